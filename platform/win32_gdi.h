@@ -1,0 +1,4 @@
+// Win32 gdi interfaces of the platform layer.
+#pragma once
+
+#include "platform/win32_types.h"
