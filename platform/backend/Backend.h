@@ -1,0 +1,182 @@
+// The display backend: what the window system needs from a real (or pretend) display.
+//
+// The user layer (windows, messages, painting) keeps every window, child window and
+// surface itself. A backend only shows top-level and popup windows as native windows,
+// shows the pixels the user layer has painted, reports native input and window events,
+// and bridges the native clipboard. Two backends exist: x11 (Xlib) and headless
+// (memory only, for tests).
+//
+// Threading rules
+// - All Backend methods except WaitAndDispatch() and Wake() are called by the user layer
+//   from the thread that owns the window concerned (for the screen, cursor and clipboard
+//   calls: any window thread). The user layer never calls them while holding one of its
+//   own locks that an entry point (below) would take, but several window threads may
+//   call in at once: a backend serialises its own state.
+// - WaitAndDispatch() is called by one thread at a time: the thread that owns native
+//   windows (the first thread that creates a top-level window, the "display thread"),
+//   when its message queue has nothing to do. It waits for native events or for Wake(),
+//   at most `timeoutMs` (-1: no limit), turns every pending native event into calls of
+//   the entry points in klv::platform::input below on that same thread, and returns.
+// - Wake() may be called from any thread at any time (also when nobody is waiting: the
+//   next WaitAndDispatch() then returns at once). The user layer calls it whenever it
+//   posts or sends something to the display thread.
+// - Entry points never call window procedures; they queue input messages, invalidate or
+//   post, so a backend may call them with its own locks released or held as it likes,
+//   but never from inside a Backend method the user layer called other than
+//   WaitAndDispatch().
+//
+// Geometry: every rectangle is in screen pixels (left, top inclusive; right, bottom
+// exclusive). A native window covers the whole window rectangle, frame included: the
+// user layer draws captions, borders and scroll bars into the window's surface. A
+// backend asks its window manager not to decorate the windows it creates.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/win32_types.h"
+
+namespace klv::platform {
+
+class Surface;  // 32-bit pixels, platform/Surface.h
+
+// Standard cursor shapes; the user layer maps LoadCursor(NULL, IDC_...) handles to these.
+enum class CursorShape {
+  Arrow, IBeam, Wait, Cross, UpArrow, SizeAll, SizeNWSE, SizeNESW, SizeWE, SizeNS,
+  No, Hand, AppStarting, Help, Hidden,
+  Custom  // an application cursor: CustomCursor gives its pixels
+};
+
+// A cursor made from pixels (CreateCursor, CreateIconIndirect, resources): 32-bit
+// 0xAARRGGBB pixels, row by row, with the hot spot.
+struct CustomCursor {
+  int width = 0, height = 0;
+  POINT hotSpot{0, 0};
+  const uint32_t* pixels = nullptr;
+};
+
+struct NativeWindowInfo {
+  HWND hwnd = nullptr;       // the top-level window this native window shows
+  RECT rect{0, 0, 0, 0};     // screen rectangle of the whole window
+  bool popup = false;        // WS_POPUP without caption: no window-manager involvement
+                             // (override-redirect on X), e.g. menus, hints, drop-downs
+  bool topmost = false;      // WS_EX_TOPMOST
+  bool toolWindow = false;   // WS_EX_TOOLWINDOW: no task-bar entry
+  bool noActivate = false;   // WS_EX_NOACTIVATE: must not take the keyboard focus
+  HWND owner = nullptr;      // owner top-level window (transient-for), or null
+  std::string title;         // UTF-8
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual const char* Name() const = 0;  // "x11" or "headless"
+
+  // The screen and its work area (the screen less panels and task bars).
+  virtual SIZE ScreenSize() = 0;
+  virtual RECT WorkArea() = 0;
+
+  // Native windows. Create returns false (and says why in `error`) when it cannot.
+  // A new native window is hidden; Show makes it visible.
+  virtual bool CreateNativeWindow(const NativeWindowInfo& info, std::string& error) = 0;
+  virtual void DestroyNativeWindow(HWND hwnd) = 0;
+  virtual void MoveNativeWindow(HWND hwnd, const RECT& rect) = 0;
+  virtual void ShowNativeWindow(HWND hwnd, bool show, bool activate) = 0;
+  virtual void SetNativeTitle(HWND hwnd, const std::string& utf8) = 0;
+  // Restacks `hwnd` directly below `above` (null: to the top of its layer).
+  virtual void RestackNativeWindow(HWND hwnd, HWND above) = 0;
+  virtual void SetNativeTopmost(HWND hwnd, bool topmost) = 0;
+  // Asks for the keyboard focus for `hwnd` (activation of a top-level window).
+  virtual void ActivateNativeWindow(HWND hwnd) = 0;
+  // Lets the window manager move or size the window interactively, started by a button
+  // press on the frame: hitTest is HTCAPTION, HTLEFT ... HTBOTTOMRIGHT. Returns false
+  // when the backend cannot (the user layer then runs its own loop).
+  virtual bool BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) = 0;
+
+  // Shows the pixels of `surface` (the whole window, surface origin = window's top-left)
+  // inside `dirty` (window coordinates). Called on the window's thread after painting.
+  virtual void Present(HWND hwnd, const Surface& surface, const RECT& dirty) = 0;
+
+  // The mouse cursor shown while the pointer is over `hwnd` (a top-level window).
+  // `custom` is only used for CursorShape::Custom.
+  virtual void SetCursorShape(HWND hwnd, CursorShape shape, const CustomCursor* custom) = 0;
+  virtual POINT GetCursorPos() = 0;
+  virtual void SetCursorPos(POINT screenPt) = 0;
+  // Grabs the pointer for `hwnd` while a mouse button is held or capture is set
+  // (null releases), so that moves outside the native window keep arriving.
+  virtual void GrabPointer(HWND hwnd) = 0;
+
+  // The native clipboard (X CLIPBOARD) as UTF-8 text. SetClipboardText makes this
+  // process the owner; GetClipboardText returns false when there is no text.
+  // The backend calls input::NativeClipboardChanged() when another program takes it.
+  virtual bool SetClipboardText(const std::string& utf8) = 0;
+  virtual bool GetClipboardText(std::string& utf8) = 0;
+
+  // The event pump (see the threading rules above). Returns true when at least one
+  // native event was dispatched or Wake() was called.
+  virtual bool WaitAndDispatch(int timeoutMs) = 0;
+  virtual void Wake() = 0;
+
+  // Makes a short sound (MessageBeep); may do nothing.
+  virtual void Beep(unsigned type) { (void)type; }
+};
+
+// The backend in use. Chosen on first use: KLV_BACKEND=x11|headless forces one; else x11
+// when DISPLAY is set, headless otherwise. When x11 cannot start, the error is written
+// to stderr and headless is used.
+Backend& GetBackend();
+// True once GetBackend() has chosen (lets shutdown code avoid starting one).
+bool HaveBackend();
+// Replaces the backend (tests; call before any window exists).
+void SetBackend(std::unique_ptr<Backend> backend);
+
+// The x11 backend's factory. It is defined by the x11 backend, which also provides the
+// header "platform/backend/x11/X11Backend.h"; while that header does not exist the
+// selection code does not reference this function and x11 is unavailable.
+std::unique_ptr<Backend> CreateX11Backend(std::string& error);
+std::unique_ptr<Backend> CreateHeadlessBackend();
+
+// Entry points a backend calls from WaitAndDispatch (on the display thread).
+namespace input {
+
+enum class MouseAction { Move, Down, Up, Wheel, HWheel, Leave };
+// Mouse buttons: 1 left, 2 middle, 3 right, 4 X1, 5 X2 (0 for Move/Wheel/Leave).
+// `wheelDelta` in WHEEL_DELTA units (120 per notch; up/right positive).
+// `over` is the native window under the pointer (null when outside all of ours);
+// while a button is held or capture is set, the backend reports the window it grabbed.
+// `time` is the event time in ms (0: now).
+void MouseEvent(HWND over, POINT screenPt, MouseAction action, int button, int wheelDelta,
+                DWORD time = 0);
+
+// A key went down (also auto-repeat: down again without an up) or up. `vk` is the
+// virtual-key code of the physical key (US layout), `scan` the PC scan code (set 1,
+// 0 when unknown), `extended` the extended-key flag (right Ctrl/Alt, arrows and the
+// editing block, numeric keypad Enter and /). Characters come from TranslateMessage
+// using the active keyboard layout.
+void KeyEvent(UINT vk, UINT scan, bool down, bool extended, DWORD time = 0);
+
+// Part of a native window must be shown again (rect in window coordinates). The user
+// layer presents its surface there (and repaints when it has nothing kept).
+void ExposeEvent(HWND hwnd, const RECT& rect);
+
+// The window manager asks to close a window (WM_SYSCOMMAND SC_CLOSE is posted).
+void CloseRequest(HWND hwnd);
+
+// A native window gained or lost the keyboard focus (activation).
+void FocusEvent(HWND hwnd, bool gained);
+
+// The window manager moved or sized a native window (rect: screen, whole window).
+void ConfigureEvent(HWND hwnd, const RECT& rect);
+
+// The native window was mapped/unmapped or minimized by the window manager.
+void StateEvent(HWND hwnd, bool visible, bool minimized);
+
+// Another program took the native clipboard (or changed its contents).
+void NativeClipboardChanged();
+
+// The screen size or work area changed.
+void ScreenChanged();
+
+}  // namespace input
+}  // namespace klv::platform
