@@ -1,0 +1,170 @@
+// TObject, class references (TClass) and the registry of classes by name.
+//
+// Every class that code chooses "by class" (painters, item kinds, highlighters,
+// component classes read by name) declares a metaclass object with KLV_CLASS in its
+// body and KLV_CLASS_IMPL in its .cpp:
+//
+//   class TFoo : public TBar {
+//     KLV_CLASS(TFoo, TBar)            // leaves the access at public:
+//   public:
+//     ...
+//   };
+//   KLV_CLASS_IMPL(TFoo)               // in Foo.cpp
+//
+// `TFoo::StaticClass()` (or `ClassOf<TFoo>()`) is the class reference; an object's
+// `ClassType()` returns the reference of its most derived class. The metaclass can
+// construct an instance when the class is concrete and has one of the constructors
+// the class library knows: `()`, `(TComponent* AOwner)` or `(TCollection*)`.
+// A family that constructs its members with other arguments (for example painters
+// made for a control) declares, in its base class,
+//   template <class T> using TMetaOf = TMyFamilyMeta<T>;
+// where TMyFamilyMeta<T> derives from klv::classlib::TMetaClassOf<T> and adds the
+// typed virtual constructor; KLV_CLASS_IMPL then builds that metaclass for every
+// class of the family.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+class TObject;
+class TComponent;
+class TCollection;
+class TCollectionItem;
+class TMetaClass;
+
+// A class reference: the address of a class's one metaclass object.
+using TClass = const TMetaClass*;
+
+// The metaclass: name, parent and the virtual constructors. One object per class,
+// created on first use, never destroyed before exit.
+class TMetaClass {
+ public:
+  TMetaClass(const char* Name, TClass Parent) : FName(Name), FParent(Parent) {}
+  TMetaClass(const TMetaClass&) = delete;
+  TMetaClass& operator=(const TMetaClass&) = delete;
+  virtual ~TMetaClass() = default;
+
+  const std::string& ClassName() const { return FName; }
+  TClass ClassParent() const { return FParent; }
+  // True when this class is AClass or derives from it.
+  bool InheritsFrom(TClass AClass) const;
+  // Case-insensitive comparison with the class name.
+  bool ClassNameIs(std::string_view Name) const;
+
+  // Virtual constructors. Each raises EInvalidOperation ("Cannot create an instance of
+  // class %s") when the class has no such constructor or is abstract.
+  virtual bool CanCreate() const { return false; }
+  virtual TObject* Create() const;
+  virtual bool CanCreateComponent() const { return false; }
+  virtual TComponent* CreateComponent(TComponent* AOwner) const;
+  virtual bool CanCreateItem() const { return false; }
+  virtual TCollectionItem* CreateItem(TCollection* ACollection) const;
+
+ private:
+  std::string FName;
+  TClass FParent;
+};
+
+namespace klv::classlib {
+
+[[noreturn]] void RaiseCannotCreate(TClass Class);
+
+// The metaclass of class T: knows how to construct T with the constructors T has.
+template <class T>
+class TMetaClassOf : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+
+  bool CanCreate() const override { return std::is_constructible_v<T>; }
+  TObject* Create() const override {
+    if constexpr (std::is_constructible_v<T>)
+      return new T();
+    else
+      RaiseCannotCreate(this);
+  }
+  bool CanCreateComponent() const override { return std::is_constructible_v<T, TComponent*>; }
+  TComponent* CreateComponent(TComponent* AOwner) const override {
+    if constexpr (std::is_constructible_v<T, TComponent*> && std::is_convertible_v<T*, TComponent*>)
+      return new T(AOwner);
+    else
+      RaiseCannotCreate(this);
+  }
+  bool CanCreateItem() const override { return std::is_constructible_v<T, TCollection*>; }
+  TCollectionItem* CreateItem(TCollection* ACollection) const override {
+    if constexpr (std::is_constructible_v<T, TCollection*> &&
+                  std::is_convertible_v<T*, TCollectionItem*>)
+      return new T(ACollection);
+    else
+      RaiseCannotCreate(this);
+  }
+};
+
+}  // namespace klv::classlib
+
+// In the class body: declares the class reference and ClassType(). Leaves the access
+// specifier at public.
+#define KLV_CLASS(Class, Parent)                                    \
+ public:                                                            \
+  using inherited = Parent;                                         \
+  static TClass StaticClass();                                      \
+  TClass ClassType() const override { return Class::StaticClass(); } \
+                                                                    \
+ public:
+
+// In the .cpp file: defines the class's one metaclass object.
+#define KLV_CLASS_IMPL(Class)                                                        \
+  TClass Class::StaticClass() {                                                      \
+    static const typename Class::template TMetaOf<Class> Meta(#Class,                \
+                                                              Class::inherited::StaticClass()); \
+    return &Meta;                                                                    \
+  }
+
+class TObject {
+ public:
+  template <class T>
+  using TMetaOf = klv::classlib::TMetaClassOf<T>;
+
+  TObject() = default;
+  TObject(const TObject&) = default;
+  TObject& operator=(const TObject&) = default;
+  virtual ~TObject() = default;
+
+  static TClass StaticClass();
+  virtual TClass ClassType() const { return TObject::StaticClass(); }
+
+  const std::string& ClassName() const { return ClassType()->ClassName(); }
+  bool ClassNameIs(std::string_view Name) const { return ClassType()->ClassNameIs(Name); }
+  TClass ClassParent() const { return ClassType()->ClassParent(); }
+  bool InheritsFrom(TClass AClass) const { return ClassType()->InheritsFrom(AClass); }
+
+  // Frees a heap object; safe on nullptr (call as `TObject::Free(p)` or through FreeAndNil).
+  static void Free(TObject* Obj) { delete Obj; }
+};
+
+template <class T>
+TClass ClassOf() {
+  return T::StaticClass();
+}
+
+// Frees the object and clears the reference first, so a destructor that looks at the
+// reference never sees a dying object through it.
+template <class T>
+void FreeAndNil(T*& Obj) {
+  T* Tmp = Obj;
+  Obj = nullptr;
+  delete Tmp;
+}
+
+// Registry of classes by name (names compared without regard to ASCII letter case).
+// Registering the same class twice is harmless; registering a different class under a
+// name already taken raises EInvalidOperation ("A class named %s already exists").
+void RegisterClass(TClass AClass);
+void RegisterClasses(std::initializer_list<TClass> Classes);
+void UnRegisterClass(TClass AClass);
+// nullptr when no class of that name is registered.
+TClass GetClass(std::string_view ClassName);
+// Raises EClassNotFound ("Class %s not found") when no class of that name is registered.
+TClass FindClass(std::string_view ClassName);
