@@ -1,0 +1,79 @@
+// Code page conversions and Windows-1251 character services in C++ form.
+//
+// The program's own 8-bit texts are Windows-1251. Every code page here is a full
+// 256-entry table: a byte the code page leaves undefined (0x98 in Windows-1251) maps to
+// the C1 control with the same number (U+0098) and back, so any byte string survives a
+// round trip through UTF-16 or UTF-8 unchanged.
+//
+// The Win32 forms (MultiByteToWideChar, CharUpperBuff, GetStringTypeEx ...) are in
+// platform/win32_kernel.h and are built on these.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace klv::platform {
+
+// Code page numbers as Windows numbers them.
+constexpr unsigned kCodePageOem866 = 866;
+constexpr unsigned kCodePage1251 = 1251;
+constexpr unsigned kCodePage1252 = 1252;
+constexpr unsigned kCodePageMacCyrillic = 10007;
+constexpr unsigned kCodePageKoi8R = 20866;
+constexpr unsigned kCodePageIso8859_5 = 28595;
+constexpr unsigned kCodePageUtf8 = 65001;
+
+// True for the code pages above (single-byte tables and UTF-8).
+bool IsSupportedCodePage(unsigned CodePage);
+// The UTF-16 unit for a byte of a single-byte code page; nullptr table for UTF-8 or an
+// unknown code page.
+const char16_t* CodePageTable(unsigned CodePage);
+
+// --- Windows-1251 <-> UTF-8 / UTF-16 ---------------------------------------
+// Never fails: every byte has a character.
+std::string Cp1251ToUtf8(std::string_view Bytes);
+std::u16string Cp1251ToUtf16(std::string_view Bytes);
+// nullopt when the text is not well-formed UTF-8 / UTF-16 or holds a character that
+// Windows-1251 cannot hold; callers refuse such input rather than mangle it.
+std::optional<std::string> Utf8ToCp1251(std::string_view Utf8);
+std::optional<std::string> Utf16ToCp1251(std::u16string_view Text);
+
+// --- Any supported code page ------------------------------------------------
+// nullopt for an unknown code page, or (UTF-8 only) malformed input.
+std::optional<std::u16string> ToUtf16(unsigned CodePage, std::string_view Bytes);
+// nullopt for an unknown code page or a character the code page cannot hold (for UTF-8:
+// an unpaired surrogate).
+std::optional<std::string> FromUtf16(unsigned CodePage, std::u16string_view Text);
+
+// --- UTF-8 <-> UTF-16 -------------------------------------------------------
+// Strict: overlong forms, surrogates encoded in UTF-8, values above U+10FFFF and
+// truncated sequences are malformed (nullopt).
+std::optional<std::u16string> Utf8ToUtf16(std::string_view Utf8);
+// nullopt on an unpaired surrogate.
+std::optional<std::string> Utf16ToUtf8(std::u16string_view Text);
+
+// --- Windows-1251 case and character classes --------------------------------
+// Single bytes. Case pairs: A-Z/a-z, А-Я/а-я, Ё/ё and the other Cyrillic letters of the
+// code page (Ђ/ђ, Ѓ/ѓ, Љ/љ, Њ/њ, Ќ/ќ, Ћ/ћ, Џ/џ, Ў/ў, Ј/ј, Ґ/ґ, Є/є, Ї/ї, І/і, Ѕ/ѕ);
+// every other byte is its own upper and lower case.
+unsigned char Cp1251Upper(unsigned char C);
+unsigned char Cp1251Lower(unsigned char C);
+bool Cp1251IsAlpha(unsigned char C);  // Latin and Cyrillic letters (and µ)
+bool Cp1251IsUpper(unsigned char C);
+bool Cp1251IsLower(unsigned char C);
+// Case-folded comparison of Windows-1251 bytes: equality only (no collation).
+bool Cp1251SameText(std::string_view A, std::string_view B);
+// Windows-1251 text folded to upper case.
+std::string Cp1251UpperCase(std::string_view S);
+std::string Cp1251LowerCase(std::string_view S);
+
+// --- UTF-16 case and classes (Latin, Latin-1, Latin Extended-A, Cyrillic, Greek µ) ---
+char16_t WideUpper(char16_t C);
+char16_t WideLower(char16_t C);
+// CT_CTYPE1 and CT_CTYPE3 bits of one UTF-16 unit (values as GetStringTypeEx gives).
+uint16_t WideCharType1(char16_t C);
+uint16_t WideCharType3(char16_t C);
+
+}  // namespace klv::platform
