@@ -73,7 +73,8 @@ class TList : public TObject {
 };
 
 // A list of objects that frees an object when it is deleted from the list (not when it
-// is extracted) while OwnsObjects is on.
+// is extracted) while OwnsObjects is on; an object listed twice is freed once, when its
+// last entry is deleted.
 class TObjectList : public TList {
   KLV_CLASS(TObjectList, TList)
  public:

@@ -1,0 +1,379 @@
+#include "classlib/Component.h"
+
+#include <algorithm>
+
+#include "classlib/Exceptions.h"
+
+KLV_CLASS_IMPL(TPersistent)
+KLV_CLASS_IMPL(TComponent)
+KLV_CLASS_IMPL(TCollectionItem)
+KLV_CLASS_IMPL(TCollection)
+KLV_CLASS_IMPL(TOwnedCollection)
+
+namespace {
+
+char AsciiLower(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
+
+bool SameName(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (AsciiLower(A[i]) != AsciiLower(B[i])) return false;
+  return true;
+}
+
+bool IsIdentStart(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
+bool IsIdentChar(char C) { return IsIdentStart(C) || (C >= '0' && C <= '9'); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// TPersistent
+
+void TPersistent::Assign(TPersistent* Source) {
+  if (Source)
+    Source->AssignTo(this);
+  else
+    AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
+
+void TPersistent::AssignError(TPersistent* Source) {
+  const std::string SourceName = Source ? Source->ClassName() : std::string("nil");
+  throw EConvertError(SAssignError, {SourceName, ClassName()});
+}
+
+std::string TPersistent::GetNamePath() const {
+  std::string Result = ClassName();
+  if (const TPersistent* Owner = GetOwner()) {
+    const std::string S = Owner->GetNamePath();
+    if (!S.empty()) Result = S + "." + Result;
+  }
+  return Result;
+}
+
+// ---------------------------------------------------------------------------------------
+// TComponent
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  Destroying();
+  // Tell everything that asked to watch this component; each is taken off the list
+  // before it is told, so a watcher that drops its own request meanwhile is harmless.
+  while (!FFreeNotifies.empty()) {
+    TComponent* Watcher = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    Watcher->RemoveFreeNotify(this);
+    Watcher->Notification(this, opRemove);
+  }
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+TComponent* TComponent::GetComponent(int32_t Index) const {
+  if (Index < 0 || Index >= GetComponentCount())
+    throw EListError(SListIndexError, {Index});
+  return FComponents[static_cast<size_t>(Index)];
+}
+
+int32_t TComponent::GetComponentIndex() const {
+  if (!FOwner) return -1;
+  const auto& L = FOwner->FComponents;
+  auto It = std::find(L.begin(), L.end(), this);
+  return It == L.end() ? -1 : static_cast<int32_t>(It - L.begin());
+}
+
+void TComponent::SetComponentIndex(int32_t Value) {
+  const int32_t Cur = GetComponentIndex();
+  if (Cur < 0) return;
+  auto& L = FOwner->FComponents;
+  Value = std::clamp<int32_t>(Value, 0, static_cast<int32_t>(L.size()) - 1);
+  if (Value == Cur) return;
+  L.erase(L.begin() + Cur);
+  L.insert(L.begin() + Value, this);
+}
+
+TComponent* TComponent::FindComponent(std::string_view AName) const {
+  if (AName.empty()) return nullptr;
+  for (TComponent* C : FComponents)
+    if (SameName(C->FName, AName)) return C;
+  return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  if (!AComponent || AComponent->FOwner == this) return;
+  // Owning oneself or one's own owner would make destruction free a component twice.
+  for (const TComponent* C = this; C; C = C->FOwner)
+    if (C == AComponent)
+      throw EComponentError("Cannot insert a component into itself or into a component it owns");
+  ValidateInsert(AComponent);
+  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+  Insert(AComponent);
+  Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  if (!AComponent || AComponent->FOwner != this) return;
+  Notification(AComponent, opRemove);
+  Remove(AComponent);
+}
+
+void TComponent::Insert(TComponent* AComponent) {
+  FComponents.push_back(AComponent);
+  AComponent->FOwner = this;
+}
+
+void TComponent::Remove(TComponent* AComponent) {
+  auto It = std::find(FComponents.begin(), FComponents.end(), AComponent);
+  if (It != FComponents.end()) FComponents.erase(It);
+  AComponent->FOwner = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+  while (!FComponents.empty()) {
+    TComponent* Instance = FComponents.back();
+    // Out of the list (and everyone told) before it is freed, so nothing can reach it
+    // through this owner while it is being destroyed.
+    RemoveComponent(Instance);
+    if (Instance->FOwner == this) Remove(Instance);  // a Notification override re-inserted it
+    delete Instance;
+  }
+}
+
+void TComponent::Destroying() {
+  if (FComponentState.Contains(csDestroying)) return;
+  FComponentState.Include(csDestroying);
+  for (TComponent* C : FComponents) C->Destroying();
+}
+
+void TComponent::AddFreeNotify(TComponent* AComponent) {
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+    FFreeNotifies.push_back(AComponent);
+  FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotify(TComponent* AComponent) {
+  std::erase(FFreeNotifies, AComponent);
+  if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  AddFreeNotify(AComponent);
+  AComponent->AddFreeNotify(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (!AComponent) return;
+  RemoveFreeNotify(AComponent);
+  AComponent->RemoveFreeNotify(this);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  // Pass it on to the owned components; a handler may free or add components, so the
+  // position is re-checked after each call.
+  size_t I = FComponents.size();
+  while (I > 0) {
+    --I;
+    FComponents[I]->Notification(AComponent, Operation);
+    if (I > FComponents.size()) I = FComponents.size();
+  }
+}
+
+bool TComponent::IsValidIdent(std::string_view Ident) {
+  if (Ident.empty() || !IsIdentStart(Ident[0])) return false;
+  return std::all_of(Ident.begin() + 1, Ident.end(), IsIdentChar);
+}
+
+void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName,
+                                const std::string& NewName) {
+  if (NewName.empty() || SameName(CurName, NewName)) return;
+  TComponent* Existing = FindComponent(NewName);
+  if (Existing && Existing != AComponent) throw EComponentError(SDuplicateName, {NewName});
+}
+
+void TComponent::ValidateInsert(TComponent* AComponent) {
+  ValidateRename(AComponent, std::string(), AComponent->FName);
+}
+
+void TComponent::SetName(const std::string& NewName) {
+  if (FName == NewName) return;
+  if (!NewName.empty() && !IsValidIdent(NewName)) throw EComponentError(SInvalidName, {NewName});
+  if (FOwner) FOwner->ValidateRename(this, FName, NewName);
+  FName = NewName;
+}
+
+std::string TComponent::GetNamePath() const { return FName; }
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+// ---------------------------------------------------------------------------------------
+// TCollectionItem
+
+TCollectionItem::TCollectionItem(TCollection* ACollection) {
+  if (ACollection) ACollection->InsertItem(this);
+}
+
+TCollectionItem::~TCollectionItem() {
+  if (FCollection) FCollection->RemoveItem(this);
+}
+
+void TCollectionItem::SetCollection(TCollection* Value) {
+  if (FCollection == Value) return;
+  if (FCollection) FCollection->RemoveItem(this);
+  if (Value) Value->InsertItem(this);
+}
+
+int32_t TCollectionItem::GetIndex() const {
+  if (!FCollection) return -1;
+  const auto& L = FCollection->FItems;
+  auto It = std::find(L.begin(), L.end(), this);
+  return It == L.end() ? -1 : static_cast<int32_t>(It - L.begin());
+}
+
+void TCollectionItem::SetIndex(int32_t Value) {
+  const int32_t Cur = GetIndex();
+  if (Cur < 0 || Cur == Value) return;
+  FCollection->MoveItem(Cur, Value);
+  Changed(true);
+}
+
+std::string TCollectionItem::GetDisplayName() const { return ClassName(); }
+
+void TCollectionItem::SetDisplayName(const std::string&) { Changed(false); }
+
+std::string TCollectionItem::GetNamePath() const {
+  if (!FCollection) return ClassName();
+  return FCollection->GetNamePath() + "[" + std::to_string(GetIndex()) + "]";
+}
+
+TPersistent* TCollectionItem::GetOwner() const { return FCollection; }
+
+void TCollectionItem::Changed(bool AllItems) {
+  if (FCollection && FCollection->FUpdateCount == 0)
+    FCollection->Update(AllItems ? nullptr : this);
+}
+
+// ---------------------------------------------------------------------------------------
+// TCollection
+
+TCollection::TCollection(TClass AItemClass) : FItemClass(AItemClass) {}
+
+TCollection::~TCollection() {
+  FUpdateCount = 1;  // no Update calls into a collection being destroyed
+  while (!FItems.empty()) delete FItems.back();
+}
+
+TCollectionItem* TCollection::Add() {
+  if (!FItemClass) throw EInvalidOperation(SCannotCreateInstance, {"nil"});
+  TCollectionItem* Item = FItemClass->CreateItem(this);
+  if (Item->FCollection != this) Item->SetCollection(this);
+  return Item;
+}
+
+TCollectionItem* TCollection::Insert(int32_t Index) {
+  TCollectionItem* Item = Add();
+  Item->SetIndex(Index);
+  return Item;
+}
+
+void TCollection::Delete(int32_t Index) {
+  TCollectionItem* Item = GetItem(Index);
+  Notify(Item, cnDeleting);
+  delete Item;
+}
+
+void TCollection::Clear() {
+  if (FItems.empty()) return;
+  BeginUpdate();
+  try {
+    while (!FItems.empty()) delete FItems.back();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TCollection::SetCapacity(int32_t Value) {
+  if (Value > GetCount()) FItems.reserve(static_cast<size_t>(Value));
+}
+
+TCollectionItem* TCollection::GetItem(int32_t Index) const {
+  if (Index < 0 || Index >= GetCount()) throw EListError(SListIndexError, {Index});
+  return FItems[static_cast<size_t>(Index)];
+}
+
+void TCollection::SetItem(int32_t Index, TCollectionItem* Value) { GetItem(Index)->Assign(Value); }
+
+TCollectionItem* TCollection::FindItemID(int32_t ID) const {
+  for (TCollectionItem* Item : FItems)
+    if (Item->FID == ID) return Item;
+  return nullptr;
+}
+
+void TCollection::BeginUpdate() { ++FUpdateCount; }
+
+void TCollection::EndUpdate() {
+  if (FUpdateCount > 0) --FUpdateCount;
+  Changed();
+}
+
+void TCollection::Changed() {
+  if (FUpdateCount == 0) Update(nullptr);
+}
+
+void TCollection::Assign(TPersistent* Source) {
+  auto* Src = dynamic_cast<TCollection*>(Source);
+  if (!Src) {
+    TPersistent::Assign(Source);
+    return;
+  }
+  if (Src == this) return;
+  BeginUpdate();
+  try {
+    Clear();
+    for (TCollectionItem* Item : Src->FItems) Add()->Assign(Item);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+std::string TCollection::GetNamePath() const {
+  const TPersistent* Owner = GetOwner();
+  if (!Owner) return ClassName();
+  const std::string S = Owner->GetNamePath();
+  if (S.empty() || FPropName.empty()) return ClassName();
+  return S + "." + FPropName;
+}
+
+void TCollection::InsertItem(TCollectionItem* Item) {
+  FItems.push_back(Item);
+  Item->FCollection = this;
+  Item->FID = FNextID++;
+  SetItemName(Item);
+  Notify(Item, cnAdded);
+  Changed();
+}
+
+void TCollection::RemoveItem(TCollectionItem* Item) {
+  Notify(Item, cnExtracting);
+  auto It = std::find(FItems.begin(), FItems.end(), Item);
+  if (It != FItems.end()) FItems.erase(It);
+  Item->FCollection = nullptr;
+  Changed();
+}
+
+void TCollection::MoveItem(int32_t CurIndex, int32_t NewIndex) {
+  NewIndex = std::clamp<int32_t>(NewIndex, 0, GetCount() - 1);
+  if (NewIndex == CurIndex) return;
+  TCollectionItem* Item = FItems[static_cast<size_t>(CurIndex)];
+  FItems.erase(FItems.begin() + CurIndex);
+  FItems.insert(FItems.begin() + NewIndex, Item);
+}

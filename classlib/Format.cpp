@@ -1,0 +1,422 @@
+#include "classlib/Format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "classlib/Exceptions.h"
+
+namespace klv::classlib {
+namespace {
+
+// Widths and precisions beyond this are refused: they could only come from a damaged
+// format and would allocate without bound.
+constexpr int64_t MaxFieldSize = 1 << 16;
+constexpr int MaxFloatDigits = 18;
+
+[[noreturn]] void FormatError(std::string_view Fmt) {
+  throw EConvertError(std::string("Format '") + std::string(Fmt) +
+                      "' invalid or incompatible with argument");
+}
+
+std::string UnsignedToText(uint64_t V, unsigned Base) {
+  char Buf[24];
+  char* P = Buf + sizeof(Buf);
+  do {
+    const unsigned Digit = static_cast<unsigned>(V % Base);
+    *--P = static_cast<char>(Digit < 10 ? '0' + Digit : 'A' + Digit - 10);
+    V /= Base;
+  } while (V);
+  return std::string(P, Buf + sizeof(Buf) - P);
+}
+
+// Zero-pads Digits to at least MinDigits.
+std::string PadDigits(std::string Digits, int MinDigits) {
+  if (MinDigits > static_cast<int>(Digits.size()))
+    Digits.insert(0, static_cast<size_t>(MinDigits) - Digits.size(), '0');
+  return Digits;
+}
+
+// Decimal digits and exponent of a finite value rounded to Precision significant digits:
+// Value = 0.D1D2D3... * 10^(Exponent+1), i.e. D1 is at the 10^Exponent place.
+struct TDecimal {
+  bool Negative = false;
+  std::string Digits;  // Precision digits, no trailing zeros stripped
+  int Exponent = 0;
+};
+
+TDecimal Decompose(double Value, int Precision) {
+  TDecimal R;
+  char Buf[64];
+  std::snprintf(Buf, sizeof(Buf), "%.*E", Precision - 1, Value);
+  const char* P = Buf;
+  if (*P == '-') {
+    R.Negative = true;
+    ++P;
+  }
+  for (; *P && *P != 'E'; ++P)
+    if (*P >= '0' && *P <= '9') R.Digits += *P;
+  if (*P == 'E') R.Exponent = std::atoi(P + 1);
+  return R;
+}
+
+std::string NonFinite(double Value) {
+  if (std::isnan(Value)) return "NAN";
+  return Value < 0 ? "-INF" : "INF";
+}
+
+std::string ExponentText(int Exponent, bool PlusSign, int MinDigits) {
+  std::string S = "E";
+  if (Exponent < 0)
+    S += '-';
+  else if (PlusSign)
+    S += '+';
+  S += PadDigits(UnsignedToText(static_cast<uint64_t>(Exponent < 0 ? -Exponent : Exponent), 10),
+                 MinDigits);
+  return S;
+}
+
+// "-d.ddddE+ddd" with Precision significant digits.
+std::string FormatExponent(double Value, int Precision, const TFormatSettings& S) {
+  if (!std::isfinite(Value)) return NonFinite(Value);
+  const TDecimal D = Decompose(Value, Precision);
+  std::string R;
+  if (D.Negative) R += '-';
+  R += D.Digits[0];
+  if (D.Digits.size() > 1) {
+    R += S.DecimalSeparator;
+    R.append(D.Digits, 1, std::string::npos);
+  }
+  return R + ExponentText(D.Exponent, true, 3);
+}
+
+// Integer part with thousand separators inserted (digits only, no sign).
+std::string GroupThousands(const std::string& IntDigits, char Sep) {
+  std::string R;
+  const size_t N = IntDigits.size();
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0 && (N - i) % 3 == 0) R += Sep;
+    R += IntDigits[i];
+  }
+  return R;
+}
+
+// Fixed notation with Decimals digits after the separator; Grouped adds thousand
+// separators. Returns the text without sign; Negative tells whether the rounded value
+// is below zero.
+std::string FixedDigits(double Value, int Decimals, bool Grouped, const TFormatSettings& S,
+                        bool& Negative) {
+  // %f of a huge value yields hundreds of digits: fine, it is bounded by the double range.
+  std::string Buf(static_cast<size_t>(Decimals) + 330, '\0');
+  const int Len = std::snprintf(Buf.data(), Buf.size(), "%.*f", Decimals, Value);
+  Buf.resize(Len > 0 ? static_cast<size_t>(Len) : 0);
+  Negative = !Buf.empty() && Buf[0] == '-';
+  if (Negative) Buf.erase(0, 1);
+  // "-0.00" is shown as "0.00".
+  if (Negative && Buf.find_first_not_of("0.") == std::string::npos) Negative = false;
+  const size_t Dot = Buf.find('.');
+  std::string Int = Buf.substr(0, Dot);
+  std::string Frac = Dot == std::string::npos ? std::string() : Buf.substr(Dot + 1);
+  std::string R = Grouped ? GroupThousands(Int, S.ThousandSeparator) : Int;
+  if (!Frac.empty()) {
+    R += S.DecimalSeparator;
+    R += Frac;
+  }
+  return R;
+}
+
+std::string FormatFixed(double Value, int Decimals, bool Grouped, const TFormatSettings& S) {
+  if (!std::isfinite(Value)) return NonFinite(Value);
+  bool Negative = false;
+  std::string R = FixedDigits(Value, Decimals, Grouped, S, Negative);
+  return Negative ? "-" + R : R;
+}
+
+std::string FormatGeneral(double Value, int Precision, bool PlusSign, int ExpDigits,
+                          const TFormatSettings& S) {
+  if (!std::isfinite(Value)) return NonFinite(Value);
+  if (Value == 0) return "0";
+  TDecimal D = Decompose(Value, Precision);
+  while (D.Digits.size() > 1 && D.Digits.back() == '0') D.Digits.pop_back();
+  std::string R = D.Negative ? "-" : "";
+  const int IntDigits = D.Exponent + 1;
+  if (IntDigits <= Precision && std::fabs(Value) >= 0.00001) {
+    if (D.Exponent >= 0) {
+      std::string Int = D.Digits.substr(0, std::min<size_t>(D.Digits.size(), IntDigits));
+      Int.append(static_cast<size_t>(IntDigits) - Int.size(), '0');
+      R += Int;
+      if (D.Digits.size() > static_cast<size_t>(IntDigits)) {
+        R += S.DecimalSeparator;
+        R.append(D.Digits, static_cast<size_t>(IntDigits), std::string::npos);
+      }
+    } else {
+      R += '0';
+      R += S.DecimalSeparator;
+      R.append(static_cast<size_t>(-D.Exponent - 1), '0');
+      R += D.Digits;
+    }
+    return R;
+  }
+  R += D.Digits[0];
+  if (D.Digits.size() > 1) {
+    R += S.DecimalSeparator;
+    R.append(D.Digits, 1, std::string::npos);
+  }
+  return R + ExponentText(D.Exponent, PlusSign, ExpDigits);
+}
+
+std::string FormatMoney(double Value, int Decimals, const TFormatSettings& S) {
+  if (!std::isfinite(Value)) return NonFinite(Value);
+  bool Negative = false;
+  const std::string N = FixedDigits(Value, Decimals, true, S, Negative);
+  const std::string& C = S.CurrencyString;
+  if (!Negative) {
+    switch (S.CurrencyFormat) {
+      case 1: return N + C;
+      case 2: return C + " " + N;
+      case 3: return N + " " + C;
+      default: return C + N;
+    }
+  }
+  switch (S.NegCurrFormat) {
+    case 1: return "-" + C + N;
+    case 2: return C + "-" + N;
+    case 3: return C + N + "-";
+    case 4: return "(" + N + C + ")";
+    case 5: return "-" + N + C;
+    case 6: return N + "-" + C;
+    case 7: return N + C + "-";
+    case 8: return "-" + N + " " + C;
+    case 9: return "-" + C + " " + N;
+    case 10: return N + " " + C + "-";
+    case 11: return C + " " + N + "-";
+    case 12: return C + " -" + N;
+    case 13: return N + "- " + C;
+    case 14: return "(" + C + " " + N + ")";
+    case 15: return "(" + N + " " + C + ")";
+    default: return "(" + C + N + ")";
+  }
+}
+
+bool IsInteger(const TVarRec& A) {
+  return A.Kind() == TVarRec::vtInteger || A.Kind() == TVarRec::vtInt64 ||
+         A.Kind() == TVarRec::vtUInt64;
+}
+
+class TFormatter {
+ public:
+  TFormatter(std::string_view Fmt, std::span<const TVarRec> Args, const TFormatSettings& S)
+      : FFmt(Fmt), FArgs(Args), FS(S) {}
+
+  std::string Run() {
+    std::string Out;
+    Out.reserve(FFmt.size() + 16);
+    while (FPos < FFmt.size()) {
+      const size_t Pct = FFmt.find('%', FPos);
+      if (Pct == std::string_view::npos) {
+        Out.append(FFmt, FPos, std::string_view::npos);
+        break;
+      }
+      Out.append(FFmt, FPos, Pct - FPos);
+      FPos = Pct + 1;
+      if (FPos < FFmt.size() && FFmt[FPos] == '%') {
+        Out += '%';
+        ++FPos;
+        continue;
+      }
+      Out += Specifier();
+    }
+    return Out;
+  }
+
+ private:
+  [[noreturn]] void Fail() const { FormatError(FFmt); }
+
+  char Peek() const { return FPos < FFmt.size() ? FFmt[FPos] : '\0'; }
+
+  const TVarRec& NextArg() {
+    if (FArgIndex < 0 || static_cast<size_t>(FArgIndex) >= FArgs.size()) Fail();
+    return FArgs[static_cast<size_t>(FArgIndex++)];
+  }
+
+  // A number or "*" (taken from the next argument); false when neither is there.
+  bool Number(int64_t& Value) {
+    if (Peek() == '*') {
+      ++FPos;
+      const TVarRec& A = NextArg();
+      if (A.Kind() == TVarRec::vtInteger || A.Kind() == TVarRec::vtInt64)
+        Value = A.AsInt64();
+      else if (A.Kind() == TVarRec::vtUInt64 && A.AsUInt64() <= uint64_t(MaxFieldSize))
+        Value = static_cast<int64_t>(A.AsUInt64());
+      else
+        Fail();
+      if (Value > MaxFieldSize || Value < -MaxFieldSize) Fail();
+      return true;
+    }
+    if (Peek() < '0' || Peek() > '9') return false;
+    Value = 0;
+    while (Peek() >= '0' && Peek() <= '9') {
+      Value = Value * 10 + (Peek() - '0');
+      if (Value > MaxFieldSize) Fail();
+      ++FPos;
+    }
+    return true;
+  }
+
+  std::string Specifier() {
+    bool Left = false;
+    int64_t Width = -1, Precision = -1, N = 0;
+    bool HaveWidth = Number(N);
+    if (HaveWidth && Peek() == ':') {
+      ++FPos;
+      FArgIndex = static_cast<int>(N);
+      HaveWidth = false;
+    }
+    if (HaveWidth) {
+      Width = N;
+    } else {
+      if (Peek() == '-') {
+        Left = true;
+        ++FPos;
+      }
+      if (Number(N)) Width = N;
+    }
+    if (Width < -1) {  // a negative width from "*" left-justifies
+      Left = true;
+      Width = -Width;
+    }
+    if (Peek() == '.') {
+      ++FPos;
+      Precision = Number(N) ? N : 0;
+      if (Precision < 0) Precision = -1;  // a negative precision from "*" means none
+    }
+    if (FPos >= FFmt.size()) Fail();
+    char Type = FFmt[FPos++];
+    if (Type >= 'A' && Type <= 'Z') Type = static_cast<char>(Type - 'A' + 'a');
+    std::string Text = Convert(Type, NextArg(), static_cast<int>(Precision));
+    if (Width > static_cast<int64_t>(Text.size())) {
+      const size_t Fill = static_cast<size_t>(Width) - Text.size();
+      if (Left)
+        Text.append(Fill, ' ');
+      else
+        Text.insert(0, Fill, ' ');
+    }
+    return Text;
+  }
+
+  std::string Convert(char Type, const TVarRec& A, int Precision) {
+    switch (Type) {
+      case 'd': {
+        if (!IsInteger(A)) Fail();
+        bool Negative = false;
+        uint64_t Magnitude;
+        if (A.Kind() == TVarRec::vtUInt64) {
+          Magnitude = A.AsUInt64();
+        } else {
+          const int64_t V = A.AsInt64();
+          Negative = V < 0;
+          Magnitude = Negative ? 0 - static_cast<uint64_t>(V) : static_cast<uint64_t>(V);
+        }
+        std::string Digits = PadDigits(UnsignedToText(Magnitude, 10), Precision);
+        return Negative ? "-" + Digits : Digits;
+      }
+      case 'u':
+      case 'x': {
+        if (!IsInteger(A)) Fail();
+        uint64_t V = A.AsUInt64();
+        if (A.Kind() == TVarRec::vtInteger) V = static_cast<uint32_t>(A.AsInt64());
+        return PadDigits(UnsignedToText(V, Type == 'x' ? 16 : 10), Precision);
+      }
+      case 'e':
+      case 'f':
+      case 'g':
+      case 'n':
+      case 'm': {
+        if (A.Kind() != TVarRec::vtExtended) Fail();
+        const double V = A.AsFloat();
+        switch (Type) {
+          case 'e':
+            return FormatExponent(V, ClampDigits(Precision, 15), FS);
+          case 'f':
+            return FormatFixed(V, Precision < 0 ? 2 : std::min(Precision, 99), false, FS);
+          case 'g':
+            return FormatGeneral(V, ClampDigits(Precision, 15), false, 0, FS);
+          case 'n':
+            return FormatFixed(V, Precision < 0 ? 2 : std::min(Precision, 99), true, FS);
+          default:
+            return FormatMoney(V, Precision < 0 ? FS.CurrencyDecimals : std::min(Precision, 99),
+                               FS);
+        }
+      }
+      case 's': {
+        std::string_view S;
+        char C;
+        if (A.Kind() == TVarRec::vtString) {
+          S = A.AsString();
+        } else if (A.Kind() == TVarRec::vtChar) {
+          C = A.AsChar();
+          S = std::string_view(&C, 1);
+        } else {
+          Fail();
+        }
+        if (Precision >= 0 && static_cast<size_t>(Precision) < S.size()) S = S.substr(0, Precision);
+        return std::string(S);
+      }
+      case 'c': {
+        if (A.Kind() == TVarRec::vtChar) return std::string(1, A.AsChar());
+        if (A.Kind() == TVarRec::vtInteger || A.Kind() == TVarRec::vtInt64) {
+          const int64_t V = A.AsInt64();
+          if (V < -128 || V > 255) Fail();
+          return std::string(1, static_cast<char>(V));
+        }
+        Fail();
+      }
+      case 'p': {
+        if (A.Kind() != TVarRec::vtPointer) Fail();
+        return PadDigits(UnsignedToText(reinterpret_cast<uintptr_t>(A.AsPointer()), 16),
+                         static_cast<int>(2 * sizeof(void*)));
+      }
+      default:
+        Fail();
+    }
+  }
+
+  static int ClampDigits(int Precision, int Default) {
+    if (Precision < 0) return Default;
+    if (Precision < 1) return 1;
+    return std::min(Precision, MaxFloatDigits);
+  }
+
+  std::string_view FFmt;
+  std::span<const TVarRec> FArgs;
+  const TFormatSettings& FS;
+  size_t FPos = 0;
+  int FArgIndex = 0;
+};
+
+}  // namespace
+}  // namespace klv::classlib
+
+TFormatSettings& FormatSettings() {
+  static TFormatSettings Settings;
+  return Settings;
+}
+
+std::string Format(std::string_view Fmt, std::span<const TVarRec> Args,
+                   const TFormatSettings& Settings) {
+  return klv::classlib::TFormatter(Fmt, Args, Settings).Run();
+}
+
+std::string Format(std::string_view Fmt, std::span<const TVarRec> Args) {
+  return Format(Fmt, Args, FormatSettings());
+}
+
+std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
+  return Format(Fmt, std::span<const TVarRec>(Args.begin(), Args.size()), FormatSettings());
+}
+
+std::string FloatToStrG(double Value, int Precision, const TFormatSettings& S) {
+  if (Precision < 1) Precision = 1;
+  if (Precision > klv::classlib::MaxFloatDigits) Precision = klv::classlib::MaxFloatDigits;
+  return klv::classlib::FormatGeneral(Value, Precision, false, 0, S);
+}

@@ -1,0 +1,101 @@
+#include "classlib/Object.h"
+
+#include <mutex>
+#include <vector>
+
+#include "classlib/Exceptions.h"
+
+namespace klv::classlib {
+
+namespace {
+
+char AsciiLower(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
+
+bool SameAsciiText(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (AsciiLower(A[i]) != AsciiLower(B[i])) return false;
+  return true;
+}
+
+// Registered classes. Few and looked up rarely, so a plain list under a lock.
+struct TClassRegistry {
+  std::mutex Lock;
+  std::vector<TClass> Classes;
+};
+
+TClassRegistry& Registry() {
+  static TClassRegistry* R = new TClassRegistry;  // lives until exit, also for late users
+  return *R;
+}
+
+TClass FindRegistered(std::string_view Name) {
+  for (TClass C : Registry().Classes)
+    if (SameAsciiText(C->ClassName(), Name)) return C;
+  return nullptr;
+}
+
+}  // namespace
+
+void RaiseCannotCreate(TClass Class) {
+  throw EInvalidOperation(SCannotCreateInstance, {Class->ClassName()});
+}
+
+}  // namespace klv::classlib
+
+bool TMetaClass::InheritsFrom(TClass AClass) const {
+  for (TClass C = this; C; C = C->FParent)
+    if (C == AClass) return true;
+  return false;
+}
+
+bool TMetaClass::ClassNameIs(std::string_view Name) const {
+  return klv::classlib::SameAsciiText(FName, Name);
+}
+
+TObject* TMetaClass::Create() const { klv::classlib::RaiseCannotCreate(this); }
+
+TComponent* TMetaClass::CreateComponent(TComponent*) const {
+  klv::classlib::RaiseCannotCreate(this);
+}
+
+TCollectionItem* TMetaClass::CreateItem(TCollection*) const {
+  klv::classlib::RaiseCannotCreate(this);
+}
+
+TClass TObject::StaticClass() {
+  static const klv::classlib::TMetaClassOf<TObject> Meta("TObject", nullptr);
+  return &Meta;
+}
+
+void RegisterClass(TClass AClass) {
+  if (!AClass) return;
+  auto& R = klv::classlib::Registry();
+  std::lock_guard<std::mutex> Guard(R.Lock);
+  TClass Existing = klv::classlib::FindRegistered(AClass->ClassName());
+  if (Existing == AClass) return;
+  if (Existing) throw EInvalidOperation(SDuplicateClass, {AClass->ClassName()});
+  R.Classes.push_back(AClass);
+}
+
+void RegisterClasses(std::initializer_list<TClass> Classes) {
+  for (TClass C : Classes) RegisterClass(C);
+}
+
+void UnRegisterClass(TClass AClass) {
+  auto& R = klv::classlib::Registry();
+  std::lock_guard<std::mutex> Guard(R.Lock);
+  std::erase(R.Classes, AClass);
+}
+
+TClass GetClass(std::string_view ClassName) {
+  auto& R = klv::classlib::Registry();
+  std::lock_guard<std::mutex> Guard(R.Lock);
+  return klv::classlib::FindRegistered(ClassName);
+}
+
+TClass FindClass(std::string_view ClassName) {
+  TClass C = GetClass(ClassName);
+  if (!C) throw EClassNotFound(SClassNotFound, {ClassName});
+  return C;
+}
