@@ -1,0 +1,883 @@
+#include "classlib/SysUtils.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "classlib/Exceptions.h"
+#include "platform/win32_types.h"
+
+namespace klv::classlib {
+namespace {
+
+// The characters of Windows-1251 bytes 0x80..0xFF. The one byte without a character
+// (0x98) stands for the C1 control U+0098 so that any byte string survives a round trip.
+constexpr std::array<char16_t, 128> kHigh = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // C0
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // E0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+char32_t CharOf(uint8_t B) { return B < 0x80 ? B : kHigh[B - 0x80]; }
+
+// Byte for a character, -1 when Windows-1251 has none.
+int ByteOf(char32_t C) {
+  if (C < 0x80) return static_cast<int>(C);
+  if (C >= 0x0410 && C <= 0x044F) return static_cast<int>(C - 0x0410 + 0xC0);
+  for (int i = 0; i < 0x40; ++i)
+    if (kHigh[i] == C) return 0x80 + i;
+  return -1;
+}
+
+char32_t UpperOf(char32_t C) {
+  if (C >= 'a' && C <= 'z') return C - 0x20;
+  if (C >= 0x0430 && C <= 0x044F) return C - 0x20;
+  if (C >= 0x0450 && C <= 0x045F) return C - 0x50;
+  if (C == 0x0491) return 0x0490;
+  return C;
+}
+char32_t LowerOf(char32_t C) {
+  if (C >= 'A' && C <= 'Z') return C + 0x20;
+  if (C >= 0x0410 && C <= 0x042F) return C + 0x20;
+  if (C >= 0x0400 && C <= 0x040F) return C + 0x50;
+  if (C == 0x0490) return 0x0491;
+  return C;
+}
+
+struct Tables {
+  std::array<uint8_t, 256> Upper{}, Lower{};
+  std::array<uint16_t, 256> Weight{};  // primary sort weight of the upper-case form
+  Tables() {
+    // The Cyrillic letters of the code page in sort order (upper case).
+    static const char16_t kOrder[] = {
+        0x0410, 0x0411, 0x0412, 0x0413, 0x0490, 0x0403, 0x0414, 0x0402, 0x0415, 0x0401,
+        0x0404, 0x0416, 0x0417, 0x0405, 0x0418, 0x0406, 0x0407, 0x0419, 0x0408, 0x041A,
+        0x040C, 0x041B, 0x0409, 0x041C, 0x041D, 0x040A, 0x041E, 0x041F, 0x0420, 0x0421,
+        0x0422, 0x040B, 0x0423, 0x040E, 0x0424, 0x0425, 0x0426, 0x0427, 0x040F, 0x0428,
+        0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F};
+    for (int b = 0; b < 256; ++b) {
+      char32_t c = CharOf(static_cast<uint8_t>(b));
+      int u = ByteOf(UpperOf(c)), l = ByteOf(LowerOf(c));
+      Upper[b] = static_cast<uint8_t>(u < 0 ? b : u);
+      Lower[b] = static_cast<uint8_t>(l < 0 ? b : l);
+    }
+    for (int b = 0; b < 256; ++b) {
+      uint8_t u = Upper[b];
+      char32_t c = CharOf(u);
+      uint16_t w = u;  // symbols: byte order, below everything else
+      if (u >= '0' && u <= '9') {
+        w = static_cast<uint16_t>(0x200 + (u - '0'));
+      } else if (u >= 'A' && u <= 'Z') {
+        w = static_cast<uint16_t>(0x300 + (u - 'A'));
+      } else {
+        for (size_t i = 0; i < std::size(kOrder); ++i)
+          if (kOrder[i] == c) w = static_cast<uint16_t>(0x400 + i);
+      }
+      Weight[b] = w;
+    }
+  }
+};
+
+const Tables& T() {
+  static const Tables t;
+  return t;
+}
+
+// Decodes one UTF-8 character; returns false on malformed input.
+bool NextUtf8(std::string_view S, size_t& I, char32_t& C) {
+  auto b = static_cast<uint8_t>(S[I]);
+  int n;
+  if (b < 0x80) { C = b; ++I; return true; }
+  if ((b & 0xE0) == 0xC0) { C = b & 0x1F; n = 1; }
+  else if ((b & 0xF0) == 0xE0) { C = b & 0x0F; n = 2; }
+  else if ((b & 0xF8) == 0xF0) { C = b & 0x07; n = 3; }
+  else return false;
+  for (int k = 1; k <= n; ++k) {
+    if (I + k >= S.size()) return false;
+    auto t = static_cast<uint8_t>(S[I + k]);
+    if ((t & 0xC0) != 0x80) return false;
+    C = (C << 6) | (t & 0x3F);
+  }
+  static const char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (C < kMin[n] || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) return false;
+  I += n + 1;
+  return true;
+}
+
+void AppendUtf8(std::string& Out, char32_t C) {
+  if (C < 0x80) {
+    Out += static_cast<char>(C);
+  } else if (C < 0x800) {
+    Out += static_cast<char>(0xC0 | (C >> 6));
+    Out += static_cast<char>(0x80 | (C & 0x3F));
+  } else {
+    Out += static_cast<char>(0xE0 | (C >> 12));
+    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+    Out += static_cast<char>(0x80 | (C & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string Cp1251ToUtf8(std::string_view Text) {
+  std::string r;
+  r.reserve(Text.size());
+  for (char ch : Text) AppendUtf8(r, CharOf(static_cast<uint8_t>(ch)));
+  return r;
+}
+
+bool Utf8ToCp1251(std::string_view Utf8, std::string& Out) {
+  std::string r;
+  r.reserve(Utf8.size());
+  for (size_t i = 0; i < Utf8.size();) {
+    char32_t c;
+    if (!NextUtf8(Utf8, i, c)) return false;
+    int b = ByteOf(c);
+    if (b < 0) return false;
+    r += static_cast<char>(b);
+  }
+  Out = std::move(r);
+  return true;
+}
+
+std::string NativeFileName(const std::string& Name) {
+  if (Name.empty() || Name.find('\0') != std::string::npos)
+    throw EConvertError("Invalid file name: '" + Name + "'");
+  return Cp1251ToUtf8(Name);
+}
+
+std::string FromNativeFileName(const std::string& Native) {
+  std::string r;
+  if (!Utf8ToCp1251(Native, r))
+    throw EConvertError("The file name '" + Native +
+                        "' holds characters that Windows-1251 cannot represent");
+  return r;
+}
+
+uint32_t Win32ErrorFromErrno(int E) {
+  switch (E) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES: case EPERM: case EISDIR: return ERROR_ACCESS_DENIED;
+    case EROFS: return 19;  // ERROR_WRITE_PROTECT
+    case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
+    case EFBIG: return 223;  // ERROR_FILE_TOO_LARGE
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case EIO: return ERROR_WRITE_FAULT;
+    case EBUSY: case ETXTBSY: return ERROR_SHARING_VIOLATION;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case EXDEV: return 17;  // ERROR_NOT_SAME_DEVICE
+    case EPIPE: return ERROR_BROKEN_PIPE;
+    case ELOOP: return 1921;  // ERROR_CANT_RESOLVE_FILENAME
+    default: return 0x20000000u | static_cast<uint32_t>(E);  // customer bit: raw errno
+  }
+}
+
+}  // namespace klv::classlib
+
+using namespace klv::classlib;
+
+std::string Cp1251(std::string_view Utf8) {
+  std::string r;
+  r.reserve(Utf8.size());
+  for (size_t i = 0; i < Utf8.size();) {
+    char32_t c;
+    if (!NextUtf8(Utf8, i, c)) {
+      r += '?';
+      ++i;
+      continue;
+    }
+    int b = ByteOf(c);
+    r += b < 0 ? '?' : static_cast<char>(b);
+  }
+  return r;
+}
+
+std::string Cp1251(const char* Utf8) { return Cp1251(std::string_view(Utf8 ? Utf8 : "")); }
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+std::string IntToStr(int32_t Value) { return std::to_string(Value); }
+std::string IntToStr(int64_t Value) { return std::to_string(Value); }
+
+bool TryStrToInt64(const std::string& S, int64_t& Value) {
+  size_t i = 0, n = S.size();
+  while (i < n && S[i] == ' ') ++i;
+  bool neg = false;
+  if (i < n && (S[i] == '+' || S[i] == '-')) neg = S[i++] == '-';
+  bool hex = false;
+  if (i < n && S[i] == '$') {
+    hex = true;
+    ++i;
+  } else if (i + 1 < n && S[i] == '0' && (S[i + 1] == 'x' || S[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= n) return false;
+  uint64_t v = 0;
+  for (; i < n; ++i) {
+    int d;
+    char c = S[i];
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    uint64_t base = hex ? 16 : 10;
+    if (v > (UINT64_MAX - d) / base) return false;
+    v = v * base + d;
+  }
+  if (hex) {
+    // Hexadecimal spells the bits: $FFFFFFFFFFFFFFFF is -1.
+    int64_t r = static_cast<int64_t>(v);
+    Value = neg ? static_cast<int64_t>(0 - v) : r;
+    return true;
+  }
+  if (neg) {
+    if (v > static_cast<uint64_t>(INT64_MAX) + 1) return false;
+    Value = static_cast<int64_t>(0 - v);
+  } else {
+    if (v > static_cast<uint64_t>(INT64_MAX)) return false;
+    Value = static_cast<int64_t>(v);
+  }
+  return true;
+}
+
+bool TryStrToInt(const std::string& S, int32_t& Value) {
+  int64_t v;
+  if (!TryStrToInt64(S, v)) return false;
+  // Hexadecimal texts of up to 32 bits spell the bits ($FFFFFFFF is -1).
+  std::string t = Trim(S);
+  bool hex = t.find('$') != std::string::npos || t.find('x') != std::string::npos ||
+             t.find('X') != std::string::npos;
+  if (hex && v >= 0 && v <= static_cast<int64_t>(UINT32_MAX)) {
+    Value = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return true;
+  }
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  Value = static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t StrToInt(const std::string& S) {
+  int32_t v;
+  if (!TryStrToInt(S, v)) throw EConvertError("'" + S + "' is not a valid integer value");
+  return v;
+}
+
+int64_t StrToInt64(const std::string& S) {
+  int64_t v;
+  if (!TryStrToInt64(S, v)) throw EConvertError("'" + S + "' is not a valid integer value");
+  return v;
+}
+
+int32_t StrToIntDef(const std::string& S, int32_t Default) {
+  int32_t v;
+  return TryStrToInt(S, v) ? v : Default;
+}
+
+std::string IntToHex(int64_t Value, int32_t Digits) {
+  static const char kHex[] = "0123456789ABCDEF";
+  auto v = static_cast<uint64_t>(Value);
+  std::string r;
+  do {
+    r.insert(r.begin(), kHex[v & 15]);
+    v >>= 4;
+  } while (v);
+  if (static_cast<int32_t>(r.size()) < Digits) r.insert(0, Digits - r.size(), '0');
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Strings
+
+std::string Trim(const std::string& S) { return TrimLeft(TrimRight(S)); }
+
+std::string TrimLeft(const std::string& S) {
+  size_t i = 0;
+  while (i < S.size() && static_cast<uint8_t>(S[i]) <= ' ') ++i;
+  return S.substr(i);
+}
+
+std::string TrimRight(const std::string& S) {
+  size_t n = S.size();
+  while (n > 0 && static_cast<uint8_t>(S[n - 1]) <= ' ') --n;
+  return S.substr(0, n);
+}
+
+std::string UpperCase(const std::string& S) {
+  std::string r = S;
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+
+std::string LowerCase(const std::string& S) {
+  std::string r = S;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return r;
+}
+
+int32_t CompareStr(const std::string& S1, const std::string& S2) {
+  size_t n = std::min(S1.size(), S2.size());
+  for (size_t i = 0; i < n; ++i) {
+    int d = static_cast<uint8_t>(S1[i]) - static_cast<uint8_t>(S2[i]);
+    if (d) return d;
+  }
+  return S1.size() < S2.size() ? -1 : S1.size() > S2.size() ? 1 : 0;
+}
+
+int32_t CompareText(const std::string& S1, const std::string& S2) {
+  size_t n = std::min(S1.size(), S2.size());
+  for (size_t i = 0; i < n; ++i) {
+    int a = static_cast<uint8_t>(S1[i]), b = static_cast<uint8_t>(S2[i]);
+    if (a >= 'a' && a <= 'z') a -= 32;
+    if (b >= 'a' && b <= 'z') b -= 32;
+    if (a != b) return a - b;
+  }
+  return S1.size() < S2.size() ? -1 : S1.size() > S2.size() ? 1 : 0;
+}
+
+bool SameText(const std::string& S1, const std::string& S2) { return CompareText(S1, S2) == 0; }
+
+char AnsiUpperChar(char C) { return static_cast<char>(T().Upper[static_cast<uint8_t>(C)]); }
+char AnsiLowerChar(char C) { return static_cast<char>(T().Lower[static_cast<uint8_t>(C)]); }
+
+std::string AnsiUpperCase(const std::string& S) {
+  const auto& u = T().Upper;
+  std::string r = S;
+  for (char& c : r) c = static_cast<char>(u[static_cast<uint8_t>(c)]);
+  return r;
+}
+
+std::string AnsiLowerCase(const std::string& S) {
+  const auto& l = T().Lower;
+  std::string r = S;
+  for (char& c : r) c = static_cast<char>(l[static_cast<uint8_t>(c)]);
+  return r;
+}
+
+namespace {
+int Collate(const std::string& S1, const std::string& S2, bool CaseSensitive) {
+  const Tables& t = T();
+  size_t n = std::min(S1.size(), S2.size());
+  for (size_t i = 0; i < n; ++i) {
+    uint16_t a = t.Weight[static_cast<uint8_t>(S1[i])], b = t.Weight[static_cast<uint8_t>(S2[i])];
+    if (a != b) return a < b ? -1 : 1;
+  }
+  if (S1.size() != S2.size()) return S1.size() < S2.size() ? -1 : 1;
+  if (!CaseSensitive) return 0;
+  // Same letters: the first difference in case decides, lower case first.
+  for (size_t i = 0; i < n; ++i) {
+    auto a = static_cast<uint8_t>(S1[i]), b = static_cast<uint8_t>(S2[i]);
+    if (a == b) continue;
+    bool aLower = t.Upper[a] != a, bLower = t.Upper[b] != b;
+    if (aLower != bLower) return aLower ? -1 : 1;
+    return a < b ? -1 : 1;
+  }
+  return 0;
+}
+}  // namespace
+
+int32_t AnsiCompareStr(const std::string& S1, const std::string& S2) { return Collate(S1, S2, true); }
+int32_t AnsiCompareText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, false); }
+bool AnsiSameText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, false) == 0; }
+bool AnsiSameStr(const std::string& S1, const std::string& S2) { return S1 == S2; }
+
+int32_t Pos(const std::string& Sub, const std::string& S) {
+  if (Sub.empty()) return 0;
+  size_t p = S.find(Sub);
+  return p == std::string::npos ? 0 : static_cast<int32_t>(p + 1);
+}
+
+std::string Copy(const std::string& S, int32_t Index, int32_t Count) {
+  int64_t len = static_cast<int64_t>(S.size());
+  int64_t i = Index < 1 ? 1 : Index;
+  if (i > len || Count <= 0) return std::string();
+  int64_t c = std::min<int64_t>(Count, len - i + 1);
+  return S.substr(static_cast<size_t>(i - 1), static_cast<size_t>(c));
+}
+
+void Delete(std::string& S, int32_t Index, int32_t Count) {
+  int64_t len = static_cast<int64_t>(S.size());
+  if (Index < 1 || Index > len || Count <= 0) return;
+  int64_t c = std::min<int64_t>(Count, len - Index + 1);
+  S.erase(static_cast<size_t>(Index - 1), static_cast<size_t>(c));
+}
+
+void Insert(const std::string& Source, std::string& S, int32_t Index) {
+  int64_t i = Index < 1 ? 1 : Index;
+  if (i > static_cast<int64_t>(S.size()) + 1) i = static_cast<int64_t>(S.size()) + 1;
+  S.insert(static_cast<size_t>(i - 1), Source);
+}
+
+std::string StringReplace(const std::string& S, const std::string& OldPattern,
+                          const std::string& NewPattern, TReplaceFlags Flags) {
+  if (OldPattern.empty()) return S;
+  bool ic = Flags.Contains(rfIgnoreCase);
+  const std::string hay = ic ? AnsiUpperCase(S) : std::string();
+  const std::string pat = ic ? AnsiUpperCase(OldPattern) : OldPattern;
+  const std::string& src = ic ? hay : S;
+  std::string r;
+  size_t from = 0;
+  for (;;) {
+    size_t p = src.find(pat, from);
+    if (p == std::string::npos) break;
+    r.append(S, from, p - from);
+    r += NewPattern;
+    from = p + pat.size();
+    if (!Flags.Contains(rfReplaceAll)) break;
+  }
+  r.append(S, from, std::string::npos);
+  return r;
+}
+
+std::string AnsiQuotedStr(const std::string& S, char Quote) {
+  std::string r;
+  r.reserve(S.size() + 2);
+  r += Quote;
+  for (char c : S) {
+    r += c;
+    if (c == Quote) r += c;
+  }
+  r += Quote;
+  return r;
+}
+
+std::string QuotedStr(const std::string& S) { return AnsiQuotedStr(S, '\''); }
+
+std::string AnsiExtractQuotedStr(std::string_view& Src, char Quote) {
+  if (Src.empty() || Src[0] != Quote) return std::string();
+  std::string r;
+  size_t i = 1;
+  while (i < Src.size()) {
+    if (Src[i] == Quote) {
+      if (i + 1 < Src.size() && Src[i + 1] == Quote) {
+        r += Quote;
+        i += 2;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    r += Src[i++];
+  }
+  Src.remove_prefix(i);
+  return r;
+}
+
+std::string AnsiDequotedStr(const std::string& S, char Quote) {
+  std::string_view v(S);
+  std::string r = AnsiExtractQuotedStr(v, Quote);
+  // Not quoted, or text after the closing quote: the text is returned as it is.
+  if (S.empty() || S[0] != Quote || !v.empty()) return S;
+  return r;
+}
+
+std::string StringOfChar(char C, int32_t Count) {
+  return Count > 0 ? std::string(static_cast<size_t>(Count), C) : std::string();
+}
+
+int32_t LastDelimiter(const std::string& Delimiters, const std::string& S) {
+  for (size_t i = S.size(); i > 0; --i)
+    if (Delimiters.find(S[i - 1]) != std::string::npos) return static_cast<int32_t>(i);
+  return 0;
+}
+
+bool IsDelimiter(const std::string& Delimiters, const std::string& S, int32_t Index) {
+  if (Index < 1 || Index > static_cast<int32_t>(S.size())) return false;
+  return Delimiters.find(S[Index - 1]) != std::string::npos;
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+namespace {
+const std::string kDelims("\\/", 2);
+bool IsSep(char C) { return C == '\\' || C == '/'; }
+}  // namespace
+
+bool IsPathDelimiter(const std::string& S, int32_t Index) { return IsDelimiter(kDelims, S, Index); }
+
+std::string IncludeTrailingPathDelimiter(const std::string& S) {
+  if (!S.empty() && IsSep(S.back())) return S;
+  return S + PathDelim;
+}
+
+std::string ExcludeTrailingPathDelimiter(const std::string& S) {
+  if (!S.empty() && IsSep(S.back())) return S.substr(0, S.size() - 1);
+  return S;
+}
+
+std::string ExtractFilePath(const std::string& FileName) {
+  return FileName.substr(0, static_cast<size_t>(LastDelimiter(kDelims, FileName)));
+}
+
+std::string ExtractFileDir(const std::string& FileName) {
+  auto i = static_cast<size_t>(LastDelimiter(kDelims, FileName));
+  if (i > 1) --i;  // drop the separator, but keep a root "/" as it is
+  return FileName.substr(0, i);
+}
+
+std::string ExtractFileName(const std::string& FileName) {
+  return FileName.substr(static_cast<size_t>(LastDelimiter(kDelims, FileName)));
+}
+
+std::string ExtractFileExt(const std::string& FileName) {
+  int32_t i = LastDelimiter(".\\/", FileName);
+  if (i > 0 && FileName[i - 1] == '.') return FileName.substr(static_cast<size_t>(i - 1));
+  return std::string();
+}
+
+std::string ChangeFileExt(const std::string& FileName, const std::string& Extension) {
+  int32_t i = LastDelimiter(".\\/", FileName);
+  if (i == 0 || FileName[i - 1] != '.') return FileName + Extension;
+  return FileName.substr(0, static_cast<size_t>(i - 1)) + Extension;
+}
+
+std::string ExpandFileName(const std::string& FileName) {
+  std::string s = FileName;
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  if (s.empty() || s[0] != '/') s = IncludeTrailingPathDelimiter(GetCurrentDir()) + s;
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t j = s.find('/', i);
+    if (j == std::string::npos) j = s.size();
+    std::string part = s.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string r;
+  for (const auto& p : parts) r += "/" + p;
+  bool trailing = s.size() > 1 && s.back() == '/';
+  if (r.empty() || trailing) r += '/';
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Files and folders
+
+namespace {
+// The native name; false for a name no file can have (empty, or holding NUL).
+bool Native(const std::string& Name, std::string& N) {
+  if (Name.empty() || Name.find('\0') != std::string::npos) return false;
+  N = Cp1251ToUtf8(Name);
+  return true;
+}
+// stat through the converted name; false when the name cannot exist.
+bool StatName(const std::string& Name, struct stat& St) {
+  if (Name.empty() || Name.find('\0') != std::string::npos) return false;
+  return ::stat(Cp1251ToUtf8(Name).c_str(), &St) == 0;
+}
+}  // namespace
+
+bool FileExists(const std::string& FileName) {
+  struct stat st;
+  return StatName(FileName, st) && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& Name) {
+  struct stat st;
+  return StatName(Name, st) && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(const std::string& Dir) {
+  std::string n;
+  if (!Native(Dir, n)) return false;
+  return ::mkdir(n.c_str(), 0777) == 0;
+}
+
+bool ForceDirectories(const std::string& Dir) {
+  if (Dir.empty()) return false;
+  std::string d = ExcludeTrailingPathDelimiter(ExpandFileName(Dir));
+  if (d.empty() || DirectoryExists(d)) return true;
+  std::string parent = ExtractFileDir(d);
+  if (parent != d && !ForceDirectories(parent)) return false;
+  return CreateDir(d) || DirectoryExists(d);
+}
+
+bool RemoveDir(const std::string& Dir) {
+  std::string n;
+  if (!Native(Dir, n)) return false;
+  return ::rmdir(n.c_str()) == 0;
+}
+
+bool DeleteFile(const std::string& FileName) {
+  std::string n;
+  if (!Native(FileName, n)) return false;
+  struct stat st;
+  if (::lstat(n.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  return ::unlink(n.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& OldName, const std::string& NewName) {
+  std::string a, b;
+  if (!Native(OldName, a) || !Native(NewName, b)) return false;
+  // Like the Windows call, an existing target is not replaced.
+  struct stat st;
+  if (::lstat(b.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(a.c_str(), b.c_str()) == 0;
+}
+
+std::string GetCurrentDir() {
+  std::vector<char> buf(4096);
+  while (!::getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) {
+      uint32_t code = Win32ErrorFromErrno(errno);
+      throw EOSError(code, "Cannot read the current folder. " + Win32ErrorMessage(code));
+    }
+    buf.resize(buf.size() * 2);
+  }
+  return FromNativeFileName(buf.data());
+}
+
+bool SetCurrentDir(const std::string& Dir) {
+  std::string n;
+  if (!Native(Dir, n)) return false;
+  return ::chdir(n.c_str()) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Dates
+
+namespace {
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+const int64_t kEpochDelta = 25569;  // 1899-12-30 .. 1970-01-01
+bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+TDateTime FromUnixLocal(time_t t, long usec) {
+  struct tm lt;
+  localtime_r(&t, &lt);
+  TDateTime d = EncodeDate(static_cast<uint16_t>(lt.tm_year + 1900), static_cast<uint16_t>(lt.tm_mon + 1),
+                           static_cast<uint16_t>(lt.tm_mday));
+  return d + EncodeTime(static_cast<uint16_t>(lt.tm_hour), static_cast<uint16_t>(lt.tm_min),
+                        static_cast<uint16_t>(lt.tm_sec > 59 ? 59 : lt.tm_sec),
+                        static_cast<uint16_t>(usec / 1000));
+}
+}  // namespace
+
+bool TryEncodeDate(uint16_t Year, uint16_t Month, uint16_t Day, TDateTime& Date) {
+  static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
+  unsigned dim = kDays[Month - 1] + (Month == 2 && IsLeap(Year) ? 1 : 0);
+  if (Day > dim) return false;
+  Date = static_cast<double>(DaysFromCivil(Year, Month, Day) + kEpochDelta);
+  return true;
+}
+
+TDateTime EncodeDate(uint16_t Year, uint16_t Month, uint16_t Day) {
+  TDateTime d;
+  if (!TryEncodeDate(Year, Month, Day, d)) throw EConvertError("Invalid argument to date encode");
+  return d;
+}
+
+TDateTime EncodeTime(uint16_t Hour, uint16_t Min, uint16_t Sec, uint16_t MSec) {
+  if (Hour > 23 || Min > 59 || Sec > 59 || MSec > 999)
+    throw EConvertError("Invalid argument to time encode");
+  return (((Hour * 60.0 + Min) * 60.0 + Sec) * 1000.0 + MSec) / 86400000.0;
+}
+
+void DecodeDate(TDateTime Date, uint16_t& Year, uint16_t& Month, uint16_t& Day) {
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(static_cast<int64_t>(std::floor(Date)) - kEpochDelta, y, m, d);
+  Year = static_cast<uint16_t>(y);
+  Month = static_cast<uint16_t>(m);
+  Day = static_cast<uint16_t>(d);
+}
+
+void DecodeTime(TDateTime Time, uint16_t& Hour, uint16_t& Min, uint16_t& Sec, uint16_t& MSec) {
+  double frac = Time - std::floor(Time);
+  auto ms = static_cast<int64_t>(frac * 86400000.0 + 0.5);
+  if (ms >= 86400000) ms = 86399999;
+  Hour = static_cast<uint16_t>(ms / 3600000);
+  Min = static_cast<uint16_t>(ms / 60000 % 60);
+  Sec = static_cast<uint16_t>(ms / 1000 % 60);
+  MSec = static_cast<uint16_t>(ms % 1000);
+}
+
+TDateTime Now() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return FromUnixLocal(tv.tv_sec, tv.tv_usec);
+}
+
+int32_t FileAge(const std::string& FileName) {
+  struct stat st;
+  if (!StatName(FileName, st) || S_ISDIR(st.st_mode)) return -1;
+  struct tm lt;
+  localtime_r(&st.st_mtime, &lt);
+  if (lt.tm_year < 80) return -1;  // before 1980: a DOS date cannot hold it
+  uint32_t date = static_cast<uint32_t>(((lt.tm_year - 80) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+  uint32_t time = static_cast<uint32_t>((lt.tm_hour << 11) | (lt.tm_min << 5) | (std::min(lt.tm_sec, 59) / 2));
+  return static_cast<int32_t>((date << 16) | time);
+}
+
+bool FileAge(const std::string& FileName, TDateTime& FileDateTime) {
+  struct stat st;
+  if (!StatName(FileName, st) || S_ISDIR(st.st_mode)) return false;
+  FileDateTime = FromUnixLocal(st.st_mtim.tv_sec, st.st_mtim.tv_nsec / 1000);
+  return true;
+}
+
+TDateTime FileDateToDateTime(int32_t FileDate) {
+  auto v = static_cast<uint32_t>(FileDate);
+  uint32_t date = v >> 16, time = v & 0xFFFF;
+  TDateTime d;
+  if (!TryEncodeDate(static_cast<uint16_t>((date >> 9) + 1980), static_cast<uint16_t>((date >> 5) & 15),
+                     static_cast<uint16_t>(date & 31), d))
+    throw EConvertError("Invalid argument to date encode");
+  return d + EncodeTime(static_cast<uint16_t>(time >> 11), static_cast<uint16_t>((time >> 5) & 63),
+                        static_cast<uint16_t>((time & 31) * 2), 0);
+}
+
+int32_t DateTimeToFileDate(TDateTime DateTime) {
+  uint16_t y, m, d, h, mi, s, ms;
+  DecodeDate(DateTime, y, m, d);
+  DecodeTime(DateTime, h, mi, s, ms);
+  if (y < 1980 || y > 2107) return 0;
+  uint32_t date = static_cast<uint32_t>(((y - 1980) << 9) | (m << 5) | d);
+  uint32_t time = static_cast<uint32_t>((h << 11) | (mi << 5) | (s / 2));
+  return static_cast<int32_t>((date << 16) | time);
+}
+
+int32_t FileGetAttr(const std::string& FileName) {
+  struct stat st;
+  if (!StatName(FileName, st)) return -1;
+  int32_t a = 0;
+  if (S_ISDIR(st.st_mode)) a |= faDirectory;
+  else if (S_ISREG(st.st_mode)) a |= faArchive;
+  else a |= faSysFile;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) a |= faReadOnly;
+  std::string name = ExtractFileName(ExcludeTrailingPathDelimiter(FileName));
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= faHidden;
+  return a;
+}
+
+int32_t FileSetAttr(const std::string& FileName, int32_t Attr) {
+  std::string n;
+  if (!Native(FileName, n)) return static_cast<int32_t>(ERROR_INVALID_NAME);
+  struct stat st;
+  if (::stat(n.c_str(), &st) != 0) return static_cast<int32_t>(Win32ErrorFromErrno(errno));
+  mode_t mode = st.st_mode & 07777;
+  if (Attr & faReadOnly) {
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    // Give back write permission to whoever may read, the way a fresh file has it.
+    mode_t umask_now = ::umask(0);
+    ::umask(umask_now);
+    mode |= static_cast<mode_t>(((mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 1) & ~umask_now) | S_IWUSR;
+  }
+  if (::chmod(n.c_str(), mode) != 0) return static_cast<int32_t>(Win32ErrorFromErrno(errno));
+  return 0;
+}
+
+namespace klv::classlib {
+std::string Win32ErrorMessage(uint32_t ErrorCode) {
+  switch (ErrorCode) {
+    case 0: return "The operation completed successfully.";
+    case 1: return "Incorrect function.";
+    case 2: return "The system cannot find the file specified.";
+    case 3: return "The system cannot find the path specified.";
+    case 4: return "The system cannot open the file.";
+    case 5: return "Access is denied.";
+    case 6: return "The handle is invalid.";
+    case 8: return "Not enough storage is available to process this command.";
+    case 13: return "The data is invalid.";
+    case 14: return "Not enough storage is available to complete this operation.";
+    case 17: return "The system cannot move the file to a different disk drive.";
+    case 18: return "There are no more files.";
+    case 19: return "The media is write protected.";
+    case 29: return "The system cannot write to the specified device.";
+    case 30: return "The system cannot read from the specified device.";
+    case 32: return "The process cannot access the file because it is being used by another process.";
+    case 38: return "Reached the end of the file.";
+    case 50: return "The request is not supported.";
+    case 80: return "The file exists.";
+    case 87: return "The parameter is incorrect.";
+    case 109: return "The pipe has been ended.";
+    case 112: return "There is not enough space on the disk.";
+    case 122: return "The data area passed to a system call is too small.";
+    case 123: return "The filename, directory name, or volume label syntax is incorrect.";
+    case 145: return "The directory is not empty.";
+    case 183: return "Cannot create a file when that file already exists.";
+    case 206: return "The filename or extension is too long.";
+    case 223: return "The file size exceeds the limit allowed and cannot be saved.";
+    case 234: return "More data is available.";
+    case 259: return "No more data is available.";
+    case 1009: return "The configuration registry database is corrupt.";
+    case 1010: return "The configuration registry key is invalid.";
+    case 1011: return "The configuration registry key could not be opened.";
+    case 1012: return "The configuration registry key could not be read.";
+    case 1013: return "The configuration registry key could not be written.";
+    case 1018: return "Illegal operation attempted on a registry key that has been marked for deletion.";
+    case 1113: return "No mapping for the Unicode character exists in the target multi-byte code page.";
+    case 1921: return "The name of the file cannot be resolved by the system.";
+    default: break;
+  }
+  if (ErrorCode & 0x20000000u) {
+    int e = static_cast<int>(ErrorCode & 0xFFFF);
+    return std::string(std::strerror(e)) + ".";
+  }
+  return "System error code " + std::to_string(ErrorCode) + ".";
+}
+}  // namespace klv::classlib
