@@ -1,0 +1,38 @@
+// Pure mappings the x11 backend uses: X keysyms of the US layout to virtual keys, a
+// keyboard group's keysyms to a layout, and frame hit-test codes to window-manager
+// move/size directions. No display is needed, so they are tested on their own.
+#pragma once
+
+#include <string>
+
+#include "platform/win32_types.h"
+
+namespace klv::platform::x11 {
+
+struct KeyInfo {
+  UINT vk = 0;        // 0: the key has no virtual key
+  UINT scan = 0;      // set 1 scan code without the E0 prefix
+  bool extended = false;
+};
+
+// The virtual key of a physical key, from the keysym that key has in its first group at
+// its first level (what the US layout prints on it). The keypad gives VK_NUMPAD0..9 and
+// VK_DECIMAL with Num Lock on and the editing keys without. Modifiers are reported as
+// VK_SHIFT, VK_CONTROL and VK_MENU; the right-hand ones by their scan code (Shift) or
+// the extended flag (Ctrl, Alt).
+KeyInfo KeyFromKeysym(unsigned long keysym, bool numLock);
+
+// The layout a keyboard group stands for, judged from the keysyms the group gives for
+// the letter keys: Russian (0x04190419) when most of them are Cyrillic, else US.
+uintptr_t LayoutFromKeysyms(const unsigned long* keysyms, int count);
+
+// The _NET_WM_MOVERESIZE direction for a frame hit-test code (HTCAPTION = move,
+// HTLEFT ... HTBOTTOMRIGHT = size), or -1 for codes that do neither.
+int MoveResizeDirection(int hitTest);
+
+// UTF-8 text as Latin-1 (the X STRING type) and back; characters Latin-1 cannot hold
+// become '?'.
+std::string Utf8ToLatin1(const std::string& utf8);
+std::string Latin1ToUtf8(const std::string& latin1);
+
+}  // namespace klv::platform::x11
