@@ -1,0 +1,89 @@
+// A 32-bit pixel surface (0x00RRGGBB per pixel) that device contexts draw into, and
+// the entry points the window layer uses to get a device context over a part of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Region.h"
+#include "platform/win32_types.h"
+
+namespace klv::platform {
+
+class Surface {
+ public:
+  Surface() = default;
+  // Owned, zero-filled (black) pixels.
+  Surface(int width, int height);
+  // Borrowed pixels: `stride` is the distance between rows in pixels and may be
+  // negative (bottom-up memory such as a DIB section).
+  Surface(uint32_t* pixels, int width, int height, ptrdiff_t stride);
+
+  Surface(Surface&&) noexcept = default;
+  Surface& operator=(Surface&&) noexcept = default;
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  // Reallocates owned pixels (contents are lost, filled with black).
+  void Resize(int width, int height);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  ptrdiff_t Stride() const { return stride_; }
+  bool Owned() const { return owned_ != nullptr; }
+  uint32_t* Row(int y) { return pixels_ + stride_ * y; }
+  const uint32_t* Row(int y) const { return pixels_ + stride_ * y; }
+  // Unchecked: callers clip first.
+  uint32_t& At(int x, int y) { return Row(y)[x]; }
+  uint32_t At(int x, int y) const { return Row(y)[x]; }
+  // Checked read: 0xFFFFFFFF outside.
+  uint32_t Pixel(int x, int y) const {
+    return (x < 0 || y < 0 || x >= width_ || y >= height_) ? 0xFFFFFFFFu : At(x, y);
+  }
+  void Fill(uint32_t rgb);
+  RECT Bounds() const { return RECT{0, 0, width_, height_}; }
+
+ private:
+  std::unique_ptr<uint32_t[]> owned_;
+  uint32_t* pixels_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  ptrdiff_t stride_ = 0;
+};
+
+// Pixel value <-> COLORREF (0x00BBGGRR).
+constexpr uint32_t ColorRefToPixel(COLORREF c) {
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+constexpr COLORREF PixelToColorRef(uint32_t p) {
+  return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+}
+
+// A device context drawing into `surface`: logical (0,0) maps to `origin` (surface
+// coordinates) and output is limited to `clip` (surface coordinates) and the surface.
+// The surface must outlive the DC. Release with ReleaseSurfaceDC.
+HDC CreateSurfaceDC(Surface* surface, POINT origin, const Region& clip);
+// Changes the visible area of an existing surface DC (surface coordinates).
+void SetSurfaceDCClip(HDC dc, POINT origin, const Region& clip);
+BOOL ReleaseSurfaceDC(HDC dc);
+// The surface a DC draws into (a memory DC's selected bitmap, or the surface of a
+// surface DC), or nullptr.
+Surface* SurfaceOfDC(HDC dc);
+// The pixels of a bitmap handle, or nullptr.
+Surface* SurfaceOfBitmap(HBITMAP bitmap);
+
+// The screen size GetDeviceCaps reports (HORZRES, VERTRES); the window layer sets it
+// from the display. Defaults to 1280x1024.
+void SetScreenSize(int width, int height);
+SIZE ScreenSize();
+
+// PNG files (8-bit RGB). Write returns false and sets `error` on failure.
+bool WritePng(const Surface& surface, const std::string& path, std::string* error = nullptr);
+bool WritePng(HBITMAP bitmap, const std::string& path, std::string* error = nullptr);
+bool WritePng(HDC dc, const RECT& area, const std::string& path, std::string* error = nullptr);
+// Reads an 8-bit RGB/RGBA/gray/palette PNG into an owned surface (alpha dropped).
+bool ReadPng(const std::string& path, Surface* out, std::string* error = nullptr);
+
+}  // namespace klv::platform
