@@ -16,6 +16,16 @@
 #include <optional>
 #include <string>
 
+// Further Win32 error codes reported by the kernel functions.
+constexpr LONG ERROR_NOT_SAME_DEVICE = 17;
+constexpr LONG ERROR_GEN_FAILURE = 31;
+constexpr LONG ERROR_BUFFER_OVERFLOW = 111;
+constexpr LONG ERROR_NEGATIVE_SEEK = 131;
+constexpr LONG ERROR_ENVVAR_NOT_FOUND = 203;
+constexpr LONG ERROR_FILE_TOO_LARGE = 223;
+constexpr LONG ERROR_DIRECTORY = 267;
+constexpr LONG ERROR_CANT_RESOLVE_FILENAME = 1921;
+
 // ---------------------------------------------------------------------------
 // Last error, process and thread, time
 
