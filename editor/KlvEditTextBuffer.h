@@ -1,0 +1,224 @@
+// The edit control's line buffer: an ordered list of 8-bit lines, each with a cached
+// tab-expansion state and the highlighter's range value at its end. It loads any bytes
+// (NUL bytes, any code page, CR LF / LF / CR breaks), remembers the line-break style it
+// found and writes the same style back. Every change is reported through six handlers
+// bound by the edit control.
+//
+// The undo and redo lists live in KlvEditUndo.h and are included here, so that users
+// of the text core need only this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "classlib/Events.h"
+#include "classlib/Exceptions.h"
+#include "classlib/Strings.h"
+#include "editor/KlvEditMiscProcs.h"
+#include "editor/KlvEditUndo.h"
+
+class TStream;
+class TSafeFileStream;
+
+KLV_EXCEPTION(EKlvEditStringList, EStringListError);
+
+enum TKlvLineBreakStyle : uint8_t { lbsCRLF = 0, lbsLF = 1, lbsCR = 2 };
+
+enum TKlvLineFlag : uint8_t {
+  lfHasTabs = 0,        // the line holds at least one tab
+  lfHasNoTabs = 1,      // the line holds no tab: its expanded form is the text itself
+  lfLengthUnknown = 2,  // expanded length and the two tab bits are not computed yet
+};
+
+// 8-bit set of TKlvLineFlag.
+struct TKlvLineFlags {
+  uint8_t Bits = 0;
+  constexpr bool Contains(TKlvLineFlag F) const { return (Bits >> F) & 1; }
+  constexpr void Include(TKlvLineFlag F) { Bits = static_cast<uint8_t>(Bits | (1u << F)); }
+  constexpr void Exclude(TKlvLineFlag F) { Bits = static_cast<uint8_t>(Bits & ~(1u << F)); }
+  friend constexpr bool operator==(TKlvLineFlags, TKlvLineFlags) = default;
+};
+
+// One record per line. The text is counted bytes (NUL bytes allowed) that either
+// belong to the record or lie in the block the buffer last loaded, which it keeps
+// while any line still uses it; so loading a file copies no line. The fields are
+// those of a line record, packed: text, object, range, expanded length, flags.
+struct TKlvEditStringRec {
+  const char* FText;         // nullptr for an empty line
+  int32_t FLength;           // bytes of text
+  int32_t FExpandedLength;   // -1 or stale while lfLengthUnknown is set
+  TObject* FObject;          // not owned
+  intptr_t FRange;           // the highlighter's state at the end of the line
+  TKlvLineFlags FFlags;
+  uint8_t FOwnsText;         // 1: FText is this record's own allocation
+};
+
+// Sender, first line index, number of lines.
+using TKlvStringListChangeEvent = TDelegate<void(TObject* Sender, int32_t Index, int32_t Count)>;
+
+class TKlvEditStringList : public TStrings {
+  KLV_CLASS(TKlvEditStringList, TStrings)
+ public:
+  // The most bytes one buffer takes (its counts are 32-bit).
+  static constexpr int64_t MaxTextSize = 0x7FFFFFFF;
+
+  TKlvEditStringList();
+  ~TKlvEditStringList() override;
+  TKlvEditStringList(const TKlvEditStringList&) = delete;
+  TKlvEditStringList& operator=(const TKlvEditStringList&) = delete;
+
+  // --- The list of strings --------------------------------------------------
+  int32_t GetCount() const override { return FCount; }
+  // The text; the empty string for an index outside the list.
+  std::string Get(int32_t Index) const override;
+  void Put(int32_t Index, const std::string& S) override;
+  TObject* GetObject(int32_t Index) const override;
+  void PutObject(int32_t Index, TObject* AObject) override;
+  int32_t Add(const std::string& S) override;
+  void AddStrings(TStrings* Strings) override;
+  void Insert(int32_t Index, const std::string& S) override;
+  void InsertObject(int32_t Index, const std::string& S, TObject* AObject) override;
+  void Delete(int32_t Index) override;
+  void Clear() override;
+  void Exchange(int32_t Index1, int32_t Index2) override;
+  int32_t GetCapacity() const override { return FCapacity; }
+  void SetCapacity(int32_t NewCapacity) override;
+  // Lines joined by CR LF, without a final break.
+  std::string GetTextStr() const override;
+  void SetUpdateState(bool Updating) override;
+
+  // N all-zero lines (empty, range 0, expanded length 0, no flags) at Index.
+  void InsertLines(int32_t Index, int32_t NumLines);
+  void DeleteLines(int32_t Index, int32_t NumLines);
+
+  // The text of a line without copying it: valid until the list next changes (any
+  // Put, insert, delete, load or clear); empty for an index outside the list.
+  std::string_view GetLineView(int32_t Index) const;
+  int32_t GetLineLength(int32_t Index) const;
+
+  // Indexed property Ranges.
+  intptr_t GetRange(int32_t Index) const;
+  void PutRange(int32_t Index, intptr_t ARange);
+  // Indexed properties ExpandedStrings and ExpandedStringLengths.
+  std::string GetExpandedString(int32_t Index) const;
+  int32_t GetExpandedLength(int32_t Index) const;
+  // Expanded length of the longest line; 0 for an empty list.
+  int32_t GetLongestLineLength() const;
+  // The cached index of the longest line, -1 when not known.
+  int32_t GetLongestLineIndex() const { return FIndexOfLongestLine; }
+  // The line's flags (for the edit control's painting and for checks).
+  TKlvLineFlags GetLineFlags(int32_t Index) const;
+
+  int32_t GetTabWidth() const { return FTabWidth; }
+  void SetTabWidth(int32_t Value);
+  TKlvLineBreakStyle GetLineBreakStyle() const { return FLineBreakStyle; }
+  void SetLineBreakStyle(TKlvLineBreakStyle Value) { FLineBreakStyle = Value; }
+  // When True, saving ends the last line with a break too and loading treats a final
+  // break as the end of the last line; when False, the last line is saved without a
+  // break and a final break loads as one more, empty, line.
+  bool GetAppendFinalBreak() const { return FAppendFinalBreak; }
+  void SetAppendFinalBreak(bool Value) { FAppendFinalBreak = Value; }
+
+  // --- Files and streams ----------------------------------------------------
+  // Reads the whole stream (from its start) before anything changes: a failed read or
+  // a stream larger than MaxTextSize leaves the lines as they were. The line-break
+  // style is taken from what was read.
+  void LoadFromFile(const std::string& FileName) override;
+  void LoadFromStream(TStream* Stream) override;
+  // One write of all lines with the buffer's line-break style.
+  void SaveToStream(TStream* Stream) override;
+  // Writes through a temporary file that replaces the old file only when every byte
+  // is on disk; on any failure the old file stays as it was.
+  void SaveToFile(const std::string& FileName) override;
+  // Bytes that SaveToStream and SaveToFile write.
+  int64_t GetSaveSize() const;
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnChanging;
+  TNotifyEvent OnCleared;
+  TKlvStringListChangeEvent OnDeleted;
+  TKlvStringListChangeEvent OnInserted;
+  TKlvStringListChangeEvent OnPut;
+
+ private:
+  class TUpdate;  // BeginUpdate/EndUpdate for the scope
+
+  void Grow();
+  void CheckIndex(int32_t Index) const;  // 0..count-1, else EKlvEditStringList
+  void InsertItem(int32_t Index, std::string_view S, TObject* AObject);
+  void ReleaseRecords(int32_t First, int32_t Count);
+  void ReleaseText(TKlvEditStringRec& Rec);
+  void SetRecText(TKlvEditStringRec& Rec, std::string_view S);
+  void MarkFresh(TKlvEditStringRec& Rec);
+  // Computes the line's expanded length and tab flags; returns the length.
+  int32_t UpdateExpandedLength(TKlvEditStringRec& Rec) const;
+  std::string ExpandLine(TKlvEditStringRec& Rec) const;
+  // Replaces the record array by Records (Capacity slots, none used yet).
+  void AdoptRecords(TKlvEditStringRec* Records, int32_t Capacity);
+  // Adds one line that lies in the load block, ready made, at the end.
+  void AppendLoadedLine(const char* Text, int32_t Length);
+
+  TKlvEditStringRec* FList = nullptr;
+  int32_t FCount = 0;
+  int32_t FCapacity = 0;
+  TKlvLineBreakStyle FLineBreakStyle = lbsCRLF;
+  bool FAppendFinalBreak = true;
+  TConvertTabsProcEx FConvertTabsProc = nullptr;
+  mutable int32_t FIndexOfLongestLine = -1;
+  int32_t FTabWidth = 0;
+  // The block of the last load that lines still point into, and how many do.
+  std::unique_ptr<char[]> FLoadBlock;
+  int32_t FLinesInLoadBlock = 0;
+};
+
+// A write buffer over a stream. The base keeps what it is given; a descendant's Flush
+// moves the bytes on.
+class TKlvEditFiler : public TObject {
+ public:
+  TKlvEditFiler();
+  ~TKlvEditFiler() override;
+  TKlvEditFiler(const TKlvEditFiler&) = delete;
+  TKlvEditFiler& operator=(const TKlvEditFiler&) = delete;
+
+  virtual void Flush() {}
+  void Write(std::string_view S);
+  // S followed by the break of the filer's style.
+  void WriteLine(std::string_view S);
+
+  int32_t GetBufferSize() const { return FBufferSize; }
+  void SetBufferSize(int32_t Value);
+  TKlvLineBreakStyle GetLineBreakStyle() const { return FLineBreakStyle; }
+  void SetLineBreakStyle(TKlvLineBreakStyle Value) { FLineBreakStyle = Value; }
+  // Bytes held and not yet flushed.
+  std::string_view GetBuffered() const { return std::string_view(FBuffer.get(), static_cast<size_t>(FBufferPos)); }
+
+ protected:
+  // Makes room for Count more bytes: flushes, and when that frees nothing (the base
+  // class) or Count alone exceeds the buffer, enlarges the buffer.
+  void Reserve(int64_t Count);
+  void Append(const char* Data, size_t Count);
+
+  std::unique_ptr<char[]> FBuffer;
+  int32_t FBufferPos = 0;
+  int32_t FBufferSize = 0;
+  TKlvLineBreakStyle FLineBreakStyle = lbsCRLF;
+  std::unique_ptr<TStream> FStream;
+};
+
+// Writes a file through a temporary: Commit flushes, forces the bytes to disk and
+// puts the file in place; a writer destroyed without Commit leaves the old file
+// untouched.
+class TKlvEditFileWriter : public TKlvEditFiler {
+ public:
+  explicit TKlvEditFileWriter(const std::string& FileName);
+  ~TKlvEditFileWriter() override;
+
+  void Flush() override;
+  void Commit();
+
+ private:
+  TSafeFileStream* FSafeStream;  // the owned FStream
+};

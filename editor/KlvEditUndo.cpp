@@ -1,0 +1,249 @@
+#include "editor/KlvEditUndo.h"
+
+#include "classlib/Exceptions.h"
+
+KLV_CLASS_IMPL(TKlvEditUndoItem)
+KLV_CLASS_IMPL(TKlvEditUndoList)
+
+void TKlvEditUndoItem::Assign(TPersistent* Source) {
+  if (auto* Src = dynamic_cast<TKlvEditUndoItem*>(Source)) {
+    FChangeReason = Src->FChangeReason;
+    FChangeSelMode = Src->FChangeSelMode;
+    FChangeStartPos = Src->FChangeStartPos;
+    FChangeEndPos = Src->FChangeEndPos;
+    FChangeStr = Src->FChangeStr;
+    FChangeNumber = Src->FChangeNumber;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+TKlvEditUndoList::TKlvEditUndoList() = default;
+
+TKlvEditUndoList::~TKlvEditUndoList() { Clear(); }
+
+void TKlvEditUndoList::Assign(TPersistent* Source) {
+  auto* Src = dynamic_cast<TKlvEditUndoList*>(Source);
+  if (Src == nullptr) {
+    TPersistent::Assign(Source);
+    return;
+  }
+  if (Src == this) return;
+  // Copy first, then swap in, so a failed copy leaves this list as it was.
+  std::vector<std::unique_ptr<TKlvEditUndoItem>> Copy;
+  Copy.reserve(Src->FItems.size());
+  for (const auto& It : Src->FItems) {
+    auto N = std::make_unique<TKlvEditUndoItem>();
+    N->Assign(It.get());
+    Copy.push_back(std::move(N));
+  }
+  Clear();
+  FItems = std::move(Copy);
+  FBlockChangeNumber = Src->FBlockChangeNumber;
+  FBlockCount = Src->FBlockCount;
+  FFullUndoImposible = Src->FFullUndoImposible;
+  FLockCount = Src->FLockCount;
+  FMaxUndoActions = Src->FMaxUndoActions;
+  FNextChangeNumber = Src->FNextChangeNumber;
+}
+
+void TKlvEditUndoList::IncNextChangeNumber() {
+  ++FNextChangeNumber;
+  if (FNextChangeNumber == 0) FNextChangeNumber = 1;  // 0 means "no block"
+}
+
+void TKlvEditUndoList::AddChange(TKlvUndoReason AReason, const TBufferCoord& AStart,
+                                 const TBufferCoord& AEnd, const std::string& ChangeText,
+                                 TKlvSelectionMode SelMode) {
+  if (FLockCount > 0) return;
+  auto Item = std::make_unique<TKlvEditUndoItem>();
+  Item->FChangeReason = AReason;
+  Item->FChangeSelMode = SelMode;
+  Item->FChangeStartPos = AStart;
+  Item->FChangeEndPos = AEnd;
+  Item->FChangeStr = ChangeText;
+  if (FBlockChangeNumber != 0) {
+    Item->FChangeNumber = FBlockChangeNumber;
+  } else {
+    Item->FChangeNumber = FNextChangeNumber;
+    IncNextChangeNumber();
+  }
+  PushItem(std::move(Item));
+}
+
+void TKlvEditUndoList::BeginBlock() {
+  ++FBlockCount;
+  FBlockChangeNumber = FNextChangeNumber;
+}
+
+void TKlvEditUndoList::EndBlock() {
+  if (FBlockCount <= 0) return;
+  --FBlockCount;
+  if (FBlockCount > 0) return;
+  const uint32_t Closed = FBlockChangeNumber;
+  FBlockChangeNumber = 0;
+  IncNextChangeNumber();
+  const TKlvEditUndoItem* Newest = PeekItem();
+  if (Newest != nullptr && Newest->FChangeNumber == Closed && OnAddedUndo) OnAddedUndo(this);
+}
+
+void TKlvEditUndoList::Clear() {
+  FItems.clear();
+  FFullUndoImposible = false;
+}
+
+TKlvEditUndoItem* TKlvEditUndoList::PeekItem() const {
+  return FItems.empty() ? nullptr : FItems.back().get();
+}
+
+std::unique_ptr<TKlvEditUndoItem> TKlvEditUndoList::PopItem() {
+  if (FItems.empty()) return nullptr;
+  std::unique_ptr<TKlvEditUndoItem> R = std::move(FItems.back());
+  FItems.pop_back();
+  return R;
+}
+
+void TKlvEditUndoList::PushItem(std::unique_ptr<TKlvEditUndoItem> Item) {
+  if (!Item) return;
+  const bool IsGroupBreak = Item->FChangeReason == urGroupBreak;
+  FItems.push_back(std::move(Item));
+  TrimToMaxEntries();
+  if (!IsGroupBreak && OnAddedUndo) OnAddedUndo(this);
+}
+
+TKlvUndoReason TKlvEditUndoList::LastChangeReason() const {
+  return FItems.empty() ? urNothing : FItems.back()->FChangeReason;
+}
+
+void TKlvEditUndoList::AddGroupBreak() {
+  if (LastChangeReason() == urGroupBreak) return;
+  AddChange(urGroupBreak, TBufferCoord{0, 0}, TBufferCoord{0, 0}, std::string(), smNormal);
+}
+
+void TKlvEditUndoList::SetMaxUndoActions(int32_t Value) {
+  if (Value < 0) Value = 0;
+  if (Value == FMaxUndoActions) return;
+  FMaxUndoActions = Value;
+  TrimToMaxEntries();
+}
+
+void TKlvEditUndoList::TrimToMaxEntries() {
+  const auto Max = static_cast<size_t>(FMaxUndoActions);
+  if (FItems.size() <= Max) return;
+  FFullUndoImposible = true;
+  FItems.erase(FItems.begin(), FItems.begin() + static_cast<std::ptrdiff_t>(FItems.size() - Max));
+}
+
+bool TKlvEditUndoList::GetAtSavePoint() const {
+  if (!FHasSavePoint) return false;
+  if (FItems.empty()) return FSavedChangeNumber == 0;
+  return FItems.back()->FChangeNumber == FSavedChangeNumber;
+}
+
+void TKlvEditUndoList::SetAtSavePoint(bool Value) {
+  if (Value) {
+    FHasSavePoint = true;
+    FSavedChangeNumber = FItems.empty() ? 0 : FItems.back()->FChangeNumber;
+  } else if (GetAtSavePoint()) {
+    FHasSavePoint = false;
+  }
+}
+
+namespace klv::editor {
+namespace {
+
+bool IsBeginMarker(TKlvUndoReason R) {
+  return R == urAutoCompleteBegin || R == urPasteBegin || R == urSpecial1Begin || R == urSpecial2Begin;
+}
+bool IsEndMarker(TKlvUndoReason R) {
+  return R == urAutoCompleteEnd || R == urPasteEnd || R == urSpecial1End || R == urSpecial2End;
+}
+// The begin marker of an end marker and the other way round (they are adjacent values).
+TKlvUndoReason MatchingMarker(TKlvUndoReason R) {
+  return static_cast<TKlvUndoReason>(IsBeginMarker(R) ? R + 1 : R - 1);
+}
+
+// Sets a list's block change number and puts the old one back on every exit.
+class TBlockNumberScope {
+ public:
+  TBlockNumberScope(TKlvEditUndoList& L, uint32_t N) : FList(L), FOld(L.GetBlockChangeNumber()) {
+    L.SetBlockChangeNumber(N);
+  }
+  ~TBlockNumberScope() { FList.SetBlockChangeNumber(FOld); }
+  TBlockNumberScope(const TBlockNumberScope&) = delete;
+  TBlockNumberScope& operator=(const TBlockNumberScope&) = delete;
+
+ private:
+  TKlvEditUndoList& FList;
+  uint32_t FOld;
+};
+
+// Moves a group break on top of From to To, keeping its change number.
+void CarryGroupBreak(TKlvEditUndoList& From, TKlvEditUndoList& To) {
+  const TKlvEditUndoItem* Top = From.PeekItem();
+  if (Top == nullptr || Top->GetChangeReason() != urGroupBreak) return;
+  const std::unique_ptr<TKlvEditUndoItem> Break = From.PopItem();
+  TBlockNumberScope Scope(To, Break->GetChangeNumber());
+  To.AddGroupBreak();
+}
+
+void ApplyOne(TKlvEditUndoList& Source, const std::function<void()>& StepOne) {
+  const int32_t Before = Source.ItemCount();
+  StepOne();
+  if (Source.ItemCount() >= Before)
+    throw EInvalidOperation("Undo step did not take the newest item of its list");
+}
+
+// One user step from Source to Target. Opening is the kind of marker that makes the
+// step run until its partner marker (end markers for undo, begin markers for redo).
+int32_t Walk(TKlvEditUndoList& Source, TKlvEditUndoList& Target, bool GroupUndo,
+             bool (*Opening)(TKlvUndoReason), const std::function<void()>& StepOne) {
+  const TKlvEditUndoItem* First = Source.PeekItem();
+  if (First == nullptr) return 0;
+  const TKlvUndoReason FirstReason = First->GetChangeReason();
+  const uint32_t FirstNumber = First->GetChangeNumber();
+  const bool Marked = Opening(FirstReason);
+  const TKlvUndoReason Partner = Marked ? MatchingMarker(FirstReason) : urNothing;
+  TBlockNumberScope Scope(Target, FirstNumber);
+  int32_t Count = 0;
+  for (;;) {
+    const TKlvUndoReason Reason = Source.PeekItem()->GetChangeReason();
+    ApplyOne(Source, StepOne);
+    ++Count;
+    const TKlvEditUndoItem* Next = Source.PeekItem();
+    if (Next == nullptr) break;
+    if (Marked) {
+      if (Next->GetChangeReason() == Partner) break;
+      continue;
+    }
+    if (Next->GetChangeNumber() == FirstNumber) continue;
+    if (GroupUndo && Next->GetChangeReason() == Reason && Reason != urIndent && Reason != urUnindent)
+      continue;
+    break;
+  }
+  if (Marked) {
+    const TKlvEditUndoItem* Next = Source.PeekItem();
+    if (Next != nullptr && Next->GetChangeReason() == Partner) {
+      ApplyOne(Source, StepOne);
+      ++Count;
+    }
+  }
+  return Count;
+}
+
+}  // namespace
+
+int32_t UndoStep(TKlvEditUndoList& UndoList, TKlvEditUndoList& RedoList, bool GroupUndo,
+                 const std::function<void()>& StepOne) {
+  CarryGroupBreak(UndoList, RedoList);
+  return Walk(UndoList, RedoList, GroupUndo, &IsEndMarker, StepOne);
+}
+
+int32_t RedoStep(TKlvEditUndoList& RedoList, TKlvEditUndoList& UndoList, bool GroupUndo,
+                 const std::function<void()>& StepOne) {
+  const int32_t Count = Walk(RedoList, UndoList, GroupUndo, &IsBeginMarker, StepOne);
+  CarryGroupBreak(RedoList, UndoList);
+  return Count;
+}
+
+}  // namespace klv::editor

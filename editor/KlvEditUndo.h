@@ -1,0 +1,153 @@
+// Undo and redo lists of the edit control. Every text change is recorded as an item
+// (kind, where it began and ended, the selection mode, the text needed to reverse it);
+// items recorded inside one block share a change number and are undone together.
+// The undo list also remembers the save point, which gives the control its modified
+// state.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/Component.h"
+#include "classlib/Events.h"
+#include "editor/KlvEditTypes.h"
+
+enum TKlvUndoReason : uint8_t {
+  urInsert = 0,
+  urPaste = 1,
+  urDragDropInsert = 2,
+  urDeleteAfterCursor = 3,
+  urDelete = 4,
+  urLineBreak = 5,
+  urIndent = 6,
+  urUnindent = 7,
+  urSilentDelete = 8,
+  urSilentDeleteAfterCursor = 9,
+  urAutoCompleteBegin = 10,
+  urAutoCompleteEnd = 11,
+  urPasteBegin = 12,
+  urPasteEnd = 13,
+  urSpecial1Begin = 14,
+  urSpecial1End = 15,
+  urSpecial2Begin = 16,
+  urSpecial2End = 17,
+  urCaret = 18,
+  urSelection = 19,
+  urNothing = 20,
+  urGroupBreak = 21,
+  urDeleteAll = 22,
+  urWhiteSpaceAdd = 25,
+};
+
+class TKlvEditUndoItem : public TPersistent {
+  KLV_CLASS(TKlvEditUndoItem, TPersistent)
+ public:
+  TKlvEditUndoItem() = default;
+  // From another undo item copies all six fields; anything else goes to the base.
+  void Assign(TPersistent* Source) override;
+
+  TKlvUndoReason FChangeReason = urInsert;
+  TKlvSelectionMode FChangeSelMode = smNormal;
+  TBufferCoord FChangeStartPos;
+  TBufferCoord FChangeEndPos;
+  std::string FChangeStr;
+  uint32_t FChangeNumber = 0;
+
+  TKlvUndoReason GetChangeReason() const { return FChangeReason; }
+  TKlvSelectionMode GetChangeSelMode() const { return FChangeSelMode; }
+  const TBufferCoord& GetChangeStartPos() const { return FChangeStartPos; }
+  const TBufferCoord& GetChangeEndPos() const { return FChangeEndPos; }
+  const std::string& GetChangeStr() const { return FChangeStr; }
+  uint32_t GetChangeNumber() const { return FChangeNumber; }
+};
+
+class TKlvEditUndoList : public TPersistent {
+  KLV_CLASS(TKlvEditUndoList, TPersistent)
+ public:
+  TKlvEditUndoList();
+  ~TKlvEditUndoList() override;
+  TKlvEditUndoList(const TKlvEditUndoList&) = delete;
+  TKlvEditUndoList& operator=(const TKlvEditUndoList&) = delete;
+
+  // From another undo list: its items and counters, not its save point nor handler.
+  void Assign(TPersistent* Source) override;
+
+  // Records a change unless locked. Inside a block the item takes the block's
+  // number; otherwise it takes the next number, which then advances.
+  void AddChange(TKlvUndoReason AReason, const TBufferCoord& AStart, const TBufferCoord& AEnd,
+                 const std::string& ChangeText, TKlvSelectionMode SelMode);
+  void BeginBlock();
+  void EndBlock();
+  void Clear();
+  bool CanUndo() const { return !FItems.empty(); }
+  int32_t ItemCount() const { return static_cast<int32_t>(FItems.size()); }
+  void Lock() { ++FLockCount; }
+  void Unlock() {
+    if (FLockCount > 0) --FLockCount;
+  }
+  bool IsLocked() const { return FLockCount > 0; }
+  // Newest item, or nullptr. The list keeps it.
+  TKlvEditUndoItem* PeekItem() const;
+  // Removes the newest item and hands it to the caller, or nullptr.
+  std::unique_ptr<TKlvEditUndoItem> PopItem();
+  // Appends Item (nullptr is ignored), trims to the maximum, and reports the
+  // addition unless the item is a group break.
+  void PushItem(std::unique_ptr<TKlvEditUndoItem> Item);
+  TKlvUndoReason LastChangeReason() const;
+  // Adds a group break unless the newest item already is one.
+  void AddGroupBreak();
+
+  int32_t GetMaxUndoActions() const { return FMaxUndoActions; }
+  void SetMaxUndoActions(int32_t Value);
+  bool GetAtSavePoint() const;
+  void SetAtSavePoint(bool Value);
+  bool GetFullUndoImpossible() const { return FFullUndoImposible; }
+  // The change number given to items while a block is open, 0 when none is. The
+  // edit control sets it for the duration of an undo or redo so that every item it
+  // moves to the other list keeps one number.
+  uint32_t GetBlockChangeNumber() const { return FBlockChangeNumber; }
+  void SetBlockChangeNumber(uint32_t Value) { FBlockChangeNumber = Value; }
+  int32_t GetBlockCount() const { return FBlockCount; }
+  uint32_t GetNextChangeNumber() const { return FNextChangeNumber; }
+  // For callers that restore a list's counters (and for tests of the wrap-around).
+  void SetNextChangeNumber(uint32_t Value) { FNextChangeNumber = Value == 0 ? 1 : Value; }
+  TKlvEditUndoItem* Item(int32_t Index) const { return FItems[static_cast<size_t>(Index)].get(); }
+
+  // Called after an item was added (group breaks excepted) or a block closed.
+  TNotifyEvent OnAddedUndo;
+
+ private:
+  void IncNextChangeNumber();
+  void TrimToMaxEntries();
+
+  uint32_t FBlockChangeNumber = 0;
+  int32_t FBlockCount = 0;
+  bool FFullUndoImposible = false;
+  std::vector<std::unique_ptr<TKlvEditUndoItem>> FItems;
+  int32_t FLockCount = 0;
+  int32_t FMaxUndoActions = 1024;
+  uint32_t FNextChangeNumber = 1;
+  // The save point: the newest item's change number when the document was saved
+  // (0 = saved while the list was empty). "No save point" is a flag of its own, so it
+  // can never be mistaken for a real change number.
+  uint32_t FSavedChangeNumber = 0;
+  bool FHasSavePoint = true;
+};
+
+namespace klv::editor {
+
+// The grouping walk of the edit control's Undo and Redo: which items of Source form
+// one user step. StepOne must take the newest item of Source, apply it and record
+// its reverse on Target; it is called once per item of the step. While the walk runs
+// Target's block change number is the first item's number (restored afterwards,
+// also on failure), so the reversed items form one group on Target. Group breaks are
+// carried across as the step requires. Returns the number of items applied.
+int32_t UndoStep(TKlvEditUndoList& UndoList, TKlvEditUndoList& RedoList, bool GroupUndo,
+                 const std::function<void()>& StepOne);
+int32_t RedoStep(TKlvEditUndoList& RedoList, TKlvEditUndoList& UndoList, bool GroupUndo,
+                 const std::function<void()>& StepOne);
+
+}  // namespace klv::editor
