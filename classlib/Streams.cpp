@@ -156,6 +156,13 @@ int OpenFile(const std::string& FileName, uint16_t Mode, uint32_t Rights, uint32
   int fd = ::open(native.c_str(), flags, static_cast<mode_t>(Rights));
   if (fd < 0) {
     Error = Win32ErrorFromErrno(errno);
+    if (errno == ENOENT) {
+      // Tell a missing folder from a missing file, as Windows does.
+      size_t slash = native.rfind('/');
+      struct stat dir;
+      if (slash != std::string::npos && slash > 0 && ::stat(native.substr(0, slash).c_str(), &dir) != 0)
+        Error = ERROR_PATH_NOT_FOUND;
+    }
     return -1;
   }
   struct stat st;

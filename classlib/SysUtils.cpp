@@ -13,151 +13,17 @@
 #include <vector>
 
 #include "classlib/Exceptions.h"
-#include "platform/win32_types.h"
+#include "platform/CodePages.h"
+#include "platform/win32_kernel.h"
 
 namespace klv::classlib {
-namespace {
 
-// The characters of Windows-1251 bytes 0x80..0xFF. The one byte without a character
-// (0x98) stands for the C1 control U+0098 so that any byte string survives a round trip.
-constexpr std::array<char16_t, 128> kHigh = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // C0
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
-    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // E0
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-};
-
-char32_t CharOf(uint8_t B) { return B < 0x80 ? B : kHigh[B - 0x80]; }
-
-// Byte for a character, -1 when Windows-1251 has none.
-int ByteOf(char32_t C) {
-  if (C < 0x80) return static_cast<int>(C);
-  if (C >= 0x0410 && C <= 0x044F) return static_cast<int>(C - 0x0410 + 0xC0);
-  for (int i = 0; i < 0x40; ++i)
-    if (kHigh[i] == C) return 0x80 + i;
-  return -1;
-}
-
-char32_t UpperOf(char32_t C) {
-  if (C >= 'a' && C <= 'z') return C - 0x20;
-  if (C >= 0x0430 && C <= 0x044F) return C - 0x20;
-  if (C >= 0x0450 && C <= 0x045F) return C - 0x50;
-  if (C == 0x0491) return 0x0490;
-  return C;
-}
-char32_t LowerOf(char32_t C) {
-  if (C >= 'A' && C <= 'Z') return C + 0x20;
-  if (C >= 0x0410 && C <= 0x042F) return C + 0x20;
-  if (C >= 0x0400 && C <= 0x040F) return C + 0x50;
-  if (C == 0x0490) return 0x0491;
-  return C;
-}
-
-struct Tables {
-  std::array<uint8_t, 256> Upper{}, Lower{};
-  std::array<uint16_t, 256> Weight{};  // primary sort weight of the upper-case form
-  Tables() {
-    // The Cyrillic letters of the code page in sort order (upper case).
-    static const char16_t kOrder[] = {
-        0x0410, 0x0411, 0x0412, 0x0413, 0x0490, 0x0403, 0x0414, 0x0402, 0x0415, 0x0401,
-        0x0404, 0x0416, 0x0417, 0x0405, 0x0418, 0x0406, 0x0407, 0x0419, 0x0408, 0x041A,
-        0x040C, 0x041B, 0x0409, 0x041C, 0x041D, 0x040A, 0x041E, 0x041F, 0x0420, 0x0421,
-        0x0422, 0x040B, 0x0423, 0x040E, 0x0424, 0x0425, 0x0426, 0x0427, 0x040F, 0x0428,
-        0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F};
-    for (int b = 0; b < 256; ++b) {
-      char32_t c = CharOf(static_cast<uint8_t>(b));
-      int u = ByteOf(UpperOf(c)), l = ByteOf(LowerOf(c));
-      Upper[b] = static_cast<uint8_t>(u < 0 ? b : u);
-      Lower[b] = static_cast<uint8_t>(l < 0 ? b : l);
-    }
-    for (int b = 0; b < 256; ++b) {
-      uint8_t u = Upper[b];
-      char32_t c = CharOf(u);
-      uint16_t w = u;  // symbols: byte order, below everything else
-      if (u >= '0' && u <= '9') {
-        w = static_cast<uint16_t>(0x200 + (u - '0'));
-      } else if (u >= 'A' && u <= 'Z') {
-        w = static_cast<uint16_t>(0x300 + (u - 'A'));
-      } else {
-        for (size_t i = 0; i < std::size(kOrder); ++i)
-          if (kOrder[i] == c) w = static_cast<uint16_t>(0x400 + i);
-      }
-      Weight[b] = w;
-    }
-  }
-};
-
-const Tables& T() {
-  static const Tables t;
-  return t;
-}
-
-// Decodes one UTF-8 character; returns false on malformed input.
-bool NextUtf8(std::string_view S, size_t& I, char32_t& C) {
-  auto b = static_cast<uint8_t>(S[I]);
-  int n;
-  if (b < 0x80) { C = b; ++I; return true; }
-  if ((b & 0xE0) == 0xC0) { C = b & 0x1F; n = 1; }
-  else if ((b & 0xF0) == 0xE0) { C = b & 0x0F; n = 2; }
-  else if ((b & 0xF8) == 0xF0) { C = b & 0x07; n = 3; }
-  else return false;
-  for (int k = 1; k <= n; ++k) {
-    if (I + k >= S.size()) return false;
-    auto t = static_cast<uint8_t>(S[I + k]);
-    if ((t & 0xC0) != 0x80) return false;
-    C = (C << 6) | (t & 0x3F);
-  }
-  static const char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (C < kMin[n] || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) return false;
-  I += n + 1;
-  return true;
-}
-
-void AppendUtf8(std::string& Out, char32_t C) {
-  if (C < 0x80) {
-    Out += static_cast<char>(C);
-  } else if (C < 0x800) {
-    Out += static_cast<char>(0xC0 | (C >> 6));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else {
-    Out += static_cast<char>(0xE0 | (C >> 12));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  }
-}
-
-}  // namespace
-
-std::string Cp1251ToUtf8(std::string_view Text) {
-  std::string r;
-  r.reserve(Text.size());
-  for (char ch : Text) AppendUtf8(r, CharOf(static_cast<uint8_t>(ch)));
-  return r;
-}
+std::string Cp1251ToUtf8(std::string_view Text) { return klv::platform::Cp1251ToUtf8(Text); }
 
 bool Utf8ToCp1251(std::string_view Utf8, std::string& Out) {
-  std::string r;
-  r.reserve(Utf8.size());
-  for (size_t i = 0; i < Utf8.size();) {
-    char32_t c;
-    if (!NextUtf8(Utf8, i, c)) return false;
-    int b = ByteOf(c);
-    if (b < 0) return false;
-    r += static_cast<char>(b);
-  }
-  Out = std::move(r);
+  auto r = klv::platform::Utf8ToCp1251(Utf8);
+  if (!r) return false;
+  Out = std::move(*r);
   return true;
 }
 
@@ -202,20 +68,23 @@ uint32_t Win32ErrorFromErrno(int E) {
 
 }  // namespace klv::classlib
 
-using namespace klv::classlib;
+using klv::classlib::Win32ErrorFromErrno;
+using klv::classlib::Win32ErrorMessage;
+using klv::classlib::Cp1251ToUtf8;
+using klv::classlib::FromNativeFileName;
 
 std::string Cp1251(std::string_view Utf8) {
+  if (auto r = klv::platform::Utf8ToCp1251(Utf8)) return std::move(*r);
+  // Some character does not fit: convert one UTF-8 sequence at a time, '?' for each
+  // one that fails.
   std::string r;
-  r.reserve(Utf8.size());
   for (size_t i = 0; i < Utf8.size();) {
-    char32_t c;
-    if (!NextUtf8(Utf8, i, c)) {
-      r += '?';
-      ++i;
-      continue;
-    }
-    int b = ByteOf(c);
-    r += b < 0 ? '?' : static_cast<char>(b);
+    auto b = static_cast<uint8_t>(Utf8[i]);
+    size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    n = std::min(n, Utf8.size() - i);
+    auto one = klv::platform::Utf8ToCp1251(Utf8.substr(i, n));
+    r += one ? *one : std::string("?");
+    i += n;
   }
   return r;
 }
@@ -368,48 +237,26 @@ int32_t CompareText(const std::string& S1, const std::string& S2) {
 
 bool SameText(const std::string& S1, const std::string& S2) { return CompareText(S1, S2) == 0; }
 
-char AnsiUpperChar(char C) { return static_cast<char>(T().Upper[static_cast<uint8_t>(C)]); }
-char AnsiLowerChar(char C) { return static_cast<char>(T().Lower[static_cast<uint8_t>(C)]); }
-
-std::string AnsiUpperCase(const std::string& S) {
-  const auto& u = T().Upper;
-  std::string r = S;
-  for (char& c : r) c = static_cast<char>(u[static_cast<uint8_t>(c)]);
-  return r;
-}
-
-std::string AnsiLowerCase(const std::string& S) {
-  const auto& l = T().Lower;
-  std::string r = S;
-  for (char& c : r) c = static_cast<char>(l[static_cast<uint8_t>(c)]);
-  return r;
-}
+char AnsiUpperChar(char C) { return static_cast<char>(klv::platform::Cp1251Upper(static_cast<unsigned char>(C))); }
+char AnsiLowerChar(char C) { return static_cast<char>(klv::platform::Cp1251Lower(static_cast<unsigned char>(C))); }
+std::string AnsiUpperCase(const std::string& S) { return klv::platform::Cp1251UpperCase(S); }
+std::string AnsiLowerCase(const std::string& S) { return klv::platform::Cp1251LowerCase(S); }
 
 namespace {
-int Collate(const std::string& S1, const std::string& S2, bool CaseSensitive) {
-  const Tables& t = T();
-  size_t n = std::min(S1.size(), S2.size());
-  for (size_t i = 0; i < n; ++i) {
-    uint16_t a = t.Weight[static_cast<uint8_t>(S1[i])], b = t.Weight[static_cast<uint8_t>(S2[i])];
-    if (a != b) return a < b ? -1 : 1;
+int Collate(const std::string& S1, const std::string& S2, DWORD Flags) {
+  if (S1.size() > INT_MAX || S2.size() > INT_MAX) {  // beyond what CompareString takes
+    int32_t c = CompareStr(S1, S2);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
   }
-  if (S1.size() != S2.size()) return S1.size() < S2.size() ? -1 : 1;
-  if (!CaseSensitive) return 0;
-  // Same letters: the first difference in case decides, lower case first.
-  for (size_t i = 0; i < n; ++i) {
-    auto a = static_cast<uint8_t>(S1[i]), b = static_cast<uint8_t>(S2[i]);
-    if (a == b) continue;
-    bool aLower = t.Upper[a] != a, bLower = t.Upper[b] != b;
-    if (aLower != bLower) return aLower ? -1 : 1;
-    return a < b ? -1 : 1;
-  }
-  return 0;
+  int r = CompareString(LOCALE_USER_DEFAULT, Flags, S1.data(), static_cast<int>(S1.size()), S2.data(),
+                        static_cast<int>(S2.size()));
+  return r - CSTR_EQUAL;
 }
 }  // namespace
 
-int32_t AnsiCompareStr(const std::string& S1, const std::string& S2) { return Collate(S1, S2, true); }
-int32_t AnsiCompareText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, false); }
-bool AnsiSameText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, false) == 0; }
+int32_t AnsiCompareStr(const std::string& S1, const std::string& S2) { return Collate(S1, S2, 0); }
+int32_t AnsiCompareText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, NORM_IGNORECASE); }
+bool AnsiSameText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, NORM_IGNORECASE) == 0; }
 bool AnsiSameStr(const std::string& S1, const std::string& S2) { return S1 == S2; }
 
 int32_t Pos(const std::string& Sub, const std::string& S) {

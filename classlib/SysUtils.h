@@ -64,12 +64,12 @@ int32_t CompareStr(const std::string& S1, const std::string& S2);   // byte orde
 int32_t CompareText(const std::string& S1, const std::string& S2);  // ASCII case folded
 bool SameText(const std::string& S1, const std::string& S2);
 
-// Windows-1251 aware forms: the Cyrillic letters (including Ё/ё and the other letters of
-// the code page) change case, and comparison sorts by the alphabet: punctuation and
-// other symbols first (in byte order), then digits, then Latin letters, then Cyrillic
-// letters in Russian alphabetical order with Ё right after Е (the further Cyrillic
-// letters of the code page follow the Russian letter they are built on). Upper and lower
-// case differ only when the texts are otherwise equal, lower case first.
+// Windows-1251 aware forms (the platform's case tables and collation): the Cyrillic
+// letters (Ё/ё and the other letters of the code page too) change case, and comparison
+// sorts by the alphabet: symbols first, then digits, then Latin letters, then Cyrillic
+// letters in Russian alphabetical order. Ё sorts with Е: "ёж" and "еж" differ only at
+// the accent level (Е first), so "ёа" < "еб". Case decides last (lower case first), and
+// not at all in the ...Text forms. Results are -1, 0 or 1.
 std::string AnsiUpperCase(const std::string& S);
 std::string AnsiLowerCase(const std::string& S);
 int32_t AnsiCompareStr(const std::string& S1, const std::string& S2);
