@@ -1,0 +1,1323 @@
+// The x11 display backend (Xlib): one X window per top-level or popup window, X input
+// turned into the window layer's input entry points, the CLIPBOARD selection, cursors,
+// and the keyboard group followed as the active keyboard layout.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Keyboard.h"
+#include "platform/Surface.h"
+#include "platform/backend/Backend.h"
+#include "platform/backend/x11/X11Keys.h"
+
+// Xlib last: its macros (None, Bool, Status ...) must not reach our headers.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+// X.h names a query class CursorShape; ours is the enum of cursor shapes.
+#undef CursorShape
+
+namespace klv::platform {
+namespace {
+
+// How long we wait for another program to hand over the clipboard.
+constexpr int kClipboardTimeoutMs = 1500;
+
+std::atomic<bool> gDebug{false};
+
+int OnXError(Display* dpy, XErrorEvent* e) {
+  // Windows and selections may vanish under us (another program quits, a window is
+  // destroyed while events for it are queued): such errors are expected and harmless.
+  if (gDebug.load()) {
+    char text[256] = {};
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "kelvora x11: %s (request %d.%d, resource 0x%lx)\n", text,
+                 e->request_code, e->minor_code, e->resourceid);
+  }
+  return 0;
+}
+
+struct Atoms {
+  Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmWindowType,
+      typeNormal, typeDialog, typeUtility, typePopupMenu, netWmState, stateAbove,
+      stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard, targets, text, timestamp,
+      incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
+      netSupportingWmCheck, atomPair, multiple;
+};
+
+class X11Backend;
+std::atomic<X11Backend*> gInstance{nullptr};
+
+class X11Backend final : public Backend {
+ public:
+  X11Backend(Display* dpy) : dpy_(dpy) {}
+  ~X11Backend() override;
+
+  bool Init(std::string& error);
+
+  const char* Name() const override { return "x11"; }
+  SIZE ScreenSize() override;
+  RECT WorkArea() override;
+  bool CreateNativeWindow(const NativeWindowInfo& info, std::string& error) override;
+  void DestroyNativeWindow(HWND hwnd) override;
+  void MoveNativeWindow(HWND hwnd, const RECT& rect) override;
+  void ShowNativeWindow(HWND hwnd, bool show, bool activate) override;
+  void SetNativeTitle(HWND hwnd, const std::string& utf8) override;
+  void RestackNativeWindow(HWND hwnd, HWND above) override;
+  void SetNativeTopmost(HWND hwnd, bool topmost) override;
+  void ActivateNativeWindow(HWND hwnd) override;
+  bool BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) override;
+  void Present(HWND hwnd, const Surface& surface, const RECT& dirty) override;
+  void SetCursorShape(HWND hwnd, CursorShape shape, const CustomCursor* custom) override;
+  POINT GetCursorPos() override;
+  void SetCursorPos(POINT screenPt) override;
+  void GrabPointer(HWND hwnd) override;
+  bool SetClipboardText(const std::string& utf8) override;
+  bool GetClipboardText(std::string& utf8) override;
+  bool WaitAndDispatch(int timeoutMs) override;
+  void Wake() override;
+  void Beep(unsigned type) override;
+
+  // The program switched layouts itself: follow with the X keyboard group.
+  void FollowProgramLayout(HKL now);
+
+ private:
+  struct Win {
+    Window xwin = 0;
+    RECT rect{0, 0, 0, 0};
+    bool popup = false;
+    bool noActivate = false;
+    bool wantMapped = false;   // we asked for it to be shown
+    bool mapped = false;       // the server says it is
+    bool minimized = false;    // the window manager iconified it
+    bool focusOnMap = false;   // activate once mapped (no window manager to do it)
+    bool topmost = false;
+    Cursor customCursor = 0;
+  };
+
+  Window XWindowOf(HWND hwnd);
+  HWND HwndOf(Window w);
+  void Dispatch(XEvent& ev);
+  void DispatchKey(XKeyEvent& ev, bool down);
+  void DispatchButton(XButtonEvent& ev, bool down);
+  void ServeSelection(const XSelectionRequestEvent& req);
+  bool ConvertTarget(Atom target, Window requestor, Atom property, const std::string& text);
+  bool ReceiveSelection(Atom target, std::string& out);
+  bool WaitClipboardEvent(int type, XEvent& out, int timeoutMs);
+  void SetWmState(Window w, Atom state, bool on, bool mapped);
+  void FocusWindow(Window w);
+  bool HaveWindowManager();
+  void ReadKeyboardGroups();
+  void GroupChanged(int group);
+  Cursor ShapeCursor(CursorShape shape);
+  void Flush() { XFlush(dpy_); }
+
+  Display* dpy_;
+  int screen_ = 0;
+  Window root_ = 0;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  Colormap colormap_ = 0;
+  GC gc_ = nullptr;
+  Window clipWin_ = 0;
+  int wakeFd_ = -1;
+  Atoms a_{};
+  int xkbEventBase_ = -1;
+  unsigned numLockMask_ = 0;
+
+  std::mutex mu_;  // guards everything below
+  std::unordered_map<HWND, Win> wins_;
+  std::unordered_map<Window, HWND> byX_;
+  Time lastTime_ = CurrentTime;
+  int group_ = 0;
+  std::vector<uintptr_t> groupLayouts_;
+  Cursor cursors_[int(CursorShape::Custom) + 1] = {};
+  bool ownClipboard_ = false;
+  std::string clipText_;
+  // Selection replies and property changes for clipWin_ taken off the queue by the event
+  // pump while another thread waits for them in GetClipboardText.
+  std::deque<XEvent> clipEvents_;
+};
+
+void OnLayoutChange(HKL now, HKL before, bool byProgram) {
+  (void)before;
+  if (!byProgram) return;
+  if (X11Backend* b = gInstance.load()) b->FollowProgramLayout(now);
+}
+
+bool X11Backend::Init(std::string& error) {
+  gDebug.store(std::getenv("KLV_X11_DEBUG") != nullptr);
+  XSetErrorHandler(&OnXError);
+  screen_ = DefaultScreen(dpy_);
+  root_ = RootWindow(dpy_, screen_);
+  visual_ = DefaultVisual(dpy_, screen_);
+  depth_ = DefaultDepth(dpy_, screen_);
+  colormap_ = DefaultColormap(dpy_, screen_);
+  if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
+    error = "the X display has no true-colour visual";
+    return false;
+  }
+  gc_ = XCreateGC(dpy_, root_, 0, nullptr);
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd_ < 0) {
+    error = std::string("cannot create the wake-up descriptor: ") + std::strerror(errno);
+    return false;
+  }
+
+  struct {
+    Atom* atom;
+    const char* name;
+  } names[] = {
+      {&a_.wmProtocols, "WM_PROTOCOLS"},
+      {&a_.wmDeleteWindow, "WM_DELETE_WINDOW"},
+      {&a_.netWmPing, "_NET_WM_PING"},
+      {&a_.netWmName, "_NET_WM_NAME"},
+      {&a_.utf8String, "UTF8_STRING"},
+      {&a_.netWmWindowType, "_NET_WM_WINDOW_TYPE"},
+      {&a_.typeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+      {&a_.typeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+      {&a_.typeUtility, "_NET_WM_WINDOW_TYPE_UTILITY"},
+      {&a_.typePopupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
+      {&a_.netWmState, "_NET_WM_STATE"},
+      {&a_.stateAbove, "_NET_WM_STATE_ABOVE"},
+      {&a_.stateSkipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
+      {&a_.stateSkipPager, "_NET_WM_STATE_SKIP_PAGER"},
+      {&a_.motifWmHints, "_MOTIF_WM_HINTS"},
+      {&a_.clipboard, "CLIPBOARD"},
+      {&a_.targets, "TARGETS"},
+      {&a_.text, "TEXT"},
+      {&a_.timestamp, "TIMESTAMP"},
+      {&a_.incr, "INCR"},
+      {&a_.klvSelection, "KLV_SELECTION"},
+      {&a_.netActiveWindow, "_NET_ACTIVE_WINDOW"},
+      {&a_.netWorkarea, "_NET_WORKAREA"},
+      {&a_.netWmMoveresize, "_NET_WM_MOVERESIZE"},
+      {&a_.netWmPid, "_NET_WM_PID"},
+      {&a_.netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
+      {&a_.atomPair, "ATOM_PAIR"},
+      {&a_.multiple, "MULTIPLE"},
+  };
+  for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
+
+  // An unmapped window that owns and receives selections.
+  XSetWindowAttributes attrs{};
+  attrs.event_mask = PropertyChangeMask;
+  clipWin_ = XCreateWindow(dpy_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                           CopyFromParent, CWEventMask, &attrs);
+
+  // The keyboard: detectable auto-repeat (repeats come as presses only), group changes.
+  int opcode = 0, errorBase = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (XkbQueryExtension(dpy_, &opcode, &xkbEventBase_, &errorBase, &major, &minor)) {
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(dpy_, True, &supported);
+    XkbSelectEventDetails(dpy_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
+                          XkbGroupStateMask);
+    XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                    XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+    numLockMask_ = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
+    ReadKeyboardGroups();
+  } else {
+    xkbEventBase_ = -1;
+  }
+  gInstance.store(this);
+  AddLayoutChangeHook(&OnLayoutChange);
+  Flush();
+  return true;
+}
+
+X11Backend::~X11Backend() {
+  RemoveLayoutChangeHook(&OnLayoutChange);
+  X11Backend* self = this;
+  gInstance.compare_exchange_strong(self, nullptr);
+  if (dpy_) {
+    for (Cursor c : cursors_)
+      if (c) XFreeCursor(dpy_, c);
+    for (auto& [hwnd, w] : wins_) {
+      if (w.customCursor) XFreeCursor(dpy_, w.customCursor);
+      XDestroyWindow(dpy_, w.xwin);
+    }
+    if (clipWin_) XDestroyWindow(dpy_, clipWin_);
+    if (gc_) XFreeGC(dpy_, gc_);
+    XCloseDisplay(dpy_);
+  }
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+// ---- keyboard groups -------------------------------------------------------------------
+
+void X11Backend::ReadKeyboardGroups() {
+  // The letter keys, found by their first-group keysyms.
+  static constexpr KeySym kLetters[] = {XK_q, XK_w, XK_e, XK_r, XK_t, XK_y, XK_u, XK_i,
+                                        XK_o, XK_p, XK_a, XK_s, XK_d, XK_f, XK_g, XK_h,
+                                        XK_j, XK_k, XK_l, XK_z, XK_x, XK_c, XK_v, XK_b,
+                                        XK_n, XK_m};
+  std::vector<KeyCode> codes;
+  for (KeySym ks : kLetters) {
+    KeyCode kc = XKeysymToKeycode(dpy_, ks);
+    if (kc) codes.push_back(kc);
+  }
+  if (codes.empty()) {
+    // No Latin letters anywhere: the main block by its standard key codes (Q is 24).
+    for (int kc = 24; kc <= 58; ++kc) codes.push_back(KeyCode(kc));
+  }
+  int groups = 1;
+  if (XkbDescPtr desc = XkbGetMap(dpy_, XkbKeySymsMask, XkbUseCoreKbd)) {
+    groups = std::max(1, int(XkbKeyNumGroups(desc, codes.front())));
+    XkbFreeKeyboard(desc, 0, True);
+  }
+  std::vector<uintptr_t> layouts;
+  for (int g = 0; g < groups && g < XkbNumKbdGroups; ++g) {
+    std::vector<unsigned long> syms;
+    for (KeyCode kc : codes) syms.push_back(XkbKeycodeToKeysym(dpy_, kc, g, 0));
+    layouts.push_back(x11::LayoutFromKeysyms(syms.data(), int(syms.size())));
+  }
+  XkbStateRec state{};
+  int group = 0;
+  if (XkbGetState(dpy_, XkbUseCoreKbd, &state) == Success) group = state.group;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    groupLayouts_ = layouts;
+  }
+  std::vector<HKL> list;
+  for (uintptr_t id : layouts) list.push_back(LayoutHandle(id));
+  SetSystemKeyboardLayouts(list.data(), int(list.size()));
+  GroupChanged(group);
+}
+
+void X11Backend::GroupChanged(int group) {
+  uintptr_t layout = kLayoutUS;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    group_ = group;
+    if (group >= 0 && size_t(group) < groupLayouts_.size()) layout = groupLayouts_[size_t(group)];
+  }
+  SetSystemKeyboardLayout(LayoutHandle(layout));
+}
+
+void X11Backend::FollowProgramLayout(HKL now) {
+  uintptr_t id = reinterpret_cast<uintptr_t>(now);
+  int target = -1;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (size_t(group_) < groupLayouts_.size() && groupLayouts_[size_t(group_)] == id) return;
+    for (size_t g = 0; g < groupLayouts_.size(); ++g) {
+      if (groupLayouts_[g] == id) {
+        target = int(g);
+        break;
+      }
+    }
+  }
+  // A layout the X keyboard has no group for stays ours alone.
+  if (target < 0 || xkbEventBase_ < 0) return;
+  XkbLockGroup(dpy_, XkbUseCoreKbd, unsigned(target));
+  Flush();
+}
+
+// ---- screen ----------------------------------------------------------------------------
+
+SIZE X11Backend::ScreenSize() {
+  return SIZE{DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
+}
+
+RECT X11Backend::WorkArea() {
+  SIZE s = ScreenSize();
+  RECT r{0, 0, s.cx, s.cy};
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, root_, a_.netWorkarea, 0, 4, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    if (type == XA_CARDINAL && format == 32 && count >= 4) {
+      const long* v = reinterpret_cast<const long*>(data);
+      RECT w{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
+      if (w.right > w.left && w.bottom > w.top) r = w;
+    }
+    XFree(data);
+  }
+  return r;
+}
+
+// ---- windows ---------------------------------------------------------------------------
+
+Window X11Backend::XWindowOf(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = wins_.find(hwnd);
+  return it == wins_.end() ? 0 : it->second.xwin;
+}
+
+HWND X11Backend::HwndOf(Window w) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = byX_.find(w);
+  return it == byX_.end() ? nullptr : it->second;
+}
+
+bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& error) {
+  int width = std::max(1, int(info.rect.right - info.rect.left));
+  int height = std::max(1, int(info.rect.bottom - info.rect.top));
+  XSetWindowAttributes attrs{};
+  attrs.background_pixmap = 0;  // None: we paint everything, no flash of background
+  attrs.bit_gravity = NorthWestGravity;
+  attrs.colormap = colormap_;
+  attrs.override_redirect = info.popup ? True : False;
+  attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                     ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                     LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+  attrs.border_pixel = 0;
+  Window w = XCreateWindow(dpy_, root_, info.rect.left, info.rect.top, unsigned(width),
+                           unsigned(height), 0, depth_, InputOutput, visual_,
+                           CWBackPixmap | CWBitGravity | CWColormap | CWOverrideRedirect |
+                               CWEventMask | CWBorderPixel,
+                           &attrs);
+  if (!w) {
+    error = "the X server refused to create a window";
+    return false;
+  }
+
+  // Tell the window manager what this window is. It draws no frame: ours is painted.
+  Atom protocols[] = {a_.wmDeleteWindow, a_.netWmPing};
+  XSetWMProtocols(dpy_, w, protocols, 2);
+  struct {
+    unsigned long flags, functions, decorations;
+    long inputMode;
+    unsigned long status;
+  } motif{2 /* decorations */, 0, 0, 0, 0};
+  XChangeProperty(dpy_, w, a_.motifWmHints, a_.motifWmHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&motif), 5);
+  Atom type = info.popup ? a_.typePopupMenu
+              : info.toolWindow ? a_.typeUtility
+              : info.owner ? a_.typeDialog
+                           : a_.typeNormal;
+  XChangeProperty(dpy_, w, a_.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+  std::vector<Atom> states;
+  if (info.topmost) states.push_back(a_.stateAbove);
+  if (info.toolWindow) {
+    states.push_back(a_.stateSkipTaskbar);
+    states.push_back(a_.stateSkipPager);
+  }
+  if (!states.empty())
+    XChangeProperty(dpy_, w, a_.netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
+  XSizeHints size{};
+  size.flags = USPosition | USSize | PPosition | PSize;
+  size.x = info.rect.left;
+  size.y = info.rect.top;
+  size.width = width;
+  size.height = height;
+  XSetWMNormalHints(dpy_, w, &size);
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = info.noActivate ? False : True;
+  hints.initial_state = NormalState;
+  XSetWMHints(dpy_, w, &hints);
+  XClassHint cls{const_cast<char*>("kelvora"), const_cast<char*>("Kelvora")};
+  XSetClassHint(dpy_, w, &cls);
+  long pid = long(getpid());
+  XChangeProperty(dpy_, w, a_.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+  if (info.owner) {
+    if (Window ow = XWindowOf(info.owner)) XSetTransientForHint(dpy_, w, ow);
+  }
+
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto old = wins_.find(info.hwnd);
+    if (old != wins_.end()) {
+      // A second native window for the same HWND replaces the first.
+      byX_.erase(old->second.xwin);
+      XDestroyWindow(dpy_, old->second.xwin);
+      wins_.erase(old);
+    }
+    Win rec;
+    rec.xwin = w;
+    rec.rect = info.rect;
+    rec.popup = info.popup;
+    rec.noActivate = info.noActivate;
+    rec.topmost = info.topmost;
+    wins_[info.hwnd] = rec;
+    byX_[w] = info.hwnd;
+  }
+  SetNativeTitle(info.hwnd, info.title);
+  Flush();
+  return true;
+}
+
+void X11Backend::DestroyNativeWindow(HWND hwnd) {
+  Window w = 0;
+  Cursor c = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end()) return;
+    w = it->second.xwin;
+    c = it->second.customCursor;
+    byX_.erase(w);
+    wins_.erase(it);
+  }
+  XDestroyWindow(dpy_, w);
+  if (c) XFreeCursor(dpy_, c);
+  Flush();
+}
+
+void X11Backend::MoveNativeWindow(HWND hwnd, const RECT& rect) {
+  Window w = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end()) return;
+    w = it->second.xwin;
+    it->second.rect = rect;
+  }
+  int width = std::max(1, int(rect.right - rect.left));
+  int height = std::max(1, int(rect.bottom - rect.top));
+  XMoveResizeWindow(dpy_, w, rect.left, rect.top, unsigned(width), unsigned(height));
+  Flush();
+}
+
+bool X11Backend::HaveWindowManager() {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool have = false;
+  if (XGetWindowProperty(dpy_, root_, a_.netSupportingWmCheck, 0, 1, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    have = type == XA_WINDOW && count == 1;
+    XFree(data);
+  }
+  return have;
+}
+
+void X11Backend::FocusWindow(Window w) {
+  if (HaveWindowManager()) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = a_.netActiveWindow;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 1;  // from an application
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      ev.xclient.data.l[1] = long(lastTime_);
+    }
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  }
+  XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
+}
+
+void X11Backend::ShowNativeWindow(HWND hwnd, bool show, bool activate) {
+  Window w = 0;
+  bool mapped = false, noActivate = false, popup = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end()) return;
+    Win& rec = it->second;
+    w = rec.xwin;
+    rec.wantMapped = show;
+    mapped = rec.mapped;
+    noActivate = rec.noActivate;
+    popup = rec.popup;
+    rec.focusOnMap = show && activate && !noActivate && !popup && !mapped;
+  }
+  if (!show) {
+    XUnmapWindow(dpy_, w);
+  } else if (activate) {
+    XMapRaised(dpy_, w);
+    if (mapped && !noActivate && !popup) FocusWindow(w);
+  } else {
+    XMapWindow(dpy_, w);
+  }
+  Flush();
+}
+
+void X11Backend::SetNativeTitle(HWND hwnd, const std::string& utf8) {
+  Window w = XWindowOf(hwnd);
+  if (!w) return;
+  XChangeProperty(dpy_, w, a_.netWmName, a_.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+  std::string latin1 = x11::Utf8ToLatin1(utf8);
+  XChangeProperty(dpy_, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(latin1.data()), int(latin1.size()));
+  Flush();
+}
+
+void X11Backend::RestackNativeWindow(HWND hwnd, HWND above) {
+  Window w = XWindowOf(hwnd);
+  if (!w) return;
+  Window sibling = above ? XWindowOf(above) : 0;
+  if (sibling) {
+    XWindowChanges ch{};
+    ch.sibling = sibling;
+    ch.stack_mode = Below;
+    XReconfigureWMWindow(dpy_, w, screen_, CWSibling | CWStackMode, &ch);
+  } else {
+    XRaiseWindow(dpy_, w);
+  }
+  Flush();
+}
+
+void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped) {
+  if (mapped) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = a_.netWmState;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = on ? 1 : 0;  // add / remove
+    ev.xclient.data.l[1] = long(state);
+    ev.xclient.data.l[3] = 1;
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    return;
+  }
+  // Not mapped yet: the window manager reads the property when it maps the window.
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Atom> states;
+  if (XGetWindowProperty(dpy_, w, a_.netWmState, 0, 32, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    const Atom* v = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i)
+      if (v[i] != state) states.push_back(v[i]);
+    XFree(data);
+  }
+  if (on) states.push_back(state);
+  XChangeProperty(dpy_, w, a_.netWmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
+}
+
+void X11Backend::SetNativeTopmost(HWND hwnd, bool topmost) {
+  Window w = 0;
+  bool mapped = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end()) return;
+    w = it->second.xwin;
+    mapped = it->second.mapped;
+    it->second.topmost = topmost;
+  }
+  SetWmState(w, a_.stateAbove, topmost, mapped);
+  if (topmost) XRaiseWindow(dpy_, w);
+  Flush();
+}
+
+void X11Backend::ActivateNativeWindow(HWND hwnd) {
+  Window w = 0;
+  bool mapped = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end() || it->second.noActivate || it->second.popup) return;
+    w = it->second.xwin;
+    mapped = it->second.mapped;
+    if (!mapped) it->second.focusOnMap = true;
+  }
+  if (mapped) {
+    XRaiseWindow(dpy_, w);
+    FocusWindow(w);
+  }
+  Flush();
+}
+
+bool X11Backend::BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) {
+  int direction = x11::MoveResizeDirection(hitTest);
+  Window w = XWindowOf(hwnd);
+  if (direction < 0 || !w || !HaveWindowManager()) return false;
+  // The window manager takes over the pointer from here.
+  XUngrabPointer(dpy_, CurrentTime);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = a_.netWmMoveresize;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = screenPt.x;
+  ev.xclient.data.l[1] = screenPt.y;
+  ev.xclient.data.l[2] = direction;
+  ev.xclient.data.l[3] = Button1;
+  ev.xclient.data.l[4] = 1;
+  XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  Flush();
+  return true;
+}
+
+// ---- drawing ---------------------------------------------------------------------------
+
+void X11Backend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
+  Window w = XWindowOf(hwnd);
+  if (!w) return;
+  int x0 = std::max<int>(0, dirty.left), y0 = std::max<int>(0, dirty.top);
+  int x1 = std::min<int>(surface.Width(), dirty.right);
+  int y1 = std::min<int>(surface.Height(), dirty.bottom);
+  if (x1 <= x0 || y1 <= y0) return;
+  int width = x1 - x0, height = y1 - y0;
+
+  XImage* img = XCreateImage(dpy_, visual_, unsigned(depth_), ZPixmap, 0, nullptr,
+                             unsigned(width), unsigned(height), 32, 0);
+  if (!img) return;
+  // Rows in our own byte order; Xlib converts if the server's differs.
+  const uint16_t probe = 1;
+  img->byte_order = *reinterpret_cast<const uint8_t*>(&probe) ? LSBFirst : MSBFirst;
+  thread_local std::vector<char> buffer;
+  buffer.resize(size_t(img->bytes_per_line) * size_t(height));
+  img->data = buffer.data();
+  bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
+                img->green_mask == 0x00FF00 && img->blue_mask == 0x0000FF;
+  if (direct) {
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(buffer.data() + size_t(y) * size_t(img->bytes_per_line),
+                  surface.Row(y0 + y) + x0, size_t(width) * 4);
+    }
+  } else {
+    // Any other true-colour layout: place each channel by the visual's masks.
+    auto place = [](uint32_t value8, unsigned long mask) -> unsigned long {
+      if (!mask) return 0;
+      int shift = __builtin_ctzl(mask);
+      int bits = __builtin_popcountl(mask);
+      unsigned long v = bits >= 8 ? (value8 << (bits - 8)) : (value8 >> (8 - bits));
+      return (v << shift) & mask;
+    };
+    for (int y = 0; y < height; ++y) {
+      const uint32_t* row = surface.Row(y0 + y) + x0;
+      for (int x = 0; x < width; ++x) {
+        uint32_t p = row[x];
+        unsigned long pixel = place((p >> 16) & 0xFF, img->red_mask) |
+                              place((p >> 8) & 0xFF, img->green_mask) |
+                              place(p & 0xFF, img->blue_mask);
+        XPutPixel(img, x, y, pixel);
+      }
+    }
+  }
+  XPutImage(dpy_, w, gc_, img, 0, 0, x0, y0, unsigned(width), unsigned(height));
+  img->data = nullptr;  // ours, not Xlib's to free
+  XDestroyImage(img);
+  Flush();
+}
+
+// ---- cursor and pointer ----------------------------------------------------------------
+
+Cursor X11Backend::ShapeCursor(CursorShape shape) {
+  int index = int(shape);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (cursors_[index]) return cursors_[index];
+  }
+  Cursor c = 0;
+  unsigned glyph = XC_left_ptr;
+  switch (shape) {
+    case CursorShape::Arrow: glyph = XC_left_ptr; break;
+    case CursorShape::IBeam: glyph = XC_xterm; break;
+    case CursorShape::Wait: glyph = XC_watch; break;
+    case CursorShape::Cross: glyph = XC_crosshair; break;
+    case CursorShape::UpArrow: glyph = XC_sb_up_arrow; break;
+    case CursorShape::SizeAll: glyph = XC_fleur; break;
+    case CursorShape::SizeNWSE: glyph = XC_bottom_right_corner; break;
+    case CursorShape::SizeNESW: glyph = XC_bottom_left_corner; break;
+    case CursorShape::SizeWE: glyph = XC_sb_h_double_arrow; break;
+    case CursorShape::SizeNS: glyph = XC_sb_v_double_arrow; break;
+    case CursorShape::No: glyph = XC_X_cursor; break;
+    case CursorShape::Hand: glyph = XC_hand2; break;
+    case CursorShape::AppStarting: glyph = XC_watch; break;
+    case CursorShape::Help: glyph = XC_question_arrow; break;
+    case CursorShape::Hidden:
+    case CursorShape::Custom: glyph = ~0u; break;
+  }
+  if (glyph != ~0u) {
+    c = XCreateFontCursor(dpy_, glyph);
+  } else {
+    // An invisible cursor: an empty one-pixel mask.
+    char zero = 0;
+    Pixmap blank = XCreateBitmapFromData(dpy_, root_, &zero, 1, 1);
+    XColor black{};
+    c = XCreatePixmapCursor(dpy_, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(dpy_, blank);
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  if (cursors_[index]) {
+    XFreeCursor(dpy_, c);
+    return cursors_[index];
+  }
+  cursors_[index] = c;
+  return c;
+}
+
+void X11Backend::SetCursorShape(HWND hwnd, CursorShape shape, const CustomCursor* custom) {
+  Window w = XWindowOf(hwnd);
+  if (!w) return;
+  Cursor c = 0;
+  if (shape == CursorShape::Custom && custom && custom->pixels && custom->width > 0 &&
+      custom->height > 0) {
+    // Two-colour approximation: opaque pixels are shown, dark ones black, light white.
+    int wdt = custom->width, hgt = custom->height, stride = (wdt + 7) / 8;
+    std::vector<char> src(size_t(stride) * size_t(hgt)), mask(src.size());
+    for (int y = 0; y < hgt; ++y) {
+      for (int x = 0; x < wdt; ++x) {
+        uint32_t p = custom->pixels[size_t(y) * size_t(wdt) + size_t(x)];
+        if ((p >> 24) < 0x80) continue;
+        int lum = int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+        size_t at = size_t(y) * size_t(stride) + size_t(x / 8);
+        mask[at] = char(mask[at] | (1 << (x % 8)));
+        if (lum < 384) src[at] = char(src[at] | (1 << (x % 8)));
+      }
+    }
+    Pixmap ps = XCreateBitmapFromData(dpy_, root_, src.data(), unsigned(wdt), unsigned(hgt));
+    Pixmap pm = XCreateBitmapFromData(dpy_, root_, mask.data(), unsigned(wdt), unsigned(hgt));
+    XColor fg{}, bg{};
+    bg.red = bg.green = bg.blue = 0xFFFF;
+    fg.flags = bg.flags = DoRed | DoGreen | DoBlue;
+    c = XCreatePixmapCursor(dpy_, ps, pm, &fg, &bg,
+                            unsigned(std::clamp<int>(custom->hotSpot.x, 0, wdt - 1)),
+                            unsigned(std::clamp<int>(custom->hotSpot.y, 0, hgt - 1)));
+    XFreePixmap(dpy_, ps);
+    XFreePixmap(dpy_, pm);
+  } else {
+    c = ShapeCursor(shape == CursorShape::Custom ? CursorShape::Arrow : shape);
+  }
+  Cursor old = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end()) {
+      if (shape == CursorShape::Custom && c) XFreeCursor(dpy_, c);
+      return;
+    }
+    old = it->second.customCursor;
+    it->second.customCursor = shape == CursorShape::Custom && custom ? c : 0;
+  }
+  XDefineCursor(dpy_, w, c);
+  if (old && old != c) XFreeCursor(dpy_, old);
+  Flush();
+}
+
+POINT X11Backend::GetCursorPos() {
+  Window rootRet = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(dpy_, root_, &rootRet, &child, &rx, &ry, &wx, &wy, &mask);
+  return POINT{rx, ry};
+}
+
+void X11Backend::SetCursorPos(POINT pt) {
+  XWarpPointer(dpy_, 0, root_, 0, 0, 0, 0, pt.x, pt.y);
+  Flush();
+}
+
+void X11Backend::GrabPointer(HWND hwnd) {
+  Window w = hwnd ? XWindowOf(hwnd) : 0;
+  if (w) {
+    XGrabPointer(dpy_, w, False,
+                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                     LeaveWindowMask,
+                 GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+  } else {
+    XUngrabPointer(dpy_, CurrentTime);
+  }
+  Flush();
+}
+
+void X11Backend::Beep(unsigned type) {
+  (void)type;
+  XBell(dpy_, 0);
+  Flush();
+}
+
+// ---- clipboard -------------------------------------------------------------------------
+
+bool X11Backend::SetClipboardText(const std::string& utf8) {
+  Time t;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    clipText_ = utf8;
+    ownClipboard_ = true;
+    t = lastTime_;
+  }
+  XSetSelectionOwner(dpy_, a_.clipboard, clipWin_, t);
+  bool owner = XGetSelectionOwner(dpy_, a_.clipboard) == clipWin_;
+  if (!owner) {
+    std::lock_guard<std::mutex> lock(mu_);
+    ownClipboard_ = false;
+    clipText_.clear();
+  }
+  Flush();
+  return owner;
+}
+
+bool X11Backend::ConvertTarget(Atom target, Window requestor, Atom property,
+                               const std::string& text) {
+  if (target == a_.targets) {
+    Atom targets[] = {a_.targets, a_.utf8String, XA_STRING, a_.text, a_.timestamp};
+    XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(targets), 5);
+    return true;
+  }
+  if (target == a_.timestamp) {
+    long t;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      t = long(lastTime_);
+    }
+    XChangeProperty(dpy_, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&t), 1);
+    return true;
+  }
+  std::string data;
+  Atom type;
+  if (target == a_.utf8String || target == a_.text) {
+    data = text;
+    type = a_.utf8String;
+  } else if (target == XA_STRING) {
+    data = x11::Utf8ToLatin1(text);
+    type = XA_STRING;
+  } else {
+    return false;
+  }
+  // Text beyond one request would need the incremental protocol, which we do not
+  // speak as the owner: refuse rather than hand over a cut-off text.
+  size_t limit = size_t(XExtendedMaxRequestSize(dpy_));
+  if (!limit) limit = size_t(XMaxRequestSize(dpy_));
+  if (data.size() + 64 > limit * 4) return false;
+  XChangeProperty(dpy_, requestor, property, type, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+  return true;
+}
+
+void X11Backend::ServeSelection(const XSelectionRequestEvent& req) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = req.requestor;
+  reply.xselection.selection = req.selection;
+  reply.xselection.target = req.target;
+  reply.xselection.time = req.time;
+  reply.xselection.property = 0;
+  std::string text;
+  bool own;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    own = ownClipboard_;
+    text = clipText_;
+  }
+  if (own && req.selection == a_.clipboard) {
+    // Old clients may pass no property: the target's name then serves as one.
+    Atom property = req.property ? req.property : req.target;
+    if (req.target == a_.multiple) {
+      // A list of (target, property) pairs; failed ones get their property set to None.
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (req.property &&
+          XGetWindowProperty(dpy_, req.requestor, req.property, 0, 1024, False, AnyPropertyType,
+                             &type, &format, &count, &after, &data) == Success &&
+          data && format == 32) {
+        Atom* pairs = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i + 1 < count; i += 2) {
+          if (!ConvertTarget(pairs[i], req.requestor, pairs[i + 1], text)) pairs[i + 1] = 0;
+        }
+        XChangeProperty(dpy_, req.requestor, req.property, a_.atomPair, 32, PropModeReplace,
+                        data, int(count));
+        reply.xselection.property = req.property;
+      }
+      if (data) XFree(data);
+    } else if (ConvertTarget(req.target, req.requestor, property, text)) {
+      reply.xselection.property = property;
+    }
+  }
+  XSendEvent(dpy_, req.requestor, False, 0, &reply);
+  Flush();
+}
+
+bool X11Backend::WaitClipboardEvent(int type, XEvent& out, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  struct Match {
+    Window w;
+    int type;
+    Atom prop;
+  } match{clipWin_, type, a_.klvSelection};
+  auto pred = [](Display*, XEvent* ev, XPointer arg) -> Bool {
+    const Match* m = reinterpret_cast<const Match*>(arg);
+    if (ev->type != m->type) return False;
+    if (ev->type == SelectionNotify) return ev->xselection.requestor == m->w;
+    if (ev->type == PropertyNotify)
+      return ev->xproperty.window == m->w && ev->xproperty.atom == m->prop &&
+             ev->xproperty.state == PropertyNewValue;
+    return False;
+  };
+  for (;;) {
+    {
+      // The event pump may have taken it off the queue on another thread.
+      std::lock_guard<std::mutex> lock(mu_);
+      for (auto it = clipEvents_.begin(); it != clipEvents_.end(); ++it) {
+        if (pred(dpy_, &*it, reinterpret_cast<XPointer>(&match))) {
+          out = *it;
+          clipEvents_.erase(it);
+          return true;
+        }
+      }
+    }
+    if (XCheckIfEvent(dpy_, &out, pred, reinterpret_cast<XPointer>(&match))) return true;
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&fd, 1, std::min(left, 20));
+  }
+}
+
+bool X11Backend::ReceiveSelection(Atom target, std::string& out) {
+  // Drop a stale reply or property change from an earlier, timed-out request.
+  XDeleteProperty(dpy_, clipWin_, a_.klvSelection);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    clipEvents_.clear();
+  }
+  XConvertSelection(dpy_, a_.clipboard, target, a_.klvSelection, clipWin_, CurrentTime);
+  Flush();
+  XEvent ev;
+  for (;;) {
+    if (!WaitClipboardEvent(SelectionNotify, ev, kClipboardTimeoutMs)) return false;
+    if (ev.xselection.target == target) break;  // an answer to this request
+  }
+  if (ev.xselection.property == 0) return false;  // the owner cannot give this target
+
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True, AnyPropertyType,
+                         &type, &format, &count, &after, &data) != Success)
+    return false;
+  std::string bytes;
+  if (type == a_.incr) {
+    // Large texts come in pieces: each new value is one piece, an empty one ends it.
+    if (data) XFree(data);
+    Flush();
+    for (;;) {
+      if (!WaitClipboardEvent(PropertyNotify, ev, kClipboardTimeoutMs)) return false;
+      data = nullptr;
+      if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True,
+                             AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+        return false;
+      Flush();
+      if (!data) return false;
+      size_t n = size_t(count) * size_t(format / 8);
+      bytes.append(reinterpret_cast<const char*>(data), n);
+      XFree(data);
+      if (n == 0) break;
+    }
+  } else {
+    if (!data) return false;
+    if (format == 8) bytes.assign(reinterpret_cast<const char*>(data), size_t(count));
+    XFree(data);
+    if (format != 8) return false;
+  }
+  out = type == XA_STRING ? x11::Latin1ToUtf8(bytes) : bytes;
+  return true;
+}
+
+bool X11Backend::GetClipboardText(std::string& utf8) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (ownClipboard_) {
+      utf8 = clipText_;
+      return true;
+    }
+  }
+  if (XGetSelectionOwner(dpy_, a_.clipboard) == 0) return false;
+  if (ReceiveSelection(a_.utf8String, utf8)) return true;
+  return ReceiveSelection(XA_STRING, utf8);
+}
+
+// ---- events ----------------------------------------------------------------------------
+
+void X11Backend::Wake() {
+  uint64_t one = 1;
+  ssize_t r = write(wakeFd_, &one, sizeof one);
+  (void)r;  // a full counter still wakes the pump
+}
+
+bool X11Backend::WaitAndDispatch(int timeoutMs) {
+  bool any = false;
+  if (XPending(dpy_) == 0) {
+    pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    poll(fds, 2, timeoutMs < 0 ? -1 : timeoutMs);
+  }
+  uint64_t count = 0;
+  if (read(wakeFd_, &count, sizeof count) == ssize_t(sizeof count)) any = true;
+  while (XPending(dpy_) > 0) {
+    XEvent ev;
+    XNextEvent(dpy_, &ev);
+    Dispatch(ev);
+    any = true;
+  }
+  return any;
+}
+
+void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
+  int group = XkbGroupForCoreState(ev.state);
+  bool groupChanged;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    lastTime_ = ev.time;
+    groupChanged = group != group_ && xkbEventBase_ >= 0;
+  }
+  if (groupChanged) GroupChanged(group);
+  // The physical key: its keysym in the first group, as the US layout names it. A key
+  // whose first group has no Latin meaning falls back to the standard key codes
+  // (evdev: scan code + 8).
+  KeySym ks = XkbKeycodeToKeysym(dpy_, KeyCode(ev.keycode), 0, 0);
+  x11::KeyInfo key = x11::KeyFromKeysym(ks, (ev.state & numLockMask_) != 0);
+  if (!key.vk && ev.keycode >= 9 && ev.keycode <= 96) {
+    UINT scan = ev.keycode - 8;
+    key.vk = MapVirtualKeyEx(scan, MAPVK_VSC_TO_VK, LayoutHandle(kLayoutUS));
+    key.scan = scan;
+    key.extended = false;
+  }
+  if (!key.vk) return;
+  input::KeyEvent(key.vk, key.scan, down, key.extended, DWORD(ev.time));
+}
+
+void X11Backend::DispatchButton(XButtonEvent& ev, bool down) {
+  HWND hwnd = HwndOf(ev.window);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    lastTime_ = ev.time;
+  }
+  POINT pt{ev.x_root, ev.y_root};
+  DWORD t = DWORD(ev.time);
+  switch (ev.button) {
+    case Button1:
+    case Button2:
+    case Button3:
+      input::MouseEvent(hwnd, pt, down ? input::MouseAction::Down : input::MouseAction::Up,
+                        int(ev.button), 0, t);
+      break;
+    case Button4:
+    case Button5:
+      if (down)
+        input::MouseEvent(hwnd, pt, input::MouseAction::Wheel, 0,
+                          ev.button == Button4 ? 120 : -120, t);
+      break;
+    case 6:
+    case 7:
+      if (down)
+        input::MouseEvent(hwnd, pt, input::MouseAction::HWheel, 0, ev.button == 7 ? 120 : -120,
+                          t);
+      break;
+    case 8:
+    case 9:
+      input::MouseEvent(hwnd, pt, down ? input::MouseAction::Down : input::MouseAction::Up,
+                        ev.button == 8 ? 4 : 5, 0, t);
+      break;
+    default:
+      break;
+  }
+}
+
+void X11Backend::Dispatch(XEvent& ev) {
+  if (xkbEventBase_ >= 0 && ev.type == xkbEventBase_) {
+    const XkbAnyEvent& any = reinterpret_cast<const XkbAnyEvent&>(ev);
+    if (any.xkb_type == XkbStateNotify) {
+      const XkbStateNotifyEvent& st = reinterpret_cast<const XkbStateNotifyEvent&>(ev);
+      if (st.changed & XkbGroupStateMask) GroupChanged(st.group);
+    } else if (any.xkb_type == XkbNewKeyboardNotify || any.xkb_type == XkbMapNotify) {
+      XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&ev));
+      numLockMask_ = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
+      ReadKeyboardGroups();
+    }
+    return;
+  }
+  if (ev.xany.window == clipWin_) {
+    switch (ev.type) {
+      case SelectionRequest:
+        ServeSelection(ev.xselectionrequest);
+        break;
+      case SelectionClear: {
+        bool was;
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          was = ownClipboard_;
+          ownClipboard_ = false;
+          clipText_.clear();
+        }
+        if (was) input::NativeClipboardChanged();
+        break;
+      }
+      case SelectionNotify:
+      case PropertyNotify: {
+        // A reply someone is waiting for in GetClipboardText on another thread.
+        std::lock_guard<std::mutex> lock(mu_);
+        if (clipEvents_.size() < 64) clipEvents_.push_back(ev);
+        break;
+      }
+      default:
+        break;
+    }
+    return;
+  }
+  if (ev.type == MappingNotify) {
+    XRefreshKeyboardMapping(&ev.xmapping);
+    return;
+  }
+  HWND hwnd = HwndOf(ev.xany.window);
+  if (!hwnd) return;
+  switch (ev.type) {
+    case Expose: {
+      RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+             ev.xexpose.y + ev.xexpose.height};
+      input::ExposeEvent(hwnd, r);
+      break;
+    }
+    case ConfigureNotify: {
+      int x = 0, y = 0;
+      Window child = 0;
+      XTranslateCoordinates(dpy_, ev.xconfigure.window, root_, 0, 0, &x, &y, &child);
+      RECT r{x, y, x + ev.xconfigure.width, y + ev.xconfigure.height};
+      bool changed = false;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        auto it = wins_.find(hwnd);
+        if (it != wins_.end()) {
+          RECT& old = it->second.rect;
+          changed = old.left != r.left || old.top != r.top || old.right != r.right ||
+                    old.bottom != r.bottom;
+          old = r;
+        }
+      }
+      if (changed) input::ConfigureEvent(hwnd, r);
+      break;
+    }
+    case MapNotify: {
+      bool focus = false, wasMinimized = false;
+      Window w = ev.xmap.window;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        auto it = wins_.find(hwnd);
+        if (it == wins_.end()) break;
+        it->second.mapped = true;
+        focus = it->second.focusOnMap;
+        it->second.focusOnMap = false;
+        wasMinimized = it->second.minimized;
+        it->second.minimized = false;
+      }
+      if (focus) FocusWindow(w);
+      if (wasMinimized) input::StateEvent(hwnd, true, false);
+      break;
+    }
+    case UnmapNotify: {
+      bool iconified = false;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        auto it = wins_.find(hwnd);
+        if (it == wins_.end()) break;
+        it->second.mapped = false;
+        // Unmapped although we want it shown: the window manager minimized it.
+        iconified = it->second.wantMapped && !it->second.popup;
+        it->second.minimized = iconified;
+      }
+      if (iconified) input::StateEvent(hwnd, false, true);
+      break;
+    }
+    case KeyPress:
+      DispatchKey(ev.xkey, true);
+      break;
+    case KeyRelease:
+      DispatchKey(ev.xkey, false);
+      break;
+    case ButtonPress:
+      DispatchButton(ev.xbutton, true);
+      break;
+    case ButtonRelease:
+      DispatchButton(ev.xbutton, false);
+      break;
+    case MotionNotify: {
+      // Only the latest position of a burst matters.
+      XEvent next;
+      while (XCheckTypedWindowEvent(dpy_, ev.xmotion.window, MotionNotify, &next)) ev = next;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        lastTime_ = ev.xmotion.time;
+      }
+      input::MouseEvent(hwnd, POINT{ev.xmotion.x_root, ev.xmotion.y_root},
+                        input::MouseAction::Move, 0, 0, DWORD(ev.xmotion.time));
+      break;
+    }
+    case EnterNotify:
+      input::MouseEvent(hwnd, POINT{ev.xcrossing.x_root, ev.xcrossing.y_root},
+                        input::MouseAction::Move, 0, 0, DWORD(ev.xcrossing.time));
+      break;
+    case LeaveNotify:
+      if (ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior)
+        input::MouseEvent(nullptr, POINT{ev.xcrossing.x_root, ev.xcrossing.y_root},
+                          input::MouseAction::Leave, 0, 0, DWORD(ev.xcrossing.time));
+      break;
+    case FocusIn:
+    case FocusOut:
+      // Focus moving between a window and its own parts, or to the pointer's window while
+      // the focus is on the root, is not activation.
+      if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior ||
+          ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab)
+        break;
+      input::FocusEvent(hwnd, ev.type == FocusIn);
+      break;
+    case ClientMessage:
+      if (ev.xclient.message_type == a_.wmProtocols) {
+        Atom what = Atom(ev.xclient.data.l[0]);
+        if (what == a_.wmDeleteWindow) {
+          input::CloseRequest(hwnd);
+        } else if (what == a_.netWmPing) {
+          XEvent pong = ev;
+          pong.xclient.window = root_;
+          XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                     &pong);
+          Flush();
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateX11Backend(std::string& error) {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) {
+    error = "DISPLAY is not set";
+    return nullptr;
+  }
+  // Several window threads may call in at once.
+  static const bool threads = XInitThreads() != 0;
+  (void)threads;
+  Display* dpy = XOpenDisplay(name);
+  if (!dpy) {
+    error = std::string("cannot open the X display ") + name;
+    return nullptr;
+  }
+  auto backend = std::make_unique<X11Backend>(dpy);
+  if (!backend->Init(error)) return nullptr;
+  return backend;
+}
+
+}  // namespace klv::platform
