@@ -37,18 +37,44 @@ std::string PadDigits(std::string Digits, int MinDigits) {
   return Digits;
 }
 
+// Extra digits asked of the C library beyond those shown; the rounding of the shown
+// digits is then done here, half away from zero (2.5 -> 3, -0.125 -> -0.13), as the
+// class library rounds, instead of the C library's round-half-to-even.
+constexpr int GuardDigits = 20;
+
+// Rounds the digit string to Keep digits, half away from zero. Returns true when the
+// carry ran out of the first digit; Digits then holds "1" followed by Keep zeros.
+bool RoundDigits(std::string& Digits, size_t Keep) {
+  if (Digits.size() <= Keep) {
+    Digits.append(Keep - Digits.size(), '0');
+    return false;
+  }
+  const bool Up = Digits[Keep] >= '5';
+  Digits.resize(Keep);
+  if (!Up) return false;
+  for (size_t i = Keep; i-- > 0;) {
+    if (Digits[i] != '9') {
+      ++Digits[i];
+      return false;
+    }
+    Digits[i] = '0';
+  }
+  Digits.insert(Digits.begin(), '1');
+  return true;
+}
+
 // Decimal digits and exponent of a finite value rounded to Precision significant digits:
-// Value = 0.D1D2D3... * 10^(Exponent+1), i.e. D1 is at the 10^Exponent place.
+// the first digit stands at the 10^Exponent place.
 struct TDecimal {
   bool Negative = false;
-  std::string Digits;  // Precision digits, no trailing zeros stripped
+  std::string Digits;  // exactly Precision digits
   int Exponent = 0;
 };
 
 TDecimal Decompose(double Value, int Precision) {
   TDecimal R;
-  char Buf[64];
-  std::snprintf(Buf, sizeof(Buf), "%.*E", Precision - 1, Value);
+  char Buf[96];
+  std::snprintf(Buf, sizeof(Buf), "%.*E", Precision - 1 + GuardDigits, Value);
   const char* P = Buf;
   if (*P == '-') {
     R.Negative = true;
@@ -57,6 +83,11 @@ TDecimal Decompose(double Value, int Precision) {
   for (; *P && *P != 'E'; ++P)
     if (*P >= '0' && *P <= '9') R.Digits += *P;
   if (*P == 'E') R.Exponent = std::atoi(P + 1);
+  if (RoundDigits(R.Digits, static_cast<size_t>(Precision))) {
+    R.Digits.pop_back();
+    ++R.Exponent;
+  }
+  if (R.Digits.find_first_not_of('0') == std::string::npos) R.Exponent = 0;
   return R;
 }
 
@@ -106,17 +137,20 @@ std::string GroupThousands(const std::string& IntDigits, char Sep) {
 // is below zero.
 std::string FixedDigits(double Value, int Decimals, bool Grouped, const TFormatSettings& S,
                         bool& Negative) {
-  // %f of a huge value yields hundreds of digits: fine, it is bounded by the double range.
-  std::string Buf(static_cast<size_t>(Decimals) + 330, '\0');
-  const int Len = std::snprintf(Buf.data(), Buf.size(), "%.*f", Decimals, Value);
+  // %f of a huge value yields hundreds of digits: bounded by the double range.
+  std::string Buf(static_cast<size_t>(Decimals + GuardDigits) + 330, '\0');
+  const int Len = std::snprintf(Buf.data(), Buf.size(), "%.*f", Decimals + GuardDigits, Value);
   Buf.resize(Len > 0 ? static_cast<size_t>(Len) : 0);
   Negative = !Buf.empty() && Buf[0] == '-';
   if (Negative) Buf.erase(0, 1);
-  // "-0.00" is shown as "0.00".
-  if (Negative && Buf.find_first_not_of("0.") == std::string::npos) Negative = false;
   const size_t Dot = Buf.find('.');
   std::string Int = Buf.substr(0, Dot);
-  std::string Frac = Dot == std::string::npos ? std::string() : Buf.substr(Dot + 1);
+  std::string All = Int + (Dot == std::string::npos ? std::string() : Buf.substr(Dot + 1));
+  const size_t IntLen = Int.size() + (RoundDigits(All, Int.size() + static_cast<size_t>(Decimals)) ? 1 : 0);
+  Int = All.substr(0, IntLen);
+  const std::string Frac = All.substr(IntLen);
+  // A value that rounds to zero is shown without a minus sign.
+  if (All.find_first_not_of('0') == std::string::npos) Negative = false;
   std::string R = Grouped ? GroupThousands(Int, S.ThousandSeparator) : Int;
   if (!Frac.empty()) {
     R += S.DecimalSeparator;
