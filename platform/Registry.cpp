@@ -1,0 +1,513 @@
+// The Win32 registry calls over the registry store: open keys, access rights, the
+// journal of this process's changes, and when they are written.
+//
+// An open key remembers its root and its path, not a node, so a key deleted behind an
+// open handle gives ERROR_KEY_DELETED and a merge with another process's changes never
+// leaves a handle pointing at freed memory.
+//
+// When changes reach the file: RegFlushKey writes the key's root; closing the last
+// handle that was opened with write access under a root writes that root; and every
+// root with pending changes is written at process exit. Nothing is written per
+// RegSetValueEx.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/CodePages.h"
+#include "platform/RegistryStore.h"
+#include "platform/win32_kernel.h"
+#include "platform/win32_registry.h"
+
+using namespace klv::platform;
+using namespace klv::platform::registry;
+
+namespace {
+
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+
+struct RootState {
+  const char* Name;
+  uintptr_t Predefined;
+  bool Loaded = false;
+  RegKey Tree;
+  std::vector<RegOp> Journal;
+  int WriteHandles = 0;
+};
+
+struct OpenKey {
+  size_t Root;
+  std::vector<std::string> Path;
+  REGSAM Access;
+};
+
+struct Registry {
+  std::mutex Lock;
+  RootState Roots[5] = {
+      {"HKEY_CLASSES_ROOT", 0x80000000u},  {"HKEY_CURRENT_USER", 0x80000001u},
+      {"HKEY_LOCAL_MACHINE", 0x80000002u}, {"HKEY_USERS", 0x80000003u},
+      {"HKEY_CURRENT_CONFIG", 0x80000005u},
+  };
+  std::map<uintptr_t, OpenKey> Handles;
+  uintptr_t NextHandle = 0x1000;
+  std::string Directory;  // "" until first needed
+  std::string Problems;
+  bool AtExitRegistered = false;
+};
+
+Registry& Reg() {
+  // Never destroyed: the exit handler and late callers may still use it.
+  static auto* R = new Registry();
+  return *R;
+}
+
+std::string DefaultDirectory() {
+  const char* Xdg = getenv("XDG_CONFIG_HOME");
+  if (Xdg && *Xdg == '/') return std::string(Xdg) + "/kelvora";
+  const char* Home = getenv("HOME");
+  return std::string(Home && *Home ? Home : "/tmp") + "/.config/kelvora";
+}
+
+const std::string& Directory(Registry& R) {
+  if (R.Directory.empty()) R.Directory = DefaultDirectory();
+  return R.Directory;
+}
+
+void Report(Registry& R, const std::string& Problem) {
+  if (Problem.empty()) return;
+  fprintf(stderr, "kelvora: %s\n", Problem.c_str());
+  if (!R.Problems.empty()) R.Problems += "\n";
+  R.Problems += Problem;
+}
+
+bool FlushRoot(Registry& R, RootState& Root, std::string* Error = nullptr);
+
+void FlushAllAtExit() {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  for (auto& Root : R.Roots) {
+    std::string Error;
+    if (!FlushRoot(R, Root, &Error))
+      fprintf(stderr, "kelvora: settings of %s were not saved: %s\n", Root.Name, Error.c_str());
+  }
+}
+
+RootState& Loaded(Registry& R, RootState& Root) {
+  if (!R.AtExitRegistered) {
+    R.AtExitRegistered = true;
+    std::atexit(FlushAllAtExit);
+  }
+  if (!Root.Loaded) {
+    LoadResult L = LoadRootFile(Directory(R), Root.Name);
+    Root.Tree = std::move(L.Tree);
+    Root.Loaded = true;
+    Report(R, L.Problem);
+  }
+  return Root;
+}
+
+bool FlushRoot(Registry& R, RootState& Root, std::string* Error) {
+  if (!Root.Loaded || Root.Journal.empty()) return true;
+  RegKey Merged;
+  std::string Problem, Why;
+  const bool Ok = MergeIntoRootFile(Directory(R), Root.Name, Root.Journal, Merged, Problem, Why);
+  Report(R, Problem);
+  if (!Ok) {
+    // The changes stay in the journal and are tried again at the next flush.
+    if (Error) *Error = Why;
+    return false;
+  }
+  Root.Tree = std::move(Merged);
+  Root.Journal.clear();
+  return true;
+}
+
+// A resolved key handle; Key is null when the key no longer exists.
+struct Resolved {
+  RootState* Root = nullptr;
+  std::vector<std::string> Path;
+  REGSAM Access = 0;
+  RegKey* Key = nullptr;
+};
+
+LONG Resolve(Registry& R, HKEY H, Resolved& Out) {
+  const auto V = reinterpret_cast<uintptr_t>(H);
+  for (auto& Root : R.Roots) {
+    if (Root.Predefined == V) {
+      Out.Root = &Loaded(R, Root);
+      Out.Path.clear();
+      Out.Access = KEY_ALL_ACCESS;
+      Out.Key = &Root.Tree;
+      return ERROR_SUCCESS;
+    }
+  }
+  auto It = R.Handles.find(V);
+  if (It == R.Handles.end()) return ERROR_INVALID_HANDLE;
+  Out.Root = &Loaded(R, R.Roots[It->second.Root]);
+  Out.Path = It->second.Path;
+  Out.Access = It->second.Access;
+  Out.Key = &Out.Root->Tree;
+  for (const auto& N : Out.Path) {
+    Out.Key = Out.Key->FindSubKey(N);
+    if (!Out.Key) return ERROR_KEY_DELETED;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Splits "a\b\c" into names; a leading '\' is refused, empty parts between separators
+// and a trailing '\' are ignored.
+LONG SplitPath(LPCSTR SubKey, std::vector<std::string>& Names) {
+  Names.clear();
+  if (!SubKey || !*SubKey) return ERROR_SUCCESS;
+  if (*SubKey == '\\') return ERROR_BAD_PATHNAME;
+  std::string_view S(SubKey);
+  size_t Pos = 0;
+  while (Pos <= S.size()) {
+    size_t End = S.find('\\', Pos);
+    if (End == std::string_view::npos) End = S.size();
+    if (End > Pos) {
+      if (End - Pos > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
+      Names.emplace_back(S.substr(Pos, End - Pos));
+    }
+    Pos = End + 1;
+  }
+  if (Names.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
+  return ERROR_SUCCESS;
+}
+
+size_t RootIndex(Registry& R, RootState* Root) { return static_cast<size_t>(Root - R.Roots); }
+
+HKEY NewHandle(Registry& R, RootState* Root, std::vector<std::string> Path, REGSAM Access) {
+  const uintptr_t H = R.NextHandle;
+  R.NextHandle += 4;
+  R.Handles.emplace(H, OpenKey{RootIndex(R, Root), std::move(Path), Access});
+  if (Access & kWriteRights) ++Root->WriteHandles;
+  return reinterpret_cast<HKEY>(H);
+}
+
+REGSAM NormalizeAccess(REGSAM Access) {
+  if (Access & MAXIMUM_ALLOWED) return KEY_ALL_ACCESS;
+  return Access & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY);
+}
+
+std::string ValueName(LPCSTR Name) { return Name ? std::string(Name) : std::string(); }
+
+bool IsStringType(DWORD Type) { return Type == REG_SZ || Type == REG_EXPAND_SZ || Type == REG_MULTI_SZ; }
+
+// Copies a value's data out with the Win32 size conventions.
+LONG DeliverData(const RegValue& V, DWORD* Type, BYTE* Data, DWORD* DataSize) {
+  if (Type) *Type = V.Type;
+  const auto Size = static_cast<DWORD>(V.Data.size());
+  if (!Data) {
+    if (DataSize) *DataSize = Size;
+    return ERROR_SUCCESS;
+  }
+  if (!DataSize) return ERROR_INVALID_PARAMETER;
+  const DWORD Room = *DataSize;
+  *DataSize = Size;
+  if (Room < Size) return ERROR_MORE_DATA;
+  if (Size) std::memcpy(Data, V.Data.data(), Size);
+  // Text stored without its terminating NUL gets one when there is room (not counted).
+  if (IsStringType(V.Type) && Room > Size && (Size == 0 || V.Data.back() != '\0')) Data[Size] = 0;
+  return ERROR_SUCCESS;
+}
+
+LONG DeliverName(const std::string& Name, LPSTR Buffer, DWORD* Length) {
+  if (!Buffer || !Length) return ERROR_INVALID_PARAMETER;
+  if (Name.size() + 1 > *Length) {
+    *Length = static_cast<DWORD>(Name.size());
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(Buffer, Name.c_str(), Name.size() + 1);
+  *Length = static_cast<DWORD>(Name.size());
+  return ERROR_SUCCESS;
+}
+
+LONG OpenOrCreate(HKEY Key, LPCSTR SubKey, REGSAM Access, bool Create, HKEY* Result, DWORD* Disposition) {
+  if (!Result) return ERROR_INVALID_PARAMETER;
+  *Result = nullptr;
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  Resolved P;
+  if (LONG E = Resolve(R, Key, P)) return E;
+  std::vector<std::string> Names;
+  if (LONG E = SplitPath(SubKey, Names)) return E;
+  if (P.Path.size() + Names.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
+  Access = NormalizeAccess(Access);
+  RegKey* K = P.Key;
+  bool CreatedAny = false;
+  std::vector<std::string> Path = P.Path;
+  for (const auto& N : Names) {
+    RegKey* Next = K->FindSubKey(N);
+    if (!Next) {
+      if (!Create) return ERROR_FILE_NOT_FOUND;
+      if (!(P.Access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+      Next = &K->SubKey(N);
+      CreatedAny = true;
+    }
+    Path.push_back(Next->Name);
+    K = Next;
+  }
+  if (CreatedAny) P.Root->Journal.push_back(RegOp{RegOp::CreateKey, Path, {}});
+  if (Disposition) *Disposition = CreatedAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  *Result = NewHandle(R, P.Root, std::move(Path), Access);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG RegCreateKeyEx(HKEY Key, LPCSTR SubKey, DWORD, LPSTR, DWORD, REGSAM Access, SECURITY_ATTRIBUTES*,
+                    HKEY* Result, DWORD* Disposition) {
+  return OpenOrCreate(Key, SubKey, Access, true, Result, Disposition);
+}
+
+LONG RegOpenKeyEx(HKEY Key, LPCSTR SubKey, DWORD, REGSAM Access, HKEY* Result) {
+  return OpenOrCreate(Key, SubKey, Access, false, Result, nullptr);
+}
+
+LONG RegCreateKey(HKEY Key, LPCSTR SubKey, HKEY* Result) {
+  return OpenOrCreate(Key, SubKey, KEY_ALL_ACCESS, true, Result, nullptr);
+}
+
+LONG RegOpenKey(HKEY Key, LPCSTR SubKey, HKEY* Result) {
+  return OpenOrCreate(Key, SubKey, KEY_ALL_ACCESS, false, Result, nullptr);
+}
+
+LONG RegCloseKey(HKEY Key) {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  const auto V = reinterpret_cast<uintptr_t>(Key);
+  for (auto& Root : R.Roots)
+    if (Root.Predefined == V) return ERROR_SUCCESS;
+  auto It = R.Handles.find(V);
+  if (It == R.Handles.end()) return ERROR_INVALID_HANDLE;
+  RootState& Root = R.Roots[It->second.Root];
+  const bool Writer = (It->second.Access & kWriteRights) != 0;
+  R.Handles.erase(It);
+  if (Writer && --Root.WriteHandles == 0) FlushRoot(R, Root);
+  return ERROR_SUCCESS;
+}
+
+LONG RegFlushKey(HKEY Key) {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  Resolved P;
+  if (LONG E = Resolve(R, Key, P); E && E != ERROR_KEY_DELETED) return E;
+  return FlushRoot(R, *P.Root) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LONG RegSetValueEx(HKEY Key, LPCSTR ValueNameText, DWORD, DWORD Type, const BYTE* Data, DWORD DataSize) {
+  if (!Data && DataSize) return ERROR_INVALID_PARAMETER;
+  if ((Type == REG_DWORD || Type == REG_DWORD_BIG_ENDIAN) && DataSize != 4) return ERROR_INVALID_PARAMETER;
+  if (Type == REG_QWORD && DataSize != 8) return ERROR_INVALID_PARAMETER;
+  const std::string Name = ValueName(ValueNameText);
+  if (Name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  Resolved P;
+  if (LONG E = Resolve(R, Key, P)) return E;
+  if (!(P.Access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  RegValue V{Name, Type, std::string(reinterpret_cast<const char*>(Data), DataSize)};
+  if (RegValue* Existing = P.Key->FindValue(Name)) {
+    Existing->Type = Type;
+    Existing->Data = V.Data;
+  } else {
+    P.Key->Values.push_back(V);
+  }
+  P.Root->Journal.push_back(RegOp{RegOp::SetValue, P.Path, std::move(V)});
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueEx(HKEY Key, LPCSTR ValueNameText, DWORD* Reserved, DWORD* Type, BYTE* Data,
+                     DWORD* DataSize) {
+  if (Reserved) return ERROR_INVALID_PARAMETER;
+  if (Data && !DataSize) return ERROR_INVALID_PARAMETER;
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  Resolved P;
+  if (LONG E = Resolve(R, Key, P)) return E;
+  if (!(P.Access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  const RegValue* V = P.Key->FindValue(ValueName(ValueNameText));
+  if (!V) return ERROR_FILE_NOT_FOUND;
+  return DeliverData(*V, Type, Data, DataSize);
+}
+
+LONG RegDeleteValue(HKEY Key, LPCSTR ValueNameText) {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  Resolved P;
+  if (LONG E = Resolve(R, Key, P)) return E;
+  if (!(P.Access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  const std::string Name = ValueName(ValueNameText);
+  auto& Values = P.Key->Values;
+  for (auto It = Values.begin(); It != Values.end(); ++It) {
+    if (Cp1251SameText(It->Name, Name)) {
+      P.Root->Journal.push_back(RegOp{RegOp::DeleteValue, P.Path, RegValue{It->Name, 0, {}}});
+      Values.erase(It);
+      return ERROR_SUCCESS;
+    }
+  }
+  return ERROR_FILE_NOT_FOUND;
+}
+
+namespace {
+
+// Deletes the key at Key\SubKey (Key itself when SubKey is empty); Tree: with all below.
+LONG DeleteKeyImpl(HKEY Key, LPCSTR SubKey, bool Tree) {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  Resolved P;
+  if (LONG E = Resolve(R, Key, P)) return E;
+  if (!(P.Access & kWriteRights)) return ERROR_ACCESS_DENIED;
+  std::vector<std::string> Names;
+  if (LONG E = SplitPath(SubKey, Names)) return E;
+  std::vector<std::string> Path = P.Path;
+  RegKey* K = P.Key;
+  for (const auto& N : Names) {
+    K = K->FindSubKey(N);
+    if (!K) return ERROR_FILE_NOT_FOUND;
+    Path.push_back(K->Name);
+  }
+  if (Tree && Names.empty()) {
+    // The key stays; everything in it goes.
+    for (const auto& V : K->Values) P.Root->Journal.push_back(RegOp{RegOp::DeleteValue, Path, RegValue{V.Name, 0, {}}});
+    for (const auto& S : K->SubKeys) {
+      auto SubPath = Path;
+      SubPath.push_back(S.Name);
+      P.Root->Journal.push_back(RegOp{RegOp::DeleteKey, std::move(SubPath), {}});
+    }
+    K->Values.clear();
+    K->SubKeys.clear();
+    return ERROR_SUCCESS;
+  }
+  if (Path.empty()) return ERROR_ACCESS_DENIED;  // a root key cannot be deleted
+  if (!Tree && !K->SubKeys.empty()) return ERROR_ACCESS_DENIED;
+  RegOp Op{RegOp::DeleteKey, std::move(Path), {}};
+  Apply(P.Root->Tree, Op);
+  P.Root->Journal.push_back(std::move(Op));
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG RegDeleteKey(HKEY Key, LPCSTR SubKey) {
+  if (!SubKey) return ERROR_INVALID_PARAMETER;
+  return DeleteKeyImpl(Key, SubKey, false);
+}
+
+LONG RegDeleteTree(HKEY Key, LPCSTR SubKey) { return DeleteKeyImpl(Key, SubKey, true); }
+
+LONG RegEnumKeyEx(HKEY Key, DWORD Index, LPSTR Name, DWORD* NameLength, DWORD* Reserved, LPSTR Class,
+                  DWORD* ClassLength, FILETIME* LastWriteTime) {
+  if (Reserved) return ERROR_INVALID_PARAMETER;
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  Resolved P;
+  if (LONG E = Resolve(R, Key, P)) return E;
+  if (!(P.Access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  if (Index >= P.Key->SubKeys.size()) return ERROR_NO_MORE_ITEMS;
+  if (Class && ClassLength && *ClassLength) *Class = '\0';
+  if (ClassLength) *ClassLength = 0;
+  if (LastWriteTime) *LastWriteTime = FILETIME{0, 0};
+  return DeliverName(P.Key->SubKeys[Index].Name, Name, NameLength);
+}
+
+LONG RegEnumKey(HKEY Key, DWORD Index, LPSTR Name, DWORD NameLength) {
+  return RegEnumKeyEx(Key, Index, Name, &NameLength, nullptr, nullptr, nullptr, nullptr);
+}
+
+LONG RegEnumValue(HKEY Key, DWORD Index, LPSTR ValueNameText, DWORD* ValueNameLength, DWORD* Reserved,
+                  DWORD* Type, BYTE* Data, DWORD* DataSize) {
+  if (Reserved || (Data && !DataSize)) return ERROR_INVALID_PARAMETER;
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  Resolved P;
+  if (LONG E = Resolve(R, Key, P)) return E;
+  if (!(P.Access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (Index >= P.Key->Values.size()) return ERROR_NO_MORE_ITEMS;
+  const RegValue& V = P.Key->Values[Index];
+  if (LONG E = DeliverName(V.Name, ValueNameText, ValueNameLength)) return E;
+  return DeliverData(V, Type, Data, DataSize);
+}
+
+LONG RegQueryInfoKey(HKEY Key, LPSTR Class, DWORD* ClassLength, DWORD* Reserved, DWORD* SubKeys,
+                     DWORD* MaxSubKeyLength, DWORD* MaxClassLength, DWORD* Values,
+                     DWORD* MaxValueNameLength, DWORD* MaxValueLength, DWORD* SecurityDescriptor,
+                     FILETIME* LastWriteTime) {
+  if (Reserved) return ERROR_INVALID_PARAMETER;
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  Resolved P;
+  if (LONG E = Resolve(R, Key, P)) return E;
+  if (!(P.Access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  const RegKey& K = *P.Key;
+  if (Class && ClassLength && *ClassLength) *Class = '\0';
+  if (ClassLength) *ClassLength = 0;
+  if (SubKeys) *SubKeys = static_cast<DWORD>(K.SubKeys.size());
+  if (Values) *Values = static_cast<DWORD>(K.Values.size());
+  DWORD MaxSub = 0, MaxName = 0, MaxData = 0;
+  for (const auto& S : K.SubKeys) MaxSub = std::max<DWORD>(MaxSub, static_cast<DWORD>(S.Name.size()));
+  for (const auto& V : K.Values) {
+    MaxName = std::max<DWORD>(MaxName, static_cast<DWORD>(V.Name.size()));
+    MaxData = std::max<DWORD>(MaxData, static_cast<DWORD>(V.Data.size()));
+  }
+  if (MaxSubKeyLength) *MaxSubKeyLength = MaxSub;
+  if (MaxClassLength) *MaxClassLength = 0;
+  if (MaxValueNameLength) *MaxValueNameLength = MaxName;
+  if (MaxValueLength) *MaxValueLength = MaxData;
+  if (SecurityDescriptor) *SecurityDescriptor = 0;
+  if (LastWriteTime) *LastWriteTime = FILETIME{0, 0};
+  return ERROR_SUCCESS;
+}
+
+namespace klv::platform {
+
+void RegistrySetDirectory(const std::string& NativeDirectory) {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  for (auto& Root : R.Roots) FlushRoot(R, Root);
+  R.Directory = NativeDirectory;
+  for (auto& Root : R.Roots) {
+    Root.Loaded = false;
+    Root.Tree = RegKey{};
+    Root.Journal.clear();
+  }
+}
+
+std::string RegistryDirectory() {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  return Directory(R);
+}
+
+void RegistryReset() {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  for (auto& Root : R.Roots) {
+    Root.Loaded = false;
+    Root.Tree = RegKey{};
+    Root.Journal.clear();
+    Root.WriteHandles = 0;
+  }
+  R.Handles.clear();
+  R.Problems.clear();
+}
+
+bool RegistryFlushAll() {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  bool Ok = true;
+  for (auto& Root : R.Roots) Ok = FlushRoot(R, Root) && Ok;
+  return Ok;
+}
+
+std::string RegistryLoadProblem() {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  return R.Problems;
+}
+
+}  // namespace klv::platform
