@@ -1,0 +1,616 @@
+#include "editor/KlvEditTextBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classlib/Exceptions.h"
+#include "classlib/Streams.h"
+#include "classlib/SysUtils.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+Lines LinesOf(const TKlvEditStringList& L) {
+  Lines R;
+  for (int32_t I = 0; I < L.GetCount(); ++I) R.push_back(L.Get(I));
+  return R;
+}
+
+void Fill(TKlvEditStringList& L, const Lines& Src) {
+  for (const std::string& S : Src) L.Add(S);
+}
+
+std::string SaveStream(TKlvEditStringList& L) {
+  TStringStream S;
+  L.SaveToStream(&S);
+  return S.GetDataString();
+}
+
+void LoadBytes(TKlvEditStringList& L, const std::string& Bytes) {
+  TStringStream S(Bytes);
+  S.Seek(0, soFromEnd);  // the position is ignored: loading always starts at 0
+  L.LoadFromStream(&S);
+}
+
+std::string ReadFile(const std::string& Name) {
+  std::ifstream F(Name, std::ios::binary);
+  std::stringstream SS;
+  SS << F.rdbuf();
+  return SS.str();
+}
+
+void WriteFile(const std::string& Name, const std::string& Bytes) {
+  std::ofstream F(Name, std::ios::binary | std::ios::trunc);
+  F << Bytes;
+}
+
+std::string TempName(const std::string& Leaf) { return testing::TempDir() + "klv_buffer_" + Leaf; }
+
+// Logs every notification of a buffer in order.
+struct Recorder : TObject {
+  std::vector<std::string> Log;
+  TKlvEditStringList* List = nullptr;
+  explicit Recorder(TKlvEditStringList& L) : List(&L) {
+    L.OnChanging = MakeEvent(this, &Recorder::Changing);
+    L.OnChange = MakeEvent(this, &Recorder::Change);
+    L.OnCleared = MakeEvent(this, &Recorder::Cleared);
+    L.OnInserted = MakeEvent(this, &Recorder::Inserted);
+    L.OnDeleted = MakeEvent(this, &Recorder::Deleted);
+    L.OnPut = MakeEvent(this, &Recorder::Put);
+  }
+  void Changing(TObject*) { Log.push_back("changing"); }
+  void Change(TObject*) { Log.push_back("change"); }
+  void Cleared(TObject*) { Log.push_back("cleared"); }
+  void Inserted(TObject*, int32_t I, int32_t N) {
+    Log.push_back("inserted " + std::to_string(I) + " " + std::to_string(N));
+  }
+  void Deleted(TObject*, int32_t I, int32_t N) {
+    Log.push_back("deleted " + std::to_string(I) + " " + std::to_string(N));
+  }
+  void Put(TObject*, int32_t I, int32_t N) { Log.push_back("put " + std::to_string(I) + " " + std::to_string(N)); }
+};
+
+// --- Loading and saving ---------------------------------------------------------
+
+struct LoadCase {
+  std::string Bytes;
+  bool AppendFinalBreak;
+  Lines Expected;
+  TKlvLineBreakStyle Style;
+  std::string Saved;
+};
+
+const LoadCase kLoadCases[] = {
+    {"a\r\nb\r\n", true, {"a", "b"}, lbsCRLF, "a\r\nb\r\n"},
+    {"a\nb", true, {"a", "b"}, lbsLF, "a\nb\n"},
+    {"a\rb\r", true, {"a", "b"}, lbsCR, "a\rb\r"},
+    {"a\r\nb\nc", true, {"a", "b", "c"}, lbsCRLF, "a\r\nb\r\nc\r\n"},  // mixed
+    {"abc", true, {"abc"}, lbsCRLF, "abc\r\n"},                         // no break at all
+    {"", true, {}, lbsCRLF, ""},
+    {"a\n\rb", true, {"a", "", "b"}, lbsCRLF, "a\r\n\r\nb\r\n"},         // LF CR: two breaks
+    {"a\0b\nc\0\n"s, true, {"a\0b"s, "c\0"s}, lbsLF, "a\0b\nc\0\n"s},
+    {"\xCF\xF0\xE8\xE2\xE5\xF2\r\n", true, {"\xCF\xF0\xE8\xE2\xE5\xF2"}, lbsCRLF, "\xCF\xF0\xE8\xE2\xE5\xF2\r\n"},
+    {"\n", true, {""}, lbsLF, "\n"},
+    {"\r\n\r\n", true, {"", ""}, lbsCRLF, "\r\n\r\n"},
+    {"\r", true, {""}, lbsCR, "\r"},
+    {"\r\r\n", true, {"", ""}, lbsCRLF, "\r\n\r\n"},
+    {"a\nb\n", false, {"a", "b", ""}, lbsLF, "a\nb\n"},
+    {"a\nb", false, {"a", "b"}, lbsLF, "a\nb"},
+    {"", false, {}, lbsCRLF, ""},
+    {"\r\n", false, {"", ""}, lbsCRLF, "\r\n"},
+    {"x\0"s, false, {"x\0"s}, lbsCRLF, "x\0"s},
+    {"a\rb\r", false, {"a", "b", ""}, lbsCR, "a\rb\r"},
+};
+
+TEST(KlvEditStringListLoad, SplitsDetectsTheStyleAndSavesItBack) {
+  int N = 0;
+  for (const LoadCase& C : kLoadCases) {
+    SCOPED_TRACE(testing::Message() << "case " << N++);
+    TKlvEditStringList L;
+    L.SetAppendFinalBreak(C.AppendFinalBreak);
+    L.Add("old line");
+    LoadBytes(L, C.Bytes);
+    EXPECT_EQ(LinesOf(L), C.Expected);
+    EXPECT_EQ(L.GetLineBreakStyle(), C.Style);
+    EXPECT_EQ(SaveStream(L), C.Saved);
+    EXPECT_EQ(L.GetSaveSize(), static_cast<int64_t>(C.Saved.size()));
+    const std::string File = TempName("roundtrip");
+    L.SaveToFile(File);
+    EXPECT_EQ(ReadFile(File), C.Saved);
+    std::remove(File.c_str());
+  }
+}
+
+TEST(KlvEditStringListLoad, LoadedLinesAreFreshAndReportedOneByOne) {
+  TKlvEditStringList L;
+  Fill(L, {"x"});
+  Recorder R(L);
+  std::vector<std::string> Seen;
+  L.OnInserted = [&](TObject*, int32_t I, int32_t N) {
+    // The handler sees the list as it is after that line was added.
+    EXPECT_EQ(L.GetCount(), I + 1);
+    EXPECT_EQ(N, 1);
+    Seen.push_back(L.Get(I));
+  };
+  LoadBytes(L, "one\ntwo\n\tthree");
+  EXPECT_EQ(Seen, (Lines{"one", "two", "\tthree"}));
+  EXPECT_EQ(R.Log, (std::vector<std::string>{"changing", "cleared", "change"}));
+  for (int32_t I = 0; I < L.GetCount(); ++I) {
+    EXPECT_EQ(L.GetRange(I), -1);
+    EXPECT_TRUE(L.GetLineFlags(I).Contains(lfLengthUnknown));
+  }
+  EXPECT_EQ(L.GetExpandedLength(2), 13);
+}
+
+TEST(KlvEditStringListLoad, FixtureFiles) {
+  const std::string Dir = std::string(KLV_SOURCE_DIR) + "/testdata/buffer/";
+  const struct {
+    const char* Name;
+    int32_t Count;
+    TKlvLineBreakStyle Style;
+    bool Exact;  // saving gives back the very same bytes
+  } Cases[] = {
+      {"crlf_cp1251.txt", 2, lbsCRLF, true},
+      {"lf_nul.bin", 3, lbsLF, true},
+      {"cr_only.txt", 4, lbsCR, true},
+      {"mixed_no_final_break.txt", 4, lbsCRLF, false},
+      {"empty.txt", 0, lbsCRLF, true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList L;
+    L.LoadFromFile(Dir + C.Name);
+    EXPECT_EQ(L.GetCount(), C.Count);
+    EXPECT_EQ(L.GetLineBreakStyle(), C.Style);
+    const std::string Original = ReadFile(Dir + C.Name);
+    if (C.Exact) {
+      EXPECT_EQ(SaveStream(L), Original);
+    }
+  }
+  TKlvEditStringList L;
+  L.LoadFromFile(Dir + "crlf_cp1251.txt");
+  EXPECT_EQ(L.Get(0), Cp1251("<p>Привет, мир!</p>"));
+  EXPECT_EQ(L.GetExpandedString(1), Cp1251("\t\t\t\t\t\t\t\t<b>жирный</b>"));
+  L.LoadFromFile(Dir + "lf_nul.bin");
+  EXPECT_EQ(L.Get(0), "head\0tail"s);
+  EXPECT_EQ(L.Get(1), "\0\0"s);
+}
+
+TEST(KlvEditStringListLoad, MissingFileRaisesAndKeepsTheLines) {
+  TKlvEditStringList L;
+  Fill(L, {"keep"});
+  EXPECT_THROW(L.LoadFromFile(TempName("does_not_exist/x.txt")), EFOpenError);
+  EXPECT_EQ(LinesOf(L), (Lines{"keep"}));
+}
+
+// A stream that claims a size without holding the bytes: reading is counted and
+// comes up short after Available bytes.
+class FakeStream : public TStream {
+ public:
+  FakeStream(int64_t Size, int64_t Available) : FSize(Size), FAvailable(Available) {}
+  int32_t Read(void* Buffer, int32_t Count) override {
+    ++Reads;
+    const int64_t N = std::max<int64_t>(0, std::min<int64_t>(Count, FAvailable - FPos));
+    std::memset(Buffer, 'x', static_cast<size_t>(N));
+    FPos += N;
+    return static_cast<int32_t>(N);
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t Offset, uint16_t Origin) override {
+    FPos = Origin == soFromBeginning ? Offset : Origin == soFromCurrent ? FPos + Offset : FSize + Offset;
+    return FPos;
+  }
+  int64_t GetSize() override { return FSize; }
+  int Reads = 0;
+
+ private:
+  int64_t FSize, FAvailable, FPos = 0;
+};
+
+TEST(KlvEditStringListLoad, TooLargeForThirtyTwoBitCountsIsRefusedBeforeReading) {
+  for (int64_t Size : {int64_t{0x80000000}, int64_t{0x100000000}, int64_t{1} << 40}) {
+    TKlvEditStringList L;
+    Fill(L, {"kept", "also kept"});
+    Recorder R(L);
+    FakeStream S(Size, 0);
+    try {
+      L.LoadFromStream(&S);
+      ADD_FAILURE() << "loaded " << Size << " bytes";
+    } catch (const EKlvEditStringList& E) {
+      EXPECT_NE(E.Message().find("too large"), std::string::npos) << E.Message();
+      EXPECT_NE(E.Message().find(std::to_string(Size)), std::string::npos) << E.Message();
+    }
+    EXPECT_EQ(S.Reads, 0);
+    EXPECT_EQ(LinesOf(L), (Lines{"kept", "also kept"}));
+    EXPECT_EQ(R.Log, (std::vector<std::string>{"changing", "change"}));
+  }
+}
+
+TEST(KlvEditStringListLoad, ShortReadLeavesTheLinesAndClosesTheUpdate) {
+  TKlvEditStringList L;
+  Fill(L, {"kept"});
+  L.SetLineBreakStyle(lbsLF);
+  Recorder R(L);
+  FakeStream S(100, 40);
+  EXPECT_THROW(L.LoadFromStream(&S), EReadError);
+  EXPECT_EQ(LinesOf(L), (Lines{"kept"}));
+  EXPECT_EQ(L.GetLineBreakStyle(), lbsLF);
+  EXPECT_EQ(R.Log, (std::vector<std::string>{"changing", "change"}));
+}
+
+TEST(KlvEditStringListSave, LongLineGrowsTheWriterAndIsWrittenWhole) {
+  TKlvEditStringList L;
+  std::string Long(100000, 'q');
+  Long[50000] = '\0';
+  Fill(L, {"short", Long, "end"});
+  L.SetLineBreakStyle(lbsLF);
+  const std::string File = TempName("long");
+  L.SaveToFile(File);
+  EXPECT_EQ(ReadFile(File), "short\n" + Long + "\nend\n");
+  EXPECT_EQ(ReadFile(File), SaveStream(L));
+  std::remove(File.c_str());
+}
+
+TEST(KlvEditStringListSave, FailedSaveLeavesTheOldFile) {
+  const std::string File = TempName("keep_old");
+  WriteFile(File, "old contents\n");
+  {
+    TKlvEditFileWriter W(File);
+    W.WriteLine("half");
+    // destroyed without Commit: as if the save had failed midway
+  }
+  EXPECT_EQ(ReadFile(File), "old contents\n");
+  TKlvEditStringList L;
+  Fill(L, {"x"});
+  EXPECT_THROW(L.SaveToFile(TempName("no_such_dir/f.txt")), EFCreateError);
+  std::remove(File.c_str());
+}
+
+TEST(KlvEditFiler, BuffersGrowAndBreaksFollowTheStyle) {
+  const struct {
+    TKlvLineBreakStyle Style;
+    const char* Expected;
+  } Cases[] = {{lbsCRLF, "ab\r\ncd"}, {lbsLF, "ab\ncd"}, {lbsCR, "ab\rcd"}};
+  for (const auto& C : Cases) {
+    TKlvEditFiler F;
+    F.SetLineBreakStyle(C.Style);
+    F.WriteLine("ab");
+    F.Write("cd");
+    EXPECT_EQ(F.GetBuffered(), C.Expected);
+  }
+  // The base filer has nowhere to flush to: it grows instead of looping.
+  TKlvEditFiler F;
+  EXPECT_EQ(F.GetBufferSize(), 16384);
+  const std::string Chunk(10000, 'z');
+  F.Write(Chunk);
+  F.Write(Chunk);
+  EXPECT_EQ(F.GetBuffered().size(), 20000u);
+  EXPECT_GE(F.GetBufferSize(), 20000);
+  F.SetBufferSize(10);  // never below what it holds
+  EXPECT_EQ(F.GetBuffered(), Chunk + Chunk);
+}
+
+// --- Notifications ----------------------------------------------------------------
+
+TEST(KlvEditStringListNotify, EachOperationReportsInOrder) {
+  using Log = std::vector<std::string>;
+  const struct {
+    const char* Name;
+    std::function<void(TKlvEditStringList&)> Op;
+    Log Expected;
+    Lines After;
+  } Cases[] = {
+      {"Add", [](auto& L) { L.Add("x"); }, {"changing", "inserted 3 1", "change"}, {"a", "b", "c", "x"}},
+      {"Insert", [](auto& L) { L.Insert(1, "x"); }, {"changing", "inserted 1 1", "change"}, {"a", "x", "b", "c"}},
+      {"Put", [](auto& L) { L.Put(2, "x"); }, {"changing", "put 2 1", "change"}, {"a", "b", "x"}},
+      {"Put at count", [](auto& L) { L.Put(3, "x"); }, {"changing", "inserted 3 1", "change"}, {"a", "b", "c", "x"}},
+      {"Delete", [](auto& L) { L.Delete(0); }, {"changing", "deleted 0 1", "change"}, {"b", "c"}},
+      {"DeleteLines before others", [](auto& L) { L.DeleteLines(0, 2); }, {"changing", "change", "deleted 0 2"}, {"c"}},
+      {"DeleteLines to the end", [](auto& L) { L.DeleteLines(1, 2); }, {"deleted 1 2"}, {"a"}},
+      {"DeleteLines none", [](auto& L) { L.DeleteLines(1, 0); }, {}, {"a", "b", "c"}},
+      {"InsertLines", [](auto& L) { L.InsertLines(1, 2); }, {"changing", "inserted 1 2", "change"}, {"a", "", "", "b", "c"}},
+      {"InsertLines none", [](auto& L) { L.InsertLines(3, 0); }, {}, {"a", "b", "c"}},
+      {"Exchange", [](auto& L) { L.Exchange(0, 2); }, {"changing", "change"}, {"c", "b", "a"}},
+      {"PutRange", [](auto& L) { L.PutRange(1, 7); }, {"changing", "change"}, {"a", "b", "c"}},
+      {"PutObject", [](auto& L) { L.PutObject(1, &L); }, {"changing", "change"}, {"a", "b", "c"}},
+      {"Clear", [](auto& L) { L.Clear(); }, {"changing", "cleared", "change"}, {}},
+      {"AddStrings", [](auto& L) {
+         TStringList S;
+         S.Add("x");
+         S.Add("y");
+         L.AddStrings(&S);
+       }, {"changing", "inserted 3 2", "change"}, {"a", "b", "c", "x", "y"}},
+      {"AddStrings of itself", [](auto& L) { L.AddStrings(&L); }, {"changing", "inserted 3 3", "change"},
+       {"a", "b", "c", "a", "b", "c"}},
+      {"one update around many", [](auto& L) {
+         L.BeginUpdate();
+         L.Add("x");
+         L.Delete(0);
+         L.EndUpdate();
+       }, {"changing", "inserted 3 1", "deleted 0 1", "change"}, {"b", "c", "x"}},
+      {"Load", [](auto& L) { LoadBytes(L, "p\r\nq"); }, {"changing", "cleared", "inserted 0 1", "inserted 1 1", "change"},
+       {"p", "q"}},
+      {"Text", [](auto& L) { L.SetText("p\rq\n"); }, {"changing", "cleared", "inserted 0 1", "inserted 1 1", "change"},
+       {"p", "q"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList L;
+    Fill(L, {"a", "b", "c"});
+    Recorder R(L);
+    C.Op(L);
+    EXPECT_EQ(R.Log, C.Expected);
+    EXPECT_EQ(LinesOf(L), C.After);
+  }
+}
+
+TEST(KlvEditStringListNotify, ClearOfAnEmptyListAndDestructionReportNothing) {
+  std::vector<std::string> Log;
+  {
+    TKlvEditStringList L;
+    Recorder R(L);
+    L.Clear();
+    EXPECT_TRUE(R.Log.empty());
+    L.Add("x");
+    L.OnChange = [&](TObject*) { Log.push_back("change"); };
+    L.OnChanging = [&](TObject*) { Log.push_back("changing"); };
+  }
+  EXPECT_TRUE(Log.empty());
+}
+
+// --- Errors -------------------------------------------------------------------------
+
+TEST(KlvEditStringListErrors, IndexErrorsNameTheIndexAndChangeNothing) {
+  const struct {
+    const char* Name;
+    std::function<void(TKlvEditStringList&)> Op;
+    int32_t Index;
+  } Cases[] = {
+      {"Delete(Count)", [](auto& L) { L.Delete(3); }, 3},
+      {"Delete(-1)", [](auto& L) { L.Delete(-1); }, -1},
+      {"Insert(Count + 1)", [](auto& L) { L.Insert(4, "x"); }, 4},
+      {"Insert(-1)", [](auto& L) { L.Insert(-1, "x"); }, -1},
+      {"InsertLines(-1)", [](auto& L) { L.InsertLines(-1, 2); }, -1},
+      {"InsertLines checks the index before N", [](auto& L) { L.InsertLines(5, 0); }, 5},
+      {"DeleteLines(Count + 1)", [](auto& L) { L.DeleteLines(4, 1); }, 4},
+      {"DeleteLines past the end", [](auto& L) { L.DeleteLines(2, 5); }, 7},
+      {"Exchange", [](auto& L) { L.Exchange(0, 3); }, 3},
+      {"Put(Count + 1)", [](auto& L) { L.Put(4, "x"); }, 4},
+      {"Put(-1)", [](auto& L) { L.Put(-1, "x"); }, -1},
+      {"PutObject", [](auto& L) { L.PutObject(3, nullptr); }, 3},
+      {"PutRange", [](auto& L) { L.PutRange(-1, 1); }, -1},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList L;
+    Fill(L, {"a", "b", "c"});
+    Recorder R(L);
+    try {
+      C.Op(L);
+      ADD_FAILURE() << "no exception";
+    } catch (const EKlvEditStringList& E) {
+      EXPECT_EQ(E.Message(), "Invalid stringlist index " + std::to_string(C.Index));
+    }
+    EXPECT_EQ(LinesOf(L), (Lines{"a", "b", "c"}));
+    EXPECT_TRUE(R.Log.empty());
+  }
+}
+
+TEST(KlvEditStringListErrors, ReadsOutsideTheListGiveEmptyValues) {
+  TKlvEditStringList L;
+  Fill(L, {"a"});
+  for (int32_t I : {-1, 1, 100}) {
+    EXPECT_EQ(L.Get(I), "");
+    EXPECT_EQ(L.GetObject(I), nullptr);
+    EXPECT_EQ(L.GetRange(I), 0);
+    EXPECT_EQ(L.GetExpandedString(I), "");
+    EXPECT_EQ(L.GetExpandedLength(I), 0);
+    EXPECT_TRUE(L.GetLineView(I).empty());
+  }
+}
+
+TEST(KlvEditStringListErrors, CapacityBelowCountIsRefused) {
+  TKlvEditStringList L;
+  Fill(L, {"a", "b", "c"});
+  const int32_t Before = L.GetCapacity();
+  try {
+    L.SetCapacity(2);
+    ADD_FAILURE() << "no exception";
+  } catch (const EListError& E) {
+    EXPECT_EQ(E.Message(), "Stringlist capacity cannot be smaller than count");
+  }
+  EXPECT_EQ(L.GetCapacity(), Before);
+  EXPECT_EQ(LinesOf(L), (Lines{"a", "b", "c"}));
+}
+
+// --- Records, capacity, text ------------------------------------------------------
+
+TEST(KlvEditStringList, CapacityGrowsBySixteenThenByAQuarter) {
+  TKlvEditStringList L;
+  std::vector<int32_t> Seen;
+  for (int I = 0; I < 130; ++I) {
+    L.Add("x");
+    if (Seen.empty() || Seen.back() != L.GetCapacity()) Seen.push_back(L.GetCapacity());
+  }
+  EXPECT_EQ(Seen, (std::vector<int32_t>{16, 32, 48, 64, 80, 100, 125, 156}));
+  L.Clear();
+  EXPECT_EQ(L.GetCapacity(), 0);
+  // AddStrings sizes the array once, rounded up to a multiple of 16.
+  Fill(L, {"a", "b", "c", "d", "e"});
+  TStringList S;
+  for (int I = 0; I < 30; ++I) S.Add("s");
+  L.AddStrings(&S);
+  EXPECT_EQ(L.GetCapacity(), 48);
+  // InsertLines makes it exactly big enough.
+  L.InsertLines(0, 20);
+  EXPECT_EQ(L.GetCapacity(), 55);
+}
+
+TEST(KlvEditStringList, RangesObjectsAndFlagsOfNewLines) {
+  TKlvEditStringList L;
+  Fill(L, {"a", "b"});
+  L.Insert(1, "i");
+  L.InsertLines(0, 2);
+  // Zero records: empty text, no object, range 0, expanded length 0, no flags.
+  EXPECT_EQ(L.GetRange(0), 0);
+  EXPECT_EQ(L.GetLineFlags(0), TKlvLineFlags{});
+  EXPECT_EQ(L.GetExpandedLength(0), 0);
+  for (int32_t I : {2, 3, 4}) {
+    EXPECT_EQ(L.GetRange(I), -1);
+    EXPECT_TRUE(L.GetLineFlags(I).Contains(lfLengthUnknown));
+  }
+  L.PutRange(2, 42);
+  L.PutObject(2, &L);
+  L.Put(2, "changed");
+  EXPECT_EQ(L.GetRange(2), 42);  // Put keeps range and object
+  EXPECT_EQ(L.GetObject(2), &L);
+  EXPECT_EQ(L.Get(2), "changed");
+  L.Exchange(2, 4);
+  EXPECT_EQ(L.GetObject(4), &L);
+  EXPECT_EQ(L.GetRange(4), 42);
+  EXPECT_EQ(L.Get(4), "changed");
+}
+
+TEST(KlvEditStringList, TextJoinsByCrLfWithoutAFinalBreak) {
+  const struct {
+    Lines In;
+    std::string Text;
+  } Cases[] = {{{"a", "b"}, "a\r\nb"}, {{""}, ""}, {{}, ""}, {{"", ""}, "\r\n"}, {{"x\0y"s}, "x\0y"s}};
+  for (const auto& C : Cases) {
+    TKlvEditStringList L;
+    Fill(L, C.In);
+    EXPECT_EQ(L.GetText(), C.Text);
+  }
+}
+
+// --- Tab expansion and the longest line -------------------------------------------
+
+TEST(KlvEditStringListTabs, ExpansionForEveryKindOfWidth) {
+  const std::string Line = "a\tbc\t\td";
+  const struct {
+    int32_t Width;
+    std::string Expanded;
+  } Cases[] = {
+      {1, "a bc  d"},
+      {2, "a\tbc\t\t\t\td"},
+      {4, "a\t\t\tbc\t\t\t\t\t\td"},
+      {8, "a" + std::string(7, '\t') + "bc" + std::string(14, '\t') + "d"},
+      {3, "a\t\tbc\t\t\t\td"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Width);
+    TKlvEditStringList L;
+    L.SetTabWidth(C.Width);
+    Fill(L, {Line, "no tabs", ""});
+    EXPECT_EQ(L.GetExpandedLength(0), static_cast<int32_t>(C.Expanded.size()));
+    EXPECT_TRUE(L.GetLineFlags(0).Contains(lfHasTabs));
+    EXPECT_FALSE(L.GetLineFlags(0).Contains(lfLengthUnknown));
+    EXPECT_EQ(L.GetExpandedString(0), C.Expanded);
+    EXPECT_EQ(L.GetExpandedString(1), "no tabs");
+    EXPECT_TRUE(L.GetLineFlags(1).Contains(lfHasNoTabs));
+    EXPECT_EQ(L.GetExpandedString(2), "");
+    EXPECT_EQ(L.GetLineFlags(2).Bits, 1u << lfHasNoTabs);
+  }
+}
+
+TEST(KlvEditStringListTabs, TabWidthChangeRecomputesLazily) {
+  TKlvEditStringList L;
+  EXPECT_EQ(L.GetTabWidth(), 8);
+  Fill(L, {"\t", "abc"});
+  EXPECT_EQ(L.GetExpandedLength(0), 8);
+  EXPECT_EQ(L.GetLongestLineLength(), 8);
+  L.SetTabWidth(4);
+  EXPECT_TRUE(L.GetLineFlags(0).Contains(lfLengthUnknown));
+  EXPECT_TRUE(L.GetLineFlags(0).Contains(lfHasTabs));  // stays until recomputed
+  EXPECT_FALSE(L.GetLineFlags(1).Contains(lfHasNoTabs));
+  EXPECT_EQ(L.GetLongestLineIndex(), -1);
+  EXPECT_EQ(L.GetExpandedLength(0), 4);
+  EXPECT_EQ(L.GetLongestLineLength(), 4);
+  EXPECT_EQ(L.GetLongestLineIndex(), 0);
+  L.SetTabWidth(2);
+  EXPECT_EQ(L.GetLongestLineLength(), 3);
+  EXPECT_EQ(L.GetLongestLineIndex(), 1);
+}
+
+TEST(KlvEditStringListTabs, LongestLineCacheIsDroppedByChanges) {
+  TKlvEditStringList L;
+  EXPECT_EQ(L.GetLongestLineLength(), 0);
+  Fill(L, {"", ""});
+  EXPECT_EQ(L.GetLongestLineLength(), 0);
+  EXPECT_EQ(L.GetLongestLineIndex(), -1);  // every line empty
+  L.Clear();
+  Fill(L, {"abcd", "dcba", "ab", "\t"});
+  EXPECT_EQ(L.GetLongestLineLength(), 8);
+  EXPECT_EQ(L.GetLongestLineIndex(), 3);
+  L.Exchange(3, 0);  // the cached index follows the line
+  EXPECT_EQ(L.GetLongestLineIndex(), 0);
+  EXPECT_EQ(L.GetLongestLineLength(), 8);
+  L.Delete(0);
+  EXPECT_EQ(L.GetLongestLineIndex(), -1);
+  EXPECT_EQ(L.GetLongestLineLength(), 4);
+  EXPECT_EQ(L.GetLongestLineIndex(), 0);  // "dcba", the first of two equal lines
+  const struct {
+    const char* Name;
+    std::function<void(TKlvEditStringList&)> Op;
+    int32_t Longest;
+  } Ops[] = {
+      {"Put", [](auto& L) { L.Put(2, "0123456789"); }, 10},
+      {"Add", [](auto& L) { L.Add("0123456789ab"); }, 12},
+      {"Insert", [](auto& L) { L.Insert(0, "01234"); }, 5},
+      {"Delete", [](auto& L) { L.Delete(1); }, 3},
+      {"InsertLines", [](auto& L) { L.InsertLines(0, 1); }, 4},
+      {"DeleteLines", [](auto& L) { L.DeleteLines(0, 3); }, 0},
+      {"Clear", [](auto& L) { L.Clear(); }, 0},
+      {"SetTabWidth", [](auto& L) { L.SetTabWidth(3); }, 4},
+      {"Load", [](auto& L) { LoadBytes(L, "\t\t\n"); }, 16},
+  };
+  for (const auto& C : Ops) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList M;
+    Fill(M, {"ab", "abcd", "abc"});
+    EXPECT_EQ(M.GetLongestLineLength(), 4);
+    C.Op(M);
+    EXPECT_EQ(M.GetLongestLineLength(), C.Longest);
+  }
+}
+
+TEST(KlvEditStringListTabs, NulBytesDoNotEndALine) {
+  TKlvEditStringList L;
+  L.SetTabWidth(4);
+  Fill(L, {"\0\0\tx"s});
+  EXPECT_EQ(L.GetExpandedLength(0), 5);
+  EXPECT_EQ(L.GetExpandedString(0), "\0\0\t\tx"s);
+  EXPECT_EQ(L.GetLineLength(0), 4);
+}
+
+TEST(KlvEditStringList, LinesOutliveTheLoadedBlockThatHeldThem) {
+  // Lines loaded from a stream lie in one shared block; replacing, deleting and
+  // reloading must never leave a line pointing into freed memory (checked under the
+  // address sanitizer build as well).
+  TKlvEditStringList L;
+  LoadBytes(L, "one\ntwo\nthree\n");
+  L.Put(0, "ONE");
+  L.Delete(1);
+  const std::string Kept = L.Get(1);
+  L.Put(1, "THREE");
+  EXPECT_EQ(LinesOf(L), (Lines{"ONE", "THREE"}));
+  LoadBytes(L, "four\n");
+  L.Insert(0, "zero");
+  LoadBytes(L, "five\nsix");
+  L.Exchange(0, 1);
+  EXPECT_EQ(LinesOf(L), (Lines{"six", "five"}));
+  EXPECT_EQ(Kept, "three");
+  TKlvEditStringList Other;
+  Other.AddStrings(&L);
+  L.Clear();
+  EXPECT_EQ(LinesOf(Other), (Lines{"six", "five"}));
+}
+
+}  // namespace
