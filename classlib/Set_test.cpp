@@ -17,9 +17,12 @@ TEST(Set, IncludeExcludeContains) {
   EXPECT_TRUE(S.Contains(ckLast));
   EXPECT_EQ(S.Count(), 2);
   // Values outside 0..255 are never members and never corrupt the set.
-  S.Include(static_cast<TColorKind>(256)).Include(static_cast<TColorKind>(-1));
-  EXPECT_FALSE(S.Contains(static_cast<TColorKind>(256)));
-  EXPECT_EQ(S.Count(), 2);
+  enum TWide : int { wNegative = -1, wSmall = 1, wBig = 300 };
+  TSet<TWide> W{wSmall};
+  W.Include(wBig).Include(wNegative);
+  EXPECT_FALSE(W.Contains(wBig));
+  EXPECT_FALSE(W.Contains(wNegative));
+  EXPECT_EQ(W.Count(), 1);
   S.Clear();
   EXPECT_TRUE(S.empty());
 }
