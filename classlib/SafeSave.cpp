@@ -82,7 +82,7 @@ TSafeFileStream::TSafeFileStream(const std::string& FileName)
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) CreateFailed(FileName, Win32ErrorFromErrno(errno));
+  if (fd < 0) CreateFailed(FileName, errno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
   FHandle = fd;
   FTempName = name.data();
 }
