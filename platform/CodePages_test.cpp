@@ -1,0 +1,162 @@
+#include "platform/CodePages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32_kernel.h"
+
+using namespace klv::platform;
+
+namespace {
+
+std::string AllBytes() {
+  std::string S;
+  for (int B = 0; B < 256; ++B) S.push_back(static_cast<char>(B));
+  return S;
+}
+
+const unsigned kCodePages[] = {kCodePage1251, kCodePage1252, kCodePageOem866,
+                               kCodePageKoi8R, kCodePageIso8859_5, kCodePageMacCyrillic};
+
+TEST(CodePages, EveryByteOfEveryCodePageRoundTripsThroughUtf16AndUtf8) {
+  const std::string Bytes = AllBytes();
+  for (unsigned Cp : kCodePages) {
+    SCOPED_TRACE(Cp);
+    auto Wide = ToUtf16(Cp, Bytes);
+    ASSERT_TRUE(Wide);
+    ASSERT_EQ(Wide->size(), 256u);
+    // No two bytes share a character, or the way back could not be exact.
+    std::vector<char16_t> Sorted(Wide->begin(), Wide->end());
+    std::sort(Sorted.begin(), Sorted.end());
+    EXPECT_EQ(std::adjacent_find(Sorted.begin(), Sorted.end()), Sorted.end());
+    EXPECT_EQ(FromUtf16(Cp, *Wide), Bytes);
+    auto Utf8 = Utf16ToUtf8(*Wide);
+    ASSERT_TRUE(Utf8);
+    auto Back = Utf8ToUtf16(*Utf8);
+    ASSERT_TRUE(Back);
+    EXPECT_EQ(FromUtf16(Cp, *Back), Bytes);
+  }
+  EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(Bytes)), Bytes);
+  EXPECT_EQ(Utf16ToCp1251(Cp1251ToUtf16(Bytes)), Bytes);
+}
+
+struct KnownLetter {
+  unsigned CodePage;
+  unsigned char Byte;
+  char16_t Char;
+};
+
+TEST(CodePages, KnownCharactersOfEachCodePage) {
+  const KnownLetter Cases[] = {
+      {1251, 0xC0, u'А'}, {1251, 0xFF, u'я'}, {1251, 0xA8, u'Ё'}, {1251, 0xB8, u'ё'},
+      {1251, 0xB9, u'№'}, {1251, 0x88, u'€'}, {1251, 0xA5, u'Ґ'}, {1251, 0xB3, u'і'},
+      {1251, 0x98, u'\x0098'},  // undefined: kept as the C1 control with its number
+      {1252, 0x80, u'€'}, {1252, 0xE9, u'é'}, {1252, 0x9F, u'Ÿ'}, {1252, 0x81, u'\x0081'},
+      {866, 0x80, u'А'}, {866, 0xAF, u'п'}, {866, 0xE0, u'р'}, {866, 0xF0, u'Ё'}, {866, 0xF1, u'ё'},
+      {866, 0xC4, u'─'}, {866, 0xFF, u'\x00A0'},
+      {20866, 0xC1, u'а'}, {20866, 0xE1, u'А'}, {20866, 0xDF, u'ъ'}, {20866, 0xB3, u'Ё'},
+      {20866, 0xA3, u'ё'}, {20866, 0xC0, u'ю'},
+      {28595, 0xB0, u'А'}, {28595, 0xEF, u'я'}, {28595, 0xA1, u'Ё'}, {28595, 0xF1, u'ё'},
+      {28595, 0xF0, u'№'},
+      {10007, 0x80, u'А'}, {10007, 0xE0, u'а'}, {10007, 0xDF, u'я'}, {10007, 0xDD, u'Ё'},
+      {10007, 0xDE, u'ё'},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.CodePage << " byte " << int(C.Byte));
+    EXPECT_EQ(CodePageTable(C.CodePage)[C.Byte], C.Char);
+    const std::string Byte(1, static_cast<char>(C.Byte));
+    EXPECT_EQ(ToUtf16(C.CodePage, Byte), std::u16string(1, C.Char));
+    EXPECT_EQ(FromUtf16(C.CodePage, std::u16string(1, C.Char)), Byte);
+  }
+}
+
+TEST(CodePages, Utf8ConversionOfCyrillicText) {
+  EXPECT_EQ(Cp1251ToUtf8("\xcf\xf0\xe8\xe2\xe5\xf2"), "Привет");
+  EXPECT_EQ(Utf8ToCp1251("Ёлка №5"), std::string("\xa8\xeb\xea\xe0 \xb9" "5"));
+  EXPECT_EQ(Cp1251ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+TEST(CodePages, CharactersWindows1251CannotHoldAreRefused) {
+  EXPECT_FALSE(Utf8ToCp1251("日本"));
+  EXPECT_FALSE(Utf8ToCp1251("Straße"));  // ß is not in 1251
+  EXPECT_FALSE(Utf8ToCp1251("\xF0\x9F\x98\x80"));  // outside the BMP
+  EXPECT_FALSE(Utf16ToCp1251(u"\u00E9"));
+  EXPECT_FALSE(FromUtf16(12345, u"a"));
+  EXPECT_FALSE(ToUtf16(12345, "a"));
+}
+
+TEST(CodePages, MalformedUtf8IsRefused) {
+  const char* Bad[] = {
+      "\x80",              // lone continuation byte
+      "\xC0\xAF",          // overlong '/'
+      "\xE0\x80\xAF",      // overlong
+      "\xED\xA0\x80",      // an encoded surrogate
+      "\xF4\x90\x80\x80",  // past U+10FFFF
+      "\xE2\x82",          // cut short
+      "\xFF",
+  };
+  for (const char* S : Bad) {
+    SCOPED_TRACE(S);
+    EXPECT_FALSE(Utf8ToUtf16(S));
+    EXPECT_FALSE(Utf8ToCp1251(S));
+  }
+  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), std::u16string(u"\U0001F600"));
+  EXPECT_FALSE(Utf16ToUtf8(std::u16string(1, u'\xD800')));
+}
+
+TEST(MultiByteToWideChar, SizeQueryShortBufferAndTerminator) {
+  const char* Src = "\xc0\xe1\xe2";  // Абв
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, Src, -1, nullptr, 0), 4);  // with the NUL
+  EXPECT_EQ(MultiByteToWideChar(1251, 0, Src, 3, nullptr, 0), 3);
+  char16_t Buf[8] = {};
+  SetLastError(0);
+  EXPECT_EQ(MultiByteToWideChar(1251, 0, Src, -1, Buf, 3), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(MultiByteToWideChar(1251, 0, Src, -1, Buf, 8), 4);
+  EXPECT_EQ(std::u16string(Buf), u"Абв");
+  // Explicit lengths pass NUL bytes through.
+  EXPECT_EQ(MultiByteToWideChar(1251, 0, "a\0b", 3, Buf, 8), 3);
+  EXPECT_EQ(Buf[1], u'\0');
+  EXPECT_EQ(Buf[2], u'b');
+  EXPECT_EQ(MultiByteToWideChar(4242, 0, Src, -1, Buf, 8), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(MultiByteToWideChar, MalformedUtf8ReplacedOrRefused) {
+  char16_t Buf[8];
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xFF" "b", 3, Buf, 8), 3);
+  EXPECT_EQ(Buf[1], u'\xFFFD');
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFF" "b", 3, Buf, 8), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+}
+
+TEST(WideCharToMultiByte, DefaultCharacterIsReported) {
+  char Buf[8];
+  BOOL Used = FALSE;
+  EXPECT_EQ(WideCharToMultiByte(1251, 0, u"Я日", 2, Buf, 8, nullptr, &Used), 2);
+  EXPECT_EQ(std::string(Buf, 2), "\xDF?");
+  EXPECT_TRUE(Used);
+  // A surrogate pair is one character and one default character.
+  EXPECT_EQ(WideCharToMultiByte(1251, 0, u"\U0001F600", 2, Buf, 8, "#", &Used), 1);
+  EXPECT_EQ(Buf[0], '#');
+  EXPECT_EQ(WideCharToMultiByte(1251, 0, u"Ёё", 2, Buf, 8, nullptr, &Used), 2);
+  EXPECT_FALSE(Used);
+  // UTF-8 takes no default character.
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"Я", 1, Buf, 8, nullptr, &Used), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"Я", -1, nullptr, 0, nullptr, nullptr), 3);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"Я", -1, Buf, 2, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+TEST(CodePages, SystemCodePages) {
+  EXPECT_EQ(GetACP(), 1251u);
+  EXPECT_EQ(GetOEMCP(), 866u);
+  EXPECT_TRUE(IsValidCodePage(20866));
+  EXPECT_TRUE(IsValidCodePage(CP_UTF8));
+  EXPECT_FALSE(IsValidCodePage(932));
+}
+
+}  // namespace
