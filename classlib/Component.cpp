@@ -139,8 +139,12 @@ void TComponent::DestroyComponents() {
     // through this owner while it is being destroyed.
     RemoveComponent(Instance);
     if (Instance->FOwner == this) Remove(Instance);  // a Notification override re-inserted it
-    delete Instance;
+    TObject::Free(Instance);
   }
+}
+
+void TComponent::BeforeDestruction() {
+  if (!FComponentState.Contains(csDestroying)) Destroying();
 }
 
 void TComponent::Destroying() {
@@ -265,7 +269,7 @@ TCollection::TCollection(TClass AItemClass) : FItemClass(AItemClass) {}
 
 TCollection::~TCollection() {
   FUpdateCount = 1;  // no Update calls into a collection being destroyed
-  while (!FItems.empty()) delete FItems.back();
+  while (!FItems.empty()) TObject::Free(FItems.back());
 }
 
 TCollectionItem* TCollection::Add() {
@@ -284,14 +288,14 @@ TCollectionItem* TCollection::Insert(int32_t Index) {
 void TCollection::Delete(int32_t Index) {
   TCollectionItem* Item = GetItem(Index);
   Notify(Item, cnDeleting);
-  delete Item;
+  TObject::Free(Item);
 }
 
 void TCollection::Clear() {
   if (FItems.empty()) return;
   BeginUpdate();
   try {
-    while (!FItems.empty()) delete FItems.back();
+    while (!FItems.empty()) TObject::Free(FItems.back());
   } catch (...) {
     EndUpdate();
     throw;

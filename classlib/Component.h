@@ -7,10 +7,12 @@
 // goes away, its owner, the owner's other components and every component that asked
 // for FreeNotification receive Notification(it, opRemove) and clear their references.
 //
-// In a derived destructor the derived part is already gone when ~TComponent runs, so
-// Notification overrides of the dying component itself are not called from there. A
-// class whose own destructor needs its owned components freed first calls
-// Destroying() and DestroyComponents() at its start.
+// A component that has an owner lives on the heap (the owner deletes it). Free it with
+// TObject::Free / FreeAndNil (or let its owner free it): BeforeDestruction then runs
+// while the object is whole and marks it csDestroying. In a derived destructor the
+// derived part is already gone when ~TComponent runs, so Notification overrides of the
+// dying component itself are not called from there; a class whose own destructor needs
+// its owned components freed first calls DestroyComponents() at its start.
 #pragma once
 
 #include <cstdint>
@@ -127,6 +129,22 @@ class TComponent : public TPersistent {
   virtual void Loaded();
   // Marks the component as being loaded (cleared by Loaded).
   void BeginLoading() { FComponentState.Include(csLoading); }
+
+  // Marks the component destroying before its destructor runs (see TObject::Free).
+  void BeforeDestruction() override;
+
+  // The component that holds this one in a stored description when it is not the owner
+  // (a bar group inside its manager); none by default.
+  virtual bool HasParent() const { return false; }
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual void SetParentComponent(TComponent* Value) {}
+  // A component published as a property of its owner rather than stored on its own.
+  void SetSubComponent(bool Value) {
+    if (Value)
+      FComponentStyle.Include(csSubComponent);
+    else
+      FComponentStyle.Exclude(csSubComponent);
+  }
 
   // Updating state for a batch of changes made from outside.
   virtual void Updating() { FComponentState.Include(csUpdating); }

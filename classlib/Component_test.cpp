@@ -21,6 +21,10 @@ class TProbe : public TComponent {
   ~TProbe() override {
     if (FLog) FLog->push_back("free " + GetName());
   }
+  void BeforeDestruction() override {
+    if (FLog) FLog->push_back("before " + GetName());
+    TComponent::BeforeDestruction();
+  }
   void SetRef(TComponent* C) {
     Ref = C;
     if (C) C->FreeNotification(this);
@@ -56,8 +60,19 @@ TEST(Component, OwnerFreesChildrenNewestFirstWithoutDoubleFree) {
   // Each child is out of the list, and its siblings (with what they own) told, before
   // it is freed; B, the newest, goes first. A derived destructor runs before its own
   // children are freed.
-  EXPECT_EQ(Log, (std::vector<std::string>{"free Form", "A1 -B", "A -B", "free B", "A1 -A",
-                                           "free A", "free A1"}));
+  EXPECT_EQ(Log, (std::vector<std::string>{"free Form", "A1 -B", "A -B", "before B", "free B",
+                                           "A1 -A", "before A", "free A", "before A1",
+                                           "free A1"}));
+}
+
+TEST(Component, FreeRunsBeforeDestructionWhileTheObjectIsWhole) {
+  std::vector<std::string> Log;
+  auto* Form = new TProbe(nullptr, &Log, "Form");
+  new TProbe(Form, &Log, "A");
+  Log.clear();
+  FreeAndNil(Form);
+  EXPECT_EQ(Form, nullptr);
+  EXPECT_EQ(Log, (std::vector<std::string>{"before Form", "free Form", "before A", "free A"}));
 }
 
 TEST(Component, ChildFreedFirstLeavesOwnerAndTellsSiblings) {

@@ -173,6 +173,7 @@ int32_t TObjectList::FindInstanceOf(TClass AClass, bool AExact, int32_t AStartAt
 
 void TObjectList::Notify(void* Ptr, TListNotification Action) {
   // An object held twice is freed only when its last entry goes, never twice.
-  if (FOwnsObjects && Action == lnDeleted && TList::IndexOf(Ptr) < 0) delete static_cast<TObject*>(Ptr);
+  if (FOwnsObjects && Action == lnDeleted && TList::IndexOf(Ptr) < 0)
+    TObject::Free(static_cast<TObject*>(Ptr));
   TList::Notify(Ptr, Action);
 }

@@ -140,8 +140,17 @@ class TObject {
   TClass ClassParent() const { return ClassType()->ClassParent(); }
   bool InheritsFrom(TClass AClass) const { return ClassType()->InheritsFrom(AClass); }
 
-  // Frees a heap object; safe on nullptr (call as `TObject::Free(p)` or through FreeAndNil).
-  static void Free(TObject* Obj) { delete Obj; }
+  // Called by Free (and by owners freeing what they own) just before the destructor,
+  // while every virtual function still reaches the most derived class.
+  virtual void BeforeDestruction() {}
+
+  // Frees a heap object after BeforeDestruction; safe on nullptr. Prefer this (or
+  // FreeAndNil) to a plain delete for objects whose classes override BeforeDestruction.
+  static void Free(TObject* Obj) {
+    if (!Obj) return;
+    Obj->BeforeDestruction();
+    delete Obj;
+  }
 };
 
 template <class T>
@@ -155,7 +164,10 @@ template <class T>
 void FreeAndNil(T*& Obj) {
   T* Tmp = Obj;
   Obj = nullptr;
-  delete Tmp;
+  if constexpr (std::is_convertible_v<T*, TObject*>)
+    TObject::Free(Tmp);
+  else
+    delete Tmp;
 }
 
 // Registry of classes by name (names compared without regard to ASCII letter case).
