@@ -1,0 +1,510 @@
+// The registry calls, their persistence, and sharing the file between processes.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/RegistryStore.h"
+#include "platform/win32_kernel.h"
+#include "platform/win32_registry.h"
+
+using namespace klv::platform;
+
+namespace {
+
+std::string ReadFileText(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+void WriteFileText(const std::string& Path, const std::string& Text) {
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out << Text;
+}
+
+bool Exists(const std::string& Path) {
+  struct stat St;
+  return stat(Path.c_str(), &St) == 0;
+}
+
+std::string Bytes(const void* Data, size_t Size) {
+  return std::string(static_cast<const char*>(Data), Size);
+}
+
+class RegistryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char Template[] = "/tmp/klv-registry-XXXXXX";
+    ASSERT_TRUE(mkdtemp(Template));
+    Dir = Template;
+    RegistrySetDirectory(Dir);
+    RegistryReset();
+  }
+  void TearDown() override {
+    RegistryReset();
+    std::string Cmd = "rm -rf '" + Dir + "'";
+    ASSERT_EQ(std::system(Cmd.c_str()), 0);
+  }
+  // What the next start of the program would see.
+  void Restart() {
+    ASSERT_TRUE(RegistryFlushAll());
+    RegistryReset();
+  }
+  std::string UserFile() const { return Dir + "/HKEY_CURRENT_USER.reg"; }
+
+  HKEY Create(const char* Path, REGSAM Access = KEY_ALL_ACCESS) {
+    HKEY K = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, Path, 0, nullptr, 0, Access, nullptr, &K, nullptr),
+              ERROR_SUCCESS);
+    return K;
+  }
+  std::string Query(HKEY K, const char* Name, DWORD* Type = nullptr) {
+    DWORD Size = 0;
+    EXPECT_EQ(RegQueryValueEx(K, Name, nullptr, Type, nullptr, &Size), ERROR_SUCCESS);
+    std::string Data(Size, '\0');
+    EXPECT_EQ(RegQueryValueEx(K, Name, nullptr, Type, reinterpret_cast<BYTE*>(Data.data()), &Size),
+              ERROR_SUCCESS);
+    return Data.substr(0, Size);
+  }
+
+  std::string Dir;
+};
+
+struct TypedValue {
+  const char* Name;
+  DWORD Type;
+  std::string Data;
+};
+
+std::vector<TypedValue> EveryKindOfValue() {
+  std::string All;
+  for (int B = 0; B < 256; ++B) All.push_back(static_cast<char>(B));
+  const DWORD Dword = 0xDEADBEEF;
+  return {
+      {"Text", REG_SZ, std::string("\xcf\xf0\xe8\xe2\xe5\xf2 \x98 \"q\" \\ %", 16) + '\0'},
+      {"NoTerminator", REG_SZ, "abc"},
+      {"TwoNuls", REG_SZ, std::string("a\0b\0", 4)},
+      {"Empty", REG_SZ, ""},
+      {"Expand", REG_EXPAND_SZ, std::string("%HOME%\\x\0", 9)},
+      {"Binary", REG_BINARY, All},
+      {"EmptyBinary", REG_BINARY, ""},
+      {"Dword", REG_DWORD, Bytes(&Dword, 4)},
+      {"Multi", REG_MULTI_SZ, std::string("one\0\xe4\xe2\xe0\0\0", 9)},
+      {"None", REG_NONE, ""},
+      {"Odd type", 0x12345, "xyz"},
+      {"", REG_SZ, std::string("default\0", 8)},
+  };
+}
+
+TEST_F(RegistryTest, EveryValueTypeRoundTripsInMemoryAndAfterRestart) {
+  const auto Values = EveryKindOfValue();
+  HKEY K = Create("Software\\Kelvora");
+  for (const auto& V : Values)
+    ASSERT_EQ(RegSetValueEx(K, V.Name, 0, V.Type, reinterpret_cast<const BYTE*>(V.Data.data()),
+                            static_cast<DWORD>(V.Data.size())),
+              ERROR_SUCCESS);
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    SCOPED_TRACE(Pass == 0 ? "in memory" : "after restart");
+    for (const auto& V : Values) {
+      SCOPED_TRACE(V.Name);
+      DWORD Type = 0;
+      EXPECT_EQ(Query(K, V.Name, &Type), V.Data);
+      EXPECT_EQ(Type, V.Type);
+    }
+    if (Pass == 0) {
+      ASSERT_EQ(RegCloseKey(K), ERROR_SUCCESS);
+      Restart();
+      ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Kelvora", 0, KEY_READ, &K), ERROR_SUCCESS);
+    }
+  }
+  RegCloseKey(K);
+  // The file is readable text: Cyrillic is written as UTF-8.
+  EXPECT_NE(ReadFileText(UserFile()).find("\"Text\"=\"Привет \\x98 \\\"q\\\" \\\\ %\""), std::string::npos);
+}
+
+TEST_F(RegistryTest, CyrillicNamesAndCaseInsensitiveLookups) {
+  // Software\Программа, value Ёлка
+  HKEY K = Create("Software\\\xcf\xf0\xee\xe3\xf0\xe0\xec\xec\xe0");
+  const DWORD One = 1;
+  ASSERT_EQ(RegSetValueEx(K, "\xa8\xeb\xea\xe0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&One), 4),
+            ERROR_SUCCESS);
+  RegCloseKey(K);
+  Restart();
+  HKEY Again = nullptr;
+  // SOFTWARE\пРОГРАММА, value ёЛКА
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\\xef\xd0\xce\xc3\xd0\xc0\xcc\xcc\xc0", 0, KEY_READ,
+                         &Again),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Query(Again, "\xb8\xcb\xca\xc0"), Bytes(&One, 4));
+  DWORD Size = 0;
+  EXPECT_EQ(RegQueryValueEx(Again, "\xe5\xcb\xca\xc0", nullptr, nullptr, nullptr, &Size),  // еЛКА: е is not ё
+            ERROR_FILE_NOT_FOUND);
+  // Enumeration gives the names as first written.
+  char Name[64];
+  DWORD Len = sizeof Name;
+  HKEY Software = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "software", 0, KEY_READ, &Software), ERROR_SUCCESS);
+  ASSERT_EQ(RegEnumKeyEx(Software, 0, Name, &Len, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_STREQ(Name, "\xcf\xf0\xee\xe3\xf0\xe0\xec\xec\xe0");
+  // Creating with other case opens the same key.
+  DWORD Disposition = 0;
+  HKEY Same = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\\xcf\xd0\xce\xc3\xd0\xc0\xcc\xcc\xc0", 0, nullptr, 0,
+                           KEY_READ, nullptr, &Same, &Disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Disposition, REG_OPENED_EXISTING_KEY);
+  RegCloseKey(Same);
+  RegCloseKey(Software);
+  RegCloseKey(Again);
+}
+
+std::vector<std::string> EnumKeys(HKEY K) {
+  std::vector<std::string> Out;
+  for (DWORD I = 0;; ++I) {
+    char Name[256];
+    DWORD Len = sizeof Name;
+    const LONG R = RegEnumKeyEx(K, I, Name, &Len, nullptr, nullptr, nullptr, nullptr);
+    if (R == ERROR_NO_MORE_ITEMS) break;
+    EXPECT_EQ(R, ERROR_SUCCESS);
+    if (R != ERROR_SUCCESS) break;
+    Out.emplace_back(Name, Len);
+  }
+  return Out;
+}
+
+std::vector<std::string> EnumValues(HKEY K) {
+  std::vector<std::string> Out;
+  for (DWORD I = 0;; ++I) {
+    char Name[256];
+    DWORD Len = sizeof Name;
+    const LONG R = RegEnumValue(K, I, Name, &Len, nullptr, nullptr, nullptr, nullptr);
+    if (R == ERROR_NO_MORE_ITEMS) break;
+    EXPECT_EQ(R, ERROR_SUCCESS);
+    if (R != ERROR_SUCCESS) break;
+    Out.emplace_back(Name, Len);
+  }
+  return Out;
+}
+
+TEST_F(RegistryTest, EnumerationKeepsInsertionOrderAcrossRestart) {
+  HKEY K = Create("Order");
+  for (const char* Sub : {"zeta", "alpha", "\xff", "Mid"}) {
+    HKEY S = nullptr;
+    ASSERT_EQ(RegCreateKey(K, Sub, &S), ERROR_SUCCESS);
+    RegCloseKey(S);
+  }
+  for (const char* V : {"z", "a", "m", ""}) ASSERT_EQ(RegSetValueEx(K, V, 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+  // Overwriting keeps the place; deleting and re-adding moves to the end.
+  ASSERT_EQ(RegSetValueEx(K, "Z", 0, REG_BINARY, reinterpret_cast<const BYTE*>("x"), 1), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValue(K, "a"), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(K, "a", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+  const std::vector<std::string> Keys = {"zeta", "alpha", "\xff", "Mid"};
+  const std::vector<std::string> Values = {"z", "m", "", "a"};
+  EXPECT_EQ(EnumKeys(K), Keys);
+  EXPECT_EQ(EnumValues(K), Values);
+  RegCloseKey(K);
+  Restart();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Order", 0, KEY_READ, &K), ERROR_SUCCESS);
+  EXPECT_EQ(EnumKeys(K), Keys);
+  EXPECT_EQ(EnumValues(K), Values);
+  DWORD SubKeys = 0, ValuesCount = 0, MaxSub = 0, MaxName = 0, MaxData = 0;
+  ASSERT_EQ(RegQueryInfoKey(K, nullptr, nullptr, nullptr, &SubKeys, &MaxSub, nullptr, &ValuesCount, &MaxName,
+                            &MaxData, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(SubKeys, 4u);
+  EXPECT_EQ(MaxSub, 5u);
+  EXPECT_EQ(ValuesCount, 4u);
+  EXPECT_EQ(MaxName, 1u);
+  EXPECT_EQ(MaxData, 1u);
+  RegCloseKey(K);
+}
+
+TEST_F(RegistryTest, ShortBuffersReportTheSizeNeeded) {
+  HKEY K = Create("Sizes");
+  const char Text[] = "0123456789";
+  ASSERT_EQ(RegSetValueEx(K, "T", 0, REG_SZ, reinterpret_cast<const BYTE*>(Text), sizeof Text), ERROR_SUCCESS);
+  BYTE Buf[32];
+  DWORD Size = 4, Type = 0;
+  EXPECT_EQ(RegQueryValueEx(K, "T", nullptr, &Type, Buf, &Size), ERROR_MORE_DATA);
+  EXPECT_EQ(Size, 11u);
+  EXPECT_EQ(Type, REG_SZ);
+  Size = 11;
+  EXPECT_EQ(RegQueryValueEx(K, "T", nullptr, nullptr, Buf, &Size), ERROR_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<char*>(Buf), Text);
+  // Enumeration: a short name buffer, then a short data buffer.
+  char Name[4];
+  DWORD NameLen = 1;
+  Size = sizeof Buf;
+  EXPECT_EQ(RegEnumValue(K, 0, Name, &NameLen, nullptr, nullptr, Buf, &Size), ERROR_MORE_DATA);
+  NameLen = sizeof Name;
+  Size = 2;
+  EXPECT_EQ(RegEnumValue(K, 0, Name, &NameLen, nullptr, nullptr, Buf, &Size), ERROR_MORE_DATA);
+  EXPECT_EQ(Size, 11u);
+  EXPECT_EQ(RegEnumValue(K, 1, Name, &NameLen, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  // Text stored without its NUL gets one on reading when there is room.
+  ASSERT_EQ(RegSetValueEx(K, "N", 0, REG_SZ, reinterpret_cast<const BYTE*>("ab"), 2), ERROR_SUCCESS);
+  std::memset(Buf, 'x', sizeof Buf);
+  Size = sizeof Buf;
+  EXPECT_EQ(RegQueryValueEx(K, "N", nullptr, nullptr, Buf, &Size), ERROR_SUCCESS);
+  EXPECT_EQ(Size, 2u);
+  EXPECT_STREQ(reinterpret_cast<char*>(Buf), "ab");
+  RegCloseKey(K);
+}
+
+TEST_F(RegistryTest, ErrorsOfTheCalls) {
+  HKEY K = Create("Errors");
+  HKEY Sub = nullptr;
+  ASSERT_EQ(RegCreateKey(K, "Child\\Grandchild", &Sub), ERROR_SUCCESS);
+  BYTE Buf[4];
+  DWORD Size = sizeof Buf;
+  EXPECT_EQ(RegQueryValueEx(K, "missing", nullptr, nullptr, Buf, &Size), ERROR_FILE_NOT_FOUND);
+  HKEY Out = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Errors\\Nope", 0, KEY_READ, &Out), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "\\Errors", 0, KEY_READ, &Out), ERROR_BAD_PATHNAME);
+  EXPECT_EQ(RegDeleteValue(K, "missing"), ERROR_FILE_NOT_FOUND);
+  const DWORD D = 5;
+  EXPECT_EQ(RegSetValueEx(K, "d", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&D), 2), ERROR_INVALID_PARAMETER);
+  // Read-only handles refuse writing.
+  HKEY ReadOnly = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Errors", 0, KEY_READ, &ReadOnly), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueEx(ReadOnly, "d", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&D), 4), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteValue(ReadOnly, "d"), ERROR_ACCESS_DENIED);
+  // Creating a subkey needs the right to create on the parent; opening one does not.
+  EXPECT_EQ(RegCreateKeyEx(ReadOnly, "Newer", 0, nullptr, 0, KEY_READ, nullptr, &Out, nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCreateKey(ReadOnly, "Child", &Out), ERROR_SUCCESS);
+  RegCloseKey(Out);
+  HKEY WriteOnly = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Errors", 0, KEY_WRITE, &WriteOnly), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(WriteOnly, "x", nullptr, nullptr, nullptr, &Size), ERROR_ACCESS_DENIED);
+  RegCloseKey(WriteOnly);
+  // A key with subkeys is only deleted as a tree.
+  EXPECT_EQ(RegDeleteKey(K, "Child"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteTree(K, "Child"), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueEx(Sub, "x", 0, REG_SZ, nullptr, 0), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteKey(K, "Child"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);  // a root stays
+  RegCloseKey(Sub);
+  RegCloseKey(ReadOnly);
+  ASSERT_EQ(RegCloseKey(K), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(K), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegSetValueEx(K, "x", 0, REG_SZ, nullptr, 0), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegOpenKeyEx(reinterpret_cast<HKEY>(uintptr_t{0x1234}), "x", 0, KEY_READ, &Out), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, DeleteTreeOfAKeyItselfEmptiesIt) {
+  HKEY K = Create("Tree\\A\\B");
+  RegCloseKey(K);
+  K = Create("Tree");
+  ASSERT_EQ(RegSetValueEx(K, "v", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteTree(K, nullptr), ERROR_SUCCESS);
+  EXPECT_TRUE(EnumKeys(K).empty());
+  EXPECT_TRUE(EnumValues(K).empty());
+  RegCloseKey(K);
+  Restart();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Tree", 0, KEY_READ, &K), ERROR_SUCCESS);
+  EXPECT_TRUE(EnumKeys(K).empty());
+  RegCloseKey(K);
+}
+
+TEST_F(RegistryTest, WritesAreBatchedUntilTheLastWriterClosesOrAFlush) {
+  HKEY Reader = nullptr;
+  HKEY K = Create("Batch");
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Batch", 0, KEY_READ, &Reader), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(K, "one", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+  EXPECT_FALSE(Exists(UserFile()));  // nothing written per value
+  ASSERT_EQ(RegFlushKey(K), ERROR_SUCCESS);
+  EXPECT_NE(ReadFileText(UserFile()).find("\"one\""), std::string::npos);
+  ASSERT_EQ(RegSetValueEx(K, "two", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+  HKEY Second = Create("Batch\\Inner");
+  RegCloseKey(K);  // another writer is still open
+  EXPECT_EQ(ReadFileText(UserFile()).find("\"two\""), std::string::npos);
+  RegCloseKey(Second);  // the last writer: written now
+  EXPECT_NE(ReadFileText(UserFile()).find("\"two\""), std::string::npos);
+  RegCloseKey(Reader);
+}
+
+TEST_F(RegistryTest, DamagedFileIsKeptAsideAndTheRegistryStartsEmpty) {
+  const std::string Damaged[] = {
+      "garbage\x01\x02",
+      // a good file cut short: the end marker is missing
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:00000001\n",
+      "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER]\n\"x\"=hex:0g\n; end of registry file\n",
+  };
+  for (const auto& Text : Damaged) {
+    SCOPED_TRACE(Text);
+    RegistryReset();
+    std::system(("rm -f '" + Dir + "'/*").c_str());
+    WriteFileText(UserFile(), Text);
+    HKEY K = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "A", 0, KEY_READ, &K), ERROR_FILE_NOT_FOUND);
+    EXPECT_NE(RegistryLoadProblem().find("HKEY_CURRENT_USER.reg"), std::string::npos);
+    EXPECT_NE(RegistryLoadProblem().find(".damaged"), std::string::npos);
+    EXPECT_EQ(ReadFileText(UserFile() + ".damaged"), Text);
+    // New settings are written to a fresh file; the damaged one is never overwritten.
+    K = Create("New");
+    RegCloseKey(K);
+    Restart();
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "New", 0, KEY_READ, &K), ERROR_SUCCESS);
+    RegCloseKey(K);
+    EXPECT_EQ(RegistryLoadProblem(), "");
+    EXPECT_EQ(ReadFileText(UserFile() + ".damaged"), Text);
+  }
+  // A second damaged file does not replace the first one kept aside.
+  RegistryReset();
+  WriteFileText(UserFile(), "second");
+  HKEY K = nullptr;
+  RegOpenKeyEx(HKEY_CURRENT_USER, "A", 0, KEY_READ, &K);
+  EXPECT_EQ(ReadFileText(UserFile() + ".damaged.1"), "second");
+}
+
+// Runs Body in a child process; returns its exit status.
+template <typename F>
+pid_t Spawn(F Body) {
+  const pid_t Pid = fork();
+  if (Pid == 0) {
+    RegistryReset();
+    const int Code = Body();
+    _exit(Code);
+  }
+  return Pid;
+}
+
+int WaitExit(pid_t Pid) {
+  int Status = 0;
+  waitpid(Pid, &Status, 0);
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kCount = 40;
+  auto Writer = [](char Tag) {
+    return [Tag] {
+      HKEY K = nullptr;
+      if (RegCreateKey(HKEY_CURRENT_USER, "Shared", &K) != ERROR_SUCCESS) return 1;
+      for (int I = 0; I < kCount; ++I) {
+        const std::string Name = std::string(1, Tag) + std::to_string(I);
+        const DWORD V = static_cast<DWORD>(I);
+        if (RegSetValueEx(K, Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&V), 4) != ERROR_SUCCESS)
+          return 2;
+        if (RegFlushKey(K) != ERROR_SUCCESS) return 3;
+      }
+      RegCloseKey(K);
+      return 0;
+    };
+  };
+  const pid_t A = Spawn(Writer('a')), B = Spawn(Writer('b'));
+  ASSERT_EQ(WaitExit(A), 0);
+  ASSERT_EQ(WaitExit(B), 0);
+  RegistryReset();
+  HKEY K = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, &K), ERROR_SUCCESS);
+  EXPECT_EQ(EnumValues(K).size(), 2u * kCount);
+  for (char Tag : {'a', 'b'})
+    for (int I = 0; I < kCount; ++I) {
+      const std::string Name = std::string(1, Tag) + std::to_string(I);
+      EXPECT_EQ(Query(K, Name.c_str()), Bytes(&I, 4)) << Name;
+    }
+  RegCloseKey(K);
+}
+
+TEST_F(RegistryTest, AFlushWritesOnlyThisProcessesChanges) {
+  HKEY K = Create("Merge");
+  ASSERT_EQ(RegSetValueEx(K, "old", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(K, "gone", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+  ASSERT_EQ(RegFlushKey(K), ERROR_SUCCESS);
+  // Another process adds a value and a key after this one loaded the file.
+  ASSERT_EQ(WaitExit(Spawn([] {
+              HKEY O = nullptr;
+              if (RegCreateKey(HKEY_CURRENT_USER, "Merge\\FromOther", &O) != ERROR_SUCCESS) return 1;
+              RegSetValueEx(O, "theirs", 0, REG_SZ, nullptr, 0);
+              RegCloseKey(O);
+              return RegistryFlushAll() ? 0 : 2;
+            })),
+            0);
+  ASSERT_EQ(RegSetValueEx(K, "mine", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValue(K, "gone"), ERROR_SUCCESS);
+  ASSERT_EQ(RegFlushKey(K), ERROR_SUCCESS);
+  // The flush brought the other process's key in.
+  EXPECT_EQ(EnumKeys(K), std::vector<std::string>{"FromOther"});
+  RegCloseKey(K);
+  Restart();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Merge", 0, KEY_READ, &K), ERROR_SUCCESS);
+  EXPECT_EQ(EnumValues(K), (std::vector<std::string>{"old", "mine"}));
+  HKEY O = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(K, "FromOther", 0, KEY_READ, &O), ERROR_SUCCESS);
+  EXPECT_EQ(EnumValues(O), std::vector<std::string>{"theirs"});
+  RegCloseKey(O);
+  RegCloseKey(K);
+}
+
+TEST_F(RegistryTest, KilledWriterNeverLeavesAPartialFile) {
+  std::mt19937 Random(12345);
+  int SawWrites = 0;
+  for (int Round = 0; Round < 50; ++Round) {
+    const pid_t Pid = Spawn([] {
+      HKEY K = nullptr;
+      if (RegCreateKey(HKEY_CURRENT_USER, "Kill", &K) != ERROR_SUCCESS) return 1;
+      std::string Big(3000, 'x');
+      for (DWORD I = 0;; ++I) {
+        // Both values always change together; a complete file has them equal.
+        RegSetValueEx(K, "A", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&I), 4);
+        RegSetValueEx(K, "Filler", 0, REG_BINARY, reinterpret_cast<const BYTE*>(Big.data()),
+                      static_cast<DWORD>(Big.size()));
+        RegSetValueEx(K, "B", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&I), 4);
+        RegFlushKey(K);
+      }
+    });
+    ASSERT_GT(Pid, 0);
+    usleep(std::uniform_int_distribution<int>(0, 15000)(Random));
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+    if (!Exists(UserFile())) continue;
+    const std::string Text = ReadFileText(UserFile());
+    registry::RegKey Root;
+    std::string Error;
+    ASSERT_TRUE(registry::ParseRegistryText(Text, "HKEY_CURRENT_USER", Root, Error)) << Error;
+    const registry::RegKey* K = Root.FindSubKey("Kill");
+    ASSERT_TRUE(K);
+    const registry::RegValue *A = K->FindValue("A"), *B = K->FindValue("B");
+    ASSERT_TRUE(A && B);
+    EXPECT_EQ(A->Data, B->Data);
+    ++SawWrites;
+  }
+  EXPECT_GT(SawWrites, 0);
+  EXPECT_FALSE(Exists(UserFile() + ".damaged"));
+  // The next writer clears what a killed writer left behind.
+  HKEY K = Create("After");
+  RegCloseKey(K);
+  DIR* D = opendir(Dir.c_str());
+  while (struct dirent* E = readdir(D)) EXPECT_EQ(std::strstr(E->d_name, ".tmp"), nullptr) << E->d_name;
+  closedir(D);
+}
+
+TEST_F(RegistryTest, RootsAreKeptInSeparateFiles) {
+  HKEY K = nullptr;
+  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Machine", &K), ERROR_SUCCESS);
+  RegCloseKey(K);
+  ASSERT_EQ(RegCreateKey(HKEY_CLASSES_ROOT, ".txt", &K), ERROR_SUCCESS);
+  RegCloseKey(K);
+  Restart();
+  EXPECT_TRUE(Exists(Dir + "/HKEY_LOCAL_MACHINE.reg"));
+  EXPECT_TRUE(Exists(Dir + "/HKEY_CLASSES_ROOT.reg"));
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Machine", 0, KEY_READ, &K), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "machine", 0, KEY_READ, &K), ERROR_SUCCESS);
+  RegCloseKey(K);
+}
+
+}  // namespace
