@@ -232,10 +232,7 @@ std::string FormatMoney(double Value, int Decimals, const TFormatSettings& S) {
   }
 }
 
-bool IsInteger(const TVarRec& A) {
-  return A.Kind() == TVarRec::vtInteger || A.Kind() == TVarRec::vtInt64 ||
-         A.Kind() == TVarRec::vtUInt64;
-}
+bool IsInteger(const TVarRec& A) { return A.IsInteger(); }
 
 class TFormatter {
  public:

@@ -57,12 +57,19 @@ class TVarRec {
   TVarRec(E V) : TVarRec(static_cast<std::underlying_type_t<E>>(V)) {}
 
   TKind Kind() const { return FKind; }
-  int64_t AsInt64() const { return FInt; }
-  uint64_t AsUInt64() const { return FUInt; }
-  double AsFloat() const { return FFloat; }
+  bool IsInteger() const { return FKind == vtInteger || FKind == vtInt64 || FKind == vtUInt64; }
+  // The integer value (a 64-bit unsigned value above INT64_MAX wraps); 0 for other kinds.
+  int64_t AsInt64() const {
+    return FKind == vtUInt64 ? static_cast<int64_t>(FUInt) : IsInteger() ? FInt : 0;
+  }
+  // The integer value as unsigned 64 bits (negative values in two's complement).
+  uint64_t AsUInt64() const {
+    return FKind == vtUInt64 ? FUInt : IsInteger() ? static_cast<uint64_t>(FInt) : 0;
+  }
+  double AsFloat() const { return FKind == vtExtended ? FFloat : 0.0; }
   std::string_view AsString() const { return FStr; }
-  char AsChar() const { return FChar; }
-  const void* AsPointer() const { return FPtr; }
+  char AsChar() const { return FKind == vtChar ? FChar : '\0'; }
+  const void* AsPointer() const { return FKind == vtPointer ? FPtr : nullptr; }
 
  private:
   TKind FKind;
