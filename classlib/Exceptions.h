@@ -121,6 +121,9 @@ inline constexpr const char* SReadError = "Stream read error";
 inline constexpr const char* SWriteError = "Stream write error";
 inline constexpr const char* SFCreateError = "Cannot create file \"%s\". %s";
 inline constexpr const char* SFOpenError = "Cannot open file \"%s\". %s";
+// The shorter forms some components report (file name only, no reason).
+inline constexpr const char* SFCreateErrorName = "Cannot create file %s";
+inline constexpr const char* SFOpenErrorName = "Cannot open file %s";
 inline constexpr const char* SMemoryStreamError = "Out of memory while expanding memory stream";
 inline constexpr const char* SOutOfMemory = "Out of memory";
 inline constexpr const char* SInvalidPointer = "Invalid pointer operation";
