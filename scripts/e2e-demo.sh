@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# End-to-end test of the demo window on a virtual X display, with real X input.
+#
+#   scripts/e2e-demo.sh path/to/kelvora
+#
+# Starts Xvfb on a free display, runs the program with the x11 backend, clicks into the
+# text, types with xdotool, clicks the scroll bar's down arrow and turns the wheel, and
+# checks the window's pixels (taken with xwd) and the text the demo reports. Exits 77
+# (skipped) when a tool it needs is missing. Everything it starts is stopped on exit.
+set -uo pipefail
+
+SKIP=77
+KELVORA=${1:?usage: e2e-demo.sh path/to/kelvora}
+HERE=$(cd "$(dirname "$0")" && pwd)
+PIXELS="python3 $HERE/xwd-pixels.py"
+
+for tool in Xvfb xdotool xwd python3; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "e2e-demo: $tool is not installed; skipped (scripts/install-deps.sh installs it)"
+    exit $SKIP
+  fi
+done
+if [ ! -x "$KELVORA" ]; then
+  echo "e2e-demo: $KELVORA is not an executable" >&2
+  exit 1
+fi
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-e2e.XXXXXX")
+XVFB_PID=""
+APP_PID=""
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  [ -n "$APP_PID" ] && wait "$APP_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
+  if [ -n "${KEEP_E2E:-}" ]; then echo "e2e-demo: files kept in $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+FAILED=0
+fail() { echo "e2e-demo: FAIL: $*" >&2; FAILED=1; }
+pass() { echo "e2e-demo: ok: $*"; }
+die() {
+  echo "e2e-demo: FAIL: $*" >&2
+  echo "--- program output"; cat "$WORK/out" 2>/dev/null
+  echo "--- program errors"; tail -n 30 "$WORK/err" 2>/dev/null
+  exit 1
+}
+# Waits (up to $2 tenths of a second) until the command $1 succeeds.
+wait_for() {
+  local cond=$1 tenths=$2 i
+  for ((i = 0; i < tenths; i++)); do
+    eval "$cond" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+X() { timeout 10 "$@"; }
+
+# ---- the display ------------------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB_PID=$!
+wait_for '[ -s "$WORK/display" ]' 100 || die "Xvfb did not start: $(tail -n 5 "$WORK/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$WORK/display")"
+unset XAUTHORITY
+
+# ---- the program ------------------------------------------------------------------------
+KLV_BACKEND=x11 "$KELVORA" --report >"$WORK/out" 2>"$WORK/err" &
+APP_PID=$!
+wait_for 'grep -q "^geometry " "$WORK/out"' 150 || die "the demo did not report its geometry"
+WID=$(X xdotool search --sync --onlyvisible --name '^Kelvora$' | head -n 1)
+[ -n "$WID" ] || die "no visible window titled Kelvora"
+
+# geometry frame=l,t,r,b text=l,t,r,b down=l,t,r,b line=H char=W margin=M (screen pixels)
+read -r FRAME TEXT DOWN LINE CHAR MARGIN < <(grep -m1 '^geometry ' "$WORK/out" |
+  sed -E 's/^geometry frame=([^ ]+) text=([^ ]+) down=([^ ]+) line=([0-9]+) char=([0-9]+) margin=([0-9]+).*/\1 \2 \3 \4 \5 \6/')
+IFS=, read -r FL FT FR FB <<<"$FRAME"
+IFS=, read -r TL TT TR TB <<<"$TEXT"
+IFS=, read -r DL DT DR DB <<<"$DOWN"
+[ "$LINE" -gt 0 ] && [ "$CHAR" -gt 0 ] || die "bad geometry: $(grep -m1 '^geometry ' "$WORK/out")"
+# Text area in window-image coordinates.
+TX=$((TL - FL)); TY=$((TT - FT)); TW=$((TR - TL)); TH=$((TB - TT))
+ROWS=$((TH / LINE))
+[ "$ROWS" -ge 8 ] || die "the text area shows only $ROWS lines"
+
+shot() { X xwd -silent -id "$WID" -out "$WORK/$1.xwd" || die "xwd could not capture the window"; }
+# Lines FROM..FROM+COUNT-1 of image A against lines FROM+SHIFT.. of image B (text area only).
+same_lines() {
+  $PIXELS same "$WORK/$1.xwd" "$WORK/$2.xwd" "$TX" $((TY + $3 * LINE)) "$TW" $(($4 * LINE)) \
+    0 $(($5 * LINE)) >/dev/null
+}
+last_edit() { grep '^edit ' "$WORK/out" | tail -n 1; }
+
+# ---- focus, first picture -----------------------------------------------------------------
+X xdotool windowfocus --sync "$WID" >/dev/null 2>&1 || X xdotool windowfocus "$WID"
+sleep 0.3
+shot start
+
+# ---- a click puts the caret at the start of line 1, typing inserts there -------------------
+X xdotool mousemove $((TL + MARGIN + 1)) $((TT + LINE / 2)) click 1
+sleep 0.2
+X xdotool type --delay 40 'abc'
+wait_for 'last_edit | grep -q "^edit 0: abcKelvora"' 50 ||
+  fail "typed text did not arrive: $(last_edit)"
+sleep 0.2
+shot typed
+if $PIXELS same "$WORK/start.xwd" "$WORK/typed.xwd" "$TX" "$TY" "$TW" "$LINE" >/dev/null; then
+  fail "the first line looks the same after typing"
+else
+  pass "typing changed the first line"
+fi
+same_lines start typed 4 4 0 && pass "lines below are untouched" ||
+  fail "typing changed lines it should not have"
+
+# The caret blinks: among a few pictures one shows it, after the third character.
+CARET_X=$((TX + MARGIN + 3 * CHAR))
+seen=0
+for i in 1 2 3 4 5 6; do
+  shot caret
+  if $PIXELS darkcolumn "$WORK/caret.xwd" "$CARET_X" "$TY" "$LINE"; then seen=1; break; fi
+  sleep 0.15
+done
+[ $seen = 1 ] && pass "caret shown after the third character" ||
+  fail "no caret at x=$CARET_X in the first line"
+
+# Backspace deletes the character before the caret.
+X xdotool key BackSpace
+wait_for 'last_edit | grep -q "^edit 0: abKelvora"' 50 &&
+  pass "Backspace deleted a character" || fail "Backspace: $(last_edit)"
+
+# ---- the scroll bar's down arrow scrolls by one line ---------------------------------------
+shot before_scroll
+X xdotool mousemove $(((DL + DR) / 2)) $(((DT + DB) / 2)) click 1
+sleep 0.4
+shot scrolled
+same_lines before_scroll scrolled 2 5 -1 && pass "the down arrow scrolled one line" ||
+  fail "the view did not scroll by exactly one line after clicking the down arrow"
+
+# ---- the wheel scrolls three lines ------------------------------------------------------------
+X xdotool mousemove $((TL + TW / 2)) $((TT + TH / 2)) click 5
+sleep 0.4
+shot wheeled
+same_lines scrolled wheeled 4 4 -3 && pass "the wheel scrolled three lines" ||
+  fail "the view did not scroll by three lines after one wheel notch"
+
+if [ $FAILED != 0 ]; then
+  echo "--- program output"; cat "$WORK/out"
+  echo "--- program errors"; tail -n 30 "$WORK/err"
+  exit 1
+fi
+echo "e2e-demo: all checks passed"
