@@ -1,0 +1,67 @@
+// Realized fonts: a FreeType face at one pixel size with Windows-style metrics and a
+// cache of hinted glyph coverage masks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win32_gdi.h"
+
+namespace klv::platform::gdi {
+
+struct GlyphImage {
+  int left = 0;     // bitmap offset from the pen position
+  int top = 0;      // bitmap rows above the baseline
+  int width = 0;
+  int height = 0;
+  int advance = 0;  // integer pixel advance (hinted)
+  int abcA = 0, abcC = 0;
+  uint32_t abcB = 0;
+  std::vector<uint8_t> coverage;  // width*height, 0..255
+};
+
+class FontInstance {
+ public:
+  ~FontInstance();
+  const GlyphImage& Glyph(char32_t ch);
+  int Advance(char32_t ch) { return Glyph(ch).advance; }
+
+  LOGFONTA lf{};
+  std::string faceName;  // the name reported by GetTextFace
+  std::string familyName;  // the installed family actually used
+  TEXTMETRICA tm{};
+  bool synthBold = false;
+  bool synthItalic = false;
+  bool fixedPitch = false;
+  bool antialias = true;
+  int underlinePos = 0;     // rows below the baseline of the underline's top
+  int underlineThick = 1;
+  int strikePos = 0;        // rows above the baseline of the strike-out's top
+  int strikeThick = 1;
+  BYTE charset = DEFAULT_CHARSET;
+  void* face = nullptr;     // FT_Face
+  int fixedAdvance = 0;
+
+ private:
+  friend FontInstance* RealizeFont(const LOGFONTA& lf);
+  std::unordered_map<char32_t, GlyphImage> cache_;
+  GlyphImage latin_[256];
+  bool latinDone_[256]{};
+  GlyphImage Render(char32_t ch);
+};
+
+// The realized font for a logical font (cached; never freed while the process runs).
+FontInstance* RealizeFont(const LOGFONTA& lf);
+// The font selected into a DC.
+FontInstance* FontOfDC(HDC dc);
+
+// The Unicode character an 8-bit byte stands for in a font of this charset.
+char16_t CharsetByteToUnicode(unsigned char c, BYTE charset);
+
+// Families fontconfig knows (for EnumFontFamiliesEx).
+std::vector<std::string> InstalledFamilies();
+
+}  // namespace klv::platform::gdi

@@ -1,0 +1,425 @@
+// Text output and measurement: ExtTextOut with per-character advances, extents,
+// metrics, ABC widths, tabbed text, font enumeration.
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gdi_font.h"
+#include "platform/gdi_internal.h"
+#include "platform/gdi_text.h"
+
+namespace klv::platform::gdi {
+
+namespace {
+
+inline uint32_t Blend(uint32_t dst, uint32_t src, uint32_t a) {
+  uint32_t ia = 255 - a;
+  uint32_t r = (((dst >> 16) & 0xFF) * ia + ((src >> 16) & 0xFF) * a + 127) / 255;
+  uint32_t g = (((dst >> 8) & 0xFF) * ia + ((src >> 8) & 0xFF) * a + 127) / 255;
+  uint32_t b = ((dst & 0xFF) * ia + (src & 0xFF) * a + 127) / 255;
+  return (r << 16) | (g << 8) | b;
+}
+
+// Draws one glyph's coverage at (gx, gy) (surface coordinates of the bitmap's
+// top-left), limited to `box` and the clip region.
+void DrawGlyph(const Painter& p, const GlyphImage& g, LONG gx, LONG gy, uint32_t color, const RECT& box,
+               bool clipIsRect) {
+  if (g.width == 0 || g.height == 0) return;
+  LONG y0 = std::max<LONG>(gy, box.top), y1 = std::min<LONG>(gy + g.height, box.bottom);
+  LONG x0 = std::max<LONG>(gx, box.left), x1 = std::min<LONG>(gx + g.width, box.right);
+  if (y0 >= y1 || x0 >= x1) return;
+  for (LONG y = y0; y < y1; ++y) {
+    const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y - gy) * static_cast<size_t>(g.width) - gx;
+    uint32_t* row = p.s->Row(static_cast<int>(y));
+    auto run = [&](LONG a, LONG b) {
+      for (LONG x = a; x < b; ++x) {
+        uint32_t c = cov[x];
+        if (!c) continue;
+        if (p.mono) {
+          if (c >= 128) row[x] = color;
+        } else if (c == 255) {
+          row[x] = color;
+        } else {
+          row[x] = Blend(row[x] & 0xFFFFFF, color, c);
+        }
+      }
+    };
+    if (clipIsRect) run(x0, x1);
+    else p.clip->ForEachRun(y, x0, x1, run);
+  }
+}
+
+}  // namespace
+
+std::u16string ToUnicode(HDC hdc, const char* text, size_t n) {
+  FontInstance* f = FontOfDC(hdc);
+  BYTE cs = f ? f->charset : DEFAULT_CHARSET;
+  std::u16string u(n, u'\0');
+  for (size_t i = 0; i < n; ++i) u[i] = CharsetByteToUnicode(static_cast<unsigned char>(text[i]), cs);
+  return u;
+}
+
+int DeviceToLogicalX(DCObj* dc, int v) {
+  if (dc->st.mapMode == MM_TEXT) return v;
+  return static_cast<int>(std::lround(static_cast<double>(v) * std::abs(dc->st.winExt.cx) / std::abs(dc->st.vpExt.cx)));
+}
+int DeviceToLogicalY(DCObj* dc, int v) {
+  if (dc->st.mapMode == MM_TEXT) return v;
+  return static_cast<int>(std::lround(static_cast<double>(v) * std::abs(dc->st.winExt.cy) / std::abs(dc->st.vpExt.cy)));
+}
+
+// Device advance of every character (natural advances plus the character extra).
+void NaturalAdvances(DCObj* dc, FontInstance* f, const char16_t* text, size_t n, std::vector<int>& adv) {
+  adv.resize(n);
+  int extra = dc->st.charExtra ? ScaleX(dc->st, dc->st.charExtra) * (dc->st.charExtra < 0 ? -1 : 1) : 0;
+  for (size_t i = 0; i < n; ++i) adv[i] = f->Advance(text[i]) + extra;
+}
+
+BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char16_t* text, UINT count,
+                 const INT* dx) {
+  DCObj* dc = DCOf(hdc);
+  if (!dc || (count > 0 && !text)) return FALSE;
+  FontInstance* f = FontOfDC(hdc);
+  if (!f) return FALSE;
+  SyncGuard guard(dc);
+  Painter p = MakePainter(dc);
+  if (!p.s) return FALSE;
+  const DCState& st = dc->st;
+
+  thread_local std::vector<int> adv;
+  if (dx) {
+    adv.resize(count);
+    // Each glyph goes at the sum of the previous advances, in logical units, so
+    // rounding never accumulates under a scaling mapping mode.
+    LONG acc = 0;
+    for (UINT i = 0; i < count; ++i) {
+      LONG a = LPtoDPPoint(st, POINT{x + acc, y}).x;
+      acc += dx[i];
+      LONG b = LPtoDPPoint(st, POINT{x + acc, y}).x;
+      adv[i] = b - a;
+    }
+  } else {
+    NaturalAdvances(dc, f, text, count, adv);
+  }
+  LONG total = 0;
+  for (UINT i = 0; i < count; ++i) total += adv[i];
+
+  POINT ref = (st.textAlign & TA_UPDATECP) ? st.cur : POINT{x, y};
+  POINT d = LPtoDPPoint(st, ref);
+  LONG startX = d.x;
+  UINT h = st.textAlign & TA_CENTER;
+  if (h == TA_RIGHT) startX -= total;
+  else if (h == TA_CENTER) startX -= total / 2;
+  LONG baseline = d.y;
+  UINT v = st.textAlign & TA_BASELINE;
+  if (v == TA_TOP) baseline += f->tm.tmAscent;
+  else if (v == TA_BOTTOM) baseline -= f->tm.tmDescent;
+
+  LONG ox = dc->origin.x, oy = dc->origin.y;
+  RECT devRc{0, 0, 0, 0};
+  if (rc) {
+    devRc = LPtoDPRect(st, *rc);
+    OffsetRect(&devRc, ox, oy);
+  }
+  uint32_t textPx = ColorRefToPixel(st.text), bkPx = ColorRefToPixel(st.bk);
+  if (p.mono) {
+    textPx = MonoQuantize(textPx);
+    bkPx = MonoQuantize(bkPx);
+  }
+  // The clip for everything below: the DC clip, and the rectangle with ETO_CLIPPED.
+  Region clipped;
+  const Region* clip = p.clip;
+  if ((options & ETO_CLIPPED) && rc) {
+    clipped = p.clip->Intersect(Region(devRc));
+    clip = &clipped;
+  }
+  Painter tp = p;
+  tp.clip = clip;
+
+  if ((options & ETO_OPAQUE) && rc) {
+    for (LONG yy = devRc.top; yy < devRc.bottom; ++yy) SolidSpan(p, yy, devRc.left, devRc.right, bkPx, R2_COPYPEN);
+  }
+  LONG cellTop = baseline - f->tm.tmAscent + oy, cellBottom = baseline + f->tm.tmDescent + oy;
+  if (st.bkMode == OPAQUE && count > 0) {
+    for (LONG yy = cellTop; yy < cellBottom; ++yy) SolidSpan(tp, yy, startX + ox, startX + total + ox, bkPx, R2_COPYPEN);
+  }
+
+  RECT box = clip->Bounds();
+  bool clipIsRect = clip->IsRect() || clip->IsEmpty();
+  if (!clip->IsEmpty()) {
+    LONG pen = startX + ox;
+    for (UINT i = 0; i < count; ++i) {
+      const GlyphImage& g = f->Glyph(text[i]);
+      DrawGlyph(tp, g, pen + g.left, baseline + oy - g.top, textPx, box, clipIsRect);
+      pen += adv[i];
+    }
+    if (f->lf.lfUnderline) {
+      LONG uy = baseline + oy + f->underlinePos;
+      for (int k = 0; k < f->underlineThick; ++k) SolidSpan(tp, uy + k, startX + ox, startX + total + ox, textPx, R2_COPYPEN);
+    }
+    if (f->lf.lfStrikeOut) {
+      LONG sy = baseline + oy - f->strikePos;
+      for (int k = 0; k < f->strikeThick; ++k) SolidSpan(tp, sy + k, startX + ox, startX + total + ox, textPx, R2_COPYPEN);
+    }
+  }
+  if (st.textAlign & TA_UPDATECP) {
+    LONG newX = h == TA_RIGHT ? startX : h == TA_CENTER ? d.x : startX + total;
+    dc->st.cur.x = DPtoLPPoint(st, POINT{newX, d.y}).x;
+  }
+  return TRUE;
+}
+
+SIZE MeasureCore(HDC hdc, const char16_t* text, size_t n, int maxExtent, int* fit, int* partial) {
+  DCObj* dc = DCOf(hdc);
+  FontInstance* f = FontOfDC(hdc);
+  SIZE sz{0, 0};
+  if (!dc || !f) return sz;
+  std::vector<int> adv;
+  NaturalAdvances(dc, f, text, n, adv);
+  LONG total = 0;
+  int fitted = 0;
+  for (size_t i = 0; i < n; ++i) {
+    total += adv[i];
+    int logical = DeviceToLogicalX(dc, total);
+    if (partial) partial[i] = logical;
+    if (maxExtent >= 0 && logical <= maxExtent && fitted == static_cast<int>(i)) fitted = static_cast<int>(i) + 1;
+  }
+  if (fit) *fit = fitted;
+  sz.cx = DeviceToLogicalX(dc, total);
+  sz.cy = DeviceToLogicalY(dc, f->tm.tmHeight);
+  return sz;
+}
+
+}  // namespace klv::platform::gdi
+
+using namespace klv::platform::gdi;
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const INT* dx) {
+  return TextOutCore(hdc, x, y, options, rc, text, count, dx);
+}
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, UINT count, const INT* dx) {
+  if (count > 0 && !text) return FALSE;
+  std::u16string u = ToUnicode(hdc, text, count);
+  return TextOutCore(hdc, x, y, options, rc, u.data(), count, dx);
+}
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, UINT count, const INT* dx) {
+  return ExtTextOutA(hdc, x, y, options, rc, text, count, dx);
+}
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
+  if (count < 0) return FALSE;
+  return ExtTextOutA(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}
+BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) { return TextOutA(hdc, x, y, text, count); }
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
+  if (count < 0) return FALSE;
+  return ExtTextOutW(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size) {
+  if (!DCOf(hdc) || !size || count < 0 || (count > 0 && !text)) return FALSE;
+  *size = MeasureCore(hdc, text, static_cast<size_t>(count), -1, nullptr, nullptr);
+  return TRUE;
+}
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size) {
+  if (!DCOf(hdc) || !size || count < 0 || (count > 0 && !text)) return FALSE;
+  std::u16string u = ToUnicode(hdc, text, static_cast<size_t>(count));
+  *size = MeasureCore(hdc, u.data(), u.size(), -1, nullptr, nullptr);
+  return TRUE;
+}
+BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size) {
+  return GetTextExtentPoint32A(hdc, text, count, size);
+}
+BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, LPSIZE size) {
+  return GetTextExtentPoint32A(hdc, text, count, size);
+}
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE size) {
+  if (!DCOf(hdc) || count < 0 || (count > 0 && !text)) return FALSE;
+  SIZE s = MeasureCore(hdc, text, static_cast<size_t>(count), fit ? maxExtent : -1, fit, dx);
+  if (size) *size = s;
+  return TRUE;
+}
+BOOL GetTextExtentExPoint(HDC hdc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE size) {
+  if (!DCOf(hdc) || count < 0 || (count > 0 && !text)) return FALSE;
+  std::u16string u = ToUnicode(hdc, text, static_cast<size_t>(count));
+  return GetTextExtentExPointW(hdc, u.data(), count, maxExtent, fit, dx, size);
+}
+
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
+  DCObj* dc = DCOf(hdc);
+  FontInstance* f = FontOfDC(hdc);
+  if (!dc || !f || !tm) return FALSE;
+  *tm = f->tm;
+  if (dc->st.mapMode != MM_TEXT) {
+    for (LONG* v : {&tm->tmHeight, &tm->tmAscent, &tm->tmDescent, &tm->tmInternalLeading, &tm->tmExternalLeading})
+      *v = DeviceToLogicalY(dc, *v);
+    for (LONG* v : {&tm->tmAveCharWidth, &tm->tmMaxCharWidth, &tm->tmOverhang}) *v = DeviceToLogicalX(dc, *v);
+  }
+  return TRUE;
+}
+BOOL GetTextMetrics(HDC hdc, TEXTMETRICA* tm) { return GetTextMetricsA(hdc, tm); }
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
+  TEXTMETRICA a;
+  if (!tm || !GetTextMetricsA(hdc, &a)) return FALSE;
+  std::memcpy(tm, &a, offsetof(TEXTMETRICA, tmFirstChar));
+  FontInstance* f = FontOfDC(hdc);
+  tm->tmFirstChar = 0x1E;
+  tm->tmLastChar = 0xFFFC;
+  tm->tmDefaultChar = 0x1F;
+  tm->tmBreakChar = 0x20;
+  tm->tmItalic = a.tmItalic;
+  tm->tmUnderlined = a.tmUnderlined;
+  tm->tmStruckOut = a.tmStruckOut;
+  tm->tmPitchAndFamily = a.tmPitchAndFamily;
+  tm->tmCharSet = a.tmCharSet;
+  (void)f;
+  return TRUE;
+}
+
+namespace {
+template <class Conv>
+BOOL AbcCore(HDC hdc, UINT first, UINT last, LPABC abc, Conv conv) {
+  DCObj* dc = DCOf(hdc);
+  FontInstance* f = FontOfDC(hdc);
+  if (!dc || !f || !abc || last < first || last - first > 0x10FFFF) return FALSE;
+  for (UINT c = first; c <= last; ++c) {
+    const GlyphImage& g = f->Glyph(conv(c));
+    abc[c - first] = ABC{DeviceToLogicalX(dc, g.abcA), static_cast<UINT>(DeviceToLogicalX(dc, static_cast<int>(g.abcB))),
+                         DeviceToLogicalX(dc, g.abcC)};
+  }
+  return TRUE;
+}
+template <class Conv>
+BOOL WidthCore(HDC hdc, UINT first, UINT last, LPINT w, Conv conv) {
+  DCObj* dc = DCOf(hdc);
+  FontInstance* f = FontOfDC(hdc);
+  if (!dc || !f || !w || last < first || last - first > 0x10FFFF) return FALSE;
+  for (UINT c = first; c <= last; ++c) w[c - first] = DeviceToLogicalX(dc, f->Advance(conv(c)));
+  return TRUE;
+}
+char32_t ByteConv(HDC hdc, UINT c) {
+  FontInstance* f = FontOfDC(hdc);
+  return c < 256 ? CharsetByteToUnicode(static_cast<unsigned char>(c), f ? f->charset : DEFAULT_CHARSET) : c;
+}
+}  // namespace
+
+BOOL GetCharABCWidths(HDC hdc, UINT first, UINT last, LPABC abc) {
+  return AbcCore(hdc, first, last, abc, [&](UINT c) { return ByteConv(hdc, c); });
+}
+BOOL GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC abc) {
+  return AbcCore(hdc, first, last, abc, [](UINT c) { return static_cast<char32_t>(c); });
+}
+BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, LPINT w) {
+  return WidthCore(hdc, first, last, w, [&](UINT c) { return ByteConv(hdc, c); });
+}
+BOOL GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT w) {
+  return WidthCore(hdc, first, last, w, [](UINT c) { return static_cast<char32_t>(c); });
+}
+BOOL GetCharWidth(HDC hdc, UINT first, UINT last, LPINT w) { return GetCharWidth32(hdc, first, last, w); }
+
+int GetTextFace(HDC hdc, int count, LPSTR face) {
+  FontInstance* f = FontOfDC(hdc);
+  if (!f) return 0;
+  const std::string& name = f->faceName;
+  if (!face) return static_cast<int>(name.size()) + 1;
+  if (count <= 0) return 0;
+  size_t n = std::min(name.size(), static_cast<size_t>(count - 1));
+  std::memcpy(face, name.data(), n);
+  face[n] = 0;
+  return static_cast<int>(n);
+}
+
+int EnumFontFamiliesExA(HDC hdc, LOGFONTA* want, FONTENUMPROCA proc, LPARAM lParam, DWORD) {
+  if (!DCOf(hdc) || !proc) return 0;
+  std::vector<std::string> names = InstalledFamilies();
+  for (const char* classic : {"Courier New", "Arial", "Times New Roman", "MS Sans Serif", "Tahoma", "Verdana",
+                              "Microsoft Sans Serif", "Lucida Console", "Courier", "Fixedsys", "Terminal"})
+    names.emplace_back(classic);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::string only = want && want->lfFaceName[0] ? want->lfFaceName : "";
+  int ret = 1;
+  for (const std::string& n : names) {
+    if (n.size() >= LF_FACESIZE) continue;
+    if (!only.empty() && strcasecmp(only.c_str(), n.c_str()) != 0) continue;
+    LOGFONTA lf{};
+    std::memcpy(lf.lfFaceName, n.c_str(), n.size() + 1);
+    lf.lfHeight = -13;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = want && want->lfCharSet != DEFAULT_CHARSET ? want->lfCharSet : RUSSIAN_CHARSET;
+    FontInstance* f = RealizeFont(lf);
+    lf.lfPitchAndFamily = static_cast<BYTE>((f->fixedPitch ? FIXED_PITCH : VARIABLE_PITCH) | (f->tm.tmPitchAndFamily & 0xF0));
+    lf.lfHeight = f->tm.tmHeight;
+    lf.lfOutPrecision = OUT_STROKE_PRECIS;
+    lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+    lf.lfQuality = DRAFT_QUALITY;
+    TEXTMETRICA tm = f->tm;
+    tm.tmCharSet = lf.lfCharSet;
+    ret = proc(&lf, &tm, TRUETYPE_FONTTYPE, lParam);
+    if (!ret) break;
+  }
+  return ret;
+}
+int EnumFontFamiliesEx(HDC hdc, LOGFONTA* lf, FONTENUMPROCA proc, LPARAM lParam, DWORD flags) {
+  return EnumFontFamiliesExA(hdc, lf, proc, lParam, flags);
+}
+
+int AddFontResource(LPCSTR) { return 0; }
+
+// ---- tabbed text ------------------------------------------------------------------------
+
+namespace {
+// Position of the next tab stop after `x` (relative to the origin).
+int NextTab(int x, int nTabs, const INT* tabs, int defaultTab) {
+  if (nTabs <= 0 || !tabs) {
+    int t = defaultTab > 0 ? defaultTab : 1;
+    return (x / t + 1) * t;
+  }
+  if (nTabs == 1) {
+    int t = tabs[0] > 0 ? tabs[0] : defaultTab;
+    if (t <= 0) t = 1;
+    return (x / t + 1) * t;
+  }
+  for (int i = 0; i < nTabs; ++i)
+    if (tabs[i] > x) return tabs[i];
+  // past the last stop: the following stops use the last interval
+  int t = std::max(1, tabs[nTabs - 1] - (nTabs > 1 ? tabs[nTabs - 2] : 0));
+  return tabs[nTabs - 1] + ((x - tabs[nTabs - 1]) / t + 1) * t;
+}
+
+LONG TabbedCore(HDC hdc, int x, int y, LPCSTR text, int count, int nTabs, const INT* tabs, int origin, bool draw) {
+  DCObj* dc = DCOf(hdc);
+  FontInstance* f = FontOfDC(hdc);
+  if (!dc || !f || count < 0 || (count > 0 && !text)) return 0;
+  int defTab = 8 * DeviceToLogicalX(dc, f->tm.tmAveCharWidth);
+  int pos = x;
+  int start = 0;
+  for (int i = 0; i <= count; ++i) {
+    if (i == count || text[i] == '\t') {
+      int n = i - start;
+      SIZE s{0, 0};
+      GetTextExtentPoint32A(hdc, text + start, n, &s);
+      if (draw && n > 0) ExtTextOutA(hdc, pos, y, 0, nullptr, text + start, static_cast<UINT>(n), nullptr);
+      pos += s.cx;
+      if (i < count) {
+        int next = NextTab(pos - origin, nTabs, tabs, defTab) + origin;
+        if (draw && dc->st.bkMode == OPAQUE && next > pos) {
+          RECT gap{pos, y, next, y + DeviceToLogicalY(dc, f->tm.tmHeight)};
+          ExtTextOutA(hdc, pos, y, ETO_OPAQUE, &gap, "", 0, nullptr);
+        }
+        pos = next;
+      }
+      start = i + 1;
+    }
+  }
+  return MAKELONG(static_cast<WORD>(pos - x), static_cast<WORD>(DeviceToLogicalY(dc, f->tm.tmHeight)));
+}
+}  // namespace
+
+LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int nTabs, const INT* tabs, int origin) {
+  return TabbedCore(hdc, x, y, text, count, nTabs, tabs, origin, true);
+}
+DWORD GetTabbedTextExtent(HDC hdc, LPCSTR text, int count, int nTabs, const INT* tabs) {
+  return static_cast<DWORD>(TabbedCore(hdc, 0, 0, text, count, nTabs, tabs, 0, false));
+}
