@@ -1,6 +1,7 @@
 // The x11 display backend (Xlib): one X window per top-level or popup window, X input
 // turned into the window layer's input entry points, the CLIPBOARD selection, cursors,
 // and the keyboard group followed as the active keyboard layout.
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 // X.h names a query class CursorShape; ours is the enum of cursor shapes.
 #undef CursorShape
@@ -123,6 +125,7 @@ class X11Backend final : public Backend {
   void FocusWindow(Window w);
   bool HaveWindowManager();
   void ReadKeyboardGroups();
+  void WatchClipboardOwner();
   void GroupChanged(int group);
   Cursor ShapeCursor(CursorShape shape);
   void Flush() { XFlush(dpy_); }
@@ -138,6 +141,7 @@ class X11Backend final : public Backend {
   int wakeFd_ = -1;
   Atoms a_{};
   int xkbEventBase_ = -1;
+  int fixesEventBase_ = -1;  // XFixes: told when any program takes the CLIPBOARD
   unsigned numLockMask_ = 0;
 
   std::mutex mu_;  // guards everything below
@@ -234,6 +238,7 @@ bool X11Backend::Init(std::string& error) {
   } else {
     xkbEventBase_ = -1;
   }
+  WatchClipboardOwner();
   gInstance.store(this);
   AddLayoutChangeHook(&OnLayoutChange);
   Flush();
@@ -256,6 +261,25 @@ X11Backend::~X11Backend() {
     XCloseDisplay(dpy_);
   }
   if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+// The XFixes library is loaded when present rather than linked: without it we only learn
+// that the clipboard changed when we lose it ourselves.
+void X11Backend::WatchClipboardOwner() {
+  void* lib = dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return;
+  using QueryFn = Bool (*)(Display*, int*, int*);
+  using SelectFn = void (*)(Display*, Window, Atom, unsigned long);
+  auto query = reinterpret_cast<QueryFn>(dlsym(lib, "XFixesQueryExtension"));
+  auto select = reinterpret_cast<SelectFn>(dlsym(lib, "XFixesSelectSelectionInput"));
+  int eventBase = 0, errorBase = 0;
+  if (!query || !select || !query(dpy_, &eventBase, &errorBase)) {
+    dlclose(lib);
+    return;
+  }
+  select(dpy_, root_, a_.clipboard, XFixesSetSelectionOwnerNotifyMask);
+  fixesEventBase_ = eventBase;
+  // The library stays loaded: Xlib keeps pointers into it for the extension's events.
 }
 
 // ---- keyboard groups -------------------------------------------------------------------
@@ -1147,6 +1171,18 @@ void X11Backend::Dispatch(XEvent& ev) {
     }
     return;
   }
+  if (fixesEventBase_ >= 0 && ev.type == fixesEventBase_ + XFixesSelectionNotify) {
+    const auto& sel = reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev);
+    if (sel.selection == a_.clipboard && sel.owner != clipWin_) {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        ownClipboard_ = false;
+        clipText_.clear();
+      }
+      input::NativeClipboardChanged();
+    }
+    return;
+  }
   if (ev.xany.window == clipWin_) {
     switch (ev.type) {
       case SelectionRequest:
@@ -1160,7 +1196,8 @@ void X11Backend::Dispatch(XEvent& ev) {
           ownClipboard_ = false;
           clipText_.clear();
         }
-        if (was) input::NativeClipboardChanged();
+        // With XFixes the new owner is announced separately.
+        if (was && fixesEventBase_ < 0) input::NativeClipboardChanged();
         break;
       }
       case SelectionNotify:
