@@ -1,0 +1,324 @@
+// Files and folders with Windows-1251 names, and the error codes callers see.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/CodePages.h"
+#include "platform/win32_kernel.h"
+
+using namespace klv::platform;
+
+namespace {
+
+class FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char Template[] = "/tmp/klv-files-XXXXXX";
+    ASSERT_TRUE(mkdtemp(Template));
+    Native = Template;
+    Dir = *PathFromNative(Native);
+  }
+  void TearDown() override {
+    ASSERT_EQ(std::system(("chmod -R u+w '" + Native + "'; rm -rf '" + Native + "'").c_str()), 0);
+  }
+  std::string Path(const std::string& Name1251) const { return Dir + "/" + Name1251; }
+  std::string ReadNative(const std::string& NativeName) const {
+    std::ifstream In(Native + "/" + NativeName, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+  }
+  bool WriteWhole(const std::string& Name1251, const std::string& Data) {
+    HANDLE H = CreateFile(Path(Name1251).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (H == INVALID_HANDLE_VALUE) return false;
+    DWORD Written = 0;
+    const bool Ok = WriteFile(H, Data.data(), static_cast<DWORD>(Data.size()), &Written, nullptr) &&
+                    Written == Data.size();
+    CloseHandle(H);
+    return Ok;
+  }
+
+  std::string Native, Dir;
+};
+
+// Ёлка.txt in Windows-1251 and as the native name.
+const std::string kCyrName = "\xa8\xeb\xea\xe0.txt";
+const std::string kCyrNative = "Ёлка.txt";
+
+TEST_F(FilesTest, CyrillicNamesBecomeUtf8OnDisk) {
+  ASSERT_TRUE(WriteWhole(kCyrName, std::string("a\0b", 3)));
+  EXPECT_EQ(ReadNative(kCyrNative), std::string("a\0b", 3));
+  // Backslashes are separators in names handed in.
+  const std::string Backslashed = Dir + "\\" + kCyrName;
+  EXPECT_NE(GetFileAttributes(Backslashed.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(NativePath("C\xe0\\d"), std::optional<std::string>("Cа/d"));
+  EXPECT_FALSE(NativePath(std::string("a\0b", 3)));
+  EXPECT_FALSE(PathFromNative("日本.txt"));
+  EXPECT_EQ(PathFromNative(kCyrNative), kCyrName);
+}
+
+TEST_F(FilesTest, ReadWriteSeekAndSize) {
+  HANDLE H = CreateFile(Path("f.bin").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(H, INVALID_HANDLE_VALUE);
+  DWORD N = 0;
+  ASSERT_TRUE(WriteFile(H, "0123456789", 10, &N, nullptr));
+  EXPECT_EQ(N, 10u);
+  EXPECT_EQ(GetFileSize(H, nullptr), 10u);
+  EXPECT_EQ(SetFilePointer(H, -4, nullptr, FILE_END), 6u);
+  char Buf[16] = {};
+  ASSERT_TRUE(ReadFile(H, Buf, sizeof Buf, &N, nullptr));
+  EXPECT_EQ(N, 4u);
+  EXPECT_STREQ(Buf, "6789");
+  ASSERT_TRUE(ReadFile(H, Buf, sizeof Buf, &N, nullptr));  // at the end: success, nothing read
+  EXPECT_EQ(N, 0u);
+  EXPECT_EQ(SetFilePointer(H, 3, nullptr, FILE_BEGIN), 3u);
+  ASSERT_TRUE(SetEndOfFile(H));
+  LARGE_INTEGER Size;
+  ASSERT_TRUE(GetFileSizeEx(H, &Size));
+  EXPECT_EQ(Size.QuadPart, 3);
+  EXPECT_EQ(SetFilePointer(H, -10, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+  EXPECT_TRUE(FlushFileBuffers(H));
+  FILETIME Write{}, Set{};
+  SYSTEMTIME St{2020, 2, 0, 29, 12, 34, 56, 0};
+  ASSERT_TRUE(SystemTimeToFileTime(&St, &Set));
+  ASSERT_TRUE(SetFileTime(H, nullptr, nullptr, &Set));
+  ASSERT_TRUE(GetFileTime(H, nullptr, nullptr, &Write));
+  EXPECT_EQ(CompareFileTime(&Write, &Set), 0);
+  ASSERT_TRUE(CloseHandle(H));
+  EXPECT_FALSE(CloseHandle(H));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(WriteFile(H, "x", 1, &N, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(FilesTest, DispositionsAndTheirErrors) {
+  struct Case {
+    DWORD Disposition;
+    bool Exists;
+    bool Succeeds;
+    DWORD Error;  // after the call
+  };
+  const Case Cases[] = {
+      {CREATE_NEW, false, true, ERROR_SUCCESS},
+      {CREATE_NEW, true, false, ERROR_FILE_EXISTS},
+      {CREATE_ALWAYS, false, true, ERROR_SUCCESS},
+      {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS},
+      {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND},
+      {OPEN_EXISTING, true, true, ERROR_SUCCESS},
+      {OPEN_ALWAYS, false, true, ERROR_SUCCESS},
+      {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS},
+      {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND},
+      {TRUNCATE_EXISTING, true, true, ERROR_SUCCESS},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Disposition << " exists " << C.Exists);
+    DeleteFile(Path("d").c_str());
+    if (C.Exists) {
+      ASSERT_TRUE(WriteWhole("d", "old"));
+    }
+    HANDLE H = CreateFile(Path("d").c_str(), GENERIC_WRITE, 0, nullptr, C.Disposition, 0, nullptr);
+    EXPECT_EQ(GetLastError(), C.Error);
+    EXPECT_EQ(H != INVALID_HANDLE_VALUE, C.Succeeds);
+    if (H != INVALID_HANDLE_VALUE) CloseHandle(H);
+    if (C.Exists && C.Disposition == OPEN_ALWAYS) {
+      EXPECT_EQ(ReadNative("d"), "old");
+    }
+    if (C.Exists && C.Disposition == CREATE_ALWAYS) {
+      EXPECT_EQ(ReadNative("d"), "");
+    }
+  }
+  HANDLE H = CreateFile(Path("no/such/dir/f").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(H, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  H = CreateFile(Dir.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);  // a folder
+  EXPECT_EQ(H, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(FilesTest, MoveCopyDeleteAndFolders) {
+  ASSERT_TRUE(WriteWhole("a", "A"));
+  ASSERT_TRUE(WriteWhole("b", "B"));
+  EXPECT_FALSE(MoveFile(Path("a").c_str(), Path("b").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(ReadNative("b"), "B");
+  EXPECT_TRUE(MoveFileEx(Path("a").c_str(), Path("b").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadNative("b"), "A");
+  EXPECT_FALSE(CopyFile(Path("b").c_str(), Path(kCyrName).c_str(), FALSE) == FALSE);
+  EXPECT_EQ(ReadNative(kCyrNative), "A");
+  EXPECT_FALSE(CopyFile(Path("b").c_str(), Path(kCyrName).c_str(), TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_FALSE(CopyFile(Path("missing").c_str(), Path("c").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(DeleteFile(Path("b").c_str()));
+  EXPECT_FALSE(DeleteFile(Path("b").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  const std::string Sub = Path("\xcf\xe0\xef\xea\xe0");  // Папка
+  ASSERT_TRUE(CreateDirectory(Sub.c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectory(Sub.c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(CreateDirectory(Path("x/y").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributes(Sub.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(DeleteFile(Sub.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(WriteWhole("\xcf\xe0\xef\xea\xe0/f", ""));
+  EXPECT_FALSE(RemoveDirectory(Sub.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+  EXPECT_TRUE(DeleteFile((Sub + "\\f").c_str()));
+  EXPECT_TRUE(RemoveDirectory(Sub.c_str()));
+}
+
+TEST_F(FilesTest, Attributes) {
+  ASSERT_TRUE(WriteWhole("plain", ""));
+  ASSERT_TRUE(WriteWhole(".hidden", ""));
+  EXPECT_EQ(GetFileAttributes(Path("plain").c_str()), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributes(Path(".hidden").c_str()), FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_TRUE(SetFileAttributes(Path("plain").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributes(Path("plain").c_str()), FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(SetFileAttributes(Path("plain").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributes(Path("plain").c_str()), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributes(Path("none").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(FilesTest, FindFilesWithWildcards) {
+  for (const char* N : {"a.txt", "b.TXT", "c.htm", "noext", "ab.txt"}) ASSERT_TRUE(WriteWhole(N, "12345"));
+  ASSERT_TRUE(WriteWhole(kCyrName, ""));
+  ASSERT_TRUE(CreateDirectory(Path("sub").c_str(), nullptr));
+  // A name Windows-1251 cannot hold is skipped by the 8-bit form.
+  std::ofstream(Native + "/日本.txt") << "x";
+  auto Find = [&](const std::string& Pattern) {
+    std::set<std::string> Names;
+    WIN32_FIND_DATA D;
+    HANDLE H = FindFirstFile(Pattern.c_str(), &D);
+    if (H == INVALID_HANDLE_VALUE) return Names;
+    do Names.insert(D.cFileName);
+    while (FindNextFile(H, &D));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    EXPECT_TRUE(FindClose(H));
+    return Names;
+  };
+  EXPECT_EQ(Find(Dir + "\\*.txt"), (std::set<std::string>{"a.txt", "ab.txt", kCyrName}));
+  EXPECT_EQ(Find(Dir + "/?.txt"), (std::set<std::string>{"a.txt"}));
+  EXPECT_EQ(Find(Dir + "/*.*"),
+            (std::set<std::string>{".", "..", "a.txt", "b.TXT", "c.htm", "noext", "ab.txt", kCyrName, "sub"}));
+  EXPECT_EQ(Find(Dir + "/noext"), (std::set<std::string>{"noext"}));
+  EXPECT_TRUE(Find(Dir + "/*.zip").empty());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(Find(Dir + "/missing/*").empty());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  WIN32_FIND_DATA D;
+  HANDLE H = FindFirstFile((Dir + "/c.htm").c_str(), &D);
+  ASSERT_NE(H, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(D.nFileSizeLow, 5u);
+  EXPECT_EQ(D.dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
+  FindClose(H);
+  // The wide form reports every name.
+  WIN32_FIND_DATAW W;
+  const auto WidePattern = *Utf8ToUtf16(Native + "/*.txt");
+  H = FindFirstFileW(WidePattern.c_str(), &W);
+  ASSERT_NE(H, INVALID_HANDLE_VALUE);
+  std::set<std::u16string> Wide;
+  do Wide.insert(W.cFileName);
+  while (FindNextFileW(H, &W));
+  FindClose(H);
+  EXPECT_EQ(Wide.count(u"日本.txt"), 1u);
+  EXPECT_EQ(Wide.count(u"Ёлка.txt"), 1u);
+}
+
+TEST_F(FilesTest, PathsTempFilesAndEnvironment) {
+  char Buf[MAX_PATH];
+  LPSTR Part = nullptr;
+  const std::string In = Dir + "\\x\\..\\.\\y\\name.txt";
+  const DWORD N = GetFullPathName(In.c_str(), MAX_PATH, Buf, &Part);
+  EXPECT_EQ(std::string(Buf, N), Dir + "/y/name.txt");
+  ASSERT_TRUE(Part);
+  EXPECT_STREQ(Part, "name.txt");
+  EXPECT_EQ(GetFullPathName(In.c_str(), 4, Buf, nullptr), N + 1);  // the size needed
+  ASSERT_TRUE(SetCurrentDirectory(Dir.c_str()));
+  EXPECT_EQ(GetCurrentDirectory(MAX_PATH, Buf), Dir.size());
+  EXPECT_EQ(std::string(Buf), Dir);
+  EXPECT_EQ(GetFullPathName("rel", MAX_PATH, Buf, nullptr), Dir.size() + 4);
+  EXPECT_FALSE(SetCurrentDirectory((Dir + "/missing").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  ASSERT_EQ(chdir("/"), 0);
+
+  char Temp[MAX_PATH];
+  const UINT U = GetTempFileName(Dir.c_str(), "klvXYZ", 0, Temp);
+  ASSERT_NE(U, 0u);
+  EXPECT_NE(GetFileAttributes(Temp), INVALID_FILE_ATTRIBUTES);  // created, so it stays unique
+  EXPECT_EQ(std::string(Temp).find(Dir + "/klv"), 0u);
+  const UINT U2 = GetTempFileName(Dir.c_str(), "klv", 0, Buf);
+  EXPECT_NE(std::string(Buf), std::string(Temp));
+  EXPECT_NE(U2, 0u);
+  EXPECT_EQ(GetTempPath(MAX_PATH, Buf) > 0, true);
+  EXPECT_EQ(Buf[std::strlen(Buf) - 1], '/');
+  EXPECT_GT(GetModuleFileName(nullptr, Buf, MAX_PATH), 0u);
+  EXPECT_NE(std::string(Buf).find("klv_platform_kernel_tests"), std::string::npos);
+
+  ASSERT_TRUE(SetEnvironmentVariable("KLV_TEST_VAR", "\xc4\xe0"));  // Да
+  EXPECT_STREQ(getenv("KLV_TEST_VAR"), "Да");
+  EXPECT_EQ(GetEnvironmentVariable("KLV_TEST_VAR", nullptr, 0), 3u);
+  EXPECT_EQ(GetEnvironmentVariable("KLV_TEST_VAR", Buf, sizeof Buf), 2u);
+  EXPECT_STREQ(Buf, "\xc4\xe0");
+  ASSERT_TRUE(SetEnvironmentVariable("KLV_TEST_VAR", nullptr));
+  EXPECT_EQ(GetEnvironmentVariable("KLV_TEST_VAR", Buf, sizeof Buf), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
+}
+
+TEST(ErrorCodes, FromErrnoAndTheirTexts) {
+  const std::pair<int, LONG> Cases[] = {{ENOENT, ERROR_FILE_NOT_FOUND}, {EACCES, ERROR_ACCESS_DENIED},
+                                        {ENOSPC, ERROR_DISK_FULL},      {EEXIST, ERROR_ALREADY_EXISTS},
+                                        {ENOTEMPTY, ERROR_DIR_NOT_EMPTY}, {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+                                        {EMFILE, ERROR_TOO_MANY_OPEN_FILES}, {EROFS, ERROR_ACCESS_DENIED}};
+  for (auto [E, W] : Cases) EXPECT_EQ(ErrorFromErrno(E), static_cast<DWORD>(W)) << E;
+  char Buf[128];
+  const DWORD N = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_FILE_NOT_FOUND, 0, Buf, sizeof Buf, nullptr);
+  EXPECT_EQ(std::string(Buf, N), "The system cannot find the file specified.\r\n");
+  EXPECT_EQ(FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 99999, 0, Buf, sizeof Buf, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND));
+  EXPECT_EQ(ErrorText(ERROR_ACCESS_DENIED), "Access is denied");
+}
+
+TEST(Time, FileTimeAndSystemTimeConversions) {
+  struct Case {
+    SYSTEMTIME St;
+    ULONGLONG Ticks;  // 100 ns since 1601-01-01
+  };
+  const Case Cases[] = {
+      {{1601, 1, 1, 1, 0, 0, 0, 0}, 0},
+      {{1970, 1, 4, 1, 0, 0, 0, 0}, 116444736000000000ULL},
+      {{2000, 2, 2, 29, 23, 59, 59, 999}, 125963423999990000ULL},
+  };
+  for (const auto& C : Cases) {
+    FILETIME F;
+    ASSERT_TRUE(SystemTimeToFileTime(&C.St, &F));
+    EXPECT_EQ((ULONGLONG(F.dwHighDateTime) << 32) | F.dwLowDateTime, C.Ticks);
+    SYSTEMTIME Back;
+    ASSERT_TRUE(FileTimeToSystemTime(&F, &Back));
+    EXPECT_EQ(std::memcmp(&Back, &C.St, sizeof Back), 0) << C.St.wYear;
+  }
+  SYSTEMTIME Bad{2001, 2, 0, 29, 0, 0, 0, 0};
+  FILETIME F;
+  EXPECT_FALSE(SystemTimeToFileTime(&Bad, &F));
+  SYSTEMTIME Now;
+  GetSystemTime(&Now);
+  EXPECT_GE(Now.wYear, 2024);
+  FILETIME Utc, Local, Again;
+  GetSystemTimeAsFileTime(&Utc);
+  ASSERT_TRUE(FileTimeToLocalFileTime(&Utc, &Local));
+  ASSERT_TRUE(LocalFileTimeToFileTime(&Local, &Again));
+  EXPECT_EQ(CompareFileTime(&Utc, &Again), 0);
+}
+
+}  // namespace
