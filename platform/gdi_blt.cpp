@@ -41,7 +41,8 @@ void BuildMap(int dstLen, int src0, int srcLen, std::vector<std::pair<int, int>>
     int64_t b = int64_t{i + 1} * n / dstLen;
     if (b <= a) b = a + 1;
     if (mirror) {
-      map[static_cast<size_t>(i)] = {src0 - static_cast<int>(b), src0 - static_cast<int>(a)};
+      // src0 is the first (rightmost) source pixel of a mirrored run
+      map[static_cast<size_t>(i)] = {src0 + 1 - static_cast<int>(b), src0 + 1 - static_cast<int>(a)};
     } else {
       map[static_cast<size_t>(i)] = {src0 + static_cast<int>(a), src0 + static_cast<int>(b)};
     }
@@ -60,16 +61,18 @@ void StretchCore(DCObj* dst, LONG dx, LONG dy, int dw, int dh, const SrcInfo& sr
   Painter p = MakePainter(dst);
   if (!p.s || !src.s || dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
   // Negative destination extents mirror; fold them into the source.
+  // A negative extent runs leftwards (upwards) from the given point: x = w - 1,
+  // width = -w mirrors onto [0, w). Mirroring the destination mirrors the source.
   if (dw < 0) {
-    dx += dw;
+    dx += dw + 1;
     dw = -dw;
-    sx += sw;
+    sx = sw < 0 ? sx + sw + 1 : sx + sw - 1;
     sw = -sw;
   }
   if (dh < 0) {
-    dy += dh;
+    dy += dh + 1;
     dh = -dh;
-    sy += sh;
+    sy = sh < 0 ? sy + sh + 1 : sy + sh - 1;
     sh = -sh;
   }
   std::vector<std::pair<int, int>> xm, ym;

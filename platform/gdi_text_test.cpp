@@ -1,0 +1,384 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gdi_test_util.h"
+
+using namespace klv::platform::testing;
+
+namespace {
+
+HFONT MakeFont(const char* face, int height, int weight = FW_NORMAL, bool italic = false, bool underline = false,
+               bool strike = false, BYTE quality = NONANTIALIASED_QUALITY) {
+  return CreateFont(height, 0, 0, 0, weight, italic, underline, strike, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, quality, DEFAULT_PITCH, face);
+}
+
+class TextTest : public ::testing::Test {
+ protected:
+  TextTest() : c(400, 120) {
+    font = MakeFont("Courier New", -13);
+    old = SelectObject(c.dc(), font);
+    SetBkMode(c.dc(), TRANSPARENT);
+    GetTextMetrics(c.dc(), &tm);
+  }
+  ~TextTest() override {
+    SelectObject(c.dc(), old);
+    DeleteObject(font);
+  }
+  // Starts of the runs of inked columns (left to right) between rows y0 and y1.
+  std::vector<int> InkRunStarts(int y0, int y1) {
+    std::vector<int> starts;
+    bool prev = false;
+    for (int x = 0; x < c.w(); ++x) {
+      bool ink = false;
+      for (int y = y0; y < y1 && !ink; ++y) ink = c.At(x, y) != kWhite;
+      if (ink && !prev) starts.push_back(x);
+      prev = ink;
+    }
+    return starts;
+  }
+  Canvas c;
+  HFONT font;
+  HGDIOBJ old;
+  TEXTMETRIC tm{};
+};
+
+TEST_F(TextTest, CourierNewTenPointMetrics) {
+  // 10 pt at 96 dpi is a character height of 13 pixels.
+  EXPECT_EQ(10 * GetDeviceCaps(c.dc(), LOGPIXELSY) / 72, 13);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 13);
+  EXPECT_GE(tm.tmExternalLeading, 0);
+  EXPECT_EQ(tm.tmAveCharWidth, 8);
+  EXPECT_EQ(tm.tmMaxCharWidth, tm.tmAveCharWidth);
+  EXPECT_EQ(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0);  // clear means fixed pitch
+  EXPECT_TRUE(tm.tmPitchAndFamily & TMPF_TRUETYPE);
+  EXPECT_EQ(tm.tmWeight, FW_NORMAL);
+  EXPECT_EQ(tm.tmCharSet, RUSSIAN_CHARSET);
+  EXPECT_EQ(tm.tmOverhang, 0);
+  // Every printable Windows-1251 character, Cyrillic included, has the same width.
+  int widths[256];
+  ASSERT_TRUE(GetCharWidth32(c.dc(), 0, 255, widths));
+  for (int ch = 0x20; ch < 256; ++ch) {
+    if (ch == 0x7F || ch == 0x98) continue;
+    ASSERT_EQ(widths[ch], 8) << "char " << ch;
+  }
+  ABC abc[256];
+  ASSERT_TRUE(GetCharABCWidths(c.dc(), 0x20, 0xFF, abc));
+  for (int i = 0; i < 0xE0; ++i)
+    ASSERT_EQ(abc[i].abcA + static_cast<int>(abc[i].abcB) + abc[i].abcC, 8) << "char " << i + 0x20;
+  char face[LF_FACESIZE];
+  GetTextFace(c.dc(), LF_FACESIZE, face);
+  EXPECT_STREQ(face, "Courier New");
+}
+
+TEST_F(TextTest, ProportionalBoldItalicAndCellHeight) {
+  HFONT arial = MakeFont("Arial", -16, FW_BOLD, true);
+  SelectObject(c.dc(), arial);
+  TEXTMETRIC t;
+  GetTextMetrics(c.dc(), &t);
+  EXPECT_TRUE(t.tmPitchAndFamily & TMPF_FIXED_PITCH);  // set means variable pitch
+  EXPECT_EQ(t.tmWeight, FW_BOLD);
+  EXPECT_EQ(t.tmItalic, 1);
+  EXPECT_EQ(t.tmHeight, t.tmAscent + t.tmDescent);
+  SIZE i, w;
+  GetTextExtentPoint32(c.dc(), "i", 1, &i);
+  GetTextExtentPoint32(c.dc(), "W", 1, &w);
+  EXPECT_LT(i.cx, w.cx);
+  // A positive height asks for the cell height.
+  HFONT cell = MakeFont("Arial", 20);
+  SelectObject(c.dc(), cell);
+  GetTextMetrics(c.dc(), &t);
+  EXPECT_EQ(t.tmHeight, 20);
+  SelectObject(c.dc(), font);
+  DeleteObject(arial);
+  DeleteObject(cell);
+}
+
+TEST_F(TextTest, AdvanceArrayPlacesEveryGlyph) {
+  const char* text = "IIIII";
+  INT dx[5] = {12, 20, 9, 15, 10};
+  ExtTextOut(c.dc(), 10, 10, 0, nullptr, text, 5, dx);
+  std::vector<int> starts = InkRunStarts(10, 10 + tm.tmHeight);
+  ASSERT_EQ(starts.size(), 5u);
+  int sum = 0;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(starts[static_cast<size_t>(i)] - starts[0], sum) << i;
+    sum += dx[i];
+  }
+  // Without an array the natural (monospace) advance applies.
+  c.Fill(kWhite);
+  ExtTextOut(c.dc(), 10, 10, 0, nullptr, text, 5, nullptr);
+  starts = InkRunStarts(10, 10 + tm.tmHeight);
+  ASSERT_EQ(starts.size(), 5u);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(starts[static_cast<size_t>(i)] - starts[static_cast<size_t>(i - 1)], 8);
+  // Character extra spacing adds to every natural advance.
+  c.Fill(kWhite);
+  SetTextCharacterExtra(c.dc(), 3);
+  ExtTextOut(c.dc(), 10, 10, 0, nullptr, text, 5, nullptr);
+  starts = InkRunStarts(10, 10 + tm.tmHeight);
+  ASSERT_EQ(starts.size(), 5u);
+  EXPECT_EQ(starts[4] - starts[0], 4 * 11);
+  SIZE sz;
+  GetTextExtentPoint32(c.dc(), text, 5, &sz);
+  EXPECT_EQ(sz.cx, 5 * 11);
+  SetTextCharacterExtra(c.dc(), 0);
+}
+
+TEST_F(TextTest, OpaqueRectangleClippingAndBackground) {
+  SetBkColor(c.dc(), kRed);
+  RECT r{20, 20, 60, 40};
+  ExtTextOut(c.dc(), 22, 22, ETO_OPAQUE, &r, "", 0, nullptr);
+  EXPECT_EQ(c.InkBox(kWhite), r);
+  EXPECT_EQ(c.Count(kRed), 40 * 20);
+  // ETO_CLIPPED keeps the glyphs inside the rectangle.
+  c.Fill(kWhite);
+  RECT clip{0, 0, 20, 100};
+  ExtTextOut(c.dc(), 2, 2, ETO_CLIPPED, &clip, "WWWWWWWW", 8, nullptr);
+  EXPECT_LE(c.InkBox(kWhite).right, 20);
+  EXPECT_GT(c.Count(kBlack), 0);
+  // OPAQUE background mode fills the character cells.
+  c.Fill(kWhite);
+  SetBkMode(c.dc(), OPAQUE);
+  TextOut(c.dc(), 5, 6, "ab", 2);
+  EXPECT_EQ(c.InkBox(kWhite), (RECT{5, 6, 5 + 16, 6 + tm.tmHeight}));
+  SetBkMode(c.dc(), TRANSPARENT);
+}
+
+TEST_F(TextTest, AlignmentFlagsAndCurrentPosition) {
+  struct Case {
+    UINT align;
+    int x, y;
+    int wantLeft, wantRight;  // extent box of the 4-char text: [wantLeft, wantRight)
+  } cases[] = {
+      {TA_LEFT | TA_TOP, 100, 10, 100, 132},
+      {TA_RIGHT | TA_TOP, 100, 10, 68, 100},
+      {TA_CENTER | TA_TOP, 100, 10, 84, 116},
+      {TA_LEFT | TA_BASELINE, 100, 50, 100, 132},
+      {TA_LEFT | TA_BOTTOM, 100, 60, 100, 132},
+  };
+  for (const Case& k : cases) {
+    c.Fill(kWhite);
+    SetTextAlign(c.dc(), k.align);
+    TextOut(c.dc(), k.x, k.y, "HHHH", 4);
+    RECT ink = c.InkBox(kWhite);
+    EXPECT_GE(ink.left, k.wantLeft) << k.align;
+    EXPECT_LE(ink.right, k.wantRight) << k.align;
+    EXPECT_LT(ink.left, k.wantLeft + 4) << k.align;
+    int base = (k.align & TA_BASELINE) == TA_BASELINE ? k.y
+               : (k.align & TA_BOTTOM)             ? k.y - tm.tmDescent
+                                                   : k.y + tm.tmAscent;
+    EXPECT_EQ(ink.bottom, base) << k.align;  // "H" stands on the baseline
+  }
+  // TA_UPDATECP: the second call continues where the first ended.
+  c.Fill(kWhite);
+  SetTextAlign(c.dc(), TA_UPDATECP);
+  MoveToEx(c.dc(), 10, 10, nullptr);
+  TextOut(c.dc(), 0, 0, "II", 2);
+  TextOut(c.dc(), 0, 0, "II", 2);
+  POINT cur;
+  GetCurrentPositionEx(c.dc(), &cur);
+  EXPECT_EQ(cur.x, 10 + 32);
+  std::vector<int> starts = InkRunStarts(0, 40);
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[3] - starts[0], 24);
+  SetTextAlign(c.dc(), TA_LEFT | TA_TOP);
+}
+
+TEST_F(TextTest, ExtentsFitAndPartialWidths) {
+  SIZE s;
+  GetTextExtentPoint32(c.dc(), "hello", 5, &s);
+  EXPECT_EQ(s.cx, 40);
+  EXPECT_EQ(s.cy, tm.tmHeight);
+  int fit = -1;
+  INT partial[5];
+  GetTextExtentExPoint(c.dc(), "hello", 5, 27, &fit, partial, &s);
+  EXPECT_EQ(fit, 3);
+  EXPECT_EQ(partial[0], 8);
+  EXPECT_EQ(partial[4], 40);
+  // Windows-1251 bytes with a NUL in the middle are measured by count, not by NUL.
+  const char bytes[3] = {'\xC0', '\0', '\xFF'};
+  GetTextExtentPoint32(c.dc(), bytes, 3, &s);
+  EXPECT_EQ(s.cx, 24);
+  // Cyrillic letters render with ink.
+  TextOut(c.dc(), 10, 10, "\xC0\xC1\xC2", 3);
+  EXPECT_EQ(InkRunStarts(10, 30).size(), 3u);
+  // The UTF-16 form agrees.
+  SIZE w;
+  GetTextExtentPoint32W(c.dc(), u"\u0410\u0411\u0412", 3, &w);
+  EXPECT_EQ(w.cx, 24);
+}
+
+TEST_F(TextTest, UnderlineAndStrikeOutAreLines) {
+  HFONT u = MakeFont("Courier New", -13, FW_NORMAL, false, true, true);
+  SelectObject(c.dc(), u);
+  TextOut(c.dc(), 10, 10, "    ", 4);  // spaces: only the lines show
+  RECT ink = c.InkBox(kWhite);
+  EXPECT_EQ(ink.left, 10);
+  EXPECT_EQ(ink.right, 10 + 32);
+  int full = 0;
+  for (int y = 10; y < 10 + tm.tmHeight; ++y)
+    if (c.Count(kBlack, RECT{10, y, 42, y + 1}) == 32) ++full;
+  EXPECT_GE(full, 2);  // one underline row and one strike-out row at least
+  EXPECT_GT(ink.top, 10 + tm.tmAscent / 3);
+  EXPECT_GT(ink.bottom, 10 + tm.tmAscent);  // the underline is below the baseline
+  SelectObject(c.dc(), font);
+  DeleteObject(u);
+}
+
+TEST_F(TextTest, ClippedToSurfaceDCVisibleArea) {
+  klv::platform::Surface s(60, 30);
+  s.Fill(0xFFFFFF);
+  HDC dc = klv::platform::CreateSurfaceDC(&s, POINT{5, 5}, klv::platform::Region(10, 0, 30, 30));
+  SelectObject(dc, font);
+  TextOut(dc, 0, 0, "WWWWWWW", 7);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (x < 10 || x >= 30) {
+        ASSERT_EQ(s.At(x, y), 0xFFFFFFu) << x << "," << y;
+      }
+  klv::platform::ReleaseSurfaceDC(dc);
+}
+
+// ---- DrawText -----------------------------------------------------------------
+
+TEST_F(TextTest, DrawTextCalcRect) {
+  struct Case {
+    const char* text;
+    UINT fmt;
+    int width;        // rectangle width given
+    int wantWidth;    // resulting width
+    int wantLines;
+  } cases[] = {
+      {"hello", DT_SINGLELINE, 300, 40, 1},
+      {"one\ntwo words\nx", 0, 300, 72, 3},
+      {"aaa bbb ccc ddd", DT_WORDBREAK, 60, 56, 2},
+      {"aaa bbb ccc ddd", DT_WORDBREAK, 0, 24, 4},
+      {"a\tb", DT_EXPANDTABS | DT_SINGLELINE, 300, 8 * 8 + 8, 1},
+      {"&File", DT_SINGLELINE, 300, 32, 1},
+      {"&File", DT_SINGLELINE | DT_NOPREFIX, 300, 40, 1},
+      {"a&&b", DT_SINGLELINE, 300, 24, 1},
+      {"longwordhere x", DT_WORDBREAK | DT_EDITCONTROL, 40, 40, 3},
+  };
+  for (const Case& k : cases) {
+    RECT r{10, 20, 10 + k.width, 20};
+    int h = DrawText(c.dc(), k.text, -1, &r, k.fmt | DT_CALCRECT);
+    EXPECT_EQ(h, k.wantLines * tm.tmHeight) << k.text;
+    EXPECT_EQ(r.left, 10) << k.text;
+    EXPECT_EQ(r.top, 20) << k.text;
+    EXPECT_EQ(r.right - r.left, k.wantWidth) << k.text;
+    EXPECT_EQ(r.bottom - r.top, k.wantLines * tm.tmHeight) << k.text;
+  }
+  EXPECT_EQ(c.Count(kWhite), 400 * 120);  // measuring draws nothing
+  // DrawTextEx takes the tab size in average character widths.
+  char tabbed[] = "a\tb";
+  DRAWTEXTPARAMS p{sizeof(DRAWTEXTPARAMS), 4, 0, 0, 0};
+  RECT r{0, 0, 300, 0};
+  DrawTextEx(c.dc(), tabbed, -1, &r, DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT, &p);
+  EXPECT_EQ(r.right, 4 * 8 + 8);
+  // DT_TABSTOP takes it from the format's second byte (which then holds no flags).
+  RECT d{0, 0, 300, 30};
+  DrawText(c.dc(), "a\tb", -1, &d, DT_EXPANDTABS | DT_SINGLELINE | DT_TABSTOP | (4 << 8));
+  std::vector<int> starts = InkRunStarts(0, 30);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[1] / 8 * 8, 32);
+}
+
+TEST_F(TextTest, DrawTextEllipsesAndModifyString) {
+  struct Case {
+    const char* text;
+    UINT flag;
+    const char* want;
+  } cases[] = {
+      {"Hello wonderful world", DT_END_ELLIPSIS, "Hello w..."},
+      {"Hello wonderful world", DT_WORD_ELLIPSIS, "Hello..."},
+      {"C:\\dir\\subdir\\file.txt", DT_PATH_ELLIPSIS, "C:...\\file.txt"},
+      {"short", DT_END_ELLIPSIS, "short"},
+  };
+  for (const Case& k : cases) {
+    char buf[64];
+    std::strcpy(buf, k.text);
+    // 10 characters fit: 80 pixels, or 14 for the path.
+    int w = (k.flag == DT_PATH_ELLIPSIS) ? 14 * 8 : 10 * 8;
+    RECT r{0, 0, w, 20};
+    c.Fill(kWhite);
+    DrawText(c.dc(), buf, -1, &r, k.flag | DT_SINGLELINE | DT_MODIFYSTRING | DT_NOPREFIX);
+    EXPECT_STREQ(buf, k.want) << k.text;
+    EXPECT_LE(c.InkBox(kWhite).right, w) << k.text;
+    EXPECT_EQ(static_cast<int>(InkRunStarts(0, 20).size()) > 0, true);
+  }
+  // Without DT_MODIFYSTRING the caller's text stays as it was.
+  char buf[64] = "Hello wonderful world";
+  RECT r{0, 0, 80, 20};
+  DrawText(c.dc(), buf, -1, &r, DT_END_ELLIPSIS | DT_SINGLELINE);
+  EXPECT_STREQ(buf, "Hello wonderful world");
+}
+
+TEST_F(TextTest, DrawTextPrefixUnderlineAndAlignment) {
+  RECT r{10, 10, 200, 40};
+  DrawText(c.dc(), "&File", -1, &r, DT_SINGLELINE);
+  int uy = 10 + tm.tmAscent + 1;
+  // The underline spans the "F" cell only.
+  EXPECT_EQ(c.Count(kBlack, RECT{10, uy, 18, uy + 1}), 8);
+  EXPECT_EQ(c.Count(kBlack, RECT{18, uy, 60, uy + 1}), 0);
+  c.Fill(kWhite);
+  DrawText(c.dc(), "&File", -1, &r, DT_SINGLELINE | DT_HIDEPREFIX);
+  EXPECT_EQ(c.Count(kBlack, RECT{10, uy, 18, uy + 1}), 0);
+  // Right, centre and vertical centre place the text box inside the rectangle.
+  struct Case {
+    UINT fmt;
+    int left, top;
+  } cases[] = {
+      {DT_SINGLELINE | DT_RIGHT, 200 - 32, 10},
+      {DT_SINGLELINE | DT_CENTER, 10 + (190 - 32) / 2, 10},
+      {DT_SINGLELINE | DT_VCENTER, 10, 10 + (30 - tm.tmHeight) / 2},
+      {DT_SINGLELINE | DT_BOTTOM, 10, 40 - tm.tmHeight},
+  };
+  SetBkMode(c.dc(), OPAQUE);
+  SetBkColor(c.dc(), kRed);
+  for (const Case& k : cases) {
+    c.Fill(kWhite);
+    DrawText(c.dc(), "abcd", -1, &r, k.fmt);
+    EXPECT_EQ(c.InkBox(kWhite), (RECT{k.left, k.top, k.left + 32, k.top + tm.tmHeight})) << k.fmt;
+  }
+  SetBkMode(c.dc(), TRANSPARENT);
+}
+
+TEST_F(TextTest, DrawTextClipsUnlessNoClip) {
+  RECT r{10, 10, 30, 30};
+  DrawText(c.dc(), "WWWWWWWW", -1, &r, DT_SINGLELINE);
+  EXPECT_LE(c.InkBox(kWhite).right, 30);
+  c.Fill(kWhite);
+  DrawText(c.dc(), "WWWWWWWW", -1, &r, DT_SINGLELINE | DT_NOCLIP);
+  EXPECT_GT(c.InkBox(kWhite).right, 60);
+}
+
+TEST(Fonts, EnumerationListsInstalledAndClassicNames) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  std::vector<std::string> names;
+  LOGFONT lf{};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesEx(
+      dc, &lf,
+      [](const LOGFONT* f, const TEXTMETRIC*, DWORD type, LPARAM p) -> int {
+        reinterpret_cast<std::vector<std::string>*>(p)->push_back(f->lfFaceName);
+        EXPECT_EQ(type, TRUETYPE_FONTTYPE);
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&names), 0);
+  auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+  EXPECT_TRUE(has("Courier New"));
+  EXPECT_TRUE(has("Arial"));
+  EXPECT_TRUE(has("Liberation Mono"));
+  // Asking for one face gives that face only; a callback returning 0 stops.
+  std::strcpy(lf.lfFaceName, "Courier New");
+  int calls = 0;
+  EnumFontFamiliesEx(
+      dc, &lf, [](const LOGFONT*, const TEXTMETRIC*, DWORD, LPARAM p) -> int { ++*reinterpret_cast<int*>(p); return 0; },
+      reinterpret_cast<LPARAM>(&calls), 0);
+  EXPECT_EQ(calls, 1);
+  DeleteDC(dc);
+}
+
+}  // namespace
