@@ -1,0 +1,166 @@
+// Events, threads, waits (and the hook that lets a waiting window thread serve sent
+// messages), critical sections and interlocked operations.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/win32_kernel.h"
+
+namespace {
+
+TEST(Events, AutoResetWakesOneWaitManualResetStaysSet) {
+  HANDLE Auto = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+  HANDLE Manual = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_TRUE(Auto && Manual);
+  EXPECT_EQ(WaitForSingleObject(Auto, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(Auto, 0), WAIT_TIMEOUT);  // consumed
+  EXPECT_EQ(WaitForSingleObject(Manual, 5), WAIT_TIMEOUT);
+  ASSERT_TRUE(SetEvent(Manual));
+  EXPECT_EQ(WaitForSingleObject(Manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(Manual, INFINITE), WAIT_OBJECT_0);  // still set
+  ASSERT_TRUE(ResetEvent(Manual));
+  EXPECT_EQ(WaitForSingleObject(Manual, 0), WAIT_TIMEOUT);
+  // Any: the lowest signalled index; All: only when every one is signalled.
+  HANDLE Both[2] = {Manual, Auto};
+  SetEvent(Auto);
+  EXPECT_EQ(WaitForMultipleObjects(2, Both, FALSE, 0), WAIT_OBJECT_0 + 1);
+  SetEvent(Auto);
+  EXPECT_EQ(WaitForMultipleObjects(2, Both, TRUE, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(Auto, 0), WAIT_OBJECT_0);  // an all-wait that failed took nothing
+  SetEvent(Auto);
+  SetEvent(Manual);
+  EXPECT_EQ(WaitForMultipleObjects(2, Both, TRUE, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(Auto, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(CloseHandle(Auto));
+  EXPECT_EQ(WaitForSingleObject(Auto, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(SetEvent(Auto));
+  EXPECT_EQ(WaitForMultipleObjects(0, Both, FALSE, 0), WAIT_FAILED);
+  EXPECT_EQ(CreateEvent(nullptr, FALSE, FALSE, "named"), nullptr);
+  CloseHandle(Manual);
+}
+
+DWORD SetAndReturn(LPVOID P) {
+  SetEvent(static_cast<HANDLE>(P));
+  return 42;
+}
+
+TEST(Threads, HandleIsSignalledWithTheExitCode) {
+  HANDLE Done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  DWORD Id = 0;
+  HANDLE T = CreateThread(nullptr, 0, SetAndReturn, Done, CREATE_SUSPENDED, &Id);
+  ASSERT_TRUE(T);
+  EXPECT_NE(Id, 0u);
+  EXPECT_NE(Id, GetCurrentThreadId());
+  EXPECT_EQ(WaitForSingleObject(Done, 20), WAIT_TIMEOUT);  // suspended: not run yet
+  DWORD Code = 0;
+  ASSERT_TRUE(GetExitCodeThread(T, &Code));
+  EXPECT_EQ(Code, STILL_ACTIVE);
+  EXPECT_EQ(ResumeThread(T), 1u);
+  EXPECT_EQ(WaitForSingleObject(T, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(Done, 0), WAIT_OBJECT_0);
+  ASSERT_TRUE(GetExitCodeThread(T, &Code));
+  EXPECT_EQ(Code, 42u);
+  // A copy of the handle stays valid after the original is closed.
+  HANDLE Copy = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), T, GetCurrentProcess(), &Copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  CloseHandle(T);
+  EXPECT_EQ(WaitForSingleObject(Copy, 0), WAIT_OBJECT_0);
+  CloseHandle(Copy);
+  CloseHandle(Done);
+}
+
+std::atomic<int> gHookCalls{0};
+HANDLE gHookEvent = nullptr;
+void ServeSentMessages() {
+  // What the windowing layer would do: handle the sent message, here by answering.
+  ++gHookCalls;
+  SetEvent(gHookEvent);
+}
+
+struct AlertArgs {
+  DWORD Target;
+};
+DWORD AlertLater(LPVOID P) {
+  klv::platform::AlertThread(static_cast<AlertArgs*>(P)->Target);
+  return 0;
+}
+
+TEST(Waiting, AnAlertedWaiterRunsTheHookAndGoesOnWaiting) {
+  gHookCalls = 0;
+  gHookEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  klv::platform::SetWaitHook(ServeSentMessages);
+  // The waiter waits for an event only the hook sets: without the hook it would block.
+  AlertArgs Args{GetCurrentThreadId()};
+  HANDLE T = CreateThread(nullptr, 0, AlertLater, &Args, 0, nullptr);
+  EXPECT_EQ(WaitForSingleObject(gHookEvent, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(gHookCalls.load(), 1);
+  WaitForSingleObject(T, INFINITE);
+  CloseHandle(T);
+  // An alert for a thread that is not waiting is kept for its next wait.
+  klv::platform::AlertThread(GetCurrentThreadId());
+  Sleep(1);
+  EXPECT_EQ(gHookCalls.load(), 2);
+  klv::platform::SetWaitHook(nullptr);
+  CloseHandle(gHookEvent);
+}
+
+TEST(CriticalSections, RecursiveAndExclusive) {
+  CRITICAL_SECTION Cs;
+  InitializeCriticalSection(&Cs);
+  EnterCriticalSection(&Cs);
+  EXPECT_TRUE(TryEnterCriticalSection(&Cs));  // the owner may enter again
+  std::atomic<int> Other{-1};
+  std::thread([&] { Other = TryEnterCriticalSection(&Cs); }).join();
+  EXPECT_EQ(Other.load(), FALSE);
+  LeaveCriticalSection(&Cs);
+  LeaveCriticalSection(&Cs);
+  std::thread([&] {
+    Other = TryEnterCriticalSection(&Cs);
+    if (Other) LeaveCriticalSection(&Cs);
+  }).join();
+  EXPECT_EQ(Other.load(), TRUE);
+  DeleteCriticalSection(&Cs);
+}
+
+TEST(Interlocked, OperationsFromManyThreads) {
+  volatile LONG Counter = 0;
+  std::thread Threads[4];
+  for (auto& T : Threads)
+    T = std::thread([&] {
+      for (int I = 0; I < 10000; ++I) InterlockedIncrement(&Counter);
+    });
+  for (auto& T : Threads) T.join();
+  EXPECT_EQ(Counter, 40000);
+  EXPECT_EQ(InterlockedDecrement(&Counter), 39999);
+  EXPECT_EQ(InterlockedExchange(&Counter, 5), 39999);
+  EXPECT_EQ(InterlockedCompareExchange(&Counter, 9, 4), 5);  // no match: unchanged
+  EXPECT_EQ(Counter, 5);
+  EXPECT_EQ(InterlockedCompareExchange(&Counter, 9, 5), 5);
+  EXPECT_EQ(Counter, 9);
+  EXPECT_EQ(InterlockedExchangeAdd(&Counter, 3), 9);
+  EXPECT_EQ(Counter, 12);
+}
+
+TEST(Clock, TickCountsAdvanceAndLastErrorIsPerThread) {
+  const ULONGLONG T0 = GetTickCount64();
+  Sleep(2);
+  EXPECT_GE(GetTickCount64(), T0 + 2);
+  LARGE_INTEGER F, C1, C2;
+  ASSERT_TRUE(QueryPerformanceFrequency(&F));
+  ASSERT_TRUE(QueryPerformanceCounter(&C1));
+  ASSERT_TRUE(QueryPerformanceCounter(&C2));
+  EXPECT_GT(F.QuadPart, 0);
+  EXPECT_GE(C2.QuadPart, C1.QuadPart);
+  SetLastError(1234);
+  DWORD InOther = 0;
+  std::thread([&] { InOther = GetLastError(); }).join();
+  EXPECT_EQ(InOther, 0u);
+  EXPECT_EQ(GetLastError(), 1234u);
+  EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+}
+
+}  // namespace
