@@ -188,6 +188,12 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   }
 }
 
+int32_t TComponent::QueryInterface(const TGUID& Iid, void** Obj) {
+  if (GetInterfaces<>(this, Iid, Obj)) return klv::classlib::QueryOk;
+  *Obj = nullptr;
+  return klv::classlib::NoInterface;
+}
+
 bool TComponent::IsValidIdent(std::string_view Ident) {
   if (Ident.empty() || !IsIdentStart(Ident[0])) return false;
   return std::all_of(Ident.begin() + 1, Ident.end(), IsIdentChar);

@@ -71,7 +71,7 @@ using TComponentState = TSet<TComponentStateItem>;
 enum TComponentStyleItem { csInheritable, csCheckPropAvail, csSubComponent, csTransient };
 using TComponentStyle = TSet<TComponentStyleItem>;
 
-class TComponent : public TPersistent {
+class TComponent : public TPersistent, public virtual IInterface {
   KLV_CLASS(TComponent, TPersistent)
  public:
   // Inserts the new component into AOwner's list (AOwner may be nullptr).
@@ -151,6 +151,12 @@ class TComponent : public TPersistent {
   virtual void Updated() { FComponentState.Exclude(csUpdating); }
 
   static bool IsValidIdent(std::string_view Ident);
+
+  // A component's interfaces are not counted (its owner frees it): AddRef and Release
+  // do nothing. Descendants answer their own interfaces in QueryInterface.
+  int32_t QueryInterface(const TGUID& Iid, void** Obj) override;
+  uint32_t AddRef() override { return UINT32_MAX; }
+  uint32_t Release() override { return UINT32_MAX; }
 
  protected:
   // Told about components inserted into or removed from the owner, and about freed

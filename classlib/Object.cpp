@@ -37,6 +37,10 @@ TClass FindRegistered(std::string_view Name) {
 
 }  // namespace
 
+void RaiseInvalidGUID(std::string_view S) {
+  throw EConvertError("'%s' is not a valid GUID value", {S});
+}
+
 void RaiseCannotCreate(TClass Class) {
   throw EInvalidOperation(SCannotCreateInstance, {Class->ClassName()});
 }
@@ -98,4 +102,40 @@ TClass FindClass(std::string_view ClassName) {
   TClass C = GetClass(ClassName);
   if (!C) throw EClassNotFound(SClassNotFound, {ClassName});
   return C;
+}
+
+KLV_CLASS_IMPL(TInterfacedObject)
+
+std::string GUIDToString(const TGUID& G) {
+  return Format("{%.8x-%.4x-%.4x-%.2x%.2x-%.2x%.2x%.2x%.2x%.2x%.2x}",
+                {G.D1, G.D2, G.D3, G.D4[0], G.D4[1], G.D4[2], G.D4[3], G.D4[4], G.D4[5],
+                 G.D4[6], G.D4[7]});
+}
+
+int32_t TInterfacedObject::QueryInterface(const TGUID& Iid, void** Obj) {
+  if (GetInterfaces<>(this, Iid, Obj)) return klv::classlib::QueryOk;
+  *Obj = nullptr;
+  return klv::classlib::NoInterface;
+}
+
+uint32_t TInterfacedObject::AddRef() { return static_cast<uint32_t>(++FRefCount); }
+
+uint32_t TInterfacedObject::Release() {
+  const int32_t Count = --FRefCount;
+  if (Count == 0) TObject::Free(this);
+  return static_cast<uint32_t>(Count);
+}
+
+bool Supports(IInterface* Obj, const TGUID& Iid, void** Out) {
+  if (!Obj) {
+    if (Out) *Out = nullptr;
+    return false;
+  }
+  void* P = nullptr;
+  const bool Ok = Obj->QueryInterface(Iid, &P) == klv::classlib::QueryOk && P;
+  if (Out)
+    *Out = Ok ? P : nullptr;
+  else if (Ok)
+    Obj->Release();  // the reference QueryInterface took is not wanted
+  return Ok;
 }

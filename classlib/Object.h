@@ -23,6 +23,7 @@
 // class of the family.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -180,3 +181,170 @@ void UnRegisterClass(TClass AClass);
 TClass GetClass(std::string_view ClassName);
 // Raises EClassNotFound ("Class %s not found") when no class of that name is registered.
 TClass FindClass(std::string_view ClassName);
+
+// ---------------------------------------------------------------------------------------
+// Interfaces with reference counting.
+//
+// An interface is a class of pure virtual functions that derives *virtually* from
+// IInterface and names its identifier:
+//
+//   class IKlvEditBufferPlugin : public virtual IInterface {
+//    public:
+//     static constexpr TGUID IID = TGUID::Parse("{...}");
+//     virtual ... = 0;
+//   };
+//
+// An implementing class derives from TInterfacedObject (counted: freed when the last
+// reference is released) or from TComponent (not counted: its owner frees it) and
+// answers QueryInterface for its interfaces with GetInterfaces<IFoo, IBar>(this, ...).
+// TInterfacePtr<I> holds one counted reference. An object handed out as an interface
+// from inside its own constructor may be freed by the first Release: hand it out after
+// construction.
+
+// A 128-bit interface identifier.
+struct TGUID {
+  uint32_t D1 = 0;
+  uint16_t D2 = 0;
+  uint16_t D3 = 0;
+  uint8_t D4[8] = {};
+
+  friend constexpr bool operator==(const TGUID&, const TGUID&) = default;
+
+  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (hexadecimal digits of either case). A
+  // malformed text is a compile error in a constant and raises EConvertError
+  // ("'%s' is not a valid GUID value") at run time.
+  static constexpr TGUID Parse(std::string_view S);
+};
+
+namespace klv::classlib {
+[[noreturn]] void RaiseInvalidGUID(std::string_view S);
+constexpr int HexDigit(char C) {
+  return (C >= '0' && C <= '9')   ? C - '0'
+         : (C >= 'A' && C <= 'F') ? C - 'A' + 10
+         : (C >= 'a' && C <= 'f') ? C - 'a' + 10
+                                  : -1;
+}
+}  // namespace klv::classlib
+
+constexpr TGUID TGUID::Parse(std::string_view S) {
+  using klv::classlib::HexDigit;
+  if (S.size() != 38 || S[0] != '{' || S[37] != '}' || S[9] != '-' || S[14] != '-' ||
+      S[19] != '-' || S[24] != '-')
+    klv::classlib::RaiseInvalidGUID(S);
+  auto Hex = [&](size_t Pos, size_t Count) {
+    uint64_t V = 0;
+    for (size_t i = 0; i < Count; ++i) {
+      const int D = HexDigit(S[Pos + i]);
+      if (D < 0) klv::classlib::RaiseInvalidGUID(S);
+      V = V * 16 + static_cast<uint64_t>(D);
+    }
+    return V;
+  };
+  TGUID G;
+  G.D1 = static_cast<uint32_t>(Hex(1, 8));
+  G.D2 = static_cast<uint16_t>(Hex(10, 4));
+  G.D3 = static_cast<uint16_t>(Hex(15, 4));
+  G.D4[0] = static_cast<uint8_t>(Hex(20, 2));
+  G.D4[1] = static_cast<uint8_t>(Hex(22, 2));
+  for (size_t i = 0; i < 6; ++i) G.D4[2 + i] = static_cast<uint8_t>(Hex(25 + 2 * i, 2));
+  return G;
+}
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with upper-case digits.
+std::string GUIDToString(const TGUID& G);
+inline TGUID StringToGUID(std::string_view S) { return TGUID::Parse(S); }
+
+namespace klv::classlib {
+// QueryInterface results: the values of S_OK and E_NOINTERFACE.
+inline constexpr int32_t QueryOk = 0;
+inline constexpr int32_t NoInterface = static_cast<int32_t>(0x80004002u);
+}  // namespace klv::classlib
+
+class IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{00000000-0000-0000-C000-000000000046}");
+  // On success stores the interface pointer (already counted) in *Obj and returns 0;
+  // otherwise stores nullptr and returns E_NOINTERFACE (0x80004002).
+  virtual int32_t QueryInterface(const TGUID& Iid, void** Obj) = 0;
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
+
+ protected:
+  virtual ~IInterface() = default;
+};
+
+// For QueryInterface implementations: answers Iid when it is one of the interfaces I...
+// (or IInterface) that Self implements.
+template <class... I, class T>
+bool GetInterfaces(T* Self, const TGUID& Iid, void** Obj) {
+  bool Found = false;
+  ((!Found && Iid == I::IID ? (*Obj = static_cast<I*>(Self), Found = true) : false), ...);
+  if (!Found && Iid == IInterface::IID) {
+    *Obj = static_cast<IInterface*>(Self);
+    Found = true;
+  }
+  if (Found) static_cast<IInterface*>(Self)->AddRef();
+  return Found;
+}
+
+// A reference-counted object: freed when its last reference is released.
+class TInterfacedObject : public TObject, public virtual IInterface {
+  KLV_CLASS(TInterfacedObject, TObject)
+ public:
+  TInterfacedObject() = default;
+  TInterfacedObject(const TInterfacedObject&) = delete;
+  TInterfacedObject& operator=(const TInterfacedObject&) = delete;
+
+  int32_t QueryInterface(const TGUID& Iid, void** Obj) override;
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  int32_t RefCount() const { return FRefCount.load(); }
+
+ private:
+  std::atomic<int32_t> FRefCount{0};
+};
+
+// One counted reference to an interface (nullptr allowed).
+template <class I>
+class TInterfacePtr {
+ public:
+  TInterfacePtr() = default;
+  TInterfacePtr(std::nullptr_t) {}
+  // Takes a new reference to P.
+  TInterfacePtr(I* P) : FPtr(P) {
+    if (FPtr) FPtr->AddRef();
+  }
+  TInterfacePtr(const TInterfacePtr& Other) : TInterfacePtr(Other.FPtr) {}
+  TInterfacePtr(TInterfacePtr&& Other) noexcept : FPtr(Other.FPtr) { Other.FPtr = nullptr; }
+  ~TInterfacePtr() { Reset(); }
+  TInterfacePtr& operator=(TInterfacePtr Other) noexcept {
+    std::swap(FPtr, Other.FPtr);
+    return *this;
+  }
+
+  // The interface I of Obj (QueryInterface), or an empty pointer when Obj lacks it.
+  static TInterfacePtr Query(IInterface* Obj) {
+    TInterfacePtr R;
+    void* P = nullptr;
+    if (Obj && Obj->QueryInterface(I::IID, &P) == klv::classlib::QueryOk && P) R.FPtr = static_cast<I*>(P);
+    return R;
+  }
+
+  void Reset() {
+    I* P = FPtr;
+    FPtr = nullptr;
+    if (P) P->Release();
+  }
+  I* Get() const { return FPtr; }
+  I* operator->() const { return FPtr; }
+  I& operator*() const { return *FPtr; }
+  explicit operator bool() const { return FPtr != nullptr; }
+  friend bool operator==(const TInterfacePtr& A, const TInterfacePtr& B) { return A.FPtr == B.FPtr; }
+
+ private:
+  I* FPtr = nullptr;
+};
+
+// True when Obj implements the interface Iid; *Out (when given) receives a counted
+// pointer that the caller releases.
+bool Supports(IInterface* Obj, const TGUID& Iid, void** Out = nullptr);

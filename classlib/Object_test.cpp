@@ -185,3 +185,100 @@ TEST(Exceptions, CaughtAsStdException) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Interfaces
+
+class IGreeter : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{2BE3EAFA-5ACB-45B4-9D9A-B58BCC496E17}");
+  virtual std::string Greet() = 0;
+};
+class ICounter : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{f6cdcfe6-4294-4169-a6ed-d1e24f3152ac}");
+  virtual int Next() = 0;
+};
+
+class TGreeter : public TInterfacedObject, public IGreeter {
+ public:
+  explicit TGreeter(int* Alive) : FAlive(Alive) { ++*FAlive; }
+  ~TGreeter() override { --*FAlive; }
+  int32_t QueryInterface(const TGUID& Iid, void** Obj) override {
+    if (GetInterfaces<IGreeter>(this, Iid, Obj)) return 0;
+    return TInterfacedObject::QueryInterface(Iid, Obj);
+  }
+  std::string Greet() override { return "hi"; }
+
+ private:
+  int* FAlive;
+};
+
+// A component answering an interface without counting.
+class TListenerComponent : public TComponent, public ICounter {
+ public:
+  using TComponent::TComponent;
+  int32_t QueryInterface(const TGUID& Iid, void** Obj) override {
+    if (GetInterfaces<ICounter>(this, Iid, Obj)) return 0;
+    return TComponent::QueryInterface(Iid, Obj);
+  }
+  int Next() override { return ++N; }
+  int N = 0;
+};
+
+namespace {
+
+TEST(Interfaces, GuidTextRoundTripAndErrors) {
+  const TGUID G = TGUID::Parse("{f6cdcfe6-4294-4169-a6ed-d1e24f3152ac}");
+  EXPECT_EQ(G.D1, 0xF6CDCFE6u);
+  EXPECT_EQ(G.D4[7], 0xAC);
+  EXPECT_EQ(GUIDToString(G), "{F6CDCFE6-4294-4169-A6ED-D1E24F3152AC}");
+  EXPECT_TRUE(StringToGUID(GUIDToString(G)) == G);
+  EXPECT_EQ(GUIDToString(IInterface::IID), "{00000000-0000-0000-C000-000000000046}");
+  for (const char* Bad : {"", "{F6CDCFE6-4294-4169-A6ED-D1E24F3152A}", "{F6CDCFE6-4294-4169-A6ED-D1E24F3152AG}",
+                          "F6CDCFE6-4294-4169-A6ED-D1E24F3152AC00", "{F6CDCFE6+4294-4169-A6ED-D1E24F3152AC}"}) {
+    try {
+      StringToGUID(Bad);
+      ADD_FAILURE() << Bad;
+    } catch (const EConvertError& E) {
+      EXPECT_EQ(E.Message(), std::string("'") + Bad + "' is not a valid GUID value");
+    }
+  }
+}
+
+TEST(Interfaces, CountedObjectLivesWhileReferenced) {
+  int Alive = 0;
+  {
+    TInterfacePtr<IGreeter> G(new TGreeter(&Alive));
+    EXPECT_EQ(G->Greet(), "hi");
+    TInterfacePtr<IGreeter> Copy = G;
+    G.Reset();
+    EXPECT_EQ(Alive, 1);
+    // Query for what it has and what it lacks.
+    auto Base = TInterfacePtr<IInterface>::Query(Copy.Get());
+    EXPECT_TRUE(Base);
+    EXPECT_FALSE(TInterfacePtr<ICounter>::Query(Copy.Get()));
+    EXPECT_TRUE(Supports(Copy.Get(), IGreeter::IID));
+    void* Out = reinterpret_cast<void*>(1);
+    EXPECT_FALSE(Supports(Copy.Get(), ICounter::IID, &Out));
+    EXPECT_EQ(Out, nullptr);
+    EXPECT_EQ(static_cast<TGreeter*>(Copy.Get())->RefCount(), 2);
+  }
+  EXPECT_EQ(Alive, 0);
+}
+
+TEST(Interfaces, ComponentReferencesAreNotCounted) {
+  auto* Owner = new TComponent(nullptr);
+  auto* L = new TListenerComponent(Owner);
+  {
+    auto C = TInterfacePtr<ICounter>::Query(L);
+    ASSERT_TRUE(C);
+    EXPECT_EQ(C->Next(), 1);
+  }  // the last reference going away does not free a component
+  EXPECT_EQ(L->N, 1);
+  EXPECT_EQ(Owner->ComponentCount(), 1);
+  EXPECT_FALSE(TInterfacePtr<IGreeter>::Query(L));
+  delete Owner;
+}
+
+}  // namespace
