@@ -6,10 +6,17 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
 
 KLV_CLASS_IMPL(EKlvEditStringList)
+
+void klv::editor::TFreeDeleter::operator()(char* P) const { std::free(P); }
 KLV_CLASS_IMPL(TKlvEditStringList)
 
 namespace {
@@ -30,15 +37,64 @@ void WithUpdate(TStrings& L, F&& Body) {
   L.EndUpdate();
 }
 
-const char* FindByte(const char* P, const char* End, char C) {
-  const void* R = std::memchr(P, C, static_cast<size_t>(End - P));
-  return R != nullptr ? static_cast<const char*>(R) : End;
+// Large blocks (a loaded file, its line records) ask for transparent huge pages:
+// filling them then takes a few hundred page faults instead of tens of thousands.
+void AdviseHugePages(void* P, size_t Size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr uintptr_t Huge = uintptr_t{2} << 20;
+  if (P == nullptr || Size < 2 * Huge) return;
+  const uintptr_t B = (reinterpret_cast<uintptr_t>(P) + Huge - 1) & ~(Huge - 1);
+  const uintptr_t E = (reinterpret_cast<uintptr_t>(P) + Size) & ~(Huge - 1);
+  if (E > B) madvise(reinterpret_cast<void*>(B), E - B, MADV_HUGEPAGE);  // advice only
+#else
+  (void)P;
+  (void)Size;
+#endif
 }
 
-int64_t CountByte(const char* P, const char* End, char C) {
-  int64_t N = 0;
-  for (P = FindByte(P, End, C); P < End; P = FindByte(P + 1, End, C)) ++N;
-  return N;
+void* AllocBig(size_t Size) {
+  void* P = std::malloc(Size);
+  if (P == nullptr) throw std::bad_alloc();
+  AdviseHugePages(P, Size);
+  return P;
+}
+
+// Bit i of LF / CR tells whether byte i of a 64-byte block is a line feed / carriage
+// return. The block is read whole; a shorter tail is copied into a padded block first.
+struct TBreakMasks {
+  uint64_t LF, CR;
+};
+
+TBreakMasks Masks64(const char* P) {
+#if defined(__SSE2__)
+  const __m128i NL = _mm_set1_epi8('\n'), CR = _mm_set1_epi8('\r');
+  uint64_t Lf = 0, Cr = 0;
+  for (int I = 0; I < 4; ++I) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * I));
+    Lf |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, NL)))} << (16 * I);
+    Cr |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, CR)))} << (16 * I);
+  }
+  return {Lf, Cr};
+#else
+  uint64_t Lf = 0, Cr = 0;
+  for (int I = 0; I < 64; ++I) {
+    Lf |= uint64_t{P[I] == '\n'} << I;
+    Cr |= uint64_t{P[I] == '\r'} << I;
+  }
+  return {Lf, Cr};
+#endif
+}
+
+// Calls Visit(Offset, Masks) for every 64-byte block of Data.
+template <class F>
+void ForEachBlock(const char* Data, size_t Size, F&& Visit) {
+  size_t Off = 0;
+  for (; Off + 64 <= Size; Off += 64) Visit(Off, Masks64(Data + Off));
+  if (Off < Size) {
+    char Tail[64] = {};
+    std::memcpy(Tail, Data + Off, Size - Off);
+    Visit(Off, Masks64(Tail));
+  }
 }
 
 int32_t BreakLength(TKlvLineBreakStyle S) { return S == lbsCRLF ? 2 : 1; }
@@ -121,6 +177,7 @@ void TKlvEditStringList::SetCapacity(int32_t NewCapacity) {
     void* P = std::realloc(FList, static_cast<size_t>(NewCapacity) * sizeof(TKlvEditStringRec));
     if (P == nullptr) throw std::bad_alloc();  // the old array stays
     FList = static_cast<TKlvEditStringRec*>(P);
+    AdviseHugePages(P, static_cast<size_t>(NewCapacity) * sizeof(TKlvEditStringRec));
   }
   FCapacity = NewCapacity;
 }
@@ -441,33 +498,33 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
       throw EKlvEditStringList("The text is too large to load: " + std::to_string(Size) +
                                " bytes (at most " + std::to_string(MaxTextSize) + ")");
     Stream->SetPosition(0);
-    std::unique_ptr<char[]> Block;
+    const auto N = static_cast<size_t>(Size);
+    std::unique_ptr<char, klv::editor::TFreeDeleter> Block;
     if (Size > 0) {
-      Block.reset(new char[static_cast<size_t>(Size)]);
+      Block.reset(static_cast<char*>(AllocBig(N)));
       Stream->ReadBuffer(Block.get(), static_cast<int32_t>(Size));
     }
     const char* const Data = Block.get();
-    const char* const End = Data + Size;
 
     // Count the lines first so that the record array is allocated once.
-    const int64_t NumLF = Size > 0 ? CountByte(Data, End, '\n') : 0;
-    int64_t NumCR = 0, NumCRLF = 0;
-    if (Size > 0) {
-      for (const char* P = FindByte(Data, End, '\r'); P < End; P = FindByte(P + 1, End, '\r')) {
-        ++NumCR;
-        if (P + 1 < End && P[1] == '\n') ++NumCRLF;
+    int64_t NumLF = 0, NumCR = 0, NumCRLF = 0;
+    ForEachBlock(Data, N, [&](size_t Off, TBreakMasks M) {
+      NumLF += __builtin_popcountll(M.LF);
+      NumCR += __builtin_popcountll(M.CR);
+      for (uint64_t C = M.CR; C != 0; C &= C - 1) {
+        const size_t At = Off + static_cast<size_t>(__builtin_ctzll(C));
+        if (At + 1 < N && Data[At + 1] == '\n') ++NumCRLF;
       }
-    }
+    });
     const int64_t Breaks = NumLF + NumCR - NumCRLF;
-    const bool EndsWithBreak = Size > 0 && (End[-1] == '\r' || End[-1] == '\n');
+    const bool EndsWithBreak = Size > 0 && (Data[N - 1] == '\r' || Data[N - 1] == '\n');
     const int64_t Lines = Size == 0 ? 0 : Breaks + ((FAppendFinalBreak && EndsWithBreak) ? 0 : 1);
     if (Lines > kMaxInt)
       throw EKlvEditStringList("The text has too many lines to load: " + std::to_string(Lines) + " (at most " +
                                std::to_string(kMaxInt) + ")");
     TKlvEditStringRec* Records = nullptr;
     if (Lines > 0) {
-      Records = static_cast<TKlvEditStringRec*>(std::malloc(static_cast<size_t>(Lines) * sizeof(TKlvEditStringRec)));
-      if (Records == nullptr) throw std::bad_alloc();
+      Records = static_cast<TKlvEditStringRec*>(AllocBig(static_cast<size_t>(Lines) * sizeof(TKlvEditStringRec)));
     }
 
     // Everything is in hand: only now do the old lines go.
@@ -483,18 +540,18 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     SawCR = NumCR > 0;
     SawLF = NumLF > 0;
 
-    const char* P = Data;
-    const char* NextLF = Size > 0 ? FindByte(Data, End, '\n') : End;
-    const char* NextCR = NumCR > 0 ? FindByte(Data, End, '\r') : End;
-    while (P < End) {
-      if (NextLF < P) NextLF = FindByte(P, End, '\n');
-      if (NextCR < P) NextCR = FindByte(P, End, '\r');
-      const char* Stop = NextLF < NextCR ? NextLF : NextCR;
-      AppendLoadedLine(P, static_cast<int32_t>(Stop - P));
-      P = Stop;
-      if (P < End && *P == '\r') ++P;
-      if (P < End && *P == '\n') ++P;
-    }
+    // A line runs up to the next CR or LF; CR LF is one break, a lone CR or LF is one,
+    // and LF CR is two (with an empty line between).
+    size_t LineStart = 0;
+    ForEachBlock(Data, N, [&](size_t Off, TBreakMasks M) {
+      for (uint64_t B = M.LF | M.CR; B != 0; B &= B - 1) {
+        const size_t At = Off + static_cast<size_t>(__builtin_ctzll(B));
+        if (At < LineStart) continue;  // the LF of a CR LF already taken
+        AppendLoadedLine(Data + LineStart, static_cast<int32_t>(At - LineStart));
+        LineStart = (Data[At] == '\r' && At + 1 < N && Data[At + 1] == '\n') ? At + 2 : At + 1;
+      }
+    });
+    if (LineStart < N) AppendLoadedLine(Data + LineStart, static_cast<int32_t>(N - LineStart));
     if (!FAppendFinalBreak && EndsWithBreak) AppendLoadedLine(nullptr, 0);
     if (FLinesInLoadBlock == 0) FLoadBlock.reset();
   });

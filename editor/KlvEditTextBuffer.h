@@ -23,6 +23,12 @@
 class TStream;
 class TSafeFileStream;
 
+namespace klv::editor {
+struct TFreeDeleter {
+  void operator()(char* P) const;
+};
+}  // namespace klv::editor
+
 KLV_EXCEPTION(EKlvEditStringList, EStringListError);
 
 enum TKlvLineBreakStyle : uint8_t { lbsCRLF = 0, lbsLF = 1, lbsCR = 2 };
@@ -170,7 +176,7 @@ class TKlvEditStringList : public TStrings {
   mutable int32_t FIndexOfLongestLine = -1;
   int32_t FTabWidth = 0;
   // The block of the last load that lines still point into, and how many do.
-  std::unique_ptr<char[]> FLoadBlock;
+  std::unique_ptr<char, klv::editor::TFreeDeleter> FLoadBlock;
   int32_t FLinesInLoadBlock = 0;
 };
 

@@ -1,0 +1,169 @@
+// Loading speed and memory of the edit control's line buffer.
+//
+//   buffer_load FILE [REPEATS]   loads FILE into a TKlvEditStringList and prints its
+//                                lines, line-break style, MB/s (best of REPEATS loads,
+//                                default 5) and the peak memory the first load took
+//   buffer_load [--benchmark_...] runs the registered benchmark cases on generated text
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "classlib/Exceptions.h"
+#include "classlib/Streams.h"
+#include "editor/KlvEditTextBuffer.h"
+
+namespace {
+
+// Resident set size and its peak, in bytes, from /proc/self/status.
+int64_t ReadStatusKb(const char* Key) {
+  std::ifstream F("/proc/self/status");
+  std::string Line;
+  const size_t N = std::strlen(Key);
+  while (std::getline(F, Line))
+    if (Line.compare(0, N, Key) == 0) return std::strtoll(Line.c_str() + N + 1, nullptr, 10);
+  return -1;
+}
+
+// Resets the peak resident size to the current one (Linux 4.0 and later).
+bool ResetPeak() {
+  std::FILE* F = std::fopen("/proc/self/clear_refs", "w");
+  if (F == nullptr) return false;
+  const bool Ok = std::fputs("5", F) >= 0;
+  return std::fclose(F) == 0 && Ok;
+}
+
+const char* StyleName(TKlvLineBreakStyle S) {
+  switch (S) {
+    case lbsLF: return "LF";
+    case lbsCR: return "CR";
+    default: return "CRLF";
+  }
+}
+
+int RunFile(const char* Name, int Repeats) {
+  int64_t Size = 0;
+  int32_t Lines = 0;
+  TKlvLineBreakStyle Style = lbsCRLF;
+  int64_t PeakKb = -1, BaseKb = -1;
+  {
+    // Warm the page cache so that every measured load reads from memory.
+    TFileStream Warm(Name, fmOpenRead | fmShareDenyNone);
+    Size = Warm.GetSize();
+    std::unique_ptr<char[]> Tmp(new char[1 << 20]);
+    while (Warm.Read(Tmp.get(), 1 << 20) > 0) {
+    }
+  }
+  const bool PeakReset = ResetPeak();
+  BaseKb = ReadStatusKb("VmRSS:");
+  {
+    TKlvEditStringList L;
+    L.LoadFromFile(Name);
+    Lines = L.GetCount();
+    Style = L.GetLineBreakStyle();
+    PeakKb = ReadStatusKb("VmHWM:");
+  }
+  double Best = 1e100;
+  for (int I = 0; I < Repeats; ++I) {
+    TKlvEditStringList L;
+    const auto T0 = std::chrono::steady_clock::now();
+    L.LoadFromFile(Name);
+    const auto T1 = std::chrono::steady_clock::now();
+    Best = std::min(Best, std::chrono::duration<double>(T1 - T0).count());
+    benchmark::DoNotOptimize(L.GetCount());
+  }
+  const double MB = static_cast<double>(Size) / 1e6;
+  std::printf("file: %s\n", Name);
+  std::printf("bytes: %lld\n", static_cast<long long>(Size));
+  std::printf("lines: %d\n", Lines);
+  std::printf("style: %s\n", StyleName(Style));
+  std::printf("load: %.1f ms, %.1f MB/s (best of %d)\n", Best * 1e3, MB / Best, Repeats);
+  if (PeakReset && PeakKb >= 0 && BaseKb >= 0) {
+    const double PeakMB = static_cast<double>(PeakKb - BaseKb) * 1024 / 1e6;
+    std::printf("peak memory: %.1f MB above the start (%.2f x the file size)\n", PeakMB,
+                Size > 0 ? PeakMB / MB : 0.0);
+  } else {
+    std::printf("peak memory: not measurable here (no /proc/self/clear_refs)\n");
+  }
+  return 0;
+}
+
+// Generated HTML-like text of about Bytes bytes with the given break.
+std::string MakeText(size_t Bytes, const char* Break) {
+  std::string S;
+  S.reserve(Bytes + 256);
+  int N = 0;
+  while (S.size() < Bytes) {
+    S += "  <div class=\"row\"><a href=\"/item/";
+    S += std::to_string(N++);
+    S += "\">\tItem text</a></div>";
+    S += Break;
+  }
+  return S;
+}
+
+void BM_LoadFromStream(benchmark::State& State) {
+  const char* Breaks[] = {"\r\n", "\n", "\r"};
+  const std::string Text = MakeText(8 << 20, Breaks[State.range(0)]);
+  TStringStream S(Text);  // loading always reads from the start
+  for (auto _ : State) {
+    TKlvEditStringList L;
+    L.LoadFromStream(&S);
+    benchmark::DoNotOptimize(L.GetCount());
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size()));
+}
+BENCHMARK(BM_LoadFromStream)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_SaveToStream(benchmark::State& State) {
+  const std::string Text = MakeText(8 << 20, "\r\n");
+  TKlvEditStringList L;
+  {
+    TStringStream S(Text);
+    L.LoadFromStream(&S);
+  }
+  for (auto _ : State) {
+    TStringStream S;
+    L.SaveToStream(&S);
+    benchmark::DoNotOptimize(S.GetSize());
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size()));
+}
+BENCHMARK(BM_SaveToStream)->Unit(benchmark::kMillisecond);
+
+void BM_LongestLineAfterTabWidthChange(benchmark::State& State) {
+  const std::string Text = MakeText(8 << 20, "\n");
+  TKlvEditStringList L;
+  TStringStream S(Text);
+  L.LoadFromStream(&S);
+  int32_t W = 4;
+  for (auto _ : State) {
+    L.SetTabWidth(W = (W == 4 ? 8 : 4));
+    benchmark::DoNotOptimize(L.GetLongestLineLength());
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size()));
+}
+BENCHMARK(BM_LongestLineAfterTabWidthChange)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strncmp(argv[1], "--", 2) != 0) {
+    try {
+      return RunFile(argv[1], argc >= 3 ? std::max(1, std::atoi(argv[2])) : 5);
+    } catch (const Exception& E) {
+      std::fprintf(stderr, "buffer_load: %s\n", E.Message().c_str());
+      return 1;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

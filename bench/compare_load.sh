@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Loads a generated 100 MB HTML file with the line buffer (bench/buffer_load) and
+# counts its lines with `wc -l`, on the same file in the same run, and prints the
+# throughput ratio buffer_load / wc on its last line.
+#
+#   bench/compare_load.sh [BUFFER_LOAD_BINARY] [SIZE_MB]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+bin=${1:-$here/../build/bench/buffer_load}
+size_mb=${2:-100}
+file=/tmp/klv_compare_load_${size_mb}mb.html
+
+if [[ ! -x $bin ]]; then
+  echo "compare_load: no buffer_load program at $bin (build the target buffer_load)" >&2
+  exit 1
+fi
+
+if [[ ! -f $file || $(stat -c %s "$file") -lt $((size_mb * 1000000)) ]]; then
+  python3 - "$file" "$size_mb" <<'PY'
+import random, sys
+path, size = sys.argv[1], int(sys.argv[2]) * 1000000
+rnd = random.Random(1)
+words = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
+         "incididunt ut labore et dolore magna aliqua").split()
+tags = ["div", "span", "p", "li", "td", "a", "em", "strong"]
+out, n, total = [], 0, 0
+with open(path + ".tmp", "w", newline="\n") as f:
+    f.write("<!DOCTYPE html>\n<html>\n<head><title>Load test</title></head>\n<body>\n")
+    while total < size:
+        depth = rnd.randint(1, 6)
+        tag = rnd.choice(tags)
+        kind = rnd.random()
+        if kind < 0.15:
+            line = "\t" * depth + "<%s class=\"c%d\">" % (tag, n % 97)
+        elif kind < 0.30:
+            line = "\t" * depth + "</%s>" % tag
+        elif kind < 0.35:
+            line = ""
+        else:
+            text = " ".join(rnd.choice(words) for _ in range(rnd.randint(2, 12)))
+            line = "  " * depth + "<%s id=\"n%d\">%s</%s>" % (tag, n, text, tag)
+        out.append(line)
+        total += len(line) + 1
+        n += 1
+        if len(out) >= 10000:
+            f.write("\n".join(out) + "\n")
+            out = []
+    f.write("\n".join(out) + "\n</body>\n</html>\n")
+import os
+os.replace(path + ".tmp", path)
+PY
+fi
+
+bytes=$(stat -c %s "$file")
+cat "$file" > /dev/null  # page cache
+
+best_wc=
+for _ in 1 2 3 4 5; do
+  t0=$EPOCHREALTIME
+  wc -l "$file" > /dev/null
+  t1=$EPOCHREALTIME
+  t=$(echo "$t1 - $t0" | bc -l)
+  if [[ -z $best_wc ]] || (( $(echo "$t < $best_wc" | bc -l) )); then best_wc=$t; fi
+done
+wc_lines=$(wc -l < "$file")
+wc_mbs=$(echo "$bytes / 1000000 / $best_wc" | bc -l)
+
+out=$("$bin" "$file" 5)
+echo "$out"
+load_mbs=$(echo "$out" | sed -n 's/^load: .*, \([0-9.]*\) MB\/s.*/\1/p')
+printf 'wc -l: %d lines, %.1f ms, %.1f MB/s (best of 5)\n' "$wc_lines" "$(echo "$best_wc * 1000" | bc -l)" "$wc_mbs"
+printf 'ratio buffer_load/wc throughput: %.3f\n' "$(echo "$load_mbs / $wc_mbs" | bc -l)"
