@@ -1,0 +1,182 @@
+// The headless display backend.
+#include "platform/backend/headless/HeadlessBackend.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace klv::platform::headless {
+
+namespace {
+
+class HeadlessBackend final : public Backend {
+ public:
+  HeadlessBackend() : screen_(DefaultScreenSize()) {}
+
+  const char* Name() const override { return "headless"; }
+  SIZE ScreenSize() override { return screen_; }
+  RECT WorkArea() override { return RECT{0, 0, screen_.cx, screen_.cy}; }
+
+  bool CreateNativeWindow(const NativeWindowInfo& info, std::string&) override {
+    std::lock_guard<std::mutex> lk(m_);
+    NativeWindowState& s = windows_[info.hwnd];
+    s.hwnd = info.hwnd;
+    s.rect = info.rect;
+    s.popup = info.popup;
+    s.title = info.title;
+    return true;
+  }
+  void DestroyNativeWindow(HWND hwnd) override {
+    std::lock_guard<std::mutex> lk(m_);
+    windows_.erase(hwnd);
+  }
+  void MoveNativeWindow(HWND hwnd, const RECT& rect) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = windows_.find(hwnd);
+    if (it != windows_.end()) it->second.rect = rect;
+  }
+  void ShowNativeWindow(HWND hwnd, bool show, bool) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = windows_.find(hwnd);
+    if (it != windows_.end()) it->second.visible = show;
+  }
+  void SetNativeTitle(HWND hwnd, const std::string& utf8) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = windows_.find(hwnd);
+    if (it != windows_.end()) it->second.title = utf8;
+  }
+  void RestackNativeWindow(HWND, HWND) override {}
+  void SetNativeTopmost(HWND, bool) override {}
+  void ActivateNativeWindow(HWND) override {}
+  bool BeginNativeMoveSize(HWND, int, POINT) override { return false; }
+  void Present(HWND hwnd, const Surface&, const RECT&) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = windows_.find(hwnd);
+    if (it != windows_.end()) ++it->second.presents;
+  }
+  void SetCursorShape(HWND, CursorShape, const CustomCursor*) override {}
+  POINT GetCursorPos() override {
+    std::lock_guard<std::mutex> lk(m_);
+    return cursor_;
+  }
+  void SetCursorPos(POINT p) override {
+    std::lock_guard<std::mutex> lk(m_);
+    cursor_ = p;
+  }
+  void GrabPointer(HWND) override {}
+  bool SetClipboardText(const std::string& utf8) override {
+    std::lock_guard<std::mutex> lk(m_);
+    clipboard_ = utf8;
+    hasClipboard_ = true;
+    return true;
+  }
+  bool GetClipboardText(std::string& utf8) override {
+    std::lock_guard<std::mutex> lk(m_);
+    if (!hasClipboard_) return false;
+    utf8 = clipboard_;
+    return true;
+  }
+  bool WaitAndDispatch(int timeoutMs) override {
+    std::unique_lock<std::mutex> lk(m_);
+    if (!woken_ && timeoutMs != 0) {
+      auto ready = [&] { return woken_; };
+      if (timeoutMs < 0) cv_.wait(lk, ready);
+      else cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), ready);
+    }
+    bool was = woken_;
+    woken_ = false;
+    return was;
+  }
+  void Wake() override {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      woken_ = true;
+    }
+    cv_.notify_all();
+  }
+  void Beep(unsigned) override {
+    std::lock_guard<std::mutex> lk(m_);
+    ++beeps_;
+  }
+
+  bool Window(HWND hwnd, NativeWindowState* out) {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return false;
+    if (out) *out = it->second;
+    return true;
+  }
+  void SetForeign(const std::string& utf8) {
+    std::lock_guard<std::mutex> lk(m_);
+    clipboard_ = utf8;
+    hasClipboard_ = true;
+  }
+  std::string Clip() {
+    std::lock_guard<std::mutex> lk(m_);
+    return clipboard_;
+  }
+  int Beeps() {
+    std::lock_guard<std::mutex> lk(m_);
+    return beeps_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool woken_ = false;
+  SIZE screen_;
+  POINT cursor_{0, 0};
+  std::map<HWND, NativeWindowState> windows_;
+  std::string clipboard_;
+  bool hasClipboard_ = false;
+  int beeps_ = 0;
+};
+
+HeadlessBackend* Active() {
+  if (!HaveBackend()) return nullptr;
+  return dynamic_cast<HeadlessBackend*>(&GetBackend());
+}
+
+}  // namespace
+
+SIZE DefaultScreenSize() {
+  SIZE s{1280, 1024};
+  if (const char* e = std::getenv("KLV_HEADLESS_SCREEN")) {
+    int w = 0, h = 0;
+    if (std::sscanf(e, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384) s = SIZE{w, h};
+  }
+  return s;
+}
+
+bool IsActive() { return Active() != nullptr; }
+
+bool NativeWindow(HWND hwnd, NativeWindowState* out) {
+  HeadlessBackend* b = Active();
+  return b && b->Window(hwnd, out);
+}
+
+void SetForeignClipboardText(const std::string& utf8) {
+  if (HeadlessBackend* b = Active()) {
+    b->SetForeign(utf8);
+    input::NativeClipboardChanged();
+  }
+}
+
+std::string NativeClipboardText() {
+  HeadlessBackend* b = Active();
+  return b ? b->Clip() : std::string();
+}
+
+int BeepCount() {
+  HeadlessBackend* b = Active();
+  return b ? b->Beeps() : 0;
+}
+
+}  // namespace klv::platform::headless
+
+namespace klv::platform {
+std::unique_ptr<Backend> CreateHeadlessBackend() { return std::make_unique<headless::HeadlessBackend>(); }
+}  // namespace klv::platform

@@ -1,0 +1,34 @@
+// The headless display backend: top-level windows on a virtual screen in memory, for
+// tests and for running without a display. Input comes from the test helpers in
+// platform/user_testing.h; the native clipboard is a string in memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/backend/Backend.h"
+
+namespace klv::platform::headless {
+
+struct NativeWindowState {
+  HWND hwnd = nullptr;
+  RECT rect{0, 0, 0, 0};
+  bool visible = false;
+  bool popup = false;
+  std::string title;
+  int presents = 0;
+};
+
+// The screen size: KLV_HEADLESS_SCREEN=<width>x<height>, else 1280x1024.
+SIZE DefaultScreenSize();
+
+// State of the headless backend in use (false when another backend runs).
+bool IsActive();
+bool NativeWindow(HWND hwnd, NativeWindowState* out);
+// Pretends another program put text (UTF-8) on the native clipboard.
+void SetForeignClipboardText(const std::string& utf8);
+// The text this program last put on the native clipboard.
+std::string NativeClipboardText();
+int BeepCount();
+
+}  // namespace klv::platform::headless

@@ -1,0 +1,265 @@
+// The caret (one per thread, owned by a window) and the hook chains of a thread.
+#include <algorithm>
+#include <atomic>
+
+#include "platform/user_internal.h"
+
+namespace klv::platform::user {
+
+namespace {
+
+uint32_t CaretMask(const CaretState& c, int x, int y) {
+  if (c.bitmap == reinterpret_cast<HBITMAP>(1)) return 0x808080;
+  if (c.bitmap) {
+    Surface* s = SurfaceOfBitmap(c.bitmap);
+    if (!s) return 0xFFFFFF;
+    uint32_t v = s->Pixel(x, y);
+    return v == 0xFFFFFFFFu ? 0 : (v & 0xFFFFFF);
+  }
+  return 0xFFFFFF;
+}
+
+// XORs the caret pattern over its region: drawing and undrawing are the same.
+void XorCaret(CaretState& c) {
+  Window* top = FromHandle(c.drawnTop);
+  if (!top || !top->surface) return;
+  Surface& s = *top->surface;
+  for (const RECT& r : c.drawnRgn.Rects())
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (x >= 0 && y >= 0 && x < s.Width() && y < s.Height())
+          s.At(x, y) ^= CaretMask(c, x - c.drawnOrigin.x, y - c.drawnOrigin.y);
+  MarkDirty(top, c.drawnRgn);
+}
+
+void Draw(CaretState& c) {
+  if (c.on) return;
+  Window* w = FromHandle(c.hwnd);
+  Window* top = w ? TopLevelOf(w) : nullptr;
+  if (!top || !top->surface) return;
+  POINT o = OriginInTop(w, true);
+  RECT r{o.x + c.pos.x, o.y + c.pos.y, o.x + c.pos.x + c.width, o.y + c.pos.y + c.height};
+  c.drawnRgn = VisibleRegion(w, true, (w->style & WS_CLIPCHILDREN) != 0, (w->style & WS_CLIPSIBLINGS) != 0) & Region(r);
+  c.drawnOrigin = POINT{r.left, r.top};
+  c.drawnTop = top->hwnd;
+  XorCaret(c);
+  c.on = true;
+}
+
+void Undraw(CaretState& c) {
+  if (!c.on) return;
+  XorCaret(c);
+  c.on = false;
+  c.drawnRgn.Clear();
+}
+
+void BlinkProc(HWND, UINT, UINT_PTR, DWORD) {
+  CaretState& c = CurrentQueue()->caret;
+  if (!c.hwnd || c.hideCount > 0 || c.paintHidden > 0) return;
+  if (c.on) Undraw(c);
+  else Draw(c);
+}
+
+void RestartBlink(CaretState& c) {
+  c.timer = SetSystemTimer(nullptr, c.timer, G().caretBlinkTime, BlinkProc);
+}
+
+}  // namespace
+
+void CaretHideForPaint(Window* w) {
+  CaretState& c = w->queue->caret;
+  if (c.hwnd != w->hwnd) return;
+  Undraw(c);
+  ++c.paintHidden;
+}
+
+void CaretRestoreAfterPaint(Window* w) {
+  CaretState& c = w->queue->caret;
+  if (c.hwnd != w->hwnd || c.paintHidden == 0) return;
+  if (--c.paintHidden == 0 && c.hideCount == 0) {
+    Draw(c);
+    RestartBlink(c);
+  }
+}
+
+void CaretWindowGone(Window* w) {
+  CaretState& c = w->queue->caret;
+  if (c.hwnd != w->hwnd) return;
+  if (c.timer) KillSystemTimer(nullptr, c.timer);
+  c = CaretState{};
+}
+
+// ---------------------------------------------------------------------------------------
+// Hooks
+
+namespace {
+std::atomic<uintptr_t> g_nextHook{0x40000};
+
+Hook* FindHook(ThreadQueue& q, HHOOK h) {
+  for (auto& p : q.hooks)
+    if (p->handle == h) return p.get();
+  return nullptr;
+}
+
+void Sweep(ThreadQueue& q) {
+  if (q.hookDepth > 0) return;
+  q.hooks.erase(std::remove_if(q.hooks.begin(), q.hooks.end(), [](auto& p) { return p->removed; }), q.hooks.end());
+}
+
+// Calls the first live hook of `type` after position `from` (the chain runs newest first).
+LRESULT CallFrom(ThreadQueue& q, size_t from, int type, int code, WPARAM wParam, LPARAM lParam) {
+  for (size_t i = from; i < q.hooks.size(); ++i) {
+    Hook* h = q.hooks[i].get();
+    if (h->removed || h->type != type) continue;
+    ++q.hookDepth;
+    LRESULT r = h->proc(code, wParam, lParam);
+    --q.hookDepth;
+    Sweep(q);
+    return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool HaveHooks(ThreadQueue& q, int type) {
+  for (auto& p : q.hooks)
+    if (!p->removed && p->type == type) return true;
+  return false;
+}
+
+LRESULT CallHooks(ThreadQueue& q, int type, int code, WPARAM wParam, LPARAM lParam) {
+  return CallFrom(q, 0, type, code, wParam, lParam);
+}
+
+}  // namespace klv::platform::user
+
+using namespace klv::platform;
+using namespace klv::platform::user;
+
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height) {
+  Window* w = FromHandle(hwnd);
+  if (!w || w->threadId != CurrentThreadId()) return FALSE;
+  DestroyCaret();
+  CaretState& c = w->queue->caret;
+  c = CaretState{};
+  c.hwnd = hwnd;
+  c.bitmap = bitmap;
+  if (bitmap && bitmap != reinterpret_cast<HBITMAP>(1)) {
+    BITMAP bm{};
+    if (GetObject(bitmap, sizeof bm, &bm)) {
+      width = bm.bmWidth;
+      height = bm.bmHeight;
+    }
+  }
+  c.width = width > 0 ? width : GetSystemMetrics(SM_CXBORDER);
+  c.height = height > 0 ? height : GetSystemMetrics(SM_CYBORDER);
+  c.hideCount = 1;
+  RestartBlink(c);
+  return TRUE;
+}
+
+BOOL DestroyCaret() {
+  CaretState& c = CurrentQueue()->caret;
+  if (!c.hwnd) return FALSE;
+  Undraw(c);
+  if (c.timer) KillSystemTimer(nullptr, c.timer);
+  c = CaretState{};
+  return TRUE;
+}
+
+BOOL SetCaretPos(int x, int y) {
+  CaretState& c = CurrentQueue()->caret;
+  if (!c.hwnd) return FALSE;
+  if (c.pos.x == x && c.pos.y == y) return TRUE;
+  bool wasOn = c.on;
+  Undraw(c);
+  c.pos = POINT{x, y};
+  if (c.hideCount == 0 && c.paintHidden == 0) {
+    (void)wasOn;
+    Draw(c);
+    RestartBlink(c);
+  }
+  return TRUE;
+}
+
+BOOL GetCaretPos(LPPOINT pt) {
+  CaretState& c = CurrentQueue()->caret;
+  if (!pt || !c.hwnd) return FALSE;
+  *pt = c.pos;
+  return TRUE;
+}
+
+BOOL ShowCaret(HWND hwnd) {
+  CaretState& c = CurrentQueue()->caret;
+  if (!c.hwnd || (hwnd && hwnd != c.hwnd)) return FALSE;
+  if (c.hideCount == 0) return TRUE;
+  if (--c.hideCount == 0 && c.paintHidden == 0) {
+    Draw(c);
+    RestartBlink(c);
+  }
+  return TRUE;
+}
+
+BOOL HideCaret(HWND hwnd) {
+  CaretState& c = CurrentQueue()->caret;
+  if (!c.hwnd || (hwnd && hwnd != c.hwnd)) return FALSE;
+  ++c.hideCount;
+  Undraw(c);
+  return TRUE;
+}
+
+UINT GetCaretBlinkTime() { return G().caretBlinkTime; }
+
+BOOL SetCaretBlinkTime(UINT ms) {
+  if (ms == 0) return FALSE;
+  G().caretBlinkTime = ms;
+  CaretState& c = CurrentQueue()->caret;
+  if (c.hwnd) RestartBlink(c);
+  return TRUE;
+}
+
+HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
+  if (!proc || idHook < WH_MSGFILTER || idHook > WH_MOUSE_LL) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::shared_ptr<ThreadQueue> q = threadId ? QueueOfThread(threadId) : CurrentQueue();
+  if (!q) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto h = std::make_unique<Hook>();
+  h->handle = reinterpret_cast<HHOOK>(g_nextHook.fetch_add(4));
+  h->type = idHook;
+  h->proc = proc;
+  HHOOK handle = h->handle;
+  q->hooks.insert(q->hooks.begin(), std::move(h));
+  return handle;
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  auto q = CurrentQueue();
+  Hook* h = FindHook(*q, hook);
+  if (!h || h->removed) {
+    SetLastError(1404);  // ERROR_INVALID_HOOK_HANDLE
+    return FALSE;
+  }
+  h->removed = true;
+  Sweep(*q);
+  return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
+  auto q = CurrentQueue();
+  for (size_t i = 0; i < q->hooks.size(); ++i) {
+    if (q->hooks[i]->handle == hook) return CallFrom(*q, i + 1, q->hooks[i]->type, code, wParam, lParam);
+  }
+  return 0;
+}
+
+BOOL CallMsgFilter(LPMSG msg, int code) {
+  auto q = CurrentQueue();
+  if (!HaveHooks(*q, WH_MSGFILTER)) return FALSE;
+  return CallHooks(*q, WH_MSGFILTER, code, 0, reinterpret_cast<LPARAM>(msg)) != 0;
+}

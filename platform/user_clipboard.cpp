@@ -1,0 +1,559 @@
+// Global memory blocks and the clipboard: formats, text conversions between CF_TEXT
+// (Windows-1251), CF_OEMTEXT (866) and CF_UNICODETEXT, the viewer chain, and the bridge
+// to the native clipboard of the display backend.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/CodePages.h"
+#include "platform/user_internal.h"
+
+namespace klv::platform::user {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Global memory
+
+struct GMem {
+  std::vector<uint8_t> data;
+  UINT flags = 0;
+  int locks = 0;
+  bool fixed = false;
+};
+
+std::mutex g_memMutex;
+std::map<void*, GMem*>& Blocks() {
+  static auto* m = new std::map<void*, GMem*>;
+  return *m;
+}
+
+GMem* FindBlock(HGLOBAL h) {
+  auto it = Blocks().find(h);
+  return it == Blocks().end() ? nullptr : it->second;
+}
+
+}  // namespace
+}  // namespace klv::platform::user
+
+using namespace klv::platform;
+using namespace klv::platform::user;
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+  auto* m = new GMem;
+  // Blocks reserve at least one byte so that every block has a distinct address.
+  m->data.reserve(std::max<SIZE_T>(bytes, 1));
+  m->data.assign(bytes, 0);
+  m->flags = flags;
+  m->fixed = !(flags & GMEM_MOVEABLE);
+  std::lock_guard<std::mutex> lk(g_memMutex);
+  void* h = m->fixed ? static_cast<void*>(m->data.data()) : static_cast<void*>(m);
+  Blocks()[h] = m;
+  return h;
+}
+
+LPVOID GlobalLock(HGLOBAL mem) {
+  std::lock_guard<std::mutex> lk(g_memMutex);
+  GMem* m = FindBlock(mem);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (!m->fixed) ++m->locks;
+  return m->data.data();
+}
+
+BOOL GlobalUnlock(HGLOBAL mem) {
+  std::lock_guard<std::mutex> lk(g_memMutex);
+  GMem* m = FindBlock(mem);
+  if (!m || m->locks == 0) {
+    SetLastError(m ? 158 /* ERROR_NOT_LOCKED */ : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return --m->locks > 0;
+}
+
+SIZE_T GlobalSize(HGLOBAL mem) {
+  std::lock_guard<std::mutex> lk(g_memMutex);
+  GMem* m = FindBlock(mem);
+  return m ? m->data.size() : 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL mem) {
+  if (!mem) return nullptr;
+  std::lock_guard<std::mutex> lk(g_memMutex);
+  auto it = Blocks().find(mem);
+  if (it == Blocks().end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return mem;
+  }
+  delete it->second;
+  Blocks().erase(it);
+  return nullptr;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
+  std::lock_guard<std::mutex> lk(g_memMutex);
+  auto it = Blocks().find(mem);
+  if (it == Blocks().end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  GMem* m = it->second;
+  if (flags & GMEM_MODIFY) {
+    if (m->fixed && (flags & GMEM_MOVEABLE)) {
+      // Windows turns a fixed block into a moveable one: it gets a new handle.
+      Blocks().erase(it);
+      m->fixed = false;
+      Blocks()[m] = m;
+      return m;
+    }
+    return mem;
+  }
+  size_t old = m->data.size();
+  if (m->fixed) {
+    if (bytes > m->data.capacity() && !(flags & GMEM_MOVEABLE)) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    if (bytes <= m->data.capacity()) {
+      m->data.resize(bytes, 0);  // stays in place: the handle is the address
+      return mem;
+    }
+    Blocks().erase(it);
+    std::vector<uint8_t> moved;
+    moved.reserve(std::max<SIZE_T>(bytes, 1));
+    moved.assign(m->data.begin(), m->data.begin() + std::min(old, bytes));
+    moved.resize(bytes, 0);
+    m->data.swap(moved);
+    Blocks()[m->data.data()] = m;
+    return m->data.data();
+  }
+  m->data.resize(bytes, 0);
+  (void)old;
+  return mem;
+}
+
+UINT GlobalFlags(HGLOBAL mem) {
+  std::lock_guard<std::mutex> lk(g_memMutex);
+  GMem* m = FindBlock(mem);
+  if (!m) return GMEM_INVALID_HANDLE;
+  return static_cast<UINT>(m->locks) & GMEM_LOCKCOUNT;
+}
+
+HGLOBAL GlobalHandle(LPCVOID p) {
+  std::lock_guard<std::mutex> lk(g_memMutex);
+  for (auto& [h, m] : Blocks())
+    if (m->data.data() == p) return h;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Clipboard
+
+namespace klv::platform::user {
+
+namespace {
+
+struct ClipItem {
+  UINT format = 0;
+  HGLOBAL mem = nullptr;
+  bool synthesized = false;
+};
+
+struct Clipboard {
+  std::recursive_mutex m;
+  HWND openWindow = nullptr;
+  DWORD openThread = 0;
+  bool changed = false;
+  HWND owner = nullptr;
+  std::vector<ClipItem> items;
+  DWORD sequence = 1;
+  HWND viewer = nullptr;
+  bool foreign = false;  // another program owns the native clipboard
+};
+
+Clipboard& CB() {
+  static auto* c = new Clipboard;
+  return *c;
+}
+
+bool IsText(UINT f) { return f == CF_TEXT || f == CF_OEMTEXT || f == CF_UNICODETEXT; }
+
+void FreeAll(Clipboard& c) {
+  for (auto& it : c.items) GlobalFree(it.mem);
+  c.items.clear();
+}
+
+ClipItem* Find(Clipboard& c, UINT f) {
+  for (auto& it : c.items)
+    if (it.format == f) return &it;
+  return nullptr;
+}
+
+HGLOBAL MakeBlock(const void* p, size_t n) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
+  if (!h) return nullptr;
+  void* d = GlobalLock(h);
+  std::memcpy(d, p, n);
+  GlobalUnlock(h);
+  return h;
+}
+
+// The text of a block up to its first NUL (or its end).
+std::string BlockBytes(HGLOBAL h) {
+  size_t n = GlobalSize(h);
+  const char* p = static_cast<const char*>(GlobalLock(h));
+  if (!p) return {};
+  size_t len = 0;
+  while (len < n && p[len]) ++len;
+  std::string s(p, len);
+  GlobalUnlock(h);
+  return s;
+}
+
+std::u16string BlockWide(HGLOBAL h) {
+  size_t n = GlobalSize(h) / 2;
+  const auto* p = static_cast<const char16_t*>(GlobalLock(h));
+  if (!p) return {};
+  size_t len = 0;
+  while (len < n && p[len]) ++len;
+  std::u16string s(p, len);
+  GlobalUnlock(h);
+  return s;
+}
+
+std::u16string WideOf(UINT f, HGLOBAL h) {
+  if (f == CF_UNICODETEXT) return BlockWide(h);
+  auto w = ToUtf16(f == CF_OEMTEXT ? kCodePageOem866 : kCodePage1251, BlockBytes(h));
+  return w ? *w : std::u16string();
+}
+
+HGLOBAL TextBlock(UINT f, const std::u16string& w) {
+  if (f == CF_UNICODETEXT) {
+    std::u16string z = w;
+    z.push_back(0);
+    return MakeBlock(z.data(), z.size() * 2);
+  }
+  // Characters the 8-bit code page lacks become '?', like Windows' default character.
+  std::string out;
+  unsigned cp = f == CF_OEMTEXT ? kCodePageOem866 : kCodePage1251;
+  for (char16_t ch : w) {
+    auto b = FromUtf16(cp, std::u16string_view(&ch, 1));
+    out += b && b->size() == 1 ? *b : std::string("?");
+  }
+  out.push_back(0);
+  return MakeBlock(out.data(), out.size());
+}
+
+// The text held (any of the three formats), preferring the format the owner gave.
+bool SourceText(Clipboard& c, std::u16string* w) {
+  for (auto& it : c.items)
+    if (IsText(it.format) && !it.synthesized && it.mem) {
+      *w = WideOf(it.format, it.mem);
+      return true;
+    }
+  return false;
+}
+
+void ImportForeign(Clipboard& c) {
+  if (!c.foreign) return;
+  c.foreign = false;
+  FreeAll(c);
+  c.owner = nullptr;
+  std::string utf8;
+  if (GetBackend().GetClipboardText(utf8)) {
+    auto w = Utf8ToUtf16(utf8);
+    if (w) c.items.push_back(ClipItem{CF_UNICODETEXT, TextBlock(CF_UNICODETEXT, *w), false});
+  }
+}
+
+bool OpenByMe(Clipboard& c) { return c.openThread == CurrentThreadId(); }
+
+}  // namespace
+
+void ClipboardWindowGone(Window* w) {
+  Clipboard& c = CB();
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  if (c.owner == w->hwnd) c.owner = nullptr;
+  if (c.openWindow == w->hwnd) c.openWindow = nullptr;
+  if (c.viewer == w->hwnd) c.viewer = nullptr;
+}
+
+void ClipboardNativeChanged() {
+  Clipboard& c = CB();
+  HWND viewer;
+  {
+    std::lock_guard<std::recursive_mutex> lk(c.m);
+    c.foreign = true;
+    ++c.sequence;
+    viewer = c.viewer;
+  }
+  if (viewer) SendMessage(viewer, WM_DRAWCLIPBOARD, 0, 0);
+}
+
+}  // namespace klv::platform::user
+
+BOOL OpenClipboard(HWND owner) {
+  Clipboard& c = CB();
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  if (c.openThread && !OpenByMe(c)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (c.openThread && c.openWindow != owner) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  c.openThread = CurrentThreadId();
+  c.openWindow = owner;
+  c.changed = false;
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  Clipboard& c = CB();
+  HWND viewer = nullptr;
+  bool changed;
+  std::u16string text;
+  bool hasText = false;
+  {
+    std::lock_guard<std::recursive_mutex> lk(c.m);
+    if (!c.openThread || !OpenByMe(c)) {
+      SetLastError(1418);  // ERROR_CLIPBOARD_NOT_OPEN
+      return FALSE;
+    }
+    changed = c.changed;
+    c.openThread = 0;
+    c.openWindow = nullptr;
+    c.changed = false;
+    if (changed) {
+      ++c.sequence;
+      viewer = c.viewer;
+      hasText = SourceText(c, &text);
+    }
+  }
+  if (changed) {
+    if (hasText) {
+      auto utf8 = Utf16ToUtf8(text);
+      if (utf8) GetBackend().SetClipboardText(*utf8);
+    }
+    if (viewer) SendMessage(viewer, WM_DRAWCLIPBOARD, 0, 0);
+  }
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  Clipboard& c = CB();
+  HWND oldOwner;
+  {
+    std::lock_guard<std::recursive_mutex> lk(c.m);
+    if (!c.openThread || !OpenByMe(c)) {
+      SetLastError(1418);
+      return FALSE;
+    }
+    oldOwner = c.owner;
+  }
+  if (oldOwner && IsWindow(oldOwner)) SendMessage(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  FreeAll(c);
+  c.foreign = false;
+  c.owner = c.openWindow;
+  c.changed = true;
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  Clipboard& c = CB();
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  if (!c.openThread || !OpenByMe(c) || format == 0) {
+    SetLastError(1418);
+    return nullptr;
+  }
+  if (data && GlobalSize(data) == 0 && format != CF_BITMAP && format != CF_PALETTE && format != CF_ENHMETAFILE) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  c.foreign = false;
+  if (ClipItem* it = Find(c, format)) {
+    if (it->mem != data) GlobalFree(it->mem);
+    it->mem = data;
+    it->synthesized = false;
+  } else {
+    c.items.push_back(ClipItem{format, data, false});
+  }
+  // Conversions made from older text go stale.
+  if (IsText(format)) {
+    for (auto it = c.items.begin(); it != c.items.end();)
+      if (it->synthesized) {
+        GlobalFree(it->mem);
+        it = c.items.erase(it);
+      } else {
+        ++it;
+      }
+  }
+  c.changed = true;
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  Clipboard& c = CB();
+  HWND renderer = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lk(c.m);
+    if (!c.openThread || !OpenByMe(c)) {
+      SetLastError(1418);
+      return nullptr;
+    }
+    ImportForeign(c);
+    if (ClipItem* it = Find(c, format)) {
+      if (it->mem) return it->mem;
+      renderer = c.owner;  // delayed rendering
+    } else if (IsText(format)) {
+      std::u16string w;
+      if (!SourceText(c, &w)) return nullptr;
+      HGLOBAL h = TextBlock(format, w);
+      c.items.push_back(ClipItem{format, h, true});
+      return h;
+    } else {
+      return nullptr;
+    }
+  }
+  if (renderer && IsWindow(renderer)) SendMessage(renderer, WM_RENDERFORMAT, format, 0);
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  ClipItem* it = Find(c, format);
+  return it ? it->mem : nullptr;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  Clipboard& c = CB();
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  if (c.foreign && IsText(format)) {
+    std::string utf8;
+    return GetBackend().GetClipboardText(utf8);
+  }
+  if (Find(c, format)) return TRUE;
+  std::u16string w;
+  return IsText(format) && SourceText(c, &w);
+}
+
+namespace {
+std::vector<UINT> AllFormats(Clipboard& c) {
+  std::vector<UINT> v;
+  if (c.foreign) {
+    std::string utf8;
+    if (GetBackend().GetClipboardText(utf8)) return {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT};
+    return v;
+  }
+  bool text = false;
+  for (auto& it : c.items) {
+    v.push_back(it.format);
+    text = text || IsText(it.format);
+  }
+  if (text)
+    for (UINT f : {CF_TEXT, CF_UNICODETEXT, CF_OEMTEXT})
+      if (std::find(v.begin(), v.end(), f) == v.end()) v.push_back(f);
+  return v;
+}
+}  // namespace
+
+int CountClipboardFormats() {
+  Clipboard& c = CB();
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  return static_cast<int>(AllFormats(c).size());
+}
+
+UINT EnumClipboardFormats(UINT format) {
+  Clipboard& c = CB();
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  if (!c.openThread || !OpenByMe(c)) {
+    SetLastError(1418);
+    return 0;
+  }
+  SetLastError(ERROR_SUCCESS);
+  auto v = AllFormats(c);
+  if (format == 0) return v.empty() ? 0 : v.front();
+  auto it = std::find(v.begin(), v.end(), format);
+  if (it == v.end() || it + 1 == v.end()) return 0;
+  return *(it + 1);
+}
+
+UINT RegisterClipboardFormat(LPCSTR name) {
+  // Formats and registered window messages share one table, as on Windows.
+  return RegisterWindowMessage(name);
+}
+
+int GetClipboardFormatName(UINT format, LPSTR buffer, int size) {
+  if (format < 0xC000 || !buffer || size <= 0) return 0;
+  Global& g = G();
+  std::lock_guard<std::recursive_mutex> lk(g.m);
+  size_t i = format - 0xC000;
+  if (i >= g.registeredMessages.size()) return 0;
+  const std::string& s = g.registeredMessages[i];
+  int n = std::min<int>(size - 1, static_cast<int>(s.size()));
+  std::memcpy(buffer, s.data(), n);
+  buffer[n] = 0;
+  return n;
+}
+
+HWND GetClipboardOwner() {
+  Clipboard& c = CB();
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  return c.owner;
+}
+
+HWND GetOpenClipboardWindow() {
+  Clipboard& c = CB();
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  return c.openThread ? c.openWindow : nullptr;
+}
+
+HWND SetClipboardViewer(HWND viewer) {
+  Clipboard& c = CB();
+  HWND prev;
+  {
+    std::lock_guard<std::recursive_mutex> lk(c.m);
+    if (!IsWindow(viewer)) return nullptr;
+    prev = c.viewer;
+    c.viewer = viewer;
+  }
+  SendMessage(viewer, WM_DRAWCLIPBOARD, 0, 0);
+  return prev;
+}
+
+HWND GetClipboardViewer() {
+  Clipboard& c = CB();
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  return c.viewer;
+}
+
+BOOL ChangeClipboardChain(HWND remove, HWND next) {
+  Clipboard& c = CB();
+  HWND first;
+  {
+    std::lock_guard<std::recursive_mutex> lk(c.m);
+    if (c.viewer == remove) {
+      c.viewer = next;
+      return TRUE;
+    }
+    first = c.viewer;
+  }
+  if (first) SendMessage(first, WM_CHANGECBCHAIN, reinterpret_cast<WPARAM>(remove), reinterpret_cast<LPARAM>(next));
+  return TRUE;
+}
+
+DWORD GetClipboardSequenceNumber() {
+  Clipboard& c = CB();
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  return c.sequence;
+}
+
+int GetPriorityClipboardFormat(UINT* formats, int count) {
+  if (CountClipboardFormats() == 0) return 0;
+  for (int i = 0; i < count; ++i)
+    if (IsClipboardFormatAvailable(formats[i])) return static_cast<int>(formats[i]);
+  return -1;
+}

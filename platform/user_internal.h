@@ -1,0 +1,339 @@
+// Internal state of the window system shared by the user_*.cpp files.
+//
+// Windows live in one tree under the desktop window. Each window belongs to the thread
+// that created it and only that thread changes it; the handle table, the class table
+// and every message queue are shared and guarded by locks. A window's rectangle is kept
+// in its parent's client coordinates (the desktop's client area is the screen), its
+// client rectangle in the same coordinates. Top-level windows own a surface of their
+// whole window rectangle; child windows draw into their top-level window's surface.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Region.h"
+#include "platform/Surface.h"
+#include "platform/backend/Backend.h"
+#include "platform/win32.h"
+#include "platform/user_testing.h"
+
+namespace klv::platform::user {
+
+inline Region operator&(Region a, const Region& b) { return a &= b; }
+inline Region operator|(Region a, const Region& b) { return a |= b; }
+inline Region operator-(Region a, const Region& b) { return a -= b; }
+
+struct ThreadQueue;
+
+struct WndClass {
+  std::string name;  // as registered
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int cbClsExtra = 0, cbWndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr, iconSm = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::string menuName;
+  std::vector<uint8_t> clsExtra;
+  bool system = false;  // predefined class
+};
+
+struct ScrollBarState {
+  int min = 0, max = 100;
+  UINT page = 0;
+  int pos = 0, trackPos = 0;
+  UINT disabled = 0;     // ESB_DISABLE_* bits
+  bool tracking = false;
+  int pressed = -1;      // part being pressed (see user_scrollbar.cpp), -1 none
+  bool set = false;      // SetScrollInfo was called
+};
+
+struct Window {
+  HWND hwnd = nullptr;
+  WndClass* cls = nullptr;
+  std::shared_ptr<ThreadQueue> queue;
+  DWORD threadId = 0;
+  DWORD style = 0, exStyle = 0;
+  WNDPROC proc = nullptr;
+  std::string text;
+  HINSTANCE instance = nullptr;
+  LONG_PTR id = 0;  // child id or menu handle
+  LONG_PTR userData = 0;
+  DWORD helpId = 0;
+  std::vector<uint8_t> extra;
+  std::vector<std::pair<std::string, HANDLE>> props;
+
+  Window* parent = nullptr;     // the desktop for top-level windows; null for the desktop
+  Window* owner = nullptr;      // owner top-level window (top-level windows only)
+  std::vector<Window*> children;  // z-order: front() is the top
+
+  RECT rect{0, 0, 0, 0};    // window rectangle, parent client coordinates
+  RECT client{0, 0, 0, 0};  // client rectangle, parent client coordinates
+  RECT normalRect{0, 0, 0, 0};  // restored position while minimized or maximized
+
+  // Painting: the update region is kept in client coordinates.
+  Region update;
+  bool erasePending = false;
+  bool framePending = false;
+  bool internalPaint = false;
+  bool inPaint = false;
+  bool ncActive = false;  // caption drawn active (WM_NCACTIVATE)
+
+  ScrollBarState sb[2];  // SB_HORZ, SB_VERT (or SB_CTL in [0] for the "ScrollBar" class)
+  HFONT font = nullptr;
+
+  // Top-level windows only.
+  std::unique_ptr<Surface> surface;
+  Region dirty;             // window coordinates, still to be presented
+  bool nativeCreated = false;
+
+  bool destroying = false;  // DestroyWindow started
+  bool destroyed = false;   // WM_NCDESTROY sent; the handle is gone
+  int pins = 0;             // window procedure calls and code holding the pointer
+
+  bool IsTopLevel() const;
+  bool IsChild() const { return (style & WS_CHILD) != 0; }
+};
+
+// Keeps a window object alive (not deleted) while in scope.
+class Pin {
+ public:
+  explicit Pin(Window* w);
+  ~Pin();
+  Pin(const Pin&) = delete;
+  Pin& operator=(const Pin&) = delete;
+  Window* get() const { return w_; }
+  explicit operator bool() const { return w_ && !w_->destroyed; }
+ private:
+  Window* w_;
+};
+
+struct SentMessage {
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  LRESULT result = 0;
+  bool done = false;       // guarded by the sender's queue lock
+  bool replied = false;    // target side: ReplyMessage already answered
+  bool notify = false;     // SendNotifyMessage: nobody waits
+  bool abandoned = false;  // the sender timed out
+  std::shared_ptr<ThreadQueue> sender;
+};
+
+struct RawInput {
+  enum Kind { Mouse, Key, Focus, Configure, State, Clipboard, Screen } kind = Mouse;
+  input::MouseAction action = input::MouseAction::Move;
+  HWND over = nullptr;
+  POINT pt{0, 0};
+  int button = 0;
+  int wheel = 0;
+  UINT vk = 0, scan = 0;
+  bool down = false, extended = false;
+  bool prevDown = false, alt = false, ctrl = false;  // key state when the event came
+  DWORD mk = 0;       // MK_* flags after the event
+  RECT rect{0, 0, 0, 0};
+  bool flag1 = false, flag2 = false;
+  DWORD time = 0;
+};
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT period = 0;
+  int64_t due = 0;
+  TIMERPROC proc = nullptr;
+  uint64_t seq = 0;  // creation order, breaks ties between equal due times
+  bool system = false;  // caret blink, scroll repeat, hover: internal timers
+};
+
+struct Hook {
+  HHOOK handle = nullptr;
+  int type = 0;
+  HOOKPROC proc = nullptr;
+  bool removed = false;
+};
+
+struct CaretState {
+  HWND hwnd = nullptr;
+  HBITMAP bitmap = nullptr;
+  int width = 0, height = 0;
+  POINT pos{0, 0};
+  int hideCount = 1;  // 0 = shown
+  bool on = false;    // currently drawn (inverted)
+  Region drawnRgn;       // the pixels inverted, top-level window coordinates
+  POINT drawnOrigin{0, 0};  // the caret's top-left there (bitmap carets)
+  HWND drawnTop = nullptr;
+  UINT_PTR timer = 0;
+  int paintHidden = 0;
+};
+
+struct MouseTrack {
+  HWND hwnd = nullptr;
+  DWORD flags = 0;
+  DWORD hoverTime = 0;
+  POINT hoverStart{0, 0};
+  UINT_PTR hoverTimer = 0;
+};
+
+struct ThreadQueue {
+  DWORD threadId = 0;
+  std::mutex m;
+  std::condition_variable cv;
+  bool signaled = false;
+  bool alive = true;
+  std::deque<MSG> posted;
+  std::deque<RawInput> rawInput;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+
+  // Owner thread only from here on.
+  std::deque<MSG> cookedInput;
+  bool quit = false;
+  int quitCode = 0;
+  std::vector<Timer> timers;
+  uint64_t timerSeq = 0;
+  HWND focus = nullptr, active = nullptr, capture = nullptr;
+  BYTE keyState[256] = {};
+  MSG last{};  // the last message retrieved
+  std::shared_ptr<SentMessage> currentSend;
+  std::vector<std::unique_ptr<Hook>> hooks;
+  int hookDepth = 0;
+  CaretState caret;
+  MouseTrack track;
+  HWND lastMouseWindow = nullptr;  // for leave tracking
+  bool lastMouseClient = false;
+  // double clicks
+  UINT lastClickMsg = 0;
+  HWND lastClickHwnd = nullptr;
+  DWORD lastClickTime = 0;
+  POINT lastClickPt{0, 0};
+  bool pumpsBackend = false;
+  int modalDepth = 0;
+};
+
+struct Global {
+  std::recursive_mutex m;
+  std::map<uintptr_t, Window*> handles;
+  uintptr_t nextHandle = 0x10010;
+  std::vector<std::unique_ptr<WndClass>> classes;
+  ATOM nextAtom = 0xC000;
+  Window* desktop = nullptr;
+  std::map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+  std::weak_ptr<ThreadQueue> displayQueue;
+  std::vector<std::string> registeredMessages;  // id = 0xC000 + index
+  HWND foreground = nullptr;
+  HWND lockUpdate = nullptr;
+  std::atomic<int64_t> clockOffset{0};
+  std::atomic<uint8_t> asyncKeys[256] = {};
+  POINT cursorPos{0, 0};
+  HCURSOR cursor = nullptr;
+  int cursorShowCount = 0;
+  UINT doubleClickTime = 500;
+  UINT caretBlinkTime = 530;
+};
+
+Global& G();
+
+// Clock: monotonic milliseconds, advanced by tests through test::AdvanceClock.
+int64_t NowMs();
+DWORD MsgTime();
+
+// Threads and queues.
+std::shared_ptr<ThreadQueue> CurrentQueue();
+std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId);
+DWORD CurrentThreadId();
+// Signals a queue: something was posted (or sent, `sent` true: also alert kernel waits).
+void SignalQueue(ThreadQueue& q, bool sent);
+
+// Handles.
+Window* FromHandle(HWND hwnd);  // null for stale or invalid handles (and the desktop: no)
+Window* FromHandleOrDesktop(HWND hwnd);
+Window* Desktop();
+void ReleaseWindowObject(Window* w);  // deletes a destroyed window with no pins
+
+// Calls the window procedure on this thread, with the window-procedure hooks.
+LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+// Message processing helpers (user_message.cpp).
+void ServeSentMessages(ThreadQueue& q);
+void WaitForQueue(ThreadQueue& q, int64_t timeoutMs);
+int64_t NextTimerDelay(ThreadQueue& q);  // ms until the next timer, -1 none
+UINT_PTR SetSystemTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc);
+void KillSystemTimer(HWND hwnd, UINT_PTR id);
+void KillWindowTimers(Window* w);
+
+// Geometry (user_window.cpp).
+Window* TopLevelOf(Window* w);
+POINT ClientOriginScreen(const Window* w);
+POINT WindowOriginScreen(const Window* w);
+// Origin of the window (client: its client area) in its top-level window's coordinates.
+POINT OriginInTop(const Window* w, bool client);
+bool IsVisibleChain(const Window* w);
+bool IsDescendant(const Window* ancestor, const Window* w);
+void CalcNonClient(Window* w, const RECT& windowRect, RECT* client);  // default NCCALCSIZE
+RECT DefaultFrameInsets(DWORD style, DWORD exStyle);  // borders + caption, no scroll bars
+void UpdateFrame(Window* w);  // recomputes the client area after a style change
+Window* WindowFromScreenPoint(Window* top, POINT screen, bool skipDisabled);
+
+// Painting (user_paint.cpp).
+Region VisibleRegion(Window* w, bool client, bool clipChildren, bool clipSiblings);
+void InvalidateWindow(Window* w, const Region* clientRgn, UINT flags);  // RDW_* semantics
+void InvalidateParentArea(Window* w, const RECT& rectInParent);
+void MarkDirty(Window* top, const Region& rgnInTop);
+void PresentDirty(ThreadQueue& q);
+Window* FindWindowToPaint(ThreadQueue& q, HWND filter);
+void EnsureSurface(Window* top);
+void PaintNow(Window* w, bool erase, bool children);
+HRGN RegionToHrgn(const Region& r);
+bool HrgnToRegion(HRGN h, Region* out);
+
+// Focus and activation (user_input.cpp).
+void ActivateWindow(Window* w, WORD how);
+void WindowGoingAway(Window* w);  // releases focus, capture, activation
+void ActivateAnother(Window* closing);
+bool CookInput(ThreadQueue& q);   // converts one raw input event; false when none left
+void InputThreadState(const MSG& m, ThreadQueue& q);  // GetKeyState bookkeeping
+void SetCursorFromHandle(Window* over, HCURSOR cursor);
+
+// Non-client drawing and the scroll bar machinery (user_ncpaint.cpp, user_scrollbar.cpp).
+void DrawNonClient(Window* w, HDC windowDC);
+LRESULT NcHitTest(Window* w, POINT screen);
+bool ScrollBarVisible(const Window* w, int bar);
+RECT ScrollBarRect(const Window* w, int bar);  // window coordinates, empty if hidden
+void DrawScrollBar(Window* w, HDC dc, int bar, const RECT& r, bool ctl);
+void TrackScrollBar(Window* w, int bar, POINT screen, bool ctl);
+LRESULT ScrollBarCtlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Caret (user_caret.cpp).
+void CaretHideForPaint(Window* w);
+void CaretRestoreAfterPaint(Window* w);
+void CaretWindowGone(Window* w);
+
+// Hooks (user_hook.cpp).
+bool HaveHooks(ThreadQueue& q, int type);
+LRESULT CallHooks(ThreadQueue& q, int type, int code, WPARAM wParam, LPARAM lParam);
+
+// Clipboard (user_clipboard.cpp).
+void ClipboardWindowGone(Window* w);
+void ClipboardNativeChanged();  // another program took the native clipboard
+
+// Cursor handles (user_metrics.cpp).
+CursorShape ShapeOfCursor(HCURSOR c);
+
+// Class registration of the predefined classes.
+void RegisterSystemClasses();
+WndClass* FindClass(LPCSTR name, HINSTANCE instance);
+
+// Text conversion for the backend (window titles).
+std::string TitleUtf8(const std::string& cp1251);
+
+}  // namespace klv::platform::user
+

@@ -1,0 +1,35 @@
+// Test support for the window system: input injection, the clock, pixels of windows
+// and answering message boxes, for tests that run on the headless backend.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win32_user.h"
+
+// Test support: driving the headless backend and the clock from tests.
+namespace klv::platform::test {
+void AdvanceClock(int64_t ms);
+// Processes everything pending for the calling thread (sent, posted, input, paint, and
+// timers that are due) until the queue is idle; returns the number of messages handled.
+int PumpMessages();
+void MouseMove(int x, int y);
+void MouseDown(int x, int y, int button = 1);
+void MouseUp(int x, int y, int button = 1);
+void MouseClick(int x, int y, int button = 1);
+void MouseWheel(int x, int y, int delta);
+void KeyDown(UINT vk);
+void KeyUp(UINT vk);
+void KeyPress(UINT vk);
+// Types text (Windows-1251 bytes) with the keys of the active layout.
+void TypeText(const std::string& text);
+uint32_t WindowPixel(HWND hwnd, int x, int y);  // window coordinates, 0x00RRGGBB
+uint32_t ClientPixel(HWND hwnd, int x, int y);  // client coordinates
+bool SaveWindowPng(HWND hwnd, const std::string& path);
+// Answers the next message boxes without showing them: the function gets the text,
+// caption and type and returns the button id (null: show them normally).
+using MessageBoxAnswer = int (*)(const char* text, const char* caption, UINT type);
+void SetMessageBoxAnswer(MessageBoxAnswer answer);
+// Destroys every window of the calling thread and resets focus, capture and timers.
+void ResetThreadWindows();
+}  // namespace klv::platform::test

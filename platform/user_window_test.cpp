@@ -1,0 +1,365 @@
+// Window creation and destruction order, window data, geometry and z-order.
+#include "platform/user_test_util.h"
+
+namespace {
+
+using namespace klv::platform::testutil;
+
+const std::vector<UINT> kLifeMessages = {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE,
+                                         WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED,
+                                         WM_DESTROY, WM_NCDESTROY, WM_PARENTNOTIFY};
+
+class WindowTest : public UserTest {};
+
+TEST_F(WindowTest, CreationSendsMessagesInWindowsOrder) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    bool child;
+    std::vector<UINT> expected;
+  };
+  const std::vector<Case> cases = {
+      {"hidden top-level", WS_OVERLAPPEDWINDOW, false,
+       {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}},
+      {"visible top-level", WS_OVERLAPPEDWINDOW | WS_VISIBLE, false,
+       {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
+        WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}},
+      {"popup without frame", WS_POPUP, false, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}},
+      {"visible child", WS_CHILD | WS_VISIBLE, true,
+       {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
+        WM_WINDOWPOSCHANGED}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND parent = c.child ? Top() : nullptr;
+    rec.seen.clear();
+    HWND h = c.child ? Child(parent, RECT{10, 10, 60, 60}, c.style) : Top(c.style);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(rec.Only(kLifeMessages, h), c.expected);
+    if (c.child) {
+      // The parent hears of the new child after the child's WM_CREATE.
+      auto pn = rec.Of(WM_PARENTNOTIFY);
+      ASSERT_EQ(pn.size(), 1u);
+      EXPECT_EQ(pn[0].hwnd, parent);
+      EXPECT_EQ(LOWORD(pn[0].wParam), WM_CREATE);
+      EXPECT_EQ(reinterpret_cast<HWND>(pn[0].lParam), h);
+    }
+    DestroyWindow(parent ? parent : h);
+  }
+}
+
+TEST_F(WindowTest, CreationFailsWhenNcCreateOrCreateRefuses) {
+  struct Case {
+    UINT refused;
+    LRESULT answer;
+    std::vector<UINT> expected;
+  };
+  const std::vector<Case> cases = {
+      {WM_NCCREATE, FALSE, {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCDESTROY}},
+      {WM_CREATE, -1, {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    rec.seen.clear();
+    rec.handlers[c.refused] = [&](HWND, UINT, WPARAM, LPARAM) { return c.answer; };
+    HWND h = Top();
+    EXPECT_EQ(h, nullptr);
+    ASSERT_FALSE(rec.seen.empty());
+    HWND made = rec.seen.front().hwnd;
+    EXPECT_FALSE(IsWindow(made));
+    EXPECT_EQ(rec.Only(kLifeMessages, made), c.expected);
+    rec.handlers.clear();
+  }
+}
+
+TEST_F(WindowTest, CreationParametersReachTheProcedure) {
+  int param = 42;
+  std::string name;
+  rec.handlers[WM_CREATE] = [&](HWND h, UINT, WPARAM, LPARAM lp) -> LRESULT {
+    auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+    EXPECT_EQ(cs->lpCreateParams, &param);
+    EXPECT_EQ(cs->cx, 300);
+    name = cs->lpszName;
+    return 0;
+  };
+  HWND h = CreateWindowEx(0, "KlvTestWnd", "Заголовок", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr,
+                          nullptr, nullptr, &param);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(name, "Заголовок");
+  char buf[64];
+  EXPECT_EQ(GetWindowText(h, buf, sizeof buf), static_cast<int>(name.size()));
+  EXPECT_EQ(std::string(buf), name);
+  // A short buffer gets what fits and a terminating NUL.
+  EXPECT_EQ(GetWindowText(h, buf, 4), 3);
+  EXPECT_EQ(std::string(buf), name.substr(0, 3));
+}
+
+TEST_F(WindowTest, DestroySendsDestroyParentFirstAndNcDestroyChildrenFirst) {
+  HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND a = Child(top, RECT{0, 0, 50, 50}, WS_CHILD | WS_VISIBLE, 1);
+  HWND a1 = Child(a, RECT{0, 0, 10, 10}, WS_CHILD | WS_VISIBLE, 3);
+  HWND b = Child(top, RECT{60, 0, 100, 50}, WS_CHILD | WS_VISIBLE, 2);
+  HWND owned = CreateWindowEx(0, "KlvTestWnd", "Owned", WS_POPUP, 0, 0, 10, 10, top, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owned && a1 && b);
+  SetFocus(a1);
+  SetCapture(a);
+  rec.seen.clear();
+  ASSERT_TRUE(DestroyWindow(top));
+  std::vector<std::pair<HWND, UINT>> order;
+  for (auto& s : rec.seen)
+    if (s.msg == WM_DESTROY || s.msg == WM_NCDESTROY) order.emplace_back(s.hwnd, s.msg);
+  // Owned windows go first; then WM_DESTROY top-down, WM_NCDESTROY bottom-up. The
+  // children keep their z-order (the last created is on top).
+  std::vector<std::pair<HWND, UINT>> expected = {
+      {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {top, WM_DESTROY},   {b, WM_DESTROY},
+      {a, WM_DESTROY},     {a1, WM_DESTROY},      {b, WM_NCDESTROY},   {a1, WM_NCDESTROY},
+      {a, WM_NCDESTROY},   {top, WM_NCDESTROY}};
+  EXPECT_EQ(order, expected);
+  for (HWND h : {top, a, a1, b, owned}) EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
+TEST_F(WindowTest, WindowLongsAndSubclassing) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RecordingProc;
+  wc.cbWndExtra = 16;
+  wc.lpszClassName = "KlvTestExtra";
+  ATOM atom = RegisterClass(&wc);
+  ASSERT_NE(atom, 0);
+  EXPECT_EQ(RegisterClass(&wc), 0) << "a second registration of the same name fails";
+  HWND h = CreateWindowEx(0, "klvtestEXTRA", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr) << "class names compare without case";
+  EXPECT_EQ(GetWindowLong(h, 4), 0);
+  SetWindowLong(h, 4, 0x12345678);
+  EXPECT_EQ(GetWindowLong(h, 4), 0x12345678);
+  EXPECT_EQ(GetWindowLong(h, 13), 0) << "past the extra bytes";
+  SetWindowLongPtr(h, GWLP_USERDATA, 77);
+  EXPECT_EQ(GetWindowLongPtr(h, GWLP_USERDATA), 77);
+
+  static WNDPROC oldProc;
+  static int subclassed;
+  subclassed = 0;
+  oldProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(
+      +[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_USER + 5) {
+          ++subclassed;
+          return 99;
+        }
+        return CallWindowProc(oldProc, w, m, wp, lp);
+      })));
+  EXPECT_EQ(oldProc, &RecordingProc);
+  EXPECT_EQ(SendMessage(h, WM_USER + 5, 0, 0), 99);
+  rec.seen.clear();
+  SendMessage(h, WM_USER + 6, 0, 0);
+  EXPECT_EQ(subclassed, 1);
+  EXPECT_EQ(rec.Count(WM_USER + 6), 1) << "other messages reach the old procedure";
+
+  rec.seen.clear();
+  SetWindowLong(h, GWL_STYLE, WS_POPUP | WS_BORDER);
+  EXPECT_EQ(rec.Only({WM_STYLECHANGING, WM_STYLECHANGED}), (std::vector<UINT>{WM_STYLECHANGING, WM_STYLECHANGED}));
+  EXPECT_TRUE(GetWindowLong(h, GWL_STYLE) & WS_BORDER);
+  DestroyWindow(h);
+  EXPECT_TRUE(UnregisterClass("KlvTestExtra", nullptr));
+}
+
+TEST_F(WindowTest, ClientAreaFollowsFrameStyles) {
+  struct Case {
+    DWORD style, ex;
+    RECT insets;  // left, top, right, bottom
+  };
+  const int cap = GetSystemMetrics(SM_CYCAPTION);
+  const std::vector<Case> cases = {
+      {WS_POPUP, 0, {0, 0, 0, 0}},
+      {WS_POPUP | WS_BORDER, 0, {1, 1, 1, 1}},
+      {WS_POPUP, WS_EX_CLIENTEDGE, {2, 2, 2, 2}},
+      {WS_POPUP | WS_BORDER, WS_EX_CLIENTEDGE, {3, 3, 3, 3}},
+      {WS_OVERLAPPEDWINDOW, 0, {4, 4 + cap, 4, 4}},
+      {WS_POPUP | WS_CAPTION, 0, {3, 3 + cap, 3, 3}},
+      {WS_POPUP | WS_VSCROLL | WS_HSCROLL, 0, {0, 0, 16, 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.style << " " << c.ex);
+    HWND h = Top(c.style, RECT{10, 20, 210, 170}, "KlvTestWnd", c.ex);
+    ASSERT_NE(h, nullptr);
+    RECT wr, cr;
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    EXPECT_EQ(o.x - wr.left, c.insets.left);
+    EXPECT_EQ(o.y - wr.top, c.insets.top);
+    EXPECT_EQ(wr.right - (o.x + cr.right), c.insets.right);
+    EXPECT_EQ(wr.bottom - (o.y + cr.bottom), c.insets.bottom);
+    // AdjustWindowRectEx is the inverse.
+    RECT adj = cr;
+    OffsetRect(&adj, o.x, o.y);
+    AdjustWindowRectEx(&adj, c.style & ~(WS_VSCROLL | WS_HSCROLL), FALSE, c.ex);
+    if (!(c.style & (WS_VSCROLL | WS_HSCROLL))) EXPECT_TRUE(EqualRect(&adj, &wr));
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(WindowTest, SetWindowPosMessagesAndChangingMayAlter) {
+  HWND h = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  rec.seen.clear();
+  SetWindowPos(h, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(rec.Only({WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE}),
+            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE}));
+  rec.seen.clear();
+  SetWindowPos(h, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(rec.Only({WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE}),
+            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE}));
+  // A window that refuses to get narrower than 250 pixels.
+  rec.handlers[WM_WINDOWPOSCHANGING] = [](HWND, UINT, WPARAM, LPARAM lp) -> LRESULT {
+    auto* wp = reinterpret_cast<WINDOWPOS*>(lp);
+    if (!(wp->flags & SWP_NOSIZE) && wp->cx < 250) wp->cx = 250;
+    return 0;
+  };
+  MoveWindow(h, 50, 60, 100, 100, TRUE);
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.right - r.left, 250);
+  EXPECT_EQ(r.bottom - r.top, 100);
+  auto sizes = rec.Of(WM_SIZE);
+  ASSERT_FALSE(sizes.empty());
+  RECT cr;
+  GetClientRect(h, &cr);
+  EXPECT_EQ(LOWORD(sizes.back().lParam), cr.right);
+}
+
+TEST_F(WindowTest, ShowWindowStatesAndMessages) {
+  HWND h = Top(WS_OVERLAPPEDWINDOW);
+  RECT normal;
+  GetWindowRect(h, &normal);
+  rec.seen.clear();
+  EXPECT_FALSE(ShowWindow(h, SW_SHOWNA));
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_EQ(GetActiveWindow(), nullptr) << "SW_SHOWNA does not activate";
+  EXPECT_EQ(rec.Only({WM_SHOWWINDOW, WM_ACTIVATE}), (std::vector<UINT>{WM_SHOWWINDOW}));
+  EXPECT_TRUE(ShowWindow(h, SW_SHOW));
+  EXPECT_EQ(GetActiveWindow(), h);
+
+  rec.seen.clear();
+  ShowWindow(h, SW_MAXIMIZE);
+  EXPECT_TRUE(IsZoomed(h));
+  auto sizes = rec.Of(WM_SIZE);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0].wParam, SIZE_MAXIMIZED);
+  RECT work, r;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  GetClientRect(h, &r);
+  EXPECT_GE(r.right, work.right - work.left - 8);
+
+  ShowWindow(h, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(h));
+  GetWindowRect(h, &r);
+  EXPECT_TRUE(EqualRect(&r, &normal));
+  WINDOWPLACEMENT wp{sizeof wp};
+  ShowWindow(h, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(h));
+  GetWindowPlacement(h, &wp);
+  EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+  EXPECT_TRUE(EqualRect(&wp.rcNormalPosition, &normal));
+  rec.seen.clear();
+  EXPECT_TRUE(ShowWindow(h, SW_HIDE));
+  EXPECT_FALSE(IsWindowVisible(h));
+  EXPECT_EQ(rec.Count(WM_SHOWWINDOW), 1);
+}
+
+TEST_F(WindowTest, TreeNavigationAndZOrder) {
+  HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND a = Child(top, RECT{0, 0, 100, 100}, WS_CHILD | WS_VISIBLE, 1);
+  HWND b = Child(top, RECT{50, 50, 150, 150}, WS_CHILD | WS_VISIBLE, 2);
+  HWND c = Child(top, RECT{200, 0, 250, 50}, WS_CHILD, 3);
+  EXPECT_EQ(GetWindow(top, GW_CHILD), c) << "new windows go on top";
+  EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), b);
+  EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), nullptr);
+  EXPECT_EQ(GetWindow(a, GW_HWNDFIRST), c);
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetTopWindow(top), a);
+  SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetWindow(a, GW_HWNDLAST), a);
+  EXPECT_EQ(GetParent(a), top);
+  EXPECT_EQ(GetAncestor(a, GA_ROOT), top);
+  EXPECT_TRUE(IsChild(top, a));
+  EXPECT_FALSE(IsChild(a, top));
+  EXPECT_EQ(GetDlgItem(top, 2), b);
+  EXPECT_EQ(GetDlgCtrlID(b), 2);
+
+  // Hit testing follows z-order and skips hidden windows.
+  struct Case {
+    POINT client;
+    HWND expected;
+  };
+  for (const Case& k : std::vector<Case>{{{75, 75}, b}, {{10, 10}, a}, {{210, 10}, top}, {{300, 200}, top}}) {
+    EXPECT_EQ(ChildWindowFromPointEx(top, k.client, CWP_SKIPINVISIBLE), k.expected);
+    EXPECT_EQ(WindowFromPoint(ScreenOf(top, k.client.x, k.client.y)), k.expected);
+  }
+  EXPECT_EQ(ChildWindowFromPoint(top, POINT{210, 10}), c) << "without flags hidden children count";
+
+  POINT p{5, 5};
+  MapWindowPoints(b, a, &p, 1);
+  EXPECT_EQ(p.x, 55);
+  EXPECT_EQ(p.y, 55);
+
+  EXPECT_EQ(FindWindow("KlvTestWnd", "Top"), top);
+  EXPECT_EQ(FindWindowEx(top, nullptr, nullptr, "Child"), GetTopWindow(top));
+  std::vector<HWND> all;
+  EnumChildWindows(top, [](HWND h, LPARAM lp) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&all));
+  EXPECT_EQ(all.size(), 3u);
+
+  HWND other = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  EXPECT_EQ(SetParent(a, other), top);
+  EXPECT_EQ(GetParent(a), other);
+  EXPECT_FALSE(IsChild(top, a));
+}
+
+TEST_F(WindowTest, EnableWindowDisablesInputAndSendsEnable) {
+  HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND a = Child(top, RECT{0, 0, 100, 100});
+  SetFocus(a);
+  rec.seen.clear();
+  EXPECT_FALSE(EnableWindow(a, FALSE));
+  EXPECT_FALSE(IsWindowEnabled(a));
+  EXPECT_NE(GetFocus(), a) << "a disabled window loses the focus";
+  auto en = rec.Of(WM_ENABLE);
+  ASSERT_EQ(en.size(), 1u);
+  EXPECT_EQ(en[0].wParam, static_cast<WPARAM>(FALSE));
+  EXPECT_TRUE(EnableWindow(a, TRUE));
+  EXPECT_TRUE(IsWindowEnabled(a));
+}
+
+TEST_F(WindowTest, SystemMetricsAndMonitors) {
+  struct Case {
+    int index, value;
+  };
+  for (const Case& c : std::vector<Case>{{SM_CXVSCROLL, 16}, {SM_CYHSCROLL, 16}, {SM_CXBORDER, 1}, {SM_CXEDGE, 2},
+                                         {SM_CYCAPTION, 19}, {SM_CXDOUBLECLK, 4}, {SM_CXDRAG, 4}, {SM_CXICON, 32},
+                                         {SM_CXSMICON, 16}, {SM_CYMENU, 19}, {SM_CXHTHUMB, 16},
+                                         {SM_MOUSEWHEELPRESENT, 1}, {SM_CMOUSEBUTTONS, 3}, {SM_SWAPBUTTON, 0},
+                                         {SM_CXSCREEN, 1280}, {SM_CYSCREEN, 1024}})
+    EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
+  EXPECT_EQ(GetDoubleClickTime(), 500u);
+  UINT lines = 0;
+  EXPECT_TRUE(SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+  EXPECT_EQ(lines, 3u);
+  NONCLIENTMETRICS ncm{};
+  ncm.cbSize = sizeof ncm;
+  EXPECT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0));
+  EXPECT_EQ(ncm.iScrollWidth, 16);
+  HWND h = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HMONITOR m = MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO mi{sizeof mi};
+  ASSERT_TRUE(GetMonitorInfo(m, &mi));
+  EXPECT_EQ(mi.rcMonitor.right, 1280);
+  EXPECT_EQ(MonitorFromPoint(POINT{-5000, 0}, MONITOR_DEFAULTTONULL), nullptr);
+  EXPECT_EQ(MonitorFromPoint(POINT{-5000, 0}, MONITOR_DEFAULTTONEAREST), m);
+}
+
+}  // namespace
