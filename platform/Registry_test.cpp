@@ -454,7 +454,10 @@ TEST_F(RegistryTest, KilledWriterNeverLeavesAPartialFile) {
   std::mt19937 Random(12345);
   int SawWrites = 0;
   for (int Round = 0; Round < 50; ++Round) {
-    const pid_t Pid = Spawn([] {
+    int Ready[2];
+    ASSERT_EQ(pipe(Ready), 0);
+    const pid_t Pid = Spawn([&Ready] {
+      close(Ready[0]);
       HKEY K = nullptr;
       if (RegCreateKey(HKEY_CURRENT_USER, "Kill", &K) != ERROR_SUCCESS) return 1;
       std::string Big(3000, 'x');
@@ -465,9 +468,18 @@ TEST_F(RegistryTest, KilledWriterNeverLeavesAPartialFile) {
                       static_cast<DWORD>(Big.size()));
         RegSetValueEx(K, "B", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&I), 4);
         RegFlushKey(K);
+        if (I == 0) {
+          // Tell the parent the writer is under way; from here on it is killed at random.
+          if (write(Ready[1], "r", 1) != 1) return 2;
+          close(Ready[1]);
+        }
       }
     });
     ASSERT_GT(Pid, 0);
+    close(Ready[1]);
+    char Byte;
+    ASSERT_EQ(read(Ready[0], &Byte, 1), 1);
+    close(Ready[0]);
     usleep(std::uniform_int_distribution<int>(0, 15000)(Random));
     kill(Pid, SIGKILL);
     waitpid(Pid, nullptr, 0);
@@ -483,7 +495,7 @@ TEST_F(RegistryTest, KilledWriterNeverLeavesAPartialFile) {
     EXPECT_EQ(A->Data, B->Data);
     ++SawWrites;
   }
-  EXPECT_GT(SawWrites, 0);
+  EXPECT_EQ(SawWrites, 50);
   EXPECT_FALSE(Exists(UserFile() + ".damaged"));
   // The next writer clears what a killed writer left behind.
   HKEY K = Create("After");

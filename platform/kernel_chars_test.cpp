@@ -120,11 +120,11 @@ TEST(StringType, CType3OverAllBytes) {
     EXPECT_EQ(T[B] & (C3_FULLWIDTH | C3_IDEOGRAPH | C3_KATAKANA | C3_HIRAGANA | C3_NONSPACING), 0);
   }
   EXPECT_EQ(T[0xC0], C3_ALPHA);                         // А: a letter, not half-width
-  EXPECT_EQ(T['a'], C3_ALPHA | C3_HALFWIDTH);
-  EXPECT_EQ(T['^'], C3_SYMBOL | C3_DIACRITIC | C3_HALFWIDTH);
-  EXPECT_EQ(T['-'], C3_SYMBOL | C3_LEXICAL | C3_HALFWIDTH);
+  EXPECT_EQ(T[int{'a'}], C3_ALPHA | C3_HALFWIDTH);
+  EXPECT_EQ(T[int{'^'}], C3_SYMBOL | C3_DIACRITIC | C3_HALFWIDTH);
+  EXPECT_EQ(T[int{'-'}], C3_SYMBOL | C3_LEXICAL | C3_HALFWIDTH);
   EXPECT_EQ(T[0xB4] & C3_ALPHA, C3_ALPHA);               // ґ
-  EXPECT_EQ(T['0'], C3_HALFWIDTH);
+  EXPECT_EQ(T[int{'0'}], C3_HALFWIDTH);
 }
 
 TEST(StringType, WideClassesAndFailures) {
