@@ -6,6 +6,8 @@
 
 KLV_CLASS_IMPL(TList)
 KLV_CLASS_IMPL(TObjectList)
+KLV_CLASS_IMPL(TThreadList)
+KLV_CLASS_IMPL(TInterfaceList)
 
 namespace {
 // Beyond this the list would not fit a 32-bit index anyway.
@@ -176,4 +178,122 @@ void TObjectList::Notify(void* Ptr, TListNotification Action) {
   if (FOwnsObjects && Action == lnDeleted && TList::IndexOf(Ptr) < 0)
     TObject::Free(static_cast<TObject*>(Ptr));
   TList::Notify(Ptr, Action);
+}
+
+// ---------------------------------------------------------------------------------------
+// TThreadList
+
+void TThreadList::Add(void* Item) {
+  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  if (FDuplicates == 1 /* dupAccept */ || FList.IndexOf(Item) < 0)
+    FList.Add(Item);
+  else if (FDuplicates == 2 /* dupError */)
+    TList::Error(SDuplicateItem, reinterpret_cast<intptr_t>(Item));
+}
+
+void TThreadList::Remove(void* Item) {
+  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  FList.Remove(Item);
+}
+
+void TThreadList::Clear() {
+  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  FList.Clear();
+}
+
+TList* TThreadList::LockList() {
+  FLock.lock();
+  return &FList;
+}
+
+void TThreadList::UnlockList() { FLock.unlock(); }
+
+// ---------------------------------------------------------------------------------------
+// TInterfaceList
+
+TInterfaceList::~TInterfaceList() { Clear(); }
+
+int32_t TInterfaceList::Add(IInterface* Item) {
+  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  FList.emplace_back(Item);
+  return static_cast<int32_t>(FList.size()) - 1;
+}
+
+void TInterfaceList::Insert(int32_t Index, IInterface* Item) {
+  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  if (Index < 0 || Index > static_cast<int32_t>(FList.size())) TList::Error(SListIndexError, Index);
+  FList.emplace(FList.begin() + Index, Item);
+}
+
+void TInterfaceList::Delete(int32_t Index) {
+  TInterfacePtr<IInterface> Gone;  // released after the lock, in case its object reenters
+  {
+    std::lock_guard<std::recursive_mutex> Guard(FLock);
+    Get(Index);
+    Gone = std::move(FList[static_cast<size_t>(Index)]);
+    FList.erase(FList.begin() + Index);
+  }
+}
+
+int32_t TInterfaceList::Remove(IInterface* Item) {
+  TInterfacePtr<IInterface> Gone;
+  int32_t Index;
+  {
+    std::lock_guard<std::recursive_mutex> Guard(FLock);
+    Index = IndexOf(Item);
+    if (Index < 0) return -1;
+    Gone = std::move(FList[static_cast<size_t>(Index)]);
+    FList.erase(FList.begin() + Index);
+  }
+  return Index;
+}
+
+int32_t TInterfaceList::IndexOf(IInterface* Item) const {
+  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  for (size_t i = 0; i < FList.size(); ++i)
+    if (FList[i].Get() == Item) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TInterfaceList::Exchange(int32_t Index1, int32_t Index2) {
+  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  Get(Index1);
+  Get(Index2);
+  std::swap(FList[static_cast<size_t>(Index1)], FList[static_cast<size_t>(Index2)]);
+}
+
+void TInterfaceList::Clear() {
+  std::vector<TInterfacePtr<IInterface>> Gone;
+  {
+    std::lock_guard<std::recursive_mutex> Guard(FLock);
+    Gone.swap(FList);
+  }
+  // Released newest first, outside the lock.
+  while (!Gone.empty()) Gone.pop_back();
+}
+
+IInterface* TInterfaceList::Get(int32_t Index) const {
+  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  if (Index < 0 || Index >= static_cast<int32_t>(FList.size())) TList::Error(SListIndexError, Index);
+  return FList[static_cast<size_t>(Index)].Get();
+}
+
+void TInterfaceList::Put(int32_t Index, IInterface* Item) {
+  TInterfacePtr<IInterface> Gone;
+  {
+    std::lock_guard<std::recursive_mutex> Guard(FLock);
+    Get(Index);
+    Gone = std::move(FList[static_cast<size_t>(Index)]);
+    FList[static_cast<size_t>(Index)] = TInterfacePtr<IInterface>(Item);
+  }
+}
+
+IInterface* TInterfaceList::Last() const {
+  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  return Get(static_cast<int32_t>(FList.size()) - 1);
+}
+
+int32_t TInterfaceList::Count() const {
+  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  return static_cast<int32_t>(FList.size());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "classlib/Object.h"
@@ -102,4 +103,66 @@ class TObjectList : public TList {
 
  private:
   bool FOwnsObjects;
+};
+
+// A TList behind a lock, for lists that several threads share. LockList gives the list
+// itself until UnlockList; Add, Remove and Clear lock by themselves. Duplicates takes
+// the string lists' TDuplicates values: dupIgnore (the default: adding an item already
+// there does nothing), dupAccept, dupError (EListError "List does not allow duplicates
+// ($0%x)").
+class TThreadList : public TObject {
+  KLV_CLASS(TThreadList, TObject)
+ public:
+  TThreadList() = default;
+  TThreadList(const TThreadList&) = delete;
+  TThreadList& operator=(const TThreadList&) = delete;
+
+  void Add(void* Item);
+  void Remove(void* Item);
+  void Clear();
+  TList* LockList();
+  void UnlockList();
+
+  template <class TDuplicatesEnum>
+  void SetDuplicates(TDuplicatesEnum Value) {
+    FDuplicates = static_cast<int>(Value);
+  }
+  int GetDuplicates() const { return FDuplicates; }
+
+ private:
+  std::recursive_mutex FLock;
+  TList FList;
+  int FDuplicates = 0;  // dupIgnore
+};
+
+// A list of interface references (each one counted while listed), behind a lock.
+// Items are compared as IInterface pointers, which identify the object.
+class TInterfaceList : public TInterfacedObject {
+  KLV_CLASS(TInterfaceList, TInterfacedObject)
+ public:
+  TInterfaceList() = default;
+  // Releases the items.
+  ~TInterfaceList() override;
+
+  int32_t Add(IInterface* Item);
+  void Insert(int32_t Index, IInterface* Item);
+  void Delete(int32_t Index);
+  int32_t Remove(IInterface* Item);
+  int32_t IndexOf(IInterface* Item) const;
+  void Exchange(int32_t Index1, int32_t Index2);
+  void Clear();
+  // EListError "List index out of bounds (%d)" for a bad index.
+  IInterface* Get(int32_t Index) const;
+  void Put(int32_t Index, IInterface* Item);
+  IInterface* Items(int32_t Index) const { return Get(Index); }
+  IInterface* First() const { return Get(0); }
+  IInterface* Last() const;
+  int32_t Count() const;
+  // Holds the lock across several calls (recursive: the calls above lock too).
+  void Lock() { FLock.lock(); }
+  void Unlock() { FLock.unlock(); }
+
+ private:
+  mutable std::recursive_mutex FLock;
+  std::vector<TInterfacePtr<IInterface>> FList;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classlib/Exceptions.h"
@@ -162,6 +163,70 @@ TEST(ObjectList, FindInstanceOf) {
   EXPECT_EQ(L.FindInstanceOf(ClassOf<TObject>()), 0);
   EXPECT_EQ(L.FindInstanceOf(ClassOf<TObject>(), true, 1), -1);
   EXPECT_EQ(L.FindInstanceOf(ClassOf<TObject>(), false, 1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThreadList, DuplicatesPolicyAndLocking) {
+  enum { dupIgnore, dupAccept, dupError };  // the values of the string lists' TDuplicates
+  TThreadList L;
+  L.Add(P(1));
+  L.Add(P(1));
+  EXPECT_EQ(L.LockList()->Count(), 1);
+  L.UnlockList();
+  L.SetDuplicates(dupAccept);
+  L.Add(P(1));
+  EXPECT_EQ(L.LockList()->Count(), 2);
+  L.UnlockList();
+  L.SetDuplicates(dupError);
+  try {
+    L.Add(P(0x1F));
+    L.Add(P(0x1F));
+    ADD_FAILURE();
+  } catch (const EListError& E) {
+    EXPECT_EQ(E.Message(), "List does not allow duplicates ($01F)");
+  }
+  // Workers adding while another thread holds the list wait for it.
+  TList* Held = L.LockList();
+  std::thread Worker([&] {
+    for (intptr_t i = 100; i < 200; ++i) L.Add(P(i));
+  });
+  const int32_t Before = Held->Count();
+  EXPECT_EQ(Before, 3);
+  L.UnlockList();
+  Worker.join();
+  EXPECT_EQ(L.LockList()->Count(), 103);
+  L.UnlockList();
+}
+
+class TRefItem : public TInterfacedObject {
+ public:
+  explicit TRefItem(int* Alive) : FAlive(Alive) { ++*FAlive; }
+  ~TRefItem() override { --*FAlive; }
+
+ private:
+  int* FAlive;
+};
+
+TEST(InterfaceList, HoldsCountedReferences) {
+  int Alive = 0;
+  TInterfacePtr<TInterfaceList> List(new TInterfaceList);
+  auto* A = new TRefItem(&Alive);
+  auto* B = new TRefItem(&Alive);
+  List->Add(A);
+  List->Add(B);
+  List->Add(A);
+  EXPECT_EQ(A->RefCount(), 2);
+  EXPECT_EQ(List->IndexOf(A), 0);
+  EXPECT_EQ(List->Remove(A), 0);
+  EXPECT_EQ(List->IndexOf(A), 1);
+  List->Delete(0);  // B's only reference
+  EXPECT_EQ(Alive, 1);
+  EXPECT_THROW(List->Get(1), EListError);
+  List.Reset();  // the list goes, and with it the last reference to A
+  EXPECT_EQ(Alive, 0);
 }
 
 }  // namespace
