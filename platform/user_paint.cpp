@@ -216,8 +216,10 @@ static Window* FindPaintIn(Window* w, DWORD thread, HWND filter) {
       !IsLocked(w)) {
     if (!filter || filter == w->hwnd || IsDescendant(FromHandle(filter), w)) return w;
   }
-  for (Window* c : w->children)
-    if (Window* f = FindPaintIn(c, thread, filter)) return f;
+  // Bottom sibling first, so that overlapping siblings without WS_CLIPSIBLINGS end
+  // with the upper one on top.
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+    if (Window* f = FindPaintIn(*it, thread, filter)) return f;
   return nullptr;
 }
 

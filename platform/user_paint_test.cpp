@@ -1,0 +1,306 @@
+// Invalidation, WM_PAINT and WM_ERASEBKGND, clipping of window device contexts,
+// scrolling pixels, the non-client frame and the caret.
+#include <map>
+
+#include "platform/Surface.h"
+#include "platform/user_test_util.h"
+
+namespace {
+
+using namespace klv::platform::testutil;
+namespace kt = klv::platform::test;
+using klv::platform::ColorRefToPixel;
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+
+class PaintTest : public UserTest {
+ protected:
+  // Windows whose WM_PAINT fills far more than their client area with one colour.
+  std::map<HWND, COLORREF> fill;
+  void SetUp() override {
+    UserTest::SetUp();
+    rec.handlers[WM_PAINT] = [this](HWND h, UINT, WPARAM, LPARAM) -> LRESULT {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      auto it = fill.find(h);
+      if (it != fill.end()) {
+        HBRUSH b = CreateSolidBrush(it->second);
+        RECT huge{-1000, -1000, 5000, 5000};
+        FillRect(dc, &huge, b);
+        DeleteObject(b);
+      }
+      EndPaint(h, &ps);
+      return 0;
+    };
+  }
+  static uint32_t Px(COLORREF c) { return ColorRefToPixel(c); }
+};
+
+TEST_F(PaintTest, InvalidRegionsAccumulateAndBeginPaintValidates) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100}, "KlvTestPlain");
+  kt::PumpMessages();
+  RECT u;
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+  RECT a{10, 10, 20, 20}, b{50, 40, 60, 90};
+  InvalidateRect(h, &a, FALSE);
+  InvalidateRect(h, &b, TRUE);
+  ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u.left, 10);
+  EXPECT_EQ(u.top, 10);
+  EXPECT_EQ(u.right, 60);
+  EXPECT_EQ(u.bottom, 90);
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetUpdateRgn(h, rgn, FALSE), COMPLEXREGION);
+  EXPECT_TRUE(PtInRegion(rgn, 15, 15));
+  EXPECT_FALSE(PtInRegion(rgn, 30, 30)) << "the update region is not just the bounding box";
+  DeleteObject(rgn);
+  ValidateRect(h, &a);
+  GetUpdateRect(h, &u, FALSE);
+  EXPECT_EQ(u.left, 50);
+
+  rec.handlers[WM_PAINT] = [&](HWND w, UINT, WPARAM, LPARAM) -> LRESULT {
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    EXPECT_EQ(ps.rcPaint.left, 50);
+    EXPECT_EQ(ps.rcPaint.bottom, 90);
+    EXPECT_TRUE(ps.fErase) << "no class brush, so the erase is left to the window";
+    EndPaint(w, &ps);
+    return 0;
+  };
+  rec.seen.clear();
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Only({WM_PAINT, WM_ERASEBKGND}, h), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+  rec.seen.clear();
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_PAINT), 0) << "nothing left to paint";
+}
+
+TEST_F(PaintTest, EraseBackgroundUsesTheClassBrush) {
+  // "KlvTestWnd" has COLOR_WINDOW + 1 as its brush.
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
+  kt::PumpMessages();
+  EXPECT_EQ(kt::ClientPixel(h, 50, 50), ColorRefToPixel(GetSysColor(COLOR_WINDOW)));
+  // Without erasing, what the window paints stays.
+  fill[h] = kRed;
+  InvalidateRect(h, nullptr, FALSE);
+  kt::PumpMessages();
+  fill.erase(h);
+  RECT r{0, 0, 10, 10};
+  InvalidateRect(h, &r, FALSE);
+  kt::PumpMessages();
+  EXPECT_EQ(kt::ClientPixel(h, 5, 5), Px(kRed));
+  InvalidateRect(h, &r, TRUE);
+  kt::PumpMessages();
+  EXPECT_EQ(kt::ClientPixel(h, 5, 5), ColorRefToPixel(GetSysColor(COLOR_WINDOW)));
+  EXPECT_EQ(kt::ClientPixel(h, 50, 50), Px(kRed)) << "outside the update region nothing changes";
+}
+
+TEST_F(PaintTest, ChildPaintStaysInsideItsVisibleRegion) {
+  struct Case {
+    const char* name;
+    DWORD parentStyle;
+    DWORD siblingStyle;
+    POINT parentPt;   // parent client point inside the child
+    uint32_t expectedAtChild;
+    POINT overlapPt;  // parent client point where the two children overlap
+    uint32_t expectedAtOverlap;
+  };
+  const std::vector<Case> cases = {
+      {"parent without WS_CLIPCHILDREN paints first, child repaints", WS_POPUP | WS_VISIBLE, WS_CHILD | WS_VISIBLE,
+       {30, 30}, Px(kRed), {55, 55}, Px(kGreen)},
+      {"WS_CLIPCHILDREN keeps the parent off the child", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+       WS_CHILD | WS_VISIBLE, {30, 30}, Px(kRed), {55, 55}, Px(kGreen)},
+      {"WS_CLIPSIBLINGS keeps the lower sibling under the upper one", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, {30, 30}, Px(kRed), {55, 55}, Px(kGreen)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND p = Top(c.parentStyle, RECT{0, 0, 200, 200});
+    HWND lower = Child(p, RECT{20, 20, 70, 70}, c.siblingStyle, 1);
+    HWND upper = Child(p, RECT{50, 50, 100, 100}, c.siblingStyle, 2);
+    fill[p] = kBlue;
+    fill[lower] = kRed;
+    fill[upper] = kGreen;
+    kt::PumpMessages();
+    EXPECT_EQ(kt::ClientPixel(p, 5, 5), Px(kBlue));
+    EXPECT_EQ(kt::ClientPixel(p, c.parentPt.x, c.parentPt.y), c.expectedAtChild);
+    EXPECT_EQ(kt::ClientPixel(p, 150, 150), Px(kBlue)) << "children never paint outside themselves";
+    EXPECT_EQ(kt::ClientPixel(p, c.overlapPt.x, c.overlapPt.y), c.expectedAtOverlap);
+
+    // Repainting only the lower child: its paint must not cover the upper sibling
+    // when it has WS_CLIPSIBLINGS; without it the lower child paints over.
+    InvalidateRect(lower, nullptr, FALSE);
+    kt::PumpMessages();
+    uint32_t overlap = kt::ClientPixel(p, 55, 55);
+    if (c.siblingStyle & WS_CLIPSIBLINGS) EXPECT_EQ(overlap, Px(kGreen));
+    else EXPECT_EQ(overlap, Px(kRed));
+    // Repainting only the parent: WS_CLIPCHILDREN protects the children.
+    InvalidateRect(p, nullptr, FALSE);
+    RedrawWindow(p, nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
+    if (c.parentStyle & WS_CLIPCHILDREN) EXPECT_EQ(kt::ClientPixel(p, 30, 30), Px(kRed));
+    else EXPECT_EQ(kt::ClientPixel(p, 30, 30), Px(kBlue));
+    DestroyWindow(p);
+    fill.clear();
+  }
+}
+
+TEST_F(PaintTest, InvalidatingAParentReachesChildrenUnlessClipChildren) {
+  struct Case {
+    DWORD parentStyle;
+    UINT flags;
+    bool childInvalid;
+  };
+  for (const Case& c : std::vector<Case>{{WS_POPUP | WS_VISIBLE, RDW_INVALIDATE, true},
+                                         {WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RDW_INVALIDATE, false},
+                                         {WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RDW_INVALIDATE | RDW_ALLCHILDREN, true},
+                                         {WS_POPUP | WS_VISIBLE, RDW_INVALIDATE | RDW_NOCHILDREN, false}}) {
+    HWND p = Top(c.parentStyle, RECT{0, 0, 200, 200});
+    HWND ch = Child(p, RECT{20, 20, 70, 70});
+    kt::PumpMessages();
+    RedrawWindow(p, nullptr, nullptr, c.flags);
+    RECT u;
+    EXPECT_TRUE(GetUpdateRect(p, &u, FALSE));
+    EXPECT_EQ(static_cast<bool>(GetUpdateRect(ch, &u, FALSE)), c.childInvalid) << std::hex << c.parentStyle << " " << c.flags;
+    DestroyWindow(p);
+  }
+}
+
+TEST_F(PaintTest, UpdateWindowPaintsAtOnceAndRedrawWindowUpdatesNow) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
+  kt::PumpMessages();
+  rec.seen.clear();
+  InvalidateRect(h, nullptr, TRUE);
+  EXPECT_EQ(rec.Count(WM_PAINT), 0);
+  UpdateWindow(h);
+  EXPECT_EQ(rec.Count(WM_PAINT), 1);
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  EXPECT_EQ(rec.Count(WM_PAINT), 2);
+  EXPECT_EQ(rec.Count(WM_NCPAINT), 1);
+}
+
+TEST_F(PaintTest, GetDCDrawsClippedAndWindowDCReachesTheFrame) {
+  HWND p = Top(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 200, 200});
+  HWND ch = Child(p, RECT{10, 10, 110, 110}, WS_CHILD | WS_VISIBLE | WS_BORDER);
+  kt::PumpMessages();
+  HDC dc = GetDC(ch);
+  HBRUSH red = CreateSolidBrush(kRed);
+  RECT huge{-500, -500, 500, 500};
+  FillRect(dc, &huge, red);
+  EXPECT_EQ(WindowFromDC(dc), ch);
+  ReleaseDC(ch, dc);
+  EXPECT_EQ(kt::ClientPixel(ch, 0, 0), Px(kRed));
+  EXPECT_NE(kt::WindowPixel(ch, 0, 0), Px(kRed)) << "a client DC leaves the border alone";
+  EXPECT_NE(kt::ClientPixel(p, 5, 5), Px(kRed));
+  dc = GetWindowDC(ch);
+  FillRect(dc, &huge, red);
+  ReleaseDC(ch, dc);
+  EXPECT_EQ(kt::WindowPixel(ch, 0, 0), Px(kRed));
+  EXPECT_NE(kt::ClientPixel(p, 5, 5), Px(kRed));
+  // A parent DC with WS_CLIPCHILDREN cannot reach the child.
+  HBRUSH blue = CreateSolidBrush(kBlue);
+  dc = GetDC(p);
+  FillRect(dc, &huge, blue);
+  ReleaseDC(p, dc);
+  EXPECT_EQ(kt::ClientPixel(p, 5, 5), Px(kBlue));
+  EXPECT_EQ(kt::ClientPixel(ch, 50, 50), Px(kRed));
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
+TEST_F(PaintTest, ScrollWindowExMovesPixelsAndInvalidatesTheUncoveredStrip) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100}, "KlvTestPlain");
+  kt::PumpMessages();
+  HDC dc = GetDC(h);
+  for (int y = 0; y < 100; y += 10) {
+    HBRUSH b = CreateSolidBrush(RGB(y, 0, 0));
+    RECT band{0, y, 100, y + 10};
+    FillRect(dc, &band, b);
+    DeleteObject(b);
+  }
+  ReleaseDC(h, dc);
+  struct Case {
+    int dx, dy;
+    RECT expectedInvalid;
+    POINT probe;
+    COLORREF probeColor;
+  };
+  HRGN upd = CreateRectRgn(0, 0, 0, 0);
+  RECT ur;
+  EXPECT_EQ(ScrollWindowEx(h, 0, -20, nullptr, nullptr, upd, &ur, SW_INVALIDATE), SIMPLEREGION);
+  EXPECT_EQ(ur.top, 80);
+  EXPECT_EQ(ur.bottom, 100);
+  EXPECT_EQ(ur.left, 0);
+  EXPECT_EQ(ur.right, 100);
+  // The band that was at y = 30..40 is now at 10..20.
+  EXPECT_EQ(kt::ClientPixel(h, 50, 15), Px(RGB(30, 0, 0)));
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u.top, 80);
+  // A scroll rectangle limits what moves.
+  RECT part{0, 0, 50, 100};
+  ScrollWindowEx(h, 0, 10, &part, &part, nullptr, &ur, SW_INVALIDATE);
+  EXPECT_EQ(ur.right, 50);
+  EXPECT_EQ(ur.top, 0);
+  EXPECT_EQ(ur.bottom, 10);
+  EXPECT_EQ(kt::ClientPixel(h, 25, 25), Px(RGB(30, 0, 0)));
+  EXPECT_EQ(kt::ClientPixel(h, 75, 15), Px(RGB(30, 0, 0))) << "outside the scroll rectangle nothing moves";
+  DeleteObject(upd);
+}
+
+TEST_F(PaintTest, NonClientFrameIsDrawn) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE | WS_BORDER, RECT{0, 0, 100, 100}, "KlvTestWnd", WS_EX_CLIENTEDGE);
+  kt::PumpMessages();
+  EXPECT_EQ(kt::WindowPixel(h, 0, 0), ColorRefToPixel(GetSysColor(COLOR_WINDOWFRAME)));
+  // The sunken edge: shadow at the top left, highlight at the bottom right.
+  EXPECT_EQ(kt::WindowPixel(h, 1, 10), ColorRefToPixel(GetSysColor(COLOR_3DSHADOW)));
+  EXPECT_EQ(kt::WindowPixel(h, 98, 10), ColorRefToPixel(GetSysColor(COLOR_3DHILIGHT)));
+  EXPECT_EQ(kt::ClientPixel(h, 0, 0), ColorRefToPixel(GetSysColor(COLOR_WINDOW)));
+}
+
+TEST_F(PaintTest, CaretBlinksByInvertingAndRestoring) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
+  kt::PumpMessages();
+  SetFocus(h);
+  const uint32_t bg = ColorRefToPixel(GetSysColor(COLOR_WINDOW));
+  const uint32_t inv = bg ^ 0xFFFFFF;
+  ASSERT_TRUE(CreateCaret(h, nullptr, 2, 12));
+  SetCaretPos(10, 20);
+  EXPECT_EQ(kt::ClientPixel(h, 10, 20), bg) << "a new caret is hidden";
+  ShowCaret(h);
+  EXPECT_EQ(kt::ClientPixel(h, 11, 31), inv);
+  EXPECT_EQ(kt::ClientPixel(h, 12, 20), bg);
+  const int blink = static_cast<int>(GetCaretBlinkTime());
+  EXPECT_EQ(blink, 530);
+  std::vector<uint32_t> states;
+  for (int i = 0; i < 4; ++i) {
+    kt::AdvanceClock(blink + 5);
+    kt::PumpMessages();
+    states.push_back(kt::ClientPixel(h, 10, 20));
+  }
+  EXPECT_EQ(states, (std::vector<uint32_t>{bg, inv, bg, inv}));
+  // Hiding nests; painting hides the caret and puts it back.
+  HideCaret(h);
+  HideCaret(h);
+  EXPECT_EQ(kt::ClientPixel(h, 10, 20), bg);
+  ShowCaret(h);
+  EXPECT_EQ(kt::ClientPixel(h, 10, 20), bg);
+  ShowCaret(h);
+  EXPECT_EQ(kt::ClientPixel(h, 10, 20), inv);
+  InvalidateRect(h, nullptr, TRUE);
+  kt::PumpMessages();
+  EXPECT_EQ(kt::ClientPixel(h, 10, 20), inv) << "the caret survives a repaint";
+  SetCaretPos(50, 50);
+  EXPECT_EQ(kt::ClientPixel(h, 10, 20), bg);
+  EXPECT_EQ(kt::ClientPixel(h, 50, 50), inv);
+  POINT p;
+  GetCaretPos(&p);
+  EXPECT_EQ(p.x, 50);
+  DestroyCaret();
+  EXPECT_EQ(kt::ClientPixel(h, 50, 50), bg);
+  EXPECT_FALSE(GetCaretPos(&p));
+}
+
+}  // namespace
