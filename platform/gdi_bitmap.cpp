@@ -7,7 +7,8 @@
 namespace klv::platform::gdi {
 
 namespace {
-constexpr int64_t kMaxPixels = int64_t{1} << 28;
+// Larger bitmaps are refused (256 MB of pixels).
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
 
 uint32_t QuadToPixel(const RGBQUAD& q) {
   return (uint32_t{q.rgbRed} << 16) | (uint32_t{q.rgbGreen} << 8) | q.rgbBlue;

@@ -31,20 +31,21 @@ struct BltParams {
   int stretchMode = BLACKONWHITE;
 };
 
-// For each destination index, the source range [first, last) it samples.
-void BuildMap(int dstLen, int src0, int srcLen, std::vector<std::pair<int, int>>& map) {
-  map.resize(static_cast<size_t>(dstLen));
+// For each destination index i in [first, last), the source range [a, b) it
+// samples, stored at map[i - first].
+void BuildMap(int first, int last, int dstLen, int src0, int srcLen, std::vector<std::pair<int, int>>& map) {
+  map.resize(static_cast<size_t>(last - first));
   bool mirror = srcLen < 0;
-  int n = std::abs(srcLen);
-  for (int i = 0; i < dstLen; ++i) {
+  int64_t n = std::abs(int64_t{srcLen});
+  for (int i = first; i < last; ++i) {
     int64_t a = int64_t{i} * n / dstLen;
     int64_t b = int64_t{i + 1} * n / dstLen;
     if (b <= a) b = a + 1;
     if (mirror) {
       // src0 is the first (rightmost) source pixel of a mirrored run
-      map[static_cast<size_t>(i)] = {src0 + 1 - static_cast<int>(b), src0 + 1 - static_cast<int>(a)};
+      map[static_cast<size_t>(i - first)] = {static_cast<int>(src0 + 1 - b), static_cast<int>(src0 + 1 - a)};
     } else {
-      map[static_cast<size_t>(i)] = {src0 + static_cast<int>(a), src0 + static_cast<int>(b)};
+      map[static_cast<size_t>(i - first)] = {static_cast<int>(src0 + a), static_cast<int>(src0 + b)};
     }
   }
 }
@@ -75,9 +76,15 @@ void StretchCore(DCObj* dst, LONG dx, LONG dy, int dw, int dh, const SrcInfo& sr
     sy = sh < 0 ? sy + sh + 1 : sy + sh - 1;
     sh = -sh;
   }
+  // Only the destination pixels inside the clip are mapped.
+  RECT cb = p.clip->Bounds();
+  if (p.clip->IsEmpty()) return;
+  int i0 = static_cast<int>(std::max<LONG>(0, cb.left - dx)), i1 = static_cast<int>(std::min<LONG>(dw, cb.right - dx));
+  int j0 = static_cast<int>(std::max<LONG>(0, cb.top - dy)), j1 = static_cast<int>(std::min<LONG>(dh, cb.bottom - dy));
+  if (i0 >= i1 || j0 >= j1) return;
   std::vector<std::pair<int, int>> xm, ym;
-  BuildMap(dw, sx, sw, xm);
-  BuildMap(dh, sy, sh, ym);
+  BuildMap(i0, i1, dw, sx, sw, xm);
+  BuildMap(j0, j1, dh, sy, sh, ym);
   bool exact = std::abs(sw) == dw && std::abs(sh) == dh;
   // Same surface: read from a copy so overlapping moves see the original pixels.
   Surface copy;
@@ -144,15 +151,15 @@ void StretchCore(DCObj* dst, LONG dx, LONG dy, int dw, int dh, const SrcInfo& sr
     return acc;
   };
 
-  LONG top = std::max<LONG>(dy, 0), bottom = std::min<LONG>(dy + dh, p.s->Height());
+  LONG top = dy + j0, bottom = dy + j1;
   for (LONG y = top; y < bottom; ++y) {
-    const auto& yr = ym[static_cast<size_t>(y - dy)];
+    const auto& yr = ym[static_cast<size_t>(y - top)];
     uint32_t* row = p.s->Row(static_cast<int>(y));
-    p.clip->ForEachRun(y, dx, dx + dw, [&](LONG a, LONG e) {
+    p.clip->ForEachRun(y, dx + i0, dx + i1, [&](LONG a, LONG e) {
       // Fast path: plain copy without conversion.
       if (exact && bp.mode == Mode::Rop && bp.rop == 0xCC && src.mono == dstMono && sw > 0 && sh > 0) {
         int sy0 = yr.first - oy;
-        int sxa = xm[static_cast<size_t>(a - dx)].first - ox;
+        int sxa = xm[static_cast<size_t>(a - dx - i0)].first - ox;
         LONG n = e - a;
         if (sy0 < 0 || sy0 >= SH) return;
         LONG skip = sxa < 0 ? -sxa : 0;
@@ -161,7 +168,7 @@ void StretchCore(DCObj* dst, LONG dx, LONG dy, int dw, int dh, const SrcInfo& sr
         return;
       }
       for (LONG x = a; x < e; ++x) {
-        const auto& xr = xm[static_cast<size_t>(x - dx)];
+        const auto& xr = xm[static_cast<size_t>(x - dx - i0)];
         bool inside;
         uint32_t raw = fetch(xr.first, xr.second, yr.first, yr.second, &inside);
         if (!inside) continue;
@@ -355,7 +362,20 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nm, ULONG m
       if (pa.y > pb.y) std::swap(pa.y, pb.y);
       LONG len = mode == GRADIENT_FILL_RECT_H ? pb.x - pa.x : pb.y - pa.y;
       if (len <= 0) continue;
-      for (LONG k = 0; k < len; ++k) {
+      // Only the part inside the clip is computed.
+      RECT cb = p.clip->Bounds();
+      OffsetRect(&cb, -dc->origin.x, -dc->origin.y);
+      LONG kLo = 0, kHi = len;
+      if (mode == GRADIENT_FILL_RECT_H) {
+        kLo = std::max<LONG>(0, cb.left - pa.x);
+        kHi = std::min<LONG>(len, cb.right - pa.x);
+        pa.y = std::max(pa.y, cb.top);
+        pb.y = std::min(pb.y, cb.bottom);
+      } else {
+        kLo = std::max<LONG>(0, cb.top - pa.y);
+        kHi = std::min<LONG>(len, cb.bottom - pa.y);
+      }
+      for (LONG k = kLo; k < kHi; ++k) {
         double t = static_cast<double>(k) / len;
         double r = ch(a.Red) + (double(ch(b.Red)) - ch(a.Red)) * t;
         double gg = ch(a.Green) + (double(ch(b.Green)) - ch(a.Green)) * t;
@@ -382,6 +402,9 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nm, ULONG m
       if (den == 0) continue;
       INT c = 3;
       Region area = PolygonRegion(q, &c, 1, ALTERNATE);
+      Region vis = *p.clip;
+      vis.Offset(-dc->origin.x, -dc->origin.y);
+      area &= vis;
       for (const RECT& rc : area.Rects())
         for (LONG y = rc.top; y < rc.bottom; ++y)
           for (LONG x = rc.left; x < rc.right; ++x) {

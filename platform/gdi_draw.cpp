@@ -470,7 +470,9 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys) {
   std::vector<POINT> dev = ToDevice(dc, pts, total);
   Painter p = MakePainter(dc);
   if (!p.s) return TRUE;
-  Region fill = PolygonRegion(dev.data(), counts, polys, dc->st.polyFill);
+  RECT cb = p.clip->Bounds();
+  Region fill = PolygonRegion(dev.data(), counts, polys, dc->st.polyFill, cb.top - dc->origin.y,
+                              cb.bottom - dc->origin.y);
   fill.Offset(dc->origin.x, dc->origin.y);
   PaintRegionBrush(p, fill, MakeBrushSource(dc, dc->st.brush), dc->st.rop2);
   size_t off = 0;

@@ -220,7 +220,9 @@ void FillRectRop3(const Painter& p, const RECT& r, const BrushSource& b, uint8_t
 // Row spans of a shape (for Ellipse, RoundRect, polygons, regions).
 using Rows = std::vector<std::pair<LONG, LONG>>;
 void EllipseRows(LONG l, LONG t, LONG r, LONG b, Rows& rows);
-klv::platform::Region PolygonRegion(const POINT* pts, const INT* counts, int polys, int mode);
+// Rows outside [clipTop, clipBottom) are left out.
+klv::platform::Region PolygonRegion(const POINT* pts, const INT* counts, int polys, int mode,
+                                    LONG clipTop = INT32_MIN, LONG clipBottom = INT32_MAX);
 klv::platform::Region RoundRectRegion(LONG l, LONG t, LONG r, LONG b, LONG w, LONG h);
 
 // Colour of the DC's pen (handles DC_PEN).

@@ -19,6 +19,8 @@ constexpr uint8_t kHatch[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
 };
 constexpr uint32_t kRgbMask = 0x00FFFFFF;
+// Shapes larger than this are not rasterized (they could only exhaust memory).
+constexpr LONG kMaxShape = 1 << 24;
 
 inline LONG Mod(LONG v, LONG m) {
   LONG r = v % m;
@@ -189,8 +191,9 @@ void FillRegionRop3(const Painter& p, const Region& rgn, const BrushSource& b, u
 
 void EllipseRows(LONG l, LONG t, LONG r, LONG b, Rows& rows) {
   rows.clear();
-  LONG w = r - l, h = b - t;
-  if (w <= 0 || h <= 0) return;
+  int64_t w64 = int64_t{r} - l, h64 = int64_t{b} - t;
+  if (w64 <= 0 || h64 <= 0 || w64 > kMaxShape || h64 > kMaxShape) return;
+  LONG w = static_cast<LONG>(w64), h = static_cast<LONG>(h64);
   rows.resize(static_cast<size_t>(h));
   double a = w / 2.0, bb = h / 2.0;
   for (LONG j = 0; j < (h + 1) / 2; ++j) {
@@ -211,6 +214,7 @@ void EllipseRows(LONG l, LONG t, LONG r, LONG b, Rows& rows) {
 
 Region RoundRectRegion(LONG l, LONG t, LONG r, LONG b, LONG w, LONG h) {
   if (r <= l || b <= t) return Region();
+  if (int64_t{r} - l > kMaxShape || int64_t{b} - t > kMaxShape) return Region(l, t, r, b);
   w = std::min(w, r - l);
   h = std::min(h, b - t);
   if (w <= 1 || h <= 1) return Region(l, t, r, b);
@@ -228,7 +232,7 @@ Region RoundRectRegion(LONG l, LONG t, LONG r, LONG b, LONG w, LONG h) {
   return Region::FromRows(t, rows);
 }
 
-Region PolygonRegion(const POINT* pts, const INT* counts, int polys, int mode) {
+Region PolygonRegion(const POINT* pts, const INT* counts, int polys, int mode, LONG clipTop, LONG clipBottom) {
   struct Edge {
     double x0, y0, x1, y1;
     int dir;
@@ -252,6 +256,8 @@ Region PolygonRegion(const POINT* pts, const INT* counts, int polys, int mode) {
     }
     base += n;
   }
+  ymin = std::max({ymin, clipTop, -kMaxShape});
+  ymax = std::min({ymax, clipBottom, kMaxShape});
   if (edges.empty() || ymin >= ymax) return Region();
   std::vector<std::vector<std::pair<LONG, LONG>>> rows(static_cast<size_t>(ymax - ymin));
   std::vector<std::pair<double, int>> xs;

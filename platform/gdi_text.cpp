@@ -367,6 +367,16 @@ int EnumFontFamiliesEx(HDC hdc, LOGFONTA* lf, FONTENUMPROCA proc, LPARAM lParam,
 
 int AddFontResource(LPCSTR) { return 0; }
 
+DWORD GetFontLanguageInfo(HDC hdc) {
+  // Single-byte faces only: the double-byte bit is never set.
+  return FontOfDC(hdc) ? 0 : GCP_ERROR;
+}
+
+int GetTextCharset(HDC hdc) {
+  FontInstance* f = FontOfDC(hdc);
+  return f ? f->tm.tmCharSet : DEFAULT_CHARSET;
+}
+
 // ---- tabbed text ------------------------------------------------------------------------
 
 namespace {

@@ -953,6 +953,18 @@ int GetTextFace(HDC dc, int count, LPSTR face);
 int EnumFontFamiliesEx(HDC dc, LOGFONTA* lf, FONTENUMPROCA proc, LPARAM lParam, DWORD flags);
 int EnumFontFamiliesExA(HDC dc, LOGFONTA* lf, FONTENUMPROCA proc, LPARAM lParam, DWORD flags);
 int AddFontResource(LPCSTR file);
+// Language information of the selected font; none of our faces is double-byte.
+constexpr DWORD GCP_DBCS = 0x0001;
+constexpr DWORD GCP_REORDER = 0x0002;
+constexpr DWORD GCP_USEKERNING = 0x0008;
+constexpr DWORD GCP_GLYPHSHAPE = 0x0010;
+constexpr DWORD GCP_LIGATE = 0x0020;
+constexpr DWORD GCP_DIACRITIC = 0x0100;
+constexpr DWORD GCP_KASHIDA = 0x0400;
+constexpr DWORD GCP_ERROR = 0x8000;
+constexpr DWORD FLI_MASK = 0x103B;
+DWORD GetFontLanguageInfo(HDC dc);
+int GetTextCharset(HDC dc);
 
 int DrawText(HDC dc, LPCSTR text, int count, LPRECT r, UINT format);
 int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT r, UINT format);

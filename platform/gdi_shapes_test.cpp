@@ -1,0 +1,222 @@
+#include <cstring>
+
+#include "platform/gdi_test_util.h"
+
+using namespace klv::platform::testing;
+
+namespace {
+
+TEST(PatternBrush, MonochromePatternUsesTextAndBackgroundColours) {
+  // 8x8 pattern: left half 0 bits, right half 1 bits (rows are WORD aligned).
+  uint8_t bits[16];
+  for (int r = 0; r < 8; ++r) {
+    bits[2 * r] = 0x0F;
+    bits[2 * r + 1] = 0;
+  }
+  HBITMAP pat = CreateBitmap(8, 8, 1, 1, bits);
+  HBRUSH br = CreatePatternBrush(pat);
+  DeleteObject(pat);  // the brush keeps its own copy
+  Canvas c(16, 8);
+  SetTextColor(c.dc(), kRed);
+  SetBkColor(c.dc(), kBlue);
+  RECT r{0, 0, 16, 8};
+  FillRect(c.dc(), &r, br);
+  EXPECT_EQ(c.At(0, 0), kRed);   // 0 bit
+  EXPECT_EQ(c.At(4, 0), kBlue);  // 1 bit
+  EXPECT_EQ(c.At(8, 7), kRed);   // the pattern repeats
+  EXPECT_EQ(c.At(15, 3), kBlue);
+  DeleteObject(br);
+  // A colour pattern keeps its own colours.
+  Canvas src(8, 8, kGreen);
+  SetPixel(src.dc(), 0, 0, kRed);
+  HBRUSH cb = CreatePatternBrush(src.bitmap());
+  Canvas d(16, 16);
+  RECT all{0, 0, 16, 16};
+  FillRect(d.dc(), &all, cb);
+  EXPECT_EQ(d.At(8, 8), kRed);
+  EXPECT_EQ(d.At(9, 8), kGreen);
+  DeleteObject(cb);
+}
+
+TEST(RegionPainting, FillFrameInvertPaintAndSelectAsClip) {
+  Canvas c(30, 30);
+  HRGN rgn = CreateRectRgn(5, 5, 15, 15);
+  HRGN hole = CreateRectRgn(8, 8, 12, 12);
+  CombineRgn(rgn, rgn, hole, RGN_DIFF);
+  HBRUSH red = CreateSolidBrush(kRed);
+  FillRgn(c.dc(), rgn, red);
+  EXPECT_EQ(c.Count(kRed), 100 - 16);
+  EXPECT_EQ(c.At(9, 9), kWhite);
+  c.Fill(kWhite);
+  FrameRgn(c.dc(), rgn, red, 1, 1);
+  // The outer border and the pixels beside the hole are framed (not the ones that
+  // touch the hole only at a corner).
+  EXPECT_EQ(c.At(5, 5), kRed);
+  EXPECT_EQ(c.At(7, 9), kRed);
+  EXPECT_EQ(c.At(7, 7), kWhite);
+  EXPECT_EQ(c.At(6, 6), kWhite);
+  EXPECT_EQ(c.Count(kRed), 36 + 16);
+  c.Fill(kWhite);
+  InvertRgn(c.dc(), rgn);
+  EXPECT_EQ(c.Count(kBlack), 84);
+  c.Fill(kWhite);
+  HGDIOBJ ob = SelectObject(c.dc(), red);
+  PaintRgn(c.dc(), rgn);
+  EXPECT_EQ(c.Count(kRed), 84);
+  SelectObject(c.dc(), ob);
+  // Selecting a region makes a copy of it the clip and returns the region type.
+  EXPECT_EQ(reinterpret_cast<intptr_t>(SelectObject(c.dc(), rgn)), COMPLEXREGION);
+  DeleteObject(rgn);
+  c.Fill(kWhite);
+  RECT all{0, 0, 30, 30};
+  FillRect(c.dc(), &all, red);
+  EXPECT_EQ(c.Count(kRed), 84);
+  // Regions are in logical units: the window origin moves them.
+  SelectClipRgn(c.dc(), nullptr);
+  c.Fill(kWhite);
+  SetWindowOrgEx(c.dc(), 5, 5, nullptr);
+  FillRgn(c.dc(), hole, red);
+  EXPECT_EQ(c.InkBox(kWhite), (RECT{3, 3, 7, 7}));
+  DeleteObject(hole);
+  DeleteObject(red);
+}
+
+TEST(Arcs, PieChordAndArcStayInTheirHalves) {
+  // Start at the right (3 o'clock), end at the left (9 o'clock): counter-clockwise
+  // that is the upper half.
+  struct Case {
+    BOOL (*fn)(HDC, int, int, int, int, int, int, int, int);
+    bool filled;
+  } cases[] = {{Pie, true}, {Chord, true}, {Arc, false}};
+  for (const Case& k : cases) {
+    Canvas c(40, 40);
+    HBRUSH red = CreateSolidBrush(kRed);
+    HGDIOBJ ob = SelectObject(c.dc(), red);
+    k.fn(c.dc(), 0, 0, 40, 40, 40, 20, 0, 20);
+    RECT ink = c.InkBox(kWhite);
+    EXPECT_EQ(ink.top, 0);
+    EXPECT_LE(ink.bottom, 21);
+    EXPECT_EQ(c.At(20, 10) == kRed, k.filled);
+    EXPECT_EQ(c.At(20, 0), kBlack);  // the arc passes the top
+    EXPECT_EQ(c.Count(kBlack, RECT{0, 22, 40, 40}), 0);
+    SelectObject(c.dc(), ob);
+    DeleteObject(red);
+  }
+}
+
+TEST(Shapes, RoundRectCornersAndPolylines) {
+  Canvas c(40, 40);
+  HBRUSH red = CreateSolidBrush(kRed);
+  HGDIOBJ ob = SelectObject(c.dc(), red);
+  RoundRect(c.dc(), 2, 2, 30, 20, 10, 10);
+  EXPECT_EQ(c.InkBox(kWhite), (RECT{2, 2, 30, 20}));
+  EXPECT_EQ(c.At(2, 2), kWhite);   // corners are round
+  EXPECT_EQ(c.At(16, 2), kBlack);  // straight top edge
+  EXPECT_EQ(c.At(16, 10), kRed);
+  c.Fill(kWhite);
+  POINT pts[4] = {{0, 0}, {10, 0}, {10, 10}, {20, 10}};
+  Polyline(c.dc(), pts, 4);
+  EXPECT_EQ(c.Count(kBlack), 30);  // each segment stops short of its end, where the next begins
+  EXPECT_EQ(c.At(20, 10), kWhite);
+  c.Fill(kWhite);
+  MoveToEx(c.dc(), 0, 30, nullptr);
+  POINT to[2] = {{5, 30}, {5, 35}};
+  PolylineTo(c.dc(), to, 2);
+  POINT cur;
+  GetCurrentPositionEx(c.dc(), &cur);
+  EXPECT_EQ(cur.x, 5);
+  EXPECT_EQ(cur.y, 35);
+  EXPECT_EQ(c.Count(kBlack), 10);
+  // Two squares in one PolyPolygon call.
+  c.Fill(kWhite);
+  SelectObject(c.dc(), GetStockObject(NULL_PEN));
+  POINT sq[8] = {{0, 0}, {5, 0}, {5, 5}, {0, 5}, {10, 10}, {15, 10}, {15, 15}, {10, 15}};
+  INT counts[2] = {4, 4};
+  PolyPolygon(c.dc(), sq, counts, 2);
+  EXPECT_EQ(c.Count(kRed), 50);
+  SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+  SelectObject(c.dc(), ob);
+  DeleteObject(red);
+}
+
+TEST(Shapes, GeometricPenEndCaps) {
+  LOGBRUSH lb{BS_SOLID, kBlack, 0};
+  struct Case {
+    DWORD cap;
+    LONG left, right;
+  } cases[] = {
+      {PS_ENDCAP_FLAT, 10, 30},
+      {PS_ENDCAP_SQUARE, 7, 33},
+  };
+  for (const Case& k : cases) {
+    Canvas c(40, 20);
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | k.cap, 6, &lb, 0, nullptr);
+    ASSERT_NE(pen, nullptr);
+    HGDIOBJ op = SelectObject(c.dc(), pen);
+    MoveToEx(c.dc(), 10, 10, nullptr);
+    LineTo(c.dc(), 30, 10);
+    RECT ink = c.InkBox(kWhite);
+    EXPECT_NEAR(ink.left, k.left, 1) << k.cap;
+    EXPECT_NEAR(ink.right, k.right, 1) << k.cap;
+    EXPECT_EQ(ink.bottom - ink.top, 6) << k.cap;
+    SelectObject(c.dc(), op);
+    DeleteObject(pen);
+  }
+  // A cosmetic pen must be one pixel wide.
+  EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_SOLID, 3, &lb, 0, nullptr), nullptr);
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &lb, 0, nullptr), nullptr);
+}
+
+TEST(Robustness, HugeAndDegenerateCoordinatesStayClipped) {
+  Canvas c(20, 20);
+  HBRUSH red = CreateSolidBrush(kRed);
+  HGDIOBJ ob = SelectObject(c.dc(), red);
+  Ellipse(c.dc(), -2000000000, -2000000000, 2000000000, 2000000000);
+  POINT tri[3] = {{-1000000000, -1000000000}, {1000000000, 0}, {0, 1000000000}};
+  Polygon(c.dc(), tri, 3);
+  Rectangle(c.dc(), -100000, -100000, 100000, 100000);
+  StretchBlt(c.dc(), -1000000, -1000000, 2000000, 2000000, c.dc(), 0, 0, 20, 20, SRCCOPY);
+  TRIVERTEX v[2] = {{-1000000000, 0, 0, 0, 0, 0}, {1000000000, 20, 0xFF00, 0xFF00, 0xFF00, 0}};
+  GRADIENT_RECT gr{0, 1};
+  GradientFill(c.dc(), v, 2, &gr, 1, GRADIENT_FILL_RECT_H);
+  Ellipse(c.dc(), 5, 5, 5, 5);
+  Rectangle(c.dc(), 10, 10, 5, 5);  // reversed corners are normalized
+  POINT one[1] = {{1, 1}};
+  EXPECT_FALSE(Polygon(c.dc(), one, 1));
+  EXPECT_FALSE(Polyline(c.dc(), nullptr, 3));
+  // Invalid handles are refused.
+  HDC bogus = reinterpret_cast<HDC>(static_cast<uintptr_t>(0x777));
+  RECT r{0, 0, 5, 5};
+  EXPECT_FALSE(FillRect(bogus, &r, red));
+  EXPECT_FALSE(LineTo(bogus, 3, 3));
+  EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 5, 5, bogus, 0, 0, SRCCOPY));
+  EXPECT_FALSE(TextOut(bogus, 0, 0, "x", 1));
+  EXPECT_EQ(SetTextColor(bogus, 0), CLR_INVALID);
+  EXPECT_EQ(GetObjectType(nullptr), 0u);
+  SelectObject(c.dc(), ob);
+  DeleteObject(red);
+}
+
+TEST(TabbedText, StopsFromTheOrigin) {
+  Canvas c(300, 30);
+  HFONT f = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
+                       "Courier New");
+  HGDIOBJ of = SelectObject(c.dc(), f);
+  INT stops[2] = {40, 100};
+  DWORD ext = GetTabbedTextExtent(c.dc(), "a\tb\tc", 5, 2, stops);
+  EXPECT_EQ(LOWORD(ext), 108);
+  // One stop value repeats at that interval; none means every 8 average widths.
+  INT every = 30;
+  EXPECT_EQ(LOWORD(GetTabbedTextExtent(c.dc(), "a\tb\tc", 5, 1, &every)), 68);
+  EXPECT_EQ(LOWORD(GetTabbedTextExtent(c.dc(), "a\tb", 3, 0, nullptr)), 72);
+  SetBkMode(c.dc(), TRANSPARENT);
+  LONG r = TabbedTextOut(c.dc(), 10, 5, "a\tb", 3, 2, stops, 10);
+  EXPECT_EQ(LOWORD(r), 48);
+  RECT ink = c.InkBox(kWhite);
+  EXPECT_GE(ink.right, 50);
+  EXPECT_LE(ink.right, 58);
+  SelectObject(c.dc(), of);
+  DeleteObject(f);
+}
+
+}  // namespace
