@@ -180,6 +180,23 @@ bool PeekInternal(ThreadQueue& q, MSG* out, HWND hwnd, UINT min, UINT max, UINT 
   }
   if (q.pumpsBackend) GetBackend().WaitAndDispatch(0);
   ServeSentMessages(q);
+  {
+    // Internal timers (caret, hover, repeats) run their procedure first and are never
+    // returned; what they post is then found below.
+    int64_t now = NowMs();
+    for (;;) {
+      Timer* due = nullptr;
+      for (auto& t : q.timers)
+        if (t.system && t.due <= now && (!due || t.due < due->due || (t.due == due->due && t.seq < due->seq)))
+          due = &t;
+      if (!due) break;
+      due->due = now + due->period;
+      TIMERPROC proc = due->proc;
+      HWND th = due->hwnd;
+      UINT_PTR id = due->id;
+      proc(th, WM_TIMER, id, MsgTime());
+    }
+  }
   bool remove = (flags & PM_REMOVE) != 0;
   MSG m{};
   bool found = false;
@@ -231,19 +248,6 @@ bool PeekInternal(ThreadQueue& q, MSG* out, HWND hwnd, UINT min, UINT max, UINT 
   }
   if (!found) {
     int64_t now = NowMs();
-    // Internal timers run their procedure here and are never returned.
-    for (;;) {
-      Timer* due = nullptr;
-      for (auto& t : q.timers)
-        if (t.system && t.due <= now && (!due || t.due < due->due || (t.due == due->due && t.seq < due->seq)))
-          due = &t;
-      if (!due) break;
-      due->due = now + due->period;
-      TIMERPROC proc = due->proc;
-      HWND th = due->hwnd;
-      UINT_PTR id = due->id;
-      proc(th, WM_TIMER, id, MsgTime());
-    }
     if (MatchesRange(min, max, WM_TIMER)) {
       Timer* due = nullptr;
       for (auto& t : q.timers) {

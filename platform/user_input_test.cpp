@@ -1,0 +1,522 @@
+// Input: focus and activation, mouse routing, capture, double clicks, tracking, keys
+// and characters, and the standard scroll bars driven with the mouse.
+#include <atomic>
+#include <thread>
+
+#include "platform/user_test_util.h"
+
+namespace {
+
+using namespace klv::platform::testutil;
+namespace kt = klv::platform::test;
+
+class InputTest : public UserTest {
+ protected:
+  void TearDown() override {
+    ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutUS), 0);
+    UserTest::TearDown();
+  }
+};
+
+TEST_F(InputTest, FocusMovesWithKillFocusThenSetFocus) {
+  HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND a = Child(top, RECT{0, 0, 50, 50}, WS_CHILD | WS_VISIBLE, 1);
+  HWND b = Child(top, RECT{60, 0, 110, 50}, WS_CHILD | WS_VISIBLE, 2);
+  EXPECT_EQ(GetFocus(), top) << "activation gives the top-level window the focus";
+  SetFocus(a);
+  rec.seen.clear();
+  EXPECT_EQ(SetFocus(b), a);
+  ASSERT_EQ(rec.Only({WM_KILLFOCUS, WM_SETFOCUS}), (std::vector<UINT>{WM_KILLFOCUS, WM_SETFOCUS}));
+  auto kill = rec.Of(WM_KILLFOCUS)[0];
+  auto set = rec.Of(WM_SETFOCUS)[0];
+  EXPECT_EQ(kill.hwnd, a);
+  EXPECT_EQ(reinterpret_cast<HWND>(kill.wParam), b);
+  EXPECT_EQ(set.hwnd, b);
+  EXPECT_EQ(reinterpret_cast<HWND>(set.wParam), a);
+  EXPECT_EQ(GetFocus(), b);
+  rec.seen.clear();
+  EXPECT_EQ(SetFocus(b), b);
+  EXPECT_TRUE(rec.Only({WM_KILLFOCUS, WM_SETFOCUS}).empty()) << "no messages when nothing changes";
+}
+
+TEST_F(InputTest, ActivationMessagesBetweenTopLevelWindows) {
+  HWND one = Top(WS_OVERLAPPEDWINDOW);
+  rec.seen.clear();
+  ShowWindow(one, SW_SHOW);
+  EXPECT_EQ(rec.Only({WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS}),
+            (std::vector<UINT>{WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS}));
+  HWND two = Top(WS_OVERLAPPEDWINDOW);
+  rec.seen.clear();
+  ShowWindow(two, SW_SHOW);
+  std::vector<std::pair<HWND, UINT>> got;
+  for (auto& s : rec.seen)
+    if (s.msg == WM_NCACTIVATE || s.msg == WM_ACTIVATE || s.msg == WM_KILLFOCUS || s.msg == WM_SETFOCUS ||
+        s.msg == WM_ACTIVATEAPP)
+      got.emplace_back(s.hwnd, s.msg);
+  std::vector<std::pair<HWND, UINT>> expected = {{one, WM_NCACTIVATE}, {one, WM_ACTIVATE}, {two, WM_NCACTIVATE},
+                                                 {two, WM_ACTIVATE},   {one, WM_KILLFOCUS}, {two, WM_SETFOCUS}};
+  EXPECT_EQ(got, expected);
+  auto act = rec.Of(WM_ACTIVATE);
+  EXPECT_EQ(LOWORD(act[0].wParam), WA_INACTIVE);
+  EXPECT_EQ(reinterpret_cast<HWND>(act[0].lParam), two);
+  EXPECT_EQ(LOWORD(act[1].wParam), WA_ACTIVE);
+  EXPECT_EQ(reinterpret_cast<HWND>(act[1].lParam), one);
+  EXPECT_EQ(GetActiveWindow(), two);
+  EXPECT_EQ(GetForegroundWindow(), two);
+  // Closing the active window activates the next one.
+  DestroyWindow(two);
+  EXPECT_EQ(GetActiveWindow(), one);
+}
+
+TEST_F(InputTest, ClickActivatesThroughMouseActivateAndSetCursorComesFirst) {
+  struct Case {
+    LRESULT answer;
+    bool activated;
+    bool delivered;
+  };
+  for (const Case& c : std::vector<Case>{{MA_ACTIVATE, true, true},
+                                         {MA_ACTIVATEANDEAT, true, false},
+                                         {MA_NOACTIVATE, false, true},
+                                         {MA_NOACTIVATEANDEAT, false, false}}) {
+    SCOPED_TRACE(c.answer);
+    HWND other = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{600, 100, 800, 300});
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 400, 400});
+    HWND child = Child(top, RECT{10, 10, 100, 100});
+    SetActiveWindow(other);
+    kt::PumpMessages();
+    rec.handlers[WM_MOUSEACTIVATE] = [&](HWND h, UINT, WPARAM wp, LPARAM lp) -> LRESULT {
+      if (h == top) {
+        EXPECT_EQ(reinterpret_cast<HWND>(wp), top);
+        EXPECT_EQ(LOWORD(lp), HTCLIENT);
+        EXPECT_EQ(HIWORD(lp), WM_LBUTTONDOWN);
+        return c.answer;
+      }
+      return DefWindowProc(h, WM_MOUSEACTIVATE, wp, lp);  // children ask their parent
+    };
+    rec.seen.clear();
+    POINT p = ScreenOf(child, 5, 5);
+    kt::MouseDown(p.x, p.y);
+    kt::PumpMessages();
+    EXPECT_EQ(GetActiveWindow() == top, c.activated);
+    auto order = rec.Only({WM_MOUSEACTIVATE, WM_SETCURSOR, WM_LBUTTONDOWN}, child);
+    std::vector<UINT> expected = {WM_MOUSEACTIVATE, WM_SETCURSOR};
+    if (c.delivered) expected.push_back(WM_LBUTTONDOWN);
+    EXPECT_EQ(order, expected);
+    if (c.activated) {
+      auto act = rec.Of(WM_ACTIVATE);
+      ASSERT_FALSE(act.empty());
+      EXPECT_EQ(LOWORD(act.back().wParam), WA_CLICKACTIVE);
+    }
+    kt::MouseUp(p.x, p.y);
+    kt::PumpMessages();
+    rec.handlers.erase(WM_MOUSEACTIVATE);
+    DestroyWindow(top);
+    DestroyWindow(other);
+  }
+}
+
+TEST_F(InputTest, MouseMessagesCarryClientCoordinatesAndKeyFlags) {
+  HWND top = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 400, 400});
+  HWND child = Child(top, RECT{50, 60, 150, 160});
+  kt::PumpMessages();
+  rec.seen.clear();
+  kt::KeyDown(VK_SHIFT);
+  kt::MouseMove(100 + 50 + 7, 100 + 60 + 9);
+  kt::MouseDown(157, 169, 3);
+  kt::PumpMessages();
+  auto moves = rec.Of(WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].hwnd, child);
+  EXPECT_EQ(GET_X_LPARAM(moves[0].lParam), 7);
+  EXPECT_EQ(GET_Y_LPARAM(moves[0].lParam), 9);
+  EXPECT_EQ(moves[0].wParam, MK_SHIFT);
+  auto downs = rec.Of(WM_RBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].wParam, MK_SHIFT | MK_RBUTTON);
+  kt::MouseUp(157, 169, 3);
+  kt::KeyUp(VK_SHIFT);
+  kt::PumpMessages();
+  // Outside the client area: non-client messages with the hit-test code.
+  HWND framed = Top(WS_POPUP | WS_VISIBLE | WS_BORDER | WS_VSCROLL, RECT{500, 100, 700, 300});
+  kt::PumpMessages();
+  rec.seen.clear();
+  kt::MouseMove(500 + 200 - 8, 200);
+  kt::PumpMessages();
+  auto nc = rec.Of(WM_NCMOUSEMOVE);
+  ASSERT_EQ(nc.size(), 1u);
+  EXPECT_EQ(nc[0].hwnd, framed);
+  EXPECT_EQ(nc[0].wParam, static_cast<WPARAM>(HTVSCROLL));
+  EXPECT_EQ(GET_X_LPARAM(nc[0].lParam), 692) << "screen coordinates";
+}
+
+TEST_F(InputTest, CaptureRoutesEverythingToTheCapturingWindow) {
+  HWND top = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 400, 400});
+  HWND a = Child(top, RECT{0, 0, 50, 50}, WS_CHILD | WS_VISIBLE, 1);
+  HWND b = Child(top, RECT{100, 100, 200, 200}, WS_CHILD | WS_VISIBLE, 2);
+  kt::PumpMessages();
+  EXPECT_EQ(SetCapture(a), nullptr);
+  EXPECT_EQ(GetCapture(), a);
+  rec.seen.clear();
+  kt::MouseMove(100 + 150, 100 + 150);  // over b
+  kt::MouseMove(20, 20);                // outside every window
+  kt::PumpMessages();
+  auto moves = rec.Of(WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].hwnd, a);
+  EXPECT_EQ(GET_X_LPARAM(moves[0].lParam), 150);
+  EXPECT_EQ(moves[1].hwnd, a);
+  EXPECT_EQ(GET_X_LPARAM(moves[1].lParam), -80) << "coordinates may be negative";
+  EXPECT_EQ(rec.Count(WM_SETCURSOR), 0) << "no WM_SETCURSOR while captured";
+  EXPECT_EQ(rec.Count(WM_MOUSEMOVE, b), 0);
+  rec.seen.clear();
+  SetCapture(b);
+  auto changed = rec.Of(WM_CAPTURECHANGED);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].hwnd, a);
+  EXPECT_EQ(reinterpret_cast<HWND>(changed[0].lParam), b);
+  ReleaseCapture();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(rec.Count(WM_CAPTURECHANGED, b), 1);
+  // WM_CANCELMODE ends a capture through DefWindowProc.
+  SetCapture(a);
+  SendMessage(a, WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(InputTest, DoubleClicksNeedTheClassStyleTimeAndPlace) {
+  struct Case {
+    const char* name;
+    const char* cls;
+    int64_t pause;
+    int dx;
+    std::vector<UINT> expected;
+  };
+  const std::vector<Case> cases = {
+      {"quick second click", "KlvTestWnd", 100, 0, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+      {"too slow", "KlvTestWnd", 600, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+      {"too far", "KlvTestWnd", 100, 5, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+      {"within the box", "KlvTestWnd", 100, 2, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+      {"class without CS_DBLCLKS", "KlvTestPlain", 100, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300}, c.cls);
+    kt::PumpMessages();
+    rec.seen.clear();
+    kt::MouseClick(150, 150);
+    kt::AdvanceClock(c.pause);
+    kt::MouseClick(150 + c.dx, 150);
+    kt::PumpMessages();
+    EXPECT_EQ(rec.Only({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}, h), c.expected);
+    DestroyWindow(h);
+    kt::AdvanceClock(1000);  // no double click across cases
+  }
+}
+
+TEST_F(InputTest, WheelGoesToTheFocusAndBubblesToParents) {
+  HWND top = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 400, 400});
+  HWND child = Child(top, RECT{0, 0, 50, 50});
+  SetFocus(child);
+  rec.seen.clear();
+  kt::MouseWheel(300, 300, -WHEEL_DELTA);
+  kt::PumpMessages();
+  auto w = rec.Of(WM_MOUSEWHEEL);
+  ASSERT_EQ(w.size(), 2u) << "the child's DefWindowProc passes it to the parent";
+  EXPECT_EQ(w[0].hwnd, child);
+  EXPECT_EQ(w[1].hwnd, top);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(w[0].wParam), -WHEEL_DELTA);
+  EXPECT_EQ(GET_X_LPARAM(w[0].lParam), 300) << "screen coordinates";
+}
+
+TEST_F(InputTest, TrackMouseEventPostsLeaveAndHover) {
+  HWND a = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  HWND b = Top(WS_POPUP | WS_VISIBLE, RECT{300, 100, 400, 200});
+  kt::MouseMove(150, 150);
+  kt::PumpMessages();
+  TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE | TME_HOVER, a, HOVER_DEFAULT};
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  TRACKMOUSEEVENT q{sizeof q, TME_QUERY, nullptr, 0};
+  TrackMouseEvent(&q);
+  EXPECT_EQ(q.hwndTrack, a);
+  EXPECT_EQ(q.dwFlags & (TME_LEAVE | TME_HOVER), TME_LEAVE | TME_HOVER);
+  rec.seen.clear();
+  kt::AdvanceClock(450);
+  kt::PumpMessages();
+  auto hover = rec.Of(WM_MOUSEHOVER);
+  ASSERT_EQ(hover.size(), 1u);
+  EXPECT_EQ(GET_X_LPARAM(hover[0].lParam), 50);
+  kt::MouseMove(350, 150);
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_MOUSELEAVE, a), 1);
+  kt::MouseMove(360, 150);
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_MOUSELEAVE, a), 1) << "one leave per request";
+  // Asking while the pointer is elsewhere gives the leave at once.
+  TRACKMOUSEEVENT late{sizeof late, TME_LEAVE, a, 0};
+  TrackMouseEvent(&late);
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_MOUSELEAVE, a), 2);
+  EXPECT_EQ(rec.Count(WM_MOUSELEAVE, b), 0);
+}
+
+TEST_F(InputTest, KeyMessagesCarryRepeatScanAndTransitionBits) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  SetFocus(h);
+  SHORT stateInHandler = 0;
+  rec.handlers[WM_KEYDOWN] = [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    stateInHandler = GetKeyState('A');
+    return 0;
+  };
+  rec.seen.clear();
+  kt::KeyDown('A');
+  kt::KeyDown('A');  // auto-repeat
+  kt::KeyUp('A');
+  kt::PumpMessages();
+  auto downs = rec.Of(WM_KEYDOWN);
+  auto ups = rec.Of(WM_KEYUP);
+  ASSERT_EQ(downs.size(), 2u);
+  ASSERT_EQ(ups.size(), 1u);
+  auto bits = [](LPARAM lp) { return static_cast<DWORD>(lp); };
+  EXPECT_EQ(bits(downs[0].lParam) & 0xFFFF, 1u) << "repeat count";
+  EXPECT_EQ((bits(downs[0].lParam) >> 16) & 0xFF, MapVirtualKey('A', MAPVK_VK_TO_VSC));
+  EXPECT_EQ(bits(downs[0].lParam) >> 30, 0u);
+  EXPECT_EQ(bits(downs[1].lParam) >> 30, 1u) << "previous state down";
+  EXPECT_EQ(bits(ups[0].lParam) >> 30, 3u) << "previous state and transition";
+  EXPECT_TRUE(stateInHandler & 0x8000);
+  EXPECT_FALSE(GetKeyState('A') & 0x8000);
+  auto chars = rec.Of(WM_CHAR);
+  ASSERT_EQ(chars.size(), 2u);
+  EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('a'));
+}
+
+TEST_F(InputTest, AltAndF10GiveSystemKeysAndCharacters) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  SetFocus(h);
+  rec.seen.clear();
+  kt::KeyDown(VK_MENU);
+  kt::KeyPress('X');
+  kt::KeyUp(VK_MENU);
+  kt::KeyPress(VK_F10);
+  kt::PumpMessages();
+  auto sys = rec.Of(WM_SYSKEYDOWN);
+  ASSERT_EQ(sys.size(), 3u);
+  EXPECT_EQ(sys[1].wParam, static_cast<WPARAM>('X'));
+  EXPECT_TRUE(static_cast<DWORD>(sys[1].lParam) & (1u << 29)) << "context code: Alt held";
+  EXPECT_EQ(sys[2].wParam, static_cast<WPARAM>(VK_F10));
+  auto syschars = rec.Of(WM_SYSCHAR);
+  ASSERT_EQ(syschars.size(), 1u);
+  EXPECT_EQ(syschars[0].wParam, static_cast<WPARAM>('x'));
+  EXPECT_EQ(rec.Count(WM_CHAR), 0);
+  // Without a focus window, keys go to the active window as system keys.
+  SetFocus(nullptr);
+  rec.seen.clear();
+  kt::KeyPress('Q');
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_SYSKEYDOWN, h), 1);
+  EXPECT_EQ(rec.Count(WM_KEYDOWN), 0);
+}
+
+TEST_F(InputTest, CharactersFollowTheActiveLayout) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  SetFocus(h);
+  struct Case {
+    uintptr_t layout;
+    UINT vk;
+    bool shift;
+    BYTE expected;  // Windows-1251
+  };
+  using klv::platform::kLayoutRussian;
+  using klv::platform::kLayoutUS;
+  for (const Case& c : std::vector<Case>{{kLayoutUS, 'F', false, 'f'},
+                                         {kLayoutUS, 'F', true, 'F'},
+                                         {kLayoutRussian, 'F', false, 0xE0},   // а
+                                         {kLayoutRussian, 'F', true, 0xC0},    // А
+                                         {kLayoutRussian, VK_OEM_1, false, 0xE6},  // ж
+                                         {kLayoutRussian, VK_OEM_3, true, 0xA8}}) {  // Ё
+    ActivateKeyboardLayout(klv::platform::LayoutHandle(c.layout), 0);
+    rec.seen.clear();
+    if (c.shift) kt::KeyDown(VK_SHIFT);
+    kt::KeyPress(c.vk);
+    if (c.shift) kt::KeyUp(VK_SHIFT);
+    kt::PumpMessages();
+    auto chars = rec.Of(WM_CHAR);
+    ASSERT_EQ(chars.size(), 1u) << c.vk;
+    EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>(c.expected)) << std::hex << c.layout << " " << c.vk;
+  }
+  ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutRussian), 0);
+  rec.seen.clear();
+  kt::TypeText("\xCF\xF0\xE8\xE2\xE5\xF2");  // "Привет" in Windows-1251
+  kt::PumpMessages();
+  std::string typed;
+  for (auto& s : rec.Of(WM_CHAR)) typed.push_back(static_cast<char>(s.wParam));
+  EXPECT_EQ(typed, "\xCF\xF0\xE8\xE2\xE5\xF2");
+}
+
+// Scroll bars ---------------------------------------------------------------------------
+
+class ScrollBarTest : public UserTest {
+ protected:
+  // A 200x200 window at (100,100) without a frame: the vertical bar occupies window
+  // x 184..200, arrows 16 pixels, the track 168 pixels.
+  HWND MakeWindow(int pos = 0) {
+    HWND h = Top(WS_POPUP | WS_VISIBLE | WS_VSCROLL, RECT{100, 100, 300, 300});
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, pos, 0};
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    kt::PumpMessages();
+    rec.seen.clear();
+    return h;
+  }
+  std::vector<WORD> Codes() const {
+    std::vector<WORD> v;
+    for (auto& s : rec.Of(WM_VSCROLL)) v.push_back(LOWORD(s.wParam));
+    return v;
+  }
+  static constexpr int kBarX = 100 + 192;
+};
+
+TEST_F(ScrollBarTest, ClicksOnArrowsAndTrackSendTheirCodes) {
+  struct Case {
+    const char* name;
+    int pos;
+    int y;  // window y of the click
+    std::vector<WORD> expected;
+  };
+  // Thumb: 16 pixels (a page of 10 in 100 over 168 is under the minimum), at
+  // 16 + pos * 152 / 90.
+  const std::vector<Case> cases = {
+      {"up arrow", 0, 8, {SB_LINEUP, SB_ENDSCROLL}},
+      {"down arrow", 0, 192, {SB_LINEDOWN, SB_ENDSCROLL}},
+      {"track below the thumb", 0, 120, {SB_PAGEDOWN, SB_ENDSCROLL}},
+      {"track above the thumb", 90, 60, {SB_PAGEUP, SB_ENDSCROLL}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = MakeWindow(c.pos);
+    kt::MouseClick(kBarX, 100 + c.y);
+    kt::PumpMessages();
+    EXPECT_EQ(Codes(), c.expected);
+    for (auto& s : rec.Of(WM_VSCROLL)) EXPECT_EQ(s.lParam, 0) << "standard bars send no control handle";
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(ScrollBarTest, DraggingTheThumbTracksThenPositions) {
+  HWND h = MakeWindow(0);
+  int trackDuring = -1;
+  rec.handlers[WM_VSCROLL] = [&](HWND w, UINT, WPARAM wp, LPARAM) -> LRESULT {
+    if (LOWORD(wp) == SB_THUMBTRACK) {
+      SCROLLINFO si{sizeof si, SIF_TRACKPOS | SIF_POS};
+      GetScrollInfo(w, SB_VERT, &si);
+      trackDuring = si.nTrackPos;
+      EXPECT_EQ(si.nPos, 0) << "the position itself waits for the window";
+    }
+    return 0;
+  };
+  kt::MouseMove(kBarX, 100 + 24);
+  kt::MouseDown(kBarX, 100 + 24);  // 8 pixels into the thumb
+  kt::MouseMove(kBarX, 100 + 100);  // thumb top at 92: (92 - 16) * 90 / 152 = 45
+  kt::MouseMove(kBarX, 100 + 500);  // far below: the end, 90
+  kt::MouseUp(kBarX, 100 + 500);
+  kt::PumpMessages();
+  auto v = rec.Of(WM_VSCROLL);
+  std::vector<std::pair<WORD, WORD>> got;
+  for (auto& s : v) got.emplace_back(LOWORD(s.wParam), HIWORD(s.wParam));
+  std::vector<std::pair<WORD, WORD>> expected = {
+      {SB_THUMBTRACK, 45}, {SB_THUMBTRACK, 90}, {SB_THUMBPOSITION, 90}, {SB_ENDSCROLL, 0}};
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(trackDuring, 90);
+}
+
+TEST_F(ScrollBarTest, HoldingAnArrowRepeats) {
+  HWND h = MakeWindow(0);
+  std::atomic<int> lines{0};
+  rec.handlers[WM_VSCROLL] = [&](HWND, UINT, WPARAM wp, LPARAM) -> LRESULT {
+    if (LOWORD(wp) == SB_LINEDOWN) ++lines;
+    return 0;
+  };
+  kt::MouseMove(kBarX, 100 + 192);
+  kt::MouseDown(kBarX, 100 + 192);
+  // The tracking loop runs inside PumpMessages on this thread; a helper moves the
+  // clock past the first delay (400 ms) and then past two repeat intervals (50 ms).
+  std::thread helper([&] {
+    while (lines < 1) std::this_thread::yield();
+    kt::AdvanceClock(450);
+    kt::MouseMove(kBarX, 100 + 193);  // wakes the loop
+    while (lines < 2) std::this_thread::yield();
+    kt::AdvanceClock(60);
+    kt::MouseMove(kBarX, 100 + 192);
+    while (lines < 3) std::this_thread::yield();
+    kt::MouseUp(kBarX, 100 + 192);
+  });
+  kt::PumpMessages();
+  helper.join();
+  // At least the first line, one after the delay and one after a repeat interval.
+  EXPECT_GE(lines, 3);
+  std::vector<WORD> codes = Codes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.back(), SB_ENDSCROLL);
+  EXPECT_EQ(static_cast<int>(codes.size()), lines + 1);
+  (void)h;
+}
+
+TEST_F(ScrollBarTest, SetScrollInfoClampsAndShowsTheBar) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
+  struct Case {
+    int min, max;
+    UINT page;
+    int pos;
+    int expectedPos;
+    UINT expectedPage;
+    bool visible;
+  };
+  const std::vector<Case> cases = {
+      {0, 100, 10, 95, 91, 10, true},    {0, 100, 0, 150, 100, 0, true},   {0, 100, 10, -5, 0, 10, true},
+      {10, 20, 50, 15, 10, 11, false},   {0, 0, 0, 0, 0, 0, false},        {0, 99, 100, 0, 0, 100, false},
+      {0, 99, 99, 5, 1, 99, true},
+  };
+  for (const Case& c : cases) {
+    SCROLLINFO si{sizeof si, SIF_ALL, c.min, c.max, c.page, c.pos, 0};
+    EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, TRUE), c.expectedPos) << c.min << ".." << c.max << " " << c.page;
+    SCROLLINFO out{sizeof out, SIF_ALL};
+    ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &out));
+    EXPECT_EQ(out.nPos, c.expectedPos);
+    EXPECT_EQ(out.nPage, c.expectedPage);
+    EXPECT_EQ((GetWindowLong(h, GWL_STYLE) & WS_VSCROLL) != 0, c.visible) << c.min << ".." << c.max << " " << c.page;
+    RECT cr;
+    GetClientRect(h, &cr);
+    EXPECT_EQ(cr.right, c.visible ? 184 : 200);
+  }
+  // SIF_DISABLENOSCROLL keeps an unneeded bar, disabled.
+  SCROLLINFO si{sizeof si, SIF_ALL | SIF_DISABLENOSCROLL, 0, 9, 20, 0, 0};
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+  EXPECT_TRUE(GetWindowLong(h, GWL_STYLE) & WS_VSCROLL);
+  SCROLLBARINFO sbi{sizeof sbi};
+  ASSERT_TRUE(GetScrollBarInfo(h, OBJID_VSCROLL, &sbi));
+  EXPECT_TRUE(sbi.rgstate[0] & STATE_SYSTEM_UNAVAILABLE);
+  EXPECT_EQ(SetScrollPos(h, SB_HORZ, 5, FALSE), 0);
+  EXPECT_EQ(GetScrollPos(h, SB_HORZ), 5) << "positions are kept for hidden bars too";
+}
+
+TEST_F(ScrollBarTest, ScrollBarControlNotifiesItsParent) {
+  HWND top = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 400, 400});
+  HWND bar = CreateWindowEx(0, "ScrollBar", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 10, 10, 200, 16, top, nullptr,
+                            nullptr, nullptr);
+  ASSERT_NE(bar, nullptr);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 50, 5, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &si, TRUE);
+  kt::PumpMessages();
+  rec.seen.clear();
+  POINT p = ScreenOf(bar, 200 - 8, 8);
+  kt::MouseClick(p.x, p.y);
+  kt::PumpMessages();
+  auto hs = rec.Of(WM_HSCROLL);
+  ASSERT_EQ(hs.size(), 2u);
+  EXPECT_EQ(hs[0].hwnd, top);
+  EXPECT_EQ(LOWORD(hs[0].wParam), SB_LINERIGHT);
+  EXPECT_EQ(reinterpret_cast<HWND>(hs[0].lParam), bar);
+  EXPECT_EQ(SendMessage(bar, SBM_SETPOS, 20, TRUE), 0);
+  EXPECT_EQ(SendMessage(bar, SBM_GETPOS, 0, 0), 20);
+}
+
+}  // namespace
