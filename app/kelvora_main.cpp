@@ -1,11 +1,4 @@
-#include <cstdio>
+// The program. Until the application's own windows exist it shows the demo window.
+#include "app/demo_window.h"
 
-#include "platform/version.h"
-
-int main(int argc, char** argv) {
-  std::fprintf(stderr,
-               "Kelvora %s: the editor's windows are not built yet; nothing runs so far.\n"
-               "Run ./test to build and test the parts that exist.\n",
-               klv::platform::ProgramFileVersionText());
-  return 1;
-}
+int main(int argc, char** argv) { return klv::app::RunDemo(argc, argv); }

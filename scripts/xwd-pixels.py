@@ -11,10 +11,12 @@ questions the end-to-end test asks about their pixels. Coordinates are image pix
                                                   are all dark, else 1
   xwd-pixels.py count IMG X Y W H RRGGBB          prints how many pixels of the region have
                                                   exactly that colour
+  xwd-pixels.py png IMG OUT.png                   writes the image as PNG, for a person
 A malformed file is reported (exit 2), never guessed at.
 """
 import struct
 import sys
+import zlib
 
 
 class XwdImage:
@@ -57,6 +59,23 @@ class XwdImage:
         return out
 
 
+def write_png(img, path):
+    rows = bytearray()
+    for y in range(img.height):
+        rows.append(0)  # no filter
+        for x in range(img.width):
+            rows += img.pixel(x, y).to_bytes(3, "big")
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", img.width, img.height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
+
+
 def dark(rgb):
     r, g, b = rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF
     return r * 30 + g * 59 + b * 11 < 128 * 100
@@ -88,6 +107,9 @@ def main(argv):
             img = XwdImage(args[0])
             x, y, h = map(int, args[1:4])
             return 0 if all(dark(img.pixel(x, y + j)) for j in range(h)) else 1
+        if cmd == "png":
+            write_png(XwdImage(args[0]), args[1])
+            return 0
         if cmd == "count":
             img = XwdImage(args[0])
             x, y, w, h = map(int, args[1:5])
