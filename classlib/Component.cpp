@@ -61,13 +61,14 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
   Destroying();
-  // Tell everything that asked to watch this component; each is taken off the list
-  // before it is told, so a watcher that drops its own request meanwhile is harmless.
-  while (!FFreeNotifies.empty()) {
-    TComponent* Watcher = FFreeNotifies.back();
-    FFreeNotifies.pop_back();
-    Watcher->RemoveFreeNotify(this);
-    Watcher->Notification(this, opRemove);
+  // Tell every component linked to this one by a free-notification request, in either
+  // direction. Each link is undone on both sides before the call, so whatever the
+  // handler does it never reaches this component through a stale link.
+  while (!FFreeNotifies.empty() || !FWatching.empty()) {
+    TComponent* Other = !FFreeNotifies.empty() ? FFreeNotifies.back() : FWatching.back();
+    ForgetLinks(Other);
+    Other->ForgetLinks(this);
+    Other->Notification(this, opRemove);
   }
   DestroyComponents();
   if (FOwner) FOwner->RemoveComponent(this);
@@ -153,31 +154,41 @@ void TComponent::Destroying() {
   for (TComponent* C : FComponents) C->Destroying();
 }
 
-void TComponent::AddFreeNotify(TComponent* AComponent) {
-  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
-    FFreeNotifies.push_back(AComponent);
-  FComponentState.Include(csFreeNotification);
+void TComponent::ForgetLinks(TComponent* AComponent) {
+  std::erase(FFreeNotifies, AComponent);
+  std::erase(FWatching, AComponent);
+  UpdateFreeNotificationState();
 }
 
-void TComponent::RemoveFreeNotify(TComponent* AComponent) {
-  std::erase(FFreeNotifies, AComponent);
-  if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
+void TComponent::UpdateFreeNotificationState() {
+  if (FFreeNotifies.empty() && FWatching.empty())
+    FComponentState.Exclude(csFreeNotification);
+  else
+    FComponentState.Include(csFreeNotification);
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
-  AddFreeNotify(AComponent);
-  AComponent->AddFreeNotify(this);
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+    FFreeNotifies.push_back(AComponent);
+    AComponent->FWatching.push_back(this);
+  }
+  UpdateFreeNotificationState();
+  AComponent->UpdateFreeNotificationState();
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   if (!AComponent) return;
-  RemoveFreeNotify(AComponent);
-  AComponent->RemoveFreeNotify(this);
+  std::erase(FFreeNotifies, AComponent);
+  std::erase(AComponent->FWatching, this);
+  UpdateFreeNotificationState();
+  AComponent->UpdateFreeNotificationState();
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
-  if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  // Free-notification links are undone by the destructor of the component that goes
+  // away, not here: opRemove also comes when a component only moves to another owner,
+  // and dropping the links then would leave references that nothing clears later.
   // Pass it on to the owned components; a handler may free or add components, so the
   // position is re-checked after each call.
   size_t I = FComponents.size();

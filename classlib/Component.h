@@ -105,9 +105,13 @@ class TComponent : public TPersistent, public virtual IInterface {
   // Marks this component and its owned components as being destroyed.
   void Destroying();
 
-  // Asks to be told (Notification(AComponent, opRemove)) when AComponent is freed; the
-  // request is mutual, so AComponent is also told when this one is freed.
+  // AComponent will be told (AComponent->Notification(this, opRemove)) when this
+  // component is freed; in turn this one is told when AComponent is freed. Asking twice
+  // is asking once.
   void FreeNotification(TComponent* AComponent);
+  // AComponent will no longer be told about this component's end. A request the other
+  // way (AComponent->FreeNotification(this)) is kept, and a component that goes away
+  // always tells everything still linked to it, so no reference is left dangling.
   void RemoveFreeNotification(TComponent* AComponent);
 
   // Published properties.
@@ -159,9 +163,9 @@ class TComponent : public TPersistent, public virtual IInterface {
   uint32_t Release() override { return UINT32_MAX; }
 
  protected:
-  // Told about components inserted into or removed from the owner, and about freed
-  // components this one asked to watch. The base forgets a removed component's free
-  // notification and passes the call to every owned component.
+  // Told about components inserted into or removed from the owner (opRemove also when
+  // one merely moves to another owner), and about freed components linked to this one
+  // by FreeNotification. The base passes the call to every owned component.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   // Raises EComponentError when NewName is not a valid name or is taken among the
   // owner's components (another one than AComponent).
@@ -178,15 +182,18 @@ class TComponent : public TPersistent, public virtual IInterface {
  private:
   void Insert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
-  void AddFreeNotify(TComponent* AComponent);
-  void RemoveFreeNotify(TComponent* AComponent);
+  void ForgetLinks(TComponent* AComponent);
+  void UpdateFreeNotificationState();
   void NotifyAll(TComponent* AComponent, TOperation Operation);
 
   TComponent* FOwner = nullptr;
   std::string FName;
   intptr_t FTag = 0;
   std::vector<TComponent*> FComponents;
+  // Components to tell when this one is freed (they asked through FreeNotification).
   std::vector<TComponent*> FFreeNotifies;
+  // Components whose FFreeNotifies hold this one.
+  std::vector<TComponent*> FWatching;
 };
 
 enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };

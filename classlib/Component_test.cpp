@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,12 +114,38 @@ TEST(Component, RemoveFreeNotificationStopsTheCall) {
     auto* C = new TProbe(nullptr);
     A.SetRef(C);
     B.SetRef(C);
-    B.RemoveFreeNotification(C);
+    C->RemoveFreeNotification(&B);
     delete C;
   }
   EXPECT_EQ(A.Ref, nullptr);
   EXPECT_NE(B.Ref, nullptr);  // B asked not to be told, so it still holds the stale pointer
   B.Ref = nullptr;
+}
+
+TEST(Component, DroppingOneDirectionKeepsTheOther) {
+  // A and B watch each other; A then stops watching B. B must still be told when A goes.
+  auto* A = new TProbe(nullptr);
+  auto* B = new TProbe(nullptr);
+  A->SetRef(B);
+  B->SetRef(A);
+  B->RemoveFreeNotification(A);  // A no longer told about B
+  A->Ref = nullptr;
+  delete A;
+  EXPECT_EQ(B->Ref, nullptr);
+  delete B;
+}
+
+TEST(Component, MovingAComponentKeepsItsLinks) {
+  // Moving a watcher out of its owner tells the old owner's components (opRemove), but
+  // the watcher's own link must survive: it is still told when what it watches is freed.
+  TComponent Form1(nullptr), Form2(nullptr);
+  auto* Images = new TProbe(&Form1);
+  auto* Tree = new TProbe(&Form1);
+  Tree->SetRef(Images);
+  Form2.InsertComponent(Tree);
+  EXPECT_EQ(Tree->Ref, Images);
+  delete Images;
+  EXPECT_EQ(Tree->Ref, nullptr);
 }
 
 TEST(Component, NameValidationTable) {
@@ -357,6 +385,93 @@ TEST(Collection, ItemMovesBetweenCollections) {
   Item->SetCollection(nullptr);
   EXPECT_EQ(B.Count(), 0);
   delete Item;
+}
+
+}  // namespace
+
+namespace {
+
+// Components that keep a registry of the living ones and one reference each.
+class TLiving : public TComponent {
+ public:
+  TLiving(TComponent* AOwner, std::set<TLiving*>* Alive) : TComponent(AOwner), FAlive(Alive) {
+    FAlive->insert(this);
+  }
+  ~TLiving() override { FAlive->erase(this); }
+  void Watch(TLiving* C) {
+    if (Ref) Ref->RemoveFreeNotification(this);
+    Ref = C;
+    if (C) C->FreeNotification(this);
+  }
+  TLiving* Ref = nullptr;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Ref) Ref = nullptr;
+  }
+
+ private:
+  std::set<TLiving*>* FAlive;
+};
+
+// Random creation, re-parenting, watching and freeing: every survivor stays in its
+// owner's list and never refers to a freed component (the sanitizer build checks that
+// nothing is freed twice or read after it is freed).
+void RunOwnershipScenario(unsigned Seed) {
+  std::set<TLiving*> Alive;
+  std::mt19937 Rng(Seed);
+  auto Pick = [&]() -> TLiving* {
+    if (Alive.empty()) return nullptr;
+    auto It = Alive.begin();
+    std::advance(It, static_cast<long>(Rng() % Alive.size()));
+    return *It;
+  };
+  for (int Step = 0; Step < 3000; ++Step) {
+    switch (Rng() % 5) {
+      case 0:
+      case 1:
+        new TLiving(Rng() % 3 ? Pick() : nullptr, &Alive);
+        break;
+      case 2:
+        if (TLiving* C = Pick()) C->Watch(Pick());
+        break;
+      case 3:
+        if (TLiving* C = Pick()) {
+          TLiving* NewOwner = Pick();
+          try {
+            if (NewOwner) NewOwner->InsertComponent(C);
+          } catch (const EComponentError&) {
+            // would make a cycle: refused, nothing changed
+          }
+        }
+        break;
+      case 4:
+        if (TLiving* C = Pick()) TObject::Free(C);
+        break;
+    }
+    for (TLiving* C : Alive) {
+      if (C->Ref) {
+        ASSERT_TRUE(Alive.count(C->Ref)) << "step " << Step;
+      }
+      if (C->Owner()) {
+        ASSERT_GE(C->GetComponentIndex(), 0) << "step " << Step;
+      }
+    }
+  }
+  // Free the roots; their trees go with them.
+  std::vector<TLiving*> Roots;
+  for (TLiving* C : Alive)
+    if (!C->Owner()) Roots.push_back(C);
+  for (TLiving* C : Roots) TObject::Free(C);
+  EXPECT_TRUE(Alive.empty());
+}
+
+TEST(Component, RandomOwnershipAndWatchingKeepsReferencesValid) {
+  for (unsigned Seed = 1; Seed <= 24; ++Seed) {
+    SCOPED_TRACE(Seed);
+    RunOwnershipScenario(Seed);
+  }
 }
 
 }  // namespace
