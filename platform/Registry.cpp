@@ -226,6 +226,34 @@ LONG DeliverName(const std::string& Name, LPSTR Buffer, DWORD* Length) {
   return ERROR_SUCCESS;
 }
 
+bool SamePath(const std::vector<std::string>& A, const std::vector<std::string>& B, size_t Length) {
+  if (A.size() < Length || B.size() < Length) return false;
+  for (size_t I = 0; I < Length; ++I)
+    if (!Cp1251SameText(A[I], B[I])) return false;
+  return true;
+}
+
+// Journals a value change. A program that sets the same value again and again between
+// writes (a position, a counter) must not grow the journal: an earlier setting of the
+// same value is updated in place (keeping its place, so the file keeps the order the
+// values were created in), unless the value or a key above it was deleted since.
+void RecordSetValue(std::vector<RegOp>& Journal, const std::vector<std::string>& Path, RegValue V) {
+  for (size_t I = Journal.size(); I-- > 0;) {
+    RegOp& Op = Journal[I];
+    if (Op.What == RegOp::DeleteKey && SamePath(Path, Op.Path, Op.Path.size())) break;
+    const bool SameValue = Op.Path.size() == Path.size() && SamePath(Path, Op.Path, Path.size()) &&
+                           Cp1251SameText(Op.Value.Name, V.Name);
+    if (!SameValue) continue;
+    if (Op.What == RegOp::DeleteValue) break;
+    if (Op.What == RegOp::SetValue) {
+      Op.Value.Type = V.Type;
+      Op.Value.Data = std::move(V.Data);
+      return;
+    }
+  }
+  Journal.push_back(RegOp{RegOp::SetValue, Path, std::move(V)});
+}
+
 LONG OpenOrCreate(HKEY Key, LPCSTR SubKey, REGSAM Access, bool Create, HKEY* Result, DWORD* Disposition) {
   if (!Result) return ERROR_INVALID_PARAMETER;
   *Result = nullptr;
@@ -317,7 +345,7 @@ LONG RegSetValueEx(HKEY Key, LPCSTR ValueNameText, DWORD, DWORD Type, const BYTE
   } else {
     P.Key->Values.push_back(V);
   }
-  P.Root->Journal.push_back(RegOp{RegOp::SetValue, P.Path, std::move(V)});
+  RecordSetValue(P.Root->Journal, P.Path, std::move(V));
   return ERROR_SUCCESS;
 }
 
@@ -502,6 +530,14 @@ bool RegistryFlushAll() {
   bool Ok = true;
   for (auto& Root : R.Roots) Ok = FlushRoot(R, Root) && Ok;
   return Ok;
+}
+
+size_t RegistryPendingChanges() {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  size_t N = 0;
+  for (auto& Root : R.Roots) N += Root.Journal.size();
+  return N;
 }
 
 std::string RegistryLoadProblem() {

@@ -336,6 +336,29 @@ TEST_F(RegistryTest, WritesAreBatchedUntilTheLastWriterClosesOrAFlush) {
   RegCloseKey(Reader);
 }
 
+TEST_F(RegistryTest, SettingAValueRepeatedlyKeepsOnePendingChange) {
+  HKEY K = Create("Repeat");
+  ASSERT_EQ(RegistryPendingChanges(), 1u);  // the new key
+  for (DWORD I = 0; I < 1000; ++I) {
+    ASSERT_EQ(RegSetValueEx(K, "Pos", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&I), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(K, "Other", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(K, "pos", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&I), 4), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(RegistryPendingChanges(), 3u);
+  // After a deletion the value is set anew: both steps are kept, in order.
+  ASSERT_EQ(RegDeleteValue(K, "Pos"), ERROR_SUCCESS);
+  const DWORD Last = 7;
+  ASSERT_EQ(RegSetValueEx(K, "Pos", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&Last), 4), ERROR_SUCCESS);
+  EXPECT_EQ(RegistryPendingChanges(), 5u);
+  RegCloseKey(K);
+  EXPECT_EQ(RegistryPendingChanges(), 0u);
+  Restart();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Repeat", 0, KEY_READ, &K), ERROR_SUCCESS);
+  EXPECT_EQ(EnumValues(K), (std::vector<std::string>{"Other", "Pos"}));
+  EXPECT_EQ(Query(K, "Pos"), Bytes(&Last, 4));
+  RegCloseKey(K);
+}
+
 TEST_F(RegistryTest, DamagedFileIsKeptAsideAndTheRegistryStartsEmpty) {
   const std::string Damaged[] = {
       "garbage\x01\x02",

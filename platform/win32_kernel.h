@@ -240,7 +240,8 @@ constexpr WORD C3_NOTAPPLICABLE = 0x0000;
 
 // Classification of 8-bit text (converted through the locale's code page, 1251 for the
 // Russian defaults, 1252 for English locales). Count -1 = NUL-terminated (the NUL is
-// classified too). CT_CTYPE2 is not supported (ERROR_INVALID_FLAGS).
+// classified too); Count 0 fails with ERROR_INVALID_PARAMETER, as on Windows. CT_CTYPE2
+// is not supported (ERROR_INVALID_FLAGS).
 // Classes: ASCII letters, Latin-1 letters and Cyrillic letters are C1_ALPHA + C3_ALPHA;
 // printable ASCII is C3_HALFWIDTH; punctuation and symbols are C1_PUNCT + C3_SYMBOL;
 // combining and spacing accents are C3_DIACRITIC (combining ones C3_NONSPACING too);

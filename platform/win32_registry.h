@@ -115,6 +115,9 @@ std::string RegistryDirectory();
 void RegistryReset();
 // Writes every root's pending changes (also done at exit).
 bool RegistryFlushAll();
+// The number of changes waiting to be written, over all roots (a value set many times
+// between writes counts once).
+size_t RegistryPendingChanges();
 // The text describing the damaged or unreadable registry file found by this process,
 // "" when none.
 std::string RegistryLoadProblem();
