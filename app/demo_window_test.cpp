@@ -130,6 +130,28 @@ TEST_F(DemoWindow, TypingOnBothLayoutsThroughTheKeyboard) {
   EXPECT_EQ(text_->Caret(), (TextPos{1, 0}));
 }
 
+TEST_F(DemoWindow, SynthesizedKeysTypeIntoTheFocusedWindow) {
+  POINT p = Cell(0, 0);
+  test::MouseClick(p.x, p.y);
+  test::PumpMessages();
+  std::string before = text_->Lines()[0];
+  // A closing brace typed the way a program presses keys for the user: switch to the US
+  // layout if another is active, then Shift and the key right of P.
+  ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutRussian), 0);
+  ASSERT_NE(LoadKeyboardLayout("00000409", KLF_ACTIVATE), nullptr);
+  keybd_event(VK_SHIFT, static_cast<BYTE>(MapVirtualKey(VK_SHIFT, MAPVK_VK_TO_VSC)), 0, 0);
+  keybd_event(VK_OEM_6, static_cast<BYTE>(MapVirtualKey(VK_OEM_6, MAPVK_VK_TO_VSC)), 0, 0);
+  keybd_event(VK_OEM_6, 0, KEYEVENTF_KEYUP, 0);
+  keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+  keybd_event(VK_END, 0, KEYEVENTF_EXTENDEDKEY, 0);
+  keybd_event(VK_END, 0, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+  test::PumpMessages();
+  EXPECT_EQ(text_->Lines()[0], "}" + before);
+  EXPECT_EQ(text_->Caret(), (TextPos{0, int(before.size()) + 1}));
+  // The modifiers were released again.
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
 TEST_F(DemoWindow, ClickPlacesTheCaretWhereTheCaretIsDrawn) {
   POINT p = Cell(3, 5);
   test::MouseClick(p.x, p.y);

@@ -9,12 +9,6 @@
 #include "platform/Keyboard.h"
 #include "platform/backend/Backend.h"
 
-// The window layer's key entry point. Declared weak so that the keyboard layer links
-// (and its tables can be tested) in programs without the window layer.
-namespace klv::platform::input {
-void KeyEvent(UINT vk, UINT scan, bool down, bool extended, DWORD time) __attribute__((weak));
-}
-
 namespace klv::platform {
 namespace {
 
@@ -54,7 +48,7 @@ uintptr_t Switch(uintptr_t to, bool byProgram) {
 }
 
 void DefaultKeySink(const SyntheticKey& k) {
-  if (input::KeyEvent) input::KeyEvent(k.vk, k.scan, k.down, k.extended, k.time);
+  input::KeyEvent(k.vk, k.scan, k.down, k.extended, k.time);
 }
 
 std::atomic<SyntheticKeySink> gKeySink{&DefaultKeySink};
