@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "classlib/SysUtils.h"
+
 namespace {
 
 constexpr char kTab = '\t';
@@ -257,33 +259,10 @@ int32_t ExpandedLengthAnyWidth(std::string_view Line, int32_t TabWidth, bool& Ha
   return Saturate(Col + (End - P));
 }
 
-char AnsiUpperChar(char C) {
-  const auto B = static_cast<uint8_t>(C);
-  if ((B >= 'a' && B <= 'z') || B >= 0xE0) return static_cast<char>(B - 32);
-  switch (B) {
-    case 0xB8: return static_cast<char>(0xA8);  // yo
-    case 0x90: return static_cast<char>(0x80);
-    case 0x83: return static_cast<char>(0x81);
-    case 0x9A: return static_cast<char>(0x8A);
-    case 0x9C: return static_cast<char>(0x8C);
-    case 0x9D: return static_cast<char>(0x8D);
-    case 0x9E: return static_cast<char>(0x8E);
-    case 0x9F: return static_cast<char>(0x8F);
-    case 0xA2: return static_cast<char>(0xA1);
-    case 0xBC: return static_cast<char>(0xA3);
-    case 0xB4: return static_cast<char>(0xA5);
-    case 0xBA: return static_cast<char>(0xAA);
-    case 0xBF: return static_cast<char>(0xAF);
-    case 0xB3: return static_cast<char>(0xB2);
-    case 0xBE: return static_cast<char>(0xBD);
-    default: return C;
-  }
-}
-
 bool SameTextAnsi(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
   for (size_t I = 0; I < A.size(); ++I)
-    if (A[I] != B[I] && AnsiUpperChar(A[I]) != AnsiUpperChar(B[I])) return false;
+    if (A[I] != B[I] && ::AnsiUpperChar(A[I]) != ::AnsiUpperChar(B[I])) return false;
   return true;
 }
 

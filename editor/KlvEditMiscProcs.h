@@ -97,9 +97,7 @@ inline bool IsLeadByte(char C) {
 // every tab into one blank, so the length is the line's own. Saturates at INT32_MAX.
 int32_t ExpandedLengthAnyWidth(std::string_view Line, int32_t TabWidth, bool& HasTabs);
 
-// Windows-1251 case mapping of one byte, used where texts are compared without
-// regard to case.
-char AnsiUpperChar(char C);
+// Equal without regard to Windows-1251 letter case; counted, NUL bytes included.
 bool SameTextAnsi(std::string_view A, std::string_view B);
 
 }  // namespace klv::editor

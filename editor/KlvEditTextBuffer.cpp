@@ -494,7 +494,8 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
   bool SawCR = false, SawLF = false;
   WithUpdate(*this, [&] {
     const int64_t Size = Stream->GetSize();
-    if (Size < 0 || Size > MaxTextSize)
+    if (Size < 0) throw EKlvEditStringList("The size of the text to load cannot be determined");
+    if (Size > MaxTextSize)
       throw EKlvEditStringList("The text is too large to load: " + std::to_string(Size) +
                                " bytes (at most " + std::to_string(MaxTextSize) + ")");
     Stream->SetPosition(0);

@@ -233,6 +233,20 @@ TEST(KlvEditStringListLoad, TooLargeForThirtyTwoBitCountsIsRefusedBeforeReading)
   }
 }
 
+TEST(KlvEditStringListLoad, UnknownSizeIsRefused) {
+  TKlvEditStringList L;
+  Fill(L, {"kept"});
+  FakeStream S(-1, 0);
+  try {
+    L.LoadFromStream(&S);
+    ADD_FAILURE() << "no exception";
+  } catch (const EKlvEditStringList& E) {
+    EXPECT_EQ(E.Message(), "The size of the text to load cannot be determined");
+  }
+  EXPECT_EQ(S.Reads, 0);
+  EXPECT_EQ(LinesOf(L), (Lines{"kept"}));
+}
+
 TEST(KlvEditStringListLoad, ShortReadLeavesTheLinesAndClosesTheUpdate) {
   TKlvEditStringList L;
   Fill(L, {"kept"});

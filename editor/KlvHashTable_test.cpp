@@ -60,7 +60,7 @@ TEST(KlvHashEntryList, PutEntryGrowsAndGetEntryChecksBounds) {
 // so that most buckets hold several words.
 int32_t SmallHash(std::string_view S) {
   uint32_t H = 0;
-  for (char C : S) H = H * 7 + static_cast<uint8_t>(klv::editor::AnsiUpperChar(C));
+  for (char C : S) H = H * 7 + static_cast<uint8_t>(AnsiUpperChar(C));
   return static_cast<int32_t>(H % 31);
 }
 
