@@ -224,7 +224,8 @@ HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::shared_ptr<ThreadQueue> q = threadId ? QueueOfThread(threadId) : CurrentQueue();
+  std::shared_ptr<ThreadQueue> q =
+      !threadId || threadId == CurrentThreadId() ? CurrentQueue() : QueueOfThread(threadId);
   if (!q) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -264,6 +264,8 @@ void ReleaseWindowObject(Window* w);  // deletes a destroyed window with no pins
 LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 // Message processing helpers (user_message.cpp).
 void ServeSentMessages(ThreadQueue& q);
+// Makes kernel waits of window threads serve sent messages (done with the first queue).
+void InstallWaitHook();
 void WaitForQueue(ThreadQueue& q, int64_t timeoutMs);
 int64_t NextTimerDelay(ThreadQueue& q);  // ms until the next timer, -1 none
 UINT_PTR SetSystemTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc);

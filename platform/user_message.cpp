@@ -68,10 +68,14 @@ void WaitHookServe() {
   ServeSentMessages(*q);
 }
 
+}  // namespace
+
 void InstallWaitHook() {
   static std::once_flag once;
   std::call_once(once, [] { klv::platform::SetWaitHook(WaitHookServe); });
 }
+
+namespace {
 
 bool MatchesHwnd(HWND filter, HWND h) {
   if (!filter) return true;
@@ -335,7 +339,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto q = QueueOfThread(threadId);
+  auto q = threadId == CurrentThreadId() ? CurrentQueue() : QueueOfThread(threadId);
   if (!q) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

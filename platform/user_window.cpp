@@ -56,6 +56,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (!holder.q) {
     holder.q = std::make_shared<ThreadQueue>();
     holder.q->threadId = CurrentThreadId();
+    InstallWaitHook();
     std::lock_guard<std::recursive_mutex> lk(G().m);
     G().queues[holder.q->threadId] = holder.q;
   }
