@@ -106,6 +106,14 @@ struct DashState {
     index = 0;
     left = d.empty() ? 0 : d[0];
   }
+  // Advances the pattern by n pixels.
+  void Skip(const std::vector<int>& d, int64_t n) {
+    if (d.empty() || n <= 0) return;
+    int64_t period = 0;
+    for (int v : d) period += v;
+    n %= period;
+    while (n-- > 0) Next(d);
+  }
   // Returns whether the next pixel is "on", advancing the pattern.
   bool Next(const std::vector<int>& d) {
     if (d.empty()) return true;
@@ -128,38 +136,68 @@ void ThinLine(const Painter& p, POINT a, POINT b, const PenInfo& pi, int rop2, D
       return;
     }
   }
-  LONG dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
-  LONG sx = b.x > a.x ? 1 : -1, sy = b.y > a.y ? 1 : -1;
-  LONG x = a.x, y = a.y;
-  auto plot = [&](LONG px, LONG py) {
-    bool on = ds.Next(pi.dashes);
-    if (on) SolidSpan(p, py, px, px + 1, pi.color, rop2);
-    else if (pi.opaqueGaps) SolidSpan(p, py, px, px + 1, pi.bk, rop2);
+  int64_t dx = std::llabs(int64_t{b.x} - a.x), dy = std::llabs(int64_t{b.y} - a.y);
+  int sx = b.x > a.x ? 1 : -1, sy = b.y > a.y ? 1 : -1;
+  auto plot = [&](int64_t px, int64_t py, bool on) {
+    if (on) SolidSpan(p, static_cast<LONG>(py), static_cast<LONG>(px), static_cast<LONG>(px + 1), pi.color, rop2);
+    else if (pi.opaqueGaps) SolidSpan(p, static_cast<LONG>(py), static_cast<LONG>(px), static_cast<LONG>(px + 1), pi.bk, rop2);
   };
-  if (dx >= dy) {
-    // x-major: on an exact tie the row stays (the line rounds towards its start)
-    LONG err = 2 * dy - dx;
-    for (LONG i = 0; i < dx; ++i) {
-      plot(x, y);
-      if (err > 0) {
-        y += sy;
-        err -= 2 * dx;
-      }
-      err += 2 * dy;
-      x += sx;
+  // Only the steps whose pixel can lie inside the clip box are walked; the
+  // position of any step is known in closed form, so a long line that is mostly
+  // outside costs nothing. Minor coordinate at major step i:
+  //   (2*i*minor + major - 1) / (2*major): exact ties stay on the start's side.
+  RECT cb = p.clip->Bounds();
+  int64_t major = std::max(dx, dy), minor = std::min(dx, dy);
+  bool xMajor = dx >= dy;
+  int64_t m0 = xMajor ? a.x : a.y, n0 = xMajor ? a.y : a.x;
+  int sm = xMajor ? sx : sy, sn = xMajor ? sy : sx;
+  int64_t lo = xMajor ? cb.left : cb.top, hi = xMajor ? cb.right : cb.bottom;
+  int64_t nlo = xMajor ? cb.top : cb.left, nhi = xMajor ? cb.bottom : cb.right;
+  auto stepRange = [&](int64_t from, int64_t to, int s, int64_t origin, int64_t* first, int64_t* last) {
+    // steps i with origin + s*i in [from, to)
+    if (s > 0) {
+      *first = from - origin;
+      *last = to - origin;
+    } else {
+      *first = origin - to + 1;
+      *last = origin - from + 1;
     }
-  } else {
-    LONG err = 2 * dx - dy;
-    for (LONG i = 0; i < dy; ++i) {
-      plot(x, y);
-      if (err > 0) {
-        x += sx;
-        err -= 2 * dy;
-      }
-      err += 2 * dx;
-      y += sy;
-    }
+  };
+  int64_t i0, i1;
+  stepRange(lo, hi, sm, m0, &i0, &i1);
+  if (minor > 0) {
+    // The minor coordinate bounds the steps too (with one step of slack).
+    int64_t j0, j1;
+    stepRange(nlo, nhi, sn, n0, &j0, &j1);
+    using Wide = __int128;
+    Wide k0 = Wide{j0 - 1} * major / minor - 1, k1 = Wide{j1 + 1} * major / minor + 2;
+    if (k0 > i0) i0 = k0 > Wide{major} ? major : static_cast<int64_t>(k0);
+    if (k1 < i1) i1 = k1 < 0 ? 0 : static_cast<int64_t>(k1);
+  } else if (n0 < nlo || n0 >= nhi) {
+    i1 = i0;  // entirely outside
   }
+  i0 = std::clamp<int64_t>(i0, 0, major);
+  i1 = std::clamp<int64_t>(i1, i0, major);
+  // The dash pattern runs over the whole segment, drawn or not.
+  ds.Skip(pi.dashes, i0);
+  if (i0 >= i1) {
+    ds.Skip(pi.dashes, major - i0);
+    return;
+  }
+  int64_t k = static_cast<int64_t>((__int128{2} * i0 * minor + major - 1) / (2 * major));
+  int64_t err = static_cast<int64_t>(__int128{2} * minor - major + __int128{2} * i0 * minor - __int128{2} * major * k);
+  for (int64_t i = i0; i < i1; ++i) {
+    bool on = ds.Next(pi.dashes);
+    int64_t m = m0 + sm * i, n = n0 + sn * k;
+    if (xMajor) plot(m, n, on);
+    else plot(n, m, on);
+    if (err > 0) {
+      ++k;
+      err -= 2 * major;
+    }
+    err += 2 * minor;
+  }
+  ds.Skip(pi.dashes, major - i1);
 }
 
 Region DiskRegion(double cx, double cy, int w) {

@@ -113,6 +113,43 @@ TEST(Lines, ShallowLineSteps) {
   EXPECT_EQ(c.InkBox(kWhite).bottom, 3);
 }
 
+TEST(Lines, ClippedLongLinesMatchTheUnclippedOnes) {
+  // Lines that start far outside a small clip must light exactly the pixels the
+  // same line lights on a large canvas, dash pattern included.
+  struct Case {
+    POINT a, b;
+    int style;
+  } cases[] = {
+      {{-300, -60}, {500, 180}, PS_SOLID}, {{-300, -60}, {500, 180}, PS_DASHDOT},
+      {{200, -300}, {-60, 400}, PS_DOT},   {{-200, 37}, {600, 41}, PS_DASH},
+      {{55, -400}, {50, 500}, PS_SOLID},    {{-100, -100}, {300, 300}, PS_DASHDOTDOT},
+  };
+  for (const Case& k : cases) {
+    Canvas big(700, 700);
+    Canvas small(700, 700);
+    SetViewportOrgEx(big.dc(), 300, 300, nullptr);
+    SetViewportOrgEx(small.dc(), 300, 300, nullptr);
+    IntersectClipRect(small.dc(), 40, 30, 90, 80);
+    for (Canvas* c : {&big, &small}) {
+      SetBkMode(c->dc(), TRANSPARENT);
+      HPEN pen = CreatePen(k.style, 1, kBlack);
+      HGDIOBJ old = SelectObject(c->dc(), pen);
+      MoveToEx(c->dc(), k.a.x, k.a.y, nullptr);
+      LineTo(c->dc(), k.b.x, k.b.y);
+      SelectObject(c->dc(), old);
+      DeleteObject(pen);
+    }
+    int lit = 0;
+    for (int y = 330; y < 380; ++y)
+      for (int x = 340; x < 390; ++x) {
+        ASSERT_EQ(small.At(x, y), big.At(x, y)) << k.style << " at " << x - 300 << "," << y - 300;
+        lit += big.At(x, y) == kBlack;
+      }
+    EXPECT_GT(lit, 0) << k.style;
+    EXPECT_EQ(small.Count(kBlack), lit);
+  }
+}
+
 TEST(Lines, NullPenAndWidePen) {
   Canvas c(40, 30);
   HGDIOBJ old = SelectObject(c.dc(), GetStockObject(NULL_PEN));

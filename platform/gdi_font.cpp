@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -26,6 +27,17 @@ namespace {
 
 std::mutex g_mu;
 FT_Library g_ft = nullptr;
+
+// fontconfig's configuration is loaded once and released at exit, so leak checkers
+// see a clean shutdown.
+void EnsureFontconfig() {
+  static const bool once = [] {
+    FcInit();
+    std::atexit([] { FcFini(); });
+    return true;
+  }();
+  (void)once;
+}
 
 std::string Lower(const char* s) {
   std::string r;
@@ -214,6 +226,7 @@ FontInstance* RealizeFont(const LOGFONTA& lfIn) {
   if (it != cache.end()) return it->second.get();
 
   if (!g_ft && FT_Init_FreeType(&g_ft) != 0) g_ft = nullptr;
+  EnsureFontconfig();
   auto fi = std::make_unique<FontInstance>();
   fi->lf = lfIn;
   LOGFONTA& lf = fi->lf;
@@ -357,6 +370,7 @@ FontInstance* FontOfDC(HDC hdc) {
 }
 
 std::vector<std::string> InstalledFamilies() {
+  EnsureFontconfig();
   std::vector<std::string> out;
   FcPattern* pat = FcPatternCreate();
   FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
