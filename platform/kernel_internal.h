@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "platform/win32_kernel.h"
 
@@ -31,7 +32,11 @@ std::shared_ptr<T> FindHandleAs(HANDLE Handle) {
 // Removes the handle; the object lives on while other handles or users hold it.
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE Handle);
 
-// Wakes every thread waiting on objects (after an object became signalled).
+// The lock that guards the state of waitable objects: take it to change what
+// IsSignaled reports, then call NotifyWaiters before releasing it.
+std::mutex& WaitLockForObjects();
+// Wakes every thread waiting on objects (after an object became signalled); called with
+// the wait lock held.
 void NotifyWaiters();
 
 }  // namespace klv::platform::kernel

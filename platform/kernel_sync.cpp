@@ -77,6 +77,8 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE Handle) {
   return Object;
 }
 
+std::mutex& WaitLockForObjects() { return WaitLock(); }
+
 void NotifyWaiters() {
   // Called with the wait lock held.
   for (auto& [Id, W] : Waiters()) W->Cv.notify_all();

@@ -445,6 +445,43 @@ DWORD GetModuleFileName(HMODULE Module, LPSTR FileName, DWORD Size);
 DWORD GetEnvironmentVariable(LPCSTR Name, LPSTR Buffer, DWORD Size);
 BOOL SetEnvironmentVariable(LPCSTR Name, LPCSTR Value);
 
+// Folder change notifications (over inotify). The handle is signalled when something
+// the filter names changes in the folder (and below it with WatchSubtree) and stays
+// signalled until FindNextChangeNotification; it can be waited on together with events.
+constexpr DWORD FILE_NOTIFY_CHANGE_FILE_NAME = 0x001;
+constexpr DWORD FILE_NOTIFY_CHANGE_DIR_NAME = 0x002;
+constexpr DWORD FILE_NOTIFY_CHANGE_ATTRIBUTES = 0x004;
+constexpr DWORD FILE_NOTIFY_CHANGE_SIZE = 0x008;
+constexpr DWORD FILE_NOTIFY_CHANGE_LAST_WRITE = 0x010;
+constexpr DWORD FILE_NOTIFY_CHANGE_LAST_ACCESS = 0x020;
+constexpr DWORD FILE_NOTIFY_CHANGE_CREATION = 0x040;
+constexpr DWORD FILE_NOTIFY_CHANGE_SECURITY = 0x100;
+HANDLE FindFirstChangeNotification(LPCSTR PathName, BOOL WatchSubtree, DWORD Filter);
+HANDLE FindFirstChangeNotificationW(LPCWSTR PathName, BOOL WatchSubtree, DWORD Filter);
+BOOL FindNextChangeNotification(HANDLE Change);
+BOOL FindCloseChangeNotification(HANDLE Change);
+
+// Drives are mount points: GetDriveType classifies the file system that holds RootPath
+// (nfs, cifs, sshfs and other FUSE file systems are remote; iso9660 and udf CD-ROM;
+// tmpfs and ramfs RAM disks; vfat and exfat below /media or /run/media removable;
+// other file systems fixed). DRIVE_NO_ROOT_DIR when RootPath is not an existing folder.
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+constexpr UINT DRIVE_REMOTE = 4;
+constexpr UINT DRIVE_CDROM = 5;
+constexpr UINT DRIVE_RAMDISK = 6;
+UINT GetDriveType(LPCSTR RootPath);
+UINT GetDriveTypeW(LPCWSTR RootPath);
+// Sizes of the file system holding Directory; the counts of the old form are clamped to
+// 32 bits, with 512-byte sectors.
+BOOL GetDiskFreeSpaceEx(LPCSTR Directory, ULONGLONG* FreeToCaller, ULONGLONG* Total, ULONGLONG* Free);
+BOOL GetDiskFreeSpace(LPCSTR RootPath, DWORD* SectorsPerCluster, DWORD* BytesPerSector,
+                      DWORD* FreeClusters, DWORD* TotalClusters);
+BOOL GetDiskFreeSpaceW(LPCWSTR RootPath, DWORD* SectorsPerCluster, DWORD* BytesPerSector,
+                       DWORD* FreeClusters, DWORD* TotalClusters);
+
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x00002000;
