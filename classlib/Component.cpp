@@ -236,7 +236,7 @@ void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 // TCollectionItem
 
 TCollectionItem::TCollectionItem(TCollection* ACollection) {
-  if (ACollection) ACollection->InsertItem(this);
+  if (ACollection) ACollection->InsertItem(this, !ACollection->FAddingItem);
 }
 
 TCollectionItem::~TCollectionItem() {
@@ -291,8 +291,22 @@ TCollection::~TCollection() {
 
 TCollectionItem* TCollection::Add() {
   if (!FItemClass) throw EInvalidOperation(SCannotCreateInstance, {"nil"});
-  TCollectionItem* Item = FItemClass->CreateItem(this);
-  if (Item->FCollection != this) Item->SetCollection(this);
+  const bool WasAdding = FAddingItem;
+  FAddingItem = true;
+  TCollectionItem* Item;
+  try {
+    Item = FItemClass->CreateItem(this);
+  } catch (...) {
+    FAddingItem = WasAdding;
+    throw;
+  }
+  FAddingItem = WasAdding;
+  if (Item->FCollection != this) {
+    Item->SetCollection(this);  // a constructor that did not join the collection
+  } else if (FPendingItem == Item) {
+    FPendingItem = nullptr;
+    AnnounceItem(Item);
+  }
   return Item;
 }
 
@@ -374,16 +388,28 @@ std::string TCollection::GetNamePath() const {
   return S + "." + FPropName;
 }
 
-void TCollection::InsertItem(TCollectionItem* Item) {
+void TCollection::InsertItem(TCollectionItem* Item, bool Announce) {
   FItems.push_back(Item);
   Item->FCollection = this;
   Item->FID = FNextID++;
+  if (Announce) {
+    AnnounceItem(Item);
+  } else {
+    // The item Add is building: announced when its constructor has finished. Items that
+    // its constructor creates in turn are announced at once.
+    FPendingItem = Item;
+    FAddingItem = false;
+  }
+}
+
+void TCollection::AnnounceItem(TCollectionItem* Item) {
   SetItemName(Item);
   Notify(Item, cnAdded);
   Changed();
 }
 
 void TCollection::RemoveItem(TCollectionItem* Item) {
+  if (FPendingItem == Item) FPendingItem = nullptr;  // its constructor failed
   Notify(Item, cnExtracting);
   auto It = std::find(FItems.begin(), FItems.end(), Item);
   if (It != FItems.end()) FItems.erase(It);

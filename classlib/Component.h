@@ -239,7 +239,10 @@ class TCollection : public TPersistent {
   // Frees the items.
   ~TCollection() override;
 
-  // A new item at the end (virtual construction through the item class).
+  // A new item at the end (virtual construction through the item class). Notify
+  // (cnAdded) and Update run once the item is fully constructed; an item constructed
+  // directly with `new TItem(Collection)` is announced from its base constructor, before
+  // its own members are set, so prefer Add.
   TCollectionItem* Add();
   // A new item at Index.
   TCollectionItem* Insert(int32_t Index);
@@ -282,13 +285,16 @@ class TCollection : public TPersistent {
 
  private:
   friend class TCollectionItem;
-  void InsertItem(TCollectionItem* Item);
+  void InsertItem(TCollectionItem* Item, bool Announce = true);
+  void AnnounceItem(TCollectionItem* Item);
   void RemoveItem(TCollectionItem* Item);
   void MoveItem(int32_t CurIndex, int32_t NewIndex);
 
   TClass FItemClass;
   std::vector<TCollectionItem*> FItems;
   int32_t FUpdateCount = 0;
+  bool FAddingItem = false;               // Add is constructing an item
+  TCollectionItem* FPendingItem = nullptr;  // joined during Add, announced when built
   int32_t FNextID = 0;
   std::string FPropName;
 };

@@ -375,6 +375,40 @@ TEST(Collection, NamePaths) {
   EXPECT_EQ(Loose.GetNamePath(), "TColumns");
 }
 
+// Items that describe themselves only once their own constructor has run.
+class TNamedColumn : public TCollectionItem {
+  KLV_CLASS(TNamedColumn, TCollectionItem)
+ public:
+  explicit TNamedColumn(TCollection* C) : TCollectionItem(C), Caption("Column") {}
+  std::string GetDisplayName() const override { return Caption; }
+  std::string Caption;
+};
+KLV_CLASS_IMPL(TNamedColumn)
+
+class TNamedColumns : public TCollection {
+ public:
+  TNamedColumns() : TCollection(ClassOf<TNamedColumn>()) {}
+  std::vector<std::string> Seen;
+
+ protected:
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override {
+    if (Action == cnAdded) Seen.push_back("added " + Item->GetDisplayName());
+  }
+  void Update(TCollectionItem* Item) override {
+    for (int i = 0; i < Count(); ++i) Seen.push_back("update " + Items(i)->GetDisplayName());
+  }
+};
+
+TEST(Collection, AddAnnouncesTheItemOnceItIsFullyBuilt) {
+  TNamedColumns Cols;
+  Cols.Add();
+  EXPECT_EQ(Cols.Seen, (std::vector<std::string>{"added Column", "update Column"}));
+  Cols.Seen.clear();
+  Cols.Insert(0);
+  EXPECT_EQ(Cols.Seen, (std::vector<std::string>{"added Column", "update Column", "update Column",
+                                                 "update Column", "update Column"}));
+}
+
 TEST(Collection, ItemMovesBetweenCollections) {
   TColumns A(nullptr), B(nullptr);
   TCollectionItem* Item = A.Add();
