@@ -1,0 +1,162 @@
+// Global memory and the clipboard: ownership, text conversions, registered formats,
+// the viewer chain and the native clipboard bridge.
+#include <cstring>
+
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/user_test_util.h"
+
+namespace {
+
+using namespace klv::platform::testutil;
+namespace kt = klv::platform::test;
+
+class ClipboardTest : public UserTest {
+ protected:
+  static HGLOBAL Block(const void* p, size_t n) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
+    std::memcpy(GlobalLock(h), p, n);
+    GlobalUnlock(h);
+    return h;
+  }
+  static std::string Bytes(HANDLE h) {
+    const char* p = static_cast<const char*>(GlobalLock(h));
+    std::string s(p);
+    GlobalUnlock(h);
+    return s;
+  }
+  static std::u16string Wide(HANDLE h) {
+    const char16_t* p = static_cast<const char16_t*>(GlobalLock(h));
+    std::u16string s(p);
+    GlobalUnlock(h);
+    return s;
+  }
+};
+
+TEST_F(ClipboardTest, GlobalMemoryBlocks) {
+  HGLOBAL m = GlobalAlloc(GHND, 10);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GlobalSize(m), 10u);
+  auto* p = static_cast<char*>(GlobalLock(m));
+  EXPECT_EQ(p[9], 0) << "GMEM_ZEROINIT";
+  EXPECT_EQ(GlobalFlags(m) & GMEM_LOCKCOUNT, 1u);
+  std::strcpy(p, "abc");
+  GlobalUnlock(m);
+  m = GlobalReAlloc(m, 1000, GMEM_MOVEABLE);
+  EXPECT_EQ(GlobalSize(m), 1000u);
+  EXPECT_STREQ(static_cast<char*>(GlobalLock(m)), "abc") << "contents survive a resize";
+  GlobalUnlock(m);
+  EXPECT_EQ(GlobalFree(m), nullptr);
+  EXPECT_EQ(GlobalSize(m), 0u) << "a freed handle is no longer valid";
+  HGLOBAL fixed = GlobalAlloc(GPTR, 4);
+  EXPECT_EQ(GlobalLock(fixed), fixed) << "a fixed block's handle is its address";
+  EXPECT_EQ(GlobalHandle(fixed), fixed);
+  GlobalFree(fixed);
+}
+
+TEST_F(ClipboardTest, TextRoundTripsBetweenCodePagesWithCyrillic) {
+  HWND h = Top(WS_POPUP);
+  const std::string cp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, world";  // "Привет, world"
+  const std::u16string wide = u"Привет, world";
+  struct Case {
+    UINT put;
+  };
+  for (UINT put : {CF_TEXT, CF_UNICODETEXT}) {
+    SCOPED_TRACE(put);
+    ASSERT_TRUE(OpenClipboard(h));
+    ASSERT_TRUE(EmptyClipboard());
+    if (put == CF_TEXT) SetClipboardData(CF_TEXT, Block(cp1251.c_str(), cp1251.size() + 1));
+    else SetClipboardData(CF_UNICODETEXT, Block(wide.c_str(), (wide.size() + 1) * 2));
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(GetClipboardOwner(), h);
+    for (UINT f : {CF_TEXT, CF_UNICODETEXT, CF_OEMTEXT}) EXPECT_TRUE(IsClipboardFormatAvailable(f)) << f;
+    EXPECT_EQ(CountClipboardFormats(), 3);
+    ASSERT_TRUE(OpenClipboard(h));
+    HANDLE t = GetClipboardData(CF_TEXT);
+    HANDLE u = GetClipboardData(CF_UNICODETEXT);
+    HANDLE o = GetClipboardData(CF_OEMTEXT);
+    ASSERT_TRUE(t && u && o);
+    EXPECT_EQ(Bytes(t), cp1251);
+    EXPECT_EQ(Wide(u), wide);
+    EXPECT_EQ(Bytes(o), "\x8F\xE0\xA8\xA2\xA5\xE2, world") << "CP866";
+    std::vector<UINT> formats;
+    for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) formats.push_back(f);
+    EXPECT_EQ(formats.size(), 3u);
+    EXPECT_EQ(formats.front(), put) << "the owner's own format comes first";
+    CloseClipboard();
+  }
+  // The text reaches the native clipboard as UTF-8.
+  EXPECT_EQ(klv::platform::headless::NativeClipboardText(), "Привет, world");
+}
+
+TEST_F(ClipboardTest, OwnershipEmptyingAndPrivateFormats) {
+  HWND a = Top(WS_POPUP);
+  HWND b = Top(WS_POPUP);
+  UINT fmt = RegisterClipboardFormat("KlvEdit Control Block Type");
+  EXPECT_EQ(RegisterClipboardFormat("KLVEDIT CONTROL BLOCK TYPE"), fmt);
+  const char block[] = {1, 0, 2, 0, 3};
+  ASSERT_TRUE(OpenClipboard(a));
+  EmptyClipboard();
+  SetClipboardData(fmt, Block(block, sizeof block));
+  CloseClipboard();
+  DWORD seq = GetClipboardSequenceNumber();
+  EXPECT_TRUE(IsClipboardFormatAvailable(fmt));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  ASSERT_TRUE(OpenClipboard(b));
+  HANDLE d = GetClipboardData(fmt);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(GlobalSize(d), sizeof block);
+  EXPECT_EQ(std::memcmp(GlobalLock(d), block, sizeof block), 0) << "binary data with NUL bytes survives";
+  GlobalUnlock(d);
+  rec.seen.clear();
+  EmptyClipboard();
+  EXPECT_EQ(rec.Count(WM_DESTROYCLIPBOARD, a), 1) << "the old owner hears of it";
+  EXPECT_EQ(GetClipboardOwner(), b);
+  EXPECT_FALSE(OpenClipboard(a)) << "someone else has it open";
+  CloseClipboard();
+  EXPECT_GT(GetClipboardSequenceNumber(), seq);
+  EXPECT_FALSE(CloseClipboard()) << "not open";
+  EXPECT_EQ(SetClipboardData(CF_TEXT, Block("x", 2)), nullptr) << "setting needs an open clipboard";
+}
+
+TEST_F(ClipboardTest, ViewerChainIsToldOfChanges) {
+  HWND first = Top(WS_POPUP);
+  HWND second = Top(WS_POPUP);
+  HWND next1 = nullptr;
+  // Each viewer passes the notice on to the next, as viewers must.
+  rec.handlers[WM_DRAWCLIPBOARD] = [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (h == second && next1) SendMessage(next1, m, wp, lp);
+    return 0;
+  };
+  EXPECT_EQ(SetClipboardViewer(first), nullptr);
+  next1 = SetClipboardViewer(second);
+  EXPECT_EQ(next1, first);
+  EXPECT_EQ(GetClipboardViewer(), second);
+  rec.seen.clear();
+  OpenClipboard(first);
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, Block("abc", 4));
+  CloseClipboard();
+  EXPECT_EQ(rec.Count(WM_DRAWCLIPBOARD, second), 1);
+  EXPECT_EQ(rec.Count(WM_DRAWCLIPBOARD, first), 1);
+  // Another program takes the clipboard.
+  rec.seen.clear();
+  klv::platform::headless::SetForeignClipboardText("снаружи");
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_DRAWCLIPBOARD, second), 1);
+  OpenClipboard(first);
+  HANDLE t = GetClipboardData(CF_TEXT);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Bytes(t), "\xF1\xED\xE0\xF0\xF3\xE6\xE8");
+  CloseClipboard();
+  // Leaving the chain: the first viewer is told to relink.
+  rec.seen.clear();
+  ChangeClipboardChain(first, nullptr);
+  auto cc = rec.Of(WM_CHANGECBCHAIN);
+  ASSERT_EQ(cc.size(), 1u);
+  EXPECT_EQ(cc[0].hwnd, second);
+  EXPECT_EQ(reinterpret_cast<HWND>(cc[0].wParam), first);
+  ChangeClipboardChain(second, nullptr);
+  EXPECT_EQ(GetClipboardViewer(), nullptr);
+}
+
+}  // namespace
