@@ -359,9 +359,13 @@ FontInstance* FontOfDC(HDC hdc) {
   FontObj* f = GetFont(dc->st.font);
   if (!f) f = GetFont(GetStockObject(SYSTEM_FONT));
   if (!f) return nullptr;
+  if (dc->st.mapMode == MM_TEXT) {
+    if (!f->realized) f->realized = RealizeFont(f->lf);
+    return f->realized;
+  }
   LOGFONTA lf = f->lf;
   // Heights are logical units: scale them to device pixels under a mapping mode.
-  if (dc->st.mapMode != MM_TEXT && lf.lfHeight != 0) {
+  if (lf.lfHeight != 0) {
     int h = ScaleY(dc->st, lf.lfHeight);
     lf.lfHeight = lf.lfHeight < 0 ? -h : h;
     if (lf.lfWidth) lf.lfWidth = ScaleX(dc->st, lf.lfWidth);

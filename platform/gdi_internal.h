@@ -52,9 +52,11 @@ struct BrushObj : Object {
   bool sysColor = false;  // GetSysColorBrush brushes are never deleted
 };
 
+class FontInstance;
 struct FontObj : Object {
   FontObj() : Object(Kind::Font) {}
   LOGFONTA lf{};
+  FontInstance* realized = nullptr;  // the device font for the unscaled mapping (cached)
 };
 
 struct BitmapObj : Object {

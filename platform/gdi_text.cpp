@@ -14,12 +14,14 @@ namespace klv::platform::gdi {
 
 namespace {
 
+// dst + (src - dst) * a / 255 per channel, red and blue handled together.
 inline uint32_t Blend(uint32_t dst, uint32_t src, uint32_t a) {
   uint32_t ia = 255 - a;
-  uint32_t r = (((dst >> 16) & 0xFF) * ia + ((src >> 16) & 0xFF) * a + 127) / 255;
-  uint32_t g = (((dst >> 8) & 0xFF) * ia + ((src >> 8) & 0xFF) * a + 127) / 255;
-  uint32_t b = ((dst & 0xFF) * ia + (src & 0xFF) * a + 127) / 255;
-  return (r << 16) | (g << 8) | b;
+  uint32_t rb = (dst & 0xFF00FF) * ia + (src & 0xFF00FF) * a + 0x800080;
+  rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+  uint32_t g = (dst & 0x00FF00) * ia + (src & 0x00FF00) * a + 0x008000;
+  g = ((g + ((g >> 8) & 0x00FF00)) >> 8) & 0x00FF00;
+  return rb | g;
 }
 
 // Draws one glyph's coverage at (gx, gy) (surface coordinates of the bitmap's
@@ -142,7 +144,11 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char
     for (LONG yy = devRc.top; yy < devRc.bottom; ++yy) SolidSpan(p, yy, devRc.left, devRc.right, bkPx, R2_COPYPEN);
   }
   LONG cellTop = baseline - f->tm.tmAscent + oy, cellBottom = baseline + f->tm.tmDescent + oy;
-  if (st.bkMode == OPAQUE && count > 0) {
+  // The character cells get the background too, unless the opaque rectangle
+  // already covered them.
+  bool cellsCovered = (options & ETO_OPAQUE) && rc && devRc.left <= startX + ox && devRc.right >= startX + total + ox &&
+                      devRc.top <= cellTop && devRc.bottom >= cellBottom;
+  if (st.bkMode == OPAQUE && count > 0 && !cellsCovered) {
     for (LONG yy = cellTop; yy < cellBottom; ++yy) SolidSpan(tp, yy, startX + ox, startX + total + ox, bkPx, R2_COPYPEN);
   }
 
