@@ -9,6 +9,7 @@
 // handle that was opened with write access under a root writes that root; and every
 // root with pending changes is written at process exit. Nothing is written per
 // RegSetValueEx.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

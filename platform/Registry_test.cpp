@@ -528,6 +528,21 @@ TEST_F(RegistryTest, KilledWriterNeverLeavesAPartialFile) {
   closedir(D);
 }
 
+TEST_F(RegistryTest, PendingChangesAreWrittenAtExit) {
+  const pid_t Pid = fork();
+  if (Pid == 0) {
+    RegistryReset();
+    // Through the root handle: nothing closes it, only the exit writes the change.
+    if (RegSetValueEx(HKEY_CURRENT_USER, "AtExit", 0, REG_SZ, reinterpret_cast<const BYTE*>("\xc4\xe0"), 3) !=
+        ERROR_SUCCESS)
+      _exit(1);
+    std::exit(0);  // runs the exit handlers, unlike _exit
+  }
+  ASSERT_EQ(WaitExit(Pid), 0);
+  RegistryReset();
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, "AtExit"), std::string("\xc4\xe0", 3));
+}
+
 TEST_F(RegistryTest, RootsAreKeptInSeparateFiles) {
   HKEY K = nullptr;
   ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Machine", &K), ERROR_SUCCESS);

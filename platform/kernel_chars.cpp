@@ -4,6 +4,7 @@
 // Everything is derived from one classification of UTF-16 units (WideCharType1/3,
 // WideUpper/WideLower) so that the 8-bit and the wide forms always agree: an 8-bit
 // character is classified as the character its code page byte stands for.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -168,8 +169,8 @@ struct Cp1251CaseTables {
 };
 
 const Cp1251CaseTables& Tables1251() {
-  static const Cp1251CaseTables Tables;
-  return Tables;
+  static const auto* Tables = new Cp1251CaseTables();  // never destroyed, like the code pages
+  return *Tables;
 }
 
 }  // namespace

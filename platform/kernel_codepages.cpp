@@ -148,15 +148,20 @@ struct SingleByteCodePage {
 };
 
 const SingleByteCodePage* FindCodePage(unsigned CodePage) {
-  static const SingleByteCodePage Cp1251(k1251High), Cp1252(k1252High), Koi8R(kKoi8RHigh),
-      Cp866(k866High), Iso5(kIso8859_5High), Mac(kMacCyrillicHigh);
+  // Never destroyed: conversions still run in exit handlers (the registry's last write).
+  static const auto* Cp1251 = new SingleByteCodePage(k1251High);
+  static const auto* Cp1252 = new SingleByteCodePage(k1252High);
+  static const auto* Koi8R = new SingleByteCodePage(kKoi8RHigh);
+  static const auto* Cp866 = new SingleByteCodePage(k866High);
+  static const auto* Iso5 = new SingleByteCodePage(kIso8859_5High);
+  static const auto* Mac = new SingleByteCodePage(kMacCyrillicHigh);
   switch (CodePage) {
-    case kCodePage1251: return &Cp1251;
-    case kCodePage1252: return &Cp1252;
-    case kCodePageKoi8R: return &Koi8R;
-    case kCodePageOem866: return &Cp866;
-    case kCodePageIso8859_5: return &Iso5;
-    case kCodePageMacCyrillic: return &Mac;
+    case kCodePage1251: return Cp1251;
+    case kCodePage1252: return Cp1252;
+    case kCodePageKoi8R: return Koi8R;
+    case kCodePageOem866: return Cp866;
+    case kCodePageIso8859_5: return Iso5;
+    case kCodePageMacCyrillic: return Mac;
     default: return nullptr;
   }
 }
