@@ -192,13 +192,15 @@ bool Cp1251SameText(std::string_view A, std::string_view B) {
 
 std::string Cp1251UpperCase(std::string_view S) {
   std::string Out(S);
-  for (char& C : Out) C = static_cast<char>(Cp1251Upper(static_cast<unsigned char>(C)));
+  const auto& Upper = Tables1251().Upper;
+  for (char& C : Out) C = static_cast<char>(Upper[static_cast<unsigned char>(C)]);
   return Out;
 }
 
 std::string Cp1251LowerCase(std::string_view S) {
   std::string Out(S);
-  for (char& C : Out) C = static_cast<char>(Cp1251Lower(static_cast<unsigned char>(C)));
+  const auto& Lower = Tables1251().Lower;
+  for (char& C : Out) C = static_cast<char>(Lower[static_cast<unsigned char>(C)]);
   return Out;
 }
 
@@ -355,15 +357,15 @@ bool IsSingleChar(const void* P) { return (reinterpret_cast<uintptr_t>(P) >> 16)
 
 DWORD CharUpperBuff(LPSTR Text, DWORD Length) {
   if (!Text) return 0;
-  for (DWORD I = 0; I < Length; ++I)
-    Text[I] = static_cast<char>(Cp1251Upper(static_cast<unsigned char>(Text[I])));
+  const auto& Upper = klv::platform::Tables1251().Upper;
+  for (DWORD I = 0; I < Length; ++I) Text[I] = static_cast<char>(Upper[static_cast<unsigned char>(Text[I])]);
   return Length;
 }
 
 DWORD CharLowerBuff(LPSTR Text, DWORD Length) {
   if (!Text) return 0;
-  for (DWORD I = 0; I < Length; ++I)
-    Text[I] = static_cast<char>(Cp1251Lower(static_cast<unsigned char>(Text[I])));
+  const auto& Lower = klv::platform::Tables1251().Lower;
+  for (DWORD I = 0; I < Length; ++I) Text[I] = static_cast<char>(Lower[static_cast<unsigned char>(Text[I])]);
   return Length;
 }
 

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/win32_kernel.h"
 
@@ -130,22 +129,38 @@ constexpr char16_t kMacCyrillicHigh[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x00A4,  // F8
 };
 
+// Every character of these code pages lies below U+2600, so the way back is one array.
+constexpr unsigned kReverseLimit = 0x2600;
+
 struct SingleByteCodePage {
   std::array<char16_t, 256> ToWide;
-  std::unordered_map<char16_t, unsigned char> FromWide;
+  std::array<int16_t, kReverseLimit> FromWide;  // -1: not in the code page
+  // The UTF-8 form of each byte: length, then up to 3 bytes.
+  std::array<std::array<char, 4>, 256> Utf8;
 
   explicit SingleByteCodePage(const char16_t (&High)[128]) {
     for (unsigned i = 0; i < 0x80; ++i) ToWide[i] = static_cast<char16_t>(i);
     for (unsigned i = 0; i < 0x80; ++i) ToWide[0x80 + i] = High[i];
-    for (unsigned i = 0; i < 256; ++i) FromWide.emplace(ToWide[i], static_cast<unsigned char>(i));
+    FromWide.fill(-1);
+    for (unsigned i = 0; i < 256; ++i) {
+      const char16_t C = ToWide[i];
+      FromWide[C] = static_cast<int16_t>(i);  // the tables are checked to lie below the limit
+      auto& U = Utf8[i];
+      if (C < 0x80) {
+        U = {1, static_cast<char>(C), 0, 0};
+      } else if (C < 0x800) {
+        U = {2, static_cast<char>(0xC0 | (C >> 6)), static_cast<char>(0x80 | (C & 0x3F)), 0};
+      } else {
+        U = {3, static_cast<char>(0xE0 | (C >> 12)), static_cast<char>(0x80 | ((C >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (C & 0x3F))};
+      }
+    }
   }
   // -1 when the code page cannot hold C.
-  int Encode(char16_t C) const {
-    if (C < 0x80) return C;
-    auto It = FromWide.find(C);
-    return It == FromWide.end() ? -1 : It->second;
-  }
+  int Encode(char16_t C) const { return C < kReverseLimit ? FromWide[C] : -1; }
 };
+
+static_assert(sizeof(k1251High) == 256, "tables hold the 128 upper bytes");
 
 const SingleByteCodePage* FindCodePage(unsigned CodePage) {
   // Never destroyed: conversions still run in exit handlers (the registry's last write).
@@ -308,10 +323,15 @@ std::u16string Cp1251ToUtf16(std::string_view Bytes) {
 }
 
 std::string Cp1251ToUtf8(std::string_view Bytes) {
-  const auto& T = FindCodePage(kCodePage1251)->ToWide;
-  std::string Out;
-  Out.reserve(Bytes.size() * 2);
-  for (char B : Bytes) AppendUtf8(Out, T[static_cast<unsigned char>(B)]);
+  const auto& U = FindCodePage(kCodePage1251)->Utf8;
+  size_t Size = 0;
+  for (char B : Bytes) Size += static_cast<size_t>(U[static_cast<unsigned char>(B)][0]);
+  std::string Out(Size, '\0');
+  char* P = Out.data();
+  for (char B : Bytes) {
+    const auto& E = U[static_cast<unsigned char>(B)];
+    for (int K = 1; K <= E[0]; ++K) *P++ = E[static_cast<size_t>(K)];
+  }
   return Out;
 }
 
@@ -325,6 +345,10 @@ std::optional<std::string> Utf8ToCp1251(std::string_view Utf8) {
   Out.reserve(Utf8.size());
   size_t I = 0;
   while (I < Utf8.size()) {
+    if (static_cast<unsigned char>(Utf8[I]) < 0x80) {
+      Out.push_back(Utf8[I++]);
+      continue;
+    }
     const int32_t C = DecodeUtf8(Utf8, I);
     if (C < 0 || C > 0xFFFF) return std::nullopt;
     const int B = Cp->Encode(static_cast<char16_t>(C));
