@@ -144,7 +144,9 @@ struct SingleByteCodePage {
     FromWide.fill(-1);
     for (unsigned i = 0; i < 256; ++i) {
       const char16_t C = ToWide[i];
-      FromWide[C] = static_cast<int16_t>(i);  // the tables are checked to lie below the limit
+      // (A character above the limit could not be converted back; the round-trip test of
+      // every table would show it.)
+      if (C < kReverseLimit) FromWide[C] = static_cast<int16_t>(i);
       auto& U = Utf8[i];
       if (C < 0x80) {
         U = {1, static_cast<char>(C), 0, 0};
