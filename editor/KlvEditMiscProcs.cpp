@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "classlib/SysUtils.h"
+#include "platform/win32_kernel.h"
 
 namespace {
 
@@ -220,8 +221,9 @@ size_t FindLineEnd(std::string_view Text, size_t From) {
 }
 
 int32_t CharKindOf(uint16_t F) {
-  constexpr uint16_t Symbol = 8, Katakana = 16, Hiragana = 32, HalfWidth = 64, FullWidth = 128,
-                     Ideograph = 256, Lexical = 1024, Alpha = 32768;
+  constexpr uint16_t Symbol = C3_SYMBOL, Katakana = C3_KATAKANA, Hiragana = C3_HIRAGANA,
+                     HalfWidth = C3_HALFWIDTH, FullWidth = C3_FULLWIDTH, Ideograph = C3_IDEOGRAPH,
+                     Lexical = C3_LEXICAL, Alpha = C3_ALPHA;
   if (F == Symbol) return 9;
   if (F & HalfWidth) {
     if (F == HalfWidth || F == (HalfWidth | Alpha)) return 1;
