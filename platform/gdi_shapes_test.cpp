@@ -220,3 +220,102 @@ TEST(TabbedText, StopsFromTheOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Gradient, TriangleInterpolatesBetweenCorners) {
+  Canvas c(40, 40);
+  TRIVERTEX v[3] = {{0, 0, 0xFF00, 0, 0, 0}, {40, 0, 0, 0xFF00, 0, 0}, {0, 40, 0, 0, 0xFF00, 0}};
+  GRADIENT_TRIANGLE t{0, 1, 2};
+  ASSERT_TRUE(GradientFill(c.dc(), v, 3, &t, 1, GRADIENT_FILL_TRIANGLE));
+  COLORREF nearRed = c.At(0, 0), nearGreen = c.At(38, 0), nearBlue = c.At(0, 38);
+  EXPECT_GT(GetRValue(nearRed), 240);
+  EXPECT_GT(GetGValue(nearGreen), 230);
+  EXPECT_GT(GetBValue(nearBlue), 230);
+  EXPECT_EQ(c.At(39, 39), kWhite);  // outside the triangle
+}
+
+TEST(DibSectionInfo, GetObjectDescribesTheSection) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 10;
+  bi.bmiHeader.biHeight = 4;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP h = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  DIBSECTION ds{};
+  ASSERT_EQ(GetObject(h, sizeof ds, &ds), static_cast<int>(sizeof ds));
+  EXPECT_EQ(ds.dsBm.bmBits, bits);
+  EXPECT_EQ(ds.dsBm.bmWidthBytes, 32);  // rows padded to 4 bytes
+  EXPECT_EQ(ds.dsBmih.biBitCount, 24);
+  EXPECT_EQ(ds.dsBmih.biSizeImage, 32u * 4u);
+  BITMAP bm{};
+  ASSERT_EQ(GetObject(h, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmHeight, 4);
+  DeleteObject(h);
+  // Bad headers give no section and no bits.
+  bi.bmiHeader.biWidth = -5;
+  bits = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(bits, nullptr);
+}
+
+TEST(FrameControlGlyphs, CaptionAndMenuGlyphsAreDrawnInside) {
+  struct Case {
+    UINT type, state;
+    COLORREF ink;
+  } cases[] = {
+      {DFC_CAPTION, DFCS_CAPTIONCLOSE, GetSysColor(COLOR_BTNTEXT)},
+      {DFC_CAPTION, DFCS_CAPTIONMIN, GetSysColor(COLOR_BTNTEXT)},
+      {DFC_CAPTION, DFCS_CAPTIONMAX, GetSysColor(COLOR_BTNTEXT)},
+      {DFC_CAPTION, DFCS_CAPTIONRESTORE, GetSysColor(COLOR_BTNTEXT)},
+      {DFC_MENU, DFCS_MENUCHECK, kBlack},
+      {DFC_MENU, DFCS_MENUARROW, kBlack},
+      {DFC_MENU, DFCS_MENUBULLET, kBlack},
+  };
+  for (const Case& k : cases) {
+    Canvas c(24, 24, kRed);
+    RECT r{2, 2, 20, 18};
+    ASSERT_TRUE(DrawFrameControl(c.dc(), &r, k.type, k.state));
+    EXPECT_GT(c.Count(k.ink, RECT{5, 5, 17, 15}), 3) << k.type << "/" << k.state;
+    EXPECT_EQ(c.InkBox(kRed), r) << k.type << "/" << k.state;  // nothing outside
+  }
+}
+
+TEST(DrawTextParams, MarginsNarrowTheLine) {
+  Canvas c(200, 40);
+  HFONT f = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
+                       "Courier New");
+  HGDIOBJ of = SelectObject(c.dc(), f);
+  char text[] = "abcdefghij";
+  DRAWTEXTPARAMS p{sizeof(DRAWTEXTPARAMS), 0, 16, 24, 0};
+  RECT r{0, 0, 120, 20};
+  SetBkMode(c.dc(), OPAQUE);
+  SetBkColor(c.dc(), kBlue);
+  DrawTextEx(c.dc(), text, -1, &r, DT_SINGLELINE | DT_RIGHT, &p);
+  // Right aligned against right - right margin.
+  EXPECT_EQ(c.InkBox(kWhite).right, 120 - 24);
+  EXPECT_EQ(p.uiLengthDrawn, 10u);
+  RECT calc{0, 0, 120, 0};
+  DrawTextEx(c.dc(), text, -1, &calc, DT_SINGLELINE | DT_CALCRECT, &p);
+  EXPECT_EQ(calc.right, 80 + 16 + 24);
+  SelectObject(c.dc(), of);
+  DeleteObject(f);
+}
+
+TEST(ClipOffsets, OffsetClipRgnMovesTheClip) {
+  Canvas c(30, 30);
+  IntersectClipRect(c.dc(), 0, 0, 5, 5);
+  EXPECT_EQ(OffsetClipRgn(c.dc(), 10, 20), SIMPLEREGION);
+  RECT box;
+  GetClipBox(c.dc(), &box);
+  EXPECT_EQ(box, (RECT{10, 20, 15, 25}));
+  HBRUSH red = CreateSolidBrush(kRed);
+  RECT all{0, 0, 30, 30};
+  FillRect(c.dc(), &all, red);
+  EXPECT_EQ(c.InkBox(kWhite), (RECT{10, 20, 15, 25}));
+  DeleteObject(red);
+}
+
+}  // namespace
