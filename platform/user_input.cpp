@@ -250,6 +250,12 @@ bool CookKey(ThreadQueue& q, const RawInput& r) {
     sys = true;
   }
   if (!target) return true;
+  if (r.vk == VK_PACKET) {
+    // A synthesized character: the UTF-16 unit rides in the high word, as on Windows.
+    LPARAM lp = static_cast<LPARAM>(static_cast<DWORD>(1 | ((r.scan & 0xFFFF) << 16)));
+    if (r.down) q.cookedInput.push_back(MSG{target->hwnd, WM_KEYDOWN, r.vk, lp, r.time, G().cursorPos});
+    return true;
+  }
   LPARAM lp = 1 | (static_cast<LPARAM>(r.scan & 0xFF) << 16);
   if (r.extended) lp |= 1L << 24;
   if (r.alt) lp |= 1L << 29;
@@ -368,6 +374,21 @@ void InputThreadState(const MSG& m, ThreadQueue& q) {
     set(VK_XBUTTON1, mk & MK_XBUTTON1);
     set(VK_XBUTTON2, mk & MK_XBUTTON2);
   }
+}
+
+namespace {
+void LayoutChanged(HKL now, HKL, bool) {
+  HWND fg = G().foreground;
+  if (fg && IsWindow(fg)) {
+    WPARAM charset = reinterpret_cast<uintptr_t>(now) == kLayoutRussian ? RUSSIAN_CHARSET : ANSI_CHARSET;
+    PostMessage(fg, WM_INPUTLANGCHANGE, charset, reinterpret_cast<LPARAM>(now));
+  }
+}
+}  // namespace
+
+void InstallLayoutHook() {
+  static std::once_flag once;
+  std::call_once(once, [] { AddLayoutChangeHook(LayoutChanged); });
 }
 
 void ActivateWindow(Window* w, WORD how) {
@@ -499,7 +520,7 @@ void KeyEvent(UINT vk, UINT scan, bool down, bool extended, DWORD time) {
   RawInput r;
   r.kind = RawInput::Key;
   r.vk = vk & 0xFF;
-  r.scan = scan ? scan : MapVirtualKey(vk, MAPVK_VK_TO_VSC);
+  r.scan = scan || vk == VK_PACKET ? scan : MapVirtualKey(vk, MAPVK_VK_TO_VSC);
   r.down = down;
   r.extended = extended;
   r.time = time ? time : MsgTime();
@@ -573,7 +594,15 @@ BOOL TranslateMessage(const MSG* msg) {
   UINT vk = static_cast<UINT>(msg->wParam);
   UINT scan = (static_cast<DWORD>(msg->lParam) >> 16) & 0xFF;
   WORD ch[2] = {0, 0};
-  int n = ToAscii(vk, scan, q->keyState, ch, 0);
+  int n;
+  if (vk == VK_PACKET) {
+    unsigned char b = LayoutUnicodeToByte(static_cast<char16_t>(HIWORD(static_cast<DWORD>(msg->lParam))));
+    if (!b) return TRUE;  // no Windows-1251 byte for it
+    ch[0] = b;
+    n = 1;
+  } else {
+    n = ToAsciiEx(vk, scan, q->keyState, ch, 0, GetKeyboardLayout(0));
+  }
   bool sys = msg->message == WM_SYSKEYDOWN;
   if (n == 0) return TRUE;
   UINT m = n < 0 ? (sys ? WM_SYSDEADCHAR : WM_DEADCHAR) : (sys ? WM_SYSCHAR : WM_CHAR);

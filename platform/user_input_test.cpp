@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/backend/Backend.h"
 #include "platform/user_test_util.h"
 
 namespace {
@@ -350,6 +351,62 @@ TEST_F(InputTest, CharactersFollowTheActiveLayout) {
   std::string typed;
   for (auto& s : rec.Of(WM_CHAR)) typed.push_back(static_cast<char>(s.wParam));
   EXPECT_EQ(typed, "\xCF\xF0\xE8\xE2\xE5\xF2");
+}
+
+TEST_F(InputTest, KeyboardAndMouseHooksSeeAndMayEatInput) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  SetFocus(h);
+  static std::vector<WPARAM> keys;
+  static std::vector<UINT> mice;
+  keys.clear();
+  mice.clear();
+  HHOOK kh = SetWindowsHookEx(WH_KEYBOARD, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+    keys.push_back(wp);
+    if (wp == 'Z') return 1;  // eaten
+    return CallNextHookEx(nullptr, code, wp, lp);
+  }, nullptr, GetCurrentThreadId());
+  HHOOK mh = SetWindowsHookEx(WH_MOUSE, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+    auto* m = reinterpret_cast<MOUSEHOOKSTRUCT*>(lp);
+    mice.push_back(static_cast<UINT>(wp));
+    EXPECT_EQ(m->wHitTestCode, static_cast<UINT>(HTCLIENT));
+    return CallNextHookEx(nullptr, code, wp, lp);
+  }, nullptr, GetCurrentThreadId());
+  rec.seen.clear();
+  kt::KeyPress('Y');
+  kt::KeyPress('Z');
+  kt::MouseClick(150, 150);
+  kt::PumpMessages();
+  UnhookWindowsHookEx(kh);
+  UnhookWindowsHookEx(mh);
+  EXPECT_EQ(keys, (std::vector<WPARAM>{'Y', 'Y', 'Z', 'Z'}));
+  EXPECT_EQ(rec.Count(WM_KEYDOWN), 1) << "Z never arrives";
+  EXPECT_EQ(mice, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+TEST_F(InputTest, SynthesizedUnicodeCharactersBecomeWindows1251) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  SetFocus(h);
+  rec.seen.clear();
+  klv::platform::input::KeyEvent(VK_PACKET, 0x0436, true, false);  // ж
+  klv::platform::input::KeyEvent(VK_PACKET, 0x0436, false, false);
+  klv::platform::input::KeyEvent(VK_PACKET, 0x4E2D, true, false);  // no Windows-1251 byte
+  kt::PumpMessages();
+  auto chars = rec.Of(WM_CHAR);
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].wParam, 0xE6u);
+}
+
+TEST_F(InputTest, LayoutSwitchTellsTheForegroundWindow) {
+  HWND h = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  kt::PumpMessages();
+  rec.seen.clear();
+  ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutRussian), 0);
+  kt::PumpMessages();
+  auto lc = rec.Of(WM_INPUTLANGCHANGE);
+  ASSERT_EQ(lc.size(), 1u);
+  EXPECT_EQ(lc[0].hwnd, h);
+  EXPECT_EQ(lc[0].wParam, static_cast<WPARAM>(RUSSIAN_CHARSET));
+  EXPECT_EQ(static_cast<uintptr_t>(lc[0].lParam), klv::platform::kLayoutRussian);
 }
 
 // Scroll bars ---------------------------------------------------------------------------

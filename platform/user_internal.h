@@ -299,6 +299,7 @@ bool HrgnToRegion(HRGN h, Region* out);
 
 // Focus and activation (user_input.cpp).
 void ActivateWindow(Window* w, WORD how);
+void InstallLayoutHook();  // WM_INPUTLANGCHANGE to the foreground window
 void WindowGoingAway(Window* w);  // releases focus, capture, activation
 void ActivateAnother(Window* closing);
 bool CookInput(ThreadQueue& q);   // converts one raw input event; false when none left

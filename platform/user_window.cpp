@@ -57,6 +57,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
     holder.q = std::make_shared<ThreadQueue>();
     holder.q->threadId = CurrentThreadId();
     InstallWaitHook();
+    InstallLayoutHook();
     std::lock_guard<std::recursive_mutex> lk(G().m);
     G().queues[holder.q->threadId] = holder.q;
   }
@@ -1369,7 +1370,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         auto it = std::find(v.begin(), v.end(), w);
         b.RestackNativeWindow(hwnd, it == v.begin() ? nullptr : (*(it - 1))->hwnd);
       }
-      if (shown) b.ShowNativeWindow(hwnd, true, !(flags & SWP_NOACTIVATE));
+      if (shown) {
+        // Whatever the surface holds is shown at once; painting follows.
+        MarkDirty(w, Region(0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
+        b.ShowNativeWindow(hwnd, true, !(flags & SWP_NOACTIVATE));
+      }
       if (hidden) b.ShowNativeWindow(hwnd, false, false);
     }
   }

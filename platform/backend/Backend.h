@@ -163,7 +163,9 @@ void ExposeEvent(HWND hwnd, const RECT& rect);
 // The window manager asks to close a window (WM_SYSCOMMAND SC_CLOSE is posted).
 void CloseRequest(HWND hwnd);
 
-// A native window gained or lost the keyboard focus (activation).
+// A native window gained the keyboard focus (activation), or the focus left all of
+// this program's native windows (gained false: the application is deactivated). Focus
+// moving between two of our windows is reported as a gain only.
 void FocusEvent(HWND hwnd, bool gained);
 
 // The window manager moved or sized a native window (rect: screen, whole window).
