@@ -5,7 +5,8 @@
 #
 # Starts Xvfb on a free display, runs the program with the x11 backend, clicks into the
 # text, types with xdotool, clicks the scroll bar's down arrow and turns the wheel, and
-# checks the window's pixels (taken with xwd) and the text the demo reports. Exits 77
+# checks the window's pixels (taken with xwd) and the text the demo reports; at the end
+# asks the window to close as a window manager would and expects the program to end. Exits 77
 # (skipped) when a tool it needs is missing. Everything it starts is stopped on exit.
 set -uo pipefail
 
@@ -143,6 +144,18 @@ sleep 0.4
 shot wheeled
 same_lines scrolled wheeled 4 4 -3 && pass "the wheel scrolled three lines" ||
   fail "the view did not scroll by three lines after one wheel notch"
+
+# ---- the window manager's close request ends the program normally -------------------------
+python3 "$HERE/x-close-window.py" "$WID" || fail "could not send the close request"
+if wait_for '! kill -0 "$APP_PID" 2>/dev/null' 100; then
+  wait "$APP_PID"
+  status=$?
+  APP_PID=""
+  [ "$status" = 0 ] && pass "closing the window ended the program" ||
+    fail "the program ended with status $status after the close request"
+else
+  fail "the program still runs 10 s after the close request"
+fi
 
 if [ $FAILED != 0 ]; then
   echo "--- program output"; cat "$WORK/out"
