@@ -181,7 +181,7 @@ TEST(TKlvEditRegexSearch, MatchCaseOptionAndErrors) {
   // A search too complex for the line is an error the driver can show, not a hang.
   S.SetPattern("(a+)+b");
   S.RegExpr().SetStepLimit(100000);
-  EXPECT_THROW(S.FindAll(std::string(60, 'a')), ERegExpr);
+  EXPECT_THROW(S.FindAll(std::string(60, 'a') + "!b"), ERegExpr);
   // A line with zero bytes is searched to its end.
   S.SetPattern("z");
   EXPECT_EQ(Positions(S, std::string("\0z\0z", 4)), (std::vector<int32_t>{2, 4}));

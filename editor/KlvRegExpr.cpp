@@ -151,6 +151,7 @@ void TRegExpr::CompileExpression() {
   if (FHasPair) Opt.LineEndFirst.Add(uint8_t(FPairHead));
   CompileError Err;
   InvalidateProgram();
+  FReqPos = FReqAbsentFrom = -1;
   if (!Compile(FExpression, Opt, FProgram, Err)) {
     InvalidateProgram();
     FCompilerErrorPos = Err.Pos;
@@ -174,6 +175,7 @@ void TRegExpr::SetInputString(std::string_view Value) {
   if (Value.size() > size_t(INT32_MAX - 2)) Value = Value.substr(0, size_t(INT32_MAX - 2));
   FInput.assign(Value);
   FHasInput = true;
+  FReqPos = FReqAbsentFrom = -1;
   for (auto& S : FStart) S = -1;
   for (auto& E : FEnd) E = -1;
 }
@@ -218,9 +220,20 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
   const int32_t From = Offset - 1;
 
   const Program& Pr = FProgram;
-  if (!Pr.Must.empty()) {
-    if (Len - From < int32_t(Pr.Must.size())) return false;
-    if (!memmem(FIn + From, size_t(Len - From), Pr.Must.data(), Pr.Must.size())) return false;
+  if (!Pr.Required.empty()) {
+    // A search without the required literal after the offset cannot succeed.
+    if (FReqPos < From) {
+      if (FReqAbsentFrom >= 0 && From >= FReqAbsentFrom) return false;
+      const void* Q = Len - From >= int32_t(Pr.Required.size())
+                          ? memmem(FIn + From, size_t(Len - From), Pr.Required.data(),
+                                   Pr.Required.size())
+                          : nullptr;
+      if (!Q) {
+        FReqAbsentFrom = From;
+        return false;
+      }
+      FReqPos = int32_t(static_cast<const char*>(Q) - FIn);
+    }
   }
   if (Pr.Anchored) return TryAt(From);
   if (Pr.StartChar >= 0) {
@@ -239,16 +252,9 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
       if (TryAt(P)) return true;
     return false;
   }
-  bool Set[256];
-  int Members = 0;
-  int Only[2] = {-1, -1};
-  for (int C = 0; C < 256; ++C) {
-    Set[C] = Pr.FirstChars.Has(uint8_t(C));
-    if (Set[C]) {
-      if (Members < 2) Only[Members] = C;
-      ++Members;
-    }
-  }
+  const bool* Set = Pr.FirstTable;
+  const int Members = Pr.FirstCount;
+  const int Only[2] = {Pr.FirstOnly[0], Pr.FirstOnly[1]};
   if (Members == 1 && Only[0] != 0) {
     int32_t P = From;
     while (P < Len) {

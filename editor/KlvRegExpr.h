@@ -102,6 +102,13 @@ struct Program {
   int StartChar = -1;     // every match begins with this character (-1: unknown)
   bool Anchored = false;  // matches only at the start of the input
   std::string Must;       // literal present in every match (empty: none)
+  // For the search loop: the first-character set as a table, its size and (when it
+  // has one or two members) the members; a literal every match contains, found more
+  // often than Must (any literal on the path every match takes).
+  bool FirstTable[256] = {};
+  int FirstCount = 256;
+  uint8_t FirstOnly[2] = {0, 0};
+  std::string Required;
 };
 
 // Compiler input besides the expression.
@@ -229,6 +236,10 @@ class TRegExpr {
 
   std::string FInput;
   bool FHasInput = false;
+  // Where the required literal was last seen in the input (-1 unknown), and the offset
+  // from which it is known to be absent (-1 unknown).
+  int32_t FReqPos = -1;
+  int32_t FReqAbsentFrom = -1;
   int32_t FStart[klv::editor::rx::kSubExpressions];
   int32_t FEnd[klv::editor::rx::kSubExpressions];
 

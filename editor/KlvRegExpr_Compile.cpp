@@ -811,6 +811,14 @@ bool Compile(std::string_view Expr, const CompileOptions& Opt, Program& Out, Com
     Analyzer A(Out, Opt);
     A.Walk(1, Out.FirstChars, 0);
     Out.FirstCharsAll = Out.FirstChars.Count() == 256;
+    Out.FirstCount = 0;
+    for (int Ch = 0; Ch < 256; ++Ch) {
+      Out.FirstTable[Ch] = Out.FirstChars.Has(uint8_t(Ch));
+      if (Out.FirstTable[Ch]) {
+        if (Out.FirstCount < 2) Out.FirstOnly[Out.FirstCount] = uint8_t(Ch);
+        ++Out.FirstCount;
+      }
+    }
 
     // One top-level alternative: its first node may give a start character or an
     // anchor, and a leading repetition makes a required literal worth looking for.
@@ -841,6 +849,17 @@ bool Compile(std::string_view Expr, const CompileOptions& Opt, Program& Out, Com
         }
         if (Longest) Out.Must.assign(Longest, Len);
       }
+      // Every literal on the alternative's own chain of nodes is passed by every match
+      // (operands of repetitions and of inner alternatives are not on that chain).
+      for (Scan = First + kNodeHeader; Scan >= 0; Scan = A.Next(Scan)) {
+        if (Out.Code[Scan] == opEXACTLY) {
+          const char* Lit = reinterpret_cast<const char*>(&Out.Code[Scan + kNodeHeader]);
+          const size_t L = std::strlen(Lit);
+          if (L > Out.Required.size()) Out.Required.assign(Lit, L);
+        }
+        if (Out.Code[Scan] == opEND) break;
+      }
+      if (Out.Must.size() >= Out.Required.size()) Out.Required = Out.Must;
     }
     Out.Modifiers = Opt.Modifiers;
     return true;

@@ -674,11 +674,12 @@ TEST(TRegExpr, PathologicalExpressionsEndInAnErrorInsteadOfHanging) {
     const char* Expr;
     std::string Input;
   };
+  // The last letter is present (so the search cannot be skipped) but out of reach.
   const std::vector<Row> Rows = {
-      {"(a+)+b", Run},
-      {"(a|aa)+c", Run},
-      {"(a|a)+b", Run},
-      {"((a+)(a+))+b", Run},
+      {"(a+)+b", Run + "!b"},
+      {"(a|aa)+c", Run + "!c"},
+      {"(a|a)+b", Run + "!b"},
+      {"((a+)(a+))+b", Run + "!b"},
   };
   for (const auto& Row : Rows) {
     R.SetExpressionText(Row.Expr);
@@ -760,4 +761,27 @@ TEST(TRegExpr, CustomCaseInversionAndWordCharacters) {
   R.SetWordChars("ab");
   EXPECT_EQ(FirstMatch(R, "\\w+", "cab1"), "2,2");
   EXPECT_EQ(FirstMatch(R, "\\bc", "xc ac"), "5,1");
+}
+
+TEST(TRegExpr, RequiredLiteralSkipsLinesWithoutIt) {
+  struct Row {
+    const char* Expr;
+    const char* Required;
+  };
+  const std::vector<Row> Rows = {
+      {"[0-9]+px", "px"}, {"x(a|b)yz", "yz"}, {"(ab)+cd", "cd"},
+      {"a|bc", ""},       {"(?i)abc", ""},    {"a*bcd", "bcd"},
+  };
+  TRegExpr R;
+  for (const auto& Row : Rows) {
+    R.SetExpressionText(Row.Expr);
+    R.CompileExpression();
+    EXPECT_EQ(R.GetCompiled().Required, Row.Required) << Row.Expr;
+  }
+  // The literal's last known place is kept per input; a new input starts over.
+  R.SetExpressionText("\\d+px");
+  EXPECT_EQ(AllMatches(R, "\\d+px", "1px 22 3px 4"), (std::vector<std::string>{"1:1px", "8:3px"}));
+  EXPECT_FALSE(R.ExecInput("12 34"));
+  EXPECT_TRUE(R.ExecInput("12 34px"));
+  EXPECT_EQ(R.GetMatchPos(0), 4);
 }
