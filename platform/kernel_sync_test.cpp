@@ -163,4 +163,17 @@ TEST(Clock, TickCountsAdvanceAndLastErrorIsPerThread) {
   EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
 }
 
+TEST(Version, ReportsWindowsNt51) {
+  OSVERSIONINFO Info{};
+  EXPECT_FALSE(GetVersionEx(&Info));  // the size field must be set
+  Info.dwOSVersionInfoSize = sizeof Info;
+  ASSERT_TRUE(GetVersionEx(&Info));
+  EXPECT_EQ(Info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+  EXPECT_EQ(Info.dwMajorVersion, 5u);
+  EXPECT_EQ(Info.dwMinorVersion, 1u);
+  EXPECT_EQ(LOBYTE(GetVersion()), 5);
+  EXPECT_EQ(HIBYTE(LOWORD(GetVersion())), 1);
+  EXPECT_EQ(GetVersion() & 0x80000000u, 0u);
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// Last error, process and thread ids, clocks and calendar time.
+// Last error, process and thread ids, the system version, clocks and calendar time.
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -68,6 +68,21 @@ int64_t LocalOffsetAt(time_t Utc) {
 
 DWORD GetLastError() { return tLastError; }
 void SetLastError(DWORD ErrorCode) { tLastError = ErrorCode; }
+
+BOOL GetVersionEx(OSVERSIONINFO* Info) {
+  if (!Info || Info->dwOSVersionInfoSize != sizeof(OSVERSIONINFO)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Info->dwMajorVersion = 5;
+  Info->dwMinorVersion = 1;
+  Info->dwBuildNumber = 2600;
+  Info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  std::memset(Info->szCSDVersion, 0, sizeof Info->szCSDVersion);
+  return TRUE;
+}
+
+DWORD GetVersion() { return 5u | (1u << 8) | (2600u << 16); }
 
 DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }

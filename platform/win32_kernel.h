@@ -56,6 +56,23 @@ BOOL FileTimeToLocalFileTime(const FILETIME* FileTime, FILETIME* LocalFileTime);
 BOOL LocalFileTimeToFileTime(const FILETIME* LocalFileTime, FILETIME* FileTime);
 LONG CompareFileTime(const FILETIME* A, const FILETIME* B);
 
+// The system version: the platform reports Windows NT 5.1 (build 2600).
+constexpr DWORD VER_PLATFORM_WIN32s = 0;
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+struct OSVERSIONINFO {
+  DWORD dwOSVersionInfoSize;  // must be sizeof(OSVERSIONINFO)
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  CHAR szCSDVersion[128];
+};
+using OSVERSIONINFOA = OSVERSIONINFO;
+BOOL GetVersionEx(OSVERSIONINFO* Info);
+// Low byte major, next byte minor, high word the build (the NT family's high bit clear).
+DWORD GetVersion();
+
 // ---------------------------------------------------------------------------
 // Interlocked operations
 
