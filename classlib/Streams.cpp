@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classlib/Exceptions.h"
+#include "classlib/SafeSave.h"
 #include "classlib/SysUtils.h"
 #include "platform/win32_types.h"
 
@@ -250,8 +251,7 @@ void TCustomMemoryStream::SaveToStream(TStream* Stream) {
 }
 
 void TCustomMemoryStream::SaveToFile(const std::string& FileName) {
-  TFileStream f(FileName, fmCreate);
-  SaveToStream(&f);
+  SafeSaveFile(FileName, [this](TStream& S) { SaveToStream(&S); });
 }
 
 TMemoryStream::~TMemoryStream() { std::free(FMemory); }

@@ -78,6 +78,9 @@ class THandleStream : public TStream {
 // streams: fmShareExclusive refuses when another stream holds the file, and
 // fmShareDenyWrite / fmShareDenyRead take a shared lock that an exclusive opener
 // respects.
+// fmCreate empties an existing file at once: documents and settings files are written
+// through TSafeFileStream / SafeSaveFile (classlib/SafeSave.h) instead, so a failure
+// never leaves them truncated.
 class TFileStream : public THandleStream {
   KLV_CLASS(TFileStream, THandleStream)
  public:
@@ -105,6 +108,7 @@ class TCustomMemoryStream : public TStream {
   void* GetMemory() const { return FMemory; }
   int64_t GetSize() override { return FSize; }
   void SaveToStream(TStream* Stream);
+  // Through SafeSaveFile: the old file stays whole when writing fails.
   void SaveToFile(const std::string& FileName);
 
  protected:
