@@ -333,15 +333,19 @@ BOOL DrawFrameControl(HDC dc, LPRECT r, UINT type, UINT state) {
         HPEN hi = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
         HPEN sh = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
         HGDIOBJ old = SelectObject(dc, sh);
+        // The grip's diagonal lines point into the bottom-right corner, or into the
+        // bottom-left one for the right-to-left variant.
+        bool left = kind == DFCS_SCROLLSIZEGRIPRIGHT;
+        auto X = [&](int fromRight) { return left ? rc.left + fromRight : rc.right - 1 - fromRight; };
+        auto line = [&](int x0, int y0, int x1, int y1) {
+          MoveToEx(dc, X(x0), y0, nullptr);
+          LineTo(dc, X(x1), y1);
+        };
         for (int k = 1; k < size - 1; k += 4) {
-          for (int j = 0; j < 2; ++j) {
-            SelectObject(dc, sh);
-            MoveToEx(dc, rc.right - 1, rc.bottom - k - 1 - j, nullptr);
-            LineTo(dc, rc.right - k - 2 - j, rc.bottom);
-          }
+          SelectObject(dc, sh);
+          for (int j = 0; j < 2; ++j) line(0, rc.bottom - k - 1 - j, k + 1 + j, rc.bottom);
           SelectObject(dc, hi);
-          MoveToEx(dc, rc.right - 1, rc.bottom - k - 3, nullptr);
-          LineTo(dc, rc.right - k - 4, rc.bottom);
+          line(0, rc.bottom - k - 3, k + 3, rc.bottom);
         }
         SelectObject(dc, old);
         DeleteObject(hi);

@@ -128,9 +128,10 @@ bool FcFind(const std::string& family, bool bold, bool italic, Match* m) {
 
 std::string KeyOf(const LOGFONTA& lf) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%s|%d|%d|%d|%d|%d|%d|%d|%d|%d", Lower(lf.lfFaceName).c_str(), lf.lfHeight,
+  std::snprintf(buf, sizeof buf, "%s|%d|%d|%d|%d|%d|%d|%d|%d|%d|%d", Lower(lf.lfFaceName).c_str(), lf.lfHeight,
                 lf.lfWidth, lf.lfWeight, lf.lfItalic ? 1 : 0, lf.lfUnderline ? 1 : 0, lf.lfStrikeOut ? 1 : 0,
-                lf.lfCharSet, lf.lfPitchAndFamily, lf.lfQuality == NONANTIALIASED_QUALITY ? 1 : 0);
+                lf.lfCharSet, lf.lfPitchAndFamily, lf.lfQuality == NONANTIALIASED_QUALITY ? 1 : 0,
+                static_cast<int>(((lf.lfEscapement % 3600) + 3600) % 3600 + 450) / 900 % 4);
   return buf;
 }
 

@@ -319,3 +319,24 @@ TEST(ClipOffsets, OffsetClipRgnMovesTheClip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameControlGlyphs, SizeGripPointsIntoItsCorner) {
+  for (UINT kind : {DFCS_SCROLLSIZEGRIP, DFCS_SCROLLSIZEGRIPRIGHT}) {
+    Canvas c(16, 16, kRed);
+    RECT r{0, 0, 16, 16};
+    DrawFrameControl(c.dc(), &r, DFC_SCROLL, kind);
+    COLORREF sh = GetSysColor(COLOR_BTNSHADOW);
+    int right = c.Count(sh, RECT{8, 8, 16, 16}), left = c.Count(sh, RECT{0, 8, 8, 16});
+    int top = c.Count(sh, RECT{0, 0, 16, 8});
+    if (kind == DFCS_SCROLLSIZEGRIP) {
+      EXPECT_GT(right, left) << kind;
+    } else {
+      EXPECT_GT(left, right) << kind;
+    }
+    EXPECT_GT(right + left, top) << kind;
+  }
+}
+
+}  // namespace

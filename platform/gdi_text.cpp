@@ -53,6 +53,58 @@ void DrawGlyph(const Painter& p, const GlyphImage& g, LONG gx, LONG gy, uint32_t
   }
 }
 
+// Escapement in tenths of a degree -> quarter turns counter-clockwise (0..3).
+int QuarterTurns(LONG escapement) {
+  LONG e = ((escapement % 3600) + 3600) % 3600;
+  return static_cast<int>(((e + 450) / 900) % 4);
+}
+
+// Text-frame pixel (u along the baseline, v downwards) -> surface pixel, for a
+// frame turned by `q` quarter turns counter-clockwise about `o`.
+inline POINT MapPixel(int q, POINT o, LONG u, LONG v) {
+  switch (q) {
+    case 1: return POINT{o.x + v, o.y - u - 1};
+    case 2: return POINT{o.x - u - 1, o.y - v - 1};
+    case 3: return POINT{o.x - v - 1, o.y + u};
+    default: return POINT{o.x + u, o.y + v};
+  }
+}
+RECT MapRect(int q, POINT o, LONG u0, LONG v0, LONG u1, LONG v1) {
+  POINT a = MapPixel(q, o, u0, v0), b = MapPixel(q, o, u1 - 1, v1 - 1);
+  return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
+}
+
+// Text along a turned baseline (fonts with an escapement of 90, 180 or 270 degrees).
+void DrawRotated(const Painter& p, const Painter& tp, FontInstance* f, const char16_t* text, UINT count, const int* adv,
+                 LONG total, POINT origin, LONG u0, LONG baseV, int q, uint32_t textPx, uint32_t bkPx, bool fillCells) {
+  auto fill = [&](const RECT& r, uint32_t c) {
+    for (LONG y = r.top; y < r.bottom; ++y) SolidSpan(tp, y, r.left, r.right, c, R2_COPYPEN);
+  };
+  if (fillCells && count > 0) fill(MapRect(q, origin, u0, baseV - f->tm.tmAscent, u0 + total, baseV + f->tm.tmDescent), bkPx);
+  LONG pen = u0;
+  for (UINT i = 0; i < count; ++i) {
+    const GlyphImage& g = f->Glyph(text[i]);
+    for (int gy = 0; gy < g.height; ++gy)
+      for (int gx = 0; gx < g.width; ++gx) {
+        uint32_t c = g.coverage[static_cast<size_t>(gy) * static_cast<size_t>(g.width) + static_cast<size_t>(gx)];
+        if (!c) continue;
+        POINT d = MapPixel(q, origin, pen + g.left + gx, baseV - g.top + gy);
+        if (d.y < 0 || d.y >= p.s->Height() || !tp.clip->Contains(d.x, d.y)) continue;
+        uint32_t& px = p.s->At(static_cast<int>(d.x), static_cast<int>(d.y));
+        if (p.mono) {
+          if (c >= 128) px = textPx;
+        } else {
+          px = c == 255 ? textPx : Blend(px & 0xFFFFFF, textPx, c);
+        }
+      }
+    pen += adv[i];
+  }
+  if (f->lf.lfUnderline)
+    fill(MapRect(q, origin, u0, baseV + f->underlinePos, u0 + total, baseV + f->underlinePos + f->underlineThick), textPx);
+  if (f->lf.lfStrikeOut)
+    fill(MapRect(q, origin, u0, baseV - f->strikePos, u0 + total, baseV - f->strikePos + f->strikeThick), textPx);
+}
+
 }  // namespace
 
 std::u16string ToUnicode(HDC hdc, const char* text, size_t n) {
@@ -142,6 +194,12 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char
 
   if ((options & ETO_OPAQUE) && rc) {
     for (LONG yy = devRc.top; yy < devRc.bottom; ++yy) SolidSpan(p, yy, devRc.left, devRc.right, bkPx, R2_COPYPEN);
+  }
+  int quarter = QuarterTurns(f->lf.lfEscapement);
+  if (quarter != 0) {
+    DrawRotated(p, tp, f, text, count, adv.data(), total, POINT{d.x + ox, d.y + oy}, startX - d.x, baseline - d.y,
+                quarter, textPx, bkPx, st.bkMode == OPAQUE && !((options & ETO_OPAQUE) && rc));
+    return TRUE;
   }
   LONG cellTop = baseline - f->tm.tmAscent + oy, cellBottom = baseline + f->tm.tmDescent + oy;
   // The character cells get the background too, unless the opaque rectangle

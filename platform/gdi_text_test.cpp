@@ -382,3 +382,53 @@ TEST(Fonts, EnumerationListsInstalledAndClassicNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RotatedText, QuarterTurnEscapements) {
+  struct Case {
+    LONG esc;
+    // expected ink box edges relative to the reference point (50, 80); a = ascent
+    int which;
+  } cases[] = {{900, 1}, {1800, 2}, {2700, 3}};
+  for (const Case& k : cases) {
+    Canvas c(160, 160);
+    HFONT f = CreateFont(-13, 0, k.esc, k.esc, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
+                         "Courier New");
+    HGDIOBJ of = SelectObject(c.dc(), f);
+    SetBkMode(c.dc(), TRANSPARENT);
+    TEXTMETRIC tm;
+    GetTextMetrics(c.dc(), &tm);
+    TextOut(c.dc(), 50, 80, "HHHH", 4);
+    RECT ink = c.InkBox(kWhite);
+    int a = tm.tmAscent;
+    switch (k.which) {
+      case 1:  // bottom to top: "H" stands on a baseline at x = 50 + ascent
+        EXPECT_EQ(ink.right, 50 + a);
+        EXPECT_GE(ink.left, 50);
+        EXPECT_LE(ink.bottom, 80);
+        EXPECT_GE(ink.top, 80 - 32);
+        EXPECT_GT(ink.bottom - ink.top, ink.right - ink.left);
+        break;
+      case 2:  // upside down, running left
+        EXPECT_EQ(ink.top, 80 - a);
+        EXPECT_LE(ink.right, 50);
+        EXPECT_GE(ink.left, 50 - 32);
+        break;
+      default:  // top to bottom: baseline at x = 50 - ascent
+        EXPECT_EQ(ink.left, 50 - a);
+        EXPECT_LE(ink.right, 50);
+        EXPECT_GE(ink.top, 80);
+        EXPECT_LE(ink.bottom, 80 + 32);
+        EXPECT_GT(ink.bottom - ink.top, ink.right - ink.left);
+    }
+    // The extent is measured along the baseline whatever the angle.
+    SIZE sz;
+    GetTextExtentPoint32(c.dc(), "HHHH", 4, &sz);
+    EXPECT_EQ(sz.cx, 32);
+    SelectObject(c.dc(), of);
+    DeleteObject(f);
+  }
+}
+
+}  // namespace
