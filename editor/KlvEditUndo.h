@@ -114,7 +114,10 @@ class TKlvEditUndoList : public TPersistent {
   uint32_t GetNextChangeNumber() const { return FNextChangeNumber; }
   // For callers that restore a list's counters (and for tests of the wrap-around).
   void SetNextChangeNumber(uint32_t Value) { FNextChangeNumber = Value == 0 ? 1 : Value; }
-  TKlvEditUndoItem* Item(int32_t Index) const { return FItems[static_cast<size_t>(Index)].get(); }
+  // Item Index (0 = oldest), nullptr outside the list.
+  TKlvEditUndoItem* Item(int32_t Index) const {
+    return Index < 0 || Index >= ItemCount() ? nullptr : FItems[static_cast<size_t>(Index)].get();
+  }
 
   // Called after an item was added (group breaks excepted) or a block closed.
   TNotifyEvent OnAddedUndo;

@@ -28,6 +28,8 @@ TEST(KlvEditUndoList, NewListDefaults) {
   EXPECT_EQ(static_cast<int>(L.LastChangeReason()), 20);
   EXPECT_EQ(L.PeekItem(), nullptr);
   EXPECT_EQ(L.PopItem(), nullptr);
+  EXPECT_EQ(L.Item(0), nullptr);
+  EXPECT_EQ(L.Item(-1), nullptr);
   EXPECT_TRUE(L.GetAtSavePoint());
 }
 
