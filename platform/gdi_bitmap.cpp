@@ -270,12 +270,9 @@ HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bitsPerPixel, const void* b
   UINT depth = planes * bitsPerPixel;
   bool mono = depth == 1;
   HBITMAP hb = NewBitmap(w, h, mono ? 1 : 32);
-  if (bits) SetBitmapBits(hb, 0xFFFFFFFFu, bits);
-  if (!mono && depth != 32 && depth != 24 && depth != 16 && bits) {
-    // other depths have no defined layout here; keep the bitmap black
-    GetBitmap(hb)->surf.Fill(0);
-  }
+  // The layout of the initial bits (and of later Get/SetBitmapBits) follows the depth asked for.
   if (BitmapObj* b = GetBitmap(hb)) b->bih.biBitCount = static_cast<WORD>(mono ? 1 : (depth ? depth : 32));
+  if (bits && (mono || depth == 32 || depth == 24 || depth == 16)) SetBitmapBits(hb, 0xFFFFFFFFu, bits);
   return hb;
 }
 
@@ -416,46 +413,60 @@ int SetDIBits(HDC, HBITMAP hbm, UINT start, UINT lines, const void* bits, const 
   return static_cast<int>(n);
 }
 
+namespace {
+// The depth of a device-dependent bitmap's raw bits (Get/SetBitmapBits): rows are
+// padded to a WORD.
+int RawDepth(const BitmapObj& bm) {
+  if (bm.bpp == 1) return 1;
+  int d = bm.bih.biBitCount;
+  return (d == 16 || d == 24) ? d : 32;
+}
+}  // namespace
+
 LONG GetBitmapBits(HBITMAP hbm, LONG size, LPVOID bits) {
   BitmapObj* bm = GetBitmap(hbm);
-  if (!bm) return 0;
+  if (!bm || size < 0) return 0;
   if (bm->NeedsSync()) bm->BitsToSurface();
   int W = bm->surf.Width(), H = bm->surf.Height();
-  bool mono = bm->bpp == 1;
-  size_t stride = mono ? static_cast<size_t>(((W + 15) / 16) * 2) : static_cast<size_t>(W) * 4;
-  LONG need = static_cast<LONG>(stride * static_cast<size_t>(H));
-  if (!bits) return need;
-  LONG n = std::min(size, need);
-  auto* out = static_cast<uint8_t*>(bits);
+  int depth = RawDepth(*bm);
+  size_t stride = static_cast<size_t>(((int64_t{W} * depth + 15) / 16) * 2);
+  size_t need = stride * static_cast<size_t>(H);
+  if (!bits) return static_cast<LONG>(need);
+  std::vector<uint8_t> all(need, 0);
   for (int y = 0; y < H; ++y) {
+    uint8_t* row = all.data() + static_cast<size_t>(y) * stride;
     const uint32_t* in = bm->surf.Row(y);
-    for (size_t i = 0; i < stride; ++i) {
-      size_t off = static_cast<size_t>(y) * stride + i;
-      if (off >= static_cast<size_t>(n)) return n;
-      uint8_t v = 0;
-      if (mono) {
-        for (int b = 0; b < 8; ++b) {
-          int x = static_cast<int>(i * 8) + b;
-          if (x < W && (in[x] & 0xFFFFFF)) v |= static_cast<uint8_t>(0x80 >> b);
+    for (int x = 0; x < W; ++x) {
+      uint32_t px = in[x] & 0xFFFFFF;
+      switch (depth) {
+        case 1:
+          if (px) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+          break;
+        case 16: {
+          uint32_t v = Insert((px >> 16) & 0xFF, 0x7C00) | Insert((px >> 8) & 0xFF, 0x03E0) | Insert(px & 0xFF, 0x1F);
+          row[2 * x] = static_cast<uint8_t>(v);
+          row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+          break;
         }
-      } else {
-        v = static_cast<uint8_t>(in[i / 4] >> (8 * (i % 4)));
-        if (i % 4 == 3) v = 0;
+        case 24:
+          row[3 * x] = static_cast<uint8_t>(px);
+          row[3 * x + 1] = static_cast<uint8_t>(px >> 8);
+          row[3 * x + 2] = static_cast<uint8_t>(px >> 16);
+          break;
+        default: std::memcpy(row + 4 * x, &px, 4);
       }
-      out[off] = v;
     }
   }
-  return n;
+  size_t n = std::min(static_cast<size_t>(size), need);
+  std::memcpy(bits, all.data(), n);
+  return static_cast<LONG>(n);
 }
 
 LONG SetBitmapBits(HBITMAP hbm, DWORD size, const void* bits) {
   BitmapObj* bm = GetBitmap(hbm);
   if (!bm || !bits) return 0;
   int W = bm->surf.Width(), H = bm->surf.Height();
-  int depth = bm->bih.biBitCount ? bm->bih.biBitCount : bm->bpp;
-  bool mono = bm->bpp == 1;
-  if (!mono && depth != 16 && depth != 24) depth = 32;
-  if (mono) depth = 1;
+  int depth = RawDepth(*bm);
   size_t stride = static_cast<size_t>(((int64_t{W} * depth + 15) / 16) * 2);
   size_t total = std::min<size_t>(size, stride * static_cast<size_t>(H));
   const auto* in = static_cast<const uint8_t*>(bits);

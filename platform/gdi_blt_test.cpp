@@ -94,6 +94,30 @@ TEST(Blt, MonochromeAndColourConversions) {
   DeleteDC(mono);
 }
 
+TEST(Blt, CreateBitmapReadsItsBitsAtTheGivenDepth) {
+  // 24 bpp rows are padded to a WORD: 2 pixels = 6 bytes, already even.
+  const uint8_t rgb24[12] = {0, 0, 255, 255, 0, 0, 0, 255, 0, 255, 255, 255};
+  HBITMAP b24 = CreateBitmap(2, 2, 1, 24, rgb24);
+  klv::platform::Surface* s = klv::platform::SurfaceOfBitmap(b24);
+  EXPECT_EQ(s->At(0, 0), 0xFF0000u);
+  EXPECT_EQ(s->At(1, 0), 0x0000FFu);
+  EXPECT_EQ(s->At(0, 1), 0x00FF00u);
+  EXPECT_EQ(s->At(1, 1), 0xFFFFFFu);
+  uint8_t back[12] = {};
+  EXPECT_EQ(GetBitmapBits(b24, 0, nullptr), 12);
+  EXPECT_EQ(GetBitmapBits(b24, sizeof back, back), 12);
+  EXPECT_EQ(std::memcmp(back, rgb24, sizeof back), 0);
+  EXPECT_EQ(GetBitmapBits(b24, 5, back), 5);  // never more than asked
+  DeleteObject(b24);
+  const uint32_t rgb32[2] = {0x00112233, 0x00445566};
+  HBITMAP b32 = CreateBitmap(2, 1, 1, 32, rgb32);
+  EXPECT_EQ(klv::platform::SurfaceOfBitmap(b32)->At(1, 0), 0x445566u);
+  uint32_t out[2] = {};
+  EXPECT_EQ(GetBitmapBits(b32, sizeof out, out), 8);
+  EXPECT_EQ(out[0], 0x00112233u);
+  DeleteObject(b32);
+}
+
 TEST(Blt, FreshMemoryDCHasOneByOneMonoBitmap) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bm = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
@@ -330,6 +354,16 @@ TEST(Objects, SelectDeleteAndGetObject) {
   EXPECT_FALSE(DeleteObject(bm));
   SelectObject(dc, ob);
   EXPECT_TRUE(DeleteObject(bm));
+  // Deleting the DC lets go of what it held.
+  HDC dc3 = CreateCompatibleDC(nullptr);
+  HBITMAP held = CreateBitmap(2, 2, 1, 32, nullptr);
+  HPEN heldPen = CreatePen(PS_SOLID, 1, kRed);
+  SelectObject(dc3, held);
+  SelectObject(dc3, heldPen);
+  SaveDC(dc3);
+  DeleteDC(dc3);
+  EXPECT_TRUE(DeleteObject(held));
+  EXPECT_TRUE(DeleteObject(heldPen));
   // Brushes report their style; a hatch keeps its index.
   HBRUSH h = CreateHatchBrush(HS_DIAGCROSS, kBlue);
   LOGBRUSH lb;

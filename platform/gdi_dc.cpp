@@ -75,9 +75,11 @@ void FixIsotropic(DCState& st) {
   if (st.vpExt.cy == 0) st.vpExt.cy = 1;
 }
 
+// Every state (live or saved) holds a reference on the objects it names, so an
+// object is deletable exactly when no state of any DC names it.
 void RefState(const DCState& st, bool add) {
-  for (HGDIOBJ h : {static_cast<HGDIOBJ>(st.pen), static_cast<HGDIOBJ>(st.brush),
-                    static_cast<HGDIOBJ>(st.font), static_cast<HGDIOBJ>(st.palette)}) {
+  for (HGDIOBJ h : {static_cast<HGDIOBJ>(st.pen), static_cast<HGDIOBJ>(st.brush), static_cast<HGDIOBJ>(st.font),
+                    static_cast<HGDIOBJ>(st.palette), static_cast<HGDIOBJ>(st.bitmap)}) {
     if (add) AddRef(h);
     else Release(h);
   }
