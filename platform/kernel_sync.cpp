@@ -111,9 +111,12 @@ class ThreadObject : public KernelObject {
   std::condition_variable ResumeCv;
 };
 
-// Runs the hook when this thread has an alert; returns with the lock held again.
-void ServeAlerts(std::unique_lock<std::mutex>& Lock, Waiter& Self) {
+// Runs the hook when this thread has an alert; returns with the lock held again, and
+// whether there was an alert.
+bool ServeAlerts(std::unique_lock<std::mutex>& Lock, Waiter& Self) {
+  bool Any = false;
   while (Self.Alerted) {
+    Any = true;
     Self.Alerted = false;
     WaitHook Hook = gWaitHook.load();
     if (!Hook) continue;
@@ -121,21 +124,28 @@ void ServeAlerts(std::unique_lock<std::mutex>& Lock, Waiter& Self) {
     Hook();
     Lock.lock();
   }
+  return Any;
 }
 
-// The wait core: Objects are checked under the wait lock; Timeout in milliseconds.
+// The wait core: Objects are checked under the wait lock; Timeout in milliseconds; Ready
+// (optional) ends the wait with WAIT_OBJECT_0 + the number of objects.
 DWORD WaitCore(const std::vector<std::shared_ptr<KernelObject>>& Objects, bool WaitAll,
-               DWORD Timeout) {
+               DWORD Timeout, WaitReady Ready = nullptr, void* Context = nullptr) {
   const DWORD Self = GetCurrentThreadId();
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout);
   Waiter W;
   std::unique_lock<std::mutex> Lock(WaitLock());
   if (PendingAlerts().erase(Self)) W.Alerted = true;
-  Waiters()[Self] = &W;
+  // A wait inside the hook (a window procedure that waits) nests: the outer wait is
+  // registered again when the inner one ends.
+  Waiter*& Slot = Waiters()[Self];
+  Waiter* const Outer = Slot;
+  Slot = &W;
   DWORD Result = WAIT_TIMEOUT;
+  bool CheckReady = Ready != nullptr;
   for (;;) {
-    ServeAlerts(Lock, W);
-    if (WaitAll) {
+    if (ServeAlerts(Lock, W) && Ready) CheckReady = true;
+    if (WaitAll && !Objects.empty()) {
       bool All = true;
       for (auto& O : Objects) All = All && O->IsSignaled();
       if (All) {
@@ -155,6 +165,17 @@ DWORD WaitCore(const std::vector<std::shared_ptr<KernelObject>>& Objects, bool W
       }
       if (Found) break;
     }
+    if (CheckReady) {
+      CheckReady = false;
+      Lock.unlock();
+      const bool IsReady = Ready(Context);
+      Lock.lock();
+      if (IsReady) {
+        Result = WAIT_OBJECT_0 + static_cast<DWORD>(Objects.size());
+        break;
+      }
+      if (W.Alerted) continue;  // alerted while Ready ran: serve it before sleeping
+    }
     if (Timeout == 0) break;
     if (Timeout == INFINITE) {
       W.Cv.wait(Lock);
@@ -166,14 +187,39 @@ DWORD WaitCore(const std::vector<std::shared_ptr<KernelObject>>& Objects, bool W
       if (!Any) break;
     }
   }
-  Waiters().erase(Self);
+  if (Outer) Waiters()[Self] = Outer;
+  else Waiters().erase(Self);
   return Result;
+}
+
+// Collects the objects of a handle list (WAIT_FAILED reported when one is not waitable).
+bool CollectWaitables(DWORD Count, const HANDLE* Objects, std::vector<std::shared_ptr<KernelObject>>& List) {
+  for (DWORD I = 0; I < Count; ++I) {
+    auto O = FindHandle(Objects[I]);
+    if (!O || !O->Waitable()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+    List.push_back(std::move(O));
+  }
+  return true;
 }
 
 }  // namespace
 }  // namespace klv::platform::kernel
 
 namespace klv::platform {
+
+DWORD WaitForObjectsOrReady(DWORD Count, const HANDLE* Objects, BOOL WaitAll, DWORD Milliseconds,
+                            WaitReady Ready, void* Context) {
+  if (Count > MAXIMUM_WAIT_OBJECTS || (Count && !Objects) || !Ready) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<kernel::KernelObject>> List;
+  if (!kernel::CollectWaitables(Count, Objects, List)) return WAIT_FAILED;
+  return kernel::WaitCore(List, WaitAll != FALSE, Milliseconds, Ready, Context);
+}
 
 void SetWaitHook(WaitHook Hook) { kernel::gWaitHook.store(Hook); }
 
@@ -279,14 +325,7 @@ DWORD WaitForMultipleObjects(DWORD Count, const HANDLE* Objects, BOOL WaitAll, D
     return WAIT_FAILED;
   }
   std::vector<std::shared_ptr<KernelObject>> List;
-  for (DWORD I = 0; I < Count; ++I) {
-    auto O = FindHandle(Objects[I]);
-    if (!O || !O->Waitable()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
-    List.push_back(std::move(O));
-  }
+  if (!CollectWaitables(Count, Objects, List)) return WAIT_FAILED;
   return WaitCore(List, WaitAll != FALSE, Milliseconds);
 }
 

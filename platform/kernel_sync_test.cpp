@@ -108,6 +108,73 @@ TEST(Waiting, AnAlertedWaiterRunsTheHookAndGoesOnWaiting) {
   CloseHandle(gHookEvent);
 }
 
+// The hook of a nested wait: it waits itself (as a window procedure might) once.
+HANDLE gInnerEvent = nullptr;
+std::atomic<int> gNestedCalls{0};
+void HookThatWaits() {
+  if (gNestedCalls++ == 0) {
+    EXPECT_EQ(WaitForSingleObject(gInnerEvent, 0), WAIT_TIMEOUT);
+  }
+}
+
+DWORD SetLater(LPVOID P) {
+  Sleep(20);
+  SetEvent(static_cast<HANDLE>(P));
+  return 0;
+}
+
+TEST(Waiting, AWaitInsideTheHookLeavesTheOuterWaitIntact) {
+  gNestedCalls = 0;
+  gInnerEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE Outer = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  klv::platform::SetWaitHook(HookThatWaits);
+  klv::platform::AlertThread(GetCurrentThreadId());  // served at the start of the next wait
+  HANDLE T = CreateThread(nullptr, 0, SetLater, Outer, 0, nullptr);
+  // The outer wait must still be woken by the event after the nested wait ended.
+  EXPECT_EQ(WaitForSingleObject(Outer, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(gNestedCalls.load(), 1);
+  WaitForSingleObject(T, INFINITE);
+  klv::platform::SetWaitHook(nullptr);
+  CloseHandle(T);
+  CloseHandle(Outer);
+  CloseHandle(gInnerEvent);
+}
+
+struct ReadyState {
+  std::atomic<bool> Input{false};
+};
+bool QueueHasInput(void* Context) { return static_cast<ReadyState*>(Context)->Input; }
+struct PostArgs {
+  ReadyState* State;
+  DWORD Target;
+};
+DWORD PostInputLater(LPVOID P) {
+  auto* A = static_cast<PostArgs*>(P);
+  Sleep(10);
+  A->State->Input = true;
+  klv::platform::AlertThread(A->Target);
+  return 0;
+}
+
+TEST(Waiting, WaitEndsWhenReadyOrAnObjectIsSignalled) {
+  HANDLE Event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  ReadyState State;
+  // Nothing ready: a timeout; no objects at all is allowed.
+  EXPECT_EQ(klv::platform::WaitForObjectsOrReady(1, &Event, FALSE, 5, QueueHasInput, &State), WAIT_TIMEOUT);
+  PostArgs Args{&State, GetCurrentThreadId()};
+  HANDLE T = CreateThread(nullptr, 0, PostInputLater, &Args, 0, nullptr);
+  EXPECT_EQ(klv::platform::WaitForObjectsOrReady(1, &Event, FALSE, INFINITE, QueueHasInput, &State),
+            WAIT_OBJECT_0 + 1);
+  WaitForSingleObject(T, INFINITE);
+  CloseHandle(T);
+  EXPECT_EQ(klv::platform::WaitForObjectsOrReady(0, nullptr, FALSE, 0, QueueHasInput, &State), WAIT_OBJECT_0);
+  // A signalled object comes before readiness.
+  SetEvent(Event);
+  EXPECT_EQ(klv::platform::WaitForObjectsOrReady(1, &Event, FALSE, 0, QueueHasInput, &State), WAIT_OBJECT_0);
+  EXPECT_EQ(klv::platform::WaitForObjectsOrReady(1, &Event, FALSE, 0, nullptr, nullptr), WAIT_FAILED);
+  CloseHandle(Event);
+}
+
 TEST(CriticalSections, RecursiveAndExclusive) {
   CRITICAL_SECTION Cs;
   InitializeCriticalSection(&Cs);

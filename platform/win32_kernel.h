@@ -158,6 +158,16 @@ using WaitHook = void (*)();
 void SetWaitHook(WaitHook Hook);
 void AlertThread(DWORD ThreadId);
 
+// A wait that also ends when Ready(Context) says so: Ready is checked (outside of any
+// kernel lock) when the wait starts and after every alert of the waiting thread, after
+// the hook ran. The result is the lowest signalled object's WAIT_OBJECT_0 + i, else
+// WAIT_OBJECT_0 + Count when Ready returned true, else WAIT_TIMEOUT (or WAIT_FAILED).
+// Count may be 0. The windowing layer builds MsgWaitForMultipleObjects on it: Ready
+// looks at the thread's queue, and whoever posts input to that thread alerts it.
+using WaitReady = bool (*)(void* Context);
+DWORD WaitForObjectsOrReady(DWORD Count, const HANDLE* Objects, BOOL WaitAll, DWORD Milliseconds,
+                            WaitReady Ready, void* Context);
+
 }  // namespace klv::platform
 
 // ---------------------------------------------------------------------------
