@@ -52,11 +52,9 @@ void TStrings::Exchange(int32_t Index1, int32_t Index2) {
 }
 
 std::string TStrings::GetTextStr() const {
+  // One pass: Get may build each line afresh, so it is called once per line.
   const int32_t n = GetCount();
-  size_t size = 0;
-  for (int32_t i = 0; i < n; ++i) size += Get(i).size() + 2;
   std::string r;
-  r.reserve(size);
   for (int32_t i = 0; i < n; ++i) {
     r += Get(i);
     r += sLineBreak;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -243,15 +244,99 @@ std::string AnsiUpperCase(const std::string& S) { return klv::platform::Cp1251Up
 std::string AnsiLowerCase(const std::string& S) { return klv::platform::Cp1251LowerCase(S); }
 
 namespace {
-int Collate(const std::string& S1, const std::string& S2, DWORD Flags) {
+
+int PlatformCollate(std::string_view S1, std::string_view S2, DWORD Flags) {
   if (S1.size() > INT_MAX || S2.size() > INT_MAX) {  // beyond what CompareString takes
-    int32_t c = CompareStr(S1, S2);
+    int c = S1.compare(S2);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
   }
   int r = CompareString(LOCALE_USER_DEFAULT, Flags, S1.data(), static_cast<int>(S1.size()), S2.data(),
                         static_cast<int>(S2.size()));
   return r - CSTR_EQUAL;
 }
+
+// The platform's collation of Windows-1251 text gives every byte one weight with three
+// levels (letter, accent, case) and compares level by level. The table holds each byte's
+// rank on each level, taken once from the platform itself, so that sorting compares
+// bytes without converting both texts to UTF-16 on every comparison. A byte that does
+// not behave as one plain weight (ignored, or joining its neighbour) marks the text for
+// the platform's own comparison.
+struct TCollation {
+  uint16_t Primary[256];
+  uint8_t Accent[256];
+  uint8_t Case[256];
+  bool Special[256];
+
+  TCollation() {
+    auto cmp = [](uint8_t A, uint8_t B, DWORD Flags) {
+      const char a = static_cast<char>(A), b = static_cast<char>(B);
+      return PlatformCollate(std::string_view(&a, 1), std::string_view(&b, 1), Flags);
+    };
+    std::vector<uint8_t> bytes;
+    for (int b = 0; b < 256; ++b) {
+      // A byte that adds no letter weight after another is ignored or joins it.
+      const char pair[2] = {'x', static_cast<char>(b)};
+      Special[b] = PlatformCollate(std::string_view(pair, 1), std::string_view(pair, 2),
+                                   NORM_IGNORECASE | NORM_IGNORENONSPACE) == 0;
+      Primary[b] = 0;
+      Accent[b] = Case[b] = 0;
+      if (!Special[b]) bytes.push_back(static_cast<uint8_t>(b));
+    }
+    const DWORD kLetter = NORM_IGNORECASE | NORM_IGNORENONSPACE;
+    std::stable_sort(bytes.begin(), bytes.end(), [&](uint8_t A, uint8_t B) {
+      int c = cmp(A, B, kLetter);
+      if (c) return c < 0;
+      c = cmp(A, B, NORM_IGNORECASE);
+      if (c) return c < 0;
+      return cmp(A, B, 0) < 0;
+    });
+    uint16_t p = 0;
+    uint8_t a = 0, k = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (i > 0) {
+        const uint8_t prev = bytes[i - 1], cur = bytes[i];
+        if (cmp(prev, cur, kLetter) != 0) {
+          ++p;
+          a = k = 0;
+        } else if (cmp(prev, cur, NORM_IGNORECASE) != 0) {
+          ++a;
+          k = 0;
+        } else if (cmp(prev, cur, 0) != 0) {
+          ++k;
+        }
+      }
+      Primary[bytes[i]] = p;
+      Accent[bytes[i]] = a;
+      Case[bytes[i]] = k;
+    }
+  }
+};
+
+const TCollation& Collation() {
+  static const TCollation c;
+  return c;
+}
+
+int Collate(const std::string& S1, const std::string& S2, DWORD Flags) {
+  const TCollation& t = Collation();
+  for (char c : S1)
+    if (t.Special[static_cast<uint8_t>(c)]) return PlatformCollate(S1, S2, Flags);
+  for (char c : S2)
+    if (t.Special[static_cast<uint8_t>(c)]) return PlatformCollate(S1, S2, Flags);
+  const size_t n = std::min(S1.size(), S2.size());
+  const auto* a = reinterpret_cast<const uint8_t*>(S1.data());
+  const auto* b = reinterpret_cast<const uint8_t*>(S2.data());
+  for (size_t i = 0; i < n; ++i)
+    if (t.Primary[a[i]] != t.Primary[b[i]]) return t.Primary[a[i]] < t.Primary[b[i]] ? -1 : 1;
+  if (S1.size() != S2.size()) return S1.size() < S2.size() ? -1 : 1;
+  for (size_t i = 0; i < n; ++i)
+    if (t.Accent[a[i]] != t.Accent[b[i]]) return t.Accent[a[i]] < t.Accent[b[i]] ? -1 : 1;
+  if (Flags & NORM_IGNORECASE) return 0;
+  for (size_t i = 0; i < n; ++i)
+    if (t.Case[a[i]] != t.Case[b[i]]) return t.Case[a[i]] < t.Case[b[i]] ? -1 : 1;
+  return 0;
+}
+
 }  // namespace
 
 int32_t AnsiCompareStr(const std::string& S1, const std::string& S2) { return Collate(S1, S2, 0); }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "classlib/Exceptions.h"
+#include "platform/win32_kernel.h"
 #include "platform/win32_types.h"
 
 namespace {
@@ -148,6 +149,32 @@ TEST(StringsHelpersTest, AnsiCompareFollowsTheRussianAlphabet) {
   EXPECT_LT(CompareStr("B", "a"), 0);
   EXPECT_EQ(CompareText("HeLLo", "hello"), 0);
   EXPECT_NE(CompareText(Cp1251("Ё"), Cp1251("ё")), 0);
+}
+
+// The fast comparison must agree with the platform's CompareString on every input.
+TEST(StringsHelpersTest, AnsiCompareAgreesWithThePlatformCollation) {
+  auto platform = [](const std::string& A, const std::string& B, DWORD Flags) {
+    return CompareString(LOCALE_USER_DEFAULT, Flags, A.data(), static_cast<int>(A.size()), B.data(),
+                         static_cast<int>(B.size())) - CSTR_EQUAL;
+  };
+  auto check = [&](const std::string& A, const std::string& B) {
+    ASSERT_EQ(AnsiCompareStr(A, B), platform(A, B, 0)) << IntToHex(A.empty() ? 0 : (uint8_t)A[0], 2) << " "
+                                                        << IntToHex(B.empty() ? 0 : (uint8_t)B[0], 2);
+    ASSERT_EQ(AnsiCompareText(A, B), platform(A, B, NORM_IGNORECASE));
+  };
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) check(std::string(1, static_cast<char>(a)), std::string(1, static_cast<char>(b)));
+  // Texts that differ on several levels at once, and random texts.
+  const std::string alphabet = Cp1251("aAeEzZ09 -_.,'\"еЕёЁжЖяЯіІїЇ№") + std::string("\0\x98\xA0\xAD", 4);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < 40000; ++i) {
+    std::string x, y;
+    for (size_t n = next() % 5; n; --n) x += alphabet[(next() >> 8) % alphabet.size()];
+    for (size_t n = next() % 5; n; --n) y += alphabet[(next() >> 8) % alphabet.size()];
+    check(x, y);
+    check(x, x);
+  }
 }
 
 TEST(StringsHelpersTest, StringReplaceFlags) {
