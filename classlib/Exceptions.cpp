@@ -1,5 +1,7 @@
 #include "classlib/Exceptions.h"
 
+#include "platform/win32_kernel.h"
+
 KLV_CLASS_IMPL(Exception)
 KLV_CLASS_IMPL(EAbort)
 KLV_CLASS_IMPL(EConvertError)
@@ -42,42 +44,7 @@ EAbort::EAbort() : Exception(SOperationAborted) {}
 
 void Abort() { throw EAbort(); }
 
-std::string SysErrorMessage(uint32_t ErrorCode) {
-  // The texts of the Win32 codes the platform layer reports most; others have none.
-  struct TEntry {
-    uint32_t Code;
-    const char* Text;
-  };
-  static constexpr TEntry Texts[] = {
-      {0, "The operation completed successfully"},
-      {1, "Incorrect function"},
-      {2, "The system cannot find the file specified"},
-      {3, "The system cannot find the path specified"},
-      {4, "The system cannot open the file"},
-      {5, "Access is denied"},
-      {6, "The handle is invalid"},
-      {8, "Not enough storage is available to process this command"},
-      {13, "The data is invalid"},
-      {14, "Not enough storage is available to complete this operation"},
-      {18, "There are no more files"},
-      {29, "The system cannot write to the specified device"},
-      {30, "The system cannot read from the specified device"},
-      {32, "The process cannot access the file because it is being used by another process"},
-      {38, "Reached the end of the file"},
-      {80, "The file exists"},
-      {87, "The parameter is incorrect"},
-      {112, "There is not enough space on the disk"},
-      {122, "The data area passed to a system call is too small"},
-      {123, "The filename, directory name, or volume label syntax is incorrect"},
-      {145, "The directory is not empty"},
-      {183, "Cannot create a file when that file already exists"},
-      {206, "The filename or extension is too long"},
-      {1113, "No mapping for the Unicode character exists in the target multi-byte code page"},
-  };
-  for (const TEntry& E : Texts)
-    if (E.Code == ErrorCode) return E.Text;
-  return std::string();
-}
+std::string SysErrorMessage(uint32_t ErrorCode) { return klv::platform::ErrorText(ErrorCode); }
 
 void RaiseLastOSError(uint32_t LastError) {
   if (LastError == 0) throw EOSError(0, SUnkOSError);

@@ -20,6 +20,7 @@ class Exception : public TObject, public std::exception {
  public:
   explicit Exception(std::string Msg) : FMessage(std::move(Msg)) {}
   explicit Exception(const char* Msg) : FMessage(Msg ? Msg : "") {}
+  explicit Exception(std::string_view Msg) : FMessage(Msg) {}
   // The message is Format(Fmt, Args).
   Exception(std::string_view Fmt, std::initializer_list<TVarRec> Args);
   Exception(const Exception&) = default;
@@ -103,7 +104,7 @@ class EOSError : public Exception {
 [[noreturn]] void Abort();
 // Raises EOSError for the code: "System Error.  Code: %d.\r\n%s" with the system's text.
 [[noreturn]] void RaiseLastOSError(uint32_t LastError);
-// The system's text for an error code (Win32 codes of the platform layer, or errno).
+// The system's English text for a Win32 error code ("" for an unknown code).
 std::string SysErrorMessage(uint32_t ErrorCode);
 // Raises EAssertionFailed unless the condition holds.
 void Assert(bool Condition, std::string_view Msg = "Assertion failed");
