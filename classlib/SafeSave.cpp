@@ -83,7 +83,7 @@ TSafeFileStream::TSafeFileStream(const std::string& FileName)
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) CreateFailed(FileName, errno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
-  FHandle = fd;
+  FFd = fd;
   FTempName = name.data();
 }
 
@@ -96,14 +96,14 @@ int32_t TSafeFileStream::Write(const void* Buffer, int32_t Count) {
 }
 
 void TSafeFileStream::Discard() {
-  if (FHandle >= 0) ::close(FHandle);
-  FHandle = -1;
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
   if (!FTempName.empty()) ::unlink(FTempName.c_str());
   FTempName.clear();
 }
 
 void TSafeFileStream::Commit() {
-  if (FHandle < 0) WriteFailed(FFileName, ERROR_INVALID_HANDLE);
+  if (FFd < 0) WriteFailed(FFileName, ERROR_INVALID_HANDLE);
   auto fail = [this](uint32_t Code, bool Create) {
     Discard();
     if (Create) CreateFailed(FFileName, Code);
@@ -112,11 +112,11 @@ void TSafeFileStream::Commit() {
   if (FWriteFailed) fail(FLastError ? FLastError : ERROR_WRITE_FAULT, false);
   // Owner and group of the old file (possible only with the right to do so).
   struct stat st;
-  if (::stat(FTargetName.c_str(), &st) == 0) (void)::fchown(FHandle, st.st_uid, st.st_gid);
-  if (::fchmod(FHandle, static_cast<mode_t>(FMode)) != 0) fail(Win32ErrorFromErrno(errno), false);
-  if (::fsync(FHandle) != 0) fail(Win32ErrorFromErrno(errno), false);
-  int fd = FHandle;
-  FHandle = -1;
+  if (::stat(FTargetName.c_str(), &st) == 0) (void)::fchown(FFd, st.st_uid, st.st_gid);
+  if (::fchmod(FFd, static_cast<mode_t>(FMode)) != 0) fail(Win32ErrorFromErrno(errno), false);
+  if (::fsync(FFd) != 0) fail(Win32ErrorFromErrno(errno), false);
+  int fd = FFd;
+  FFd = -1;
   if (::close(fd) != 0) fail(Win32ErrorFromErrno(errno), false);
   if (::rename(FTempName.c_str(), FTargetName.c_str()) != 0) fail(Win32ErrorFromErrno(errno), true);
   FTempName.clear();

@@ -13,6 +13,7 @@
 #include "classlib/Exceptions.h"
 #include "classlib/SafeSave.h"
 #include "classlib/SysUtils.h"
+#include "platform/win32_kernel.h"
 #include "platform/win32_types.h"
 
 using klv::classlib::Win32ErrorFromErrno;
@@ -73,10 +74,16 @@ int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
 // THandleStream
 
 int32_t THandleStream::Read(void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  if (FWinHandle) {
+    DWORD got = 0;
+    if (!ReadFile(FWinHandle, Buffer, static_cast<DWORD>(Count), &got, nullptr)) FLastError = GetLastError();
+    return static_cast<int32_t>(got);
+  }
   int32_t done = 0;
   auto* p = static_cast<char*>(Buffer);
   while (done < Count) {
-    ssize_t n = ::read(FHandle, p + done, static_cast<size_t>(Count - done));
+    ssize_t n = ::read(FFd, p + done, static_cast<size_t>(Count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       FLastError = Win32ErrorFromErrno(errno);
@@ -89,10 +96,16 @@ int32_t THandleStream::Read(void* Buffer, int32_t Count) {
 }
 
 int32_t THandleStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  if (FWinHandle) {
+    DWORD put = 0;
+    if (!WriteFile(FWinHandle, Buffer, static_cast<DWORD>(Count), &put, nullptr)) FLastError = GetLastError();
+    return static_cast<int32_t>(put);
+  }
   int32_t done = 0;
   const auto* p = static_cast<const char*>(Buffer);
   while (done < Count) {
-    ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(Count - done));
+    ssize_t n = ::write(FFd, p + done, static_cast<size_t>(Count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       FLastError = Win32ErrorFromErrno(errno);
@@ -108,8 +121,19 @@ int32_t THandleStream::Write(const void* Buffer, int32_t Count) {
 }
 
 int64_t THandleStream::Seek(int64_t Offset, uint16_t Origin) {
+  if (FWinHandle) {
+    LARGE_INTEGER distance, result;
+    distance.QuadPart = Offset;
+    result.QuadPart = -1;
+    DWORD method = Origin == soFromCurrent ? FILE_CURRENT : Origin == soFromEnd ? FILE_END : FILE_BEGIN;
+    if (!SetFilePointerEx(FWinHandle, distance, &result, method)) {
+      FLastError = GetLastError();
+      return -1;
+    }
+    return result.QuadPart;
+  }
   int whence = Origin == soFromCurrent ? SEEK_CUR : Origin == soFromEnd ? SEEK_END : SEEK_SET;
-  off_t r = ::lseek(FHandle, static_cast<off_t>(Offset), whence);
+  off_t r = ::lseek(FFd, static_cast<off_t>(Offset), whence);
   if (r < 0) {
     FLastError = Win32ErrorFromErrno(errno);
     return -1;
@@ -118,11 +142,21 @@ int64_t THandleStream::Seek(int64_t Offset, uint16_t Origin) {
 }
 
 void THandleStream::SetSize(int64_t NewSize) {
-  if (NewSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) {
-    FLastError = NewSize < 0 ? ERROR_INVALID_PARAMETER : Win32ErrorFromErrno(errno);
-    throw EStreamError("Cannot change the stream size. " + Win32ErrorMessage(FLastError));
+  const int64_t pos = GetPosition();
+  bool ok = NewSize >= 0;
+  if (!ok) {
+    FLastError = ERROR_INVALID_PARAMETER;
+  } else if (FWinHandle) {
+    ok = Seek(NewSize, soFromBeginning) == NewSize && SetEndOfFile(FWinHandle);
+    if (!ok) FLastError = GetLastError();
+    Seek(std::min(pos, NewSize), soFromBeginning);
+  } else if (::ftruncate(FFd, static_cast<off_t>(NewSize)) != 0) {
+    ok = false;
+    FLastError = Win32ErrorFromErrno(errno);
+  } else if (pos > NewSize) {
+    Seek(NewSize, soFromBeginning);
   }
-  if (GetPosition() > NewSize) Seek(NewSize, soFromBeginning);
+  if (!ok) throw EStreamError("Cannot change the stream size. " + Win32ErrorMessage(FLastError));
 }
 
 // ---------------------------------------------------------------------------
@@ -195,8 +229,8 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode)
 TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode, uint32_t Rights)
     : THandleStream(-1), FFileName(AFileName) {
   uint32_t err = 0;
-  FHandle = OpenFile(AFileName, Mode, Rights, err);
-  if (FHandle < 0) {
+  FFd = OpenFile(AFileName, Mode, Rights, err);
+  if (FFd < 0) {
     if (Mode == fmCreate)
       throw EFCreateError(SFCreateError, {AFileName, Win32ErrorMessage(err)});
     throw EFOpenError(SFOpenError, {AFileName, Win32ErrorMessage(err)});
@@ -204,11 +238,11 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode, uint32_t R
 }
 
 TFileStream::~TFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  if (FFd >= 0) ::close(FFd);
 }
 
 bool TFileStream::Flush() {
-  if (::fsync(FHandle) != 0) {
+  if (::fsync(FFd) != 0) {
     FLastError = Win32ErrorFromErrno(errno);
     return false;
   }

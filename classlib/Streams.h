@@ -9,6 +9,7 @@
 #include <string>
 
 #include "classlib/Object.h"
+#include "platform/win32_types.h"
 
 // Seek origins.
 constexpr uint16_t soFromBeginning = 0;
@@ -54,21 +55,27 @@ class TStream : public TObject {
   int64_t CopyFrom(TStream* Source, int64_t Count);
 };
 
-// A stream over an open POSIX file descriptor, which it does not close.
+// A stream over an open file it does not close: a platform file handle (from CreateFile
+// or CreateFileW) or a POSIX file descriptor.
 class THandleStream : public TStream {
   KLV_CLASS(THandleStream, TStream)
  public:
-  explicit THandleStream(int AHandle) : FHandle(AHandle) {}
+  explicit THandleStream(HANDLE AHandle) : FWinHandle(AHandle) {}
+  explicit THandleStream(int AFileDescriptor) : FFd(AFileDescriptor) {}
   int32_t Read(void* Buffer, int32_t Count) override;
   int32_t Write(const void* Buffer, int32_t Count) override;
   int64_t Seek(int64_t Offset, uint16_t Origin) override;
   void SetSize(int64_t NewSize) override;
-  int GetHandle() const { return FHandle; }
-  // The Win32 error code of the last failed Read, Write or SetSize (0 when none).
+  // The platform handle (nullptr for a stream over a descriptor).
+  HANDLE GetHandle() const { return FWinHandle; }
+  // The descriptor (-1 for a stream over a platform handle).
+  int GetFileDescriptor() const { return FFd; }
+  // The Win32 error code of the last failed Read, Write, Seek or SetSize (0 when none).
   uint32_t GetLastErrorCode() const { return FLastError; }
 
  protected:
-  int FHandle;
+  HANDLE FWinHandle = nullptr;
+  int FFd = -1;
   uint32_t FLastError = 0;
 };
 

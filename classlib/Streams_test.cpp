@@ -11,6 +11,7 @@
 
 #include "classlib/Exceptions.h"
 #include "classlib/SysUtils.h"
+#include "platform/win32_kernel.h"
 
 namespace {
 
@@ -32,6 +33,19 @@ class TempDir : public ::testing::Test {
   std::string FDir;
 };
 
+// A stream over a platform handle that closes it, as a descendant over CreateFile does.
+class TOwnedHandleStream : public THandleStream {
+ public:
+  explicit TOwnedHandleStream(const std::string& Name)
+      : THandleStream(CreateFile(Name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (FWinHandle == INVALID_HANDLE_VALUE) FWinHandle = nullptr;
+  }
+  ~TOwnedHandleStream() override {
+    if (FWinHandle) CloseHandle(FWinHandle);
+  }
+};
+
 // The same contract for every stream kind that can grow.
 using TMaker = std::unique_ptr<TStream> (*)();
 struct StreamKind {
@@ -46,6 +60,13 @@ const StreamKind kKinds[] = {
      [] {
        static int n = 0;
        return std::unique_ptr<TStream>(new TFileStream(gFileDir + "/f" + std::to_string(n++), fmCreate));
+     }},
+    {"platform handle",
+     [] {
+       static int n = 0;
+       auto s = std::make_unique<TOwnedHandleStream>(gFileDir + "/h" + std::to_string(n++));
+       EXPECT_NE(s->GetHandle(), nullptr);
+       return std::unique_ptr<TStream>(std::move(s));
      }},
 };
 
