@@ -187,6 +187,23 @@ bool TRegExpr::ExecInput(std::string_view Text) {
 
 namespace {
 
+// Finds a literal: memchr for its first character, then a comparison of the rest.
+// Lines are short and literals shorter, so this beats a general memmem's setup.
+inline const char* FindLiteral(const char* Hay, size_t N, const std::string& Lit) {
+  const size_t M = Lit.size();
+  if (M == 0 || N < M) return nullptr;
+  const char First = Lit[0];
+  const char* P = Hay;
+  const char* Last = Hay + (N - M);  // last possible start
+  while (P <= Last) {
+    P = static_cast<const char*>(std::memchr(P, First, size_t(Last - P) + 1));
+    if (!P) return nullptr;
+    if (std::memcmp(P + 1, Lit.data() + 1, M - 1) == 0) return P;
+    ++P;
+  }
+  return nullptr;
+}
+
 // Finds the next position >= From (and <= Len) whose character is in the set; the
 // position Len (the end) counts as character 0.
 inline int32_t NextCandidate(const char* In, int32_t From, int32_t Len, const bool* Set) {
@@ -224,32 +241,42 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
     // A search without the required literal after the offset cannot succeed.
     if (FReqPos < From) {
       if (FReqAbsentFrom >= 0 && From >= FReqAbsentFrom) return false;
-      const void* Q = Len - From >= int32_t(Pr.Required.size())
-                          ? memmem(FIn + From, size_t(Len - From), Pr.Required.data(),
-                                   Pr.Required.size())
-                          : nullptr;
+      const char* Q = FindLiteral(FIn + From, size_t(Len - From), Pr.Required);
       if (!Q) {
         FReqAbsentFrom = From;
         return false;
       }
-      FReqPos = int32_t(static_cast<const char*>(Q) - FIn);
+      FReqPos = int32_t(Q - FIn);
     }
   }
   if (Pr.Anchored) return TryAt(From);
+  if (Pr.RequiredLeads) {
+    int32_t P = FReqPos;
+    for (;;) {
+      if (TryAt(P)) return true;
+      const int32_t Next = P + 1;
+      const char* Q = FindLiteral(FIn + Next, size_t(Len - Next), Pr.Required);
+      if (!Q) {
+        FReqAbsentFrom = Next;
+        return false;
+      }
+      P = FReqPos = int32_t(Q - FIn);
+    }
+  }
   if (Pr.StartChar >= 0) {
     int32_t P = From;
     while (P < Len) {
       const void* Q = std::memchr(FIn + P, Pr.StartChar, size_t(Len - P));
       if (!Q) return false;
       P = int32_t(static_cast<const char*>(Q) - FIn);
-      if (TryAt(P)) return true;
+      if (PreCheck(P) && TryAt(P)) return true;
       ++P;
     }
     return false;
   }
   if (Pr.FirstCharsAll) {
     for (int32_t P = From; P <= Len; ++P)
-      if (TryAt(P)) return true;
+      if (PreCheck(P) && TryAt(P)) return true;
     return false;
   }
   const bool* Set = Pr.FirstTable;
@@ -261,7 +288,7 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
       const void* Q = std::memchr(FIn + P, Only[0], size_t(Len - P));
       if (!Q) return false;
       P = int32_t(static_cast<const char*>(Q) - FIn);
-      if (TryAt(P)) return true;
+      if (PreCheck(P) && TryAt(P)) return true;
       ++P;
     }
     return false;
@@ -281,7 +308,7 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
       }
       if (NextA < 0 && NextB < 0) return false;
       P = NextA < 0 ? NextB : NextB < 0 ? NextA : std::min(NextA, NextB);
-      if (TryAt(P)) return true;
+      if (PreCheck(P) && TryAt(P)) return true;
       ++P;
     }
     return false;
@@ -290,10 +317,29 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
   while (P <= Len) {
     P = NextCandidate(FIn, P, Len, Set);
     if (P < 0) return false;
-    if (TryAt(P)) return true;
+    if (PreCheck(P) && TryAt(P)) return true;
     ++P;
   }
   return false;
+}
+
+// A cheap look at a start position before the matcher runs: the leading literal must
+// be there, a leading word boundary must hold.
+bool TRegExpr::PreCheck(int32_t Pos) const {
+  const Program& Pr = FProgram;
+  if (Pr.LeadBound) {
+    const bool Before = Pos > 0 && FWordSet[uint8_t(FIn[Pos - 1])];
+    if (Before == IsWord(Pos)) return false;
+  }
+  const size_t L = Pr.Lead.size();
+  if (L == 0) return true;
+  if (size_t(FLen - Pos) < L) return false;
+  const uint8_t* S = reinterpret_cast<const uint8_t*>(FIn) + Pos;
+  const uint8_t* T = reinterpret_cast<const uint8_t*>(Pr.Lead.data());
+  if (!Pr.LeadCI) return std::memcmp(S, T, L) == 0;
+  for (size_t i = 0; i < L; ++i)
+    if (S[i] != T[i] && S[i] != FInvert[T[i]]) return false;
+  return true;
 }
 
 bool TRegExpr::TryAt(int32_t Pos) {

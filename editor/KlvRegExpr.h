@@ -109,6 +109,12 @@ struct Program {
   int FirstCount = 256;
   uint8_t FirstOnly[2] = {0, 0};
   std::string Required;
+  // The first node of a single alternative: a literal (Lead, LeadCI) or a word
+  // boundary (LeadBound), checked before a start position is tried.
+  std::string Lead;
+  bool LeadCI = false;
+  bool LeadBound = false;
+  bool RequiredLeads = false;
 };
 
 // Compiler input besides the expression.
@@ -212,6 +218,7 @@ class TRegExpr {
   void PrepareProgram();
   void RebuildRuntimeSets();
   bool TryAt(int32_t Pos);
+  bool PreCheck(int32_t Pos) const;
   bool Run(int32_t Pos);
   int32_t RegRepeat(int32_t Node, int32_t Max, int32_t Pos);
   bool BolMl(int32_t Pos) const;

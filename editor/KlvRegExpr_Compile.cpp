@@ -828,10 +828,16 @@ bool Compile(std::string_view Expr, const CompileOptions& Opt, Program& Out, Com
       int32_t Scan = First + kNodeHeader;
       while (Scan >= 0 && Out.Code[Scan] == opCOMMENT) Scan = A.Next(Scan);
       if (Scan >= 0) {
-        if (Out.Code[Scan] == opEXACTLY)
+        const uint8_t Op = Out.Code[Scan];
+        if (Op == opEXACTLY)
           Out.StartChar = Out.Code[Scan + kNodeHeader];
-        else if (Out.Code[Scan] == opBOL)
+        else if (Op == opBOL)
           Out.Anchored = true;
+        if (Op == opEXACTLY || Op == opEXACTLYCI) {
+          Out.Lead = reinterpret_cast<const char*>(&Out.Code[Scan + kNodeHeader]);
+          Out.LeadCI = Op == opEXACTLYCI;
+        }
+        Out.LeadBound = Op == opBOUND;
       }
       if (Flags & fSpStart) {
         const char* Longest = nullptr;
@@ -860,6 +866,9 @@ bool Compile(std::string_view Expr, const CompileOptions& Opt, Program& Out, Com
         if (Out.Code[Scan] == opEND) break;
       }
       if (Out.Must.size() >= Out.Required.size()) Out.Required = Out.Must;
+      // Every match starts with the leading literal; when that is the required one,
+      // its occurrences are the only start positions worth trying.
+      Out.RequiredLeads = !Out.Lead.empty() && !Out.LeadCI && Out.Required == Out.Lead;
     }
     Out.Modifiers = Opt.Modifiers;
     return true;
