@@ -349,6 +349,8 @@ void ArcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int y
   POINT ps = LPtoDPPoint(dc->st, POINT{xs, ys}), pe = LPtoDPPoint(dc->st, POINT{xe, ye});
   double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
   double a0 = std::atan2(-(ps.y - cy), ps.x - cx), a1 = std::atan2(-(pe.y - cy), pe.x - cx);
+  // Clockwise arcs run the other way round: the same sweep from the end point.
+  if (dc->st.arcDirection == AD_CLOCKWISE) std::swap(a0, a1);
   Region ell = EllipseRegion(d.left, d.top, d.right, d.bottom);
   if (kind == ArcKind::Arc) {
     PenInfo pi = GetPenInfo(dc);

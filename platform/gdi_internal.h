@@ -84,6 +84,7 @@ struct RegionObj : Object {
 
 struct PaletteObj : Object {
   PaletteObj() : Object(Kind::Palette) {}
+  std::vector<PALETTEENTRY> entries;
 };
 
 struct IconObj : Object {
@@ -112,6 +113,11 @@ struct DCState {
   int graphicsMode = GM_COMPATIBLE;
   UINT textAlign = TA_LEFT | TA_TOP | TA_NOUPDATECP;
   int charExtra = 0;
+  int breakExtra = 0;  // SetTextJustification
+  int breakCount = 0;
+  int arcDirection = AD_COUNTERCLOCKWISE;
+  DWORD layout = 0;
+  DWORD mapperFlags = 0;
   POINT brushOrg{0, 0};
   POINT cur{0, 0};
   int mapMode = MM_TEXT;

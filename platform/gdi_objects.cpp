@@ -77,6 +77,13 @@ Stock& stock() {
     {
       auto p = std::make_unique<PaletteObj>();
       p->stock = true;
+      // The 20 static colours of the system palette.
+      static const uint8_t kStatic[20][3] = {
+          {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+          {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+          {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+          {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+      for (const auto& c : kStatic) p->entries.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
       st->obj[DEFAULT_PALETTE] = AddObject(std::move(p));
     }
     st->obj[DC_BRUSH] = MakeStockBrush(BS_SOLID, RGB(255, 255, 255), true);
@@ -393,7 +400,7 @@ int GetObjectA(HGDIOBJ h, int size, LPVOID out) {
       return CopyOut(bm, size, out);
     }
     case Kind::Palette: {
-      WORD entries = 20;
+      WORD entries = static_cast<WORD>(static_cast<PaletteObj*>(o)->entries.size());
       return CopyOut(entries, size, out);
     }
     default: return 0;
@@ -433,6 +440,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       InvalidateClip(dc);
       break;
     }
+    case Kind::Palette: return SelectPalette(hdc, static_cast<HPALETTE>(h), FALSE);
     case Kind::Region: {
       // Selecting a region sets a copy of it as the clip; the result is the region type.
       int r = SelectClipRgn(hdc, static_cast<HRGN>(h));

@@ -340,3 +340,138 @@ TEST(FrameControlGlyphs, SizeGripPointsIntoItsCorner) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FloodFillTest, BorderAndSurfaceModes) {
+  Canvas c(30, 30);
+  HGDIOBJ ob = SelectObject(c.dc(), GetStockObject(NULL_BRUSH));
+  Rectangle(c.dc(), 5, 5, 20, 20);  // black frame
+  HBRUSH red = CreateSolidBrush(kRed);
+  SelectObject(c.dc(), red);
+  EXPECT_TRUE(FloodFill(c.dc(), 10, 10, kBlack));
+  EXPECT_EQ(c.Count(kRed), 13 * 13);
+  EXPECT_EQ(c.At(2, 2), kWhite);
+  // Surface mode replaces the connected area of one colour: here the outside.
+  HBRUSH blue = CreateSolidBrush(kBlue);
+  SelectObject(c.dc(), blue);
+  EXPECT_TRUE(ExtFloodFill(c.dc(), 0, 0, kWhite, FLOODFILLSURFACE));
+  EXPECT_EQ(c.Count(kWhite), 0);
+  EXPECT_EQ(c.Count(kRed), 13 * 13);
+  // Starting on the border colour fills nothing.
+  EXPECT_FALSE(FloodFill(c.dc(), 5, 5, kBlack));
+  SelectObject(c.dc(), ob);
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
+TEST(Curves, BezierEndsAtItsEndPoints) {
+  Canvas c(60, 60);
+  POINT pts[4] = {{5, 50}, {5, 5}, {55, 5}, {55, 50}};
+  ASSERT_TRUE(PolyBezier(c.dc(), pts, 4));
+  EXPECT_EQ(c.At(5, 50), kBlack);
+  EXPECT_EQ(c.At(55, 50), kWhite);  // the last point is excluded like any line
+  RECT ink = c.InkBox(kWhite);
+  EXPECT_EQ(ink.left, 5);
+  EXPECT_LE(ink.top, 18);  // the curve bends towards the control points
+  EXPECT_GT(ink.top, 5);
+  EXPECT_FALSE(PolyBezier(c.dc(), pts, 3));
+}
+
+TEST(Palettes, TablesSelectAndNearest) {
+  std::vector<char> mem(sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(mem.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 3;
+  lp->palPalEntry[0] = {255, 0, 0, 0};
+  lp->palPalEntry[1] = {0, 255, 0, 0};
+  lp->palPalEntry[2] = {0, 0, 255, 0};
+  HPALETTE pal = CreatePalette(lp);
+  ASSERT_NE(pal, nullptr);
+  PALETTEENTRY e[3];
+  EXPECT_EQ(GetPaletteEntries(pal, 1, 5, e), 2u);
+  EXPECT_EQ(e[0].peGreen, 255);
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(10, 10, 200)), 2u);
+  Canvas c(2, 2);
+  HPALETTE old = SelectPalette(c.dc(), pal, FALSE);
+  EXPECT_EQ(old, GetStockObject(DEFAULT_PALETTE));
+  EXPECT_EQ(RealizePalette(c.dc()), 0u);
+  EXPECT_FALSE(DeleteObject(pal));  // selected
+  SelectPalette(c.dc(), old, FALSE);
+  EXPECT_TRUE(DeleteObject(pal));
+  EXPECT_EQ(GetPaletteEntries(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 0, nullptr), 20u);
+}
+
+TEST(DibColorTable, ChangingTheTableRecoloursTheSection) {
+  std::vector<char> mem(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD));
+  auto* bi = reinterpret_cast<BITMAPINFO*>(mem.data());
+  bi->bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 1, 1, 1, BI_RGB, 0, 0, 0, 2, 0};
+  bi->bmiColors[0] = {0, 0, 0, 0};
+  reinterpret_cast<RGBQUAD*>(bi->bmiColors)[1] = {255, 255, 255, 0};
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  static_cast<uint8_t*>(bits)[0] = 0x50;  // 0 1 0 1
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, dib);
+  EXPECT_EQ(GetPixel(dc, 1, 0), kWhite);
+  RGBQUAD red{0, 0, 255, 0};
+  EXPECT_EQ(SetDIBColorTable(dc, 1, 1, &red), 1u);
+  EXPECT_EQ(GetPixel(dc, 1, 0), kRed);
+  EXPECT_EQ(GetPixel(dc, 0, 0), kBlack);
+  RGBQUAD got[2];
+  EXPECT_EQ(GetDIBColorTable(dc, 0, 2, got), 2u);
+  EXPECT_EQ(got[1].rgbRed, 255);
+  EXPECT_EQ(got[1].rgbGreen, 0);
+  SelectObject(dc, old);
+  DeleteObject(dib);
+  DeleteDC(dc);
+}
+
+TEST(DibPatternBrush, PackedDibTiles) {
+  // A packed 2x2 24-bit DIB (bottom-up): bottom row red, blue; top row green, white.
+  struct {
+    BITMAPINFOHEADER h;
+    uint8_t bits[16];
+  } packed{{sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0},
+           {0, 0, 255, 255, 0, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0, 0}};
+  HBRUSH b = CreateDIBPatternBrushPt(&packed, DIB_RGB_COLORS);
+  ASSERT_NE(b, nullptr);
+  Canvas c(4, 4);
+  RECT r{0, 0, 4, 4};
+  FillRect(c.dc(), &r, b);
+  EXPECT_EQ(c.At(0, 0), kGreen);
+  EXPECT_EQ(c.At(1, 0), kWhite);
+  EXPECT_EQ(c.At(0, 1), kRed);
+  EXPECT_EQ(c.At(3, 3), kBlue);
+  DeleteObject(b);
+}
+
+TEST(ArcDirection, ClockwiseTakesTheOtherHalf) {
+  Canvas c(40, 40);
+  EXPECT_EQ(SetArcDirection(c.dc(), AD_CLOCKWISE), AD_COUNTERCLOCKWISE);
+  HBRUSH red = CreateSolidBrush(kRed);
+  HGDIOBJ ob = SelectObject(c.dc(), red);
+  Pie(c.dc(), 0, 0, 40, 40, 40, 20, 0, 20);  // clockwise from 3 to 9 o'clock: the lower half
+  EXPECT_EQ(c.At(20, 30), kRed);
+  EXPECT_EQ(c.At(20, 10), kWhite);
+  SelectObject(c.dc(), ob);
+  DeleteObject(red);
+}
+
+TEST(Justification, BreakExtraWidensSpaces) {
+  Canvas c(200, 30);
+  HFONT f = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
+                       "Courier New");
+  HGDIOBJ of = SelectObject(c.dc(), f);
+  SIZE s;
+  SetTextJustification(c.dc(), 7, 2);
+  GetTextExtentPoint32(c.dc(), "a b c", 5, &s);
+  EXPECT_EQ(s.cx, 40 + 7);
+  SetTextJustification(c.dc(), 0, 0);
+  GetTextExtentPoint32(c.dc(), "a b c", 5, &s);
+  EXPECT_EQ(s.cx, 40);
+  SelectObject(c.dc(), of);
+  DeleteObject(f);
+}
+
+}  // namespace

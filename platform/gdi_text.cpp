@@ -129,6 +129,14 @@ void NaturalAdvances(DCObj* dc, FontInstance* f, const char16_t* text, size_t n,
   adv.resize(n);
   int extra = dc->st.charExtra ? ScaleX(dc->st, dc->st.charExtra) * (dc->st.charExtra < 0 ? -1 : 1) : 0;
   for (size_t i = 0; i < n; ++i) adv[i] = f->Advance(text[i]) + extra;
+  // SetTextJustification: the extra is shared among the break characters.
+  const DCState& st = dc->st;
+  if (st.breakCount > 0 && st.breakExtra != 0) {
+    int total = ScaleX(st, st.breakExtra) * (st.breakExtra < 0 ? -1 : 1);
+    int each = total / st.breakCount, rest = total % st.breakCount, seen = 0;
+    for (size_t i = 0; i < n && seen < st.breakCount; ++i)
+      if (text[i] == u' ') adv[i] += each + (seen++ < rest ? 1 : 0);
+  }
 }
 
 BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char16_t* text, UINT count,

@@ -735,6 +735,34 @@ constexpr int COLOR_MENUHILIGHT = 29;
 constexpr int COLOR_MENUBAR = 30;
 
 // ---------------------------------------------------------------------------
+// Palettes. The display is always true colour: palettes are kept as tables only
+// and realizing one maps nothing.
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+struct LOGPALETTE {
+  WORD palVersion;
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+};
+constexpr BYTE PC_RESERVED = 0x01;
+constexpr BYTE PC_EXPLICIT = 0x02;
+constexpr BYTE PC_NOCOLLAPSE = 0x04;
+constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000 | RGB(r, g, b); }
+constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000 | i; }
+
+// Flood fills, arcs, layout.
+constexpr UINT FLOODFILLBORDER = 0;
+constexpr UINT FLOODFILLSURFACE = 1;
+constexpr int AD_COUNTERCLOCKWISE = 1;
+constexpr int AD_CLOCKWISE = 2;
+constexpr DWORD LAYOUT_RTL = 0x00000001;
+constexpr DWORD LAYOUT_BITMAPORIENTATIONPRESERVED = 0x00000008;
+
+// ---------------------------------------------------------------------------
 // Rectangle helpers.
 BOOL SetRect(LPRECT r, int left, int top, int right, int bottom);
 BOOL SetRectEmpty(LPRECT r);
@@ -843,6 +871,24 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits);
 BOOL GetBitmapDimensionEx(HBITMAP bitmap, LPSIZE size);
 BOOL GdiFlush();
 
+HPALETTE CreatePalette(const LOGPALETTE* lp);
+HPALETTE CreateHalftonePalette(HDC dc);
+HPALETTE SelectPalette(HDC dc, HPALETTE pal, BOOL forceBackground);
+UINT RealizePalette(HDC dc);
+UINT GetPaletteEntries(HPALETTE pal, UINT start, UINT count, PALETTEENTRY* entries);
+UINT SetPaletteEntries(HPALETTE pal, UINT start, UINT count, const PALETTEENTRY* entries);
+UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* entries);
+UINT GetNearestPaletteIndex(HPALETTE pal, COLORREF color);
+BOOL UnrealizeObject(HGDIOBJ obj);
+UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colors);
+UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colors);
+HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage);
+BOOL GetDCOrgEx(HDC dc, LPPOINT pt);
+DWORD SetLayout(HDC dc, DWORD layout);
+DWORD GetLayout(HDC dc);
+BOOL ScaleViewportExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, LPSIZE old);
+BOOL ScaleWindowExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, LPSIZE old);
+
 // ---------------------------------------------------------------------------
 // Drawing.
 BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old);
@@ -858,6 +904,12 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+int SetArcDirection(HDC dc, int direction);
+int GetArcDirection(HDC dc);
+BOOL PolyBezier(HDC dc, const POINT* pts, DWORD count);
+BOOL PolyBezierTo(HDC dc, const POINT* pts, DWORD count);
+BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type);
+BOOL FloodFill(HDC dc, int x, int y, COLORREF color);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 BOOL SetPixelV(HDC dc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC dc, int x, int y);
@@ -965,6 +1017,9 @@ constexpr DWORD GCP_ERROR = 0x8000;
 constexpr DWORD FLI_MASK = 0x103B;
 DWORD GetFontLanguageInfo(HDC dc);
 int GetTextCharset(HDC dc);
+
+BOOL SetTextJustification(HDC dc, int breakExtra, int breakCount);
+DWORD SetMapperFlags(HDC dc, DWORD flags);
 
 int DrawText(HDC dc, LPCSTR text, int count, LPRECT r, UINT format);
 int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT r, UINT format);
