@@ -630,3 +630,82 @@ bool SaveWindowPng(HWND hwnd, const std::string& path) {
 }
 
 }  // namespace klv::platform::test
+
+// ---------------------------------------------------------------------------------------
+// Layered windows and animation
+
+namespace {
+struct LayeredAttrs {
+  COLORREF key = 0;
+  BYTE alpha = 255;
+  DWORD flags = 0;
+};
+std::map<HWND, LayeredAttrs>& Layered() {
+  static auto* m = new std::map<HWND, LayeredAttrs>;
+  return *m;
+}
+}  // namespace
+
+BOOL AnimateWindow(HWND hwnd, DWORD, DWORD flags) {
+  Window* w = FromHandle(hwnd);
+  if (!w) return FALSE;
+  bool visible = (w->style & WS_VISIBLE) != 0;
+  if (flags & AW_HIDE) {
+    if (!visible) return FALSE;
+    ShowWindow(hwnd, SW_HIDE);
+    return TRUE;
+  }
+  if (visible) return FALSE;
+  ShowWindow(hwnd, (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
+  UpdateWindow(hwnd);
+  return TRUE;
+}
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POINT* ptSrc, COLORREF,
+                         BLENDFUNCTION*, DWORD) {
+  Window* w = FromHandle(hwnd);
+  if (!w || !w->IsTopLevel() || !(w->exStyle & WS_EX_LAYERED)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (ptDst || size) {
+    int x = ptDst ? ptDst->x : w->rect.left, y = ptDst ? ptDst->y : w->rect.top;
+    int cx = size ? size->cx : w->rect.right - w->rect.left, cy = size ? size->cy : w->rect.bottom - w->rect.top;
+    SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  }
+  Surface* s = src ? SurfaceOfDC(src) : nullptr;
+  if (s) {
+    EnsureSurface(w);
+    POINT o = ptSrc ? *ptSrc : POINT{0, 0};
+    Surface& d = *w->surface;
+    for (int y = 0; y < d.Height(); ++y)
+      for (int x = 0; x < d.Width(); ++x) {
+        uint32_t v = s->Pixel(o.x + x, o.y + y);
+        if (v != 0xFFFFFFFFu) d.At(x, y) = v & 0xFFFFFF;
+      }
+    MarkDirty(w, Region(0, 0, d.Width(), d.Height()));
+    // The image is the window's content: nothing is left to paint.
+    w->update.Clear();
+    w->erasePending = w->framePending = false;
+  }
+  return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
+  Window* w = FromHandle(hwnd);
+  if (!w || !(w->exStyle & WS_EX_LAYERED)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Layered()[hwnd] = LayeredAttrs{key, alpha, flags};
+  return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
+  auto it = Layered().find(hwnd);
+  if (!IsWindow(hwnd) || it == Layered().end()) return FALSE;
+  if (key) *key = it->second.key;
+  if (alpha) *alpha = it->second.alpha;
+  if (flags) *flags = it->second.flags;
+  return TRUE;
+}

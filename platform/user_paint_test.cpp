@@ -260,6 +260,91 @@ TEST_F(PaintTest, NonClientFrameIsDrawn) {
   EXPECT_EQ(kt::ClientPixel(h, 0, 0), ColorRefToPixel(GetSysColor(COLOR_WINDOW)));
 }
 
+TEST_F(PaintTest, PrintWindowDrawsFrameClientAndChildrenIntoAnyDC) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE | WS_BORDER, RECT{0, 0, 60, 40});
+  HWND ch = Child(h, RECT{10, 10, 30, 30});
+  fill[h] = kBlue;
+  fill[ch] = kRed;
+  rec.handlers[WM_PRINTCLIENT] = [this](HWND w, UINT, WPARAM wp, LPARAM) -> LRESULT {
+    HBRUSH b = CreateSolidBrush(fill[w]);
+    RECT r;
+    GetClientRect(w, &r);
+    FillRect(reinterpret_cast<HDC>(wp), &r, b);
+    DeleteObject(b);
+    return 0;
+  };
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bm = CreateCompatibleBitmap(screen, 60, 40);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(mem, bm);
+  ASSERT_TRUE(PrintWindow(h, mem, 0));
+  EXPECT_EQ(GetPixel(mem, 0, 0), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(GetPixel(mem, 5, 5), kBlue);
+  EXPECT_EQ(GetPixel(mem, 1 + 10 + 5, 1 + 10 + 5), kRed) << "children are printed at their place";
+  SelectObject(mem, old);
+  DeleteObject(bm);
+  DeleteDC(mem);
+}
+
+TEST_F(PaintTest, LockWindowUpdateHoldsPaintingBack) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50});
+  kt::PumpMessages();
+  ASSERT_TRUE(LockWindowUpdate(h));
+  EXPECT_FALSE(LockWindowUpdate(Top(WS_POPUP))) << "one window at a time";
+  fill[h] = kRed;
+  InvalidateRect(h, nullptr, TRUE);
+  rec.seen.clear();
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_PAINT, h), 0);
+  HDC dc = GetDC(h);
+  HBRUSH b = CreateSolidBrush(kGreen);
+  RECT r{0, 0, 50, 50};
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+  ReleaseDC(h, dc);
+  EXPECT_NE(kt::ClientPixel(h, 5, 5), Px(kGreen)) << "drawing is held back while locked";
+  LockWindowUpdate(nullptr);
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_PAINT, h), 1);
+  EXPECT_EQ(kt::ClientPixel(h, 5, 5), Px(kRed));
+}
+
+TEST_F(PaintTest, LayeredWindowsTakeTheirImage) {
+  HWND h = Top(WS_POPUP, RECT{0, 0, 20, 20}, "KlvTestWnd", WS_EX_LAYERED | WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(SetLayeredWindowAttributes(h, 0, 128, LWA_ALPHA));
+  BYTE alpha = 0;
+  EXPECT_TRUE(GetLayeredWindowAttributes(h, nullptr, &alpha, nullptr));
+  EXPECT_EQ(alpha, 128);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bm = CreateCompatibleBitmap(screen, 30, 30);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(mem, bm);
+  HBRUSH b = CreateSolidBrush(kGreen);
+  RECT r{0, 0, 30, 30};
+  FillRect(mem, &r, b);
+  DeleteObject(b);
+  POINT dst{200, 100}, src{0, 0};
+  SIZE size{30, 30};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, 1};
+  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, mem, &src, 0, &blend, ULW_ALPHA));
+  RECT wr;
+  GetWindowRect(h, &wr);
+  EXPECT_EQ(wr.left, 200);
+  EXPECT_EQ(wr.right - wr.left, 30);
+  EXPECT_EQ(kt::WindowPixel(h, 25, 25), Px(kGreen));
+  EXPECT_TRUE(AnimateWindow(h, 150, AW_BLEND));
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_TRUE(AnimateWindow(h, 150, AW_BLEND | AW_HIDE));
+  EXPECT_FALSE(IsWindowVisible(h));
+  SelectObject(mem, old);
+  DeleteObject(bm);
+  DeleteDC(mem);
+  HWND plain = Top(WS_POPUP);
+  EXPECT_FALSE(SetLayeredWindowAttributes(plain, 0, 10, LWA_ALPHA)) << "needs WS_EX_LAYERED";
+}
+
 TEST_F(PaintTest, CaretBlinksByInvertingAndRestoring) {
   HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
   kt::PumpMessages();

@@ -28,6 +28,24 @@ DWORD CurrentThreadId() { return ::GetCurrentThreadId(); }
 
 namespace {
 
+void Orphan(Window* w) {
+  for (Window* c : std::vector<Window*>(w->children)) Orphan(c);
+  Global& g = G();
+  if (w->nativeCreated && HaveBackend()) GetBackend().DestroyNativeWindow(w->hwnd);
+  if (w->parent) {
+    auto& v = w->parent->children;
+    v.erase(std::remove(v.begin(), v.end(), w), v.end());
+  }
+  g.handles.erase(reinterpret_cast<uintptr_t>(w->hwnd));
+  if (g.foreground == w->hwnd) g.foreground = nullptr;
+  w->destroyed = true;
+  w->parent = nullptr;
+  w->children.clear();
+  w->surface.reset();
+  w->queue.reset();
+  if (w->pins == 0) delete w;
+}
+
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> q;
   ~QueueHolder() {
@@ -46,6 +64,12 @@ struct QueueHolder {
     }
     std::lock_guard<std::recursive_mutex> lk(G().m);
     G().queues.erase(q->threadId);
+    // Windows of a thread that ends go with it. No procedure can run any more, so they
+    // are taken out silently.
+    std::vector<Window*> mine;
+    for (Window* t : G().desktop ? G().desktop->children : std::vector<Window*>{})
+      if (t->threadId == q->threadId) mine.push_back(t);
+    for (Window* t : mine) Orphan(t);
   }
 };
 

@@ -728,6 +728,20 @@ HGLOBAL GlobalFree(HGLOBAL mem);
 UINT GlobalFlags(HGLOBAL mem);
 HGLOBAL GlobalHandle(LPCVOID p);
 
+// Layered windows and window animation
+constexpr DWORD AW_HOR_POSITIVE = 0x00000001, AW_HOR_NEGATIVE = 0x00000002,
+  AW_VER_POSITIVE = 0x00000004, AW_VER_NEGATIVE = 0x00000008, AW_CENTER = 0x00000010,
+  AW_HIDE = 0x00010000, AW_ACTIVATE = 0x00020000, AW_SLIDE = 0x00040000, AW_BLEND = 0x00080000;
+constexpr DWORD ULW_COLORKEY = 0x00000001, ULW_ALPHA = 0x00000002, ULW_OPAQUE = 0x00000004;
+constexpr DWORD LWA_COLORKEY = 0x00000001, LWA_ALPHA = 0x00000002;
+// Shows or hides the window at once (no animation is played).
+BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags);
+// Moves/sizes a WS_EX_LAYERED window and copies its whole image from `src`.
+BOOL UpdateLayeredWindow(HWND hwnd, HDC dst, POINT* ptDst, SIZE* size, HDC src, POINT* ptSrc,
+                         COLORREF key, BLENDFUNCTION* blend, DWORD flags);
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
+
 // Message box and sounds
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD languageId);
