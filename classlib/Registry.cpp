@@ -9,6 +9,7 @@
 
 KLV_CLASS_IMPL(TRegistry)
 KLV_CLASS_IMPL(TRegIniFile)
+KLV_CLASS_IMPL(TRegistryIniFile)
 
 namespace {
 
@@ -446,4 +447,72 @@ void TRegIniFile::DeleteKey(const std::string& Section, const std::string& Ident
   if (!key) return;
   TSectionScope scope(*this, key);
   DeleteValue(Ident);
+}
+
+// ---------------------------------------------------------------------------
+// TRegistryIniFile
+
+TRegistryIniFile::TRegistryIniFile(const std::string& FileName, uint32_t AAccess)
+    : FRegIniFile(new TRegIniFile(FileName, AAccess)) {}
+
+TRegistryIniFile::~TRegistryIniFile() { delete FRegIniFile; }
+
+std::string TRegistryIniFile::ReadString(const std::string& Section, const std::string& Ident,
+                                         const std::string& Default) {
+  return FRegIniFile->ReadString(Section, Ident, Default);
+}
+
+void TRegistryIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+  FRegIniFile->WriteString(Section, Ident, Value);
+}
+
+int32_t TRegistryIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) {
+  return FRegIniFile->ReadInteger(Section, Ident, Default);
+}
+
+void TRegistryIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int32_t Value) {
+  HKEY key = FRegIniFile->CreateSectionKey(Section);
+  if (!key) throw ERegistryException(SRegCreateFailed, {Section});
+  TRegIniFile::TSectionScope scope(*FRegIniFile, key);
+  TRegDataType type = FRegIniFile->GetDataType(Ident);
+  if (type == rdString || type == rdExpandString) FRegIniFile->TRegistry::WriteString(Ident, IntToStr(Value));
+  else FRegIniFile->TRegistry::WriteInteger(Ident, Value);
+}
+
+bool TRegistryIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) {
+  return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TRegistryIniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
+  WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+void TRegistryIniFile::ReadSection(const std::string& Section, TStrings* Strings) {
+  FRegIniFile->ReadSection(Section, Strings);
+}
+
+void TRegistryIniFile::ReadSections(TStrings* Strings) { FRegIniFile->ReadSections(Strings); }
+
+void TRegistryIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) {
+  FRegIniFile->ReadSectionValues(Section, Strings);
+}
+
+void TRegistryIniFile::EraseSection(const std::string& Section) { FRegIniFile->EraseSection(Section); }
+
+void TRegistryIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
+  FRegIniFile->DeleteKey(Section, Ident);
+}
+
+bool TRegistryIniFile::SectionExists(const std::string& Section) {
+  HKEY key = FRegIniFile->GetKey(Section);
+  if (!key) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+bool TRegistryIniFile::ValueExists(const std::string& Section, const std::string& Ident) {
+  HKEY key = FRegIniFile->GetKey(Section);
+  if (!key) return false;
+  TRegIniFile::TSectionScope scope(*FRegIniFile, key);
+  return FRegIniFile->TRegistry::ValueExists(Ident);
 }

@@ -151,5 +151,44 @@ class TRegIniFile : public TRegistry {
   HKEY GetKey(const std::string& Section);
   HKEY CreateSectionKey(const std::string& Section);
   class TSectionScope;
+  friend class TRegistryIniFile;
   std::string FFileName;
+};
+
+// The INI-file interface over a registry key (FileName, under HKEY_CURRENT_USER): the
+// form layout stores write through. Strings are REG_SZ; an integer is a REG_DWORD value,
+// except that an integer written over an existing string value is written as its
+// decimal text; a Boolean is the string "0" or "1". Reading an integer accepts a
+// REG_DWORD or a string holding a decimal number (any other string, or a value of
+// another type, gives the default); a Boolean is an integer that is not 0; a missing
+// value or section gives the default.
+class TRegistryIniFile : public TObject {
+  KLV_CLASS(TRegistryIniFile, TObject)
+ public:
+  explicit TRegistryIniFile(const std::string& FileName, uint32_t AAccess = KEY_ALL_ACCESS);
+  ~TRegistryIniFile() override;
+  TRegistryIniFile(const TRegistryIniFile&) = delete;
+  TRegistryIniFile& operator=(const TRegistryIniFile&) = delete;
+
+  TRegIniFile* GetRegIniFile() const { return FRegIniFile; }
+  const std::string& GetFileName() const { return FRegIniFile->GetFileName(); }
+
+  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default);
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+  int32_t ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default);
+  void WriteInteger(const std::string& Section, const std::string& Ident, int32_t Value);
+  bool ReadBool(const std::string& Section, const std::string& Ident, bool Default);
+  void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+  void ReadSection(const std::string& Section, TStrings* Strings);
+  void ReadSections(TStrings* Strings);
+  void ReadSectionValues(const std::string& Section, TStrings* Strings);
+  void EraseSection(const std::string& Section);
+  void DeleteKey(const std::string& Section, const std::string& Ident);
+  bool SectionExists(const std::string& Section);
+  bool ValueExists(const std::string& Section, const std::string& Ident);
+  // The registry writes by itself; nothing to do.
+  void UpdateFile() {}
+
+ private:
+  TRegIniFile* FRegIniFile;
 };

@@ -271,4 +271,46 @@ TEST_F(RegistryTest, RegIniFileSectionsAndIdents) {
   EXPECT_EQ(Lines(list), V{"Application"});
 }
 
+TEST_F(RegistryTest, RegistryIniFileValueTypesFollowTheLayoutStores) {
+  {
+    TRegistryIniFile ini("\\Software\\Varmund\\KLV\\Layout");
+    ini.WriteInteger("0", "Width", 320);
+    ini.WriteString("0", "Legacy", "5");
+    ini.WriteInteger("0", "Legacy", 7);  // over a string: stays a string
+    ini.WriteBool("0", "Visible", true);
+    ini.WriteString("0", "ClassName", "TkdDockPanel");
+    ini.WriteString("0", "Junk", "x7");
+  }
+  Restart();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Varmund\\KLV\\Layout\\0"));
+  struct TypeCase {
+    const char* Name;
+    TRegDataType Type;
+  } types[] = {{"Width", rdInteger}, {"Legacy", rdString}, {"Visible", rdString}, {"ClassName", rdString}};
+  for (const auto& t : types) EXPECT_EQ(reg.GetDataType(t.Name), t.Type) << t.Name;
+  EXPECT_EQ(reg.ReadString("Legacy"), "7");
+  EXPECT_EQ(reg.ReadString("Visible"), "1");
+
+  TRegistryIniFile ini("\\Software\\Varmund\\KLV\\Layout");
+  struct ReadCase {
+    const char *Section, *Ident;
+    int32_t Expected;
+  } reads[] = {{"0", "Width", 320}, {"0", "Legacy", 7},  {"0", "Visible", 1},
+               {"0", "Junk", -1},   {"0", "Missing", -1}, {"9", "Width", -1}};
+  for (const auto& r : reads) EXPECT_EQ(ini.ReadInteger(r.Section, r.Ident, -1), r.Expected) << r.Ident;
+  EXPECT_TRUE(ini.ReadBool("0", "Visible", false));
+  EXPECT_TRUE(ini.ReadBool("0", "Width", false));
+  EXPECT_EQ(ini.ReadString("0", "ClassName", ""), "TkdDockPanel");
+  EXPECT_TRUE(ini.SectionExists("0"));
+  EXPECT_FALSE(ini.SectionExists("1"));
+  EXPECT_TRUE(ini.ValueExists("0", "Junk"));
+  ini.DeleteKey("0", "Junk");
+  EXPECT_FALSE(ini.ValueExists("0", "Junk"));
+  ini.EraseSection("0");
+  TStringList sections;
+  ini.ReadSections(&sections);
+  EXPECT_EQ(sections.GetCount(), 0);
+}
+
 }  // namespace
