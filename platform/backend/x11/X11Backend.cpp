@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 // X.h names a query class CursorShape; ours is the enum of cursor shapes.
@@ -41,8 +44,13 @@ namespace {
 constexpr int kClipboardTimeoutMs = 1500;
 
 std::atomic<bool> gDebug{false};
+// The MIT-SHM request code, and whether one of its requests failed (a display that
+// cannot share our memory, e.g. over the network, refuses the attach).
+std::atomic<int> gShmOpcode{-1};
+std::atomic<bool> gShmFailed{false};
 
 int OnXError(Display* dpy, XErrorEvent* e) {
+  if (gShmOpcode.load() >= 0 && e->request_code == gShmOpcode.load()) gShmFailed.store(true);
   // Windows and selections may vanish under us (another program quits, a window is
   // destroyed while events for it are queued): such errors are expected and harmless.
   if (gDebug.load()) {
@@ -60,6 +68,22 @@ struct Atoms {
       stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard, targets, text, timestamp,
       incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
       netSupportingWmCheck, atomPair, multiple;
+};
+
+// The shared-memory image calls, loaded from libXext when present rather than linked.
+struct ShmApi {
+  XImage* (*create)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned,
+                    unsigned) = nullptr;
+  Bool (*attach)(Display*, XShmSegmentInfo*) = nullptr;
+  Bool (*detach)(Display*, XShmSegmentInfo*) = nullptr;
+  Bool (*put)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned,
+              Bool) = nullptr;
+};
+
+// A window's shared-memory image, the size of its surface.
+struct ShmImage {
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};
 };
 
 class X11Backend;
@@ -126,6 +150,11 @@ class X11Backend final : public Backend {
   bool HaveWindowManager();
   void ReadKeyboardGroups();
   void WatchClipboardOwner();
+  void LoadShm();
+  bool CreateShmImage(ShmImage& shm, int width, int height);
+  void FreeShmImage(ShmImage& shm);
+  bool PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width,
+                  int height);
   void GroupChanged(int group);
   Cursor ShapeCursor(CursorShape shape);
   void Flush() { XFlush(dpy_); }
@@ -142,11 +171,14 @@ class X11Backend final : public Backend {
   Atoms a_{};
   int xkbEventBase_ = -1;
   int fixesEventBase_ = -1;  // XFixes: told when any program takes the CLIPBOARD
+  ShmApi shm_;
+  std::atomic<bool> shmUsable_{false};
   unsigned numLockMask_ = 0;
 
   std::mutex mu_;  // guards everything below
   std::unordered_map<HWND, Win> wins_;
   std::unordered_map<Window, HWND> byX_;
+  std::unordered_map<HWND, ShmImage> shmImages_;
   Time lastTime_ = CurrentTime;
   int group_ = 0;
   std::vector<uintptr_t> groupLayouts_;
@@ -239,6 +271,7 @@ bool X11Backend::Init(std::string& error) {
     xkbEventBase_ = -1;
   }
   WatchClipboardOwner();
+  LoadShm();
   gInstance.store(this);
   AddLayoutChangeHook(&OnLayoutChange);
   Flush();
@@ -250,6 +283,7 @@ X11Backend::~X11Backend() {
   X11Backend* self = this;
   gInstance.compare_exchange_strong(self, nullptr);
   if (dpy_) {
+    for (auto& [hwnd, shm] : shmImages_) FreeShmImage(shm);
     for (Cursor c : cursors_)
       if (c) XFreeCursor(dpy_, c);
     for (auto& [hwnd, w] : wins_) {
@@ -494,6 +528,11 @@ void X11Backend::DestroyNativeWindow(HWND hwnd) {
     c = it->second.customCursor;
     byX_.erase(w);
     wins_.erase(it);
+    auto s = shmImages_.find(hwnd);
+    if (s != shmImages_.end()) {
+      FreeShmImage(s->second);
+      shmImages_.erase(s);
+    }
   }
   XDestroyWindow(dpy_, w);
   if (c) XFreeCursor(dpy_, c);
@@ -686,6 +725,110 @@ bool X11Backend::BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) {
   return true;
 }
 
+// ---- shared-memory images ------------------------------------------------------------------
+
+void X11Backend::LoadShm() {
+  if (std::getenv("KLV_X11_NO_SHM")) return;
+  int opcode = 0, event = 0, error = 0;
+  if (!XQueryExtension(dpy_, "MIT-SHM", &opcode, &event, &error)) return;
+  void* lib = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return;
+  auto query = reinterpret_cast<Bool (*)(Display*)>(dlsym(lib, "XShmQueryExtension"));
+  shm_.create = reinterpret_cast<decltype(shm_.create)>(dlsym(lib, "XShmCreateImage"));
+  shm_.attach = reinterpret_cast<decltype(shm_.attach)>(dlsym(lib, "XShmAttach"));
+  shm_.detach = reinterpret_cast<decltype(shm_.detach)>(dlsym(lib, "XShmDetach"));
+  shm_.put = reinterpret_cast<decltype(shm_.put)>(dlsym(lib, "XShmPutImage"));
+  if (!query || !shm_.create || !shm_.attach || !shm_.detach || !shm_.put || !query(dpy_)) {
+    dlclose(lib);
+    shm_ = ShmApi{};
+    return;
+  }
+  gShmOpcode.store(opcode);
+  shmUsable_.store(true);
+}
+
+bool X11Backend::CreateShmImage(ShmImage& shm, int width, int height) {
+  // The image keeps a pointer to its segment record: it must live in `shm`, which stays
+  // where it is for the image's life.
+  shm = ShmImage{};
+  XShmSegmentInfo& seg = shm.segment;
+  XImage* img = shm_.create(dpy_, visual_, unsigned(depth_), ZPixmap, nullptr, &seg,
+                            unsigned(width), unsigned(height));
+  if (!img) return false;
+  if (img->bits_per_pixel != 32 || img->red_mask != 0xFF0000 || img->green_mask != 0xFF00 ||
+      img->blue_mask != 0xFF) {
+    XDestroyImage(img);
+    return false;
+  }
+  size_t bytes = size_t(img->bytes_per_line) * size_t(height);
+  seg.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (seg.shmid < 0) {
+    XDestroyImage(img);
+    return false;
+  }
+  void* addr = shmat(seg.shmid, nullptr, 0);
+  if (addr == reinterpret_cast<void*>(-1)) {
+    shmctl(seg.shmid, IPC_RMID, nullptr);
+    XDestroyImage(img);
+    return false;
+  }
+  seg.shmaddr = img->data = static_cast<char*>(addr);
+  seg.readOnly = True;
+  gShmFailed.store(false);
+  shm_.attach(dpy_, &seg);
+  XSync(dpy_, False);
+  // Marked for removal now: the segment goes away once both sides have detached.
+  shmctl(seg.shmid, IPC_RMID, nullptr);
+  if (gShmFailed.load()) {
+    shmdt(addr);
+    img->data = nullptr;
+    XDestroyImage(img);
+    shm = ShmImage{};
+    return false;
+  }
+  shm.image = img;
+  return true;
+}
+
+void X11Backend::FreeShmImage(ShmImage& shm) {
+  if (!shm.image) return;
+  shm_.detach(dpy_, &shm.segment);
+  XSync(dpy_, False);
+  shmdt(shm.segment.shmaddr);
+  shm.image->data = nullptr;
+  XDestroyImage(shm.image);
+  shm = ShmImage{};
+}
+
+// Copies the dirty rows into the window's shared image and has the server show them.
+// False when shared memory cannot be used; the caller then sends the pixels.
+bool X11Backend::PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0,
+                            int width, int height) {
+  if (!shmUsable_.load()) return false;
+  XImage* img = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!wins_.count(hwnd)) return true;  // destroyed meanwhile: nothing to show
+    ShmImage& shm = shmImages_[hwnd];
+    if (shm.image && (shm.image->width != surface.Width() || shm.image->height != surface.Height()))
+      FreeShmImage(shm);
+    if (!shm.image && !CreateShmImage(shm, surface.Width(), surface.Height())) {
+      shmImages_.erase(hwnd);
+      shmUsable_.store(false);
+      return false;
+    }
+    img = shm.image;
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(img->data + size_t(y0 + y) * size_t(img->bytes_per_line) + size_t(x0) * 4,
+                  surface.Row(y0 + y) + x0, size_t(width) * 4);
+    }
+    shm_.put(dpy_, w, gc_, img, x0, y0, x0, y0, unsigned(width), unsigned(height), False);
+    // The server reads the memory later: wait, so the next copy cannot overtake it.
+    XSync(dpy_, False);
+  }
+  return true;
+}
+
 // ---- drawing ---------------------------------------------------------------------------
 
 void X11Backend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
@@ -696,6 +839,7 @@ void X11Backend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
   int y1 = std::min<int>(surface.Height(), dirty.bottom);
   if (x1 <= x0 || y1 <= y0) return;
   int width = x1 - x0, height = y1 - y0;
+  if (PresentShm(hwnd, w, surface, x0, y0, width, height)) return;
 
   XImage* img = XCreateImage(dpy_, visual_, unsigned(depth_), ZPixmap, 0, nullptr,
                              unsigned(width), unsigned(height), 32, 0);
