@@ -73,6 +73,10 @@ TSafeFileStream::TSafeFileStream(const std::string& FileName)
   struct stat st;
   if (::stat(FTargetName.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) CreateFailed(FileName, ERROR_ACCESS_DENIED);
+    // A file nobody may write is read-only: replacing it by a rename would slip past
+    // that, so it is refused as writing into it would be.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(FTargetName.c_str(), W_OK) != 0)
+      CreateFailed(FileName, ERROR_ACCESS_DENIED);
     FMode = st.st_mode & 07777;
   } else {
     FMode = 0666 & ~CurrentUmask();

@@ -23,7 +23,8 @@ class TSafeFileStream : public THandleStream {
   KLV_CLASS(TSafeFileStream, THandleStream)
  public:
   // FileName is a Windows-1251 name. Raises EFCreateError "Cannot create file \"%s\". %s"
-  // when the temporary cannot be made (or FileName names a folder).
+  // when the temporary cannot be made, FileName names a folder, or the file is read-only
+  // (nobody may write it, or this process may not).
   explicit TSafeFileStream(const std::string& FileName);
   ~TSafeFileStream() override;
   TSafeFileStream(const TSafeFileStream&) = delete;

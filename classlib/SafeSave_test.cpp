@@ -133,12 +133,16 @@ TEST_F(SafeSaveTest, ALinkStaysALinkAndItsTargetIsReplaced) {
   EXPECT_EQ(ReadAll(FName), "via link");
 }
 
-TEST_F(SafeSaveTest, RefusesFoldersAndMissingFoldersWithTheName) {
+TEST_F(SafeSaveTest, RefusesFoldersMissingFoldersAndReadOnlyFilesWithTheName) {
+  const std::string readOnly = FDir + "/ro.txt";
+  WriteAll(readOnly, "keep me");
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
   struct Case {
     std::string Name;
     const char* Reason;
   } cases[] = {
       {FDir, "Access is denied."},
+      {readOnly, "Access is denied."},
       {FDir + "/missing/x.txt", "The system cannot find the path specified."},
   };
   for (const auto& c : cases) {
@@ -149,7 +153,8 @@ TEST_F(SafeSaveTest, RefusesFoldersAndMissingFoldersWithTheName) {
       EXPECT_EQ(E.Message(), "Cannot create file \"" + c.Name + "\". " + c.Reason);
     }
   }
-  EXPECT_EQ(EntryCount(FDir), 1);
+  EXPECT_EQ(ReadAll(readOnly), "keep me");
+  EXPECT_EQ(EntryCount(FDir), 2) << "no temporary left behind";
 }
 
 TEST_F(SafeSaveTest, StreamWithoutCommitThrowsTheTemporaryAway) {
