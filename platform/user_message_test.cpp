@@ -136,6 +136,32 @@ TEST_F(MessageTest, SendMessageTimeoutGivesUpOnABusyThread) {
   w.Stop();
 }
 
+TEST_F(MessageTest, WindowsOfAnEndingThreadGoWithIt) {
+  std::atomic<HWND> made{nullptr};
+  std::thread t([&] {
+    made = CreateWindowEx(0, "KlvTestPlain", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  });
+  t.join();
+  ASSERT_NE(made.load(), nullptr);
+  EXPECT_FALSE(IsWindow(made));
+  EXPECT_EQ(SendMessage(made, WM_USER, 0, 0), 0) << "sending to it fails instead of waiting forever";
+}
+
+TEST_F(MessageTest, MsgWaitReturnsForObjectsInputOrTimeout) {
+  HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
+  PostThreadMessage(GetCurrentThreadId(), WM_USER, 0, 0);
+  EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE) & QS_POSTMESSAGE, QS_POSTMESSAGE);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 20, QS_KEY), WAIT_TIMEOUT) << "posted messages are not keys";
+  MSG m;
+  PeekMessage(&m, nullptr, 0, 0, PM_REMOVE);
+  std::thread setter([&] { SetEvent(ev); });
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 20000, QS_ALLINPUT), WAIT_OBJECT_0);
+  setter.join();
+  CloseHandle(ev);
+}
+
 TEST_F(MessageTest, RetrievalOrderSentPostedInputPaintTimer) {
   HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
   kt::PumpMessages();

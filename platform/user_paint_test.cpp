@@ -168,6 +168,35 @@ TEST_F(PaintTest, InvalidatingAParentReachesChildrenUnlessClipChildren) {
   }
 }
 
+TEST_F(PaintTest, ResizingInvalidatesAllOnlyWithRedrawClassStyles) {
+  struct Case {
+    UINT classStyle;
+    RECT expected;  // update rectangle after growing from 100x100 to 150x120
+  };
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "KlvTestHRedraw";
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  RegisterClass(&wc);
+  for (const Case& c : std::vector<Case>{{0, {0, 0, 150, 120}}, {CS_HREDRAW | CS_VREDRAW, {0, 0, 150, 120}}}) {
+    HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100}, c.classStyle ? "KlvTestHRedraw" : "KlvTestPlain");
+    kt::PumpMessages();
+    SetWindowPos(h, nullptr, 0, 0, 150, 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_TRUE(EqualRect(&u, &c.expected));
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(h, rgn, FALSE);
+    // Without the redraw styles the old 100x100 part keeps its pixels.
+    EXPECT_EQ(static_cast<bool>(PtInRegion(rgn, 50, 50)), c.classStyle != 0);
+    EXPECT_TRUE(PtInRegion(rgn, 120, 50));
+    EXPECT_TRUE(PtInRegion(rgn, 50, 110));
+    DeleteObject(rgn);
+    DestroyWindow(h);
+  }
+  UnregisterClass("KlvTestHRedraw", nullptr);
+}
+
 TEST_F(PaintTest, UpdateWindowPaintsAtOnceAndRedrawWindowUpdatesNow) {
   HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
   kt::PumpMessages();

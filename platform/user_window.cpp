@@ -1382,7 +1382,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   OffsetRect(&clientOld, -oldRect.left, -oldRect.top);
   RECT clientNew = w->client;
   OffsetRect(&clientNew, -newRect.left, -newRect.top);
-  bool clientSame = EqualRect(&clientOld, &clientNew) && !sized;
+  // The client area kept its place inside the window (its pixels can stay).
+  bool clientSame = clientOld.left == clientNew.left && clientOld.top == clientNew.top;
 
   if (w->IsTopLevel()) {
     if (sized || (flags & SWP_FRAMECHANGED)) EnsureSurface(w);
