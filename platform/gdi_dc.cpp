@@ -134,8 +134,12 @@ bool TargetIsMono(DCObj* dc) {
 }
 
 const Region& EffectiveClip(DCObj* dc) {
-  if (dc->clipValid) return dc->effClip;
   Surface* s = TargetSurface(dc);
+  int w = s ? s->Width() : -1, h = s ? s->Height() : -1;
+  if (dc->clipValid && dc->clipSurface == s && dc->clipW == w && dc->clipH == h) return dc->effClip;
+  dc->clipSurface = s;
+  dc->clipW = w;
+  dc->clipH = h;
   Region r = s ? Region(s->Bounds()) : Region();
   if (!dc->memory) r &= dc->sysClip;
   if (dc->st.hasClip) {

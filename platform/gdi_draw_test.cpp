@@ -388,6 +388,22 @@ TEST(Clipping, SurfaceDCDrawsRelativeToItsOriginInsideItsClip) {
   DeleteObject(red);
 }
 
+TEST(Clipping, SurfaceResizedUnderADCIsNeverOverrun) {
+  klv::platform::Surface s(40, 40);
+  HDC dc = klv::platform::CreateSurfaceDC(&s, POINT{0, 0}, klv::platform::Region(0, 0, 1000, 1000));
+  HBRUSH red = CreateSolidBrush(kRed);
+  RECT all{0, 0, 1000, 1000};
+  FillRect(dc, &all, red);
+  s.Resize(10, 5);  // the window shrank; the DC is still in use
+  FillRect(dc, &all, red);
+  EXPECT_EQ(s.At(9, 4), 0xFF0000u);
+  RECT box;
+  GetClipBox(dc, &box);
+  EXPECT_EQ(box, (RECT{0, 0, 10, 5}));
+  klv::platform::ReleaseSurfaceDC(dc);
+  DeleteObject(red);
+}
+
 TEST(Mapping, OriginsAndAnisotropicScaling) {
   Canvas c(100, 100);
   HBRUSH red = CreateSolidBrush(kRed);

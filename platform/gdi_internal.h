@@ -137,9 +137,12 @@ struct DCObj : Object {
   klv::platform::Region sysClip;  // surface coordinates (surface DCs)
   DCState st;
   std::vector<DCState> saved;
-  // Cached effective clip in surface coordinates.
+  // Cached effective clip in surface coordinates, with the surface size it was
+  // computed for (a surface resized under the DC invalidates it).
   bool clipValid = false;
   klv::platform::Region effClip;
+  const Surface* clipSurface = nullptr;
+  int clipW = -1, clipH = -1;
 };
 
 // ---- handle table -------------------------------------------------------
