@@ -225,6 +225,8 @@ int DrawTextCore(HDC hdc, const std::u16string& text, LPRECT r, UINT fmt, DRAWTE
   RECT clipRect = *r;
   HBRUSH under = nullptr;
   for (const Line& ln : L.lines) {
+    // Like an edit control, DT_EDITCONTROL shows no partly visible last line.
+    if ((fmt & DT_EDITCONTROL) && y + lineH > r->bottom && y > r->top) break;
     int x = left;
     if (fmt & DT_CENTER) x = left + (maxW - ln.width) / 2;
     else if (fmt & DT_RIGHT) x = right - ln.width;

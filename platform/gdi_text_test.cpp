@@ -345,6 +345,16 @@ TEST_F(TextTest, DrawTextPrefixUnderlineAndAlignment) {
   SetBkMode(c.dc(), TRANSPARENT);
 }
 
+TEST_F(TextTest, EditControlHidesAPartlyVisibleLastLine) {
+  RECT r{0, 0, 100, tm.tmHeight * 2 - 3};
+  DrawText(c.dc(), "one\ntwo", -1, &r, 0);
+  EXPECT_GT(c.InkBox(kWhite).bottom, tm.tmHeight);  // the clipped second line shows in part
+  c.Fill(kWhite);
+  DrawText(c.dc(), "one\ntwo", -1, &r, DT_EDITCONTROL);
+  EXPECT_LE(c.InkBox(kWhite).bottom, tm.tmHeight);
+  EXPECT_GT(c.Count(kBlack), 0);
+}
+
 TEST_F(TextTest, DrawTextClipsUnlessNoClip) {
   RECT r{10, 10, 30, 30};
   DrawText(c.dc(), "WWWWWWWW", -1, &r, DT_SINGLELINE);
