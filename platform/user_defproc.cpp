@@ -291,6 +291,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (w->IsChild() && w->parent && SendMessage(w->parent->hwnd, WM_SETCURSOR, wParam, lParam)) return TRUE;
       LRESULT hit = static_cast<SHORT>(LOWORD(lParam));
       if (hit == HTCLIENT) {
+        // A parent asked on behalf of a child leaves the client cursor to the child.
+        if (reinterpret_cast<HWND>(wParam) != hwnd) return FALSE;
         if (w->cls->cursor) {
           SetCursor(w->cls->cursor);
           return TRUE;

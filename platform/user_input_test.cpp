@@ -409,6 +409,92 @@ TEST_F(InputTest, LayoutSwitchTellsTheForegroundWindow) {
   EXPECT_EQ(static_cast<uintptr_t>(lc[0].lParam), klv::platform::kLayoutRussian);
 }
 
+TEST_F(InputTest, HitTestCodesOfTheFrame) {
+  // 300x200 at (100,100): frame 4, caption 19 (18 drawn + a line), vertical bar 16.
+  HWND h = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL, RECT{100, 100, 400, 300});
+  struct Case {
+    int x, y;  // window coordinates
+    LRESULT expected;
+  };
+  const std::vector<Case> cases = {
+      {150, 100, HTCLIENT},  {150, 12, HTCAPTION},    {289, 12, HTCLOSE},     {150, 1, HTTOP},
+      {1, 100, HTLEFT},      {298, 100, HTRIGHT},     {150, 198, HTBOTTOM},   {1, 1, HTTOPLEFT},
+      {298, 198, HTBOTTOMRIGHT}, {288, 100, HTVSCROLL}, {-5, 100, HTNOWHERE},
+  };
+  for (const Case& c : cases) {
+    LRESULT hit = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(100 + c.x, 100 + c.y));
+    EXPECT_EQ(hit, c.expected) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(InputTest, SetCursorGivesTheClassCursorInTheClientArea) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE | WS_BORDER, RECT{100, 100, 200, 200});
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RecordingProc;
+  wc.hCursor = LoadCursor(nullptr, IDC_IBEAM);
+  wc.lpszClassName = "KlvTestIBeam";
+  RegisterClass(&wc);
+  HWND child = CreateWindowEx(0, "KlvTestIBeam", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, h, nullptr, nullptr,
+                              nullptr);
+  kt::MouseMove(100 + 1 + 20, 100 + 1 + 20);
+  kt::PumpMessages();
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_IBEAM));
+  kt::MouseMove(100 + 1 + 80, 100 + 1 + 80);
+  kt::PumpMessages();
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+  // A parent that answers WM_SETCURSOR decides for its children.
+  rec.handlers[WM_SETCURSOR] = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (w == h) {
+      SetCursor(LoadCursor(nullptr, IDC_WAIT));
+      return TRUE;
+    }
+    return DefWindowProc(w, m, wp, lp);
+  };
+  kt::MouseMove(100 + 1 + 20, 100 + 1 + 20);
+  kt::PumpMessages();
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+  DestroyWindow(child);
+  UnregisterClass("KlvTestIBeam", nullptr);
+}
+
+TEST_F(InputTest, DragDetectNeedsAMoveBeyondTheDragBox) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
+  kt::PumpMessages();
+  struct Case {
+    int moveBy;
+    BOOL expected;
+  };
+  for (const Case& c : std::vector<Case>{{2, FALSE}, {10, TRUE}}) {
+    kt::MouseMove(150 + c.moveBy, 150);
+    kt::MouseUp(150 + c.moveBy, 150);
+    EXPECT_EQ(DragDetect(h, POINT{50, 50}), c.expected) << c.moveBy;
+    EXPECT_EQ(GetCapture(), nullptr);
+    kt::PumpMessages();
+  }
+}
+
+TEST_F(InputTest, IsDialogMessageTabsAndSendsOkCancel) {
+  HWND dlg = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
+  HWND a = Child(dlg, RECT{0, 0, 50, 20}, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 1);
+  HWND b = Child(dlg, RECT{0, 30, 50, 50}, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 2);
+  Child(dlg, RECT{0, 60, 50, 80}, WS_CHILD | WS_VISIBLE, 3);  // no tab stop
+  SetFocus(a);
+  MSG tab{a, WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+  EXPECT_TRUE(IsDialogMessage(dlg, &tab));
+  EXPECT_EQ(GetFocus(), b);
+  tab.hwnd = b;
+  IsDialogMessage(dlg, &tab);
+  EXPECT_EQ(GetFocus(), a) << "wraps around, skipping windows without WS_TABSTOP";
+  rec.seen.clear();
+  MSG esc{a, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+  IsDialogMessage(dlg, &esc);
+  auto cmd = rec.Of(WM_COMMAND);
+  ASSERT_EQ(cmd.size(), 1u);
+  EXPECT_EQ(cmd[0].wParam, static_cast<WPARAM>(IDCANCEL));
+  MSG other{Top(WS_POPUP), WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+  EXPECT_FALSE(IsDialogMessage(dlg, &other));
+}
+
 // Scroll bars ---------------------------------------------------------------------------
 
 class ScrollBarTest : public UserTest {

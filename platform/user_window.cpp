@@ -28,10 +28,10 @@ DWORD CurrentThreadId() { return ::GetCurrentThreadId(); }
 
 namespace {
 
-void Orphan(Window* w) {
-  for (Window* c : std::vector<Window*>(w->children)) Orphan(c);
+void Orphan(Window* w, std::vector<HWND>& natives) {
+  for (Window* c : std::vector<Window*>(w->children)) Orphan(c, natives);
   Global& g = G();
-  if (w->nativeCreated && HaveBackend()) GetBackend().DestroyNativeWindow(w->hwnd);
+  if (w->nativeCreated) natives.push_back(w->hwnd);
   if (w->parent) {
     auto& v = w->parent->children;
     v.erase(std::remove(v.begin(), v.end(), w), v.end());
@@ -62,14 +62,20 @@ struct QueueHolder {
       sm->done = true;
       sm->sender->cv.notify_all();
     }
-    std::lock_guard<std::recursive_mutex> lk(G().m);
-    G().queues.erase(q->threadId);
-    // Windows of a thread that ends go with it. No procedure can run any more, so they
-    // are taken out silently.
-    std::vector<Window*> mine;
-    for (Window* t : G().desktop ? G().desktop->children : std::vector<Window*>{})
-      if (t->threadId == q->threadId) mine.push_back(t);
-    for (Window* t : mine) Orphan(t);
+    std::vector<HWND> natives;
+    {
+      std::lock_guard<std::recursive_mutex> lk(G().m);
+      G().queues.erase(q->threadId);
+      // Windows of a thread that ends go with it. No procedure can run any more, so
+      // they are taken out silently.
+      std::vector<Window*> mine;
+      for (Window* t : G().desktop ? G().desktop->children : std::vector<Window*>{})
+        if (t->threadId == q->threadId) mine.push_back(t);
+      for (Window* t : mine) Orphan(t, natives);
+    }
+    // The backend is called without our lock held (its event pump takes it).
+    for (HWND h : natives)
+      if (HaveBackend()) GetBackend().DestroyNativeWindow(h);
   }
 };
 
