@@ -39,6 +39,7 @@ std::mutex& WaitLock() {
 struct Waiter {
   std::condition_variable Cv;
   bool Alerted = false;
+  bool Unserved = false;  // alerted while no hook was installed
 };
 
 std::unordered_map<DWORD, Waiter*>& Waiters() {
@@ -119,7 +120,10 @@ bool ServeAlerts(std::unique_lock<std::mutex>& Lock, Waiter& Self) {
     Any = true;
     Self.Alerted = false;
     WaitHook Hook = gWaitHook.load();
-    if (!Hook) continue;
+    if (!Hook) {
+      Self.Unserved = true;
+      continue;
+    }
     Lock.unlock();
     Hook();
     Lock.lock();
@@ -189,6 +193,9 @@ DWORD WaitCore(const std::vector<std::shared_ptr<KernelObject>>& Objects, bool W
   }
   if (Outer) Waiters()[Self] = Outer;
   else Waiters().erase(Self);
+  // An alert that came before the windowing layer installed its hook is kept, so the
+  // sent message behind it is served by the first wait that has a hook.
+  if (W.Unserved && !gWaitHook.load()) PendingAlerts().insert(Self);
   return Result;
 }
 

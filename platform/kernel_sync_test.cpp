@@ -104,6 +104,13 @@ TEST(Waiting, AnAlertedWaiterRunsTheHookAndGoesOnWaiting) {
   klv::platform::AlertThread(GetCurrentThreadId());
   Sleep(1);
   EXPECT_EQ(gHookCalls.load(), 2);
+  // So is an alert that came before any hook was installed.
+  klv::platform::SetWaitHook(nullptr);
+  klv::platform::AlertThread(GetCurrentThreadId());
+  Sleep(1);
+  klv::platform::SetWaitHook(ServeSentMessages);
+  Sleep(1);
+  EXPECT_EQ(gHookCalls.load(), 3);
   klv::platform::SetWaitHook(nullptr);
   CloseHandle(gHookEvent);
 }

@@ -153,7 +153,7 @@ namespace klv::platform {
 //     for that thread; if the thread is waiting it wakes up, runs the hook and goes on
 //     waiting (the timeout still counts from the start of the wait). If the thread is
 //     not waiting, the alert is kept and served at its next wait.
-// Without a hook, alerts are simply cleared.
+// An alert that arrives while no hook is installed is kept until a wait with a hook.
 using WaitHook = void (*)();
 void SetWaitHook(WaitHook Hook);
 void AlertThread(DWORD ThreadId);
