@@ -1373,6 +1373,19 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       else if (wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     }
     InsertChild(w->parent, w, wp.hwndInsertAfter);
+    if (w->IsTopLevel() && !(flags & SWP_NOOWNERZORDER)) {
+      // Owned windows stay above their owner: they move along, keeping their order.
+      auto ownedByW = [w](const Window* x) {
+        for (const Window* o = x->owner; o; o = o->owner)
+          if (o == w) return true;
+        return false;
+      };
+      std::vector<Window*> owned;
+      for (Window* x : v)
+        if (x != w && ownedByW(x) && ((x->exStyle ^ w->exStyle) & WS_EX_TOPMOST) == 0) owned.push_back(x);
+      for (Window* x : owned) v.erase(std::find(v.begin(), v.end(), x));
+      v.insert(std::find(v.begin(), v.end(), w), owned.begin(), owned.end());
+    }
     size_t after = std::find(v.begin(), v.end(), w) - v.begin();
     zchanged = before != after;
   }

@@ -320,6 +320,27 @@ TEST_F(WindowTest, TreeNavigationAndZOrder) {
   EXPECT_FALSE(IsChild(top, a));
 }
 
+TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwner) {
+  HWND owner = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND tool = CreateWindowEx(WS_EX_TOOLWINDOW, "KlvTestWnd", "Tool", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 50,
+                             50, owner, nullptr, nullptr, nullptr);
+  HWND other = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  EXPECT_EQ(GetTopWindow(nullptr), other);
+  EXPECT_EQ(GetWindow(tool, GW_OWNER), owner);
+  EXPECT_EQ(GetParent(tool), owner) << "a popup's parent is its owner";
+  SetActiveWindow(owner);
+  EXPECT_EQ(GetTopWindow(nullptr), tool) << "raising the owner raises what it owns above it";
+  EXPECT_EQ(GetWindow(tool, GW_HWNDNEXT), owner);
+  EXPECT_EQ(GetWindow(owner, GW_HWNDNEXT), other);
+  // Topmost windows stay above the others.
+  HWND topmost = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 10, 10}, "KlvTestWnd", WS_EX_TOPMOST);
+  SetActiveWindow(other);
+  EXPECT_EQ(GetTopWindow(nullptr), topmost);
+  EXPECT_EQ(GetWindow(topmost, GW_HWNDNEXT), other);
+  SetWindowPos(topmost, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_FALSE(GetWindowLong(topmost, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
 TEST_F(WindowTest, EnableWindowDisablesInputAndSendsEnable) {
   HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND a = Child(top, RECT{0, 0, 100, 100});
