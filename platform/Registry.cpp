@@ -53,7 +53,9 @@ struct Registry {
       {"HKEY_CURRENT_CONFIG", 0x80000005u},
   };
   std::map<uintptr_t, OpenKey> Handles;
-  uintptr_t NextHandle = 0x1000;
+  // Apart from the kernel's handle numbers, so a key handle given to CloseHandle (or a
+  // file handle to RegCloseKey) is refused instead of closing something else.
+  uintptr_t NextHandle = 0x40000000;
   std::string Directory;  // "" until first needed
   std::string Problems;
   bool AtExitRegistered = false;
