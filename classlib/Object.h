@@ -348,3 +348,11 @@ class TInterfacePtr {
 // True when Obj implements the interface Iid; *Out (when given) receives a counted
 // pointer that the caller releases.
 bool Supports(IInterface* Obj, const TGUID& Iid, void** Out = nullptr);
+// The same for any object: false when it implements no interface at all.
+template <class T>
+bool Supports(T* Obj, const TGUID& Iid, void** Out = nullptr) {
+  if constexpr (std::is_convertible_v<T*, IInterface*>)
+    return Supports(static_cast<IInterface*>(Obj), Iid, Out);
+  else
+    return Supports(dynamic_cast<IInterface*>(Obj), Iid, Out);
+}

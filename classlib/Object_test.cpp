@@ -278,6 +278,12 @@ TEST(Interfaces, ComponentReferencesAreNotCounted) {
   EXPECT_EQ(L->N, 1);
   EXPECT_EQ(Owner->ComponentCount(), 1);
   EXPECT_FALSE(TInterfacePtr<IGreeter>::Query(L));
+  // Asked through the object: a component answers, a plain object has no interfaces.
+  TObject* AsObject = L;
+  EXPECT_TRUE(Supports(AsObject, ICounter::IID));
+  EXPECT_TRUE(Supports(L, ICounter::IID));
+  TObject Plain;
+  EXPECT_FALSE(Supports(&Plain, IInterface::IID));
   delete Owner;
 }
 
