@@ -322,6 +322,12 @@ BOOL DrawFrameControl(HDC dc, LPRECT r, UINT type, UINT state) {
       if (mono) flags |= BF_MONO;
       else if (flat) flags |= BF_FLAT;
       DrawEdge(dc, &box, EDGE_SUNKEN, flags);
+      // A checked three-state box shows the indeterminate state: a grey check on the face.
+      bool indeterminate = (kind & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED);
+      if (indeterminate) {
+        fill = GetSysColor(COLOR_BTNFACE);
+        glyph = GetSysColor(COLOR_BTNSHADOW);
+      }
       FillSolid(dc, box, fill);
       if (state & DFCS_CHECKED) CheckMark(dc, box.left + (box.right - box.left - 7) / 2, box.top + (box.bottom - box.top - 7) / 2 - 1, glyph);
       return TRUE;

@@ -475,3 +475,30 @@ TEST(Justification, BreakExtraWidensSpaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameControlGlyphs, CheckAndRadioSetsKeepTheMaskColourOutside) {
+  // The cells of a masked image list: everything the control does not draw stays red.
+  for (UINT type : {DFCS_BUTTONRADIO, DFCS_BUTTONCHECK, DFCS_BUTTON3STATE}) {
+    for (UINT st : {0u, DFCS_CHECKED, DFCS_PUSHED, DFCS_INACTIVE, DFCS_CHECKED | DFCS_FLAT}) {
+      Canvas c(16, 16, kRed);
+      RECT r{1, 2, 14, 15};
+      DrawFrameControl(c.dc(), &r, DFC_BUTTON, type | st);
+      RECT ink = c.InkBox(kRed);
+      EXPECT_GE(ink.left, 1);
+      EXPECT_GE(ink.top, 2);
+      EXPECT_LE(ink.right, 14);
+      EXPECT_LE(ink.bottom, 15);
+      if (type == DFCS_BUTTONRADIO) {
+        EXPECT_EQ(c.At(1, 2), kRed) << "round: the corner stays";
+      }
+    }
+  }
+  Canvas c(16, 16, kRed);
+  RECT r{1, 2, 14, 15};
+  DrawFrameControl(c.dc(), &r, DFC_BUTTON, DFCS_BUTTON3STATE | DFCS_CHECKED);
+  EXPECT_GT(c.Count(GetSysColor(COLOR_BTNSHADOW), RECT{3, 4, 12, 13}), 10);  // grey check
+}
+
+}  // namespace
