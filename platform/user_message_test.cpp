@@ -162,6 +162,40 @@ TEST_F(MessageTest, MsgWaitReturnsForObjectsInputOrTimeout) {
   CloseHandle(ev);
 }
 
+TEST_F(MessageTest, ReplyMessageFreesTheSenderEarly) {
+  std::atomic<bool> release{false};
+  std::atomic<bool> stillBusy{false};
+  Worker w;
+  w.handler = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m != WM_USER + 6) return false;
+    EXPECT_TRUE(InSendMessage());
+    EXPECT_TRUE(ReplyMessage(5));
+    EXPECT_FALSE(ReplyMessage(6)) << "only the first reply counts";
+    EXPECT_TRUE(InSendMessageEx(nullptr) & ISMEX_REPLIED);
+    stillBusy = true;
+    while (!release) std::this_thread::yield();
+    *r = 99;  // too late: the sender already has its answer
+    return true;
+  };
+  w.Start();
+  EXPECT_EQ(SendMessage(w.hwnd, WM_USER + 6, 0, 0), 5);
+  EXPECT_TRUE(stillBusy);
+  release = true;
+  EXPECT_FALSE(ReplyMessage(1)) << "not inside a sent message";
+  w.Stop();
+  // Enumerations see only the windows of the thread asked for.
+  HWND mine = Top(WS_POPUP);
+  std::vector<HWND> seen;
+  EnumThreadWindows(GetCurrentThreadId(), [](HWND h, LPARAM lp) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_EQ(seen, (std::vector<HWND>{mine}));
+  DWORD pid = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(mine, &pid), GetCurrentThreadId());
+  EXPECT_EQ(pid, GetCurrentProcessId());
+}
+
 TEST_F(MessageTest, RetrievalOrderSentPostedInputPaintTimer) {
   HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
   kt::PumpMessages();
