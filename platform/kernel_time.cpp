@@ -82,6 +82,18 @@ BOOL GetVersionEx(OSVERSIONINFO* Info) {
   return TRUE;
 }
 
+int MulDiv(int Number, int Numerator, int Denominator) {
+  if (Denominator == 0) return -1;
+  const int64_t Product = static_cast<int64_t>(Number) * Numerator;
+  const bool Negative = (Product < 0) != (Denominator < 0);
+  const uint64_t P = Product < 0 ? 0 - static_cast<uint64_t>(Product) : static_cast<uint64_t>(Product);
+  const uint64_t D = Denominator < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(Denominator))
+                                     : static_cast<uint64_t>(Denominator);
+  const uint64_t Q = (P + D / 2) / D;
+  if (Q > (Negative ? 0x80000000ull : 0x7FFFFFFFull)) return -1;
+  return Negative ? static_cast<int>(-static_cast<int64_t>(Q)) : static_cast<int>(Q);
+}
+
 DWORD GetVersion() { return 5u | (1u << 8) | (2600u << 16); }
 
 DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }

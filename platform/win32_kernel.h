@@ -73,6 +73,10 @@ BOOL GetVersionEx(OSVERSIONINFO* Info);
 // Low byte major, next byte minor, high word the build (the NT family's high bit clear).
 DWORD GetVersion();
 
+// Number * Numerator / Denominator with a 64-bit intermediate, rounded to the nearest
+// integer (halves away from zero); -1 when Denominator is 0 or the result does not fit.
+int MulDiv(int Number, int Numerator, int Denominator);
+
 // ---------------------------------------------------------------------------
 // Interlocked operations
 
