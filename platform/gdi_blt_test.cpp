@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 #include <vector>
 
@@ -453,6 +455,11 @@ TEST(Png, WriteAndReadBack) {
   std::string path = std::string(KLV_BINARY_DIR) + "/gdi_png_test.png";
   std::string err;
   ASSERT_TRUE(klv::platform::WritePng(c.bitmap(), path, &err)) << err;
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);  // a normal new file, not a private temporary
   klv::platform::Surface s;
   ASSERT_TRUE(klv::platform::ReadPng(path, &s, &err)) << err;
   EXPECT_EQ(s.Width(), 5);

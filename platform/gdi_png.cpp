@@ -1,6 +1,7 @@
 // PNG output of surfaces, bitmaps and DC areas (8-bit RGB), and a reader for tests.
 #include <png.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,6 +67,10 @@ bool WritePng(const Surface& s, const std::string& path, std::string* error) {
     SetError(error, "cannot create " + tmp + ": " + std::strerror(errno));
     return false;
   }
+  // mkstemp makes the file private; give it the usual permissions of a new file.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   FILE* fp = fdopen(fd, "wb");
   if (!fp) {
     close(fd);
