@@ -41,6 +41,41 @@ void DemoText::DeleteSelection() {
   caret_ = anchor_ = s;
 }
 
+std::string DemoText::SelectedText() const {
+  if (!HasSelection()) return {};
+  TextPos s = SelStart(), e = SelEnd();
+  if (s.line == e.line) return lines_[size_t(s.line)].substr(size_t(s.col), size_t(e.col - s.col));
+  std::string out = lines_[size_t(s.line)].substr(size_t(s.col));
+  for (int i = s.line + 1; i < e.line; ++i) out += "\r\n" + lines_[size_t(i)];
+  out += "\r\n" + lines_[size_t(e.line)].substr(0, size_t(e.col));
+  return out;
+}
+
+void DemoText::InsertText(const std::string& text) {
+  DeleteSelection();
+  std::string tail = lines_[size_t(caret_.line)].substr(size_t(caret_.col));
+  lines_[size_t(caret_.line)].resize(size_t(caret_.col));
+  size_t i = 0;
+  for (;;) {
+    size_t br = text.find_first_of("\r\n", i);
+    lines_[size_t(caret_.line)] += text.substr(i, br == std::string::npos ? std::string::npos : br - i);
+    if (br == std::string::npos) break;
+    i = br + (text.compare(br, 2, "\r\n") == 0 ? 2 : 1);
+    lines_.insert(lines_.begin() + caret_.line + 1, std::string());
+    ++caret_.line;
+  }
+  caret_.col = static_cast<int>(lines_[size_t(caret_.line)].size());
+  lines_[size_t(caret_.line)] += tail;
+  anchor_ = caret_;
+  preferredCol_ = caret_.col;
+}
+
+void DemoText::SelectAll() {
+  anchor_ = TextPos{0, 0};
+  caret_ = TextPos{LineCount() - 1, static_cast<int>(lines_.back().size())};
+  preferredCol_ = caret_.col;
+}
+
 void DemoText::Type(char ch) {
   DeleteSelection();
   std::string& line = lines_[size_t(caret_.line)];

@@ -32,8 +32,14 @@ class DemoText {
   // is selected); false when nothing of that line is selected.
   bool SelectedColumns(int line, int& from, int& to) const;
 
+  // The selected text, lines joined by CR LF.
+  std::string SelectedText() const;
+
   // Editing at the caret; a selection is replaced by what is typed.
   void Type(char ch);         // a printable Windows-1251 character
+  // Inserts text whose lines end in CR LF, LF or CR; the caret ends after it.
+  void InsertText(const std::string& text);
+  void SelectAll();
   void NewLine();
   void Backspace();
   void Delete();

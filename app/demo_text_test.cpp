@@ -136,4 +136,38 @@ TEST(DemoText, ScrollingIsClampedAndFollowsTheCaret) {
   EXPECT_EQ(empty.Lines()[0], "a");
 }
 
+TEST(DemoText, CopyAndPasteText) {
+  struct Case {
+    const char* name;
+    TextPos anchor, caret;     // selection before pasting
+    std::string copied;        // what the selection holds
+    std::string pasted;
+    std::vector<std::string> after;
+    TextPos caretAfter;
+  } cases[] = {
+      {"inside a line", {0, 1}, {0, 3}, "bc", "XY", {"aXYd", "efgh", "ijkl"}, {0, 3}},
+      {"across lines, CR LF", {0, 2}, {2, 1}, "cd\r\nefgh\r\ni", "1\r\n2",
+       {"ab1", "2jkl"}, {1, 1}},
+      {"LF and CR alone break lines too", {1, 0}, {1, 0}, "", "p\nq\rr",
+       {"abcd", "p", "q", "refgh", "ijkl"}, {3, 1}},
+      {"empty paste deletes the selection", {2, 4}, {0, 0}, "abcd\r\nefgh\r\nijkl", "",
+       {""}, {0, 0}},
+      {"a trailing break ends on a new line", {0, 4}, {0, 4}, "", "x\r\n",
+       {"abcdx", "", "efgh", "ijkl"}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoText t({"abcd", "efgh", "ijkl"});
+    t.Select(c.anchor, c.caret);
+    EXPECT_EQ(t.SelectedText(), c.copied);
+    t.InsertText(c.pasted);
+    EXPECT_EQ(t.Lines(), c.after);
+    EXPECT_EQ(t.Caret(), c.caretAfter);
+    EXPECT_FALSE(t.HasSelection());
+  }
+  DemoText t({"abcd", "efgh"});
+  t.SelectAll();
+  EXPECT_EQ(t.SelectedText(), "abcd\r\nefgh");
+}
+
 }  // namespace

@@ -95,6 +95,39 @@ void ScrollView(HWND hwnd, View& v, int top) {
   PlaceCaret(hwnd, v);
 }
 
+// The clipboard holds the text as CF_TEXT (Windows-1251); the window system offers it to
+// other programs too.
+void CopySelection(HWND hwnd, const View& v) {
+  std::string text = v.text.SelectedText();
+  if (text.empty() || !OpenClipboard(hwnd)) return;
+  EmptyClipboard();
+  if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+    if (char* p = static_cast<char*>(GlobalLock(mem))) {
+      std::memcpy(p, text.data(), text.size());
+      p[text.size()] = '\0';
+      GlobalUnlock(mem);
+      if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
+    } else {
+      GlobalFree(mem);
+    }
+  }
+  CloseClipboard();
+}
+
+bool ClipboardText(HWND hwnd, std::string& text) {
+  if (!OpenClipboard(hwnd)) return false;
+  bool ok = false;
+  if (HANDLE mem = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(mem))) {
+      text.assign(p, strnlen(p, GlobalSize(mem)));
+      GlobalUnlock(mem);
+      ok = true;
+    }
+  }
+  CloseClipboard();
+  return ok;
+}
+
 void Paint(HWND hwnd, View& v) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -254,6 +287,29 @@ LRESULT ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int page = VisibleLines(hwnd, *v);
         using M = DemoText::Move;
         bool edited = false;
+        if (ctrl && !shift) {
+          std::string pasted;
+          switch (wParam) {
+            case 'A': v->text.SelectAll(); break;
+            case 'C': case VK_INSERT: CopySelection(hwnd, *v); return 0;
+            case 'X':
+              CopySelection(hwnd, *v);
+              if (!v->text.HasSelection()) return 0;
+              v->text.Backspace();
+              edited = true;
+              break;
+            case 'V':
+              if (!ClipboardText(hwnd, pasted)) return 0;
+              v->text.InsertText(pasted);
+              edited = true;
+              break;
+            default: break;
+          }
+          if (wParam == 'A' || wParam == 'X' || wParam == 'V') {
+            Refresh(hwnd, *v, edited);
+            return 0;
+          }
+        }
         switch (wParam) {
           case VK_LEFT: v->text.MoveCaret(M::Left, shift, page); break;
           case VK_RIGHT: v->text.MoveCaret(M::Right, shift, page); break;

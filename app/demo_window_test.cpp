@@ -116,7 +116,7 @@ TEST_F(DemoWindow, TypingOnBothLayoutsThroughTheKeyboard) {
   // Backspace removes the character before the caret; Ctrl+letter types nothing.
   test::KeyPress(VK_BACK);
   test::KeyDown(VK_CONTROL);
-  test::KeyPress('A');
+  test::KeyPress('D');
   test::KeyUp(VK_CONTROL);
   test::PumpMessages();
   EXPECT_EQ(text_->Lines()[0], "gH;" + Cp1251("пРж") + before);
@@ -150,6 +150,42 @@ TEST_F(DemoWindow, SynthesizedKeysTypeIntoTheFocusedWindow) {
   EXPECT_EQ(text_->Caret(), (TextPos{0, int(before.size()) + 1}));
   // The modifiers were released again.
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
+TEST_F(DemoWindow, CopyAndPasteThroughTheClipboard) {
+  auto press = [](std::initializer_list<UINT> held, UINT key) {
+    for (UINT k : held) test::KeyDown(k);
+    test::KeyPress(key);
+    for (UINT k : held) test::KeyUp(k);
+    test::PumpMessages();
+  };
+  POINT p = Cell(1, 0);
+  test::MouseClick(p.x, p.y);
+  test::PumpMessages();
+  press({VK_SHIFT}, VK_END);
+  const std::string russian = text_->Lines()[1];
+  ASSERT_EQ(text_->SelectedText(), russian);
+  press({VK_CONTROL}, 'C');
+  // The clipboard has it as 8-bit and as UTF-16 text.
+  ASSERT_TRUE(OpenClipboard(view_));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  CloseClipboard();
+
+  p = Cell(0, 0);
+  test::MouseClick(p.x, p.y);
+  test::PumpMessages();
+  std::string first = text_->Lines()[0];
+  press({VK_CONTROL}, 'V');
+  EXPECT_EQ(text_->Lines()[0], russian + first);
+  EXPECT_EQ(text_->Caret(), (TextPos{0, int(russian.size())}));
+
+  // Cut takes the selection out; pasting it back restores the text.
+  press({VK_SHIFT}, VK_HOME);
+  press({VK_CONTROL}, 'X');
+  EXPECT_EQ(text_->Lines()[0], first);
+  press({VK_CONTROL}, 'V');
+  EXPECT_EQ(text_->Lines()[0], russian + first);
 }
 
 TEST_F(DemoWindow, ClickPlacesTheCaretWhereTheCaretIsDrawn) {

@@ -29,7 +29,9 @@ fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-e2e.XXXXXX")
 XVFB_PID=""
 APP_PID=""
+APP2_PID=""
 cleanup() {
+  [ -n "$APP2_PID" ] && kill "$APP2_PID" 2>/dev/null
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   [ -n "$APP_PID" ] && wait "$APP_PID" 2>/dev/null
@@ -145,17 +147,45 @@ shot wheeled
 same_lines scrolled wheeled 4 4 -3 && pass "the wheel scrolled three lines" ||
   fail "the view did not scroll by three lines after one wheel notch"
 
-# ---- the window manager's close request ends the program normally -------------------------
-python3 "$HERE/x-close-window.py" "$WID" || fail "could not send the close request"
-if wait_for '! kill -0 "$APP_PID" 2>/dev/null' 100; then
-  wait "$APP_PID"
-  status=$?
-  APP_PID=""
-  [ "$status" = 0 ] && pass "closing the window ended the program" ||
-    fail "the program ended with status $status after the close request"
+# ---- the clipboard carries text from one program to another --------------------------------
+# This instance copies its Russian line; a second one pastes it at the start of its text.
+RUSSIAN='Русский текст: съешь же ещё этих мягких французских булок.'
+X xdotool key ctrl+Home Down Home shift+End ctrl+c
+sleep 0.3
+KLV_BACKEND=x11 "$KELVORA" --report >"$WORK/out2" 2>"$WORK/err2" &
+APP2_PID=$!
+wait_for 'grep -q "^geometry " "$WORK/out2"' 150 || die "the second demo did not start"
+WID2=""
+for w in $(X xdotool search --sync --onlyvisible --name '^Kelvora$'); do
+  [ "$w" != "$WID" ] && WID2=$w
+done
+[ -n "$WID2" ] || die "no window of the second demo"
+X xdotool windowfocus --sync "$WID2" >/dev/null 2>&1 || X xdotool windowfocus "$WID2"
+X xdotool mousemove $((TL + MARGIN + 1)) $((TT + LINE / 2)) click 1
+sleep 0.2
+X xdotool key ctrl+v
+if wait_for 'grep -qF "edit 0: ${RUSSIAN}Kelvora:" "$WORK/out2"' 50; then
+  pass "text copied in one program pasted into another (Cyrillic included)"
 else
-  fail "the program still runs 10 s after the close request"
+  fail "paste in the second program: $(grep '^edit' "$WORK/out2" | tail -n 1)"
 fi
+
+# ---- the window manager's close request ends the program normally -------------------------
+close_and_wait() {  # window id, pid variable name
+  local wid=$1 var=$2 pid=${!2} status
+  python3 "$HERE/x-close-window.py" "$wid" || { fail "could not send the close request"; return; }
+  if wait_for '! kill -0 "$pid" 2>/dev/null' 100; then
+    wait "$pid"
+    status=$?
+    printf -v "$var" ''
+    [ "$status" = 0 ] && pass "closing the window ended the program" ||
+      fail "the program ended with status $status after the close request"
+  else
+    fail "the program still runs 10 s after the close request"
+  fi
+}
+close_and_wait "$WID2" APP2_PID
+close_and_wait "$WID" APP_PID
 
 if [ $FAILED != 0 ]; then
   echo "--- program output"; cat "$WORK/out"

@@ -173,6 +173,8 @@ class X11Backend final : public Backend {
   int fixesEventBase_ = -1;  // XFixes: told when any program takes the CLIPBOARD
   ShmApi shm_;
   std::atomic<bool> shmUsable_{false};
+  // Another program held the CLIPBOARD when we started: said once the pump first runs.
+  std::atomic<bool> announceClipboard_{false};
   unsigned numLockMask_ = 0;
 
   std::mutex mu_;  // guards everything below
@@ -272,6 +274,7 @@ bool X11Backend::Init(std::string& error) {
   }
   WatchClipboardOwner();
   LoadShm();
+  announceClipboard_.store(XGetSelectionOwner(dpy_, a_.clipboard) != 0);
   gInstance.store(this);
   AddLayoutChangeHook(&OnLayoutChange);
   Flush();
@@ -1226,6 +1229,10 @@ void X11Backend::Wake() {
 
 bool X11Backend::WaitAndDispatch(int timeoutMs) {
   bool any = false;
+  if (announceClipboard_.exchange(false)) {
+    input::NativeClipboardChanged();
+    any = true;
+  }
   if (XPending(dpy_) == 0) {
     pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     poll(fds, 2, timeoutMs < 0 ? -1 : timeoutMs);
