@@ -212,6 +212,69 @@ LPCSTR StdCursorFor(LRESULT hit) {
   return IDC_ARROW;
 }
 
+// Moves or sizes a top-level window with the mouse (when the backend leaves it to us):
+// the frame follows the pointer until the button is released; Esc puts it back.
+void MoveSizeLoop(Window* w, int hit, POINT start) {
+  HWND hwnd = w->hwnd;
+  RECT orig = w->rect;
+  MINMAXINFO mmi{};
+  mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+  SetCapture(hwnd);
+  bool cancel = false;
+  for (;;) {
+    if (!IsWindow(hwnd) || GetCapture() != hwnd) break;
+    MSG m;
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      WaitMessage();
+      continue;
+    }
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+      cancel = true;
+      break;
+    }
+    if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+      int dx = m.pt.x - start.x, dy = m.pt.y - start.y;
+      RECT r = orig;
+      if (hit == HTCAPTION) {
+        OffsetRect(&r, dx, dy);
+      } else {
+        if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left += dx;
+        if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right += dx;
+        if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top += dy;
+        if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom += dy;
+        SendMessage(hwnd, WM_SIZING, 0, reinterpret_cast<LPARAM>(&r));
+        int cw = std::clamp<int>(r.right - r.left, mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x);
+        int ch = std::clamp<int>(r.bottom - r.top, mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y);
+        if (r.left != orig.left) r.left = r.right - cw;
+        else r.right = r.left + cw;
+        if (r.top != orig.top) r.top = r.bottom - ch;
+        else r.bottom = r.top + ch;
+      }
+      if (hit == HTCAPTION) SendMessage(hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
+      SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (m.message == WM_LBUTTONUP) break;
+      continue;
+    }
+    if ((m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+        (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST))
+      continue;
+    DispatchMessage(&m);
+  }
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (!IsWindow(hwnd)) return;
+  if (cancel)
+    SetWindowPos(hwnd, nullptr, orig.left, orig.top, orig.right - orig.left, orig.bottom - orig.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
 }  // namespace
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -371,9 +434,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case HTCAPTION:
         case HTLEFT: case HTRIGHT: case HTTOP: case HTBOTTOM:
         case HTTOPLEFT: case HTTOPRIGHT: case HTBOTTOMLEFT: case HTBOTTOMRIGHT:
-          if (Window* top = TopLevelOf(w)) {
-            if (top->nativeCreated && !(top->style & WS_MAXIMIZE))
-              GetBackend().BeginNativeMoveSize(top->hwnd, static_cast<int>(wParam), pt);
+          if (Window* top = TopLevelOf(w); top && !(top->style & WS_MAXIMIZE)) {
+            if (wParam != HTCAPTION && !(top->style & WS_THICKFRAME)) return 0;
+            if (!top->nativeCreated || !GetBackend().BeginNativeMoveSize(top->hwnd, static_cast<int>(wParam), pt))
+              MoveSizeLoop(top, static_cast<int>(wParam), pt);
           }
           return 0;
       }

@@ -427,6 +427,37 @@ TEST_F(InputTest, HitTestCodesOfTheFrame) {
   }
 }
 
+TEST_F(InputTest, DraggingTheCaptionMovesAndTheFrameSizes) {
+  HWND h = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 400, 300});
+  kt::PumpMessages();
+  struct Case {
+    POINT from;  // window coordinates
+    int dx, dy;
+    RECT expected;
+  };
+  const std::vector<Case> cases = {
+      {{150, 12}, 30, 20, {130, 120, 430, 320}},   // caption: moves
+      {{299, 100}, 50, 0, {130, 120, 480, 320}},   // right edge: wider
+      {{150, 199}, 0, -500, {130, 120, 480, 147}},  // bottom edge: no smaller than the minimum
+  };
+  for (const Case& c : cases) {
+    RECT r;
+    GetWindowRect(h, &r);
+    POINT p{r.left + c.from.x, r.top + c.from.y};
+    kt::MouseMove(p.x, p.y);
+    kt::MouseDown(p.x, p.y);
+    kt::MouseMove(p.x + c.dx / 2, p.y + c.dy / 2);
+    kt::MouseMove(p.x + c.dx, p.y + c.dy);
+    kt::MouseUp(p.x + c.dx, p.y + c.dy);
+    rec.seen.clear();
+    kt::PumpMessages();
+    GetWindowRect(h, &r);
+    EXPECT_TRUE(EqualRect(&r, &c.expected)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    EXPECT_EQ(rec.Only({WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}, h), (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}));
+    kt::AdvanceClock(1000);
+  }
+}
+
 TEST_F(InputTest, SetCursorGivesTheClassCursorInTheClientArea) {
   HWND h = Top(WS_POPUP | WS_VISIBLE | WS_BORDER, RECT{100, 100, 200, 200});
   WNDCLASSA wc{};
