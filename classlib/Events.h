@@ -12,7 +12,7 @@
 // THandlerChain<Event> keeps handlers in the order added and calls them in that order
 // or newest first; any handler, the running one included, may be removed (or added)
 // while the chain fires: a removed handler is not called again, one added during a
-// walk is first called by the next walk.
+// walk is first called by the next walk (or by the same walk, when asked).
 #pragma once
 
 #include <cstddef>
@@ -169,6 +169,16 @@ class THandlerChain {
       }
     return false;
   }
+  // Removes every entry equal to Handler; returns how many there were.
+  int RemoveAll(const Event& Handler) {
+    int Removed = 0;
+    for (size_t i = FItems.size(); i-- > 0;)
+      if (!FItems[i].Removed && FItems[i].Handler == Handler) {
+        Erase(i);
+        ++Removed;
+      }
+    return Removed;
+  }
   // Removes every handler bound to the object (for an object that is going away).
   void RemoveObject(const void* Obj) {
     for (size_t i = FItems.size(); i-- > 0;)
@@ -198,14 +208,16 @@ class THandlerChain {
   bool Firing() const { return FFiring > 0; }
 
   // Visits each live handler once; Visit(const Event&) returns bool (false stops the
-  // walk) or void. Returns false when a visit stopped the walk.
+  // walk) or void. Returns false when a visit stopped the walk. With SeeAdded (oldest
+  // first only) handlers added during the walk are visited by it too.
   template <class Visit>
-  bool ForEach(Visit&& V, bool NewestFirst = false) {
+  bool ForEach(Visit&& V, bool NewestFirst = false, bool SeeAdded = false) {
     if (!FAlive) FAlive = std::make_shared<bool>(true);
     std::shared_ptr<bool> Alive = FAlive;
     const size_t N = FItems.size();
+    if (NewestFirst) SeeAdded = false;
     TFiringGuard Guard{this, Alive};
-    for (size_t k = 0; k < N; ++k) {
+    for (size_t k = 0; k < (SeeAdded ? FItems.size() : N); ++k) {
       const size_t i = NewestFirst ? N - 1 - k : k;
       if (FItems[i].Removed) continue;
       Event Handler = FItems[i].Handler;  // the list may grow during the call

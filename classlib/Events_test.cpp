@@ -136,6 +136,24 @@ TEST_F(HandlerChain, AddedDuringFiringRunsFromTheNextWalk) {
   EXPECT_EQ(Log, (std::vector<std::string>{"a", "a", "b"}));
 }
 
+TEST_F(HandlerChain, WalkCanSeeHandlersAddedDuringIt) {
+  Chain.Add(A.Event());
+  Action = [&](const std::string& Name) {
+    if (Name == "a" && !Chain.Contains(B.Event())) Chain.Add(B.Event());
+  };
+  Chain.ForEach([](const TNotifyEvent& H) { H(nullptr); }, false, true);
+  EXPECT_EQ(Log, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(HandlerChain, RemoveAllTakesEveryCopy) {
+  Chain.Add(A.Event());
+  Chain.Add(B.Event());
+  Chain.Add(A.Event());
+  EXPECT_EQ(Chain.RemoveAll(A.Event()), 2);
+  EXPECT_EQ(Chain.Count(), 1);
+  EXPECT_TRUE(Chain.Get(0) == B.Event());
+}
+
 TEST_F(HandlerChain, RemoveTakesTheNewestOfDuplicates) {
   Chain.Add(A.Event());
   Chain.Add(B.Event());
