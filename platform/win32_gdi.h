@@ -2,6 +2,12 @@
 // bitmaps and DIBs, regions and clipping, drawing, raster operations, text output;
 // plus the pure drawing helpers usually counted to user32 (rectangle helpers,
 // FillRect/FrameRect, DrawEdge, DrawFrameControl, DrawText, system colours).
+//
+// Everything draws pixel-exactly into 32-bit surfaces (platform/Surface.h), without
+// anti-aliasing except glyph edges. Limits of this implementation: font escapements
+// are taken in quarter turns; palettes are colour tables only (the display is true
+// colour); a right-to-left layout is recorded but not mirrored; world transforms and
+// paths are not provided.
 #pragma once
 
 #include "platform/win32_types.h"
