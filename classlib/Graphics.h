@@ -36,10 +36,6 @@ inline TRect Bounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
 }
 inline int32_t RectWidth(const TRect& R) { return R.right - R.left; }
 inline int32_t RectHeight(const TRect& R) { return R.bottom - R.top; }
-inline bool operator==(const TPoint& A, const TPoint& B) { return A.x == B.x && A.y == B.y; }
-inline bool operator==(const TRect& A, const TRect& B) {
-  return A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom;
-}
 
 // ---------------------------------------------------------------------------------------
 // Colours: 0x00BBGGRR for an RGB colour, 0x80000000 + index for a system colour
