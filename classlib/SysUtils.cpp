@@ -95,8 +95,6 @@ std::string Cp1251(const char* Utf8) { return Cp1251(std::string_view(Utf8 ? Utf
 // ---------------------------------------------------------------------------
 // Numbers
 
-std::string IntToStr(int32_t Value) { return std::to_string(Value); }
-std::string IntToStr(int64_t Value) { return std::to_string(Value); }
 
 bool TryStrToInt64(const std::string& S, int64_t& Value) {
   size_t i = 0, n = S.size();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "classlib/Set.h"
 
@@ -38,8 +39,11 @@ uint32_t Win32ErrorFromErrno(int Errno);
 // ---------------------------------------------------------------------------
 // Numbers
 
-std::string IntToStr(int32_t Value);
-std::string IntToStr(int64_t Value);
+// Any integer type (signed or unsigned, 8 to 64 bits), so no caller needs a cast.
+template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+std::string IntToStr(T Value) {
+  return std::to_string(Value);
+}
 // Accepts optional blanks before, an optional sign, then decimal digits, or '$', '0x'
 // or '0X' followed by hexadecimal digits; nothing may follow. Raises EConvertError
 // "'%s' is not a valid integer value" on anything else or on overflow.

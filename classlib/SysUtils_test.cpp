@@ -68,6 +68,9 @@ TEST(StrToIntTest, ErrorNamesTheText) {
 TEST(IntToStrTest, NumbersAndHex) {
   EXPECT_EQ(IntToStr(int32_t{-2147483647 - 1}), "-2147483648");
   EXPECT_EQ(IntToStr(int64_t{1} << 40), "1099511627776");
+  EXPECT_EQ(IntToStr(size_t{4000000000u}), "4000000000");  // unsigned: no sign flip
+  EXPECT_EQ(IntToStr(uint8_t{200}), "200");                 // a byte is a number, not a character
+  EXPECT_EQ(IntToStr(static_cast<long long>(-1)), "-1");
   EXPECT_EQ(IntToHex(255, 4), "00FF");
   EXPECT_EQ(IntToHex(0x1FFFFFFF, 8), "1FFFFFFF");
   EXPECT_EQ(IntToHex(0xABCDEF, 2), "ABCDEF");  // never cut
