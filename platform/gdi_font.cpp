@@ -45,8 +45,6 @@ std::string Lower(const char* s) {
   return r;
 }
 
-enum class Generic { Sans, Serif, Mono };
-
 // Classic names -> installed metric-compatible families.
 bool MapClassic(const std::string& name, std::string* family, Generic* g) {
   static const std::map<std::string, std::pair<const char*, Generic>> kMap = {
@@ -163,6 +161,50 @@ char16_t ByteToUnicode(unsigned char c, BYTE charset) { return CharsetByteToUnic
 
 FontInstance::~FontInstance() {
   if (face) FT_Done_Face(static_cast<FT_Face>(face));
+  for (auto& kv : fallbacks_)
+    if (kv.second) FT_Done_Face(static_cast<FT_Face>(kv.second));
+}
+
+void* FontInstance::FallbackFor(char32_t ch) {
+  // Like font linking: the installed face that has the character and best matches
+  // this font's kind, weight and slant.
+  EnsureFontconfig();
+  FcPattern* pat = FcPatternCreate();
+  FcCharSet* cs = FcCharSetCreate();
+  FcCharSetAddChar(cs, ch);
+  FcPatternAddCharSet(pat, FC_CHARSET, cs);
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(
+                                         generic == Generic::Mono ? "monospace" : generic == Generic::Serif ? "serif" : "sans-serif"));
+  FcPatternAddInteger(pat, FC_WEIGHT, lf.lfWeight >= FW_SEMIBOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res;
+  FcPattern* found = FcFontMatch(nullptr, pat, &res);
+  FcPatternDestroy(pat);
+  FcCharSetDestroy(cs);
+  if (!found) return nullptr;
+  FcChar8* file = nullptr;
+  FcCharSet* has = nullptr;
+  int index = 0;
+  std::string key;
+  bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch &&
+            FcPatternGetCharSet(found, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, ch);
+  if (ok) {
+    FcPatternGetInteger(found, FC_INDEX, 0, &index);
+    key = std::string(reinterpret_cast<const char*>(file)) + "#" + std::to_string(index);
+  }
+  FcPatternDestroy(found);
+  if (!ok) return nullptr;
+  auto it = fallbacks_.find(key);
+  if (it != fallbacks_.end()) return it->second;
+  FT_Face f = nullptr;
+  std::string path = key.substr(0, key.rfind('#'));
+  if (!g_ft || FT_New_Face(g_ft, path.c_str(), index, &f) != 0) f = nullptr;
+  if (f) FT_Set_Pixel_Sizes(f, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem));
+  fallbacks_.emplace(key, f);
+  return f;
 }
 
 GlyphImage FontInstance::Render(char32_t ch) {
@@ -170,9 +212,15 @@ GlyphImage FontInstance::Render(char32_t ch) {
   FT_Face f = static_cast<FT_Face>(face);
   if (!f) return g;
   FT_UInt idx = FT_Get_Char_Index(f, ch);
-  if (!idx && ch != ' ') {
-    // A character the face lacks shows as the face's missing-glyph box (index 0).
-    idx = 0;
+  if (!idx && ch >= 0x80) {
+    // A character the face lacks comes from another face when one has it;
+    // otherwise it shows as the face's missing-glyph box (index 0).
+    if (FT_Face other = static_cast<FT_Face>(FallbackFor(ch))) {
+      if (FT_UInt j = FT_Get_Char_Index(other, ch)) {
+        f = other;
+        idx = j;
+      }
+    }
   }
   FT_Int32 flags = FT_LOAD_DEFAULT | (antialias ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_MONO);
   if (FT_Load_Glyph(f, idx, flags) != 0) return g;
@@ -293,6 +341,7 @@ FontInstance* RealizeFont(const LOGFONTA& lfIn) {
     descent = lf.lfHeight - ascent;
   }
   fi->fixedPitch = face && FT_IS_FIXED_WIDTH(face);
+  fi->generic = gen;
   int xppem = ppem;
   if (face) {
     FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem));
@@ -310,6 +359,8 @@ FontInstance* RealizeFont(const LOGFONTA& lfIn) {
       fi->fixedAdvance = Scale(face->max_advance_width, xppem, upem, false);
     if (fi->synthBold) fi->fixedAdvance += 1;
   }
+  fi->ppem = ppem;
+  fi->xppem = xppem;
   tm.tmHeight = ascent + descent;
   tm.tmAscent = ascent;
   tm.tmDescent = descent;

@@ -12,6 +12,8 @@
 
 namespace klv::platform::gdi {
 
+enum class Generic { Sans, Serif, Mono };
+
 struct GlyphImage {
   int left = 0;     // bitmap offset from the pen position
   int top = 0;      // bitmap rows above the baseline
@@ -44,10 +46,15 @@ class FontInstance {
   BYTE charset = DEFAULT_CHARSET;
   void* face = nullptr;     // FT_Face
   int fixedAdvance = 0;
+  int ppem = 0, xppem = 0;  // pixel size of the em (height, width)
+  Generic generic = Generic::Sans;
 
  private:
   friend FontInstance* RealizeFont(const LOGFONTA& lf);
   std::unordered_map<char32_t, GlyphImage> cache_;
+  // Faces that supply characters this face lacks (by file and index), at our size.
+  std::unordered_map<std::string, void*> fallbacks_;
+  void* FallbackFor(char32_t ch);
   GlyphImage latin_[256];
   bool latinDone_[256]{};
   GlyphImage Render(char32_t ch);

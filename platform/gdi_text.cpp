@@ -53,6 +53,17 @@ void DrawGlyph(const Painter& p, const GlyphImage& g, LONG gx, LONG gy, uint32_t
   }
 }
 
+// The character at text[i]: a surrogate pair makes one (units = 2).
+inline char32_t CodePointAt(const char16_t* text, size_t n, size_t i, int* units) {
+  char16_t c = text[i];
+  if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+    *units = 2;
+    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+  }
+  *units = 1;
+  return c;
+}
+
 // Escapement in tenths of a degree -> quarter turns counter-clockwise (0..3).
 int QuarterTurns(LONG escapement) {
   LONG e = ((escapement % 3600) + 3600) % 3600;
@@ -83,7 +94,8 @@ void DrawRotated(const Painter& p, const Painter& tp, FontInstance* f, const cha
   if (fillCells && count > 0) fill(MapRect(q, origin, u0, baseV - f->tm.tmAscent, u0 + total, baseV + f->tm.tmDescent), bkPx);
   LONG pen = u0;
   for (UINT i = 0; i < count; ++i) {
-    const GlyphImage& g = f->Glyph(text[i]);
+    int units = 1;
+    const GlyphImage& g = f->Glyph(CodePointAt(text, count, i, &units));
     for (int gy = 0; gy < g.height; ++gy)
       for (int gx = 0; gx < g.width; ++gx) {
         uint32_t c = g.coverage[static_cast<size_t>(gy) * static_cast<size_t>(g.width) + static_cast<size_t>(gx)];
@@ -98,6 +110,7 @@ void DrawRotated(const Painter& p, const Painter& tp, FontInstance* f, const cha
         }
       }
     pen += adv[i];
+    if (units == 2) pen += adv[++i];
   }
   if (f->lf.lfUnderline)
     fill(MapRect(q, origin, u0, baseV + f->underlinePos, u0 + total, baseV + f->underlinePos + f->underlineThick), textPx);
@@ -128,7 +141,11 @@ int DeviceToLogicalY(DCObj* dc, int v) {
 void NaturalAdvances(DCObj* dc, FontInstance* f, const char16_t* text, size_t n, std::vector<int>& adv) {
   adv.resize(n);
   int extra = dc->st.charExtra ? ScaleX(dc->st, dc->st.charExtra) * (dc->st.charExtra < 0 ? -1 : 1) : 0;
-  for (size_t i = 0; i < n; ++i) adv[i] = f->Advance(text[i]) + extra;
+  for (size_t i = 0; i < n; ++i) {
+    int units = 1;
+    adv[i] = f->Advance(CodePointAt(text, n, i, &units)) + extra;
+    if (units == 2) adv[++i] = 0;  // the low surrogate takes no room of its own
+  }
   // SetTextJustification: the extra is shared among the break characters.
   const DCState& st = dc->st;
   if (st.breakCount > 0 && st.breakExtra != 0) {
@@ -223,9 +240,11 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char
   if (!clip->IsEmpty()) {
     LONG pen = startX + ox;
     for (UINT i = 0; i < count; ++i) {
-      const GlyphImage& g = f->Glyph(text[i]);
+      int units = 1;
+      const GlyphImage& g = f->Glyph(CodePointAt(text, count, i, &units));
       DrawGlyph(tp, g, pen + g.left, baseline + oy - g.top, textPx, box, clipIsRect);
       pen += adv[i];
+      if (units == 2) pen += adv[++i];
     }
     if (f->lf.lfUnderline) {
       LONG uy = baseline + oy + f->underlinePos;

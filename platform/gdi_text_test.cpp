@@ -442,3 +442,32 @@ TEST(RotatedText, QuarterTurnEscapements) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Fallback, CharactersMissingFromTheFaceComeFromAnother) {
+  Canvas c(120, 40);
+  HFONT f = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial");
+  HGDIOBJ of = SelectObject(c.dc(), f);
+  SetBkMode(c.dc(), TRANSPARENT);
+  // The snowman is not in the Arial stand-in but is installed elsewhere; the
+  // missing-glyph box of the face would be a hollow rectangle instead.
+  ABC snow{}, box{};
+  ASSERT_TRUE(GetCharABCWidthsW(c.dc(), 0x2603, 0x2603, &snow));
+  ASSERT_TRUE(GetCharABCWidthsW(c.dc(), 0xE000, 0xE000, &box));  // private use: no face has it
+  EXPECT_NE(snow.abcB, box.abcB);
+  TextOutW(c.dc(), 5, 5, u"\u2603", 1);
+  EXPECT_GT(c.Count(kBlack), 20);
+  // A surrogate pair is one character: drawn once, with one advance.
+  c.Fill(kWhite);
+  SIZE one, pair;
+  GetTextExtentPoint32W(c.dc(), u"\U0001F600", 2, &pair);
+  GetCharWidth32W(c.dc(), 0x1F600, 0x1F600, reinterpret_cast<INT*>(&one.cx));
+  EXPECT_EQ(pair.cx, one.cx);
+  TextOutW(c.dc(), 5, 5, u"\U0001F600", 2);
+  EXPECT_GT(c.Count(kBlack), 20);
+  SelectObject(c.dc(), of);
+  DeleteObject(f);
+}
+
+}  // namespace
