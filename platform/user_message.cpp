@@ -329,6 +329,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     q = w->queue;
   }
+  if (!q) return FALSE;  // the desktop
   {
     std::lock_guard<std::mutex> lk(q->m);
     if (!q->alive) return FALSE;
@@ -420,6 +421,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (w->threadId == CurrentThreadId()) return CallProc(w, msg, wParam, lParam);
+  if (!w->queue) return 0;  // the desktop has no thread of ours
   LRESULT r = 0;
   SendAcross(w, msg, wParam, lParam, -1, &r, false);
   return r;
@@ -436,7 +438,7 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
   LRESULT r = 0;
   if (w->threadId == CurrentThreadId()) {
     r = CallProc(w, msg, wParam, lParam);
-  } else if (!SendAcross(w, msg, wParam, lParam, timeoutMs, &r, false)) {
+  } else if (!w->queue || !SendAcross(w, msg, wParam, lParam, timeoutMs, &r, false)) {
     return 0;
   }
   if (result) *result = static_cast<DWORD_PTR>(r);
@@ -453,6 +455,7 @@ BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     CallProc(w, msg, wParam, lParam);
     return TRUE;
   }
+  if (!w->queue) return FALSE;
   return SendAcross(w, msg, wParam, lParam, -1, nullptr, true);
 }
 

@@ -111,6 +111,7 @@ Window* Desktop() {
     SIZE s = GetBackend().ScreenSize();
     d->rect = d->client = RECT{0, 0, s.cx, s.cy};
     d->pins = 1;  // lives forever
+    d->cls = FindClass("#32769", nullptr);
     g.handles[reinterpret_cast<uintptr_t>(d->hwnd)] = d;
     g.desktop = d;
   }
@@ -208,6 +209,8 @@ void RegisterSystemClasses() {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "Message";
     wc.style = 0;
+    RegisterClassInternal(wc, true);
+    wc.lpszClassName = "#32769";  // the desktop
     RegisterClassInternal(wc, true);
   });
 }

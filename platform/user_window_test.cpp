@@ -356,6 +356,51 @@ TEST_F(WindowTest, EnableWindowDisablesInputAndSendsEnable) {
   EXPECT_TRUE(IsWindowEnabled(a));
 }
 
+TEST_F(WindowTest, TheDesktopWindowIsHarmless) {
+  HWND d = GetDesktopWindow();
+  ASSERT_TRUE(IsWindow(d));
+  RECT r;
+  GetWindowRect(d, &r);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+  char cls[16];
+  EXPECT_GT(GetClassName(d, cls, sizeof cls), 0);
+  EXPECT_FALSE(DestroyWindow(d));
+  EXPECT_FALSE(PostMessage(d, WM_USER, 0, 0));
+  SendMessage(d, WM_SETCURSOR, reinterpret_cast<WPARAM>(d), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetParent(d), nullptr);
+  POINT p{10, 10};
+  ScreenToClient(d, &p);
+  EXPECT_EQ(p.x, 10);
+}
+
+TEST_F(WindowTest, ClassDataAndInfo) {
+  WNDCLASSEXA wc{sizeof wc};
+  wc.style = CS_DBLCLKS | CS_OWNDC;
+  wc.lpfnWndProc = RecordingProc;
+  wc.cbClsExtra = 8;
+  wc.hCursor = LoadCursor(nullptr, IDC_CROSS);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_3DFACE + 1));
+  wc.lpszClassName = "KlvTestInfo";
+  ATOM atom = RegisterClassEx(&wc);
+  ASSERT_NE(atom, 0);
+  WNDCLASSEXA got{sizeof got};
+  ASSERT_TRUE(GetClassInfoEx(nullptr, "KLVTESTINFO", &got));
+  EXPECT_EQ(got.style, wc.style);
+  EXPECT_EQ(got.hCursor, wc.hCursor);
+  EXPECT_TRUE(GetClassInfoEx(nullptr, MAKEINTRESOURCE(atom), &got)) << "classes are found by atom too";
+  HWND h = CreateWindowEx(0, MAKEINTRESOURCE(atom), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GetClassLong(h, GCW_ATOM), atom);
+  EXPECT_EQ(GetClassLongPtr(h, GCLP_HCURSOR), reinterpret_cast<ULONG_PTR>(wc.hCursor));
+  SetClassLongPtr(h, 0, 1234);
+  EXPECT_EQ(GetClassLongPtr(h, 0), 1234u);
+  EXPECT_FALSE(UnregisterClass("KlvTestInfo", nullptr)) << "a class with windows stays";
+  DestroyWindow(h);
+  EXPECT_TRUE(UnregisterClass("KlvTestInfo", nullptr));
+  EXPECT_EQ(CreateWindowEx(0, "KlvTestInfo", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), 1407u);
+}
+
 TEST_F(WindowTest, SystemMetricsAndMonitors) {
   struct Case {
     int index, value;
