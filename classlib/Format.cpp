@@ -87,7 +87,10 @@ TDecimal Decompose(double Value, int Precision) {
     R.Digits.pop_back();
     ++R.Exponent;
   }
-  if (R.Digits.find_first_not_of('0') == std::string::npos) R.Exponent = 0;
+  if (R.Digits.find_first_not_of('0') == std::string::npos) {  // zero, also -0.0
+    R.Exponent = 0;
+    R.Negative = false;
+  }
   return R;
 }
 
