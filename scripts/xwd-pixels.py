@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reads window images written by xwd (ZPixmap, 24/32 bits per pixel) and answers the
+"""Reads window images written by xwd (ZPixmap, 16, 24 or 32 bits per pixel) and answers the
 questions the end-to-end test asks about their pixels. Coordinates are image pixels.
 
   xwd-pixels.py size IMG                          prints "width height"
@@ -31,7 +31,7 @@ class XwdImage:
          green_mask, blue_mask, _bits_per_rgb, _cmap_entries, ncolors) = h[:20]
         if version != 7 or pixmap_format != 2:
             raise ValueError(f"{path}: not an xwd version 7 ZPixmap image")
-        if bpp not in (24, 32):
+        if bpp not in (16, 24, 32):
             raise ValueError(f"{path}: {bpp} bits per pixel is not supported")
         offset = header_size + ncolors * 12
         if offset + bytes_per_line * height > len(data):

@@ -862,21 +862,11 @@ void X11Backend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
     }
   } else {
     // Any other true-colour layout: place each channel by the visual's masks.
-    auto place = [](uint32_t value8, unsigned long mask) -> unsigned long {
-      if (!mask) return 0;
-      int shift = __builtin_ctzl(mask);
-      int bits = __builtin_popcountl(mask);
-      unsigned long v = bits >= 8 ? (value8 << (bits - 8)) : (value8 >> (8 - bits));
-      return (v << shift) & mask;
-    };
     for (int y = 0; y < height; ++y) {
       const uint32_t* row = surface.Row(y0 + y) + x0;
       for (int x = 0; x < width; ++x) {
-        uint32_t p = row[x];
-        unsigned long pixel = place((p >> 16) & 0xFF, img->red_mask) |
-                              place((p >> 8) & 0xFF, img->green_mask) |
-                              place(p & 0xFF, img->blue_mask);
-        XPutPixel(img, x, y, pixel);
+        XPutPixel(img, x, y,
+                  x11::PackPixel(row[x], img->red_mask, img->green_mask, img->blue_mask));
       }
     }
   }

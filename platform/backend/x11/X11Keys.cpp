@@ -129,6 +129,30 @@ int MoveResizeDirection(int hitTest) {
   }
 }
 
+namespace {
+unsigned long PlaceChannel(uint32_t value8, unsigned long mask) {
+  if (!mask) return 0;
+  int shift = __builtin_ctzl(mask);
+  int bits = __builtin_popcountl(mask);
+  // Repeat the eight bits until the channel is full, then keep its width: 0xFF stays
+  // full scale at any width, 0 stays 0.
+  unsigned long v = 0;
+  int filled = 0;
+  while (filled < bits) {
+    v = (v << 8) | value8;
+    filled += 8;
+  }
+  v >>= filled - bits;
+  return (v << shift) & mask;
+}
+}  // namespace
+
+unsigned long PackPixel(uint32_t rgb, unsigned long redMask, unsigned long greenMask,
+                        unsigned long blueMask) {
+  return PlaceChannel((rgb >> 16) & 0xFF, redMask) | PlaceChannel((rgb >> 8) & 0xFF, greenMask) |
+         PlaceChannel(rgb & 0xFF, blueMask);
+}
+
 std::string Utf8ToLatin1(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());

@@ -3,6 +3,7 @@
 // move/size directions. No display is needed, so they are tested on their own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win32_types.h"
@@ -29,6 +30,11 @@ uintptr_t LayoutFromKeysyms(const unsigned long* keysyms, int count);
 // The _NET_WM_MOVERESIZE direction for a frame hit-test code (HTCAPTION = move,
 // HTLEFT ... HTBOTTOMRIGHT = size), or -1 for codes that do neither.
 int MoveResizeDirection(int hitTest);
+
+// A 0x00RRGGBB pixel in the layout of a true-colour visual, given its channel masks
+// (e.g. 0xF800/0x07E0/0x001F for 16 bits): each channel scaled to its mask's width.
+unsigned long PackPixel(uint32_t rgb, unsigned long redMask, unsigned long greenMask,
+                        unsigned long blueMask);
 
 // UTF-8 text as Latin-1 (the X STRING type) and back; characters Latin-1 cannot hold
 // become '?'.

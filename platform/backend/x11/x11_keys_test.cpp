@@ -120,6 +120,31 @@ TEST(X11Keys, MoveResizeDirections) {
   for (const Case& c : cases) EXPECT_EQ(klv::platform::x11::MoveResizeDirection(c.hitTest), c.direction);
 }
 
+TEST(X11Keys, PixelsForTrueColourVisuals) {
+  using klv::platform::x11::PackPixel;
+  struct Case {
+    uint32_t rgb;
+    unsigned long r, g, b, expected;
+  } cases[] = {
+      // 24 bits, the common layout: unchanged.
+      {0x123456, 0xFF0000, 0xFF00, 0xFF, 0x123456},
+      // Blue first.
+      {0x123456, 0xFF, 0xFF00, 0xFF0000, 0x563412},
+      // 16 bits (5-6-5): the high bits of each channel.
+      {0xFFFFFF, 0xF800, 0x07E0, 0x001F, 0xFFFF},
+      {0x000000, 0xF800, 0x07E0, 0x001F, 0x0000},
+      {0xFF0000, 0xF800, 0x07E0, 0x001F, 0xF800},
+      {0x00FF00, 0xF800, 0x07E0, 0x001F, 0x07E0},
+      {0x808080, 0xF800, 0x07E0, 0x001F, (0x10u << 11) | (0x20u << 5) | 0x10u},
+      // 15 bits (5-5-5).
+      {0x0000FF, 0x7C00, 0x03E0, 0x001F, 0x001F},
+      // 30 bits (10-10-10): full scale stays full scale.
+      {0xFFFFFF, 0x3FF00000, 0xFFC00, 0x3FF, 0x3FFFFFFF},
+      {0x800000, 0x3FF00000, 0xFFC00, 0x3FF, 0x202u << 20},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PackPixel(c.rgb, c.r, c.g, c.b), c.expected) << std::hex << c.rgb;
+}
+
 TEST(X11Keys, Latin1Conversions) {
   using klv::platform::x11::Latin1ToUtf8;
   using klv::platform::x11::Utf8ToLatin1;
