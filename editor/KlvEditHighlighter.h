@@ -1,0 +1,259 @@
+// The highlighter interface: a highlighter scans one line at a time into tokens, gives
+// each token an attribute (colours and font style), and keeps a 32-bit range state
+// between lines. The edit control, the printer and the exporters colour text through
+// these virtual operations alone. Attributes are named, stored in the registry under
+// their names, and tell their highlighter when they change; the highlighter fans that
+// out through a chain of handlers.
+//
+// Lines are bytes and may hold NUL: SetLine takes a view with its length, and a
+// highlighter keeps its own copy of the line (KeepLine) because the caller's text may
+// be changed or freed while the highlighter still answers token queries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/Component.h"
+#include "editor/KlvEditMiscClasses.h"
+#include "editor/KlvEditMiscProcs.h"
+#include "platform/win32_registry.h"
+
+class TRegistry;
+class TStrings;
+class TStringList;
+
+// The range state a highlighter keeps between lines; 0 for one that keeps none.
+using TKlvRange = uint32_t;
+
+// ---- Attributes -------------------------------------------------------------------------
+
+class TKlvHighlighterAttributes : public TPersistent {
+  KLV_CLASS(TKlvHighlighterAttributes, TPersistent)
+ public:
+  // Background and Foreground clNone, Style empty; the name is fixed from here on.
+  explicit TKlvHighlighterAttributes(const std::string& AName);
+
+  // From another attribute: its name, then its colours and style (AssignColorAndStyle);
+  // anything else goes to the persistent base (a conversion error).
+  void Assign(TPersistent* Source) override;
+  // Calls OnChange with this attribute as sender when one is set.
+  virtual void Changed();
+  // Reads the attribute from colour settings in one of the two older layouts (see the
+  // .cpp). True only when the attribute was set; any failure leaves it unchanged.
+  virtual bool LoadFromEditorRegistry(HKEY RootKey, const std::string& AttrKey, const std::string& AttrName,
+                                      bool OldStyle);
+
+  // Copies Background, Foreground and Style, and runs Changed once when any differed.
+  void AssignColorAndStyle(TKlvHighlighterAttributes* Source);
+  // The current values become the defaults that decide what is stored.
+  void SaveDefaults();
+  bool IsBackgroundNonDefault() const { return FBackground != FBackgroundDefault; }
+  bool IsForegroundNonDefault() const { return FForeground != FForegroundDefault; }
+  bool IsStyleNonDefault() const { return FStyle != FStyleDefault; }
+
+  // Reg's current key is the highlighter's key; the attribute lives in the subkey of
+  // its name with the integer values "Background", "Foreground" and "Style". Reg is
+  // back on the highlighter's key afterwards. Loading: false when the subkey cannot be
+  // opened or a value is not an integer (that property then stays as it was).
+  bool LoadFromRegistry(TRegistry* Reg);
+  bool SaveToRegistry(TRegistry* Reg);
+
+  const std::string& GetName() const { return FName; }
+  TColor GetBackground() const { return FBackground; }
+  void SetBackground(TColor Value);
+  TColor GetForeground() const { return FForeground; }
+  void SetForeground(TColor Value);
+  TFontStyles GetStyle() const { return FStyle; }
+  void SetStyle(TFontStyles Value);
+  // The style as its bits: bold 1, italic 2, underline 4, strike-out 8.
+  int32_t GetIntegerStyle() const { return klv::editor::FontStylesToInt(FStyle); }
+
+  TNotifyEvent OnChange;
+
+ private:
+  TColor FBackground = clNone;
+  TColor FBackgroundDefault = clNone;
+  TColor FForeground = clNone;
+  TColor FForegroundDefault = clNone;
+  std::string FName;
+  TFontStyles FStyle;
+  TFontStyles FStyleDefault;
+};
+
+// ---- Highlighters ------------------------------------------------------------------------
+
+// Kinds asked of GetDefaultAttribute.
+constexpr int32_t KLV_ATTR_COMMENT = 0;
+constexpr int32_t KLV_ATTR_IDENTIFIER = 1;
+constexpr int32_t KLV_ATTR_KEYWORD = 2;
+constexpr int32_t KLV_ATTR_STRING = 3;
+constexpr int32_t KLV_ATTR_WHITESPACE = 4;
+constexpr int32_t KLV_ATTR_SYMBOL = 5;
+
+enum TKlvHighlighterCapability { hcUserSettings, hcRegistry };
+using TKlvHighlighterCapabilities = TSet<TKlvHighlighterCapability>;
+
+// Class-level operations of a highlighter class, reached through its class reference.
+class TKlvHighlighterClassOps {
+ public:
+  virtual ~TKlvHighlighterClassOps() = default;
+  virtual std::string GetLanguageName() const = 0;
+  virtual TKlvHighlighterCapabilities GetCapabilities() const = 0;
+};
+
+// The metaclass of every highlighter class: the class library's metaclass plus the
+// class-level operations, taken from the static GetLanguageName / GetCapabilities of
+// the class (or of the nearest base that declares them).
+template <class T>
+class TKlvHighlighterMeta : public klv::classlib::TMetaClassOf<T>, public TKlvHighlighterClassOps {
+ public:
+  using klv::classlib::TMetaClassOf<T>::TMetaClassOf;
+  std::string GetLanguageName() const override { return T::GetLanguageName(); }
+  TKlvHighlighterCapabilities GetCapabilities() const override { return T::GetCapabilities(); }
+};
+
+// The class-level operations of a highlighter class (nullptr for another class).
+const TKlvHighlighterClassOps* HighlighterClassOps(TClass AClass);
+
+namespace klv::editor {
+// The attribute list and the attribute-change chain of a highlighter. A base placed
+// before the component base, so that both outlive the component's destruction: the
+// components told then that the highlighter goes away may still unhook themselves.
+class THighlighterCore {
+ protected:
+  THighlighterCore();
+  ~THighlighterCore();
+  THighlighterCore(const THighlighterCore&) = delete;
+  THighlighterCore& operator=(const THighlighterCore&) = delete;
+  // Frees every attribute (last to first) and empties the list.
+  void FreeAttributeObjects();
+
+  TStringList* FAttributes;
+  TKlvNotifyEventChain FAttrChangeHooks{nullptr};
+};
+}  // namespace klv::editor
+
+class TKlvCustomHighlighter : private klv::editor::THighlighterCore, public TComponent {
+  KLV_CLASS(TKlvCustomHighlighter, TComponent)
+ public:
+  template <class T>
+  using TMetaOf = TKlvHighlighterMeta<T>;
+
+  explicit TKlvCustomHighlighter(TComponent* AOwner);
+  ~TKlvCustomHighlighter() override;
+
+  // From another highlighter: attributes with equal names, the sample source when the
+  // source is of this class, the word-break set, DefaultFilter and Enabled.
+  void Assign(TPersistent* Source) override;
+  // After a stored description was read: fires the attribute-change chain once.
+  void Loaded() override;
+
+  // The attribute list, in name order.
+  virtual int32_t GetAttributeCount() const;
+  // nullptr for a negative index or one at or beyond the count.
+  virtual TKlvHighlighterAttributes* GetAttribute(int32_t Index) const;
+  // The attribute for a KLV_ATTR_* kind; nullptr for kinds the highlighter lacks.
+  virtual TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const = 0;
+  virtual std::string GetDefaultFilter() const { return FDefaultFilter; }
+  // Codes 33 to 255 unless the language says otherwise.
+  virtual TKlvCharSet GetIdentifierChars() const;
+  virtual std::string GetSampleSource() const { return ""; }
+  virtual bool IsDefaultFilterStored() const { return true; }
+  virtual void SetDefaultFilter(const std::string& Value) { FDefaultFilter = Value; }
+  virtual void SetSampleSource(const std::string& Value) {}
+  virtual void SetWordBreakChars(const TKlvCharSet& AChars) { FWordBreakChars = AChars; }
+
+  // Class-level operations (each highlighter class declares its own static versions).
+  static TKlvHighlighterCapabilities GetCapabilities() { return {hcRegistry}; }
+  static std::string GetLanguageName() { return "<Unknown>"; }
+
+  // The scanning protocol: ResetRange before the first line, SetRange with the stored
+  // state before any other; SetLine; until IsEndOfLine read the token (GetTokenPos,
+  // GetTokenText, GetTokenAttribute, GetTokenKind) and call NextToken; GetRange is the
+  // state at the end of the line.
+  virtual bool IsEndOfLine() const = 0;
+  virtual TKlvRange GetRange() const { return 0; }
+  virtual std::string GetTokenText() const = 0;
+  virtual TKlvHighlighterAttributes* GetTokenAttribute() const = 0;
+  virtual int32_t GetTokenKind() const = 0;
+  // 0-based start of the current token in the line.
+  virtual int32_t GetTokenPos() const = 0;
+  virtual bool IsKeyword(const std::string& AKeyword) const { return false; }
+  virtual void NextToken() = 0;
+  // Starts scanning a line (its bytes, NUL included) at its first token. NewValue is
+  // valid only during the call: keep the line with KeepLine.
+  virtual void SetLine(std::string_view NewValue, int32_t LineNumber) = 0;
+  virtual void SetRange(TKlvRange Value) {}
+  virtual void ResetRange() {}
+  virtual bool UseUserSettings(int32_t SettingIndex) { return false; }
+  // Empties the list.
+  virtual void EnumUserSettings(TStrings* Settings);
+  // Loads every attribute from the key's subkeys; false when the key cannot be opened
+  // (nothing changes) or any attribute failed (the others are still loaded).
+  virtual bool LoadFromRegistry(HKEY RootKey, const std::string& Key);
+  // Saves every attribute, creating the key when missing.
+  virtual bool SaveToRegistry(HKEY RootKey, const std::string& Key);
+
+  // Adds an attribute (owned from here on); a second one of the same name raises the
+  // string list's duplicate error and the attribute is freed.
+  void AddAttribute(TKlvHighlighterAttributes* AAttrib);
+  // Every attribute, last to first: OnChange = AEvent, then SaveDefaults.
+  void SetAttributesOnChange(const TNotifyEvent& AEvent);
+  // Fires the attribute-change chain with Sender (nullptr allowed), except while the
+  // component is being loaded.
+  void NotifyAttrChange(TObject* Sender);
+  void HookAttrChange(const TNotifyEvent& ANotifyEvent) { FAttrChangeHooks.Add(ANotifyEvent); }
+  void UnhookAttrChange(const TNotifyEvent& ANotifyEvent) { FAttrChangeHooks.Remove(ANotifyEvent); }
+  // NextToken until IsEndOfLine.
+  void SkipToEol();
+  // GetLanguageName of this object's own class.
+  std::string LanguageName() const;
+  // Frees every attribute (last to first) and empties the list.
+  void FreeAttributes();
+
+  bool GetEnabled() const { return FEnabled; }
+  // On a change fires the attribute-change chain once with no sender.
+  void SetEnabled(bool Value);
+  const TKlvCharSet& GetWordBreakChars() const { return FWordBreakChars; }
+  TKlvCharSet WordBreakChars() const { return FWordBreakChars; }
+  // The attribute of that name (letter case ignored), or nullptr.
+  TKlvHighlighterAttributes* FindAttribute(const std::string& AName) const;
+
+ protected:
+  // Copies the line into the highlighter and returns a view of the copy, valid until
+  // the next KeepLine.
+  std::string_view KeepLine(std::string_view NewValue) {
+    FLineCopy.assign(NewValue.data(), NewValue.size());
+    return FLineCopy;
+  }
+
+ private:
+  bool FEnabled = true;
+  TKlvCharSet FWordBreakChars;
+  std::string FDefaultFilter;
+  std::string FLineCopy;
+};
+
+// The default word-break characters: ! " ' ( ) * + , - . / : ; = ? [ \ ] ^ { | }
+TKlvCharSet KlvDefaultWordBreakChars();
+
+// ---- Highlighter class list -------------------------------------------------------------
+
+class TKlvHighlighterList : public TObject {
+  KLV_CLASS(TKlvHighlighterList, TObject)
+ public:
+  int32_t Count() const { return static_cast<int32_t>(FHighlighters.size()); }
+  TClass Items(int32_t Index) const;
+  int32_t IndexOf(TClass AClass) const;
+  void Add(TClass AClass) { FHighlighters.push_back(AClass); }
+
+ private:
+  std::vector<TClass> FHighlighters;
+};
+
+// The process-wide list of registered highlighter classes.
+TKlvHighlighterList* GetPlaceableHighlighters();
+// Appends the class unless it is already registered.
+void RegisterHighlighterClass(TClass AClass);

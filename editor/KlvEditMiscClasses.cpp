@@ -1,0 +1,315 @@
+#include "editor/KlvEditMiscClasses.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "classlib/Format.h"
+#include "classlib/SysUtils.h"
+
+// ---- Colours ----------------------------------------------------------------------------
+
+namespace klv::editor {
+
+namespace {
+
+struct TColorName {
+  const char* Name;
+  uint32_t Value;
+};
+
+constexpr TColorName ColorNames[] = {
+    {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clLtGray", 0xC0C0C0},
+    {"clDkGray", 0x808080}, {"clWhite", 0xFFFFFF},
+    {"clScrollBar", 0x80000000}, {"clBackground", 0x80000001}, {"clActiveCaption", 0x80000002},
+    {"clInactiveCaption", 0x80000003}, {"clMenu", 0x80000004}, {"clWindow", 0x80000005},
+    {"clWindowFrame", 0x80000006}, {"clMenuText", 0x80000007}, {"clWindowText", 0x80000008},
+    {"clCaptionText", 0x80000009}, {"clActiveBorder", 0x8000000A}, {"clInactiveBorder", 0x8000000B},
+    {"clAppWorkSpace", 0x8000000C}, {"clHighlight", 0x8000000D}, {"clHighlightText", 0x8000000E},
+    {"clBtnFace", 0x8000000F}, {"clBtnShadow", 0x80000010}, {"clGrayText", 0x80000011},
+    {"clBtnText", 0x80000012}, {"clInactiveCaptionText", 0x80000013}, {"clBtnHighlight", 0x80000014},
+    {"cl3DDkShadow", 0x80000015}, {"cl3DLight", 0x80000016}, {"clInfoText", 0x80000017},
+    {"clInfoBk", 0x80000018}, {"clNone", 0x1FFFFFFF}, {"clDefault", 0x20000000},
+};
+
+}  // namespace
+
+bool ColorFromText(const std::string& Text, TColor& Color) {
+  for (const TColorName& C : ColorNames)
+    if (SameText(C.Name, Text)) {
+      Color = static_cast<TColor>(C.Value);
+      return true;
+    }
+  if (Text.size() > 1 && Text[0] == '$') {
+    if (Text.size() > 9) return false;
+    uint32_t V = 0;
+    for (size_t i = 1; i < Text.size(); ++i) {
+      const int D = klv::classlib::HexDigit(Text[i]);
+      if (D < 0) return false;
+      V = V * 16 + static_cast<uint32_t>(D);
+    }
+    Color = static_cast<TColor>(V);
+    return true;
+  }
+  int32_t N = 0;
+  if (!TryStrToInt(Text, N)) return false;
+  Color = static_cast<TColor>(N);
+  return true;
+}
+
+int32_t FontStylesToInt(TFontStyles Style) {
+  int32_t Bits = 0;
+  if (Style.Contains(fsBold)) Bits |= 1;
+  if (Style.Contains(fsItalic)) Bits |= 2;
+  if (Style.Contains(fsUnderline)) Bits |= 4;
+  if (Style.Contains(fsStrikeOut)) Bits |= 8;
+  return Bits;
+}
+
+TFontStyles IntToFontStyles(int32_t Bits) {
+  TFontStyles Style;
+  if (Bits & 1) Style.Include(fsBold);
+  if (Bits & 2) Style.Include(fsItalic);
+  if (Bits & 4) Style.Include(fsUnderline);
+  if (Bits & 8) Style.Include(fsStrikeOut);
+  return Style;
+}
+
+}  // namespace klv::editor
+
+// ---- Handler chains ---------------------------------------------------------------------
+
+KLV_CLASS_IMPL(EKlvMethodChain)
+KLV_CLASS_IMPL(TKlvMethodChain)
+KLV_CLASS_IMPL(TKlvNotifyEventChain)
+
+void TKlvMethodChain::RaiseNoEvent(const char* Operation) const {
+  throw EKlvMethodChain(Format("%s.%s: the parameter `AEvent' must be specified.", {ClassName(), Operation}));
+}
+
+void TKlvMethodChain::Fire() {
+  struct TFiring {
+    TKlvMethodChain* Chain;
+    explicit TFiring(TKlvMethodChain* C) : Chain(C) { ++Chain->FFiring; }
+    ~TFiring() {
+      if (--Chain->FFiring == 0) Chain->Compact();
+    }
+  } Firing(this);
+  for (size_t i = 0; i < EntryCount(); ++i) {
+    if (EntryRemoved(i)) continue;
+    try {
+      CallEntry(i);
+    } catch (const Exception& E) {
+      if (!DoHandleException(E)) break;
+    }
+  }
+}
+
+bool TKlvMethodChain::DoHandleException(const Exception& E) {
+  if (!FExceptionHandler) {
+    if (std::current_exception()) throw;
+    throw Exception(E.Message());
+  }
+  bool DoContinue = true;
+  try {
+    FExceptionHandler(this, E, DoContinue);
+  } catch (...) {
+    throw EKlvMethodChain(
+        Format("%s.DoHandleException : MUST NOT occur any kind of exception in ExceptionHandler", {ClassName()}));
+  }
+  return DoContinue;
+}
+
+// ---- TKlvSelectedColor ----------------------------------------------------------------
+
+KLV_CLASS_IMPL(TKlvSelectedColor)
+
+void TKlvSelectedColor::Assign(TPersistent* Source) {
+  if (Source && Source->InheritsFrom(TKlvSelectedColor::StaticClass())) {
+    auto* Src = static_cast<TKlvSelectedColor*>(Source);
+    FBG = Src->FBG;
+    FFG = Src->FFG;
+    OnChange(this);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TKlvSelectedColor::SetBackground(TColor Value) {
+  if (FBG == Value) return;
+  FBG = Value;
+  OnChange(this);
+}
+
+void TKlvSelectedColor::SetForeground(TColor Value) {
+  if (FFG == Value) return;
+  FFG = Value;
+  OnChange(this);
+}
+
+// ---- TKlvGutter -------------------------------------------------------------------------
+
+KLV_CLASS_IMPL(TKlvGutter)
+
+namespace {
+template <class T>
+bool Store(T& Field, T Value) {
+  if (Field == Value) return false;
+  Field = Value;
+  return true;
+}
+}  // namespace
+
+void TKlvGutter::Assign(TPersistent* Source) {
+  if (Source && Source->InheritsFrom(TKlvGutter::StaticClass())) {
+    auto* Src = static_cast<TKlvGutter*>(Source);
+    FUseFontStyle = Src->FUseFontStyle;
+    FColor = Src->FColor;
+    FVisible = Src->FVisible;
+    FWidth = Src->FWidth;
+    FShowLineNumbers = Src->FShowLineNumbers;
+    FLeadingZeros = Src->FLeadingZeros;
+    FZeroStart = Src->FZeroStart;
+    FLeftOffset = Src->FLeftOffset;
+    FDigitCount = Src->FDigitCount;
+    FRightOffset = Src->FRightOffset;
+    FAutoSize = Src->FAutoSize;
+    FAutoSizeDigitCount = Src->FAutoSizeDigitCount;
+    DoChanged();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TKlvGutter::UpdateDigitCount(int32_t ALinesCount) {
+  if (FVisible && FAutoSize && FShowLineNumbers) {
+    if (FZeroStart) --ALinesCount;
+    int32_t NumberDigits = std::max<int32_t>(static_cast<int32_t>(IntToStr(ALinesCount).size()), FDigitCount);
+    if (ALinesCount < 0) NumberDigits = std::max<int32_t>(1, FDigitCount);
+    if (FAutoSizeDigitCount != NumberDigits) {
+      FAutoSizeDigitCount = NumberDigits;
+      DoChanged();
+    }
+  } else {
+    FAutoSizeDigitCount = FDigitCount;
+  }
+}
+
+std::string TKlvGutter::LineNumberText(int32_t ALineNumber) const {
+  if (FZeroStart) --ALineNumber;
+  std::string Digits = IntToStr(ALineNumber);
+  std::string Result;
+  if (static_cast<int32_t>(Digits.size()) < FAutoSizeDigitCount)
+    Result.assign(static_cast<size_t>(FAutoSizeDigitCount) - Digits.size(), ' ');
+  Result += Digits;
+  if (FLeadingZeros)
+    for (int32_t i = 0; i < FAutoSizeDigitCount - 1 && i < static_cast<int32_t>(Result.size()); ++i) {
+      if (Result[static_cast<size_t>(i)] != ' ') break;
+      Result[static_cast<size_t>(i)] = '0';
+    }
+  return Result;
+}
+
+int32_t TKlvGutter::GutterWidth(int32_t ACharWidth) const {
+  if (!FVisible) return 0;
+  if (FShowLineNumbers) return FLeftOffset + FRightOffset + ACharWidth * FAutoSizeDigitCount + 2;
+  return FWidth;
+}
+
+void TKlvGutter::SetAutoSize(bool Value) {
+  if (Store(FAutoSize, Value)) DoChanged();
+}
+
+void TKlvGutter::SetBorderStyle(TKlvGutterBorderStyle Value) {
+  FBorderStyle = Value;
+  DoChanged();
+}
+
+void TKlvGutter::SetColor(TColor Value) {
+  if (Store(FColor, Value)) DoChanged();
+}
+
+void TKlvGutter::SetDigitCount(int32_t Value) {
+  Value = std::clamp<int32_t>(Value, 2, 12);
+  if (Store(FDigitCount, Value)) {
+    FAutoSizeDigitCount = FDigitCount;
+    DoChanged();
+  }
+}
+
+void TKlvGutter::SetLeadingZeros(bool Value) {
+  if (Store(FLeadingZeros, Value)) DoChanged();
+}
+
+void TKlvGutter::SetLeftOffset(int32_t Value) {
+  if (Store(FLeftOffset, std::max<int32_t>(0, Value))) DoChanged();
+}
+
+void TKlvGutter::SetRightOffset(int32_t Value) {
+  if (Store(FRightOffset, std::max<int32_t>(0, Value))) DoChanged();
+}
+
+void TKlvGutter::SetShowLineNumbers(bool Value) {
+  if (Store(FShowLineNumbers, Value)) DoChanged();
+}
+
+void TKlvGutter::SetUseFontStyle(bool Value) {
+  if (Store(FUseFontStyle, Value)) DoChanged();
+}
+
+void TKlvGutter::SetVisible(bool Value) {
+  if (Store(FVisible, Value)) DoChanged();
+}
+
+void TKlvGutter::SetWidth(int32_t Value) {
+  if (Store(FWidth, std::max<int32_t>(0, Value))) DoChanged();
+}
+
+void TKlvGutter::SetZeroStart(bool Value) {
+  if (Store(FZeroStart, Value)) DoChanged();
+}
+
+// ---- TKlvBookMarkOpt ----------------------------------------------------------------
+
+KLV_CLASS_IMPL(TKlvBookMarkOpt)
+
+void TKlvBookMarkOpt::Assign(TPersistent* Source) {
+  if (Source && Source->InheritsFrom(TKlvBookMarkOpt::StaticClass())) {
+    auto* Src = static_cast<TKlvBookMarkOpt*>(Source);
+    FBookmarkImages = Src->FBookmarkImages;
+    if (FBookmarkImages && FOwner) FBookmarkImages->FreeNotification(FOwner);
+    FDrawBookmarksFirst = Src->FDrawBookmarksFirst;
+    FEnableKeys = Src->FEnableKeys;
+    FGlyphsVisible = Src->FGlyphsVisible;
+    FLeftMargin = Src->FLeftMargin;
+    FXoffset = Src->FXoffset;
+    OnChange(this);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TKlvBookMarkOpt::SetBookmarkImages(TComponent* Value) {
+  if (FBookmarkImages == Value) return;
+  FBookmarkImages = Value;
+  if (FBookmarkImages && FOwner) FBookmarkImages->FreeNotification(FOwner);
+  OnChange(this);
+}
+
+void TKlvBookMarkOpt::SetDrawBookmarksFirst(bool Value) {
+  if (Store(FDrawBookmarksFirst, Value)) OnChange(this);
+}
+
+void TKlvBookMarkOpt::SetGlyphsVisible(bool Value) {
+  if (Store(FGlyphsVisible, Value)) OnChange(this);
+}
+
+void TKlvBookMarkOpt::SetLeftMargin(int32_t Value) {
+  if (Store(FLeftMargin, Value)) OnChange(this);
+}
+
+void TKlvBookMarkOpt::SetXoffset(int32_t Value) {
+  if (Store(FXoffset, Value)) OnChange(this);
+}

@@ -1,0 +1,279 @@
+// Option objects of the edit control (each tells its owner through one OnChange handler
+// when a value changes) and the handler chains a highlighter fires when its attributes
+// change.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classlib/Component.h"
+#include "classlib/Events.h"
+#include "classlib/Exceptions.h"
+#include "classlib/Set.h"
+
+// Colours and font styles come from the class library's graphics when it is built;
+// until then the edit control's units use these same-valued stand-ins.
+#if __has_include("classlib/Graphics.h")
+#include "classlib/Graphics.h"
+#else
+using TColor = int32_t;
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TSet<TFontStyle>;
+constexpr TColor clNone = 0x1FFFFFFF;
+constexpr TColor clDefault = 0x20000000;
+constexpr TColor clWindow = static_cast<TColor>(0x80000005u);
+constexpr TColor clWindowText = static_cast<TColor>(0x80000008u);
+constexpr TColor clHighlight = static_cast<TColor>(0x8000000Du);
+constexpr TColor clHighlightText = static_cast<TColor>(0x8000000Eu);
+constexpr TColor clBtnFace = static_cast<TColor>(0x8000000Fu);
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clLime = 0x00FF00;
+#endif
+
+namespace klv::editor {
+// The colour of a colour text: a colour name ("clWhite", "clWindowText", "clNone" ...,
+// letter case ignored), a dollar sign and hexadecimal digits ("$00BBGGRR"), or a decimal
+// number. False for anything else.
+bool ColorFromText(const std::string& Text, TColor& Color);
+// A font style set as its four bits: bold 1, italic 2, underline 4, strike-out 8.
+int32_t FontStylesToInt(TFontStyles Style);
+TFontStyles IntToFontStyles(int32_t Bits);
+}  // namespace klv::editor
+
+// ---- Handler chains ---------------------------------------------------------------------
+
+KLV_EXCEPTION(EKlvMethodChain, Exception);
+
+// A list of handlers fired in the order added. Firing reads the count again before each
+// handler, so a handler added during firing is called by the same firing; a handler
+// removed during firing is not called again, and the others keep their turn.
+class TKlvMethodChain : public TObject {
+  KLV_CLASS(TKlvMethodChain, TObject)
+ public:
+  using TExceptionHandler = TDelegate<void(TObject* Sender, const Exception& E, bool& DoContinue)>;
+
+  TKlvMethodChain() = default;
+  TKlvMethodChain(const TKlvMethodChain&) = delete;
+  TKlvMethodChain& operator=(const TKlvMethodChain&) = delete;
+
+  // Calls every handler from the first. A handler raising a class-library exception
+  // goes to DoHandleException, which decides whether the firing goes on; any other
+  // exception passes through.
+  void Fire();
+  // With no exception handler the exception is raised again; otherwise the handler's
+  // continue flag (initially true) is the answer. An exception raised by the exception
+  // handler itself becomes EKlvMethodChain.
+  virtual bool DoHandleException(const Exception& E);
+
+  TExceptionHandler GetExceptionHandler() const { return FExceptionHandler; }
+  void SetExceptionHandler(const TExceptionHandler& Value) { FExceptionHandler = Value; }
+
+  // Live handlers.
+  virtual int32_t GetCount() const = 0;
+
+ protected:
+  // Entries, removed ones included, while firing (the walk skips removed ones).
+  virtual size_t EntryCount() const = 0;
+  virtual bool EntryRemoved(size_t Index) const = 0;
+  virtual void CallEntry(size_t Index) = 0;
+  virtual void Compact() = 0;
+  [[noreturn]] void RaiseNoEvent(const char* Operation) const;
+
+  int32_t FFiring = 0;
+
+ private:
+  TExceptionHandler FExceptionHandler;
+};
+
+// The chain over one event type.
+template <class Event>
+class TKlvMethodChainOf : public TKlvMethodChain {
+ public:
+  // Appends; an unassigned handler raises EKlvMethodChain.
+  void Add(const Event& AEvent) {
+    if (!AEvent) RaiseNoEvent("Entry ");
+    FEntries.push_back({AEvent, false});
+  }
+  // Removes every entry equal to the handler; an unassigned handler raises.
+  void Remove(const Event& AEvent) {
+    if (!AEvent) RaiseNoEvent("Remove");
+    for (size_t i = FEntries.size(); i-- > 0;)
+      if (!FEntries[i].Removed && FEntries[i].Handler == AEvent) {
+        if (FFiring > 0)
+          FEntries[i] = {Event(), true};
+        else
+          FEntries.erase(FEntries.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+  }
+  int32_t GetCount() const override {
+    int32_t N = 0;
+    for (const TEntry& E : FEntries) N += !E.Removed;
+    return N;
+  }
+
+ protected:
+  size_t EntryCount() const override { return FEntries.size(); }
+  bool EntryRemoved(size_t Index) const override { return FEntries[Index].Removed; }
+  void Compact() override {
+    std::erase_if(FEntries, [](const TEntry& E) { return E.Removed; });
+  }
+  const Event& EntryHandler(size_t Index) const { return FEntries[Index].Handler; }
+
+ private:
+  struct TEntry {
+    Event Handler;
+    bool Removed;
+  };
+  std::vector<TEntry> FEntries;
+};
+
+// A chain of notify handlers, all called with the chain's current sender.
+class TKlvNotifyEventChain : public TKlvMethodChainOf<TNotifyEvent> {
+  KLV_CLASS(TKlvNotifyEventChain, TKlvMethodChain)
+ public:
+  explicit TKlvNotifyEventChain(TObject* ASender) : FSender(ASender) {}
+  void AddHandler(const TNotifyEvent& AHandler) { Add(AHandler); }
+  void RemoveHandler(const TNotifyEvent& AHandler) { Remove(AHandler); }
+  TObject* GetSender() const { return FSender; }
+  void SetSender(TObject* Value) { FSender = Value; }
+
+ protected:
+  void CallEntry(size_t Index) override {
+    const TNotifyEvent Handler = EntryHandler(Index);  // the list may grow during the call
+    Handler(FSender);
+  }
+
+ private:
+  TObject* FSender;
+};
+
+// ---- Option objects -------------------------------------------------------------------
+
+// Colours of selected text.
+class TKlvSelectedColor : public TPersistent {
+  KLV_CLASS(TKlvSelectedColor, TPersistent)
+ public:
+  TKlvSelectedColor() = default;
+  // From another TKlvSelectedColor: both colours, and OnChange always.
+  void Assign(TPersistent* Source) override;
+
+  TColor GetBackground() const { return FBG; }
+  void SetBackground(TColor Value);
+  TColor GetForeground() const { return FFG; }
+  void SetForeground(TColor Value);
+
+  TNotifyEvent OnChange;
+
+ private:
+  TColor FBG = clHighlight;
+  TColor FFG = clHighlightText;
+};
+
+enum TKlvGutterBorderStyle { gbsNone, gbsMiddle, gbsRight };
+
+// The strip left of the text: line numbers and marks. The font lives with the edit
+// control until the class library's fonts are available here.
+class TKlvGutter : public TPersistent {
+  KLV_CLASS(TKlvGutter, TPersistent)
+ public:
+  TKlvGutter() = default;
+  // Copies everything but Cursor and BorderStyle, then calls OnChange once.
+  void Assign(TPersistent* Source) override;
+
+  // Called whenever the number of lines changes.
+  void UpdateDigitCount(int32_t ALinesCount);
+  // The text shown for a 1-based line number.
+  std::string LineNumberText(int32_t ALineNumber) const;
+  // The gutter's width in pixels for a character width.
+  int32_t GutterWidth(int32_t ACharWidth) const;
+  // The font's change handler.
+  void FontChanged(TObject* Sender) { DoChanged(); }
+
+  bool GetAutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool Value);
+  TKlvGutterBorderStyle GetBorderStyle() const { return FBorderStyle; }
+  // Stores and calls OnChange even when unchanged.
+  void SetBorderStyle(TKlvGutterBorderStyle Value);
+  TColor GetColor() const { return FColor; }
+  void SetColor(TColor Value);
+  int16_t GetCursor() const { return FCursor; }
+  void SetCursor(int16_t Value) { FCursor = Value; }
+  int32_t GetDigitCount() const { return FDigitCount; }
+  // Clamped to 2..12; also sets the automatic digit count.
+  void SetDigitCount(int32_t Value);
+  int32_t GetAutoSizeDigitCount() const { return FAutoSizeDigitCount; }
+  bool GetLeadingZeros() const { return FLeadingZeros; }
+  void SetLeadingZeros(bool Value);
+  int32_t GetLeftOffset() const { return FLeftOffset; }
+  void SetLeftOffset(int32_t Value);  // negative values become 0
+  int32_t GetRightOffset() const { return FRightOffset; }
+  void SetRightOffset(int32_t Value);
+  bool GetShowLineNumbers() const { return FShowLineNumbers; }
+  void SetShowLineNumbers(bool Value);
+  bool GetUseFontStyle() const { return FUseFontStyle; }
+  void SetUseFontStyle(bool Value);
+  bool GetVisible() const { return FVisible; }
+  void SetVisible(bool Value);
+  int32_t GetWidth() const { return FWidth; }
+  void SetWidth(int32_t Value);
+  bool GetZeroStart() const { return FZeroStart; }
+  void SetZeroStart(bool Value);
+
+  TNotifyEvent OnChange;
+
+ private:
+  void DoChanged() { OnChange(this); }
+
+  TColor FColor = clBtnFace;
+  int32_t FWidth = 30;
+  bool FShowLineNumbers = false;
+  int32_t FDigitCount = 4;
+  bool FLeadingZeros = false;
+  bool FZeroStart = false;
+  int32_t FLeftOffset = 16;
+  int32_t FRightOffset = 2;
+  int16_t FCursor = 0;
+  bool FVisible = true;
+  bool FUseFontStyle = true;
+  bool FAutoSize = false;
+  int32_t FAutoSizeDigitCount = 4;
+  TKlvGutterBorderStyle FBorderStyle = gbsMiddle;
+};
+
+// Bookmark display and keys. The image list is referenced, not owned: the owning edit
+// control asks to be told when it goes and then clears it here.
+class TKlvBookMarkOpt : public TPersistent {
+  KLV_CLASS(TKlvBookMarkOpt, TPersistent)
+ public:
+  explicit TKlvBookMarkOpt(TComponent* AOwner) : FOwner(AOwner) {}
+  // Copies the image list reference, the three flags and both offsets, then OnChange.
+  void Assign(TPersistent* Source) override;
+
+  TComponent* GetBookmarkImages() const { return FBookmarkImages; }
+  // On a change also registers the owning edit control for the list's free notification.
+  void SetBookmarkImages(TComponent* Value);
+  bool GetDrawBookmarksFirst() const { return FDrawBookmarksFirst; }
+  void SetDrawBookmarksFirst(bool Value);
+  bool GetEnableKeys() const { return FEnableKeys; }
+  void SetEnableKeys(bool Value) { FEnableKeys = Value; }
+  bool GetGlyphsVisible() const { return FGlyphsVisible; }
+  void SetGlyphsVisible(bool Value);
+  int32_t GetLeftMargin() const { return FLeftMargin; }
+  void SetLeftMargin(int32_t Value);
+  int32_t GetXoffset() const { return FXoffset; }
+  void SetXoffset(int32_t Value);
+
+  TNotifyEvent OnChange;
+
+ private:
+  TComponent* FBookmarkImages = nullptr;
+  bool FDrawBookmarksFirst = true;
+  bool FEnableKeys = true;
+  bool FGlyphsVisible = true;
+  int32_t FLeftMargin = 2;
+  TComponent* FOwner;
+  int32_t FXoffset = 12;
+};
