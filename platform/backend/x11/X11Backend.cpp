@@ -1240,24 +1240,18 @@ bool X11Backend::WaitAndDispatch(int timeoutMs) {
 
 void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
   int group = XkbGroupForCoreState(ev.state);
-  bool groupChanged;
+  bool groupChanged, firstGroupLatin;
   {
     std::lock_guard<std::mutex> lock(mu_);
     lastTime_ = ev.time;
     groupChanged = group != group_ && xkbEventBase_ >= 0;
+    firstGroupLatin = groupLayouts_.empty() || groupLayouts_[0] == kLayoutUS;
   }
   if (groupChanged) GroupChanged(group);
-  // The physical key: its keysym in the first group, as the US layout names it. A key
-  // whose first group has no Latin meaning falls back to the standard key codes
-  // (evdev: scan code + 8).
+  // The physical key, as the US layout names it.
   KeySym ks = XkbKeycodeToKeysym(dpy_, KeyCode(ev.keycode), 0, 0);
-  x11::KeyInfo key = x11::KeyFromKeysym(ks, (ev.state & numLockMask_) != 0);
-  if (!key.vk && ev.keycode >= 9 && ev.keycode <= 96) {
-    UINT scan = ev.keycode - 8;
-    key.vk = MapVirtualKeyEx(scan, MAPVK_VSC_TO_VK, LayoutHandle(kLayoutUS));
-    key.scan = scan;
-    key.extended = false;
-  }
+  x11::KeyInfo key =
+      x11::KeyFromKeycode(ev.keycode, ks, (ev.state & numLockMask_) != 0, firstGroupLatin);
   if (!key.vk) return;
   input::KeyEvent(key.vk, key.scan, down, key.extended, DWORD(ev.time));
 }

@@ -102,6 +102,20 @@ KeyInfo KeyFromKeysym(unsigned long ks, bool numLock) {
   }
 }
 
+KeyInfo KeyFromKeycode(unsigned keycode, unsigned long firstGroupKeysym, bool numLock,
+                       bool firstGroupLatin) {
+  // Keysyms 0xFE00..0xFFFF are the function, modifier and keypad keys.
+  bool functionKey = firstGroupKeysym >= 0xFE00 && firstGroupKeysym <= 0xFFFF;
+  KeyInfo key;
+  if (firstGroupLatin || functionKey) key = KeyFromKeysym(firstGroupKeysym, numLock);
+  if (key.vk || keycode < 9 || keycode > 96) return key;
+  UINT scan = keycode - 8;
+  key.vk = MapVirtualKeyEx(scan, MAPVK_VSC_TO_VK, LayoutHandle(kLayoutUS));
+  key.scan = key.vk ? scan : 0;
+  key.extended = false;
+  return key;
+}
+
 uintptr_t LayoutFromKeysyms(const unsigned long* keysyms, int count) {
   int cyrillic = 0, known = 0;
   for (int i = 0; i < count; ++i) {

@@ -23,6 +23,15 @@ struct KeyInfo {
 // the extended flag (Ctrl, Alt).
 KeyInfo KeyFromKeysym(unsigned long keysym, bool numLock);
 
+// The virtual key of an X key event. With a Latin first group: by the key's first-group
+// keysym as above. When the first group is another alphabet (a keyboard with only a
+// Russian layout), its character keys are found by position instead, by the standard key
+// code of the main block (evdev: scan code + 8), because their keysyms say nothing about
+// the key (the Russian "." sits on the US "/" key); function and keypad keys still go by
+// keysym. A keysym we do not know also falls back to the position.
+KeyInfo KeyFromKeycode(unsigned keycode, unsigned long firstGroupKeysym, bool numLock,
+                       bool firstGroupLatin);
+
 // The layout a keyboard group stands for, judged from the keysyms the group gives for
 // the letter keys: Russian (0x04190419) when most of them are Cyrillic, else US.
 uintptr_t LayoutFromKeysyms(const unsigned long* keysyms, int count);

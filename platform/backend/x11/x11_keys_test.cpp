@@ -58,6 +58,46 @@ TEST(X11Keys, KeysymOfThePhysicalKeyGivesTheVirtualKey) {
   }
 }
 
+TEST(X11Keys, KeycodeWhenTheFirstGroupIsNotLatin) {
+  using klv::platform::x11::KeyFromKeycode;
+  struct Case {
+    unsigned keycode;
+    unsigned long keysym;
+    bool latin;  // the keyboard's first group is Latin
+    UINT vk, scan;
+    bool extended;
+  } cases[] = {
+      // A keyboard whose only group is Russian: character keys are found by position.
+      {42, 0x6D0 /* Cyrillic_pe */, false, 'G', 0x22, false},
+      {24, 0x6CA /* Cyrillic_shorti */, false, 'Q', 0x10, false},
+      {47, 0x6D6 /* Cyrillic_zhe */, false, VK_OEM_1, 0x27, false},
+      {49, 0x6A3 /* Cyrillic_io */, false, VK_OEM_3, 0x29, false},
+      {60, 0x6C0 /* Cyrillic_yu */, false, VK_OEM_PERIOD, 0x34, false},
+      // Its "." is on the US "/" key, its digits where the US ones are.
+      {61, XK_period, false, VK_OEM_2, 0x35, false},
+      {11, XK_2, false, '2', 0x03, false},
+      // Function, editing and keypad keys still go by keysym.
+      {110, XK_Home, false, VK_HOME, 0x47, true},
+      {79, XK_KP_Home, false, VK_HOME, 0x47, false},
+      {37, XK_Control_L, false, VK_CONTROL, 0x1D, false},
+      {36, XK_Return, false, VK_RETURN, 0x1C, false},
+      // With a Latin first group the keysym decides (a remapped layout such as Dvorak).
+      {24, XK_apostrophe, true, VK_OEM_7, 0x28, false},
+      {61, XK_slash, true, VK_OEM_2, 0x35, false},
+      // ...unless it is one we do not know.
+      {42, 0x6D0, true, 'G', 0x22, false},
+      // Key codes outside the main block with unknown keysyms have no virtual key.
+      {8, 0x100043F, true, 0, 0, false},
+      {150, 0x6D0, false, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    KeyInfo k = KeyFromKeycode(c.keycode, c.keysym, false, c.latin);
+    EXPECT_EQ(k.vk, c.vk) << c.keycode;
+    EXPECT_EQ(k.scan, c.scan) << c.keycode;
+    EXPECT_EQ(k.extended, c.extended) << c.keycode;
+  }
+}
+
 TEST(X11Keys, KeypadDependsOnNumLock) {
   struct Case {
     unsigned long keysym;  // either level of the key
