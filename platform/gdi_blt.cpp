@@ -184,7 +184,7 @@ void StretchCore(DCObj* dst, LONG dx, LONG dy, int dw, int dh, const SrcInfo& sr
           case Mode::Mask: {
             bool fore = true;
             if (bp.mask) {
-              int mx = xr.first - sx + bp.maskOrg.x + (sw < 0 ? 0 : 0), my = yr.first - sy + bp.maskOrg.y;
+              int mx = xr.first - sx + bp.maskOrg.x, my = yr.first - sy + bp.maskOrg.y;
               fore = mx >= 0 && my >= 0 && mx < bp.mask->Width() && my < bp.mask->Height()
                          ? (bp.mask->At(mx, my) & kRgb) != 0
                          : true;
