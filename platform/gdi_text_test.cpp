@@ -471,3 +471,41 @@ TEST(Fallback, CharactersMissingFromTheFaceComeFromAnother) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScaledText, AnisotropicMappingScalesFontsAndAdvances) {
+  // A print-preview style mapping: two logical units per pixel.
+  Canvas c(300, 60);
+  SetMapMode(c.dc(), MM_ANISOTROPIC);
+  SetWindowExtEx(c.dc(), 200, 200, nullptr);
+  SetViewportExtEx(c.dc(), 100, 100, nullptr);
+  HFONT f = CreateFont(-26, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
+                       "Courier New");
+  HGDIOBJ of = SelectObject(c.dc(), f);
+  SetBkMode(c.dc(), TRANSPARENT);
+  TEXTMETRIC tm;
+  GetTextMetrics(c.dc(), &tm);
+  EXPECT_EQ(tm.tmAveCharWidth, 16);  // 8 pixels, in logical units
+  SIZE s;
+  GetTextExtentPoint32(c.dc(), "abc", 3, &s);
+  EXPECT_EQ(s.cx, 48);
+  INT dx[4] = {20, 20, 20, 20};  // 10 pixels each
+  ExtTextOut(c.dc(), 20, 20, 0, nullptr, "IIII", 4, dx);
+  std::vector<int> starts;
+  bool prev = false;
+  for (int x = 0; x < 300; ++x) {
+    bool ink = false;
+    for (int y = 0; y < 60 && !ink; ++y) ink = c.At(x, y) != kWhite;
+    if (ink && !prev) starts.push_back(x);
+    prev = ink;
+  }
+  ASSERT_EQ(starts.size(), 4u);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(starts[static_cast<size_t>(i)] - starts[static_cast<size_t>(i - 1)], 10);
+  EXPECT_GE(starts[0], 10);
+  EXPECT_LT(starts[0], 14);
+  SelectObject(c.dc(), of);
+  DeleteObject(f);
+}
+
+}  // namespace
