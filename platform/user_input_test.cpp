@@ -585,6 +585,7 @@ TEST_F(ScrollBarTest, DraggingTheThumbTracksThenPositions) {
       trackDuring = si.nTrackPos;
       EXPECT_EQ(si.nPos, 0) << "the position itself waits for the window";
     }
+    if (LOWORD(wp) == SB_THUMBPOSITION) SetScrollPos(w, SB_VERT, HIWORD(wp), TRUE);
     return 0;
   };
   kt::MouseMove(kBarX, 100 + 24);
@@ -600,6 +601,7 @@ TEST_F(ScrollBarTest, DraggingTheThumbTracksThenPositions) {
       {SB_THUMBTRACK, 45}, {SB_THUMBTRACK, 90}, {SB_THUMBPOSITION, 90}, {SB_ENDSCROLL, 0}};
   EXPECT_EQ(got, expected);
   EXPECT_EQ(trackDuring, 90);
+  EXPECT_EQ(GetScrollPos(h, SB_VERT), 90);
 }
 
 TEST_F(ScrollBarTest, HoldingAnArrowRepeats) {

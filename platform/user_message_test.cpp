@@ -210,7 +210,9 @@ TEST_F(MessageTest, RetrievalOrderSentPostedInputPaintTimer) {
   std::vector<UINT> got;
   MSG m;
   while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (got.empty()) EXPECT_EQ(rec.Count(WM_USER + 1), 1) << "sent messages are served first";
+    if (got.empty()) {
+      EXPECT_EQ(rec.Count(WM_USER + 1), 1) << "sent messages are served first";
+    }
     got.push_back(m.message);
     DispatchMessage(&m);
   }

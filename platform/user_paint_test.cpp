@@ -135,13 +135,11 @@ TEST_F(PaintTest, ChildPaintStaysInsideItsVisibleRegion) {
     InvalidateRect(lower, nullptr, FALSE);
     kt::PumpMessages();
     uint32_t overlap = kt::ClientPixel(p, 55, 55);
-    if (c.siblingStyle & WS_CLIPSIBLINGS) EXPECT_EQ(overlap, Px(kGreen));
-    else EXPECT_EQ(overlap, Px(kRed));
+    EXPECT_EQ(overlap, (c.siblingStyle & WS_CLIPSIBLINGS) ? Px(kGreen) : Px(kRed));
     // Repainting only the parent: WS_CLIPCHILDREN protects the children.
     InvalidateRect(p, nullptr, FALSE);
     RedrawWindow(p, nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
-    if (c.parentStyle & WS_CLIPCHILDREN) EXPECT_EQ(kt::ClientPixel(p, 30, 30), Px(kRed));
-    else EXPECT_EQ(kt::ClientPixel(p, 30, 30), Px(kBlue));
+    EXPECT_EQ(kt::ClientPixel(p, 30, 30), (c.parentStyle & WS_CLIPCHILDREN) ? Px(kRed) : Px(kBlue));
     DestroyWindow(p);
     fill.clear();
   }

@@ -11,7 +11,6 @@ namespace {
 
 enum Part { kNone = -1, kArrowUp = 0, kPageUp = 1, kThumb = 2, kPageDown = 3, kArrowDown = 4 };
 
-constexpr UINT_PTR kRepeatTimer = 0xFFF1;
 
 bool IsCtl(const Window* w) { return w->proc == ScrollBarCtlProc || w->cls->proc == ScrollBarCtlProc; }
 

@@ -196,7 +196,9 @@ TEST_F(WindowTest, ClientAreaFollowsFrameStyles) {
     RECT adj = cr;
     OffsetRect(&adj, o.x, o.y);
     AdjustWindowRectEx(&adj, c.style & ~(WS_VSCROLL | WS_HSCROLL), FALSE, c.ex);
-    if (!(c.style & (WS_VSCROLL | WS_HSCROLL))) EXPECT_TRUE(EqualRect(&adj, &wr));
+    if (!(c.style & (WS_VSCROLL | WS_HSCROLL))) {
+      EXPECT_TRUE(EqualRect(&adj, &wr));
+    }
     DestroyWindow(h);
   }
 }
