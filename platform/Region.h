@@ -78,4 +78,12 @@ class Region {
   std::vector<RECT> rects_;
 };
 
+// Region handles (HRGN) and Region values, without going through RGNDATA.
+// Copies the region of a handle; false for an invalid handle.
+bool RegionFromHandle(HRGN handle, Region* out);
+// Replaces the region of a handle; false for an invalid handle.
+bool SetHandleRegion(HRGN handle, const Region& r);
+// A new region handle holding a copy of r.
+HRGN NewRegionHandle(const Region& r);
+
 }  // namespace klv::platform

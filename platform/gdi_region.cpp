@@ -232,3 +232,23 @@ HRGN ExtCreateRegion(const void* xform, DWORD size, const RGNDATA* data) {
     std::memcpy(rects.data(), reinterpret_cast<const char*>(data) + data->rdh.dwSize, rects.size() * sizeof(RECT));
   return NewRegion(Region::FromRects(rects));
 }
+
+namespace klv::platform {
+
+bool RegionFromHandle(HRGN handle, Region* out) {
+  RegionObj* r = GetRegion(handle);
+  if (!r || !out) return false;
+  *out = r->rgn;
+  return true;
+}
+
+bool SetHandleRegion(HRGN handle, const Region& rgn) {
+  RegionObj* r = GetRegion(handle);
+  if (!r) return false;
+  r->rgn = rgn;
+  return true;
+}
+
+HRGN NewRegionHandle(const Region& r) { return NewRegion(r); }
+
+}  // namespace klv::platform

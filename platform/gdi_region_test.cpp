@@ -193,6 +193,25 @@ TEST(RegionApi, RegionDataRoundTripAndBadHandles) {
     DeleteObject(h);
 }
 
+TEST(RegionApi, HandlesAndValuesConvertDirectly) {
+  Region frame = Region(0, 0, 10, 10).Subtract(Region(2, 2, 8, 8));
+  HRGN h = klv::platform::NewRegionHandle(frame);
+  EXPECT_FALSE(PtInRegion(h, 5, 5));
+  EXPECT_TRUE(PtInRegion(h, 1, 5));
+  Region back;
+  ASSERT_TRUE(klv::platform::RegionFromHandle(h, &back));
+  EXPECT_TRUE(back == frame);
+  ASSERT_TRUE(klv::platform::SetHandleRegion(h, Region(3, 3, 4, 4)));
+  RECT box;
+  EXPECT_EQ(GetRgnBox(h, &box), SIMPLEREGION);
+  EXPECT_EQ(box, (RECT{3, 3, 4, 4}));
+  HBRUSH notRegion = CreateSolidBrush(0);
+  EXPECT_FALSE(klv::platform::RegionFromHandle(reinterpret_cast<HRGN>(notRegion), &back));
+  EXPECT_FALSE(klv::platform::SetHandleRegion(nullptr, frame));
+  DeleteObject(notRegion);
+  DeleteObject(h);
+}
+
 TEST(RectHelpers, Table) {
   RECT a{0, 0, 10, 10}, b{5, 5, 15, 15}, far{20, 20, 30, 30}, out;
   EXPECT_TRUE(IntersectRect(&out, &a, &b));
