@@ -100,9 +100,8 @@ constexpr TColor clMedGray = 0xA4A0A0;
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
-// The RGB value of a colour: system colours through GetSysColor; clNone and clDefault
-// give black and white the way the GDI treats them (clNone as 0x1FFFFFFF masked to
-// RGB would be white, which is never what a caller wants to paint).
+// The RGB value of a colour: system colours through GetSysColor, other values as
+// they are (clNone and clDefault included: callers decide what they mean).
 COLORREF ColorToRGB(TColor Color);
 // "clWhite" for a named colour, "$00BBGGRR" otherwise.
 std::string ColorToString(TColor Color);
@@ -468,6 +467,11 @@ class TGraphic : public TPersistent {
 
 using TGraphicClass = TClass;
 
+namespace klv::classlib {
+// Builds a TBitmap from top-down 0x00RRGGBB pixels.
+void SetBitmapPixels(TBitmap* Bitmap, int32_t Width, int32_t Height, const uint32_t* Pixels);
+}  // namespace klv::classlib
+
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TTransparentMode { tmAuto, tmFixed };
 
@@ -536,16 +540,17 @@ class TBitmap : public TGraphic {
 
  private:
   friend class TBitmapCanvas;
+  friend void klv::classlib::SetBitmapPixels(TBitmap*, int32_t, int32_t, const uint32_t*);
+  // Replaces the image by W x H pixels (top-down rows of SrcStride pixels; nullptr for
+  // white), keeping the canvas's context on the new handle.
   void NewImage(int32_t W, int32_t H, const uint32_t* Pixels, ptrdiff_t SrcStride);
-  void FreeContext();
-  HDC GetContext();
+  void CanvasChanged(TObject* Sender);
 
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   HBITMAP FHandle = nullptr;
-  uint32_t* FBits = nullptr;  // the DIB section's pixels, bottom-up rows
+  uint32_t* FBits = nullptr;  // the DIB section's pixels, top-down rows
   HBITMAP FMaskHandle = nullptr;
-  HDC FDC = nullptr;
   TPixelFormat FPixelFormat = pfDevice;
   TColor FTransparentColor = clDefault;
   TTransparentMode FTransparentMode = tmAuto;
@@ -590,6 +595,9 @@ class TIcon : public TGraphic {
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   TPoint FHotSpot{0, 0};
+  std::vector<uint32_t> FPixels;  // top-down 0x00RRGGBB
+  std::vector<uint8_t> FMask;     // one byte per pixel: 1 where transparent
+  void Rebuild();
 };
 
 // Holds one graphic of the class its file extension names.
@@ -630,11 +638,10 @@ class TPicture : public TPersistent {
   std::unique_ptr<TGraphic> FGraphic;
 };
 
-// The DIB bits of a bitmap's 32-bit surface as a top-down image (helpers for
-// the image list and the decoders).
 namespace klv::classlib {
-// Builds a TBitmap from top-down 0x00RRGGBB pixels.
-void SetBitmapPixels(TBitmap* Bitmap, int32_t Width, int32_t Height, const uint32_t* Pixels);
+// COLORREF (0x00BBGGRR) <-> pixel (0x00RRGGBB).
+constexpr uint32_t RGBToPixel(COLORREF C) { return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); }
+constexpr COLORREF PixelToRGB(uint32_t P) { return ((P >> 16) & 0xFF) | (P & 0xFF00) | ((P & 0xFF) << 16); }
 // The colour tables used when a bitmap is reduced to 4 or 8 bits.
 const RGBQUAD* StandardPalette16();
 }  // namespace klv::classlib

@@ -1,0 +1,37 @@
+// The program's built-in resources: bitmaps, icons, cursors and other data embedded at
+// build time from the files under resources/, found by name or number.
+//
+// A file resources/<kind>/<name>.<ext> becomes the resource <name> of that kind
+// (kinds: bitmap, icon, cursor, data); a name made of digits only is also found by
+// that number. Names compare without regard to ASCII letter case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "classlib/Exceptions.h"
+#include "platform/win32_types.h"
+
+enum TResourceKind { rkBitmap, rkIcon, rkCursor, rkData };
+
+struct TResourceData {
+  const char* Name;
+  TResourceKind Kind;
+  const uint8_t* Data;
+  size_t Size;
+};
+
+KLV_EXCEPTION(EResNotFound, Exception);
+
+// nullptr when there is no such resource.
+const TResourceData* FindResourceData(std::string_view Name, TResourceKind Kind);
+const TResourceData* FindResourceData(int32_t Id, TResourceKind Kind);
+// All resources (for listing and tests).
+const TResourceData* ResourceTable(size_t& Count);
+
+// A cursor made from the cursor resource Name (or number); nullptr when missing or
+// malformed. The cursor lives until the end of the program.
+HCURSOR LoadCursorResource(std::string_view Name);
+HCURSOR LoadCursorResource(int32_t Id);
