@@ -164,7 +164,7 @@ TEST_F(MessageTest, MsgWaitReturnsForObjectsInputOrTimeout) {
 
 TEST_F(MessageTest, ReplyMessageFreesTheSenderEarly) {
   std::atomic<bool> release{false};
-  std::atomic<bool> stillBusy{false};
+  std::atomic<bool> finished{false};
   Worker w;
   w.handler = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
     if (m != WM_USER + 6) return false;
@@ -172,14 +172,14 @@ TEST_F(MessageTest, ReplyMessageFreesTheSenderEarly) {
     EXPECT_TRUE(ReplyMessage(5));
     EXPECT_FALSE(ReplyMessage(6)) << "only the first reply counts";
     EXPECT_TRUE(InSendMessageEx(nullptr) & ISMEX_REPLIED);
-    stillBusy = true;
     while (!release) std::this_thread::yield();
+    finished = true;
     *r = 99;  // too late: the sender already has its answer
     return true;
   };
   w.Start();
   EXPECT_EQ(SendMessage(w.hwnd, WM_USER + 6, 0, 0), 5);
-  EXPECT_TRUE(stillBusy);
+  EXPECT_FALSE(finished) << "the answer came while the handler still ran";
   release = true;
   EXPECT_FALSE(ReplyMessage(1)) << "not inside a sent message";
   w.Stop();
