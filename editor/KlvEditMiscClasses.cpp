@@ -10,53 +10,13 @@
 
 namespace klv::editor {
 
-namespace {
-
-struct TColorName {
-  const char* Name;
-  uint32_t Value;
-};
-
-constexpr TColorName ColorNames[] = {
-    {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
-    {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clLtGray", 0xC0C0C0},
-    {"clDkGray", 0x808080}, {"clWhite", 0xFFFFFF},
-    {"clScrollBar", 0x80000000}, {"clBackground", 0x80000001}, {"clActiveCaption", 0x80000002},
-    {"clInactiveCaption", 0x80000003}, {"clMenu", 0x80000004}, {"clWindow", 0x80000005},
-    {"clWindowFrame", 0x80000006}, {"clMenuText", 0x80000007}, {"clWindowText", 0x80000008},
-    {"clCaptionText", 0x80000009}, {"clActiveBorder", 0x8000000A}, {"clInactiveBorder", 0x8000000B},
-    {"clAppWorkSpace", 0x8000000C}, {"clHighlight", 0x8000000D}, {"clHighlightText", 0x8000000E},
-    {"clBtnFace", 0x8000000F}, {"clBtnShadow", 0x80000010}, {"clGrayText", 0x80000011},
-    {"clBtnText", 0x80000012}, {"clInactiveCaptionText", 0x80000013}, {"clBtnHighlight", 0x80000014},
-    {"cl3DDkShadow", 0x80000015}, {"cl3DLight", 0x80000016}, {"clInfoText", 0x80000017},
-    {"clInfoBk", 0x80000018}, {"clNone", 0x1FFFFFFF}, {"clDefault", 0x20000000},
-};
-
-}  // namespace
-
 bool ColorFromText(const std::string& Text, TColor& Color) {
-  for (const TColorName& C : ColorNames)
-    if (SameText(C.Name, Text)) {
-      Color = static_cast<TColor>(C.Value);
-      return true;
-    }
-  if (Text.size() > 1 && Text[0] == '$') {
-    if (Text.size() > 9) return false;
-    uint32_t V = 0;
-    for (size_t i = 1; i < Text.size(); ++i) {
-      const int D = klv::classlib::HexDigit(Text[i]);
-      if (D < 0) return false;
-      V = V * 16 + static_cast<uint32_t>(D);
-    }
-    Color = static_cast<TColor>(V);
+  try {
+    Color = StringToColor(Text);
     return true;
+  } catch (const EConvertError&) {
+    return false;
   }
-  int32_t N = 0;
-  if (!TryStrToInt(Text, N)) return false;
-  Color = static_cast<TColor>(N);
-  return true;
 }
 
 int32_t FontStylesToInt(TFontStyles Style) {
@@ -162,9 +122,28 @@ bool Store(T& Field, T Value) {
 }
 }  // namespace
 
+TKlvGutter::TKlvGutter() : FFont(new TFont()) {
+  FFont->SetName("Courier New");
+  FFont->SetSize(8);
+  FFont->SetStyle({});
+  FFont->OnChange = MakeEvent(this, &TKlvGutter::FontChanged);
+}
+
+TKlvGutter::~TKlvGutter() { delete FFont; }
+
 void TKlvGutter::Assign(TPersistent* Source) {
   if (Source && Source->InheritsFrom(TKlvGutter::StaticClass())) {
     auto* Src = static_cast<TKlvGutter*>(Source);
+    // The font tells through OnChange too; one change is reported for the whole copy.
+    const TNotifyEvent Saved = OnChange;
+    OnChange = nullptr;
+    try {
+      FFont->Assign(Src->FFont);
+    } catch (...) {
+      OnChange = Saved;
+      throw;
+    }
+    OnChange = Saved;
     FUseFontStyle = Src->FUseFontStyle;
     FColor = Src->FColor;
     FVisible = Src->FVisible;

@@ -12,31 +12,12 @@
 #include "classlib/Exceptions.h"
 #include "classlib/Set.h"
 
-// Colours and font styles come from the class library's graphics when it is built;
-// until then the edit control's units use these same-valued stand-ins.
-#if __has_include("classlib/Graphics.h")
 #include "classlib/Graphics.h"
-#else
-using TColor = int32_t;
-enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-using TFontStyles = TSet<TFontStyle>;
-constexpr TColor clNone = 0x1FFFFFFF;
-constexpr TColor clDefault = 0x20000000;
-constexpr TColor clWindow = static_cast<TColor>(0x80000005u);
-constexpr TColor clWindowText = static_cast<TColor>(0x80000008u);
-constexpr TColor clHighlight = static_cast<TColor>(0x8000000Du);
-constexpr TColor clHighlightText = static_cast<TColor>(0x8000000Eu);
-constexpr TColor clBtnFace = static_cast<TColor>(0x8000000Fu);
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clYellow = 0x00FFFF;
-constexpr TColor clLime = 0x00FF00;
-#endif
 
 namespace klv::editor {
-// The colour of a colour text: a colour name ("clWhite", "clWindowText", "clNone" ...,
-// letter case ignored), a dollar sign and hexadecimal digits ("$00BBGGRR"), or a decimal
-// number. False for anything else.
+// The colour of a colour text as the class library reads it (a colour name such as
+// "clWhite", "$00BBGGRR" or a decimal number); false, without raising, for anything
+// else.
 bool ColorFromText(const std::string& Text, TColor& Color);
 // A font style set as its four bits: bold 1, italic 2, underline 4, strike-out 8.
 int32_t FontStylesToInt(TFontStyles Style);
@@ -174,12 +155,13 @@ class TKlvSelectedColor : public TPersistent {
 
 enum TKlvGutterBorderStyle { gbsNone, gbsMiddle, gbsRight };
 
-// The strip left of the text: line numbers and marks. The font lives with the edit
-// control until the class library's fonts are available here.
+// The strip left of the text: line numbers and marks.
 class TKlvGutter : public TPersistent {
   KLV_CLASS(TKlvGutter, TPersistent)
  public:
-  TKlvGutter() = default;
+  // The font is "Courier New", 8 points, no style.
+  TKlvGutter();
+  ~TKlvGutter() override;
   // Copies everything but Cursor and BorderStyle, then calls OnChange once.
   void Assign(TPersistent* Source) override;
 
@@ -192,6 +174,9 @@ class TKlvGutter : public TPersistent {
   // The font's change handler.
   void FontChanged(TObject* Sender) { DoChanged(); }
 
+  // Owned; setting copies the font's settings. Any change of the font calls OnChange.
+  TFont* GetFont() const { return FFont; }
+  void SetFont(TFont* Value) { FFont->Assign(Value); }
   bool GetAutoSize() const { return FAutoSize; }
   void SetAutoSize(bool Value);
   TKlvGutterBorderStyle GetBorderStyle() const { return FBorderStyle; }
@@ -227,6 +212,7 @@ class TKlvGutter : public TPersistent {
  private:
   void DoChanged() { OnChange(this); }
 
+  TFont* FFont;
   TColor FColor = clBtnFace;
   int32_t FWidth = 30;
   bool FShowLineNumbers = false;
