@@ -369,14 +369,18 @@ void TCollection::Assign(TPersistent* Source) {
     return;
   }
   if (Src == this) return;
+  // The copies are made beside the old items and the old ones freed only when every
+  // copy succeeded, so a failing item Assign leaves the collection as it was.
   BeginUpdate();
+  const size_t OldCount = FItems.size();
   try {
-    Clear();
     for (TCollectionItem* Item : Src->FItems) Add()->Assign(Item);
   } catch (...) {
+    while (FItems.size() > OldCount) TObject::Free(FItems.back());
     EndUpdate();
     throw;
   }
+  for (size_t i = 0; i < OldCount; ++i) TObject::Free(FItems.front());
   EndUpdate();
 }
 

@@ -266,7 +266,8 @@ class TCollection : public TPersistent {
   virtual void EndUpdate();
   int32_t UpdateCount() const { return FUpdateCount; }
 
-  // Copies the items of another collection (same item class or a compatible one).
+  // Copies the items of another collection (same item class or a compatible one); when
+  // an item cannot be copied the collection keeps its old items.
   void Assign(TPersistent* Source) override;
   std::string GetNamePath() const override;
   // The name of the owner's property that holds this collection (for the name path).

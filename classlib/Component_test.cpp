@@ -358,6 +358,16 @@ TEST(Collection, AssignCopiesItemsAndRejectsStrangers) {
   }
 }
 
+TEST(Collection, FailedAssignKeepsTheOldItems) {
+  TColumns From(nullptr), To(nullptr);
+  static_cast<TColumn*>(From.Add())->Width = 11;
+  new TCollectionItem(&From);  // a plain item, which a TColumn cannot copy
+  static_cast<TColumn*>(To.Add())->Width = 7;
+  EXPECT_THROW(To.Assign(&From), EConvertError);
+  ASSERT_EQ(To.Count(), 1);
+  EXPECT_EQ(To.Column(0)->Width, 7);
+}
+
 TEST(Collection, NamePaths) {
   TComponent Form(nullptr);
   Form.SetName("Form1");
