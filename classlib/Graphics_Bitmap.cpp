@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "classlib/Graphics.h"
+#include "classlib/Jpeg.h"
 #include "classlib/Resources.h"
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
@@ -906,7 +907,9 @@ std::mutex& FormatsMutex() {
 }
 std::vector<FileFormat>& Formats() {
   static std::vector<FileFormat> F = {{"BMP", "Bitmaps", TBitmap::StaticClass()},
-                                      {"ICO", "Icons", TIcon::StaticClass()}};
+                                      {"ICO", "Icons", TIcon::StaticClass()},
+                                      {"JPG", "JPEG Image File", TJPEGImage::StaticClass()},
+                                      {"JPEG", "JPEG Image File", TJPEGImage::StaticClass()}};
   return F;
 }
 }  // namespace

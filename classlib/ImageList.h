@@ -1,0 +1,158 @@
+// Image lists: the comctl32-style ImageList_* calls over HIMAGELIST handles, and the
+// TCustomImageList/TImageList component that owns one.
+//
+// Every image is kept as 32-bit pixels plus a mask (a pixel is transparent where the
+// mask is set). Drawing combines them with the destination through the GDI, so clipping
+// and origins of the target context apply.
+#pragma once
+
+#include <cstdint>
+
+#include "classlib/Component.h"
+#include "classlib/Graphics.h"
+
+// ---------------------------------------------------------------------------------------
+// The Win32 calls.
+constexpr UINT ILC_MASK = 0x0001;
+constexpr UINT ILC_COLOR = 0x0000;
+constexpr UINT ILC_COLORDDB = 0x00FE;
+constexpr UINT ILC_COLOR4 = 0x0004;
+constexpr UINT ILC_COLOR8 = 0x0008;
+constexpr UINT ILC_COLOR16 = 0x0010;
+constexpr UINT ILC_COLOR24 = 0x0018;
+constexpr UINT ILC_COLOR32 = 0x0020;
+
+constexpr UINT ILD_NORMAL = 0x0000;
+constexpr UINT ILD_TRANSPARENT = 0x0001;
+constexpr UINT ILD_MASK = 0x0010;
+constexpr UINT ILD_IMAGE = 0x0020;
+constexpr UINT ILD_BLEND25 = 0x0002;
+constexpr UINT ILD_BLEND50 = 0x0004;
+constexpr UINT ILD_FOCUS = ILD_BLEND25;
+constexpr UINT ILD_SELECTED = ILD_BLEND50;
+constexpr UINT ILD_BLEND = ILD_BLEND50;
+
+constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
+constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+BOOL ImageList_Destroy(HIMAGELIST list);
+int ImageList_GetImageCount(HIMAGELIST list);
+BOOL ImageList_SetImageCount(HIMAGELIST list, UINT count);
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
+BOOL ImageList_SetIconSize(HIMAGELIST list, int cx, int cy);  // removes all images
+COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
+COLORREF ImageList_GetBkColor(HIMAGELIST list);
+// Adds the images of a strip (its width divided by the list's image width); the mask
+// (monochrome sense: white = transparent) may be nullptr. Returns the first index or -1.
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
+int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
+BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask);
+// index -1 removes every image.
+BOOL ImageList_Remove(HIMAGELIST list, int index);
+BOOL ImageList_Copy(HIMAGELIST dst, int iDst, HIMAGELIST src, int iSrc, UINT flags);
+// ILD_NORMAL draws over the list's background colour (transparently when that is
+// CLR_NONE); ILD_TRANSPARENT always transparently; ILD_MASK draws the mask;
+// ILD_BLEND25/50 blend the image with fg (CLR_DEFAULT: the highlight colour).
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk,
+                      COLORREF fg, UINT style);
+
+// ---------------------------------------------------------------------------------------
+// The component.
+enum TDrawingStyle { dsFocus, dsSelected, dsNormal, dsTransparent };
+enum TImageType { itImage, itMask };
+
+inline constexpr const char* SImageIndexError = "Invalid ImageList Index";
+inline constexpr const char* SReplaceImage = "Unable to Replace Image";
+inline constexpr const char* SImageWriteFail = "Failed to write ImageList data to stream";
+inline constexpr const char* SInvalidImageListSize = "Invalid image size";
+
+class TCustomImageList : public TComponent {
+  KLV_CLASS(TCustomImageList, TComponent)
+ public:
+  explicit TCustomImageList(TComponent* AOwner);
+  // Width and height of every image.
+  TCustomImageList(int32_t AWidth, int32_t AHeight);
+  ~TCustomImageList() override;
+
+  void Assign(TPersistent* Source) override;
+
+  HIMAGELIST GetHandle() const { return FHandle; }
+  bool HandleAllocated() const { return FHandle != nullptr; }
+
+  int32_t GetWidth() const { return FWidth; }
+  // Changing the size removes every image.
+  void SetWidth(int32_t Value);
+  int32_t GetHeight() const { return FHeight; }
+  void SetHeight(int32_t Value);
+  int32_t GetCount() const;
+  TColor GetBkColor() const { return FBkColor; }
+  void SetBkColor(TColor Value);
+  TColor GetBlendColor() const { return FBlendColor; }
+  void SetBlendColor(TColor Value) { FBlendColor = Value; }
+  TDrawingStyle GetDrawingStyle() const { return FDrawingStyle; }
+  void SetDrawingStyle(TDrawingStyle Value);
+  TImageType GetImageType() const { return FImageType; }
+  void SetImageType(TImageType Value);
+  bool GetMasked() const { return FMasked; }
+  void SetMasked(bool Value);
+  int32_t GetAllocBy() const { return FAllocBy; }
+  void SetAllocBy(int32_t Value) { FAllocBy = Value; }
+
+  // Add the images of Image (split by Width, at least one), returning the first new
+  // index (-1 for no image). Parts of an image the bitmap does not cover are
+  // transparent.
+  int32_t Add(TBitmap* Image, TBitmap* Mask);
+  int32_t AddMasked(TBitmap* Image, TColor MaskColor);
+  int32_t AddIcon(TIcon* Image);
+  // Index out of range raises EInvalidOperation ("Invalid ImageList Index").
+  void Insert(int32_t Index, TBitmap* Image, TBitmap* Mask);
+  void InsertMasked(int32_t Index, TBitmap* Image, TColor MaskColor);
+  void Replace(int32_t Index, TBitmap* Image, TBitmap* Mask);
+  void ReplaceMasked(int32_t Index, TBitmap* NewImage, TColor MaskColor);
+  void Delete(int32_t Index);
+  void Move(int32_t CurIndex, int32_t NewIndex);
+  void Clear();
+
+  // Draws the image; a disabled image is drawn embossed (its dark pixels in the
+  // highlight colour one pixel down and right, then in the shadow colour).
+  void Draw(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Index, bool Enabled = true);
+  void Draw(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Index, TDrawingStyle ADrawingStyle,
+            TImageType AImageType, bool Enabled = true);
+  void DrawOverlay(TCanvas* Canvas, int32_t X, int32_t Y, int32_t ImageIndex, int32_t Overlay, bool Enabled = true);
+  // Copies image Index into Image (resized to the list's size); false for a bad index.
+  bool GetBitmap(int32_t Index, TBitmap* Image);
+  // The mask of image Index as a black (opaque) and white (transparent) bitmap.
+  bool GetMask(int32_t Index, TBitmap* Mask);
+  void GetIcon(int32_t Index, TIcon* Image);
+
+  void BeginUpdate();
+  void EndUpdate();
+
+  TNotifyEvent OnChange;
+
+ protected:
+  virtual void Change();
+
+ private:
+  void CheckIndex(int32_t Index, bool AllowEnd = false) const;
+  void Recreate();
+  HIMAGELIST FHandle = nullptr;
+  int32_t FWidth = 16;
+  int32_t FHeight = 16;
+  int32_t FAllocBy = 4;
+  TColor FBkColor = clNone;
+  TColor FBlendColor = clNone;
+  TDrawingStyle FDrawingStyle = dsNormal;
+  TImageType FImageType = itImage;
+  bool FMasked = true;
+  int32_t FUpdateCount = 0;
+  bool FChanged = false;
+};
+
+class TImageList : public TCustomImageList {
+  KLV_CLASS(TImageList, TCustomImageList)
+ public:
+  using TCustomImageList::TCustomImageList;
+};

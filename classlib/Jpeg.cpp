@@ -1,0 +1,164 @@
+// JPEG decoding through libjpeg: a memory source manager and an error manager that
+// turns libjpeg's fatal errors into exceptions (by way of longjmp, since an exception
+// must not cross libjpeg's C frames).
+#include "classlib/Jpeg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "classlib/Streams.h"
+
+KLV_CLASS_IMPL(TJPEGImage)
+KLV_CLASS_IMPL(EJPEG)
+
+namespace {
+
+struct ErrorMgr {
+  jpeg_error_mgr Pub;
+  std::jmp_buf Jump;
+};
+
+void ErrorExit(j_common_ptr Info) {
+  auto* E = reinterpret_cast<ErrorMgr*>(Info->err);
+  std::longjmp(E->Jump, 1);
+}
+// Warnings (corrupt data libjpeg can go on with) are not printed.
+void OutputMessage(j_common_ptr) {}
+
+// The source manager over the bytes in memory.
+const JOCTET kEoi[2] = {0xFF, JPEG_EOI};
+void InitSource(j_decompress_ptr) {}
+boolean FillInputBuffer(j_decompress_ptr Info) {
+  // Past the end: hand libjpeg an end-of-image marker so that a truncated file ends
+  // the image instead of reading outside the buffer.
+  WARNMS(Info, JWRN_JPEG_EOF);
+  Info->src->next_input_byte = kEoi;
+  Info->src->bytes_in_buffer = 2;
+  return TRUE;
+}
+void SkipInputData(j_decompress_ptr Info, long Count) {
+  if (Count <= 0) return;
+  jpeg_source_mgr* Src = Info->src;
+  while (Count > static_cast<long>(Src->bytes_in_buffer)) {
+    Count -= static_cast<long>(Src->bytes_in_buffer);
+    FillInputBuffer(Info);
+  }
+  Src->next_input_byte += Count;
+  Src->bytes_in_buffer -= static_cast<size_t>(Count);
+}
+void TermSource(j_decompress_ptr) {}
+
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
+
+// Returns 0 on success, the libjpeg message code after a fatal error, or -1 for an
+// image too large to hold. Only plain data lives in this frame across setjmp.
+int Decode(const std::string& Data, int32_t& Width, int32_t& Height, std::vector<uint32_t>& Pixels,
+           std::vector<JSAMPLE>& Row) {
+  jpeg_decompress_struct Info;
+  ErrorMgr Err;
+  Info.err = jpeg_std_error(&Err.Pub);
+  Err.Pub.error_exit = ErrorExit;
+  Err.Pub.output_message = OutputMessage;
+  if (setjmp(Err.Jump)) {
+    const int Code = Err.Pub.msg_code;
+    jpeg_destroy_decompress(&Info);
+    return Code > 0 ? Code : 1;
+  }
+  jpeg_create_decompress(&Info);
+  jpeg_source_mgr Src{};
+  Src.init_source = InitSource;
+  Src.fill_input_buffer = FillInputBuffer;
+  Src.skip_input_data = SkipInputData;
+  Src.resync_to_restart = jpeg_resync_to_restart;
+  Src.term_source = TermSource;
+  Src.next_input_byte = reinterpret_cast<const JOCTET*>(Data.data());
+  Src.bytes_in_buffer = Data.size();
+  Info.src = &Src;
+  jpeg_read_header(&Info, TRUE);
+  if (static_cast<int64_t>(Info.image_width) * Info.image_height > kMaxPixels || Info.image_width > 32767 ||
+      Info.image_height > 32767) {
+    jpeg_destroy_decompress(&Info);
+    return -1;
+  }
+  const bool Cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
+  Info.out_color_space = Cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_start_decompress(&Info);
+  Width = static_cast<int32_t>(Info.output_width);
+  Height = static_cast<int32_t>(Info.output_height);
+  const int Comps = Info.output_components;
+  Pixels.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height), 0);
+  Row.assign(static_cast<size_t>(Width) * static_cast<size_t>(Comps), 0);
+  while (Info.output_scanline < Info.output_height) {
+    const size_t Y = Info.output_scanline;
+    JSAMPROW R = Row.data();
+    if (jpeg_read_scanlines(&Info, &R, 1) != 1) break;
+    uint32_t* Out = Pixels.data() + Y * static_cast<size_t>(Width);
+    for (int32_t X = 0; X < Width; ++X) {
+      const JSAMPLE* P = Row.data() + static_cast<size_t>(X) * Comps;
+      if (Comps == 4) {
+        // Adobe's CMYK JPEGs store inverted values: each channel times K.
+        const uint32_t K = P[3];
+        Out[X] = ((P[0] * K / 255) << 16) | ((P[1] * K / 255) << 8) | (P[2] * K / 255);
+      } else if (Comps == 3) {
+        Out[X] = (uint32_t(P[0]) << 16) | (uint32_t(P[1]) << 8) | P[2];
+      } else {
+        Out[X] = uint32_t(P[0]) * 0x010101u;
+      }
+    }
+  }
+  jpeg_finish_decompress(&Info);
+  jpeg_destroy_decompress(&Info);
+  return 0;
+}
+
+}  // namespace
+
+namespace klv::classlib {
+void DecodeJpeg(const std::string& Data, int32_t& Width, int32_t& Height, std::vector<uint32_t>& Pixels) {
+  std::vector<JSAMPLE> Row;
+  const int R = Decode(Data, Width, Height, Pixels, Row);
+  if (R == -1) throw EInvalidGraphic(SInvalidImageSize);
+  if (R != 0) throw EJPEG(SJPEGError, {R});
+}
+}  // namespace klv::classlib
+
+TJPEGImage::TJPEGImage() : FBitmap(std::make_unique<TBitmap>()) { FBitmap->SetPixelFormat(pf24bit); }
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::Assign(TPersistent* Source) {
+  if (auto* J = dynamic_cast<TJPEGImage*>(Source)) {
+    if (J == this) return;
+    FData = J->FData;
+    FBitmap->Assign(J->FBitmap.get());
+    Changed(this);
+    return;
+  }
+  TGraphic::Assign(Source);
+}
+
+void TJPEGImage::LoadFromStream(TStream* Stream) {
+  std::string Data;
+  const int64_t Left = Stream->GetSize() - Stream->GetPosition();
+  if (Left > (int64_t{1} << 31) - 1) throw EInvalidGraphic(SInvalidImageSize);
+  if (Left > 0) {
+    Data.resize(static_cast<size_t>(Left));
+    const int32_t Got = Stream->Read(Data.data(), static_cast<int32_t>(Left));
+    Data.resize(static_cast<size_t>(std::max(Got, 0)));
+  }
+  int32_t W = 0, H = 0;
+  std::vector<uint32_t> Px;
+  klv::classlib::DecodeJpeg(Data, W, H, Px);
+  klv::classlib::SetBitmapPixels(FBitmap.get(), W, H, Px.data());
+  FData = std::move(Data);
+  Changed(this);
+}
+
+void TJPEGImage::SaveToStream(TStream* Stream) {
+  if (!FData.empty()) Stream->WriteBuffer(FData.data(), static_cast<int32_t>(FData.size()));
+}
+
+void TJPEGImage::Draw(TCanvas* ACanvas, const TRect& Rect) { FBitmap->Draw(ACanvas, Rect); }
