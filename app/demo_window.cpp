@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "app/demo_text.h"
 #include "classlib/SysUtils.h"
+#include "platform/backend/Backend.h"
 #include "platform/win32.h"
 
 namespace klv::app {
@@ -435,6 +437,13 @@ DemoGeometry GetDemoGeometry(HWND frame) {
 int RunDemo(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--report") == 0) gReport = true;
+  }
+  // Without a display the window would be shown nowhere and nothing could close it.
+  const char* forced = std::getenv("KLV_BACKEND");
+  if (std::strcmp(klv::platform::GetBackend().Name(), "x11") != 0 &&
+      !(forced && std::strcmp(forced, "headless") == 0)) {
+    std::fprintf(stderr, "kelvora: no X display to show the window on (is DISPLAY set?)\n");
+    return 1;
   }
   HWND frame = CreateDemoWindow(RECT{40, 40, 40 + 640, 40 + 420});
   if (!frame) {
