@@ -333,6 +333,8 @@ CursorShape ShapeOfCursor(HCURSOR c);
 
 // Class registration of the predefined classes.
 void RegisterSystemClasses();
+ATOM RegisterClassWith(const WNDCLASSEXA& wc, bool system);
+void RegisterControlClasses();  // "Static", "Edit" (called by RegisterSystemClasses)
 WndClass* FindClass(LPCSTR name, HINSTANCE instance);
 
 // Text conversion for the backend (window titles).

@@ -160,7 +160,10 @@ WndClass* FindClass(LPCSTR name, HINSTANCE instance) {
   return nullptr;
 }
 
-static ATOM RegisterClassInternal(const WNDCLASSEXA& wc, bool system) {
+ATOM RegisterClassWith(const WNDCLASSEXA& wc, bool system);
+static ATOM RegisterClassInternal(const WNDCLASSEXA& wc, bool system) { return RegisterClassWith(wc, system); }
+
+ATOM RegisterClassWith(const WNDCLASSEXA& wc, bool system) {
   if (!wc.lpszClassName || !wc.lpfnWndProc || wc.cbClsExtra < 0 || wc.cbWndExtra < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -212,6 +215,7 @@ void RegisterSystemClasses() {
     RegisterClassInternal(wc, true);
     wc.lpszClassName = "#32769";  // the desktop
     RegisterClassInternal(wc, true);
+    RegisterControlClasses();
   });
 }
 
