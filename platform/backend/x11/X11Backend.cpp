@@ -134,6 +134,10 @@ class X11Backend final : public Backend {
     bool focusOnMap = false;   // activate once mapped (no window manager to do it)
     bool topmost = false;
     Cursor customCursor = 0;
+    // Rectangles we asked for and the server has not confirmed yet: their ConfigureNotify
+    // events are our own moves coming back, not news for the window layer.
+    std::deque<RECT> pendingMoves;
+    bool reparented = false;  // inside a window manager's frame
   };
 
   Window XWindowOf(HWND hwnd);
@@ -550,6 +554,9 @@ void X11Backend::MoveNativeWindow(HWND hwnd, const RECT& rect) {
     if (it == wins_.end()) return;
     w = it->second.xwin;
     it->second.rect = rect;
+    auto& pending = it->second.pendingMoves;
+    if (pending.size() >= 32) pending.pop_front();
+    pending.push_back(rect);
   }
   int width = std::max(1, int(rect.right - rect.left));
   int height = std::max(1, int(rect.bottom - rect.top));
@@ -1360,20 +1367,48 @@ void X11Backend::Dispatch(XEvent& ev) {
       input::ExposeEvent(hwnd, r);
       break;
     }
+    case ReparentNotify: {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto it = wins_.find(hwnd);
+      if (it != wins_.end()) it->second.reparented = ev.xreparent.parent != root_;
+      break;
+    }
     case ConfigureNotify: {
-      int x = 0, y = 0;
-      Window child = 0;
-      XTranslateCoordinates(dpy_, ev.xconfigure.window, root_, 0, 0, &x, &y, &child);
+      // The event's position is on the root unless a window manager's frame holds the
+      // window and the event is the server's own (a window manager's synthetic event
+      // gives root coordinates): then ask where the window is now.
+      int x = ev.xconfigure.x, y = ev.xconfigure.y;
+      bool reparented;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        auto it = wins_.find(hwnd);
+        reparented = it != wins_.end() && it->second.reparented;
+      }
+      if (reparented && !ev.xconfigure.send_event) {
+        Window child = 0;
+        XTranslateCoordinates(dpy_, ev.xconfigure.window, root_, 0, 0, &x, &y, &child);
+      }
       RECT r{x, y, x + ev.xconfigure.width, y + ev.xconfigure.height};
       bool changed = false;
       {
         std::lock_guard<std::mutex> lock(mu_);
         auto it = wins_.find(hwnd);
         if (it != wins_.end()) {
-          RECT& old = it->second.rect;
-          changed = old.left != r.left || old.top != r.top || old.right != r.right ||
-                    old.bottom != r.bottom;
-          old = r;
+          auto same = [&r](const RECT& a) {
+            return a.left == r.left && a.top == r.top && a.right == r.right &&
+                   a.bottom == r.bottom;
+          };
+          auto& pending = it->second.pendingMoves;
+          auto mine = std::find_if(pending.begin(), pending.end(), same);
+          if (mine != pending.end()) {
+            // One of our own moves arriving: later ones are still on their way.
+            pending.erase(pending.begin(), mine + 1);
+          } else {
+            // The window manager (or the user through it) placed the window.
+            changed = !same(it->second.rect);
+            pending.clear();
+            it->second.rect = r;
+          }
         }
       }
       if (changed) input::ConfigureEvent(hwnd, r);
