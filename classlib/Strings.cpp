@@ -493,9 +493,13 @@ void TStringList::CustomSort(const TStringListSortCompare& Compare) {
 }
 
 void TStringList::Sort() {
-  CustomSort([](TStringList* L, int32_t a, int32_t b) {
-    return L->CompareStrings(L->FList[static_cast<size_t>(a)].FString, L->FList[static_cast<size_t>(b)].FString);
+  if (FList.size() < 2) return;
+  Changing();
+  // The same order CustomSort with CompareStrings gives, sorting the items directly.
+  std::stable_sort(FList.begin(), FList.end(), [this](const TStringItem& A, const TStringItem& B) {
+    return CompareStrings(A.FString, B.FString) < 0;
   });
+  Changed();
 }
 
 void TStringList::SetSorted(bool Value) {

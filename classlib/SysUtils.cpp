@@ -264,6 +264,7 @@ struct TCollation {
   uint8_t Accent[256];
   uint8_t Case[256];
   bool Special[256];
+  bool AnySpecial = false;
 
   TCollation() {
     auto cmp = [](uint8_t A, uint8_t B, DWORD Flags) {
@@ -276,6 +277,7 @@ struct TCollation {
       const char pair[2] = {'x', static_cast<char>(b)};
       Special[b] = PlatformCollate(std::string_view(pair, 1), std::string_view(pair, 2),
                                    NORM_IGNORECASE | NORM_IGNORENONSPACE) == 0;
+      AnySpecial = AnySpecial || Special[b];
       Primary[b] = 0;
       Accent[b] = Case[b] = 0;
       if (!Special[b]) bytes.push_back(static_cast<uint8_t>(b));
@@ -317,10 +319,12 @@ const TCollation& Collation() {
 
 int Collate(const std::string& S1, const std::string& S2, DWORD Flags) {
   const TCollation& t = Collation();
-  for (char c : S1)
-    if (t.Special[static_cast<uint8_t>(c)]) return PlatformCollate(S1, S2, Flags);
-  for (char c : S2)
-    if (t.Special[static_cast<uint8_t>(c)]) return PlatformCollate(S1, S2, Flags);
+  if (t.AnySpecial) {
+    for (char c : S1)
+      if (t.Special[static_cast<uint8_t>(c)]) return PlatformCollate(S1, S2, Flags);
+    for (char c : S2)
+      if (t.Special[static_cast<uint8_t>(c)]) return PlatformCollate(S1, S2, Flags);
+  }
   const size_t n = std::min(S1.size(), S2.size());
   const auto* a = reinterpret_cast<const uint8_t*>(S1.data());
   const auto* b = reinterpret_cast<const uint8_t*>(S2.data());
