@@ -1,0 +1,778 @@
+#include "classlib/Forms.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "classlib/Strings.h"
+#include "classlib/Threads.h"
+
+KLV_CLASS_IMPL(TScrollingWinControl)
+KLV_CLASS_IMPL(TCustomForm)
+KLV_CLASS_IMPL(TForm)
+KLV_CLASS_IMPL(THintWindow)
+KLV_CLASS_IMPL(TApplication)
+KLV_CLASS_IMPL(TScreen)
+
+namespace {
+constexpr UINT_PTR kHintTimer = 1;
+constexpr UINT kWakeMessage = WM_USER + 0x7F0;
+
+void ApplicationExceptionSink(TObject* Sender) {
+  if (Application)
+    Application->HandleException(Sender);
+}
+
+void WakeLoop() {
+  if (!Application) return;
+  if (HWND H = Application->GetHandleIfAllocated())
+    PostMessage(H, kWakeMessage, 0, 0);
+  else
+    PostThreadMessage(Application->MainThreadId(), kWakeMessage, 0, 0);
+}
+}  // namespace
+
+TApplication* Application = new TApplication(nullptr);
+TScreen* Screen = new TScreen(nullptr);
+TMouse* Mouse = new TMouse();
+
+TCustomForm* GetParentForm(TControl* Control) {
+  if (!Control) return nullptr;
+  TControl* Root = Control;
+  while (Root->GetParent()) Root = Root->GetParent();
+  return dynamic_cast<TCustomForm*>(Root);
+}
+
+// ---------------------------------------------------------------------------------------
+// TScrollingWinControl
+
+TScrollingWinControl::TScrollingWinControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+// ---------------------------------------------------------------------------------------
+// TCustomForm
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
+  FVisible = false;
+  FColor = clBtnFace;
+  FBrush->SetColor(FColor);
+  FControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  FLeft = 100;
+  FTop = 100;
+  FWidth = 400;
+  FHeight = 300;
+  if (Screen) Screen->AddForm(this);
+}
+
+void TCustomForm::AfterConstruction() {
+  if (FCreated) return;
+  FCreated = true;
+  OnCreate(this);
+}
+
+void TCustomForm::BeforeDestruction() {
+  OnDestroy(this);
+  if (Screen) Screen->RemoveForm(this);
+  if (Application && Application->GetMainForm() == this) Application->SetMainForm(nullptr);
+  TScrollingWinControl::BeforeDestruction();
+}
+
+TCustomForm::~TCustomForm() {
+  if (Screen) Screen->RemoveForm(this);
+  if (Application && Application->GetMainForm() == this) Application->SetMainForm(nullptr);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  TScrollingWinControl::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FActiveControl) FActiveControl = nullptr;
+  if (AComponent == FFocusedControl) FFocusedControl = nullptr;
+}
+
+void TCustomForm::SetBorderStyle(TBorderStyle Value) {
+  if (FBorderStyle == Value) return;
+  FBorderStyle = Value;
+  RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+  if (FFormStyle == Value) return;
+  FFormStyle = Value;
+  RecreateWnd();
+}
+
+void TCustomForm::SetWindowState(TWindowState Value) {
+  FWindowState = Value;
+  if (!FHandle || !IsWindowVisible(FHandle)) return;
+  ShowWindow(FHandle, Value == wsMaximized ? SW_SHOWMAXIMIZED : Value == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
+}
+
+void TCustomForm::CreateParams(TCreateParams& Params) {
+  TScrollingWinControl::CreateParams(Params);
+  Params.Style &= ~(WS_CHILD | WS_POPUP | WS_VISIBLE | WS_TABSTOP);
+  Params.Style |= WS_CLIPCHILDREN;
+  switch (FBorderStyle) {
+    case bsNone: Params.Style |= WS_POPUP; break;
+    case bsSingle: Params.Style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX; break;
+    case bsSizeable: Params.Style |= WS_OVERLAPPEDWINDOW; break;
+    case bsDialog:
+      Params.Style |= WS_POPUP | WS_CAPTION | WS_SYSMENU;
+      Params.ExStyle |= WS_EX_DLGMODALFRAME;
+      break;
+    case bsToolWindow:
+      Params.Style |= WS_CAPTION | WS_SYSMENU;
+      Params.ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+    case bsSizeToolWin:
+      Params.Style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+      Params.ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+  }
+  if (FFormStyle == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
+  Params.WndParent = nullptr;
+  if (Application) {
+    TCustomForm* Main = Application->GetMainForm();
+    if (Main && Main != this && Main->HandleAllocated()) Params.WndParent = Main->Handle();
+  }
+}
+
+void TCustomForm::CreateWnd() { TScrollingWinControl::CreateWnd(); }
+
+void TCustomForm::PlaceForm() {
+  TRect Area{};
+  switch (FPosition) {
+    case poScreenCenter:
+    case poDesktopCenter:
+      Area = Screen ? Screen->GetWorkAreaRect() : Rect(0, 0, 0, 0);
+      break;
+    case poMainFormCenter:
+    case poOwnerFormCenter: {
+      TCustomForm* Main = Application ? Application->GetMainForm() : nullptr;
+      if (auto* O = dynamic_cast<TCustomForm*>(GetOwner()); O && FPosition == poOwnerFormCenter) Main = O;
+      if (!Main || Main == this) return;
+      Area = Main->GetBoundsRect();
+      break;
+    }
+    default:
+      return;
+  }
+  SetBounds(Area.left + (RectWidth(Area) - FWidth) / 2, Area.top + (RectHeight(Area) - FHeight) / 2, FWidth,
+            FHeight);
+}
+
+void TCustomForm::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  FVisible = Value;
+  if (Value) {
+    HandleNeeded();
+    PlaceForm();
+    DoShow();
+    ShowWindow(FHandle, FWindowState == wsMaximized   ? SW_SHOWMAXIMIZED
+                        : FWindowState == wsMinimized ? SW_SHOWMINIMIZED
+                                                      : SW_SHOW);
+    FFormState.Include(fsVisible);
+  } else {
+    DoHide();
+    if (FHandle) ShowWindow(FHandle, SW_HIDE);
+    FFormState.Exclude(fsVisible);
+  }
+  Perform(CM_VISIBLECHANGED, Value, 0);
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  BringToFront();
+}
+
+void TCustomForm::BringToFront() {
+  if (FHandle && FVisible) {
+    SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetActiveWindow(FHandle);
+  }
+}
+
+void TCustomForm::DoShow() { OnShow(this); }
+void TCustomForm::DoHide() { OnHide(this); }
+void TCustomForm::DoClose(TCloseAction& Action) { OnClose(this, Action); }
+
+void TCustomForm::Activate() { OnActivate(this); }
+void TCustomForm::Deactivate() { OnDeactivate(this); }
+
+bool TCustomForm::CloseQuery() {
+  bool CanClose = true;
+  OnCloseQuery(this, CanClose);
+  return CanClose;
+}
+
+void TCustomForm::Close() {
+  if (FFormState.Contains(fsModal)) {
+    FModalResult = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction Action = caHide;
+  DoClose(Action);
+  if (Action == caNone) return;
+  if (Application && Application->GetMainForm() == this) {
+    Application->Terminate();
+    return;
+  }
+  switch (Action) {
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: ReleaseForm(); break;
+    default: break;
+  }
+}
+
+void TCustomForm::ReleaseForm() { PostMessage(GetHandle(), CM_RELEASE, 0, 0); }
+
+void TCustomForm::CloseModal() {
+  TCloseAction Action = caNone;
+  if (CloseQuery()) {
+    Action = caHide;
+    DoClose(Action);
+  }
+  switch (Action) {
+    case caNone: FModalResult = mrNone; break;
+    case caFree: ReleaseForm(); break;
+    default: break;
+  }
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (FVisible || !FEnabled || FFormState.Contains(fsModal) || FFormStyle == fsMDIChild)
+    throw EInvalidOperation(SCannotShowModal);
+  if (GetCapture()) ReleaseCapture();
+  FFormState.Include(fsModal);
+  HWND PrevActive = GetActiveWindow();
+  std::vector<HWND> Disabled;
+  if (Screen)
+    for (int32_t I = 0; I < Screen->GetFormCount(); ++I) {
+      TCustomForm* F = Screen->GetForms(I);
+      if (F == this || !F->HandleAllocated()) continue;
+      HWND H = F->Handle();
+      if (IsWindowVisible(H) && IsWindowEnabled(H)) {
+        EnableWindow(H, FALSE);
+        Disabled.push_back(H);
+      }
+    }
+  auto Restore = [&] {
+    for (HWND H : Disabled)
+      if (IsWindow(H)) EnableWindow(H, TRUE);
+    if (FHandle) Hide();
+    FFormState.Exclude(fsModal);
+    if (PrevActive && IsWindow(PrevActive)) SetActiveWindow(PrevActive);
+  };
+  try {
+    Show();
+    FModalResult = mrNone;
+    do {
+      try {
+        Application->HandleMessage();
+      } catch (...) {
+        Application->HandleException(this);
+      }
+      if (Application->GetTerminated())
+        FModalResult = mrCancel;
+      else if (FModalResult != mrNone)
+        CloseModal();
+    } while (FModalResult == mrNone);
+  } catch (...) {
+    Restore();
+    throw;
+  }
+  Restore();
+  return FModalResult;
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+  if (Control && (!Control->CanFocus() || !ContainsControl(Control))) throw EInvalidOperation(SCannotFocus);
+  if (Control) Control->FreeNotification(this);
+  FActiveControl = Control;
+  if (Control && FActive && FHandle) ::SetFocus(Control->GetHandle());
+}
+
+void TCustomForm::FocusControl(TWinControl* Control) {
+  if (Control) Control->FreeNotification(this);
+  FActiveControl = Control;
+  if (Control && FVisible) ::SetFocus(Control->GetHandle());
+}
+
+void TCustomForm::SetFocusedControl(TWinControl* Control) {
+  if (Control) Control->FreeNotification(this);
+  TWinControl* Old = FFocusedControl;
+  FActiveControl = Control;
+  FFocusedControl = Control;
+  if (Screen) Screen->SetActiveControl(Control);
+  if (Old == Control) return;
+  if (Old) Old->DoExit();
+  if (Control && FFocusedControl == Control) Control->DoEnter();
+}
+
+void TCustomForm::SetFocus() {
+  if (!CanFocus()) throw EInvalidOperation(SCannotFocus);
+  ::SetFocus(GetHandle());
+}
+
+bool TCustomForm::HandleDialogKey(TMessage& Message) {
+  TScrollingWinControl::Dispatch(Message);  // children first (default and cancel buttons)
+  if (Message.Result) return true;
+  if (Message.WParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+    SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
+    Message.Result = 1;
+    return true;
+  }
+  return false;
+}
+
+void TCustomForm::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ACTIVATE:
+      DefaultHandler(Message);
+      if (LOWORD(static_cast<DWORD_PTR>(Message.WParam)) != WA_INACTIVE) {
+        FActive = true;
+        if (Screen) Screen->SetActiveForm(this);
+        Activate();
+        if (FActiveControl && FActiveControl->CanFocus() && ContainsControl(FActiveControl))
+          ::SetFocus(FActiveControl->GetHandle());
+        else if (TWinControl* First = FindNextControl(nullptr, true, true, false))
+          ::SetFocus(First->GetHandle());
+      } else {
+        FActive = false;
+        Deactivate();
+      }
+      return;
+    case WM_CLOSE:
+      Close();
+      return;
+    case CM_DIALOGKEY:
+      HandleDialogKey(Message);
+      return;
+    case CM_RELEASE:
+      TObject::Free(this);
+      return;
+    case WM_SIZE:
+      DefaultHandler(Message);
+      if (Message.WParam == SIZE_MINIMIZED)
+        FWindowState = wsMinimized;
+      else if (Message.WParam == SIZE_MAXIMIZED)
+        FWindowState = wsMaximized;
+      else if (Message.WParam == SIZE_RESTORED)
+        FWindowState = wsNormal;
+      return;
+    default:
+      TScrollingWinControl::Dispatch(Message);
+  }
+}
+
+TForm::TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
+
+// ---------------------------------------------------------------------------------------
+// THintWindow
+
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
+  FVisible = false;
+  FColor = clInfoBk;
+  FBrush->SetColor(FColor);
+  FFont->SetColor(clInfoText);
+}
+
+void THintWindow::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style = WS_POPUP | WS_BORDER;
+  Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+  Params.WndParent = nullptr;
+}
+
+TRect THintWindow::CalcHintRect(int32_t MaxWidth, const std::string& AHint) {
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(DC, FFont->GetHandle());
+  RECT R{0, 0, MaxWidth, 0};
+  DrawText(DC, AHint.c_str(), static_cast<int>(AHint.size()), &R, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  R.right += 6;
+  R.bottom += 4;
+  return R;
+}
+
+void THintWindow::ActivateHint(const TRect& R, const std::string& AHint) {
+  FText = AHint;
+  HandleNeeded();
+  SetWindowText(FHandle, AHint.c_str());
+  SetWindowPos(FHandle, HWND_TOPMOST, R.left, R.top, RectWidth(R), RectHeight(R),
+               SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  FVisible = true;
+  UpdateBounds();
+  Invalidate();
+}
+
+void THintWindow::ReleaseHandle() {
+  FVisible = false;
+  DestroyHandle();
+}
+
+void THintWindow::Paint() {
+  TRect R = GetClientRect();
+  R.left += 2;
+  R.top += 1;
+  FCanvas->GetBrush()->SetStyle(bsClear);
+  FCanvas->GetFont()->Assign(FFont.get());
+  HDC DC = FCanvas->GetHandle();
+  FCanvas->TextRect(R, R.left, R.top, "");  // selects font and brush
+  SetBkMode(DC, TRANSPARENT);
+  DrawText(DC, FText.c_str(), static_cast<int>(FText.size()), &R, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+}
+
+// ---------------------------------------------------------------------------------------
+// TApplication
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+  klv::classlib::SetControlExceptionSink(&ApplicationExceptionSink);
+  klv::classlib::SetWakeMainThread(&WakeLoop);
+  FMainThreadId = GetCurrentThreadId();
+}
+
+TApplication::~TApplication() {
+  DestroyComponents();
+  if (FHandle) DeallocateHWnd(FHandle);
+  if (Application == this) Application = nullptr;
+}
+
+HWND TApplication::GetHandle() {
+  if (!FHandle) FHandle = AllocateHWnd(MakeEvent(this, &TApplication::AppWndProc));
+  return FHandle;
+}
+
+HWND TApplication::GetHandleIfAllocated() const { return FHandle; }
+
+bool TApplication::GetActive() const {
+  HWND A = GetActiveWindow();
+  return A && TWinControl::FindControl(A);
+}
+
+std::string TApplication::GetTitle() const {
+  if (!FTitle.empty()) return FTitle;
+  char Path[4096];
+  const ssize_t N = readlink("/proc/self/exe", Path, sizeof(Path) - 1);
+  if (N <= 0) return "Kelvora";
+  std::string S(Path, static_cast<size_t>(N));
+  S = S.substr(S.find_last_of('/') + 1);
+  return S;
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FMainForm) FMainForm = nullptr;
+  if (AComponent == FHintControl) FHintControl = nullptr;
+  if (AComponent == FMouseControl) FMouseControl = nullptr;
+  if (AComponent == FHintWindow) FHintWindow = nullptr;
+}
+
+void TApplication::AppWndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_TIMER:
+      if (Message.WParam == kHintTimer) {
+        const int Kind = FHintTimerKind;
+        StopHintTimer();
+        if (Kind == 1) {
+          POINT P{};
+          GetCursorPos(&P);
+          ActivateHint(P);
+        } else {
+          HideHint();
+        }
+      }
+      return;
+    case kWakeMessage:
+      klv::classlib::CheckSynchronize(0);
+      return;
+    default:
+      Message.Result = DefWindowProc(FHandle, Message.Msg, Message.WParam, Message.LParam);
+  }
+}
+
+bool TApplication::IsKeyMsg(MSG&) { return false; }
+
+bool TApplication::ProcessMessage(MSG& Msg) {
+  klv::classlib::CheckSynchronize(0);
+  if (!PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (Msg.message == WM_QUIT) {
+    FTerminate = true;
+    return true;
+  }
+  bool Handled = false;
+  try {
+    OnMessage(Msg, Handled);
+  } catch (...) {
+    HandleException(this);
+    Handled = true;
+  }
+  if (Handled) return true;
+  switch (Msg.message) {
+    case WM_MOUSEMOVE:
+      if (TWinControl* W = TWinControl::FindControl(Msg.hwnd)) {
+        TPoint P{GET_X_LPARAM(Msg.lParam), static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(Msg.lParam)))};
+        TControl* C = W->ControlAtPos(P, true);
+        TMessage M{Msg.message, Msg.wParam, Msg.lParam, 0};
+        HintMouseMessage(C ? C : W, M);
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      CancelHint();
+      break;
+    default:
+      break;
+  }
+  if (Msg.hwnd == nullptr && Msg.message == kWakeMessage) {
+    klv::classlib::CheckSynchronize(0);
+    return true;
+  }
+  TranslateMessage(&Msg);
+  DispatchMessage(&Msg);
+  return true;
+}
+
+void TApplication::HandleMessage() {
+  MSG Msg{};
+  if (!ProcessMessage(Msg)) Idle(Msg);
+}
+
+void TApplication::ProcessMessages() {
+  MSG Msg{};
+  while (ProcessMessage(Msg)) {
+  }
+}
+
+void TApplication::Idle(const MSG&) {
+  bool Done = true;
+  try {
+    OnIdle(this, Done);
+  } catch (...) {
+    HandleException(this);
+  }
+  if (klv::classlib::CheckSynchronize(0)) Done = false;
+  if (Done && !FTerminate) WaitMessage();
+}
+
+void TApplication::Run() {
+  FRunning = true;
+  if (FMainForm && FShowMainForm) FMainForm->Show();
+  while (!FTerminate) {
+    try {
+      HandleMessage();
+    } catch (...) {
+      HandleException(this);
+    }
+  }
+  FRunning = false;
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+void TApplication::HandleException(TObject* Sender) {
+  std::exception_ptr P = std::current_exception();
+  if (!P) return;
+  try {
+    std::rethrow_exception(P);
+  } catch (EAbort&) {
+  } catch (Exception& E) {
+    if (OnException)
+      OnException(Sender, &E);
+    else
+      ShowException(&E);
+  } catch (std::exception& E) {
+    Exception Wrapped(E.what());
+    if (OnException)
+      OnException(Sender, &Wrapped);
+    else
+      ShowException(&Wrapped);
+  } catch (...) {
+    Exception Wrapped("Unknown exception");
+    if (OnException)
+      OnException(Sender, &Wrapped);
+    else
+      ShowException(&Wrapped);
+  }
+}
+
+void TApplication::ShowException(const Exception* E) {
+  if (!E) return;
+  MessageBox(E->Message(), GetTitle(), MB_OK | MB_ICONSTOP);
+}
+
+int32_t TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {
+  HWND Owner = GetActiveWindow();
+  if (!Owner && FMainForm && FMainForm->HandleAllocated()) Owner = FMainForm->Handle();
+  return ::MessageBox(Owner, Text.c_str(), Caption.c_str(), Flags);
+}
+
+void TApplication::SetHint(const std::string& Value) {
+  if (FHint == Value) return;
+  FHint = Value;
+  OnHint(this);
+}
+
+void TApplication::SetShowHint(bool Value) {
+  FShowHint = Value;
+  if (!Value) CancelHint();
+}
+
+void TApplication::StartHintTimer(int32_t Ms, int Kind) {
+  StopHintTimer();
+  FHintTimerKind = Kind;
+  SetTimer(GetHandle(), kHintTimer, static_cast<UINT>(std::max(Ms, 1)), nullptr);
+}
+
+void TApplication::StopHintTimer() {
+  if (FHintTimerKind && FHandle) KillTimer(FHandle, kHintTimer);
+  FHintTimerKind = 0;
+}
+
+void TApplication::HintMouseMessage(TControl* Control, TMessage&) {
+  if (Control == FMouseControl) return;
+  FMouseControl = Control;
+  if (Control) Control->FreeNotification(this);
+  SetHint(Control ? GetLongHint(Control->GetHint()) : std::string());
+  const bool HasHint = Control && FShowHint && Control->GetShowHint() && !GetShortHint(Control->GetHint()).empty();
+  if (FHintActive) {
+    HideHint();
+    if (HasHint) StartHintTimer(FHintShortPause, 1);
+  } else if (HasHint) {
+    StartHintTimer(FHintPause, 1);
+  } else {
+    StopHintTimer();
+  }
+}
+
+void TApplication::ActivateHint(const TPoint& CursorPos) {
+  TControl* C = FMouseControl;
+  if (!C || !FShowHint || !C->GetShowHint()) return;
+  const std::string Text = GetShortHint(C->GetHint());
+  if (Text.empty()) return;
+  if (C->Perform(CM_HINTSHOW, 0, 0) != 0) return;
+  if (!FHintWindow) {
+    FHintWindow = new THintWindow(this);
+    FHintWindow->SetColor(FHintColor);
+  }
+  TRect R = FHintWindow->CalcHintRect(300, Text);
+  const int Dy = 20;
+  R = Bounds(CursorPos.x, CursorPos.y + Dy, RectWidth(R), RectHeight(R));
+  FHintWindow->ActivateHint(R, Text);
+  FHintControl = C;
+  C->FreeNotification(this);
+  FHintActive = true;
+  StartHintTimer(FHintHidePause, 2);
+}
+
+void TApplication::HideHint() {
+  if (FHintWindow && FHintWindow->HandleAllocated()) FHintWindow->ReleaseHandle();
+  FHintActive = false;
+  FHintControl = nullptr;
+}
+
+void TApplication::CancelHint() {
+  StopHintTimer();
+  HideHint();
+}
+
+// ---------------------------------------------------------------------------------------
+// TScreen and TMouse
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+TScreen::~TScreen() {
+  if (Screen == this) Screen = nullptr;
+}
+
+void TScreen::AddForm(TCustomForm* Form) {
+  if (std::find(FForms.begin(), FForms.end(), Form) == FForms.end()) FForms.push_back(Form);
+}
+
+void TScreen::RemoveForm(TCustomForm* Form) {
+  std::erase(FForms, Form);
+  if (FActiveForm == Form) SetActiveForm(nullptr);
+  if (FActiveControl && ::GetParentForm(FActiveControl) == Form) FActiveControl = nullptr;
+}
+
+void TScreen::SetActiveForm(TCustomForm* Form) {
+  if (FActiveForm == Form) return;
+  FActiveForm = Form;
+  // The active form leads the list of forms.
+  if (Form) {
+    std::erase(FForms, Form);
+    FForms.insert(FForms.begin(), Form);
+  }
+  OnActiveFormChange(this);
+}
+
+void TScreen::SetActiveControl(TWinControl* Control) {
+  if (FActiveControl == Control) return;
+  FActiveControl = Control;
+  OnActiveControlChange(this);
+}
+
+void TScreen::SetCursor(TCursor Value) {
+  FCursor = Value;
+  ::SetCursor(CursorHandle(Value == crDefault ? crArrow : Value));
+}
+
+static int CALLBACK_AddFont(const LOGFONTA* Lf, const TEXTMETRICA*, DWORD, LPARAM Param) {
+  auto* List = reinterpret_cast<TStrings*>(Param);
+  if (List->IndexOf(Lf->lfFaceName) < 0) List->Add(Lf->lfFaceName);
+  return 1;
+}
+
+TStrings* TScreen::GetFonts() {
+  if (!FFonts) {
+    auto List = std::make_unique<TStringList>();
+    HDC DC = GetDC(nullptr);
+    LOGFONTA Lf{};
+    Lf.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesEx(DC, &Lf, &CALLBACK_AddFont, reinterpret_cast<LPARAM>(List.get()), 0);
+    ReleaseDC(nullptr, DC);
+    List->Sort();
+    FFonts = std::move(List);
+  }
+  return FFonts.get();
+}
+
+int32_t TScreen::GetWidth() const { return GetSystemMetrics(SM_CXSCREEN); }
+int32_t TScreen::GetHeight() const { return GetSystemMetrics(SM_CYSCREEN); }
+
+TRect TScreen::GetWorkAreaRect() const {
+  RECT R{};
+  if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &R, 0)) R = Rect(0, 0, GetWidth(), GetHeight());
+  return R;
+}
+
+int32_t TScreen::GetPixelsPerInch() const {
+  HDC DC = GetDC(nullptr);
+  const int32_t N = GetDeviceCaps(DC, LOGPIXELSY);
+  ReleaseDC(nullptr, DC);
+  return N;
+}
+
+TPoint TMouse::GetCursorPos() const {
+  POINT P{};
+  ::GetCursorPos(&P);
+  return P;
+}
+void TMouse::SetCursorPos(const TPoint& Value) { ::SetCursorPos(Value.x, Value.y); }
+HWND TMouse::GetCapture() const { return ::GetCapture(); }
+void TMouse::SetCapture(HWND Value) {
+  if (Value)
+    ::SetCapture(Value);
+  else
+    ::ReleaseCapture();
+}
+int32_t TMouse::GetWheelScrollLines() const {
+  UINT N = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &N, 0);
+  return static_cast<int32_t>(N);
+}

@@ -1,0 +1,322 @@
+// Forms and the application: TScrollingWinControl, TCustomForm/TForm (showing, closing,
+// modal loops, the active control, keyboard preview and dialog keys), TApplication (the
+// message loop, idle handling, exceptions shown in the standard error box, hints,
+// calls queued from worker threads), TScreen and TMouse.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/Controls.h"
+#include "classlib/Exceptions.h"
+
+class TForm;
+class TCustomForm;
+class THintWindow;
+class TStrings;
+
+enum TPosition {
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
+  poOwnerFormCenter
+};
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
+using TFormState = TSet<TFormStateItem>;
+
+using TCloseEvent = TDelegate<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = TDelegate<void(TObject* Sender, bool& CanClose)>;
+using TIdleEvent = TDelegate<void(TObject* Sender, bool& Done)>;
+using TMessageEvent = TDelegate<void(MSG& Msg, bool& Handled)>;
+using TExceptionEvent = TDelegate<void(TObject* Sender, Exception* E)>;
+
+inline constexpr const char* SCannotShowModal = "Cannot make a visible window modal";
+inline constexpr const char* SCannotFocus = "Cannot focus a disabled or invisible window";
+
+// A windowed control whose contents may be larger than its client area (scroll bars come
+// with the first user that needs them).
+class TScrollingWinControl : public TWinControl {
+  KLV_CLASS(TScrollingWinControl, TWinControl)
+ public:
+  explicit TScrollingWinControl(TComponent* AOwner);
+};
+
+class TCustomForm : public TScrollingWinControl {
+  KLV_CLASS(TCustomForm, TScrollingWinControl)
+ public:
+  explicit TCustomForm(TComponent* AOwner);
+  ~TCustomForm() override;
+  void BeforeDestruction() override;
+
+  TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);
+  TPosition GetPosition() const { return FPosition; }
+  void SetPosition(TPosition Value) { FPosition = Value; }
+  TFormStyle GetFormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle Value);
+  TWindowState GetWindowState() const { return FWindowState; }
+  void SetWindowState(TWindowState Value);
+  bool GetKeyPreview() const { return FKeyPreview; }
+  void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+  TModalResult GetModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult Value) { FModalResult = Value; }
+  TFormState GetFormState() const { return FFormState; }
+
+  // The control that has (or gets, when the form is activated) the focus.
+  TWinControl* GetActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TWinControl* Control);
+  // Called when a control of this form got the focus: moves the active control,
+  // firing OnExit of the old and OnEnter of the new one.
+  void SetFocusedControl(TWinControl* Control);
+  void FocusControl(TWinControl* Control);
+  bool GetActive() const { return FActive; }
+
+  void SetVisible(bool Value) override;
+  void Show();
+  void Hide() { SetVisible(false); }
+  // Asks OnCloseQuery; then OnClose decides what closing does (hide, free, minimize,
+  // nothing). Closing the main form ends the application.
+  void Close();
+  // OnCloseQuery's answer (true when unassigned).
+  virtual bool CloseQuery();
+  // Frees the form once the messages pending now have been handled.
+  void ReleaseForm();  // (named so: Release is the interface counting call)
+  // Shows the form and runs a message loop until ModalResult becomes non-zero (a button
+  // with a ModalResult, or Close: mrCancel). Other forms are disabled meanwhile.
+  // Raises EInvalidOperation "Cannot make a visible window modal" for a visible form.
+  virtual TModalResult ShowModal();
+  void SetFocus() override;
+  bool PreviewKeys() const override { return FKeyPreview; }
+  void BringToFront();
+
+  // Fires OnCreate once (Application->CreateForm calls it after construction).
+  void AfterConstruction();
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+  TNotifyEvent OnDestroy;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void Dispatch(TMessage& Message) override;
+  virtual void DoClose(TCloseAction& Action);
+  virtual void DoShow();
+  virtual void DoHide();
+  virtual void Activate();
+  virtual void Deactivate();
+  void CloseModal();
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void PlaceForm();
+  bool HandleDialogKey(TMessage& Message);
+
+  TBorderStyle FBorderStyle = bsSizeable;
+  TPosition FPosition = poDesigned;
+  TFormStyle FFormStyle = fsNormal;
+  TWindowState FWindowState = wsNormal;
+  bool FKeyPreview = false;
+  TModalResult FModalResult = mrNone;
+  TFormState FFormState;
+  TWinControl* FActiveControl = nullptr;
+  TWinControl* FFocusedControl = nullptr;
+  bool FActive = false;
+  bool FCreated = false;
+};
+
+class TForm : public TCustomForm {
+  KLV_CLASS(TForm, TCustomForm)
+ public:
+  explicit TForm(TComponent* AOwner);
+};
+
+// The small window that shows a control's hint.
+class THintWindow : public TCustomControl {
+  KLV_CLASS(THintWindow, TCustomControl)
+ public:
+  explicit THintWindow(TComponent* AOwner);
+  // Shows AHint at Rect (screen coordinates).
+  virtual void ActivateHint(const TRect& Rect, const std::string& AHint);
+  virtual TRect CalcHintRect(int32_t MaxWidth, const std::string& AHint);
+  void ReleaseHandle();
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+};
+
+class TApplication : public TComponent {
+  KLV_CLASS(TApplication, TComponent)
+ public:
+  explicit TApplication(TComponent* AOwner);
+  ~TApplication() override;
+
+  void Initialize() {}
+  // Creates a form owned by the application; the first becomes the main form.
+  template <class T>
+  void CreateForm(T*& Reference) {
+    Reference = new T(this);
+    Reference->AfterConstruction();
+    if (!FMainForm) FMainForm = Reference;
+  }
+  // Shows the main form and handles messages until Terminate (or the main form closes).
+  void Run();
+  // Handles one message, or idles (OnIdle, then waits for a message) when none is there.
+  void HandleMessage();
+  // Handles every message that is there now.
+  void ProcessMessages();
+  void Terminate();
+  bool GetTerminated() const { return FTerminate; }
+  bool Terminated() const { return FTerminate; }
+  // Shows the current exception (call from a catch block): OnException when assigned,
+  // else the standard error box with the exception's text. EAbort is silent.
+  void HandleException(TObject* Sender);
+  void ShowException(const Exception* E);
+  int32_t MessageBox(const std::string& Text, const std::string& Caption, UINT Flags);
+
+  TCustomForm* GetMainForm() const { return FMainForm; }
+  TCustomForm* MainForm() const { return FMainForm; }
+  void SetMainForm(TCustomForm* Form) { FMainForm = Form; }
+  bool GetShowMainForm() const { return FShowMainForm; }
+  void SetShowMainForm(bool Value) { FShowMainForm = Value; }
+  std::string GetTitle() const;
+  void SetTitle(const std::string& Value) { FTitle = Value; }
+  // The hidden window that wakes the loop for calls queued by other threads.
+  HWND GetHandle();
+  HWND GetHandleIfAllocated() const;
+  DWORD MainThreadId() const { return FMainThreadId; }
+  bool GetActive() const;
+
+  // Hints.
+  const std::string& GetHint() const { return FHint; }
+  void SetHint(const std::string& Value);
+  bool GetShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value);
+  int32_t GetHintPause() const { return FHintPause; }
+  void SetHintPause(int32_t Value) { FHintPause = Value; }
+  int32_t GetHintHidePause() const { return FHintHidePause; }
+  void SetHintHidePause(int32_t Value) { FHintHidePause = Value; }
+  TColor GetHintColor() const { return FHintColor; }
+  void SetHintColor(TColor Value) { FHintColor = Value; }
+  void CancelHint();
+  void HideHint();
+  THintWindow* GetHintWindow() const { return FHintWindow; }
+  TControl* GetHintControl() const { return FHintControl; }
+  // Shows the hint of the control under the mouse now (what the hint timer does).
+  void ActivateHint(const TPoint& CursorPos);
+
+  TIdleEvent OnIdle;
+  TMessageEvent OnMessage;
+  TExceptionEvent OnException;
+  TNotifyEvent OnHint;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+
+  // True while the loop handles a message (for the modal loops of forms).
+  bool ProcessMessage(MSG& Msg);
+
+ protected:
+  void Idle(const MSG& Msg);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void AppWndProc(TMessage& Message);
+  void HintMouseMessage(TControl* Control, TMessage& Message);
+  void StartHintTimer(int32_t Ms, int Kind);
+  void StopHintTimer();
+  bool IsKeyMsg(MSG& Msg);
+
+  TCustomForm* FMainForm = nullptr;
+  bool FTerminate = false;
+  bool FShowMainForm = true;
+  bool FRunning = false;
+  std::string FTitle;
+  HWND FHandle = nullptr;
+  DWORD FMainThreadId = 0;
+  std::string FHint;
+  bool FShowHint = true;
+  int32_t FHintPause = 500;
+  int32_t FHintHidePause = 2500;
+  int32_t FHintShortPause = 50;
+  TColor FHintColor = clInfoBk;
+  THintWindow* FHintWindow = nullptr;
+  TControl* FHintControl = nullptr;
+  TControl* FMouseControl = nullptr;
+  bool FHintActive = false;
+  int FHintTimerKind = 0;  // 0 none, 1 show, 2 hide
+};
+
+class TScreen : public TComponent {
+  KLV_CLASS(TScreen, TComponent)
+ public:
+  explicit TScreen(TComponent* AOwner);
+  ~TScreen() override;
+
+  // The cursor shown everywhere while not crDefault (an hourglass during long work).
+  TCursor GetCursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
+  HCURSOR GetCursors(TCursor Index) const { return CursorHandle(Index); }
+
+  int32_t GetFormCount() const { return static_cast<int32_t>(FForms.size()); }
+  int32_t FormCount() const { return GetFormCount(); }
+  TCustomForm* GetForms(int32_t Index) const { return FForms.at(static_cast<size_t>(Index)); }
+  TCustomForm* Forms(int32_t Index) const { return GetForms(Index); }
+  TCustomForm* GetActiveForm() const { return FActiveForm; }
+  TCustomForm* ActiveForm() const { return FActiveForm; }
+  TWinControl* GetActiveControl() const { return FActiveControl; }
+  TWinControl* ActiveControl() const { return FActiveControl; }
+  // The installed font families, sorted.
+  TStrings* GetFonts();
+  TStrings* Fonts() { return GetFonts(); }
+  int32_t GetWidth() const;
+  int32_t GetHeight() const;
+  TRect GetWorkAreaRect() const;
+  int32_t GetWorkAreaWidth() const { return RectWidth(GetWorkAreaRect()); }
+  int32_t GetWorkAreaHeight() const { return RectHeight(GetWorkAreaRect()); }
+  int32_t GetPixelsPerInch() const;
+
+  TNotifyEvent OnActiveFormChange;
+  TNotifyEvent OnActiveControlChange;
+
+ private:
+  friend class TCustomForm;
+  void AddForm(TCustomForm* Form);
+  void RemoveForm(TCustomForm* Form);
+  void SetActiveForm(TCustomForm* Form);
+  void SetActiveControl(TWinControl* Control);
+  TCursor FCursor = crDefault;
+  std::vector<TCustomForm*> FForms;
+  TCustomForm* FActiveForm = nullptr;
+  TWinControl* FActiveControl = nullptr;
+  std::unique_ptr<TStrings> FFonts;
+};
+
+class TMouse {
+ public:
+  TPoint GetCursorPos() const;
+  void SetCursorPos(const TPoint& Value);
+  HWND GetCapture() const;
+  void SetCapture(HWND Value);
+  bool GetMousePresent() const { return true; }
+  int32_t GetWheelScrollLines() const;
+};
+
+// The application, screen and mouse objects of the program (made on first use by the
+// window thread; they live until exit).
+extern TApplication* Application;
+extern TScreen* Screen;
+extern TMouse* Mouse;
+
+// The form a control lies on.
+TCustomForm* GetParentForm(TControl* Control);
