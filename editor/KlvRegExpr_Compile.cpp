@@ -665,12 +665,12 @@ class Compiler {
       uint32_t Bit;
       switch (C) {
         case '-': On = false; continue;
-        case 'i': case 'I': Bit = modI; break;
-        case 'r': case 'R': Bit = modR; break;
-        case 's': case 'S': Bit = modS; break;
-        case 'g': case 'G': Bit = modG; break;
-        case 'm': case 'M': Bit = modM; break;
-        case 'x': case 'X': Bit = modX; break;
+        case 'i': Bit = modI; break;
+        case 'r': Bit = modR; break;
+        case 's': Bit = modS; break;
+        case 'g': Bit = modG; break;
+        case 'm': Bit = modM; break;
+        case 'x': Bit = modX; break;
         default: return false;
       }
       if (On)

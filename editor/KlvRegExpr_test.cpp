@@ -414,6 +414,7 @@ TEST(TRegExpr, EveryCompileErrorHasItsCodeMessageAndPosition) {
       {"(?q)", 127, 2, "TRegExpr(comp): Urecognized Modifier"},
       {"(?i", 127, 2, "TRegExpr(comp): Urecognized Modifier"},
       {"(?:a)", 127, 2, "TRegExpr(comp): Urecognized Modifier"},
+      {"a(?I)", 127, 3, "TRegExpr(comp): Urecognized Modifier"},
   };
   TRegExpr R;
   for (const auto& Row : Rows) {
