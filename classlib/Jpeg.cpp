@@ -58,6 +58,7 @@ constexpr int64_t kMaxPixels = int64_t{1} << 26;
 // image too large to hold. Only plain data lives in this frame across setjmp.
 int Decode(const std::string& Data, int32_t& Width, int32_t& Height, std::vector<uint32_t>& Pixels,
            std::vector<JSAMPLE>& Row) {
+  if (Data.empty()) return JERR_INPUT_EMPTY;
   jpeg_decompress_struct Info;
   ErrorMgr Err;
   Info.err = jpeg_std_error(&Err.Pub);

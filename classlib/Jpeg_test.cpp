@@ -1,0 +1,142 @@
+// JPEG decoding against the reference decoder's output, and corrupt data.
+#include "classlib/Jpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "classlib/Format.h"
+#include "classlib/Streams.h"
+
+namespace {
+
+std::string Fixture(const std::string& Name) { return std::string(KLV_SOURCE_DIR) + "/testdata/graphics/" + Name; }
+
+std::string ReadFile(const std::string& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+std::vector<uint32_t> ReadPnm(const std::string& Path, int& W, int& H) {
+  const std::string D = ReadFile(Path);
+  std::istringstream S(D);
+  std::string Magic;
+  int Max;
+  S >> Magic >> W >> H >> Max;
+  S.get();
+  std::vector<uint32_t> Px;
+  for (int i = 0; i < W * H; ++i) {
+    if (Magic == "P6") {
+      const int R = S.get(), G = S.get(), B = S.get();
+      Px.push_back(uint32_t(R) << 16 | uint32_t(G) << 8 | uint32_t(B));
+    } else {
+      Px.push_back(uint32_t(S.get()) * 0x010101u);
+    }
+  }
+  return Px;
+}
+
+std::vector<uint32_t> PixelsOf(TBitmap* B) {
+  std::vector<uint32_t> Px;
+  for (int32_t Y = 0; Y < B->GetHeight(); ++Y)
+    for (int32_t X = 0; X < B->GetWidth(); ++X) Px.push_back(B->ScanLine(Y)[X] & 0xFFFFFF);
+  return Px;
+}
+
+TEST(Jpeg, DecodesLikeTheReferenceDecoder) {
+  // The .ppm/.pgm files are the reference decoder's output for the same files.
+  struct Case {
+    const char* Jpeg;
+    const char* Reference;
+  } const Cases[] = {{"quad.jpg", "quad_jpg_decoded.ppm"}, {"gray.jpg", "gray_jpg_decoded.pgm"}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Jpeg);
+    int W, H;
+    const std::vector<uint32_t> Want = ReadPnm(Fixture(C.Reference), W, H);
+    TJPEGImage J;
+    J.LoadFromFile(Fixture(C.Jpeg));
+    ASSERT_EQ(J.GetWidth(), W);
+    ASSERT_EQ(J.GetHeight(), H);
+    EXPECT_EQ(PixelsOf(J.GetBitmap()), Want);
+  }
+}
+
+TEST(Jpeg, CorruptDataIsReportedWithLibjpegsNumber) {
+  const std::string Good = ReadFile(Fixture("quad.jpg"));
+  ASSERT_GT(Good.size(), 200u);
+  // A frame header that claims a sample precision of 7 bits.
+  std::string BadPrecision = Good;
+  const size_t Sof = BadPrecision.find("\xFF\xC0");
+  ASSERT_NE(Sof, std::string::npos);
+  BadPrecision[Sof + 4] = 7;
+  // The file cut off inside its Huffman tables.
+  const std::string CutHeader = Good.substr(0, Good.find("\xFF\xC4") + 10);
+  struct Case {
+    const char* Name;
+    std::string Data;
+    int Code;
+  } const Cases[] = {
+      {"empty", "", JERR_INPUT_EMPTY},
+      {"not a JPEG", "GIF89a and more", JERR_NO_SOI},
+      {"only the start marker", "\xFF\xD8", -1},
+      {"impossible precision", BadPrecision, JERR_BAD_PRECISION},
+      {"cut inside the tables", CutHeader, -1},
+  };
+  TJPEGImage J;
+  J.LoadFromFile(Fixture("quad.jpg"));
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TStringStream S(C.Data);
+    try {
+      J.LoadFromStream(&S);
+      ADD_FAILURE() << "accepted";
+    } catch (const EJPEG& E) {
+      EXPECT_EQ(E.Message().rfind("JPEG error #", 0), 0u) << E.Message();
+      if (C.Code >= 0) {
+        EXPECT_EQ(E.Message(), Format("JPEG error #%d", {C.Code}));
+      }
+    }
+    EXPECT_EQ(J.GetWidth(), 16);  // the image from before stays
+    EXPECT_EQ(J.GetHeight(), 12);
+  }
+}
+
+TEST(Jpeg, AFileCutInsideItsImageDataStillGivesAWholeImage) {
+  const std::string Good = ReadFile(Fixture("quad.jpg"));
+  const size_t Sos = Good.find("\xFF\xDA");
+  ASSERT_NE(Sos, std::string::npos);
+  for (size_t Cut : {Good.size() - 2, Sos + 20, (Sos + Good.size()) / 2}) {
+    TJPEGImage J;
+    TStringStream S(Good.substr(0, Cut));
+    J.LoadFromStream(&S);
+    EXPECT_EQ(J.GetWidth(), 16);
+    EXPECT_EQ(J.GetHeight(), 12);
+  }
+}
+
+TEST(Jpeg, SavesTheBytesItRead) {
+  const std::string Good = ReadFile(Fixture("quad.jpg"));
+  TJPEGImage J;
+  TStringStream In(Good);
+  J.LoadFromStream(&In);
+  TStringStream Out;
+  J.SaveToStream(&Out);
+  EXPECT_EQ(Out.GetDataString(), Good);
+}
+
+TEST(Jpeg, PicturesOpenJpegFiles) {
+  TPicture P;
+  P.LoadFromFile(Fixture("quad.jpg"));
+  ASSERT_NE(dynamic_cast<TJPEGImage*>(P.GetGraphic()), nullptr);
+  EXPECT_EQ(P.GetWidth(), 16);
+  EXPECT_EQ(TPicture::GraphicClassForExtension("JPEG"), TJPEGImage::StaticClass());
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The built-in resource table and loading bitmaps from it.
+#include "classlib/Resources.h"
+
+#include <gtest/gtest.h>
+
+#include "classlib/Graphics.h"
+
+namespace {
+
+TEST(Resources, BitmapsAreFoundByNameInAnyCase) {
+  struct Case {
+    const char* Name;
+    int32_t Width, Height;
+  } const Cases[] = {
+      {"KlvEditWrapped", 15, 14},
+      {"KLVEDITWRAPPED", 15, 14},
+      {"KlvEditInternalImages", 110, 14},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_NE(FindResourceData(C.Name, rkBitmap), nullptr);
+    EXPECT_EQ(FindResourceData(C.Name, rkCursor), nullptr);  // kinds are apart
+    TBitmap B;
+    B.LoadFromResourceName(nullptr, C.Name);
+    EXPECT_EQ(B.GetWidth(), C.Width);
+    EXPECT_EQ(B.GetHeight(), C.Height);
+  }
+}
+
+TEST(Resources, TheGlyphsHaveTheirMaskColourInTheCorner) {
+  // Both glyph bitmaps are drawn with lime as the transparent colour.
+  for (const char* Name : {"KlvEditWrapped", "KlvEditInternalImages"}) {
+    TBitmap B;
+    B.LoadFromResourceName(nullptr, Name);
+    EXPECT_EQ(B.GetTransparentColor(), clLime) << Name;
+  }
+}
+
+TEST(Resources, AMissingResourceIsReportedByName) {
+  TBitmap B;
+  B.SetSize(2, 2);
+  try {
+    B.LoadFromResourceName(nullptr, "NoSuchBitmap");
+    ADD_FAILURE() << "found";
+  } catch (const EResNotFound& E) {
+    EXPECT_EQ(E.Message(), "Resource NoSuchBitmap not found");
+  }
+  EXPECT_THROW(B.LoadFromResourceID(nullptr, 4242), EResNotFound);
+  EXPECT_EQ(B.GetWidth(), 2);
+  EXPECT_EQ(LoadCursorResource("NoSuchCursor"), nullptr);
+}
+
+TEST(Resources, EveryBitmapInTheTableLoads) {
+  size_t Count = 0;
+  const TResourceData* Table = ResourceTable(Count);
+  for (size_t i = 0; i < Count; ++i) {
+    if (Table[i].Kind != rkBitmap) continue;
+    SCOPED_TRACE(Table[i].Name);
+    TBitmap B;
+    EXPECT_NO_THROW(B.LoadFromResourceName(nullptr, Table[i].Name));
+    EXPECT_FALSE(B.GetEmpty());
+  }
+}
+
+}  // namespace
