@@ -144,6 +144,7 @@ class TheTextDrawer : public TObject {
   TColor GetForeColor() const { return FColor; }
   TColor GetBackColor() const { return FBkColor; }
   int32_t CellWidthCapacity() const { return static_cast<int32_t>(FETOSizeArray.size()); }
+  const std::vector<INT>& CellWidths() const { return FETOSizeArray; }
   TheFontStock* FontStock() const { return FFontStock; }
   HDC DrawingDC() const { return FDC; }
 
