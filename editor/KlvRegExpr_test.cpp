@@ -293,6 +293,12 @@ TEST(TRegExpr, GreedyNonGreedyAndCountedLoops) {
       {"(x(ab)*?y){2}", "xabyxy", 1, 6},
       {"(a|b)*?b(c)", "aabbc", 1, 5},
       {"(\\d{1,3}\\.){3}\\d{1,3}", "ip 192.168.10.1!", 4, 12},
+      // A non-greedy loop inside a counted loop: leaving the inner loop hands the
+      // count back to the outer one.
+      {"((a)*?b){2}", "abaab", 1, 5},
+      {"((a)*?b){3}", "ababab", 1, 6},
+      {"((a)*?b){3}", "abab", -1, 0},
+      {"(x(a|ab){1,2}?c){2}", "xabcxaac", 1, 8},
       {"a{0}b", "ab", 2, 1},
       {"(ab){0}c", "abc", 3, 1},
   });
