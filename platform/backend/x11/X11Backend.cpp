@@ -1485,6 +1485,14 @@ void X11Backend::Dispatch(XEvent& ev) {
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior ||
           ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab)
         break;
+      if (ev.type == FocusOut) {
+        // Focus passing to another of our windows is only that window's gain; the
+        // application loses the focus only when it leaves all of them.
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(dpy_, &focus, &revert);
+        if (focus != ev.xfocus.window && HwndOf(focus)) break;
+      }
       input::FocusEvent(hwnd, ev.type == FocusIn);
       break;
     case ClientMessage:
