@@ -330,11 +330,12 @@ SHORT VkKeyScanExW(WCHAR ch, HKL hkl) {
   // Control characters typed with Ctrl: the letters first (Ctrl+C, not Ctrl+Break).
   if (ch == u'\n') return SHORT(0x200 | VK_RETURN);
   if (ch >= 1 && ch <= 26) return SHORT(0x200 | ('A' + ch - 1));
+  bool control = ch < 0x20 || ch == 0x7F;
   for (int vk = 0; vk < 256; ++vk) {
-    if (t.ctrl[vk][0] == ch && ch < 0x20) return SHORT(0x200 | vk);
+    if (t.ctrl[vk][0] == ch && control) return SHORT(0x200 | vk);
   }
   for (int vk = 0; vk < 256; ++vk) {
-    if (t.ctrl[vk][1] == ch && ch < 0x20) return SHORT(0x300 | vk);
+    if (t.ctrl[vk][1] == ch && control) return SHORT(0x300 | vk);
   }
   return -1;
 }

@@ -176,7 +176,8 @@ TEST(KeyboardLayouts, VkKeyScanFindsTheKeyThatTypesEachCharacter) {
       {u'.', kUS, VK_OEM_PERIOD}, {u'.', kRU, VK_OEM_2}, {u',', kRU, 0x100 | VK_OEM_2},
       {u'}', kUS, 0x100 | VK_OEM_6}, {u'5', kUS, '5'}, {u'*', kUS, 0x100 | '8'},
       {u' ', kRU, VK_SPACE}, {u'\r', kUS, VK_RETURN}, {u'\x03', kUS, 0x200 | 'C'},
-      {u'\n', kUS, 0x200 | VK_RETURN},
+      {u'\n', kUS, 0x200 | VK_RETURN}, {u'\x7f', kUS, 0x200 | VK_BACK},
+      {u'\x1c', kRU, 0x200 | VK_OEM_5}, {u'\x1e', kUS, 0x300 | '6'}, {u'\0', kUS, 0x300 | '2'},
       {u'й', kUS, -1}, {u'q', kRU, -1}, {u'€', kUS, -1}, {u'@', kRU, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(VkKeyScanExW(c.c, c.hkl), c.expected) << int(c.c);
