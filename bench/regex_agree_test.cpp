@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "bench/regex_engines.h"
@@ -103,4 +104,151 @@ TEST(RegexAgreement, SplitLinesDropsTheCarriageReturnBeforeLineFeed) {
   EXPECT_EQ(Lines[1], "b\rc");
   EXPECT_EQ(Lines[2], "");
   EXPECT_EQ(Lines[3], "d");
+}
+
+namespace {
+
+// A random expression inside the syntax both engines share: literals, the dot,
+// classes, groups, alternation, greedy and non-greedy quantifiers, counted loops,
+// anchors, word boundaries, and back references to a group closed before them.
+class ExprGen {
+ public:
+  explicit ExprGen(uint32_t Seed) : Rng(Seed) {}
+  std::string Make() {
+    Groups = 0;
+    Closed = 0;
+    return Alt(3);
+  }
+
+ private:
+  std::mt19937 Rng;
+  int Groups = 0, Closed = 0;
+  int Pick(int N) { return int(Rng() % uint32_t(N)); }
+
+  std::string Alt(int Depth) {
+    std::string S = Seq(Depth);
+    while (Pick(4) == 0) S += "|" + Seq(Depth);
+    return S;
+  }
+  std::string Seq(int Depth) {
+    std::string S;
+    const int N = 1 + Pick(3);
+    for (int i = 0; i < N; ++i) S += Piece(Depth);
+    return S;
+  }
+  std::string Piece(int Depth) {
+    std::string A = Atom(Depth);
+    if (A == "^" || A == "$" || A == "\\b" || A == "\\B" || (A[0] == '\\' && A[1] >= '1' && A[1] <= '9'))
+      return A;
+    static const char* Quant[] = {"", "", "", "*", "+", "?", "*?", "+?", "??", "{2}", "{1,2}", "{0,2}", "{2,}", "{1,3}?"};
+    return A + Quant[Pick(14)];
+  }
+  std::string Atom(int Depth) {
+    switch (Pick(Depth > 0 ? 10 : 7)) {
+      case 0: return std::string(1, "abc"[Pick(3)]);
+      case 1: return std::string(1, "ab "[Pick(3)]);
+      case 2: return ".";
+      case 3: return std::string(Pick(2) ? "[ab]" : Pick(2) ? "[^a]" : "[a-c ]");
+      case 4: {
+        static const char* Z[] = {"^", "$", "\\b", "\\B", "\\w", "\\s"};
+        return Z[Pick(6)];
+      }
+      case 5:
+        if (Closed > 0 && Depth == 3) return "\\" + std::to_string(1 + Pick(Closed));
+        return "a";
+      case 6: return std::string(1, "abc"[Pick(3)]) + std::string(1, "abc"[Pick(3)]);
+      default: {
+        if (Groups >= 9) return "b";
+        ++Groups;
+        const std::string Body = Alt(Depth - 1);
+        // A group that can match the empty string cannot be repeated here; make it
+        // non-empty by a trailing letter.
+        const std::string G = "(" + Body + "c)";
+        if (Depth == 3) Closed = Groups;  // top-level groups may be referred to
+        return G;
+      }
+    }
+  }
+};
+
+struct Span {
+  int64_t Start, End, G1Start, G1End;
+  bool operator==(const Span&) const = default;
+};
+
+std::vector<Span> KlvSpans(TRegExpr& R, const std::string& Input) {
+  std::vector<Span> Out;
+  if (R.ExecInput(Input)) {
+    do {
+      const int32_t P1 = R.GetMatchPos(1);
+      Out.push_back({R.GetMatchPos(0) - 1, R.GetMatchPos(0) - 1 + R.GetMatchLen(0),
+                     P1 < 0 ? -1 : P1 - 1, P1 < 0 ? -1 : P1 - 1 + R.GetMatchLen(1)});
+    } while (Out.size() < 100 && R.ExecNext());
+  }
+  return Out;
+}
+
+std::vector<Span> Pcre2Spans(pcre2_code* Code, pcre2_match_data* Md, const std::string& Input) {
+  std::vector<Span> Out;
+  PCRE2_SIZE Off = 0;
+  while (Off <= Input.size() && Out.size() < 100) {
+    const int Rc = pcre2_match(Code, reinterpret_cast<PCRE2_SPTR>(Input.data()), Input.size(), Off,
+                               0, Md, nullptr);
+    if (Rc < 0) break;
+    const PCRE2_SIZE* V = pcre2_get_ovector_pointer(Md);
+    const bool G1 = Rc > 1 && V[2] != PCRE2_UNSET;
+    Out.push_back({int64_t(V[0]), int64_t(V[1]), G1 ? int64_t(V[2]) : -1, G1 ? int64_t(V[3]) : -1});
+    Off = V[1] == V[0] ? V[1] + 1 : V[1];
+  }
+  return Out;
+}
+
+}  // namespace
+
+TEST(RegexAgreement, RandomExpressionsFindTheSameMatchesAndGroupsAsPcre2) {
+  ExprGen Gen(1251);
+  std::mt19937 Rng(42);
+  int Compared = 0;
+  for (int Round = 0; Round < 3000; ++Round) {
+    const std::string Expr = Gen.Make();
+    TRegExpr R;
+    R.SetExpressionText(Expr);
+    try {
+      R.CompileExpression();
+    } catch (const ERegExpr& E) {
+      // Only the classic refusals: a repeated operand that could be empty.
+      ASSERT_EQ(E.ErrorCode, 106) << Expr << ": " << E.Message();
+      continue;
+    }
+    int Err = 0;
+    PCRE2_SIZE ErrOff = 0;
+    pcre2_code* Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(Expr.data()), Expr.size(),
+                                     PCRE2_DOTALL, &Err, &ErrOff, nullptr);
+    ASSERT_NE(Code, nullptr) << Expr;
+    pcre2_match_data* Md = pcre2_match_data_create_from_pattern(Code, nullptr);
+    for (int k = 0; k < 5; ++k) {
+      std::string Input;
+      const size_t Len = Rng() % 12;
+      for (size_t i = 0; i < Len; ++i) Input.push_back("abc  "[Rng() % 5]);
+      const auto A = KlvSpans(R, Input);
+      const auto B = Pcre2Spans(Code, Md, Input);
+      EXPECT_TRUE(A == B) << "expression " << Expr << " on \"" << Input << "\": klv "
+                          << A.size() << " matches, pcre2 " << B.size()
+                          << (A.empty() || B.empty()
+                                  ? std::string()
+                                  : " first " + std::to_string(A[0].Start) + "-" +
+                                        std::to_string(A[0].End) + "/" +
+                                        std::to_string(A[0].G1Start) + "-" +
+                                        std::to_string(A[0].G1End) + " vs " +
+                                        std::to_string(B[0].Start) + "-" +
+                                        std::to_string(B[0].End) + "/" +
+                                        std::to_string(B[0].G1Start) + "-" +
+                                        std::to_string(B[0].G1End));
+      ++Compared;
+    }
+    pcre2_match_data_free(Md);
+    pcre2_code_free(Code);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(Compared, 5000);
 }
