@@ -1,0 +1,356 @@
+// The x11 backend against a real X server: a private Xvfb started by the test (skipped
+// when Xvfb is not installed). Checks what other X programs see of our windows, the
+// pixels we present, and the CLIPBOARD as another program asks for it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Surface.h"
+#include "platform/backend/Backend.h"
+#include "platform/backend/x11/X11Backend.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef CursorShape
+
+namespace {
+
+using klv::platform::Backend;
+using klv::platform::NativeWindowInfo;
+using klv::platform::Surface;
+
+// A private X server for the whole test program.
+class XvfbServer {
+ public:
+  static XvfbServer& Get() {
+    static XvfbServer server;
+    return server;
+  }
+  bool Running() const { return !display_.empty(); }
+  const std::string& Display() const { return display_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  XvfbServer() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      why_ = "no pipe";
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char c;
+      ssize_t n = read(fds[0], &c, 1);
+      if (n <= 0) break;
+      if (c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+      why_ = "Xvfb is not installed or did not start";
+      Stop();
+      return;
+    }
+    display_ = ":" + number;
+  }
+  ~XvfbServer() { Stop(); }
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string why_;
+};
+
+class X11BackendTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    XvfbServer& x = XvfbServer::Get();
+    if (!x.Running()) GTEST_SKIP() << x.Why();
+    setenv("DISPLAY", x.Display().c_str(), 1);
+    std::string error;
+    backend_ = klv::platform::CreateX11Backend(error);
+    ASSERT_TRUE(backend_) << error;
+    peer_ = XOpenDisplay(x.Display().c_str());
+    ASSERT_NE(peer_, nullptr);
+  }
+  void TearDown() override {
+    backend_.reset();
+    if (peer_) XCloseDisplay(peer_);
+  }
+
+  // The X window of ours titled `title`, seen from another connection.
+  Window FindWindow(const std::string& title) {
+    Window root = DefaultRootWindow(peer_), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(peer_, root, &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        if (Property(children[i], "_NET_WM_NAME") == title) found = children[i];
+      }
+      XFree(children);
+    }
+    return found;
+  }
+  std::string Property(Window w, const char* name, Atom* typeOut = nullptr) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(peer_, w, XInternAtom(peer_, name, False), 0, 1 << 20, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      out.assign(reinterpret_cast<char*>(data), count * size_t(format / 8));
+      if (format == 32) out.assign(reinterpret_cast<char*>(data), count * sizeof(long));
+      XFree(data);
+    }
+    if (typeOut) *typeOut = type;
+    return out;
+  }
+  std::vector<Atom> Atoms(Window w, const char* name) {
+    std::string raw = Property(w, name);
+    std::vector<Atom> out(raw.size() / sizeof(long));
+    for (size_t i = 0; i < out.size(); ++i)
+      out[i] = Atom(reinterpret_cast<const long*>(raw.data())[i]);
+    return out;
+  }
+  Atom A(const char* name) { return XInternAtom(peer_, name, False); }
+  void Pump(int times = 5) {
+    for (int i = 0; i < times; ++i) backend_->WaitAndDispatch(20);
+  }
+
+  std::unique_ptr<Backend> backend_;
+  Display* peer_ = nullptr;
+};
+
+HWND FakeHwnd(uintptr_t n) { return reinterpret_cast<HWND>(n); }
+
+TEST_F(X11BackendTest, WindowsShowTheirKindToOtherPrograms) {
+  struct Case {
+    const char* title;
+    bool popup, tool, owned;
+    const char* type;
+    bool overrideRedirect;
+  } cases[] = {
+      {"Main window", false, false, false, "_NET_WM_WINDOW_TYPE_NORMAL", false},
+      {"Окно инструментов", false, true, false, "_NET_WM_WINDOW_TYPE_UTILITY", false},
+      {"Dialog", false, false, true, "_NET_WM_WINDOW_TYPE_DIALOG", false},
+      {"Menu", true, false, false, "_NET_WM_WINDOW_TYPE_POPUP_MENU", true},
+  };
+  std::string error;
+  NativeWindowInfo owner;
+  owner.hwnd = FakeHwnd(0x100);
+  owner.rect = RECT{10, 10, 110, 60};
+  owner.title = "Owner";
+  ASSERT_TRUE(backend_->CreateNativeWindow(owner, error)) << error;
+  uintptr_t next = 0x200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    NativeWindowInfo info;
+    info.hwnd = FakeHwnd(next++);
+    info.rect = RECT{50, 40, 250, 140};
+    info.popup = c.popup;
+    info.toolWindow = c.tool;
+    info.owner = c.owned ? owner.hwnd : nullptr;
+    info.title = c.title;
+    ASSERT_TRUE(backend_->CreateNativeWindow(info, error)) << error;
+    backend_->ShowNativeWindow(info.hwnd, true, false);
+    Pump();
+    Window w = FindWindow(c.title);
+    ASSERT_NE(w, 0u);
+    XWindowAttributes attrs{};
+    ASSERT_TRUE(XGetWindowAttributes(peer_, w, &attrs));
+    EXPECT_EQ(attrs.override_redirect != 0, c.overrideRedirect);
+    EXPECT_EQ(attrs.map_state, IsViewable);
+    EXPECT_EQ(attrs.x, 50);
+    EXPECT_EQ(attrs.width, 200);
+    EXPECT_EQ(attrs.height, 100);
+    std::vector<Atom> type = Atoms(w, "_NET_WM_WINDOW_TYPE");
+    ASSERT_EQ(type.size(), 1u);
+    EXPECT_EQ(type[0], A(c.type));
+    std::vector<Atom> state = Atoms(w, "_NET_WM_STATE");
+    bool skipsTaskbar = false;
+    for (Atom s : state) skipsTaskbar |= s == A("_NET_WM_STATE_SKIP_TASKBAR");
+    EXPECT_EQ(skipsTaskbar, c.tool);
+    Window transientFor = 0;
+    EXPECT_EQ(XGetTransientForHint(peer_, w, &transientFor) != 0, c.owned);
+    // No decoration from the window manager: the frame is painted by us.
+    std::string motif = Property(w, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3 * sizeof(long));
+    EXPECT_EQ(reinterpret_cast<const long*>(motif.data())[2], 0);
+    // The window manager may close it politely.
+    Atom* protocols = nullptr;
+    int count = 0;
+    ASSERT_TRUE(XGetWMProtocols(peer_, w, &protocols, &count));
+    bool deleteWindow = false;
+    for (int i = 0; i < count; ++i) deleteWindow |= protocols[i] == A("WM_DELETE_WINDOW");
+    XFree(protocols);
+    EXPECT_TRUE(deleteWindow);
+  }
+  // Titles: UTF-8 in _NET_WM_NAME, Latin-1 (with '?' for the rest) in WM_NAME.
+  Window tool = FindWindow("Окно инструментов");
+  Atom type = 0;
+  EXPECT_EQ(Property(tool, "_NET_WM_NAME", &type), "Окно инструментов");
+  EXPECT_EQ(type, A("UTF8_STRING"));
+  EXPECT_EQ(Property(tool, "WM_NAME", &type), "???? ????????????");
+  EXPECT_EQ(type, XA_STRING);
+  backend_->SetNativeTitle(FakeHwnd(0x200), "Kelvora — документ");
+  EXPECT_EQ(Property(FindWindow("Kelvora — документ"), "_NET_WM_NAME"), "Kelvora — документ");
+}
+
+TEST_F(X11BackendTest, PresentedPixelsReachTheScreen) {
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared memory" : "plain");
+    if (!shared) {
+      // A second backend that sends the pixels in requests.
+      setenv("KLV_X11_NO_SHM", "1", 1);
+      std::string error;
+      backend_ = klv::platform::CreateX11Backend(error);
+      unsetenv("KLV_X11_NO_SHM");
+      ASSERT_TRUE(backend_) << error;
+    }
+    std::string error;
+    NativeWindowInfo info;
+    info.hwnd = FakeHwnd(0x300);
+    info.rect = RECT{20, 30, 120, 80};
+    info.popup = true;
+    info.title = shared ? "pixels shared" : "pixels plain";
+    ASSERT_TRUE(backend_->CreateNativeWindow(info, error)) << error;
+    backend_->ShowNativeWindow(info.hwnd, true, false);
+    Pump();
+    Surface s(100, 50);
+    s.Fill(0x00336699);
+    for (int y = 10; y < 20; ++y)
+      for (int x = 5; x < 15; ++x) s.At(x, y) = 0x00FF8000;
+    backend_->Present(info.hwnd, s, RECT{0, 0, 100, 50});
+    // Only the dirty rectangle is shown: draw elsewhere, present a part.
+    s.At(50, 25) = 0x00FFFFFF;
+    s.At(90, 45) = 0x00FFFFFF;
+    backend_->Present(info.hwnd, s, RECT{40, 20, 60, 30});
+    // Rectangles outside the surface are cut, not trusted.
+    backend_->Present(info.hwnd, s, RECT{-50, -50, 500, 500});
+    s.At(1, 1) = 0x00123456;
+    backend_->Present(info.hwnd, s, RECT{90, 40, 80, 30});  // empty: nothing happens
+    Window w = FindWindow(info.title);
+    ASSERT_NE(w, 0u);
+    XImage* img = XGetImage(peer_, w, 0, 0, 100, 50, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(XGetPixel(img, 0, 0), 0x336699u);
+    EXPECT_EQ(XGetPixel(img, 5, 10), 0xFF8000u);
+    EXPECT_EQ(XGetPixel(img, 14, 19), 0xFF8000u);
+    EXPECT_EQ(XGetPixel(img, 15, 19), 0x336699u);
+    EXPECT_EQ(XGetPixel(img, 50, 25), 0xFFFFFFu);
+    EXPECT_EQ(XGetPixel(img, 90, 45), 0xFFFFFFu);  // shown by the whole-window present
+    EXPECT_EQ(XGetPixel(img, 1, 1), 0x336699u);    // never presented
+    XDestroyImage(img);
+    backend_->DestroyNativeWindow(info.hwnd);
+    Pump();
+    EXPECT_EQ(FindWindow(info.title), 0u);
+  }
+}
+
+TEST_F(X11BackendTest, ClipboardAsOtherProgramsAskForIt) {
+  const std::string text = "Привет, world: café";
+  ASSERT_TRUE(backend_->SetClipboardText(text));
+  std::string back;
+  ASSERT_TRUE(backend_->GetClipboardText(back));
+  EXPECT_EQ(back, text);
+
+  // Another program asks for each target in turn while our pump runs.
+  Window requestor = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, 0, 0);
+  Atom clipboard = A("CLIPBOARD"), property = A("PEER_DATA");
+  auto ask = [&](Atom target, Atom* typeOut) -> std::string {
+    XConvertSelection(peer_, clipboard, target, property, requestor, CurrentTime);
+    XFlush(peer_);
+    XEvent ev;
+    for (int i = 0; i < 100; ++i) {
+      backend_->WaitAndDispatch(10);
+      if (XCheckTypedWindowEvent(peer_, requestor, SelectionNotify, &ev)) {
+        if (ev.xselection.property == 0) return "<refused>";
+        return Property(requestor, "PEER_DATA", typeOut);
+      }
+    }
+    return "<no answer>";
+  };
+  Atom type = 0;
+  EXPECT_EQ(ask(A("UTF8_STRING"), &type), text);
+  EXPECT_EQ(type, A("UTF8_STRING"));
+  EXPECT_EQ(ask(A("TEXT"), &type), text);
+  EXPECT_EQ(ask(XA_STRING, &type), "??????, world: caf\xE9");
+  EXPECT_EQ(type, XA_STRING);
+  EXPECT_EQ(ask(A("image/png"), &type), "<refused>");
+  std::string targets = ask(A("TARGETS"), &type);
+  EXPECT_EQ(type, XA_ATOM);
+  std::vector<Atom> list(targets.size() / sizeof(long));
+  for (size_t i = 0; i < list.size(); ++i) list[i] = Atom(reinterpret_cast<const long*>(targets.data())[i]);
+  for (const char* t : {"UTF8_STRING", "STRING", "TEXT", "TARGETS"})
+    EXPECT_NE(std::find(list.begin(), list.end(), A(t)), list.end()) << t;
+
+  // The other program takes the clipboard: our text is gone, theirs arrives.
+  XSetSelectionOwner(peer_, clipboard, requestor, CurrentTime);
+  XFlush(peer_);
+  Pump();
+  const std::string theirs = "from another program";
+  // Answer our request on the peer connection while GetClipboardText waits.
+  std::thread server([&] {
+    for (int i = 0; i < 200; ++i) {
+      XEvent ev;
+      if (XCheckTypedWindowEvent(peer_, requestor, SelectionRequest, &ev)) {
+        XSelectionRequestEvent& rq = ev.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = rq.requestor;
+        reply.xselection.selection = rq.selection;
+        reply.xselection.target = rq.target;
+        reply.xselection.time = rq.time;
+        reply.xselection.property = rq.property;
+        XChangeProperty(peer_, rq.requestor, rq.property, A("UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(theirs.data()), int(theirs.size()));
+        XSendEvent(peer_, rq.requestor, False, 0, &reply);
+        XFlush(peer_);
+        return;
+      }
+      usleep(10000);
+    }
+  });
+  std::string got;
+  EXPECT_TRUE(backend_->GetClipboardText(got));
+  server.join();
+  EXPECT_EQ(got, theirs);
+  XDestroyWindow(peer_, requestor);
+  XFlush(peer_);
+}
+
+}  // namespace
