@@ -205,31 +205,38 @@ std::vector<Span> Pcre2Spans(pcre2_code* Code, pcre2_match_data* Md, const std::
 
 }  // namespace
 
-TEST(RegexAgreement, RandomExpressionsFindTheSameMatchesAndGroupsAsPcre2) {
-  ExprGen Gen(1251);
-  std::mt19937 Rng(42);
+namespace {
+
+int CompareRandom(uint32_t Seed, bool IgnoreCase) {
+  ExprGen Gen(Seed);
+  std::mt19937 Rng(Seed + 1);
   int Compared = 0;
   for (int Round = 0; Round < 3000; ++Round) {
     const std::string Expr = Gen.Make();
     TRegExpr R;
+    R.SetModifierByIndex(1, IgnoreCase);
     R.SetExpressionText(Expr);
     try {
       R.CompileExpression();
     } catch (const ERegExpr& E) {
       // Only the classic refusals: a repeated operand that could be empty.
-      ASSERT_EQ(E.ErrorCode, 106) << Expr << ": " << E.Message();
+      EXPECT_EQ(E.ErrorCode, 106) << Expr << ": " << E.Message();
+      if (E.ErrorCode != 106) return Compared;
       continue;
     }
     int Err = 0;
     PCRE2_SIZE ErrOff = 0;
     pcre2_code* Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(Expr.data()), Expr.size(),
-                                     PCRE2_DOTALL, &Err, &ErrOff, nullptr);
-    ASSERT_NE(Code, nullptr) << Expr;
+                                     PCRE2_DOTALL | (IgnoreCase ? PCRE2_CASELESS : 0), &Err,
+                                     &ErrOff, nullptr);
+    EXPECT_NE(Code, nullptr) << Expr;
+    if (!Code) return Compared;
     pcre2_match_data* Md = pcre2_match_data_create_from_pattern(Code, nullptr);
     for (int k = 0; k < 5; ++k) {
       std::string Input;
       const size_t Len = Rng() % 12;
-      for (size_t i = 0; i < Len; ++i) Input.push_back("abc  "[Rng() % 5]);
+      const char* Alphabet = IgnoreCase ? "abcAC " : "abc  ";
+      for (size_t i = 0; i < Len; ++i) Input.push_back(Alphabet[Rng() % 5]);
       const auto A = KlvSpans(R, Input);
       const auto B = Pcre2Spans(Code, Md, Input);
       EXPECT_TRUE(A == B) << "expression " << Expr << " on \"" << Input << "\": klv "
@@ -248,7 +255,17 @@ TEST(RegexAgreement, RandomExpressionsFindTheSameMatchesAndGroupsAsPcre2) {
     }
     pcre2_match_data_free(Md);
     pcre2_code_free(Code);
-    if (HasFailure()) break;
+    if (::testing::Test::HasFailure()) break;
   }
-  EXPECT_GT(Compared, 5000);
+  return Compared;
+}
+
+}  // namespace
+
+TEST(RegexAgreement, RandomExpressionsFindTheSameMatchesAndGroupsAsPcre2) {
+  EXPECT_GT(CompareRandom(1251, false), 5000);
+}
+
+TEST(RegexAgreement, RandomCaseInsensitiveExpressionsAgreeWithPcre2) {
+  EXPECT_GT(CompareRandom(866, true), 5000);
 }
