@@ -688,6 +688,8 @@ void TWinControl::RecreateWnd() {
   if (FocusedOne && FocusedOne != this && !ContainsControl(FocusedOne)) FocusedOne = nullptr;
   DestroyHandle();
   CreateHandle();
+  // A top-level window is made hidden and shown afterwards.
+  if (FVisible && !FParent && !IsWindowVisible(FHandle)) ShowWindow(FHandle, SW_SHOW);
   if (FocusedOne && FocusedOne->CanFocus()) ::SetFocus(FocusedOne->GetHandle());
 }
 

@@ -697,12 +697,13 @@ void TScreen::AddForm(TCustomForm* Form) {
 void TScreen::RemoveForm(TCustomForm* Form) {
   std::erase(FForms, Form);
   if (FActiveForm == Form) SetActiveForm(nullptr);
-  if (FActiveControl && ::GetParentForm(FActiveControl) == Form) FActiveControl = nullptr;
+  if (FActiveControl && (FActiveControl == Form || Form->ContainsControl(FActiveControl))) FActiveControl = nullptr;
 }
 
 void TScreen::SetActiveForm(TCustomForm* Form) {
   if (FActiveForm == Form) return;
   FActiveForm = Form;
+  if (Form) Form->FreeNotification(this);
   // The active form leads the list of forms.
   if (Form) {
     std::erase(FForms, Form);
@@ -711,9 +712,17 @@ void TScreen::SetActiveForm(TCustomForm* Form) {
   OnActiveFormChange(this);
 }
 
+void TScreen::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FActiveControl) FActiveControl = nullptr;
+  if (AComponent == FActiveForm) FActiveForm = nullptr;
+}
+
 void TScreen::SetActiveControl(TWinControl* Control) {
   if (FActiveControl == Control) return;
   FActiveControl = Control;
+  if (Control) Control->FreeNotification(this);
   OnActiveControlChange(this);
 }
 

@@ -289,6 +289,9 @@ class TScreen : public TComponent {
   TNotifyEvent OnActiveFormChange;
   TNotifyEvent OnActiveControlChange;
 
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
   friend class TCustomForm;
   void AddForm(TCustomForm* Form);

@@ -8,6 +8,7 @@
 #include <thread>
 
 KLV_CLASS_IMPL(TThread)
+KLV_CLASS_IMPL(EThread)
 
 namespace klv::classlib {
 void HandleControlException(TObject* Sender);  // classlib/Controls.h

@@ -1,0 +1,463 @@
+// Controls: alignment and anchors, splitter dragging, handles made anew, tab order and
+// focus, graphic children (mouse and painting) and freeing by owner and parent.
+#include "classlib/Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "classlib/ControlsTestUtil.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/StdCtrls.h"
+
+using namespace klv::classlib::testutil;
+
+namespace {
+
+class ControlsTest : public ControlTest {};
+
+// ---------------------------------------------------------------------------------------
+// Alignment
+
+struct AlignCase {
+  const char* Name;
+  TAlign Align;
+  int Size;             // height for top/bottom, width for left/right
+  const char* At400x300;
+  const char* At500x200;
+};
+
+// Creation order matters: each kind is laid out in the order the controls were made.
+const AlignCase kAlignCases[] = {
+    {"A", alTop, 20, "0,0,400,20", "0,0,500,20"},
+    {"B", alBottom, 30, "0,270,400,300", "0,170,500,200"},
+    {"C", alLeft, 50, "0,30,50,270", "0,30,50,170"},
+    {"D", alTop, 10, "0,20,400,30", "0,20,500,30"},
+    {"E", alRight, 40, "360,30,400,270", "460,30,500,170"},
+    {"G", alClient, 0, "75,30,360,270", "75,30,460,170"},
+    {"H", alLeft, 25, "50,30,75,270", "50,30,75,170"},
+};
+
+TEST_F(ControlsTest, AlignsEachKindInCreationOrderWithAndWithoutWindows) {
+  for (bool WithWindow : {false, true}) {
+    SCOPED_TRACE(WithWindow ? "with window" : "without window");
+    auto F = PlainForm(400, 300);
+    if (WithWindow) F->Show();
+    std::vector<TPanel*> Panels;
+    for (const AlignCase& C : kAlignCases) {
+      auto* P = new TPanel(F.get());
+      P->SetBounds(0, 0, C.Size, C.Size);
+      P->SetAlign(C.Align);
+      P->SetParent(F.get());
+      Panels.push_back(P);
+    }
+    for (size_t I = 0; I < Panels.size(); ++I)
+      EXPECT_EQ(RectText(Panels[I]->GetBoundsRect()), kAlignCases[I].At400x300) << kAlignCases[I].Name;
+    F->SetBounds(0, 0, 500, 200);
+    for (size_t I = 0; I < Panels.size(); ++I)
+      EXPECT_EQ(RectText(Panels[I]->GetBoundsRect()), kAlignCases[I].At500x200) << kAlignCases[I].Name;
+    if (WithWindow) {
+      // The windows are where the objects say.
+      RECT R{};
+      GetWindowRect(Panels[4]->Handle(), &R);
+      EXPECT_EQ(RectText(R), "460,30,500,170");
+    }
+    // A hidden control gives its room to the others.
+    Panels[0]->SetVisible(false);
+    EXPECT_EQ(RectText(Panels[3]->GetBoundsRect()), "0,0,500,10");
+    EXPECT_EQ(RectText(Panels[5]->GetBoundsRect()), "75,10,460,170");
+  }
+}
+
+TEST_F(ControlsTest, DisabledAlignmentWaitsForEnableAlign) {
+  auto F = PlainForm(400, 300);
+  F->DisableAlign();
+  auto* P = new TPanel(F.get());
+  P->SetParent(F.get());
+  P->SetAlign(alClient);
+  EXPECT_EQ(RectText(P->GetBoundsRect()), "0,0,185,41");
+  F->EnableAlign();
+  EXPECT_EQ(RectText(P->GetBoundsRect()), "0,0,400,300");
+}
+
+TEST_F(ControlsTest, PanelAlignsChildrenInsideBevelsAndBorder) {
+  auto F = PlainForm(400, 300);
+  auto* P = new TPanel(F.get());
+  P->SetParent(F.get());
+  P->SetBounds(0, 0, 200, 100);
+  P->SetBevelInner(bvLowered);
+  P->SetBorderWidth(3);
+  auto* C = new TPanel(F.get());
+  C->SetParent(P);
+  C->SetAlign(alClient);
+  EXPECT_EQ(RectText(C->GetBoundsRect()), "5,5,195,95");  // 1 + 3 + 1 on each side
+}
+
+struct AnchorCase {
+  const char* Name;
+  TAnchors Anchors;
+  const char* After;  // bounds after the parent grew from 400x300 to 500x350
+};
+
+TEST_F(ControlsTest, AnchorsKeepDistancesToTheEdgesTheyName) {
+  const AnchorCase Cases[] = {
+      {"left top", TAnchors{akLeft, akTop}, "300,250,380,290"},
+      {"right bottom", TAnchors{akRight, akBottom}, "400,300,480,340"},
+      {"left right", TAnchors{akLeft, akRight, akTop}, "300,250,480,290"},
+      {"all", TAnchors{akLeft, akRight, akTop, akBottom}, "300,250,480,340"},
+  };
+  for (bool WithWindow : {false, true})
+    for (const AnchorCase& C : Cases) {
+      SCOPED_TRACE(C.Name);
+      auto F = PlainForm(400, 300);
+      if (WithWindow) F->Show();
+      auto* B = new TButton(F.get());
+      B->SetParent(F.get());
+      B->SetBounds(300, 250, 80, 40);
+      B->SetAnchors(C.Anchors);
+      F->SetBounds(0, 0, 500, 350);
+      EXPECT_EQ(RectText(B->GetBoundsRect()), C.After);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Splitter
+
+struct SplitCase {
+  const char* Name;
+  int DragBy;
+  int LeftWidth;  // the width of the left panel afterwards
+};
+
+TEST_F(ControlsTest, SplitterDragResizesThePanelBeforeItWithinLimits) {
+  const SplitCase Cases[] = {
+      {"wider", 60, 160},
+      {"narrower", -40, 60},
+      {"down to MinSize", -300, 30},
+      {"up to the room the client keeps", 500, 400 - 3 - 30},
+  };
+  for (const SplitCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto F = PlainForm(400, 300, 10, 10);
+    F->Show();
+    auto* Left = new TPanel(F.get());
+    Left->SetParent(F.get());
+    Left->SetWidth(100);
+    Left->SetAlign(alLeft);
+    auto* S = new TSplitter(F.get());
+    S->SetParent(F.get());
+    auto* Client = new TPanel(F.get());
+    Client->SetParent(F.get());
+    Client->SetAlign(alClient);
+    ASSERT_EQ(S->GetLeft(), 100);
+    ASSERT_EQ(S->FindControl(), Left);
+    int Moved = 0;
+    S->OnMoved = [&](TObject*) { ++Moved; };
+
+    const TPoint Down = ScreenPoint(S, 1, 50);
+    pt::MouseDown(Down.x, Down.y);
+    pt::MouseMove(Down.x + C.DragBy / 2, Down.y);
+    pt::MouseMove(Down.x + C.DragBy, Down.y);
+    Pump();
+    EXPECT_EQ(Left->GetWidth(), C.LeftWidth);  // live while dragging
+    pt::MouseUp(Down.x + C.DragBy, Down.y);
+    Pump();
+    EXPECT_EQ(Left->GetWidth(), C.LeftWidth);
+    EXPECT_EQ(S->GetLeft(), C.LeftWidth);
+    EXPECT_EQ(Client->GetLeft(), C.LeftWidth + 3);
+    EXPECT_EQ(Client->GetWidth(), 400 - C.LeftWidth - 3);
+    EXPECT_EQ(Moved, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    pt::ResetThreadWindows();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Handles
+
+TEST_F(ControlsTest, RecreatedWindowsKeepChildrenTextBoundsAndFocus) {
+  auto F = PlainForm(400, 300);
+  auto* P = new TPanel(F.get());
+  P->SetParent(F.get());
+  P->SetBounds(10, 20, 200, 100);
+  P->SetCaption("status");
+  auto* B = new TButton(F.get());
+  B->SetParent(P);
+  B->SetBounds(5, 6, 70, 24);
+  B->SetCaption("OK");
+  auto* Hidden = new TButton(F.get());
+  Hidden->SetParent(P);
+  Hidden->SetVisible(false);
+  F->Show();
+  B->SetFocus();
+  Pump();
+  ASSERT_EQ(GetFocus(), B->Handle());
+
+  for (TWinControl* Target : std::vector<TWinControl*>{F.get(), P}) {
+    SCOPED_TRACE(Target == F.get() ? "form" : "panel");
+    const HWND OldB = B->Handle();
+    Target->RecreateWnd();
+    ASSERT_TRUE(B->HandleAllocated());
+    EXPECT_FALSE(IsWindow(OldB) && TWinControl::FindControl(OldB) == B);
+    EXPECT_EQ(TWinControl::FindControl(B->Handle()), B);
+    EXPECT_EQ(GetParent(B->Handle()), P->Handle());
+    EXPECT_EQ(GetParent(P->Handle()), F->Handle());
+    char Text[32] = {};
+    GetWindowText(B->Handle(), Text, sizeof(Text));
+    EXPECT_STREQ(Text, "OK");
+    GetWindowText(P->Handle(), Text, sizeof(Text));
+    EXPECT_STREQ(Text, "status");
+    RECT R{};
+    GetWindowRect(B->Handle(), &R);
+    MapWindowPoints(nullptr, P->Handle(), reinterpret_cast<POINT*>(&R), 2);
+    EXPECT_EQ(RectText(R), "5,6,75,30");
+    EXPECT_EQ(RectText(B->GetBoundsRect()), "5,6,75,30");
+    EXPECT_TRUE(IsWindowVisible(B->Handle()));
+    EXPECT_FALSE(IsWindowVisible(Hidden->Handle()));
+    EXPECT_EQ(P->GetControlCount(), 2);
+    EXPECT_EQ(GetFocus(), B->Handle());
+  }
+}
+
+TEST_F(ControlsTest, HandleIsMadeOnFirstUseWithTheParentsWindows) {
+  auto F = PlainForm(400, 300);
+  auto* P = new TPanel(F.get());
+  P->SetParent(F.get());
+  auto* B = new TButton(F.get());
+  B->SetParent(P);
+  EXPECT_FALSE(F->HandleAllocated());
+  EXPECT_FALSE(B->HandleAllocated());
+  const HWND H = B->Handle();
+  ASSERT_NE(H, nullptr);
+  EXPECT_TRUE(F->HandleAllocated());
+  EXPECT_TRUE(P->HandleAllocated());
+  EXPECT_EQ(GetParent(H), P->Handle());
+  // Taking a control out of its parent takes its window away with it.
+  B->SetParent(nullptr);
+  EXPECT_FALSE(B->HandleAllocated());
+  EXPECT_FALSE(IsWindow(H) && TWinControl::FindControl(H) == B);
+  TObject::Free(B);
+}
+
+// ---------------------------------------------------------------------------------------
+// Focus and tab order
+
+TEST_F(ControlsTest, TabAndShiftTabMoveTheFocusInTabOrderSkippingWhatCannotTakeIt) {
+  auto F = PlainForm(400, 300);
+  std::vector<TButton*> B;
+  std::string Log;
+  for (int I = 0; I < 5; ++I) {
+    auto* Btn = new TButton(F.get());
+    Btn->SetParent(F.get());
+    Btn->SetBounds(10, 10 + 30 * I, 75, 25);
+    Btn->SetName("B" + std::to_string(I));
+    Btn->OnEnter = [&Log, Btn](TObject*) { Log += "+" + Btn->GetName(); };
+    Btn->OnExit = [&Log, Btn](TObject*) { Log += "-" + Btn->GetName(); };
+    B.push_back(Btn);
+  }
+  B[2]->SetEnabled(false);  // skipped
+  B[4]->SetTabStop(false);  // skipped
+  B[3]->SetTabOrder(0);     // order: B3 B0 B1 B2 B4
+  EXPECT_EQ(B[0]->GetTabOrder(), 1);
+  F->Show();
+  Pump();
+  // The form gives the focus to the first control in tab order.
+  EXPECT_EQ(GetFocus(), B[3]->Handle());
+  EXPECT_EQ(F->GetActiveControl(), B[3]);
+
+  struct Step {
+    bool Shift;
+    int Expected;
+  } const Steps[] = {{false, 0}, {false, 1}, {false, 3}, {true, 1}, {true, 0}, {true, 3}};
+  for (const Step& S : Steps) {
+    if (S.Shift) pt::KeyDown(VK_SHIFT);
+    pt::KeyPress(VK_TAB);
+    if (S.Shift) pt::KeyUp(VK_SHIFT);
+    Pump();
+    EXPECT_EQ(GetFocus(), B[static_cast<size_t>(S.Expected)]->Handle()) << "to B" << S.Expected;
+    EXPECT_EQ(Screen->GetActiveControl(), B[static_cast<size_t>(S.Expected)]);
+  }
+  EXPECT_EQ(Log, "+B3-B3+B0-B0+B1-B1+B3-B3+B1-B1+B0-B0+B3");
+}
+
+TEST_F(ControlsTest, KeyPreviewLetsTheFormSeeAndSwallowKeysFirst) {
+  auto F = PlainForm(400, 300);
+  auto* B = new TButton(F.get());
+  B->SetParent(F.get());
+  std::string Log;
+  B->OnKeyDown = [&](TObject*, uint16_t& Key, TShiftState) { Log += "button:" + std::to_string(Key) + " "; };
+  F->OnKeyDown = [&](TObject*, uint16_t& Key, TShiftState Shift) {
+    Log += std::string("form:") + std::to_string(Key) + (Shift.Contains(ssCtrl) ? "+ctrl " : " ");
+    if (Key == 'X') Key = 0;
+  };
+  F->Show();
+  B->SetFocus();
+  Pump();
+  pt::KeyPress('A');
+  Pump();
+  EXPECT_EQ(Log, "button:65 ");
+  Log.clear();
+  F->SetKeyPreview(true);
+  pt::KeyPress('A');
+  pt::KeyDown(VK_CONTROL);
+  pt::KeyPress('X');
+  pt::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_EQ(Log, "form:65 button:65 form:17+ctrl button:17 form:88+ctrl ");
+}
+
+TEST_F(ControlsTest, SetFocusOnAControlThatCannotTakeItRaises) {
+  auto F = PlainForm(400, 300);
+  auto* B = new TButton(F.get());
+  B->SetParent(F.get());
+  F->Show();
+  B->SetVisible(false);
+  EXPECT_THROW(B->SetFocus(), EInvalidOperation);
+  B->SetVisible(true);
+  B->SetEnabled(false);
+  EXPECT_FALSE(B->CanFocus());
+  EXPECT_THROW(B->SetFocus(), EInvalidOperation);
+}
+
+// ---------------------------------------------------------------------------------------
+// Graphic children
+
+TEST_F(ControlsTest, GraphicChildGetsMouseInItsOwnCoordinatesAndPaintsClipped) {
+  auto F = PlainForm(200, 150, 30, 40);
+  F->SetColor(clWhite);
+  auto* Box = new TPaintBox(F.get());
+  Box->SetParent(F.get());
+  Box->SetBounds(50, 40, 20, 10);
+  Box->OnPaint = [Box](TObject*) {
+    Box->GetCanvas()->GetBrush()->SetColor(clRed);
+    Box->GetCanvas()->FillRect(Rect(-100, -100, 1000, 1000));  // clipped to the box
+  };
+  std::string Log;
+  Box->OnMouseDown = [&](TObject*, TMouseButton B, TShiftState, int X, int Y) {
+    Log += "down " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y) + "; ";
+  };
+  Box->OnClick = [&](TObject*) { Log += "click; "; };
+  F->Show();
+  UpdateWindow(F->Handle());
+  Pump();
+  struct PixelCase {
+    int X, Y;
+    uint32_t Rgb;
+  } const Pixels[] = {{50, 40, 0xFF0000}, {69, 49, 0xFF0000}, {49, 40, 0xFFFFFF},
+                      {70, 45, 0xFFFFFF}, {60, 50, 0xFFFFFF}, {60, 39, 0xFFFFFF}};
+  for (const PixelCase& P : Pixels)
+    EXPECT_EQ(pt::ClientPixel(F->Handle(), P.X, P.Y), P.Rgb) << P.X << "," << P.Y;
+
+  Click(F.get(), 53, 47);
+  Pump();
+  EXPECT_EQ(Log, "down 0 3,7; click; ");
+  // A press that is released outside is no click.
+  Log.clear();
+  const TPoint In = ScreenPoint(F.get(), 53, 47), Out = ScreenPoint(F.get(), 150, 100);
+  pt::MouseDown(In.x, In.y);
+  pt::MouseMove(Out.x, Out.y);
+  pt::MouseUp(Out.x, Out.y);
+  Pump();
+  EXPECT_EQ(Log, "down 0 3,7; ");
+}
+
+TEST_F(ControlsTest, ParentFontAndColorFollowTheParentUntilSetOwnValues) {
+  auto F = PlainForm(200, 150);
+  auto* P = new TPanel(F.get());
+  P->SetParent(F.get());
+  auto* L = new TLabel(F.get());
+  L->SetParent(P);
+  F->GetFont()->SetSize(14);
+  EXPECT_EQ(P->GetFont()->GetSize(), 14);
+  EXPECT_EQ(L->GetFont()->GetSize(), 14);
+  EXPECT_TRUE(L->GetParentFont());
+  L->GetFont()->SetSize(9);
+  EXPECT_FALSE(L->GetParentFont());
+  F->GetFont()->SetSize(20);
+  EXPECT_EQ(P->GetFont()->GetSize(), 20);
+  EXPECT_EQ(L->GetFont()->GetSize(), 9);
+  // A label takes its panel's colour.
+  P->SetColor(clYellow);
+  EXPECT_EQ(L->GetColor(), clYellow);
+  L->SetColor(clAqua);
+  P->SetColor(clLime);
+  EXPECT_EQ(L->GetColor(), clAqua);
+}
+
+// ---------------------------------------------------------------------------------------
+// Freeing
+
+int gAlive = 0;
+class TCountedButton : public TButton {
+ public:
+  explicit TCountedButton(TComponent* AOwner) : TButton(AOwner) { ++gAlive; }
+  ~TCountedButton() override { --gAlive; }
+};
+class TCountedPanel : public TPanel {
+ public:
+  explicit TCountedPanel(TComponent* AOwner) : TPanel(AOwner) { ++gAlive; }
+  ~TCountedPanel() override { --gAlive; }
+};
+
+TEST_F(ControlsTest, FreeingAParentFreesItsChildrenAndOwnersForgetThem) {
+  gAlive = 0;
+  auto F = PlainForm(300, 200);
+  auto* P = new TCountedPanel(F.get());
+  P->SetParent(F.get());
+  auto* Owned = new TCountedButton(F.get());
+  Owned->SetParent(P);
+  auto* Unowned = new TCountedButton(nullptr);  // only its parent frees it
+  Unowned->SetParent(P);
+  auto* Other = new TCountedButton(F.get());
+  Other->SetParent(F.get());
+  F->Show();
+  Owned->SetFocus();
+  Pump();
+  EXPECT_EQ(gAlive, 4);
+  EXPECT_EQ(F->GetComponentCount(), 3);
+
+  TObject::Free(P);
+  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(F->GetComponentCount(), 1);
+  EXPECT_EQ(F->GetControlCount(), 1);
+  EXPECT_EQ(F->GetActiveControl(), nullptr);  // the form forgot the freed control
+  Pump();
+
+  F.reset();
+  EXPECT_EQ(gAlive, 0);
+}
+
+TEST_F(ControlsTest, ControlFreedFirstLeavesParentAndOwner) {
+  gAlive = 0;
+  auto F = PlainForm(300, 200);
+  auto* A = new TCountedButton(F.get());
+  A->SetParent(F.get());
+  A->SetAlign(alTop);
+  auto* B = new TCountedButton(F.get());
+  B->SetParent(F.get());
+  B->SetAlign(alTop);
+  F->Show();
+  EXPECT_EQ(B->GetTop(), 25);
+  TObject::Free(A);
+  EXPECT_EQ(F->GetControlCount(), 1);
+  EXPECT_EQ(F->GetComponentCount(), 1);
+  EXPECT_EQ(B->GetTop(), 0);  // the rest realigned
+  F.reset();
+  EXPECT_EQ(gAlive, 0);
+}
+
+TEST(ControlText, ShortAndLongHints) {
+  struct Case {
+    const char* Hint;
+    const char* Short;
+    const char* Long;
+  } const Cases[] = {{"Open|Opens a file", "Open", "Opens a file"}, {"Plain", "Plain", "Plain"}, {"", "", ""},
+                     {"|Only long", "", "Only long"}, {"a|b|c", "a", "b|c"}};
+  for (const Case& C : Cases) {
+    EXPECT_EQ(GetShortHint(C.Hint), C.Short) << C.Hint;
+    EXPECT_EQ(GetLongHint(C.Hint), C.Long) << C.Hint;
+  }
+}
+
+}  // namespace
