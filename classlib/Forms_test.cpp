@@ -1,0 +1,348 @@
+// Forms and the application: modal loops and their results, closing with OnCloseQuery and
+// OnClose, exceptions from handlers reaching the error box while the loop goes on,
+// hints, timers.
+#include "classlib/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "classlib/ControlsTestUtil.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/StdCtrls.h"
+#include "classlib/Strings.h"
+
+using namespace klv::classlib::testutil;
+
+namespace {
+
+// Runs the actions one by one, each the next time the loop has nothing to do.
+class IdleScript {
+ public:
+  explicit IdleScript(std::vector<std::function<void()>> Steps) : FSteps(std::move(Steps)) {
+    FSaved = Application->OnIdle;
+    Application->OnIdle = MakeEvent(this, &IdleScript::Idle);
+  }
+  ~IdleScript() { Application->OnIdle = FSaved; }
+  size_t Done() const { return FNext; }
+
+ private:
+  void Idle(TObject*, bool& Done) {
+    if (FNext < FSteps.size()) {
+      FSteps[FNext++]();
+      Done = false;
+    }
+  }
+  std::vector<std::function<void()>> FSteps;
+  size_t FNext = 0;
+  TIdleEvent FSaved;
+};
+
+class FormsTest : public ControlTest {
+ public:
+  // A dialog with OK (default, mrOk) and Cancel (cancel, mrCancel) buttons.
+  TOwned<TForm> Dialog() {
+    TOwned<TForm> D(new TForm(nullptr));
+    D->SetBorderStyle(bsDialog);
+    D->SetBounds(150, 120, 240, 120);
+    Ok = new TButton(D.get());
+    Ok->SetParent(D.get());
+    Ok->SetBounds(20, 50, 75, 25);
+    Ok->SetCaption("OK");
+    Ok->SetModalResult(mrOk);
+    Ok->SetDefault(true);
+    Cancel = new TButton(D.get());
+    Cancel->SetParent(D.get());
+    Cancel->SetBounds(120, 50, 75, 25);
+    Cancel->SetCaption("Cancel");
+    Cancel->SetModalResult(mrCancel);
+    Cancel->SetCancel(true);
+    return D;
+  }
+  void ClickButton(TButton* B) { Click(B, 10, 10); }
+  TButton* Ok = nullptr;
+  TButton* Cancel = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------
+// Modal forms
+
+TEST_F(FormsTest, ShowModalReturnsTheResultOfWhatEndedIt) {
+  struct Case {
+    const char* Name;
+    std::function<void(FormsTest*, TForm*)> Act;
+    TModalResult Expected;
+  } const Cases[] = {
+      {"click OK", [](FormsTest* T, TForm*) { T->ClickButton(T->Ok); }, mrOk},
+      {"click Cancel", [](FormsTest* T, TForm*) { T->ClickButton(T->Cancel); }, mrCancel},
+      {"Return on the default button", [](FormsTest*, TForm*) { pt::KeyPress(VK_RETURN); }, mrOk},
+      {"Escape on the cancel button", [](FormsTest*, TForm*) { pt::KeyPress(VK_ESCAPE); }, mrCancel},
+      {"closed by the window system", [](FormsTest*, TForm* D) { PostMessage(D->Handle(), WM_CLOSE, 0, 0); },
+       mrCancel},
+      {"ModalResult set in code", [](FormsTest*, TForm* D) { D->SetModalResult(mrRetry); }, mrRetry},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Main = PlainForm(400, 300);
+    Main->Show();
+    auto D = Dialog();
+    bool MainWasDisabled = false;
+    IdleScript Script({[&] {
+      MainWasDisabled = !IsWindowEnabled(Main->Handle());
+      C.Act(this, D.get());
+    }});
+    EXPECT_EQ(D->ShowModal(), C.Expected);
+    EXPECT_EQ(Script.Done(), 1u);
+    EXPECT_TRUE(MainWasDisabled);
+    EXPECT_TRUE(IsWindowEnabled(Main->Handle()));
+    EXPECT_FALSE(D->GetVisible());
+    EXPECT_FALSE(IsWindowVisible(D->Handle()));
+    EXPECT_FALSE(D->GetFormState().Contains(fsModal));
+    pt::ResetThreadWindows();
+  }
+}
+
+TEST_F(FormsTest, ShowModalOfAVisibleFormRaisesAndChangesNothing) {
+  auto D = Dialog();
+  D->Show();
+  try {
+    D->ShowModal();
+    FAIL() << "no exception";
+  } catch (const EInvalidOperation& E) {
+    EXPECT_EQ(E.Message(), "Cannot make a visible window modal");
+  }
+  EXPECT_TRUE(D->GetVisible());
+  EXPECT_FALSE(D->GetFormState().Contains(fsModal));
+}
+
+TEST_F(FormsTest, CloseQueryVetoKeepsAModalFormOpenUntilItAgrees) {
+  auto D = Dialog();
+  int Asked = 0;
+  D->OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = ++Asked >= 2; };
+  bool StillShownAfterVeto = false;
+  IdleScript Script({[&] { ClickButton(Ok); },
+                     [&] {
+                       StillShownAfterVeto = IsWindowVisible(D->Handle()) && D->GetModalResult() == mrNone;
+                       ClickButton(Ok);
+                     }});
+  EXPECT_EQ(D->ShowModal(), mrOk);
+  EXPECT_EQ(Asked, 2);
+  EXPECT_TRUE(StillShownAfterVeto);
+}
+
+TEST_F(FormsTest, CloseAsksOnCloseQueryThenDoesWhatOnCloseSays) {
+  struct Case {
+    const char* Name;
+    bool Allow;
+    TCloseAction Action;
+    bool VisibleAfter;
+    bool FreedAfter;
+  } const Cases[] = {
+      {"vetoed", false, caHide, true, false},
+      {"hidden", true, caHide, false, false},
+      {"kept", true, caNone, true, false},
+      {"freed", true, caFree, false, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Main = PlainForm(300, 200);
+    Main->Show();
+    auto* F = new TForm(nullptr);
+    bool Freed = false;
+    std::string Log;
+    F->OnCloseQuery = [&](TObject*, bool& CanClose) {
+      Log += "query ";
+      CanClose = C.Allow;
+    };
+    F->OnClose = [&](TObject*, TCloseAction& Action) {
+      Log += "close ";
+      EXPECT_EQ(Action, caHide);
+      Action = C.Action;
+    };
+    F->OnDestroy = [&](TObject*) { Freed = true; };
+    F->Show();
+    PostMessage(F->Handle(), WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_EQ(Log, C.Allow ? "query close " : "query ");
+    EXPECT_EQ(Freed, C.FreedAfter);
+    if (!Freed) {
+      EXPECT_EQ(F->GetVisible(), C.VisibleAfter);
+      TObject::Free(F);
+    }
+    pt::ResetThreadWindows();
+  }
+}
+
+TEST_F(FormsTest, ClosingTheMainFormEndsRun) {
+  TApplication* Saved = Application;
+  Application = new TApplication(nullptr);
+  TForm* Main = nullptr;
+  Application->CreateForm(Main);
+  bool Created = false;
+  Main->OnCreate = [&](TObject*) { Created = true; };  // already fired: set after
+  EXPECT_FALSE(Created);
+  EXPECT_EQ(Application->GetMainForm(), Main);
+  IdleScript Script({[&] {
+    EXPECT_TRUE(IsWindowVisible(Main->Handle()));
+    Main->Close();
+  }});
+  Application->Run();
+  EXPECT_TRUE(Application->GetTerminated());
+  EXPECT_TRUE(Main->GetVisible());  // closing the main form ends the program, it is freed with it
+  delete Application;  // frees the main form it owns
+  Application = Saved;
+}
+
+// ---------------------------------------------------------------------------------------
+// Exceptions
+
+TEST_F(FormsTest, ExceptionInAHandlerReachesHandleExceptionAndTheLoopGoesOn) {
+  auto F = PlainForm(300, 200, 20, 20);
+  auto* B = new TButton(F.get());
+  B->SetParent(F.get());
+  int Clicks = 0;
+  B->OnClick = [&](TObject*) {
+    ++Clicks;
+    if (Clicks == 1) throw EConvertError("'x' is not a valid integer value");
+    if (Clicks == 2) throw EAbort();
+  };
+  F->Show();
+  struct Box {
+    std::string Text, Caption;
+    UINT Type;
+  };
+  static std::vector<Box> Boxes;
+  Boxes.clear();
+  pt::SetMessageBoxAnswer([](const char* Text, const char* Caption, UINT Type) {
+    Boxes.push_back({Text, Caption, Type});
+    return IDOK;
+  });
+  Application->SetTitle("Kelvora test");
+  for (int I = 0; I < 3; ++I) {
+    Click(B, 5, 5);
+    Pump();
+  }
+  EXPECT_EQ(Clicks, 3);  // the loop went on after each exception
+  ASSERT_EQ(Boxes.size(), 1u);  // EAbort is silent
+  EXPECT_EQ(Boxes[0].Text, "'x' is not a valid integer value");
+  EXPECT_EQ(Boxes[0].Caption, "Kelvora test");
+  EXPECT_EQ(Boxes[0].Type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
+
+  // OnException takes the place of the box.
+  std::vector<std::string> Seen;
+  Application->OnException = [&](TObject* Sender, Exception* E) {
+    Seen.push_back(E->ClassName() + ": " + E->Message() + (Sender == B ? " (button)" : ""));
+  };
+  Clicks = 0;
+  Click(B, 5, 5);
+  Pump();
+  Application->OnException = nullptr;
+  EXPECT_EQ(Boxes.size(), 1u);
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0], "EConvertError: 'x' is not a valid integer value (button)");
+  Application->SetTitle("");
+}
+
+TEST_F(FormsTest, HandleExceptionOutsideACatchDoesNothing) {
+  bool Called = false;
+  Application->OnException = [&](TObject*, Exception*) { Called = true; };
+  Application->HandleException(nullptr);
+  Application->OnException = nullptr;
+  EXPECT_FALSE(Called);
+}
+
+// ---------------------------------------------------------------------------------------
+// Hints and timers
+
+TEST_F(FormsTest, HintShowsAfterThePauseAndLongPartGoesToApplicationHint) {
+  auto F = PlainForm(300, 200, 40, 40);
+  auto* B = new TButton(F.get());
+  B->SetParent(F.get());
+  B->SetBounds(10, 10, 80, 25);
+  B->SetHint("Save|Saves the document");
+  B->SetShowHint(true);
+  auto* Plain = new TPanel(F.get());
+  Plain->SetParent(F.get());
+  Plain->SetBounds(10, 100, 80, 25);
+  F->Show();
+  Pump();
+  const TPoint P = ScreenPoint(B, 5, 5);
+  pt::MouseMove(P.x, P.y);
+  Pump();
+  EXPECT_EQ(Application->GetHint(), "Saves the document");
+  EXPECT_TRUE(Application->GetHintWindow() == nullptr || !Application->GetHintWindow()->HandleAllocated());
+  pt::AdvanceClock(Application->GetHintPause() + 10);
+  Pump();
+  THintWindow* W = Application->GetHintWindow();
+  ASSERT_NE(W, nullptr);
+  ASSERT_TRUE(W->HandleAllocated());
+  EXPECT_TRUE(IsWindowVisible(W->Handle()));
+  EXPECT_EQ(W->GetCaption(), "Save");
+  EXPECT_EQ(Application->GetHintControl(), B);
+  // Moving onto a control without a hint hides it.
+  const TPoint Q = ScreenPoint(Plain, 5, 5);
+  pt::MouseMove(Q.x, Q.y);
+  Pump();
+  EXPECT_FALSE(W->HandleAllocated() && IsWindowVisible(W->Handle()));
+  EXPECT_EQ(Application->GetHint(), "");
+}
+
+TEST_F(FormsTest, TimerFiresEveryIntervalWhileEnabled) {
+  TOwned<TTimer> T(new TTimer(nullptr));
+  int Ticks = 0;
+  T->SetInterval(100);
+  T->SetOnTimer([&](TObject*) { ++Ticks; });
+  EXPECT_TRUE(T->Running());
+  Pump();
+  EXPECT_EQ(Ticks, 0);
+  for (int I = 0; I < 3; ++I) {
+    pt::AdvanceClock(100);
+    Pump();
+  }
+  EXPECT_EQ(Ticks, 3);
+  T->SetEnabled(false);
+  pt::AdvanceClock(500);
+  Pump();
+  EXPECT_EQ(Ticks, 3);
+  T->SetEnabled(true);
+  T->SetInterval(0);  // no interval: no timer
+  EXPECT_FALSE(T->Running());
+}
+
+// ---------------------------------------------------------------------------------------
+// Screen
+
+TEST_F(FormsTest, ScreenListsFormsAndFollowsTheActiveOne) {
+  const int Before = Screen->GetFormCount();
+  auto A = PlainForm(200, 100, 10, 10);
+  auto B = PlainForm(200, 100, 300, 10);
+  EXPECT_EQ(Screen->GetFormCount(), Before + 2);
+  A->Show();
+  Pump();
+  EXPECT_EQ(Screen->GetActiveForm(), A.get());
+  B->Show();
+  Pump();
+  EXPECT_EQ(Screen->GetActiveForm(), B.get());
+  EXPECT_EQ(Screen->GetForms(0), B.get());
+  B.reset();
+  EXPECT_EQ(Screen->GetFormCount(), Before + 1);
+  EXPECT_GT(Screen->GetWidth(), 0);
+  EXPECT_GT(Screen->GetHeight(), 0);
+  const TRect W = Screen->GetWorkAreaRect();
+  EXPECT_GT(RectWidth(W), 0);
+  EXPECT_LE(RectWidth(W), Screen->GetWidth());
+  EXPECT_GT(Screen->GetFonts()->GetCount(), 0);
+}
+
+TEST_F(FormsTest, ScreenCenterPlacesTheFormInTheWorkArea) {
+  auto F = PlainForm(200, 100);
+  F->SetPosition(poScreenCenter);
+  F->Show();
+  const TRect W = Screen->GetWorkAreaRect();
+  EXPECT_EQ(F->GetLeft(), W.left + (RectWidth(W) - 200) / 2);
+  EXPECT_EQ(F->GetTop(), W.top + (RectHeight(W) - 100) / 2);
+}
+
+}  // namespace
