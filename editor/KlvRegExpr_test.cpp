@@ -217,6 +217,13 @@ TEST(TRegExpr, RussianRangesTakeYoOnlyWithModifierR) {
     R.SetExpressionText(Row.Expr);
     EXPECT_EQ(R.ExecInput(Row.Input), Row.Found) << klv::classlib::Cp1251ToUtf8(Row.Expr) << " r=" << Row.R;
   }
+  // Inline switches.
+  R.SetModifierByIndex(2, true);
+  R.SetExpressionText(Cp1251("(?-r)[а-я]"));
+  EXPECT_FALSE(R.ExecInput(LowerYo));
+  R.SetModifierByIndex(2, false);
+  R.SetExpressionText(Cp1251("(?r)[а-я]"));
+  EXPECT_TRUE(R.ExecInput(LowerYo));
   // Without r the range а-Я runs backwards.
   R.SetModifierByIndex(2, false);
   R.SetExpressionText(Cp1251("[а-Я]"));
@@ -487,6 +494,23 @@ TEST(TRegExpr, ExecutionErrors) {
 
   const std::vector<Row> Texts = {
       {0, "No errors"},
+      {100, "TRegExpr(comp): Null Argument"},
+      {101, "TRegExpr(comp): Regexp Too Big"},
+      {105, "TRegExpr(comp): ParseReg Junk On End"},
+      {114, "TRegExpr(comp): Internal Urp"},
+      {119, "TRegExpr(comp): RarseAtom Internal Disaster"},
+      {126, "TRegExpr(comp): If you want take part in beta-testing BRACES '{min,max}' and "
+            "non-greedy ops '*?', '+?', '?" "?' for complex cases - remove '.' from "
+            "{.$DEFINE ComplexBraces}"},
+      {1000, "TRegExpr(exec): RegRepeat Called Inappropriately"},
+      {1001, "TRegExpr(exec): MatchPrim Memory Corruption"},
+      {1002, "TRegExpr(exec): MatchPrim Corrupted Pointers"},
+      {1004, "TRegExpr(exec): Corrupted Program"},
+      {1005, "TRegExpr(exec): No Input String Specified"},
+      {1006, "TRegExpr(exec): Offset Must Be Greater Then 0"},
+      {1007, "TRegExpr(exec): ExecNext Without Exec[Pos]"},
+      {1008, "TRegExpr(exec): GetInputString Without InputString"},
+      {1011, "TRegExpr(dump): Corrupted Opcode"},
       {1003, "TRegExpr(exec): Not Assigned Expression Property"},
       {1014, "TRegExpr(exec): Loop Stack Exceeded"},
       {1015, "TRegExpr(exec): Loop Without LoopEntry !"},
