@@ -147,6 +147,8 @@ class X11Backend final : public Backend {
   void DispatchButton(XButtonEvent& ev, bool down);
   void ServeSelection(const XSelectionRequestEvent& req);
   bool ConvertTarget(Atom target, Window requestor, Atom property, const std::string& text);
+  size_t IncrChunk();
+  bool ContinueIncr(const XPropertyEvent& ev);
   bool ReceiveSelection(Atom target, std::string& out);
   bool WaitClipboardEvent(int type, XEvent& out, int timeoutMs);
   void SetWmState(Window w, Atom state, bool on, bool mapped);
@@ -194,6 +196,15 @@ class X11Backend final : public Backend {
   // Selection replies and property changes for clipWin_ taken off the queue by the event
   // pump while another thread waits for them in GetClipboardText.
   std::deque<XEvent> clipEvents_;
+  // Texts being handed over in pieces.
+  struct IncrTransfer {
+    Window requestor;
+    Atom property;
+    Atom type;
+    std::string data;
+    size_t offset;
+  };
+  std::deque<IncrTransfer> incr_;
 };
 
 void OnLayoutChange(HKL now, HKL before, bool byProgram) {
@@ -1060,14 +1071,49 @@ bool X11Backend::ConvertTarget(Atom target, Window requestor, Atom property,
   } else {
     return false;
   }
-  // Text beyond one request would need the incremental protocol, which we do not
-  // speak as the owner: refuse rather than hand over a cut-off text.
-  size_t limit = size_t(XExtendedMaxRequestSize(dpy_));
-  if (!limit) limit = size_t(XMaxRequestSize(dpy_));
-  if (data.size() + 64 > limit * 4) return false;
+  if (data.size() > IncrChunk()) {
+    // Too large for one property: announce the size and hand the text over in pieces,
+    // one each time the requestor deletes the property (the incremental protocol).
+    XSelectInput(dpy_, requestor, PropertyChangeMask);
+    long size = long(data.size());
+    XChangeProperty(dpy_, requestor, property, a_.incr, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&size), 1);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (incr_.size() >= 8) incr_.pop_front();  // a requestor that never came back
+    incr_.push_back(IncrTransfer{requestor, property, type, std::move(data), 0});
+    return true;
+  }
   XChangeProperty(dpy_, requestor, property, type, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
   return true;
+}
+
+size_t X11Backend::IncrChunk() {
+  // Well below the largest request, so that every server and client takes a piece.
+  size_t limit = size_t(XMaxRequestSize(dpy_)) * 4;
+  return std::min<size_t>(limit > 1024 ? limit - 1024 : limit, 256 * 1024);
+}
+
+// The requestor of an incremental transfer deleted the property: the next piece, and an
+// empty one at the end.
+bool X11Backend::ContinueIncr(const XPropertyEvent& ev) {
+  if (ev.state != PropertyDelete) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto it = incr_.begin(); it != incr_.end(); ++it) {
+    if (it->requestor != ev.window || it->property != ev.atom) continue;
+    size_t n = std::min(IncrChunk(), it->data.size() - it->offset);
+    XChangeProperty(dpy_, it->requestor, it->property, it->type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(it->data.data() + it->offset),
+                    int(n));
+    it->offset += n;
+    if (n == 0) {
+      XSelectInput(dpy_, it->requestor, NoEventMask);
+      incr_.erase(it);
+    }
+    Flush();
+    return true;
+  }
+  return false;
 }
 
 void X11Backend::ServeSelection(const XSelectionRequestEvent& req) {
@@ -1187,6 +1233,9 @@ bool X11Backend::ReceiveSelection(Atom target, std::string& out) {
                              AnyPropertyType, &type, &format, &count, &after, &data) != Success)
         return false;
       Flush();
+      // The property's own creation (the size announcement) also comes as a new value:
+      // that one is gone by now and does not end the transfer.
+      if (type == 0) continue;
       if (!data) return false;
       size_t n = size_t(count) * size_t(format / 8);
       bytes.append(reinterpret_cast<const char*>(data), n);
@@ -1354,6 +1403,8 @@ void X11Backend::Dispatch(XEvent& ev) {
     }
     return;
   }
+  if (ev.type == PropertyNotify && ev.xany.window != clipWin_ && ContinueIncr(ev.xproperty))
+    return;
   if (ev.type == MappingNotify) {
     XRefreshKeyboardMapping(&ev.xmapping);
     return;

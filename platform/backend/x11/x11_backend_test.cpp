@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -351,6 +352,30 @@ TEST_F(X11BackendTest, ClipboardAsOtherProgramsAskForIt) {
   EXPECT_EQ(got, theirs);
   XDestroyWindow(peer_, requestor);
   XFlush(peer_);
+}
+
+TEST_F(X11BackendTest, LargeTextsCrossTheClipboardInPieces) {
+  // Another program of ours on its own connection asks for a text far larger than one
+  // X request may carry.
+  std::string error;
+  std::unique_ptr<Backend> other = klv::platform::CreateX11Backend(error);
+  ASSERT_TRUE(other) << error;
+  std::string big;
+  for (int i = 0; big.size() < 3 * 1024 * 1024; ++i)
+    big += "Строка " + std::to_string(i) + ": the quick brown fox\n";
+  ASSERT_TRUE(backend_->SetClipboardText(big));
+  std::atomic<bool> done{false};
+  std::thread owner([&] {
+    while (!done.load()) backend_->WaitAndDispatch(10);
+  });
+  std::string got;
+  bool ok = other->GetClipboardText(got);
+  done.store(true);
+  backend_->Wake();
+  owner.join();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(got.size(), big.size());
+  EXPECT_TRUE(got == big);
 }
 
 }  // namespace
