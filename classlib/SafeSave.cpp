@@ -48,9 +48,7 @@ TSafeFileStream::TSafeFileStream(const std::string& FileName)
     : THandleStream(-1), FFileName(FileName) {
   if (FileName.empty() || FileName.find('\0') != std::string::npos)
     CreateFailed(FileName, ERROR_INVALID_NAME);
-  std::string native = klv::classlib::Cp1251ToUtf8(FileName);
-  for (char& c : native)
-    if (c == '\\') c = '/';
+  std::string native = klv::classlib::NativePath(FileName);
   // Follow a link to the file it names, so the link itself survives the rename.
   FTargetName = native;
   struct stat lst;

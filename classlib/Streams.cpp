@@ -170,7 +170,7 @@ int OpenFile(const std::string& FileName, uint16_t Mode, uint32_t Rights, uint32
     Error = ERROR_INVALID_NAME;
     return -1;
   }
-  native = klv::classlib::Cp1251ToUtf8(FileName);
+  native = klv::classlib::NativePath(FileName);
   bool create = Mode == fmCreate;
   int flags = O_CLOEXEC;
   uint16_t share = create ? fmShareExclusive : static_cast<uint16_t>(Mode & 0xF0);

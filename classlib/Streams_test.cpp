@@ -222,6 +222,7 @@ TEST_F(TempDir, FileStreamModes) {
     EXPECT_EQ(w.Read(&c, 1), 0) << "write-only stream refuses reads";
   }
   EXPECT_EQ(ReadAll(name), "1234567");
+  EXPECT_EQ(TFileStream(FDir + "\\m.txt", fmOpenRead).GetSize(), 7) << "'\\' separates folders too";
   { TFileStream(name, fmCreate); }
   EXPECT_EQ(ReadAll(name), "") << "fmCreate truncates";
   EXPECT_THROW(TFileStream(name, 3), EFOpenError) << "access value 3 is invalid";

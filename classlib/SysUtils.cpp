@@ -28,10 +28,17 @@ bool Utf8ToCp1251(std::string_view Utf8, std::string& Out) {
   return true;
 }
 
+std::string NativePath(std::string_view Name) {
+  std::string r = Cp1251ToUtf8(Name);
+  for (char& c : r)
+    if (c == '\\') c = '/';
+  return r;
+}
+
 std::string NativeFileName(const std::string& Name) {
   if (Name.empty() || Name.find('\0') != std::string::npos)
     throw EConvertError("Invalid file name: '" + Name + "'");
-  return Cp1251ToUtf8(Name);
+  return NativePath(Name);
 }
 
 std::string FromNativeFileName(const std::string& Native) {
@@ -529,13 +536,13 @@ namespace {
 // The native name; false for a name no file can have (empty, or holding NUL).
 bool Native(const std::string& Name, std::string& N) {
   if (Name.empty() || Name.find('\0') != std::string::npos) return false;
-  N = Cp1251ToUtf8(Name);
+  N = klv::classlib::NativePath(Name);
   return true;
 }
 // stat through the converted name; false when the name cannot exist.
 bool StatName(const std::string& Name, struct stat& St) {
   if (Name.empty() || Name.find('\0') != std::string::npos) return false;
-  return ::stat(Cp1251ToUtf8(Name).c_str(), &St) == 0;
+  return ::stat(klv::classlib::NativePath(Name).c_str(), &St) == 0;
 }
 }  // namespace
 

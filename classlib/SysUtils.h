@@ -1,9 +1,10 @@
 // Text, number, path and file helpers of the class library.
 //
 // Texts are 8-bit strings (std::string holding bytes, Windows-1251 for the program's
-// own texts). File names handed to the file helpers are Windows-1251 as well; they are
-// converted to the native UTF-8 names at the boundary, and a native name that
-// Windows-1251 cannot hold is reported (EConvertError), never mangled.
+// own texts). File names handed to the file helpers (and to the file streams) are
+// Windows-1251 as well, with '\' or '/' as separators; they are converted to the native
+// UTF-8 names at the boundary, and a native name that Windows-1251 cannot hold is
+// reported (EConvertError), never mangled.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,10 @@ std::string Cp1251ToUtf8(std::string_view Text);
 // UTF-8 -> Windows-1251. Returns false when the text is not UTF-8 or holds a character
 // that Windows-1251 cannot hold.
 bool Utf8ToCp1251(std::string_view Utf8, std::string& Out);
+// A Windows-1251 file name as the native UTF-8 name, '\' read as a separator ('/').
+std::string NativePath(std::string_view Name);
 // File name conversions that raise EConvertError naming the offending name.
-std::string NativeFileName(const std::string& Name);   // Windows-1251 -> UTF-8
+std::string NativeFileName(const std::string& Name);   // NativePath of a usable name
 std::string FromNativeFileName(const std::string& Native);  // UTF-8 -> Windows-1251
 // Win32 error code for a POSIX errno value.
 uint32_t Win32ErrorFromErrno(int Errno);

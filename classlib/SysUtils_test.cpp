@@ -284,6 +284,10 @@ TEST_F(FileHelpersTest, CreateQueryRenameDeleteWithCyrillicNames) {
   EXPECT_FALSE(FileExists(file));
   EXPECT_TRUE(FileExists(other));
 
+  std::string backslashed = FDir + Cp1251("\\Папка\\вложенная\\other.txt");
+  EXPECT_TRUE(FileExists(backslashed)) << "'\\' separates folders too";
+  EXPECT_NE(FileGetAttr(backslashed), -1);
+
   EXPECT_FALSE(RemoveDir(dir)) << "not empty";
   EXPECT_FALSE(DeleteFile(dir)) << "a folder is not deleted as a file";
   EXPECT_TRUE(DeleteFile(other));
