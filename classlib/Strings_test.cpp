@@ -196,6 +196,10 @@ TEST(TStringsTest, AssignAddStringsEqualsAndIndexes) {
   TStringList C;
   C.SetText("one\nTwo");
   EXPECT_FALSE(A.Equals(&C)) << "Equals compares bytes";
+  B.Assign(&B);  // from itself: nothing changes
+  EXPECT_EQ(B.GetCount(), 4);
+  EXPECT_THROW(B.Assign(nullptr), EConvertError) << "nothing to copy from";
+  EXPECT_EQ(B.GetCount(), 4);
 }
 
 TEST(TStringListTest, IndexErrorsUseTheStringListMessage) {
