@@ -131,6 +131,7 @@ LRESULT NcHitTest(Window* w, POINT screen) {
   int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
   RECT all{0, 0, width, height};
   if (!PtInRect(&all, p)) return HTNOWHERE;
+  if (w->shape && !w->shape->Contains(p.x, p.y)) return HTNOWHERE;
   RECT client = ClientInWindow(w);
   if (PtInRect(&client, p)) return HTCLIENT;
   if (ScrollBarVisible(w, SB_VERT)) {

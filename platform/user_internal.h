@@ -88,6 +88,8 @@ struct Window {
   bool inPaint = false;
   bool ncActive = false;  // caption drawn active (WM_NCACTIVATE)
 
+  std::unique_ptr<Region> shape;  // SetWindowRgn, window coordinates (null: the rectangle)
+
   ScrollBarState sb[2];  // SB_HORZ, SB_VERT (or SB_CTL in [0] for the "ScrollBar" class)
   HFONT font = nullptr;
 

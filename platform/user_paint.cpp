@@ -79,6 +79,16 @@ Region VisibleRegion(Window* w, bool client, bool clipChildren, bool clipSibling
       }
     }
   }
+  // Window regions cut the window and everything inside it.
+  for (Window* x = w; x && x->parent; x = x->parent) {
+    if (x->shape) {
+      Region sh = *x->shape;
+      POINT xo = OriginInTop(x, false);
+      sh.Offset(xo.x, xo.y);
+      rgn &= sh;
+    }
+    if (x->IsTopLevel()) break;
+  }
   if (clipChildren) {
     POINT co = OriginInTop(w, true);
     for (Window* c : w->children) {

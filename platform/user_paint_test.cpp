@@ -372,6 +372,25 @@ TEST_F(PaintTest, LayeredWindowsTakeTheirImage) {
   EXPECT_FALSE(SetLayeredWindowAttributes(plain, 0, 10, LWA_ALPHA)) << "needs WS_EX_LAYERED";
 }
 
+TEST_F(PaintTest, WindowRegionShapesPaintingAndHitTesting) {
+  HWND p = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
+  HWND round = Child(p, RECT{10, 10, 50, 50});
+  fill[p] = kBlue;
+  fill[round] = kRed;
+  EXPECT_EQ(SetWindowRgn(round, CreateEllipticRgn(0, 0, 40, 40), TRUE), 1);
+  kt::PumpMessages();
+  EXPECT_EQ(kt::ClientPixel(round, 20, 20), Px(kRed));
+  EXPECT_EQ(kt::ClientPixel(round, 1, 1), Px(kBlue)) << "the corner belongs to the parent";
+  EXPECT_EQ(WindowFromPoint(ScreenOf(round, 20, 20)), round);
+  EXPECT_EQ(WindowFromPoint(ScreenOf(round, 1, 1)), p);
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(round, copy), COMPLEXREGION);
+  DeleteObject(copy);
+  SetWindowRgn(round, nullptr, TRUE);
+  kt::PumpMessages();
+  EXPECT_EQ(kt::ClientPixel(round, 1, 1), Px(kRed));
+}
+
 TEST_F(PaintTest, CaretBlinksByInvertingAndRestoring) {
   HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
   kt::PumpMessages();

@@ -454,6 +454,7 @@ Window* WindowFromScreenPoint(Window* top, POINT screen, bool skipDisabled) {
       if (!PtInRect(&c->rect, p)) continue;
       if (skipDisabled && (c->style & WS_DISABLED)) continue;
       if (c->exStyle & WS_EX_TRANSPARENT) continue;
+      if (c->shape && !c->shape->Contains(p.x - c->rect.left, p.y - c->rect.top)) continue;
       found = c;
       break;
     }
@@ -1270,6 +1271,7 @@ HWND WindowFromPoint(POINT pt) {
   for (Window* t : tops) {
     if (!(t->style & WS_VISIBLE) || t->destroyed) continue;
     if (!PtInRect(&t->rect, pt)) continue;
+    if (t->shape && !t->shape->Contains(pt.x - t->rect.left, pt.y - t->rect.top)) continue;
     Window* w = WindowFromScreenPoint(t, pt, true);
     return w->hwnd;
   }
@@ -1608,9 +1610,31 @@ BOOL ShowOwnedPopups(HWND hwnd, BOOL show) {
 BOOL CloseWindow(HWND hwnd) { return ShowWindow(hwnd, SW_MINIMIZE) || TRUE; }
 BOOL OpenIcon(HWND hwnd) { return ShowWindow(hwnd, SW_RESTORE) || TRUE; }
 BOOL FlashWindow(HWND hwnd, BOOL) { return IsWindow(hwnd); }
-int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL) {
-  if (rgn) DeleteObject(rgn);
-  return IsWindow(hwnd);
+int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
+  Window* w = FromHandle(hwnd);
+  std::unique_ptr<Region> shape;
+  if (rgn) {
+    shape = std::make_unique<Region>();
+    bool ok = HrgnToRegion(rgn, shape.get());
+    DeleteObject(rgn);  // the window owns the region now
+    if (!ok) return 0;
+  }
+  if (!w) return 0;
+  w->shape = std::move(shape);
+  if (redraw && (w->style & WS_VISIBLE)) {
+    InvalidateParentArea(w, w->rect);
+    InvalidateWindow(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+  return 1;
+}
+
+int GetWindowRgn(HWND hwnd, HRGN rgn) {
+  Window* w = FromHandle(hwnd);
+  if (!w || !w->shape || !rgn) return ERROR;
+  HRGN h = RegionToHrgn(*w->shape);
+  CombineRgn(rgn, h, nullptr, RGN_COPY);
+  DeleteObject(h);
+  return w->shape->IsEmpty() ? NULLREGION : w->shape->IsRect() ? SIMPLEREGION : COMPLEXREGION;
 }
 
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* p) {

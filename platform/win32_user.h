@@ -604,7 +604,9 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL CloseWindow(HWND hwnd);  // minimizes
 BOOL OpenIcon(HWND hwnd);
 BOOL FlashWindow(HWND hwnd, BOOL invert);
+// The window's shape (window coordinates); the window owns `rgn` afterwards.
 int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw);
+int GetWindowRgn(HWND hwnd, HRGN rgn);
 
 // Monitors and system parameters
 HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
