@@ -227,6 +227,7 @@ void TrackScrollBar(Window* w, int bar, POINT screen, bool ctl) {
       PostQuitMessage(static_cast<int>(m.wParam));
       break;
     }
+    if (CallMsgFilter(&m, MSGF_SCROLLBAR)) continue;
     if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
       POINT bp = ScreenToBar(w, bar, m.pt);
       along = vert ? bp.y - r.top : bp.x - r.left;

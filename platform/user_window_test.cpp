@@ -1,4 +1,5 @@
 // Window creation and destruction order, window data, geometry and z-order.
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/user_test_util.h"
 
 namespace {
@@ -428,6 +429,16 @@ TEST_F(WindowTest, SystemMetricsAndMonitors) {
   EXPECT_EQ(mi.rcMonitor.right, 1280);
   EXPECT_EQ(MonitorFromPoint(POINT{-5000, 0}, MONITOR_DEFAULTTONULL), nullptr);
   EXPECT_EQ(MonitorFromPoint(POINT{-5000, 0}, MONITOR_DEFAULTTONEAREST), m);
+  // A different virtual screen for a test, then back.
+  klv::platform::headless::SetScreenSize(SIZE{800, 600});
+  klv::platform::test::PumpMessages();
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  RECT d;
+  GetWindowRect(GetDesktopWindow(), &d);
+  EXPECT_EQ(d.bottom, 600);
+  klv::platform::headless::SetScreenSize(SIZE{1280, 1024});
+  klv::platform::test::PumpMessages();
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
 }
 
 }  // namespace

@@ -118,6 +118,10 @@ class HeadlessBackend final : public Backend {
     std::lock_guard<std::mutex> lk(m_);
     return clipboard_;
   }
+  void SetScreen(SIZE s) {
+    std::lock_guard<std::mutex> lk(m_);
+    screen_ = s;
+  }
   int Beeps() {
     std::lock_guard<std::mutex> lk(m_);
     return beeps_;
@@ -152,6 +156,13 @@ SIZE DefaultScreenSize() {
 }
 
 bool IsActive() { return Active() != nullptr; }
+
+void SetScreenSize(SIZE size) {
+  if (HeadlessBackend* b = Active()) {
+    b->SetScreen(size);
+    input::ScreenChanged();
+  }
+}
 
 bool NativeWindow(HWND hwnd, NativeWindowState* out) {
   HeadlessBackend* b = Active();

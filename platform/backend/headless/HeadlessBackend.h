@@ -22,6 +22,9 @@ struct NativeWindowState {
 // The screen size: KLV_HEADLESS_SCREEN=<width>x<height>, else 1280x1024.
 SIZE DefaultScreenSize();
 
+// Changes the virtual screen of the headless backend in use (windows stay where they are).
+void SetScreenSize(SIZE size);
+
 // State of the headless backend in use (false when another backend runs).
 bool IsActive();
 bool NativeWindow(HWND hwnd, NativeWindowState* out);
