@@ -273,7 +273,7 @@ void TStrings::SetValues(const std::string& Name, const std::string& Value) {
   }
   std::string line = Name + FNameValueSeparator + Value;
   if (i < 0) Add(line);
-  else Put(i, line);
+  else ReplaceLine(i, line);
 }
 
 std::string TStrings::GetValueFromIndex(int32_t Index) const {
@@ -288,7 +288,7 @@ void TStrings::SetValueFromIndex(int32_t Index, const std::string& Value) {
     return;
   }
   std::string name = GetNames(Index);
-  Put(Index, name + FNameValueSeparator + Value);
+  ReplaceLine(Index, name + FNameValueSeparator + Value);
 }
 
 void TStrings::LoadFromFile(const std::string& FileName) {
@@ -500,6 +500,29 @@ void TStringList::Sort() {
     return CompareStrings(A.FString, B.FString) < 0;
   });
   Changed();
+}
+
+void TStringList::ReplaceLine(int32_t Index, const std::string& S) {
+  if (!FSorted) {
+    Put(Index, S);
+    return;
+  }
+  CheckIndex(Index);
+  BeginUpdate();
+  try {
+    // Taken out and added again, so its object is not freed on the way.
+    TObject* obj = FList[static_cast<size_t>(Index)].FObject;
+    Changing();
+    FList.erase(FList.begin() + Index);
+    Changed();
+    int32_t at;
+    Find(S, at);
+    InsertItem(at, S, obj);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
 }
 
 void TStringList::SetSorted(bool Value) {

@@ -107,7 +107,8 @@ class TStrings : public TPersistent {
   // "Name=Value" lines. Names(i) is "" for a line without the separator.
   std::string GetNames(int32_t Index) const;
   std::string GetValues(const std::string& Name) const;
-  // An empty Value deletes the line; a missing name is added.
+  // An empty Value deletes the line; a missing name is added. A sorted list keeps the
+  // changed line in its sorted place.
   void SetValues(const std::string& Name, const std::string& Value);
   std::string GetValueFromIndex(int32_t Index) const;
   void SetValueFromIndex(int32_t Index, const std::string& Value);
@@ -123,6 +124,9 @@ class TStrings : public TPersistent {
  protected:
   // Raises EStringListError "Invalid stringlist index %d".
   [[noreturn]] void IndexError(int32_t Index) const;
+  // Replaces a line for SetValues / SetValueFromIndex: Put, or whatever a list that
+  // refuses Put (a sorted one) does instead.
+  virtual void ReplaceLine(int32_t Index, const std::string& S) { Put(Index, S); }
 
  private:
   std::string GetDelimitedWith(char Delim, char Quote, bool Strict) const;
@@ -197,6 +201,8 @@ class TStringList : public TStrings {
  protected:
   virtual void Changed();
   virtual void Changing();
+  // A sorted list moves the new line to its sorted place (keeping its object).
+  void ReplaceLine(int32_t Index, const std::string& S) override;
 
  private:
   struct TStringItem {

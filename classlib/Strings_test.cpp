@@ -172,6 +172,24 @@ TEST(TStringsTest, NamesAndValues) {
   L.SetNameValueSeparator(':');
   L.Add("k:v");
   EXPECT_EQ(L.GetValues("K"), "v");
+
+  // A sorted list changes values too, keeping the line's object and the order.
+  TStringList S(true);
+  S.SetSorted(true);
+  int alive = 0;
+  struct Obj : TObject {
+    int* A;
+    explicit Obj(int* P) : A(P) { ++*A; }
+    ~Obj() override { --*A; }
+  };
+  S.AddObject("b=2", new Obj(&alive));
+  S.Add("a=1");
+  S.Add("c=3");
+  S.SetValues("b", "0");
+  S.SetValueFromIndex(0, "9");
+  EXPECT_EQ(Lines(S), (V{"a=9", "b=0", "c=3"}));
+  EXPECT_NE(S.GetObject(1), nullptr);
+  EXPECT_EQ(alive, 1);
 }
 
 TEST(TStringsTest, AssignAddStringsEqualsAndIndexes) {
