@@ -377,6 +377,16 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   }
   Region upd = w->update;
   bool erase = w->erasePending;
+  if (!(w->style & WS_CLIPCHILDREN) && !upd.IsEmpty()) {
+    // This paint may cover children: they paint again afterwards, on top.
+    for (Window* c : std::vector<Window*>(w->children)) {
+      if (!(c->style & WS_VISIBLE)) continue;
+      Region r = upd & Region(c->rect);
+      if (r.IsEmpty()) continue;
+      r.Offset(-c->client.left, -c->client.top);
+      InvalidateWindow(c, &r, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+  }
   w->update.Clear();
   w->erasePending = false;
   w->internalPaint = false;

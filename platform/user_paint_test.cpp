@@ -145,6 +145,18 @@ TEST_F(PaintTest, ChildPaintStaysInsideItsVisibleRegion) {
   }
 }
 
+TEST_F(PaintTest, AChildPaintedEarlyIsRepaintedAfterItsParentCoversIt) {
+  HWND p = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200});  // no WS_CLIPCHILDREN
+  HWND ch = Child(p, RECT{20, 20, 70, 70});
+  fill[p] = kBlue;
+  fill[ch] = kRed;
+  UpdateWindow(ch);  // the child paints before its still invalid parent
+  EXPECT_EQ(kt::ClientPixel(ch, 5, 5), Px(kRed));
+  kt::PumpMessages();
+  EXPECT_EQ(kt::ClientPixel(p, 5, 5), Px(kBlue));
+  EXPECT_EQ(kt::ClientPixel(ch, 5, 5), Px(kRed)) << "the parent's paint did not bury the child";
+}
+
 TEST_F(PaintTest, InvalidatingAParentReachesChildrenUnlessClipChildren) {
   struct Case {
     DWORD parentStyle;
