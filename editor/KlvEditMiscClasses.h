@@ -263,3 +263,74 @@ class TKlvBookMarkOpt : public TPersistent {
   TComponent* FOwner;
   int32_t FXoffset = 12;
 };
+
+// A picture drawn in the gutter: the user's Glyph when it is not empty, else a built-in
+// picture from a bitmap resource.
+class TKlvGlyph : public TPersistent {
+  KLV_CLASS(TKlvGlyph, TPersistent)
+ public:
+  // With a resource name the built-in picture is loaded from that bitmap resource
+  // (EResNotFound when there is none) and keeps aMaskColor; without one there is no
+  // built-in picture and its mask colour is clNone.
+  TKlvGlyph(HINSTANCE aModule, const std::string& aName, TColor aMaskColor);
+  ~TKlvGlyph() override;
+
+  // Copies Visible, both mask colours and the contents of both pictures, then OnChange.
+  void Assign(TPersistent* Source) override;
+  // Draws the picture at X, Y centred on a line of ALineHeight pixels (its middle band
+  // when the line is lower); mask-colour pixels are painted with the canvas's brush.
+  void Draw(TCanvas* ACanvas, int32_t X, int32_t Y, int32_t ALineHeight);
+  int32_t GetWidth() const;
+  int32_t GetHeight() const;
+  // The picture's change handler.
+  void GlyphChanged(TObject* Sender) { OnChange(this); }
+
+  TBitmap* GetGlyph() const { return FGlyph; }
+  // Copies the picture.
+  void SetGlyph(TBitmap* Value) { FGlyph->Assign(Value); }
+  TColor GetMaskColor() const { return FMaskColor; }
+  void SetMaskColor(TColor Value);
+  bool GetVisible() const { return FVisible; }
+  void SetVisible(bool Value);
+  bool HasInternalGlyph() const { return FInternalGlyph != nullptr; }
+  TColor GetInternalMaskColor() const { return FInternalMaskColor; }
+
+  TNotifyEvent OnChange;
+
+ private:
+  bool FVisible = true;
+  TBitmap* FInternalGlyph = nullptr;
+  TBitmap* FGlyph;
+  TColor FInternalMaskColor = clNone;
+  TColor FMaskColor = clNone;
+};
+
+// A strip of equal images from one bitmap resource, shared by every user of the same
+// resource in the process.
+class TKlvInternalImage : public TObject {
+  KLV_CLASS(TKlvInternalImage, TObject)
+ public:
+  // EResNotFound when the module has no such bitmap resource.
+  TKlvInternalImage(HINSTANCE aModule, int32_t Count, const std::string& Name);
+  ~TKlvInternalImage() override;
+  TKlvInternalImage(const TKlvInternalImage&) = delete;
+  TKlvInternalImage& operator=(const TKlvInternalImage&) = delete;
+
+  // Image Number (0-based; outside the strip nothing is drawn), centred on the line
+  // like a glyph, copied opaque.
+  void Draw(TCanvas* ACanvas, int32_t Number, int32_t X, int32_t Y, int32_t LineHeight);
+
+  int32_t GetWidth() const { return FWidth; }
+  int32_t GetHeight() const { return FHeight; }
+  int32_t GetCount() const { return FCount; }
+  TBitmap* GetBitmap() const { return FImages; }
+
+  // Records of the shared store (0 when the store is gone).
+  static int32_t SharedResourceCount();
+
+ private:
+  TBitmap* FImages;
+  int32_t FWidth;
+  int32_t FHeight;
+  int32_t FCount;
+};
