@@ -394,3 +394,55 @@ TEST_F(StoredKeyMap, ComputedCollectionsAgainstAnAncestorMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every damaged form of a stored key map either reads or is refused with EReadError,
+// and a refused one leaves the key map as it was.
+TEST(StoredKeyMapText, DamagedTextsNeverReadHalfway) {
+  TKlvEditKeyStrokes Defaults(nullptr), Map(nullptr);
+  Defaults.ResetDefaults();
+  Map.ResetDefaults();
+  Map.Delete(Map.FindShortcut(112));
+  Map.AddKey(ecAutoCompletion, 'J', {ssCtrl});
+  TKlvEditKeyStroke* Chord = Map.Add();
+  Chord->SetCommand(ecMatchBracket);
+  Chord->SetShortCut(scCtrl | 'Q');
+  Chord->SetShortCut2('B');
+  const std::string Text = WriteStoredKeystrokes(Map, Defaults);
+  ASSERT_FALSE(Text.empty());
+
+  uint32_t Seed = 12345;
+  auto Next = [&Seed] {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 8) & 0xFFFF;
+  };
+  const char Bytes[] = {'<', '>', '=', '\n', ' ', '0', '9', 'x', '\0', '-', 'e'};
+  int Refused = 0, Read = 0;
+  for (int Round = 0; Round < 2000; ++Round) {
+    std::string Damaged = Text;
+    const int Edits = 1 + Next() % 3;
+    for (int e = 0; e < Edits; ++e) {
+      const size_t Pos = Next() % Damaged.size();
+      switch (Next() % 3) {
+        case 0: Damaged[Pos] = Bytes[Next() % sizeof(Bytes)]; break;
+        case 1: Damaged.erase(Pos, 1 + Next() % 8); break;
+        default: Damaged.insert(Pos, 1, Bytes[Next() % sizeof(Bytes)]); break;
+      }
+      if (Damaged.empty()) Damaged = "x";
+    }
+    TKlvEditKeyStrokes Target(nullptr);
+    Target.ResetDefaults();
+    try {
+      ReadStoredKeystrokes(Damaged, Target);
+      ++Read;
+    } catch (const EReadError&) {
+      ++Refused;
+      ASSERT_TRUE(Target.SameBindings(Defaults)) << Damaged;
+    }
+  }
+  EXPECT_GT(Refused, 0);
+  EXPECT_GT(Read, 0);
+}
+
+}  // namespace
