@@ -11,6 +11,7 @@
 #include "classlib/Events.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Set.h"
+#include "classlib/ShortCuts.h"
 
 #include "classlib/Graphics.h"
 
@@ -184,8 +185,8 @@ class TKlvGutter : public TPersistent {
   void SetBorderStyle(TKlvGutterBorderStyle Value);
   TColor GetColor() const { return FColor; }
   void SetColor(TColor Value);
-  int16_t GetCursor() const { return FCursor; }
-  void SetCursor(int16_t Value) { FCursor = Value; }
+  TCursor GetCursor() const { return FCursor; }
+  void SetCursor(TCursor Value) { FCursor = Value; }
   int32_t GetDigitCount() const { return FDigitCount; }
   // Clamped to 2..12; also sets the automatic digit count.
   void SetDigitCount(int32_t Value);
@@ -221,7 +222,7 @@ class TKlvGutter : public TPersistent {
   bool FZeroStart = false;
   int32_t FLeftOffset = 16;
   int32_t FRightOffset = 2;
-  int16_t FCursor = 0;
+  TCursor FCursor = 0;
   bool FVisible = true;
   bool FUseFontStyle = true;
   bool FAutoSize = false;
