@@ -44,7 +44,12 @@ EAbort::EAbort() : Exception(SOperationAborted) {}
 
 void Abort() { throw EAbort(); }
 
-std::string SysErrorMessage(uint32_t ErrorCode) { return klv::platform::ErrorText(ErrorCode); }
+// The system's sentence for the code, ending with a full stop as Windows writes it.
+std::string SysErrorMessage(uint32_t ErrorCode) {
+  const std::string Text = klv::platform::ErrorText(ErrorCode);
+  if (Text.empty()) return "System error code " + std::to_string(ErrorCode) + ".";
+  return Text + ".";
+}
 
 void RaiseLastOSError(uint32_t LastError) {
   if (LastError == 0) throw EOSError(0, SUnkOSError);

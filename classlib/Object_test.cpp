@@ -156,7 +156,7 @@ TEST(Exceptions, MessagesAndClasses) {
       {[] { throw EFOpenError(SFOpenError, {"/x/y", "Access is denied"}); }, "EFOpenError",
        "Cannot open file \"/x/y\". Access is denied"},
       {[] { Abort(); }, "EAbort", "Operation aborted"},
-      {[] { RaiseLastOSError(5); }, "EOSError", "System Error.  Code: 5.\r\nAccess is denied"},
+      {[] { RaiseLastOSError(5); }, "EOSError", "System Error.  Code: 5.\r\nAccess is denied."},
       {[] { throw EConvertError(std::string("plain")); }, "EConvertError", "plain"},
   };
   for (const TCase& C : Cases) {

@@ -10,10 +10,10 @@
 
 #include "classlib/Exceptions.h"
 #include "classlib/SysUtils.h"
+#include "platform/win32_kernel.h"
 #include "platform/win32_types.h"
 
-using klv::classlib::Win32ErrorFromErrno;
-using klv::classlib::Win32ErrorMessage;
+using klv::platform::ErrorFromErrno;
 
 KLV_CLASS_IMPL(TSafeFileStream)
 
@@ -22,11 +22,11 @@ namespace {
 constexpr const char* SFWriteError = "Cannot write file \"%s\". %s";
 
 [[noreturn]] void CreateFailed(const std::string& FileName, uint32_t Code) {
-  throw EFCreateError(SFCreateError, {FileName, Win32ErrorMessage(Code)});
+  throw EFCreateError(SFCreateError, {FileName, SysErrorMessage(Code)});
 }
 
 [[noreturn]] void WriteFailed(const std::string& FileName, uint32_t Code) {
-  throw EWriteError(SFWriteError, {FileName, Win32ErrorMessage(Code)});
+  throw EWriteError(SFWriteError, {FileName, SysErrorMessage(Code)});
 }
 
 std::string DirOf(const std::string& Native) {
@@ -84,7 +84,7 @@ TSafeFileStream::TSafeFileStream(const std::string& FileName)
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) CreateFailed(FileName, errno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
+  if (fd < 0) CreateFailed(FileName, errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
   FFd = fd;
   FTempName = name.data();
 }
@@ -115,12 +115,12 @@ void TSafeFileStream::Commit() {
   // Owner and group of the old file (possible only with the right to do so).
   struct stat st;
   if (::stat(FTargetName.c_str(), &st) == 0) (void)::fchown(FFd, st.st_uid, st.st_gid);
-  if (::fchmod(FFd, static_cast<mode_t>(FMode)) != 0) fail(Win32ErrorFromErrno(errno), false);
-  if (::fsync(FFd) != 0) fail(Win32ErrorFromErrno(errno), false);
+  if (::fchmod(FFd, static_cast<mode_t>(FMode)) != 0) fail(ErrorFromErrno(errno), false);
+  if (::fsync(FFd) != 0) fail(ErrorFromErrno(errno), false);
   int fd = FFd;
   FFd = -1;
-  if (::close(fd) != 0) fail(Win32ErrorFromErrno(errno), false);
-  if (::rename(FTempName.c_str(), FTargetName.c_str()) != 0) fail(Win32ErrorFromErrno(errno), true);
+  if (::close(fd) != 0) fail(ErrorFromErrno(errno), false);
+  if (::rename(FTempName.c_str(), FTargetName.c_str()) != 0) fail(ErrorFromErrno(errno), true);
   FTempName.clear();
   // The rename is durable only once the folder itself is on the disk.
   int dir = ::open(DirOf(FTargetName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -16,8 +16,7 @@
 #include "platform/win32_kernel.h"
 #include "platform/win32_types.h"
 
-using klv::classlib::Win32ErrorFromErrno;
-using klv::classlib::Win32ErrorMessage;
+using klv::platform::ErrorFromErrno;
 
 KLV_CLASS_IMPL(TStream)
 KLV_CLASS_IMPL(THandleStream)
@@ -86,7 +85,7 @@ int32_t THandleStream::Read(void* Buffer, int32_t Count) {
     ssize_t n = ::read(FFd, p + done, static_cast<size_t>(Count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      FLastError = Win32ErrorFromErrno(errno);
+      FLastError = ErrorFromErrno(errno);
       break;
     }
     if (n == 0) break;
@@ -108,7 +107,7 @@ int32_t THandleStream::Write(const void* Buffer, int32_t Count) {
     ssize_t n = ::write(FFd, p + done, static_cast<size_t>(Count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      FLastError = Win32ErrorFromErrno(errno);
+      FLastError = ErrorFromErrno(errno);
       break;
     }
     if (n == 0) {
@@ -135,7 +134,7 @@ int64_t THandleStream::Seek(int64_t Offset, uint16_t Origin) {
   int whence = Origin == soFromCurrent ? SEEK_CUR : Origin == soFromEnd ? SEEK_END : SEEK_SET;
   off_t r = ::lseek(FFd, static_cast<off_t>(Offset), whence);
   if (r < 0) {
-    FLastError = Win32ErrorFromErrno(errno);
+    FLastError = ErrorFromErrno(errno);
     return -1;
   }
   return static_cast<int64_t>(r);
@@ -152,11 +151,11 @@ void THandleStream::SetSize(int64_t NewSize) {
     Seek(std::min(pos, NewSize), soFromBeginning);
   } else if (::ftruncate(FFd, static_cast<off_t>(NewSize)) != 0) {
     ok = false;
-    FLastError = Win32ErrorFromErrno(errno);
+    FLastError = ErrorFromErrno(errno);
   } else if (pos > NewSize) {
     Seek(NewSize, soFromBeginning);
   }
-  if (!ok) throw EStreamError("Cannot change the stream size. " + Win32ErrorMessage(FLastError));
+  if (!ok) throw EStreamError("Cannot change the stream size. " + SysErrorMessage(FLastError));
 }
 
 // ---------------------------------------------------------------------------
@@ -190,7 +189,7 @@ int OpenFile(const std::string& FileName, uint16_t Mode, uint32_t Rights, uint32
   }
   int fd = ::open(native.c_str(), flags, static_cast<mode_t>(Rights));
   if (fd < 0) {
-    Error = Win32ErrorFromErrno(errno);
+    Error = ErrorFromErrno(errno);
     if (errno == ENOENT) {
       // Tell a missing folder from a missing file, as Windows does.
       size_t slash = native.rfind('/');
@@ -232,8 +231,8 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode, uint32_t R
   FFd = OpenFile(AFileName, Mode, Rights, err);
   if (FFd < 0) {
     if (Mode == fmCreate)
-      throw EFCreateError(SFCreateError, {AFileName, Win32ErrorMessage(err)});
-    throw EFOpenError(SFOpenError, {AFileName, Win32ErrorMessage(err)});
+      throw EFCreateError(SFCreateError, {AFileName, SysErrorMessage(err)});
+    throw EFOpenError(SFOpenError, {AFileName, SysErrorMessage(err)});
   }
 }
 
@@ -243,7 +242,7 @@ TFileStream::~TFileStream() {
 
 bool TFileStream::Flush() {
   if (::fsync(FFd) != 0) {
-    FLastError = Win32ErrorFromErrno(errno);
+    FLastError = ErrorFromErrno(errno);
     return false;
   }
   return true;
@@ -305,7 +304,7 @@ void TMemoryStream::SetCapacity(int64_t NewCapacity) {
 }
 
 void TMemoryStream::SetSize(int64_t NewSize) {
-  if (NewSize < 0) throw EStreamError("Cannot change the stream size. " + Win32ErrorMessage(ERROR_INVALID_PARAMETER));
+  if (NewSize < 0) throw EStreamError("Cannot change the stream size. " + SysErrorMessage(ERROR_INVALID_PARAMETER));
   int64_t old = FSize;
   if (NewSize > FCapacity) SetCapacity((NewSize + 0x1FFF) & ~static_cast<int64_t>(0x1FFF));
   if (NewSize > old) std::memset(static_cast<char*>(FMemory) + old, 0, static_cast<size_t>(NewSize - old));
@@ -384,7 +383,7 @@ int64_t TStringStream::Seek(int64_t Offset, uint16_t Origin) {
 }
 
 void TStringStream::SetSize(int64_t NewSize) {
-  if (NewSize < 0) throw EStreamError("Cannot change the stream size. " + Win32ErrorMessage(ERROR_INVALID_PARAMETER));
+  if (NewSize < 0) throw EStreamError("Cannot change the stream size. " + SysErrorMessage(ERROR_INVALID_PARAMETER));
   FDataString.resize(static_cast<size_t>(NewSize));
   if (FPosition > NewSize) FPosition = NewSize;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "classlib/Exceptions.h"
+#include "platform/Calendar.h"
 #include "platform/CodePages.h"
 #include "platform/win32_kernel.h"
 
@@ -49,35 +50,9 @@ std::string FromNativeFileName(const std::string& Native) {
   return r;
 }
 
-uint32_t Win32ErrorFromErrno(int E) {
-  switch (E) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES: case EPERM: case EISDIR: return ERROR_ACCESS_DENIED;
-    case EROFS: return 19;  // ERROR_WRITE_PROTECT
-    case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
-    case EFBIG: return 223;  // ERROR_FILE_TOO_LARGE
-    case EEXIST: return ERROR_FILE_EXISTS;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case EIO: return ERROR_WRITE_FAULT;
-    case EBUSY: case ETXTBSY: return ERROR_SHARING_VIOLATION;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    case EXDEV: return 17;  // ERROR_NOT_SAME_DEVICE
-    case EPIPE: return ERROR_BROKEN_PIPE;
-    case ELOOP: return 1921;  // ERROR_CANT_RESOLVE_FILENAME
-    default: return 0x20000000u | static_cast<uint32_t>(E);  // customer bit: raw errno
-  }
-}
-
 }  // namespace klv::classlib
 
-using klv::classlib::Win32ErrorFromErrno;
-using klv::classlib::Win32ErrorMessage;
+using klv::platform::ErrorFromErrno;
 using klv::classlib::Cp1251ToUtf8;
 using klv::classlib::FromNativeFileName;
 
@@ -604,8 +579,8 @@ std::string GetCurrentDir() {
   std::vector<char> buf(4096);
   while (!::getcwd(buf.data(), buf.size())) {
     if (errno != ERANGE) {
-      uint32_t code = Win32ErrorFromErrno(errno);
-      throw EOSError(code, "Cannot read the current folder. " + Win32ErrorMessage(code));
+      uint32_t code = ErrorFromErrno(errno);
+      throw EOSError(code, "Cannot read the current folder. " + SysErrorMessage(code));
     }
     buf.resize(buf.size() * 2);
   }
@@ -622,29 +597,7 @@ bool SetCurrentDir(const std::string& Dir) {
 // Dates
 
 namespace {
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
 const int64_t kEpochDelta = 25569;  // 1899-12-30 .. 1970-01-01
-bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 TDateTime FromUnixLocal(time_t t, long usec) {
   struct tm lt;
   localtime_r(&t, &lt);
@@ -657,11 +610,9 @@ TDateTime FromUnixLocal(time_t t, long usec) {
 }  // namespace
 
 bool TryEncodeDate(uint16_t Year, uint16_t Month, uint16_t Day, TDateTime& Date) {
-  static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
-  unsigned dim = kDays[Month - 1] + (Month == 2 && IsLeap(Year) ? 1 : 0);
-  if (Day > dim) return false;
-  Date = static_cast<double>(DaysFromCivil(Year, Month, Day) + kEpochDelta);
+  if (Day > klv::platform::DaysInMonth(Year, Month)) return false;
+  Date = static_cast<double>(klv::platform::DaysFromCivil(Year, Month, Day) + kEpochDelta);
   return true;
 }
 
@@ -680,7 +631,7 @@ TDateTime EncodeTime(uint16_t Hour, uint16_t Min, uint16_t Sec, uint16_t MSec) {
 void DecodeDate(TDateTime Date, uint16_t& Year, uint16_t& Month, uint16_t& Day) {
   int64_t y;
   unsigned m, d;
-  CivilFromDays(static_cast<int64_t>(std::floor(Date)) - kEpochDelta, y, m, d);
+  klv::platform::CivilFromDays(static_cast<int64_t>(std::floor(Date)) - kEpochDelta, y, m, d);
   Year = static_cast<uint16_t>(y);
   Month = static_cast<uint16_t>(m);
   Day = static_cast<uint16_t>(d);
@@ -758,7 +709,7 @@ int32_t FileSetAttr(const std::string& FileName, int32_t Attr) {
   std::string n;
   if (!Native(FileName, n)) return static_cast<int32_t>(ERROR_INVALID_NAME);
   struct stat st;
-  if (::stat(n.c_str(), &st) != 0) return static_cast<int32_t>(Win32ErrorFromErrno(errno));
+  if (::stat(n.c_str(), &st) != 0) return static_cast<int32_t>(ErrorFromErrno(errno));
   mode_t mode = st.st_mode & 07777;
   if (Attr & faReadOnly) {
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
@@ -768,57 +719,7 @@ int32_t FileSetAttr(const std::string& FileName, int32_t Attr) {
     ::umask(umask_now);
     mode |= static_cast<mode_t>(((mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 1) & ~umask_now) | S_IWUSR;
   }
-  if (::chmod(n.c_str(), mode) != 0) return static_cast<int32_t>(Win32ErrorFromErrno(errno));
+  if (::chmod(n.c_str(), mode) != 0) return static_cast<int32_t>(ErrorFromErrno(errno));
   return 0;
 }
 
-namespace klv::classlib {
-std::string Win32ErrorMessage(uint32_t ErrorCode) {
-  switch (ErrorCode) {
-    case 0: return "The operation completed successfully.";
-    case 1: return "Incorrect function.";
-    case 2: return "The system cannot find the file specified.";
-    case 3: return "The system cannot find the path specified.";
-    case 4: return "The system cannot open the file.";
-    case 5: return "Access is denied.";
-    case 6: return "The handle is invalid.";
-    case 8: return "Not enough storage is available to process this command.";
-    case 13: return "The data is invalid.";
-    case 14: return "Not enough storage is available to complete this operation.";
-    case 17: return "The system cannot move the file to a different disk drive.";
-    case 18: return "There are no more files.";
-    case 19: return "The media is write protected.";
-    case 29: return "The system cannot write to the specified device.";
-    case 30: return "The system cannot read from the specified device.";
-    case 32: return "The process cannot access the file because it is being used by another process.";
-    case 38: return "Reached the end of the file.";
-    case 50: return "The request is not supported.";
-    case 80: return "The file exists.";
-    case 87: return "The parameter is incorrect.";
-    case 109: return "The pipe has been ended.";
-    case 112: return "There is not enough space on the disk.";
-    case 122: return "The data area passed to a system call is too small.";
-    case 123: return "The filename, directory name, or volume label syntax is incorrect.";
-    case 145: return "The directory is not empty.";
-    case 183: return "Cannot create a file when that file already exists.";
-    case 206: return "The filename or extension is too long.";
-    case 223: return "The file size exceeds the limit allowed and cannot be saved.";
-    case 234: return "More data is available.";
-    case 259: return "No more data is available.";
-    case 1009: return "The configuration registry database is corrupt.";
-    case 1010: return "The configuration registry key is invalid.";
-    case 1011: return "The configuration registry key could not be opened.";
-    case 1012: return "The configuration registry key could not be read.";
-    case 1013: return "The configuration registry key could not be written.";
-    case 1018: return "Illegal operation attempted on a registry key that has been marked for deletion.";
-    case 1113: return "No mapping for the Unicode character exists in the target multi-byte code page.";
-    case 1921: return "The name of the file cannot be resolved by the system.";
-    default: break;
-  }
-  if (ErrorCode & 0x20000000u) {
-    int e = static_cast<int>(ErrorCode & 0xFFFF);
-    return std::string(std::strerror(e)) + ".";
-  }
-  return "System error code " + std::to_string(ErrorCode) + ".";
-}
-}  // namespace klv::classlib

@@ -35,8 +35,6 @@ std::string NativePath(std::string_view Name);
 // File name conversions that raise EConvertError naming the offending name.
 std::string NativeFileName(const std::string& Name);   // NativePath of a usable name
 std::string FromNativeFileName(const std::string& Native);  // UTF-8 -> Windows-1251
-// Win32 error code for a POSIX errno value.
-uint32_t Win32ErrorFromErrno(int Errno);
 }  // namespace klv::classlib
 
 // ---------------------------------------------------------------------------
@@ -172,8 +170,3 @@ int32_t FileGetAttr(const std::string& FileName);  // -1 when missing
 // returns 0 or the Win32 error code.
 int32_t FileSetAttr(const std::string& FileName, int32_t Attr);
 
-namespace klv::classlib {
-// The text of a Win32 error code (as GetLastError gives it, or as Win32ErrorFromErrno
-// makes it).
-std::string Win32ErrorMessage(uint32_t ErrorCode);
-}  // namespace klv::classlib

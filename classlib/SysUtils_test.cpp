@@ -332,11 +332,11 @@ TEST(DateTest, EncodeDecodeAndFileDates) {
 
 TEST(ErrorTextTest, ErrnoMapsToWin32Texts) {
   using namespace klv::classlib;
-  EXPECT_EQ(Win32ErrorFromErrno(ENOENT), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(Win32ErrorFromErrno(ENOSPC), static_cast<uint32_t>(ERROR_DISK_FULL));
-  EXPECT_EQ(Win32ErrorMessage(ERROR_ACCESS_DENIED), "Access is denied.");
-  EXPECT_EQ(Win32ErrorMessage(ERROR_DISK_FULL), "There is not enough space on the disk.");
-  EXPECT_FALSE(Win32ErrorMessage(Win32ErrorFromErrno(ENOTCONN)).empty());
+  EXPECT_EQ(klv::platform::ErrorFromErrno(ENOENT), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(klv::platform::ErrorFromErrno(ENOSPC), static_cast<uint32_t>(ERROR_DISK_FULL));
+  EXPECT_EQ(SysErrorMessage(ERROR_ACCESS_DENIED), "Access is denied.");
+  EXPECT_EQ(SysErrorMessage(ERROR_DISK_FULL), "There is not enough space on the disk.");
+  EXPECT_FALSE(SysErrorMessage(klv::platform::ErrorFromErrno(ENOTCONN)).empty());
 }
 
 }  // namespace

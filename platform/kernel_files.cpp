@@ -76,6 +76,7 @@ std::string ErrorText(DWORD Code) {
     case 14: return "Not enough storage is available to complete this operation";
     case 17: return "The system cannot move the file to a different disk drive";
     case 18: return "There are no more files";
+    case 19: return "The media is write protected";
     case 29: return "The system cannot write to the specified device";
     case 30: return "The system cannot read from the specified device";
     case 31: return "A device attached to the system is not functioning";
