@@ -113,6 +113,12 @@ static LPARAM PointToLParam(int X, int Y) {
 
 static LRESULT UtilWindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   auto* Method = static_cast<TWndMethod*>(GetProp(Wnd, kMethodProp));
+  if (Msg == WM_NCDESTROY && Method) {
+    // However the window goes, its method goes with it.
+    RemoveProp(Wnd, kMethodProp);
+    delete Method;
+    return DefWindowProc(Wnd, Msg, W, L);
+  }
   if (!Method || !*Method) return DefWindowProc(Wnd, Msg, W, L);
   TMessage M{Msg, W, L, 0};
   try {
@@ -140,10 +146,7 @@ HWND AllocateHWnd(TWndMethod Method) {
 }
 
 void DeallocateHWnd(HWND Wnd) {
-  if (!Wnd) return;
-  auto* Method = static_cast<TWndMethod*>(RemoveProp(Wnd, kMethodProp));
-  DestroyWindow(Wnd);
-  delete Method;
+  if (Wnd && IsWindow(Wnd)) DestroyWindow(Wnd);
 }
 
 // ---------------------------------------------------------------------------------------

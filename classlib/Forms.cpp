@@ -25,11 +25,8 @@ void ApplicationExceptionSink(TObject* Sender) {
 }
 
 void WakeLoop() {
-  if (!Application) return;
-  if (HWND H = Application->GetHandleIfAllocated())
-    PostMessage(H, kWakeMessage, 0, 0);
-  else
-    PostThreadMessage(Application->MainThreadId(), kWakeMessage, 0, 0);
+  // A thread message needs no window (a window can be gone while a worker posts).
+  if (Application) PostThreadMessage(Application->MainThreadId(), kWakeMessage, 0, 0);
 }
 }  // namespace
 
@@ -436,11 +433,12 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
 
 TApplication::~TApplication() {
   DestroyComponents();
-  if (FHandle) DeallocateHWnd(FHandle);
+  if (FHandle && IsWindow(FHandle)) DeallocateHWnd(FHandle);
   if (Application == this) Application = nullptr;
 }
 
 HWND TApplication::GetHandle() {
+  if (FHandle && !IsWindow(FHandle)) FHandle = nullptr;  // destroyed from outside
   if (!FHandle) FHandle = AllocateHWnd(MakeEvent(this, &TApplication::AppWndProc));
   return FHandle;
 }

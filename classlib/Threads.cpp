@@ -52,6 +52,14 @@ void Post(const std::shared_ptr<TSyncCall>& Call) {
   SetEvent(S.Event);
   if (Wake) Wake();
 }
+void WakeWindowThread() {
+  void (*Wake)() = nullptr;
+  {
+    std::lock_guard<std::mutex> G(Q().Lock);
+    Wake = Q().Wake;
+  }
+  if (Wake) Wake();
+}
 }  // namespace
 
 void SetWakeMainThread(void (*Wake)()) {
@@ -136,6 +144,8 @@ DWORD TThread::ThreadProc(LPVOID Param) {
   } catch (...) {
   }
   T->FFinished = true;
+  // A loop on the window thread that waits for this thread to end gets to look again.
+  WakeWindowThread();
   if (FreeIt) TObject::Free(T);
   return Result;
 }
