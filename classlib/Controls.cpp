@@ -194,6 +194,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_uni
 }
 
 TControl::~TControl() {
+  if (FAction) FAction->UnRegisterChanges(this);
   if (FParent) {
     TWinControl* P = FParent;
     P->RemoveControl(this);
@@ -506,7 +507,35 @@ void TControl::Dispatch(TMessage& Message) {
   }
 }
 
-void TControl::Click() { OnClick(this); }
+void TControl::Click() {
+  if (OnClick && (!FAction || !(OnClick == FAction->OnExecute)))
+    OnClick(this);
+  else if (FAction)
+    FAction->Execute();
+}
+
+void TControl::SetAction(TBasicAction* Value) {
+  if (FAction == Value) return;
+  if (FAction) FAction->UnRegisterChanges(this);
+  FAction = Value;
+  if (Value) {
+    Value->RegisterChanges(this);
+    ActionChanged(Value);
+  }
+}
+
+void TControl::ActionChanged(TBasicAction* Sender) {
+  auto* A = dynamic_cast<TCustomAction*>(Sender);
+  if (!A) return;
+  SetCaption(A->GetCaption());
+  SetEnabled(A->GetEnabled());
+  SetHint(A->GetHint());
+  SetVisible(A->GetVisible());
+}
+
+void TControl::ActionFreed(TBasicAction* Sender) {
+  if (FAction == Sender) FAction = nullptr;
+}
 void TControl::DblClick() { OnDblClick(this); }
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   OnMouseDown(this, Button, Shift, X, Y);
@@ -1050,6 +1079,9 @@ bool TWinControl::DoKeyPress(TMessage& Message) {
 
 void TWinControl::WMKeyDown(TMessage& Message) {
   const auto Key = static_cast<UINT>(Message.WParam);
+  if (TCustomForm* Form = ::GetParentForm(this);
+      Form && Form->IsShortCut(static_cast<uint16_t>(Key), KeyDataToShiftState(Message.LParam)))
+    return;
   if (Message.Msg == WM_KEYDOWN || Message.Msg == WM_SYSKEYDOWN) {
     LRESULT Want = 0;
     bool Special = true;

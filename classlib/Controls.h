@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Actions.h"
 #include "classlib/Component.h"
 #include "classlib/Events.h"
 #include "classlib/Graphics.h"
@@ -151,7 +152,7 @@ class TControlCanvas : public TCanvas {
 };
 
 // ---------------------------------------------------------------------------------------
-class TControl : public TComponent {
+class TControl : public TComponent, public TActionClient {
   KLV_CLASS(TControl, TComponent)
  public:
   explicit TControl(TComponent* AOwner);
@@ -258,6 +259,16 @@ class TControl : public TComponent {
   bool Dragging() const { return FDragging; }
   void EndDrag(bool Drop);
 
+  // The action the control follows (caption, enabled, hint, visible) and runs when
+  // clicked (unless OnClick is its own handler).
+  TBasicAction* GetAction() const { return FAction; }
+  void SetAction(TBasicAction* Value);
+  // Standard actions ask the focused control to carry them out; true when it did.
+  virtual bool ExecuteAction(TBasicAction* Action) { return false; }
+  virtual bool UpdateAction(TBasicAction* Action) { return false; }
+  void ActionChanged(TBasicAction* Sender) override;
+  void ActionFreed(TBasicAction* Sender) override;
+
   // The form the control lies on (nullptr when none).
   TCustomForm* GetParentForm() const;
   virtual bool HasParent() const override { return true; }
@@ -326,6 +337,7 @@ class TControl : public TComponent {
   TDragMode FDragMode = dmManual;
   bool FDragging = false;
   bool FUpdatingFont = false;
+  TBasicAction* FAction = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -460,6 +472,8 @@ class TWinControl : public TControl {
   // Forwards a mouse message to the graphic child under the mouse (or the one that
   // captured it); true when one took it.
   bool IsControlMouseMsg(TMessage& Message);
+  // A key that is a shortcut of the form (its menus and actions) goes there first.
+  virtual bool IsShortCut(uint16_t Key, TShiftState Shift) { return false; }
   // Answered by controls that want the key: WM_GETDLGCODE flags.
   virtual LRESULT DialogCode() { return 0; }
 

@@ -312,6 +312,16 @@ void TCustomForm::SetFocus() {
   ::SetFocus(GetHandle());
 }
 
+bool TCustomForm::IsShortCut(uint16_t Key, TShiftState Shift) {
+  bool Handled = false;
+  OnShortCut(Key, Shift, Handled);
+  if (Handled) return true;
+  if (!ShortCut(Key, Shift)) return false;
+  for (int32_t I = 0; I < GetComponentCount(); ++I)
+    if (auto* L = dynamic_cast<TActionList*>(GetComponent(I)); L && L->IsShortCut(Key, Shift)) return true;
+  return false;
+}
+
 bool TCustomForm::HandleDialogKey(TMessage& Message) {
   TScrollingWinControl::Dispatch(Message);  // children first (default and cancel buttons)
   if (Message.Result) return true;
@@ -556,7 +566,24 @@ void TApplication::Idle(const MSG&) {
     HandleException(this);
   }
   if (klv::classlib::CheckSynchronize(0)) Done = false;
+  UpdateActions();
   if (Done && !FTerminate) WaitMessage();
+}
+
+void TApplication::UpdateActions() {
+  // The lists of visible forms, and lists that belong to no form.
+  const std::vector<TActionList*> Lists = TActionList::All();
+  for (TActionList* L : Lists) {
+    const auto& Live = TActionList::All();
+    if (std::find(Live.begin(), Live.end(), L) == Live.end()) continue;
+    auto* Form = dynamic_cast<TCustomForm*>(L->GetOwner());
+    if (Form && !Form->GetVisible()) continue;
+    try {
+      L->UpdateActions();
+    } catch (...) {
+      HandleException(L);
+    }
+  }
 }
 
 void TApplication::Run() {

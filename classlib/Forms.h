@@ -96,6 +96,8 @@ class TCustomForm : public TScrollingWinControl {
   virtual TModalResult ShowModal();
   void SetFocus() override;
   bool PreviewKeys() const override { return FKeyPreview; }
+  // OnShortCut, then the action lists the form owns.
+  bool IsShortCut(uint16_t Key, TShiftState Shift) override;
   void BringToFront();
 
   // Fires OnCreate once (Application->CreateForm calls it after construction).
@@ -109,6 +111,7 @@ class TCustomForm : public TScrollingWinControl {
   TNotifyEvent OnDestroy;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
+  TDelegate<void(uint16_t Key, TShiftState Shift, bool& Handled)> OnShortCut;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -225,6 +228,8 @@ class TApplication : public TComponent {
   TNotifyEvent OnActivate;
   TNotifyEvent OnDeactivate;
 
+  // Brings the actions of visible forms up to date (done when the loop is idle).
+  void UpdateActions();
   // True while the loop handles a message (for the modal loops of forms).
   bool ProcessMessage(MSG& Msg);
 
