@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "classlib/Graphics.h"
+#include "classlib/Streams.h"
 
 namespace {
 
@@ -60,6 +61,39 @@ TEST(Resources, EveryBitmapInTheTableLoads) {
     EXPECT_NO_THROW(B.LoadFromResourceName(nullptr, Table[i].Name));
     EXPECT_FALSE(B.GetEmpty());
   }
+}
+
+TEST(Resources, EveryCursorLoadsWithItsMaskAndHotSpot) {
+  size_t Count = 0, Cursors = 0;
+  const TResourceData* Table = ResourceTable(Count);
+  for (size_t i = 0; i < Count; ++i) {
+    if (Table[i].Kind != rkCursor) continue;
+    SCOPED_TRACE(Table[i].Name);
+    ++Cursors;
+    TIcon I;
+    TStringStream S(std::string(reinterpret_cast<const char*>(Table[i].Data), Table[i].Size));
+    I.LoadFromStream(&S);
+    EXPECT_EQ(I.GetWidth(), 32);
+    EXPECT_EQ(I.GetHeight(), 32);
+    EXPECT_LT(I.GetHotSpot().x, 32);
+    EXPECT_NE(LoadCursorResource(Table[i].Name), nullptr);
+  }
+  EXPECT_GE(Cursors, 14u);
+  TIcon Hand;
+  TStringStream S(std::string(reinterpret_cast<const char*>(FindResourceData("KD_HANDPOINT", rkCursor)->Data),
+                              FindResourceData("KD_HANDPOINT", rkCursor)->Size));
+  Hand.LoadFromStream(&S);
+  EXPECT_EQ(Hand.GetHotSpot().x, 11);
+  EXPECT_EQ(Hand.GetHotSpot().y, 0);
+}
+
+TEST(Resources, TheNumberedCursorsOfTheControlsExist) {
+  // The controls register these by number at start-up; every one must be there.
+  for (const char* Name : {"KC_DRAGCOPYCURSOR", "KC_FULLSCROLLCURSOR", "KC_HORSCROLLCURSOR", "KC_VERSCROLLCURSOR",
+                           "KC_UPSCROLLCURSOR", "KC_RIGHTSCROLLCURSOR", "KC_DOWNSCROLLCURSOR", "KC_LEFTSCROLLCURSOR",
+                           "KC_REMOVECURSOR", "KC_VERTSIZECURSOR", "KC_HORZSIZECURSOR", "KC_MULTIDRAGCURSOR",
+                           "KC_NODROPCURSOR", "KC_DRAGCURSOR"})
+    EXPECT_NE(LoadCursorResource(Name), nullptr) << Name;
 }
 
 }  // namespace
