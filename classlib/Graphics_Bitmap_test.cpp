@@ -459,3 +459,57 @@ TEST(Picture, AFailedLoadKeepsTheOldPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every truncation and many single-byte corruptions of valid files either load or are
+// reported as invalid graphics; none may crash or read outside the data (the sanitizer
+// build checks that).
+template <class G>
+void ExpectEveryDamageReported(const std::string& Good) {
+  auto Try = [](const std::string& Data) {
+    G Graphic;
+    TStringStream S(Data);
+    try {
+      Graphic.LoadFromStream(&S);
+    } catch (const EInvalidGraphic&) {
+    }
+  };
+  for (size_t Len = 0; Len < Good.size(); ++Len) Try(Good.substr(0, Len));
+  for (size_t i = 0; i < Good.size(); ++i)
+    for (uint8_t V : {uint8_t(0x00), uint8_t(0xFF), uint8_t(Good[i] ^ 0x80)}) {
+      std::string D = Good;
+      D[i] = char(V);
+      Try(D);
+    }
+}
+
+TEST(BitmapRead, DamagedFilesNeverCrash) {
+  for (const char* Name : {"quad24.bmp", "quad24_os2.bmp", "quad8_pal.bmp"}) {
+    SCOPED_TRACE(Name);
+    ExpectEveryDamageReported<TBitmap>(ReadFile(Fixture(Name)));
+  }
+  // An RLE file and a bit-fields file made here.
+  BmpSpec Rle{3, 2, 8, BI_RLE8, {0, 0xFF0000, 0x00FF00, 0x0000FF}, {},
+              std::string("\x03\x01\x00\x00\x00\x03\x02\x03\x01\x00\x00\x02\x01\x01\x00\x01", 16)};
+  ExpectEveryDamageReported<TBitmap>(MakeBmp(Rle));
+  BmpSpec Fields{3, 2, 16, BI_BITFIELDS, {}, {0xF800, 0x07E0, 0x001F}, std::string(16, '\x55')};
+  ExpectEveryDamageReported<TBitmap>(MakeBmp(Fields));
+}
+
+TEST(Icon, DamagedFilesNeverCrash) {
+  std::vector<uint32_t> Px(16 * 16, 0x336699);
+  TBitmap Color;
+  klv::classlib::SetBitmapPixels(&Color, 16, 16, Px.data());
+  std::vector<uint8_t> Mask(2 * 16, 0x0F);
+  HBITMAP MaskBmp = CreateBitmap(16, 16, 1, 1, Mask.data());
+  ICONINFO II{TRUE, 0, 0, MaskBmp, Color.GetHandle()};
+  TIcon A;
+  A.SetHandle(CreateIconIndirect(&II));
+  DeleteObject(MaskBmp);
+  TStringStream S;
+  A.SaveToStream(&S);
+  ExpectEveryDamageReported<TIcon>(S.GetDataString());
+}
+
+}  // namespace
