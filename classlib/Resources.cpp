@@ -7,6 +7,7 @@
 
 #include "classlib/Graphics.h"
 #include "classlib/Streams.h"
+#include "classlib/SysUtils.h"
 
 KLV_CLASS_IMPL(EResNotFound)
 
@@ -43,6 +44,65 @@ const TResourceData* FindResourceData(std::string_view Name, TResourceKind Kind)
 
 const TResourceData* FindResourceData(int32_t Id, TResourceKind Kind) {
   return FindResourceData(std::to_string(Id), Kind);
+}
+
+namespace klv::classlib {
+void ParseResourceStrings(std::string_view Text, std::map<int32_t, std::string>& Out) {
+  while (!Text.empty()) {
+    const size_t End = Text.find('\n');
+    std::string_view Line = Text.substr(0, End);
+    Text = End == std::string_view::npos ? std::string_view() : Text.substr(End + 1);
+    if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
+    if (Line.empty() || Line[0] == '#') continue;
+    size_t P = 0;
+    const bool Negative = Line[0] == '-';
+    if (Negative) ++P;
+    const size_t DigitsAt = P;
+    int64_t Id = 0;
+    while (P < Line.size() && Line[P] >= '0' && Line[P] <= '9' && Id <= INT32_MAX) Id = Id * 10 + (Line[P++] - '0');
+    if (P == DigitsAt || Id > INT32_MAX || P >= Line.size() || Line[P] != ' ') continue;  // no text line
+    std::string Utf8;
+    for (size_t K = P + 1; K < Line.size(); ++K) {
+      if (Line[K] == '\\' && K + 1 < Line.size()) {
+        const char E = Line[++K];
+        Utf8 += E == 'n' ? '\n' : E == 't' ? '\t' : E;
+      } else {
+        Utf8 += Line[K];
+      }
+    }
+    Out[static_cast<int32_t>(Negative ? -Id : Id)] = Cp1251(Utf8);
+  }
+}
+}  // namespace klv::classlib
+
+namespace {
+// All numbered texts, read from the string files on first use.
+const std::map<int32_t, std::string>& Strings() {
+  static const std::map<int32_t, std::string> Table = [] {
+    std::map<int32_t, std::string> T;
+    for (size_t i = 0; i < klv::classlib::kResourceCount; ++i) {
+      const TResourceData& R = klv::classlib::kResourceTable[i];
+      if (R.Kind == rkStrings)
+        klv::classlib::ParseResourceStrings(std::string_view(reinterpret_cast<const char*>(R.Data), R.Size), T);
+    }
+    return T;
+  }();
+  return Table;
+}
+}  // namespace
+
+bool FindResourceString(int32_t Id, std::string& Text) {
+  const auto& T = Strings();
+  auto It = T.find(Id);
+  if (It == T.end()) return false;
+  Text = It->second;
+  return true;
+}
+
+std::string LoadStr(int32_t Id) {
+  std::string S;
+  FindResourceString(Id, S);
+  return S;
 }
 
 HCURSOR LoadCursorResource(std::string_view Name) {

@@ -5,6 +5,7 @@
 
 #include "classlib/Graphics.h"
 #include "classlib/Streams.h"
+#include "classlib/SysUtils.h"
 
 namespace {
 
@@ -94,6 +95,43 @@ TEST(Resources, TheNumberedCursorsOfTheControlsExist) {
                            "KC_REMOVECURSOR", "KC_VERTSIZECURSOR", "KC_HORZSIZECURSOR", "KC_MULTIDRAGCURSOR",
                            "KC_NODROPCURSOR", "KC_DRAGCURSOR"})
     EXPECT_NE(LoadCursorResource(Name), nullptr) << Name;
+}
+
+TEST(ResourceStrings, NumberedTextsOfTheControls) {
+  struct Case {
+    int32_t Id;
+    const char* Text;
+  } const Cases[] = {{38905, "&OK"}, {38914, "Cu&t"}, {38925, "Save to file..."}, {38947, "NOW"},
+                     {65198, "Drag to make this menu float"}};
+  for (const Case& C : Cases) EXPECT_EQ(LoadStr(C.Id), C.Text) << C.Id;
+  std::string S = "kept";
+  EXPECT_FALSE(FindResourceString(12345678, S));
+  EXPECT_EQ(S, "kept");
+  EXPECT_EQ(LoadStr(12345678), "");
+}
+
+TEST(ResourceStrings, FileFormat) {
+  std::map<int32_t, std::string> T;
+  klv::classlib::ParseResourceStrings(
+      "# a comment\r\n"
+      "1 plain text\r\n"
+      "2 two\\nlines\\tand a tab and a \\\\ backslash\n"
+      "-3 negative number\n"
+      "\n"
+      "4\n"                    // no text: not a text line
+      "x5 not a number\n"
+      "99999999999 too large\n"
+      "6  leading space kept\n"
+      "7 Файл\n"
+      "1 a later line wins",
+      T);
+  EXPECT_EQ(T.size(), 5u);
+  EXPECT_EQ(T[1], "a later line wins");
+  EXPECT_EQ(T[2], "two\nlines\tand a tab and a \\ backslash");
+  EXPECT_EQ(T[-3], "negative number");
+  EXPECT_EQ(T[6], " leading space kept");
+  EXPECT_EQ(T[7], Cp1251("Файл"));
+  EXPECT_EQ(T[7].size(), 4u);  // one byte per letter
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 # Embeds the files under resources/ into the class library: each file
 # resources/<kind>/<name>.<ext> becomes one entry of the resource table (see
-# classlib/Resources.h). The table is regenerated whenever a resource file is added,
+# classlib/Resources.h); resources/strings/*.txt hold the numbered texts. The table is regenerated whenever a resource file is added,
 # removed or changed.
 
 function(klv_embed_resources target)
   set(root "${PROJECT_SOURCE_DIR}/resources")
   file(GLOB_RECURSE files LIST_DIRECTORIES false CONFIGURE_DEPENDS
-       "${root}/bitmap/*" "${root}/icon/*" "${root}/cursor/*" "${root}/data/*")
+       "${root}/bitmap/*" "${root}/icon/*" "${root}/cursor/*" "${root}/data/*" "${root}/strings/*.txt")
   list(SORT files)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/KlvResourceTable.cpp")
   set(body "// Generated from resources/ by cmake/Resources.cmake; do not edit.\n")
@@ -32,6 +32,8 @@ function(klv_embed_resources target)
       set(k rkIcon)
     elseif(kind STREQUAL "cursor")
       set(k rkCursor)
+    elseif(kind STREQUAL "strings")
+      set(k rkStrings)
     else()
       set(k rkData)
     endif()
