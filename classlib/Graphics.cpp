@@ -154,11 +154,16 @@ void TGraphicsObject::Changed() {
 // ---------------------------------------------------------------------------------------
 // TFont.
 namespace {
+// Asked once: every canvas makes a font, and the screen's resolution does not change
+// while the program runs.
 int32_t ScreenPixelsPerInch() {
-  HDC DC = CreateCompatibleDC(nullptr);
-  int V = DC ? GetDeviceCaps(DC, LOGPIXELSY) : 96;
-  if (DC) DeleteDC(DC);
-  return V > 0 ? V : 96;
+  static const int32_t Ppi = [] {
+    HDC DC = CreateCompatibleDC(nullptr);
+    const int V = DC ? GetDeviceCaps(DC, LOGPIXELSY) : 96;
+    if (DC) DeleteDC(DC);
+    return V > 0 ? V : 96;
+  }();
+  return Ppi;
 }
 int32_t MulDivRound(int32_t A, int32_t B, int32_t C) {
   const int64_t P = static_cast<int64_t>(A) * B;
