@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "classlib/Forms.h"
+#include "classlib/Menus.h"
 
 KLV_CLASS_IMPL(TControlCanvas)
 KLV_CLASS_IMPL(TControl)
@@ -1191,7 +1192,24 @@ bool TWinControl::IsControlMouseMsg(TMessage& Message) {
   return true;
 }
 
+// Context menus seen on this thread (a right button release asks for one when the window
+// system did not).
+static thread_local unsigned gContextMenus = 0;
+
 void TWinControl::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_RBUTTONUP && FHandle) {
+    const unsigned Before = gContextMenus;
+    const LPARAM Pos = Message.LParam;
+    HWND Wnd = FHandle;
+    if (!IsControlMouseMsg(Message)) TControl::WndProc(Message);
+    if (gContextMenus == Before && IsWindow(Wnd)) {
+      POINT P{GET_X_LPARAM(Pos), static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(Pos)))};
+      ::ClientToScreen(Wnd, &P);
+      SendMessage(Wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Wnd),
+                  MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(P.x)), static_cast<WORD>(static_cast<SHORT>(P.y))));
+    }
+    return;
+  }
   if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MOUSELAST && FHandle && IsControlMouseMsg(Message)) return;
   TControl::WndProc(Message);
 }
@@ -1236,6 +1254,29 @@ void TWinControl::Dispatch(TMessage& Message) {
       FCaptureControl = nullptr;
       DefaultHandler(Message);
       return;
+    case WM_CONTEXTMENU: {
+      ++gContextMenus;
+      // The popup menu of the graphic child under the mouse, else this control's; else
+      // the parent gets its turn.
+      TPoint P{GET_X_LPARAM(Message.LParam), static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(Message.LParam)))};
+      const bool FromKeyboard = P.x == -1 && P.y == -1;
+      TControl* Target = this;
+      if (FromKeyboard) {
+        P = ClientToScreen(TPoint{FWidth / 2, FHeight / 2});
+      } else if (TControl* C = ControlAtPos(ScreenToClient(P), false); C && C->FPopupMenu) {
+        Target = C;
+      }
+      auto* Menu = dynamic_cast<TPopupMenu*>(Target->FPopupMenu);
+      if (Menu && Menu->GetAutoPopup()) {
+        Menu->SetPopupComponent(Target);
+        Target->FreeNotification(Menu);
+        Menu->Popup(P.x, P.y);
+        Message.Result = 1;
+        return;
+      }
+      DefaultHandler(Message);
+      return;
+    }
     case WM_SETTEXT:
       DefaultHandler(Message);
       if (Message.LParam) FText = reinterpret_cast<const char*>(Message.LParam);

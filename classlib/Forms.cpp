@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "classlib/Menus.h"
 #include "classlib/Strings.h"
 #include "classlib/Threads.h"
 
@@ -84,6 +85,12 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation != opRemove) return;
   if (AComponent == FActiveControl) FActiveControl = nullptr;
   if (AComponent == FFocusedControl) FFocusedControl = nullptr;
+  if (AComponent == FMenu) FMenu = nullptr;
+}
+
+void TCustomForm::SetMenu(TMainMenu* Value) {
+  FMenu = Value;
+  if (Value) Value->FreeNotification(this);
 }
 
 void TCustomForm::SetBorderStyle(TBorderStyle Value) {
@@ -317,6 +324,7 @@ bool TCustomForm::IsShortCut(uint16_t Key, TShiftState Shift) {
   OnShortCut(Key, Shift, Handled);
   if (Handled) return true;
   if (!ShortCut(Key, Shift)) return false;
+  if (FMenu && FMenu->IsShortCut(Key, Shift)) return true;
   for (int32_t I = 0; I < GetComponentCount(); ++I)
     if (auto* L = dynamic_cast<TActionList*>(GetComponent(I)); L && L->IsShortCut(Key, Shift)) return true;
   return false;

@@ -16,6 +16,7 @@ class TForm;
 class TCustomForm;
 class THintWindow;
 class TStrings;
+class TMainMenu;
 
 enum TPosition {
   poDesigned,
@@ -79,6 +80,10 @@ class TCustomForm : public TScrollingWinControl {
   void SetFocusedControl(TWinControl* Control);
   void FocusControl(TWinControl* Control);
   bool GetActive() const { return FActive; }
+  // The main menu: its shortcuts are taken before the focused control sees the key
+  // (the menu bar itself is drawn by the program's bars).
+  TMainMenu* GetMenu() const { return FMenu; }
+  void SetMenu(TMainMenu* Value);
 
   void SetVisible(bool Value) override;
   void Show();
@@ -136,6 +141,7 @@ class TCustomForm : public TScrollingWinControl {
   TFormState FFormState;
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;
+  TMainMenu* FMenu = nullptr;
   bool FActive = false;
   bool FCreated = false;
 };

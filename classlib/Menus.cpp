@@ -1,0 +1,404 @@
+#include "classlib/Menus.h"
+
+#include <algorithm>
+
+#include "classlib/Forms.h"
+#include "classlib/SysUtils.h"
+
+KLV_CLASS_IMPL(TMenuItem)
+KLV_CLASS_IMPL(TMenu)
+KLV_CLASS_IMPL(TMainMenu)
+KLV_CLASS_IMPL(TPopupMenu)
+KLV_CLASS_IMPL(EMenuError)
+
+std::string StripHotkey(const std::string& Text) {
+  std::string Out;
+  Out.reserve(Text.size());
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == '&') {
+      if (I + 1 < Text.size() && Text[I + 1] == '&') {
+        Out += '&';
+        ++I;
+      }
+      continue;
+    }
+    Out += Text[I];
+  }
+  return Out;
+}
+
+// ---------------------------------------------------------------------------------------
+// TMenuItem
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+
+TMenuItem::~TMenuItem() {
+  if (FAction) FAction->UnRegisterChanges(this);
+  while (!FItems.empty()) {
+    TMenuItem* Item = FItems.back();
+    FItems.pop_back();
+    Item->FParent = nullptr;
+    TObject::Free(Item);
+  }
+  if (FParent) std::erase(FParent->FItems, this);
+}
+
+void TMenuItem::SetCaption(const std::string& Value) { FCaption = Value; }
+void TMenuItem::SetShortCut(TShortCut Value) { FShortCut = Value; }
+void TMenuItem::SetEnabled(bool Value) { FEnabled = Value; }
+void TMenuItem::SetVisible(bool Value) { FVisible = Value; }
+
+void TMenuItem::SetChecked(bool Value) {
+  if (FChecked == Value) return;
+  FChecked = Value;
+  if (Value && FRadioItem && FParent)
+    for (TMenuItem* Other : FParent->FItems)
+      if (Other != this && Other->FRadioItem && Other->FGroupIndex == FGroupIndex) Other->FChecked = false;
+}
+
+void TMenuItem::SetAction(TBasicAction* Value) {
+  if (FAction == Value) return;
+  if (FAction) FAction->UnRegisterChanges(this);
+  FAction = Value;
+  if (Value) {
+    Value->RegisterChanges(this);
+    ActionChanged(Value);
+  }
+}
+
+void TMenuItem::ActionChanged(TBasicAction* Sender) {
+  auto* A = dynamic_cast<TCustomAction*>(Sender);
+  if (!A) return;
+  FCaption = A->GetCaption();
+  FEnabled = A->GetEnabled();
+  FChecked = A->GetChecked();
+  FVisible = A->GetVisible();
+  FHint = A->GetHint();
+  FShortCut = A->GetShortCut();
+  FImageIndex = A->GetImageIndex();
+}
+
+void TMenuItem::ActionFreed(TBasicAction* Sender) {
+  if (FAction == Sender) FAction = nullptr;
+}
+
+void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+}
+
+TMenuItem* TMenuItem::GetItem(int32_t Index) const {
+  if (Index < 0 || Index >= GetCount()) throw EMenuError(SMenuIndexError);
+  return FItems[static_cast<size_t>(Index)];
+}
+
+void TMenuItem::Add(TMenuItem* Item) { Insert(GetCount(), Item); }
+
+void TMenuItem::Insert(int32_t Index, TMenuItem* Item) {
+  if (!Item) return;
+  if (Item->FParent) throw EMenuError(SMenuReinserted);
+  if (Index < 0 || Index > GetCount()) throw EMenuError(SMenuIndexError);
+  for (const TMenuItem* P = this; P; P = P->FParent)
+    if (P == Item) throw EMenuError(SMenuReinserted);
+  FItems.insert(FItems.begin() + Index, Item);
+  Item->FParent = this;
+}
+
+void TMenuItem::Remove(TMenuItem* Item) {
+  auto It = std::find(FItems.begin(), FItems.end(), Item);
+  if (It == FItems.end()) throw EMenuError(SMenuNotFound);
+  FItems.erase(It);
+  Item->FParent = nullptr;
+}
+
+void TMenuItem::Delete(int32_t Index) {
+  TMenuItem* Item = GetItem(Index);
+  Remove(Item);
+  TObject::Free(Item);
+}
+
+void TMenuItem::Clear() {
+  while (!FItems.empty()) Delete(GetCount() - 1);
+}
+
+int32_t TMenuItem::IndexOf(const TMenuItem* Item) const {
+  auto It = std::find(FItems.begin(), FItems.end(), Item);
+  return It == FItems.end() ? -1 : static_cast<int32_t>(It - FItems.begin());
+}
+
+TMenuItem* TMenuItem::Find(const std::string& ACaption) const {
+  const std::string Wanted = StripHotkey(ACaption);
+  for (TMenuItem* I : FItems)
+    if (SameText(StripHotkey(I->FCaption), Wanted)) return I;
+  return nullptr;
+}
+
+void TMenuItem::SetMenuIndex(int32_t Value) {
+  if (!FParent) return;
+  TMenuItem* P = FParent;
+  P->Remove(this);
+  P->Insert(std::clamp(Value, 0, P->GetCount()), this);
+}
+
+TMenu* TMenuItem::GetParentMenu() const {
+  const TMenuItem* Root = this;
+  while (Root->FParent) Root = Root->FParent;
+  return Root->FMenu;
+}
+
+void TMenuItem::Click() {
+  if (!FEnabled) return;
+  if (FAutoCheck && !FAction) SetChecked(!FChecked);
+  if (OnClick && (!FAction || !(OnClick == FAction->OnExecute)))
+    OnClick(this);
+  else if (FAction)
+    FAction->Execute();
+}
+
+TMenuItem* TMenuItem::FindShortCut(TShortCut Value) {
+  if (!Value || !FVisible) return nullptr;
+  if (FAction) FAction->Update();
+  if (FShortCut == Value && FEnabled && FParent) return this;
+  for (TMenuItem* I : FItems)
+    if (TMenuItem* Found = I->FindShortCut(Value)) return Found;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// TMenu
+
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) { FItems->FMenu = this; }
+
+TMenu::~TMenu() { TObject::Free(FItems); }
+
+bool TMenu::IsShortCut(uint16_t Key, TShiftState Shift) {
+  TMenuItem* Item = FItems->FindShortCut(ShortCut(Key, Shift));
+  if (!Item) return false;
+  Item->Click();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The window of a popup menu
+
+class TMenuWindow : public TCustomControl {
+ public:
+  TMenuWindow(TComponent* AOwner, TMenuItem* Root) : TCustomControl(AOwner), FRoot(Root) {
+    FVisible = false;
+    FColor = clMenu;
+    FBrush->SetColor(FColor);
+    FFont->SetColor(clMenuText);
+  }
+  static constexpr int kItemHeight = 18, kLineHeight = 8, kMargin = 2, kTextLeft = 20;
+
+  std::vector<TMenuItem*> Shown() const {
+    std::vector<TMenuItem*> L;
+    for (int32_t I = 0; I < FRoot->GetCount(); ++I)
+      if (FRoot->GetItem(I)->GetVisible()) L.push_back(FRoot->GetItem(I));
+    return L;
+  }
+  TRect ItemRect(size_t Index) const {
+    const auto L = Shown();
+    int Y = kMargin;
+    for (size_t I = 0; I < Index && I < L.size(); ++I) Y += L[I]->IsLine() ? kLineHeight : kItemHeight;
+    const int H = Index < L.size() && L[Index]->IsLine() ? kLineHeight : kItemHeight;
+    return Rect(kMargin, Y, FWidth - kMargin, Y + H);
+  }
+  int ItemAt(int X, int Y) const {
+    const auto L = Shown();
+    for (size_t I = 0; I < L.size(); ++I) {
+      const TRect R = ItemRect(I);
+      if (X >= R.left && X < R.right && Y >= R.top && Y < R.bottom) return static_cast<int>(I);
+    }
+    return -1;
+  }
+  bool Selectable(int I) const {
+    const auto L = Shown();
+    return I >= 0 && I < static_cast<int>(L.size()) && !L[static_cast<size_t>(I)]->IsLine() &&
+           L[static_cast<size_t>(I)]->GetEnabled();
+  }
+  TSize Measure() {
+    HDC DC = GetDC(nullptr);
+    HGDIOBJ Old = SelectObject(DC, FFont->GetHandle());
+    int TextW = 0, KeyW = 0, H = 2 * kMargin;
+    for (TMenuItem* I : Shown()) {
+      H += I->IsLine() ? kLineHeight : kItemHeight;
+      SIZE S{};
+      const std::string C = StripHotkey(I->GetCaption());
+      GetTextExtentPoint32(DC, C.c_str(), static_cast<int>(C.size()), &S);
+      TextW = std::max<int>(TextW, S.cx);
+      const std::string K = ShortCutToText(I->GetShortCut());
+      GetTextExtentPoint32(DC, K.c_str(), static_cast<int>(K.size()), &S);
+      KeyW = std::max<int>(KeyW, S.cx);
+    }
+    SelectObject(DC, Old);
+    ReleaseDC(nullptr, DC);
+    return TSize{kTextLeft + TextW + (KeyW ? KeyW + 24 : 0) + 16 + 2 * kMargin, H};
+  }
+  void MoveSelection(int Dir) {
+    const int N = static_cast<int>(Shown().size());
+    for (int Step = 1; Step <= N; ++Step) {
+      const int I = ((FSelected < 0 ? (Dir > 0 ? -1 : N) : FSelected) + Dir * Step + 2 * N) % N;
+      if (Selectable(I)) {
+        FSelected = I;
+        Invalidate();
+        return;
+      }
+    }
+  }
+
+  int FSelected = -1;
+  bool FTracking = false;
+  TMenuItem* FChosen = nullptr;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override {
+    TCustomControl::CreateParams(Params);
+    Params.Style = WS_POPUP | WS_BORDER;
+    Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+    Params.WndParent = nullptr;
+  }
+  void Paint() override {
+    HDC DC = FCanvas->GetHandle();
+    const auto L = Shown();
+    FCanvas->SetFont(FFont.get());
+    FCanvas->TextRect(GetClientRect(), 0, 0, "");
+    SetBkMode(DC, TRANSPARENT);
+    for (size_t I = 0; I < L.size(); ++I) {
+      TRect R = ItemRect(I);
+      if (L[I]->IsLine()) {
+        RECT E{R.left + 1, R.top + kLineHeight / 2 - 1, R.right - 1, R.top + kLineHeight / 2 + 1};
+        DrawEdge(DC, &E, EDGE_ETCHED, BF_TOP);
+        continue;
+      }
+      const bool Sel = static_cast<int>(I) == FSelected;
+      if (Sel) FillRect(DC, &R, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetTextColor(DC, GetSysColor(!L[I]->GetEnabled() ? COLOR_GRAYTEXT : Sel ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+      if (L[I]->GetChecked()) {
+        RECT Mark{R.left + 4, R.top + 5, R.left + 12, R.top + 13};
+        DrawFrameControl(DC, &Mark, DFC_MENU, L[I]->GetRadioItem() ? DFCS_MENUBULLET : DFCS_MENUCHECK);
+      }
+      RECT T{R.left + kTextLeft, R.top, R.right - 8, R.bottom};
+      const std::string& C = L[I]->GetCaption();
+      DrawText(DC, C.c_str(), static_cast<int>(C.size()), &T, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+      const std::string K = ShortCutToText(L[I]->GetShortCut());
+      if (!K.empty())
+        DrawText(DC, K.c_str(), static_cast<int>(K.size()), &T, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+  }
+  void Dispatch(TMessage& M) override {
+    const int X = GET_X_LPARAM(M.LParam), Y = static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(M.LParam)));
+    switch (M.Msg) {
+      case WM_MOUSEMOVE: {
+        const int I = ItemAt(X, Y);
+        if (I != FSelected && (I < 0 || Selectable(I))) {
+          FSelected = I;
+          Invalidate();
+        }
+        return;
+      }
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+        if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) FTracking = false;  // pressed outside
+        return;
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP: {
+        const int I = ItemAt(X, Y);
+        if (Selectable(I)) {
+          FChosen = Shown()[static_cast<size_t>(I)];
+          FTracking = false;
+        }
+        return;
+      }
+      case WM_CAPTURECHANGED:
+        if (FTracking && reinterpret_cast<HWND>(M.LParam) != FHandle) FTracking = false;
+        return;
+      default:
+        TCustomControl::Dispatch(M);
+    }
+  }
+
+ private:
+  TMenuItem* FRoot;
+};
+
+// ---------------------------------------------------------------------------------------
+// TPopupMenu
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
+
+TPopupMenu::~TPopupMenu() {
+  if (FWindow) FWindow->FTracking = false;
+}
+
+void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TMenu::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
+}
+
+HWND TPopupMenu::GetWindowHandle() const {
+  return FWindow && FWindow->HandleAllocated() ? FWindow->Handle() : nullptr;
+}
+
+TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
+  if (FWindow) return nullptr;  // already shown
+  OnPopup(this);
+  std::unique_ptr<TMenuWindow> W(new TMenuWindow(nullptr, GetItems()));
+  if (W->Shown().empty()) return nullptr;
+  const TSize S = W->Measure();
+  if (FAlignment == paRight) X -= S.cx;
+  if (FAlignment == paCenter) X -= S.cx / 2;
+  // Keep the menu on the screen.
+  const TRect Work = Screen ? Screen->GetWorkAreaRect() : Rect(0, 0, 0, 0);
+  if (RectWidth(Work) > 0) {
+    X = std::clamp<int32_t>(X, Work.left, std::max<int32_t>(Work.left, Work.right - S.cx));
+    Y = std::clamp<int32_t>(Y, Work.top, std::max<int32_t>(Work.top, Work.bottom - S.cy));
+  }
+  W->SetBounds(X, Y, S.cx, S.cy);
+  W->HandleNeeded();
+  SetWindowPos(W->Handle(), HWND_TOPMOST, X, Y, S.cx, S.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  FWindow = W.get();
+  W->FTracking = true;
+  SetCapture(W->Handle());
+  bool Quit = false;
+  int QuitCode = 0;
+  while (W->FTracking) {
+    MSG M;
+    if (!PeekMessage(&M, nullptr, 0, 0, PM_REMOVE)) {
+      WaitMessage();
+      continue;
+    }
+    if (M.message == WM_QUIT) {
+      Quit = true;
+      QuitCode = static_cast<int>(M.wParam);
+      break;
+    }
+    if (M.message == WM_KEYDOWN || M.message == WM_SYSKEYDOWN) {
+      switch (M.wParam) {
+        case VK_UP: W->MoveSelection(-1); break;
+        case VK_DOWN: W->MoveSelection(1); break;
+        case VK_RETURN:
+          if (W->Selectable(W->FSelected)) {
+            W->FChosen = W->Shown()[static_cast<size_t>(W->FSelected)];
+            W->FTracking = false;
+          }
+          break;
+        case VK_ESCAPE:
+        case VK_MENU:
+          W->FTracking = false;
+          break;
+        default: break;
+      }
+      continue;
+    }
+    if (M.message == WM_CHAR || M.message == WM_KEYUP || M.message == WM_SYSKEYUP || M.message == WM_SYSCHAR) continue;
+    TranslateMessage(&M);
+    DispatchMessage(&M);
+  }
+  FWindow = nullptr;
+  if (GetCapture() == W->Handle()) ReleaseCapture();
+  TMenuItem* Chosen = W->FChosen;
+  W.reset();
+  if (Quit) PostQuitMessage(QuitCode);
+  if (Chosen) Chosen->Click();
+  return Chosen;
+}

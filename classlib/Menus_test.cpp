@@ -1,0 +1,186 @@
+// Menus: the item tree, radio groups, shortcuts through the form, and popup menus chosen
+// with the keyboard and the mouse.
+#include "classlib/Menus.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "classlib/ControlsTestUtil.h"
+#include "classlib/StdCtrls.h"
+
+using namespace klv::classlib::testutil;
+
+namespace {
+
+class MenusTest : public ControlTest {
+ public:
+  TMenuItem* Item(TMenu* M, const std::string& Caption, TShortCut Key = 0) {
+    auto* I = new TMenuItem(M);
+    I->SetCaption(Caption);
+    I->SetShortCut(Key);
+    I->OnClick = [this, I](TObject*) { Clicked += StripHotkey(I->GetCaption()) + " "; };
+    M->GetItems()->Add(I);
+    return I;
+  }
+  std::string Clicked;
+};
+
+TEST(MenuText, StripHotkeyRemovesAcceleratorMarks) {
+  const char* Cases[][2] = {{"&File", "File"}, {"Save &As...", "Save As..."}, {"R&&D", "R&D"}, {"", ""}, {"&", ""}};
+  for (auto& C : Cases) EXPECT_EQ(StripHotkey(C[0]), C[1]) << C[0];
+}
+
+TEST_F(MenusTest, ItemTreeKeepsOrderAndRefusesBadInsertions) {
+  TOwned<TMainMenu> M(new TMainMenu(nullptr));
+  TMenuItem* File = Item(M.get(), "&File");
+  auto* Open = new TMenuItem(M.get());
+  Open->SetCaption("&Open...");
+  auto* Exit = new TMenuItem(M.get());
+  Exit->SetCaption("E&xit");
+  File->Add(Exit);
+  File->Insert(0, Open);
+  EXPECT_EQ(File->GetCount(), 2);
+  EXPECT_EQ(File->GetItem(0), Open);
+  EXPECT_EQ(Exit->GetMenuIndex(), 1);
+  EXPECT_EQ(File->Find("exit"), Exit);
+  EXPECT_EQ(Open->GetParentMenu(), M.get());
+  EXPECT_THROW(File->Add(Exit), EMenuError);                 // already in a menu
+  EXPECT_THROW(Open->Add(File), EMenuError);                 // its own ancestor
+  EXPECT_THROW(File->GetItem(5), EMenuError);
+  auto* Stray = new TMenuItem(M.get());
+  EXPECT_THROW(File->Remove(Stray), EMenuError);
+  Exit->SetMenuIndex(0);
+  EXPECT_EQ(File->GetItem(0), Exit);
+  File->Delete(1);  // frees Open, which leaves its owner
+  EXPECT_EQ(File->GetCount(), 1);
+  EXPECT_EQ(M->GetComponentCount(), 3);
+}
+
+TEST_F(MenusTest, RadioItemsOfAGroupExcludeEachOther) {
+  TOwned<TPopupMenu> M(new TPopupMenu(nullptr));
+  TMenuItem* A = Item(M.get(), "A");
+  TMenuItem* B = Item(M.get(), "B");
+  TMenuItem* C = Item(M.get(), "C");
+  for (TMenuItem* I : {A, B}) {
+    I->SetRadioItem(true);
+    I->SetGroupIndex(1);
+  }
+  C->SetRadioItem(true);
+  C->SetGroupIndex(2);
+  A->SetChecked(true);
+  C->SetChecked(true);
+  B->SetChecked(true);
+  EXPECT_FALSE(A->GetChecked());
+  EXPECT_TRUE(B->GetChecked());
+  EXPECT_TRUE(C->GetChecked());
+}
+
+TEST_F(MenusTest, MainMenuShortcutsReachTheFormBeforeTheFocusedControl) {
+  auto F = PlainForm(300, 200, 10, 10);
+  auto* M = new TMainMenu(F.get());
+  TMenuItem* File = Item(M, "&File");
+  auto* Save = new TMenuItem(M);
+  Save->SetCaption("&Save");
+  Save->SetShortCut(TextToShortCut("Ctrl+S"));
+  Save->OnClick = [this](TObject*) { Clicked += "Save "; };
+  File->Add(Save);
+  auto* Hidden = new TMenuItem(M);
+  Hidden->SetCaption("Hidden");
+  Hidden->SetShortCut(TextToShortCut("F5"));
+  Hidden->SetVisible(false);
+  Hidden->OnClick = [this](TObject*) { Clicked += "Hidden "; };
+  File->Add(Hidden);
+  F->SetMenu(M);
+  auto* B = new TButton(F.get());
+  B->SetParent(F.get());
+  std::string Keys;
+  B->OnKeyDown = [&](TObject*, uint16_t& Key, TShiftState) { Keys += std::to_string(Key) + " "; };
+  F->Show();
+  B->SetFocus();
+  Pump();
+  pt::KeyDown(VK_CONTROL);
+  pt::KeyPress('S');
+  pt::KeyUp(VK_CONTROL);
+  pt::KeyPress(VK_F5);
+  Pump();
+  EXPECT_EQ(Clicked, "Save ");
+  EXPECT_EQ(Keys, "17 116 ");  // Ctrl and F5 (hidden item) went on to the button
+  Save->SetEnabled(false);
+  pt::KeyDown(VK_CONTROL);
+  pt::KeyPress('S');
+  pt::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_EQ(Clicked, "Save ");
+  TObject::Free(M);
+  EXPECT_EQ(F->GetMenu(), nullptr);
+}
+
+TEST_F(MenusTest, PopupIsChosenWithTheKeyboardSkippingLinesAndDisabledItems) {
+  struct Case {
+    const char* Name;
+    std::vector<UINT> Keys;
+    const char* Clicked;
+  } const Cases[] = {
+      {"first", {VK_DOWN, VK_RETURN}, "Cut "},
+      {"over line and disabled", {VK_DOWN, VK_DOWN, VK_RETURN}, "Select all "},
+      {"wraps upwards", {VK_UP, VK_RETURN}, "Select all "},
+      {"escape", {VK_DOWN, VK_ESCAPE}, ""},
+  };
+  // Keys go to the window with the focus: a form has it, as when a program shows a menu.
+  auto F = PlainForm(300, 200, 10, 10);
+  F->Show();
+  Pump();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Clicked.clear();
+    TOwned<TPopupMenu> M(new TPopupMenu(nullptr));
+    Item(M.get(), "Cu&t", TextToShortCut("Ctrl+X"));
+    Item(M.get(), "-");
+    Item(M.get(), "&Paste")->SetEnabled(false);
+    Item(M.get(), "Select &all");
+    int Popups = 0;
+    M->OnPopup = [&](TObject*) { ++Popups; };
+    for (UINT K : C.Keys) pt::KeyPress(K);
+    TMenuItem* Chosen = M->Popup(100, 100);
+    EXPECT_EQ(Clicked, C.Clicked);
+    EXPECT_EQ(Chosen == nullptr, std::string(C.Clicked).empty());
+    EXPECT_EQ(Popups, 1);
+    EXPECT_EQ(M->GetWindowHandle(), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
+TEST_F(MenusTest, RightClickOnAControlPopsItsMenuAndAClickChoosesAnItem) {
+  auto F = PlainForm(300, 200, 10, 10);
+  auto* M = new TPopupMenu(F.get());
+  Item(M, "One");
+  Item(M, "Two");
+  auto* B = new TButton(F.get());
+  B->SetParent(F.get());
+  B->SetBounds(20, 20, 80, 25);
+  B->SetPopupMenu(M);
+  F->Show();
+  Pump();
+  bool Shown = false;
+  M->OnPopup = [&](TObject*) { Shown = true; };
+  const TPoint P = ScreenPoint(B, 5, 5);
+  // The right click, then a click on the second item of the menu that opens at P.
+  pt::MouseClick(P.x, P.y, 3);
+  const int SecondItemY = P.y + 2 + 18 + 9;
+  pt::MouseMove(P.x + 10, SecondItemY);
+  pt::MouseClick(P.x + 10, SecondItemY);
+  Pump();
+  EXPECT_TRUE(Shown);
+  EXPECT_EQ(M->GetPopupComponent(), B);
+  EXPECT_EQ(Clicked, "Two ");
+  // A click outside closes the menu without choosing.
+  Clicked.clear();
+  pt::MouseClick(P.x, P.y, 3);
+  pt::MouseClick(P.x + 250, P.y + 150);
+  Pump();
+  EXPECT_EQ(Clicked, "");
+  EXPECT_EQ(M->GetWindowHandle(), nullptr);
+}
+
+}  // namespace
