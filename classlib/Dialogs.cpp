@@ -1,0 +1,68 @@
+#include "classlib/Dialogs.h"
+
+#include "classlib/Forms.h"
+
+namespace {
+std::string TypeCaption(TMsgDlgType T) {
+  switch (T) {
+    case mtWarning: return SMsgDlgWarning;
+    case mtError: return SMsgDlgError;
+    case mtInformation: return SMsgDlgInformation;
+    case mtConfirmation: return SMsgDlgConfirm;
+    default: return Application ? Application->GetTitle() : std::string();
+  }
+}
+
+UINT TypeIcon(TMsgDlgType T) {
+  switch (T) {
+    case mtWarning: return MB_ICONWARNING;
+    case mtError: return MB_ICONSTOP;
+    case mtInformation: return MB_ICONINFORMATION;
+    case mtConfirmation: return MB_ICONQUESTION;
+    default: return 0;
+  }
+}
+
+UINT ButtonFlags(TMsgDlgButtons B) {
+  UINT Help = 0;
+  if (B.Contains(mbHelp)) {
+    Help = MB_HELP;
+    B.Exclude(mbHelp);
+  }
+  struct Known {
+    TMsgDlgButtons Set;
+    UINT Flags;
+  } const Table[] = {
+      {TMsgDlgButtons{mbOK}, MB_OK},
+      {TMsgDlgButtons{mbOK, mbCancel}, MB_OKCANCEL},
+      {TMsgDlgButtons{mbYes, mbNo}, MB_YESNO},
+      {TMsgDlgButtons{mbYes, mbNo, mbCancel}, MB_YESNOCANCEL},
+      {TMsgDlgButtons{mbRetry, mbCancel}, MB_RETRYCANCEL},
+      {TMsgDlgButtons{mbAbort, mbRetry, mbIgnore}, MB_ABORTRETRYIGNORE},
+      {TMsgDlgButtons{}, MB_OK},
+  };
+  for (const Known& K : Table)
+    if (K.Set == B) return K.Flags | Help;
+  throw EInvalidOperation(SUnsupportedDialogButtons);
+}
+}  // namespace
+
+void ShowMessage(const std::string& Msg) {
+  const std::string Title = Application ? Application->GetTitle() : std::string();
+  if (Application)
+    Application->MessageBox(Msg, Title, MB_OK);
+  else
+    ::MessageBox(nullptr, Msg.c_str(), Title.c_str(), MB_OK);
+}
+
+int32_t MessageDlgCaption(const std::string& Caption, const std::string& Msg, TMsgDlgType DlgType,
+                          TMsgDlgButtons Buttons, int32_t) {
+  const UINT Flags = ButtonFlags(Buttons) | TypeIcon(DlgType);
+  // The message box answers IDOK ... IDNO, which are the modal results of those buttons.
+  if (Application) return Application->MessageBox(Msg, Caption, Flags);
+  return ::MessageBox(nullptr, Msg.c_str(), Caption.c_str(), Flags);
+}
+
+int32_t MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int32_t HelpCtx) {
+  return MessageDlgCaption(TypeCaption(DlgType), Msg, DlgType, Buttons, HelpCtx);
+}
