@@ -1,10 +1,16 @@
 #include "classlib/StdCtrls.h"
 
+#include <algorithm>
+
+#include "classlib/Actions.h"
+#include "classlib/Clipbrd.h"
 #include "classlib/Forms.h"
 
 KLV_CLASS_IMPL(TLabel)
 KLV_CLASS_IMPL(TButton)
 KLV_CLASS_IMPL(TCheckBox)
+KLV_CLASS_IMPL(TCustomEdit)
+KLV_CLASS_IMPL(TEdit)
 
 // ---------------------------------------------------------------------------------------
 // TLabel
@@ -299,6 +305,353 @@ void TCheckBox::Dispatch(TMessage& Message) {
     case WM_KILLFOCUS:
       TCustomControl::Dispatch(Message);
       Invalidate();
+      return;
+    default:
+      TCustomControl::Dispatch(Message);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// TCustomEdit
+
+namespace {
+constexpr int32_t kEditMargin = 2;
+}
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TCustomControl(AOwner) {
+  FWidth = 121;
+  FHeight = 21;
+  FTabStop = true;
+  FColor = clWindow;
+  FBrush->SetColor(FColor);
+  FCursor = crIBeam;
+  FControlStyle.Exclude(csSetCaption);
+}
+
+void TCustomEdit::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomEdit::SetReadOnly(bool Value) {
+  FReadOnly = Value;
+  Invalidate();
+}
+
+void TCustomEdit::SetPasswordChar(char Value) {
+  FPasswordChar = Value;
+  Invalidate();
+  UpdateCaret();
+}
+
+std::string TCustomEdit::Shown() const {
+  return FPasswordChar ? std::string(FText.size(), FPasswordChar) : FText;
+}
+
+int32_t TCustomEdit::TextWidth(int32_t Count) const {
+  if (Count <= 0) return 0;
+  const std::string S = Shown().substr(0, static_cast<size_t>(Count));
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(DC, FFont->GetHandle());
+  SIZE Sz{};
+  GetTextExtentPoint32(DC, S.c_str(), static_cast<int>(S.size()), &Sz);
+  SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  return Sz.cx;
+}
+
+int32_t TCustomEdit::PosAt(int32_t X) const {
+  const int32_t Target = X - kEditMargin + FScroll;
+  const auto N = static_cast<int32_t>(FText.size());
+  int32_t Prev = 0;
+  for (int32_t I = 1; I <= N; ++I) {
+    const int32_t W = TextWidth(I);
+    if (Target < (Prev + W + 1) / 2) return I - 1;
+    Prev = W;
+  }
+  return N;
+}
+
+void TCustomEdit::UpdateCaret() {
+  const int32_t CaretX = TextWidth(FCaret);
+  const int32_t Visible = std::max(GetClientWidth() - 2 * kEditMargin, 1);
+  if (CaretX - FScroll > Visible) FScroll = CaretX - Visible;
+  if (CaretX < FScroll) FScroll = CaretX;
+  if (Focused()) SetCaretPos(kEditMargin + CaretX - FScroll, kEditMargin);
+}
+
+void TCustomEdit::MoveCaret(int32_t Pos, bool Extend) {
+  Pos = std::clamp<int32_t>(Pos, 0, static_cast<int32_t>(FText.size()));
+  FCaret = Pos;
+  if (!Extend) FAnchor = Pos;
+  UpdateCaret();
+  Invalidate();
+}
+
+void TCustomEdit::SetSelStart(int32_t Value) { MoveCaret(Value, false); }
+
+void TCustomEdit::SetSelLength(int32_t Value) {
+  FAnchor = FCaret;
+  MoveCaret(FCaret + std::max(Value, 0), true);
+  std::swap(FAnchor, FCaret);  // SelStart stays where it was
+  UpdateCaret();
+}
+
+std::string TCustomEdit::GetSelText() const {
+  const int32_t A = std::min(FCaret, FAnchor), B = std::max(FCaret, FAnchor);
+  return FText.substr(static_cast<size_t>(A), static_cast<size_t>(B - A));
+}
+
+void TCustomEdit::Edited(const std::string& NewText, int32_t NewCaret) {
+  if (NewText == FText) {
+    MoveCaret(NewCaret, false);
+    return;
+  }
+  FUndoText = FText;
+  FUndoCaret = FCaret;
+  FCanUndo = true;
+  FSettingText = true;
+  TControl::SetText(NewText);
+  FSettingText = false;
+  FModified = true;
+  MoveCaret(NewCaret, false);
+  Change();
+}
+
+void TCustomEdit::SetSelText(const std::string& Value) {
+  const int32_t A = std::min(FCaret, FAnchor), B = std::max(FCaret, FAnchor);
+  std::string T = FText;
+  T.replace(static_cast<size_t>(A), static_cast<size_t>(B - A), Value);
+  Edited(T, A + static_cast<int32_t>(Value.size()));
+}
+
+void TCustomEdit::TypeText(const std::string& Value) {
+  if (FReadOnly) {
+    MessageBeep(0);
+    return;
+  }
+  std::string V = Value;
+  if (FMaxLength > 0) {
+    const auto Room = static_cast<int64_t>(FMaxLength) - static_cast<int64_t>(FText.size()) + GetSelLength();
+    if (Room < static_cast<int64_t>(V.size())) {
+      V.resize(static_cast<size_t>(std::max<int64_t>(Room, 0)));
+      MessageBeep(0);
+    }
+  }
+  if (V.empty() && GetSelLength() == 0) return;
+  SetSelText(V);
+}
+
+void TCustomEdit::SelectAll() {
+  FAnchor = 0;
+  MoveCaret(static_cast<int32_t>(FText.size()), true);
+}
+
+void TCustomEdit::ClearSelection() {
+  if (GetSelLength() > 0) SetSelText("");
+}
+
+void TCustomEdit::CopyToClipboard() {
+  if (GetSelLength() > 0 && !FPasswordChar) Clipboard()->SetAsText(GetSelText());
+}
+
+void TCustomEdit::CutToClipboard() {
+  if (FReadOnly || FPasswordChar) return;
+  CopyToClipboard();
+  ClearSelection();
+}
+
+void TCustomEdit::PasteFromClipboard() {
+  std::string T = Clipboard()->GetAsText();
+  // One line: the text up to its first line break.
+  const size_t Eol = T.find_first_of("\r\n");
+  if (Eol != std::string::npos) T.resize(Eol);
+  TypeText(T);
+}
+
+void TCustomEdit::Undo() {
+  if (!FCanUndo || FReadOnly) return;
+  const std::string Redo = FText;
+  const int32_t RedoCaret = FCaret;
+  FSettingText = true;
+  TControl::SetText(FUndoText);
+  FSettingText = false;
+  FUndoText = Redo;
+  FModified = true;
+  MoveCaret(std::min<int32_t>(FUndoCaret, static_cast<int32_t>(FText.size())), false);
+  FUndoCaret = RedoCaret;
+  Change();
+}
+
+void TCustomEdit::Change() { OnChange(this); }
+
+bool TCustomEdit::ExecuteAction(TBasicAction* Action) {
+  if (dynamic_cast<TEditCut*>(Action)) CutToClipboard();
+  else if (dynamic_cast<TEditCopy*>(Action)) CopyToClipboard();
+  else if (dynamic_cast<TEditPaste*>(Action)) PasteFromClipboard();
+  else if (dynamic_cast<TEditSelectAll*>(Action)) SelectAll();
+  else if (dynamic_cast<TEditUndo*>(Action)) Undo();
+  else if (dynamic_cast<TEditDelete*>(Action)) { if (!FReadOnly) ClearSelection(); }
+  else return false;
+  return true;
+}
+
+bool TCustomEdit::UpdateAction(TBasicAction* Action) {
+  auto* A = dynamic_cast<TCustomAction*>(Action);
+  if (!A || !dynamic_cast<TEditAction*>(Action)) return false;
+  const bool Sel = GetSelLength() > 0;
+  if (dynamic_cast<TEditCut*>(Action)) A->SetEnabled(Sel && !FReadOnly && !FPasswordChar);
+  else if (dynamic_cast<TEditCopy*>(Action)) A->SetEnabled(Sel && !FPasswordChar);
+  else if (dynamic_cast<TEditPaste*>(Action)) A->SetEnabled(!FReadOnly && Clipboard()->HasFormat(CF_TEXT));
+  else if (dynamic_cast<TEditSelectAll*>(Action)) A->SetEnabled(GetSelLength() < static_cast<int32_t>(FText.size()));
+  else if (dynamic_cast<TEditUndo*>(Action)) A->SetEnabled(FCanUndo && !FReadOnly);
+  else if (dynamic_cast<TEditDelete*>(Action)) A->SetEnabled(Sel && !FReadOnly);
+  else return false;
+  return true;
+}
+
+void TCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  const bool Ext = Shift.Contains(ssShift);
+  const bool Ctrl = Shift.Contains(ssCtrl);
+  auto WordStep = [&](int32_t From, int Dir) {
+    int32_t P = From;
+    const auto N = static_cast<int32_t>(FText.size());
+    auto Blank = [&](int32_t I) { return FText[static_cast<size_t>(I)] == ' '; };
+    if (Dir < 0) {
+      while (P > 0 && Blank(P - 1)) --P;
+      while (P > 0 && !Blank(P - 1)) --P;
+    } else {
+      while (P < N && !Blank(P)) ++P;
+      while (P < N && Blank(P)) ++P;
+    }
+    return P;
+  };
+  switch (Key) {
+    case VK_LEFT:
+      if (!Ext && GetSelLength() > 0 && !Ctrl)
+        MoveCaret(std::min(FCaret, FAnchor), false);
+      else
+        MoveCaret(Ctrl ? WordStep(FCaret, -1) : FCaret - 1, Ext);
+      break;
+    case VK_RIGHT:
+      if (!Ext && GetSelLength() > 0 && !Ctrl)
+        MoveCaret(std::max(FCaret, FAnchor), false);
+      else
+        MoveCaret(Ctrl ? WordStep(FCaret, 1) : FCaret + 1, Ext);
+      break;
+    case VK_HOME: MoveCaret(0, Ext); break;
+    case VK_END: MoveCaret(static_cast<int32_t>(FText.size()), Ext); break;
+    case VK_DELETE:
+      if (Ext) {
+        CutToClipboard();
+      } else if (!FReadOnly) {
+        if (GetSelLength() == 0) MoveCaret(FCaret + 1, true);
+        ClearSelection();
+      }
+      break;
+    case VK_INSERT:
+      if (Ctrl) CopyToClipboard();
+      else if (Ext) PasteFromClipboard();
+      break;
+    default: return;
+  }
+  Key = 0;
+}
+
+void TCustomEdit::KeyPress(char& Key) {
+  TCustomControl::KeyPress(Key);
+  const auto K = static_cast<uint8_t>(Key);
+  switch (K) {
+    case 0: return;
+    case 1: SelectAll(); break;
+    case 3: CopyToClipboard(); break;
+    case 22: PasteFromClipboard(); break;
+    case 24: CutToClipboard(); break;
+    case 26: Undo(); break;
+    case 8:
+      if (FReadOnly) break;
+      if (GetSelLength() == 0) MoveCaret(FCaret - 1, true);
+      ClearSelection();
+      break;
+    default:
+      if (K >= 32) TypeText(std::string(1, Key));
+      else return;  // other control characters are not text
+  }
+  Key = 0;
+}
+
+void TCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == mbLeft) {
+    if (CanFocus() && !Focused()) SetFocus();
+    MoveCaret(PosAt(X), Shift.Contains(ssShift));
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomEdit::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  if (FControlState.Contains(csLButtonDown)) MoveCaret(PosAt(X), true);
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TCustomEdit::Paint() {
+  HDC DC = FCanvas->GetHandle();
+  const TRect C = GetClientRect();
+  FCanvas->GetBrush()->SetColor(FEnabled ? FColor : clBtnFace);
+  FCanvas->GetBrush()->SetStyle(bsSolid);
+  FCanvas->FillRect(C);
+  FCanvas->SetFont(FFont.get());
+  FCanvas->TextRect(C, 0, 0, "");
+  SetBkMode(DC, TRANSPARENT);
+  const std::string S = Shown();
+  const int32_t X0 = kEditMargin - FScroll;
+  SetTextColor(DC, ColorToRGB(FEnabled ? FFont->GetColor() : clGrayText));
+  TextOut(DC, X0, kEditMargin, S.c_str(), static_cast<int>(S.size()));
+  const int32_t A = std::min(FCaret, FAnchor), B = std::max(FCaret, FAnchor);
+  if (B > A && Focused()) {
+    const int32_t L = X0 + TextWidth(A), R = X0 + TextWidth(B);
+    TEXTMETRICA Tm{};
+    GetTextMetrics(DC, &Tm);
+    RECT Sel{L, kEditMargin, R, kEditMargin + Tm.tmHeight};
+    FillRect(DC, &Sel, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(DC, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    const std::string Part = S.substr(static_cast<size_t>(A), static_cast<size_t>(B - A));
+    TextOut(DC, L, kEditMargin, Part.c_str(), static_cast<int>(Part.size()));
+  }
+}
+
+void TCustomEdit::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_SETFOCUS: {
+      TCustomControl::Dispatch(Message);
+      HDC DC = GetDC(nullptr);
+      HGDIOBJ Old = SelectObject(DC, FFont->GetHandle());
+      TEXTMETRICA Tm{};
+      GetTextMetrics(DC, &Tm);
+      SelectObject(DC, Old);
+      ReleaseDC(nullptr, DC);
+      CreateCaret(FHandle, nullptr, 1, Tm.tmHeight);
+      if (FAutoSelect && GetKeyState(VK_LBUTTON) >= 0) SelectAll();
+      UpdateCaret();
+      ShowCaret(FHandle);
+      Invalidate();
+      return;
+    }
+    case WM_KILLFOCUS:
+      TCustomControl::Dispatch(Message);
+      DestroyCaret();
+      Invalidate();
+      return;
+    case CM_TEXTCHANGED:
+      TCustomControl::Dispatch(Message);
+      if (!FSettingText) {
+        // Text set by the program: caret to the start, nothing to undo.
+        FCanUndo = false;
+        FCaret = FAnchor = 0;
+        FScroll = 0;
+        UpdateCaret();
+        Change();
+      }
       return;
     default:
       TCustomControl::Dispatch(Message);

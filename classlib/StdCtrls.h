@@ -107,3 +107,85 @@ class TCheckBox : public TCustomControl {
   TCheckBoxState FState = cbUnchecked;
   bool FAllowGrayed = false;
 };
+
+// A single-line text field: typing, selection with the mouse and Shift, clipboard keys
+// (Ctrl+C, Ctrl+X, Ctrl+V, Shift+Delete, Ctrl+Insert, Shift+Insert), one level of undo
+// (Ctrl+Z), MaxLength, ReadOnly and PasswordChar. It answers the standard edit actions.
+class TCustomEdit : public TCustomControl {
+  KLV_CLASS(TCustomEdit, TCustomControl)
+ public:
+  explicit TCustomEdit(TComponent* AOwner);
+
+  int32_t GetMaxLength() const { return FMaxLength; }
+  // 0: no limit. A shorter limit than the text leaves the text as it is.
+  void SetMaxLength(int32_t Value) { FMaxLength = Value < 0 ? 0 : Value; }
+  bool GetReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  char GetPasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(char Value);
+  bool GetModified() const { return FModified; }
+  void SetModified(bool Value) { FModified = Value; }
+  bool GetAutoSelect() const { return FAutoSelect; }
+  void SetAutoSelect(bool Value) { FAutoSelect = Value; }
+
+  // Selection: SelStart is the caret's end of it in bytes from the start.
+  int32_t GetSelStart() const { return FCaret; }
+  void SetSelStart(int32_t Value);
+  int32_t GetSelLength() const { return FCaret > FAnchor ? FCaret - FAnchor : FAnchor - FCaret; }
+  void SetSelLength(int32_t Value);
+  std::string GetSelText() const;
+  // Replaces the selection (ReadOnly does not stop a program from doing it).
+  void SetSelText(const std::string& Value);
+  void SelectAll();
+  void ClearSelection();
+  void Clear() { SetText(""); }
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  bool CanUndo() const { return FCanUndo; }
+  void Undo();
+
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  LRESULT DialogCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL; }
+  virtual void Change();
+
+ private:
+  std::string Shown() const;
+  int32_t TextWidth(int32_t Count) const;
+  int32_t PosAt(int32_t X) const;
+  void MoveCaret(int32_t Pos, bool Extend);
+  // Replaces the selection with Value as typing does (MaxLength and ReadOnly apply).
+  void TypeText(const std::string& Value);
+  void Edited(const std::string& NewText, int32_t NewCaret);
+  void UpdateCaret();
+  int32_t FMaxLength = 0;
+  bool FReadOnly = false;
+  char FPasswordChar = 0;
+  bool FModified = false;
+  bool FAutoSelect = true;
+  int32_t FCaret = 0;
+  int32_t FAnchor = 0;
+  int32_t FScroll = 0;  // pixels scrolled to the left
+  bool FCanUndo = false;
+  std::string FUndoText;
+  int32_t FUndoCaret = 0;
+  bool FSettingText = false;
+};
+
+class TEdit : public TCustomEdit {
+  KLV_CLASS(TEdit, TCustomEdit)
+ public:
+  explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+};
