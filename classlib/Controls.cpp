@@ -674,6 +674,14 @@ void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
     FHandle = H;
     SetProp(H, kControlProp, this);
   }
+  // A window of a class of the window system's own (a scroll bar): its procedure becomes
+  // the default handler and ours goes in front of it.
+  if (H && reinterpret_cast<WNDPROC>(GetWindowLongPtr(H, GWLP_WNDPROC)) != klvControlWndProc) {
+    FDefWndProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(H, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&klvControlWndProc)));
+    FHandle = H;
+    SetProp(H, kControlProp, this);
+  }
 }
 
 void TWinControl::CreateHandle() {
@@ -1252,6 +1260,16 @@ void TWinControl::Dispatch(TMessage& Message) {
       return;
     case WM_CAPTURECHANGED:
       FCaptureControl = nullptr;
+      DefaultHandler(Message);
+      return;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_COMMAND:
+      // A child window's notification goes back to the child's control.
+      if (TWinControl* C = FindControl(reinterpret_cast<HWND>(Message.LParam)); C && C != this) {
+        Message.Result = C->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
+        return;
+      }
       DefaultHandler(Message);
       return;
     case WM_CONTEXTMENU: {

@@ -55,6 +55,12 @@ constexpr UINT CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_GOTFOC
   CM_TABSTOPCHANGED = CM_BASE + 40, CM_CONTROLLISTCHANGE = CM_BASE + 44, CM_CHILDKEY = CM_BASE + 46,
   CM_HINTSHOW = CM_BASE + 48, CM_HINTSHOWPAUSE = CM_BASE + 49, CM_MOUSEWHEEL = CM_BASE + 67;
 
+// Notifications a parent window gets from a child window, passed back to the child's
+// control as CN_BASE + the message.
+constexpr UINT CN_BASE = 0xBC00;
+constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND, CN_NOTIFY = CN_BASE + WM_NOTIFY,
+  CN_HSCROLL = CN_BASE + WM_HSCROLL, CN_VSCROLL = CN_BASE + WM_VSCROLL;
+
 // ---------------------------------------------------------------------------------------
 // Enumerations and sets.
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };

@@ -447,6 +447,32 @@ TEST_F(ControlsTest, ControlFreedFirstLeavesParentAndOwner) {
   EXPECT_EQ(gAlive, 0);
 }
 
+TEST_F(ControlsTest, ProgressBarKeepsItsPositionInRangeAndFillsThatShare) {
+  auto F = PlainForm(300, 100);
+  auto* P = new TProgressBar(F.get());
+  P->SetParent(F.get());
+  P->SetBounds(10, 10, 202, 16);
+  struct Case {
+    int Min, Max, Position, Position2, Filled;
+  } const Cases[] = {{0, 100, 50, 50, 100}, {0, 100, 150, 100, 200}, {0, 100, -5, 0, 0}, {10, 20, 15, 15, 100}};
+  for (const Case& C : Cases) {
+    P->SetRange(C.Min, C.Max);
+    P->SetPosition(C.Position);
+    EXPECT_EQ(P->GetPosition(), C.Position2);
+    EXPECT_EQ(P->FilledWidth(), C.Filled);
+  }
+  P->SetRange(0, 100);
+  P->SetPosition(95);
+  P->StepIt();
+  EXPECT_EQ(P->GetPosition(), 100);
+  EXPECT_THROW(P->SetRange(5, 1), EInvalidOperation);
+  F->Show();
+  Pump();
+  const uint32_t Highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t Rgb = ((Highlight & 0xFF) << 16) | (Highlight & 0xFF00) | ((Highlight >> 16) & 0xFF);
+  EXPECT_EQ(pt::ClientPixel(F->Handle(), 10 + 150, 18), Rgb);
+}
+
 TEST(ControlText, ShortAndLongHints) {
   struct Case {
     const char* Hint;

@@ -7,6 +7,7 @@ KLV_CLASS_IMPL(TSplitter)
 KLV_CLASS_IMPL(TPaintBox)
 KLV_CLASS_IMPL(TImage)
 KLV_CLASS_IMPL(TTimer)
+KLV_CLASS_IMPL(TProgressBar)
 
 // ---------------------------------------------------------------------------------------
 // TPanel
@@ -295,3 +296,45 @@ void TTimer::WndProc(TMessage& Message) {
 }
 
 void TTimer::Timer() { FOnTimer(this); }
+
+// ---------------------------------------------------------------------------------------
+// TProgressBar
+
+TProgressBar::TProgressBar(TComponent* AOwner) : TCustomControl(AOwner) {
+  FWidth = 150;
+  FHeight = 16;
+  FColor = clBtnFace;
+  FBrush->SetColor(FColor);
+  FControlStyle.Include(csOpaque);
+}
+
+void TProgressBar::SetRange(int32_t AMin, int32_t AMax) {
+  if (AMax < AMin) throw EInvalidOperation("Property value out of range");
+  FMin = AMin;
+  FMax = AMax;
+  FPosition = std::clamp(FPosition, FMin, FMax);
+  Invalidate();
+}
+
+void TProgressBar::SetPosition(int32_t Value) {
+  Value = std::clamp(Value, FMin, FMax);
+  if (Value == FPosition) return;
+  FPosition = Value;
+  Invalidate();
+}
+
+int32_t TProgressBar::FilledWidth() const {
+  const int32_t Inner = std::max(FWidth - 2, 0);
+  if (FMax == FMin) return 0;
+  return static_cast<int32_t>(static_cast<int64_t>(Inner) * (FPosition - FMin) / (FMax - FMin));
+}
+
+void TProgressBar::Paint() {
+  HDC DC = FCanvas->GetHandle();
+  RECT R = GetClientRect();
+  FCanvas->GetBrush()->SetColor(FColor);
+  FCanvas->FillRect(R);
+  DrawEdge(DC, &R, BDR_SUNKENOUTER, BF_RECT);
+  RECT Fill{1, 1, 1 + FilledWidth(), FHeight - 1};
+  FillRect(DC, &Fill, GetSysColorBrush(COLOR_HIGHLIGHT));
+}

@@ -120,6 +120,34 @@ class TImage : public TGraphicControl {
   bool FCenter = false;
 };
 
+// Shows how far a task has come: Position between Min and Max as a filled bar.
+class TProgressBar : public TCustomControl {
+  KLV_CLASS(TProgressBar, TCustomControl)
+ public:
+  explicit TProgressBar(TComponent* AOwner);
+  int32_t GetMin() const { return FMin; }
+  int32_t GetMax() const { return FMax; }
+  int32_t GetPosition() const { return FPosition; }
+  int32_t GetStep() const { return FStep; }
+  // Raises EInvalidOperation "Property value out of range" for Max < Min.
+  void SetRange(int32_t AMin, int32_t AMax);
+  void SetMin(int32_t Value) { SetRange(Value, FMax); }
+  void SetMax(int32_t Value) { SetRange(FMin, Value); }
+  // Kept within Min..Max.
+  void SetPosition(int32_t Value);
+  void SetStep(int32_t Value) { FStep = Value; }
+  void StepIt() { SetPosition(FPosition + FStep); }
+  void StepBy(int32_t Delta) { SetPosition(FPosition + Delta); }
+  // The width of the filled part in pixels.
+  int32_t FilledWidth() const;
+
+ protected:
+  void Paint() override;
+
+ private:
+  int32_t FMin = 0, FMax = 100, FPosition = 0, FStep = 10;
+};
+
 // Fires OnTimer every Interval milliseconds while Enabled, from the message loop.
 class TTimer : public TComponent {
   KLV_CLASS(TTimer, TComponent)

@@ -11,6 +11,9 @@ KLV_CLASS_IMPL(TButton)
 KLV_CLASS_IMPL(TCheckBox)
 KLV_CLASS_IMPL(TCustomEdit)
 KLV_CLASS_IMPL(TEdit)
+KLV_CLASS_IMPL(TGroupBox)
+KLV_CLASS_IMPL(TRadioButton)
+KLV_CLASS_IMPL(TScrollBar)
 
 // ---------------------------------------------------------------------------------------
 // TLabel
@@ -656,4 +659,200 @@ void TCustomEdit::Dispatch(TMessage& Message) {
     default:
       TCustomControl::Dispatch(Message);
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// TGroupBox
+
+TGroupBox::TGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
+  FControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks,
+                                csReplicatable};
+  FWidth = 185;
+  FHeight = 105;
+  FColor = clBtnFace;
+  FBrush->SetColor(FColor);
+}
+
+int32_t TGroupBox::CaptionHeight() const {
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(DC, FFont->GetHandle());
+  TEXTMETRICA Tm{};
+  GetTextMetrics(DC, &Tm);
+  SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  return Tm.tmHeight;
+}
+
+void TGroupBox::AdjustClientRect(TRect& Rect) {
+  Rect.top += CaptionHeight();
+  InflateRect(&Rect, -2, -2);
+}
+
+void TGroupBox::Paint() {
+  HDC DC = FCanvas->GetHandle();
+  const TRect C = GetClientRect();
+  FCanvas->GetBrush()->SetColor(FColor);
+  FCanvas->FillRect(C);
+  const int32_t H = CaptionHeight();
+  RECT Frame{C.left, C.top + H / 2, C.right, C.bottom};
+  DrawEdge(DC, &Frame, EDGE_ETCHED, BF_RECT);
+  if (FText.empty()) return;
+  FCanvas->SetFont(FFont.get());
+  FCanvas->TextRect(C, 0, 0, "");
+  RECT T{8, 0, C.right - 8, H};
+  DrawText(DC, FText.c_str(), static_cast<int>(FText.size()), &T, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
+  InflateRect(&T, 2, 0);
+  FillRect(DC, &T, FBrush->GetHandle());
+  InflateRect(&T, -2, 0);
+  SetBkMode(DC, TRANSPARENT);
+  SetTextColor(DC, ColorToRGB(FEnabled ? FFont->GetColor() : clGrayText));
+  DrawText(DC, FText.c_str(), static_cast<int>(FText.size()), &T, DT_LEFT | DT_SINGLELINE);
+}
+
+// ---------------------------------------------------------------------------------------
+// TRadioButton
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TCustomControl(AOwner) {
+  FWidth = 113;
+  FHeight = 17;
+  FColor = clBtnFace;
+  FBrush->SetColor(FColor);
+}
+
+void TRadioButton::SetChecked(bool Value) {
+  if (FChecked == Value) return;
+  FChecked = Value;
+  FTabStop = Value;
+  Invalidate();
+  if (!Value) return;
+  if (FParent)
+    for (int32_t I = 0; I < FParent->GetControlCount(); ++I)
+      if (auto* R = dynamic_cast<TRadioButton*>(FParent->GetControl(I)); R && R != this) R->SetChecked(false);
+  TCustomControl::Click();
+}
+
+void TRadioButton::Click() {
+  if (CanFocus() && !Focused()) SetFocus();
+  SetChecked(true);
+}
+
+void TRadioButton::KeyUp(uint16_t& Key, TShiftState Shift) {
+  TCustomControl::KeyUp(Key, Shift);
+  if (Key == VK_SPACE) SetChecked(true);
+}
+
+void TRadioButton::Paint() {
+  HDC DC = FCanvas->GetHandle();
+  const TRect C = GetClientRect();
+  const int Box = 13;
+  RECT B{0, (RectHeight(C) - Box) / 2, Box, (RectHeight(C) - Box) / 2 + Box};
+  UINT State = DFCS_BUTTONRADIO;
+  if (FChecked) State |= DFCS_CHECKED;
+  if (!FEnabled) State |= DFCS_INACTIVE;
+  DrawFrameControl(DC, &B, DFC_BUTTON, State);
+  FCanvas->SetFont(FFont.get());
+  FCanvas->GetBrush()->SetStyle(bsClear);
+  FCanvas->TextRect(C, 0, 0, "");
+  SetBkMode(DC, TRANSPARENT);
+  SetTextColor(DC, ColorToRGB(FEnabled ? FFont->GetColor() : clGrayText));
+  RECT T{Box + 4, 0, C.right, C.bottom};
+  DrawText(DC, FText.c_str(), static_cast<int>(FText.size()), &T, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (Focused()) {
+    RECT F = T;
+    InflateRect(&F, 0, -1);
+    DrawFocusRect(DC, &F);
+  }
+}
+
+void TRadioButton::Dispatch(TMessage& Message) {
+  TCustomControl::Dispatch(Message);
+  if (Message.Msg == WM_SETFOCUS || Message.Msg == WM_KILLFOCUS) Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------
+// TScrollBar
+
+TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
+  FWidth = 121;
+  FHeight = GetSystemMetrics(SM_CYHSCROLL);
+  FTabStop = true;
+  FControlStyle.Exclude(csSetCaption);
+}
+
+void TScrollBar::CreateParams(TCreateParams& Params) {
+  TWinControl::CreateParams(Params);
+  // The window system's scroll bar does the work; its window is subclassed.
+  Params.WinClassName = "ScrollBar";
+  Params.Style |= FKind == sbVertical ? SBS_VERT : SBS_HORZ;
+}
+
+void TScrollBar::CreateWindowDone() { UpdateWindow(); }
+
+void TScrollBar::SetKind(TScrollBarKind Value) {
+  if (FKind == Value) return;
+  FKind = Value;
+  SetBounds(FLeft, FTop, FHeight, FWidth);
+  RecreateWnd();
+}
+
+void TScrollBar::UpdateWindow() {
+  if (!FHandle) return;
+  SCROLLINFO Si{};
+  Si.cbSize = sizeof(Si);
+  Si.fMask = SIF_RANGE | SIF_POS | SIF_PAGE;
+  Si.nMin = FMin;
+  Si.nMax = FMax;
+  Si.nPage = static_cast<UINT>(FPageSize);
+  Si.nPos = FPosition;
+  SetScrollInfo(FHandle, SB_CTL, &Si, TRUE);
+}
+
+void TScrollBar::SetParams(int32_t APosition, int32_t AMin, int32_t AMax) {
+  if (AMax < AMin) throw EInvalidOperation("Property value out of range");
+  APosition = std::clamp(APosition, AMin, AMax);
+  const bool Changed = APosition != FPosition;
+  FMin = AMin;
+  FMax = AMax;
+  FPosition = APosition;
+  UpdateWindow();
+  if (Changed) Change();
+}
+
+void TScrollBar::SetPageSize(int32_t Value) {
+  FPageSize = std::max(Value, 0);
+  UpdateWindow();
+}
+
+void TScrollBar::Change() { OnChange(this); }
+
+void TScrollBar::Dispatch(TMessage& Message) {
+  if (Message.Msg != CN_HSCROLL && Message.Msg != CN_VSCROLL) {
+    TWinControl::Dispatch(Message);
+    return;
+  }
+  const WORD Code = LOWORD(static_cast<DWORD_PTR>(Message.WParam));
+  int32_t Pos = FPosition;
+  TScrollCode Sc = scEndScroll;
+  switch (Code) {
+    case SB_LINEUP: Sc = scLineUp; Pos -= FSmallChange; break;
+    case SB_LINEDOWN: Sc = scLineDown; Pos += FSmallChange; break;
+    case SB_PAGEUP: Sc = scPageUp; Pos -= FLargeChange; break;
+    case SB_PAGEDOWN: Sc = scPageDown; Pos += FLargeChange; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+      Sc = Code == SB_THUMBTRACK ? scTrack : scPosition;
+      SCROLLINFO Si{};
+      Si.cbSize = sizeof(Si);
+      Si.fMask = SIF_TRACKPOS;
+      GetScrollInfo(FHandle, SB_CTL, &Si);
+      Pos = Si.nTrackPos;
+      break;
+    }
+    case SB_TOP: Sc = scTop; Pos = FMin; break;
+    case SB_BOTTOM: Sc = scBottom; Pos = FMax; break;
+    default: break;
+  }
+  Pos = std::clamp(Pos, FMin, std::max(FMin, FMax - std::max(FPageSize - 1, 0)));
+  OnScroll(this, Sc, Pos);
+  SetPosition(Pos);
 }

@@ -189,3 +189,76 @@ class TEdit : public TCustomEdit {
  public:
   explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 };
+
+// A frame with a caption around a group of controls (children are aligned inside it).
+class TGroupBox : public TCustomControl {
+  KLV_CLASS(TGroupBox, TCustomControl)
+ public:
+  explicit TGroupBox(TComponent* AOwner);
+  void AdjustClientRect(TRect& Rect) override;
+
+ protected:
+  void Paint() override;
+  int32_t CaptionHeight() const;
+};
+
+// One of a set of choices: checking it unchecks the other radio buttons of its parent.
+class TRadioButton : public TCustomControl {
+  KLV_CLASS(TRadioButton, TCustomControl)
+ public:
+  explicit TRadioButton(TComponent* AOwner);
+  bool GetChecked() const { return FChecked; }
+  void SetChecked(bool Value);
+
+ protected:
+  void Click() override;
+  void Paint() override;
+  void KeyUp(uint16_t& Key, TShiftState Shift) override;
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  bool FChecked = false;
+};
+
+enum TScrollBarKind { sbHorizontal, sbVertical };
+enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
+using TScrollEvent = TDelegate<void(TObject* Sender, TScrollCode ScrollCode, int32_t& ScrollPos)>;
+
+// A scroll bar control on the window system's own scroll bar.
+class TScrollBar : public TWinControl {
+  KLV_CLASS(TScrollBar, TWinControl)
+ public:
+  explicit TScrollBar(TComponent* AOwner);
+
+  TScrollBarKind GetKind() const { return FKind; }
+  void SetKind(TScrollBarKind Value);
+  int32_t GetMin() const { return FMin; }
+  int32_t GetMax() const { return FMax; }
+  int32_t GetPosition() const { return FPosition; }
+  int32_t GetPageSize() const { return FPageSize; }
+  int32_t GetSmallChange() const { return FSmallChange; }
+  int32_t GetLargeChange() const { return FLargeChange; }
+  void SetMin(int32_t Value) { SetParams(FPosition, Value, FMax); }
+  void SetMax(int32_t Value) { SetParams(FPosition, FMin, Value); }
+  void SetPosition(int32_t Value) { SetParams(Value, FMin, FMax); }
+  void SetPageSize(int32_t Value);
+  void SetSmallChange(int32_t Value) { FSmallChange = Value; }
+  void SetLargeChange(int32_t Value) { FLargeChange = Value; }
+  // Raises EInvalidOperation "Property value out of range" when AMax < AMin; the
+  // position is kept within the range.
+  void SetParams(int32_t APosition, int32_t AMin, int32_t AMax);
+
+  TNotifyEvent OnChange;
+  TScrollEvent OnScroll;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWindowDone() override;
+  void Dispatch(TMessage& Message) override;
+  virtual void Change();
+
+ private:
+  void UpdateWindow();
+  TScrollBarKind FKind = sbHorizontal;
+  int32_t FMin = 0, FMax = 100, FPosition = 0, FPageSize = 0, FSmallChange = 1, FLargeChange = 1;
+};

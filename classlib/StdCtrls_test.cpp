@@ -204,3 +204,82 @@ TEST_F(StdCtrlsTest, ButtonClicksWithSpaceAndLabelSizesToItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+class MoreCtrlsTest : public ControlTest {};
+
+TEST_F(MoreCtrlsTest, RadioButtonsOfOneParentExcludeEachOtherButNotOthers) {
+  auto F = PlainForm(300, 200, 10, 10);
+  auto* G1 = new TGroupBox(F.get());
+  G1->SetParent(F.get());
+  G1->SetBounds(0, 0, 150, 200);
+  auto* G2 = new TGroupBox(F.get());
+  G2->SetParent(F.get());
+  G2->SetBounds(150, 0, 150, 200);
+  std::vector<TRadioButton*> R;
+  for (int I = 0; I < 3; ++I) {
+    auto* B = new TRadioButton(F.get());
+    B->SetParent(I < 2 ? G1 : G2);
+    B->SetBounds(10, 30 + 20 * I, 100, 17);
+    R.push_back(B);
+  }
+  F->Show();
+  Pump();
+  R[2]->SetChecked(true);
+  Click(R[0], 3, 8);
+  Pump();
+  EXPECT_TRUE(R[0]->GetChecked());
+  EXPECT_TRUE(R[2]->GetChecked());  // another group
+  Click(R[1], 3, 8);
+  Pump();
+  EXPECT_FALSE(R[0]->GetChecked());
+  EXPECT_TRUE(R[1]->GetChecked());
+  EXPECT_TRUE(R[1]->Focused());
+  // Children of a group box are aligned below its caption.
+  auto* Inner = new TButton(F.get());
+  Inner->SetParent(G1);
+  Inner->SetAlign(alBottom);
+  EXPECT_EQ(Inner->GetLeft(), 2);
+  EXPECT_EQ(Inner->GetTop() + Inner->GetHeight(), 200 - 2);
+  auto* Top = new TButton(F.get());
+  Top->SetParent(G1);
+  Top->SetAlign(alTop);
+  EXPECT_GT(Top->GetTop(), 2);  // below the caption line
+}
+
+TEST_F(MoreCtrlsTest, ScrollBarFollowsArrowClicksWithinItsRange) {
+  auto F = PlainForm(300, 200, 10, 10);
+  auto* S = new TScrollBar(F.get());
+  S->SetParent(F.get());
+  S->SetBounds(10, 10, 200, 17);
+  S->SetParams(5, 0, 10);
+  S->SetSmallChange(2);
+  int Changes = 0;
+  std::vector<TScrollCode> Codes;
+  S->OnChange = [&](TObject*) { ++Changes; };
+  S->OnScroll = [&](TObject*, TScrollCode Code, int32_t&) { Codes.push_back(Code); };
+  F->Show();
+  Pump();
+  EXPECT_EQ(GetScrollPos(S->Handle(), SB_CTL), 5);
+  Click(S, 200 - 5, 8);  // the right arrow
+  Pump();
+  EXPECT_EQ(S->GetPosition(), 7);
+  EXPECT_EQ(GetScrollPos(S->Handle(), SB_CTL), 7);
+  for (int I = 0; I < 3; ++I) {
+    Click(S, 200 - 5, 8);
+    Pump();
+  }
+  EXPECT_EQ(S->GetPosition(), 10);  // stops at Max
+  Click(S, 5, 8);  // the left arrow
+  Pump();
+  EXPECT_EQ(S->GetPosition(), 8);
+  ASSERT_FALSE(Codes.empty());
+  EXPECT_EQ(Codes.front(), scLineDown);
+  EXPECT_GE(Changes, 3);
+  EXPECT_THROW(S->SetParams(0, 10, 5), EInvalidOperation);
+  EXPECT_EQ(S->GetMin(), 0);
+  EXPECT_EQ(S->GetMax(), 10);
+}
+
+}  // namespace
