@@ -5,6 +5,7 @@
 #include "classlib/Actions.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/Forms.h"
+#include "classlib/Strings.h"
 
 KLV_CLASS_IMPL(TLabel)
 KLV_CLASS_IMPL(TButton)
@@ -14,6 +15,7 @@ KLV_CLASS_IMPL(TEdit)
 KLV_CLASS_IMPL(TGroupBox)
 KLV_CLASS_IMPL(TRadioButton)
 KLV_CLASS_IMPL(TScrollBar)
+KLV_CLASS_IMPL(TListBox)
 
 // ---------------------------------------------------------------------------------------
 // TLabel
@@ -855,4 +857,263 @@ void TScrollBar::Dispatch(TMessage& Message) {
   Pos = std::clamp(Pos, FMin, std::max(FMin, FMax - std::max(FPageSize - 1, 0)));
   OnScroll(this, Sc, Pos);
   SetPosition(Pos);
+}
+
+// ---------------------------------------------------------------------------------------
+// TListBox
+
+TListBox::TListBox(TComponent* AOwner) : TCustomControl(AOwner), FItems(std::make_unique<TStringList>()) {
+  FWidth = 121;
+  FHeight = 97;
+  FTabStop = true;
+  FColor = clWindow;
+  FBrush->SetColor(FColor);
+  FItems->OnChange = MakeEvent(this, &TListBox::ItemsChanged);
+}
+
+TListBox::~TListBox() { FItems->OnChange = nullptr; }
+
+TStrings* TListBox::GetItems() const { return FItems.get(); }
+
+void TListBox::SetItems(TStrings* Value) { FItems->Assign(Value); }
+
+bool TListBox::GetSorted() const { return FItems->GetSorted(); }
+void TListBox::SetSorted(bool Value) { FItems->SetSorted(Value); }
+
+void TListBox::Clear() { FItems->Clear(); }
+
+void TListBox::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style |= WS_VSCROLL;
+  Params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TListBox::CreateWindowDone() { UpdateScrollBar(); }
+
+void TListBox::ItemsChanged(TObject*) {
+  const int32_t N = FItems->GetCount();
+  FSelected.resize(static_cast<size_t>(N), false);
+  if (FItemIndex >= N) FItemIndex = N - 1;
+  if (FTopIndex > std::max(N - 1, 0)) FTopIndex = std::max(N - 1, 0);
+  UpdateScrollBar();
+  Invalidate();
+}
+
+int32_t TListBox::VisibleRows() const { return std::max(GetClientHeight() / std::max(FItemHeight, 1), 1); }
+
+void TListBox::UpdateScrollBar() {
+  if (!FHandle) return;
+  SCROLLINFO Si{};
+  Si.cbSize = sizeof(Si);
+  Si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  Si.nMin = 0;
+  Si.nMax = std::max(FItems->GetCount() - 1, 0);
+  Si.nPage = static_cast<UINT>(VisibleRows());
+  Si.nPos = FTopIndex;
+  SetScrollInfo(FHandle, SB_VERT, &Si, TRUE);
+}
+
+void TListBox::Resize() {
+  UpdateScrollBar();
+  TCustomControl::Resize();
+}
+
+void TListBox::SetTopIndex(int32_t Value) {
+  const int32_t MaxTop = std::max(FItems->GetCount() - VisibleRows(), 0);
+  Value = std::clamp(Value, 0, MaxTop);
+  if (Value == FTopIndex) return;
+  FTopIndex = Value;
+  UpdateScrollBar();
+  Invalidate();
+}
+
+void TListBox::SetItemHeight(int32_t Value) {
+  if (Value <= 0) return;
+  FItemHeight = Value;
+  UpdateScrollBar();
+  Invalidate();
+}
+
+void TListBox::SetStyle(TListBoxStyle Value) {
+  FStyle = Value;
+  Invalidate();
+}
+
+void TListBox::MakeVisible(int32_t Index) {
+  if (Index < 0) return;
+  if (Index < FTopIndex)
+    SetTopIndex(Index);
+  else if (Index >= FTopIndex + VisibleRows())
+    SetTopIndex(Index - VisibleRows() + 1);
+}
+
+void TListBox::SetItemIndex(int32_t Value) {
+  if (Value < -1 || Value >= FItems->GetCount())
+    throw EListError("List index out of bounds (" + std::to_string(Value) + ")");
+  if (!FMultiSelect) {
+    std::fill(FSelected.begin(), FSelected.end(), false);
+    if (Value >= 0) FSelected[static_cast<size_t>(Value)] = true;
+  }
+  FItemIndex = Value;
+  MakeVisible(Value);
+  Invalidate();
+}
+
+void TListBox::SetMultiSelect(bool Value) {
+  FMultiSelect = Value;
+  std::fill(FSelected.begin(), FSelected.end(), false);
+  if (FItemIndex >= 0) FSelected[static_cast<size_t>(FItemIndex)] = true;
+  Invalidate();
+}
+
+bool TListBox::GetSelected(int32_t Index) const {
+  if (Index < 0 || Index >= FItems->GetCount())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return FSelected[static_cast<size_t>(Index)];
+}
+
+void TListBox::SetSelected(int32_t Index, bool Value) {
+  GetSelected(Index);  // checks the index
+  if (!FMultiSelect) {
+    SetItemIndex(Value ? Index : (FItemIndex == Index ? -1 : FItemIndex));
+    return;
+  }
+  FSelected[static_cast<size_t>(Index)] = Value;
+  Invalidate();
+}
+
+int32_t TListBox::GetSelCount() const {
+  return static_cast<int32_t>(std::count(FSelected.begin(), FSelected.end(), true));
+}
+
+int32_t TListBox::ItemAtPos(const TPoint& Pos, bool Existing) const {
+  if (Pos.x < 0 || Pos.x >= GetClientWidth() || Pos.y < 0) return -1;
+  const int32_t I = FTopIndex + Pos.y / std::max(FItemHeight, 1);
+  if (I < FItems->GetCount()) return I;
+  return Existing ? -1 : FItems->GetCount();
+}
+
+TRect TListBox::ItemRect(int32_t Index) const {
+  const int32_t Y = (Index - FTopIndex) * FItemHeight;
+  return Rect(0, Y, GetClientWidth(), Y + FItemHeight);
+}
+
+void TListBox::UserSelect(int32_t Index, bool Toggle) {
+  if (Index < 0 || Index >= FItems->GetCount()) return;
+  if (FMultiSelect && Toggle) {
+    FSelected[static_cast<size_t>(Index)] = !FSelected[static_cast<size_t>(Index)];
+    FItemIndex = Index;
+    MakeVisible(Index);
+    Invalidate();
+  } else {
+    if (FMultiSelect) std::fill(FSelected.begin(), FSelected.end(), false);
+    const bool Same = Index == FItemIndex && !FMultiSelect;
+    if (FMultiSelect) FSelected[static_cast<size_t>(Index)] = true;
+    SetItemIndex(Index);
+    if (Same) return;
+  }
+  Click();
+}
+
+void TListBox::KeyDown(uint16_t& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  const int32_t N = FItems->GetCount();
+  if (N == 0) return;
+  int32_t To = FItemIndex;
+  switch (Key) {
+    case VK_UP: To = FItemIndex - 1; break;
+    case VK_DOWN: To = FItemIndex + 1; break;
+    case VK_HOME: To = 0; break;
+    case VK_END: To = N - 1; break;
+    case VK_PRIOR: To = FItemIndex - (VisibleRows() - 1); break;
+    case VK_NEXT: To = FItemIndex + (VisibleRows() - 1); break;
+    default: return;
+  }
+  if (FItemIndex < 0 && (Key == VK_UP || Key == VK_DOWN)) To = 0;
+  UserSelect(std::clamp(To, 0, N - 1), false);
+  Key = 0;
+}
+
+void TListBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == mbLeft) {
+    if (CanFocus() && !Focused()) SetFocus();
+    UserSelect(ItemAtPos(TPoint{X, Y}, true), Shift.Contains(ssCtrl));
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+bool TListBox::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
+  if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  SetTopIndex(FTopIndex - WheelDelta / WHEEL_DELTA * 3);
+  return true;
+}
+
+void TListBox::DrawItem(int32_t Index, const TRect& R, TOwnerDrawState State) {
+  if (FStyle == lbOwnerDrawFixed && OnDrawItem) {
+    OnDrawItem(this, Index, R, State);
+    return;
+  }
+  HDC DC = FCanvas->GetHandle();
+  const bool Sel = State.Contains(odSelected);
+  FillRect(DC, &R, GetSysColorBrush(Sel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  SetBkMode(DC, TRANSPARENT);
+  SetTextColor(DC, Sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ColorToRGB(FEnabled ? FFont->GetColor() : clGrayText));
+  const std::string S = FItems->Get(Index);
+  RECT T{R.left + 2, R.top, R.right, R.bottom};
+  DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+void TListBox::Paint() {
+  HDC DC = FCanvas->GetHandle();
+  const TRect C = GetClientRect();
+  FCanvas->GetBrush()->SetColor(FColor);
+  FCanvas->FillRect(C);
+  FCanvas->SetFont(FFont.get());
+  FCanvas->TextRect(C, 0, 0, "");
+  const int32_t Last = std::min(FItems->GetCount(), FTopIndex + VisibleRows() + 1);
+  for (int32_t I = FTopIndex; I < Last; ++I) {
+    TOwnerDrawState State;
+    if (FSelected[static_cast<size_t>(I)]) State.Include(odSelected);
+    if (I == FItemIndex && Focused()) State.Include(odFocused);
+    if (!FEnabled) State.Include(odDisabled);
+    const TRect R = ItemRect(I);
+    const int Saved = SaveDC(DC);
+    IntersectClipRect(DC, R.left, R.top, R.right, R.bottom);
+    DrawItem(I, R, State);
+    RestoreDC(DC, Saved);
+    if (State.Contains(odFocused)) DrawFocusRect(DC, &R);
+  }
+}
+
+void TListBox::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_VSCROLL: {
+      switch (LOWORD(static_cast<DWORD_PTR>(Message.WParam))) {
+        case SB_LINEUP: SetTopIndex(FTopIndex - 1); break;
+        case SB_LINEDOWN: SetTopIndex(FTopIndex + 1); break;
+        case SB_PAGEUP: SetTopIndex(FTopIndex - VisibleRows()); break;
+        case SB_PAGEDOWN: SetTopIndex(FTopIndex + VisibleRows()); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          SCROLLINFO Si{};
+          Si.cbSize = sizeof(Si);
+          Si.fMask = SIF_TRACKPOS;
+          GetScrollInfo(FHandle, SB_VERT, &Si);
+          SetTopIndex(Si.nTrackPos);
+          break;
+        }
+        case SB_TOP: SetTopIndex(0); break;
+        case SB_BOTTOM: SetTopIndex(FItems->GetCount()); break;
+        default: break;
+      }
+      return;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      TCustomControl::Dispatch(Message);
+      Invalidate();
+      return;
+    default:
+      TCustomControl::Dispatch(Message);
+  }
 }

@@ -262,3 +262,75 @@ class TScrollBar : public TWinControl {
   TScrollBarKind FKind = sbHorizontal;
   int32_t FMin = 0, FMax = 100, FPosition = 0, FPageSize = 0, FSmallChange = 1, FLargeChange = 1;
 };
+
+class TStringList;
+class TStrings;
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed };
+enum TOwnerDrawStateItem { odSelected, odGrayed, odDisabled, odChecked, odFocused };
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+using TDrawItemEvent =
+    TDelegate<void(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State)>;
+
+// A list of lines to choose from: one (ItemIndex) or, with MultiSelect, several
+// (Ctrl+click toggles). Up, Down, Home, End, Page Up and Page Down move the choice;
+// the list scrolls to keep it in view. A user's change of the choice fires OnClick.
+class TListBox : public TCustomControl {
+  KLV_CLASS(TListBox, TCustomControl)
+ public:
+  explicit TListBox(TComponent* AOwner);
+  ~TListBox() override;
+
+  TStrings* GetItems() const;
+  TStrings* Items() const { return GetItems(); }
+  void SetItems(TStrings* Value);
+  int32_t GetItemIndex() const { return FItemIndex; }
+  // -1 for none; an index outside the list raises EListError.
+  void SetItemIndex(int32_t Value);
+  int32_t GetTopIndex() const { return FTopIndex; }
+  void SetTopIndex(int32_t Value);
+  int32_t GetItemHeight() const { return FItemHeight; }
+  void SetItemHeight(int32_t Value);
+  bool GetSorted() const;
+  void SetSorted(bool Value);
+  bool GetMultiSelect() const { return FMultiSelect; }
+  void SetMultiSelect(bool Value);
+  bool GetSelected(int32_t Index) const;
+  void SetSelected(int32_t Index, bool Value);
+  int32_t GetSelCount() const;
+  TListBoxStyle GetStyle() const { return FStyle; }
+  void SetStyle(TListBoxStyle Value);
+  // The row under a client point; -1 (or Count with Existing false below the last row).
+  int32_t ItemAtPos(const TPoint& Pos, bool Existing) const;
+  TRect ItemRect(int32_t Index) const;
+  // Rows that fit in the client area.
+  int32_t VisibleRows() const;
+  void Clear();
+
+  TDrawItemEvent OnDrawItem;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWindowDone() override;
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
+  void Resize() override;
+  LRESULT DialogCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+  virtual void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State);
+
+ private:
+  void ItemsChanged(TObject* Sender);
+  void UserSelect(int32_t Index, bool Toggle);
+  void MakeVisible(int32_t Index);
+  void UpdateScrollBar();
+  std::unique_ptr<TStringList> FItems;
+  std::vector<bool> FSelected;
+  int32_t FItemIndex = -1;
+  int32_t FTopIndex = 0;
+  int32_t FItemHeight = 16;
+  bool FMultiSelect = false;
+  TListBoxStyle FStyle = lbStandard;
+};

@@ -9,6 +9,7 @@
 #include "classlib/Actions.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
 
 using namespace klv::classlib::testutil;
@@ -280,6 +281,115 @@ TEST_F(MoreCtrlsTest, ScrollBarFollowsArrowClicksWithinItsRange) {
   EXPECT_THROW(S->SetParams(0, 10, 5), EInvalidOperation);
   EXPECT_EQ(S->GetMin(), 0);
   EXPECT_EQ(S->GetMax(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+class ListBoxTest : public ControlTest {
+ public:
+  void SetUp() override {
+    Form = PlainForm(300, 300, 10, 10);
+    List = new TListBox(Form.get());
+    List->SetParent(Form.get());
+    List->SetBounds(10, 10, 150, 4 + 5 * 16);  // five rows inside the client edge
+    for (int I = 0; I < 20; ++I) List->GetItems()->Add("Item " + std::to_string(I));
+    List->OnClick = [this](TObject*) { Clicks.push_back(List->GetItemIndex()); };
+    Form->Show();
+    List->SetFocus();
+    Pump();
+  }
+  void Key(UINT Vk, bool Ctrl = false) {
+    if (Ctrl) pt::KeyDown(VK_CONTROL);
+    pt::KeyPress(Vk);
+    if (Ctrl) pt::KeyUp(VK_CONTROL);
+    Pump();
+  }
+  TOwned<TForm> Form;
+  TListBox* List = nullptr;
+  std::vector<int> Clicks;
+};
+
+TEST_F(ListBoxTest, KeysMoveTheChoiceAndKeepItInView) {
+  ASSERT_EQ(List->VisibleRows(), 5);
+  struct Step {
+    UINT Key;
+    int Index, Top;
+  } const Steps[] = {{VK_DOWN, 0, 0}, {VK_DOWN, 1, 0},  {VK_NEXT, 5, 1},   {VK_END, 19, 15},
+                     {VK_DOWN, 19, 15}, {VK_PRIOR, 15, 15}, {VK_UP, 14, 14}, {VK_HOME, 0, 0}};
+  for (const Step& S : Steps) {
+    Key(S.Key);
+    EXPECT_EQ(List->GetItemIndex(), S.Index) << S.Key;
+    EXPECT_EQ(List->GetTopIndex(), S.Top) << S.Key;
+  }
+  // OnClick for every change made by the user, none when nothing changed.
+  EXPECT_EQ(Clicks, (std::vector<int>{0, 1, 5, 19, 15, 14, 0}));
+  SCROLLINFO Si{};
+  Si.cbSize = sizeof(Si);
+  Si.fMask = SIF_ALL;
+  GetScrollInfo(List->Handle(), SB_VERT, &Si);
+  EXPECT_EQ(Si.nMax, 19);
+  EXPECT_EQ(Si.nPage, 5u);
+}
+
+TEST_F(ListBoxTest, ClickChoosesTheRowUnderTheMouseAndCtrlClickTogglesInMultiSelect) {
+  Click(List, 20, 2 * 16 + 5);
+  Pump();
+  EXPECT_EQ(List->GetItemIndex(), 2);
+  EXPECT_TRUE(List->GetSelected(2));
+  List->SetMultiSelect(true);
+  for (int Row : {4, 1}) {
+    pt::KeyDown(VK_CONTROL);
+    Click(List, 20, Row * 16 + 5);
+    pt::KeyUp(VK_CONTROL);
+    Pump();
+  }
+  EXPECT_EQ(List->GetSelCount(), 3);
+  pt::KeyDown(VK_CONTROL);
+  Click(List, 20, 4 * 16 + 5);
+  pt::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_FALSE(List->GetSelected(4));
+  EXPECT_EQ(List->GetSelCount(), 2);
+  Click(List, 20, 3 * 16 + 5);  // a plain click chooses that row alone
+  Pump();
+  EXPECT_EQ(List->GetSelCount(), 1);
+  EXPECT_TRUE(List->GetSelected(3));
+}
+
+TEST_F(ListBoxTest, ItemIndexFollowsTheItemsAndBadIndexesRaise) {
+  List->SetItemIndex(19);
+  EXPECT_EQ(List->GetTopIndex(), 15);
+  List->GetItems()->Delete(19);
+  EXPECT_EQ(List->GetItemIndex(), 18);
+  EXPECT_THROW(List->SetItemIndex(19), EListError);
+  EXPECT_THROW(List->GetSelected(-2), EListError);
+  EXPECT_EQ(List->GetItemIndex(), 18);
+  List->Clear();
+  EXPECT_EQ(List->GetItemIndex(), -1);
+  EXPECT_EQ(List->GetTopIndex(), 0);
+  List->SetSorted(true);
+  for (const char* S : {"pear", "apple", "fig"}) List->GetItems()->Add(S);
+  EXPECT_EQ(List->GetItems()->Get(0), "apple");
+  EXPECT_EQ(List->ItemAtPos(TPoint{5, 3 * 16 + 2}, true), -1);
+  EXPECT_EQ(List->ItemAtPos(TPoint{5, 3 * 16 + 2}, false), 3);
+}
+
+TEST_F(ListBoxTest, OwnerDrawGetsEachVisibleRowWithItsState) {
+  List->SetStyle(lbOwnerDrawFixed);
+  List->SetItemIndex(1);
+  std::vector<std::string> Drawn;
+  List->OnDrawItem = [&](TWinControl*, int32_t Index, TRect R, TOwnerDrawState State) {
+    Drawn.push_back(std::to_string(Index) + "@" + std::to_string(R.top) + (State.Contains(odSelected) ? "s" : "") +
+                    (State.Contains(odFocused) ? "f" : ""));
+  };
+  List->Invalidate();
+  Pump();
+  ASSERT_GE(Drawn.size(), 5u);
+  EXPECT_EQ(Drawn[0], "0@0");
+  EXPECT_EQ(Drawn[1], "1@16sf");
+  EXPECT_EQ(Drawn[4], "4@64");
 }
 
 }  // namespace
