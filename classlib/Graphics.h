@@ -501,7 +501,8 @@ class TBitmap : public TGraphic {
   HBITMAP GetHandle();
   void SetHandle(HBITMAP Value);
   bool HandleAllocated() const { return FHandle != nullptr; }
-  // Gives up ownership: the caller frees the returned handle.
+  // A new handle holding a copy of the image, owned by the caller; this bitmap keeps
+  // its own.
   HBITMAP ReleaseHandle();
   // A monochrome mask: 1 (white) where the pixel is TransparentColor.
   HBITMAP MaskHandle();
@@ -624,8 +625,8 @@ class TPicture : public TPersistent {
   void LoadFromFile(const std::string& FileName);
   void SaveToFile(const std::string& FileName);
 
-  // The class registry by extension (without the dot, any letter case). BMP and ICO
-  // are registered from the start, JPG/JPEG by classlib/Jpeg.h.
+  // The class registry by extension (a leading dot is ignored, any letter case). BMP,
+  // ICO, JPG and JPEG are registered from the start.
   static void RegisterFileFormat(const std::string& Extension, const std::string& Description,
                                  TGraphicClass GraphicClass);
   static void UnregisterGraphicClass(TGraphicClass GraphicClass);
