@@ -178,6 +178,9 @@ void DecodeDib(const uint8_t* Hdr, const uint8_t* End, const uint8_t* Bits, Imag
   if (Compression == BI_BITFIELDS && Bpp != 16 && Bpp != 32) Fail();
   if (Compression > BI_BITFIELDS) Fail();
   if (Rle && (TopDown || Icon)) Fail();
+  // A run-length image claims its size freely; one far larger than its data could
+  // describe would only make a tiny file take hundreds of megabytes.
+  if (Rle && W * H > std::max<int64_t>(int64_t{1} << 22, 512 * (End - Hdr))) Fail();
 
   // Masks.
   uint32_t Masks[3] = {0, 0, 0};

@@ -199,6 +199,7 @@ TEST(BitmapRead, MalformedFilesAreReportedAndChangeNothing) {
       {"top-down RLE", MakeBmp({2, -2, 8, BI_RLE8, {0, 0xFF}, {}, std::string("\x02\x01\x00\x01", 4)})},
       {"RLE without an end", MakeBmp({2, 2, 8, BI_RLE8, {0, 0xFF}, {}, std::string("\x02\x01\x00\x00", 4)})},
       {"RLE literal past the end", MakeBmp({2, 2, 8, BI_RLE8, {0, 0xFF}, {}, std::string("\x00\x09\x01", 3)})},
+      {"RLE far larger than its data", MakeBmp({8000, 8000, 8, BI_RLE8, {0, 0xFF}, {}, std::string("\x02\x01\x00\x01", 4)})},
   };
   TBitmap B;
   B.SetSize(4, 3);

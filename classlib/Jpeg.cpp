@@ -3,6 +3,7 @@
 // must not cross libjpeg's C frames).
 #include "classlib/Jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -80,8 +81,11 @@ int Decode(const std::string& Data, int32_t& Width, int32_t& Height, std::vector
   Src.bytes_in_buffer = Data.size();
   Info.src = &Src;
   jpeg_read_header(&Info, TRUE);
-  if (static_cast<int64_t>(Info.image_width) * Info.image_height > kMaxPixels || Info.image_width > 32767 ||
-      Info.image_height > 32767) {
+  // The size must fit, and be one the data could describe: even a one-colour picture
+  // needs some bits per 8x8 block, so a small file claiming a huge size is damaged.
+  const int64_t Pixels64 = static_cast<int64_t>(Info.image_width) * Info.image_height;
+  if (Pixels64 > kMaxPixels || Info.image_width > 32767 || Info.image_height > 32767 ||
+      Pixels64 > std::max<int64_t>(int64_t{1} << 22, int64_t{2048} * static_cast<int64_t>(Data.size()))) {
     jpeg_destroy_decompress(&Info);
     return -1;
   }

@@ -108,6 +108,26 @@ TEST(Jpeg, CorruptDataIsReportedWithLibjpegsNumber) {
   }
 }
 
+TEST(Jpeg, ASmallFileClaimingAHugeImageIsRefused) {
+  // The frame header of the fixture rewritten to claim 8000 x 8000 pixels.
+  std::string Data = ReadFile(Fixture("quad.jpg"));
+  const size_t Sof = Data.find("\xFF\xC0");
+  ASSERT_NE(Sof, std::string::npos);
+  Data[Sof + 5] = char(8000 >> 8);
+  Data[Sof + 6] = char(8000 & 0xFF);
+  Data[Sof + 7] = char(8000 >> 8);
+  Data[Sof + 8] = char(8000 & 0xFF);
+  TJPEGImage J;
+  TStringStream S(Data);
+  try {
+    J.LoadFromStream(&S);
+    ADD_FAILURE() << "accepted";
+  } catch (const EInvalidGraphic& E) {
+    EXPECT_EQ(E.Message(), "Invalid image size");
+  }
+  EXPECT_TRUE(J.GetEmpty());
+}
+
 TEST(Jpeg, AFileCutInsideItsImageDataStillGivesAWholeImage) {
   const std::string Good = ReadFile(Fixture("quad.jpg"));
   const size_t Sos = Good.find("\xFF\xDA");
