@@ -334,7 +334,12 @@ bool TCustomForm::HandleDialogKey(TMessage& Message) {
   TScrollingWinControl::Dispatch(Message);  // children first (default and cancel buttons)
   if (Message.Result) return true;
   if (Message.WParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
-    SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
+    // From a part of a control (the edit of a combo box) the whole control is the start.
+    TWinControl* From = FActiveControl;
+    while (From && !From->GetTabStop() && From->GetParent() && From->GetParent() != this &&
+           From->GetParent()->GetTabStop())
+      From = From->GetParent();
+    SelectNext(From, GetKeyState(VK_SHIFT) >= 0, true);
     Message.Result = 1;
     return true;
   }

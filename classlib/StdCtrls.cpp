@@ -6,6 +6,7 @@
 #include "classlib/Clipbrd.h"
 #include "classlib/Forms.h"
 #include "classlib/Strings.h"
+#include "classlib/Threads.h"
 
 KLV_CLASS_IMPL(TLabel)
 KLV_CLASS_IMPL(TButton)
@@ -16,6 +17,7 @@ KLV_CLASS_IMPL(TGroupBox)
 KLV_CLASS_IMPL(TRadioButton)
 KLV_CLASS_IMPL(TScrollBar)
 KLV_CLASS_IMPL(TListBox)
+KLV_CLASS_IMPL(TComboBox)
 
 // ---------------------------------------------------------------------------------------
 // TLabel
@@ -1112,6 +1114,314 @@ void TListBox::Dispatch(TMessage& Message) {
     case WM_KILLFOCUS:
       TCustomControl::Dispatch(Message);
       Invalidate();
+      return;
+    default:
+      TCustomControl::Dispatch(Message);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// TComboBox and its parts
+
+// The edit of a csDropDown box: no frame of its own, navigation keys go to the box.
+class TComboEdit : public TCustomEdit {
+ public:
+  TComboEdit(TComponent* AOwner, TComboBox* Combo) : TCustomEdit(AOwner), FCombo(Combo) {}
+
+ protected:
+  void CreateParams(TCreateParams& Params) override {
+    TCustomEdit::CreateParams(Params);
+    Params.ExStyle &= ~WS_EX_CLIENTEDGE;
+  }
+  void KeyDown(uint16_t& Key, TShiftState Shift) override {
+    if (FCombo->HandleKey(Key, Shift)) {
+      Key = 0;
+      return;
+    }
+    TCustomEdit::KeyDown(Key, Shift);
+  }
+  LRESULT DialogCode() override {
+    return TCustomEdit::DialogCode() | (FCombo->GetDroppedDown() ? DLGC_WANTALLKEYS : 0);
+  }
+
+ private:
+  TComboBox* FCombo;
+};
+
+// The dropped list: a topmost window that follows the mouse while it has the capture.
+class TComboListBox : public TListBox {
+ public:
+  TComboListBox(TComponent* AOwner, TComboBox* Combo) : TListBox(AOwner), FCombo(Combo) {
+    FTabStop = false;
+    FVisible = false;
+  }
+
+ protected:
+  void CreateParams(TCreateParams& Params) override {
+    TListBox::CreateParams(Params);
+    Params.Style = WS_POPUP | WS_BORDER | WS_VSCROLL;
+    Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+    Params.WndParent = nullptr;
+  }
+  void Dispatch(TMessage& M) override {
+    const int X = GET_X_LPARAM(M.LParam), Y = static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(M.LParam)));
+    const bool Inside = X >= 0 && Y >= 0 && X < GetClientWidth() && Y < GetClientHeight();
+    switch (M.Msg) {
+      case WM_MOUSEMOVE:
+        if (Inside) FCombo->ListHover(ItemAtPos(TPoint{X, Y}, true));
+        return;
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+        if (!Inside) FCombo->CloseUp(false);  // pressed elsewhere
+        return;
+      case WM_LBUTTONUP:
+        if (Inside && ItemAtPos(TPoint{X, Y}, true) >= 0) {
+          FCombo->ListHover(ItemAtPos(TPoint{X, Y}, true));
+          FCombo->CloseUp(true);
+        }
+        return;
+      case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(M.LParam) != FHandle && FCombo->GetDroppedDown()) FCombo->CloseUp(false);
+        return;
+      default:
+        TListBox::Dispatch(M);
+    }
+  }
+
+ private:
+  TComboBox* FCombo;
+};
+
+TComboBox::TComboBox(TComponent* AOwner) : TCustomControl(AOwner), FItems(std::make_unique<TStringList>()) {
+  FWidth = 145;
+  FHeight = 21;
+  FTabStop = true;
+  FColor = clWindow;
+  FBrush->SetColor(FColor);
+  FItems->OnChange = MakeEvent(this, &TComboBox::ItemsChanged);
+  SetStyle(csDropDown);
+}
+
+TComboBox::~TComboBox() {
+  FItems->OnChange = nullptr;
+  if (FList) {
+    TComboListBox* L = FList;
+    FList = nullptr;
+    TObject::Free(L);
+  }
+}
+
+TStrings* TComboBox::GetItems() const { return FItems.get(); }
+void TComboBox::SetItems(TStrings* Value) { FItems->Assign(Value); }
+bool TComboBox::GetSorted() const { return FItems->GetSorted(); }
+void TComboBox::SetSorted(bool Value) { FItems->SetSorted(Value); }
+int32_t TComboBox::GetMaxLength() const { return FEdit ? FEdit->GetMaxLength() : 0; }
+void TComboBox::SetMaxLength(int32_t Value) {
+  if (FEdit) FEdit->SetMaxLength(Value);
+}
+
+void TComboBox::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.ExStyle |= WS_EX_CLIENTEDGE;
+  Params.Style |= WS_CLIPCHILDREN;
+}
+
+void TComboBox::SetStyle(TComboBoxStyle Value) {
+  FStyle = Value;
+  if (Value == csDropDown && !FEdit) {
+    FEdit = new TComboEdit(this, this);
+    FEdit->SetParent(this);
+    FEdit->SetTabStop(false);
+    FEdit->OnChange = MakeEvent(this, &TComboBox::EditChanged);
+    FEdit->OnKeyPress = [this](TObject*, char& Key) { OnKeyPress(this, Key); };
+    PlaceEdit();
+  } else if (Value == csDropDownList && FEdit) {
+    TCustomEdit* E = FEdit;
+    FEdit = nullptr;
+    TObject::Free(E);
+  }
+  Invalidate();
+}
+
+TRect TComboBox::ButtonRect() const {
+  const TRect C = GetClientRect();
+  const int32_t W = GetSystemMetrics(SM_CXVSCROLL);
+  return Rect(C.right - W, C.top, C.right, C.bottom);
+}
+
+void TComboBox::PlaceEdit() {
+  if (!FEdit) return;
+  const TRect C = GetClientRect();
+  FEdit->SetBounds(1, 1, std::max<int32_t>(RectWidth(C) - RectWidth(ButtonRect()) - 2, 0), std::max(RectHeight(C) - 2, 0));
+}
+
+void TComboBox::Resize() {
+  PlaceEdit();
+  TCustomControl::Resize();
+}
+
+std::string TComboBox::GetText() const {
+  if (FEdit) return FEdit->GetText();
+  return FItemIndex >= 0 ? FItems->Get(FItemIndex) : std::string();
+}
+
+void TComboBox::SetFocus() {
+  if (FEdit && CanFocus()) {
+    HandleNeeded();
+    FEdit->SetFocus();
+    return;
+  }
+  TCustomControl::SetFocus();
+}
+
+bool TComboBox::Focused() const { return TCustomControl::Focused() || (FEdit && FEdit->Focused()); }
+
+void TComboBox::SetItemIndex(int32_t Value) {
+  if (Value < -1 || Value >= FItems->GetCount())
+    throw EListError("List index out of bounds (" + std::to_string(Value) + ")");
+  FItemIndex = Value;
+  if (FEdit) {
+    FSettingEdit = true;
+    FEdit->SetText(Value >= 0 ? FItems->Get(Value) : std::string());
+    FEdit->SelectAll();
+    FSettingEdit = false;
+  }
+  Invalidate();
+}
+
+void TComboBox::Choose(int32_t Index) {
+  if (Index < 0 || Index >= FItems->GetCount() || Index == FItemIndex) return;
+  SetItemIndex(Index);
+  OnSelect(this);
+  OnChange(this);
+}
+
+void TComboBox::EditChanged(TObject*) {
+  if (FSettingEdit) return;
+  FItemIndex = FItems->IndexOf(FEdit->GetText());
+  OnChange(this);
+}
+
+void TComboBox::ItemsChanged(TObject*) {
+  if (FItemIndex >= FItems->GetCount()) FItemIndex = -1;
+  Invalidate();
+}
+
+void TComboBox::ListHover(int32_t Index) {
+  if (FList && Index >= 0) FList->SetItemIndex(Index);
+}
+
+void TComboBox::SetDroppedDown(bool Value) {
+  if (Value == GetDroppedDown()) return;
+  if (!Value) {
+    CloseUp(false);
+    return;
+  }
+  OnDropDown(this);
+  auto* L = new TComboListBox(nullptr, this);
+  FList = L;
+  L->GetItems()->Assign(FItems.get());
+  L->SetItemHeight(16);
+  const int32_t Rows = std::clamp<int32_t>(FItems->GetCount(), 1, FDropDownCount);
+  const TPoint P = ClientToScreen(TPoint{0, 0});
+  const TRect W = Rect(P.x - 2, P.y + FHeight - 2, P.x - 2 + FWidth, P.y + FHeight - 2 + Rows * 16 + 2);
+  L->SetBounds(W.left, W.top, RectWidth(W), RectHeight(W));
+  L->HandleNeeded();
+  if (FItemIndex >= 0) L->SetItemIndex(FItemIndex);
+  SetWindowPos(L->Handle(), HWND_TOPMOST, W.left, W.top, RectWidth(W), RectHeight(W), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetCapture(L->Handle());
+  Invalidate();
+}
+
+void TComboBox::CloseUp(bool Accept) {
+  if (!FList) return;
+  TComboListBox* L = FList;
+  FList = nullptr;
+  const int32_t Chosen = L->GetItemIndex();
+  if (GetCapture() == L->Handle()) ReleaseCapture();
+  // The list may be inside its own message handler: free it from the loop.
+  ShowWindow(L->Handle(), SW_HIDE);
+  TThread::Queue(nullptr, [L] { TObject::Free(L); });
+  if (Accept) Choose(Chosen);
+  OnCloseUp(this);
+  Invalidate();
+}
+
+bool TComboBox::HandleKey(uint16_t Key, TShiftState Shift) {
+  const bool Alt = Shift.Contains(ssAlt);
+  if (Key == VK_F4 || (Alt && (Key == VK_DOWN || Key == VK_UP))) {
+    SetDroppedDown(!GetDroppedDown());
+    return true;
+  }
+  if (FList) {
+    switch (Key) {
+      case VK_UP: ListHover(std::max(FList->GetItemIndex() - 1, 0)); return true;
+      case VK_DOWN: ListHover(std::min(FList->GetItemIndex() + 1, FItems->GetCount() - 1)); return true;
+      case VK_RETURN: CloseUp(true); return true;
+      case VK_ESCAPE: CloseUp(false); return true;
+      default: return false;
+    }
+  }
+  const int32_t N = FItems->GetCount();
+  if (N == 0) return false;
+  switch (Key) {
+    case VK_UP: Choose(std::max(FItemIndex - 1, 0)); return true;
+    case VK_DOWN: Choose(std::min(FItemIndex + 1, N - 1)); return true;
+    case VK_HOME: if (!FEdit) { Choose(0); return true; } return false;
+    case VK_END: if (!FEdit) { Choose(N - 1); return true; } return false;
+    default: return false;
+  }
+}
+
+void TComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  if (Key && HandleKey(Key, Shift)) Key = 0;
+}
+
+void TComboBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == mbLeft) {
+    if (CanFocus() && !Focused()) SetFocus();
+    const TRect B = ButtonRect();
+    if (!FEdit || (X >= B.left && X < B.right)) SetDroppedDown(!GetDroppedDown());
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TComboBox::Paint() {
+  HDC DC = FCanvas->GetHandle();
+  const TRect C = GetClientRect();
+  FCanvas->GetBrush()->SetColor(FEnabled ? FColor : clBtnFace);
+  FCanvas->FillRect(C);
+  RECT B = ButtonRect();
+  DrawFrameControl(DC, &B, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (FList ? DFCS_PUSHED : 0) | (FEnabled ? 0 : DFCS_INACTIVE));
+  if (FEdit) return;
+  RECT T{C.left + 1, C.top + 1, B.left - 1, C.bottom - 1};
+  FCanvas->SetFont(FFont.get());
+  FCanvas->TextRect(T, T.left, T.top, "");
+  const bool Sel = TCustomControl::Focused() && !FList;
+  if (Sel) FillRect(DC, &T, GetSysColorBrush(COLOR_HIGHLIGHT));
+  SetBkMode(DC, TRANSPARENT);
+  SetTextColor(DC, Sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ColorToRGB(FEnabled ? FFont->GetColor() : clGrayText));
+  const std::string S = GetText();
+  RECT Tx{T.left + 2, T.top, T.right, T.bottom};
+  DrawText(DC, S.c_str(), static_cast<int>(S.size()), &Tx, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (Sel) DrawFocusRect(DC, &T);
+}
+
+void TComboBox::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_SETFOCUS:
+      TCustomControl::Dispatch(Message);
+      if (FEdit && FEdit->CanFocus()) FEdit->SetFocus();
+      Invalidate();
+      return;
+    case WM_KILLFOCUS:
+      TCustomControl::Dispatch(Message);
+      Invalidate();
+      return;
+    case WM_GETDLGCODE:
+      TCustomControl::Dispatch(Message);
+      if (FList) Message.Result |= DLGC_WANTALLKEYS;
       return;
     default:
       TCustomControl::Dispatch(Message);

@@ -334,3 +334,71 @@ class TListBox : public TCustomControl {
   bool FMultiSelect = false;
   TListBoxStyle FStyle = lbStandard;
 };
+
+enum TComboBoxStyle { csDropDown, csDropDownList };
+
+// A text with a list of choices that drops down under it (F4, Alt+Down, or a click on the
+// button). Up and Down choose the previous or next item without dropping down; in the
+// dropped list Return (or a click) chooses, Escape (or a click elsewhere) closes.
+// csDropDown lets the user type any text, csDropDownList only choose.
+class TComboBox : public TCustomControl {
+  KLV_CLASS(TComboBox, TCustomControl)
+ public:
+  explicit TComboBox(TComponent* AOwner);
+  ~TComboBox() override;
+
+  TComboBoxStyle GetStyle() const { return FStyle; }
+  void SetStyle(TComboBoxStyle Value);
+  TStrings* GetItems() const;
+  TStrings* Items() const { return GetItems(); }
+  void SetItems(TStrings* Value);
+  int32_t GetItemIndex() const { return FItemIndex; }
+  // -1 for none; an index outside the list raises EListError.
+  void SetItemIndex(int32_t Value);
+  std::string GetText() const override;
+  int32_t GetDropDownCount() const { return FDropDownCount; }
+  void SetDropDownCount(int32_t Value) { FDropDownCount = Value > 0 ? Value : 1; }
+  bool GetSorted() const;
+  void SetSorted(bool Value);
+  int32_t GetMaxLength() const;
+  void SetMaxLength(int32_t Value);
+  bool GetDroppedDown() const { return FList != nullptr; }
+  void SetDroppedDown(bool Value);
+  // The edit of a csDropDown box (nullptr for csDropDownList).
+  TCustomEdit* GetEdit() const { return FEdit; }
+  void SetFocus() override;
+  bool Focused() const override;
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnSelect;
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+
+  // Used by the parts of the box.
+  bool HandleKey(uint16_t Key, TShiftState Shift);
+  void CloseUp(bool Accept);
+  void ListHover(int32_t Index);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void Resize() override;
+  LRESULT DialogCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+ private:
+  void Choose(int32_t Index);
+  void EditChanged(TObject* Sender);
+  void ItemsChanged(TObject* Sender);
+  void PlaceEdit();
+  TRect ButtonRect() const;
+  TComboBoxStyle FStyle = csDropDown;
+  std::unique_ptr<TStringList> FItems;
+  int32_t FItemIndex = -1;
+  int32_t FDropDownCount = 8;
+  TCustomEdit* FEdit = nullptr;
+  class TComboListBox* FList = nullptr;
+  bool FSettingEdit = false;
+};

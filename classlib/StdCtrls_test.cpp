@@ -393,3 +393,120 @@ TEST_F(ListBoxTest, OwnerDrawGetsEachVisibleRowWithItsState) {
 }
 
 }  // namespace
+
+namespace {
+
+class ComboBoxTest : public ControlTest {
+ public:
+  void Make(TComboBoxStyle Style) {
+    Form = PlainForm(300, 300, 10, 10);
+    Before = new TButton(Form.get());
+    Before->SetParent(Form.get());
+    Before->SetBounds(10, 200, 75, 25);
+    Combo = new TComboBox(Form.get());
+    Combo->SetParent(Form.get());
+    Combo->SetBounds(10, 10, 150, 21);
+    Combo->SetStyle(Style);
+    for (const char* S : {"red", "green", "blue", "cyan"}) Combo->GetItems()->Add(S);
+    After = new TButton(Form.get());
+    After->SetParent(Form.get());
+    After->SetBounds(100, 200, 75, 25);
+    Combo->OnSelect = [this](TObject*) { Log += "select:" + Combo->GetText() + " "; };
+    Combo->OnChange = [this](TObject*) { Log += "change:" + Combo->GetText() + " "; };
+    Form->Show();
+    Combo->SetFocus();
+    Pump();
+  }
+  void Key(UINT Vk) {
+    pt::KeyPress(Vk);
+    Pump();
+  }
+  TOwned<TForm> Form;
+  TComboBox* Combo = nullptr;
+  TButton* Before = nullptr;
+  TButton* After = nullptr;
+  std::string Log;
+};
+
+TEST_F(ComboBoxTest, ArrowsChooseAndTheDroppedListTakesReturnAndEscape) {
+  for (TComboBoxStyle Style : {csDropDownList, csDropDown}) {
+    SCOPED_TRACE(Style == csDropDown ? "drop down" : "drop down list");
+    Make(Style);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    EXPECT_EQ(Combo->GetItemIndex(), 1);
+    EXPECT_EQ(Combo->GetText(), "green");
+    Key(VK_F4);
+    ASSERT_TRUE(Combo->GetDroppedDown());
+    Key(VK_DOWN);
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(Combo->GetDroppedDown());
+    EXPECT_EQ(Combo->GetText(), "green");  // Escape keeps the old choice
+    Key(VK_F4);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    EXPECT_FALSE(Combo->GetDroppedDown());
+    EXPECT_EQ(Combo->GetText(), "cyan");
+    EXPECT_EQ(Log, "select:red change:red select:green change:green select:cyan change:cyan ");
+    EXPECT_EQ(GetCapture(), nullptr);
+    Pump();
+    pt::ResetThreadWindows();
+    Log.clear();
+  }
+}
+
+TEST_F(ComboBoxTest, ButtonClickDropsTheListAndAClickOnAnItemChoosesIt) {
+  Make(csDropDownList);
+  Click(Combo, 150 - 8, 8);
+  Pump();
+  ASSERT_TRUE(Combo->GetDroppedDown());
+  // The list lies under the box, one row of 16 pixels per item.
+  const TPoint Blue = ScreenPoint(Combo, 10, 21 + 2 * 16 + 6);
+  pt::MouseMove(Blue.x, Blue.y);
+  pt::MouseClick(Blue.x, Blue.y);
+  Pump();
+  EXPECT_FALSE(Combo->GetDroppedDown());
+  EXPECT_EQ(Combo->GetText(), "blue");
+  // A click elsewhere closes it without a choice.
+  Click(Combo, 150 - 8, 8);
+  Pump();
+  ASSERT_TRUE(Combo->GetDroppedDown());
+  Click(Form.get(), 280, 280);
+  Pump();
+  EXPECT_FALSE(Combo->GetDroppedDown());
+  EXPECT_EQ(Combo->GetText(), "blue");
+}
+
+TEST_F(ComboBoxTest, TypedTextMatchesAnItemOrStandsAlone) {
+  Make(csDropDown);
+  pt::TypeText("gr");
+  Pump();
+  EXPECT_EQ(Combo->GetText(), "gr");
+  EXPECT_EQ(Combo->GetItemIndex(), -1);
+  pt::TypeText("een");
+  Pump();
+  EXPECT_EQ(Combo->GetItemIndex(), 1);
+  EXPECT_THROW(Combo->SetItemIndex(4), EListError);
+  EXPECT_EQ(Combo->GetItemIndex(), 1);
+}
+
+TEST_F(ComboBoxTest, TabAndShiftTabPassOverTheBoxAsOneControl) {
+  Make(csDropDown);
+  ASSERT_TRUE(Combo->Focused());
+  pt::KeyPress(VK_TAB);
+  Pump();
+  EXPECT_EQ(GetFocus(), After->Handle());
+  pt::KeyDown(VK_SHIFT);
+  pt::KeyPress(VK_TAB);
+  pt::KeyUp(VK_SHIFT);
+  Pump();
+  EXPECT_TRUE(Combo->Focused());
+  pt::KeyDown(VK_SHIFT);
+  pt::KeyPress(VK_TAB);
+  pt::KeyUp(VK_SHIFT);
+  Pump();
+  EXPECT_EQ(GetFocus(), Before->Handle());
+}
+
+}  // namespace
