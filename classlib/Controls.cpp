@@ -503,6 +503,12 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_ENABLEDCHANGED:
       Invalidate();
       return;
+    case CM_MOUSEENTER:
+      OnMouseEnter(this);
+      return;
+    case CM_MOUSELEAVE:
+      OnMouseLeave(this);
+      return;
     default:
       DefaultHandler(Message);
   }
@@ -551,6 +557,28 @@ bool TControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MouseP
   return Handled;
 }
 void TControl::Resize() { OnResize(this); }
+
+bool TControl::GetMouseCapture() const {
+  if (auto* W = dynamic_cast<const TWinControl*>(this)) return W->FHandle && ::GetCapture() == W->FHandle;
+  return FParent && FParent->FCaptureControl == this && ::GetCapture() == FParent->FHandle;
+}
+
+void TControl::SetMouseCapture(bool Value) {
+  if (Value == GetMouseCapture()) return;
+  auto* W = dynamic_cast<TWinControl*>(this);
+  if (!Value) {
+    if (FParent && FParent->FCaptureControl == this) FParent->FCaptureControl = nullptr;
+    ::ReleaseCapture();
+    return;
+  }
+  if (W) {
+    ::SetCapture(W->GetHandle());
+  } else if (FParent) {
+    HWND H = FParent->GetHandle();
+    FParent->FCaptureControl = this;
+    ::SetCapture(H);
+  }
+}
 
 void TControl::BeginDrag(bool, int32_t) { FDragging = true; }
 void TControl::EndDrag(bool) { FDragging = false; }
@@ -1174,7 +1202,7 @@ void TWinControl::WMSetCursor(TMessage& Message) {
       Cur = C && C->FCursor != crDefault ? C->FCursor : FCursor;
     }
     if (Cur != crDefault) {
-      ::SetCursor(CursorHandle(Cur));
+      ::SetCursor(Screen ? Screen->GetCursors(Cur) : CursorHandle(Cur));
       Message.Result = 1;
       return;
     }
@@ -1205,6 +1233,21 @@ bool TWinControl::IsControlMouseMsg(TMessage& Message) {
 static thread_local unsigned gContextMenus = 0;
 
 void TWinControl::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_MOUSEMOVE && FHandle && !FMouseInside) {
+    // The mouse came in: watch for it leaving.
+    FMouseInside = true;
+    TRACKMOUSEEVENT Tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, FHandle, 0};
+    TrackMouseEvent(&Tme);
+    Perform(CM_MOUSEENTER, 0, 0);
+  } else if (Message.Msg == WM_MOUSELEAVE) {
+    FMouseInside = false;
+    if (FMouseControl) {
+      FMouseControl->Perform(CM_MOUSELEAVE, 0, 0);
+      FMouseControl = nullptr;
+    }
+    Perform(CM_MOUSELEAVE, 0, 0);
+    return;
+  }
   if (Message.Msg == WM_RBUTTONUP && FHandle) {
     const unsigned Before = gContextMenus;
     const LPARAM Pos = Message.LParam;

@@ -258,6 +258,11 @@ class TControl : public TComponent, public TActionClient {
   TControlStyle ControlStyle() const { return FControlStyle; }
   void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
 
+  // The mouse is captured for this control (its window, or its parent's for a graphic
+  // control).
+  bool GetMouseCapture() const;
+  void SetMouseCapture(bool Value);
+
   // Drag and drop: the hooks are here; the drag machinery comes with the first user.
   TDragMode GetDragMode() const { return FDragMode; }
   void SetDragMode(TDragMode Value) { FDragMode = Value; }
@@ -288,6 +293,9 @@ class TControl : public TComponent, public TActionClient {
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
   TMouseWheelEvent OnMouseWheel;
+  // The mouse came over the control / left it.
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
 
  protected:
   friend class TWinControl;
@@ -493,6 +501,7 @@ class TWinControl : public TControl {
   TControl* FCaptureControl = nullptr;   // graphic child that has the mouse
   TControl* FMouseControl = nullptr;     // graphic child under the mouse
   bool FRealigning = false;
+  bool FMouseInside = false;
 
  private:
   friend LRESULT klvControlWndProc(HWND, UINT, WPARAM, LPARAM);

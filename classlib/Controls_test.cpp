@@ -473,6 +473,54 @@ TEST_F(ControlsTest, ProgressBarKeepsItsPositionInRangeAndFillsThatShare) {
   EXPECT_EQ(pt::ClientPixel(F->Handle(), 10 + 150, 18), Rgb);
 }
 
+TEST_F(ControlsTest, MouseEnterAndLeaveReachWindowedAndGraphicControls) {
+  auto F = PlainForm(300, 200, 10, 10);
+  auto* P = new TPanel(F.get());
+  P->SetParent(F.get());
+  P->SetBounds(10, 10, 100, 100);
+  auto* Box = new TPaintBox(F.get());
+  Box->SetParent(F.get());
+  Box->SetBounds(150, 10, 50, 50);
+  std::string Log;
+  P->OnMouseEnter = [&](TObject*) { Log += "+panel "; };
+  P->OnMouseLeave = [&](TObject*) { Log += "-panel "; };
+  Box->OnMouseEnter = [&](TObject*) { Log += "+box "; };
+  Box->OnMouseLeave = [&](TObject*) { Log += "-box "; };
+  F->Show();
+  Pump();
+  for (TPoint Pt : {TPoint{20, 20}, TPoint{30, 30}, TPoint{160, 20}, TPoint{250, 150}}) {
+    const TPoint S = ScreenPoint(F.get(), Pt.x, Pt.y);
+    pt::MouseMove(S.x, S.y);
+    Pump();
+  }
+  // Each once; a window's leave notice is posted, so it may come after the next enter.
+  for (const char* E : {"+panel ", "-panel ", "+box ", "-box "}) {
+    const size_t At = Log.find(E);
+    EXPECT_NE(At, std::string::npos) << E;
+    EXPECT_EQ(Log.find(E, At + 1), std::string::npos) << E;
+  }
+  EXPECT_LT(Log.find("+panel"), Log.find("-panel"));
+  EXPECT_LT(Log.find("+box"), Log.find("-box"));
+}
+
+TEST_F(ControlsTest, ScreenCursorTableHoldsTheProgramsCursors) {
+  const HCURSOR Own = LoadCursor(nullptr, IDC_HAND);
+  EXPECT_EQ(Screen->GetCursors(2100), LoadCursor(nullptr, IDC_ARROW));  // not registered yet
+  Screen->SetCursors(2100, Own);
+  EXPECT_EQ(Screen->GetCursors(2100), Own);
+  EXPECT_EQ(Screen->GetCursors(crIBeam), LoadCursor(nullptr, IDC_IBEAM));
+  auto F = PlainForm(200, 100, 10, 10);
+  F->SetCursor(2100);
+  F->Show();
+  Pump();
+  const TPoint S = ScreenPoint(F.get(), 50, 50);
+  pt::MouseMove(S.x, S.y);
+  Pump();
+  EXPECT_EQ(GetCursor(), Own);
+  Screen->SetCursors(2100, nullptr);
+  EXPECT_EQ(Screen->GetCursors(2100), LoadCursor(nullptr, IDC_ARROW));
+}
+
 TEST(ControlText, ShortAndLongHints) {
   struct Case {
     const char* Hint;

@@ -723,7 +723,30 @@ void TApplication::CancelHint() {
 // ---------------------------------------------------------------------------------------
 // TScreen and TMouse
 
-TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+TScreen::TScreen(TComponent* AOwner)
+    : TComponent(AOwner), FHintFont(std::make_unique<TFont>()), FMenuFont(std::make_unique<TFont>()) {
+  FHintFont->SetColor(clInfoText);
+  FMenuFont->SetColor(clMenuText);
+}
+
+HCURSOR TScreen::GetCursors(TCursor Index) const {
+  for (const auto& [Id, Handle] : FCursorTable)
+    if (Id == Index) return Handle;
+  return CursorHandle(Index);
+}
+
+void TScreen::SetCursors(TCursor Index, HCURSOR Value) {
+  if (!Value) {
+    std::erase_if(FCursorTable, [Index](const auto& E) { return E.first == Index; });
+    return;
+  }
+  for (auto& Entry : FCursorTable)
+    if (Entry.first == Index) {
+      Entry.second = Value;
+      return;
+    }
+  FCursorTable.emplace_back(Index, Value);
+}
 TScreen::~TScreen() {
   if (Screen == this) Screen = nullptr;
 }
@@ -766,7 +789,7 @@ void TScreen::SetActiveControl(TWinControl* Control) {
 
 void TScreen::SetCursor(TCursor Value) {
   FCursor = Value;
-  ::SetCursor(CursorHandle(Value == crDefault ? crArrow : Value));
+  ::SetCursor(GetCursors(Value == crDefault ? crArrow : Value));
 }
 
 static int CALLBACK_AddFont(const LOGFONTA* Lf, const TEXTMETRICA*, DWORD, LPARAM Param) {

@@ -202,6 +202,8 @@ class TApplication : public TComponent {
   bool GetShowMainForm() const { return FShowMainForm; }
   void SetShowMainForm(bool Value) { FShowMainForm = Value; }
   std::string GetTitle() const;
+  const std::string& GetHelpFile() const { return FHelpFile; }
+  void SetHelpFile(const std::string& Value) { FHelpFile = Value; }
   void SetTitle(const std::string& Value) { FTitle = Value; }
   // The hidden window that wakes the loop for calls queued by other threads.
   HWND GetHandle();
@@ -253,6 +255,7 @@ class TApplication : public TComponent {
   bool FShowMainForm = true;
   bool FRunning = false;
   std::string FTitle;
+  std::string FHelpFile;
   HWND FHandle = nullptr;
   DWORD FMainThreadId = 0;
   std::string FHint;
@@ -277,7 +280,14 @@ class TScreen : public TComponent {
   // The cursor shown everywhere while not crDefault (an hourglass during long work).
   TCursor GetCursor() const { return FCursor; }
   void SetCursor(TCursor Value);
-  HCURSOR GetCursors(TCursor Index) const { return CursorHandle(Index); }
+  // The cursor table: the system cursors under the cr* numbers, and the program's own
+  // cursors under the numbers it registers them (an unknown number gives the arrow;
+  // registering nullptr takes a number out again).
+  HCURSOR GetCursors(TCursor Index) const;
+  void SetCursors(TCursor Index, HCURSOR Value);
+  // Fonts the program's windows take for hints and menus.
+  TFont* GetHintFont() const { return FHintFont.get(); }
+  TFont* GetMenuFont() const { return FMenuFont.get(); }
 
   int32_t GetFormCount() const { return static_cast<int32_t>(FForms.size()); }
   int32_t FormCount() const { return GetFormCount(); }
@@ -310,6 +320,9 @@ class TScreen : public TComponent {
   void SetActiveForm(TCustomForm* Form);
   void SetActiveControl(TWinControl* Control);
   TCursor FCursor = crDefault;
+  std::vector<std::pair<TCursor, HCURSOR>> FCursorTable;
+  std::unique_ptr<TFont> FHintFont;
+  std::unique_ptr<TFont> FMenuFont;
   std::vector<TCustomForm*> FForms;
   TCustomForm* FActiveForm = nullptr;
   TWinControl* FActiveControl = nullptr;
