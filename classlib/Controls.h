@@ -540,6 +540,23 @@ class TGraphicControl : public TControl {
   std::unique_ptr<TControlCanvas> FCanvas;
 };
 
+// What a control may change before its hint is shown (CM_HINTSHOW carries a pointer to
+// it in LParam; a non-zero result means no hint). Points are in the control's client
+// coordinates except HintPos (screen).
+struct THintInfo {
+  TControl* HintControl = nullptr;
+  TClass HintWindowClass = nullptr;  // a THintWindow class
+  TPoint HintPos{0, 0};
+  int32_t HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TRect CursorRect{0, 0, 0, 0};  // the hint stays while the mouse is inside
+  TPoint CursorPos{0, 0};
+  int32_t ReshowTimeout = 0;  // > 0: asked again after that many milliseconds
+  int32_t HideTimeout = 0;
+  std::string HintStr;
+  void* HintData = nullptr;
+};
+
 // The short part of a hint ("short|long"), and the long part (the whole when no "|").
 std::string GetShortHint(const std::string& Hint);
 std::string GetLongHint(const std::string& Hint);

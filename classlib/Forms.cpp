@@ -498,9 +498,10 @@ void TApplication::AppWndProc(TMessage& Message) {
       if (Message.WParam == kHintTimer) {
         const int Kind = FHintTimerKind;
         StopHintTimer();
-        if (Kind == 1) {
+        if (Kind == 1 || Kind == 3) {
           POINT P{};
           GetCursorPos(&P);
+          if (Kind == 3) HideHint();
           ActivateHint(P);
         } else {
           HideHint();
@@ -673,40 +674,76 @@ void TApplication::StopHintTimer() {
   FHintTimerKind = 0;
 }
 
-void TApplication::HintMouseMessage(TControl* Control, TMessage&) {
-  if (Control == FMouseControl) return;
+void TApplication::HintMouseMessage(TControl* Control, TMessage& Message) {
+  if (Control == FMouseControl) {
+    // Within the same control: a hint whose cursor rectangle the mouse left is asked for
+    // again.
+    if (FHintActive && Control) {
+      POINT P{};
+      GetCursorPos(&P);
+      const TRect& R = FHintCursorRect;
+      if (P.x < R.left || P.x >= R.right || P.y < R.top || P.y >= R.bottom) {
+        HideHint();
+        StartHintTimer(FHintShortPause, 1);
+      }
+    }
+    return;
+  }
   FMouseControl = Control;
   if (Control) Control->FreeNotification(this);
   SetHint(Control ? GetLongHint(Control->GetHint()) : std::string());
   const bool HasHint = Control && FShowHint && Control->GetShowHint() && !GetShortHint(Control->GetHint()).empty();
-  if (FHintActive) {
-    HideHint();
-    if (HasHint) StartHintTimer(FHintShortPause, 1);
-  } else if (HasHint) {
-    StartHintTimer(FHintPause, 1);
-  } else {
+  int32_t Pause = FHintActive ? FHintShortPause : FHintPause;
+  if (Control) Control->Perform(CM_HINTSHOWPAUSE, FHintActive, reinterpret_cast<LPARAM>(&Pause));
+  if (FHintActive) HideHint();
+  if (HasHint)
+    StartHintTimer(Pause, 1);
+  else
     StopHintTimer();
-  }
+  (void)Message;
 }
 
 void TApplication::ActivateHint(const TPoint& CursorPos) {
   TControl* C = FMouseControl;
   if (!C || !FShowHint || !C->GetShowHint()) return;
-  const std::string Text = GetShortHint(C->GetHint());
-  if (Text.empty()) return;
-  if (C->Perform(CM_HINTSHOW, 0, 0) != 0) return;
-  if (!FHintWindow) {
-    FHintWindow = new THintWindow(this);
-    FHintWindow->SetColor(FHintColor);
+  THintInfo Info;
+  Info.HintControl = C;
+  Info.HintWindowClass = FHintWindowClass ? FHintWindowClass : THintWindow::StaticClass();
+  Info.HintPos = TPoint{CursorPos.x, CursorPos.y + 20};
+  Info.HintMaxWidth = Screen ? Screen->GetWidth() : 640;
+  Info.HintColor = FHintColor;
+  Info.CursorRect = C->GetClientRect();
+  Info.CursorPos = C->ScreenToClient(CursorPos);
+  Info.HideTimeout = FHintHidePause;
+  Info.HintStr = GetShortHint(C->GetHint());
+  if (C->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&Info)) != 0 || Info.HintStr.empty()) return;
+  // The window of the class the control asked for.
+  if (FHintWindow && FHintWindow->ClassType() != Info.HintWindowClass) {
+    THintWindow* Old = FHintWindow;
+    FHintWindow = nullptr;
+    TObject::Free(Old);
   }
-  TRect R = FHintWindow->CalcHintRect(300, Text);
-  const int Dy = 20;
-  R = Bounds(CursorPos.x, CursorPos.y + Dy, RectWidth(R), RectHeight(R));
-  FHintWindow->ActivateHint(R, Text);
+  if (!FHintWindow) {
+    TComponent* W = Info.HintWindowClass->CreateComponent(this);
+    FHintWindow = dynamic_cast<THintWindow*>(W);
+    if (!FHintWindow) {
+      TObject::Free(W);
+      return;
+    }
+  }
+  FHintWindow->SetColor(Info.HintColor);
+  TRect R = FHintWindow->CalcHintRectData(std::min<int32_t>(Info.HintMaxWidth, 300), Info.HintStr, Info.HintData);
+  R = Bounds(Info.HintPos.x, Info.HintPos.y, RectWidth(R), RectHeight(R));
+  FHintWindow->ActivateHintData(R, Info.HintStr, Info.HintData);
   FHintControl = C;
   C->FreeNotification(this);
   FHintActive = true;
-  StartHintTimer(FHintHidePause, 2);
+  const TPoint TopLeft = C->ClientToScreen(TPoint{Info.CursorRect.left, Info.CursorRect.top});
+  FHintCursorRect = Bounds(TopLeft.x, TopLeft.y, RectWidth(Info.CursorRect), RectHeight(Info.CursorRect));
+  if (Info.ReshowTimeout > 0)
+    StartHintTimer(Info.ReshowTimeout, 3);
+  else if (Info.HideTimeout > 0)
+    StartHintTimer(Info.HideTimeout, 2);
 }
 
 void TApplication::HideHint() {

@@ -159,7 +159,14 @@ class THintWindow : public TCustomControl {
   explicit THintWindow(TComponent* AOwner);
   // Shows AHint at Rect (screen coordinates).
   virtual void ActivateHint(const TRect& Rect, const std::string& AHint);
+  // The same with the data a control put in its hint information.
+  virtual void ActivateHintData(const TRect& Rect, const std::string& AHint, void* AData) {
+    ActivateHint(Rect, AHint);
+  }
   virtual TRect CalcHintRect(int32_t MaxWidth, const std::string& AHint);
+  virtual TRect CalcHintRectData(int32_t MaxWidth, const std::string& AHint, void* AData) {
+    return CalcHintRect(MaxWidth, AHint);
+  }
   void ReleaseHandle();
 
  protected:
@@ -225,6 +232,9 @@ class TApplication : public TComponent {
   void CancelHint();
   void HideHint();
   THintWindow* GetHintWindow() const { return FHintWindow; }
+  // The class of hint window used when a control does not choose another.
+  TClass GetHintWindowClass() const { return FHintWindowClass; }
+  void SetHintWindowClass(TClass Value) { FHintWindowClass = Value; }
   TControl* GetHintControl() const { return FHintControl; }
   // Shows the hint of the control under the mouse now (what the hint timer does).
   void ActivateHint(const TPoint& CursorPos);
@@ -265,10 +275,12 @@ class TApplication : public TComponent {
   int32_t FHintShortPause = 50;
   TColor FHintColor = clInfoBk;
   THintWindow* FHintWindow = nullptr;
+  TClass FHintWindowClass = nullptr;
   TControl* FHintControl = nullptr;
   TControl* FMouseControl = nullptr;
   bool FHintActive = false;
-  int FHintTimerKind = 0;  // 0 none, 1 show, 2 hide
+  int FHintTimerKind = 0;  // 0 none, 1 show, 2 hide, 3 show again
+  TRect FHintCursorRect{0, 0, 0, 0};  // screen coordinates
 };
 
 class TScreen : public TComponent {

@@ -289,6 +289,79 @@ TEST_F(FormsTest, HintShowsAfterThePauseAndLongPartGoesToApplicationHint) {
   EXPECT_EQ(Application->GetHint(), "");
 }
 
+// A hint window that remembers the data it was shown with.
+class TDataHintWindow : public THintWindow {
+  KLV_CLASS(TDataHintWindow, THintWindow)
+ public:
+  using THintWindow::THintWindow;
+  void ActivateHintData(const TRect& R, const std::string& Hint, void* Data) override {
+    LastData = Data;
+    THintWindow::ActivateHintData(R, Hint, Data);
+  }
+  static inline void* LastData = nullptr;
+};
+KLV_CLASS_IMPL(TDataHintWindow)
+
+// Rows of 20 pixels, each with a hint of its own.
+class TRowsControl : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  int Asked = 0;
+  int Marker = 0;
+
+ protected:
+  void Dispatch(TMessage& M) override {
+    if (M.Msg == CM_HINTSHOW) {
+      ++Asked;
+      auto* Info = reinterpret_cast<THintInfo*>(M.LParam);
+      const int Row = Info->CursorPos.y / 20;
+      Info->HintStr = "row " + std::to_string(Row);
+      Info->CursorRect = Rect(0, Row * 20, GetClientWidth(), Row * 20 + 20);
+      Info->HintWindowClass = TDataHintWindow::StaticClass();
+      Info->HintData = &Marker;
+      M.Result = 0;
+      return;
+    }
+    TCustomControl::Dispatch(M);
+  }
+};
+
+TEST_F(FormsTest, ControlShapesItsHintThroughHintShowAndCursorRectangle) {
+  auto F = PlainForm(300, 200, 40, 40);
+  auto* C = new TRowsControl(F.get());
+  C->SetParent(F.get());
+  C->SetBounds(0, 0, 200, 100);
+  C->SetHint("rows");
+  C->SetShowHint(true);
+  F->Show();
+  Pump();
+  auto MoveTo = [&](int X, int Y) {
+    const TPoint P = ScreenPoint(C, X, Y);
+    pt::MouseMove(P.x, P.y);
+    Pump();
+  };
+  MoveTo(10, 5);
+  pt::AdvanceClock(Application->GetHintPause() + 10);
+  Pump();
+  THintWindow* W = Application->GetHintWindow();
+  ASSERT_NE(W, nullptr);
+  EXPECT_EQ(W->ClassType(), TDataHintWindow::StaticClass());
+  EXPECT_EQ(W->GetCaption(), "row 0");
+  EXPECT_EQ(TDataHintWindow::LastData, &C->Marker);
+  EXPECT_EQ(C->Asked, 1);
+  MoveTo(50, 15);  // same row: the hint stays
+  pt::AdvanceClock(100);
+  Pump();
+  EXPECT_EQ(C->Asked, 1);
+  EXPECT_TRUE(W->HandleAllocated() && IsWindowVisible(W->Handle()));
+  MoveTo(50, 45);  // another row: asked again after the short pause
+  pt::AdvanceClock(100);
+  Pump();
+  EXPECT_EQ(C->Asked, 2);
+  EXPECT_EQ(Application->GetHintWindow()->GetCaption(), "row 2");
+  Application->CancelHint();
+}
+
 TEST_F(FormsTest, TimerFiresEveryIntervalWhileEnabled) {
   TOwned<TTimer> T(new TTimer(nullptr));
   int Ticks = 0;
