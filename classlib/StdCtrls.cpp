@@ -18,6 +18,7 @@ KLV_CLASS_IMPL(TRadioButton)
 KLV_CLASS_IMPL(TScrollBar)
 KLV_CLASS_IMPL(TListBox)
 KLV_CLASS_IMPL(TComboBox)
+KLV_CLASS_IMPL(TMemo)
 
 // ---------------------------------------------------------------------------------------
 // TLabel
@@ -1423,6 +1424,435 @@ void TComboBox::Dispatch(TMessage& Message) {
       TCustomControl::Dispatch(Message);
       if (FList) Message.Result |= DLGC_WANTALLKEYS;
       return;
+    default:
+      TCustomControl::Dispatch(Message);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// TMemo
+
+TMemo::TMemo(TComponent* AOwner) : TCustomControl(AOwner), FLines(std::make_unique<TStringList>()) {
+  FWidth = 185;
+  FHeight = 89;
+  FTabStop = true;
+  FColor = clWindow;
+  FBrush->SetColor(FColor);
+  FCursor = crIBeam;
+  FControlStyle.Exclude(csSetCaption);
+  FLines->OnChange = MakeEvent(this, &TMemo::LinesChanged);
+}
+
+TMemo::~TMemo() { FLines->OnChange = nullptr; }
+
+TStrings* TMemo::GetLines() const { return FLines.get(); }
+void TMemo::SetLines(TStrings* Value) { FLines->Assign(Value); }
+
+std::string TMemo::GetText() const {
+  std::string T;
+  for (int32_t I = 0; I < FLines->GetCount(); ++I) {
+    if (I) T += "\r\n";
+    T += FLines->Get(I);
+  }
+  return T;
+}
+
+void TMemo::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.ExStyle |= WS_EX_CLIENTEDGE;
+  if (FScrollBars == ssVertical || FScrollBars == ssBoth) Params.Style |= WS_VSCROLL;
+  if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) Params.Style |= WS_HSCROLL;
+}
+
+void TMemo::SetScrollBars(TScrollStyle Value) {
+  if (FScrollBars == Value) return;
+  FScrollBars = Value;
+  RecreateWnd();
+}
+
+LRESULT TMemo::DialogCode() {
+  return DLGC_WANTARROWS | DLGC_WANTCHARS | (FWantTabs ? DLGC_WANTTAB : 0) | (FWantReturns ? DLGC_WANTALLKEYS : 0);
+}
+
+void TMemo::LinesChanged(TObject*) {
+  if (FEditing) return;
+  // Lines changed by the program: keep the caret inside them.
+  const int32_t N = std::max(FLines->GetCount(), 1);
+  FRow = std::min(FRow, N - 1);
+  FAnchorRow = std::min(FAnchorRow, N - 1);
+  const auto Len = [&](int32_t R) { return R < FLines->GetCount() ? static_cast<int32_t>(FLines->Get(R).size()) : 0; };
+  FCol = std::min(FCol, Len(FRow));
+  FAnchorCol = std::min(FAnchorCol, Len(FAnchorRow));
+  UpdateScrollBars();
+  Invalidate();
+  OnChange(this);
+}
+
+int32_t TMemo::OffsetOf(int32_t Row, int32_t Col) const {
+  int32_t Off = 0;
+  for (int32_t I = 0; I < Row && I < FLines->GetCount(); ++I) Off += static_cast<int32_t>(FLines->Get(I).size()) + 2;
+  return Off + Col;
+}
+
+void TMemo::PosOf(int32_t Offset, int32_t& Row, int32_t& Col) const {
+  Row = 0;
+  const int32_t N = FLines->GetCount();
+  while (Row < N - 1 && Offset > static_cast<int32_t>(FLines->Get(Row).size()) + 1) {
+    Offset -= static_cast<int32_t>(FLines->Get(Row).size()) + 2;
+    ++Row;
+  }
+  const int32_t Len = N ? static_cast<int32_t>(FLines->Get(Row).size()) : 0;
+  Col = std::clamp(Offset, 0, Len);
+}
+
+int32_t TMemo::GetSelStart() const { return std::min(OffsetOf(FRow, FCol), OffsetOf(FAnchorRow, FAnchorCol)); }
+int32_t TMemo::GetSelLength() const {
+  return std::abs(OffsetOf(FRow, FCol) - OffsetOf(FAnchorRow, FAnchorCol));
+}
+void TMemo::SetSelStart(int32_t Value) {
+  int32_t R, C;
+  PosOf(std::max(Value, 0), R, C);
+  MoveTo(R, C, false);
+}
+void TMemo::SetSelLength(int32_t Value) {
+  const int32_t Start = GetSelStart();
+  int32_t R, C;
+  PosOf(Start, FAnchorRow, FAnchorCol);
+  PosOf(Start + std::max(Value, 0), R, C);
+  MoveTo(R, C, true);
+}
+
+std::string TMemo::GetSelText() const {
+  const std::string T = GetText();
+  return T.substr(static_cast<size_t>(GetSelStart()), static_cast<size_t>(GetSelLength()));
+}
+
+void TMemo::SetCaretPos(const TPoint& Value) { MoveTo(Value.y, Value.x, false); }
+
+int32_t TMemo::LineHeight() const {
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(DC, FFont->GetHandle());
+  TEXTMETRICA Tm{};
+  GetTextMetrics(DC, &Tm);
+  SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  return std::max<int32_t>(Tm.tmHeight, 1);
+}
+
+int32_t TMemo::TextWidth(const std::string& S, int32_t Count) const {
+  if (Count <= 0) return 0;
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(DC, FFont->GetHandle());
+  SIZE Sz{};
+  GetTextExtentPoint32(DC, S.c_str(), std::min(Count, static_cast<int32_t>(S.size())), &Sz);
+  SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  return Sz.cx;
+}
+
+int32_t TMemo::VisibleLines() const { return std::max(GetClientHeight() / LineHeight(), 1); }
+
+int32_t TMemo::ColAt(int32_t Row, int32_t X) const {
+  if (Row >= FLines->GetCount()) return 0;
+  const std::string S = FLines->Get(Row);
+  const int32_t Target = X - 2 + FLeftPixel;
+  int32_t Prev = 0;
+  for (int32_t I = 1; I <= static_cast<int32_t>(S.size()); ++I) {
+    const int32_t W = TextWidth(S, I);
+    if (Target < (Prev + W + 1) / 2) return I - 1;
+    Prev = W;
+  }
+  return static_cast<int32_t>(S.size());
+}
+
+void TMemo::UpdateScrollBars() {
+  if (!FHandle || FScrollBars == ssNone) return;
+  SCROLLINFO Si{};
+  Si.cbSize = sizeof(Si);
+  Si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  Si.nMax = std::max(FLines->GetCount() - 1, 0);
+  Si.nPage = static_cast<UINT>(VisibleLines());
+  Si.nPos = FTopLine;
+  if (FScrollBars == ssVertical || FScrollBars == ssBoth) SetScrollInfo(FHandle, SB_VERT, &Si, TRUE);
+}
+
+void TMemo::ScrollToCaret() {
+  const int32_t Rows = VisibleLines();
+  if (FRow < FTopLine) FTopLine = FRow;
+  if (FRow >= FTopLine + Rows) FTopLine = FRow - Rows + 1;
+  const std::string Line = FRow < FLines->GetCount() ? FLines->Get(FRow) : std::string();
+  const int32_t X = TextWidth(Line, FCol);
+  const int32_t W = std::max(GetClientWidth() - 4, 1);
+  if (X - FLeftPixel > W) FLeftPixel = X - W;
+  if (X < FLeftPixel) FLeftPixel = X;
+  if (Focused()) ::SetCaretPos(2 + X - FLeftPixel, (FRow - FTopLine) * LineHeight());
+  UpdateScrollBars();
+}
+
+void TMemo::MoveTo(int32_t Row, int32_t Col, bool Extend) {
+  const int32_t N = std::max(FLines->GetCount(), 1);
+  Row = std::clamp(Row, 0, N - 1);
+  const int32_t Len = Row < FLines->GetCount() ? static_cast<int32_t>(FLines->Get(Row).size()) : 0;
+  FRow = Row;
+  FCol = std::clamp(Col, 0, Len);
+  if (!Extend) {
+    FAnchorRow = FRow;
+    FAnchorCol = FCol;
+  }
+  ScrollToCaret();
+  Invalidate();
+}
+
+void TMemo::SetSelText(const std::string& Value) {
+  const int32_t Start = GetSelStart();
+  std::string T = GetText();
+  T.replace(static_cast<size_t>(Start), static_cast<size_t>(GetSelLength()), Value);
+  FEditing = true;
+  FLines->SetText(T);
+  // A text that ends with a line break has an empty last line.
+  if (T.size() >= 2 && T.compare(T.size() - 2, 2, "\r\n") == 0) FLines->Add("");
+  FEditing = false;
+  FModified = true;
+  int32_t R, C;
+  PosOf(Start + static_cast<int32_t>(Value.size()), R, C);
+  MoveTo(R, C, false);
+  UpdateScrollBars();
+  OnChange(this);
+}
+
+void TMemo::Replace(const std::string& Value) {
+  if (FReadOnly) {
+    MessageBeep(0);
+    return;
+  }
+  std::string V = Value;
+  if (FMaxLength > 0) {
+    const auto Room = static_cast<int64_t>(FMaxLength) - static_cast<int64_t>(GetText().size()) + GetSelLength();
+    if (Room < static_cast<int64_t>(V.size())) {
+      V.resize(static_cast<size_t>(std::max<int64_t>(Room, 0)));
+      // Never half a line break.
+      if (!V.empty() && V.back() == '\r') V.pop_back();
+      MessageBeep(0);
+    }
+  }
+  if (V.empty() && GetSelLength() == 0) return;
+  SetSelText(V);
+}
+
+void TMemo::SelectAll() {
+  FAnchorRow = 0;
+  FAnchorCol = 0;
+  const int32_t Last = std::max(FLines->GetCount() - 1, 0);
+  MoveTo(Last, Last < FLines->GetCount() ? static_cast<int32_t>(FLines->Get(Last).size()) : 0, true);
+}
+
+void TMemo::CopyToClipboard() {
+  if (GetSelLength() > 0) Clipboard()->SetAsText(GetSelText());
+}
+
+void TMemo::CutToClipboard() {
+  if (FReadOnly) return;
+  CopyToClipboard();
+  ClearSelection();
+}
+
+void TMemo::PasteFromClipboard() {
+  // Any line breaks become CR LF.
+  const std::string In = Clipboard()->GetAsText();
+  std::string T;
+  for (size_t I = 0; I < In.size(); ++I) {
+    if (In[I] == '\r' || In[I] == '\n') {
+      T += "\r\n";
+      if (In[I] == '\r' && I + 1 < In.size() && In[I + 1] == '\n') ++I;
+    } else {
+      T += In[I];
+    }
+  }
+  Replace(T);
+}
+
+bool TMemo::ExecuteAction(TBasicAction* Action) {
+  if (dynamic_cast<TEditCut*>(Action)) CutToClipboard();
+  else if (dynamic_cast<TEditCopy*>(Action)) CopyToClipboard();
+  else if (dynamic_cast<TEditPaste*>(Action)) PasteFromClipboard();
+  else if (dynamic_cast<TEditSelectAll*>(Action)) SelectAll();
+  else if (dynamic_cast<TEditDelete*>(Action)) { if (!FReadOnly) ClearSelection(); }
+  else return false;
+  return true;
+}
+
+bool TMemo::UpdateAction(TBasicAction* Action) {
+  auto* A = dynamic_cast<TCustomAction*>(Action);
+  if (!A || !dynamic_cast<TEditAction*>(Action)) return false;
+  const bool Sel = GetSelLength() > 0;
+  if (dynamic_cast<TEditCut*>(Action)) A->SetEnabled(Sel && !FReadOnly);
+  else if (dynamic_cast<TEditCopy*>(Action)) A->SetEnabled(Sel);
+  else if (dynamic_cast<TEditPaste*>(Action)) A->SetEnabled(!FReadOnly && Clipboard()->HasFormat(CF_TEXT));
+  else if (dynamic_cast<TEditSelectAll*>(Action)) A->SetEnabled(FLines->GetCount() > 0);
+  else if (dynamic_cast<TEditDelete*>(Action)) A->SetEnabled(Sel && !FReadOnly);
+  else return false;
+  return true;
+}
+
+void TMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  const bool Ext = Shift.Contains(ssShift), Ctrl = Shift.Contains(ssCtrl);
+  const int32_t N = std::max(FLines->GetCount(), 1);
+  const auto Len = [&](int32_t R) { return R < FLines->GetCount() ? static_cast<int32_t>(FLines->Get(R).size()) : 0; };
+  switch (Key) {
+    case VK_LEFT:
+      if (FCol > 0) MoveTo(FRow, FCol - 1, Ext);
+      else if (FRow > 0) MoveTo(FRow - 1, Len(FRow - 1), Ext);
+      else MoveTo(0, 0, Ext);
+      break;
+    case VK_RIGHT:
+      if (FCol < Len(FRow)) MoveTo(FRow, FCol + 1, Ext);
+      else if (FRow < N - 1) MoveTo(FRow + 1, 0, Ext);
+      else MoveTo(FRow, FCol, Ext);
+      break;
+    case VK_UP: MoveTo(FRow - 1, FCol, Ext); break;
+    case VK_DOWN: MoveTo(FRow + 1, FCol, Ext); break;
+    case VK_PRIOR: MoveTo(FRow - VisibleLines(), FCol, Ext); break;
+    case VK_NEXT: MoveTo(FRow + VisibleLines(), FCol, Ext); break;
+    case VK_HOME: MoveTo(Ctrl ? 0 : FRow, 0, Ext); break;
+    case VK_END: MoveTo(Ctrl ? N - 1 : FRow, Ctrl ? Len(N - 1) : Len(FRow), Ext); break;
+    case VK_DELETE:
+      if (Ext) {
+        CutToClipboard();
+      } else if (!FReadOnly) {
+        if (GetSelLength() == 0) {
+          if (FCol < Len(FRow)) MoveTo(FRow, FCol + 1, true);
+          else if (FRow < N - 1) MoveTo(FRow + 1, 0, true);
+        }
+        ClearSelection();
+      }
+      break;
+    case VK_INSERT:
+      if (Ctrl) CopyToClipboard();
+      else if (Ext) PasteFromClipboard();
+      break;
+    default: return;
+  }
+  Key = 0;
+}
+
+void TMemo::KeyPress(char& Key) {
+  TCustomControl::KeyPress(Key);
+  const auto K = static_cast<uint8_t>(Key);
+  switch (K) {
+    case 0: return;
+    case 1: SelectAll(); break;
+    case 3: CopyToClipboard(); break;
+    case 22: PasteFromClipboard(); break;
+    case 24: CutToClipboard(); break;
+    case 13:
+      if (!FWantReturns) return;
+      Replace("\r\n");
+      break;
+    case 9:
+      if (!FWantTabs) return;
+      Replace("\t");
+      break;
+    case 8:
+      if (FReadOnly) break;
+      if (GetSelLength() == 0) {
+        if (FCol > 0) MoveTo(FRow, FCol - 1, true);
+        else if (FRow > 0) MoveTo(FRow - 1, static_cast<int32_t>(FLines->Get(FRow - 1).size()), true);
+      }
+      ClearSelection();
+      break;
+    default:
+      if (K >= 32) Replace(std::string(1, Key));
+      else return;
+  }
+  Key = 0;
+}
+
+void TMemo::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == mbLeft) {
+    if (CanFocus() && !Focused()) SetFocus();
+    const int32_t Row = std::clamp(FTopLine + Y / LineHeight(), 0, std::max(FLines->GetCount() - 1, 0));
+    MoveTo(Row, ColAt(Row, X), Shift.Contains(ssShift));
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TMemo::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  if (FControlState.Contains(csLButtonDown)) {
+    const int32_t Row = std::clamp(FTopLine + Y / LineHeight(), 0, std::max(FLines->GetCount() - 1, 0));
+    MoveTo(Row, ColAt(Row, X), true);
+  }
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TMemo::Paint() {
+  HDC DC = FCanvas->GetHandle();
+  const TRect C = GetClientRect();
+  FCanvas->GetBrush()->SetColor(FEnabled ? FColor : clBtnFace);
+  FCanvas->FillRect(C);
+  FCanvas->SetFont(FFont.get());
+  FCanvas->TextRect(C, 0, 0, "");
+  SetBkMode(DC, TRANSPARENT);
+  const int32_t H = LineHeight();
+  const int32_t SelA = GetSelStart(), SelB = SelA + GetSelLength();
+  for (int32_t R = FTopLine; R < FLines->GetCount() && (R - FTopLine) * H < C.bottom; ++R) {
+    const std::string S = FLines->Get(R);
+    const int32_t Y = (R - FTopLine) * H, X0 = 2 - FLeftPixel;
+    SetTextColor(DC, ColorToRGB(FEnabled ? FFont->GetColor() : clGrayText));
+    TabbedTextOut(DC, X0, Y, S.c_str(), static_cast<int>(S.size()), 0, nullptr, X0);
+    if (SelB > SelA && Focused()) {
+      const int32_t LineStart = OffsetOf(R, 0);
+      const int32_t A = std::clamp(SelA - LineStart, 0, static_cast<int32_t>(S.size()));
+      const int32_t B = std::clamp(SelB - LineStart, 0, static_cast<int32_t>(S.size()));
+      if (B > A) {
+        RECT Sel{X0 + TextWidth(S, A), Y, X0 + TextWidth(S, B), Y + H};
+        FillRect(DC, &Sel, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(DC, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        const std::string Part = S.substr(static_cast<size_t>(A), static_cast<size_t>(B - A));
+        TextOut(DC, Sel.left, Y, Part.c_str(), static_cast<int>(Part.size()));
+      }
+    }
+  }
+}
+
+void TMemo::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_SETFOCUS:
+      TCustomControl::Dispatch(Message);
+      CreateCaret(FHandle, nullptr, 1, LineHeight());
+      ScrollToCaret();
+      ShowCaret(FHandle);
+      Invalidate();
+      return;
+    case WM_KILLFOCUS:
+      TCustomControl::Dispatch(Message);
+      DestroyCaret();
+      Invalidate();
+      return;
+    case WM_VSCROLL: {
+      const int32_t Rows = VisibleLines();
+      int32_t Top = FTopLine;
+      switch (LOWORD(static_cast<DWORD_PTR>(Message.WParam))) {
+        case SB_LINEUP: --Top; break;
+        case SB_LINEDOWN: ++Top; break;
+        case SB_PAGEUP: Top -= Rows; break;
+        case SB_PAGEDOWN: Top += Rows; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          SCROLLINFO Si{};
+          Si.cbSize = sizeof(Si);
+          Si.fMask = SIF_TRACKPOS;
+          GetScrollInfo(FHandle, SB_VERT, &Si);
+          Top = Si.nTrackPos;
+          break;
+        }
+        default: break;
+      }
+      FTopLine = std::clamp(Top, 0, std::max(FLines->GetCount() - Rows, 0));
+      UpdateScrollBars();
+      Invalidate();
+      return;
+    }
     default:
       TCustomControl::Dispatch(Message);
   }

@@ -402,3 +402,85 @@ class TComboBox : public TCustomControl {
   class TComboListBox* FList = nullptr;
   bool FSettingEdit = false;
 };
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// A multi-line text field over Lines: typing, Return (unless WantReturns is off),
+// Backspace and Delete across line ends, arrows, Home, End, Page Up/Down, Ctrl+Home/End,
+// Shift to select, clipboard keys (lines joined with CR LF), ReadOnly and MaxLength.
+class TMemo : public TCustomControl {
+  KLV_CLASS(TMemo, TCustomControl)
+ public:
+  explicit TMemo(TComponent* AOwner);
+  ~TMemo() override;
+
+  TStrings* GetLines() const;
+  TStrings* Lines() const { return GetLines(); }
+  void SetLines(TStrings* Value);
+  // The lines joined with CR LF.
+  std::string GetText() const override;
+  bool GetReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  int32_t GetMaxLength() const { return FMaxLength; }
+  void SetMaxLength(int32_t Value) { FMaxLength = Value < 0 ? 0 : Value; }
+  bool GetWantReturns() const { return FWantReturns; }
+  void SetWantReturns(bool Value) { FWantReturns = Value; }
+  bool GetWantTabs() const { return FWantTabs; }
+  void SetWantTabs(bool Value) { FWantTabs = Value; }
+  TScrollStyle GetScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle Value);
+  bool GetModified() const { return FModified; }
+  void SetModified(bool Value) { FModified = Value; }
+
+  // The caret as a line and a byte in it (0-based).
+  TPoint GetCaretPos() const { return TPoint{FCol, FRow}; }
+  void SetCaretPos(const TPoint& Value);
+  // Selection in bytes from the start of Text.
+  int32_t GetSelStart() const;
+  int32_t GetSelLength() const;
+  void SetSelStart(int32_t Value);
+  void SetSelLength(int32_t Value);
+  std::string GetSelText() const;
+  void SetSelText(const std::string& Value);
+  void SelectAll();
+  void ClearSelection() { if (GetSelLength() > 0) SetSelText(""); }
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  int32_t GetTopLine() const { return FTopLine; }
+  int32_t VisibleLines() const;
+
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  LRESULT DialogCode() override;
+
+ private:
+  int32_t OffsetOf(int32_t Row, int32_t Col) const;
+  void PosOf(int32_t Offset, int32_t& Row, int32_t& Col) const;
+  void MoveTo(int32_t Row, int32_t Col, bool Extend);
+  void Replace(const std::string& Value);  // the selection, as typing (limits apply)
+  void LinesChanged(TObject* Sender);
+  int32_t LineHeight() const;
+  int32_t TextWidth(const std::string& S, int32_t Count) const;
+  int32_t ColAt(int32_t Row, int32_t X) const;
+  void ScrollToCaret();
+  void UpdateScrollBars();
+  std::unique_ptr<TStringList> FLines;
+  int32_t FRow = 0, FCol = 0, FAnchorRow = 0, FAnchorCol = 0;
+  int32_t FTopLine = 0, FLeftPixel = 0;
+  bool FReadOnly = false, FWantReturns = true, FWantTabs = false, FModified = false;
+  int32_t FMaxLength = 0;
+  TScrollStyle FScrollBars = ssNone;
+  bool FEditing = false;
+};

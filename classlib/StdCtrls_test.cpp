@@ -510,3 +510,117 @@ TEST_F(ComboBoxTest, TabAndShiftTabPassOverTheBoxAsOneControl) {
 }
 
 }  // namespace
+
+namespace {
+
+class MemoTest : public ControlTest {
+ public:
+  void SetUp() override {
+    Form = PlainForm(300, 300, 10, 10);
+    Memo = new TMemo(Form.get());
+    Memo->SetParent(Form.get());
+    Memo->SetBounds(10, 10, 200, 150);
+    Memo->OnChange = [this](TObject*) { ++Changes; };
+    Form->Show();
+    Memo->SetFocus();
+    Pump();
+  }
+  void Keys(std::initializer_list<UINT> Vks, bool Shift = false, bool Ctrl = false) {
+    if (Shift) pt::KeyDown(VK_SHIFT);
+    if (Ctrl) pt::KeyDown(VK_CONTROL);
+    for (UINT K : Vks) pt::KeyPress(K);
+    if (Ctrl) pt::KeyUp(VK_CONTROL);
+    if (Shift) pt::KeyUp(VK_SHIFT);
+    Pump();
+  }
+  void Type(const std::string& T) {
+    pt::TypeText(T);
+    Pump();
+  }
+  TOwned<TForm> Form;
+  TMemo* Memo = nullptr;
+  int Changes = 0;
+};
+
+TEST_F(MemoTest, ReturnSplitsLinesAndBackspaceAndDeleteJoinThem) {
+  Type("first");
+  Keys({VK_RETURN});
+  Type("second");
+  EXPECT_EQ(Memo->GetText(), "first\r\nsecond");
+  EXPECT_EQ(Memo->GetLines()->GetCount(), 2);
+  EXPECT_EQ(Memo->GetCaretPos().y, 1);
+  struct Step {
+    const char* Name;
+    std::function<void(MemoTest*)> Act;
+    const char* Text;
+    int Row, Col;
+  } const Steps[] = {
+      {"home", [](MemoTest* T) { T->Keys({VK_HOME}); }, "first\r\nsecond", 1, 0},
+      {"backspace joins", [](MemoTest* T) { T->Keys({VK_BACK}); }, "firstsecond", 0, 5},
+      {"return splits again", [](MemoTest* T) { T->Keys({VK_RETURN}); }, "first\r\nsecond", 1, 0},
+      {"up keeps the column within the line", [](MemoTest* T) {
+         T->Keys({VK_END});
+         T->Keys({VK_UP});
+       }, "first\r\nsecond", 0, 5},
+      {"delete at the end joins", [](MemoTest* T) { T->Keys({VK_DELETE}); }, "firstsecond", 0, 5},
+      {"ctrl end", [](MemoTest* T) { T->Keys({VK_END}, false, true); }, "firstsecond", 0, 11},
+      {"return at the end adds an empty line", [](MemoTest* T) { T->Keys({VK_RETURN}); }, "firstsecond\r\n", 1, 0},
+  };
+  for (const Step& S : Steps) {
+    S.Act(this);
+    EXPECT_EQ(Memo->GetText(), S.Text) << S.Name;
+    EXPECT_EQ(Memo->GetCaretPos().y, S.Row) << S.Name;
+    EXPECT_EQ(Memo->GetCaretPos().x, S.Col) << S.Name;
+  }
+  EXPECT_TRUE(Memo->GetModified());
+  EXPECT_GT(Changes, 0);
+}
+
+TEST_F(MemoTest, SelectionAcrossLinesGoesToTheClipboardWithLineBreaks) {
+  Memo->GetLines()->Add("alpha");
+  Memo->GetLines()->Add("beta");
+  Memo->GetLines()->Add("gamma");
+  Memo->SetCaretPos(TPoint{2, 0});
+  Keys({VK_DOWN, VK_DOWN}, true);
+  EXPECT_EQ(Memo->GetSelText(), "pha\r\nbeta\r\nga");
+  Keys({'C'}, false, true);
+  EXPECT_EQ(Clipboard()->GetAsText(), "pha\r\nbeta\r\nga");
+  Keys({'X'}, false, true);
+  EXPECT_EQ(Memo->GetText(), "almma");
+  // Pasted text with bare line feeds gets CR LF.
+  Clipboard()->SetAsText("one\ntwo\n");
+  Keys({'V'}, false, true);
+  EXPECT_EQ(Memo->GetText(), "alone\r\ntwo\r\nmma");
+  EXPECT_EQ(Memo->GetLines()->GetCount(), 3);
+  EXPECT_EQ(Memo->GetCaretPos().y, 2);
+  EXPECT_EQ(Memo->GetCaretPos().x, 0);
+}
+
+TEST_F(MemoTest, ReadOnlyAndMaxLengthKeepTheText) {
+  Memo->SetMaxLength(6);
+  Type("abc");
+  Keys({VK_RETURN});
+  Type("defg");
+  EXPECT_EQ(Memo->GetText(), "abc\r\nd");  // 6 bytes, the line break counts 2
+  Memo->SetMaxLength(0);
+  Memo->SetReadOnly(true);
+  Type("x");
+  Keys({VK_BACK, VK_RETURN, VK_DELETE});
+  EXPECT_EQ(Memo->GetText(), "abc\r\nd");
+  // Return reaches the form's default button when the memo does not want it.
+  Memo->SetReadOnly(false);
+  Memo->SetWantReturns(false);
+  auto* Ok = new TButton(Form.get());
+  Ok->SetParent(Form.get());
+  Ok->SetBounds(10, 200, 75, 25);
+  Ok->SetDefault(true);
+  int Clicked = 0;
+  Ok->OnClick = [&](TObject*) { ++Clicked; };
+  Memo->SetFocus();
+  Pump();
+  Keys({VK_RETURN});
+  EXPECT_EQ(Clicked, 1);
+  EXPECT_EQ(Memo->GetText(), "abc\r\nd");
+}
+
+}  // namespace
