@@ -760,10 +760,22 @@ void TApplication::CancelHint() {
 // ---------------------------------------------------------------------------------------
 // TScreen and TMouse
 
-TScreen::TScreen(TComponent* AOwner)
-    : TComponent(AOwner), FHintFont(std::make_unique<TFont>()), FMenuFont(std::make_unique<TFont>()) {
-  FHintFont->SetColor(clInfoText);
-  FMenuFont->SetColor(clMenuText);
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+
+TFont* TScreen::GetHintFont() const {
+  if (!FHintFont) {
+    FHintFont = std::make_unique<TFont>();
+    FHintFont->SetColor(clInfoText);
+  }
+  return FHintFont.get();
+}
+
+TFont* TScreen::GetMenuFont() const {
+  if (!FMenuFont) {
+    FMenuFont = std::make_unique<TFont>();
+    FMenuFont->SetColor(clMenuText);
+  }
+  return FMenuFont.get();
 }
 
 HCURSOR TScreen::GetCursors(TCursor Index) const {

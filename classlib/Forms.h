@@ -298,8 +298,8 @@ class TScreen : public TComponent {
   HCURSOR GetCursors(TCursor Index) const;
   void SetCursors(TCursor Index, HCURSOR Value);
   // Fonts the program's windows take for hints and menus.
-  TFont* GetHintFont() const { return FHintFont.get(); }
-  TFont* GetMenuFont() const { return FMenuFont.get(); }
+  TFont* GetHintFont() const;
+  TFont* GetMenuFont() const;
 
   int32_t GetFormCount() const { return static_cast<int32_t>(FForms.size()); }
   int32_t FormCount() const { return GetFormCount(); }
@@ -333,8 +333,9 @@ class TScreen : public TComponent {
   void SetActiveControl(TWinControl* Control);
   TCursor FCursor = crDefault;
   std::vector<std::pair<TCursor, HCURSOR>> FCursorTable;
-  std::unique_ptr<TFont> FHintFont;
-  std::unique_ptr<TFont> FMenuFont;
+  // Made on first use: the screen object itself is made before main runs.
+  mutable std::unique_ptr<TFont> FHintFont;
+  mutable std::unique_ptr<TFont> FMenuFont;
   std::vector<TCustomForm*> FForms;
   TCustomForm* FActiveForm = nullptr;
   TWinControl* FActiveControl = nullptr;
