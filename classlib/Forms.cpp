@@ -374,12 +374,15 @@ void TCustomForm::Dispatch(TMessage& Message) {
       return;
     case WM_SIZE:
       DefaultHandler(Message);
-      if (Message.WParam == SIZE_MINIMIZED)
-        FWindowState = wsMinimized;
-      else if (Message.WParam == SIZE_MAXIMIZED)
-        FWindowState = wsMaximized;
-      else if (Message.WParam == SIZE_RESTORED)
-        FWindowState = wsNormal;
+      // A hidden window (one being made) keeps the state it is to be shown in.
+      if (FHandle && IsWindowVisible(FHandle)) {
+        if (Message.WParam == SIZE_MINIMIZED)
+          FWindowState = wsMinimized;
+        else if (Message.WParam == SIZE_MAXIMIZED)
+          FWindowState = wsMaximized;
+        else if (Message.WParam == SIZE_RESTORED)
+          FWindowState = wsNormal;
+      }
       return;
     default:
       TScrollingWinControl::Dispatch(Message);

@@ -385,6 +385,56 @@ TEST_F(FormsTest, TimerFiresEveryIntervalWhileEnabled) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Borders and window states
+
+TEST_F(FormsTest, BorderStyleGivesTheWindowItsFrameAndKeepsTheChildren) {
+  struct Case {
+    TBorderStyle Style;
+    DWORD Has, HasNot, ExHas;
+  } const Cases[] = {
+      {bsSizeable, WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, WS_POPUP, 0},
+      {bsDialog, WS_CAPTION | WS_SYSMENU, WS_THICKFRAME, WS_EX_DLGMODALFRAME},
+      {bsSingle, WS_CAPTION, WS_THICKFRAME, 0},
+      {bsNone, WS_POPUP, WS_CAPTION, 0},
+      {bsToolWindow, WS_CAPTION, WS_THICKFRAME, WS_EX_TOOLWINDOW},
+  };
+  TOwned<TForm> F(new TForm(nullptr));
+  auto* B = new TButton(F.get());
+  B->SetParent(F.get());
+  B->SetCaption("kept");
+  F->Show();
+  for (const Case& C : Cases) {
+    F->SetBorderStyle(C.Style);
+    const DWORD Style = static_cast<DWORD>(GetWindowLong(F->Handle(), GWL_STYLE));
+    const DWORD Ex = static_cast<DWORD>(GetWindowLong(F->Handle(), GWL_EXSTYLE));
+    EXPECT_EQ(Style & C.Has, C.Has) << C.Style;
+    EXPECT_EQ(Style & C.HasNot, 0u) << C.Style;
+    EXPECT_EQ(Ex & C.ExHas, C.ExHas) << C.Style;
+    EXPECT_TRUE(IsWindowVisible(F->Handle())) << C.Style;
+    EXPECT_EQ(GetParent(B->Handle()), F->Handle());
+    EXPECT_EQ(B->GetCaption(), "kept");
+  }
+}
+
+TEST_F(FormsTest, WindowStateFollowsTheWindowBothWays) {
+  auto F = PlainForm(200, 100, 30, 30);
+  F->SetBorderStyle(bsSizeable);
+  F->SetWindowState(wsMaximized);
+  F->Show();
+  Pump();
+  EXPECT_TRUE(IsZoomed(F->Handle()));
+  F->SetWindowState(wsNormal);
+  Pump();
+  EXPECT_FALSE(IsZoomed(F->Handle()));
+  ShowWindow(F->Handle(), SW_MINIMIZE);  // the user minimizes it
+  Pump();
+  EXPECT_EQ(F->GetWindowState(), wsMinimized);
+  ShowWindow(F->Handle(), SW_RESTORE);
+  Pump();
+  EXPECT_EQ(F->GetWindowState(), wsNormal);
+}
+
+// ---------------------------------------------------------------------------------------
 // Screen
 
 TEST_F(FormsTest, ScreenListsFormsAndFollowsTheActiveOne) {
