@@ -930,7 +930,10 @@ void TWinControl::UpdateBounds() {
   if (!FHandle) return;
   RECT R{};
   GetWindowRect(FHandle, &R);
-  if (FParent && FParent->FHandle) MapWindowPoints(nullptr, FParent->FHandle, reinterpret_cast<POINT*>(&R), 2);
+  HWND ParentWnd = FParent ? FParent->FHandle : nullptr;
+  // A child window without a parent control (a document form in its frame's client).
+  if (!FParent && (static_cast<DWORD>(GetWindowLong(FHandle, GWL_STYLE)) & WS_CHILD)) ParentWnd = ::GetParent(FHandle);
+  if (ParentWnd) MapWindowPoints(nullptr, ParentWnd, reinterpret_cast<POINT*>(&R), 2);
   if (R.left == FLeft && R.top == FTop && RectWidth(R) == FWidth && RectHeight(R) == FHeight) return;
   const bool Resized = RectWidth(R) != FWidth || RectHeight(R) != FHeight;
   FLeft = R.left;
@@ -1233,6 +1236,8 @@ bool TWinControl::IsControlMouseMsg(TMessage& Message) {
 static thread_local unsigned gContextMenus = 0;
 
 void TWinControl::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_RBUTTONDOWN || Message.Msg == WM_MBUTTONDOWN)
+    if (TCustomForm* Form = ::GetParentForm(this)) Form->MouseActivate();
   if (Message.Msg == WM_MOUSEMOVE && FHandle && !FMouseInside) {
     // The mouse came in: watch for it leaving.
     FMouseInside = true;

@@ -48,6 +48,136 @@ TCustomForm* GetParentForm(TControl* Control) {
 TScrollingWinControl::TScrollingWinControl(TComponent* AOwner) : TWinControl(AOwner) {}
 
 // ---------------------------------------------------------------------------------------
+// The client window of a multiple-document frame
+
+class TMDIClient : public TWinControl {
+ public:
+  TMDIClient(TCustomForm* Frame) : TWinControl(nullptr), FFrame(Frame) {
+    FColor = clAppWorkSpace;
+    FBrush->SetColor(FColor);
+    FAlign = alClient;
+    FControlStyle.Include(csAcceptsControls);
+  }
+  std::vector<TCustomForm*> Children;  // the active one first
+  TCustomForm* Active() const { return Children.empty() ? nullptr : Children.front(); }
+
+  void Add(TCustomForm* Child) {
+    if (std::find(Children.begin(), Children.end(), Child) == Children.end()) Children.push_back(Child);
+  }
+  void Remove(TCustomForm* Child) {
+    const bool WasActive = Active() == Child;
+    std::erase(Children, Child);
+    if (WasActive && Active() && !FFrame->GetComponentState().Contains(csDestroying)) Activate(Active(), true);
+  }
+  void Activate(TCustomForm* Child, bool Force = false) {
+    if (!Child) return;
+    TCustomForm* Old = Active();
+    if (Old == Child && Child->FActive && !Force) return;
+    std::erase(Children, Child);
+    Children.insert(Children.begin(), Child);
+    if (Child->HandleAllocated()) SetWindowPos(Child->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (Old && Old != Child) {
+      Old->FActive = false;
+      Old->Deactivate();
+    }
+    Child->FActive = true;
+    Child->Activate();
+    if (!Child->ContainsControl(TWinControl::FindControl(::GetFocus())) && Child->HandleAllocated()) {
+      if (TWinControl* C = Child->GetActiveControl(); C && C->CanFocus())
+        ::SetFocus(C->Handle());
+      else if (TWinControl* First = Child->FindNextControl(nullptr, true, true, false))
+        ::SetFocus(First->Handle());
+      else
+        ::SetFocus(Child->Handle());
+    }
+  }
+  std::vector<TCustomForm*> Shown(bool Minimized) const {
+    std::vector<TCustomForm*> L;
+    for (auto It = Children.rbegin(); It != Children.rend(); ++It)  // the active one last
+      if ((*It)->GetVisible() && ((*It)->GetWindowState() == wsMinimized) == Minimized) L.push_back(*It);
+    return L;
+  }
+  void Cascade() {
+    const TRect C = GetClientRect();
+    const int32_t Step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    const int32_t W = RectWidth(C) * 2 / 3, H = RectHeight(C) * 2 / 3;
+    int32_t I = 0;
+    for (TCustomForm* F : Shown(false)) {
+      if (F->GetWindowState() == wsMaximized) F->SetWindowState(wsNormal);
+      F->SetBounds(I * Step, I * Step, W, H);
+      SetWindowPos(F->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      if ((I + 1) * Step + H > RectHeight(C) || (I + 1) * Step + W > RectWidth(C)) I = 0; else ++I;
+    }
+  }
+  void Tile(bool Horizontal) {
+    const TRect C = GetClientRect();
+    std::vector<TCustomForm*> L = Shown(false);
+    const auto N = static_cast<int32_t>(L.size());
+    for (int32_t I = 0; I < N; ++I) {
+      TCustomForm* F = L[static_cast<size_t>(N - 1 - I)];  // the active one first
+      if (F->GetWindowState() == wsMaximized) F->SetWindowState(wsNormal);
+      if (Horizontal)
+        F->SetBounds(0, RectHeight(C) * I / N, RectWidth(C), RectHeight(C) * (I + 1) / N - RectHeight(C) * I / N);
+      else
+        F->SetBounds(RectWidth(C) * I / N, 0, RectWidth(C) * (I + 1) / N - RectWidth(C) * I / N, RectHeight(C));
+    }
+  }
+  void ArrangeIcons() {
+    const TRect C = GetClientRect();
+    int32_t X = 0;
+    for (TCustomForm* F : Shown(true)) {
+      RECT R{};
+      GetWindowRect(F->Handle(), &R);
+      SetWindowPos(F->Handle(), nullptr, X, C.bottom - RectHeight(R), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      X += RectWidth(R);
+    }
+  }
+  void Step(bool Back) {
+    if (Children.size() < 2) return;
+    // Next: the active child goes to the back and the following one comes forward.
+    if (!Back) {
+      TCustomForm* Cur = Children.front();
+      Activate(Children[1]);
+      std::erase(Children, Cur);
+      Children.push_back(Cur);
+      if (Cur->HandleAllocated()) SetWindowPos(Cur->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else {
+      Activate(Children.back());
+    }
+  }
+
+ protected:
+  void Dispatch(TMessage& M) override {
+    switch (M.Msg) {
+      case WM_MDIGETACTIVE:
+        if (M.LParam) *reinterpret_cast<BOOL*>(M.LParam) = Active() && Active()->GetWindowState() == wsMaximized;
+        M.Result = Active() && Active()->HandleAllocated() ? reinterpret_cast<LRESULT>(Active()->Handle()) : 0;
+        return;
+      case WM_MDIACTIVATE:
+        if (auto* F = dynamic_cast<TCustomForm*>(TWinControl::FindControl(reinterpret_cast<HWND>(M.WParam)))) Activate(F);
+        return;
+      case WM_MDICASCADE: Cascade(); M.Result = 1; return;
+      case WM_MDITILE: Tile(M.WParam & MDITILE_HORIZONTAL); M.Result = 1; return;
+      case WM_MDIICONARRANGE: ArrangeIcons(); return;
+      case WM_MDINEXT: Step(M.LParam != 0); return;
+      case WM_MDIMAXIMIZE:
+      case WM_MDIRESTORE:
+        if (auto* F = dynamic_cast<TCustomForm*>(TWinControl::FindControl(reinterpret_cast<HWND>(M.WParam))))
+          F->SetWindowState(M.Msg == WM_MDIMAXIMIZE ? wsMaximized : wsNormal);
+        return;
+      case WM_MDIDESTROY:
+        if (auto* F = dynamic_cast<TCustomForm*>(TWinControl::FindControl(reinterpret_cast<HWND>(M.WParam)))) TObject::Free(F);
+        return;
+      default:
+        TWinControl::Dispatch(M);
+    }
+  }
+
+ private:
+  TCustomForm* FFrame;
+};
+
+// ---------------------------------------------------------------------------------------
 // TCustomForm
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
@@ -70,6 +200,15 @@ void TCustomForm::AfterConstruction() {
 
 void TCustomForm::BeforeDestruction() {
   OnDestroy(this);
+  if (FFrame && FFrame->FClient) FFrame->FClient->Remove(this);
+  FFrame = nullptr;
+  // Children of a frame go with it.
+  if (FClient) {
+    while (!FClient->Children.empty()) TObject::Free(FClient->Children.back());
+    TMDIClient* C = FClient;
+    FClient = nullptr;
+    TObject::Free(C);
+  }
   if (Screen) Screen->RemoveForm(this);
   if (Application && Application->GetMainForm() == this) Application->SetMainForm(nullptr);
   TScrollingWinControl::BeforeDestruction();
@@ -86,6 +225,9 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
   if (AComponent == FActiveControl) FActiveControl = nullptr;
   if (AComponent == FFocusedControl) FFocusedControl = nullptr;
   if (AComponent == FMenu) FMenu = nullptr;
+  if (FClient && AComponent != this) {
+    if (auto* F = dynamic_cast<TCustomForm*>(AComponent)) FClient->Remove(F);
+  }
 }
 
 void TCustomForm::SetMenu(TMainMenu* Value) {
@@ -101,8 +243,59 @@ void TCustomForm::SetBorderStyle(TBorderStyle Value) {
 
 void TCustomForm::SetFormStyle(TFormStyle Value) {
   if (FFormStyle == Value) return;
+  if (Value == fsMDIChild) {
+    TCustomForm* Main = Application ? Application->GetMainForm() : nullptr;
+    if (!Main || Main->FFormStyle != fsMDIForm || Main == this) throw EInvalidOperation(SNoMDIForm);
+  }
+  if (FFormStyle == fsMDIChild && FFrame) {
+    if (FFrame->FClient) FFrame->FClient->Remove(this);
+    FFrame = nullptr;
+  }
+  if (FFormStyle == fsMDIForm && FClient) {
+    TMDIClient* C = FClient;
+    FClient = nullptr;
+    TObject::Free(C);
+  }
   FFormStyle = Value;
+  if (Value == fsMDIForm) {
+    FClient = new TMDIClient(this);
+    FClient->SetParent(this);
+  } else if (Value == fsMDIChild) {
+    FFrame = Application->GetMainForm();
+    FFrame->FClient->Add(this);
+    FreeNotification(FFrame);
+  }
   RecreateWnd();
+}
+
+void TCustomForm::MouseActivate() {
+  if (FFrame && FFrame->FClient && (FFrame->FClient->Active() != this || !FActive)) FFrame->FClient->Activate(this);
+}
+
+HWND TCustomForm::GetClientHandle() { return FClient ? FClient->Handle() : nullptr; }
+TCustomForm* TCustomForm::GetActiveMDIChild() const { return FClient ? FClient->Active() : nullptr; }
+int32_t TCustomForm::GetMDIChildCount() const {
+  return FClient ? static_cast<int32_t>(FClient->Children.size()) : 0;
+}
+TCustomForm* TCustomForm::GetMDIChildren(int32_t Index) const {
+  if (!FClient || Index < 0 || Index >= GetMDIChildCount())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return FClient->Children[static_cast<size_t>(Index)];
+}
+void TCustomForm::Cascade() {
+  if (FClient) FClient->Cascade();
+}
+void TCustomForm::Tile() {
+  if (FClient) FClient->Tile(FTileMode == tbHorizontal);
+}
+void TCustomForm::ArrangeIcons() {
+  if (FClient) FClient->ArrangeIcons();
+}
+void TCustomForm::Next() {
+  if (FClient) FClient->Step(false);
+}
+void TCustomForm::Previous() {
+  if (FClient) FClient->Step(true);
 }
 
 void TCustomForm::SetWindowState(TWindowState Value) {
@@ -134,6 +327,14 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
   }
   if (FFormStyle == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
   Params.WndParent = nullptr;
+  if (FFormStyle == fsMDIChild && FFrame && FFrame->FClient) {
+    // A child window of the frame's client, with a frame and caption of its own.
+    Params.Style = (Params.Style & ~WS_POPUP) | WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU |
+                   WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    Params.ExStyle |= WS_EX_MDICHILD;
+    Params.WndParent = FFrame->FClient->Handle();
+    return;
+  }
   if (Application) {
     TCustomForm* Main = Application->GetMainForm();
     if (Main && Main != this && Main->HandleAllocated()) Params.WndParent = Main->Handle();
@@ -175,6 +376,7 @@ void TCustomForm::SetVisible(bool Value) {
                         : FWindowState == wsMinimized ? SW_SHOWMINIMIZED
                                                       : SW_SHOW);
     FFormState.Include(fsVisible);
+    if (FFrame && FFrame->FClient) FFrame->FClient->Activate(this);
   } else {
     DoHide();
     if (FHandle) ShowWindow(FHandle, SW_HIDE);
@@ -214,7 +416,7 @@ void TCustomForm::Close() {
     return;
   }
   if (!CloseQuery()) return;
-  TCloseAction Action = caHide;
+  TCloseAction Action = FFormStyle == fsMDIChild ? caMinimize : caHide;
   DoClose(Action);
   if (Action == caNone) return;
   if (Application && Application->GetMainForm() == this) {
@@ -304,6 +506,7 @@ void TCustomForm::FocusControl(TWinControl* Control) {
 }
 
 void TCustomForm::SetFocusedControl(TWinControl* Control) {
+  if (FFrame && FFrame->FClient && FFrame->FClient->Active() != this) FFrame->FClient->Activate(this);
   if (Control) Control->FreeNotification(this);
   TWinControl* Old = FFocusedControl;
   FActiveControl = Control;
@@ -348,6 +551,13 @@ bool TCustomForm::HandleDialogKey(TMessage& Message) {
 
 void TCustomForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_MOUSEACTIVATE:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_SETFOCUS:
+      if (FFrame && FFrame->FClient && FFrame->FClient->Active() != this) FFrame->FClient->Activate(this);
+      TScrollingWinControl::Dispatch(Message);
+      return;
     case WM_ACTIVATE:
       DefaultHandler(Message);
       if (LOWORD(static_cast<DWORD_PTR>(Message.WParam)) != WA_INACTIVE) {

@@ -31,6 +31,10 @@ enum TPosition {
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TTileMode { tbHorizontal, tbVertical };
+constexpr WPARAM MDITILE_VERTICAL = 0x0000, MDITILE_HORIZONTAL = 0x0001, MDITILE_SKIPDISABLED = 0x0002;
+inline constexpr const char* SNoMDIForm = "Cannot create form. No MDI forms are currently active";
+
 enum TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
 using TFormState = TSet<TFormStateItem>;
 
@@ -105,6 +109,24 @@ class TCustomForm : public TScrollingWinControl {
   bool IsShortCut(uint16_t Key, TShiftState Shift) override;
   void BringToFront();
 
+  // The multiple-document frame (FormStyle fsMDIForm) keeps its child forms
+  // (fsMDIChild, made while the application's main form is such a frame) in a client
+  // window that answers the WM_MDI* messages.
+  HWND GetClientHandle();
+  // A press of a mouse button somewhere on a document form makes it the active one.
+  void MouseActivate();
+  TCustomForm* GetActiveMDIChild() const;
+  int32_t GetMDIChildCount() const;
+  // The children, the active one first.
+  TCustomForm* GetMDIChildren(int32_t Index) const;
+  TTileMode GetTileMode() const { return FTileMode; }
+  void SetTileMode(TTileMode Value) { FTileMode = Value; }
+  void Cascade();
+  void Tile();
+  void ArrangeIcons();
+  void Next();
+  void Previous();
+
   // Fires OnCreate once (Application->CreateForm calls it after construction).
   void AfterConstruction();
 
@@ -142,6 +164,10 @@ class TCustomForm : public TScrollingWinControl {
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;
   TMainMenu* FMenu = nullptr;
+  class TMDIClient* FClient = nullptr;  // of a frame
+  TCustomForm* FFrame = nullptr;        // of a child
+  TTileMode FTileMode = tbHorizontal;
+  friend class TMDIClient;
   bool FActive = false;
   bool FCreated = false;
 };

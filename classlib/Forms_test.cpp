@@ -435,6 +435,103 @@ TEST_F(FormsTest, WindowStateFollowsTheWindowBothWays) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Multiple-document frames
+
+class MdiTest : public FormsTest {
+ public:
+  void SetUp() override {
+    Frame.reset(new TForm(nullptr));
+    Frame->SetBounds(0, 0, 600, 400);
+    Frame->SetFormStyle(fsMDIForm);
+    Application->SetMainForm(Frame.get());
+    Frame->Show();
+  }
+  void TearDown() override {
+    Frame.reset();
+    Application->SetMainForm(nullptr);
+    FormsTest::TearDown();
+  }
+  TForm* Child(const std::string& Name, int Left = 10, int Top = 10) {
+    auto* C = new TForm(Frame.get());
+    C->SetName(Name);
+    C->SetFormStyle(fsMDIChild);
+    C->SetBounds(Left, Top, 200, 150);
+    C->OnActivate = [this, C](TObject*) { Log += "+" + C->GetName() + " "; };
+    C->OnDeactivate = [this, C](TObject*) { Log += "-" + C->GetName() + " "; };
+    C->Show();
+    Pump();
+    return C;
+  }
+  TOwned<TForm> Frame;
+  std::string Log;
+};
+
+TEST_F(MdiTest, ChildrenLiveInTheClientAndTheLastShownIsActive) {
+  TForm* A = Child("A");
+  TForm* B = Child("B", 250, 100);
+  EXPECT_EQ(GetParent(A->Handle()), Frame->GetClientHandle());
+  EXPECT_EQ(Frame->GetMDIChildCount(), 2);
+  EXPECT_EQ(Frame->GetActiveMDIChild(), B);
+  EXPECT_EQ(Frame->GetMDIChildren(0), B);
+  BOOL Maximized = TRUE;
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(Frame->GetClientHandle(), WM_MDIGETACTIVE, 0,
+                                               reinterpret_cast<LPARAM>(&Maximized))),
+            B->Handle());
+  EXPECT_FALSE(Maximized);
+  // Bounds are in the client's coordinates.
+  EXPECT_EQ(RectText(A->GetBoundsRect()), "10,10,210,160");
+  // A click into A activates it.
+  Click(A, 20, 20);
+  Pump();
+  EXPECT_EQ(Frame->GetActiveMDIChild(), A);
+  Frame->Next();
+  EXPECT_EQ(Frame->GetActiveMDIChild(), B);
+  EXPECT_EQ(Log, "+A -A +B -B +A -A +B ");
+  EXPECT_THROW(Frame->GetMDIChildren(2), EListError);
+}
+
+TEST_F(MdiTest, CascadeAndTileArrangeTheChildren) {
+  TForm* A = Child("A");
+  TForm* B = Child("B");
+  TForm* C = Child("C");
+  Frame->SetTileMode(tbVertical);
+  Frame->Tile();
+  const TRect Client = Rect(0, 0, RectWidth(Frame->GetClientRect()), RectHeight(Frame->GetClientRect()));
+  const int W = RectWidth(Client) / 3;
+  EXPECT_EQ(C->GetLeft(), 0);  // the active one first
+  EXPECT_EQ(B->GetLeft(), W);
+  EXPECT_EQ(A->GetTop(), 0);
+  EXPECT_EQ(A->GetHeight(), RectHeight(Client));
+  Frame->Cascade();
+  const int Step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+  EXPECT_EQ(A->GetLeft(), 0);
+  EXPECT_EQ(B->GetLeft(), Step);
+  EXPECT_EQ(C->GetTop(), 2 * Step);  // the active one on top, last
+  EXPECT_EQ(Frame->GetActiveMDIChild(), C);
+}
+
+TEST_F(MdiTest, ClosingAChildMinimizesUnlessToldToFreeAndTheNextBecomesActive) {
+  TForm* A = Child("A");
+  TForm* B = Child("B");
+  B->Close();
+  Pump();
+  EXPECT_EQ(B->GetWindowState(), wsMinimized);
+  bool Freed = false;
+  B->OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
+  B->OnDestroy = [&](TObject*) { Freed = true; };
+  B->Close();
+  Pump();
+  EXPECT_TRUE(Freed);
+  EXPECT_EQ(Frame->GetMDIChildCount(), 1);
+  EXPECT_EQ(Frame->GetActiveMDIChild(), A);
+  // A child needs a frame as the main form.
+  Application->SetMainForm(nullptr);
+  TOwned<TForm> Orphan(new TForm(nullptr));
+  EXPECT_THROW(Orphan->SetFormStyle(fsMDIChild), EInvalidOperation);
+  EXPECT_EQ(Orphan->GetFormStyle(), fsNormal);
+}
+
+// ---------------------------------------------------------------------------------------
 // Screen
 
 TEST_F(FormsTest, ScreenListsFormsAndFollowsTheActiveOne) {
