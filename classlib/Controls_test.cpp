@@ -521,6 +521,34 @@ TEST_F(ControlsTest, ScreenCursorTableHoldsTheProgramsCursors) {
   EXPECT_EQ(Screen->GetCursors(2100), LoadCursor(nullptr, IDC_ARROW));
 }
 
+TEST_F(ControlsTest, ImageDrawsItsPictureAtTheCornerCentredOrStretched) {
+  auto F = PlainForm(200, 200, 10, 10);
+  F->SetColor(clWhite);
+  auto* I = new TImage(F.get());
+  I->SetParent(F.get());
+  I->SetBounds(20, 20, 100, 100);
+  TBitmap B;
+  B.SetSize(10, 10);
+  B.GetCanvas()->GetBrush()->SetColor(clRed);
+  B.GetCanvas()->FillRect(Rect(0, 0, 10, 10));
+  I->GetPicture()->SetGraphic(&B);
+  F->Show();
+  struct Case {
+    bool Center, Stretch;
+    int X, Y;
+    uint32_t Rgb;
+  } const Cases[] = {
+      {false, false, 20, 20, 0xFF0000}, {false, false, 35, 35, 0xFFFFFF}, {true, false, 70, 70, 0xFF0000},
+      {true, false, 25, 25, 0xFFFFFF}, {false, true, 115, 115, 0xFF0000}, {false, true, 121, 121, 0xFFFFFF},
+  };
+  for (const Case& C : Cases) {
+    I->SetCenter(C.Center);
+    I->SetStretch(C.Stretch);
+    Pump();
+    EXPECT_EQ(pt::ClientPixel(F->Handle(), C.X, C.Y), C.Rgb) << C.Center << C.Stretch << " " << C.X;
+  }
+}
+
 TEST(ControlText, ShortAndLongHints) {
   struct Case {
     const char* Hint;
