@@ -247,8 +247,6 @@ class TMenuWindow : public TCustomControl {
   }
 
   int FSelected = -1;
-  bool FTracking = false;
-  TMenuItem* FChosen = nullptr;
 
  protected:
   void CreateParams(TCreateParams& Params) override {
@@ -280,41 +278,26 @@ class TMenuWindow : public TCustomControl {
       RECT T{R.left + kTextLeft, R.top, R.right - 8, R.bottom};
       const std::string& C = L[I]->GetCaption();
       DrawText(DC, C.c_str(), static_cast<int>(C.size()), &T, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+      if (L[I]->GetCount() > 0) {
+        RECT A{R.right - 14, R.top + 3, R.right - 2, R.bottom - 3};
+        DrawFrameControl(DC, &A, DFC_MENU, DFCS_MENUARROW);
+      }
       const std::string K = ShortCutToText(L[I]->GetShortCut());
       if (!K.empty())
         DrawText(DC, K.c_str(), static_cast<int>(K.size()), &T, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
   }
-  void Dispatch(TMessage& M) override {
-    const int X = GET_X_LPARAM(M.LParam), Y = static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(M.LParam)));
-    switch (M.Msg) {
-      case WM_MOUSEMOVE: {
-        const int I = ItemAt(X, Y);
-        if (I != FSelected && (I < 0 || Selectable(I))) {
-          FSelected = I;
-          Invalidate();
-        }
-        return;
-      }
-      case WM_LBUTTONDOWN:
-      case WM_RBUTTONDOWN:
-        if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) FTracking = false;  // pressed outside
-        return;
-      case WM_LBUTTONUP:
-      case WM_RBUTTONUP: {
-        const int I = ItemAt(X, Y);
-        if (Selectable(I)) {
-          FChosen = Shown()[static_cast<size_t>(I)];
-          FTracking = false;
-        }
-        return;
-      }
-      case WM_CAPTURECHANGED:
-        if (FTracking && reinterpret_cast<HWND>(M.LParam) != FHandle) FTracking = false;
-        return;
-      default:
-        TCustomControl::Dispatch(M);
-    }
+ public:
+  TMenuItem* Root() const { return FRoot; }
+  TMenuItem* Selected() const {
+    const auto L = Shown();
+    return FSelected >= 0 && FSelected < static_cast<int>(L.size()) ? L[static_cast<size_t>(FSelected)] : nullptr;
+  }
+  // Screen point inside the window?
+  bool Contains(POINT P) const {
+    RECT R{};
+    GetWindowRect(FHandle, &R);
+    return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom;
   }
 
  private:
@@ -326,9 +309,7 @@ class TMenuWindow : public TCustomControl {
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
 
-TPopupMenu::~TPopupMenu() {
-  if (FWindow) FWindow->FTracking = false;
-}
+TPopupMenu::~TPopupMenu() = default;
 
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TMenu::Notification(AComponent, Operation);
@@ -339,15 +320,14 @@ HWND TPopupMenu::GetWindowHandle() const {
   return FWindow && FWindow->HandleAllocated() ? FWindow->Handle() : nullptr;
 }
 
-TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
-  if (FWindow) return nullptr;  // already shown
-  OnPopup(this);
-  std::unique_ptr<TMenuWindow> W(new TMenuWindow(nullptr, GetItems()));
+namespace {
+// Shows a menu window for Root with its top-left corner near X, Y, kept on the screen.
+std::unique_ptr<TMenuWindow> OpenMenuWindow(TMenuItem* Root, int32_t X, int32_t Y, TPopupAlignment Align) {
+  std::unique_ptr<TMenuWindow> W(new TMenuWindow(nullptr, Root));
   if (W->Shown().empty()) return nullptr;
   const TSize S = W->Measure();
-  if (FAlignment == paRight) X -= S.cx;
-  if (FAlignment == paCenter) X -= S.cx / 2;
-  // Keep the menu on the screen.
+  if (Align == paRight) X -= S.cx;
+  if (Align == paCenter) X -= S.cx / 2;
   const TRect Work = Screen ? Screen->GetWorkAreaRect() : Rect(0, 0, 0, 0);
   if (RectWidth(Work) > 0) {
     X = std::clamp<int32_t>(X, Work.left, std::max<int32_t>(Work.left, Work.right - S.cx));
@@ -356,12 +336,55 @@ TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
   W->SetBounds(X, Y, S.cx, S.cy);
   W->HandleNeeded();
   SetWindowPos(W->Handle(), HWND_TOPMOST, X, Y, S.cx, S.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-  FWindow = W.get();
-  W->FTracking = true;
-  SetCapture(W->Handle());
+  return W;
+}
+}  // namespace
+
+TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
+  if (FWindow) return nullptr;  // already shown
+  OnPopup(this);
+  // The open windows: the menu and the sub-menus opened from it, deepest last.
+  std::vector<std::unique_ptr<TMenuWindow>> Open;
+  if (auto W = OpenMenuWindow(GetItems(), X, Y, FAlignment)) Open.push_back(std::move(W));
+  if (Open.empty()) return nullptr;
+  FWindow = Open.front().get();
+  TMenuItem* Chosen = nullptr;
+  bool Tracking = true;
+  auto Deepest = [&] { return Open.back().get(); };
+  auto CloseBelow = [&](size_t Level) {
+    while (Open.size() > Level + 1) Open.pop_back();
+    SetCapture(Deepest()->Handle());
+  };
+  // Opens the sub-menu of the selected item of the window at Level.
+  auto OpenSub = [&](size_t Level, bool SelectFirst) {
+    TMenuWindow* W = Open[Level].get();
+    TMenuItem* Item = W->Selected();
+    CloseBelow(Level);
+    if (!Item || Item->GetCount() == 0 || !Item->GetEnabled()) return false;
+    RECT R{};
+    GetWindowRect(W->Handle(), &R);
+    const TRect IR = W->ItemRect(static_cast<size_t>(W->FSelected));
+    auto Sub = OpenMenuWindow(Item, R.right - 2, R.top + IR.top - 2, paLeft);
+    if (!Sub) return false;
+    if (SelectFirst) Sub->MoveSelection(1);
+    Open.push_back(std::move(Sub));
+    SetCapture(Deepest()->Handle());
+    return true;
+  };
+  auto Choose = [&](size_t Level) {
+    TMenuItem* Item = Open[Level]->Selected();
+    if (!Item || Item->IsLine() || !Item->GetEnabled()) return;
+    if (Item->GetCount() > 0) {
+      OpenSub(Level, true);
+      return;
+    }
+    Chosen = Item;
+    Tracking = false;
+  };
+  SetCapture(Deepest()->Handle());
   bool Quit = false;
   int QuitCode = 0;
-  while (W->FTracking) {
+  while (Tracking) {
     MSG M;
     if (!PeekMessage(&M, nullptr, 0, 0, PM_REMOVE)) {
       WaitMessage();
@@ -373,31 +396,76 @@ TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
       break;
     }
     if (M.message == WM_KEYDOWN || M.message == WM_SYSKEYDOWN) {
+      TMenuWindow* W = Deepest();
       switch (M.wParam) {
         case VK_UP: W->MoveSelection(-1); break;
         case VK_DOWN: W->MoveSelection(1); break;
-        case VK_RETURN:
-          if (W->Selectable(W->FSelected)) {
-            W->FChosen = W->Shown()[static_cast<size_t>(W->FSelected)];
-            W->FTracking = false;
-          }
+        case VK_RIGHT: OpenSub(Open.size() - 1, true); break;
+        case VK_LEFT:
+          if (Open.size() > 1) CloseBelow(Open.size() - 2);
           break;
+        case VK_RETURN: Choose(Open.size() - 1); break;
         case VK_ESCAPE:
-        case VK_MENU:
-          W->FTracking = false;
+          if (Open.size() > 1)
+            CloseBelow(Open.size() - 2);
+          else
+            Tracking = false;
           break;
+        case VK_MENU: Tracking = false; break;
         default: break;
       }
       continue;
     }
     if (M.message == WM_CHAR || M.message == WM_KEYUP || M.message == WM_SYSKEYUP || M.message == WM_SYSCHAR) continue;
+    if (M.message >= WM_MOUSEFIRST && M.message <= WM_MOUSELAST && M.message != WM_MOUSEWHEEL) {
+      POINT P{GET_X_LPARAM(M.lParam), static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(M.lParam)))};
+      ::ClientToScreen(M.hwnd, &P);
+      // The deepest window under the mouse.
+      int Level = -1;
+      for (size_t I = Open.size(); I-- > 0;)
+        if (Open[I]->Contains(P)) {
+          Level = static_cast<int>(I);
+          break;
+        }
+      if (Level < 0) {
+        if (M.message == WM_LBUTTONDOWN || M.message == WM_RBUTTONDOWN || M.message == WM_MBUTTONDOWN)
+          Tracking = false;  // pressed outside every window
+        continue;
+      }
+      TMenuWindow* W = Open[static_cast<size_t>(Level)].get();
+      POINT C = P;
+      ::ScreenToClient(W->Handle(), &C);
+      const int I = W->ItemAt(C.x, C.y);
+      if (M.message == WM_MOUSEMOVE) {
+        if (I != W->FSelected && (I < 0 || W->Selectable(I))) {
+          W->FSelected = I;
+          W->Invalidate();
+          OpenSub(static_cast<size_t>(Level), false);
+        }
+      } else if (M.message == WM_LBUTTONUP || M.message == WM_RBUTTONUP) {
+        if (W->Selectable(I)) {
+          W->FSelected = I;
+          Choose(static_cast<size_t>(Level));
+        }
+      }
+      continue;
+    }
+    if (M.message == WM_CAPTURECHANGED) {
+      bool Ours = false;
+      for (auto& W : Open) Ours = Ours || reinterpret_cast<HWND>(M.lParam) == W->Handle();
+      if (!Ours) Tracking = false;
+    }
     TranslateMessage(&M);
     DispatchMessage(&M);
+    // Capture taken by someone else ends the menu.
+    bool Held = false;
+    for (auto& W : Open) Held = Held || GetCapture() == W->Handle();
+    if (!Held) Tracking = false;
   }
   FWindow = nullptr;
-  if (GetCapture() == W->Handle()) ReleaseCapture();
-  TMenuItem* Chosen = W->FChosen;
-  W.reset();
+  for (auto& W : Open)
+    if (GetCapture() == W->Handle()) ReleaseCapture();
+  Open.clear();
   if (Quit) PostQuitMessage(QuitCode);
   if (Chosen) Chosen->Click();
   return Chosen;

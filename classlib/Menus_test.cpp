@@ -151,6 +151,43 @@ TEST_F(MenusTest, PopupIsChosenWithTheKeyboardSkippingLinesAndDisabledItems) {
   }
 }
 
+TEST_F(MenusTest, SubMenusOpenWithRightOrReturnAndCloseWithLeftAndEscape) {
+  auto F = PlainForm(300, 200, 10, 10);
+  F->Show();
+  Pump();
+  auto Build = [this](TPopupMenu* M) {
+    Item(M, "Open");
+    TMenuItem* Recent = Item(M, "Recent");
+    for (const char* Name : {"a.txt", "b.txt"}) {
+      auto* Sub = new TMenuItem(M);
+      Sub->SetCaption(Name);
+      Sub->OnClick = [this, Sub](TObject*) { Clicked += Sub->GetCaption() + " "; };
+      Recent->Add(Sub);
+    }
+    Item(M, "Exit");
+  };
+  struct Case {
+    const char* Name;
+    std::vector<UINT> Keys;
+    const char* Clicked;
+  } const Cases[] = {
+      {"right opens, down, return", {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN}, "b.txt "},
+      {"return on a parent opens it", {VK_DOWN, VK_DOWN, VK_RETURN, VK_RETURN}, "a.txt "},
+      {"left closes the sub-menu", {VK_DOWN, VK_DOWN, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RETURN}, "Exit "},
+      {"escape closes one level, then all", {VK_DOWN, VK_DOWN, VK_RIGHT, VK_ESCAPE, VK_ESCAPE}, ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Clicked.clear();
+    TOwned<TPopupMenu> M(new TPopupMenu(nullptr));
+    Build(M.get());
+    for (UINT K : C.Keys) pt::KeyPress(K);
+    M->Popup(100, 100);
+    EXPECT_EQ(Clicked, C.Clicked);
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
 TEST_F(MenusTest, RightClickOnAControlPopsItsMenuAndAClickChoosesAnItem) {
   auto F = PlainForm(300, 200, 10, 10);
   auto* M = new TPopupMenu(F.get());
