@@ -729,8 +729,6 @@ void TApplication::AppWndProc(TMessage& Message) {
   }
 }
 
-bool TApplication::IsKeyMsg(MSG&) { return false; }
-
 bool TApplication::ProcessMessage(MSG& Msg) {
   klv::classlib::CheckSynchronize(0);
   if (!PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;

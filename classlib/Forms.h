@@ -274,7 +274,8 @@ class TApplication : public TComponent {
 
   // Brings the actions of visible forms up to date (done when the loop is idle).
   void UpdateActions();
-  // True while the loop handles a message (for the modal loops of forms).
+  // Takes one message from the queue and handles it (OnMessage first); false when the
+  // queue was empty. WM_QUIT sets Terminated.
   bool ProcessMessage(MSG& Msg);
 
  protected:
@@ -284,7 +285,6 @@ class TApplication : public TComponent {
   void HintMouseMessage(TControl* Control, TMessage& Message);
   void StartHintTimer(int32_t Ms, int Kind);
   void StopHintTimer();
-  bool IsKeyMsg(MSG& Msg);
 
   TCustomForm* FMainForm = nullptr;
   bool FTerminate = false;
