@@ -556,6 +556,20 @@ TEST_F(FormsTest, ScreenListsFormsAndFollowsTheActiveOne) {
   EXPECT_GT(Screen->GetFonts()->GetCount(), 0);
 }
 
+TEST_F(FormsTest, MouseReportsAndMovesTheCursorAndHoldsTheCapture) {
+  Mouse->SetCursorPos(TPoint{123, 45});
+  EXPECT_EQ(Mouse->GetCursorPos().x, 123);
+  EXPECT_EQ(Mouse->GetCursorPos().y, 45);
+  auto F = PlainForm(100, 100, 10, 10);
+  F->Show();
+  Mouse->SetCapture(F->Handle());
+  EXPECT_EQ(Mouse->GetCapture(), F->Handle());
+  EXPECT_TRUE(F->GetMouseCapture());
+  Mouse->SetCapture(nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(F->GetMouseCapture());
+}
+
 TEST_F(FormsTest, ScreenCenterPlacesTheFormInTheWorkArea) {
   auto F = PlainForm(200, 100);
   F->SetPosition(poScreenCenter);
