@@ -112,17 +112,24 @@ class X11BackendTest : public testing::Test {
   }
 
   // The X window of ours titled `title`, seen from another connection.
+  // The top-level window with that title, as another program sees it. Our connection has
+  // flushed its requests, but the server may still answer the peer first: look again for
+  // up to two seconds before giving up.
   Window FindWindow(const std::string& title) {
-    Window root = DefaultRootWindow(peer_), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(peer_, root, &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !found; ++i) {
-        if (Property(children[i], "_NET_WM_NAME") == title) found = children[i];
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      Window root = DefaultRootWindow(peer_), parent = 0, *children = nullptr;
+      unsigned count = 0;
+      Window found = 0;
+      if (XQueryTree(peer_, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+          if (Property(children[i], "_NET_WM_NAME") == title) found = children[i];
+        }
+        XFree(children);
       }
-      XFree(children);
+      if (found) return found;
+      Pump(1);
     }
-    return found;
+    return 0;
   }
   std::string Property(Window w, const char* name, Atom* typeOut = nullptr) {
     Atom type = 0;
