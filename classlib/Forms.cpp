@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "classlib/Menus.h"
+#include "classlib/Resources.h"
 #include "classlib/Strings.h"
 #include "classlib/Threads.h"
 
@@ -664,6 +665,7 @@ void THintWindow::Paint() {
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   klv::classlib::SetControlExceptionSink(&ApplicationExceptionSink);
   klv::classlib::SetWakeMainThread(&WakeLoop);
+  klv::classlib::InstallResourceImageLoader();
   FMainThreadId = GetCurrentThreadId();
 }
 

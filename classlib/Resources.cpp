@@ -8,6 +8,7 @@
 #include "classlib/Graphics.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
+#include "platform/win32_user.h"
 
 KLV_CLASS_IMPL(EResNotFound)
 
@@ -105,27 +106,48 @@ std::string LoadStr(int32_t Id) {
   return S;
 }
 
-HCURSOR LoadCursorResource(std::string_view Name) {
+namespace {
+// Cursors and icons made from resources, one handle per resource for the whole run.
+HANDLE LoadImageResource(std::string_view Name, TResourceKind Kind) {
+  const TResourceData* R = FindResourceData(Name, Kind);
+  if (!R) return nullptr;
   static std::mutex M;
-  static std::map<std::string, HCURSOR> Loaded;
+  static std::map<const TResourceData*, HANDLE> Loaded;  // keyed by the resource, not the spelling
   std::lock_guard<std::mutex> L(M);
-  const std::string Key(Name);
-  auto It = Loaded.find(Key);
+  auto It = Loaded.find(R);
   if (It != Loaded.end()) return It->second;
-  const TResourceData* R = FindResourceData(Name, rkCursor);
-  HCURSOR C = nullptr;
-  if (R) {
-    try {
-      TIcon Icon;
-      TStringStream S(std::string(reinterpret_cast<const char*>(R->Data), R->Size));
-      Icon.LoadFromStream(&S);
-      C = Icon.ReleaseHandle();
-    } catch (const EInvalidGraphic&) {
-      C = nullptr;
-    }
+  HANDLE H = nullptr;
+  try {
+    TIcon Icon;
+    TStringStream S(std::string(reinterpret_cast<const char*>(R->Data), R->Size));
+    Icon.LoadFromStream(&S);
+    H = Icon.ReleaseHandle();
+  } catch (const EInvalidGraphic&) {
+    H = nullptr;
   }
-  Loaded[Key] = C;
-  return C;
+  Loaded[R] = H;
+  return H;
 }
+
+// What LoadCursor and LoadIcon ask for the program's own resources.
+HANDLE PlatformResourceImage(LPCSTR Name, klv::platform::ResourceImageKind Kind) {
+  const std::string Key = IS_INTRESOURCE(Name) ? std::to_string(reinterpret_cast<uintptr_t>(Name)) : Name;
+  return LoadImageResource(Key, Kind == klv::platform::ResourceImageKind::Cursor ? rkCursor : rkIcon);
+}
+
+// Installed as soon as this unit is part of the program; the application object asks
+// again so that a program using only LoadCursor still gets it.
+const bool kLoaderInstalled = (klv::classlib::InstallResourceImageLoader(), true);
+}  // namespace
+
+void klv::classlib::InstallResourceImageLoader() {
+  klv::platform::SetResourceImageLoader(&PlatformResourceImage);
+}
+
+HCURSOR LoadCursorResource(std::string_view Name) {
+  return static_cast<HCURSOR>(LoadImageResource(Name, rkCursor));
+}
+
+HICON LoadIconResource(std::string_view Name) { return static_cast<HICON>(LoadImageResource(Name, rkIcon)); }
 
 HCURSOR LoadCursorResource(int32_t Id) { return LoadCursorResource(std::to_string(Id)); }

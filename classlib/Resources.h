@@ -50,3 +50,11 @@ void ParseResourceStrings(std::string_view Text, std::map<int32_t, std::string>&
 // malformed. The cursor lives until the end of the program.
 HCURSOR LoadCursorResource(std::string_view Name);
 HCURSOR LoadCursorResource(int32_t Id);
+// The same for an icon resource.
+HICON LoadIconResource(std::string_view Name);
+
+namespace klv::classlib {
+// Lets the platform's LoadCursor(GetModuleHandle(nullptr), ...) and LoadIcon find the
+// program's own cursor and icon resources (idempotent).
+void InstallResourceImageLoader();
+}  // namespace klv::classlib

@@ -6,6 +6,7 @@
 #include "classlib/Graphics.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
+#include "platform/win32.h"
 
 namespace {
 
@@ -135,3 +136,18 @@ TEST(ResourceStrings, FileFormat) {
 }
 
 }  // namespace
+
+TEST(Resources, LoadCursorFindsTheProgramsOwnCursors) {
+  const HINSTANCE Program = GetModuleHandle(nullptr);
+  const HCURSOR Hand = LoadCursor(Program, "KD_HANDPOINT");
+  ASSERT_NE(Hand, nullptr);
+  EXPECT_EQ(Hand, LoadCursor(Program, "kd_handpoint"));  // one handle per resource
+  EXPECT_EQ(Hand, LoadCursorResource("KD_HANDPOINT"));
+  EXPECT_EQ(LoadCursor(Program, "NoSuchCursor"), nullptr);
+  // A cursor of the same name is not an icon.
+  EXPECT_EQ(LoadIcon(Program, "KD_HANDPOINT"), nullptr);
+  // The standard cursors still come from the system.
+  EXPECT_NE(LoadCursor(nullptr, IDC_ARROW), nullptr);
+  EXPECT_NE(LoadCursor(nullptr, IDC_ARROW), Hand);
+  EXPECT_EQ(LoadCursor(Program, MAKEINTRESOURCE(4242)), nullptr);
+}

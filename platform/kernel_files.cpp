@@ -1011,6 +1011,11 @@ UINT GetTempFileName(LPCSTR PathName, LPCSTR Prefix, UINT Unique, LPSTR TempFile
   return 0;
 }
 
+HMODULE GetModuleHandle(LPCSTR) {
+  static int TheProgram;
+  return reinterpret_cast<HMODULE>(&TheProgram);
+}
+
 DWORD GetModuleFileName(HMODULE, LPSTR FileName, DWORD Size) {
   std::vector<char> Buf(PATH_MAX + 1);
   const ssize_t N = readlink("/proc/self/exe", Buf.data(), Buf.size() - 1);

@@ -26,6 +26,10 @@
 
 namespace klv::platform::user {
 
+// The cursor or icon resource of the program's own module, through the class library's
+// loader; nullptr when none is installed or the resource is missing.
+HANDLE LoadResourceImage(LPCSTR name, ResourceImageKind kind);
+
 inline Region operator&(Region a, const Region& b) { return a &= b; }
 inline Region operator|(Region a, const Region& b) { return a |= b; }
 inline Region operator-(Region a, const Region& b) { return a -= b; }

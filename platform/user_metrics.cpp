@@ -292,8 +292,21 @@ BOOL EnumDisplayMonitors(HDC, LPCRECT clip, MONITORENUMPROC proc, LPARAM data) {
   return TRUE;
 }
 
+namespace {
+// Written once during start-up (static initialisation of the class library).
+klv::platform::ResourceImageLoader g_resourceImageLoader = nullptr;
+}  // namespace
+
+void klv::platform::SetResourceImageLoader(ResourceImageLoader loader) { g_resourceImageLoader = loader; }
+
+HANDLE klv::platform::user::LoadResourceImage(LPCSTR name, ResourceImageKind kind) {
+  return g_resourceImageLoader ? g_resourceImageLoader(name, kind) : nullptr;
+}
+
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
-  if (instance || !IS_INTRESOURCE(name)) return nullptr;  // resources come later
+  if (instance || !IS_INTRESOURCE(name))
+    return static_cast<HCURSOR>(
+        klv::platform::user::LoadResourceImage(name, klv::platform::ResourceImageKind::Cursor));
   WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
   for (auto& sc : g_cursors)
     if (sc.id == id) return reinterpret_cast<HCURSOR>(&sc);

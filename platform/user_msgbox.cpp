@@ -322,7 +322,9 @@ using namespace klv::platform;
 using namespace klv::platform::user;
 
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
-  if (instance || !IS_INTRESOURCE(name)) return nullptr;  // resources come later
+  if (instance || !IS_INTRESOURCE(name))
+    return static_cast<HICON>(
+        klv::platform::user::LoadResourceImage(name, klv::platform::ResourceImageKind::Icon));
   switch (reinterpret_cast<uintptr_t>(name)) {
     case 32512: case 32517: return StdIcon(IconKind::Application);
     case 32513: return StdIcon(IconKind::Error);

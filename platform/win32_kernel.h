@@ -473,6 +473,9 @@ DWORD GetTempPath(DWORD BufferLength, LPSTR Buffer);
 UINT GetTempFileName(LPCSTR PathName, LPCSTR Prefix, UINT Unique, LPSTR TempFileName);
 // Module nullptr: the program file (/proc/self/exe).
 DWORD GetModuleFileName(HMODULE Module, LPSTR FileName, DWORD Size);
+// The program is one module: nullptr (or any name) gives its one non-null handle, the
+// instance handle that resource calls such as LoadCursor take.
+HMODULE GetModuleHandle(LPCSTR ModuleName);
 DWORD GetEnvironmentVariable(LPCSTR Name, LPSTR Buffer, DWORD Size);
 BOOL SetEnvironmentVariable(LPCSTR Name, LPCSTR Value);
 

@@ -707,6 +707,16 @@ HCURSOR CopyCursor(HCURSOR cursor);
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
 BOOL SwapMouseButton(BOOL swap);
 
+namespace klv::platform {
+// The program's own cursors and icons are embedded resources that live above the
+// platform: the class library installs the loader that LoadCursor and LoadIcon ask for a
+// module's resource (a name, or a number made with MAKEINTRESOURCE). The loader returns
+// a handle that stays valid until the end of the program, or nullptr when there is none.
+enum class ResourceImageKind { Cursor, Icon };
+using ResourceImageLoader = HANDLE (*)(LPCSTR name, ResourceImageKind kind);
+void SetResourceImageLoader(ResourceImageLoader loader);
+}  // namespace klv::platform
+
 // Keyboard state
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
