@@ -1,0 +1,325 @@
+// The demo form on the headless backend: keys typed through the input queue, clicks on the
+// text, the menu bar and the scroll bar, the wheel, the About box, and the pixels of text,
+// selection, menu bar and status line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "app/demo_form.h"
+#include "classlib/SysUtils.h"
+#include "platform/user_testing.h"
+#include "platform/win32.h"
+
+namespace {
+
+namespace test = klv::platform::test;
+using klv::app::DemoText;
+using klv::app::TextPos;
+using klv::app::TfmDemo;
+
+void Pump() {
+  Application->ProcessMessages();
+  test::PumpMessages();
+}
+
+void Press(std::initializer_list<UINT> Held, UINT Key) {
+  for (UINT K : Held) test::KeyDown(K);
+  test::KeyPress(Key);
+  for (UINT K : Held) test::KeyUp(K);
+}
+
+uint32_t Rgb(TColor C) {
+  const COLORREF R = ColorToRGB(C);
+  return (uint32_t(GetRValue(R)) << 16) | (uint32_t(GetGValue(R)) << 8) | GetBValue(R);
+}
+
+class DemoForm : public testing::Test {
+ public:
+  void SetUp() override {
+    ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutUS), 0);
+    Form = new TfmDemo(nullptr);
+    Form->Show();
+    Pump();
+    View = Form->View;
+    Text = &View->Text();
+    ASSERT_GT(View->LineHeight(), 0);
+    ASSERT_GT(View->CharWidth(), 0);
+  }
+  void TearDown() override {
+    Application->OnIdle = nullptr;
+    TObject::Free(Form);
+    ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutUS), 0);
+    test::ResetThreadWindows();
+    test::PumpMessages();
+  }
+
+  // Screen point of a text cell (its left edge, half a line down).
+  TPoint Cell(int Row, int Col) const {
+    return View->ClientToScreen(TPoint{klv::app::TDemoTextView::Margin + Col * View->CharWidth(),
+                                       Row * View->LineHeight() + View->LineHeight() / 2});
+  }
+  void ClickCell(int Row, int Col) {
+    const TPoint P = Cell(Row, Col);
+    test::MouseClick(P.x, P.y);
+    Pump();
+  }
+  // The middle of a top-level menu caption, in screen coordinates.
+  TPoint MenuPoint(int Index) const {
+    const TRect R = Form->MenuBar->ItemRect(Index);
+    return Form->MenuBar->ClientToScreen(TPoint{(R.left + R.right) / 2, (R.top + R.bottom) / 2});
+  }
+  // How many pixels of a text row (cells from..to) have colour Rgb.
+  int CountInRow(int Row, int FromCol, int ToCol, uint32_t Color) const {
+    int N = 0;
+    const int H = View->LineHeight(), W = View->CharWidth(), M = klv::app::TDemoTextView::Margin;
+    for (int Y = Row * H; Y < (Row + 1) * H; ++Y)
+      for (int X = M + FromCol * W; X < M + ToCol * W; ++X) N += test::ClientPixel(View->Handle(), X, Y) == Color;
+    return N;
+  }
+  std::string Status() const { return Form->pnStatus->GetCaption(); }
+
+  TfmDemo* Form = nullptr;
+  klv::app::TDemoTextView* View = nullptr;
+  DemoText* Text = nullptr;
+};
+
+TEST_F(DemoForm, LayoutMenuBarOnTopStatusLineBelowTextBetween) {
+  const TRect Client = Form->GetClientRect();
+  EXPECT_EQ(Form->MenuBar->GetTop(), 0);
+  EXPECT_EQ(Form->MenuBar->GetWidth(), RectWidth(Client));
+  EXPECT_EQ(Form->pnStatus->GetTop() + Form->pnStatus->GetHeight(), Client.bottom);
+  EXPECT_EQ(View->GetTop(), Form->MenuBar->GetHeight());
+  EXPECT_EQ(View->GetTop() + View->GetHeight(), Form->pnStatus->GetTop());
+  // The captions are drawn on the bar: pixels other than the face colour in both boxes.
+  for (int I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I);
+    const TRect R = Form->MenuBar->ItemRect(I);
+    ASSERT_GT(RectWidth(R), 0);
+    int Dark = 0;
+    for (int Y = R.top; Y < R.bottom; ++Y)
+      for (int X = R.left; X < R.right; ++X) Dark += test::ClientPixel(Form->MenuBar->Handle(), X, Y) != Rgb(clBtnFace);
+    EXPECT_GT(Dark, 0);
+  }
+  EXPECT_EQ(Form->GetCaption(), "Kelvora");
+  EXPECT_EQ(Status(), " Line: 3  Col: 5    Insert");
+}
+
+TEST_F(DemoForm, ShowsTextSelectionAndScrollBar) {
+  EXPECT_GT(CountInRow(0, 0, 8, Rgb(clWindowText)), 0);
+  EXPECT_GT(CountInRow(0, 0, 8, Rgb(clWindow)), 0);
+  // The initial selection (four cells of line 3) in the highlight colours.
+  EXPECT_GT(CountInRow(2, 0, 4, Rgb(clHighlight)), 0);
+  EXPECT_GT(CountInRow(2, 0, 4, Rgb(clHighlightText)), 0);
+  EXPECT_EQ(CountInRow(2, 5, 9, Rgb(clHighlight)), 0);
+  EXPECT_GT(CountInRow(1, 0, 8, Rgb(clWindowText)), 0);  // the Russian line
+  SCROLLINFO SI{};
+  SI.cbSize = sizeof SI;
+  SI.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(View->Handle(), SB_VERT, &SI));
+  EXPECT_EQ(SI.nMax, Text->LineCount() - 1);
+  EXPECT_EQ(SI.nPos, 0);
+  EXPECT_EQ(int(SI.nPage), View->GetClientHeight() / View->LineHeight());
+}
+
+TEST_F(DemoForm, TypingOnBothLayoutsReachesTheViewAndTheStatusLineFollows) {
+  ClickCell(0, 0);
+  EXPECT_EQ(Text->Caret(), (TextPos{0, 0}));
+  EXPECT_EQ(Status(), " Line: 1  Col: 1    Insert");
+  const std::string Before = Text->Lines()[0];
+  // Physical keys G, H, ; with and without Shift on the US layout, then on the Russian one.
+  auto Keys = [] {
+    test::KeyPress('G');
+    Press({VK_SHIFT}, 'H');
+    test::KeyPress(VK_OEM_1);
+    Pump();
+  };
+  Keys();
+  ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutRussian), 0);
+  Keys();
+  test::KeyPress(VK_OEM_2);
+  Pump();
+  EXPECT_EQ(Text->Lines()[0], "gH;" + Cp1251("пРж.") + Before);
+  EXPECT_EQ(Text->Caret(), (TextPos{0, 7}));
+  EXPECT_EQ(Status(), " Line: 1  Col: 8    Insert");
+
+  // Backspace removes the character before the caret; Ctrl+letter types nothing.
+  test::KeyPress(VK_BACK);
+  Press({VK_CONTROL}, 'D');
+  Pump();
+  EXPECT_EQ(Text->Lines()[0], "gH;" + Cp1251("пРж") + Before);
+
+  // Enter splits the line; the status line shows the caret on the next line.
+  test::KeyPress(VK_LEFT);
+  test::KeyPress(VK_LEFT);
+  test::KeyPress(VK_RETURN);
+  Pump();
+  EXPECT_EQ(Text->Lines()[0], "gH;" + Cp1251("п"));
+  EXPECT_EQ(Status(), " Line: 2  Col: 1    Insert");
+
+  // Insert switches to overwriting, which the status line shows.
+  ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutUS), 0);
+  test::KeyPress(VK_INSERT);
+  test::TypeText("xy");
+  Pump();
+  EXPECT_EQ(Text->Lines()[1], "xy" + Before);
+  EXPECT_EQ(Status(), " Line: 2  Col: 3    Overwrite");
+}
+
+TEST_F(DemoForm, SynthesizedKeysTypeIntoTheFocusedView) {
+  ClickCell(0, 0);
+  const std::string Before = Text->Lines()[0];
+  // A closing brace typed the way a program presses keys for the user: switch to the US
+  // layout if another is active, then Shift and the key right of P.
+  ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutRussian), 0);
+  ASSERT_NE(LoadKeyboardLayout("00000409", KLF_ACTIVATE), nullptr);
+  keybd_event(VK_SHIFT, static_cast<BYTE>(MapVirtualKey(VK_SHIFT, MAPVK_VK_TO_VSC)), 0, 0);
+  keybd_event(VK_OEM_6, static_cast<BYTE>(MapVirtualKey(VK_OEM_6, MAPVK_VK_TO_VSC)), 0, 0);
+  keybd_event(VK_OEM_6, 0, KEYEVENTF_KEYUP, 0);
+  keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+  keybd_event(VK_END, 0, KEYEVENTF_EXTENDEDKEY, 0);
+  keybd_event(VK_END, 0, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+  Pump();
+  EXPECT_EQ(Text->Lines()[0], "}" + Before);
+  EXPECT_EQ(Text->Caret(), (TextPos{0, int(Before.size()) + 1}));
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);  // the modifiers were released again
+}
+
+TEST_F(DemoForm, ClickPlacesTheCaretWhereTheCaretIsDrawn) {
+  ClickCell(3, 5);
+  EXPECT_EQ(Text->Caret(), (TextPos{3, 5}));
+  EXPECT_FALSE(Text->HasSelection());
+  POINT Caret{};
+  ASSERT_TRUE(GetCaretPos(&Caret));
+  EXPECT_EQ(Caret.x, klv::app::TDemoTextView::Margin + 5 * View->CharWidth());
+  EXPECT_EQ(Caret.y, 3 * View->LineHeight());
+  EXPECT_EQ(Status(), " Line: 4  Col: 6    Insert");
+  // Clicking past the end of a line puts the caret at its end.
+  const TPoint P = View->ClientToScreen(TPoint{View->GetClientWidth() - 1, View->LineHeight() / 2});
+  test::MouseClick(P.x, P.y);
+  Pump();
+  EXPECT_EQ(Text->Caret(), (TextPos{0, int(Text->Lines()[0].size())}));
+}
+
+TEST_F(DemoForm, ScrollBarArrowAndWheelScroll) {
+  const int H = View->LineHeight(), M = klv::app::TDemoTextView::Margin;
+  uint32_t RowBefore[4];
+  for (int I = 0; I < 4; ++I) RowBefore[I] = test::ClientPixel(View->Handle(), M + I, H + H / 2);
+  // The down arrow: the bottom square of the bar right of the client area.
+  const TPoint Arrow = View->ClientToScreen(TPoint{View->GetClientWidth() + GetSystemMetrics(SM_CXVSCROLL) / 2,
+                                                   View->GetClientHeight() - GetSystemMetrics(SM_CYVSCROLL) / 2});
+  test::MouseClick(Arrow.x, Arrow.y);
+  Pump();
+  EXPECT_EQ(Text->Top(), 1);
+  EXPECT_EQ(GetScrollPos(View->Handle(), SB_VERT), 1);
+  for (int I = 0; I < 4; ++I) EXPECT_EQ(test::ClientPixel(View->Handle(), M + I, H / 2), RowBefore[I]) << I;
+
+  const TPoint Mid = View->ClientToScreen(TPoint{View->GetClientWidth() / 2, View->GetClientHeight() / 2});
+  test::MouseWheel(Mid.x, Mid.y, -WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(Text->Top(), 4);
+  test::MouseWheel(Mid.x, Mid.y, 10 * WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(Text->Top(), 0);
+}
+
+// Each way of opening the File menu reaches About; OK ends the modal dialog with mrOk.
+TEST_F(DemoForm, MenuOpensTheAboutBoxAndOkClosesIt) {
+  struct Case {
+    const char* Name;
+    std::function<void(DemoForm*)> Open;
+  } const Cases[] = {
+      {"click on File", [](DemoForm* T) {
+         const TPoint P = T->MenuPoint(0);
+         test::MouseClick(P.x, P.y);
+       }},
+      {"Alt+F", [](DemoForm*) { Press({VK_MENU}, 'F'); }},
+      {"F10", [](DemoForm*) { test::KeyPress(VK_F10); }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ClickCell(0, 0);
+    bool MainDisabled = false;
+    std::string Label;
+    int Clicks = 0;
+    Application->OnIdle = [&](TObject*, bool& Done) {
+      klv::app::TfmAbout* About = Form->GetAboutForm();
+      if (!About || !IsWindowVisible(About->Handle()) || Clicks) return;
+      ++Clicks;
+      MainDisabled = !IsWindowEnabled(Form->Handle());
+      Label = About->lbText->GetCaption();
+      const TPoint P = About->btOk->ClientToScreen(TPoint{10, 10});
+      test::MouseClick(P.x, P.y);
+      Done = false;
+    };
+    C.Open(this);
+    test::KeyPress(VK_DOWN);  // the first item: About...
+    test::KeyPress(VK_RETURN);
+    Pump();
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_EQ(Form->GetLastAboutResult(), mrOk);
+    EXPECT_EQ(Form->GetAboutForm(), nullptr);
+    EXPECT_TRUE(MainDisabled);
+    EXPECT_TRUE(IsWindowEnabled(Form->Handle()));
+    EXPECT_EQ(Label, "Kelvora: a text editor for web developers.");
+    EXPECT_EQ(Text->Lines()[0], "Kelvora: a text editor for web developers.");  // no key leaked into the text
+  }
+}
+
+TEST_F(DemoForm, FileExitClosesTheForm) {
+  ClickCell(0, 0);
+  Press({VK_MENU}, 'F');
+  test::KeyPress(VK_DOWN);  // About...
+  test::KeyPress(VK_DOWN);  // the separator is passed over: Exit
+  test::KeyPress(VK_RETURN);
+  Pump();
+  EXPECT_FALSE(Form->GetVisible());
+  EXPECT_FALSE(IsWindowVisible(Form->Handle()));
+  EXPECT_EQ(Form->GetLastAboutResult(), mrNone);
+}
+
+TEST_F(DemoForm, CopyAndPasteThroughTheEditMenuAndItsShortcuts) {
+  // Edit is the second caption; Cut, Copy, Paste, -, Select All.
+  auto EditMenu = [this](int Downs) {
+    const TPoint P = MenuPoint(1);
+    test::MouseClick(P.x, P.y);
+    for (int I = 0; I < Downs; ++I) test::KeyPress(VK_DOWN);
+    test::KeyPress(VK_RETURN);
+    Pump();
+  };
+  ClickCell(1, 0);
+  Press({VK_SHIFT}, VK_END);
+  Pump();
+  const std::string Russian = Text->Lines()[1];
+  ASSERT_EQ(Text->SelectedText(), Russian);
+  EditMenu(2);  // Copy
+  ASSERT_TRUE(OpenClipboard(View->Handle()));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  CloseClipboard();
+
+  ClickCell(0, 0);
+  const std::string First = Text->Lines()[0];
+  EditMenu(3);  // Paste
+  EXPECT_EQ(Text->Lines()[0], Russian + First);
+  EXPECT_EQ(Text->Caret(), (TextPos{0, int(Russian.size())}));
+
+  // The same through the shortcuts the menu items carry: cut takes the selection out,
+  // pasting it back restores the text.
+  Press({VK_SHIFT}, VK_HOME);
+  Press({VK_CONTROL}, 'X');
+  Pump();
+  EXPECT_EQ(Text->Lines()[0], First);
+  Press({VK_CONTROL}, 'V');
+  Pump();
+  EXPECT_EQ(Text->Lines()[0], Russian + First);
+  Press({VK_CONTROL}, 'A');
+  Pump();
+  EXPECT_EQ(Text->SelStart(), (TextPos{0, 0}));
+  EXPECT_EQ(Text->SelEnd().line, Text->LineCount() - 1);
+}
+
+}  // namespace
