@@ -534,6 +534,10 @@ void TfmDemo::AboutClick(TObject*) {
   FAbout = Dialog;
   try {
     FLastAboutResult = Dialog->ShowModal();
+    if (Report) {
+      std::printf("about %d\n", int(FLastAboutResult));
+      std::fflush(stdout);
+    }
   } catch (...) {
     FAbout = nullptr;
     TObject::Free(Dialog);
@@ -547,7 +551,12 @@ void TfmDemo::AboutClick(TObject*) {
 void TfmDemo::ExitClick(TObject*) { PostMessage(GetHandle(), WM_CLOSE, 0, 0); }
 
 void TfmDemo::ViewChange(TObject*) {
-  pnStatus->SetCaption(" " + StatusText(View->Text().Caret(), View->GetOverwrite()));
+  const std::string Status = StatusText(View->Text().Caret(), View->GetOverwrite());
+  pnStatus->SetCaption(" " + Status);
+  if (Report) {
+    std::printf("status %s\n", Status.c_str());
+    std::fflush(stdout);
+  }
 }
 
 void TfmDemo::ViewEdit(TObject*) {
@@ -578,11 +587,15 @@ void TfmDemo::PrintGeometry() {
   // square of the bar.
   const int Bar = GetSystemMetrics(SM_CXVSCROLL), Arrow = GetSystemMetrics(SM_CYVSCROLL);
   const TRect Down{Text.right, Text.bottom - Arrow, Text.right + Bar, Text.bottom};
-  std::printf("geometry frame=%d,%d,%d,%d text=%d,%d,%d,%d down=%d,%d,%d,%d line=%d char=%d margin=%d\n",
+  const TRect FileItem = MenuBar->ItemRect(0);
+  const TPoint M = MenuBar->ClientToScreen(TPoint{FileItem.left, FileItem.top});
+  std::printf("geometry frame=%d,%d,%d,%d text=%d,%d,%d,%d down=%d,%d,%d,%d line=%d char=%d margin=%d "
+              "file=%d,%d,%d,%d\n",
               int(Frame.left), int(Frame.top), int(Frame.right), int(Frame.bottom), int(Text.left),
               int(Text.top), int(Text.right), int(Text.bottom), int(Down.left), int(Down.top),
               int(Down.right), int(Down.bottom), View->LineHeight(), View->CharWidth(),
-              TDemoTextView::Margin);
+              TDemoTextView::Margin, int(M.x), int(M.y), int(M.x + RectWidth(FileItem)),
+              int(M.y + RectHeight(FileItem)));
   std::fflush(stdout);
 }
 

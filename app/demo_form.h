@@ -119,7 +119,8 @@ class TfmDemo : public TForm {
   // The About dialog while it is shown, and what its last ShowModal returned.
   TfmAbout* GetAboutForm() const { return FAbout; }
   TModalResult GetLastAboutResult() const { return FLastAboutResult; }
-  // "--report": the geometry once shown and every edited line go to standard output.
+  // "--report": the geometry once shown, every edited line, the status line and what the
+  // About box returned go to standard output (the end-to-end test reads them).
   bool Report = false;
   void PrintGeometry();
 

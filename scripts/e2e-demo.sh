@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# End-to-end test of the demo window on a virtual X display, with real X input.
+# End-to-end test of the demo form on a virtual X display, with real X input.
 #
 #   scripts/e2e-demo.sh path/to/kelvora
 #
 # Starts Xvfb on a free display, runs the program with the x11 backend, clicks into the
-# text, types with xdotool, clicks the scroll bar's down arrow and turns the wheel, and
-# checks the window's pixels (taken with xwd) and the text the demo reports; at the end
+# text, types with xdotool, clicks the scroll bar's down arrow and turns the wheel, opens
+# the About box from the menu bar and closes it, and checks the window's pixels (taken
+# with xwd) and the text, status line and dialog result the demo reports; at the end
 # asks the window to close as a window manager would and expects the program to end. Exits 77
 # (skipped) when a tool it needs is missing. Everything it starts is stopped on exit.
 set -uo pipefail
@@ -75,17 +76,23 @@ wait_for 'grep -q "^geometry " "$WORK/out"' 150 || die "the demo did not report 
 WID=$(X xdotool search --sync --onlyvisible --name '^Kelvora$' | head -n 1)
 [ -n "$WID" ] || die "no visible window titled Kelvora"
 
-# geometry frame=l,t,r,b text=l,t,r,b down=l,t,r,b line=H char=W margin=M (screen pixels)
-read -r FRAME TEXT DOWN LINE CHAR MARGIN < <(grep -m1 '^geometry ' "$WORK/out" |
-  sed -E 's/^geometry frame=([^ ]+) text=([^ ]+) down=([^ ]+) line=([0-9]+) char=([0-9]+) margin=([0-9]+).*/\1 \2 \3 \4 \5 \6/')
+# geometry frame=l,t,r,b text=l,t,r,b down=l,t,r,b line=H char=W margin=M file=l,t,r,b
+# (screen pixels; file is the File caption of the menu bar)
+read -r FRAME TEXT DOWN LINE CHAR MARGIN FILEM < <(grep -m1 '^geometry ' "$WORK/out" |
+  sed -E 's/^geometry frame=([^ ]+) text=([^ ]+) down=([^ ]+) line=([0-9]+) char=([0-9]+) margin=([0-9]+) file=([^ ]+).*/\1 \2 \3 \4 \5 \6 \7/')
 IFS=, read -r FL FT FR FB <<<"$FRAME"
+IFS=, read -r ML MT MR MB <<<"$FILEM"
 IFS=, read -r TL TT TR TB <<<"$TEXT"
 IFS=, read -r DL DT DR DB <<<"$DOWN"
-[ "$LINE" -gt 0 ] && [ "$CHAR" -gt 0 ] || die "bad geometry: $(grep -m1 '^geometry ' "$WORK/out")"
+[ "$LINE" -gt 0 ] && [ "$CHAR" -gt 0 ] && [ "${MB:-0}" -gt "${MT:-0}" ] || die "bad geometry: $(grep -m1 '^geometry ' "$WORK/out")"
 # Text area in window-image coordinates.
 TX=$((TL - FL)); TY=$((TT - FT)); TW=$((TR - TL)); TH=$((TB - TT))
 ROWS=$((TH / LINE))
 [ "$ROWS" -ge 8 ] || die "the text area shows only $ROWS lines"
+# The menu bar is above the text, the status line below it.
+[ "$MB" -le "$TT" ] || die "the menu bar is not above the text (file=$FILEM text=$TEXT)"
+SY=$((TB - FT + 3))  # the status line's text, in window-image coordinates
+[ $((FB - TB)) -gt 12 ] || die "no room for a status line below the text (text=$TEXT frame=$FRAME)"
 
 shot() { X xwd -silent -id "$WID" -out "$WORK/$1.xwd" || die "xwd could not capture the window"; }
 # Lines FROM..FROM+COUNT-1 of image A against lines FROM+SHIFT.. of image B (text area only).
@@ -94,6 +101,7 @@ same_lines() {
     0 $(($5 * LINE)) >/dev/null
 }
 last_edit() { grep '^edit ' "$WORK/out" | tail -n 1; }
+last_status() { grep '^status ' "$WORK/out" | tail -n 1; }
 
 # ---- focus, first picture -----------------------------------------------------------------
 X xdotool windowfocus --sync "$WID" >/dev/null 2>&1 || X xdotool windowfocus "$WID"
@@ -115,6 +123,14 @@ else
 fi
 same_lines start typed 4 4 0 && pass "lines below are untouched" ||
   fail "typing changed lines it should not have"
+# The status line follows the caret: line 1, column 4, and its pixels changed.
+last_status | grep -q '^status Line: 1  Col: 4 ' && pass "the status line shows the caret" ||
+  fail "status line after typing: $(last_status)"
+if $PIXELS same "$WORK/start.xwd" "$WORK/typed.xwd" "$TX" "$SY" "$TW" 12 >/dev/null; then
+  fail "the status line looks the same after the caret moved"
+else
+  pass "the status line was redrawn"
+fi
 
 # The caret blinks: among a few pictures one shows it, after the third character.
 CARET_X=$((TX + MARGIN + 3 * CHAR))
@@ -146,6 +162,23 @@ sleep 0.4
 shot wheeled
 same_lines scrolled wheeled 4 4 -3 && pass "the wheel scrolled three lines" ||
   fail "the view did not scroll by three lines after one wheel notch"
+
+# ---- the menu bar opens the modal About box; its OK button (Return) closes it ------------
+X xdotool mousemove $(((ML + MR) / 2)) $(((MT + MB) / 2)) click 1
+sleep 0.3
+X xdotool key Down Return
+ABOUT=$(X xdotool search --sync --onlyvisible --name '^About Kelvora$' 2>/dev/null | head -n 1)
+if [ -n "$ABOUT" ]; then
+  pass "File > About... showed the About box"
+  X xdotool windowfocus --sync "$ABOUT" >/dev/null 2>&1 || true
+  X xdotool key Return
+  wait_for 'grep -q "^about 1$" "$WORK/out"' 50 && pass "OK closed the About box with mrOk" ||
+    fail "the About box did not end with mrOk: $(grep '^about' "$WORK/out" | tail -n 1)"
+else
+  fail "no About box after File > About..."
+fi
+X xdotool windowfocus --sync "$WID" >/dev/null 2>&1 || X xdotool windowfocus "$WID"
+sleep 0.2
 
 # ---- the clipboard carries text from one program to another --------------------------------
 # This instance copies its Russian line; a second one pastes it at the start of its text.
