@@ -139,8 +139,19 @@ void TDemoMenuBar::Paint() {
     const bool Down = static_cast<int32_t>(I) == FDropped;
     C->GetBrush()->SetColor(Down ? clHighlight : clBtnFace);
     C->GetFont()->SetColor(Down ? clHighlightText : clBtnText);
-    const std::string Text = StripHotkey(Root->GetItem(static_cast<int32_t>(I))->GetCaption());
-    C->TextRect(R, R.left + 7, (RectHeight(R) - C->TextHeight(Text)) / 2, Text);
+    const std::string& Caption = Root->GetItem(static_cast<int32_t>(I))->GetCaption();
+    const std::string Text = StripHotkey(Caption);
+    const int32_t X = R.left + 7, Y = (RectHeight(R) - C->TextHeight(Text)) / 2;
+    C->TextRect(R, X, Y, Text);
+    // The letter that opens the menu with Alt is underlined.
+    const size_t Amp = Caption.find('&');
+    if (Amp != std::string::npos && Amp + 1 < Caption.size() && Caption[Amp + 1] != '&') {
+      const std::string Before = StripHotkey(Caption.substr(0, Amp));
+      const int32_t Left = X + C->TextWidth(Before), Bottom = Y + C->TextHeight(Text) - 1;
+      C->GetPen()->SetColor(C->GetFont()->GetColor());
+      C->MoveTo(Left, Bottom);
+      C->LineTo(Left + C->TextWidth(Caption.substr(Amp + 1, 1)), Bottom);
+    }
   }
 }
 
@@ -426,7 +437,12 @@ void TDemoTextView::KeyDown(uint16_t& Key, TShiftState Shift) {
     case VK_END: FText.MoveCaret(Ctrl ? M::DocEnd : M::End, Ext, Page); break;
     case VK_DELETE: FText.Delete(); Edited = true; break;
     case VK_INSERT:
-      if (Shift.Contains(ssShift) || Ctrl) return;
+      if (Ctrl && !Ext) {  // the other copy key
+        Key = 0;
+        CopyToClipboard();
+        return;
+      }
+      if (Ctrl || Ext) return;
       FOverwrite = !FOverwrite;
       break;
     default: return;

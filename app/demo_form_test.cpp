@@ -290,15 +290,34 @@ TEST_F(DemoForm, CopyAndPasteThroughTheEditMenuAndItsShortcuts) {
     test::KeyPress(VK_RETURN);
     Pump();
   };
+  auto Clipboard = [this] {
+    std::string Got;
+    if (!OpenClipboard(View->Handle())) return Got;
+    if (HANDLE Mem = GetClipboardData(CF_TEXT)) {
+      if (const char* P = static_cast<const char*>(GlobalLock(Mem))) {
+        Got = P;
+        GlobalUnlock(Mem);
+      }
+    }
+    CloseClipboard();
+    return Got;
+  };
+  const std::string Russian = Text->Lines()[1];
+  // Ctrl+Insert copies too, and does not switch to overwriting.
   ClickCell(1, 0);
+  for (int I = 0; I < 7; ++I) Press({VK_SHIFT}, VK_RIGHT);
+  Press({VK_CONTROL}, VK_INSERT);
+  Pump();
+  EXPECT_EQ(Clipboard(), Russian.substr(0, 7));
+  EXPECT_FALSE(View->GetOverwrite());
+
   Press({VK_SHIFT}, VK_END);
   Pump();
-  const std::string Russian = Text->Lines()[1];
   ASSERT_EQ(Text->SelectedText(), Russian);
   EditMenu(2);  // Copy
+  EXPECT_EQ(Clipboard(), Russian);
   ASSERT_TRUE(OpenClipboard(View->Handle()));
-  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
-  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));  // offered to other programs too
   CloseClipboard();
 
   ClickCell(0, 0);
