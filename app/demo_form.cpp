@@ -176,8 +176,20 @@ void TDemoMenuBar::DropDown(int32_t Index) {
   const TRect R = ItemRect(Index);
   const TPoint P = ClientToScreen(TPoint{R.left, R.bottom});
   // A popup menu shows its own items: the sub-items are lent to it while it is shown and
-  // come back afterwards, so the main menu keeps answering their shortcuts.
-  TPopupMenu* Popup = new TPopupMenu(nullptr);
+  // come back afterwards (also when a clicked item throws), so the main menu keeps
+  // answering their shortcuts. The guards end in reverse order: items back, then the
+  // popup freed, then the caption drawn normally again.
+  struct Shown {
+    TDemoMenuBar* Bar;
+    ~Shown() {
+      Bar->FDropped = -1;
+      Bar->Invalidate();
+    }
+  } ShownGuard{this};
+  struct Owned {
+    TPopupMenu* Menu;
+    ~Owned() { TObject::Free(Menu); }
+  } Popup{new TPopupMenu(nullptr)};
   struct Lend {
     TMenuItem* From;
     TMenuItem* To;
@@ -188,28 +200,15 @@ void TDemoMenuBar::DropDown(int32_t Index) {
         From->Add(It);
       }
     }
-  };
-  {
-    Lend Back{Top, Popup->GetItems()};
-    while (Top->GetCount() > 0) {
-      TMenuItem* It = Top->GetItem(0);
-      Top->Remove(It);
-      Popup->GetItems()->Add(It);
-    }
-    FDropped = Index;
-    Repaint();
-    try {
-      Popup->Popup(P.x, P.y);
-    } catch (...) {
-      FDropped = -1;
-      Invalidate();
-      TObject::Free(Popup);
-      throw;
-    }
+  } Back{Top, Popup.Menu->GetItems()};
+  while (Top->GetCount() > 0) {
+    TMenuItem* It = Top->GetItem(0);
+    Top->Remove(It);
+    Popup.Menu->GetItems()->Add(It);
   }
-  FDropped = -1;
-  Invalidate();
-  TObject::Free(Popup);
+  FDropped = Index;
+  Repaint();
+  Popup.Menu->Popup(P.x, P.y);
 }
 
 // ---------------------------------------------------------------------------------------

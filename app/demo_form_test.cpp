@@ -281,6 +281,34 @@ TEST_F(DemoForm, FileExitClosesTheForm) {
   EXPECT_EQ(Form->GetLastAboutResult(), mrNone);
 }
 
+// An item whose handler fails: the error is shown, and the sub-menu the bar lent to the
+// popup comes back to the main menu, whose shortcuts still work.
+TEST_F(DemoForm, AFailingMenuItemLeavesTheMenuWhole) {
+  auto* Bad = new TMenuItem(Form);
+  Bad->SetCaption("Fail");
+  Bad->OnClick = [](TObject*) { throw Exception("the item failed"); };
+  Form->miEdit->Add(Bad);
+  const int Count = Form->miEdit->GetCount();
+  static std::string Shown;
+  Shown.clear();
+  test::SetMessageBoxAnswer([](const char* Text, const char*, UINT) {
+    Shown = Text;
+    return IDOK;
+  });
+  ClickCell(0, 0);
+  Press({VK_MENU}, 'E');
+  test::KeyPress(VK_UP);  // wraps around to the last item
+  test::KeyPress(VK_RETURN);
+  Pump();
+  test::SetMessageBoxAnswer(nullptr);
+  EXPECT_NE(Shown.find("the item failed"), std::string::npos) << Shown;
+  EXPECT_EQ(Form->miEdit->GetCount(), Count);
+  EXPECT_EQ(Form->miCopy->GetParent(), Form->miEdit);
+  Press({VK_CONTROL}, 'A');
+  Pump();
+  EXPECT_EQ(Text->SelEnd().line, Text->LineCount() - 1);
+}
+
 TEST_F(DemoForm, CopyAndPasteThroughTheEditMenuAndItsShortcuts) {
   // Edit is the second caption; Cut, Copy, Paste, -, Select All.
   auto EditMenu = [this](int Downs) {
