@@ -902,7 +902,15 @@ TRect TWinControl::GetClientRect() const {
     ::GetClientRect(FHandle, &R);
     return R;
   }
-  return TControl::GetClientRect();
+  // No window yet: the frame its style will give (border, caption, edges) takes its
+  // share of the bounds, so that setting ClientWidth/ClientHeight before the window
+  // exists gives the client area asked for.
+  TCreateParams Params;
+  const_cast<TWinControl*>(this)->CreateParams(Params);
+  RECT Frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&Frame, Params.Style, FALSE, Params.ExStyle);
+  return Rect(0, 0, std::max<int32_t>(0, FWidth - (Frame.right - Frame.left)),
+              std::max<int32_t>(0, FHeight - (Frame.bottom - Frame.top)));
 }
 
 TPoint TWinControl::GetClientOrigin() const {

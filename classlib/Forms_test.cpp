@@ -416,6 +416,22 @@ TEST_F(FormsTest, BorderStyleGivesTheWindowItsFrameAndKeepsTheChildren) {
   }
 }
 
+TEST_F(FormsTest, ClientSizeSetBeforeTheWindowExistsIsTheClientAreaItGets) {
+  for (TBorderStyle Style : {bsSizeable, bsDialog, bsSingle, bsNone, bsToolWindow}) {
+    TOwned<TForm> F(new TForm(nullptr));
+    F->SetBorderStyle(Style);
+    F->SetClientSize(300, 100);
+    EXPECT_FALSE(F->HandleAllocated()) << Style;
+    EXPECT_EQ(F->GetClientWidth(), 300) << Style;
+    EXPECT_EQ(F->GetClientHeight(), 100) << Style;
+    F->Show();
+    RECT R{};
+    ::GetClientRect(F->Handle(), &R);
+    EXPECT_EQ(R.right - R.left, 300) << Style;
+    EXPECT_EQ(R.bottom - R.top, 100) << Style;
+  }
+}
+
 TEST_F(FormsTest, WindowStateFollowsTheWindowBothWays) {
   auto F = PlainForm(200, 100, 30, 30);
   F->SetBorderStyle(bsSizeable);
