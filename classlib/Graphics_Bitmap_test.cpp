@@ -9,40 +9,15 @@
 
 #include "classlib/Graphics.h"
 #include "classlib/Streams.h"
+#include "classlib/GraphicsTestUtil.h"
 #include "platform/gdi_test_util.h"
 
 namespace kt = klv::platform::testing;
 
 namespace {
 
-std::string Fixture(const std::string& Name) { return std::string(KLV_SOURCE_DIR) + "/testdata/graphics/" + Name; }
+using namespace klv::classlib::testutil;
 
-std::string ReadFile(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
-
-// A binary PPM (P6) or PGM (P5) as 0x00RRGGBB pixels.
-std::vector<uint32_t> ReadPnm(const std::string& Path, int& W, int& H) {
-  const std::string D = ReadFile(Path);
-  std::istringstream S(D);
-  std::string Magic;
-  int Max;
-  S >> Magic >> W >> H >> Max;
-  S.get();
-  std::vector<uint32_t> Px;
-  for (int i = 0; i < W * H; ++i) {
-    if (Magic == "P6") {
-      const int R = S.get(), G = S.get(), B = S.get();
-      Px.push_back(uint32_t(R) << 16 | uint32_t(G) << 8 | uint32_t(B));
-    } else {
-      Px.push_back(uint32_t(S.get()) * 0x010101u);
-    }
-  }
-  return Px;
-}
 
 void Put16(std::string& S, uint32_t V) {
   S.push_back(char(V & 0xFF));
@@ -86,12 +61,6 @@ std::string MakeBmp(const BmpSpec& B) {
   return F + Info + B.Bits;
 }
 
-std::vector<uint32_t> PixelsOf(TBitmap& B) {
-  std::vector<uint32_t> Px;
-  for (int32_t Y = 0; Y < B.GetHeight(); ++Y)
-    for (int32_t X = 0; X < B.GetWidth(); ++X) Px.push_back(B.ScanLine(Y)[X] & 0xFFFFFF);
-  return Px;
-}
 
 void Load(TBitmap& B, const std::string& Data) {
   TStringStream S(Data);

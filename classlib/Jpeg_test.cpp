@@ -11,44 +11,14 @@
 #include <jerror.h>
 
 #include "classlib/Format.h"
+#include "classlib/GraphicsTestUtil.h"
 #include "classlib/Streams.h"
 
 namespace {
 
-std::string Fixture(const std::string& Name) { return std::string(KLV_SOURCE_DIR) + "/testdata/graphics/" + Name; }
+using namespace klv::classlib::testutil;
 
-std::string ReadFile(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
 
-std::vector<uint32_t> ReadPnm(const std::string& Path, int& W, int& H) {
-  const std::string D = ReadFile(Path);
-  std::istringstream S(D);
-  std::string Magic;
-  int Max;
-  S >> Magic >> W >> H >> Max;
-  S.get();
-  std::vector<uint32_t> Px;
-  for (int i = 0; i < W * H; ++i) {
-    if (Magic == "P6") {
-      const int R = S.get(), G = S.get(), B = S.get();
-      Px.push_back(uint32_t(R) << 16 | uint32_t(G) << 8 | uint32_t(B));
-    } else {
-      Px.push_back(uint32_t(S.get()) * 0x010101u);
-    }
-  }
-  return Px;
-}
-
-std::vector<uint32_t> PixelsOf(TBitmap* B) {
-  std::vector<uint32_t> Px;
-  for (int32_t Y = 0; Y < B->GetHeight(); ++Y)
-    for (int32_t X = 0; X < B->GetWidth(); ++X) Px.push_back(B->ScanLine(Y)[X] & 0xFFFFFF);
-  return Px;
-}
 
 TEST(Jpeg, DecodesLikeTheReferenceDecoder) {
   // The .ppm/.pgm files are the reference decoder's output for the same files.
@@ -64,7 +34,7 @@ TEST(Jpeg, DecodesLikeTheReferenceDecoder) {
     J.LoadFromFile(Fixture(C.Jpeg));
     ASSERT_EQ(J.GetWidth(), W);
     ASSERT_EQ(J.GetHeight(), H);
-    EXPECT_EQ(PixelsOf(J.GetBitmap()), Want);
+    EXPECT_EQ(PixelsOf(*J.GetBitmap()), Want);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "classlib/Exceptions.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -24,23 +25,10 @@ V Lines(const TStrings& L) {
 // Every test works on a registry of its own in a temporary folder.
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/klv-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    FDir = tmpl;
-    klv::platform::RegistryReset();
-    klv::platform::RegistrySetDirectory(FDir);
-  }
-  void TearDown() override {
-    klv::platform::RegistryReset();
-    std::system(("rm -rf '" + FDir + "'").c_str());
-  }
   // What a restarted program would see.
-  void Restart() {
-    ASSERT_TRUE(klv::platform::RegistryFlushAll());
-    klv::platform::RegistryReset();
-  }
-  std::string FDir;
+  void Restart() { ASSERT_TRUE(FRegistry.Restart()); }
+  klv::testing::PrivateRegistry FRegistry{"registry"};
+  std::string FDir = FRegistry.Path();
 };
 
 TEST_F(RegistryTest, TypedValuesRoundTripThroughARestart) {

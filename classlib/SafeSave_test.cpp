@@ -15,15 +15,11 @@
 
 #include "classlib/Exceptions.h"
 #include "classlib/SysUtils.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
-std::string ReadAll(const std::string& NativeName) {
-  std::ifstream f(NativeName, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using klv::testing::ReadFileBytes;
 
 void WriteAll(const std::string& NativeName, const std::string& Data) {
   std::ofstream(NativeName, std::ios::binary) << Data;
@@ -41,25 +37,19 @@ int EntryCount(const std::string& Dir) {
 
 class SafeSaveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/klv-safesave-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    FDir = tmpl;
-    FName = FDir + "/doc.txt";
-    WriteAll(FName, "old contents");
-  }
-  void TearDown() override { std::system(("rm -rf '" + FDir + "'").c_str()); }
-  std::string FDir, FName;
+  void SetUp() override { WriteAll(FName, "old contents"); }
+  klv::testing::TempFolder FFolder{"safesave"};
+  std::string FDir = FFolder.Path(), FName = FDir + "/doc.txt";
 };
 
 TEST_F(SafeSaveTest, ReplacesTheFileOnlyWhenEverythingIsWritten) {
   SafeSaveFile(FName, [&](TStream& S) {
     S.WriteBuffer("new ", 4);
-    EXPECT_EQ(ReadAll(FName), "old contents") << "the target is untouched while writing";
+    EXPECT_EQ(ReadFileBytes(FName), "old contents") << "the target is untouched while writing";
     EXPECT_EQ(EntryCount(FDir), 2) << "the temporary sits beside it";
     S.WriteBuffer("text", 4);
   });
-  EXPECT_EQ(ReadAll(FName), "new text");
+  EXPECT_EQ(ReadFileBytes(FName), "new text");
   EXPECT_EQ(EntryCount(FDir), 1) << "no temporary left behind";
 }
 
@@ -70,7 +60,7 @@ TEST_F(SafeSaveTest, WriterExceptionKeepsTheOldFileAndPassesUp) {
                               throw std::runtime_error("writer gave up");
                             }),
                std::runtime_error);
-  EXPECT_EQ(ReadAll(FName), "old contents");
+  EXPECT_EQ(ReadFileBytes(FName), "old contents");
   EXPECT_EQ(EntryCount(FDir), 1);
 }
 
@@ -97,7 +87,7 @@ TEST_F(SafeSaveTest, FailedWriteNamesThePathAndLeavesTheOldFileWhole) {
     } catch (...) {
       code = 13;
     }
-    if (!code && ReadAll(FName) != "old contents") code = 14;
+    if (!code && ReadFileBytes(FName) != "old contents") code = 14;
     if (!code && EntryCount(FDir) != 1) code = 15;
     _exit(code);
   }
@@ -120,7 +110,7 @@ TEST_F(SafeSaveTest, KeepsPermissionBitsAndGivesNewFilesTheUsualOnes) {
   umask(old);
   ASSERT_EQ(stat((FDir + "/новый.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_EQ(ReadAll(FDir + "/новый.txt"), "y");
+  EXPECT_EQ(ReadFileBytes(FDir + "/новый.txt"), "y");
 }
 
 TEST_F(SafeSaveTest, ALinkStaysALinkAndItsTargetIsReplaced) {
@@ -130,7 +120,7 @@ TEST_F(SafeSaveTest, ALinkStaysALinkAndItsTargetIsReplaced) {
   struct stat st;
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(ReadAll(FName), "via link");
+  EXPECT_EQ(ReadFileBytes(FName), "via link");
 }
 
 TEST_F(SafeSaveTest, RefusesFoldersMissingFoldersAndReadOnlyFilesWithTheName) {
@@ -153,7 +143,7 @@ TEST_F(SafeSaveTest, RefusesFoldersMissingFoldersAndReadOnlyFilesWithTheName) {
       EXPECT_EQ(E.Message(), "Cannot create file \"" + c.Name + "\". " + c.Reason);
     }
   }
-  EXPECT_EQ(ReadAll(readOnly), "keep me");
+  EXPECT_EQ(ReadFileBytes(readOnly), "keep me");
   EXPECT_EQ(EntryCount(FDir), 2) << "no temporary left behind";
 }
 
@@ -163,13 +153,13 @@ TEST_F(SafeSaveTest, StreamWithoutCommitThrowsTheTemporaryAway) {
     s.WriteBuffer("abandoned", 9);
     EXPECT_FALSE(s.GetTempName().empty());
   }
-  EXPECT_EQ(ReadAll(FName), "old contents");
+  EXPECT_EQ(ReadFileBytes(FName), "old contents");
   EXPECT_EQ(EntryCount(FDir), 1);
   TSafeFileStream s(FName);
   s.WriteBuffer("committed", 9);
   s.Commit();
   EXPECT_TRUE(s.GetTempName().empty());
-  EXPECT_EQ(ReadAll(FName), "committed");
+  EXPECT_EQ(ReadFileBytes(FName), "committed");
 }
 
 }  // namespace

@@ -11,26 +11,17 @@
 
 #include "classlib/Exceptions.h"
 #include "classlib/SysUtils.h"
+#include "platform/TestSupport.h"
 #include "platform/win32_kernel.h"
 
 namespace {
 
-std::string ReadAll(const std::string& NativeName) {
-  std::ifstream f(NativeName, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using klv::testing::ReadFileBytes;
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/klv-streams-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    FDir = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + FDir + "'").c_str()); }
-  std::string FDir;
+  klv::testing::TempFolder FFolder{"streams"};
+  std::string FDir = FFolder.Path();
 };
 
 // A stream over a platform handle that closes it, as a descendant over CreateFile does.
@@ -138,7 +129,7 @@ TEST_F(StreamContract, CopyFromCountZeroCopiesTheWholeSource) {
   TStringStream bigSrc(big);
   TFileStream f(FDir + "/big", fmCreate);
   EXPECT_EQ(f.CopyFrom(&bigSrc, 0), 300000);
-  EXPECT_EQ(ReadAll(FDir + "/big"), big);
+  EXPECT_EQ(ReadFileBytes(FDir + "/big"), big);
 }
 
 TEST(MemoryStreamTest, GrowsInEightKilobyteStepsAndKeepsData) {
@@ -168,7 +159,7 @@ TEST_F(TempDir, MemoryStreamSavesAndLoadsFiles) {
   m.WriteBuffer(data.data(), 11);
   std::string name = FDir + Cp1251("/данные.bin");
   m.SaveToFile(name);
-  EXPECT_EQ(ReadAll(FDir + "/данные.bin"), data);
+  EXPECT_EQ(ReadFileBytes(FDir + "/данные.bin"), data);
   TMemoryStream back;
   back.WriteBuffer("old contents", 12);
   back.LoadFromFile(name);
@@ -221,10 +212,10 @@ TEST_F(TempDir, FileStreamModes) {
     char c;
     EXPECT_EQ(w.Read(&c, 1), 0) << "write-only stream refuses reads";
   }
-  EXPECT_EQ(ReadAll(name), "1234567");
+  EXPECT_EQ(ReadFileBytes(name), "1234567");
   EXPECT_EQ(TFileStream(FDir + "\\m.txt", fmOpenRead).GetSize(), 7) << "'\\' separates folders too";
   { TFileStream(name, fmCreate); }
-  EXPECT_EQ(ReadAll(name), "") << "fmCreate truncates";
+  EXPECT_EQ(ReadFileBytes(name), "") << "fmCreate truncates";
   EXPECT_THROW(TFileStream(name, 3), EFOpenError) << "access value 3 is invalid";
 }
 

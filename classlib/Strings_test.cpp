@@ -11,6 +11,7 @@
 #include "classlib/Exceptions.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -405,13 +406,8 @@ TEST(TStringListTest, OwnedObjectsAreFreedWithTheirLines) {
 
 class StringsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/klv-strings-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    FDir = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + FDir + "'").c_str()); }
-  std::string FDir;
+  klv::testing::TempFolder FFolder{"strings"};
+  std::string FDir = FFolder.Path();
 };
 
 TEST_F(StringsFileTest, SaveAndLoadKeepBytesAndLeaveTheListOnFailure) {
@@ -420,10 +416,7 @@ TEST_F(StringsFileTest, SaveAndLoadKeepBytesAndLeaveTheListOnFailure) {
   L.Add(Cp1251("строка"));
   L.Add(std::string("nul\0byte", 8));
   L.SaveToFile(name);
-  std::ifstream f(FDir + "/список.txt", std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  EXPECT_EQ(ss.str(), Cp1251("строка") + "\r\n" + std::string("nul\0byte", 8) + "\r\n");
+  EXPECT_EQ(klv::testing::ReadFileBytes(FDir + "/список.txt"), Cp1251("строка") + "\r\n" + std::string("nul\0byte", 8) + "\r\n");
 
   TStringList back;
   back.LoadFromFile(name);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "classlib/Exceptions.h"
+#include "platform/TestSupport.h"
 #include "platform/win32_kernel.h"
 #include "platform/win32_types.h"
 
@@ -251,13 +252,8 @@ TEST(PathTest, PartsOfNamesWithEitherSeparator) {
 
 class FileHelpersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/klv-sysutils-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    FDir = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + FDir + "'").c_str()); }
-  std::string FDir;
+  klv::testing::TempFolder FFolder{"sysutils"};
+  std::string FDir = FFolder.Path();
 };
 
 TEST_F(FileHelpersTest, CreateQueryRenameDeleteWithCyrillicNames) {

@@ -12,6 +12,7 @@
 
 #include "classlib/Registry.h"
 #include "classlib/Strings.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -361,21 +362,7 @@ TEST(KlvHighlighterList, RegistersEachClassOnce) {
 
 class HighlighterRegistry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char Tmpl[] = "/tmp/klv-highlighter-XXXXXX";
-    ASSERT_NE(mkdtemp(Tmpl), nullptr);
-    FDir = Tmpl;
-    klv::platform::RegistryReset();
-    klv::platform::RegistrySetDirectory(FDir);
-  }
-  void TearDown() override {
-    klv::platform::RegistryReset();
-    std::system(("rm -rf '" + FDir + "'").c_str());
-  }
-  void Restart() {
-    ASSERT_TRUE(klv::platform::RegistryFlushAll());
-    klv::platform::RegistryReset();
-  }
+  void Restart() { ASSERT_TRUE(FRegistry.Restart()); }
   // Starts from the hand-written registry file.
   void UseFixture() {
     klv::platform::RegistryReset();
@@ -384,14 +371,10 @@ class HighlighterRegistry : public ::testing::Test {
     std::ofstream Out(FDir + "/HKEY_CURRENT_USER.reg", std::ios::binary);
     Out << In.rdbuf();
   }
-  std::string FileText() {
-    std::ifstream In(FDir + "/HKEY_CURRENT_USER.reg", std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
-  }
+  std::string FileText() { return klv::testing::ReadFileBytes(FDir + "/HKEY_CURRENT_USER.reg"); }
   static constexpr const char* Key = "\\Software\\Varmund\\KLV\\Highlighters\\Test";
-  std::string FDir;
+  klv::testing::PrivateRegistry FRegistry{"highlighter"};
+  std::string FDir = FRegistry.Path();
 };
 
 TEST_F(HighlighterRegistry, SaveThenLoadRestoresEveryAttribute) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/RegistryStore.h"
+#include "platform/TestSupport.h"
 #include "platform/win32_kernel.h"
 #include "platform/win32_registry.h"
 
@@ -46,23 +47,8 @@ std::string Bytes(const void* Data, size_t Size) {
 
 class RegistryTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char Template[] = "/tmp/klv-registry-XXXXXX";
-    ASSERT_TRUE(mkdtemp(Template));
-    Dir = Template;
-    RegistrySetDirectory(Dir);
-    RegistryReset();
-  }
-  void TearDown() override {
-    RegistryReset();
-    std::string Cmd = "rm -rf '" + Dir + "'";
-    ASSERT_EQ(std::system(Cmd.c_str()), 0);
-  }
   // What the next start of the program would see.
-  void Restart() {
-    ASSERT_TRUE(RegistryFlushAll());
-    RegistryReset();
-  }
+  void Restart() { ASSERT_TRUE(FRegistry.Restart()); }
   std::string UserFile() const { return Dir + "/HKEY_CURRENT_USER.reg"; }
 
   HKEY Create(const char* Path, REGSAM Access = KEY_ALL_ACCESS) {
@@ -80,7 +66,8 @@ class RegistryTest : public testing::Test {
     return Data.substr(0, Size);
   }
 
-  std::string Dir;
+  klv::testing::PrivateRegistry FRegistry{"registry"};
+  std::string Dir = FRegistry.Path();
 };
 
 struct TypedValue {

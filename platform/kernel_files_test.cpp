@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/CodePages.h"
+#include "platform/TestSupport.h"
 #include "platform/win32_kernel.h"
 
 using namespace klv::platform;
@@ -20,19 +21,10 @@ namespace {
 
 class FilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char Template[] = "/tmp/klv-files-XXXXXX";
-    ASSERT_TRUE(mkdtemp(Template));
-    Native = Template;
-    Dir = *PathFromNative(Native);
-  }
-  void TearDown() override {
-    ASSERT_EQ(std::system(("chmod -R u+w '" + Native + "'; rm -rf '" + Native + "'").c_str()), 0);
-  }
+  void SetUp() override { Dir = *PathFromNative(Native); }
   std::string Path(const std::string& Name1251) const { return Dir + "/" + Name1251; }
   std::string ReadNative(const std::string& NativeName) const {
-    std::ifstream In(Native + "/" + NativeName, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), {});
+    return klv::testing::ReadFileBytes(Native + "/" + NativeName);
   }
   bool WriteWhole(const std::string& Name1251, const std::string& Data) {
     HANDLE H = CreateFile(Path(Name1251).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -45,7 +37,8 @@ class FilesTest : public testing::Test {
     return Ok;
   }
 
-  std::string Native, Dir;
+  klv::testing::TempFolder FFolder{"files"};
+  std::string Native = FFolder.Path(), Dir;
 };
 
 // Ёлка.txt in Windows-1251 and as the native name.

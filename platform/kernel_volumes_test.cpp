@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/CodePages.h"
+#include "platform/TestSupport.h"
 #include "platform/win32_kernel.h"
 
 namespace {
@@ -19,15 +20,10 @@ constexpr DWORD kDelivery = 10000;
 
 class ChangeTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char Template[] = "/tmp/klv-change-XXXXXX";
-    ASSERT_TRUE(mkdtemp(Template));
-    Native = Template;
-    ASSERT_EQ(mkdir((Native + "/sub").c_str(), 0700), 0);
-  }
-  void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + Native + "'").c_str()), 0); }
+  void SetUp() override { ASSERT_EQ(mkdir((Native + "/sub").c_str(), 0700), 0); }
   void Touch(const std::string& Rel, const char* Text = "x") { std::ofstream(Native + "/" + Rel) << Text; }
-  std::string Native;
+  klv::testing::TempFolder FFolder{"change"};
+  std::string Native = FFolder.Path();
 };
 
 TEST_F(ChangeTest, SignalledByAWantedChangeUntilRearmed) {
