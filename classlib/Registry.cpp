@@ -173,14 +173,18 @@ bool TRegistry::HasSubKeys() {
   return GetKeyInfo(info) && info.NumSubKeys > 0;
 }
 
-void TRegistry::GetKeyNames(TStrings* Strings) {
+namespace {
+// The names an enumeration call (RegEnumKeyEx or RegEnumValue shape) gives for Key, in
+// order, into Strings; a name longer than the buffer grows it and is asked for again.
+template <typename TEnum>
+void EnumNames(HKEY Key, TStrings* Strings, TEnum Enum) {
   Strings->BeginUpdate();
   try {
     Strings->Clear();
     std::vector<char> name(256);
     for (DWORD i = 0;; ++i) {
       DWORD len = static_cast<DWORD>(name.size());
-      LONG r = RegEnumKeyEx(FCurrentKey, i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
+      LONG r = Enum(Key, i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
       if (r == ERROR_MORE_DATA) {
         name.resize(name.size() * 2);
         --i;
@@ -195,29 +199,11 @@ void TRegistry::GetKeyNames(TStrings* Strings) {
   }
   Strings->EndUpdate();
 }
+}  // namespace
 
-void TRegistry::GetValueNames(TStrings* Strings) {
-  Strings->BeginUpdate();
-  try {
-    Strings->Clear();
-    std::vector<char> name(256);
-    for (DWORD i = 0;; ++i) {
-      DWORD len = static_cast<DWORD>(name.size());
-      LONG r = RegEnumValue(FCurrentKey, i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
-      if (r == ERROR_MORE_DATA) {
-        name.resize(name.size() * 2);
-        --i;
-        continue;
-      }
-      if (r != ERROR_SUCCESS) break;
-      Strings->Add(std::string(name.data(), len));
-    }
-  } catch (...) {
-    Strings->EndUpdate();
-    throw;
-  }
-  Strings->EndUpdate();
-}
+void TRegistry::GetKeyNames(TStrings* Strings) { EnumNames(FCurrentKey, Strings, RegEnumKeyEx); }
+
+void TRegistry::GetValueNames(TStrings* Strings) { EnumNames(FCurrentKey, Strings, RegEnumValue); }
 
 bool TRegistry::GetDataInfo(const std::string& ValueName, TRegDataInfo& Value) {
   Value = TRegDataInfo{};

@@ -730,8 +730,10 @@ class FindObject : public KernelObject {
   size_t Next = 0;
 };
 
-bool FillData(const FoundEntry& E, WIN32_FIND_DATA* D) {
-  auto Name = PathFromNative(E.Native);
+// Fills a find record (8-bit or UTF-16) with the entry and its name; false when the
+// name cannot be given in that form.
+template <typename TData, typename TName>
+bool FillData(const FoundEntry& E, TData* D, const std::optional<TName>& Name) {
   if (!Name || Name->size() >= MAX_PATH) return false;
   std::memset(D, 0, sizeof(*D));
   D->dwFileAttributes = AttributesOf(E.St, E.Native);
@@ -741,24 +743,13 @@ bool FillData(const FoundEntry& E, WIN32_FIND_DATA* D) {
   const auto Size = static_cast<uint64_t>(S_ISDIR(E.St.st_mode) ? 0 : E.St.st_size);
   D->nFileSizeHigh = static_cast<DWORD>(Size >> 32);
   D->nFileSizeLow = static_cast<DWORD>(Size & 0xFFFFFFFF);
-  std::memcpy(D->cFileName, Name->data(), Name->size());
+  std::memcpy(D->cFileName, Name->data(), Name->size() * sizeof((*Name)[0]));
   return true;
 }
 
-bool FillData(const FoundEntry& E, WIN32_FIND_DATAW* D) {
-  auto Name = Utf8ToUtf16(E.Native);
-  if (!Name || Name->size() >= MAX_PATH) return false;
-  std::memset(D, 0, sizeof(*D));
-  D->dwFileAttributes = AttributesOf(E.St, E.Native);
-  D->ftCreationTime = FileTimeFrom(E.St.st_mtim);
-  D->ftLastAccessTime = FileTimeFrom(E.St.st_atim);
-  D->ftLastWriteTime = FileTimeFrom(E.St.st_mtim);
-  const auto Size = static_cast<uint64_t>(S_ISDIR(E.St.st_mode) ? 0 : E.St.st_size);
-  D->nFileSizeHigh = static_cast<DWORD>(Size >> 32);
-  D->nFileSizeLow = static_cast<DWORD>(Size & 0xFFFFFFFF);
-  std::memcpy(D->cFileName, Name->data(), Name->size() * sizeof(char16_t));
-  return true;
-}
+bool FillData(const FoundEntry& E, WIN32_FIND_DATA* D) { return FillData(E, D, PathFromNative(E.Native)); }
+
+bool FillData(const FoundEntry& E, WIN32_FIND_DATAW* D) { return FillData(E, D, Utf8ToUtf16(E.Native)); }
 
 template <typename Data>
 bool NextEntry(FindObject& F, Data* D) {
