@@ -56,6 +56,9 @@ class RefBase : public ::testing::Test {
     FillAttributes();
     FillAttrValues();
     FillEvents();
+    FillJS();
+    FillJSProps();
+    FillJSMethods();
   }
   static void TearDownTestSuite() {
     SetReferenceMessagePump(nullptr);
@@ -313,6 +316,71 @@ TEST_F(RefBase, EventRowsAndLookup) {
   }
 }
 
+// --- JavaScript --------------------------------------------------------------
+
+TEST_F(RefBase, JsObjectCountsAndQuotedRows) {
+  int Props = 0, Methods = 0, Events = 0, NoProps = 0, NoMethods = 0, NoEvents = 0;
+  for (const auto& O : JSObjectTable) {
+    ASSERT_TRUE(O.Properties && O.Methods && O.Events) << O.Name;
+    Props += O.Properties->GetCount();
+    Methods += O.Methods->GetCount();
+    Events += O.Events->GetCount();
+    NoProps += O.Properties->GetCount() == 0;
+    NoMethods += O.Methods->GetCount() == 0;
+    NoEvents += O.Events->GetCount() == 0;
+  }
+  EXPECT_EQ(Props, 386);
+  EXPECT_EQ(Methods, 313);
+  EXPECT_EQ(Events, 76);
+  EXPECT_EQ(NoProps, 13);
+  EXPECT_EQ(NoMethods, 23);
+  EXPECT_EQ(NoEvents, 46);
+  const TJS& Doc = JSObjectTable[10];
+  EXPECT_EQ(Doc.Name, "document");
+  EXPECT_EQ(Doc.Description, Cp1251("Объект содержит информацию о текущем документе и обеспечивает методами "
+                                    "для вывода данных в HTML-файл"));
+  EXPECT_EQ(Doc.Properties->Get(0), "alinkColor");
+  EXPECT_EQ(Doc.Properties->Get(22), "URL");
+  EXPECT_EQ(LinesOf(Doc.Events.get()).back(), "onMouseUp");
+  const TJS& This = JSObjectTable[62];
+  EXPECT_EQ(This.Name, "this");
+  EXPECT_EQ(This.Description, Cp1251("Текущий JS объект"));
+  EXPECT_EQ(This.Properties->GetCount() + This.Methods->GetCount() + This.Events->GetCount(), 0);
+  const auto RegProps = LinesOf(JSObjectTable[48].Properties.get());
+  EXPECT_EQ(std::vector<std::string>(RegProps.begin(), RegProps.begin() + 7),
+            (std::vector<std::string>{"$1...$9", "$_", "$*", "$&", "$+", "$`", "$'"}));
+  EXPECT_EQ(JSObjectTable[61].Methods->Get(11), "crypto.signText");
+}
+
+TEST_F(RefBase, JsLookupsLowerCaseTheWord) {
+  EXPECT_EQ(IndexOfJSObject("Document"), 10);
+  EXPECT_EQ(IndexOfJSObject("MATH"), 37);
+  EXPECT_EQ(IndexOfJSProperty("alinkColor"), IndexOfJSProperty("alinkcolor"));
+  EXPECT_EQ(JSPropertyTable[IndexOfJSProperty("alinkColor")].Name, "alinkcolor");
+  EXPECT_EQ(JSMethodTable[IndexOfJSMethod("charAt")].Name, "charat");
+  EXPECT_EQ(EventTable[IndexOfEvent("onMouseOver")].Name, "onmouseover");
+  EXPECT_EQ(IndexOfJSProperty("$1...$9"), 0);
+  EXPECT_EQ(JSPropertyTable[0].Description,
+            Cp1251("Свойства содержат подстроки совпадения. Количество возможных заключенных в скобки "
+                   "подстрок является неограниченным, но встроенный объект RegExp может содержать только 9 значений"));
+  EXPECT_EQ(JSPropertyTable[177].Name, "pi");
+  EXPECT_EQ(JSPropertyTable[177].Description, Cp1251("Число ПИ, равное 3.14159"));
+}
+
+TEST_F(RefBase, JsMethodQuotedRowsAndSyntax) {
+  struct Row { int32_t Index; const char* Name; const char* Description; const char* Syntax; };
+  for (const Row& R : {Row{0, "abs", "Возвращает абсолютное значение числового параметра Number", "Math.abs(Number)"},
+                       Row{200, "substr", "Возвращает подстроку из строки", "textName.substr(start, length)"},
+                       Row{223, "write", "Добавляет код в html-документ указанному окну или вносит указанную строку в TextStream файл",
+                           "object.Write(string)"}}) {
+    EXPECT_EQ(JSMethodTable[R.Index].Name, R.Name);
+    EXPECT_EQ(JSMethodTable[R.Index].Description, Cp1251(R.Description));
+    EXPECT_EQ(JSMethodTable[R.Index].Syntax, R.Syntax);
+  }
+  for (const auto& M : JSMethodTable) EXPECT_EQ(M.Syntax.empty(), M.Name == "datatainting") << M.Name;
+  EXPECT_EQ(JSMethodTable[IndexOfJSMethod("parseint")].Syntax, "parseInt(string, [radix])");
+}
+
 // --- Fill and free protocol --------------------------------------------------
 
 TEST(RefBaseLifecycle, FillsCreateListsWithOnePassPerEntryAndFreesReleaseThem) {
@@ -323,13 +391,16 @@ TEST(RefBaseLifecycle, FillsCreateListsWithOnePassPerEntryAndFreesReleaseThem) {
   auto Html = [] { return CountLists(HTMLTagTable, HTMLTagCount, &THTMLTags::Description, &THTMLTags::Attributes, &THTMLTags::Events); };
   auto Wml = [] { return CountLists(WMLTagTable, WMLTagCount, &TWMLTags::Syntax, &TWMLTags::Description, &TWMLTags::Attributes); };
   auto Attr = [] { return CountLists(AttributeTable, AttributeCount, &TAttributes::Values); };
+  auto Js = [] { return CountLists(JSObjectTable, JSObjectCount, &TJS::Properties, &TJS::Methods, &TJS::Events); };
   const Step Steps[] = {
       {"FreeHTMLTags", &FreeHTMLTags, 112, Html}, {"FillHTMLTags", &FillHTMLTags, 112, Html},
       {"FreeWMLTags", &FreeWMLTags, 34, Wml},     {"FillWMLTags", &FillWMLTags, 34, Wml},
       {"FreeAttributes", &FreeAttributes, 172, Attr}, {"FillAttributes", &FillAttributes, 172, Attr},
       {"FillAttrValues", &FillAttrValues, 0, Attr},   {"FillEvents", &FillEvents, 0, Attr},
+      {"FreeJS", &FreeJS, 63, Js}, {"FillJS", &FillJS, 63, Js},
+      {"FillJSProps", &FillJSProps, 0, Js}, {"FillJSMethods", &FillJSMethods, 0, Js},
   };
-  const int Expected[] = {0, 336, 0, 102, 0, 172, 172, 172};
+  const int Expected[] = {0, 336, 0, 102, 0, 172, 172, 172, 0, 189, 189, 189};
   int N = 0;
   for (const Step& S : Steps) {
     Passes = 0;
