@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ class RefBase : public ::testing::Test {
     FillJS();
     FillJSProps();
     FillJSMethods();
+    FillCSS();
+    FillCSSVals();
   }
   static void TearDownTestSuite() {
     SetReferenceMessagePump(nullptr);
@@ -381,6 +384,79 @@ TEST_F(RefBase, JsMethodQuotedRowsAndSyntax) {
   EXPECT_EQ(JSMethodTable[IndexOfJSMethod("parseint")].Syntax, "parseInt(string, [radix])");
 }
 
+// --- CSS ---------------------------------------------------------------------
+
+TEST_F(RefBase, CssGroupsAndQuotedRows) {
+  struct Group { int32_t First, Last; const char* Caption; };
+  for (const Group& G : {Group{0, 22, "Текст"}, Group{23, 28, "Фон"}, Group{29, 50, "Граница"},
+                         Group{51, 55, "Поля"}, Group{56, 60, "Отступ"}, Group{61, 81, "Страница"},
+                         Group{82, 89, "Таблицы"}, Group{90, 125, "Специальное"}, Group{126, 145, "Звук"}})
+    for (int32_t I = G.First; I <= G.Last; ++I) EXPECT_EQ(CSSTable[I].Category, Cp1251(G.Caption)) << I;
+  EXPECT_EQ(CSSTable[0].Name, "color");
+  EXPECT_EQ(CSSTable[0].Description, Cp1251("Это свойство используется для определения цвета текста"));
+  EXPECT_EQ(LinesOf(CSSTable[0].Values.get()), Colors());
+  EXPECT_EQ(CSSTable[2].Name, "font-family");
+  EXPECT_EQ(CSSTable[2].Description,
+            Cp1251("Позволяет указать имена шрифтов. Последовательность имеет значение, браузер считывает до "
+                   "первого существующего в системе шрифта"));
+  EXPECT_EQ(LinesOf(CSSTable[2].Values.get()), TestFonts);
+  EXPECT_EQ(CSSTable[94].Name, "cursor");
+  EXPECT_EQ(CSSTable[94].Category, Cp1251("Специальное"));
+  EXPECT_EQ(CSSTable[94].Description, Cp1251("Тип отображающегося над элементом курсора мышки"));
+  EXPECT_EQ(CSSTable[145].Name, "volume");
+  struct Val { int32_t Index; const char* Value; const char* Description; };
+  for (const Val& V : {Val{0, "caption", "Шрифт для кнопок, прокручиваемых списков и т.д."},
+                       Val{53, "length", "Длина (целочисленное значение)"},
+                       Val{59, "percentage", "Значение выражается в процентах"}, Val{20, "normal", "Нормальный"}}) {
+    EXPECT_EQ(CSSValueTable[V.Index].Value, V.Value);
+    EXPECT_EQ(CSSValueTable[V.Index].Description, Cp1251(V.Description));
+  }
+}
+
+TEST_F(RefBase, CssValueListsWithSharedCopies) {
+  auto Values = [](int32_t I) { return LinesOf(CSSTable[I].Values.get()); };
+  EXPECT_EQ(Values(25), Concat({"transparent", "inherit"}, Colors()));  // background-color
+  EXPECT_EQ(Values(31), Concat({"inherit"}, Colors()));                 // border-bottom-color
+  for (int32_t I : {35, 37, 41, 47}) EXPECT_EQ(Values(I).front(), "transparent") << I;
+  EXPECT_EQ(Values(3), Concat({"xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large",
+                               "larger", "smaller"}, Digits()));       // font-size
+  for (int32_t I = 121; I <= 125; ++I) EXPECT_EQ(Values(I), Colors()) << I;
+  EXPECT_EQ(Values(111), Concat({"invert", "inherit"}, Colors()));      // outline-color
+  EXPECT_EQ(Values(145).back(), "9");                                   // volume
+  EXPECT_EQ(Values(72).front(), "Identifier");
+  EXPECT_EQ(Values(114).front(), "identifier");
+  int Colour = 0, Digit = 0;
+  const auto C = Colors(), D = Digits();
+  for (const auto& P : CSSTable) {
+    const auto L = LinesOf(P.Values.get());
+    Colour += L.size() >= C.size() && std::equal(C.begin(), C.end(), L.end() - C.size());
+    Digit += L.size() >= D.size() && std::equal(D.begin(), D.end(), L.end() - D.size());
+  }
+  EXPECT_EQ(Colour, 13);
+  EXPECT_EQ(Digit, 13);
+}
+
+TEST_F(RefBase, CssLookupsTakeTheFirstEntry) {
+  EXPECT_EQ(IndexOfCSS("vertical-align"), 20);
+  EXPECT_EQ(CSSTable[88].Name, "vertical-align");
+  EXPECT_EQ(IndexOfCSS("Z-Index"), 81);
+  EXPECT_EQ(IndexOfCSS("orphans"), 18);
+  EXPECT_EQ(IndexOfCSSValue("Pointer"), IndexOfCSSValue("pointer"));
+  EXPECT_EQ(CSSValueTable[IndexOfCSSValue("pointer")].Value, "pointer");
+  EXPECT_EQ(IndexOfCSSValue("attr(x)"), -1);
+  for (const char* Twice : {"vertical-align", "orphans", "widows", "border-collapse", "border-spacing",
+                            "height", "width", "page"}) {
+    int N = 0;
+    std::string First;
+    for (const auto& P : CSSTable)
+      if (P.Name == Twice) {
+        if (N++ == 0) First = P.Description;
+        else EXPECT_NE(P.Description, First) << Twice;
+      }
+    EXPECT_EQ(N, 2) << Twice;
+  }
+}
+
 // --- Fill and free protocol --------------------------------------------------
 
 TEST(RefBaseLifecycle, FillsCreateListsWithOnePassPerEntryAndFreesReleaseThem) {
@@ -391,6 +467,7 @@ TEST(RefBaseLifecycle, FillsCreateListsWithOnePassPerEntryAndFreesReleaseThem) {
   auto Html = [] { return CountLists(HTMLTagTable, HTMLTagCount, &THTMLTags::Description, &THTMLTags::Attributes, &THTMLTags::Events); };
   auto Wml = [] { return CountLists(WMLTagTable, WMLTagCount, &TWMLTags::Syntax, &TWMLTags::Description, &TWMLTags::Attributes); };
   auto Attr = [] { return CountLists(AttributeTable, AttributeCount, &TAttributes::Values); };
+  auto Css = [] { return CountLists(CSSTable, CSSCount, &TCSS::Values); };
   auto Js = [] { return CountLists(JSObjectTable, JSObjectCount, &TJS::Properties, &TJS::Methods, &TJS::Events); };
   const Step Steps[] = {
       {"FreeHTMLTags", &FreeHTMLTags, 112, Html}, {"FillHTMLTags", &FillHTMLTags, 112, Html},
@@ -399,8 +476,9 @@ TEST(RefBaseLifecycle, FillsCreateListsWithOnePassPerEntryAndFreesReleaseThem) {
       {"FillAttrValues", &FillAttrValues, 0, Attr},   {"FillEvents", &FillEvents, 0, Attr},
       {"FreeJS", &FreeJS, 63, Js}, {"FillJS", &FillJS, 63, Js},
       {"FillJSProps", &FillJSProps, 0, Js}, {"FillJSMethods", &FillJSMethods, 0, Js},
+      {"FreeCSS", &FreeCSS, 146, Css}, {"FillCSS", &FillCSS, 146, Css}, {"FillCSSVals", &FillCSSVals, 0, Css},
   };
-  const int Expected[] = {0, 336, 0, 102, 0, 172, 172, 172, 0, 189, 189, 189};
+  const int Expected[] = {0, 336, 0, 102, 0, 172, 172, 172, 0, 189, 189, 189, 0, 146, 146};
   int N = 0;
   for (const Step& S : Steps) {
     Passes = 0;
