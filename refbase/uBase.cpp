@@ -1,0 +1,64 @@
+// The reference base's shared parts: the message pump and font source hooks and the
+// three shared value lists.
+#include "refbase/uBase.h"
+
+#include "classlib/Forms.h"
+#include "refbase/uBase_Internal.h"
+#include "refbase/ValueLists_data.h"
+
+namespace {
+
+void DefaultPump() {
+  if (Application) Application->ProcessMessages();
+}
+
+void DefaultFonts(TStrings* Into) {
+  if (Screen) Into->AddStrings(Screen->Fonts());
+}
+
+TRefMessagePump Pump = &DefaultPump;
+TRefFontSource Fonts = &DefaultFonts;
+
+// The shared lists as rows of the ValueLists table, by the list's name.
+void FillFromData(TStringList* List, std::string_view Name) {
+  using namespace klv::refbase::data;
+  const auto& D = ValueLists;
+  for (int32_t I = 0; I < D.Rows; ++I)
+    if (D.View(I, kValueLists_Name) == Name) D.AppendLines(List, I, kValueLists_Lines, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<TStringList> ColorList;
+std::unique_ptr<TStringList> DigitList;
+std::unique_ptr<TStringList> FontList;
+
+void SetReferenceMessagePump(TRefMessagePump P) { Pump = P ? P : &DefaultPump; }
+void ReferenceMessagePass() { Pump(); }
+void SetReferenceFontSource(TRefFontSource S) { Fonts = S ? S : &DefaultFonts; }
+
+void CreateValueLists() {
+  ColorList = std::make_unique<TStringList>();
+  FillFromData(ColorList.get(), "ColorList");
+  DigitList = std::make_unique<TStringList>();
+  FillFromData(DigitList.get(), "DigitList");
+  FontList = std::make_unique<TStringList>();
+  Fonts(FontList.get());
+}
+
+void FreeValueLists() {
+  ColorList.reset();
+  DigitList.reset();
+  FontList.reset();
+}
+
+namespace klv::refbase {
+
+TStrings* SharedValueList(std::string_view Name) {
+  if (Name == "ColorList") return ColorList.get();
+  if (Name == "DigitList") return DigitList.get();
+  if (Name == "FontList") return FontList.get();
+  return nullptr;
+}
+
+}  // namespace klv::refbase

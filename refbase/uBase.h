@@ -1,0 +1,176 @@
+// The reference base: fixed global tables of records with Russian descriptions of HTML,
+// WML, CSS and JavaScript (and, later, of the other languages), with their fill and
+// free routines, the three shared value lists, and the lookups the editing aids use.
+//
+// Every table is filled once at start-up from data compiled into the program (the
+// generated arrays of refbase/data/) and only read afterwards; its line lists are
+// released at close. Texts are Windows-1251 bytes. The loops that create and release
+// line lists let the window system process pending messages once per entry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "classlib/Strings.h"
+
+// --- Hooks -------------------------------------------------------------------
+
+// What a create or release loop calls once per entry. The default lets the
+// application process its pending messages; tests count the calls.
+using TRefMessagePump = void (*)();
+void SetReferenceMessagePump(TRefMessagePump Pump);  // nullptr: the default
+void ReferenceMessagePass();
+
+// Where CreateValueLists takes the screen's font names from. The default copies the
+// screen's font list; tests give fixed names.
+using TRefFontSource = void (*)(TStrings* Into);
+void SetReferenceFontSource(TRefFontSource Source);  // nullptr: the default
+
+// --- Shared value lists ------------------------------------------------------
+
+// The 16 HTML colour names, the digits "0" to "9", and the screen's fonts at the moment
+// CreateValueLists ran. The fills copy their lines; no entry refers to them.
+extern std::unique_ptr<TStringList> ColorList;
+extern std::unique_ptr<TStringList> DigitList;
+extern std::unique_ptr<TStringList> FontList;
+// The same lists under the names the CSS routines use for them.
+inline std::unique_ptr<TStringList>& ColorValueList = ColorList;
+inline std::unique_ptr<TStringList>& DigitValueList = DigitList;
+inline std::unique_ptr<TStringList>& FontValueList = FontList;
+
+void CreateValueLists();
+void FreeValueLists();
+
+// --- HTML and WML tags -------------------------------------------------------
+
+struct THTMLTags {
+  std::string Name;      // upper case, without angle brackets ("IMG", "!--  --")
+  std::string Category;  // one of nine Russian group captions
+  std::unique_ptr<TStringList> Description;  // 1 to 3 lines
+  std::unique_ptr<TStringList> Attributes;   // AttributeTable names
+  std::unique_ptr<TStringList> Events;       // EventTable names
+  bool Empty = false;                        // no closing tag
+};
+
+struct TWMLTags {
+  std::string Name;                          // lower case
+  std::unique_ptr<TStringList> Syntax;       // one line: an example of use
+  std::unique_ptr<TStringList> Description;  // 1 to 4 lines
+  std::unique_ptr<TStringList> Attributes;   // AttributeTable names
+  bool Empty = false;                        // written self-closed
+};
+
+inline constexpr int32_t HTMLTagCount = 112;
+inline constexpr int32_t WMLTagCount = 34;
+extern THTMLTags HTMLTagTable[HTMLTagCount];
+extern TWMLTags WMLTagTable[WMLTagCount];
+
+void FillHTMLTags();
+void FillWMLTags();
+void FreeHTMLTags();
+void FreeWMLTags();
+
+// --- HTML attributes, attribute values and events ----------------------------
+
+struct TAttributes {
+  std::string Name;                     // lower case
+  std::string Description;              // one line
+  std::unique_ptr<TStringList> Values;  // possible values; may be empty
+  bool NoValue = false;                 // the attribute stands alone ("checked")
+};
+
+struct TAttrValues {
+  std::string Value;  // as written in a document, with its case
+  std::string Description;
+};
+
+struct TEvents {
+  std::string Name;  // lower case ("onclick")
+  std::string Description;
+};
+
+inline constexpr int32_t AttributeCount = 172;
+inline constexpr int32_t AttrValueCount = 336;
+inline constexpr int32_t EventCount = 63;
+extern TAttributes AttributeTable[AttributeCount];
+extern TAttrValues AttrValueTable[AttrValueCount];
+extern TEvents EventTable[EventCount];
+
+void FillAttributes();  // after CreateValueLists
+void FillAttrValues();
+void FillEvents();
+void FreeAttributes();
+
+// --- JavaScript --------------------------------------------------------------
+
+struct TJS {
+  std::string Name;  // lower case
+  std::string Description;
+  std::unique_ptr<TStringList> Properties;  // JSPropertyTable names, case as shown
+  std::unique_ptr<TStringList> Methods;     // JSMethodTable names, case as shown
+  std::unique_ptr<TStringList> Events;      // EventTable names, "onClick" form
+};
+
+struct TJSProps {
+  std::string Name;  // lower case
+  std::string Description;
+};
+
+struct TJSMethods {
+  std::string Name;  // lower case
+  std::string Description;
+  std::string Syntax;  // the call form ("Math.abs(Number)"); empty for "datatainting"
+};
+
+inline constexpr int32_t JSObjectCount = 63;
+inline constexpr int32_t JSPropertyCount = 239;
+inline constexpr int32_t JSMethodCount = 227;
+extern TJS JSObjectTable[JSObjectCount];
+extern TJSProps JSPropertyTable[JSPropertyCount];
+extern TJSMethods JSMethodTable[JSMethodCount];
+
+void FillJS();
+void FillJSProps();
+void FillJSMethods();
+void FreeJS();
+
+// --- CSS ---------------------------------------------------------------------
+
+struct TCSS {
+  std::string Category;  // one of nine Russian group captions
+  std::string Name;      // lower case
+  std::string Description;
+  std::unique_ptr<TStringList> Values;
+};
+
+struct TCSSVals {
+  std::string Value;  // lower case
+  std::string Description;
+};
+
+inline constexpr int32_t CSSCount = 146;
+inline constexpr int32_t CSSValueCount = 250;
+extern TCSS CSSTable[CSSCount];
+extern TCSSVals CSSValueTable[CSSValueCount];
+
+void FillCSS();  // after CreateValueLists
+void FillCSSVals();
+void FreeCSS();
+
+// --- Lookups -----------------------------------------------------------------
+// Each scans its table from index 0 and gives the first match, or -1. The word is
+// compared as the readers compare it: upper-cased for HTML tags; lower-cased for the
+// others; for attribute values both sides lower-cased.
+
+int32_t IndexOfHTMLTag(std::string_view Word);
+int32_t IndexOfWMLTag(std::string_view Word);
+int32_t IndexOfAttribute(std::string_view Word);
+int32_t IndexOfAttrValue(std::string_view Word);
+int32_t IndexOfEvent(std::string_view Word);
+int32_t IndexOfJSObject(std::string_view Word);
+int32_t IndexOfJSProperty(std::string_view Word);
+int32_t IndexOfJSMethod(std::string_view Word);
+int32_t IndexOfCSS(std::string_view Word);
+int32_t IndexOfCSSValue(std::string_view Word);
