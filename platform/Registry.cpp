@@ -354,7 +354,8 @@ LONG RegCloseKey(HKEY Key) {
   RootState& Root = R.Roots[It->second.Root];
   const bool Writer = (It->second.Access & kWriteRights) != 0;
   R.Handles.erase(It);
-  if (Writer && --Root.WriteHandles == 0) FlushRoot(R, Root);
+  // The handle is closed either way; a failed write is not reported as success.
+  if (Writer && --Root.WriteHandles == 0 && !FlushRoot(R, Root)) return R.LastWriteError.Code;
   return ERROR_SUCCESS;
 }
 
