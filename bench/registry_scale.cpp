@@ -3,7 +3,7 @@
 // value is changed and flushed. Prints one line per case and, last, the figures the
 // goal is stated in: load_1e5_s=X flush_1e5_s=Y (10^5 values in one key).
 //
-// Usage: registry_scale [MAX_ENTRIES]   (default 1000000)
+// Usage: registry_scale [MAX_ENTRIES [SHAPE]]   (default 1000000, every shape)
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,12 +93,14 @@ Figures Run(const std::string& Dir, Shape S, size_t N) {
 
 int main(int Argc, char** Argv) {
   const size_t Max = Argc > 1 ? std::strtoull(Argv[1], nullptr, 10) : 1000000;
+  const std::string Only = Argc > 2 ? Argv[2] : "";
   char Template[] = "/tmp/registry_scaleXXXXXX";
   if (!mkdtemp(Template)) return 1;
   const std::string Dir = Template;
   klv::platform::RegistrySetDirectory(Dir);
   Figures Goal;
   for (Shape S : {Shape::Values, Shape::Keys, Shape::Nested}) {
+    if (!Only.empty() && Only != ShapeName(S)) continue;
     for (size_t N = 1000; N <= Max; N *= 10) {
       const Figures F = Run(Dir, S, N);
       std::printf("%-6s %8zu entries: load %8.3f s  flush %8.3f s%s\n", ShapeName(S), N, F.Load, F.Flush,

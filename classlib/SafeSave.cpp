@@ -123,7 +123,9 @@ void RemoveStaleTemporaries(const std::string& Dir) {
 // system allows it (Name stays ""), named after the writer's pid otherwise. -1 with errno.
 int OpenTemporary(const std::string& Dir, const std::string& Base, std::string& Name) {
   Name.clear();
-  if (GAllowAnonymous) {
+  // An anonymous file is linked in through /proc/self/fd, so it needs /proc.
+  static const bool HaveProc = ::access("/proc/self/fd", X_OK) == 0;
+  if (GAllowAnonymous && HaveProc) {
     const int Fd = ::open(Dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (Fd >= 0) return Fd;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
