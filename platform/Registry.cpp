@@ -406,8 +406,9 @@ LONG RegDeleteValue(HKEY Key, LPCSTR ValueNameText) {
   if (!(P.Access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   const RegValue* V = P.Key->FindValue(ValueName(ValueNameText));
   if (!V) return ERROR_FILE_NOT_FOUND;
-  P.Root->Journal.DeleteValue(P.Path, V->Name);
-  P.Key->DeleteValue(V->Name);
+  const std::string Name = V->Name;  // as stored; V goes with the value
+  P.Root->Journal.DeleteValue(P.Path, Name);
+  P.Key->DeleteValue(Name);
   return ERROR_SUCCESS;
 }
 
