@@ -61,13 +61,13 @@ RegKey& RegKey::SubKey(std::string_view N) {
   FSubKeyIndex.Appended(FSubKeys);
   return FSubKeys.back();
 }
-void RegKey::SetValue(const RegValue& V) {
+void RegKey::SetValue(RegValue V) {
   if (RegValue* Existing = FindValue(V.Name)) {
     Existing->Type = V.Type;
-    Existing->Data = V.Data;
+    Existing->Data = std::move(V.Data);
     return;
   }
-  FValues.push_back(V);
+  FValues.push_back(std::move(V));
   FValueIndex.Appended(FValues);
 }
 bool RegKey::DeleteValue(std::string_view N) {
@@ -132,11 +132,23 @@ void AppendHexByte(std::string& Out, unsigned char B) {
   Out.push_back(kHexDigits[B & 15]);
 }
 
+bool IsAscii(std::string_view Text) {
+  for (char C : Text)
+    if (static_cast<unsigned char>(C) >= 0x80) return false;
+  return true;
+}
+
+// Windows-1251 bytes as UTF-8 (ASCII, the common case, as it is).
+void AppendUtf8(std::string& Out, std::string_view Bytes) {
+  if (IsAscii(Bytes)) Out += Bytes;
+  else Out += Cp1251ToUtf8(Bytes);
+}
+
 void AppendQuoted(std::string& Out, std::string_view Bytes) {
   Out.push_back('"');
   std::string Run;
   auto FlushRun = [&] {
-    Out += Cp1251ToUtf8(Run);
+    AppendUtf8(Out, Run);
     Run.clear();
   };
   for (char C : Bytes) {
@@ -164,7 +176,7 @@ void AppendKeyName(std::string& Out, std::string_view Bytes) {
     const bool Trailing = I + 1 == Bytes.size() && (B == ' ');
     if (IsControlByte(B) || B == '%' || B == '\\' || B == '[' || B == ']' || Trailing ||
         (I == 0 && B == ' ')) {
-      Out += Cp1251ToUtf8(Run);
+      AppendUtf8(Out, Run);
       Run.clear();
       Out.push_back('%');
       Out.push_back("0123456789ABCDEF"[B >> 4]);
@@ -173,7 +185,7 @@ void AppendKeyName(std::string& Out, std::string_view Bytes) {
       Run.push_back(Bytes[I]);
     }
   }
-  Out += Cp1251ToUtf8(Run);
+  AppendUtf8(Out, Run);
 }
 
 bool IsPlainString(const RegValue& V) {
@@ -298,6 +310,10 @@ class Parser {
 
   // UTF-8 text to Windows-1251 bytes.
   bool Convert(std::string_view Utf8, std::string& OutBytes) {
+    if (IsAscii(Utf8)) {
+      OutBytes += Utf8;
+      return true;
+    }
     auto Bytes = Utf8ToCp1251(Utf8);
     if (!Bytes) return Fail("text that is not Windows-1251 characters in UTF-8");
     OutBytes += *Bytes;
@@ -445,7 +461,7 @@ class Parser {
     } else {
       return Fail("a value of unknown form");
     }
-    Current->SetValue(V);
+    Current->SetValue(std::move(V));
     return true;
   }
 

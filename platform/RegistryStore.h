@@ -107,7 +107,7 @@ class RegKey {
   const RegValue* FindValue(std::string_view Name) const;
   RegKey& SubKey(std::string_view Name);  // finds or appends
   // Sets a value's type and data, appending it when the key has no value of that name.
-  void SetValue(const RegValue& Value);
+  void SetValue(RegValue Value);
   bool DeleteValue(std::string_view Name);
   bool DeleteSubKey(std::string_view Name);
   void Clear();  // all values and sub-keys
