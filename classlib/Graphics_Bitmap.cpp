@@ -180,7 +180,7 @@ void DecodeDib(const uint8_t* Hdr, const uint8_t* End, const uint8_t* Bits, Imag
   if (Rle && (TopDown || Icon)) Fail();
   // A run-length image claims its size freely; one far larger than its data could
   // describe would only make a tiny file take hundreds of megabytes.
-  if (Rle && W * H > std::max<int64_t>(int64_t{1} << 22, 512 * (End - Hdr))) Fail();
+  if (Rle && W * H > std::max<int64_t>(int64_t{1} << 16, 512 * (End - Hdr))) Fail();
 
   // Masks.
   uint32_t Masks[3] = {0, 0, 0};
@@ -211,12 +211,14 @@ void DecodeDib(const uint8_t* Hdr, const uint8_t* End, const uint8_t* Bits, Imag
     Pal.resize(Max, 0);  // indexes past the table read as black
   }
   if (!Bits) Bits = P;
+  // The bits the header claims must be there before the pixels are allocated.
+  const size_t Stride = ((static_cast<size_t>(W) * Bpp + 31) / 32) * 4;
+  if (!Rle) Need(Bits, Stride * static_cast<size_t>(H));
 
   Out.Width = static_cast<int32_t>(W);
   Out.Height = static_cast<int32_t>(H);
   Out.BitCount = Bpp;
   Out.Pixels.assign(static_cast<size_t>(W * H), 0);
-  const size_t Stride = ((static_cast<size_t>(W) * Bpp + 31) / 32) * 4;
   auto RowOf = [&](int64_t FileRow) { return TopDown ? FileRow : H - 1 - FileRow; };
 
   if (Rle) {
@@ -255,7 +257,6 @@ void DecodeDib(const uint8_t* Hdr, const uint8_t* End, const uint8_t* Bits, Imag
     return;
   }
 
-  Need(Bits, Stride * static_cast<size_t>(H));
   const Field FR(Masks[0]), FG(Masks[1]), FB(Masks[2]);
   for (int64_t FileRow = 0; FileRow < H; ++FileRow) {
     const uint8_t* Row = Bits + Stride * static_cast<size_t>(FileRow);

@@ -1,6 +1,10 @@
 // Bitmaps (BMP reading and writing, transparency, sizes), icons and pictures.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -480,6 +484,91 @@ TEST(Icon, DamagedFilesNeverCrash) {
   TStringStream S;
   A.SaveToStream(&S);
   ExpectEveryDamageReported<TIcon>(S.GetDataString());
+}
+
+// Whether this build runs under a sanitizer, whose allocator cannot live under an
+// address-space limit.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+// Loads Data in a child whose address space may grow by 64 MB at most: a reader that
+// allocates what the header claims before checking the data fails with bad_alloc.
+template <class G>
+std::string LoadUnderAMemoryLimit(const std::string& Data) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return "no pipe";
+  const pid_t Pid = fork();
+  if (Pid == 0) {
+    close(Pipe[0]);
+    std::string Outcome;
+    std::ifstream Status("/proc/self/status");
+    size_t VmKb = 0;
+    for (std::string Line; std::getline(Status, Line);)
+      if (Line.rfind("VmSize:", 0) == 0) VmKb = std::stoul(Line.substr(7));
+    rlimit Lim{(VmKb + 64 * 1024) * 1024, (VmKb + 64 * 1024) * 1024};
+    setrlimit(RLIMIT_AS, &Lim);
+    try {
+      G Graphic;
+      TStringStream S(Data);
+      Graphic.LoadFromStream(&S);
+      Outcome = "accepted";
+    } catch (const EInvalidGraphic& E) {
+      Outcome = E.Message();
+    } catch (const std::bad_alloc&) {
+      Outcome = "allocated what the header claimed";
+    }
+    if (write(Pipe[1], Outcome.data(), Outcome.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(Pipe[1]);
+  std::string Outcome;
+  char Buf[256];
+  for (ssize_t N; (N = read(Pipe[0], Buf, sizeof Buf)) > 0;) Outcome.append(Buf, size_t(N));
+  close(Pipe[0]);
+  int Status = 0;
+  waitpid(Pid, &Status, 0);
+  return Outcome.empty() ? "the child died" : Outcome;
+}
+
+TEST(BitmapRead, SizesClaimedBeyondTheDataAreRefusedBeforeAllocating) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator cannot run under an address-space limit";
+  // 58 bytes claiming 8192 x 8192 pixels of 32 bits: 256 MB.
+  const std::string Bmp = MakeBmp({8192, 8192, 32, BI_RGB, {}, {}, std::string(4, '\0')});
+  ASSERT_EQ(Bmp.size(), 58u);
+  EXPECT_EQ(LoadUnderAMemoryLimit<TBitmap>(Bmp), "Bitmap image is not valid");
+  // An icon whose image claims the same (its height holds colour and mask).
+  std::string Ico;
+  Put16(Ico, 0);
+  Put16(Ico, 1);
+  Put16(Ico, 1);
+  Ico += std::string("\0\0\0\0", 4);
+  Put16(Ico, 1);
+  Put16(Ico, 32);
+  std::string Dib;
+  Put32(Dib, 40);
+  Put32(Dib, 8192);
+  Put32(Dib, 16384);
+  Put16(Dib, 1);
+  Put16(Dib, 32);
+  Dib += std::string(24, '\0') + std::string(63, '\x11');
+  Put32(Ico, uint32_t(Dib.size()));
+  Put32(Ico, 22);
+  Ico += Dib;
+  ASSERT_EQ(Ico.size(), 125u);
+  EXPECT_EQ(LoadUnderAMemoryLimit<TIcon>(Ico), "Icon image is not valid");
+  // A cursor too.
+  Ico[2] = 2;
+  EXPECT_EQ(LoadUnderAMemoryLimit<TIcon>(Ico), "Icon image is not valid");
 }
 
 }  // namespace

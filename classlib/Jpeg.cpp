@@ -55,6 +55,15 @@ void TermSource(j_decompress_ptr) {}
 
 constexpr int64_t kMaxPixels = int64_t{1} << 26;
 
+// Called by libjpeg as it reads: a file with more scans than any encoder writes is
+// refused before its scans take minutes.
+void ProgressMonitor(j_common_ptr Info) {
+  if (!Info->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number <= kJpegMaxScans) return;
+  Info->err->msg_code = kJpegErrTooManyScans;
+  Info->err->error_exit(Info);
+}
+
 // Returns 0 on success, the libjpeg message code after a fatal error, or -1 for an
 // image too large to hold. Only plain data lives in this frame across setjmp.
 int Decode(const std::string& Data, int32_t& Width, int32_t& Height, std::vector<uint32_t>& Pixels,
@@ -80,6 +89,9 @@ int Decode(const std::string& Data, int32_t& Width, int32_t& Height, std::vector
   Src.next_input_byte = reinterpret_cast<const JOCTET*>(Data.data());
   Src.bytes_in_buffer = Data.size();
   Info.src = &Src;
+  jpeg_progress_mgr Progress{};
+  Progress.progress_monitor = ProgressMonitor;
+  Info.progress = &Progress;
   jpeg_read_header(&Info, TRUE);
   // The size must fit, and be one the data could describe: even a one-colour picture
   // needs some bits per 8x8 block, so a small file claiming a huge size is damaged.

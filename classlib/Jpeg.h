@@ -7,6 +7,11 @@
 #include "classlib/Graphics.h"
 
 inline constexpr const char* SJPEGError = "JPEG error #%d";
+// The number EJPEG carries for a file with more scans than kJpegMaxScans (beyond
+// libjpeg's own message numbers): a progressive file that repeats scans only to make
+// the decoder work.
+inline constexpr int kJpegErrTooManyScans = 1000;
+inline constexpr int kJpegMaxScans = 500;
 
 KLV_EXCEPTION(EJPEG, EInvalidGraphic);
 
@@ -26,7 +31,8 @@ class TJPEGImage : public TGraphic {
   void SetHeight(int32_t) override {}
 
   // Decodes the whole stream. A file libjpeg rejects raises EJPEG ("JPEG error #%d"
-  // with libjpeg's message number); a too large image raises EInvalidGraphic. The
+  // with libjpeg's message number, or kJpegErrTooManyScans); a too large image raises
+  // EInvalidGraphic. The
   // image is unchanged then.
   void LoadFromStream(TStream* Stream) override;
   // Writes the JPEG data as it was read (no recompression).

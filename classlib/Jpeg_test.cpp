@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -152,6 +153,65 @@ TEST(Jpeg, DamagedFilesNeverCrash) {
       D[i] = char(V);
       Try(D);
     }
+}
+
+// A progressive JPEG of a 16 x 16 gradient made here, its last scan repeated Extra times.
+std::string ProgressiveJpeg(int Extra) {
+  jpeg_compress_struct C;
+  jpeg_error_mgr Err;
+  C.err = jpeg_std_error(&Err);
+  jpeg_create_compress(&C);
+  unsigned char* Buf = nullptr;
+  unsigned long Size = 0;
+  jpeg_mem_dest(&C, &Buf, &Size);
+  C.image_width = 16;
+  C.image_height = 16;
+  C.input_components = 3;
+  C.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&C);
+  jpeg_simple_progression(&C);
+  jpeg_start_compress(&C, TRUE);
+  std::vector<JSAMPLE> Row(16 * 3);
+  while (C.next_scanline < 16) {
+    for (int X = 0; X < 16; ++X) {
+      Row[X * 3] = JSAMPLE(X * 16);
+      Row[X * 3 + 1] = JSAMPLE(C.next_scanline * 16);
+      Row[X * 3 + 2] = 128;
+    }
+    JSAMPROW R = Row.data();
+    jpeg_write_scanlines(&C, &R, 1);
+  }
+  jpeg_finish_compress(&C);
+  std::string Data(reinterpret_cast<const char*>(Buf), Size);
+  jpeg_destroy_compress(&C);
+  free(Buf);
+  const size_t LastScan = Data.rfind("\xFF\xDA");
+  const size_t Eoi = Data.rfind("\xFF\xD9");
+  const std::string Scan = Data.substr(LastScan, Eoi - LastScan);
+  std::string Repeated;
+  for (int I = 0; I < Extra; ++I) Repeated += Scan;
+  return Data.substr(0, Eoi) + Repeated + Data.substr(Eoi);
+}
+
+TEST(Jpeg, AFileRepeatingScansBeyondTheCapIsAJpegError) {
+  const std::string Normal = ProgressiveJpeg(0);
+  TJPEGImage J;
+  TStringStream S(Normal);
+  J.LoadFromStream(&S);
+  EXPECT_EQ(J.GetWidth(), 16);
+  // Scans repeated up to the cap still decode; past it the file is refused at once.
+  int Scans = 0;
+  for (size_t At = Normal.find("\xFF\xDA"); At != std::string::npos; At = Normal.find("\xFF\xDA", At + 2)) ++Scans;
+  TStringStream AtCap(ProgressiveJpeg(kJpegMaxScans - Scans));
+  J.LoadFromStream(&AtCap);
+  EXPECT_EQ(J.GetHeight(), 16);
+  TStringStream Past(ProgressiveJpeg(kJpegMaxScans - Scans + 1));
+  try {
+    J.LoadFromStream(&Past);
+    ADD_FAILURE() << "accepted";
+  } catch (const EJPEG& E) {
+    EXPECT_EQ(E.Message(), Format("JPEG error #%d", {kJpegErrTooManyScans}));
+  }
 }
 
 }  // namespace

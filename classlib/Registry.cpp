@@ -17,6 +17,22 @@ constexpr const char* SRegCreateFailed = "Failed to create key %s";
 constexpr const char* SRegGetDataFailed = "Failed to get data for '%s'";
 constexpr const char* SRegSetDataFailed = "Failed to set data for '%s'";
 constexpr const char* SInvalidRegType = "Invalid data type for '%s'";
+constexpr const char* SRegWriteFailed = "Cannot write file \"%s\". %s";
+
+// Closes Key, writing its changes first when Flush; the result of the write (a failed
+// write keeps the changes pending and closes the key all the same).
+LONG FlushAndClose(HKEY Key, bool Flush) {
+  const LONG Flushed = Flush ? RegFlushKey(Key) : ERROR_SUCCESS;
+  const LONG Closed = RegCloseKey(Key);
+  return Flushed != ERROR_SUCCESS ? Flushed : Closed;
+}
+
+[[noreturn]] void RaiseWriteFailed(LONG Code) {
+  const std::string File = klv::platform::RegistryLastWriteError().File;
+  std::string Name;
+  if (!klv::classlib::Utf8ToCp1251(File, Name)) Name = File;
+  throw ERegistryException(SRegWriteFailed, {Name, SysErrorMessage(static_cast<uint32_t>(Code))});
+}
 
 bool IsRelative(const std::string& Key) { return Key.empty() || Key[0] != '\\'; }
 
@@ -63,15 +79,18 @@ bool DeleteSubKeys(HKEY Key) {
 // ---------------------------------------------------------------------------
 // TRegistry
 
-TRegistry::~TRegistry() { CloseKey(); }
+// A failed write cannot be raised from here: the changes stay pending, are tried again
+// at exit, and a failure then is reported on stderr.
+TRegistry::~TRegistry() {
+  if (FCurrentKey) FlushAndClose(FCurrentKey, !FLazyWrite);
+}
 
 void TRegistry::CloseKey() {
-  if (FCurrentKey) {
-    if (!FLazyWrite) RegFlushKey(FCurrentKey);
-    RegCloseKey(FCurrentKey);
-    FCurrentKey = nullptr;
-    FCurrentPath.clear();
-  }
+  if (!FCurrentKey) return;
+  const LONG Result = FlushAndClose(FCurrentKey, !FLazyWrite);
+  FCurrentKey = nullptr;
+  FCurrentPath.clear();
+  if (Result != ERROR_SUCCESS) RaiseWriteFailed(Result);
 }
 
 void TRegistry::SetRootKey(HKEY Value) {

@@ -39,7 +39,10 @@ class TRegistry : public TObject {
   TRegistry(const TRegistry&) = delete;
   TRegistry& operator=(const TRegistry&) = delete;
 
-  // Closes the open key (flushing it first unless LazyWrite).
+  // Closes the open key (flushing it first unless LazyWrite). When the registry file
+  // cannot be written (then or because this was the last key open for writing) the key
+  // is closed all the same, the changes stay pending, and ERegistryException "Cannot
+  // write file \"%s\". %s" names the file and the cause.
   void CloseKey();
   // Opens Key (creating it and the missing keys above it when CanCreate) with Access;
   // on success it becomes the current key. False when it cannot be opened or created.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <unistd.h>
 #include <vector>
@@ -299,6 +301,42 @@ TEST_F(RegistryTest, RegistryIniFileValueTypesFollowTheLayoutStores) {
   TStringList sections;
   ini.ReadSections(&sections);
   EXPECT_EQ(sections.GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RegistryTest, AFailedWriteRaisesNamingTheFileAndTheCause) {
+  // The settings folder cannot be made: a file stands where its parent should be.
+  const std::string Blocker = FDir + "/blocker";
+  { std::ofstream(Blocker) << "x"; }
+  klv::platform::RegistrySetDirectory(Blocker + "/kelvora");
+  const std::string File = Blocker + "/kelvora/HKEY_CURRENT_USER.reg";
+  for (bool Lazy : {false, true}) {
+    SCOPED_TRACE(Lazy ? "written as the last writer closes" : "flushed as the key closes");
+    TRegistry reg;
+    reg.SetLazyWrite(Lazy);
+    ASSERT_TRUE(reg.OpenKey("Software\\Kelvora", true));
+    reg.WriteString("v", "pending");
+    try {
+      reg.CloseKey();
+      FAIL() << "the failed write was reported as success";
+    } catch (const ERegistryException& E) {
+      const auto Failure = klv::platform::RegistryLastWriteError();
+      EXPECT_EQ(Failure.File, File);
+      ASSERT_NE(Failure.Code, 0u);
+      EXPECT_EQ(E.Message(), "Cannot write file \"" + File + "\". " + SysErrorMessage(Failure.Code));
+    }
+    EXPECT_FALSE(reg.GetCurrentKey());  // closed all the same
+  }
+  // The changes were kept: once the folder can be made they reach the file.
+  std::remove(Blocker.c_str());
+  EXPECT_TRUE(klv::platform::RegistryFlushAll());
+  klv::platform::RegistryReset();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Kelvora"));
+  EXPECT_EQ(reg.ReadString("v"), "pending");
 }
 
 }  // namespace

@@ -653,7 +653,8 @@ TKlvEditFileWriter::~TKlvEditFileWriter() = default;
 
 void TKlvEditFileWriter::Flush() {
   if (FBufferPos == 0) return;
-  FStream->WriteBuffer(FBuffer.get(), FBufferPos);
+  // A failed write names the file and the cause (a full disk, the size limit ...).
+  FSafeStream->WriteAll(FBuffer.get(), FBufferPos);
   FBufferPos = 0;
 }
 

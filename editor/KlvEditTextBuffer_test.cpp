@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -284,6 +287,31 @@ TEST(KlvEditStringListSave, FailedSaveLeavesTheOldFile) {
   TKlvEditStringList L;
   Fill(L, {"x"});
   EXPECT_THROW(L.SaveToFile(TempName("no_such_dir/f.txt")), EFCreateError);
+  std::remove(File.c_str());
+}
+
+// A disk that fills up (the file-size limit stands in for it) names the file and why.
+TEST(KlvEditStringListSave, AFailedWriteNamesTheFileAndTheCause) {
+  const std::string File = TempName("too_big");
+  WriteFile(File, "old contents\n");
+  TKlvEditStringList L;
+  Fill(L, {std::string(1 << 20, 'b')});
+  rlimit Old{};
+  getrlimit(RLIMIT_FSIZE, &Old);
+  auto OldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit Low = Old;
+  Low.rlim_cur = 1 << 16;
+  setrlimit(RLIMIT_FSIZE, &Low);
+  std::string Message;
+  try {
+    L.SaveToFile(File);
+  } catch (const EWriteError& E) {
+    Message = E.Message();
+  }
+  setrlimit(RLIMIT_FSIZE, &Old);
+  signal(SIGXFSZ, OldHandler);
+  EXPECT_EQ(Message, "Cannot write file \"" + File + "\". The file size exceeds the limit allowed and cannot be saved.");
+  EXPECT_EQ(ReadFile(File), "old contents\n");
   std::remove(File.c_str());
 }
 

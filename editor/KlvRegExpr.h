@@ -4,7 +4,9 @@
 // opcode byte, a signed 32-bit next-node offset and an operand) and run by a
 // backtracking matcher. The matcher keeps its choice points on an explicit stack
 // (never recursing per node or per repetition), and one search is bounded by a step
-// budget, so a pathological expression ends in an ERegExpr instead of a hang.
+// budget (node steps, and the bytes a back reference compares), so a pathological
+// expression ends in an ERegExpr instead of a hang. A repetition of what can match
+// nothing stops at a round that consumed nothing.
 //
 // Texts are 8-bit (Windows-1251 for Russian letters). Inputs are taken with their full
 // length: a zero byte inside an input is an ordinary character.
@@ -203,6 +205,8 @@ class TRegExpr {
   int64_t GetStepLimit() const { return FStepLimit; }
   void SetStepLimit(int64_t Value) { FStepLimit = Value > 0 ? Value : 1; }
   int64_t GetStackLimit() const { return FStackLimit; }
+  // The steps the last search took (bytes compared by back references count 1 per 16).
+  int64_t GetStepCount() const { return FSteps; }
   void SetStackLimit(int64_t Value) { FStackLimit = Value > 0 ? Value : 1; }
 
   [[noreturn]] virtual void Error(int32_t Code);

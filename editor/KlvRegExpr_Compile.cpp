@@ -15,7 +15,9 @@ int CharSet::Count() const {
 
 namespace {
 
-enum : int { fHasWidth = 1, fSimple = 2, fSpStart = 4 };
+// fMayBeEmpty: counted as having width, yet it can match nothing (a back reference to
+// an empty group), so a repetition of it must stop a round that consumed nothing.
+enum : int { fHasWidth = 1, fSimple = 2, fSpStart = 4, fMayBeEmpty = 8 };
 
 struct ParseFailure {
   int32_t Code;
@@ -109,13 +111,17 @@ class Compiler {
     else
       Ret = Br;
     if (!(BranchFlags & fHasWidth)) Flags &= ~fHasWidth;
-    Flags |= BranchFlags & fSpStart;
+    Flags |= BranchFlags & (fSpStart | fMayBeEmpty);
+    // Each alternative is linked to the one before it, never by walking the whole chain
+    // again: compiling many alternatives stays linear.
+    int32_t LastBr = Br;
     while (P < E && *P == '|') {
       ++P;
       Br = ParseBranch(BranchFlags);
-      Tail(Ret, Br);
+      Tail(LastBr, Br);
+      LastBr = Br;
       if (!(BranchFlags & fHasWidth)) Flags &= ~fHasWidth;
-      Flags |= BranchFlags & fSpStart;
+      Flags |= BranchFlags & (fSpStart | fMayBeEmpty);
     }
     int32_t Ender = Emit(Paren ? uint8_t(opCLOSE + ParNo) : uint8_t(opEND));
     Tail(Ret, Ender);
@@ -140,7 +146,7 @@ class Compiler {
     while (P < E && *P != '|' && *P != ')') {
       int PieceFlags;
       int32_t Latest = ParsePiece(PieceFlags);
-      Flags |= PieceFlags & fHasWidth;
+      Flags |= PieceFlags & (fHasWidth | fMayBeEmpty);
       if (Chain < 0)
         Flags |= PieceFlags & fSpStart;
       else
@@ -263,20 +269,23 @@ class Compiler {
       ++P;
     }
     const bool Simple = AtomFlags & fSimple;
+    // The branch-and-back form of * and + has no check that a round consumed something;
+    // what can match nothing takes the counted loop, which stops such a round.
+    const bool MayBeEmpty = AtomFlags & fMayBeEmpty;
     if (Op == '*') {
       if (Simple)
         Insert(NonGreedy ? opSTARNG : opSTAR, Ret, 0);
-      else if (!NonGreedy)
+      else if (!NonGreedy && !MayBeEmpty)
         EmitStarLoop(Ret);
       else
-        EmitCountedLoop(Ret, 0, kInfiniteMax, true);
+        EmitCountedLoop(Ret, 0, kInfiniteMax, NonGreedy);
     } else if (Op == '+') {
       if (Simple)
         Insert(NonGreedy ? opPLUSNG : opPLUS, Ret, 0);
-      else if (!NonGreedy)
+      else if (!NonGreedy && !MayBeEmpty)
         EmitPlusLoop(Ret);
       else
-        EmitCountedLoop(Ret, 1, kInfiniteMax, true);
+        EmitCountedLoop(Ret, 1, kInfiniteMax, NonGreedy);
     } else if (Op == '?') {
       if (!NonGreedy)
         EmitOptional(Ret);
@@ -296,6 +305,7 @@ class Compiler {
       Flags = Min > 0 ? fHasWidth : fSpStart;
     else
       Flags = fSpStart;
+    Flags |= AtomFlags & fMayBeEmpty;
     Q = AfterBlanks(P);
     if (QuantifierAt(Q)) {
       P = Q;
@@ -477,7 +487,7 @@ class Compiler {
         } else {
           int GroupFlags;
           ParseReg(true, GroupFlags);
-          Flags = GroupFlags & (fHasWidth | fSpStart);
+          Flags = GroupFlags & (fHasWidth | fSpStart | fMayBeEmpty);
         }
         break;
       case '|':
@@ -520,6 +530,7 @@ class Compiler {
     if (C >= '1' && C <= '9') {
       Emit((Mods & modI) ? opBACKREFCI : opBACKREF);
       Code.push_back(uint8_t(C - '0'));
+      Flags |= fMayBeEmpty;
       return;
     }
     EmitChar(EscapeChar(C));

@@ -118,6 +118,8 @@ int32_t TRegExpr::RegRepeat(int32_t Node, int32_t Max, int32_t Pos) {
         ++N;
         At += L;
       }
+      // The bytes compared count in the step budget like the nodes stepped through.
+      FSteps += (int64_t(N) + 1) * L >> 4;
       return N;
     }
     default:
@@ -312,6 +314,7 @@ bool TRegExpr::Run(int32_t Pos) {
           break;
         }
         const uint8_t* T = In + FStart[G];
+        FSteps += L >> 4;  // a long comparison costs like the steps it stands for
         if (Op == opBACKREF) {
           Ok = std::memcmp(In + Pos, T, size_t(L)) == 0;
         } else {

@@ -816,3 +816,54 @@ TEST(TRegExpr, RequiredLiteralSkipsLinesWithoutIt) {
   EXPECT_TRUE(R.ExecInput("12 34px"));
   EXPECT_EQ(R.GetMatchPos(0), 4);
 }
+
+TEST(TRegExpr, RepeatedGroupsThatMatchNothingThroughABackReferenceStop) {
+  TRegExpr R;
+  // Each row's group can match empty only through a back reference; a repetition of it
+  // stops at a round that consumed nothing, and the match is found at once.
+  CheckTable(R, {
+                    {"()(\\1)*x", "abx", 3, 1},
+                    {"a(a?)(\\1)+", "aab", 1, 1},
+                    {"()(\\1)*?x", "abx", 3, 1},
+                    {"a(a?)(\\1)+?", "aab", 1, 1},
+                    {"(a?)(\\1)*b", "aab", 1, 3},  // non-empty rounds still repeat
+                });
+  R.SetExpressionText("a(a?)(\\1)+");
+  ASSERT_TRUE(R.ExecInput("aab"));
+  EXPECT_EQ(R.GetMatch(1), "");
+  EXPECT_LT(R.GetStepCount(), 100);
+  R.SetExpressionText("(a)(\\1|b)*c");
+  ASSERT_TRUE(R.ExecInput("aabbac"));
+  EXPECT_EQ(R.GetMatch(0), "aabbac") << "rounds of \\1 and b alternate";
+}
+
+TEST(TRegExpr, BackReferenceComparisonsCountInTheStepBudget) {
+  // An odd run: no split of it is \1\1, so every length of group 1 is compared before
+  // the search moves on; at the second position the run splits evenly.
+  const std::string Run(65537, 'a');
+  TRegExpr R;
+  R.SetExpressionText("(a+)\\1$");
+  ASSERT_TRUE(R.ExecInput(Run));
+  EXPECT_EQ(R.GetMatchPos(0), 2);
+  EXPECT_EQ(R.GetMatchLen(0), 65536);
+  // About 32768^2 / 2 bytes compared, at one step per 16: far more than the nodes visited.
+  EXPECT_GT(R.GetStepCount(), 20'000'000);
+  R.SetStepLimit(1'000'000);
+  try {
+    R.ExecInput(Run);
+    ADD_FAILURE() << "the comparisons were not counted";
+  } catch (const ERegExpr& E) {
+    EXPECT_EQ(E.ErrorCode, kErrStepLimit);
+  }
+}
+
+TEST(TRegExpr, HundredThousandAlternativesCompileAndMatch) {
+  std::string Expr;
+  for (int I = 0; I < 100000; ++I) Expr += (I ? "|w" : "w") + std::to_string(I) + "z";
+  TRegExpr R;
+  R.SetExpressionText(Expr);
+  R.CompileExpression();
+  ASSERT_TRUE(R.ExecInput("xx w99999z yy"));
+  EXPECT_EQ(R.GetMatchPos(0), 4);
+  EXPECT_EQ(R.GetMatch(0), "w99999z");
+}

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/CodePages.h"
@@ -30,12 +31,66 @@ namespace {
 
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
 
+// This process's changes since its last write. A program that sets the same value again
+// and again between writes (a position, a counter) must not grow it: an earlier setting
+// of the same value is updated in place (keeping its place, so the file keeps the order
+// the values were created in), unless the value or a key above it was deleted since.
+class ChangeJournal {
+ public:
+  const std::vector<RegOp>& Ops() const { return FOps; }
+  bool empty() const { return FOps.empty(); }
+  size_t size() const { return FOps.size(); }
+  void clear() {
+    FOps.clear();
+    FLastSet.clear();
+  }
+
+  void SetValue(const std::vector<std::string>& Path, RegValue V) {
+    std::string Id = ValueId(Path, V.Name);
+    if (auto It = FLastSet.find(Id); It != FLastSet.end()) {
+      RegOp& Op = FOps[It->second];
+      Op.Value.Type = V.Type;
+      Op.Value.Data = std::move(V.Data);
+      return;
+    }
+    FLastSet.emplace(std::move(Id), FOps.size());
+    FOps.push_back(RegOp{RegOp::SetValue, Path, std::move(V)});
+  }
+  void CreateKey(std::vector<std::string> Path) { FOps.push_back(RegOp{RegOp::CreateKey, std::move(Path), {}}); }
+  void DeleteValue(const std::vector<std::string>& Path, const std::string& Name) {
+    FLastSet.erase(ValueId(Path, Name));
+    FOps.push_back(RegOp{RegOp::DeleteValue, Path, RegValue{Name, 0, {}}});
+  }
+  void DeleteKey(std::vector<std::string> Path) {
+    FLastSet.clear();  // rare: forgetting every later setting only costs journal entries
+    FOps.push_back(RegOp{RegOp::DeleteKey, std::move(Path), {}});
+  }
+
+ private:
+  // The case-folded path and name, each part prefixed with its length.
+  static std::string ValueId(const std::vector<std::string>& Path, std::string_view Name) {
+    std::string Id;
+    auto Add = [&Id](std::string_view Part) {
+      Id += std::to_string(Part.size());
+      Id.push_back(':');
+      Id += Cp1251UpperCase(Part);
+    };
+    for (const auto& N : Path) Add(N);
+    Add(Name);
+    return Id;
+  }
+
+  std::vector<RegOp> FOps;
+  std::unordered_map<std::string, size_t> FLastSet;  // value -> its SetValue in FOps
+};
+
 struct RootState {
   const char* Name;
   uintptr_t Predefined;
   bool Loaded = false;
   RegKey Tree;
-  std::vector<RegOp> Journal;
+  FileStamp Stamp;  // the file text Tree was read from or written as
+  ChangeJournal Journal;
   int WriteHandles = 0;
 };
 
@@ -58,6 +113,7 @@ struct Registry {
   uintptr_t NextHandle = 0x40000000;
   std::string Directory;  // "" until first needed
   std::string Problems;
+  klv::platform::RegistryWriteError LastWriteError;
   bool AtExitRegistered = false;
 };
 
@@ -86,16 +142,14 @@ void Report(Registry& R, const std::string& Problem) {
   R.Problems += Problem;
 }
 
-bool FlushRoot(Registry& R, RootState& Root, std::string* Error = nullptr);
+bool FlushRoot(Registry& R, RootState& Root);
 
 void FlushAllAtExit() {
   Registry& R = Reg();
   std::lock_guard<std::mutex> G(R.Lock);
-  for (auto& Root : R.Roots) {
-    std::string Error;
-    if (!FlushRoot(R, Root, &Error))
-      fprintf(stderr, "kelvora: settings of %s were not saved: %s\n", Root.Name, Error.c_str());
-  }
+  for (auto& Root : R.Roots)
+    if (!FlushRoot(R, Root))
+      fprintf(stderr, "kelvora: settings of %s were not saved: %s\n", Root.Name, R.LastWriteError.Text.c_str());
 }
 
 RootState& Loaded(Registry& R, RootState& Root) {
@@ -106,24 +160,26 @@ RootState& Loaded(Registry& R, RootState& Root) {
   if (!Root.Loaded) {
     LoadResult L = LoadRootFile(Directory(R), Root.Name);
     Root.Tree = std::move(L.Tree);
+    Root.Stamp = L.Stamp;
     Root.Loaded = true;
     Report(R, L.Problem);
   }
   return Root;
 }
 
-bool FlushRoot(Registry& R, RootState& Root, std::string* Error) {
+bool FlushRoot(Registry& R, RootState& Root) {
   if (!Root.Loaded || Root.Journal.empty()) return true;
-  RegKey Merged;
-  std::string Problem, Why;
-  const bool Ok = MergeIntoRootFile(Directory(R), Root.Name, Root.Journal, Merged, Problem, Why);
+  std::string Problem;
+  WriteFailure Failure;
+  const bool Ok =
+      MergeIntoRootFile(Directory(R), Root.Name, Root.Journal.Ops(), Root.Tree, Root.Stamp, Problem, Failure);
   Report(R, Problem);
   if (!Ok) {
     // The changes stay in the journal and are tried again at the next flush.
-    if (Error) *Error = Why;
+    R.LastWriteError = {Failure.File, Failure.Errno ? ErrorFromErrno(Failure.Errno) : ERROR_CANTWRITE,
+                        Failure.Text};
     return false;
   }
-  Root.Tree = std::move(Merged);
   Root.Journal.clear();
   return true;
 }
@@ -229,32 +285,10 @@ LONG DeliverName(const std::string& Name, LPSTR Buffer, DWORD* Length) {
   return ERROR_SUCCESS;
 }
 
-bool SamePath(const std::vector<std::string>& A, const std::vector<std::string>& B, size_t Length) {
-  if (A.size() < Length || B.size() < Length) return false;
-  for (size_t I = 0; I < Length; ++I)
-    if (!Cp1251SameText(A[I], B[I])) return false;
-  return true;
-}
-
-// Journals a value change. A program that sets the same value again and again between
-// writes (a position, a counter) must not grow the journal: an earlier setting of the
-// same value is updated in place (keeping its place, so the file keeps the order the
-// values were created in), unless the value or a key above it was deleted since.
-void RecordSetValue(std::vector<RegOp>& Journal, const std::vector<std::string>& Path, RegValue V) {
-  for (size_t I = Journal.size(); I-- > 0;) {
-    RegOp& Op = Journal[I];
-    if (Op.What == RegOp::DeleteKey && SamePath(Path, Op.Path, Op.Path.size())) break;
-    const bool SameValue = Op.Path.size() == Path.size() && SamePath(Path, Op.Path, Path.size()) &&
-                           Cp1251SameText(Op.Value.Name, V.Name);
-    if (!SameValue) continue;
-    if (Op.What == RegOp::DeleteValue) break;
-    if (Op.What == RegOp::SetValue) {
-      Op.Value.Type = V.Type;
-      Op.Value.Data = std::move(V.Data);
-      return;
-    }
-  }
-  Journal.push_back(RegOp{RegOp::SetValue, Path, std::move(V)});
+size_t PathLength(const std::vector<std::string>& Path) {
+  size_t N = Path.empty() ? 0 : Path.size() - 1;
+  for (const auto& Name : Path) N += Name.size();
+  return N;
 }
 
 LONG OpenOrCreate(HKEY Key, LPCSTR SubKey, REGSAM Access, bool Create, HKEY* Result, DWORD* Disposition) {
@@ -267,6 +301,8 @@ LONG OpenOrCreate(HKEY Key, LPCSTR SubKey, REGSAM Access, bool Create, HKEY* Res
   std::vector<std::string> Names;
   if (LONG E = SplitPath(SubKey, Names)) return E;
   if (P.Path.size() + Names.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
+  if (PathLength(P.Path) + (P.Path.empty() || Names.empty() ? 0 : 1) + PathLength(Names) > kMaxPathLength)
+    return ERROR_INVALID_PARAMETER;
   Access = NormalizeAccess(Access);
   RegKey* K = P.Key;
   bool CreatedAny = false;
@@ -282,7 +318,7 @@ LONG OpenOrCreate(HKEY Key, LPCSTR SubKey, REGSAM Access, bool Create, HKEY* Res
     Path.push_back(Next->Name);
     K = Next;
   }
-  if (CreatedAny) P.Root->Journal.push_back(RegOp{RegOp::CreateKey, Path, {}});
+  if (CreatedAny) P.Root->Journal.CreateKey(Path);
   if (Disposition) *Disposition = CreatedAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *Result = NewHandle(R, P.Root, std::move(Path), Access);
   return ERROR_SUCCESS;
@@ -318,7 +354,8 @@ LONG RegCloseKey(HKEY Key) {
   RootState& Root = R.Roots[It->second.Root];
   const bool Writer = (It->second.Access & kWriteRights) != 0;
   R.Handles.erase(It);
-  if (Writer && --Root.WriteHandles == 0) FlushRoot(R, Root);
+  // The handle is closed either way; a failed write is not reported as success.
+  if (Writer && --Root.WriteHandles == 0 && !FlushRoot(R, Root)) return R.LastWriteError.Code;
   return ERROR_SUCCESS;
 }
 
@@ -327,7 +364,7 @@ LONG RegFlushKey(HKEY Key) {
   std::lock_guard<std::mutex> G(R.Lock);
   Resolved P;
   if (LONG E = Resolve(R, Key, P); E && E != ERROR_KEY_DELETED) return E;
-  return FlushRoot(R, *P.Root) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return FlushRoot(R, *P.Root) ? ERROR_SUCCESS : R.LastWriteError.Code;
 }
 
 LONG RegSetValueEx(HKEY Key, LPCSTR ValueNameText, DWORD, DWORD Type, const BYTE* Data, DWORD DataSize) {
@@ -342,13 +379,8 @@ LONG RegSetValueEx(HKEY Key, LPCSTR ValueNameText, DWORD, DWORD Type, const BYTE
   if (LONG E = Resolve(R, Key, P)) return E;
   if (!(P.Access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   RegValue V{Name, Type, std::string(reinterpret_cast<const char*>(Data), DataSize)};
-  if (RegValue* Existing = P.Key->FindValue(Name)) {
-    Existing->Type = Type;
-    Existing->Data = V.Data;
-  } else {
-    P.Key->Values.push_back(V);
-  }
-  RecordSetValue(P.Root->Journal, P.Path, std::move(V));
+  P.Key->SetValue(V);
+  P.Root->Journal.SetValue(P.Path, std::move(V));
   return ERROR_SUCCESS;
 }
 
@@ -372,16 +404,12 @@ LONG RegDeleteValue(HKEY Key, LPCSTR ValueNameText) {
   Resolved P;
   if (LONG E = Resolve(R, Key, P)) return E;
   if (!(P.Access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  const std::string Name = ValueName(ValueNameText);
-  auto& Values = P.Key->Values;
-  for (auto It = Values.begin(); It != Values.end(); ++It) {
-    if (Cp1251SameText(It->Name, Name)) {
-      P.Root->Journal.push_back(RegOp{RegOp::DeleteValue, P.Path, RegValue{It->Name, 0, {}}});
-      Values.erase(It);
-      return ERROR_SUCCESS;
-    }
-  }
-  return ERROR_FILE_NOT_FOUND;
+  const RegValue* V = P.Key->FindValue(ValueName(ValueNameText));
+  if (!V) return ERROR_FILE_NOT_FOUND;
+  const std::string Name = V->Name;  // as stored; V goes with the value
+  P.Root->Journal.DeleteValue(P.Path, Name);
+  P.Key->DeleteValue(Name);
+  return ERROR_SUCCESS;
 }
 
 namespace {
@@ -404,21 +432,19 @@ LONG DeleteKeyImpl(HKEY Key, LPCSTR SubKey, bool Tree) {
   }
   if (Tree && Names.empty()) {
     // The key stays; everything in it goes.
-    for (const auto& V : K->Values) P.Root->Journal.push_back(RegOp{RegOp::DeleteValue, Path, RegValue{V.Name, 0, {}}});
-    for (const auto& S : K->SubKeys) {
+    for (const auto& V : K->Values()) P.Root->Journal.DeleteValue(Path, V.Name);
+    for (const auto& S : K->SubKeys()) {
       auto SubPath = Path;
       SubPath.push_back(S.Name);
-      P.Root->Journal.push_back(RegOp{RegOp::DeleteKey, std::move(SubPath), {}});
+      P.Root->Journal.DeleteKey(std::move(SubPath));
     }
-    K->Values.clear();
-    K->SubKeys.clear();
+    K->Clear();
     return ERROR_SUCCESS;
   }
   if (Path.empty()) return ERROR_ACCESS_DENIED;  // a root key cannot be deleted
-  if (!Tree && !K->SubKeys.empty()) return ERROR_ACCESS_DENIED;
-  RegOp Op{RegOp::DeleteKey, std::move(Path), {}};
-  Apply(P.Root->Tree, Op);
-  P.Root->Journal.push_back(std::move(Op));
+  if (!Tree && !K->SubKeys().empty()) return ERROR_ACCESS_DENIED;
+  Apply(P.Root->Tree, RegOp{RegOp::DeleteKey, Path, {}});
+  P.Root->Journal.DeleteKey(std::move(Path));
   return ERROR_SUCCESS;
 }
 
@@ -439,11 +465,11 @@ LONG RegEnumKeyEx(HKEY Key, DWORD Index, LPSTR Name, DWORD* NameLength, DWORD* R
   Resolved P;
   if (LONG E = Resolve(R, Key, P)) return E;
   if (!(P.Access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  if (Index >= P.Key->SubKeys.size()) return ERROR_NO_MORE_ITEMS;
+  if (Index >= P.Key->SubKeys().size()) return ERROR_NO_MORE_ITEMS;
   if (Class && ClassLength && *ClassLength) *Class = '\0';
   if (ClassLength) *ClassLength = 0;
   if (LastWriteTime) *LastWriteTime = FILETIME{0, 0};
-  return DeliverName(P.Key->SubKeys[Index].Name, Name, NameLength);
+  return DeliverName(P.Key->SubKeys()[Index].Name, Name, NameLength);
 }
 
 LONG RegEnumKey(HKEY Key, DWORD Index, LPSTR Name, DWORD NameLength) {
@@ -458,8 +484,8 @@ LONG RegEnumValue(HKEY Key, DWORD Index, LPSTR ValueNameText, DWORD* ValueNameLe
   Resolved P;
   if (LONG E = Resolve(R, Key, P)) return E;
   if (!(P.Access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  if (Index >= P.Key->Values.size()) return ERROR_NO_MORE_ITEMS;
-  const RegValue& V = P.Key->Values[Index];
+  if (Index >= P.Key->Values().size()) return ERROR_NO_MORE_ITEMS;
+  const RegValue& V = P.Key->Values()[Index];
   if (LONG E = DeliverName(V.Name, ValueNameText, ValueNameLength)) return E;
   return DeliverData(V, Type, Data, DataSize);
 }
@@ -477,11 +503,11 @@ LONG RegQueryInfoKey(HKEY Key, LPSTR Class, DWORD* ClassLength, DWORD* Reserved,
   const RegKey& K = *P.Key;
   if (Class && ClassLength && *ClassLength) *Class = '\0';
   if (ClassLength) *ClassLength = 0;
-  if (SubKeys) *SubKeys = static_cast<DWORD>(K.SubKeys.size());
-  if (Values) *Values = static_cast<DWORD>(K.Values.size());
+  if (SubKeys) *SubKeys = static_cast<DWORD>(K.SubKeys().size());
+  if (Values) *Values = static_cast<DWORD>(K.Values().size());
   DWORD MaxSub = 0, MaxName = 0, MaxData = 0;
-  for (const auto& S : K.SubKeys) MaxSub = std::max<DWORD>(MaxSub, static_cast<DWORD>(S.Name.size()));
-  for (const auto& V : K.Values) {
+  for (const auto& S : K.SubKeys()) MaxSub = std::max<DWORD>(MaxSub, static_cast<DWORD>(S.Name.size()));
+  for (const auto& V : K.Values()) {
     MaxName = std::max<DWORD>(MaxName, static_cast<DWORD>(V.Name.size()));
     MaxData = std::max<DWORD>(MaxData, static_cast<DWORD>(V.Data.size()));
   }
@@ -504,6 +530,7 @@ void RegistrySetDirectory(const std::string& NativeDirectory) {
   for (auto& Root : R.Roots) {
     Root.Loaded = false;
     Root.Tree = RegKey{};
+    Root.Stamp = FileStamp{};
     Root.Journal.clear();
   }
 }
@@ -520,11 +547,13 @@ void RegistryReset() {
   for (auto& Root : R.Roots) {
     Root.Loaded = false;
     Root.Tree = RegKey{};
+    Root.Stamp = FileStamp{};
     Root.Journal.clear();
     Root.WriteHandles = 0;
   }
   R.Handles.clear();
   R.Problems.clear();
+  R.LastWriteError = {};
 }
 
 bool RegistryFlushAll() {
@@ -541,6 +570,12 @@ size_t RegistryPendingChanges() {
   size_t N = 0;
   for (auto& Root : R.Roots) N += Root.Journal.size();
   return N;
+}
+
+RegistryWriteError RegistryLastWriteError() {
+  Registry& R = Reg();
+  std::lock_guard<std::mutex> G(R.Lock);
+  return R.LastWriteError;
 }
 
 std::string RegistryLoadProblem() {

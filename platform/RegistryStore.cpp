@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "platform/CodePages.h"
 
@@ -22,26 +23,72 @@ constexpr std::string_view kEndMarker = "; end of registry file";
 
 }  // namespace
 
+bool NameIndex::SameName(std::string_view A, std::string_view B) { return Cp1251SameText(A, B); }
+
+size_t NameIndex::Hash(std::string_view Name) {
+  uint64_t H = 14695981039346656037ull;  // FNV-1a over the upper-case bytes
+  for (char C : Name) {
+    H ^= Cp1251Upper(static_cast<unsigned char>(C));
+    H *= 1099511628211ull;
+  }
+  return static_cast<size_t>(H ^ (H >> 29));
+}
+
+void NameIndex::Insert(std::string_view Name, size_t Position) {
+  const size_t Mask = Slots.size() - 1;
+  size_t S = Hash(Name) & Mask;
+  while (Slots[S] != 0) S = (S + 1) & Mask;
+  Slots[S] = static_cast<uint32_t>(Position + 1);
+}
+
 RegKey* RegKey::FindSubKey(std::string_view N) {
-  for (auto& K : SubKeys)
-    if (Cp1251SameText(K.Name, N)) return &K;
-  return nullptr;
+  const ptrdiff_t I = FSubKeyIndex.Find(FSubKeys, N);
+  return I < 0 ? nullptr : &FSubKeys[static_cast<size_t>(I)];
 }
 const RegKey* RegKey::FindSubKey(std::string_view N) const {
   return const_cast<RegKey*>(this)->FindSubKey(N);
 }
 RegValue* RegKey::FindValue(std::string_view N) {
-  for (auto& V : Values)
-    if (Cp1251SameText(V.Name, N)) return &V;
-  return nullptr;
+  const ptrdiff_t I = FValueIndex.Find(FValues, N);
+  return I < 0 ? nullptr : &FValues[static_cast<size_t>(I)];
 }
 const RegValue* RegKey::FindValue(std::string_view N) const {
   return const_cast<RegKey*>(this)->FindValue(N);
 }
 RegKey& RegKey::SubKey(std::string_view N) {
   if (RegKey* K = FindSubKey(N)) return *K;
-  SubKeys.push_back(RegKey{std::string(N), {}, {}});
-  return SubKeys.back();
+  FSubKeys.emplace_back(std::string(N));
+  FSubKeyIndex.Appended(FSubKeys);
+  return FSubKeys.back();
+}
+void RegKey::SetValue(RegValue V) {
+  if (RegValue* Existing = FindValue(V.Name)) {
+    Existing->Type = V.Type;
+    Existing->Data = std::move(V.Data);
+    return;
+  }
+  FValues.push_back(std::move(V));
+  FValueIndex.Appended(FValues);
+}
+bool RegKey::DeleteValue(std::string_view N) {
+  const ptrdiff_t I = FValueIndex.Find(FValues, N);
+  if (I < 0) return false;
+  FValues.erase(FValues.begin() + I);
+  FValueIndex.Rebuild(FValues);
+  return true;
+}
+bool RegKey::DeleteSubKey(std::string_view N) {
+  const ptrdiff_t I = FSubKeyIndex.Find(FSubKeys, N);
+  if (I < 0) return false;
+  FSubKeys.erase(FSubKeys.begin() + I);
+  FSubKeyIndex.Rebuild(FSubKeys);
+  return true;
+}
+void RegKey::Clear() {
+  FValues.clear();
+  FSubKeys.clear();
+  FValueIndex.Rebuild(FValues);
+  FSubKeyIndex.Rebuild(FSubKeys);
 }
 
 void Apply(RegKey& Root, const RegOp& Op) {
@@ -50,25 +97,14 @@ void Apply(RegKey& Root, const RegOp& Op) {
     case RegOp::SetValue: {
       RegKey* K = &Root;
       for (const auto& N : Op.Path) K = &K->SubKey(N);
-      if (Op.What == RegOp::SetValue) {
-        if (RegValue* V = K->FindValue(Op.Value.Name)) {
-          V->Type = Op.Value.Type;
-          V->Data = Op.Value.Data;
-        } else {
-          K->Values.push_back(Op.Value);
-        }
-      }
+      if (Op.What == RegOp::SetValue) K->SetValue(Op.Value);
       return;
     }
     case RegOp::DeleteValue: {
       RegKey* K = &Root;
       for (const auto& N : Op.Path)
         if (!(K = K->FindSubKey(N))) return;
-      for (auto It = K->Values.begin(); It != K->Values.end(); ++It)
-        if (Cp1251SameText(It->Name, Op.Value.Name)) {
-          K->Values.erase(It);
-          return;
-        }
+      K->DeleteValue(Op.Value.Name);
       return;
     }
     case RegOp::DeleteKey: {
@@ -76,11 +112,7 @@ void Apply(RegKey& Root, const RegOp& Op) {
       RegKey* K = &Root;
       for (size_t I = 0; I + 1 < Op.Path.size(); ++I)
         if (!(K = K->FindSubKey(Op.Path[I]))) return;
-      for (auto It = K->SubKeys.begin(); It != K->SubKeys.end(); ++It)
-        if (Cp1251SameText(It->Name, Op.Path.back())) {
-          K->SubKeys.erase(It);
-          return;
-        }
+      K->DeleteSubKey(Op.Path.back());
       return;
     }
   }
@@ -100,11 +132,23 @@ void AppendHexByte(std::string& Out, unsigned char B) {
   Out.push_back(kHexDigits[B & 15]);
 }
 
+bool IsAscii(std::string_view Text) {
+  for (char C : Text)
+    if (static_cast<unsigned char>(C) >= 0x80) return false;
+  return true;
+}
+
+// Windows-1251 bytes as UTF-8 (ASCII, the common case, as it is).
+void AppendUtf8(std::string& Out, std::string_view Bytes) {
+  if (IsAscii(Bytes)) Out += Bytes;
+  else Out += Cp1251ToUtf8(Bytes);
+}
+
 void AppendQuoted(std::string& Out, std::string_view Bytes) {
   Out.push_back('"');
   std::string Run;
   auto FlushRun = [&] {
-    Out += Cp1251ToUtf8(Run);
+    AppendUtf8(Out, Run);
     Run.clear();
   };
   for (char C : Bytes) {
@@ -132,7 +176,7 @@ void AppendKeyName(std::string& Out, std::string_view Bytes) {
     const bool Trailing = I + 1 == Bytes.size() && (B == ' ');
     if (IsControlByte(B) || B == '%' || B == '\\' || B == '[' || B == ']' || Trailing ||
         (I == 0 && B == ' ')) {
-      Out += Cp1251ToUtf8(Run);
+      AppendUtf8(Out, Run);
       Run.clear();
       Out.push_back('%');
       Out.push_back("0123456789ABCDEF"[B >> 4]);
@@ -141,7 +185,7 @@ void AppendKeyName(std::string& Out, std::string_view Bytes) {
       Run.push_back(Bytes[I]);
     }
   }
-  Out += Cp1251ToUtf8(Run);
+  AppendUtf8(Out, Run);
 }
 
 bool IsPlainString(const RegValue& V) {
@@ -182,8 +226,8 @@ void WriteKey(std::string& Out, const RegKey& K, std::string& Path) {
   Out += "\n[";
   Out += Path;
   Out += "]\n";
-  for (const auto& V : K.Values) WriteValue(Out, V);
-  for (const auto& S : K.SubKeys) {
+  for (const auto& V : K.Values()) WriteValue(Out, V);
+  for (const auto& S : K.SubKeys()) {
     Path.push_back('\\');
     AppendKeyName(Path, S.Name);
     WriteKey(Out, S, Path);
@@ -223,7 +267,7 @@ class Parser {
       : RootName(RootName), Out(Out), Error(Error) {}
 
   bool Run(std::string_view Text) {
-    Out = RegKey{RootName, {}, {}};
+    Out = RegKey(RootName);
     if (Text.substr(0, 3) == "\xEF\xBB\xBF") Text.remove_prefix(3);
     size_t Pos = 0;
     bool SawHeader = false, SawEnd = false;
@@ -266,6 +310,10 @@ class Parser {
 
   // UTF-8 text to Windows-1251 bytes.
   bool Convert(std::string_view Utf8, std::string& OutBytes) {
+    if (IsAscii(Utf8)) {
+      OutBytes += Utf8;
+      return true;
+    }
     auto Bytes = Utf8ToCp1251(Utf8);
     if (!Bytes) return Fail("text that is not Windows-1251 characters in UTF-8");
     OutBytes += *Bytes;
@@ -413,14 +461,10 @@ class Parser {
     } else {
       return Fail("a value of unknown form");
     }
-    StoreValue(V);
+    Current->SetValue(std::move(V));
     return true;
   }
 
-  void StoreValue(RegValue& V) {
-    if (RegValue* Existing = Current->FindValue(V.Name)) *Existing = std::move(V);
-    else Current->Values.push_back(std::move(V));
-  }
 
   const std::string& RootName;
   RegKey& Out;
@@ -529,28 +573,37 @@ void RemoveStaleTemporaries(const std::string& Dir, const std::string& RootName)
   closedir(D);
 }
 
-// Reads and parses the file (lock held). A damaged or unreadable file is set aside.
-RegKey ReadRoot(const std::string& Dir, const std::string& RootName, std::string& Problem) {
+// Reads and parses the file (lock held) unless it still holds the text Known describes
+// (then Tree is left as it is and true returned). A damaged or unreadable file is set aside.
+bool ReadRoot(const std::string& Dir, const std::string& RootName, FileStamp Known, RegKey& Tree,
+              FileStamp& Stamp, std::string& Problem) {
   const std::string Path = FilePath(Dir, RootName);
   std::string Text;
   int Err = 0;
-  RegKey Tree{RootName, {}, {}};
   const ReadStatus S = ReadWholeFile(Path, Text, Err);
-  if (S == ReadStatus::Missing) return Tree;
+  Stamp = FileStamp{};
+  if (S == ReadStatus::Ok) {
+    Stamp = FileStamp::Of(Text);
+    if (Known.Known && Stamp == Known) return true;
+  }
+  Tree = RegKey(RootName);
+  if (S == ReadStatus::Missing) return false;
   std::string Why;
   if (S == ReadStatus::Failed) {
     Why = std::string("cannot be read (") + std::strerror(Err) + ")";
   } else if (!ParseRegistryText(Text, RootName, Tree, Why)) {
     Why = "is damaged (" + Why + ")";
   } else {
-    return Tree;
+    return false;
   }
+  Stamp = FileStamp{};
   const std::string Aside = SetAside(Path);
   Problem = "The registry file " + Path + " " + Why + "; " +
             (Aside.empty() ? std::string("it could not be renamed and is left in place")
                            : "it was kept as " + Aside) +
             " and the settings start empty.";
-  return RegKey{RootName, {}, {}};
+  Tree = RegKey(RootName);
+  return false;
 }
 
 bool WriteAll(int Fd, const std::string& Text) {
@@ -568,43 +621,42 @@ bool WriteAll(int Fd, const std::string& Text) {
 
 }  // namespace
 
+FileStamp FileStamp::Of(std::string_view Text) {
+  return FileStamp{true, Text.size(), std::hash<std::string_view>{}(Text)};
+}
+
 LoadResult LoadRootFile(const std::string& Directory, const std::string& RootName) {
   LoadResult R;
+  R.Tree = RegKey(RootName);
   struct stat St;
-  if (stat(FilePath(Directory, RootName).c_str(), &St) != 0) {
-    R.Tree = RegKey{RootName, {}, {}};
-    return R;
-  }
+  if (stat(FilePath(Directory, RootName).c_str(), &St) != 0) return R;
   FileLock Lock(Directory, RootName);
   // Without the lock (a read-only folder) the file is still read; it is only set aside
   // when damaged, which a rename makes safe for other readers.
-  R.Tree = ReadRoot(Directory, RootName, R.Problem);
+  ReadRoot(Directory, RootName, FileStamp{}, R.Tree, R.Stamp, R.Problem);
   return R;
 }
 
 bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName,
-                       const std::vector<RegOp>& Journal, RegKey& Merged, std::string& Problem,
-                       std::string& Error) {
-  if (!MakeDirectories(Directory)) {
-    Error = "cannot create the folder " + Directory + " (" + std::strerror(errno) + ")";
-    return false;
-  }
-  FileLock Lock(Directory, RootName);
-  if (!Lock.Held()) {
-    Error = "cannot lock the registry file in " + Directory + " (" + std::strerror(errno) + ")";
-    return false;
-  }
-  RemoveStaleTemporaries(Directory, RootName);
-  Merged = ReadRoot(Directory, RootName, Problem);
-  for (const auto& Op : Journal) Apply(Merged, Op);
-  const std::string Text = WriteRegistryText(Merged);
+                       const std::vector<RegOp>& Journal, RegKey& Tree, FileStamp& Stamp,
+                       std::string& Problem, WriteFailure& Failure) {
   const std::string Path = FilePath(Directory, RootName);
+  auto Fail = [&](int Errno, const std::string& What) {
+    Failure.File = Path;
+    Failure.Errno = Errno;
+    Failure.Text = "cannot write " + Path + (What.empty() ? "" : ": " + What) + " (" + std::strerror(Errno) + ")";
+    return false;
+  };
+  if (!MakeDirectories(Directory)) return Fail(errno, "cannot create the folder " + Directory);
+  FileLock Lock(Directory, RootName);
+  if (!Lock.Held()) return Fail(errno, "cannot lock it");
+  RemoveStaleTemporaries(Directory, RootName);
+  if (!ReadRoot(Directory, RootName, Stamp, Tree, Stamp, Problem))
+    for (const auto& Op : Journal) Apply(Tree, Op);
+  const std::string Text = WriteRegistryText(Tree);
   std::string Temp = Path + ".tmpXXXXXX";
   const int Fd = mkostemp(Temp.data(), O_CLOEXEC);
-  if (Fd < 0) {
-    Error = "cannot create a file in " + Directory + " (" + std::strerror(errno) + ")";
-    return false;
-  }
+  if (Fd < 0) return Fail(errno, "cannot create a file in " + Directory);
   bool Ok = WriteAll(Fd, Text) && fsync(Fd) == 0;
   int Err = errno;
   if (close(Fd) != 0 && Ok) {
@@ -617,9 +669,9 @@ bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName
   }
   if (!Ok) {
     unlink(Temp.c_str());
-    Error = "cannot write " + Path + " (" + std::strerror(Err) + ")";
-    return false;
+    return Fail(Err, "");
   }
+  Stamp = FileStamp::Of(Text);
   const int DirFd = open(Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DirFd >= 0) {
     fsync(DirFd);
@@ -629,3 +681,5 @@ bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName
 }
 
 }  // namespace klv::platform::registry
+// A growing list of keys moves its keys, never copies them.
+static_assert(std::is_nothrow_move_constructible_v<klv::platform::registry::RegKey>);

@@ -25,6 +25,7 @@
 // be present: a file without it was cut short and counts as damaged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,22 +40,95 @@ struct RegValue {
   bool operator==(const RegValue&) const = default;
 };
 
-struct RegKey {
+// Where each of a list's entries is, by name without regard to case. Small lists are
+// searched in place; from kIndexFrom entries on, an open-addressing table of positions
+// makes a lookup cost the same for ten entries or a million.
+class NameIndex {
+ public:
+  static constexpr size_t kIndexFrom = 16;
+
+  // The position in Items of the entry named Name, or -1.
+  template <class T>
+  ptrdiff_t Find(const std::vector<T>& Items, std::string_view Name) const {
+    if (Slots.empty()) {
+      for (size_t I = 0; I < Items.size(); ++I)
+        if (SameName(Items[I].Name, Name)) return static_cast<ptrdiff_t>(I);
+      return -1;
+    }
+    const size_t Mask = Slots.size() - 1;
+    for (size_t S = Hash(Name) & Mask;; S = (S + 1) & Mask) {
+      if (Slots[S] == 0) return -1;
+      const size_t I = Slots[S] - 1;
+      if (SameName(Items[I].Name, Name)) return static_cast<ptrdiff_t>(I);
+    }
+  }
+  // Items gained its last entry (a name not in it before).
+  template <class T>
+  void Appended(const std::vector<T>& Items) {
+    if (Items.size() < kIndexFrom) return;
+    if (Slots.empty() || Items.size() * 2 > Slots.size()) return Rebuild(Items);
+    Insert(Items.back().Name, Items.size() - 1);
+  }
+  // Items changed otherwise (entries removed).
+  template <class T>
+  void Rebuild(const std::vector<T>& Items) {
+    Slots.clear();
+    if (Items.size() < kIndexFrom) return;
+    size_t Size = 64;
+    while (Size < Items.size() * 4) Size *= 2;
+    Slots.assign(Size, 0);
+    for (size_t I = 0; I < Items.size(); ++I) Insert(Items[I].Name, I);
+  }
+
+ private:
+  static bool SameName(std::string_view A, std::string_view B);
+  static size_t Hash(std::string_view Name);
+  void Insert(std::string_view Name, size_t Position);
+
+  std::vector<uint32_t> Slots;  // position + 1; 0 is an empty slot
+};
+
+// A key: its values and sub-keys in the order they were created, found by name without
+// regard to case. Entries are added and removed only through the members below, which
+// keep the name indexes right; a found entry's name is never changed.
+class RegKey {
+ public:
   std::string Name;  // Windows-1251, as first created (lookups ignore case)
-  std::vector<RegValue> Values;
-  std::vector<RegKey> SubKeys;
+
+  RegKey() = default;
+  explicit RegKey(std::string KeyName) : Name(std::move(KeyName)) {}
+
+  const std::vector<RegValue>& Values() const { return FValues; }
+  const std::vector<RegKey>& SubKeys() const { return FSubKeys; }
 
   RegKey* FindSubKey(std::string_view Name);
   const RegKey* FindSubKey(std::string_view Name) const;
   RegValue* FindValue(std::string_view Name);
   const RegValue* FindValue(std::string_view Name) const;
   RegKey& SubKey(std::string_view Name);  // finds or appends
-  bool operator==(const RegKey&) const = default;
+  // Sets a value's type and data, appending it when the key has no value of that name.
+  void SetValue(RegValue Value);
+  bool DeleteValue(std::string_view Name);
+  bool DeleteSubKey(std::string_view Name);
+  void Clear();  // all values and sub-keys
+
+  bool operator==(const RegKey& Other) const {
+    return Name == Other.Name && FValues == Other.FValues && FSubKeys == Other.FSubKeys;
+  }
+
+ private:
+  std::vector<RegValue> FValues;
+  std::vector<RegKey> FSubKeys;
+  NameIndex FValueIndex, FSubKeyIndex;
 };
 
 constexpr size_t kMaxKeyNameLength = 255;
 constexpr size_t kMaxValueNameLength = 16383;
 constexpr size_t kMaxDepth = 512;
+// The longest key path below a root (names and the '\\' between them, in bytes) that the
+// registry calls create or open. The file names every key with its full path, so this
+// bounds what one key can add to the file whatever the depth.
+constexpr size_t kMaxPathLength = 2048;
 
 // One change this process made since its last write.
 struct RegOp {
@@ -77,8 +151,26 @@ std::string WriteRegistryText(const RegKey& Root);
 // ---------------------------------------------------------------------------
 // The file of one root key in a folder.
 
+// What a tree in memory was read from or last written as: the file text's size and a hash
+// of it. A writer whose file still holds that text need not parse it again.
+struct FileStamp {
+  bool Known = false;
+  size_t Size = 0;
+  size_t Hash = 0;
+  static FileStamp Of(std::string_view Text);
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Why a write failed: the file, the errno, and a sentence naming both.
+struct WriteFailure {
+  std::string File;
+  int Errno = 0;
+  std::string Text;
+};
+
 struct LoadResult {
   RegKey Tree;
+  FileStamp Stamp;      // Known when the tree is the file's text
   std::string Problem;  // "" when the file was fine or absent
 };
 
@@ -87,13 +179,16 @@ struct LoadResult {
 // Problem; the tree is then empty.
 LoadResult LoadRootFile(const std::string& Directory, const std::string& RootName);
 
-// Under the exclusive file lock: re-reads the file, applies Journal, writes the result
-// through a temporary file (fsync, rename, fsync of the folder) and returns the merged
-// tree in Merged. Returns false (Error set, file untouched) when the folder or file
-// cannot be written. A damaged file found here is set aside as in LoadRootFile and
-// reported in Problem.
+// Under the exclusive file lock: brings Tree up to date with the file and Journal (when
+// the file still holds the text Stamp describes, Tree is taken to be that text with the
+// journal applied already; otherwise the file is read again and the journal applied to
+// it), then writes Tree through a temporary file (fsync, rename, fsync of the
+// folder) and stamps it. Returns false (Failure names the file and the cause, the file is
+// untouched) when the folder or file cannot be written. A damaged file found here is set
+// aside as in LoadRootFile and reported in Problem. The cost is one read of the file, one
+// parse at most, and one write.
 bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName,
-                       const std::vector<RegOp>& Journal, RegKey& Merged, std::string& Problem,
-                       std::string& Error);
+                       const std::vector<RegOp>& Journal, RegKey& Tree, FileStamp& Stamp,
+                       std::string& Problem, WriteFailure& Failure);
 
 }  // namespace klv::platform::registry

@@ -28,18 +28,18 @@ TEST(RegistryFile, ParsesEveryValueForm) {
                                      "; a comment\n"),
                                 kRoot, Root, Error))
       << Error;
-  ASSERT_EQ(Root.Values.size(), 1u);
-  EXPECT_EQ(Root.Values[0], (RegValue{"", 1, std::string("d\0", 2)}));
+  ASSERT_EQ(Root.Values().size(), 1u);
+  EXPECT_EQ(Root.Values()[0], (RegValue{"", 1, std::string("d\0", 2)}));
   const RegKey* K = Root.FindSubKey("a");
   ASSERT_TRUE(K);
   K = K->FindSubKey("A%");
   ASSERT_TRUE(K);
-  ASSERT_EQ(K->Values.size(), 5u);
-  EXPECT_EQ(K->Values[0], (RegValue{"s", 1, std::string("\xa8\x98\\\"\0", 5)}));
-  EXPECT_EQ(K->Values[1], (RegValue{"d", 4, std::string("\x2a\0\0\0", 4)}));
-  EXPECT_EQ(K->Values[2], (RegValue{"b", 3, std::string("\0\x01\xff", 3)}));
-  EXPECT_EQ(K->Values[3], (RegValue{"e", 3, ""}));
-  EXPECT_EQ(K->Values[4], (RegValue{"m", 7, std::string("a\0\0", 3)}));
+  ASSERT_EQ(K->Values().size(), 5u);
+  EXPECT_EQ(K->Values()[0], (RegValue{"s", 1, std::string("\xa8\x98\\\"\0", 5)}));
+  EXPECT_EQ(K->Values()[1], (RegValue{"d", 4, std::string("\x2a\0\0\0", 4)}));
+  EXPECT_EQ(K->Values()[2], (RegValue{"b", 3, std::string("\0\x01\xff", 3)}));
+  EXPECT_EQ(K->Values()[3], (RegValue{"e", 3, ""}));
+  EXPECT_EQ(K->Values()[4], (RegValue{"m", 7, std::string("a\0\0", 3)}));
 }
 
 TEST(RegistryFile, RefusesMalformedTextNamingTheLine) {
@@ -88,17 +88,17 @@ TEST(RegistryFile, RefusesMalformedTextNamingTheLine) {
 }
 
 TEST(RegistryFile, AwkwardNamesAndDataSurviveWritingAndReading) {
-  RegKey Root{kRoot, {}, {}};
+  RegKey Root(kRoot);
   std::string AllBytes;
   for (int B = 0; B < 256; ++B) AllBytes.push_back(static_cast<char>(B));
   std::string NameBytes;  // every byte but NUL, as a value name and as text
   for (int B = 1; B < 256; ++B) NameBytes.push_back(static_cast<char>(B));
   RegKey& A = Root.SubKey(" lead, trail ");
-  A.Values.push_back({NameBytes, 1, NameBytes + '\0'});
-  A.Values.push_back({"all", 3, AllBytes});
-  A.Values.push_back({"nul inside", 1, std::string("a\0b\0", 4)});
-  A.Values.push_back({"dword of 3", 4, "abc"});
-  A.Values.push_back({"qword", 11, "12345678"});
+  A.SetValue({NameBytes, 1, NameBytes + '\0'});
+  A.SetValue({"all", 3, AllBytes});
+  A.SetValue({"nul inside", 1, std::string("a\0b\0", 4)});
+  A.SetValue({"dword of 3", 4, "abc"});
+  A.SetValue({"qword", 11, "12345678"});
   RegKey& B = A.SubKey("100% [sure] \x98\x01\\");
   B.SubKey("\xcf\xf0\xe8\xe2\xe5\xf2");
   Root.SubKey("empty");
@@ -114,9 +114,9 @@ TEST(RegistryFile, AwkwardNamesAndDataSurviveWritingAndReading) {
 }
 
 TEST(RegistryFile, ApplyingChangesToAnotherTree) {
-  RegKey Theirs{kRoot, {}, {}};
-  Theirs.SubKey("K").Values.push_back({"theirs", 1, std::string("1\0", 2)});
-  Theirs.SubKey("K").Values.push_back({"Mine", 1, std::string("old\0", 4)});
+  RegKey Theirs(kRoot);
+  Theirs.SubKey("K").SetValue({"theirs", 1, std::string("1\0", 2)});
+  Theirs.SubKey("K").SetValue({"Mine", 1, std::string("old\0", 4)});
   Theirs.SubKey("Doomed").SubKey("Inner");
   Apply(Theirs, RegOp{RegOp::SetValue, {"k"}, {"mine", 1, std::string("new\0", 4)}});
   Apply(Theirs, RegOp{RegOp::SetValue, {"New", "Deep"}, {"v", 4, "abcd"}});
@@ -124,12 +124,12 @@ TEST(RegistryFile, ApplyingChangesToAnotherTree) {
   Apply(Theirs, RegOp{RegOp::DeleteValue, {"K"}, {"THEIRS", 0, {}}});
   Apply(Theirs, RegOp{RegOp::DeleteValue, {"Missing"}, {"x", 0, {}}});  // nothing to do
   Apply(Theirs, RegOp{RegOp::CreateKey, {"K", "Sub"}, {}});
-  ASSERT_EQ(Theirs.SubKeys.size(), 2u);
-  const RegKey& K = Theirs.SubKeys[0];
-  ASSERT_EQ(K.Values.size(), 1u);
-  EXPECT_EQ(K.Values[0], (RegValue{"Mine", 1, std::string("new\0", 4)}));
+  ASSERT_EQ(Theirs.SubKeys().size(), 2u);
+  const RegKey& K = Theirs.SubKeys()[0];
+  ASSERT_EQ(K.Values().size(), 1u);
+  EXPECT_EQ(K.Values()[0], (RegValue{"Mine", 1, std::string("new\0", 4)}));
   EXPECT_TRUE(K.FindSubKey("sub"));
-  EXPECT_EQ(Theirs.SubKeys[1].Name, "New");
+  EXPECT_EQ(Theirs.SubKeys()[1].Name, "New");
   EXPECT_FALSE(Theirs.FindSubKey("Doomed"));
 }
 

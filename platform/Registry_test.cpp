@@ -1,6 +1,7 @@
 // The registry calls, their persistence, and sharing the file between processes.
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -545,3 +546,140 @@ TEST_F(RegistryTest, RootsAreKeptInSeparateFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lowers the file-size limit of this process for its life, with SIGXFSZ ignored, so a
+// write past the limit fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t Bytes) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit Low = FOld;
+    Low.rlim_cur = Bytes;
+    setrlimit(RLIMIT_FSIZE, &Low);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    signal(SIGXFSZ, FOldHandler);
+  }
+
+ private:
+  rlimit FOld{};
+  sighandler_t FOldHandler;
+};
+
+}  // namespace
+
+TEST_F(RegistryTest, ManySiblingsAreFoundWithoutRegardToCaseInTheirOrder) {
+  HKEY K = Create("Many");
+  constexpr int kCount = 300;  // well past where the name index takes over
+  for (int I = 0; I < kCount; ++I) {
+    const std::string Name = "Name" + std::to_string(I);
+    ASSERT_EQ(RegSetValueEx(K, Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Name.c_str()),
+                            static_cast<DWORD>(Name.size() + 1)),
+              ERROR_SUCCESS);
+    HKEY Sub = nullptr;
+    ASSERT_EQ(RegCreateKey(K, ("Key" + std::to_string(I)).c_str(), &Sub), ERROR_SUCCESS);
+    RegCloseKey(Sub);
+  }
+  // Deleting from the middle and adding again moves the name to the end.
+  ASSERT_EQ(RegDeleteValue(K, "NAME7"), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKey(K, "key7"), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(K, "name7", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+  HKEY Sub = nullptr;
+  ASSERT_EQ(RegCreateKey(K, "KEY7", &Sub), ERROR_SUCCESS);
+  RegCloseKey(Sub);
+  RegCloseKey(K);
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    SCOPED_TRACE(Pass == 0 ? "in memory" : "after restart");
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "MANY", 0, KEY_READ, &K), ERROR_SUCCESS);
+    const auto Values = EnumValues(K), Keys = EnumKeys(K);
+    ASSERT_EQ(Values.size(), size_t{kCount});
+    ASSERT_EQ(Keys.size(), size_t{kCount});
+    EXPECT_EQ(Values[6], "Name6");
+    EXPECT_EQ(Values[7], "Name8");
+    EXPECT_EQ(Values.back(), "name7");
+    EXPECT_EQ(Keys.back(), "KEY7");
+    EXPECT_EQ(Query(K, "nAmE299"), std::string("Name299\0", 8));
+    HKEY Found = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(K, "kEy150", 0, KEY_READ, &Found), ERROR_SUCCESS);
+    RegCloseKey(Found);
+    EXPECT_EQ(RegOpenKeyEx(K, "Key300", 0, KEY_READ, &Found), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(K);
+    Restart();
+  }
+}
+
+TEST_F(RegistryTest, KeyPathsAreBoundedInLengthNotInDepthAlone) {
+  using registry::kMaxPathLength;
+  const std::string Long(255, 'n');
+  std::string Deepest;  // 512 keys of 255 characters: one call, one path of 131 KB
+  for (int I = 0; I < 512; ++I) Deepest += (I ? "\\" : "") + Long;
+  HKEY K = nullptr;
+  EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, Deepest.c_str(), &K), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegistryPendingChanges(), 0u);
+
+  // Exactly at the limit is fine, one byte more is not, also relative to an open key.
+  std::string AtLimit = "Deep";
+  while (AtLimit.size() + 1 + 255 <= kMaxPathLength) AtLimit += "\\" + Long;
+  AtLimit += "\\" + std::string(kMaxPathLength - AtLimit.size() - 1, 'x');
+  ASSERT_EQ(AtLimit.size(), kMaxPathLength);
+  ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, AtLimit.c_str(), &K), ERROR_SUCCESS);
+  RegCloseKey(K);
+  HKEY Over = nullptr;
+  EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, (AtLimit + "y").c_str(), &Over), ERROR_INVALID_PARAMETER);
+  HKEY Base = nullptr;
+  const size_t Cut = AtLimit.find('\\', 1000);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, AtLimit.substr(0, Cut).c_str(), 0, KEY_ALL_ACCESS, &Base),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegCreateKey(Base, (AtLimit.substr(Cut + 1) + "y").c_str(), &Over), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegOpenKeyEx(Base, AtLimit.substr(Cut + 1).c_str(), 0, KEY_READ, &Over), ERROR_SUCCESS);
+  RegCloseKey(Over);
+  RegCloseKey(Base);
+
+  // A legal deep tree: 512 levels of short names; the file stays within what one
+  // bounded path per key can cost.
+  std::string Chain;
+  for (int I = 0; I < 512; ++I) Chain += (I ? "\\" : "") + std::string("k");
+  ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, Chain.c_str(), &K), ERROR_SUCCESS);
+  RegCloseKey(K);
+  Restart();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, Chain.c_str(), 0, KEY_READ, &K), ERROR_SUCCESS);
+  RegCloseKey(K);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, AtLimit.c_str(), 0, KEY_READ, &K), ERROR_SUCCESS);
+  RegCloseKey(K);
+  struct stat St;
+  ASSERT_EQ(stat(UserFile().c_str(), &St), 0);
+  const size_t Keys = 512 + AtLimit.size() / 256 + 2;
+  EXPECT_LT(static_cast<size_t>(St.st_size), Keys * (kMaxPathLength + 64));
+}
+
+TEST_F(RegistryTest, AFailedFlushIsReportedWithTheFileAndTheCause) {
+  HKEY K = Create("Flush");
+  ASSERT_EQ(RegFlushKey(K), ERROR_SUCCESS);
+  const std::string Before = ReadFileText(UserFile());
+  const std::string Big(1 << 16, 'b');
+  ASSERT_EQ(RegSetValueEx(K, "Big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(Big.data()),
+                          static_cast<DWORD>(Big.size())),
+            ERROR_SUCCESS);
+  {
+    FileSizeLimit Limit(4096);
+    EXPECT_EQ(RegFlushKey(K), ERROR_FILE_TOO_LARGE);
+  }
+  const RegistryWriteError Failure = RegistryLastWriteError();
+  EXPECT_EQ(Failure.File, UserFile());
+  EXPECT_EQ(Failure.Code, DWORD{ERROR_FILE_TOO_LARGE});
+  EXPECT_NE(Failure.Text.find(UserFile()), std::string::npos) << Failure.Text;
+  EXPECT_NE(Failure.Text.find(std::strerror(EFBIG)), std::string::npos) << Failure.Text;
+  EXPECT_EQ(ReadFileText(UserFile()), Before);  // untouched
+  EXPECT_EQ(RegistryPendingChanges(), 1u);      // kept for the next try
+  ASSERT_EQ(RegFlushKey(K), ERROR_SUCCESS);
+  EXPECT_EQ(RegistryPendingChanges(), 0u);
+  RegCloseKey(K);
+  Restart();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Flush", 0, KEY_READ, &K), ERROR_SUCCESS);
+  EXPECT_EQ(Query(K, "Big"), Big);
+  RegCloseKey(K);
+}

@@ -118,6 +118,15 @@ bool RegistryFlushAll();
 // The number of changes waiting to be written, over all roots (a value set many times
 // between writes counts once).
 size_t RegistryPendingChanges();
+// Why the last registry file write that failed (RegFlushKey, closing the last writer,
+// RegistryFlushAll) failed: the file, the Win32 error code (what RegFlushKey returned)
+// and a sentence naming both. Code is ERROR_SUCCESS when no write has failed yet.
+struct RegistryWriteError {
+  std::string File;
+  DWORD Code = 0;
+  std::string Text;
+};
+RegistryWriteError RegistryLastWriteError();
 // The text describing the damaged or unreadable registry file found by this process,
 // "" when none.
 std::string RegistryLoadProblem();
