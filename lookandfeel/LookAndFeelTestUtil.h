@@ -9,6 +9,8 @@
 #include "classlib/Graphics.h"
 #include "lookandfeel/kcGraphics.h"
 #include "lookandfeel/kdThemeManager.h"
+#include "classlib/GraphicsTestUtil.h"
+#include "platform/Surface.h"
 #include "platform/uxtheme_fake.h"
 #include "platform/user_testing.h"
 

@@ -111,10 +111,10 @@ void TkcCanvas::FillRect(const TRect& R, TColor Color) {
 void TkcCanvas::DrawComplexFrame(const TRect& R, TColor ATopLeft, TColor ABottomRight, TkcBorders Borders,
                                  int32_t AWidth) {
   if (R.right <= R.left || R.bottom <= R.top) return;
-  if (Borders.Contains(bLeft)) FillRect(Rect(R.left, R.top, R.left + AWidth, R.bottom), ATopLeft);
-  if (Borders.Contains(bTop)) FillRect(Rect(R.left, R.top, R.right, R.top + AWidth), ATopLeft);
-  if (Borders.Contains(bRight)) FillRect(Rect(R.right - AWidth, R.top, R.right, R.bottom), ABottomRight);
-  if (Borders.Contains(bBottom)) FillRect(Rect(R.left, R.bottom - AWidth, R.right, R.bottom), ABottomRight);
+  if (Borders.Contains(bLeft)) FillSolid(Rect(R.left, R.top, R.left + AWidth, R.bottom), ATopLeft);
+  if (Borders.Contains(bTop)) FillSolid(Rect(R.left, R.top, R.right, R.top + AWidth), ATopLeft);
+  if (Borders.Contains(bRight)) FillSolid(Rect(R.right - AWidth, R.top, R.right, R.bottom), ABottomRight);
+  if (Borders.Contains(bBottom)) FillSolid(Rect(R.left, R.bottom - AWidth, R.right, R.bottom), ABottomRight);
 }
 
 void TkcCanvas::DrawFrame3D(const TRect& R, bool Sunken, bool Outer, TkcBorders Borders) {
@@ -272,6 +272,58 @@ void TkcCanvas::SetClipRegion(TkcRegion* Region, TkcRegionOperation Operation, b
   std::unique_ptr<TkcRegion> Clip(GetClipRegion());
   Clip->Combine(Region, Operation, false);
   SelectClipRgn(GetHandle(), Clip->GetHandle());
+}
+
+void TkcCanvas::FillSolid(const TRect& R, TColor Color) {
+  if (R.right <= R.left || R.bottom <= R.top || Color == clNone) return;
+  HDC DC = GetHandle();
+  SetDCBrushColor(DC, ColorToRGB(Color));
+  ::FillRect(DC, &R, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+void TkcCanvas::FrameSolid(const TRect& R, TColor TopLeft, TColor BottomRight) {
+  if (R.right <= R.left || R.bottom <= R.top) return;
+  FillSolid(Rect(R.left, R.top, R.right - 1, R.top + 1), TopLeft);
+  FillSolid(Rect(R.left, R.top, R.left + 1, R.bottom - 1), TopLeft);
+  FillSolid(Rect(R.right - 1, R.top, R.right, R.bottom), BottomRight);
+  FillSolid(Rect(R.left, R.bottom - 1, R.right, R.bottom), BottomRight);
+}
+
+namespace {
+// Selects the context's own pen and brush in a colour for one drawing call.
+struct TSolidScope {
+  HDC DC;
+  HGDIOBJ OldPen, OldBrush;
+  TSolidScope(HDC ADC, TColor Color, bool Fill) : DC(ADC) {
+    const COLORREF C = ColorToRGB(Color);
+    SetDCPenColor(DC, C);
+    OldPen = SelectObject(DC, GetStockObject(DC_PEN));
+    if (Fill) SetDCBrushColor(DC, C);
+    OldBrush = SelectObject(DC, GetStockObject(Fill ? DC_BRUSH : NULL_BRUSH));
+  }
+  ~TSolidScope() {
+    SelectObject(DC, OldPen);
+    SelectObject(DC, OldBrush);
+  }
+};
+}  // namespace
+
+void TkcCanvas::LineSolid(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor Color) {
+  TSolidScope S(GetHandle(), Color, false);
+  MoveToEx(S.DC, X1, Y1, nullptr);
+  ::LineTo(S.DC, X2, Y2);
+}
+
+void TkcCanvas::PolylineSolid(const TPoint* Points, int32_t Count, TColor Color) {
+  if (Count < 2) return;
+  TSolidScope S(GetHandle(), Color, false);
+  ::Polyline(S.DC, Points, Count);
+}
+
+void TkcCanvas::PolygonSolid(const TPoint* Points, int32_t Count, TColor Color) {
+  if (Count < 2) return;
+  TSolidScope S(GetHandle(), Color, true);
+  ::Polygon(S.DC, Points, Count);
 }
 
 int32_t TkcCanvas::SaveState() { return SaveDC(GetHandle()); }

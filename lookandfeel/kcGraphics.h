@@ -109,6 +109,15 @@ class TkcCanvas : public TObject {
   // frees it.
   TkcRegion* GetClipRegion();
   void SetClipRegion(TkcRegion* Region, TkcRegionOperation Operation, bool AFreeRegion = true);
+  // Solid drawing through the device context's own brush and pen colours: nothing is
+  // created per call. Empty or inverted rects draw nothing.
+  void FillSolid(const TRect& R, TColor Color);
+  void FrameSolid(const TRect& R, TColor TopLeft, TColor BottomRight);
+  void FrameSolid(const TRect& R, TColor Color) { FrameSolid(R, Color, Color); }
+  void LineSolid(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor Color);
+  void PolylineSolid(const TPoint* Points, int32_t Count, TColor Color);
+  void PolygonSolid(const TPoint* Points, int32_t Count, TColor Color);
+  void PixelSolid(int32_t X, int32_t Y, TColor Color) { SetPixelV(GetHandle(), X, Y, ColorToRGB(Color)); }
   // Saves and restores the device context state (clip included).
   int32_t SaveState();
   void RestoreState(int32_t Saved);
