@@ -28,7 +28,7 @@ const std::vector<Element>& Elements() {
   static const std::vector<Element> List = {
     {"Button", 40, 20, [](P p, TkcCanvas* c, const TRect& r, S s) { p->DrawButton(c, r, "", s); }},
     {"ButtonCaption", 40, 20, [](P p, TkcCanvas* c, const TRect& r, S s) {
-       c->SetFont(GalleryFont());
+       c->AssignFont(GalleryFont());
        p->DrawButton(c, r, "&Ok", s);
      }},
     {"ButtonFace", 20, 20, [](P p, TkcCanvas* c, const TRect& r, S s) { p->DrawButtonFace(c, r, s); }},

@@ -2,6 +2,7 @@
 #include "lookandfeel/kcGraphics.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/win32_gdi.h"
 #include "platform/win32_user.h"
@@ -42,10 +43,7 @@ UINT TextFlagsToSystemFlags(uint32_t Flags) {
 }
 
 TColor NearestScreenColor(TColor Color) {
-  HDC DC = GetDC(nullptr);
-  const COLORREF C = GetNearestColor(DC, ColorToRGB(Color));
-  ReleaseDC(nullptr, DC);
-  return static_cast<TColor>(C);
+  return static_cast<TColor>(GetNearestColor(ScreenCanvas()->GetHandle(), ColorToRGB(Color)));
 }
 
 TColor SystemLightColor(int32_t FacePercent, int32_t HighlightPercent, int32_t WindowPercent) {
@@ -136,19 +134,24 @@ void TkcCanvas::DrawFocusRect(const TRect& R) {
 }
 
 void TkcCanvas::DrawCaptionText(std::string_view Text, TRect R, bool Enabled, uint32_t Flags) {
+  DrawCaptionText(Text, R, Enabled, Flags, GetFont()->GetColor());
+}
+
+void TkcCanvas::DrawCaptionText(std::string_view Text, TRect R, bool Enabled, uint32_t Flags, TColor TextColor) {
   if (Text.empty() || R.right <= R.left || R.bottom <= R.top) return;
   const bool Formatted = !(Flags & kcSingleLine) || (Flags & (kcShowPrefix | kcShowEndEllipsis | kcShowPathEllipsis));
-  const TSize Size = TextExtent(Text);
+  const TSize Size = TextExtent(Text);  // also selects the canvas's font
   if (Size.cx <= RectWidth(R) && Size.cy <= RectHeight(R)) Flags |= kcDontClip;
   const int32_t Dis = Enabled ? 0 : 1;
+  HDC DC = GetHandle();
+  const std::string S(Text);
+  const int Len = static_cast<int>(S.size());
   UINT SysFlags = 0;
   TPoint Origin{R.left, R.top};
   if (Formatted) {
     if (!(Flags & kcSingleLine) && (Flags & (kcAlignBottom | kcAlignVertCenter))) {
       TRect M = Rect(R.left, R.top, R.right - Dis, R.bottom);
-      std::string S(Text);
-      ::DrawTextA(GetHandle(), S.c_str(), static_cast<int>(S.size()), &M,
-                  TextFlagsToSystemFlags((Flags & ~(kcAlignBottom | kcAlignVertCenter)) | kcCalcRect));
+      ::DrawTextA(DC, S.c_str(), Len, &M, TextFlagsToSystemFlags((Flags & ~(kcAlignBottom | kcAlignVertCenter)) | kcCalcRect));
       const int32_t H = RectHeight(M);
       if (Flags & kcAlignBottom)
         R.top = R.bottom - H - Dis;
@@ -167,31 +170,28 @@ void TkcCanvas::DrawCaptionText(std::string_view Text, TRect R, bool Enabled, ui
     else if (Flags & kcAlignVertCenter)
       Origin.y = (R.top + R.bottom - Size.cy) / 2;
   }
-  const TBrushStyle OldStyle = GetBrush()->GetStyle();
-  const TColor OldColor = GetFont()->GetColor();
-  auto Out = [&](TRect Box, TPoint At) {
-    if (Formatted) {
-      std::string S(Text);
-      HDC DC = GetHandle();
-      SetTextColor(DC, ColorToRGB(GetFont()->GetColor()));
-      SetBkMode(DC, TRANSPARENT);
-      ::DrawTextA(DC, S.c_str(), static_cast<int>(S.size()), &Box, SysFlags);
-    } else if (Flags & kcDontClip) {
-      FCanvas->TextOut(At.x, At.y, Text);
-    } else {
-      FCanvas->TextRect(Box, At.x, At.y, Text);
-    }
+  // The text goes straight to the device context in a colour of its own, so the canvas's
+  // brush and font (and their handles) stay as they were.
+  const int OldMode = SetBkMode(DC, TRANSPARENT);
+  const COLORREF OldColor = GetTextColor(DC);
+  const UINT OldAlign = SetTextAlign(DC, TA_LEFT | TA_TOP);
+  auto Out = [&](TRect Box, TPoint At, TColor C) {
+    SetTextColor(DC, ColorToRGB(C));
+    if (Formatted)
+      ::DrawTextA(DC, S.c_str(), Len, &Box, SysFlags);
+    else
+      ::ExtTextOutA(DC, At.x, At.y, (Flags & kcDontClip) ? 0 : ETO_CLIPPED, &Box, S.c_str(), static_cast<UINT>(Len),
+                    nullptr);
   };
-  GetBrush()->SetStyle(bsClear);
   if (!Enabled) {
-    GetFont()->SetColor(clBtnHighlight);
-    Out(Rect(R.left + 1, R.top + 1, R.right + 1, R.bottom + 1), TPoint{Origin.x + 1, Origin.y + 1});
-    GetBrush()->SetStyle(bsClear);
-    GetFont()->SetColor(clBtnShadow);
+    Out(Rect(R.left + 1, R.top + 1, R.right + 1, R.bottom + 1), TPoint{Origin.x + 1, Origin.y + 1}, clBtnHighlight);
+    Out(R, Origin, clBtnShadow);
+  } else {
+    Out(R, Origin, TextColor);
   }
-  Out(R, Origin);
-  if (GetBrush()->GetStyle() != OldStyle) GetBrush()->SetStyle(OldStyle);
-  GetFont()->SetColor(OldColor);
+  SetTextAlign(DC, OldAlign);
+  SetTextColor(DC, OldColor);
+  SetBkMode(DC, OldMode);
 }
 
 void TkcCanvas::FillRectOrTile(const TRect& R, TBitmap* ABitmap) {
@@ -223,10 +223,16 @@ void TkcCanvas::FillBorderEdges(const TRect& R, TColor Color, TkcBorders Borders
 }
 
 void TkcCanvas::InvertRect(const TRect& R) {
-  const TCopyMode Old = FCanvas->GetCopyMode();
-  FCanvas->SetCopyMode(cmDstInvert);
-  FCanvas->CopyRect(R, FCanvas, R);
-  FCanvas->SetCopyMode(Old == cmDstInvert ? cmSrcCopy : Old);
+  if (R.right <= R.left || R.bottom <= R.top) return;
+  // The rect copied onto itself with destination inversion.
+  PatBlt(GetHandle(), R.left, R.top, RectWidth(R), RectHeight(R), DSTINVERT);
+}
+
+void TkcCanvas::AssignFont(TFont* AFont) {
+  if (!AFont) return;
+  TFont* F = GetFont();
+  const LOGFONTA A = F->GetLogFont(), B = AFont->GetLogFont();
+  if (std::memcmp(&A, &B, sizeof(A)) != 0 || F->GetColor() != AFont->GetColor()) F->Assign(AFont);
 }
 
 void TkcCanvas::CalcTextRect(std::string_view Text, TRect& R, uint32_t Flags) {
@@ -359,6 +365,7 @@ TkcScreenCanvas::TkcScreenCanvas() : TkcCanvas(nullptr), FScreen(std::make_uniqu
 TkcScreenCanvas::~TkcScreenCanvas() = default;
 
 TkcScreenCanvas* ScreenCanvas() {
-  static TkcScreenCanvas S;
-  return &S;
+  // Kept to the end of the program: its context serves every nearest-colour question.
+  static TkcScreenCanvas* S = new TkcScreenCanvas();
+  return S;
 }

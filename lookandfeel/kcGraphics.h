@@ -92,6 +92,10 @@ class TkcCanvas : public TObject {
   void DrawFrame3D(const TRect& R, bool Sunken, bool Outer, TkcBorders Borders = kcAllBorders);
   void DrawFocusRect(const TRect& R);
   void DrawCaptionText(std::string_view Text, TRect R, bool Enabled, uint32_t Flags);
+  // The same in a given colour (the font's colour is left as it is).
+  void DrawCaptionText(std::string_view Text, TRect R, bool Enabled, uint32_t Flags, TColor TextColor);
+  // Takes the font unless the canvas's font already looks the same.
+  void AssignFont(TFont* AFont);
   // Fills with the brush, or tiles ABitmap on the grid of its size.
   void FillRectOrTile(const TRect& R, TBitmap* ABitmap);
   void FillRect(const TRect& R, TColor Color);

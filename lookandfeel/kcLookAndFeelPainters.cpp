@@ -302,13 +302,12 @@ void TkcCustomLookAndFeelPainter::DrawCellContent(TkcCanvas* ACanvas, const TRec
   if (!(OnDrawBackground && OnDrawBackground(ACanvas, R)))
     ACanvas->FillSolid(R, ABkColor == clDefault ? clBtnFace : ABkColor);
   if (AText.empty() || Empty(ATextRect)) return;
-  if (AFont) ACanvas->SetFont(AFont);
-  ACanvas->GetFont()->SetColor(ATextColor == clDefault ? clBtnText : ATextColor);
+  ACanvas->AssignFont(AFont);
   uint32_t Flags = AAlignHorz == taRightJustify ? kcAlignRight : AAlignHorz == taCenter ? kcAlignHorzCenter : kcAlignLeft;
   Flags |= AAlignVert == vaBottom ? kcAlignBottom : AAlignVert == vaCenter ? kcAlignVertCenter : kcAlignTop;
   Flags |= AMultiLine ? kcWordBreak : kcSingleLine;
   if (AShowEndEllipsis) Flags |= kcShowEndEllipsis;
-  ACanvas->DrawCaptionText(AText, ATextRect, true, Flags);
+  ACanvas->DrawCaptionText(AText, ATextRect, true, Flags, ATextColor == clDefault ? clBtnText : ATextColor);
 }
 
 TRect TkcCustomLookAndFeelPainter::CellContentBounds(const TRect& R) const { return Shrunk(R, FooterCellBorderSize()); }
@@ -378,9 +377,8 @@ void TkcCustomLookAndFeelPainter::DrawButton(TkcCanvas* ACanvas, const TRect& AR
   if (RectHeight(R) < 18) --R.top;
   if (AState == pbsPressed) R = Moved(R, ButtonPressedShift(), ButtonPressedShift());
   if (ACaption.empty()) return;
-  ACanvas->GetFont()->SetColor(ATextColor);
   ACanvas->DrawCaptionText(ACaption, R, AState != pbsDisabled,
-                           kcAlignHorzCenter | kcAlignVertCenter | kcSingleLine | kcShowPrefix);
+                           kcAlignHorzCenter | kcAlignVertCenter | kcSingleLine | kcShowPrefix, ATextColor);
 }
 
 void TkcCustomLookAndFeelPainter::DrawButtonInGroup(TkcCanvas* ACanvas, const TRect& R, TColor, int32_t, int32_t,
@@ -528,7 +526,7 @@ TRect TkcCustomLookAndFeelPainter::HeaderContentBounds(const TRect& R, TkcBorder
 
 int32_t TkcCustomLookAndFeelPainter::HeaderWidth(TkcCanvas* ACanvas, TkcBorders ABorders, TFont* AFont,
                                                  std::string_view AText) const {
-  if (AFont) ACanvas->SetFont(AFont);
+  ACanvas->AssignFont(AFont);
   int32_t W = ACanvas->TextWidth(AText) + 4;
   if (ABorders.Contains(bLeft)) W += HeaderFrameWidth();
   if (ABorders.Contains(bRight)) W -= HeaderFrameWidth();
@@ -614,16 +612,34 @@ void TkcCustomLookAndFeelPainter::DrawPinButton(TkcCanvas* ACanvas, const TRect&
   ACanvas->DrawGraphic(X, Y, B);
 }
 
+namespace {
+// The indicator images side by side on one bitmap, drawn with white transparent (the
+// image list's own drawing makes objects on every call).
+void DrawIndicatorImage(TkcCanvas* ACanvas, const TRect& R, int32_t AKind) {
+  TCustomImageList* Images = IndicatorImages();
+  if (AKind <= 0 || AKind > Images->GetCount()) return;
+  static TBitmap* Strip = nullptr;
+  const int32_t W = Images->GetWidth(), H = Images->GetHeight();
+  if (!Strip) {
+    Strip = new TBitmap();  // kept to the end of the program, like the image list
+    Strip->SetPixelFormat(pf32bit);
+    Strip->SetSize(W * Images->GetCount(), H);
+    Strip->GetCanvas()->GetBrush()->SetColor(clWhite);
+    Strip->GetCanvas()->FillRect(Rect(0, 0, Strip->GetWidth(), H));
+    for (int32_t I = 0; I < Images->GetCount(); ++I) Images->Draw(Strip->GetCanvas(), I * W, 0, I);
+  }
+  TransparentBlt(ACanvas->GetHandle(), R.left + (RectWidth(R) - W) / 2, R.top + (RectHeight(R) - H) / 2, W, H,
+                 Strip->GetCanvas()->GetHandle(), (AKind - 1) * W, 0, W, H, 0xFFFFFF);
+}
+}  // namespace
+
 void TkcCustomLookAndFeelPainter::DrawIndicatorCell(TkcCanvas* ACanvas, const TRect& R, TkcNeighbors ANeighbors,
                                                     TkcBorders ABorders, TkcPainterButtonState AState,
                                                     int32_t AKind) const {
   if (Empty(R)) return;
   DrawHeader(ACanvas, R, R, ANeighbors, HeaderEdges(ANeighbors * TkcBorders{bTop, bBottom}), AState, taLeftJustify,
              vaTop, false, false, "", nullptr, clDefault, clNone);
-  TCustomImageList* Images = IndicatorImages();
-  if (AKind > 0 && AKind <= Images->GetCount())
-    Images->Draw(ACanvas->GetCanvas(), R.left + (RectWidth(R) - Images->GetWidth()) / 2,
-                 R.top + (RectHeight(R) - Images->GetHeight()) / 2, AKind - 1);
+  DrawIndicatorImage(ACanvas, R, AKind);
 }
 
 void TkcCustomLookAndFeelPainter::DrawIndicatorCellAlternative(TkcCanvas* ACanvas, const TRect& R,
@@ -632,10 +648,7 @@ void TkcCustomLookAndFeelPainter::DrawIndicatorCellAlternative(TkcCanvas* ACanva
   if (Empty(R)) return;
   DrawHeaderAlternative(ACanvas, R, R, ANeighbors, kcAllBorders, AState, taLeftJustify, vaTop, false, false, "",
                         nullptr, clDefault, clNone);
-  TCustomImageList* Images = IndicatorImages();
-  if (AKind > 0 && AKind <= Images->GetCount())
-    Images->Draw(ACanvas->GetCanvas(), R.left + (RectWidth(R) - Images->GetWidth()) / 2,
-                 R.top + (RectHeight(R) - Images->GetHeight()) / 2, AKind - 1);
+  DrawIndicatorImage(ACanvas, R, AKind);
 }
 
 namespace {
@@ -873,22 +886,18 @@ void TkcStandardLookAndFeelPainter::DrawScrollBarPart(TkcCanvas* ACanvas, bool A
     ACanvas->FillSolid(ScrollBorder(false), clBtnFace);
     return;
   }
-  static const UINT Kinds[] = {DFCS_SCROLLUP, DFCS_SCROLLDOWN, DFCS_SCROLLLEFT, DFCS_SCROLLRIGHT};
-  UINT State = Kinds[LineArrow(AHorizontal, APart)];
-  if (AState == pbsDisabled) State |= DFCS_INACTIVE;
-  TRect Q = R;
-  if (AState == pbsPressed) {
-    State |= DFCS_FLAT;
-    ACanvas->FillSolid(R, clBtnFace);
-    OffsetRect(&Q, 1, 1);
-    HRGN Clip = CreateRectRgn(0, 0, 0, 0);
-    const bool HadClip = GetClipRgn(ACanvas->GetHandle(), Clip) == 1;
-    ACanvas->IntersectClip(R);
-    DrawFrameControl(ACanvas->GetHandle(), &Q, DFC_SCROLL, State);
-    SelectClipRgn(ACanvas->GetHandle(), HadClip ? Clip : nullptr);
-    DeleteObject(Clip);
+  // The classic scroll arrow button: face, arrow (embossed when disabled, one pixel down
+  // and right when pressed), then the scroll-button border.
+  ACanvas->FillSolid(R, clBtnFace);
+  const TkcPainterArrow Arrow = LineArrow(AHorizontal, APart);
+  TRect A = SquareOf(R);
+  InflateRect(&A, -2, -2);
+  if (AState == pbsPressed) OffsetRect(&A, 1, 1);
+  if (AState == pbsDisabled) {
+    DrawArrowTriangle(ACanvas, Moved(A, 1, 1), clBtnHighlight, Arrow);
+    DrawArrowTriangle(ACanvas, A, clBtnShadow, Arrow);
   } else {
-    DrawFrameControl(ACanvas->GetHandle(), &Q, DFC_SCROLL, State);
+    DrawArrowTriangle(ACanvas, A, clBtnText, Arrow);
   }
   ScrollBorder(AState == pbsPressed);
 }

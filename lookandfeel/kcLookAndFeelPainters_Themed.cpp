@@ -473,10 +473,10 @@ void TkcWinXPLookAndFeelPainter::DrawThemedText(TkcCanvas* ACanvas, HTHEME AThem
                                                 TkcAlignmentVert AAlignVert, bool AMultiLine, bool AShowEndEllipsis,
                                                 const TRect& R, int32_t APart, int32_t AState) const {
   if (AText.empty() || Empty(R)) return;
-  if (AFont) ACanvas->SetFont(AFont);
-  ACanvas->GetFont()->SetColor(ATextColor == clDefault ? clBtnText : ATextColor);
+  ACanvas->AssignFont(AFont);
+  ACanvas->TextExtent("");  // selects the font
   HDC DC = ACanvas->GetHandle();
-  SetTextColor(DC, ColorToRGB(ACanvas->GetFont()->GetColor()));
+  SetTextColor(DC, ColorToRGB(ATextColor == clDefault ? clBtnText : ATextColor));
   UINT Flags = DT_NOPREFIX | DT_EDITCONTROL;
   Flags |= AAlignHorz == taRightJustify ? DT_RIGHT : AAlignHorz == taCenter ? DT_CENTER : DT_LEFT;
   Flags |= AAlignVert == vaBottom ? DT_BOTTOM : AAlignVert == vaCenter ? DT_VCENTER : DT_TOP;

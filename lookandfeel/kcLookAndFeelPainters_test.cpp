@@ -309,3 +309,31 @@ TEST(Gallery, DrawsEveryElementOfEveryPainterAndWritesThePicture) {
       EXPECT_EQ(Drawn, !Blank) << Pn << " " << El;
     }
 }
+
+namespace {
+// The platform numbers its GDI handles in creation order, so the distance between two
+// probe objects counts the objects made between them.
+uintptr_t ProbeHandle() {
+  HRGN R = CreateRectRgn(0, 0, 0, 0);
+  const auto V = reinterpret_cast<uintptr_t>(R);
+  DeleteObject(R);
+  return V;
+}
+}  // namespace
+
+TEST(Painters, DrawingMakesNoGdiObjectPerCall) {
+  for (const auto& P : gal::Painters()) {
+    if (std::string(P.Name) == "Themed") continue;  // the classic paths; the fake theme makes its own brushes
+    Surface S(80, 40);
+    for (const auto& E : gal::Elements())
+      for (auto St : gal::States) E.Draw(P.Painter, S.Canvas.get(), Rect(2, 2, 2 + E.Width, 2 + E.Height), St);
+    for (const auto& E : gal::Elements()) {
+      // The platform's DrawText makes a brush for each underlined "&" prefix.
+      if (std::string(E.Name) == "ButtonCaption") continue;
+      const uintptr_t Before = ProbeHandle();
+      for (auto St : gal::States) E.Draw(P.Painter, S.Canvas.get(), Rect(2, 2, 2 + E.Width, 2 + E.Height), St);
+      const uintptr_t Made = (ProbeHandle() - Before) / 4 - 1;
+      EXPECT_EQ(Made, 0u) << P.Name << " " << E.Name;
+    }
+  }
+}
