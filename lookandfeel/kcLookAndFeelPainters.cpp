@@ -238,16 +238,16 @@ void FillTriangle(TkcCanvas* C, int32_t X0, int32_t Y0, int32_t Base, TkcPainter
   const int32_t Height = Base / 2 + 1;
   for (int32_t I = 0; I < Height; ++I) {
     switch (Arrow) {
-      case paDown:
+      case TkcPainterArrow::paDown:
         C->FillSolid(Rect(X0 + I, Y0 + I, X0 + Base - I, Y0 + I + 1), Color);
         break;
-      case paUp:
+      case TkcPainterArrow::paUp:
         C->FillSolid(Rect(X0 + I, Y0 + Height - 1 - I, X0 + Base - I, Y0 + Height - I), Color);
         break;
-      case paRight:
+      case TkcPainterArrow::paRight:
         C->FillSolid(Rect(X0 + I, Y0 + I, X0 + I + 1, Y0 + Base - I), Color);
         break;
-      case paLeft:
+      case TkcPainterArrow::paLeft:
         C->FillSolid(Rect(X0 + Height - 1 - I, Y0 + I, X0 + Height - I, Y0 + Base - I), Color);
         break;
     }
@@ -258,7 +258,7 @@ void FillTriangle(TkcCanvas* C, int32_t X0, int32_t Y0, int32_t Base, TkcPainter
 void TkcCustomLookAndFeelPainter::DrawArrowTriangle(TkcCanvas* ACanvas, const TRect& R, TColor AColor,
                                                     TkcPainterArrow AArrow) {
   if (Empty(R)) return;
-  const bool Vert = AArrow == paUp || AArrow == paDown;
+  const bool Vert = AArrow == TkcPainterArrow::paUp || AArrow == TkcPainterArrow::paDown;
   const int32_t Across = Vert ? RectWidth(R) : RectHeight(R);
   int32_t Base = (Across - 1) / 2;
   if (Base % 2 == 0) ++Base;
@@ -290,7 +290,7 @@ void TkcCustomLookAndFeelPainter::DrawDropDownArrow(TkcCanvas* ACanvas, const TR
   int32_t W = RectWidth(R) / 2;
   if (W % 2 == 0) ++W;
   const int32_t H = W / 2 + 1;
-  FillTriangle(ACanvas, R.left + (RectWidth(R) - W) / 2, R.top + (RectHeight(R) - H) / 2, W, paDown, AColor);
+  FillTriangle(ACanvas, R.left + (RectWidth(R) - W) / 2, R.top + (RectHeight(R) - H) / 2, W, TkcPainterArrow::paDown, AColor);
 }
 
 void TkcCustomLookAndFeelPainter::DrawCellContent(TkcCanvas* ACanvas, const TRect& R, const TRect& ATextRect,
@@ -653,8 +653,8 @@ void TkcCustomLookAndFeelPainter::DrawIndicatorCellAlternative(TkcCanvas* ACanva
 
 namespace {
 TkcPainterArrow LineArrow(bool AHorizontal, TkcPainterScrollBarPart APart) {
-  if (APart == pspLineUp) return AHorizontal ? paLeft : paUp;
-  return AHorizontal ? paRight : paDown;
+  if (APart == pspLineUp) return AHorizontal ? TkcPainterArrow::paLeft : TkcPainterArrow::paUp;
+  return AHorizontal ? TkcPainterArrow::paRight : TkcPainterArrow::paDown;
 }
 void DrawTrack(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState) {
   TBitmap* B = ScrollBarTrackBitmap(AState == pbsPressed);
@@ -683,8 +683,8 @@ void TkcCustomLookAndFeelPainter::DrawArrowPair(TkcCanvas* ACanvas, const TRect&
   if (H % 2 == 0) --H;
   if (H <= 0) return;
   const int32_t W = H / 2 + 1, Y0 = R.top + (RectHeight(R) - H) / 2;
-  if (AWhich & 1) FillTriangle(ACanvas, R.left + 2, Y0, H, paLeft, AColor);
-  if (AWhich & 2) FillTriangle(ACanvas, R.right - 2 - W, Y0, H, paRight, AColor);
+  if (AWhich & 1) FillTriangle(ACanvas, R.left + 2, Y0, H, TkcPainterArrow::paLeft, AColor);
+  if (AWhich & 2) FillTriangle(ACanvas, R.right - 2 - W, Y0, H, TkcPainterArrow::paRight, AColor);
 }
 
 void TkcCustomLookAndFeelPainter::DrawHeaderWithArrows(TkcCanvas* ACanvas, const TRect& R, std::string_view AText,

@@ -22,7 +22,9 @@
 #include "lookandfeel/kdThemeManager.h"
 
 enum TkcPainterButtonState { pbsDefault, pbsNormal, pbsHot, pbsPressed, pbsDisabled };
-enum TkcPainterArrow { paUp, paDown, paLeft, paRight };
+// Scoped: paLeft and paRight are also the class library's popup alignments
+// (TkcPainterArrow::paLeft; a function may say "using enum TkcPainterArrow;").
+enum class TkcPainterArrow { paUp, paDown, paLeft, paRight };
 enum TkcPainterScrollBarPart { pspNone, pspLineUp, pspLineDown, pspThumb, pspPageUp, pspPageDown };
 enum TkcAlignmentVert { vaTop, vaBottom, vaCenter };
 // Neighbours of a header or indicator cell, as a border set (bLeft: a cell on the left ...).

@@ -82,7 +82,7 @@ void TkcWinXPLookAndFeelPainter::DrawArrowButton(TkcCanvas* ACanvas, const TRect
   if (!T) return TkcCustomLookAndFeelPainter::DrawArrowButton(ACanvas, R, AWithFace, AArrow, AState);
   if (Empty(R)) return;
   static const int Offset[] = {1, 1, 2, 3, 4};
-  DrawThemeBackground(T, ACanvas->GetHandle(), 1, 4 * AArrow + Offset[AState], &R, nullptr);
+  DrawThemeBackground(T, ACanvas->GetHandle(), 1, 4 * static_cast<int>(AArrow) + Offset[AState], &R, nullptr);
 }
 
 void TkcWinXPLookAndFeelPainter::DrawButtonFace(TkcCanvas* ACanvas, const TRect& R,
@@ -453,7 +453,7 @@ void TkcWinXPLookAndFeelPainter::DrawScrollBarPart(TkcCanvas* ACanvas, bool AHor
     case pspLineUp:
     case pspLineDown: {
       const TkcPainterArrow A =
-        APart == pspLineUp ? (AHorizontal ? paLeft : paUp) : (AHorizontal ? paRight : paDown);
+        APart == pspLineUp ? (AHorizontal ? TkcPainterArrow::paLeft : TkcPainterArrow::paUp) : (AHorizontal ? TkcPainterArrow::paRight : TkcPainterArrow::paDown);
       DrawArrowButton(ACanvas, R, true, A, AState);
       break;
     }

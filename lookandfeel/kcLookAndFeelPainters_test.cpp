@@ -44,7 +44,7 @@ const std::vector<PixelCase>& Cases() {
     p->DrawExpandButton(c, r, clDefault, false);
   };
   auto Arrow = [](TkcLookAndFeelPainterClass p, TkcCanvas* c, const TRect& r, TkcPainterButtonState s) {
-    p->DrawArrowButton(c, r, true, paDown, s);
+    p->DrawArrowButton(c, r, true, TkcPainterArrow::paDown, s);
   };
   static const std::vector<PixelCase> List = {
     {"std button normal", Std, pbsNormal, 20, 20, Button,
@@ -239,7 +239,7 @@ TEST(ThemedPainter, DrawsThemePartsInTheirStates) {
   EXPECT_EQ(S.Pixel(15, 10), static_cast<TColor>(T->PartColor(u"Button", 1, 5)));
   Surface A(17, 17);
   XP()->DrawScrollBarPart(A.Canvas.get(), true, Rect(0, 0, 17, 17), pspLineDown, pbsPressed);
-  EXPECT_EQ(A.Pixel(8, 8), static_cast<TColor>(T->PartColor(u"ScrollBar", 1, 4 * paRight + 3)));
+  EXPECT_EQ(A.Pixel(8, 8), static_cast<TColor>(T->PartColor(u"ScrollBar", 1, 4 * static_cast<int>(TkcPainterArrow::paRight) + 3)));
   Surface Th(17, 30);
   XP()->DrawScrollBarPart(Th.Canvas.get(), false, Rect(0, 0, 17, 30), pspThumb, pbsDisabled);
   EXPECT_EQ(Th.Pixel(8, 15), static_cast<TColor>(T->PartColor(u"ScrollBar", 9, 0)));  // gripper over the thumb
