@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "classlib/StdCtrls.h"
 #include "lookandfeel/kcControls.h"
 
 enum TkcContainerBorderStyle { cbsNone, cbsSingle, cbsThick, cbsFlat, cbs3D, cbsUltraFlat };
@@ -219,6 +220,48 @@ class TkcFreeNotificator : public TComponent {
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+};
+
+// ---------------------------------------------------------------------------------------
+// A list box meant to live inside a container or a popup: no border of its own, its
+// native scroll bars covered by look-and-feel bars that follow its own look-and-feel, and
+// its keys, mouse and focus passed on to its container so both act as one control.
+class TkcCustomInnerListBox : public TListBox {
+  KLV_CLASS(TkcCustomInnerListBox, TListBox)
+ public:
+  explicit TkcCustomInnerListBox(TComponent* AOwner);
+  ~TkcCustomInnerListBox() override;
+  TkcLookAndFeel* GetLookAndFeel() const { return FLookAndFeel.get(); }
+  TkcScrollBar* GetHorzBar() const { return FHorzBar; }
+  TkcScrollBar* GetVertBar() const { return FVertBar; }
+  TkcContainer* GetContainer() const { return FContainer; }
+  void SetContainer(TkcContainer* Value);
+  TkcCanvas* GetCanvasWrapper() const { return FCanvasWrapper.get(); }
+
+  virtual void LookAndFeelChanged(TkcLookAndFeel* Sender, TkcLookAndFeelValues AChangedValues);
+  virtual void AdjustLookAndFeelBars();
+  virtual void MouseEnter(TControl* AControl) {}
+  virtual void MouseLeave(TControl* AControl);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Dispatch(TMessage& Message) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyUp(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  void AdjustBar(TkcScrollBar* Bar, LONG ObjectId);
+  void BarScrolled(TObject* Sender, TScrollCode Code, int32_t& Pos);
+  void PaintCorner();
+  std::unique_ptr<TkcCanvas> FCanvasWrapper;
+  TkcScrollBar* FHorzBar = nullptr;
+  TkcScrollBar* FVertBar = nullptr;
+  std::unique_ptr<TkcLookAndFeel> FLookAndFeel;
+  bool FBarsAdjusting = false;
+  int32_t FBarsLockCount = 0;
+  TkcContainer* FContainer = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------

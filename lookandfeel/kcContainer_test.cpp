@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/Strings.h"
 #include "lookandfeel/LookAndFeelTestUtil.h"
 
 using namespace klv::classlib::testutil;
@@ -240,4 +241,63 @@ TEST_F(PopupTest, NonModalPopupDropsSystemKeysButNavigation) {
   ASSERT_TRUE(PeekMessage(&M, Form->GetHandle(), 0, 0, PM_REMOVE));
   EXPECT_EQ(M.message, static_cast<UINT>(WM_SYSKEYDOWN));
   P->ClosePopupWindow(false);
+}
+
+// ----- the inner list box --------------------------------------------------------------------
+namespace {
+class InnerListBoxTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    Form = PlainForm(300, 300, 0, 0);
+    Form->Show();
+    Pump();
+  }
+  TOwned<TForm> Form;
+};
+}  // namespace
+
+TEST_F(InnerListBoxTest, WithoutAParentNoBarsShow) {
+  TOwned<TkcCustomInnerListBox> L(new TkcCustomInnerListBox(nullptr));
+  L->AdjustLookAndFeelBars();
+  EXPECT_FALSE(L->GetVertBar()->GetVisible());
+  EXPECT_FALSE(L->GetHorzBar()->GetVisible());
+}
+
+TEST_F(InnerListBoxTest, LookAndFeelBarCoversTheNativeOneAndScrollsTheList) {
+  auto* L = new TkcCustomInnerListBox(Form.get());
+  L->SetParent(Form.get());
+  L->SetBounds(20, 20, 120, 100);
+  for (int I = 0; I < 50; ++I) L->GetItems()->Add("item " + std::to_string(I));
+  Pump();
+  L->AdjustLookAndFeelBars();
+  TkcScrollBar* V = L->GetVertBar();
+  ASSERT_TRUE(V->GetVisible());
+  EXPECT_EQ(V->GetParent(), Form.get());
+  SCROLLBARINFO Info{};
+  Info.cbSize = sizeof(Info);
+  ASSERT_TRUE(GetScrollBarInfo(L->GetHandle(), OBJID_VSCROLL, &Info));
+  const TPoint TL = Form->ScreenToClient(TPoint{Info.rcScrollBar.left, Info.rcScrollBar.top});
+  EXPECT_EQ(V->GetLeft(), TL.x);
+  EXPECT_EQ(V->GetTop(), TL.y);
+  EXPECT_EQ(V->GetMax(), 49);
+  V->ApplyScrollCode(scPageDown);
+  EXPECT_GT(L->GetTopIndex(), 0);
+  EXPECT_EQ(V->GetPosition(), GetScrollPos(L->GetHandle(), SB_VERT));
+  EXPECT_FALSE(L->GetHorzBar()->GetVisible());
+}
+
+TEST_F(InnerListBoxTest, TabAndEnterInAContainerNeverReachTheListBox) {
+  auto* C = new TkcContainer(Form.get());
+  C->SetParent(Form.get());
+  auto* L = new TkcCustomInnerListBox(Form.get());
+  L->SetContainer(C);
+  C->SetHostedControl(L);
+  std::vector<char> Seen;
+  L->OnKeyPress = TKeyPressEvent([&](TObject*, char& K) { Seen.push_back(K); });
+  Pump();
+  SendMessage(L->GetHandle(), WM_CHAR, '\t', 0);
+  SendMessage(L->GetHandle(), WM_CHAR, '\r', 0);
+  SendMessage(L->GetHandle(), WM_CHAR, 'a', 0);
+  EXPECT_EQ(Seen, std::vector<char>{'a'});
+  EXPECT_TRUE(SendMessage(L->GetHandle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB);
 }
