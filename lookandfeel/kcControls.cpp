@@ -12,6 +12,13 @@ KLV_CLASS_IMPL(TkcControlScrollBar)
 KLV_CLASS_IMPL(TkcSizeGrip)
 KLV_CLASS_IMPL(TkcControl)
 KLV_CLASS_IMPL(TkcControlChildComponent)
+KLV_CLASS_IMPL(TkcDragImageList)
+KLV_CLASS_IMPL(TkcDragControlObject)
+
+TCursor TkcDragControlObject::GetDragCursor(bool Accepted, int32_t, int32_t) {
+  if (Accepted && (GetAsyncKeyState(VK_CONTROL) & 0x8000)) return crkcDragCopy;
+  return Accepted ? crDrag : crNoDrop;
+}
 
 void RegisterControlCursors() {
   static bool Done = false;
@@ -691,6 +698,25 @@ void TkcControl::DragDropFinish(bool Accepted) {
   else
     FDragDropState = ddsNone;
   FDragDropObject.reset();
+}
+
+TkcDragImageList* TkcControl::MakeDragImageList() {
+  if (!WantsDragImage()) return nullptr;
+  const TSize S = DragImageSize();
+  auto* L = new TkcDragImageList(std::max<int32_t>(S.cx, 1), std::max<int32_t>(S.cy, 1));
+  BuildDragImage(L);
+  return L;
+}
+
+void TkcControl::BuildDragImage(TkcDragImageList* AImages) {
+  const TSize S = DragImageSize();
+  if (S.cx <= 0 || S.cy <= 0) return;
+  TBitmap B;
+  B.SetPixelFormat(pf32bit);
+  B.SetSize(S.cx, S.cy);
+  TkcCanvas C(B.GetCanvas());
+  PaintDragImage(&C, Rect(0, 0, S.cx, S.cy));
+  AImages->AddMasked(&B, B.GetTransparentColor());
 }
 
 // ----- anchor scrolling -------------------------------------------------------------------

@@ -87,6 +87,23 @@ class TkcDragAndDropObject {
 // Makes the drag-and-drop object of a control.
 using TkcDragAndDropObjectClass = std::function<TkcDragAndDropObject*(TkcControl*)>;
 
+// The image list of the class library's drag of a control.
+class TkcDragImageList : public TImageList {
+  KLV_CLASS(TkcDragImageList, TImageList)
+ public:
+  using TImageList::TImageList;
+};
+
+// The drag object used when the class library drags a control itself: with Ctrl held
+// over an accepting target its cursor is crkcDragCopy.
+class TkcDragControlObject : public TObject {
+  KLV_CLASS(TkcDragControlObject, TObject)
+ public:
+  explicit TkcDragControlObject(TControl* AControl) : Control(AControl) {}
+  virtual TCursor GetDragCursor(bool Accepted, int32_t X, int32_t Y);
+  TControl* Control;
+};
+
 // The pending parameters of a built-in scroll bar.
 struct TkcScrollBarParams {
   int32_t Min = 0, Max = 100, Position = 0, PageSize = 0;
@@ -185,6 +202,10 @@ class TkcControl : public TCustomControl {
   virtual void RefreshScrollBars();
   virtual TkcDragAndDropObjectClass DragDropObjectClass() const;
   virtual void PaintDragImage(TkcCanvas* ACanvas, const TRect& R) {}
+  // A new drag image list (the caller owns it), filled by BuildDragImage; none when the
+  // control wants no drag image.
+  TkcDragImageList* MakeDragImageList();
+  virtual void BuildDragImage(TkcDragImageList* AImages);
   virtual TSize DragImageSize() const { return TSize{0, 0}; }
   virtual bool WantsDragImage() const { return false; }
   virtual bool CanFocusNow();

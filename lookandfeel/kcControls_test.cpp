@@ -343,3 +343,12 @@ TEST_F(KcControlTest, SettingsControllerNotifiesOnlyForNonClientMetrics) {
   TObject::Free(P);
   EXPECT_EQ(S->ControlCount(), 0);
 }
+
+TEST(DragControlObject, CtrlOverAnAcceptingTargetGivesTheCopyCursor) {
+  TkcDragControlObject O(nullptr);
+  EXPECT_EQ(O.GetDragCursor(true, 0, 0), crDrag);
+  EXPECT_EQ(O.GetDragCursor(false, 0, 0), crNoDrop);
+  pt::KeyDown(VK_CONTROL);
+  EXPECT_EQ(O.GetDragCursor(true, 0, 0), crkcDragCopy);
+  pt::KeyUp(VK_CONTROL);
+}
