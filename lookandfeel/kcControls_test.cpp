@@ -352,3 +352,26 @@ TEST(DragControlObject, CtrlOverAnAcceptingTargetGivesTheCopyCursor) {
   EXPECT_EQ(O.GetDragCursor(true, 0, 0), crkcDragCopy);
   pt::KeyUp(VK_CONTROL);
 }
+
+TEST_F(KcControlTest, AnchorScrollingEndsOnEscapeAndGivesEverythingBack) {
+  TProbe* P = MakeProbe(true);
+  P->ComputeBars = [&] { P->SetScrollBarParams(sbVertical, 0, 99, 1, 10, 0, true, true); };
+  P->RefreshScrollBars();
+  ASSERT_TRUE(P->VertBarVisible());
+  bool SawActive = false;
+  P->OnMouseDown = TMouseEvent([&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {});
+  struct Watch : IkcFontListener {
+    void FontChanged(TkcControl*, TFont*) override {}
+  };
+  const TPoint At = P->ClientToScreen(TPoint{50, 50});
+  pt::MouseMove(At.x, At.y);
+  pt::MouseDown(At.x, At.y, 3);  // middle: the loop starts
+  pt::MouseUp(At.x, At.y, 3);    // not moved: scrolling goes on
+  pt::KeyDown(VK_ESCAPE);        // ends it
+  pt::PumpMessages();
+  SawActive = P->IsAnchorScrollActive();
+  EXPECT_FALSE(SawActive);
+  EXPECT_NE(GetCapture(), P->GetHandle());
+  pt::KeyUp(VK_ESCAPE);
+  pt::PumpMessages();
+}

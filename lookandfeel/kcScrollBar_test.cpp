@@ -233,3 +233,17 @@ TEST_F(ScrollBarTest, PaintsThroughThePainterOfItsLookAndFeel) {
   EXPECT_EQ(Bar->PartState(pspLineUp), pbsDisabled);
   EXPECT_EQ(RectHeight(Bar->GetThumbRect()), 0);
 }
+
+TEST_F(ScrollBarTest, ThemedMinimumThumbComesFromTheGripper) {
+  klv::lookandfeel::testutil::ThemedScope T;
+  T->PartSizes[{9, 1}] = SIZE{8, 10};  // the vertical gripper
+  auto* Themed = new TkcScrollBar(Form.get());  // made after the theme, so it hears its changes
+  Themed->SetParent(Form.get());
+  Themed->SetKind(sbVertical);
+  Themed->GetLookAndFeel()->SetNativeStyle(true);
+  EXPECT_EQ(Themed->GetMinThumbLength(), 14);  // its true height plus 4
+  T->PartSizes[{9, 1}] = SIZE{8, 2};
+  SendMessage(klv::lookandfeel::ThemeChangedReceiverWindow(), WM_THEMECHANGED, 0, 0);
+  EXPECT_EQ(Themed->GetMinThumbLength(), 8);  // never below 8
+  TObject::Free(Themed);
+}
