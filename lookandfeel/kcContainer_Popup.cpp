@@ -46,10 +46,36 @@ TkcCustomPopupWindow* PopupOfWindow(HWND W) {
   return nullptr;
 }
 
+// The one window whose next message is swallowed (its caption must not go inactive while
+// a popup of its form closes or is open), and its own procedure.
+HWND gSwallowWnd = nullptr;
+WNDPROC gSwallowOld = nullptr;
+
+LRESULT SwallowOnce(HWND H, UINT Msg, WPARAM W, LPARAM L) {
+  if (H != gSwallowWnd) return DefWindowProc(H, Msg, W, L);
+  SetWindowLongPtr(H, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gSwallowOld));
+  gSwallowWnd = nullptr;
+  gSwallowOld = nullptr;
+  return TRUE;
+}
+
+bool IsOpenerFormWindow(HWND W) {
+  for (TkcCustomPopupWindow* P : Open())
+    if (TCustomForm* F = OpenerForm(P); F && F->HandleAllocated() && F->GetHandle() == W) return true;
+  return false;
+}
+
 LRESULT CallWndHook(int Code, WPARAM W, LPARAM L) {
   if (Code == HC_ACTION && !Open().empty()) {
     const auto* M = reinterpret_cast<CWPSTRUCT*>(L);
     switch (M->message) {
+      case WM_NCACTIVATE:
+        if (!M->wParam && !gSwallowWnd && (gClosingByClick || IsOpenerFormWindow(M->hwnd))) {
+          gSwallowOld = reinterpret_cast<WNDPROC>(GetWindowLongPtr(M->hwnd, GWLP_WNDPROC));
+          gSwallowWnd = M->hwnd;
+          SetWindowLongPtr(M->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SwallowOnce));
+        }
+        break;
       case WM_DESTROY:
         if (TkcCustomPopupWindow* P = PopupOfWindow(M->hwnd)) P->Close();
         break;

@@ -301,3 +301,50 @@ TEST_F(InnerListBoxTest, TabAndEnterInAContainerNeverReachTheListBox) {
   EXPECT_EQ(Seen, std::vector<char>{'a'});
   EXPECT_TRUE(SendMessage(L->GetHandle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB);
 }
+
+TEST_F(PopupTest, ModalPopupRunsUntilClosedAndDropsAltEnter) {
+  TkcCustomPopupWindow* P = NewPopup(true);
+  P->SetRunsModal(true);
+  std::vector<UINT> SysKeys;
+  P->HandleNeeded();
+  P->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& K, TShiftState) { SysKeys.push_back(K); });
+  PostMessage(P->GetHandle(), WM_SYSKEYDOWN, VK_RETURN, 0);
+  PostMessage(P->GetHandle(), WM_APP + 0x65, 0, 0);  // close
+  P->OpenPopup(nullptr);  // returns once the posted close has run
+  EXPECT_FALSE(P->IsOpen());
+  EXPECT_TRUE(SysKeys.empty());
+  MSG M;
+  EXPECT_FALSE(PeekMessage(&M, P->GetHandle(), WM_SYSKEYDOWN, WM_SYSKEYDOWN, PM_NOREMOVE));
+}
+
+TEST_F(PopupTest, ClosingAFocusTakingPopupSendsTheCloseToTheOpenersForm) {
+  TkcCustomPopupWindow* P = NewPopup(true);
+  P->OpenPopup(nullptr);
+  int Closes = 0;
+  Form->OnCloseQuery = TCloseQueryEvent([&](TObject*, bool& CanClose) {
+    ++Closes;
+    CanClose = false;
+  });
+  SendMessage(P->GetHandle(), WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(P->IsOpen());
+  EXPECT_EQ(Closes, 1);
+}
+
+TEST_F(PopupTest, TheOpenersFormCaptionStaysActiveWhileItsPopupIsOpen) {
+  TkcCustomPopupWindow* P = NewPopup();
+  P->OpenPopup(nullptr);
+  int Inactive = 0;
+  const TWndMethod Original = Form->WindowProc;
+  Form->WindowProc = TWndMethod([&](TMessage& M) {
+    if (M.Msg == WM_NCACTIVATE && !M.WParam) ++Inactive;
+    Original(M);
+  });
+  EXPECT_EQ(SendMessage(Form->GetHandle(), WM_NCACTIVATE, FALSE, 0), TRUE);
+  EXPECT_EQ(Inactive, 0);
+  // Only that one message: the form's own procedure is back.
+  P->ClosePopupWindow(false);
+  SendMessage(Form->GetHandle(), WM_NCACTIVATE, FALSE, 0);
+  EXPECT_EQ(Inactive, 1);
+  Form->WindowProc = Original;
+}
