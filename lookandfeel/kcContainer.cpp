@@ -404,7 +404,30 @@ void TkcContainer::UpdateViewState(TPoint P, int32_t, TShiftState Shift) {
   ComputeFrameInfo(P, Shift.Empty() && FStyle->GetHotTrack());
   SetInnerBounds();
   ApplyInnerColors();
+  ApplyWindowRegion();
   Invalidate();
+}
+
+void TkcContainer::ApplyWindowRegion() {
+  if (!HandleAllocated()) return;
+  HWND W = GetHandle();
+  if (FViewInfo->Themed) {
+    SetWindowRgn(W, nullptr, TRUE);
+    return;
+  }
+  HRGN R = CreateRectRgn(0, 0, FWidth, FHeight);
+  if (FViewInfo->ShadowOn) {
+    HRGN Shadow = CreateRectRgn(3, 3, FWidth + 3, FHeight + 3);
+    CombineRgn(R, R, Shadow, RGN_OR);
+    DeleteObject(Shadow);
+  }
+  HRGN Now = CreateRectRgn(0, 0, 0, 0);
+  const bool Same = GetWindowRgn(W, Now) != ERROR && EqualRgn(Now, R);
+  DeleteObject(Now);
+  if (Same)
+    DeleteObject(R);
+  else
+    SetWindowRgn(W, R, TRUE);  // the window owns the region now
 }
 
 void TkcContainer::SetInnerBounds() {
@@ -485,7 +508,35 @@ void TkcContainer::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 
 void TkcContainer::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_SETCURSOR: {
+      POINT P;
+      GetCursorPos(&P);
+      const TPoint C = ScreenToClient(P);
+      if (!PtInRect(&FViewInfo->InnerRect, C)) {
+        ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        Message.Result = TRUE;
+        return;
+      }
+      break;
+    }
+    case WM_CONTEXTMENU: {
+      const TPoint S{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+      const bool FromKeyboard = S.x == -1 && S.y == -1;
+      if (MenuLockCount > 0 || (!FromKeyboard && !PtInRect(&FViewInfo->InnerRect, ScreenToClient(S)))) {
+        Message.Result = 1;
+        return;
+      }
+      break;
+    }
     case WM_KEYDOWN:
+      // Tab moves on through the form (backwards with Shift), then into the inner control.
+      if (Message.WParam == VK_TAB && !WantsTab() && HasFocus() && !(GetKeyState(VK_CONTROL) & 0x8000) &&
+          !(GetKeyState(VK_MENU) & 0x8000)) {
+        if (TCustomForm* F = GetParentForm()) F->SelectNext(this, !(GetKeyState(VK_SHIFT) & 0x8000), true);
+        if (HasFocus() && FHostedControl && FHostedControl->CanFocus()) FHostedControl->SetFocus();
+        return;
+      }
+      [[fallthrough]];
     case WM_KEYUP:
     case WM_CHAR:
       if (FHostedControl && FHostedControl->HandleAllocated()) {

@@ -189,6 +189,11 @@ class TkcContainer : public TkcControl, public IkcMouseTrackingCaller {
   bool HasScrollBars() const override { return false; }
   bool AllowsDesignDrag(int32_t, int32_t) override { return false; }
   void MouseLeft() override { HandleTrackedMouseLeave(); }
+  // While positive the context menu does not open.
+  int32_t MenuLockCount = 0;
+  // The window region the frame gives the container (none when themed): the bounds, with
+  // a shadow joined with the same rect moved by (3, 3).
+  void ApplyWindowRegion();
 
  protected:
   void PaintContent() override;

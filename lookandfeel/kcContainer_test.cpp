@@ -348,3 +348,21 @@ TEST_F(PopupTest, TheOpenersFormCaptionStaysActiveWhileItsPopupIsOpen) {
   EXPECT_EQ(Inactive, 1);
   Form->WindowProc = Original;
 }
+
+TEST_F(InnerListBoxTest, ContainerShadowWidensTheWindowRegion) {
+  auto* C = new TkcContainer(Form.get());
+  C->SetParent(Form.get());
+  C->SetBounds(10, 10, 100, 30);
+  C->GetStyle()->SetShadow(true);
+  Pump();
+  C->RefreshViewState(false);
+  HRGN R = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(C->GetHandle(), R), ERROR);
+  RECT Box;
+  GetRgnBox(R, &Box);
+  DeleteObject(R);
+  EXPECT_EQ(Box.right, 103);
+  EXPECT_EQ(Box.bottom, 33);
+  EXPECT_TRUE(C->GetViewInfo()->ShadowOn);
+  EXPECT_EQ(C->GetViewInfo()->FrameRect.right, 100 - 2 - 3);
+}
