@@ -92,6 +92,10 @@ class TkcCanvas : public TObject {
   void DrawFrame3D(const TRect& R, bool Sunken, bool Outer, TkcBorders Borders = kcAllBorders);
   void DrawFocusRect(const TRect& R);
   void DrawCaptionText(std::string_view Text, TRect R, bool Enabled, uint32_t Flags);
+  // The same with the flags before the enabled state (the order the bar painters use).
+  void DrawCaptionText(std::string_view Text, TRect R, uint32_t Flags, bool Enabled) {
+    DrawCaptionText(Text, R, Enabled, Flags);
+  }
   // The same in a given colour (the font's colour is left as it is).
   void DrawCaptionText(std::string_view Text, TRect R, bool Enabled, uint32_t Flags, TColor TextColor);
   // Takes the font unless the canvas's font already looks the same.
@@ -101,6 +105,10 @@ class TkcCanvas : public TObject {
   void FillRect(const TRect& R, TColor Color);
   // Strips of AWidth inside R on the sides in Borders; 0x20000000 keeps the brush colour.
   void FillBorderEdges(const TRect& R, TColor Color, TkcBorders Borders, int32_t AWidth = 1);
+  // The same with the width before the borders (the order the bar painters use).
+  void FillBorderEdges(const TRect& R, TColor Color, int32_t AWidth, TkcBorders Borders) {
+    FillBorderEdges(R, Color, Borders, AWidth);
+  }
   void FrameRect(const TRect& R, TColor Color, int32_t AWidth = 1) { FillBorderEdges(R, Color, kcAllBorders, AWidth); }
   void InvertRect(const TRect& R);
   TSize TextExtent(std::string_view Text) { return FCanvas->TextExtent(Text); }

@@ -42,6 +42,9 @@ TEST(KcCanvas, FillBorderEdgesDefaultColourKeepsBrush) {
   EXPECT_EQ(S.Pixel(5, 9), clLime);
   EXPECT_EQ(S.Pixel(9, 3), clWhite);
   EXPECT_EQ(S.Pixel(5, 0), clWhite);
+  S.Canvas->FillBorderEdges(Rect(0, 0, 10, 10), clRed, 2, TkcBorders{bRight});
+  EXPECT_EQ(S.Pixel(8, 3), clRed);
+  EXPECT_EQ(S.Pixel(7, 3), clWhite);
 }
 
 TEST(KcCanvas, EmptyAndInvertedRectsDrawNothing) {
