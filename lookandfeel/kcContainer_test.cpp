@@ -1,0 +1,368 @@
+// Tests of container styles and the frame, and of the custom popup window with the
+// hooks that close it.
+#include "lookandfeel/kcContainer.h"
+
+#include <gtest/gtest.h>
+
+#include "classlib/ControlsTestUtil.h"
+#include "classlib/Strings.h"
+#include "lookandfeel/LookAndFeelTestUtil.h"
+
+using namespace klv::classlib::testutil;
+using klv::lookandfeel::testutil::Rgb;
+using klv::lookandfeel::testutil::Surface;
+
+namespace {
+struct Counter {
+  int N = 0;
+  void Hit(TObject*) { ++N; }
+};
+}  // namespace
+
+TEST(ContainerStyle, EqualAssignedValueFiresNoChange) {
+  TkcContainerStyle S(nullptr);
+  Counter C;
+  S.OnValuesChanged = TNotifyEvent(&C, &Counter::Hit);
+  S.SetBorderStyle(cbsFlat);
+  EXPECT_EQ(C.N, 1);
+  S.SetBorderStyle(cbsFlat);
+  EXPECT_EQ(C.N, 1);
+  EXPECT_TRUE(S.IsValueSet(svBorderStyle));
+  S.BeginUpdate();
+  S.SetShadow(true);
+  S.SetHotTrack(false);
+  EXPECT_EQ(C.N, 1);
+  S.EndUpdate();
+  EXPECT_EQ(C.N, 2);
+}
+
+TEST(ContainerStyle, SharedModeReportsEverythingAssignedAndNeverFires) {
+  TkcContainerStyle S(nullptr, true);
+  Counter C;
+  S.OnValuesChanged = TNotifyEvent(&C, &Counter::Hit);
+  S.SetBorderStyle(cbs3D);
+  EXPECT_EQ(C.N, 0);
+  EXPECT_EQ(S.GetAssignedValues(), kcAllStyleValues);
+  EXPECT_EQ(S.GetBorderColor(), clDefault);
+  EXPECT_TRUE(S.GetEdges().Empty());
+}
+
+TEST(ContainerStyle, ControllerValuesAndRefusedLoops) {
+  TkcStyleController Ctl(nullptr);
+  TkcContainerStyle S(nullptr);
+  Ctl.GetStyle()->SetBorderColor(clRed);
+  S.SetStyleController(&Ctl);
+  EXPECT_EQ(S.GetBorderColor(), clRed);
+  EXPECT_FALSE(S.IsValueSet(svShadow));
+  S.SetBorderColor(clBlue);
+  EXPECT_EQ(S.GetBorderColor(), clBlue);
+  // A controller whose style is this one is refused.
+  Ctl.GetStyle()->SetStyleController(&Ctl);
+  EXPECT_EQ(Ctl.GetStyle()->GetStyleController(), nullptr);
+  // So is one whose style takes its values from this one.
+  TkcStyleController Other(nullptr);
+  Other.GetStyle()->SetStyleController(&Ctl);
+  Ctl.GetStyle()->SetStyleController(&Other);
+  EXPECT_EQ(Ctl.GetStyle()->GetStyleController(), nullptr);
+  EXPECT_EQ(Ctl.SubscriberCount(), 2);
+}
+
+TEST(ContainerStyle, BorderStyleDefaultFollowsTheLookAndFeel) {
+  TkcContainerStyle S(nullptr);
+  S.GetLookAndFeel()->SetKind(lfFlat);
+  EXPECT_EQ(S.GetBorderStyle(), cbsFlat);
+  S.GetLookAndFeel()->SetKind(lfStandard);
+  EXPECT_EQ(S.GetBorderStyle(), cbs3D);
+}
+
+TEST(ContainerFrame, HotMappingAndUltraFlatColours) {
+  TkcContainerStyle S(nullptr);
+  TkcContainerViewInfo V;
+  S.SetBorderStyle(cbsFlat);
+  ComputeContainerFrame(V, S, 100, 20, true, false, false, true);
+  EXPECT_EQ(V.EdgeStyle, cbs3D);
+  ComputeContainerFrame(V, S, 100, 20, true, false, false, false);
+  EXPECT_EQ(V.EdgeStyle, cbsFlat);
+  EXPECT_EQ(V.HotLevel, 1);
+  S.SetBorderStyle(cbsUltraFlat);
+  ComputeContainerFrame(V, S, 100, 20, true, false, false, false);
+  EXPECT_EQ(V.EdgeStyle, cbsSingle);
+  EXPECT_EQ(V.EdgeColor, clBtnShadow);
+  ComputeContainerFrame(V, S, 100, 20, true, false, false, true);
+  EXPECT_EQ(V.EdgeStyle, cbsSingle);
+  EXPECT_EQ(V.EdgeColor, clHighlight);
+  S.SetBorderStyle(cbsNone);
+  ComputeContainerFrame(V, S, 100, 20, true, false, true, false);
+  EXPECT_EQ(V.EdgeStyle, cbsFlat);  // focused: hot
+  EXPECT_EQ(V.FrameRect.left, 2);
+  ComputeContainerFrame(V, S, 100, 20, false, false, false, false);
+  EXPECT_EQ(V.State, kcsDisabled);
+  EXPECT_EQ(V.BackColor, clBtnFace);
+}
+
+TEST(ContainerFrame, EdgesWithoutRight) {
+  TkcContainerStyle S(nullptr);
+  S.SetHotTrack(false);
+  S.SetTransparentBorder(false);
+  S.SetEdges(TkcBorders{bLeft, bTop, bBottom});
+  for (auto Style : {cbsSingle, cbsFlat}) {
+    S.SetBorderStyle(Style);
+    TkcContainerViewInfo V;
+    ComputeContainerFrame(V, S, 40, 20, true, false, false, false);
+    Surface Sf(40, 20, clRed);
+    V.PaintBody(Sf.Canvas.get());
+    if (Style == cbsSingle)
+      EXPECT_EQ(Sf.Pixel(39, 10), Rgb(clWindowFrame));  // single frames all four sides
+    else
+      EXPECT_EQ(Sf.Pixel(0, 10), Rgb(clBtnShadow));
+    EXPECT_EQ(Sf.Pixel(20, 10), Rgb(clWindow));
+  }
+}
+
+// ----- popups -------------------------------------------------------------------------------
+namespace {
+class PopupTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    Form = PlainForm(400, 300, 50, 50);
+    Opener = new TPanel(Form.get());
+    Opener->SetParent(Form.get());
+    Opener->SetBounds(10, 10, 100, 20);
+    Other = new TPanel(Form.get());
+    Other->SetParent(Form.get());
+    Other->SetBounds(10, 200, 100, 20);
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    Popups.clear();
+    Form.reset();
+    ControlTest::TearDown();
+  }
+  TkcCustomPopupWindow* NewPopup(bool TakesFocus = false) {
+    auto* P = new TkcCustomPopupWindow(Opener);
+    Popups.emplace_back(P);
+    P->SetTakesFocus(TakesFocus);
+    P->SetRunsModal(false);
+    P->AnchorControl = Opener;
+    P->AnchorRect = Rect(0, 0, 100, 20);
+    P->SetBounds(0, 0, 80, 60);
+    P->AutoFit = false;
+    return P;
+  }
+  TOwned<TForm> Form;
+  TPanel* Opener = nullptr;
+  TPanel* Other = nullptr;
+  std::vector<TOwned<TkcCustomPopupWindow>> Popups;
+};
+}  // namespace
+
+TEST_F(PopupTest, OpensBelowItsOpenerAndFiresTheEvents) {
+  TkcCustomPopupWindow* P = NewPopup();
+  Counter Shown, Closed;
+  P->OnPopupShown = TNotifyEvent(&Shown, &Counter::Hit);
+  P->OnPopupClosed = TNotifyEvent(&Closed, &Counter::Hit);
+  P->OpenPopup(nullptr);
+  EXPECT_TRUE(P->IsOpen());
+  EXPECT_EQ(OpenPopups().size(), 1u);
+  const TPoint Below = Opener->ClientToScreen(TPoint{0, 20});
+  EXPECT_EQ(P->GetLeft(), Below.x);
+  EXPECT_EQ(P->GetTop(), Below.y);
+  P->OpenPopup(nullptr);
+  EXPECT_EQ(Shown.N, 1);
+  P->ClosePopupWindow(false);
+  EXPECT_FALSE(P->IsOpen());
+  EXPECT_EQ(Closed.N, 1);
+}
+
+TEST_F(PopupTest, AClickElsewhereClosesIt) {
+  TkcCustomPopupWindow* P = NewPopup();
+  P->OpenPopup(nullptr);
+  Pump();
+  ASSERT_TRUE(P->IsOpen());
+  // A click inside the popup keeps it.
+  const TPoint In = P->ClientToScreen(TPoint{10, 10});
+  pt::MouseClick(In.x, In.y);
+  Pump();
+  EXPECT_TRUE(P->IsOpen());
+  Click(Other, 5, 5);
+  Pump();
+  EXPECT_FALSE(P->IsOpen());
+  EXPECT_FALSE(P->ClosedByOpenerClick);
+}
+
+TEST_F(PopupTest, AClickOnTheOpenersAnchorMarksItAndReachesTheOpener) {
+  TkcCustomPopupWindow* P = NewPopup();
+  P->OpenPopup(nullptr);
+  Pump();
+  Counter Clicks;
+  Opener->OnMouseDown = TMouseEvent([&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++Clicks.N; });
+  Click(Opener, 5, 5);
+  Pump();
+  EXPECT_FALSE(P->IsOpen());
+  EXPECT_TRUE(P->ClosedByOpenerClick);
+  EXPECT_EQ(Clicks.N, 1);
+}
+
+TEST_F(PopupTest, HidingTheOpenerClosesItsPopupAndTheOnesOpenedAfter) {
+  TkcCustomPopupWindow* First = NewPopup();
+  First->OpenPopup(nullptr);
+  auto* Nested = new TkcCustomPopupWindow(Other);
+  Popups.emplace_back(Nested);
+  Nested->SetTakesFocus(false);
+  Nested->SetRunsModal(false);
+  Nested->OpenPopup(nullptr);
+  ASSERT_EQ(OpenPopups().size(), 2u);
+  Opener->Hide();
+  Pump();
+  EXPECT_FALSE(First->IsOpen());
+  EXPECT_FALSE(Nested->IsOpen());
+}
+
+TEST_F(PopupTest, DeactivatingTheApplicationClosesPopups) {
+  TkcCustomPopupWindow* P = NewPopup();
+  P->OpenPopup(nullptr);
+  SendMessage(Form->GetHandle(), WM_ACTIVATEAPP, FALSE, 0);
+  Pump();
+  EXPECT_FALSE(P->IsOpen());
+}
+
+TEST_F(PopupTest, NonModalPopupDropsSystemKeysButNavigation) {
+  TkcCustomPopupWindow* P = NewPopup();
+  EXPECT_TRUE(P->AcceptsSysKey(VK_DOWN));
+  EXPECT_TRUE(P->AcceptsSysKey(VK_F4));
+  EXPECT_FALSE(P->AcceptsSysKey('X'));
+  P->OpenPopup(nullptr);
+  PostMessage(Form->GetHandle(), WM_SYSKEYDOWN, 'X', 0);
+  MSG M;
+  ASSERT_TRUE(PeekMessage(&M, Form->GetHandle(), 0, 0, PM_REMOVE));
+  EXPECT_EQ(M.message, static_cast<UINT>(WM_NULL));
+  PostMessage(Form->GetHandle(), WM_SYSKEYDOWN, VK_F4, 0);
+  ASSERT_TRUE(PeekMessage(&M, Form->GetHandle(), 0, 0, PM_REMOVE));
+  EXPECT_EQ(M.message, static_cast<UINT>(WM_SYSKEYDOWN));
+  P->ClosePopupWindow(false);
+}
+
+// ----- the inner list box --------------------------------------------------------------------
+namespace {
+class InnerListBoxTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    Form = PlainForm(300, 300, 0, 0);
+    Form->Show();
+    Pump();
+  }
+  TOwned<TForm> Form;
+};
+}  // namespace
+
+TEST_F(InnerListBoxTest, WithoutAParentNoBarsShow) {
+  TOwned<TkcCustomInnerListBox> L(new TkcCustomInnerListBox(nullptr));
+  L->AdjustLookAndFeelBars();
+  EXPECT_FALSE(L->GetVertBar()->GetVisible());
+  EXPECT_FALSE(L->GetHorzBar()->GetVisible());
+}
+
+TEST_F(InnerListBoxTest, LookAndFeelBarCoversTheNativeOneAndScrollsTheList) {
+  auto* L = new TkcCustomInnerListBox(Form.get());
+  L->SetParent(Form.get());
+  L->SetBounds(20, 20, 120, 100);
+  for (int I = 0; I < 50; ++I) L->GetItems()->Add("item " + std::to_string(I));
+  Pump();
+  L->AdjustLookAndFeelBars();
+  TkcScrollBar* V = L->GetVertBar();
+  ASSERT_TRUE(V->GetVisible());
+  EXPECT_EQ(V->GetParent(), Form.get());
+  SCROLLBARINFO Info{};
+  Info.cbSize = sizeof(Info);
+  ASSERT_TRUE(GetScrollBarInfo(L->GetHandle(), OBJID_VSCROLL, &Info));
+  const TPoint TL = Form->ScreenToClient(TPoint{Info.rcScrollBar.left, Info.rcScrollBar.top});
+  EXPECT_EQ(V->GetLeft(), TL.x);
+  EXPECT_EQ(V->GetTop(), TL.y);
+  EXPECT_EQ(V->GetMax(), 49);
+  V->ApplyScrollCode(scPageDown);
+  EXPECT_GT(L->GetTopIndex(), 0);
+  EXPECT_EQ(V->GetPosition(), GetScrollPos(L->GetHandle(), SB_VERT));
+  EXPECT_FALSE(L->GetHorzBar()->GetVisible());
+}
+
+TEST_F(InnerListBoxTest, TabAndEnterInAContainerNeverReachTheListBox) {
+  auto* C = new TkcContainer(Form.get());
+  C->SetParent(Form.get());
+  auto* L = new TkcCustomInnerListBox(Form.get());
+  L->SetContainer(C);
+  C->SetHostedControl(L);
+  std::vector<char> Seen;
+  L->OnKeyPress = TKeyPressEvent([&](TObject*, char& K) { Seen.push_back(K); });
+  Pump();
+  SendMessage(L->GetHandle(), WM_CHAR, '\t', 0);
+  SendMessage(L->GetHandle(), WM_CHAR, '\r', 0);
+  SendMessage(L->GetHandle(), WM_CHAR, 'a', 0);
+  EXPECT_EQ(Seen, std::vector<char>{'a'});
+  EXPECT_TRUE(SendMessage(L->GetHandle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB);
+}
+
+TEST_F(PopupTest, ModalPopupRunsUntilClosedAndDropsAltEnter) {
+  TkcCustomPopupWindow* P = NewPopup(true);
+  P->SetRunsModal(true);
+  std::vector<UINT> SysKeys;
+  P->HandleNeeded();
+  P->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& K, TShiftState) { SysKeys.push_back(K); });
+  PostMessage(P->GetHandle(), WM_SYSKEYDOWN, VK_RETURN, 0);
+  PostMessage(P->GetHandle(), WM_APP + 0x65, 0, 0);  // close
+  P->OpenPopup(nullptr);  // returns once the posted close has run
+  EXPECT_FALSE(P->IsOpen());
+  EXPECT_TRUE(SysKeys.empty());
+  MSG M;
+  EXPECT_FALSE(PeekMessage(&M, P->GetHandle(), WM_SYSKEYDOWN, WM_SYSKEYDOWN, PM_NOREMOVE));
+}
+
+TEST_F(PopupTest, ClosingAFocusTakingPopupSendsTheCloseToTheOpenersForm) {
+  TkcCustomPopupWindow* P = NewPopup(true);
+  P->OpenPopup(nullptr);
+  int Closes = 0;
+  Form->OnCloseQuery = TCloseQueryEvent([&](TObject*, bool& CanClose) {
+    ++Closes;
+    CanClose = false;
+  });
+  SendMessage(P->GetHandle(), WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(P->IsOpen());
+  EXPECT_EQ(Closes, 1);
+}
+
+TEST_F(PopupTest, TheOpenersFormCaptionStaysActiveWhileItsPopupIsOpen) {
+  TkcCustomPopupWindow* P = NewPopup();
+  P->OpenPopup(nullptr);
+  int Inactive = 0;
+  const TWndMethod Original = Form->WindowProc;
+  Form->WindowProc = TWndMethod([&](TMessage& M) {
+    if (M.Msg == WM_NCACTIVATE && !M.WParam) ++Inactive;
+    Original(M);
+  });
+  EXPECT_EQ(SendMessage(Form->GetHandle(), WM_NCACTIVATE, FALSE, 0), TRUE);
+  EXPECT_EQ(Inactive, 0);
+  // Only that one message: the form's own procedure is back.
+  P->ClosePopupWindow(false);
+  SendMessage(Form->GetHandle(), WM_NCACTIVATE, FALSE, 0);
+  EXPECT_EQ(Inactive, 1);
+  Form->WindowProc = Original;
+}
+
+TEST_F(InnerListBoxTest, ContainerShadowWidensTheWindowRegion) {
+  auto* C = new TkcContainer(Form.get());
+  C->SetParent(Form.get());
+  C->SetBounds(10, 10, 100, 30);
+  C->GetStyle()->SetShadow(true);
+  Pump();
+  C->RefreshViewState(false);
+  HRGN R = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(C->GetHandle(), R), ERROR);
+  RECT Box;
+  GetRgnBox(R, &Box);
+  DeleteObject(R);
+  EXPECT_EQ(Box.right, 103);
+  EXPECT_EQ(Box.bottom, 33);
+  EXPECT_TRUE(C->GetViewInfo()->ShadowOn);
+  EXPECT_EQ(C->GetViewInfo()->FrameRect.right, 100 - 2 - 3);
+}
