@@ -1,0 +1,35 @@
+// The shared highlighter instances: one instance of each language highlighter class,
+// which every document's edit control, the multi-language highlighter and the
+// highlighting settings draw through. The main window will own them; until it exists,
+// this small registry owns them, and the colour-scheme presets act on the process's
+// registry (SharedHighlighters).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "classlib/Component.h"
+#include "highlight/KlvHighlighterHtml.h"
+
+class TKlvSharedHighlighters {
+ public:
+  TKlvSharedHighlighters();
+  ~TKlvSharedHighlighters();
+  TKlvSharedHighlighters(const TKlvSharedHighlighters&) = delete;
+  TKlvSharedHighlighters& operator=(const TKlvSharedHighlighters&) = delete;
+
+  // The owner of the instances (the main window's role).
+  TComponent* Owner() const { return FOwner.get(); }
+
+  // The instance for a short language name (html, xml, vrml, css, php, perl, java, js,
+  // vbs), or nullptr.
+  TKlvCustomHighlighter* ByName(const std::string& Name) const;
+
+  TKlvHTMLKlv* KlvHTML;
+
+ private:
+  std::unique_ptr<TComponent> FOwner;
+};
+
+// The process's registry, created on first use.
+TKlvSharedHighlighters& SharedHighlighters();
