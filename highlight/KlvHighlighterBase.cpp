@@ -84,6 +84,13 @@ void TKlvScanHighlighter::SetLine(std::string_view NewValue, int32_t LineNumber)
   NextToken();
 }
 
+void TKlvScanHighlighter::MultiByteProc(int32_t Kind) {
+  FTokenKind = Kind;
+  const bool Lead = LeadBytes()[Cur()];
+  ++FRun;
+  if (Lead && FRun < FLen) ++FRun;
+}
+
 const TByteFlags& TKlvScanHighlighter::Blanks() {
   static const TByteFlags T = [] {
     TByteFlags F{};

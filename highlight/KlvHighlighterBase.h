@@ -26,6 +26,8 @@ using TByteFlags = std::array<bool, 256>;
 TByteTable LetterHashTable();
 // The flags of the bytes in Chars.
 TByteFlags FlagsOf(std::string_view Chars);
+// Whether the byte C is one of Set.
+inline bool IsOneOf(std::string_view Set, int C) { return C > 0 && C < 256 && Set.find(static_cast<char>(C)) != std::string_view::npos; }
 // Adds the bytes First..Last to Flags.
 void AddRange(TByteFlags& Flags, uint8_t First, uint8_t Last);
 // "0".."9", "A".."Z", "_", "a".."z" (and, when asked, the bytes 192..255) as a set.
@@ -91,6 +93,11 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
   // Keeps a copy of the line, starts at 0 and scans the first token.
   void SetLine(std::string_view NewValue, int32_t LineNumber) override;
 
+  // The attribute a token kind is drawn with.
+  TKlvHighlighterAttributes* GetKindAttribute(int32_t Kind) const {
+    return Kind >= 0 && Kind < static_cast<int32_t>(FKindAttri.size()) ? FKindAttri[static_cast<size_t>(Kind)] : nullptr;
+  }
+
   // The current token without building a string.
   std::string_view GetTokenView() const {
     return {reinterpret_cast<const char*>(FLine) + FTokenPos, static_cast<size_t>(FRun - FTokenPos)};
@@ -138,6 +145,18 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
     const TByteFlags& Set = TabBreaks ? BlanksNoTab() : Blanks();
     while (Set[Cur()]) ++FRun;
   }
+  // A symbol of one byte, or of two when one of Seconds follows.
+  void SymbolProc(int32_t Kind, std::string_view Seconds) {
+    FTokenKind = Kind;
+    ++FRun;
+    if (Cur() != 0 && Seconds.find(static_cast<char>(Cur())) != std::string_view::npos) ++FRun;
+  }
+  // The rest of the line up to a line break (a NUL byte inside the line included).
+  void ToLineEnd() {
+    while (FRun < FLen && Cur() != 10 && Cur() != 13) ++FRun;
+  }
+  // One byte, or two when it is a lead byte of the system's double-byte code page.
+  void MultiByteProc(int32_t Kind);
   // Whatever a NUL, LF or CR at the run position starts.
   void BreakProc(int32_t SpaceKind) {
     switch (Cur()) {

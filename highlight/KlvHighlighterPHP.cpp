@@ -55,8 +55,8 @@ struct TTables {
       else if (C == '-') K = ccMinus;
       else if (C == '=') K = ccEquals;
       else if (C == '>') K = ccGreater;
-      else if (std::strchr("!%*^", C)) K = ccOpEquals;
-      else if (std::strchr("(),.:;?@[]{}~", C)) K = ccSymbol;
+      else if (IsOneOf("!%*^", C)) K = ccOpEquals;
+      else if (IsOneOf("(),.:;?@[]{}~", C)) K = ccSymbol;
       Class[static_cast<size_t>(C)] = K;
     }
     for (const char* W : ReservedWords) {
@@ -187,16 +187,6 @@ void TKlvPHPKlv::NextToken() {
   }
 }
 
-void TKlvPHPKlv::SymbolProc(std::string_view Seconds) {
-  FTokenKind = ptkSymbol;
-  ++FRun;
-  if (Cur() != 0 && Seconds.find(static_cast<char>(Cur())) != std::string_view::npos) ++FRun;
-}
-
-void TKlvPHPKlv::ToLineEnd() {
-  while (FRun < FLen && Cur() != 10 && Cur() != 13) ++FRun;
-}
-
 void TKlvPHPKlv::Dispatch() {
   switch (Tables().Class[Cur()]) {
     case ccNul: NulProc(ptkSpace); break;
@@ -226,14 +216,14 @@ void TKlvPHPKlv::Dispatch() {
       break;
     case ccSlash: SlashProc(); break;
     case ccLess: LessProc(); break;
-    case ccAnd: SymbolProc("&="); break;
-    case ccOr: SymbolProc("|="); break;
-    case ccPlus: SymbolProc("+="); break;
-    case ccMinus: SymbolProc("-=>"); break;
-    case ccEquals: SymbolProc("=>"); break;
-    case ccGreater: SymbolProc("=>"); break;
-    case ccOpEquals: SymbolProc("="); break;
-    case ccSymbol: SymbolProc(""); break;
+    case ccAnd: SymbolProc(ptkSymbol, "&="); break;
+    case ccOr: SymbolProc(ptkSymbol, "|="); break;
+    case ccPlus: SymbolProc(ptkSymbol, "+="); break;
+    case ccMinus: SymbolProc(ptkSymbol, "-=>"); break;
+    case ccEquals: SymbolProc(ptkSymbol, "=>"); break;
+    case ccGreater: SymbolProc(ptkSymbol, "=>"); break;
+    case ccOpEquals: SymbolProc(ptkSymbol, "="); break;
+    case ccSymbol: SymbolProc(ptkSymbol, ""); break;
     default:
       FTokenKind = ptkUnknown;
       ++FRun;

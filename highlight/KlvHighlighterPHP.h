@@ -69,9 +69,6 @@ class TKlvPHPKlv : public klv::highlight::TKlvScanHighlighter {
   void HereDocScan();
   void StringScan();
   void StringVariableScan();
-  void ToLineEnd();
-  // One symbol, two bytes when one of Seconds follows.
-  void SymbolProc(std::string_view Seconds);
   bool IsEscaped(int32_t Pos) const;
 
   int32_t FRange = prsNormal;
