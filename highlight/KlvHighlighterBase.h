@@ -151,6 +151,18 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
     ++FRun;
     if (Cur() != 0 && Seconds.find(static_cast<char>(Cur())) != std::string_view::npos) ++FRun;
   }
+  // The first of Longer that stands at the run position (longest listed first), else
+  // the one byte there; a symbol of Kind.
+  void OperatorProc(int32_t Kind, std::initializer_list<std::string_view> Longer) {
+    FTokenKind = Kind;
+    for (std::string_view S : Longer)
+      if (FLen - FRun >= static_cast<int32_t>(S.size()) &&
+          std::string_view(reinterpret_cast<const char*>(FLine) + FRun, S.size()) == S) {
+        FRun += static_cast<int32_t>(S.size());
+        return;
+      }
+    ++FRun;
+  }
   // The rest of the line up to a line break (a NUL byte inside the line included).
   void ToLineEnd() {
     while (FRun < FLen && Cur() != 10 && Cur() != 13) ++FRun;
