@@ -3,12 +3,26 @@
 
 TKlvSharedHighlighters::TKlvSharedHighlighters() : FOwner(std::make_unique<TComponent>(nullptr)) {
   KlvHTML = new TKlvHTMLKlv(FOwner.get());
+  KlvXML = new TKlvXMLKlv(FOwner.get());
+  KlvVrml = new TKlvVrml97Klv(FOwner.get());
+  KlvCSS = new TKlvCssKlv(FOwner.get());
+  KlvPHP = new TKlvPHPKlv(FOwner.get());
+  KlvPerl = new TKlvPerlKlv(FOwner.get());
+  KlvJava = new TKlvJavaKlv(FOwner.get());
+  KlvJS = new TKlvJScriptKlv(FOwner.get());
+  KlvVBS = new TKlvVBScriptKlv(FOwner.get());
 }
 
 TKlvSharedHighlighters::~TKlvSharedHighlighters() = default;
 
 TKlvCustomHighlighter* TKlvSharedHighlighters::ByName(const std::string& Name) const {
-  if (Name == "html") return KlvHTML;
+  const struct {
+    const char* Name;
+    TKlvCustomHighlighter* Highlighter;
+  } Names[] = {{"html", KlvHTML}, {"xml", KlvXML},   {"vrml", KlvVrml}, {"css", KlvCSS},  {"php", KlvPHP},
+               {"perl", KlvPerl}, {"java", KlvJava}, {"js", KlvJS},     {"vbs", KlvVBS}};
+  for (const auto& N : Names)
+    if (Name == N.Name) return N.Highlighter;
   return nullptr;
 }
 

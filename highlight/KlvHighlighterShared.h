@@ -9,7 +9,15 @@
 #include <string>
 
 #include "classlib/Component.h"
+#include "highlight/KlvHighlighterCss.h"
 #include "highlight/KlvHighlighterHtml.h"
+#include "highlight/KlvHighlighterJScript.h"
+#include "highlight/KlvHighlighterJava.h"
+#include "highlight/KlvHighlighterPHP.h"
+#include "highlight/KlvHighlighterPerl.h"
+#include "highlight/KlvHighlighterVBScript.h"
+#include "highlight/KlvHighlighterVrml97.h"
+#include "highlight/KlvHighlighterXML.h"
 
 class TKlvSharedHighlighters {
  public:
@@ -25,7 +33,16 @@ class TKlvSharedHighlighters {
   // vbs), or nullptr.
   TKlvCustomHighlighter* ByName(const std::string& Name) const;
 
+  // Owned by Owner(); named as the main window names its components.
   TKlvHTMLKlv* KlvHTML;
+  TKlvXMLKlv* KlvXML;
+  TKlvVrml97Klv* KlvVrml;
+  TKlvCssKlv* KlvCSS;
+  TKlvPHPKlv* KlvPHP;
+  TKlvPerlKlv* KlvPerl;
+  TKlvJavaKlv* KlvJava;
+  TKlvJScriptKlv* KlvJS;
+  TKlvVBScriptKlv* KlvVBS;
 
  private:
   std::unique_ptr<TComponent> FOwner;
