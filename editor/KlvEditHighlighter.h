@@ -176,6 +176,9 @@ class TKlvCustomHighlighter : private klv::editor::THighlighterCore, public TCom
   virtual bool IsEndOfLine() const = 0;
   virtual TKlvRange GetRange() const { return 0; }
   virtual std::string GetTokenText() const = 0;
+  // The current token's length; highlighters that can answer without building the
+  // text override it.
+  virtual int32_t GetTokenLength() const { return static_cast<int32_t>(GetTokenText().size()); }
   virtual TKlvHighlighterAttributes* GetTokenAttribute() const = 0;
   virtual int32_t GetTokenKind() const = 0;
   // 0-based start of the current token in the line.

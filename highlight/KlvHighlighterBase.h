@@ -87,6 +87,7 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
   std::string GetTokenText() const override {
     return std::string(reinterpret_cast<const char*>(FLine) + FTokenPos, static_cast<size_t>(FRun - FTokenPos));
   }
+  int32_t GetTokenLength() const override { return FRun - FTokenPos; }
   TKlvHighlighterAttributes* GetTokenAttribute() const override { return FKindAttri[FTokenKind]; }
   int32_t GetTokenKind() const override { return FTokenKind; }
   int32_t GetTokenPos() const override { return FTokenPos; }
