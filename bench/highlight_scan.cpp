@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
   }
 
   TKlvSharedHighlighters Shared;
-  TKlvCustomHighlighter* H = Shared.ByName(Lang);
+  TKlvMultiKlv Multi(nullptr);
+  Shared.ConfigureHtmlMulti(&Multi);
+  TKlvCustomHighlighter* H = Lang == "multi" ? &Multi : Shared.ByName(Lang);
   if (!H) {
     std::fprintf(stderr, "unknown language %s\n", Lang.c_str());
     return 2;

@@ -446,12 +446,12 @@ TKlvRange TKlvMultiKlv::GetRange() const {
   }
   // Beyond the layout (an eighth scheme, a wide scheme range): the state goes into a
   // table of this highlighter and the range value names its entry.
-  auto* Self = const_cast<TKlvMultiKlv*>(this);
+  TOverflowTable& T = Overflow();
   const TPackedState State{Scheme ? FCurrScheme : -1, SchemeRange, DefaultRange};
-  auto It = Self->FOverflowIndex.find(State);
-  if (It == Self->FOverflowIndex.end()) {
-    It = Self->FOverflowIndex.emplace(State, static_cast<uint32_t>(FOverflow.size())).first;
-    Self->FOverflow.push_back(State);
+  auto It = T.Index.find(State);
+  if (It == T.Index.end()) {
+    It = T.Index.emplace(State, static_cast<uint32_t>(T.States.size())).first;
+    T.States.push_back(State);
   }
   return OverflowBit | It->second;
 }
@@ -473,7 +473,8 @@ void TKlvMultiKlv::SetRange(TKlvRange Value) {
   TKlvRange SchemeRange = 0, DefaultRange;
   if (Value & OverflowBit) {
     const uint32_t Index = Value & ~OverflowBit;
-    const TPackedState S = Index < FOverflow.size() ? FOverflow[Index] : TPackedState{-1, 0, 0};
+    const TOverflowTable& T = Overflow();
+    const TPackedState S = Index < T.States.size() ? T.States[Index] : TPackedState{-1, 0, 0};
     Scheme = S.Scheme;
     SchemeRange = S.SchemeRange;
     DefaultRange = S.DefaultRange;
@@ -490,6 +491,11 @@ void TKlvMultiKlv::SetRange(TKlvRange Value) {
   if (TKlvCustomHighlighter* H = InCharge(); FCurrScheme >= 0 && H && H != FDefaultHighlighter) H->SetRange(SchemeRange);
   if (FDefaultHighlighter) FDefaultHighlighter->SetRange(DefaultRange);
   FSavedRange = DefaultRange;
+}
+
+TKlvMultiKlv::TOverflowTable& TKlvMultiKlv::Overflow() {
+  static TOverflowTable Table;
+  return Table;
 }
 
 // ---- Registry ----

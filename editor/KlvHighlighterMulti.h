@@ -198,9 +198,13 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   int32_t FTokenPos = 0;  // 0-based
   int32_t FRun = 1;       // 1-based, the position after the current token
   std::string FSampleSource;
-  // States that do not fit the packed layout, by the index their range value names.
-  std::vector<TPackedState> FOverflow;
-  std::map<TPackedState, uint32_t> FOverflowIndex;
+  // States that do not fit the packed layout, by the index their range value names;
+  // one table for the process, so the value means the same in every instance.
+  struct TOverflowTable {
+    std::vector<TPackedState> States;
+    std::map<TPackedState, uint32_t> Index;
+  };
+  static TOverflowTable& Overflow();
 };
 
 // The short name of a highlighter class: without a leading "T" (or "TKlv" or "TSyn", the

@@ -26,6 +26,28 @@ TKlvCustomHighlighter* TKlvSharedHighlighters::ByName(const std::string& Name) c
   return nullptr;
 }
 
+void TKlvSharedHighlighters::ConfigureHtmlMulti(TKlvMultiKlv* Multi) const {
+  Multi->SetDefaultHighlighter(KlvHTML);
+  Multi->SetDefaultLanguageName("HTML");
+  const struct {
+    const char* Name;
+    const char* Start;
+    const char* End;
+    bool CaseSensitive;
+    TKlvCustomHighlighter* Highlighter;
+  } Schemes[] = {{"Css", "<style[^>]*>", "</style>", false, KlvCSS},
+                 {"JavaScript", "<script[^>]*>", "</script>", false, KlvJS},
+                 {"Php", "<\\?(php)?", "\\?>", true, KlvPHP}};
+  for (const auto& D : Schemes) {
+    TScheme* S = Multi->GetSchemes()->AddScheme();
+    S->SetSchemeName(D.Name);
+    S->SetCaseSensitive(D.CaseSensitive);
+    S->SetStartExpr(D.Start);
+    S->SetEndExpr(D.End);
+    S->SetHighlighter(D.Highlighter);
+  }
+}
+
 TKlvSharedHighlighters& SharedHighlighters() {
   static TKlvSharedHighlighters Registry;
   return Registry;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "classlib/Component.h"
+#include "editor/KlvHighlighterMulti.h"
 #include "highlight/KlvHighlighterCss.h"
 #include "highlight/KlvHighlighterHtml.h"
 #include "highlight/KlvHighlighterJScript.h"
@@ -32,6 +33,11 @@ class TKlvSharedHighlighters {
   // The instance for a short language name (html, xml, vrml, css, php, perl, java, js,
   // vbs), or nullptr.
   TKlvCustomHighlighter* ByName(const std::string& Name) const;
+
+  // Makes Multi the application's HTML highlighter: HTML by default, with the parts
+  // between <style ...> and </style>, <script ...> and </script>, <? (or <?php) and ?>
+  // handed to the CSS, JavaScript and PHP instances (tags without regard to case).
+  void ConfigureHtmlMulti(TKlvMultiKlv* Multi) const;
 
   // Owned by Owner(); named as the main window names its components.
   TKlvHTMLKlv* KlvHTML;
