@@ -91,6 +91,27 @@ void TKlvScanHighlighter::MultiByteProc(int32_t Kind) {
   if (Lead && FRun < FLen) ++FRun;
 }
 
+void TKlvScanHighlighter::HexNumberProc(int32_t Kind) {
+  FTokenKind = Kind;
+  bool Hex = false;
+  ++FRun;
+  for (;;) {
+    const uint8_t C = Cur();
+    if (C >= '0' && C <= '9') {
+    } else if (C == '.') {
+      if (At(FRun + 1) == '.') return;
+    } else if (C == 'x' || C == 'X') {
+      if (FRun - FTokenPos != 1 || At(FTokenPos) != '0' || !IsHexDigit(At(FRun + 1))) return;
+      Hex = true;
+    } else if ((C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f')) {
+      if (!Hex) return;
+    } else {
+      return;
+    }
+    ++FRun;
+  }
+}
+
 const TByteFlags& TKlvScanHighlighter::Blanks() {
   static const TByteFlags T = [] {
     TByteFlags F{};

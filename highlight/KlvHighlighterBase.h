@@ -26,6 +26,7 @@ using TByteFlags = std::array<bool, 256>;
 TByteTable LetterHashTable();
 // The flags of the bytes in Chars.
 TByteFlags FlagsOf(std::string_view Chars);
+inline bool IsHexDigit(uint8_t C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
 // Whether the byte C is one of Set.
 inline bool IsOneOf(std::string_view Set, int C) { return C > 0 && C < 256 && Set.find(static_cast<char>(C)) != std::string_view::npos; }
 // Adds the bytes First..Last to Flags.
@@ -163,6 +164,25 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
         return;
       }
     ++FRun;
+  }
+  // An identifier from the run position: its key adds the Value of each byte while Ident
+  // holds; the kind is the keyword's of that key, or Default.
+  void KeywordProc(const TByteFlags& Ident, const TByteTable& Value, const TKeywordTable& Keys, int32_t Default) {
+    int32_t Key = 0;
+    const int32_t Start = FRun;
+    while (Ident[Cur()]) Key += Value[FLine[FRun++]];
+    FTokenKind = Keys.Find(Key, reinterpret_cast<const char*>(FLine) + Start, FRun - Start, Default, Default);
+  }
+  // A number from the digit at the run position: digits, a "." unless another follows,
+  // and, in hexadecimal, "A".."F" and "a".."f"; an "X" or "x" right after a leading "0"
+  // and before a hexadecimal digit makes it hexadecimal.
+  void HexNumberProc(int32_t Kind);
+  // A number from the run position: the first byte, then the bytes of Chars, stopping
+  // before a "." that another "." follows.
+  void NumberRunProc(int32_t Kind, const TByteFlags& Chars) {
+    FTokenKind = Kind;
+    ++FRun;
+    while (Chars[Cur()] && !(Cur() == '.' && At(FRun + 1) == '.')) ++FRun;
   }
   // The rest of the line up to a line break (a NUL byte inside the line included).
   void ToLineEnd() {

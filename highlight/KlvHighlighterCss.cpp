@@ -81,8 +81,6 @@ const TTables& Tables() {
 }
 const TTables& InitTables = Tables();
 
-bool IsHexDigit(uint8_t C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
-
 // The comment-return ranges 2, 4 and 5 are carried as 8 + the range; 3 as plain 0.
 constexpr int32_t CommentRangeBase = 8;
 

@@ -118,7 +118,6 @@ const TTables& Tables() {
 }
 const TTables& InitTables = Tables();
 
-bool IsHexDigit(uint8_t C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
 bool IsDigit(uint8_t C) { return C >= '0' && C <= '9'; }
 
 const bool Registered = (RegisterHighlighterClass(TKlvHTMLKlv::StaticClass()), true);

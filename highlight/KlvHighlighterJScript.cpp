@@ -112,8 +112,6 @@ const TTables& Tables() {
 }
 const TTables& InitTables = Tables();
 
-bool IsHexDigit(uint8_t C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
-
 const bool Registered = (RegisterHighlighterClass(TKlvJScriptKlv::StaticClass()), true);
 
 }  // namespace
@@ -181,8 +179,8 @@ void TKlvJScriptKlv::Dispatch() {
     case ccBlank: SpaceProc(jstkSpace, false); break;
     case ccLF: LFProc(jstkSpace); break;
     case ccCR: CRProc(jstkSpace); break;
-    case ccIdent: IdentProc(); break;
-    case ccDigit: NumberProc(); break;
+    case ccIdent: KeywordProc(Tables().Ident, Tables().Hash, Tables().Keys, jstkIdentifier); break;
+    case ccDigit: HexNumberProc(jstkNumber); break;
     case ccQuote: StringProc(); break;
     case ccSlash: SlashProc(); break;
     case ccAnd: SymbolProc(jstkSymbol, "&="); break;
@@ -197,36 +195,6 @@ void TKlvJScriptKlv::Dispatch() {
       break;
     case ccSymbol: SymbolProc(jstkSymbol, ""); break;
     default: MultiByteProc(jstkUnknown); break;
-  }
-}
-
-void TKlvJScriptKlv::IdentProc() {
-  const TTables& T = Tables();
-  int32_t Key = 0;
-  const int32_t Start = FRun;
-  while (T.Ident[Cur()]) Key += T.Hash[FLine[FRun++]];
-  FTokenKind = T.Keys.Find(Key, reinterpret_cast<const char*>(FLine) + Start, FRun - Start, jstkIdentifier,
-                           jstkIdentifier);
-}
-
-void TKlvJScriptKlv::NumberProc() {
-  FTokenKind = jstkNumber;
-  bool Hex = false;
-  ++FRun;
-  for (;;) {
-    const uint8_t C = Cur();
-    if (C >= '0' && C <= '9') {
-    } else if (C == '.') {
-      if (At(FRun + 1) == '.') return;
-    } else if (C == 'x' || C == 'X') {
-      if (FRun - FTokenPos != 1 || At(FTokenPos) != '0' || !IsHexDigit(At(FRun + 1))) return;
-      Hex = true;
-    } else if ((C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f')) {
-      if (!Hex) return;
-    } else {
-      return;
-    }
-    ++FRun;
   }
 }
 

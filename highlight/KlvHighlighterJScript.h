@@ -46,8 +46,6 @@ class TKlvJScriptKlv : public klv::highlight::TKlvScanHighlighter {
 
  private:
   void Dispatch();
-  void IdentProc();
-  void NumberProc();
   void StringProc();
   void SlashProc();
   void CommentScan();

@@ -131,11 +131,11 @@ void TKlvJavaKlv::Dispatch() {
     case ccBlank: SpaceProc(jtkSpace, false); break;
     case ccLF: LFProc(jtkSpace); break;
     case ccCR: CRProc(jtkSpace); break;
-    case ccIdent: IdentProc(); break;
-    case ccDigit: NumberProc(); break;
+    case ccIdent: KeywordProc(Tables().Ident, Tables().Value, Tables().Keys, jtkIdentifier); break;
+    case ccDigit: NumberRunProc(jtkNumber, Tables().NumberChar); break;
     case ccDot:
       if (At(FRun + 1) >= '0' && At(FRun + 1) <= '9') {
-        NumberProc();
+        NumberRunProc(jtkNumber, Tables().NumberChar);
       } else {
         FTokenKind = jtkSymbol;
         ++FRun;
@@ -149,24 +149,6 @@ void TKlvJavaKlv::Dispatch() {
       break;
     case ccUnknown: MultiByteProc(jtkUnknown); break;
     default: SymbolProc(); break;
-  }
-}
-
-void TKlvJavaKlv::IdentProc() {
-  const TTables& T = Tables();
-  int32_t Key = 0;
-  const int32_t Start = FRun;
-  while (T.Ident[Cur()]) Key += T.Value[FLine[FRun++]];
-  FTokenKind =
-      T.Keys.Find(Key, reinterpret_cast<const char*>(FLine) + Start, FRun - Start, jtkIdentifier, jtkIdentifier);
-}
-
-void TKlvJavaKlv::NumberProc() {
-  FTokenKind = jtkNumber;
-  ++FRun;
-  for (uint8_t C = Cur(); Tables().NumberChar[C]; C = Cur()) {
-    if (C == '.' && At(FRun + 1) == '.') return;
-    ++FRun;
   }
 }
 

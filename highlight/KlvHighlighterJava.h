@@ -48,8 +48,6 @@ class TKlvJavaKlv : public klv::highlight::TKlvScanHighlighter {
 
  private:
   void Dispatch();
-  void IdentProc();
-  void NumberProc();
   void StringProc();
   void SlashProc();
   // Runs to the first "*/" (included; back to normal) or to the end of the line.

@@ -193,8 +193,8 @@ void TKlvPHPKlv::Dispatch() {
     case ccBlank: SpaceProc(ptkSpace, false); break;
     case ccLF: LFProc(ptkSpace); break;
     case ccCR: CRProc(ptkSpace); break;
-    case ccIdent: IdentProc(); break;
-    case ccDigit: NumberProc(); break;
+    case ccIdent: KeywordProc(Tables().Ident, Tables().Hash, Tables().Keys, ptkIdentifier); break;
+    case ccDigit: NumberRunProc(ptkNumber, Tables().NumberChar); break;
     case ccDollar:
       FTokenKind = ptkVariable;
       ++FRun;
@@ -228,24 +228,6 @@ void TKlvPHPKlv::Dispatch() {
       FTokenKind = ptkUnknown;
       ++FRun;
       break;
-  }
-}
-
-void TKlvPHPKlv::IdentProc() {
-  const TTables& T = Tables();
-  int32_t Key = 0;
-  const int32_t Start = FRun;
-  while (T.Ident[Cur()]) Key += T.Hash[FLine[FRun++]];
-  FTokenKind = T.Keys.Find(Key, reinterpret_cast<const char*>(FLine) + Start, FRun - Start, ptkIdentifier,
-                           ptkIdentifier);
-}
-
-void TKlvPHPKlv::NumberProc() {
-  FTokenKind = ptkNumber;
-  ++FRun;
-  while (Tables().NumberChar[Cur()]) {
-    if (Cur() == '.' && At(FRun + 1) == '.') break;
-    ++FRun;
   }
 }
 

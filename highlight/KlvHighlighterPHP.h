@@ -61,8 +61,6 @@ class TKlvPHPKlv : public klv::highlight::TKlvScanHighlighter {
 
  private:
   void Dispatch();
-  void IdentProc();
-  void NumberProc();
   void SlashProc();
   void CommentScan();
   void LessProc();

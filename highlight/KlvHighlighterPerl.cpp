@@ -54,9 +54,11 @@ struct TTables {
   TByteFlags SpecialAfterDollar = FlagsOf("!\"#$%&'()*+-./0123456789:;<=>?@[\\]_`|~");
   TByteFlags NumberChar = FlagsOf("0123456789.-_ABCDEFabcdefXx");
   std::array<uint8_t, 256> Class{};
+  TByteTable ByteValue{};  // the key adds the bytes themselves
   TKeywordTable Keys{2168, TKeywordTable::kcExact};
 
   TTables() {
+    for (int C = 0; C < 256; ++C) ByteValue[static_cast<size_t>(C)] = C;
     AddRange(WordChar, '0', '9');
     AddRange(WordChar, 'A', 'Z');
     AddRange(WordChar, 'a', 'z');
@@ -197,11 +199,7 @@ void TKlvPerlKlv::WordProc() {
     FRun += NextEnds ? 1 : 2;
     return;
   }
-  int32_t Key = 0;
-  const int32_t Start = FRun;
-  while (Tables().WordChar[Cur()]) Key += FLine[FRun++];
-  FTokenKind =
-      Tables().Keys.Find(Key, reinterpret_cast<const char*>(FLine) + Start, FRun - Start, ptlkIdentifier, ptlkIdentifier);
+  KeywordProc(Tables().WordChar, Tables().ByteValue, Tables().Keys, ptlkIdentifier);
 }
 
 void TKlvPerlKlv::NumberProc() {

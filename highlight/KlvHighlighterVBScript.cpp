@@ -111,7 +111,7 @@ void TKlvVBScriptKlv::NextToken() {
     case ccBlank: SpaceProc(vtkSpace, false); break;
     case ccLF: LFProc(vtkSpace); break;
     case ccCR: CRProc(vtkSpace); break;
-    case ccIdent: IdentProc(); break;
+    case ccIdent: KeywordProc(Tables().Ident, Tables().Value, Tables().Keys, vtkIdentifier); break;
     case ccDigit:
       FTokenKind = vtkNumber;
       ++FRun;
@@ -140,11 +140,3 @@ void TKlvVBScriptKlv::NextToken() {
   }
 }
 
-void TKlvVBScriptKlv::IdentProc() {
-  const TTables& T = Tables();
-  int32_t Key = 0;
-  const int32_t Start = FRun;
-  while (T.Ident[Cur()]) Key += T.Value[FLine[FRun++]];
-  FTokenKind =
-      T.Keys.Find(Key, reinterpret_cast<const char*>(FLine) + Start, FRun - Start, vtkIdentifier, vtkIdentifier);
-}

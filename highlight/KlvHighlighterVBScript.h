@@ -36,7 +36,6 @@ class TKlvVBScriptKlv : public klv::highlight::TKlvScanHighlighter {
   TKlvHighlighterAttributes* GetSymbolAttri() const { return FSymbolAttri; }
 
  private:
-  void IdentProc();
 
   TKlvHighlighterAttributes* FCommentAttri;
   TKlvHighlighterAttributes* FIdentifierAttri;

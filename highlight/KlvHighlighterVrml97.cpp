@@ -193,8 +193,6 @@ const TTables& Tables() {
 }
 const TTables& InitTables = Tables();
 
-bool IsHexDigit(uint8_t C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
-
 const bool Registered = (RegisterHighlighterClass(TKlvVrml97Klv::StaticClass()), true);
 
 
@@ -350,8 +348,8 @@ void TKlvVrml97Klv::Dispatch() {
     case ccBlank: SpaceProc(vrtkSpace, false); break;
     case ccLF: LFProc(vrtkSpace); break;
     case ccCR: CRProc(vrtkSpace); break;
-    case ccWord: WordProc(); break;
-    case ccDigit: NumberProc(); break;
+    case ccWord: KeywordProc(Tables().Ident, Tables().Value, Tables().Words, vrtkIdentifier); break;
+    case ccDigit: HexNumberProc(vrtkNumber); break;
     case ccHash:
       FTokenKind = vrtkComment;
       ToLineEnd();
@@ -371,36 +369,6 @@ void TKlvVrml97Klv::Dispatch() {
       ++FRun;
       break;
     default: MultiByteProc(vrtkUnknown); break;
-  }
-}
-
-void TKlvVrml97Klv::WordProc() {
-  const TTables& T = Tables();
-  int32_t Key = 0;
-  const int32_t Start = FRun;
-  while (T.Ident[Cur()]) Key += T.Value[FLine[FRun++]];
-  FTokenKind =
-      T.Words.Find(Key, reinterpret_cast<const char*>(FLine) + Start, FRun - Start, vrtkIdentifier, vrtkIdentifier);
-}
-
-void TKlvVrml97Klv::NumberProc() {
-  FTokenKind = vrtkNumber;
-  bool Hex = false;
-  ++FRun;
-  for (;;) {
-    const uint8_t C = Cur();
-    if (C >= '0' && C <= '9') {
-    } else if (C == '.') {
-      if (At(FRun + 1) == '.') return;
-    } else if (C == 'x' || C == 'X') {
-      if (FRun - FTokenPos != 1 || At(FTokenPos) != '0' || !IsHexDigit(At(FRun + 1))) return;
-      Hex = true;
-    } else if ((C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f')) {
-      if (!Hex) return;
-    } else {
-      return;
-    }
-    ++FRun;
   }
 }
 

@@ -90,8 +90,6 @@ class TKlvVrml97Klv : public klv::highlight::TKlvScanHighlighter {
 
  private:
   void Dispatch();
-  void WordProc();
-  void NumberProc();
   void StringProc();
   void SlashProc();
   void BangProc();
