@@ -1,3 +1,5 @@
+// The multi-language highlighter (markers, segments, ranges, links, registry-free parts) and the
+// attribute-naming routines, over a small word highlighter.
 #include "editor/KlvHighlighterMulti.h"
 
 #include <gtest/gtest.h>

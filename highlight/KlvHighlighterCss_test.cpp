@@ -1,3 +1,4 @@
+// The CSS highlighter: tokens and ranges of lines, comments carrying their return range, defaults.
 #include "highlight/KlvHighlighterCss.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The HTML highlighter: tokens and ranges of lines, the sample source, attributes and defaults.
 #include "highlight/KlvHighlighterHtml.h"
 
 #include <gtest/gtest.h>

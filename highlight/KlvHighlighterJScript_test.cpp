@@ -1,3 +1,4 @@
+// The JavaScript highlighter: tokens and ranges of lines, the sample source, defaults.
 #include "highlight/KlvHighlighterJScript.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The Java highlighter: tokens and ranges of lines, the sample source, defaults.
 #include "highlight/KlvHighlighterJava.h"
 
 #include <gtest/gtest.h>

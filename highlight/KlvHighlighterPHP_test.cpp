@@ -1,3 +1,4 @@
+// The PHP highlighter: tokens and ranges of lines, here-documents carried in the range, defaults.
 #include "highlight/KlvHighlighterPHP.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The Perl highlighter: tokens of lines, the sample source, defaults.
 #include "highlight/KlvHighlighterPerl.h"
 
 #include <gtest/gtest.h>

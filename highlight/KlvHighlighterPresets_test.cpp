@@ -1,3 +1,4 @@
+// The colour-scheme presets on the shared highlighter instances.
 #include "highlight/KlvHighlighterPresets.h"
 
 #include <gtest/gtest.h>

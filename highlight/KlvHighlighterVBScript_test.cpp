@@ -1,3 +1,4 @@
+// The VBScript highlighter: tokens of lines, the sample source, defaults.
 #include "highlight/KlvHighlighterVBScript.h"
 
 #include <gtest/gtest.h>

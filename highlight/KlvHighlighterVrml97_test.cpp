@@ -1,3 +1,4 @@
+// The VRML97 highlighter: the word table, tokens and ranges of lines, the sample source, defaults.
 #include "highlight/KlvHighlighterVrml97.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The XML highlighter: tokens and ranges of lines, the sample source, defaults.
 #include "highlight/KlvHighlighterXML.h"
 
 #include <gtest/gtest.h>
