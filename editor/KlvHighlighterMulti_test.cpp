@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/TestSupport.h"
+
 namespace {
 
 // A small highlighter: words, blanks, "/* ... */" comments that may span lines (range
@@ -284,6 +286,36 @@ TEST_F(MultiHighlighter, FreedSchemeHighlighterIsForgotten) {
   TKlvRange R = 0;
   Scan(Multi, "<script>x", R, true);
   EXPECT_TRUE(Multi.Markers().empty());
+}
+
+TEST_F(MultiHighlighter, RegistryKeepsDefaultMarkersAndSchemeHighlighters) {
+  klv::testing::PrivateRegistry Registry{"multi"};
+  const std::string Key = "\\Software\\Varmund\\KLV\\HTML";
+  Html.Word->SetForeground(clRed);
+  Css->GetMarkerAttri()->SetBackground(clAqua);
+  JsH.Comment->SetStyle({fsUnderline});
+  ASSERT_TRUE(Multi.SaveToRegistry(HKEY_CURRENT_USER, Key));
+  ASSERT_TRUE(Registry.Restart());
+  const std::string Text = klv::testing::ReadFileBytes(Registry.Path() + "/HKEY_CURRENT_USER.reg");
+  EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\HTML\\DefaultHighlighter\\HWord]"),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\HTML\\Css\\Marker]"), std::string::npos);
+  EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\HTML\\Js\\JComment]"), std::string::npos);
+
+  Html.Word->SetForeground(clNone);
+  Css->GetMarkerAttri()->SetBackground(clYellow);
+  JsH.Comment->SetStyle({});
+  ASSERT_TRUE(Multi.LoadFromRegistry(HKEY_CURRENT_USER, Key));
+  EXPECT_EQ(Html.Word->GetForeground(), clRed);
+  EXPECT_EQ(Css->GetMarkerAttri()->GetBackground(), clAqua);
+  EXPECT_EQ(JsH.Comment->GetStyle(), TFontStyles{fsUnderline});
+
+  // A scheme without a name cannot be stored; the others still are.
+  Js->SetSchemeName("");
+  EXPECT_FALSE(Multi.SaveToRegistry(HKEY_CURRENT_USER, Key));
+  EXPECT_FALSE(Multi.LoadFromRegistry(HKEY_CURRENT_USER, Key));
+  EXPECT_EQ(Css->GetMarkerAttri()->GetBackground(), clAqua);
 }
 
 TEST(HighlighterNames, FriendlyNameDropsPrefixAndSuffix) {
