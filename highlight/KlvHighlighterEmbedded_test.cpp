@@ -2,6 +2,8 @@
 // scripts and PHP inside HTML, drawn through the shared instances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "classlib/SysUtils.h"
 #include "highlight/HighlighterTestSupport.h"
 #include "highlight/KlvHighlighterShared.h"
@@ -81,6 +83,34 @@ TEST_F(EmbeddedLanguages, RussianTextTilesThroughTheSchemes) {
   const std::vector<TLineScan> S = ScanDocument(Multi, Lines);
   EXPECT_EQ(S[0].Tokens[3], (TTok{htkText, Cp1251("Привет, мир")}));
   EXPECT_EQ(S[1].Tokens.back(), (TTok{htkText, Cp1251(" конец")}));
+}
+
+TEST_F(EmbeddedLanguages, EveryAttributeOfTheTreeHasAUniqueName) {
+  const struct {
+    TKlvCustomHighlighter* H;
+    const char* Name;
+  } Classes[] = {{Shared.KlvHTML, "HTML"}, {Shared.KlvXML, "XML"},   {Shared.KlvVrml, "Vrml97"},
+                 {Shared.KlvCSS, "Css"},   {Shared.KlvPHP, "PHP"},   {Shared.KlvPerl, "Perl"},
+                 {Shared.KlvJava, "Java"}, {Shared.KlvJS, "JScript"}, {Shared.KlvVBS, "VBScript"},
+                 {&Multi, "Multi"}};
+  for (const auto& C : Classes) EXPECT_EQ(HighlighterFriendlyName(C.H->ClassName()), C.Name);
+
+  std::vector<std::string> Names;
+  auto Collect = [&Names](TKlvCustomHighlighter*, TKlvHighlighterAttributes*, const std::string& Name,
+                          const std::vector<void*>&) {
+    Names.push_back(Name);
+    return true;
+  };
+  ASSERT_TRUE(EnumHighlighterAttributes(&Multi, true, Collect, {}));
+  EXPECT_EQ(static_cast<int32_t>(Names.size()), Multi.GetAttributeCount());
+  EXPECT_EQ(Names.front(), "HTML1.Comment");
+  EXPECT_NE(std::find(Names.begin(), Names.end(), "Multi1.Marker1"), Names.end());
+  EXPECT_NE(std::find(Names.begin(), Names.end(), "Css1.Color Value"), Names.end());
+  EXPECT_NE(std::find(Names.begin(), Names.end(), "JScript1.Event"), Names.end());
+  EXPECT_NE(std::find(Names.begin(), Names.end(), "PHP1.Variable"), Names.end());
+  std::vector<std::string> Sorted = Names;
+  std::sort(Sorted.begin(), Sorted.end());
+  EXPECT_EQ(std::adjacent_find(Sorted.begin(), Sorted.end()), Sorted.end());
 }
 
 }  // namespace
