@@ -140,6 +140,7 @@ TKlvMultiKlv::~TKlvMultiKlv() {
     FDefaultHighlighter = nullptr;
     Unlink(H);
   }
+  FInCharge = nullptr;
 }
 
 void TKlvMultiKlv::Loaded() {
@@ -176,6 +177,7 @@ void TKlvMultiKlv::SetDefaultHighlighter(TKlvCustomHighlighter* Value) {
   if (Old) Unlink(Old);
   FDefaultHighlighter = Value;
   if (Value) Link(Value);
+  UpdateInCharge();
   NotifyAttrChange(this);
 }
 
@@ -201,6 +203,7 @@ void TKlvMultiKlv::UpdateRangeLayout() {
 }
 
 void TKlvMultiKlv::SchemeChanged(TCollectionItem* Item) {
+  UpdateInCharge();
   UpdateRangeLayout();
   NotifyAttrChange(Item);
 }
@@ -212,6 +215,7 @@ void TKlvMultiKlv::Notification(TComponent* AComponent, TOperation Operation) {
   if (FSchemes)
     for (int32_t i = 0; i < FSchemes->Count(); ++i)
       if (FSchemes->GetScheme(i)->FHighlighter == AComponent) FSchemes->GetScheme(i)->FHighlighter = nullptr;
+  UpdateInCharge();
 }
 
 void TKlvMultiKlv::CheckRegularExpression(const std::string& Expr) {
@@ -255,10 +259,15 @@ TKlvHighlighterAttributes* TKlvMultiKlv::GetAttribute(int32_t Index) const {
   return nullptr;
 }
 
-TKlvCustomHighlighter* TKlvMultiKlv::InCharge() const {
-  if (FCurrScheme >= 0 && FCurrScheme < FSchemes->Count() && FSchemes->GetScheme(FCurrScheme)->FHighlighter)
-    return FSchemes->GetScheme(FCurrScheme)->FHighlighter;
-  return FDefaultHighlighter;
+void TKlvMultiKlv::UpdateInCharge() {
+  FInCharge = FDefaultHighlighter;
+  if (FSchemes && FCurrScheme >= 0 && FCurrScheme < FSchemes->Count() && FSchemes->GetScheme(FCurrScheme)->FHighlighter)
+    FInCharge = FSchemes->GetScheme(FCurrScheme)->FHighlighter;
+}
+
+void TKlvMultiKlv::SetCurrentScheme(int32_t Scheme) {
+  FCurrScheme = Scheme;
+  UpdateInCharge();
 }
 
 TKlvHighlighterAttributes* TKlvMultiKlv::GetDefaultAttribute(int32_t Index) const {
@@ -297,6 +306,7 @@ void TKlvMultiKlv::SetLine(std::string_view NewValue, int32_t LineNumber) {
   FLine = KeepLine(NewValue);
   FLineNumber = LineNumber;
   FMarkers.clear();
+  UpdateInCharge();
   std::string_view Rest = FLine;
   int32_t Offset = 0;
   int32_t InForce = FCurrScheme < FSchemes->Count() ? FCurrScheme : -1;
@@ -360,7 +370,7 @@ void TKlvMultiKlv::NextToken() {
     FMarker = FNextMarker;
     if (M.IsOpenMarker) {
       FSavedRange = FDefaultHighlighter->GetRange();
-      FCurrScheme = M.Scheme;
+      SetCurrentScheme(M.Scheme);
       if (TKlvCustomHighlighter* H = InCharge(); H != FDefaultHighlighter) H->ResetRange();
     }
     ++FNextMarker;
@@ -369,7 +379,7 @@ void TKlvMultiKlv::NextToken() {
     return;
   }
   if (AfterMarker && Passed && !Passed->IsOpenMarker) {
-    FCurrScheme = -1;
+    SetCurrentScheme(-1);
     FDefaultHighlighter->SetRange(FSavedRange);
   }
   TKlvCustomHighlighter* H = InCharge();
@@ -408,7 +418,7 @@ int32_t TKlvMultiKlv::GetTokenKind() const {
 // ---- Range state ----
 
 void TKlvMultiKlv::ResetRange() {
-  FCurrScheme = -1;
+  SetCurrentScheme(-1);
   if (FDefaultHighlighter) {
     FDefaultHighlighter->ResetRange();
     FSavedRange = FDefaultHighlighter->GetRange();
@@ -464,7 +474,7 @@ void TKlvMultiKlv::SetRange(TKlvRange Value) {
       return;
     case rlNested:
       if (Value == 0) return;
-      FCurrScheme = static_cast<int32_t>(Value & 15) - 2;
+      SetCurrentScheme(static_cast<int32_t>(Value & 15) - 2);
       if (TKlvCustomHighlighter* H = InCharge()) H->SetRange(Value >> 4);
       return;
     default: break;
@@ -487,7 +497,7 @@ void TKlvMultiKlv::SetRange(TKlvRange Value) {
     }
     DefaultRange = Value;
   }
-  FCurrScheme = Scheme < FSchemes->Count() ? Scheme : -1;
+  SetCurrentScheme(Scheme < FSchemes->Count() ? Scheme : -1);
   if (TKlvCustomHighlighter* H = InCharge(); FCurrScheme >= 0 && H && H != FDefaultHighlighter) H->SetRange(SchemeRange);
   if (FDefaultHighlighter) FDefaultHighlighter->SetRange(DefaultRange);
   FSavedRange = DefaultRange;

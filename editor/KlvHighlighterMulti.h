@@ -174,7 +174,10 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   void Unlink(TKlvCustomHighlighter* H);
   void SchemeChanged(TCollectionItem* Item);
   void UpdateRangeLayout();
-  TKlvCustomHighlighter* InCharge() const;
+  // The highlighter of the current scheme, else the default one (kept up to date).
+  TKlvCustomHighlighter* InCharge() const { return FInCharge; }
+  void UpdateInCharge();
+  void SetCurrentScheme(int32_t Scheme);
   bool SchemeUsable(const TScheme* S) const;
   // The match of R in Text: false for none and for an empty match (an expression that
   // matches the empty string would otherwise never move on).
@@ -193,6 +196,7 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   TCustomRangeEvent FOnCustomRange;
   std::unique_ptr<TSchemes> FSchemes;
   TKlvCustomHighlighter* FDefaultHighlighter = nullptr;
+  TKlvCustomHighlighter* FInCharge = nullptr;
   std::string_view FLine;
   int32_t FLineNumber = 0;
   int32_t FTokenPos = 0;  // 0-based
