@@ -63,7 +63,9 @@ constexpr int32_t ReferenceCount = static_cast<int32_t>(sizeof(ReferenceNames) /
 
 enum TCharClass : uint8_t { ccName, ccNul, ccBlank, ccLF, ccCR, ccLess, ccGreater, ccEquals, ccQuote, ccAmpersand };
 
-struct TTables {
+}  // namespace
+
+struct TKlvHTMLKlv::TTables {
   TByteTable Hash = LetterHashTable();
   std::array<uint8_t, 256> Class{};
   TByteFlags TextStop{};  // ends a text run: below 32, "&", "<"
@@ -112,11 +114,13 @@ struct TTables {
   }
 };
 
-const TTables& Tables() {
-  static const TTables T;
+namespace {
+
+const TKlvHTMLKlv::TTables& Tables() {
+  static const TKlvHTMLKlv::TTables T;
   return T;
 }
-const TTables& InitTables = Tables();
+const TKlvHTMLKlv::TTables& InitTables = Tables();
 
 bool IsDigit(uint8_t C) { return C >= '0' && C <= '9'; }
 
@@ -124,7 +128,7 @@ const bool Registered = (RegisterHighlighterClass(TKlvHTMLKlv::StaticClass()), t
 
 }  // namespace
 
-TKlvHTMLKlv::TKlvHTMLKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, htkNull) {
+TKlvHTMLKlv::TKlvHTMLKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, htkNull), FTables(&Tables()) {
   FCommentAttri = NewAttri("Comment");
   FIdentifierAttri = NewAttri("Identifier", {fsBold});
   FKeyAttri = NewAttri("Reserved Word", {fsBold}, 0x00FF0080);
@@ -193,7 +197,7 @@ void TKlvHTMLKlv::NextToken() {
 }
 
 void TKlvHTMLKlv::Dispatch() {
-  switch (Tables().Class[Cur()]) {
+  switch (FTables->Class[Cur()]) {
     case ccNul: NulProc(htkSpace); break;
     case ccBlank: SpaceProc(htkSpace, true); break;
     case ccLF: LFProc(htkSpace); break;
@@ -227,8 +231,8 @@ void TKlvHTMLKlv::SkipNumericReference() {
 
 int32_t TKlvHTMLKlv::MatchReference() const {
   const int32_t Left = FLen - FRun;
-  for (int32_t i : Tables().RefsBySecond[At(FRun + 1)]) {
-    const int32_t Len = Tables().RefLen[static_cast<size_t>(i)];
+  for (int32_t i : FTables->RefsBySecond[At(FRun + 1)]) {
+    const int32_t Len = FTables->RefLen[static_cast<size_t>(i)];
     if (Len <= Left && std::memcmp(FLine + FRun, ReferenceNames[i], static_cast<size_t>(Len)) == 0) return i;
   }
   return -1;
@@ -241,7 +245,7 @@ void TKlvHTMLKlv::TextScan() {
     return;
   }
   FTokenKind = htkText;
-  const TByteFlags& Stop = Tables().TextStop;
+  const TByteFlags& Stop = FTables->TextStop;
   for (;;) {
     while (!Stop[Cur()]) ++FRun;
     if (Cur() != '&') return;
@@ -270,7 +274,7 @@ void TKlvHTMLKlv::AmpersandProc() {
     case hrsAmpersand:
       if (FAndCode >= 0 && MatchReference() == FAndCode) {
         FTokenKind = htkAmpersand;
-        FRun += Tables().RefLen[static_cast<size_t>(FAndCode)];
+        FRun += FTables->RefLen[static_cast<size_t>(FAndCode)];
       } else if (At(FRun + 1) == '#') {
         SkipNumericReference();
         if (Cur() == ';') {
@@ -328,9 +332,9 @@ void TKlvHTMLKlv::CommentScan() {
 
 int32_t TKlvHTMLKlv::TagNameKind() {
   int32_t Key = 0, Len = 0;
-  Tables().KeyOf(FLine + FRun, Key, Len);
+  FTables->KeyOf(FLine + FRun, Key, Len);
   const int32_t Kind =
-      Tables().Tags.Find(Key, reinterpret_cast<const char*>(FLine) + FRun, Len, htkUndefKey, htkIdentifier);
+      FTables->Tags.Find(Key, reinterpret_cast<const char*>(FLine) + FRun, Len, htkUndefKey, htkIdentifier);
   FRun += Len;
   return Kind;
 }

@@ -33,6 +33,9 @@ enum TKlvHtmlRangeState : int32_t {
 class TKlvHTMLKlv : public klv::highlight::TKlvScanHighlighter {
   KLV_CLASS(TKlvHTMLKlv, TKlvCustomHighlighter)
  public:
+  // The class-wide tables, built once.
+  struct TTables;
+
   explicit TKlvHTMLKlv(TComponent* AOwner);
 
   static std::string GetLanguageName() { return "HTML"; }
@@ -69,6 +72,7 @@ class TKlvHTMLKlv : public klv::highlight::TKlvScanHighlighter {
   int32_t MatchReference() const;
   int32_t TagNameKind();
 
+  const TTables* FTables;
   int32_t FRange = hrsText;
   int32_t FAndCode = -1;  // the pending character reference
   TKlvHighlighterAttributes* FAndAttri;
