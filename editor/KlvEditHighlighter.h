@@ -85,12 +85,12 @@ class TKlvHighlighterAttributes : public TPersistent {
 // ---- Highlighters ------------------------------------------------------------------------
 
 // Kinds asked of GetDefaultAttribute.
-constexpr int32_t KLV_ATTR_COMMENT = 0;
-constexpr int32_t KLV_ATTR_IDENTIFIER = 1;
-constexpr int32_t KLV_ATTR_KEYWORD = 2;
-constexpr int32_t KLV_ATTR_STRING = 3;
-constexpr int32_t KLV_ATTR_WHITESPACE = 4;
-constexpr int32_t KLV_ATTR_SYMBOL = 5;
+constexpr int32_t DefaultAttrComment = 0;
+constexpr int32_t DefaultAttrIdentifier = 1;
+constexpr int32_t DefaultAttrKeyword = 2;
+constexpr int32_t DefaultAttrString = 3;
+constexpr int32_t DefaultAttrWhitespace = 4;
+constexpr int32_t DefaultAttrSymbol = 5;
 
 enum TKlvHighlighterCapability { hcUserSettings, hcRegistry };
 using TKlvHighlighterCapabilities = TSet<TKlvHighlighterCapability>;
@@ -154,7 +154,7 @@ class TKlvCustomHighlighter : private klv::editor::THighlighterCore, public TCom
   virtual int32_t GetAttributeCount() const;
   // nullptr for a negative index or one at or beyond the count.
   virtual TKlvHighlighterAttributes* GetAttribute(int32_t Index) const;
-  // The attribute for a KLV_ATTR_* kind; nullptr for kinds the highlighter lacks.
+  // The attribute for a DefaultAttr* kind; nullptr for kinds the highlighter lacks.
   virtual TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const = 0;
   virtual std::string GetDefaultFilter() const { return FDefaultFilter; }
   // Codes 33 to 255 unless the language says otherwise.
@@ -176,6 +176,9 @@ class TKlvCustomHighlighter : private klv::editor::THighlighterCore, public TCom
   virtual bool IsEndOfLine() const = 0;
   virtual TKlvRange GetRange() const { return 0; }
   virtual std::string GetTokenText() const = 0;
+  // The current token's length; highlighters that can answer without building the
+  // text override it.
+  virtual int32_t GetTokenLength() const { return static_cast<int32_t>(GetTokenText().size()); }
   virtual TKlvHighlighterAttributes* GetTokenAttribute() const = 0;
   virtual int32_t GetTokenKind() const = 0;
   // 0-based start of the current token in the line.

@@ -41,10 +41,10 @@ class TTestKlv : public TKlvCustomHighlighter {
 
   TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override {
     switch (Index) {
-      case KLV_ATTR_COMMENT: return Comment;
-      case KLV_ATTR_IDENTIFIER: return Identifier;
-      case KLV_ATTR_WHITESPACE: return Space;
-      case KLV_ATTR_SYMBOL: return Symbol;
+      case DefaultAttrComment: return Comment;
+      case DefaultAttrIdentifier: return Identifier;
+      case DefaultAttrWhitespace: return Space;
+      case DefaultAttrSymbol: return Symbol;
       default: return nullptr;
     }
   }

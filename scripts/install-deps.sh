@@ -14,7 +14,7 @@ PACKAGES=(
   # end-to-end tests under a virtual display
   xvfb xauth xdotool x11-xkb-utils x11-apps python3
   # peer tools for the benchmarks
-  libpcre2-dev
+  libpcre2-dev source-highlight
 )
 
 missing=()

@@ -1,0 +1,613 @@
+// The multi-language highlighter and the attribute-naming routines.
+#include "editor/KlvHighlighterMulti.h"
+
+#include <algorithm>
+
+#include "classlib/Registry.h"
+#include "classlib/SysUtils.h"
+
+KLV_CLASS_IMPL(TScheme)
+KLV_CLASS_IMPL(TSchemes)
+KLV_CLASS_IMPL(TKlvMultiKlv)
+
+namespace {
+constexpr uint32_t ModifierI = 1;
+// A range value with this bit names an entry of the overflow table.
+constexpr TKlvRange OverflowBit = 0x80000000u;
+const bool Registered = (RegisterHighlighterClass(TKlvMultiKlv::StaticClass()), true);
+}  // namespace
+
+// ---- TScheme ---------------------------------------------------------------------------
+
+TScheme::TScheme(TCollection* ACollection)
+    : TCollectionItem(ACollection), FMarkerAttri(std::make_unique<TKlvHighlighterAttributes>("Marker")) {
+  FMarkerAttri->SetBackground(clYellow);
+  FMarkerAttri->SetStyle({fsBold});
+  FMarkerAttri->SaveDefaults();
+  FMarkerAttri->OnChange = MakeEvent(this, &TScheme::MarkerAttriChanged);
+}
+
+TScheme::~TScheme() {
+  TKlvCustomHighlighter* H = FHighlighter;
+  FHighlighter = nullptr;
+  if (TKlvMultiKlv* M = Owner(); M && H) M->Unlink(H);
+}
+
+TKlvMultiKlv* TScheme::Owner() const {
+  auto* C = static_cast<TSchemes*>(GetCollection());
+  return C ? C->MultiOwner() : nullptr;
+}
+
+void TScheme::Assign(TPersistent* Source) {
+  if (Source && Source->InheritsFrom(TScheme::StaticClass())) {
+    auto* S = static_cast<TScheme*>(Source);
+    SetStartExpr(S->FStartExpr);
+    SetEndExpr(S->FEndExpr);
+    SetHighlighter(S->FHighlighter);
+    SetMarkerAttri(S->FMarkerAttri.get());
+    SetSchemeName(S->FSchemeName);
+    SetCaseSensitive(S->FCaseSensitive);
+    return;
+  }
+  TCollectionItem::Assign(Source);
+}
+
+std::string TScheme::GetDisplayName() const {
+  return FSchemeName.empty() ? TCollectionItem::GetDisplayName() : FSchemeName;
+}
+
+std::string TScheme::Folded(const std::string& S) const { return FCaseSensitive ? S : UpperCase(S); }
+
+void TScheme::SetStartExpr(const std::string& Value) {
+  if (Value == FStartExpr) return;
+  if (!Value.empty()) TKlvMultiKlv::CheckRegularExpression(Value);
+  const std::string Old = FStartExpr;
+  FStartExpr = Value;
+  FStartRegExpr.reset();
+  if (Folded(Old) != Folded(Value)) Changed(false);
+}
+
+void TScheme::SetEndExpr(const std::string& Value) {
+  if (Value == FEndExpr) return;
+  if (!Value.empty()) TKlvMultiKlv::CheckRegularExpression(Value);
+  const std::string Old = FEndExpr;
+  FEndExpr = Value;
+  FEndRegExpr.reset();
+  if (Folded(Old) != Folded(Value)) Changed(false);
+}
+
+void TScheme::SetCaseSensitive(bool Value) {
+  if (Value == FCaseSensitive) return;
+  FCaseSensitive = Value;
+  FStartRegExpr.reset();
+  FEndRegExpr.reset();
+  Changed(false);
+}
+
+void TScheme::SetHighlighter(TKlvCustomHighlighter* Value) {
+  TKlvMultiKlv* M = Owner();
+  if (Value == FHighlighter || (M && Value == M)) return;
+  TKlvCustomHighlighter* Old = FHighlighter;
+  FHighlighter = nullptr;
+  if (M && Old) M->Unlink(Old);
+  FHighlighter = Value;
+  if (M && FHighlighter) M->Link(FHighlighter);
+  if (M) M->UpdateRangeLayout();
+  Changed(false);
+}
+
+void TScheme::MarkerAttriChanged(TObject*) { Changed(false); }
+
+void TScheme::PrepareRegExpr(std::unique_ptr<TRegExpr>& R, const std::string& Expr) {
+  if (R) return;
+  R = std::make_unique<TRegExpr>();
+  R->SetModifiers(FCaseSensitive ? R->GetModifiers() & ~ModifierI : R->GetModifiers() | ModifierI);
+  R->SetExpression(Expr);
+}
+
+TRegExpr& TScheme::StartRegExpr() {
+  PrepareRegExpr(FStartRegExpr, FStartExpr);
+  return *FStartRegExpr;
+}
+
+TRegExpr& TScheme::EndRegExpr() {
+  PrepareRegExpr(FEndRegExpr, FEndExpr);
+  return *FEndRegExpr;
+}
+
+// ---- TSchemes --------------------------------------------------------------------------
+
+TSchemes::TSchemes(TKlvMultiKlv* AOwner) : TCollection(TScheme::StaticClass()), FOwner(AOwner) {
+  SetPropName("Schemes");
+}
+
+TPersistent* TSchemes::GetOwner() const { return FOwner; }
+
+void TSchemes::Update(TCollectionItem* Item) {
+  if (FOwner) FOwner->SchemeChanged(Item);
+}
+
+// ---- TKlvMultiKlv ----------------------------------------------------------------------
+
+TKlvMultiKlv::TKlvMultiKlv(TComponent* AOwner)
+    : TKlvCustomHighlighter(AOwner), FSchemes(std::make_unique<TSchemes>(this)) {}
+
+TKlvMultiKlv::~TKlvMultiKlv() {
+  FMarkers.clear();
+  // The schemes unlink their highlighters as they go; then the default highlighter.
+  FSchemes->Clear();
+  if (TKlvCustomHighlighter* H = FDefaultHighlighter) {
+    FDefaultHighlighter = nullptr;
+    Unlink(H);
+  }
+  FInCharge = nullptr;
+}
+
+void TKlvMultiKlv::Loaded() {
+  TKlvCustomHighlighter::Loaded();
+  NotifyAttrChange(this);
+}
+
+int32_t TKlvMultiKlv::UseCount(TKlvCustomHighlighter* H) const {
+  int32_t Count = FDefaultHighlighter == H ? 1 : 0;
+  if (FSchemes)
+    for (int32_t i = 0; i < FSchemes->Count(); ++i) Count += FSchemes->GetScheme(i)->FHighlighter == H ? 1 : 0;
+  return Count;
+}
+
+// Called after the reference to H was set: the first reference links it.
+void TKlvMultiKlv::Link(TKlvCustomHighlighter* H) {
+  if (UseCount(H) != 1) return;
+  H->FreeNotification(this);
+  H->HookAttrChange(MakeEvent(static_cast<TKlvCustomHighlighter*>(this), &TKlvCustomHighlighter::NotifyAttrChange));
+}
+
+// Called after a reference to H was cleared: the last one unlinks it.
+void TKlvMultiKlv::Unlink(TKlvCustomHighlighter* H) {
+  if (UseCount(H) != 0) return;
+  H->UnhookAttrChange(MakeEvent(static_cast<TKlvCustomHighlighter*>(this), &TKlvCustomHighlighter::NotifyAttrChange));
+  H->RemoveFreeNotification(this);
+}
+
+void TKlvMultiKlv::SetDefaultHighlighter(TKlvCustomHighlighter* Value) {
+  if (Value == FDefaultHighlighter) return;
+  if (Value == this) throw Exception("A KlvMultiKlv cannot be its own DefaultHighlighter.");
+  TKlvCustomHighlighter* Old = FDefaultHighlighter;
+  FDefaultHighlighter = nullptr;
+  if (Old) Unlink(Old);
+  FDefaultHighlighter = Value;
+  if (Value) Link(Value);
+  UpdateInCharge();
+  NotifyAttrChange(this);
+}
+
+void TKlvMultiKlv::SetOnCustomRange(const TCustomRangeEvent& Value) {
+  if (Value == FOnCustomRange) return;
+  FOnCustomRange = Value;
+  UpdateRangeLayout();
+}
+
+void TKlvMultiKlv::UpdateRangeLayout() {
+  TRangeLayout Layout = rlDefault;
+  if (FOnCustomRange) {
+    Layout = rlCustom;
+  } else {
+    for (int32_t i = 0; i < FSchemes->Count(); ++i) {
+      TKlvCustomHighlighter* H = FSchemes->GetScheme(i)->FHighlighter;
+      if (H && H->InheritsFrom(TKlvMultiKlv::StaticClass())) Layout = rlNested;
+    }
+  }
+  if (Layout == FRangeLayout) return;
+  FRangeLayout = Layout;
+  NotifyAttrChange(this);
+}
+
+void TKlvMultiKlv::SchemeChanged(TCollectionItem* Item) {
+  UpdateInCharge();
+  UpdateRangeLayout();
+  NotifyAttrChange(Item);
+}
+
+void TKlvMultiKlv::Notification(TComponent* AComponent, TOperation Operation) {
+  TKlvCustomHighlighter::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FDefaultHighlighter) FDefaultHighlighter = nullptr;
+  if (FSchemes)
+    for (int32_t i = 0; i < FSchemes->Count(); ++i)
+      if (FSchemes->GetScheme(i)->FHighlighter == AComponent) FSchemes->GetScheme(i)->FHighlighter = nullptr;
+  UpdateInCharge();
+}
+
+void TKlvMultiKlv::CheckRegularExpression(const std::string& Expr) {
+  TRegExpr R;
+  try {
+    R.SetExpression(Expr);
+    R.CompileExpression();
+  } catch (ERegExpr& E) {
+    if (E.ErrorCode < 1000) {
+      const std::string Text = E.Message().size() > 15 ? E.Message().substr(15) : std::string();
+      E.SetMessage("\"" + Expr + "\" is not a valid Regular Expression.\rError (pos " +
+                   std::to_string(E.CompilerErrorPos) + "):" + Text);
+    }
+    throw;
+  }
+}
+
+// ---- Attributes ----
+
+int32_t TKlvMultiKlv::GetAttributeCount() const {
+  int32_t Count = FSchemes->Count();
+  if (FDefaultHighlighter) Count += FDefaultHighlighter->GetAttributeCount();
+  for (int32_t i = 0; i < FSchemes->Count(); ++i)
+    if (TKlvCustomHighlighter* H = FSchemes->GetScheme(i)->FHighlighter) Count += H->GetAttributeCount();
+  return Count;
+}
+
+TKlvHighlighterAttributes* TKlvMultiKlv::GetAttribute(int32_t Index) const {
+  if (Index < 0) return nullptr;
+  if (Index < FSchemes->Count()) return FSchemes->GetScheme(Index)->GetMarkerAttri();
+  Index -= FSchemes->Count();
+  if (FDefaultHighlighter) {
+    if (Index < FDefaultHighlighter->GetAttributeCount()) return FDefaultHighlighter->GetAttribute(Index);
+    Index -= FDefaultHighlighter->GetAttributeCount();
+  }
+  for (int32_t i = 0; i < FSchemes->Count(); ++i)
+    if (TKlvCustomHighlighter* H = FSchemes->GetScheme(i)->FHighlighter) {
+      if (Index < H->GetAttributeCount()) return H->GetAttribute(Index);
+      Index -= H->GetAttributeCount();
+    }
+  return nullptr;
+}
+
+void TKlvMultiKlv::UpdateInCharge() {
+  FInCharge = FDefaultHighlighter;
+  if (FSchemes && FCurrScheme >= 0 && FCurrScheme < FSchemes->Count() && FSchemes->GetScheme(FCurrScheme)->FHighlighter)
+    FInCharge = FSchemes->GetScheme(FCurrScheme)->FHighlighter;
+}
+
+void TKlvMultiKlv::SetCurrentScheme(int32_t Scheme) {
+  FCurrScheme = Scheme;
+  UpdateInCharge();
+}
+
+TKlvHighlighterAttributes* TKlvMultiKlv::GetDefaultAttribute(int32_t Index) const {
+  TKlvCustomHighlighter* H = InCharge();
+  return H ? H->GetDefaultAttribute(Index) : nullptr;
+}
+
+TKlvCharSet TKlvMultiKlv::GetIdentifierChars() const {
+  TKlvCustomHighlighter* H = InCharge();
+  return H ? H->GetIdentifierChars() : TKlvCustomHighlighter::GetIdentifierChars();
+}
+
+// ---- Scanning ----
+
+bool TKlvMultiKlv::SchemeUsable(const TScheme* S) const {
+  return !S->FStartExpr.empty() && !S->FEndExpr.empty() && S->FHighlighter && S->FHighlighter->GetEnabled();
+}
+
+bool TKlvMultiKlv::Find(TRegExpr& R, std::string_view Text, int32_t& Pos, int32_t& Len) {
+  if (!R.ExecInput(Text)) return false;
+  Pos = R.GetMatchPos(0);
+  Len = R.GetMatchLen(0);
+  return Len > 0;
+}
+
+void TKlvMultiKlv::AddMarker(int32_t Scheme, int32_t StartPos, int32_t Len, std::string_view Text, bool IsOpen) {
+  TScheme* S = FSchemes->GetScheme(Scheme);
+  std::string MarkerText(Text);
+  const TOnCheckMarker& Check = IsOpen ? S->OnCheckStartMarker : S->OnCheckEndMarker;
+  if (Check) Check(this, StartPos, Len, MarkerText, FLineNumber);
+  if (MarkerText.empty() || Len <= 0) return;
+  FMarkers.push_back({Scheme, StartPos, Len, IsOpen, std::move(MarkerText)});
+}
+
+void TKlvMultiKlv::SetLine(std::string_view NewValue, int32_t LineNumber) {
+  FLine = KeepLine(NewValue);
+  FLineNumber = LineNumber;
+  FMarkers.clear();
+  UpdateInCharge();
+  std::string_view Rest = FLine;
+  int32_t Offset = 0;
+  int32_t InForce = FCurrScheme < FSchemes->Count() ? FCurrScheme : -1;
+  while (!Rest.empty()) {
+    int32_t Pos = 0, Len = 0;
+    if (InForce >= 0) {
+      if (!Find(FSchemes->GetScheme(InForce)->EndRegExpr(), Rest, Pos, Len)) break;
+      AddMarker(InForce, Offset + Pos, Len, Rest.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(Len)),
+                false);
+      InForce = -1;
+    } else {
+      int32_t Found = -1;
+      for (int32_t i = 0; i < FSchemes->Count() && Found < 0; ++i) {
+        TScheme* S = FSchemes->GetScheme(i);
+        if (SchemeUsable(S) && Find(S->StartRegExpr(), Rest, Pos, Len)) Found = i;
+      }
+      if (Found < 0) break;
+      AddMarker(Found, Offset + Pos, Len, Rest.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(Len)), true);
+      InForce = Found;
+    }
+    Rest.remove_prefix(static_cast<size_t>(Pos - 1 + Len));
+    Offset += Pos + Len - 1;
+  }
+  FMarker = -1;
+  FRun = 1;
+  FTokenPos = 0;
+  FNextMarker = 0;
+  NextToken();
+}
+
+std::string_view TKlvMultiKlv::Segment(int32_t From) const {
+  const size_t Start = static_cast<size_t>(std::min<int32_t>(From - 1, static_cast<int32_t>(FLine.size())));
+  size_t End = FLine.size();
+  if (FNextMarker < static_cast<int32_t>(FMarkers.size()))
+    End = std::clamp<size_t>(static_cast<size_t>(FMarkers[static_cast<size_t>(FNextMarker)].StartPos - 1), Start,
+                             FLine.size());
+  return FLine.substr(Start, End - Start);
+}
+
+void TKlvMultiKlv::NextToken() {
+  const auto LineLen = static_cast<int32_t>(FLine.size());
+  if (!FDefaultHighlighter) {
+    // The whole line is one token, then the end of the line.
+    if (FRun == 1) {
+      FTokenPos = 0;
+      FRun = LineLen + 2;
+    } else {
+      FTokenPos = LineLen;
+      FRun = LineLen + 3;
+    }
+    return;
+  }
+  const bool AfterMarker = FMarker >= 0;
+  const TMarker* Passed = FNextMarker > 0 ? &FMarkers[static_cast<size_t>(FNextMarker - 1)] : nullptr;
+  FMarker = -1;
+  if (FNextMarker < static_cast<int32_t>(FMarkers.size()) &&
+      FRun >= FMarkers[static_cast<size_t>(FNextMarker)].StartPos) {
+    const TMarker& M = FMarkers[static_cast<size_t>(FNextMarker)];
+    // A moved marker may not start before the current position: tokens tile the line.
+    const int32_t Start = std::max(FRun, M.StartPos);
+    FMarker = FNextMarker;
+    if (M.IsOpenMarker) {
+      FSavedRange = FDefaultHighlighter->GetRange();
+      SetCurrentScheme(M.Scheme);
+      if (TKlvCustomHighlighter* H = InCharge(); H != FDefaultHighlighter) H->ResetRange();
+    }
+    ++FNextMarker;
+    FTokenPos = Start - 1;
+    FRun = std::min(Start + M.Len, LineLen + 1);
+    return;
+  }
+  if (AfterMarker && Passed && !Passed->IsOpenMarker) {
+    SetCurrentScheme(-1);
+    FDefaultHighlighter->SetRange(FSavedRange);
+  }
+  TKlvCustomHighlighter* H = InCharge();
+  if (FRun == 1 || AfterMarker)
+    H->SetLine(Segment(FRun), FLineNumber);
+  else
+    H->NextToken();
+  const int32_t Base = Passed ? std::min(Passed->StartPos + Passed->Len - 1, LineLen) : 0;
+  FTokenPos = Base + H->GetTokenPos();
+  FRun = FTokenPos + H->GetTokenLength() + 1;
+}
+
+bool TKlvMultiKlv::IsEndOfLine() const {
+  if (!FDefaultHighlighter) return FRun > static_cast<int32_t>(FLine.size()) + 2;
+  if (FMarker >= 0) return false;
+  return InCharge()->IsEndOfLine();
+}
+
+std::string TKlvMultiKlv::GetTokenText() const {
+  if (!FDefaultHighlighter) return std::string(FLine);
+  return std::string(FLine.substr(static_cast<size_t>(FTokenPos), static_cast<size_t>(FRun - 1 - FTokenPos)));
+}
+
+TKlvHighlighterAttributes* TKlvMultiKlv::GetTokenAttribute() const {
+  if (FMarker >= 0) return FSchemes->GetScheme(FMarkers[static_cast<size_t>(FMarker)].Scheme)->GetMarkerAttri();
+  TKlvCustomHighlighter* H = InCharge();
+  return H ? H->GetTokenAttribute() : nullptr;
+}
+
+int32_t TKlvMultiKlv::GetTokenKind() const {
+  if (FMarker >= 0) return 0;
+  TKlvCustomHighlighter* H = InCharge();
+  return H ? H->GetTokenKind() : 0;
+}
+
+// ---- Range state ----
+
+void TKlvMultiKlv::ResetRange() {
+  SetCurrentScheme(-1);
+  if (FDefaultHighlighter) {
+    FDefaultHighlighter->ResetRange();
+    FSavedRange = FDefaultHighlighter->GetRange();
+  } else {
+    FSavedRange = 0;
+  }
+}
+
+TKlvRange TKlvMultiKlv::GetRange() const {
+  switch (FRangeLayout) {
+    case rlCustom: {
+      TKlvRange R = 0;
+      FOnCustomRange(const_cast<TKlvMultiKlv*>(this), 0, R);
+      return R;
+    }
+    case rlNested: {
+      TKlvCustomHighlighter* H = InCharge();
+      return static_cast<TKlvRange>(FCurrScheme + 2) | ((H ? H->GetRange() : 0) << 4);
+    }
+    default: break;
+  }
+  // The default highlighter's range is the one it had at the opening marker while a
+  // scheme is in charge (the shared instance may have scanned other text since).
+  TKlvCustomHighlighter* Scheme = FCurrScheme >= 0 ? InCharge() : nullptr;
+  if (Scheme == FDefaultHighlighter) Scheme = nullptr;
+  const TKlvRange DefaultRange =
+      Scheme ? FSavedRange : (FDefaultHighlighter ? FDefaultHighlighter->GetRange() : 0);
+  const TKlvRange SchemeRange = Scheme ? Scheme->GetRange() : 0;
+  const bool Fits = Scheme ? FCurrScheme < 7 && SchemeRange <= 15 && DefaultRange < (1u << 24)
+                           : DefaultRange < (1u << 28);
+  if (Fits) {
+    TKlvRange R = DefaultRange;
+    if (Scheme) R = (R << 4) | SchemeRange;
+    return (R << 3) | static_cast<TKlvRange>(Scheme ? FCurrScheme + 1 : 0);
+  }
+  // Beyond the layout (an eighth scheme, a wide scheme range): the state goes into a
+  // table of this highlighter and the range value names its entry.
+  TOverflowTable& T = Overflow();
+  const TPackedState State{Scheme ? FCurrScheme : -1, SchemeRange, DefaultRange};
+  auto It = T.Index.find(State);
+  if (It == T.Index.end()) {
+    It = T.Index.emplace(State, static_cast<uint32_t>(T.States.size())).first;
+    T.States.push_back(State);
+  }
+  return OverflowBit | It->second;
+}
+
+void TKlvMultiKlv::SetRange(TKlvRange Value) {
+  switch (FRangeLayout) {
+    case rlCustom:
+      FOnCustomRange(this, 1, Value);
+      if (FDefaultHighlighter) FSavedRange = FDefaultHighlighter->GetRange();
+      return;
+    case rlNested:
+      if (Value == 0) return;
+      SetCurrentScheme(static_cast<int32_t>(Value & 15) - 2);
+      if (TKlvCustomHighlighter* H = InCharge()) H->SetRange(Value >> 4);
+      return;
+    default: break;
+  }
+  int32_t Scheme;
+  TKlvRange SchemeRange = 0, DefaultRange;
+  if (Value & OverflowBit) {
+    const uint32_t Index = Value & ~OverflowBit;
+    const TOverflowTable& T = Overflow();
+    const TPackedState S = Index < T.States.size() ? T.States[Index] : TPackedState{-1, 0, 0};
+    Scheme = S.Scheme;
+    SchemeRange = S.SchemeRange;
+    DefaultRange = S.DefaultRange;
+  } else {
+    Scheme = static_cast<int32_t>(Value & 7) - 1;
+    Value >>= 3;
+    if (Scheme >= 0) {
+      SchemeRange = Value & 15;
+      Value >>= 4;
+    }
+    DefaultRange = Value;
+  }
+  SetCurrentScheme(Scheme < FSchemes->Count() ? Scheme : -1);
+  if (TKlvCustomHighlighter* H = InCharge(); FCurrScheme >= 0 && H && H != FDefaultHighlighter) H->SetRange(SchemeRange);
+  if (FDefaultHighlighter) FDefaultHighlighter->SetRange(DefaultRange);
+  FSavedRange = DefaultRange;
+}
+
+TKlvMultiKlv::TOverflowTable& TKlvMultiKlv::Overflow() {
+  static TOverflowTable Table;
+  return Table;
+}
+
+// ---- Registry ----
+
+bool TKlvMultiKlv::LoadFromRegistry(HKEY RootKey, const std::string& Key) {
+  bool Result = true;
+  if (FDefaultHighlighter) Result = FDefaultHighlighter->LoadFromRegistry(RootKey, Key + "\\DefaultHighlighter");
+  for (int32_t i = 0; i < FSchemes->Count(); ++i) {
+    TScheme* S = FSchemes->GetScheme(i);
+    if (S->FSchemeName.empty()) {
+      Result = false;
+      continue;
+    }
+    const std::string SchemeKey = Key + "\\" + S->FSchemeName;
+    {
+      TRegistry Reg;
+      Reg.SetRootKey(RootKey);
+      if (!Reg.OpenKeyReadOnly(SchemeKey) || !S->GetMarkerAttri()->LoadFromRegistry(&Reg)) Result = false;
+    }
+    if (!S->FHighlighter || !S->FHighlighter->LoadFromRegistry(RootKey, SchemeKey)) Result = false;
+  }
+  return Result;
+}
+
+bool TKlvMultiKlv::SaveToRegistry(HKEY RootKey, const std::string& Key) {
+  bool Result = true;
+  if (FDefaultHighlighter) Result = FDefaultHighlighter->SaveToRegistry(RootKey, Key + "\\DefaultHighlighter");
+  for (int32_t i = 0; i < FSchemes->Count(); ++i) {
+    TScheme* S = FSchemes->GetScheme(i);
+    if (S->FSchemeName.empty()) {
+      Result = false;
+      continue;
+    }
+    const std::string SchemeKey = Key + "\\" + S->FSchemeName;
+    {
+      TRegistry Reg;
+      Reg.SetRootKey(RootKey);
+      if (!Reg.OpenKey(SchemeKey, true) || !S->GetMarkerAttri()->SaveToRegistry(&Reg)) Result = false;
+    }
+    if (!S->FHighlighter || !S->FHighlighter->SaveToRegistry(RootKey, SchemeKey)) Result = false;
+  }
+  return Result;
+}
+
+// ---- Names and attribute enumeration ------------------------------------------------------
+
+std::string HighlighterFriendlyName(const std::string& ClassName) {
+  std::string Name = ClassName;
+  if (!Name.empty() && (Name[0] == 'T' || Name[0] == 't'))
+    Name.erase(0, SameText(Name.substr(0, 4), "tklv") || SameText(Name.substr(0, 4), "tsyn") ? 4 : 1);
+  if (Name.size() >= 3 && SameText(Name.substr(Name.size() - 3), "klv")) Name.erase(Name.size() - 3);
+  return Name;
+}
+
+namespace {
+
+struct TAttrWalk {
+  bool SkipDuplicates;
+  const TEnumHighlighterAttrCallback& Callback;
+  const std::vector<void*>& Params;
+  std::vector<TKlvCustomHighlighter*> Visited;
+
+  bool Visit(TKlvCustomHighlighter* H) {
+    const bool Seen = std::find(Visited.begin(), Visited.end(), H) != Visited.end();
+    if (Seen && SkipDuplicates) return true;
+    if (!Seen) Visited.push_back(H);
+    // 1 + the highlighters of exactly the same class before this one in the list.
+    int32_t Number = 1;
+    for (TKlvCustomHighlighter* V : Visited) {
+      if (V == H) break;
+      if (V->ClassType() == H->ClassType()) ++Number;
+    }
+    const std::string Prefix = HighlighterFriendlyName(H->ClassName()) + std::to_string(Number);
+    bool Result = true;
+    if (H->InheritsFrom(TKlvMultiKlv::StaticClass())) {
+      auto* M = static_cast<TKlvMultiKlv*>(H);
+      if (M->GetDefaultHighlighter()) Result = Visit(M->GetDefaultHighlighter());
+      if (!Result) return false;
+      for (int32_t i = 0; i < M->GetSchemes()->Count(); ++i) {
+        TScheme* S = M->GetSchemes()->GetScheme(i);
+        Result = Callback(H, S->GetMarkerAttri(), Prefix + "." + S->GetMarkerAttri()->GetName() + std::to_string(i + 1),
+                          Params);
+        if (!Result) return false;
+        if (S->GetHighlighter()) Result = Visit(S->GetHighlighter());
+        if (!Result) return false;
+      }
+      return Result;
+    }
+    for (int32_t i = 0; i < H->GetAttributeCount(); ++i) {
+      TKlvHighlighterAttributes* A = H->GetAttribute(i);
+      Result = Callback(H, A, Prefix + "." + A->GetName(), Params);
+      if (!Result) return false;
+    }
+    return Result;
+  }
+};
+
+}  // namespace
+
+bool EnumHighlighterAttributes(TKlvCustomHighlighter* Highlighter, bool SkipDuplicates,
+                               const TEnumHighlighterAttrCallback& Callback, const std::vector<void*>& Params) {
+  if (!Highlighter || !Callback) return false;
+  TAttrWalk Walk{SkipDuplicates, Callback, Params, {}};
+  return Walk.Visit(Highlighter);
+}

@@ -1,0 +1,358 @@
+// The multi-language highlighter (markers, segments, ranges, links, registry-free parts) and the
+// attribute-naming routines, over a small word highlighter.
+#include "editor/KlvHighlighterMulti.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "platform/TestSupport.h"
+
+namespace {
+
+// A small highlighter: words, blanks, "/* ... */" comments that may span lines (range
+// 1 inside one; any other range value is kept as it is), any other byte a symbol.
+enum TTestKind { tkWord, tkSpace, tkComment, tkSymbol, tkEnd };
+
+class TWordKlv : public TKlvCustomHighlighter {
+  KLV_CLASS(TWordKlv, TKlvCustomHighlighter)
+ public:
+  explicit TWordKlv(TComponent* AOwner, const std::string& Prefix = "W") : TKlvCustomHighlighter(AOwner) {
+    Word = new TKlvHighlighterAttributes(Prefix + "Word");
+    Space = new TKlvHighlighterAttributes(Prefix + "Space");
+    Comment = new TKlvHighlighterAttributes(Prefix + "Comment");
+    Symbol = new TKlvHighlighterAttributes(Prefix + "Symbol");
+    for (auto* A : {Word, Space, Comment, Symbol}) AddAttribute(A);
+    SetAttributesOnChange(MakeEvent(static_cast<TKlvCustomHighlighter*>(this), &TKlvCustomHighlighter::NotifyAttrChange));
+  }
+  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override {
+    return Index == DefaultAttrComment ? Comment : Index == DefaultAttrWhitespace ? Space : nullptr;
+  }
+  bool IsEndOfLine() const override { return FKind == tkEnd; }
+  TKlvRange GetRange() const override { return FRange; }
+  void SetRange(TKlvRange Value) override { FRange = Value; }
+  void ResetRange() override { FRange = 0; }
+  std::string GetTokenText() const override { return std::string(FLine.substr(FPos, FRun - FPos)); }
+  TKlvHighlighterAttributes* GetTokenAttribute() const override {
+    switch (FKind) {
+      case tkWord: return Word;
+      case tkSpace: return Space;
+      case tkComment: return Comment;
+      case tkSymbol: return Symbol;
+      default: return nullptr;
+    }
+  }
+  int32_t GetTokenKind() const override { return FKind; }
+  int32_t GetTokenPos() const override { return static_cast<int32_t>(FPos); }
+  void SetLine(std::string_view NewValue, int32_t) override {
+    FLine = KeepLine(NewValue);
+    FRun = 0;
+    NextToken();
+  }
+  void NextToken() override {
+    FPos = FRun;
+    if (FRun >= FLine.size()) {
+      FKind = tkEnd;
+      return;
+    }
+    if (FRange == 1 || FLine.substr(FRun, 2) == "/*") {
+      FKind = tkComment;
+      const size_t End = FLine.find("*/", FRange == 1 ? FRun : FRun + 2);
+      FRange = End == std::string_view::npos ? 1 : 0;
+      FRun = End == std::string_view::npos ? FLine.size() : End + 2;
+      return;
+    }
+    const auto C = static_cast<unsigned char>(FLine[FRun]);
+    auto Run = [&](auto Pred) {
+      while (FRun < FLine.size() && Pred(static_cast<unsigned char>(FLine[FRun]))) ++FRun;
+    };
+    if (std::isalnum(C)) {
+      FKind = tkWord;
+      Run([](unsigned char X) { return std::isalnum(X) != 0; });
+    } else if (C == ' ') {
+      FKind = tkSpace;
+      Run([](unsigned char X) { return X == ' '; });
+    } else {
+      FKind = tkSymbol;
+      ++FRun;
+    }
+  }
+  TKlvHighlighterAttributes *Word, *Space, *Comment, *Symbol;
+
+ private:
+  std::string_view FLine;
+  size_t FPos = 0, FRun = 0;
+  int32_t FKind = tkEnd;
+  TKlvRange FRange = 0;
+};
+KLV_CLASS_IMPL(TWordKlv)
+
+struct TTok {
+  std::string Text;
+  TKlvHighlighterAttributes* Attr;
+  bool operator==(const TTok&) const = default;
+};
+
+// Scans a line from Range, checking that the tokens tile it.
+std::vector<TTok> Scan(TKlvCustomHighlighter& H, const std::string& Line, TKlvRange& Range, bool First = false) {
+  if (First)
+    H.ResetRange();
+  else
+    H.SetRange(Range);
+  H.SetLine(Line, 0);
+  std::vector<TTok> Tokens;
+  int32_t Expected = 0;
+  while (!H.IsEndOfLine()) {
+    EXPECT_EQ(H.GetTokenPos(), Expected) << Line;
+    Tokens.push_back({H.GetTokenText(), H.GetTokenAttribute()});
+    Expected += static_cast<int32_t>(Tokens.back().Text.size());
+    if (Tokens.size() > 2 * Line.size() + 8) {
+      ADD_FAILURE() << "no end: " << Line;
+      break;
+    }
+    H.NextToken();
+  }
+  EXPECT_EQ(H.GetTokenPos(), static_cast<int32_t>(Line.size())) << Line;
+  Range = H.GetRange();
+  return Tokens;
+}
+
+class MultiHighlighter : public ::testing::Test {
+ protected:
+  MultiHighlighter() {
+    Multi.SetDefaultHighlighter(&Html);
+    Css = AddScheme("<style>", "</style>", &CssH, "Css");
+    Js = AddScheme("<script>", "</script>", &JsH, "Js");
+  }
+  TScheme* AddScheme(const std::string& Start, const std::string& End, TKlvCustomHighlighter* H,
+                     const std::string& Name) {
+    TScheme* S = Multi.GetSchemes()->AddScheme();
+    S->SetStartExpr(Start);
+    S->SetEndExpr(End);
+    S->SetHighlighter(H);
+    S->SetSchemeName(Name);
+    return S;
+  }
+  TWordKlv Html{nullptr, "H"};
+  TWordKlv CssH{nullptr, "C"};
+  TWordKlv JsH{nullptr, "J"};
+  TKlvMultiKlv Multi{nullptr};
+  TScheme* Css;
+  TScheme* Js;
+};
+
+TEST_F(MultiHighlighter, SchemeSegmentsAreScannedByTheirHighlighters) {
+  TKlvRange R = 0;
+  const auto T = Scan(Multi, "a <style>b c</style> d", R, true);
+  const std::vector<TTok> Expected = {{"a", Html.Word},          {" ", Html.Space},         {"<style>", Css->GetMarkerAttri()},
+                                      {"b", CssH.Word},          {" ", CssH.Space},         {"c", CssH.Word},
+                                      {"</style>", Css->GetMarkerAttri()}, {" ", Html.Space}, {"d", Html.Word}};
+  EXPECT_EQ(T, Expected);
+  EXPECT_EQ(R, 0u);
+  EXPECT_EQ(Css->GetMarkerAttri()->GetBackground(), clYellow);
+  EXPECT_EQ(Css->GetMarkerAttri()->GetStyle(), TFontStyles{fsBold});
+}
+
+TEST_F(MultiHighlighter, FirstSchemeInListWinsEvenWhenAnotherStartsEarlier) {
+  TKlvRange R = 0;
+  Scan(Multi, "<script>x</script><style>y</style>", R, true);
+  ASSERT_EQ(Multi.Markers().size(), 2u);
+  EXPECT_EQ(Multi.Markers()[0].Scheme, 0);
+  EXPECT_EQ(Multi.Markers()[0].StartPos, 19);
+  EXPECT_EQ(Multi.Markers()[1].Scheme, 0);
+}
+
+TEST_F(MultiHighlighter, SchemeSpanningLinesKeepsTheDefaultStateForAfterTheEnd) {
+  TKlvRange R = 0;
+  Scan(Multi, "/* open <style>", R, true);  // the default highlighter is inside a comment
+  EXPECT_EQ(Multi.CurrentScheme(), 0);
+  EXPECT_EQ(Scan(Multi, "p q", R), (std::vector<TTok>{{"p", CssH.Word}, {" ", CssH.Space}, {"q", CssH.Word}}));
+  EXPECT_EQ(Scan(Multi, "/* css", R), (std::vector<TTok>{{"/* css", CssH.Comment}}));
+  EXPECT_EQ(Scan(Multi, "*/ r", R), (std::vector<TTok>{{"*/", CssH.Comment}, {" ", CssH.Space}, {"r", CssH.Word}}));
+  const auto T = Scan(Multi, "s</style> close */ t", R);
+  EXPECT_EQ(T[2], (TTok{" close */", Html.Comment}));
+  EXPECT_EQ(T.back(), (TTok{"t", Html.Word}));
+}
+
+TEST_F(MultiHighlighter, DisabledSchemeHighlighterIsIgnored) {
+  CssH.SetEnabled(false);
+  TKlvRange R = 0;
+  Scan(Multi, "<style>a</style>", R, true);
+  EXPECT_TRUE(Multi.Markers().empty());
+}
+
+TEST_F(MultiHighlighter, StartMarkerAtTheFirstPositionIsTheFirstToken) {
+  TKlvRange R = 0;
+  const auto T = Scan(Multi, "<script>x", R, true);
+  EXPECT_EQ(T.front(), (TTok{"<script>", Js->GetMarkerAttri()}));
+  EXPECT_EQ(Multi.CurrentScheme(), 1);
+}
+
+TEST_F(MultiHighlighter, CheckStartMarkerCanDropTheMarker) {
+  Css->OnCheckStartMarker = [](TObject*, int32_t&, int32_t& Len, std::string&, int32_t) { Len = 0; };
+  TKlvRange R = 0;
+  Scan(Multi, "a <style>b", R, true);
+  EXPECT_TRUE(Multi.Markers().empty());
+}
+
+TEST_F(MultiHighlighter, ExpressionMatchingTheEmptyStringIsNoMatch) {
+  Js->SetStartExpr("x*");
+  TKlvRange R = 0;
+  Scan(Multi, "ab <script>", R, true);
+  EXPECT_TRUE(Multi.Markers().empty());  // "x*" matches the empty string at once
+  Js->SetStartExpr("<script>");
+  Css->SetEndExpr("y*");
+  Scan(Multi, "<style> z", R, true);
+  EXPECT_EQ(Multi.CurrentScheme(), 0);  // the end never matches
+}
+
+TEST_F(MultiHighlighter, AttributesListMarkersThenDefaultThenSchemes) {
+  TWordKlv Third{nullptr, "T"};
+  AddScheme("<\\?", "\\?>", &Third, "Php");
+  EXPECT_EQ(Multi.GetAttribute(0), Css->GetMarkerAttri());
+  EXPECT_EQ(Multi.GetAttribute(3), Html.GetAttribute(0));
+  EXPECT_EQ(Multi.GetAttributeCount(), 3 + 4 * 4);
+  EXPECT_EQ(Multi.GetAttribute(3 + 4), CssH.GetAttribute(0));
+  EXPECT_EQ(Multi.GetAttribute(19), nullptr);
+  EXPECT_EQ(Multi.GetAttribute(-1), nullptr);
+}
+
+TEST_F(MultiHighlighter, DefaultLayoutPacksSchemeAndDefaultRanges) {
+  TWordKlv Third{nullptr, "T"};
+  AddScheme("<\\?", "\\?>", &Third, "Php");
+  Multi.SetRange(1195);
+  EXPECT_EQ(Multi.CurrentScheme(), 2);
+  EXPECT_EQ(Third.GetRange(), 5u);
+  EXPECT_EQ(Html.GetRange(), 9u);
+  EXPECT_EQ(Multi.GetRange(), 1195u);
+}
+
+TEST_F(MultiHighlighter, StatesBeyondTheLayoutTravelThroughATable) {
+  Multi.SetRange(1);  // scheme 0 current
+  CssH.SetRange(1000);
+  const TKlvRange Wide = Multi.GetRange();
+  EXPECT_NE(Wide & 0x80000000u, 0u);
+  CssH.SetRange(0);
+  Html.SetRange(3);
+  Multi.SetRange(Wide);
+  EXPECT_EQ(Multi.CurrentScheme(), 0);
+  EXPECT_EQ(CssH.GetRange(), 1000u);
+  EXPECT_EQ(Multi.GetRange(), Wide);
+}
+
+TEST_F(MultiHighlighter, InvalidExpressionIsRejectedWithItsPosition) {
+  try {
+    Css->SetStartExpr("a(");
+    FAIL() << "no error";
+  } catch (const ERegExpr& E) {
+    EXPECT_EQ(E.Message().rfind("\"a(\" is not a valid Regular Expression.\rError (pos ", 0), 0u) << E.Message();
+    EXPECT_NE(E.Message().find("(pos " + std::to_string(E.CompilerErrorPos) + "):"), std::string::npos);
+  }
+  EXPECT_EQ(Css->GetStartExpr(), "<style>");
+}
+
+TEST_F(MultiHighlighter, OwnDefaultHighlighterIsRefused) {
+  try {
+    Multi.SetDefaultHighlighter(&Multi);
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "A KlvMultiKlv cannot be its own DefaultHighlighter.");
+  }
+}
+
+TEST_F(MultiHighlighter, InnerAttributeChangesReachTheMultiHighlighterChain) {
+  int Count = 0;
+  struct TCounter : TObject {
+    int* N;
+    void Changed(TObject*) { ++*N; }
+  } Counter;
+  Counter.N = &Count;
+  Multi.HookAttrChange(MakeEvent(&Counter, &TCounter::Changed));
+  CssH.Word->SetForeground(clRed);
+  Html.Word->SetForeground(clRed);
+  Css->GetMarkerAttri()->SetForeground(clBlue);
+  EXPECT_EQ(Count, 3);
+  Multi.UnhookAttrChange(MakeEvent(&Counter, &TCounter::Changed));
+}
+
+TEST_F(MultiHighlighter, FreedSchemeHighlighterIsForgotten) {
+  {
+    TWordKlv Gone{nullptr, "G"};
+    Js->SetHighlighter(&Gone);
+  }
+  EXPECT_EQ(Js->GetHighlighter(), nullptr);
+  TKlvRange R = 0;
+  Scan(Multi, "<script>x", R, true);
+  EXPECT_TRUE(Multi.Markers().empty());
+}
+
+TEST_F(MultiHighlighter, RegistryKeepsDefaultMarkersAndSchemeHighlighters) {
+  klv::testing::PrivateRegistry Registry{"multi"};
+  const std::string Key = "\\Software\\Varmund\\KLV\\HTML";
+  Html.Word->SetForeground(clRed);
+  Css->GetMarkerAttri()->SetBackground(clAqua);
+  JsH.Comment->SetStyle({fsUnderline});
+  ASSERT_TRUE(Multi.SaveToRegistry(HKEY_CURRENT_USER, Key));
+  ASSERT_TRUE(Registry.Restart());
+  const std::string Text = klv::testing::ReadFileBytes(Registry.Path() + "/HKEY_CURRENT_USER.reg");
+  EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\HTML\\DefaultHighlighter\\HWord]"),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\HTML\\Css\\Marker]"), std::string::npos);
+  EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\HTML\\Js\\JComment]"), std::string::npos);
+
+  Html.Word->SetForeground(clNone);
+  Css->GetMarkerAttri()->SetBackground(clYellow);
+  JsH.Comment->SetStyle({});
+  ASSERT_TRUE(Multi.LoadFromRegistry(HKEY_CURRENT_USER, Key));
+  EXPECT_EQ(Html.Word->GetForeground(), clRed);
+  EXPECT_EQ(Css->GetMarkerAttri()->GetBackground(), clAqua);
+  EXPECT_EQ(JsH.Comment->GetStyle(), TFontStyles{fsUnderline});
+
+  // A scheme without a name cannot be stored; the others still are.
+  Js->SetSchemeName("");
+  EXPECT_FALSE(Multi.SaveToRegistry(HKEY_CURRENT_USER, Key));
+  EXPECT_FALSE(Multi.LoadFromRegistry(HKEY_CURRENT_USER, Key));
+  EXPECT_EQ(Css->GetMarkerAttri()->GetBackground(), clAqua);
+}
+
+TEST(HighlighterNames, FriendlyNameDropsPrefixAndSuffix) {
+  EXPECT_EQ(HighlighterFriendlyName("TKlvHTMLKlv"), "HTML");
+  EXPECT_EQ(HighlighterFriendlyName("TKlvMultiKlv"), "Multi");
+  EXPECT_EQ(HighlighterFriendlyName("tklvCssKLV"), "Css");
+  EXPECT_EQ(HighlighterFriendlyName("Plain"), "Plain");
+  EXPECT_EQ(HighlighterFriendlyName("tsynWord"), "Word");
+  EXPECT_EQ(HighlighterFriendlyName("TWordKlv"), "Word");
+}
+
+TEST_F(MultiHighlighter, EnumerationNamesEveryAttributeUniquely) {
+  Js->SetHighlighter(&CssH);  // the same highlighter twice
+  std::vector<std::string> Names;
+  auto Collect = [&Names](TKlvCustomHighlighter*, TKlvHighlighterAttributes*, const std::string& Name,
+                          const std::vector<void*>&) {
+    Names.push_back(Name);
+    return true;
+  };
+  ASSERT_TRUE(EnumHighlighterAttributes(&Multi, false, Collect, {}));
+  const std::vector<std::string> Expected = {
+      "Word1.HComment", "Word1.HSpace", "Word1.HSymbol", "Word1.HWord",   "Multi1.Marker1", "Word2.CComment",
+      "Word2.CSpace",   "Word2.CSymbol", "Word2.CWord",  "Multi1.Marker2", "Word2.CComment", "Word2.CSpace",
+      "Word2.CSymbol",  "Word2.CWord"};
+  EXPECT_EQ(Names, Expected);
+  Names.clear();
+  ASSERT_TRUE(EnumHighlighterAttributes(&Multi, true, Collect, {}));
+  EXPECT_EQ(Names.size(), 10u);
+  EXPECT_FALSE(EnumHighlighterAttributes(nullptr, false, Collect, {}));
+  int Calls = 0;
+  auto StopAtOnce = [&Calls](TKlvCustomHighlighter*, TKlvHighlighterAttributes*, const std::string&,
+                             const std::vector<void*>&) {
+    ++Calls;
+    return false;
+  };
+  EXPECT_FALSE(EnumHighlighterAttributes(&Multi, false, StopAtOnce, {}));
+  EXPECT_EQ(Calls, 1);
+}
+
+}  // namespace

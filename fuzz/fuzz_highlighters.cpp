@@ -1,0 +1,79 @@
+// Random lines and ranges into every highlighter: the tokens of each line tile it
+// (each starts where the previous one ended, the end of the line stands at its
+// length), the scan ends within a bound of tokens, and rescanning a line from the range
+// stored for it gives the same tokens and the same end range.
+//
+// Input: byte 0 picks the highlighter (the nine languages and the multi-language
+// highlighter), bytes 1..4 the range handed to the first line, the rest the lines,
+// separated by LF (CR and NUL stay inside the lines).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "highlight/KlvHighlighterShared.h"
+
+namespace {
+
+void Check(bool Ok) {
+  if (!Ok) std::abort();
+}
+
+struct TToken {
+  int32_t Pos, Len, Kind;
+  bool operator==(const TToken&) const = default;
+};
+
+TKlvRange ScanLine(TKlvCustomHighlighter* H, std::string_view Line, TKlvRange Range, std::vector<TToken>& Tokens) {
+  Tokens.clear();
+  H->SetRange(Range);
+  H->SetLine(Line, 0);
+  int32_t Expected = 0;
+  const size_t Limit = 2 * Line.size() + 16;
+  while (!H->IsEndOfLine()) {
+    Check(H->GetTokenPos() == Expected);
+    const int32_t Len = H->GetTokenLength();
+    Check(Len >= 0 && Len == static_cast<int32_t>(H->GetTokenText().size()));
+    Tokens.push_back({Expected, Len, H->GetTokenKind()});
+    Expected += Len;
+    Check(Expected <= static_cast<int32_t>(Line.size()));
+    Check(Tokens.size() <= Limit);
+    H->NextToken();
+  }
+  Check(H->GetTokenPos() == static_cast<int32_t>(Line.size()));
+  return H->GetRange();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static TKlvSharedHighlighters Shared;
+  static TKlvMultiKlv* Multi = [] {
+    auto* M = new TKlvMultiKlv(Shared.Owner());
+    Shared.ConfigureHtmlMulti(M);
+    return M;
+  }();
+  static TKlvCustomHighlighter* const All[] = {Shared.KlvHTML, Shared.KlvXML,  Shared.KlvVrml, Shared.KlvCSS,
+                                               Shared.KlvPHP,  Shared.KlvPerl, Shared.KlvJava, Shared.KlvJS,
+                                               Shared.KlvVBS,  Multi};
+  if (Size < 5) return 0;
+  TKlvCustomHighlighter* H = All[Data[0] % 10];
+  TKlvRange Range;
+  std::memcpy(&Range, Data + 1, sizeof(Range));
+  const std::string_view Text(reinterpret_cast<const char*>(Data + 5), Size - 5);
+
+  std::vector<TToken> Tokens, Again;
+  for (size_t Start = 0; Start <= Text.size();) {
+    size_t End = Text.find('\n', Start);
+    if (End == std::string_view::npos) End = Text.size();
+    const std::string_view Line = Text.substr(Start, End - Start);
+    const TKlvRange EndRange = ScanLine(H, Line, Range, Tokens);
+    Check(ScanLine(H, Line, Range, Again) == EndRange);
+    Check(Again == Tokens);
+    Range = EndRange;
+    Start = End + 1;
+  }
+  return 0;
+}

@@ -1,0 +1,134 @@
+// The scanner machinery shared by the language highlighters.
+#include "highlight/KlvHighlighterBase.h"
+
+#include "platform/win32_kernel.h"
+
+namespace klv::highlight {
+
+TByteTable LetterHashTable() {
+  TByteTable T{};
+  for (int C = 'A'; C <= 'Z'; ++C) {
+    T[static_cast<size_t>(C)] = C - 64;
+    T[static_cast<size_t>(C + 32)] = C - 64;
+  }
+  return T;
+}
+
+TByteFlags FlagsOf(std::string_view Chars) {
+  TByteFlags F{};
+  for (char C : Chars) F[static_cast<uint8_t>(C)] = true;
+  return F;
+}
+
+void AddRange(TByteFlags& Flags, uint8_t First, uint8_t Last) {
+  for (unsigned C = First; C <= Last; ++C) Flags[C] = true;
+}
+
+TKlvCharSet WordChars(bool WithHighLetters, std::string_view Extra) {
+  TKlvCharSet S;
+  S.IncludeRange('0', '9');
+  S.IncludeRange('A', 'Z');
+  S.IncludeRange('a', 'z');
+  S.Include('_');
+  if (WithHighLetters) S.IncludeRange(192, 255);
+  for (char C : Extra) S.Include(C);
+  return S;
+}
+
+const TByteFlags& LeadBytes() {
+  static const TByteFlags Table = [] {
+    TByteFlags T{};
+    for (int C = 0; C < 256; ++C) T[static_cast<size_t>(C)] = IsDBCSLeadByte(static_cast<BYTE>(C)) != 0;
+    return T;
+  }();
+  return Table;
+}
+
+TKeywordTable::TKeywordTable(int32_t Size, TCompare Compare, const TByteTable* Hash)
+    : FBuckets(static_cast<size_t>(Size)), FCompare(Compare), FHash(Hash) {}
+
+void TKeywordTable::Add(std::string_view Word, int32_t Key, int32_t Kind) {
+  if (Key < 0 || Key >= Size()) return;
+  FWords.emplace_back(Word);
+  FBuckets[static_cast<size_t>(Key)].push_back({FWords.back().c_str(), static_cast<int32_t>(Word.size()), Kind});
+}
+
+TKlvScanHighlighter::TKlvScanHighlighter(TComponent* AOwner, int32_t EolKind)
+    : TKlvCustomHighlighter(AOwner), FEolKind(EolKind) {}
+
+TKlvHighlighterAttributes* TKlvScanHighlighter::NewAttri(const std::string& Name, TFontStyles Style, TColor Fore,
+                                                         TColor Back) {
+  auto* A = new TKlvHighlighterAttributes(Name);
+  A->SetStyle(Style);
+  A->SetForeground(Fore);
+  A->SetBackground(Back);
+  return A;
+}
+
+void TKlvScanHighlighter::AddAttributes(std::initializer_list<TKlvHighlighterAttributes*> Attrs) {
+  for (TKlvHighlighterAttributes* A : Attrs) AddAttribute(A);
+  SetAttributesOnChange(MakeEvent(static_cast<TKlvCustomHighlighter*>(this), &TKlvCustomHighlighter::NotifyAttrChange));
+}
+
+void TKlvScanHighlighter::StartLine(std::string_view NewValue, int32_t LineNumber) {
+  const std::string_view Copy = KeepLine(NewValue);
+  FLine = reinterpret_cast<const uint8_t*>(Copy.data());
+  FLen = static_cast<int32_t>(Copy.size());
+  FLineNumber = LineNumber;
+  FRun = 0;
+  FTokenPos = 0;
+}
+
+void TKlvScanHighlighter::SetLine(std::string_view NewValue, int32_t LineNumber) {
+  StartLine(NewValue, LineNumber);
+  NextToken();
+}
+
+void TKlvScanHighlighter::MultiByteProc(int32_t Kind) {
+  FTokenKind = Kind;
+  const bool Lead = LeadBytes()[Cur()];
+  ++FRun;
+  if (Lead && FRun < FLen) ++FRun;
+}
+
+void TKlvScanHighlighter::HexNumberProc(int32_t Kind) {
+  FTokenKind = Kind;
+  bool Hex = false;
+  ++FRun;
+  for (;;) {
+    const uint8_t C = Cur();
+    if (C >= '0' && C <= '9') {
+    } else if (C == '.') {
+      if (At(FRun + 1) == '.') return;
+    } else if (C == 'x' || C == 'X') {
+      if (FRun - FTokenPos != 1 || At(FTokenPos) != '0' || !IsHexDigit(At(FRun + 1))) return;
+      Hex = true;
+    } else if ((C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f')) {
+      if (!Hex) return;
+    } else {
+      return;
+    }
+    ++FRun;
+  }
+}
+
+const TByteFlags& TKlvScanHighlighter::Blanks() {
+  static const TByteFlags T = [] {
+    TByteFlags F{};
+    AddRange(F, 1, 32);
+    F[10] = F[13] = false;
+    return F;
+  }();
+  return T;
+}
+
+const TByteFlags& TKlvScanHighlighter::BlanksNoTab() {
+  static const TByteFlags T = [] {
+    TByteFlags F = Blanks();
+    F[9] = false;
+    return F;
+  }();
+  return T;
+}
+
+}  // namespace klv::highlight

@@ -1,0 +1,67 @@
+// The Java highlighter: keywords, identifiers, numbers, strings and character literals,
+// operators, line comments, block comments and documentation comments over any number
+// of lines.
+#pragma once
+
+#include "highlight/KlvHighlighterBase.h"
+
+enum TKlvJavaTokenKind : int32_t {
+  jtkComment,
+  jtkDocumentation,
+  jtkIdentifier,
+  jtkInvalid,
+  jtkKeyword,
+  jtkLineEnd,
+  jtkNumber,
+  jtkSpace,
+  jtkString,
+  jtkSymbol,
+  jtkUnknown,
+};
+
+// 0 is never produced; handed in, it scans as normal.
+enum TKlvJavaRangeState : int32_t { jrsComment = 1, jrsDocumentation = 2, jrsNormal = 3 };
+
+class TKlvJavaKlv : public klv::highlight::TKlvScanHighlighter {
+  KLV_CLASS(TKlvJavaKlv, TKlvCustomHighlighter)
+ public:
+  explicit TKlvJavaKlv(TComponent* AOwner);
+
+  static std::string GetLanguageName() { return "Java"; }
+  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override;
+  TKlvCharSet GetIdentifierChars() const override;
+  std::string GetSampleSource() const override;
+  TKlvRange GetRange() const override { return static_cast<TKlvRange>(FRange); }
+  void SetRange(TKlvRange Value) override { FRange = static_cast<int32_t>(Value & 0xFF); }
+  void ResetRange() override { FRange = jrsNormal; }
+  void NextToken() override;
+
+  TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
+  TKlvHighlighterAttributes* GetDocumentAttri() const { return FDocumentAttri; }
+  TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
+  TKlvHighlighterAttributes* GetInvalidAttri() const { return FInvalidAttri; }
+  TKlvHighlighterAttributes* GetKeyAttri() const { return FKeyAttri; }
+  TKlvHighlighterAttributes* GetNumberAttri() const { return FNumberAttri; }
+  TKlvHighlighterAttributes* GetSpaceAttri() const { return FSpaceAttri; }
+  TKlvHighlighterAttributes* GetStringAttri() const { return FStringAttri; }
+  TKlvHighlighterAttributes* GetSymbolAttri() const { return FSymbolAttri; }
+
+ private:
+  void Dispatch();
+  void StringProc();
+  void SlashProc();
+  // Runs to the first "*/" (included; back to normal) or to the end of the line.
+  void CommentBody();
+  void SymbolProc();
+
+  int32_t FRange = jrsNormal;
+  TKlvHighlighterAttributes* FCommentAttri;
+  TKlvHighlighterAttributes* FDocumentAttri;
+  TKlvHighlighterAttributes* FIdentifierAttri;
+  TKlvHighlighterAttributes* FInvalidAttri;
+  TKlvHighlighterAttributes* FKeyAttri;
+  TKlvHighlighterAttributes* FNumberAttri;
+  TKlvHighlighterAttributes* FSpaceAttri;
+  TKlvHighlighterAttributes* FStringAttri;
+  TKlvHighlighterAttributes* FSymbolAttri;
+};

@@ -1,0 +1,394 @@
+// The PHP highlighter.
+#include "highlight/KlvHighlighterPHP.h"
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+using namespace klv::highlight;
+
+KLV_CLASS_IMPL(TKlvPHPKlv)
+
+namespace {
+
+const char* const ReservedWords[] = {
+    "__FILE__", "__LINE__", "and", "array", "break", "case", "cfunction", "class", "const", "continue",
+    "default", "die", "do", "double", "echo", "else", "elseif", "empty", "endfor", "endif", "endswitch",
+    "endwhile", "eval", "exit", "extends", "false", "float", "for", "foreach", "function", "global",
+    "highlight_file", "highlight_string", "if", "include", "int", "integer", "isset", "list", "new",
+    "object", "old_function", "or", "print", "real", "require", "return", "show_source", "static", "string",
+    "switch", "true", "unset", "var", "while", "xor",};
+
+enum TCharClass : uint8_t {
+  ccUnknown, ccNul, ccBlank, ccLF, ccCR, ccIdent, ccDigit, ccDollar, ccQuote, ccDoubleQuote, ccHash, ccSlash,
+  ccLess, ccAnd, ccOr, ccPlus, ccMinus, ccEquals, ccGreater, ccOpEquals, ccSymbol
+};
+
+struct TTables {
+  TByteTable Hash = LetterHashTable();
+  TByteFlags Ident{};
+  std::array<uint8_t, 256> Class{};
+  TByteFlags NumberChar = FlagsOf("-.0123456789ABCDEFLXabcdeflx");
+  TKeywordTable Keys{207, TKeywordTable::kcByHash, &Hash};
+
+  TTables() {
+    Hash['_'] = 31;
+    for (int C = 0; C < 256; ++C) {
+      Ident[static_cast<size_t>(C)] = (C >= '0' && C <= '9') || Hash[static_cast<size_t>(C)] != 0;
+      uint8_t K = ccUnknown;
+      if (C == 0) K = ccNul;
+      else if (C == 10) K = ccLF;
+      else if (C == 13) K = ccCR;
+      else if (C <= 32) K = ccBlank;
+      else if (C >= '0' && C <= '9') K = ccDigit;
+      else if (Hash[static_cast<size_t>(C)] != 0) K = ccIdent;
+      else if (C == '$') K = ccDollar;
+      else if (C == '\'') K = ccQuote;
+      else if (C == '"') K = ccDoubleQuote;
+      else if (C == '#') K = ccHash;
+      else if (C == '/') K = ccSlash;
+      else if (C == '<') K = ccLess;
+      else if (C == '&') K = ccAnd;
+      else if (C == '|') K = ccOr;
+      else if (C == '+') K = ccPlus;
+      else if (C == '-') K = ccMinus;
+      else if (C == '=') K = ccEquals;
+      else if (C == '>') K = ccGreater;
+      else if (IsOneOf("!%*^", C)) K = ccOpEquals;
+      else if (IsOneOf("(),.:;?@[]{}~", C)) K = ccSymbol;
+      Class[static_cast<size_t>(C)] = K;
+    }
+    for (const char* W : ReservedWords) {
+      int32_t Key = 0;
+      for (const char* P = W; *P; ++P) Key += Hash[static_cast<uint8_t>(*P)];
+      Keys.Add(W, Key, ptkKey);
+    }
+  }
+};
+
+const TTables& Tables() {
+  static const TTables T;
+  return T;
+}
+const TTables& InitTables = Tables();
+
+// The here-document terminators met so far; a range value names one by its index.
+// Grows only, so an index once handed out always names the same text.
+class TTerminators {
+ public:
+  int32_t IndexOf(std::string_view Text) {
+    auto It = FIndex.find(std::string(Text));
+    if (It != FIndex.end()) return It->second;
+    FTexts.emplace_back(Text);
+    const auto Index = static_cast<int32_t>(FTexts.size() - 1);
+    FIndex.emplace(FTexts.back(), Index);
+    return Index;
+  }
+  std::string_view Text(int32_t Index) const {
+    return Index >= 0 && Index < static_cast<int32_t>(FTexts.size()) ? std::string_view(FTexts[static_cast<size_t>(Index)])
+                                                                      : std::string_view();
+  }
+  int32_t Count() const { return static_cast<int32_t>(FTexts.size()); }
+
+ private:
+  std::deque<std::string> FTexts;
+  std::unordered_map<std::string, int32_t> FIndex;
+};
+
+TTerminators& Terminators() {
+  static TTerminators T;
+  return T;
+}
+
+const bool Registered = (RegisterHighlighterClass(TKlvPHPKlv::StaticClass()), true);
+
+}  // namespace
+
+TKlvPHPKlv::TKlvPHPKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, ptkNull) {
+  FCommentAttri = NewAttri("Comment", {fsItalic});
+  FIdentifierAttri = NewAttri("Identifier");
+  FKeyAttri = NewAttri("Reserved Word", {fsBold});
+  FNumberAttri = NewAttri("Number");
+  FSpaceAttri = NewAttri("Space");
+  FStringAttri = NewAttri("String");
+  FSymbolAttri = NewAttri("Symbol");
+  FVariableAttri = NewAttri("Variable");
+  AddAttributes({FCommentAttri, FIdentifierAttri, FKeyAttri, FNumberAttri, FSpaceAttri, FStringAttri, FSymbolAttri,
+                 FVariableAttri});
+  FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri, nullptr, FNumberAttri,
+                FSpaceAttri,   FStringAttri,     FSymbolAttri, FIdentifierAttri, FVariableAttri};
+  SetDefaultFilter("PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc");
+}
+
+TKlvHighlighterAttributes* TKlvPHPKlv::GetDefaultAttribute(int32_t Index) const {
+  switch (Index) {
+    case DefaultAttrComment: return FCommentAttri;
+    case DefaultAttrIdentifier: return FIdentifierAttri;
+    case DefaultAttrKeyword: return FKeyAttri;
+    case DefaultAttrString: return FStringAttri;
+    case DefaultAttrWhitespace: return FSpaceAttri;
+    case DefaultAttrSymbol: return FSymbolAttri;
+    default: return nullptr;
+  }
+}
+
+TKlvCharSet TKlvPHPKlv::GetIdentifierChars() const { return WordChars(true); }
+
+std::string TKlvPHPKlv::GetSampleSource() const {
+  return "// Syntax highlighting\r\n"
+         "function printNumber()\r\n"
+         "{\r\n"
+         "  $number = 1234;\r\n"
+         "  print \"The number is $number\";\r\n"
+         "  for ($i = 0; $i <= $number; $i++)\r\n"
+         "  {\r\n"
+         "    $x++;\r\n"
+         "    $x--;\r\n"
+         "    $x += 1.0;\r\n"
+         "  }\r\n"
+         "}";
+}
+
+TKlvRange TKlvPHPKlv::GetRange() const {
+  if (FRange == prsHereDoc) return static_cast<TKlvRange>(prsHereDoc | ((FTerminator + 1) << 3));
+  return static_cast<TKlvRange>(FRange);
+}
+
+void TKlvPHPKlv::SetRange(TKlvRange Value) {
+  FRange = static_cast<int32_t>(Value & 7);
+  FTerminator = -1;
+  if (FRange == prsHereDoc) {
+    const auto Index = static_cast<int64_t>(Value >> 3) - 1;
+    if (Index >= 0 && Index < Terminators().Count()) FTerminator = static_cast<int32_t>(Index);
+  }
+}
+
+void TKlvPHPKlv::ResetRange() {
+  FRange = prsNormal;
+  FTerminator = -1;
+}
+
+std::string_view TKlvPHPKlv::GetHereDocTerminator() const { return Terminators().Text(FTerminator); }
+
+void TKlvPHPKlv::NextToken() {
+  FTokenPos = FRun;
+  switch (FRange) {
+    case prsNormal: Dispatch(); break;
+    case prsSingleQuote:
+    case prsDoubleQuote: StringScan(); break;
+    case prsComment: CommentScan(); break;
+    case prsStringVariable: StringVariableScan(); break;
+    case prsHereDoc: HereDocScan(); break;
+    default:
+      FRange = prsNormal;
+      Dispatch();
+      break;
+  }
+}
+
+void TKlvPHPKlv::Dispatch() {
+  switch (Tables().Class[Cur()]) {
+    case ccNul: NulProc(ptkSpace); break;
+    case ccBlank: SpaceProc(ptkSpace, false); break;
+    case ccLF: LFProc(ptkSpace); break;
+    case ccCR: CRProc(ptkSpace); break;
+    case ccIdent: KeywordProc(Tables().Ident, Tables().Hash, Tables().Keys, ptkIdentifier); break;
+    case ccDigit: NumberRunProc(ptkNumber, Tables().NumberChar); break;
+    case ccDollar:
+      FTokenKind = ptkVariable;
+      ++FRun;
+      while (Tables().Ident[Cur()]) ++FRun;
+      break;
+    case ccQuote:
+      FRange = prsSingleQuote;
+      ++FRun;
+      StringScan();
+      break;
+    case ccDoubleQuote:
+      FRange = prsDoubleQuote;
+      ++FRun;
+      StringScan();
+      break;
+    case ccHash:
+      FTokenKind = ptkComment;
+      ToLineEnd();
+      break;
+    case ccSlash: SlashProc(); break;
+    case ccLess: LessProc(); break;
+    case ccAnd: SymbolProc(ptkSymbol, "&="); break;
+    case ccOr: SymbolProc(ptkSymbol, "|="); break;
+    case ccPlus: SymbolProc(ptkSymbol, "+="); break;
+    case ccMinus: SymbolProc(ptkSymbol, "-=>"); break;
+    case ccEquals: SymbolProc(ptkSymbol, "=>"); break;
+    case ccGreater: SymbolProc(ptkSymbol, "=>"); break;
+    case ccOpEquals: SymbolProc(ptkSymbol, "="); break;
+    case ccSymbol: SymbolProc(ptkSymbol, ""); break;
+    default:
+      FTokenKind = ptkUnknown;
+      ++FRun;
+      break;
+  }
+}
+
+void TKlvPHPKlv::SlashProc() {
+  ++FRun;
+  switch (Cur()) {
+    case '*':
+      ++FRun;
+      FTokenKind = ptkComment;
+      FRange = prsComment;
+      for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
+        ++FRun;
+        if (C == '*' && Cur() == '/') {
+          ++FRun;
+          FRange = prsNormal;
+          return;
+        }
+      }
+      break;
+    case '/':
+      FTokenKind = ptkComment;
+      ToLineEnd();
+      break;
+    case '=':
+      ++FRun;
+      FTokenKind = ptkSymbol;
+      break;
+    default: FTokenKind = ptkSymbol; break;
+  }
+}
+
+void TKlvPHPKlv::CommentScan() {
+  if (IsBreakOrEnd(Cur())) {
+    BreakProc(ptkSpace);
+    return;
+  }
+  FTokenKind = ptkComment;
+  for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
+    ++FRun;
+    if (C == '*' && Cur() == '/') {
+      ++FRun;
+      FRange = prsNormal;
+      return;
+    }
+  }
+}
+
+void TKlvPHPKlv::LessProc() {
+  FTokenKind = ptkSymbol;
+  ++FRun;
+  if (Cur() == '=') {
+    ++FRun;
+    return;
+  }
+  if (Cur() != '<') return;
+  ++FRun;
+  if (Cur() == '<' && Tables().Ident[At(FRun + 1)]) {
+    ++FRun;
+    const int32_t Start = FRun;
+    while (Tables().Ident[Cur()]) ++FRun;
+    FTerminator = Terminators().IndexOf(
+        std::string_view(reinterpret_cast<const char*>(FLine) + Start, static_cast<size_t>(FRun - Start)));
+    FTokenKind = ptkString;
+    FRange = prsHereDoc;
+    return;
+  }
+  if (Cur() == '=') ++FRun;
+}
+
+void TKlvPHPKlv::HereDocScan() {
+  if (IsBreakOrEnd(Cur())) {
+    BreakProc(ptkSpace);
+    return;
+  }
+  FTokenKind = ptkString;
+  const std::string_view Term = Terminators().Text(FTerminator);
+  const auto Len = static_cast<int32_t>(Term.size());
+  if (Len > 0 && FLen - FRun > Len && std::memcmp(FLine + FRun, Term.data(), Term.size()) == 0 &&
+      At(FRun + Len) == ';') {
+    FRun += Len;
+    FTerminator = -1;
+  } else {
+    ++FRun;
+  }
+  if (FTerminator < 0) FRange = prsNormal;
+}
+
+bool TKlvPHPKlv::IsEscaped(int32_t Pos) const {
+  int32_t Count = 0;
+  while (Pos - Count - 1 >= 0 && At(Pos - Count - 1) == '\\') ++Count;
+  return Count % 2 == 1;
+}
+
+void TKlvPHPKlv::StringScan() {
+  if (FRun == FTokenPos && IsBreakOrEnd(Cur())) {
+    BreakProc(ptkSpace);
+    return;
+  }
+  FTokenKind = ptkString;
+  const uint8_t Quote = FRange == prsSingleQuote ? '\'' : '"';
+  for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
+    if (C == Quote && !IsEscaped(FRun)) {
+      ++FRun;
+      FRange = prsNormal;
+      return;
+    }
+    if (C == '$' && FRange == prsDoubleQuote && (At(FRun + 1) == '{' || Tables().Ident[At(FRun + 1)])) {
+      if (FRun > FTokenPos && At(FRun - 1) == '{') {
+        if (!IsEscaped(FRun - 1)) {
+          --FRun;
+          FRange = prsStringVariable;
+          return;
+        }
+      } else if (!IsEscaped(FRun)) {
+        FRange = prsStringVariable;
+        return;
+      }
+    }
+    ++FRun;
+  }
+}
+
+void TKlvPHPKlv::StringVariableScan() {
+  const TTables& T = Tables();
+  FRange = prsDoubleQuote;
+  const bool Brace = Cur() == '{' && At(FRun + 1) == '$';
+  if (Brace || (Cur() == '$' && At(FRun + 1) == '{')) {
+    FTokenKind = ptkVariable;
+    FRun += 2;
+    for (int32_t Depth = 1; Cur() != 0;) {
+      const uint8_t C = Cur();
+      ++FRun;
+      if (C == '{') ++Depth;
+      if (C == '}' && --Depth == 0) break;
+    }
+    return;
+  }
+  if (Cur() != '$' || !T.Ident[At(FRun + 1)]) {
+    // No variable stands here (a range handed in from outside): go on with the string.
+    StringScan();
+    return;
+  }
+  FTokenKind = ptkVariable;
+  ++FRun;
+  while (T.Ident[Cur()]) ++FRun;
+  for (;;) {
+    if (Cur() == '[' && At(FRun + 1) == '\'') {
+      int32_t P = FRun + 2;
+      while (At(P) != 0 && !(At(P) == '\'' && At(P + 1) == ']')) ++P;
+      if (At(P) == 0) return;
+      FRun = P + 2;
+    } else if (Cur() == '-' && At(FRun + 1) == '>' && T.Ident[At(FRun + 2)]) {
+      FRun += 2;
+      while (T.Ident[Cur()]) ++FRun;
+    } else if (Cur() == '[' && T.Ident[At(FRun + 1)]) {
+      int32_t P = FRun + 1;
+      while (T.Ident[At(P)]) ++P;
+      if (At(P) != ']') return;
+      FRun = P + 1;
+    } else {
+      return;
+    }
+  }
+}

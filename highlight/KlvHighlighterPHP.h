@@ -1,0 +1,82 @@
+// The PHP highlighter: reserved words, identifiers, variables (also inside double-quoted
+// strings, with their brace forms), numbers, strings over any number of lines,
+// here-documents, operators and comments.
+//
+// An open here-document's terminator travels in the range value (as an index into a
+// table of the terminators met so far), so a line's colours depend only on its text
+// and the range handed in, whatever the shared instance scanned before.
+#pragma once
+
+#include "highlight/KlvHighlighterBase.h"
+
+enum TKlvPHPTokenKind : int32_t {
+  ptkComment,
+  ptkIdentifier,
+  ptkKey,
+  ptkNull,
+  ptkNumber,
+  ptkSpace,
+  ptkString,  // also a here-document
+  ptkSymbol,
+  ptkUnknown,
+  ptkVariable,
+};
+
+enum TKlvPHPRangeState : int32_t {
+  prsNormal = 0,
+  prsSingleQuote = 1,
+  prsDoubleQuote = 2,
+  prsComment = 3,
+  prsStringVariable = 4,  // a variable inside a double-quoted string starts here
+  prsHereDoc = 5,
+};
+
+class TKlvPHPKlv : public klv::highlight::TKlvScanHighlighter {
+  KLV_CLASS(TKlvPHPKlv, TKlvCustomHighlighter)
+ public:
+  explicit TKlvPHPKlv(TComponent* AOwner);
+
+  static std::string GetLanguageName() { return "PHP"; }
+  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override;
+  TKlvCharSet GetIdentifierChars() const override;
+  std::string GetSampleSource() const override;
+  // The range state in bits 0..2; in a here-document, bits 3.. hold the terminator's
+  // table index + 1 (0: no terminator).
+  TKlvRange GetRange() const override;
+  void SetRange(TKlvRange Value) override;
+  void ResetRange() override;
+  void NextToken() override;
+
+  // The terminator of the open here-document (empty when none).
+  std::string_view GetHereDocTerminator() const;
+
+  TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
+  TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
+  TKlvHighlighterAttributes* GetKeyAttri() const { return FKeyAttri; }
+  TKlvHighlighterAttributes* GetNumberAttri() const { return FNumberAttri; }
+  TKlvHighlighterAttributes* GetSpaceAttri() const { return FSpaceAttri; }
+  TKlvHighlighterAttributes* GetStringAttri() const { return FStringAttri; }
+  TKlvHighlighterAttributes* GetSymbolAttri() const { return FSymbolAttri; }
+  TKlvHighlighterAttributes* GetVariableAttri() const { return FVariableAttri; }
+
+ private:
+  void Dispatch();
+  void SlashProc();
+  void CommentScan();
+  void LessProc();
+  void HereDocScan();
+  void StringScan();
+  void StringVariableScan();
+  bool IsEscaped(int32_t Pos) const;
+
+  int32_t FRange = prsNormal;
+  int32_t FTerminator = -1;  // index in the terminator table, -1 for none
+  TKlvHighlighterAttributes* FCommentAttri;
+  TKlvHighlighterAttributes* FIdentifierAttri;
+  TKlvHighlighterAttributes* FKeyAttri;
+  TKlvHighlighterAttributes* FNumberAttri;
+  TKlvHighlighterAttributes* FSpaceAttri;
+  TKlvHighlighterAttributes* FStringAttri;
+  TKlvHighlighterAttributes* FSymbolAttri;
+  TKlvHighlighterAttributes* FVariableAttri;
+};

@@ -1,0 +1,116 @@
+// The PHP highlighter: tokens and ranges of lines, here-documents carried in the range, defaults.
+#include "highlight/KlvHighlighterPHP.h"
+
+#include <gtest/gtest.h>
+
+#include "classlib/SysUtils.h"
+#include "highlight/HighlighterTestSupport.h"
+
+using namespace klv::highlight::test;
+
+namespace {
+
+class PhpHighlighter : public ::testing::Test {
+ protected:
+  TKlvPHPKlv H{nullptr};
+};
+
+TEST_F(PhpHighlighter, LinesGiveTheirTokensAndRanges) {
+  const std::vector<TLineCase> Cases = {
+      {"variable inside a double-quoted string", prsNormal, "print \"The number is $number\";",
+       {{ptkKey, "print"}, {ptkSpace, " "}, {ptkString, "\"The number is "}, {ptkVariable, "$number"},
+        {ptkString, "\""}, {ptkSymbol, ";"}},
+       prsNormal},
+      {"brace form is one variable", prsNormal, "\"a {$obj->name} b\"",
+       {{ptkString, "\"a "}, {ptkVariable, "{$obj->name}"}, {ptkString, " b\""}}, prsNormal},
+      {"dollar-brace form", prsNormal, "\"${a}x\"", {{ptkString, "\""}, {ptkVariable, "${a}"}, {ptkString, "x\""}},
+       prsNormal},
+      {"index and member after a simple variable", prsNormal, "\"$a['k']$b->c$d[e] \"",
+       {{ptkString, "\""}, {ptkVariable, "$a['k']"}, {ptkString, ""}, {ptkVariable, "$b->c"}, {ptkString, ""},
+        {ptkVariable, "$d[e]"}, {ptkString, " \""}},
+       prsNormal},
+      {"escaped dollar stays in the string", prsNormal, "\"\\$a\"", {{ptkString, "\"\\$a\""}}, prsNormal},
+      {"single-quoted string has no variables", prsNormal, "'a $b'", {{ptkString, "'a $b'"}}, prsNormal},
+      {"quote after one backslash does not close", prsNormal, "\"a\\\"b\"", {{ptkString, "\"a\\\"b\""}}, prsNormal},
+      {"quote after two backslashes closes", prsNormal, "\"a\\\\\"b",
+       {{ptkString, "\"a\\\\\""}, {ptkIdentifier, "b"}}, prsNormal},
+      {"string left open", prsNormal, "'abc", {{ptkString, "'abc"}}, prsSingleQuote},
+      {"string continued", prsSingleQuote, "d';", {{ptkString, "d'"}, {ptkSymbol, ";"}}, prsNormal},
+      {"numbers", prsNormal, "1-2 1..2",
+       {{ptkNumber, "1-2"}, {ptkSpace, " "}, {ptkNumber, "1"}, {ptkSymbol, "."}, {ptkSymbol, "."}, {ptkNumber, "2"}},
+       prsNormal},
+      {"reserved words in any case", prsNormal, "ECHO Foo __FILE__",
+       {{ptkKey, "ECHO"}, {ptkSpace, " "}, {ptkIdentifier, "Foo"}, {ptkSpace, " "}, {ptkKey, "__FILE__"}}, prsNormal},
+      {"identifier beyond the keyword table", prsNormal, "zzzzzzzzzz", {{ptkIdentifier, "zzzzzzzzzz"}}, prsNormal},
+      {"line comments", prsNormal, "$a; # c", {{ptkVariable, "$a"}, {ptkSymbol, ";"}, {ptkSpace, " "}, {ptkComment, "# c"}},
+       prsNormal},
+      {"block comment left open", prsNormal, "x /* a", {{ptkIdentifier, "x"}, {ptkSpace, " "}, {ptkComment, "/* a"}},
+       prsComment},
+      {"block comment closed", prsComment, "b */ // d", {{ptkComment, "b */"}, {ptkSpace, " "}, {ptkComment, "// d"}},
+       prsNormal},
+      {"operators", prsNormal, "&&|=->=>>=<<=<=!=/=",
+       {{ptkSymbol, "&&"}, {ptkSymbol, "|="}, {ptkSymbol, "->"}, {ptkSymbol, "=>"}, {ptkSymbol, ">="},
+        {ptkSymbol, "<<="}, {ptkSymbol, "<="}, {ptkSymbol, "!="}, {ptkSymbol, "/="}},
+       prsNormal},
+      {"unknown characters", prsNormal, "\\`", {{ptkUnknown, "\\"}, {ptkUnknown, "`"}}, prsNormal},
+      {"Windows-1251 letters", prsNormal, Cp1251("$я='текст';"),
+       {{ptkVariable, "$"}, {ptkUnknown, Cp1251("я")}, {ptkSymbol, "="}, {ptkString, Cp1251("'текст'")},
+        {ptkSymbol, ";"}},
+       prsNormal},
+      {"tabs join a blank run", prsNormal, " \t x", {{ptkSpace, " \t "}, {ptkIdentifier, "x"}}, prsNormal},
+  };
+  CheckCases(H, Cases);
+}
+
+TEST_F(PhpHighlighter, HereDocumentSpansLinesUntilItsTerminatorAndSemicolon) {
+  const std::vector<std::string> Lines = {"$a = <<<EOT", "x EOT", "EOT;", "echo 1;"};
+  const std::vector<TLineScan> S = ScanDocument(H, Lines);
+  EXPECT_EQ(S[0].Tokens.back(), (TTok{ptkString, "<<<EOT"}));
+  EXPECT_EQ(S[0].EndRange & 7, static_cast<TKlvRange>(prsHereDoc));
+  EXPECT_EQ(S[1].Tokens, (std::vector<TTok>{{ptkString, "x"}, {ptkString, " "}, {ptkString, "E"}, {ptkString, "O"},
+                                            {ptkString, "T"}}));
+  EXPECT_EQ(S[1].EndRange, S[0].EndRange);
+  EXPECT_EQ(S[2].Tokens, (std::vector<TTok>{{ptkString, "EOT"}, {ptkSymbol, ";"}}));
+  EXPECT_EQ(S[2].EndRange, static_cast<TKlvRange>(prsNormal));
+  EXPECT_EQ(S[3].Tokens.front(), (TTok{ptkKey, "echo"}));
+}
+
+TEST_F(PhpHighlighter, HereDocumentTerminatorTravelsInTheRange) {
+  // One shared instance serves two documents: the one scanned last opened another
+  // here-document, yet a line of the first rescanned from its stored range still ends
+  // at its own terminator.
+  const std::vector<std::string> Doc = {"<?php", "$s = <<<FIRST", "body FIRST; more", "x = 1;", "$t = <<<X",
+                                        "X;"};
+  TKlvPHPKlv Other(nullptr);
+  CheckRescanFromStoredRange(H, H, Doc, "$z = <<<SECOND");
+  CheckRescanFromStoredRange(H, Other, Doc, "$z = <<<THIRD");
+  const std::vector<TLineScan> S = ScanDocument(H, Doc);
+  H.SetRange(S[1].EndRange);
+  EXPECT_EQ(H.GetHereDocTerminator(), "FIRST");
+  EXPECT_EQ(S[2].EndRange, static_cast<TKlvRange>(prsNormal));
+}
+
+TEST_F(PhpHighlighter, SampleSourceTilesAndAttributesHaveTheirDefaults) {
+  const std::vector<std::string> Lines = SplitLines(H.GetSampleSource());
+  ASSERT_EQ(Lines.size(), 12u);
+  TKlvPHPKlv Other(nullptr);
+  CheckRescanFromStoredRange(H, Other, Lines, "/* noise");
+  const char* Names[] = {"Comment", "Identifier", "Number", "Reserved Word", "Space", "String", "Symbol", "Variable"};
+  ASSERT_EQ(H.GetAttributeCount(), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(H.GetAttribute(i)->GetName(), Names[i]);
+  EXPECT_EQ(H.GetCommentAttri()->GetStyle(), TFontStyles{fsItalic});
+  EXPECT_EQ(H.GetKeyAttri()->GetStyle(), TFontStyles{fsBold});
+  EXPECT_EQ(H.GetVariableAttri()->GetForeground(), clNone);
+  EXPECT_EQ(H.GetDefaultAttribute(DefaultAttrString), H.GetStringAttri());
+  EXPECT_EQ(H.GetDefaultAttribute(6), nullptr);
+  EXPECT_EQ(H.LanguageName(), "PHP");
+  EXPECT_EQ(H.GetDefaultFilter(), "PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc");
+}
+
+TEST_F(PhpHighlighter, UnknownRangeIsTreatedAsNormal) {
+  const TLineScan S = ScanLine(H, "a", 6);
+  EXPECT_EQ(S.Tokens, (std::vector<TTok>{{ptkIdentifier, "a"}}));
+  EXPECT_EQ(S.EndRange, static_cast<TKlvRange>(prsNormal));
+}
+
+}  // namespace

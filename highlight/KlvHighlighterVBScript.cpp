@@ -1,0 +1,142 @@
+// The VBScript highlighter.
+#include "highlight/KlvHighlighterVBScript.h"
+
+using namespace klv::highlight;
+
+KLV_CLASS_IMPL(TKlvVBScriptKlv)
+
+namespace {
+
+const char* const Keywords[] = {
+    "And", "As", "Boolean", "ByRef", "Byte", "ByVal", "Call", "Case", "Class", "Const", "Currency", "Debug",
+    "Dim", "Do", "Double", "Each", "Else", "ElseIf", "Empty", "End", "EndIf", "Enum", "Eqv", "Erase",
+    "Error", "Event", "Exit", "Explicit", "False", "For", "Function", "Get", "GoTo", "If", "Imp",
+    "Implements", "In", "Integer", "Is", "Let", "Like", "Long", "Loop", "LSet", "Me", "Mod", "New", "Next",
+    "Not", "Nothing", "Null", "On", "Option", "Optional", "Or", "ParamArray", "Preserve", "Private",
+    "property", "Public", "RaiseEvent", "Randomize", "ReDim", "Rem", "Resume", "RSet", "Select", "Set",
+    "Shared", "Single", "Static", "Stop", "Sub", "Then", "To", "True", "Type", "TypeOf", "Until", "Variant",
+    "Wend", "While", "With", "Xor",};
+
+enum TCharClass : uint8_t {
+  ccOther, ccNul, ccBlank, ccLF, ccCR, ccIdent, ccDigit, ccComment, ccString, ccDate, ccLess, ccGreater, ccSymbol
+};
+
+struct TTables {
+  TByteTable Value = LetterHashTable();
+  TByteFlags Ident{};
+  TByteFlags NumberChar = FlagsOf(".0123456789Ee");
+  std::array<uint8_t, 256> Class{};
+  TKeywordTable Keys{134, TKeywordTable::kcByHash, &Value};
+
+  TTables() {
+    Value['_'] = 31;
+    for (int C = 0; C < 256; ++C) {
+      Ident[static_cast<size_t>(C)] = (C >= '0' && C <= '9') || Value[static_cast<size_t>(C)] != 0;
+      uint8_t K = ccOther;
+      if (C == 0) K = ccNul;
+      else if (C == 10) K = ccLF;
+      else if (C == 13) K = ccCR;
+      else if (C <= 32) K = ccBlank;
+      else if (C >= '0' && C <= '9') K = ccDigit;
+      else if (Value[static_cast<size_t>(C)] != 0) K = ccIdent;
+      else if (C == '\'') K = ccComment;
+      else if (C == '"') K = ccString;
+      else if (C == '#') K = ccDate;
+      else if (C == '<') K = ccLess;
+      else if (C == '>') K = ccGreater;
+      else if (IsOneOf("&()*+,-./:;=^{}", C)) K = ccSymbol;
+      Class[static_cast<size_t>(C)] = K;
+    }
+    for (const char* W : Keywords) {
+      int32_t Key = 0;
+      for (const char* P = W; *P; ++P) Key += Value[static_cast<uint8_t>(*P)];
+      Keys.Add(W, Key, vtkKeyword);
+    }
+  }
+};
+
+const TTables& Tables() {
+  static const TTables T;
+  return T;
+}
+const TTables& InitTables = Tables();
+
+const bool Registered = (RegisterHighlighterClass(TKlvVBScriptKlv::StaticClass()), true);
+
+}  // namespace
+
+TKlvVBScriptKlv::TKlvVBScriptKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, vtkLineEnd) {
+  FCommentAttri = NewAttri("Comment", {fsItalic});
+  FIdentifierAttri = NewAttri("Identifier");
+  FKeyAttri = NewAttri("Reserved Word", {fsBold});
+  FNumberAttri = NewAttri("Number");
+  FSpaceAttri = NewAttri("Space");
+  FStringAttri = NewAttri("String");
+  FSymbolAttri = NewAttri("Symbol");
+  AddAttributes({FCommentAttri, FIdentifierAttri, FKeyAttri, FNumberAttri, FSpaceAttri, FStringAttri, FSymbolAttri});
+  FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri, nullptr, FNumberAttri, FSpaceAttri, FStringAttri,
+                FSymbolAttri};
+  SetDefaultFilter("VBScript Files (*.vbs)|*.vbs");
+}
+
+TKlvHighlighterAttributes* TKlvVBScriptKlv::GetDefaultAttribute(int32_t Index) const {
+  switch (Index) {
+    case DefaultAttrComment: return FCommentAttri;
+    case DefaultAttrIdentifier: return FIdentifierAttri;
+    case DefaultAttrKeyword: return FKeyAttri;
+    case DefaultAttrString: return FStringAttri;
+    case DefaultAttrWhitespace: return FSpaceAttri;
+    case DefaultAttrSymbol: return FSymbolAttri;
+    default: return nullptr;
+  }
+}
+
+TKlvCharSet TKlvVBScriptKlv::GetIdentifierChars() const { return WordChars(true); }
+
+std::string TKlvVBScriptKlv::GetSampleSource() const {
+  return "' Syntax highlighting\r\n"
+         "function printNumber()\r\n"
+         "  number = 12345\r\n"
+         "  document.write(\"The number is \" + number)\r\n"
+         "  for i = 0 to 10\r\n"
+         "    x = x + 1.0\r\n"
+         "  next\r\n"
+         "end function";
+}
+
+void TKlvVBScriptKlv::NextToken() {
+  FTokenPos = FRun;
+  switch (Tables().Class[Cur()]) {
+    case ccNul: NulProc(vtkSpace); break;
+    case ccBlank: SpaceProc(vtkSpace, false); break;
+    case ccLF: LFProc(vtkSpace); break;
+    case ccCR: CRProc(vtkSpace); break;
+    case ccIdent: KeywordProc(Tables().Ident, Tables().Value, Tables().Keys, vtkIdentifier); break;
+    case ccDigit:
+      FTokenKind = vtkNumber;
+      ++FRun;
+      while (Tables().NumberChar[Cur()]) ++FRun;
+      break;
+    case ccComment:
+      FTokenKind = vtkComment;
+      ToLineEnd();
+      break;
+    case ccString:
+    case ccDate: {
+      const uint8_t Close = Cur();
+      FTokenKind = vtkString;
+      if (Close == '"' && At(FRun + 1) == '"' && At(FRun + 2) == '"') FRun += 2;
+      ++FRun;
+      for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
+        ++FRun;
+        if (C == Close) break;
+      }
+      break;
+    }
+    case ccLess: SymbolProc(vtkSymbol, "=>"); break;
+    case ccGreater: SymbolProc(vtkSymbol, "="); break;
+    case ccSymbol: SymbolProc(vtkSymbol, ""); break;
+    default: MultiByteProc(vtkIdentifier); break;
+  }
+}
+
