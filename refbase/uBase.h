@@ -1,5 +1,5 @@
 // The reference base: fixed global tables of records with Russian descriptions of HTML,
-// WML, CSS and JavaScript (and, later, of the other languages), with their fill and
+// WML, CSS, JavaScript, PHP, VRML, Perl, VBScript, ASP, SSI and curl, with their fill and
 // free routines, the three shared value lists, and the lookups the editing aids use.
 //
 // Every table is filled once at start-up from data compiled into the program (the
@@ -159,6 +159,31 @@ void FillCSS();  // after CreateValueLists
 void FillCSSVals();
 void FreeCSS();
 
+// --- PHP functions -----------------------------------------------------------
+
+struct TPHPFunctions {
+  std::string Name;    // as written in PHP code, lower case
+  std::string Syntax;  // "int strlen(string str)": return type, blank, name, arguments
+  std::unique_ptr<TStringList> Description;  // 1 to 38 lines
+  std::string Category;                      // one of 54 Russian group captions
+};
+
+inline constexpr int32_t PHPFunctionCount = 1215;
+extern TPHPFunctions PHPFunctionTable[PHPFunctionCount];
+
+// Creates the 1,215 lists (one message pass each), then runs the nine filling steps.
+void FillPHPFunctions();
+void FillPHPFunctions1();  // entries 0-142
+void FillPHPFunctions2();  // 148-306
+void FillPHPFunctions3();  // 307-463
+void FillPHPFunctions4();  // 464-613, then 620
+void FillPHPFunctions5();  // 143-147, then 614-619, then 621-803
+void FillPHPFunctions6();  // 804-952
+void FillPHPFunctions7();  // 953-1028
+void FillPHPFunctions8();  // 1029-1201
+void FillPHPFunctions9();  // 1202-1214
+void FreePHPFunctions();
+
 // --- Lookups -----------------------------------------------------------------
 // Each scans its table from index 0 and gives the first match, or -1. The word is
 // compared as the readers compare it: upper-cased for HTML tags; lower-cased for the
@@ -174,3 +199,4 @@ int32_t IndexOfJSProperty(std::string_view Word);
 int32_t IndexOfJSMethod(std::string_view Word);
 int32_t IndexOfCSS(std::string_view Word);
 int32_t IndexOfCSSValue(std::string_view Word);
+int32_t IndexOfPHPFunction(std::string_view Word);
