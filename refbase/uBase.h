@@ -184,6 +184,41 @@ void FillPHPFunctions8();  // 1029-1201
 void FillPHPFunctions9();  // 1202-1214
 void FreePHPFunctions();
 
+// --- PHP variables, directives and build options -----------------------------
+
+struct TPHPVars {
+  std::string Name;    // without "$"; upper case but for "argv" and "argc"
+  std::string Syntax;  // "string DOCUMENT_ROOT": the type, a blank and the name
+  std::unique_ptr<TStringList> Description;  // 1 or 2 lines
+  std::string Category;                      // "Переменные Apache" or "Переменные PHP"
+};
+
+struct TDirectives {
+  std::string Name;    // as in the configuration file ("mysql.max_links")
+  std::string Syntax;  // the name, a blank and the value type ("asp_tags boolean")
+  std::unique_ptr<TStringList> Description;  // 1 to 9 lines
+};
+
+struct TCompileOptions {
+  std::string Name;    // without its dashes ("enable-debug")
+  std::string Option;  // as typed: "--", the name, "=DIR" when it takes a folder
+  std::unique_ptr<TStringList> Description;  // 1 to 3 lines
+};
+
+inline constexpr int32_t PHPVarCount = 30;
+inline constexpr int32_t DirectiveCount = 86;
+inline constexpr int32_t CompileOptionCount = 38;
+extern TPHPVars PHPVarTable[PHPVarCount];
+extern TDirectives DirectiveTable[DirectiveCount];
+extern TCompileOptions CompileOptionTable[CompileOptionCount];
+
+void FillPHPVars();
+void FillCompileOptions();
+void FillDirectives();
+void FreePHPVars();
+void FreeCompileOptions();
+void FreeDirectives();
+
 // --- Lookups -----------------------------------------------------------------
 // Each scans its table from index 0 and gives the first match, or -1. The word is
 // compared as the readers compare it: upper-cased for HTML tags; lower-cased for the
@@ -200,3 +235,6 @@ int32_t IndexOfJSMethod(std::string_view Word);
 int32_t IndexOfCSS(std::string_view Word);
 int32_t IndexOfCSSValue(std::string_view Word);
 int32_t IndexOfPHPFunction(std::string_view Word);
+int32_t IndexOfPHPVar(std::string_view Word);         // upper-cased: "argv", "argc" never match
+int32_t IndexOfDirective(std::string_view Word);
+int32_t IndexOfCompileOption(std::string_view Word);

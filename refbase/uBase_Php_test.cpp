@@ -598,4 +598,155 @@ TEST(PhpFunctionReflection, SignaturesAgreeWithTheInstalledPhp) {
     if (!Listed.count(Name)) std::printf("note: %s is unknown to this php (%s)\n", Name.c_str(), Reason.c_str());
 }
 
+// --- Variables, directives and build options ---------------------------------
+
+class PhpReference : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    SetReferenceMessagePump(&CountPass);
+    Passes = 0;
+    FillPHPVars();
+    FillCompileOptions();
+    FillDirectives();
+    FillPasses = Passes;
+  }
+  static void TearDownTestSuite() { SetReferenceMessagePump(nullptr); }
+  static int FillPasses;
+};
+int PhpReference::FillPasses = 0;
+
+template <class T>
+int LinesIn(const T* Table, int32_t Count) {
+  int N = 0;
+  for (int32_t I = 0; I < Count; ++I) N += Table[I].Description->GetCount();
+  return N;
+}
+
+TEST_F(PhpReference, VariablesInOrderWithTheirTypesAndGroups) {
+  EXPECT_EQ(FillPasses, 30 + 38 + 86);
+  const std::vector<std::string> Names = Split(
+      "DOCUMENT_ROOT GATEWAY_INTERFACE HTTP_ACCEPT HTTP_ACCEPT_CHARSET HTTP_ACCEPT_LANGUAGE HTTP_CONNECTION "
+      "HTTP_ENCODING HTTP_HOST HTTP_REFERER HTTP_USER_AGENT PATH_TRANSLATED QUERY_STRING REMOTE_ADDR REMOTE_PORT "
+      "REQUEST_METHOD REQUEST_URI SCRIPT_FILENAME SCRIPT_NAME SERVER_ADMIN SERVER_NAME SERVER_PORT SERVER_PROTOCOL "
+      "SERVER_SIGNATURE SERVER_SOFTWARE argv argc PHP_SELF HTTP_COOKIE_VARS HTTP_GET_VARS HTTP_POST_VARS", ' ');
+  ASSERT_EQ(Names.size(), size_t(PHPVarCount));
+  for (int I = 0; I < PHPVarCount; ++I) {
+    const TPHPVars& V = PHPVarTable[I];
+    EXPECT_EQ(V.Name, Names[I]);
+    const bool IsArray = I == 24 || I == 25 || I >= 27;
+    EXPECT_EQ(V.Syntax, (IsArray ? "array " : "string ") + V.Name) << I;
+    EXPECT_EQ(V.Category, Cp1251(I < 24 ? "Переменные Apache" : "Переменные PHP")) << I;
+    const int Expected = I == 9 || I >= 27 ? 2 : 1;
+    EXPECT_EQ(V.Description->GetCount(), Expected) << V.Name;
+    const std::string First = V.Description->Get(0);
+    EXPECT_TRUE(First.rfind(Cp1251("Переменная ") + V.Name, 0) == 0 || First.rfind(Cp1251("Массив ") + V.Name, 0) == 0)
+        << V.Name;
+  }
+  EXPECT_EQ(LinesIn(PHPVarTable, PHPVarCount), 34);
+  EXPECT_EQ(PHPVarTable[17].Description->Get(0), Cp1251("Переменная SCRIPT_NAME содержит путь к текущему сценарию."));
+  EXPECT_EQ(PHPVarTable[24].Description->Get(0),
+            Cp1251("Массив argv содержит список опций, которые передаются в сценарий PHP, если он выполняется из "
+                   "командной строки."));
+  // The description lookup upper-cases the word, so the lower-case argv and argc stay unfound.
+  EXPECT_EQ(IndexOfPHPVar("script_name"), 17);
+  EXPECT_EQ(IndexOfPHPVar("argv"), -1);
+  EXPECT_EQ(IndexOfPHPVar("argc"), -1);
+}
+
+TEST_F(PhpReference, DirectivesWithTheirValueTypes) {
+  const std::vector<std::string> Names = Split(
+      "asp_tags auto_append_file cgi_ext auto_prepend_file display_errors doc_root error_log error_reporting "
+      "open_basedir gpc_order ignore_user_abort include_path isapi_ext log_errors magic_quotes_gpc "
+      "magic_quotes_runtime magic_quotes_sybase max_execution_time memory_limit nsapi_ext short_open_tag "
+      "sql.safe_mode track_errors track_vars upload_tmp_dir user_dir variable_order warn_plus_overloading enable_dl "
+      "extension_dir extension browscap smtp sendmail_from sendmail_path mysql.allow_persistent mysql.default_host "
+      "mysql.default_user mysql.default_password mysql.max_persistent mysql.max_links msql.allow_persistent "
+      "msql.max_persistent msql.max_links pgsql.allow_persistent pgsql.max_persistent pgsql.max_links "
+      "sybase.allow_persistent sybase.max_persistent sybase.max_links sybct.allow_persistent sybct.max_persistent "
+      "sybct.max_links sybct.min_server_severity sybct.min_client_severity sybct.login_timeout sybct.timeout "
+      "sybct.hostname ifx.allow_persistent ifx.max_persistent ifx.max_links ifx.default_host ifx.default_user "
+      "ifx.default_password ifx.blobinfile ifx.textasvarchar ifx.byteasvarchar ifx.charasvarchar ifx.nullformat "
+      "uodbc.default_db uodbc.default_user uodbc.default_pw uodbc.allow_persistent uodbc.max_persistent "
+      "uodbc.max_links bcmath.scale debugger.host debugger.port debugger.enabled safe_mode safe_mode_exec_dir "
+      "php_value php_flag php_admin_value php_admin_flag engine", ' ');
+  ASSERT_EQ(Names.size(), size_t(DirectiveCount));
+  const std::map<std::string, std::string> Special = {
+      {"php_value", "php_value name value"}, {"php_flag", "php_flag name on | off"},
+      {"php_admin_value", "php_admin_value name value"}, {"php_admin_flag", "php_admin_flag name off | on"}};
+  for (int I = 0; I < DirectiveCount; ++I) {
+    const TDirectives& D = DirectiveTable[I];
+    EXPECT_EQ(D.Name, Names[I]);
+    if (Special.count(D.Name)) {
+      EXPECT_EQ(D.Syntax, Special.at(D.Name));
+    } else {
+      const std::string Type = D.Syntax.substr(D.Syntax.find(' ') + 1);
+      EXPECT_EQ(D.Syntax.substr(0, D.Syntax.find(' ')), D.Name);
+      EXPECT_TRUE(Type == "boolean" || Type == "integer" || Type == "string") << D.Syntax;
+    }
+    EXPECT_EQ(D.Description->Get(0).rfind(Cp1251("Директива ") + D.Name, 0), 0u) << D.Name;
+  }
+  EXPECT_EQ(LinesIn(DirectiveTable, DirectiveCount), 145);
+  EXPECT_EQ(DirectiveTable[0].Syntax, "asp_tags boolean");
+  EXPECT_EQ(DirectiveTable[85].Syntax, "engine boolean");
+  EXPECT_EQ(DirectiveTable[2].Syntax, "cgi_ext string");
+  EXPECT_EQ(DirectiveTable[IndexOfDirective("memory_limit")].Syntax, "memory_limit integer");
+  EXPECT_EQ(DirectiveTable[2].Description->Get(0), Cp1251("Директива cgi_ext пока не реализована."));
+  for (const char* Ext : {"cgi_ext", "isapi_ext", "nsapi_ext"})
+    EXPECT_EQ(DirectiveTable[IndexOfDirective(Ext)].Description->GetCount(), 1) << Ext;
+  // asp_tags: the longest description, three paragraphs and six example lines.
+  const TStrings* Asp = DirectiveTable[0].Description.get();
+  ASSERT_EQ(Asp->GetCount(), 9);
+  for (int32_t I = 0; I < 9; ++I) EXPECT_EQ(Asp->Get(I).rfind("  ", 0) == 0, I >= 3) << I;
+  for (int I = 1; I < DirectiveCount; ++I) EXPECT_LT(DirectiveTable[I].Description->GetCount(), 9) << I;
+  EXPECT_EQ(IndexOfDirective("MYSQL.MAX_LINKS"), 40);
+}
+
+TEST_F(PhpReference, BuildOptionsAndTheirFolders) {
+  const std::vector<std::string> Names = Split(
+      "disable-short-tags disable-syntax-hl disable-unified-odbc enable-bcmath enable-c9x-inline enable-debug "
+      "enable-debugger enable-discard-path enable-force-cgi-redirect enable-magic-quotes enable-safe-mode "
+      "enable-sysvsem enable-sysvshm enable-track-vars enable-url-includes help with-adabas with-apache "
+      "with-config-file-path with-custom-odbc with-dbase with-exec-dir with-fhttpd with-filepro with-iodbc with-ldap "
+      "with-mcrypt with-msql with-mysql with-openlink with-oracle with-pgsql with-solid with-sybase with-sybase-ct "
+      "with-system-regex with-velocis with-xml", ' ');
+  ASSERT_EQ(Names.size(), size_t(CompileOptionCount));
+  const std::set<std::string> Folders = {
+      "with-adabas", "with-apache", "with-config-file-path", "with-custom-odbc", "with-exec-dir", "with-fhttpd",
+      "with-ldap", "with-mcrypt", "with-msql", "with-mysql", "with-openlink", "with-oracle", "with-pgsql",
+      "with-solid", "with-sybase", "with-sybase-ct", "with-velocis"};
+  for (int I = 0; I < CompileOptionCount; ++I) {
+    const TCompileOptions& O = CompileOptionTable[I];
+    EXPECT_EQ(O.Name, Names[I]);
+    EXPECT_EQ(O.Option, "--" + O.Name + (Folders.count(O.Name) ? "=DIR" : "")) << O.Name;
+    EXPECT_EQ(O.Description->Get(0).rfind(Cp1251("Эта опция"), 0), 0u) << O.Name;
+  }
+  EXPECT_EQ(LinesIn(CompileOptionTable, CompileOptionCount), 44);
+  EXPECT_EQ(CompileOptionTable[IndexOfCompileOption("with-mysql")].Option, "--with-mysql=DIR");
+  EXPECT_EQ(CompileOptionTable[1].Description->Get(0), Cp1251("Эта опция отключает выделение элементов синтаксиса."));
+  EXPECT_EQ(CompileOptionTable[15].Description->Get(0),
+            Cp1251("Эта опция отображает все опции конфигурации с краткими описаниями."));
+}
+
+TEST(PhpReferenceLifecycle, FreeingTheThreeTablesReleases154Lists) {
+  SetReferenceMessagePump(&CountPass);
+  FillPHPVars();
+  FillCompileOptions();
+  FillDirectives();
+  Passes = 0;
+  FreePHPVars();
+  FreeCompileOptions();
+  FreeDirectives();
+  EXPECT_EQ(Passes, 154);
+  int Lists = 0;
+  for (const auto& E : PHPVarTable) Lists += E.Description ? 1 : 0;
+  for (const auto& E : DirectiveTable) Lists += E.Description ? 1 : 0;
+  for (const auto& E : CompileOptionTable) Lists += E.Description ? 1 : 0;
+  EXPECT_EQ(Lists, 0);
+  EXPECT_EQ(DirectiveTable[85].Name, "engine");
+  FillPHPVars();
+  FillCompileOptions();
+  FillDirectives();
+  SetReferenceMessagePump(nullptr);
+}
+
 }  // namespace
