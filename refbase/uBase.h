@@ -219,6 +219,34 @@ void FreePHPVars();
 void FreeCompileOptions();
 void FreeDirectives();
 
+// --- VRML --------------------------------------------------------------------
+
+// One VRML97 item. A node entry (node, field type or script object) has as Type its
+// category word and lists its members in Fields; a member entry (field, event or method)
+// has its VRML type, "eventin", "eventout" or a method's result type, and no Fields.
+struct TVRML {
+  std::string Category;  // one of eleven Russian captions
+  std::string Name;      // mixed case
+  std::string Type;
+  std::unique_ptr<TStringList> Fields;       // member names, in order; may repeat
+  std::unique_ptr<TStringList> Description;  // one paragraph per line; may hold tabs
+  std::string MethodSyntax;                  // call form of 53 methods and constructors
+};
+
+inline constexpr int32_t VRMLCount = 355;
+extern TVRML VRMLTable[VRMLCount];
+
+// The category words that make an entry a node entry when its Type occurs among them.
+inline constexpr std::string_view VRMLNodeTypes =
+    "types, shapes, grouping, lighting, sensors, animation, media, geo, nurbs, environ, script";
+bool IsVRMLNode(const TVRML& Entry);
+
+// Creates both lists of every entry (one message pass each), then FillVRML1 and FillVRML2.
+void FillVRML();
+void FillVRML1();  // entries 0-150
+void FillVRML2();  // entries 151-354
+void FreeVRML();
+
 // --- Lookups -----------------------------------------------------------------
 // Each scans its table from index 0 and gives the first match, or -1. The word is
 // compared as the readers compare it: upper-cased for HTML tags; lower-cased for the
@@ -238,3 +266,4 @@ int32_t IndexOfPHPFunction(std::string_view Word);
 int32_t IndexOfPHPVar(std::string_view Word);         // upper-cased: "argv", "argc" never match
 int32_t IndexOfDirective(std::string_view Word);
 int32_t IndexOfCompileOption(std::string_view Word);
+int32_t IndexOfVRMLName(std::string_view Word);       // both sides lower-cased
