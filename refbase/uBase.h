@@ -247,6 +247,50 @@ void FillVRML1();  // entries 0-150
 void FillVRML2();  // entries 151-354
 void FreeVRML();
 
+// --- Perl --------------------------------------------------------------------
+
+struct TPerlFuncs {
+  std::string Name;      // lower case
+  std::string Syntax;    // "index (STR, SUBSTR, [POSITION])", or the name alone
+  std::string Category;  // one of 19 Russian theme captions
+  std::unique_ptr<TStringList> Description;  // 1 to 107 lines
+};
+
+struct TPerlVars {
+  std::string Name;  // without "$", upper case ("INPUT_RECORD_SEPARATOR", "/")
+  std::unique_ptr<TStringList> Description;  // 1 to 12 lines
+};
+
+struct TPerlKeywords {
+  std::string Name;  // an XS keyword in upper case, without its colon
+  std::unique_ptr<TStringList> Description;  // 1 to 3 lines
+};
+
+struct TPerlAPI {
+  std::string Name;    // mostly lower case; constants and some macros in their own case
+  std::string Syntax;  // a C prototype, "var NAME", or "type NAME" for a macro without parentheses
+  std::unique_ptr<TStringList> Description;  // 1 to 4 lines
+};
+
+inline constexpr int32_t PerlFuncCount = 184;
+inline constexpr int32_t PerlVarCount = 77;
+inline constexpr int32_t PerlKeywordCount = 20;
+inline constexpr int32_t PerlAPICount = 262;
+extern TPerlFuncs PerlFuncTable[PerlFuncCount];
+extern TPerlVars PerlVarTable[PerlVarCount];
+extern TPerlKeywords PerlKeywordTable[PerlKeywordCount];
+extern TPerlAPI PerlAPITable[PerlAPICount];
+
+void FillPerlFuncs1();  // creates all 184 lists, then fills entries 0-70
+void FillPerlFuncs2();  // fills entries 71-183 into those lists; after FillPerlFuncs1
+void FillPerlVars();
+void FillPerlKeywords();
+void FillPerlAPI();
+void FreePerlFuncs();
+void FreePerlVars();
+void FreePerlKeywords();
+void FreePerlAPI();
+
 // --- Lookups -----------------------------------------------------------------
 // Each scans its table from index 0 and gives the first match, or -1. The word is
 // compared as the readers compare it: upper-cased for HTML tags; lower-cased for the
@@ -267,3 +311,7 @@ int32_t IndexOfPHPVar(std::string_view Word);         // upper-cased: "argv", "a
 int32_t IndexOfDirective(std::string_view Word);
 int32_t IndexOfCompileOption(std::string_view Word);
 int32_t IndexOfVRMLName(std::string_view Word);       // both sides lower-cased
+int32_t IndexOfPerlFunc(std::string_view Word);
+int32_t IndexOfPerlVar(std::string_view Word);        // upper-cased
+int32_t IndexOfPerlKeyword(std::string_view Word);    // upper-cased
+int32_t IndexOfPerlAPI(std::string_view Word);        // both sides lower-cased
