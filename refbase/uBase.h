@@ -291,6 +291,28 @@ void FreePerlVars();
 void FreePerlKeywords();
 void FreePerlAPI();
 
+// --- VBScript ----------------------------------------------------------------
+
+struct TVBSTypes {
+  std::string Name;         // lower case
+  std::string Description;  // one line: storage size and range
+};
+
+struct TVBS {
+  std::string Name;    // lower case
+  std::string Syntax;  // "string left(string, length)"; "date now"; "number rnd[(number)]"
+  std::unique_ptr<TStringList> Description;  // 1 to 4 lines
+};
+
+inline constexpr int32_t VBSTypeCount = 12;
+inline constexpr int32_t VBSCount = 87;
+extern TVBSTypes VBSTypeTable[VBSTypeCount];
+extern TVBS VBSTable[VBSCount];
+
+void FillVBSTypes();  // no lists
+void FillVBS();
+void FreeVBS();
+
 // --- Lookups -----------------------------------------------------------------
 // Each scans its table from index 0 and gives the first match, or -1. The word is
 // compared as the readers compare it: upper-cased for HTML tags; lower-cased for the
@@ -315,3 +337,5 @@ int32_t IndexOfPerlFunc(std::string_view Word);
 int32_t IndexOfPerlVar(std::string_view Word);        // upper-cased
 int32_t IndexOfPerlKeyword(std::string_view Word);    // upper-cased
 int32_t IndexOfPerlAPI(std::string_view Word);        // both sides lower-cased
+int32_t IndexOfVBSType(std::string_view Word);
+int32_t IndexOfVBS(std::string_view Word);
