@@ -313,6 +313,40 @@ void FillVBSTypes();  // no lists
 void FillVBS();
 void FreeVBS();
 
+// --- ASP, SSI and curl -------------------------------------------------------
+// Records of three or four texts: the fills create no lists and process no messages,
+// and there is nothing to free.
+
+struct TASP {
+  std::string Category;  // "Директивы" or "Объекты"
+  std::string Name;      // lower case
+  std::string Description;
+};
+
+struct TSSI {
+  std::string Category;  // "Команды", "Параметры" or "Переменные"
+  std::string Name;      // lower case
+  std::string Description;
+};
+
+struct TCurl {
+  std::string Category;  // one of five captions
+  std::string Option;    // with its dashes: "-a", "--append"
+  std::string Syntax;    // the option, or the option, a blank and "<placeholder>"
+  std::string Description;
+};
+
+inline constexpr int32_t ASPCount = 11;
+inline constexpr int32_t SSICount = 86;
+inline constexpr int32_t CurlCount = 142;
+extern TASP ASPTable[ASPCount];
+extern TSSI SSITable[SSICount];
+extern TCurl CurlTable[CurlCount];
+
+void FillASP();
+void FillSSI();
+void FillCurl();
+
 // --- Lookups -----------------------------------------------------------------
 // Each scans its table from index 0 and gives the first match, or -1. The word is
 // compared as the readers compare it: upper-cased for HTML tags; lower-cased for the
@@ -339,3 +373,8 @@ int32_t IndexOfPerlKeyword(std::string_view Word);    // upper-cased
 int32_t IndexOfPerlAPI(std::string_view Word);        // both sides lower-cased
 int32_t IndexOfVBSType(std::string_view Word);
 int32_t IndexOfVBS(std::string_view Word);
+int32_t IndexOfASP(std::string_view Word);
+int32_t IndexOfSSI(std::string_view Word);
+// The option without its leading dashes equals the word, letter case kept ("a" finds
+// "-a", "A" finds "-A", "append" finds "--append").
+int32_t IndexOfCurlOption(std::string_view Word);
