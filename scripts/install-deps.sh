@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-xkb-utils x11-apps python3
   # peer tools for the benchmarks
   libpcre2-dev source-highlight
+  php-cli  # the PHP function table is checked against php's own reflection
 )
 
 missing=()
