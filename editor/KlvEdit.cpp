@@ -1218,6 +1218,8 @@ void TCustomKlvEdit::GotoLineAndCenter(int32_t ALine) {
 // ---- View ---------------------------------------------------------------------------------
 
 void TCustomKlvEdit::EnsureCursorPosVisibleEx(bool ForceToMiddle) {
+  // Without a window there is no view to bring the caret into yet.
+  if (!HandleAllocated() || FLinesInWindow <= 0 || FCharsInWindow <= 0) return;
   TPaintBatch Batch(this);
   const TDisplayCoord D = GetDisplayCaret();
   if (D.Column < FLeftChar) SetLeftChar(D.Column);

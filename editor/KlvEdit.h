@@ -587,6 +587,12 @@ class TCustomKlvEdit : public TCustomControl {
 
  private:
   void ClampBlockPoint(TBufferCoord& Value) const;
+  // Puts the block ends in text order (begin first).
+  void OrderBlock() {
+    const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();
+    FBlockBegin = B;
+    FBlockEnd = E;
+  }
   void SetCaretAndSelectionInternal(const TBufferCoord& ptCaret, const TBufferCoord& ptBefore,
                                     const TBufferCoord& ptAfter);
   int32_t InsertNormal(const std::string& Value);

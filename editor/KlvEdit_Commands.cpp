@@ -457,8 +457,7 @@ void TCustomKlvEdit::DoChar(char AChar) {
     FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
     TBufferCoord Start = GetBlockBegin();
     if (FSelectionMode == smLine) Start.Char = 1;
-    FBlockBegin = GetBlockBegin();
-    FBlockEnd = GetBlockEnd();
+    OrderBlock();
     SetSelTextPrimitive(FSelectionMode, std::string(1, AChar));
     if (FSelectionMode != smColumn) FUndoList->AddChange(urInsert, Start, FBlockEnd, "", smNormal);
     FirePaintTransient(ttAfter);
@@ -532,8 +531,7 @@ void TCustomKlvEdit::DoImeStr(const std::string& S) {
     TUndoBlock Block(FUndoList.get());
     FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
     const TBufferCoord Start = GetBlockBegin();
-    FBlockBegin = GetBlockBegin();
-    FBlockEnd = GetBlockEnd();
+    OrderBlock();
     SetSelTextPrimitive(FSelectionMode, S);
     FUndoList->AddChange(urInsert, Start, FBlockEnd, "", smNormal);
     InvalidateGutter();
@@ -564,8 +562,7 @@ void TCustomKlvEdit::DoLineBreak(bool MoveCaret) {
   TUndoBlock Block(FUndoList.get());
   if (SelAvail()) {
     FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
-    FBlockBegin = GetBlockBegin();
-    FBlockEnd = GetBlockEnd();
+    OrderBlock();
     SetSelTextPrimitive(FSelectionMode, "");
   }
   TScoped<TKlvEditorOptions> Opt(FOptions, FOptions + TKlvEditorOptions{eoScrollPastEol});
@@ -646,8 +643,7 @@ void TCustomKlvEdit::DoDeleteLastChar() {
     TUndoBlock Block(FUndoList.get());
     FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, GetSelText(),
                          FSelectionMode);
-    FBlockBegin = GetBlockBegin();
-    FBlockEnd = GetBlockEnd();
+    OrderBlock();
     SetSelTextPrimitive(FSelectionMode, "");
     return;
   }
@@ -759,8 +755,7 @@ void TCustomKlvEdit::DoDeleteChar() {
     TUndoBlock Block(FUndoList.get());
     FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, GetSelText(),
                          FSelectionMode);
-    FBlockBegin = GetBlockBegin();
-    FBlockEnd = GetBlockEnd();
+    OrderBlock();
     SetSelTextPrimitive(FSelectionMode, "");
     return;
   }
@@ -896,8 +891,7 @@ void TCustomKlvEdit::DoTabKey() {
   TUndoBlock Block(FUndoList.get());
   if (SelAvail()) {
     FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
-    FBlockBegin = GetBlockBegin();
-    FBlockEnd = GetBlockEnd();
+    OrderBlock();
     SetSelTextPrimitive(FSelectionMode, "");
   }
   int32_t Width = Smart;

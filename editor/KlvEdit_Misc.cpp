@@ -277,8 +277,7 @@ void TCustomKlvEdit::CutToClipboard() {
       TKlvEditUndoList* L;
       ~TUnlock() { L->Unlock(); }
     } Unlock{FUndoList.get()};
-    FBlockBegin = GetBlockBegin();
-    FBlockEnd = GetBlockEnd();
+    OrderBlock();
     SetSelTextPrimitive(FSelectionMode, "");
   }
   FUndoList->AddChange(urDelete, B, E, Text, FSelectionMode);
@@ -340,8 +339,7 @@ void TCustomKlvEdit::PasteFromClipboard() {
         if (SelAvail()) FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
         TBufferCoord Start = SelAvail() ? GetBlockBegin() : FCaret;
         if (SelAvail() && FSelectionMode == smLine) Start.Char = 1;
-        FBlockBegin = GetBlockBegin();
-        FBlockEnd = GetBlockEnd();
+        OrderBlock();
         const TKlvSelectionMode OwnMode = FSelectionMode;
         SetSelTextPrimitive(PasteMode, Text);
         (void)OwnMode;

@@ -193,8 +193,7 @@ void TCustomKlvEdit::SetSelectedTextEx(const std::string& Value) {
   const TBufferCoord Start = GetBlockBegin();
   if (SelAvail())
     FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
-  FBlockBegin = GetBlockBegin();
-  FBlockEnd = GetBlockEnd();
+  OrderBlock();
   SetSelTextPrimitive(FSelectionMode, Value);
   if (!Value.empty() && FSelectionMode != smColumn)
     FUndoList->AddChange(urInsert, Start, FBlockEnd, GetSelText(), FSelectionMode);

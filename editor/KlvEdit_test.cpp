@@ -852,3 +852,31 @@ TEST_F(KlvEditTest, DragAndDropMovesAndCopiesWithinTheControl) {
 }
 
 }  // namespace
+namespace {
+TEST_F(KlvEditTest, ShiftHomeAfterAPasteSelectsToTheLineStart) {
+  SetText("abc");
+  Edit->SetCaretXY(BufferCoord(1, 1));
+  Edit->DoCopyToClipboard("xyz");
+  Edit->PasteFromClipboard();
+  EXPECT_EQ(Text(), "xyzabc");
+  void* Data = nullptr;
+  const TKlvEditorCommand C = Edit->TranslateKeyCode(VK_HOME, {ssShift}, Data);
+  EXPECT_EQ(C, ecSelLineStart);
+  Cmd(C);
+  EXPECT_EQ(Edit->GetSelText(), "xyz");
+  Cmd(ecCut);
+  EXPECT_EQ(Text(), "abc");
+}
+}  // namespace
+namespace {
+TEST_F(KlvEditTest, TypedKeysUndoAsOneGroup) {
+  SetText("xyz");
+  Click(Edit, Edit->GetGutterWidth() + 3, 3);
+  Pump();
+  klv::platform::test::TypeText("abc");
+  Pump();
+  EXPECT_EQ(Text(), "abcxyz");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "xyz");
+}
+}  // namespace
