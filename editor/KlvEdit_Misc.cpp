@@ -408,6 +408,45 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   bool Prompt = AOptions.Contains(ssoPrompt);
   const bool Replace = AOptions.Contains(ssoReplace) || ReplaceAll;
   bool LockRaised = false, BlockOpened = false;
+  // A replace-all is recorded as one change of the lines of its scope (their text before
+  // and after), not as one pair of items per match: however many matches it replaces,
+  // the undo list's size limit can never leave it half undoable.
+  struct TBulk {
+    TCustomKlvEdit* E;
+    bool Active = false;
+    int32_t First = 0, Last = 0, CountBefore = 0;
+    std::string Before;
+    void Start(int32_t AFirst, int32_t ALast) {
+      const int32_t Count = E->FLines->GetCount();
+      First = std::max(1, AFirst);
+      Last = std::min(ALast, Count);
+      if (Active || Last < First) return;
+      CountBefore = Count;
+      for (int32_t L = First; L <= Last; ++L) {
+        if (L > First) Before += "\r\n";
+        Before += E->FLines->GetLineView(L - 1);
+      }
+      E->FUndoList->Lock();
+      Active = true;
+    }
+    ~TBulk() {
+      if (!Active) return;
+      E->FUndoList->Unlock();
+      const int32_t NewLast = Last + E->FLines->GetCount() - CountBefore;
+      const TBufferCoord Start = BufferCoord(1, First);
+      const TBufferCoord OldEnd = BufferCoord(
+          int32_t(Before.size() - (Before.rfind("\r\n") == std::string::npos ? 0 : Before.rfind("\r\n") + 2)) + 1, Last);
+      const TBufferCoord NewEnd = BufferCoord(E->LineLength(NewLast) + 1, NewLast);
+      std::string After;
+      for (int32_t L = First; L <= NewLast; ++L) {
+        if (L > First) After += "\r\n";
+        After += E->FLines->GetLineView(L - 1);
+      }
+      if (After == Before) return;
+      E->FUndoList->AddChange(urDelete, Start, OldEnd, Before, smNormal);
+      E->FUndoList->AddChange(urInsert, Start, NewEnd, "", smNormal);
+    }
+  };
   struct TFinish {
     TCustomKlvEdit* E;
     bool& Lock;
@@ -418,24 +457,31 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       E->FirePaintTransient(ttAfter);
     }
   } Finish{this, LockRaised, BlockOpened};
+  TBulk Bulk{this};
   if (ReplaceAll) {
     BeginUpdate();
     LockRaised = true;
     if (!Prompt) {
       BeginUndoBlock();
       BlockOpened = true;
+      Bulk.Start(ScopeB.Line, ScopeE.Line);
     }
   }
   int32_t Result = 0;
   int32_t Line = Backwards ? ScopeE.Line : ScopeB.Line;
+  // Forwards, a replacement that holds line breaks moves the search on to the line where
+  // it ended, from the end of the replacement.
+  int32_t MinChar = 0;
   while (Backwards ? Line >= ScopeB.Line : Line <= ScopeE.Line) {
     if (Line > FLines->GetCount()) break;
     const int32_t Count = FSearchEngine->FindAll(FLines->GetLineView(Line - 1));
     int32_t Offset = 0;
-    for (int32_t K = 0; K < Count; ++K) {
+    bool MovedOn = false;
+    for (int32_t K = 0; K < Count && !MovedOn; ++K) {
       const int32_t I = Backwards ? Count - 1 - K : K;
       const int32_t Pos = FSearchEngine->GetMatchPos(I) + Offset;
       const int32_t Len = FSearchEngine->GetMatchLength(I);
+      if (Pos < MinChar) continue;
       // Matches outside the scope.
       if (ColumnScope) {
         if (ScopeB.Char != ScopeE.Char && (Pos < ScopeB.Char || Pos + Len > ScopeE.Char)) continue;
@@ -446,9 +492,10 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       ++Result;
       SetBlockBegin(BufferCoord(Pos, Line));
       SetCaretXYEx(false, BufferCoord(1, Line));
-      EnsureCursorPosVisibleEx(true);
+      // Replacing all without asking shows only where it ends.
+      if (!Bulk.Active) EnsureCursorPosVisibleEx(true);
       SetBlockEnd(BufferCoord(Pos + Len, Line));
-      SetCaretXYEx(true, Backwards ? BufferCoord(Pos, Line) : BufferCoord(Pos + Len, Line));
+      SetCaretXYEx(!Bulk.Active, Backwards ? BufferCoord(Pos, Line) : BufferCoord(Pos + Len, Line));
       if (!Replace) return Result;
       TKlvReplaceAction Action = raReplace;
       if (Prompt && OnReplaceText) {
@@ -470,10 +517,23 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
           BeginUndoBlock();
           BlockOpened = true;
         }
+        if (Backwards) Bulk.Start(ScopeB.Line, Line);
+        else Bulk.Start(Line, ScopeE.Line);
       }
       if (Action == raReplaceAll) Prompt = false;
       const std::string Found = GetSelText();
+      const int32_t LinesBefore = FLines->GetCount();
       SetSelectedTextEx(FSearchEngine->GetReplacement(Found, AReplace));
+      if (!Backwards && FCaret.Line != Line) {
+        const int32_t Added = FLines->GetCount() - LinesBefore;
+        if (Line == ScopeE.Line) ScopeE.Char = ScopeE.Char - (Pos + Len) + FCaret.Char;
+        ScopeE.Line += Added;
+        Line = FCaret.Line;
+        MinChar = FCaret.Char;
+        MovedOn = true;
+        if (!ReplaceAll) return Result;
+        continue;
+      }
       const int32_t ReplLen = FCaret.Char - Pos;
       if (!Backwards) {
         SetCaretXYEx(false, BufferCoord(Pos + ReplLen, Line));
@@ -488,8 +548,11 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       }
       if (!ReplaceAll) return Result;
     }
+    if (MovedOn) continue;
+    MinChar = 0;
     Line += Backwards ? -1 : 1;
   }
+  if (Bulk.Active) EnsureCursorPosVisible();
   return Result;
 }
 

@@ -880,3 +880,30 @@ TEST_F(KlvEditTest, TypedKeysUndoAsOneGroup) {
   EXPECT_EQ(Text(), "xyz");
 }
 }  // namespace
+namespace {
+TEST_F(KlvEditTest, ReplaceAllBeyondMaxUndoIsOneExactUndoStep) {
+  TKlvEditSearch Engine(nullptr);
+  Edit->SetSearchEngine(&Engine);
+  std::string T;
+  for (int I = 0; I < 1500; ++I) T += "ab cd ab\r\n";
+  T += "last ab";
+  SetText(T);
+  const std::string Before = Text();
+  EXPECT_EQ(Edit->SearchReplace("ab", "xyz", {ssoReplaceAll, ssoEntireScope}), 3001);
+  EXPECT_EQ(Edit->GetLines()->Get(0), "xyz cd xyz");
+  EXPECT_EQ(Edit->GetLines()->Get(1500), "last xyz");
+  const std::string After = Text();
+  Edit->Undo();
+  EXPECT_EQ(Text(), Before);
+  EXPECT_FALSE(Edit->CanUndo());
+  Edit->Redo();
+  EXPECT_EQ(Text(), After);
+  // A replacement with line breaks changes the line count; undo still restores exactly.
+  SetText("a-b-c\r\nd-e");
+  EXPECT_EQ(Edit->SearchReplace("-", "\r\n", {ssoReplaceAll, ssoEntireScope}), 3);
+  EXPECT_EQ(Text(), "a\r\nb\r\nc\r\nd\r\ne");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "a-b-c\r\nd-e");
+  Edit->SetSearchEngine(nullptr);
+}
+}  // namespace
