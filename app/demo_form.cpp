@@ -33,6 +33,7 @@ char HotkeyOf(const std::string& Caption) {
 KLV_CLASS_IMPL(TDemoMenuBar)
 KLV_CLASS_IMPL(TfmAbout)
 KLV_CLASS_IMPL(TfmDemo)
+KLV_CLASS_IMPL(TfmReplace)
 
 std::string StatusText(TextPos Caret, bool Overwrite, bool Modified) {
   return "Line: " + std::to_string(Caret.line + 1) + "  Col: " + std::to_string(Caret.col + 1) +
@@ -198,6 +199,43 @@ TfmAbout::TfmAbout(TComponent* AOwner) : TForm(AOwner) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Replace all
+
+TfmReplace::TfmReplace(TComponent* AOwner) : TForm(AOwner) {
+  SetCaption("Replace");
+  SetBorderStyle(bsDialog);
+  SetPosition(poMainFormCenter);
+  SetClientSize(320, 110);
+  auto Label = [this](int32_t Y, const char* Text) {
+    auto* L = new TLabel(this);
+    L->SetParent(this);
+    L->SetBounds(12, Y + 3, 70, 16);
+    L->SetCaption(Text);
+  };
+  Label(12, "Find:");
+  edFind = new TEdit(this);
+  edFind->SetParent(this);
+  edFind->SetBounds(90, 12, 218, 22);
+  Label(42, "Replace:");
+  edReplace = new TEdit(this);
+  edReplace->SetParent(this);
+  edReplace->SetBounds(90, 42, 218, 22);
+  btOk = new TButton(this);
+  btOk->SetParent(this);
+  btOk->SetBounds(140, 76, 80, 25);
+  btOk->SetCaption("Replace all");
+  btOk->SetDefault(true);
+  btOk->SetModalResult(mrOk);
+  btCancel = new TButton(this);
+  btCancel->SetParent(this);
+  btCancel->SetBounds(228, 76, 80, 25);
+  btCancel->SetCaption("Cancel");
+  btCancel->SetCancel(true);
+  btCancel->SetModalResult(mrCancel);
+  SetActiveControl(edFind);
+}
+
+// ---------------------------------------------------------------------------------------
 // The main form
 
 TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
@@ -224,7 +262,10 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   AddItem(miEdit, "-", "", nullptr);
   miUndo = AddItem(miEdit, "&Undo", "Ctrl+Z", [this](TObject*) { View->CommandProcessor(ecUndo, 0, nullptr); });
   miRedo = AddItem(miEdit, "&Redo", "Ctrl+Shift+Z", [this](TObject*) { View->CommandProcessor(ecRedo, 0, nullptr); });
+  AddItem(miEdit, "-", "", nullptr);
+  miReplace = AddItem(miEdit, "R&eplace...", "Ctrl+R", MakeEvent(this, &TfmDemo::ReplaceClick));
   miDocuments = AddItem(mmMain->GetItems(), "&Documents", "", nullptr);
+  FSearch = new TKlvEditSearch(this);
   SetMenu(mmMain);
   OnShortCut = MakeEvent(this, &TfmDemo::FormShortCut);
   OnCloseQuery = MakeEvent(this, &TfmDemo::FormCloseQuery);
@@ -240,6 +281,26 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   pnStatus->SetHeight(20);
   pnStatus->SetBevelOuter(bvLowered);
   pnStatus->SetAlignment(taLeftJustify);
+}
+
+int32_t TfmDemo::ReplaceAll(const std::string& Find, const std::string& Replace) {
+  if (!View || Find.empty()) return 0;
+  View->SetSearchEngine(FSearch);
+  const int32_t N = View->SearchReplace(Find, Replace, TKlvSearchOptions{ssoMatchCase, ssoReplaceAll, ssoEntireScope});
+  if (Report) {
+    std::printf("replaced %d\n", int(N));
+    std::fflush(stdout);
+  }
+  return N;
+}
+
+void TfmDemo::ReplaceClick(TObject*) {
+  TfmReplace* Dialog = new TfmReplace(this);
+  struct TFree {
+    TfmReplace* D;
+    ~TFree() { TObject::Free(D); }
+  } Free{Dialog};
+  if (Dialog->ShowModal() == mrOk) ReplaceAll(Dialog->edFind->GetText(), Dialog->edReplace->GetText());
 }
 
 std::string TfmDemo::UntitledName(int32_t Number) { return Cp1251("Документ ") + std::to_string(Number); }

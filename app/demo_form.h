@@ -65,6 +65,17 @@ class TfmAbout : public TForm {
   TButton* btOk = nullptr;
 };
 
+// Replace all: the text to find and its replacement; OK ends it with mrOk.
+class TfmReplace : public TForm {
+  KLV_CLASS(TfmReplace, TForm)
+ public:
+  explicit TfmReplace(TComponent* AOwner);
+  TEdit* edFind = nullptr;
+  TEdit* edReplace = nullptr;
+  TButton* btOk = nullptr;
+  TButton* btCancel = nullptr;
+};
+
 class TfmDemo : public TForm {
   KLV_CLASS(TfmDemo, TForm)
  public:
@@ -83,6 +94,7 @@ class TfmDemo : public TForm {
   TMenuItem* miSelectAll = nullptr;
   TMenuItem* miUndo = nullptr;
   TMenuItem* miRedo = nullptr;
+  TMenuItem* miReplace = nullptr;
   TMenuItem* miDocuments = nullptr;
   TDemoMenuBar* MenuBar = nullptr;
   TPanel* pnStatus = nullptr;
@@ -106,6 +118,9 @@ class TfmDemo : public TForm {
   int32_t DocumentCount() const { return int32_t(FDocs.size()); }
   int32_t ActiveDocument() const { return FActive; }
   const TDemoDocument& Document(int32_t Index) const { return FDocs[size_t(Index)]; }
+  // Replaces every occurrence of Find in the active document (one undo step); returns
+  // the number replaced.
+  int32_t ReplaceAll(const std::string& Find, const std::string& Replace);
   // The untitled caption of a document number.
   static std::string UntitledName(int32_t Number);
 
@@ -133,8 +148,11 @@ class TfmDemo : public TForm {
   // The program's messages go through one modal box.
   int32_t Message(const std::string& Text, UINT Flags);
 
+  void ReplaceClick(TObject* Sender);
+
   TfmAbout* FAbout = nullptr;
   TModalResult FLastAboutResult = mrNone;
+  TKlvEditSearch* FSearch = nullptr;
   std::vector<TDemoDocument> FDocs;
   int32_t FActive = -1;
   int32_t FUntitledCount = 0;

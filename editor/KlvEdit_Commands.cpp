@@ -510,13 +510,16 @@ void TCustomKlvEdit::DoChar(char AChar) {
       S += AChar;
     }
     ProperSetLine(LineIdx, S);
-    if (Gap) {
+    {
+      // The overwritten characters are recorded as a deletion of their own, so that redo
+      // replaces them again instead of inserting beside them.
       TUndoBlock Block(FUndoList.get());
-      FUndoList->AddChange(urWhiteSpaceAdd, Start, BufferCoord(OldLen + 1, Start.Line), "", smNormal);
-      FUndoList->AddChange(urInsert, Start, BufferCoord(Start.Char + 1, Start.Line), Replaced, smNormal);
-    } else {
-      FUndoList->AddChange(urInsert, Start, BufferCoord(Start.Char + int32_t(std::max<size_t>(1, Replaced.size())), Start.Line),
-                           Replaced, smNormal);
+      if (Gap) FUndoList->AddChange(urWhiteSpaceAdd, Start, BufferCoord(OldLen + 1, Start.Line), "", smNormal);
+      const int32_t N = int32_t(Replaced.size());
+      if (N > 0)
+        FUndoList->AddChange(urSilentDeleteAfterCursor, Start, BufferCoord(Start.Char + N, Start.Line), Replaced,
+                             smNormal);
+      FUndoList->AddChange(urInsert, Start, BufferCoord(Start.Char + std::max(1, N), Start.Line), "", smNormal);
     }
     SetCaretXYEx(true, BufferCoord(FCaret.Char + 1, FCaret.Line));
   }
@@ -552,7 +555,13 @@ void TCustomKlvEdit::DoImeStr(const std::string& S) {
   Line.insert(size_t(FCaret.Char - 1), S);
   ProperSetLine(LineIdx, Line);
   const TBufferCoord End = BufferCoord(Start.Char + int32_t(S.size()), Start.Line);
-  FUndoList->AddChange(urInsert, Start, End, Replaced, smNormal);
+  {
+    TUndoBlock Block(FUndoList.get());
+    if (!Replaced.empty())
+      FUndoList->AddChange(urSilentDeleteAfterCursor, Start,
+                           BufferCoord(Start.Char + int32_t(Replaced.size()), Start.Line), Replaced, smNormal);
+    FUndoList->AddChange(urInsert, Start, End, "", smNormal);
+  }
   SetCaretXYEx(true, End);
   if (!FWordWrap && FCharsInWindow > 0 && GetDisplayX() >= FLeftChar + FCharsInWindow)
     SetLeftChar(FLeftChar + std::min(25, FCharsInWindow - 1));
@@ -854,13 +863,21 @@ void TCustomKlvEdit::DoDeleteLine() {
   const int32_t Line = std::min(FCaret.Line, FLines->GetCount());
   std::string Text = FLines->Get(Line - 1);
   const bool Follows = Line < FLines->GetCount();
-  if (Follows) Text += "\r\n";
-  const TBufferCoord Start = BufferCoord(1, Line);
-  const TBufferCoord End = Follows ? BufferCoord(1, Line + 1) : BufferCoord(int32_t(Text.size()) + 1, Line);
+  TBufferCoord Start = BufferCoord(1, Line);
+  TBufferCoord End = BufferCoord(int32_t(Text.size()) + 1, Line);
+  if (Follows) {
+    Text += "\r\n";
+    End = BufferCoord(1, Line + 1);
+  } else if (Line > 1) {
+    // The last line goes with the break before it, so that redoing removes the line
+    // itself and not only its text.
+    Start = BufferCoord(LineLength(Line - 1) + 1, Line - 1);
+    Text = "\r\n" + Text;
+  }
   if (FLines->GetCount() == 1) FLines->Put(0, "");
   else FLines->Delete(Line - 1);
   FUndoList->AddChange(urSilentDeleteAfterCursor, Start, End, Text, smNormal);
-  DoLinesDeleted(Line - 1, 1);
+  DoLinesDeleted(std::max(1, Line - 1), 1);
   SetCaretXYEx(true, BufferCoord(1, Line));
   FBlockBegin = FBlockEnd = FCaret;
 }
@@ -998,7 +1015,6 @@ void TCustomKlvEdit::DoBlockIndent() {
     FBlockBegin = FBlockEnd = BufferCoord(Col, B.Line);
     FSelectionMode = smColumn;
     FCaret = BufferCoord(Col, B.Line);
-    TScoped<TKlvEditorOptions> Opt(FOptions, FOptions - TKlvEditorOptions{eoTrimTrailingSpaces});
     InsertBlock(BufferCoord(Col, B.Line), BufferCoord(Col, B.Line), Text);
     FUndoList->AddChange(urIndent, BufferCoord(B.Char + N, B.Line), BufferCoord(E.Char > 1 ? E.Char + N : E.Char, E.Line),
                          "", smColumn);
@@ -1055,6 +1071,8 @@ void TCustomKlvEdit::DoBlockUnindent() {
 
 void TCustomKlvEdit::DoCaseChange(TKlvEditorCommand Cmd) {
   const bool Block = Cmd >= ecUpperCaseBlock;
+  // A word is a stream of characters whatever mode the block is in.
+  TScoped<TKlvSelectionMode> Mode(FSelectionMode, Block ? FSelectionMode : smNormal);
   const TBufferCoord OldCaret = FCaret;
   const bool HadSel = SelAvail();
   const TBufferCoord OldB = FBlockBegin, OldE = FBlockEnd;

@@ -343,7 +343,7 @@ void TCustomKlvEdit::PasteFromClipboard() {
         const TKlvSelectionMode OwnMode = FSelectionMode;
         SetSelTextPrimitive(PasteMode, Text);
         (void)OwnMode;
-        if (PasteMode == smNormal) {
+        if (PasteMode == smNormal || (!Private && PasteMode == smLine)) {
           FUndoList->AddChange(urPaste, Start, FBlockEnd, "", smNormal);
         } else if (PasteMode == smLine) {
           if (FCaret.Char == 1)

@@ -195,8 +195,9 @@ void TCustomKlvEdit::SetSelectedTextEx(const std::string& Value) {
     FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
   OrderBlock();
   SetSelTextPrimitive(FSelectionMode, Value);
-  if (!Value.empty() && FSelectionMode != smColumn)
-    FUndoList->AddChange(urInsert, Start, FBlockEnd, GetSelText(), FSelectionMode);
+  // The inserted range is recorded as a stream of characters: a line-mode insertion puts
+  // its last piece in front of a line that stays, so undoing it must not take whole lines.
+  if (!Value.empty() && FSelectionMode != smColumn) FUndoList->AddChange(urInsert, Start, FBlockEnd, "", smNormal);
 }
 
 void TCustomKlvEdit::ClearSelection() {
