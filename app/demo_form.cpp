@@ -232,7 +232,6 @@ TfmReplace::TfmReplace(TComponent* AOwner) : TForm(AOwner) {
   btCancel->SetCaption("Cancel");
   btCancel->SetCancel(true);
   btCancel->SetModalResult(mrCancel);
-  SetActiveControl(edFind);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -529,3 +529,29 @@ TEST_F(HostFiles, SeveralDocumentsAndCtrlTab) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(HostFiles, ReplaceDialogReplacesAll) {
+  ASSERT_TRUE(Form->OpenDocument(Write("r.txt", "aXa\nXX\n")));
+  Form->Show();
+  Pump();
+  int Steps = 0;
+  Application->OnIdle = [&](TObject*, bool& Done) {
+    klv::app::TfmReplace* D = nullptr;
+    for (int32_t I = 0; I < Form->GetComponentCount(); ++I)
+      if (auto* R = dynamic_cast<klv::app::TfmReplace*>(Form->GetComponent(I))) D = R;
+    if (!D || !IsWindowVisible(D->Handle()) || Steps) return;
+    ++Steps;
+    D->edFind->SetText("X");
+    D->edReplace->SetText("yz");
+    D->SetModalResult(mrOk);
+    Done = false;
+  };
+  Press({VK_CONTROL}, 'R');
+  Pump();
+  Application->OnIdle = nullptr;
+  for (const std::string& S : Shown) ADD_FAILURE() << S;
+  EXPECT_EQ(Steps, 1);
+  EXPECT_EQ(Form->View->GetLines()->GetTextStr(), "ayza\r\nyzyz\r\n");
+}
+}  // namespace
