@@ -2,6 +2,7 @@
 // status reports, its reaction to buffer changes, undo and redo, coordinates, the caret
 // and scrolling.
 #include "editor/KlvEdit.h"
+#include "editor/KlvEdit_Scopes.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,19 +17,11 @@ KLV_CLASS_IMPL(TCustomKlvEdit)
 KLV_CLASS_IMPL(TKlvEdit)
 KLV_CLASS_IMPL(EKlvEditError)
 
+using klv::editor::TPaintBatch;
+using klv::editor::TScoped;
+using klv::editor::TUndoBlock;
+
 namespace {
-
-// A paint batch for the scope: the lock is lowered again also when the body raises.
-class TPaintBatch {
- public:
-  explicit TPaintBatch(TCustomKlvEdit* E) : FEdit(E) { FEdit->BeginUpdate(); }
-  ~TPaintBatch() { FEdit->EndUpdate(); }
-  TPaintBatch(const TPaintBatch&) = delete;
-  TPaintBatch& operator=(const TPaintBatch&) = delete;
-
- private:
-  TCustomKlvEdit* FEdit;
-};
 
 // The shared scroll hint window.
 THintWindow* gScrollHint = nullptr;
@@ -668,22 +661,6 @@ void TCustomKlvEdit::ListPutted(TObject*, int32_t Index, int32_t Count) {
 
 // ---- Undo and redo ------------------------------------------------------------------------
 
-namespace {
-// Restores a value when the scope ends.
-template <class T>
-class TRestore {
- public:
-  TRestore(T& Ref, T NewValue) : FRef(Ref), FOld(Ref) { Ref = NewValue; }
-  ~TRestore() { FRef = FOld; }
-  TRestore(const TRestore&) = delete;
-  TRestore& operator=(const TRestore&) = delete;
-
- private:
-  T& FRef;
-  T FOld;
-};
-}  // namespace
-
 void TCustomKlvEdit::Undo() {
   if (GetReadOnly()) return;
   TPaintBatch Batch(this);
@@ -708,7 +685,7 @@ void TCustomKlvEdit::Redo() {
 void TCustomKlvEdit::UndoItem() {
   std::unique_ptr<TKlvEditUndoItem> Item = FUndoList->PopItem();
   if (!Item) return;
-  TRestore<TKlvSelectionMode> ModeScope(FSelectionMode, Item->FChangeSelMode);
+  TScoped<TKlvSelectionMode> ModeScope(FSelectionMode, Item->FChangeSelMode);
   TPaintBatch Batch(this);
   TKlvEditorOptions Saved = FOptions;
   FOptions.Include(eoScrollPastEol);
@@ -818,7 +795,7 @@ void TCustomKlvEdit::UndoItem() {
 void TCustomKlvEdit::RedoItem() {
   std::unique_ptr<TKlvEditUndoItem> Item = FRedoList->PopItem();
   if (!Item) return;
-  TRestore<TKlvSelectionMode> ModeScope(FSelectionMode, Item->FChangeSelMode);
+  TScoped<TKlvSelectionMode> ModeScope(FSelectionMode, Item->FChangeSelMode);
   TPaintBatch Batch(this);
   TKlvEditorOptions Saved = FOptions;
   FOptions.Include(eoScrollPastEol);
@@ -854,7 +831,7 @@ void TCustomKlvEdit::RedoItem() {
     case urLineBreak: {
       SetCaretXYEx(false, S);
       // The line break records its own item on the undo list.
-      TRestore<TKlvSelectionMode> Normal(FSelectionMode, smNormal);
+      TScoped<TKlvSelectionMode> Normal(FSelectionMode, smNormal);
       DoLineBreak(true);
       break;
     }

@@ -6,45 +6,14 @@
 #include <climits>
 
 #include "editor/KlvEdit.h"
+#include "editor/KlvEdit_Scopes.h"
 #include "platform/win32.h"
 
+using klv::editor::TPaintBatch;
+using klv::editor::TScoped;
+using klv::editor::TUndoBlock;
+
 namespace {
-
-class TPaintBatch {
- public:
-  explicit TPaintBatch(TCustomKlvEdit* E) : FEdit(E) { FEdit->BeginUpdate(); }
-  ~TPaintBatch() { FEdit->EndUpdate(); }
-  TPaintBatch(const TPaintBatch&) = delete;
-  TPaintBatch& operator=(const TPaintBatch&) = delete;
-
- private:
-  TCustomKlvEdit* FEdit;
-};
-
-class TUndoBlock {
- public:
-  explicit TUndoBlock(TKlvEditUndoList* L) : FList(L) { FList->BeginBlock(); }
-  ~TUndoBlock() { FList->EndBlock(); }
-  TUndoBlock(const TUndoBlock&) = delete;
-  TUndoBlock& operator=(const TUndoBlock&) = delete;
-
- private:
-  TKlvEditUndoList* FList;
-};
-
-// Switches an option on (or sets a value) for the scope.
-template <class T>
-class TScoped {
- public:
-  TScoped(T& Ref, T NewValue) : FRef(Ref), FOld(Ref) { Ref = NewValue; }
-  ~TScoped() { FRef = FOld; }
-  TScoped(const TScoped&) = delete;
-  TScoped& operator=(const TScoped&) = delete;
-
- private:
-  T& FRef;
-  T FOld;
-};
 
 std::string TrimRight(std::string S) {
   while (!S.empty() && (S.back() == ' ' || S.back() == '\t')) S.pop_back();

@@ -8,35 +8,18 @@
 #include "classlib/Actions.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
+#include "editor/KlvEdit_Scopes.h"
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TKlvEditMark)
 KLV_CLASS_IMPL(TKlvEditMarkList)
 KLV_CLASS_IMPL(TKlvEditPlugin)
 
+using klv::editor::TPaintBatch;
+using klv::editor::TScoped;
+using klv::editor::TUndoBlock;
+
 namespace {
-
-class TPaintBatch {
- public:
-  explicit TPaintBatch(TCustomKlvEdit* E) : FEdit(E) { FEdit->BeginUpdate(); }
-  ~TPaintBatch() { FEdit->EndUpdate(); }
-  TPaintBatch(const TPaintBatch&) = delete;
-  TPaintBatch& operator=(const TPaintBatch&) = delete;
-
- private:
-  TCustomKlvEdit* FEdit;
-};
-
-class TUndoBlock {
- public:
-  explicit TUndoBlock(TKlvEditUndoList* L) : FList(L) { FList->BeginBlock(); }
-  ~TUndoBlock() { FList->EndBlock(); }
-  TUndoBlock(const TUndoBlock&) = delete;
-  TUndoBlock& operator=(const TUndoBlock&) = delete;
-
- private:
-  TKlvEditUndoList* FList;
-};
 
 class TClipboardScope {
  public:

@@ -6,20 +6,14 @@
 #include <climits>
 
 #include "editor/KlvEdit.h"
+#include "editor/KlvEdit_Scopes.h"
 #include "platform/win32.h"
 
+using klv::editor::TPaintBatch;
+using klv::editor::TScoped;
+using klv::editor::TUndoBlock;
+
 namespace {
-
-class TPaintBatch {
- public:
-  explicit TPaintBatch(TCustomKlvEdit* E) : FEdit(E) { FEdit->BeginUpdate(); }
-  ~TPaintBatch() { FEdit->EndUpdate(); }
-  TPaintBatch(const TPaintBatch&) = delete;
-  TPaintBatch& operator=(const TPaintBatch&) = delete;
-
- private:
-  TCustomKlvEdit* FEdit;
-};
 
 // Splits a text at CR LF, CR or LF.
 std::vector<std::string> SplitLines(const std::string& Text) {
