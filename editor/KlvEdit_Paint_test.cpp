@@ -187,3 +187,24 @@ TEST_F(KlvEditPaintTest, WrappedSelectionCoversTheRows) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(KlvEditPaintTest, BookmarksAreDrawnInTheGutter) {
+  Show("one\r\ntwo\r\nthree");
+  const uint32_t Face = Rgb(clBtnFace);
+  auto GutterInk = [&](int Row) {
+    int N = 0;
+    for (int Y = (Row - 1) * Edit->GetLineHeight(); Y < Row * Edit->GetLineHeight(); ++Y)
+      for (int X = 0; X < Edit->GetGutterWidth() - 2; ++X) N += pt::ClientPixel(Edit->GetHandle(), X, Y) != Face;
+    return N;
+  };
+  EXPECT_EQ(GutterInk(2), 0);
+  Edit->SetBookMark(3, 1, 2);
+  Pump();
+  EXPECT_GT(GutterInk(2), 0);
+  EXPECT_EQ(GutterInk(1), 0);
+  Edit->GetBookMarkOptions()->SetGlyphsVisible(false);
+  Pump();
+  EXPECT_EQ(GutterInk(2), 0);
+}
+}  // namespace

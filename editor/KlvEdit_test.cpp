@@ -907,3 +907,35 @@ TEST_F(KlvEditTest, ReplaceAllBeyondMaxUndoIsOneExactUndoStep) {
   Edit->SetSearchEngine(nullptr);
 }
 }  // namespace
+namespace {
+TEST_F(KlvEditTest, ColumnAndLineModeEditing) {
+  // Typing over a column selection replaces the block on every line.
+  SetText("abcd\r\nefgh\r\nijkl");
+  Select(BufferCoord(2, 1), BufferCoord(3, 3), smColumn);
+  Cmd(ecDeleteChar);
+  EXPECT_EQ(Text(), "acd\r\negh\r\nikl");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "abcd\r\nefgh\r\nijkl");
+  // Cutting a line selection takes whole lines; undo puts them back.
+  Select(BufferCoord(2, 1), BufferCoord(2, 2), smLine);
+  Cmd(ecCut);
+  EXPECT_EQ(Text(), "ijkl");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "abcd\r\nefgh\r\nijkl");
+  // Block indent of a column selection indents at its left column.
+  Select(BufferCoord(3, 1), BufferCoord(4, 2), smColumn);
+  Cmd(ecBlockIndent);
+  EXPECT_EQ(Text(), "ab        cd\r\nef        gh\r\nijkl");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "abcd\r\nefgh\r\nijkl");
+}
+
+TEST_F(KlvEditTest, GotoLineAndCenterCentresALineOutOfView) {
+  std::string T;
+  for (int I = 0; I < 500; ++I) T += "x\r\n";
+  SetText(T);
+  Edit->GotoLineAndCenter(300);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(1, 300));
+  EXPECT_EQ(Edit->GetTopLine(), 300 - Edit->GetLinesInWindow() + 1 + Edit->GetLinesInWindow() / 2);
+}
+}  // namespace
