@@ -743,9 +743,20 @@ void TCustomKlvEdit::DoDeleteChar() {
   const int32_t Len = int32_t(Line.size());
   std::string Deleted;
   TBufferCoord End = FCaret;
+  TBufferCoord From = FCaret;
+  bool Padded = false;
   if (FCaret.Char > Len) {
     if (FCaret.Line >= FLines->GetCount()) return;
-    if (Len < FCaret.Char - 1) Line.append(size_t(FCaret.Char - 1 - Len), ' ');
+    // Beyond the end the next line joins at the caret, padded with blanks; with trailing
+    // blanks trimmed the blanks could never be restored by redo, so it joins at the end.
+    if (Len < FCaret.Char - 1) {
+      if (FOptions.Contains(eoTrimTrailingSpaces)) {
+        From = BufferCoord(Len + 1, FCaret.Line);
+      } else {
+        Line.append(size_t(FCaret.Char - 1 - Len), ' ');
+        Padded = true;
+      }
+    }
     FLines->BeginUpdate();
     {
       struct TEnd {
@@ -766,7 +777,9 @@ void TCustomKlvEdit::DoDeleteChar() {
     End = BufferCoord(FCaret.Char + N, FCaret.Line);
   }
   FBlockBegin = FBlockEnd = FCaret;
-  FUndoList->AddChange(urSilentDeleteAfterCursor, FCaret, End, Deleted, smNormal);
+  TUndoBlock Block(FUndoList.get());
+  if (Padded) FUndoList->AddChange(urWhiteSpaceAdd, FCaret, BufferCoord(Len + 1, FCaret.Line), "", smNormal);
+  FUndoList->AddChange(urSilentDeleteAfterCursor, From, End, Deleted, smNormal);
 }
 
 void TCustomKlvEdit::DoDeleteWord(bool ToEol) {

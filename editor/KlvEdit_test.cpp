@@ -939,3 +939,25 @@ TEST_F(KlvEditTest, GotoLineAndCenterCentresALineOutOfView) {
   EXPECT_EQ(Edit->GetTopLine(), 300 - Edit->GetLinesInWindow() + 1 + Edit->GetLinesInWindow() / 2);
 }
 }  // namespace
+namespace {
+TEST_F(KlvEditTest, DeleteBeyondTheLineEndJoinsAndRedoesTheSame) {
+  struct Case {
+    const char* Name;
+    bool Trim;
+    const char* Joined;
+  } Cases[] = {{"trimming", true, "ab\r\nlast"}, {"keeping blanks", false, "ab\r\n   last"}};
+  for (const Case& C : Cases) {
+    SetText("ab\r\n\r\nlast");
+    TKlvEditorOptions O = KlvDefaultOptions();
+    if (!C.Trim) O.Exclude(eoTrimTrailingSpaces);
+    Edit->SetOptions(O);
+    Edit->SetCaretXY(BufferCoord(4, 2));
+    Cmd(ecDeleteChar);
+    EXPECT_EQ(Text(), C.Joined) << C.Name;
+    Edit->Undo();
+    EXPECT_EQ(Text(), "ab\r\n\r\nlast") << C.Name;
+    Edit->Redo();
+    EXPECT_EQ(Text(), C.Joined) << C.Name;
+  }
+}
+}  // namespace
