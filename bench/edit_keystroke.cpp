@@ -231,6 +231,29 @@ int main(int argc, char** argv) {
                 double(After - Before) * 1024.0 / double(Size));
   }
 
+  // Page-down beside a one-row scroll, each repainted (median of many).
+  {
+    THost H;
+    H.Edit->GetLines()->SetText(HtmlLike(200000));
+    H.Paint();
+    auto Median = [&](TKlvEditorCommand Cmd) {
+      std::vector<double> Ms;
+      H.Edit->SetCaretXY(BufferCoord(1, 1));
+      H.Edit->SetTopLine(1);
+      H.Paint();
+      for (int I = 0; I < 300; ++I) {
+        const auto T0 = Clock::now();
+        H.Edit->CommandProcessor(Cmd, '\0', nullptr);
+        H.Paint();
+        Ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - T0).count());
+      }
+      std::sort(Ms.begin(), Ms.end());
+      return Ms[Ms.size() / 2];
+    };
+    const double Line = Median(ecScrollDown), Page = Median(ecPageDown);
+    std::printf("scroll_line_ms=%.3f page_down_ms=%.3f ratio=%.2f\n", Line, Page, Page / Line);
+  }
+
   const TStats Small = Keystrokes(100, 400);
   const TStats Large = Keystrokes(1000000, 400);
   std::printf("keystroke_100_lines median_ms=%.3f p99_ms=%.3f\n", Small.Median, Small.P99);
