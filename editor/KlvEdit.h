@@ -493,6 +493,11 @@ class TCustomKlvEdit : public TCustomControl {
 
   // Window-message glue answers that tests read.
   LRESULT DialogCode() override;
+  // Gives the focus to the newest control of the focus list (a completion popup that
+  // takes the keys for the control), else to the control itself.
+  void SetFocus() override;
+  // False outside design time when the parent form is missing, disabled or hidden.
+  bool CanFocus() const override;
 
  protected:
   // Object

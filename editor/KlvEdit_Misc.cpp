@@ -843,6 +843,20 @@ void TCustomKlvEdit::DragDrop(TCustomKlvEdit* Source, int32_t X, int32_t Y, TShi
 
 // ---- Window glue -----------------------------------------------------------------------------
 
+void TCustomKlvEdit::SetFocus() {
+  if (!FFocusList.empty()) {
+    FFocusList.back()->SetFocus();
+    return;
+  }
+  inherited::SetFocus();
+}
+
+bool TCustomKlvEdit::CanFocus() const {
+  const TCustomForm* Form = GetParentForm();
+  if (!Form || !Form->GetEnabled() || !Form->GetVisible()) return false;
+  return inherited::CanFocus();
+}
+
 LRESULT TCustomKlvEdit::DialogCode() {
   LRESULT R = DLGC_WANTARROWS | DLGC_WANTCHARS;
   if (FWantTabs) R |= DLGC_WANTTAB;

@@ -961,3 +961,20 @@ TEST_F(KlvEditTest, DeleteBeyondTheLineEndJoinsAndRedoesTheSame) {
   }
 }
 }  // namespace
+namespace {
+TEST_F(KlvEditTest, FocusGoesToTheNewestControlOfTheFocusList) {
+  auto* Popup = new TEdit(Form.get());
+  Popup->SetParent(Form.get());
+  Popup->SetBounds(0, 310, 100, 20);
+  Edit->AddFocusControl(Popup);
+  Edit->SetFocus();
+  Pump();
+  EXPECT_TRUE(Popup->Focused());
+  Edit->RemoveFocusControl(Popup);
+  Edit->SetFocus();
+  Pump();
+  EXPECT_TRUE(Edit->Focused());
+  TKlvEdit Orphan(nullptr);
+  EXPECT_FALSE(Orphan.CanFocus());
+}
+}  // namespace
