@@ -383,8 +383,9 @@ void TCustomKlvEdit::SetOptions(TKlvEditorOptions Value) {
   FOptions = Value;
   SetCaretXYEx(false, FCaret);
   if (Value.Contains(eoScrollPastEol)) {
-    SetBlockBegin(FBlockBegin);
-    SetBlockEnd(FBlockEnd);
+    const TBufferCoord B = FBlockBegin, E = FBlockEnd;
+    SetBlockBegin(B);
+    SetBlockEnd(E);
   }
   if (Old.Contains(eoShowSpecialChars) != Value.Contains(eoShowSpecialChars)) {
     FShowSpecChar = Value.Contains(eoShowSpecialChars);
@@ -410,8 +411,9 @@ void TCustomKlvEdit::SetWordWrap(bool Value) {
   UpdateScrollBars();
   if (FOptions.Contains(eoScrollPastEol)) {
     SetCaretXYEx(false, FCaret);
-    SetBlockBegin(FBlockBegin);
-    SetBlockEnd(FBlockEnd);
+    const TBufferCoord B = FBlockBegin, E = FBlockEnd;
+    SetBlockBegin(B);
+    SetBlockEnd(E);
   }
   EnsureCursorPosVisible();
 }

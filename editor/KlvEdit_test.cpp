@@ -978,3 +978,28 @@ TEST_F(KlvEditTest, FocusGoesToTheNewestControlOfTheFocusList) {
   EXPECT_FALSE(Orphan.CanFocus());
 }
 }  // namespace
+namespace {
+TEST_F(KlvEditTest, PressOnTheSelectionWithoutMovingCollapsesIt) {
+  SetText("hello world");
+  Select(BufferCoord(1, 1), BufferCoord(6, 1));
+  const int32_t X0 = Edit->GetGutterWidth() + 2, CW = Edit->GetCharWidth(), LH = Edit->GetLineHeight();
+  Click(Edit, X0 + 2 * CW, LH / 2);
+  Pump();
+  EXPECT_FALSE(Edit->SelAvail());
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(3, 1));
+  // A right click inside the selection keeps it, even when right clicks move the caret.
+  Select(BufferCoord(1, 1), BufferCoord(6, 1));
+  TKlvEditorOptions O = Edit->GetOptions();
+  O.Include(eoRightMouseMovesCursor);
+  Edit->SetOptions(O);
+  const TPoint P = ScreenPoint(Edit, X0 + 2 * CW, LH / 2);
+  klv::platform::test::MouseClick(P.x, P.y, 3);
+  Pump();
+  EXPECT_EQ(Edit->GetSelText(), "hello");
+  // Outside it the right click moves the caret.
+  const TPoint Q = ScreenPoint(Edit, X0 + 8 * CW, LH / 2);
+  klv::platform::test::MouseClick(Q.x, Q.y, 3);
+  Pump();
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(9, 1));
+}
+}  // namespace
