@@ -1003,3 +1003,35 @@ TEST_F(KlvEditTest, PressOnTheSelectionWithoutMovingCollapsesIt) {
   EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(9, 1));
 }
 }  // namespace
+namespace {
+TEST_F(KlvEditTest, ThumbDragShowsTheScrollHintAndEndHidesIt) {
+  std::string T;
+  for (int I = 0; I < 300; ++I) T += "x\r\n";
+  SetText(T);
+  SendMessage(Edit->GetHandle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 120), 0);
+  EXPECT_EQ(Edit->GetTopLine(), 120);
+  SendMessage(Edit->GetHandle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 120), 0);
+  HWND Hint = nullptr;
+  for (HWND W = GetTopWindow(nullptr); W; W = GetWindow(W, GW_HWNDNEXT)) {
+    char Text[64] = {};
+    GetWindowText(W, Text, sizeof Text);
+    if (IsWindowVisible(W) && std::string(Text) == "Top Line: 120") Hint = W;
+  }
+  EXPECT_NE(Hint, nullptr);
+  SendMessage(Edit->GetHandle(), WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  if (Hint) {
+    EXPECT_FALSE(IsWindowVisible(Hint));
+  }
+}
+
+TEST_F(KlvEditTest, DoubleClickSelectsTheWord) {
+  SetText(Cp1251("one Привет_2 three"));
+  const int32_t X0 = Edit->GetGutterWidth() + 2, CW = Edit->GetCharWidth(), LH = Edit->GetLineHeight();
+  const TPoint P = ScreenPoint(Edit, X0 + 6 * CW + 2, LH / 2);
+  klv::platform::test::MouseClick(P.x, P.y);
+  klv::platform::test::MouseClick(P.x, P.y);
+  Pump();
+  EXPECT_EQ(Edit->GetSelText(), Cp1251("Привет_2"));
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(13, 1));
+}
+}  // namespace
