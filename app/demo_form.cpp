@@ -7,25 +7,13 @@
 #include <cstring>
 
 #include "classlib/SysUtils.h"
+#include "classlib/Dialogs.h"
 #include "platform/backend/Backend.h"
 #include "platform/win32.h"
 
 namespace klv::app {
 namespace {
 
-constexpr int32_t kWheelLines = 3;
-
-std::vector<std::string> InitialLines() {
-  std::vector<std::string> lines = {
-      "Kelvora: a text editor for web developers.",
-      Cp1251("Русский текст: съешь же ещё этих мягких французских булок."),
-      "Type here; Backspace deletes, arrows move, the wheel scrolls.",
-      "<html><body><p class=\"note\">Hello</p></body></html>",
-  };
-  for (int i = static_cast<int>(lines.size()) + 1; i <= 60; ++i)
-    lines.push_back("Line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog");
-  return lines;
-}
 
 // The letter after the single "&" of a caption (0 when none).
 char HotkeyOf(const std::string& Caption) {
@@ -40,48 +28,26 @@ char HotkeyOf(const std::string& Caption) {
   return 0;
 }
 
-// The clipboard holds the text as CF_TEXT (Windows-1251); the window system offers it to
-// other programs too.
-void SetClipboardText(HWND Owner, const std::string& Text) {
-  if (Text.empty() || !OpenClipboard(Owner)) return;
-  EmptyClipboard();
-  if (HGLOBAL Mem = GlobalAlloc(GMEM_MOVEABLE, Text.size() + 1)) {
-    if (char* P = static_cast<char*>(GlobalLock(Mem))) {
-      std::memcpy(P, Text.data(), Text.size());
-      P[Text.size()] = '\0';
-      GlobalUnlock(Mem);
-      if (!SetClipboardData(CF_TEXT, Mem)) GlobalFree(Mem);
-    } else {
-      GlobalFree(Mem);
-    }
-  }
-  CloseClipboard();
-}
-
-bool GetClipboardText(HWND Owner, std::string& Text) {
-  if (!OpenClipboard(Owner)) return false;
-  bool Ok = false;
-  if (HANDLE Mem = GetClipboardData(CF_TEXT)) {
-    if (const char* P = static_cast<const char*>(GlobalLock(Mem))) {
-      Text.assign(P, strnlen(P, GlobalSize(Mem)));
-      GlobalUnlock(Mem);
-      Ok = true;
-    }
-  }
-  CloseClipboard();
-  return Ok;
-}
-
 }  // namespace
 
 KLV_CLASS_IMPL(TDemoMenuBar)
-KLV_CLASS_IMPL(TDemoTextView)
 KLV_CLASS_IMPL(TfmAbout)
 KLV_CLASS_IMPL(TfmDemo)
+KLV_CLASS_IMPL(TfmReplace)
 
-std::string StatusText(TextPos Caret, bool Overwrite) {
+std::string StatusText(TextPos Caret, bool Overwrite, bool Modified) {
   return "Line: " + std::to_string(Caret.line + 1) + "  Col: " + std::to_string(Caret.col + 1) +
-         "    " + (Overwrite ? "Overwrite" : "Insert");
+         "    " + (Overwrite ? "Overwrite" : "Insert") + (Modified ? "    Modified" : "");
+}
+
+std::string SampleText() {
+  std::string T = "Kelvora: a text editor for web developers.\r\n" +
+                  Cp1251("Русский текст: съешь же ещё этих мягких французских булок.") +
+                  "\r\nType here; Backspace deletes, arrows move, the wheel scrolls.\r\n"
+                  "<html><body><p class=\"note\">Hello</p></body></html>";
+  for (int i = 5; i <= 60; ++i)
+    T += "\r\nLine " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog";
+  return T;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -212,266 +178,6 @@ void TDemoMenuBar::DropDown(int32_t Index) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The text view
-
-TDemoTextView::TDemoTextView(TComponent* AOwner) : TCustomControl(AOwner), FText(InitialLines()) {
-  SetColor(clWindow);
-  SetTabStop(true);
-  SetCursor(crIBeam);
-  SetParentFont(false);
-  TFont* F = GetFont();
-  F->SetName("Courier New");
-  F->SetSize(10);
-  F->SetCharset(RUSSIAN_CHARSET);
-  F->SetPitch(fpFixed);
-  F->SetColor(clWindowText);
-  // Something selected from the start, so the selection colours show.
-  FText.Select(TextPos{2, 0}, TextPos{2, 4});
-}
-
-void TDemoTextView::CreateParams(TCreateParams& Params) {
-  inherited::CreateParams(Params);
-  Params.Style |= WS_VSCROLL;
-  Params.WindowClass.style |= CS_DBLCLKS;
-}
-
-void TDemoTextView::CreateWnd() {
-  inherited::CreateWnd();
-  HDC DC = GetDC(FHandle);
-  HGDIOBJ Old = SelectObject(DC, GetFont()->GetHandle());
-  TEXTMETRIC TM{};
-  if (GetTextMetrics(DC, &TM)) {
-    FLineHeight = std::max<int32_t>(1, TM.tmHeight);
-    FCharWidth = std::max<int32_t>(1, TM.tmAveCharWidth);
-  }
-  SelectObject(DC, Old);
-  ReleaseDC(FHandle, DC);
-  UpdateScrollBar();
-}
-
-int32_t TDemoTextView::VisibleLines() { return std::max<int32_t>(1, GetClientHeight() / FLineHeight); }
-
-void TDemoTextView::UpdateScrollBar() {
-  if (!HandleAllocated()) return;
-  SCROLLINFO SI{};
-  SI.cbSize = sizeof SI;
-  SI.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-  SI.nMin = 0;
-  SI.nMax = FText.LineCount() - 1;
-  SI.nPage = static_cast<UINT>(VisibleLines());
-  SI.nPos = FText.Top();
-  SetScrollInfo(FHandle, SB_VERT, &SI, TRUE);
-}
-
-void TDemoTextView::PlaceCaret() {
-  if (!FFocused) return;
-  const TextPos C = FText.Caret();
-  const int32_t Row = C.line - FText.Top();
-  // A caret scrolled out of view is parked above the window, where it is not drawn.
-  const int32_t Y = Row >= 0 && Row < VisibleLines() + 1 ? Row * FLineHeight : -4 * FLineHeight;
-  SetCaretPos(Margin + C.col * FCharWidth, Y);
-}
-
-void TDemoTextView::Changed(bool Edited) {
-  FText.EnsureCaretVisible(VisibleLines());
-  UpdateScrollBar();
-  Invalidate();
-  PlaceCaret();
-  OnChange(this);
-  if (Edited) OnEdit(this);
-}
-
-void TDemoTextView::ScrollTo(int32_t Top) {
-  FText.ScrollTo(Top, VisibleLines());
-  UpdateScrollBar();
-  Invalidate();
-  PlaceCaret();
-}
-
-void TDemoTextView::CopyToClipboard() {
-  if (HandleAllocated()) SetClipboardText(FHandle, FText.SelectedText());
-}
-
-void TDemoTextView::CutToClipboard() {
-  if (!FText.HasSelection()) return;
-  CopyToClipboard();
-  FText.Backspace();
-  Changed(true);
-}
-
-void TDemoTextView::PasteFromClipboard() {
-  std::string Pasted;
-  if (!HandleAllocated() || !GetClipboardText(FHandle, Pasted)) return;
-  FText.InsertText(Pasted);
-  Changed(true);
-}
-
-void TDemoTextView::SelectAll() {
-  FText.SelectAll();
-  Changed(false);
-}
-
-void TDemoTextView::Dispatch(TMessage& Message) {
-  switch (Message.Msg) {
-    case WM_ERASEBKGND:
-      Message.Result = 1;  // painting covers every pixel
-      return;
-    case WM_SIZE:
-      inherited::Dispatch(Message);
-      ScrollTo(FText.Top());
-      return;
-    case WM_SETFOCUS:
-      inherited::Dispatch(Message);
-      FFocused = true;
-      CreateCaret(FHandle, nullptr, 2, FLineHeight);
-      PlaceCaret();
-      ShowCaret(FHandle);
-      return;
-    case WM_KILLFOCUS:
-      if (FFocused) {
-        FFocused = false;
-        DestroyCaret();
-      }
-      inherited::Dispatch(Message);
-      return;
-    case WM_VSCROLL: {
-      int32_t Top = FText.Top();
-      const int32_t Page = VisibleLines();
-      switch (LOWORD(Message.WParam)) {
-        case SB_LINEUP: --Top; break;
-        case SB_LINEDOWN: ++Top; break;
-        case SB_PAGEUP: Top -= Page; break;
-        case SB_PAGEDOWN: Top += Page; break;
-        case SB_TOP: Top = 0; break;
-        case SB_BOTTOM: Top = FText.LineCount(); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          SCROLLINFO SI{};
-          SI.cbSize = sizeof SI;
-          SI.fMask = SIF_TRACKPOS;
-          if (GetScrollInfo(FHandle, SB_VERT, &SI)) Top = SI.nTrackPos;
-          break;
-        }
-        default: break;
-      }
-      ScrollTo(Top);
-      Message.Result = 0;
-      return;
-    }
-    default:
-      inherited::Dispatch(Message);
-  }
-}
-
-void TDemoTextView::Paint() {
-  TCanvas* C = GetCanvas();
-  C->SetFont(GetFont());
-  const TRect Client = GetClientRect();
-  const auto& Lines = FText.Lines();
-  for (int32_t Row = 0; Row * FLineHeight < Client.bottom; ++Row) {
-    const int32_t I = FText.Top() + Row;
-    const int32_t Y = Row * FLineHeight;
-    const TRect LineRect{0, Y, Client.right, Y + FLineHeight};
-    C->GetBrush()->SetColor(clWindow);
-    C->GetFont()->SetColor(clWindowText);
-    if (I >= FText.LineCount()) {
-      C->FillRect(LineRect);
-      continue;
-    }
-    const std::string& S = Lines[static_cast<size_t>(I)];
-    C->TextRect(LineRect, Margin, Y, S);
-    int From = 0, To = 0;
-    if (FText.SelectedColumns(I, From, To)) {
-      std::string Part = S.substr(static_cast<size_t>(std::min<int>(From, static_cast<int>(S.size()))));
-      Part.resize(static_cast<size_t>(To - From), ' ');  // a selected line break shows as a blank cell
-      const TRect Sel{Margin + From * FCharWidth, Y, Margin + To * FCharWidth, Y + FLineHeight};
-      C->GetBrush()->SetColor(clHighlight);
-      C->GetFont()->SetColor(clHighlightText);
-      C->TextRect(Sel, Sel.left, Y, Part);
-    }
-  }
-}
-
-TextPos TDemoTextView::PosFromPoint(int32_t X, int32_t Y) const {
-  const int32_t Line = FText.Top() + (Y < 0 ? -1 : Y / FLineHeight);
-  const int32_t Col = (X - Margin + FCharWidth / 2) / FCharWidth;
-  return TextPos{Line, std::max(0, Col)};
-}
-
-void TDemoTextView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  inherited::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft) return;
-  if (CanFocus()) SetFocus();
-  FText.SetCaret(PosFromPoint(X, Y), Shift.Contains(ssShift));
-  Changed(false);
-}
-
-void TDemoTextView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  inherited::MouseMove(Shift, X, Y);
-  if (!Shift.Contains(ssLeft) || !GetMouseCapture()) return;
-  FText.SetCaret(PosFromPoint(X, Y), true);
-  Changed(false);
-}
-
-bool TDemoTextView::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
-  if (inherited::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  ScrollTo(FText.Top() - WheelDelta / WHEEL_DELTA * kWheelLines);
-  return true;
-}
-
-void TDemoTextView::KeyDown(uint16_t& Key, TShiftState Shift) {
-  inherited::KeyDown(Key, Shift);
-  const bool Ext = Shift.Contains(ssShift), Ctrl = Shift.Contains(ssCtrl);
-  const int32_t Page = VisibleLines();
-  using M = DemoText::Move;
-  bool Edited = false;
-  switch (Key) {
-    case VK_LEFT: FText.MoveCaret(M::Left, Ext, Page); break;
-    case VK_RIGHT: FText.MoveCaret(M::Right, Ext, Page); break;
-    case VK_UP: FText.MoveCaret(M::Up, Ext, Page); break;
-    case VK_DOWN: FText.MoveCaret(M::Down, Ext, Page); break;
-    case VK_PRIOR: FText.MoveCaret(M::PageUp, Ext, Page); break;
-    case VK_NEXT: FText.MoveCaret(M::PageDown, Ext, Page); break;
-    case VK_HOME: FText.MoveCaret(Ctrl ? M::DocStart : M::Home, Ext, Page); break;
-    case VK_END: FText.MoveCaret(Ctrl ? M::DocEnd : M::End, Ext, Page); break;
-    case VK_DELETE: FText.Delete(); Edited = true; break;
-    case VK_INSERT:
-      if (Ctrl && !Ext) {  // the other copy key
-        Key = 0;
-        CopyToClipboard();
-        return;
-      }
-      if (Ctrl || Ext) return;
-      FOverwrite = !FOverwrite;
-      break;
-    default: return;
-  }
-  Key = 0;
-  Changed(Edited);
-}
-
-void TDemoTextView::KeyPress(char& Key) {
-  inherited::KeyPress(Key);
-  const auto Ch = static_cast<unsigned char>(Key);
-  if (Ch == '\b') {
-    FText.Backspace();
-  } else if (Ch == '\r') {
-    FText.NewLine();
-  } else if (Ch >= 0x20 && Ch != 0x7F) {
-    // Overwrite replaces the character under the caret (never the line break).
-    const TextPos C = FText.Caret();
-    if (FOverwrite && !FText.HasSelection() &&
-        C.col < static_cast<int32_t>(FText.Lines()[static_cast<size_t>(C.line)].size()))
-      FText.Delete();
-    FText.Type(Key);
-  } else {
-    return;  // other control characters (Ctrl+letter, Esc, Tab) type nothing
-  }
-  Key = 0;
-  Changed(true);
-}
-
-// ---------------------------------------------------------------------------------------
 // The About box
 
 TfmAbout::TfmAbout(TComponent* AOwner) : TForm(AOwner) {
@@ -493,6 +199,42 @@ TfmAbout::TfmAbout(TComponent* AOwner) : TForm(AOwner) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Replace all
+
+TfmReplace::TfmReplace(TComponent* AOwner) : TForm(AOwner) {
+  SetCaption("Replace");
+  SetBorderStyle(bsDialog);
+  SetPosition(poMainFormCenter);
+  SetClientSize(320, 110);
+  auto Label = [this](int32_t Y, const char* Text) {
+    auto* L = new TLabel(this);
+    L->SetParent(this);
+    L->SetBounds(12, Y + 3, 70, 16);
+    L->SetCaption(Text);
+  };
+  Label(12, "Find:");
+  edFind = new TEdit(this);
+  edFind->SetParent(this);
+  edFind->SetBounds(90, 12, 218, 22);
+  Label(42, "Replace:");
+  edReplace = new TEdit(this);
+  edReplace->SetParent(this);
+  edReplace->SetBounds(90, 42, 218, 22);
+  btOk = new TButton(this);
+  btOk->SetParent(this);
+  btOk->SetBounds(140, 76, 80, 25);
+  btOk->SetCaption("Replace all");
+  btOk->SetDefault(true);
+  btOk->SetModalResult(mrOk);
+  btCancel = new TButton(this);
+  btCancel->SetParent(this);
+  btCancel->SetBounds(228, 76, 80, 25);
+  btCancel->SetCaption("Cancel");
+  btCancel->SetCancel(true);
+  btCancel->SetModalResult(mrCancel);
+}
+
+// ---------------------------------------------------------------------------------------
 // The main form
 
 TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
@@ -503,15 +245,29 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   miFile = AddItem(mmMain->GetItems(), "&File", "", nullptr);
   miAbout = AddItem(miFile, "&About...", "", MakeEvent(this, &TfmDemo::AboutClick));
   AddItem(miFile, "-", "", nullptr);
+  miSave = AddItem(miFile, "&Save", "Ctrl+S", [this](TObject*) { SaveDocument(FActive); });
+  miCloseDoc = AddItem(miFile, "&Close", "Ctrl+F4", [this](TObject*) {
+    if (FActive >= 0 && QueryCloseDocument(FActive)) CloseDocument(FActive);
+  });
+  AddItem(miFile, "-", "", nullptr);
   miExit = AddItem(miFile, "E&xit", "", MakeEvent(this, &TfmDemo::ExitClick));
   miEdit = AddItem(mmMain->GetItems(), "&Edit", "", nullptr);
-  miCut = AddItem(miEdit, "Cu&t", "Ctrl+X", [this](TObject*) { View->CutToClipboard(); });
-  miCopy = AddItem(miEdit, "&Copy", "Ctrl+C", [this](TObject*) { View->CopyToClipboard(); });
-  miPaste = AddItem(miEdit, "&Paste", "Ctrl+V", [this](TObject*) { View->PasteFromClipboard(); });
+  miCut = AddItem(miEdit, "Cu&t", "Ctrl+X", [this](TObject*) { View->CommandProcessor(ecCut, 0, nullptr); });
+  miCopy = AddItem(miEdit, "&Copy", "Ctrl+C", [this](TObject*) { View->CommandProcessor(ecCopy, 0, nullptr); });
+  miPaste = AddItem(miEdit, "&Paste", "Ctrl+V", [this](TObject*) { View->CommandProcessor(ecPaste, 0, nullptr); });
   AddItem(miEdit, "-", "", nullptr);
-  miSelectAll = AddItem(miEdit, "Select &All", "Ctrl+A", [this](TObject*) { View->SelectAll(); });
+  miSelectAll =
+      AddItem(miEdit, "Select &All", "Ctrl+A", [this](TObject*) { View->CommandProcessor(ecSelectAll, 0, nullptr); });
+  AddItem(miEdit, "-", "", nullptr);
+  miUndo = AddItem(miEdit, "&Undo", "Ctrl+Z", [this](TObject*) { View->CommandProcessor(ecUndo, 0, nullptr); });
+  miRedo = AddItem(miEdit, "&Redo", "Ctrl+Shift+Z", [this](TObject*) { View->CommandProcessor(ecRedo, 0, nullptr); });
+  AddItem(miEdit, "-", "", nullptr);
+  miReplace = AddItem(miEdit, "R&eplace...", "Ctrl+R", MakeEvent(this, &TfmDemo::ReplaceClick));
+  miDocuments = AddItem(mmMain->GetItems(), "&Documents", "", nullptr);
+  FSearch = new TKlvEditSearch(this);
   SetMenu(mmMain);
   OnShortCut = MakeEvent(this, &TfmDemo::FormShortCut);
+  OnCloseQuery = MakeEvent(this, &TfmDemo::FormCloseQuery);
 
   MenuBar = new TDemoMenuBar(this);
   MenuBar->SetParent(this);
@@ -524,14 +280,169 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   pnStatus->SetHeight(20);
   pnStatus->SetBevelOuter(bvLowered);
   pnStatus->SetAlignment(taLeftJustify);
+}
 
-  View = new TDemoTextView(this);
-  View->SetParent(this);
-  View->SetAlign(alClient);
-  View->OnChange = MakeEvent(this, &TfmDemo::ViewChange);
-  View->OnEdit = MakeEvent(this, &TfmDemo::ViewEdit);
-  FocusControl(View);  // focused when the form is activated
+int32_t TfmDemo::ReplaceAll(const std::string& Find, const std::string& Replace) {
+  if (!View || Find.empty()) return 0;
+  View->SetSearchEngine(FSearch);
+  const int32_t N = View->SearchReplace(Find, Replace, TKlvSearchOptions{ssoMatchCase, ssoReplaceAll, ssoEntireScope});
+  if (Report) {
+    std::printf("replaced %d\n", int(N));
+    std::fflush(stdout);
+  }
+  return N;
+}
+
+void TfmDemo::ReplaceClick(TObject*) {
+  TfmReplace* Dialog = new TfmReplace(this);
+  struct TFree {
+    TfmReplace* D;
+    ~TFree() { TObject::Free(D); }
+  } Free{Dialog};
+  if (Dialog->ShowModal() == mrOk) ReplaceAll(Dialog->edFind->GetText(), Dialog->edReplace->GetText());
+}
+
+std::string TfmDemo::UntitledName(int32_t Number) { return Cp1251("Документ ") + std::to_string(Number); }
+
+int32_t TfmDemo::Message(const std::string& Text, UINT Flags) {
+  return Application->MessageBox(Text, "Kelvora", Flags);
+}
+
+TKlvEdit* TfmDemo::NewEditor() {
+  auto* E = new TKlvEdit(this);
+  E->SetParent(this);
+  E->SetAlign(alClient);
+  E->SetVisible(false);
+  E->GetFont()->SetCharset(RUSSIAN_CHARSET);
+  E->OnStatusChange = MakeEvent(this, &TfmDemo::ViewStatus);
+  E->OnChange = MakeEvent(this, &TfmDemo::ViewEdit);
+  return E;
+}
+
+void TfmDemo::NewDocument(const std::string& Text) {
+  TKlvEdit* E = NewEditor();
+  E->GetLines()->SetText(Text);
+  FDocs.push_back({E, UntitledName(++FUntitledCount), true});
+  ActivateDocument(DocumentCount() - 1);
+}
+
+bool TfmDemo::OpenDocument(const std::string& FileName) {
+  const std::string Shown = klv::classlib::Cp1251ToUtf8(FileName);
+  const DWORD Attr = GetFileAttributes(FileName.c_str());
+  if (Attr != INVALID_FILE_ATTRIBUTES && (Attr & FILE_ATTRIBUTE_DIRECTORY)) {
+    Message(Cp1251("«") + FileName + Cp1251("» — это папка, а не файл; она не открыта."), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  TKlvEdit* E = NewEditor();
+  // A final line break is kept as it was read, so the file is saved byte for byte.
+  E->GetLines()->SetAppendFinalBreak(false);
+  if (Attr != INVALID_FILE_ATTRIBUTES) {
+    try {
+      E->GetLines()->LoadFromFile(FileName);
+    } catch (const Exception& Ex) {
+      TObject::Free(E);
+      Message(Cp1251("Не удалось прочитать файл «") + FileName + Cp1251("»: ") + Ex.Message(),
+              MB_OK | MB_ICONERROR);
+      return false;
+    }
+  } else {
+    // A missing file: a new document that will be saved under this name. Its break style
+    // is the system's own.
+    E->GetLines()->SetLineBreakStyle(lbsLF);
+  }
+  E->ClearUndo();
+  E->SetModified(false);
+  (void)Shown;
+  FDocs.push_back({E, FileName, false});
+  ActivateDocument(DocumentCount() - 1);
+  return true;
+}
+
+bool TfmDemo::SaveDocument(int32_t Index) {
+  if (Index < 0 || Index >= DocumentCount()) return false;
+  TDemoDocument& D = FDocs[size_t(Index)];
+  if (D.Untitled) {
+    Message(Cp1251("Документ «") + D.FileName + Cp1251("» не связан с файлом; откройте файл, чтобы сохранять."),
+            MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  try {
+    D.Editor->GetLines()->SaveToFile(D.FileName);
+  } catch (const Exception& Ex) {
+    Message(Cp1251("Не удалось сохранить файл «") + D.FileName + Cp1251("»: ") + Ex.Message(),
+            MB_OK | MB_ICONERROR);
+    return false;
+  }
+  D.Editor->SetModified(false);
+  if (Report) {
+    std::printf("saved %s\n", klv::classlib::Cp1251ToUtf8(D.FileName).c_str());
+    std::fflush(stdout);
+  }
   ViewChange(nullptr);
+  return true;
+}
+
+bool TfmDemo::QueryCloseDocument(int32_t Index) {
+  const TDemoDocument& D = FDocs[size_t(Index)];
+  if (!D.Editor->GetModified()) return true;
+  ActivateDocument(Index);
+  switch (Message(Cp1251("Сохранить изменения в «") + D.FileName + Cp1251("»?"), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return SaveDocument(Index);
+    case IDNO: return true;
+    default: return false;
+  }
+}
+
+void TfmDemo::CloseDocument(int32_t Index) {
+  TKlvEdit* E = FDocs[size_t(Index)].Editor;
+  FDocs.erase(FDocs.begin() + Index);
+  if (View == E) View = nullptr;
+  TObject::Free(E);
+  if (FDocs.empty()) NewDocument("");
+  else ActivateDocument(std::min(Index, DocumentCount() - 1));
+}
+
+void TfmDemo::ActivateDocument(int32_t Index) {
+  if (Index < 0 || Index >= DocumentCount()) return;
+  FActive = Index;
+  TKlvEdit* E = FDocs[size_t(Index)].Editor;
+  for (const TDemoDocument& D : FDocs)
+    if (D.Editor != E) D.Editor->SetVisible(false);
+  View = E;
+  E->SetVisible(true);
+  FocusControl(E);
+  if (GetVisible() && E->CanFocus()) E->SetFocus();
+  UpdateCaption();
+  RebuildDocumentsMenu();
+  ViewChange(nullptr);
+}
+
+void TfmDemo::UpdateCaption() {
+  if (FActive < 0 || FDocs.size() <= 1) {
+    SetCaption("Kelvora");
+    return;
+  }
+  SetCaption("Kelvora - " + FDocs[size_t(FActive)].FileName);
+}
+
+void TfmDemo::RebuildDocumentsMenu() {
+  while (miDocuments->GetCount() > 0) {
+    TMenuItem* It = miDocuments->GetItem(0);
+    miDocuments->Remove(It);
+    TObject::Free(It);
+  }
+  for (int32_t I = 0; I < DocumentCount(); ++I) {
+    TMenuItem* It = AddItem(miDocuments, FDocs[size_t(I)].FileName, "", [this, I](TObject*) { ActivateDocument(I); });
+    It->SetChecked(I == FActive);
+  }
+}
+
+void TfmDemo::FormCloseQuery(TObject*, bool& CanClose) {
+  for (int32_t I = 0; I < DocumentCount(); ++I)
+    if (!QueryCloseDocument(I)) {
+      CanClose = false;
+      return;
+    }
 }
 
 TMenuItem* TfmDemo::AddItem(TMenuItem* Parent, const std::string& Caption, const std::string& Shortcut,
@@ -566,7 +477,10 @@ void TfmDemo::AboutClick(TObject*) {
 void TfmDemo::ExitClick(TObject*) { PostMessage(GetHandle(), WM_CLOSE, 0, 0); }
 
 void TfmDemo::ViewChange(TObject*) {
-  const std::string Status = StatusText(View->Text().Caret(), View->GetOverwrite());
+  if (!View) return;
+  const TBufferCoord C = View->GetCaretXY();
+  const std::string Status =
+      StatusText(TextPos{C.Line - 1, C.Char - 1}, !View->GetInsertMode(), View->GetModified());
   pnStatus->SetCaption(" " + Status);
   if (Report) {
     std::printf("status %s\n", Status.c_str());
@@ -574,11 +488,10 @@ void TfmDemo::ViewChange(TObject*) {
   }
 }
 
-void TfmDemo::ViewEdit(TObject*) {
-  if (!Report) return;
-  const TextPos C = View->Text().Caret();
-  std::printf("edit %d: %s\n", C.line,
-              klv::classlib::Cp1251ToUtf8(View->Text().Lines()[static_cast<size_t>(C.line)]).c_str());
+void TfmDemo::ViewEdit(TObject* Sender) {
+  if (!Report || Sender != View) return;
+  const int32_t Line = View->GetCaretY() - 1;
+  std::printf("edit %d: %s\n", Line, klv::classlib::Cp1251ToUtf8(View->GetLines()->Get(Line)).c_str());
   std::fflush(stdout);
 }
 
@@ -588,9 +501,16 @@ void TfmDemo::FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled) {
   if (Key == VK_F10 && Shift == TShiftState{}) Index = 0;
   else if (Shift == TShiftState{ssAlt} && ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')))
     Index = MenuBar->IndexOfHotkey(static_cast<char>(Key));
-  if (Index < 0) return;
-  Handled = true;
-  MenuBar->DropDown(Index);
+  if (Index >= 0) {
+    Handled = true;
+    MenuBar->DropDown(Index);
+    return;
+  }
+  // Ctrl+Tab goes to the next document.
+  if (Key == VK_TAB && Shift == TShiftState{ssCtrl} && DocumentCount() > 1) {
+    Handled = true;
+    ActivateDocument((FActive + 1) % DocumentCount());
+  }
 }
 
 void TfmDemo::PrintGeometry() {
@@ -605,19 +525,22 @@ void TfmDemo::PrintGeometry() {
   const TRect FileItem = MenuBar->ItemRect(0);
   const TPoint M = MenuBar->ClientToScreen(TPoint{FileItem.left, FileItem.top});
   std::printf("geometry frame=%d,%d,%d,%d text=%d,%d,%d,%d down=%d,%d,%d,%d line=%d char=%d margin=%d "
-              "file=%d,%d,%d,%d\n",
+              "file=%d,%d,%d,%d status=%d\n",
               int(Frame.left), int(Frame.top), int(Frame.right), int(Frame.bottom), int(Text.left),
               int(Text.top), int(Text.right), int(Text.bottom), int(Down.left), int(Down.top),
-              int(Down.right), int(Down.bottom), View->LineHeight(), View->CharWidth(),
-              TDemoTextView::Margin, int(M.x), int(M.y), int(M.x + RectWidth(FileItem)),
-              int(M.y + RectHeight(FileItem)));
+              int(Down.right), int(Down.bottom), View->GetLineHeight(), View->GetCharWidth(),
+              View->GetGutterWidth() + 2, int(M.x), int(M.y), int(M.x + RectWidth(FileItem)),
+              int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y));
   std::fflush(stdout);
 }
 
 int RunDemo(int argc, char** argv) {
   bool Report = false;
-  for (int i = 1; i < argc; ++i)
+  std::vector<std::string> Files;
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--report") == 0) Report = true;
+    else Files.push_back(argv[i]);
+  }
   // Without a display the window would be shown nowhere and nothing could close it.
   const char* Forced = std::getenv("KLV_BACKEND");
   if (std::strcmp(klv::platform::GetBackend().Name(), "x11") != 0 &&
@@ -630,6 +553,27 @@ int RunDemo(int argc, char** argv) {
   TfmDemo* Form = nullptr;
   Application->CreateForm(Form);
   Form->Report = Report;
+  for (const std::string& F : Files) {
+    // File names on the command line are UTF-8; the program's names are Windows-1251.
+    std::string Name;
+    if (!klv::classlib::Utf8ToCp1251(F, Name)) {
+      std::string Ascii;
+      for (char C : F) Ascii += (static_cast<unsigned char>(C) < 0x80) ? C : '?';
+      std::fprintf(stderr, "kelvora: %s: the name cannot be written in Windows-1251\n", F.c_str());
+      Application->MessageBox(Cp1251("Имя файла «") + Ascii +
+                                  Cp1251("» не записать в кодировке Windows-1251; файл не открыт."),
+                              "Kelvora", MB_OK | MB_ICONERROR);
+      continue;
+    }
+    Form->OpenDocument(Name);
+  }
+  if (Form->DocumentCount() == 0) Form->NewDocument(SampleText());
+  if (Files.empty()) {
+    // The sample starts with something selected, so the selection colours show.
+    Form->View->SetCaretXY(BufferCoord(5, 3));
+    Form->View->SetBlockBegin(BufferCoord(1, 3));
+    Form->View->SetBlockEnd(BufferCoord(5, 3));
+  }
   if (Report) {
     // Shown and laid out first: the end-to-end test reads where the text is.
     Form->Show();

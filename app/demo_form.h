@@ -1,12 +1,13 @@
-// The demo shown by ./kelvora until the application's own windows exist, built on the class
-// library: a form "Kelvora" with a menu bar, a text view (caret, selection, vertical scroll
-// bar, clipboard), a status line and a modal About dialog.
+// The host shown by ./kelvora until the application's own windows exist, built on the class
+// library: a form "Kelvora" with a menu bar, the edit control on each document given on the
+// command line (or on a sample text), a status line and a modal About dialog. Documents are
+// read and saved as their bytes, in the line-break style they were read with.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "app/demo_text.h"
+#include "editor/KlvEdit.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
@@ -41,52 +42,18 @@ class TDemoMenuBar : public TCustomControl {
   int32_t FDropped = -1;
 };
 
-// The text view: a DemoText drawn in a fixed-pitch font with the system colours.
-class TDemoTextView : public TCustomControl {
-  KLV_CLASS(TDemoTextView, TCustomControl)
- public:
-  explicit TDemoTextView(TComponent* AOwner);
-  DemoText& Text() { return FText; }
-  int32_t LineHeight() const { return FLineHeight; }
-  int32_t CharWidth() const { return FCharWidth; }
-  static constexpr int32_t Margin = 4;
-  bool GetOverwrite() const { return FOverwrite; }
-  int32_t VisibleLines();
+// A line and column, both from 0.
+struct TextPos {
+  int line = 0;
+  int col = 0;
+  bool operator==(const TextPos&) const = default;
+};
 
-  void CopyToClipboard();
-  void CutToClipboard();
-  void PasteFromClipboard();
-  void SelectAll();
-
-  // Called after every change of the text or the caret (the status line follows it).
-  TNotifyEvent OnChange;
-  // Called after the text was edited (the end-to-end test reads the caret's line).
-  TNotifyEvent OnEdit;
-
- protected:
-  void CreateParams(TCreateParams& Params) override;
-  void CreateWnd() override;
-  void Dispatch(TMessage& Message) override;
-  void Paint() override;
-  void KeyDown(uint16_t& Key, TShiftState Shift) override;
-  void KeyPress(char& Key) override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
-  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
-  LRESULT DialogCode() override { return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS; }
-
- private:
-  void Changed(bool Edited);
-  void ScrollTo(int32_t Top);
-  void UpdateScrollBar();
-  void PlaceCaret();
-  TextPos PosFromPoint(int32_t X, int32_t Y) const;
-
-  DemoText FText;
-  int32_t FLineHeight = 16;
-  int32_t FCharWidth = 8;
-  bool FFocused = false;
-  bool FOverwrite = false;
+// One open document: its edit control and the file it belongs to (Windows-1251 name).
+struct TDemoDocument {
+  TKlvEdit* Editor = nullptr;
+  std::string FileName;
+  bool Untitled = false;
 };
 
 // The About box: a label and an OK button that ends it with mrOk.
@@ -98,6 +65,17 @@ class TfmAbout : public TForm {
   TButton* btOk = nullptr;
 };
 
+// Replace all: the text to find and its replacement; OK ends it with mrOk.
+class TfmReplace : public TForm {
+  KLV_CLASS(TfmReplace, TForm)
+ public:
+  explicit TfmReplace(TComponent* AOwner);
+  TEdit* edFind = nullptr;
+  TEdit* edReplace = nullptr;
+  TButton* btOk = nullptr;
+  TButton* btCancel = nullptr;
+};
+
 class TfmDemo : public TForm {
   KLV_CLASS(TfmDemo, TForm)
  public:
@@ -106,15 +84,45 @@ class TfmDemo : public TForm {
   TMainMenu* mmMain = nullptr;
   TMenuItem* miFile = nullptr;
   TMenuItem* miAbout = nullptr;
+  TMenuItem* miSave = nullptr;
+  TMenuItem* miCloseDoc = nullptr;
   TMenuItem* miExit = nullptr;
   TMenuItem* miEdit = nullptr;
   TMenuItem* miCut = nullptr;
   TMenuItem* miCopy = nullptr;
   TMenuItem* miPaste = nullptr;
   TMenuItem* miSelectAll = nullptr;
+  TMenuItem* miUndo = nullptr;
+  TMenuItem* miRedo = nullptr;
+  TMenuItem* miReplace = nullptr;
+  TMenuItem* miDocuments = nullptr;
   TDemoMenuBar* MenuBar = nullptr;
   TPanel* pnStatus = nullptr;
-  TDemoTextView* View = nullptr;
+  // The active document's edit control.
+  TKlvEdit* View = nullptr;
+
+  // Opens a file in a new document: a missing file becomes a new empty document of that
+  // name; a folder or a file that cannot be read is refused with a message naming it.
+  // The name is Windows-1251. Returns whether a document was opened.
+  bool OpenDocument(const std::string& FileName);
+  // A new untitled document holding Text.
+  void NewDocument(const std::string& Text);
+  // Saves a document through the safe-save writer; a failure is reported with the file's
+  // name and leaves the document modified. Untitled documents cannot be saved here.
+  bool SaveDocument(int32_t Index);
+  // Asks about a modified document (Yes saves, No drops, Cancel keeps it); true when it
+  // may close.
+  bool QueryCloseDocument(int32_t Index);
+  void CloseDocument(int32_t Index);
+  void ActivateDocument(int32_t Index);
+  int32_t DocumentCount() const { return int32_t(FDocs.size()); }
+  int32_t ActiveDocument() const { return FActive; }
+  const TDemoDocument& Document(int32_t Index) const { return FDocs[size_t(Index)]; }
+  // Replaces every occurrence of Find in the active document (one undo step); returns
+  // the number replaced.
+  int32_t ReplaceAll(const std::string& Find, const std::string& Replace);
+  // The untitled caption of a document number.
+  static std::string UntitledName(int32_t Number);
 
   // The About dialog while it is shown, and what its last ShowModal returned.
   TfmAbout* GetAboutForm() const { return FAbout; }
@@ -130,17 +138,35 @@ class TfmDemo : public TForm {
   void AboutClick(TObject* Sender);
   void ExitClick(TObject* Sender);
   void ViewChange(TObject* Sender);
+  void ViewStatus(TObject* Sender, TKlvStatusChanges Changes) { ViewChange(Sender); }
   void ViewEdit(TObject* Sender);
   void FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  TKlvEdit* NewEditor();
+  void UpdateCaption();
+  void RebuildDocumentsMenu();
+  // The program's messages go through one modal box.
+  int32_t Message(const std::string& Text, UINT Flags);
+
+  void ReplaceClick(TObject* Sender);
 
   TfmAbout* FAbout = nullptr;
   TModalResult FLastAboutResult = mrNone;
+  TKlvEditSearch* FSearch = nullptr;
+  std::vector<TDemoDocument> FDocs;
+  int32_t FActive = -1;
+  int32_t FUntitledCount = 0;
 };
 
-// The status line's text for a caret position (0-based) and the insert mode.
-std::string StatusText(TextPos Caret, bool Overwrite);
+// The status line's text for a caret position (0-based), the insert mode and the
+// modified state.
+std::string StatusText(TextPos Caret, bool Overwrite, bool Modified = false);
 
-// Runs the demo program through the application object.
+// The sample text the host shows when no file is given.
+std::string SampleText();
+
+// Runs the program through the application object: every argument that is not an option
+// is a file to open.
 int RunDemo(int argc, char** argv);
 
 }  // namespace klv::app

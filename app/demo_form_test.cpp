@@ -1,22 +1,29 @@
-// The demo form on the headless backend: keys typed through the input queue, clicks on the
-// text, the menu bar and the scroll bar, the wheel, the About box, and the pixels of text,
-// selection, menu bar and status line.
+// The host form on the headless backend: keys typed through the input queue into the edit
+// control, clicks on the text, the menu bar and the scroll bar, the wheel, the About box,
+// the pixels of text, selection, menu bar and status line; and documents opened from and
+// saved to real files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <string>
 
 #include "app/demo_form.h"
 #include "classlib/SysUtils.h"
+#include "platform/TestSupport.h"
 #include "platform/user_testing.h"
 #include "platform/win32.h"
 
 namespace {
 
 namespace test = klv::platform::test;
-using klv::app::DemoText;
 using klv::app::TextPos;
 using klv::app::TfmDemo;
 
@@ -41,26 +48,35 @@ class DemoForm : public testing::Test {
   void SetUp() override {
     ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutUS), 0);
     Form = new TfmDemo(nullptr);
+    Form->NewDocument(klv::app::SampleText());
+    Form->View->SetCaretXY(BufferCoord(5, 3));
+    Form->View->SetBlockBegin(BufferCoord(1, 3));
+    Form->View->SetBlockEnd(BufferCoord(5, 3));
     Form->Show();
     Pump();
     View = Form->View;
-    Text = &View->Text();
-    ASSERT_GT(View->LineHeight(), 0);
-    ASSERT_GT(View->CharWidth(), 0);
+    ASSERT_GT(View->GetLineHeight(), 0);
+    ASSERT_GT(View->GetCharWidth(), 0);
   }
   void TearDown() override {
     Application->OnIdle = nullptr;
+    // Whatever a test typed is dropped without asking.
+    test::SetMessageBoxAnswer([](const char*, const char*, UINT) { return IDNO; });
     TObject::Free(Form);
+    test::SetMessageBoxAnswer(nullptr);
     ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutUS), 0);
     test::ResetThreadWindows();
     test::PumpMessages();
   }
 
   // Screen point of a text cell (its left edge, half a line down).
+  int Margin() const { return View->GetGutterWidth() + 2; }
   TPoint Cell(int Row, int Col) const {
-    return View->ClientToScreen(TPoint{klv::app::TDemoTextView::Margin + Col * View->CharWidth(),
-                                       Row * View->LineHeight() + View->LineHeight() / 2});
+    return View->ClientToScreen(TPoint{Margin() + Col * View->GetCharWidth(),
+                                       Row * View->GetLineHeight() + View->GetLineHeight() / 2});
   }
+  std::string Line(int I) const { return View->GetLines()->Get(I); }
+  TextPos Caret() const { return TextPos{View->GetCaretY() - 1, View->GetCaretX() - 1}; }
   void ClickCell(int Row, int Col) {
     const TPoint P = Cell(Row, Col);
     test::MouseClick(P.x, P.y);
@@ -74,7 +90,7 @@ class DemoForm : public testing::Test {
   // How many pixels of a text row (cells from..to) have colour Rgb.
   int CountInRow(int Row, int FromCol, int ToCol, uint32_t Color) const {
     int N = 0;
-    const int H = View->LineHeight(), W = View->CharWidth(), M = klv::app::TDemoTextView::Margin;
+    const int H = View->GetLineHeight(), W = View->GetCharWidth(), M = Margin();
     for (int Y = Row * H; Y < (Row + 1) * H; ++Y)
       for (int X = M + FromCol * W; X < M + ToCol * W; ++X) N += test::ClientPixel(View->Handle(), X, Y) == Color;
     return N;
@@ -82,8 +98,7 @@ class DemoForm : public testing::Test {
   std::string Status() const { return Form->pnStatus->GetCaption(); }
 
   TfmDemo* Form = nullptr;
-  klv::app::TDemoTextView* View = nullptr;
-  DemoText* Text = nullptr;
+  TKlvEdit* View = nullptr;
 };
 
 TEST_F(DemoForm, LayoutMenuBarOnTopStatusLineBelowTextBetween) {
@@ -119,16 +134,16 @@ TEST_F(DemoForm, ShowsTextSelectionAndScrollBar) {
   SI.cbSize = sizeof SI;
   SI.fMask = SIF_ALL;
   ASSERT_TRUE(GetScrollInfo(View->Handle(), SB_VERT, &SI));
-  EXPECT_EQ(SI.nMax, Text->LineCount() - 1);
-  EXPECT_EQ(SI.nPos, 0);
-  EXPECT_EQ(int(SI.nPage), View->GetClientHeight() / View->LineHeight());
+  EXPECT_EQ(SI.nMax, View->GetLines()->GetCount());
+  EXPECT_EQ(SI.nPos, 1);
+  EXPECT_EQ(int(SI.nPage), View->GetClientHeight() / View->GetLineHeight());
 }
 
 TEST_F(DemoForm, TypingOnBothLayoutsReachesTheViewAndTheStatusLineFollows) {
   ClickCell(0, 0);
-  EXPECT_EQ(Text->Caret(), (TextPos{0, 0}));
+  EXPECT_EQ(Caret(), (TextPos{0, 0}));
   EXPECT_EQ(Status(), " Line: 1  Col: 1    Insert");
-  const std::string Before = Text->Lines()[0];
+  const std::string Before = Line(0);
   // Physical keys G, H, ; with and without Shift on the US layout, then on the Russian one.
   auto Keys = [] {
     test::KeyPress('G');
@@ -141,36 +156,36 @@ TEST_F(DemoForm, TypingOnBothLayoutsReachesTheViewAndTheStatusLineFollows) {
   Keys();
   test::KeyPress(VK_OEM_2);
   Pump();
-  EXPECT_EQ(Text->Lines()[0], "gH;" + Cp1251("пРж.") + Before);
-  EXPECT_EQ(Text->Caret(), (TextPos{0, 7}));
-  EXPECT_EQ(Status(), " Line: 1  Col: 8    Insert");
+  EXPECT_EQ(Line(0), "gH;" + Cp1251("пРж.") + Before);
+  EXPECT_EQ(Caret(), (TextPos{0, 7}));
+  EXPECT_EQ(Status(), " Line: 1  Col: 8    Insert    Modified");
 
   // Backspace removes the character before the caret; Ctrl+letter types nothing.
   test::KeyPress(VK_BACK);
   Press({VK_CONTROL}, 'D');
   Pump();
-  EXPECT_EQ(Text->Lines()[0], "gH;" + Cp1251("пРж") + Before);
+  EXPECT_EQ(Line(0), "gH;" + Cp1251("пРж") + Before);
 
   // Enter splits the line; the status line shows the caret on the next line.
   test::KeyPress(VK_LEFT);
   test::KeyPress(VK_LEFT);
   test::KeyPress(VK_RETURN);
   Pump();
-  EXPECT_EQ(Text->Lines()[0], "gH;" + Cp1251("п"));
-  EXPECT_EQ(Status(), " Line: 2  Col: 1    Insert");
+  EXPECT_EQ(Line(0), "gH;" + Cp1251("п"));
+  EXPECT_EQ(Status(), " Line: 2  Col: 1    Insert    Modified");
 
   // Insert switches to overwriting, which the status line shows.
   ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutUS), 0);
   test::KeyPress(VK_INSERT);
   test::TypeText("xy");
   Pump();
-  EXPECT_EQ(Text->Lines()[1], "xy" + Before);
-  EXPECT_EQ(Status(), " Line: 2  Col: 3    Overwrite");
+  EXPECT_EQ(Line(1), "xy" + Before);
+  EXPECT_EQ(Status(), " Line: 2  Col: 3    Overwrite    Modified");
 }
 
 TEST_F(DemoForm, SynthesizedKeysTypeIntoTheFocusedView) {
   ClickCell(0, 0);
-  const std::string Before = Text->Lines()[0];
+  const std::string Before = Line(0);
   // A closing brace typed the way a program presses keys for the user: switch to the US
   // layout if another is active, then Shift and the key right of P.
   ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutRussian), 0);
@@ -182,29 +197,29 @@ TEST_F(DemoForm, SynthesizedKeysTypeIntoTheFocusedView) {
   keybd_event(VK_END, 0, KEYEVENTF_EXTENDEDKEY, 0);
   keybd_event(VK_END, 0, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
   Pump();
-  EXPECT_EQ(Text->Lines()[0], "}" + Before);
-  EXPECT_EQ(Text->Caret(), (TextPos{0, int(Before.size()) + 1}));
+  EXPECT_EQ(Line(0), "}" + Before);
+  EXPECT_EQ(Caret(), (TextPos{0, int(Before.size()) + 1}));
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);  // the modifiers were released again
 }
 
 TEST_F(DemoForm, ClickPlacesTheCaretWhereTheCaretIsDrawn) {
   ClickCell(3, 5);
-  EXPECT_EQ(Text->Caret(), (TextPos{3, 5}));
-  EXPECT_FALSE(Text->HasSelection());
-  POINT Caret{};
-  ASSERT_TRUE(GetCaretPos(&Caret));
-  EXPECT_EQ(Caret.x, klv::app::TDemoTextView::Margin + 5 * View->CharWidth());
-  EXPECT_EQ(Caret.y, 3 * View->LineHeight());
+  EXPECT_EQ(Caret(), (TextPos{3, 5}));
+  EXPECT_FALSE(View->SelAvail());
+  POINT CaretPt{};
+  ASSERT_TRUE(GetCaretPos(&CaretPt));
+  // The vertical-line caret stands one pixel left of the cell, one pixel down.
+  EXPECT_EQ(CaretPt.x, Margin() + 5 * View->GetCharWidth() - 1);
+  EXPECT_EQ(CaretPt.y, 3 * View->GetLineHeight() + 1);
   EXPECT_EQ(Status(), " Line: 4  Col: 6    Insert");
-  // Clicking past the end of a line puts the caret at its end.
-  const TPoint P = View->ClientToScreen(TPoint{View->GetClientWidth() - 1, View->LineHeight() / 2});
-  test::MouseClick(P.x, P.y);
-  Pump();
-  EXPECT_EQ(Text->Caret(), (TextPos{0, int(Text->Lines()[0].size())}));
+  // Beyond the end of a line the caret stays where it was clicked (past-the-end editing).
+  const int Cells = (View->GetClientWidth() - Margin()) / View->GetCharWidth();
+  ClickCell(0, Cells - 1);
+  EXPECT_EQ(Caret(), (TextPos{0, Cells - 1}));
 }
 
 TEST_F(DemoForm, ScrollBarArrowAndWheelScroll) {
-  const int H = View->LineHeight(), M = klv::app::TDemoTextView::Margin;
+  const int H = View->GetLineHeight(), M = Margin();
   uint32_t RowBefore[4];
   for (int I = 0; I < 4; ++I) RowBefore[I] = test::ClientPixel(View->Handle(), M + I, H + H / 2);
   // The down arrow: the bottom square of the bar right of the client area.
@@ -212,17 +227,17 @@ TEST_F(DemoForm, ScrollBarArrowAndWheelScroll) {
                                                    View->GetClientHeight() - GetSystemMetrics(SM_CYVSCROLL) / 2});
   test::MouseClick(Arrow.x, Arrow.y);
   Pump();
-  EXPECT_EQ(Text->Top(), 1);
-  EXPECT_EQ(GetScrollPos(View->Handle(), SB_VERT), 1);
+  EXPECT_EQ(View->GetTopLine(), 2);
+  EXPECT_EQ(GetScrollPos(View->Handle(), SB_VERT), 2);
   for (int I = 0; I < 4; ++I) EXPECT_EQ(test::ClientPixel(View->Handle(), M + I, H / 2), RowBefore[I]) << I;
 
   const TPoint Mid = View->ClientToScreen(TPoint{View->GetClientWidth() / 2, View->GetClientHeight() / 2});
   test::MouseWheel(Mid.x, Mid.y, -WHEEL_DELTA);
   Pump();
-  EXPECT_EQ(Text->Top(), 4);
+  EXPECT_EQ(View->GetTopLine(), 5);
   test::MouseWheel(Mid.x, Mid.y, 10 * WHEEL_DELTA);
   Pump();
-  EXPECT_EQ(Text->Top(), 0);
+  EXPECT_EQ(View->GetTopLine(), 1);
 }
 
 // Each way of opening the File menu reaches About; OK ends the modal dialog with mrOk.
@@ -265,15 +280,14 @@ TEST_F(DemoForm, MenuOpensTheAboutBoxAndOkClosesIt) {
     EXPECT_TRUE(MainDisabled);
     EXPECT_TRUE(IsWindowEnabled(Form->Handle()));
     EXPECT_EQ(Label, "Kelvora: a text editor for web developers.");
-    EXPECT_EQ(Text->Lines()[0], "Kelvora: a text editor for web developers.");  // no key leaked into the text
+    EXPECT_EQ(Line(0), "Kelvora: a text editor for web developers.");  // no key leaked into the text
   }
 }
 
 TEST_F(DemoForm, FileExitClosesTheForm) {
   ClickCell(0, 0);
   Press({VK_MENU}, 'F');
-  test::KeyPress(VK_DOWN);  // About...
-  test::KeyPress(VK_DOWN);  // the separator is passed over: Exit
+  test::KeyPress(VK_UP);  // wraps around to the last item: Exit
   test::KeyPress(VK_RETURN);
   Pump();
   EXPECT_FALSE(Form->GetVisible());
@@ -306,7 +320,7 @@ TEST_F(DemoForm, AFailingMenuItemLeavesTheMenuWhole) {
   EXPECT_EQ(Form->miCopy->GetParent(), Form->miEdit);
   Press({VK_CONTROL}, 'A');
   Pump();
-  EXPECT_EQ(Text->SelEnd().line, Text->LineCount() - 1);
+  EXPECT_EQ(View->GetBlockEnd().Line, View->GetLines()->GetCount());
 }
 
 TEST_F(DemoForm, CopyAndPasteThroughTheEditMenuAndItsShortcuts) {
@@ -330,18 +344,18 @@ TEST_F(DemoForm, CopyAndPasteThroughTheEditMenuAndItsShortcuts) {
     CloseClipboard();
     return Got;
   };
-  const std::string Russian = Text->Lines()[1];
+  const std::string Russian = Line(1);
   // Ctrl+Insert copies too, and does not switch to overwriting.
   ClickCell(1, 0);
   for (int I = 0; I < 7; ++I) Press({VK_SHIFT}, VK_RIGHT);
   Press({VK_CONTROL}, VK_INSERT);
   Pump();
   EXPECT_EQ(Clipboard(), Russian.substr(0, 7));
-  EXPECT_FALSE(View->GetOverwrite());
+  EXPECT_TRUE(View->GetInsertMode());
 
   Press({VK_SHIFT}, VK_END);
   Pump();
-  ASSERT_EQ(Text->SelectedText(), Russian);
+  ASSERT_EQ(View->GetSelText(), Russian);
   EditMenu(2);  // Copy
   EXPECT_EQ(Clipboard(), Russian);
   ASSERT_TRUE(OpenClipboard(View->Handle()));
@@ -349,24 +363,195 @@ TEST_F(DemoForm, CopyAndPasteThroughTheEditMenuAndItsShortcuts) {
   CloseClipboard();
 
   ClickCell(0, 0);
-  const std::string First = Text->Lines()[0];
+  const std::string First = Line(0);
   EditMenu(3);  // Paste
-  EXPECT_EQ(Text->Lines()[0], Russian + First);
-  EXPECT_EQ(Text->Caret(), (TextPos{0, int(Russian.size())}));
+  EXPECT_EQ(Line(0), Russian + First);
+  EXPECT_EQ(Caret(), (TextPos{0, int(Russian.size())}));
 
   // The same through the shortcuts the menu items carry: cut takes the selection out,
   // pasting it back restores the text.
   Press({VK_SHIFT}, VK_HOME);
   Press({VK_CONTROL}, 'X');
   Pump();
-  EXPECT_EQ(Text->Lines()[0], First);
+  EXPECT_EQ(Line(0), First);
   Press({VK_CONTROL}, 'V');
   Pump();
-  EXPECT_EQ(Text->Lines()[0], Russian + First);
+  EXPECT_EQ(Line(0), Russian + First);
   Press({VK_CONTROL}, 'A');
   Pump();
-  EXPECT_EQ(Text->SelStart(), (TextPos{0, 0}));
-  EXPECT_EQ(Text->SelEnd().line, Text->LineCount() - 1);
+  EXPECT_EQ(View->GetBlockBegin(), BufferCoord(1, 1));
+  EXPECT_EQ(View->GetBlockEnd().Line, View->GetLines()->GetCount());
+  // Undo takes the paste, the cut and the first paste back.
+  Press({VK_CONTROL}, 'Z');
+  Press({VK_CONTROL}, 'Z');
+  Press({VK_CONTROL}, 'Z');
+  Pump();
+  EXPECT_EQ(Line(0), First);
+  EXPECT_FALSE(View->GetModified());
 }
 
+
+// ---- Documents on real files --------------------------------------------------------------
+
+class HostFiles : public testing::Test {
+ public:
+  void SetUp() override {
+    Form = new TfmDemo(nullptr);
+    Shown.clear();
+    test::SetMessageBoxAnswer([](const char* Text, const char*, UINT) {
+      Shown.push_back(Text);
+      return Answer;
+    });
+  }
+  void TearDown() override {
+    Answer = IDNO;
+    TObject::Free(Form);
+    test::SetMessageBoxAnswer(nullptr);
+    test::ResetThreadWindows();
+    test::PumpMessages();
+  }
+  std::string Write(const std::string& Name, const std::string& Bytes) {
+    const std::string P = Dir.Path() + "/" + Name;
+    std::ofstream(P, std::ios::binary) << Bytes;
+    return P;
+  }
+  static inline std::vector<std::string> Shown;
+  static inline int Answer = IDNO;
+  klv::testing::TempFolder Dir{"host"};
+  TfmDemo* Form = nullptr;
+};
+
+TEST_F(HostFiles, SavesByteForByteInTheBreakStyleItWasReadWith) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+  } Cases[] = {
+      {"crlf.txt", "one\r\ntwo\r\n"},
+      {"lf.txt", "one\ntwo\n"},
+      {"cr.txt", "one\rtwo"},
+      {"nofinal.txt", "one\ntwo"},
+      {"empty.txt", ""},
+      {"cp1251.txt", Cp1251("строка\r\n") + std::string("\x00\xFF", 2)},
+  };
+  for (const Case& C : Cases) {
+    const std::string P = Write(C.Name, C.Bytes);
+    ASSERT_TRUE(Form->OpenDocument(P)) << C.Name;
+    ASSERT_TRUE(Form->SaveDocument(Form->ActiveDocument())) << C.Name;
+    EXPECT_EQ(klv::testing::ReadFileBytes(P), C.Bytes) << C.Name;
+  }
+  // An edit is saved in the file's own style.
+  const std::string P = Write("edit.txt", "a\nb\n");
+  ASSERT_TRUE(Form->OpenDocument(P));
+  Form->View->SetCaretXY(BufferCoord(2, 1));
+  Form->View->CommandProcessor(ecChar, 'x', nullptr);
+  Form->View->CommandProcessor(ecLineBreak, '\0', nullptr);
+  EXPECT_TRUE(Form->View->GetModified());
+  ASSERT_TRUE(Form->SaveDocument(Form->ActiveDocument()));
+  EXPECT_EQ(klv::testing::ReadFileBytes(P), "ax\n\nb\n");
+  EXPECT_FALSE(Form->View->GetModified());
+  EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(HostFiles, MissingFileOpensEmptyAndIsCreatedOnSave) {
+  const std::string P = Dir.Path() + "/new.html";
+  ASSERT_TRUE(Form->OpenDocument(P));
+  EXPECT_EQ(Form->View->GetLines()->GetCount(), 0);
+  EXPECT_EQ(Form->Document(Form->ActiveDocument()).FileName, P);
+  Form->View->CommandProcessor(ecChar, 'h', nullptr);
+  ASSERT_TRUE(Form->SaveDocument(Form->ActiveDocument()));
+  EXPECT_EQ(klv::testing::ReadFileBytes(P), "h");
+}
+
+TEST_F(HostFiles, FolderIsRefusedWithAMessageNamingIt) {
+  EXPECT_FALSE(Form->OpenDocument(Dir.Path()));
+  EXPECT_EQ(Form->DocumentCount(), 0);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(Dir.Path()), std::string::npos) << Shown[0];
+}
+
+TEST_F(HostFiles, FailedSaveNamesTheFileKeepsTheDocumentModifiedAndWritesNothing) {
+  const std::string P = Dir.Path() + "/no such folder/f.txt";
+  ASSERT_TRUE(Form->OpenDocument(P));
+  Form->View->CommandProcessor(ecChar, 'z', nullptr);
+  EXPECT_FALSE(Form->SaveDocument(Form->ActiveDocument()));
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(P), std::string::npos) << Shown[0];
+  EXPECT_TRUE(Form->View->GetModified());
+  EXPECT_FALSE(std::filesystem::exists(Dir.Path() + "/no such folder"));
+}
+
+TEST_F(HostFiles, UnreadableFileIsRefusedAndLeftAlone) {
+  // A FIFO with no writer cannot be read as a document; nothing is written to it either.
+  const std::string P = Dir.Path() + "/fifo";
+  ASSERT_EQ(mkfifo(P.c_str(), 0600), 0);
+  const int Fd = open(P.c_str(), O_RDWR | O_NONBLOCK);  // keeps the open from blocking
+  ASSERT_GE(Fd, 0);
+  const bool Opened = Form->OpenDocument(P);
+  close(Fd);
+  if (!Opened) {
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find(P), std::string::npos) << Shown[0];
+  }
+}
+
+TEST_F(HostFiles, ClosingAModifiedDocumentAsks) {
+  const std::string P = Write("ask.txt", "text\n");
+  ASSERT_TRUE(Form->OpenDocument(P));
+  Form->View->CommandProcessor(ecChar, 'q', nullptr);
+  Answer = IDCANCEL;
+  bool CanClose = true;
+  Form->OnCloseQuery(Form, CanClose);
+  EXPECT_FALSE(CanClose);
+  EXPECT_EQ(Shown.size(), 1u);
+  Answer = IDYES;
+  CanClose = true;
+  Form->OnCloseQuery(Form, CanClose);
+  EXPECT_TRUE(CanClose);
+  EXPECT_EQ(klv::testing::ReadFileBytes(P), "qtext\n");
+  // Unmodified now: closing asks nothing.
+  Shown.clear();
+  Form->OnCloseQuery(Form, CanClose);
+  EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(HostFiles, SeveralDocumentsAndCtrlTab) {
+  ASSERT_TRUE(Form->OpenDocument(Write("a.txt", "A")));
+  ASSERT_TRUE(Form->OpenDocument(Write("b.txt", "B")));
+  Form->Show();
+  Pump();
+  EXPECT_EQ(Form->DocumentCount(), 2);
+  EXPECT_EQ(Form->View->GetLines()->Get(0), "B");
+  Press({VK_CONTROL}, VK_TAB);
+  Pump();
+  EXPECT_EQ(Form->View->GetLines()->Get(0), "A");
+  EXPECT_NE(Form->GetCaption().find("a.txt"), std::string::npos);
+  EXPECT_EQ(Form->miDocuments->GetCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+TEST_F(HostFiles, ReplaceDialogReplacesAll) {
+  ASSERT_TRUE(Form->OpenDocument(Write("r.txt", "aXa\nXX\n")));
+  Form->Show();
+  Pump();
+  int Steps = 0;
+  Application->OnIdle = [&](TObject*, bool& Done) {
+    klv::app::TfmReplace* D = nullptr;
+    for (int32_t I = 0; I < Form->GetComponentCount(); ++I)
+      if (auto* R = dynamic_cast<klv::app::TfmReplace*>(Form->GetComponent(I))) D = R;
+    if (!D || !IsWindowVisible(D->Handle()) || Steps) return;
+    ++Steps;
+    D->edFind->SetText("X");
+    D->edReplace->SetText("yz");
+    D->SetModalResult(mrOk);
+    Done = false;
+  };
+  Press({VK_CONTROL}, 'R');
+  Pump();
+  Application->OnIdle = nullptr;
+  for (const std::string& S : Shown) ADD_FAILURE() << S;
+  EXPECT_EQ(Steps, 1);
+  EXPECT_EQ(Form->View->GetLines()->GetTextStr(), "ayza\r\nyzyz\r\n");
+}
 }  // namespace

@@ -76,10 +76,10 @@ wait_for 'grep -q "^geometry " "$WORK/out"' 150 || die "the demo did not report 
 WID=$(X xdotool search --sync --onlyvisible --name '^Kelvora$' | head -n 1)
 [ -n "$WID" ] || die "no visible window titled Kelvora"
 
-# geometry frame=l,t,r,b text=l,t,r,b down=l,t,r,b line=H char=W margin=M file=l,t,r,b
-# (screen pixels; file is the File caption of the menu bar)
-read -r FRAME TEXT DOWN LINE CHAR MARGIN FILEM < <(grep -m1 '^geometry ' "$WORK/out" |
-  sed -E 's/^geometry frame=([^ ]+) text=([^ ]+) down=([^ ]+) line=([0-9]+) char=([0-9]+) margin=([0-9]+) file=([^ ]+).*/\1 \2 \3 \4 \5 \6 \7/')
+# geometry frame=l,t,r,b text=l,t,r,b down=l,t,r,b line=H char=W margin=M file=l,t,r,b status=T
+# (screen pixels; file is the File caption of the menu bar, status the status line's top)
+read -r FRAME TEXT DOWN LINE CHAR MARGIN FILEM STATUS_TOP < <(grep -m1 '^geometry ' "$WORK/out" |
+  sed -E 's/^geometry frame=([^ ]+) text=([^ ]+) down=([^ ]+) line=([0-9]+) char=([0-9]+) margin=([0-9]+) file=([^ ]+) status=([0-9]+).*/\1 \2 \3 \4 \5 \6 \7 \8/')
 IFS=, read -r FL FT FR FB <<<"$FRAME"
 IFS=, read -r ML MT MR MB <<<"$FILEM"
 IFS=, read -r TL TT TR TB <<<"$TEXT"
@@ -91,8 +91,9 @@ ROWS=$((TH / LINE))
 [ "$ROWS" -ge 8 ] || die "the text area shows only $ROWS lines"
 # The menu bar is above the text, the status line below it.
 [ "$MB" -le "$TT" ] || die "the menu bar is not above the text (file=$FILEM text=$TEXT)"
-SY=$((TB - FT + 3))  # the status line's text, in window-image coordinates
-[ $((FB - TB)) -gt 12 ] || die "no room for a status line below the text (text=$TEXT frame=$FRAME)"
+SY=$((STATUS_TOP - FT + 3))  # the status line's text, in window-image coordinates
+[ "$STATUS_TOP" -ge "$TB" ] && [ $((FB - STATUS_TOP)) -gt 12 ] ||
+  die "no room for a status line below the text (text=$TEXT status=$STATUS_TOP frame=$FRAME)"
 
 shot() { X xwd -silent -id "$WID" -out "$WORK/$1.xwd" || die "xwd could not capture the window"; }
 # Lines FROM..FROM+COUNT-1 of image A against lines FROM+SHIFT.. of image B (text area only).
@@ -132,12 +133,13 @@ else
   pass "the status line was redrawn"
 fi
 
-# The caret blinks: among a few pictures one shows it, after the third character.
+# The caret blinks: among a few pictures one shows it, after the third character (a bar
+# one line less two pixels high, one pixel below the row's top).
 CARET_X=$((TX + MARGIN + 3 * CHAR))
 seen=0
 for i in 1 2 3 4 5 6; do
   shot caret
-  if $PIXELS darkcolumn "$WORK/caret.xwd" "$CARET_X" "$TY" "$LINE"; then seen=1; break; fi
+  if $PIXELS darkcolumn "$WORK/caret.xwd" "$CARET_X" $((TY + 1)) $((LINE - 2)); then seen=1; break; fi
   sleep 0.15
 done
 [ $seen = 1 ] && pass "caret shown after the third character" ||
@@ -204,6 +206,11 @@ else
 fi
 
 # ---- the window manager's close request ends the program normally -------------------------
+# Both documents are undone back to their saved state first, so closing asks nothing.
+X xdotool key ctrl+z ctrl+z ctrl+z ctrl+z
+X xdotool windowfocus --sync "$WID" >/dev/null 2>&1 || X xdotool windowfocus "$WID"
+X xdotool key ctrl+z ctrl+z ctrl+z ctrl+z
+sleep 0.3
 close_and_wait() {  # window id, pid variable name
   local wid=$1 var=$2 pid=${!2} status
   python3 "$HERE/x-close-window.py" "$wid" || { fail "could not send the close request"; return; }

@@ -12,7 +12,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core libpng-dev libjpeg-dev
   # end-to-end tests under a virtual display
-  xvfb xauth xdotool x11-xkb-utils x11-apps python3
+  xvfb xauth xdotool x11-xkb-utils x11-apps python3 xclip
   # peer tools for the benchmarks
   libpcre2-dev source-highlight
   php-cli  # the PHP function table is checked against php's own reflection

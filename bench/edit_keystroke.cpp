@@ -1,0 +1,263 @@
+// The edit control on the headless backend: the time from a typed character to the
+// repainted window with the caret in the middle of a 1,000,000-line HTML-like document,
+// beside the same on a 100-line document in the same run (median and 99th percentile);
+// page-down scrolling beside a one-line scroll; a full 1280x1024 repaint; word-wrap Reset
+// of 100,000 lines; a replace-all over a 1 MB document beside sed on the same text (one
+// undo step restores it exactly); and the memory the 1M-line document takes in the control.
+//
+// Its last line: keystroke_median_ms=M size_ratio=R (M for the 1M-line document, R its
+// median over the 100-line median).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/Forms.h"
+#include "editor/KlvEdit.h"
+#include "editor/KlvEditSearch.h"
+#include "platform/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string HtmlLike(int Lines) {
+  std::string T;
+  T.reserve(size_t(Lines) * 60);
+  for (int I = 0; I < Lines; ++I) {
+    T += "<div class=\"row\"><span id=\"n";
+    T += std::to_string(I);
+    T += "\">item text</span></div>\r\n";
+  }
+  return T;
+}
+
+long RssKb() {
+  std::ifstream S("/proc/self/status");
+  std::string L;
+  while (std::getline(S, L))
+    if (L.rfind("VmRSS:", 0) == 0) return std::atol(L.c_str() + 6);
+  return 0;
+}
+
+struct THost {
+  explicit THost(int W = 800, int H = 600) {
+    Form = new TForm(nullptr);
+    Form->SetBorderStyle(bsNone);
+    Form->SetBounds(0, 0, W, H);
+    Edit = new TKlvEdit(Form);
+    Edit->SetParent(Form);
+    Edit->SetAlign(alClient);
+    Form->Show();
+    Application->ProcessMessages();
+  }
+  ~THost() { TObject::Free(Form); }
+  void Paint() { Edit->Update(); }
+  TForm* Form;
+  TKlvEdit* Edit;
+};
+
+struct TStats {
+  double Median, P99;
+};
+
+// Keystrokes typed in the middle of the document, each followed by the repaint.
+TStats Keystrokes(int Lines, int Samples) {
+  THost H;
+  H.Edit->GetLines()->SetText(HtmlLike(Lines));
+  H.Edit->SetCaretXY(BufferCoord(20, Lines / 2));
+  H.Edit->EnsureCursorPosVisible();
+  H.Paint();
+  std::vector<double> Ms;
+  Ms.reserve(size_t(Samples));
+  for (int I = 0; I < Samples; ++I) {
+    const auto T0 = Clock::now();
+    H.Edit->CommandProcessor(ecChar, char('a' + I % 26), nullptr);
+    H.Paint();
+    Ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - T0).count());
+    if (I % 50 == 49) H.Edit->CommandProcessor(ecLineBreak, '\0', nullptr);
+  }
+  std::sort(Ms.begin(), Ms.end());
+  return TStats{Ms[Ms.size() / 2], Ms[std::min(Ms.size() - 1, Ms.size() * 99 / 100)]};
+}
+
+void BM_Keystroke(benchmark::State& State) {
+  THost H;
+  const int Lines = int(State.range(0));
+  H.Edit->GetLines()->SetText(HtmlLike(Lines));
+  H.Edit->SetCaretXY(BufferCoord(20, Lines / 2));
+  H.Edit->EnsureCursorPosVisible();
+  H.Paint();
+  int I = 0;
+  for (auto _ : State) {
+    H.Edit->CommandProcessor(ecChar, char('a' + I++ % 26), nullptr);
+    H.Paint();
+  }
+}
+BENCHMARK(BM_Keystroke)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Scrolling: one row (ecScrollDown) and a page (ecPageDown), each repainted.
+void BM_Scroll(benchmark::State& State) {
+  THost H;
+  H.Edit->GetLines()->SetText(HtmlLike(200000));
+  H.Paint();
+  const TKlvEditorCommand Cmd = State.range(0) ? ecPageDown : ecScrollDown;
+  for (auto _ : State) {
+    if (H.Edit->GetTopLine() > 190000) {
+      State.PauseTiming();
+      H.Edit->SetCaretXY(BufferCoord(1, 1));
+      H.Edit->SetTopLine(1);
+      H.Paint();
+      State.ResumeTiming();
+    }
+    H.Edit->CommandProcessor(Cmd, '\0', nullptr);
+    H.Paint();
+  }
+}
+BENCHMARK(BM_Scroll)->Arg(0)->Arg(1)->ArgNames({"page"})->Unit(benchmark::kMicrosecond);
+
+void BM_FullRepaint(benchmark::State& State) {
+  THost H(1280, 1024);
+  H.Edit->GetLines()->SetText(HtmlLike(2000));
+  H.Paint();
+  for (auto _ : State) {
+    H.Edit->Invalidate();
+    H.Paint();
+  }
+}
+BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_WordWrapReset(benchmark::State& State) {
+  THost H;
+  H.Edit->GetLines()->SetText(HtmlLike(100000));
+  H.Edit->SetWordWrap(true);
+  State.counters["rows"] = H.Edit->GetWordWrapPlugin()->RowCount();
+  for (auto _ : State) H.Edit->GetWordWrapPlugin()->Reset();
+}
+BENCHMARK(BM_WordWrapReset)->Unit(benchmark::kMillisecond);
+
+std::string OneMegabyte() {
+  std::string T;
+  while (T.size() < 1000000) T += "<td>ab cd</td> <b>ab</b>\r\n";  // two matches per 26 bytes
+  return T;
+}
+
+double ReplaceAllMs(bool CheckUndo) {
+  THost H;
+  TKlvEditSearch Engine(nullptr);
+  H.Edit->SetSearchEngine(&Engine);
+  const std::string Text = OneMegabyte();
+  H.Edit->GetLines()->SetText(Text);
+  H.Edit->ClearUndo();
+  const std::string Before = H.Edit->GetAllText();
+  const auto T0 = Clock::now();
+  const int32_t N = H.Edit->SearchReplace("ab", "xyz", TKlvSearchOptions{ssoReplaceAll, ssoEntireScope});
+  const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - T0).count();
+  if (CheckUndo) {
+    H.Edit->Undo();
+    std::printf("replace_all matches=%d one_undo_restores=%s\n", N, H.Edit->GetAllText() == Before ? "yes" : "NO");
+  }
+  H.Edit->SetSearchEngine(nullptr);
+  return Ms;
+}
+
+double SedMs() {
+  klv::testing::TempFolder Dir("bench-sed");
+  const std::string In = Dir.Path() + "/in.txt", Out = Dir.Path() + "/out.txt";
+  std::ofstream(In, std::ios::binary) << OneMegabyte();
+  const auto T0 = Clock::now();
+  posix_spawn_file_actions_t Fa;
+  posix_spawn_file_actions_init(&Fa);
+  posix_spawn_file_actions_addopen(&Fa, 1, Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const char* Argv[] = {"sed", "s/ab/xyz/g", In.c_str(), nullptr};
+  pid_t Pid = 0;
+  double Ms = -1;
+  if (posix_spawnp(&Pid, "sed", &Fa, nullptr, const_cast<char**>(Argv), environ) == 0) {
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    Ms = std::chrono::duration<double, std::milli>(Clock::now() - T0).count();
+  }
+  posix_spawn_file_actions_destroy(&Fa);
+  return Ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("KLV_BACKEND", "headless", 1);
+  Application->Initialize();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  // Replace-all beside sed (best of three each).
+  double Ours = 1e9, Sed = 1e9;
+  ReplaceAllMs(true);
+  for (int I = 0; I < 3; ++I) {
+    Ours = std::min(Ours, ReplaceAllMs(false));
+    Sed = std::min(Sed, SedMs());
+  }
+  std::printf("replace_all_ms=%.1f sed_ms=%.1f ratio=%.2f\n", Ours, Sed, Sed > 0 ? Ours / Sed : -1.0);
+
+  // Memory of the 1M-line document opened from a file in the control: the growth of the
+  // process's resident size while it is loaded and shown.
+  {
+    klv::testing::TempFolder Dir("bench-mem");
+    const std::string File = Dir.Path() + "/doc.html";
+    size_t Size = 0;
+    {
+      const std::string Text = HtmlLike(1000000);
+      Size = Text.size();
+      std::ofstream(File, std::ios::binary) << Text;
+    }
+    const long Before = RssKb();
+    THost H;
+    H.Edit->GetLines()->LoadFromFile(File);
+    H.Paint();
+    const long After = RssKb();
+    std::printf("memory_1m_lines_bytes=%ld document_bytes=%zu ratio=%.2f\n", (After - Before) * 1024L, Size,
+                double(After - Before) * 1024.0 / double(Size));
+  }
+
+  // Page-down beside a one-row scroll, each repainted (median of many).
+  {
+    THost H;
+    H.Edit->GetLines()->SetText(HtmlLike(200000));
+    H.Paint();
+    auto Median = [&](TKlvEditorCommand Cmd) {
+      std::vector<double> Ms;
+      H.Edit->SetCaretXY(BufferCoord(1, 1));
+      H.Edit->SetTopLine(1);
+      H.Paint();
+      for (int I = 0; I < 300; ++I) {
+        const auto T0 = Clock::now();
+        H.Edit->CommandProcessor(Cmd, '\0', nullptr);
+        H.Paint();
+        Ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - T0).count());
+      }
+      std::sort(Ms.begin(), Ms.end());
+      return Ms[Ms.size() / 2];
+    };
+    const double Line = Median(ecScrollDown), Page = Median(ecPageDown);
+    std::printf("scroll_line_ms=%.3f page_down_ms=%.3f ratio=%.2f\n", Line, Page, Page / Line);
+  }
+
+  const TStats Small = Keystrokes(100, 400);
+  const TStats Large = Keystrokes(1000000, 400);
+  std::printf("keystroke_100_lines median_ms=%.3f p99_ms=%.3f\n", Small.Median, Small.P99);
+  std::printf("keystroke_1m_lines median_ms=%.3f p99_ms=%.3f\n", Large.Median, Large.P99);
+  std::printf("keystroke_median_ms=%.3f size_ratio=%.2f\n", Large.Median, Large.Median / Small.Median);
+  return 0;
+}

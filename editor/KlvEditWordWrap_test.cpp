@@ -1,0 +1,160 @@
+// Word wrap: row lengths of single lines, rewrapping only changed lines, and the round
+// trip of positions through the edit control with wrapped rows and tabs.
+#include "editor/KlvEditWordWrap.h"
+
+#include <gtest/gtest.h>
+
+#include "classlib/ControlsTestUtil.h"
+#include "editor/KlvEdit.h"
+
+using namespace klv::classlib::testutil;
+
+namespace {
+
+std::vector<int> Rows(const std::string& Line, int Max) {
+  TKlvCharSet Breaks;
+  for (int B = 0; B < 256; ++B)
+    if (!((B >= 'a' && B <= 'z') || (B >= 'A' && B <= 'Z') || (B >= '0' && B <= '9'))) Breaks.Include(char(B));
+  std::vector<uint8_t> R;
+  TKlvWordWrapPlugin::WrapLine(Line.data(), int32_t(Line.size()), Max, std::max(1, Max - Max / 3), Breaks, 8, R);
+  return std::vector<int>(R.begin(), R.end());
+}
+
+TEST(WordWrapLine, RowsOfSingleLines) {
+  struct Case {
+    const char* Name;
+    std::string Line;
+    int Max;
+    std::vector<int> Want;
+  } Cases[] = {
+      {"break after the blank", "abcdefgh abcdefgh", 10, {9, 8}},
+      {"blank too close to the row start", "abcde abcdefghi", 10, {10, 5}},
+      {"hard breaks in a long word", std::string(30, 'x'), 10, {10, 10, 10}},
+      {"empty line", "", 10, {0}},
+      {"fits", "short", 10, {5}},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(Rows(C.Line, C.Max), C.Want) << C.Name;
+  // A long run of blanks never makes a row longer than 255.
+  const std::vector<int> R = Rows("word" + std::string(300, ' ') + "tail", 100);
+  for (int L : R) EXPECT_LE(L, 255);
+  int Sum = 0;
+  for (int L : R) Sum += L;
+  EXPECT_EQ(Sum, 308);
+}
+
+class WordWrapTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    Form = PlainForm(600, 400);
+    Edit = new TKlvEdit(Form.get());
+    Edit->SetParent(Form.get());
+    Form->Show();
+    Pump();
+  }
+  // A text area exactly Chars characters wide.
+  void SetChars(int Chars) {
+    const int32_t W = Edit->GetGutterWidth() + 2 + Chars * Edit->GetCharWidth();
+    Edit->SetClientSize(W, 200);
+    Pump();
+    ASSERT_EQ(Edit->GetCharsInWindow(), Chars);
+  }
+  TOwned<TForm> Form;
+  TKlvEdit* Edit = nullptr;
+};
+
+TEST_F(WordWrapTest, RowCountsFollowBufferChanges) {
+  Edit->SetBorderStyle(kbsNone);
+  Edit->SetScrollBars(ssNone);
+  SetChars(10);
+  for (int I = 0; I < 5; ++I) Edit->GetLines()->Add("");
+  Edit->SetWordWrap(true);
+  TKlvWordWrapPlugin* W = Edit->GetWordWrapPlugin();
+  ASSERT_NE(W, nullptr);
+  EXPECT_EQ(W->GetMaxRowLength(), 10);
+  EXPECT_EQ(W->GetMinRowLength(), 7);
+  EXPECT_EQ(W->RowCount(), 5);
+  Edit->GetLines()->Insert(2, std::string(25, 'x'));
+  EXPECT_EQ(W->RowCount(), 8);
+  EXPECT_EQ(W->GetRowLength(3), 10);
+  EXPECT_EQ(W->GetRowLength(5), 5);
+  Edit->GetLines()->Delete(2);
+  EXPECT_EQ(W->RowCount(), 5);
+  Edit->GetLines()->Put(0, "aaaa bbbb cccc");
+  EXPECT_EQ(W->RowCount(), 6);
+  EXPECT_THROW(W->GetRowLength(0), EListError);
+  EXPECT_THROW(W->GetRowLength(7), EListError);
+  // A different width rewraps; the same width does not.
+  SetChars(10);
+  EXPECT_EQ(W->RowCount(), 6);
+  SetChars(20);
+  EXPECT_EQ(W->GetMaxRowLength(), 20);
+  EXPECT_EQ(W->RowCount(), 5);
+  // A text area wider than 255 characters wraps at 255.
+  Edit->SetClientSize(Edit->GetGutterWidth() + 2 + 300 * Edit->GetCharWidth(), 200);
+  Pump();
+  EXPECT_EQ(W->GetMaxRowLength(), 255);
+}
+
+TEST_F(WordWrapTest, InsertedAndDeletedLinesReportTheirRows) {
+  Edit->SetBorderStyle(kbsNone);
+  Edit->SetScrollBars(ssNone);
+  SetChars(10);
+  Edit->GetLines()->SetText("a\r\nb");
+  Edit->SetWordWrap(true);
+  TKlvWordWrapPlugin* W = Edit->GetWordWrapPlugin();
+  // The buffer reports the change; the plug-in's answer is checked on a copy of the call.
+  Edit->GetLines()->OnInserted = nullptr;
+  Edit->GetLines()->Insert(1, std::string(25, 'y'));
+  EXPECT_EQ(W->LinesInserted(1, 1), 3);
+  EXPECT_EQ(W->LinesDeleted(1, 1), 3);
+}
+
+TEST_F(WordWrapTest, PositionsRoundTripThroughWrappedRowsAndTabs) {
+  Edit->SetBorderStyle(kbsNone);
+  Edit->SetScrollBars(ssNone);
+  SetChars(10);
+  Edit->SetTabWidth(4);
+  const std::string Lines[] = {"abcdefgh abcdefgh", "a\tb\tc\tdddddddd", "", std::string(30, 'z'), "x"};
+  std::string T;
+  for (const std::string& L : Lines) T += L + "\r\n";
+  T.resize(T.size() - 2);
+  Edit->GetLines()->SetText(T);
+  Edit->SetWordWrap(true);
+  for (int32_t Line = 1; Line <= Edit->GetLines()->GetCount(); ++Line) {
+    const int32_t Len = Edit->GetLines()->GetLineLength(Line - 1);
+    for (int32_t C = 1; C <= Len + 1; ++C) {
+      const TDisplayCoord D = Edit->BufferToDisplayPos(BufferCoord(C, Line));
+      EXPECT_EQ(Edit->DisplayToBufferPos(D), BufferCoord(C, Line)) << "line " << Line << " char " << C;
+    }
+  }
+  // Rows of 9 and 8: character 9 is on row 1, 10 starts row 2.
+  EXPECT_EQ(Edit->BufferToDisplayPos(BufferCoord(9, 1)), DisplayCoord(9, 1));
+  EXPECT_EQ(Edit->BufferToDisplayPos(BufferCoord(10, 1)), DisplayCoord(1, 2));
+  EXPECT_EQ(Edit->GetDisplayLineCount(), 2 + 2 + 1 + 3 + 1);
+  // The end-of-row caret: End on the first row stands after its last character.
+  Edit->SetCaretXY(BufferCoord(1, 1));
+  Edit->CommandProcessor(ecLineEnd, '\0', nullptr);
+  EXPECT_EQ(Edit->GetDisplayCaret(), DisplayCoord(10, 1));
+  EXPECT_TRUE(Edit->GetCaretAtEndOfRow());
+  Edit->CommandProcessor(ecChar, 'Q', nullptr);
+  EXPECT_EQ(Edit->GetLines()->Get(0), "abcdefgh Qabcdefgh");
+}
+
+TEST_F(WordWrapTest, TypingRewrapsOnlyTheChangedLine) {
+  Edit->SetBorderStyle(kbsNone);
+  Edit->SetScrollBars(ssNone);
+  SetChars(10);
+  std::string T;
+  for (int I = 0; I < 100; ++I) T += "0123456789abc\r\n";
+  Edit->GetLines()->SetText(T);
+  Edit->SetWordWrap(true);
+  const int32_t Before = Edit->GetDisplayLineCount();
+  Edit->SetCaretXY(BufferCoord(1, 50));
+  for (int I = 0; I < 10; ++I) Edit->CommandProcessor(ecChar, 'q', nullptr);
+  EXPECT_EQ(Edit->GetDisplayLineCount(), Before + 1);
+  EXPECT_EQ(Edit->LineToRow(51), Edit->LineToRow(50) + 3);
+  Edit->Undo();
+  EXPECT_EQ(Edit->GetDisplayLineCount(), Before);
+}
+
+}  // namespace

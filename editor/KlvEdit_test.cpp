@@ -1,0 +1,1037 @@
+// The edit control on the headless backend: defaults and option rules, undo and redo,
+// coordinates and caret rules, selection in three modes, editing commands, the command
+// pipeline, clipboard, window messages, search and replace, marks and bookmarks, and the
+// scroll-bar scaling of very long documents.
+#include "editor/KlvEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "classlib/ControlsTestUtil.h"
+#include "classlib/SysUtils.h"
+#include "editor/KlvEditSearch.h"
+#include "platform/win32.h"
+
+using namespace klv::classlib::testutil;
+
+namespace {
+
+class KlvEditTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    Form = PlainForm(600, 400);
+    Edit = new TKlvEdit(Form.get());
+    Edit->SetParent(Form.get());
+    Edit->SetBounds(0, 0, 500, 300);
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    Edit->OnStatusChange = nullptr;
+    Edit->OnReplaceText = nullptr;
+    Edit->OnClearBookmark = nullptr;
+    Edit->OnGutterClick = nullptr;
+    Edit->OnCommandProcessed = nullptr;
+    Form.reset();
+    ControlTest::TearDown();
+  }
+  void SetText(const std::string& T) {
+    Edit->GetLines()->SetText(T);
+    Edit->ClearUndo();
+  }
+  std::string Text() const { return Edit->GetLines()->GetTextStr(); }
+  void Cmd(TKlvEditorCommand C, char Ch = '\0', void* Data = nullptr) { Edit->CommandProcessor(C, Ch, Data); }
+  void Type(const std::string& S) {
+    for (char C : S) Cmd(ecChar, C);
+  }
+  void Select(TBufferCoord B, TBufferCoord E, TKlvSelectionMode M = smNormal) {
+    Edit->SetSelectionMode(M);
+    Edit->SetCaretXY(E);
+    Edit->SetBlockBegin(B);
+    Edit->SetBlockEnd(E);
+  }
+  void UndoAll() {
+    for (int I = 0; I < 1000 && Edit->CanUndo(); ++I) Edit->Undo();
+  }
+
+  TOwned<TForm> Form;
+  TKlvEdit* Edit = nullptr;
+};
+
+TEST_F(KlvEditTest, NewControlHasTheDefaults) {
+  TKlvEdit E(nullptr);
+  EXPECT_EQ(E.GetOptions().ToInt(), 0x03360092u);
+  EXPECT_EQ(E.GetMaxUndo(), 1024);
+  EXPECT_EQ(E.GetTabWidth(), 8);
+  EXPECT_EQ(E.GetRightEdge(), 80);
+  EXPECT_EQ(E.GetCaretXY(), BufferCoord(1, 1));
+  EXPECT_EQ(E.GetLines()->GetCount(), 0);
+  EXPECT_EQ(E.GetMaxScrollWidth(), 1024);
+  EXPECT_TRUE(E.GetInsertMode());
+  EXPECT_EQ(E.GetWidth(), 200);
+  EXPECT_EQ(E.GetHeight(), 150);
+  EXPECT_EQ(E.GetFont()->GetName(), "Courier New");
+  EXPECT_EQ(E.GetScrollBars(), ssBoth);
+  EXPECT_EQ(E.GetActiveLineColor(), clNone);
+  EXPECT_FALSE(E.GetWantTabs());
+  EXPECT_TRUE(E.GetWantReturns());
+}
+
+TEST_F(KlvEditTest, TabWidthAndMaxScrollWidthAreClamped) {
+  struct Case {
+    const char* Name;
+    int32_t Set, Want;
+  } Cases[] = {{"zero", 0, 1}, {"big", 300, 256}, {"normal", 4, 4}};
+  for (const Case& C : Cases) {
+    Edit->SetTabWidth(C.Set);
+    EXPECT_EQ(Edit->GetTabWidth(), C.Want) << C.Name;
+    EXPECT_EQ(Edit->GetLines()->GetTabWidth(), C.Want) << C.Name;
+  }
+  Edit->SetMaxScrollWidth(0);
+  EXPECT_EQ(Edit->GetMaxScrollWidth(), 1);
+}
+
+TEST_F(KlvEditTest, ProportionalFontIsDrawnInFixedCells) {
+  TFont F;
+  F.SetName("Arial");
+  F.SetSize(12);
+  F.SetStyle({fsBold});
+  Edit->SetFont(&F);
+  EXPECT_EQ(Edit->GetFont()->GetName(), "Arial");
+  EXPECT_EQ(Edit->GetFont()->GetSize(), 12);
+  EXPECT_GT(Edit->GetCharWidth(), 0);
+  // Every cell has the same width: the caret after 10 characters is 10 cells on.
+  SetText("iiiiiiiiiiWWWWWWWWWW");
+  EXPECT_EQ(Edit->RowColumnToPixels(DisplayCoord(11, 1)).x - Edit->RowColumnToPixels(DisplayCoord(1, 1)).x,
+            10 * Edit->GetCharWidth());
+}
+
+TEST_F(KlvEditTest, PendingStatusChangesWaitForTheFirstHandler) {
+  SetText("abc\r\ndef");
+  Edit->OnStatusChange = nullptr;
+  Edit->SetCaretXY(BufferCoord(2, 2));
+  Edit->SetInsertMode(false);
+  TKlvStatusChanges Got;
+  int Calls = 0;
+  Edit->OnStatusChange = [&](TObject*, TKlvStatusChanges C) {
+    Got = C;
+    ++Calls;
+  };
+  Edit->SetReadOnly(true);
+  EXPECT_EQ(Calls, 1);
+  EXPECT_TRUE(Got.Contains(scCaretX));
+  EXPECT_TRUE(Got.Contains(scCaretY));
+  EXPECT_TRUE(Got.Contains(scInsertMode));
+  EXPECT_TRUE(Got.Contains(scReadOnly));
+}
+
+// ---- Undo and redo
+
+TEST_F(KlvEditTest, GroupUndoTakesARunOfTypingTogether) {
+  SetText("");
+  Type("abc");
+  EXPECT_EQ(Text(), "abc");
+  EXPECT_EQ(Edit->GetUndoList()->ItemCount(), 3);
+  Edit->Undo();
+  EXPECT_EQ(Text(), "");
+  Edit->Redo();
+  EXPECT_EQ(Text(), "abc");
+
+  SetText("");
+  TKlvEditorOptions O = Edit->GetOptions();
+  O.Exclude(eoGroupUndo);
+  Edit->SetOptions(O);
+  Type("abc");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "ab");
+}
+
+TEST_F(KlvEditTest, ACaretMoveBreaksTheGroup) {
+  SetText("");
+  Type("ab");
+  Cmd(ecLeft);
+  Type("xy");
+  EXPECT_EQ(Text(), "axyb");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "ab");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "");
+}
+
+TEST_F(KlvEditTest, ModifiedFollowsTheSavePoint) {
+  SetText("x");
+  Edit->SetModified(false);
+  Edit->SetCaretXY(BufferCoord(2, 1));
+  Type("y");
+  EXPECT_TRUE(Edit->GetModified());
+  Edit->Undo();
+  EXPECT_FALSE(Edit->GetModified());
+  Edit->Redo();
+  EXPECT_TRUE(Edit->GetModified());
+  EXPECT_EQ(Text(), "xy");
+  // Typing after an undo clears the redo list.
+  Edit->Undo();
+  Type("z");
+  EXPECT_FALSE(Edit->GetRedoList()->CanUndo());
+}
+
+TEST_F(KlvEditTest, MaxUndoKeepsOnlyTheNewestChanges) {
+  SetText("");
+  Edit->SetMaxUndo(2);
+  TKlvEditorOptions O = Edit->GetOptions();
+  O.Exclude(eoGroupUndo);
+  Edit->SetOptions(O);
+  Type("abc");
+  UndoAll();
+  EXPECT_EQ(Text(), "a");
+}
+
+TEST_F(KlvEditTest, BlockIndentUndoesInOneStepAndRestoresTheSelection) {
+  SetText("one\r\ntwo\r\nthree");
+  Select(BufferCoord(1, 1), BufferCoord(1, 3));
+  Cmd(ecBlockIndent);
+  EXPECT_EQ(Text(), "        one\r\n        two\r\nthree");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "one\r\ntwo\r\nthree");
+  EXPECT_EQ(Edit->GetBlockBegin(), BufferCoord(1, 1));
+  EXPECT_EQ(Edit->GetBlockEnd(), BufferCoord(1, 3));
+  Edit->Redo();
+  EXPECT_EQ(Text(), "        one\r\n        two\r\nthree");
+}
+
+// ---- Coordinates and caret
+
+TEST_F(KlvEditTest, TabsExpandInDisplayColumns) {
+  SetText("\tabc");
+  EXPECT_EQ(Edit->BufferToDisplayPos(BufferCoord(2, 1)).Column, 9);
+  EXPECT_EQ(Edit->DisplayToBufferPos(DisplayCoord(5, 1)).Char, 1);
+  EXPECT_EQ(Edit->DisplayToBufferPos(DisplayCoord(9, 1)).Char, 2);
+  EXPECT_EQ(Edit->DisplayToBufferPos(DisplayCoord(20, 1)).Char, 13);
+  for (int32_t C = 1; C <= 12; ++C)
+    EXPECT_EQ(Edit->DisplayToBufferPos(Edit->BufferToDisplayPos(BufferCoord(C, 1))).Char, C) << C;
+}
+
+TEST_F(KlvEditTest, CaretIsClampedByTheOptions) {
+  SetText("abc\r\nlonger line");
+  Edit->SetCaretXY(BufferCoord(50, 1));
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(50, 1));
+  Edit->SetCaretXY(BufferCoord(5000, 1));
+  EXPECT_EQ(Edit->GetCaretX(), 1025);
+  TKlvEditorOptions O = Edit->GetOptions();
+  O.Exclude(eoScrollPastEol);
+  Edit->SetOptions(O);
+  Edit->SetCaretXY(BufferCoord(50, 1));
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(4, 1));
+  Edit->SetCaretXY(BufferCoord(3, 9));
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(3, 2));
+  Edit->GetLines()->Clear();
+  Edit->SetCaretXY(BufferCoord(7, 7));
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(1, 1));
+}
+
+TEST_F(KlvEditTest, VerticalMovesKeepTheRememberedColumn) {
+  SetText("long line here\r\nab\r\nanother long line");
+  TKlvEditorOptions O = Edit->GetOptions();
+  O.Exclude(eoScrollPastEol);
+  O.Include(eoKeepCaretX);
+  Edit->SetOptions(O);
+  Edit->SetCaretXY(BufferCoord(10, 1));
+  Cmd(ecDown);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(3, 2));
+  Cmd(ecDown);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(10, 3));
+}
+
+TEST_F(KlvEditTest, PageDownMovesHalfAPageWithTheOption) {
+  std::string T;
+  for (int I = 0; I < 200; ++I) T += "line\r\n";
+  SetText(T);
+  const int32_t Rows = Edit->GetLinesInWindow();
+  ASSERT_GT(Rows, 4);
+  TKlvEditorOptions O = Edit->GetOptions();
+  O.Include(eoHalfPageScroll);
+  Edit->SetOptions(O);
+  Cmd(ecPageDown);
+  EXPECT_EQ(Edit->GetCaretY(), 1 + Rows / 2);
+  O.Include(eoScrollByOneLess);
+  Edit->SetOptions(O);
+  Edit->SetCaretXY(BufferCoord(1, 1));
+  Edit->SetTopLine(1);
+  Cmd(ecPageDown);
+  EXPECT_EQ(Edit->GetCaretY(), 1 + Rows / 2 - 1);
+}
+
+// ---- Selection
+
+TEST_F(KlvEditTest, CharacterOffsets) {
+  SetText("ab\r\ncd");
+  EXPECT_EQ(Edit->RowColToCharIndex(BufferCoord(1, 2)), 4);
+  EXPECT_EQ(Edit->CharIndexToRowCol(2), BufferCoord(3, 1));
+  EXPECT_EQ(Edit->CharIndexToRowCol(100), BufferCoord(1, 3));
+  SetText("0123456789abcdef");
+  Edit->SetSelStart(10);
+  Edit->SetSelLength(-3);
+  EXPECT_EQ(Edit->GetSelStart(), 7);
+  EXPECT_EQ(Edit->GetSelEnd(), 10);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(8, 1));
+}
+
+TEST_F(KlvEditTest, SelectedTextInEachMode) {
+  struct Case {
+    const char* Name;
+    TKlvSelectionMode Mode;
+    TBufferCoord B, E;
+    const char* Want;
+  } Cases[] = {
+      {"normal one line", smNormal, {2, 1}, {4, 1}, "bc"},
+      {"normal lines", smNormal, {3, 1}, {2, 3}, "cdef\r\nxy\r\n1"},
+      {"line", smLine, {3, 1}, {1, 2}, "abcdef\r\nxy\r\n"},
+      {"line to end", smLine, {1, 2}, {1, 3}, "xy\r\n123456"},
+      {"column, trailing blanks trimmed", smColumn, {2, 1}, {5, 3}, "bcd\r\ny\r\n234"},
+  };
+  for (const Case& C : Cases) {
+    SetText("abcdef\r\nxy\r\n123456");
+    Select(C.B, C.E, C.Mode);
+    EXPECT_EQ(Edit->GetSelText(), C.Want) << C.Name;
+  }
+}
+
+TEST_F(KlvEditTest, LineSelectionOfTheWholeBufferCopiesWithOneBreak) {
+  SetText("ab\r\ncd");
+  Select(BufferCoord(1, 1), BufferCoord(1, 2), smLine);
+  EXPECT_EQ(Edit->GetSelText(), "ab\r\ncd");
+}
+
+TEST_F(KlvEditTest, ReplacingALineSpanningSelectionMovesMarks) {
+  SetText("one\r\ntwo\r\nthree\r\nfour");
+  Edit->SetBookMark(1, 1, 4);
+  Edit->SetBookMark(2, 1, 3);
+  Select(BufferCoord(2, 1), BufferCoord(2, 3));
+  Edit->SetSelText("X");
+  EXPECT_EQ(Text(), "oXhree\r\nfour");
+  int32_t X = 0, Y = 0;
+  ASSERT_TRUE(Edit->GetBookMark(1, X, Y));
+  EXPECT_EQ(Y, 2);
+  ASSERT_TRUE(Edit->GetBookMark(2, X, Y));
+  EXPECT_EQ(Y, 1);
+  Edit->Undo();
+  EXPECT_EQ(Text(), "one\r\ntwo\r\nthree\r\nfour");
+}
+
+TEST_F(KlvEditTest, InsertionModes) {
+  struct Case {
+    const char* Name;
+    TKlvSelectionMode Mode;
+    TBufferCoord At;
+    const char* Insert;
+    const char* Want;
+  } Cases[] = {
+      {"line mode above the caret line", smLine, {3, 2}, "L1\r\nL2\r\nL3\r\n", "abc\r\nL1\r\nL2\r\nL3\r\ndef\r\nghi"},
+      {"column with LF", smColumn, {2, 1}, "X\nY\nZ", "aXbc\r\ndYef\r\ngZhi"},
+      {"column appends lines", smColumn, {2, 3}, "1\r\n2", "abc\r\ndef\r\ng1hi\r\n 2"},
+      {"normal with breaks", smNormal, {2, 1}, "1\r\n2", "a1\r\n2bc\r\ndef\r\nghi"},
+  };
+  for (const Case& C : Cases) {
+    SetText("abc\r\ndef\r\nghi");
+    Edit->SetCaretXY(C.At);
+    Edit->SetSelTextPrimitive(C.Mode, C.Insert);
+    EXPECT_EQ(Text(), C.Want) << C.Name;
+  }
+}
+
+TEST_F(KlvEditTest, TrailingTabInsertPutsTheCaretAfterTheExpandedLine) {
+  SetText("ab");
+  TKlvEditorOptions O = Edit->GetOptions();
+  O.Exclude(eoTabsToSpaces);
+  Edit->SetOptions(O);
+  Edit->SetCaretXY(BufferCoord(3, 1));
+  Edit->SetSelTextPrimitive(smNormal, "\t");
+  EXPECT_EQ(Text(), "ab");  // trailing blanks and tabs are trimmed
+  EXPECT_EQ(Edit->GetCaretX(), 9);
+}
+
+// ---- Editing commands
+
+TEST_F(KlvEditTest, TypingBeyondTheLineEndPadsAndUndoesAsOne) {
+  SetText("abc");
+  Edit->SetCaretXY(BufferCoord(10, 1));
+  Cmd(ecChar, 'x');
+  EXPECT_EQ(Text(), "abc      x");
+  EXPECT_EQ(Edit->GetUndoList()->Item(0)->GetChangeReason(), urWhiteSpaceAdd);
+  EXPECT_EQ(Edit->GetUndoList()->Item(1)->GetChangeReason(), urInsert);
+  Edit->Undo();
+  EXPECT_EQ(Text(), "abc");
+}
+
+TEST_F(KlvEditTest, ControlCharactersTypeNothing) {
+  SetText("abc");
+  Cmd(ecChar, '\x07');
+  Cmd(ecChar, '\x7F');
+  EXPECT_EQ(Text(), "abc");
+  EXPECT_FALSE(Edit->GetUndoList()->CanUndo());
+}
+
+TEST_F(KlvEditTest, EnterKeepsTheIndent) {
+  SetText("    abc");
+  Edit->SetCaretXY(BufferCoord(6, 1));
+  Cmd(ecLineBreak);
+  EXPECT_EQ(Text(), "    a\r\n    bc");
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(5, 2));
+  Edit->Undo();
+  EXPECT_EQ(Text(), "    abc");
+  Edit->Redo();
+  EXPECT_EQ(Text(), "    a\r\n    bc");
+}
+
+TEST_F(KlvEditTest, SmartBackspaceGoesBackToTheIndentAbove) {
+  SetText("a\r\n  b\r\n      c");
+  Edit->SetCaretXY(BufferCoord(7, 3));
+  Cmd(ecDeleteLastChar);
+  EXPECT_EQ(Text(), "a\r\n  b\r\n  c");
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(3, 3));
+  Edit->Undo();
+  EXPECT_EQ(Text(), "a\r\n  b\r\n      c");
+}
+
+TEST_F(KlvEditTest, DeletionsJoinLinesAndUndo) {
+  SetText("abc\r\ndef");
+  Edit->SetCaretXY(BufferCoord(1, 2));
+  Cmd(ecDeleteLastChar);
+  EXPECT_EQ(Text(), "abcdef");
+  Cmd(ecDeleteChar);
+  EXPECT_EQ(Text(), "abcef");
+  Edit->SetCaretXY(BufferCoord(4, 1));
+  Cmd(ecDeleteEOL);
+  EXPECT_EQ(Text(), "abc");
+  UndoAll();
+  EXPECT_EQ(Text(), "abc\r\ndef");
+  Edit->SetCaretXY(BufferCoord(2, 1));
+  Cmd(ecDeleteLine);
+  EXPECT_EQ(Text(), "def");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "abc\r\ndef");
+}
+
+TEST_F(KlvEditTest, BlockIndentSkipsALastLineSelectedAtColumnOne) {
+  SetText("l1\r\nl2\r\nl3\r\nl4\r\nl5");
+  Select(BufferCoord(3, 2), BufferCoord(1, 5));
+  Cmd(ecBlockIndent);
+  EXPECT_EQ(Text(), "l1\r\n        l2\r\n        l3\r\n        l4\r\nl5");
+  Cmd(ecBlockUnindent);
+  EXPECT_EQ(Text(), "l1\r\nl2\r\nl3\r\nl4\r\nl5");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "l1\r\n        l2\r\n        l3\r\n        l4\r\nl5");
+}
+
+TEST_F(KlvEditTest, CaseChanges) {
+  struct Case {
+    const char* Name;
+    TKlvEditorCommand Cmd;
+    const char* Want;
+  } Cases[] = {{"toggle", ecToggleCase, "aB1 cd"}, {"upper", ecUpperCase, "AB1 cd"},
+               {"lower", ecLowerCase, "ab1 cd"}, {"title", ecTitleCase, "Ab1 cd"}};
+  for (const Case& C : Cases) {
+    SetText("Ab1 cd");
+    Edit->SetCaretXY(BufferCoord(2, 1));
+    Cmd(C.Cmd);
+    EXPECT_EQ(Text(), C.Want) << C.Name;
+    EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(2, 1)) << C.Name;
+    Edit->Undo();
+    EXPECT_EQ(Text(), "Ab1 cd") << C.Name;
+  }
+  SetText(Cp1251("Привет"));
+  Select(BufferCoord(1, 1), BufferCoord(7, 1));
+  Cmd(ecUpperCaseBlock);
+  EXPECT_EQ(Text(), Cp1251("ПРИВЕТ"));
+}
+
+TEST_F(KlvEditTest, TabInsertsBlanksToTheNextStop) {
+  SetText("ab");
+  Edit->SetCaretXY(BufferCoord(3, 1));
+  Cmd(ecTab);
+  EXPECT_EQ(Edit->GetCaretX(), 9);
+  Cmd(ecChar, 'x');
+  EXPECT_EQ(Text(), "ab      x");
+}
+
+// ---- Command pipeline
+
+TEST_F(KlvEditTest, TwoKeyChordRunsOnTheSecondKey) {
+  SetText("abc");
+  Edit->GetKeystrokes()->Clear();
+  TKlvEditKeyStroke* K = Edit->GetKeystrokes()->Add();
+  K->SetCommand(ecEditorBottom);
+  K->SetKey('K');
+  K->SetShift({ssCtrl});
+  K->SetKey2('B');
+  K->SetShift2({ssCtrl});
+  std::vector<TKlvEditorCommand> Seen;
+  Edit->OnCommandProcessed = [&](TObject*, TKlvEditorCommand& C, char&, void*) { Seen.push_back(C); };
+  void* Data = nullptr;
+  EXPECT_EQ(Edit->TranslateKeyCode('K', {ssCtrl}, Data), ecNone);
+  EXPECT_EQ(Edit->TranslateKeyCode('B', {ssCtrl}, Data), ecEditorBottom);
+  // A key outside 30..145 breaks the memory.
+  EXPECT_EQ(Edit->TranslateKeyCode('K', {ssCtrl}, Data), ecNone);
+  EXPECT_EQ(Edit->TranslateKeyCode(VK_F24 + 30, {}, Data), ecNone);
+  EXPECT_EQ(Edit->TranslateKeyCode('B', {ssCtrl}, Data), ecNone);
+  Edit->OnCommandProcessed = nullptr;
+}
+
+TEST_F(KlvEditTest, CommandHooksSeeEveryCommandAndCanStopIt) {
+  SetText("abc");
+  Edit->SetCaretXY(BufferCoord(4, 1));
+  struct Hook {
+    std::vector<std::pair<bool, TKlvEditorCommand>> Calls;
+    bool Stop = false;
+    void Handle(TObject*, bool After, bool& Handled, TKlvEditorCommand& C, char&, void*, void* HandlerData) {
+      Calls.push_back({After, C});
+      EXPECT_EQ(HandlerData, this);
+      if (Stop && !After) Handled = true;
+    }
+  } H;
+  Edit->RegisterCommandHandler(MakeEvent(&H, &Hook::Handle), &H);
+  Edit->RegisterCommandHandler(MakeEvent(&H, &Hook::Handle), &H);  // registered once
+  EXPECT_EQ(Edit->CommandHookCount(), 1);
+  std::vector<TKlvEditorCommand> Processed;
+  Edit->OnCommandProcessed = [&](TObject*, TKlvEditorCommand& C, char&, void*) { Processed.push_back(C); };
+  Cmd(ecChar, 'x');
+  EXPECT_EQ(Text(), "abcx");
+  ASSERT_EQ(H.Calls.size(), 2u);
+  EXPECT_FALSE(H.Calls[0].first);
+  EXPECT_TRUE(H.Calls[1].first);
+  H.Calls.clear();
+  H.Stop = true;
+  Cmd(ecChar, 'y');
+  EXPECT_EQ(Text(), "abcx");
+  EXPECT_EQ(H.Calls.size(), 1u);
+  ASSERT_EQ(Processed.size(), 2u);
+  EXPECT_EQ(Processed[1], ecNone);
+  Edit->UnregisterCommandHandler(MakeEvent(&H, &Hook::Handle));
+  EXPECT_EQ(Edit->CommandHookCount(), 0);
+  Edit->OnCommandProcessed = nullptr;
+}
+
+TEST_F(KlvEditTest, SetMarkerTogglesOnItsLineAndMovesFromAnother) {
+  SetText("a\r\nb\r\nc");
+  Edit->SetCaretXY(BufferCoord(1, 2));
+  Cmd(ecSetMarker3);
+  EXPECT_TRUE(Edit->IsBookmarkSet(3));
+  Cmd(ecSetMarker3);
+  EXPECT_FALSE(Edit->IsBookmarkSet(3));
+  Cmd(ecSetMarker3);
+  Edit->SetCaretXY(BufferCoord(1, 3));
+  Cmd(ecSetMarker3);
+  int32_t X = 0, Y = 0;
+  ASSERT_TRUE(Edit->GetBookMark(3, X, Y));
+  EXPECT_EQ(Y, 3);
+  Edit->SetCaretXY(BufferCoord(1, 1));
+  Cmd(ecGotoMarker3);
+  EXPECT_EQ(Edit->GetCaretY(), 3);
+}
+
+TEST_F(KlvEditTest, MatchingBrackets) {
+  SetText("f(a[1], {b})\r\n<x>");
+  EXPECT_EQ(Edit->GetMatchingBracketAt(BufferCoord(2, 1)), BufferCoord(12, 1));
+  EXPECT_EQ(Edit->GetMatchingBracketAt(BufferCoord(12, 1)), BufferCoord(2, 1));
+  EXPECT_EQ(Edit->GetMatchingBracketAt(BufferCoord(9, 1)), BufferCoord(11, 1));
+  EXPECT_EQ(Edit->GetMatchingBracketAt(BufferCoord(1, 2)), BufferCoord(3, 2));
+  EXPECT_EQ(Edit->GetMatchingBracketAt(BufferCoord(1, 1)), BufferCoord(0, 0));
+}
+
+TEST_F(KlvEditTest, WordMoves) {
+  SetText("one two_3  four\r\nnext");
+  Edit->SetCaretXY(BufferCoord(1, 1));
+  Cmd(ecWordRight);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(5, 1));
+  Cmd(ecWordRight);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(12, 1));
+  Cmd(ecWordRight);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(16, 1));
+  Cmd(ecWordRight);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(1, 2));
+  Cmd(ecWordLeft);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(16, 1));
+  Cmd(ecWordLeft);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(12, 1));
+  EXPECT_EQ(Edit->GetWordAtRowCol(BufferCoord(6, 1)), "two_3");
+}
+
+// ---- Clipboard
+
+TEST_F(KlvEditTest, ColumnCopyPastesAsAColumnBlockIntoAnotherControl) {
+  SetText("abcdef\r\nxy\r\n123456");
+  Select(BufferCoord(2, 1), BufferCoord(5, 3), smColumn);
+  Edit->CopyToClipboard();
+  // Other programs read the plain text without the mode byte.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(GetClipboardData(CF_TEXT))), "bcd\r\ny  \r\n234");
+  GlobalUnlock(GetClipboardData(CF_TEXT));
+  CloseClipboard();
+  auto* Other = new TKlvEdit(Form.get());
+  Other->SetParent(Form.get());
+  Other->SetBounds(0, 300, 300, 90);
+  Other->GetLines()->SetText("000\r\n111\r\n222\r\n");
+  Other->SetCaretXY(BufferCoord(2, 1));
+  Other->PasteFromClipboard();
+  EXPECT_EQ(Other->GetLines()->GetTextStr(), "0bcd00\r\n1y  11\r\n223422");
+  Other->Undo();
+  EXPECT_EQ(Other->GetLines()->GetTextStr(), "000\r\n111\r\n222");
+}
+
+TEST_F(KlvEditTest, LineCopyPastesAboveTheCaretLine) {
+  SetText("L1\r\nL2\r\nrest");
+  Select(BufferCoord(1, 1), BufferCoord(1, 2), smLine);
+  Edit->CopyToClipboard();
+  Edit->SetSelectionMode(smNormal);
+  Edit->SetCaretXY(BufferCoord(3, 3));
+  Edit->PasteFromClipboard();
+  EXPECT_EQ(Text(), "L1\r\nL2\r\nL1\r\nL2\r\nrest");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "L1\r\nL2\r\nrest");
+}
+
+TEST_F(KlvEditTest, PrivateBlockWithAnInvalidModePastesAsNormalText) {
+  SetText("abc\r\ndef");
+  const std::string Block = std::string(1, char(7)) + "X\r\nY";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL Mem = GlobalAlloc(GMEM_MOVEABLE, Block.size() + 1);
+  std::memcpy(GlobalLock(Mem), Block.c_str(), Block.size() + 1);
+  GlobalUnlock(Mem);
+  SetClipboardData(KlvEditClipboardFormat(), Mem);
+  CloseClipboard();
+  Edit->SetCaretXY(BufferCoord(2, 1));
+  Edit->PasteFromClipboard();
+  EXPECT_EQ(Text(), "aX\r\nYbc\r\ndef");
+}
+
+TEST_F(KlvEditTest, PlainTextPastesInTheControlsModeAndNotIntoAReadOnlyControl) {
+  SetText("abc\r\ndef");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL Mem = GlobalAlloc(GMEM_MOVEABLE, 5);
+  std::memcpy(GlobalLock(Mem), "1\r\n2", 5);
+  GlobalUnlock(Mem);
+  SetClipboardData(CF_TEXT, Mem);
+  CloseClipboard();
+  Edit->SetReadOnly(true);
+  Edit->PasteFromClipboard();
+  EXPECT_EQ(Text(), "abc\r\ndef");
+  EXPECT_FALSE(Edit->CanPaste());
+  Edit->SetReadOnly(false);
+  Edit->SetSelectionMode(smColumn);
+  Edit->SetCaretXY(BufferCoord(2, 1));
+  Edit->PasteFromClipboard();
+  EXPECT_EQ(Text(), "a1bc\r\nd2ef");
+}
+
+TEST_F(KlvEditTest, CutIsOneUndoStep) {
+  SetText("hello world");
+  Select(BufferCoord(1, 1), BufferCoord(7, 1));
+  Cmd(ecCut);
+  EXPECT_EQ(Text(), "world");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "hello world");
+}
+
+// ---- Window messages
+
+TEST_F(KlvEditTest, WindowMessages) {
+  Edit->SetWantTabs(false);
+  Edit->SetWantReturns(true);
+  EXPECT_EQ(SendMessage(Edit->GetHandle(), WM_GETDLGCODE, 0, 0), 0x85);
+  Edit->SetWantTabs(true);
+  Edit->SetWantReturns(false);
+  EXPECT_EQ(SendMessage(Edit->GetHandle(), WM_GETDLGCODE, 0, 0), 0x83);
+  SetText("0123456789abc");
+  char Buf[10];
+  EXPECT_EQ(SendMessage(Edit->GetHandle(), WM_GETTEXT, 10, LPARAM(Buf)), 9);
+  EXPECT_STREQ(Buf, "012345678");
+  EXPECT_EQ(SendMessage(Edit->GetHandle(), WM_GETTEXTLENGTH, 0, 0), 13);
+  EXPECT_EQ(SendMessage(Edit->GetHandle(), WM_SETTEXT, 0, LPARAM("new\r\ntext")), -1);
+  EXPECT_EQ(Text(), "new\r\ntext");
+  Select(BufferCoord(1, 1), BufferCoord(4, 1));
+  Edit->SetReadOnly(true);
+  EXPECT_EQ(SendMessage(Edit->GetHandle(), WM_CUT, 0, 0), 1);
+  EXPECT_EQ(Text(), "new\r\ntext");
+}
+
+// ---- Search and replace
+
+TEST_F(KlvEditTest, SearchAndReplace) {
+  TKlvEditSearch Engine(nullptr);
+  Edit->SetSearchEngine(&Engine);
+  SetText("aaa");
+  EXPECT_EQ(Edit->SearchReplace("a", "bb", {ssoReplaceAll, ssoEntireScope}), 3);
+  EXPECT_EQ(Text(), "bbbbbb");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "aaa");
+  EXPECT_EQ(Edit->SearchReplace("", "x", {ssoReplaceAll}), 0);
+
+  SetText("one two one two");
+  Edit->SetCaretXY(BufferCoord(2, 1));
+  EXPECT_EQ(Edit->SearchReplace("one", "", {}), 1);
+  EXPECT_EQ(Edit->GetBlockBegin(), BufferCoord(9, 1));
+  EXPECT_EQ(Edit->GetSelText(), "one");
+  EXPECT_EQ(Edit->SearchReplace("one", "", {}), 0);
+
+  // Answering "all" to the first prompt replaces the rest without asking.
+  SetText("x x x");
+  int Prompts = 0;
+  Edit->OnReplaceText = [&](TObject*, const std::string&, const std::string&, int32_t, int32_t, TKlvReplaceAction& A) {
+    ++Prompts;
+    A = raReplaceAll;
+  };
+  Edit->SetCaretXY(BufferCoord(1, 1));
+  EXPECT_EQ(Edit->SearchReplace("x", "yy", {ssoReplace, ssoPrompt}), 3);
+  EXPECT_EQ(Prompts, 1);
+  EXPECT_EQ(Text(), "yy yy yy");
+
+  // A match that starts before a column scope is skipped.
+  SetText("abcdefgh");
+  Select(BufferCoord(3, 1), BufferCoord(6, 1), smColumn);
+  EXPECT_EQ(Edit->SearchReplace("bcd", "", {ssoSelectedOnly, ssoEntireScope}), 0);
+  Edit->SetSearchEngine(nullptr);
+  EXPECT_THROW(Edit->SearchReplace("a", "", {}), EKlvEditError);
+}
+
+// ---- Marks
+
+TEST_F(KlvEditTest, BookmarksAndMarks) {
+  SetText("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9");
+  int Cleared = 0;
+  Edit->OnClearBookmark = [&](TObject*, TKlvEditMark*&) { ++Cleared; };
+  Edit->SetBookMark(1, 1, 9);
+  Edit->SetBookMark(1, 1, 5);
+  EXPECT_EQ(Cleared, 1);
+  int32_t X = 0, Y = 0;
+  ASSERT_TRUE(Edit->GetBookMark(1, X, Y));
+  EXPECT_EQ(Y, 5);
+  Edit->SetBookMark(2, 1, 0);
+  Edit->SetBookMark(2, 1, 10);
+  EXPECT_FALSE(Edit->IsBookmarkSet(2));
+  // A plain mark and a bookmark on line 7; ClearLine keeps the bookmark.
+  Edit->SetBookMark(4, 1, 7);
+  auto* M = new TKlvEditMark(Edit);
+  M->SetLine(7);
+  Edit->GetMarks()->Add(M);
+  EXPECT_EQ(M->GetEdit(), Edit);
+  Edit->GetMarks()->ClearLine(7);
+  EXPECT_TRUE(Edit->IsBookmarkSet(4));
+  EXPECT_EQ(Edit->GetMarks()->Count(), 2);
+  // A removed mark no longer knows its control.
+  auto* N = new TKlvEditMark(Edit);
+  Edit->GetMarks()->Add(N);
+  Edit->GetMarks()->Remove(N);
+  EXPECT_EQ(N->GetEdit(), nullptr);
+  delete N;
+  for (int I = 0; I < 20; ++I) {
+    auto* K = new TKlvEditMark(Edit);
+    K->SetLine(8);
+    Edit->GetMarks()->Add(K);
+  }
+  TKlvEditMarks Marks;
+  Edit->GetMarks()->GetMarksForLine(8, Marks);
+  EXPECT_NE(Marks[15], nullptr);
+  // An empty buffer allows line 1.
+  Edit->ClearAll();
+  Edit->SetBookMark(0, 1, 1);
+  EXPECT_TRUE(Edit->IsBookmarkSet(0));
+}
+
+TEST_F(KlvEditTest, GutterClickReportsTheMarkUnderThePoint) {
+  SetText("a\r\nb");
+  Edit->SetBookMark(1, 1, 2);
+  Edit->SetBookMark(2, 1, 2);
+  TKlvEditMark* Clicked = nullptr;
+  int32_t Line = 0;
+  Edit->OnGutterClick = [&](TObject*, TMouseButton, int32_t, int32_t, int32_t L, TKlvEditMark* M) {
+    Line = L;
+    Clicked = M;
+  };
+  const int32_t Y = Edit->GetLineHeight() + 2;
+  Click(Edit, 15, Y);
+  Pump();
+  EXPECT_EQ(Line, 2);
+  ASSERT_NE(Clicked, nullptr);
+  EXPECT_EQ(Clicked->GetBookmarkNumber(), 2);
+}
+
+// ---- Long documents
+
+TEST_F(KlvEditTest, ScrollBarStaysExactForAMillionLines) {
+  std::string T;
+  T.reserve(8000000);
+  for (int I = 1; I <= 1000000; ++I) T += "line\r\n";
+  T += "last";
+  Edit->GetLines()->SetText(T);
+  ASSERT_EQ(Edit->GetLines()->GetCount(), 1000001);
+  SCROLLINFO SI{};
+  SI.cbSize = sizeof SI;
+  SI.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(Edit->GetHandle(), SB_VERT, &SI));
+  EXPECT_EQ(SI.nMax, 32767);
+  EXPECT_GT(int(SI.nPage), 0);
+  // The thumb dragged to the end of its track shows the last lines.
+  SendMessage(Edit->GetHandle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 32767), 0);
+  EXPECT_EQ(Edit->GetTopLine(), 1000001 - Edit->GetLinesInWindow() + 1);
+  // Positions in the middle map back and forth without overflow.
+  for (int32_t Top : {1, 65536, 500000, 999000}) {
+    Edit->SetTopLine(Top);
+    const int32_t Pos = Edit->TopLineToScrollPos(Top);
+    EXPECT_GE(Pos, 0);
+    EXPECT_LE(Pos, 32767);
+    EXPECT_NEAR(Edit->ScrollPosToTopLine(Pos), Top, 40) << Top;
+  }
+  Edit->SetCaretXY(BufferCoord(1, 1000001));
+  Cmd(ecChar, 'x');
+  EXPECT_EQ(Edit->GetLines()->Get(1000000), "xlast");
+}
+
+TEST_F(KlvEditTest, ScrollHintTexts) {
+  std::string T;
+  for (int I = 0; I < 300; ++I) T += "x\r\n";
+  SetText(T);
+  Edit->SetTopLine(120);
+  EXPECT_EQ(Edit->ScrollHintText(), "Top Line: 120");
+  Edit->SetScrollHintFormat(shfTopToBottom);
+  EXPECT_EQ(Edit->ScrollHintText(), "120 - " + std::to_string(120 + Edit->GetLinesInWindow()));
+}
+
+TEST_F(KlvEditTest, MouseWheelKeepsTheRemainder) {
+  std::string T;
+  for (int I = 0; I < 300; ++I) T += "x\r\n";
+  SetText(T);
+  Edit->SetTopLine(50);
+  const TPoint P = ScreenPoint(Edit, 50, 50);
+  klv::platform::test::MouseWheel(P.x, P.y, -120);
+  Pump();
+  EXPECT_EQ(Edit->GetTopLine(), 53);
+  klv::platform::test::MouseWheel(P.x, P.y, -60);
+  Pump();
+  EXPECT_EQ(Edit->GetTopLine(), 53);
+  klv::platform::test::MouseWheel(P.x, P.y, -60);
+  Pump();
+  EXPECT_EQ(Edit->GetTopLine(), 56);
+}
+
+// ---- Mouse
+
+TEST_F(KlvEditTest, ClickPlacesTheCaretAndShiftClickExtends) {
+  SetText("hello world\r\nsecond line");
+  const int32_t CW = Edit->GetCharWidth(), LH = Edit->GetLineHeight();
+  const int32_t X0 = Edit->GetGutterWidth() + 2;
+  Click(Edit, X0 + 3 * CW, LH / 2);
+  Pump();
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(4, 1));
+  const TPoint P = ScreenPoint(Edit, X0 + 6 * CW, LH + LH / 2);
+  klv::platform::test::KeyDown(VK_SHIFT);
+  klv::platform::test::MouseClick(P.x, P.y);
+  klv::platform::test::KeyUp(VK_SHIFT);
+  Pump();
+  EXPECT_EQ(Edit->GetSelText(), "lo world\r\nsecond");
+}
+
+TEST_F(KlvEditTest, DragAndDropMovesAndCopiesWithinTheControl) {
+  SetText("abc def ghi");
+  Select(BufferCoord(1, 1), BufferCoord(4, 1));
+  Edit->DragDrop(Edit, Edit->GetGutterWidth() + 2 + 11 * Edit->GetCharWidth(), 2, {});
+  EXPECT_EQ(Text(), " def ghiabc");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "abc def ghi");
+  // Dropping onto the selection itself changes nothing; with Ctrl at its end it copies.
+  Select(BufferCoord(1, 1), BufferCoord(4, 1));
+  Edit->DragDrop(Edit, Edit->GetGutterWidth() + 2 + 1 * Edit->GetCharWidth(), 2, {});
+  EXPECT_EQ(Text(), "abc def ghi");
+  Select(BufferCoord(1, 1), BufferCoord(4, 1));
+  Edit->DragDrop(Edit, Edit->GetGutterWidth() + 2 + 3 * Edit->GetCharWidth(), 2, {ssCtrl});
+  EXPECT_EQ(Text(), "abcabc def ghi");
+}
+
+}  // namespace
+namespace {
+TEST_F(KlvEditTest, ShiftHomeAfterAPasteSelectsToTheLineStart) {
+  SetText("abc");
+  Edit->SetCaretXY(BufferCoord(1, 1));
+  Edit->DoCopyToClipboard("xyz");
+  Edit->PasteFromClipboard();
+  EXPECT_EQ(Text(), "xyzabc");
+  void* Data = nullptr;
+  const TKlvEditorCommand C = Edit->TranslateKeyCode(VK_HOME, {ssShift}, Data);
+  EXPECT_EQ(C, ecSelLineStart);
+  Cmd(C);
+  EXPECT_EQ(Edit->GetSelText(), "xyz");
+  Cmd(ecCut);
+  EXPECT_EQ(Text(), "abc");
+}
+}  // namespace
+namespace {
+TEST_F(KlvEditTest, TypedKeysUndoAsOneGroup) {
+  SetText("xyz");
+  Click(Edit, Edit->GetGutterWidth() + 3, 3);
+  Pump();
+  klv::platform::test::TypeText("abc");
+  Pump();
+  EXPECT_EQ(Text(), "abcxyz");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "xyz");
+}
+}  // namespace
+namespace {
+TEST_F(KlvEditTest, ReplaceAllBeyondMaxUndoIsOneExactUndoStep) {
+  TKlvEditSearch Engine(nullptr);
+  Edit->SetSearchEngine(&Engine);
+  std::string T;
+  for (int I = 0; I < 1500; ++I) T += "ab cd ab\r\n";
+  T += "last ab";
+  SetText(T);
+  const std::string Before = Text();
+  EXPECT_EQ(Edit->SearchReplace("ab", "xyz", {ssoReplaceAll, ssoEntireScope}), 3001);
+  EXPECT_EQ(Edit->GetLines()->Get(0), "xyz cd xyz");
+  EXPECT_EQ(Edit->GetLines()->Get(1500), "last xyz");
+  const std::string After = Text();
+  Edit->Undo();
+  EXPECT_EQ(Text(), Before);
+  EXPECT_FALSE(Edit->CanUndo());
+  Edit->Redo();
+  EXPECT_EQ(Text(), After);
+  // A replacement with line breaks changes the line count; undo still restores exactly.
+  SetText("a-b-c\r\nd-e");
+  EXPECT_EQ(Edit->SearchReplace("-", "\r\n", {ssoReplaceAll, ssoEntireScope}), 3);
+  EXPECT_EQ(Text(), "a\r\nb\r\nc\r\nd\r\ne");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "a-b-c\r\nd-e");
+  Edit->SetSearchEngine(nullptr);
+}
+}  // namespace
+namespace {
+TEST_F(KlvEditTest, ColumnAndLineModeEditing) {
+  // Typing over a column selection replaces the block on every line.
+  SetText("abcd\r\nefgh\r\nijkl");
+  Select(BufferCoord(2, 1), BufferCoord(3, 3), smColumn);
+  Cmd(ecDeleteChar);
+  EXPECT_EQ(Text(), "acd\r\negh\r\nikl");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "abcd\r\nefgh\r\nijkl");
+  // Cutting a line selection takes whole lines; undo puts them back.
+  Select(BufferCoord(2, 1), BufferCoord(2, 2), smLine);
+  Cmd(ecCut);
+  EXPECT_EQ(Text(), "ijkl");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "abcd\r\nefgh\r\nijkl");
+  // Block indent of a column selection indents at its left column.
+  Select(BufferCoord(3, 1), BufferCoord(4, 2), smColumn);
+  Cmd(ecBlockIndent);
+  EXPECT_EQ(Text(), "ab        cd\r\nef        gh\r\nijkl");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "abcd\r\nefgh\r\nijkl");
+}
+
+TEST_F(KlvEditTest, GotoLineAndCenterCentresALineOutOfView) {
+  std::string T;
+  for (int I = 0; I < 500; ++I) T += "x\r\n";
+  SetText(T);
+  Edit->GotoLineAndCenter(300);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(1, 300));
+  EXPECT_EQ(Edit->GetTopLine(), 300 - Edit->GetLinesInWindow() + 1 + Edit->GetLinesInWindow() / 2);
+}
+}  // namespace
+namespace {
+TEST_F(KlvEditTest, DeleteBeyondTheLineEndJoinsAndRedoesTheSame) {
+  struct Case {
+    const char* Name;
+    bool Trim;
+    const char* Joined;
+  } Cases[] = {{"trimming", true, "ab\r\nlast"}, {"keeping blanks", false, "ab\r\n   last"}};
+  for (const Case& C : Cases) {
+    SetText("ab\r\n\r\nlast");
+    TKlvEditorOptions O = KlvDefaultOptions();
+    if (!C.Trim) O.Exclude(eoTrimTrailingSpaces);
+    Edit->SetOptions(O);
+    Edit->SetCaretXY(BufferCoord(4, 2));
+    Cmd(ecDeleteChar);
+    EXPECT_EQ(Text(), C.Joined) << C.Name;
+    Edit->Undo();
+    EXPECT_EQ(Text(), "ab\r\n\r\nlast") << C.Name;
+    Edit->Redo();
+    EXPECT_EQ(Text(), C.Joined) << C.Name;
+  }
+}
+}  // namespace
+namespace {
+TEST_F(KlvEditTest, FocusGoesToTheNewestControlOfTheFocusList) {
+  auto* Popup = new TEdit(Form.get());
+  Popup->SetParent(Form.get());
+  Popup->SetBounds(0, 310, 100, 20);
+  Edit->AddFocusControl(Popup);
+  Edit->SetFocus();
+  Pump();
+  EXPECT_TRUE(Popup->Focused());
+  Edit->RemoveFocusControl(Popup);
+  Edit->SetFocus();
+  Pump();
+  EXPECT_TRUE(Edit->Focused());
+  TKlvEdit Orphan(nullptr);
+  EXPECT_FALSE(Orphan.CanFocus());
+}
+}  // namespace
+namespace {
+TEST_F(KlvEditTest, PressOnTheSelectionWithoutMovingCollapsesIt) {
+  SetText("hello world");
+  Select(BufferCoord(1, 1), BufferCoord(6, 1));
+  const int32_t X0 = Edit->GetGutterWidth() + 2, CW = Edit->GetCharWidth(), LH = Edit->GetLineHeight();
+  Click(Edit, X0 + 2 * CW, LH / 2);
+  Pump();
+  EXPECT_FALSE(Edit->SelAvail());
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(3, 1));
+  // A right click inside the selection keeps it, even when right clicks move the caret.
+  Select(BufferCoord(1, 1), BufferCoord(6, 1));
+  TKlvEditorOptions O = Edit->GetOptions();
+  O.Include(eoRightMouseMovesCursor);
+  Edit->SetOptions(O);
+  const TPoint P = ScreenPoint(Edit, X0 + 2 * CW, LH / 2);
+  klv::platform::test::MouseClick(P.x, P.y, 3);
+  Pump();
+  EXPECT_EQ(Edit->GetSelText(), "hello");
+  // Outside it the right click moves the caret.
+  const TPoint Q = ScreenPoint(Edit, X0 + 8 * CW, LH / 2);
+  klv::platform::test::MouseClick(Q.x, Q.y, 3);
+  Pump();
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(9, 1));
+}
+}  // namespace
+namespace {
+TEST_F(KlvEditTest, ThumbDragShowsTheScrollHintAndEndHidesIt) {
+  std::string T;
+  for (int I = 0; I < 300; ++I) T += "x\r\n";
+  SetText(T);
+  SendMessage(Edit->GetHandle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 120), 0);
+  EXPECT_EQ(Edit->GetTopLine(), 120);
+  SendMessage(Edit->GetHandle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 120), 0);
+  HWND Hint = nullptr;
+  for (HWND W = GetTopWindow(nullptr); W; W = GetWindow(W, GW_HWNDNEXT)) {
+    char Text[64] = {};
+    GetWindowText(W, Text, sizeof Text);
+    if (IsWindowVisible(W) && std::string(Text) == "Top Line: 120") Hint = W;
+  }
+  EXPECT_NE(Hint, nullptr);
+  SendMessage(Edit->GetHandle(), WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  if (Hint) {
+    EXPECT_FALSE(IsWindowVisible(Hint));
+  }
+}
+
+TEST_F(KlvEditTest, DoubleClickSelectsTheWord) {
+  SetText(Cp1251("one Привет_2 three"));
+  const int32_t X0 = Edit->GetGutterWidth() + 2, CW = Edit->GetCharWidth(), LH = Edit->GetLineHeight();
+  const TPoint P = ScreenPoint(Edit, X0 + 6 * CW + 2, LH / 2);
+  klv::platform::test::MouseClick(P.x, P.y);
+  klv::platform::test::MouseClick(P.x, P.y);
+  Pump();
+  EXPECT_EQ(Edit->GetSelText(), Cp1251("Привет_2"));
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(13, 1));
+}
+}  // namespace
