@@ -8,7 +8,6 @@
 
 #include "classlib/SysUtils.h"
 #include "classlib/Dialogs.h"
-#include "platform/backend/Backend.h"
 #include "platform/win32.h"
 
 namespace klv::app {
@@ -543,7 +542,7 @@ int RunDemo(int argc, char** argv) {
   }
   // Without a display the window would be shown nowhere and nothing could close it.
   const char* Forced = std::getenv("KLV_BACKEND");
-  if (std::strcmp(klv::platform::GetBackend().Name(), "x11") != 0 &&
+  if (std::strcmp(klv::platform::DisplayBackendName(), "x11") != 0 &&
       !(Forced && std::strcmp(Forced, "headless") == 0)) {
     std::fprintf(stderr, "kelvora: no X display to show the window on (is DISPLAY set?)\n");
     return 1;

@@ -6,7 +6,7 @@
 
 #include "lookandfeel/PainterGallery.h"
 #include "lookandfeel/kdThemeManager.h"
-#include "platform/Surface.h"
+#include "platform/Png.h"
 #include "platform/uxtheme_fake.h"
 
 int main(int argc, char** argv) {

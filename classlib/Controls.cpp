@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
@@ -131,14 +132,15 @@ static LRESULT UtilWindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
 }
 
 HWND AllocateHWnd(TWndMethod Method) {
-  static bool Registered = false;
-  if (!Registered) {
+  // Workers make utility windows too (a thread's own message target): registered once,
+  // by whichever thread comes first.
+  static std::once_flag Registered;
+  std::call_once(Registered, [] {
     WNDCLASSA Wc{};
     Wc.lpfnWndProc = UtilWindowProc;
     Wc.lpszClassName = "KlvUtilWindow";
     RegisterClass(&Wc);
-    Registered = true;
-  }
+  });
   HWND Wnd = CreateWindowEx(WS_EX_TOOLWINDOW, "KlvUtilWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             nullptr, nullptr);
   if (!Wnd) throw EOutOfResources("Error creating window");
@@ -684,7 +686,9 @@ void TWinControl::CreateWnd() {
     WNDCLASSA Wc = Params.WindowClass;
     Wc.lpfnWndProc = klvControlWndProc;
     Wc.lpszClassName = Params.WinClassName.c_str();
-    if (!RegisterClass(&Wc)) throw EOutOfResources("Error creating window class");
+    // Another thread may have registered the class since the question above.
+    if (!RegisterClass(&Wc) && !GetClassInfo(nullptr, Params.WinClassName.c_str(), &Existing))
+      throw EOutOfResources("Error creating window class");
   }
   CreateWindowHandle(Params);
   if (!FHandle) throw EOutOfResources("Error creating window");

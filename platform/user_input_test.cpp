@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/backend/Backend.h"
+#include "platform/TestSupport.h"
 #include "platform/user_test_util.h"
 
 namespace {
@@ -615,14 +616,15 @@ TEST_F(ScrollBarTest, HoldingAnArrowRepeats) {
   kt::MouseDown(kBarX, 100 + 192);
   // The tracking loop runs inside PumpMessages on this thread; a helper moves the
   // clock past the first delay (400 ms) and then past two repeat intervals (50 ms).
+  // Each step waits a bounded time; the button goes up in any case, which ends the loop.
   std::thread helper([&] {
-    while (lines < 1) std::this_thread::yield();
+    EXPECT_TRUE(klv::testing::WaitUntil([&] { return lines >= 1; })) << "no first line";
     kt::AdvanceClock(450);
     kt::MouseMove(kBarX, 100 + 193);  // wakes the loop
-    while (lines < 2) std::this_thread::yield();
+    EXPECT_TRUE(klv::testing::WaitUntil([&] { return lines >= 2; })) << "no line after the delay";
     kt::AdvanceClock(60);
     kt::MouseMove(kBarX, 100 + 192);
-    while (lines < 3) std::this_thread::yield();
+    EXPECT_TRUE(klv::testing::WaitUntil([&] { return lines >= 3; })) << "no repeated line";
     kt::MouseUp(kBarX, 100 + 192);
   });
   kt::PumpMessages();

@@ -1012,10 +1012,16 @@ int GetWindowText(HWND hwnd, LPSTR buffer, int size) {
 int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
-  Window* w = FromHandle(hwnd);
-  if (!w) return 0;
+  DWORD threadId;
+  {
+    // Any thread asks: read under the lock, the owner may be destroying the window.
+    std::lock_guard<std::recursive_mutex> lk(G().m);
+    Window* w = FromHandle(hwnd);
+    if (!w) return 0;
+    threadId = w->threadId;
+  }
   if (processId) *processId = static_cast<DWORD>(::getpid());
-  return w->threadId;
+  return threadId;
 }
 
 int GetDlgCtrlID(HWND hwnd) {

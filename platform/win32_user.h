@@ -798,3 +798,9 @@ BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* fl
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD languageId);
 BOOL MessageBeep(UINT type);
+
+namespace klv::platform {
+// The display the windows go to: "x11" or "headless" (chosen by the first call that
+// needs one).
+const char* DisplayBackendName();
+}  // namespace klv::platform

@@ -3,9 +3,11 @@
 # Does nothing (and needs no network) when every package is already present.
 set -euo pipefail
 
+#   install-deps.sh          what the build, the tests and the program need
+#   install-deps.sh --fuzz   also clang and libFuzzer, for ./test --fuzz
 PACKAGES=(
   # toolchain
-  g++ clang cmake ninja-build ccache pkg-config libclang-rt-14-dev
+  g++ cmake ninja-build ccache pkg-config lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # display, fonts and images
@@ -17,6 +19,8 @@ PACKAGES=(
   libpcre2-dev source-highlight
   php-cli  # the PHP function table is checked against php's own reflection
 )
+
+if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=(clang libclang-rt-14-dev); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
