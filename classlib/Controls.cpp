@@ -195,7 +195,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_uni
 }
 
 TControl::~TControl() {
-  if (FAction) FAction->UnRegisterChanges(this);
+  FActionLink.reset();
   if (FParent) {
     TWinControl* P = FParent;
     P->RemoveControl(this);
@@ -515,34 +515,30 @@ void TControl::Dispatch(TMessage& Message) {
 }
 
 void TControl::Click() {
-  if (OnClick && (!FAction || !(OnClick == FAction->OnExecute)))
+  if (OnClick && !(FActionLink && FActionLink->IsOnExecuteLinked(OnClick)))
     OnClick(this);
-  else if (FAction)
-    FAction->Execute();
+  else if (FActionLink)
+    FActionLink->Execute();
+}
+
+std::unique_ptr<TControlActionLink> TControl::CreateActionLink() {
+  return std::make_unique<TControlActionLink>(this);
 }
 
 void TControl::SetAction(TBasicAction* Value) {
-  if (FAction == Value) return;
-  if (FAction) FAction->UnRegisterChanges(this);
-  FAction = Value;
-  if (Value) {
-    Value->RegisterChanges(this);
-    ActionChanged(Value);
+  if (!Value) {
+    FActionLink.reset();
+    return;
   }
+  if (!FActionLink) FActionLink = CreateActionLink();
+  FActionLink->SetAction(Value);
 }
 
-void TControl::ActionChanged(TBasicAction* Sender) {
-  auto* A = dynamic_cast<TCustomAction*>(Sender);
-  if (!A) return;
-  SetCaption(A->GetCaption());
-  SetEnabled(A->GetEnabled());
-  SetHint(A->GetHint());
-  SetVisible(A->GetVisible());
-}
-
-void TControl::ActionFreed(TBasicAction* Sender) {
-  if (FAction == Sender) FAction = nullptr;
-}
+TControlActionLink::TControlActionLink(TControl* AClient) : TActionLink(AClient), FControl(AClient) {}
+void TControlActionLink::SetCaption(const std::string& Value) { FControl->SetCaption(Value); }
+void TControlActionLink::SetEnabled(bool Value) { FControl->SetEnabled(Value); }
+void TControlActionLink::SetHint(const std::string& Value) { FControl->SetHint(Value); }
+void TControlActionLink::SetVisible(bool Value) { FControl->SetVisible(Value); }
 void TControl::DblClick() { OnDblClick(this); }
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   OnMouseDown(this, Button, Shift, X, Y);

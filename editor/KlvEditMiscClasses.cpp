@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "classlib/Format.h"
+#include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 
 // ---- Colours ----------------------------------------------------------------------------
@@ -51,20 +52,22 @@ void TKlvMethodChain::RaiseNoEvent(const char* Operation) const {
 }
 
 void TKlvMethodChain::Fire() {
-  struct TFiring {
-    TKlvMethodChain* Chain;
-    explicit TFiring(TKlvMethodChain* C) : Chain(C) { ++Chain->FFiring; }
-    ~TFiring() {
-      if (--Chain->FFiring == 0) Chain->Compact();
-    }
-  } Firing(this);
+  // A handler may free the chain (its owner goes away on the event): after each call
+  // the walk looks at the watch before touching the chain again.
+  const TLifeFlag::TWatch Watch = FLife.Watch();
+  ++FFiring;
+  TScopeExit Done([&] {
+    if (Watch.Alive() && --FFiring == 0) Compact();
+  });
   for (size_t i = 0; i < EntryCount(); ++i) {
     if (EntryRemoved(i)) continue;
     try {
       CallEntry(i);
     } catch (const Exception& E) {
+      if (!Watch.Alive()) throw;  // no chain left to ask
       if (!DoHandleException(E)) break;
     }
+    if (!Watch.Alive()) break;
   }
 }
 

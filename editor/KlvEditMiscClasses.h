@@ -10,6 +10,7 @@
 #include "classlib/Component.h"
 #include "classlib/Events.h"
 #include "classlib/Exceptions.h"
+#include "classlib/Scopes.h"
 #include "classlib/Set.h"
 #include "classlib/ShortCuts.h"
 
@@ -31,7 +32,8 @@ KLV_EXCEPTION(EKlvMethodChain, Exception);
 
 // A list of handlers fired in the order added. Firing reads the count again before each
 // handler, so a handler added during firing is called by the same firing; a handler
-// removed during firing is not called again, and the others keep their turn.
+// removed during firing is not called again, and the others keep their turn. A handler
+// may free the chain: the firing ends after that handler.
 class TKlvMethodChain : public TObject {
   KLV_CLASS(TKlvMethodChain, TObject)
  public:
@@ -68,6 +70,7 @@ class TKlvMethodChain : public TObject {
 
  private:
   TExceptionHandler FExceptionHandler;
+  TLifeFlag FLife;
 };
 
 // The chain over one event type.
