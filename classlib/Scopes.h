@@ -37,7 +37,6 @@ template <class T>
 class TUpdateScope {
  public:
   explicit TUpdateScope(T* Target) : FTarget(Target) { FTarget->BeginUpdate(); }
-  explicit TUpdateScope(T& Target) : TUpdateScope(&Target) {}
   ~TUpdateScope() { FTarget->EndUpdate(); }
   TUpdateScope(const TUpdateScope&) = delete;
   TUpdateScope& operator=(const TUpdateScope&) = delete;
@@ -51,7 +50,6 @@ template <class T>
 class TLockScope {
  public:
   explicit TLockScope(T* Target) : FTarget(Target) { FTarget->Lock(); }
-  explicit TLockScope(T& Target) : TLockScope(&Target) {}
   ~TLockScope() { FTarget->Unlock(); }
   TLockScope(const TLockScope&) = delete;
   TLockScope& operator=(const TLockScope&) = delete;
