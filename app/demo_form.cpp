@@ -8,6 +8,7 @@
 
 #include "classlib/SysUtils.h"
 #include "classlib/Dialogs.h"
+#include "classlib/Scopes.h"
 #include "platform/win32.h"
 
 namespace klv::app {
@@ -457,19 +458,15 @@ TMenuItem* TfmDemo::AddItem(TMenuItem* Parent, const std::string& Caption, const
 void TfmDemo::AboutClick(TObject*) {
   TfmAbout* Dialog = new TfmAbout(this);
   FAbout = Dialog;
-  try {
-    FLastAboutResult = Dialog->ShowModal();
-    if (Report) {
-      std::printf("about %d\n", int(FLastAboutResult));
-      std::fflush(stdout);
-    }
-  } catch (...) {
+  TScopeExit Done([&] {
     FAbout = nullptr;
     TObject::Free(Dialog);
-    throw;
+  });
+  FLastAboutResult = Dialog->ShowModal();
+  if (Report) {
+    std::printf("about %d\n", int(FLastAboutResult));
+    std::fflush(stdout);
   }
-  FAbout = nullptr;
-  TObject::Free(Dialog);
 }
 
 // Closed through the message queue: the menu that ran this item is still on the stack.

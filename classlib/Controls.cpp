@@ -7,6 +7,7 @@
 
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
+#include "classlib/Scopes.h"
 
 KLV_CLASS_IMPL(TControlCanvas)
 KLV_CLASS_IMPL(TControl)
@@ -197,7 +198,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_uni
 }
 
 TControl::~TControl() {
-  if (FAction) FAction->UnRegisterChanges(this);
+  FActionLink.reset();
   if (FParent) {
     TWinControl* P = FParent;
     P->RemoveControl(this);
@@ -517,34 +518,30 @@ void TControl::Dispatch(TMessage& Message) {
 }
 
 void TControl::Click() {
-  if (OnClick && (!FAction || !(OnClick == FAction->OnExecute)))
+  if (OnClick && !(FActionLink && FActionLink->IsOnExecuteLinked(OnClick)))
     OnClick(this);
-  else if (FAction)
-    FAction->Execute();
+  else if (FActionLink)
+    FActionLink->Execute();
+}
+
+std::unique_ptr<TControlActionLink> TControl::CreateActionLink() {
+  return std::make_unique<TControlActionLink>(this);
 }
 
 void TControl::SetAction(TBasicAction* Value) {
-  if (FAction == Value) return;
-  if (FAction) FAction->UnRegisterChanges(this);
-  FAction = Value;
-  if (Value) {
-    Value->RegisterChanges(this);
-    ActionChanged(Value);
+  if (!Value) {
+    FActionLink.reset();
+    return;
   }
+  if (!FActionLink) FActionLink = CreateActionLink();
+  FActionLink->SetAction(Value);
 }
 
-void TControl::ActionChanged(TBasicAction* Sender) {
-  auto* A = dynamic_cast<TCustomAction*>(Sender);
-  if (!A) return;
-  SetCaption(A->GetCaption());
-  SetEnabled(A->GetEnabled());
-  SetHint(A->GetHint());
-  SetVisible(A->GetVisible());
-}
-
-void TControl::ActionFreed(TBasicAction* Sender) {
-  if (FAction == Sender) FAction = nullptr;
-}
+TControlActionLink::TControlActionLink(TControl* AClient) : TActionLink(AClient), FControl(AClient) {}
+void TControlActionLink::SetCaption(const std::string& Value) { FControl->SetCaption(Value); }
+void TControlActionLink::SetEnabled(bool Value) { FControl->SetEnabled(Value); }
+void TControlActionLink::SetHint(const std::string& Value) { FControl->SetHint(Value); }
+void TControlActionLink::SetVisible(bool Value) { FControl->SetVisible(Value); }
 void TControl::DblClick() { OnDblClick(this); }
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   OnMouseDown(this, Button, Shift, X, Y);
@@ -718,14 +715,11 @@ void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
 
 void TWinControl::CreateHandle() {
   if (FHandle) return;
-  FControlState.Include(csCreating);
-  try {
+  {
+    FControlState.Include(csCreating);
+    TScopeExit Created([this] { FControlState.Exclude(csCreating); });
     CreateWnd();
-  } catch (...) {
-    FControlState.Exclude(csCreating);
-    throw;
   }
-  FControlState.Exclude(csCreating);
   for (TWinControl* C : FTabList) C->CreateHandle();
   // Bounds may have been changed by the window system (minimum sizes, frames).
   UpdateBounds();
@@ -837,64 +831,57 @@ void TWinControl::AlignControls(TControl*, TRect& Rect) {
     return;
   }
   FControlState.Exclude(csAlignmentNeeded);
-  const bool Saved = FRealigning;
-  FRealigning = true;
-  try {
-    AdjustClientRect(Rect);
-    const TRect Client = GetClientRect();
-    // Anchored controls first keep their distances to the right and bottom edges.
-    for (TControl* C : FControls) {
-      if (C->FAlign != alNone || !C->FAnchorOriginSet) continue;
-      const int Dx = RectWidth(Client) - C->FAnchorOrigin.x;
-      const int Dy = RectHeight(Client) - C->FAnchorOrigin.y;
-      int L = C->FLeft, T = C->FTop, W = C->FWidth, H = C->FHeight;
-      if (C->FAnchors.Contains(akRight)) {
-        if (C->FAnchors.Contains(akLeft))
-          W += Dx;
-        else
-          L += Dx;
-      }
-      if (C->FAnchors.Contains(akBottom)) {
-        if (C->FAnchors.Contains(akTop))
-          H += Dy;
-        else
-          T += Dy;
-      }
-      C->FAnchorOrigin = TPoint{RectWidth(Client), RectHeight(Client)};
-      if (Dx || Dy) C->SetBounds(L, T, W, H);
+  TScopedValue Realigning(FRealigning, true);
+  AdjustClientRect(Rect);
+  const TRect Client = GetClientRect();
+  // Anchored controls first keep their distances to the right and bottom edges.
+  for (TControl* C : FControls) {
+    if (C->FAlign != alNone || !C->FAnchorOriginSet) continue;
+    const int Dx = RectWidth(Client) - C->FAnchorOrigin.x;
+    const int Dy = RectHeight(Client) - C->FAnchorOrigin.y;
+    int L = C->FLeft, T = C->FTop, W = C->FWidth, H = C->FHeight;
+    if (C->FAnchors.Contains(akRight)) {
+      if (C->FAnchors.Contains(akLeft))
+        W += Dx;
+      else
+        L += Dx;
     }
-    for (TAlign Kind : {alTop, alBottom, alLeft, alRight, alClient}) {
-      for (TControl* C : FControls) {
-        if (C->FAlign != Kind || !C->FVisible) continue;
-        const int W = RectWidth(Rect), H = RectHeight(Rect);
-        switch (Kind) {
-          case alTop:
-            C->SetBounds(Rect.left, Rect.top, W, C->FHeight);
-            Rect.top += C->FHeight;
-            break;
-          case alBottom:
-            C->SetBounds(Rect.left, Rect.bottom - C->FHeight, W, C->FHeight);
-            Rect.bottom -= C->FHeight;
-            break;
-          case alLeft:
-            C->SetBounds(Rect.left, Rect.top, C->FWidth, H);
-            Rect.left += C->FWidth;
-            break;
-          case alRight:
-            C->SetBounds(Rect.right - C->FWidth, Rect.top, C->FWidth, H);
-            Rect.right -= C->FWidth;
-            break;
-          default:
-            C->SetBounds(Rect.left, Rect.top, W, H);
-            break;
-        }
-      }
+    if (C->FAnchors.Contains(akBottom)) {
+      if (C->FAnchors.Contains(akTop))
+        H += Dy;
+      else
+        T += Dy;
     }
-  } catch (...) {
-    FRealigning = Saved;
-    throw;
+    C->FAnchorOrigin = TPoint{RectWidth(Client), RectHeight(Client)};
+    if (Dx || Dy) C->SetBounds(L, T, W, H);
   }
-  FRealigning = Saved;
+  for (TAlign Kind : {alTop, alBottom, alLeft, alRight, alClient}) {
+    for (TControl* C : FControls) {
+      if (C->FAlign != Kind || !C->FVisible) continue;
+      const int W = RectWidth(Rect), H = RectHeight(Rect);
+      switch (Kind) {
+        case alTop:
+          C->SetBounds(Rect.left, Rect.top, W, C->FHeight);
+          Rect.top += C->FHeight;
+          break;
+        case alBottom:
+          C->SetBounds(Rect.left, Rect.bottom - C->FHeight, W, C->FHeight);
+          Rect.bottom -= C->FHeight;
+          break;
+        case alLeft:
+          C->SetBounds(Rect.left, Rect.top, C->FWidth, H);
+          Rect.left += C->FWidth;
+          break;
+        case alRight:
+          C->SetBounds(Rect.right - C->FWidth, Rect.top, C->FWidth, H);
+          Rect.right -= C->FWidth;
+          break;
+        default:
+          C->SetBounds(Rect.left, Rect.top, W, H);
+          break;
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1406,19 +1393,26 @@ TCustomControl::TCustomControl(TComponent* AOwner)
 
 TCustomControl::~TCustomControl() { FCanvas->FreeHandle(); }
 
+namespace {
+// The canvas draws on a device context it does not own for the scope: locked, then let
+// go of the context and unlocked, also when Paint raises.
+class TCanvasOnDC {
+ public:
+  TCanvasOnDC(TCanvas* Canvas, HDC DC) : FLock(Canvas), FCanvas(Canvas) { FCanvas->SetHandle(DC); }
+  ~TCanvasOnDC() { FCanvas->SetHandle(nullptr); }
+  TCanvasOnDC(const TCanvasOnDC&) = delete;
+  TCanvasOnDC& operator=(const TCanvasOnDC&) = delete;
+
+ private:
+  TLockScope<TCanvas> FLock;
+  TCanvas* FCanvas;
+};
+}  // namespace
+
 void TCustomControl::PaintWindow(HDC DC) {
   FCanvas->FreeHandle();
-  FCanvas->Lock();
-  FCanvas->SetHandle(DC);
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+  TCanvasOnDC OnDC(FCanvas.get(), DC);
+  Paint();
 }
 
 TGraphicControl::TGraphicControl(TComponent* AOwner)
@@ -1431,17 +1425,8 @@ TGraphicControl::~TGraphicControl() { FCanvas->FreeHandle(); }
 void TGraphicControl::Dispatch(TMessage& Message) {
   if (Message.Msg == WM_PAINT && Message.WParam) {
     FCanvas->FreeHandle();
-    FCanvas->Lock();
-    FCanvas->SetHandle(reinterpret_cast<HDC>(Message.WParam));
-    try {
-      Paint();
-    } catch (...) {
-      FCanvas->SetHandle(nullptr);
-      FCanvas->Unlock();
-      throw;
-    }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
+    TCanvasOnDC OnDC(FCanvas.get(), reinterpret_cast<HDC>(Message.WParam));
+    Paint();
     return;
   }
   TControl::Dispatch(Message);

@@ -158,7 +158,25 @@ class TControlCanvas : public TCanvas {
 };
 
 // ---------------------------------------------------------------------------------------
-class TControl : public TComponent, public TActionClient {
+// A control's link to its action: caption, enabled, hint and visible follow the action.
+// A control class whose look follows more (a tool button's Down, its image) returns its
+// own link from CreateActionLink.
+class TControlActionLink : public TActionLink {
+ public:
+  explicit TControlActionLink(TControl* AClient);
+
+ protected:
+  TControl* GetControl() const { return FControl; }
+  void SetCaption(const std::string& Value) override;
+  void SetEnabled(bool Value) override;
+  void SetHint(const std::string& Value) override;
+  void SetVisible(bool Value) override;
+
+ private:
+  TControl* FControl;
+};
+
+class TControl : public TComponent {
   KLV_CLASS(TControl, TComponent)
  public:
   explicit TControl(TComponent* AOwner);
@@ -272,13 +290,12 @@ class TControl : public TComponent, public TActionClient {
 
   // The action the control follows (caption, enabled, hint, visible) and runs when
   // clicked (unless OnClick is its own handler).
-  TBasicAction* GetAction() const { return FAction; }
+  TBasicAction* GetAction() const { return FActionLink ? FActionLink->GetAction() : nullptr; }
   void SetAction(TBasicAction* Value);
+  TControlActionLink* GetActionLink() const { return FActionLink.get(); }
   // Standard actions ask the focused control to carry them out; true when it did.
   virtual bool ExecuteAction(TBasicAction* Action) { return false; }
   virtual bool UpdateAction(TBasicAction* Action) { return false; }
-  void ActionChanged(TBasicAction* Sender) override;
-  void ActionFreed(TBasicAction* Sender) override;
 
   // The form the control lies on (nullptr when none).
   TCustomForm* GetParentForm() const;
@@ -351,7 +368,11 @@ class TControl : public TComponent, public TActionClient {
   TDragMode FDragMode = dmManual;
   bool FDragging = false;
   bool FUpdatingFont = false;
-  TBasicAction* FAction = nullptr;
+  std::unique_ptr<TControlActionLink> FActionLink;
+
+ protected:
+  // The link SetAction makes (see TControlActionLink).
+  virtual std::unique_ptr<TControlActionLink> CreateActionLink();
 };
 
 // ---------------------------------------------------------------------------------------

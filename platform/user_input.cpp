@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
 
 namespace klv::platform::user {
@@ -836,14 +837,7 @@ BOOL DragDetect(HWND hwnd, POINT pt) {
   BOOL result = FALSE;
   for (;;) {
     MSG m;
-    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      WaitMessage();
-      continue;
-    }
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
+    if (!klv::platform::GetModalMessage(m)) break;
     if (m.message == WM_MOUSEMOVE) {
       if (!PtInRect(&r, m.pt)) {
         result = TRUE;

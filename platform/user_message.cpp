@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/CodePages.h"
+#include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
 
 #if __has_include("platform/backend/x11/X11Backend.h")
@@ -740,10 +741,7 @@ int PumpMessages() {
   int n = 0;
   MSG m;
   while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
+    if (klv::platform::EndsModalLoop(m)) break;
     TranslateMessage(&m);
     DispatchMessage(&m);
     ++n;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
 
 namespace klv::platform::user {
@@ -428,12 +429,10 @@ int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD) {
   auto q = CurrentQueue();
   ++q->modalDepth;
   bool quit = false;
-  int quitCode = 0;
   while (!s.done && IsWindow(box)) {
     MSG m;
-    if (!GetMessage(&m, nullptr, 0, 0)) {
+    if (!klv::platform::GetModalMessage(m)) {
       quit = true;
-      quitCode = static_cast<int>(m.wParam);
       break;
     }
     if (CallMsgFilter(&m, MSGF_MESSAGEBOX)) continue;
@@ -451,7 +450,6 @@ int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD) {
   if (ownerTop && IsWindow(ownerTop) && IsWindowVisible(ownerTop)) SetActiveWindow(ownerTop);
   DeleteObject(s.font);
   if (quit) {
-    PostQuitMessage(quitCode);
     return s.cancelId ? s.cancelId : s.buttons[s.defaultIndex].id;
   }
   return s.result;
