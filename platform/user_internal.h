@@ -150,6 +150,7 @@ struct RawInput {
   RECT rect{0, 0, 0, 0};
   bool flag1 = false, flag2 = false;
   DWORD time = 0;
+  uint32_t text = 0;  // keys: what the display's layout typed (input::kKeyText ...)
 };
 
 struct Timer {

@@ -31,6 +31,7 @@
 // backend asks its window manager not to decorate the windows it creates.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -152,9 +153,18 @@ void MouseEvent(HWND over, POINT screenPt, MouseAction action, int button, int w
 // A key went down (also auto-repeat: down again without an up) or up. `vk` is the
 // virtual-key code of the physical key (US layout), `scan` the PC scan code (set 1,
 // 0 when unknown), `extended` the extended-key flag (right Ctrl/Alt, arrows and the
-// editing block, numeric keypad Enter and /). Characters come from TranslateMessage
-// using the active keyboard layout.
-void KeyEvent(UINT vk, UINT scan, bool down, bool extended, DWORD time = 0);
+// editing block, numeric keypad Enter and /). Characters come from TranslateMessage:
+// from `text` when the display says what the user's layout typed, else from the active
+// layout's tables. A key with no virtual key that types a character comes as VK_PACKET
+// with the character (UTF-16) as `scan`.
+void KeyEvent(UINT vk, UINT scan, bool down, bool extended, DWORD time = 0, uint32_t text = 0);
+
+// What a key press typed, as the display's own layout says (KeyEvent's `text`): kKeyText
+// with the character (Unicode; 0 for a key that types nothing), plus kKeyTextLevel3 when
+// the third shift level (AltGr) chose it. 0: the display does not say.
+constexpr uint32_t kKeyText = 0x80000000u;
+constexpr uint32_t kKeyTextLevel3 = 0x40000000u;
+constexpr uint32_t kKeyTextChar = 0x001FFFFFu;
 
 // Part of a native window must be shown again (rect in window coordinates). The user
 // layer presents its surface there (and repaints when it has nothing kept).

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Keyboard.h"
@@ -67,7 +68,7 @@ struct Atoms {
       typeNormal, typeDialog, typeUtility, typePopupMenu, netWmState, stateAbove,
       stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard, targets, text, timestamp,
       incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
-      netSupportingWmCheck, atomPair, multiple;
+      netSupportingWmCheck, atomPair, multiple, xkbRulesNames;
 };
 
 // The shared-memory image calls, loaded from libXext when present rather than linked.
@@ -182,6 +183,7 @@ class X11Backend final : public Backend {
   // Another program held the CLIPBOARD when we started: said once the pump first runs.
   std::atomic<bool> announceClipboard_{false};
   unsigned numLockMask_ = 0;
+  unsigned level3Mask_ = 0;  // the modifiers that select the third shift level (AltGr)
 
   std::mutex mu_;  // guards everything below
   std::unordered_map<HWND, Win> wins_;
@@ -190,6 +192,8 @@ class X11Backend final : public Backend {
   Time lastTime_ = CurrentTime;
   int group_ = 0;
   std::vector<uintptr_t> groupLayouts_;
+  char32_t pendingDead_ = 0;  // the accent of a dead key waiting for the next key
+  std::unordered_set<KeyCode> packetKeys_;  // down as VK_PACKET: their release goes so too
   Cursor cursors_[int(CursorShape::Custom) + 1] = {};
   bool ownClipboard_ = false;
   std::string clipText_;
@@ -264,6 +268,7 @@ bool X11Backend::Init(std::string& error) {
       {&a_.netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
       {&a_.atomPair, "ATOM_PAIR"},
       {&a_.multiple, "MULTIPLE"},
+      {&a_.xkbRulesNames, "_XKB_RULES_NAMES"},
   };
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
 
@@ -283,10 +288,14 @@ bool X11Backend::Init(std::string& error) {
     XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                     XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
     numLockMask_ = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
+    level3Mask_ = XkbKeysymToModifiers(dpy_, XK_ISO_Level3_Shift) |
+                  XkbKeysymToModifiers(dpy_, XK_Mode_switch);
     ReadKeyboardGroups();
   } else {
     xkbEventBase_ = -1;
   }
+  // The root window's properties: the layout names change after a new keyboard map.
+  XSelectInput(dpy_, root_, PropertyChangeMask);
   WatchClipboardOwner();
   LoadShm();
   announceClipboard_.store(XGetSelectionOwner(dpy_, a_.clipboard) != 0);
@@ -353,11 +362,32 @@ void X11Backend::ReadKeyboardGroups() {
   }
   int groups = 1;
   if (XkbDescPtr desc = XkbGetMap(dpy_, XkbKeySymsMask, XkbUseCoreKbd)) {
-    groups = std::max(1, int(XkbKeyNumGroups(desc, codes.front())));
+    for (KeyCode kc : codes) groups = std::max(groups, int(XkbKeyNumGroups(desc, kc)));
     XkbFreeKeyboard(desc, 0, True);
+  }
+  // The layouts by name, as setxkbmap and the desktops record them on the root window.
+  std::vector<std::string> names;
+  {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, root_, a_.xkbRulesNames, 0, 1024, False, XA_STRING, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+      if (type == XA_STRING && format == 8)
+        names = x11::XkbLayoutNames(reinterpret_cast<const char*>(data), size_t(count));
+      XFree(data);
+    }
   }
   std::vector<uintptr_t> layouts;
   for (int g = 0; g < groups && g < XkbNumKbdGroups; ++g) {
+    unsigned lang = size_t(g) < names.size() ? x11::LanguageOfXkbLayout(names[size_t(g)]) : 0;
+    if (lang) {
+      layouts.push_back(uintptr_t(lang) | (uintptr_t(lang) << 16));
+      continue;
+    }
+    // Unnamed: judged by its letters.
     std::vector<unsigned long> syms;
     for (KeyCode kc : codes) syms.push_back(XkbKeycodeToKeysym(dpy_, kc, g, 0));
     layouts.push_back(x11::LayoutFromKeysyms(syms.data(), int(syms.size())));
@@ -1296,20 +1326,73 @@ bool X11Backend::WaitAndDispatch(int timeoutMs) {
 
 void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
   int group = XkbGroupForCoreState(ev.state);
-  bool groupChanged, firstGroupLatin;
+  bool groupChanged;
   {
     std::lock_guard<std::mutex> lock(mu_);
     lastTime_ = ev.time;
     groupChanged = group != group_ && xkbEventBase_ >= 0;
-    firstGroupLatin = groupLayouts_.empty() || groupLayouts_[0] == kLayoutUS;
   }
   if (groupChanged) GroupChanged(group);
+  KeyCode kc = KeyCode(ev.keycode);
   // The physical key, as the US layout names it.
-  KeySym ks = XkbKeycodeToKeysym(dpy_, KeyCode(ev.keycode), 0, 0);
-  x11::KeyInfo key =
-      x11::KeyFromKeycode(ev.keycode, ks, (ev.state & numLockMask_) != 0, firstGroupLatin);
-  if (!key.vk) return;
-  input::KeyEvent(key.vk, key.scan, down, key.extended, DWORD(ev.time));
+  KeySym first = XkbKeycodeToKeysym(dpy_, kc, 0, 0);
+  x11::KeyInfo key = x11::KeyFromKeycode(ev.keycode, first, (ev.state & numLockMask_) != 0);
+  // What the user's layout makes of it: the keysym of the event's group and shift level.
+  KeySym typed = 0;
+  unsigned consumed = 0;
+  if (!XkbLookupKeySym(dpy_, kc, ev.state, &consumed, &typed)) typed = 0;
+  DWORD t = DWORD(ev.time);
+
+  if (x11::IsLevel3Shift(typed) && key.vk == VK_MENU) {
+    // AltGr, as Windows reports it: left Ctrl with right Alt, so that what follows types
+    // characters rather than choosing menus.
+    if (down) {
+      input::KeyEvent(VK_CONTROL, 0x1D, true, false, t);
+      input::KeyEvent(VK_MENU, 0x38, true, true, t);
+    } else {
+      input::KeyEvent(VK_MENU, 0x38, false, true, t);
+      input::KeyEvent(VK_CONTROL, 0x1D, false, false, t);
+    }
+    return;
+  }
+
+  uint32_t text = 0;
+  char32_t ch = 0;
+  if (down) {
+    ch = x11::KeysymToUnicode(typed);
+    char32_t dead = x11::DeadKeySpacing(typed);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (dead) {
+      // A dead key waits for the next one. Twice, or before a space, it types its accent;
+      // before a letter it would make an accented letter, which Windows-1251 has none of.
+      if (pendingDead_ == dead) {
+        ch = dead;
+        pendingDead_ = 0;
+      } else {
+        pendingDead_ = dead;
+      }
+    } else if (pendingDead_ && ch) {
+      if (ch == U' ') ch = pendingDead_;
+      else if (ch >= 0x20) ch = x11::kUnknownCharacter;
+      pendingDead_ = 0;
+    }
+    text = input::kKeyText | (uint32_t(ch) & input::kKeyTextChar);
+    if (ev.state & level3Mask_) text |= input::kKeyTextLevel3;
+  }
+  if (!key.vk) {
+    // A key of no physical key we know that types a character (a program such as
+    // xdotool binds a spare key code to it for one press): the character alone.
+    bool packet;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (down && ch) packetKeys_.insert(kc);
+      packet = down ? ch != 0 : packetKeys_.erase(kc) > 0;
+    }
+    if (packet) input::KeyEvent(VK_PACKET, UINT(ch <= 0xFFFF ? ch : x11::kUnknownCharacter), down,
+                                false, t, text);
+    return;
+  }
+  input::KeyEvent(key.vk, key.scan, down, key.extended, t, text);
 }
 
 void X11Backend::DispatchButton(XButtonEvent& ev, bool down) {
@@ -1358,6 +1441,8 @@ void X11Backend::Dispatch(XEvent& ev) {
     } else if (any.xkb_type == XkbNewKeyboardNotify || any.xkb_type == XkbMapNotify) {
       XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&ev));
       numLockMask_ = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
+      level3Mask_ = XkbKeysymToModifiers(dpy_, XK_ISO_Level3_Shift) |
+                    XkbKeysymToModifiers(dpy_, XK_Mode_switch);
       ReadKeyboardGroups();
     }
     return;
@@ -1401,6 +1486,10 @@ void X11Backend::Dispatch(XEvent& ev) {
       default:
         break;
     }
+    return;
+  }
+  if (ev.type == PropertyNotify && ev.xany.window == root_) {
+    if (ev.xproperty.atom == a_.xkbRulesNames && xkbEventBase_ >= 0) ReadKeyboardGroups();
     return;
   }
   if (ev.type == PropertyNotify && ev.xany.window != clipWin_ && ContinueIncr(ev.xproperty))
