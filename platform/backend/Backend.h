@@ -65,6 +65,9 @@ struct NativeWindowInfo {
   bool toolWindow = false;   // WS_EX_TOOLWINDOW: no task-bar entry
   bool noActivate = false;   // WS_EX_NOACTIVATE: must not take the keyboard focus
   HWND owner = nullptr;      // owner top-level window (transient-for), or null
+  bool placeByManager = false;  // the program chose no position: the window manager may
+  SIZE minSize{0, 0};        // sizeable windows: the limits of the whole window's size
+  SIZE maxSize{0, 0};        // (0: none), kept to by a window manager's own sizing
   std::string title;         // UTF-8
 };
 
@@ -90,6 +93,18 @@ class Backend {
   virtual void SetNativeTopmost(HWND hwnd, bool topmost) = 0;
   // Asks for the keyboard focus for `hwnd` (activation of a top-level window).
   virtual void ActivateNativeWindow(HWND hwnd) = 0;
+  // Minimizes (iconifies) through the window manager. False when there is none to do it
+  // (the user layer then hides the window itself); a manager's later restore comes back
+  // as input::StateEvent.
+  virtual bool MinimizeNativeWindow(HWND hwnd) { (void)hwnd; return false; }
+  // Maximizes or restores through the window manager. False when no manager does it (the
+  // user layer then sizes the window itself); the manager's new size comes back as
+  // input::ConfigureEvent.
+  virtual bool SetNativeMaximized(HWND hwnd, bool maximized) {
+    (void)hwnd;
+    (void)maximized;
+    return false;
+  }
   // Lets the window manager move or size the window interactively, started by a button
   // press on the frame: hitTest is HTCAPTION, HTLEFT ... HTBOTTOMRIGHT. Returns false
   // when the backend cannot (the user layer then runs its own loop).

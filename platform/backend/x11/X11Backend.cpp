@@ -68,7 +68,8 @@ struct Atoms {
       typeNormal, typeDialog, typeUtility, typePopupMenu, netWmState, stateAbove,
       stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard, targets, text, timestamp,
       incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
-      netSupportingWmCheck, atomPair, multiple, xkbRulesNames;
+      netSupportingWmCheck, atomPair, multiple, xkbRulesNames, wmState, wmChangeState,
+      netSupported, stateMaxVert, stateMaxHorz, stateHidden, wmS0;
 };
 
 // The shared-memory image calls, loaded from libXext when present rather than linked.
@@ -108,6 +109,8 @@ class X11Backend final : public Backend {
   void RestackNativeWindow(HWND hwnd, HWND above) override;
   void SetNativeTopmost(HWND hwnd, bool topmost) override;
   void ActivateNativeWindow(HWND hwnd) override;
+  bool MinimizeNativeWindow(HWND hwnd) override;
+  bool SetNativeMaximized(HWND hwnd, bool maximized) override;
   bool BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) override;
   void Present(HWND hwnd, const Surface& surface, const RECT& dirty) override;
   void SetCursorShape(HWND hwnd, CursorShape shape, const CustomCursor* custom) override;
@@ -132,6 +135,7 @@ class X11Backend final : public Backend {
     bool wantMapped = false;   // we asked for it to be shown
     bool mapped = false;       // the server says it is
     bool minimized = false;    // the window manager iconified it
+    bool iconifyPending = false;  // we asked it to; its unmap has not come yet
     bool focusOnMap = false;   // activate once mapped (no window manager to do it)
     bool topmost = false;
     Cursor customCursor = 0;
@@ -139,6 +143,8 @@ class X11Backend final : public Backend {
     // events are our own moves coming back, not news for the window layer.
     std::deque<RECT> pendingMoves;
     bool reparented = false;  // inside a window manager's frame
+    bool placeByManager = false;  // no position hint: the manager places it
+    SIZE minSize{0, 0}, maxSize{0, 0};  // size limits given to the manager (0: none)
   };
 
   Window XWindowOf(HWND hwnd);
@@ -152,9 +158,12 @@ class X11Backend final : public Backend {
   bool ContinueIncr(const XPropertyEvent& ev);
   bool ReceiveSelection(Atom target, std::string& out);
   bool WaitClipboardEvent(int type, XEvent& out, int timeoutMs);
-  void SetWmState(Window w, Atom state, bool on, bool mapped);
+  void SetWmState(Window w, Atom state, bool on, bool mapped, Atom second = 0);
   void FocusWindow(Window w);
   bool HaveWindowManager();
+  bool ManagerSupports(Atom hint);
+  bool WmStateIconic(Window w);
+  void WriteNormalHints(Window w, const Win& rec);
   void ReadKeyboardGroups();
   void WatchClipboardOwner();
   void LoadShm();
@@ -269,6 +278,13 @@ bool X11Backend::Init(std::string& error) {
       {&a_.atomPair, "ATOM_PAIR"},
       {&a_.multiple, "MULTIPLE"},
       {&a_.xkbRulesNames, "_XKB_RULES_NAMES"},
+      {&a_.wmState, "WM_STATE"},
+      {&a_.wmChangeState, "WM_CHANGE_STATE"},
+      {&a_.netSupported, "_NET_SUPPORTED"},
+      {&a_.stateMaxVert, "_NET_WM_STATE_MAXIMIZED_VERT"},
+      {&a_.stateMaxHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
+      {&a_.stateHidden, "_NET_WM_STATE_HIDDEN"},
+      {&a_.wmS0, "WM_S0"},
   };
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
 
@@ -484,7 +500,8 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   attrs.override_redirect = info.popup ? True : False;
   attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                      ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                     LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+                     LeaveWindowMask | FocusChangeMask | StructureNotifyMask |
+                     PropertyChangeMask;
   attrs.border_pixel = 0;
   Window w = XCreateWindow(dpy_, root_, info.rect.left, info.rect.top, unsigned(width),
                            unsigned(height), 0, depth_, InputOutput, visual_,
@@ -521,13 +538,16 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   if (!states.empty())
     XChangeProperty(dpy_, w, a_.netWmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
-  XSizeHints size{};
-  size.flags = USPosition | USSize | PPosition | PSize;
-  size.x = info.rect.left;
-  size.y = info.rect.top;
-  size.width = width;
-  size.height = height;
-  XSetWMNormalHints(dpy_, w, &size);
+  Win rec;
+  rec.xwin = w;
+  rec.rect = info.rect;
+  rec.popup = info.popup;
+  rec.noActivate = info.noActivate;
+  rec.topmost = info.topmost;
+  rec.placeByManager = info.placeByManager && !info.popup;
+  rec.minSize = info.minSize;
+  rec.maxSize = info.maxSize;
+  WriteNormalHints(w, rec);
   XWMHints hints{};
   hints.flags = InputHint | StateHint;
   hints.input = info.noActivate ? False : True;
@@ -551,12 +571,6 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
       XDestroyWindow(dpy_, old->second.xwin);
       wins_.erase(old);
     }
-    Win rec;
-    rec.xwin = w;
-    rec.rect = info.rect;
-    rec.popup = info.popup;
-    rec.noActivate = info.noActivate;
-    rec.topmost = info.topmost;
     wins_[info.hwnd] = rec;
     byX_[w] = info.hwnd;
   }
@@ -617,6 +631,15 @@ bool X11Backend::HaveWindowManager() {
     have = type == XA_WINDOW && count == 1;
     XFree(data);
   }
+  // An ICCCM manager without the EWMH check owns the WM_S<screen> selection.
+  if (!have) {
+    Atom sel = a_.wmS0;
+    if (screen_ != 0) {
+      std::string name = "WM_S" + std::to_string(screen_);
+      sel = XInternAtom(dpy_, name.c_str(), False);
+    }
+    have = XGetSelectionOwner(dpy_, sel) != 0;
+  }
   return have;
 }
 
@@ -647,6 +670,7 @@ void X11Backend::ShowNativeWindow(HWND hwnd, bool show, bool activate) {
     Win& rec = it->second;
     w = rec.xwin;
     rec.wantMapped = show;
+    if (!show) rec.minimized = rec.iconifyPending = false;  // hidden, not minimized
     mapped = rec.mapped;
     noActivate = rec.noActivate;
     popup = rec.popup;
@@ -689,7 +713,7 @@ void X11Backend::RestackNativeWindow(HWND hwnd, HWND above) {
   Flush();
 }
 
-void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped) {
+void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped, Atom second) {
   if (mapped) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -698,6 +722,7 @@ void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped) {
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = on ? 1 : 0;  // add / remove
     ev.xclient.data.l[1] = long(state);
+    ev.xclient.data.l[2] = long(second);
     ev.xclient.data.l[3] = 1;
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     return;
@@ -713,10 +738,11 @@ void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped) {
       data) {
     const Atom* v = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < count; ++i)
-      if (v[i] != state) states.push_back(v[i]);
+      if (v[i] != state && (!second || v[i] != second)) states.push_back(v[i]);
     XFree(data);
   }
   if (on) states.push_back(state);
+  if (on && second) states.push_back(second);
   XChangeProperty(dpy_, w, a_.netWmState, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
 }
@@ -753,6 +779,116 @@ void X11Backend::ActivateNativeWindow(HWND hwnd) {
     FocusWindow(w);
   }
   Flush();
+}
+
+// WM_NORMAL_HINTS: the size, the position unless the manager is to choose it, and the
+// limits the window procedure gave (WM_GETMINMAXINFO).
+void X11Backend::WriteNormalHints(Window w, const Win& rec) {
+  XSizeHints size{};
+  size.flags = USSize | PSize;
+  if (!rec.placeByManager) size.flags |= USPosition | PPosition;
+  size.x = rec.rect.left;
+  size.y = rec.rect.top;
+  size.width = std::max(1, int(rec.rect.right - rec.rect.left));
+  size.height = std::max(1, int(rec.rect.bottom - rec.rect.top));
+  if (rec.minSize.cx > 0 || rec.minSize.cy > 0) {
+    size.flags |= PMinSize;
+    size.min_width = std::max<int>(1, rec.minSize.cx);
+    size.min_height = std::max<int>(1, rec.minSize.cy);
+  }
+  if (rec.maxSize.cx > 0 && rec.maxSize.cy > 0 && rec.maxSize.cx < 0x7FFF &&
+      rec.maxSize.cy < 0x7FFF) {
+    size.flags |= PMaxSize;
+    size.max_width = std::max<int>(size.min_width, rec.maxSize.cx);
+    size.max_height = std::max<int>(size.min_height, rec.maxSize.cy);
+  }
+  XSetWMNormalHints(dpy_, w, &size);
+}
+
+// Whether the window manager says (in _NET_SUPPORTED) that it handles `hint`.
+bool X11Backend::ManagerSupports(Atom hint) {
+  if (!HaveWindowManager()) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(dpy_, root_, a_.netSupported, 0, 4096, False, XA_ATOM, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    const Atom* v = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) found = v[i] == hint;
+    XFree(data);
+  }
+  return found;
+}
+
+bool X11Backend::WmStateIconic(Window w) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool iconic = false;
+  if (XGetWindowProperty(dpy_, w, a_.wmState, 0, 2, False, a_.wmState, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    iconic = format == 32 && count >= 1 && reinterpret_cast<const long*>(data)[0] == IconicState;
+    XFree(data);
+  }
+  return iconic;
+}
+
+bool X11Backend::MinimizeNativeWindow(HWND hwnd) {
+  if (!HaveWindowManager()) return false;
+  Window w = 0;
+  bool mapped = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end() || it->second.popup) return false;
+    w = it->second.xwin;
+    // Asked to show: the manager takes the map request first, then this one.
+    mapped = it->second.mapped || it->second.wantMapped;
+    // Minimized from now on: once the manager has unmapped it, the next map (the manager
+    // giving it back) restores it. A map still on its way from before is no restore.
+    it->second.minimized = true;
+    it->second.iconifyPending = mapped;
+  }
+  if (mapped) {
+    // ICCCM: ask the manager (WM_CHANGE_STATE to the root); it unmaps the window, keeps
+    // it in its task list and maps it again when the user restores it.
+    XIconifyWindow(dpy_, w, screen_);
+  } else {
+    // Not shown yet: the manager reads the initial state when it maps the window.
+    XWMHints hints{};
+    hints.flags = StateHint;
+    hints.initial_state = IconicState;
+    if (XWMHints* old = XGetWMHints(dpy_, w)) {
+      hints = *old;
+      XFree(old);
+      hints.flags |= StateHint;
+      hints.initial_state = IconicState;
+    }
+    XSetWMHints(dpy_, w, &hints);
+  }
+  Flush();
+  return true;
+}
+
+bool X11Backend::SetNativeMaximized(HWND hwnd, bool maximized) {
+  Window w = 0;
+  bool mapped = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end() || it->second.popup) return false;
+    w = it->second.xwin;
+    mapped = it->second.mapped;
+  }
+  if (!ManagerSupports(a_.stateMaxVert) || !ManagerSupports(a_.stateMaxHorz)) return false;
+  SetWmState(w, a_.stateMaxVert, maximized, mapped, a_.stateMaxHorz);
+  Flush();
+  return true;
 }
 
 bool X11Backend::BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) {
@@ -1564,25 +1700,50 @@ void X11Backend::Dispatch(XEvent& ev) {
         it->second.mapped = true;
         focus = it->second.focusOnMap;
         it->second.focusOnMap = false;
-        wasMinimized = it->second.minimized;
-        it->second.minimized = false;
+        wasMinimized = it->second.minimized && !it->second.iconifyPending;
+        if (wasMinimized) it->second.minimized = false;
       }
       if (focus) FocusWindow(w);
       if (wasMinimized) input::StateEvent(hwnd, true, false);
       break;
     }
     case UnmapNotify: {
-      bool iconified = false;
+      // Unmapped although we want it shown: the window manager minimized it (a manager
+      // marks that in WM_STATE; one that unmaps for other reasons, such as another
+      // desktop, leaves the state normal). Without a manager, only we unmap.
+      bool wanted = false;
       {
         std::lock_guard<std::mutex> lock(mu_);
         auto it = wins_.find(hwnd);
         if (it == wins_.end()) break;
         it->second.mapped = false;
-        // Unmapped although we want it shown: the window manager minimized it.
-        iconified = it->second.wantMapped && !it->second.popup;
-        it->second.minimized = iconified;
+        it->second.iconifyPending = false;
+        wanted = it->second.wantMapped && !it->second.popup && !it->second.minimized;
       }
-      if (iconified) input::StateEvent(hwnd, false, true);
+      bool iconified = wanted && (!HaveWindowManager() || WmStateIconic(ev.xunmap.window));
+      if (iconified) {
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          auto it = wins_.find(hwnd);
+          if (it != wins_.end()) it->second.minimized = true;
+        }
+        input::StateEvent(hwnd, false, true);
+      }
+      break;
+    }
+    case PropertyNotify: {
+      // The manager may set WM_STATE after it unmapped the window.
+      if (ev.xproperty.atom != a_.wmState || ev.xproperty.state != PropertyNewValue) break;
+      bool iconic = WmStateIconic(ev.xproperty.window);
+      bool report = false;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        auto it = wins_.find(hwnd);
+        if (it == wins_.end()) break;
+        report = iconic && !it->second.mapped && it->second.wantMapped && !it->second.minimized;
+        if (report) it->second.minimized = true;
+      }
+      if (report) input::StateEvent(hwnd, false, true);
       break;
     }
     case KeyPress:

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef CursorShape
 
 namespace {
@@ -346,6 +348,198 @@ TEST_F(X11Typing, VirtualKeysStayOnThePhysicalKeyAndTheLayoutFollowsTheGroup) {
     return keys.size() >= 5;
   }));
   EXPECT_EQ(keys, (std::vector<UINT>{VK_CONTROL, VK_MENU, 'E', 0x1000 | VK_MENU, 0x1000 | 'E'}));
+}
+
+// ---- a window manager's part ---------------------------------------------------------
+
+// A window manager small enough to watch: it takes over the root (redirecting maps and
+// configures to itself), says it handles maximizing, and records what it is asked.
+class FakeWm {
+ public:
+  explicit FakeWm(Display* d) : d_(d) {
+    Window root = DefaultRootWindow(d_);
+    XSelectInput(d_, root, SubstructureRedirectMask | SubstructureNotifyMask);
+    check_ = XCreateSimpleWindow(d_, root, -10, -10, 1, 1, 0, 0, 0);
+    XChangeProperty(d_, root, A("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&check_), 1);
+    Atom supported[] = {A("_NET_WM_STATE"), A("_NET_WM_STATE_MAXIMIZED_VERT"),
+                        A("_NET_WM_STATE_MAXIMIZED_HORZ")};
+    XChangeProperty(d_, root, A("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(supported), 3);
+    XSync(d_, False);
+  }
+  ~FakeWm() {
+    Window root = DefaultRootWindow(d_);
+    XDeleteProperty(d_, root, A("_NET_SUPPORTING_WM_CHECK"));
+    XDeleteProperty(d_, root, A("_NET_SUPPORTED"));
+    XSelectInput(d_, root, NoEventMask);
+    XDestroyWindow(d_, check_);
+    XSync(d_, False);
+  }
+  Atom A(const char* name) { return XInternAtom(d_, name, False); }
+
+  // Handles what has arrived: maps and configures as asked, iconify and maximize requests
+  // recorded (and carried out, as a manager would).
+  void Serve() {
+    while (XPending(d_)) {
+      XEvent ev;
+      XNextEvent(d_, &ev);
+      if (ev.type == MapRequest) {
+        SetState(ev.xmaprequest.window, NormalState);
+        XMapWindow(d_, ev.xmaprequest.window);
+        ++maps;
+      } else if (ev.type == ConfigureRequest) {
+        XConfigureRequestEvent& c = ev.xconfigurerequest;
+        XWindowChanges ch{};
+        ch.x = c.x;
+        ch.y = c.y;
+        ch.width = c.width;
+        ch.height = c.height;
+        XConfigureWindow(d_, c.window, unsigned(c.value_mask) & (CWX | CWY | CWWidth | CWHeight), &ch);
+      } else if (ev.type == ClientMessage && ev.xclient.message_type == A("WM_CHANGE_STATE")) {
+        if (ev.xclient.data.l[0] == IconicState) {
+          ++iconifies;
+          SetState(ev.xclient.window, IconicState);
+          XUnmapWindow(d_, ev.xclient.window);
+        }
+      } else if (ev.type == ClientMessage && ev.xclient.message_type == A("_NET_WM_STATE")) {
+        bool add = ev.xclient.data.l[0] == 1;
+        Atom a1 = Atom(ev.xclient.data.l[1]), a2 = Atom(ev.xclient.data.l[2]);
+        if (a1 == A("_NET_WM_STATE_MAXIMIZED_VERT") && a2 == A("_NET_WM_STATE_MAXIMIZED_HORZ")) {
+          maximized = add;
+          ++maximizeRequests;
+          if (add) XMoveResizeWindow(d_, ev.xclient.window, 0, 0, 800, 600);
+        }
+      }
+    }
+    XFlush(d_);
+  }
+  // The user restores the window from the task bar.
+  void Restore(Window w) {
+    SetState(w, NormalState);
+    XMapWindow(d_, w);
+    XFlush(d_);
+  }
+
+  int maps = 0, iconifies = 0, maximizeRequests = 0;
+  bool maximized = false;
+
+ private:
+  void SetState(Window w, long state) {
+    long data[2] = {state, 0};
+    XChangeProperty(d_, w, A("WM_STATE"), A("WM_STATE"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data), 2);
+  }
+  Display* d_;
+  Window check_ = 0;
+};
+
+class X11Managed : public X11Typing {
+ protected:
+  void SetUp() override {
+    XvfbServer& x = XvfbServer::Get();
+    if (!x.Running()) GTEST_SKIP() << x.Why();
+    setenv("DISPLAY", x.Display().c_str(), 1);
+    peer_ = XOpenDisplay(x.Display().c_str());
+    ASSERT_NE(peer_, nullptr);
+    wm_ = std::make_unique<FakeWm>(peer_);
+    std::string error;
+    auto backend = klv::platform::CreateX11Backend(error);
+    ASSERT_TRUE(backend) << error;
+    klv::platform::SetBackend(std::move(backend));
+    RegisterTestClasses();
+    CurrentRecorder() = &rec_;
+    rec_.handlers[WM_GETMINMAXINFO] = [](HWND, UINT, WPARAM, LPARAM lp) -> LRESULT {
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
+      mmi->ptMinTrackSize = POINT{240, 160};
+      return 0;
+    };
+  }
+  void TearDown() override {
+    CurrentRecorder() = nullptr;
+    if (hwnd_) DestroyWindow(hwnd_);
+    klv::platform::SetBackend(klv::platform::CreateHeadlessBackend());
+    wm_.reset();
+    if (peer_) XCloseDisplay(peer_);
+  }
+  bool Serve(const std::function<bool()>& done) {
+    return Pump([&] {
+      wm_->Serve();
+      return done();
+    });
+  }
+  std::vector<WPARAM> Sizes() {
+    std::vector<WPARAM> out;
+    for (auto& m : rec_.seen)
+      if (m.msg == WM_SIZE) out.push_back(m.wParam);
+    return out;
+  }
+  std::unique_ptr<FakeWm> wm_;
+};
+
+TEST_F(X11Managed, MinimizeAndMaximizeGoThroughTheManager) {
+  hwnd_ = CreateWindowEx(0, "KlvTestWnd", "managed", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                         CW_USEDEFAULT, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd_, nullptr);
+  ShowWindow(hwnd_, SW_SHOW);
+  ASSERT_TRUE(Serve([&] { return wm_->maps == 1; }));
+  xwin_ = FindByTitle("managed");
+  ASSERT_NE(xwin_, 0u);
+
+  // The hints: the minimum size from WM_GETMINMAXINFO, no position (the manager places a
+  // window created at CW_USEDEFAULT), the class.
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(peer_, xwin_, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, 240);
+  EXPECT_EQ(hints.min_height, 160);
+  EXPECT_FALSE(hints.flags & (USPosition | PPosition));
+  XClassHint cls{};
+  ASSERT_TRUE(XGetClassHint(peer_, xwin_, &cls));
+  EXPECT_STREQ(cls.res_name, "kelvora");
+  EXPECT_STREQ(cls.res_class, "Kelvora");
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+
+  // Minimize asks the manager to iconify; the window stays known to it.
+  rec_.seen.clear();
+  ShowWindow(hwnd_, SW_MINIMIZE);
+  ASSERT_TRUE(Serve([&] { return wm_->iconifies == 1; }));
+  EXPECT_TRUE(IsIconic(hwnd_));
+  EXPECT_EQ(Sizes(), (std::vector<WPARAM>{SIZE_MINIMIZED}));
+  // The user restores it through the manager: restored, sized, and it takes input again.
+  rec_.seen.clear();
+  wm_->Restore(xwin_);
+  ASSERT_TRUE(Serve([&] { return !IsIconic(hwnd_); }));
+  EXPECT_EQ(Sizes(), (std::vector<WPARAM>{SIZE_RESTORED}));
+  SetFocus(hwnd_);
+  rec_.seen.clear();
+  Tap(kA, 0, kFirst);
+  XFlush(peer_);
+  EXPECT_TRUE(Pump([&] { return rec_.Count(WM_KEYUP) > 0; }));
+
+  // The manager minimizes it by itself (its own key or button): the program learns it.
+  rec_.seen.clear();
+  XIconifyWindow(peer_, xwin_, DefaultScreen(peer_));
+  XFlush(peer_);
+  ASSERT_TRUE(Serve([&] { return IsIconic(hwnd_); }));
+  EXPECT_EQ(Sizes(), (std::vector<WPARAM>{SIZE_MINIMIZED}));
+  wm_->Restore(xwin_);
+  ASSERT_TRUE(Serve([&] { return !IsIconic(hwnd_); }));
+
+  // Maximize asks the manager, which gives the size; restore asks it back.
+  ShowWindow(hwnd_, SW_MAXIMIZE);
+  ASSERT_TRUE(Serve([&] {
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    return wm_->maximized && r.right - r.left == 800 && r.bottom - r.top == 600;
+  }));
+  EXPECT_TRUE(IsZoomed(hwnd_));
+  ShowWindow(hwnd_, SW_RESTORE);
+  ASSERT_TRUE(Serve([&] { return wm_->maximizeRequests == 2; }));
+  EXPECT_FALSE(wm_->maximized);
+  EXPECT_FALSE(IsZoomed(hwnd_));
 }
 
 }  // namespace
