@@ -123,8 +123,9 @@ class Backend {
   // (null releases), so that moves outside the native window keep arriving.
   virtual void GrabPointer(HWND hwnd) = 0;
 
-  // The native clipboard (X CLIPBOARD) as UTF-8 text. SetClipboardText makes this
-  // process the owner; GetClipboardText returns false when there is no text.
+  // The native clipboard (X CLIPBOARD) as UTF-8 text with CR LF line breaks (a backend
+  // converts to the native system's breaks). SetClipboardText makes this process the
+  // owner; GetClipboardText returns false when there is no text.
   // The backend calls input::NativeClipboardChanged() when another program takes it.
   virtual bool SetClipboardText(const std::string& utf8) = 0;
   virtual bool GetClipboardText(std::string& utf8) = 0;

@@ -4,47 +4,24 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
-#include "platform/Keyboard.h"
 #include "platform/Surface.h"
-#include "platform/backend/Backend.h"
-#include "platform/backend/x11/X11Keys.h"
+#include "platform/backend/x11/X11BackendImpl.h"
 
-// Xlib last: its macros (None, Bool, Status ...) must not reach our headers.
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/cursorfont.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
-// X.h names a query class CursorShape; ours is the enum of cursor shapes.
 #undef CursorShape
 
-namespace klv::platform {
+namespace klv::platform::x11 {
 namespace {
-
-// How long we wait for another program to hand over the clipboard.
-constexpr int kClipboardTimeoutMs = 1500;
-
-std::atomic<bool> gDebug{false};
 // The MIT-SHM request code, and whether one of its requests failed (a display that
 // cannot share our memory, e.g. over the network, refuses the attach).
 std::atomic<int> gShmOpcode{-1};
@@ -63,168 +40,17 @@ int OnXError(Display* dpy, XErrorEvent* e) {
   return 0;
 }
 
-struct Atoms {
-  Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmWindowType,
-      typeNormal, typeDialog, typeUtility, typePopupMenu, netWmState, stateAbove,
-      stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard, targets, text, timestamp,
-      incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
-      netSupportingWmCheck, atomPair, multiple, xkbRulesNames, wmState, wmChangeState,
-      netSupported, stateMaxVert, stateMaxHorz, stateHidden, wmS0;
-};
-
-// The shared-memory image calls, loaded from libXext when present rather than linked.
-struct ShmApi {
-  XImage* (*create)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned,
-                    unsigned) = nullptr;
-  Bool (*attach)(Display*, XShmSegmentInfo*) = nullptr;
-  Bool (*detach)(Display*, XShmSegmentInfo*) = nullptr;
-  Bool (*put)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned,
-              Bool) = nullptr;
-};
-
-// A window's shared-memory image, the size of its surface.
-struct ShmImage {
-  XImage* image = nullptr;
-  XShmSegmentInfo segment{};
-};
-
-class X11Backend;
 std::atomic<X11Backend*> gInstance{nullptr};
-
-class X11Backend final : public Backend {
- public:
-  X11Backend(Display* dpy) : dpy_(dpy) {}
-  ~X11Backend() override;
-
-  bool Init(std::string& error);
-
-  const char* Name() const override { return "x11"; }
-  SIZE ScreenSize() override;
-  RECT WorkArea() override;
-  bool CreateNativeWindow(const NativeWindowInfo& info, std::string& error) override;
-  void DestroyNativeWindow(HWND hwnd) override;
-  void MoveNativeWindow(HWND hwnd, const RECT& rect) override;
-  void ShowNativeWindow(HWND hwnd, bool show, bool activate) override;
-  void SetNativeTitle(HWND hwnd, const std::string& utf8) override;
-  void RestackNativeWindow(HWND hwnd, HWND above) override;
-  void SetNativeTopmost(HWND hwnd, bool topmost) override;
-  void ActivateNativeWindow(HWND hwnd) override;
-  bool MinimizeNativeWindow(HWND hwnd) override;
-  bool SetNativeMaximized(HWND hwnd, bool maximized) override;
-  bool BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) override;
-  void Present(HWND hwnd, const Surface& surface, const RECT& dirty) override;
-  void SetCursorShape(HWND hwnd, CursorShape shape, const CustomCursor* custom) override;
-  POINT GetCursorPos() override;
-  void SetCursorPos(POINT screenPt) override;
-  void GrabPointer(HWND hwnd) override;
-  bool SetClipboardText(const std::string& utf8) override;
-  bool GetClipboardText(std::string& utf8) override;
-  bool WaitAndDispatch(int timeoutMs) override;
-  void Wake() override;
-  void Beep(unsigned type) override;
-
-  // The program switched layouts itself: follow with the X keyboard group.
-  void FollowProgramLayout(HKL now);
-
- private:
-  struct Win {
-    Window xwin = 0;
-    RECT rect{0, 0, 0, 0};
-    bool popup = false;
-    bool noActivate = false;
-    bool wantMapped = false;   // we asked for it to be shown
-    bool mapped = false;       // the server says it is
-    bool minimized = false;    // the window manager iconified it
-    bool iconifyPending = false;  // we asked it to; its unmap has not come yet
-    bool focusOnMap = false;   // activate once mapped (no window manager to do it)
-    bool topmost = false;
-    Cursor customCursor = 0;
-    // Rectangles we asked for and the server has not confirmed yet: their ConfigureNotify
-    // events are our own moves coming back, not news for the window layer.
-    std::deque<RECT> pendingMoves;
-    bool reparented = false;  // inside a window manager's frame
-    bool placeByManager = false;  // no position hint: the manager places it
-    SIZE minSize{0, 0}, maxSize{0, 0};  // size limits given to the manager (0: none)
-  };
-
-  Window XWindowOf(HWND hwnd);
-  HWND HwndOf(Window w);
-  void Dispatch(XEvent& ev);
-  void DispatchKey(XKeyEvent& ev, bool down);
-  void DispatchButton(XButtonEvent& ev, bool down);
-  void ServeSelection(const XSelectionRequestEvent& req);
-  bool ConvertTarget(Atom target, Window requestor, Atom property, const std::string& text);
-  size_t IncrChunk();
-  bool ContinueIncr(const XPropertyEvent& ev);
-  bool ReceiveSelection(Atom target, std::string& out);
-  bool WaitClipboardEvent(int type, XEvent& out, int timeoutMs);
-  void SetWmState(Window w, Atom state, bool on, bool mapped, Atom second = 0);
-  void FocusWindow(Window w);
-  bool HaveWindowManager();
-  bool ManagerSupports(Atom hint);
-  bool WmStateIconic(Window w);
-  void WriteNormalHints(Window w, const Win& rec);
-  void ReadKeyboardGroups();
-  void WatchClipboardOwner();
-  void LoadShm();
-  bool CreateShmImage(ShmImage& shm, int width, int height);
-  void FreeShmImage(ShmImage& shm);
-  bool PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width,
-                  int height);
-  void GroupChanged(int group);
-  Cursor ShapeCursor(CursorShape shape);
-  void Flush() { XFlush(dpy_); }
-
-  Display* dpy_;
-  int screen_ = 0;
-  Window root_ = 0;
-  Visual* visual_ = nullptr;
-  int depth_ = 0;
-  Colormap colormap_ = 0;
-  GC gc_ = nullptr;
-  Window clipWin_ = 0;
-  int wakeFd_ = -1;
-  Atoms a_{};
-  int xkbEventBase_ = -1;
-  int fixesEventBase_ = -1;  // XFixes: told when any program takes the CLIPBOARD
-  ShmApi shm_;
-  std::atomic<bool> shmUsable_{false};
-  // Another program held the CLIPBOARD when we started: said once the pump first runs.
-  std::atomic<bool> announceClipboard_{false};
-  unsigned numLockMask_ = 0;
-  unsigned level3Mask_ = 0;  // the modifiers that select the third shift level (AltGr)
-
-  std::mutex mu_;  // guards everything below
-  std::unordered_map<HWND, Win> wins_;
-  std::unordered_map<Window, HWND> byX_;
-  std::unordered_map<HWND, ShmImage> shmImages_;
-  Time lastTime_ = CurrentTime;
-  int group_ = 0;
-  std::vector<uintptr_t> groupLayouts_;
-  char32_t pendingDead_ = 0;  // the accent of a dead key waiting for the next key
-  std::unordered_set<KeyCode> packetKeys_;  // down as VK_PACKET: their release goes so too
-  Cursor cursors_[int(CursorShape::Custom) + 1] = {};
-  bool ownClipboard_ = false;
-  std::string clipText_;
-  // Selection replies and property changes for clipWin_ taken off the queue by the event
-  // pump while another thread waits for them in GetClipboardText.
-  std::deque<XEvent> clipEvents_;
-  // Texts being handed over in pieces.
-  struct IncrTransfer {
-    Window requestor;
-    Atom property;
-    Atom type;
-    std::string data;
-    size_t offset;
-  };
-  std::deque<IncrTransfer> incr_;
-};
 
 void OnLayoutChange(HKL now, HKL before, bool byProgram) {
   (void)before;
   if (!byProgram) return;
   if (X11Backend* b = gInstance.load()) b->FollowProgramLayout(now);
 }
+
+}  // namespace
+
+std::atomic<bool> gDebug{false};
 
 bool X11Backend::Init(std::string& error) {
   gDebug.store(std::getenv("KLV_X11_DEBUG") != nullptr);
@@ -338,25 +164,6 @@ X11Backend::~X11Backend() {
     XCloseDisplay(dpy_);
   }
   if (wakeFd_ >= 0) close(wakeFd_);
-}
-
-// The XFixes library is loaded when present rather than linked: without it we only learn
-// that the clipboard changed when we lose it ourselves.
-void X11Backend::WatchClipboardOwner() {
-  void* lib = dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return;
-  using QueryFn = Bool (*)(Display*, int*, int*);
-  using SelectFn = void (*)(Display*, Window, Atom, unsigned long);
-  auto query = reinterpret_cast<QueryFn>(dlsym(lib, "XFixesQueryExtension"));
-  auto select = reinterpret_cast<SelectFn>(dlsym(lib, "XFixesSelectSelectionInput"));
-  int eventBase = 0, errorBase = 0;
-  if (!query || !select || !query(dpy_, &eventBase, &errorBase)) {
-    dlclose(lib);
-    return;
-  }
-  select(dpy_, root_, a_.clipboard, XFixesSetSelectionOwnerNotifyMask);
-  fixesEventBase_ = eventBase;
-  // The library stays loaded: Xlib keeps pointers into it for the extension's events.
 }
 
 // ---- keyboard groups -------------------------------------------------------------------
@@ -1187,250 +994,6 @@ void X11Backend::Beep(unsigned type) {
   Flush();
 }
 
-// ---- clipboard -------------------------------------------------------------------------
-
-bool X11Backend::SetClipboardText(const std::string& utf8) {
-  Time t;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    clipText_ = utf8;
-    ownClipboard_ = true;
-    t = lastTime_;
-  }
-  XSetSelectionOwner(dpy_, a_.clipboard, clipWin_, t);
-  bool owner = XGetSelectionOwner(dpy_, a_.clipboard) == clipWin_;
-  if (!owner) {
-    std::lock_guard<std::mutex> lock(mu_);
-    ownClipboard_ = false;
-    clipText_.clear();
-  }
-  Flush();
-  return owner;
-}
-
-bool X11Backend::ConvertTarget(Atom target, Window requestor, Atom property,
-                               const std::string& text) {
-  if (target == a_.targets) {
-    Atom targets[] = {a_.targets, a_.utf8String, XA_STRING, a_.text, a_.timestamp};
-    XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(targets), 5);
-    return true;
-  }
-  if (target == a_.timestamp) {
-    long t;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      t = long(lastTime_);
-    }
-    XChangeProperty(dpy_, requestor, property, XA_INTEGER, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&t), 1);
-    return true;
-  }
-  std::string data;
-  Atom type;
-  if (target == a_.utf8String || target == a_.text) {
-    data = text;
-    type = a_.utf8String;
-  } else if (target == XA_STRING) {
-    data = x11::Utf8ToLatin1(text);
-    type = XA_STRING;
-  } else {
-    return false;
-  }
-  if (data.size() > IncrChunk()) {
-    // Too large for one property: announce the size and hand the text over in pieces,
-    // one each time the requestor deletes the property (the incremental protocol).
-    XSelectInput(dpy_, requestor, PropertyChangeMask);
-    long size = long(data.size());
-    XChangeProperty(dpy_, requestor, property, a_.incr, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&size), 1);
-    std::lock_guard<std::mutex> lock(mu_);
-    if (incr_.size() >= 8) incr_.pop_front();  // a requestor that never came back
-    incr_.push_back(IncrTransfer{requestor, property, type, std::move(data), 0});
-    return true;
-  }
-  XChangeProperty(dpy_, requestor, property, type, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
-  return true;
-}
-
-size_t X11Backend::IncrChunk() {
-  // Well below the largest request, so that every server and client takes a piece.
-  size_t limit = size_t(XMaxRequestSize(dpy_)) * 4;
-  return std::min<size_t>(limit > 1024 ? limit - 1024 : limit, 256 * 1024);
-}
-
-// The requestor of an incremental transfer deleted the property: the next piece, and an
-// empty one at the end.
-bool X11Backend::ContinueIncr(const XPropertyEvent& ev) {
-  if (ev.state != PropertyDelete) return false;
-  std::lock_guard<std::mutex> lock(mu_);
-  for (auto it = incr_.begin(); it != incr_.end(); ++it) {
-    if (it->requestor != ev.window || it->property != ev.atom) continue;
-    size_t n = std::min(IncrChunk(), it->data.size() - it->offset);
-    XChangeProperty(dpy_, it->requestor, it->property, it->type, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(it->data.data() + it->offset),
-                    int(n));
-    it->offset += n;
-    if (n == 0) {
-      XSelectInput(dpy_, it->requestor, NoEventMask);
-      incr_.erase(it);
-    }
-    Flush();
-    return true;
-  }
-  return false;
-}
-
-void X11Backend::ServeSelection(const XSelectionRequestEvent& req) {
-  XEvent reply{};
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.requestor = req.requestor;
-  reply.xselection.selection = req.selection;
-  reply.xselection.target = req.target;
-  reply.xselection.time = req.time;
-  reply.xselection.property = 0;
-  std::string text;
-  bool own;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    own = ownClipboard_;
-    text = clipText_;
-  }
-  if (own && req.selection == a_.clipboard) {
-    // Old clients may pass no property: the target's name then serves as one.
-    Atom property = req.property ? req.property : req.target;
-    if (req.target == a_.multiple) {
-      // A list of (target, property) pairs; failed ones get their property set to None.
-      Atom type = 0;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (req.property &&
-          XGetWindowProperty(dpy_, req.requestor, req.property, 0, 1024, False, AnyPropertyType,
-                             &type, &format, &count, &after, &data) == Success &&
-          data && format == 32) {
-        Atom* pairs = reinterpret_cast<Atom*>(data);
-        for (unsigned long i = 0; i + 1 < count; i += 2) {
-          if (!ConvertTarget(pairs[i], req.requestor, pairs[i + 1], text)) pairs[i + 1] = 0;
-        }
-        XChangeProperty(dpy_, req.requestor, req.property, a_.atomPair, 32, PropModeReplace,
-                        data, int(count));
-        reply.xselection.property = req.property;
-      }
-      if (data) XFree(data);
-    } else if (ConvertTarget(req.target, req.requestor, property, text)) {
-      reply.xselection.property = property;
-    }
-  }
-  XSendEvent(dpy_, req.requestor, False, 0, &reply);
-  Flush();
-}
-
-bool X11Backend::WaitClipboardEvent(int type, XEvent& out, int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  struct Match {
-    Window w;
-    int type;
-    Atom prop;
-  } match{clipWin_, type, a_.klvSelection};
-  auto pred = [](Display*, XEvent* ev, XPointer arg) -> Bool {
-    const Match* m = reinterpret_cast<const Match*>(arg);
-    if (ev->type != m->type) return False;
-    if (ev->type == SelectionNotify) return ev->xselection.requestor == m->w;
-    if (ev->type == PropertyNotify)
-      return ev->xproperty.window == m->w && ev->xproperty.atom == m->prop &&
-             ev->xproperty.state == PropertyNewValue;
-    return False;
-  };
-  for (;;) {
-    {
-      // The event pump may have taken it off the queue on another thread.
-      std::lock_guard<std::mutex> lock(mu_);
-      for (auto it = clipEvents_.begin(); it != clipEvents_.end(); ++it) {
-        if (pred(dpy_, &*it, reinterpret_cast<XPointer>(&match))) {
-          out = *it;
-          clipEvents_.erase(it);
-          return true;
-        }
-      }
-    }
-    if (XCheckIfEvent(dpy_, &out, pred, reinterpret_cast<XPointer>(&match))) return true;
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return false;
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-    poll(&fd, 1, std::min(left, 20));
-  }
-}
-
-bool X11Backend::ReceiveSelection(Atom target, std::string& out) {
-  // Drop a stale reply or property change from an earlier, timed-out request.
-  XDeleteProperty(dpy_, clipWin_, a_.klvSelection);
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    clipEvents_.clear();
-  }
-  XConvertSelection(dpy_, a_.clipboard, target, a_.klvSelection, clipWin_, CurrentTime);
-  Flush();
-  XEvent ev;
-  for (;;) {
-    if (!WaitClipboardEvent(SelectionNotify, ev, kClipboardTimeoutMs)) return false;
-    if (ev.xselection.target == target) break;  // an answer to this request
-  }
-  if (ev.xselection.property == 0) return false;  // the owner cannot give this target
-
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True, AnyPropertyType,
-                         &type, &format, &count, &after, &data) != Success)
-    return false;
-  std::string bytes;
-  if (type == a_.incr) {
-    // Large texts come in pieces: each new value is one piece, an empty one ends it.
-    if (data) XFree(data);
-    Flush();
-    for (;;) {
-      if (!WaitClipboardEvent(PropertyNotify, ev, kClipboardTimeoutMs)) return false;
-      data = nullptr;
-      if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True,
-                             AnyPropertyType, &type, &format, &count, &after, &data) != Success)
-        return false;
-      Flush();
-      // The property's own creation (the size announcement) also comes as a new value:
-      // that one is gone by now and does not end the transfer.
-      if (type == 0) continue;
-      if (!data) return false;
-      size_t n = size_t(count) * size_t(format / 8);
-      bytes.append(reinterpret_cast<const char*>(data), n);
-      XFree(data);
-      if (n == 0) break;
-    }
-  } else {
-    if (!data) return false;
-    if (format == 8) bytes.assign(reinterpret_cast<const char*>(data), size_t(count));
-    XFree(data);
-    if (format != 8) return false;
-  }
-  out = type == XA_STRING ? x11::Latin1ToUtf8(bytes) : bytes;
-  return true;
-}
-
-bool X11Backend::GetClipboardText(std::string& utf8) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (ownClipboard_) {
-      utf8 = clipText_;
-      return true;
-    }
-  }
-  if (XGetSelectionOwner(dpy_, a_.clipboard) == 0) return false;
-  if (ReceiveSelection(a_.utf8String, utf8)) return true;
-  return ReceiveSelection(XA_STRING, utf8);
-}
-
 // ---- events ----------------------------------------------------------------------------
 
 void X11Backend::Wake() {
@@ -1815,7 +1378,9 @@ void X11Backend::Dispatch(XEvent& ev) {
   }
 }
 
-}  // namespace
+}  // namespace klv::platform::x11
+
+namespace klv::platform {
 
 std::unique_ptr<Backend> CreateX11Backend(std::string& error) {
   const char* name = std::getenv("DISPLAY");
@@ -1831,7 +1396,7 @@ std::unique_ptr<Backend> CreateX11Backend(std::string& error) {
     error = std::string("cannot open the X display ") + name;
     return nullptr;
   }
-  auto backend = std::make_unique<X11Backend>(dpy);
+  auto backend = std::make_unique<x11::X11Backend>(dpy);
   if (!backend->Init(error)) return nullptr;
   return backend;
 }

@@ -1,6 +1,6 @@
 // Pure mappings the x11 backend uses: X keysyms of the US layout to virtual keys, a
-// keyboard group's keysyms to a layout, and frame hit-test codes to window-manager
-// move/size directions. No display is needed, so they are tested on their own.
+// keyboard group's keysyms to a layout, keysyms to characters, frame hit-test codes to
+// window-manager move/size directions, text conversions for the clipboard. No display is needed, so they are tested on their own.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +75,12 @@ int MoveResizeDirection(int hitTest);
 // (e.g. 0xF800/0x07E0/0x001F for 16 bits): each channel scaled to its mask's width.
 unsigned long PackPixel(uint32_t rgb, unsigned long redMask, unsigned long greenMask,
                         unsigned long blueMask);
+
+// Line breaks at the X boundary: X programs expect LF, the window layer's text has CR LF.
+// ToXLineBreaks makes CR LF and a lone CR into LF; FromXLineBreaks makes LF, CR LF and a
+// lone CR into CR LF.
+std::string ToXLineBreaks(const std::string& text);
+std::string FromXLineBreaks(const std::string& text);
 
 // UTF-8 text as Latin-1 (the X STRING type) and back; characters Latin-1 cannot hold
 // become '?'.

@@ -302,6 +302,61 @@ TEST_F(X11BackendTest, ClipboardAsOtherProgramsAskForIt) {
   XFlush(peer_);
 }
 
+TEST_F(X11BackendTest, ClipboardLineBreaksAreLfForOtherPrograms) {
+  // Ours go out with LF; theirs (LF, CR LF or a lone CR) come in as CR LF.
+  ASSERT_TRUE(backend_->SetClipboardText("one\r\ntwo\rthree\nfour\r\n"));
+  Window requestor = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, 0, 0);
+  Atom clipboard = A("CLIPBOARD"), property = A("PEER_DATA");
+  XConvertSelection(peer_, clipboard, A("UTF8_STRING"), property, requestor, CurrentTime);
+  XFlush(peer_);
+  std::string seen = "<no answer>";
+  for (int i = 0; i < 200; ++i) {
+    backend_->WaitAndDispatch(10);
+    XEvent ev;
+    if (XCheckTypedWindowEvent(peer_, requestor, SelectionNotify, &ev)) {
+      seen = Property(requestor, "PEER_DATA");
+      break;
+    }
+  }
+  EXPECT_EQ(seen, "one\ntwo\nthree\nfour\n");
+  std::string back;
+  ASSERT_TRUE(backend_->GetClipboardText(back));
+  EXPECT_EQ(back, "one\r\ntwo\r\nthree\r\nfour\r\n");
+
+  // Another program's text.
+  const std::string theirs = "a\nb\r\nc\rd";
+  XSetSelectionOwner(peer_, clipboard, requestor, CurrentTime);
+  XFlush(peer_);
+  Pump();
+  std::thread server([&] {
+    for (int i = 0; i < 200; ++i) {
+      XEvent ev;
+      if (XCheckTypedWindowEvent(peer_, requestor, SelectionRequest, &ev)) {
+        XSelectionRequestEvent& rq = ev.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = rq.requestor;
+        reply.xselection.selection = rq.selection;
+        reply.xselection.target = rq.target;
+        reply.xselection.time = rq.time;
+        reply.xselection.property = rq.property;
+        XChangeProperty(peer_, rq.requestor, rq.property, A("UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(theirs.data()), int(theirs.size()));
+        XSendEvent(peer_, rq.requestor, False, 0, &reply);
+        XFlush(peer_);
+        return;
+      }
+      usleep(10000);
+    }
+  });
+  std::string got;
+  EXPECT_TRUE(backend_->GetClipboardText(got));
+  server.join();
+  EXPECT_EQ(got, "a\r\nb\r\nc\r\nd");
+  XDestroyWindow(peer_, requestor);
+  XFlush(peer_);
+}
+
 TEST_F(X11BackendTest, LargeTextsCrossTheClipboardInPieces) {
   // Another program of ours on its own connection asks for a text far larger than one
   // X request may carry.
@@ -310,7 +365,7 @@ TEST_F(X11BackendTest, LargeTextsCrossTheClipboardInPieces) {
   ASSERT_TRUE(other) << error;
   std::string big;
   for (int i = 0; big.size() < 3 * 1024 * 1024; ++i)
-    big += "Строка " + std::to_string(i) + ": the quick brown fox\n";
+    big += "Строка " + std::to_string(i) + ": the quick brown fox\r\n";
   ASSERT_TRUE(backend_->SetClipboardText(big));
   std::atomic<bool> done{false};
   std::thread owner([&] {

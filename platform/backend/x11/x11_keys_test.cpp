@@ -281,6 +281,28 @@ TEST(X11Keys, PixelsForTrueColourVisuals) {
   for (const Case& c : cases) EXPECT_EQ(PackPixel(c.rgb, c.r, c.g, c.b), c.expected) << std::hex << c.rgb;
 }
 
+TEST(X11Keys, LineBreaksAtTheXBoundary) {
+  using klv::platform::x11::FromXLineBreaks;
+  using klv::platform::x11::ToXLineBreaks;
+  struct Case {
+    const char* name;
+    std::string ours, x, oursBack;
+  } cases[] = {
+      {"CR LF", "a\r\nb\r\n", "a\nb\n", "a\r\nb\r\n"},
+      {"lone CR", "a\rb", "a\nb", "a\r\nb"},
+      {"lone LF", "a\nb", "a\nb", "a\r\nb"},
+      {"CR CR LF", "a\r\r\nb", "a\n\nb", "a\r\n\r\nb"},
+      {"none", "abc", "abc", "abc"},
+      {"empty", "", "", ""},
+      {"trailing CR", "a\r", "a\n", "a\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToXLineBreaks(c.ours), c.x) << c.name;
+    EXPECT_EQ(FromXLineBreaks(c.x), c.oursBack) << c.name;
+  }
+  EXPECT_EQ(FromXLineBreaks("a\r\nb\rc"), "a\r\nb\r\nc");
+}
+
 TEST(X11Keys, Latin1Conversions) {
   using klv::platform::x11::Latin1ToUtf8;
   using klv::platform::x11::Utf8ToLatin1;
