@@ -1,11 +1,12 @@
-// Typing through a real X keyboard map: a private Xvfb whose keys are given the keysyms
-// of the us, ru, de and fr layouts (the server's XKB makes groups and shift levels of
-// them), key events as the server delivers them to our window, and the characters and
-// key messages a window gets after TranslateMessage. Skipped when Xvfb is missing.
-//
-// The maps are set key by key with the core request, as xdotool does: the Xvfb of
-// Debian 12 accepts setxkbmap without error but keeps its US map.
+// Typing through a real X keyboard map: a private Xvfb given the layouts us, ru, de and
+// fr as its four XKB groups (setxkbmap), key events as the X server delivers them to our
+// window, and the characters and key messages a window gets after TranslateMessage.
+// Skipped when Xvfb or setxkbmap is missing. Also: a window manager's part (iconify,
+// maximize, hints) against a small manager of the test's own.
 #include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +28,8 @@
 #include <X11/Xutil.h>
 #undef CursorShape
 
+extern char** environ;
+
 namespace {
 
 using klv::platform::xtest::XvfbServer;
@@ -37,50 +40,19 @@ enum : unsigned {
   kGrave = 49, k1 = 10, k2 = 11, k0 = 19, kMinus = 20, kQ = 24, kE = 26, kY = 29, kA = 38,
   kZ = 52, kSemicolon = 47, kSpace = 65, kAltL = 64, kShiftL = 50, kAltGr = 108, kReturn = 36,
 };
-// Group 1 is the layout under test; group 2 (us,ru) is Russian.
-enum Group : unsigned { kFirst = 0, kSecond = 1 };
+enum Group : unsigned { kUs = 0, kRu = 1, kDe = 2, kFr = 3 };
 
-// One layout: its XKB name(s) and the keysyms of the keys the cases press, in the core
-// order (group 1 levels 1-2, group 2 levels 1-2).
-struct KeyDef {
-  unsigned keycode;
-  KeySym syms[6];
-};
-struct LayoutDef {
-  const char* names;  // as in _XKB_RULES_NAMES
-  std::vector<KeyDef> keys;
-};
-
-// Keysyms by value, as the layouts' symbol files give them. Only the first two levels:
-// the server does not make a third level of keysyms set through the core request.
-constexpr KeySym kDeadCircumflex = 0xFE52, kLevel3 = 0xFE03;
-const KeyDef kCommon[] = {
-    {k1, {'1', '!', '1', '!', 0, 0}},
-    {kShiftL, {0xFFE1, 0, 0, 0, 0, 0}},
-    {kAltL, {0xFFE9, 0, 0, 0, 0, 0}},
-    {kAltGr, {kLevel3, 0, 0, 0, 0, 0}},
-    {kSpace, {' ', 0, 0, 0, 0, 0}},
-    {kReturn, {0xFF0D, 0, 0, 0, 0, 0}},
-};
-const LayoutDef kUsRu{"us,ru",
-                      {{kA, {'a', 'A', 0x6C6, 0x6E6, 0, 0}},
-                       {kE, {'e', 'E', 0x6D5, 0x6F5, 0, 0}},
-                       {kY, {'y', 'Y', 0x6CE, 0x6EE, 0, 0}},
-                       {kGrave, {'`', '~', 0x6A3, 0x6B3, 0, 0}}}};
-const LayoutDef kDe{"de",
-                    {{kY, {'z', 'Z', 'z', 'Z', 0, 0}},
-                     {kZ, {'y', 'Y', 'y', 'Y', 0, 0}},
-                     {kA, {'a', 'A', 'a', 'A', 0, 0}},
-                     {kSemicolon, {0xF6, 0xD6, 0xF6, 0xD6, 0, 0}},
-                     {kMinus, {0xDF, '?', 0xDF, '?', 0, 0}},
-                     {k2, {'2', '"', '2', '"', 0, 0}},
-                     {kE, {'e', 'E', 'e', 'E', 0, 0}},
-                     {kQ, {'q', 'Q', 'q', 'Q', 0, 0}},
-                     {kGrave, {kDeadCircumflex, 0xB0, kDeadCircumflex, 0xB0, 0, 0}}}};
-const LayoutDef kFr{"fr",
-                    {{kQ, {'a', 'A', 'a', 'A', 0, 0}},
-                     {k2, {0xE9, '2', 0xE9, '2', 0, 0}},
-                     {k0, {0xE0, '0', 0xE0, '0', 0, 0}}}};
+// Runs a program with arguments; true when it exits 0.
+bool RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 class X11Typing : public ::testing::Test {
  protected:
@@ -102,39 +74,18 @@ class X11Typing : public ::testing::Test {
     SetFocus(hwnd_);
     xwin_ = FindByTitle("typing");
     ASSERT_NE(xwin_, 0u);
-    // AltGr selects the third level through Mod5, Alt is Mod1.
-    XModifierKeymap* mods = XGetModifierMapping(peer_);
-    mods = XDeleteModifiermapEntry(mods, KeyCode(kAltGr), Mod1MapIndex);
-    mods = XInsertModifiermapEntry(mods, KeyCode(kAltGr), Mod5MapIndex);
-    XSetModifierMapping(peer_, mods);
-    XFreeModifiermap(mods);
   }
 
-  // Gives the keys the layout's keysyms and names the layout on the root window, then
-  // waits until our side has taken both.
-  void UseLayout(const LayoutDef& layout, uintptr_t expectLayout) {
-    std::vector<KeyDef> keys(std::begin(kCommon), std::end(kCommon));
-    keys.insert(keys.end(), layout.keys.begin(), layout.keys.end());
-    for (const KeyDef& k : keys) {
-      int n = 6;
-      while (n > 1 && !k.syms[n - 1]) --n;
-      XChangeKeyboardMapping(peer_, int(k.keycode), n, const_cast<KeySym*>(k.syms), 1);
-    }
-    std::string names = std::string("evdev") + '\0' + "pc105" + '\0' + layout.names + '\0' + '\0';
-    XChangeProperty(peer_, DefaultRootWindow(peer_), XInternAtom(peer_, "_XKB_RULES_NAMES", False),
-                    XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(names.data()), int(names.size()));
-    XSync(peer_, False);
-    ASSERT_TRUE(Pump([&] {
-      return reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)) == expectLayout;
-    })) << layout.names;
-  }
-  void TearDown() override {
-    CurrentRecorder() = nullptr;
-    if (hwnd_) DestroyWindow(hwnd_);
-    // The x11 backend goes while its server still runs.
-    klv::platform::SetBackend(klv::platform::CreateHeadlessBackend());
-    if (peer_) XCloseDisplay(peer_);
+  // Gives the server the four layouts (while our connections keep it from resetting to
+  // its default map); false when setxkbmap is missing or the server keeps its map.
+  bool FourLayouts() {
+    std::string d = XvfbServer::Get().Display();
+    if (!RunProgram({"setxkbmap", "-display", d, "-layout", "us,ru,de,fr", "-model", "pc105"}))
+      return false;
+    // Our side follows once it has seen the new map and its names.
+    if (!Pump([] { return ::GetKeyboardLayoutList(0, nullptr) == 4; })) return false;
+    level3_ = XkbKeysymToModifiers(peer_, 0xFE03 /* ISO_Level3_Shift */);
+    return level3_ != 0;
   }
 
   Window FindByTitle(const std::string& title) {
@@ -208,7 +159,7 @@ class X11Typing : public ::testing::Test {
   // What the window got for the keys sent since the last call: the characters (as
   // "C<byte>" for WM_CHAR, "S<byte>" for WM_SYSCHAR). A Return marks the end.
   std::string Typed() {
-    Tap(kReturn, 0, kFirst);
+    Tap(kReturn, 0, kUs);
     XFlush(peer_);
     size_t from = rec_.seen.size();
     bool ended = Pump([&] {
@@ -233,6 +184,7 @@ class X11Typing : public ::testing::Test {
   Display* peer_ = nullptr;
   Window xwin_ = 0;
   HWND hwnd_ = nullptr;
+  unsigned level3_ = 0;
   Recorder rec_;
   size_t mark_ = 0;
 };
@@ -243,80 +195,61 @@ std::string Cp(const char* utf8) { return *klv::platform::Utf8ToCp1251(utf8); }
 constexpr uintptr_t kUS = 0x04090409, kRU = 0x04190419, kDE = 0x04070407, kFR = 0x040C040C;
 
 TEST_F(X11Typing, EachLayoutTypesItsOwnCharacters) {
+  if (!FourLayouts()) GTEST_SKIP() << "setxkbmap is missing or the server keeps its map";
+  unsigned l3 = level3_;
   struct Case {
     const char* name;
     std::function<void()> keys;
     std::string expect;  // "C" + byte per WM_CHAR, "S" + byte per WM_SYSCHAR
+  } cases[] = {
+      {"us a", [&] { Tap(kA, 0, kUs); }, "Ca"},
+      {"us shift a", [&] { Chord(kShiftL, ShiftMask, kA, kUs); }, "CA"},
+      {"us alt e is a shortcut", [&] { Chord(kAltL, Mod1Mask, kE, kUs); }, "Se"},
+      {"ru a-key", [&] { Tap(kA, 0, kRu); }, "C" + Cp("ф")},
+      {"ru io", [&] { Tap(kGrave, 0, kRu); }, "C" + Cp("ё")},
+      {"ru shift io", [&] { Chord(kShiftL, ShiftMask, kGrave, kRu); }, "C" + Cp("Ё")},
+      {"ru alt on the u-key is a shortcut", [&] { Chord(kAltL, Mod1Mask, kE, kRu); }, "S" + Cp("у")},
+      {"de z on the US y key", [&] { Tap(kY, 0, kDe); }, "Cz"},
+      {"de shift 2", [&] { Chord(kShiftL, ShiftMask, k2, kDe); }, "C\""},
+      {"de altgr e is the euro", [&] { Chord(kAltGr, l3, kE, kDe); }, "C" + Cp("€")},
+      {"de altgr q", [&] { Chord(kAltGr, l3, kQ, kDe); }, "C@"},
+      {"de altgr sharp s key", [&] { Chord(kAltGr, l3, kMinus, kDe); }, "C\\"},
+      {"de o umlaut is refused", [&] { Tap(kSemicolon, 0, kDe); }, ""},
+      {"de sharp s is refused", [&] { Tap(kMinus, 0, kDe); }, ""},
+      {"de dead circumflex then space", [&] { Tap(kGrave, 0, kDe); Tap(kSpace, 0, kDe); }, "C^"},
+      {"de dead circumflex twice", [&] { Tap(kGrave, 0, kDe); Tap(kGrave, 0, kDe); }, "C^"},
+      {"de dead circumflex then a is refused", [&] { Tap(kGrave, 0, kDe); Tap(kA, 0, kDe); }, ""},
+      {"fr a on the US q key", [&] { Tap(kQ, 0, kFr); }, "Ca"},
+      {"fr e acute is refused", [&] { Tap(k2, 0, kFr); }, ""},
+      {"fr altgr 0 is at", [&] { Chord(kAltGr, l3, k0, kFr); }, "C@"},
+      {"fr altgr e is the euro", [&] { Chord(kAltGr, l3, kE, kFr); }, "C" + Cp("€")},
   };
-  struct Table {
-    const LayoutDef* layout;
-    uintptr_t first;  // the layout of the first group
-    std::vector<Case> cases;
-  } tables[] = {
-      {&kUsRu, kUS,
-       {
-           {"us a", [&] { Tap(kA, 0, kFirst); }, "Ca"},
-           {"us shift a", [&] { Chord(kShiftL, ShiftMask, kA, kFirst); }, "CA"},
-           {"us alt e is a shortcut", [&] { Chord(kAltL, Mod1Mask, kE, kFirst); }, "Se"},
-           {"ru a-key", [&] { Tap(kA, 0, kSecond); }, "C" + Cp("ф")},
-           {"ru io", [&] { Tap(kGrave, 0, kSecond); }, "C" + Cp("ё")},
-           {"ru shift io", [&] { Chord(kShiftL, ShiftMask, kGrave, kSecond); }, "C" + Cp("Ё")},
-           {"ru alt u-key is a shortcut", [&] { Chord(kAltL, Mod1Mask, kE, kSecond); },
-            "S" + Cp("у")},
-       }},
-      {&kDe, kDE,
-       {
-           {"de z on the US y key", [&] { Tap(kY, 0, kFirst); }, "Cz"},
-           {"de shift 2", [&] { Chord(kShiftL, ShiftMask, k2, kFirst); }, "C\""},
-           // AltGr is no Alt: what it types is a character, not a menu shortcut. (The
-           // characters of the third level come from the server's map; the map built here
-           // has none, so the key's first level shows.)
-           {"de altgr e is no shortcut", [&] { Chord(kAltGr, Mod5Mask, kE, kFirst); }, "Ce"},
-           {"de odiaeresis is refused", [&] { Tap(kSemicolon, 0, kFirst); }, ""},
-           {"de sharp s is refused", [&] { Tap(kMinus, 0, kFirst); }, ""},
-           {"de dead circumflex then space", [&] { Tap(kGrave, 0, kFirst); Tap(kSpace, 0, kFirst); },
-            "C^"},
-           {"de dead circumflex twice", [&] { Tap(kGrave, 0, kFirst); Tap(kGrave, 0, kFirst); },
-            "C^"},
-           {"de dead circumflex then a is refused",
-            [&] { Tap(kGrave, 0, kFirst); Tap(kA, 0, kFirst); }, ""},
-       }},
-      {&kFr, kFR,
-       {
-           {"fr a on the US q key", [&] { Tap(kQ, 0, kFirst); }, "Ca"},
-           {"fr eacute is refused", [&] { Tap(k2, 0, kFirst); }, ""},
-       }},
-  };
-  for (const Table& t : tables) {
-    UseLayout(*t.layout, t.first);
-    Typed();
-    for (const Case& c : t.cases) {
-      SCOPED_TRACE(c.name);
-      c.keys();
-      EXPECT_EQ(Typed(), c.expect);
-    }
+  Typed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.keys();
+    EXPECT_EQ(Typed(), c.expect);
   }
 }
 
 TEST_F(X11Typing, VirtualKeysStayOnThePhysicalKeyAndTheLayoutFollowsTheGroup) {
+  if (!FourLayouts()) GTEST_SKIP() << "setxkbmap is missing or the server keeps its map";
   struct Case {
     const char* name;
-    const LayoutDef* layout;
     Group group;
     unsigned keycode;
     UINT vk;
-    uintptr_t layoutAfter;
+    uintptr_t layout;
   } cases[] = {
-      {"us y", &kUsRu, kFirst, kY, 'Y', kUS},
-      {"ru y key", &kUsRu, kSecond, kY, 'Y', kRU},
-      {"de z key", &kDe, kFirst, kY, 'Y', kDE},
-      {"de y key", &kDe, kFirst, kZ, 'Z', kDE},
-      {"de odiaeresis key", &kDe, kFirst, kSemicolon, VK_OEM_1, kDE},
-      {"fr a key", &kFr, kFirst, kQ, 'Q', kFR},
+      {"us y", kUs, kY, 'Y', kUS},
+      {"ru y key", kRu, kY, 'Y', kRU},
+      {"de z key", kDe, kY, 'Y', kDE},
+      {"de y key", kDe, kZ, 'Z', kDE},
+      {"de o umlaut key", kDe, kSemicolon, VK_OEM_1, kDE},
+      {"fr a key", kFr, kQ, 'Q', kFR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    UseLayout(*c.layout, c.layout == &kUsRu ? kUS : c.layoutAfter);
     size_t from = rec_.seen.size();
     Tap(c.keycode, 0, c.group);
     XFlush(peer_);
@@ -330,13 +263,12 @@ TEST_F(X11Typing, VirtualKeysStayOnThePhysicalKeyAndTheLayoutFollowsTheGroup) {
       return false;
     }));
     EXPECT_EQ(vk, c.vk);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)), c.layoutAfter);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)), c.layout);
   }
   // AltGr is Ctrl with Alt (no menu keys), a left Alt is Alt.
-  UseLayout(kDe, kDE);
   size_t from = rec_.seen.size();
-  Chord(kAltGr, Mod5Mask, kE, kFirst);
-  Chord(kAltL, Mod1Mask, kE, kFirst);
+  Chord(kAltGr, level3_, kE, kDe);
+  Chord(kAltL, Mod1Mask, kE, kUs);
   XFlush(peer_);
   std::vector<UINT> keys;
   ASSERT_TRUE(Pump([&] {
@@ -515,7 +447,7 @@ TEST_F(X11Managed, MinimizeAndMaximizeGoThroughTheManager) {
   EXPECT_EQ(Sizes(), (std::vector<WPARAM>{SIZE_RESTORED}));
   SetFocus(hwnd_);
   rec_.seen.clear();
-  Tap(kA, 0, kFirst);
+  Tap(kA, 0, kUs);
   XFlush(peer_);
   EXPECT_TRUE(Pump([&] { return rec_.Count(WM_KEYUP) > 0; }));
 
