@@ -240,6 +240,7 @@ TfmReplace::TfmReplace(TComponent* AOwner) : TForm(AOwner) {
 TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Kelvora");
   SetBounds(40, 40, 640, 420);
+  SetPosition(poDefaultPosOnly);  // placed by the window manager, not on top of another
 
   mmMain = new TMainMenu(this);
   miFile = AddItem(mmMain->GetItems(), "&File", "", nullptr);
