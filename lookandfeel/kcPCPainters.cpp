@@ -102,6 +102,8 @@ void TkcPCCustomPainter::DrawTabImageAndText(TColor BackgroundColor) {
   const uint32_t Flags = kcSingleLine | kcShowPrefix | kcAlignLeft | kcAlignTop;
   const int32_t O = C->TextOrientation();
   if (O == 0 || Native) {
+    // The text's own rectangle is left out of the tab's fill: it takes the tab's colour here.
+    if (!Native) Cv->FillSolid(FTextRect, BackgroundColor);
     Cv->GetBrush()->SetStyle(bsClear);
     Cv->DrawCaptionText(FText, FTextRect, Enabled, Flags, Font->GetColor());
   } else {
