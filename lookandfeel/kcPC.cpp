@@ -426,11 +426,16 @@ void TkcTabs::Clear() {
 }
 
 void TkcTabs::Changed(int32_t VisibleIndex, TkcPCTabChange Kind) {
-  if (FControl->IsLoading() || FControl->IsDestroying()) return;
+  // Inside BeginUpdate .. EndUpdate the strip is laid out once, at the end.
+  if (FControl->IsLoading() || FControl->IsDestroying() || GetUpdateCount() > 0) return;
   if (VisibleIndex == -1 || Kind == tcLayout)
     FControl->RequestLayout();
   else if (FControl->GetPainter())
     FControl->GetPainter()->RepaintTab(VisibleIndex, Kind);
+}
+
+void TkcTabs::SetUpdateState(bool Updating) {
+  if (!Updating) Changed(-1, tcLayout);
 }
 
 void TkcTabs::SetHotTab(int32_t VisibleIndex) {

@@ -156,6 +156,7 @@ class TkcTabs : public TStrings {
   void Insert(int32_t Index, const std::string& S) override;
   void Delete(int32_t Index) override;
   void Clear() override;
+  void SetUpdateState(bool Updating) override;
 
   TkcTab* GetTab(int32_t Index) const;
   TkcTab* GetVisibleTab(int32_t VisibleIndex) const;

@@ -312,19 +312,25 @@ void TkcCustomTabControl::BalanceGroup(int32_t GroupFirst, int32_t GroupLast, in
     return Prefix[static_cast<size_t>(B) + 1] - Prefix[static_cast<size_t>(A)] + static_cast<int64_t>(G) * (B - A);
   };
   constexpr int64_t Unknown = std::numeric_limits<int64_t>::min();
-  // Best[(j - 1) * Len + e]: best largest free length of rows 0 .. j-1 with row j-1
-  // ending at e; Choice: the start of row j-1 that gives it.
-  std::vector<int64_t> Best(static_cast<size_t>(K) * static_cast<size_t>(Len), Unknown);
+  // Best(j, e): the best largest free length of rows 0 .. j-1 with row j-1 ending at e;
+  // Choice(j, e): the start of row j-1 that gives it. Row j-1 can only end between its
+  // greedy start and its greedy end, so the table has one cell per tab of the group.
+  std::vector<int32_t> Offset(static_cast<size_t>(K) + 1, 0);
+  for (int32_t J = 1; J <= K; ++J) {
+    const int32_t EndHi = J < K ? Starts[static_cast<size_t>(J)] - 1 : Len - 1;
+    Offset[static_cast<size_t>(J)] = Offset[static_cast<size_t>(J) - 1] + EndHi - Starts[static_cast<size_t>(J) - 1] + 1;
+  }
+  std::vector<int64_t> Best(static_cast<size_t>(Offset[static_cast<size_t>(K)]), Unknown);
   std::vector<int32_t> Choice(Best.size(), -1);
-  auto Slot = [&](int32_t J, int32_t E) { return static_cast<size_t>(J - 1) * static_cast<size_t>(Len) + static_cast<size_t>(E); };
-  // Iterative evaluation of the recursion (rows in increasing order, ends on demand).
+  auto Slot = [&](int32_t J, int32_t E) {
+    return static_cast<size_t>(Offset[static_cast<size_t>(J) - 1] + E - Starts[static_cast<size_t>(J) - 1]);
+  };
   auto Solve = [&](auto&& Self, int32_t J, int32_t E) -> int64_t {
     int64_t& Cell = Best[Slot(J, E)];
     if (Cell != Unknown) return Cell;
     if (J == 1) {
-      Cell = L - Used(Starts[0], E);
       Choice[Slot(J, E)] = Starts[0];
-      return Cell;
+      return Cell = L - Used(Starts[0], E);
     }
     int32_t S = Starts[static_cast<size_t>(J - 1)];
     int64_t BestValue = std::max(Self(Self, J - 1, S - 1), L - Used(S, E));
@@ -340,12 +346,11 @@ void TkcCustomTabControl::BalanceGroup(int32_t GroupFirst, int32_t GroupLast, in
     Choice[Slot(J, E)] = BestStart;
     return Cell = BestValue;
   };
-  // Fill the table bottom-up for the ends each row can reach, so that deep groups do not
-  // recurse deeply: row j's end lies between its greedy start and its greedy end.
+  // Row by row from the first, so that each cell finds the cells it needs computed and
+  // the evaluation never recurses deeply.
   for (int32_t J = 1; J <= K; ++J) {
     const int32_t EndHi = J < K ? Starts[static_cast<size_t>(J)] - 1 : Len - 1;
-    for (int32_t E = Starts[static_cast<size_t>(J - 1)]; E <= EndHi; ++E)
-      if (J == 1 || E >= Starts[static_cast<size_t>(J - 1)]) Solve(Solve, J, E);
+    for (int32_t E = Starts[static_cast<size_t>(J - 1)]; E <= EndHi; ++E) Solve(Solve, J, E);
   }
   int32_t E = Len - 1;
   for (int32_t J = K; J >= 1; --J) {
