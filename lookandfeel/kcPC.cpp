@@ -52,11 +52,12 @@ char TabAccelerator(const std::string& Caption) {
 TkcTab::TkcTab(TkcTabs* ATabs, int32_t AIndex) : FImageIndex(AIndex), FIndex(AIndex), FTabs(ATabs) {}
 
 TkcTab::~TkcTab() {
+  TkcCustomTabControl* C = FTabs ? FTabs->FControl : nullptr;
+  const bool Marked = C && C->GetVisibleTabs() && IsMarked();
   if (FTabs && !FTabs->FUpdating) FTabs->DeleteTab(FIndex, true);
   CacheBitmap.reset();
   RotationBitmap.reset();
-  TkcCustomTabControl* C = FTabs ? FTabs->FControl : nullptr;
-  if (C && C->MarkedTab != -1 && C->MarkedTab >= C->GetVisibleTabs()->Count()) C->MarkedTab = -1;
+  if (Marked) C->MarkedTab = -1;
 }
 
 TkcCustomTabControl* TkcTab::Control() const { return FTabs->FControl; }

@@ -267,3 +267,31 @@ TEST_F(TabPixels, NativeStyleDrawsThemedTabsOnlyWhenTheThemeIsOn) {
   }
   EXPECT_FALSE(C->GetPainter()->IsNativePainting());
 }
+
+TEST_F(TabPixels, ImagesAreDrawnBesideTheCaptionAndTurnedWithIt) {
+  TImageList Images(16, 16);
+  TBitmap Red;
+  Red.SetPixelFormat(pf32bit);
+  Red.SetSize(16, 16);
+  Red.GetCanvas()->GetBrush()->SetColor(clRed);
+  Red.GetCanvas()->FillRect(Rect(0, 0, 16, 16));
+  Images.Add(&Red, nullptr);
+  for (TkcTabPosition P : {tpTop, tpLeft}) {
+    SCOPED_TRACE(P);
+    TkcTabControl* C = klv::lookandfeel::gallery::MakeTabStrip({"", 1, P, false, TabState::Normal}, Form.get());
+    const int Before = C->GetTabs()->NormalHeight;
+    C->SetImages(&Images);
+    // The image asks for room: 16 + 6 is taller than the text's height less 3.
+    EXPECT_GE(C->GetTabs()->NormalHeight, Before);
+    C->OnGetImageIndex = [](TObject*, int32_t TabIndex, int32_t& ImageIndex) { ImageIndex = TabIndex == 1 ? 0 : -1; };
+    C->Invalidate();
+    Pump();
+    TkcTab* T = C->GetTabs()->GetTab(1);
+    EXPECT_EQ(T->GetImageIndex(), 0);
+    EXPECT_EQ(Count(C, T->GetDisplayRect(), clRed), 256);
+    EXPECT_GT(CountNear(C, T->GetDisplayRect(), clBtnText), 0);
+    EXPECT_EQ(C->GetTabs()->GetTab(0)->GetImageIndex(), -1);
+    C->SetImages(nullptr);
+    TObject::Free(C);
+  }
+}
