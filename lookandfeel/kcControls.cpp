@@ -494,7 +494,12 @@ namespace {
 TDragObject* gCurrentDragObject = nullptr;
 }
 
-TDragObject* kcCurrentDragObject() { return gCurrentDragObject; }
+// A drop or a drag that ends elsewhere sends no leave: a cell that no longer names the
+// running drag's object is stale.
+TDragObject* kcCurrentDragObject() {
+  if (gCurrentDragObject && gCurrentDragObject != DragObjectInProgress()) gCurrentDragObject = nullptr;
+  return gCurrentDragObject;
+}
 
 void TkcControl::MouseDownProcessed(TMouseButton Button, int32_t X, int32_t Y) {
   if (GetDragMode() == dmAutomatic && (!InDesignMode() || AllowsDesignDrag(X, Y)) && CanStartDrag(X, Y) &&
