@@ -180,9 +180,16 @@ void TkcCustomInnerListBox::Dispatch(TMessage& Message) {
       PaintCorner();
       break;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      if (FContainer && !FContainer->GetComponentState().Contains(csDestroying)) FContainer->FocusChanged();
+    case WM_KILLFOCUS: {
+      // Gaining the focus from the container is no change of the pair's focus.
+      const HWND Other = reinterpret_cast<HWND>(Message.WParam);
+      const bool FromContainer = Message.Msg == WM_SETFOCUS && FContainer && FContainer->HandleAllocated() &&
+                                 Other == FContainer->GetHandle();
+      if (FContainer && !FromContainer && !FContainer->GetComponentState().Contains(csDestroying) &&
+          !GetComponentState().Contains(csDestroying))
+        FContainer->FocusChanged();
       break;
+    }
     case CM_MOUSEENTER:
       MouseEnter(this);
       break;

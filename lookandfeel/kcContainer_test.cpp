@@ -366,3 +366,188 @@ TEST_F(InnerListBoxTest, ContainerShadowWidensTheWindowRegion) {
   EXPECT_TRUE(C->GetViewInfo()->ShadowOn);
   EXPECT_EQ(C->GetViewInfo()->FrameRect.right, 100 - 2 - 3);
 }
+
+// ---------------------------------------------------------------------------------------
+// The container with a hosted control: clipping, focus, propagation, style write-back.
+
+namespace {
+class ContainerTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    Form = PlainForm(400, 300, 0, 0);
+    C = new TkcContainer(Form.get());
+    C->SetParent(Form.get());
+    C->SetBounds(20, 20, 200, 100);
+    Inner = new TkcCustomInnerListBox(Form.get());
+    Inner->SetContainer(C);
+    C->SetHostedControl(Inner);
+    Other = new TListBox(Form.get());
+    Other->SetParent(Form.get());
+    Other->SetBounds(250, 20, 100, 100);
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    Form.reset();
+    ControlTest::TearDown();
+  }
+  TOwned<TForm> Form;
+  TkcContainer* C = nullptr;
+  TkcCustomInnerListBox* Inner = nullptr;
+  TListBox* Other = nullptr;
+};
+
+// A container whose extra child reaches out of the client area.
+TRect RegionBox(HWND W, bool& Has) {
+  HRGN R = CreateRectRgn(0, 0, 0, 0);
+  Has = GetWindowRgn(W, R) != ERROR;
+  RECT Box{0, 0, 0, 0};
+  if (Has) GetRgnBox(R, &Box);
+  DeleteObject(R);
+  return Box;
+}
+}  // namespace
+
+TEST_F(ContainerTest, HostedControlFillsTheInnerRectWithoutAClip) {
+  const TRect In = C->GetViewInfo()->InnerRect, B = Inner->GetBoundsRect();
+  EXPECT_TRUE(EqualRect(&In, &B));
+  bool Has = true;
+  RegionBox(Inner->GetHandle(), Has);
+  EXPECT_FALSE(Has);
+  TRect R;
+  EXPECT_FALSE(C->GetInnerClip(R));
+}
+
+TEST_F(ContainerTest, AChildReachingOutOfTheClientAreaIsClippedToIt) {
+  auto* Extra = new TListBox(Form.get());
+  Extra->SetParent(C);
+  // Client area: (2, 2) to (198, 98); the child from (150, 50) to (250, 130).
+  Extra->SetBounds(150, 50, 100, 80);
+  Pump();
+  bool Has = false;
+  const TRect Box = RegionBox(Extra->GetHandle(), Has);
+  ASSERT_TRUE(Has);
+  EXPECT_EQ(Box.left, 0);
+  EXPECT_EQ(Box.top, 0);
+  EXPECT_EQ(Box.right, 48);
+  EXPECT_EQ(Box.bottom, 48);
+  TRect R;
+  ASSERT_TRUE(C->GetInnerClip(R));
+  EXPECT_EQ(R.right, 48);
+  // Moved wholly inside: the region goes.
+  Extra->SetBounds(10, 10, 50, 40);
+  Pump();
+  RegionBox(Extra->GetHandle(), Has);
+  EXPECT_FALSE(Has);
+  EXPECT_FALSE(C->GetInnerClip(R));
+  // No alignment (and so no clipping) while locked.
+  ++C->AlignLockCount;
+  Extra->SetBounds(150, 50, 100, 80);
+  Pump();
+  RegionBox(Extra->GetHandle(), Has);
+  EXPECT_FALSE(Has);
+  --C->AlignLockCount;
+}
+
+TEST_F(ContainerTest, FocusGoesOnToTheHostedControlAndTheMoveIsNoFocusChange) {
+  int Changes = 0;
+  C->OnFocusChanged = TNotifyEvent([&](TObject*) { ++Changes; });
+  Other->SetFocus();
+  Pump();
+  Changes = 0;
+  C->SetFocus();
+  Pump();
+  EXPECT_EQ(GetFocus(), Inner->GetHandle());
+  EXPECT_TRUE(C->HasFocus());
+  EXPECT_EQ(C->GetViewInfo()->State & kcsActive, kcsActive);
+  // The container got the focus and handed it on: one change of the pair, not two.
+  EXPECT_EQ(Changes, 1);
+  // A click on the frame while the hosted control has the focus does not take it back.
+  EXPECT_FALSE(C->TakesFocusOnClick());
+  Other->SetFocus();
+  Pump();
+  EXPECT_EQ(Changes, 2);
+  EXPECT_FALSE(C->HasFocus());
+  EXPECT_EQ(C->GetViewInfo()->State & kcsActive, 0u);
+  EXPECT_TRUE(C->TakesFocusOnClick());
+  C->ForwardingInnerPress = true;
+  EXPECT_FALSE(C->TakesFocusOnClick());
+  C->ForwardingInnerPress = false;
+}
+
+TEST_F(ContainerTest, AHiddenContainerTakesNoFocus) {
+  Other->SetFocus();
+  Pump();
+  C->SetVisible(false);
+  Pump();
+  SendMessage(C->GetHandle(), WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(GetFocus(), Other->GetHandle());
+}
+
+TEST_F(ContainerTest, TheHostedControlLeavesTheTabOrderToItsContainer) {
+  EXPECT_FALSE(Inner->GetTabStop());
+  EXPECT_TRUE(C->GetTabStop());
+}
+
+TEST_F(ContainerTest, EnabledCursorAndDragModeReachTheHostedControl) {
+  C->SetEnabled(false);
+  EXPECT_FALSE(Inner->GetEnabled());
+  EXPECT_EQ(C->GetViewInfo()->State, kcsDisabled);
+  C->SetEnabled(true);
+  EXPECT_TRUE(Inner->GetEnabled());
+  C->SetCursor(crHandPoint);
+  EXPECT_EQ(Inner->GetCursor(), crHandPoint);
+  C->SetDragModeAll(dmAutomatic);
+  EXPECT_EQ(C->GetDragMode(), dmAutomatic);
+  EXPECT_EQ(Inner->GetDragMode(), dmAutomatic);
+}
+
+TEST_F(ContainerTest, OwnColourAndFontChangesAreWrittenIntoTheStyle) {
+  C->SetColor(clYellow);
+  EXPECT_EQ(C->GetStyle()->GetColor(), clYellow);
+  EXPECT_TRUE(C->GetStyle()->IsValueSet(svColor));
+  EXPECT_EQ(C->GetViewInfo()->BackColor, clYellow);
+  EXPECT_EQ(Inner->GetColor(), clYellow);
+  C->GetFont()->SetSize(14);
+  EXPECT_EQ(C->GetStyle()->GetFont()->GetSize(), 14);
+  EXPECT_FALSE(C->GetStyle()->GetAssignedValues() & (1u << svFont));
+  EXPECT_EQ(Inner->GetFont()->GetSize(), 14);
+  // The style's own changes reach the control.
+  C->GetStyle()->SetColor(clAqua);
+  EXPECT_EQ(C->GetColor(), clAqua);
+  EXPECT_EQ(Inner->GetColor(), clAqua);
+}
+
+namespace {
+// A container with built-in bars over its hosted control's native ones.
+class TBarsContainer : public TkcContainer {
+ public:
+  using TkcContainer::TkcContainer;
+  bool HasScrollBars() const override { return true; }
+};
+}  // namespace
+
+TEST_F(InnerListBoxTest, ContainerBarsCoverTheHostedControlsNativeBar) {
+  auto* C = new TBarsContainer(Form.get());
+  C->SetParent(Form.get());
+  C->SetBounds(10, 10, 150, 120);
+  auto* L = new TListBox(Form.get());
+  C->SetHostedControl(L);
+  for (int I = 0; I < 40; ++I) L->GetItems()->Add("item " + std::to_string(I));
+  L->SetTopIndex(5);
+  Pump();
+  C->AdjustInnerScrollBars();
+  TkcControlScrollBar* V = C->GetVertBar();
+  ASSERT_NE(V, nullptr);
+  ASSERT_TRUE(V->GetVisible());
+  SCROLLBARINFO Info{};
+  Info.cbSize = sizeof(Info);
+  ASSERT_TRUE(GetScrollBarInfo(L->GetHandle(), OBJID_VSCROLL, &Info));
+  const TPoint TL = C->ScreenToClient(TPoint{Info.rcScrollBar.left, Info.rcScrollBar.top});
+  EXPECT_EQ(V->GetLeft(), TL.x);
+  EXPECT_EQ(V->GetTop(), TL.y);
+  EXPECT_EQ(V->GetHeight(), RectHeight(Info.rcScrollBar));
+  EXPECT_EQ(V->GetMax(), 39);
+  EXPECT_EQ(V->GetPosition(), 5);
+  EXPECT_FALSE(C->GetHorzBar()->GetVisible());
+}
