@@ -651,6 +651,14 @@ void TkcContainer::BoundsChanged(bool Resized) {
   if (Resized && FViewInfo) UpdateViewState(TPoint{-1, -1}, 0, TShiftState());
 }
 
+void TkcContainer::InnerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const bool Saved = ForwardingInnerPress;
+  ForwardingInnerPress = true;
+  TDestroyWatch Watch(this);
+  MouseDown(Button, Shift, X, Y);
+  if (Watch.Alive()) ForwardingInnerPress = Saved;
+}
+
 void TkcContainer::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TDestroyWatch Watch(this);
   inherited::MouseDown(Button, Shift, X, Y);

@@ -226,6 +226,10 @@ class TkcContainer : public TkcControl, public IkcMouseTrackingCaller {
   bool InnerMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
     return DoMouseWheel(Shift, WheelDelta, MousePos);
   }
+  // A press (with ForwardingInnerPress set), move or release at a container point.
+  void InnerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void InnerMouseMove(TShiftState Shift, int32_t X, int32_t Y) { MouseMove(Shift, X, Y); }
+  void InnerMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) { MouseUp(Button, Shift, X, Y); }
   // While positive the context menu does not open.
   int32_t MenuLockCount = 0;
   // The window region the frame gives the container (none when themed): the bounds, with
@@ -295,6 +299,9 @@ class TkcCustomInnerListBox : public TListBox {
   virtual void AdjustLookAndFeelBars();
   virtual void MouseEnter(TControl* AControl) {}
   virtual void MouseLeave(TControl* AControl);
+  // Drags over the list box are the container's (points moved into its coordinates).
+  void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int32_t X, int32_t Y) override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -303,8 +310,16 @@ class TkcCustomInnerListBox : public TListBox {
   void KeyUp(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Click() override;
+  void DblClick() override;
+  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
+  // Selected items in the highlight colours on a canvas with the list's font and brush;
+  // an index below 0 only fills the rectangle.
+  void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) override;
 
  private:
+  void ForwardMouse(TMessage& Message);
+  void PressWithContainerDrag(TMessage& Message);
   void AdjustBar(TkcScrollBar* Bar, LONG ObjectId);
   void BarScrolled(TObject* Sender, TScrollCode Code, int32_t& Pos);
   void PaintCorner();

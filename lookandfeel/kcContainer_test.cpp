@@ -397,7 +397,9 @@ class ContainerTest : public ControlTest {
   TListBox* Other = nullptr;
 };
 
-// A container whose extra child reaches out of the client area.
+TPoint Center(const TRect& R) { return TPoint{(R.left + R.right) / 2, (R.top + R.bottom) / 2}; }
+
+// The bounding box of a window's region; Has tells whether it has one.
 TRect RegionBox(HWND W, bool& Has) {
   HRGN R = CreateRectRgn(0, 0, 0, 0);
   Has = GetWindowRgn(W, R) != ERROR;
@@ -550,4 +552,157 @@ TEST_F(InnerListBoxTest, ContainerBarsCoverTheHostedControlsNativeBar) {
   EXPECT_EQ(V->GetMax(), 39);
   EXPECT_EQ(V->GetPosition(), 5);
   EXPECT_FALSE(C->GetHorzBar()->GetVisible());
+}
+
+// ---------------------------------------------------------------------------------------
+// The inner list box passing its input on to its container.
+
+TEST_F(ContainerTest, ClicksAndDoubleClicksOfTheListAreTheContainers) {
+  for (int I = 0; I < 30; ++I) Inner->GetItems()->Add("item " + std::to_string(I));
+  Inner->SetTopIndex(4);
+  Pump();
+  std::vector<std::string> Log;
+  C->OnClick = TNotifyEvent([&](TObject*) {
+    Log.push_back("container click, bar " + std::to_string(Inner->GetVertBar()->GetPosition()));
+  });
+  Inner->OnClick = TNotifyEvent([&](TObject*) { Log.push_back("list click"); });
+  C->OnDblClick = TNotifyEvent([&](TObject*) { Log.push_back("container double click"); });
+  const TPoint P = Inner->ClientToScreen(Center(Inner->ItemRect(6)));
+  pt::MouseClick(P.x, P.y);
+  Pump();
+  EXPECT_EQ(Inner->GetItemIndex(), 6);
+  ASSERT_EQ(Log.size(), 2u);
+  EXPECT_EQ(Log[0], "list click");
+  EXPECT_EQ(Log[1], "container click, bar 4");
+  Log.clear();
+  SendMessage(Inner->GetHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessage(Inner->GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_NE(std::find(Log.begin(), Log.end(), "container double click"), Log.end());
+}
+
+TEST_F(ContainerTest, PressesMovesAndReleasesReachTheContainerInItsCoordinates) {
+  std::vector<std::string> Log;
+  bool ForwardingSeen = false;
+  C->OnMouseDown = TMouseEvent([&](TObject*, TMouseButton B, TShiftState, int32_t X, int32_t Y) {
+    Log.push_back("down " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y));
+    ForwardingSeen = C->ForwardingInnerPress;
+  });
+  C->OnMouseUp = TMouseEvent([&](TObject*, TMouseButton B, TShiftState, int32_t X, int32_t Y) {
+    Log.push_back("up " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y));
+  });
+  const TPoint L = TPoint{Inner->GetLeft(), Inner->GetTop()};
+  SendMessage(Inner->GetHandle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 12));
+  SendMessage(Inner->GetHandle(), WM_RBUTTONUP, 0, MAKELPARAM(10, 12));
+  const std::string At = std::to_string(10 + L.x) + "," + std::to_string(12 + L.y);
+  EXPECT_EQ(Log, (std::vector<std::string>{"down " + std::to_string(mbRight) + " " + At,
+                                           "up " + std::to_string(mbRight) + " " + At}));
+  EXPECT_TRUE(ForwardingSeen);
+  EXPECT_FALSE(C->ForwardingInnerPress);
+}
+
+TEST_F(ContainerTest, TheWheelGoesToTheContainerFirst) {
+  for (int I = 0; I < 50; ++I) Inner->GetItems()->Add("item " + std::to_string(I));
+  Pump();
+  bool Take = true;
+  int Seen = 0;
+  C->OnMouseWheel = TMouseWheelEvent([&](TObject*, TShiftState, int32_t, TPoint, bool& Handled) {
+    ++Seen;
+    Handled = Take;
+  });
+  const TPoint P = Inner->ClientToScreen(TPoint{10, 10});
+  pt::MouseMove(P.x, P.y);
+  pt::MouseWheel(P.x, P.y, -WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(Seen, 1);
+  EXPECT_EQ(Inner->GetTopIndex(), 0) << "the container handled it";
+  Take = false;
+  pt::MouseWheel(P.x, P.y, -WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(Seen, 2);
+  EXPECT_GT(Inner->GetTopIndex(), 0) << "left to the list";
+}
+
+TEST_F(ContainerTest, DragsOverTheListAreTheContainersInItsCoordinates) {
+  std::vector<std::string> Log;
+  C->OnDragOver = TDragOverEvent([&](TObject*, TObject*, int32_t X, int32_t Y, TDragState, bool& Accept) {
+    Log.push_back("over " + std::to_string(X) + "," + std::to_string(Y));
+    Accept = true;
+  });
+  C->OnDragDrop = TDragDropEvent(
+      [&](TObject*, TObject*, int32_t X, int32_t Y) { Log.push_back("drop " + std::to_string(X) + "," + std::to_string(Y)); });
+  bool Accept = false;
+  Inner->DragOver(Other, 5, 6, dsDragMove, Accept);
+  Inner->DragDrop(Other, 5, 6);
+  const TPoint L = TPoint{Inner->GetLeft(), Inner->GetTop()};
+  const std::string At = std::to_string(5 + L.x) + "," + std::to_string(6 + L.y);
+  EXPECT_TRUE(Accept);
+  EXPECT_EQ(Log, (std::vector<std::string>{"over " + At, "drop " + At}));
+}
+
+TEST_F(ContainerTest, APressInTheListDragsTheContainerWhenItDragsAutomatically) {
+  for (int I = 0; I < 10; ++I) Inner->GetItems()->Add("item " + std::to_string(I));
+  Inner->SetMultiSelect(true);
+  C->SetDragMode(dmAutomatic);
+  Pump();
+  TObject* Dropped = nullptr;
+  Other->OnDragOver = TDragOverEvent([&](TObject*, TObject*, int32_t, int32_t, TDragState, bool& A) { A = true; });
+  Other->OnDragDrop = TDragDropEvent([&](TObject*, TObject* S, int32_t, int32_t) { Dropped = S; });
+  auto DragItem = [&](int Item) {
+    const TPoint A = Inner->ClientToScreen(Center(Inner->ItemRect(Item)));
+    const TPoint B = Other->ClientToScreen(TPoint{20, 20});
+    pt::MouseMove(A.x, A.y);
+    pt::MouseDown(A.x, A.y);
+    pt::MouseMove(B.x, B.y);
+    pt::MouseUp(B.x, B.y);
+    Pump();
+  };
+  // An item not yet selected: the list's click selects it, then the container is dragged.
+  DragItem(2);
+  EXPECT_EQ(Dropped, C);
+  EXPECT_TRUE(Inner->GetSelected(2));
+  EXPECT_EQ(Inner->GetDragMode(), dmManual);
+  // Add item 5 with Ctrl: selection only, no drag.
+  Dropped = nullptr;
+  const TPoint P5 = Inner->ClientToScreen(Center(Inner->ItemRect(5)));
+  pt::KeyDown(VK_CONTROL);
+  pt::MouseMove(P5.x, P5.y);
+  pt::MouseDown(P5.x, P5.y);
+  pt::MouseUp(P5.x, P5.y);
+  pt::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_TRUE(Inner->GetSelected(2));
+  EXPECT_TRUE(Inner->GetSelected(5));
+  EXPECT_EQ(Dropped, nullptr);
+  // A press on a selected item drags the whole selection: it stays as it was (item 2,
+  // so that the press is no double click on item 5).
+  DragItem(2);
+  EXPECT_EQ(Dropped, C);
+  EXPECT_TRUE(Inner->GetSelected(2));
+  EXPECT_TRUE(Inner->GetSelected(5));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ContainerTest, OwnerDrawnItemsGetTheHighlightColoursWhenSelected) {
+  for (int I = 0; I < 3; ++I) Inner->GetItems()->Add("item " + std::to_string(I));
+  Inner->SetStyle(lbOwnerDrawFixed);
+  Inner->SetItemIndex(1);
+  struct TSeen {
+    TColor Brush = clNone, FontColor = clNone;
+  } Seen[3];
+  Inner->OnDrawItem = TDrawItemEvent([&](TWinControl*, int32_t Index, TRect R, TOwnerDrawState) {
+    if (Index < 0 || Index > 2) return;
+    Seen[Index].Brush = Inner->GetCanvas()->GetBrush()->GetColor();
+    Seen[Index].FontColor = Inner->GetCanvas()->GetFont()->GetColor();
+    Inner->GetCanvas()->FillRect(R);
+  });
+  Inner->Invalidate();
+  Pump();
+  EXPECT_EQ(Seen[1].Brush, clHighlight);
+  EXPECT_EQ(Seen[1].FontColor, clHighlightText);
+  EXPECT_EQ(Seen[0].Brush, Inner->GetColor());
+  EXPECT_EQ(Seen[0].FontColor, Inner->GetFont()->GetColor());
+  // The handler filled with the canvas brush: the selected row shows the highlight.
+  const TPoint Mid = Center(Inner->ItemRect(1));
+  const uint32_t P = pt::ClientPixel(Inner->GetHandle(), Mid.x, Mid.y);
+  EXPECT_EQ(static_cast<TColor>(((P & 0xFF) << 16) | (P & 0xFF00) | ((P >> 16) & 0xFF)), Rgb(clHighlight));
 }
