@@ -761,6 +761,12 @@ void TkcContainer::Dispatch(TMessage& Message) {
     case CM_FONTCHANGED:
       ColorOrFontChanged(Message.Msg);
       break;
+    case CM_PARENTCOLORCHANGED:
+      // Following the parent's colour, the style's own colour no longer counts.
+      if (!(FStyle->GetAssignedValues() & (1u << svColor)) || GetParentColor())
+        FStyle->SetAssignedValues(FStyle->GetAssignedValues() & ~(1u << svColor));
+      if (FStyle->ResolvedColor() != GetColor()) ApplyStyleChange();
+      break;
     case WM_SYSCOLORCHANGE:
     case WM_SETTINGCHANGE:
     case WM_NCCALCSIZE:

@@ -706,3 +706,14 @@ TEST_F(ContainerTest, OwnerDrawnItemsGetTheHighlightColoursWhenSelected) {
   const uint32_t P = pt::ClientPixel(Inner->GetHandle(), Mid.x, Mid.y);
   EXPECT_EQ(static_cast<TColor>(((P & 0xFF) << 16) | (P & 0xFF00) | ((P >> 16) & 0xFF)), Rgb(clHighlight));
 }
+
+TEST_F(ContainerTest, FollowingTheParentsColourDropsTheStylesOwn) {
+  C->SetColor(clYellow);
+  ASSERT_TRUE(C->GetStyle()->GetAssignedValues() & (1u << svColor));
+  Form->SetColor(clLime);
+  C->SetParentColor(true);
+  EXPECT_FALSE(C->GetStyle()->GetAssignedValues() & (1u << svColor));
+  EXPECT_EQ(C->GetColor(), clLime);
+  EXPECT_EQ(C->GetStyle()->GetColor(), clLime);
+  EXPECT_EQ(C->GetViewInfo()->BackColor, clLime);
+}
