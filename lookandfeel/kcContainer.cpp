@@ -493,7 +493,7 @@ bool TkcContainer::HasFocus() const {
 
 bool TkcContainer::TakesFocusOnClick() {
   if (FHostedControl && FHostedControl->HandleAllocated() && FHostedControl->Focused()) return false;
-  return !ForwardingInnerPress;
+  return !ForwardingInnerPress && inherited::TakesFocusOnClick();
 }
 
 void TkcContainer::FocusChanged() {
