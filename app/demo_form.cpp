@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/HostHighlighters.h"
 #include "classlib/SysUtils.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Scopes.h"
@@ -381,6 +382,7 @@ bool TfmDemo::OpenDocument(const std::string& FileName) {
     // is the system's own.
     E->GetLines()->SetLineBreakStyle(lbsLF);
   }
+  SetHostHighlighter(E, FileName);
   E->ClearUndo();
   E->SetModified(false);
   (void)Shown;
