@@ -104,9 +104,18 @@ struct TVxNodeRec {
   PVxNode FirstChild;
   PVxNode LastChild;
 
-  bool Has(TVxNodeState S) const { return (States >> S) & 1u; }
-  void Include(TVxNodeState S) { States = static_cast<uint16_t>(States | (1u << S)); }
-  void Exclude(TVxNodeState S) { States = static_cast<uint16_t>(States & ~(1u << S)); }
+  // The state bits are read by the cache-validation thread while the window thread may
+  // set flags such as nsSelected, so they are accessed atomically (relaxed: they order
+  // nothing else; structural fields are only written while validation is halted).
+  bool Has(TVxNodeState S) const {
+    return (std::atomic_ref<uint16_t>(const_cast<uint16_t&>(States)).load(std::memory_order_relaxed) >> S) & 1u;
+  }
+  void Include(TVxNodeState S) {
+    std::atomic_ref<uint16_t>(States).fetch_or(static_cast<uint16_t>(1u << S), std::memory_order_relaxed);
+  }
+  void Exclude(TVxNodeState S) {
+    std::atomic_ref<uint16_t>(States).fetch_and(static_cast<uint16_t>(~(1u << S)), std::memory_order_relaxed);
+  }
   // The internal data area (right behind the header).
   uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
@@ -348,6 +357,7 @@ class TCustomVxTreeOptions : public TPersistent {
   void SetSelectionOptions(TVxSelectionOptions Value);
 
  protected:
+  friend class TBaseVxTree;
   void AssignTo(TPersistent* Dest) override;
 
   TBaseVxTree* FOwner;
@@ -782,7 +792,8 @@ class TBaseVxTree : public TCustomControl {
   void InvalidateCache();
   void StartCacheValidation();
   bool ValidateCacheInThread();
-  void HaltCacheValidation();
+  // Stops a queued or running validation; true when one was stopped.
+  bool HaltCacheValidation();
   int32_t HorzTrackPosition();
   int32_t VertTrackPosition();
   // The cache as it stands (for tests and the benchmark).
@@ -1302,6 +1313,8 @@ class TBaseVxTree : public TCustomControl {
   };
   bool CacheEntryAtPosition(int64_t Y, PVxNode& Node, int64_t& Top) const;
   bool CacheEntryForNode(PVxNode Node, PVxNode& Found, int64_t& Top) const;
+  // Widens a hit cell over empty neighbour columns (toAutoSpanColumns).
+  bool HitAutoSpan(THitInfo& HitInfo, int32_t& Left, int32_t& Right);
   // Marks a structural change running; validation started meanwhile waits for its end.
   class TStructureGuard {
    public:
@@ -1330,6 +1343,16 @@ class TBaseVxTree : public TCustomControl {
   int32_t ContentLeft(PVxNode Node, TColumnIndex Column);
   void DoAutoScrollStep();
   void ScrollByKeyboard(int64_t DX, int64_t DY);
+
+  // Nodes an operation still needs after firing events: an event handler may delete
+  // them, and FreeNodeMemory clears every watch on a freed node (see TNodeWatch).
+  friend class TNodeWatch;
+  std::vector<class TNodeWatch*> FWatches;
+  // Nodes whose deletion runs now (a second deletion of one of them is ignored).
+  std::vector<PVxNode> FRemoving;
+  PVxNode FSingletonNodeArray[1] = {nullptr};
+  // Drops every reference the tree keeps to a node that is being freed.
+  void ForgetNode(PVxNode Node);
 
   // Node storage.
   PVxNode FRoot = nullptr;
@@ -1376,6 +1399,7 @@ class TBaseVxTree : public TCustomControl {
   int64_t FRangeX = 0, FRangeY = 0;
   std::vector<TCacheEntry> FPositionCache;
   uint32_t FStartIndex = 0;
+  bool FCacheClosed = false;  // the last entry is the closing {last node, its bottom}
   TRect FLastHintRect{0, 0, 0, 0};
   std::atomic<HWND> FValidationWindow{nullptr};
 

@@ -5,114 +5,7 @@
 #include "classlib/Strings.h"
 #include "treeview/VxTrees.h"
 
-uint32_t TBaseVxTree::GetRootNodeCount() const { return {}; }
-void TBaseVxTree::SetRootNodeCount(uint32_t Value) {}
-uint32_t TBaseVxTree::GetChildCount(PVxNode Node) const { return {}; }
-void TBaseVxTree::SetChildCount(PVxNode Node, uint32_t NewCount) {}
-bool TBaseVxTree::GetChildrenInitialized(PVxNode Node) const { return {}; }
-bool TBaseVxTree::GetHasChildren(PVxNode Node) const { return {}; }
-void TBaseVxTree::SetHasChildren(PVxNode Node, bool Value) {}
-PVxNode TBaseVxTree::AppendChild(PVxNode Parent, void* UserDatum) { return nullptr; }
-void TBaseVxTree::SetNodeDataSize(int32_t Value) {}
-void* TBaseVxTree::UserDataOf(PVxNode Node) { return nullptr; }
-void TBaseVxTree::InitializeNode(PVxNode Node) {}
-void TBaseVxTree::InitChildren(PVxNode Node) {}
-void TBaseVxTree::InitializeChildren(PVxNode Node, bool Recursive) {}
-void TBaseVxTree::InitializeSubtree(PVxNode Node, bool Recursive) {}
-void TBaseVxTree::ReinitNode(PVxNode Node, bool Recursive) {}
-void TBaseVxTree::ReinitChildren(PVxNode Node, bool Recursive) {}
-void TBaseVxTree::ResetNode(PVxNode Node) {}
-int32_t TBaseVxTree::GetNodeHeight(PVxNode Node) { return {}; }
-void TBaseVxTree::SetNodeHeight(PVxNode Node, int32_t Value) {}
-void TBaseVxTree::MeasureItemHeight(TCanvas* Canvas, PVxNode Node) {}
-void TBaseVxTree::PropagateTotalCount(PVxNode Node, int64_t Value, bool Relative) {}
-void TBaseVxTree::PropagateTotalHeight(PVxNode Node, int64_t Value, bool Relative) {}
-uint32_t TBaseVxTree::CountDisplayedBelow(PVxNode Node) const { return {}; }
-void TBaseVxTree::RecomputeHiddenChildren(PVxNode Node) {}
-void TBaseVxTree::RecomputeHiddenChildren() {}
-bool TBaseVxTree::GetExpanded(PVxNode Node) const { return {}; }
 void TBaseVxTree::SetExpanded(PVxNode Node, bool Value) {}
-bool TBaseVxTree::IsNodeVisible(PVxNode Node) { return {}; }
-bool TBaseVxTree::HasVisiblePath(PVxNode Node) const { return {}; }
-bool TBaseVxTree::IsFullyVisible(PVxNode Node) const { return {}; }
-void TBaseVxTree::SetDisabled(PVxNode Node, bool Value) {}
-void TBaseVxTree::SetMultiline(PVxNode Node, bool Value) {}
-uint32_t TBaseVxTree::GetTotalCount() const { return {}; }
-int32_t TBaseVxTree::ReserveInternalNodeData(int32_t Size) { return {}; }
-size_t TBaseVxTree::NodeRecordSize() const { return {}; }
-void TBaseVxTree::ConnectNode(PVxNode Node, PVxNode Destination, TVxNodeAttachMode Mode, TBaseVxTree* TargetTree) {}
-void TBaseVxTree::DisconnectNode(PVxNode Node, bool KeepFocus, bool Reindex) {}
-void TBaseVxTree::RemoveNode(PVxNode Node, bool Reindex) {}
-void TBaseVxTree::RemoveChildren(PVxNode Node, bool ResetHasChildren) {}
-void TBaseVxTree::DeleteAllNodes() {}
-void TBaseVxTree::DeleteSelectedNodes() {}
-PVxNode TBaseVxTree::FirstNode() { return nullptr; }
-PVxNode TBaseVxTree::FirstNodeUninitialized() const { return nullptr; }
-PVxNode TBaseVxTree::FirstInitializedNode() const { return nullptr; }
-PVxNode TBaseVxTree::FirstChildOf(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::FirstVisibleNode() { return nullptr; }
-PVxNode TBaseVxTree::FirstVisibleNodeUninitialized() const { return nullptr; }
-PVxNode TBaseVxTree::FirstVisibleChildOf(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::FirstSelectedNode() { return nullptr; }
-PVxNode TBaseVxTree::FirstCutCopyNode() { return nullptr; }
-PVxNode TBaseVxTree::LastChildOf(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::LastChildOfUninitialized(PVxNode Node) const { return nullptr; }
-PVxNode TBaseVxTree::LastNode(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::LastNodeUninitialized(PVxNode Node) const { return nullptr; }
-PVxNode TBaseVxTree::LastVisibleChildOf(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::LastVisibleChildOfUninitialized(PVxNode Node) const { return nullptr; }
-PVxNode TBaseVxTree::LastVisibleNode(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::LastVisibleNodeUninitialized(PVxNode Node) const { return nullptr; }
-PVxNode TBaseVxTree::NextNode(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::NextNodeUninitialized(PVxNode Node) const { return nullptr; }
-PVxNode TBaseVxTree::NextInitializedNode(PVxNode Node) const { return nullptr; }
-PVxNode TBaseVxTree::NextSelectedNode(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::NextCutCopyNode(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::NextSiblingOf(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::NextVisibleSiblingOf(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::NextVisibleNode(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::NextVisibleNodeUninitialized(PVxNode Node) const { return nullptr; }
-PVxNode TBaseVxTree::PreviousNode(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::PreviousNodeUninitialized(PVxNode Node) const { return nullptr; }
-PVxNode TBaseVxTree::PreviousSiblingOf(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::PreviousVisibleSiblingOf(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::PreviousVisibleSiblingOfUninitialized(PVxNode Node) const { return nullptr; }
-PVxNode TBaseVxTree::PreviousVisibleNode(PVxNode Node) { return nullptr; }
-PVxNode TBaseVxTree::PreviousVisibleNodeUninitialized(PVxNode Node) const { return nullptr; }
-uint32_t TBaseVxTree::NodeLevel(PVxNode Node) const { return {}; }
-int32_t TBaseVxTree::LevelDistance(PVxNode Node1, PVxNode Node2) const { return {}; }
-bool TBaseVxTree::IsDescendantOf(PVxNode Node, PVxNode PotentialParent) const { return {}; }
-PVxNode TBaseVxTree::VisibleParentOf(PVxNode Node) const { return nullptr; }
-int32_t TBaseVxTree::CompareNodePositions(PVxNode Node1, PVxNode Node2) const { return {}; }
-TNodeArray TBaseVxTree::SortedSelection(bool Resolve) { return {}; }
-TNodeArray TBaseVxTree::CutCopyNodes(bool Resolve) { return {}; }
-PVxNode TBaseVxTree::NodeParent(PVxNode Node) const { return nullptr; }
-PVxNode TBaseVxTree::NodeAtPosition(int32_t X, int64_t Y, bool Relative, int64_t* NodeTop) { return nullptr; }
-PVxNode TBaseVxTree::GetTopNode() { return nullptr; }
-void TBaseVxTree::SetTopNode(PVxNode Node) {}
-TRect TBaseVxTree::NodeDisplayRect(PVxNode Node, TColumnIndex Column, bool TextOnly, bool Unclipped) { return {}; }
-int64_t TBaseVxTree::NodeTopAbsolute(PVxNode Node) { return {}; }
-void TBaseVxTree::HitTestAt(int32_t X, int32_t Y, THitInfo& HitInfo, bool Relative) {}
-TRect TBaseVxTree::TreeExtentRect() { return {}; }
-int32_t TBaseVxTree::WidestCellInColumn(TColumnIndex Column) { return {}; }
-bool TBaseVxTree::BringNodeIntoView(PVxNode Node, bool Center, bool Horizontally) { return {}; }
-void TBaseVxTree::SetOffsetX(int64_t Value) {}
-bool TBaseVxTree::SetOffsetY(int64_t Value) { return {}; }
-void TBaseVxTree::RefreshScrollBars(bool DoRepaint) {}
-void TBaseVxTree::UpdateHorizontalScrollBar(bool DoRepaint) {}
-void TBaseVxTree::UpdateVerticalScrollBar(bool DoRepaint) {}
-TRect TBaseVxTree::InvalidateNodeRect(PVxNode Node) { return {}; }
-void TBaseVxTree::InvalidateFromNode(PVxNode Node) {}
-void TBaseVxTree::InvalidateColumnRect(TColumnIndex Column) {}
-void TBaseVxTree::RepaintNode(PVxNode Node) {}
-uint32_t TBaseVxTree::CacheEntryCount() const { return {}; }
-void TBaseVxTree::InvalidateCache() {}
-void TBaseVxTree::StartCacheValidation() {}
-bool TBaseVxTree::ValidateCacheInThread() { return {}; }
-void TBaseVxTree::HaltCacheValidation() {}
-int32_t TBaseVxTree::HorzTrackPosition() { return {}; }
-int32_t TBaseVxTree::VertTrackPosition() { return {}; }
-bool TBaseVxTree::WaitForCacheValidation(uint32_t TimeoutMs) { return {}; }
 void TBaseVxTree::SetSelected(PVxNode Node, bool Value) {}
 void TBaseVxTree::AddNodeToSelection(PVxNode Node) {}
 void TBaseVxTree::AddNodesToSelection(const PVxNode* Nodes, int32_t Count, bool ForceInsert) {}
@@ -192,12 +85,8 @@ TVxSelectionOptions TBaseVxTree::SelectionOptions() const { return {}; }
 TVxMiscOptions TBaseVxTree::MiscOptions() const { return {}; }
 void TBaseVxTree::ComputeHeaderRect() {}
 TRect TBaseVxTree::BorderInsets() { return {}; }
-TColumnIndex TBaseVxTree::MainColumn() const { return {}; }
-bool TBaseVxTree::UsesColumns() const { return {}; }
 bool TBaseVxTree::EditAllowed(PVxNode Node, TColumnIndex Column) { return {}; }
 bool TBaseVxTree::FireOnGetCellIsEmpty(PVxNode Node, TColumnIndex Column) { return {}; }
-void TBaseVxTree::HitZonesLeftToRight(THitInfo& HitInfo, int32_t Offset, int32_t Right, TAlignment Alignment) {}
-void TBaseVxTree::HitZonesRightToLeft(THitInfo& HitInfo, int32_t Offset, int32_t Right, TAlignment Alignment) {}
 TCheckState TBaseVxTree::NextCheckState(TCheckType CheckType, TCheckState CheckState) { return {}; }
 void TBaseVxTree::FireOnAdvancedHeaderDraw(THeaderPaintInfo& PaintInfo, uint32_t Elements) {}
 void TBaseVxTree::FireOnAfterCellPaint(TCanvas* Canvas, PVxNode Node, TColumnIndex Column, const TRect& CellRect) {}
@@ -230,7 +119,6 @@ bool TBaseVxTree::FireOnExpanding(PVxNode Node) { return {}; }
 void TBaseVxTree::FireOnFocusChanged(PVxNode Node, TColumnIndex Column) {}
 bool TBaseVxTree::FireOnFocusChanging(PVxNode OldNode, PVxNode NewNode, TColumnIndex OldColumn, TColumnIndex NewColumn) { return {}; }
 void TBaseVxTree::ChangeFocusedNode(PVxNode Node, bool Ask) {}
-void TBaseVxTree::FreeNodeMemory(PVxNode Node) {}
 THintAnimationType TBaseVxTree::EffectiveHintAnimation() { return {}; }
 void TBaseVxTree::FireOnGetCursor(TCursor& Cursor) {}
 void TBaseVxTree::FireOnGetHeaderCursor(HCURSOR& Cursor) {}
@@ -266,7 +154,6 @@ HRESULT TBaseVxTree::FireOnRenderOLEData(const tagFORMATETC& FormatEtcIn, tagSTG
 void TBaseVxTree::FireOnResetNode(PVxNode Node) {}
 void TBaseVxTree::FireOnSaveNode(PVxNode Node, TStream* Stream) {}
 void TBaseVxTree::FireOnScroll(int64_t DeltaX, int64_t DeltaY) {}
-bool TBaseVxTree::SetScrollOffset(int64_t X, int64_t Y, TVxScrollFlags Options, const TRect* ClipRect) { return {}; }
 void TBaseVxTree::FireOnStructureChange(PVxNode Node, TChangeReason Reason) {}
 void TBaseVxTree::FireOnUpdating(TVxUpdateState State) {}
 TClass TBaseVxTree::ColumnClass() { return nullptr; }
@@ -290,10 +177,6 @@ void TBaseVxTree::HandleMouseUp(TMessage& Message, const THitInfo& HitInfo) {}
 void TBaseVxTree::HandleMouseDblClick(TMessage& Message, const THitInfo& HitInfo) {}
 void TBaseVxTree::TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y) {}
 bool TBaseVxTree::ShouldCenterOnFocus() const { return {}; }
-PVxNode TBaseVxTree::AllocateNode() { return nullptr; }
-void TBaseVxTree::SetUpRootNode(size_t KeepBytes) {}
-void TBaseVxTree::CompleteConstruction() {}
-void TBaseVxTree::FreeNodeRecord(PVxNode Node) {}
 void TBaseVxTree::CreateParams(TCreateParams& Params) {}
 void TBaseVxTree::CreateWnd() {}
 void TBaseVxTree::DestroyWnd() {}
@@ -353,10 +236,6 @@ void TBaseVxTree::HandleGetItem(TMessage& Message) {}
 void TBaseVxTree::HandleNavigationKey(uint16_t Key, TShiftState Shift) {}
 void TBaseVxTree::HandleOtherKey(uint16_t Key, TShiftState Shift) {}
 void TBaseVxTree::ShowHelpFor(PVxNode Node) {}
-bool TBaseVxTree::CacheEntryAtPosition(int64_t Y, PVxNode& Node, int64_t& Top) const { return {}; }
-bool TBaseVxTree::CacheEntryForNode(PVxNode Node, PVxNode& Found, int64_t& Top) const { return {}; }
-int32_t TBaseVxTree::ScrollPosToBar(int64_t Pos, int64_t Range) const { return {}; }
-int64_t TBaseVxTree::BarToScrollPos(int32_t Bar, int64_t Range) const { return {}; }
 void TBaseVxTree::InternalSetSelectedState(PVxNode Node, bool Selected) {}
 void TBaseVxTree::InternalAddToSelection(const PVxNode* Nodes, int32_t Count, bool ForceInsert, bool Notify) {}
 bool TBaseVxTree::CanAddToSelection(PVxNode Node) const { return {}; }
@@ -365,7 +244,6 @@ void TBaseVxTree::PackSelection() {}
 void TBaseVxTree::ResetRangeAnchor() {}
 PVxNode TBaseVxTree::NodeAtTopOfClient() { return nullptr; }
 void TBaseVxTree::RecomputeTriState(PVxNode Node, TCheckState NodeValue, bool& Result) {}
-int32_t TBaseVxTree::ContentLeft(PVxNode Node, TColumnIndex Column) { return {}; }
 void TBaseVxTree::ScrollByKeyboard(int64_t DX, int64_t DY) {}
 void TCustomVxTreeOptions::SetAnimationOptions(TVxAnimationOptions Value) {}
 void TCustomVxTreeOptions::SetAutoOptions(TVxAutoOptions Value) {}
@@ -389,12 +267,7 @@ void TBufferedString::Append(const std::string& S) {}
 void TBufferedString::AppendLineBreak() {}
 void TWideBufferedString::Append(const std::u16string& S) {}
 void TWideBufferedString::AppendLineBreak() {}
-TBaseVxTree::TStructureGuard::TStructureGuard(TBaseVxTree* Tree) : FTree(Tree) {}
-TBaseVxTree::TStructureGuard::~TStructureGuard() {}
 
-void AttachWorkerThread() {}
-void DetachWorkerThread(TBaseVxTree* Tree) {}
-TBaseVxTree* WorkerCurrentTree() { return nullptr; }
 void SetUpTreeGlobals() {}
 void TearDownTreeGlobals() {}
 TCustomImageList* CheckImagesOf(TCheckImageKind Kind) { return nullptr; }
