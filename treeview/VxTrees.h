@@ -1136,6 +1136,8 @@ class TBaseVxTree : public TCustomControl {
   void UpdateHotNode(int32_t X, int32_t Y);
   void SetHotNode(PVxNode Node);
   void FinishDrag();
+  // Registers (true) or revokes (false) the window as a drop target.
+  void DropTargetChanged(bool Accept);
   void EndWheelPanning();
   void StartWheelPanning(const TPoint& Position);
   // Mouse click handling (down, up, double click) after the hit test.
@@ -1328,6 +1330,9 @@ class TBaseVxTree : public TCustomControl {
   };
   friend class TStructureGuard;
   friend class TWorkerThread;
+  friend class TCustomVxTreeOptions;
+  // Ends everything that refers to the tree's nodes and window (once).
+  void ShutDown();
 
   // Scroll-bar values for 64-bit ranges (a scale when the range exceeds 32 bits).
   int32_t ScrollPosToBar(int64_t Pos, int64_t Range) const;

@@ -14,3 +14,4 @@ int32_t TBaseVxTree::ProposeDropEffect(TObject* Source, TShiftState Shift, const
 void TBaseVxTree::RedrawAroundDragImage() {}
 void TBaseVxTree::FinishDrag() {}
 void TBaseVxTree::DoAutoScrollStep() {}
+void TBaseVxTree::DropTargetChanged(bool Accept) {}

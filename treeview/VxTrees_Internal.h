@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
 
 #include "treeview/VxTrees.h"
 
@@ -77,3 +81,73 @@ void Application_CancelHint();
 constexpr uint64_t StateBit(TVxTreeState S) { return uint64_t(1) << S; }
 uint64_t StatesToMask(const TVxTreeStates& S);
 TVxTreeStates MaskToStates(uint64_t Mask);
+
+// ---------------------------------------------------------------------------------------
+// Node storage. Records of one tree have one size; they come from large chunks with a
+// free list, so a node costs its record and nothing more. Under AddressSanitizer every
+// record is its own heap block, so a record used after it was freed is reported.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KLV_NODE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KLV_NODE_HEAP 1
+#endif
+#endif
+
+struct TBaseVxTree::TNodePool {
+  static constexpr size_t ChunkBytes = size_t(1) << 20;
+  size_t RecordSize = 0;
+  std::vector<void*> Chunks;
+  void* FreeList = nullptr;
+  char* Current = nullptr;
+  char* End = nullptr;
+
+  ~TNodePool() {
+    for (void* C : Chunks) std::free(C);
+  }
+  void SetRecordSize(size_t Size) {
+    if (Size == RecordSize) return;
+    // Records of the old size stay where they are (the chunks live as long as the
+    // tree); new records come from fresh space.
+    RecordSize = Size;
+    FreeList = nullptr;
+    Current = End = nullptr;
+  }
+  void* Allocate() {
+#ifdef KLV_NODE_HEAP
+    void* P = std::calloc(1, RecordSize);
+    if (!P) throw std::bad_alloc();
+    return P;
+#else
+    void* P;
+    if (FreeList) {
+      P = FreeList;
+      FreeList = *static_cast<void**>(P);
+    } else {
+      if (Current + RecordSize > End) {
+        const size_t Bytes = std::max(ChunkBytes, RecordSize);
+        char* C = static_cast<char*>(std::malloc(Bytes));
+        if (!C) throw std::bad_alloc();
+        Chunks.push_back(C);
+        Current = C;
+        End = C + Bytes;
+      }
+      P = Current;
+      Current += RecordSize;
+    }
+    std::memset(P, 0, RecordSize);
+    return P;
+#endif
+  }
+  void Free(void* P, size_t Size) {
+#ifdef KLV_NODE_HEAP
+    std::free(P);
+#else
+    if (Size != RecordSize) return;  // a record of an older size: left in its chunk
+    *static_cast<void**>(P) = FreeList;
+    FreeList = P;
+#endif
+  }
+};
+
