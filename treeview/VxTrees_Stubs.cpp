@@ -112,25 +112,4 @@ void TBaseVxTree::ResetRangeAnchor() {}
 PVxNode TBaseVxTree::NodeAtTopOfClient() { return nullptr; }
 void TBaseVxTree::RecomputeTriState(PVxNode Node, TCheckState NodeValue, bool& Result) {}
 void TBaseVxTree::ScrollByKeyboard(int64_t DX, int64_t DY) {}
-void TBufferedString::Append(const std::string& S) {}
-void TBufferedString::AppendLineBreak() {}
-void TWideBufferedString::Append(const std::u16string& S) {}
-void TWideBufferedString::AppendLineBreak() {}
 
-void SetUpTreeGlobals() {}
-void TearDownTreeGlobals() {}
-TCustomImageList* CheckImagesOf(TCheckImageKind Kind) { return nullptr; }
-TRect NormalizeRect(const TRect& R) { return R; }
-void SortNodeArray(TNodeArray& Array, int32_t Low, int32_t High) {}
-COLORREF ColorToColorRef(TColor Color) { return 0; }
-void BlendBitmaps(HDC Source, HDC Destination, const TRect& R, const TPoint& Target, int32_t Mode,
-                  int32_t ConstantAlpha, int32_t Bias) {}
-void BlendRowConstantAlpha(const uint8_t* Source, uint8_t* Destination, int32_t Count, int32_t ConstantAlpha,
-                           int32_t Bias) {}
-void BlendRowSourceAlpha(const uint8_t* Source, uint8_t* Destination, int32_t Count) {}
-void BlendRowScaledAlpha(const uint8_t* Source, uint8_t* Destination, int32_t Count, int32_t ConstantAlpha) {}
-void TintRow(uint8_t* Destination, int32_t Count, int32_t ConstantAlpha, uint32_t Color) {}
-void DrawWideText(HDC DC, const char16_t* Text, int32_t Length, TRect& Bounds, uint32_t Format,
-                  bool AdjustWidth) {}
-std::u16string ShortenWideString(HDC DC, const std::u16string& S, int32_t Width, int32_t EllipsisWidth,
-                                 bool RightToLeft) { return {}; }
