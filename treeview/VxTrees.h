@@ -199,6 +199,27 @@ constexpr UINT WM_CHANGESTATE = 0x8020;
 // The common tree-view control's messages a tree answers.
 constexpr UINT TVM_GETITEMRECT = 0x1104, TVM_GETNEXTITEM = 0x110A, TVM_GETITEMA = 0x110C;
 
+// The common tree-view control's item record (8-bit text) and its constants.
+struct TVITEMA {
+  UINT mask;
+  PVxNode hItem;
+  UINT state;
+  UINT stateMask;
+  char* pszText;
+  int cchTextMax;
+  int iImage;
+  int iSelectedImage;
+  int cChildren;
+  LPARAM lParam;
+};
+constexpr UINT TVIF_TEXT = 0x1, TVIF_IMAGE = 0x2, TVIF_PARAM = 0x4, TVIF_STATE = 0x8, TVIF_HANDLE = 0x10,
+               TVIF_SELECTEDIMAGE = 0x20, TVIF_CHILDREN = 0x40;
+constexpr UINT TVIS_FOCUSED = 0x1, TVIS_SELECTED = 0x2, TVIS_CUT = 0x4, TVIS_DROPHILITED = 0x8,
+               TVIS_EXPANDED = 0x20;
+constexpr WPARAM TVGN_ROOT = 0, TVGN_NEXT = 1, TVGN_PREVIOUS = 2, TVGN_PARENT = 3, TVGN_CHILD = 4,
+                 TVGN_FIRSTVISIBLE = 5, TVGN_NEXTVISIBLE = 6, TVGN_PREVIOUSVISIBLE = 7, TVGN_DROPHILITE = 8,
+                 TVGN_CARET = 9, TVGN_LASTVISIBLE = 10;
+
 enum TVxUpdateState { usBegin, usBeginSynch, usSynch, usEndSynch, usEnd, usUpdate };
 
 // ---------------------------------------------------------------------------------------
@@ -969,6 +990,8 @@ class TBaseVxTree : public TCustomControl {
   TBiDiMode GetBiDiMode() const { return FBiDiMode; }
   void SetBiDiModeOverride(TBiDiMode Value);
   int32_t GetHelpContext() const { return FHelpContext; }
+  // The help context the last F1 asked for (0: none found).
+  int32_t GetLastHelpContext() const { return FLastHelpContext; }
   void SetHelpContext(int32_t Value) { FHelpContext = Value; }
   bool GetCtl3D() const { return FCtl3D; }
   void SetCtl3D(bool Value);
@@ -1348,6 +1371,8 @@ class TBaseVxTree : public TCustomControl {
   int32_t ContentLeft(PVxNode Node, TColumnIndex Column);
   void DoAutoScrollStep();
   void ScrollByKeyboard(int64_t DX, int64_t DY);
+  bool HasAnimatedToggle() const;
+  void AnimateToggle(PVxNode Node, bool Expand, int64_t HeightDelta);
 
   // Nodes an operation still needs after firing events: an event handler may delete
   // them, and FreeNodeMemory clears every watch on a freed node (see TNodeWatch).
@@ -1458,6 +1483,7 @@ class TBaseVxTree : public TCustomControl {
   bool FWantTabs = false;
   TBiDiMode FBiDiMode = bdLeftToRight;
   int32_t FHelpContext = 0;
+  int32_t FLastHelpContext = 0;
   bool FDestroying = false;
 
   // Drawing resources (built by PrepareBitmaps).

@@ -133,11 +133,8 @@ void BuildUtilityImages(TCustomImageList* List) {
   List->AddMasked(&Strip, MaskColor);
 }
 
-struct TTreeUnitEnd {
-  ~TTreeUnitEnd() {
-    if (TreeGlobalsReady) TearDownTreeGlobals();
-  }
-} gTreeUnitEnd;
+// The image lists live until the process ends: freeing them from a static destructor
+// would run after the drawing layer's own globals are gone.
 
 }  // namespace
 
