@@ -1372,6 +1372,7 @@ class TBaseVxTree : public TCustomControl {
   void DoAutoScrollStep();
   void ScrollByKeyboard(int64_t DX, int64_t DY);
   bool HasAnimatedToggle() const;
+  bool Survives(PVxNode Node);
   void AnimateToggle(PVxNode Node, bool Expand, int64_t HeightDelta);
 
   // Nodes an operation still needs after firing events: an event handler may delete
