@@ -476,3 +476,43 @@ TEST_F(InputTest, FocusedNodeDeletedFromFocusChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Delayed change events (window timers 5 and 6).
+
+TEST_F(InputTest, ChangeDelayCollectsSelectionChanges) {
+  Fill(5);
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  Tree->SetChangeDelay(100);
+  std::vector<uint32_t> Changes;
+  Tree->OnChange = [&](TBaseVxTree*, PVxNode N) { Changes.push_back(N ? N->Index : 99); };
+  Tree->SetSelected(Top(0), true);
+  Tree->SetSelected(Top(1), true);
+  Tree->SetSelected(Top(3), true);
+  EXPECT_TRUE(Changes.empty());
+  EXPECT_TRUE(Tree->HasState(tsChangeEventPending));
+  pt::AdvanceClock(150);
+  pt::PumpMessages();
+  EXPECT_EQ(Changes, std::vector<uint32_t>{3});
+  EXPECT_FALSE(Tree->HasState(tsChangeEventPending));
+}
+
+TEST_F(InputTest, DelayedStructureChangesAccumulateAndNeverNameAFreedNode) {
+  Fill(4);
+  Tree->SetChangeDelay(100);
+  std::vector<std::pair<PVxNode, TChangeReason>> Changes;
+  Tree->OnStructureChange = [&](TBaseVxTree*, PVxNode N, TChangeReason R) { Changes.emplace_back(N, R); };
+  PVxNode Parent = Top(0);
+  Tree->ToggleExpansion(Parent);
+  Tree->AppendChild(Parent->FirstChild);  // a change recorded for the first child ...
+  Tree->DeleteNode(Parent->FirstChild);   // ... which is deleted before the delay ends
+  pt::AdvanceClock(150);
+  pt::PumpMessages();
+  ASSERT_EQ(Changes.size(), 1u);
+  EXPECT_EQ(Changes[0].second, crAccumulated);
+  EXPECT_EQ(Changes[0].first, Parent);  // the nearest surviving node, not the freed one
+}
+
+}  // namespace
