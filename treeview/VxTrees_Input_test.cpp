@@ -516,3 +516,25 @@ TEST_F(InputTest, DelayedStructureChangesAccumulateAndNeverNameAFreedNode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputTest, DraggingASelectionRectangleSelectsTheRowsItCrosses) {
+  Fill(5);
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  const TPoint Start = Tree->ClientToScreen(TPoint{100, 150});  // below the last row
+  const TPoint End = Tree->ClientToScreen(TPoint{40, 20});      // inside row 1's text
+  pt::MouseDown(Start.x, Start.y);
+  pt::PumpMessages();
+  EXPECT_TRUE(Tree->HasState(tsRubberBandPending));
+  pt::MouseMove((Start.x + End.x) / 2, (Start.y + End.y) / 2);
+  pt::MouseMove(End.x, End.y);
+  pt::PumpMessages();
+  EXPECT_TRUE(Tree->HasState(tsRubberBandActive));
+  pt::MouseUp(End.x, End.y);
+  pt::PumpMessages();
+  EXPECT_FALSE(Tree->IsRubberBandSelecting());
+  EXPECT_EQ(Selected(), "0:1 0:2 0:3 0:4");
+}
+
+}  // namespace
