@@ -518,7 +518,7 @@ enum TVxImageKind { ikNormal, ikSelected, ikState, ikOverlay };
 enum TDropMode { dmNowhere, dmAbove, dmOnNode, dmBelow };
 enum TItemEraseAction { eaColor, eaDefault, eaNone };
 enum TVxDropMarkMode { dmmNone, dmmLeft, dmmRight };
-enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// TDragState (enter, leave, move) is the class library's, shared with control dragging.
 
 // Scroll flags of SetScrollOffset.
 enum TVxScrollFlag { sfRepaintHeader = 1, sfRepaintScrollBars = 2, sfScrollClientArea = 4, sfUpdateNonClient = 8 };
