@@ -1,6 +1,7 @@
-// The x11 display backend (Xlib): one X window per top-level or popup window, X input
-// turned into the window layer's input entry points, the CLIPBOARD selection, cursors,
-// and the keyboard group followed as the active keyboard layout.
+// The x11 display backend (Xlib): one X window per top-level or popup window, the window
+// manager's protocols, X input turned into the window layer's input entry points,
+// cursors, and the keyboard group followed as the active keyboard layout. The CLIPBOARD
+// selection is in X11Clipboard.cpp.
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
