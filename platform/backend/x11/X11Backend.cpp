@@ -106,11 +106,9 @@ bool X11Backend::Init(std::string& error) {
       {&a_.multiple, "MULTIPLE"},
       {&a_.xkbRulesNames, "_XKB_RULES_NAMES"},
       {&a_.wmState, "WM_STATE"},
-      {&a_.wmChangeState, "WM_CHANGE_STATE"},
       {&a_.netSupported, "_NET_SUPPORTED"},
       {&a_.stateMaxVert, "_NET_WM_STATE_MAXIMIZED_VERT"},
       {&a_.stateMaxHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
-      {&a_.stateHidden, "_NET_WM_STATE_HIDDEN"},
       {&a_.wmS0, "WM_S0"},
   };
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
