@@ -75,9 +75,16 @@ class X11Typing : public ::testing::Test {
     xwin_ = FindByTitle("typing");
     ASSERT_NE(xwin_, 0u);
   }
+  void TearDown() override {
+    CurrentRecorder() = nullptr;
+    if (hwnd_) DestroyWindow(hwnd_);
+    // The x11 backend goes while its server still runs.
+    klv::platform::SetBackend(klv::platform::CreateHeadlessBackend());
+    if (peer_) XCloseDisplay(peer_);
+  }
 
-  // Gives the server the four layouts (while our connections keep it from resetting to
-  // its default map); false when setxkbmap is missing or the server keeps its map.
+  // Gives the server the four layouts; false when setxkbmap is missing or the server
+  // keeps its map.
   bool FourLayouts() {
     std::string d = XvfbServer::Get().Display();
     if (!RunProgram({"setxkbmap", "-display", d, "-layout", "us,ru,de,fr", "-model", "pc105"}))
