@@ -447,6 +447,7 @@ class TkcTabSheet : public TCustomControl {
  protected:
   void Dispatch(TMessage& Message) override;
   void Paint() override;
+  void BoundsChanged(bool Resized) override;
 
  private:
   friend class TkcPageControl;

@@ -261,6 +261,27 @@ TEST_F(TabPixels, NativeStyleDrawsThemedTabsOnlyWhenTheThemeIsOn) {
     int32_t Part = 0, State = 0;
     C->GetPainter()->GetTabThemePartAndState(1, Part, State);
     EXPECT_EQ(State, 3);
+    // The main tab and the page in the theme's parts.
+    const auto PartRgb = [](int P, int S) {
+      const COLORREF R = klv::platform::test::FakeTheme::PartColor(u"Tab", P, S);
+      return (uint32_t(GetRValue(R)) << 16) | (uint32_t(GetGValue(R)) << 8) | GetBValue(R);
+    };
+    EXPECT_EQ(FillPixel(C, C->GetTabs()->GetTab(1)), PartRgb(Part, State));
+    TRect Page;
+    C->GetPainter()->GetDisplayRect(Page);
+    EXPECT_EQ(At(C, (Page.left + Page.right) / 2, (Page.top + Page.bottom) / 2), PartRgb(9, 0));
+    // A page of a page control shows the same pane.
+    auto* P = new TkcPageControl(Form.get());
+    P->SetBounds(0, 150, 200, 120);
+    P->SetParent(Form.get());
+    P->GetLookAndFeel()->SetKind(lfStandard);
+    P->GetLookAndFeel()->SetNativeStyle(true);
+    auto* Sheet = new TkcTabSheet(Form.get());
+    Sheet->SetCaption("Page");
+    Sheet->SetPageControl(P);
+    Pump();
+    EXPECT_EQ(pt::ClientPixel(Sheet->GetHandle(), Sheet->GetWidth() / 2, Sheet->GetHeight() / 2), PartRgb(9, 0));
+    TObject::Free(P);
     C->GetPainter()->GetTabThemePartAndState(0, Part, State);
     EXPECT_EQ(Part, 2);
     EXPECT_EQ(State, 1);
