@@ -154,7 +154,18 @@ TEST_F(TabPixels, EveryCaseDrawsItsTabsPageAndState) {
       EXPECT_EQ(At(C, F.right - 1, F.top + 4), Rgb(cl3DDkShadow));
       EXPECT_EQ(At(C, F.left, F.top), Rgb(clBtnFace)) << "rounded corner";
     }
+    // FlatButtons separate tabs with an etched line in the middle of the gap after a tab.
+    if (Case.Style == 3 && Case.Position == tpTop && !Case.MultiLine) {
+      const TRect N = Tabs->GetVisibleTab(2)->GetNormalRect();
+      const int Y = (N.top + N.bottom) / 2;
+      EXPECT_EQ(At(C, N.right + 4, Y), Rgb(clBtnShadow));
+      EXPECT_EQ(At(C, N.right + 5, Y), Rgb(clBtnHighlight));
+      EXPECT_EQ(At(C, N.right + 1, Y), Rgb(C->GetColor()));
+    }
     if (Case.Style == 5 && Case.Position == tpTop && !Case.MultiLine) {
+      // A face-coloured line between two tabs that are not the current one.
+      const TRect N = Tabs->GetVisibleTab(2)->GetNormalRect();
+      EXPECT_EQ(At(C, N.right, (N.top + N.bottom) / 2), Rgb(clBtnFace));
       const TRect F = Main->GetFullRect();
       EXPECT_EQ(At(C, F.left, F.top + 3), 0xFFFFFFu) << "white edge";
       EXPECT_EQ(At(C, F.right - 1, F.top + 3), Rgb(clBtnText)) << "dark edge";

@@ -520,6 +520,78 @@ TEST_F(TabTest, BalancingAgreesWithTheExhaustiveSearch) {
   }
 }
 
+TEST_F(TabTest, RotatedTabsStandAcrossTheRowAsWideAsTheWidest) {
+  TkcTabControl* C = MakeWidths(400, {50, 90, 70}, false);
+  C->SetRotate(true);
+  EXPECT_EQ(C->TabAcrossExtent, 90);
+  EXPECT_EQ(C->TextOrientation(), 1);
+  const TRect R = C->GetTabs()->GetTab(0)->GetNormalRect();
+  EXPECT_EQ(RectHeight(R), 90);
+  EXPECT_EQ(RectWidth(R), C->GetTabs()->NormalHeight);
+  C->SetMaxRotatedTabWidth(60);
+  EXPECT_EQ(C->TabAcrossExtent, 60);
+  // A limit below the minimal width is raised to it.
+  C->SetMaxRotatedTabWidth(5);
+  EXPECT_EQ(C->GetMaxRotatedTabWidth(), 10);
+}
+
+TEST_F(TabTest, WheelOverTheRowScrollsIt) {
+  TkcTabControl* C = MakeWidths(200, {60, 60, 60, 60, 60}, false);
+  ASSERT_EQ(C->FirstTab, 0);
+  C->SetFocus();  // the wheel goes to the focused window
+  const TRect R = C->GetTabs()->GetTab(0)->GetFullRect();
+  const TPoint P = ScreenPoint(C, R.left + 5, (R.top + R.bottom) / 2);
+  pt::MouseMove(P.x, P.y);
+  pt::MouseWheel(P.x, P.y, -120);
+  Pump();
+  EXPECT_EQ(C->FirstTab, 1);
+  pt::MouseWheel(P.x, P.y, 120);
+  Pump();
+  EXPECT_EQ(C->FirstTab, 0);
+  // Below the row the wheel does nothing here.
+  const TPoint Below = ScreenPoint(C, R.left + 5, R.bottom + 40);
+  pt::MouseMove(Below.x, Below.y);
+  pt::MouseWheel(Below.x, Below.y, -120);
+  Pump();
+  EXPECT_EQ(C->FirstTab, 0);
+}
+
+TEST_F(TabTest, GoButtonCornerFollowsTheSides) {
+  TkcTabControl* C = MakeWidths(160, {60, 60, 60, 60, 60, 60}, false);
+  C->SetOptions({pcoGoDialog});
+  struct Row {
+    const char* Name;
+    TkcTabPosition Tabs;
+    TkcPCNavigatorPosition Nav;
+    bool Right, Above;
+  };
+  const Row Rows[] = {
+      {"top, right", tpTop, npRightTop, true, false},
+      {"top, left", tpTop, npLeftTop, false, false},
+      {"bottom, right", tpBottom, npRightBottom, true, true},
+      {"left, bottom", tpLeft, npLeftBottom, false, true},
+      {"right, top", tpRight, npLeftTop, true, false},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    C->SetTabPosition(R.Tabs);
+    C->SetNavigatorPosition(R.Nav);
+    const TRect G = C->GetPainter()->GetGoButtonRect();
+    ASSERT_FALSE(IsRectEmpty(&G));
+    const TPoint P = C->GetPainter()->GetGoButtonCorner(TSize{100, 50});
+    EXPECT_EQ(P.x, R.Right ? G.right - 100 : G.left);
+    EXPECT_EQ(P.y, R.Above ? G.top - 50 : G.bottom);
+  }
+}
+
+TEST_F(TabTest, SortOptionReachesTheGoDialogsList) {
+  TkcTabControl* C = Make(300, 120, {"b", "a"});
+  ASSERT_NE(C->GetGoDialog(), nullptr);
+  EXPECT_FALSE(C->GetGoDialog()->ListBox->GetSorted());
+  C->SetOptions({pcoSort});
+  EXPECT_TRUE(C->GetGoDialog()->ListBox->GetSorted());
+}
+
 // ----- the control: events, keys, mouse -------------------------------------------------------
 
 TEST_F(TabTest, VetoKeepsTheTabAndOutOfRangeIndexesAreIgnored) {
