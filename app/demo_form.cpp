@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/HostHighlighters.h"
 #include "classlib/SysUtils.h"
 #include "classlib/Dialogs.h"
-#include "platform/backend/Backend.h"
+#include "classlib/Scopes.h"
 #include "platform/win32.h"
 
 namespace klv::app {
@@ -240,6 +241,7 @@ TfmReplace::TfmReplace(TComponent* AOwner) : TForm(AOwner) {
 TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Kelvora");
   SetBounds(40, 40, 640, 420);
+  SetPosition(poDefaultPosOnly);  // placed by the window manager, not on top of another
 
   mmMain = new TMainMenu(this);
   miFile = AddItem(mmMain->GetItems(), "&File", "", nullptr);
@@ -380,6 +382,7 @@ bool TfmDemo::OpenDocument(const std::string& FileName) {
     // is the system's own.
     E->GetLines()->SetLineBreakStyle(lbsLF);
   }
+  SetHostHighlighter(E, FileName);
   E->ClearUndo();
   E->SetModified(false);
   (void)Shown;
@@ -496,19 +499,15 @@ TMenuItem* TfmDemo::AddItem(TMenuItem* Parent, const std::string& Caption, const
 void TfmDemo::AboutClick(TObject*) {
   TfmAbout* Dialog = new TfmAbout(this);
   FAbout = Dialog;
-  try {
-    FLastAboutResult = Dialog->ShowModal();
-    if (Report) {
-      std::printf("about %d\n", int(FLastAboutResult));
-      std::fflush(stdout);
-    }
-  } catch (...) {
+  TScopeExit Done([&] {
     FAbout = nullptr;
     TObject::Free(Dialog);
-    throw;
+  });
+  FLastAboutResult = Dialog->ShowModal();
+  if (Report) {
+    std::printf("about %d\n", int(FLastAboutResult));
+    std::fflush(stdout);
   }
-  FAbout = nullptr;
-  TObject::Free(Dialog);
 }
 
 // Closed through the message queue: the menu that ran this item is still on the stack.
@@ -591,7 +590,7 @@ int RunDemo(int argc, char** argv) {
   }
   // Without a display the window would be shown nowhere and nothing could close it.
   const char* Forced = std::getenv("KLV_BACKEND");
-  if (std::strcmp(klv::platform::GetBackend().Name(), "x11") != 0 &&
+  if (std::strcmp(klv::platform::DisplayBackendName(), "x11") != 0 &&
       !(Forced && std::strcmp(Forced, "headless") == 0)) {
     std::fprintf(stderr, "kelvora: no X display to show the window on (is DISPLAY set?)\n");
     return 1;

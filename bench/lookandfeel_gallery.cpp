@@ -7,7 +7,7 @@
 #include "lookandfeel/PainterGallery.h"
 #include "lookandfeel/PainterGallery_Tabs.h"
 #include "lookandfeel/kdThemeManager.h"
-#include "platform/Surface.h"
+#include "platform/Png.h"
 #include "platform/uxtheme_fake.h"
 
 int main(int argc, char** argv) {

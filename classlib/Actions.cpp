@@ -26,6 +26,46 @@ std::vector<TActionList*>& Lists() {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
+// TBasicActionLink, TActionLink
+
+TBasicActionLink::~TBasicActionLink() {
+  if (FAction) FAction->UnRegisterChanges(this);
+}
+
+void TBasicActionLink::SetAction(TBasicAction* Value) {
+  if (FAction == Value) return;
+  if (FAction) FAction->UnRegisterChanges(this);
+  FAction = Value;
+  if (Value) {
+    Value->RegisterChanges(this);
+    ActionChanged(Value);
+  }
+}
+
+bool TBasicActionLink::Execute() { return FAction && FAction->Execute(); }
+bool TBasicActionLink::Update() { return FAction && FAction->Update(); }
+
+bool TBasicActionLink::IsOnExecuteLinked(const TNotifyEvent& Handler) const {
+  return FAction && Handler == FAction->OnExecute;
+}
+
+void TBasicActionLink::ActionFreed(TBasicAction* Sender) {
+  if (FAction == Sender) FAction = nullptr;
+}
+
+void TActionLink::ActionChanged(TBasicAction* Sender) {
+  auto* A = dynamic_cast<TCustomAction*>(Sender);
+  if (!A) return;
+  SetCaption(A->GetCaption());
+  SetEnabled(A->GetEnabled());
+  SetChecked(A->GetChecked());
+  SetHint(A->GetHint());
+  SetVisible(A->GetVisible());
+  SetShortCut(A->GetShortCut());
+  SetImageIndex(A->GetImageIndex());
+}
+
+// ---------------------------------------------------------------------------------------
 // TBasicAction
 
 TBasicAction::TBasicAction(TComponent* AOwner) : TComponent(AOwner) {}

@@ -56,6 +56,53 @@ class TBasicAction : public TComponent {
   std::vector<TActionClient*> FClients;
 };
 
+// The link between an action and one client (a control, a menu item, a tool button): it
+// registers with the action, hands the action's changes to the client, runs the action
+// for it, and forgets an action that goes away. The client owns its link.
+class TBasicActionLink : public TActionClient {
+ public:
+  explicit TBasicActionLink(TObject* AClient) : FClient(AClient) {}
+  ~TBasicActionLink() override;
+  TBasicActionLink(const TBasicActionLink&) = delete;
+  TBasicActionLink& operator=(const TBasicActionLink&) = delete;
+
+  TObject* GetClient() const { return FClient; }
+  TBasicAction* GetAction() const { return FAction; }
+  // Links to Value (nullptr: to none) and hands its state to the client at once.
+  void SetAction(TBasicAction* Value);
+  // Runs / updates the action; false when there is none or nothing handled it.
+  virtual bool Execute();
+  virtual bool Update();
+  // Whether Handler is the action's own OnExecute: a click then runs the action once,
+  // not the handler and the action.
+  bool IsOnExecuteLinked(const TNotifyEvent& Handler) const;
+
+ protected:
+  void ActionChanged(TBasicAction* Sender) override {}
+  void ActionFreed(TBasicAction* Sender) override;
+
+ private:
+  TObject* FClient;
+  TBasicAction* FAction = nullptr;
+};
+
+// A link to a TCustomAction: each change passes the action's properties to the client
+// through the setters that a client's link overrides (the rest are ignored).
+class TActionLink : public TBasicActionLink {
+ public:
+  using TBasicActionLink::TBasicActionLink;
+
+ protected:
+  void ActionChanged(TBasicAction* Sender) override;
+  virtual void SetCaption(const std::string& Value) {}
+  virtual void SetEnabled(bool Value) {}
+  virtual void SetChecked(bool Value) {}
+  virtual void SetHint(const std::string& Value) {}
+  virtual void SetVisible(bool Value) {}
+  virtual void SetShortCut(TShortCut Value) {}
+  virtual void SetImageIndex(int32_t Value) {}
+};
+
 class TContainedAction : public TBasicAction {
   KLV_CLASS(TContainedAction, TBasicAction)
  public:

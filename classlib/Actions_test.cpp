@@ -7,6 +7,7 @@
 #include <string>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/Menus.h"
 #include "classlib/StdCtrls.h"
 
 using namespace klv::classlib::testutil;
@@ -202,6 +203,61 @@ TEST_F(ActionsTest, EditActionsAreCarriedOutByTheFocusedControl) {
   Copy->SetControl(Ed);
   EXPECT_TRUE(Copy->Execute());
   EXPECT_EQ(Ed->Log, "copy select all copy ");
+}
+
+// One link family serves every kind of client: a menu item follows all of the action's
+// properties, and a client class of its own (here a tool-button-like object that shows
+// Checked as pressed) needs only the setters it cares about.
+TEST_F(ActionsTest, MenuItemsAndOtherClientsFollowTheActionThroughOneLinkFamily) {
+  struct TPressedLink : TActionLink {
+    using TActionLink::TActionLink;
+    bool Down = false;
+    std::string Caption;
+    void SetChecked(bool Value) override { Down = Value; }
+    void SetCaption(const std::string& Value) override { Caption = Value; }
+  };
+  auto F = PlainForm(300, 200, 10, 10);
+  auto* Wrap = new TAction(F.get());
+  Wrap->SetCaption("&Wrap");
+  Wrap->SetShortCut(TextToShortCut("Ctrl+W"));
+  Wrap->SetImageIndex(4);
+  Wrap->SetAutoCheck(true);
+  int Runs = 0;
+  Wrap->OnExecute = [&](TObject*) { ++Runs; };
+
+  auto* Item = new TMenuItem(F.get());
+  Item->SetAction(Wrap);
+  TObject Button;
+  TPressedLink Link(&Button);
+  Link.SetAction(Wrap);
+  EXPECT_EQ(Item->GetCaption(), "&Wrap");
+  EXPECT_EQ(Item->GetShortCut(), TextToShortCut("Ctrl+W"));
+  EXPECT_EQ(Item->GetImageIndex(), 4);
+  EXPECT_EQ(Link.Caption, "&Wrap");
+  EXPECT_EQ(Link.GetClient(), &Button);
+
+  // The item's click runs the action once (its OnClick is the action's own handler).
+  Item->OnClick = Wrap->OnExecute;
+  Item->Click();
+  EXPECT_EQ(Runs, 1);
+  EXPECT_TRUE(Wrap->GetChecked());
+  EXPECT_TRUE(Item->GetChecked());
+  EXPECT_TRUE(Link.Down);
+  EXPECT_TRUE(Link.Execute());
+  EXPECT_EQ(Runs, 2);
+  EXPECT_FALSE(Link.Down);
+
+  // Unlinking stops the following; a freed action is forgotten by every link.
+  Item->SetAction(nullptr);
+  Wrap->SetCaption("Wrap lines");
+  EXPECT_EQ(Item->GetCaption(), "&Wrap");
+  EXPECT_EQ(Link.Caption, "Wrap lines");
+  Item->SetAction(Wrap);
+  TObject::Free(Wrap);
+  EXPECT_EQ(Item->GetAction(), nullptr);
+  EXPECT_EQ(Link.GetAction(), nullptr);
+  EXPECT_FALSE(Link.Execute());
+  EXPECT_EQ(Runs, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "classlib/Controls.h"
+#include "classlib/Scopes.h"
 
 KLV_CLASS_IMPL(TClipboard)
 KLV_CLASS_IMPL(EClipboardException)
@@ -83,14 +84,9 @@ UINT TClipboard::GetFormats(int32_t Index) const {
 
 void TClipboard::SetAsHandle(UINT Format, HANDLE Value) {
   Open();
-  try {
-    Adding();
-    if (!SetClipboardData(Format, Value)) throw EClipboardException(SCannotOpenClipboard);
-  } catch (...) {
-    Close();
-    throw;
-  }
-  Close();
+  TScopeExit Closing([this] { Close(); });
+  Adding();
+  if (!SetClipboardData(Format, Value)) throw EClipboardException(SCannotOpenClipboard);
 }
 
 HANDLE TClipboard::GetAsHandle(UINT Format) {
@@ -108,12 +104,10 @@ void TClipboard::SetBuffer(UINT Format, const void* Buffer, size_t Size) {
     std::memcpy(P, Buffer, Size);
     GlobalUnlock(Mem);
   }
-  try {
-    SetAsHandle(Format, Mem);
-  } catch (...) {
-    GlobalFree(Mem);
-    throw;
-  }
+  // The clipboard owns the memory once it took it; until then it is ours to free.
+  TScopeExit FreeMem([Mem] { GlobalFree(Mem); });
+  SetAsHandle(Format, Mem);
+  FreeMem.Dismiss();
 }
 
 std::string TClipboard::GetBuffer(UINT Format) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "classlib/Exceptions.h"
+#include "classlib/Scopes.h"
 
 KLV_CLASS_IMPL(TPersistent)
 KLV_CLASS_IMPL(TComponent)
@@ -291,16 +292,11 @@ TCollection::~TCollection() {
 
 TCollectionItem* TCollection::Add() {
   if (!FItemClass) throw EInvalidOperation(SCannotCreateInstance, {"nil"});
-  const bool WasAdding = FAddingItem;
-  FAddingItem = true;
   TCollectionItem* Item;
-  try {
+  {
+    TScopedValue Adding(FAddingItem, true);
     Item = FItemClass->CreateItem(this);
-  } catch (...) {
-    FAddingItem = WasAdding;
-    throw;
   }
-  FAddingItem = WasAdding;
   if (Item->FCollection != this) {
     Item->SetCollection(this);  // a constructor that did not join the collection
   } else if (FPendingItem == Item) {
@@ -324,14 +320,8 @@ void TCollection::Delete(int32_t Index) {
 
 void TCollection::Clear() {
   if (FItems.empty()) return;
-  BeginUpdate();
-  try {
-    while (!FItems.empty()) TObject::Free(FItems.back());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateScope Update(this);
+  while (!FItems.empty()) TObject::Free(FItems.back());
 }
 
 void TCollection::SetCapacity(int32_t Value) {
@@ -371,17 +361,14 @@ void TCollection::Assign(TPersistent* Source) {
   if (Src == this) return;
   // The copies are made beside the old items and the old ones freed only when every
   // copy succeeded, so a failing item Assign leaves the collection as it was.
-  BeginUpdate();
+  TUpdateScope Update(this);
   const size_t OldCount = FItems.size();
-  try {
-    for (TCollectionItem* Item : Src->FItems) Add()->Assign(Item);
-  } catch (...) {
+  TScopeExit Rollback([&] {
     while (FItems.size() > OldCount) TObject::Free(FItems.back());
-    EndUpdate();
-    throw;
-  }
+  });
+  for (TCollectionItem* Item : Src->FItems) Add()->Assign(Item);
+  Rollback.Dismiss();
   for (size_t i = 0; i < OldCount; ++i) TObject::Free(FItems.front());
-  EndUpdate();
 }
 
 std::string TCollection::GetNamePath() const {

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <exception>
+#include <mutex>
 
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
+#include "classlib/Scopes.h"
 
 KLV_CLASS_IMPL(TControlCanvas)
 KLV_CLASS_IMPL(TControl)
@@ -131,14 +135,15 @@ static LRESULT UtilWindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
 }
 
 HWND AllocateHWnd(TWndMethod Method) {
-  static bool Registered = false;
-  if (!Registered) {
+  // Workers make utility windows too (a thread's own message target): registered once,
+  // by whichever thread comes first.
+  static std::once_flag Registered;
+  std::call_once(Registered, [] {
     WNDCLASSA Wc{};
     Wc.lpfnWndProc = UtilWindowProc;
     Wc.lpszClassName = "KlvUtilWindow";
     RegisterClass(&Wc);
-    Registered = true;
-  }
+  });
   HWND Wnd = CreateWindowEx(WS_EX_TOOLWINDOW, "KlvUtilWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             nullptr, nullptr);
   if (!Wnd) throw EOutOfResources("Error creating window");
@@ -195,7 +200,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_uni
 }
 
 TControl::~TControl() {
-  if (FAction) FAction->UnRegisterChanges(this);
+  FActionLink.reset();
   if (FParent) {
     TWinControl* P = FParent;
     P->RemoveControl(this);
@@ -515,34 +520,30 @@ void TControl::Dispatch(TMessage& Message) {
 }
 
 void TControl::Click() {
-  if (OnClick && (!FAction || !(OnClick == FAction->OnExecute)))
+  if (OnClick && !(FActionLink && FActionLink->IsOnExecuteLinked(OnClick)))
     OnClick(this);
-  else if (FAction)
-    FAction->Execute();
+  else if (FActionLink)
+    FActionLink->Execute();
+}
+
+std::unique_ptr<TControlActionLink> TControl::CreateActionLink() {
+  return std::make_unique<TControlActionLink>(this);
 }
 
 void TControl::SetAction(TBasicAction* Value) {
-  if (FAction == Value) return;
-  if (FAction) FAction->UnRegisterChanges(this);
-  FAction = Value;
-  if (Value) {
-    Value->RegisterChanges(this);
-    ActionChanged(Value);
+  if (!Value) {
+    FActionLink.reset();
+    return;
   }
+  if (!FActionLink) FActionLink = CreateActionLink();
+  FActionLink->SetAction(Value);
 }
 
-void TControl::ActionChanged(TBasicAction* Sender) {
-  auto* A = dynamic_cast<TCustomAction*>(Sender);
-  if (!A) return;
-  SetCaption(A->GetCaption());
-  SetEnabled(A->GetEnabled());
-  SetHint(A->GetHint());
-  SetVisible(A->GetVisible());
-}
-
-void TControl::ActionFreed(TBasicAction* Sender) {
-  if (FAction == Sender) FAction = nullptr;
-}
+TControlActionLink::TControlActionLink(TControl* AClient) : TActionLink(AClient), FControl(AClient) {}
+void TControlActionLink::SetCaption(const std::string& Value) { FControl->SetCaption(Value); }
+void TControlActionLink::SetEnabled(bool Value) { FControl->SetEnabled(Value); }
+void TControlActionLink::SetHint(const std::string& Value) { FControl->SetHint(Value); }
+void TControlActionLink::SetVisible(bool Value) { FControl->SetVisible(Value); }
 void TControl::DblClick() { OnDblClick(this); }
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   OnMouseDown(this, Button, Shift, X, Y);
@@ -580,8 +581,159 @@ void TControl::SetMouseCapture(bool Value) {
   }
 }
 
-void TControl::BeginDrag(bool, int32_t) { FDragging = true; }
-void TControl::EndDrag(bool) { FDragging = false; }
+KLV_CLASS_IMPL(TDragObject)
+KLV_CLASS_IMPL(TDragControlObject)
+
+TCursor TDragObject::GetDragCursor(bool Accepted, int32_t, int32_t) { return Accepted ? crDrag : crNoDrop; }
+TObject* TDragControlObject::DragSource() { return Control; }
+
+void TControl::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+  Accept = static_cast<bool>(OnDragOver);
+  if (OnDragOver) OnDragOver(this, Source, X, Y, State, Accept);
+}
+
+void TControl::DragDrop(TObject* Source, int32_t X, int32_t Y) {
+  if (OnDragDrop) OnDragDrop(this, Source, X, Y);
+}
+
+void TControl::DoStartDrag(TDragObject*& DragObject) {
+  if (OnStartDrag) OnStartDrag(this, DragObject);
+}
+
+void TControl::DoEndDrag(TObject* Target, int32_t X, int32_t Y) {
+  if (OnEndDrag) OnEndDrag(this, Target, X, Y);
+}
+
+void TControl::EndDrag(bool Drop) {
+  if (FDragging) FDragEnd = Drop ? 1 : -1;
+}
+
+namespace {
+TDragObject* gDragObject = nullptr;
+}  // namespace
+
+TDragObject* DragObjectInProgress() { return gDragObject; }
+
+namespace {
+// The control under a screen point that a drag can go to (enabled, visible).
+TControl* DragTargetAt(POINT P) {
+  TWinControl* W = TWinControl::FindControl(WindowFromPoint(P));
+  if (!W) return nullptr;
+  if (TControl* C = W->ControlAtPos(W->ScreenToClient(TPoint{P.x, P.y}), false)) return C;
+  return W;
+}
+}  // namespace
+
+void TControl::BeginDrag(bool Immediate, int32_t Threshold) {
+  if (FDragging) return;
+  HWND W = nullptr;
+  if (auto* WC = dynamic_cast<TWinControl*>(this))
+    W = WC->GetHandle();
+  else if (FParent)
+    W = FParent->GetHandle();
+  if (!W) return;
+  if (Threshold < 0) Threshold = std::max(GetSystemMetrics(SM_CXDRAG), 1);
+  FDragging = true;
+  FDragEnd = 0;
+  TDragObject* Obj = nullptr;
+  DoStartDrag(Obj);
+  std::unique_ptr<TDragObject> Own;
+  if (!Obj && FDragging && FDragEnd == 0) {
+    Own = std::make_unique<TDragControlObject>(this);
+    Obj = Own.get();
+  }
+  // Where the mouse was for the message being handled (the press that starts a drag),
+  // not where it is now: later input may already be waiting in the queue.
+  const DWORD Pos = GetMessagePos();
+  POINT Start{GET_X_LPARAM(static_cast<LPARAM>(Pos)), GET_Y_LPARAM(static_cast<LPARAM>(Pos))};
+  POINT At = Start;
+  bool Started = Immediate, Accepted = false, Drop = false;
+  TControl* Target = nullptr;
+  auto Local = [&](TControl* C) { return C->ScreenToClient(TPoint{At.x, At.y}); };
+  auto Leave = [&] {
+    if (!Target) return;
+    bool Dummy = false;
+    const TPoint L = Local(Target);
+    Target->DragOver(Obj->DragSource(), L.x, L.y, dsDragLeave, Dummy);
+    Target = nullptr;
+  };
+  auto MoveTo = [&](POINT P) {
+    At = P;
+    Obj->DragPos = TPoint{P.x, P.y};
+    TControl* C = DragTargetAt(P);
+    TDragState State = dsDragMove;
+    if (C != Target) {
+      Leave();
+      Target = C;
+      State = dsDragEnter;
+    }
+    Accepted = false;
+    if (Target) {
+      const TPoint L = Local(Target);
+      Target->DragOver(Obj->DragSource(), L.x, L.y, State, Accepted);
+    }
+    Obj->DragTarget = Target;
+    ::SetCursor(Screen ? Screen->GetCursors(Obj->GetDragCursor(Accepted, P.x, P.y))
+                       : CursorHandle(Obj->GetDragCursor(Accepted, P.x, P.y)));
+  };
+  if (Obj) {
+    struct TInProgress {
+      TDragObject* Saved;
+      explicit TInProgress(TDragObject* O) : Saved(gDragObject) { gDragObject = O; }
+      ~TInProgress() { gDragObject = Saved; }
+    } InProgress(Obj);
+    ::SetCapture(W);
+    if (Started) MoveTo(Start);
+    MSG Msg;
+    while (FDragEnd == 0 && ::GetCapture() == W) {
+      if (!GetMessage(&Msg, nullptr, 0, 0)) {
+        PostQuitMessage(static_cast<int>(Msg.wParam));
+        break;
+      }
+      if (Msg.message == WM_MOUSEMOVE) {
+        const POINT P = Msg.pt;  // where the mouse was when it moved, not where it is now
+        if (!Started) {
+          if (std::abs(P.x - Start.x) < Threshold && std::abs(P.y - Start.y) < Threshold) continue;
+          Started = true;
+        }
+        MoveTo(P);
+        continue;
+      }
+      if (Msg.message == WM_LBUTTONUP || Msg.message == WM_RBUTTONUP || Msg.message == WM_MBUTTONUP) {
+        if (Started && (Msg.pt.x != At.x || Msg.pt.y != At.y)) MoveTo(Msg.pt);
+        FDragEnd = 1;
+        break;
+      }
+      if ((Msg.message >= WM_LBUTTONDOWN && Msg.message <= WM_MBUTTONDBLCLK) || Msg.message == WM_MOUSEWHEEL) continue;
+      if ((Msg.message == WM_KEYDOWN || Msg.message == WM_KEYUP) && Msg.wParam == VK_ESCAPE) {
+        FDragEnd = -1;
+        break;
+      }
+      TranslateMessage(&Msg);
+      DispatchMessage(&Msg);
+    }
+    if (::GetCapture() == W) ::ReleaseCapture();
+    Drop = Started && FDragEnd == 1 && Target && Accepted;
+    TControl* Dropped = Drop ? Target : nullptr;
+    if (Drop) {
+      const TPoint L = Local(Target);
+      Target->DragDrop(Obj->DragSource(), L.x, L.y);
+      Target = nullptr;
+    } else {
+      Leave();
+    }
+    const TPoint L = Dropped ? Local(Dropped) : TPoint{At.x, At.y};
+    Obj->Finished(Dropped, L.x, L.y, Drop);
+    FDragging = false;
+    FDragEnd = 0;
+    DoEndDrag(Dropped, L.x, L.y);
+  } else {
+    FDragging = false;
+    FDragEnd = 0;
+    DoEndDrag(nullptr, Start.x, Start.y);
+  }
+  ::SetCursor(CursorHandle(crDefault));
+}
 
 TCustomForm* TControl::GetParentForm() const { return ::GetParentForm(const_cast<TControl*>(this)); }
 
@@ -684,7 +836,9 @@ void TWinControl::CreateWnd() {
     WNDCLASSA Wc = Params.WindowClass;
     Wc.lpfnWndProc = klvControlWndProc;
     Wc.lpszClassName = Params.WinClassName.c_str();
-    if (!RegisterClass(&Wc)) throw EOutOfResources("Error creating window class");
+    // Another thread may have registered the class since the question above.
+    if (!RegisterClass(&Wc) && !GetClassInfo(nullptr, Params.WinClassName.c_str(), &Existing))
+      throw EOutOfResources("Error creating window class");
   }
   CreateWindowHandle(Params);
   if (!FHandle) throw EOutOfResources("Error creating window");
@@ -714,14 +868,11 @@ void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
 
 void TWinControl::CreateHandle() {
   if (FHandle) return;
-  FControlState.Include(csCreating);
-  try {
+  {
+    FControlState.Include(csCreating);
+    TScopeExit Created([this] { FControlState.Exclude(csCreating); });
     CreateWnd();
-  } catch (...) {
-    FControlState.Exclude(csCreating);
-    throw;
   }
-  FControlState.Exclude(csCreating);
   for (TWinControl* C : FTabList) C->CreateHandle();
   // Bounds may have been changed by the window system (minimum sizes, frames).
   UpdateBounds();
@@ -833,64 +984,57 @@ void TWinControl::AlignControls(TControl*, TRect& Rect) {
     return;
   }
   FControlState.Exclude(csAlignmentNeeded);
-  const bool Saved = FRealigning;
-  FRealigning = true;
-  try {
-    AdjustClientRect(Rect);
-    const TRect Client = GetClientRect();
-    // Anchored controls first keep their distances to the right and bottom edges.
-    for (TControl* C : FControls) {
-      if (C->FAlign != alNone || !C->FAnchorOriginSet) continue;
-      const int Dx = RectWidth(Client) - C->FAnchorOrigin.x;
-      const int Dy = RectHeight(Client) - C->FAnchorOrigin.y;
-      int L = C->FLeft, T = C->FTop, W = C->FWidth, H = C->FHeight;
-      if (C->FAnchors.Contains(akRight)) {
-        if (C->FAnchors.Contains(akLeft))
-          W += Dx;
-        else
-          L += Dx;
-      }
-      if (C->FAnchors.Contains(akBottom)) {
-        if (C->FAnchors.Contains(akTop))
-          H += Dy;
-        else
-          T += Dy;
-      }
-      C->FAnchorOrigin = TPoint{RectWidth(Client), RectHeight(Client)};
-      if (Dx || Dy) C->SetBounds(L, T, W, H);
+  TScopedValue Realigning(FRealigning, true);
+  AdjustClientRect(Rect);
+  const TRect Client = GetClientRect();
+  // Anchored controls first keep their distances to the right and bottom edges.
+  for (TControl* C : FControls) {
+    if (C->FAlign != alNone || !C->FAnchorOriginSet) continue;
+    const int Dx = RectWidth(Client) - C->FAnchorOrigin.x;
+    const int Dy = RectHeight(Client) - C->FAnchorOrigin.y;
+    int L = C->FLeft, T = C->FTop, W = C->FWidth, H = C->FHeight;
+    if (C->FAnchors.Contains(akRight)) {
+      if (C->FAnchors.Contains(akLeft))
+        W += Dx;
+      else
+        L += Dx;
     }
-    for (TAlign Kind : {alTop, alBottom, alLeft, alRight, alClient}) {
-      for (TControl* C : FControls) {
-        if (C->FAlign != Kind || !C->FVisible) continue;
-        const int W = RectWidth(Rect), H = RectHeight(Rect);
-        switch (Kind) {
-          case alTop:
-            C->SetBounds(Rect.left, Rect.top, W, C->FHeight);
-            Rect.top += C->FHeight;
-            break;
-          case alBottom:
-            C->SetBounds(Rect.left, Rect.bottom - C->FHeight, W, C->FHeight);
-            Rect.bottom -= C->FHeight;
-            break;
-          case alLeft:
-            C->SetBounds(Rect.left, Rect.top, C->FWidth, H);
-            Rect.left += C->FWidth;
-            break;
-          case alRight:
-            C->SetBounds(Rect.right - C->FWidth, Rect.top, C->FWidth, H);
-            Rect.right -= C->FWidth;
-            break;
-          default:
-            C->SetBounds(Rect.left, Rect.top, W, H);
-            break;
-        }
-      }
+    if (C->FAnchors.Contains(akBottom)) {
+      if (C->FAnchors.Contains(akTop))
+        H += Dy;
+      else
+        T += Dy;
     }
-  } catch (...) {
-    FRealigning = Saved;
-    throw;
+    C->FAnchorOrigin = TPoint{RectWidth(Client), RectHeight(Client)};
+    if (Dx || Dy) C->SetBounds(L, T, W, H);
   }
-  FRealigning = Saved;
+  for (TAlign Kind : {alTop, alBottom, alLeft, alRight, alClient}) {
+    for (TControl* C : FControls) {
+      if (C->FAlign != Kind || !C->FVisible) continue;
+      const int W = RectWidth(Rect), H = RectHeight(Rect);
+      switch (Kind) {
+        case alTop:
+          C->SetBounds(Rect.left, Rect.top, W, C->FHeight);
+          Rect.top += C->FHeight;
+          break;
+        case alBottom:
+          C->SetBounds(Rect.left, Rect.bottom - C->FHeight, W, C->FHeight);
+          Rect.bottom -= C->FHeight;
+          break;
+        case alLeft:
+          C->SetBounds(Rect.left, Rect.top, C->FWidth, H);
+          Rect.left += C->FWidth;
+          break;
+        case alRight:
+          C->SetBounds(Rect.right - C->FWidth, Rect.top, C->FWidth, H);
+          Rect.right -= C->FWidth;
+          break;
+        default:
+          C->SetBounds(Rect.left, Rect.top, W, H);
+          break;
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1402,19 +1546,26 @@ TCustomControl::TCustomControl(TComponent* AOwner)
 
 TCustomControl::~TCustomControl() { FCanvas->FreeHandle(); }
 
+namespace {
+// The canvas draws on a device context it does not own for the scope: locked, then let
+// go of the context and unlocked, also when Paint raises.
+class TCanvasOnDC {
+ public:
+  TCanvasOnDC(TCanvas* Canvas, HDC DC) : FLock(Canvas), FCanvas(Canvas) { FCanvas->SetHandle(DC); }
+  ~TCanvasOnDC() { FCanvas->SetHandle(nullptr); }
+  TCanvasOnDC(const TCanvasOnDC&) = delete;
+  TCanvasOnDC& operator=(const TCanvasOnDC&) = delete;
+
+ private:
+  TLockScope<TCanvas> FLock;
+  TCanvas* FCanvas;
+};
+}  // namespace
+
 void TCustomControl::PaintWindow(HDC DC) {
   FCanvas->FreeHandle();
-  FCanvas->Lock();
-  FCanvas->SetHandle(DC);
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+  TCanvasOnDC OnDC(FCanvas.get(), DC);
+  Paint();
 }
 
 TGraphicControl::TGraphicControl(TComponent* AOwner)
@@ -1427,17 +1578,8 @@ TGraphicControl::~TGraphicControl() { FCanvas->FreeHandle(); }
 void TGraphicControl::Dispatch(TMessage& Message) {
   if (Message.Msg == WM_PAINT && Message.WParam) {
     FCanvas->FreeHandle();
-    FCanvas->Lock();
-    FCanvas->SetHandle(reinterpret_cast<HDC>(Message.WParam));
-    try {
-      Paint();
-    } catch (...) {
-      FCanvas->SetHandle(nullptr);
-      FCanvas->Unlock();
-      throw;
-    }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
+    TCanvasOnDC OnDC(FCanvas.get(), reinterpret_cast<HDC>(Message.WParam));
+    Paint();
     return;
   }
   TControl::Dispatch(Message);

@@ -7,6 +7,7 @@
 
 #include "classlib/Menus.h"
 #include "classlib/Resources.h"
+#include "classlib/Scopes.h"
 #include "classlib/Strings.h"
 #include "classlib/Threads.h"
 
@@ -327,6 +328,11 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
       break;
   }
   if (FFormStyle == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
+  // A default position is the window system's choice (a window manager's placement).
+  if ((FPosition == poDefault || FPosition == poDefaultPosOnly) && FFormStyle != fsMDIChild) {
+    Params.X = CW_USEDEFAULT;
+    Params.Y = CW_USEDEFAULT;
+  }
   Params.WndParent = nullptr;
   if (FFormStyle == fsMDIChild && FFrame && FFrame->FClient) {
     // A child window of the frame's client, with a frame and caption of its own.
@@ -464,16 +470,18 @@ TModalResult TCustomForm::ShowModal() {
         Disabled.push_back(H);
       }
     }
-  auto Restore = [&] {
-    for (HWND H : Disabled)
-      if (IsWindow(H)) EnableWindow(H, TRUE);
-    if (FHandle) Hide();
-    FFormState.Exclude(fsModal);
-    if (PrevActive && IsWindow(PrevActive)) SetActiveWindow(PrevActive);
-  };
-  try {
+  {
+    TScopeExit Restore([&] {
+      for (HWND H : Disabled)
+        if (IsWindow(H)) EnableWindow(H, TRUE);
+      if (FHandle) Hide();
+      FFormState.Exclude(fsModal);
+      if (PrevActive && IsWindow(PrevActive)) SetActiveWindow(PrevActive);
+    });
     Show();
     FModalResult = mrNone;
+    // WM_QUIT is the application's: it marks the application terminated (and the main
+    // loop ends on that), which ends this loop with mrCancel.
     do {
       try {
         Application->HandleMessage();
@@ -485,11 +493,7 @@ TModalResult TCustomForm::ShowModal() {
       else if (FModalResult != mrNone)
         CloseModal();
     } while (FModalResult == mrNone);
-  } catch (...) {
-    Restore();
-    throw;
   }
-  Restore();
   return FModalResult;
 }
 

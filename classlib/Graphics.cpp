@@ -197,6 +197,24 @@ void TFont::Assign(TPersistent* Source) {
   TGraphicsObject::Assign(Source);
 }
 
+int32_t FontStylesToInt(TFontStyles Style) {
+  int32_t Bits = 0;
+  if (Style.Contains(fsBold)) Bits |= 1;
+  if (Style.Contains(fsItalic)) Bits |= 2;
+  if (Style.Contains(fsUnderline)) Bits |= 4;
+  if (Style.Contains(fsStrikeOut)) Bits |= 8;
+  return Bits;
+}
+
+TFontStyles IntToFontStyles(int32_t Bits) {
+  TFontStyles Style;
+  if (Bits & 1) Style.Include(fsBold);
+  if (Bits & 2) Style.Include(fsItalic);
+  if (Bits & 4) Style.Include(fsUnderline);
+  if (Bits & 8) Style.Include(fsStrikeOut);
+  return Style;
+}
+
 LOGFONTA TFont::GetLogFont() const {
   LOGFONTA LF{};
   LF.lfHeight = FHeight;

@@ -116,6 +116,10 @@ bool ColorToIdent(TColor Color, std::string& Ident);
 // Graphics objects.
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
+// A font style set as its four bits (bold 1, italic 2, underline 4, strike-out 8), the
+// form stored styles and style-indexed font tables use; and back (other bits ignored).
+int32_t FontStylesToInt(TFontStyles Style);
+TFontStyles IntToFontStyles(int32_t Bits);
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 using TFontCharset = uint8_t;
 using TFontName = std::string;

@@ -397,3 +397,27 @@ TEST(Canvas, NotifiesAroundEveryDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stored styles and the style-indexed font tables use the four bits.
+TEST(FontStyleBits, FourBitsAndBack) {
+  struct Case {
+    const char* Name;
+    TFontStyles Style;
+    int32_t Bits;
+  };
+  const Case Cases[] = {
+      {"none", {}, 0},
+      {"bold", {fsBold}, 1},
+      {"italic underline", {fsItalic, fsUnderline}, 6},
+      {"all", {fsBold, fsItalic, fsUnderline, fsStrikeOut}, 15},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(FontStylesToInt(C.Style), C.Bits) << C.Name;
+    EXPECT_TRUE(IntToFontStyles(C.Bits) == C.Style) << C.Name;
+  }
+  EXPECT_TRUE(IntToFontStyles(0x10 | 2) == TFontStyles{fsItalic}) << "other bits are ignored";
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "classlib/Forms.h"
 #include "classlib/SysUtils.h"
+#include "platform/ModalLoop.h"
 
 KLV_CLASS_IMPL(TMenuItem)
 KLV_CLASS_IMPL(TMenu)
@@ -33,7 +34,7 @@ std::string StripHotkey(const std::string& Text) {
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
 TMenuItem::~TMenuItem() {
-  if (FAction) FAction->UnRegisterChanges(this);
+  FActionLink.reset();
   while (!FItems.empty()) {
     TMenuItem* Item = FItems.back();
     FItems.pop_back();
@@ -57,30 +58,24 @@ void TMenuItem::SetChecked(bool Value) {
 }
 
 void TMenuItem::SetAction(TBasicAction* Value) {
-  if (FAction == Value) return;
-  if (FAction) FAction->UnRegisterChanges(this);
-  FAction = Value;
-  if (Value) {
-    Value->RegisterChanges(this);
-    ActionChanged(Value);
+  if (!Value) {
+    FActionLink.reset();
+    return;
   }
+  if (!FActionLink) FActionLink = std::make_unique<TMenuActionLink>(this);
+  FActionLink->SetAction(Value);
 }
 
-void TMenuItem::ActionChanged(TBasicAction* Sender) {
-  auto* A = dynamic_cast<TCustomAction*>(Sender);
-  if (!A) return;
-  FCaption = A->GetCaption();
-  FEnabled = A->GetEnabled();
-  FChecked = A->GetChecked();
-  FVisible = A->GetVisible();
-  FHint = A->GetHint();
-  FShortCut = A->GetShortCut();
-  FImageIndex = A->GetImageIndex();
-}
-
-void TMenuItem::ActionFreed(TBasicAction* Sender) {
-  if (FAction == Sender) FAction = nullptr;
-}
+// The action's state is taken as it stands: its Checked does not uncheck the item's
+// radio group (the action's own group does that among the actions).
+TMenuActionLink::TMenuActionLink(TMenuItem* AClient) : TActionLink(AClient), FItem(AClient) {}
+void TMenuActionLink::SetCaption(const std::string& Value) { FItem->FCaption = Value; }
+void TMenuActionLink::SetEnabled(bool Value) { FItem->FEnabled = Value; }
+void TMenuActionLink::SetChecked(bool Value) { FItem->FChecked = Value; }
+void TMenuActionLink::SetHint(const std::string& Value) { FItem->FHint = Value; }
+void TMenuActionLink::SetVisible(bool Value) { FItem->FVisible = Value; }
+void TMenuActionLink::SetShortCut(TShortCut Value) { FItem->FShortCut = Value; }
+void TMenuActionLink::SetImageIndex(int32_t Value) { FItem->FImageIndex = Value; }
 
 void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
@@ -147,16 +142,16 @@ TMenu* TMenuItem::GetParentMenu() const {
 
 void TMenuItem::Click() {
   if (!FEnabled) return;
-  if (FAutoCheck && !FAction) SetChecked(!FChecked);
-  if (OnClick && (!FAction || !(OnClick == FAction->OnExecute)))
+  if (FAutoCheck && !GetAction()) SetChecked(!FChecked);
+  if (OnClick && !(FActionLink && FActionLink->IsOnExecuteLinked(OnClick)))
     OnClick(this);
-  else if (FAction)
-    FAction->Execute();
+  else if (FActionLink)
+    FActionLink->Execute();
 }
 
 TMenuItem* TMenuItem::FindShortCut(TShortCut Value) {
   if (!Value || !FVisible) return nullptr;
-  if (FAction) FAction->Update();
+  if (FActionLink) FActionLink->Update();
   if (FShortCut == Value && FEnabled && FParent) return this;
   for (TMenuItem* I : FItems)
     if (TMenuItem* Found = I->FindShortCut(Value)) return Found;
@@ -382,19 +377,9 @@ TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
     Tracking = false;
   };
   SetCapture(Deepest()->Handle());
-  bool Quit = false;
-  int QuitCode = 0;
   while (Tracking) {
     MSG M;
-    if (!PeekMessage(&M, nullptr, 0, 0, PM_REMOVE)) {
-      WaitMessage();
-      continue;
-    }
-    if (M.message == WM_QUIT) {
-      Quit = true;
-      QuitCode = static_cast<int>(M.wParam);
-      break;
-    }
+    if (!klv::platform::GetModalMessage(M)) break;
     if (M.message == WM_KEYDOWN || M.message == WM_SYSKEYDOWN) {
       TMenuWindow* W = Deepest();
       switch (M.wParam) {
@@ -466,7 +451,6 @@ TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
   for (auto& W : Open)
     if (GetCapture() == W->Handle()) ReleaseCapture();
   Open.clear();
-  if (Quit) PostQuitMessage(QuitCode);
   if (Chosen) Chosen->Click();
   return Chosen;
 }

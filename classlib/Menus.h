@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,28 @@ KLV_EXCEPTION(EMenuError, Exception);
 // The caption without its "&" accelerator marks ("&&" stays one "&").
 std::string StripHotkey(const std::string& Text);
 
-class TMenuItem : public TComponent, public TActionClient {
+class TMenuItem;
+
+// A menu item's link to its action: caption, enabled, checked, visible, hint, shortcut
+// and image follow the action.
+class TMenuActionLink : public TActionLink {
+ public:
+  explicit TMenuActionLink(TMenuItem* AClient);
+
+ protected:
+  void SetCaption(const std::string& Value) override;
+  void SetEnabled(bool Value) override;
+  void SetChecked(bool Value) override;
+  void SetHint(const std::string& Value) override;
+  void SetVisible(bool Value) override;
+  void SetShortCut(TShortCut Value) override;
+  void SetImageIndex(int32_t Value) override;
+
+ private:
+  TMenuItem* FItem;
+};
+
+class TMenuItem : public TComponent {
   KLV_CLASS(TMenuItem, TComponent)
  public:
   explicit TMenuItem(TComponent* AOwner);
@@ -57,10 +79,8 @@ class TMenuItem : public TComponent, public TActionClient {
   // A separator line (caption "-").
   bool IsLine() const { return FCaption == cLineCaption; }
 
-  TBasicAction* GetAction() const { return FAction; }
+  TBasicAction* GetAction() const { return FActionLink ? FActionLink->GetAction() : nullptr; }
   void SetAction(TBasicAction* Value);
-  void ActionChanged(TBasicAction* Sender) override;
-  void ActionFreed(TBasicAction* Sender) override;
 
   // Sub-items.
   int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
@@ -95,6 +115,7 @@ class TMenuItem : public TComponent, public TActionClient {
 
  private:
   friend class TMenu;
+  friend class TMenuActionLink;
   std::string FCaption;
   TShortCut FShortCut = 0;
   bool FChecked = false;
@@ -106,7 +127,7 @@ class TMenuItem : public TComponent, public TActionClient {
   bool FAutoCheck = false;
   std::string FHint;
   int32_t FImageIndex = -1;
-  TBasicAction* FAction = nullptr;
+  std::unique_ptr<TMenuActionLink> FActionLink;
   std::vector<TMenuItem*> FItems;
   TMenuItem* FParent = nullptr;
   TMenu* FMenu = nullptr;  // for the root item

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "classlib/Exceptions.h"
+#include "classlib/Scopes.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
 
@@ -197,26 +198,20 @@ namespace {
 // order, into Strings; a name longer than the buffer grows it and is asked for again.
 template <typename TEnum>
 void EnumNames(HKEY Key, TStrings* Strings, TEnum Enum) {
-  Strings->BeginUpdate();
-  try {
-    Strings->Clear();
-    std::vector<char> name(256);
-    for (DWORD i = 0;; ++i) {
-      DWORD len = static_cast<DWORD>(name.size());
-      LONG r = Enum(Key, i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
-      if (r == ERROR_MORE_DATA) {
-        name.resize(name.size() * 2);
-        --i;
-        continue;
-      }
-      if (r != ERROR_SUCCESS) break;
-      Strings->Add(std::string(name.data(), len));
+  TUpdateScope Update(Strings);
+  Strings->Clear();
+  std::vector<char> name(256);
+  for (DWORD i = 0;; ++i) {
+    DWORD len = static_cast<DWORD>(name.size());
+    LONG r = Enum(Key, i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_MORE_DATA) {
+      name.resize(name.size() * 2);
+      --i;
+      continue;
     }
-  } catch (...) {
-    Strings->EndUpdate();
-    throw;
+    if (r != ERROR_SUCCESS) break;
+    Strings->Add(std::string(name.data(), len));
   }
-  Strings->EndUpdate();
 }
 }  // namespace
 
@@ -427,22 +422,16 @@ void TRegIniFile::ReadSectionValues(const std::string& Section, TStrings* String
   TSectionScope scope(*this, key);
   TStringList names;
   GetValueNames(&names);
-  Strings->BeginUpdate();
-  try {
-    for (int32_t i = 0; i < names.GetCount(); ++i) {
-      const std::string name = names.Get(i);
-      TRegDataType type = GetDataType(name);
-      std::string value;
-      if (type == rdString || type == rdExpandString) value = TRegistry::ReadString(name);
-      else if (type == rdInteger) value = IntToStr(TRegistry::ReadInteger(name));
-      else continue;  // binary data has no text form
-      Strings->SetValues(name, value);
-    }
-  } catch (...) {
-    Strings->EndUpdate();
-    throw;
+  TUpdateScope Update(Strings);
+  for (int32_t i = 0; i < names.GetCount(); ++i) {
+    const std::string name = names.Get(i);
+    TRegDataType type = GetDataType(name);
+    std::string value;
+    if (type == rdString || type == rdExpandString) value = TRegistry::ReadString(name);
+    else if (type == rdInteger) value = IntToStr(TRegistry::ReadInteger(name));
+    else continue;  // binary data has no text form
+    Strings->SetValues(name, value);
   }
-  Strings->EndUpdate();
 }
 
 void TRegIniFile::EraseSection(const std::string& Section) { TRegistry::DeleteKey(Section); }

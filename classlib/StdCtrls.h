@@ -1,10 +1,13 @@
-// Standard controls drawn in the classic look: TLabel, TButton, TCheckBox.
+// Standard controls drawn in the classic look: labels, buttons, check and radio boxes,
+// group boxes, scroll bars, text fields (edit, memo), list and combo boxes.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "classlib/Controls.h"
+#include "platform/TextEditCore.h"
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
@@ -108,17 +111,19 @@ class TCheckBox : public TCustomControl {
   bool FAllowGrayed = false;
 };
 
-// A single-line text field: typing, selection with the mouse and Shift, clipboard keys
-// (Ctrl+C, Ctrl+X, Ctrl+V, Shift+Delete, Ctrl+Insert, Shift+Insert), one level of undo
-// (Ctrl+Z), MaxLength, ReadOnly and PasswordChar. It answers the standard edit actions.
+// A text field: typing, selection with the mouse and Shift, clipboard keys (Ctrl+C,
+// Ctrl+X, Ctrl+V, Shift+Delete, Ctrl+Insert, Shift+Insert), one level of undo (Ctrl+Z),
+// MaxLength, ReadOnly and PasswordChar. It answers the standard edit actions. The
+// caret, selection, undo and limit are the shared editing core's; this class keeps the
+// keys, the mouse and the drawing of one line, TMemo those of many.
 class TCustomEdit : public TCustomControl {
   KLV_CLASS(TCustomEdit, TCustomControl)
  public:
   explicit TCustomEdit(TComponent* AOwner);
 
-  int32_t GetMaxLength() const { return FMaxLength; }
+  int32_t GetMaxLength() const { return static_cast<int32_t>(FEditor.Limit()); }
   // 0: no limit. A shorter limit than the text leaves the text as it is.
-  void SetMaxLength(int32_t Value) { FMaxLength = Value < 0 ? 0 : Value; }
+  void SetMaxLength(int32_t Value) { FEditor.SetLimit(Value < 0 ? 0 : static_cast<size_t>(Value)); }
   bool GetReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
   char GetPasswordChar() const { return FPasswordChar; }
@@ -128,12 +133,12 @@ class TCustomEdit : public TCustomControl {
   bool GetAutoSelect() const { return FAutoSelect; }
   void SetAutoSelect(bool Value) { FAutoSelect = Value; }
 
-  // Selection: SelStart is the caret's end of it in bytes from the start.
-  int32_t GetSelStart() const { return FCaret; }
+  // Selection in bytes from the start of the text: SelStart is the caret's end of it.
+  int32_t GetSelStart() const { return static_cast<int32_t>(FEditor.Caret()); }
   void SetSelStart(int32_t Value);
-  int32_t GetSelLength() const { return FCaret > FAnchor ? FCaret - FAnchor : FAnchor - FCaret; }
+  int32_t GetSelLength() const { return static_cast<int32_t>(FEditor.SelLength()); }
   void SetSelLength(int32_t Value);
-  std::string GetSelText() const;
+  std::string GetSelText() const { return FEditor.SelText(); }
   // Replaces the selection (ReadOnly does not stop a program from doing it).
   void SetSelText(const std::string& Value);
   void SelectAll();
@@ -142,7 +147,7 @@ class TCustomEdit : public TCustomControl {
   void CopyToClipboard();
   void CutToClipboard();
   void PasteFromClipboard();
-  bool CanUndo() const { return FCanUndo; }
+  bool CanUndo() const { return FEditor.CanUndo(); }
   void Undo();
 
   bool ExecuteAction(TBasicAction* Action) override;
@@ -151,6 +156,8 @@ class TCustomEdit : public TCustomControl {
   TNotifyEvent OnChange;
 
  protected:
+  // For TMemo: a core of many lines.
+  TCustomEdit(TComponent* AOwner, bool MultiLine);
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
   void Dispatch(TMessage& Message) override;
@@ -161,26 +168,33 @@ class TCustomEdit : public TCustomControl {
   LRESULT DialogCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL; }
   virtual void Change();
 
+  // What a field of many lines changes: where the text is kept after an edit, where a
+  // point falls, how the caret is shown and scrolled into view, a page of lines.
+  virtual void StoreText();
+  virtual void ProgramText(const std::string& Value);
+  virtual int32_t PosAt(int32_t X, int32_t Y) const;
+  virtual void UpdateCaret();
+  virtual int32_t PageLines() const { return 1; }
+  // The caret's height.
+  int32_t LineHeight() const;
+  // Moves the caret (with Extend the anchor stays) and shows it.
+  void MoveCaret(size_t Pos, bool Extend);
+  // Replaces the selection with Value as typing does (MaxLength and ReadOnly apply).
+  void TypeText(const std::string& Value);
+
+  klv::platform::TextEditCore FEditor;
+  bool FReadOnly = false;
+  bool FModified = false;
+  bool FAutoSelect = true;
+  bool FWantReturns = false;
+  bool FWantTabs = false;
+
  private:
   std::string Shown() const;
   int32_t TextWidth(int32_t Count) const;
-  int32_t PosAt(int32_t X) const;
-  void MoveCaret(int32_t Pos, bool Extend);
-  // Replaces the selection with Value as typing does (MaxLength and ReadOnly apply).
-  void TypeText(const std::string& Value);
-  void Edited(const std::string& NewText, int32_t NewCaret);
-  void UpdateCaret();
-  int32_t FMaxLength = 0;
-  bool FReadOnly = false;
+  void Edited();
   char FPasswordChar = 0;
-  bool FModified = false;
-  bool FAutoSelect = true;
-  int32_t FCaret = 0;
-  int32_t FAnchor = 0;
   int32_t FScroll = 0;  // pixels scrolled to the left
-  bool FCanUndo = false;
-  std::string FUndoText;
-  int32_t FUndoCaret = 0;
   bool FSettingText = false;
 };
 
@@ -407,9 +421,10 @@ enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // A multi-line text field over Lines: typing, Return (unless WantReturns is off),
 // Backspace and Delete across line ends, arrows, Home, End, Page Up/Down, Ctrl+Home/End,
-// Shift to select, clipboard keys (lines joined with CR LF), ReadOnly and MaxLength.
-class TMemo : public TCustomControl {
-  KLV_CLASS(TMemo, TCustomControl)
+// Shift to select, clipboard keys (lines joined with CR LF), ReadOnly and MaxLength;
+// the rest is TCustomEdit's.
+class TMemo : public TCustomEdit {
+  KLV_CLASS(TMemo, TCustomEdit)
  public:
   explicit TMemo(TComponent* AOwner);
   ~TMemo() override;
@@ -419,68 +434,36 @@ class TMemo : public TCustomControl {
   void SetLines(TStrings* Value);
   // The lines joined with CR LF.
   std::string GetText() const override;
-  bool GetReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool Value) { FReadOnly = Value; }
-  int32_t GetMaxLength() const { return FMaxLength; }
-  void SetMaxLength(int32_t Value) { FMaxLength = Value < 0 ? 0 : Value; }
   bool GetWantReturns() const { return FWantReturns; }
   void SetWantReturns(bool Value) { FWantReturns = Value; }
   bool GetWantTabs() const { return FWantTabs; }
   void SetWantTabs(bool Value) { FWantTabs = Value; }
   TScrollStyle GetScrollBars() const { return FScrollBars; }
   void SetScrollBars(TScrollStyle Value);
-  bool GetModified() const { return FModified; }
-  void SetModified(bool Value) { FModified = Value; }
 
   // The caret as a line and a byte in it (0-based).
-  TPoint GetCaretPos() const { return TPoint{FCol, FRow}; }
+  TPoint GetCaretPos() const;
   void SetCaretPos(const TPoint& Value);
-  // Selection in bytes from the start of Text.
-  int32_t GetSelStart() const;
-  int32_t GetSelLength() const;
-  void SetSelStart(int32_t Value);
-  void SetSelLength(int32_t Value);
-  std::string GetSelText() const;
-  void SetSelText(const std::string& Value);
-  void SelectAll();
-  void ClearSelection() { if (GetSelLength() > 0) SetSelText(""); }
-  void CopyToClipboard();
-  void CutToClipboard();
-  void PasteFromClipboard();
   int32_t GetTopLine() const { return FTopLine; }
   int32_t VisibleLines() const;
-
-  bool ExecuteAction(TBasicAction* Action) override;
-  bool UpdateAction(TBasicAction* Action) override;
-
-  TNotifyEvent OnChange;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
   void Dispatch(TMessage& Message) override;
-  void KeyDown(uint16_t& Key, TShiftState Shift) override;
-  void KeyPress(char& Key) override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   LRESULT DialogCode() override;
+  void StoreText() override;
+  void ProgramText(const std::string& Value) override;
+  int32_t PosAt(int32_t X, int32_t Y) const override;
+  void UpdateCaret() override;
+  int32_t PageLines() const override { return VisibleLines(); }
 
  private:
-  int32_t OffsetOf(int32_t Row, int32_t Col) const;
-  void PosOf(int32_t Offset, int32_t& Row, int32_t& Col) const;
-  void MoveTo(int32_t Row, int32_t Col, bool Extend);
-  void Replace(const std::string& Value);  // the selection, as typing (limits apply)
   void LinesChanged(TObject* Sender);
-  int32_t LineHeight() const;
   int32_t TextWidth(const std::string& S, int32_t Count) const;
-  int32_t ColAt(int32_t Row, int32_t X) const;
-  void ScrollToCaret();
   void UpdateScrollBars();
   std::unique_ptr<TStringList> FLines;
-  int32_t FRow = 0, FCol = 0, FAnchorRow = 0, FAnchorCol = 0;
   int32_t FTopLine = 0, FLeftPixel = 0;
-  bool FReadOnly = false, FWantReturns = true, FWantTabs = false, FModified = false;
-  int32_t FMaxLength = 0;
   TScrollStyle FScrollBars = ssNone;
   bool FEditing = false;
 };

@@ -623,4 +623,68 @@ TEST_F(MemoTest, ReadOnlyAndMaxLengthKeepTheText) {
   EXPECT_EQ(Memo->GetText(), "abc\r\nd");
 }
 
+// The memo is an edit of many lines: what the edit does (undo, word steps, the edit
+// actions, selection collapsing) it does too, across line breaks.
+TEST_F(MemoTest, MemoIsAnEditOfManyLines) {
+  EXPECT_NE(dynamic_cast<TCustomEdit*>(Memo), nullptr);
+  Type("one two");
+  Keys({VK_RETURN});
+  Type("three");
+  struct Step {
+    const char* Name;
+    std::function<void(MemoTest*)> Act;
+    const char* Text;
+    int Row, Col;
+  } const Steps[] = {
+      {"ctrl left stops at the word", [](MemoTest* T) { T->Keys({VK_LEFT}, false, true); }, "one two\r\nthree", 1, 0},
+      {"ctrl left crosses the line break", [](MemoTest* T) { T->Keys({VK_LEFT}, false, true); }, "one two\r\nthree",
+       0, 4},
+      {"shift down selects to the next line", [](MemoTest* T) { T->Keys({VK_DOWN}, true); }, "one two\r\nthree", 1,
+       4},
+      {"typing replaces it", [](MemoTest* T) { T->Type("X"); }, "one Xe", 0, 5},
+      {"undo brings the lines back", [](MemoTest* T) { T->Keys({'Z'}, false, true); }, "one two\r\nthree", 1, 4},
+      {"select all then left goes to the start", [](MemoTest* T) {
+         T->Keys({'A'}, false, true);
+         T->Keys({VK_LEFT});
+       }, "one two\r\nthree", 0, 0},
+  };
+  for (const Step& S : Steps) {
+    S.Act(this);
+    EXPECT_EQ(Memo->GetText(), S.Text) << S.Name;
+    EXPECT_EQ(Memo->GetCaretPos().y, S.Row) << S.Name;
+    EXPECT_EQ(Memo->GetCaretPos().x, S.Col) << S.Name;
+  }
+  EXPECT_EQ(Memo->GetLines()->GetCount(), 2);
+  // The edit actions reach the memo as the focused control.
+  auto* Undo = new TEditUndo(Form.get());
+  auto* Copy = new TEditCopy(Form.get());
+  Memo->SetSelStart(4);
+  Memo->SetSelLength(5);
+  EXPECT_EQ(Memo->GetSelText(), "two\r\n");
+  EXPECT_TRUE(Copy->Execute());
+  EXPECT_EQ(Clipboard()->GetAsText(), "two\r\n");
+  Keys({VK_DELETE});
+  EXPECT_EQ(Memo->GetText(), "one three");
+  Undo->Update();
+  EXPECT_TRUE(Undo->GetEnabled());
+  EXPECT_TRUE(Undo->Execute());
+  EXPECT_EQ(Memo->GetText(), "one two\r\nthree");
+}
+
+// Lines changed by the program keep the caret on its line and column where they can.
+TEST_F(MemoTest, LinesChangedByTheProgramKeepTheCaretInside) {
+  Memo->GetLines()->SetText("alpha\r\nbeta\r\ngamma");
+  Memo->SetCaretPos(TPoint{3, 2});
+  Changes = 0;
+  Memo->GetLines()->Delete(2);
+  EXPECT_EQ(Changes, 1);
+  EXPECT_EQ(Memo->GetCaretPos().y, 1);
+  EXPECT_EQ(Memo->GetCaretPos().x, 3);
+  Memo->GetLines()->Put(1, "b");
+  EXPECT_EQ(Memo->GetCaretPos().x, 1);
+  Memo->SetText("set\nby text");  // the control's text goes to the lines
+  EXPECT_EQ(Memo->GetLines()->GetCount(), 2);
+  EXPECT_EQ(Memo->GetText(), "set\r\nby text");
+}
+
 }  // namespace

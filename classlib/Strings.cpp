@@ -6,6 +6,7 @@
 
 #include "classlib/Exceptions.h"
 #include "classlib/SafeSave.h"
+#include "classlib/Scopes.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
 
@@ -18,16 +19,10 @@ KLV_CLASS_IMPL(TStringList)
 void TStrings::IndexError(int32_t Index) const { throw EStringListError(SStringListIndexError, {Index}); }
 
 void TStrings::Put(int32_t Index, const std::string& S) {
-  BeginUpdate();
-  try {
-    TObject* obj = GetObject(Index);
-    Delete(Index);
-    InsertObject(Index, S, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateScope Update(this);
+  TObject* obj = GetObject(Index);
+  Delete(Index);
+  InsertObject(Index, S, obj);
 }
 
 void TStrings::InsertObject(int32_t Index, const std::string& S, TObject* AObject) {
@@ -36,19 +31,13 @@ void TStrings::InsertObject(int32_t Index, const std::string& S, TObject* AObjec
 }
 
 void TStrings::Exchange(int32_t Index1, int32_t Index2) {
-  BeginUpdate();
-  try {
-    std::string s = Get(Index1);
-    TObject* o = GetObject(Index1);
-    Put(Index1, Get(Index2));
-    PutObject(Index1, GetObject(Index2));
-    Put(Index2, s);
-    PutObject(Index2, o);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateScope Update(this);
+  std::string s = Get(Index1);
+  TObject* o = GetObject(Index1);
+  Put(Index1, Get(Index2));
+  PutObject(Index1, GetObject(Index2));
+  Put(Index2, s);
+  PutObject(Index2, o);
 }
 
 std::string TStrings::GetTextStr() const {
@@ -63,23 +52,17 @@ std::string TStrings::GetTextStr() const {
 }
 
 void TStrings::SetTextStr(const std::string& Value) {
-  BeginUpdate();
-  try {
-    Clear();
-    const size_t n = Value.size();
-    size_t i = 0;
-    while (i < n) {
-      size_t start = i;
-      while (i < n && Value[i] != '\r' && Value[i] != '\n') ++i;
-      Add(Value.substr(start, i - start));
-      if (i < n && Value[i] == '\r') ++i;
-      if (i < n && Value[i] == '\n') ++i;
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TUpdateScope Update(this);
+  Clear();
+  const size_t n = Value.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t start = i;
+    while (i < n && Value[i] != '\r' && Value[i] != '\n') ++i;
+    Add(Value.substr(start, i - start));
+    if (i < n && Value[i] == '\r') ++i;
+    if (i < n && Value[i] == '\n') ++i;
   }
-  EndUpdate();
 }
 
 int32_t TStrings::CompareStrings(const std::string& S1, const std::string& S2) const {
@@ -100,31 +83,19 @@ int32_t TStrings::AddObject(const std::string& S, TObject* AObject) {
 
 void TStrings::AddStrings(TStrings* Strings) {
   if (!Strings) return;
-  BeginUpdate();
-  try {
-    // Counted first, so adding a list to itself doubles it instead of looping.
-    const int32_t n = Strings->GetCount();
-    for (int32_t i = 0; i < n; ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateScope Update(this);
+  // Counted first, so adding a list to itself doubles it instead of looping.
+  const int32_t n = Strings->GetCount();
+  for (int32_t i = 0; i < n; ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
 }
 
 void TStrings::Move(int32_t CurIndex, int32_t NewIndex) {
   if (CurIndex == NewIndex) return;
-  BeginUpdate();
-  try {
-    std::string s = Get(CurIndex);
-    TObject* o = GetObject(CurIndex);
-    Delete(CurIndex);
-    InsertObject(NewIndex, s, o);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateScope Update(this);
+  std::string s = Get(CurIndex);
+  TObject* o = GetObject(CurIndex);
+  Delete(CurIndex);
+  InsertObject(NewIndex, s, o);
 }
 
 int32_t TStrings::IndexOf(const std::string& S) const {
@@ -167,19 +138,13 @@ void TStrings::Assign(TPersistent* Source) {
     return;
   }
   if (src == this) return;
-  BeginUpdate();
-  try {
-    Clear();
-    FDelimiter = src->FDelimiter;
-    FQuoteChar = src->FQuoteChar;
-    FNameValueSeparator = src->FNameValueSeparator;
-    FStrictDelimiter = src->FStrictDelimiter;
-    AddStrings(src);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateScope Update(this);
+  Clear();
+  FDelimiter = src->FDelimiter;
+  FQuoteChar = src->FQuoteChar;
+  FNameValueSeparator = src->FNameValueSeparator;
+  FStrictDelimiter = src->FStrictDelimiter;
+  AddStrings(src);
 }
 
 void TStrings::BeginUpdate() {
@@ -216,35 +181,29 @@ void TStrings::SetDelimitedWith(const std::string& Value, char Delim, char Quote
   auto blank = [&](char c) {
     return !Strict && c != Delim && c != '\0' && static_cast<unsigned char>(c) <= ' ';
   };
-  BeginUpdate();
-  try {
-    Clear();
-    std::string_view p(Value);
-    while (!p.empty() && blank(p[0])) p.remove_prefix(1);
-    while (!p.empty()) {
-      std::string s;
-      if (p[0] == Quote) {
-        s = AnsiExtractQuotedStr(p, Quote);
-      } else {
-        size_t i = 0;
-        while (i < p.size() && p[i] != Delim && !blank(p[i])) ++i;
-        s.assign(p.data(), i);
-        p.remove_prefix(i);
-      }
-      Add(s);
-      while (!p.empty() && blank(p[0])) p.remove_prefix(1);
-      if (!p.empty() && p[0] == Delim) {
-        p.remove_prefix(1);
-        while (!p.empty() && blank(p[0])) p.remove_prefix(1);
-        // A delimiter at the very end stands before one more (empty) item.
-        if (p.empty()) Add(std::string());
-      }
+  TUpdateScope Update(this);
+  Clear();
+  std::string_view p(Value);
+  while (!p.empty() && blank(p[0])) p.remove_prefix(1);
+  while (!p.empty()) {
+    std::string s;
+    if (p[0] == Quote) {
+      s = AnsiExtractQuotedStr(p, Quote);
+    } else {
+      size_t i = 0;
+      while (i < p.size() && p[i] != Delim && !blank(p[i])) ++i;
+      s.assign(p.data(), i);
+      p.remove_prefix(i);
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    Add(s);
+    while (!p.empty() && blank(p[0])) p.remove_prefix(1);
+    if (!p.empty() && p[0] == Delim) {
+      p.remove_prefix(1);
+      while (!p.empty() && blank(p[0])) p.remove_prefix(1);
+      // A delimiter at the very end stands before one more (empty) item.
+      if (p.empty()) Add(std::string());
+    }
   }
-  EndUpdate();
 }
 
 std::string TStrings::GetDelimitedText() const { return GetDelimitedWith(FDelimiter, FQuoteChar, FStrictDelimiter); }
@@ -305,14 +264,8 @@ void TStrings::LoadFromStream(TStream* Stream) {
     s.resize(static_cast<size_t>(size));
     Stream->ReadBuffer(s.data(), static_cast<int32_t>(size));
   }
-  BeginUpdate();
-  try {
-    SetTextStr(s);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateScope Update(this);
+  SetTextStr(s);
 }
 
 void TStrings::SaveToFile(const std::string& FileName) {
@@ -508,21 +461,15 @@ void TStringList::ReplaceLine(int32_t Index, const std::string& S) {
     return;
   }
   CheckIndex(Index);
-  BeginUpdate();
-  try {
-    // Taken out and added again, so its object is not freed on the way.
-    TObject* obj = FList[static_cast<size_t>(Index)].FObject;
-    Changing();
-    FList.erase(FList.begin() + Index);
-    Changed();
-    int32_t at;
-    Find(S, at);
-    InsertItem(at, S, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateScope Update(this);
+  // Taken out and added again, so its object is not freed on the way.
+  TObject* obj = FList[static_cast<size_t>(Index)].FObject;
+  Changing();
+  FList.erase(FList.begin() + Index);
+  Changed();
+  int32_t at;
+  Find(S, at);
+  InsertItem(at, S, obj);
 }
 
 void TStringList::SetSorted(bool Value) {

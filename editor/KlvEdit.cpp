@@ -461,14 +461,8 @@ void TCustomKlvEdit::HighlighterAttrChanged(TObject*) { HandleHighlighterChange(
 void TCustomKlvEdit::HandleHighlighterChange() {
   RecalcCharExtent();
   if (FHighlighter) {
-    FLines->BeginUpdate();
-    try {
-      ScanRanges();
-    } catch (...) {
-      FLines->EndUpdate();
-      throw;
-    }
-    FLines->EndUpdate();
+    TUpdateScope Update(FLines.get());
+    ScanRanges();
   } else {
     Invalidate();
   }

@@ -20,8 +20,7 @@ TKlvHighlighterAttributes::TKlvHighlighterAttributes(const std::string& AName) :
 }
 
 void TKlvHighlighterAttributes::Assign(TPersistent* Source) {
-  if (Source && Source->InheritsFrom(TKlvHighlighterAttributes::StaticClass())) {
-    auto* Src = static_cast<TKlvHighlighterAttributes*>(Source);
+  if (auto* Src = dynamic_cast<TKlvHighlighterAttributes*>(Source)) {
     FName = Src->FName;
     AssignColorAndStyle(Src);
     return;
@@ -364,12 +363,9 @@ bool TKlvCustomHighlighter::SaveToRegistry(HKEY RootKey, const std::string& Key)
 }
 
 void TKlvCustomHighlighter::AddAttribute(TKlvHighlighterAttributes* AAttrib) {
-  try {
-    FAttributes->AddObject(AAttrib->GetName(), AAttrib);
-  } catch (...) {
-    delete AAttrib;
-    throw;
-  }
+  std::unique_ptr<TKlvHighlighterAttributes> Owned(AAttrib);  // freed if it cannot be added
+  FAttributes->AddObject(AAttrib->GetName(), AAttrib);
+  Owned.release();
 }
 
 void TKlvCustomHighlighter::SetAttributesOnChange(const TNotifyEvent& AEvent) {

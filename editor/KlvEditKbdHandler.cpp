@@ -4,16 +4,21 @@ KLV_CLASS_IMPL(TKlvEditKbdHandler)
 
 namespace {
 
-// Sets an in-progress flag for the life of one walk.
+// Sets an in-progress flag for the life of one walk. A handler may free the handler
+// object itself (a companion of the edit control that goes away on a key): then the
+// flag is gone with it and is not written.
 class TInProgress {
  public:
-  explicit TInProgress(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TInProgress() { FFlag = false; }
+  TInProgress(bool& Flag, const TLifeFlag& Life) : FFlag(Flag), FWatch(Life.Watch()) { FFlag = true; }
+  ~TInProgress() {
+    if (FWatch.Alive()) FFlag = false;
+  }
   TInProgress(const TInProgress&) = delete;
   TInProgress& operator=(const TInProgress&) = delete;
 
  private:
   bool& FFlag;
+  TLifeFlag::TWatch FWatch;
 };
 
 constexpr auto Never = [] { return false; };
@@ -22,38 +27,38 @@ constexpr auto Never = [] { return false; };
 
 void TKlvEditKbdHandler::ExecuteKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {
   if (FInKeyDown) return;
-  TInProgress Guard(FInKeyDown);
+  TInProgress Guard(FInKeyDown, FLife);
   FKeyDownChain.Walk([&](const TKeyEvent& H) { H(Sender, Key, Shift); }, [&] { return Key == 0; });
 }
 
 void TKlvEditKbdHandler::ExecuteKeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift) {
   if (FInKeyUp) return;
-  TInProgress Guard(FInKeyUp);
+  TInProgress Guard(FInKeyUp, FLife);
   FKeyUpChain.Walk([&](const TKeyEvent& H) { H(Sender, Key, Shift); }, [&] { return Key == 0; });
 }
 
 void TKlvEditKbdHandler::ExecuteKeyPress(TObject* Sender, char& Key) {
   if (FInKeyPress) return;
-  TInProgress Guard(FInKeyPress);
+  TInProgress Guard(FInKeyPress, FLife);
   FKeyPressChain.Walk([&](const TKeyPressEvent& H) { H(Sender, Key); }, [&] { return Key == '\0'; });
 }
 
 void TKlvEditKbdHandler::ExecuteMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X,
                                           int32_t Y) {
   if (FInMouseDown) return;
-  TInProgress Guard(FInMouseDown);
+  TInProgress Guard(FInMouseDown, FLife);
   FMouseDownChain.Walk([&](const TMouseEvent& H) { H(Sender, Button, Shift, X, Y); }, Never);
 }
 
 void TKlvEditKbdHandler::ExecuteMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X,
                                         int32_t Y) {
   if (FInMouseUp) return;
-  TInProgress Guard(FInMouseUp);
+  TInProgress Guard(FInMouseUp, FLife);
   FMouseUpChain.Walk([&](const TMouseEvent& H) { H(Sender, Button, Shift, X, Y); }, Never);
 }
 
 void TKlvEditKbdHandler::ExecuteMouseCursor(TObject* Sender, const TBufferCoord& aLineCharPos, TCursor& aCursor) {
   if (FInMouseCursor) return;
-  TInProgress Guard(FInMouseCursor);
+  TInProgress Guard(FInMouseCursor, FLife);
   FMouseCursorChain.Walk([&](const TMouseCursorEvent& H) { H(Sender, aLineCharPos, aCursor); }, Never);
 }

@@ -8,6 +8,7 @@
 
 #include "classlib/Events.h"
 #include "classlib/Object.h"
+#include "classlib/Scopes.h"
 #include "classlib/ShortCuts.h"
 #include "editor/KlvEditTypes.h"
 
@@ -58,7 +59,8 @@ class TKlvEditKbdHandler : public TObject {
 
   // Each Execute runs its list newest first and does nothing when called again from
   // inside one of its own handlers (a nested key is not given to the chain). The
-  // in-progress mark is cleared also when a handler raises.
+  // in-progress mark is cleared also when a handler raises. A handler may free this
+  // object: the walk then ends after that handler.
   // Key down / key up: the walk stops once a handler has set Key to 0.
   void ExecuteKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
   void ExecuteKeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
@@ -86,4 +88,5 @@ class TKlvEditKbdHandler : public TObject {
   bool FInMouseDown = false;
   bool FInMouseUp = false;
   bool FInMouseCursor = false;
+  TLifeFlag FLife;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -118,6 +119,54 @@ TEST_F(KbdHandler, ExceptionLeavesTheChainUsable) {
   Log.clear();
   KeyDown();
   EXPECT_EQ(Log, "BA");
+}
+
+// A companion of the edit control that goes away on a key frees the handler object from
+// inside the walk: the walk ends there and nothing touches the freed object (the ASan
+// build of this test catches a write after the walk).
+TEST(KbdHandlerFreed, HandlerThatFreesTheObjectEndsTheWalk) {
+  using TAdd = void (*)(TKlvEditKbdHandler& H, const std::function<void()>& Act);
+  using TRun = void (*)(TKlvEditKbdHandler& H);
+  struct TCase {
+    const char* Name;
+    TAdd Add;  // adds a handler that runs Act
+    TRun Run;
+  };
+  const TCase Cases[] = {
+      {"key down",
+       [](TKlvEditKbdHandler& H, const std::function<void()>& Act) {
+         H.AddKeyDownHandler([Act](TObject*, uint16_t&, TShiftState) { Act(); });
+       },
+       [](TKlvEditKbdHandler& H) {
+         uint16_t K = 'A';
+         H.ExecuteKeyDown(nullptr, K, {});
+       }},
+      {"key press",
+       [](TKlvEditKbdHandler& H, const std::function<void()>& Act) {
+         H.AddKeyPressHandler([Act](TObject*, char&) { Act(); });
+       },
+       [](TKlvEditKbdHandler& H) {
+         char K = 'a';
+         H.ExecuteKeyPress(nullptr, K);
+       }},
+      {"mouse down",
+       [](TKlvEditKbdHandler& H, const std::function<void()>& Act) {
+         H.AddMouseDownHandler([Act](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { Act(); });
+       },
+       [](TKlvEditKbdHandler& H) { H.ExecuteMouseDown(nullptr, mbLeft, {}, 1, 2); }},
+  };
+  for (const TCase& C : Cases) {
+    std::string Log;
+    auto* H = new TKlvEditKbdHandler;
+    C.Add(*H, [&] { Log += "older"; });
+    // The newest handler runs first and frees the object; the older one is not called.
+    C.Add(*H, [&] {
+      Log += "freeing";
+      delete H;
+    });
+    C.Run(*H);
+    EXPECT_EQ(Log, "freeing") << C.Name;
+  }
 }
 
 TEST_F(KbdHandler, EmptyListsLeaveTheirArgumentsAlone) {

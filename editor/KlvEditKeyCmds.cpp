@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "platform/Keyboard.h"
 
@@ -103,8 +104,7 @@ TKlvEditKeyStrokes* TKlvEditKeyStroke::Strokes() const {
 }
 
 void TKlvEditKeyStroke::Assign(TPersistent* Source) {
-  if (Source && Source->InheritsFrom(TKlvEditKeyStroke::StaticClass())) {
-    auto* Src = static_cast<TKlvEditKeyStroke*>(Source);
+  if (auto* Src = dynamic_cast<TKlvEditKeyStroke*>(Source)) {
     FCommand = Src->FCommand;
     FKey = Src->FKey;
     FKey2 = Src->FKey2;
@@ -146,30 +146,20 @@ TKlvEditKeyStrokes::TKlvEditKeyStrokes(TPersistent* AOwner)
 
 TKlvEditKeyStroke* TKlvEditKeyStrokes::AddKey(TKlvEditorCommand ACmd, uint16_t AKey, TShiftState AShift) {
   TKlvEditKeyStroke* NewKeystroke = Add();
-  try {
-    NewKeystroke->SetKey(AKey);
-    NewKeystroke->SetShift(AShift);
-    NewKeystroke->SetCommand(ACmd);
-  } catch (...) {
-    Delete(NewKeystroke->GetIndex());
-    throw;
-  }
+  TScopeExit Remove([&] { Delete(NewKeystroke->GetIndex()); });  // a key that clashes goes again
+  NewKeystroke->SetKey(AKey);
+  NewKeystroke->SetShift(AShift);
+  NewKeystroke->SetCommand(ACmd);
+  Remove.Dismiss();
   return NewKeystroke;
 }
 
 void TKlvEditKeyStrokes::Assign(TPersistent* Source) {
-  if (Source && Source->InheritsFrom(TKlvEditKeyStrokes::StaticClass())) {
-    auto* Src = static_cast<TKlvEditKeyStrokes*>(Source);
+  if (auto* Src = dynamic_cast<TKlvEditKeyStrokes*>(Source)) {
     if (Src == this) return;
-    BeginUpdate();
-    try {
-      Clear();
-      for (int32_t i = 0; i < Src->GetCount(); ++i) Add()->Assign(Src->GetItem(i));
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    TUpdateScope Update(this);
+    Clear();
+    for (int32_t i = 0; i < Src->GetCount(); ++i) Add()->Assign(Src->GetItem(i));
     return;
   }
   TCollection::Assign(Source);
@@ -235,83 +225,77 @@ void TKlvEditKeyStrokes::ResetDefaults() {
   const TShiftState A{ssAlt};
   const TShiftState AS{ssAlt, ssShift};
 
-  BeginUpdate();
-  try {
-    Clear();
-    AddKey(ecUp, VK_UP, None);
-    AddKey(ecSelUp, VK_UP, S);
-    AddKey(ecScrollUp, VK_UP, C);
-    AddKey(ecDown, VK_DOWN, None);
-    AddKey(ecSelDown, VK_DOWN, S);
-    AddKey(ecScrollDown, VK_DOWN, C);
-    AddKey(ecLeft, VK_LEFT, None);
-    AddKey(ecSelLeft, VK_LEFT, S);
-    AddKey(ecWordLeft, VK_LEFT, C);
-    AddKey(ecSelWordLeft, VK_LEFT, CS);
-    AddKey(ecRight, VK_RIGHT, None);
-    AddKey(ecSelRight, VK_RIGHT, S);
-    AddKey(ecWordRight, VK_RIGHT, C);
-    AddKey(ecSelWordRight, VK_RIGHT, CS);
-    AddKey(ecPageDown, VK_NEXT, None);
-    AddKey(ecSelPageDown, VK_NEXT, S);
-    AddKey(ecPageBottom, VK_NEXT, C);
-    AddKey(ecSelPageBottom, VK_NEXT, CS);
-    AddKey(ecPageUp, VK_PRIOR, None);
-    AddKey(ecSelPageUp, VK_PRIOR, S);
-    AddKey(ecPageTop, VK_PRIOR, C);
-    AddKey(ecSelPageTop, VK_PRIOR, CS);
-    AddKey(ecLineStart, VK_HOME, None);
-    AddKey(ecSelLineStart, VK_HOME, S);
-    AddKey(ecEditorTop, VK_HOME, C);
-    AddKey(ecSelEditorTop, VK_HOME, CS);
-    AddKey(ecLineEnd, VK_END, None);
-    AddKey(ecSelLineEnd, VK_END, S);
-    AddKey(ecEditorBottom, VK_END, C);
-    AddKey(ecSelEditorBottom, VK_END, CS);
+  TUpdateScope Update(this);
+  Clear();
+  AddKey(ecUp, VK_UP, None);
+  AddKey(ecSelUp, VK_UP, S);
+  AddKey(ecScrollUp, VK_UP, C);
+  AddKey(ecDown, VK_DOWN, None);
+  AddKey(ecSelDown, VK_DOWN, S);
+  AddKey(ecScrollDown, VK_DOWN, C);
+  AddKey(ecLeft, VK_LEFT, None);
+  AddKey(ecSelLeft, VK_LEFT, S);
+  AddKey(ecWordLeft, VK_LEFT, C);
+  AddKey(ecSelWordLeft, VK_LEFT, CS);
+  AddKey(ecRight, VK_RIGHT, None);
+  AddKey(ecSelRight, VK_RIGHT, S);
+  AddKey(ecWordRight, VK_RIGHT, C);
+  AddKey(ecSelWordRight, VK_RIGHT, CS);
+  AddKey(ecPageDown, VK_NEXT, None);
+  AddKey(ecSelPageDown, VK_NEXT, S);
+  AddKey(ecPageBottom, VK_NEXT, C);
+  AddKey(ecSelPageBottom, VK_NEXT, CS);
+  AddKey(ecPageUp, VK_PRIOR, None);
+  AddKey(ecSelPageUp, VK_PRIOR, S);
+  AddKey(ecPageTop, VK_PRIOR, C);
+  AddKey(ecSelPageTop, VK_PRIOR, CS);
+  AddKey(ecLineStart, VK_HOME, None);
+  AddKey(ecSelLineStart, VK_HOME, S);
+  AddKey(ecEditorTop, VK_HOME, C);
+  AddKey(ecSelEditorTop, VK_HOME, CS);
+  AddKey(ecLineEnd, VK_END, None);
+  AddKey(ecSelLineEnd, VK_END, S);
+  AddKey(ecEditorBottom, VK_END, C);
+  AddKey(ecSelEditorBottom, VK_END, CS);
 
-    AddKey(ecToggleMode, VK_INSERT, None);
-    AddKey(ecCopy, VK_INSERT, C);
-    AddKey(ecCut, VK_DELETE, S);
-    AddKey(ecPaste, VK_INSERT, S);
-    AddKey(ecDeleteChar, VK_DELETE, None);
-    AddKey(ecDeleteLastChar, VK_BACK, None);
-    AddKey(ecDeleteLastChar, VK_BACK, S);
-    AddKey(ecDeleteLastWord, VK_BACK, C);
-    AddKey(ecUndo, VK_BACK, A);
-    AddKey(ecRedo, VK_BACK, AS);
-    AddKey(ecLineBreak, VK_RETURN, None);
-    AddKey(ecLineBreak, VK_RETURN, S);
-    AddKey(ecTab, VK_TAB, None);
-    AddKey(ecShiftTab, VK_TAB, S);
-    AddKey(ecContextHelp, VK_F1, None);
-    AddKey(ecSelectAll, 'A', C);
-    AddKey(ecCopy, 'C', C);
-    AddKey(ecPaste, 'V', C);
-    AddKey(ecCut, 'X', C);
-    AddKey(ecBlockIndent, 'I', CS);
-    AddKey(ecBlockUnindent, 'U', CS);
-    AddKey(ecLineBreak, 'M', C);
-    AddKey(ecInsertLine, 'N', C);
-    AddKey(ecDeleteWord, 'T', C);
-    AddKey(ecDeleteLine, 'Y', C);
-    AddKey(ecDeleteEOL, 'Y', CS);
-    AddKey(ecUndo, 'Z', C);
-    AddKey(ecRedo, 'Z', CS);
+  AddKey(ecToggleMode, VK_INSERT, None);
+  AddKey(ecCopy, VK_INSERT, C);
+  AddKey(ecCut, VK_DELETE, S);
+  AddKey(ecPaste, VK_INSERT, S);
+  AddKey(ecDeleteChar, VK_DELETE, None);
+  AddKey(ecDeleteLastChar, VK_BACK, None);
+  AddKey(ecDeleteLastChar, VK_BACK, S);
+  AddKey(ecDeleteLastWord, VK_BACK, C);
+  AddKey(ecUndo, VK_BACK, A);
+  AddKey(ecRedo, VK_BACK, AS);
+  AddKey(ecLineBreak, VK_RETURN, None);
+  AddKey(ecLineBreak, VK_RETURN, S);
+  AddKey(ecTab, VK_TAB, None);
+  AddKey(ecShiftTab, VK_TAB, S);
+  AddKey(ecContextHelp, VK_F1, None);
+  AddKey(ecSelectAll, 'A', C);
+  AddKey(ecCopy, 'C', C);
+  AddKey(ecPaste, 'V', C);
+  AddKey(ecCut, 'X', C);
+  AddKey(ecBlockIndent, 'I', CS);
+  AddKey(ecBlockUnindent, 'U', CS);
+  AddKey(ecLineBreak, 'M', C);
+  AddKey(ecInsertLine, 'N', C);
+  AddKey(ecDeleteWord, 'T', C);
+  AddKey(ecDeleteLine, 'Y', C);
+  AddKey(ecDeleteEOL, 'Y', CS);
+  AddKey(ecUndo, 'Z', C);
+  AddKey(ecRedo, 'Z', CS);
 
-    for (uint16_t i = 0; i <= 9; ++i)
-      AddKey(static_cast<TKlvEditorCommand>(ecGotoMarker0 + i), static_cast<uint16_t>('0' + i), C);
-    for (uint16_t i = 0; i <= 9; ++i)
-      AddKey(static_cast<TKlvEditorCommand>(ecSetMarker0 + i), static_cast<uint16_t>('0' + i), CS);
+  for (uint16_t i = 0; i <= 9; ++i)
+    AddKey(static_cast<TKlvEditorCommand>(ecGotoMarker0 + i), static_cast<uint16_t>('0' + i), C);
+  for (uint16_t i = 0; i <= 9; ++i)
+    AddKey(static_cast<TKlvEditorCommand>(ecSetMarker0 + i), static_cast<uint16_t>('0' + i), CS);
 
-    AddKey(ecNormalSelect, 'N', CS);
-    AddKey(ecColumnSelect, 'C', CS);
-    AddKey(ecLineSelect, 'L', CS);
-    AddKey(ecMatchBracket, 'B', CS);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  AddKey(ecNormalSelect, 'N', CS);
+  AddKey(ecColumnSelect, 'C', CS);
+  AddKey(ecLineSelect, 'L', CS);
+  AddKey(ecMatchBracket, 'B', CS);
 }
 
 // ---- Stored key maps ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "classlib/Format.h"
+#include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 
 // ---- Colours ----------------------------------------------------------------------------
@@ -20,24 +21,6 @@ bool ColorFromText(const std::string& Text, TColor& Color) {
   }
 }
 
-int32_t FontStylesToInt(TFontStyles Style) {
-  int32_t Bits = 0;
-  if (Style.Contains(fsBold)) Bits |= 1;
-  if (Style.Contains(fsItalic)) Bits |= 2;
-  if (Style.Contains(fsUnderline)) Bits |= 4;
-  if (Style.Contains(fsStrikeOut)) Bits |= 8;
-  return Bits;
-}
-
-TFontStyles IntToFontStyles(int32_t Bits) {
-  TFontStyles Style;
-  if (Bits & 1) Style.Include(fsBold);
-  if (Bits & 2) Style.Include(fsItalic);
-  if (Bits & 4) Style.Include(fsUnderline);
-  if (Bits & 8) Style.Include(fsStrikeOut);
-  return Style;
-}
-
 }  // namespace klv::editor
 
 // ---- Handler chains ---------------------------------------------------------------------
@@ -51,20 +34,22 @@ void TKlvMethodChain::RaiseNoEvent(const char* Operation) const {
 }
 
 void TKlvMethodChain::Fire() {
-  struct TFiring {
-    TKlvMethodChain* Chain;
-    explicit TFiring(TKlvMethodChain* C) : Chain(C) { ++Chain->FFiring; }
-    ~TFiring() {
-      if (--Chain->FFiring == 0) Chain->Compact();
-    }
-  } Firing(this);
+  // A handler may free the chain (its owner goes away on the event): after each call
+  // the walk looks at the watch before touching the chain again.
+  const TLifeFlag::TWatch Watch = FLife.Watch();
+  ++FFiring;
+  TScopeExit Done([&] {
+    if (Watch.Alive() && --FFiring == 0) Compact();
+  });
   for (size_t i = 0; i < EntryCount(); ++i) {
     if (EntryRemoved(i)) continue;
     try {
       CallEntry(i);
     } catch (const Exception& E) {
+      if (!Watch.Alive()) throw;  // no chain left to ask
       if (!DoHandleException(E)) break;
     }
+    if (!Watch.Alive()) break;
   }
 }
 
@@ -88,8 +73,7 @@ bool TKlvMethodChain::DoHandleException(const Exception& E) {
 KLV_CLASS_IMPL(TKlvSelectedColor)
 
 void TKlvSelectedColor::Assign(TPersistent* Source) {
-  if (Source && Source->InheritsFrom(TKlvSelectedColor::StaticClass())) {
-    auto* Src = static_cast<TKlvSelectedColor*>(Source);
+  if (auto* Src = dynamic_cast<TKlvSelectedColor*>(Source)) {
     FBG = Src->FBG;
     FFG = Src->FFG;
     OnChange(this);
@@ -123,28 +107,20 @@ bool Store(T& Field, T Value) {
 }
 }  // namespace
 
-TKlvGutter::TKlvGutter() : FFont(new TFont()) {
+TKlvGutter::TKlvGutter() : FFont(std::make_unique<TFont>()) {
   FFont->SetName("Courier New");
   FFont->SetSize(8);
   FFont->SetStyle({});
   FFont->OnChange = MakeEvent(this, &TKlvGutter::FontChanged);
 }
 
-TKlvGutter::~TKlvGutter() { delete FFont; }
-
 void TKlvGutter::Assign(TPersistent* Source) {
-  if (Source && Source->InheritsFrom(TKlvGutter::StaticClass())) {
-    auto* Src = static_cast<TKlvGutter*>(Source);
+  if (auto* Src = dynamic_cast<TKlvGutter*>(Source)) {
     // The font tells through OnChange too; one change is reported for the whole copy.
-    const TNotifyEvent Saved = OnChange;
-    OnChange = nullptr;
-    try {
-      FFont->Assign(Src->FFont);
-    } catch (...) {
-      OnChange = Saved;
-      throw;
+    {
+      TScopedValue<TNotifyEvent> Quiet(OnChange, nullptr);
+      FFont->Assign(Src->FFont.get());
     }
-    OnChange = Saved;
     FUseFontStyle = Src->FUseFontStyle;
     FColor = Src->FColor;
     FVisible = Src->FVisible;
@@ -256,8 +232,7 @@ void TKlvGutter::SetZeroStart(bool Value) {
 KLV_CLASS_IMPL(TKlvBookMarkOpt)
 
 void TKlvBookMarkOpt::Assign(TPersistent* Source) {
-  if (Source && Source->InheritsFrom(TKlvBookMarkOpt::StaticClass())) {
-    auto* Src = static_cast<TKlvBookMarkOpt*>(Source);
+  if (auto* Src = dynamic_cast<TKlvBookMarkOpt*>(Source)) {
     FBookmarkImages = Src->FBookmarkImages;
     if (FBookmarkImages && FOwner) FBookmarkImages->FreeNotification(FOwner);
     FDrawBookmarksFirst = Src->FDrawBookmarksFirst;
@@ -298,48 +273,32 @@ void TKlvBookMarkOpt::SetXoffset(int32_t Value) {
 
 KLV_CLASS_IMPL(TKlvGlyph)
 
-TKlvGlyph::TKlvGlyph(HINSTANCE aModule, const std::string& aName, TColor aMaskColor) : FGlyph(new TBitmap()) {
+TKlvGlyph::TKlvGlyph(HINSTANCE aModule, const std::string& aName, TColor aMaskColor)
+    : FGlyph(std::make_unique<TBitmap>()) {
   if (!aName.empty()) {
-    FInternalGlyph = new TBitmap();
-    try {
-      FInternalGlyph->LoadFromResourceName(aModule, aName);
-    } catch (...) {
-      delete FInternalGlyph;
-      delete FGlyph;
-      throw;
-    }
+    FInternalGlyph = std::make_unique<TBitmap>();
+    FInternalGlyph->LoadFromResourceName(aModule, aName);
     FInternalMaskColor = aMaskColor;
   }
   FGlyph->OnChange = MakeEvent(this, &TKlvGlyph::GlyphChanged);
 }
 
-TKlvGlyph::~TKlvGlyph() {
-  delete FInternalGlyph;
-  delete FGlyph;
-}
-
 void TKlvGlyph::Assign(TPersistent* Source) {
-  if (Source && Source->InheritsFrom(TKlvGlyph::StaticClass())) {
-    auto* Src = static_cast<TKlvGlyph*>(Source);
+  if (auto* Src = dynamic_cast<TKlvGlyph*>(Source)) {
     FVisible = Src->FVisible;
     FMaskColor = Src->FMaskColor;
     FInternalMaskColor = Src->FInternalMaskColor;
     if (Src->FInternalGlyph) {
-      if (!FInternalGlyph) FInternalGlyph = new TBitmap();
-      FInternalGlyph->Assign(Src->FInternalGlyph);
+      if (!FInternalGlyph) FInternalGlyph = std::make_unique<TBitmap>();
+      FInternalGlyph->Assign(Src->FInternalGlyph.get());
     } else {
-      delete FInternalGlyph;
-      FInternalGlyph = nullptr;
+      FInternalGlyph.reset();
     }
     // One change is reported for the whole copy.
-    FGlyph->OnChange = nullptr;
-    try {
-      FGlyph->Assign(Src->FGlyph);
-    } catch (...) {
-      FGlyph->OnChange = MakeEvent(this, &TKlvGlyph::GlyphChanged);
-      throw;
+    {
+      TScopedValue<TNotifyEvent> Quiet(FGlyph->OnChange, nullptr);
+      FGlyph->Assign(Src->FGlyph.get());
     }
-    FGlyph->OnChange = MakeEvent(this, &TKlvGlyph::GlyphChanged);
     OnChange(this);
     return;
   }
@@ -369,10 +328,10 @@ void TKlvGlyph::Draw(TCanvas* ACanvas, int32_t X, int32_t Y, int32_t ALineHeight
   TBitmap* Picture = nullptr;
   TColor Mask = clNone;
   if (!FGlyph->GetEmpty()) {
-    Picture = FGlyph;
+    Picture = FGlyph.get();
     Mask = FMaskColor;
   } else if (FInternalGlyph && !FInternalGlyph->GetEmpty()) {
-    Picture = FInternalGlyph;
+    Picture = FInternalGlyph.get();
     Mask = FInternalMaskColor;
   }
   if (!Picture) return;

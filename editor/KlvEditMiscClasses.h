@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "classlib/Component.h"
 #include "classlib/Events.h"
 #include "classlib/Exceptions.h"
+#include "classlib/Scopes.h"
 #include "classlib/Set.h"
 #include "classlib/ShortCuts.h"
 
@@ -20,9 +22,9 @@ namespace klv::editor {
 // "clWhite", "$00BBGGRR" or a decimal number); false, without raising, for anything
 // else.
 bool ColorFromText(const std::string& Text, TColor& Color);
-// A font style set as its four bits: bold 1, italic 2, underline 4, strike-out 8.
-int32_t FontStylesToInt(TFontStyles Style);
-TFontStyles IntToFontStyles(int32_t Bits);
+// The class library's (classlib/Graphics.h), under the names the editor sources use.
+using ::FontStylesToInt;
+using ::IntToFontStyles;
 }  // namespace klv::editor
 
 // ---- Handler chains ---------------------------------------------------------------------
@@ -31,7 +33,8 @@ KLV_EXCEPTION(EKlvMethodChain, Exception);
 
 // A list of handlers fired in the order added. Firing reads the count again before each
 // handler, so a handler added during firing is called by the same firing; a handler
-// removed during firing is not called again, and the others keep their turn.
+// removed during firing is not called again, and the others keep their turn. A handler
+// may free the chain: the firing ends after that handler.
 class TKlvMethodChain : public TObject {
   KLV_CLASS(TKlvMethodChain, TObject)
  public:
@@ -68,6 +71,7 @@ class TKlvMethodChain : public TObject {
 
  private:
   TExceptionHandler FExceptionHandler;
+  TLifeFlag FLife;
 };
 
 // The chain over one event type.
@@ -162,7 +166,6 @@ class TKlvGutter : public TPersistent {
  public:
   // The font is "Courier New", 8 points, no style.
   TKlvGutter();
-  ~TKlvGutter() override;
   // Copies everything but Cursor and BorderStyle, then calls OnChange once.
   void Assign(TPersistent* Source) override;
 
@@ -176,7 +179,7 @@ class TKlvGutter : public TPersistent {
   void FontChanged(TObject* Sender) { DoChanged(); }
 
   // Owned; setting copies the font's settings. Any change of the font calls OnChange.
-  TFont* GetFont() const { return FFont; }
+  TFont* GetFont() const { return FFont.get(); }
   void SetFont(TFont* Value) { FFont->Assign(Value); }
   bool GetAutoSize() const { return FAutoSize; }
   void SetAutoSize(bool Value);
@@ -213,7 +216,7 @@ class TKlvGutter : public TPersistent {
  private:
   void DoChanged() { OnChange(this); }
 
-  TFont* FFont;
+  std::unique_ptr<TFont> FFont;
   TColor FColor = clBtnFace;
   int32_t FWidth = 30;
   bool FShowLineNumbers = false;
@@ -274,7 +277,6 @@ class TKlvGlyph : public TPersistent {
   // (EResNotFound when there is none) and keeps aMaskColor; without one there is no
   // built-in picture and its mask colour is clNone.
   TKlvGlyph(HINSTANCE aModule, const std::string& aName, TColor aMaskColor);
-  ~TKlvGlyph() override;
 
   // Copies Visible, both mask colours and the contents of both pictures, then OnChange.
   void Assign(TPersistent* Source) override;
@@ -286,7 +288,7 @@ class TKlvGlyph : public TPersistent {
   // The picture's change handler.
   void GlyphChanged(TObject* Sender) { OnChange(this); }
 
-  TBitmap* GetGlyph() const { return FGlyph; }
+  TBitmap* GetGlyph() const { return FGlyph.get(); }
   // Copies the picture.
   void SetGlyph(TBitmap* Value) { FGlyph->Assign(Value); }
   TColor GetMaskColor() const { return FMaskColor; }
@@ -300,8 +302,8 @@ class TKlvGlyph : public TPersistent {
 
  private:
   bool FVisible = true;
-  TBitmap* FInternalGlyph = nullptr;
-  TBitmap* FGlyph;
+  std::unique_ptr<TBitmap> FInternalGlyph;
+  std::unique_ptr<TBitmap> FGlyph;
   TColor FInternalMaskColor = clNone;
   TColor FMaskColor = clNone;
 };

@@ -154,6 +154,31 @@ TEST_F(MethodChain, ChangesDuringFiring) {
   EXPECT_EQ(Chain.GetCount(), 3);
 }
 
+// The chain's owner goes away on the event it fires: the handler frees the chain, the
+// firing ends there and reads nothing of it afterwards (the ASan build of this test
+// catches a read of the freed chain).
+TEST(MethodChainFreed, HandlerThatFreesTheChainEndsTheFiring) {
+  struct TCase {
+    const char* Name;
+    bool Raise;  // the freeing handler also raises
+  };
+  for (const TCase C : {TCase{"returns", false}, TCase{"raises", true}}) {
+    std::string Log;
+    auto* Chain = new TKlvNotifyEventChain(nullptr);
+    Chain->AddHandler([&](TObject*) {
+      Log += "1";
+      delete Chain;
+      if (C.Raise) throw Exception("after freeing");
+    });
+    Chain->AddHandler([&](TObject*) { Log += "2"; });
+    if (C.Raise)
+      EXPECT_THROW(Chain->Fire(), Exception) << C.Name;
+    else
+      Chain->Fire();
+    EXPECT_EQ(Log, "1") << C.Name;
+  }
+}
+
 // ---- Option objects ---------------------------------------------------------------------
 
 struct TChangeCounter : TObject {

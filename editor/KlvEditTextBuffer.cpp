@@ -12,6 +12,7 @@
 #endif
 
 #include "classlib/SafeSave.h"
+#include "classlib/Scopes.h"
 #include "classlib/Streams.h"
 
 KLV_CLASS_IMPL(EKlvEditStringList)
@@ -27,14 +28,8 @@ constexpr const char* SCapacityBelowCount = "Stringlist capacity cannot be small
 // Runs Body between BeginUpdate and EndUpdate; the pair is closed also on failure.
 template <class F>
 void WithUpdate(TStrings& L, F&& Body) {
-  L.BeginUpdate();
-  try {
-    Body();
-  } catch (...) {
-    L.EndUpdate();
-    throw;
-  }
-  L.EndUpdate();
+  TUpdateScope Update(&L);
+  Body();
 }
 
 // Large blocks (a loaded file, its line records) ask for transparent huge pages:
@@ -193,12 +188,9 @@ void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* 
   SetRecText(Rec, S);
   MarkFresh(Rec);
   if (FCount == FCapacity) {
-    try {
-      Grow();
-    } catch (...) {
-      ReleaseText(Rec);
-      throw;
-    }
+    TScopeExit Release([&] { ReleaseText(Rec); });
+    Grow();
+    Release.Dismiss();
   }
   if (Index < FCount)
     std::memmove(FList + Index + 1, FList + Index,
@@ -529,12 +521,9 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     }
 
     // Everything is in hand: only now do the old lines go.
-    try {
-      Clear();
-    } catch (...) {
-      std::free(Records);
-      throw;
-    }
+    TScopeExit FreeRecords([Records] { std::free(Records); });
+    Clear();
+    FreeRecords.Dismiss();
     AdoptRecords(Records, static_cast<int32_t>(Lines));
     FLoadBlock = std::move(Block);
     FLinesInLoadBlock = 0;

@@ -21,15 +21,6 @@ void DrawerAssert(bool Condition, int Line, const char* Text = "Assertion failur
 }
 #define KLV_DRAWER_ASSERT(Cond, ...) DrawerAssert((Cond), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
-int32_t StyleBitsOf(TFontStyles Style) {
-  int32_t Bits = 0;
-  if (Style.Contains(fsBold)) Bits |= 1;
-  if (Style.Contains(fsItalic)) Bits |= 2;
-  if (Style.Contains(fsUnderline)) Bits |= 4;
-  if (Style.Contains(fsStrikeOut)) Bits |= 8;
-  return Bits;
-}
-
 }  // namespace
 
 // ---- Shared font records ----------------------------------------------------------------
@@ -42,12 +33,7 @@ TheFontsInfoManager* GetFontsInfoManager() {
 }
 
 TheFontsInfoManager::~TheFontsInfoManager() {
-  for (TheSharedFontInfo* Info : FFontsInfo) {
-    DeleteStyleHandles(Info);
-    delete Info->BaseFont;
-    delete Info;
-  }
-  FFontsInfo.clear();
+  for (const auto& Info : FFontsInfo) DeleteStyleHandles(Info.get());
 }
 
 void TheFontsInfoManager::GetFontKey(TFont* ABaseFont, LOGFONTA& LF) {
@@ -61,14 +47,14 @@ void TheFontsInfoManager::GetFontKey(TFont* ABaseFont, LOGFONTA& LF) {
 }
 
 TheSharedFontInfo* TheFontsInfoManager::FindFontsInfo(const LOGFONTA& LF) const {
-  for (TheSharedFontInfo* Info : FFontsInfo)
-    if (std::memcmp(&Info->BaseLF, &LF, sizeof(LF)) == 0) return Info;
+  for (const auto& Info : FFontsInfo)
+    if (std::memcmp(&Info->BaseLF, &LF, sizeof(LF)) == 0) return Info.get();
   return nullptr;
 }
 
 TheSharedFontInfo* TheFontsInfoManager::NewFontsInfo(TFont* ABaseFont, const LOGFONTA& LF) {
-  auto* Info = new TheSharedFontInfo();
-  Info->BaseFont = new TFont();
+  auto Info = std::make_unique<TheSharedFontInfo>();
+  Info->BaseFont = std::make_unique<TFont>();
   Info->BaseFont->Assign(ABaseFont);
   Info->BaseLF = LF;
   HDC DC = GetDC(nullptr);
@@ -78,8 +64,8 @@ TheSharedFontInfo* TheFontsInfoManager::NewFontsInfo(TFont* ABaseFont, const LOG
     SelectObject(DC, Old);
     ReleaseDC(nullptr, DC);
   }
-  FFontsInfo.push_back(Info);
-  return Info;
+  FFontsInfo.push_back(std::move(Info));
+  return FFontsInfo.back().get();
 }
 
 TheSharedFontInfo* TheFontsInfoManager::AcquireFontsInfo(TFont* ABaseFont) {
@@ -96,10 +82,8 @@ void TheFontsInfoManager::ReleaseFontsInfo(TheSharedFontInfo* pFontsInfo) {
   KLV_DRAWER_ASSERT(pFontsInfo != nullptr);
   KLV_DRAWER_ASSERT(pFontsInfo->LockCount < pFontsInfo->RefCount, "Call DeactivateFontsInfo before calling this.");
   if (pFontsInfo->RefCount < 2) {
-    std::erase(FFontsInfo, pFontsInfo);
     DeleteStyleHandles(pFontsInfo);
-    delete pFontsInfo->BaseFont;
-    delete pFontsInfo;
+    std::erase_if(FFontsInfo, [pFontsInfo](const auto& Info) { return Info.get() == pFontsInfo; });
   } else {
     --pFontsInfo->RefCount;
   }
@@ -197,7 +181,7 @@ void TheFontStock::SetBaseFont(TFont* Value) {
   DropFontsInfo();
   FpInfo = pInfo;
   FBaseLF = FpInfo->BaseLF;
-  SetStyle(StyleBitsOf(Value->GetStyle()));
+  SetStyle(FontStylesToInt(Value->GetStyle()));
 }
 
 void TheFontStock::SetStyle(int32_t Style) {
@@ -245,18 +229,12 @@ void TheFontStock::DropFontsInfo() {
 // ---- Drawer -----------------------------------------------------------------------------
 
 TheTextDrawer::TheTextDrawer(int32_t CalcExtentBaseStyle, TFont* BaseFont)
-    : FFontStock(new TheFontStock(BaseFont)), FCalcExtentBaseStyle(CalcExtentBaseStyle) {
-  try {
-    SetBaseFont(BaseFont);
-  } catch (...) {
-    delete FFontStock;
-    throw;
-  }
+    : FFontStock(std::make_unique<TheFontStock>(BaseFont)), FCalcExtentBaseStyle(CalcExtentBaseStyle) {
+  SetBaseFont(BaseFont);
 }
 
 TheTextDrawer::~TheTextDrawer() {
   if (FDC && FSaveDC) RestoreDC(FDC, FSaveDC);
-  delete FFontStock;
 }
 
 void TheTextDrawer::SelectCurrentFont() {
@@ -318,7 +296,7 @@ void TheTextDrawer::SetBaseFont(TFont* Value) {
   FFontStock->SetStyle(FCalcExtentBaseStyle);
   FCharWidth = FFontStock->GetCharAdvance();
   FCharHeight = FFontStock->GetCharHeight();
-  SetStyle(StyleBitsOf(Value->GetStyle()));
+  SetStyle(FontStylesToInt(Value->GetStyle()));
 }
 
 void TheTextDrawer::SetBaseStyle(int32_t Value) {

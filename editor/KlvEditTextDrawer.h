@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct TheStyleFontData {
 struct TheSharedFontInfo {
   int32_t RefCount = 0;   // font stocks using the record
   int32_t LockCount = 0;  // font stocks holding its handles
-  TFont* BaseFont = nullptr;  // a private copy
+  std::unique_ptr<TFont> BaseFont;  // a private copy
   LOGFONTA BaseLF{};      // the font key
   bool IsDBCSFont = false;
   TheStyleFontData FontsData[16];
@@ -63,7 +64,7 @@ class TheFontsInfoManager : public TObject {
   int32_t Count() const { return static_cast<int32_t>(FFontsInfo.size()); }
 
  private:
-  std::vector<TheSharedFontInfo*> FFontsInfo;
+  std::vector<std::unique_ptr<TheSharedFontInfo>> FFontsInfo;
 };
 
 // The process's manager, created on first use.
@@ -145,7 +146,7 @@ class TheTextDrawer : public TObject {
   TColor GetBackColor() const { return FBkColor; }
   int32_t CellWidthCapacity() const { return static_cast<int32_t>(FETOSizeArray.size()); }
   const std::vector<INT>& CellWidths() const { return FETOSizeArray; }
-  TheFontStock* FontStock() const { return FFontStock; }
+  TheFontStock* FontStock() const { return FFontStock.get(); }
   HDC DrawingDC() const { return FDC; }
 
  protected:
@@ -158,7 +159,7 @@ class TheTextDrawer : public TObject {
 
   HDC FDC = nullptr;
   int FSaveDC = 0;
-  TheFontStock* FFontStock;
+  std::unique_ptr<TheFontStock> FFontStock;
   int32_t FCalcExtentBaseStyle = 0;
   int32_t FCurrentStyle = 0;
   int32_t FCharWidth = 0;

@@ -1,22 +1,16 @@
 // Scope guards the edit control's sources share: a paint batch, an undo block and a
 // value set for the scope, each undone when the scope ends, also when it ends by an
-// exception.
+// exception. The general guards are the class library's (classlib/Scopes.h); the undo
+// block is the edit control's own.
 #pragma once
 
+#include "classlib/Scopes.h"
 #include "editor/KlvEdit.h"
 
 namespace klv::editor {
 
-class TPaintBatch {
- public:
-  explicit TPaintBatch(TCustomKlvEdit* E) : FEdit(E) { FEdit->BeginUpdate(); }
-  ~TPaintBatch() { FEdit->EndUpdate(); }
-  TPaintBatch(const TPaintBatch&) = delete;
-  TPaintBatch& operator=(const TPaintBatch&) = delete;
-
- private:
-  TCustomKlvEdit* FEdit;
-};
+// BeginUpdate / EndUpdate of the edit control.
+using TPaintBatch = TUpdateScope<TCustomKlvEdit>;
 
 class TUndoBlock {
  public:
@@ -31,16 +25,6 @@ class TUndoBlock {
 
 // Sets Ref to NewValue for the scope and gives it its old value back afterwards.
 template <class T>
-class TScoped {
- public:
-  TScoped(T& Ref, T NewValue) : FRef(Ref), FOld(Ref) { Ref = NewValue; }
-  ~TScoped() { FRef = FOld; }
-  TScoped(const TScoped&) = delete;
-  TScoped& operator=(const TScoped&) = delete;
-
- private:
-  T& FRef;
-  T FOld;
-};
+using TScoped = TScopedValue<T>;
 
 }  // namespace klv::editor

@@ -7,39 +7,34 @@ TKlvHashEntry::TKlvHashEntry(const std::string& AKeyword, int32_t AKind)
 
 TKlvHashEntry::~TKlvHashEntry() {
   // Free the rest of the chain iteratively: a long chain must not nest destructors.
-  TKlvHashEntry* P = FNext;
-  FNext = nullptr;
-  while (P != nullptr) {
-    TKlvHashEntry* Next = P->FNext;
-    P->FNext = nullptr;
-    delete P;
-    P = Next;
-  }
+  // Each step takes the next entry out before the current one goes.
+  std::unique_ptr<TKlvHashEntry> P = std::move(FNext);
+  while (P) P = std::move(P->FNext);
 }
 
 TKlvHashEntry* TKlvHashEntry::AddEntry(TKlvHashEntry* NewEntry) {
   if (NewEntry == nullptr) return this;
+  std::unique_ptr<TKlvHashEntry> Owned(NewEntry);  // freed when it cannot be added
   TKlvHashEntry* Prev = nullptr;
   TKlvHashEntry* Cur = this;
   for (;;) {
-    if (NewEntry->FKeywordLen == Cur->FKeywordLen &&
-        klv::editor::SameTextAnsi(NewEntry->FKeyword, Cur->FKeyword)) {
-      const std::string Existing = Cur->FKeyword;
-      delete NewEntry;
-      throw Exception("Keyword \"" + Existing + "\" already in list");
-    }
+    if (NewEntry->FKeywordLen == Cur->FKeywordLen && klv::editor::SameTextAnsi(NewEntry->FKeyword, Cur->FKeyword))
+      throw Exception("Keyword \"" + Cur->FKeyword + "\" already in list");
     if (NewEntry->FKeywordLen < Cur->FKeywordLen) {
-      NewEntry->FNext = Cur;
-      if (Prev == nullptr) return NewEntry;
-      Prev->FNext = NewEntry;
+      if (Prev == nullptr) {  // the new head owns the old one
+        NewEntry->FNext.reset(Cur);
+        return Owned.release();
+      }
+      NewEntry->FNext = std::move(Prev->FNext);
+      Prev->FNext = std::move(Owned);
       return this;
     }
-    if (Cur->FNext == nullptr) {
-      Cur->FNext = NewEntry;
+    if (!Cur->FNext) {
+      Cur->FNext = std::move(Owned);
       return this;
     }
     Prev = Cur;
-    Cur = Cur->FNext;
+    Cur = Cur->FNext.get();
   }
 }
 
@@ -62,7 +57,7 @@ TKlvHashEntry* TKlvHashEntryList::GetEntry(int32_t Index) const {
 
 void TKlvHashEntryList::PutEntry(int32_t Index, TKlvHashEntry* AEntry) {
   if (Index < 0) {
-    delete AEntry;
+    std::unique_ptr<TKlvHashEntry> Refused(AEntry);
     throw EListError(SListIndexError, {Index});
   }
   if (Index >= GetCount()) SetCount(Index + 1);

@@ -29,13 +29,13 @@ class TKlvHashEntry : public TObject {
   // chain is left as it was.
   virtual TKlvHashEntry* AddEntry(TKlvHashEntry* NewEntry);
 
-  TKlvHashEntry* GetNext() const { return FNext; }
+  TKlvHashEntry* GetNext() const { return FNext.get(); }
   int32_t GetKeywordLen() const { return FKeywordLen; }
   const std::string& GetKeyword() const { return FKeyword; }
   int32_t GetKind() const { return FKind; }
 
  private:
-  TKlvHashEntry* FNext = nullptr;
+  std::unique_ptr<TKlvHashEntry> FNext;
   int32_t FKeywordLen;
   std::string FKeyword;
   int32_t FKind;

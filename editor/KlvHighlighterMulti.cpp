@@ -39,8 +39,7 @@ TKlvMultiKlv* TScheme::Owner() const {
 }
 
 void TScheme::Assign(TPersistent* Source) {
-  if (Source && Source->InheritsFrom(TScheme::StaticClass())) {
-    auto* S = static_cast<TScheme*>(Source);
+  if (auto* S = dynamic_cast<TScheme*>(Source)) {
     SetStartExpr(S->FStartExpr);
     SetEndExpr(S->FEndExpr);
     SetHighlighter(S->FHighlighter);

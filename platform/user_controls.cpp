@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/CodePages.h"
+#include "platform/TextEditCore.h"
 #include "platform/user_internal.h"
 
 namespace klv::platform::user {
@@ -157,26 +158,27 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 // ---------------------------------------------------------------------------------------
 // Edit (single line)
 
+constexpr size_t kDefaultEditLimit = 0x7FFFFFFE;
+
+// The caret, selection, undo and limit are the shared editing core's; the text lives
+// in the window (WM_GETTEXT reads it) and is copied there after every change.
 struct EditData {
-  size_t anchor = 0, caret = 0;  // the selection runs between them
-  int scroll = 0;                 // pixels scrolled off to the left
-  size_t limit = 0x7FFFFFFE;
+  TextEditCore core;
+  int scroll = 0;  // pixels scrolled off to the left
   bool modified = false;
   char password = 0;
   HFONT font = nullptr;
   int leftMargin = 1, rightMargin = 1;
-  std::string undoText;
-  size_t undoCaret = 0;
-  bool canUndo = false;
   bool tracking = false;
   bool settingText = false;
+  EditData() { core.SetLimit(kDefaultEditLimit); }
 };
 
 EditData* EditOf(HWND h) { return reinterpret_cast<EditData*>(GetWindowLongPtr(h, 0)); }
 std::string& TextOf(HWND h) { return FromHandle(h)->text; }
 
-size_t SelMin(const EditData* d) { return std::min(d->anchor, d->caret); }
-size_t SelMax(const EditData* d) { return std::max(d->anchor, d->caret); }
+size_t SelMin(const EditData* d) { return d->core.SelStart(); }
+size_t SelMax(const EditData* d) { return d->core.SelEnd(); }
 
 // What is shown: the text or the password characters.
 std::string Shown(HWND h, const EditData* d) {
@@ -221,7 +223,7 @@ void UpdateCaret(HWND h, EditData* d) {
   RECT r;
   GetClientRect(h, &r);
   int width = r.right - d->leftMargin - d->rightMargin;
-  int cx = TextX(h, d, d->caret);
+  int cx = TextX(h, d, d->core.Caret());
   if (cx - d->scroll > width) d->scroll = cx - width + width / 4;
   if (cx < d->scroll) d->scroll = std::max(0, cx - width / 4);
   if (!(GetWindowLong(h, GWL_STYLE) & ES_AUTOHSCROLL)) d->scroll = 0;
@@ -232,6 +234,7 @@ void UpdateCaret(HWND h, EditData* d) {
 }
 
 void Changed(HWND h, EditData* d) {
+  TextOf(h) = d->core.Text();
   d->modified = true;
   InvalidateRect(h, nullptr, TRUE);
   UpdateCaret(h, d);
@@ -241,13 +244,12 @@ void Changed(HWND h, EditData* d) {
   }
 }
 
-// Replaces the selection with `s` (filtered by the style); false when nothing fits.
+// Replaces the selection with `s` (filtered by the style) as typing does; false when
+// nothing fits.
 bool ReplaceSel(HWND h, EditData* d, std::string s, bool undoable) {
   DWORD style = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
-  std::string& t = TextOf(h);
   // One line: the text stops at the first line break.
-  size_t nl = s.find_first_of("\r\n");
-  if (nl != std::string::npos) s.resize(nl);
+  s = d->core.PasteText(s);
   for (char& c : s) {
     if (style & ES_UPPERCASE) c = static_cast<char>(Cp1251Upper(static_cast<unsigned char>(c)));
     if (style & ES_LOWERCASE) c = static_cast<char>(Cp1251Lower(static_cast<unsigned char>(c)));
@@ -259,43 +261,15 @@ bool ReplaceSel(HWND h, EditData* d, std::string s, bool undoable) {
         return false;
       }
   }
-  size_t a = SelMin(d), b = SelMax(d);
-  size_t room = d->limit > t.size() - (b - a) ? d->limit - (t.size() - (b - a)) : 0;
-  bool truncated = s.size() > room;
-  if (truncated) s.resize(room);
-  if (s.empty() && a == b) {
-    if (truncated) Notify(h, EN_MAXTEXT);
-    return false;
-  }
-  if (undoable) {
-    d->undoText = t;
-    d->undoCaret = d->caret;
-    d->canUndo = true;
-  }
-  t.replace(a, b - a, s);
-  d->anchor = d->caret = a + s.size();
-  Changed(h, d);
-  if (truncated) Notify(h, EN_MAXTEXT);
-  return true;
-}
-
-bool IsWordChar(unsigned char c) { return c > ' ' && !std::strchr(".,;:!?()[]{}<>\"'/\\|-+=*&^%$#@~`", c); }
-
-size_t WordLeft(const std::string& t, size_t p) {
-  while (p > 0 && !IsWordChar(static_cast<unsigned char>(t[p - 1]))) --p;
-  while (p > 0 && IsWordChar(static_cast<unsigned char>(t[p - 1]))) --p;
-  return p;
-}
-
-size_t WordRight(const std::string& t, size_t p) {
-  while (p < t.size() && IsWordChar(static_cast<unsigned char>(t[p]))) ++p;
-  while (p < t.size() && !IsWordChar(static_cast<unsigned char>(t[p]))) ++p;
-  return p;
+  const TextEditCore::Typed r = d->core.TypeText(std::move(s), undoable);
+  if (r.changed) Changed(h, d);
+  if (r.truncated) Notify(h, EN_MAXTEXT);
+  return r.changed;
 }
 
 void CopySel(HWND h, EditData* d) {
-  if (d->password || SelMin(d) == SelMax(d)) return;
-  std::string s = TextOf(h).substr(SelMin(d), SelMax(d) - SelMin(d));
+  const std::string s = d->core.CopyText(d->password != 0);
+  if (s.empty()) return;
   if (!OpenClipboard(h)) return;
   EmptyClipboard();
   HGLOBAL m = GlobalAlloc(GMEM_MOVEABLE, s.size() + 1);
@@ -320,8 +294,14 @@ void Paste(HWND h, EditData* d) {
 }
 
 void MoveCaret(HWND h, EditData* d, size_t to, bool extend) {
-  d->caret = to;
-  if (!extend) d->anchor = to;
+  d->core.MoveCaret(to, extend);
+  InvalidateRect(h, nullptr, TRUE);
+  UpdateCaret(h, d);
+}
+
+// Selects from `anchor` to the caret (a key or a click that deletes or picks a range).
+void SelectTo(HWND h, EditData* d, size_t anchor, size_t caret) {
+  d->core.SetSel(anchor, caret);
   InvalidateRect(h, nullptr, TRUE);
   UpdateCaret(h, d);
 }
@@ -335,7 +315,11 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto* nd = new EditData;
       if (style & ES_PASSWORD) nd->password = '*';
       SetWindowLongPtr(h, 0, reinterpret_cast<LONG_PTR>(nd));
-      break;
+      LRESULT r = DefWindowProc(h, msg, wp, lp);  // takes the window name as the text
+      std::string& t = TextOf(h);
+      t = nd->core.PasteText(t);
+      nd->core.SetText(t);
+      return r;
     }
     case WM_NCDESTROY:
       delete d;
@@ -348,12 +332,10 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       d->settingText = true;
       DefWindowProc(h, msg, wp, lp);
       std::string& t = TextOf(h);
-      size_t nl = t.find_first_of("\r\n");
-      if (nl != std::string::npos) t.resize(nl);
-      if (t.size() > d->limit) t.resize(d->limit);
-      d->anchor = d->caret = 0;
+      t = d->core.PasteText(t);
+      if (t.size() > d->core.Limit()) t.resize(d->core.Limit());
+      d->core.SetText(t);
       d->scroll = 0;
-      d->canUndo = false;
       d->modified = false;
       InvalidateRect(h, nullptr, TRUE);
       UpdateCaret(h, d);
@@ -422,11 +404,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (GetFocus() != h) SetFocus(h);
       size_t p = PosFromX(h, d, GET_X_LPARAM(lp));
       if (msg == WM_LBUTTONDBLCLK) {
-        const std::string& t = TextOf(h);
-        d->anchor = WordLeft(t, std::min(p + 1, t.size()));
-        size_t e = p;
-        while (e < t.size() && IsWordChar(static_cast<unsigned char>(t[e]))) ++e;
-        MoveCaret(h, d, e, true);
+        SelectTo(h, d, d->core.WordLeft(std::min(p + 1, d->core.Size())), d->core.WordEnd(p));
         return 0;
       }
       MoveCaret(h, d, p, (wp & MK_SHIFT) != 0);
@@ -449,31 +427,31 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN: {
       if (!d) break;
       bool shift = GetKeyState(VK_SHIFT) & 0x8000, ctrl = GetKeyState(VK_CONTROL) & 0x8000;
-      const std::string& t = TextOf(h);
+      const TextEditCore& e = d->core;
       switch (wp) {
         case VK_LEFT: {
-          size_t p = ctrl ? WordLeft(t, d->caret) : d->caret > 0 ? d->caret - 1 : 0;
-          if (!shift && !ctrl && SelMin(d) != SelMax(d)) p = SelMin(d);
+          size_t p = ctrl ? e.WordLeft(e.Caret()) : e.CharLeft(e.Caret());
+          if (!shift && !ctrl && e.HasSelection()) p = e.SelStart();
           MoveCaret(h, d, p, shift);
           return 0;
         }
         case VK_RIGHT: {
-          size_t p = ctrl ? WordRight(t, d->caret) : std::min(d->caret + 1, t.size());
-          if (!shift && !ctrl && SelMin(d) != SelMax(d)) p = SelMax(d);
+          size_t p = ctrl ? e.WordRight(e.Caret()) : e.CharRight(e.Caret());
+          if (!shift && !ctrl && e.HasSelection()) p = e.SelEnd();
           MoveCaret(h, d, p, shift);
           return 0;
         }
         case VK_HOME: MoveCaret(h, d, 0, shift); return 0;
-        case VK_END: MoveCaret(h, d, t.size(), shift); return 0;
+        case VK_END: MoveCaret(h, d, e.Size(), shift); return 0;
         case VK_DELETE:
           if (readOnly) return 0;
           if (shift) {
             SendMessage(h, WM_CUT, 0, 0);
             return 0;
           }
-          if (SelMin(d) == SelMax(d)) {
-            if (d->caret >= t.size()) return 0;
-            d->anchor = ctrl ? WordRight(t, d->caret) : d->caret + 1;
+          if (!e.HasSelection()) {
+            if (e.Caret() >= e.Size()) return 0;
+            d->core.SetSel(ctrl ? e.WordRight(e.Caret()) : e.CharRight(e.Caret()), e.Caret());
           }
           ReplaceSel(h, d, "", true);
           return 0;
@@ -492,15 +470,17 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case 0x16: SendMessage(h, WM_PASTE, 0, 0); return 0;   // Ctrl+V
         case 0x18: SendMessage(h, WM_CUT, 0, 0); return 0;     // Ctrl+X
         case 0x1A: SendMessage(h, WM_UNDO, 0, 0); return 0;    // Ctrl+Z
-        case 0x01: MoveCaret(h, d, TextOf(h).size(), false); d->anchor = 0; InvalidateRect(h, nullptr, TRUE); return 0;
+        case 0x01: SelectTo(h, d, 0, d->core.Size()); return 0;
         case '\b':
           if (readOnly) {
             MessageBeep(0);
             return 0;
           }
-          if (SelMin(d) == SelMax(d)) {
-            if (d->caret == 0) return 0;
-            d->anchor = (GetKeyState(VK_CONTROL) & 0x8000) ? WordLeft(TextOf(h), d->caret) : d->caret - 1;
+          if (!d->core.HasSelection()) {
+            const size_t caret = d->core.Caret();
+            if (caret == 0) return 0;
+            d->core.SetSel((GetKeyState(VK_CONTROL) & 0x8000) ? d->core.WordLeft(caret) : d->core.CharLeft(caret),
+                           caret);
           }
           ReplaceSel(h, d, "", true);
           return 0;
@@ -530,20 +510,14 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_UNDO:
     case EM_UNDO:
-      if (d && d->canUndo && !readOnly) {
-        std::string now = TextOf(h);
-        size_t nowCaret = d->caret;
-        TextOf(h) = d->undoText;
-        d->anchor = d->caret = std::min(d->undoCaret, d->undoText.size());
-        d->undoText = now;
-        d->undoCaret = nowCaret;
+      if (d && !readOnly && d->core.Undo()) {
         Changed(h, d);
         return TRUE;
       }
       return FALSE;
-    case EM_CANUNDO: return d && d->canUndo;
+    case EM_CANUNDO: return d && d->core.CanUndo();
     case EM_EMPTYUNDOBUFFER:
-      if (d) d->canUndo = false;
+      if (d) d->core.EmptyUndo();
       return 0;
     case EM_GETSEL:
       if (!d) return 0;
@@ -556,12 +530,10 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       size_t n = TextOf(h).size();
       auto clamp = [n](LONG_PTR v) { return v < 0 ? n : std::min<size_t>(static_cast<size_t>(v), n); };
       LONG_PTR a = static_cast<LONG>(wp), b = static_cast<LONG>(lp);
-      if (a == -1) {  // no selection: the caret stays
-        d->anchor = d->caret;
-      } else {
-        d->anchor = clamp(a);
-        d->caret = clamp(b);
-      }
+      if (a == -1)  // no selection: the caret stays
+        d->core.MoveCaret(d->core.Caret(), false);
+      else
+        d->core.SetSel(clamp(a), clamp(b));
       InvalidateRect(h, nullptr, TRUE);
       UpdateCaret(h, d);
       return 0;
@@ -570,9 +542,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (d) ReplaceSel(h, d, lp ? reinterpret_cast<const char*>(lp) : "", wp != 0);
       return 0;
     case EM_LIMITTEXT:
-      if (d) d->limit = wp ? static_cast<size_t>(wp) : 0x7FFFFFFE;
+      if (d) d->core.SetLimit(wp ? static_cast<size_t>(wp) : kDefaultEditLimit);
       return 0;
-    case EM_GETLIMITTEXT: return d ? static_cast<LRESULT>(d->limit) : 0;
+    case EM_GETLIMITTEXT: return d ? static_cast<LRESULT>(d->core.Limit()) : 0;
     case EM_SETREADONLY:
       SetWindowLong(h, GWL_STYLE, static_cast<LONG>(wp ? (style | ES_READONLY) : (style & ~ES_READONLY)));
       InvalidateRect(h, nullptr, TRUE);

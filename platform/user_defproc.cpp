@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
 
 namespace klv::platform::user {
@@ -228,14 +229,7 @@ void MoveSizeLoop(Window* w, int hit, POINT start) {
   for (;;) {
     if (!IsWindow(hwnd) || GetCapture() != hwnd) break;
     MSG m;
-    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      WaitMessage();
-      continue;
-    }
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
+    if (!klv::platform::GetModalMessage(m)) break;
     if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
       cancel = true;
       break;

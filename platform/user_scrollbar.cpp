@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
 
 namespace klv::platform::user {
@@ -223,10 +224,7 @@ void TrackScrollBar(Window* w, int bar, POINT screen, bool ctl) {
       }
       continue;
     }
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
+    if (klv::platform::EndsModalLoop(m)) break;
     if (CallMsgFilter(&m, MSGF_SCROLLBAR)) continue;
     if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
       POINT bp = ScreenToBar(w, bar, m.pt);

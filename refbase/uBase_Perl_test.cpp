@@ -252,6 +252,10 @@ TEST_F(Perl, ExtensionInterface) {
 }
 
 TEST(PerlLifecycle, OneFillInTwoRoutinesAndFourFrees) {
+  // Each test may run alone in its own process: fill every table this test frees.
+  FillPerlVars();
+  FillPerlKeywords();
+  FillPerlAPI();
   SetReferenceMessagePump(&CountPass);
   FillPerlFuncs1();
   FillPerlFuncs2();
