@@ -604,6 +604,12 @@ void TkcCustomTabControl::BoundsChanged(bool Resized) {
   if (Resized) RequestLayout();
 }
 
+// Each element paints once and excludes itself; a resize does not repaint the whole window.
+void TkcCustomTabControl::CreateParams(TCreateParams& Params) {
+  TkcControl::CreateParams(Params);
+  Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+}
+
 void TkcCustomTabControl::CreateWindowDone() {
   TkcControl::CreateWindowDone();
   if (!IsDesigning() && !FGoDialog) {

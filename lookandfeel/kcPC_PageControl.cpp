@@ -33,6 +33,11 @@ TkcTabSheet::~TkcTabSheet() {
   if (FPageControl) FPageControl->RemovePage(this);
 }
 
+void TkcTabSheet::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+}
+
 void TkcTabSheet::SetParent(TWinControl* AParent) {
   TCustomControl::SetParent(AParent);
   if (FSettingControl) return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/StdCtrls.h"
 #include "classlib/SysUtils.h"
 #include "lookandfeel/LookAndFeelTestUtil.h"
 #include "lookandfeel/kcPCPainters.h"
@@ -952,6 +953,23 @@ TEST_F(PageTest, MovingAPageMovesItsTab) {
   EXPECT_EQ(P->GetTabIndex(), 2);
   EXPECT_EQ(ErrorOf([&] { S->SetPageIndex(3); }),
             "3 is an invalid PageIndex value.  PageIndex must be between 0 and 2");
+}
+
+TEST_F(PageTest, CtrlTabInAPageSwitchesPages) {
+  TkcPageControl* P = MakePages(3);
+  auto* Edit = new TEdit(Form.get());
+  Edit->SetParent(P->GetPage(0));
+  Edit->SetBounds(4, 4, 100, 22);
+  Pump();
+  Edit->SetFocus();
+  Pump();
+  ASSERT_TRUE(Edit->Focused());
+  pt::KeyDown(VK_CONTROL);
+  pt::KeyPress(VK_TAB);
+  pt::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_EQ(P->GetActivePageIndex(), 1);
+  EXPECT_FALSE(P->GetPage(0)->GetVisible());
 }
 
 TEST_F(PageTest, PageControlFreesBeforeItsPages) {
