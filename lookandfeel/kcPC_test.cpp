@@ -831,6 +831,26 @@ TEST_F(TabTest, GoDialogListsEnabledTabsAndChoosesOne) {
   EXPECT_FALSE(C->GetGoDialogShown());
 }
 
+TEST_F(TabTest, GoDialogSelectsUnderTheMouseAndChoosesOnRelease) {
+  TkcTabControl* C = MakeWidths(160, {60, 60, 60, 60, 60, 60}, false);
+  C->SetOptions({pcoGoDialog});
+  TkcPCGoDialog* D = C->GetGoDialog();
+  D->SetRunsModal(false);
+  C->OpenGoDialog();
+  Pump();
+  ASSERT_TRUE(D->IsOpen());
+  TkcPCGoDialogListBox* L = D->ListBox;
+  const TRect R = L->ItemRect(3);
+  const TPoint P = L->ClientToScreen(TPoint{R.left + 10, (R.top + R.bottom) / 2});
+  pt::MouseMove(P.x, P.y);
+  Pump();
+  EXPECT_EQ(L->GetItemIndex(), 3);
+  pt::MouseClick(P.x, P.y);
+  Pump();
+  EXPECT_FALSE(D->IsOpen());
+  EXPECT_EQ(C->GetTabIndex(), 3);
+}
+
 TEST_F(TabTest, GoDialogEscapeKeepsTheCurrentTab) {
   TkcTabControl* C = MakeWidths(160, {60, 60, 60, 60, 60, 60, 60, 60, 60, 60}, false);
   C->SetOptions({pcoGoDialog, pcoNoArrows});
