@@ -208,6 +208,26 @@ TEST_F(TabTest, FirstTabBecomesCurrentSilentlyAndSameIndexFiresNothing) {
   EXPECT_EQ(Changed, 1);
 }
 
+TEST_F(TabTest, LoadingAppliesTheStoredTabIndexSilently) {
+  auto* C = new TkcTabControl(Form.get());
+  C->BeginLoading();
+  C->SetBounds(10, 10, 300, 100);
+  C->SetParent(Form.get());
+  int Events = 0;
+  C->OnChanging = [&](TObject*, bool&) { ++Events; };
+  C->OnChange = [&](TObject*) { ++Events; };
+  C->GetTabs()->Add("a");
+  EXPECT_EQ(C->GetTabIndex(), -1);  // not while loading
+  C->GetTabs()->Add("b");
+  C->GetTabs()->Add("c");
+  C->SetTabIndex(2);
+  C->Loaded();
+  EXPECT_EQ(C->GetTabIndex(), 2);
+  EXPECT_EQ(C->MainTab, 2);
+  EXPECT_EQ(Events, 0);
+  EXPECT_GE(C->RowCount, 1);
+}
+
 TEST_F(TabTest, TabsStringsHoldRussianCaptionsAsLines) {
   TkcTabControl* C = Make();
   C->GetTabs()->SetText(Cp1251("Поиск текста\r\nПоиск в файлах\r\n"));
@@ -973,6 +993,25 @@ TEST_F(PageTest, MovingAPageMovesItsTab) {
   EXPECT_EQ(P->GetTabIndex(), 2);
   EXPECT_EQ(ErrorOf([&] { S->SetPageIndex(3); }),
             "3 is an invalid PageIndex value.  PageIndex must be between 0 and 2");
+}
+
+TEST_F(PageTest, APageDisabledAtLoadTimeIsNotActiveAfterLoading) {
+  auto* P = new TkcPageControl(Form.get());
+  P->BeginLoading();
+  P->SetBounds(10, 10, 300, 160);
+  P->SetParent(Form.get());
+  auto* A = new TkcTabSheet(Form.get());
+  A->SetCaption("A");
+  A->SetPageControl(P);
+  auto* B = new TkcTabSheet(Form.get());
+  B->SetCaption("B");
+  B->SetPageControl(P);
+  P->SetActivePage(A);
+  A->SetEnabled(false);
+  P->Loaded();
+  EXPECT_EQ(P->GetActivePage(), nullptr);
+  EXPECT_FALSE(P->GetTabs()->GetTab(0)->GetEnabled());
+  EXPECT_EQ(P->GetTabs()->Get(1), "B");
 }
 
 TEST_F(PageTest, CtrlTabInAPageSwitchesPages) {
