@@ -11,7 +11,9 @@ set(KLV_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initiali
 # Objects must not depend on the folder the tree was cloned into, so that ccache hits
 # across clones (with base_dir and hash_dir = false, which ./test sets): absolute paths
 # leave __FILE__ and the debug information. Paths the tests need come from one
-# generated source (klv_test_paths below), never from a -D on every test.
+# generated source (klv_test_paths below), never from a -D on every test. Debug
+# information names sources relative to the tree: run the debugger from the source root
+# (or give it "directory <root>").
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 # lld links the thirty-odd test programs several times faster than the default linker
