@@ -112,6 +112,8 @@ struct Window {
   std::unique_ptr<Surface> surface;
   Region dirty;             // window coordinates, still to be presented
   bool nativeCreated = false;
+  bool placeByManager = false;  // created at CW_USEDEFAULT: a window manager may place it
+  POINT minTrack{0, 0}, maxTrack{0, 0};  // sizeable: WM_GETMINMAXINFO's limits at creation
 
   bool destroying = false;  // DestroyWindow started
   bool destroyed = false;   // WM_NCDESTROY sent; the handle is gone
@@ -161,6 +163,7 @@ struct RawInput {
   RECT rect{0, 0, 0, 0};
   bool flag1 = false, flag2 = false;
   DWORD time = 0;
+  uint32_t text = 0;  // keys: what the display's layout typed (input::kKeyText ...)
 };
 
 struct Timer {

@@ -42,6 +42,7 @@ using LPCREATESTRUCT = CREATESTRUCTA*;
 
 struct MSG {
   HWND hwnd; UINT message; WPARAM wParam; LPARAM lParam; DWORD time; POINT pt;
+  DWORD lPrivate = 0;  // key messages: what the display's layout typed (TranslateMessage)
 };
 using LPMSG = MSG*;
 
