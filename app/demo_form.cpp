@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/HostHighlighters.h"
 #include "classlib/SysUtils.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Scopes.h"
-#include "platform/backend/Backend.h"
 #include "platform/win32.h"
 
 namespace klv::app {
@@ -241,6 +241,7 @@ TfmReplace::TfmReplace(TComponent* AOwner) : TForm(AOwner) {
 TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Kelvora");
   SetBounds(40, 40, 640, 420);
+  SetPosition(poDefaultPosOnly);  // placed by the window manager, not on top of another
 
   mmMain = new TMainMenu(this);
   miFile = AddItem(mmMain->GetItems(), "&File", "", nullptr);
@@ -281,6 +282,35 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   pnStatus->SetHeight(20);
   pnStatus->SetBevelOuter(bvLowered);
   pnStatus->SetAlignment(taLeftJustify);
+
+  // Above the status line: one tab per open document.
+  tcDocuments = new TkcTabControl(this);
+  tcDocuments->SetParent(this);
+  tcDocuments->SetAlign(alBottom);
+  tcDocuments->SetHeight(24);
+  tcDocuments->SetTabPosition(tpBottom);
+  tcDocuments->GetLookAndFeel()->SetKind(lfStandard);
+  tcDocuments->GetLookAndFeel()->SetNativeStyle(true);
+  tcDocuments->SetTabStop(false);
+  tcDocuments->OnChange = MakeEvent(this, &TfmDemo::DocumentTabChange);
+}
+
+std::string TfmDemo::TabCaption(const std::string& FileName) {
+  std::string Caption;
+  for (char C : ExtractFileName(FileName)) {
+    Caption += C;
+    if (C == '&') Caption += '&';
+  }
+  return Caption;
+}
+
+void TfmDemo::AddDocumentTab(const TDemoDocument& D) {
+  tcDocuments->GetTabs()->Add(TabCaption(D.FileName));
+}
+
+void TfmDemo::DocumentTabChange(TObject*) {
+  const int32_t I = tcDocuments->GetTabIndex();
+  if (I >= 0 && I != FActive) ActivateDocument(I);
 }
 
 int32_t TfmDemo::ReplaceAll(const std::string& Find, const std::string& Replace) {
@@ -324,6 +354,7 @@ void TfmDemo::NewDocument(const std::string& Text) {
   TKlvEdit* E = NewEditor();
   E->GetLines()->SetText(Text);
   FDocs.push_back({E, UntitledName(++FUntitledCount), true});
+  AddDocumentTab(FDocs.back());
   ActivateDocument(DocumentCount() - 1);
 }
 
@@ -351,10 +382,12 @@ bool TfmDemo::OpenDocument(const std::string& FileName) {
     // is the system's own.
     E->GetLines()->SetLineBreakStyle(lbsLF);
   }
+  SetHostHighlighter(E, FileName);
   E->ClearUndo();
   E->SetModified(false);
   (void)Shown;
   FDocs.push_back({E, FileName, false});
+  AddDocumentTab(FDocs.back());
   ActivateDocument(DocumentCount() - 1);
   return true;
 }
@@ -397,6 +430,8 @@ bool TfmDemo::QueryCloseDocument(int32_t Index) {
 void TfmDemo::CloseDocument(int32_t Index) {
   TKlvEdit* E = FDocs[size_t(Index)].Editor;
   FDocs.erase(FDocs.begin() + Index);
+  FActive = -1;
+  tcDocuments->GetTabs()->Delete(Index);
   if (View == E) View = nullptr;
   TObject::Free(E);
   if (FDocs.empty()) NewDocument("");
@@ -411,11 +446,16 @@ void TfmDemo::ActivateDocument(int32_t Index) {
     if (D.Editor != E) D.Editor->SetVisible(false);
   View = E;
   E->SetVisible(true);
+  tcDocuments->SetTabIndex(Index);
   FocusControl(E);
   if (GetVisible() && E->CanFocus()) E->SetFocus();
   UpdateCaption();
   RebuildDocumentsMenu();
   ViewChange(nullptr);
+  if (Report) {
+    std::printf("active %d %s\n", int(Index), klv::classlib::Cp1251ToUtf8(FDocs[size_t(Index)].FileName).c_str());
+    std::fflush(stdout);
+  }
 }
 
 void TfmDemo::UpdateCaption() {
@@ -503,10 +543,12 @@ void TfmDemo::FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled) {
     MenuBar->DropDown(Index);
     return;
   }
-  // Ctrl+Tab goes to the next document.
-  if (Key == VK_TAB && Shift == TShiftState{ssCtrl} && DocumentCount() > 1) {
+  // Ctrl+Tab goes to the next document's tab, Ctrl+Shift+Tab to the previous one.
+  if (Key == VK_TAB && (Shift == TShiftState{ssCtrl} || Shift == TShiftState{ssCtrl, ssShift}) &&
+      DocumentCount() > 1) {
     Handled = true;
-    ActivateDocument((FActive + 1) % DocumentCount());
+    uint16_t K = Key;
+    tcDocuments->HandleKey(K, Shift);
   }
 }
 
@@ -528,6 +570,14 @@ void TfmDemo::PrintGeometry() {
               int(Down.right), int(Down.bottom), View->GetLineHeight(), View->GetCharWidth(),
               View->GetGutterWidth() + 2, int(M.x), int(M.y), int(M.x + RectWidth(FileItem)),
               int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y));
+  // Each shown tab's rectangle on the screen.
+  std::printf("tabs %d", int(tcDocuments->GetTabs()->GetCount()));
+  for (int32_t I = 0; I < tcDocuments->GetTabs()->GetCount(); ++I) {
+    const TRect R = tcDocuments->GetTabs()->GetTab(I)->GetDisplayRect();
+    const TPoint P = tcDocuments->ClientToScreen(TPoint{R.left, R.top});
+    std::printf(" %d,%d,%d,%d", int(P.x), int(P.y), int(P.x + RectWidth(R)), int(P.y + RectHeight(R)));
+  }
+  std::printf("\n");
   std::fflush(stdout);
 }
 
@@ -540,7 +590,7 @@ int RunDemo(int argc, char** argv) {
   }
   // Without a display the window would be shown nowhere and nothing could close it.
   const char* Forced = std::getenv("KLV_BACKEND");
-  if (std::strcmp(klv::platform::GetBackend().Name(), "x11") != 0 &&
+  if (std::strcmp(klv::platform::DisplayBackendName(), "x11") != 0 &&
       !(Forced && std::strcmp(Forced, "headless") == 0)) {
     std::fprintf(stderr, "kelvora: no X display to show the window on (is DISPLAY set?)\n");
     return 1;

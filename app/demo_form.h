@@ -12,6 +12,7 @@
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
 #include "classlib/StdCtrls.h"
+#include "lookandfeel/kcPC.h"
 
 namespace klv::app {
 
@@ -98,6 +99,8 @@ class TfmDemo : public TForm {
   TMenuItem* miDocuments = nullptr;
   TDemoMenuBar* MenuBar = nullptr;
   TPanel* pnStatus = nullptr;
+  // The open documents as tabs, in document order: a click or Ctrl+Tab switches.
+  TkcTabControl* tcDocuments = nullptr;
   // The active document's edit control.
   TKlvEdit* View = nullptr;
 
@@ -121,6 +124,8 @@ class TfmDemo : public TForm {
   // Replaces every occurrence of Find in the active document (one undo step); returns
   // the number replaced.
   int32_t ReplaceAll(const std::string& Find, const std::string& Replace);
+  // A document's tab caption: its file's name without the folder ("&" kept as written).
+  static std::string TabCaption(const std::string& FileName);
   // The untitled caption of a document number.
   static std::string UntitledName(int32_t Number);
 
@@ -149,6 +154,8 @@ class TfmDemo : public TForm {
   int32_t Message(const std::string& Text, UINT Flags);
 
   void ReplaceClick(TObject* Sender);
+  void DocumentTabChange(TObject* Sender);
+  void AddDocumentTab(const TDemoDocument& D);
 
   TfmAbout* FAbout = nullptr;
   TModalResult FLastAboutResult = mrNone;

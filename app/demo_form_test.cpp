@@ -107,7 +107,9 @@ TEST_F(DemoForm, LayoutMenuBarOnTopStatusLineBelowTextBetween) {
   EXPECT_EQ(Form->MenuBar->GetWidth(), RectWidth(Client));
   EXPECT_EQ(Form->pnStatus->GetTop() + Form->pnStatus->GetHeight(), Client.bottom);
   EXPECT_EQ(View->GetTop(), Form->MenuBar->GetHeight());
-  EXPECT_EQ(View->GetTop() + View->GetHeight(), Form->pnStatus->GetTop());
+  // Between the text and the status line: the documents' tabs.
+  EXPECT_EQ(View->GetTop() + View->GetHeight(), Form->tcDocuments->GetTop());
+  EXPECT_EQ(Form->tcDocuments->GetTop() + Form->tcDocuments->GetHeight(), Form->pnStatus->GetTop());
   // The captions are drawn on the bar: pixels other than the face colour in both boxes.
   for (int I = 0; I < 2; ++I) {
     SCOPED_TRACE(I);
@@ -555,3 +557,63 @@ TEST_F(HostFiles, ReplaceDialogReplacesAll) {
   EXPECT_EQ(Form->View->GetLines()->GetTextStr(), "ayza\r\nyzyz\r\n");
 }
 }  // namespace
+
+// ----- the documents' tabs -----------------------------------------------------------------
+
+namespace {
+// The middle of a document's tab, in screen coordinates.
+TPoint TabPoint(TfmDemo* F, int Index) {
+  const TRect R = F->tcDocuments->GetTabs()->GetTab(Index)->GetDisplayRect();
+  return F->tcDocuments->ClientToScreen(TPoint{(R.left + R.right) / 2, (R.top + R.bottom) / 2});
+}
+}  // namespace
+
+TEST_F(DemoForm, DocumentsAreTabsAndAClickOnATabSwitches) {
+  Form->NewDocument("second");
+  Form->NewDocument("third");
+  Pump();
+  ASSERT_EQ(Form->tcDocuments->GetTabs()->GetCount(), 3);
+  EXPECT_EQ(Form->tcDocuments->GetTabs()->Get(1), TfmDemo::UntitledName(2));
+  EXPECT_EQ(Form->tcDocuments->GetTabIndex(), 2);
+  EXPECT_EQ(Form->ActiveDocument(), 2);
+  // Every tab is shown on the strip at the bottom.
+  for (int I = 0; I < 3; ++I) EXPECT_TRUE(Form->tcDocuments->GetTabs()->GetTab(I)->IsShown()) << I;
+  const TPoint P = TabPoint(Form, 0);
+  test::MouseClick(P.x, P.y);
+  Pump();
+  EXPECT_EQ(Form->ActiveDocument(), 0);
+  EXPECT_EQ(Form->tcDocuments->GetTabIndex(), 0);
+  EXPECT_EQ(Form->View->GetLines()->Get(0), View->GetLines()->Get(0));
+  // The edit control keeps the keyboard: typing goes into the chosen document.
+  EXPECT_TRUE(Form->View->Focused());
+}
+
+TEST_F(DemoForm, CtrlTabWalksTheTabsBothWays) {
+  Form->NewDocument("second");
+  Pump();
+  ASSERT_EQ(Form->ActiveDocument(), 1);
+  Press({VK_CONTROL}, VK_TAB);
+  Pump();
+  EXPECT_EQ(Form->ActiveDocument(), 0);
+  EXPECT_EQ(Form->tcDocuments->GetTabIndex(), 0);
+  Press({VK_CONTROL, VK_SHIFT}, VK_TAB);
+  Pump();
+  EXPECT_EQ(Form->ActiveDocument(), 1);
+  EXPECT_EQ(Form->tcDocuments->GetTabIndex(), 1);
+}
+
+TEST_F(DemoForm, ClosingADocumentRemovesItsTab) {
+  Form->NewDocument("second");
+  Pump();
+  Form->CloseDocument(Form->ActiveDocument());
+  Pump();
+  EXPECT_EQ(Form->tcDocuments->GetTabs()->GetCount(), 1);
+  EXPECT_EQ(Form->tcDocuments->GetTabIndex(), 0);
+  EXPECT_EQ(Form->ActiveDocument(), 0);
+}
+
+TEST(DemoFormTabs, TabCaptionIsTheFileNameWithItsAmpersandsKept) {
+  EXPECT_EQ(TfmDemo::TabCaption("/home/me/site/index.html"), "index.html");
+  EXPECT_EQ(TfmDemo::TabCaption("/tmp/R&D.txt"), "R&&D.txt");
+  EXPECT_EQ(TabDisplayCaption(TfmDemo::TabCaption("/tmp/R&D.txt")), "R&D.txt");
+}

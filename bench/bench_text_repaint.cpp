@@ -1,20 +1,35 @@
 // Full-screen text repaint: 60 lines of 160 columns drawn as 8-character tokens with
 // ExtTextOut (opaque background, one advance per character), Courier New 10 pt, into
-// a 1280x1024 surface, the way the edit control repaints a screen of text.
+// a 1280x1024 window (on the headless display unless KLV_BACKEND says otherwise) or
+// memory bitmap, the way the edit control repaints a screen of text. Only the public
+// Win32 interface is used, as the edit control does.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/Surface.h"
-#include "platform/win32_gdi.h"
+#include "platform/win32.h"
 
 namespace {
 
+HWND CreateScreenWindow() {
+  static const ATOM Class = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "KlvBenchScreen";
+    return RegisterClassA(&wc);
+  }();
+  if (!Class) return nullptr;
+  return CreateWindowEx(0, "KlvBenchScreen", "", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024, nullptr, nullptr,
+                        nullptr, nullptr);
+}
+
 struct Screen {
-  Screen(bool windowDC) : surface(1280, 1024) {
+  Screen(bool windowDC) {
     if (windowDC) {
-      dc = klv::platform::CreateSurfaceDC(&surface, POINT{0, 0}, klv::platform::Region(0, 0, 1280, 1024));
+      hwnd = CreateScreenWindow();
+      dc = GetDC(hwnd);
     } else {
       dc = CreateCompatibleDC(nullptr);
       bmp = CreateBitmap(1280, 1024, 1, 32, nullptr);
@@ -41,7 +56,8 @@ struct Screen {
       DeleteDC(dc);
       DeleteObject(bmp);
     } else {
-      klv::platform::ReleaseSurfaceDC(dc);
+      ReleaseDC(hwnd, dc);
+      DestroyWindow(hwnd);
     }
     DeleteObject(font);
   }
@@ -59,7 +75,7 @@ struct Screen {
       }
     }
   }
-  klv::platform::Surface surface;
+  HWND hwnd = nullptr;
   HDC dc = nullptr;
   HBITMAP bmp = nullptr;
   HFONT font = nullptr;
@@ -95,10 +111,14 @@ BENCHMARK(BM_TextRepaintMemoryDC)->Unit(benchmark::kMillisecond);
 // Same screen through a complex clip (a window partly covered by two others).
 void BM_TextRepaintClipped(benchmark::State& state) {
   Screen s(true);
-  klv::platform::Region vis(0, 0, 1280, 1024);
-  vis -= klv::platform::Region(200, 100, 600, 400);
-  vis -= klv::platform::Region(900, 500, 1100, 900);
-  klv::platform::SetSurfaceDCClip(s.dc, POINT{0, 0}, vis);
+  HRGN vis = CreateRectRgn(0, 0, 1280, 1024);
+  for (const RECT& covered : {RECT{200, 100, 600, 400}, RECT{900, 500, 1100, 900}}) {
+    HRGN cut = CreateRectRgnIndirect(&covered);
+    CombineRgn(vis, vis, cut, RGN_DIFF);
+    DeleteObject(cut);
+  }
+  SelectClipRgn(s.dc, vis);
+  DeleteObject(vis);
   s.Paint();
   for (auto _ : state) {
     s.Paint();
@@ -124,4 +144,11 @@ BENCHMARK(BM_TextRepaintOneLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  setenv("KLV_BACKEND", "headless", 0);  // measure drawing, not a display server
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -9,12 +9,13 @@
 
 #include "bench/regex_engines.h"
 #include "classlib/SysUtils.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
 const std::string& Fixture() {
   static const std::string Data = [] {
-    std::ifstream In(std::string(KLV_SOURCE_DIR) + "/testdata/regex/mixed.txt", std::ios::binary);
+    std::ifstream In(std::string(klv::testing::SourceDir()) + "/testdata/regex/mixed.txt", std::ios::binary);
     std::ostringstream S;
     S << In.rdbuf();
     return S.str();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <exception>
+#include <mutex>
 
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
@@ -132,14 +135,15 @@ static LRESULT UtilWindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
 }
 
 HWND AllocateHWnd(TWndMethod Method) {
-  static bool Registered = false;
-  if (!Registered) {
+  // Workers make utility windows too (a thread's own message target): registered once,
+  // by whichever thread comes first.
+  static std::once_flag Registered;
+  std::call_once(Registered, [] {
     WNDCLASSA Wc{};
     Wc.lpfnWndProc = UtilWindowProc;
     Wc.lpszClassName = "KlvUtilWindow";
     RegisterClass(&Wc);
-    Registered = true;
-  }
+  });
   HWND Wnd = CreateWindowEx(WS_EX_TOOLWINDOW, "KlvUtilWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             nullptr, nullptr);
   if (!Wnd) throw EOutOfResources("Error creating window");
@@ -577,8 +581,159 @@ void TControl::SetMouseCapture(bool Value) {
   }
 }
 
-void TControl::BeginDrag(bool, int32_t) { FDragging = true; }
-void TControl::EndDrag(bool) { FDragging = false; }
+KLV_CLASS_IMPL(TDragObject)
+KLV_CLASS_IMPL(TDragControlObject)
+
+TCursor TDragObject::GetDragCursor(bool Accepted, int32_t, int32_t) { return Accepted ? crDrag : crNoDrop; }
+TObject* TDragControlObject::DragSource() { return Control; }
+
+void TControl::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+  Accept = static_cast<bool>(OnDragOver);
+  if (OnDragOver) OnDragOver(this, Source, X, Y, State, Accept);
+}
+
+void TControl::DragDrop(TObject* Source, int32_t X, int32_t Y) {
+  if (OnDragDrop) OnDragDrop(this, Source, X, Y);
+}
+
+void TControl::DoStartDrag(TDragObject*& DragObject) {
+  if (OnStartDrag) OnStartDrag(this, DragObject);
+}
+
+void TControl::DoEndDrag(TObject* Target, int32_t X, int32_t Y) {
+  if (OnEndDrag) OnEndDrag(this, Target, X, Y);
+}
+
+void TControl::EndDrag(bool Drop) {
+  if (FDragging) FDragEnd = Drop ? 1 : -1;
+}
+
+namespace {
+TDragObject* gDragObject = nullptr;
+}  // namespace
+
+TDragObject* DragObjectInProgress() { return gDragObject; }
+
+namespace {
+// The control under a screen point that a drag can go to (enabled, visible).
+TControl* DragTargetAt(POINT P) {
+  TWinControl* W = TWinControl::FindControl(WindowFromPoint(P));
+  if (!W) return nullptr;
+  if (TControl* C = W->ControlAtPos(W->ScreenToClient(TPoint{P.x, P.y}), false)) return C;
+  return W;
+}
+}  // namespace
+
+void TControl::BeginDrag(bool Immediate, int32_t Threshold) {
+  if (FDragging) return;
+  HWND W = nullptr;
+  if (auto* WC = dynamic_cast<TWinControl*>(this))
+    W = WC->GetHandle();
+  else if (FParent)
+    W = FParent->GetHandle();
+  if (!W) return;
+  if (Threshold < 0) Threshold = std::max(GetSystemMetrics(SM_CXDRAG), 1);
+  FDragging = true;
+  FDragEnd = 0;
+  TDragObject* Obj = nullptr;
+  DoStartDrag(Obj);
+  std::unique_ptr<TDragObject> Own;
+  if (!Obj && FDragging && FDragEnd == 0) {
+    Own = std::make_unique<TDragControlObject>(this);
+    Obj = Own.get();
+  }
+  // Where the mouse was for the message being handled (the press that starts a drag),
+  // not where it is now: later input may already be waiting in the queue.
+  const DWORD Pos = GetMessagePos();
+  POINT Start{GET_X_LPARAM(static_cast<LPARAM>(Pos)), GET_Y_LPARAM(static_cast<LPARAM>(Pos))};
+  POINT At = Start;
+  bool Started = Immediate, Accepted = false, Drop = false;
+  TControl* Target = nullptr;
+  auto Local = [&](TControl* C) { return C->ScreenToClient(TPoint{At.x, At.y}); };
+  auto Leave = [&] {
+    if (!Target) return;
+    bool Dummy = false;
+    const TPoint L = Local(Target);
+    Target->DragOver(Obj->DragSource(), L.x, L.y, dsDragLeave, Dummy);
+    Target = nullptr;
+  };
+  auto MoveTo = [&](POINT P) {
+    At = P;
+    Obj->DragPos = TPoint{P.x, P.y};
+    TControl* C = DragTargetAt(P);
+    TDragState State = dsDragMove;
+    if (C != Target) {
+      Leave();
+      Target = C;
+      State = dsDragEnter;
+    }
+    Accepted = false;
+    if (Target) {
+      const TPoint L = Local(Target);
+      Target->DragOver(Obj->DragSource(), L.x, L.y, State, Accepted);
+    }
+    Obj->DragTarget = Target;
+    ::SetCursor(Screen ? Screen->GetCursors(Obj->GetDragCursor(Accepted, P.x, P.y))
+                       : CursorHandle(Obj->GetDragCursor(Accepted, P.x, P.y)));
+  };
+  if (Obj) {
+    struct TInProgress {
+      TDragObject* Saved;
+      explicit TInProgress(TDragObject* O) : Saved(gDragObject) { gDragObject = O; }
+      ~TInProgress() { gDragObject = Saved; }
+    } InProgress(Obj);
+    ::SetCapture(W);
+    if (Started) MoveTo(Start);
+    MSG Msg;
+    while (FDragEnd == 0 && ::GetCapture() == W) {
+      if (!GetMessage(&Msg, nullptr, 0, 0)) {
+        PostQuitMessage(static_cast<int>(Msg.wParam));
+        break;
+      }
+      if (Msg.message == WM_MOUSEMOVE) {
+        const POINT P = Msg.pt;  // where the mouse was when it moved, not where it is now
+        if (!Started) {
+          if (std::abs(P.x - Start.x) < Threshold && std::abs(P.y - Start.y) < Threshold) continue;
+          Started = true;
+        }
+        MoveTo(P);
+        continue;
+      }
+      if (Msg.message == WM_LBUTTONUP || Msg.message == WM_RBUTTONUP || Msg.message == WM_MBUTTONUP) {
+        if (Started && (Msg.pt.x != At.x || Msg.pt.y != At.y)) MoveTo(Msg.pt);
+        FDragEnd = 1;
+        break;
+      }
+      if ((Msg.message >= WM_LBUTTONDOWN && Msg.message <= WM_MBUTTONDBLCLK) || Msg.message == WM_MOUSEWHEEL) continue;
+      if ((Msg.message == WM_KEYDOWN || Msg.message == WM_KEYUP) && Msg.wParam == VK_ESCAPE) {
+        FDragEnd = -1;
+        break;
+      }
+      TranslateMessage(&Msg);
+      DispatchMessage(&Msg);
+    }
+    if (::GetCapture() == W) ::ReleaseCapture();
+    Drop = Started && FDragEnd == 1 && Target && Accepted;
+    TControl* Dropped = Drop ? Target : nullptr;
+    if (Drop) {
+      const TPoint L = Local(Target);
+      Target->DragDrop(Obj->DragSource(), L.x, L.y);
+      Target = nullptr;
+    } else {
+      Leave();
+    }
+    const TPoint L = Dropped ? Local(Dropped) : TPoint{At.x, At.y};
+    Obj->Finished(Dropped, L.x, L.y, Drop);
+    FDragging = false;
+    FDragEnd = 0;
+    DoEndDrag(Dropped, L.x, L.y);
+  } else {
+    FDragging = false;
+    FDragEnd = 0;
+    DoEndDrag(nullptr, Start.x, Start.y);
+  }
+  ::SetCursor(CursorHandle(crDefault));
+}
 
 TCustomForm* TControl::GetParentForm() const { return ::GetParentForm(const_cast<TControl*>(this)); }
 
@@ -681,7 +836,9 @@ void TWinControl::CreateWnd() {
     WNDCLASSA Wc = Params.WindowClass;
     Wc.lpfnWndProc = klvControlWndProc;
     Wc.lpszClassName = Params.WinClassName.c_str();
-    if (!RegisterClass(&Wc)) throw EOutOfResources("Error creating window class");
+    // Another thread may have registered the class since the question above.
+    if (!RegisterClass(&Wc) && !GetClassInfo(nullptr, Params.WinClassName.c_str(), &Existing))
+      throw EOutOfResources("Error creating window class");
   }
   CreateWindowHandle(Params);
   if (!FHandle) throw EOutOfResources("Error creating window");

@@ -128,6 +128,43 @@ using TMouseWheelEvent = TDelegate<void(TObject* Sender, TShiftState Shift, int3
 
 // Shift state from the modifier keys held now, or from a mouse message's key flags.
 TShiftState KeyboardStateToShiftState();
+
+// Dragging a control (or what it stands for) onto another: a drag object follows the
+// mouse from BeginDrag until the button is released or Esc cancels it; every control the
+// mouse passes over is asked whether it accepts the drop (DragOver), the one under the
+// release point receives it (DragDrop), and the source hears the end (OnEndDrag).
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+class TDragObject : public TObject {
+  KLV_CLASS(TDragObject, TObject)
+ public:
+  // The cursor shown while over a control that accepts (or refuses) the drop.
+  virtual TCursor GetDragCursor(bool Accepted, int32_t X, int32_t Y);
+  // The drag has ended: Target received the drop (nullptr when nothing accepted it).
+  virtual void Finished(TObject* Target, int32_t X, int32_t Y, bool Accepted) {}
+  // What DragOver and DragDrop see as the source of the drag.
+  virtual TObject* DragSource() { return this; }
+  TControl* DragTarget = nullptr;  // the control under the mouse now
+  TPoint DragPos{0, 0};            // the mouse, screen coordinates
+};
+
+// The drag of a control itself: targets see the control as the source.
+class TDragControlObject : public TDragObject {
+  KLV_CLASS(TDragControlObject, TDragObject)
+ public:
+  explicit TDragControlObject(TControl* AControl) : Control(AControl) {}
+  TObject* DragSource() override;
+  TControl* Control;
+};
+
+// The drag object of the drag running now (none when no drag runs).
+TDragObject* DragObjectInProgress();
+
+using TDragOverEvent =
+    TDelegate<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = TDelegate<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y)>;
+using TStartDragEvent = TDelegate<void(TObject* Sender, TDragObject*& DragObject)>;
+using TEndDragEvent = TDelegate<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
 TShiftState KeysToShiftState(WPARAM Keys);
 // The shift state of a key message's data (Alt from bit 29; Shift and Ctrl from the
 // keyboard state).
@@ -281,12 +318,25 @@ class TControl : public TComponent {
   bool GetMouseCapture() const;
   void SetMouseCapture(bool Value);
 
-  // Drag and drop: the hooks are here; the drag machinery comes with the first user.
+  // Drag and drop. BeginDrag runs the drag until the mouse button is released (or Esc,
+  // or EndDrag): at once, or when the mouse has moved Threshold pixels (-1: the system's
+  // drag threshold). The drag object is the one DoStartDrag supplies (its supplier keeps
+  // it), else a TDragControlObject of this control for the length of the drag.
   TDragMode GetDragMode() const { return FDragMode; }
   void SetDragMode(TDragMode Value) { FDragMode = Value; }
   virtual void BeginDrag(bool Immediate, int32_t Threshold = -1);
   bool Dragging() const { return FDragging; }
+  // Ends a running drag: dropped on the current target when Drop and it accepts, else
+  // cancelled.
   void EndDrag(bool Drop);
+  // Whether this control accepts Source at (X, Y) (client coordinates): by default
+  // exactly when OnDragOver is set, which may refuse.
+  virtual void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, int32_t X, int32_t Y);
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TStartDragEvent OnStartDrag;
+  TEndDragEvent OnEndDrag;
 
   // The action the control follows (caption, enabled, hint, visible) and runs when
   // clicked (unless OnClick is its own handler).
@@ -322,6 +372,8 @@ class TControl : public TComponent {
   virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   virtual bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos);
+  virtual void DoStartDrag(TDragObject*& DragObject);
+  virtual void DoEndDrag(TObject* Target, int32_t X, int32_t Y);
   virtual void Resize();
   virtual void Changed() {}
   // The parent realigns its children (after this control's bounds or align changed).
@@ -367,6 +419,7 @@ class TControl : public TComponent {
   TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TDragMode FDragMode = dmManual;
   bool FDragging = false;
+  int8_t FDragEnd = 0;  // set by EndDrag while a drag runs: 1 drop, -1 cancel
   bool FUpdatingFont = false;
   std::unique_ptr<TControlActionLink> FActionLink;
 

@@ -563,3 +563,99 @@ TEST(ControlText, ShortAndLongHints) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Dragging a control onto another
+
+namespace {
+struct TDragLog {
+  std::vector<std::string> Events;
+  bool Accept = true;
+  void Over(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& A) {
+    static const char* Names[] = {"enter", "leave", "move"};
+    Events.push_back(std::string(Names[State]) + " " + std::to_string(X) + "," + std::to_string(Y));
+    A = Accept;
+    LastSource = Source;
+  }
+  void Drop(TObject* Sender, TObject* Source, int32_t X, int32_t Y) {
+    Events.push_back("drop " + std::to_string(X) + "," + std::to_string(Y));
+    LastSource = Source;
+  }
+  void End(TObject* Sender, TObject* Target, int32_t X, int32_t Y) {
+    Events.push_back(std::string("end ") + (Target ? "on target" : "nowhere"));
+  }
+  void Start(TObject* Sender, TMouseButton, TShiftState, int32_t, int32_t) {
+    static_cast<TControl*>(Sender)->BeginDrag(Immediate, 4);
+  }
+  TObject* LastSource = nullptr;
+  bool Immediate = false;
+};
+
+struct DragFixture {
+  TOwned<TForm> Form = PlainForm(300, 200);
+  TPanel* Source = new TPanel(Form.get());
+  TPanel* Target = new TPanel(Form.get());
+  TDragLog Log;
+  DragFixture() {
+    Source->SetParent(Form.get());
+    Source->SetBounds(10, 10, 80, 80);
+    Target->SetParent(Form.get());
+    Target->SetBounds(150, 10, 100, 100);
+    Target->OnDragOver = TDragOverEvent(&Log, &TDragLog::Over);
+    Target->OnDragDrop = TDragDropEvent(&Log, &TDragLog::Drop);
+    Source->OnEndDrag = TEndDragEvent(&Log, &TDragLog::End);
+    Source->OnMouseDown = TMouseEvent(&Log, &TDragLog::Start);
+    Form->Show();
+    Pump();
+  }
+};
+}  // namespace
+
+TEST_F(ControlsTest, DragOfAControlIsDroppedOnTheControlThatAcceptsIt) {
+  DragFixture F;
+  pt::MouseMove(20, 20);
+  pt::MouseDown(20, 20);
+  pt::MouseMove(22, 21);    // inside the threshold: not yet a drag
+  pt::MouseMove(160, 20);   // over the target
+  pt::MouseMove(170, 30);
+  pt::MouseUp(170, 30);
+  Pump();
+  EXPECT_EQ(F.Log.Events, (std::vector<std::string>{"enter 10,10", "move 20,20", "drop 20,20", "end on target"}));
+  EXPECT_EQ(F.Log.LastSource, F.Source) << "a control's drag shows the control as its source";
+  EXPECT_FALSE(F.Source->Dragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ControlsTest, RefusedOrCancelledDragsDropNothing) {
+  {
+    DragFixture F;
+    F.Log.Accept = false;
+    pt::MouseMove(20, 20);
+    pt::MouseDown(20, 20);
+    pt::MouseMove(160, 20);
+    pt::MouseUp(160, 20);
+    Pump();
+    EXPECT_EQ(F.Log.Events, (std::vector<std::string>{"enter 10,10", "leave 10,10", "end nowhere"}));
+  }
+  {
+    DragFixture F;
+    pt::MouseMove(20, 20);
+    pt::MouseDown(20, 20);
+    pt::MouseMove(160, 20);
+    pt::KeyPress(VK_ESCAPE);
+    pt::MouseUp(160, 20);
+    Pump();
+    EXPECT_EQ(F.Log.Events, (std::vector<std::string>{"enter 10,10", "leave 10,10", "end nowhere"}));
+    EXPECT_FALSE(F.Source->Dragging());
+  }
+  {
+    // Released inside the threshold: a click, never a drag.
+    DragFixture F;
+    pt::MouseMove(20, 20);
+    pt::MouseDown(20, 20);
+    pt::MouseMove(21, 21);
+    pt::MouseUp(21, 21);
+    Pump();
+    EXPECT_EQ(F.Log.Events, (std::vector<std::string>{"end nowhere"}));
+  }
+}

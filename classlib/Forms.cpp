@@ -328,6 +328,11 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
       break;
   }
   if (FFormStyle == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
+  // A default position is the window system's choice (a window manager's placement).
+  if ((FPosition == poDefault || FPosition == poDefaultPosOnly) && FFormStyle != fsMDIChild) {
+    Params.X = CW_USEDEFAULT;
+    Params.Y = CW_USEDEFAULT;
+  }
   Params.WndParent = nullptr;
   if (FFormStyle == fsMDIChild && FFrame && FFrame->FClient) {
     // A child window of the frame's client, with a frame and caption of its own.

@@ -13,7 +13,7 @@
 namespace klv::classlib::testutil {
 
 inline std::string Fixture(const std::string& Name) {
-  return std::string(KLV_SOURCE_DIR) + "/testdata/graphics/" + Name;
+  return std::string(klv::testing::SourceDir()) + "/testdata/graphics/" + Name;
 }
 
 inline std::string ReadFile(const std::string& Path) { return klv::testing::ReadFileBytes(Path); }

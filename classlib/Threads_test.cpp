@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "classlib/ControlsTestUtil.h"
+#include "platform/TestSupport.h"
 
 using namespace klv::classlib::testutil;
 
@@ -48,7 +49,10 @@ TEST_F(ThreadsTest, SynchronizeRunsOnTheWindowThreadWhileTheLoopRuns) {
     }
   }));
   T->Start();
-  while (!T->GetFinished()) Application->HandleMessage();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->GetFinished();
+  })) << "the worker never finished";
   T->WaitFor();
   EXPECT_EQ(Log, (std::vector<std::string>{"0 main", "1 main", "2 main"}));
   EXPECT_EQ(SeenAfterReturn, 3);
@@ -87,7 +91,7 @@ TEST_F(ThreadsTest, QueuedCallsRunLaterInOrderWithoutTheWorkerWaiting) {
   }));
   T->Start();
   // The worker ends without anyone running its calls.
-  WaitForSingleObject(T->GetHandle(), INFINITE);
+  ASSERT_EQ(WaitForSingleObject(T->GetHandle(), klv::testing::kWaitMs), WAIT_OBJECT_0);
   EXPECT_TRUE(Log.empty());
   Application->ProcessMessages();
   EXPECT_EQ(Log, (std::vector<int>{0, 1, 2}));
@@ -117,8 +121,7 @@ TEST_F(ThreadsTest, ExceptionEscapingExecuteIsKeptAndOnTerminateRunsOnTheWindowT
 TEST_F(ThreadsTest, FreeingARunningThreadTerminatesAndWaitsForIt) {
   std::atomic<bool> SawTerminated{false};
   auto* T = new TFnThread([&](TFnThread* Self) {
-    while (!Self->Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    SawTerminated = true;
+    SawTerminated = klv::testing::WaitUntil([&] { return Self->Terminated(); });
   });
   T->Start();
   const int Before = TFnThread::Destroyed;
@@ -134,10 +137,10 @@ TEST_F(ThreadsTest, FreeOnTerminateFreesTheThreadWhenItEnds) {
   T->SetFreeOnTerminate(true);
   T->OnTerminate = [&](TObject*) { Ended = true; };
   T->Start();
-  for (int I = 0; I < 2000 && TFnThread::Destroyed == Before; ++I) {
+  klv::testing::WaitUntil([&] {
     Application->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+    return TFnThread::Destroyed != Before;
+  });
   EXPECT_TRUE(Ended);
   EXPECT_EQ(TFnThread::Destroyed, Before + 1);
 }
@@ -147,6 +150,43 @@ TEST_F(ThreadsTest, StartingTwiceRaises) {
   T->Start();
   EXPECT_THROW(T->Start(), EThread);
   T->WaitFor();
+}
+
+}  // namespace
+
+namespace {
+
+// Utility windows made by several threads at once: the first call registers their class
+// (once, whichever thread wins) and every thread gets a window that works.
+struct TCountingTarget {
+  std::atomic<int> Seen{0};
+  void WndProc(TMessage& Message) {
+    if (Message.Msg == WM_USER) {
+      ++Seen;
+      Message.Result = 3;
+    } else {
+      Message.Result = DefWindowProc(nullptr, Message.Msg, Message.WParam, Message.LParam);
+    }
+  }
+};
+
+TEST(ThreadsRegistration, UtilityWindowsMadeOnSeveralThreadsAtOnce) {
+  constexpr int kThreads = 6;
+  TCountingTarget Target;
+  std::atomic<bool> Go{false};
+  std::atomic<int> Worked{0};
+  std::vector<std::thread> Threads;
+  for (int I = 0; I < kThreads; ++I)
+    Threads.emplace_back([&] {
+      klv::testing::WaitUntil([&] { return Go.load(); });
+      HWND Wnd = AllocateHWnd(TWndMethod(&Target, &TCountingTarget::WndProc));
+      if (Wnd && SendMessage(Wnd, WM_USER, 0, 0) == 3) ++Worked;
+      DeallocateHWnd(Wnd);
+    });
+  Go = true;
+  for (auto& T : Threads) T.join();
+  EXPECT_EQ(Worked, kThreads);
+  EXPECT_EQ(Target.Seen, kThreads);
 }
 
 }  // namespace

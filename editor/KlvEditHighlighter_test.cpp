@@ -366,7 +366,7 @@ class HighlighterRegistry : public ::testing::Test {
   // Starts from the hand-written registry file.
   void UseFixture() {
     klv::platform::RegistryReset();
-    std::ifstream In(std::string(KLV_SOURCE_DIR) + "/testdata/highlighter/HKEY_CURRENT_USER.reg", std::ios::binary);
+    std::ifstream In(std::string(klv::testing::SourceDir()) + "/testdata/highlighter/HKEY_CURRENT_USER.reg", std::ios::binary);
     ASSERT_TRUE(In.good());
     std::ofstream Out(FDir + "/HKEY_CURRENT_USER.reg", std::ios::binary);
     Out << In.rdbuf();

@@ -14,6 +14,7 @@
 #include "classlib/Exceptions.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST(KlvEditStringListLoad, LoadedLinesAreFreshAndReportedOneByOne) {
 }
 
 TEST(KlvEditStringListLoad, FixtureFiles) {
-  const std::string Dir = std::string(KLV_SOURCE_DIR) + "/testdata/buffer/";
+  const std::string Dir = std::string(klv::testing::SourceDir()) + "/testdata/buffer/";
   const struct {
     const char* Name;
     int32_t Count;

@@ -47,7 +47,12 @@ class HighlighterDrawing : public ::testing::TestWithParam<const char*> {
       else
         H->SetRange(Range);
       H->SetLine(Lines[Row], static_cast<int32_t>(Row));
-      while (!H->IsEndOfLine()) {
+      // A highlighter that stops advancing fails the test instead of hanging it.
+      for (size_t Steps = 0; !H->IsEndOfLine(); ++Steps) {
+        if (Steps > 2 * Lines[Row].size() + 16) {
+          ADD_FAILURE() << "the scan does not end in line " << Row;
+          break;
+        }
         const std::string Text = H->GetTokenText();
         TKlvHighlighterAttributes* A = H->GetTokenAttribute();
         if (!Text.empty()) {

@@ -41,7 +41,12 @@ class EmbeddedLanguages : public ::testing::Test {
       else
         Multi.SetRange(Range);
       Multi.SetLine(Document[i], static_cast<int32_t>(i));
-      while (!Multi.IsEndOfLine()) {
+      // A highlighter that stops advancing fails the test instead of hanging it.
+      for (size_t Steps = 0; !Multi.IsEndOfLine(); ++Steps) {
+        if (Steps > 2 * Document[i].size() + 16) {
+          ADD_FAILURE() << "the scan does not end in line " << i;
+          return nullptr;
+        }
         if (i == Line && Multi.GetTokenText() == Text) return Multi.GetTokenAttribute();
         Multi.NextToken();
       }

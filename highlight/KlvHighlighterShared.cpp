@@ -49,6 +49,9 @@ void TKlvSharedHighlighters::ConfigureHtmlMulti(TKlvMultiKlv* Multi) const {
 }
 
 TKlvSharedHighlighters& SharedHighlighters() {
-  static TKlvSharedHighlighters Registry;
-  return Registry;
+  // Never destroyed: the edit controls drawn through these instances live until the
+  // process ends, and a highlighter freed by the exit handlers would call back into
+  // windows whose thread state is already gone.
+  static TKlvSharedHighlighters* Registry = new TKlvSharedHighlighters();
+  return *Registry;
 }

@@ -54,5 +54,5 @@ class TKlvSharedHighlighters {
   std::unique_ptr<TComponent> FOwner;
 };
 
-// The process's registry, created on first use.
+// The process's registry, created on first use and kept until the process ends.
 TKlvSharedHighlighters& SharedHighlighters();

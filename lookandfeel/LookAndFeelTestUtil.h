@@ -10,7 +10,7 @@
 #include "lookandfeel/kcGraphics.h"
 #include "lookandfeel/kdThemeManager.h"
 #include "classlib/GraphicsTestUtil.h"
-#include "platform/Surface.h"
+#include "platform/Png.h"
 #include "platform/uxtheme_fake.h"
 #include "platform/user_testing.h"
 

@@ -450,13 +450,160 @@ void TkcContainer::ApplyInnerColors() {
 void TkcContainer::ApplyStyleChange(TObject*) {
   if (IsLoading() || FApplyingStyle) return;
   RefreshViewState(false);
-  FApplyingStyle = true;
+  struct TApplying {
+    bool& F;
+    explicit TApplying(bool& A) : F(A) { F = true; }
+    ~TApplying() { F = false; }
+  } Applying(FApplyingStyle);
   if (FStyle->ResolvedColor() != GetColor()) {
     SetParentColor(false);
     SetColor(FStyle->GetColor());
   }
-  FApplyingStyle = false;
+  if (TFont* F = FStyle->GetFont()) GetFont()->Assign(F);
   Invalidate();
+}
+
+// The control's own colour and font changes are written into the style; those the style
+// makes itself refresh the frame and the hosted control.
+void TkcContainer::ColorOrFontChanged(UINT Msg) {
+  if (FIsDestroying || !FStyle) return;
+  if (!FApplyingStyle) {
+    if (Msg == CM_COLORCHANGED) {
+      FStyle->SetColor(GetColor());
+    } else {
+      FStyle->SetFont(GetFont());
+      FStyle->SetAssignedValues(FStyle->GetAssignedValues() & ~(1u << svFont));
+    }
+    return;
+  }
+  if (Msg == CM_COLORCHANGED) {
+    RefreshViewState(false);
+  } else {
+    GetCanvasWrapper()->GetCanvas()->SetFont(GetFont());
+    SetInnerBounds();
+    AdjustInnerScrollBars();
+    if (HandleAllocated()) RefreshViewState(false);
+    if (FHostedControl) FHostedControl->GetFont()->Assign(GetFont());
+  }
+}
+
+bool TkcContainer::HasFocus() const {
+  return inherited::HasFocus() || (FHostedControl && FHostedControl->HandleAllocated() && FHostedControl->Focused());
+}
+
+bool TkcContainer::TakesFocusOnClick() {
+  if (FHostedControl && FHostedControl->HandleAllocated() && FHostedControl->Focused()) return false;
+  return !ForwardingInnerPress && inherited::TakesFocusOnClick();
+}
+
+void TkcContainer::FocusChanged() {
+  if (!FInnerFocusMove) inherited::FocusChanged();
+  RefreshViewState(false);
+}
+
+void TkcContainer::WndProc(TMessage& Message) {
+  if (Message.Msg != WM_SETFOCUS && Message.Msg != WM_KILLFOCUS) {
+    inherited::WndProc(Message);
+    return;
+  }
+  // The focus moving between the container and its hosted control is no change of the
+  // pair's focus.
+  const bool Saved = FInnerFocusMove;
+  const HWND Other = reinterpret_cast<HWND>(Message.WParam);
+  FInnerFocusMove = FHostedControl && FHostedControl->HandleAllocated() && Other == FHostedControl->GetHandle();
+  inherited::WndProc(Message);
+  FInnerFocusMove = Saved;
+}
+
+void TkcContainer::FocusHosted() {
+  if (FHostedControl && FHostedControl->CanFocus()) FHostedControl->SetFocus();
+}
+
+void TkcContainer::SetDragModeAll(TDragMode Value) {
+  SetDragMode(Value);
+  if (FHostedControl) FHostedControl->SetDragMode(Value);
+}
+
+bool TkcContainer::InnerClipRect(const TRect& Client, TWinControl* Control, TRect& R) const {
+  const TRect B = Control->GetBoundsRect();
+  TRect Inside;
+  if (!IntersectRect(&Inside, &Client, &B)) Inside = Rect(B.left, B.top, B.left, B.top);
+  R = Rect(Inside.left - B.left, Inside.top - B.top, Inside.right - B.left, Inside.bottom - B.top);
+  return !EqualRect(&Inside, &B);
+}
+
+void TkcContainer::RememberInnerClip(TWinControl*, const TRect& R) {
+  FInnerClip = R;
+  FInnerClipSet = true;
+}
+
+void TkcContainer::ForgetInnerClip() {
+  FInnerClip = Rect(0, 0, 0, 0);
+  FInnerClipSet = false;
+}
+
+void TkcContainer::ClipInnerControl(TWinControl* Control) {
+  if (!Control->HandleAllocated()) return;
+  TRect R;
+  TRect Client;
+  GetClientArea(Client);
+  const bool Outside = InnerClipRect(Client, Control, R);
+  if (!InnerClipChanged(Control, R)) return;
+  if (Outside) {
+    SetWindowRgn(Control->GetHandle(), CreateRectRgn(R.left, R.top, R.right, R.bottom), TRUE);
+    RememberInnerClip(Control, R);
+  } else {
+    SetWindowRgn(Control->GetHandle(), nullptr, TRUE);
+    ForgetInnerClip();
+  }
+}
+
+void TkcContainer::AlignControls(TControl* AControl, TRect& Rect) {
+  if (AlignLockCount > 0 || FIsDestroying) return;
+  inherited::AlignControls(AControl, Rect);
+  if (GetComponentState().Contains(csLoading)) return;
+  for (int32_t I = 0; I < ControlCount(); ++I)
+    if (auto* W = dynamic_cast<TWinControl*>(GetControl(I)); W && !IsOwnPart(W)) ClipInnerControl(W);
+}
+
+void TkcContainer::CreateParams(TCreateParams& Params) {
+  inherited::CreateParams(Params);
+  Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+}
+
+void TkcContainer::AdjustInnerScrollBars() {
+  if (!FHostedControl || FAdjustingInnerBars || !FHostedControl->HandleAllocated() || !HandleAllocated()) return;
+  FAdjustingInnerBars = true;
+  struct TClear {
+    bool& F;
+    ~TClear() { F = false; }
+  } Clear{FAdjustingInnerBars};
+  for (TkcControlScrollBar* Bar : {GetHorzBar(), GetVertBar()}) {
+    if (!Bar) continue;
+    const bool Vert = Bar == GetVertBar();
+    SCROLLBARINFO Info{};
+    Info.cbSize = sizeof(Info);
+    if (!GetScrollBarInfo(FHostedControl->GetHandle(), Vert ? OBJID_VSCROLL : OBJID_HSCROLL, &Info) ||
+        (Info.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN))) {
+      Bar->SetVisible(false);
+      continue;
+    }
+    const TPoint TL = ScreenToClient(TPoint{Info.rcScrollBar.left, Info.rcScrollBar.top});
+    const TRect R = Rect(TL.x, TL.y, TL.x + RectWidth(Info.rcScrollBar), TL.y + RectHeight(Info.rcScrollBar));
+    if (R.left < 0 || R.top < 0 || R.right > FWidth || R.bottom > FHeight) {
+      Bar->SetVisible(false);
+      continue;
+    }
+    Bar->SetEnabled(!(Info.rgstate[0] & STATE_SYSTEM_UNAVAILABLE));
+    Bar->SetBoundsRect(R);
+    Bar->SetVisible(true);
+    Bar->BringToFront();
+    SCROLLINFO SI{};
+    SI.cbSize = sizeof(SI);
+    SI.fMask = SIF_ALL;
+    if (GetScrollInfo(FHostedControl->GetHandle(), Vert ? SB_VERT : SB_HORZ, &SI))
+      Bar->SetScrollParams(SI.nMin, SI.nMax, SI.nPos, std::min(static_cast<int32_t>(SI.nPage), SI.nMax), true);
+  }
 }
 
 void TkcContainer::RefreshViewState(bool ConsiderMouse) {
@@ -482,8 +629,13 @@ void TkcContainer::SetHostedControl(TWinControl* Value) {
   if (Value) {
     Value->FreeNotification(this);
     Value->SetParent(this);
+    // The container stands for its hosted control in the form's tab order.
+    if (!KeepsTabOrder()) Value->SetTabStop(false);
+    Value->SetCursor(GetCursor());
+    Value->SetDragMode(GetDragMode());
     SetInnerBounds();
     ApplyInnerColors();
+    ClipInnerControl(Value);
   }
 }
 
@@ -497,6 +649,26 @@ void TkcContainer::PaintContent() { FViewInfo->Render(GetCanvasWrapper()); }
 void TkcContainer::BoundsChanged(bool Resized) {
   inherited::BoundsChanged(Resized);
   if (Resized && FViewInfo) UpdateViewState(TPoint{-1, -1}, 0, TShiftState());
+}
+
+void TkcContainer::InnerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const bool Saved = ForwardingInnerPress;
+  ForwardingInnerPress = true;
+  TDestroyWatch Watch(this);
+  MouseDown(Button, Shift, X, Y);
+  if (Watch.Alive()) ForwardingInnerPress = Saved;
+}
+
+void TkcContainer::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TDestroyWatch Watch(this);
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (Watch.Alive()) UpdateViewState(TPoint{X, Y}, Button == mbLeft ? 1 : Button == mbRight ? 2 : 3, Shift);
+}
+
+void TkcContainer::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TDestroyWatch Watch(this);
+  inherited::MouseUp(Button, Shift, X, Y);
+  if (Watch.Alive()) UpdateViewState(TPoint{X, Y}, Button == mbLeft ? 1 : Button == mbRight ? 2 : 3, Shift);
 }
 
 void TkcContainer::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
@@ -545,8 +717,22 @@ void TkcContainer::Dispatch(TMessage& Message) {
       }
       break;
     case WM_SETFOCUS:
+      // A hidden container takes no focus; a shown one hands it on to the hosted control.
+      if (!IsWindowVisible(GetHandle())) return;
       inherited::Dispatch(Message);
-      if (FHostedControl && FHostedControl->CanFocus()) FHostedControl->SetFocus();
+      if (FHostedControl && FHostedControl->CanFocus()) FocusHosted();
+      RefreshViewState(false);
+      return;
+    case WM_KILLFOCUS:
+      inherited::Dispatch(Message);
+      RefreshViewState(false);
+      return;
+    case WM_NCPAINT:
+      Message.Result = 0;
+      return;
+    case WM_WINDOWPOSCHANGED:
+      inherited::Dispatch(Message);
+      if (HandleAllocated() && ::GetFocus() == GetHandle()) FocusHosted();
       return;
     default:
       break;
@@ -564,11 +750,26 @@ void TkcContainer::Dispatch(TMessage& Message) {
       break;
     case CM_ENABLEDCHANGED:
       if (FHostedControl) FHostedControl->SetEnabled(GetEnabled());
+      for (TkcControlScrollBar* Bar : {GetHorzBar(), GetVertBar()})
+        if (Bar) Bar->SetEnabled(GetEnabled());
       RefreshViewState(false);
       break;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
+    case CM_CURSORCHANGED:
+      if (FHostedControl) FHostedControl->SetCursor(GetCursor());
+      break;
+    case CM_COLORCHANGED:
+    case CM_FONTCHANGED:
+      ColorOrFontChanged(Message.Msg);
+      break;
+    case CM_PARENTCOLORCHANGED:
+      // Following the parent's colour, the style's own colour no longer counts.
+      if (!(FStyle->GetAssignedValues() & (1u << svColor)) || GetParentColor())
+        FStyle->SetAssignedValues(FStyle->GetAssignedValues() & ~(1u << svColor));
+      if (FStyle->ResolvedColor() != GetColor()) ApplyStyleChange();
+      break;
     case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+    case WM_NCCALCSIZE:
       RefreshViewState(false);
       break;
     default:

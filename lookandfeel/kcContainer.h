@@ -189,6 +189,47 @@ class TkcContainer : public TkcControl, public IkcMouseTrackingCaller {
   bool HasScrollBars() const override { return false; }
   bool AllowsDesignDrag(int32_t, int32_t) override { return false; }
   void MouseLeft() override { HandleTrackedMouseLeave(); }
+  // Focused when its own window or the hosted control has the focus.
+  bool HasFocus() const override;
+  // Not while the hosted control has the focus or forwards a press of its own.
+  bool TakesFocusOnClick() override;
+  // Not while the focus only moves between the container and the hosted control.
+  void FocusChanged() override;
+
+  // Inner clipping: a windowed child reaching out of the client area is given a window
+  // region of its inside part (child coordinates); one lying wholly inside has none.
+  // InnerClipRect answers whether any part lies outside and gives the inside part.
+  virtual bool InnerClipRect(const TRect& Client, TWinControl* Control, TRect& R) const;
+  virtual bool InnerClipChanged(TWinControl* Control, const TRect& R) { return true; }
+  virtual void RememberInnerClip(TWinControl* Control, const TRect& R);
+  virtual void ForgetInnerClip();
+  // The last region given to a child (client rectangle of the child); false when none.
+  bool GetInnerClip(TRect& R) const {
+    R = FInnerClip;
+    return FInnerClipSet;
+  }
+  // The look-and-feel bars over the hosted control's native ones (with built-in bars).
+  virtual void AdjustInnerScrollBars();
+  virtual bool KeepsTabOrder() const { return false; }
+  // Moves the focus on to the hosted control.
+  virtual void FocusHosted();
+  // Drag mode of the container and the hosted control together.
+  void SetDragModeAll(TDragMode Value);
+
+  // Set while the hosted control forwards a mouse press.
+  bool ForwardingInnerPress = false;
+  // While positive the children are not aligned.
+  int32_t AlignLockCount = 0;
+  // What the hosted control passes on (clicks, wheel) as the container's own.
+  void InnerClick() { Click(); }
+  void InnerDblClick() { DblClick(); }
+  bool InnerMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
+    return DoMouseWheel(Shift, WheelDelta, MousePos);
+  }
+  // A press (with ForwardingInnerPress set), move or release at a container point.
+  void InnerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void InnerMouseMove(TShiftState Shift, int32_t X, int32_t Y) { MouseMove(Shift, X, Y); }
+  void InnerMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) { MouseUp(Button, Shift, X, Y); }
   // While positive the context menu does not open.
   int32_t MenuLockCount = 0;
   // The window region the frame gives the container (none when themed): the bounds, with
@@ -198,15 +239,26 @@ class TkcContainer : public TkcControl, public IkcMouseTrackingCaller {
  protected:
   void PaintContent() override;
   void Dispatch(TMessage& Message) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void BoundsChanged(bool Resized) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void CreateParams(TCreateParams& Params) override;
+  void WndProc(TMessage& Message) override;
 
  private:
+  void ClipInnerControl(TWinControl* Control);
+  void ColorOrFontChanged(UINT Msg);
   std::unique_ptr<TkcContainerStyle> FStyle;
   std::unique_ptr<TkcContainerViewInfo> FViewInfo;
   TWinControl* FHostedControl = nullptr;
-  bool FIsDestroying = false, FSettingInnerBounds = false, FApplyingStyle = false;
+  bool FIsDestroying = false, FSettingInnerBounds = false, FApplyingStyle = false, FAdjustingInnerBars = false;
+  // Set while the focus moves between the container and the hosted control.
+  bool FInnerFocusMove = false;
+  TRect FInnerClip{0, 0, 0, 0};
+  bool FInnerClipSet = false;
   TShiftState FLastShift;
 };
 
@@ -247,6 +299,9 @@ class TkcCustomInnerListBox : public TListBox {
   virtual void AdjustLookAndFeelBars();
   virtual void MouseEnter(TControl* AControl) {}
   virtual void MouseLeave(TControl* AControl);
+  // Drags over the list box are the container's (points moved into its coordinates).
+  void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int32_t X, int32_t Y) override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -255,8 +310,16 @@ class TkcCustomInnerListBox : public TListBox {
   void KeyUp(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Click() override;
+  void DblClick() override;
+  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
+  // Selected items in the highlight colours on a canvas with the list's font and brush;
+  // an index below 0 only fills the rectangle.
+  void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) override;
 
  private:
+  void ForwardMouse(TMessage& Message);
+  void PressWithContainerDrag(TMessage& Message);
   void AdjustBar(TkcScrollBar* Bar, LONG ObjectId);
   void BarScrolled(TObject* Sender, TScrollCode Code, int32_t& Pos);
   void PaintCorner();

@@ -6,6 +6,27 @@
 
 KLV_CLASS_IMPL(TkcCustomInnerListBox)
 
+namespace {
+// Tells whether a component is still alive after handlers that may free it have run.
+class TAliveWatch : public TComponent {
+ public:
+  explicit TAliveWatch(TComponent* C) : TComponent(nullptr), FWatched(C) { C->FreeNotification(this); }
+  ~TAliveWatch() override {
+    if (FWatched) FWatched->RemoveFreeNotification(this);
+  }
+  bool Alive() const { return FWatched != nullptr; }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FWatched) FWatched = nullptr;
+  }
+
+ private:
+  TComponent* FWatched;
+};
+}  // namespace
+
 TkcCustomInnerListBox::TkcCustomInnerListBox(TComponent* AOwner) : TListBox(AOwner) {
   FCanvasWrapper = std::make_unique<TkcCanvas>(GetCanvas());
   FLookAndFeel = std::make_unique<TkcLookAndFeel>(this);
@@ -20,6 +41,9 @@ TkcCustomInnerListBox::TkcCustomInnerListBox(TComponent* AOwner) : TListBox(AOwn
     (*B)->FreeNotification(this);
   }
   FControlStyle.Include(csDoubleClicks);
+  // The list's click is the choice of an item; the release of the button that made the
+  // choice is not a second click.
+  FControlStyle.Exclude(csClickEvents);
   SetParentColor(false);
   SetParentFont(true);
 }
@@ -146,12 +170,31 @@ void TkcCustomInnerListBox::Dispatch(TMessage& Message) {
       }
       return;
     case WM_LBUTTONDOWN:
+      if (FContainer && FContainer->GetDragMode() == dmAutomatic &&
+          !GetComponentState().Contains(csDesigning)) {
+        PressWithContainerDrag(Message);
+        return;
+      }
+      [[fallthrough]];
     case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_LBUTTONDBLCLK:
     case WM_MOUSEMOVE:
-      if (FContainer && FContainer->HandleAllocated()) {
+      if (FContainer) {
+        TAliveWatch Watch(this);
         inherited::Dispatch(Message);
-        const TPoint P{GET_X_LPARAM(Message.LParam) + FLeft, GET_Y_LPARAM(Message.LParam) + FTop};
-        FContainer->Perform(Message.Msg, Message.WParam, MAKELPARAM(P.x, P.y));
+        if (Watch.Alive()) ForwardMouse(Message);
+        return;
+      }
+      break;
+    case WM_CONTEXTMENU:
+      // The container's menu is the list box's.
+      if (FContainer && FContainer->HandleAllocated()) {
+        Message.Result = FContainer->Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(FContainer->GetHandle()),
+                                             Message.LParam);
         return;
       }
       break;
@@ -180,9 +223,16 @@ void TkcCustomInnerListBox::Dispatch(TMessage& Message) {
       PaintCorner();
       break;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      if (FContainer && !FContainer->GetComponentState().Contains(csDestroying)) FContainer->FocusChanged();
+    case WM_KILLFOCUS: {
+      // Gaining the focus from the container is no change of the pair's focus.
+      const HWND Other = reinterpret_cast<HWND>(Message.WParam);
+      const bool FromContainer = Message.Msg == WM_SETFOCUS && FContainer && FContainer->HandleAllocated() &&
+                                 Other == FContainer->GetHandle();
+      if (FContainer && !FromContainer && !FContainer->GetComponentState().Contains(csDestroying) &&
+          !GetComponentState().Contains(csDestroying))
+        FContainer->FocusChanged();
       break;
+    }
     case CM_MOUSEENTER:
       MouseEnter(this);
       break;
@@ -192,6 +242,111 @@ void TkcCustomInnerListBox::Dispatch(TMessage& Message) {
     default:
       break;
   }
+}
+
+void TkcCustomInnerListBox::ForwardMouse(TMessage& Message) {
+  if (!FContainer) return;
+  const TShiftState Shift = KeysToShiftState(Message.WParam);
+  const int32_t X = GET_X_LPARAM(Message.LParam) + FLeft, Y = GET_Y_LPARAM(Message.LParam) + FTop;
+  switch (Message.Msg) {
+    case WM_MOUSEMOVE:
+      FContainer->InnerMouseMove(Shift, X, Y);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      FContainer->InnerMouseDown(mbLeft, Shift, X, Y);
+      break;
+    case WM_RBUTTONDOWN:
+      FContainer->InnerMouseDown(mbRight, Shift, X, Y);
+      break;
+    case WM_MBUTTONDOWN:
+      FContainer->InnerMouseDown(mbMiddle, Shift, X, Y);
+      break;
+    case WM_LBUTTONUP:
+      FContainer->InnerMouseUp(mbLeft, Shift, X, Y);
+      break;
+    case WM_RBUTTONUP:
+      FContainer->InnerMouseUp(mbRight, Shift, X, Y);
+      break;
+    case WM_MBUTTONUP:
+      FContainer->InnerMouseUp(mbMiddle, Shift, X, Y);
+      break;
+    default:
+      break;
+  }
+}
+
+// A left press while the container drags itself automatically: the container's drag
+// begins (it moves once the mouse leaves the drag threshold). A press on an item already
+// selected in a multi-select list keeps the selection (no click of the list's own), so a
+// selection can be dragged; otherwise the list's click comes first, and in a multi-select
+// list Ctrl or Shift only select.
+void TkcCustomInnerListBox::PressWithContainerDrag(TMessage& Message) {
+  const TDragMode Saved = GetDragMode();
+  SetDragMode(dmManual);
+  TkcContainer* C = FContainer;
+  const TShiftState Shift = KeysToShiftState(Message.WParam);
+  const bool Ctrl = Shift.Contains(ssCtrl), ShiftKey = Shift.Contains(ssShift);
+  const int32_t Item = ItemAtPos(TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)}, true);
+  bool Drag = true;
+  TAliveWatch Watch(this);
+  if (GetMultiSelect() && Item >= 0 && GetSelected(Item) && !(ShiftKey && !Ctrl)) {
+    ForwardMouse(Message);
+  } else {
+    inherited::Dispatch(Message);
+    if (!Watch.Alive()) return;
+    ForwardMouse(Message);
+    Drag = !(GetMultiSelect() && (Ctrl || ShiftKey));
+  }
+  if (!Watch.Alive()) return;
+  if (Drag && FContainer == C && C) C->BeginDrag(false);
+  if (Watch.Alive()) SetDragMode(Saved);
+}
+
+void TkcCustomInnerListBox::Click() {
+  inherited::Click();
+  if (!FContainer) return;
+  if (FVertBar) FVertBar->SetPosition(GetTopIndex());
+  FContainer->InnerClick();
+}
+
+void TkcCustomInnerListBox::DblClick() {
+  inherited::DblClick();
+  if (FContainer) FContainer->InnerDblClick();
+}
+
+bool TkcCustomInnerListBox::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
+  if (FContainer && FContainer->InnerMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  return inherited::DoMouseWheel(Shift, WheelDelta, MousePos);
+}
+
+void TkcCustomInnerListBox::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+  if (FContainer)
+    FContainer->DragOver(Source, X + FLeft, Y + FTop, State, Accept);
+  else
+    inherited::DragOver(Source, X, Y, State, Accept);
+}
+
+void TkcCustomInnerListBox::DragDrop(TObject* Source, int32_t X, int32_t Y) {
+  if (FContainer)
+    FContainer->DragDrop(Source, X + FLeft, Y + FTop);
+  else
+    inherited::DragDrop(Source, X, Y);
+}
+
+void TkcCustomInnerListBox::DrawItem(int32_t Index, const TRect& R, TOwnerDrawState State) {
+  TCanvas* C = GetCanvas();
+  C->SetFont(GetFont());
+  C->GetBrush()->SetColor(GetColor());
+  if (State.Contains(odSelected)) {
+    C->GetBrush()->SetColor(clHighlight);
+    C->GetFont()->SetColor(clHighlightText);
+  }
+  if (Index < 0) {
+    C->FillRect(R);
+    return;
+  }
+  inherited::DrawItem(Index, R, State);
 }
 
 void TkcCustomInnerListBox::KeyDown(uint16_t& Key, TShiftState Shift) {

@@ -366,3 +366,354 @@ TEST_F(InnerListBoxTest, ContainerShadowWidensTheWindowRegion) {
   EXPECT_TRUE(C->GetViewInfo()->ShadowOn);
   EXPECT_EQ(C->GetViewInfo()->FrameRect.right, 100 - 2 - 3);
 }
+
+// ---------------------------------------------------------------------------------------
+// The container with a hosted control: clipping, focus, propagation, style write-back.
+
+namespace {
+class ContainerTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    Form = PlainForm(400, 300, 0, 0);
+    C = new TkcContainer(Form.get());
+    C->SetParent(Form.get());
+    C->SetBounds(20, 20, 200, 100);
+    Inner = new TkcCustomInnerListBox(Form.get());
+    Inner->SetContainer(C);
+    C->SetHostedControl(Inner);
+    Other = new TListBox(Form.get());
+    Other->SetParent(Form.get());
+    Other->SetBounds(250, 20, 100, 100);
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    Form.reset();
+    ControlTest::TearDown();
+  }
+  TOwned<TForm> Form;
+  TkcContainer* C = nullptr;
+  TkcCustomInnerListBox* Inner = nullptr;
+  TListBox* Other = nullptr;
+};
+
+TPoint Center(const TRect& R) { return TPoint{(R.left + R.right) / 2, (R.top + R.bottom) / 2}; }
+
+// The bounding box of a window's region; Has tells whether it has one.
+TRect RegionBox(HWND W, bool& Has) {
+  HRGN R = CreateRectRgn(0, 0, 0, 0);
+  Has = GetWindowRgn(W, R) != ERROR;
+  RECT Box{0, 0, 0, 0};
+  if (Has) GetRgnBox(R, &Box);
+  DeleteObject(R);
+  return Box;
+}
+}  // namespace
+
+TEST_F(ContainerTest, HostedControlFillsTheInnerRectWithoutAClip) {
+  const TRect In = C->GetViewInfo()->InnerRect, B = Inner->GetBoundsRect();
+  EXPECT_TRUE(EqualRect(&In, &B));
+  bool Has = true;
+  RegionBox(Inner->GetHandle(), Has);
+  EXPECT_FALSE(Has);
+  TRect R;
+  EXPECT_FALSE(C->GetInnerClip(R));
+}
+
+TEST_F(ContainerTest, AChildReachingOutOfTheClientAreaIsClippedToIt) {
+  auto* Extra = new TListBox(Form.get());
+  Extra->SetParent(C);
+  // Client area: (2, 2) to (198, 98); the child from (150, 50) to (250, 130).
+  Extra->SetBounds(150, 50, 100, 80);
+  Pump();
+  bool Has = false;
+  const TRect Box = RegionBox(Extra->GetHandle(), Has);
+  ASSERT_TRUE(Has);
+  EXPECT_EQ(Box.left, 0);
+  EXPECT_EQ(Box.top, 0);
+  EXPECT_EQ(Box.right, 48);
+  EXPECT_EQ(Box.bottom, 48);
+  TRect R;
+  ASSERT_TRUE(C->GetInnerClip(R));
+  EXPECT_EQ(R.right, 48);
+  // Moved wholly inside: the region goes.
+  Extra->SetBounds(10, 10, 50, 40);
+  Pump();
+  RegionBox(Extra->GetHandle(), Has);
+  EXPECT_FALSE(Has);
+  EXPECT_FALSE(C->GetInnerClip(R));
+  // No alignment (and so no clipping) while locked.
+  ++C->AlignLockCount;
+  Extra->SetBounds(150, 50, 100, 80);
+  Pump();
+  RegionBox(Extra->GetHandle(), Has);
+  EXPECT_FALSE(Has);
+  --C->AlignLockCount;
+}
+
+TEST_F(ContainerTest, FocusGoesOnToTheHostedControlAndTheMoveIsNoFocusChange) {
+  int Changes = 0;
+  C->OnFocusChanged = TNotifyEvent([&](TObject*) { ++Changes; });
+  Other->SetFocus();
+  Pump();
+  Changes = 0;
+  C->SetFocus();
+  Pump();
+  EXPECT_EQ(GetFocus(), Inner->GetHandle());
+  EXPECT_TRUE(C->HasFocus());
+  EXPECT_EQ(C->GetViewInfo()->State & kcsActive, kcsActive);
+  // The container got the focus and handed it on: one change of the pair, not two.
+  EXPECT_EQ(Changes, 1);
+  // A click on the frame while the hosted control has the focus does not take it back.
+  EXPECT_FALSE(C->TakesFocusOnClick());
+  Other->SetFocus();
+  Pump();
+  EXPECT_EQ(Changes, 2);
+  EXPECT_FALSE(C->HasFocus());
+  EXPECT_EQ(C->GetViewInfo()->State & kcsActive, 0u);
+  EXPECT_TRUE(C->TakesFocusOnClick());
+  C->ForwardingInnerPress = true;
+  EXPECT_FALSE(C->TakesFocusOnClick());
+  C->ForwardingInnerPress = false;
+}
+
+TEST_F(ContainerTest, AHiddenContainerTakesNoFocus) {
+  Other->SetFocus();
+  Pump();
+  C->SetVisible(false);
+  Pump();
+  SendMessage(C->GetHandle(), WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(GetFocus(), Other->GetHandle());
+}
+
+TEST_F(ContainerTest, TheHostedControlLeavesTheTabOrderToItsContainer) {
+  EXPECT_FALSE(Inner->GetTabStop());
+  EXPECT_TRUE(C->GetTabStop());
+}
+
+TEST_F(ContainerTest, EnabledCursorAndDragModeReachTheHostedControl) {
+  C->SetEnabled(false);
+  EXPECT_FALSE(Inner->GetEnabled());
+  EXPECT_EQ(C->GetViewInfo()->State, kcsDisabled);
+  C->SetEnabled(true);
+  EXPECT_TRUE(Inner->GetEnabled());
+  C->SetCursor(crHandPoint);
+  EXPECT_EQ(Inner->GetCursor(), crHandPoint);
+  C->SetDragModeAll(dmAutomatic);
+  EXPECT_EQ(C->GetDragMode(), dmAutomatic);
+  EXPECT_EQ(Inner->GetDragMode(), dmAutomatic);
+}
+
+TEST_F(ContainerTest, OwnColourAndFontChangesAreWrittenIntoTheStyle) {
+  C->SetColor(clYellow);
+  EXPECT_EQ(C->GetStyle()->GetColor(), clYellow);
+  EXPECT_TRUE(C->GetStyle()->IsValueSet(svColor));
+  EXPECT_EQ(C->GetViewInfo()->BackColor, clYellow);
+  EXPECT_EQ(Inner->GetColor(), clYellow);
+  C->GetFont()->SetSize(14);
+  EXPECT_EQ(C->GetStyle()->GetFont()->GetSize(), 14);
+  EXPECT_FALSE(C->GetStyle()->GetAssignedValues() & (1u << svFont));
+  EXPECT_EQ(Inner->GetFont()->GetSize(), 14);
+  // The style's own changes reach the control.
+  C->GetStyle()->SetColor(clAqua);
+  EXPECT_EQ(C->GetColor(), clAqua);
+  EXPECT_EQ(Inner->GetColor(), clAqua);
+}
+
+namespace {
+// A container with built-in bars over its hosted control's native ones.
+class TBarsContainer : public TkcContainer {
+ public:
+  using TkcContainer::TkcContainer;
+  bool HasScrollBars() const override { return true; }
+};
+}  // namespace
+
+TEST_F(InnerListBoxTest, ContainerBarsCoverTheHostedControlsNativeBar) {
+  auto* C = new TBarsContainer(Form.get());
+  C->SetParent(Form.get());
+  C->SetBounds(10, 10, 150, 120);
+  auto* L = new TListBox(Form.get());
+  C->SetHostedControl(L);
+  for (int I = 0; I < 40; ++I) L->GetItems()->Add("item " + std::to_string(I));
+  L->SetTopIndex(5);
+  Pump();
+  C->AdjustInnerScrollBars();
+  TkcControlScrollBar* V = C->GetVertBar();
+  ASSERT_NE(V, nullptr);
+  ASSERT_TRUE(V->GetVisible());
+  SCROLLBARINFO Info{};
+  Info.cbSize = sizeof(Info);
+  ASSERT_TRUE(GetScrollBarInfo(L->GetHandle(), OBJID_VSCROLL, &Info));
+  const TPoint TL = C->ScreenToClient(TPoint{Info.rcScrollBar.left, Info.rcScrollBar.top});
+  EXPECT_EQ(V->GetLeft(), TL.x);
+  EXPECT_EQ(V->GetTop(), TL.y);
+  EXPECT_EQ(V->GetHeight(), RectHeight(Info.rcScrollBar));
+  EXPECT_EQ(V->GetMax(), 39);
+  EXPECT_EQ(V->GetPosition(), 5);
+  EXPECT_FALSE(C->GetHorzBar()->GetVisible());
+}
+
+// ---------------------------------------------------------------------------------------
+// The inner list box passing its input on to its container.
+
+TEST_F(ContainerTest, ClicksAndDoubleClicksOfTheListAreTheContainers) {
+  for (int I = 0; I < 30; ++I) Inner->GetItems()->Add("item " + std::to_string(I));
+  Inner->SetTopIndex(4);
+  Pump();
+  std::vector<std::string> Log;
+  C->OnClick = TNotifyEvent([&](TObject*) {
+    Log.push_back("container click, bar " + std::to_string(Inner->GetVertBar()->GetPosition()));
+  });
+  Inner->OnClick = TNotifyEvent([&](TObject*) { Log.push_back("list click"); });
+  C->OnDblClick = TNotifyEvent([&](TObject*) { Log.push_back("container double click"); });
+  const TPoint P = Inner->ClientToScreen(Center(Inner->ItemRect(6)));
+  pt::MouseClick(P.x, P.y);
+  Pump();
+  EXPECT_EQ(Inner->GetItemIndex(), 6);
+  ASSERT_EQ(Log.size(), 2u);
+  EXPECT_EQ(Log[0], "list click");
+  EXPECT_EQ(Log[1], "container click, bar 4");
+  Log.clear();
+  SendMessage(Inner->GetHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessage(Inner->GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_NE(std::find(Log.begin(), Log.end(), "container double click"), Log.end());
+}
+
+TEST_F(ContainerTest, PressesMovesAndReleasesReachTheContainerInItsCoordinates) {
+  std::vector<std::string> Log;
+  bool ForwardingSeen = false;
+  C->OnMouseDown = TMouseEvent([&](TObject*, TMouseButton B, TShiftState, int32_t X, int32_t Y) {
+    Log.push_back("down " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y));
+    ForwardingSeen = C->ForwardingInnerPress;
+  });
+  C->OnMouseUp = TMouseEvent([&](TObject*, TMouseButton B, TShiftState, int32_t X, int32_t Y) {
+    Log.push_back("up " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y));
+  });
+  const TPoint L = TPoint{Inner->GetLeft(), Inner->GetTop()};
+  SendMessage(Inner->GetHandle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 12));
+  SendMessage(Inner->GetHandle(), WM_RBUTTONUP, 0, MAKELPARAM(10, 12));
+  const std::string At = std::to_string(10 + L.x) + "," + std::to_string(12 + L.y);
+  EXPECT_EQ(Log, (std::vector<std::string>{"down " + std::to_string(mbRight) + " " + At,
+                                           "up " + std::to_string(mbRight) + " " + At}));
+  EXPECT_TRUE(ForwardingSeen);
+  EXPECT_FALSE(C->ForwardingInnerPress);
+}
+
+TEST_F(ContainerTest, TheWheelGoesToTheContainerFirst) {
+  for (int I = 0; I < 50; ++I) Inner->GetItems()->Add("item " + std::to_string(I));
+  Pump();
+  bool Take = true;
+  int Seen = 0;
+  C->OnMouseWheel = TMouseWheelEvent([&](TObject*, TShiftState, int32_t, TPoint, bool& Handled) {
+    ++Seen;
+    Handled = Take;
+  });
+  const TPoint P = Inner->ClientToScreen(TPoint{10, 10});
+  pt::MouseMove(P.x, P.y);
+  pt::MouseWheel(P.x, P.y, -WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(Seen, 1);
+  EXPECT_EQ(Inner->GetTopIndex(), 0) << "the container handled it";
+  Take = false;
+  pt::MouseWheel(P.x, P.y, -WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(Seen, 2);
+  EXPECT_GT(Inner->GetTopIndex(), 0) << "left to the list";
+}
+
+TEST_F(ContainerTest, DragsOverTheListAreTheContainersInItsCoordinates) {
+  std::vector<std::string> Log;
+  C->OnDragOver = TDragOverEvent([&](TObject*, TObject*, int32_t X, int32_t Y, TDragState, bool& Accept) {
+    Log.push_back("over " + std::to_string(X) + "," + std::to_string(Y));
+    Accept = true;
+  });
+  C->OnDragDrop = TDragDropEvent(
+      [&](TObject*, TObject*, int32_t X, int32_t Y) { Log.push_back("drop " + std::to_string(X) + "," + std::to_string(Y)); });
+  bool Accept = false;
+  Inner->DragOver(Other, 5, 6, dsDragMove, Accept);
+  Inner->DragDrop(Other, 5, 6);
+  const TPoint L = TPoint{Inner->GetLeft(), Inner->GetTop()};
+  const std::string At = std::to_string(5 + L.x) + "," + std::to_string(6 + L.y);
+  EXPECT_TRUE(Accept);
+  EXPECT_EQ(Log, (std::vector<std::string>{"over " + At, "drop " + At}));
+}
+
+TEST_F(ContainerTest, APressInTheListDragsTheContainerWhenItDragsAutomatically) {
+  for (int I = 0; I < 10; ++I) Inner->GetItems()->Add("item " + std::to_string(I));
+  Inner->SetMultiSelect(true);
+  C->SetDragMode(dmAutomatic);
+  Pump();
+  TObject* Dropped = nullptr;
+  Other->OnDragOver = TDragOverEvent([&](TObject*, TObject*, int32_t, int32_t, TDragState, bool& A) { A = true; });
+  Other->OnDragDrop = TDragDropEvent([&](TObject*, TObject* S, int32_t, int32_t) { Dropped = S; });
+  auto DragItem = [&](int Item) {
+    const TPoint A = Inner->ClientToScreen(Center(Inner->ItemRect(Item)));
+    const TPoint B = Other->ClientToScreen(TPoint{20, 20});
+    pt::MouseMove(A.x, A.y);
+    pt::MouseDown(A.x, A.y);
+    pt::MouseMove(B.x, B.y);
+    pt::MouseUp(B.x, B.y);
+    Pump();
+  };
+  // An item not yet selected: the list's click selects it, then the container is dragged.
+  DragItem(2);
+  EXPECT_EQ(Dropped, C);
+  EXPECT_TRUE(Inner->GetSelected(2));
+  EXPECT_EQ(Inner->GetDragMode(), dmManual);
+  // Add item 5 with Ctrl: selection only, no drag.
+  Dropped = nullptr;
+  const TPoint P5 = Inner->ClientToScreen(Center(Inner->ItemRect(5)));
+  pt::KeyDown(VK_CONTROL);
+  pt::MouseMove(P5.x, P5.y);
+  pt::MouseDown(P5.x, P5.y);
+  pt::MouseUp(P5.x, P5.y);
+  pt::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_TRUE(Inner->GetSelected(2));
+  EXPECT_TRUE(Inner->GetSelected(5));
+  EXPECT_EQ(Dropped, nullptr);
+  // A press on a selected item drags the whole selection: it stays as it was (item 2,
+  // so that the press is no double click on item 5).
+  DragItem(2);
+  EXPECT_EQ(Dropped, C);
+  EXPECT_TRUE(Inner->GetSelected(2));
+  EXPECT_TRUE(Inner->GetSelected(5));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ContainerTest, OwnerDrawnItemsGetTheHighlightColoursWhenSelected) {
+  for (int I = 0; I < 3; ++I) Inner->GetItems()->Add("item " + std::to_string(I));
+  Inner->SetStyle(lbOwnerDrawFixed);
+  Inner->SetItemIndex(1);
+  struct TSeen {
+    TColor Brush = clNone, FontColor = clNone;
+  } Seen[3];
+  Inner->OnDrawItem = TDrawItemEvent([&](TWinControl*, int32_t Index, TRect R, TOwnerDrawState) {
+    if (Index < 0 || Index > 2) return;
+    Seen[Index].Brush = Inner->GetCanvas()->GetBrush()->GetColor();
+    Seen[Index].FontColor = Inner->GetCanvas()->GetFont()->GetColor();
+    Inner->GetCanvas()->FillRect(R);
+  });
+  Inner->Invalidate();
+  Pump();
+  EXPECT_EQ(Seen[1].Brush, clHighlight);
+  EXPECT_EQ(Seen[1].FontColor, clHighlightText);
+  EXPECT_EQ(Seen[0].Brush, Inner->GetColor());
+  EXPECT_EQ(Seen[0].FontColor, Inner->GetFont()->GetColor());
+  // The handler filled with the canvas brush: the selected row shows the highlight.
+  const TPoint Mid = Center(Inner->ItemRect(1));
+  const uint32_t P = pt::ClientPixel(Inner->GetHandle(), Mid.x, Mid.y);
+  EXPECT_EQ(static_cast<TColor>(((P & 0xFF) << 16) | (P & 0xFF00) | ((P >> 16) & 0xFF)), Rgb(clHighlight));
+}
+
+TEST_F(ContainerTest, FollowingTheParentsColourDropsTheStylesOwn) {
+  C->SetColor(clYellow);
+  ASSERT_TRUE(C->GetStyle()->GetAssignedValues() & (1u << svColor));
+  Form->SetColor(clLime);
+  C->SetParentColor(true);
+  EXPECT_FALSE(C->GetStyle()->GetAssignedValues() & (1u << svColor));
+  EXPECT_EQ(C->GetColor(), clLime);
+  EXPECT_EQ(C->GetStyle()->GetColor(), clLime);
+  EXPECT_EQ(C->GetViewInfo()->BackColor, clLime);
+}

@@ -448,10 +448,97 @@ void TkcControl::HandleKeyDown(uint16_t& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
 }
 
+TkcDragDetect DetectDrag(HWND Wnd, POINT Start) {
+  const int32_t DX = GetSystemMetrics(SM_CXDRAG), DY = GetSystemMetrics(SM_CYDRAG);
+  const RECT Square{Start.x - DX, Start.y - DY, Start.x + DX, Start.y + DY};
+  TkcDragDetect Result = ddCancelled;
+  SetCapture(Wnd);
+  MSG Msg;
+  bool Done = false;
+  while (!Done && GetCapture() == Wnd) {
+    if (!GetMessage(&Msg, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(Msg.wParam));
+      break;
+    }
+    switch (Msg.message) {
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+        if (Msg.wParam == VK_ESCAPE) {
+          Result = ddCancelled;
+          Done = true;
+        }
+        break;
+      case WM_MOUSEMOVE:
+        if (!PtInRect(&Square, Msg.pt)) {
+          Result = ddMoved;
+          Done = true;
+        }
+        break;
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+      case WM_MBUTTONUP:
+        Result = ddReleased;
+        Done = true;
+        break;
+      default:
+        break;
+    }
+    TranslateMessage(&Msg);
+    DispatchMessage(&Msg);
+  }
+  if (GetCapture() == Wnd) ReleaseCapture();
+  return Result;
+}
+
+namespace {
+TDragObject* gCurrentDragObject = nullptr;
+}
+
+// A drop or a drag that ends elsewhere sends no leave: a cell that no longer names the
+// running drag's object is stale.
+TDragObject* kcCurrentDragObject() {
+  if (gCurrentDragObject && gCurrentDragObject != DragObjectInProgress()) gCurrentDragObject = nullptr;
+  return gCurrentDragObject;
+}
+
 void TkcControl::MouseDownProcessed(TMouseButton Button, int32_t X, int32_t Y) {
-  // The class library's own drag of controls has no machinery yet; only anchor scrolling
-  // starts here.
+  if (GetDragMode() == dmAutomatic && (!InDesignMode() || AllowsDesignDrag(X, Y)) && CanStartDrag(X, Y) &&
+      HandleAllocated()) {
+    const TPoint S = ClientToScreen(TPoint{X, Y});
+    TDestroyWatch Watch(this);
+    if (DetectDrag(GetHandle(), POINT{S.x, S.y}) == ddMoved && Watch.Alive()) BeginDrag(true);
+    if (!Watch.Alive()) return;
+  }
   if (Button == mbMiddle) AnchorScroll();
+}
+
+TkcDragControlObjectClass TkcControl::DragControlObjectClass() const {
+  return [](TControl* C) { return new TkcDragControlObject(C); };
+}
+
+void TkcControl::DoStartDrag(TDragObject*& DragObject) {
+  inherited::DoStartDrag(DragObject);
+  FDragImageList.reset(MakeDragImageList());
+  if (DragObject) return;
+  FDragControlObject.reset(DragControlObjectClass()(this));
+  if (!AcceptsDragObject(FDragControlObject.get())) {
+    FDragControlObject.reset();
+    FDragImageList.reset();
+    EndDrag(false);
+    return;
+  }
+  DragObject = FDragControlObject.get();
+}
+
+void TkcControl::DoEndDrag(TObject* Target, int32_t X, int32_t Y) {
+  inherited::DoEndDrag(Target, X, Y);
+  FDragImageList.reset();
+  FDragControlObject.reset();
+}
+
+void TkcControl::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+  gCurrentDragObject = State == dsDragLeave ? nullptr : DragObjectInProgress();
+  inherited::DragOver(Source, X, Y, State, Accept);
 }
 
 void TkcControl::FocusChanged() {

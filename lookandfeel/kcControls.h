@@ -96,13 +96,14 @@ class TkcDragImageList : public TImageList {
 
 // The drag object used when the class library drags a control itself: with Ctrl held
 // over an accepting target its cursor is crkcDragCopy.
-class TkcDragControlObject : public TObject {
-  KLV_CLASS(TkcDragControlObject, TObject)
+class TkcDragControlObject : public TDragControlObject {
+  KLV_CLASS(TkcDragControlObject, TDragControlObject)
  public:
-  explicit TkcDragControlObject(TControl* AControl) : Control(AControl) {}
-  virtual TCursor GetDragCursor(bool Accepted, int32_t X, int32_t Y);
-  TControl* Control;
+  using TDragControlObject::TDragControlObject;
+  TCursor GetDragCursor(bool Accepted, int32_t X, int32_t Y) override;
 };
+// Makes the drag object of the class library's drag of a control.
+using TkcDragControlObjectClass = std::function<TkcDragControlObject*(TControl*)>;
 
 // The pending parameters of a built-in scroll bar.
 struct TkcScrollBarParams {
@@ -235,6 +236,8 @@ class TkcControl : public TCustomControl {
   virtual void DragDropEnd(bool Accepted);
   virtual bool DragDropWanted(TPoint P) { return false; }
   virtual bool AcceptsDragObject(TObject* ADragObject) { return true; }
+  // The class of the drag object the class library's drag of this control uses.
+  virtual TkcDragControlObjectClass DragControlObjectClass() const;
   virtual void DragDropBegin();
 
   // Non-virtual operations other controls use.
@@ -264,6 +267,11 @@ class TkcControl : public TCustomControl {
   void SetDragDropObjectClassOverride(TkcDragAndDropObjectClass AClass) { FDragDropObjectClassOverride = AClass; }
   // Anchor scrolling with the middle button (runs its own message loop until ended).
   void AnchorScroll();
+  // The class library's drag of this control: the drag object made for it and its drag
+  // image list, both kept for the length of one drag (none between drags).
+  TkcDragControlObject* GetDragControlObject() const { return FDragControlObject.get(); }
+  TkcDragImageList* GetDragImageList() const { return FDragImageList.get(); }
+  void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
 
   TNotifyEvent OnFocusChanged;
   TNotifyEvent OnMouseEnter;
@@ -279,6 +287,8 @@ class TkcControl : public TCustomControl {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Paint() override;
   void BoundsChanged(bool Resized) override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, int32_t X, int32_t Y) override;
   // The built-in bars and the grip are made here, once the control is whole (HasScrollBars
   // is asked of the finished object).
   void CreateWindowDone() override;
@@ -323,7 +333,19 @@ class TkcControl : public TCustomControl {
   TkcControlScrollBar* FVertBar = nullptr;
   bool FAnchorScrollActive = false;
   TRect FBoundsOverride{0, 0, 0, 0};
+  std::unique_ptr<TkcDragControlObject> FDragControlObject;
+  std::unique_ptr<TkcDragImageList> FDragImageList;
 };
+
+// The drag object of the class library's drag while it is over a TkcControl (none
+// otherwise).
+TDragObject* kcCurrentDragObject();
+
+// Follows the mouse from a press on a window until it leaves the square of twice the
+// system drag threshold around Start (moved), a button is released (released), or Esc
+// or a lost capture ends it (cancelled). Captures the mouse and gives the capture back.
+enum TkcDragDetect { ddMoved, ddReleased, ddCancelled };
+TkcDragDetect DetectDrag(HWND Wnd, POINT Start);
 
 // A non-visual component that belongs to a TkcControl.
 class TkcControlChildComponent : public TkcComponent {

@@ -234,6 +234,11 @@ std::vector<TMouseTrackingTimer*>& Timers() {
 }
 }  // namespace
 
+namespace {
+// The timer whose leave notice is being delivered now.
+TMouseTrackingTimer* gPolling = nullptr;
+}  // namespace
+
 TMouseTrackingTimer::TMouseTrackingTimer() : TTimer(nullptr) {
   SetInterval(10);
   SetOnTimer(TNotifyEvent(this, &TMouseTrackingTimer::Tick));
@@ -249,16 +254,21 @@ void TMouseTrackingTimer::Poll() {
     Inside = PtInRect(&TrackedArea, Cursor) != FALSE;
   }
   if (Inside) return;
+  // Out of the area: this timer leaves the list before anyone hears of it, since the
+  // leave notice may stop the tracking (or free the caller) itself; a StopMouseTracking
+  // meanwhile only forgets the caller, and the timer is freed here.
+  auto& L = Timers();
+  L.erase(std::remove(L.begin(), L.end(), this), L.end());
+  SetEnabled(false);
+  TMouseTrackingTimer* const SavedPolling = gPolling;
+  gPolling = this;
   if (TrackedControl && TrackedControl->HandleAllocated()) {
     const TRect Client = TrackedControl->GetClientRect();
     if (!PtInRect(&Client, TrackedControl->ScreenToClient(Cursor)))
       TrackedControl->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(TrackedControl));
   }
-  IkcMouseTrackingCaller* C = Caller;
-  auto& L = Timers();
-  L.erase(std::remove(L.begin(), L.end(), this), L.end());
-  SetEnabled(false);
-  if (C) C->MouseLeft();
+  if (IkcMouseTrackingCaller* C = Caller) C->MouseLeft();
+  gPolling = SavedPolling;
   TObject::Free(this);
 }
 
@@ -277,6 +287,7 @@ void StartMouseTracking(TWinControl* AControl, const TRect& Area, IkcMouseTracki
 }
 
 void StopMouseTracking(IkcMouseTrackingCaller* Caller) {
+  if (gPolling && gPolling->Caller == Caller) gPolling->Caller = nullptr;
   auto& L = Timers();
   for (auto It = L.begin(); It != L.end(); ++It)
     if ((*It)->Caller == Caller) {

@@ -375,3 +375,115 @@ TEST_F(KcControlTest, AnchorScrollingEndsOnEscapeAndGivesEverythingBack) {
   pt::KeyUp(VK_ESCAPE);
   pt::PumpMessages();
 }
+
+namespace {
+// A control dragged whole: it asks for a drag image and may refuse the drag object.
+class TDragProbe : public TProbe {
+ public:
+  using TProbe::TProbe;
+  bool Refuse = false;
+  bool WantsDragImage() const override { return true; }
+  TSize DragImageSize() const override { return TSize{12, 8}; }
+  void PaintDragImage(TkcCanvas* C, const TRect& R) override { C->FillSolid(R, clRed); }
+  bool AcceptsDragObject(TObject*) override { return !Refuse; }
+};
+
+struct TDropSeen {
+  std::vector<std::string> Events;
+  TObject* Source = nullptr;
+  TDragObject* Current = nullptr;
+  TDragObject* ControlObject = nullptr;
+  TkcDragImageList* Images = nullptr;
+  int ImageCount = 0;
+  TDragProbe* Dragged = nullptr;
+  bool LookAndFeelKind = false;
+  void Over(TObject*, TObject* S, int32_t, int32_t, TDragState State, bool& Accept) {
+    Events.push_back(State == dsDragEnter ? "enter" : State == dsDragLeave ? "leave" : "move");
+    if (State != dsDragLeave) {
+      Current = kcCurrentDragObject();
+      ControlObject = Dragged->GetDragControlObject();
+      LookAndFeelKind = dynamic_cast<TkcDragControlObject*>(ControlObject) != nullptr;
+      Images = Dragged->GetDragImageList();
+      ImageCount = Images ? Images->GetCount() : -1;
+    }
+    Accept = true;
+  }
+  void Drop(TObject*, TObject* S, int32_t, int32_t) {
+    Events.push_back("drop");
+    Source = S;
+  }
+};
+}  // namespace
+
+TEST_F(KcControlTest, AutomaticDragMovesTheWholeControlOnceTheMouseLeavesTheThreshold) {
+  auto* Dragged = new TDragProbe(Form.get());
+  Dragged->SetBounds(10, 10, 100, 100);
+  Dragged->SetParent(Form.get());
+  Dragged->SetDragMode(dmAutomatic);
+  TProbe* Target = MakeProbe();
+  Target->SetBounds(200, 10, 150, 150);
+  Pump();
+  TDropSeen Seen;
+  Seen.Dragged = Dragged;
+  Target->OnDragOver = TDragOverEvent(&Seen, &TDropSeen::Over);
+  Target->OnDragDrop = TDragDropEvent(&Seen, &TDropSeen::Drop);
+  const TPoint A = Dragged->ClientToScreen(TPoint{20, 20}), B = Target->ClientToScreen(TPoint{30, 30});
+  pt::MouseMove(A.x, A.y);
+  pt::MouseDown(A.x, A.y);
+  pt::MouseMove(A.x + 1, A.y + 1);  // inside the threshold square
+  pt::MouseMove(B.x, B.y);          // out of it and over the target
+  pt::MouseMove(B.x + 5, B.y);
+  pt::MouseUp(B.x + 5, B.y);
+  Pump();
+  EXPECT_EQ(Seen.Events, (std::vector<std::string>{"enter", "move", "drop"}));
+  EXPECT_EQ(Seen.Source, Dragged);
+  // While over a look-and-feel control the drag object is the current one; it is the
+  // control's own kind and comes with the drag image.
+  ASSERT_NE(Seen.ControlObject, nullptr);
+  EXPECT_EQ(Seen.Current, Seen.ControlObject);
+  EXPECT_TRUE(Seen.LookAndFeelKind);
+  EXPECT_NE(Seen.Images, nullptr);
+  EXPECT_EQ(Seen.ImageCount, 1);
+  // Nothing is left once the drag is over.
+  EXPECT_EQ(Dragged->GetDragControlObject(), nullptr);
+  EXPECT_EQ(Dragged->GetDragImageList(), nullptr);
+  EXPECT_EQ(kcCurrentDragObject(), nullptr);
+  EXPECT_FALSE(Dragged->Dragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(KcControlTest, AutomaticDragDoesNotStartWhenReleasedInPlaceOrRefused) {
+  auto* Dragged = new TDragProbe(Form.get());
+  Dragged->SetBounds(10, 10, 100, 100);
+  Dragged->SetParent(Form.get());
+  Dragged->SetDragMode(dmAutomatic);
+  TProbe* Target = MakeProbe();
+  Target->SetBounds(200, 10, 150, 150);
+  Pump();
+  TDropSeen Seen;
+  Seen.Dragged = Dragged;
+  Target->OnDragOver = TDragOverEvent(&Seen, &TDropSeen::Over);
+  Target->OnDragDrop = TDragDropEvent(&Seen, &TDropSeen::Drop);
+  const TPoint A = Dragged->ClientToScreen(TPoint{20, 20}), B = Target->ClientToScreen(TPoint{30, 30});
+  int Clicks = 0;
+  Dragged->OnClick = TNotifyEvent([&](TObject*) { ++Clicks; });
+  // Released inside the threshold: a click.
+  pt::MouseMove(A.x, A.y);
+  pt::MouseDown(A.x, A.y);
+  pt::MouseMove(A.x + 1, A.y);
+  pt::MouseUp(A.x + 1, A.y);
+  Pump();
+  EXPECT_TRUE(Seen.Events.empty());
+  EXPECT_EQ(Clicks, 1);
+  // A drag object the control refuses: no drag at all.
+  Dragged->Refuse = true;
+  pt::MouseMove(A.x, A.y + 30);
+  pt::MouseDown(A.x, A.y + 30);
+  pt::MouseMove(B.x, B.y);
+  pt::MouseUp(B.x, B.y);
+  Pump();
+  EXPECT_TRUE(Seen.Events.empty());
+  EXPECT_EQ(Dragged->GetDragControlObject(), nullptr);
+  EXPECT_FALSE(Dragged->Dragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+}

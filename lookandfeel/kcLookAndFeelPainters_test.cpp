@@ -9,6 +9,7 @@
 
 #include "lookandfeel/LookAndFeelTestUtil.h"
 #include "lookandfeel/PainterGallery.h"
+#include "platform/TestSupport.h"
 
 using klv::lookandfeel::testutil::Rgb;
 using klv::lookandfeel::testutil::Surface;
@@ -319,7 +320,7 @@ TEST(Gallery, DrawsEveryElementOfEveryPainterAndWritesThePicture) {
   TBitmap B;
   const int Calls = gal::DrawGallery(B);
   EXPECT_EQ(Calls, static_cast<int>(gal::Elements().size() * gal::Painters().size() * 5));
-  const std::string Path = std::string(KLV_BINARY_DIR) + "/lookandfeel_gallery.png";
+  const std::string Path = std::string(klv::testing::BinaryDir()) + "/lookandfeel_gallery.png";
   EXPECT_TRUE(klv::platform::WritePng(B.GetHandle(), Path));
   // Every row draws something, except the tab of the classic painters (tabs are drawn by
   // the tab painters there), the button-group border, which only the ultra-flat style has,

@@ -191,3 +191,35 @@ TEST_F(Office11, GripDotsAndArrows) {
   DrawArrowTriangle(D.Canvas->GetHandle(), RECT{0, 0, 16, 16}, false, 3, 0);
   EXPECT_EQ(D.Pixel(6, 7), klv::lookandfeel::testutil::Rgb(Office11Colors[52]));
 }
+
+TEST_F(Office11, SubmenuExpandBitmapIsRecolouredBetweenTheToolbarColours) {
+  AcquireOffice11Scheme();
+  ASSERT_NE(Office11ExpandBitmap, nullptr);
+  TBitmap& B = *Office11ExpandBitmap;
+  ASSERT_FALSE(B.GetEmpty());
+  ASSERT_EQ(B.GetWidth(), 16);
+  ASSERT_EQ(B.GetHeight(), 12);
+  auto At = [&](int X, int Y) { return B.ScanLine(Y)[X] & 0xFFFFFFu; };
+  auto Rgb = [](TColor C) {
+    const COLORREF R = ColorToRGB(C);
+    return (uint32_t(GetRValue(R)) << 16) | (uint32_t(GetGValue(R)) << 8) | GetBValue(R);
+  };
+  TColor Dark = Office11Colors[3];
+  if (Dark == Office11Colors[2]) Dark = Office11Colors[2] == clBlack ? clWhite : clBlack;
+  // The corners keep the transparent colour, the chevrons stay black, the lightest shade
+  // (top) becomes the first toolbar colour and the darkest (bottom) the second.
+  EXPECT_EQ(At(0, 0), 0xFF00FFu);
+  EXPECT_EQ(At(15, 11), 0xFF00FFu);
+  EXPECT_EQ(At(4, 2), 0u);
+  EXPECT_EQ(At(7, 9), 0u);
+  EXPECT_EQ(At(2, 0), Rgb(MixColors(Office11Colors[2], Dark, 100)));
+  EXPECT_EQ(At(2, 11), Rgb(MixColors(Office11Colors[2], Dark, 0)));
+  // A shade in between lies between the two.
+  const uint32_t Mid = At(1, 6), Top = At(2, 0), Bottom = At(2, 11);
+  for (int S : {0, 8, 16}) {
+    const int M = int((Mid >> S) & 0xFF), T = int((Top >> S) & 0xFF), Bo = int((Bottom >> S) & 0xFF);
+    EXPECT_GE(M, std::min(T, Bo) - 1);
+    EXPECT_LE(M, std::max(T, Bo) + 1);
+  }
+  ReleaseOffice11Scheme();
+}

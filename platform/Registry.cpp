@@ -21,6 +21,7 @@
 
 #include "platform/CodePages.h"
 #include "platform/RegistryStore.h"
+#include "platform/ThreadSafety.h"
 #include "platform/win32_kernel.h"
 #include "platform/win32_registry.h"
 
@@ -101,20 +102,20 @@ struct OpenKey {
 };
 
 struct Registry {
-  std::mutex Lock;
-  RootState Roots[5] = {
+  klv::Mutex Lock;
+  RootState Roots[5] KLV_GUARDED_BY(Lock) = {
       {"HKEY_CLASSES_ROOT", 0x80000000u},  {"HKEY_CURRENT_USER", 0x80000001u},
       {"HKEY_LOCAL_MACHINE", 0x80000002u}, {"HKEY_USERS", 0x80000003u},
       {"HKEY_CURRENT_CONFIG", 0x80000005u},
   };
-  std::map<uintptr_t, OpenKey> Handles;
+  std::map<uintptr_t, OpenKey> Handles KLV_GUARDED_BY(Lock);
   // Apart from the kernel's handle numbers, so a key handle given to CloseHandle (or a
   // file handle to RegCloseKey) is refused instead of closing something else.
-  uintptr_t NextHandle = 0x40000000;
-  std::string Directory;  // "" until first needed
-  std::string Problems;
-  klv::platform::RegistryWriteError LastWriteError;
-  bool AtExitRegistered = false;
+  uintptr_t NextHandle KLV_GUARDED_BY(Lock) = 0x40000000;
+  std::string Directory KLV_GUARDED_BY(Lock);  // "" until first needed
+  std::string Problems KLV_GUARDED_BY(Lock);
+  klv::platform::RegistryWriteError LastWriteError KLV_GUARDED_BY(Lock);
+  bool AtExitRegistered KLV_GUARDED_BY(Lock) = false;
 };
 
 Registry& Reg() {
@@ -130,12 +131,12 @@ std::string DefaultDirectory() {
   return std::string(Home && *Home ? Home : "/tmp") + "/.config/kelvora";
 }
 
-const std::string& Directory(Registry& R) {
+const std::string& Directory(Registry& R) KLV_REQUIRES(R.Lock) {
   if (R.Directory.empty()) R.Directory = DefaultDirectory();
   return R.Directory;
 }
 
-void Report(Registry& R, const std::string& Problem) {
+void Report(Registry& R, const std::string& Problem) KLV_REQUIRES(R.Lock) {
   if (Problem.empty()) return;
   fprintf(stderr, "kelvora: %s\n", Problem.c_str());
   if (!R.Problems.empty()) R.Problems += "\n";
@@ -146,13 +147,13 @@ bool FlushRoot(Registry& R, RootState& Root);
 
 void FlushAllAtExit() {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   for (auto& Root : R.Roots)
     if (!FlushRoot(R, Root))
       fprintf(stderr, "kelvora: settings of %s were not saved: %s\n", Root.Name, R.LastWriteError.Text.c_str());
 }
 
-RootState& Loaded(Registry& R, RootState& Root) {
+RootState& Loaded(Registry& R, RootState& Root) KLV_REQUIRES(R.Lock) {
   if (!R.AtExitRegistered) {
     R.AtExitRegistered = true;
     std::atexit(FlushAllAtExit);
@@ -167,7 +168,7 @@ RootState& Loaded(Registry& R, RootState& Root) {
   return Root;
 }
 
-bool FlushRoot(Registry& R, RootState& Root) {
+bool FlushRoot(Registry& R, RootState& Root) KLV_REQUIRES(R.Lock) {
   if (!Root.Loaded || Root.Journal.empty()) return true;
   std::string Problem;
   WriteFailure Failure;
@@ -192,7 +193,7 @@ struct Resolved {
   RegKey* Key = nullptr;
 };
 
-LONG Resolve(Registry& R, HKEY H, Resolved& Out) {
+LONG Resolve(Registry& R, HKEY H, Resolved& Out) KLV_REQUIRES(R.Lock) {
   const auto V = reinterpret_cast<uintptr_t>(H);
   for (auto& Root : R.Roots) {
     if (Root.Predefined == V) {
@@ -239,7 +240,7 @@ LONG SplitPath(LPCSTR SubKey, std::vector<std::string>& Names) {
 
 size_t RootIndex(Registry& R, RootState* Root) { return static_cast<size_t>(Root - R.Roots); }
 
-HKEY NewHandle(Registry& R, RootState* Root, std::vector<std::string> Path, REGSAM Access) {
+HKEY NewHandle(Registry& R, RootState* Root, std::vector<std::string> Path, REGSAM Access) KLV_REQUIRES(R.Lock) {
   const uintptr_t H = R.NextHandle;
   R.NextHandle += 4;
   R.Handles.emplace(H, OpenKey{RootIndex(R, Root), std::move(Path), Access});
@@ -295,7 +296,7 @@ LONG OpenOrCreate(HKEY Key, LPCSTR SubKey, REGSAM Access, bool Create, HKEY* Res
   if (!Result) return ERROR_INVALID_PARAMETER;
   *Result = nullptr;
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   Resolved P;
   if (LONG E = Resolve(R, Key, P)) return E;
   std::vector<std::string> Names;
@@ -345,7 +346,7 @@ LONG RegOpenKey(HKEY Key, LPCSTR SubKey, HKEY* Result) {
 
 LONG RegCloseKey(HKEY Key) {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   const auto V = reinterpret_cast<uintptr_t>(Key);
   for (auto& Root : R.Roots)
     if (Root.Predefined == V) return ERROR_SUCCESS;
@@ -361,7 +362,7 @@ LONG RegCloseKey(HKEY Key) {
 
 LONG RegFlushKey(HKEY Key) {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   Resolved P;
   if (LONG E = Resolve(R, Key, P); E && E != ERROR_KEY_DELETED) return E;
   return FlushRoot(R, *P.Root) ? ERROR_SUCCESS : R.LastWriteError.Code;
@@ -374,7 +375,7 @@ LONG RegSetValueEx(HKEY Key, LPCSTR ValueNameText, DWORD, DWORD Type, const BYTE
   const std::string Name = ValueName(ValueNameText);
   if (Name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   Resolved P;
   if (LONG E = Resolve(R, Key, P)) return E;
   if (!(P.Access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
@@ -389,7 +390,7 @@ LONG RegQueryValueEx(HKEY Key, LPCSTR ValueNameText, DWORD* Reserved, DWORD* Typ
   if (Reserved) return ERROR_INVALID_PARAMETER;
   if (Data && !DataSize) return ERROR_INVALID_PARAMETER;
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   Resolved P;
   if (LONG E = Resolve(R, Key, P)) return E;
   if (!(P.Access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
@@ -400,7 +401,7 @@ LONG RegQueryValueEx(HKEY Key, LPCSTR ValueNameText, DWORD* Reserved, DWORD* Typ
 
 LONG RegDeleteValue(HKEY Key, LPCSTR ValueNameText) {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   Resolved P;
   if (LONG E = Resolve(R, Key, P)) return E;
   if (!(P.Access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
@@ -417,7 +418,7 @@ namespace {
 // Deletes the key at Key\SubKey (Key itself when SubKey is empty); Tree: with all below.
 LONG DeleteKeyImpl(HKEY Key, LPCSTR SubKey, bool Tree) {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   Resolved P;
   if (LONG E = Resolve(R, Key, P)) return E;
   if (!(P.Access & kWriteRights)) return ERROR_ACCESS_DENIED;
@@ -461,7 +462,7 @@ LONG RegEnumKeyEx(HKEY Key, DWORD Index, LPSTR Name, DWORD* NameLength, DWORD* R
                   DWORD* ClassLength, FILETIME* LastWriteTime) {
   if (Reserved) return ERROR_INVALID_PARAMETER;
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   Resolved P;
   if (LONG E = Resolve(R, Key, P)) return E;
   if (!(P.Access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
@@ -480,7 +481,7 @@ LONG RegEnumValue(HKEY Key, DWORD Index, LPSTR ValueNameText, DWORD* ValueNameLe
                   DWORD* Type, BYTE* Data, DWORD* DataSize) {
   if (Reserved || (Data && !DataSize)) return ERROR_INVALID_PARAMETER;
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   Resolved P;
   if (LONG E = Resolve(R, Key, P)) return E;
   if (!(P.Access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
@@ -496,7 +497,7 @@ LONG RegQueryInfoKey(HKEY Key, LPSTR Class, DWORD* ClassLength, DWORD* Reserved,
                      FILETIME* LastWriteTime) {
   if (Reserved) return ERROR_INVALID_PARAMETER;
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   Resolved P;
   if (LONG E = Resolve(R, Key, P)) return E;
   if (!(P.Access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
@@ -524,7 +525,7 @@ namespace klv::platform {
 
 void RegistrySetDirectory(const std::string& NativeDirectory) {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   for (auto& Root : R.Roots) FlushRoot(R, Root);
   R.Directory = NativeDirectory;
   for (auto& Root : R.Roots) {
@@ -537,13 +538,13 @@ void RegistrySetDirectory(const std::string& NativeDirectory) {
 
 std::string RegistryDirectory() {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   return Directory(R);
 }
 
 void RegistryReset() {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   for (auto& Root : R.Roots) {
     Root.Loaded = false;
     Root.Tree = RegKey{};
@@ -558,7 +559,7 @@ void RegistryReset() {
 
 bool RegistryFlushAll() {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   bool Ok = true;
   for (auto& Root : R.Roots) Ok = FlushRoot(R, Root) && Ok;
   return Ok;
@@ -566,7 +567,7 @@ bool RegistryFlushAll() {
 
 size_t RegistryPendingChanges() {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   size_t N = 0;
   for (auto& Root : R.Roots) N += Root.Journal.size();
   return N;
@@ -574,13 +575,13 @@ size_t RegistryPendingChanges() {
 
 RegistryWriteError RegistryLastWriteError() {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   return R.LastWriteError;
 }
 
 std::string RegistryLoadProblem() {
   Registry& R = Reg();
-  std::lock_guard<std::mutex> G(R.Lock);
+  klv::LockGuard G(R.Lock);
   return R.Problems;
 }
 

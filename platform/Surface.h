@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Png.h"
 #include "platform/Region.h"
 #include "platform/win32_types.h"
 
@@ -79,10 +80,9 @@ Surface* SurfaceOfBitmap(HBITMAP bitmap);
 void SetScreenSize(int width, int height);
 SIZE ScreenSize();
 
-// PNG files (8-bit RGB). Write returns false and sets `error` on failure.
+// PNG files (8-bit RGB). Write returns false and sets `error` on failure; the bitmap and
+// device-context forms are in Png.h.
 bool WritePng(const Surface& surface, const std::string& path, std::string* error = nullptr);
-bool WritePng(HBITMAP bitmap, const std::string& path, std::string* error = nullptr);
-bool WritePng(HDC dc, const RECT& area, const std::string& path, std::string* error = nullptr);
 // Reads an 8-bit RGB/RGBA/gray/palette PNG into an owned surface (alpha dropped).
 bool ReadPng(const std::string& path, Surface* out, std::string* error = nullptr);
 

@@ -1,7 +1,9 @@
-// Helpers shared by the tests of every layer: scratch folders and a private registry.
-// Header-only and used by tests alone.
+// Helpers shared by the tests of every layer: the source and build folders, bounded
+// waits, scratch folders and a private registry. Used by tests alone; the two folder
+// functions come from a source the build generates (klv_test_paths).
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +11,44 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/win32_registry.h"
 
 namespace klv::testing {
+
+// The root of the source tree (fixtures live in its testdata/) and the build folder.
+const char* SourceDir();
+const char* BinaryDir();
+
+// How long a test waits for something that should happen at once (a thread's answer, an
+// event): far beyond any normal delay, well within the CTest time limit.
+inline constexpr unsigned kWaitMs = 20000;
+
+// A point in time a test stops waiting at. Every wait in a test is bounded by one, so a
+// test that would hang fails with a message instead of running into the CTest timeout.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds Limit = std::chrono::milliseconds(kWaitMs))
+      : FEnd(std::chrono::steady_clock::now() + Limit) {}
+  bool Expired() const { return std::chrono::steady_clock::now() >= FEnd; }
+
+ private:
+  std::chrono::steady_clock::time_point FEnd;
+};
+
+// Asks `Done` until it answers true or `Limit` has passed, pausing a millisecond between
+// questions (`Done` may pump messages); returns its last answer, for the test to assert:
+//   ASSERT_TRUE(WaitUntil([&] { return Flag.load(); })) << "the worker never finished";
+template <class Predicate>
+bool WaitUntil(Predicate&& Done, std::chrono::milliseconds Limit = std::chrono::milliseconds(kWaitMs)) {
+  const Deadline End(Limit);
+  for (;;) {
+    if (Done()) return true;
+    if (End.Expired()) return Done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 // A fresh folder under /tmp, removed with all it holds when the object goes (write
 // permissions are given back first, so a test may leave read-only files behind).

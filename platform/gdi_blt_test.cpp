@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/TestSupport.h"
 #include "platform/gdi_test_util.h"
 
 using namespace klv::platform::testing;
@@ -452,7 +453,7 @@ TEST(Icons, MaskAndImageCombine) {
 TEST(Png, WriteAndReadBack) {
   Canvas c(5, 3, kBlue);
   SetPixel(c.dc(), 4, 2, kRed);
-  std::string path = std::string(KLV_BINARY_DIR) + "/gdi_png_test.png";
+  std::string path = std::string(klv::testing::BinaryDir()) + "/gdi_png_test.png";
   std::string err;
   ASSERT_TRUE(klv::platform::WritePng(c.bitmap(), path, &err)) << err;
   struct stat info {};
@@ -473,7 +474,7 @@ TEST(Png, WriteAndReadBack) {
   EXPECT_EQ(s.At(1, 1), 0xFF0000u);
   EXPECT_FALSE(klv::platform::WritePng(c.bitmap(), "/nonexistent-dir/x.png", &err));
   EXPECT_FALSE(err.empty());
-  std::string garbage = std::string(KLV_BINARY_DIR) + "/gdi_png_garbage.png";
+  std::string garbage = std::string(klv::testing::BinaryDir()) + "/gdi_png_garbage.png";
   FILE* f = std::fopen(garbage.c_str(), "wb");
   std::fputs("not a png", f);
   std::fclose(f);

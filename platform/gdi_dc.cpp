@@ -177,6 +177,7 @@ namespace klv::platform {
 HDC CreateSurfaceDC(Surface* surface, POINT origin, const Region& clip) {
   auto dc = std::make_unique<DCObj>();
   dc->memory = false;
+  dc->owner = std::this_thread::get_id();
   dc->surface = surface;
   dc->origin = origin;
   dc->sysClip = clip;

@@ -23,9 +23,10 @@
 
 namespace klv::platform::gdi {
 
+klv::Mutex g_fontMutex;
+
 namespace {
 
-std::mutex g_mu;
 FT_Library g_ft = nullptr;
 
 // fontconfig's configuration is loaded once and released at exit, so leak checkers
@@ -255,20 +256,23 @@ GlyphImage FontInstance::Render(char32_t ch) {
 }
 
 const GlyphImage& FontInstance::Glyph(char32_t ch) {
-  if (ch < 256) {
-    if (!latinDone_[ch]) {
-      latin_[ch] = Render(ch);
-      latinDone_[ch] = true;
+  if (ch < kDirect) {
+    if (directDone_[ch].load(std::memory_order_acquire)) return direct_[ch];
+    klv::LockGuard lock(g_fontMutex);
+    if (!directDone_[ch].load(std::memory_order_relaxed)) {
+      direct_[ch] = Render(ch);
+      directDone_[ch].store(true, std::memory_order_release);
     }
-    return latin_[ch];
+    return direct_[ch];
   }
+  klv::LockGuard lock(g_fontMutex);
   auto it = cache_.find(ch);
   if (it != cache_.end()) return it->second;
   return cache_.emplace(ch, Render(ch)).first->second;
 }
 
 FontInstance* RealizeFont(const LOGFONTA& lfIn) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  klv::LockGuard lock(g_fontMutex);
   std::string key = KeyOf(lfIn);
   auto& cache = Cache();
   auto it = cache.find(key);
@@ -412,8 +416,14 @@ FontInstance* FontOfDC(HDC hdc) {
   if (!f) f = GetFont(GetStockObject(SYSTEM_FONT));
   if (!f) return nullptr;
   if (dc->st.mapMode == MM_TEXT) {
-    if (!f->realized) f->realized = RealizeFont(f->lf);
-    return f->realized;
+    // Fonts (stock ones above all) are selected on several threads at once: every one of
+    // them may realize it, and all get the same instance.
+    FontInstance* Realized = f->realized.load(std::memory_order_acquire);
+    if (!Realized) {
+      Realized = RealizeFont(f->lf);
+      f->realized.store(Realized, std::memory_order_release);
+    }
+    return Realized;
   }
   LOGFONTA lf = f->lf;
   // Heights are logical units: scale them to device pixels under a mapping mode.

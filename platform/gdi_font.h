@@ -2,15 +2,23 @@
 // cache of hinted glyph coverage masks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ThreadSafety.h"
 #include "platform/win32_gdi.h"
 
 namespace klv::platform::gdi {
+
+// FreeType's library and faces, the realized-font cache and every font's glyph cache.
+// Realized fonts are shared by all threads (one per logical font), so glyphs are rendered
+// and cached under this lock; a glyph below FontInstance::kDirect, once cached, is read
+// without it.
+extern klv::Mutex g_fontMutex;
 
 enum class Generic { Sans, Serif, Mono };
 
@@ -28,7 +36,8 @@ struct GlyphImage {
 class FontInstance {
  public:
   ~FontInstance();
-  const GlyphImage& Glyph(char32_t ch);
+  // Safe from any thread; the reference stays valid as long as the font (forever).
+  const GlyphImage& Glyph(char32_t ch) KLV_EXCLUDES(g_fontMutex);
   int Advance(char32_t ch) { return Glyph(ch).advance; }
 
   LOGFONTA lf{};
@@ -51,13 +60,15 @@ class FontInstance {
 
  private:
   friend FontInstance* RealizeFont(const LOGFONTA& lf);
-  std::unordered_map<char32_t, GlyphImage> cache_;
+  // Latin and Cyrillic (what Windows-1251 text draws) in a table read without the lock.
+  static constexpr char32_t kDirect = 0x500;
+  std::unordered_map<char32_t, GlyphImage> cache_ KLV_GUARDED_BY(g_fontMutex);
   // Faces that supply characters this face lacks (by file and index), at our size.
-  std::unordered_map<std::string, void*> fallbacks_;
-  void* FallbackFor(char32_t ch);
-  GlyphImage latin_[256];
-  bool latinDone_[256]{};
-  GlyphImage Render(char32_t ch);
+  std::unordered_map<std::string, void*> fallbacks_ KLV_GUARDED_BY(g_fontMutex);
+  void* FallbackFor(char32_t ch) KLV_REQUIRES(g_fontMutex);
+  GlyphImage direct_[kDirect];
+  std::atomic<bool> directDone_[kDirect]{};  // direct_[ch] is written once, before this
+  GlyphImage Render(char32_t ch) KLV_REQUIRES(g_fontMutex);
 };
 
 // The realized font for a logical font (cached; never freed while the process runs).

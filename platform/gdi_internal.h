@@ -1,8 +1,25 @@
 // Internal objects behind the gdi handles, shared by the gdi_*.cpp files only.
+//
+// Threads. The handle table is shared by every thread and locked inside; what a handle
+// stands for may cross threads as follows:
+// - Pens, brushes, fonts, bitmaps, regions, palettes and icons are process-wide: a worker
+//   may make one (a bitmap, an icon) and hand it to the window thread. One thread uses an
+//   object at a time, except stock objects and realized fonts, which all threads select
+//   and draw with at once (the selection count is atomic, glyph caches are locked).
+// - Selecting and deleting race safely: SelectObject counts the object under the table
+//   lock, DeleteObject checks the count and removes under the same lock, so a delete on
+//   one thread either refuses an object another thread selected or the select fails on
+//   the deleted handle. Deleting an object that another thread draws with without
+//   selecting it (FillRect's brush) is the caller's fault, as on Windows.
+// - A memory DC belongs to one thread at a time and may be handed over with its bitmap.
+// - A window's DC (GetDC, BeginPaint) belongs to the thread that got it: on any other
+//   thread DCOf() refuses it (the call fails as for an invalid handle).
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,7 +36,8 @@ struct Object {
   virtual ~Object() = default;
   Kind kind;
   bool stock = false;
-  int refs = 0;  // selections (live and saved DC states) that hold this object
+  // Selections (live and saved DC states, on any thread) that hold this object.
+  std::atomic<int> refs{0};
 };
 
 struct PenObj : Object {
@@ -56,7 +74,8 @@ class FontInstance;
 struct FontObj : Object {
   FontObj() : Object(Kind::Font) {}
   LOGFONTA lf{};
-  FontInstance* realized = nullptr;  // the device font for the unscaled mapping (cached)
+  // The device font for the unscaled mapping (cached; set by whichever thread draws first).
+  std::atomic<FontInstance*> realized{nullptr};
 };
 
 struct BitmapObj : Object {
@@ -68,7 +87,7 @@ struct BitmapObj : Object {
   std::vector<RGBQUAD> colors;    // DIB colour table
   std::vector<uint8_t> dibBits;   // storage of a DIB section (non-32 bpp or 32 bpp)
   uint32_t masks[3]{};            // BI_BITFIELDS masks
-  void* selectedIn = nullptr;     // the DC holding it (only one DC at a time)
+  std::atomic<void*> selectedIn{nullptr};  // the DC holding it (only one DC at a time)
   SIZE dimension{0, 0};
   // For DIB sections whose format is not the surface's own: pixels are converted
   // from the bits before drawing and written back after.
@@ -132,6 +151,7 @@ struct DCState {
 struct DCObj : Object {
   DCObj() : Object(Kind::DC) {}
   bool memory = true;
+  std::thread::id owner;       // window DCs: the thread that may use it
   Surface* surface = nullptr;  // surface DCs
   POINT origin{0, 0};          // device (0,0) in surface coordinates
   klv::platform::Region sysClip;  // surface coordinates (surface DCs)
@@ -153,7 +173,9 @@ T* LookupAs(HGDIOBJ h, Kind k) {
   Object* o = Lookup(h);
   return (o && o->kind == k) ? static_cast<T*>(o) : nullptr;
 }
-inline DCObj* DCOf(HDC h) { return LookupAs<DCObj>(h, Kind::DC); }
+// The DC behind a handle; nullptr for a window's DC asked for on another thread than the
+// one that got it.
+DCObj* DCOf(HDC h);
 inline PenObj* GetPen(HGDIOBJ h) { return LookupAs<PenObj>(h, Kind::Pen); }
 inline BrushObj* GetBrush(HGDIOBJ h) { return LookupAs<BrushObj>(h, Kind::Brush); }
 inline FontObj* GetFont(HGDIOBJ h) { return LookupAs<FontObj>(h, Kind::Font); }
@@ -163,6 +185,9 @@ inline IconObj* GetIcon(HGDIOBJ h) { return LookupAs<IconObj>(h, Kind::Icon); }
 void RemoveObject(HGDIOBJ h);
 void AddRef(HGDIOBJ h);
 void Release(HGDIOBJ h);
+// Looks the object up and counts one more selection of it, both under the table lock
+// (nullptr: no such object, nothing counted).
+Object* LookupAndAddRef(HGDIOBJ h);
 HBITMAP DefaultBitmap();  // the 1x1 monochrome stock bitmap of fresh memory DCs
 void InitStockState(DCState& st);
 

@@ -1,8 +1,8 @@
 // The gdi handle table, stock objects, pens, brushes, fonts, selection and deletion.
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 
+#include "platform/ThreadSafety.h"
 #include "platform/gdi_internal.h"
 
 namespace klv::platform::gdi {
@@ -10,9 +10,9 @@ namespace klv::platform::gdi {
 namespace {
 
 struct Table {
-  std::mutex mu;
-  std::unordered_map<uintptr_t, std::unique_ptr<Object>> objects;
-  uintptr_t next = 0x10000;
+  klv::Mutex mu;
+  std::unordered_map<uintptr_t, std::unique_ptr<Object>> objects KLV_GUARDED_BY(mu);
+  uintptr_t next KLV_GUARDED_BY(mu) = 0x10000;
 };
 
 Table& table() {
@@ -105,7 +105,7 @@ Stock& stock() {
 
 HGDIOBJ AddObject(std::unique_ptr<Object> obj) {
   Table& t = table();
-  std::lock_guard<std::mutex> lock(t.mu);
+  klv::LockGuard lock(t.mu);
   uintptr_t id = t.next;
   t.next += 4;
   t.objects.emplace(id, std::move(obj));
@@ -115,16 +115,32 @@ HGDIOBJ AddObject(std::unique_ptr<Object> obj) {
 Object* Lookup(HGDIOBJ h) {
   if (!h) return nullptr;
   Table& t = table();
-  std::lock_guard<std::mutex> lock(t.mu);
+  klv::LockGuard lock(t.mu);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
   return it == t.objects.end() ? nullptr : it->second.get();
+}
+
+Object* LookupAndAddRef(HGDIOBJ h) {
+  if (!h) return nullptr;
+  Table& t = table();
+  klv::LockGuard lock(t.mu);
+  auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
+  if (it == t.objects.end()) return nullptr;
+  it->second->refs.fetch_add(1, std::memory_order_relaxed);
+  return it->second.get();
+}
+
+DCObj* DCOf(HDC h) {
+  DCObj* dc = LookupAs<DCObj>(h, Kind::DC);
+  if (dc && !dc->memory && dc->owner != std::this_thread::get_id()) return nullptr;
+  return dc;
 }
 
 void RemoveObject(HGDIOBJ h) {
   std::unique_ptr<Object> victim;
   {
     Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mu);
+    klv::LockGuard lock(t.mu);
     auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
     if (it == t.objects.end()) return;
     victim = std::move(it->second);
@@ -134,12 +150,50 @@ void RemoveObject(HGDIOBJ h) {
 }
 
 void AddRef(HGDIOBJ h) {
-  if (Object* o = Lookup(h)) ++o->refs;
+  if (Object* o = Lookup(h)) o->refs.fetch_add(1, std::memory_order_relaxed);
 }
 void Release(HGDIOBJ h) {
-  if (Object* o = Lookup(h))
-    if (o->refs > 0) --o->refs;
+  Object* o = Lookup(h);
+  if (!o) return;
+  int n = o->refs.load(std::memory_order_relaxed);
+  while (n > 0 && !o->refs.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
+  }
 }
+
+namespace {
+
+enum class DeleteOutcome { NoObject, Kept, Refused, Removed };
+
+// The checks and the removal of DeleteObject under the table lock, so that a selection
+// on another thread (counted under the same lock) cannot slip in between.
+DeleteOutcome RemoveIfUnused(HGDIOBJ h) {
+  std::unique_ptr<Object> victim;
+  DeleteOutcome outcome;
+  {
+    Table& t = table();
+    klv::LockGuard lock(t.mu);
+    auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
+    if (it == t.objects.end()) return DeleteOutcome::NoObject;
+    Object* o = it->second.get();
+    if (o->stock) {
+      outcome = DeleteOutcome::Kept;  // stock objects are never deleted; Windows reports success
+    } else if (o->kind == Kind::DC || o->kind == Kind::Icon) {
+      outcome = DeleteOutcome::Refused;
+    } else if (o->kind == Kind::Brush && static_cast<BrushObj*>(o)->sysColor) {
+      outcome = DeleteOutcome::Kept;
+    } else if (o->refs.load(std::memory_order_relaxed) > 0 ||
+               (o->kind == Kind::Bitmap && static_cast<BitmapObj*>(o)->selectedIn.load() != nullptr)) {
+      outcome = DeleteOutcome::Refused;  // still selected: refuse and keep it valid
+    } else {
+      victim = std::move(it->second);
+      t.objects.erase(it);
+      outcome = DeleteOutcome::Removed;
+    }
+  }
+  return outcome;  // a removed object is destroyed here, outside the lock
+}
+
+}  // namespace
 
 HBITMAP DefaultBitmap() { return stock().defaultBitmap; }
 
@@ -412,8 +466,17 @@ int GetObject(HGDIOBJ h, int size, LPVOID out) { return GetObjectA(h, size, out)
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   DCObj* dc = DCOf(hdc);
-  Object* o = Lookup(h);
-  if (!dc || !o) return nullptr;
+  if (!dc) return nullptr;
+  // Counted before use: a DeleteObject on another thread now refuses it.
+  Object* o = LookupAndAddRef(h);
+  if (!o) return nullptr;
+  struct Count {
+    HGDIOBJ h;
+    bool keep = false;
+    ~Count() {
+      if (!keep) Release(h);
+    }
+  } count{h};
   HGDIOBJ old = nullptr;
   switch (o->kind) {
     case Kind::Pen:
@@ -431,11 +494,14 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     case Kind::Bitmap: {
       if (!dc->memory) return nullptr;
       auto* bm = static_cast<BitmapObj*>(o);
-      if (bm->selectedIn && bm->selectedIn != dc && h != DefaultBitmap()) return nullptr;
       old = dc->st.bitmap;
       if (old == h) return old;
+      if (h != DefaultBitmap()) {
+        // One DC at a time, also when two threads select the same bitmap at once.
+        void* expected = nullptr;
+        if (!bm->selectedIn.compare_exchange_strong(expected, dc) && expected != dc) return nullptr;
+      }
       if (BitmapObj* ob = GetBitmap(old)) ob->selectedIn = nullptr;
-      if (h != DefaultBitmap()) bm->selectedIn = dc;
       dc->st.bitmap = static_cast<HBITMAP>(h);
       InvalidateClip(dc);
       break;
@@ -448,21 +514,19 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     }
     default: return nullptr;
   }
-  AddRef(h);
+  count.keep = true;
   Release(old);
   return old;
 }
 
 BOOL DeleteObject(HGDIOBJ h) {
-  Object* o = Lookup(h);
-  if (!o) return FALSE;
-  if (o->stock) return TRUE;  // stock objects are never deleted; Windows reports success
-  if (o->kind == Kind::DC || o->kind == Kind::Icon) return FALSE;
-  if (o->kind == Kind::Brush && static_cast<BrushObj*>(o)->sysColor) return TRUE;
-  if (o->refs > 0) return FALSE;  // still selected: refuse and keep it valid
-  if (o->kind == Kind::Bitmap && static_cast<BitmapObj*>(o)->selectedIn) return FALSE;
-  RemoveObject(h);
-  return TRUE;
+  switch (RemoveIfUnused(h)) {
+    case DeleteOutcome::Kept:
+    case DeleteOutcome::Removed: return TRUE;
+    case DeleteOutcome::NoObject:
+    case DeleteOutcome::Refused: return FALSE;
+  }
+  return FALSE;
 }
 
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {

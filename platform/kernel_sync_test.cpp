@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/TestSupport.h"
 #include "platform/win32_kernel.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST(Threads, HandleIsSignalledWithTheExitCode) {
   ASSERT_TRUE(GetExitCodeThread(T, &Code));
   EXPECT_EQ(Code, STILL_ACTIVE);
   EXPECT_EQ(ResumeThread(T), 1u);
-  EXPECT_EQ(WaitForSingleObject(T, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(T, klv::testing::kWaitMs), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(Done, 0), WAIT_OBJECT_0);
   ASSERT_TRUE(GetExitCodeThread(T, &Code));
   EXPECT_EQ(Code, 42u);
@@ -96,9 +97,9 @@ TEST(Waiting, AnAlertedWaiterRunsTheHookAndGoesOnWaiting) {
   // The waiter waits for an event only the hook sets: without the hook it would block.
   AlertArgs Args{GetCurrentThreadId()};
   HANDLE T = CreateThread(nullptr, 0, AlertLater, &Args, 0, nullptr);
-  EXPECT_EQ(WaitForSingleObject(gHookEvent, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(gHookEvent, klv::testing::kWaitMs), WAIT_OBJECT_0);
   EXPECT_EQ(gHookCalls.load(), 1);
-  WaitForSingleObject(T, INFINITE);
+  WaitForSingleObject(T, klv::testing::kWaitMs);
   CloseHandle(T);
   // An alert for a thread that is not waiting is kept for its next wait.
   klv::platform::AlertThread(GetCurrentThreadId());
@@ -138,9 +139,9 @@ TEST(Waiting, AWaitInsideTheHookLeavesTheOuterWaitIntact) {
   klv::platform::AlertThread(GetCurrentThreadId());  // served at the start of the next wait
   HANDLE T = CreateThread(nullptr, 0, SetLater, Outer, 0, nullptr);
   // The outer wait must still be woken by the event after the nested wait ended.
-  EXPECT_EQ(WaitForSingleObject(Outer, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(Outer, klv::testing::kWaitMs), WAIT_OBJECT_0);
   EXPECT_EQ(gNestedCalls.load(), 1);
-  WaitForSingleObject(T, INFINITE);
+  WaitForSingleObject(T, klv::testing::kWaitMs);
   klv::platform::SetWaitHook(nullptr);
   CloseHandle(T);
   CloseHandle(Outer);
@@ -170,9 +171,9 @@ TEST(Waiting, WaitEndsWhenReadyOrAnObjectIsSignalled) {
   EXPECT_EQ(klv::platform::WaitForObjectsOrReady(1, &Event, FALSE, 5, QueueHasInput, &State), WAIT_TIMEOUT);
   PostArgs Args{&State, GetCurrentThreadId()};
   HANDLE T = CreateThread(nullptr, 0, PostInputLater, &Args, 0, nullptr);
-  EXPECT_EQ(klv::platform::WaitForObjectsOrReady(1, &Event, FALSE, INFINITE, QueueHasInput, &State),
+  EXPECT_EQ(klv::platform::WaitForObjectsOrReady(1, &Event, FALSE, klv::testing::kWaitMs, QueueHasInput, &State),
             WAIT_OBJECT_0 + 1);
-  WaitForSingleObject(T, INFINITE);
+  WaitForSingleObject(T, klv::testing::kWaitMs);
   CloseHandle(T);
   EXPECT_EQ(klv::platform::WaitForObjectsOrReady(0, nullptr, FALSE, 0, QueueHasInput, &State), WAIT_OBJECT_0);
   // A signalled object comes before readiness.

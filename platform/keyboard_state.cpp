@@ -12,7 +12,11 @@
 namespace klv::platform {
 namespace {
 
+// Layouts with tables of their own: the ones a program may load by name.
 bool Known(uintptr_t id) { return id == kLayoutUS || id == kLayoutRussian; }
+// A layout the window system reports: any language. Its characters come from the window
+// system with each key; the tables stand in with the US ones where they are asked.
+bool Reportable(uintptr_t id) { return (id & 0xFFFF) != 0 && (id >> 32) == 0; }
 
 struct LayoutState {
   std::mutex mutex;
@@ -58,7 +62,7 @@ std::atomic<SyntheticMouseSink> gMouseSink{nullptr};
 
 void SetSystemKeyboardLayout(HKL hkl) {
   uintptr_t id = reinterpret_cast<uintptr_t>(hkl);
-  Switch(Known(id) ? id : kLayoutUS, false);
+  Switch(Reportable(id) ? id : kLayoutUS, false);
 }
 
 void SetSystemKeyboardLayouts(const HKL* list, int count) {
@@ -67,7 +71,7 @@ void SetSystemKeyboardLayouts(const HKL* list, int count) {
   std::vector<uintptr_t> loaded;
   for (int i = 0; i < count; ++i) {
     uintptr_t id = reinterpret_cast<uintptr_t>(list[i]);
-    if (Known(id) && std::find(loaded.begin(), loaded.end(), id) == loaded.end())
+    if (Reportable(id) && std::find(loaded.begin(), loaded.end(), id) == loaded.end())
       loaded.push_back(id);
   }
   if (loaded.empty()) loaded.push_back(kLayoutUS);

@@ -110,9 +110,11 @@ TEST_F(KeyboardState, ActivateReturnsThePreviousLayoutAndTellsTheHooks) {
   klv::platform::SetSystemKeyboardLayout(kUS);
   ASSERT_EQ(gChanges.size(), 4u);
   EXPECT_FALSE(gChanges[3].byProgram);
-  // An unknown system layout is treated as US.
-  klv::platform::SetSystemKeyboardLayout(kRU);
+  // The system's other layouts keep their language (German here); a handle that names
+  // no language is treated as US.
   klv::platform::SetSystemKeyboardLayout(LayoutHandle(0x04070407));
+  EXPECT_EQ(GetKeyboardLayout(0), LayoutHandle(0x04070407));
+  klv::platform::SetSystemKeyboardLayout(LayoutHandle(0x04070000));
   EXPECT_EQ(GetKeyboardLayout(0), kUS);
 }
 
@@ -125,7 +127,7 @@ TEST_F(KeyboardState, LayoutListFollowsTheSystemAndLoads) {
   ASSERT_EQ(GetKeyboardLayoutList(1, list), 1);  // a short buffer gets the first ones
 
   // The user has only the US layout: cycling stays on it, loading Russian adds it.
-  HKL usOnly[] = {kUS, LayoutHandle(0x04070407)};
+  HKL usOnly[] = {kUS, LayoutHandle(0)};
   klv::platform::SetSystemKeyboardLayouts(usOnly, 2);
   EXPECT_EQ(GetKeyboardLayoutList(0, nullptr), 1);
   EXPECT_EQ(ActivateKeyboardLayout(HKL_NEXT, 0), kUS);

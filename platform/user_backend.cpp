@@ -43,6 +43,8 @@ bool HaveBackend() {
   return g_backend != nullptr;
 }
 
+const char* DisplayBackendName() { return GetBackend().Name(); }
+
 void SetBackend(std::unique_ptr<Backend> backend) {
   std::lock_guard<std::mutex> lk(g_backendMutex);
   g_backend = std::move(backend);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "platform/CodePages.h"
 #include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
 
@@ -254,7 +257,7 @@ bool CookKey(ThreadQueue& q, const RawInput& r) {
   if (r.vk == VK_PACKET) {
     // A synthesized character: the UTF-16 unit rides in the high word, as on Windows.
     LPARAM lp = static_cast<LPARAM>(static_cast<DWORD>(1 | ((r.scan & 0xFFFF) << 16)));
-    if (r.down) q.cookedInput.push_back(MSG{target->hwnd, WM_KEYDOWN, r.vk, lp, r.time, G().cursorPos});
+    if (r.down) q.cookedInput.push_back(MSG{target->hwnd, WM_KEYDOWN, r.vk, lp, r.time, G().cursorPos, r.text});
     return true;
   }
   LPARAM lp = 1 | (static_cast<LPARAM>(r.scan & 0xFF) << 16);
@@ -267,7 +270,7 @@ bool CookKey(ThreadQueue& q, const RawInput& r) {
   if (HaveHooks(q, WH_KEYBOARD)) {
     if (CallHooks(q, WH_KEYBOARD, HC_ACTION, r.vk, lp)) return true;
   }
-  q.cookedInput.push_back(MSG{target->hwnd, msg, r.vk, lp, r.time, G().cursorPos});
+  q.cookedInput.push_back(MSG{target->hwnd, msg, r.vk, lp, r.time, G().cursorPos, r.text});
   return true;
 }
 
@@ -517,9 +520,10 @@ void MouseEvent(HWND over, POINT screenPt, MouseAction action, int button, int w
   PushRaw(q, r);
 }
 
-void KeyEvent(UINT vk, UINT scan, bool down, bool extended, DWORD time) {
+void KeyEvent(UINT vk, UINT scan, bool down, bool extended, DWORD time, uint32_t text) {
   RawInput r;
   r.kind = RawInput::Key;
+  r.text = text;
   r.vk = vk & 0xFF;
   r.scan = scan || vk == VK_PACKET ? scan : MapVirtualKey(vk, MAPVK_VK_TO_VSC);
   r.down = down;
@@ -588,6 +592,23 @@ void ScreenChanged() {
 using namespace klv::platform;
 using namespace klv::platform::user;
 
+namespace {
+
+// The Windows-1251 byte of a character typed on the keyboard; false (after a beep) when
+// the code page cannot hold it: typing never inserts a different character.
+bool TypedByte(char32_t c, WORD& byte) {
+  std::optional<std::string> b;
+  if (c <= 0xFFFF) b = Utf16ToCp1251(std::u16string(1, static_cast<char16_t>(c)));
+  if (!b || b->size() != 1) {
+    MessageBeep(0);
+    return false;
+  }
+  byte = static_cast<unsigned char>((*b)[0]);
+  return true;
+}
+
+}  // namespace
+
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
@@ -596,10 +617,18 @@ BOOL TranslateMessage(const MSG* msg) {
   UINT scan = (static_cast<DWORD>(msg->lParam) >> 16) & 0xFF;
   WORD ch[2] = {0, 0};
   int n;
-  if (vk == VK_PACKET) {
-    unsigned char b = LayoutUnicodeToByte(static_cast<char16_t>(HIWORD(static_cast<DWORD>(msg->lParam))));
-    if (!b) return TRUE;  // no Windows-1251 byte for it
-    ch[0] = b;
+  uint32_t text = msg->lPrivate;
+  bool ctrl = (q->keyState[VK_CONTROL] & 0x80) != 0, alt = (q->keyState[VK_MENU] & 0x80) != 0;
+  // Ctrl held without AltGr types control characters by key, which the tables know; what
+  // the display's layout typed counts otherwise (AltGr characters included).
+  bool fromDisplay = (text & input::kKeyText) && (!ctrl || (alt && (text & input::kKeyTextLevel3)));
+  if (fromDisplay) {
+    char32_t c = text & input::kKeyTextChar;
+    if (!c) return TRUE;
+    if (!TypedByte(c, ch[0])) return TRUE;
+    n = 1;
+  } else if (vk == VK_PACKET) {
+    if (!TypedByte(HIWORD(static_cast<DWORD>(msg->lParam)), ch[0])) return TRUE;
     n = 1;
   } else {
     n = ToAsciiEx(vk, scan, q->keyState, ch, 0, GetKeyboardLayout(0));

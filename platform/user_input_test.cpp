@@ -5,6 +5,7 @@
 
 #include "platform/CodePages.h"
 #include "platform/backend/Backend.h"
+#include "platform/TestSupport.h"
 #include "platform/user_test_util.h"
 
 namespace {
@@ -397,6 +398,54 @@ TEST_F(InputTest, SynthesizedUnicodeCharactersBecomeWindows1251) {
   EXPECT_EQ(chars[0].wParam, 0xE6u);
 }
 
+TEST_F(InputTest, TheDisplaysTextDecidesTheCharacter) {
+  // What the display's layout typed comes with the key: it wins over the tables, except
+  // for control characters typed with Ctrl; AltGr (Ctrl with Alt on the third level)
+  // types characters; what Windows-1251 cannot hold is refused, never replaced.
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  SetFocus(h);
+  namespace in = klv::platform::input;
+  constexpr uint32_t T = in::kKeyText, L3 = in::kKeyTextLevel3;
+  struct Case {
+    const char* name;
+    std::vector<UINT> held;  // keys held around the key (VK_MENU is the right Alt)
+    UINT vk;
+    uint32_t text;
+    std::string expect;  // "C" + byte per WM_CHAR, "S" + byte per WM_SYSCHAR
+  } cases[] = {
+      {"de o umlaut refused", {}, VK_OEM_1, T | 0xF6, ""},
+      {"de z on the Y key", {}, 'Y', T | 'z', "Cz"},
+      {"ru io from the display", {}, VK_OEM_3, T | 0x0451, "C\xB8"},
+      {"euro", {}, 'E', T | 0x20AC, "C\x88"},
+      {"low double quote", {}, 'E', T | 0x201E, "C\x84"},
+      {"left double quote", {}, 'E', T | 0x201C, "C\x93"},
+      {"key that types nothing", {}, VK_F5, T, ""},
+      {"beyond the BMP refused", {}, 'E', T | 0x1F600, ""},
+      {"altgr e is the euro", {VK_CONTROL, VK_MENU}, 'E', T | L3 | 0x20AC, "C\x88"},
+      {"ctrl alt without altgr types nothing", {VK_CONTROL, VK_MENU}, 'E', T | 'e', ""},
+      {"ctrl a is a control character", {VK_CONTROL}, 'A', T | 'a', "C\x01"},
+      {"ctrl on a russian key by its key", {VK_CONTROL}, 'F', T | 0x0430, "C\x06"},
+      {"alt e is a system character", {VK_MENU}, 'E', T | 'e', "Se"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec.seen.clear();
+    for (UINT k : c.held) in::KeyEvent(k, 0, true, k == VK_MENU);
+    in::KeyEvent(c.vk, 0, true, false, 0, c.text);
+    in::KeyEvent(c.vk, 0, false, false);
+    for (auto it = c.held.rbegin(); it != c.held.rend(); ++it) in::KeyEvent(*it, 0, false, *it == VK_MENU);
+    kt::PumpMessages();
+    std::string got;
+    for (auto& m : rec.seen) {
+      if (m.msg == WM_CHAR || m.msg == WM_SYSCHAR) {
+        got += m.msg == WM_CHAR ? 'C' : 'S';
+        got += static_cast<char>(m.wParam);
+      }
+    }
+    EXPECT_EQ(got, c.expect);
+  }
+}
+
 TEST_F(InputTest, LayoutSwitchTellsTheForegroundWindow) {
   HWND h = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   kt::PumpMessages();
@@ -616,14 +665,15 @@ TEST_F(ScrollBarTest, HoldingAnArrowRepeats) {
   kt::MouseDown(kBarX, 100 + 192);
   // The tracking loop runs inside PumpMessages on this thread; a helper moves the
   // clock past the first delay (400 ms) and then past two repeat intervals (50 ms).
+  // Each step waits a bounded time; the button goes up in any case, which ends the loop.
   std::thread helper([&] {
-    while (lines < 1) std::this_thread::yield();
+    EXPECT_TRUE(klv::testing::WaitUntil([&] { return lines >= 1; })) << "no first line";
     kt::AdvanceClock(450);
     kt::MouseMove(kBarX, 100 + 193);  // wakes the loop
-    while (lines < 2) std::this_thread::yield();
+    EXPECT_TRUE(klv::testing::WaitUntil([&] { return lines >= 2; })) << "no line after the delay";
     kt::AdvanceClock(60);
     kt::MouseMove(kBarX, 100 + 192);
-    while (lines < 3) std::this_thread::yield();
+    EXPECT_TRUE(klv::testing::WaitUntil([&] { return lines >= 3; })) << "no repeated line";
     kt::MouseUp(kBarX, 100 + 192);
   });
   kt::PumpMessages();

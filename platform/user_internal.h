@@ -2,7 +2,18 @@
 //
 // Windows live in one tree under the desktop window. Each window belongs to the thread
 // that created it and only that thread changes it; the handle table, the class table
-// and every message queue are shared and guarded by locks. A window's rectangle is kept
+// and every message queue are shared and guarded by locks.
+//
+// Threads and handles. An HWND may be passed to any thread, but on another thread than
+// its owner only these use it: IsWindow, GetWindowThreadProcessId, PostMessage and the
+// SendMessage family (which run the procedure on the owner's thread), and the calls that
+// go through them. They resolve the handle under G().m and keep copies (the thread id, the
+// queue's shared_ptr), never the Window pointer: the owner may destroy the window, and
+// free its object, at any moment. Everything else that reads or changes a window (its
+// procedure, geometry, painting, DestroyWindow) runs on the owner's thread: DestroyWindow
+// refuses another thread, CallProc asserts it. Window::pins is therefore owner-only and a
+// plain count. Class registration is process-wide and may come from any thread (a
+// worker's first MessageBox registers the box classes, once). A window's rectangle is kept
 // in its parent's client coordinates (the desktop's client area is the screen), its
 // client rectangle in the same coordinates. Top-level windows own a surface of their
 // whole window rectangle; child windows draw into their top-level window's surface.
@@ -101,6 +112,8 @@ struct Window {
   std::unique_ptr<Surface> surface;
   Region dirty;             // window coordinates, still to be presented
   bool nativeCreated = false;
+  bool placeByManager = false;  // created at CW_USEDEFAULT: a window manager may place it
+  POINT minTrack{0, 0}, maxTrack{0, 0};  // sizeable: WM_GETMINMAXINFO's limits at creation
 
   bool destroying = false;  // DestroyWindow started
   bool destroyed = false;   // WM_NCDESTROY sent; the handle is gone
@@ -150,6 +163,7 @@ struct RawInput {
   RECT rect{0, 0, 0, 0};
   bool flag1 = false, flag2 = false;
   DWORD time = 0;
+  uint32_t text = 0;  // keys: what the display's layout typed (input::kKeyText ...)
 };
 
 struct Timer {

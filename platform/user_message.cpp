@@ -1,6 +1,7 @@
 // Message queues: sending and posting, retrieval in priority order, timers, waiting,
 // registered messages.
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,8 @@ void SignalQueue(ThreadQueue& q, bool sent) {
 
 LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!w || w->destroyed) return 0;
+  // A window procedure runs on the window's own thread only (other threads send).
+  assert(!w->queue || w->threadId == CurrentThreadId());
   Pin pin(w);
   auto q = CurrentQueue();
   if (HaveHooks(*q, WH_CALLWNDPROC)) {
@@ -322,14 +325,31 @@ void PostQuitMessage(int exitCode) {
 
 namespace {
 
+// Where a message to `hwnd` goes, read under the table lock: another thread may destroy
+// the window (and free its object) at any moment, so callers of another thread keep only
+// these copies, never the Window pointer. False for a handle that is not a window.
+struct SendTarget {
+  DWORD threadId = 0;
+  std::shared_ptr<ThreadQueue> queue;  // null for the desktop
+  Window* own = nullptr;               // the window, when it is the calling thread's
+};
+bool TargetOf(HWND hwnd, SendTarget* t) {
+  std::lock_guard<std::recursive_mutex> lk(G().m);
+  Window* w = FromHandle(hwnd);
+  if (!w) return false;
+  t->threadId = w->threadId;
+  t->queue = w->queue;
+  if (w->threadId == CurrentThreadId()) t->own = w;
+  return true;
+}
+
 // Sends to a window of another thread and waits, serving messages sent to this thread
 // meanwhile. timeoutMs < 0: no limit. Returns false on timeout or when the target died.
-bool SendAcross(Window* w, UINT msg, WPARAM wParam, LPARAM lParam, int64_t timeoutMs, LRESULT* result,
-                bool notify) {
+bool SendAcross(HWND hwnd, const std::shared_ptr<ThreadQueue>& target, UINT msg, WPARAM wParam, LPARAM lParam,
+                int64_t timeoutMs, LRESULT* result, bool notify) {
   auto self = CurrentQueue();
-  auto target = w->queue;
   auto sm = std::make_shared<SentMessage>();
-  sm->hwnd = w->hwnd;
+  sm->hwnd = hwnd;
   sm->msg = msg;
   sm->wParam = wParam;
   sm->lParam = lParam;
@@ -374,30 +394,30 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     for (HWND h : tops) SendMessage(h, msg, wParam, lParam);
     return 0;
   }
-  Window* w = FromHandle(hwnd);
-  if (!w) {
+  SendTarget t;
+  if (!TargetOf(hwnd, &t)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (w->threadId == CurrentThreadId()) return CallProc(w, msg, wParam, lParam);
-  if (!w->queue) return 0;  // the desktop has no thread of ours
+  if (t.own) return CallProc(t.own, msg, wParam, lParam);
+  if (!t.queue) return 0;  // the desktop has no thread of ours
   LRESULT r = 0;
-  SendAcross(w, msg, wParam, lParam, -1, &r, false);
+  SendAcross(hwnd, t.queue, msg, wParam, lParam, -1, &r, false);
   return r;
 }
 
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
                            UINT timeoutMs, PDWORD_PTR result) {
   (void)flags;
-  Window* w = FromHandle(hwnd);
-  if (!w) {
+  SendTarget t;
+  if (!TargetOf(hwnd, &t)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
   LRESULT r = 0;
-  if (w->threadId == CurrentThreadId()) {
-    r = CallProc(w, msg, wParam, lParam);
-  } else if (!w->queue || !SendAcross(w, msg, wParam, lParam, timeoutMs, &r, false)) {
+  if (t.own) {
+    r = CallProc(t.own, msg, wParam, lParam);
+  } else if (!t.queue || !SendAcross(hwnd, t.queue, msg, wParam, lParam, timeoutMs, &r, false)) {
     return 0;
   }
   if (result) *result = static_cast<DWORD_PTR>(r);
@@ -405,17 +425,17 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
 }
 
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Window* w = FromHandle(hwnd);
-  if (!w) {
+  SendTarget t;
+  if (!TargetOf(hwnd, &t)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  if (w->threadId == CurrentThreadId()) {
-    CallProc(w, msg, wParam, lParam);
+  if (t.own) {
+    CallProc(t.own, msg, wParam, lParam);
     return TRUE;
   }
-  if (!w->queue) return FALSE;
-  return SendAcross(w, msg, wParam, lParam, -1, nullptr, true);
+  if (!t.queue) return FALSE;
+  return SendAcross(hwnd, t.queue, msg, wParam, lParam, -1, nullptr, true);
 }
 
 BOOL InSendMessage() {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/TestSupport.h"
 #include "platform/user_test_util.h"
 
 namespace {
@@ -50,7 +51,7 @@ struct Worker {
       MSG m;
       while (GetMessage(&m, nullptr, 0, 0) > 0) DispatchMessage(&m);
     });
-    while (!hwnd) std::this_thread::yield();
+    ASSERT_TRUE(klv::testing::WaitUntil([&] { return hwnd.load() != nullptr; })) << "the worker made no window";
   }
   void Stop() {
     PostMessage(hwnd, WM_CLOSE, 0, 0);
@@ -81,11 +82,11 @@ TEST_F(MessageTest, SendMessageAcrossThreadsBothWaysAndNested) {
   // The worker sends on its own initiative while the main thread waits on a thread handle.
   std::atomic<LRESULT> got{0};
   std::thread sender([&] { got = SendMessage(mine, WM_USER + 1, 5, 0); });
-  while (got == 0) {
+  EXPECT_TRUE(klv::testing::WaitUntil([&] {
     MSG m;
-    if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-    std::this_thread::yield();
-  }
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    return got != 0;
+  })) << "the worker's message was never served";
   sender.join();
   EXPECT_EQ(got, 10);
   EXPECT_EQ(servedOnMainThread, 2);
@@ -128,7 +129,7 @@ TEST_F(MessageTest, SendMessageTimeoutGivesUpOnABusyThread) {
   };
   w.Start();
   PostMessage(w.hwnd, WM_USER + 4, 0, 0);
-  while (!busy) std::this_thread::yield();
+  EXPECT_TRUE(klv::testing::WaitUntil([&] { return busy.load(); })) << "the worker never took the message";
   DWORD_PTR result = 123;
   EXPECT_EQ(SendMessageTimeout(w.hwnd, WM_USER + 5, 0, 0, SMTO_NORMAL, 50, &result), 0);
   EXPECT_EQ(result, 123u);
@@ -172,7 +173,7 @@ TEST_F(MessageTest, ReplyMessageFreesTheSenderEarly) {
     EXPECT_TRUE(ReplyMessage(5));
     EXPECT_FALSE(ReplyMessage(6)) << "only the first reply counts";
     EXPECT_TRUE(InSendMessageEx(nullptr) & ISMEX_REPLIED);
-    while (!release) std::this_thread::yield();
+    EXPECT_TRUE(klv::testing::WaitUntil([&] { return release.load(); }));
     finished = true;
     *r = 99;  // too late: the sender already has its answer
     return true;

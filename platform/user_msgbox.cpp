@@ -1,8 +1,10 @@
 // The message box: a modal window with an icon, the text and push buttons, drawn with
 // the ordinary window and drawing calls; the standard icons; IsDialogMessage.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,8 @@ namespace klv::platform::user {
 
 namespace {
 
-klv::platform::test::MessageBoxAnswer g_answer = nullptr;
+// Set by a test on its thread, read by message boxes on any thread.
+std::atomic<klv::platform::test::MessageBoxAnswer> g_answer{nullptr};
 
 // ---------------------------------------------------------------------------------------
 // Standard icons, drawn once into 32x32 icons.
@@ -74,10 +77,12 @@ HICON MakeIcon(IconKind kind) {
   return icon;
 }
 
+// Any thread may ask first (a worker's message box): each icon is drawn once.
 HICON StdIcon(IconKind kind) {
   static HICON icons[5] = {};
-  int i = static_cast<int>(kind);
-  if (!icons[i]) icons[i] = MakeIcon(kind);
+  static std::once_flag drawn[5];
+  const int i = static_cast<int>(kind);
+  std::call_once(drawn[i], [&] { icons[i] = MakeIcon(kind); });
   return icons[i];
 }
 
@@ -247,10 +252,7 @@ LRESULT BoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProc(h, msg, wp, lp);
 }
 
-void RegisterBoxClasses() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+void RegisterBoxClassesOnce() {
   WNDCLASSA wc{};
   wc.lpfnWndProc = BoxProc;
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -261,6 +263,12 @@ void RegisterBoxClasses() {
   wc.style = CS_DBLCLKS;
   wc.lpszClassName = "KlvMessageBoxButton";
   RegisterClass(&wc);
+}
+
+// Once per process, whichever thread shows the first box (workers may).
+void RegisterBoxClasses() {
+  static std::once_flag once;
+  std::call_once(once, RegisterBoxClassesOnce);
 }
 
 char Mnemonic(const char* text) {
@@ -339,7 +347,7 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
 int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD) {
   if (!text) text = "";
   if (!caption) caption = "Error";
-  if (g_answer) return g_answer(text, caption, type);
+  if (auto answer = g_answer.load()) return answer(text, caption, type);
   RegisterBoxClasses();
 
   BoxState s;
@@ -481,5 +489,5 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
 }
 
 namespace klv::platform::test {
-void SetMessageBoxAnswer(MessageBoxAnswer answer) { klv::platform::user::g_answer = answer; }
+void SetMessageBoxAnswer(MessageBoxAnswer answer) { klv::platform::user::g_answer.store(answer); }
 }  // namespace klv::platform::test

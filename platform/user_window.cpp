@@ -519,6 +519,9 @@ struct NativeName {
     info.toolWindow = (w->exStyle & WS_EX_TOOLWINDOW) != 0;
     info.noActivate = (w->exStyle & WS_EX_NOACTIVATE) != 0;
     info.owner = w->owner ? w->owner->hwnd : nullptr;
+    info.placeByManager = w->placeByManager;
+    info.minSize = SIZE{w->minTrack.x, w->minTrack.y};
+    info.maxSize = SIZE{w->maxTrack.x, w->maxTrack.y};
     info.title = TitleUtf8(w->text);
     return info;
   }
@@ -610,6 +613,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if (exStyle & WS_EX_MDICHILD) style |= WS_CHILD;
 
   bool overlapped = !(style & (WS_CHILD | WS_POPUP));
+  bool defaultPosition = overlapped && x == CW_USEDEFAULT;
   if (overlapped) {
     RECT wa = GetBackend().WorkArea();
     if (x == CW_USEDEFAULT) {
@@ -638,6 +642,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     g.nextHandle += 4;
     g.handles[reinterpret_cast<uintptr_t>(w->hwnd)] = w;
     w->cls = cls;
+    w->placeByManager = defaultPosition;
     w->queue = q;
     w->threadId = q->threadId;
     w->style = style & ~WS_VISIBLE;
@@ -694,6 +699,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
     CallProc(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
     if (w->destroyed) return nullptr;
+    if (style & WS_THICKFRAME) {
+      // Given to a window manager, whose own sizing then keeps to them.
+      w->minTrack = mmi.ptMinTrackSize;
+      w->maxTrack = mmi.ptMaxTrackSize;
+    }
     cs.cx = std::clamp<int>(cs.cx, std::min(mmi.ptMinTrackSize.x, cs.cx), mmi.ptMaxTrackSize.x);
     cs.cy = std::clamp<int>(cs.cy, std::min(mmi.ptMinTrackSize.y, cs.cy), mmi.ptMaxTrackSize.y);
     w->rect = RECT{x, y, x + cs.cx, y + cs.cy};
@@ -1012,10 +1022,16 @@ int GetWindowText(HWND hwnd, LPSTR buffer, int size) {
 int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
-  Window* w = FromHandle(hwnd);
-  if (!w) return 0;
+  DWORD threadId;
+  {
+    // Any thread asks: read under the lock, the owner may be destroying the window.
+    std::lock_guard<std::recursive_mutex> lk(G().m);
+    Window* w = FromHandle(hwnd);
+    if (!w) return 0;
+    threadId = w->threadId;
+  }
   if (processId) *processId = static_cast<DWORD>(::getpid());
-  return w->threadId;
+  return threadId;
 }
 
 int GetDlgCtrlID(HWND hwnd) {
@@ -1560,11 +1576,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     RECT r;
     if (w->IsTopLevel()) {
       r = GetBackend().WorkArea();
-      RECT in = DefaultFrameInsets(w->style, w->exStyle);
-      r.left -= in.left;
-      r.right += in.right;
-      r.top -= in.left;  // the caption stays on screen
-      r.bottom += in.bottom;
+      // A window manager maximizes it to its own idea of the work area and tells us the
+      // size; without one the frame goes beyond the screen's edges, as on Windows.
+      if (!(w->nativeCreated && GetBackend().SetNativeMaximized(hwnd, true))) {
+        RECT in = DefaultFrameInsets(w->style, w->exStyle);
+        r.left -= in.left;
+        r.right += in.right;
+        r.top -= in.left;  // the caption stays on screen
+        r.bottom += in.bottom;
+      }
     } else {
       r = RECT{0, 0, w->parent->client.right - w->parent->client.left,
                w->parent->client.bottom - w->parent->client.top};
@@ -1576,7 +1596,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (toMin && !(w->style & WS_MINIMIZE)) {
     if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
     w->style |= WS_MINIMIZE;
-    if (w->IsTopLevel() && w->nativeCreated) GetBackend().ShowNativeWindow(hwnd, false, false);
+    // A window manager iconifies it and can give it back; without one it is hidden.
+    if (w->IsTopLevel() && w->nativeCreated && !GetBackend().MinimizeNativeWindow(hwnd))
+      GetBackend().ShowNativeWindow(hwnd, false, false);
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, swp | SWP_NOACTIVATE);
     if (!w->destroyed) SendSize(w, SIZE_MINIMIZED);
     if (!w->destroyed && q->active == hwnd) ActivateAnother(w);
@@ -1584,6 +1606,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   }
   if (toRestore) {
     bool wasMin = (w->style & WS_MINIMIZE) != 0;
+    if ((w->style & WS_MAXIMIZE) && !wasMin && w->IsTopLevel() && w->nativeCreated)
+      GetBackend().SetNativeMaximized(hwnd, false);
     w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
     RECT r = w->normalRect;
     if (wasMin && w->IsTopLevel() && w->nativeCreated) GetBackend().ShowNativeWindow(hwnd, true, true);

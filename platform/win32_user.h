@@ -42,6 +42,7 @@ using LPCREATESTRUCT = CREATESTRUCTA*;
 
 struct MSG {
   HWND hwnd; UINT message; WPARAM wParam; LPARAM lParam; DWORD time; POINT pt;
+  DWORD lPrivate = 0;  // key messages: what the display's layout typed (TranslateMessage)
 };
 using LPMSG = MSG*;
 
@@ -798,3 +799,9 @@ BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* fl
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD languageId);
 BOOL MessageBeep(UINT type);
+
+namespace klv::platform {
+// The display the windows go to: "x11" or "headless" (chosen by the first call that
+// needs one).
+const char* DisplayBackendName();
+}  // namespace klv::platform

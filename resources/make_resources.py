@@ -442,6 +442,21 @@ def tree_button(plus_sign):
     return g
 
 
+def submenu_expand():
+    """The chevrons that expand a menu's rarely used items: a rounded button shaded from
+    light at the top to darker at the bottom (the shades are recoloured between two
+    toolbar colours at run time), black chevrons pointing down, fuchsia corners."""
+    w, h = 16, 12
+    g = Grid(w, h, FUCHSIA)
+    for y in range(h):
+        v = 250 - y * 50 // (h - 1)
+        inset = 1 if y in (0, h - 1) else 0
+        g.rect(inset, y, w - 1 - inset, y, (v, v, v))
+    for top in (2, 6):
+        g.art(4, top, ["##...##", ".##.##.", "..###..", "...#..."], {'#': BLACK})
+    return g
+
+
 def write_bitmaps():
     for prefix in ('KC_', 'KDGRID_'):
         write_bmp(prefix + 'FULLSCROLLBITMAP', anchor(('up', 'down', 'left', 'right')))
@@ -461,6 +476,7 @@ def write_bitmaps():
         write_bmp(name, caption_glyph(kind))
     for kind in ('cut', 'copy', 'paste', 'delete', 'load', 'save'):
         write_bmp('KDTOOL_' + kind.upper(), tool(kind))
+    write_bmp('KDSUBMENUEXPAND', submenu_expand())
     write_bmp('KDEXPANDBUTTON_MINUS', expand_button(False, 12))
     write_bmp('KDEXPANDBUTTON_PLUS', expand_button(True, 12))
     write_bmp('VX_XPBUTTONMINUS', tree_button(False))

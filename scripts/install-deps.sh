@@ -1,37 +1,100 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Kelvora need.
-# Does nothing (and needs no network) when every package is already present.
+# Installs the Debian packages that building, testing and running Kelvora need, on Debian
+# 12 or later and Ubuntu 24.04 or later (apt, as root or with sudo; older releases lack
+# CMake 3.25).
+#
+# Quick when nothing is missing: one dpkg-query for the whole list, and nothing at all
+# when the list has not changed since the last run that found everything installed (the
+# stamp below; delete it, or pass --check, to look again). Needs the network only to
+# install what is missing.
 set -euo pipefail
+
+#   install-deps.sh          what the build, the tests and the program need
+#   install-deps.sh --fuzz   also clang and its runtime (libFuzzer), for ./test --fuzz
+#   install-deps.sh --check  look again even when the stamp says everything is there
+FUZZ=0
+if [ "${1:-}" = "--fuzz" ]; then FUZZ=1; shift; fi
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+STAMP="${KLV_DEPS_STAMP:-$ROOT/build/.install-deps.ok}"
+[ $FUZZ -eq 1 ] && STAMP="$STAMP.fuzz"
+SELF="$ROOT/scripts/install-deps.sh"
+
+if [ "${1:-}" != "--check" ] && [ -f "$STAMP" ] && [ "$STAMP" -nt "$SELF" ]; then
+  exit 0
+fi
+
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  echo "install-deps: this script needs Debian or Ubuntu (apt); on another system install" >&2
+  echo "  the equivalents of the packages listed in $SELF by hand" >&2
+  exit 1
+fi
 
 PACKAGES=(
   # toolchain
-  g++ clang cmake ninja-build ccache pkg-config libclang-rt-14-dev
+  g++ cmake ninja-build ccache pkg-config lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # display, fonts and images
   libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core libpng-dev libjpeg-dev
-  # end-to-end tests under a virtual display
-  xvfb xauth xdotool x11-xkb-utils x11-apps python3 xclip
+  # end-to-end tests under a virtual display, with a window manager
+  xvfb xauth xdotool x11-xkb-utils x11-apps x11-utils python3 xclip openbox
   # peer tools for the benchmarks
   libpcre2-dev source-highlight
   php-cli  # the PHP function table is checked against php's own reflection
 )
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
+# Installed packages among `$@`, one per line.
+installed() {
+  dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null |
+    awk '$NF == "installed" && $(NF-1) == "ok" { sub(/:.*/, "", $1); print $1 }'
+}
+
+# The clang runtime (libFuzzer, sanitizers) comes with the clang version the system has:
+# libclang-rt-N-dev from clang 14 on (Debian 12: 14, Ubuntu 24.04: 18, Debian 13: 19).
+runtime_package() {
+  local major=""
+  if command -v clang >/dev/null; then
+    major=$(clang -dumpversion 2>/dev/null | cut -d. -f1)
+  else
+    major=$(apt-cache depends clang 2>/dev/null | grep -oE 'clang-[0-9]+' | head -n 1 | cut -d- -f2)
   fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+  [ -n "$major" ] && echo "libclang-rt-$major-dev"
+}
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
   SUDO="sudo"
 fi
-echo "install-deps: installing ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq >/dev/null
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install() {
+  if [ -n "$SUDO" ] && ! command -v sudo >/dev/null; then
+    echo "install-deps: need root or sudo to install: $*" >&2
+    exit 1
+  fi
+  echo "install-deps: installing $*" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq >/dev/null
+  $SUDO apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
+missing() {
+  local have
+  have=$(installed "$@")
+  for p in "$@"; do
+    grep -qx "$p" <<<"$have" || echo "$p"
+  done
+}
+
+[ $FUZZ -eq 1 ] && PACKAGES+=(clang)
+mapfile -t need < <(missing "${PACKAGES[@]}")
+[ ${#need[@]} -eq 0 ] || install "${need[@]}"
+RT=""
+[ $FUZZ -eq 1 ] && RT=$(runtime_package || true)
+if [ -n "$RT" ]; then
+  mapfile -t need < <(missing "$RT")
+  [ ${#need[@]} -eq 0 ] || install "${need[@]}"
+fi
+
+mkdir -p "$(dirname "$STAMP")"
+touch "$STAMP"

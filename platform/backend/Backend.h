@@ -31,6 +31,7 @@
 // backend asks its window manager not to decorate the windows it creates.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,9 @@ struct NativeWindowInfo {
   bool toolWindow = false;   // WS_EX_TOOLWINDOW: no task-bar entry
   bool noActivate = false;   // WS_EX_NOACTIVATE: must not take the keyboard focus
   HWND owner = nullptr;      // owner top-level window (transient-for), or null
+  bool placeByManager = false;  // the program chose no position: the window manager may
+  SIZE minSize{0, 0};        // sizeable windows: the limits of the whole window's size
+  SIZE maxSize{0, 0};        // (0: none), kept to by a window manager's own sizing
   std::string title;         // UTF-8
 };
 
@@ -89,6 +93,18 @@ class Backend {
   virtual void SetNativeTopmost(HWND hwnd, bool topmost) = 0;
   // Asks for the keyboard focus for `hwnd` (activation of a top-level window).
   virtual void ActivateNativeWindow(HWND hwnd) = 0;
+  // Minimizes (iconifies) through the window manager. False when there is none to do it
+  // (the user layer then hides the window itself); a manager's later restore comes back
+  // as input::StateEvent.
+  virtual bool MinimizeNativeWindow(HWND hwnd) { (void)hwnd; return false; }
+  // Maximizes or restores through the window manager. False when no manager does it (the
+  // user layer then sizes the window itself); the manager's new size comes back as
+  // input::ConfigureEvent.
+  virtual bool SetNativeMaximized(HWND hwnd, bool maximized) {
+    (void)hwnd;
+    (void)maximized;
+    return false;
+  }
   // Lets the window manager move or size the window interactively, started by a button
   // press on the frame: hitTest is HTCAPTION, HTLEFT ... HTBOTTOMRIGHT. Returns false
   // when the backend cannot (the user layer then runs its own loop).
@@ -107,8 +123,9 @@ class Backend {
   // (null releases), so that moves outside the native window keep arriving.
   virtual void GrabPointer(HWND hwnd) = 0;
 
-  // The native clipboard (X CLIPBOARD) as UTF-8 text. SetClipboardText makes this
-  // process the owner; GetClipboardText returns false when there is no text.
+  // The native clipboard (X CLIPBOARD) as UTF-8 text with CR LF line breaks (a backend
+  // converts to the native system's breaks). SetClipboardText makes this process the
+  // owner; GetClipboardText returns false when there is no text.
   // The backend calls input::NativeClipboardChanged() when another program takes it.
   virtual bool SetClipboardText(const std::string& utf8) = 0;
   virtual bool GetClipboardText(std::string& utf8) = 0;
@@ -152,9 +169,18 @@ void MouseEvent(HWND over, POINT screenPt, MouseAction action, int button, int w
 // A key went down (also auto-repeat: down again without an up) or up. `vk` is the
 // virtual-key code of the physical key (US layout), `scan` the PC scan code (set 1,
 // 0 when unknown), `extended` the extended-key flag (right Ctrl/Alt, arrows and the
-// editing block, numeric keypad Enter and /). Characters come from TranslateMessage
-// using the active keyboard layout.
-void KeyEvent(UINT vk, UINT scan, bool down, bool extended, DWORD time = 0);
+// editing block, numeric keypad Enter and /). Characters come from TranslateMessage:
+// from `text` when the display says what the user's layout typed, else from the active
+// layout's tables. A key with no virtual key that types a character comes as VK_PACKET
+// with the character (UTF-16) as `scan`.
+void KeyEvent(UINT vk, UINT scan, bool down, bool extended, DWORD time = 0, uint32_t text = 0);
+
+// What a key press typed, as the display's own layout says (KeyEvent's `text`): kKeyText
+// with the character (Unicode; 0 for a key that types nothing), plus kKeyTextLevel3 when
+// the third shift level (AltGr) chose it. 0: the display does not say.
+constexpr uint32_t kKeyText = 0x80000000u;
+constexpr uint32_t kKeyTextLevel3 = 0x40000000u;
+constexpr uint32_t kKeyTextChar = 0x001FFFFFu;
 
 // Part of a native window must be shown again (rect in window coordinates). The user
 // layer presents its surface there (and repaints when it has nothing kept).

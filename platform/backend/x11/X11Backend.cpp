@@ -4,46 +4,24 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
-#include "platform/Keyboard.h"
 #include "platform/Surface.h"
-#include "platform/backend/Backend.h"
-#include "platform/backend/x11/X11Keys.h"
+#include "platform/backend/x11/X11BackendImpl.h"
 
-// Xlib last: its macros (None, Bool, Status ...) must not reach our headers.
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/cursorfont.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
-// X.h names a query class CursorShape; ours is the enum of cursor shapes.
 #undef CursorShape
 
-namespace klv::platform {
+namespace klv::platform::x11 {
 namespace {
-
-// How long we wait for another program to hand over the clipboard.
-constexpr int kClipboardTimeoutMs = 1500;
-
-std::atomic<bool> gDebug{false};
 // The MIT-SHM request code, and whether one of its requests failed (a display that
 // cannot share our memory, e.g. over the network, refuses the attach).
 std::atomic<int> gShmOpcode{-1};
@@ -62,156 +40,17 @@ int OnXError(Display* dpy, XErrorEvent* e) {
   return 0;
 }
 
-struct Atoms {
-  Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmWindowType,
-      typeNormal, typeDialog, typeUtility, typePopupMenu, netWmState, stateAbove,
-      stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard, targets, text, timestamp,
-      incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
-      netSupportingWmCheck, atomPair, multiple;
-};
-
-// The shared-memory image calls, loaded from libXext when present rather than linked.
-struct ShmApi {
-  XImage* (*create)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned,
-                    unsigned) = nullptr;
-  Bool (*attach)(Display*, XShmSegmentInfo*) = nullptr;
-  Bool (*detach)(Display*, XShmSegmentInfo*) = nullptr;
-  Bool (*put)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned,
-              Bool) = nullptr;
-};
-
-// A window's shared-memory image, the size of its surface.
-struct ShmImage {
-  XImage* image = nullptr;
-  XShmSegmentInfo segment{};
-};
-
-class X11Backend;
 std::atomic<X11Backend*> gInstance{nullptr};
-
-class X11Backend final : public Backend {
- public:
-  X11Backend(Display* dpy) : dpy_(dpy) {}
-  ~X11Backend() override;
-
-  bool Init(std::string& error);
-
-  const char* Name() const override { return "x11"; }
-  SIZE ScreenSize() override;
-  RECT WorkArea() override;
-  bool CreateNativeWindow(const NativeWindowInfo& info, std::string& error) override;
-  void DestroyNativeWindow(HWND hwnd) override;
-  void MoveNativeWindow(HWND hwnd, const RECT& rect) override;
-  void ShowNativeWindow(HWND hwnd, bool show, bool activate) override;
-  void SetNativeTitle(HWND hwnd, const std::string& utf8) override;
-  void RestackNativeWindow(HWND hwnd, HWND above) override;
-  void SetNativeTopmost(HWND hwnd, bool topmost) override;
-  void ActivateNativeWindow(HWND hwnd) override;
-  bool BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) override;
-  void Present(HWND hwnd, const Surface& surface, const RECT& dirty) override;
-  void SetCursorShape(HWND hwnd, CursorShape shape, const CustomCursor* custom) override;
-  POINT GetCursorPos() override;
-  void SetCursorPos(POINT screenPt) override;
-  void GrabPointer(HWND hwnd) override;
-  bool SetClipboardText(const std::string& utf8) override;
-  bool GetClipboardText(std::string& utf8) override;
-  bool WaitAndDispatch(int timeoutMs) override;
-  void Wake() override;
-  void Beep(unsigned type) override;
-
-  // The program switched layouts itself: follow with the X keyboard group.
-  void FollowProgramLayout(HKL now);
-
- private:
-  struct Win {
-    Window xwin = 0;
-    RECT rect{0, 0, 0, 0};
-    bool popup = false;
-    bool noActivate = false;
-    bool wantMapped = false;   // we asked for it to be shown
-    bool mapped = false;       // the server says it is
-    bool minimized = false;    // the window manager iconified it
-    bool focusOnMap = false;   // activate once mapped (no window manager to do it)
-    bool topmost = false;
-    Cursor customCursor = 0;
-    // Rectangles we asked for and the server has not confirmed yet: their ConfigureNotify
-    // events are our own moves coming back, not news for the window layer.
-    std::deque<RECT> pendingMoves;
-    bool reparented = false;  // inside a window manager's frame
-  };
-
-  Window XWindowOf(HWND hwnd);
-  HWND HwndOf(Window w);
-  void Dispatch(XEvent& ev);
-  void DispatchKey(XKeyEvent& ev, bool down);
-  void DispatchButton(XButtonEvent& ev, bool down);
-  void ServeSelection(const XSelectionRequestEvent& req);
-  bool ConvertTarget(Atom target, Window requestor, Atom property, const std::string& text);
-  size_t IncrChunk();
-  bool ContinueIncr(const XPropertyEvent& ev);
-  bool ReceiveSelection(Atom target, std::string& out);
-  bool WaitClipboardEvent(int type, XEvent& out, int timeoutMs);
-  void SetWmState(Window w, Atom state, bool on, bool mapped);
-  void FocusWindow(Window w);
-  bool HaveWindowManager();
-  void ReadKeyboardGroups();
-  void WatchClipboardOwner();
-  void LoadShm();
-  bool CreateShmImage(ShmImage& shm, int width, int height);
-  void FreeShmImage(ShmImage& shm);
-  bool PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width,
-                  int height);
-  void GroupChanged(int group);
-  Cursor ShapeCursor(CursorShape shape);
-  void Flush() { XFlush(dpy_); }
-
-  Display* dpy_;
-  int screen_ = 0;
-  Window root_ = 0;
-  Visual* visual_ = nullptr;
-  int depth_ = 0;
-  Colormap colormap_ = 0;
-  GC gc_ = nullptr;
-  Window clipWin_ = 0;
-  int wakeFd_ = -1;
-  Atoms a_{};
-  int xkbEventBase_ = -1;
-  int fixesEventBase_ = -1;  // XFixes: told when any program takes the CLIPBOARD
-  ShmApi shm_;
-  std::atomic<bool> shmUsable_{false};
-  // Another program held the CLIPBOARD when we started: said once the pump first runs.
-  std::atomic<bool> announceClipboard_{false};
-  unsigned numLockMask_ = 0;
-
-  std::mutex mu_;  // guards everything below
-  std::unordered_map<HWND, Win> wins_;
-  std::unordered_map<Window, HWND> byX_;
-  std::unordered_map<HWND, ShmImage> shmImages_;
-  Time lastTime_ = CurrentTime;
-  int group_ = 0;
-  std::vector<uintptr_t> groupLayouts_;
-  Cursor cursors_[int(CursorShape::Custom) + 1] = {};
-  bool ownClipboard_ = false;
-  std::string clipText_;
-  // Selection replies and property changes for clipWin_ taken off the queue by the event
-  // pump while another thread waits for them in GetClipboardText.
-  std::deque<XEvent> clipEvents_;
-  // Texts being handed over in pieces.
-  struct IncrTransfer {
-    Window requestor;
-    Atom property;
-    Atom type;
-    std::string data;
-    size_t offset;
-  };
-  std::deque<IncrTransfer> incr_;
-};
 
 void OnLayoutChange(HKL now, HKL before, bool byProgram) {
   (void)before;
   if (!byProgram) return;
   if (X11Backend* b = gInstance.load()) b->FollowProgramLayout(now);
 }
+
+}  // namespace
+
+std::atomic<bool> gDebug{false};
 
 bool X11Backend::Init(std::string& error) {
   gDebug.store(std::getenv("KLV_X11_DEBUG") != nullptr);
@@ -264,6 +103,14 @@ bool X11Backend::Init(std::string& error) {
       {&a_.netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
       {&a_.atomPair, "ATOM_PAIR"},
       {&a_.multiple, "MULTIPLE"},
+      {&a_.xkbRulesNames, "_XKB_RULES_NAMES"},
+      {&a_.wmState, "WM_STATE"},
+      {&a_.wmChangeState, "WM_CHANGE_STATE"},
+      {&a_.netSupported, "_NET_SUPPORTED"},
+      {&a_.stateMaxVert, "_NET_WM_STATE_MAXIMIZED_VERT"},
+      {&a_.stateMaxHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
+      {&a_.stateHidden, "_NET_WM_STATE_HIDDEN"},
+      {&a_.wmS0, "WM_S0"},
   };
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
 
@@ -283,10 +130,14 @@ bool X11Backend::Init(std::string& error) {
     XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                     XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
     numLockMask_ = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
+    level3Mask_ = XkbKeysymToModifiers(dpy_, XK_ISO_Level3_Shift) |
+                  XkbKeysymToModifiers(dpy_, XK_Mode_switch);
     ReadKeyboardGroups();
   } else {
     xkbEventBase_ = -1;
   }
+  // The root window's properties: the layout names change after a new keyboard map.
+  XSelectInput(dpy_, root_, PropertyChangeMask);
   WatchClipboardOwner();
   LoadShm();
   announceClipboard_.store(XGetSelectionOwner(dpy_, a_.clipboard) != 0);
@@ -315,25 +166,6 @@ X11Backend::~X11Backend() {
   if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-// The XFixes library is loaded when present rather than linked: without it we only learn
-// that the clipboard changed when we lose it ourselves.
-void X11Backend::WatchClipboardOwner() {
-  void* lib = dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return;
-  using QueryFn = Bool (*)(Display*, int*, int*);
-  using SelectFn = void (*)(Display*, Window, Atom, unsigned long);
-  auto query = reinterpret_cast<QueryFn>(dlsym(lib, "XFixesQueryExtension"));
-  auto select = reinterpret_cast<SelectFn>(dlsym(lib, "XFixesSelectSelectionInput"));
-  int eventBase = 0, errorBase = 0;
-  if (!query || !select || !query(dpy_, &eventBase, &errorBase)) {
-    dlclose(lib);
-    return;
-  }
-  select(dpy_, root_, a_.clipboard, XFixesSetSelectionOwnerNotifyMask);
-  fixesEventBase_ = eventBase;
-  // The library stays loaded: Xlib keeps pointers into it for the extension's events.
-}
-
 // ---- keyboard groups -------------------------------------------------------------------
 
 void X11Backend::ReadKeyboardGroups() {
@@ -353,11 +185,32 @@ void X11Backend::ReadKeyboardGroups() {
   }
   int groups = 1;
   if (XkbDescPtr desc = XkbGetMap(dpy_, XkbKeySymsMask, XkbUseCoreKbd)) {
-    groups = std::max(1, int(XkbKeyNumGroups(desc, codes.front())));
+    for (KeyCode kc : codes) groups = std::max(groups, int(XkbKeyNumGroups(desc, kc)));
     XkbFreeKeyboard(desc, 0, True);
+  }
+  // The layouts by name, as setxkbmap and the desktops record them on the root window.
+  std::vector<std::string> names;
+  {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, root_, a_.xkbRulesNames, 0, 1024, False, XA_STRING, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+      if (type == XA_STRING && format == 8)
+        names = x11::XkbLayoutNames(reinterpret_cast<const char*>(data), size_t(count));
+      XFree(data);
+    }
   }
   std::vector<uintptr_t> layouts;
   for (int g = 0; g < groups && g < XkbNumKbdGroups; ++g) {
+    unsigned lang = size_t(g) < names.size() ? x11::LanguageOfXkbLayout(names[size_t(g)]) : 0;
+    if (lang) {
+      layouts.push_back(uintptr_t(lang) | (uintptr_t(lang) << 16));
+      continue;
+    }
+    // Unnamed: judged by its letters.
     std::vector<unsigned long> syms;
     for (KeyCode kc : codes) syms.push_back(XkbKeycodeToKeysym(dpy_, kc, g, 0));
     layouts.push_back(x11::LayoutFromKeysyms(syms.data(), int(syms.size())));
@@ -454,7 +307,8 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   attrs.override_redirect = info.popup ? True : False;
   attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                      ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                     LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+                     LeaveWindowMask | FocusChangeMask | StructureNotifyMask |
+                     PropertyChangeMask;
   attrs.border_pixel = 0;
   Window w = XCreateWindow(dpy_, root_, info.rect.left, info.rect.top, unsigned(width),
                            unsigned(height), 0, depth_, InputOutput, visual_,
@@ -491,13 +345,16 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   if (!states.empty())
     XChangeProperty(dpy_, w, a_.netWmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
-  XSizeHints size{};
-  size.flags = USPosition | USSize | PPosition | PSize;
-  size.x = info.rect.left;
-  size.y = info.rect.top;
-  size.width = width;
-  size.height = height;
-  XSetWMNormalHints(dpy_, w, &size);
+  Win rec;
+  rec.xwin = w;
+  rec.rect = info.rect;
+  rec.popup = info.popup;
+  rec.noActivate = info.noActivate;
+  rec.topmost = info.topmost;
+  rec.placeByManager = info.placeByManager && !info.popup;
+  rec.minSize = info.minSize;
+  rec.maxSize = info.maxSize;
+  WriteNormalHints(w, rec);
   XWMHints hints{};
   hints.flags = InputHint | StateHint;
   hints.input = info.noActivate ? False : True;
@@ -521,12 +378,6 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
       XDestroyWindow(dpy_, old->second.xwin);
       wins_.erase(old);
     }
-    Win rec;
-    rec.xwin = w;
-    rec.rect = info.rect;
-    rec.popup = info.popup;
-    rec.noActivate = info.noActivate;
-    rec.topmost = info.topmost;
     wins_[info.hwnd] = rec;
     byX_[w] = info.hwnd;
   }
@@ -587,6 +438,15 @@ bool X11Backend::HaveWindowManager() {
     have = type == XA_WINDOW && count == 1;
     XFree(data);
   }
+  // An ICCCM manager without the EWMH check owns the WM_S<screen> selection.
+  if (!have) {
+    Atom sel = a_.wmS0;
+    if (screen_ != 0) {
+      std::string name = "WM_S" + std::to_string(screen_);
+      sel = XInternAtom(dpy_, name.c_str(), False);
+    }
+    have = XGetSelectionOwner(dpy_, sel) != 0;
+  }
   return have;
 }
 
@@ -617,6 +477,7 @@ void X11Backend::ShowNativeWindow(HWND hwnd, bool show, bool activate) {
     Win& rec = it->second;
     w = rec.xwin;
     rec.wantMapped = show;
+    if (!show) rec.minimized = rec.iconifyPending = false;  // hidden, not minimized
     mapped = rec.mapped;
     noActivate = rec.noActivate;
     popup = rec.popup;
@@ -659,7 +520,7 @@ void X11Backend::RestackNativeWindow(HWND hwnd, HWND above) {
   Flush();
 }
 
-void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped) {
+void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped, Atom second) {
   if (mapped) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -668,6 +529,7 @@ void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped) {
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = on ? 1 : 0;  // add / remove
     ev.xclient.data.l[1] = long(state);
+    ev.xclient.data.l[2] = long(second);
     ev.xclient.data.l[3] = 1;
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     return;
@@ -683,10 +545,11 @@ void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped) {
       data) {
     const Atom* v = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < count; ++i)
-      if (v[i] != state) states.push_back(v[i]);
+      if (v[i] != state && (!second || v[i] != second)) states.push_back(v[i]);
     XFree(data);
   }
   if (on) states.push_back(state);
+  if (on && second) states.push_back(second);
   XChangeProperty(dpy_, w, a_.netWmState, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
 }
@@ -723,6 +586,116 @@ void X11Backend::ActivateNativeWindow(HWND hwnd) {
     FocusWindow(w);
   }
   Flush();
+}
+
+// WM_NORMAL_HINTS: the size, the position unless the manager is to choose it, and the
+// limits the window procedure gave (WM_GETMINMAXINFO).
+void X11Backend::WriteNormalHints(Window w, const Win& rec) {
+  XSizeHints size{};
+  size.flags = USSize | PSize;
+  if (!rec.placeByManager) size.flags |= USPosition | PPosition;
+  size.x = rec.rect.left;
+  size.y = rec.rect.top;
+  size.width = std::max(1, int(rec.rect.right - rec.rect.left));
+  size.height = std::max(1, int(rec.rect.bottom - rec.rect.top));
+  if (rec.minSize.cx > 0 || rec.minSize.cy > 0) {
+    size.flags |= PMinSize;
+    size.min_width = std::max<int>(1, rec.minSize.cx);
+    size.min_height = std::max<int>(1, rec.minSize.cy);
+  }
+  if (rec.maxSize.cx > 0 && rec.maxSize.cy > 0 && rec.maxSize.cx < 0x7FFF &&
+      rec.maxSize.cy < 0x7FFF) {
+    size.flags |= PMaxSize;
+    size.max_width = std::max<int>(size.min_width, rec.maxSize.cx);
+    size.max_height = std::max<int>(size.min_height, rec.maxSize.cy);
+  }
+  XSetWMNormalHints(dpy_, w, &size);
+}
+
+// Whether the window manager says (in _NET_SUPPORTED) that it handles `hint`.
+bool X11Backend::ManagerSupports(Atom hint) {
+  if (!HaveWindowManager()) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(dpy_, root_, a_.netSupported, 0, 4096, False, XA_ATOM, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    const Atom* v = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) found = v[i] == hint;
+    XFree(data);
+  }
+  return found;
+}
+
+bool X11Backend::WmStateIconic(Window w) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool iconic = false;
+  if (XGetWindowProperty(dpy_, w, a_.wmState, 0, 2, False, a_.wmState, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    iconic = format == 32 && count >= 1 && reinterpret_cast<const long*>(data)[0] == IconicState;
+    XFree(data);
+  }
+  return iconic;
+}
+
+bool X11Backend::MinimizeNativeWindow(HWND hwnd) {
+  if (!HaveWindowManager()) return false;
+  Window w = 0;
+  bool mapped = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end() || it->second.popup) return false;
+    w = it->second.xwin;
+    // Asked to show: the manager takes the map request first, then this one.
+    mapped = it->second.mapped || it->second.wantMapped;
+    // Minimized from now on: once the manager has unmapped it, the next map (the manager
+    // giving it back) restores it. A map still on its way from before is no restore.
+    it->second.minimized = true;
+    it->second.iconifyPending = mapped;
+  }
+  if (mapped) {
+    // ICCCM: ask the manager (WM_CHANGE_STATE to the root); it unmaps the window, keeps
+    // it in its task list and maps it again when the user restores it.
+    XIconifyWindow(dpy_, w, screen_);
+  } else {
+    // Not shown yet: the manager reads the initial state when it maps the window.
+    XWMHints hints{};
+    hints.flags = StateHint;
+    hints.initial_state = IconicState;
+    if (XWMHints* old = XGetWMHints(dpy_, w)) {
+      hints = *old;
+      XFree(old);
+      hints.flags |= StateHint;
+      hints.initial_state = IconicState;
+    }
+    XSetWMHints(dpy_, w, &hints);
+  }
+  Flush();
+  return true;
+}
+
+bool X11Backend::SetNativeMaximized(HWND hwnd, bool maximized) {
+  Window w = 0;
+  bool mapped = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end() || it->second.popup) return false;
+    w = it->second.xwin;
+    mapped = it->second.mapped;
+  }
+  if (!ManagerSupports(a_.stateMaxVert) || !ManagerSupports(a_.stateMaxHorz)) return false;
+  SetWmState(w, a_.stateMaxVert, maximized, mapped, a_.stateMaxHorz);
+  Flush();
+  return true;
 }
 
 bool X11Backend::BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) {
@@ -1021,250 +994,6 @@ void X11Backend::Beep(unsigned type) {
   Flush();
 }
 
-// ---- clipboard -------------------------------------------------------------------------
-
-bool X11Backend::SetClipboardText(const std::string& utf8) {
-  Time t;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    clipText_ = utf8;
-    ownClipboard_ = true;
-    t = lastTime_;
-  }
-  XSetSelectionOwner(dpy_, a_.clipboard, clipWin_, t);
-  bool owner = XGetSelectionOwner(dpy_, a_.clipboard) == clipWin_;
-  if (!owner) {
-    std::lock_guard<std::mutex> lock(mu_);
-    ownClipboard_ = false;
-    clipText_.clear();
-  }
-  Flush();
-  return owner;
-}
-
-bool X11Backend::ConvertTarget(Atom target, Window requestor, Atom property,
-                               const std::string& text) {
-  if (target == a_.targets) {
-    Atom targets[] = {a_.targets, a_.utf8String, XA_STRING, a_.text, a_.timestamp};
-    XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(targets), 5);
-    return true;
-  }
-  if (target == a_.timestamp) {
-    long t;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      t = long(lastTime_);
-    }
-    XChangeProperty(dpy_, requestor, property, XA_INTEGER, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&t), 1);
-    return true;
-  }
-  std::string data;
-  Atom type;
-  if (target == a_.utf8String || target == a_.text) {
-    data = text;
-    type = a_.utf8String;
-  } else if (target == XA_STRING) {
-    data = x11::Utf8ToLatin1(text);
-    type = XA_STRING;
-  } else {
-    return false;
-  }
-  if (data.size() > IncrChunk()) {
-    // Too large for one property: announce the size and hand the text over in pieces,
-    // one each time the requestor deletes the property (the incremental protocol).
-    XSelectInput(dpy_, requestor, PropertyChangeMask);
-    long size = long(data.size());
-    XChangeProperty(dpy_, requestor, property, a_.incr, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&size), 1);
-    std::lock_guard<std::mutex> lock(mu_);
-    if (incr_.size() >= 8) incr_.pop_front();  // a requestor that never came back
-    incr_.push_back(IncrTransfer{requestor, property, type, std::move(data), 0});
-    return true;
-  }
-  XChangeProperty(dpy_, requestor, property, type, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
-  return true;
-}
-
-size_t X11Backend::IncrChunk() {
-  // Well below the largest request, so that every server and client takes a piece.
-  size_t limit = size_t(XMaxRequestSize(dpy_)) * 4;
-  return std::min<size_t>(limit > 1024 ? limit - 1024 : limit, 256 * 1024);
-}
-
-// The requestor of an incremental transfer deleted the property: the next piece, and an
-// empty one at the end.
-bool X11Backend::ContinueIncr(const XPropertyEvent& ev) {
-  if (ev.state != PropertyDelete) return false;
-  std::lock_guard<std::mutex> lock(mu_);
-  for (auto it = incr_.begin(); it != incr_.end(); ++it) {
-    if (it->requestor != ev.window || it->property != ev.atom) continue;
-    size_t n = std::min(IncrChunk(), it->data.size() - it->offset);
-    XChangeProperty(dpy_, it->requestor, it->property, it->type, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(it->data.data() + it->offset),
-                    int(n));
-    it->offset += n;
-    if (n == 0) {
-      XSelectInput(dpy_, it->requestor, NoEventMask);
-      incr_.erase(it);
-    }
-    Flush();
-    return true;
-  }
-  return false;
-}
-
-void X11Backend::ServeSelection(const XSelectionRequestEvent& req) {
-  XEvent reply{};
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.requestor = req.requestor;
-  reply.xselection.selection = req.selection;
-  reply.xselection.target = req.target;
-  reply.xselection.time = req.time;
-  reply.xselection.property = 0;
-  std::string text;
-  bool own;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    own = ownClipboard_;
-    text = clipText_;
-  }
-  if (own && req.selection == a_.clipboard) {
-    // Old clients may pass no property: the target's name then serves as one.
-    Atom property = req.property ? req.property : req.target;
-    if (req.target == a_.multiple) {
-      // A list of (target, property) pairs; failed ones get their property set to None.
-      Atom type = 0;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (req.property &&
-          XGetWindowProperty(dpy_, req.requestor, req.property, 0, 1024, False, AnyPropertyType,
-                             &type, &format, &count, &after, &data) == Success &&
-          data && format == 32) {
-        Atom* pairs = reinterpret_cast<Atom*>(data);
-        for (unsigned long i = 0; i + 1 < count; i += 2) {
-          if (!ConvertTarget(pairs[i], req.requestor, pairs[i + 1], text)) pairs[i + 1] = 0;
-        }
-        XChangeProperty(dpy_, req.requestor, req.property, a_.atomPair, 32, PropModeReplace,
-                        data, int(count));
-        reply.xselection.property = req.property;
-      }
-      if (data) XFree(data);
-    } else if (ConvertTarget(req.target, req.requestor, property, text)) {
-      reply.xselection.property = property;
-    }
-  }
-  XSendEvent(dpy_, req.requestor, False, 0, &reply);
-  Flush();
-}
-
-bool X11Backend::WaitClipboardEvent(int type, XEvent& out, int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  struct Match {
-    Window w;
-    int type;
-    Atom prop;
-  } match{clipWin_, type, a_.klvSelection};
-  auto pred = [](Display*, XEvent* ev, XPointer arg) -> Bool {
-    const Match* m = reinterpret_cast<const Match*>(arg);
-    if (ev->type != m->type) return False;
-    if (ev->type == SelectionNotify) return ev->xselection.requestor == m->w;
-    if (ev->type == PropertyNotify)
-      return ev->xproperty.window == m->w && ev->xproperty.atom == m->prop &&
-             ev->xproperty.state == PropertyNewValue;
-    return False;
-  };
-  for (;;) {
-    {
-      // The event pump may have taken it off the queue on another thread.
-      std::lock_guard<std::mutex> lock(mu_);
-      for (auto it = clipEvents_.begin(); it != clipEvents_.end(); ++it) {
-        if (pred(dpy_, &*it, reinterpret_cast<XPointer>(&match))) {
-          out = *it;
-          clipEvents_.erase(it);
-          return true;
-        }
-      }
-    }
-    if (XCheckIfEvent(dpy_, &out, pred, reinterpret_cast<XPointer>(&match))) return true;
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return false;
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-    poll(&fd, 1, std::min(left, 20));
-  }
-}
-
-bool X11Backend::ReceiveSelection(Atom target, std::string& out) {
-  // Drop a stale reply or property change from an earlier, timed-out request.
-  XDeleteProperty(dpy_, clipWin_, a_.klvSelection);
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    clipEvents_.clear();
-  }
-  XConvertSelection(dpy_, a_.clipboard, target, a_.klvSelection, clipWin_, CurrentTime);
-  Flush();
-  XEvent ev;
-  for (;;) {
-    if (!WaitClipboardEvent(SelectionNotify, ev, kClipboardTimeoutMs)) return false;
-    if (ev.xselection.target == target) break;  // an answer to this request
-  }
-  if (ev.xselection.property == 0) return false;  // the owner cannot give this target
-
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True, AnyPropertyType,
-                         &type, &format, &count, &after, &data) != Success)
-    return false;
-  std::string bytes;
-  if (type == a_.incr) {
-    // Large texts come in pieces: each new value is one piece, an empty one ends it.
-    if (data) XFree(data);
-    Flush();
-    for (;;) {
-      if (!WaitClipboardEvent(PropertyNotify, ev, kClipboardTimeoutMs)) return false;
-      data = nullptr;
-      if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True,
-                             AnyPropertyType, &type, &format, &count, &after, &data) != Success)
-        return false;
-      Flush();
-      // The property's own creation (the size announcement) also comes as a new value:
-      // that one is gone by now and does not end the transfer.
-      if (type == 0) continue;
-      if (!data) return false;
-      size_t n = size_t(count) * size_t(format / 8);
-      bytes.append(reinterpret_cast<const char*>(data), n);
-      XFree(data);
-      if (n == 0) break;
-    }
-  } else {
-    if (!data) return false;
-    if (format == 8) bytes.assign(reinterpret_cast<const char*>(data), size_t(count));
-    XFree(data);
-    if (format != 8) return false;
-  }
-  out = type == XA_STRING ? x11::Latin1ToUtf8(bytes) : bytes;
-  return true;
-}
-
-bool X11Backend::GetClipboardText(std::string& utf8) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (ownClipboard_) {
-      utf8 = clipText_;
-      return true;
-    }
-  }
-  if (XGetSelectionOwner(dpy_, a_.clipboard) == 0) return false;
-  if (ReceiveSelection(a_.utf8String, utf8)) return true;
-  return ReceiveSelection(XA_STRING, utf8);
-}
-
 // ---- events ----------------------------------------------------------------------------
 
 void X11Backend::Wake() {
@@ -1296,20 +1025,73 @@ bool X11Backend::WaitAndDispatch(int timeoutMs) {
 
 void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
   int group = XkbGroupForCoreState(ev.state);
-  bool groupChanged, firstGroupLatin;
+  bool groupChanged;
   {
     std::lock_guard<std::mutex> lock(mu_);
     lastTime_ = ev.time;
     groupChanged = group != group_ && xkbEventBase_ >= 0;
-    firstGroupLatin = groupLayouts_.empty() || groupLayouts_[0] == kLayoutUS;
   }
   if (groupChanged) GroupChanged(group);
+  KeyCode kc = KeyCode(ev.keycode);
   // The physical key, as the US layout names it.
-  KeySym ks = XkbKeycodeToKeysym(dpy_, KeyCode(ev.keycode), 0, 0);
-  x11::KeyInfo key =
-      x11::KeyFromKeycode(ev.keycode, ks, (ev.state & numLockMask_) != 0, firstGroupLatin);
-  if (!key.vk) return;
-  input::KeyEvent(key.vk, key.scan, down, key.extended, DWORD(ev.time));
+  KeySym first = XkbKeycodeToKeysym(dpy_, kc, 0, 0);
+  x11::KeyInfo key = x11::KeyFromKeycode(ev.keycode, first, (ev.state & numLockMask_) != 0);
+  // What the user's layout makes of it: the keysym of the event's group and shift level.
+  KeySym typed = 0;
+  unsigned consumed = 0;
+  if (!XkbLookupKeySym(dpy_, kc, ev.state, &consumed, &typed)) typed = 0;
+  DWORD t = DWORD(ev.time);
+
+  if (x11::IsLevel3Shift(typed) && key.vk == VK_MENU) {
+    // AltGr, as Windows reports it: left Ctrl with right Alt, so that what follows types
+    // characters rather than choosing menus.
+    if (down) {
+      input::KeyEvent(VK_CONTROL, 0x1D, true, false, t);
+      input::KeyEvent(VK_MENU, 0x38, true, true, t);
+    } else {
+      input::KeyEvent(VK_MENU, 0x38, false, true, t);
+      input::KeyEvent(VK_CONTROL, 0x1D, false, false, t);
+    }
+    return;
+  }
+
+  uint32_t text = 0;
+  char32_t ch = 0;
+  if (down) {
+    ch = x11::KeysymToUnicode(typed);
+    char32_t dead = x11::DeadKeySpacing(typed);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (dead) {
+      // A dead key waits for the next one. Twice, or before a space, it types its accent;
+      // before a letter it would make an accented letter, which Windows-1251 has none of.
+      if (pendingDead_ == dead) {
+        ch = dead;
+        pendingDead_ = 0;
+      } else {
+        pendingDead_ = dead;
+      }
+    } else if (pendingDead_ && ch) {
+      if (ch == U' ') ch = pendingDead_;
+      else if (ch >= 0x20) ch = x11::kUnknownCharacter;
+      pendingDead_ = 0;
+    }
+    text = input::kKeyText | (uint32_t(ch) & input::kKeyTextChar);
+    if (ev.state & level3Mask_) text |= input::kKeyTextLevel3;
+  }
+  if (!key.vk) {
+    // A key of no physical key we know that types a character (a program such as
+    // xdotool binds a spare key code to it for one press): the character alone.
+    bool packet;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (down && ch) packetKeys_.insert(kc);
+      packet = down ? ch != 0 : packetKeys_.erase(kc) > 0;
+    }
+    if (packet) input::KeyEvent(VK_PACKET, UINT(ch <= 0xFFFF ? ch : x11::kUnknownCharacter), down,
+                                false, t, text);
+    return;
+  }
+  input::KeyEvent(key.vk, key.scan, down, key.extended, t, text);
 }
 
 void X11Backend::DispatchButton(XButtonEvent& ev, bool down) {
@@ -1358,6 +1140,8 @@ void X11Backend::Dispatch(XEvent& ev) {
     } else if (any.xkb_type == XkbNewKeyboardNotify || any.xkb_type == XkbMapNotify) {
       XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&ev));
       numLockMask_ = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
+      level3Mask_ = XkbKeysymToModifiers(dpy_, XK_ISO_Level3_Shift) |
+                    XkbKeysymToModifiers(dpy_, XK_Mode_switch);
       ReadKeyboardGroups();
     }
     return;
@@ -1401,6 +1185,10 @@ void X11Backend::Dispatch(XEvent& ev) {
       default:
         break;
     }
+    return;
+  }
+  if (ev.type == PropertyNotify && ev.xany.window == root_) {
+    if (ev.xproperty.atom == a_.xkbRulesNames && xkbEventBase_ >= 0) ReadKeyboardGroups();
     return;
   }
   if (ev.type == PropertyNotify && ev.xany.window != clipWin_ && ContinueIncr(ev.xproperty))
@@ -1475,25 +1263,50 @@ void X11Backend::Dispatch(XEvent& ev) {
         it->second.mapped = true;
         focus = it->second.focusOnMap;
         it->second.focusOnMap = false;
-        wasMinimized = it->second.minimized;
-        it->second.minimized = false;
+        wasMinimized = it->second.minimized && !it->second.iconifyPending;
+        if (wasMinimized) it->second.minimized = false;
       }
       if (focus) FocusWindow(w);
       if (wasMinimized) input::StateEvent(hwnd, true, false);
       break;
     }
     case UnmapNotify: {
-      bool iconified = false;
+      // Unmapped although we want it shown: the window manager minimized it (a manager
+      // marks that in WM_STATE; one that unmaps for other reasons, such as another
+      // desktop, leaves the state normal). Without a manager, only we unmap.
+      bool wanted = false;
       {
         std::lock_guard<std::mutex> lock(mu_);
         auto it = wins_.find(hwnd);
         if (it == wins_.end()) break;
         it->second.mapped = false;
-        // Unmapped although we want it shown: the window manager minimized it.
-        iconified = it->second.wantMapped && !it->second.popup;
-        it->second.minimized = iconified;
+        it->second.iconifyPending = false;
+        wanted = it->second.wantMapped && !it->second.popup && !it->second.minimized;
       }
-      if (iconified) input::StateEvent(hwnd, false, true);
+      bool iconified = wanted && (!HaveWindowManager() || WmStateIconic(ev.xunmap.window));
+      if (iconified) {
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          auto it = wins_.find(hwnd);
+          if (it != wins_.end()) it->second.minimized = true;
+        }
+        input::StateEvent(hwnd, false, true);
+      }
+      break;
+    }
+    case PropertyNotify: {
+      // The manager may set WM_STATE after it unmapped the window.
+      if (ev.xproperty.atom != a_.wmState || ev.xproperty.state != PropertyNewValue) break;
+      bool iconic = WmStateIconic(ev.xproperty.window);
+      bool report = false;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        auto it = wins_.find(hwnd);
+        if (it == wins_.end()) break;
+        report = iconic && !it->second.mapped && it->second.wantMapped && !it->second.minimized;
+        if (report) it->second.minimized = true;
+      }
+      if (report) input::StateEvent(hwnd, false, true);
       break;
     }
     case KeyPress:
@@ -1565,7 +1378,9 @@ void X11Backend::Dispatch(XEvent& ev) {
   }
 }
 
-}  // namespace
+}  // namespace klv::platform::x11
+
+namespace klv::platform {
 
 std::unique_ptr<Backend> CreateX11Backend(std::string& error) {
   const char* name = std::getenv("DISPLAY");
@@ -1581,7 +1396,7 @@ std::unique_ptr<Backend> CreateX11Backend(std::string& error) {
     error = std::string("cannot open the X display ") + name;
     return nullptr;
   }
-  auto backend = std::make_unique<X11Backend>(dpy);
+  auto backend = std::make_unique<x11::X11Backend>(dpy);
   if (!backend->Init(error)) return nullptr;
   return backend;
 }

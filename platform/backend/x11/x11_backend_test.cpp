@@ -21,6 +21,7 @@
 #include "platform/Surface.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/x11/X11Backend.h"
+#include "platform/backend/x11/x11_test_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -32,67 +33,7 @@ namespace {
 using klv::platform::Backend;
 using klv::platform::NativeWindowInfo;
 using klv::platform::Surface;
-
-// A private X server for the whole test program.
-class XvfbServer {
- public:
-  static XvfbServer& Get() {
-    static XvfbServer server;
-    return server;
-  }
-  bool Running() const { return !display_.empty(); }
-  const std::string& Display() const { return display_; }
-  const std::string& Why() const { return why_; }
-
- private:
-  XvfbServer() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      why_ = "no pipe";
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char c;
-      ssize_t n = read(fds[0], &c, 1);
-      if (n <= 0) break;
-      if (c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      why_ = "Xvfb is not installed or did not start";
-      Stop();
-      return;
-    }
-    display_ = ":" + number;
-  }
-  ~XvfbServer() { Stop(); }
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  pid_t pid_ = -1;
-  std::string display_;
-  std::string why_;
-};
+using klv::platform::xtest::XvfbServer;
 
 class X11BackendTest : public testing::Test {
  protected:
@@ -361,6 +302,61 @@ TEST_F(X11BackendTest, ClipboardAsOtherProgramsAskForIt) {
   XFlush(peer_);
 }
 
+TEST_F(X11BackendTest, ClipboardLineBreaksAreLfForOtherPrograms) {
+  // Ours go out with LF; theirs (LF, CR LF or a lone CR) come in as CR LF.
+  ASSERT_TRUE(backend_->SetClipboardText("one\r\ntwo\rthree\nfour\r\n"));
+  Window requestor = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, 0, 0);
+  Atom clipboard = A("CLIPBOARD"), property = A("PEER_DATA");
+  XConvertSelection(peer_, clipboard, A("UTF8_STRING"), property, requestor, CurrentTime);
+  XFlush(peer_);
+  std::string seen = "<no answer>";
+  for (int i = 0; i < 200; ++i) {
+    backend_->WaitAndDispatch(10);
+    XEvent ev;
+    if (XCheckTypedWindowEvent(peer_, requestor, SelectionNotify, &ev)) {
+      seen = Property(requestor, "PEER_DATA");
+      break;
+    }
+  }
+  EXPECT_EQ(seen, "one\ntwo\nthree\nfour\n");
+  std::string back;
+  ASSERT_TRUE(backend_->GetClipboardText(back));
+  EXPECT_EQ(back, "one\r\ntwo\r\nthree\r\nfour\r\n");
+
+  // Another program's text.
+  const std::string theirs = "a\nb\r\nc\rd";
+  XSetSelectionOwner(peer_, clipboard, requestor, CurrentTime);
+  XFlush(peer_);
+  Pump();
+  std::thread server([&] {
+    for (int i = 0; i < 200; ++i) {
+      XEvent ev;
+      if (XCheckTypedWindowEvent(peer_, requestor, SelectionRequest, &ev)) {
+        XSelectionRequestEvent& rq = ev.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = rq.requestor;
+        reply.xselection.selection = rq.selection;
+        reply.xselection.target = rq.target;
+        reply.xselection.time = rq.time;
+        reply.xselection.property = rq.property;
+        XChangeProperty(peer_, rq.requestor, rq.property, A("UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(theirs.data()), int(theirs.size()));
+        XSendEvent(peer_, rq.requestor, False, 0, &reply);
+        XFlush(peer_);
+        return;
+      }
+      usleep(10000);
+    }
+  });
+  std::string got;
+  EXPECT_TRUE(backend_->GetClipboardText(got));
+  server.join();
+  EXPECT_EQ(got, "a\r\nb\r\nc\r\nd");
+  XDestroyWindow(peer_, requestor);
+  XFlush(peer_);
+}
+
 TEST_F(X11BackendTest, LargeTextsCrossTheClipboardInPieces) {
   // Another program of ours on its own connection asks for a text far larger than one
   // X request may carry.
@@ -369,7 +365,7 @@ TEST_F(X11BackendTest, LargeTextsCrossTheClipboardInPieces) {
   ASSERT_TRUE(other) << error;
   std::string big;
   for (int i = 0; big.size() < 3 * 1024 * 1024; ++i)
-    big += "Строка " + std::to_string(i) + ": the quick brown fox\n";
+    big += "Строка " + std::to_string(i) + ": the quick brown fox\r\n";
   ASSERT_TRUE(backend_->SetClipboardText(big));
   std::atomic<bool> done{false};
   std::thread owner([&] {

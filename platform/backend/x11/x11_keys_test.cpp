@@ -58,44 +58,140 @@ TEST(X11Keys, KeysymOfThePhysicalKeyGivesTheVirtualKey) {
   }
 }
 
-TEST(X11Keys, KeycodeWhenTheFirstGroupIsNotLatin) {
+TEST(X11Keys, TheMainBlockGoesByPositionInEveryLayout) {
   using klv::platform::x11::KeyFromKeycode;
   struct Case {
+    const char* name;
     unsigned keycode;
-    unsigned long keysym;
-    bool latin;  // the keyboard's first group is Latin
+    unsigned long keysym;  // the key's first-group keysym
     UINT vk, scan;
     bool extended;
   } cases[] = {
-      // A keyboard whose only group is Russian: character keys are found by position.
-      {42, 0x6D0 /* Cyrillic_pe */, false, 'G', 0x22, false},
-      {24, 0x6CA /* Cyrillic_shorti */, false, 'Q', 0x10, false},
-      {47, 0x6D6 /* Cyrillic_zhe */, false, VK_OEM_1, 0x27, false},
-      {49, 0x6A3 /* Cyrillic_io */, false, VK_OEM_3, 0x29, false},
-      {60, 0x6C0 /* Cyrillic_yu */, false, VK_OEM_PERIOD, 0x34, false},
-      // Its "." is on the US "/" key, its digits where the US ones are.
-      {61, XK_period, false, VK_OEM_2, 0x35, false},
-      {11, XK_2, false, '2', 0x03, false},
-      // Function, editing and keypad keys still go by keysym.
-      {110, XK_Home, false, VK_HOME, 0x47, true},
-      {79, XK_KP_Home, false, VK_HOME, 0x47, false},
-      {37, XK_Control_L, false, VK_CONTROL, 0x1D, false},
-      {36, XK_Return, false, VK_RETURN, 0x1C, false},
-      // With a Latin first group the keysym decides (a remapped layout such as Dvorak).
-      {24, XK_apostrophe, true, VK_OEM_7, 0x28, false},
-      {61, XK_slash, true, VK_OEM_2, 0x35, false},
-      // ...unless it is one we do not know.
-      {42, 0x6D0, true, 'G', 0x22, false},
+      // Russian: the letters by the US letter on the same key.
+      {"ru pe", 42, 0x6D0 /* Cyrillic_pe */, 'G', 0x22, false},
+      {"ru shorti", 24, 0x6CA /* Cyrillic_shorti */, 'Q', 0x10, false},
+      {"ru zhe", 47, 0x6D6 /* Cyrillic_zhe */, VK_OEM_1, 0x27, false},
+      {"ru io", 49, 0x6A3 /* Cyrillic_io */, VK_OEM_3, 0x29, false},
+      {"ru yu", 60, 0x6C0 /* Cyrillic_yu */, VK_OEM_PERIOD, 0x34, false},
+      {"ru period on the US slash key", 61, XK_period, VK_OEM_2, 0x35, false},
+      {"ru digit", 11, XK_2, '2', 0x03, false},
+      // German: Z and Y trade places on the keycaps, not as keys; the umlauts and sharp s
+      // sit on the US ";", "[" and "-" keys.
+      {"de z on the US y key", 29, XK_z, 'Y', 0x15, false},
+      {"de y on the US z key", 52, XK_y, 'Z', 0x2C, false},
+      {"de odiaeresis", 47, XK_odiaeresis, VK_OEM_1, 0x27, false},
+      {"de udiaeresis", 34, XK_udiaeresis, VK_OEM_4, 0x1A, false},
+      {"de ssharp", 20, XK_ssharp, VK_OEM_MINUS, 0x0C, false},
+      {"de ISO key", 94, XK_less, VK_OEM_102, 0x56, false},
+      // French: A on the US Q key, é on the US 2 key, M on the US ";" key.
+      {"fr a", 24, XK_a, 'Q', 0x10, false},
+      {"fr eacute", 11, XK_eacute, '2', 0x03, false},
+      {"fr m", 47, XK_m, VK_OEM_1, 0x27, false},
+      // Dvorak: the US "q" key prints an apostrophe; it stays VK 'Q'.
+      {"dvorak", 24, XK_apostrophe, 'Q', 0x10, false},
+      // Function, editing, modifier and keypad keys go by keysym.
+      {"home", 110, XK_Home, VK_HOME, 0x47, true},
+      {"keypad home", 79, XK_KP_Home, VK_HOME, 0x47, false},
+      {"left ctrl", 37, XK_Control_L, VK_CONTROL, 0x1D, false},
+      {"return", 36, XK_Return, VK_RETURN, 0x1C, false},
+      {"escape", 9, XK_Escape, VK_ESCAPE, 0x01, false},
+      {"backspace", 22, XK_BackSpace, VK_BACK, 0x0E, false},
       // Key codes outside the main block with unknown keysyms have no virtual key.
-      {8, 0x100043F, true, 0, 0, false},
-      {150, 0x6D0, false, 0, 0, false},
+      {"low code", 8, 0x100043F, 0, 0, false},
+      {"high code", 150, 0x6D0, 0, 0, false},
   };
   for (const Case& c : cases) {
-    KeyInfo k = KeyFromKeycode(c.keycode, c.keysym, false, c.latin);
-    EXPECT_EQ(k.vk, c.vk) << c.keycode;
-    EXPECT_EQ(k.scan, c.scan) << c.keycode;
-    EXPECT_EQ(k.extended, c.extended) << c.keycode;
+    KeyInfo k = KeyFromKeycode(c.keycode, c.keysym, false);
+    EXPECT_EQ(k.vk, c.vk) << c.name;
+    EXPECT_EQ(k.scan, c.scan) << c.name;
+    EXPECT_EQ(k.extended, c.extended) << c.name;
   }
+}
+
+TEST(X11Keys, KeysymsOfUsRuDeFrTypeTheirCharacters) {
+  using klv::platform::x11::KeysymToUnicode;
+  using klv::platform::x11::kUnknownCharacter;
+  struct Case {
+    const char* name;
+    unsigned long keysym;
+    char32_t ch;
+  } cases[] = {
+      {"us a", XK_a, U'a'},
+      {"us A", XK_A, U'A'},
+      {"us at", XK_at, U'@'},
+      {"us grave", XK_grave, U'`'},
+      {"ru io", 0x6A3, U'ё'},
+      {"ru IO", 0x6B3, U'Ё'},
+      {"ru ya", 0x6D1, U'я'},
+      {"ru HARDSIGN", 0x6FF, U'Ъ'},
+      {"ru numerosign", 0x6B0, U'№'},
+      {"ua ghe with upturn", 0x6AD, U'ґ'},
+      {"de odiaeresis", XK_odiaeresis, U'ö'},
+      {"de ssharp", XK_ssharp, U'ß'},
+      {"de section", XK_section, U'§'},
+      {"de EuroSign (AltGr+E)", XK_EuroSign, U'€'},
+      {"de doublelowquotemark", 0xAFE, U'„'},
+      {"fr eacute", XK_eacute, U'é'},
+      {"fr ugrave", XK_ugrave, U'ù'},
+      {"fr degree", XK_degree, U'°'},
+      {"left double quote", 0xAD2, U'“'},
+      {"right double quote", 0xAD3, U'”'},
+      {"em dash", 0xAA9, U'—'},
+      {"unicode keysym", 0x1000401, U'Ё'},
+      {"unicode keysym beyond BMP", 0x101F600, char32_t(0x1F600)},
+      {"latin-2 aogonek", 0x1B1, kUnknownCharacter},
+      {"return", XK_Return, U'\r'},
+      {"keypad enter", XK_KP_Enter, U'\r'},
+      {"tab", XK_Tab, U'\t'},
+      {"shift tab", XK_ISO_Left_Tab, U'\t'},
+      {"backspace", XK_BackSpace, U'\b'},
+      {"escape", XK_Escape, char32_t(0x1B)},
+      {"keypad 7", XK_KP_7, U'7'},
+      {"keypad decimal", XK_KP_Decimal, U'.'},
+      {"delete", XK_Delete, 0},
+      {"home", XK_Home, 0},
+      {"shift", XK_Shift_L, 0},
+      {"altgr", XK_ISO_Level3_Shift, 0},
+      {"dead acute", XK_dead_acute, 0},
+      {"no symbol", 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(uint32_t(KeysymToUnicode(c.keysym)), uint32_t(c.ch)) << c.name;
+}
+
+TEST(X11Keys, DeadKeysAndLevel3) {
+  using klv::platform::x11::DeadKeySpacing;
+  using klv::platform::x11::IsLevel3Shift;
+  EXPECT_EQ(DeadKeySpacing(XK_dead_circumflex), U'^');
+  EXPECT_EQ(DeadKeySpacing(XK_dead_grave), U'`');
+  EXPECT_EQ(DeadKeySpacing(XK_dead_tilde), U'~');
+  EXPECT_EQ(DeadKeySpacing(XK_dead_acute), char32_t(0xB4));
+  EXPECT_EQ(DeadKeySpacing(XK_dead_hook), klv::platform::x11::kUnknownCharacter);
+  EXPECT_EQ(DeadKeySpacing(XK_asciicircum), 0u);
+  EXPECT_TRUE(IsLevel3Shift(XK_ISO_Level3_Shift));
+  EXPECT_TRUE(IsLevel3Shift(XK_Mode_switch));
+  EXPECT_FALSE(IsLevel3Shift(XK_Alt_R));
+}
+
+TEST(X11Keys, LayoutNamesGiveLanguages) {
+  using klv::platform::x11::LanguageOfXkbLayout;
+  using klv::platform::x11::XkbLayoutNames;
+  struct Case {
+    const char* name;
+    unsigned lang;
+  } cases[] = {
+      {"us", 0x0409}, {"ru", 0x0419}, {"de", 0x0407}, {"fr", 0x040C},
+      {"de(nodeadkeys)", 0x0407}, {"gb", 0x0809}, {"xx", 0}, {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LanguageOfXkbLayout(c.name), c.lang) << c.name;
+
+  const char rules[] = "evdev\0pc105\0us,ru,de\0,,nodeadkeys\0grp:alt_shift_toggle";
+  EXPECT_EQ(XkbLayoutNames(rules, sizeof rules - 1),
+            (std::vector<std::string>{"us", "ru", "de"}));
+  const char single[] = "base\0pc105\0fr\0\0";
+  EXPECT_EQ(XkbLayoutNames(single, sizeof single - 1), (std::vector<std::string>{"fr"}));
+  EXPECT_TRUE(XkbLayoutNames("evdev", 5).empty());
+  const char empty[] = "evdev\0pc105\0\0";
+  EXPECT_TRUE(XkbLayoutNames(empty, sizeof empty - 1).empty());
 }
 
 TEST(X11Keys, KeypadDependsOnNumLock) {
@@ -183,6 +279,28 @@ TEST(X11Keys, PixelsForTrueColourVisuals) {
       {0x800000, 0x3FF00000, 0xFFC00, 0x3FF, 0x202u << 20},
   };
   for (const Case& c : cases) EXPECT_EQ(PackPixel(c.rgb, c.r, c.g, c.b), c.expected) << std::hex << c.rgb;
+}
+
+TEST(X11Keys, LineBreaksAtTheXBoundary) {
+  using klv::platform::x11::FromXLineBreaks;
+  using klv::platform::x11::ToXLineBreaks;
+  struct Case {
+    const char* name;
+    std::string ours, x, oursBack;
+  } cases[] = {
+      {"CR LF", "a\r\nb\r\n", "a\nb\n", "a\r\nb\r\n"},
+      {"lone CR", "a\rb", "a\nb", "a\r\nb"},
+      {"lone LF", "a\nb", "a\nb", "a\r\nb"},
+      {"CR CR LF", "a\r\r\nb", "a\n\nb", "a\r\n\r\nb"},
+      {"none", "abc", "abc", "abc"},
+      {"empty", "", "", ""},
+      {"trailing CR", "a\r", "a\n", "a\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToXLineBreaks(c.ours), c.x) << c.name;
+    EXPECT_EQ(FromXLineBreaks(c.x), c.oursBack) << c.name;
+  }
+  EXPECT_EQ(FromXLineBreaks("a\r\nb\rc"), "a\r\nb\r\nc");
 }
 
 TEST(X11Keys, Latin1Conversions) {

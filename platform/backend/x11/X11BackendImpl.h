@@ -1,0 +1,192 @@
+// The x11 backend's own declarations, shared by its source files (X11Backend.cpp: windows,
+// input, drawing; X11Clipboard.cpp: the CLIPBOARD selection). Not for other code: it
+// brings Xlib's macros along.
+#pragma once
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/Keyboard.h"
+#include "platform/backend/Backend.h"
+#include "platform/backend/x11/X11Keys.h"
+
+// Xlib last: its macros (None, Bool, Status ...) must not reach our other headers.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+// X.h names a query class CursorShape; ours is the enum of cursor shapes.
+#undef CursorShape
+
+namespace klv::platform::x11 {
+
+// How long we wait for another program to hand over the clipboard.
+constexpr int kClipboardTimeoutMs = 1500;
+
+// KLV_X11_DEBUG: X errors are written to stderr.
+extern std::atomic<bool> gDebug;
+
+struct Atoms {
+  Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmWindowType,
+      typeNormal, typeDialog, typeUtility, typePopupMenu, netWmState, stateAbove,
+      stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard, targets, text, timestamp,
+      incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
+      netSupportingWmCheck, atomPair, multiple, xkbRulesNames, wmState, wmChangeState,
+      netSupported, stateMaxVert, stateMaxHorz, stateHidden, wmS0;
+};
+
+// The shared-memory image calls, loaded from libXext when present rather than linked.
+struct ShmApi {
+  XImage* (*create)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned,
+                    unsigned) = nullptr;
+  Bool (*attach)(Display*, XShmSegmentInfo*) = nullptr;
+  Bool (*detach)(Display*, XShmSegmentInfo*) = nullptr;
+  Bool (*put)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned,
+              Bool) = nullptr;
+};
+
+// A window's shared-memory image, the size of its surface.
+struct ShmImage {
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};
+};
+
+class X11Backend final : public Backend {
+ public:
+  X11Backend(Display* dpy) : dpy_(dpy) {}
+  ~X11Backend() override;
+
+  bool Init(std::string& error);
+
+  const char* Name() const override { return "x11"; }
+  SIZE ScreenSize() override;
+  RECT WorkArea() override;
+  bool CreateNativeWindow(const NativeWindowInfo& info, std::string& error) override;
+  void DestroyNativeWindow(HWND hwnd) override;
+  void MoveNativeWindow(HWND hwnd, const RECT& rect) override;
+  void ShowNativeWindow(HWND hwnd, bool show, bool activate) override;
+  void SetNativeTitle(HWND hwnd, const std::string& utf8) override;
+  void RestackNativeWindow(HWND hwnd, HWND above) override;
+  void SetNativeTopmost(HWND hwnd, bool topmost) override;
+  void ActivateNativeWindow(HWND hwnd) override;
+  bool MinimizeNativeWindow(HWND hwnd) override;
+  bool SetNativeMaximized(HWND hwnd, bool maximized) override;
+  bool BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) override;
+  void Present(HWND hwnd, const Surface& surface, const RECT& dirty) override;
+  void SetCursorShape(HWND hwnd, CursorShape shape, const CustomCursor* custom) override;
+  POINT GetCursorPos() override;
+  void SetCursorPos(POINT screenPt) override;
+  void GrabPointer(HWND hwnd) override;
+  bool SetClipboardText(const std::string& utf8) override;
+  bool GetClipboardText(std::string& utf8) override;
+  bool WaitAndDispatch(int timeoutMs) override;
+  void Wake() override;
+  void Beep(unsigned type) override;
+
+  // The program switched layouts itself: follow with the X keyboard group.
+  void FollowProgramLayout(HKL now);
+
+ private:
+  struct Win {
+    Window xwin = 0;
+    RECT rect{0, 0, 0, 0};
+    bool popup = false;
+    bool noActivate = false;
+    bool wantMapped = false;   // we asked for it to be shown
+    bool mapped = false;       // the server says it is
+    bool minimized = false;    // the window manager iconified it
+    bool iconifyPending = false;  // we asked it to; its unmap has not come yet
+    bool focusOnMap = false;   // activate once mapped (no window manager to do it)
+    bool topmost = false;
+    Cursor customCursor = 0;
+    // Rectangles we asked for and the server has not confirmed yet: their ConfigureNotify
+    // events are our own moves coming back, not news for the window layer.
+    std::deque<RECT> pendingMoves;
+    bool reparented = false;  // inside a window manager's frame
+    bool placeByManager = false;  // no position hint: the manager places it
+    SIZE minSize{0, 0}, maxSize{0, 0};  // size limits given to the manager (0: none)
+  };
+
+  Window XWindowOf(HWND hwnd);
+  HWND HwndOf(Window w);
+  void Dispatch(XEvent& ev);
+  void DispatchKey(XKeyEvent& ev, bool down);
+  void DispatchButton(XButtonEvent& ev, bool down);
+  void ServeSelection(const XSelectionRequestEvent& req);
+  bool ConvertTarget(Atom target, Window requestor, Atom property, const std::string& text);
+  size_t IncrChunk();
+  bool ContinueIncr(const XPropertyEvent& ev);
+  bool ReceiveSelection(Atom target, std::string& out);
+  bool WaitClipboardEvent(int type, XEvent& out, int timeoutMs);
+  void SetWmState(Window w, Atom state, bool on, bool mapped, Atom second = 0);
+  void FocusWindow(Window w);
+  bool HaveWindowManager();
+  bool ManagerSupports(Atom hint);
+  bool WmStateIconic(Window w);
+  void WriteNormalHints(Window w, const Win& rec);
+  void ReadKeyboardGroups();
+  void WatchClipboardOwner();
+  void LoadShm();
+  bool CreateShmImage(ShmImage& shm, int width, int height);
+  void FreeShmImage(ShmImage& shm);
+  bool PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width,
+                  int height);
+  void GroupChanged(int group);
+  Cursor ShapeCursor(CursorShape shape);
+  void Flush() { XFlush(dpy_); }
+
+  Display* dpy_;
+  int screen_ = 0;
+  Window root_ = 0;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  Colormap colormap_ = 0;
+  GC gc_ = nullptr;
+  Window clipWin_ = 0;
+  int wakeFd_ = -1;
+  Atoms a_{};
+  int xkbEventBase_ = -1;
+  int fixesEventBase_ = -1;  // XFixes: told when any program takes the CLIPBOARD
+  ShmApi shm_;
+  std::atomic<bool> shmUsable_{false};
+  // Another program held the CLIPBOARD when we started: said once the pump first runs.
+  std::atomic<bool> announceClipboard_{false};
+  unsigned numLockMask_ = 0;
+  unsigned level3Mask_ = 0;  // the modifiers that select the third shift level (AltGr)
+
+  std::mutex mu_;  // guards everything below
+  std::unordered_map<HWND, Win> wins_;
+  std::unordered_map<Window, HWND> byX_;
+  std::unordered_map<HWND, ShmImage> shmImages_;
+  Time lastTime_ = CurrentTime;
+  int group_ = 0;
+  std::vector<uintptr_t> groupLayouts_;
+  char32_t pendingDead_ = 0;  // the accent of a dead key waiting for the next key
+  std::unordered_set<KeyCode> packetKeys_;  // down as VK_PACKET: their release goes so too
+  Cursor cursors_[int(CursorShape::Custom) + 1] = {};
+  bool ownClipboard_ = false;
+  std::string clipText_;
+  // Selection replies and property changes for clipWin_ taken off the queue by the event
+  // pump while another thread waits for them in GetClipboardText.
+  std::deque<XEvent> clipEvents_;
+  // Texts being handed over in pieces.
+  struct IncrTransfer {
+    Window requestor;
+    Atom property;
+    Atom type;
+    std::string data;
+    size_t offset;
+  };
+  std::deque<IncrTransfer> incr_;
+};
+
+}  // namespace klv::platform::x11

@@ -1,0 +1,477 @@
+// Typing through a real X keyboard map: a private Xvfb given the layouts us, ru, de and
+// fr as its four XKB groups (setxkbmap), key events as the X server delivers them to our
+// window, and the characters and key messages a window gets after TranslateMessage.
+// Skipped when Xvfb or setxkbmap is missing. Also: a window manager's part (iconify,
+// maximize, hints) against a small manager of the test's own.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/CodePages.h"
+#include "platform/Keyboard.h"
+#include "platform/backend/Backend.h"
+#include "platform/backend/x11/X11Backend.h"
+#include "platform/backend/x11/x11_test_server.h"
+#include "platform/user_test_util.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef CursorShape
+
+extern char** environ;
+
+namespace {
+
+using klv::platform::xtest::XvfbServer;
+using namespace klv::platform::testutil;
+
+// X key codes (evdev) of the keys the cases press.
+enum : unsigned {
+  kGrave = 49, k1 = 10, k2 = 11, k0 = 19, kMinus = 20, kQ = 24, kE = 26, kY = 29, kA = 38,
+  kZ = 52, kSemicolon = 47, kSpace = 65, kAltL = 64, kShiftL = 50, kAltGr = 108, kReturn = 36,
+};
+enum Group : unsigned { kUs = 0, kRu = 1, kDe = 2, kFr = 3 };
+
+// Runs a program with arguments; true when it exits 0.
+bool RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class X11Typing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    XvfbServer& x = XvfbServer::Get();
+    if (!x.Running()) GTEST_SKIP() << x.Why();
+    setenv("DISPLAY", x.Display().c_str(), 1);
+    std::string error;
+    auto backend = klv::platform::CreateX11Backend(error);
+    ASSERT_TRUE(backend) << error;
+    klv::platform::SetBackend(std::move(backend));
+    peer_ = XOpenDisplay(x.Display().c_str());
+    ASSERT_NE(peer_, nullptr);
+    RegisterTestClasses();
+    CurrentRecorder() = &rec_;
+    hwnd_ = CreateWindowEx(0, "KlvTestWnd", "typing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                           300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd_, nullptr);
+    SetFocus(hwnd_);
+    xwin_ = FindByTitle("typing");
+    ASSERT_NE(xwin_, 0u);
+  }
+
+  // Gives the server the four layouts (while our connections keep it from resetting to
+  // its default map); false when setxkbmap is missing or the server keeps its map.
+  bool FourLayouts() {
+    std::string d = XvfbServer::Get().Display();
+    if (!RunProgram({"setxkbmap", "-display", d, "-layout", "us,ru,de,fr", "-model", "pc105"}))
+      return false;
+    // Our side follows once it has seen the new map and its names.
+    if (!Pump([] { return ::GetKeyboardLayoutList(0, nullptr) == 4; })) return false;
+    level3_ = XkbKeysymToModifiers(peer_, 0xFE03 /* ISO_Level3_Shift */);
+    return level3_ != 0;
+  }
+
+  Window FindByTitle(const std::string& title) {
+    Atom name = XInternAtom(peer_, "_NET_WM_NAME", False);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      Window root = DefaultRootWindow(peer_), parent = 0, *children = nullptr;
+      unsigned count = 0;
+      Window found = 0;
+      if (XQueryTree(peer_, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+          Atom type = 0;
+          int format = 0;
+          unsigned long n = 0, after = 0;
+          unsigned char* data = nullptr;
+          if (XGetWindowProperty(peer_, children[i], name, 0, 256, False, AnyPropertyType, &type,
+                                 &format, &n, &after, &data) == Success &&
+              data) {
+            if (std::string(reinterpret_cast<char*>(data), n) == title) found = children[i];
+            XFree(data);
+          }
+        }
+        XFree(children);
+      }
+      if (found) return found;
+      Pump([] { return false; }, 10);
+    }
+    return 0;
+  }
+
+  // Runs the message loop until `done` holds or the deadline passes.
+  bool Pump(const std::function<bool()>& done, int ms = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      MSG m;
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+  }
+
+  // One key event as the server sends it: `mods` the modifiers held before it.
+  void Key(unsigned keycode, bool down, unsigned mods, Group group) {
+    XEvent ev{};
+    XKeyEvent& k = ev.xkey;
+    k.type = down ? KeyPress : KeyRelease;
+    k.display = peer_;
+    k.window = xwin_;
+    k.root = DefaultRootWindow(peer_);
+    k.time = CurrentTime;
+    k.x = k.y = k.x_root = k.y_root = 5;
+    k.state = XkbBuildCoreState(mods, group);
+    k.keycode = keycode;
+    k.same_screen = True;
+    XSendEvent(peer_, xwin_, False, down ? KeyPressMask : KeyReleaseMask, &ev);
+  }
+  void Tap(unsigned keycode, unsigned mods, Group group) {
+    Key(keycode, true, mods, group);
+    Key(keycode, false, mods, group);
+  }
+  // A key held around another one: Shift, Alt or AltGr.
+  void Chord(unsigned modKey, unsigned modMask, unsigned keycode, Group group) {
+    Key(modKey, true, 0, group);
+    Tap(keycode, modMask, group);
+    Key(modKey, false, modMask, group);
+  }
+
+  // What the window got for the keys sent since the last call: the characters (as
+  // "C<byte>" for WM_CHAR, "S<byte>" for WM_SYSCHAR). A Return marks the end.
+  std::string Typed() {
+    Tap(kReturn, 0, kUs);
+    XFlush(peer_);
+    size_t from = rec_.seen.size();
+    bool ended = Pump([&] {
+      for (size_t i = from; i < rec_.seen.size(); ++i)
+        if (rec_.seen[i].msg == WM_CHAR && rec_.seen[i].wParam == '\r') return true;
+      return false;
+    });
+    EXPECT_TRUE(ended) << "the end mark never arrived";
+    std::string out;
+    for (size_t i = mark_; i < rec_.seen.size(); ++i) {
+      const Seen& s = rec_.seen[i];
+      if (s.msg == WM_CHAR && s.wParam == '\r' && i >= from) break;
+      if (s.msg == WM_CHAR || s.msg == WM_SYSCHAR) {
+        out += s.msg == WM_CHAR ? 'C' : 'S';
+        out += static_cast<char>(s.wParam);
+      }
+    }
+    mark_ = rec_.seen.size();
+    return out;
+  }
+
+  Display* peer_ = nullptr;
+  Window xwin_ = 0;
+  HWND hwnd_ = nullptr;
+  unsigned level3_ = 0;
+  Recorder rec_;
+  size_t mark_ = 0;
+};
+
+// The Windows-1251 bytes of a UTF-8 text.
+std::string Cp(const char* utf8) { return *klv::platform::Utf8ToCp1251(utf8); }
+
+constexpr uintptr_t kUS = 0x04090409, kRU = 0x04190419, kDE = 0x04070407, kFR = 0x040C040C;
+
+TEST_F(X11Typing, EachLayoutTypesItsOwnCharacters) {
+  if (!FourLayouts()) GTEST_SKIP() << "setxkbmap is missing or the server keeps its map";
+  unsigned l3 = level3_;
+  struct Case {
+    const char* name;
+    std::function<void()> keys;
+    std::string expect;  // "C" + byte per WM_CHAR, "S" + byte per WM_SYSCHAR
+  } cases[] = {
+      {"us a", [&] { Tap(kA, 0, kUs); }, "Ca"},
+      {"us shift a", [&] { Chord(kShiftL, ShiftMask, kA, kUs); }, "CA"},
+      {"us alt e is a shortcut", [&] { Chord(kAltL, Mod1Mask, kE, kUs); }, "Se"},
+      {"ru a-key", [&] { Tap(kA, 0, kRu); }, "C" + Cp("ф")},
+      {"ru io", [&] { Tap(kGrave, 0, kRu); }, "C" + Cp("ё")},
+      {"ru shift io", [&] { Chord(kShiftL, ShiftMask, kGrave, kRu); }, "C" + Cp("Ё")},
+      {"ru alt on the u-key is a shortcut", [&] { Chord(kAltL, Mod1Mask, kE, kRu); }, "S" + Cp("у")},
+      {"de z on the US y key", [&] { Tap(kY, 0, kDe); }, "Cz"},
+      {"de shift 2", [&] { Chord(kShiftL, ShiftMask, k2, kDe); }, "C\""},
+      {"de altgr e is the euro", [&] { Chord(kAltGr, l3, kE, kDe); }, "C" + Cp("€")},
+      {"de altgr q", [&] { Chord(kAltGr, l3, kQ, kDe); }, "C@"},
+      {"de altgr sharp s key", [&] { Chord(kAltGr, l3, kMinus, kDe); }, "C\\"},
+      {"de o umlaut is refused", [&] { Tap(kSemicolon, 0, kDe); }, ""},
+      {"de sharp s is refused", [&] { Tap(kMinus, 0, kDe); }, ""},
+      {"de dead circumflex then space", [&] { Tap(kGrave, 0, kDe); Tap(kSpace, 0, kDe); }, "C^"},
+      {"de dead circumflex twice", [&] { Tap(kGrave, 0, kDe); Tap(kGrave, 0, kDe); }, "C^"},
+      {"de dead circumflex then a is refused", [&] { Tap(kGrave, 0, kDe); Tap(kA, 0, kDe); }, ""},
+      {"fr a on the US q key", [&] { Tap(kQ, 0, kFr); }, "Ca"},
+      {"fr e acute is refused", [&] { Tap(k2, 0, kFr); }, ""},
+      {"fr altgr 0 is at", [&] { Chord(kAltGr, l3, k0, kFr); }, "C@"},
+      {"fr altgr e is the euro", [&] { Chord(kAltGr, l3, kE, kFr); }, "C" + Cp("€")},
+  };
+  Typed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.keys();
+    EXPECT_EQ(Typed(), c.expect);
+  }
+}
+
+TEST_F(X11Typing, VirtualKeysStayOnThePhysicalKeyAndTheLayoutFollowsTheGroup) {
+  if (!FourLayouts()) GTEST_SKIP() << "setxkbmap is missing or the server keeps its map";
+  struct Case {
+    const char* name;
+    Group group;
+    unsigned keycode;
+    UINT vk;
+    uintptr_t layout;
+  } cases[] = {
+      {"us y", kUs, kY, 'Y', kUS},
+      {"ru y key", kRu, kY, 'Y', kRU},
+      {"de z key", kDe, kY, 'Y', kDE},
+      {"de y key", kDe, kZ, 'Z', kDE},
+      {"de o umlaut key", kDe, kSemicolon, VK_OEM_1, kDE},
+      {"fr a key", kFr, kQ, 'Q', kFR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t from = rec_.seen.size();
+    Tap(c.keycode, 0, c.group);
+    XFlush(peer_);
+    UINT vk = 0;
+    ASSERT_TRUE(Pump([&] {
+      for (size_t i = from; i < rec_.seen.size(); ++i)
+        if (rec_.seen[i].msg == WM_KEYUP) {
+          vk = UINT(rec_.seen[i].wParam);
+          return true;
+        }
+      return false;
+    }));
+    EXPECT_EQ(vk, c.vk);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)), c.layout);
+  }
+  // AltGr is Ctrl with Alt (no menu keys), a left Alt is Alt.
+  size_t from = rec_.seen.size();
+  Chord(kAltGr, level3_, kE, kDe);
+  Chord(kAltL, Mod1Mask, kE, kUs);
+  XFlush(peer_);
+  std::vector<UINT> keys;
+  ASSERT_TRUE(Pump([&] {
+    keys.clear();
+    for (size_t i = from; i < rec_.seen.size(); ++i)
+      if (rec_.seen[i].msg == WM_KEYDOWN || rec_.seen[i].msg == WM_SYSKEYDOWN)
+        keys.push_back(rec_.seen[i].msg == WM_KEYDOWN ? UINT(rec_.seen[i].wParam)
+                                                      : 0x1000 | UINT(rec_.seen[i].wParam));
+    return keys.size() >= 5;
+  }));
+  EXPECT_EQ(keys, (std::vector<UINT>{VK_CONTROL, VK_MENU, 'E', 0x1000 | VK_MENU, 0x1000 | 'E'}));
+}
+
+// ---- a window manager's part ---------------------------------------------------------
+
+// A window manager small enough to watch: it takes over the root (redirecting maps and
+// configures to itself), says it handles maximizing, and records what it is asked.
+class FakeWm {
+ public:
+  explicit FakeWm(Display* d) : d_(d) {
+    Window root = DefaultRootWindow(d_);
+    XSelectInput(d_, root, SubstructureRedirectMask | SubstructureNotifyMask);
+    check_ = XCreateSimpleWindow(d_, root, -10, -10, 1, 1, 0, 0, 0);
+    XChangeProperty(d_, root, A("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&check_), 1);
+    Atom supported[] = {A("_NET_WM_STATE"), A("_NET_WM_STATE_MAXIMIZED_VERT"),
+                        A("_NET_WM_STATE_MAXIMIZED_HORZ")};
+    XChangeProperty(d_, root, A("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(supported), 3);
+    XSync(d_, False);
+  }
+  ~FakeWm() {
+    Window root = DefaultRootWindow(d_);
+    XDeleteProperty(d_, root, A("_NET_SUPPORTING_WM_CHECK"));
+    XDeleteProperty(d_, root, A("_NET_SUPPORTED"));
+    XSelectInput(d_, root, NoEventMask);
+    XDestroyWindow(d_, check_);
+    XSync(d_, False);
+  }
+  Atom A(const char* name) { return XInternAtom(d_, name, False); }
+
+  // Handles what has arrived: maps and configures as asked, iconify and maximize requests
+  // recorded (and carried out, as a manager would).
+  void Serve() {
+    while (XPending(d_)) {
+      XEvent ev;
+      XNextEvent(d_, &ev);
+      if (ev.type == MapRequest) {
+        SetState(ev.xmaprequest.window, NormalState);
+        XMapWindow(d_, ev.xmaprequest.window);
+        ++maps;
+      } else if (ev.type == ConfigureRequest) {
+        XConfigureRequestEvent& c = ev.xconfigurerequest;
+        XWindowChanges ch{};
+        ch.x = c.x;
+        ch.y = c.y;
+        ch.width = c.width;
+        ch.height = c.height;
+        XConfigureWindow(d_, c.window, unsigned(c.value_mask) & (CWX | CWY | CWWidth | CWHeight), &ch);
+      } else if (ev.type == ClientMessage && ev.xclient.message_type == A("WM_CHANGE_STATE")) {
+        if (ev.xclient.data.l[0] == IconicState) {
+          ++iconifies;
+          SetState(ev.xclient.window, IconicState);
+          XUnmapWindow(d_, ev.xclient.window);
+        }
+      } else if (ev.type == ClientMessage && ev.xclient.message_type == A("_NET_WM_STATE")) {
+        bool add = ev.xclient.data.l[0] == 1;
+        Atom a1 = Atom(ev.xclient.data.l[1]), a2 = Atom(ev.xclient.data.l[2]);
+        if (a1 == A("_NET_WM_STATE_MAXIMIZED_VERT") && a2 == A("_NET_WM_STATE_MAXIMIZED_HORZ")) {
+          maximized = add;
+          ++maximizeRequests;
+          if (add) XMoveResizeWindow(d_, ev.xclient.window, 0, 0, 800, 600);
+        }
+      }
+    }
+    XFlush(d_);
+  }
+  // The user restores the window from the task bar.
+  void Restore(Window w) {
+    SetState(w, NormalState);
+    XMapWindow(d_, w);
+    XFlush(d_);
+  }
+
+  int maps = 0, iconifies = 0, maximizeRequests = 0;
+  bool maximized = false;
+
+ private:
+  void SetState(Window w, long state) {
+    long data[2] = {state, 0};
+    XChangeProperty(d_, w, A("WM_STATE"), A("WM_STATE"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data), 2);
+  }
+  Display* d_;
+  Window check_ = 0;
+};
+
+class X11Managed : public X11Typing {
+ protected:
+  void SetUp() override {
+    XvfbServer& x = XvfbServer::Get();
+    if (!x.Running()) GTEST_SKIP() << x.Why();
+    setenv("DISPLAY", x.Display().c_str(), 1);
+    peer_ = XOpenDisplay(x.Display().c_str());
+    ASSERT_NE(peer_, nullptr);
+    wm_ = std::make_unique<FakeWm>(peer_);
+    std::string error;
+    auto backend = klv::platform::CreateX11Backend(error);
+    ASSERT_TRUE(backend) << error;
+    klv::platform::SetBackend(std::move(backend));
+    RegisterTestClasses();
+    CurrentRecorder() = &rec_;
+    rec_.handlers[WM_GETMINMAXINFO] = [](HWND, UINT, WPARAM, LPARAM lp) -> LRESULT {
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
+      mmi->ptMinTrackSize = POINT{240, 160};
+      return 0;
+    };
+  }
+  void TearDown() override {
+    CurrentRecorder() = nullptr;
+    if (hwnd_) DestroyWindow(hwnd_);
+    klv::platform::SetBackend(klv::platform::CreateHeadlessBackend());
+    wm_.reset();
+    if (peer_) XCloseDisplay(peer_);
+  }
+  bool Serve(const std::function<bool()>& done) {
+    return Pump([&] {
+      wm_->Serve();
+      return done();
+    });
+  }
+  std::vector<WPARAM> Sizes() {
+    std::vector<WPARAM> out;
+    for (auto& m : rec_.seen)
+      if (m.msg == WM_SIZE) out.push_back(m.wParam);
+    return out;
+  }
+  std::unique_ptr<FakeWm> wm_;
+};
+
+TEST_F(X11Managed, MinimizeAndMaximizeGoThroughTheManager) {
+  hwnd_ = CreateWindowEx(0, "KlvTestWnd", "managed", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                         CW_USEDEFAULT, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd_, nullptr);
+  ShowWindow(hwnd_, SW_SHOW);
+  ASSERT_TRUE(Serve([&] { return wm_->maps == 1; }));
+  xwin_ = FindByTitle("managed");
+  ASSERT_NE(xwin_, 0u);
+
+  // The hints: the minimum size from WM_GETMINMAXINFO, no position (the manager places a
+  // window created at CW_USEDEFAULT), the class.
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(peer_, xwin_, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, 240);
+  EXPECT_EQ(hints.min_height, 160);
+  EXPECT_FALSE(hints.flags & (USPosition | PPosition));
+  XClassHint cls{};
+  ASSERT_TRUE(XGetClassHint(peer_, xwin_, &cls));
+  EXPECT_STREQ(cls.res_name, "kelvora");
+  EXPECT_STREQ(cls.res_class, "Kelvora");
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+
+  // Minimize asks the manager to iconify; the window stays known to it.
+  rec_.seen.clear();
+  ShowWindow(hwnd_, SW_MINIMIZE);
+  ASSERT_TRUE(Serve([&] { return wm_->iconifies == 1; }));
+  EXPECT_TRUE(IsIconic(hwnd_));
+  EXPECT_EQ(Sizes(), (std::vector<WPARAM>{SIZE_MINIMIZED}));
+  // The user restores it through the manager: restored, sized, and it takes input again.
+  rec_.seen.clear();
+  wm_->Restore(xwin_);
+  ASSERT_TRUE(Serve([&] { return !IsIconic(hwnd_); }));
+  EXPECT_EQ(Sizes(), (std::vector<WPARAM>{SIZE_RESTORED}));
+  SetFocus(hwnd_);
+  rec_.seen.clear();
+  Tap(kA, 0, kUs);
+  XFlush(peer_);
+  EXPECT_TRUE(Pump([&] { return rec_.Count(WM_KEYUP) > 0; }));
+
+  // The manager minimizes it by itself (its own key or button): the program learns it.
+  rec_.seen.clear();
+  XIconifyWindow(peer_, xwin_, DefaultScreen(peer_));
+  XFlush(peer_);
+  ASSERT_TRUE(Serve([&] { return IsIconic(hwnd_); }));
+  EXPECT_EQ(Sizes(), (std::vector<WPARAM>{SIZE_MINIMIZED}));
+  wm_->Restore(xwin_);
+  ASSERT_TRUE(Serve([&] { return !IsIconic(hwnd_); }));
+
+  // Maximize asks the manager, which gives the size; restore asks it back.
+  ShowWindow(hwnd_, SW_MAXIMIZE);
+  ASSERT_TRUE(Serve([&] {
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    return wm_->maximized && r.right - r.left == 800 && r.bottom - r.top == 600;
+  }));
+  EXPECT_TRUE(IsZoomed(hwnd_));
+  ShowWindow(hwnd_, SW_RESTORE);
+  ASSERT_TRUE(Serve([&] { return wm_->maximizeRequests == 2; }));
+  EXPECT_FALSE(wm_->maximized);
+  EXPECT_FALSE(IsZoomed(hwnd_));
+}
+
+}  // namespace

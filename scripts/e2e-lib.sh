@@ -1,0 +1,133 @@
+# Shared parts of the end-to-end tests (sourced, not run): a private Xvfb with a window
+# manager, waiting for conditions with a deadline, starting and closing the program.
+#
+# The sourcing script sets E2E_NAME and calls e2e_init before anything else. Every wait
+# is for a condition with a deadline; none sleeps and hopes.
+
+SKIP=77
+WORK=""
+XVFB_PID=""
+WM_PID=""
+APP_PIDS=()
+FAILED=0
+
+e2e_cleanup() {
+  local p
+  for p in "${APP_PIDS[@]}"; do [ -n "$p" ] && kill "$p" 2>/dev/null; done
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  for p in "${APP_PIDS[@]}"; do [ -n "$p" ] && wait "$p" 2>/dev/null; done
+  [ -n "$WM_PID" ] && wait "$WM_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
+  if [ -n "${KEEP_E2E:-}" ]; then echo "$E2E_NAME: files kept in $WORK"; else rm -rf "$WORK"; fi
+}
+
+# e2e_init TOOL... : skips (77) when a tool is missing, makes the work folder.
+e2e_init() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "$E2E_NAME: $tool is not installed; skipped (scripts/install-deps.sh installs it)"
+      exit $SKIP
+    fi
+  done
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-$E2E_NAME.XXXXXX")
+  trap e2e_cleanup EXIT
+  trap 'exit 1' INT TERM
+}
+
+fail() { echo "$E2E_NAME: FAIL: $*" >&2; FAILED=1; }
+pass() { echo "$E2E_NAME: ok: $*"; }
+note() { echo "$E2E_NAME: note: $*"; }
+die() {
+  echo "$E2E_NAME: FAIL: $*" >&2
+  echo "--- program output"; cat "$WORK/out" 2>/dev/null
+  echo "--- program errors"; tail -n 30 "$WORK/err" 2>/dev/null
+  exit 1
+}
+e2e_finish() {
+  if [ "$FAILED" != 0 ]; then
+    echo "--- program output"; cat "$WORK/out"
+    echo "--- program errors"; tail -n 30 "$WORK/err"
+    exit 1
+  fi
+  echo "$E2E_NAME: all checks passed"
+}
+
+# wait_for CONDITION TENTHS: true as soon as the shell condition holds, false when it
+# still does not after TENTHS tenths of a second.
+wait_for() {
+  local cond=$1 tenths=$2 i
+  for ((i = 0; i < tenths; i++)); do
+    eval "$cond" && return 0
+    sleep 0.1
+  done
+  eval "$cond"
+}
+X() { timeout 10 "$@"; }
+
+# Starts Xvfb on a free display and, when openbox is installed, a window manager on it
+# (E2E_NO_WM=1: none). Sets DISPLAY and HAVE_WM (1 or 0).
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  XVFB_PID=$!
+  wait_for '[ -s "$WORK/display" ]' 100 || die "Xvfb did not start: $(tail -n 5 "$WORK/xvfb.log")"
+  export DISPLAY=":$(head -n 1 "$WORK/display")"
+  unset XAUTHORITY
+  HAVE_WM=0
+  if [ -z "${E2E_NO_WM:-}" ] && command -v openbox >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1; then
+    openbox --sm-disable >"$WORK/wm.log" 2>&1 &
+    WM_PID=$!
+    if wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 100; then
+      HAVE_WM=1
+    else
+      note "openbox did not start; running without a window manager"
+    fi
+  fi
+}
+
+# start_app OUT ERR ARGS...: starts the program with its report on OUT; sets APP_PID.
+start_app() {
+  local out=$1 err=$2
+  shift 2
+  KLV_BACKEND=x11 "$KELVORA" --report "$@" >"$out" 2>"$err" &
+  APP_PID=$!
+  APP_PIDS+=("$APP_PID")
+  wait_for "grep -q '^geometry ' '$out'" 150 || die "the program did not report its geometry"
+}
+
+# The program's windows titled exactly $1, newest last.
+windows_named() { X xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
+
+# focus WID: gives the window the keyboard focus (through the window manager when one
+# runs) and waits until it has it.
+focus() {
+  local wid=$1
+  if [ "$HAVE_WM" = 1 ]; then
+    X xdotool windowactivate "$wid" >/dev/null 2>&1
+    wait_for "[ \"\$(X xdotool getactivewindow 2>/dev/null)\" = '$wid' ]" 50 ||
+      fail "window $wid did not become active"
+  else
+    X xdotool windowfocus "$wid" >/dev/null 2>&1
+    wait_for "[ \"\$(X xdotool getwindowfocus 2>/dev/null)\" = '$wid' ]" 50 ||
+      fail "window $wid did not get the focus"
+  fi
+}
+
+# close_and_wait WID PID: asks the window to close as a window manager does and expects
+# the program to end with status 0.
+close_and_wait() {
+  local wid=$1 pid=$2 status
+  python3 "$E2E_HERE/x-close-window.py" "$wid" || { fail "could not send the close request"; return; }
+  if wait_for "! kill -0 $pid 2>/dev/null" 100; then
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] && pass "closing the window ended the program" ||
+      fail "the program ended with status $status after the close request"
+  else
+    fail "the program still runs 10 s after the close request"
+  fi
+}
+
+# The last report line of a kind ("edit", "status") in $1 (default: $WORK/out).
+last_report() { grep "^$1 " "${2:-$WORK/out}" | tail -n 1; }
