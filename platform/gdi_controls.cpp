@@ -372,46 +372,53 @@ BOOL DrawFrameControl(HDC dc, LPRECT r, UINT type, UINT state) {
       return TRUE;
     }
     case DFC_CAPTION: {
-      ButtonFrame(dc, rc, state, mono, flat);
+      // The glyphs keep the classic proportions of the whole button (16 x 14 at the usual
+      // caption height): an 8 x 7 cross with strokes two pixels wide, a 9 x 9 window with a
+      // thick top, two 6 x 6 windows for restore, a 6 x 2 bar for minimize.
       RECT g = rc;
+      ButtonFrame(dc, rc, state, mono, flat);
       if (state & DFCS_PUSHED) OffsetRect(&g, 1, 1);
       int gw = g.right - g.left, gh = g.bottom - g.top;
-      int s = std::max(4, std::min(gw, gh) - 6);
-      int x = g.left + (gw - s) / 2, y = g.top + (gh - s) / 2;
+      int box = std::max(4, gh - 5);                      // the maximize window's side
+      int bx = g.left + (gw - box) / 2, by = g.top + (gh - box) / 2;
+      int cw = std::max(4, gh - 6), ch = cw - 1;           // the close cross
+      int cx = g.left + (gw - cw) / 2, cy = g.top + (gh - ch) / 2;
+      int q = std::max(3, gh - 8);                         // each restore window
+      auto window = [&](COLORREF c, int x, int y, int side) {
+        FillSolid(dc, RECT{x, y, x + side, y + 2}, c);
+        FillSolid(dc, RECT{x, y, x + 1, y + side}, c);
+        FillSolid(dc, RECT{x + side - 1, y, x + side, y + side}, c);
+        FillSolid(dc, RECT{x, y + side - 1, x + side, y + side}, c);
+      };
       auto draw = [&](COLORREF c, int ox, int oy) {
         switch (state & 0xF) {
           case DFCS_CAPTIONCLOSE:
-            for (int i = 0; i < s; ++i) {
-              FillSolid(dc, RECT{x + ox + i, y + oy + i, x + ox + i + 2, y + oy + i + 1}, c);
-              FillSolid(dc, RECT{x + ox + s - 2 - i, y + oy + i, x + ox + s - i, y + oy + i + 1}, c);
+            for (int i = 0; i < ch; ++i) {
+              int d = std::min(i, ch - 1 - i);
+              FillSolid(dc, RECT{cx + ox + d, cy + oy + i, cx + ox + d + 2, cy + oy + i + 1}, c);
+              FillSolid(dc, RECT{cx + ox + cw - 2 - d, cy + oy + i, cx + ox + cw - d, cy + oy + i + 1}, c);
             }
             break;
-          case DFCS_CAPTIONMIN: FillSolid(dc, RECT{x + ox, y + oy + s - 2, x + ox + s - 2, y + oy + s}, c); break;
-          case DFCS_CAPTIONMAX:
-            FillSolid(dc, RECT{x + ox, y + oy, x + ox + s, y + oy + 2}, c);
-            FillSolid(dc, RECT{x + ox, y + oy, x + ox + 1, y + oy + s}, c);
-            FillSolid(dc, RECT{x + ox + s - 1, y + oy, x + ox + s, y + oy + s}, c);
-            FillSolid(dc, RECT{x + ox, y + oy + s - 1, x + ox + s, y + oy + s}, c);
+          case DFCS_CAPTIONMIN:
+            FillSolid(dc, RECT{bx + ox + 1, by + oy + box - 2, bx + ox + box - 2, by + oy + box}, c);
             break;
-          case DFCS_CAPTIONRESTORE: {
-            int q = s * 2 / 3;
-            for (int k = 0; k < 2; ++k) {
-              int bx = x + ox + (k ? 0 : s - q), by = y + oy + (k ? s - q : 0);
-              FillSolid(dc, RECT{bx, by, bx + q, by + 2}, c);
-              FillSolid(dc, RECT{bx, by, bx + 1, by + q}, c);
-              FillSolid(dc, RECT{bx + q - 1, by, bx + q, by + q}, c);
-              FillSolid(dc, RECT{bx, by + q - 1, bx + q, by + q}, c);
-            }
+          case DFCS_CAPTIONMAX: window(c, bx + ox, by + oy, box); break;
+          case DFCS_CAPTIONRESTORE:
+            window(c, bx + ox + box - q, by + oy, q);
+            // The front window covers the back one where they overlap.
+            FillSolid(dc, RECT{bx + ox + 1, by + oy + box - q + 2, bx + ox + q - 1, by + oy + box - 1},
+                      GetSysColor(COLOR_BTNFACE));
+            window(c, bx + ox, by + oy + box - q, q);
             break;
-          }
           default: {
             // help: a question mark built from strokes
-            int m = x + ox + s / 2;
-            FillSolid(dc, RECT{m - 2, y + oy, m + 2, y + oy + 1}, c);
-            FillSolid(dc, RECT{m + 2, y + oy + 1, m + 3, y + oy + s / 2}, c);
-            FillSolid(dc, RECT{m, y + oy + s / 2, m + 2, y + oy + s / 2 + 1}, c);
-            FillSolid(dc, RECT{m, y + oy + s / 2, m + 1, y + oy + s - 3}, c);
-            FillSolid(dc, RECT{m, y + oy + s - 2, m + 1, y + oy + s}, c);
+            int s = box - 1;
+            int m = bx + ox + s / 2, y = by + oy;
+            FillSolid(dc, RECT{m - 2, y, m + 2, y + 1}, c);
+            FillSolid(dc, RECT{m + 2, y + 1, m + 3, y + s / 2}, c);
+            FillSolid(dc, RECT{m, y + s / 2, m + 2, y + s / 2 + 1}, c);
+            FillSolid(dc, RECT{m, y + s / 2, m + 1, y + s - 3}, c);
+            FillSolid(dc, RECT{m, y + s - 2, m + 1, y + s}, c);
           }
         }
       };

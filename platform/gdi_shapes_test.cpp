@@ -283,6 +283,61 @@ TEST(FrameControlGlyphs, CaptionAndMenuGlyphsAreDrawnInside) {
   }
 }
 
+TEST(FrameControlGlyphs, CaptionButtonsAtTheClassicSize) {
+  // A 16 x 14 button (the usual caption's) holds glyphs of the classic size: the box of
+  // the glyph's pixels, and rows of the close cross.
+  COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  auto glyphBox = [&](const Canvas& c) {
+    RECT b{1000, 1000, -1, -1};
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x)
+        if (c.At(x, y) == ink) {
+          b.left = std::min<LONG>(b.left, x);
+          b.top = std::min<LONG>(b.top, y);
+          b.right = std::max<LONG>(b.right, x + 1);
+          b.bottom = std::max<LONG>(b.bottom, y + 1);
+        }
+    return b;
+  };
+  struct Case {
+    const char* name;
+    UINT state;
+    RECT box;  // canvas coordinates; the button is at (2, 2)
+  } cases[] = {
+      {"close 8 x 7", DFCS_CAPTIONCLOSE, RECT{6, 5, 14, 12}},
+      {"minimize 6 x 2", DFCS_CAPTIONMIN, RECT{6, 11, 12, 13}},
+      {"maximize 9 x 9", DFCS_CAPTIONMAX, RECT{5, 4, 14, 13}},
+      {"restore 9 x 9", DFCS_CAPTIONRESTORE, RECT{5, 4, 14, 13}},
+      {"close pushed", DFCS_CAPTIONCLOSE | DFCS_PUSHED, RECT{7, 6, 15, 13}},
+  };
+  for (const Case& k : cases) {
+    Canvas c(24, 24, kRed);
+    RECT r{2, 2, 18, 16};
+    ASSERT_TRUE(DrawFrameControl(c.dc(), &r, DFC_CAPTION, k.state));
+    EXPECT_EQ(glyphBox(c), k.box) << k.name;
+    EXPECT_EQ(c.InkBox(kRed), r) << k.name;  // nothing outside the button
+  }
+  // The cross: strokes two pixels wide meeting in the middle row, nothing clipped.
+  Canvas c(24, 24, kRed);
+  RECT r{2, 2, 18, 16};
+  DrawFrameControl(c.dc(), &r, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+  auto row = [&](int y) {
+    std::string s;
+    for (int x = 6; x < 14; ++x) s.push_back(c.At(x, y) == ink ? '#' : '.');
+    return s;
+  };
+  EXPECT_EQ(row(5), "##....##");
+  EXPECT_EQ(row(6), ".##..##.");
+  EXPECT_EQ(row(7), "..####..");
+  EXPECT_EQ(row(8), "...##...");
+  EXPECT_EQ(row(11), "##....##");
+  // A taller caption's button gets a larger glyph.
+  Canvas big(32, 32, kRed);
+  RECT rb{2, 2, 24, 22};  // 22 x 20
+  DrawFrameControl(big.dc(), &rb, DFC_CAPTION, DFCS_CAPTIONMAX);
+  EXPECT_EQ(glyphBox(big), (RECT{5, 4, 20, 19}));  // a 15 x 15 window
+}
+
 TEST(DrawTextParams, MarginsNarrowTheLine) {
   Canvas c(200, 40);
   HFONT f = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,

@@ -69,7 +69,8 @@ X() { timeout 10 "$@"; }
 # Starts Xvfb on a free display and, when openbox is installed, a window manager on it
 # (E2E_NO_WM=1: none). Sets DISPLAY and HAVE_WM (1 or 0).
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  # -noreset: the server keeps its state (the keyboard map) when a client leaves last.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   XVFB_PID=$!
   wait_for '[ -s "$WORK/display" ]' 100 || die "Xvfb did not start: $(tail -n 5 "$WORK/xvfb.log")"
   export DISPLAY=":$(head -n 1 "$WORK/display")"

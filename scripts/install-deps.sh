@@ -47,7 +47,8 @@ PACKAGES=(
 
 # Installed packages among `$@`, one per line.
 installed() {
-  dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null |
+  # dpkg-query fails when it has never heard of a package: that one is simply missing.
+  { dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || true; } |
     awk '$NF == "installed" && $(NF-1) == "ok" { sub(/:.*/, "", $1); print $1 }'
 }
 

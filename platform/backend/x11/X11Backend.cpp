@@ -1,6 +1,7 @@
-// The x11 display backend (Xlib): one X window per top-level or popup window, X input
-// turned into the window layer's input entry points, the CLIPBOARD selection, cursors,
-// and the keyboard group followed as the active keyboard layout.
+// The x11 display backend (Xlib): one X window per top-level or popup window, the window
+// manager's protocols, X input turned into the window layer's input entry points,
+// cursors, and the keyboard group followed as the active keyboard layout. The CLIPBOARD
+// selection is in X11Clipboard.cpp.
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -105,11 +106,9 @@ bool X11Backend::Init(std::string& error) {
       {&a_.multiple, "MULTIPLE"},
       {&a_.xkbRulesNames, "_XKB_RULES_NAMES"},
       {&a_.wmState, "WM_STATE"},
-      {&a_.wmChangeState, "WM_CHANGE_STATE"},
       {&a_.netSupported, "_NET_SUPPORTED"},
       {&a_.stateMaxVert, "_NET_WM_STATE_MAXIMIZED_VERT"},
       {&a_.stateMaxHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
-      {&a_.stateHidden, "_NET_WM_STATE_HIDDEN"},
       {&a_.wmS0, "WM_S0"},
   };
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);

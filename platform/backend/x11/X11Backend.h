@@ -5,11 +5,15 @@
 // - every top-level and popup window is an X window without window-manager decoration
 //   (popups override-redirect; tool windows typed as utility windows, off the task bar);
 //   child windows live inside it and are drawn by the window layer;
+// - a window manager, when one runs, iconifies, maximizes and places the windows (ICCCM,
+//   EWMH); they give it their minimum size, class, UTF-8 title and owner;
 // - Present copies the window's surface to the X window; Expose asks for it again;
-// - keys are reported by the physical key's US virtual key; the X keyboard group picks
-//   the active keyboard layout (a group whose letters are Cyrillic is Russian), and a
-//   layout the program activates locks the matching group;
-// - the CLIPBOARD selection carries text both ways (UTF8_STRING, STRING, TEXT);
+// - keys are reported by the physical key's US virtual key, with the character the
+//   user's XKB layout gives the press (AltGr as Ctrl+Alt); the X keyboard group, named by
+//   its XKB layout, is the active keyboard layout, and a layout the program activates
+//   locks the matching group;
+// - the CLIPBOARD selection carries text both ways (UTF8_STRING, STRING, TEXT), with LF
+//   line breaks on the X side (X11Clipboard.cpp);
 // - the event pump waits on the X connection, the wake-up descriptor and the timeout.
 #pragma once
 

@@ -40,8 +40,8 @@ struct Atoms {
       typeNormal, typeDialog, typeUtility, typePopupMenu, netWmState, stateAbove,
       stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard, targets, text, timestamp,
       incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
-      netSupportingWmCheck, atomPair, multiple, xkbRulesNames, wmState, wmChangeState,
-      netSupported, stateMaxVert, stateMaxHorz, stateHidden, wmS0;
+      netSupportingWmCheck, atomPair, multiple, xkbRulesNames, wmState,
+      netSupported, stateMaxVert, stateMaxHorz, wmS0;
 };
 
 // The shared-memory image calls, loaded from libXext when present rather than linked.

@@ -75,9 +75,16 @@ class X11Typing : public ::testing::Test {
     xwin_ = FindByTitle("typing");
     ASSERT_NE(xwin_, 0u);
   }
+  void TearDown() override {
+    CurrentRecorder() = nullptr;
+    if (hwnd_) DestroyWindow(hwnd_);
+    // The x11 backend goes while its server still runs.
+    klv::platform::SetBackend(klv::platform::CreateHeadlessBackend());
+    if (peer_) XCloseDisplay(peer_);
+  }
 
-  // Gives the server the four layouts (while our connections keep it from resetting to
-  // its default map); false when setxkbmap is missing or the server keeps its map.
+  // Gives the server the four layouts; false when setxkbmap is missing or the server
+  // keeps its map.
   bool FourLayouts() {
     std::string d = XvfbServer::Get().Display();
     if (!RunProgram({"setxkbmap", "-display", d, "-layout", "us,ru,de,fr", "-model", "pc105"}))
@@ -162,9 +169,13 @@ class X11Typing : public ::testing::Test {
     Tap(kReturn, 0, kUs);
     XFlush(peer_);
     size_t from = rec_.seen.size();
+    // Its release too: the keys' state must be settled for what follows.
     bool ended = Pump([&] {
-      for (size_t i = from; i < rec_.seen.size(); ++i)
-        if (rec_.seen[i].msg == WM_CHAR && rec_.seen[i].wParam == '\r') return true;
+      bool typed = false;
+      for (size_t i = from; i < rec_.seen.size(); ++i) {
+        if (rec_.seen[i].msg == WM_CHAR && rec_.seen[i].wParam == '\r') typed = true;
+        if (typed && rec_.seen[i].msg == WM_KEYUP && rec_.seen[i].wParam == VK_RETURN) return true;
+      }
       return false;
     });
     EXPECT_TRUE(ended) << "the end mark never arrived";
@@ -273,11 +284,14 @@ TEST_F(X11Typing, VirtualKeysStayOnThePhysicalKeyAndTheLayoutFollowsTheGroup) {
   std::vector<UINT> keys;
   ASSERT_TRUE(Pump([&] {
     keys.clear();
-    for (size_t i = from; i < rec_.seen.size(); ++i)
+    int ups = 0;
+    for (size_t i = from; i < rec_.seen.size(); ++i) {
       if (rec_.seen[i].msg == WM_KEYDOWN || rec_.seen[i].msg == WM_SYSKEYDOWN)
         keys.push_back(rec_.seen[i].msg == WM_KEYDOWN ? UINT(rec_.seen[i].wParam)
                                                       : 0x1000 | UINT(rec_.seen[i].wParam));
-    return keys.size() >= 5;
+      ups += rec_.seen[i].msg == WM_KEYUP || rec_.seen[i].msg == WM_SYSKEYUP;
+    }
+    return keys.size() >= 5 && ups >= 5;  // all released again
   }));
   EXPECT_EQ(keys, (std::vector<UINT>{VK_CONTROL, VK_MENU, 'E', 0x1000 | VK_MENU, 0x1000 | 'E'}));
 }
@@ -346,10 +360,11 @@ class FakeWm {
     }
     XFlush(d_);
   }
-  // The user restores the window from the task bar.
+  // The user restores the window from the task bar; the manager gives it the focus.
   void Restore(Window w) {
     SetState(w, NormalState);
     XMapWindow(d_, w);
+    XSetInputFocus(d_, w, RevertToPointerRoot, CurrentTime);
     XFlush(d_);
   }
 
@@ -443,9 +458,8 @@ TEST_F(X11Managed, MinimizeAndMaximizeGoThroughTheManager) {
   // The user restores it through the manager: restored, sized, and it takes input again.
   rec_.seen.clear();
   wm_->Restore(xwin_);
-  ASSERT_TRUE(Serve([&] { return !IsIconic(hwnd_); }));
+  ASSERT_TRUE(Serve([&] { return !IsIconic(hwnd_) && GetFocus() == hwnd_; }));
   EXPECT_EQ(Sizes(), (std::vector<WPARAM>{SIZE_RESTORED}));
-  SetFocus(hwnd_);
   rec_.seen.clear();
   Tap(kA, 0, kUs);
   XFlush(peer_);
