@@ -10,6 +10,7 @@
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
 #include "classlib/Scopes.h"
+#include "platform/ModalLoop.h"
 
 KLV_CLASS_IMPL(TControlCanvas)
 KLV_CLASS_IMPL(TControl)
@@ -686,10 +687,7 @@ void TControl::BeginDrag(bool Immediate, int32_t Threshold) {
     if (Started) MoveTo(Start);
     MSG Msg;
     while (FDragEnd == 0 && ::GetCapture() == W) {
-      if (!GetMessage(&Msg, nullptr, 0, 0)) {
-        PostQuitMessage(static_cast<int>(Msg.wParam));
-        break;
-      }
+      if (!klv::platform::GetModalMessage(Msg)) break;
       if (Msg.message == WM_MOUSEMOVE) {
         const POINT P = Msg.pt;  // where the mouse was when it moved, not where it is now
         if (!Started) {

@@ -151,6 +151,27 @@ TEST_F(MenusTest, PopupIsChosenWithTheKeyboardSkippingLinesAndDisabledItems) {
   }
 }
 
+// A quit that arrives while a popup menu tracks ends the menu with nothing chosen and
+// reaches the loop outside once, with its code.
+TEST_F(MenusTest, QuitDuringAPopupEndsItAndIsPostedOnceMore) {
+  auto F = PlainForm(300, 200, 10, 10);
+  F->Show();
+  Pump();
+  TOwned<TPopupMenu> M(new TPopupMenu(nullptr));
+  Item(M.get(), "Cu&t");
+  pt::KeyPress(VK_DOWN);
+  pt::KeyPress(VK_RETURN);
+  PostQuitMessage(7);
+  EXPECT_EQ(M->Popup(100, 100), nullptr);
+  EXPECT_EQ(Clicked, "");
+  EXPECT_EQ(GetCapture(), nullptr);
+  MSG Msg;
+  ASSERT_TRUE(PeekMessage(&Msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(Msg.wParam, 7u);
+  EXPECT_FALSE(PeekMessage(&Msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  Pump();  // the keys meant for the menu go to the form
+}
+
 TEST_F(MenusTest, SubMenusOpenWithRightOrReturnAndCloseWithLeftAndEscape) {
   auto F = PlainForm(300, 200, 10, 10);
   F->Show();

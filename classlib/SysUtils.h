@@ -13,15 +13,13 @@
 #include <type_traits>
 
 #include "classlib/Set.h"
+#include "platform/CodePages.h"
 
 // ---------------------------------------------------------------------------
 // Source literals
 
-// Turns a UTF-8 literal written in source into its Windows-1251 bytes. A character
-// Windows-1251 cannot hold (or malformed UTF-8) becomes '?' so that a typo in a literal
-// shows up on screen instead of aborting; the tests pin down every literal they use.
-std::string Cp1251(const char* Utf8);
-std::string Cp1251(std::string_view Utf8);
+// Cp1251(), which turns a UTF-8 literal written in source into its Windows-1251 bytes,
+// is the platform's (platform/CodePages.h), so platform code and tests use it too.
 
 namespace klv::classlib {
 // Windows-1251 bytes -> UTF-8. Every byte converts: 0x98, the one byte without a

@@ -14,14 +14,6 @@
 
 namespace {
 
-TEST(Cp1251Test, ConvertsRussianLiteralsAndMarksWhatDoesNotFit) {
-  EXPECT_EQ(Cp1251("Документ"), std::string("\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2"));
-  EXPECT_EQ(Cp1251("Ёё №"), std::string("\xA8\xB8 \xB9"));
-  EXPECT_EQ(Cp1251("a\xE2\x82\xAC"), std::string("a\x88"));  // euro sign
-  EXPECT_EQ(Cp1251("x\xE4\xB8\xADy"), "x?y");                // CJK: not in the code page
-  EXPECT_EQ(Cp1251(""), "");
-}
-
 TEST(Cp1251Test, FileNamesRoundTripAndRefuseWhatCannotBeNamed) {
   std::string name = Cp1251("/tmp/Папка/файл.txt");
   std::string native = klv::classlib::NativeFileName(name);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "classlib/Resources.h"
+#include "platform/ModalLoop.h"
 #include "platform/win32_kernel.h"
 
 KLV_CLASS_IMPL(TkcControlScrollBar)
@@ -456,10 +457,7 @@ TkcDragDetect DetectDrag(HWND Wnd, POINT Start) {
   MSG Msg;
   bool Done = false;
   while (!Done && GetCapture() == Wnd) {
-    if (!GetMessage(&Msg, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(Msg.wParam));
-      break;
-    }
+    if (!klv::platform::GetModalMessage(Msg)) break;
     switch (Msg.message) {
       case WM_KEYDOWN:
       case WM_KEYUP:
@@ -892,10 +890,7 @@ void TkcControl::AnchorScroll() {
   POINT Last = Anchor;
   MSG Msg;
   while (GetCapture() == Self) {
-    if (!GetMessage(&Msg, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(Msg.wParam));
-      break;
-    }
+    if (!klv::platform::GetModalMessage(Msg)) break;
     if (Msg.message == WM_PAINT && Msg.hwnd == AnchorWnd) {
       ValidateRect(AnchorWnd, nullptr);
       continue;

@@ -77,3 +77,11 @@ uint16_t WideCharType1(char16_t C);
 uint16_t WideCharType3(char16_t C);
 
 }  // namespace klv::platform
+
+// Turns a UTF-8 literal written in source into its Windows-1251 bytes: the one way
+// Russian texts of the program and of tests are written (never hand-encoded). A
+// character Windows-1251 cannot hold (or malformed UTF-8) becomes '?' so that a typo in
+// a literal shows up on screen instead of aborting; the tests pin down every literal
+// they use.
+std::string Cp1251(const char* Utf8);
+std::string Cp1251(std::string_view Utf8);

@@ -11,6 +11,16 @@ using namespace klv::platform;
 
 namespace {
 
+// The one helper for Russian source literals (the expected bytes here are the test's
+// point, so they stay spelled out).
+TEST(Cp1251Test, ConvertsRussianLiteralsAndMarksWhatDoesNotFit) {
+  EXPECT_EQ(Cp1251("Документ"), std::string("\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2"));
+  EXPECT_EQ(Cp1251("Ёё №"), std::string("\xA8\xB8 \xB9"));
+  EXPECT_EQ(Cp1251("a\xE2\x82\xAC"), std::string("a\x88"));  // euro sign
+  EXPECT_EQ(Cp1251("x\xE4\xB8\xADy"), "x?y");                // CJK: not in the code page
+  EXPECT_EQ(Cp1251(""), "");
+}
+
 std::string AllBytes() {
   std::string S;
   for (int B = 0; B < 256; ++B) S.push_back(static_cast<char>(B));

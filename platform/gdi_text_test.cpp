@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePages.h"
 #include "platform/gdi_test_util.h"
 
 using namespace klv::platform::testing;
@@ -202,7 +203,7 @@ TEST_F(TextTest, ExtentsFitAndPartialWidths) {
   GetTextExtentPoint32(c.dc(), bytes, 3, &s);
   EXPECT_EQ(s.cx, 24);
   // Cyrillic letters render with ink.
-  TextOut(c.dc(), 10, 10, "\xC0\xC1\xC2", 3);
+  TextOut(c.dc(), 10, 10, Cp1251("АБВ").c_str(), 3);
   EXPECT_EQ(InkRunStarts(10, 30).size(), 3u);
   // The UTF-16 form agrees.
   SIZE w;

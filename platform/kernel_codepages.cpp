@@ -5,6 +5,7 @@
 // control with the same number, so that conversions never lose a byte.
 #include "platform/CodePages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -500,3 +501,23 @@ int WideCharToMultiByte(UINT CodePage, DWORD Flags, LPCWSTR Src, int SrcLength, 
   }
   return Deliver(Out, Dst, DstLength);
 }
+
+// ---- Source literals ------------------------------------------------------
+
+std::string Cp1251(std::string_view Utf8) {
+  if (auto r = klv::platform::Utf8ToCp1251(Utf8)) return std::move(*r);
+  // Some character does not fit: convert one UTF-8 sequence at a time, '?' for each
+  // one that fails.
+  std::string r;
+  for (size_t i = 0; i < Utf8.size();) {
+    auto b = static_cast<uint8_t>(Utf8[i]);
+    size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    n = std::min(n, Utf8.size() - i);
+    auto one = klv::platform::Utf8ToCp1251(Utf8.substr(i, n));
+    r += one ? *one : std::string("?");
+    i += n;
+  }
+  return r;
+}
+
+std::string Cp1251(const char* Utf8) { return Cp1251(std::string_view(Utf8 ? Utf8 : "")); }

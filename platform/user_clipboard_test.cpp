@@ -2,6 +2,7 @@
 // the viewer chain and the native clipboard bridge.
 #include <cstring>
 
+#include "platform/CodePages.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/user_test_util.h"
 
@@ -55,7 +56,7 @@ TEST_F(ClipboardTest, GlobalMemoryBlocks) {
 
 TEST_F(ClipboardTest, TextRoundTripsBetweenCodePagesWithCyrillic) {
   HWND h = Top(WS_POPUP);
-  const std::string cp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, world";  // "Привет, world"
+  const std::string cp1251 = Cp1251("Привет, world");
   const std::u16string wide = u"Привет, world";
   struct Case {
     UINT put;
@@ -146,7 +147,7 @@ TEST_F(ClipboardTest, ViewerChainIsToldOfChanges) {
   OpenClipboard(first);
   HANDLE t = GetClipboardData(CF_TEXT);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(Bytes(t), "\xF1\xED\xE0\xF0\xF3\xE6\xE8");
+  EXPECT_EQ(Bytes(t), Cp1251("снаружи"));
   CloseClipboard();
   // Leaving the chain: the first viewer is told to relink.
   rec.seen.clear();

@@ -316,9 +316,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (style & ES_PASSWORD) nd->password = '*';
       SetWindowLongPtr(h, 0, reinterpret_cast<LONG_PTR>(nd));
       LRESULT r = DefWindowProc(h, msg, wp, lp);  // takes the window name as the text
-      std::string& t = TextOf(h);
-      t = nd->core.PasteText(t);
-      nd->core.SetText(t);
+      nd->core.SetText(TextOf(h));
       return r;
     }
     case WM_NCDESTROY:

@@ -1,4 +1,5 @@
 // The predefined "Static" and "Edit" controls.
+#include "platform/CodePages.h"
 #include "platform/user_test_util.h"
 
 namespace {
@@ -119,15 +120,15 @@ TEST_F(ControlsTest, EditLimitsReadOnlyPasswordAndStyles) {
 
 TEST_F(ControlsTest, EditClipboardAndMouseSelection) {
   HWND top = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 400, 300});
-  HWND e = MakeEdit(top, ES_AUTOHSCROLL, "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0");  // "Привет мир"
+  HWND e = MakeEdit(top, ES_AUTOHSCROLL, Cp1251("Привет мир").c_str());
   SetFocus(e);
   SendMessage(e, EM_SETSEL, 0, 6);
   SendMessage(e, WM_CUT, 0, 0);
-  EXPECT_EQ(Text(e), " \xEC\xE8\xF0");
+  EXPECT_EQ(Text(e), Cp1251(" мир"));
   SendMessage(e, EM_SETSEL, -1, 0);  // keeps the caret
   SendMessage(e, EM_SETSEL, 4, 4);
   SendMessage(e, WM_PASTE, 0, 0);
-  EXPECT_EQ(Text(e), " \xEC\xE8\xF0\xCF\xF0\xE8\xE2\xE5\xF2");
+  EXPECT_EQ(Text(e), Cp1251(" мирПривет"));
   // A double click selects a word; a drag selects from the press to the pointer.
   LRESULT p0 = SendMessage(e, EM_POSFROMCHAR, 1, 0);
   LRESULT p2 = SendMessage(e, EM_POSFROMCHAR, 2, 0);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/CodePages.h"
 #include "platform/backend/Backend.h"
 #include "platform/TestSupport.h"
 #include "platform/user_test_util.h"
@@ -347,11 +348,11 @@ TEST_F(InputTest, CharactersFollowTheActiveLayout) {
   }
   ActivateKeyboardLayout(klv::platform::LayoutHandle(klv::platform::kLayoutRussian), 0);
   rec.seen.clear();
-  kt::TypeText("\xCF\xF0\xE8\xE2\xE5\xF2");  // "Привет" in Windows-1251
+  kt::TypeText(Cp1251("Привет"));
   kt::PumpMessages();
   std::string typed;
   for (auto& s : rec.Of(WM_CHAR)) typed.push_back(static_cast<char>(s.wParam));
-  EXPECT_EQ(typed, "\xCF\xF0\xE8\xE2\xE5\xF2");
+  EXPECT_EQ(typed, Cp1251("Привет"));
 }
 
 TEST_F(InputTest, KeyboardAndMouseHooksSeeAndMayEatInput) {

@@ -326,7 +326,7 @@ bool CookInput(ThreadQueue& q);   // converts one raw input event; false when no
 void InputThreadState(const MSG& m, ThreadQueue& q);  // GetKeyState bookkeeping
 void SetCursorFromHandle(Window* over, HCURSOR cursor);
 
-// Non-client drawing and the scroll bar machinery (user_ncpaint.cpp, user_scrollbar.cpp).
+// Non-client drawing and the scroll bar machinery (user_defproc.cpp, user_scrollbar.cpp).
 void DrawNonClient(Window* w, HDC windowDC);
 LRESULT NcHitTest(Window* w, POINT screen);
 bool ScrollBarVisible(const Window* w, int bar);
@@ -340,7 +340,7 @@ void CaretHideForPaint(Window* w);
 void CaretRestoreAfterPaint(Window* w);
 void CaretWindowGone(Window* w);
 
-// Hooks (user_hook.cpp).
+// Hooks (user_hooks.cpp).
 bool HaveHooks(ThreadQueue& q, int type);
 LRESULT CallHooks(ThreadQueue& q, int type, int code, WPARAM wParam, LPARAM lParam);
 

@@ -1,0 +1,53 @@
+// The display backend: chosen once, at first use (x11 when DISPLAY is set, headless
+// otherwise or when KLV_BACKEND says so), or installed by a test.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/user_internal.h"
+
+#if __has_include("platform/backend/x11/X11Backend.h")
+#include "platform/backend/x11/X11Backend.h"
+#define KLV_HAVE_X11_BACKEND 1
+#endif
+
+namespace klv::platform {
+
+namespace {
+std::mutex g_backendMutex;
+std::unique_ptr<Backend> g_backend;
+}  // namespace
+
+Backend& GetBackend() {
+  std::lock_guard<std::mutex> lk(g_backendMutex);
+  if (!g_backend) {
+    const char* forced = std::getenv("KLV_BACKEND");
+    std::string want = forced ? forced : "";
+    if (want.empty()) want = std::getenv("DISPLAY") ? "x11" : "headless";
+#ifdef KLV_HAVE_X11_BACKEND
+    if (want == "x11") {
+      std::string err;
+      g_backend = CreateX11Backend(err);
+      if (!g_backend) std::fprintf(stderr, "kelvora: cannot use the X display (%s); running headless\n", err.c_str());
+    }
+#endif
+    if (!g_backend) g_backend = CreateHeadlessBackend();
+  }
+  return *g_backend;
+}
+
+bool HaveBackend() {
+  std::lock_guard<std::mutex> lk(g_backendMutex);
+  return g_backend != nullptr;
+}
+
+const char* DisplayBackendName() { return GetBackend().Name(); }
+
+void SetBackend(std::unique_ptr<Backend> backend) {
+  std::lock_guard<std::mutex> lk(g_backendMutex);
+  g_backend = std::move(backend);
+}
+
+}  // namespace klv::platform
