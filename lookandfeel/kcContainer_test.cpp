@@ -486,9 +486,28 @@ TEST_F(ContainerTest, AHiddenContainerTakesNoFocus) {
   EXPECT_EQ(GetFocus(), Other->GetHandle());
 }
 
-TEST_F(ContainerTest, TheHostedControlLeavesTheTabOrderToItsContainer) {
-  EXPECT_FALSE(Inner->GetTabStop());
-  EXPECT_TRUE(C->GetTabStop());
+TEST_F(ContainerTest, TheHostedControlStandsInTheContainersPlaceInTheTabOrder) {
+  auto* Before = new TListBox(Form.get());
+  Before->SetParent(Form.get());
+  Before->SetBounds(20, 150, 100, 60);
+  Before->SetTabOrder(0);
+  Pump();
+  // Forwards from the control before it: into the container, and on to the hosted control.
+  Before->SetFocus();
+  Pump();
+  Form->SelectNext(Before, true, true);
+  Pump();
+  EXPECT_EQ(GetFocus(), Inner->GetHandle());
+  // Backwards from the hosted control: to the control before the container, not back
+  // into the container (which would hand the focus straight back).
+  Form->SelectNext(Inner, false, true);
+  Pump();
+  EXPECT_EQ(GetFocus(), Before->GetHandle());
+  // The hosted control is in no tab order of its own.
+  std::vector<TWinControl*> List;
+  Form->GetTabOrderList(List);
+  EXPECT_EQ(std::count(List.begin(), List.end(), Inner), 0);
+  EXPECT_EQ(std::count(List.begin(), List.end(), C), 1);
 }
 
 TEST_F(ContainerTest, EnabledCursorAndDragModeReachTheHostedControl) {
