@@ -320,6 +320,8 @@ class TkcCustomInnerListBox : public TListBox {
   // Selected items in the highlight colours on a canvas with the list's font and brush;
   // an index below 0 only fills the rectangle.
   void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) override;
+  // An item-drawing handler draws the focus itself.
+  bool DrawsItemFocusRect() const override { return !OnDrawItem; }
 
  private:
   void ForwardMouse(TMessage& Message);
