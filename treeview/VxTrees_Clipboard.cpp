@@ -82,3 +82,6 @@ void TBaseVxTree::CopySelectionToClipboard() {}
 void TBaseVxTree::CutSelectionToClipboard() {}
 bool TBaseVxTree::PasteFromOleClipboard() { return false; }
 void TBaseVxTree::HandleClipboardMessage(TMessage& Message) {}
+HRESULT TBaseVxTree::RenderTreeData(const tagFORMATETC& FormatEtcIn, tagSTGMEDIUM& Medium, bool ForClipboard) {
+  return static_cast<HRESULT>(0x80004005u);  // E_FAIL: no data object formats on this platform yet
+}

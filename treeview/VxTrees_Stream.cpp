@@ -43,12 +43,14 @@ void PatchChunkSize(TStream* Stream, int64_t Start, int64_t End) {
 }  // namespace
 
 int32_t TreeStreamMaxDepth = 2048;
+const uint32_t AllNodes = 0x7FFFFFFF;
 
 // Walks the node chunks from the stream's position up to End without changing the
 // tree; raises the tree error a reader would meet. TopCount limits the top-level nodes
 // (as the reader does). The position is put back afterwards.
 void ValidateTreeStream(TStream* Stream, int32_t Version, int64_t End, uint32_t TopCount) {
   const int64_t Start = Stream->GetPosition();
+  const bool Counted = TopCount != AllNodes;
   const int32_t BaseSize = Version >= 2 ? 17 : 12;
   const int64_t MinNode = 8 + 8 + BaseSize;
   struct TFrame {
@@ -114,6 +116,8 @@ void ValidateTreeStream(TStream* Stream, int32_t Version, int64_t End, uint32_t 
       if (Stream->GetPosition() > F.NodeEnd) ReportTreeError(SCorruptStream2, hcTFCorruptStream2);
     }
   }
+  // A counted stream that ends before all its nodes is truncated.
+  if (Counted && TopCount > 0) ReportTreeError(SStreamTooSmall, hcTFStreamTooSmall);
   Stream->Seek(Start, soFromBeginning);
 }
 
@@ -384,7 +388,7 @@ void TBaseVxTree::LoadFromStream(TStream* Stream) {
     ReportTreeError(SWrongStreamFormat, hcTFWrongStreamFormat);
   const int32_t Version = Unit(3);
   if (Version > 2) ReportTreeError(SWrongStreamVersion, hcTFWrongStreamVersion);
-  uint32_t Count = 0x7FFFFFFF;
+  uint32_t Count = AllNodes;
   if (Version == 2) {
     uint8_t C[4];
     if (Stream->Read(C, 4) != 4) ReportTreeError(SStreamTooSmall, hcTFStreamTooSmall);
@@ -427,7 +431,7 @@ bool TBaseVxTree::InsertNodeChunks(TStream* Stream, PVxNode Target, TVxNodeAttac
     }
   } Guard{this, Staged};
   const PVxNode Parent = (Mode == amAddChildFirst || Mode == amAddChildLast) ? Target : Target->Parent;
-  ReadStagedNodes(Stream, 2, Parent, 0x7FFFFFFF, Staged);
+  ReadStagedNodes(Stream, 2, Parent, AllNodes, Staged);
   SuspendUpdates();
   TUpdateResumer Resume(this);
   std::vector<PVxNode> Nodes = Staged;
