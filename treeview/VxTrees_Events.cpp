@@ -25,7 +25,9 @@ TVxTreeStates TBaseVxTree::GetTreeStates() const { return MaskToStates(FStates.l
 void TBaseVxTree::ChangeTreeStates(TVxTreeStates EnterStates, TVxTreeStates LeaveStates) {
   const uint64_t Enter = StatesToMask(EnterStates), Leave = StatesToMask(LeaveStates);
   const uint64_t Current = FStates.load(std::memory_order_acquire);
-  if (OnStateChange && ((Enter & ~Current) | (Leave & Current)) != 0) OnStateChange(this, EnterStates, LeaveStates);
+  // A tree being destroyed reports nothing but the freeing of its nodes.
+  if (OnStateChange && !FDestroying && ((Enter & ~Current) | (Leave & Current)) != 0)
+    OnStateChange(this, EnterStates, LeaveStates);
   // Only the window thread writes the states; the worker reads tsStopValidation.
   uint64_t Old = FStates.load(std::memory_order_acquire);
   while (!FStates.compare_exchange_weak(Old, (Old | Enter) & ~Leave, std::memory_order_acq_rel)) {
@@ -55,6 +57,7 @@ void TBaseVxTree::RecordPendingChange(PVxNode Node, TChangeReason Reason, bool S
 }
 
 void TBaseVxTree::NoteChange(PVxNode Node) {
+  if (FDestroying) return;
   RecordPendingChange(Node, crNoReason, false);
   if (FUpdateCount > 0) return;
   if (FChangeDelay == 0 || HasState(tsSynchronousChanges))
@@ -66,6 +69,7 @@ void TBaseVxTree::NoteChange(PVxNode Node) {
 }
 
 void TBaseVxTree::NoteStructureChange(PVxNode Node, TChangeReason Reason) {
+  if (FDestroying) return;
   RecordPendingChange(Node, Reason, true);
   if (FUpdateCount > 0) return;
   if (FChangeDelay == 0 || HasState(tsSynchronousChanges))

@@ -151,10 +151,7 @@ void TBaseVxTree::SetSelected(PVxNode Node, bool Value) {
 PVxNode TBaseVxTree::NodeAtTopOfClient() { return NodeAtPosition(0, 0, true, nullptr); }
 
 void TBaseVxTree::UnselectAll() {
-  if (FSelectionCount == 0 || FDestroying) {
-    if (FSelectionCount == 0) PackSelection();
-    if (!FDestroying || FSelectionCount == 0) return;
-  }
+  if (FSelectionCount == 0 || FDestroying) return;
   if (FUpdateCount == 0 && HandleAllocated() && FVisibleCount > 0) {
     int64_t Top = 0;
     PVxNode Run = NodeAtPosition(0, 0, true, &Top);
