@@ -35,16 +35,26 @@ const std::vector<uint16_t>& CollationKeys() {
   return Keys;
 }
 
-// A byte string whose memcmp order is the collation order (two bytes per unit).
-std::string CollationKey(const std::u16string& S) {
+// Appends the collation key of S to Arena: a byte string whose memcmp order is the
+// collation order. A character of the code page is its byte, except 'я' (0xFF), which is
+// 0xFF 0x00; any other character is 0xFF 0x01 and its unit (high byte first), so it
+// sorts after every character the code page holds.
+void AppendCollationKey(const std::u16string& S, std::string& Arena) {
   const auto& K = CollationKeys();
-  std::string R(S.size() * 2, '\0');
-  for (size_t I = 0; I < S.size(); ++I) {
-    const uint16_t V = K[S[I]];
-    R[2 * I] = static_cast<char>(V >> 8);
-    R[2 * I + 1] = static_cast<char>(V & 0xFF);
+  for (char16_t C : S) {
+    const uint16_t V = K[C];
+    if (V < 0xFF) {
+      Arena += static_cast<char>(V);
+    } else if (V == 0xFF) {
+      Arena += '\xFF';
+      Arena += '\0';
+    } else {
+      Arena += '\xFF';
+      Arena += '\x01';
+      Arena += static_cast<char>(C >> 8);
+      Arena += static_cast<char>(C & 0xFF);
+    }
   }
-  return R;
 }
 
 struct TFontSnapshot {
@@ -418,12 +428,19 @@ void TCustomVxStringTree::SortByText(PVxNode Node, TColumnIndex Column, TSortDir
   HaltCacheValidation();
   if (HasState(tsEditorActive) && !EndEditing()) return;
   if (!Node) Node = FRoot;
-  std::vector<PVxNode> Work{Node};
+  // Each text is asked once and turned into a key in one arena; the items carry the
+  // key's first eight bytes (big-endian) so that most comparisons never reach memcmp.
   struct TItem {
-    std::string Key;
+    uint64_t Prefix;
+    uint32_t Offset;
+    uint32_t Length;
     PVxNode Node;
   };
+  std::vector<PVxNode> Work{Node};
   std::vector<TItem> Items;
+  std::string Arena;
+  std::u16string Text;
+  TNodeArray Order;
   while (!Work.empty()) {
     PVxNode Parent = Work.back();
     Work.pop_back();
@@ -432,12 +449,33 @@ void TCustomVxStringTree::SortByText(PVxNode Node, TColumnIndex Column, TSortDir
     if (Parent->ChildCount > 1) {
       Items.clear();
       Items.reserve(Parent->ChildCount);
-      for (PVxNode C = Parent->FirstChild; C; C = C->NextSibling) Items.push_back({CollationKey(CellText(C, Column)), C});
+      Arena.clear();
+      for (PVxNode C = Parent->FirstChild; C; C = C->NextSibling) {
+        if (!C->Has(nsInitialized)) InitializeNode(C);
+        Text = FDefaultText;
+        FireOnGetText(C, Column, ttNormal, Text);
+        const size_t Start = Arena.size();
+        AppendCollationKey(Text, Arena);
+        uint64_t Prefix = 0;
+        for (size_t I = 0; I < 8; ++I)
+          Prefix = Prefix << 8 | (Start + I < Arena.size() ? static_cast<uint8_t>(Arena[Start + I]) : 0);
+        Items.push_back({Prefix, static_cast<uint32_t>(Start), static_cast<uint32_t>(Arena.size() - Start), C});
+      }
+      const char* A = Arena.data();
+      auto Less = [A](const TItem& X, const TItem& Y) {
+        if (X.Prefix != Y.Prefix) return X.Prefix < Y.Prefix;
+        const uint32_t N = std::min(X.Length, Y.Length);
+        if (N > 8) {
+          const int D = std::memcmp(A + X.Offset + 8, A + Y.Offset + 8, N - 8);
+          if (D) return D < 0;
+        }
+        return X.Length < Y.Length;
+      };
       if (Direction == sdAscending)
-        std::stable_sort(Items.begin(), Items.end(), [](const TItem& A, const TItem& B) { return A.Key < B.Key; });
+        std::stable_sort(Items.begin(), Items.end(), Less);
       else
-        std::stable_sort(Items.begin(), Items.end(), [](const TItem& A, const TItem& B) { return B.Key < A.Key; });
-      TNodeArray Order;
+        std::stable_sort(Items.begin(), Items.end(), [&](const TItem& X, const TItem& Y) { return Less(Y, X); });
+      Order.clear();
       Order.reserve(Items.size());
       for (auto& I : Items) Order.push_back(I.Node);
       RelinkChildren(Parent, Order);
