@@ -1189,6 +1189,9 @@ class TBaseVxTree : public TCustomControl {
   bool InsertNodeChunks(TStream* Stream, PVxNode Target, TVxNodeAttachMode Mode);
   // Relinks the children of Node in the given order (sorting).
   void RelinkChildren(PVxNode Node, const TNodeArray& Order);
+  // In-place editing (VxTrees_Edit.cpp): the open editor's link and its placement.
+  IVxEditLink* GetEditLink() const { return FEditLink.Link; }
+  void PositionEditor();
 
  protected:
   void FreeStagedNodes(std::vector<PVxNode>& Staged);
@@ -1197,6 +1200,13 @@ class TBaseVxTree : public TCustomControl {
                        std::vector<PVxNode>& Staged);
   void LinkStagedNodes(std::vector<PVxNode>& Staged, PVxNode Target, TVxNodeAttachMode Mode);
   int32_t FStreamDepth = 0;
+  // Owns the edit link while an editor exists (released in VxTrees_Edit.cpp).
+  struct TEditLinkRef {
+    IVxEditLink* Link = nullptr;
+    ~TEditLinkRef();
+    void Reset(IVxEditLink* L = nullptr);
+  };
+  TEditLinkRef FEditLink;
 
  public:
 

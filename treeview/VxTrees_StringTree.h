@@ -70,6 +70,8 @@ class TCustomVxStringTree : public TBaseVxTree {
   void ReinitNode(PVxNode Node, bool Recursive) override;
   void WriteNodeChunks(TStream* Stream, PVxNode Node) override;
   bool ReadStreamChunk(TStream* Stream, int32_t Version, PVxNode Node, int32_t ChunkType, int32_t ChunkSize) override;
+  // A TStringEditLink when the application supplies no editor (VxTrees_Edit.cpp).
+  void FireOnCreateEditor(PVxNode Node, TColumnIndex Column, IVxEditLink*& EditLink) override;
 
   // Overridable operations of the string tree.
   virtual int32_t MeasureTextWidth(TCanvas* Canvas, PVxNode Node, TColumnIndex Column, const std::u16string& Text);

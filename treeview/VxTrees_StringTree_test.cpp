@@ -209,3 +209,56 @@ TEST_F(StringTreeExport, FormatsForTheClipboard) {
 }
 
 }  // namespace
+
+namespace {
+
+class IncrementalSearch : public StringTree {
+ public:
+  void SetUp() override {
+    StringTree::SetUp();
+    Top = Add(nullptr, u"top");
+    Ba = Add(nullptr, u"ba");
+    Bb = Add(nullptr, u"bb");
+    Bc = Add(nullptr, u"bc");
+    Ya = Add(nullptr, u"яблоко");
+    Tree->SetIncrementalSearch(isAll);
+    Tree->SetFocusedNode(Top);
+  }
+  void Type(const std::u16string& S) {
+    for (char16_t C : S) Tree->DoIncrementalSearch(C);
+  }
+  PVxNode Top, Ba, Bb, Bc, Ya;
+};
+
+TEST_F(IncrementalSearch, DoubledLetterStepsToTheNextMatch) {
+  Type(u"b");
+  EXPECT_EQ(Tree->GetFocusedNode(), Ba);
+  EXPECT_TRUE(Tree->GetSelected(Ba));
+  Type(u"b");
+  EXPECT_EQ(Tree->GetFocusedNode(), Bb);
+  EXPECT_FALSE(Tree->GetSelected(Ba));
+}
+
+TEST_F(IncrementalSearch, LongerTextTriesTheFoundNodeFirst) {
+  Type(u"bc");
+  EXPECT_EQ(Tree->GetFocusedNode(), Bc);
+  // Backspace searches backward for the shortened text.
+  Tree->DoIncrementalSearch(u'\b');
+  EXPECT_EQ(Tree->GetFocusedNode(), Bb);
+}
+
+TEST_F(IncrementalSearch, RussianCharacterFromTheProgramsCodePage) {
+  // 0xFF is 'я' in Windows-1251.
+  Tree->DoIncrementalSearch(char16_t(0xFF));
+  EXPECT_EQ(Tree->GetFocusedNode(), Ya);
+}
+
+TEST_F(IncrementalSearch, NoMatchLeavesFocusAndNoneSwitchesOff) {
+  Type(u"x");
+  EXPECT_EQ(Tree->GetFocusedNode(), Top);
+  Tree->SetIncrementalSearch(isNone);
+  Type(u"b");
+  EXPECT_EQ(Tree->GetFocusedNode(), Top);
+}
+
+}  // namespace
