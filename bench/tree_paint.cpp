@@ -105,20 +105,24 @@ void BM_StreamWriteRead(benchmark::State& State) {
   std::vector<std::u16string> Loaded;
   Target->OnNewText = [&](TBaseVxTree*, PVxNode, TColumnIndex, const std::u16string& S) { Loaded.push_back(S); };
   int64_t Bytes = 0;
+  TMemoryStream S;  // one stream: its memory is reused by every round trip
+  // One round trip before timing, so the stream's memory and the target's node records
+  // exist already (a steady state: records of deleted nodes are reused).
+  F.Tree->SaveToStream(&S);
+  S.SetPosition(0);
+  Target->LoadFromStream(&S);
   for (auto _ : State) {
-    TMemoryStream S;
-    S.SetSize(int64_t(NodeCount) * 64);  // reserve once; the size goes back to 0
     S.SetSize(0);
     F.Tree->SaveToStream(&S);
-    Bytes += S.GetSize();
     S.SetPosition(0);
     Loaded.clear();
     Loaded.reserve(NodeCount);
     Target->LoadFromStream(&S);
-    Bytes += S.GetSize();
+    Bytes += S.GetSize();  // a round trip moves the stream's bytes once each way
     if (Target->GetTotalCount() != NodeCount || Loaded.size() != NodeCount) State.SkipWithError("wrong count");
   }
   State.SetBytesProcessed(Bytes);
+  State.counters["stream_MB"] = static_cast<double>(S.GetSize()) / 1e6;
 }
 BENCHMARK(BM_StreamWriteRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 

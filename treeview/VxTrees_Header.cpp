@@ -774,8 +774,9 @@ void TVxHeader::ReadFromStream(TStream* Stream) {
   if (FontStyle & 4) FS.Include(fsUnderline);
   if (FontStyle & 8) FS.Include(fsStrikeOut);
   FFont->SetStyle(FS);
-  FMainColumn = Records.empty() ? NoColumn : std::min(std::max(Main, 0), Count - 1);
-  FSortColumn = std::min(std::max(Sort, NoColumn), Count - 1);
+  const int32_t N = static_cast<int32_t>(Records.size());  // a negative count read as none
+  FMainColumn = N == 0 ? NoColumn : std::min(std::max(Main, 0), N - 1);
+  FSortColumn = std::max(std::min(Sort, N - 1), NoColumn);
   FSortDirection = static_cast<TSortDirection>(Direction);
   if (FOwner && FOwner->HandleAllocated()) {
     RecalculateLayout();

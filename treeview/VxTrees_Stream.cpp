@@ -48,8 +48,41 @@ const uint32_t AllNodes = 0x7FFFFFFF;
 // Walks the node chunks from the stream's position up to End without changing the
 // tree; raises the tree error a reader would meet. TopCount limits the top-level nodes
 // (as the reader does). The position is put back afterwards.
+namespace {
+// The stream's bytes seen through the few stream calls the validator makes: a memory
+// stream is walked in place, any other stream through its own calls.
+class TChunkSource {
+ public:
+  explicit TChunkSource(TStream* S) : FStream(S) {
+    if (auto* M = dynamic_cast<TCustomMemoryStream*>(S)) {
+      FMemory = static_cast<const uint8_t*>(M->GetMemory());
+      FPos = S->GetPosition();
+    }
+  }
+  int64_t GetPosition() { return FMemory ? FPos : FStream->GetPosition(); }
+  void Seek(int64_t P) {
+    if (FMemory)
+      FPos = P;
+    else
+      FStream->Seek(P, soFromBeginning);
+  }
+  void Read(uint8_t* Buffer, int32_t Count) {
+    if (!FMemory) return ReadOrFail(FStream, Buffer, Count);
+    std::memcpy(Buffer, FMemory + FPos, static_cast<size_t>(Count));  // callers checked the bounds
+    FPos += Count;
+  }
+
+ private:
+  TStream* FStream;
+  const uint8_t* FMemory = nullptr;
+  int64_t FPos = 0;
+};
+}  // namespace
+
 void ValidateTreeStream(TStream* Stream, int32_t Version, int64_t End, uint32_t TopCount) {
   const int64_t Start = Stream->GetPosition();
+  End = std::min(End, Stream->GetSize());
+  TChunkSource Source(Stream);
   const bool Counted = TopCount != AllNodes;
   const int32_t BaseSize = Version >= 2 ? 17 : 12;
   const int64_t MinNode = 8 + 8 + BaseSize;
@@ -62,21 +95,21 @@ void ValidateTreeStream(TStream* Stream, int32_t Version, int64_t End, uint32_t 
   std::vector<TFrame> Stack;
   auto OpenNode = [&](int64_t Limit) {
     uint8_t H[8];
-    const int64_t Pos = Stream->GetPosition();
+    const int64_t Pos = Source.GetPosition();
     if (Limit - Pos < 8) ReportTreeError(SCorruptStream2, hcTFCorruptStream2);
-    ReadOrFail(Stream, H, 8);
+    Source.Read(H, 8);
     if (static_cast<int32_t>(GetU32(H)) != 1) ReportTreeError(SCorruptStream1, hcTFCorruptStream1);
     const int32_t Size = static_cast<int32_t>(GetU32(H + 4));
     if (Size < 0 || Size > Limit - Pos - 8) ReportTreeError(SCorruptStream2, hcTFCorruptStream2);
     if (static_cast<int32_t>(Stack.size()) >= TreeStreamMaxDepth) ReportTreeError(SCorruptStream2, hcTFCorruptStream2);
     Stack.push_back(TFrame{Pos + 8 + Size, 0, 0, false});
   };
-  while (TopCount > 0 && Stream->GetPosition() < End) {
+  while (TopCount > 0 && Source.GetPosition() < End) {
     --TopCount;
     OpenNode(End);
     while (!Stack.empty()) {
       TFrame& F = Stack.back();
-      const int64_t Pos = Stream->GetPosition();
+      const int64_t Pos = Source.GetPosition();
       if (F.InBase) {
         if (F.ChildrenLeft > 0) {
           --F.ChildrenLeft;
@@ -92,7 +125,7 @@ void ValidateTreeStream(TStream* Stream, int32_t Version, int64_t End, uint32_t 
       }
       if (F.NodeEnd - Pos < 8) ReportTreeError(SCorruptStream2, hcTFCorruptStream2);
       uint8_t H[8];
-      ReadOrFail(Stream, H, 8);
+      Source.Read(H, 8);
       const int32_t Type = static_cast<int32_t>(GetU32(H));
       const int32_t Size = static_cast<int32_t>(GetU32(H + 4));
       const int64_t ContentStart = Pos + 8;
@@ -100,20 +133,20 @@ void ValidateTreeStream(TStream* Stream, int32_t Version, int64_t End, uint32_t 
       if (Type == 2) {
         if (Size < BaseSize) ReportTreeError(SCorruptStream2, hcTFCorruptStream2);
         uint8_t C[4];
-        ReadOrFail(Stream, C, 4);
+        Source.Read(C, 4);
         const uint32_t ChildCount = GetU32(C);
         const int64_t BaseEnd = ContentStart + Size;
         if (static_cast<int64_t>(ChildCount) > (BaseEnd - ContentStart - BaseSize) / MinNode)
           ReportTreeError(SCorruptStream2, hcTFCorruptStream2);
-        Stream->Seek(ContentStart + BaseSize, soFromBeginning);
+        Source.Seek(ContentStart + BaseSize);
         F.BaseEnd = BaseEnd;
         F.ChildrenLeft = ChildCount;
         F.InBase = true;
       } else {
         // User data, captions and unknown chunks: their content is opaque here.
-        if (Size > 0) Stream->Seek(ContentStart + Size, soFromBeginning);
+        if (Size > 0) Source.Seek(ContentStart + Size);
       }
-      if (Stream->GetPosition() > F.NodeEnd) ReportTreeError(SCorruptStream2, hcTFCorruptStream2);
+      if (Source.GetPosition() > F.NodeEnd) ReportTreeError(SCorruptStream2, hcTFCorruptStream2);
     }
   }
   // A counted stream that ends before all its nodes is truncated.
@@ -351,6 +384,7 @@ void TBaseVxTree::ReadStagedNodes(TStream* Stream, int32_t Version, PVxNode Pare
 }
 
 void TBaseVxTree::LinkStagedNodes(std::vector<PVxNode>& Staged, PVxNode Target, TVxNodeAttachMode Mode) {
+  TStructureGuard Guard(this);  // one halt of the cache validation for all the nodes
   for (PVxNode Node : Staged) {
     Node->Parent = nullptr;
     Node->NextSibling = Node->PrevSibling = nullptr;

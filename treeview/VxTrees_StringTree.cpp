@@ -385,7 +385,8 @@ void TCustomVxStringTree::WriteNodeChunks(TStream* Stream, PVxNode Node) {
   if (!HasStringOption(toSaveCaptions) || Node == FRoot || !Node->Has(nsInitialized)) return;
   const std::u16string Text = CellText(Node, MainColumn());
   if (Text.empty()) return;
-  std::string Bytes(8 + Text.size() * 2, '\0');
+  thread_local std::string Bytes;  // reused: one caption per node of a large tree
+  Bytes.assign(8 + Text.size() * 2, '\0');
   auto Put = [&](size_t At, uint32_t V) {
     for (int I = 0; I < 4; ++I) Bytes[At + I] = static_cast<char>(V >> (8 * I));
   };
