@@ -1189,6 +1189,14 @@ class TBaseVxTree : public TCustomControl {
   bool InsertNodeChunks(TStream* Stream, PVxNode Target, TVxNodeAttachMode Mode);
   // Relinks the children of Node in the given order (sorting).
   void RelinkChildren(PVxNode Node, const TNodeArray& Order);
+  // Clipboard (VxTrees_Clipboard.cpp): the token that names this tree in the "Kelvora
+  // Tree Reference" data, and the live tree a reference names (nil for a stale, foreign
+  // or malformed reference).
+  uint32_t TreeToken();
+  static TBaseVxTree* TreeFromReference(const void* Data, size_t Size);
+  // Inserts the node chunks of global memory (a uint32 size, then the chunks).
+  bool InsertFromGlobal(HGLOBAL Data, PVxNode Target, TVxNodeAttachMode Mode);
+  void DeleteCutNodes();
   // In-place editing (VxTrees_Edit.cpp): the open editor's link and its placement.
   IVxEditLink* GetEditLink() const { return FEditLink.Link; }
   void PositionEditor();
@@ -1207,6 +1215,12 @@ class TBaseVxTree : public TCustomControl {
     void Reset(IVxEditLink* L = nullptr);
   };
   TEditLinkRef FEditLink;
+  // Registers the tree under a token while it lives (cleared when the tree goes).
+  struct TLiveToken {
+    uint32_t Value = 0;
+    ~TLiveToken();
+  };
+  TLiveToken FLiveToken;
 
  public:
 
