@@ -311,8 +311,7 @@ void TBaseVxTree::ImageListChanged(TObject* Sender) {
 
 bool TBaseVxTree::EditNodeCell(PVxNode Node, TColumnIndex Column) {
   Assert(Node != nullptr, "Node must not be nil.");
-  const int32_t Count = FHeader->GetColumns()->Count();
-  Assert(Column >= NoColumn && Column < std::max(Count, 0) + (Count == 0 ? 0 : 0),
+  Assert(Column >= NoColumn && Column < FHeader->GetColumns()->Count(),
          "Column must be a valid column index (-1 if no header is shown).");
   if (HasState(tsEditorActive) || IsReadOnly()) return HasState(tsEditorActive);
   SetFocusedNode(Node);

@@ -1418,6 +1418,7 @@ class TBaseVxTree : public TCustomControl {
   void DoAutoScrollStep();
   void ScrollByKeyboard(int64_t DX, int64_t DY);
   bool HasAnimatedToggle() const;
+  bool Survives(PVxNode Node);
   void AnimateToggle(PVxNode Node, bool Expand, int64_t HeightDelta);
 
   // Nodes an operation still needs after firing events: an event handler may delete
@@ -1474,6 +1475,9 @@ class TBaseVxTree : public TCustomControl {
   int64_t FOffsetX = 0, FOffsetY = 0;
   int64_t FRangeX = 0, FRangeY = 0;
   std::vector<TCacheEntry> FPositionCache;
+  // A finer index built in the same walk (one entry per FineStep displayed nodes), so a
+  // lookup walks at most that many nodes instead of up to 2000.
+  std::vector<TCacheEntry> FFineCache;
   uint32_t FStartIndex = 0;
   bool FCacheClosed = false;  // the last entry is the closing {last node, its bottom}
   TRect FLastHintRect{0, 0, 0, 0};

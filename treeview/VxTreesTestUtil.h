@@ -25,6 +25,27 @@ class TTestTree : public TBaseVxTree {
     TBaseVxTree::TextInfo(Node, Column, Font, R, Text);
     Text = NodeText;
   }
+  // Handlers of a test often capture the test's locals; they go before the tree does
+  // (its destruction still frees nodes).
+  void ClearEvents() {
+    OnFreeNode = nullptr;
+    OnChange = nullptr;
+    OnStructureChange = nullptr;
+    OnFocusChanged = nullptr;
+    OnFocusChanging = nullptr;
+    OnInitNode = nullptr;
+    OnInitChildren = nullptr;
+    OnExpanded = nullptr;
+    OnExpanding = nullptr;
+    OnCollapsed = nullptr;
+    OnCollapsing = nullptr;
+    OnChecked = nullptr;
+    OnChecking = nullptr;
+    OnStateChange = nullptr;
+    OnUpdating = nullptr;
+    OnScroll = nullptr;
+    OnHotChange = nullptr;
+  }
   int32_t ContentWidth = 50;
   std::u16string NodeText = u"node";
 };
@@ -56,6 +77,7 @@ class TreeTest : public klv::classlib::testutil::ControlTest {
     Tree->HandleNeeded();
   }
   void TearDown() override {
+    if (Tree) Tree->ClearEvents();
     Form.reset();
     ControlTest::TearDown();
   }

@@ -13,6 +13,8 @@
 
 namespace {
 constexpr uint32_t CacheThreshold = 2000;  // one cache entry per this many displayed nodes
+constexpr uint32_t FineStep = 40;          // one fine entry per this many (divides 2000)
+static_assert(CacheThreshold % FineStep == 0);
 
 int32_t Clamp32(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
 }  // namespace
@@ -195,6 +197,7 @@ void TBaseVxTree::StartCacheValidation() {
     if (FVisibleCount <= CacheThreshold) {
       // Small trees are walked; there is nothing to build.
       FPositionCache.clear();
+      FFineCache.clear();
       ChangeTreeStates({}, {tsValidationNeeded, tsStopValidation});
       return;
     }
@@ -222,7 +225,10 @@ uint32_t TBaseVxTree::CacheEntryCount() const {
 
 bool TBaseVxTree::ValidateCacheInThread() {
   if (HasState(tsStopValidation)) return false;
-  if (FStartIndex == 0) FPositionCache.clear();
+  if (FStartIndex == 0) {
+    FPositionCache.clear();
+    FFineCache.clear();
+  }
   bool Steps = false;
   if (FVisibleCount > CacheThreshold) {
     const uint32_t Count = CacheEntryCount();
@@ -240,6 +246,9 @@ bool TBaseVxTree::ValidateCacheInThread() {
       Node = FirstVisibleNodeUninitialized();
       Top = 0;
     }
+    // The fine index restarts where the coarse one does.
+    FFineCache.resize(std::min<size_t>(FFineCache.size(), static_cast<size_t>(Index) * (CacheThreshold / FineStep)));
+    if (FFineCache.capacity() < FVisibleCount / FineStep + 1) FFineCache.reserve(FVisibleCount / FineStep + 1);
     uint32_t Counter = 0;
     PVxNode Last = nullptr;
     int64_t LastTop = 0;
@@ -252,6 +261,7 @@ bool TBaseVxTree::ValidateCacheInThread() {
         if (Index >= Count) break;
         FPositionCache[Index++] = TCacheEntry{Node, Top};
       }
+      if (Counter % FineStep == 0) FFineCache.push_back(TCacheEntry{Node, Top});
       Steps = true;
       Last = Node;
       LastTop = Top;
@@ -274,44 +284,45 @@ bool TBaseVxTree::ValidateCacheInThread() {
 bool TBaseVxTree::CacheEntryAtPosition(int64_t Y, PVxNode& Node, int64_t& Top) const {
   size_t N = FPositionCache.size();
   if (N == 0) return false;
-  if (FCacheClosed) {
-    if (Y >= FPositionCache[N - 1].AbsoluteTop) {
-      Node = nullptr;
-      Top = FPositionCache[N - 1].AbsoluteTop;
-      return true;
-    }
-    --N;
+  if (FCacheClosed && Y >= FPositionCache[N - 1].AbsoluteTop) {
+    Node = nullptr;
+    Top = FPositionCache[N - 1].AbsoluteTop;
+    return true;
   }
-  // The last entry whose top is not below Y.
+  // The last fine entry whose top is not below Y.
+  const std::vector<TCacheEntry>& Index = FFineCache.empty() ? FPositionCache : FFineCache;
+  N = Index.size();
+  if (&Index == &FPositionCache && FCacheClosed) --N;
+  if (N == 0 || !Index[0].Node) return false;
   size_t L = 0, H = N;
   while (H - L > 1) {
     const size_t M = (L + H) / 2;
-    if (FPositionCache[M].AbsoluteTop <= Y)
+    if (Index[M].Node && Index[M].AbsoluteTop <= Y)
       L = M;
     else
       H = M;
   }
-  if (!FPositionCache[L].Node) return false;
-  Node = FPositionCache[L].Node;
-  Top = FPositionCache[L].AbsoluteTop;
+  Node = Index[L].Node;
+  Top = Index[L].AbsoluteTop;
   return true;
 }
 
 bool TBaseVxTree::CacheEntryForNode(PVxNode Node, PVxNode& Found, int64_t& Top) const {
-  size_t N = FPositionCache.size();
-  if (FCacheClosed && N > 0) --N;
-  if (N == 0 || !FPositionCache[0].Node) return false;
+  const std::vector<TCacheEntry>& Index = FFineCache.empty() ? FPositionCache : FFineCache;
+  size_t N = Index.size();
+  if (&Index == &FPositionCache && FCacheClosed && N > 0) --N;
+  if (N == 0 || !Index[0].Node) return false;
   size_t L = 0, H = N;
   while (H - L > 1) {
     const size_t M = (L + H) / 2;
-    if (FPositionCache[M].Node && CompareNodePositions(FPositionCache[M].Node, Node) <= 0)
+    if (Index[M].Node && CompareNodePositions(Index[M].Node, Node) <= 0)
       L = M;
     else
       H = M;
   }
-  if (CompareNodePositions(FPositionCache[L].Node, Node) > 0) return false;
-  Found = FPositionCache[L].Node;
-  Top = FPositionCache[L].AbsoluteTop;
+  if (CompareNodePositions(Index[L].Node, Node) > 0) return false;
+  Found = Index[L].Node;
+  Top = Index[L].AbsoluteTop;
   return true;
 }
 

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+
+#include <sys/mman.h>
 #include <vector>
 
 #include "treeview/VxTrees.h"
@@ -96,15 +99,18 @@ TVxTreeStates MaskToStates(uint64_t Mask);
 #endif
 
 struct TBaseVxTree::TNodePool {
-  static constexpr size_t ChunkBytes = size_t(1) << 20;
+  // Chunks grow from 1 MB to 64 MB; they come straight from the system, already zeroed
+  // and populated in one go (first-touch page faults cost more than the records).
+  static constexpr size_t FirstChunk = size_t(1) << 20, LargestChunk = size_t(64) << 20;
   size_t RecordSize = 0;
-  std::vector<void*> Chunks;
+  size_t NextChunk = FirstChunk;
+  std::vector<std::pair<void*, size_t>> Chunks;
   void* FreeList = nullptr;
   char* Current = nullptr;
   char* End = nullptr;
 
   ~TNodePool() {
-    for (void* C : Chunks) std::free(C);
+    for (auto& C : Chunks) munmap(C.first, C.second);
   }
   void SetRecordSize(size_t Size) {
     if (Size == RecordSize) return;
@@ -120,23 +126,26 @@ struct TBaseVxTree::TNodePool {
     if (!P) throw std::bad_alloc();
     return P;
 #else
-    void* P;
     if (FreeList) {
-      P = FreeList;
+      void* P = FreeList;
       FreeList = *static_cast<void**>(P);
-    } else {
-      if (Current + RecordSize > End) {
-        const size_t Bytes = std::max(ChunkBytes, RecordSize);
-        char* C = static_cast<char*>(std::malloc(Bytes));
-        if (!C) throw std::bad_alloc();
-        Chunks.push_back(C);
-        Current = C;
-        End = C + Bytes;
-      }
-      P = Current;
-      Current += RecordSize;
+      std::memset(P, 0, RecordSize);
+      return P;
     }
-    std::memset(P, 0, RecordSize);
+    if (Current + RecordSize > End) {
+      const size_t Bytes = std::max(NextChunk, RecordSize);
+      void* C = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (C == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+      madvise(C, Bytes, MADV_HUGEPAGE);  // fewer, larger pages: far fewer faults
+#endif
+      Chunks.emplace_back(C, Bytes);
+      Current = static_cast<char*>(C);
+      End = Current + Bytes;
+      NextChunk = std::min(NextChunk * 2, LargestChunk);
+    }
+    void* P = Current;  // fresh memory from the system is zero
+    Current += RecordSize;
     return P;
 #endif
   }

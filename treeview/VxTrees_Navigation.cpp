@@ -23,9 +23,20 @@ PVxNode TBaseVxTree::NodeParent(PVxNode Node) const {
   return Node->Parent;
 }
 
+// Initializes a node handed out; false when a handler of its initialization deleted it
+// (the caller then looks again).
+bool TBaseVxTree::Survives(PVxNode Node) {
+  if (!Node || Node->Has(nsInitialized)) return true;
+  TNodeWatch Watch(this, Node);
+  InitializeNode(Node);
+  return Watch.Alive();
+}
+
 PVxNode TBaseVxTree::FirstNode() {
-  PVxNode Result = FRoot->FirstChild;
-  if (Result && !Result->Has(nsInitialized)) InitializeNode(Result);
+  PVxNode Result;
+  do {
+    Result = FRoot->FirstChild;
+  } while (!Survives(Result));
   return Result;
 }
 
@@ -41,8 +52,10 @@ PVxNode TBaseVxTree::FirstChildOf(PVxNode Node) {
   if (!Node) Node = FRoot;
   if (!Node->Has(nsHasChildren)) return nullptr;
   if (Node->ChildCount == 0) InitChildren(Node);
-  PVxNode Result = Node->FirstChild;
-  if (Result && !Result->Has(nsInitialized)) InitializeNode(Result);
+  PVxNode Result;
+  do {
+    Result = Node->FirstChild;
+  } while (!Survives(Result));
   return Result;
 }
 
@@ -73,8 +86,10 @@ PVxNode TBaseVxTree::LastChildOf(PVxNode Node) {
   if (!Node) Node = FRoot;
   if (!Node->Has(nsHasChildren)) return nullptr;
   if (Node->ChildCount == 0) InitChildren(Node);
-  PVxNode Result = Node->LastChild;
-  if (Result && !Result->Has(nsInitialized)) InitializeNode(Result);
+  PVxNode Result;
+  do {
+    Result = Node->LastChild;
+  } while (!Survives(Result));
   return Result;
 }
 
@@ -137,16 +152,18 @@ PVxNode TBaseVxTree::NextNode(PVxNode Node) {
   AssertNotRoot(Node != FRoot);
   PVxNode Result = nullptr;
   if (Node->Has(nsHasChildren) && Node->ChildCount == 0) InitChildren(Node);
-  if (Node->FirstChild) {
-    Result = Node->FirstChild;
-  } else {
-    for (PVxNode Run = Node; Run != FRoot; Run = Run->Parent)
-      if (Run->NextSibling) {
-        Result = Run->NextSibling;
-        break;
-      }
-  }
-  if (Result && !Result->Has(nsInitialized)) InitializeNode(Result);
+  do {
+    Result = nullptr;
+    if (Node->FirstChild) {
+      Result = Node->FirstChild;
+    } else {
+      for (PVxNode Run = Node; Run != FRoot; Run = Run->Parent)
+        if (Run->NextSibling) {
+          Result = Run->NextSibling;
+          break;
+        }
+    }
+  } while (!Survives(Result));
   return Result;
 }
 
@@ -183,8 +200,10 @@ PVxNode TBaseVxTree::NextCutCopyNode(PVxNode Node) {
 PVxNode TBaseVxTree::NextSiblingOf(PVxNode Node) {
   if (!Node) return nullptr;
   AssertNotRoot(Node != FRoot);
-  PVxNode Result = Node->NextSibling;
-  if (Result && !Result->Has(nsInitialized)) InitializeNode(Result);
+  PVxNode Result;
+  do {
+    Result = Node->NextSibling;
+  } while (!Survives(Result));
   return Result;
 }
 
@@ -217,7 +236,7 @@ PVxNode TBaseVxTree::NextVisibleNode(PVxNode Node) {
   for (;;) {
     PVxNode Result = Node->NextSibling;
     if (Result) {
-      if (!Result->Has(nsInitialized)) InitializeNode(Result);
+      if (!Survives(Result)) continue;
       if (Result->Has(nsVisible)) return Result;
       Node = Result;
       continue;
@@ -276,8 +295,10 @@ PVxNode TBaseVxTree::PreviousNodeUninitialized(PVxNode Node) const {
 PVxNode TBaseVxTree::PreviousSiblingOf(PVxNode Node) {
   if (!Node) return nullptr;
   AssertNotRoot(Node != FRoot);
-  PVxNode Result = Node->PrevSibling;
-  if (Result && !Result->Has(nsInitialized)) InitializeNode(Result);
+  PVxNode Result;
+  do {
+    Result = Node->PrevSibling;
+  } while (!Survives(Result));
   return Result;
 }
 
@@ -307,7 +328,7 @@ PVxNode TBaseVxTree::PreviousVisibleNode(PVxNode Node) {
   for (PVxNode Run = Node;;) {
     PVxNode Prev = Run->PrevSibling;
     if (!Prev) return Run->Parent == FRoot ? nullptr : Run->Parent;
-    if (!Prev->Has(nsInitialized)) InitializeNode(Prev);
+    if (!Survives(Prev)) continue;
     if (Prev->Has(nsVisible)) {
       PVxNode Last = LastVisibleNode(Prev);
       return Last ? Last : Prev;

@@ -370,7 +370,9 @@ void TBaseVxTree::InitializeNode(PVxNode Node) {
   Node->Include(nsInitialized);
   TVxNodeInitStates InitStates;
   PVxNode Parent = Node->Parent == FRoot ? nullptr : Node->Parent;
+  TNodeWatch Watch(this, Node);
   FireOnInitNode(Parent, Node, InitStates);
+  if (!Watch.Alive()) return;
   if (InitStates.Contains(ivsDisabled)) Node->Include(nsDisabled);
   if (InitStates.Contains(ivsHasChildren)) Node->Include(nsHasChildren);
   if (InitStates.Contains(ivsSelected)) {
@@ -390,7 +392,9 @@ void TBaseVxTree::InitializeNode(PVxNode Node) {
 void TBaseVxTree::InitChildren(PVxNode Node) {
   if (!Node || Node == FRoot || !Node->Has(nsHasChildren)) return;
   uint32_t Count = Node->ChildCount;
+  TNodeWatch Watch(this, Node);
   FireOnInitChildren(Node, Count);
+  if (!Watch.Alive()) return;
   if (Count == 0) {
     RemoveChildren(Node, false);
     Node->Exclude(nsHasChildren);

@@ -17,6 +17,7 @@ class StructureTest : public ::testing::Test {
   // The tree goes first: its destruction still fires events into the log.
   void TearDown() override {
     Log.Name = [](PVxNode) { return std::string("?"); };
+    Tree->ClearEvents();
     Tree.reset();
   }
   TEventLog Log;

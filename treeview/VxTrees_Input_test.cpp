@@ -1,0 +1,540 @@
+// Selection, focus, check states, expanding, keyboard and mouse input, and nodes
+// deleted inside the events of their own operation.
+#include <gtest/gtest.h>
+
+#include "platform/Keyboard.h"
+#include "platform/user_testing.h"
+#include "treeview/VxTrees.h"
+#include "treeview/VxTreesTestUtil.h"
+
+using namespace klv::treeview::testutil;
+namespace pt = klv::platform::test;
+
+namespace {
+
+class InputTest : public TreeTest {
+ protected:
+  // Top-level nodes 0..Count-1; the even ones have three children (on demand).
+  void Fill(uint32_t Count) {
+    Tree->OnInitNode = [](TBaseVxTree*, PVxNode P, PVxNode N, TVxNodeInitStates& S) {
+      if (!P && N->Index % 2 == 0) S.Include(ivsHasChildren);
+    };
+    Tree->OnInitChildren = [](TBaseVxTree*, PVxNode, uint32_t& C) { C = 3; };
+    Tree->SetRootNodeCount(Count);
+  }
+  PVxNode Top(uint32_t I) {
+    PVxNode N = Tree->FirstNode();
+    while (N && I--) N = Tree->NextSiblingOf(N);
+    return N;
+  }
+  std::string Selected() {
+    std::string S;
+    for (PVxNode N = Tree->FirstSelectedNode(); N; N = Tree->NextSelectedNode(N))
+      S += (S.empty() ? "" : " ") + std::to_string(Tree->NodeLevel(N)) + ":" + std::to_string(N->Index);
+    return S;
+  }
+  void Key(UINT Vk, UINT Modifier = 0) {
+    Tree->SetFocus();
+    if (Modifier) pt::KeyDown(Modifier);
+    pt::KeyPress(Vk);
+    if (Modifier) pt::KeyUp(Modifier);
+    pt::PumpMessages();
+  }
+  void ClickRow(int Row, int X = 60, UINT Modifier = 0) {
+    if (Modifier) pt::KeyDown(Modifier);
+    const TPoint P = Tree->ClientToScreen(TPoint{X, Row * 18 + 9});
+    pt::MouseClick(P.x, P.y);
+    if (Modifier) pt::KeyUp(Modifier);
+    pt::PumpMessages();
+  }
+  TEventLog Log;
+};
+
+// ---------------------------------------------------------------------------------------
+// Selection.
+
+TEST_F(InputTest, SingleSelectionReplacesAndReportsBothChanges) {
+  Fill(4);
+  std::vector<std::string> Changes;
+  Tree->OnChange = [&](TBaseVxTree*, PVxNode N) { Changes.push_back(N ? std::to_string(N->Index) : "nil"); };
+  Tree->SetSelected(Top(1), true);
+  Changes.clear();
+  Tree->SetSelected(Top(3), true);
+  EXPECT_EQ(Selected(), "0:3");
+  EXPECT_EQ(Changes, (std::vector<std::string>{"nil", "3"}));
+}
+
+TEST_F(InputTest, MultiSelectionFlipAndSelectAll) {
+  Fill(4);
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  Tree->SetSelected(Top(0), true);
+  Tree->SetSelected(Top(2), true);
+  EXPECT_EQ(Selected(), "0:0 0:2");
+  Tree->FlipSelection(true);
+  EXPECT_EQ(Selected(), "0:1 0:3");
+  Tree->SelectAll(true);
+  EXPECT_EQ(Tree->GetSelectedCount(), 4u);
+  // Switching multiple selection off clears it.
+  Tree->GetTreeOptions()->SetSelectionOptions({});
+  EXPECT_EQ(Tree->GetSelectedCount(), 0u);
+  // Disabled nodes are never selected.
+  Tree->SetDisabled(Top(1), true);
+  Tree->SetSelected(Top(1), true);
+  EXPECT_EQ(Tree->GetSelectedCount(), 0u);
+}
+
+TEST_F(InputTest, ClickShiftClickAndCtrlClick) {
+  Fill(8);
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  ClickRow(1);
+  EXPECT_EQ(Selected(), "0:1");
+  EXPECT_EQ(Tree->GetFocusedNode(), Top(1));
+  ClickRow(4, 60, VK_SHIFT);
+  EXPECT_EQ(Selected(), "0:1 0:2 0:3 0:4");
+  ClickRow(2, 60, VK_CONTROL);
+  EXPECT_EQ(Selected(), "0:1 0:3 0:4");
+  ClickRow(6, 60, VK_CONTROL);
+  EXPECT_EQ(Selected(), "0:1 0:3 0:4 0:6");
+  ClickRow(5);
+  EXPECT_EQ(Selected(), "0:5");
+}
+
+TEST_F(InputTest, ShiftClickWithoutAnchorStartsAtTheFirstNode) {
+  Fill(5);
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  ClickRow(2, 60, VK_SHIFT);
+  EXPECT_EQ(Selected(), "0:0 0:1 0:2");
+}
+
+TEST_F(InputTest, ClickOnTheButtonToggles) {
+  Fill(3);
+  int Expanded = 0;
+  Tree->OnExpanded = [&](TBaseVxTree*, PVxNode) { ++Expanded; };
+  ClickRow(0, 9);  // the button lies in the first Indent with toShowRoot
+  EXPECT_EQ(Expanded, 1);
+  EXPECT_TRUE(Top(0)->Has(nsExpanded));
+  EXPECT_EQ(Tree->GetVisibleCount(), 6u);
+  EXPECT_EQ(Tree->GetSelectedCount(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys.
+
+TEST_F(InputTest, DownWithoutFocusSelectsTheFirstNode) {
+  Fill(5);
+  Key(VK_DOWN);
+  EXPECT_EQ(Tree->GetFocusedNode(), Top(0));
+  EXPECT_EQ(Selected(), "0:0");
+  Key(VK_DOWN);
+  EXPECT_EQ(Tree->GetFocusedNode(), Top(1));
+  EXPECT_EQ(Selected(), "0:1");
+}
+
+TEST_F(InputTest, ShiftDownExtendsAndShiftUpGivesBack) {
+  Fill(6);
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(Selected(), "0:1");
+  Key(VK_DOWN, VK_SHIFT);
+  Key(VK_DOWN, VK_SHIFT);
+  EXPECT_EQ(Selected(), "0:1 0:2 0:3");
+  Key(VK_UP, VK_SHIFT);
+  EXPECT_EQ(Selected(), "0:1 0:2");
+  EXPECT_EQ(Tree->GetFocusedNode(), Top(2));
+}
+
+TEST_F(InputTest, CtrlDownScrollsOnly) {
+  Fill(40);
+  Key(VK_DOWN);
+  Key(VK_DOWN, VK_CONTROL);
+  EXPECT_EQ(Tree->GetOffsetY(), -18);
+  EXPECT_EQ(Tree->GetFocusedNode(), Top(0));
+  EXPECT_EQ(Selected(), "0:0");
+}
+
+TEST_F(InputTest, RightExpandsThenEntersLeftGoesBack) {
+  Fill(3);
+  Key(VK_DOWN);
+  Key(VK_RIGHT);
+  EXPECT_TRUE(Top(0)->Has(nsExpanded));
+  EXPECT_EQ(Tree->GetFocusedNode(), Top(0));
+  Key(VK_RIGHT);
+  EXPECT_EQ(Tree->GetFocusedNode(), Top(0)->FirstChild);
+  Key(VK_LEFT);
+  EXPECT_EQ(Tree->GetFocusedNode(), Top(0));
+  Key(VK_LEFT);
+  EXPECT_FALSE(Top(0)->Has(nsExpanded));
+}
+
+TEST_F(InputTest, PlusAndMinusExpandAndCollapse) {
+  Fill(3);
+  Key(VK_DOWN);
+  Key(VK_ADD);
+  EXPECT_TRUE(Top(0)->Has(nsExpanded));
+  Key(VK_SUBTRACT);
+  EXPECT_FALSE(Top(0)->Has(nsExpanded));
+  Key(VK_OEM_PLUS, VK_SHIFT);  // "+" on the main keyboard
+  EXPECT_TRUE(Top(0)->Has(nsExpanded));
+}
+
+TEST_F(InputTest, CtrlASelectsAllOnlyWithMultiSelect) {
+  Fill(4);
+  Key('A', VK_CONTROL);
+  EXPECT_EQ(Tree->GetSelectedCount(), 0u);
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  Key('A', VK_CONTROL);
+  EXPECT_EQ(Tree->GetSelectedCount(), 4u + 2 * 3);  // every node, children created on the way
+}
+
+TEST_F(InputTest, HomeEndAndPageKeys) {
+  Fill(100);
+  Key(VK_END);
+  EXPECT_EQ(Tree->GetFocusedNode(), Top(99));
+  EXPECT_EQ(Tree->GetOffsetY(), Tree->GetClientHeight() - 100 * 18);
+  Key(VK_HOME);
+  EXPECT_EQ(Tree->GetFocusedNode(), Top(0));
+  EXPECT_EQ(Tree->GetOffsetY(), 0);
+  Key(VK_NEXT);
+  const uint32_t Page = static_cast<uint32_t>(Tree->GetClientHeight() / 18);
+  EXPECT_NEAR(static_cast<double>(Tree->GetFocusedNode()->Index), Page - 1, 1.0);
+}
+
+TEST_F(InputTest, F1FallsBackToTheTreesHelpContext) {
+  Fill(2);
+  Tree->SetHelpContext(77);
+  Tree->OnGetHelpContext = [](TBaseVxTree*, PVxNode, TColumnIndex, int32_t& C) { C = 0; };
+  Key(VK_DOWN);
+  Key(VK_F1);
+  EXPECT_EQ(Tree->GetLastHelpContext(), 77);
+}
+
+// ---------------------------------------------------------------------------------------
+// Check states.
+
+class CheckTest : public InputTest {
+ protected:
+  // A tri-state parent with three check-box children.
+  void SetUp() override {
+    InputTest::SetUp();
+    Tree->GetTreeOptions()->SetMiscOptions(Tree->MiscOptions() + toCheckSupport);
+    Tree->OnInitNode = [](TBaseVxTree* T, PVxNode P, PVxNode N, TVxNodeInitStates& S) {
+      if (!P) {
+        S.Include(ivsHasChildren);
+        T->SetCheckType(N, chtTriStateCheckBox);
+      } else {
+        T->SetCheckType(N, chtCheckBox);
+      }
+    };
+    Tree->OnInitChildren = [](TBaseVxTree*, PVxNode, uint32_t& C) { C = 3; };
+    Tree->SetRootNodeCount(1);
+    Parent = Tree->FirstNode();
+    Tree->ToggleExpansion(Parent);
+    Log.Name = [this](PVxNode N) { return N == Parent ? std::string("P") : std::to_string(N->Index); };
+    Tree->OnChecking = [this](TBaseVxTree*, PVxNode N, TCheckState&, bool&) { Log.Add("checking", N); };
+    Tree->OnChecked = [this](TBaseVxTree*, PVxNode N) { Log.Add("checked", N); };
+  }
+  PVxNode Parent = nullptr;
+};
+
+TEST_F(CheckTest, CheckingTheParentChecksTheChildrenInOrder) {
+  Tree->SetCheckState(Parent, chsChecked);
+  EXPECT_EQ(Log.Joined(),
+            "checking P, checking 0, checked 0, checking 1, checked 1, checking 2, checked 2, checked P");
+  EXPECT_EQ(Parent->CheckState, chsChecked);
+  for (PVxNode C = Parent->FirstChild; C; C = C->NextSibling) EXPECT_EQ(C->CheckState, chsChecked);
+}
+
+TEST_F(CheckTest, UncheckingOneChildMakesTheParentMixed) {
+  Tree->SetCheckState(Parent, chsChecked);
+  Tree->SetCheckState(Parent->FirstChild, chsUnchecked);
+  EXPECT_EQ(Parent->CheckState, chsMixed);
+  Tree->SetCheckState(Parent->FirstChild, chsChecked);
+  EXPECT_EQ(Parent->CheckState, chsChecked);
+}
+
+TEST_F(CheckTest, RefusedChangeKeepsTheState) {
+  Tree->OnChecking = [](TBaseVxTree*, PVxNode, TCheckState&, bool& Allowed) { Allowed = false; };
+  Tree->SetCheckState(Parent->FirstChild, chsChecked);
+  EXPECT_EQ(Parent->FirstChild->CheckState, chsUnchecked);
+}
+
+TEST_F(CheckTest, RadioButtonsUncheckTheirSiblingsSilently) {
+  for (PVxNode C = Parent->FirstChild; C; C = C->NextSibling) Tree->SetCheckType(C, chtRadioButton);
+  Tree->SetCheckState(Parent->FirstChild, chsChecked);
+  Log.Clear();
+  Tree->SetCheckState(Parent->LastChild, chsChecked);
+  EXPECT_EQ(Log.Joined(), "checking 2, checked 2");
+  EXPECT_EQ(Parent->FirstChild->CheckState, chsUnchecked);
+  EXPECT_EQ(Parent->LastChild->CheckState, chsChecked);
+}
+
+TEST_F(CheckTest, SpaceTogglesOnReleaseAndAnotherKeyCancels) {
+  Tree->SetFocusedNode(Parent->FirstChild);
+  Tree->SetFocus();
+  pt::KeyDown(VK_SPACE);
+  pt::PumpMessages();
+  EXPECT_EQ(Parent->FirstChild->CheckState, chsUncheckedPressed);
+  pt::KeyUp(VK_SPACE);
+  pt::PumpMessages();
+  EXPECT_EQ(Parent->FirstChild->CheckState, chsChecked);
+  // Space, then an arrow key before the release: nothing changes.
+  pt::KeyDown(VK_SPACE);
+  pt::PumpMessages();
+  pt::KeyPress(VK_DOWN);
+  pt::KeyUp(VK_SPACE);
+  pt::PumpMessages();
+  EXPECT_EQ(Parent->FirstChild->CheckState, chsChecked);
+}
+
+TEST_F(CheckTest, ClickOnTheCheckImage) {
+  // Row 1 is the first child (level 1): indentation 2 * Indent, then Margin.
+  ClickRow(1, 2 * 18 + 4 + 3);
+  EXPECT_EQ(Parent->FirstChild->CheckState, chsChecked);
+  EXPECT_EQ(Parent->CheckState, chsMixed);
+}
+
+// ---------------------------------------------------------------------------------------
+// Expanding and collapsing.
+
+TEST_F(InputTest, ExpandingWithoutChildrenFiresOnlyExpanding) {
+  Tree->OnInitNode = [](TBaseVxTree*, PVxNode, PVxNode, TVxNodeInitStates& S) { S.Include(ivsHasChildren); };
+  Tree->OnInitChildren = [](TBaseVxTree*, PVxNode, uint32_t& C) { C = 0; };
+  Tree->OnExpanding = [&](TBaseVxTree*, PVxNode N, bool&) { Log.Add("expanding", N); };
+  Tree->OnExpanded = [&](TBaseVxTree*, PVxNode N) { Log.Add("expanded", N); };
+  Tree->SetRootNodeCount(1);
+  Tree->ToggleExpansion(Tree->FirstNode());
+  EXPECT_EQ(Log.Joined(), "expanding 0");
+  EXPECT_FALSE(Tree->FirstNode()->Has(nsHasChildren));
+  EXPECT_FALSE(Tree->FirstNode()->Has(nsExpanded));
+}
+
+TEST_F(InputTest, RefusedCollapseChangesNothing) {
+  Fill(3);
+  Tree->ToggleExpansion(Top(0));
+  const uint64_t Height = Top(0)->TotalHeight;
+  const uint32_t Visible = Tree->GetVisibleCount();
+  Tree->OnCollapsing = [](TBaseVxTree*, PVxNode, bool& Allowed) { Allowed = false; };
+  Tree->ToggleExpansion(Top(0));
+  EXPECT_TRUE(Top(0)->Has(nsExpanded));
+  EXPECT_EQ(Top(0)->TotalHeight, Height);
+  EXPECT_EQ(Tree->GetVisibleCount(), Visible);
+}
+
+TEST_F(InputTest, AutoFreeOnCollapseRecreatesChildren) {
+  Fill(3);
+  int ChildInits = 0, Frees = 0;
+  Tree->OnInitChildren = [&](TBaseVxTree*, PVxNode, uint32_t& C) {
+    ++ChildInits;
+    C = 3;
+  };
+  Tree->OnFreeNode = [&](TBaseVxTree*, PVxNode) { ++Frees; };
+  Tree->GetTreeOptions()->SetAutoOptions(Tree->AutoOptions() + toAutoFreeOnCollapse);
+  Tree->ToggleExpansion(Top(0));
+  for (PVxNode C = Tree->FirstChildOf(Top(0)); C; C = Tree->NextSiblingOf(C)) {
+  }
+  Tree->ToggleExpansion(Top(0));
+  EXPECT_EQ(Frees, 3);
+  EXPECT_TRUE(Top(0)->Has(nsHasChildren));
+  EXPECT_EQ(Top(0)->ChildCount, 0u);
+  Tree->ToggleExpansion(Top(0));
+  EXPECT_EQ(ChildInits, 2);
+}
+
+TEST_F(InputTest, FullExpandCreatesEverythingAndFullCollapseUndoesIt) {
+  Tree->OnInitNode = [](TBaseVxTree*, PVxNode, PVxNode N, TVxNodeInitStates& S) {
+    if (OwnerTreeOf(N)->NodeLevel(N) < 2) S.Include(ivsHasChildren);
+  };
+  Tree->OnInitChildren = [](TBaseVxTree*, PVxNode, uint32_t& C) { C = 4; };
+  Tree->SetRootNodeCount(3);
+  Tree->FullExpand();
+  EXPECT_EQ(Tree->GetTotalCount(), 3u + 12 + 48);
+  EXPECT_EQ(Tree->GetVisibleCount(), 63u);
+  EXPECT_EQ(Tree->GetRangeY(), 63 * 18);
+  Tree->FullCollapse();
+  EXPECT_EQ(Tree->GetVisibleCount(), 3u);
+  EXPECT_EQ(Tree->GetTotalCount(), 63u);  // collapsing keeps the records
+}
+
+TEST_F(InputTest, AutoScrollOnExpandShowsTheChildren) {
+  Fill(40);
+  Tree->SetOffsetY(-18 * 20);
+  PVxNode N = Top(30);  // even: has children; its last child lies below the window
+  Tree->ToggleExpansion(N);
+  const TRect R = Tree->GetDisplayRect(N->LastChild, NoColumn, false);
+  EXPECT_LE(R.bottom, Tree->GetClientHeight());
+  EXPECT_GE(R.top, 0);
+}
+
+TEST_F(InputTest, AnimatedToggleEndsAndKeepsTheCounts) {
+  Fill(4);
+  Tree->GetTreeOptions()->SetAnimationOptions({toAnimatedToggle});
+  Tree->SetAnimationDuration(30);
+  Tree->ToggleExpansion(Top(0));
+  EXPECT_TRUE(Top(0)->Has(nsExpanded));
+  EXPECT_FALSE(Tree->HasState(tsAnimating));
+  EXPECT_EQ(Tree->GetVisibleCount(), 7u);
+  Tree->ToggleExpansion(Top(0));
+  EXPECT_EQ(Tree->GetVisibleCount(), 4u);
+}
+
+// ---------------------------------------------------------------------------------------
+// A node deleted inside the events of its own operation is not used afterwards (these
+// tests matter under AddressSanitizer).
+
+TEST_F(InputTest, NodeDeletedInItsOwnCollapsingAndExpandedEvents) {
+  Fill(4);
+  Tree->ToggleExpansion(Top(0));
+  Tree->OnCollapsed = [](TBaseVxTree* T, PVxNode N) { T->DeleteNode(N); };
+  Tree->ToggleExpansion(Top(0));
+  EXPECT_EQ(Tree->GetRootNodeCount(), 3u);
+  Tree->OnExpanded = [](TBaseVxTree* T, PVxNode N) { T->DeleteNode(N); };
+  Tree->ToggleExpansion(Top(1));  // index 1 now: an even node before
+  EXPECT_EQ(Tree->GetRootNodeCount(), 2u);
+  EXPECT_EQ(Tree->GetVisibleCount(), 2u);
+  Tree->OnExpanding = [](TBaseVxTree* T, PVxNode N, bool&) { T->DeleteNode(N); };
+  Tree->ToggleExpansion(Top(1));
+  EXPECT_EQ(Tree->GetRootNodeCount(), 1u);
+}
+
+TEST_F(InputTest, NodeDeletedInTheChangeEventOfItsOwnDeletion) {
+  Fill(4);
+  Tree->SetSelected(Top(2), true);
+  PVxNode Victim = Top(2);
+  Tree->OnChange = [Victim](TBaseVxTree* T, PVxNode N) {
+    if (N == Victim) T->DeleteNode(N);  // deleting it again from inside
+  };
+  int Frees = 0;
+  Tree->OnFreeNode = [&](TBaseVxTree*, PVxNode) { ++Frees; };
+  Tree->DeleteNode(Victim);
+  EXPECT_EQ(Frees, 1);
+  EXPECT_EQ(Tree->GetRootNodeCount(), 3u);
+}
+
+TEST_F(InputTest, ParentDeletedFromTheStructureChangeOfItsChildsDeletion) {
+  Fill(2);
+  Tree->ToggleExpansion(Top(0));
+  PVxNode Parent = Top(0);
+  Tree->OnStructureChange = [Parent](TBaseVxTree* T, PVxNode N, TChangeReason R) {
+    if (N == Parent && R == crChildDeleted) {
+      T->OnStructureChange = nullptr;
+      T->DeleteNode(N);
+    }
+  };
+  Tree->DeleteNode(Parent->FirstChild);
+  EXPECT_EQ(Tree->GetRootNodeCount(), 1u);
+  EXPECT_EQ(Tree->GetVisibleCount(), 1u);
+}
+
+TEST_F(InputTest, ParentDeletedWhileItsChildrenAreFreed) {
+  Fill(2);
+  Tree->ToggleExpansion(Top(0));
+  for (PVxNode C = Tree->FirstChildOf(Top(0)); C; C = Tree->NextSiblingOf(C)) {
+  }
+  PVxNode Parent = Top(0);
+  int Frees = 0;
+  Tree->OnFreeNode = [&, Parent](TBaseVxTree* T, PVxNode N) {
+    ++Frees;
+    if (N->Parent == Parent && Frees == 1) T->DeleteNode(Parent);
+  };
+  Tree->RemoveChildren(Parent);
+  EXPECT_EQ(Frees, 4);  // three children and the parent
+  EXPECT_EQ(Tree->GetRootNodeCount(), 1u);
+}
+
+TEST_F(InputTest, NodeDeletedInItsOwnInitEvent) {
+  Tree->OnInitNode = [](TBaseVxTree* T, PVxNode P, PVxNode N, TVxNodeInitStates& S) {
+    if (!P && N->Index == 1) {
+      S.Include(ivsHasChildren);
+      S.Include(ivsExpanded);
+    }
+  };
+  bool Deleted = false;
+  Tree->OnInitChildren = [&Deleted](TBaseVxTree* T, PVxNode N, uint32_t& C) {
+    C = 2;
+    if (!Deleted) {
+      Deleted = true;
+      T->DeleteNode(N);
+    }
+  };
+  Tree->SetRootNodeCount(3);
+  int Count = 0;
+  for (PVxNode N = Tree->FirstNode(); N; N = Tree->NextSiblingOf(N)) ++Count;
+  EXPECT_EQ(Count, 2);
+  EXPECT_TRUE(Deleted);
+}
+
+TEST_F(InputTest, FocusedNodeDeletedFromFocusChanged) {
+  Fill(3);
+  Tree->SetFocusedNode(Top(1));
+  Tree->OnFocusChanged = [](TBaseVxTree* T, PVxNode N, TColumnIndex) {
+    if (N) T->DeleteNode(N);
+  };
+  Tree->SetFocusedNode(Top(2));
+  EXPECT_EQ(Tree->GetFocusedNode(), nullptr);
+  EXPECT_EQ(Tree->GetRootNodeCount(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Delayed change events (window timers 5 and 6).
+
+TEST_F(InputTest, ChangeDelayCollectsSelectionChanges) {
+  Fill(5);
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  Tree->SetChangeDelay(100);
+  std::vector<uint32_t> Changes;
+  Tree->OnChange = [&](TBaseVxTree*, PVxNode N) { Changes.push_back(N ? N->Index : 99); };
+  Tree->SetSelected(Top(0), true);
+  Tree->SetSelected(Top(1), true);
+  Tree->SetSelected(Top(3), true);
+  EXPECT_TRUE(Changes.empty());
+  EXPECT_TRUE(Tree->HasState(tsChangeEventPending));
+  pt::AdvanceClock(150);
+  pt::PumpMessages();
+  EXPECT_EQ(Changes, std::vector<uint32_t>{3});
+  EXPECT_FALSE(Tree->HasState(tsChangeEventPending));
+}
+
+TEST_F(InputTest, DelayedStructureChangesAccumulateAndNeverNameAFreedNode) {
+  Fill(4);
+  Tree->SetChangeDelay(100);
+  std::vector<std::pair<PVxNode, TChangeReason>> Changes;
+  Tree->OnStructureChange = [&](TBaseVxTree*, PVxNode N, TChangeReason R) { Changes.emplace_back(N, R); };
+  PVxNode Parent = Top(0);
+  Tree->ToggleExpansion(Parent);
+  Tree->AppendChild(Parent->FirstChild);  // a change recorded for the first child ...
+  Tree->DeleteNode(Parent->FirstChild);   // ... which is deleted before the delay ends
+  pt::AdvanceClock(150);
+  pt::PumpMessages();
+  ASSERT_EQ(Changes.size(), 1u);
+  EXPECT_EQ(Changes[0].second, crAccumulated);
+  EXPECT_EQ(Changes[0].first, Parent);  // the nearest surviving node, not the freed one
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InputTest, DraggingASelectionRectangleSelectsTheRowsItCrosses) {
+  Fill(5);
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  const TPoint Start = Tree->ClientToScreen(TPoint{100, 150});  // below the last row
+  const TPoint End = Tree->ClientToScreen(TPoint{40, 20});      // inside row 1's text
+  pt::MouseDown(Start.x, Start.y);
+  pt::PumpMessages();
+  EXPECT_TRUE(Tree->HasState(tsRubberBandPending));
+  pt::MouseMove((Start.x + End.x) / 2, (Start.y + End.y) / 2);
+  pt::MouseMove(End.x, End.y);
+  pt::PumpMessages();
+  EXPECT_TRUE(Tree->HasState(tsRubberBandActive));
+  pt::MouseUp(End.x, End.y);
+  pt::PumpMessages();
+  EXPECT_FALSE(Tree->IsRubberBandSelecting());
+  EXPECT_EQ(Selected(), "0:1 0:2 0:3 0:4");
+}
+
+}  // namespace
