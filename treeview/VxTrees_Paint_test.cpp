@@ -122,7 +122,6 @@ TEST_F(TreePaint, TextIsDrawnInFontColorAfterMarginAndIndent) {
   Paint({toShowRoot});
   auto Bm = Render();
   // A's text starts at indent 18 + margin 4 + text margin 4 = 26.
-  const COLORREF Text = ColorToRGB(Tree->GetFont()->GetColor());
   int Left = 300;
   for (int X = 0; X < 120; ++X)
     for (int Y = 0; Y < RowH; ++Y)
