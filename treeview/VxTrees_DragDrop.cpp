@@ -25,6 +25,8 @@ TShiftState ShiftOf(uint32_t KeyState) {
 // The source tree of the drag that runs now (one at a time on the window thread).
 TBaseVxTree* gDragSource = nullptr;
 IDataObject* gDragData = nullptr;
+// The tree the running drag is over (its drop-target operations are active).
+TBaseVxTree* gDragOver = nullptr;
 }  // namespace
 
 void FillTreeData(TBaseVxTree* Tree, const TNodeArray& Nodes, IDataObject& Data) {
@@ -67,11 +69,88 @@ bool InsertFromDataObject(TBaseVxTree* Tree, const IDataObject* Data, PVxNode Ta
 // The drop target.
 
 bool TBaseVxTree::IsDragging() const { return HasState(tsOLEDragging) || HasState(tsVCLDragging); }
-bool TBaseVxTree::AutoScrollAllowed() { return false; }
+bool TBaseVxTree::AutoScrollAllowed() {
+  const bool Panning = HasState(tsPanning) || HasState(tsPanningUnmoved);
+  return (HasAutoOption(toAutoScroll) || Panning) && !FHeader->HasPendingOperation() &&
+         (IsRubberBandSelecting() || gDragOver == this || HasState(tsVCLDragging) || Panning);
+}
 bool TBaseVxTree::DragImageWanted() { return FDragImageKind != diNoImage; }
-void TBaseVxTree::CheckAutoScroll(int32_t X, int32_t Y) {}
+
+uint8_t TBaseVxTree::ScrollDirectionsAt(int32_t X, int32_t Y) {
+  if (!AutoScrollAllowed()) return 0;
+  uint8_t D = 0;
+  if (HasState(tsPanning) || HasState(tsPanningUnmoved)) {
+    if (X - FPanningPosition.x > 8) D |= 4;
+    if (X - FPanningPosition.x < -8) D |= 1;
+    if (Y - FPanningPosition.y < -8) D |= 2;
+    if (Y - FPanningPosition.y > 8) D |= 8;
+    return D;
+  }
+  const int32_t Edge = static_cast<int32_t>(FDefaultNodeHeight);
+  const int32_t CW = GetClientWidth(), CH = GetClientHeight();
+  if (X < Edge && FOffsetX != 0) D |= 1;
+  if (CW - FOffsetX < FRangeX && X > CW - Edge) D |= 4;
+  if (Y < Edge && FOffsetY != 0) D |= 2;
+  if (CH - FOffsetY < FRangeY && Y > CH - Edge) D |= 8;
+  return D;
+}
+
+// The delay before the first step comes from the scroll timer (AutoScrollDelay, then
+// AutoScrollInterval): the drag loop calls the drop target only when the mouse moves, so
+// a mouse resting at an edge keeps scrolling through the timer alone.
+void TBaseVxTree::CheckAutoScroll(int32_t X, int32_t Y) {
+  FAutoScrollPoint = TPoint{X, Y};
+  FScrollDirections = ScrollDirectionsAt(X, Y);
+  if (HasState(tsPanning) || HasState(tsPanningUnmoved)) return;
+  if (FScrollDirections == 0) {
+    if (HasState(tsAutoScrolling) || HasState(tsAutoScrollPending)) {
+      KillTreeTimer(ScrollTimer);
+      ChangeTreeStates({}, {tsAutoScrolling, tsAutoScrollPending});
+    }
+  } else if (!HasState(tsAutoScrolling) && !HasState(tsAutoScrollPending)) {
+    ChangeTreeStates({tsAutoScrollPending}, {});
+    if (HandleAllocated()) SetTimer(GetHandle(), ScrollTimer, FAutoScrollDelay, nullptr);
+  }
+}
+
 void TBaseVxTree::RedrawAroundDragImage() { Invalidate(); }
-void TBaseVxTree::DoAutoScrollStep() {}
+
+void TBaseVxTree::DoAutoScrollStep() {
+  const bool Panning = HasState(tsPanning) || HasState(tsPanningUnmoved);
+  const TPoint P = FAutoScrollPoint;
+  const int32_t CW = GetClientWidth(), CH = GetClientHeight();
+  const bool InArea = P.x >= 0 && P.y >= 0 && P.x < CW && P.y < CH;
+  const bool Band = HasState(tsRubberBandActive);
+  if (!InArea && !Band && !Panning) return;
+  if (!Panning) FScrollDirections = ScrollDirectionsAt(P.x, P.y);
+  const int64_t VInc = std::min<int64_t>(FScrollBarOptions->GetVerticalIncrement(), CH);
+  const int64_t HInc = FScrollBarOptions->GetHorizontalIncrement();
+  // Outside the window (a selection rectangle dragged past an edge) the step grows with the distance.
+  const int64_t FarX = InArea ? 1 : std::max<int64_t>(1, P.x < 0 ? -P.x : P.x - CW + 1);
+  const int64_t FarY = InArea ? 1 : std::max<int64_t>(1, P.y < 0 ? -P.y : P.y - CH + 1);
+  int64_t DX = 0, DY = 0;
+  if (FScrollDirections & 2) DY = Panning ? FPanningPosition.y - P.y - 8 : VInc * FarY;
+  if (FScrollDirections & 8) DY = Panning ? FPanningPosition.y - P.y + 8 : -VInc * FarY;
+  if (FScrollDirections & 1) DX = Panning ? FPanningPosition.x - P.x - 8 : HInc * FarX;
+  if (FScrollDirections & 4) DX = Panning ? FPanningPosition.x - P.x + 8 : -HInc * FarX;
+  const int64_t OldX = FOffsetX, OldY = FOffsetY;
+  if (DY) SetOffsetY(FOffsetY + DY);
+  if (DX) SetOffsetX(FOffsetX + DX);
+  // An end reached stops that direction.
+  if (FOffsetY == OldY) FScrollDirections &= static_cast<uint8_t>(~(2 | 8));
+  if (FOffsetX == OldX) FScrollDirections &= static_cast<uint8_t>(~(1 | 4));
+  if (Band) {
+    FNewSelRect.right = static_cast<LONG>(P.x - FOffsetX);
+    FNewSelRect.bottom = static_cast<LONG>(P.y - FOffsetY);
+    UpdateRubberBandSelection();
+    FLastSelRect = FNewSelRect;
+    Invalidate();
+  }
+  if (FScrollDirections == 0 && !Panning) {
+    KillTreeTimer(ScrollTimer);
+    ChangeTreeStates({}, {tsAutoScrolling, tsAutoScrollPending});
+  }
+}
 void TBaseVxTree::DropTargetChanged(bool Accept) {}
 
 void TBaseVxTree::FinishDrag() {
@@ -89,6 +168,7 @@ int32_t TBaseVxTree::ProposeDropEffect(TObject* Source, TShiftState Shift, const
 }
 
 HRESULT TBaseVxTree::HandleOleDragEnter(uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
+  gDragOver = this;
   return HandleOleDragOver(gDragSource, KeyState, dsDragEnter, Pt, Effect);
 }
 
@@ -109,6 +189,14 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
       Mode = P.y < (R.top + R.bottom) / 2 ? dmAbove : dmBelow;
     }
   }
+  if (gDragOver == this) CheckAutoScroll(P.x, P.y);
+  if (Node != FDropTargetNode) {
+    // A collapsed node held under the mouse opens after the expand delay.
+    KillTreeTimer(ExpandTimer);
+    if (Node && HasAutoOption(toAutoDropExpand) && Node->Has(nsHasChildren) && !Node->Has(nsExpanded) &&
+        HandleAllocated())
+      SetTimer(GetHandle(), ExpandTimer, FAutoExpandDelay, nullptr);
+  }
   if (Node != FDropTargetNode || Mode != FLastDropMode) {
     FDropTargetNode = Node;
     FLastDropMode = Mode;
@@ -120,7 +208,15 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
   return 0;
 }
 
+void TBaseVxTree::StopDropTargetTimers() {
+  KillTreeTimer(ExpandTimer);
+  KillTreeTimer(ScrollTimer);
+  ChangeTreeStates({}, {tsAutoScrolling, tsAutoScrollPending});
+  if (gDragOver == this) gDragOver = nullptr;
+}
+
 void TBaseVxTree::HandleOleDragLeave() {
+  StopDropTargetTimers();
   int32_t E = DROPEFFECT_NONE;
   FDropTargetNode = nullptr;
   Invalidate();
@@ -130,6 +226,7 @@ void TBaseVxTree::HandleOleDragLeave() {
 
 HRESULT TBaseVxTree::HandleOleDrop(IDataObject* DataObject, uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
   HandleOleDragOver(gDragSource, KeyState, dsDragMove, Pt, Effect);
+  StopDropTargetTimers();
   if (!(Effect & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK))) {
     FDropTargetNode = nullptr;
     Invalidate();
