@@ -3,6 +3,8 @@
 #include "treeview/VxTrees_DragDrop.h"
 
 #include "classlib/Streams.h"
+#include "platform/CodePages.h"
+#include "platform/TextDrop.h"
 #include "platform/win32_kernel.h"
 #include "treeview/VxTrees_Internal.h"
 #include "treeview/VxTrees_StringTree.h"
@@ -63,6 +65,53 @@ bool InsertFromDataObject(TBaseVxTree* Tree, const IDataObject* Data, PVxNode Ta
   std::memcpy(&Size, It->second.data(), 4);
   TStringStream S(It->second.substr(4, Size));
   return Tree->InsertNodeChunks(&S, Target, Mode);
+}
+
+namespace {
+// The text renderings of a data object as other programs take them (UTF-8).
+klv::platform::ForeignDragData ForeignFormsOf(const IDataObject& Data) {
+  klv::platform::ForeignDragData R;
+  auto U = Data.Formats.find(CF_UNICODETEXT);
+  if (U != Data.Formats.end()) {
+    std::u16string W(U->second.size() / 2, u'\0');
+    std::memcpy(W.data(), U->second.data(), W.size() * 2);
+    if (auto Z = W.find(u'\0'); Z != std::u16string::npos) W.resize(Z);
+    R.Utf8Text = klv::platform::Utf16ToUtf8(W).value_or(std::string());
+  } else if (auto T = Data.Formats.find(CF_TEXT); T != Data.Formats.end()) {
+    R.Utf8Text = klv::platform::Cp1251ToUtf8(T->second.substr(0, T->second.find('\0')));
+  }
+  // The HTML clipboard format: a header whose StartHTML gives where the document starts.
+  auto H = Data.Formats.find(CF_HTML());
+  if (H != Data.Formats.end()) {
+    const std::string& S = H->second;
+    const size_t Key = S.find("StartHTML:");
+    const size_t Start = Key == std::string::npos ? std::string::npos : std::strtoul(S.c_str() + Key + 10, nullptr, 10);
+    if (Start < S.size()) R.Html = S.substr(Start, S.find('\0', Start) - Start);
+  }
+  return R;
+}
+}  // namespace
+
+void AcceptTextDrops(TBaseVxTree* Tree) {
+  klv::platform::RegisterTextDropTarget(Tree->GetHandle(), [Tree](POINT Screen, const std::string& Utf8, bool Drop) {
+    IDataObject Data;
+    if (Drop) {
+      const std::u16string W = klv::platform::Utf8ToUtf16(Utf8).value_or(std::u16string());
+      std::string Bytes(reinterpret_cast<const char*>(W.data()), W.size() * 2);
+      Bytes.append(2, '\0');
+      Data.Formats[CF_UNICODETEXT] = Bytes;
+      Data.Formats[CF_TEXT] = klv::platform::Utf16ToCp1251(W).value_or(std::string()) + '\0';
+    }
+    const TPoint P{Screen.x, Screen.y};
+    uint32_t Effect = DROPEFFECT_COPY;
+    Tree->HandleOleDragEnter(0, P, Effect);
+    if (!Drop) {
+      Tree->HandleOleDragLeave();
+      return Effect != DROPEFFECT_NONE;
+    }
+    Effect = DROPEFFECT_COPY;
+    return Tree->HandleOleDrop(&Data, 0, P, Effect) == 0 && Effect != DROPEFFECT_NONE;
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -275,6 +324,10 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
   auto TreeAt = [](const TPoint& P) -> TBaseVxTree* {
     return dynamic_cast<TBaseVxTree*>(TWinControl::FindControl(WindowFromPoint(POINT{P.x, P.y})));
   };
+  // Outside the program's windows the drag is offered to other programs.
+  bool Foreign = false;
+  const klv::platform::ForeignDragData Forms = ForeignFormsOf(Data);
+  auto OutsideProgram = [](const TPoint& P) { return WindowFromPoint(POINT{P.x, P.y}) == nullptr; };
   MSG Msg;
   bool Done = false;
   // Ends with the button release or Escape; the messages come from the user (or a test).
@@ -285,6 +338,12 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
         ClientToScreen(Msg.hwnd, &Screen);
         const TPoint P{Screen.x, Screen.y};
         TBaseVxTree* T = TreeAt(P);
+        const bool Outside = !T && OutsideProgram(P);
+        if (Outside)
+          klv::platform::ForeignDragOver(POINT{P.x, P.y}, Forms);
+        else if (Foreign)
+          klv::platform::ForeignDragLeave();
+        Foreign = Outside;
         uint32_t Effect = Allowed;
         if (T != Over) {
           if (Over) Over->HandleOleDragLeave();
@@ -309,13 +368,19 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
         if (Over) {
           uint32_t Effect = Allowed;
           if (Over->HandleOleDrop(&Data, static_cast<uint32_t>(Msg.wParam), P, Effect) == 0) Result = Effect;
+        } else if (Foreign && OutsideProgram(P)) {
+          // Other programs get a copy of the text.
+          if (klv::platform::ForeignDragDrop(POINT{P.x, P.y})) Result = DROPEFFECT_COPY;
+          Foreign = false;
         }
+        if (Foreign) klv::platform::ForeignDragLeave();
         Done = true;
         break;
       }
       case WM_KEYDOWN:
         if (Msg.wParam == VK_ESCAPE) {
           if (Over) Over->HandleOleDragLeave();
+          if (Foreign) klv::platform::ForeignDragLeave();
           Done = true;
         }
         break;

@@ -1,6 +1,7 @@
 // Drag and drop of nodes between trees of the program, with injected mouse input.
 #include "treeview/VxTrees_DragDrop.h"
 #include "platform/CodePages.h"
+#include "platform/TextDrop.h"
 #include "treeview/VxTrees_StringTreeTestUtil.h"
 
 using klv::treeview::testutil::StringTreeTest;
@@ -276,6 +277,39 @@ TEST_F(TreeDrag, ScrollDirectionsOnlyNearAnEdgeThatCanScroll) {
   EXPECT_EQ(Seen[0], 0u) << "middle";
   EXPECT_EQ(Seen[1], 0u) << "top edge at offset 0";
   EXPECT_EQ(Seen[2], 1u) << "bottom edge with more below";
+}
+
+// Text dropped by another program reaches the tree's drop path without a source; the
+// handler here makes a node of each line.
+TEST_F(TreeDrag, TextFromAnotherProgramGoesToTheDropPath) {
+  AcceptTextDrops(Other);
+  bool FromProgram = true;
+  Other->OnDragOver = [&](TBaseVxTree*, TObject* Source, TShiftState, TDragState, const TPoint&, TDropMode, int32_t&,
+                          bool& Accept) { Accept = Source == nullptr; };
+  Other->OnDragDrop = [&](TBaseVxTree* T, TObject* Source, IDataObject* D, const TFormatArray&, TShiftState,
+                          const TPoint&, int32_t&, TDropMode) {
+    FromProgram = Source != nullptr;
+    ASSERT_TRUE(D->Has(CF_UNICODETEXT));
+    ASSERT_TRUE(D->Has(CF_TEXT));
+    const std::string& W = D->Formats[CF_UNICODETEXT];
+    std::u16string Text(reinterpret_cast<const char16_t*>(W.data()), W.size() / 2 - 1);
+    for (size_t At = 0; At <= Text.size();) {
+      const size_t End = std::min(Text.find(u'\n', At), Text.size());
+      PVxNode N = T->AppendChild(nullptr);
+      OtherTexts[N] = Text.substr(At, End - At);
+      At = End + 1;
+    }
+  };
+  const TPoint P = Other->ClientToScreen(TPoint{30, 60});
+  EXPECT_TRUE(klv::platform::TextDropAt(POINT{P.x, P.y}, nullptr)) << "asking takes nothing";
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x");
+  const std::string Text = "one\n\xd0\xb4\xd0\xb2\xd0\xb0";  // "one", then Cyrillic "dva"
+  EXPECT_TRUE(klv::platform::TextDropAt(POINT{P.x, P.y}, &Text));
+  EXPECT_FALSE(FromProgram);
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x,one,\xd0\xb4\xd0\xb2\xd0\xb0");
+  // Outside the registered tree nothing takes it.
+  const TPoint Off = Tree->ClientToScreen(TPoint{30, 60});
+  EXPECT_FALSE(klv::platform::TextDropAt(POINT{Off.x, Off.y}, &Text));
 }
 
 }  // namespace
