@@ -29,7 +29,7 @@ bool TextDropAt(POINT Screen, const std::string* Utf8) {
   {
     std::lock_guard<std::mutex> Lock(gMu);
     for (HWND W = WindowFromPoint(Screen); W; W = GetParent(W)) {
-      if (!IsWindow(W)) break;
+      if (!IsWindow(W) || W == GetDesktopWindow()) break;
       auto It = Handlers().find(W);
       if (It != Handlers().end()) {
         Handler = It->second;

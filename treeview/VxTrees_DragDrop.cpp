@@ -327,7 +327,10 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
   // Outside the program's windows the drag is offered to other programs.
   bool Foreign = false;
   const klv::platform::ForeignDragData Forms = ForeignFormsOf(Data);
-  auto OutsideProgram = [](const TPoint& P) { return WindowFromPoint(POINT{P.x, P.y}) == nullptr; };
+  auto OutsideProgram = [](const TPoint& P) {
+    const HWND W = WindowFromPoint(POINT{P.x, P.y});
+    return !W || W == GetDesktopWindow();
+  };
   MSG Msg;
   bool Done = false;
   // Ends with the button release or Escape; the messages come from the user (or a test).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -122,6 +123,8 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
   if (ev.type == ClientMessage && ev.xany.window != gDnd.srcWin) {
     const auto& m = ev.xclient;
     const Atom t = m.message_type;
+    if (gDebug && (t == a.enter || t == a.position || t == a.drop || t == a.leave))
+      std::fprintf(stderr, "xdnd: target got %s\n", t == a.enter ? "enter" : t == a.position ? "position" : t == a.drop ? "drop" : "leave");
     if (t == a.enter) {
       gDnd.accept = false;
       gDnd.source = Window(m.data.l[0]);
@@ -281,6 +284,7 @@ bool X11Backend::ForeignDragOver(POINT screenPt, const ForeignDragData& data) {
   }
   long version = 0;
   Window w = AwareWindowAt(dpy_, root_, screenPt, version);
+  if (gDebug) std::fprintf(stderr, "xdnd: drag at %ld,%ld over 0x%lx\n", long(screenPt.x), long(screenPt.y), w);
   if (w && HwndOf(w)) w = 0;  // our own windows take the drag in the program
   gDnd.data = data;
   if (w != gDnd.target) {
