@@ -11,16 +11,21 @@
 
 namespace klv::platform {
 
-// Called with the screen point and the text (UTF-8). With Drop false it only answers
-// whether the window would take text there; with Drop true it takes it (true: taken).
-using TextDropHandler = std::function<bool(POINT Screen, const std::string& Utf8, bool Drop)>;
+// The steps of a drag of text from another program over a window: it moves over the
+// window (Over: would the window take the text there?), goes away (Leave) or is dropped
+// (Drop: take Utf8; true when taken).
+enum class TextDropStep { Over, Leave, Drop };
+using TextDropHandler = std::function<bool(TextDropStep Step, POINT Screen, const std::string& Utf8)>;
 
 // Registers (or, with an empty handler, removes) the handler of Hwnd and its children.
-// The handler goes with the window when it is destroyed.
+// Handlers of destroyed windows are forgotten.
 void RegisterTextDropTarget(HWND Hwnd, TextDropHandler Handler);
-// The handler for the window at Screen (the deepest window there, then its parents);
-// false when none takes the text. Utf8 null: asks only.
+// Gives the step to the handler for the window at Screen (the deepest window there, then
+// its parents): Over when Utf8 is null, else Drop. A handler the drag left gets Leave
+// first. False when no handler takes it.
 bool TextDropAt(POINT Screen, const std::string* Utf8);
+// The drag from the other program went away or was cancelled.
+void TextDropLeave();
 
 // The renderings a drag offers to other programs (empty ones are not offered).
 struct ForeignDragData {

@@ -24,25 +24,50 @@ void RegisterTextDropTarget(HWND Hwnd, TextDropHandler Handler) {
     Handlers().erase(Hwnd);
 }
 
+namespace {
+// The window whose handler the drag from another program is over.
+HWND gOver = nullptr;
+
+TextDropHandler HandlerOf(HWND Hwnd) {
+  std::lock_guard<std::mutex> Lock(gMu);
+  auto It = Handlers().find(Hwnd);
+  return It == Handlers().end() ? TextDropHandler() : It->second;
+}
+}  // namespace
+
+void TextDropLeave() {
+  const HWND Was = gOver;
+  gOver = nullptr;
+  if (!Was || !IsWindow(Was)) return;
+  if (TextDropHandler H = HandlerOf(Was)) H(TextDropStep::Leave, POINT{0, 0}, std::string());
+}
+
 bool TextDropAt(POINT Screen, const std::string* Utf8) {
+  HWND Target = nullptr;
   TextDropHandler Handler;
   {
     std::lock_guard<std::mutex> Lock(gMu);
-    for (HWND W = WindowFromPoint(Screen); W; W = GetParent(W)) {
-      if (!IsWindow(W) || W == GetDesktopWindow()) break;
+    // Handlers of windows that are gone are dropped on the way.
+    for (auto It = Handlers().begin(); It != Handlers().end();)
+      It = IsWindow(It->first) ? std::next(It) : Handlers().erase(It);
+    for (HWND W = WindowFromPoint(Screen); W && W != GetDesktopWindow(); W = GetParent(W)) {
       auto It = Handlers().find(W);
       if (It != Handlers().end()) {
+        Target = W;
         Handler = It->second;
         break;
       }
     }
-    // Handlers of windows that are gone are dropped on the way.
-    for (auto It = Handlers().begin(); It != Handlers().end();)
-      It = IsWindow(It->first) ? std::next(It) : Handlers().erase(It);
   }
+  if (Target != gOver) TextDropLeave();
   if (!Handler) return false;
   static const std::string Empty;
-  return Handler(Screen, Utf8 ? *Utf8 : Empty, Utf8 != nullptr);
+  if (!Utf8) {
+    gOver = Target;
+    return Handler(TextDropStep::Over, Screen, Empty);
+  }
+  gOver = nullptr;
+  return Handler(TextDropStep::Drop, Screen, *Utf8);
 }
 
 bool ForeignDragOver(POINT Screen, const ForeignDragData& Data) { return GetBackend().ForeignDragOver(Screen, Data); }

@@ -2,6 +2,8 @@
 // drop-target operations (drop target node and mode, effects, events).
 #include "treeview/VxTrees_DragDrop.h"
 
+#include <memory>
+
 #include "classlib/Streams.h"
 #include "platform/CodePages.h"
 #include "platform/TextDrop.h"
@@ -93,25 +95,34 @@ klv::platform::ForeignDragData ForeignFormsOf(const IDataObject& Data) {
 }  // namespace
 
 void AcceptTextDrops(TBaseVxTree* Tree) {
-  klv::platform::RegisterTextDropTarget(Tree->GetHandle(), [Tree](POINT Screen, const std::string& Utf8, bool Drop) {
-    IDataObject Data;
-    if (Drop) {
-      const std::u16string W = klv::platform::Utf8ToUtf16(Utf8).value_or(std::u16string());
-      std::string Bytes(reinterpret_cast<const char*>(W.data()), W.size() * 2);
-      Bytes.append(2, '\0');
-      Data.Formats[CF_UNICODETEXT] = Bytes;
-      Data.Formats[CF_TEXT] = klv::platform::Utf16ToCp1251(W).value_or(std::string()) + '\0';
-    }
-    const TPoint P{Screen.x, Screen.y};
-    uint32_t Effect = DROPEFFECT_COPY;
-    Tree->HandleOleDragEnter(0, P, Effect);
-    if (!Drop) {
-      Tree->HandleOleDragLeave();
-      return Effect != DROPEFFECT_NONE;
-    }
-    Effect = DROPEFFECT_COPY;
-    return Tree->HandleOleDrop(&Data, 0, P, Effect) == 0 && Effect != DROPEFFECT_NONE;
-  });
+  using klv::platform::TextDropStep;
+  // The text drag of another program is over the tree: its drop target, drop mark,
+  // auto-expand and auto-scroll work as for drags inside the program.
+  auto Entered = std::make_shared<bool>(false);
+  klv::platform::RegisterTextDropTarget(
+      Tree->GetHandle(), [Tree, Entered](TextDropStep Step, POINT Screen, const std::string& Utf8) {
+        const TPoint P{Screen.x, Screen.y};
+        uint32_t Effect = DROPEFFECT_COPY;
+        if (Step == TextDropStep::Leave) {
+          if (*Entered) Tree->HandleOleDragLeave();
+          *Entered = false;
+          return false;
+        }
+        if (!*Entered)
+          Tree->HandleOleDragEnter(0, P, Effect);
+        else if (Step == TextDropStep::Over)
+          Tree->HandleOleDragOver(nullptr, 0, dsDragMove, P, Effect);
+        *Entered = Step == TextDropStep::Over;
+        if (Step == TextDropStep::Over) return Effect != DROPEFFECT_NONE;
+        IDataObject Data;
+        const std::u16string W = klv::platform::Utf8ToUtf16(Utf8).value_or(std::u16string());
+        std::string Bytes(reinterpret_cast<const char*>(W.data()), W.size() * 2);
+        Bytes.append(2, '\0');
+        Data.Formats[CF_UNICODETEXT] = Bytes;
+        Data.Formats[CF_TEXT] = klv::platform::Utf16ToCp1251(W).value_or(std::string()) + '\0';
+        Effect = DROPEFFECT_COPY;
+        return Tree->HandleOleDrop(&Data, 0, P, Effect) == 0 && Effect != DROPEFFECT_NONE;
+      });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -300,9 +300,15 @@ TEST_F(TreeDrag, TextFromAnotherProgramGoesToTheDropPath) {
       At = End + 1;
     }
   };
-  const TPoint P = Other->ClientToScreen(TPoint{30, 60});
-  EXPECT_TRUE(klv::platform::TextDropAt(POINT{P.x, P.y}, nullptr)) << "asking takes nothing";
+  // Over node "x" it becomes the drop target, as in drags inside the program; going away clears it.
+  const TPoint OnX = Other->ClientToScreen(TPoint{10, 9});
+  EXPECT_TRUE(klv::platform::TextDropAt(POINT{OnX.x, OnX.y}, nullptr)) << "asking takes nothing";
+  EXPECT_EQ(Other->GetDropTargetNode(), X);
+  klv::platform::TextDropLeave();
+  EXPECT_EQ(Other->GetDropTargetNode(), nullptr);
   EXPECT_EQ(Shape(Other, &OtherTexts), "x");
+  const TPoint P = Other->ClientToScreen(TPoint{30, 60});
+  EXPECT_TRUE(klv::platform::TextDropAt(POINT{P.x, P.y}, nullptr));
   const std::string Text = "one\n\xd0\xb4\xd0\xb2\xd0\xb0";  // "one", then Cyrillic "dva"
   EXPECT_TRUE(klv::platform::TextDropAt(POINT{P.x, P.y}, &Text));
   EXPECT_FALSE(FromProgram);

@@ -158,7 +158,10 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
       return true;
     }
     if (t == a.leave) {
-      if (Window(m.data.l[0]) == gDnd.source) gDnd.source = 0;
+      if (Window(m.data.l[0]) == gDnd.source) {
+        gDnd.source = 0;
+        TextDropLeave();
+      }
       return true;
     }
     if (t == a.drop) {
@@ -166,6 +169,7 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
       if (!gDnd.accept) {
         SendDndMessage(dpy_, gDnd.source, a.finished, long(m.window), 0, 0, 0, 0);
         gDnd.source = 0;
+        TextDropLeave();
       } else {
         // The text comes with the SelectionNotify that answers this.
         XConvertSelection(dpy_, a.selection, gDnd.type, a.property, m.window,
@@ -197,7 +201,10 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
     }
     // Text ends at its first NUL.
     if (auto z = text.find('\0'); z != std::string::npos) text.resize(z);
-    if (ok) ok = TextDropAt(gDnd.pos, &text);
+    if (ok)
+      ok = TextDropAt(gDnd.pos, &text);
+    else
+      TextDropLeave();
     if (source)
       SendDndMessage(dpy_, source, a.finished, long(into), ok ? 1 : 0,
                      ok ? long(a.actionCopy) : 0, 0, 0);
