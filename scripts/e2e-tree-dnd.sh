@@ -6,15 +6,16 @@
 #
 # Starts two tree programs side by side, drags a node of the left one with the mouse
 # (button down, moves, button up) onto the right one and checks that the right one took
-# its text as a new node; then drags back the other way. Every wait is for a condition
-# with a deadline. Exits 77 (skipped) when a tool it needs is missing.
+# its text as a new node; then drags back the other way, and once onto a plain X program
+# (scripts/x-dnd-target.py) that asks for the text and the HTML. Every wait is for a
+# condition with a deadline. Exits 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
 
 DEMO=${1:?usage: e2e-tree-dnd.sh path/to/klv_tree_dnd_demo}
 E2E_NAME=e2e-tree-dnd
 E2E_HERE=$(cd "$(dirname "$0")" && pwd)
 . "$E2E_HERE/e2e-lib.sh"
-e2e_init Xvfb xdotool
+e2e_init Xvfb xdotool python3
 [ -x "$DEMO" ] || die "$DEMO is not an executable"
 
 # No window manager: the windows stay where the programs put them.
@@ -73,6 +74,23 @@ if wait_for "grep -q '^dropped gamma$' '$WORK/left.out'" 100; then
   pass "the left program took a node dragged from the right one"
 else
   fail "no drop reached the left program: $(nodes left)"
+fi
+
+# A drop target of another kind (a plain X program): it gets the text and the HTML form.
+python3 "$E2E_HERE/x-dnd-target.py" 400 300 >"$WORK/foreign.out" 2>"$WORK/foreign.err" &
+APP_PIDS+=("$!")
+wait_for "grep -q '^ready' '$WORK/foreign.out'" 100 || die "the foreign target did not start: $(cat "$WORK/foreign.err")"
+geometry left
+drag $((L + 30)) $((T + ROW + ROW / 2)) 480 370
+if wait_for "grep -q '^text ' '$WORK/foreign.out'" 100; then
+  grep -q '^types .*text/plain;charset=utf-8.*text/html' "$WORK/foreign.out" &&
+    pass "the drag offered text and HTML" || fail "offered: $(grep '^types' "$WORK/foreign.out")"
+  grep -q '^text beta' "$WORK/foreign.out" && pass "the foreign program got the text" ||
+    fail "text: $(grep '^text' "$WORK/foreign.out")"
+  grep -q '^html .*<html.*beta' "$WORK/foreign.out" && pass "the foreign program got the HTML" ||
+    fail "html: $(grep '^html' "$WORK/foreign.out")"
+else
+  fail "no drop reached the foreign program: $(cat "$WORK/foreign.out" "$WORK/foreign.err")"
 fi
 
 if [ "$FAILED" != 0 ]; then
