@@ -602,7 +602,10 @@ void TBaseVxTree::TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (DX > GetSystemMetrics(SM_CXDRAG) || DY > GetSystemMetrics(SM_CYDRAG))
       ChangeTreeStates({tsRubberBandActive}, {tsRubberBandPending});
   }
-  if (HasState(tsOLEDragPending) && !HasState(tsRubberBandPending)) {
+  if (HasState(tsOLEDragPending) && !Shift.Contains(ssLeft)) {
+    // The release went elsewhere: no drag without the button.
+    ChangeTreeStates({}, {tsOLEDragPending});
+  } else if (HasState(tsOLEDragPending) && !HasState(tsRubberBandPending)) {
     const int32_t DX = std::abs(X - FLastClickPos.x), DY = std::abs(Y - FLastClickPos.y);
     if (DX >= GetSystemMetrics(SM_CXDRAG) || DY >= GetSystemMetrics(SM_CYDRAG)) {
       RunTreeDrag(this, ClientToScreen(FLastClickPos));
