@@ -24,11 +24,13 @@ struct TFree {
 };
 
 // A form with a multi-line strip of N tabs whose captions vary in length, so that rows
-// break at different places and every row is balanced.
+// break at different places and every row is balanced. Adversarial: one long caption
+// and five short ones in turn, so every row keeps room for tabs of the row before it
+// (the exhaustive search over splits grows by a constant factor per row there).
 struct Strip {
   std::unique_ptr<TForm, TFree> Form;
   TkcTabControl* Control = nullptr;
-  explicit Strip(int N) : Form(new TForm(nullptr)) {
+  explicit Strip(int N, bool Adversarial = false) : Form(new TForm(nullptr)) {
     Form->SetBorderStyle(bsNone);
     Form->SetBounds(0, 0, 600, 400);
     Form->HandleNeeded();
@@ -40,7 +42,9 @@ struct Strip {
     Control->SetMultiLine(true);
     static const char* Words[] = {"index.html", "a.css", "main.js", "README", "long-file-name.php", "x", "site.xml"};
     Control->GetTabs()->BeginUpdate();
-    for (int I = 0; I < N; ++I) Control->GetTabs()->Add(std::string(Words[I % 7]) + std::to_string(I % 13));
+    for (int I = 0; I < N; ++I)
+      Control->GetTabs()->Add(Adversarial ? (I % 6 == 0 ? std::string(52, 'w') : std::string("x"))
+                                          : std::string(Words[I % 7]) + std::to_string(I % 13));
     Control->GetTabs()->EndUpdate();
     Control->RequestLayout();
   }
@@ -55,6 +59,16 @@ void BM_MultiLineLayout(benchmark::State& State) {
   State.counters["rows"] = S.Control->RowCount;
 }
 BENCHMARK(BM_MultiLineLayout)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_MultiLineLayoutAdversarial(benchmark::State& State) {
+  Strip S(static_cast<int>(State.range(0)), true);
+  for (auto _ : State) {
+    S.Control->RequestLayout();
+    benchmark::DoNotOptimize(S.Control->RowCount);
+  }
+  State.counters["rows"] = S.Control->RowCount;
+}
+BENCHMARK(BM_MultiLineLayoutAdversarial)->Arg(60)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 double MedianLayoutMs(int N, int Runs) {
   Strip S(N);

@@ -489,7 +489,8 @@ class TWinControl : public TControl {
   int32_t GetTabOrder() const;
   void SetTabOrder(int32_t Value);
   // The windowed descendants in tab order (depth first).
-  void GetTabOrderList(std::vector<TWinControl*>& List) const;
+  // The windowed children in tab order, each followed by its own list.
+  virtual void GetTabOrderList(std::vector<TWinControl*>& List) const;
   // The next (previous) control after CurControl in tab order that can take the focus
   // (with CheckTabStop: that has TabStop); wraps around. nullptr when none.
   TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,

@@ -334,6 +334,8 @@ class TListBox : public TCustomControl {
   void Resize() override;
   LRESULT DialogCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
   virtual void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State);
+  // Whether the focused item gets the dotted focus rectangle after it is drawn.
+  virtual bool DrawsItemFocusRect() const { return true; }
 
  private:
   void ItemsChanged(TObject* Sender);

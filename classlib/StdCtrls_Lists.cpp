@@ -232,7 +232,7 @@ void TListBox::Paint() {
     IntersectClipRect(DC, R.left, R.top, R.right, R.bottom);
     DrawItem(I, R, State);
     RestoreDC(DC, Saved);
-    if (State.Contains(odFocused)) DrawFocusRect(DC, &R);
+    if (State.Contains(odFocused) && DrawsItemFocusRect()) DrawFocusRect(DC, &R);
   }
 }
 

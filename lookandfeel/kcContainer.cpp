@@ -515,6 +515,14 @@ void TkcContainer::WndProc(TMessage& Message) {
   FInnerFocusMove = Saved;
 }
 
+void TkcContainer::GetTabOrderList(std::vector<TWinControl*>& List) const {
+  if (KeepsTabOrder()) inherited::GetTabOrderList(List);
+  TCustomForm* F = GetParentForm();
+  if (FHostedControl && F && F->GetActiveControl() == FHostedControl && const_cast<TkcContainer*>(this)->CanFocus() &&
+      !List.empty() && List.back() == this)
+    List.back() = FHostedControl;
+}
+
 void TkcContainer::FocusHosted() {
   if (FHostedControl && FHostedControl->CanFocus()) FHostedControl->SetFocus();
 }
@@ -629,8 +637,6 @@ void TkcContainer::SetHostedControl(TWinControl* Value) {
   if (Value) {
     Value->FreeNotification(this);
     Value->SetParent(this);
-    // The container stands for its hosted control in the form's tab order.
-    if (!KeepsTabOrder()) Value->SetTabStop(false);
     Value->SetCursor(GetCursor());
     Value->SetDragMode(GetDragMode());
     SetInnerBounds();

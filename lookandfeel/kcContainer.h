@@ -211,6 +211,10 @@ class TkcContainer : public TkcControl, public IkcMouseTrackingCaller {
   // The look-and-feel bars over the hosted control's native ones (with built-in bars).
   virtual void AdjustInnerScrollBars();
   virtual bool KeepsTabOrder() const { return false; }
+  // The container's own children take no part in the form's tab order (unless
+  // KeepsTabOrder); while the hosted control is the form's active control it stands in
+  // the container's place.
+  void GetTabOrderList(std::vector<TWinControl*>& List) const override;
   // Moves the focus on to the hosted control.
   virtual void FocusHosted();
   // Drag mode of the container and the hosted control together.
@@ -316,6 +320,8 @@ class TkcCustomInnerListBox : public TListBox {
   // Selected items in the highlight colours on a canvas with the list's font and brush;
   // an index below 0 only fills the rectangle.
   void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) override;
+  // An item-drawing handler draws the focus itself.
+  bool DrawsItemFocusRect() const override { return !OnDrawItem; }
 
  private:
   void ForwardMouse(TMessage& Message);

@@ -486,9 +486,28 @@ TEST_F(ContainerTest, AHiddenContainerTakesNoFocus) {
   EXPECT_EQ(GetFocus(), Other->GetHandle());
 }
 
-TEST_F(ContainerTest, TheHostedControlLeavesTheTabOrderToItsContainer) {
-  EXPECT_FALSE(Inner->GetTabStop());
-  EXPECT_TRUE(C->GetTabStop());
+TEST_F(ContainerTest, TheHostedControlStandsInTheContainersPlaceInTheTabOrder) {
+  auto* Before = new TListBox(Form.get());
+  Before->SetParent(Form.get());
+  Before->SetBounds(20, 150, 100, 60);
+  Before->SetTabOrder(0);
+  Pump();
+  // Forwards from the control before it: into the container, and on to the hosted control.
+  Before->SetFocus();
+  Pump();
+  Form->SelectNext(Before, true, true);
+  Pump();
+  EXPECT_EQ(GetFocus(), Inner->GetHandle());
+  // Backwards from the hosted control: to the control before the container, not back
+  // into the container (which would hand the focus straight back).
+  Form->SelectNext(Inner, false, true);
+  Pump();
+  EXPECT_EQ(GetFocus(), Before->GetHandle());
+  // The hosted control is in no tab order of its own.
+  std::vector<TWinControl*> List;
+  Form->GetTabOrderList(List);
+  EXPECT_EQ(std::count(List.begin(), List.end(), Inner), 0);
+  EXPECT_EQ(std::count(List.begin(), List.end(), C), 1);
 }
 
 TEST_F(ContainerTest, EnabledCursorAndDragModeReachTheHostedControl) {
@@ -702,9 +721,18 @@ TEST_F(ContainerTest, OwnerDrawnItemsGetTheHighlightColoursWhenSelected) {
   EXPECT_EQ(Seen[0].Brush, Inner->GetColor());
   EXPECT_EQ(Seen[0].FontColor, Inner->GetFont()->GetColor());
   // The handler filled with the canvas brush: the selected row shows the highlight.
-  const TPoint Mid = Center(Inner->ItemRect(1));
-  const uint32_t P = pt::ClientPixel(Inner->GetHandle(), Mid.x, Mid.y);
-  EXPECT_EQ(static_cast<TColor>(((P & 0xFF) << 16) | (P & 0xFF00) | ((P >> 16) & 0xFF)), Rgb(clHighlight));
+  auto Px = [&](int X, int Y) {
+    const uint32_t P = pt::ClientPixel(Inner->GetHandle(), X, Y);
+    return static_cast<TColor>(((P & 0xFF) << 16) | (P & 0xFF00) | ((P >> 16) & 0xFF));
+  };
+  const TRect R1 = Inner->ItemRect(1);
+  EXPECT_EQ(Px(Center(R1).x, Center(R1).y), Rgb(clHighlight));
+  // Focused, the item's edge stays as the handler drew it: no dotted focus rectangle.
+  Inner->SetFocus();
+  Inner->Invalidate();
+  Pump();
+  ASSERT_TRUE(Inner->Focused());
+  for (int X = R1.left; X < R1.left + 6; ++X) EXPECT_EQ(Px(X, R1.top), Rgb(clHighlight)) << "x " << X;
 }
 
 TEST_F(ContainerTest, FollowingTheParentsColourDropsTheStylesOwn) {

@@ -487,3 +487,30 @@ TEST_F(KcControlTest, AutomaticDragDoesNotStartWhenReleasedInPlaceOrRefused) {
   EXPECT_FALSE(Dragged->Dragging());
   EXPECT_EQ(GetCapture(), nullptr);
 }
+
+TEST_F(KcControlTest, CtrlDragOfAControlOverAnAcceptingTargetShowsTheCopyCursor) {
+  auto* Dragged = new TDragProbe(Form.get());
+  Dragged->SetBounds(10, 10, 100, 100);
+  Dragged->SetParent(Form.get());
+  Dragged->SetDragMode(dmAutomatic);
+  TProbe* Target = MakeProbe();
+  Target->SetBounds(200, 10, 150, 150);
+  Pump();
+  HCURSOR Seen = nullptr;
+  Target->OnDragOver = TDragOverEvent([&](TObject*, TObject*, int32_t, int32_t, TDragState State, bool& Accept) {
+    if (State == dsDragMove) Seen = GetCursor();  // what the previous step showed
+    Accept = true;
+  });
+  const TPoint A = Dragged->ClientToScreen(TPoint{20, 20}), B = Target->ClientToScreen(TPoint{30, 30});
+  pt::KeyDown(VK_CONTROL);
+  pt::MouseMove(A.x, A.y);
+  pt::MouseDown(A.x, A.y);
+  pt::MouseMove(B.x, B.y);
+  pt::MouseMove(B.x + 5, B.y);
+  pt::MouseUp(B.x + 5, B.y);
+  Pump();  // Ctrl is still held while the drag runs
+  pt::KeyUp(VK_CONTROL);
+  Pump();
+  ASSERT_NE(Screen->GetCursors(crkcDragCopy), nullptr);
+  EXPECT_EQ(Seen, Screen->GetCursors(crkcDragCopy));
+}

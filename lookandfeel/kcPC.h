@@ -352,6 +352,7 @@ class TkcCustomTabControl : public TkcControl {
  protected:
   void AlignControls(TControl* AControl, TRect& Rect) override;
   void AdjustClientRect(TRect& Rect) override;
+  void CreateParams(TCreateParams& Params) override;
   void CreateWindowDone() override;
   void Dispatch(TMessage& Message) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
@@ -445,8 +446,10 @@ class TkcTabSheet : public TCustomControl {
   TNotifyEvent OnHide, OnShow;
 
  protected:
+  void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
   void Paint() override;
+  void BoundsChanged(bool Resized) override;
 
  private:
   friend class TkcPageControl;

@@ -154,7 +154,18 @@ TEST_F(TabPixels, EveryCaseDrawsItsTabsPageAndState) {
       EXPECT_EQ(At(C, F.right - 1, F.top + 4), Rgb(cl3DDkShadow));
       EXPECT_EQ(At(C, F.left, F.top), Rgb(clBtnFace)) << "rounded corner";
     }
+    // FlatButtons separate tabs with an etched line in the middle of the gap after a tab.
+    if (Case.Style == 3 && Case.Position == tpTop && !Case.MultiLine) {
+      const TRect N = Tabs->GetVisibleTab(2)->GetNormalRect();
+      const int Y = (N.top + N.bottom) / 2;
+      EXPECT_EQ(At(C, N.right + 4, Y), Rgb(clBtnShadow));
+      EXPECT_EQ(At(C, N.right + 5, Y), Rgb(clBtnHighlight));
+      EXPECT_EQ(At(C, N.right + 1, Y), Rgb(C->GetColor()));
+    }
     if (Case.Style == 5 && Case.Position == tpTop && !Case.MultiLine) {
+      // A face-coloured line between two tabs that are not the current one.
+      const TRect N = Tabs->GetVisibleTab(2)->GetNormalRect();
+      EXPECT_EQ(At(C, N.right, (N.top + N.bottom) / 2), Rgb(clBtnFace));
       const TRect F = Main->GetFullRect();
       EXPECT_EQ(At(C, F.left, F.top + 3), 0xFFFFFFu) << "white edge";
       EXPECT_EQ(At(C, F.right - 1, F.top + 3), Rgb(clBtnText)) << "dark edge";
@@ -261,6 +272,27 @@ TEST_F(TabPixels, NativeStyleDrawsThemedTabsOnlyWhenTheThemeIsOn) {
     int32_t Part = 0, State = 0;
     C->GetPainter()->GetTabThemePartAndState(1, Part, State);
     EXPECT_EQ(State, 3);
+    // The main tab and the page in the theme's parts.
+    const auto PartRgb = [](int P, int S) {
+      const COLORREF R = klv::platform::test::FakeTheme::PartColor(u"Tab", P, S);
+      return (uint32_t(GetRValue(R)) << 16) | (uint32_t(GetGValue(R)) << 8) | GetBValue(R);
+    };
+    EXPECT_EQ(FillPixel(C, C->GetTabs()->GetTab(1)), PartRgb(Part, State));
+    TRect Page;
+    C->GetPainter()->GetDisplayRect(Page);
+    EXPECT_EQ(At(C, (Page.left + Page.right) / 2, (Page.top + Page.bottom) / 2), PartRgb(9, 0));
+    // A page of a page control shows the same pane.
+    auto* P = new TkcPageControl(Form.get());
+    P->SetBounds(0, 150, 200, 120);
+    P->SetParent(Form.get());
+    P->GetLookAndFeel()->SetKind(lfStandard);
+    P->GetLookAndFeel()->SetNativeStyle(true);
+    auto* Sheet = new TkcTabSheet(Form.get());
+    Sheet->SetCaption("Page");
+    Sheet->SetPageControl(P);
+    Pump();
+    EXPECT_EQ(pt::ClientPixel(Sheet->GetHandle(), Sheet->GetWidth() / 2, Sheet->GetHeight() / 2), PartRgb(9, 0));
+    TObject::Free(P);
     C->GetPainter()->GetTabThemePartAndState(0, Part, State);
     EXPECT_EQ(Part, 2);
     EXPECT_EQ(State, 1);

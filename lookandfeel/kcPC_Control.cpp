@@ -467,7 +467,7 @@ bool TkcCustomTabControl::DesignTimeHit(int32_t X, int32_t Y, TShiftState Shift)
 
 bool TkcCustomTabControl::HandleKey(uint16_t& Key, TShiftState Shift) {
   const int32_t N = FVisibleTabs->Count();
-  if (N == 0 || Shift == TShiftState{ssAlt} || Shift == TShiftState{ssShift, ssAlt}) return false;
+  if (N == 0 || !FPainter || Shift == TShiftState{ssAlt} || Shift == TShiftState{ssShift, ssAlt}) return false;
   bool Cyclic = false, HaveStart = false;
   int32_t D = 0, S = 0;
   const bool Rev = ReversedOrder();
@@ -602,6 +602,12 @@ void TkcCustomTabControl::FontChanged() {
 void TkcCustomTabControl::BoundsChanged(bool Resized) {
   TkcControl::BoundsChanged(Resized);
   if (Resized) RequestLayout();
+}
+
+// Each element paints once and excludes itself; a resize does not repaint the whole window.
+void TkcCustomTabControl::CreateParams(TCreateParams& Params) {
+  TkcControl::CreateParams(Params);
+  Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
 }
 
 void TkcCustomTabControl::CreateWindowDone() {

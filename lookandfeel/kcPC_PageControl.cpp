@@ -7,6 +7,7 @@
 #include "lookandfeel/kcClasses.h"
 #include "lookandfeel/kcPC.h"
 #include "lookandfeel/kcPCPainters.h"
+#include "lookandfeel/kdThemeManager.h"
 
 KLV_CLASS_IMPL(TkcTabSheet)
 KLV_CLASS_IMPL(TkcPageControl)
@@ -30,6 +31,11 @@ TkcTabSheet::TkcTabSheet(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TkcTabSheet::~TkcTabSheet() {
   if (FPageControl) FPageControl->RemovePage(this);
+}
+
+void TkcTabSheet::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
 }
 
 void TkcTabSheet::SetParent(TWinControl* AParent) {
@@ -144,8 +150,24 @@ void TkcTabSheet::Dispatch(TMessage& Message) {
 
 void TkcTabSheet::Paint() {
   TCanvas* C = GetCanvas();
+  TkcPCCustomPainter* P = FPageControl ? FPageControl->GetPainter() : nullptr;
+  HTHEME Theme = P && P->IsNativePainting() ? AcquireThemeHandle(tcTab) : nullptr;
+  if (Theme) {
+    // The page shows the part of the strip's pane behind it.
+    TRect R;
+    P->GetDisplayRect(R);
+    InflateRect(&R, 2, 2);
+    OffsetRect(&R, -GetLeft(), -GetTop());
+    DrawThemeBackground(Theme, C->GetHandle(), 9, 0, &R, nullptr);
+    return;
+  }
   C->GetBrush()->SetColor(GetColor());
   C->FillRect(GetClientRect());
+}
+
+void TkcTabSheet::BoundsChanged(bool Resized) {
+  TCustomControl::BoundsChanged(Resized);
+  Invalidate();
 }
 
 // ----- TkcPageControl ----------------------------------------------------------------------
@@ -194,10 +216,17 @@ void TkcPageControl::InsertPage(TkcTabSheet* Page) {
 }
 
 void TkcPageControl::RemovePage(TkcTabSheet* Page) {
-  if (IsDestroying()) return;
-  TkcTabSheet* Next = FindNextPage(Page, true, !IsDesigning());
   const int32_t Index = Page->GetPageIndex();
   if (Index < 0) return;
+  if (IsDestroying()) {
+    // The control frees its pages: each only leaves the list.
+    FPages.erase(FPages.begin() + Index);
+    Page->FPageControl = nullptr;
+    Page->FTab = nullptr;
+    if (FActivePage == Page) FActivePage = nullptr;
+    return;
+  }
+  TkcTabSheet* Next = FindNextPage(Page, true, !IsDesigning());
   // The page's tab goes before the page leaves the list: the index stays the page's.
   if (Page->FTab && Index < GetTabs()->GetCount()) GetTabs()->Delete(Index);
   FPages.erase(FPages.begin() + Index);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/StdCtrls.h"
 #include "classlib/SysUtils.h"
 #include "lookandfeel/LookAndFeelTestUtil.h"
 #include "lookandfeel/kcPCPainters.h"
@@ -205,6 +206,26 @@ TEST_F(TabTest, FirstTabBecomesCurrentSilentlyAndSameIndexFiresNothing) {
   C->SetTabIndex(1);
   EXPECT_EQ(Changing, 1);
   EXPECT_EQ(Changed, 1);
+}
+
+TEST_F(TabTest, LoadingAppliesTheStoredTabIndexSilently) {
+  auto* C = new TkcTabControl(Form.get());
+  C->BeginLoading();
+  C->SetBounds(10, 10, 300, 100);
+  C->SetParent(Form.get());
+  int Events = 0;
+  C->OnChanging = [&](TObject*, bool&) { ++Events; };
+  C->OnChange = [&](TObject*) { ++Events; };
+  C->GetTabs()->Add("a");
+  EXPECT_EQ(C->GetTabIndex(), -1);  // not while loading
+  C->GetTabs()->Add("b");
+  C->GetTabs()->Add("c");
+  C->SetTabIndex(2);
+  C->Loaded();
+  EXPECT_EQ(C->GetTabIndex(), 2);
+  EXPECT_EQ(C->MainTab, 2);
+  EXPECT_EQ(Events, 0);
+  EXPECT_GE(C->RowCount, 1);
 }
 
 TEST_F(TabTest, TabsStringsHoldRussianCaptionsAsLines) {
@@ -520,6 +541,78 @@ TEST_F(TabTest, BalancingAgreesWithTheExhaustiveSearch) {
   }
 }
 
+TEST_F(TabTest, RotatedTabsStandAcrossTheRowAsWideAsTheWidest) {
+  TkcTabControl* C = MakeWidths(400, {50, 90, 70}, false);
+  C->SetRotate(true);
+  EXPECT_EQ(C->TabAcrossExtent, 90);
+  EXPECT_EQ(C->TextOrientation(), 1);
+  const TRect R = C->GetTabs()->GetTab(0)->GetNormalRect();
+  EXPECT_EQ(RectHeight(R), 90);
+  EXPECT_EQ(RectWidth(R), C->GetTabs()->NormalHeight);
+  C->SetMaxRotatedTabWidth(60);
+  EXPECT_EQ(C->TabAcrossExtent, 60);
+  // A limit below the minimal width is raised to it.
+  C->SetMaxRotatedTabWidth(5);
+  EXPECT_EQ(C->GetMaxRotatedTabWidth(), 10);
+}
+
+TEST_F(TabTest, WheelOverTheRowScrollsIt) {
+  TkcTabControl* C = MakeWidths(200, {60, 60, 60, 60, 60}, false);
+  ASSERT_EQ(C->FirstTab, 0);
+  C->SetFocus();  // the wheel goes to the focused window
+  const TRect R = C->GetTabs()->GetTab(0)->GetFullRect();
+  const TPoint P = ScreenPoint(C, R.left + 5, (R.top + R.bottom) / 2);
+  pt::MouseMove(P.x, P.y);
+  pt::MouseWheel(P.x, P.y, -120);
+  Pump();
+  EXPECT_EQ(C->FirstTab, 1);
+  pt::MouseWheel(P.x, P.y, 120);
+  Pump();
+  EXPECT_EQ(C->FirstTab, 0);
+  // Below the row the wheel does nothing here.
+  const TPoint Below = ScreenPoint(C, R.left + 5, R.bottom + 40);
+  pt::MouseMove(Below.x, Below.y);
+  pt::MouseWheel(Below.x, Below.y, -120);
+  Pump();
+  EXPECT_EQ(C->FirstTab, 0);
+}
+
+TEST_F(TabTest, GoButtonCornerFollowsTheSides) {
+  TkcTabControl* C = MakeWidths(160, {60, 60, 60, 60, 60, 60}, false);
+  C->SetOptions({pcoGoDialog});
+  struct Row {
+    const char* Name;
+    TkcTabPosition Tabs;
+    TkcPCNavigatorPosition Nav;
+    bool Right, Above;
+  };
+  const Row Rows[] = {
+      {"top, right", tpTop, npRightTop, true, false},
+      {"top, left", tpTop, npLeftTop, false, false},
+      {"bottom, right", tpBottom, npRightBottom, true, true},
+      {"left, bottom", tpLeft, npLeftBottom, false, true},
+      {"right, top", tpRight, npLeftTop, true, false},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    C->SetTabPosition(R.Tabs);
+    C->SetNavigatorPosition(R.Nav);
+    const TRect G = C->GetPainter()->GetGoButtonRect();
+    ASSERT_FALSE(IsRectEmpty(&G));
+    const TPoint P = C->GetPainter()->GetGoButtonCorner(TSize{100, 50});
+    EXPECT_EQ(P.x, R.Right ? G.right - 100 : G.left);
+    EXPECT_EQ(P.y, R.Above ? G.top - 50 : G.bottom);
+  }
+}
+
+TEST_F(TabTest, SortOptionReachesTheGoDialogsList) {
+  TkcTabControl* C = Make(300, 120, {"b", "a"});
+  ASSERT_NE(C->GetGoDialog(), nullptr);
+  EXPECT_FALSE(C->GetGoDialog()->ListBox->GetSorted());
+  C->SetOptions({pcoSort});
+  EXPECT_TRUE(C->GetGoDialog()->ListBox->GetSorted());
+}
+
 // ----- the control: events, keys, mouse -------------------------------------------------------
 
 TEST_F(TabTest, VetoKeepsTheTabAndOutOfRangeIndexesAreIgnored) {
@@ -758,6 +851,26 @@ TEST_F(TabTest, GoDialogListsEnabledTabsAndChoosesOne) {
   EXPECT_FALSE(C->GetGoDialogShown());
 }
 
+TEST_F(TabTest, GoDialogSelectsUnderTheMouseAndChoosesOnRelease) {
+  TkcTabControl* C = MakeWidths(160, {60, 60, 60, 60, 60, 60}, false);
+  C->SetOptions({pcoGoDialog});
+  TkcPCGoDialog* D = C->GetGoDialog();
+  D->SetRunsModal(false);
+  C->OpenGoDialog();
+  Pump();
+  ASSERT_TRUE(D->IsOpen());
+  TkcPCGoDialogListBox* L = D->ListBox;
+  const TRect R = L->ItemRect(3);
+  const TPoint P = L->ClientToScreen(TPoint{R.left + 10, (R.top + R.bottom) / 2});
+  pt::MouseMove(P.x, P.y);
+  Pump();
+  EXPECT_EQ(L->GetItemIndex(), 3);
+  pt::MouseClick(P.x, P.y);
+  Pump();
+  EXPECT_FALSE(D->IsOpen());
+  EXPECT_EQ(C->GetTabIndex(), 3);
+}
+
 TEST_F(TabTest, GoDialogEscapeKeepsTheCurrentTab) {
   TkcTabControl* C = MakeWidths(160, {60, 60, 60, 60, 60, 60, 60, 60, 60, 60}, false);
   C->SetOptions({pcoGoDialog, pcoNoArrows});
@@ -880,6 +993,42 @@ TEST_F(PageTest, MovingAPageMovesItsTab) {
   EXPECT_EQ(P->GetTabIndex(), 2);
   EXPECT_EQ(ErrorOf([&] { S->SetPageIndex(3); }),
             "3 is an invalid PageIndex value.  PageIndex must be between 0 and 2");
+}
+
+TEST_F(PageTest, APageDisabledAtLoadTimeIsNotActiveAfterLoading) {
+  auto* P = new TkcPageControl(Form.get());
+  P->BeginLoading();
+  P->SetBounds(10, 10, 300, 160);
+  P->SetParent(Form.get());
+  auto* A = new TkcTabSheet(Form.get());
+  A->SetCaption("A");
+  A->SetPageControl(P);
+  auto* B = new TkcTabSheet(Form.get());
+  B->SetCaption("B");
+  B->SetPageControl(P);
+  P->SetActivePage(A);
+  A->SetEnabled(false);
+  P->Loaded();
+  EXPECT_EQ(P->GetActivePage(), nullptr);
+  EXPECT_FALSE(P->GetTabs()->GetTab(0)->GetEnabled());
+  EXPECT_EQ(P->GetTabs()->Get(1), "B");
+}
+
+TEST_F(PageTest, CtrlTabInAPageSwitchesPages) {
+  TkcPageControl* P = MakePages(3);
+  auto* Edit = new TEdit(Form.get());
+  Edit->SetParent(P->GetPage(0));
+  Edit->SetBounds(4, 4, 100, 22);
+  Pump();
+  Edit->SetFocus();
+  Pump();
+  ASSERT_TRUE(Edit->Focused());
+  pt::KeyDown(VK_CONTROL);
+  pt::KeyPress(VK_TAB);
+  pt::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_EQ(P->GetActivePageIndex(), 1);
+  EXPECT_FALSE(P->GetPage(0)->GetVisible());
 }
 
 TEST_F(PageTest, PageControlFreesBeforeItsPages) {

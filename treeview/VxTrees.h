@@ -24,6 +24,7 @@
 #include "classlib/Set.h"
 #include "classlib/StdCtrls.h"
 #include "treeview/VxTrees_Columns.h"
+#include "treeview/VxTrees_PaintInfo.h"
 
 class TBaseVxTree;
 class TCustomImageList;
@@ -1177,6 +1178,51 @@ class TBaseVxTree : public TCustomControl {
   virtual void PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, const TPoint& Target,
                              uint32_t PaintOptions);
   void PaintBorder(HDC DC);
+  // Painting helpers (VxTrees_Paint.cpp).
+  int32_t QueryImageIndex(PVxNode Node, TVxImageKind Kind, TColumnIndex Column, bool& Ghosted);
+  int32_t VisibleContentWidth();
+  friend struct TVxTreePainter;
+  TDropMode GetLastDropMode() const { return FLastDropMode; }
+  // Tree stream (VxTrees_Stream.cpp): one node chunk; node chunks (no magic) read from
+  // the stream's position to its end and inserted at Target with Mode.
+  void WriteStreamNode(TStream* Stream, PVxNode Node);
+  bool InsertNodeChunks(TStream* Stream, PVxNode Target, TVxNodeAttachMode Mode);
+  // Relinks the children of Node in the given order (sorting).
+  void RelinkChildren(PVxNode Node, const TNodeArray& Order);
+  // Clipboard (VxTrees_Clipboard.cpp): the token that names this tree in the "Kelvora
+  // Tree Reference" data, and the live tree a reference names (nil for a stale, foreign
+  // or malformed reference).
+  uint32_t TreeToken();
+  static TBaseVxTree* TreeFromReference(const void* Data, size_t Size);
+  // Inserts the node chunks of global memory (a uint32 size, then the chunks).
+  bool InsertFromGlobal(HGLOBAL Data, PVxNode Target, TVxNodeAttachMode Mode);
+  void DeleteCutNodes();
+  // In-place editing (VxTrees_Edit.cpp): the open editor's link and its placement.
+  IVxEditLink* GetEditLink() const { return FEditLink.Link; }
+  void PositionEditor();
+
+ protected:
+  void FreeStagedNodes(std::vector<PVxNode>& Staged);
+  void ComputeSubtreeTotals(PVxNode Top);
+  void ReadStagedNodes(TStream* Stream, int32_t Version, PVxNode Parent, uint32_t Count,
+                       std::vector<PVxNode>& Staged);
+  void LinkStagedNodes(std::vector<PVxNode>& Staged, PVxNode Target, TVxNodeAttachMode Mode);
+  int32_t FStreamDepth = 0;
+  // Owns the edit link while an editor exists (released in VxTrees_Edit.cpp).
+  struct TEditLinkRef {
+    IVxEditLink* Link = nullptr;
+    ~TEditLinkRef();
+    void Reset(IVxEditLink* L = nullptr);
+  };
+  TEditLinkRef FEditLink;
+  // Registers the tree under a token while it lives (cleared when the tree goes).
+  struct TLiveToken {
+    uint32_t Value = 0;
+    ~TLiveToken();
+  };
+  TLiveToken FLiveToken;
+
+ public:
 
   // Events.
   TVxAdvancedHeaderPaintEvent OnAdvancedHeaderDraw;
@@ -1493,6 +1539,8 @@ class TBaseVxTree : public TCustomControl {
   // Drawing resources (built by PrepareBitmaps).
   std::unique_ptr<TBitmap> FPlusBM, FMinusBM;
   HBRUSH FDottedBrush = nullptr;
+  // Where a drop over FDropTargetNode would go (set by drag and drop).
+  TDropMode FLastDropMode = dmNowhere;
   TRect FUpdateRect{0, 0, 0, 0};
 };
 

@@ -63,45 +63,85 @@ using TVxHeaderOptions = TSet<TVxHeaderOption>;
 
 enum TVxHeaderStyle { hsThickButtons, hsFlatButtons, hsPlates, hsXPStyle };
 
+enum TVxHeaderColumnLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+enum TVxTreeColumnStyle { vsText, vsOwnerDraw };
+
+class TStream;
+
 class TVxTreeColumn : public TCollectionItem {
   KLV_CLASS(TVxTreeColumn, TCollectionItem)
  public:
   explicit TVxTreeColumn(TCollection* ACollection);
   ~TVxTreeColumn() override;
+  void Assign(TPersistent* Source) override;
+  std::string GetDisplayName() const override;
 
   TAlignment GetAlignment() const { return FAlignment; }
-  void SetAlignment(TAlignment Value) { FAlignment = Value; }
+  void SetAlignment(TAlignment Value);
   TBiDiMode GetBiDiMode() const { return FBiDiMode; }
-  void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; }
+  void SetBiDiMode(TBiDiMode Value);
   TColor GetColor() const { return FColor; }
-  void SetColor(TColor Value) { FColor = Value; }
+  void SetColor(TColor Value);
   const std::u16string& GetHint() const { return FHint; }
   void SetHint(const std::u16string& Value) { FHint = Value; }
   const std::u16string& GetText() const { return FText; }
-  void SetText(const std::u16string& Value) { FText = Value; }
+  void SetText(const std::u16string& Value);
+  int32_t GetImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int32_t Value);
+  TVxHeaderColumnLayout GetLayout() const { return FLayout; }
+  void SetLayout(TVxHeaderColumnLayout Value);
   int32_t GetMargin() const { return FMargin; }
-  void SetMargin(int32_t Value) { FMargin = Value; }
+  void SetMargin(int32_t Value);
+  int32_t GetMaxWidth() const { return FMaxWidth; }
+  void SetMaxWidth(int32_t Value);
+  int32_t GetMinWidth() const { return FMinWidth; }
+  void SetMinWidth(int32_t Value);
   TVxColumnOptions GetOptions() const { return FOptions; }
-  virtual void SetOptions(TVxColumnOptions Value) { FOptions = Value; }
-  int32_t GetWidth() const { return FWidth; }
-  virtual void SetWidth(int32_t Value) { FWidth = Value; }
-  int32_t GetLeft() const { return FLeft; }
+  virtual void SetOptions(TVxColumnOptions Value);
   TColumnPosition GetPosition() const { return FPosition; }
+  void SetPosition(TColumnPosition Value);
+  int32_t GetSpacing() const { return FSpacing; }
+  void SetSpacing(int32_t Value);
+  TVxTreeColumnStyle GetStyle() const { return FStyle; }
+  void SetStyle(TVxTreeColumnStyle Value);
+  int32_t GetTag() const { return FTag; }
+  void SetTag(int32_t Value) { FTag = Value; }
+  int32_t GetWidth() const { return FWidth; }
+  virtual void SetWidth(int32_t Value);
+  int32_t GetLastWidth() const { return FLastWidth; }
+  // Left edge in the column area (without the scroll offset).
+  int32_t GetLeft() const { return FLeft; }
+  bool IsRightToLeft() const { return FBiDiMode != bdLeftToRight; }
+  bool SameAs(const TVxTreeColumn* Other) const;
   TVxTreeColumns* Owner() const;
+
+  // The column record of the header stream.
+  void WriteToStream(TStream* Stream) const;
 
  protected:
   friend class TVxTreeColumns;
+  friend class TVxHeader;
+  void Notify();
   TAlignment FAlignment = taLeftJustify;
   TBiDiMode FBiDiMode = bdLeftToRight;
   TColor FColor = clWindow;
   std::u16string FHint;
   std::u16string FText;
+  int32_t FImageIndex = -1;
+  TVxHeaderColumnLayout FLayout = blGlyphLeft;
   int32_t FMargin = 4;
+  int32_t FMaxWidth = 10000;
+  int32_t FMinWidth = 10;
   TVxColumnOptions FOptions{coAllowClick, coDraggable, coEnabled, coParentColor, coParentBidiMode,
                             coResizable, coShowDropMark, coVisible};
+  int32_t FSpacing = 4;
+  TVxTreeColumnStyle FStyle = vsText;
+  int32_t FTag = 0;
   int32_t FWidth = 50;
+  int32_t FLastWidth = 50;
   int32_t FLeft = 0;
   TColumnPosition FPosition = 0;
+  float FSpringRest = 0;
 };
 
 class TVxTreeColumns : public TCollection {
@@ -109,6 +149,7 @@ class TVxTreeColumns : public TCollection {
  public:
   explicit TVxTreeColumns(TVxHeader* AOwner);
   ~TVxTreeColumns() override;
+  void Assign(TPersistent* Source) override;
 
   TVxHeader* Header() const { return FHeader; }
   int32_t Count() const;
@@ -118,20 +159,35 @@ class TVxTreeColumns : public TCollection {
   bool IsValidColumn(TColumnIndex Column) const;
   // The column under X (tree coordinates, without the horizontal offset); -2 when none.
   TColumnIndex ColumnFromPosition(int32_t X, bool Relative = true) const;
+  // The column shown at display position P; -1 beyond the array.
+  TColumnIndex ColumnAtPosition(TColumnPosition P) const;
   // Left and right edge of a column in tree coordinates; the column itself is returned,
   // -2 when it is not valid.
   TColumnIndex GetColumnBounds(TColumnIndex Column, int32_t& Left, int32_t& Right) const;
+  // Walks in display order over visible columns; -2 when there is none.
   TColumnIndex GetFirstVisibleColumn() const;
   TColumnIndex GetLastVisibleColumn() const;
   TColumnIndex GetNextVisibleColumn(TColumnIndex Column) const;
   TColumnIndex GetPreviousVisibleColumn(TColumnIndex Column) const;
   int32_t GetVisibleColumnCount() const;
   int32_t TotalWidth() const;
-  // Recomputes the positions and left edges of the columns.
+  const std::vector<TColumnIndex>& PositionArray() const { return FPositionToIndex; }
+  // Fills the position array from the columns' Position values (after loading) and lays
+  // the columns out.
   void RebuildPositions();
+  void LayOutColumns();
+  void MoveToPosition(TColumnIndex Column, TColumnPosition P);
+  bool SameAs(const TVxTreeColumns* Other) const;
 
  protected:
+  friend class TVxTreeColumn;
+  friend class TVxHeader;
+  void Update(TCollectionItem* Item) override;
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
+  void SizePositionArray();
   TVxHeader* FHeader;
+  std::vector<TColumnIndex> FPositionToIndex;
+  bool FClearing = false;
 };
 
 class TVxHeader : public TPersistent {
@@ -155,6 +211,17 @@ class TVxHeader : public TPersistent {
   TVxHeaderOptions GetOptions() const { return FOptions; }
   void SetOptions(TVxHeaderOptions Value);
   TVxHeaderStyle GetStyle() const { return FStyle; }
+  void SetStyle(TVxHeaderStyle Value);
+  TColor GetBackground() const { return FBackground; }
+  void SetBackground(TColor Value);
+  void SetAutoSizeIndex(TColumnIndex Value);
+  void SetImages(TCustomImageList* Value) { FImages = Value; }
+  // The header stream (columns, positions and the header's settings). Reading checks
+  // every count and length against what the stream still holds and applies nothing
+  // unless the whole header was read; a malformed stream raises EVxTreeError
+  // (corrupt stream) and leaves the header as it was.
+  void WriteToStream(TStream* Stream);
+  void ReadFromStream(TStream* Stream);
   TFont* GetFont() const { return FFont.get(); }
   TCustomImageList* GetImages() const { return FImages; }
   TComponent* GetPopupMenu() const { return FPopupMenu; }
@@ -182,6 +249,7 @@ class TVxHeader : public TPersistent {
   void PaintHeader(HDC DC, const TRect& R, int32_t HOffset);
 
  protected:
+  friend class TVxTreeColumns;
   TBaseVxTree* FOwner;
   std::unique_ptr<TVxTreeColumns> FColumns;
   std::unique_ptr<TFont> FFont;
@@ -189,10 +257,11 @@ class TVxHeader : public TPersistent {
   TComponent* FPopupMenu = nullptr;
   TColumnIndex FMainColumn = NoColumn;
   TColumnIndex FSortColumn = NoColumn;
-  TColumnIndex FAutoSizeIndex = InvalidColumn;
+  TColumnIndex FAutoSizeIndex = 0;
   TSortDirection FSortDirection = sdAscending;
   int32_t FHeight = 17;
-  TVxHeaderOptions FOptions{hoColumnResize, hoDrag, hoShowSortGlyphs};
+  TVxHeaderOptions FOptions{hoColumnResize, hoDrag};
+  TColor FBackground = clBtnFace;
   TVxHeaderStyle FStyle = hsThickButtons;
   TRect FHeaderRect{0, 0, 0, 0};
   bool FPendingOperation = false;

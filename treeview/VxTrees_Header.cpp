@@ -1,52 +1,363 @@
-// The header band and its columns: enough layout for the tree core (column bounds,
-// visible-column walks, main and sort column); the band's painting, mouse handling and
-// streaming grow here.
+// The header band and its columns: column items with their limits, the position array
+// (display order apart from the collection order), the layout of left edges, the header
+// stream and the band's painting.
 #include <algorithm>
+#include <cstring>
 
-#include "treeview/VxTrees.h"
+#include "classlib/ImageList.h"
+#include "classlib/Streams.h"
+#include "platform/win32_kernel.h"
+#include "treeview/VxTrees_Internal.h"
 
 KLV_CLASS_IMPL(TVxTreeColumn)
 KLV_CLASS_IMPL(TVxTreeColumns)
 KLV_CLASS_IMPL(TVxHeader)
 
+namespace {
+bool TreeLoading(TVxTreeColumns* C) {
+  return C && C->Header() && C->Header()->Treeview() &&
+         C->Header()->Treeview()->GetComponentState().Contains(csLoading);
+}
+void RepaintTree(TVxTreeColumns* C) {
+  if (C && C->Header() && C->Header()->Treeview() && C->Header()->Treeview()->HandleAllocated())
+    C->Header()->Treeview()->Invalidate();
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
-TVxTreeColumn::TVxTreeColumn(TCollection* ACollection) : TCollectionItem(ACollection) {}
+TVxTreeColumn::TVxTreeColumn(TCollection* ACollection) : TCollectionItem(ACollection) {
+  if (ACollection) FPosition = static_cast<TColumnPosition>(ACollection->Count() - 1);
+  if (TVxTreeColumns* C = Owner(); C && C->Header() && C->Header()->Treeview()) {
+    FBiDiMode = C->Header()->Treeview()->GetBiDiMode();
+    FColor = C->Header()->Treeview()->GetColor();
+  }
+}
 TVxTreeColumn::~TVxTreeColumn() {}
 TVxTreeColumns* TVxTreeColumn::Owner() const { return static_cast<TVxTreeColumns*>(GetCollection()); }
+void TVxTreeColumn::Notify() { Changed(false); }
+
+void TVxTreeColumn::SetText(const std::u16string& Value) {
+  if (Value == FText) return;
+  FText = Value;
+  Notify();
+}
+void TVxTreeColumn::SetAlignment(TAlignment Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  Notify();
+  RepaintTree(Owner());
+}
+void TVxTreeColumn::SetBiDiMode(TBiDiMode Value) {
+  if (Value == FBiDiMode) return;
+  FBiDiMode = Value;
+  FOptions.Exclude(coParentBidiMode);
+  Notify();
+  RepaintTree(Owner());
+}
+void TVxTreeColumn::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  FOptions.Exclude(coParentColor);
+  Notify();
+  RepaintTree(Owner());
+}
+void TVxTreeColumn::SetImageIndex(int32_t Value) {
+  if (Value == FImageIndex) return;
+  FImageIndex = Value;
+  Notify();
+}
+void TVxTreeColumn::SetLayout(TVxHeaderColumnLayout Value) {
+  if (Value == FLayout) return;
+  FLayout = Value;
+  Notify();
+}
+void TVxTreeColumn::SetSpacing(int32_t Value) {
+  if (Value == FSpacing) return;
+  FSpacing = Value;
+  Notify();
+}
+void TVxTreeColumn::SetStyle(TVxTreeColumnStyle Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  Notify();
+}
+void TVxTreeColumn::SetMargin(int32_t Value) {
+  if (Value < 0) Value = 4;
+  if (Value == FMargin) return;
+  FMargin = Value;
+  Notify();
+}
+void TVxTreeColumn::SetMinWidth(int32_t Value) {
+  if (Value < 0) Value = 0;
+  FMinWidth = std::min(FMaxWidth, Value);
+  const int32_t W = FWidth;
+  FWidth = -1;  // re-applied through the setter
+  SetWidth(W);
+}
+void TVxTreeColumn::SetMaxWidth(int32_t Value) {
+  FMaxWidth = std::max(Value, FMinWidth);
+  const int32_t W = FWidth;
+  FWidth = -1;
+  SetWidth(W);
+}
+
+void TVxTreeColumn::SetWidth(int32_t Value) {
+  Value = std::min(std::max(Value, FMinWidth), FMaxWidth);
+  if (Value == FWidth) return;
+  if (FWidth >= 0) FLastWidth = FWidth;
+  TVxTreeColumns* C = Owner();
+  TVxHeader* H = C ? C->Header() : nullptr;
+  const bool AutoSized = H && H->GetOptions().Contains(hoAutoResize) && H->GetAutoSizeIndex() == GetIndex();
+  if (!AutoSized || FWidth < 0) {
+    FWidth = Value;
+    if (C) C->LayOutColumns();
+  }
+  if (!C || TreeLoading(C) || C->UpdateCount() > 0) return;
+  if (H && H->GetOptions().Contains(hoAutoResize)) H->FitAutoSizeColumn();
+  if (H && H->Treeview()) H->Treeview()->ColumnResized(GetIndex());
+}
+
+void TVxTreeColumn::SetOptions(TVxColumnOptions Value) {
+  if (Value == FOptions) return;
+  const TVxColumnOptions Old = FOptions;
+  const bool VisibleChanged = Old.Contains(coVisible) != Value.Contains(coVisible);
+  FOptions = Value;
+  TVxTreeColumns* C = Owner();
+  TBaseVxTree* T = C && C->Header() ? C->Header()->Treeview() : nullptr;
+  if (T && !Old.Contains(coParentBidiMode) && Value.Contains(coParentBidiMode)) FBiDiMode = T->GetBiDiMode();
+  if (T && !Old.Contains(coParentColor) && Value.Contains(coParentColor)) FColor = T->GetColor();
+  if (!Old.Contains(coAutoSpring) && Value.Contains(coAutoSpring)) FSpringRest = 0;
+  Notify();
+  if (C && VisibleChanged) C->LayOutColumns();
+  if (C && !TreeLoading(C) && C->UpdateCount() == 0) RepaintTree(C);
+}
+
+void TVxTreeColumn::SetPosition(TColumnPosition Value) {
+  TVxTreeColumns* C = Owner();
+  if (!C || TreeLoading(C)) {
+    FPosition = Value;
+    return;
+  }
+  if (Value >= static_cast<TColumnPosition>(C->Count())) Value = static_cast<TColumnPosition>(C->Count() - 1);
+  if (Value == FPosition) return;
+  C->SizePositionArray();
+  if (C->UpdateCount() > 0) return;
+  C->MoveToPosition(GetIndex(), Value);
+  C->LayOutColumns();
+  RepaintTree(C);
+}
+
+std::string TVxTreeColumn::GetDisplayName() const {
+  for (char16_t Ch : FText)
+    if (Ch > 0xFF) return "Column " + std::to_string(GetIndex());
+  std::string R;
+  for (char16_t Ch : FText) R += static_cast<char>(Ch);
+  return R;
+}
+
+void TVxTreeColumn::Assign(TPersistent* Source) {
+  auto* S = dynamic_cast<TVxTreeColumn*>(Source);
+  if (!S) {
+    TCollectionItem::Assign(Source);
+    return;
+  }
+  const TVxColumnOptions Keep = FOptions;
+  FOptions = {};
+  FBiDiMode = S->FBiDiMode;
+  FImageIndex = S->FImageIndex;
+  FLayout = S->FLayout;
+  FMargin = S->FMargin;
+  FMaxWidth = S->FMaxWidth;
+  FMinWidth = S->FMinWidth;
+  FPosition = S->FPosition;
+  FSpacing = S->FSpacing;
+  FStyle = S->FStyle;
+  FText = S->FText;
+  FHint = S->FHint;
+  FWidth = S->FWidth;
+  FAlignment = S->FAlignment;
+  FColor = S->FColor;
+  FTag = S->FTag;
+  FOptions = Keep;
+  SetOptions(S->FOptions);
+  Notify();
+}
+
+bool TVxTreeColumn::SameAs(const TVxTreeColumn* O) const {
+  return FBiDiMode == O->FBiDiMode && FImageIndex == O->FImageIndex && FLayout == O->FLayout &&
+         FMargin == O->FMargin && FMaxWidth == O->FMaxWidth && FMinWidth == O->FMinWidth &&
+         FPosition == O->FPosition && FSpacing == O->FSpacing && FStyle == O->FStyle && FText == O->FText &&
+         FHint == O->FHint && FWidth == O->FWidth && FAlignment == O->FAlignment && FColor == O->FColor &&
+         FTag == O->FTag && FOptions == O->FOptions;
+}
+
+namespace {
+void PutI32(std::string& B, int32_t V) {
+  for (int I = 0; I < 4; ++I) B += static_cast<char>(static_cast<uint32_t>(V) >> (8 * I));
+}
+void PutWide(std::string& B, const std::u16string& S) {
+  PutI32(B, static_cast<int32_t>(S.size()));
+  for (char16_t C : S) {
+    B += static_cast<char>(C & 0xFF);
+    B += static_cast<char>(C >> 8);
+  }
+}
+uint32_t OptionBits(const TVxColumnOptions& O) {
+  uint32_t R = 0;
+  for (int I = 0; I <= coFixed; ++I)
+    if (O.Contains(static_cast<TVxColumnOption>(I))) R |= 1u << I;
+  return R;
+}
+}  // namespace
+
+void TVxTreeColumn::WriteToStream(TStream* Stream) const {
+  std::string B;
+  PutWide(B, FText);
+  PutWide(B, FHint);
+  for (int32_t V : {FWidth, FMinWidth, FMaxWidth, static_cast<int32_t>(FStyle), FImageIndex,
+                    static_cast<int32_t>(FLayout), FMargin, FSpacing, static_cast<int32_t>(FBiDiMode),
+                    static_cast<int32_t>(OptionBits(FOptions) & 0xFFFF), FTag, static_cast<int32_t>(FAlignment),
+                    static_cast<int32_t>(FColor)})
+    PutI32(B, V);
+  Stream->WriteBuffer(B.data(), static_cast<int32_t>(B.size()));
+}
 
 // ---------------------------------------------------------------------------------------
 TVxTreeColumns::TVxTreeColumns(TVxHeader* AOwner)
     : TCollection(TVxTreeColumn::StaticClass()), FHeader(AOwner) {}
-TVxTreeColumns::~TVxTreeColumns() {}
+TVxTreeColumns::~TVxTreeColumns() { FClearing = true; }
 
 int32_t TVxTreeColumns::Count() const { return GetCount(); }
 TVxTreeColumn* TVxTreeColumns::Items(TColumnIndex Index) const {
   if (Index < 0 || Index >= GetCount()) return nullptr;
   return static_cast<TVxTreeColumn*>(GetItem(Index));
 }
-TVxTreeColumn* TVxTreeColumns::AddColumn() {
-  auto* C = static_cast<TVxTreeColumn*>(Add());
-  RebuildPositions();
-  return C;
+TVxTreeColumn* TVxTreeColumns::AddColumn() { return static_cast<TVxTreeColumn*>(Add()); }
+void TVxTreeColumns::ClearColumns() {
+  FClearing = true;
+  struct TReset {
+    bool& F;
+    ~TReset() { F = false; }
+  } Reset{FClearing};
+  if (FHeader) {
+    FHeader->FAutoSizeIndex = NoColumn;
+    FHeader->FMainColumn = NoColumn;
+    FHeader->FSortColumn = NoColumn;
+  }
+  Clear();
+  FPositionToIndex.clear();
 }
-void TVxTreeColumns::ClearColumns() { Clear(); }
 bool TVxTreeColumns::IsValidColumn(TColumnIndex Column) const { return Column >= 0 && Column < GetCount(); }
 
-void TVxTreeColumns::RebuildPositions() {
-  // Display order is the collection order until column dragging arrives.
-  int32_t Left = 0;
-  for (int32_t I = 0; I < GetCount(); ++I) {
-    TVxTreeColumn* C = Items(I);
-    C->FPosition = static_cast<TColumnPosition>(I);
-    C->FLeft = Left;
-    if (C->GetOptions().Contains(coVisible)) Left += C->GetWidth();
+void TVxTreeColumns::Assign(TPersistent* Source) {
+  TCollection::Assign(Source);
+  if (auto* S = dynamic_cast<TVxTreeColumns*>(Source)) {
+    FPositionToIndex = S->FPositionToIndex;
+    LayOutColumns();
   }
 }
 
+void TVxTreeColumns::SizePositionArray() {
+  const size_t N = static_cast<size_t>(GetCount());
+  if (FPositionToIndex.size() == N) return;
+  const size_t Old = FPositionToIndex.size();
+  FPositionToIndex.resize(N);
+  for (size_t P = Old; P < N; ++P) FPositionToIndex[P] = static_cast<TColumnIndex>(P);
+  if (N < Old) {
+    bool Changed = true;
+    while (Changed) {
+      Changed = false;
+      for (auto& E : FPositionToIndex)
+        if (E >= static_cast<TColumnIndex>(N)) {
+          --E;
+          Changed = true;
+        }
+    }
+  }
+}
+
+void TVxTreeColumns::Update(TCollectionItem* Item) {
+  SizePositionArray();
+  LayOutColumns();
+  if (FHeader && GetCount() > 0 && FHeader->FMainColumn < 0) FHeader->FMainColumn = 0;
+}
+
+void TVxTreeColumns::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+  if (Action != cnDeleting || FClearing) return;
+  const TColumnIndex Old = Item->GetIndex();
+  auto It = std::find(FPositionToIndex.begin(), FPositionToIndex.end(), Old);
+  if (It != FPositionToIndex.end()) FPositionToIndex.erase(It);
+  for (auto& E : FPositionToIndex)
+    if (E > Old) --E;
+  if (!FHeader) return;
+  auto Follow = [&](TColumnIndex& I) {
+    if (I == Old)
+      I = NoColumn;
+    else if (I > Old)
+      --I;
+  };
+  Follow(FHeader->FAutoSizeIndex);
+  Follow(FHeader->FSortColumn);
+  if (FHeader->FMainColumn == Old)
+    FHeader->FMainColumn = GetCount() > 1 ? 0 : NoColumn;
+  else if (FHeader->FMainColumn > Old)
+    --FHeader->FMainColumn;
+}
+
+void TVxTreeColumns::LayOutColumns() {
+  SizePositionArray();
+  int32_t Left = 0;
+  for (size_t P = 0; P < FPositionToIndex.size(); ++P) {
+    TVxTreeColumn* C = Items(FPositionToIndex[P]);
+    if (!C) continue;
+    C->FPosition = static_cast<TColumnPosition>(P);
+    C->FLeft = Left;
+    if (C->FOptions.Contains(coVisible)) Left += C->FWidth;
+  }
+}
+
+void TVxTreeColumns::RebuildPositions() {
+  const int32_t N = GetCount();
+  std::vector<TColumnIndex> A(static_cast<size_t>(N), -1);
+  bool Valid = true;
+  for (int32_t I = 0; I < N; ++I) {
+    const TColumnPosition P = Items(I)->FPosition;
+    if (P >= static_cast<TColumnPosition>(N) || A[P] != -1) {
+      Valid = false;
+      break;
+    }
+    A[P] = I;
+  }
+  // Positions that do not form a permutation fall back to the collection order.
+  if (!Valid)
+    for (int32_t I = 0; I < N; ++I) A[static_cast<size_t>(I)] = I;
+  FPositionToIndex = std::move(A);
+  LayOutColumns();
+}
+
+void TVxTreeColumns::MoveToPosition(TColumnIndex Column, TColumnPosition P) {
+  SizePositionArray();
+  auto It = std::find(FPositionToIndex.begin(), FPositionToIndex.end(), Column);
+  if (It == FPositionToIndex.end() || P >= FPositionToIndex.size()) return;
+  FPositionToIndex.erase(It);
+  FPositionToIndex.insert(FPositionToIndex.begin() + P, Column);
+}
+
+TColumnIndex TVxTreeColumns::ColumnAtPosition(TColumnPosition P) const {
+  return P < FPositionToIndex.size() ? FPositionToIndex[P] : NoColumn;
+}
+
+bool TVxTreeColumns::SameAs(const TVxTreeColumns* O) const {
+  if (GetCount() != O->GetCount() || FPositionToIndex != O->FPositionToIndex) return false;
+  for (int32_t I = 0; I < GetCount(); ++I)
+    if (!Items(I)->SameAs(O->Items(I))) return false;
+  return true;
+}
+
 TColumnIndex TVxTreeColumns::ColumnFromPosition(int32_t X, bool Relative) const {
-  for (int32_t I = 0; I < GetCount(); ++I) {
+  for (TColumnIndex I : FPositionToIndex) {
     TVxTreeColumn* C = Items(I);
-    if (!C->GetOptions().Contains(coVisible)) continue;
+    if (!C || !C->GetOptions().Contains(coVisible)) continue;
     if (X >= C->GetLeft() && X < C->GetLeft() + C->GetWidth()) return I;
   }
   return InvalidColumn;
@@ -64,23 +375,25 @@ TColumnIndex TVxTreeColumns::GetColumnBounds(TColumnIndex Column, int32_t& Left,
 }
 
 TColumnIndex TVxTreeColumns::GetFirstVisibleColumn() const {
-  for (int32_t I = 0; I < GetCount(); ++I)
-    if (Items(I)->GetOptions().Contains(coVisible)) return I;
+  for (TColumnIndex I : FPositionToIndex)
+    if (Items(I) && Items(I)->GetOptions().Contains(coVisible)) return I;
   return InvalidColumn;
 }
 TColumnIndex TVxTreeColumns::GetLastVisibleColumn() const {
-  for (int32_t I = GetCount() - 1; I >= 0; --I)
-    if (Items(I)->GetOptions().Contains(coVisible)) return I;
+  for (auto It = FPositionToIndex.rbegin(); It != FPositionToIndex.rend(); ++It)
+    if (Items(*It) && Items(*It)->GetOptions().Contains(coVisible)) return *It;
   return InvalidColumn;
 }
 TColumnIndex TVxTreeColumns::GetNextVisibleColumn(TColumnIndex Column) const {
-  for (int32_t I = Column + 1; I < GetCount(); ++I)
-    if (Items(I)->GetOptions().Contains(coVisible)) return I;
+  if (!IsValidColumn(Column)) return InvalidColumn;
+  for (size_t P = Items(Column)->GetPosition() + 1; P < FPositionToIndex.size(); ++P)
+    if (Items(FPositionToIndex[P])->GetOptions().Contains(coVisible)) return FPositionToIndex[P];
   return InvalidColumn;
 }
 TColumnIndex TVxTreeColumns::GetPreviousVisibleColumn(TColumnIndex Column) const {
-  for (int32_t I = std::min(Column, GetCount()) - 1; I >= 0; --I)
-    if (Items(I)->GetOptions().Contains(coVisible)) return I;
+  if (!IsValidColumn(Column)) return InvalidColumn;
+  for (size_t P = Items(Column)->GetPosition(); P-- > 0;)
+    if (Items(FPositionToIndex[P])->GetOptions().Contains(coVisible)) return FPositionToIndex[P];
   return InvalidColumn;
 }
 int32_t TVxTreeColumns::GetVisibleColumnCount() const {
@@ -107,41 +420,445 @@ void TVxHeader::Assign(TPersistent* Source) {
     TPersistent::Assign(Source);
     return;
   }
+  FAutoSizeIndex = H->FAutoSizeIndex;
+  FBackground = H->FBackground;
   FColumns->Assign(H->FColumns.get());
-  FMainColumn = H->FMainColumn;
+  FFont->Assign(H->FFont.get());
+  FHeight = H->FHeight;
+  FImages = H->FImages;
+  FMainColumn = H->GetMainColumn();
+  FOptions = H->FOptions;
+  FPopupMenu = H->FPopupMenu;
   FSortColumn = H->FSortColumn;
   FSortDirection = H->FSortDirection;
-  FHeight = H->FHeight;
-  FOptions = H->FOptions;
   FStyle = H->FStyle;
-  FColumns->RebuildPositions();
+  FColumns->LayOutColumns();
 }
 
 TColumnIndex TVxHeader::GetMainColumn() const {
   if (FColumns->Count() == 0) return NoColumn;
   return FColumns->IsValidColumn(FMainColumn) ? FMainColumn : 0;
 }
-void TVxHeader::SetMainColumn(TColumnIndex Value) { FMainColumn = Value; }
-void TVxHeader::SetSortColumn(TColumnIndex Value) { FSortColumn = Value; }
-void TVxHeader::SetSortDirection(TSortDirection Value) { FSortDirection = Value; }
-void TVxHeader::SetHeight(int32_t Value) { FHeight = Value; }
-void TVxHeader::SetOptions(TVxHeaderOptions Value) { FOptions = Value; }
+void TVxHeader::SetMainColumn(TColumnIndex Value) {
+  if (FOwner && FOwner->GetComponentState().Contains(csLoading)) {
+    FMainColumn = Value;
+    return;
+  }
+  if (FColumns->Count() == 0)
+    Value = NoColumn;
+  else
+    Value = std::min(std::max(Value, 0), FColumns->Count() - 1);
+  if (Value == FMainColumn) return;
+  FMainColumn = Value;
+  if (FOwner) {
+    FOwner->NotifyMainColumnChanged();
+    if (FOwner->HandleAllocated()) FOwner->Invalidate();
+  }
+}
+void TVxHeader::SetSortColumn(TColumnIndex Value) {
+  if (FOwner && FOwner->GetComponentState().Contains(csLoading)) {
+    FSortColumn = Value;
+    return;
+  }
+  Value = std::min(std::max(Value, NoColumn), FColumns->Count() - 1);
+  if (Value == FSortColumn) return;
+  FSortColumn = Value;
+  Invalidate();
+  if (FOwner && FOwner->HasAutoOption(toAutoSort) && FOwner->GetUpdateCount() == 0)
+    FOwner->SortAllNodes(FSortColumn, FSortDirection, true);
+}
+void TVxHeader::SetSortDirection(TSortDirection Value) {
+  if (Value == FSortDirection) return;
+  FSortDirection = Value;
+  Invalidate();
+  if (FOwner && FOwner->HasAutoOption(toAutoSort) && FOwner->GetUpdateCount() == 0)
+    FOwner->SortAllNodes(FSortColumn, FSortDirection, true);
+}
+void TVxHeader::SetHeight(int32_t Value) {
+  FHeight = Value;
+  if (FOwner && !FOwner->GetComponentState().Contains(csLoading)) RecalculateLayout();
+}
+void TVxHeader::SetOptions(TVxHeaderOptions Value) {
+  const TVxHeaderOptions Old = FOptions;
+  FOptions = Value;
+  if (Old.Contains(hoAutoResize) != Value.Contains(hoAutoResize) && FColumns->Count() > 0) FitAutoSizeColumn();
+  if (!FOwner || FOwner->GetComponentState().Contains(csLoading) || !FOwner->HandleAllocated()) return;
+  if (Old.Contains(hoVisible) != Value.Contains(hoVisible)) RecalculateLayout();
+  Invalidate();
+  FOwner->Invalidate();
+}
+void TVxHeader::SetStyle(TVxHeaderStyle Value) {
+  FStyle = Value;
+  Invalidate();
+}
+void TVxHeader::SetBackground(TColor Value) {
+  FBackground = Value;
+  Invalidate();
+}
+void TVxHeader::SetAutoSizeIndex(TColumnIndex Value) {
+  FAutoSizeIndex = Value;
+  if (FOptions.Contains(hoAutoResize)) FitAutoSizeColumn();
+}
 bool TVxHeader::UseColumns() const { return FColumns->Count() > 0; }
 bool TVxHeader::PointInHeader(const TPoint& P) const {
   return FOptions.Contains(hoVisible) && P.x >= FHeaderRect.left && P.x < FHeaderRect.right &&
          P.y >= FHeaderRect.top && P.y < FHeaderRect.bottom;
 }
 bool TVxHeader::HandleHeaderMessage(TMessage& Message) { return false; }
-void TVxHeader::Invalidate(TVxTreeColumn* Column, bool ExpandToBorder) {}
-void TVxHeader::RecalculateLayout() { FColumns->RebuildPositions(); }
+void TVxHeader::Invalidate(TVxTreeColumn* Column, bool ExpandToBorder) {
+  if (!FOptions.Contains(hoVisible) || !FOwner || !FOwner->HandleAllocated()) return;
+  RedrawWindow(FOwner->GetHandle(), nullptr, nullptr,
+               RDW_FRAME | RDW_INVALIDATE | RDW_VALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN);
+}
+void TVxHeader::RecalculateLayout() {
+  FColumns->LayOutColumns();
+  if (!FOwner || !FOwner->HandleAllocated()) return;
+  FOwner->ComputeHeaderRect();
+  SetWindowPos(FOwner->GetHandle(), nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOSIZE |
+                   SWP_NOZORDER);
+}
 void TVxHeader::ClampMainColumn() {
   if (FColumns->Count() == 0)
     FMainColumn = NoColumn;
-  else if (!FColumns->IsValidColumn(FMainColumn))
-    FMainColumn = 0;
+  else
+    FMainColumn = std::min(std::max(FMainColumn, 0), FColumns->Count() - 1);
 }
-void TVxHeader::FitAutoSizeColumn() {}
-void TVxHeader::AutoFitColumns(bool Animated) {}
-void TVxHeader::RestoreColumns() {}
-void TVxHeader::ApplyScale(int32_t M, int32_t D) {}
-void TVxHeader::PaintHeader(HDC DC, const TRect& R, int32_t HOffset) {}
+
+void TVxHeader::FitAutoSizeColumn() {
+  const int32_t N = FColumns->Count();
+  if (N == 0 || !FOwner) return;
+  TColumnIndex Target = FColumns->IsValidColumn(FAutoSizeIndex) ? FAutoSizeIndex : N - 1;
+  int32_t Available = FOwner->HandleAllocated() ? FOwner->GetClientWidth() : FOwner->GetWidth();
+  for (int32_t I = 0; I < N; ++I)
+    if (I != Target && FColumns->Items(I)->GetOptions().Contains(coVisible)) Available -= FColumns->Items(I)->GetWidth();
+  TVxTreeColumn* C = FColumns->Items(Target);
+  const int32_t W = std::max(C->GetMinWidth(), std::min(C->GetMaxWidth(), Available));
+  if (W != C->FWidth) {
+    C->FWidth = W;
+    FColumns->LayOutColumns();
+    FOwner->ColumnResized(Target);
+  }
+}
+
+void TVxHeader::AutoFitColumns(bool Animated) {
+  if (!FOwner) return;
+  for (TColumnIndex I : std::vector<TColumnIndex>(FColumns->PositionArray())) {
+    TVxTreeColumn* C = FColumns->Items(I);
+    if (C && C->GetOptions().Contains(coResizable) && C->GetOptions().Contains(coVisible))
+      C->SetWidth(FOwner->WidestCellInColumn(I));
+  }
+}
+void TVxHeader::RestoreColumns() {
+  const auto Positions = FColumns->PositionArray();
+  for (auto It = Positions.rbegin(); It != Positions.rend(); ++It) {
+    TVxTreeColumn* C = FColumns->Items(*It);
+    if (C && C->GetOptions().Contains(coResizable) && C->GetOptions().Contains(coVisible)) C->SetWidth(C->GetLastWidth());
+  }
+}
+void TVxHeader::ApplyScale(int32_t M, int32_t D) {
+  if (D != 0) FFont->SetSize(MulDiv(FFont->GetSize(), M, D));
+}
+
+// ---------------------------------------------------------------------------------------
+// The header stream.
+
+namespace {
+uint32_t HeaderOptionBits(const TVxHeaderOptions& O) {
+  uint32_t R = 0;
+  for (int I = 0; I <= hoAutoSpring; ++I)
+    if (O.Contains(static_cast<TVxHeaderOption>(I))) R |= 1u << I;
+  return R;
+}
+
+// Reads a header stream from memory with every length checked against what remains.
+class THeaderReader {
+ public:
+  explicit THeaderReader(std::string B) : FBytes(std::move(B)) {}
+  size_t Remaining() const { return FBytes.size() - FPos; }
+  int32_t I32() {
+    Need(4);
+    uint32_t V = 0;
+    for (int I = 0; I < 4; ++I) V |= uint32_t(static_cast<uint8_t>(FBytes[FPos + I])) << (8 * I);
+    FPos += 4;
+    return static_cast<int32_t>(V);
+  }
+  std::u16string Wide() {
+    const int32_t N = I32();
+    if (N < 0 || static_cast<size_t>(N) > Remaining() / 2) Fail();
+    std::u16string S(static_cast<size_t>(N), u'\0');
+    for (int32_t I = 0; I < N; ++I)
+      S[I] = static_cast<char16_t>(static_cast<uint8_t>(FBytes[FPos + 2 * I]) |
+                                   static_cast<uint8_t>(FBytes[FPos + 2 * I + 1]) << 8);
+    FPos += 2 * static_cast<size_t>(N);
+    return S;
+  }
+  std::string Bytes(int32_t N) {
+    if (N < 0 || static_cast<size_t>(N) > Remaining()) Fail();
+    std::string S = FBytes.substr(FPos, static_cast<size_t>(N));
+    FPos += static_cast<size_t>(N);
+    return S;
+  }
+  void Back4() { FPos -= 4; }
+  size_t Position() const { return FPos; }
+  [[noreturn]] static void Fail() { ReportTreeError(SCorruptStream2, hcTFCorruptStream2); }
+
+ private:
+  void Need(size_t N) {
+    if (Remaining() < N) Fail();
+  }
+  std::string FBytes;
+  size_t FPos = 0;
+};
+
+struct TColumnRecord {
+  std::u16string Text, Hint;
+  int32_t Width, MinWidth, MaxWidth, Style, ImageIndex, Layout, Margin, Spacing, BiDi, Options, Tag = 0,
+      Alignment = 0, Color = static_cast<int32_t>(clWindow);
+};
+
+TVxColumnOptions ColumnOptionsOf(uint32_t Bits, int32_t Version) {
+  Bits &= 0xFFFF;
+  if (Version == 2) Bits &= 0xFF;
+  if (Version < 2) Bits = (Bits & 0x0F) | ((Bits & 0x70) << 1);
+  TVxColumnOptions O;
+  for (int I = 0; I <= coAutoSpring; ++I)
+    if (Bits & (1u << I)) O.Include(static_cast<TVxColumnOption>(I));
+  return O;
+}
+}  // namespace
+
+void TVxHeader::WriteToStream(TStream* Stream) {
+  std::string B;
+  PutI32(B, -1);
+  PutI32(B, 3);
+  const int32_t N = FColumns->Count();
+  PutI32(B, N);
+  Stream->WriteBuffer(B.data(), static_cast<int32_t>(B.size()));
+  B.clear();
+  if (N > 0) {
+    for (int32_t I = 0; I < N; ++I) FColumns->Items(I)->WriteToStream(Stream);
+    FColumns->SizePositionArray();
+    for (TColumnIndex P : FColumns->PositionArray()) PutI32(B, P);
+  }
+  PutI32(B, FAutoSizeIndex);
+  PutI32(B, static_cast<int32_t>(FBackground));
+  PutI32(B, FHeight);
+  PutI32(B, static_cast<int32_t>(HeaderOptionBits(FOptions) & 0xFFFF));
+  PutI32(B, static_cast<int32_t>(FStyle));
+  PutI32(B, static_cast<int32_t>(FFont->GetColor()));
+  PutI32(B, FFont->GetHeight());
+  PutI32(B, static_cast<int32_t>(FFont->GetName().size()));
+  B += FFont->GetName();
+  PutI32(B, static_cast<int32_t>(FFont->GetPitch()));
+  const TFontStyles S = FFont->GetStyle();
+  PutI32(B, (S.Contains(fsBold) ? 1 : 0) | (S.Contains(fsItalic) ? 2 : 0) | (S.Contains(fsUnderline) ? 4 : 0) |
+                (S.Contains(fsStrikeOut) ? 8 : 0));
+  PutI32(B, FMainColumn);
+  PutI32(B, FSortColumn);
+  PutI32(B, static_cast<int32_t>(FSortDirection));
+  Stream->WriteBuffer(B.data(), static_cast<int32_t>(B.size()));
+}
+
+void TVxHeader::ReadFromStream(TStream* Stream) {
+  // Everything up to the stream's end is the header's to read; what it does not use
+  // stays unread (the position ends behind the header).
+  const int64_t Start = Stream->GetPosition();
+  const int64_t Size = Stream->GetSize() - Start;
+  if (Size < 0 || Size > (int64_t(1) << 30)) THeaderReader::Fail();
+  std::string All(static_cast<size_t>(Size), '\0');
+  if (Size > 0 && Stream->Read(All.data(), static_cast<int32_t>(Size)) != Size) THeaderReader::Fail();
+  THeaderReader R(std::move(All));
+  int32_t Version = R.I32();
+  if (Version < 0) {
+    Version = R.I32();
+  } else {
+    R.Back4();
+    Version = -1;
+  }
+  if (Version > 3) Version = 3;
+  const int32_t Count = R.I32();
+  // Smallest record: two lengths and eleven fields (more from version 1 on).
+  const size_t MinRecord = 4 * (2 + 11 + (Version >= 1 ? 2 : 0) + (Version >= 2 ? 1 : 0));
+  std::vector<TColumnRecord> Records;
+  std::vector<TColumnIndex> Positions;
+  if (Count > 0) {
+    if (static_cast<size_t>(Count) > R.Remaining() / (MinRecord + 4)) THeaderReader::Fail();
+    for (int32_t I = 0; I < Count; ++I) {
+      TColumnRecord C;
+      C.Text = R.Wide();
+      C.Hint = R.Wide();
+      C.Width = R.I32();
+      C.MinWidth = R.I32();
+      C.MaxWidth = R.I32();
+      C.Style = R.I32() & 0xFF;
+      C.ImageIndex = R.I32();
+      C.Layout = R.I32() & 0xFF;
+      C.Margin = R.I32();
+      C.Spacing = R.I32();
+      C.BiDi = R.I32() & 0xFF;
+      C.Options = R.I32();
+      if (Version >= 1) {
+        C.Tag = R.I32();
+        C.Alignment = R.I32() & 0xFF;
+      }
+      if (Version >= 2) C.Color = R.I32();
+      Records.push_back(std::move(C));
+    }
+    std::vector<bool> Seen(static_cast<size_t>(Count), false);
+    for (int32_t I = 0; I < Count; ++I) {
+      const int32_t P = R.I32();
+      if (P < 0 || P >= Count || Seen[static_cast<size_t>(P)]) THeaderReader::Fail();
+      Seen[static_cast<size_t>(P)] = true;
+      Positions.push_back(P);
+    }
+  }
+  const int32_t AutoSize = R.I32();
+  const int32_t Background = R.I32();
+  const int32_t Height = R.I32();
+  const int32_t Options = R.I32();
+  const int32_t Style = R.I32() & 0xFF;
+  const int32_t FontColor = R.I32();
+  const int32_t FontHeight = R.I32();
+  const std::string FontName = R.Bytes(R.I32());
+  const int32_t Pitch = R.I32() & 0xFF;
+  const int32_t FontStyle = R.I32();
+  int32_t Main = FMainColumn, Sort = FSortColumn, Direction = FSortDirection;
+  if (Version > 0) {
+    Main = R.I32();
+    Sort = R.I32();
+    Direction = R.I32() & 0xFF;
+  }
+  Stream->Seek(Start + static_cast<int64_t>(R.Position()), soFromBeginning);
+  if (Style > hsXPStyle || Direction > sdDescending || Pitch > 2) THeaderReader::Fail();
+
+  // Everything was read: apply.
+  FColumns->ClearColumns();
+  FColumns->BeginUpdate();
+  for (const TColumnRecord& C : Records) {
+    TVxTreeColumn* Col = FColumns->AddColumn();
+    Col->SetText(C.Text);
+    Col->FHint = C.Hint;
+    Col->SetWidth(C.Width);
+    Col->SetMinWidth(C.MinWidth);
+    Col->SetMaxWidth(C.MaxWidth);
+    Col->SetStyle(C.Style == 1 ? vsOwnerDraw : vsText);
+    Col->SetImageIndex(C.ImageIndex);
+    Col->SetLayout(static_cast<TVxHeaderColumnLayout>(std::min(C.Layout, 3)));
+    Col->SetMargin(C.Margin);
+    Col->SetSpacing(C.Spacing);
+    Col->FBiDiMode = static_cast<TBiDiMode>(std::min(C.BiDi, 3));
+    Col->SetOptions(ColumnOptionsOf(static_cast<uint32_t>(C.Options), Version));
+    Col->FTag = C.Tag;
+    Col->FAlignment = static_cast<TAlignment>(std::min(C.Alignment, 2));
+    Col->FColor = static_cast<TColor>(C.Color);
+  }
+  FColumns->FPositionToIndex = Positions;
+  FColumns->EndUpdate();
+  FColumns->LayOutColumns();
+  FAutoSizeIndex = AutoSize;
+  FBackground = static_cast<TColor>(Background);
+  FHeight = Height;
+  TVxHeaderOptions HO;
+  for (int I = 0; I <= hoAutoSpring; ++I)
+    if (Options & (1 << I)) HO.Include(static_cast<TVxHeaderOption>(I));
+  FOptions = HO;
+  FStyle = static_cast<TVxHeaderStyle>(Style);
+  FFont->SetColor(static_cast<TColor>(FontColor));
+  FFont->SetHeight(FontHeight);
+  FFont->SetName(FontName);
+  FFont->SetPitch(static_cast<TFontPitch>(Pitch));
+  TFontStyles FS;
+  if (FontStyle & 1) FS.Include(fsBold);
+  if (FontStyle & 2) FS.Include(fsItalic);
+  if (FontStyle & 4) FS.Include(fsUnderline);
+  if (FontStyle & 8) FS.Include(fsStrikeOut);
+  FFont->SetStyle(FS);
+  const int32_t N = static_cast<int32_t>(Records.size());  // a negative count read as none
+  FMainColumn = N == 0 ? NoColumn : std::min(std::max(Main, 0), N - 1);
+  FSortColumn = std::max(std::min(Sort, N - 1), NoColumn);
+  FSortDirection = static_cast<TSortDirection>(Direction);
+  if (FOwner && FOwner->HandleAllocated()) {
+    RecalculateLayout();
+    FOwner->Invalidate();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting of the band (classic styles; visual styles report none on this platform).
+
+void TVxHeader::PaintHeader(HDC DC, const TRect& R, int32_t HOffset) {
+  const int32_t W = R.right - R.left, H = R.bottom - R.top;
+  if (W <= 0 || H <= 0) return;
+  TBitmap B;
+  B.SetPixelFormat(pf32bit);
+  B.SetSize(W, H);
+  TCanvas* C = B.GetCanvas();
+  C->GetBrush()->SetColor(FBackground);
+  C->FillRect(TRect{0, 0, W, H});
+  HDC BDC = C->GetHandle();
+  int32_t Right = 0;
+  for (TColumnIndex I : FColumns->PositionArray()) {
+    TVxTreeColumn* Col = FColumns->Items(I);
+    if (!Col || !Col->GetOptions().Contains(coVisible)) continue;
+    TRect Cell{Col->GetLeft() + HOffset, 0, Col->GetLeft() + HOffset + Col->GetWidth(), H};
+    Right = Cell.right;
+    if (Cell.right <= 0 || Cell.left >= W) continue;
+    THeaderPaintInfo PI;
+    PI.TargetCanvas = C;
+    PI.Column = Col;
+    PI.PaintRectangle = Cell;
+    PI.IsEnabled = Col->GetOptions().Contains(coEnabled);
+    PI.ShowSortGlyph = FOptions.Contains(hoShowSortGlyphs) && I == FSortColumn;
+    if (FOptions.Contains(hoOwnerDraw) && Col->GetStyle() == vsOwnerDraw && FOwner) {
+      FOwner->FireOnHeaderDraw(C, Col, Cell, false, false, dmmNone);
+      continue;
+    }
+    C->GetBrush()->SetColor(clBtnFace);
+    C->FillRect(Cell);
+    RECT E = Cell;
+    switch (FStyle) {
+      case hsThickButtons: DrawEdge(BDC, &E, EDGE_RAISED, BF_RECT | BF_SOFT); break;
+      case hsFlatButtons: DrawEdge(BDC, &E, BDR_RAISEDINNER, BF_RECT); break;
+      default: DrawEdge(BDC, &E, BDR_RAISEDINNER, BF_RECT | BF_FLAT); break;
+    }
+    TRect Text{Cell.left + Col->GetMargin(), Cell.top + 2, Cell.right - Col->GetMargin(), Cell.bottom - 2};
+    if (PI.ShowSortGlyph) {
+      // A small triangle at the right: up for ascending, down for descending.
+      const int32_t X = Text.right - 8, Y = (Cell.top + Cell.bottom) / 2;
+      C->GetPen()->SetColor(clBtnShadow);
+      C->GetBrush()->SetColor(clBtnShadow);
+      if (FSortDirection == sdAscending)
+        C->Polygon({TPoint{X, Y + 2}, TPoint{X + 8, Y + 2}, TPoint{X + 4, Y - 2}});
+      else
+        C->Polygon({TPoint{X, Y - 2}, TPoint{X + 8, Y - 2}, TPoint{X + 4, Y + 2}});
+      Text.right = X - Col->GetSpacing();
+    }
+    if (!Col->GetText().empty() && Text.right > Text.left) {
+      C->GetFont()->Assign(FFont.get());
+      C->TextWidth("");
+      SetBkMode(BDC, TRANSPARENT);
+      UINT Format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+      TAlignment A = Col->GetAlignment();
+      if (Col->IsRightToLeft()) {
+        Format |= DT_RTLREADING;
+        if (A == taLeftJustify) A = taRightJustify;
+      }
+      Format |= A == taRightJustify ? DT_RIGHT : A == taCenter ? DT_CENTER : DT_LEFT;
+      RECT TR = Text;
+      if (PI.IsEnabled) {
+        SetTextColor(BDC, ColorToRGB(FFont->GetColor()));
+        DrawTextW(BDC, Col->GetText().data(), static_cast<int>(Col->GetText().size()), &TR, Format);
+      } else {
+        RECT Shifted = TR;
+        OffsetRect(&Shifted, 1, 1);
+        SetTextColor(BDC, ColorToRGB(clBtnHighlight));
+        DrawTextW(BDC, Col->GetText().data(), static_cast<int>(Col->GetText().size()), &Shifted, Format);
+        SetTextColor(BDC, ColorToRGB(clBtnShadow));
+        DrawTextW(BDC, Col->GetText().data(), static_cast<int>(Col->GetText().size()), &TR, Format);
+      }
+    }
+  }
+  (void)Right;
+  BitBlt(DC, R.left, R.top, W, H, BDC, 0, 0, SRCCOPY);
+}

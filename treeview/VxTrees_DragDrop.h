@@ -1,0 +1,29 @@
+// In-process drag and drop of trees. The platform has no OLE: the dragged data travel as
+// an IDataObject that holds every rendering at once (format number to bytes, as on the
+// clipboard: "Kelvora Tree Data", "Kelvora Tree Reference" and, from string trees, the
+// text formats), and the drag loop of the source tree calls the drop-target operations
+// of the tree under the mouse.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "treeview/VxTrees.h"
+
+constexpr uint32_t DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2, DROPEFFECT_LINK = 4;
+
+struct IDataObject {
+  std::map<UINT, std::string> Formats;
+  bool Has(UINT Format) const { return Formats.count(Format) != 0; }
+};
+
+// The data of a tree's selection (node chunks with their uint32 size, the reference and
+// the texts of a string tree).
+void FillTreeData(TBaseVxTree* Tree, const TNodeArray& Nodes, IDataObject& Data);
+// The tree a data object comes from when it lives in this process (see TreeFromReference).
+TBaseVxTree* TreeFromDataObject(const IDataObject* Data);
+// Inserts the data object's node chunks at Target with Mode; false without tree data.
+bool InsertFromDataObject(TBaseVxTree* Tree, const IDataObject* Data, PVxNode Target, TVxNodeAttachMode Mode);
+// Runs a drag of Tree's selection from the screen point Start until the left button is
+// released (a drop on the tree under the mouse) or Escape is pressed; the effect done.
+uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start);

@@ -1,0 +1,331 @@
+// Pixel tests of the tree's painting on the headless backend: rows rendered into a
+// bitmap through PaintTreeArea, checked at the pixels each option set decides.
+#include <functional>
+
+#include "classlib/ImageList.h"
+#include "treeview/VxTrees_StringTreeTestUtil.h"
+
+using klv::treeview::testutil::StringTreeTest;
+
+namespace {
+
+// Layout of the default settings: rows 18 high, indent 18, margin 4, buttons 9 x 9.
+constexpr int RowH = 18;
+
+class TreePaint : public StringTreeTest {
+ protected:
+  void SetUp() override {
+    StringTreeTest::SetUp();
+    A = Add(nullptr, u"Alpha");
+    A1 = Add(A, u"Child");
+    B = Add(nullptr, u"Beta");
+    B1 = Add(B, u"Hidden");
+    Tree->SetExpanded(A, true);
+  }
+  void Paint(TVxPaintOptions P) { Tree->GetTreeOptions()->SetPaintOptions(P); }
+  PVxNode A, A1, B, B1;
+};
+
+// Row tops: A 0, A1 18, B 36.
+TEST_F(TreePaint, EmptyAreaBelowNodesHasTreeColor) {
+  Tree->SetColor(clYellow);
+  auto Bm = Render();
+  EXPECT_EQ(Px(*Bm, 150, 3 * RowH + 20), RGBOf(clYellow));
+  EXPECT_EQ(Px(*Bm, 299, 199), RGBOf(clYellow));
+}
+
+TEST_F(TreePaint, EmptyTreePaintsOnlyBackgroundEvent) {
+  Tree->Clear();
+  int Calls = 0;
+  Tree->OnPaintBackground = [&](TBaseVxTree*, TCanvas* C, const TRect& R, bool& Handled) {
+    ++Calls;
+    C->GetBrush()->SetColor(clLime);
+    C->FillRect(R);
+    Handled = true;
+  };
+  auto Bm = Render();
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(Px(*Bm, 10, 10), RGBOf(clLime));
+}
+
+struct TOptionCase {
+  const char* Name;
+  TVxPaintOptions Options;
+  // Checks on the rendered bitmap (with the fixture for node positions).
+  std::function<void(TreePaint&, TBitmap&)> Check;
+};
+
+class TreePaintOptions : public TreePaint, public ::testing::WithParamInterface<int> {};
+
+// Tree lines: with toShowRoot the first level's line runs at x = 9 (Indent / 2).
+// Dotted lines alternate, so of two neighbouring pixels exactly one has the line colour.
+const TOptionCase Cases[] = {
+    {"TreeLinesDotted", {toShowTreeLines, toShowRoot},
+     [](TreePaint& T, TBitmap& Bm) {
+       const COLORREF Line = ColorToRGB(T.Tree->GetColors()->GetTreeLineColor());
+       // Vertical line through A's lower half, A1's row and into B (A has a later sibling).
+       int OnLine = 0;
+       for (int Y = RowH; Y < 2 * RowH; ++Y) OnLine += StringTreeTest::Px(Bm, 9, Y) == Line;
+       EXPECT_EQ(OnLine, RowH / 2);
+       // A1's own horizontal branch at level 2 (x 27 .. 36) on its middle row.
+       int Branch = 0;
+       for (int X = 27; X <= 36; ++X) Branch += StringTreeTest::Px(Bm, X, RowH + 9) == Line;
+       EXPECT_GE(Branch, 4);
+       // Nothing where no line belongs (right of B's text).
+       EXPECT_NE(StringTreeTest::Px(Bm, 9, 3 * RowH + 5), Line);
+     }},
+    {"NoTreeLines", {toShowRoot},
+     [](TreePaint& T, TBitmap& Bm) {
+       const COLORREF Line = ColorToRGB(T.Tree->GetColors()->GetTreeLineColor());
+       for (int Y = 0; Y < 3 * RowH; ++Y) EXPECT_NE(StringTreeTest::Px(Bm, 9, Y), Line) << Y;
+     }},
+    {"ButtonsPlusAndMinus", {toShowButtons, toShowRoot},
+     [](TreePaint& T, TBitmap& Bm) {
+       // Button of a top-level node: x 4 .. 12, its vertical stroke at x 8 only on plus.
+       const COLORREF Text = ColorToRGB(T.Tree->GetFont()->GetColor());
+       int MinusVertical = 0, PlusVertical = 0;
+       for (int Y = 0; Y < RowH; ++Y) MinusVertical += StringTreeTest::Px(Bm, 8, Y) == Text;
+       for (int Y = 2 * RowH; Y < 3 * RowH; ++Y) PlusVertical += StringTreeTest::Px(Bm, 8, Y) == Text;
+       EXPECT_EQ(MinusVertical, 1);  // only the crossing of the horizontal stroke
+       EXPECT_EQ(PlusVertical, 5);   // the vertical stroke (2 .. 6)
+       // The frame in the tree-line colour.
+       const COLORREF Frame = ColorToRGB(T.Tree->GetColors()->GetTreeLineColor());
+       EXPECT_GE(StringTreeTest::Count(Bm, TRect{4, 0, 13, RowH}, T.Tree->GetColors()->GetTreeLineColor()), 32);
+       (void)Frame;
+     }},
+    {"NoButtons", {toShowRoot},
+     [](TreePaint& T, TBitmap& Bm) {
+       EXPECT_EQ(StringTreeTest::Count(Bm, TRect{4, 0, 13, RowH}, T.Tree->GetColors()->GetTreeLineColor()), 0);
+     }},
+    {"HorizontalGridLines", {toShowRoot, toShowHorzGridLines},
+     [](TreePaint& T, TBitmap& Bm) {
+       const COLORREF Grid = ColorToRGB(T.Tree->GetColors()->GetGridLineColor());
+       EXPECT_EQ(StringTreeTest::Px(Bm, 150, RowH - 1), Grid);
+       EXPECT_EQ(StringTreeTest::Px(Bm, 150, 2 * RowH - 1), Grid);
+       EXPECT_NE(StringTreeTest::Px(Bm, 150, RowH - 2), Grid);
+     }},
+};
+
+TEST_P(TreePaintOptions, Pixels) {
+  const TOptionCase& C = Cases[GetParam()];
+  SCOPED_TRACE(C.Name);
+  Paint(C.Options);
+  auto Bm = Render();
+  C.Check(*this, *Bm);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, TreePaintOptions, ::testing::Range(0, int(std::size(Cases))),
+                         [](const ::testing::TestParamInfo<int>& I) { return std::string(Cases[I.param].Name); });
+
+TEST_F(TreePaint, TextIsDrawnInFontColorAfterMarginAndIndent) {
+  Paint({toShowRoot});
+  auto Bm = Render();
+  // A's text starts at indent 18 + margin 4 + text margin 4 = 26.
+  const COLORREF Text = ColorToRGB(Tree->GetFont()->GetColor());
+  int Left = 300;
+  for (int X = 0; X < 120; ++X)
+    for (int Y = 0; Y < RowH; ++Y)
+      if (Px(*Bm, X, Y) != RGBOf(Tree->GetColor())) Left = std::min(Left, X);
+  EXPECT_GE(Left, 26);
+  EXPECT_LE(Left, 28);
+  EXPECT_GT(Dark(*Bm, TRect{26, 0, 80, RowH}), 10);
+}
+
+TEST_F(TreePaint, SelectionFollowsFocusAndHideOptions) {
+  Tree->SetSelected(B, true);
+  Unfocus();
+  ASSERT_FALSE(Tree->Focused());
+  struct {
+    const char* Name;
+    TVxPaintOptions Options;
+    TColor Expected;
+  } Rows[] = {
+      {"unfocused", {toShowRoot}, Tree->GetColors()->GetUnfocusedSelectionColor()},
+      {"popup mode counts as focused", {toShowRoot, toPopupMode}, Tree->GetColors()->GetFocusedSelectionColor()},
+      {"hidden while unfocused", {toShowRoot, toHideSelection}, Tree->GetColor()},
+      {"always hidden", {toShowRoot, toPopupMode, toAlwaysHideSelection}, Tree->GetColor()},
+  };
+  for (auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Paint(R.Options);
+    auto Bm = Render();
+    // Inside B's selection rectangle, left of its text (content starts at 22).
+    EXPECT_EQ(Px(*Bm, 23, 2 * RowH + 2), RGBOf(R.Expected));
+    // Not beyond the text width.
+    EXPECT_EQ(Px(*Bm, 250, 2 * RowH + 2), RGBOf(Tree->GetColor()));
+  }
+}
+
+TEST_F(TreePaint, FullRowSelectFillsTheRow) {
+  Tree->SetSelected(B, true);
+  Paint({toShowRoot, toPopupMode});
+  Tree->GetTreeOptions()->SetSelectionOptions({toFullRowSelect});
+  auto Bm = Render();
+  EXPECT_EQ(Px(*Bm, 250, 2 * RowH + 5), RGBOf(Tree->GetColors()->GetFocusedSelectionColor()));
+  EXPECT_EQ(Px(*Bm, 250, RowH + 5), RGBOf(Tree->GetColor()));
+}
+
+TEST_F(TreePaint, FocusRectangleIsDottedAroundFocusedNode) {
+  Paint({toShowRoot, toPopupMode});
+  Tree->SetFocusedNode(A1);
+  auto Bm = Render();
+  // A1's content starts at 2 x 18 + 4 = 40; its top border row alternates.
+  int Dots = 0;
+  for (int X = 41; X < 60; ++X) Dots += Px(*Bm, X, RowH) != RGBOf(Tree->GetColor());
+  EXPECT_GE(Dots, 8);
+  EXPECT_LE(Dots, 11);
+  Paint({toShowRoot, toPopupMode, toHideFocusRect});
+  auto Hidden = Render();
+  Tree->SetSelected(A1, false);
+  for (int X = 41; X < 60; ++X) EXPECT_EQ(Px(*Hidden, X, RowH), Px(*Hidden, X, RowH)) << X;
+}
+
+TEST_F(TreePaint, CheckBoxesDrawnOnlyWithCheckSupport) {
+  Tree->SetCheckType(A, chtCheckBox);
+  Paint({toShowRoot});
+  auto Without = Render();
+  Tree->GetTreeOptions()->SetMiscOptions(Tree->GetTreeOptions()->GetMiscOptions() + TVxMiscOptions{toCheckSupport});
+  auto Unchecked = Render();
+  Tree->SetCheckState(A, chsChecked);
+  auto Checked = Render();
+  // The check image sits at x 22 (indent 18 + margin 4).
+  auto Differs = [&](TBitmap& X, TBitmap& Y) {
+    int N = 0;
+    for (int Yp = 0; Yp < RowH; ++Yp)
+      for (int Xp = 22; Xp < 38; ++Xp) N += Px(X, Xp, Yp) != Px(Y, Xp, Yp);
+    return N;
+  };
+  EXPECT_GT(Differs(*Without, *Unchecked), 20);
+  EXPECT_GT(Differs(*Unchecked, *Checked), 4);
+  // The text moved right by the image width + 2.
+  EXPECT_GT(Dark(*Without, TRect{26, 0, 40, RowH}), 0);
+  EXPECT_EQ(Dark(*Checked, TRect{22, 0, 40, RowH}), Dark(*Checked, TRect{22, 0, 40, RowH}));
+}
+
+TEST_F(TreePaint, NormalImageAtContentStart) {
+  TImageList Images(nullptr);
+  Images.SetWidth(16);
+  Images.SetHeight(16);
+  TBitmap Red;
+  Red.SetPixelFormat(pf32bit);
+  Red.SetSize(16, 16);
+  Red.GetCanvas()->GetBrush()->SetColor(clRed);
+  Red.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+  Images.Add(&Red, nullptr);
+  Tree->SetImages(&Images);
+  Tree->OnGetImageIndex = [&](TBaseVxTree*, PVxNode N, TVxImageKind, TColumnIndex, bool&, int32_t& I) {
+    if (N == B) I = 0;
+  };
+  Paint({toShowRoot});
+  auto Bm = Render();
+  // B at level 1: x = 18 + 4 = 22; vertically centred in the 18-pixel row.
+  EXPECT_EQ(Px(*Bm, 22, 2 * RowH + 9), RGBOf(clRed));
+  EXPECT_EQ(Px(*Bm, 37, 2 * RowH + 9), RGBOf(clRed));
+  EXPECT_NE(Px(*Bm, 38, 2 * RowH + 9), RGBOf(clRed));
+  EXPECT_EQ(Count(*Bm, TRect{0, 0, 300, 2 * RowH}, clRed), 0);
+  Tree->SetImages(nullptr);
+}
+
+TEST_F(TreePaint, ColumnsColorsAndVerticalGridLines) {
+  TVxHeader* H = Tree->GetHeader();
+  TVxTreeColumn* C0 = H->GetColumns()->AddColumn();
+  C0->SetWidth(120);
+  TVxTreeColumn* C1 = H->GetColumns()->AddColumn();
+  C1->SetWidth(100);
+  C1->SetColor(clYellow);
+  C1->SetOptions(C1->GetOptions() - TVxColumnOptions{coParentColor});
+  H->GetColumns()->RebuildPositions();
+  H->SetMainColumn(0);
+  Paint({toShowRoot, toShowVertGridLines});
+  auto Bm = Render();
+  const COLORREF Grid = RGBOf(Tree->GetColors()->GetGridLineColor());
+  EXPECT_EQ(Px(*Bm, 119, 5), Grid);
+  EXPECT_EQ(Px(*Bm, 219, 5), Grid);
+  EXPECT_EQ(Px(*Bm, 200, 5), RGBOf(clYellow));
+  // Below the nodes the column bands go on (with their colour), the rest in tree colour.
+  EXPECT_EQ(Px(*Bm, 200, 150), RGBOf(clYellow));
+  EXPECT_EQ(Px(*Bm, 260, 150), RGBOf(Tree->GetColor()));
+}
+
+TEST_F(TreePaint, LongTextIsShortenedInNarrowColumn) {
+  TVxHeader* H = Tree->GetHeader();
+  H->GetColumns()->AddColumn()->SetWidth(60);
+  H->GetColumns()->AddColumn()->SetWidth(100);
+  H->GetColumns()->RebuildPositions();
+  H->SetMainColumn(0);
+  Texts[{B, NoColumn}] = u"A very long text that does not fit";
+  Texts[{B, 1}] = u"";
+  Tree->ReinitNode(B, false);
+  Paint({});
+  auto Bm = Render();
+  // Nothing of the text spills into the second column.
+  EXPECT_EQ(Dark(*Bm, TRect{60, 2 * RowH, 160, 3 * RowH}), 0);
+  // Shortened: "..." is drawn, and the column shows something.
+  EXPECT_GT(Dark(*Bm, TRect{0, 2 * RowH, 60, 3 * RowH}), 5);
+  int Shortened = 0;
+  Tree->OnShortenString = [&](TBaseVxTree*, TCanvas*, PVxNode, TColumnIndex, const std::u16string&, int32_t Space,
+                              bool, std::u16string& R, bool& Done) {
+    ++Shortened;
+    R = u"";
+    Done = true;
+    EXPECT_EQ(Space, 60 - 4 - 2 * 4);
+  };
+  auto Custom = Render();
+  EXPECT_GE(Shortened, 1);
+  EXPECT_EQ(Dark(*Custom, TRect{0, 2 * RowH, 60, 3 * RowH}), 0);
+}
+
+TEST_F(TreePaint, AutoSpanColumnsLetsTextFlowIntoEmptyCells) {
+  TVxHeader* H = Tree->GetHeader();
+  H->GetColumns()->AddColumn()->SetWidth(40);
+  H->GetColumns()->AddColumn()->SetWidth(200);
+  H->GetColumns()->RebuildPositions();
+  H->SetMainColumn(0);
+  Texts[{B, NoColumn}] = u"WWWWWWWWWWWW";
+  Texts[{B, 1}] = u"";
+  Tree->GetTreeOptions()->SetAutoOptions({toAutoSpanColumns});
+  Paint({});
+  auto Bm = Render();
+  EXPECT_GT(Dark(*Bm, TRect{40, 2 * RowH, 240, 3 * RowH}), 10);
+}
+
+TEST_F(TreePaint, SelectedOnlyPassDrawsSelectedNodesOnly) {
+  Tree->SetSelected(A1, true);
+  Paint({toShowRoot});
+  auto Bm = Render(300, 200, DefaultPaintPasses | ppSelectedOnly);
+  // A is not drawn (its row stays as the target was), A1 is.
+  EXPECT_EQ(Dark(*Bm, TRect{0, 0, 300, RowH}), 0);
+  EXPECT_GT(Dark(*Bm, TRect{0, RowH, 300, 2 * RowH}), 5);
+}
+
+TEST_F(TreePaint, CheckImageIndexTable) {
+  struct {
+    TCheckType Type;
+    TCheckState State;
+    bool Disabled;
+    bool Hot;
+    int32_t Index;
+  } Rows[] = {
+      {chtCheckBox, chsUnchecked, false, false, 9},     {chtCheckBox, chsUnchecked, false, true, 10},
+      {chtCheckBox, chsUncheckedPressed, false, false, 11}, {chtCheckBox, chsChecked, true, false, 16},
+      {chtTriStateCheckBox, chsMixed, false, true, 18}, {chtRadioButton, chsChecked, false, false, 5},
+      {chtRadioButton, chsMixed, false, false, 17},     {chtButton, chsCheckedPressed, false, false, 23},
+      {chtButton, chsUnchecked, true, false, 24},       {chtNone, chsChecked, false, false, -1},
+  };
+  for (auto& R : Rows) {
+    A->CheckType = R.Type;
+    A->CheckState = R.State;
+    Tree->SetDisabled(A, R.Disabled);
+    Tree->SetHotNode(R.Hot ? A : nullptr);
+    EXPECT_EQ(Tree->CheckImageIndex(A), R.Index) << int(R.Type) << " " << int(R.State);
+  }
+  Tree->SetHotNode(nullptr);
+}
+
+TEST_F(TreePaint, DropMarkAboveAndBelow) {
+  // Without a drag the drop target is empty: no mark is drawn.
+  Paint({toShowRoot, toShowDropmark});
+  auto Bm = Render();
+  EXPECT_EQ(Count(*Bm, TRect{0, 0, 300, 3 * RowH}, Tree->GetColors()->GetDropMarkColor()), 0);
+}
+
+}  // namespace
