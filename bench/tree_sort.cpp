@@ -21,9 +21,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::ifstream In(argv[1], std::ios::binary);
-    const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    using Clock = std::chrono::steady_clock;
+    auto Since = [](Clock::time_point T) { return std::chrono::duration<double, std::milli>(Clock::now() - T).count(); };
+    const auto TRead = Clock::now();
+    std::ifstream In(argv[1], std::ios::binary | std::ios::ate);
+    std::string Bytes(static_cast<size_t>(In.tellg()), '\0');
+    In.seekg(0);
+    In.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
     std::vector<std::u16string> Lines;
+    Lines.reserve(Bytes.size() / 16);
+    const char16_t* Table = klv::platform::CodePageTable(1251);
     std::vector<std::string_view> Raw;  // the line bytes, written out in the new order
     size_t Start = 0;
     while (Start < Bytes.size()) {
@@ -32,9 +39,12 @@ int main(int argc, char** argv) {
       size_t Stop = End;
       if (Stop > Start && Bytes[Stop - 1] == '\r') --Stop;
       Raw.push_back(std::string_view(Bytes).substr(Start, Stop - Start));
-      Lines.push_back(klv::platform::Cp1251ToUtf16(Raw.back()));
+      std::u16string& L = Lines.emplace_back(Raw.back().size(), u'\0');
+      for (size_t I = 0; I < L.size(); ++I) L[I] = Table[static_cast<uint8_t>(Raw.back()[I])];
       Start = End + 1;
     }
+    const double ReadMs = Since(TRead);
+    const auto TBuild = Clock::now();
     auto* Tree = new TVxStringTree(nullptr);
     Tree->SetNodeDataSize(sizeof(uint32_t));
     Tree->OnInitNode = [](TBaseVxTree* T, PVxNode, PVxNode N, TVxNodeInitStates&) {
@@ -44,9 +54,11 @@ int main(int argc, char** argv) {
       S = Lines[*T->GetNodeData<uint32_t>(N)];
     };
     Tree->SetRootNodeCount(static_cast<uint32_t>(Lines.size()));
+    const double BuildMs = Since(TBuild);
     const auto T0 = std::chrono::steady_clock::now();
     Tree->SortByText(nullptr, NoColumn, sdAscending);
     const double Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
+    const auto TWrite = Clock::now();
     std::string Out;
     Out.reserve(Bytes.size());
     for (PVxNode N = Tree->GetRootNode()->FirstChild; N; N = N->NextSibling) {
@@ -54,8 +66,11 @@ int main(int argc, char** argv) {
       Out += "\r\n";
     }
     std::ofstream(argv[2], std::ios::binary) << Out;
-    std::printf("%zu lines, sort %.1f ms\n", Lines.size(), Ms);
+    const double WriteMs = Since(TWrite);
+    const auto TFree = Clock::now();
     TObject::Free(Tree);
+    std::printf("%zu lines, read %.0f ms, tree %.0f ms, sort %.1f ms, write %.0f ms, free %.0f ms\n", Lines.size(), ReadMs,
+                BuildMs, Ms, WriteMs, Since(TFree));
   } catch (const std::exception& E) {
     std::fprintf(stderr, "tree_sort: %s\n", E.what());
     return 1;

@@ -265,4 +265,11 @@ class TVxHeader : public TPersistent {
   TVxHeaderStyle FStyle = hsThickButtons;
   TRect FHeaderRect{0, 0, 0, 0};
   bool FPendingOperation = false;
+  // Mouse handling of the band: a pressed column, a column edge being dragged.
+  bool HitResizeZone(const TPoint& ClientPoint);
+  void EndHeaderOperation();
+  enum { hsNone, hsTrackPending, hsTracking, hsPressed } FMouseState = hsNone;
+  TColumnIndex FDownIndex = NoColumn;
+  TColumnIndex FTrackIndex = NoColumn;
+  int32_t FTrackLeft = 0;
 };

@@ -25,7 +25,7 @@ class TreeDrag : public StringTreeTest {
     Other->OnNewText = [this](TBaseVxTree*, PVxNode N, TColumnIndex, const std::u16string& S) { OtherTexts[N] = S; };
     Other->HandleNeeded();
     X = Other->AppendChild(nullptr);
-    OtherTexts[X] = u"x";
+    OtherTexts[X].assign(1, u'x');
     // The target accepts drops of trees and inserts them at the drop target, by the mode.
     Other->OnDragOver = [](TBaseVxTree*, TObject* Source, TShiftState, TDragState, const TPoint&, TDropMode,
                            int32_t&, bool& Accept) { Accept = dynamic_cast<TBaseVxTree*>(Source) != nullptr; };
@@ -43,8 +43,9 @@ class TreeDrag : public StringTreeTest {
   std::string Shape(TVxStringTree* T, std::map<PVxNode, std::u16string>* M) {
     std::string R;
     for (PVxNode C = T->FirstNode(); C; C = T->NextNode(C)) {
-      R += (R.empty() ? "" : ",") + std::string(T->NodeLevel(C), '-') +
-           klv::platform::Utf16ToUtf8(M ? (*M)[C] : Texts[{C, NoColumn}]).value_or("!");
+      if (!R.empty()) R += ',';
+      R.append(T->NodeLevel(C), '-');
+      R += klv::platform::Utf16ToUtf8(M ? (*M)[C] : Texts[{C, NoColumn}]).value_or("!");
     }
     return R;
   }

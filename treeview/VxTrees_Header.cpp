@@ -504,7 +504,97 @@ bool TVxHeader::PointInHeader(const TPoint& P) const {
   return FOptions.Contains(hoVisible) && P.x >= FHeaderRect.left && P.x < FHeaderRect.right &&
          P.y >= FHeaderRect.top && P.y < FHeaderRect.bottom;
 }
-bool TVxHeader::HandleHeaderMessage(TMessage& Message) { return false; }
+bool TVxHeader::HitResizeZone(const TPoint& P) {
+  FTrackIndex = NoColumn;
+  if (!FOwner || FColumns->Count() == 0) return false;
+  int32_t X = static_cast<int32_t>(FOwner->GetOffsetX()) + FColumns->TotalWidth();
+  const auto& Positions = FColumns->PositionArray();
+  for (auto It = Positions.rbegin(); It != Positions.rend(); ++It) {
+    TVxTreeColumn* C = FColumns->Items(*It);
+    if (!C || !C->GetOptions().Contains(coVisible)) continue;
+    if (X - 3 < P.x && P.x < X + 5) {
+      if (!C->GetOptions().Contains(coResizable)) return false;
+      FTrackIndex = *It;
+      FTrackLeft = X - C->GetWidth();
+      return true;
+    }
+    X -= C->GetWidth();
+  }
+  return false;
+}
+
+void TVxHeader::EndHeaderOperation() {
+  if (FMouseState != hsNone && FOwner && FOwner->HandleAllocated() && GetCapture() == FOwner->GetHandle())
+    ReleaseCapture();
+  FMouseState = hsNone;
+  FPendingOperation = false;
+  FDownIndex = NoColumn;
+  Invalidate();
+}
+
+// The band's mouse handling: pressing and clicking a column, dragging a column's right
+// edge to resize it. Points of non-client messages are screen points; the band lies
+// above the client area, so its client Y is negative.
+bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
+  if (!FOwner || !FOwner->HandleAllocated() || !FOptions.Contains(hoVisible)) return false;
+  auto ClientOf = [&](LPARAM L) { return FOwner->ScreenToClient(TPoint{GET_X_LPARAM(L), GET_Y_LPARAM(L)}); };
+  auto ColumnAt = [&](const TPoint& P) {
+    return FColumns->ColumnFromPosition(P.x - static_cast<int32_t>(FOwner->GetOffsetX()));
+  };
+  switch (Message.Msg) {
+    case WM_NCLBUTTONDOWN: {
+      const TPoint P = ClientOf(Message.LParam);
+      if (P.y >= 0 || P.y < -FHeight) return false;
+      FOwner->FireOnHeaderMouseDown(mbLeft, TShiftState(), P.x, P.y + FHeight);
+      if (FOptions.Contains(hoColumnResize) && HitResizeZone(P)) {
+        FMouseState = hsTrackPending;
+      } else {
+        const TColumnIndex C = ColumnAt(P);
+        TVxTreeColumn* Col = FColumns->Items(C);
+        if (!Col || !Col->GetOptions().Contains(coAllowClick) || !Col->GetOptions().Contains(coEnabled)) return true;
+        FDownIndex = C;
+        FMouseState = hsPressed;
+      }
+      FPendingOperation = true;
+      SetCapture(FOwner->GetHandle());
+      Invalidate();
+      return true;
+    }
+    case WM_MOUSEMOVE: {
+      if (FMouseState != hsTrackPending && FMouseState != hsTracking) return FMouseState == hsPressed;
+      FMouseState = hsTracking;
+      if (TVxTreeColumn* C = FColumns->Items(FTrackIndex)) C->SetWidth(GET_X_LPARAM(Message.LParam) - FTrackLeft);
+      FOwner->Invalidate();
+      Invalidate();
+      return true;
+    }
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP: {
+      if (FMouseState == hsNone) return false;
+      const TPoint P = Message.Msg == WM_LBUTTONUP
+                           ? TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)}
+                           : ClientOf(Message.LParam);
+      const bool Pressed = FMouseState == hsPressed;
+      const TColumnIndex Down = FDownIndex;
+      EndHeaderOperation();
+      if (Pressed && P.y < 0 && P.y >= -FHeight && ColumnAt(P) == Down) {
+        FOwner->FireOnHeaderClick(Down, mbLeft, TShiftState(), P.x, P.y + FHeight);
+        FOwner->FireOnColumnClick(Down, TShiftState());
+      }
+      FOwner->FireOnHeaderMouseUp(mbLeft, TShiftState(), P.x, P.y + FHeight);
+      return true;
+    }
+    case WM_KEYDOWN:
+      if (Message.WParam != VK_ESCAPE || FMouseState == hsNone) return false;
+      EndHeaderOperation();
+      return true;
+    case WM_KILLFOCUS:
+    case WM_CANCELMODE:
+      if (FMouseState != hsNone) EndHeaderOperation();
+      return false;
+    default: return false;
+  }
+}
 void TVxHeader::Invalidate(TVxTreeColumn* Column, bool ExpandToBorder) {
   if (!FOptions.Contains(hoVisible) || !FOwner || !FOwner->HandleAllocated()) return;
   RedrawWindow(FOwner->GetHandle(), nullptr, nullptr,

@@ -216,3 +216,56 @@ TEST_F(Header, PaintingShowsCellsCaptionsAndBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+class HeaderMouse : public Header {
+ public:
+  void SetUp() override {
+    Header::SetUp();
+    AddColumns(3, 60);
+    H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoVisible});
+    Tree->OnHeaderClick = [this](TVxHeader*, TColumnIndex C, TMouseButton, TShiftState, int32_t, int32_t) {
+      Clicked.push_back(C);
+    };
+  }
+  LPARAM Screen(int X, int Y) {
+    const TPoint P = Tree->ClientToScreen(TPoint{X, Y});
+    return MAKELPARAM(P.x, P.y);
+  }
+  std::vector<TColumnIndex> Clicked;
+};
+
+TEST_F(HeaderMouse, ClickOnAColumnFiresHeaderClick) {
+  Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, Screen(90, -8));
+  EXPECT_TRUE(H()->HasPendingOperation());
+  Tree->Perform(WM_LBUTTONUP, 0, MAKELPARAM(90, static_cast<uint16_t>(-8)));
+  EXPECT_FALSE(H()->HasPendingOperation());
+  EXPECT_EQ(Clicked, (std::vector<TColumnIndex>{1}));
+}
+
+TEST_F(HeaderMouse, DraggingAnEdgeResizesTheColumn) {
+  // The right edge of column 0 is at 60; the zone reaches from 58 to 64.
+  Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, Screen(61, -8));
+  Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 5));
+  EXPECT_EQ(Cols()->Items(0)->GetWidth(), 100);
+  EXPECT_EQ(Cols()->Items(1)->GetLeft(), 100);
+  Tree->Perform(WM_LBUTTONUP, 0, MAKELPARAM(100, 5));
+  EXPECT_FALSE(H()->HasPendingOperation());
+  EXPECT_TRUE(Clicked.empty());
+  // Below the minimum width the column stops at it.
+  Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, Screen(101, -8));
+  Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, 5));
+  Tree->Perform(WM_LBUTTONUP, 0, MAKELPARAM(2, 5));
+  EXPECT_EQ(Cols()->Items(0)->GetWidth(), 10);
+}
+
+TEST_F(HeaderMouse, NotResizableColumnIsNotTracked) {
+  Cols()->Items(0)->SetOptions(Cols()->Items(0)->GetOptions() - TVxColumnOptions{coResizable});
+  Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, Screen(61, -8));
+  Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 5));
+  Tree->Perform(WM_LBUTTONUP, 0, MAKELPARAM(61, static_cast<uint16_t>(-8)));
+  EXPECT_EQ(Cols()->Items(0)->GetWidth(), 60);
+}
+
+}  // namespace

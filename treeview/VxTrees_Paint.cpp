@@ -475,11 +475,11 @@ void TBaseVxTree::DrawTreeLines(TVxPaintInfo& PaintInfo, int32_t VAlignment, int
       case ltNone:
       case ltTopDown: {
         const bool HasNext = I + 1 < static_cast<int32_t>(Conv.size());
-        const uint8_t Next = HasNext ? LineImage[I + 1] : ltNone;
+        const uint8_t Next = HasNext ? LineImage[I + 1] : uint8_t(ltNone);
         if (HasNext && Next != ltNone && Next != ltTopRight)
           Conv[I] = ltLeft;
         else
-          Conv[I] = HasNext ? Conv[I + 1] : ltNone;
+          Conv[I] = HasNext ? Conv[I + 1] : uint8_t(ltNone);
         break;
       }
       case ltBottomRight: case ltTopDownRight: case ltRight: case ltTopRight: Conv[I] = ltLeftBottom; break;

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "classlib/ImageList.h"
+#include "platform/Surface.h"
+#include <cstdlib>
 #include "treeview/VxTrees_StringTreeTestUtil.h"
 
 using klv::treeview::testutil::StringTreeTest;
@@ -120,7 +122,6 @@ TEST_F(TreePaint, TextIsDrawnInFontColorAfterMarginAndIndent) {
   Paint({toShowRoot});
   auto Bm = Render();
   // A's text starts at indent 18 + margin 4 + text margin 4 = 26.
-  const COLORREF Text = ColorToRGB(Tree->GetFont()->GetColor());
   int Left = 300;
   for (int X = 0; X < 120; ++X)
     for (int Y = 0; Y < RowH; ++Y)
@@ -328,4 +329,36 @@ TEST_F(TreePaint, DropMarkAboveAndBelow) {
   EXPECT_EQ(Count(*Bm, TRect{0, 0, 300, 3 * RowH}, Tree->GetColors()->GetDropMarkColor()), 0);
 }
 
+}  // namespace
+
+namespace {
+// A picture of a painted tree with its header for a person to look at (KLV_TREE_PNG=path);
+// it asserts only that the header and the rows were drawn.
+TEST_F(TreePaint, PictureWithHeaderColumnsAndOptions) {
+  TVxHeader* H = Tree->GetHeader();
+  for (int I = 0; I < 3; ++I) {
+    TVxTreeColumn* C = H->GetColumns()->AddColumn();
+    C->SetWidth(I == 0 ? 140 : 80);
+    C->SetText(I == 0 ? u"Имя" : I == 1 ? u"Size" : u"Type");
+  }
+  H->SetMainColumn(0);
+  H->SetSortColumn(1);
+  H->SetOptions(H->GetOptions() + TVxHeaderOptions{hoVisible, hoShowSortGlyphs});
+  Texts[{A, 1}] = u"12 KB";
+  Texts[{B, 2}] = u"folder";
+  Tree->SetSelected(A1, true);
+  Tree->SetCheckType(B, chtCheckBox);
+  Tree->SetCheckState(B, chsChecked);
+  Tree->GetTreeOptions()->SetMiscOptions(Tree->GetTreeOptions()->GetMiscOptions() + TVxMiscOptions{toCheckSupport});
+  Paint({toShowRoot, toShowTreeLines, toShowButtons, toShowHorzGridLines, toShowVertGridLines, toPopupMode});
+  TBitmap Pic;
+  Pic.SetPixelFormat(pf32bit);
+  Pic.SetSize(300, 117);
+  H->PaintHeader(Pic.GetCanvas()->GetHandle(), TRect{0, 0, 300, 17}, 0);
+  Tree->PaintTreeArea(Pic.GetCanvas(), TRect{0, 0, 300, 100}, TPoint{0, 17}, DefaultPaintPasses);
+  EXPECT_EQ(Px(Pic, 60, 5), RGBOf(clBtnFace));
+  EXPECT_GT(Dark(Pic, TRect{0, 0, 300, 17}), 10);
+  EXPECT_GT(Dark(Pic, TRect{0, 17, 300, 17 + 3 * RowH}), 30);
+  if (const char* Path = std::getenv("KLV_TREE_PNG")) klv::platform::WritePng(Pic.GetHandle(), Path);
+}
 }  // namespace

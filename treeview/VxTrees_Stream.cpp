@@ -269,8 +269,8 @@ bool TBaseVxTree::ReadStreamChunk(TStream* Stream, int32_t Version, PVxNode Node
       Node->NodeHeight = static_cast<uint16_t>(Height);
       Node->TotalHeight = Node->NodeHeight;
       Node->Align = Rest[0];
-      Node->CheckState = Rest[1] <= chsMixedPressed ? Rest[1] : chsUnchecked;
-      Node->CheckType = Rest[2] <= chtButton ? Rest[2] : chtNone;
+      Node->CheckState = Rest[1] <= chsMixedPressed ? Rest[1] : uint8_t(chsUnchecked);
+      Node->CheckType = Rest[2] <= chtButton ? Rest[2] : uint8_t(chtNone);
       const int32_t MinNode = 8 + 8 + BaseSize;
       if (static_cast<int64_t>(ChildCount) > (ChunkEnd - Stream->GetPosition()) / MinNode)
         ReportTreeError(SCorruptStream2, hcTFCorruptStream2);

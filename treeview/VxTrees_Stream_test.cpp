@@ -277,3 +277,16 @@ TEST_F(TreeStream, InsertNodeChunksAddsCopies) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(TreeStream, EmptyCaptionChunkReadsAsNoCaption) {
+  Tree->OnGetText = nullptr;  // every node shows the default text
+  int NewTexts = 0;
+  Tree->OnNewText = [&](TBaseVxTree*, PVxNode, TColumnIndex, const std::u16string&) { ++NewTexts; };
+  const std::string Bytes = Magic(2) + std::string("\1\0\0\0", 4) + Node2(0, 18, Initialized | Visible, "", Chunk(3, ""));
+  ASSERT_EQ(Load(Bytes), 0);
+  EXPECT_EQ(NewTexts, 0);
+  // Saved again, the node carries the default text as its caption.
+  EXPECT_EQ(Save(), Magic(2) + std::string("\1\0\0\0", 4) + Node2(0, 18, Initialized | Visible, "", Caption(u"Node")));
+}
+}  // namespace

@@ -408,7 +408,9 @@ bool TCustomVxStringTree::ReadStreamChunk(TStream* Stream, int32_t Version, PVxN
   std::u16string Text(static_cast<size_t>(ChunkSize / 2), u'\0');
   for (size_t I = 0; I < Text.size(); ++I)
     Text[I] = static_cast<char16_t>(static_cast<uint8_t>(Bytes[2 * I]) | static_cast<uint8_t>(Bytes[2 * I + 1]) << 8);
-  FireOnNewText(Node, MainColumn(), Text);
+  // Writers never store an empty caption (the node then shows its default text); an
+  // empty one read as "no caption" keeps a save of what was read the same as the stream.
+  if (!Text.empty()) FireOnNewText(Node, MainColumn(), Text);
   return true;
 }
 
