@@ -3,6 +3,7 @@
 #include "treeview/VxTrees_DragDrop.h"
 
 #include "classlib/Streams.h"
+#include "platform/ModalLoop.h"
 #include "platform/win32_kernel.h"
 #include "treeview/VxTrees_Internal.h"
 #include "treeview/VxTrees_StringTree.h"
@@ -181,7 +182,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
   MSG Msg;
   bool Done = false;
   // Ends with the button release or Escape; the messages come from the user (or a test).
-  while (!Done && GetMessage(&Msg, nullptr, 0, 0) > 0) {
+  // A quit ends the drag and goes on to the loop outside.
+  while (!Done && klv::platform::GetModalMessage(Msg)) {
     switch (Msg.message) {
       case WM_MOUSEMOVE: {
         POINT Screen{GET_X_LPARAM(Msg.lParam), GET_Y_LPARAM(Msg.lParam)};
