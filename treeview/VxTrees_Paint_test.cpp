@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "classlib/ImageList.h"
-#include "platform/Surface.h"
 #include <cstdlib>
 #include "treeview/VxTrees_StringTreeTestUtil.h"
 
