@@ -124,6 +124,10 @@ namespace {
 struct TUtilMethods {
   std::mutex Lock;
   std::unordered_map<HWND, std::unique_ptr<TWndMethod>> Map;
+  // A window still open now (another thread's) falls back to the default procedure.
+  ~TUtilMethods() {
+    for (auto& Entry : Map) RemoveProp(Entry.first, kMethodProp);
+  }
 };
 TUtilMethods& UtilMethods() {
   static TUtilMethods Methods;
