@@ -279,7 +279,7 @@ void DeactivateApp(ThreadQueue& q) {
   if (!old) return;
   Pin pin(old);
   q.active = nullptr;
-  if (G().foreground == old->hwnd) G().foreground = nullptr;
+  G().ForgetForeground(old->hwnd);
   SendMessage(old->hwnd, WM_NCACTIVATE, FALSE, 0);
   SendMessage(old->hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, (old->style & WS_MINIMIZE) ? 1 : 0), 0);
   std::vector<HWND> tops;
@@ -425,7 +425,12 @@ void ActivateWindow(Window* w, WORD how) {
     for (HWND t : tops) SendMessage(t, WM_ACTIVATEAPP, TRUE, 0);
   }
   if (w->destroyed || q->active != w->hwnd) return;
-  if ((w->style & WS_VISIBLE) && Desktop()->children.front() != w)
+  bool onTop;
+  {
+    std::lock_guard<std::recursive_mutex> lk(G().m);
+    onTop = !Desktop()->children.empty() && Desktop()->children.front() == w;
+  }
+  if ((w->style & WS_VISIBLE) && !onTop)
     SetWindowPos(w->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (w->nativeCreated && (w->style & WS_VISIBLE)) GetBackend().ActivateNativeWindow(w->hwnd);
   SendMessage(w->hwnd, WM_NCACTIVATE, TRUE, 0);
@@ -441,18 +446,23 @@ void ActivateWindow(Window* w, WORD how) {
 void ActivateAnother(Window* closing) {
   auto q = CurrentQueue();
   Window* next = nullptr;
+  // The thread first: the states of other threads' windows change under us.
   auto ok = [&](Window* t) {
-    return t && t != closing && !t->destroying && (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED) &&
-           !(t->style & WS_MINIMIZE) && t->threadId == q->threadId && !(t->exStyle & WS_EX_NOACTIVATE) &&
+    return t && t->threadId == q->threadId && t != closing && !t->destroying && (t->style & WS_VISIBLE) &&
+           !(t->style & WS_DISABLED) && !(t->style & WS_MINIMIZE) && !(t->exStyle & WS_EX_NOACTIVATE) &&
            !IsDescendant(closing, t);
   };
-  if (closing && ok(closing->owner)) next = closing->owner;
-  if (!next) {
-    for (Window* t : Desktop()->children)
-      if (ok(t) && !(t->exStyle & WS_EX_TOOLWINDOW) && ((t->style & WS_CAPTION) == WS_CAPTION || !(t->style & WS_POPUP))) {
-        next = t;
-        break;
-      }
+  {
+    std::lock_guard<std::recursive_mutex> lk(G().m);
+    if (closing && ok(closing->owner)) next = closing->owner;
+    if (!next) {
+      for (Window* t : Desktop()->children)
+        if (ok(t) && !(t->exStyle & WS_EX_TOOLWINDOW) &&
+            ((t->style & WS_CAPTION) == WS_CAPTION || !(t->style & WS_POPUP))) {
+          next = t;
+          break;
+        }
+    }
   }
   if (next) {
     ActivateWindow(next, WA_ACTIVE);
@@ -751,7 +761,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
   return TRUE;
 }
 
-HWND GetForegroundWindow() { return G().foreground; }
+HWND GetForegroundWindow() { return G().foreground.load(); }
 
 HWND SetCapture(HWND hwnd) {
   auto q = CurrentQueue();

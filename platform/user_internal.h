@@ -250,7 +250,10 @@ struct Global {
   std::map<DWORD, std::weak_ptr<ThreadQueue>> queues;
   std::weak_ptr<ThreadQueue> displayQueue;
   std::vector<std::string> registeredMessages;  // id = 0xC000 + index
-  HWND foreground = nullptr;
+  // Every thread reads and sets it, not all under m.
+  std::atomic<HWND> foreground{nullptr};
+  // Clears foreground when it is still hwnd (a newer foreground window stays).
+  void ForgetForeground(HWND hwnd) { foreground.compare_exchange_strong(hwnd, nullptr); }
   HWND lockUpdate = nullptr;
   std::atomic<int64_t> clockOffset{0};
   std::atomic<uint8_t> asyncKeys[256] = {};

@@ -37,7 +37,7 @@ void Orphan(Window* w, std::vector<HWND>& natives) {
     v.erase(std::remove(v.begin(), v.end(), w), v.end());
   }
   g.handles.erase(reinterpret_cast<uintptr_t>(w->hwnd));
-  if (g.foreground == w->hwnd) g.foreground = nullptr;
+  g.ForgetForeground(w->hwnd);
   w->destroyed = true;
   w->parent = nullptr;
   w->children.clear();
@@ -556,7 +556,7 @@ void FinishDestroy(Window* w) {
     for (auto& [h, x] : g.handles)
       if (x->owner == w) x->owner = nullptr;
     g.handles.erase(reinterpret_cast<uintptr_t>(w->hwnd));
-    if (g.foreground == w->hwnd) g.foreground = nullptr;
+    g.ForgetForeground(w->hwnd);
     if (g.lockUpdate == w->hwnd) g.lockUpdate = nullptr;
   }
   w->destroyed = true;
@@ -1435,9 +1435,16 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       Backend& b = GetBackend();
       if (moved || sized) b.MoveNativeWindow(hwnd, w->rect);
       if (zchanged) {
-        auto& v = w->parent->children;
-        auto it = std::find(v.begin(), v.end(), w);
-        b.RestackNativeWindow(hwnd, it == v.begin() ? nullptr : (*(it - 1))->hwnd);
+        // Other threads restack their windows among these: read under the lock, call
+        // the backend without it.
+        HWND above = nullptr;
+        {
+          std::lock_guard<std::recursive_mutex> lk(G().m);
+          auto& v = w->parent->children;
+          auto it = std::find(v.begin(), v.end(), w);
+          if (it != v.begin() && it != v.end()) above = (*(it - 1))->hwnd;
+        }
+        b.RestackNativeWindow(hwnd, above);
       }
       if (shown) {
         // Whatever the surface holds is shown at once; painting follows.
