@@ -723,6 +723,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     EnsureSurface(w);
     std::string err;
     if (GetBackend().CreateNativeWindow(NativeName::Info(w), err)) w->nativeCreated = true;
+    UpdateNativeIcon(w);
   }
 
   if (CallProc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
