@@ -649,8 +649,15 @@ TEST_F(X11Managed, WindowIconsGoToTheManager) {
     }
     return out;
   };
-  std::vector<Image> images = read();
-  ASSERT_EQ(images.size(), 2u);
+  // The property is written on our connection and read on the peer's: wait for it.
+  std::vector<Image> images;
+  auto readUntil = [&](const std::function<bool()>& ok) {
+    return Pump([&] {
+      images = read();
+      return ok();
+    });
+  };
+  ASSERT_TRUE(readUntil([&] { return images.size() == 2; }));
   EXPECT_EQ(images[0].width, 16);
   EXPECT_EQ(images[0].middle, 0xFF0000C8);
   EXPECT_EQ(images[0].corner, 0);
@@ -663,9 +670,7 @@ TEST_F(X11Managed, WindowIconsGoToTheManager) {
                                                 reinterpret_cast<LPARAM>(other))),
             nullptr);
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL, 0)), other);
-  images = read();
-  ASSERT_EQ(images.size(), 2u);
-  EXPECT_EQ(images[0].middle, 0xFF00A000);
+  ASSERT_TRUE(readUntil([&] { return images.size() == 2 && images[0].middle == 0xFF00A000; }));
   EXPECT_EQ(images[1].middle, 0xFFC80000);
 
   DestroyWindow(hwnd_);
