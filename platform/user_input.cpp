@@ -323,7 +323,8 @@ bool CookInput(ThreadQueue& q) {
       if (!w) return true;
       bool minimized = r.flag2;
       if (minimized && !(w->style & WS_MINIMIZE)) {
-        w->normalRect = w->rect;
+        // A maximized window keeps the normal position it had before.
+        if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
         w->style |= WS_MINIMIZE;
         CallProc(w, WM_SIZE, SIZE_MINIMIZED, 0);
       } else if (!minimized && (w->style & WS_MINIMIZE) && r.flag1) {

@@ -568,6 +568,15 @@ TEST_F(X11Managed, TheManagersOwnMaximizeAndRestoreReachTheProgram) {
     // Maximized by the manager, restored by the program: back to the size before.
     wm_->SetMaximized(xwin_, true);
     ASSERT_TRUE(Serve([&] { return IsZoomed(hwnd_) && sizeIs(800, 600); }));
+    // Minimized and given back by the manager, it comes back maximized.
+    rec_.seen.clear();
+    XIconifyWindow(peer_, xwin_, DefaultScreen(peer_));
+    XFlush(peer_);
+    ASSERT_TRUE(Serve([&] { return IsIconic(hwnd_); }));
+    wm_->Restore(xwin_);
+    ASSERT_TRUE(Serve([&] { return !IsIconic(hwnd_); }));
+    EXPECT_EQ(Sizes(), (std::vector<WPARAM>{SIZE_MINIMIZED, SIZE_MAXIMIZED}));
+    EXPECT_TRUE(IsZoomed(hwnd_));
     WINDOWPLACEMENT wp{};
     wp.length = sizeof wp;
     ASSERT_TRUE(GetWindowPlacement(hwnd_, &wp));
@@ -658,6 +667,9 @@ TEST_F(X11Managed, WindowIconsGoToTheManager) {
     });
   };
   ASSERT_TRUE(readUntil([&] { return images.size() == 2; }));
+  // No icon of its own yet: the caption's is the class's small one.
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_BIG, 0)), nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL2, 0)), small);
   EXPECT_EQ(images[0].width, 16);
   EXPECT_EQ(images[0].middle, 0xFF0000C8);
   EXPECT_EQ(images[0].corner, 0);
@@ -671,6 +683,7 @@ TEST_F(X11Managed, WindowIconsGoToTheManager) {
             nullptr);
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL, 0)), other);
   ASSERT_TRUE(readUntil([&] { return images.size() == 2 && images[0].middle == 0xFF00A000; }));
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL2, 0)), other);
   EXPECT_EQ(images[1].middle, 0xFFC80000);
 
   DestroyWindow(hwnd_);
