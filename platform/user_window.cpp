@@ -354,6 +354,13 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
     case GCL_STYLE: c->style = static_cast<UINT>(value); break;
     default: return 0;
   }
+  if (index == GCLP_HICON || index == GCLP_HICONSM) {
+    // The class's windows that show the class's icon show the new one.
+    std::vector<Window*> mine;
+    for (Window* x : Desktop()->children)
+      if (x->cls == c && x->threadId == w->threadId) mine.push_back(x);
+    for (Window* x : mine) UpdateNativeIcon(x);
+  }
   return old;
 }
 

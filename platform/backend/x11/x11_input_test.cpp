@@ -683,8 +683,13 @@ TEST_F(X11Managed, WindowIconsGoToTheManager) {
             nullptr);
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL, 0)), other);
   ASSERT_TRUE(readUntil([&] { return images.size() == 2 && images[0].middle == 0xFF00A000; }));
-  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL2, 0)), other);
   EXPECT_EQ(images[1].middle, 0xFFC80000);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL2, 0)), other);
+  // A new class icon replaces the 32x32 one; the window's own small one stays.
+  SetClassLongPtr(hwnd_, GCLP_HICON, reinterpret_cast<LONG_PTR>(small));
+  ASSERT_TRUE(readUntil([&] { return images.size() == 1 && images[0].width == 16; }))
+      << images.size() << " images";
+  EXPECT_EQ(images[0].middle, 0xFF00A000);
 
   DestroyWindow(hwnd_);
   hwnd_ = nullptr;
