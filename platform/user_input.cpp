@@ -323,16 +323,36 @@ bool CookInput(ThreadQueue& q) {
       if (!w) return true;
       bool minimized = r.flag2;
       if (minimized && !(w->style & WS_MINIMIZE)) {
-        w->normalRect = w->rect;
+        // A maximized window keeps the normal position it had before.
+        if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
         w->style |= WS_MINIMIZE;
         CallProc(w, WM_SIZE, SIZE_MINIMIZED, 0);
       } else if (!minimized && (w->style & WS_MINIMIZE) && r.flag1) {
         w->style &= ~WS_MINIMIZE;
-        CallProc(w, WM_SIZE, SIZE_RESTORED,
+        // Back to what it was before: a maximized window comes back maximized.
+        CallProc(w, WM_SIZE, (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED,
                  MAKELPARAM(static_cast<WORD>(w->client.right - w->client.left),
                             static_cast<WORD>(w->client.bottom - w->client.top)));
         InvalidateWindow(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
       }
+      return true;
+    }
+    case RawInput::Maximize: {
+      // The window manager maximized or restored the window (its menu, a double click on
+      // its title, a key). Already in that state: the program asked for it and sized it.
+      Window* w = FromHandle(r.over);
+      if (!w || !w->IsTopLevel() || (w->style & WS_MINIMIZE)) return true;
+      bool maximized = r.flag1;
+      if (maximized == ((w->style & WS_MAXIMIZE) != 0)) return true;
+      if (maximized) {
+        w->normalRect = r.rect2;
+        w->style |= WS_MAXIMIZE;
+      } else {
+        w->style &= ~WS_MAXIMIZE;
+      }
+      // One WM_SIZE with the new kind, and the caption's maximize/restore glyph redrawn.
+      SetWindowPos(w->hwnd, nullptr, r.rect.left, r.rect.top, r.rect.right - r.rect.left,
+                   r.rect.bottom - r.rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
       return true;
     }
     case RawInput::Clipboard:
@@ -581,6 +601,16 @@ void StateEvent(HWND hwnd, bool visible, bool minimized) {
   r.over = hwnd;
   r.flag1 = visible;
   r.flag2 = minimized;
+  PushRaw(QueueForWindow(hwnd), r);
+}
+
+void MaximizeEvent(HWND hwnd, bool maximized, const RECT& rect, const RECT& restored) {
+  RawInput r;
+  r.kind = RawInput::Maximize;
+  r.over = hwnd;
+  r.flag1 = maximized;
+  r.rect = rect;
+  r.rect2 = restored;
   PushRaw(QueueForWindow(hwnd), r);
 }
 

@@ -354,6 +354,13 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
     case GCL_STYLE: c->style = static_cast<UINT>(value); break;
     default: return 0;
   }
+  if (index == GCLP_HICON || index == GCLP_HICONSM) {
+    // The class's windows that show the class's icon show the new one.
+    std::vector<Window*> mine;
+    for (Window* x : Desktop()->children)
+      if (x->cls == c && x->threadId == w->threadId) mine.push_back(x);
+    for (Window* x : mine) UpdateNativeIcon(x);
+  }
   return old;
 }
 
@@ -723,6 +730,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     EnsureSurface(w);
     std::string err;
     if (GetBackend().CreateNativeWindow(NativeName::Info(w), err)) w->nativeCreated = true;
+    UpdateNativeIcon(w);
   }
 
   if (CallProc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
