@@ -19,18 +19,7 @@ if [[ ! -x $bin ]]; then
 fi
 
 if [[ ! -f $file ]]; then
-  python3 - "$file" "$lines" <<'PY'
-import random, sys
-path, n = sys.argv[1], int(sys.argv[2])
-rnd = random.Random(7)
-words = ["alpha", "Beta", "gamma", "DELTA", "привет", "Ёлка", "ежик", "Жук", "щука", "Яблоко", "zeta", "омега"]
-with open(path + ".tmp", "wb") as f:
-    for i in range(n):
-        line = " ".join(rnd.choice(words) for _ in range(rnd.randint(1, 4))) + " %d" % rnd.randint(0, 99999)
-        f.write(line.encode("cp1251") + b"\r\n")
-import os
-os.replace(path + ".tmp", path)
-PY
+  python3 "$here/make_sort_lines.py" "$file" "$lines" 7
 fi
 
 out_klv=$(mktemp /tmp/klv_sort_klv.XXXXXX)

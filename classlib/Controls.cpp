@@ -6,6 +6,7 @@
 #include <memory>
 #include <exception>
 #include <mutex>
+#include <unordered_map>
 
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
@@ -117,12 +118,38 @@ static LPARAM PointToLParam(int X, int Y) {
 // ---------------------------------------------------------------------------------------
 // Utility windows
 
+namespace {
+// The methods of the utility windows. A window still open when its thread ends (the main
+// thread's at exit included) is taken out silently, with no WM_NCDESTROY; its method is
+// then freed here at exit instead of being lost.
+struct TUtilMethods {
+  std::mutex Lock;
+  std::unordered_map<HWND, std::unique_ptr<TWndMethod>> Map;
+  // A window still open now (another thread's) falls back to the default procedure.
+  ~TUtilMethods() {
+    for (auto& Entry : Map) RemoveProp(Entry.first, kMethodProp);
+  }
+};
+TUtilMethods& UtilMethods() {
+  static TUtilMethods Methods;
+  return Methods;
+}
+}  // namespace
+
 static LRESULT UtilWindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   auto* Method = static_cast<TWndMethod*>(GetProp(Wnd, kMethodProp));
   if (Msg == WM_NCDESTROY && Method) {
     // However the window goes, its method goes with it.
     RemoveProp(Wnd, kMethodProp);
-    delete Method;
+    std::unique_ptr<TWndMethod> Gone;
+    {
+      std::lock_guard<std::mutex> Guard(UtilMethods().Lock);
+      auto It = UtilMethods().Map.find(Wnd);
+      if (It != UtilMethods().Map.end()) {
+        Gone = std::move(It->second);
+        UtilMethods().Map.erase(It);
+      }
+    }
     return DefWindowProc(Wnd, Msg, W, L);
   }
   if (!Method || !*Method) return DefWindowProc(Wnd, Msg, W, L);
@@ -148,7 +175,10 @@ HWND AllocateHWnd(TWndMethod Method) {
   HWND Wnd = CreateWindowEx(WS_EX_TOOLWINDOW, "KlvUtilWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             nullptr, nullptr);
   if (!Wnd) throw EOutOfResources("Error creating window");
-  SetProp(Wnd, kMethodProp, new TWndMethod(std::move(Method)));
+  auto Owned = std::make_unique<TWndMethod>(std::move(Method));
+  SetProp(Wnd, kMethodProp, Owned.get());
+  std::lock_guard<std::mutex> Guard(UtilMethods().Lock);
+  UtilMethods().Map[Wnd] = std::move(Owned);
   return Wnd;
 }
 

@@ -189,4 +189,21 @@ TEST(ThreadsRegistration, UtilityWindowsMadeOnSeveralThreadsAtOnce) {
   EXPECT_EQ(Target.Seen, kThreads);
 }
 
+// A thread that ends with its utility window still open loses the window silently (no
+// procedure runs once the thread is gone); the window's method must not be lost with it
+// (the leak checker of the sanitizer build sees it at exit).
+TEST(ThreadsRegistration, UtilityWindowLeftOpenWhenItsThreadEnds) {
+  TCountingTarget Target;
+  HWND Wnd = nullptr;
+  std::thread Worker([&] {
+    Wnd = AllocateHWnd(TWndMethod(&Target, &TCountingTarget::WndProc));
+    if (Wnd) SendMessage(Wnd, WM_USER, 0, 0);
+  });
+  Worker.join();
+  ASSERT_NE(Wnd, nullptr);
+  EXPECT_EQ(Target.Seen, 1);
+  EXPECT_FALSE(IsWindow(Wnd));
+  DeallocateHWnd(Wnd);  // a window already gone: nothing happens
+}
+
 }  // namespace

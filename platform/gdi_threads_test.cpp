@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/CodePages.h"
 #include "platform/TestSupport.h"
 #include "platform/gdi_test_util.h"
 
@@ -50,7 +51,7 @@ TEST(GdiThreads, SharedObjectsSelectedOnManyThreadsKeepAnExactCount) {
 TEST(GdiThreads, TextWithOneFontOnManyThreadsDrawsTheSame) {
   // Realized fonts and their glyph caches are shared by every thread drawing with the same
   // logical font; each thread's picture must equal the one drawn alone.
-  const std::string text = "Kelvora \xCF\xF0\xE8\xE2\xE5\xF2 \xB9 0123 {}[]";  // Latin, Cyrillic, No.
+  const std::string text = Cp1251("Kelvora Привет № 0123 {}[]");  // Latin, Cyrillic, No.
   auto Draw = [&](Canvas& c, HFONT f) {
     HGDIOBJ old = SelectObject(c.dc(), f);
     TextOut(c.dc(), 2, 2, text.data(), static_cast<int>(text.size()));

@@ -398,6 +398,24 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(w->text.size());
+    case WM_SETICON: {
+      if (wParam != ICON_SMALL && wParam != ICON_BIG) return 0;
+      HICON& slot = wParam == ICON_SMALL ? w->smallIcon : w->bigIcon;
+      HICON old = slot;
+      slot = reinterpret_cast<HICON>(lParam);
+      UpdateNativeIcon(w);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON:
+      if (wParam == ICON_BIG) return reinterpret_cast<LRESULT>(w->bigIcon);
+      if (wParam == ICON_SMALL) return reinterpret_cast<LRESULT>(w->smallIcon);
+      if (wParam == ICON_SMALL2) {
+        // The icon the caption would show: the small one, else the class's.
+        HICON icon = w->smallIcon ? w->smallIcon : w->cls ? w->cls->iconSm : nullptr;
+        if (!icon) icon = w->bigIcon ? w->bigIcon : w->cls ? w->cls->icon : nullptr;
+        return reinterpret_cast<LRESULT>(icon);
+      }
+      return 0;
     case WM_WINDOWPOSCHANGED: {
       auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
       if (!wp) return 0;

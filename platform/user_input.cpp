@@ -279,7 +279,7 @@ void DeactivateApp(ThreadQueue& q) {
   if (!old) return;
   Pin pin(old);
   q.active = nullptr;
-  if (G().foreground == old->hwnd) G().foreground = nullptr;
+  G().ForgetForeground(old->hwnd);
   SendMessage(old->hwnd, WM_NCACTIVATE, FALSE, 0);
   SendMessage(old->hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, (old->style & WS_MINIMIZE) ? 1 : 0), 0);
   std::vector<HWND> tops;
@@ -323,16 +323,36 @@ bool CookInput(ThreadQueue& q) {
       if (!w) return true;
       bool minimized = r.flag2;
       if (minimized && !(w->style & WS_MINIMIZE)) {
-        w->normalRect = w->rect;
+        // A maximized window keeps the normal position it had before.
+        if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
         w->style |= WS_MINIMIZE;
         CallProc(w, WM_SIZE, SIZE_MINIMIZED, 0);
       } else if (!minimized && (w->style & WS_MINIMIZE) && r.flag1) {
         w->style &= ~WS_MINIMIZE;
-        CallProc(w, WM_SIZE, SIZE_RESTORED,
+        // Back to what it was before: a maximized window comes back maximized.
+        CallProc(w, WM_SIZE, (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED,
                  MAKELPARAM(static_cast<WORD>(w->client.right - w->client.left),
                             static_cast<WORD>(w->client.bottom - w->client.top)));
         InvalidateWindow(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
       }
+      return true;
+    }
+    case RawInput::Maximize: {
+      // The window manager maximized or restored the window (its menu, a double click on
+      // its title, a key). Already in that state: the program asked for it and sized it.
+      Window* w = FromHandle(r.over);
+      if (!w || !w->IsTopLevel() || (w->style & WS_MINIMIZE)) return true;
+      bool maximized = r.flag1;
+      if (maximized == ((w->style & WS_MAXIMIZE) != 0)) return true;
+      if (maximized) {
+        w->normalRect = r.rect2;
+        w->style |= WS_MAXIMIZE;
+      } else {
+        w->style &= ~WS_MAXIMIZE;
+      }
+      // One WM_SIZE with the new kind, and the caption's maximize/restore glyph redrawn.
+      SetWindowPos(w->hwnd, nullptr, r.rect.left, r.rect.top, r.rect.right - r.rect.left,
+                   r.rect.bottom - r.rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
       return true;
     }
     case RawInput::Clipboard:
@@ -425,7 +445,12 @@ void ActivateWindow(Window* w, WORD how) {
     for (HWND t : tops) SendMessage(t, WM_ACTIVATEAPP, TRUE, 0);
   }
   if (w->destroyed || q->active != w->hwnd) return;
-  if ((w->style & WS_VISIBLE) && Desktop()->children.front() != w)
+  bool onTop;
+  {
+    std::lock_guard<std::recursive_mutex> lk(G().m);
+    onTop = !Desktop()->children.empty() && Desktop()->children.front() == w;
+  }
+  if ((w->style & WS_VISIBLE) && !onTop)
     SetWindowPos(w->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (w->nativeCreated && (w->style & WS_VISIBLE)) GetBackend().ActivateNativeWindow(w->hwnd);
   SendMessage(w->hwnd, WM_NCACTIVATE, TRUE, 0);
@@ -441,18 +466,23 @@ void ActivateWindow(Window* w, WORD how) {
 void ActivateAnother(Window* closing) {
   auto q = CurrentQueue();
   Window* next = nullptr;
+  // The thread first: the states of other threads' windows change under us.
   auto ok = [&](Window* t) {
-    return t && t != closing && !t->destroying && (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED) &&
-           !(t->style & WS_MINIMIZE) && t->threadId == q->threadId && !(t->exStyle & WS_EX_NOACTIVATE) &&
+    return t && t->threadId == q->threadId && t != closing && !t->destroying && (t->style & WS_VISIBLE) &&
+           !(t->style & WS_DISABLED) && !(t->style & WS_MINIMIZE) && !(t->exStyle & WS_EX_NOACTIVATE) &&
            !IsDescendant(closing, t);
   };
-  if (closing && ok(closing->owner)) next = closing->owner;
-  if (!next) {
-    for (Window* t : Desktop()->children)
-      if (ok(t) && !(t->exStyle & WS_EX_TOOLWINDOW) && ((t->style & WS_CAPTION) == WS_CAPTION || !(t->style & WS_POPUP))) {
-        next = t;
-        break;
-      }
+  {
+    std::lock_guard<std::recursive_mutex> lk(G().m);
+    if (closing && ok(closing->owner)) next = closing->owner;
+    if (!next) {
+      for (Window* t : Desktop()->children)
+        if (ok(t) && !(t->exStyle & WS_EX_TOOLWINDOW) &&
+            ((t->style & WS_CAPTION) == WS_CAPTION || !(t->style & WS_POPUP))) {
+          next = t;
+          break;
+        }
+    }
   }
   if (next) {
     ActivateWindow(next, WA_ACTIVE);
@@ -571,6 +601,16 @@ void StateEvent(HWND hwnd, bool visible, bool minimized) {
   r.over = hwnd;
   r.flag1 = visible;
   r.flag2 = minimized;
+  PushRaw(QueueForWindow(hwnd), r);
+}
+
+void MaximizeEvent(HWND hwnd, bool maximized, const RECT& rect, const RECT& restored) {
+  RawInput r;
+  r.kind = RawInput::Maximize;
+  r.over = hwnd;
+  r.flag1 = maximized;
+  r.rect = rect;
+  r.rect2 = restored;
   PushRaw(QueueForWindow(hwnd), r);
 }
 
@@ -751,7 +791,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
   return TRUE;
 }
 
-HWND GetForegroundWindow() { return G().foreground; }
+HWND GetForegroundWindow() { return G().foreground.load(); }
 
 HWND SetCapture(HWND hwnd) {
   auto q = CurrentQueue();

@@ -114,6 +114,7 @@ struct Window {
   bool nativeCreated = false;
   bool placeByManager = false;  // created at CW_USEDEFAULT: a window manager may place it
   POINT minTrack{0, 0}, maxTrack{0, 0};  // sizeable: WM_GETMINMAXINFO's limits at creation
+  HICON bigIcon = nullptr, smallIcon = nullptr;  // WM_SETICON (null: the class's)
 
   bool destroying = false;  // DestroyWindow started
   bool destroyed = false;   // WM_NCDESTROY sent; the handle is gone
@@ -150,7 +151,7 @@ struct SentMessage {
 };
 
 struct RawInput {
-  enum Kind { Mouse, Key, Focus, Configure, State, Clipboard, Screen } kind = Mouse;
+  enum Kind { Mouse, Key, Focus, Configure, State, Maximize, Clipboard, Screen } kind = Mouse;
   input::MouseAction action = input::MouseAction::Move;
   HWND over = nullptr;
   POINT pt{0, 0};
@@ -161,6 +162,7 @@ struct RawInput {
   bool prevDown = false, alt = false, ctrl = false;  // key state when the event came
   DWORD mk = 0;       // MK_* flags after the event
   RECT rect{0, 0, 0, 0};
+  RECT rect2{0, 0, 0, 0};
   bool flag1 = false, flag2 = false;
   DWORD time = 0;
   uint32_t text = 0;  // keys: what the display's layout typed (input::kKeyText ...)
@@ -250,7 +252,10 @@ struct Global {
   std::map<DWORD, std::weak_ptr<ThreadQueue>> queues;
   std::weak_ptr<ThreadQueue> displayQueue;
   std::vector<std::string> registeredMessages;  // id = 0xC000 + index
-  HWND foreground = nullptr;
+  // Every thread reads and sets it, not all under m.
+  std::atomic<HWND> foreground{nullptr};
+  // Clears foreground when it is still hwnd (a newer foreground window stays).
+  void ForgetForeground(HWND hwnd) { foreground.compare_exchange_strong(hwnd, nullptr); }
   HWND lockUpdate = nullptr;
   std::atomic<int64_t> clockOffset{0};
   std::atomic<uint8_t> asyncKeys[256] = {};
@@ -325,6 +330,11 @@ void ActivateAnother(Window* closing);
 bool CookInput(ThreadQueue& q);   // converts one raw input event; false when none left
 void InputThreadState(const MSG& m, ThreadQueue& q);  // GetKeyState bookkeeping
 void SetCursorFromHandle(Window* over, HCURSOR cursor);
+// An icon's or cursor's pixels as 0xAARRGGBB (the mask's transparent pixels 0); false
+// when `icon` is no icon.
+bool IconPixels(HICON icon, int& width, int& height, POINT& hotSpot, std::vector<uint32_t>& px);
+// Gives the backend the window's icons (WM_SETICON's, else its class's).
+void UpdateNativeIcon(Window* w);
 
 // Non-client drawing and the scroll bar machinery (user_defproc.cpp, user_scrollbar.cpp).
 void DrawNonClient(Window* w, HDC windowDC);

@@ -60,33 +60,56 @@ void SetCursorFromHandle(Window* over, HCURSOR cursor) {
     GetBackend().SetCursorShape(top->hwnd, shape, nullptr);
     return;
   }
-  ICONINFO ii{};
-  if (!GetIconInfo(cursor, &ii)) {
+  CustomCursor cc;
+  std::vector<uint32_t> px;
+  if (!IconPixels(cursor, cc.width, cc.height, cc.hotSpot, px)) {
     GetBackend().SetCursorShape(top->hwnd, CursorShape::Arrow, nullptr);
     return;
   }
+  cc.pixels = px.data();
+  GetBackend().SetCursorShape(top->hwnd, CursorShape::Custom, &cc);
+}
+
+bool IconPixels(HICON icon, int& width, int& height, POINT& hotSpot, std::vector<uint32_t>& px) {
+  ICONINFO ii{};
+  if (!GetIconInfo(icon, &ii)) return false;
   Surface* color = ii.hbmColor ? SurfaceOfBitmap(ii.hbmColor) : nullptr;
   Surface* mask = ii.hbmMask ? SurfaceOfBitmap(ii.hbmMask) : nullptr;
-  CustomCursor cc;
-  std::vector<uint32_t> px;
+  bool ok = mask != nullptr;
   if (mask) {
+    // Without a colour bitmap the mask holds both halves: AND above, XOR below.
     int w = mask->Width();
     int h = color ? mask->Height() : mask->Height() / 2;
-    px.resize(static_cast<size_t>(w) * h);
+    px.assign(static_cast<size_t>(w) * h, 0);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         bool transparent = (mask->At(x, y) & 0xFFFFFF) != 0;
         uint32_t c = color ? color->At(x, y) & 0xFFFFFF : ((mask->At(x, y + h) & 0xFFFFFF) ? 0xFFFFFF : 0);
         px[static_cast<size_t>(y) * w + x] = transparent ? 0 : (0xFF000000u | c);
       }
-    cc.width = w;
-    cc.height = h;
-    cc.hotSpot = POINT{static_cast<LONG>(ii.xHotspot), static_cast<LONG>(ii.yHotspot)};
-    cc.pixels = px.data();
-    GetBackend().SetCursorShape(top->hwnd, CursorShape::Custom, &cc);
+    width = w;
+    height = h;
+    hotSpot = POINT{static_cast<LONG>(ii.xHotspot), static_cast<LONG>(ii.yHotspot)};
   }
   if (ii.hbmColor) DeleteObject(ii.hbmColor);
   if (ii.hbmMask) DeleteObject(ii.hbmMask);
+  return ok;
+}
+
+void UpdateNativeIcon(Window* w) {
+  if (!w || !w->nativeCreated) return;
+  HICON big = w->bigIcon ? w->bigIcon : w->cls ? w->cls->icon : nullptr;
+  HICON small = w->smallIcon ? w->smallIcon : w->cls ? w->cls->iconSm : nullptr;
+  std::vector<NativeIconImage> images;
+  for (HICON icon : {small, big}) {
+    NativeIconImage img;
+    POINT hot{0, 0};
+    if (!icon || !IconPixels(icon, img.width, img.height, hot, img.pixels)) continue;
+    bool have = false;
+    for (auto& i : images) have = have || (i.width == img.width && i.height == img.height);
+    if (!have) images.push_back(std::move(img));
+  }
+  GetBackend().SetNativeIcon(w->hwnd, images);
 }
 
 }  // namespace klv::platform::user

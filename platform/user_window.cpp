@@ -37,7 +37,7 @@ void Orphan(Window* w, std::vector<HWND>& natives) {
     v.erase(std::remove(v.begin(), v.end(), w), v.end());
   }
   g.handles.erase(reinterpret_cast<uintptr_t>(w->hwnd));
-  if (g.foreground == w->hwnd) g.foreground = nullptr;
+  g.ForgetForeground(w->hwnd);
   w->destroyed = true;
   w->parent = nullptr;
   w->children.clear();
@@ -354,6 +354,13 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
     case GCL_STYLE: c->style = static_cast<UINT>(value); break;
     default: return 0;
   }
+  if (index == GCLP_HICON || index == GCLP_HICONSM) {
+    // The class's windows that show the class's icon show the new one.
+    std::vector<Window*> mine;
+    for (Window* x : Desktop()->children)
+      if (x->cls == c && x->threadId == w->threadId) mine.push_back(x);
+    for (Window* x : mine) UpdateNativeIcon(x);
+  }
   return old;
 }
 
@@ -556,7 +563,7 @@ void FinishDestroy(Window* w) {
     for (auto& [h, x] : g.handles)
       if (x->owner == w) x->owner = nullptr;
     g.handles.erase(reinterpret_cast<uintptr_t>(w->hwnd));
-    if (g.foreground == w->hwnd) g.foreground = nullptr;
+    g.ForgetForeground(w->hwnd);
     if (g.lockUpdate == w->hwnd) g.lockUpdate = nullptr;
   }
   w->destroyed = true;
@@ -723,6 +730,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     EnsureSurface(w);
     std::string err;
     if (GetBackend().CreateNativeWindow(NativeName::Info(w), err)) w->nativeCreated = true;
+    UpdateNativeIcon(w);
   }
 
   if (CallProc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -1435,9 +1443,16 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       Backend& b = GetBackend();
       if (moved || sized) b.MoveNativeWindow(hwnd, w->rect);
       if (zchanged) {
-        auto& v = w->parent->children;
-        auto it = std::find(v.begin(), v.end(), w);
-        b.RestackNativeWindow(hwnd, it == v.begin() ? nullptr : (*(it - 1))->hwnd);
+        // Other threads restack their windows among these: read under the lock, call
+        // the backend without it.
+        HWND above = nullptr;
+        {
+          std::lock_guard<std::recursive_mutex> lk(G().m);
+          auto& v = w->parent->children;
+          auto it = std::find(v.begin(), v.end(), w);
+          if (it != v.begin() && it != v.end()) above = (*(it - 1))->hwnd;
+        }
+        b.RestackNativeWindow(hwnd, above);
       }
       if (shown) {
         // Whatever the surface holds is shown at once; painting follows.

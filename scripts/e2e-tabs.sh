@@ -9,62 +9,26 @@
 # condition with a deadline. Exits 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
 
-SKIP=77
 KELVORA=${1:?usage: e2e-tabs.sh path/to/kelvora}
-HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-tabs
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool python3
 
-for tool in Xvfb xdotool python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "e2e-tabs: $tool is not installed; skipped (scripts/install-deps.sh installs it)"
-    exit $SKIP
-  fi
-done
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-e2e-tabs.XXXXXX")
-XVFB_PID=""
-APP_PID=""
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  [ -n "$APP_PID" ] && wait "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
-  if [ -n "${KEEP_E2E:-}" ]; then echo "e2e-tabs: files kept in $WORK"; else rm -rf "$WORK"; fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-FAILED=0
-fail() { echo "e2e-tabs: FAIL: $*" >&2; FAILED=1; }
-pass() { echo "e2e-tabs: ok: $*"; }
-die() {
-  echo "e2e-tabs: FAIL: $*" >&2
-  echo "--- program output"; cat "$WORK/out" 2>/dev/null
-  echo "--- program errors"; tail -n 30 "$WORK/err" 2>/dev/null
-  exit 1
-}
-wait_for() {
-  local cond=$1 tenths=$2 i
-  for ((i = 0; i < tenths; i++)); do
-    eval "$cond" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-X() { timeout 10 "$@"; }
 # The last document the program reported active ("active INDEX NAME").
 last_active() { grep '^active ' "$WORK/out" | tail -n 1 | cut -d' ' -f2-; }
 last_edit() { grep '^edit ' "$WORK/out" | tail -n 1; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-wait_for '[ -s "$WORK/display" ]' 100 || die "Xvfb did not start: $(tail -n 5 "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$WORK/display")"
-unset XAUTHORITY
+# The tab rectangles the program reports are in screen coordinates of a window placed
+# where the program asks, so no window manager moves it.
+E2E_NO_WM=1 start_display
 
 for name in one two three; do printf '%s\n' "$name" >"$WORK/$name.txt"; done
 
 KLV_BACKEND=x11 "$KELVORA" --report "$WORK/one.txt" "$WORK/two.txt" "$WORK/three.txt" >"$WORK/out" 2>"$WORK/err" &
 APP_PID=$!
+APP_PIDS+=("$APP_PID")
 wait_for 'grep -q "^tabs " "$WORK/out"' 150 || die "the program did not report its tabs"
 WID=$(X xdotool search --sync --onlyvisible --name '^Kelvora' | head -n 1)
 [ -n "$WID" ] || die "no visible Kelvora window"
@@ -79,7 +43,7 @@ tab_point() {
   echo "$(((l + rr) / 2)) $(((t + b) / 2))"
 }
 
-X xdotool windowfocus --sync "$WID" >/dev/null 2>&1 || X xdotool windowfocus "$WID"
+focus "$WID"
 
 # ---- a click on the first tab ----------------------------------------------------------------
 read -r PX PY < <(tab_point 0)
@@ -108,7 +72,7 @@ wait_for '[ "$(last_active)" = "1 $WORK/two.txt" ]' 50 && pass "clicking the mid
   fail "after the click on the middle tab: $(last_active)"
 
 # ---- closing: the first document was changed, so the program asks; the test answers No ------------
-python3 "$HERE/x-close-window.py" "$WID" || fail "could not send the close request"
+python3 "$E2E_HERE/x-close-window.py" "$WID" || fail "could not send the close request"
 if wait_for 'X xdotool search --onlyvisible --name "^Kelvora$" 2>/dev/null | grep -vx "$WID" | grep -q .' 50; then
   X xdotool key n
 fi
@@ -119,9 +83,4 @@ else
   fail "the program still runs 10 s after the close request"
 fi
 
-if [ $FAILED != 0 ]; then
-  echo "--- program output"; cat "$WORK/out"
-  echo "--- program errors"; tail -n 30 "$WORK/err"
-  exit 1
-fi
-echo "e2e-tabs: all checks passed"
+e2e_finish

@@ -11,51 +11,15 @@
 # Everything it starts is stopped on exit.
 set -uo pipefail
 
-SKIP=77
 DEMO=${1:?usage: e2e-treeview.sh path/to/klv_folder_tree_demo [picture.png]}
 PICTURE=${2:-}
-HERE=$(cd "$(dirname "$0")" && pwd)
-PIXELS="python3 $HERE/xwd-pixels.py"
-
-for tool in Xvfb xdotool xwd python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "e2e-treeview: $tool is not installed; skipped (scripts/install-deps.sh installs it)"
-    exit $SKIP
-  fi
-done
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-treeview
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+PIXELS="python3 $E2E_HERE/xwd-pixels.py"
+e2e_init Xvfb xdotool xwd python3
 [ -x "$DEMO" ] || { echo "e2e-treeview: $DEMO is not an executable" >&2; exit 1; }
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-e2e-tree.XXXXXX")
-XVFB_PID=""
-APP_PID=""
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  [ -n "$APP_PID" ] && wait "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
-  if [ -n "${KEEP_E2E:-}" ]; then echo "e2e-treeview: files kept in $WORK"; else rm -rf "$WORK"; fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-FAILED=0
-fail() { echo "e2e-treeview: FAIL: $*" >&2; FAILED=1; }
-pass() { echo "e2e-treeview: ok: $*"; }
-die() {
-  echo "e2e-treeview: FAIL: $*" >&2
-  echo "--- program output"; cat "$WORK/out" 2>/dev/null
-  echo "--- program errors"; tail -n 30 "$WORK/err" 2>/dev/null
-  exit 1
-}
-wait_for() {
-  local cond=$1 tenths=$2 i
-  for ((i = 0; i < tenths; i++)); do
-    eval "$cond" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-X() { timeout 10 "$@"; }
 
 # ---- the folders ------------------------------------------------------------------------
 ROOT="$WORK/root"
@@ -63,14 +27,13 @@ mkdir -p "$ROOT/alpha/one" "$ROOT/alpha/two/deep" "$ROOT/beta"
 for i in $(seq 100 139); do mkdir -p "$ROOT/gamma/g$i"; done
 
 # ---- the display and the program --------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-wait_for '[ -s "$WORK/display" ]' 100 || die "Xvfb did not start: $(tail -n 5 "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$WORK/display")"
-unset XAUTHORITY
+# The demo's geometry report is in screen coordinates of a window placed where the demo
+# asks, so no window manager moves it.
+E2E_NO_WM=1 start_display
 
 KLV_BACKEND=x11 "$DEMO" "$ROOT" >"$WORK/out" 2>"$WORK/err" &
 APP_PID=$!
+APP_PIDS+=("$APP_PID")
 wait_for 'grep -q "^geometry " "$WORK/out"' 150 || die "the demo did not report its geometry"
 WID=$(X xdotool search --sync --onlyvisible --name '^Kelvora Tree$' | head -n 1)
 [ -n "$WID" ] || die "no visible window titled Kelvora Tree"
@@ -79,8 +42,7 @@ read -r CLIENT ROW INDENT < <(grep -m1 '^geometry ' "$WORK/out" |
 IFS=, read -r CL CT CR CB <<<"$CLIENT"
 [ "$ROW" -gt 0 ] && [ "$CR" -gt "$CL" ] || die "bad geometry: $(grep -m1 '^geometry ' "$WORK/out")"
 eval "$(X xdotool getwindowgeometry --shell "$WID")"  # X Y of the window
-X xdotool windowfocus --sync "$WID" >/dev/null 2>&1 || X xdotool windowfocus "$WID"
-sleep 0.3
+focus "$WID"
 
 row_y() { echo $((CT + $1 * ROW + ROW / 2)); }
 last() { grep "^$1 " "$WORK/out" | tail -n 1; }
@@ -101,12 +63,11 @@ wait_for 'last expanded | grep -qx "expanded alpha/two"' 50 && pass "Right opens
 X xdotool key Right
 wait_for 'last focus | grep -qx "focus alpha/two/deep"' 50 && pass "Right enters it" || fail "after Right: $(last focus)"
 
-# The focused row (level 2) is highlighted.
-sleep 0.3
-shot keys
+# The focused row (level 2) is highlighted, once the window has been repainted.
 HX=$((CL - X + 2 * INDENT + INDENT + 8)); HY=$((CT - Y + 3 * ROW + ROW / 2))
-COLOUR=$($PIXELS pixel "$WORK/keys.xwd" "$HX" "$HY")
-[ "$COLOUR" != "FFFFFF" ] && pass "the selected row is highlighted ($COLOUR)" || fail "the selected row is white"
+row_colour() { shot keys && $PIXELS pixel "$WORK/keys.xwd" "$HX" "$HY"; }
+wait_for '[ "$(row_colour)" != "FFFFFF" ]' 50 && pass "the selected row is highlighted ($(row_colour))" ||
+  fail "the selected row is white"
 
 # ---- End, "+" opens gamma with 40 folders, the wheel scrolls --------------------------------
 X xdotool key End
@@ -118,14 +79,12 @@ X xdotool mousemove $((CL + 60)) $((CT + 40)) click 5 click 5
 wait_for '[ "$(last offset | awk "{print \$2}")" != "$OFFSET_BEFORE" ]' 50 && pass "the wheel scrolls ($(last offset))" ||
   fail "the wheel did not scroll: $(last offset)"
 
-sleep 0.3
 shot final
 if [ -n "$PICTURE" ]; then
   $PIXELS png "$WORK/final.xwd" "$PICTURE" && pass "picture saved to $PICTURE" || fail "could not write $PICTURE"
 fi
 
 # ---- closing ------------------------------------------------------------------------------
-python3 "$HERE/x-close-window.py" "$WID" || kill "$APP_PID"
+python3 "$E2E_HERE/x-close-window.py" "$WID" || kill "$APP_PID"
 wait_for '! kill -0 "$APP_PID" 2>/dev/null' 50 || { kill "$APP_PID"; fail "the demo did not end when closed"; }
-APP_PID=""
-exit $FAILED
+e2e_finish

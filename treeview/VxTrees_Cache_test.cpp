@@ -143,6 +143,25 @@ TEST_F(CacheTest, HaltedHalfwayTheBuildResumesAndStaysExact) {
   ExpectExact(50, 4);
 }
 
+TEST_F(CacheTest, HaltingWhileTheWorkerTakesTheTreeLeavesItAlone) {
+  // Halting must not return while the worker walks the tree: the caller changes the
+  // structure next. Queue and halt at once, many times, so that the worker now and then
+  // takes the tree out of its queue in the middle of the halt.
+  MixedHeights(3000);
+  for (int Round = 0; Round < 10000; ++Round) {
+    Tree->InvalidateCache();
+    Tree->StartCacheValidation();
+    Tree->HaltCacheValidation();
+    ASSERT_NE(WorkerCurrentTree(), Tree) << "round " << Round;
+    ASSERT_FALSE(Tree->HasState(tsUseCache)) << "round " << Round;
+  }
+  Tree->StartCacheValidation();
+  ASSERT_TRUE(Tree->WaitForCacheValidation(WaitMs));
+  klv::platform::test::PumpMessages();
+  EXPECT_TRUE(Tree->HasState(tsUseCache));
+  ExpectExact(50, 5);
+}
+
 TEST_F(CacheTest, WorkerReportAppliesStates) {
   Tree->ChangeTreeStates({tsStopValidation, tsValidating, tsValidationNeeded}, {});
   SendMessage(Tree->GetHandle(), WM_CHANGESTATE, 2, 13);

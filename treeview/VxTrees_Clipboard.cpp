@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "classlib/Scopes.h"
 #include "classlib/Streams.h"
 #include "platform/win32_kernel.h"
 #include "treeview/VxTrees_Internal.h"
@@ -216,17 +217,14 @@ bool TBaseVxTree::PasteFromOleClipboard() {
     ReportTreeError(SClipboardFailed, hcTFClipboardFailed);
   TBaseVxTree* Source = nullptr;
   bool Result = false;
-  try {
+  {
+    TScopeExit Close([] { CloseClipboard(); });
     if (HANDLE R = GetClipboardData(TreeReferenceFormat())) {
       Source = TreeFromReference(GlobalLock(R), GlobalSize(R));
       GlobalUnlock(R);
     }
     Result = InsertFromGlobal(GetClipboardData(TreeDataFormat()), FFocusedNode, FDefaultPasteMode);
-  } catch (...) {
-    CloseClipboard();
-    throw;
   }
-  CloseClipboard();
   // A cut ends here: the source's marked nodes go (the pasted copies took their place).
   if (Result && Source && Source->HasState(tsCutPending)) Source->DeleteCutNodes();
   return Result;

@@ -1,11 +1,13 @@
-// Drag and drop of trees inside the program: the source's drag loop and the target's
-// drop-target operations (drop target node and mode, effects, events).
+// Drag and drop of trees: the source's drag loop (inside the program, and offered to other
+// programs outside its windows) and the target's drop-target operations (drop target node
+// and mode, effects, events, auto-scroll and auto-expand).
 #include "treeview/VxTrees_DragDrop.h"
 
 #include <memory>
 
 #include "classlib/Streams.h"
 #include "platform/CodePages.h"
+#include "platform/ModalLoop.h"
 #include "platform/TextDrop.h"
 #include "platform/win32_kernel.h"
 #include "treeview/VxTrees_Internal.h"
@@ -345,7 +347,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
   MSG Msg;
   bool Done = false;
   // Ends with the button release or Escape; the messages come from the user (or a test).
-  while (!Done && GetMessage(&Msg, nullptr, 0, 0) > 0) {
+  // A quit ends the drag and goes on to the loop outside.
+  while (!Done && klv::platform::GetModalMessage(Msg)) {
     switch (Msg.message) {
       case WM_MOUSEMOVE: {
         POINT Screen{GET_X_LPARAM(Msg.lParam), GET_Y_LPARAM(Msg.lParam)};
@@ -387,14 +390,12 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
           if (klv::platform::ForeignDragDrop(POINT{P.x, P.y})) Result = DROPEFFECT_COPY;
           Foreign = false;
         }
-        if (Foreign) klv::platform::ForeignDragLeave();
         Done = true;
         break;
       }
       case WM_KEYDOWN:
         if (Msg.wParam == VK_ESCAPE) {
           if (Over) Over->HandleOleDragLeave();
-          if (Foreign) klv::platform::ForeignDragLeave();
           Done = true;
         }
         break;
@@ -403,6 +404,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
         DispatchMessage(&Msg);
     }
   }
+  // A drag offered to another program and not dropped there (Escape, a release elsewhere, a quit) leaves it.
+  if (Foreign) klv::platform::ForeignDragLeave();
   ReleaseCapture();
   Tree->ChangeTreeStates({}, {tsOLEDragging});
   if (Result == DROPEFFECT_MOVE && Tree->HasAutoOption(toAutoDeleteMovedNodes)) {

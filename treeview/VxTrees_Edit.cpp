@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "classlib/Scopes.h"
 #include "platform/CodePages.h"
 #include "treeview/VxTrees_Internal.h"
 
@@ -292,11 +293,10 @@ bool TStringEditLink::StartEdit() {
 bool TStringEditLink::CommitEdit() {
   if (FStopping) return false;
   FStopping = true;
-  try {
+  {
+    TScopeExit NotStopped([this] { FStopping = false; });  // the edit goes on when applying fails
     if (FEdit->GetModified()) FTree->ApplyNewText(FNode, FColumn, FEdit->GetWideText());
-  } catch (...) {
-    FStopping = false;
-    throw;
+    NotStopped.Dismiss();
   }
   FEdit->Hide();
   return true;

@@ -43,14 +43,19 @@ class TWorkerThread : public TThread {
     }
     SetEvent(FEvent);
   }
-  // True when the tree was waiting in the queue.
-  bool UnqueueTree(TBaseVxTree* Tree) {
+  enum class THold { None, Unqueued, Working };
+  // Takes Tree out of the queue, or tells that the worker is on it. Both are decided
+  // under the queue lock, where the worker takes its next tree: checked one after the
+  // other, the worker could take the tree in between and walk it unseen.
+  THold UnqueueTree(TBaseVxTree* Tree) {
     Assert(Tree != nullptr, "Tree must not be nil.");
     std::lock_guard<std::mutex> Lock(FQueueLock);
     auto It = std::find(FQueue.begin(), FQueue.end(), Tree);
-    if (It == FQueue.end()) return false;
-    FQueue.erase(It);
-    return true;
+    if (It != FQueue.end()) {
+      FQueue.erase(It);
+      return THold::Unqueued;
+    }
+    return CurrentTree() == Tree ? THold::Working : THold::None;
   }
   bool IsQueued(TBaseVxTree* Tree) {
     std::lock_guard<std::mutex> Lock(FQueueLock);
@@ -167,16 +172,14 @@ void TBaseVxTree::InvalidateCache() { ChangeTreeStates({tsValidationNeeded}, {ts
 bool TBaseVxTree::HaltCacheValidation() {
   ChangeTreeStates({tsStopValidation}, {tsUseCache});
   if (!gWorker) return false;
-  bool Stopped = false;
-  if (gWorker->CurrentTree() == this) {
+  const TWorkerThread::THold Hold = gWorker->UnqueueTree(this);
+  if (Hold == TWorkerThread::THold::Working) {
     // Waiting serves the messages the worker sends this thread, so its reports get
     // through; nothing else is dispatched meanwhile, so nothing changes the tree while
     // the worker still walks it.
     gWorker->WaitUntilLeft(this, INFINITE);
-    Stopped = true;
-  } else if (gWorker->UnqueueTree(this)) {
-    Stopped = true;
   }
+  const bool Stopped = Hold != TWorkerThread::THold::None;
   if (Stopped) {
     // A report that arrived during the wait may have entered tsUseCache for a cache
     // the caller is about to change.

@@ -5,6 +5,7 @@
 
 #include "classlib/Forms.h"
 #include "classlib/ImageList.h"
+#include "classlib/Scopes.h"
 #include "platform/win32_gdi.h"
 #include "platform/win32_kernel.h"
 #include "platform/win32_user.h"
@@ -38,14 +39,11 @@ void TBaseVxTree::CreateParams(TCreateParams& Params) {
 }
 
 void TBaseVxTree::CreateWnd() {
-  ChangeTreeStates({tsCreatingWindow}, {});
-  try {
+  {
+    ChangeTreeStates({tsCreatingWindow}, {});
+    TScopeExit Created([this] { ChangeTreeStates({}, {tsCreatingWindow}); });
     TCustomControl::CreateWnd();
-  } catch (...) {
-    ChangeTreeStates({}, {tsCreatingWindow});
-    throw;
   }
-  ChangeTreeStates({}, {tsCreatingWindow});
   FValidationWindow.store(GetHandle(), std::memory_order_release);
   if (ThemeServices()->ThemedControlsEnabled() && HasPaintOption(toThemeAware))
     ChangeTreeStates({tsUseThemes}, {});

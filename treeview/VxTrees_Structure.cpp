@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "classlib/Scopes.h"
 #include "treeview/VxTrees.h"
 #include "treeview/VxTrees_Internal.h"
 
@@ -730,15 +731,14 @@ void TBaseVxTree::DeleteAllNodes() {
   UnselectAll();
   FFocusedNode = nullptr;
   FCurrentHotNode = nullptr;
-  const bool WasReadOnly = IsReadOnly();
-  if (WasReadOnly) FOptions->FMiscOptions.Exclude(toReadOnly);
-  try {
+  {
+    const bool WasReadOnly = IsReadOnly();
+    if (WasReadOnly) FOptions->FMiscOptions.Exclude(toReadOnly);
+    TScopeExit ReadOnlyAgain([&] {
+      if (WasReadOnly) FOptions->FMiscOptions.Include(toReadOnly);
+    });
     RemoveChildren(FRoot, true);
-  } catch (...) {
-    if (WasReadOnly) FOptions->FMiscOptions.Include(toReadOnly);
-    throw;
   }
-  if (WasReadOnly) FOptions->FMiscOptions.Include(toReadOnly);
   FVisibleCount = 0;
   FOffsetX = FOffsetY = 0;
 }

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32_types.h"
 
@@ -55,6 +56,12 @@ struct CustomCursor {
   int width = 0, height = 0;
   POINT hotSpot{0, 0};
   const uint32_t* pixels = nullptr;
+};
+
+// One size of a window's icon: 0xAARRGGBB pixels, row by row.
+struct NativeIconImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
 };
 
 struct NativeWindowInfo {
@@ -105,6 +112,12 @@ class Backend {
     (void)hwnd;
     (void)maximized;
     return false;
+  }
+  // The icon a window manager shows for the window (task bar, switcher): the sizes the
+  // window has (empty: none).
+  virtual void SetNativeIcon(HWND hwnd, const std::vector<NativeIconImage>& images) {
+    (void)hwnd;
+    (void)images;
   }
   // Lets the window manager move or size the window interactively, started by a button
   // press on the frame: hitTest is HTCAPTION, HTLEFT ... HTBOTTOMRIGHT. Returns false
@@ -211,6 +224,11 @@ void ConfigureEvent(HWND hwnd, const RECT& rect);
 
 // The native window was mapped/unmapped or minimized by the window manager.
 void StateEvent(HWND hwnd, bool visible, bool minimized);
+
+// The window manager maximized or restored a native window by itself (or confirmed the
+// program's request). `rect` is the window's rectangle now (screen, whole window);
+// `restored` the one it had before a maximize (its normal position).
+void MaximizeEvent(HWND hwnd, bool maximized, const RECT& rect, const RECT& restored);
 
 // Another program took the native clipboard (or changed its contents).
 void NativeClipboardChanged();

@@ -110,6 +110,7 @@ bool X11Backend::Init(std::string& error) {
       {&a_.stateMaxVert, "_NET_WM_STATE_MAXIMIZED_VERT"},
       {&a_.stateMaxHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
       {&a_.wmS0, "WM_S0"},
+      {&a_.netWmIcon, "_NET_WM_ICON"},
   };
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
 
@@ -646,6 +647,76 @@ bool X11Backend::WmStateIconic(Window w) {
   return iconic;
 }
 
+// Maximized as Windows means it: in both directions.
+bool X11Backend::NetWmMaximized(Window w) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool vert = false, horz = false;
+  if (XGetWindowProperty(dpy_, w, a_.netWmState, 0, 64, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    const Atom* v = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      vert = vert || v[i] == a_.stateMaxVert;
+      horz = horz || v[i] == a_.stateMaxHorz;
+    }
+    XFree(data);
+  }
+  return vert && horz;
+}
+
+// Whether the manager's _NET_WM_STATE `maximized` changes what the window layer knows;
+// records it.
+bool X11Backend::MaxStateNews(Win& rec, bool maximized) {
+  if (rec.popup) return false;
+  if (rec.maxRequested) {
+    // Until the manager has done what we asked, what it says is older than our request.
+    if (maximized == rec.maximized) rec.maxRequested = false;
+    return false;
+  }
+  if (rec.maximized == maximized) return false;
+  rec.maximized = maximized;
+  rec.managerMovedSinceState = false;
+  return true;
+}
+
+// Where the server has the window now (screen, whole window).
+bool X11Backend::ServerRect(Window w, RECT& r) {
+  Window root = 0, child = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(dpy_, w, &root, &x, &y, &width, &height, &border, &depth)) return false;
+  if (!XTranslateCoordinates(dpy_, w, root_, 0, 0, &x, &y, &child)) return false;
+  r = RECT{x, y, x + int(width), y + int(height)};
+  return true;
+}
+
+void X11Backend::SetNativeIcon(HWND hwnd, const std::vector<NativeIconImage>& images) {
+  Window w = XWindowOf(hwnd);
+  if (!w) return;
+  if (images.empty()) {
+    XDeleteProperty(dpy_, w, a_.netWmIcon);
+    Flush();
+    return;
+  }
+  // Width, height, then the pixels as 0xAARRGGBB cardinals, for each size; Xlib takes
+  // 32-bit items as longs.
+  std::vector<long> data;
+  for (const auto& img : images) {
+    if (img.width <= 0 || img.height <= 0 ||
+        img.pixels.size() != size_t(img.width) * size_t(img.height))
+      continue;
+    data.push_back(img.width);
+    data.push_back(img.height);
+    for (uint32_t p : img.pixels) data.push_back(long(p));
+  }
+  XChangeProperty(dpy_, w, a_.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
+  Flush();
+}
+
 bool X11Backend::MinimizeNativeWindow(HWND hwnd) {
   if (!HaveWindowManager()) return false;
   Window w = 0;
@@ -694,6 +765,15 @@ bool X11Backend::SetNativeMaximized(HWND hwnd, bool maximized) {
     mapped = it->second.mapped;
   }
   if (!ManagerSupports(a_.stateMaxVert) || !ManagerSupports(a_.stateMaxHorz)) return false;
+  {
+    // The window layer is in that state already: the manager's confirmation is no news,
+    // its new size comes as a configure.
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end()) return false;
+    it->second.maximized = maximized;
+    it->second.maxRequested = true;
+  }
   SetWmState(w, a_.stateMaxVert, maximized, mapped, a_.stateMaxHorz);
   Flush();
   return true;
@@ -1232,7 +1312,8 @@ void X11Backend::Dispatch(XEvent& ev) {
         XTranslateCoordinates(dpy_, ev.xconfigure.window, root_, 0, 0, &x, &y, &child);
       }
       RECT r{x, y, x + ev.xconfigure.width, y + ev.xconfigure.height};
-      bool changed = false;
+      bool changed = false, fromManager = false;
+      RECT before{};
       {
         std::lock_guard<std::mutex> lock(mu_);
         auto it = wins_.find(hwnd);
@@ -1250,8 +1331,29 @@ void X11Backend::Dispatch(XEvent& ev) {
             // The window manager (or the user through it) placed the window.
             changed = !same(it->second.rect);
             pending.clear();
+            fromManager = !it->second.popup;
+            before = it->second.rect;
             it->second.rect = r;
+            if (changed) {
+              it->second.beforeManagerMove = before;
+              it->second.managerMovedSinceState = true;
+            }
           }
+        }
+      }
+      // A manager that maximizes or restores by itself may have set the state already:
+      // the new size then goes with it, as one change.
+      if (fromManager) {
+        bool maximized = NetWmMaximized(ev.xconfigure.window);
+        bool report = false;
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          auto it = wins_.find(hwnd);
+          report = it != wins_.end() && MaxStateNews(it->second, maximized);
+        }
+        if (report) {
+          input::MaximizeEvent(hwnd, maximized, r, before);
+          break;
         }
       }
       if (changed) input::ConfigureEvent(hwnd, r);
@@ -1299,6 +1401,37 @@ void X11Backend::Dispatch(XEvent& ev) {
       break;
     }
     case PropertyNotify: {
+      if (ev.xproperty.atom == a_.netWmState) {
+        // The manager maximized or restored the window, by itself or as we asked.
+        bool maximized = NetWmMaximized(ev.xproperty.window);
+        RECT now{};
+        bool haveNow = ServerRect(ev.xproperty.window, now);
+        RECT restored{};
+        bool report = false;
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          auto it = wins_.find(hwnd);
+          if (it == wins_.end()) break;
+          Win& rec = it->second;
+          bool movedBefore = rec.managerMovedSinceState;
+          if (!MaxStateNews(rec, maximized)) break;
+          if (!haveNow) now = rec.rect;
+          auto same = [](const RECT& a, const RECT& b) {
+            return a.left == b.left && a.top == b.top && a.right == b.right &&
+                   a.bottom == b.bottom;
+          };
+          // Already sized (its configure still on its way, or come before the state):
+          // the normal size is the one before.
+          restored = !same(now, rec.rect)          ? rec.rect
+                     : movedBefore               ? rec.beforeManagerMove
+                                                 : rec.rect;
+          // The configure for the new size, when it comes, is no news any more.
+          rec.rect = now;
+          report = true;
+        }
+        if (report) input::MaximizeEvent(hwnd, maximized, now, restored);
+        break;
+      }
       // The manager may set WM_STATE after it unmapped the window.
       if (ev.xproperty.atom != a_.wmState || ev.xproperty.state != PropertyNewValue) break;
       bool iconic = WmStateIconic(ev.xproperty.window);

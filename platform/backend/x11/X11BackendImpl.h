@@ -42,7 +42,7 @@ struct Atoms {
       stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard, targets, text, timestamp,
       incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
       netSupportingWmCheck, atomPair, multiple, xkbRulesNames, wmState,
-      netSupported, stateMaxVert, stateMaxHorz, wmS0;
+      netSupported, stateMaxVert, stateMaxHorz, wmS0, netWmIcon;
 };
 
 // The shared-memory image calls, loaded from libXext when present rather than linked.
@@ -76,6 +76,7 @@ class X11Backend final : public Backend {
   void MoveNativeWindow(HWND hwnd, const RECT& rect) override;
   void ShowNativeWindow(HWND hwnd, bool show, bool activate) override;
   void SetNativeTitle(HWND hwnd, const std::string& utf8) override;
+  void SetNativeIcon(HWND hwnd, const std::vector<NativeIconImage>& images) override;
   void RestackNativeWindow(HWND hwnd, HWND above) override;
   void SetNativeTopmost(HWND hwnd, bool topmost) override;
   void ActivateNativeWindow(HWND hwnd) override;
@@ -119,6 +120,15 @@ class X11Backend final : public Backend {
     bool reparented = false;  // inside a window manager's frame
     bool placeByManager = false;  // no position hint: the manager places it
     SIZE minSize{0, 0}, maxSize{0, 0};  // size limits given to the manager (0: none)
+    bool maximized = false;  // _NET_WM_STATE as last reported to the window layer
+    // We asked the manager to maximize (or restore) and it has not marked that yet: a
+    // state read before then is from before our request, not news.
+    bool maxRequested = false;
+    // The rectangle before the manager's latest own configure, and whether that came
+    // after the last maximize/restore: a manager may size a window before it sets the
+    // state, and the size before is then the window's normal one.
+    RECT beforeManagerMove{0, 0, 0, 0};
+    bool managerMovedSinceState = false;
   };
 
   Window XWindowOf(HWND hwnd);
@@ -137,6 +147,9 @@ class X11Backend final : public Backend {
   bool HaveWindowManager();
   bool ManagerSupports(Atom hint);
   bool WmStateIconic(Window w);
+  bool NetWmMaximized(Window w);
+  static bool MaxStateNews(Win& rec, bool maximized);
+  bool ServerRect(Window w, RECT& r);
   void WriteNormalHints(Window w, const Win& rec);
   void ReadKeyboardGroups();
   void WatchClipboardOwner();

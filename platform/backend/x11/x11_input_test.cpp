@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -352,9 +353,8 @@ class FakeWm {
         bool add = ev.xclient.data.l[0] == 1;
         Atom a1 = Atom(ev.xclient.data.l[1]), a2 = Atom(ev.xclient.data.l[2]);
         if (a1 == A("_NET_WM_STATE_MAXIMIZED_VERT") && a2 == A("_NET_WM_STATE_MAXIMIZED_HORZ")) {
-          maximized = add;
           ++maximizeRequests;
-          if (add) XMoveResizeWindow(d_, ev.xclient.window, 0, 0, 800, 600);
+          SetMaximized(ev.xclient.window, add);
         }
       }
     }
@@ -368,8 +368,33 @@ class FakeWm {
     XFlush(d_);
   }
 
+  // Maximizes to the whole 800x600 screen or gives back the size it had, marking it in
+  // _NET_WM_STATE before or after the new size as `stateFirst` says (managers differ).
+  void SetMaximized(Window w, bool on) {
+    if (on == maximized) return;
+    maximized = on;
+    auto mark = [&] {
+      Atom states[] = {A("_NET_WM_STATE_MAXIMIZED_VERT"), A("_NET_WM_STATE_MAXIMIZED_HORZ")};
+      XChangeProperty(d_, w, A("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(states), on ? 2 : 0);
+    };
+    if (stateFirst) mark();
+    if (on) {
+      Window root = 0;
+      unsigned border = 0, depth = 0;
+      XGetGeometry(d_, w, &root, &saved_.x, &saved_.y, &saved_.width, &saved_.height, &border,
+                   &depth);
+      XMoveResizeWindow(d_, w, 0, 0, 800, 600);
+    } else {
+      XMoveResizeWindow(d_, w, saved_.x, saved_.y, saved_.width, saved_.height);
+    }
+    if (!stateFirst) mark();
+    XFlush(d_);
+  }
+
   int maps = 0, iconifies = 0, maximizeRequests = 0;
   bool maximized = false;
+  bool stateFirst = true;
 
  private:
   void SetState(Window w, long state) {
@@ -379,6 +404,10 @@ class FakeWm {
   }
   Display* d_;
   Window check_ = 0;
+  struct {
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0;
+  } saved_;
 };
 
 class X11Managed : public X11Typing {
@@ -486,6 +515,188 @@ TEST_F(X11Managed, MinimizeAndMaximizeGoThroughTheManager) {
   ASSERT_TRUE(Serve([&] { return wm_->maximizeRequests == 2; }));
   EXPECT_FALSE(wm_->maximized);
   EXPECT_FALSE(IsZoomed(hwnd_));
+}
+
+// The manager maximizes and restores the window by itself (its menu, a double click on
+// its title): the program follows, with WM_SIZE as Windows sends it and the caption
+// redrawn; the size before stays the normal one. Managers set the state before or after
+// the size.
+TEST_F(X11Managed, TheManagersOwnMaximizeAndRestoreReachTheProgram) {
+  struct Row {
+    const char* name;
+    bool stateFirst;
+  } rows[] = {{"state, then size", true}, {"size, then state", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    wm_->stateFirst = row.stateFirst;
+    hwnd_ = CreateWindowEx(0, "KlvTestWnd", "managed", WS_OVERLAPPEDWINDOW, 30, 40, 400, 300,
+                           nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd_, nullptr);
+    int maps = wm_->maps;
+    ShowWindow(hwnd_, SW_SHOW);
+    ASSERT_TRUE(Serve([&] { return wm_->maps == maps + 1; }));
+    xwin_ = FindByTitle("managed");
+    ASSERT_NE(xwin_, 0u);
+    auto sizeIs = [&](int cx, int cy) {
+      RECT r{};
+      GetWindowRect(hwnd_, &r);
+      return r.right - r.left == cx && r.bottom - r.top == cy;
+    };
+    ASSERT_TRUE(Serve([&] { return sizeIs(400, 300); }));
+
+    rec_.seen.clear();
+    wm_->SetMaximized(xwin_, true);
+    ASSERT_TRUE(Serve([&] { return IsZoomed(hwnd_) && sizeIs(800, 600); }));
+    std::vector<WPARAM> sizes = Sizes();
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), SIZE_MAXIMIZED);
+    // Told the state with or before the size: never a restored size on the way.
+    if (row.stateFirst) {
+      EXPECT_EQ(std::count(sizes.begin(), sizes.end(), SIZE_MAXIMIZED), long(sizes.size()));
+    }
+    EXPECT_GT(rec_.Count(WM_NCPAINT), 0) << "the caption's maximize glyph is not redrawn";
+    EXPECT_EQ(wm_->maximizeRequests, 0) << "the program asked back instead of following";
+
+    rec_.seen.clear();
+    wm_->SetMaximized(xwin_, false);
+    ASSERT_TRUE(Serve([&] { return !IsZoomed(hwnd_) && sizeIs(400, 300); }));
+    sizes = Sizes();
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), SIZE_RESTORED);
+    EXPECT_GT(rec_.Count(WM_NCPAINT), 0);
+
+    // Maximized by the manager, restored by the program: back to the size before.
+    wm_->SetMaximized(xwin_, true);
+    ASSERT_TRUE(Serve([&] { return IsZoomed(hwnd_) && sizeIs(800, 600); }));
+    // Minimized and given back by the manager, it comes back maximized.
+    rec_.seen.clear();
+    XIconifyWindow(peer_, xwin_, DefaultScreen(peer_));
+    XFlush(peer_);
+    ASSERT_TRUE(Serve([&] { return IsIconic(hwnd_); }));
+    wm_->Restore(xwin_);
+    ASSERT_TRUE(Serve([&] { return !IsIconic(hwnd_); }));
+    EXPECT_EQ(Sizes(), (std::vector<WPARAM>{SIZE_MINIMIZED, SIZE_MAXIMIZED}));
+    EXPECT_TRUE(IsZoomed(hwnd_));
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    ASSERT_TRUE(GetWindowPlacement(hwnd_, &wp));
+    EXPECT_EQ(wp.rcNormalPosition.right - wp.rcNormalPosition.left, 400);
+    EXPECT_EQ(wp.rcNormalPosition.bottom - wp.rcNormalPosition.top, 300);
+    ShowWindow(hwnd_, SW_RESTORE);
+    ASSERT_TRUE(Serve([&] { return !wm_->maximized && !IsZoomed(hwnd_) && sizeIs(400, 300); }));
+    wm_->maximizeRequests = 0;
+
+    DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
+  }
+}
+
+// The window's icons reach the manager as _NET_WM_ICON: the class's at creation, a
+// WM_SETICON one replacing its size.
+TEST_F(X11Managed, WindowIconsGoToTheManager) {
+  auto makeIcon = [](int size, COLORREF color) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP bits = CreateCompatibleBitmap(screen, size, size);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, bits);
+    RECT all{0, 0, size, size};
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, mask);
+    // Opaque but for the top-left pixel.
+    PatBlt(dc, 0, 0, size, size, BLACKNESS);
+    SetPixel(dc, 0, 0, RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    ICONINFO ii{TRUE, 0, 0, mask, bits};
+    HICON icon = CreateIconIndirect(&ii);
+    DeleteObject(bits);
+    DeleteObject(mask);
+    return icon;
+  };
+  HICON big = makeIcon(32, RGB(200, 0, 0)), small = makeIcon(16, RGB(0, 0, 200));
+  HICON other = makeIcon(16, RGB(0, 160, 0));
+  ASSERT_TRUE(big && small && other);
+  WNDCLASSEX wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "KlvIconWnd";
+  wc.hIcon = big;
+  wc.hIconSm = small;
+  ASSERT_TRUE(RegisterClassEx(&wc));
+  hwnd_ = CreateWindowEx(0, "KlvIconWnd", "icons", WS_OVERLAPPEDWINDOW, 30, 40, 300, 200,
+                         nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd_, nullptr);
+  xwin_ = FindByTitle("icons");
+  ASSERT_NE(xwin_, 0u);
+
+  // Each image: width, height, pixels; what we check is the size, the colour of a middle
+  // pixel and the transparent corner.
+  struct Image {
+    long width, height, corner, middle;
+  };
+  auto read = [&] {
+    std::vector<Image> out;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(peer_, xwin_, XInternAtom(peer_, "_NET_WM_ICON", False), 0, 1 << 16,
+                           False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+        data) {
+      const long* v = reinterpret_cast<const long*>(data);
+      for (unsigned long i = 0; i + 2 <= n;) {
+        long w = v[i], h = v[i + 1];
+        if (w <= 0 || h <= 0 || i + 2 + size_t(w * h) > n) break;
+        out.push_back({w, h, v[i + 2] & 0xFFFFFFFF, v[i + 2 + size_t((h / 2) * w + w / 2)] & 0xFFFFFFFF});
+        i += 2 + size_t(w * h);
+      }
+      XFree(data);
+    }
+    return out;
+  };
+  // The property is written on our connection and read on the peer's: wait for it.
+  std::vector<Image> images;
+  auto readUntil = [&](const std::function<bool()>& ok) {
+    return Pump([&] {
+      images = read();
+      return ok();
+    });
+  };
+  ASSERT_TRUE(readUntil([&] { return images.size() == 2; }));
+  // No icon of its own yet: the caption's is the class's small one.
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_BIG, 0)), nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL2, 0)), small);
+  EXPECT_EQ(images[0].width, 16);
+  EXPECT_EQ(images[0].middle, 0xFF0000C8);
+  EXPECT_EQ(images[0].corner, 0);
+  EXPECT_EQ(images[1].width, 32);
+  EXPECT_EQ(images[1].height, 32);
+  EXPECT_EQ(images[1].middle, 0xFFC80000);
+
+  // WM_SETICON's small icon takes the 16x16 place; the old one comes back.
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_SETICON, ICON_SMALL,
+                                                reinterpret_cast<LPARAM>(other))),
+            nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL, 0)), other);
+  ASSERT_TRUE(readUntil([&] { return images.size() == 2 && images[0].middle == 0xFF00A000; }));
+  EXPECT_EQ(images[1].middle, 0xFFC80000);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL2, 0)), other);
+  // A new class icon replaces the 32x32 one; the window's own small one stays.
+  SetClassLongPtr(hwnd_, GCLP_HICON, reinterpret_cast<LONG_PTR>(small));
+  ASSERT_TRUE(readUntil([&] { return images.size() == 1 && images[0].width == 16; }))
+      << images.size() << " images";
+  EXPECT_EQ(images[0].middle, 0xFF00A000);
+
+  DestroyWindow(hwnd_);
+  hwnd_ = nullptr;
+  UnregisterClass("KlvIconWnd", nullptr);
+  DestroyIcon(big);
+  DestroyIcon(small);
+  DestroyIcon(other);
 }
 
 }  // namespace
