@@ -1416,6 +1416,9 @@ class TBaseVxTree : public TCustomControl {
   void RecomputeTriState(PVxNode Node, TCheckState NodeValue, bool& Result);
   int32_t ContentLeft(PVxNode Node, TColumnIndex Column);
   void DoAutoScrollStep();
+  // The edges (1 left, 2 up, 4 right, 8 down) to scroll towards for a mouse at X, Y (client).
+  uint8_t ScrollDirectionsAt(int32_t X, int32_t Y);
+  void StopDropTargetTimers();
   void ScrollByKeyboard(int64_t DX, int64_t DY);
   bool HasAnimatedToggle() const;
   bool Survives(PVxNode Node);
@@ -1467,6 +1470,9 @@ class TBaseVxTree : public TCustomControl {
   TRect FLastSelRect{0, 0, 0, 0};
   TShiftState FDrawSelShiftState;
   TPoint FLastClickPos{0, 0};
+  // Auto-scroll: the edges to scroll towards and the last mouse position (client) seen.
+  uint8_t FScrollDirections = 0;
+  TPoint FAutoScrollPoint{0, 0};
   PVxNode FLastSearchNode = nullptr;
   std::u16string FSearchBuffer;
   TPoint FPanningPosition{0, 0};

@@ -1,9 +1,14 @@
-// Drag and drop of trees inside the program: the source's drag loop and the target's
-// drop-target operations (drop target node and mode, effects, events).
+// Drag and drop of trees: the source's drag loop (inside the program, and offered to other
+// programs outside its windows) and the target's drop-target operations (drop target node
+// and mode, effects, events, auto-scroll and auto-expand).
 #include "treeview/VxTrees_DragDrop.h"
 
+#include <memory>
+
 #include "classlib/Streams.h"
+#include "platform/CodePages.h"
 #include "platform/ModalLoop.h"
+#include "platform/TextDrop.h"
 #include "platform/win32_kernel.h"
 #include "treeview/VxTrees_Internal.h"
 #include "treeview/VxTrees_StringTree.h"
@@ -26,6 +31,8 @@ TShiftState ShiftOf(uint32_t KeyState) {
 // The source tree of the drag that runs now (one at a time on the window thread).
 TBaseVxTree* gDragSource = nullptr;
 IDataObject* gDragData = nullptr;
+// The tree the running drag is over (its drop-target operations are active).
+TBaseVxTree* gDragOver = nullptr;
 }  // namespace
 
 void FillTreeData(TBaseVxTree* Tree, const TNodeArray& Nodes, IDataObject& Data) {
@@ -64,15 +71,148 @@ bool InsertFromDataObject(TBaseVxTree* Tree, const IDataObject* Data, PVxNode Ta
   return Tree->InsertNodeChunks(&S, Target, Mode);
 }
 
+namespace {
+// The text renderings of a data object as other programs take them (UTF-8).
+klv::platform::ForeignDragData ForeignFormsOf(const IDataObject& Data) {
+  klv::platform::ForeignDragData R;
+  auto U = Data.Formats.find(CF_UNICODETEXT);
+  if (U != Data.Formats.end()) {
+    std::u16string W(U->second.size() / 2, u'\0');
+    std::memcpy(W.data(), U->second.data(), W.size() * 2);
+    if (auto Z = W.find(u'\0'); Z != std::u16string::npos) W.resize(Z);
+    R.Utf8Text = klv::platform::Utf16ToUtf8(W).value_or(std::string());
+  } else if (auto T = Data.Formats.find(CF_TEXT); T != Data.Formats.end()) {
+    R.Utf8Text = klv::platform::Cp1251ToUtf8(T->second.substr(0, T->second.find('\0')));
+  }
+  // The HTML clipboard format: a header whose StartHTML gives where the document starts.
+  auto H = Data.Formats.find(CF_HTML());
+  if (H != Data.Formats.end()) {
+    const std::string& S = H->second;
+    const size_t Key = S.find("StartHTML:");
+    const size_t Start = Key == std::string::npos ? std::string::npos : std::strtoul(S.c_str() + Key + 10, nullptr, 10);
+    if (Start < S.size()) R.Html = S.substr(Start, S.find('\0', Start) - Start);
+  }
+  return R;
+}
+}  // namespace
+
+void AcceptTextDrops(TBaseVxTree* Tree) {
+  using klv::platform::TextDropStep;
+  // The text drag of another program is over the tree: its drop target, drop mark,
+  // auto-expand and auto-scroll work as for drags inside the program.
+  auto Entered = std::make_shared<bool>(false);
+  klv::platform::RegisterTextDropTarget(
+      Tree->GetHandle(), [Tree, Entered](TextDropStep Step, POINT Screen, const std::string& Utf8) {
+        const TPoint P{Screen.x, Screen.y};
+        uint32_t Effect = DROPEFFECT_COPY;
+        if (Step == TextDropStep::Leave) {
+          if (*Entered) Tree->HandleOleDragLeave();
+          *Entered = false;
+          return false;
+        }
+        if (!*Entered)
+          Tree->HandleOleDragEnter(0, P, Effect);
+        else if (Step == TextDropStep::Over)
+          Tree->HandleOleDragOver(nullptr, 0, dsDragMove, P, Effect);
+        *Entered = Step == TextDropStep::Over;
+        if (Step == TextDropStep::Over) return Effect != DROPEFFECT_NONE;
+        IDataObject Data;
+        const std::u16string W = klv::platform::Utf8ToUtf16(Utf8).value_or(std::u16string());
+        std::string Bytes(reinterpret_cast<const char*>(W.data()), W.size() * 2);
+        Bytes.append(2, '\0');
+        Data.Formats[CF_UNICODETEXT] = Bytes;
+        Data.Formats[CF_TEXT] = klv::platform::Utf16ToCp1251(W).value_or(std::string()) + '\0';
+        Effect = DROPEFFECT_COPY;
+        return Tree->HandleOleDrop(&Data, 0, P, Effect) == 0 && Effect != DROPEFFECT_NONE;
+      });
+}
+
 // ---------------------------------------------------------------------------------------
 // The drop target.
 
 bool TBaseVxTree::IsDragging() const { return HasState(tsOLEDragging) || HasState(tsVCLDragging); }
-bool TBaseVxTree::AutoScrollAllowed() { return false; }
+bool TBaseVxTree::AutoScrollAllowed() {
+  const bool Panning = HasState(tsPanning) || HasState(tsPanningUnmoved);
+  return (HasAutoOption(toAutoScroll) || Panning) && !FHeader->HasPendingOperation() &&
+         (IsRubberBandSelecting() || gDragOver == this || HasState(tsVCLDragging) || Panning);
+}
 bool TBaseVxTree::DragImageWanted() { return FDragImageKind != diNoImage; }
-void TBaseVxTree::CheckAutoScroll(int32_t X, int32_t Y) {}
+
+uint8_t TBaseVxTree::ScrollDirectionsAt(int32_t X, int32_t Y) {
+  if (!AutoScrollAllowed()) return 0;
+  uint8_t D = 0;
+  if (HasState(tsPanning) || HasState(tsPanningUnmoved)) {
+    if (X - FPanningPosition.x > 8) D |= 4;
+    if (X - FPanningPosition.x < -8) D |= 1;
+    if (Y - FPanningPosition.y < -8) D |= 2;
+    if (Y - FPanningPosition.y > 8) D |= 8;
+    return D;
+  }
+  const int32_t Edge = static_cast<int32_t>(FDefaultNodeHeight);
+  const int32_t CW = GetClientWidth(), CH = GetClientHeight();
+  if (X < Edge && FOffsetX != 0) D |= 1;
+  if (CW - FOffsetX < FRangeX && X > CW - Edge) D |= 4;
+  if (Y < Edge && FOffsetY != 0) D |= 2;
+  if (CH - FOffsetY < FRangeY && Y > CH - Edge) D |= 8;
+  return D;
+}
+
+// The delay before the first step comes from the scroll timer (AutoScrollDelay, then
+// AutoScrollInterval): the drag loop calls the drop target only when the mouse moves, so
+// a mouse resting at an edge keeps scrolling through the timer alone.
+void TBaseVxTree::CheckAutoScroll(int32_t X, int32_t Y) {
+  FAutoScrollPoint = TPoint{X, Y};
+  FScrollDirections = ScrollDirectionsAt(X, Y);
+  if (HasState(tsPanning) || HasState(tsPanningUnmoved)) return;
+  if (FScrollDirections == 0) {
+    if (HasState(tsAutoScrolling) || HasState(tsAutoScrollPending)) {
+      KillTreeTimer(ScrollTimer);
+      ChangeTreeStates({}, {tsAutoScrolling, tsAutoScrollPending});
+    }
+  } else if (!HasState(tsAutoScrolling) && !HasState(tsAutoScrollPending)) {
+    ChangeTreeStates({tsAutoScrollPending}, {});
+    if (HandleAllocated()) SetTimer(GetHandle(), ScrollTimer, FAutoScrollDelay, nullptr);
+  }
+}
+
 void TBaseVxTree::RedrawAroundDragImage() { Invalidate(); }
-void TBaseVxTree::DoAutoScrollStep() {}
+
+void TBaseVxTree::DoAutoScrollStep() {
+  const bool Panning = HasState(tsPanning) || HasState(tsPanningUnmoved);
+  const TPoint P = FAutoScrollPoint;
+  const int32_t CW = GetClientWidth(), CH = GetClientHeight();
+  const bool InArea = P.x >= 0 && P.y >= 0 && P.x < CW && P.y < CH;
+  const bool Band = HasState(tsRubberBandActive);
+  if (!InArea && !Band && !Panning) return;
+  if (!Panning) FScrollDirections = ScrollDirectionsAt(P.x, P.y);
+  const int64_t VInc = std::min<int64_t>(FScrollBarOptions->GetVerticalIncrement(), CH);
+  const int64_t HInc = FScrollBarOptions->GetHorizontalIncrement();
+  // Outside the window (a selection rectangle dragged past an edge) the step grows with the distance.
+  const int64_t FarX = InArea ? 1 : std::max<int64_t>(1, P.x < 0 ? -P.x : P.x - CW + 1);
+  const int64_t FarY = InArea ? 1 : std::max<int64_t>(1, P.y < 0 ? -P.y : P.y - CH + 1);
+  int64_t DX = 0, DY = 0;
+  if (FScrollDirections & 2) DY = Panning ? FPanningPosition.y - P.y - 8 : VInc * FarY;
+  if (FScrollDirections & 8) DY = Panning ? FPanningPosition.y - P.y + 8 : -VInc * FarY;
+  if (FScrollDirections & 1) DX = Panning ? FPanningPosition.x - P.x - 8 : HInc * FarX;
+  if (FScrollDirections & 4) DX = Panning ? FPanningPosition.x - P.x + 8 : -HInc * FarX;
+  const int64_t OldX = FOffsetX, OldY = FOffsetY;
+  if (DY) SetOffsetY(FOffsetY + DY);
+  if (DX) SetOffsetX(FOffsetX + DX);
+  // An end reached stops that direction.
+  if (FOffsetY == OldY) FScrollDirections &= static_cast<uint8_t>(~(2 | 8));
+  if (FOffsetX == OldX) FScrollDirections &= static_cast<uint8_t>(~(1 | 4));
+  if (Band) {
+    FNewSelRect.right = static_cast<LONG>(P.x - FOffsetX);
+    FNewSelRect.bottom = static_cast<LONG>(P.y - FOffsetY);
+    UpdateRubberBandSelection();
+    FLastSelRect = FNewSelRect;
+    Invalidate();
+  }
+  if (FScrollDirections == 0 && !Panning) {
+    KillTreeTimer(ScrollTimer);
+    ChangeTreeStates({}, {tsAutoScrolling, tsAutoScrollPending});
+  }
+}
 void TBaseVxTree::DropTargetChanged(bool Accept) {}
 
 void TBaseVxTree::FinishDrag() {
@@ -90,6 +230,7 @@ int32_t TBaseVxTree::ProposeDropEffect(TObject* Source, TShiftState Shift, const
 }
 
 HRESULT TBaseVxTree::HandleOleDragEnter(uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
+  gDragOver = this;
   return HandleOleDragOver(gDragSource, KeyState, dsDragEnter, Pt, Effect);
 }
 
@@ -110,6 +251,14 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
       Mode = P.y < (R.top + R.bottom) / 2 ? dmAbove : dmBelow;
     }
   }
+  if (gDragOver == this) CheckAutoScroll(P.x, P.y);
+  if (Node != FDropTargetNode) {
+    // A collapsed node held under the mouse opens after the expand delay.
+    KillTreeTimer(ExpandTimer);
+    if (Node && HasAutoOption(toAutoDropExpand) && Node->Has(nsHasChildren) && !Node->Has(nsExpanded) &&
+        HandleAllocated())
+      SetTimer(GetHandle(), ExpandTimer, FAutoExpandDelay, nullptr);
+  }
   if (Node != FDropTargetNode || Mode != FLastDropMode) {
     FDropTargetNode = Node;
     FLastDropMode = Mode;
@@ -121,7 +270,15 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
   return 0;
 }
 
+void TBaseVxTree::StopDropTargetTimers() {
+  KillTreeTimer(ExpandTimer);
+  KillTreeTimer(ScrollTimer);
+  ChangeTreeStates({}, {tsAutoScrolling, tsAutoScrollPending});
+  if (gDragOver == this) gDragOver = nullptr;
+}
+
 void TBaseVxTree::HandleOleDragLeave() {
+  StopDropTargetTimers();
   int32_t E = DROPEFFECT_NONE;
   FDropTargetNode = nullptr;
   Invalidate();
@@ -131,6 +288,7 @@ void TBaseVxTree::HandleOleDragLeave() {
 
 HRESULT TBaseVxTree::HandleOleDrop(IDataObject* DataObject, uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
   HandleOleDragOver(gDragSource, KeyState, dsDragMove, Pt, Effect);
+  StopDropTargetTimers();
   if (!(Effect & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK))) {
     FDropTargetNode = nullptr;
     Invalidate();
@@ -179,6 +337,13 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
   auto TreeAt = [](const TPoint& P) -> TBaseVxTree* {
     return dynamic_cast<TBaseVxTree*>(TWinControl::FindControl(WindowFromPoint(POINT{P.x, P.y})));
   };
+  // Outside the program's windows the drag is offered to other programs.
+  bool Foreign = false;
+  const klv::platform::ForeignDragData Forms = ForeignFormsOf(Data);
+  auto OutsideProgram = [](const TPoint& P) {
+    const HWND W = WindowFromPoint(POINT{P.x, P.y});
+    return !W || W == GetDesktopWindow();
+  };
   MSG Msg;
   bool Done = false;
   // Ends with the button release or Escape; the messages come from the user (or a test).
@@ -190,6 +355,12 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
         ClientToScreen(Msg.hwnd, &Screen);
         const TPoint P{Screen.x, Screen.y};
         TBaseVxTree* T = TreeAt(P);
+        const bool Outside = !T && OutsideProgram(P);
+        if (Outside)
+          klv::platform::ForeignDragOver(POINT{P.x, P.y}, Forms);
+        else if (Foreign)
+          klv::platform::ForeignDragLeave();
+        Foreign = Outside;
         uint32_t Effect = Allowed;
         if (T != Over) {
           if (Over) Over->HandleOleDragLeave();
@@ -214,6 +385,10 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
         if (Over) {
           uint32_t Effect = Allowed;
           if (Over->HandleOleDrop(&Data, static_cast<uint32_t>(Msg.wParam), P, Effect) == 0) Result = Effect;
+        } else if (Foreign && OutsideProgram(P)) {
+          // Other programs get a copy of the text.
+          if (klv::platform::ForeignDragDrop(POINT{P.x, P.y})) Result = DROPEFFECT_COPY;
+          Foreign = false;
         }
         Done = true;
         break;
@@ -229,6 +404,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
         DispatchMessage(&Msg);
     }
   }
+  // A drag offered to another program and not dropped there (Escape, a release elsewhere, a quit) leaves it.
+  if (Foreign) klv::platform::ForeignDragLeave();
   ReleaseCapture();
   Tree->ChangeTreeStates({}, {tsOLEDragging});
   if (Result == DROPEFFECT_MOVE && Tree->HasAutoOption(toAutoDeleteMovedNodes)) {

@@ -26,4 +26,8 @@ TBaseVxTree* TreeFromDataObject(const IDataObject* Data);
 bool InsertFromDataObject(TBaseVxTree* Tree, const IDataObject* Data, PVxNode Target, TVxNodeAttachMode Mode);
 // Runs a drag of Tree's selection from the screen point Start until the left button is
 // released (a drop on the tree under the mouse) or Escape is pressed; the effect done.
+// Outside the program's windows the drag offers its text to other programs (a copy).
 uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start);
+// Text dropped on Tree by other programs goes to its drop path (OnDragOver, OnDragDrop)
+// as a data object with CF_UNICODETEXT and CF_TEXT and no source.
+void AcceptTextDrops(TBaseVxTree* Tree);

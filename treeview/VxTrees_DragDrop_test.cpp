@@ -1,6 +1,7 @@
 // Drag and drop of nodes between trees of the program, with injected mouse input.
 #include "treeview/VxTrees_DragDrop.h"
 #include "platform/CodePages.h"
+#include "platform/TextDrop.h"
 #include "treeview/VxTrees_StringTreeTestUtil.h"
 
 using klv::treeview::testutil::StringTreeTest;
@@ -35,6 +36,7 @@ class TreeDrag : public StringTreeTest {
       FormatCount = static_cast<int>(Formats.size());
       DropMode = Mode;
       PVxNode Target = T->GetDropTargetNode();
+      DropTarget = Target;
       InsertFromDataObject(T, D, Target, Mode == dmAbove ? amInsertBefore
                                          : Mode == dmOnNode ? amAddChildLast
                                                             : amInsertAfter);
@@ -53,6 +55,7 @@ class TreeDrag : public StringTreeTest {
   std::map<PVxNode, std::u16string> OtherTexts;
   PVxNode A, B, X;
   TObject* DroppedFrom = nullptr;
+  PVxNode DropTarget = nullptr;
   int FormatCount = 0;
   TDropMode DropMode = dmNowhere;
 };
@@ -100,6 +103,219 @@ TEST_F(TreeDrag, ProposedEffectsFollowKeysAndSource) {
   EXPECT_EQ(Tree->ProposeDropEffect(Other, {ssShift}, TPoint{0, 0}, All), int32_t(DROPEFFECT_MOVE));
   EXPECT_EQ(Tree->ProposeDropEffect(Tree, {ssCtrl}, TPoint{0, 0}, All), int32_t(DROPEFFECT_COPY));
   EXPECT_EQ(Tree->ProposeDropEffect(Tree, {ssCtrl, ssShift}, TPoint{0, 0}, All), int32_t(DROPEFFECT_LINK));
+}
+
+// Drags started with the mouse: a press on a node's text and a move past the system drag
+// threshold (4 pixels) with the button down.
+TEST_F(TreeDrag, PressAndMovePastTheThresholdDragsTheNode) {
+  Tree->SetDragMode(dmAutomatic);
+  const TPoint Press = Tree->ClientToScreen(TPoint{30, 9});
+  const TPoint Over = Other->ClientToScreen(TPoint{120, 4});
+  pt::MouseDown(Press.x, Press.y);
+  pt::MouseMove(Press.x + 2, Press.y);  // within the threshold: still pending
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseMove(Over.x, Over.y + 1);
+  pt::MouseUp(Over.x, Over.y + 1);
+  pt::PumpMessages();
+  EXPECT_EQ(DroppedFrom, Tree);
+  EXPECT_EQ(Shape(Other, &OtherTexts), "alpha,x");
+  EXPECT_EQ(Shape(Tree, nullptr), "alpha,beta");
+  EXPECT_FALSE(Tree->HasState(tsOLEDragPending));
+  EXPECT_FALSE(Tree->HasState(tsOLEDragging));
+  EXPECT_FALSE(Tree->HasState(tsLeftButtonDown));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(TreeDrag, PressWithoutADragStartsNone) {
+  struct Row {
+    const char* Name;
+    TDragMode Mode;
+    bool Allow;  // the answer of OnDragAllowed
+    int Move;    // pixels moved right before the release
+  };
+  for (const Row& R : {Row{"automatic, moved within the threshold", dmAutomatic, false, 3},
+                       Row{"manual without permission", dmManual, false, 60},
+                       Row{"manual, allowed, not moved", dmManual, true, 0}}) {
+    SCOPED_TRACE(R.Name);
+    Tree->SetDragMode(R.Mode);
+    Tree->OnDragAllowed = [&R](TBaseVxTree*, PVxNode, TColumnIndex, bool& Allowed) { Allowed = R.Allow; };
+    const TPoint Press = Tree->ClientToScreen(TPoint{30, 9});
+    pt::MouseDown(Press.x, Press.y);
+    pt::MouseMove(Press.x + R.Move, Press.y);
+    pt::MouseUp(Press.x + R.Move, Press.y);
+    pt::PumpMessages();
+    EXPECT_EQ(DroppedFrom, nullptr);
+    EXPECT_EQ(Shape(Other, &OtherTexts), "x");
+    EXPECT_FALSE(Tree->HasState(tsOLEDragPending));
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
+TEST_F(TreeDrag, ManualModeDragsWhenTheEventAllows) {
+  Tree->SetDragMode(dmManual);
+  Tree->OnDragAllowed = [](TBaseVxTree*, PVxNode, TColumnIndex, bool& Allowed) { Allowed = true; };
+  const TPoint Press = Tree->ClientToScreen(TPoint{30, 27});
+  const TPoint Over = Other->ClientToScreen(TPoint{120, 14});
+  pt::MouseDown(Press.x, Press.y);
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseUp(Over.x, Over.y);
+  pt::PumpMessages();
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x,beta");
+}
+
+TEST_F(TreeDrag, PressOnASelectedNodeKeepsTheSelectionForTheDrag) {
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  Tree->SetDragMode(dmAutomatic);
+  Tree->SetSelected(A, true);
+  Tree->SetSelected(B, true);
+  const TPoint Press = Tree->ClientToScreen(TPoint{30, 9});
+  const TPoint Over = Other->ClientToScreen(TPoint{120, 14});
+  pt::MouseDown(Press.x, Press.y);
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseUp(Over.x, Over.y);
+  pt::PumpMessages();
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x,alpha,beta");
+  // Without a drag the release keeps only the pressed node.
+  Tree->SetSelected(B, true);
+  pt::AdvanceClock(2000);  // not a double click
+  pt::MouseClick(Press.x, Press.y);
+  pt::PumpMessages();
+  EXPECT_TRUE(Tree->GetSelected(A));
+  EXPECT_FALSE(Tree->GetSelected(B));
+}
+
+// A collapsed node held under the mouse opens after the expand delay; the drop then goes
+// on one of its children. The target lets the clock pass the delay when the drag first
+// comes over it and releases the button once the node has opened.
+TEST_F(TreeDrag, HoveringACollapsedNodeExpandsItAfterTheDelay) {
+  PVxNode Child = Other->AppendChild(X);
+  OtherTexts[Child] = u"child";
+  ASSERT_FALSE(Other->GetExpanded(X));
+  Other->SetAutoExpandDelay(300);
+  Tree->SetDragMode(dmAutomatic);
+  bool Advanced = false;
+  auto Accept = Other->OnDragOver;
+  Other->OnDragOver = [&](TBaseVxTree* S, TObject* Src, TShiftState Sh, TDragState St, const TPoint& P, TDropMode M,
+                          int32_t& E, bool& Ok) {
+    Accept(S, Src, Sh, St, P, M, E, Ok);
+    if (!Advanced && St != dsDragLeave) {
+      Advanced = true;
+      pt::AdvanceClock(299);
+      EXPECT_FALSE(Other->GetExpanded(X));
+      pt::AdvanceClock(2);
+    }
+  };
+  const TPoint ChildRow = Other->ClientToScreen(TPoint{50, 27});
+  Other->OnExpanded = [&](TBaseVxTree*, PVxNode) {
+    pt::MouseMove(ChildRow.x, ChildRow.y);
+    pt::MouseUp(ChildRow.x, ChildRow.y);
+  };
+  const TPoint Press = Tree->ClientToScreen(TPoint{30, 9});
+  const TPoint Over = Other->ClientToScreen(TPoint{20, 9});
+  pt::MouseDown(Press.x, Press.y);
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseMove(Over.x + 1, Over.y);
+  pt::PumpMessages();
+  EXPECT_TRUE(Other->GetExpanded(X));
+  EXPECT_EQ(DropTarget, Child);
+  EXPECT_NE(Shape(Other, &OtherTexts).find("alpha"), std::string::npos);
+}
+
+// With auto-scrolling, a drag resting near the lower edge scrolls the tree after the
+// scroll delay; Escape then ends the drag.
+TEST_F(TreeDrag, DragNearTheLowerEdgeScrollsAfterTheDelay) {
+  for (int I = 0; I < 30; ++I) Add(nullptr, u"n");
+  Tree->GetTreeOptions()->SetAutoOptions(Tree->GetTreeOptions()->GetAutoOptions() + toAutoScroll);
+  Tree->SetAutoScrollDelay(200);
+  Tree->SetDragMode(dmAutomatic);
+  int Calls = 0;
+  Tree->OnDragOver = [&](TBaseVxTree*, TObject*, TShiftState, TDragState St, const TPoint&, TDropMode, int32_t&,
+                         bool& Ok) {
+    Ok = true;
+    if (St != dsDragLeave && ++Calls == 1) {
+      EXPECT_TRUE(Tree->HasState(tsAutoScrollPending));
+      pt::AdvanceClock(201);
+    }
+  };
+  int64_t Scrolled = 0;
+  Tree->OnScroll = [&](TBaseVxTree*, int64_t, int64_t DY) {
+    if (Scrolled == 0) pt::KeyPress(VK_ESCAPE);
+    Scrolled += DY;
+  };
+  const TPoint Press = Tree->ClientToScreen(TPoint{30, 9});
+  const TPoint Edge = Tree->ClientToScreen(TPoint{30, 195});
+  pt::MouseDown(Press.x, Press.y);
+  pt::MouseMove(Edge.x, Edge.y);
+  pt::MouseMove(Edge.x, Edge.y + 1);
+  pt::PumpMessages();
+  EXPECT_LT(Scrolled, 0);
+  EXPECT_LT(Tree->GetOffsetY(), 0);
+  EXPECT_FALSE(Tree->HasState(tsAutoScrolling));
+  EXPECT_FALSE(Tree->HasState(tsAutoScrollPending));
+  EXPECT_EQ(Shape(Tree, nullptr).substr(0, 11), "alpha,beta,");  // cancelled: nothing moved
+}
+
+// Away from the edges, or without the option, nothing scrolls.
+TEST_F(TreeDrag, ScrollDirectionsOnlyNearAnEdgeThatCanScroll) {
+  for (int I = 0; I < 30; ++I) Add(nullptr, u"n");
+  Tree->GetTreeOptions()->SetAutoOptions(Tree->GetTreeOptions()->GetAutoOptions() + toAutoScroll);
+  Tree->SetSelected(A, true);
+  uint32_t Seen[3] = {};
+  int Call = 0;
+  Tree->OnDragOver = [&](TBaseVxTree*, TObject*, TShiftState, TDragState St, const TPoint&, TDropMode, int32_t&,
+                         bool& Ok) {
+    Ok = true;
+    if (St != dsDragLeave && Call < 3)
+      Seen[Call++] = (Tree->HasState(tsAutoScrollPending) ? 1u : 0u);
+  };
+  for (TPoint P : {TPoint{30, 100}, TPoint{30, 3}, TPoint{30, 195}}) {
+    const TPoint S = Tree->ClientToScreen(P);
+    pt::MouseMove(S.x, S.y);
+  }
+  pt::KeyPress(VK_ESCAPE);
+  RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 9}));
+  EXPECT_EQ(Seen[0], 0u) << "middle";
+  EXPECT_EQ(Seen[1], 0u) << "top edge at offset 0";
+  EXPECT_EQ(Seen[2], 1u) << "bottom edge with more below";
+}
+
+// Text dropped by another program reaches the tree's drop path without a source; the
+// handler here makes a node of each line.
+TEST_F(TreeDrag, TextFromAnotherProgramGoesToTheDropPath) {
+  AcceptTextDrops(Other);
+  bool FromProgram = true;
+  Other->OnDragOver = [&](TBaseVxTree*, TObject* Source, TShiftState, TDragState, const TPoint&, TDropMode, int32_t&,
+                          bool& Accept) { Accept = Source == nullptr; };
+  Other->OnDragDrop = [&](TBaseVxTree* T, TObject* Source, IDataObject* D, const TFormatArray&, TShiftState,
+                          const TPoint&, int32_t&, TDropMode) {
+    FromProgram = Source != nullptr;
+    ASSERT_TRUE(D->Has(CF_UNICODETEXT));
+    ASSERT_TRUE(D->Has(CF_TEXT));
+    const std::string& W = D->Formats[CF_UNICODETEXT];
+    std::u16string Text(reinterpret_cast<const char16_t*>(W.data()), W.size() / 2 - 1);
+    for (size_t At = 0; At <= Text.size();) {
+      const size_t End = std::min(Text.find(u'\n', At), Text.size());
+      PVxNode N = T->AppendChild(nullptr);
+      OtherTexts[N] = Text.substr(At, End - At);
+      At = End + 1;
+    }
+  };
+  // Over node "x" it becomes the drop target, as in drags inside the program; going away clears it.
+  const TPoint OnX = Other->ClientToScreen(TPoint{10, 9});
+  EXPECT_TRUE(klv::platform::TextDropAt(POINT{OnX.x, OnX.y}, nullptr)) << "asking takes nothing";
+  EXPECT_EQ(Other->GetDropTargetNode(), X);
+  klv::platform::TextDropLeave();
+  EXPECT_EQ(Other->GetDropTargetNode(), nullptr);
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x");
+  const TPoint P = Other->ClientToScreen(TPoint{30, 60});
+  EXPECT_TRUE(klv::platform::TextDropAt(POINT{P.x, P.y}, nullptr));
+  const std::string Text = "one\n\xd0\xb4\xd0\xb2\xd0\xb0";  // "one", then Cyrillic "dva"
+  EXPECT_TRUE(klv::platform::TextDropAt(POINT{P.x, P.y}, &Text));
+  EXPECT_FALSE(FromProgram);
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x,one,\xd0\xb4\xd0\xb2\xd0\xb0");
+  // Outside the registered tree nothing takes it.
+  const TPoint Off = Tree->ClientToScreen(TPoint{30, 60});
+  EXPECT_FALSE(klv::platform::TextDropAt(POINT{Off.x, Off.y}, &Text));
 }
 
 }  // namespace

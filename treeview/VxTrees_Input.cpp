@@ -5,6 +5,7 @@
 #include "platform/Keyboard.h"
 #include "platform/win32_user.h"
 #include "treeview/VxTrees.h"
+#include "treeview/VxTrees_DragDrop.h"
 #include "treeview/VxTrees_Internal.h"
 
 namespace {
@@ -526,15 +527,45 @@ void TBaseVxTree::HandleMouseDown(TMessage& Message, THitInfo& Hit) {
     FRangeAnchor = Anchor;
     return;
   }
-  if (!(Node->Has(nsSelected) && FSelectionCount == 1)) UnselectAll();
+  const bool OnLabel = Hit.HitPositions.Contains(hpOnItemLabel) || Hit.HitPositions.Contains(hpOnNormalIcon);
+  const bool FullRowCell = !OnLabel && (HasSelectionOption(toFullRowSelect) || HasMiscOption(toGridExtensions));
+  bool AutoDrag = (GetDragMode() == dmAutomatic || IsDragging()) && (!FullRowCell || HasMiscOption(toFullRowDrag));
+  if (!AutoDrag && GetDragMode() == dmManual) AutoDrag = FireOnDragAllowed(Node, Hit.HitColumn) && !FullRowCell;
+  if (!Watch.Alive()) return;
+  AutoDrag = AutoDrag && (OnLabel || FullRowCell);
+  if (Multi && AutoDrag && Node->Has(nsSelected) && FSelectionCount > 1) {
+    // The selection stays so that all of it can be dragged; a release without a drag keeps the node alone.
+    ChangeTreeStates({tsClearSelectionOnRelease}, {});
+  } else if (!(Node->Has(nsSelected) && FSelectionCount == 1)) {
+    UnselectAll();
+  }
   if (!Watch.Alive()) return;
   SetFocusedNode(Node);
   if (!Watch.Alive() || FFocusedNode != Node) return;
   if (!Node->Has(nsSelected)) AddNodeToSelection(Node);
-  if (Watch.Alive()) FRangeAnchor = Node;
+  if (!Watch.Alive()) return;
+  FRangeAnchor = Node;
+  if (AutoDrag && HasState(tsLeftButtonDown) && GetDragType() == dtOLE && !HasState(tsOLEDragging) &&
+      !HasState(tsOLEDragPending)) {
+    // The drag starts when the mouse moves past the system drag threshold with the button down.
+    ChangeTreeStates({tsOLEDragPending}, {});
+    if (HandleAllocated()) SetCapture(GetHandle());
+  }
 }
 
 void TBaseVxTree::HandleMouseUp(TMessage& Message, const THitInfo& Hit) {
+  if (HasState(tsOLEDragPending)) {
+    ChangeTreeStates({}, {tsOLEDragPending});
+    if (HandleAllocated() && GetCapture() == GetHandle()) ReleaseCapture();
+  }
+  if (HasState(tsClearSelectionOnRelease)) {
+    ChangeTreeStates({}, {tsClearSelectionOnRelease});
+    if (FFocusedNode && FSelectionCount > 1) {
+      PVxNode Keep = FFocusedNode;
+      UnselectAll();
+      AddNodeToSelection(Keep);
+    }
+  }
   if (HasState(tsMouseCheckPending)) ReleaseCheckImage(true, Hit.HitNode);
   if (HasState(tsToggleSelectionOnRelease)) {
     ChangeTreeStates({}, {tsToggleSelectionOnRelease});
@@ -571,6 +602,19 @@ void TBaseVxTree::TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (DX > GetSystemMetrics(SM_CXDRAG) || DY > GetSystemMetrics(SM_CYDRAG))
       ChangeTreeStates({tsRubberBandActive}, {tsRubberBandPending});
   }
+  if (HasState(tsOLEDragPending) && !Shift.Contains(ssLeft)) {
+    // The release went elsewhere: no drag without the button.
+    ChangeTreeStates({}, {tsOLEDragPending});
+  } else if (HasState(tsOLEDragPending) && !HasState(tsRubberBandPending)) {
+    const int32_t DX = std::abs(X - FLastClickPos.x), DY = std::abs(Y - FLastClickPos.y);
+    if (DX >= GetSystemMetrics(SM_CXDRAG) || DY >= GetSystemMetrics(SM_CYDRAG)) {
+      RunTreeDrag(this, ClientToScreen(FLastClickPos));
+      // The drag loop took the button release.
+      ChangeTreeStates({}, {tsOLEDragPending, tsLeftButtonDown});
+      return;
+    }
+  }
+  if (AutoScrollAllowed()) CheckAutoScroll(X, Y);
   if (HasState(tsRubberBandActive)) {
     FNewSelRect.right = static_cast<LONG>(X - FOffsetX);
     FNewSelRect.bottom = static_cast<LONG>(Y - FOffsetY);

@@ -389,6 +389,9 @@ void TBaseVxTree::LinkStagedNodes(std::vector<PVxNode>& Staged, PVxNode Target, 
     Node->Parent = nullptr;
     Node->NextSibling = Node->PrevSibling = nullptr;
     ConnectNode(Node, Target, Mode, this);
+    // The next node goes after this one, so that the nodes keep their order in every mode.
+    Target = Node;
+    Mode = amInsertAfter;
     // The selection follows the stored flags (one node only without multiselect).
     TNodeArray Selected;
     PVxNode Stop = Node->NextSibling;

@@ -41,6 +41,7 @@
 namespace klv::platform {
 
 class Surface;  // 32-bit pixels, platform/Surface.h
+struct ForeignDragData;  // platform/TextDrop.h
 
 // Standard cursor shapes; the user layer maps LoadCursor(NULL, IDC_...) handles to these.
 enum class CursorShape {
@@ -150,6 +151,17 @@ class Backend {
 
   // Makes a short sound (MessageBeep); may do nothing.
   virtual void Beep(unsigned type) { (void)type; }
+
+  // A drag of this program outside its windows (platform/TextDrop.h); none by default.
+  virtual bool ForeignDragOver(POINT screenPt, const ForeignDragData& data) {
+    (void)screenPt, (void)data;
+    return false;
+  }
+  virtual bool ForeignDragDrop(POINT screenPt) {
+    (void)screenPt;
+    return false;
+  }
+  virtual void ForeignDragLeave() {}
 };
 
 // The backend in use. Chosen on first use: KLV_BACKEND=x11|headless forces one; else x11

@@ -119,6 +119,7 @@ bool X11Backend::Init(std::string& error) {
   attrs.event_mask = PropertyChangeMask;
   clipWin_ = XCreateWindow(dpy_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                            CopyFromParent, CWEventMask, &attrs);
+  InitDnd();
 
   // The keyboard: detectable auto-repeat (repeats come as presses only), group changes.
   int opcode = 0, errorBase = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
@@ -320,6 +321,7 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
     return false;
   }
 
+  if (!info.popup) MakeDndAware(w);
   // Tell the window manager what this window is. It draws no frame: ours is painted.
   Atom protocols[] = {a_.wmDeleteWindow, a_.netWmPing};
   XSetWMProtocols(dpy_, w, protocols, 2);
@@ -1276,6 +1278,9 @@ void X11Backend::Dispatch(XEvent& ev) {
     XRefreshKeyboardMapping(&ev.xmapping);
     return;
   }
+  if ((ev.type == ClientMessage || (ev.type >= SelectionClear && ev.type <= SelectionNotify)) &&
+      DispatchDnd(ev))
+    return;
   HWND hwnd = HwndOf(ev.xany.window);
   if (!hwnd) return;
   switch (ev.type) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Keyboard.h"
+#include "platform/TextDrop.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/x11/X11Keys.h"
 
@@ -92,6 +93,10 @@ class X11Backend final : public Backend {
   bool WaitAndDispatch(int timeoutMs) override;
   void Wake() override;
   void Beep(unsigned type) override;
+  // Drags to and from other programs (XDND, X11Dnd.cpp).
+  bool ForeignDragOver(POINT screenPt, const ForeignDragData& data) override;
+  bool ForeignDragDrop(POINT screenPt) override;
+  void ForeignDragLeave() override;
 
   // The program switched layouts itself: follow with the X keyboard group.
   void FollowProgramLayout(HKL now);
@@ -156,6 +161,9 @@ class X11Backend final : public Backend {
   void GroupChanged(int group);
   Cursor ShapeCursor(CursorShape shape);
   void Flush() { XFlush(dpy_); }
+  void InitDnd();
+  void MakeDndAware(Window w);
+  bool DispatchDnd(XEvent& ev);  // true: an XDND event, handled
 
   Display* dpy_;
   int screen_ = 0;

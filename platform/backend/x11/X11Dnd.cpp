@@ -1,0 +1,376 @@
+// Drag and drop with other programs over XDND: as a target, top-level windows announce
+// XdndAware and text dropped on them goes to the window's text drop handler
+// (platform/TextDrop.h); as a source, a drag of this program that leaves its windows
+// offers its text through XdndSelection to the XdndAware window under the mouse.
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/TextDrop.h"
+#include "platform/backend/x11/X11BackendImpl.h"
+
+namespace klv::platform::x11 {
+
+namespace {
+
+constexpr long kXdndVersion = 5;
+// How long a drop waits for the target's answer to the last position.
+constexpr int kStatusTimeoutMs = 1000;
+
+struct DndAtoms {
+  Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, typeList,
+      textUtf8, textPlain, textHtml, property;
+};
+
+// The state of both sides; one drag at a time in each direction.
+struct DndState {
+  DndAtoms a{};
+  Window srcWin = 0;  // ours: owns XdndSelection, gets the targets' answers
+  // Source side.
+  Window target = 0;
+  long targetVersion = 0;
+  bool accepted = false;
+  bool statusPending = false;
+  bool ownSelection = false;
+  ForeignDragData data;
+  // Target side.
+  Window source = 0;
+  Window into = 0;  // our window the drag is over
+  Atom type = 0;    // the text type we take from the source (0: nothing we can use)
+  POINT pos{0, 0};
+  bool accept = false;
+};
+DndState gDnd;
+
+}  // namespace
+
+void X11Backend::InitDnd() {
+  DndAtoms& a = gDnd.a;
+  struct {
+    Atom* atom;
+    const char* name;
+  } names[] = {{&a.aware, "XdndAware"},         {&a.enter, "XdndEnter"},
+               {&a.position, "XdndPosition"},   {&a.status, "XdndStatus"},
+               {&a.leave, "XdndLeave"},         {&a.drop, "XdndDrop"},
+               {&a.finished, "XdndFinished"},   {&a.selection, "XdndSelection"},
+               {&a.actionCopy, "XdndActionCopy"}, {&a.typeList, "XdndTypeList"},
+               {&a.textUtf8, "text/plain;charset=utf-8"}, {&a.textPlain, "text/plain"},
+               {&a.textHtml, "text/html"},      {&a.property, "KLV_XDND"}};
+  for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
+  XSetWindowAttributes attrs{};
+  gDnd.srcWin = XCreateWindow(dpy_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                              CopyFromParent, CWEventMask, &attrs);
+}
+
+void X11Backend::MakeDndAware(Window w) {
+  long version = kXdndVersion;
+  XChangeProperty(dpy_, w, gDnd.a.aware, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&version), 1);
+}
+
+namespace {
+
+void SendDndMessage(Display* dpy, Window to, Atom type, long l0, long l1, long l2, long l3,
+                    long l4) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.display = dpy;
+  ev.xclient.window = to;
+  ev.xclient.message_type = type;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = l0;
+  ev.xclient.data.l[1] = l1;
+  ev.xclient.data.l[2] = l2;
+  ev.xclient.data.l[3] = l3;
+  ev.xclient.data.l[4] = l4;
+  XSendEvent(dpy, to, False, NoEventMask, &ev);
+}
+
+// The XdndAware version of w (0: not aware).
+long AwareVersion(Display* dpy, Window w) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long version = 0;
+  if (XGetWindowProperty(dpy, w, gDnd.a.aware, 0, 1, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && count == 1 && format == 32)
+    version = *reinterpret_cast<long*>(data);
+  if (data) XFree(data);
+  return version;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Target side.
+
+// The best text type among the source's: UTF-8 first, then plain text.
+static Atom PickType(const std::vector<Atom>& types, Atom utf8String) {
+  for (Atom want : {gDnd.a.textUtf8, utf8String, gDnd.a.textPlain})
+    for (Atom t : types)
+      if (t == want) return t;
+  return 0;
+}
+
+bool X11Backend::DispatchDnd(XEvent& ev) {
+  const DndAtoms& a = gDnd.a;
+  if (ev.type == ClientMessage && ev.xany.window != gDnd.srcWin) {
+    const auto& m = ev.xclient;
+    const Atom t = m.message_type;
+    if (gDebug && (t == a.enter || t == a.position || t == a.drop || t == a.leave))
+      std::fprintf(stderr, "xdnd: target got %s\n", t == a.enter ? "enter" : t == a.position ? "position" : t == a.drop ? "drop" : "leave");
+    if (t == a.enter) {
+      gDnd.accept = false;
+      gDnd.source = Window(m.data.l[0]);
+      gDnd.into = m.window;
+      std::vector<Atom> types;
+      if (m.data.l[1] & 1) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy_, gDnd.source, a.typeList, 0, 64, False, XA_ATOM, &type,
+                               &format, &count, &after, &data) == Success && data) {
+          const long* list = reinterpret_cast<const long*>(data);
+          for (unsigned long i = 0; i < count; ++i) types.push_back(Atom(list[i]));
+        }
+        if (data) XFree(data);
+      }
+      for (int i = 2; i < 5; ++i)
+        if (m.data.l[i]) types.push_back(Atom(m.data.l[i]));
+      gDnd.type = PickType(types, a_.utf8String);
+      return true;
+    }
+    if (t == a.position) {
+      if (Window(m.data.l[0]) != gDnd.source) return true;
+      gDnd.pos = POINT{int(m.data.l[2] >> 16) & 0xffff, int(m.data.l[2] & 0xffff)};
+      gDnd.accept = gDnd.type != 0 && TextDropAt(gDnd.pos, nullptr);
+      // An empty rectangle: every move is reported.
+      SendDndMessage(dpy_, gDnd.source, a.status, long(m.window), gDnd.accept ? 1 : 0, 0, 0,
+                     gDnd.accept ? long(a.actionCopy) : 0);
+      Flush();
+      return true;
+    }
+    if (t == a.leave) {
+      if (Window(m.data.l[0]) == gDnd.source) {
+        gDnd.source = 0;
+        TextDropLeave();
+      }
+      return true;
+    }
+    if (t == a.drop) {
+      if (Window(m.data.l[0]) != gDnd.source) return true;
+      if (!gDnd.accept) {
+        SendDndMessage(dpy_, gDnd.source, a.finished, long(m.window), 0, 0, 0, 0);
+        gDnd.source = 0;
+        TextDropLeave();
+      } else {
+        // The text comes with the SelectionNotify that answers this.
+        XConvertSelection(dpy_, a.selection, gDnd.type, a.property, m.window,
+                          Time(m.data.l[2]));
+      }
+      Flush();
+      return true;
+    }
+    if (t == a.status || t == a.finished) return true;
+    return false;
+  }
+  if (ev.type == SelectionNotify && ev.xselection.selection == a.selection &&
+      ev.xany.window != gDnd.srcWin) {
+    const Window source = gDnd.source, into = ev.xselection.requestor;
+    std::string text;
+    bool ok = false;
+    if (ev.xselection.property) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(dpy_, into, a.property, 0, 1 << 22, True, AnyPropertyType, &type,
+                             &format, &count, &after, &data) == Success &&
+          data && format == 8) {
+        text.assign(reinterpret_cast<const char*>(data), count);
+        ok = true;
+      }
+      if (data) XFree(data);
+    }
+    // Text ends at its first NUL.
+    if (auto z = text.find('\0'); z != std::string::npos) text.resize(z);
+    if (ok)
+      ok = TextDropAt(gDnd.pos, &text);
+    else
+      TextDropLeave();
+    if (source)
+      SendDndMessage(dpy_, source, a.finished, long(into), ok ? 1 : 0,
+                     ok ? long(a.actionCopy) : 0, 0, 0);
+    gDnd.source = 0;
+    Flush();
+    return true;
+  }
+  if (ev.xany.window != gDnd.srcWin || !gDnd.srcWin) return false;
+  // ---- source side: the answers of the target and its requests for the data.
+  if (ev.type == ClientMessage) {
+    const auto& m = ev.xclient;
+    if (m.message_type == a.status && Window(m.data.l[0]) == gDnd.target) {
+      gDnd.accepted = (m.data.l[1] & 1) != 0;
+      gDnd.statusPending = false;
+    } else if (m.message_type == a.finished) {
+      gDnd.data = ForeignDragData{};
+    }
+    return true;
+  }
+  if (ev.type == SelectionRequest) {
+    const XSelectionRequestEvent& req = ev.xselectionrequest;
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = dpy_;
+    reply.xselection.requestor = req.requestor;
+    reply.xselection.selection = req.selection;
+    reply.xselection.target = req.target;
+    reply.xselection.time = req.time;
+    reply.xselection.property = 0;
+    const Atom property = req.property ? req.property : req.target;
+    const std::string* bytes = nullptr;
+    if (req.target == a.textUtf8 || req.target == a_.utf8String || req.target == a.textPlain)
+      bytes = &gDnd.data.Utf8Text;
+    else if (req.target == a.textHtml && !gDnd.data.Html.empty())
+      bytes = &gDnd.data.Html;
+    if (req.target == a_.targets) {
+      std::vector<Atom> list{a_.targets, a.textUtf8, a_.utf8String, a.textPlain};
+      if (!gDnd.data.Html.empty()) list.push_back(a.textHtml);
+      XChangeProperty(dpy_, req.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
+      reply.xselection.property = property;
+    } else if (bytes && req.selection == a.selection) {
+      XChangeProperty(dpy_, req.requestor, property, req.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes->data()), int(bytes->size()));
+      reply.xselection.property = property;
+    }
+    XSendEvent(dpy_, req.requestor, False, NoEventMask, &reply);
+    Flush();
+    return true;
+  }
+  if (ev.type == SelectionClear) {
+    gDnd.ownSelection = false;
+    return true;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Source side.
+
+namespace {
+// The XdndAware window under a screen point and its version (0 when none or our own).
+Window AwareWindowAt(Display* dpy, Window root, POINT pt, long& version) {
+  Window w = root;
+  for (int depth = 0; depth < 16; ++depth) {
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(dpy, root, w, pt.x, pt.y, &x, &y, &child) || !child) return 0;
+    version = AwareVersion(dpy, child);
+    if (version > 0) return child;
+    w = child;
+  }
+  return 0;
+}
+}  // namespace
+
+bool X11Backend::ForeignDragOver(POINT screenPt, const ForeignDragData& data) {
+  const DndAtoms& a = gDnd.a;
+  if (!gDnd.srcWin) return false;
+  Time now;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    now = lastTime_;
+  }
+  long version = 0;
+  Window w = AwareWindowAt(dpy_, root_, screenPt, version);
+  if (gDebug) std::fprintf(stderr, "xdnd: drag at %ld,%ld over 0x%lx\n", long(screenPt.x), long(screenPt.y), w);
+  if (w && HwndOf(w)) w = 0;  // our own windows take the drag in the program
+  gDnd.data = data;
+  if (w != gDnd.target) {
+    if (gDnd.target) SendDndMessage(dpy_, gDnd.target, a.leave, long(gDnd.srcWin), 0, 0, 0, 0);
+    gDnd.target = w;
+    gDnd.accepted = false;
+    gDnd.statusPending = false;
+    if (w) {
+      if (!gDnd.ownSelection) {
+        XSetSelectionOwner(dpy_, a.selection, gDnd.srcWin, now);
+        gDnd.ownSelection = true;
+      }
+      gDnd.targetVersion = std::min(version, kXdndVersion);
+      std::vector<long> types{long(a.textUtf8), long(a_.utf8String), long(a.textPlain)};
+      if (!data.Html.empty()) types.push_back(long(a.textHtml));
+      XChangeProperty(dpy_, gDnd.srcWin, a.typeList, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(types.data()), int(types.size()));
+      SendDndMessage(dpy_, w, a.enter, long(gDnd.srcWin),
+                     (gDnd.targetVersion << 24) | (types.size() > 3 ? 1 : 0), types[0],
+                     types[1], types[2]);
+    }
+  }
+  if (w) {
+    SendDndMessage(dpy_, w, a.position, long(gDnd.srcWin), 0,
+                   (long(screenPt.x) << 16) | (long(screenPt.y) & 0xffff), long(now),
+                   long(a.actionCopy));
+    gDnd.statusPending = true;
+  }
+  Flush();
+  return gDnd.accepted;
+}
+
+bool X11Backend::ForeignDragDrop(POINT screenPt) {
+  const DndAtoms& a = gDnd.a;
+  if (!gDnd.target) return false;
+  // The answer to the last position decides; wait for it a little when it is on its way.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStatusTimeoutMs);
+  while (gDnd.statusPending) {
+    XEvent ev;
+    if (XCheckTypedWindowEvent(dpy_, gDnd.srcWin, ClientMessage, &ev)) {
+      DispatchDnd(ev);
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) break;
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    XFlush(dpy_);
+    poll(&fd, 1, int(left));
+    XEventsQueued(dpy_, QueuedAfterReading);
+  }
+  (void)screenPt;
+  Time now;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    now = lastTime_;
+  }
+  const Window w = gDnd.target;
+  const bool ok = gDnd.accepted;
+  if (ok)
+    SendDndMessage(dpy_, w, a.drop, long(gDnd.srcWin), 0, long(now), 0, 0);
+  else
+    SendDndMessage(dpy_, w, a.leave, long(gDnd.srcWin), 0, 0, 0, 0);
+  // The data stay until the target says it has finished (it asks for them first).
+  gDnd.target = 0;
+  gDnd.accepted = false;
+  Flush();
+  return ok;
+}
+
+void X11Backend::ForeignDragLeave() {
+  if (gDnd.target) {
+    SendDndMessage(dpy_, gDnd.target, gDnd.a.leave, long(gDnd.srcWin), 0, 0, 0, 0);
+    Flush();
+  }
+  gDnd.target = 0;
+  gDnd.accepted = false;
+  gDnd.statusPending = false;
+}
+
+}  // namespace klv::platform::x11

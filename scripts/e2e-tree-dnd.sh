@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# End-to-end test of drag and drop between two programs (XDND) on a virtual X display,
+# with real X input.
+#
+#   scripts/e2e-tree-dnd.sh path/to/klv_tree_dnd_demo
+#
+# Starts two tree programs side by side, drags a node of the left one with the mouse
+# (button down, moves, button up) onto the right one and checks that the right one took
+# its text as a new node; then drags back the other way, and once onto a plain X program
+# (scripts/x-dnd-target.py) that asks for the text and the HTML. Every wait is for a
+# condition with a deadline. Exits 77 (skipped) when a tool it needs is missing.
+set -uo pipefail
+
+DEMO=${1:?usage: e2e-tree-dnd.sh path/to/klv_tree_dnd_demo}
+E2E_NAME=e2e-tree-dnd
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool python3
+[ -x "$DEMO" ] || die "$DEMO is not an executable"
+
+# No window manager: the windows stay where the programs put them.
+E2E_NO_WM=1 start_display
+
+start_demo() {  # NAME LEFT TOP WORD...: reports in $WORK/NAME.out
+  local name=$1
+  KLV_BACKEND=x11 "$DEMO" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
+  APP_PIDS+=("$!")
+  wait_for "grep -q '^geometry ' '$WORK/$name.out'" 150 || die "$name did not report its geometry"
+}
+start_demo left 20 40 alpha beta
+start_demo right 400 40 gamma
+# The names of the reports for die/e2e_finish.
+cp /dev/null "$WORK/out"; cp /dev/null "$WORK/err"
+
+geometry() {  # NAME: sets L T R B ROW of the tree's client area
+  read -r CLIENT ROW < <(grep -m1 '^geometry ' "$WORK/$1.out" |
+    sed -E 's/^geometry client=([^ ]+) row=([0-9]+).*/\1 \2/')
+  IFS=, read -r L T R B <<<"$CLIENT"
+}
+nodes() { grep '^nodes ' "$WORK/$1.out" | tail -n 1; }
+
+# drag FROM-X FROM-Y TO-X TO-Y: button down, a few moves on the way, button up.
+drag() {
+  X xdotool mousemove "$1" "$2"
+  X xdotool mousedown 1
+  X xdotool mousemove $(($1 + 10)) "$2"
+  X xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2))
+  X xdotool mousemove "$3" "$4"
+  X xdotool mousemove $(($3 + 3)) $(($4 + 3))
+  X xdotool mouseup 1
+}
+
+geometry left
+LX=$((L + 30)) LY=$((T + ROW + ROW / 2))  # on "beta"
+geometry right
+RX=$((L + 60)) RY=$((T + 100))
+drag "$LX" "$LY" "$RX" "$RY"
+if wait_for "grep -q '^dropped beta$' '$WORK/right.out'" 100; then
+  pass "the right program took the dragged node's text"
+else
+  fail "no drop reached the right program: $(nodes right)"
+fi
+wait_for "[ \"\$(nodes right)\" = 'nodes gamma,beta' ]" 50 && pass "its tree got a node: $(nodes right)" ||
+  fail "the right tree holds $(nodes right)"
+[ "$(nodes left)" = "nodes alpha,beta" ] && ! grep -q '^dropped' "$WORK/left.out" &&
+  pass "the source kept its nodes (a copy)" || fail "the left tree changed: $(nodes left)"
+
+# And back: the right program's first node onto the left one.
+geometry right
+FX=$((L + 30)) FY=$((T + ROW / 2))  # on "gamma"
+geometry left
+drag "$FX" "$FY" $((L + 60)) $((T + 120))
+if wait_for "grep -q '^dropped gamma$' '$WORK/left.out'" 100; then
+  pass "the left program took a node dragged from the right one"
+else
+  fail "no drop reached the left program: $(nodes left)"
+fi
+
+# A drop target of another kind (a plain X program): it gets the text and the HTML form.
+python3 "$E2E_HERE/x-dnd-target.py" 400 300 >"$WORK/foreign.out" 2>"$WORK/foreign.err" &
+APP_PIDS+=("$!")
+wait_for "grep -q '^ready' '$WORK/foreign.out'" 100 || die "the foreign target did not start: $(cat "$WORK/foreign.err")"
+geometry left
+drag $((L + 30)) $((T + ROW + ROW / 2)) 480 370
+if wait_for "grep -q '^text ' '$WORK/foreign.out'" 100; then
+  grep -q '^types .*text/plain;charset=utf-8.*text/html' "$WORK/foreign.out" &&
+    pass "the drag offered text and HTML" || fail "offered: $(grep '^types' "$WORK/foreign.out")"
+  grep -q '^text beta' "$WORK/foreign.out" && pass "the foreign program got the text" ||
+    fail "text: $(grep '^text' "$WORK/foreign.out")"
+  grep -q '^html .*<html.*beta' "$WORK/foreign.out" && pass "the foreign program got the HTML" ||
+    fail "html: $(grep '^html' "$WORK/foreign.out")"
+else
+  fail "no drop reached the foreign program: $(cat "$WORK/foreign.out" "$WORK/foreign.err")"
+fi
+
+if [ "$FAILED" != 0 ]; then
+  for n in left right; do echo "--- $n output"; cat "$WORK/$n.out"; echo "--- $n errors"; tail -n 20 "$WORK/$n.err"; done
+fi
+e2e_finish
