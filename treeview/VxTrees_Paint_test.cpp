@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "classlib/ImageList.h"
-#include "platform/Surface.h"
+#include "platform/Png.h"
 #include <cstdlib>
 #include "treeview/VxTrees_StringTreeTestUtil.h"
 
