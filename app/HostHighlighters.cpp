@@ -4,7 +4,6 @@
 
 namespace klv::app {
 
-
 void SetMainWindowFilters(const THostHighlighters& H) {
   const TKlvSharedHighlighters& S = *H.Shared;
   const std::string Html = Cp1251("HTML файлы|*.html;*.htm;*.shtml;*.shtm");
@@ -41,9 +40,9 @@ TKlvCustomHighlighter* HighlighterByExt(const THostHighlighters& H, const std::s
   const struct {
     TKlvCustomHighlighter* Filter;
     TKlvCustomHighlighter* Chosen;
-  } Order[] = {{S.KlvHTML, H.Multi}, {S.KlvPHP, H.Multi}, {S.KlvPerl, S.KlvPerl}, {S.KlvJava, S.KlvJava},
-               {S.KlvXML, S.KlvXML}, {S.KlvVrml, S.KlvVrml}, {S.KlvJS, S.KlvJS},     {S.KlvVBS, S.KlvVBS},
-               {S.KlvCSS, S.KlvCSS}};
+  } Order[] = {{S.KlvHTML, H.Multi},   {S.KlvPHP, H.Multi},  {S.KlvPerl, S.KlvPerl},
+               {S.KlvJava, S.KlvJava}, {S.KlvXML, S.KlvXML}, {S.KlvVrml, S.KlvVrml},
+               {S.KlvJS, S.KlvJS},     {S.KlvVBS, S.KlvVBS}, {S.KlvCSS, S.KlvCSS}};
   for (const auto& O : Order)
     if (O.Filter->GetDefaultFilter().find(E) != std::string::npos) return O.Chosen;
   if (E == ".txt") return nullptr;

@@ -100,10 +100,8 @@ TEST(HostDocuments, OpenedFilesAreHighlightedByTheirExtension) {
     const char* File;
     TKlvCustomHighlighter* Expected;
   } Cases[] = {
-      {"page.htm", HostHighlighters().Multi},
-      {"style.css", SharedHighlighters().KlvCSS},
-      {"lib.pm", SharedHighlighters().KlvPerl},
-      {"notes.txt", nullptr},
+      {"page.htm", HostHighlighters().Multi},        {"style.css", SharedHighlighters().KlvCSS},
+      {"lib.pm", SharedHighlighters().KlvPerl},      {"notes.txt", nullptr},
       {"missing.wrl", SharedHighlighters().KlvVrml},
   };
   for (const auto& C : Cases) {

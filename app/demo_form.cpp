@@ -15,7 +15,6 @@
 namespace klv::app {
 namespace {
 
-
 // The letter after the single "&" of a caption (0 when none).
 char HotkeyOf(const std::string& Caption) {
   for (size_t i = 0; i + 1 < Caption.size(); ++i) {
@@ -37,8 +36,8 @@ KLV_CLASS_IMPL(TfmDemo)
 KLV_CLASS_IMPL(TfmReplace)
 
 std::string StatusText(TextPos Caret, bool Overwrite, bool Modified) {
-  return "Line: " + std::to_string(Caret.line + 1) + "  Col: " + std::to_string(Caret.col + 1) +
-         "    " + (Overwrite ? "Overwrite" : "Insert") + (Modified ? "    Modified" : "");
+  return "Line: " + std::to_string(Caret.line + 1) + "  Col: " + std::to_string(Caret.col + 1) + "    " +
+         (Overwrite ? "Overwrite" : "Insert") + (Modified ? "    Modified" : "");
 }
 
 std::string SampleText() {
@@ -46,8 +45,7 @@ std::string SampleText() {
                   Cp1251("Русский текст: съешь же ещё этих мягких французских булок.") +
                   "\r\nType here; Backspace deletes, arrows move, the wheel scrolls.\r\n"
                   "<html><body><p class=\"note\">Hello</p></body></html>";
-  for (int i = 5; i <= 60; ++i)
-    T += "\r\nLine " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog";
+  for (int i = 5; i <= 60; ++i) T += "\r\nLine " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog";
   return T;
 }
 
@@ -304,9 +302,7 @@ std::string TfmDemo::TabCaption(const std::string& FileName) {
   return Caption;
 }
 
-void TfmDemo::AddDocumentTab(const TDemoDocument& D) {
-  tcDocuments->GetTabs()->Add(TabCaption(D.FileName));
-}
+void TfmDemo::AddDocumentTab(const TDemoDocument& D) { tcDocuments->GetTabs()->Add(TabCaption(D.FileName)); }
 
 void TfmDemo::DocumentTabChange(TObject*) {
   const int32_t I = tcDocuments->GetTabIndex();
@@ -373,8 +369,7 @@ bool TfmDemo::OpenDocument(const std::string& FileName) {
       E->GetLines()->LoadFromFile(FileName);
     } catch (const Exception& Ex) {
       TObject::Free(E);
-      Message(Cp1251("Не удалось прочитать файл «") + FileName + Cp1251("»: ") + Ex.Message(),
-              MB_OK | MB_ICONERROR);
+      Message(Cp1251("Не удалось прочитать файл «") + FileName + Cp1251("»: ") + Ex.Message(), MB_OK | MB_ICONERROR);
       return false;
     }
   } else {
@@ -403,8 +398,7 @@ bool TfmDemo::SaveDocument(int32_t Index) {
   try {
     D.Editor->GetLines()->SaveToFile(D.FileName);
   } catch (const Exception& Ex) {
-    Message(Cp1251("Не удалось сохранить файл «") + D.FileName + Cp1251("»: ") + Ex.Message(),
-            MB_OK | MB_ICONERROR);
+    Message(Cp1251("Не удалось сохранить файл «") + D.FileName + Cp1251("»: ") + Ex.Message(), MB_OK | MB_ICONERROR);
     return false;
   }
   D.Editor->SetModified(false);
@@ -434,8 +428,10 @@ void TfmDemo::CloseDocument(int32_t Index) {
   tcDocuments->GetTabs()->Delete(Index);
   if (View == E) View = nullptr;
   TObject::Free(E);
-  if (FDocs.empty()) NewDocument("");
-  else ActivateDocument(std::min(Index, DocumentCount() - 1));
+  if (FDocs.empty())
+    NewDocument("");
+  else
+    ActivateDocument(std::min(Index, DocumentCount() - 1));
 }
 
 void TfmDemo::ActivateDocument(int32_t Index) {
@@ -516,8 +512,7 @@ void TfmDemo::ExitClick(TObject*) { PostMessage(GetHandle(), WM_CLOSE, 0, 0); }
 void TfmDemo::ViewChange(TObject*) {
   if (!View) return;
   const TBufferCoord C = View->GetCaretXY();
-  const std::string Status =
-      StatusText(TextPos{C.Line - 1, C.Char - 1}, !View->GetInsertMode(), View->GetModified());
+  const std::string Status = StatusText(TextPos{C.Line - 1, C.Char - 1}, !View->GetInsertMode(), View->GetModified());
   pnStatus->SetCaption(" " + Status);
   if (Report) {
     std::printf("status %s\n", Status.c_str());
@@ -535,7 +530,8 @@ void TfmDemo::ViewEdit(TObject* Sender) {
 // Alt with a top-level caption's letter, or F10, opens that menu.
 void TfmDemo::FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled) {
   int32_t Index = -1;
-  if (Key == VK_F10 && Shift == TShiftState{}) Index = 0;
+  if (Key == VK_F10 && Shift == TShiftState{})
+    Index = 0;
   else if (Shift == TShiftState{ssAlt} && ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')))
     Index = MenuBar->IndexOfHotkey(static_cast<char>(Key));
   if (Index >= 0) {
@@ -544,8 +540,7 @@ void TfmDemo::FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled) {
     return;
   }
   // Ctrl+Tab goes to the next document's tab, Ctrl+Shift+Tab to the previous one.
-  if (Key == VK_TAB && (Shift == TShiftState{ssCtrl} || Shift == TShiftState{ssCtrl, ssShift}) &&
-      DocumentCount() > 1) {
+  if (Key == VK_TAB && (Shift == TShiftState{ssCtrl} || Shift == TShiftState{ssCtrl, ssShift}) && DocumentCount() > 1) {
     Handled = true;
     uint16_t K = Key;
     tcDocuments->HandleKey(K, Shift);
@@ -563,13 +558,13 @@ void TfmDemo::PrintGeometry() {
   const TRect Down{Text.right, Text.bottom - Arrow, Text.right + Bar, Text.bottom};
   const TRect FileItem = MenuBar->ItemRect(0);
   const TPoint M = MenuBar->ClientToScreen(TPoint{FileItem.left, FileItem.top});
-  std::printf("geometry frame=%d,%d,%d,%d text=%d,%d,%d,%d down=%d,%d,%d,%d line=%d char=%d margin=%d "
-              "file=%d,%d,%d,%d status=%d\n",
-              int(Frame.left), int(Frame.top), int(Frame.right), int(Frame.bottom), int(Text.left),
-              int(Text.top), int(Text.right), int(Text.bottom), int(Down.left), int(Down.top),
-              int(Down.right), int(Down.bottom), View->GetLineHeight(), View->GetCharWidth(),
-              View->GetGutterWidth() + 2, int(M.x), int(M.y), int(M.x + RectWidth(FileItem)),
-              int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y));
+  std::printf(
+      "geometry frame=%d,%d,%d,%d text=%d,%d,%d,%d down=%d,%d,%d,%d line=%d char=%d margin=%d "
+      "file=%d,%d,%d,%d status=%d\n",
+      int(Frame.left), int(Frame.top), int(Frame.right), int(Frame.bottom), int(Text.left), int(Text.top),
+      int(Text.right), int(Text.bottom), int(Down.left), int(Down.top), int(Down.right), int(Down.bottom),
+      View->GetLineHeight(), View->GetCharWidth(), View->GetGutterWidth() + 2, int(M.x), int(M.y),
+      int(M.x + RectWidth(FileItem)), int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y));
   // Each shown tab's rectangle on the screen.
   std::printf("tabs %d", int(tcDocuments->GetTabs()->GetCount()));
   for (int32_t I = 0; I < tcDocuments->GetTabs()->GetCount(); ++I) {
@@ -585,8 +580,10 @@ int RunDemo(int argc, char** argv) {
   bool Report = false;
   std::vector<std::string> Files;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--report") == 0) Report = true;
-    else Files.push_back(argv[i]);
+    if (std::strcmp(argv[i], "--report") == 0)
+      Report = true;
+    else
+      Files.push_back(argv[i]);
   }
   // Without a display the window would be shown nowhere and nothing could close it.
   const char* Forced = std::getenv("KLV_BACKEND");
@@ -607,9 +604,9 @@ int RunDemo(int argc, char** argv) {
       std::string Ascii;
       for (char C : F) Ascii += (static_cast<unsigned char>(C) < 0x80) ? C : '?';
       std::fprintf(stderr, "kelvora: %s: the name cannot be written in Windows-1251\n", F.c_str());
-      Application->MessageBox(Cp1251("Имя файла «") + Ascii +
-                                  Cp1251("» не записать в кодировке Windows-1251; файл не открыт."),
-                              "Kelvora", MB_OK | MB_ICONERROR);
+      Application->MessageBox(
+          Cp1251("Имя файла «") + Ascii + Cp1251("» не записать в кодировке Windows-1251; файл не открыт."), "Kelvora",
+          MB_OK | MB_ICONERROR);
       continue;
     }
     Form->OpenDocument(Name);

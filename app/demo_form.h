@@ -138,8 +138,7 @@ class TfmDemo : public TForm {
   void PrintGeometry();
 
  private:
-  TMenuItem* AddItem(TMenuItem* Parent, const std::string& Caption, const std::string& Shortcut,
-                     TNotifyEvent OnClick);
+  TMenuItem* AddItem(TMenuItem* Parent, const std::string& Caption, const std::string& Shortcut, TNotifyEvent OnClick);
   void AboutClick(TObject* Sender);
   void ExitClick(TObject* Sender);
   void ViewChange(TObject* Sender);

@@ -72,8 +72,8 @@ class DemoForm : public testing::Test {
   // Screen point of a text cell (its left edge, half a line down).
   int Margin() const { return View->GetGutterWidth() + 2; }
   TPoint Cell(int Row, int Col) const {
-    return View->ClientToScreen(TPoint{Margin() + Col * View->GetCharWidth(),
-                                       Row * View->GetLineHeight() + View->GetLineHeight() / 2});
+    return View->ClientToScreen(
+        TPoint{Margin() + Col * View->GetCharWidth(), Row * View->GetLineHeight() + View->GetLineHeight() / 2});
   }
   std::string Line(int I) const { return View->GetLines()->Get(I); }
   TextPos Caret() const { return TextPos{View->GetCaretY() - 1, View->GetCaretX() - 1}; }
@@ -248,7 +248,8 @@ TEST_F(DemoForm, MenuOpensTheAboutBoxAndOkClosesIt) {
     const char* Name;
     std::function<void(DemoForm*)> Open;
   } const Cases[] = {
-      {"click on File", [](DemoForm* T) {
+      {"click on File",
+       [](DemoForm* T) {
          const TPoint P = T->MenuPoint(0);
          test::MouseClick(P.x, P.y);
        }},
@@ -391,7 +392,6 @@ TEST_F(DemoForm, CopyAndPasteThroughTheEditMenuAndItsShortcuts) {
   EXPECT_EQ(Line(0), First);
   EXPECT_FALSE(View->GetModified());
 }
-
 
 // ---- Documents on real files --------------------------------------------------------------
 

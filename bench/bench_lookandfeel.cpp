@@ -19,8 +19,7 @@ void BM_Gallery(benchmark::State& State) {
   int Calls = 0;
   for (auto _ : State) Calls += gal::DrawGallery(Picture);
   State.counters["elements"] = Calls;
-  State.counters["per_element"] =
-    benchmark::Counter(Calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  State.counters["per_element"] = benchmark::Counter(Calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Gallery)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
@@ -41,7 +40,7 @@ void BM_Element(benchmark::State& State, const gal::Element* E) {
         ++Calls;
       }
   State.counters["per_element"] =
-    benchmark::Counter(static_cast<double>(Calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(Calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -29,20 +29,17 @@ int64_t Bytes() {
 }
 
 void BM_Klv(benchmark::State& State, const std::string& Pattern, bool IgnoreCase) {
-  for (auto _ : State)
-    benchmark::DoNotOptimize(klv::bench::CountKlv(Pattern, Lines(), IgnoreCase));
+  for (auto _ : State) benchmark::DoNotOptimize(klv::bench::CountKlv(Pattern, Lines(), IgnoreCase));
   State.SetBytesProcessed(int64_t(State.iterations()) * Bytes());
 }
 
 void BM_Pcre2(benchmark::State& State, const std::string& Pattern, bool IgnoreCase) {
-  for (auto _ : State)
-    benchmark::DoNotOptimize(klv::bench::CountPcre2(Pattern, Lines(), IgnoreCase));
+  for (auto _ : State) benchmark::DoNotOptimize(klv::bench::CountPcre2(Pattern, Lines(), IgnoreCase));
   State.SetBytesProcessed(int64_t(State.iterations()) * Bytes());
 }
 
 void BM_Plain(benchmark::State& State, const std::string& Pattern, bool IgnoreCase) {
-  for (auto _ : State)
-    benchmark::DoNotOptimize(klv::bench::CountPlain(Pattern, Lines(), IgnoreCase));
+  for (auto _ : State) benchmark::DoNotOptimize(klv::bench::CountPlain(Pattern, Lines(), IgnoreCase));
   State.SetBytesProcessed(int64_t(State.iterations()) * Bytes());
 }
 

@@ -21,8 +21,8 @@ HWND CreateScreenWindow() {
     return RegisterClassA(&wc);
   }();
   if (!Class) return nullptr;
-  return CreateWindowEx(0, "KlvBenchScreen", "", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024, nullptr, nullptr,
-                        nullptr, nullptr);
+  return CreateWindowEx(0, "KlvBenchScreen", "", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024, nullptr, nullptr, nullptr,
+                        nullptr);
 }
 
 struct Screen {

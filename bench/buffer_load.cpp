@@ -56,8 +56,7 @@ int RunFile(const char* Name, int Repeats) {
     TFileStream Warm(Name, fmOpenRead | fmShareDenyNone);
     Size = Warm.GetSize();
     std::unique_ptr<char[]> Tmp(new char[1 << 20]);
-    while (Warm.Read(Tmp.get(), 1 << 20) > 0) {
-    }
+    while (Warm.Read(Tmp.get(), 1 << 20) > 0) {}
   }
   const bool PeakReset = ResetPeak();
   BaseKb = ReadStatusKb("VmRSS:");
@@ -85,8 +84,7 @@ int RunFile(const char* Name, int Repeats) {
   std::printf("load: %.1f ms, %.1f MB/s (best of %d)\n", Best * 1e3, MB / Best, Repeats);
   if (PeakReset && PeakKb >= 0 && BaseKb >= 0) {
     const double PeakMB = static_cast<double>(PeakKb - BaseKb) * 1024 / 1e6;
-    std::printf("peak memory: %.1f MB above the start (%.2f x the file size)\n", PeakMB,
-                Size > 0 ? PeakMB / MB : 0.0);
+    std::printf("peak memory: %.1f MB above the start (%.2f x the file size)\n", PeakMB, Size > 0 ? PeakMB / MB : 0.0);
   } else {
     std::printf("peak memory: not measurable here (no /proc/self/clear_refs)\n");
   }

@@ -93,10 +93,11 @@ int main(int argc, char** argv) {
     ++Passes;
   }
   const double Seconds = std::chrono::duration<double>(Elapsed).count();
-  std::printf("lang=%s bytes=%zu lines=%zu passes=%llu MBps=%.1f tokens_per_s=%.0f allocs_per_token=%.4f checksum=%llu\n",
-              Lang.c_str(), Text.size(), Lines.size(), static_cast<unsigned long long>(Passes),
-              static_cast<double>(Bytes) / 1e6 / Seconds, static_cast<double>(Tokens) / Seconds,
-              Tokens ? static_cast<double>(AllocsBefore) / static_cast<double>(Tokens) : 0.0,
-              static_cast<unsigned long long>(Checksum));
+  std::printf(
+      "lang=%s bytes=%zu lines=%zu passes=%llu MBps=%.1f tokens_per_s=%.0f allocs_per_token=%.4f checksum=%llu\n",
+      Lang.c_str(), Text.size(), Lines.size(), static_cast<unsigned long long>(Passes),
+      static_cast<double>(Bytes) / 1e6 / Seconds, static_cast<double>(Tokens) / Seconds,
+      Tokens ? static_cast<double>(AllocsBefore) / static_cast<double>(Tokens) : 0.0,
+      static_cast<unsigned long long>(Checksum));
   return 0;
 }

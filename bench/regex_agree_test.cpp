@@ -87,8 +87,7 @@ TEST(RegexAgreement, PlainEngineCountsWhatTheLiteralExpressionCounts) {
         if (std::strchr("$.", *P)) Escaped.push_back('\\');
         Escaped.push_back(*P);
       }
-      EXPECT_EQ(klv::bench::CountPlain(Literal, Lines, IgnoreCase),
-                klv::bench::CountKlv(Escaped, Lines, IgnoreCase))
+      EXPECT_EQ(klv::bench::CountPlain(Literal, Lines, IgnoreCase), klv::bench::CountKlv(Escaped, Lines, IgnoreCase))
           << Literal << " ignore case " << IgnoreCase;
     }
   }
@@ -139,9 +138,9 @@ class ExprGen {
   }
   std::string Piece(int Depth) {
     std::string A = Atom(Depth);
-    if (A == "^" || A == "$" || A == "\\b" || A == "\\B" || (A[0] == '\\' && A[1] >= '1' && A[1] <= '9'))
-      return A;
-    static const char* Quant[] = {"", "", "", "*", "+", "?", "*?", "+?", "??", "{2}", "{1,2}", "{0,2}", "{2,}", "{1,3}?"};
+    if (A == "^" || A == "$" || A == "\\b" || A == "\\B" || (A[0] == '\\' && A[1] >= '1' && A[1] <= '9')) return A;
+    static const char* Quant[] = {"",   "",   "",    "*",     "+",     "?",    "*?",
+                                  "+?", "??", "{2}", "{1,2}", "{0,2}", "{2,}", "{1,3}?"};
     return A + Quant[Pick(14)];
   }
   std::string Atom(int Depth) {
@@ -182,8 +181,8 @@ std::vector<Span> KlvSpans(TRegExpr& R, const std::string& Input) {
   if (R.ExecInput(Input)) {
     do {
       const int32_t P1 = R.GetMatchPos(1);
-      Out.push_back({R.GetMatchPos(0) - 1, R.GetMatchPos(0) - 1 + R.GetMatchLen(0),
-                     P1 < 0 ? -1 : P1 - 1, P1 < 0 ? -1 : P1 - 1 + R.GetMatchLen(1)});
+      Out.push_back({R.GetMatchPos(0) - 1, R.GetMatchPos(0) - 1 + R.GetMatchLen(0), P1 < 0 ? -1 : P1 - 1,
+                     P1 < 0 ? -1 : P1 - 1 + R.GetMatchLen(1)});
     } while (Out.size() < 100 && R.ExecNext());
   }
   return Out;
@@ -193,8 +192,7 @@ std::vector<Span> Pcre2Spans(pcre2_code* Code, pcre2_match_data* Md, const std::
   std::vector<Span> Out;
   PCRE2_SIZE Off = 0;
   while (Off <= Input.size() && Out.size() < 100) {
-    const int Rc = pcre2_match(Code, reinterpret_cast<PCRE2_SPTR>(Input.data()), Input.size(), Off,
-                               0, Md, nullptr);
+    const int Rc = pcre2_match(Code, reinterpret_cast<PCRE2_SPTR>(Input.data()), Input.size(), Off, 0, Md, nullptr);
     if (Rc < 0) break;
     const PCRE2_SIZE* V = pcre2_get_ovector_pointer(Md);
     const bool G1 = Rc > 1 && V[2] != PCRE2_UNSET;
@@ -228,8 +226,7 @@ int CompareRandom(uint32_t Seed, bool IgnoreCase) {
     int Err = 0;
     PCRE2_SIZE ErrOff = 0;
     pcre2_code* Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(Expr.data()), Expr.size(),
-                                     PCRE2_DOTALL | (IgnoreCase ? PCRE2_CASELESS : 0), &Err,
-                                     &ErrOff, nullptr);
+                                     PCRE2_DOTALL | (IgnoreCase ? PCRE2_CASELESS : 0), &Err, &ErrOff, nullptr);
     EXPECT_NE(Code, nullptr) << Expr;
     if (!Code) return Compared;
     pcre2_match_data* Md = pcre2_match_data_create_from_pattern(Code, nullptr);
@@ -240,18 +237,14 @@ int CompareRandom(uint32_t Seed, bool IgnoreCase) {
       for (size_t i = 0; i < Len; ++i) Input.push_back(Alphabet[Rng() % 5]);
       const auto A = KlvSpans(R, Input);
       const auto B = Pcre2Spans(Code, Md, Input);
-      EXPECT_TRUE(A == B) << "expression " << Expr << " on \"" << Input << "\": klv "
-                          << A.size() << " matches, pcre2 " << B.size()
+      EXPECT_TRUE(A == B) << "expression " << Expr << " on \"" << Input << "\": klv " << A.size() << " matches, pcre2 "
+                          << B.size()
                           << (A.empty() || B.empty()
                                   ? std::string()
-                                  : " first " + std::to_string(A[0].Start) + "-" +
-                                        std::to_string(A[0].End) + "/" +
-                                        std::to_string(A[0].G1Start) + "-" +
-                                        std::to_string(A[0].G1End) + " vs " +
-                                        std::to_string(B[0].Start) + "-" +
-                                        std::to_string(B[0].End) + "/" +
-                                        std::to_string(B[0].G1Start) + "-" +
-                                        std::to_string(B[0].G1End));
+                                  : " first " + std::to_string(A[0].Start) + "-" + std::to_string(A[0].End) + "/" +
+                                        std::to_string(A[0].G1Start) + "-" + std::to_string(A[0].G1End) + " vs " +
+                                        std::to_string(B[0].Start) + "-" + std::to_string(B[0].End) + "/" +
+                                        std::to_string(B[0].G1Start) + "-" + std::to_string(B[0].G1End));
       ++Compared;
     }
     pcre2_match_data_free(Md);
@@ -267,6 +260,4 @@ TEST(RegexAgreement, RandomExpressionsFindTheSameMatchesAndGroupsAsPcre2) {
   EXPECT_GT(CompareRandom(1251, false), 5000);
 }
 
-TEST(RegexAgreement, RandomCaseInsensitiveExpressionsAgreeWithPcre2) {
-  EXPECT_GT(CompareRandom(866, true), 5000);
-}
+TEST(RegexAgreement, RandomCaseInsensitiveExpressionsAgreeWithPcre2) { EXPECT_GT(CompareRandom(866, true), 5000); }

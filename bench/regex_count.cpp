@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
     else
       Args.push_back(A);
   }
-  if (Args.size() != 2 ||
-      (Engine != "klv" && Engine != "plain" && Engine != "pcre2" && Engine != "std")) {
+  if (Args.size() != 2 || (Engine != "klv" && Engine != "plain" && Engine != "pcre2" && Engine != "std")) {
     std::fprintf(stderr, "usage: regex_count [--engine=klv|plain|pcre2|std] [-i] PATTERN FILE\n");
     return 2;
   }

@@ -36,8 +36,7 @@ inline std::vector<std::string_view> SplitLines(const std::string& Data) {
   return Lines;
 }
 
-inline int64_t CountKlv(const std::string& Pattern, const std::vector<std::string_view>& Lines,
-                        bool IgnoreCase) {
+inline int64_t CountKlv(const std::string& Pattern, const std::vector<std::string_view>& Lines, bool IgnoreCase) {
   TRegExpr R;
   R.SetExpressionText(Pattern);
   R.SetModifierByIndex(1, IgnoreCase);
@@ -51,8 +50,7 @@ inline int64_t CountKlv(const std::string& Pattern, const std::vector<std::strin
   return N;
 }
 
-inline int64_t CountPlain(const std::string& Pattern, const std::vector<std::string_view>& Lines,
-                          bool IgnoreCase) {
+inline int64_t CountPlain(const std::string& Pattern, const std::vector<std::string_view>& Lines, bool IgnoreCase) {
   TKlvEditSearch S(nullptr);
   S.SetPattern(Pattern);
   TKlvSearchOptions Opt;
@@ -63,14 +61,13 @@ inline int64_t CountPlain(const std::string& Pattern, const std::vector<std::str
   return N;
 }
 
-inline int64_t CountPcre2(const std::string& Pattern, const std::vector<std::string_view>& Lines,
-                          bool IgnoreCase) {
+inline int64_t CountPcre2(const std::string& Pattern, const std::vector<std::string_view>& Lines, bool IgnoreCase) {
   int Err = 0;
   PCRE2_SIZE ErrOff = 0;
   uint32_t Options = PCRE2_DOTALL;  // our dot takes line breaks by default
   if (IgnoreCase) Options |= PCRE2_CASELESS;
-  pcre2_code* Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(Pattern.data()), Pattern.size(),
-                                   Options, &Err, &ErrOff, nullptr);
+  pcre2_code* Code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(Pattern.data()), Pattern.size(), Options, &Err, &ErrOff, nullptr);
   if (!Code) {
     PCRE2_UCHAR Buf[256];
     pcre2_get_error_message(Err, Buf, sizeof Buf);
@@ -81,8 +78,7 @@ inline int64_t CountPcre2(const std::string& Pattern, const std::vector<std::str
   for (std::string_view L : Lines) {
     PCRE2_SIZE Off = 0;
     while (Off <= L.size()) {
-      const int Rc = pcre2_match(Code, reinterpret_cast<PCRE2_SPTR>(L.data()), L.size(), Off, 0,
-                                 Md, nullptr);
+      const int Rc = pcre2_match(Code, reinterpret_cast<PCRE2_SPTR>(L.data()), L.size(), Off, 0, Md, nullptr);
       if (Rc == PCRE2_ERROR_NOMATCH) break;
       if (Rc < 0) {
         pcre2_match_data_free(Md);
@@ -99,8 +95,7 @@ inline int64_t CountPcre2(const std::string& Pattern, const std::vector<std::str
   return N;
 }
 
-inline int64_t CountStd(const std::string& Pattern, const std::vector<std::string_view>& Lines,
-                        bool IgnoreCase) {
+inline int64_t CountStd(const std::string& Pattern, const std::vector<std::string_view>& Lines, bool IgnoreCase) {
   auto Flags = std::regex::ECMAScript;
   if (IgnoreCase) Flags |= std::regex::icase;
   const std::regex Re(Pattern, Flags);
@@ -111,8 +106,7 @@ inline int64_t CountStd(const std::string& Pattern, const std::vector<std::strin
     const char* End = Begin + L.size();
     const char* At = Begin;
     while (At <= End) {
-      auto MF = At == Begin ? std::regex_constants::match_default
-                            : std::regex_constants::match_prev_avail;
+      auto MF = At == Begin ? std::regex_constants::match_default : std::regex_constants::match_prev_avail;
       if (!std::regex_search(At, End, M, Re, MF)) break;
       ++N;
       const char* S = M[0].first;

@@ -19,14 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point Start) {
-  return std::chrono::duration<double>(Clock::now() - Start).count();
-}
+double Seconds(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
 
 enum class Shape { Values, Keys, Nested };
-const char* ShapeName(Shape S) {
-  return S == Shape::Values ? "values" : S == Shape::Keys ? "keys" : "nested";
-}
+const char* ShapeName(Shape S) { return S == Shape::Values ? "values" : S == Shape::Keys ? "keys" : "nested"; }
 
 // The file text a program that stored N entries of that shape would have.
 std::string FileText(Shape S, size_t N) {
@@ -76,13 +72,12 @@ Figures Run(const std::string& Dir, Shape S, size_t N) {
   HKEY K = nullptr;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Bench", 0, KEY_ALL_ACCESS, &K) != ERROR_SUCCESS) return F;
   DWORD Count = 0;
-  RegQueryInfoKey(K, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Count, nullptr, nullptr,
-                  nullptr, nullptr);
+  RegQueryInfoKey(K, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Count, nullptr, nullptr, nullptr, nullptr);
   F.Load = Seconds(Start);
   Start = Clock::now();
   const DWORD One = 1;
-  const bool SetOk = RegSetValueEx(K, "Touched", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&One),
-                                   sizeof One) == ERROR_SUCCESS;
+  const bool SetOk =
+      RegSetValueEx(K, "Touched", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&One), sizeof One) == ERROR_SUCCESS;
   F.Ok = SetOk && RegFlushKey(K) == ERROR_SUCCESS;
   F.Flush = Seconds(Start);
   RegCloseKey(K);
@@ -110,8 +105,7 @@ int main(int Argc, char** Argv) {
     }
   }
   klv::platform::RegistryReset();
-  for (const char* Name : {"/HKEY_CURRENT_USER.reg", "/HKEY_CURRENT_USER.reg.lock"})
-    unlink((Dir + Name).c_str());
+  for (const char* Name : {"/HKEY_CURRENT_USER.reg", "/HKEY_CURRENT_USER.reg.lock"}) unlink((Dir + Name).c_str());
   rmdir(Dir.c_str());
   std::printf("load_1e5_s=%.3f flush_1e5_s=%.3f\n", Goal.Load, Goal.Flush);
   return 0;

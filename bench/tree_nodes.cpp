@@ -149,8 +149,11 @@ int main(int argc, char** argv) {
     for (bool Three : {false, true}) {
       const TRow R = Measure(Count, Three);
       std::printf("%-7s %-6s %10llu %10.3f %10.3f %10.3f %10.3f %10.1f\n",
-                  Count == 100000 ? "1e5" : Count == 1000000 ? "1e6" : "1e7", Three ? "3-lvl" : "flat",
-                  static_cast<unsigned long long>(R.Nodes), R.Create, R.Expand, R.Cache, R.LookupUs, R.BytesPerNode);
+                  Count == 100000    ? "1e5"
+                  : Count == 1000000 ? "1e6"
+                                     : "1e7",
+                  Three ? "3-lvl" : "flat", static_cast<unsigned long long>(R.Nodes), R.Create, R.Expand, R.Cache,
+                  R.LookupUs, R.BytesPerNode);
       if (Count == 1000000 && !Three) Million = R;
     }
   }

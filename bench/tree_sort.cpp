@@ -22,7 +22,9 @@ int main(int argc, char** argv) {
   }
   try {
     using Clock = std::chrono::steady_clock;
-    auto Since = [](Clock::time_point T) { return std::chrono::duration<double, std::milli>(Clock::now() - T).count(); };
+    auto Since = [](Clock::time_point T) {
+      return std::chrono::duration<double, std::milli>(Clock::now() - T).count();
+    };
     const auto TRead = Clock::now();
     std::ifstream In(argv[1], std::ios::binary | std::ios::ate);
     std::string Bytes(static_cast<size_t>(In.tellg()), '\0');
@@ -69,8 +71,8 @@ int main(int argc, char** argv) {
     const double WriteMs = Since(TWrite);
     const auto TFree = Clock::now();
     TObject::Free(Tree);
-    std::printf("%zu lines, read %.0f ms, tree %.0f ms, sort %.1f ms, write %.0f ms, free %.0f ms\n", Lines.size(), ReadMs,
-                BuildMs, Ms, WriteMs, Since(TFree));
+    std::printf("%zu lines, read %.0f ms, tree %.0f ms, sort %.1f ms, write %.0f ms, free %.0f ms\n", Lines.size(),
+                ReadMs, BuildMs, Ms, WriteMs, Since(TFree));
   } catch (const std::exception& E) {
     std::fprintf(stderr, "tree_sort: %s\n", E.what());
     return 1;

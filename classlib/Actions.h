@@ -223,11 +223,11 @@ class TEditAction : public TAction {
   TControl* FControl = nullptr;
 };
 
-#define KLV_EDIT_ACTION(Name)                                       \
-  class Name : public TEditAction {                                  \
-    KLV_CLASS(Name, TEditAction)                                     \
-   public:                                                           \
-    explicit Name(TComponent* AOwner);                               \
+#define KLV_EDIT_ACTION(Name)          \
+  class Name : public TEditAction {    \
+    KLV_CLASS(Name, TEditAction)       \
+   public:                             \
+    explicit Name(TComponent* AOwner); \
   }
 KLV_EDIT_ACTION(TEditCut);
 KLV_EDIT_ACTION(TEditCopy);

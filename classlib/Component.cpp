@@ -76,8 +76,7 @@ TComponent::~TComponent() {
 }
 
 TComponent* TComponent::GetComponent(int32_t Index) const {
-  if (Index < 0 || Index >= GetComponentCount())
-    throw EListError(SListIndexError, {Index});
+  if (Index < 0 || Index >= GetComponentCount()) throw EListError(SListIndexError, {Index});
   return FComponents[static_cast<size_t>(Index)];
 }
 
@@ -109,8 +108,7 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   if (!AComponent || AComponent->FOwner == this) return;
   // Owning oneself or one's own owner would make destruction free a component twice.
   for (const TComponent* C = this; C; C = C->FOwner)
-    if (C == AComponent)
-      throw EComponentError("Cannot insert a component into itself or into a component it owns");
+    if (C == AComponent) throw EComponentError("Cannot insert a component into itself or into a component it owns");
   ValidateInsert(AComponent);
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   Insert(AComponent);
@@ -211,8 +209,7 @@ bool TComponent::IsValidIdent(std::string_view Ident) {
   return std::all_of(Ident.begin() + 1, Ident.end(), IsIdentChar);
 }
 
-void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName,
-                                const std::string& NewName) {
+void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
   if (NewName.empty() || SameName(CurName, NewName)) return;
   TComponent* Existing = FindComponent(NewName);
   if (Existing && Existing != AComponent) throw EComponentError(SDuplicateName, {NewName});
@@ -276,8 +273,7 @@ std::string TCollectionItem::GetNamePath() const {
 TPersistent* TCollectionItem::GetOwner() const { return FCollection; }
 
 void TCollectionItem::Changed(bool AllItems) {
-  if (FCollection && FCollection->FUpdateCount == 0)
-    FCollection->Update(AllItems ? nullptr : this);
+  if (FCollection && FCollection->FUpdateCount == 0) FCollection->Update(AllItems ? nullptr : this);
 }
 
 // ---------------------------------------------------------------------------------------

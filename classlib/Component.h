@@ -169,8 +169,7 @@ class TComponent : public TPersistent, public virtual IInterface {
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   // Raises EComponentError when NewName is not a valid name or is taken among the
   // owner's components (another one than AComponent).
-  virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
-                              const std::string& NewName);
+  virtual void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName);
   // Checks that AComponent may be inserted into this one (its name free).
   virtual void ValidateInsert(TComponent* AComponent);
   void SetComponentState(TComponentState Value) { FComponentState = Value; }
@@ -294,7 +293,7 @@ class TCollection : public TPersistent {
   TClass FItemClass;
   std::vector<TCollectionItem*> FItems;
   int32_t FUpdateCount = 0;
-  bool FAddingItem = false;               // Add is constructing an item
+  bool FAddingItem = false;                 // Add is constructing an item
   TCollectionItem* FPendingItem = nullptr;  // joined during Add, announced when built
   int32_t FNextID = 0;
   std::string FPropName;
@@ -304,8 +303,7 @@ class TCollection : public TPersistent {
 class TOwnedCollection : public TCollection {
   KLV_CLASS(TOwnedCollection, TCollection)
  public:
-  TOwnedCollection(TPersistent* AOwner, TClass AItemClass)
-      : TCollection(AItemClass), FOwner(AOwner) {}
+  TOwnedCollection(TPersistent* AOwner, TClass AItemClass) : TCollection(AItemClass), FOwner(AOwner) {}
   TPersistent* GetOwner() const override { return FOwner; }
 
  private:

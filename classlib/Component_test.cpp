@@ -16,8 +16,7 @@ class TProbe : public TComponent {
   KLV_CLASS(TProbe, TComponent)
  public:
   explicit TProbe(TComponent* AOwner) : TComponent(AOwner) {}
-  TProbe(TComponent* AOwner, std::vector<std::string>* Log, const std::string& Name)
-      : TComponent(AOwner), FLog(Log) {
+  TProbe(TComponent* AOwner, std::vector<std::string>* Log, const std::string& Name) : TComponent(AOwner), FLog(Log) {
     SetName(Name);
   }
   ~TProbe() override {
@@ -62,9 +61,8 @@ TEST(Component, OwnerFreesChildrenNewestFirstWithoutDoubleFree) {
   // Each child is out of the list, and its siblings (with what they own) told, before
   // it is freed; B, the newest, goes first. A derived destructor runs before its own
   // children are freed.
-  EXPECT_EQ(Log, (std::vector<std::string>{"free Form", "A1 -B", "A -B", "before B", "free B",
-                                           "A1 -A", "before A", "free A", "before A1",
-                                           "free A1"}));
+  EXPECT_EQ(Log, (std::vector<std::string>{"free Form", "A1 -B", "A -B", "before B", "free B", "A1 -A", "before A",
+                                           "free A", "before A1", "free A1"}));
 }
 
 TEST(Component, FreeRunsBeforeDestructionWhileTheObjectIsWhole) {
@@ -415,8 +413,8 @@ TEST(Collection, AddAnnouncesTheItemOnceItIsFullyBuilt) {
   EXPECT_EQ(Cols.Seen, (std::vector<std::string>{"added Column", "update Column"}));
   Cols.Seen.clear();
   Cols.Insert(0);
-  EXPECT_EQ(Cols.Seen, (std::vector<std::string>{"added Column", "update Column", "update Column",
-                                                 "update Column", "update Column"}));
+  EXPECT_EQ(Cols.Seen, (std::vector<std::string>{"added Column", "update Column", "update Column", "update Column",
+                                                 "update Column"}));
 }
 
 TEST(Collection, ItemMovesBetweenCollections) {
@@ -438,9 +436,7 @@ namespace {
 // Components that keep a registry of the living ones and one reference each.
 class TLiving : public TComponent {
  public:
-  TLiving(TComponent* AOwner, std::set<TLiving*>* Alive) : TComponent(AOwner), FAlive(Alive) {
-    FAlive->insert(this);
-  }
+  TLiving(TComponent* AOwner, std::set<TLiving*>* Alive) : TComponent(AOwner), FAlive(Alive) { FAlive->insert(this); }
   ~TLiving() override { FAlive->erase(this); }
   void Watch(TLiving* C) {
     if (Ref) Ref->RemoveFreeNotification(this);
@@ -474,9 +470,7 @@ void RunOwnershipScenario(unsigned Seed) {
   for (int Step = 0; Step < 3000; ++Step) {
     switch (Rng() % 5) {
       case 0:
-      case 1:
-        new TLiving(Rng() % 3 ? Pick() : nullptr, &Alive);
-        break;
+      case 1: new TLiving(Rng() % 3 ? Pick() : nullptr, &Alive); break;
       case 2:
         if (TLiving* C = Pick()) C->Watch(Pick());
         break;

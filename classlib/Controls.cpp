@@ -54,12 +54,16 @@ HCURSOR CursorHandle(TCursor Cursor) {
     case crCross: Id = IDC_CROSS; break;
     case crIBeam: Id = IDC_IBEAM; break;
     case crSizeNESW: Id = IDC_SIZENESW; break;
-    case crSizeNS: case crVSplit: Id = IDC_SIZENS; break;
+    case crSizeNS:
+    case crVSplit: Id = IDC_SIZENS; break;
     case crSizeNWSE: Id = IDC_SIZENWSE; break;
-    case crSizeWE: case crHSplit: Id = IDC_SIZEWE; break;
+    case crSizeWE:
+    case crHSplit: Id = IDC_SIZEWE; break;
     case crUpArrow: Id = IDC_UPARROW; break;
-    case crHourGlass: case crSQLWait: Id = IDC_WAIT; break;
-    case crNo: case crNoDrop: Id = IDC_NO; break;
+    case crHourGlass:
+    case crSQLWait: Id = IDC_WAIT; break;
+    case crNo:
+    case crNoDrop: Id = IDC_NO; break;
     case crAppStart: Id = IDC_APPSTARTING; break;
     case crHelp: Id = IDC_HELP; break;
     case crHandPoint: Id = IDC_HAND; break;
@@ -172,8 +176,8 @@ HWND AllocateHWnd(TWndMethod Method) {
     Wc.lpszClassName = "KlvUtilWindow";
     RegisterClass(&Wc);
   });
-  HWND Wnd = CreateWindowEx(WS_EX_TOOLWINDOW, "KlvUtilWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                            nullptr, nullptr);
+  HWND Wnd =
+      CreateWindowEx(WS_EX_TOOLWINDOW, "KlvUtilWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   if (!Wnd) throw EOutOfResources("Error creating window");
   auto Owned = std::make_unique<TWndMethod>(std::move(Method));
   SetProp(Wnd, kMethodProp, Owned.get());
@@ -280,8 +284,7 @@ void TControl::UpdateAnchorRules() {
 }
 
 void TControl::RequestAlign() {
-  if (FParent && !FParent->FRealigning && !FParent->GetComponentState().Contains(csDestroying))
-    FParent->Realign();
+  if (FParent && !FParent->FRealigning && !FParent->GetComponentState().Contains(csDestroying)) FParent->Realign();
 }
 
 void TControl::SetAlign(TAlign Value) {
@@ -536,17 +539,10 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_FONTCHANGED:
     case CM_COLORCHANGED:
     case CM_TEXTCHANGED:
-    case CM_ENABLEDCHANGED:
-      Invalidate();
-      return;
-    case CM_MOUSEENTER:
-      OnMouseEnter(this);
-      return;
-    case CM_MOUSELEAVE:
-      OnMouseLeave(this);
-      return;
-    default:
-      DefaultHandler(Message);
+    case CM_ENABLEDCHANGED: Invalidate(); return;
+    case CM_MOUSEENTER: OnMouseEnter(this); return;
+    case CM_MOUSELEAVE: OnMouseLeave(this); return;
+    default: DefaultHandler(Message);
   }
 }
 
@@ -557,9 +553,7 @@ void TControl::Click() {
     FActionLink->Execute();
 }
 
-std::unique_ptr<TControlActionLink> TControl::CreateActionLink() {
-  return std::make_unique<TControlActionLink>(this);
-}
+std::unique_ptr<TControlActionLink> TControl::CreateActionLink() { return std::make_unique<TControlActionLink>(this); }
 
 void TControl::SetAction(TBasicAction* Value) {
   if (!Value) {
@@ -876,9 +870,8 @@ void TWinControl::CreateWnd() {
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
   TWinControl* Saved = gCreatingControl;
   gCreatingControl = this;
-  HWND H = CreateWindowEx(Params.ExStyle, Params.WinClassName.c_str(), Params.Caption.c_str(), Params.Style,
-                          Params.X, Params.Y, Params.Width, Params.Height, Params.WndParent, nullptr, nullptr,
-                          Params.Param);
+  HWND H = CreateWindowEx(Params.ExStyle, Params.WinClassName.c_str(), Params.Caption.c_str(), Params.Style, Params.X,
+                          Params.Y, Params.Width, Params.Height, Params.WndParent, nullptr, nullptr, Params.Param);
   gCreatingControl = Saved;
   if (H && !FHandle) {
     FHandle = H;
@@ -887,8 +880,8 @@ void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
   // A window of a class of the window system's own (a scroll bar): its procedure becomes
   // the default handler and ours goes in front of it.
   if (H && reinterpret_cast<WNDPROC>(GetWindowLongPtr(H, GWLP_WNDPROC)) != klvControlWndProc) {
-    FDefWndProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(H, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&klvControlWndProc)));
+    FDefWndProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtr(H, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&klvControlWndProc)));
     FHandle = H;
     SetProp(H, kControlProp, this);
   }
@@ -987,8 +980,7 @@ TControl* TWinControl::ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool 
     TControl* C = FControls[i];
     if (!AllowWinControls && dynamic_cast<TWinControl*>(C)) continue;
     if (!C->FVisible || (!C->FEnabled && !AllowDisabled)) continue;
-    if (Pos.x >= C->FLeft && Pos.x < C->FLeft + C->FWidth && Pos.y >= C->FTop && Pos.y < C->FTop + C->FHeight)
-      return C;
+    if (Pos.x >= C->FLeft && Pos.x < C->FLeft + C->FWidth && Pos.y >= C->FTop && Pos.y < C->FTop + C->FHeight) return C;
   }
   return nullptr;
 }
@@ -1057,9 +1049,7 @@ void TWinControl::AlignControls(TControl*, TRect& Rect) {
           C->SetBounds(Rect.right - C->FWidth, Rect.top, C->FWidth, H);
           Rect.right -= C->FWidth;
           break;
-        default:
-          C->SetBounds(Rect.left, Rect.top, W, H);
-          break;
+        default: C->SetBounds(Rect.left, Rect.top, W, H); break;
       }
     }
   }
@@ -1192,7 +1182,8 @@ void TWinControl::SetTabStop(bool Value) {
   FTabStop = Value;
   if (FHandle) {
     LONG Style = GetWindowLong(FHandle, GWL_STYLE);
-    SetWindowLong(FHandle, GWL_STYLE, Value ? (Style | static_cast<LONG>(WS_TABSTOP)) : (Style & ~static_cast<LONG>(WS_TABSTOP)));
+    SetWindowLong(FHandle, GWL_STYLE,
+                  Value ? (Style | static_cast<LONG>(WS_TABSTOP)) : (Style & ~static_cast<LONG>(WS_TABSTOP)));
   }
   Perform(CM_TABSTOPCHANGED, 0, 0);
 }
@@ -1307,8 +1298,14 @@ void TWinControl::WMKeyDown(TMessage& Message) {
     bool Special = true;
     switch (Key) {
       case VK_TAB: Want = DLGC_WANTTAB | DLGC_WANTALLKEYS; break;
-      case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: Want = DLGC_WANTARROWS | DLGC_WANTALLKEYS; break;
-      case VK_RETURN: case VK_ESCAPE: case VK_EXECUTE: case VK_CANCEL: Want = DLGC_WANTALLKEYS; break;
+      case VK_LEFT:
+      case VK_RIGHT:
+      case VK_UP:
+      case VK_DOWN: Want = DLGC_WANTARROWS | DLGC_WANTALLKEYS; break;
+      case VK_RETURN:
+      case VK_ESCAPE:
+      case VK_EXECUTE:
+      case VK_CANCEL: Want = DLGC_WANTALLKEYS; break;
       default: Special = false;
     }
     if (Special && !(Perform(WM_GETDLGCODE, 0, 0) & Want)) {
@@ -1374,8 +1371,7 @@ void TWinControl::WMEraseBkgnd(TMessage& Message) {
 }
 
 void TWinControl::WMSetCursor(TMessage& Message) {
-  if (LOWORD(static_cast<DWORD_PTR>(Message.LParam)) == HTCLIENT &&
-      reinterpret_cast<HWND>(Message.WParam) == FHandle) {
+  if (LOWORD(static_cast<DWORD_PTR>(Message.LParam)) == HTCLIENT && reinterpret_cast<HWND>(Message.WParam) == FHandle) {
     TCursor Cur = Screen ? Screen->GetCursor() : crDefault;
     if (Cur == crDefault) {
       POINT P{};
@@ -1455,19 +1451,11 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_PAINT:
       if (FHandle || Message.WParam) PaintHandler(Message);
       return;
-    case WM_ERASEBKGND:
-      WMEraseBkgnd(Message);
-      return;
-    case WM_SETFOCUS:
-      WMSetFocus(Message);
-      return;
-    case WM_KILLFOCUS:
-      WMKillFocus(Message);
-      return;
+    case WM_ERASEBKGND: WMEraseBkgnd(Message); return;
+    case WM_SETFOCUS: WMSetFocus(Message); return;
+    case WM_KILLFOCUS: WMKillFocus(Message); return;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      WMKeyDown(Message);
-      return;
+    case WM_SYSKEYDOWN: WMKeyDown(Message); return;
     case WM_KEYUP:
     case WM_SYSKEYUP:
       if (!DoKeyUp(Message)) DefaultHandler(Message);
@@ -1479,9 +1467,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       DefaultHandler(Message);
       Message.Result |= DialogCode();
       return;
-    case WM_SETCURSOR:
-      WMSetCursor(Message);
-      return;
+    case WM_SETCURSOR: WMSetCursor(Message); return;
     case WM_WINDOWPOSCHANGED:
       DefaultHandler(Message);
       UpdateBounds();
@@ -1553,22 +1539,20 @@ void TWinControl::Dispatch(TMessage& Message) {
         }
       }
       return;
-    default:
-      TControl::Dispatch(Message);
+    default: TControl::Dispatch(Message);
   }
 }
 
 void TWinControl::DefaultHandler(TMessage& Message) {
   if (FHandle)
-    Message.Result = CallWindowProc(FDefWndProc ? FDefWndProc : DefWindowProc, FHandle, Message.Msg,
-                                    Message.WParam, Message.LParam);
+    Message.Result =
+        CallWindowProc(FDefWndProc ? FDefWndProc : DefWindowProc, FHandle, Message.Msg, Message.WParam, Message.LParam);
 }
 
 // ---------------------------------------------------------------------------------------
 // TCustomControl and TGraphicControl
 
-TCustomControl::TCustomControl(TComponent* AOwner)
-    : TWinControl(AOwner), FCanvas(std::make_unique<TControlCanvas>()) {
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::make_unique<TControlCanvas>()) {
   FCanvas->SetControl(this);
 }
 
@@ -1596,8 +1580,7 @@ void TCustomControl::PaintWindow(HDC DC) {
   Paint();
 }
 
-TGraphicControl::TGraphicControl(TComponent* AOwner)
-    : TControl(AOwner), FCanvas(std::make_unique<TControlCanvas>()) {
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(std::make_unique<TControlCanvas>()) {
   FCanvas->SetControl(this);
 }
 

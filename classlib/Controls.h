@@ -43,23 +43,23 @@ struct TMessage {
 
 constexpr UINT CM_BASE = 0xB000;
 constexpr UINT CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_GOTFOCUS = CM_BASE + 2,
-  CM_LOSTFOCUS = CM_BASE + 3, CM_CANCELMODE = CM_BASE + 4, CM_DIALOGKEY = CM_BASE + 5,
-  CM_DIALOGCHAR = CM_BASE + 6, CM_FOCUSCHANGED = CM_BASE + 7, CM_PARENTFONTCHANGED = CM_BASE + 8,
-  CM_PARENTCOLORCHANGED = CM_BASE + 9, CM_HITTEST = CM_BASE + 10, CM_VISIBLECHANGED = CM_BASE + 11,
-  CM_ENABLEDCHANGED = CM_BASE + 12, CM_COLORCHANGED = CM_BASE + 13, CM_FONTCHANGED = CM_BASE + 14,
-  CM_CURSORCHANGED = CM_BASE + 15, CM_TEXTCHANGED = CM_BASE + 18, CM_MOUSEENTER = CM_BASE + 19,
-  CM_MOUSELEAVE = CM_BASE + 20, CM_MENUCHANGED = CM_BASE + 21, CM_APPKEYDOWN = CM_BASE + 22,
-  CM_BUTTONPRESSED = CM_BASE + 24, CM_SHOWINGCHANGED = CM_BASE + 25, CM_ENTER = CM_BASE + 26,
-  CM_EXIT = CM_BASE + 27, CM_WANTSPECIALKEY = CM_BASE + 30, CM_RELEASE = CM_BASE + 33,
-  CM_SHOWHINTCHANGED = CM_BASE + 34, CM_PARENTSHOWHINTCHANGED = CM_BASE + 35,
-  CM_TABSTOPCHANGED = CM_BASE + 40, CM_CONTROLLISTCHANGE = CM_BASE + 44, CM_CHILDKEY = CM_BASE + 46,
-  CM_HINTSHOW = CM_BASE + 48, CM_HINTSHOWPAUSE = CM_BASE + 49, CM_MOUSEWHEEL = CM_BASE + 67;
+               CM_LOSTFOCUS = CM_BASE + 3, CM_CANCELMODE = CM_BASE + 4, CM_DIALOGKEY = CM_BASE + 5,
+               CM_DIALOGCHAR = CM_BASE + 6, CM_FOCUSCHANGED = CM_BASE + 7, CM_PARENTFONTCHANGED = CM_BASE + 8,
+               CM_PARENTCOLORCHANGED = CM_BASE + 9, CM_HITTEST = CM_BASE + 10, CM_VISIBLECHANGED = CM_BASE + 11,
+               CM_ENABLEDCHANGED = CM_BASE + 12, CM_COLORCHANGED = CM_BASE + 13, CM_FONTCHANGED = CM_BASE + 14,
+               CM_CURSORCHANGED = CM_BASE + 15, CM_TEXTCHANGED = CM_BASE + 18, CM_MOUSEENTER = CM_BASE + 19,
+               CM_MOUSELEAVE = CM_BASE + 20, CM_MENUCHANGED = CM_BASE + 21, CM_APPKEYDOWN = CM_BASE + 22,
+               CM_BUTTONPRESSED = CM_BASE + 24, CM_SHOWINGCHANGED = CM_BASE + 25, CM_ENTER = CM_BASE + 26,
+               CM_EXIT = CM_BASE + 27, CM_WANTSPECIALKEY = CM_BASE + 30, CM_RELEASE = CM_BASE + 33,
+               CM_SHOWHINTCHANGED = CM_BASE + 34, CM_PARENTSHOWHINTCHANGED = CM_BASE + 35,
+               CM_TABSTOPCHANGED = CM_BASE + 40, CM_CONTROLLISTCHANGE = CM_BASE + 44, CM_CHILDKEY = CM_BASE + 46,
+               CM_HINTSHOW = CM_BASE + 48, CM_HINTSHOWPAUSE = CM_BASE + 49, CM_MOUSEWHEEL = CM_BASE + 67;
 
 // Notifications a parent window gets from a child window, passed back to the child's
 // control as CN_BASE + the message.
 constexpr UINT CN_BASE = 0xBC00;
-constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND, CN_NOTIFY = CN_BASE + WM_NOTIFY,
-  CN_HSCROLL = CN_BASE + WM_HSCROLL, CN_VSCROLL = CN_BASE + WM_VSCROLL;
+constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND, CN_NOTIFY = CN_BASE + WM_NOTIFY, CN_HSCROLL = CN_BASE + WM_HSCROLL,
+               CN_VSCROLL = CN_BASE + WM_VSCROLL;
 
 // ---------------------------------------------------------------------------------------
 // Enumerations and sets.
@@ -109,22 +109,21 @@ using TFormBorderStyle = TBorderStyle;
 
 using TCaption = std::string;
 using TModalResult = int32_t;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-  mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                       mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
 // Cursor identifiers (TCursor is in classlib/ShortCuts.h).
-constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
-  crSize = -22, crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10,
-  crHourGlass = -11, crDrag = -12, crNoDrop = -13, crHSplit = -14, crVSplit = -15,
-  crMultiDrag = -16, crSQLWait = -17, crNo = -18, crAppStart = -19, crHelp = -20,
-  crHandPoint = -21, crSizeAll = -22;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSize = -22, crSizeNESW = -6,
+                  crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11, crDrag = -12,
+                  crNoDrop = -13, crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17, crNo = -18,
+                  crAppStart = -19, crHelp = -20, crHandPoint = -21, crSizeAll = -22;
 // The system cursor of a cursor identifier (the arrow for unknown ones and crDefault).
 HCURSOR CursorHandle(TCursor Cursor);
 
 using TWndMethod = TDelegate<void(TMessage& Message)>;
 using TMouseMoveEvent = TDelegate<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
-using TMouseWheelEvent = TDelegate<void(TObject* Sender, TShiftState Shift, int32_t WheelDelta,
-                                        TPoint MousePos, bool& Handled)>;
+using TMouseWheelEvent =
+    TDelegate<void(TObject* Sender, TShiftState Shift, int32_t WheelDelta, TPoint MousePos, bool& Handled)>;
 
 // Shift state from the modifier keys held now, or from a mouse message's key flags.
 TShiftState KeyboardStateToShiftState();
@@ -493,8 +492,7 @@ class TWinControl : public TControl {
   virtual void GetTabOrderList(std::vector<TWinControl*>& List) const;
   // The next (previous) control after CurControl in tab order that can take the focus
   // (with CheckTabStop: that has TabStop); wraps around. nullptr when none.
-  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
-                               bool CheckParent) const;
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent) const;
   void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
 
   TRect GetClientRect() const override;
@@ -568,13 +566,13 @@ class TWinControl : public TControl {
 
   HWND FHandle = nullptr;
   WNDPROC FDefWndProc = nullptr;
-  std::vector<TControl*> FControls;      // every child, creation order
-  std::vector<TWinControl*> FTabList;    // windowed children, tab order
+  std::vector<TControl*> FControls;    // every child, creation order
+  std::vector<TWinControl*> FTabList;  // windowed children, tab order
   int32_t FAlignLevel = 0;
   bool FTabStop = false;
   std::unique_ptr<TBrush> FBrush;
-  TControl* FCaptureControl = nullptr;   // graphic child that has the mouse
-  TControl* FMouseControl = nullptr;     // graphic child under the mouse
+  TControl* FCaptureControl = nullptr;  // graphic child that has the mouse
+  TControl* FMouseControl = nullptr;    // graphic child under the mouse
   bool FRealigning = false;
   bool FMouseInside = false;
 

@@ -23,19 +23,16 @@ class ControlsTest : public ControlTest {};
 struct AlignCase {
   const char* Name;
   TAlign Align;
-  int Size;             // height for top/bottom, width for left/right
+  int Size;  // height for top/bottom, width for left/right
   const char* At400x300;
   const char* At500x200;
 };
 
 // Creation order matters: each kind is laid out in the order the controls were made.
 const AlignCase kAlignCases[] = {
-    {"A", alTop, 20, "0,0,400,20", "0,0,500,20"},
-    {"B", alBottom, 30, "0,270,400,300", "0,170,500,200"},
-    {"C", alLeft, 50, "0,30,50,270", "0,30,50,170"},
-    {"D", alTop, 10, "0,20,400,30", "0,20,500,30"},
-    {"E", alRight, 40, "360,30,400,270", "460,30,500,170"},
-    {"G", alClient, 0, "75,30,360,270", "75,30,460,170"},
+    {"A", alTop, 20, "0,0,400,20", "0,0,500,20"},           {"B", alBottom, 30, "0,270,400,300", "0,170,500,200"},
+    {"C", alLeft, 50, "0,30,50,270", "0,30,50,170"},        {"D", alTop, 10, "0,20,400,30", "0,20,500,30"},
+    {"E", alRight, 40, "360,30,400,270", "460,30,500,170"}, {"G", alClient, 0, "75,30,360,270", "75,30,460,170"},
     {"H", alLeft, 25, "50,30,75,270", "50,30,75,170"},
 };
 
@@ -346,8 +343,7 @@ TEST_F(ControlsTest, GraphicChildGetsMouseInItsOwnCoordinatesAndPaintsClipped) {
     uint32_t Rgb;
   } const Pixels[] = {{50, 40, 0xFF0000}, {69, 49, 0xFF0000}, {49, 40, 0xFFFFFF},
                       {70, 45, 0xFFFFFF}, {60, 50, 0xFFFFFF}, {60, 39, 0xFFFFFF}};
-  for (const PixelCase& P : Pixels)
-    EXPECT_EQ(pt::ClientPixel(F->Handle(), P.X, P.Y), P.Rgb) << P.X << "," << P.Y;
+  for (const PixelCase& P : Pixels) EXPECT_EQ(pt::ClientPixel(F->Handle(), P.X, P.Y), P.Rgb) << P.X << "," << P.Y;
 
   Click(F.get(), 53, 47);
   Pump();
@@ -538,8 +534,8 @@ TEST_F(ControlsTest, ImageDrawsItsPictureAtTheCornerCentredOrStretched) {
     int X, Y;
     uint32_t Rgb;
   } const Cases[] = {
-      {false, false, 20, 20, 0xFF0000}, {false, false, 35, 35, 0xFFFFFF}, {true, false, 70, 70, 0xFF0000},
-      {true, false, 25, 25, 0xFFFFFF}, {false, true, 115, 115, 0xFF0000}, {false, true, 121, 121, 0xFFFFFF},
+      {false, false, 20, 20, 0xFF0000}, {false, false, 35, 35, 0xFFFFFF},  {true, false, 70, 70, 0xFF0000},
+      {true, false, 25, 25, 0xFFFFFF},  {false, true, 115, 115, 0xFF0000}, {false, true, 121, 121, 0xFFFFFF},
   };
   for (const Case& C : Cases) {
     I->SetCenter(C.Center);
@@ -554,8 +550,11 @@ TEST(ControlText, ShortAndLongHints) {
     const char* Hint;
     const char* Short;
     const char* Long;
-  } const Cases[] = {{"Open|Opens a file", "Open", "Opens a file"}, {"Plain", "Plain", "Plain"}, {"", "", ""},
-                     {"|Only long", "", "Only long"}, {"a|b|c", "a", "b|c"}};
+  } const Cases[] = {{"Open|Opens a file", "Open", "Opens a file"},
+                     {"Plain", "Plain", "Plain"},
+                     {"", "", ""},
+                     {"|Only long", "", "Only long"},
+                     {"a|b|c", "a", "b|c"}};
   for (const Case& C : Cases) {
     EXPECT_EQ(GetShortHint(C.Hint), C.Short) << C.Hint;
     EXPECT_EQ(GetLongHint(C.Hint), C.Long) << C.Hint;
@@ -615,8 +614,8 @@ TEST_F(ControlsTest, DragOfAControlIsDroppedOnTheControlThatAcceptsIt) {
   DragFixture F;
   pt::MouseMove(20, 20);
   pt::MouseDown(20, 20);
-  pt::MouseMove(22, 21);    // inside the threshold: not yet a drag
-  pt::MouseMove(160, 20);   // over the target
+  pt::MouseMove(22, 21);   // inside the threshold: not yet a drag
+  pt::MouseMove(160, 20);  // over the target
   pt::MouseMove(170, 30);
   pt::MouseUp(170, 30);
   Pump();

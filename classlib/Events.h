@@ -59,8 +59,7 @@ class TDelegate<R(A...)> {
 
   // Any other callable (a lambda): equal only to itself and its copies.
   template <class F,
-            std::enable_if_t<!std::is_same_v<std::decay_t<F>, TDelegate> &&
-                                 !std::is_pointer_v<std::decay_t<F>> &&
+            std::enable_if_t<!std::is_same_v<std::decay_t<F>, TDelegate> && !std::is_pointer_v<std::decay_t<F>> &&
                                  !std::is_same_v<std::decay_t<F>, std::nullptr_t> &&
                                  std::is_invocable_r_v<R, std::decay_t<F>&, A...>,
                              int> = 0>
@@ -90,8 +89,7 @@ class TDelegate<R(A...)> {
   }
 
   friend bool operator==(const TDelegate& X, const TDelegate& Y) {
-    return X.FThunk == Y.FThunk && X.FObj == Y.FObj &&
-           std::memcmp(X.FMethod, Y.FMethod, sizeof(FMethod)) == 0;
+    return X.FThunk == Y.FThunk && X.FObj == Y.FObj && std::memcmp(X.FMethod, Y.FMethod, sizeof(FMethod)) == 0;
   }
   friend bool operator==(const TDelegate& X, std::nullptr_t) { return !X.FThunk; }
 
@@ -249,9 +247,7 @@ class THandlerChain {
   struct TFiringGuard {
     THandlerChain* Chain;
     std::shared_ptr<bool> Alive;
-    TFiringGuard(THandlerChain* C, std::shared_ptr<bool> A) : Chain(C), Alive(std::move(A)) {
-      ++Chain->FFiring;
-    }
+    TFiringGuard(THandlerChain* C, std::shared_ptr<bool> A) : Chain(C), Alive(std::move(A)) { ++Chain->FFiring; }
     ~TFiringGuard() {
       if (!*Alive) return;
       if (--Chain->FFiring == 0 && Chain->FDirty) Chain->Compact();

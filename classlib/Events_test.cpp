@@ -171,7 +171,10 @@ TEST_F(HandlerChain, WalkStopsWhenHandled) {
   THandlerChain<TDelegate<void(TObject*, uint16_t&)>> Keys;
   std::vector<int> Seen;
   Keys.Add([&](TObject*, uint16_t& K) { Seen.push_back(1); });
-  Keys.Add([&](TObject*, uint16_t& K) { Seen.push_back(2); K = 0; });
+  Keys.Add([&](TObject*, uint16_t& K) {
+    Seen.push_back(2);
+    K = 0;
+  });
   uint16_t Key = 13;
   // Newest first; a handler that zeroes the key swallows it.
   const bool Completed = Keys.ForEach(

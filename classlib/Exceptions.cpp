@@ -37,8 +37,7 @@ KLV_CLASS_IMPL(EPropertyError)
 KLV_CLASS_IMPL(EOutOfResources)
 KLV_CLASS_IMPL(EOSError)
 
-Exception::Exception(std::string_view Fmt, std::initializer_list<TVarRec> Args)
-    : FMessage(Format(Fmt, Args)) {}
+Exception::Exception(std::string_view Fmt, std::initializer_list<TVarRec> Args) : FMessage(Format(Fmt, Args)) {}
 
 EAbort::EAbort() : Exception(SOperationAborted) {}
 

@@ -13,8 +13,8 @@ KLV_CLASS_IMPL(TProgressBar)
 // TPanel
 
 TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner) {
-  FControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque,
-                                csDoubleClicks, csReplicatable};
+  FControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption,
+                                csOpaque,          csDoubleClicks, csReplicatable};
   FWidth = 185;
   FHeight = 41;
   FColor = clBtnFace;

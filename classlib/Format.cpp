@@ -15,8 +15,7 @@ constexpr int64_t MaxFieldSize = 1 << 16;
 constexpr int MaxFloatDigits = 18;
 
 [[noreturn]] void FormatError(std::string_view Fmt) {
-  throw EConvertError(std::string("Format '") + std::string(Fmt) +
-                      "' invalid or incompatible with argument");
+  throw EConvertError(std::string("Format '") + std::string(Fmt) + "' invalid or incompatible with argument");
 }
 
 std::string UnsignedToText(uint64_t V, unsigned Base) {
@@ -105,8 +104,7 @@ std::string ExponentText(int Exponent, bool PlusSign, int MinDigits) {
     S += '-';
   else if (PlusSign)
     S += '+';
-  S += PadDigits(UnsignedToText(static_cast<uint64_t>(Exponent < 0 ? -Exponent : Exponent), 10),
-                 MinDigits);
+  S += PadDigits(UnsignedToText(static_cast<uint64_t>(Exponent < 0 ? -Exponent : Exponent), 10), MinDigits);
   return S;
 }
 
@@ -138,8 +136,7 @@ std::string GroupThousands(const std::string& IntDigits, char Sep) {
 // Fixed notation with Decimals digits after the separator; Grouped adds thousand
 // separators. Returns the text without sign; Negative tells whether the rounded value
 // is below zero.
-std::string FixedDigits(double Value, int Decimals, bool Grouped, const TFormatSettings& S,
-                        bool& Negative) {
+std::string FixedDigits(double Value, int Decimals, bool Grouped, const TFormatSettings& S, bool& Negative) {
   // %f of a huge value yields hundreds of digits: bounded by the double range.
   std::string Buf(static_cast<size_t>(Decimals + GuardDigits) + 330, '\0');
   const int Len = std::snprintf(Buf.data(), Buf.size(), "%.*f", Decimals + GuardDigits, Value);
@@ -169,8 +166,7 @@ std::string FormatFixed(double Value, int Decimals, bool Grouped, const TFormatS
   return Negative ? "-" + R : R;
 }
 
-std::string FormatGeneral(double Value, int Precision, bool PlusSign, int ExpDigits,
-                          const TFormatSettings& S) {
+std::string FormatGeneral(double Value, int Precision, bool PlusSign, int ExpDigits, const TFormatSettings& S) {
   if (!std::isfinite(Value)) return NonFinite(Value);
   if (Value == 0) return "0";
   TDecimal D = Decompose(Value, Precision);
@@ -369,17 +365,11 @@ class TFormatter {
         if (A.Kind() != TVarRec::vtExtended) Fail();
         const double V = A.AsFloat();
         switch (Type) {
-          case 'e':
-            return FormatExponent(V, ClampDigits(Precision, 15), FS);
-          case 'f':
-            return FormatFixed(V, Precision < 0 ? 2 : std::min(Precision, 99), false, FS);
-          case 'g':
-            return FormatGeneral(V, ClampDigits(Precision, 15), false, 0, FS);
-          case 'n':
-            return FormatFixed(V, Precision < 0 ? 2 : std::min(Precision, 99), true, FS);
-          default:
-            return FormatMoney(V, Precision < 0 ? FS.CurrencyDecimals : std::min(Precision, 99),
-                               FS);
+          case 'e': return FormatExponent(V, ClampDigits(Precision, 15), FS);
+          case 'f': return FormatFixed(V, Precision < 0 ? 2 : std::min(Precision, 99), false, FS);
+          case 'g': return FormatGeneral(V, ClampDigits(Precision, 15), false, 0, FS);
+          case 'n': return FormatFixed(V, Precision < 0 ? 2 : std::min(Precision, 99), true, FS);
+          default: return FormatMoney(V, Precision < 0 ? FS.CurrencyDecimals : std::min(Precision, 99), FS);
         }
       }
       case 's': {
@@ -410,8 +400,7 @@ class TFormatter {
         return PadDigits(UnsignedToText(reinterpret_cast<uintptr_t>(A.AsPointer()), 16),
                          static_cast<int>(2 * sizeof(void*)));
       }
-      default:
-        Fail();
+      default: Fail();
     }
   }
 
@@ -436,14 +425,11 @@ TFormatSettings& FormatSettings() {
   return Settings;
 }
 
-std::string Format(std::string_view Fmt, std::span<const TVarRec> Args,
-                   const TFormatSettings& Settings) {
+std::string Format(std::string_view Fmt, std::span<const TVarRec> Args, const TFormatSettings& Settings) {
   return klv::classlib::TFormatter(Fmt, Args, Settings).Run();
 }
 
-std::string Format(std::string_view Fmt, std::span<const TVarRec> Args) {
-  return Format(Fmt, Args, FormatSettings());
-}
+std::string Format(std::string_view Fmt, std::span<const TVarRec> Args) { return Format(Fmt, Args, FormatSettings()); }
 
 std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
   return Format(Fmt, std::span<const TVarRec>(Args.begin(), Args.size()), FormatSettings());

@@ -59,13 +59,9 @@ class TVarRec {
   TKind Kind() const { return FKind; }
   bool IsInteger() const { return FKind == vtInteger || FKind == vtInt64 || FKind == vtUInt64; }
   // The integer value (a 64-bit unsigned value above INT64_MAX wraps); 0 for other kinds.
-  int64_t AsInt64() const {
-    return FKind == vtUInt64 ? static_cast<int64_t>(FUInt) : IsInteger() ? FInt : 0;
-  }
+  int64_t AsInt64() const { return FKind == vtUInt64 ? static_cast<int64_t>(FUInt) : IsInteger() ? FInt : 0; }
   // The integer value as unsigned 64 bits (negative values in two's complement).
-  uint64_t AsUInt64() const {
-    return FKind == vtUInt64 ? FUInt : IsInteger() ? static_cast<uint64_t>(FInt) : 0;
-  }
+  uint64_t AsUInt64() const { return FKind == vtUInt64 ? FUInt : IsInteger() ? static_cast<uint64_t>(FInt) : 0; }
   double AsFloat() const { return FKind == vtExtended ? FFloat : 0.0; }
   std::string_view AsString() const { return FStr; }
   char AsChar() const { return FKind == vtChar ? FChar : '\0'; }
@@ -102,8 +98,7 @@ TFormatSettings& FormatSettings();
 
 std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args);
 std::string Format(std::string_view Fmt, std::span<const TVarRec> Args);
-std::string Format(std::string_view Fmt, std::span<const TVarRec> Args,
-                   const TFormatSettings& Settings);
+std::string Format(std::string_view Fmt, std::span<const TVarRec> Args, const TFormatSettings& Settings);
 
 // Float to text in the class library's general form ("1.5", "1E20", "1.5E-7"), with at
 // most Precision significant digits (1..18).

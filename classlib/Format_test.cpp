@@ -62,11 +62,9 @@ TEST(Format, StringsCharsAndPointers) {
 TEST(Format, IndexAndStarSpecifiers) {
   const TCase Cases[] = {
       {"%1:s %0:s %s", {"a", "b"}, "b a b"},  // after an index, the next argument follows it
-      {"[%*d]", {5, 42}, "[   42]"},
-      {"[%-*d]", {4, 7}, "[7   ]"},
+      {"[%*d]", {5, 42}, "[   42]"},         {"[%-*d]", {4, 7}, "[7   ]"},
       {"[%*d]", {-4, 7}, "[7   ]"},  // a negative width from "*" left-justifies
-      {"%.*s", {2, "abcdef"}, "ab"},
-      {"%0:s%0:s", {"ab"}, "abab"},
+      {"%.*s", {2, "abcdef"}, "ab"},         {"%0:s%0:s", {"ab"}, "abab"},
       {"[%0:-4s]", {"ab"}, "[ab  ]"},
   };
   for (const TCase& C : Cases) EXPECT_EQ(FormatCase(C), C.Expected) << C.Fmt;
@@ -103,9 +101,7 @@ TEST(Format, Floats) {
   for (const TCase& C : Cases) EXPECT_EQ(FormatCase(C), C.Expected) << C.Fmt;
 }
 
-TEST(Format, NonFiniteFloats) {
-  EXPECT_EQ(Format("%f %e %g", {1.0 / 0.0, -1.0 / 0.0, 0.0 / 0.0}), "INF -INF NAN");
-}
+TEST(Format, NonFiniteFloats) { EXPECT_EQ(Format("%f %e %g", {1.0 / 0.0, -1.0 / 0.0, 0.0 / 0.0}), "INF -INF NAN"); }
 
 TEST(Format, SettingsChangeSeparators) {
   TFormatSettings S;
@@ -118,18 +114,16 @@ TEST(Format, SettingsChangeSeparators) {
 
 TEST(Format, BadFormatsAndArgumentsRaiseConvertError) {
   const TCase Cases[] = {
-      {"%d", {"x"}, ""},       {"%s", {1}, ""},        {"%d", {}, ""},
-      {"abc%", {1}, ""},       {"%y", {1}, ""},        {"%f", {1}, ""},
-      {"%*d", {"a", 1}, ""},   {"%1:s", {"a"}, ""},    {"%99999999d", {1}, ""},
-      {"%p", {1}, ""},         {"%c", {1.5}, ""},      {"%x", {2.5}, ""},
+      {"%d", {"x"}, ""},       {"%s", {1}, ""}, {"%d", {}, ""},        {"abc%", {1}, ""},
+      {"%y", {1}, ""},         {"%f", {1}, ""}, {"%*d", {"a", 1}, ""}, {"%1:s", {"a"}, ""},
+      {"%99999999d", {1}, ""}, {"%p", {1}, ""}, {"%c", {1.5}, ""},     {"%x", {2.5}, ""},
   };
   for (const TCase& C : Cases) {
     try {
       FormatCase(C);
       ADD_FAILURE() << "no error for " << C.Fmt;
     } catch (const EConvertError& E) {
-      EXPECT_EQ(E.Message(), std::string("Format '") + C.Fmt +
-                                 "' invalid or incompatible with argument");
+      EXPECT_EQ(E.Message(), std::string("Format '") + C.Fmt + "' invalid or incompatible with argument");
     }
   }
 }

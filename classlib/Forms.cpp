@@ -23,8 +23,7 @@ constexpr UINT_PTR kHintTimer = 1;
 constexpr UINT kWakeMessage = WM_USER + 0x7F0;
 
 void ApplicationExceptionSink(TObject* Sender) {
-  if (Application)
-    Application->HandleException(Sender);
+  if (Application) Application->HandleException(Sender);
 }
 
 void WakeLoop() {
@@ -77,7 +76,8 @@ class TMDIClient : public TWinControl {
     if (Old == Child && Child->FActive && !Force) return;
     std::erase(Children, Child);
     Children.insert(Children.begin(), Child);
-    if (Child->HandleAllocated()) SetWindowPos(Child->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (Child->HandleAllocated())
+      SetWindowPos(Child->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (Old && Old != Child) {
       Old->FActive = false;
       Old->Deactivate();
@@ -108,7 +108,10 @@ class TMDIClient : public TWinControl {
       if (F->GetWindowState() == wsMaximized) F->SetWindowState(wsNormal);
       F->SetBounds(I * Step, I * Step, W, H);
       SetWindowPos(F->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-      if ((I + 1) * Step + H > RectHeight(C) || (I + 1) * Step + W > RectWidth(C)) I = 0; else ++I;
+      if ((I + 1) * Step + H > RectHeight(C) || (I + 1) * Step + W > RectWidth(C))
+        I = 0;
+      else
+        ++I;
     }
   }
   void Tile(bool Horizontal) {
@@ -142,7 +145,8 @@ class TMDIClient : public TWinControl {
       Activate(Children[1]);
       std::erase(Children, Cur);
       Children.push_back(Cur);
-      if (Cur->HandleAllocated()) SetWindowPos(Cur->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      if (Cur->HandleAllocated())
+        SetWindowPos(Cur->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     } else {
       Activate(Children.back());
     }
@@ -156,10 +160,17 @@ class TMDIClient : public TWinControl {
         M.Result = Active() && Active()->HandleAllocated() ? reinterpret_cast<LRESULT>(Active()->Handle()) : 0;
         return;
       case WM_MDIACTIVATE:
-        if (auto* F = dynamic_cast<TCustomForm*>(TWinControl::FindControl(reinterpret_cast<HWND>(M.WParam)))) Activate(F);
+        if (auto* F = dynamic_cast<TCustomForm*>(TWinControl::FindControl(reinterpret_cast<HWND>(M.WParam))))
+          Activate(F);
         return;
-      case WM_MDICASCADE: Cascade(); M.Result = 1; return;
-      case WM_MDITILE: Tile(M.WParam & MDITILE_HORIZONTAL); M.Result = 1; return;
+      case WM_MDICASCADE:
+        Cascade();
+        M.Result = 1;
+        return;
+      case WM_MDITILE:
+        Tile(M.WParam & MDITILE_HORIZONTAL);
+        M.Result = 1;
+        return;
       case WM_MDIICONARRANGE: ArrangeIcons(); return;
       case WM_MDINEXT: Step(M.LParam != 0); return;
       case WM_MDIMAXIMIZE:
@@ -168,10 +179,10 @@ class TMDIClient : public TWinControl {
           F->SetWindowState(M.Msg == WM_MDIMAXIMIZE ? wsMaximized : wsNormal);
         return;
       case WM_MDIDESTROY:
-        if (auto* F = dynamic_cast<TCustomForm*>(TWinControl::FindControl(reinterpret_cast<HWND>(M.WParam)))) TObject::Free(F);
+        if (auto* F = dynamic_cast<TCustomForm*>(TWinControl::FindControl(reinterpret_cast<HWND>(M.WParam))))
+          TObject::Free(F);
         return;
-      default:
-        TWinControl::Dispatch(M);
+      default: TWinControl::Dispatch(M);
     }
   }
 
@@ -276,9 +287,7 @@ void TCustomForm::MouseActivate() {
 
 HWND TCustomForm::GetClientHandle() { return FClient ? FClient->Handle() : nullptr; }
 TCustomForm* TCustomForm::GetActiveMDIChild() const { return FClient ? FClient->Active() : nullptr; }
-int32_t TCustomForm::GetMDIChildCount() const {
-  return FClient ? static_cast<int32_t>(FClient->Children.size()) : 0;
-}
+int32_t TCustomForm::GetMDIChildCount() const { return FClient ? static_cast<int32_t>(FClient->Children.size()) : 0; }
 TCustomForm* TCustomForm::GetMDIChildren(int32_t Index) const {
   if (!FClient || Index < 0 || Index >= GetMDIChildCount())
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
@@ -336,8 +345,8 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
   Params.WndParent = nullptr;
   if (FFormStyle == fsMDIChild && FFrame && FFrame->FClient) {
     // A child window of the frame's client, with a frame and caption of its own.
-    Params.Style = (Params.Style & ~WS_POPUP) | WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU |
-                   WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    Params.Style = (Params.Style & ~WS_POPUP) | WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                   WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     Params.ExStyle |= WS_EX_MDICHILD;
     Params.WndParent = FFrame->FClient->Handle();
     return;
@@ -354,9 +363,7 @@ void TCustomForm::PlaceForm() {
   TRect Area{};
   switch (FPosition) {
     case poScreenCenter:
-    case poDesktopCenter:
-      Area = Screen ? Screen->GetWorkAreaRect() : Rect(0, 0, 0, 0);
-      break;
+    case poDesktopCenter: Area = Screen ? Screen->GetWorkAreaRect() : Rect(0, 0, 0, 0); break;
     case poMainFormCenter:
     case poOwnerFormCenter: {
       TCustomForm* Main = Application ? Application->GetMainForm() : nullptr;
@@ -365,11 +372,9 @@ void TCustomForm::PlaceForm() {
       Area = Main->GetBoundsRect();
       break;
     }
-    default:
-      return;
+    default: return;
   }
-  SetBounds(Area.left + (RectWidth(Area) - FWidth) / 2, Area.top + (RectHeight(Area) - FHeight) / 2, FWidth,
-            FHeight);
+  SetBounds(Area.left + (RectWidth(Area) - FWidth) / 2, Area.top + (RectHeight(Area) - FHeight) / 2, FWidth, FHeight);
 }
 
 void TCustomForm::SetVisible(bool Value) {
@@ -578,15 +583,9 @@ void TCustomForm::Dispatch(TMessage& Message) {
         Deactivate();
       }
       return;
-    case WM_CLOSE:
-      Close();
-      return;
-    case CM_DIALOGKEY:
-      HandleDialogKey(Message);
-      return;
-    case CM_RELEASE:
-      TObject::Free(this);
-      return;
+    case WM_CLOSE: Close(); return;
+    case CM_DIALOGKEY: HandleDialogKey(Message); return;
+    case CM_RELEASE: TObject::Free(this); return;
     case WM_SIZE:
       DefaultHandler(Message);
       // A hidden window (one being made) keeps the state it is to be shown in.
@@ -599,8 +598,7 @@ void TCustomForm::Dispatch(TMessage& Message) {
           FWindowState = wsNormal;
       }
       return;
-    default:
-      TScrollingWinControl::Dispatch(Message);
+    default: TScrollingWinControl::Dispatch(Message);
   }
 }
 
@@ -639,8 +637,7 @@ void THintWindow::ActivateHint(const TRect& R, const std::string& AHint) {
   FText = AHint;
   HandleNeeded();
   SetWindowText(FHandle, AHint.c_str());
-  SetWindowPos(FHandle, HWND_TOPMOST, R.left, R.top, RectWidth(R), RectHeight(R),
-               SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetWindowPos(FHandle, HWND_TOPMOST, R.left, R.top, RectWidth(R), RectHeight(R), SWP_SHOWWINDOW | SWP_NOACTIVATE);
   FVisible = true;
   UpdateBounds();
   Invalidate();
@@ -727,11 +724,8 @@ void TApplication::AppWndProc(TMessage& Message) {
         }
       }
       return;
-    case kWakeMessage:
-      klv::classlib::CheckSynchronize(0);
-      return;
-    default:
-      Message.Result = DefWindowProc(FHandle, Message.Msg, Message.WParam, Message.LParam);
+    case kWakeMessage: klv::classlib::CheckSynchronize(0); return;
+    default: Message.Result = DefWindowProc(FHandle, Message.Msg, Message.WParam, Message.LParam);
   }
 }
 
@@ -763,11 +757,8 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      CancelHint();
-      break;
-    default:
-      break;
+    case WM_SYSKEYDOWN: CancelHint(); break;
+    default: break;
   }
   if (Msg.hwnd == nullptr && Msg.message == kWakeMessage) {
     klv::classlib::CheckSynchronize(0);
@@ -785,8 +776,7 @@ void TApplication::HandleMessage() {
 
 void TApplication::ProcessMessages() {
   MSG Msg{};
-  while (ProcessMessage(Msg)) {
-  }
+  while (ProcessMessage(Msg)) {}
 }
 
 void TApplication::Idle(const MSG&) {

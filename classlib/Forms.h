@@ -186,9 +186,7 @@ class THintWindow : public TCustomControl {
   // Shows AHint at Rect (screen coordinates).
   virtual void ActivateHint(const TRect& Rect, const std::string& AHint);
   // The same with the data a control put in its hint information.
-  virtual void ActivateHintData(const TRect& Rect, const std::string& AHint, void* AData) {
-    ActivateHint(Rect, AHint);
-  }
+  virtual void ActivateHintData(const TRect& Rect, const std::string& AHint, void* AData) { ActivateHint(Rect, AHint); }
   virtual TRect CalcHintRect(int32_t MaxWidth, const std::string& AHint);
   virtual TRect CalcHintRectData(int32_t MaxWidth, const std::string& AHint, void* AData) {
     return CalcHintRect(MaxWidth, AHint);
@@ -305,7 +303,7 @@ class TApplication : public TComponent {
   TControl* FHintControl = nullptr;
   TControl* FMouseControl = nullptr;
   bool FHintActive = false;
-  int FHintTimerKind = 0;  // 0 none, 1 show, 2 hide, 3 show again
+  int FHintTimerKind = 0;             // 0 none, 1 show, 2 hide, 3 show again
   TRect FHintCursorRect{0, 0, 0, 0};  // screen coordinates
 };
 

@@ -79,8 +79,7 @@ TEST_F(FormsTest, ShowModalReturnsTheResultOfWhatEndedIt) {
       {"click Cancel", [](FormsTest* T, TForm*) { T->ClickButton(T->Cancel); }, mrCancel},
       {"Return on the default button", [](FormsTest*, TForm*) { pt::KeyPress(VK_RETURN); }, mrOk},
       {"Escape on the cancel button", [](FormsTest*, TForm*) { pt::KeyPress(VK_ESCAPE); }, mrCancel},
-      {"closed by the window system", [](FormsTest*, TForm* D) { PostMessage(D->Handle(), WM_CLOSE, 0, 0); },
-       mrCancel},
+      {"closed by the window system", [](FormsTest*, TForm* D) { PostMessage(D->Handle(), WM_CLOSE, 0, 0); }, mrCancel},
       {"ModalResult set in code", [](FormsTest*, TForm* D) { D->SetModalResult(mrRetry); }, mrRetry},
   };
   for (const Case& C : Cases) {
@@ -191,7 +190,7 @@ TEST_F(FormsTest, ClosingTheMainFormEndsRun) {
   Application->Run();
   EXPECT_TRUE(Application->GetTerminated());
   EXPECT_TRUE(Main->GetVisible());  // closing the main form ends the program, it is freed with it
-  delete Application;  // frees the main form it owns
+  delete Application;               // frees the main form it owns
   Application = Saved;
 }
 
@@ -224,7 +223,7 @@ TEST_F(FormsTest, ExceptionInAHandlerReachesHandleExceptionAndTheLoopGoesOn) {
     Click(B, 5, 5);
     Pump();
   }
-  EXPECT_EQ(Clicks, 3);  // the loop went on after each exception
+  EXPECT_EQ(Clicks, 3);         // the loop went on after each exception
   ASSERT_EQ(Boxes.size(), 1u);  // EAbort is silent
   EXPECT_EQ(Boxes[0].Text, "'x' is not a valid integer value");
   EXPECT_EQ(Boxes[0].Caption, "Kelvora test");
@@ -490,8 +489,8 @@ TEST_F(MdiTest, ChildrenLiveInTheClientAndTheLastShownIsActive) {
   EXPECT_EQ(Frame->GetActiveMDIChild(), B);
   EXPECT_EQ(Frame->GetMDIChildren(0), B);
   BOOL Maximized = TRUE;
-  EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(Frame->GetClientHandle(), WM_MDIGETACTIVE, 0,
-                                               reinterpret_cast<LPARAM>(&Maximized))),
+  EXPECT_EQ(reinterpret_cast<HWND>(
+                SendMessage(Frame->GetClientHandle(), WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&Maximized))),
             B->Handle());
   EXPECT_FALSE(Maximized);
   // Bounds are in the client's coordinates.

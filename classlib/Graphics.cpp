@@ -411,9 +411,12 @@ void TBrush::SetHandle(HBRUSH Value) {
   if (!Value || GetObject(Value, sizeof(LB), &LB) == 0) return;
   FColor = static_cast<TColor>(LB.lbColor);
   FBitmap = nullptr;
-  if (LB.lbStyle == BS_HOLLOW) FStyle = bsClear;
-  else if (LB.lbStyle == BS_HATCHED && LB.lbHatch <= HS_DIAGCROSS) FStyle = static_cast<TBrushStyle>(bsHorizontal + LB.lbHatch);
-  else FStyle = bsSolid;
+  if (LB.lbStyle == BS_HOLLOW)
+    FStyle = bsClear;
+  else if (LB.lbStyle == BS_HATCHED && LB.lbHatch <= HS_DIAGCROSS)
+    FStyle = static_cast<TBrushStyle>(bsHorizontal + LB.lbHatch);
+  else
+    FStyle = bsSolid;
   Changed();
   FHandle = Value;
 }

@@ -60,7 +60,8 @@ const std::vector<uint32_t>& Palette256() {
   static const std::vector<uint32_t> P = [] {
     std::vector<uint32_t> V;
     const RGBQUAD* S = klv::classlib::StandardPalette16();
-    for (int i = 0; i < 16; ++i) V.push_back((uint32_t(S[i].rgbRed) << 16) | (uint32_t(S[i].rgbGreen) << 8) | S[i].rgbBlue);
+    for (int i = 0; i < 16; ++i)
+      V.push_back((uint32_t(S[i].rgbRed) << 16) | (uint32_t(S[i].rgbGreen) << 8) | S[i].rgbBlue);
     for (int r = 0; r < 6; ++r)
       for (int g = 0; g < 6; ++g)
         for (int b = 0; b < 6; ++b) V.push_back(uint32_t(r * 51) << 16 | uint32_t(g * 51) << 8 | uint32_t(b * 51));
@@ -76,7 +77,8 @@ const std::vector<uint32_t>& Palette256() {
 std::vector<uint32_t> Palette16() {
   std::vector<uint32_t> V;
   const RGBQUAD* S = klv::classlib::StandardPalette16();
-  for (int i = 0; i < 16; ++i) V.push_back((uint32_t(S[i].rgbRed) << 16) | (uint32_t(S[i].rgbGreen) << 8) | S[i].rgbBlue);
+  for (int i = 0; i < 16; ++i)
+    V.push_back((uint32_t(S[i].rgbRed) << 16) | (uint32_t(S[i].rgbGreen) << 8) | S[i].rgbBlue);
   return V;
 }
 
@@ -154,8 +156,7 @@ void DecodeDib(const uint8_t* Hdr, const uint8_t* End, const uint8_t* Bits, Imag
     H = static_cast<int16_t>(Get16(Hdr + 6));
     Bpp = Get16(Hdr + 10);
     AfterHdr = Hdr + 12;
-  } else if (HdrSize == 40 || HdrSize == 52 || HdrSize == 56 || HdrSize == 64 || HdrSize == 108 ||
-             HdrSize == 124) {
+  } else if (HdrSize == 40 || HdrSize == 52 || HdrSize == 56 || HdrSize == 64 || HdrSize == 108 || HdrSize == 124) {
     Need(Hdr, HdrSize);
     W = static_cast<int32_t>(Get32(Hdr + 4));
     H = static_cast<int32_t>(Get32(Hdr + 8));
@@ -234,8 +235,7 @@ void DecodeDib(const uint8_t* Hdr, const uint8_t* End, const uint8_t* Bits, Imag
       const uint8_t Count = Q[0], Val = Q[1];
       Q += 2;
       if (Count) {
-        for (int i = 0; i < Count; ++i)
-          Put(Bpp == 8 ? Val : (i & 1) ? (Val & 0x0F) : (Val >> 4));
+        for (int i = 0; i < Count; ++i) Put(Bpp == 8 ? Val : (i & 1) ? (Val & 0x0F) : (Val >> 4));
       } else if (Val == 0) {
         X = 0;
         --Y;
@@ -307,7 +307,8 @@ uint32_t Reduce(TPixelFormat F, uint32_t Px, const std::vector<uint32_t>* Pal) {
     case pf16bit: {
       const Field R(F == pf15bit ? 0x7C00 : 0xF800), G(F == pf15bit ? 0x03E0 : 0x07E0), B(0x001F);
       const uint32_t r = (Px >> 16) & 0xFF, g = (Px >> 8) & 0xFF, b = Px & 0xFF;
-      const uint32_t V = F == pf15bit ? ((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)) : ((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+      const uint32_t V =
+          F == pf15bit ? ((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)) : ((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
       return R.Get(V) << 16 | G.Get(V) << 8 | B.Get(V);
     }
     default: return Px;
@@ -319,11 +320,10 @@ uint32_t Reduce(TPixelFormat F, uint32_t Px, const std::vector<uint32_t>* Pal) {
 namespace klv::classlib {
 
 const RGBQUAD* StandardPalette16() {
-  static const RGBQUAD P[16] = {
-      {0, 0, 0, 0},       {0, 0, 128, 0},     {0, 128, 0, 0},     {0, 128, 128, 0},
-      {128, 0, 0, 0},     {128, 0, 128, 0},   {128, 128, 0, 0},   {192, 192, 192, 0},
-      {128, 128, 128, 0}, {0, 0, 255, 0},     {0, 255, 0, 0},     {0, 255, 255, 0},
-      {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0},   {255, 255, 255, 0}};
+  static const RGBQUAD P[16] = {{0, 0, 0, 0},       {0, 0, 128, 0},   {0, 128, 0, 0},   {0, 128, 128, 0},
+                                {128, 0, 0, 0},     {128, 0, 128, 0}, {128, 128, 0, 0}, {192, 192, 192, 0},
+                                {128, 128, 128, 0}, {0, 0, 255, 0},   {0, 255, 0, 0},   {0, 255, 255, 0},
+                                {255, 0, 0, 0},     {255, 0, 255, 0}, {255, 255, 0, 0}, {255, 255, 255, 0}};
   return P;
 }
 
@@ -375,8 +375,10 @@ class TBitmapCanvas : public TCanvas {
   void Reselect() {
     if (!FDC) return;
     HBITMAP H = FBitmap->FHandle;
-    if (H) SelectObject(FDC, H);
-    else if (FOld) SelectObject(FDC, FOld);
+    if (H)
+      SelectObject(FDC, H);
+    else if (FOld)
+      SelectObject(FDC, FOld);
   }
 
  protected:
@@ -421,8 +423,10 @@ void TBitmap::NewImage(int32_t W, int32_t H, const uint32_t* Pixels, ptrdiff_t S
     NewBits = static_cast<uint32_t*>(Bits);
     for (int32_t Y = 0; Y < H; ++Y) {
       uint32_t* Row = NewBits + static_cast<size_t>(Y) * W;
-      if (Pixels) std::memcpy(Row, Pixels + SrcStride * Y, sizeof(uint32_t) * static_cast<size_t>(W));
-      else std::fill(Row, Row + W, 0xFFFFFFu);
+      if (Pixels)
+        std::memcpy(Row, Pixels + SrcStride * Y, sizeof(uint32_t) * static_cast<size_t>(W));
+      else
+        std::fill(Row, Row + W, 0xFFFFFFu);
     }
   }
   HBITMAP Old = FHandle;
@@ -564,8 +568,10 @@ void TBitmap::SetTransparentColor(TColor Value) {
 
 void TBitmap::SetTransparentMode(TTransparentMode Value) {
   if (Value == FTransparentMode) return;
-  if (Value == tmAuto) SetTransparentColor(clDefault);
-  else SetTransparentColor(GetTransparentColor());
+  if (Value == tmAuto)
+    SetTransparentColor(clDefault);
+  else
+    SetTransparentColor(GetTransparentColor());
 }
 
 HBITMAP TBitmap::MaskHandle() {
@@ -646,9 +652,12 @@ void TBitmap::SaveToStream(TStream* Stream) {
     default: Bpp = 32; break;
   }
   std::vector<uint32_t> Pal;
-  if (Bpp == 1) Pal = {0x000000, 0xFFFFFF};
-  else if (Bpp == 4) Pal = Palette16();
-  else if (Bpp == 8) Pal = Palette256();
+  if (Bpp == 1)
+    Pal = {0x000000, 0xFFFFFF};
+  else if (Bpp == 4)
+    Pal = Palette16();
+  else if (Bpp == 8)
+    Pal = Palette256();
   const bool Fields565 = FPixelFormat == pf16bit;
   const size_t Stride = ((static_cast<size_t>(FWidth) * Bpp + 31) / 32) * 4;
   const uint32_t HeaderBytes = 14 + 40 + (Fields565 ? 12 : 0) + static_cast<uint32_t>(Pal.size() * 4);
@@ -691,7 +700,8 @@ void TBitmap::SaveToStream(TStream* Stream) {
         case 4: Row[X / 2] |= static_cast<uint8_t>(NearestIndex(Pal, Px) << ((X & 1) ? 0 : 4)); break;
         case 8: Row[X] = static_cast<uint8_t>(NearestIndex(Pal, Px)); break;
         case 16: {
-          const uint32_t V = Fields565 ? ((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)) : ((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+          const uint32_t V =
+              Fields565 ? ((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)) : ((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
           Row[2 * X] = static_cast<uint8_t>(V);
           Row[2 * X + 1] = static_cast<uint8_t>(V >> 8);
           break;
@@ -720,9 +730,7 @@ void TBitmap::LoadFromResourceName(HINSTANCE, std::string_view ResName) {
   LoadFromStream(&S);
 }
 
-void TBitmap::LoadFromResourceID(HINSTANCE Instance, int32_t ResID) {
-  LoadFromResourceName(Instance, IntToStr(ResID));
-}
+void TBitmap::LoadFromResourceID(HINSTANCE Instance, int32_t ResID) { LoadFromResourceName(Instance, IntToStr(ResID)); }
 
 // ---------------------------------------------------------------------------------------
 // TIcon.
@@ -749,9 +757,11 @@ void TIcon::Rebuild() {
   std::vector<uint8_t> Bits(RowBytes * static_cast<size_t>(FHeight), 0);
   for (int32_t Y = 0; Y < FHeight; ++Y)
     for (int32_t X = 0; X < FWidth; ++X)
-      if (FMask[static_cast<size_t>(Y) * FWidth + X]) Bits[RowBytes * Y + X / 8] |= static_cast<uint8_t>(0x80 >> (X % 8));
+      if (FMask[static_cast<size_t>(Y) * FWidth + X])
+        Bits[RowBytes * Y + X / 8] |= static_cast<uint8_t>(0x80 >> (X % 8));
   HBITMAP Mask = CreateBitmap(FWidth, FHeight, 1, 1, Bits.data());
-  ICONINFO II{FHotSpot.x == 0 && FHotSpot.y == 0, static_cast<DWORD>(FHotSpot.x), static_cast<DWORD>(FHotSpot.y), Mask, Color.GetHandle()};
+  ICONINFO II{FHotSpot.x == 0 && FHotSpot.y == 0, static_cast<DWORD>(FHotSpot.x), static_cast<DWORD>(FHotSpot.y), Mask,
+              Color.GetHandle()};
   FHandle = CreateIconIndirect(&II);
   DeleteObject(Mask);
 }
@@ -991,7 +1001,8 @@ TIcon* TPicture::GetIcon() {
 void TPicture::LoadFromFile(const std::string& FileName) {
   const size_t Dot = FileName.find_last_of('.');
   const size_t Slash = FileName.find_last_of("/\\");
-  const std::string Ext = Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash) ? "" : FileName.substr(Dot + 1);
+  const std::string Ext =
+      Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash) ? "" : FileName.substr(Dot + 1);
   TGraphicClass C = GraphicClassForExtension(Ext);
   if (!C) throw EInvalidGraphic(SUnknownExtension, {Ext});
   std::unique_ptr<TGraphic> New(static_cast<TGraphic*>(C->Create()));

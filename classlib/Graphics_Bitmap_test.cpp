@@ -22,7 +22,6 @@ namespace {
 
 using namespace klv::classlib::testutil;
 
-
 void Put16(std::string& S, uint32_t V) {
   S.push_back(char(V & 0xFF));
   S.push_back(char((V >> 8) & 0xFF));
@@ -64,7 +63,6 @@ std::string MakeBmp(const BmpSpec& B) {
   Put32(F, uint32_t(14 + Info.size()));
   return F + Info + B.Bits;
 }
-
 
 void Load(TBitmap& B, const std::string& Data) {
   TStringStream S(Data);
@@ -108,28 +106,64 @@ TEST(BitmapRead, EveryDepthAndLayout) {
   const std::string Rows1 = std::string("\xA0\0\0\0", 4) + std::string("\x40\0\0\0", 4);  // 101 / 010
   const Case Cases[] = {
       {"1 bit", {3, 2, 1, BI_RGB, {K, Wh}, {}, Rows1}, {K, Wh, K, Wh, K, Wh}, pf1bit},
-      {"4 bit", {3, 2, 4, BI_RGB, {K, R, G, Bl}, {}, std::string("\x12\x30\0\0\x32\x10\0\0", 8)},
-       {Bl, G, R, R, G, Bl}, pf4bit},
-      {"8 bit, top-down", {3, -2, 8, BI_RGB, {K, R, G, Bl}, {}, std::string("\x01\x02\x03\0\x03\x02\x01\0", 8)},
-       {R, G, Bl, Bl, G, R}, pf8bit},
-      {"8 bit, short colour table reads black past it", {3, 2, 8, BI_RGB, {R, G}, {}, std::string("\x00\x01\x07\0\x01\x00\x09\0", 8)},
-       {G, R, K, R, G, K}, pf8bit},
-      {"16 bit 5-5-5", {3, 2, 16, BI_RGB, {}, {}, std::string("\x00\x7C\xE0\x03\x1F\x00\0\0\xFF\x7F\x00\x00\x00\x7C\0\0", 16)},
-       {Wh, K, R, R, G, Bl}, pf16bit},
-      {"16 bit 5-6-5 fields", {3, 2, 16, BI_BITFIELDS, {}, {0xF800, 0x07E0, 0x001F},
-                               std::string("\x00\xF8\xE0\x07\x1F\x00\0\0\x00\xF8\x00\xF8\x00\xF8\0\0", 16)},
-       {R, R, R, R, G, Bl}, pf16bit},
-      {"24 bit", {3, 2, 24, BI_RGB, {}, {}, std::string("\x00\x00\xFF\x00\xFF\x00\xFF\x00\x00\0\0\0"
-                                                      "\x10\x20\x30\x40\x50\x60\x70\x80\x90\0\0\0", 24)},
-       {0x302010, 0x605040, 0x908070, R, G, Bl}, pf24bit},
-      {"32 bit", {3, 2, 32, BI_RGB, {}, {}, std::string("\x01\x02\x03\xFF\x04\x05\x06\xFF\x07\x08\x09\xFF"
-                                                      "\x0A\x0B\x0C\x00\x0D\x0E\x0F\x00\x10\x11\x12\x00", 24)},
-       {0x0C0B0A, 0x0F0E0D, 0x121110, 0x030201, 0x060504, 0x090807}, pf32bit},
+      {"4 bit",
+       {3, 2, 4, BI_RGB, {K, R, G, Bl}, {}, std::string("\x12\x30\0\0\x32\x10\0\0", 8)},
+       {Bl, G, R, R, G, Bl},
+       pf4bit},
+      {"8 bit, top-down",
+       {3, -2, 8, BI_RGB, {K, R, G, Bl}, {}, std::string("\x01\x02\x03\0\x03\x02\x01\0", 8)},
+       {R, G, Bl, Bl, G, R},
+       pf8bit},
+      {"8 bit, short colour table reads black past it",
+       {3, 2, 8, BI_RGB, {R, G}, {}, std::string("\x00\x01\x07\0\x01\x00\x09\0", 8)},
+       {G, R, K, R, G, K},
+       pf8bit},
+      {"16 bit 5-5-5",
+       {3, 2, 16, BI_RGB, {}, {}, std::string("\x00\x7C\xE0\x03\x1F\x00\0\0\xFF\x7F\x00\x00\x00\x7C\0\0", 16)},
+       {Wh, K, R, R, G, Bl},
+       pf16bit},
+      {"16 bit 5-6-5 fields",
+       {3,
+        2,
+        16,
+        BI_BITFIELDS,
+        {},
+        {0xF800, 0x07E0, 0x001F},
+        std::string("\x00\xF8\xE0\x07\x1F\x00\0\0\x00\xF8\x00\xF8\x00\xF8\0\0", 16)},
+       {R, R, R, R, G, Bl},
+       pf16bit},
+      {"24 bit",
+       {3,
+        2,
+        24,
+        BI_RGB,
+        {},
+        {},
+        std::string("\x00\x00\xFF\x00\xFF\x00\xFF\x00\x00\0\0\0"
+                    "\x10\x20\x30\x40\x50\x60\x70\x80\x90\0\0\0",
+                    24)},
+       {0x302010, 0x605040, 0x908070, R, G, Bl},
+       pf24bit},
+      {"32 bit",
+       {3,
+        2,
+        32,
+        BI_RGB,
+        {},
+        {},
+        std::string("\x01\x02\x03\xFF\x04\x05\x06\xFF\x07\x08\x09\xFF"
+                    "\x0A\x0B\x0C\x00\x0D\x0E\x0F\x00\x10\x11\x12\x00",
+                    24)},
+       {0x0C0B0A, 0x0F0E0D, 0x121110, 0x030201, 0x060504, 0x090807},
+       pf32bit},
       {"RLE8 with a run and a literal",
        {3, 2, 8, BI_RLE8, {K, R, G, Bl}, {}, std::string("\x03\x01\x00\x00\x00\x03\x02\x03\x01\x00\x00\x01", 12)},
-       {G, Bl, R, R, R, R}, pf8bit},
-      {"RLE4", {3, 2, 4, BI_RLE4, {K, R, G, Bl}, {}, std::string("\x03\x12\x00\x00\x02\x33\x00\x01", 8)},
-       {Bl, Bl, K, R, G, R}, pf4bit},
+       {G, Bl, R, R, R, R},
+       pf8bit},
+      {"RLE4",
+       {3, 2, 4, BI_RLE4, {K, R, G, Bl}, {}, std::string("\x03\x12\x00\x00\x02\x33\x00\x01", 8)},
+       {Bl, Bl, K, R, G, R},
+       pf4bit},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -168,11 +202,13 @@ TEST(BitmapRead, MalformedFilesAreReportedAndChangeNothing) {
       {"RLE8 with 24 bits", Patched(30, BI_RLE8, 4)},
       {"pixel data cut short", GoodFile.substr(0, GoodFile.size() - 3)},
       {"bits offset past the end", Patched(10, 5000, 4)},
-      {"colour table larger than the depth allows", MakeBmp({2, 2, 1, BI_RGB, {0, 0xFFFFFF, 0x123456}, {}, std::string(8, '\0')})},
+      {"colour table larger than the depth allows",
+       MakeBmp({2, 2, 1, BI_RGB, {0, 0xFFFFFF, 0x123456}, {}, std::string(8, '\0')})},
       {"top-down RLE", MakeBmp({2, -2, 8, BI_RLE8, {0, 0xFF}, {}, std::string("\x02\x01\x00\x01", 4)})},
       {"RLE without an end", MakeBmp({2, 2, 8, BI_RLE8, {0, 0xFF}, {}, std::string("\x02\x01\x00\x00", 4)})},
       {"RLE literal past the end", MakeBmp({2, 2, 8, BI_RLE8, {0, 0xFF}, {}, std::string("\x00\x09\x01", 3)})},
-      {"RLE far larger than its data", MakeBmp({8000, 8000, 8, BI_RLE8, {0, 0xFF}, {}, std::string("\x02\x01\x00\x01", 4)})},
+      {"RLE far larger than its data",
+       MakeBmp({8000, 8000, 8, BI_RLE8, {0, 0xFF}, {}, std::string("\x02\x01\x00\x01", 4)})},
   };
   TBitmap B;
   B.SetSize(4, 3);
@@ -382,10 +418,10 @@ TEST(Icon, MalformedFilesAreReported) {
   BadDib += std::string(24, '\0');  // header only: the pixels are missing
   const std::string Cases[] = {
       "",
-      std::string("\0\0\3\0\1\0", 6),   // type 3
-      std::string("\0\0\1\0\0\0", 6),   // no images
-      std::string("\0\0\1\0\5\0", 6),   // entries missing
-      WithImage(100, 9999, ""),          // image offset past the end
+      std::string("\0\0\3\0\1\0", 6),  // type 3
+      std::string("\0\0\1\0\0\0", 6),  // no images
+      std::string("\0\0\1\0\5\0", 6),  // entries missing
+      WithImage(100, 9999, ""),        // image offset past the end
       WithImage(uint32_t(BadDib.size()), 22, BadDib),
   };
   for (const std::string& D : Cases) {
@@ -446,8 +482,7 @@ void ExpectEveryDamageReported(const std::string& Good) {
     TStringStream S(Data);
     try {
       Graphic.LoadFromStream(&S);
-    } catch (const EInvalidGraphic&) {
-    }
+    } catch (const EInvalidGraphic&) {}
   };
   for (size_t Len = 0; Len < Good.size(); ++Len) Try(Good.substr(0, Len));
   for (size_t i = 0; i < Good.size(); ++i)
@@ -464,7 +499,12 @@ TEST(BitmapRead, DamagedFilesNeverCrash) {
     ExpectEveryDamageReported<TBitmap>(ReadFile(Fixture(Name)));
   }
   // An RLE file and a bit-fields file made here.
-  BmpSpec Rle{3, 2, 8, BI_RLE8, {0, 0xFF0000, 0x00FF00, 0x0000FF}, {},
+  BmpSpec Rle{3,
+              2,
+              8,
+              BI_RLE8,
+              {0, 0xFF0000, 0x00FF00, 0x0000FF},
+              {},
               std::string("\x03\x01\x00\x00\x00\x03\x02\x03\x01\x00\x00\x02\x01\x01\x00\x01", 16)};
   ExpectEveryDamageReported<TBitmap>(MakeBmp(Rle));
   BmpSpec Fields{3, 2, 16, BI_BITFIELDS, {}, {0xF800, 0x07E0, 0x001F}, std::string(16, '\x55')};

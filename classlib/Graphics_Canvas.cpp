@@ -70,10 +70,10 @@ void TCanvas::CreateFont() {
 }
 
 void TCanvas::CreatePen() {
-  static constexpr int kRop2[] = {R2_BLACK,       R2_WHITE,       R2_NOP,       R2_NOT,        R2_COPYPEN,
-                                  R2_NOTCOPYPEN,  R2_MERGEPENNOT, R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN,
-                                  R2_MERGEPEN,    R2_NOTMERGEPEN, R2_MASKPEN,   R2_NOTMASKPEN, R2_XORPEN,
-                                  R2_NOTXORPEN};
+  static constexpr int kRop2[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
+                                  R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                                  R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
+                                  R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
   HDC DC = GetHandle();
   SelectObject(DC, FPen->GetHandle());
   SetROP2(DC, kRop2[FPen->GetMode()]);
@@ -300,8 +300,8 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source) 
   Changing();
   RequiredState({csHandleValid, csFontValid, csBrushValid});
   Canvas->RequiredState({csHandleValid, csBrushValid});
-  StretchBlt(FHandle, Dest.left, Dest.top, RectWidth(Dest), RectHeight(Dest), Canvas->FHandle, Source.left,
-             Source.top, RectWidth(Source), RectHeight(Source), static_cast<DWORD>(FCopyMode));
+  StretchBlt(FHandle, Dest.left, Dest.top, RectWidth(Dest), RectHeight(Dest), Canvas->FHandle, Source.left, Source.top,
+             RectWidth(Source), RectHeight(Source), static_cast<DWORD>(FCopyMode));
   Changed();
 }
 

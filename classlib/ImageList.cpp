@@ -259,8 +259,10 @@ BOOL ImageList_Copy(HIMAGELIST dst, int iDst, HIMAGELIST src, int iSrc, UINT fla
       iSrc >= static_cast<int>(S->Images.size()))
     return FALSE;
   constexpr UINT ILCF_SWAP = 1;
-  if (flags & ILCF_SWAP) std::swap(D->Images[static_cast<size_t>(iDst)], D->Images[static_cast<size_t>(iSrc)]);
-  else D->Images[static_cast<size_t>(iDst)] = S->Images[static_cast<size_t>(iSrc)];
+  if (flags & ILCF_SWAP)
+    std::swap(D->Images[static_cast<size_t>(iDst)], D->Images[static_cast<size_t>(iSrc)]);
+  else
+    D->Images[static_cast<size_t>(iDst)] = S->Images[static_cast<size_t>(iSrc)];
   return TRUE;
 }
 
@@ -268,8 +270,8 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
   return ImageList_DrawEx(list, index, dc, x, y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, style);
 }
 
-BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk,
-                      COLORREF fg, UINT style) {
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg,
+                      UINT style) {
   ImgList* L = Get(list);
   if (!L || !dc || index < 0 || index >= static_cast<int>(L->Images.size())) return FALSE;
   const Entry& E = L->Images[static_cast<size_t>(index)];
@@ -429,8 +431,10 @@ int32_t TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) {
 int32_t TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor) {
   if (!Image || Image->GetEmpty()) return -1;
   int32_t R;
-  if (!FMasked || MaskColor == clNone) R = ImageList_Add(FHandle, Image->GetHandle(), nullptr);
-  else R = ImageList_AddMasked(FHandle, Image->GetHandle(), ColorToRGB(MaskColor));
+  if (!FMasked || MaskColor == clNone)
+    R = ImageList_Add(FHandle, Image->GetHandle(), nullptr);
+  else
+    R = ImageList_AddMasked(FHandle, Image->GetHandle(), ColorToRGB(MaskColor));
   if (R >= 0) Change();
   return R;
 }
@@ -475,7 +479,8 @@ void TCustomImageList::InsertMasked(int32_t Index, TBitmap* Image, TColor MaskCo
 
 void TCustomImageList::Replace(int32_t Index, TBitmap* Image, TBitmap* Mask) {
   CheckIndex(Index);
-  if (!Image || !ImageList_Replace(FHandle, Index, Image->GetHandle(), Mask && !Mask->GetEmpty() ? Mask->GetHandle() : nullptr))
+  if (!Image ||
+      !ImageList_Replace(FHandle, Index, Image->GetHandle(), Mask && !Mask->GetEmpty() ? Mask->GetHandle() : nullptr))
     throw EInvalidOperation(SReplaceImage);
   Change();
 }
@@ -576,7 +581,8 @@ void TCustomImageList::GetIcon(int32_t Index, TIcon* Image) {
   std::vector<uint8_t> Bits(RowBytes * static_cast<size_t>(L->H), 0);
   for (int y = 0; y < L->H; ++y)
     for (int x = 0; x < L->W; ++x)
-      if (L->Masked() && E.Mask[static_cast<size_t>(y) * L->W + x]) Bits[RowBytes * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      if (L->Masked() && E.Mask[static_cast<size_t>(y) * L->W + x])
+        Bits[RowBytes * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
   II.hbmMask = CreateBitmap(L->W, L->H, 1, 1, Bits.data());
   HICON H = CreateIconIndirect(&II);
   DeleteObject(II.hbmMask);

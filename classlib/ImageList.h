@@ -55,8 +55,8 @@ BOOL ImageList_Copy(HIMAGELIST dst, int iDst, HIMAGELIST src, int iSrc, UINT fla
 // CLR_NONE); ILD_TRANSPARENT always transparently; ILD_MASK draws the mask;
 // ILD_BLEND25/50 blend the image with fg (CLR_DEFAULT: the highlight colour).
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
-BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk,
-                      COLORREF fg, UINT style);
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg,
+                      UINT style);
 
 // ---------------------------------------------------------------------------------------
 // The component.
@@ -118,8 +118,8 @@ class TCustomImageList : public TComponent {
   // Draws the image; a disabled image is drawn embossed (its dark pixels in the
   // highlight colour one pixel down and right, then in the shadow colour).
   void Draw(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Index, bool Enabled = true);
-  void Draw(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Index, TDrawingStyle ADrawingStyle,
-            TImageType AImageType, bool Enabled = true);
+  void Draw(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Index, TDrawingStyle ADrawingStyle, TImageType AImageType,
+            bool Enabled = true);
   void DrawOverlay(TCanvas* Canvas, int32_t X, int32_t Y, int32_t ImageIndex, int32_t Overlay, bool Enabled = true);
   // Copies image Index into Image (resized to the list's size); false for a bad index.
   bool GetBitmap(int32_t Index, TBitmap* Image);

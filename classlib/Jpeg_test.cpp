@@ -19,8 +19,6 @@ namespace {
 
 using namespace klv::classlib::testutil;
 
-
-
 TEST(Jpeg, DecodesLikeTheReferenceDecoder) {
   // The .ppm/.pgm files are the reference decoder's output for the same files.
   struct Case {
@@ -54,10 +52,8 @@ TEST(Jpeg, CorruptDataIsReportedWithLibjpegsNumber) {
     std::string Data;
     int Code;
   } const Cases[] = {
-      {"empty", "", JERR_INPUT_EMPTY},
-      {"not a JPEG", "GIF89a and more", JERR_NO_SOI},
-      {"only the start marker", "\xFF\xD8", -1},
-      {"impossible precision", BadPrecision, JERR_BAD_PRECISION},
+      {"empty", "", JERR_INPUT_EMPTY},           {"not a JPEG", "GIF89a and more", JERR_NO_SOI},
+      {"only the start marker", "\xFF\xD8", -1}, {"impossible precision", BadPrecision, JERR_BAD_PRECISION},
       {"cut inside the tables", CutHeader, -1},
   };
   TJPEGImage J;
@@ -143,8 +139,7 @@ TEST(Jpeg, DamagedFilesNeverCrash) {
     TStringStream S(Data);
     try {
       J.LoadFromStream(&S);
-    } catch (const EInvalidGraphic&) {
-    }
+    } catch (const EInvalidGraphic&) {}
   };
   for (size_t Len = 0; Len < Good.size(); Len += 3) Try(Good.substr(0, Len));
   for (size_t i = 0; i < Good.size(); ++i)

@@ -20,9 +20,7 @@ TList::~TList() {
   FList.clear();
 }
 
-void TList::Error(const char* Msg, intptr_t Data) {
-  throw EListError(Msg, {static_cast<long long>(Data)});
-}
+void TList::Error(const char* Msg, intptr_t Data) { throw EListError(Msg, {static_cast<long long>(Data)}); }
 
 void TList::CheckIndex(int32_t Index) const {
   if (Index < 0 || Index >= GetCount()) Error(SListIndexError, Index);
@@ -101,16 +99,13 @@ void TList::Clear() {
   SetCapacity(0);
 }
 
-void TList::Pack() {
-  std::erase(FList, nullptr);
-}
+void TList::Pack() { std::erase(FList, nullptr); }
 
 void TList::Sort(TListSortCompare Compare) {
   if (!Compare || FList.size() < 2) return;
   // Merge sort touches only positions inside the ranges it merges, whatever Compare
   // answers, so a faulty comparison cannot corrupt memory.
-  std::stable_sort(FList.begin(), FList.end(),
-                   [Compare](void* A, void* B) { return Compare(A, B) < 0; });
+  std::stable_sort(FList.begin(), FList.end(), [Compare](void* A, void* B) { return Compare(A, B) < 0; });
 }
 
 void TList::Assign(const TList& Source) {
@@ -132,8 +127,7 @@ void TList::SetCount(int32_t NewCount) {
 }
 
 void TList::SetCapacity(int32_t NewCapacity) {
-  if (NewCapacity < GetCount() || NewCapacity > MaxListSize)
-    Error(SListCapacityError, NewCapacity);
+  if (NewCapacity < GetCount() || NewCapacity > MaxListSize) Error(SListCapacityError, NewCapacity);
   if (NewCapacity == FCapacity) return;
   if (NewCapacity < FCapacity) {
     std::vector<void*> Shrunk(FList.begin(), FList.end());
@@ -175,8 +169,7 @@ int32_t TObjectList::FindInstanceOf(TClass AClass, bool AExact, int32_t AStartAt
 
 void TObjectList::Notify(void* Ptr, TListNotification Action) {
   // An object held twice is freed only when its last entry goes, never twice.
-  if (FOwnsObjects && Action == lnDeleted && TList::IndexOf(Ptr) < 0)
-    TObject::Free(static_cast<TObject*>(Ptr));
+  if (FOwnsObjects && Action == lnDeleted && TList::IndexOf(Ptr) < 0) TObject::Free(static_cast<TObject*>(Ptr));
   TList::Notify(Ptr, Action);
 }
 

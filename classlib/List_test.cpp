@@ -42,7 +42,12 @@ TEST(List, EditingOperationsTable) {
       {"Put", [](TList& L) { L.Put(1, P(8)); }, {1, 8, 3}},
       {"SetCount grows", [](TList& L) { L.SetCount(5); }, {1, 2, 3, 0, 0}},
       {"SetCount shrinks", [](TList& L) { L.SetCount(1); }, {1}},
-      {"Pack", [](TList& L) { L.Put(1, nullptr); L.Pack(); }, {1, 3}},
+      {"Pack",
+       [](TList& L) {
+         L.Put(1, nullptr);
+         L.Pack();
+       },
+       {1, 3}},
       {"Clear", [](TList& L) { L.Clear(); }, {}},
   };
   for (const TCase& C : Cases) {
@@ -116,8 +121,8 @@ TEST(List, NotifyTellsDescendants) {
   L.Add(nullptr);  // nil entries are not notified
   L.Clear();
   using N = std::pair<intptr_t, TListNotification>;
-  EXPECT_EQ(L.Log, (std::vector<N>{{1, lnAdded}, {2, lnAdded}, {1, lnDeleted}, {3, lnAdded},
-                                   {2, lnExtracted}, {3, lnDeleted}}));
+  EXPECT_EQ(L.Log, (std::vector<N>{
+                       {1, lnAdded}, {2, lnAdded}, {1, lnDeleted}, {3, lnAdded}, {2, lnExtracted}, {3, lnDeleted}}));
 }
 
 struct TCounted : TObject {

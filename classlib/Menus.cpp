@@ -282,6 +282,7 @@ class TMenuWindow : public TCustomControl {
         DrawText(DC, K.c_str(), static_cast<int>(K.size()), &T, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
   }
+
  public:
   TMenuItem* Root() const { return FRoot; }
   TMenuItem* Selected() const {
@@ -311,9 +312,7 @@ void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
 }
 
-HWND TPopupMenu::GetWindowHandle() const {
-  return FWindow && FWindow->HandleAllocated() ? FWindow->Handle() : nullptr;
-}
+HWND TPopupMenu::GetWindowHandle() const { return FWindow && FWindow->HandleAllocated() ? FWindow->Handle() : nullptr; }
 
 namespace {
 // Shows a menu window for Root with its top-left corner near X, Y, kept on the screen.

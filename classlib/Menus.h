@@ -186,4 +186,3 @@ class TPopupMenu : public TMenu {
   bool FAutoPopup = true;
   TPopupAlignment FAlignment = paLeft;
 };
-

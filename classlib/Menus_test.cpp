@@ -45,8 +45,8 @@ TEST_F(MenusTest, ItemTreeKeepsOrderAndRefusesBadInsertions) {
   EXPECT_EQ(Exit->GetMenuIndex(), 1);
   EXPECT_EQ(File->Find("exit"), Exit);
   EXPECT_EQ(Open->GetParentMenu(), M.get());
-  EXPECT_THROW(File->Add(Exit), EMenuError);                 // already in a menu
-  EXPECT_THROW(Open->Add(File), EMenuError);                 // its own ancestor
+  EXPECT_THROW(File->Add(Exit), EMenuError);  // already in a menu
+  EXPECT_THROW(Open->Add(File), EMenuError);  // its own ancestor
   EXPECT_THROW(File->GetItem(5), EMenuError);
   auto* Stray = new TMenuItem(M.get());
   EXPECT_THROW(File->Remove(Stray), EMenuError);

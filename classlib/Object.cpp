@@ -37,13 +37,9 @@ TClass FindRegistered(std::string_view Name) {
 
 }  // namespace
 
-void RaiseInvalidGUID(std::string_view S) {
-  throw EConvertError("'%s' is not a valid GUID value", {S});
-}
+void RaiseInvalidGUID(std::string_view S) { throw EConvertError("'%s' is not a valid GUID value", {S}); }
 
-void RaiseCannotCreate(TClass Class) {
-  throw EInvalidOperation(SCannotCreateInstance, {Class->ClassName()});
-}
+void RaiseCannotCreate(TClass Class) { throw EInvalidOperation(SCannotCreateInstance, {Class->ClassName()}); }
 
 }  // namespace klv::classlib
 
@@ -53,19 +49,13 @@ bool TMetaClass::InheritsFrom(TClass AClass) const {
   return false;
 }
 
-bool TMetaClass::ClassNameIs(std::string_view Name) const {
-  return klv::classlib::SameAsciiText(FName, Name);
-}
+bool TMetaClass::ClassNameIs(std::string_view Name) const { return klv::classlib::SameAsciiText(FName, Name); }
 
 TObject* TMetaClass::Create() const { klv::classlib::RaiseCannotCreate(this); }
 
-TComponent* TMetaClass::CreateComponent(TComponent*) const {
-  klv::classlib::RaiseCannotCreate(this);
-}
+TComponent* TMetaClass::CreateComponent(TComponent*) const { klv::classlib::RaiseCannotCreate(this); }
 
-TCollectionItem* TMetaClass::CreateItem(TCollection*) const {
-  klv::classlib::RaiseCannotCreate(this);
-}
+TCollectionItem* TMetaClass::CreateItem(TCollection*) const { klv::classlib::RaiseCannotCreate(this); }
 
 TClass TObject::StaticClass() {
   static const klv::classlib::TMetaClassOf<TObject> Meta("TObject", nullptr);
@@ -108,8 +98,7 @@ KLV_CLASS_IMPL(TInterfacedObject)
 
 std::string GUIDToString(const TGUID& G) {
   return Format("{%.8x-%.4x-%.4x-%.2x%.2x-%.2x%.2x%.2x%.2x%.2x%.2x}",
-                {G.D1, G.D2, G.D3, G.D4[0], G.D4[1], G.D4[2], G.D4[3], G.D4[4], G.D4[5],
-                 G.D4[6], G.D4[7]});
+                {G.D1, G.D2, G.D3, G.D4[0], G.D4[1], G.D4[2], G.D4[3], G.D4[4], G.D4[5], G.D4[6], G.D4[7]});
 }
 
 int32_t TInterfacedObject::QueryInterface(const TGUID& Iid, void** Obj) {

@@ -95,8 +95,7 @@ class TMetaClassOf : public TMetaClass {
   }
   bool CanCreateItem() const override { return std::is_constructible_v<T, TCollection*>; }
   TCollectionItem* CreateItem(TCollection* ACollection) const override {
-    if constexpr (std::is_constructible_v<T, TCollection*> &&
-                  std::is_convertible_v<T*, TCollectionItem*>)
+    if constexpr (std::is_constructible_v<T, TCollection*> && std::is_convertible_v<T*, TCollectionItem*>)
       return new T(ACollection);
     else
       RaiseCannotCreate(this);
@@ -107,20 +106,19 @@ class TMetaClassOf : public TMetaClass {
 
 // In the class body: declares the class reference and ClassType(). Leaves the access
 // specifier at public.
-#define KLV_CLASS(Class, Parent)                                    \
- public:                                                            \
-  using inherited = Parent;                                         \
-  static TClass StaticClass();                                      \
+#define KLV_CLASS(Class, Parent)                                     \
+ public:                                                             \
+  using inherited = Parent;                                          \
+  static TClass StaticClass();                                       \
   TClass ClassType() const override { return Class::StaticClass(); } \
-                                                                    \
+                                                                     \
  public:
 
 // In the .cpp file: defines the class's one metaclass object.
-#define KLV_CLASS_IMPL(Class)                                                        \
-  TClass Class::StaticClass() {                                                      \
-    static const typename Class::template TMetaOf<Class> Meta(#Class,                \
-                                                              Class::inherited::StaticClass()); \
-    return &Meta;                                                                    \
+#define KLV_CLASS_IMPL(Class)                                                                           \
+  TClass Class::StaticClass() {                                                                         \
+    static const typename Class::template TMetaOf<Class> Meta(#Class, Class::inherited::StaticClass()); \
+    return &Meta;                                                                                       \
   }
 
 class TObject {
@@ -228,8 +226,7 @@ constexpr int HexDigit(char C) {
 
 constexpr TGUID TGUID::Parse(std::string_view S) {
   using klv::classlib::HexDigit;
-  if (S.size() != 38 || S[0] != '{' || S[37] != '}' || S[9] != '-' || S[14] != '-' ||
-      S[19] != '-' || S[24] != '-')
+  if (S.size() != 38 || S[0] != '{' || S[37] != '}' || S[9] != '-' || S[14] != '-' || S[19] != '-' || S[24] != '-')
     klv::classlib::RaiseInvalidGUID(S);
   auto Hex = [&](size_t Pos, size_t Count) {
     uint64_t V = 0;

@@ -80,9 +80,12 @@ TEST(Object, ClassNamesAndInheritance) {
     TClass Class, Ancestor;
     bool Expected;
   } Cases[] = {
-      {ClassOf<TSquare>(), ClassOf<TSquare>(), true},  {ClassOf<TSquare>(), ClassOf<TShape>(), true},
-      {ClassOf<TSquare>(), ClassOf<TObject>(), true},  {ClassOf<TSquare>(), ClassOf<TTriangle>(), false},
-      {ClassOf<TShape>(), ClassOf<TSquare>(), false},  {ClassOf<EListError>(), ClassOf<Exception>(), true},
+      {ClassOf<TSquare>(), ClassOf<TSquare>(), true},
+      {ClassOf<TSquare>(), ClassOf<TShape>(), true},
+      {ClassOf<TSquare>(), ClassOf<TObject>(), true},
+      {ClassOf<TSquare>(), ClassOf<TTriangle>(), false},
+      {ClassOf<TShape>(), ClassOf<TSquare>(), false},
+      {ClassOf<EListError>(), ClassOf<Exception>(), true},
       {ClassOf<EReadError>(), ClassOf<EStreamError>(), true},
       {ClassOf<TComponent>(), ClassOf<TPersistent>(), true},
       {ClassOf<TSquare>(), nullptr, false},
@@ -153,8 +156,10 @@ TEST(Exceptions, MessagesAndClasses) {
     const char* Message;
   } Cases[] = {
       {[] { throw EListError(SListIndexError, {5}); }, "EListError", "List index out of bounds (5)"},
-      {[] { throw EFOpenError(SFOpenError, {"/x/y", "Access is denied"}); }, "EFOpenError",
-       "Cannot open file \"/x/y\". Access is denied"},
+      {[] {
+         throw EFOpenError(SFOpenError, {"/x/y", "Access is denied"});
+       },
+       "EFOpenError", "Cannot open file \"/x/y\". Access is denied"},
       {[] { Abort(); }, "EAbort", "Operation aborted"},
       {[] { RaiseLastOSError(5); }, "EOSError", "System Error.  Code: 5.\r\nAccess is denied."},
       {[] { throw EConvertError(std::string("plain")); }, "EConvertError", "plain"},

@@ -119,12 +119,11 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
     r = RegOpenKeyEx(GetBaseKey(relative), s.c_str(), 0, FAccess, &temp);
   } else {
     DWORD disposition = 0;
-    r = RegCreateKeyEx(GetBaseKey(relative), s.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, FAccess,
-                       nullptr, &temp, &disposition);
+    r = RegCreateKeyEx(GetBaseKey(relative), s.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, FAccess, nullptr, &temp,
+                       &disposition);
   }
   if (r != ERROR_SUCCESS) return false;
-  if (relative && FCurrentKey && !FCurrentPath.empty())
-    s = s.empty() ? FCurrentPath : FCurrentPath + "\\" + s;
+  if (relative && FCurrentKey && !FCurrentPath.empty()) s = s.empty() ? FCurrentPath : FCurrentPath + "\\" + s;
   ChangeKey(temp, s);
   return true;
 }
@@ -135,8 +134,7 @@ bool TRegistry::OpenKeyReadOnly(const std::string& Key) {
   HKEY temp = nullptr;
   if (RegOpenKeyEx(GetBaseKey(relative), s.c_str(), 0, KEY_READ, &temp) != ERROR_SUCCESS) return false;
   FAccess = KEY_READ;
-  if (relative && FCurrentKey && !FCurrentPath.empty())
-    s = s.empty() ? FCurrentPath : FCurrentPath + "\\" + s;
+  if (relative && FCurrentKey && !FCurrentPath.empty()) s = s.empty() ? FCurrentPath : FCurrentPath + "\\" + s;
   ChangeKey(temp, s);
   return true;
 }
@@ -146,8 +144,8 @@ bool TRegistry::CreateKey(const std::string& Key) {
   std::string s = StripLeading(Key);
   HKEY temp = nullptr;
   DWORD disposition = 0;
-  if (s.empty() || RegCreateKeyEx(GetBaseKey(relative), s.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  FAccess, nullptr, &temp, &disposition) != ERROR_SUCCESS)
+  if (s.empty() || RegCreateKeyEx(GetBaseKey(relative), s.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, FAccess,
+                                  nullptr, &temp, &disposition) != ERROR_SUCCESS)
     throw ERegistryException(SRegCreateFailed, {Key});
   RegCloseKey(temp);
   return true;
@@ -177,8 +175,8 @@ bool TRegistry::KeyExists(const std::string& Key) {
 bool TRegistry::GetKeyInfo(TRegKeyInfo& Value) {
   Value = TRegKeyInfo{};
   DWORD subKeys = 0, maxSubKeyLen = 0, values = 0, maxValueLen = 0, maxDataLen = 0;
-  if (RegQueryInfoKey(FCurrentKey, nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLen, nullptr, &values,
-                      &maxValueLen, &maxDataLen, nullptr, &Value.FileTime) != ERROR_SUCCESS)
+  if (RegQueryInfoKey(FCurrentKey, nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLen, nullptr, &values, &maxValueLen,
+                      &maxDataLen, nullptr, &Value.FileTime) != ERROR_SUCCESS)
     return false;
   Value.NumSubKeys = static_cast<int32_t>(subKeys);
   Value.MaxSubKeyLen = static_cast<int32_t>(maxSubKeyLen);
@@ -222,8 +220,7 @@ void TRegistry::GetValueNames(TStrings* Strings) { EnumNames(FCurrentKey, String
 bool TRegistry::GetDataInfo(const std::string& ValueName, TRegDataInfo& Value) {
   Value = TRegDataInfo{};
   DWORD type = REG_NONE, size = 0;
-  if (RegQueryValueEx(FCurrentKey, ValueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-    return false;
+  if (RegQueryValueEx(FCurrentKey, ValueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
   Value.RegData = DataTypeToRegData(type);
   Value.DataSize = static_cast<int32_t>(size);
   return true;
@@ -254,21 +251,18 @@ void TRegistry::RenameValue(const std::string& OldName, const std::string& NewNa
   if (RegQueryValueEx(FCurrentKey, OldName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return;
   std::vector<BYTE> data(size ? size : 1);
   if (RegQueryValueEx(FCurrentKey, OldName.c_str(), nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return;
-  if (RegSetValueEx(FCurrentKey, NewName.c_str(), 0, type, data.data(), size) == ERROR_SUCCESS)
-    DeleteValue(OldName);
+  if (RegSetValueEx(FCurrentKey, NewName.c_str(), 0, type, data.data(), size) == ERROR_SUCCESS) DeleteValue(OldName);
 }
 
 void TRegistry::PutData(const std::string& Name, const void* Buffer, int32_t BufSize, TRegDataType RegData) {
-  if (BufSize < 0 ||
-      RegSetValueEx(FCurrentKey, Name.c_str(), 0, RegDataToDataType(RegData), static_cast<const BYTE*>(Buffer),
-                    static_cast<DWORD>(BufSize)) != ERROR_SUCCESS)
+  if (BufSize < 0 || RegSetValueEx(FCurrentKey, Name.c_str(), 0, RegDataToDataType(RegData),
+                                   static_cast<const BYTE*>(Buffer), static_cast<DWORD>(BufSize)) != ERROR_SUCCESS)
     throw ERegistryException(SRegSetDataFailed, {Name});
 }
 
 int32_t TRegistry::GetData(const std::string& Name, void* Buffer, int32_t BufSize, TRegDataType& RegData) {
   DWORD type = REG_NONE, size = static_cast<DWORD>(BufSize < 0 ? 0 : BufSize);
-  if (RegQueryValueEx(FCurrentKey, Name.c_str(), nullptr, &type, static_cast<BYTE*>(Buffer), &size) !=
-      ERROR_SUCCESS)
+  if (RegQueryValueEx(FCurrentKey, Name.c_str(), nullptr, &type, static_cast<BYTE*>(Buffer), &size) != ERROR_SUCCESS)
     throw ERegistryException(SRegGetDataFailed, {Name});
   RegData = DataTypeToRegData(type);
   return static_cast<int32_t>(size);
@@ -343,8 +337,8 @@ HKEY TRegIniFile::CreateSectionKey(const std::string& Section) {
   HKEY key = nullptr;
   DWORD disposition = 0;
   LONG r = s.empty() ? RegOpenKeyEx(GetBaseKey(relative), "", 0, GetAccess(), &key)
-                     : RegCreateKeyEx(GetBaseKey(relative), s.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                      GetAccess(), nullptr, &key, &disposition);
+                     : RegCreateKeyEx(GetBaseKey(relative), s.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, GetAccess(),
+                                      nullptr, &key, &disposition);
   return r == ERROR_SUCCESS ? key : nullptr;
 }
 
@@ -365,8 +359,7 @@ class TRegIniFile::TSectionScope {
   HKEY FOld, FKey;
 };
 
-std::string TRegIniFile::ReadString(const std::string& Section, const std::string& Ident,
-                                    const std::string& Default) {
+std::string TRegIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
   HKEY key = GetKey(Section);
   if (!key) return Default;
   TSectionScope scope(*this, key);
@@ -427,9 +420,12 @@ void TRegIniFile::ReadSectionValues(const std::string& Section, TStrings* String
     const std::string name = names.Get(i);
     TRegDataType type = GetDataType(name);
     std::string value;
-    if (type == rdString || type == rdExpandString) value = TRegistry::ReadString(name);
-    else if (type == rdInteger) value = IntToStr(TRegistry::ReadInteger(name));
-    else continue;  // binary data has no text form
+    if (type == rdString || type == rdExpandString)
+      value = TRegistry::ReadString(name);
+    else if (type == rdInteger)
+      value = IntToStr(TRegistry::ReadInteger(name));
+    else
+      continue;  // binary data has no text form
     Strings->SetValues(name, value);
   }
 }
@@ -469,8 +465,10 @@ void TRegistryIniFile::WriteInteger(const std::string& Section, const std::strin
   if (!key) throw ERegistryException(SRegCreateFailed, {Section});
   TRegIniFile::TSectionScope scope(*FRegIniFile, key);
   TRegDataType type = FRegIniFile->GetDataType(Ident);
-  if (type == rdString || type == rdExpandString) FRegIniFile->TRegistry::WriteString(Ident, IntToStr(Value));
-  else FRegIniFile->TRegistry::WriteInteger(Ident, Value);
+  if (type == rdString || type == rdExpandString)
+    FRegIniFile->TRegistry::WriteString(Ident, IntToStr(Value));
+  else
+    FRegIniFile->TRegistry::WriteInteger(Ident, Value);
 }
 
 bool TRegistryIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) {

@@ -126,12 +126,12 @@ class TRegIniFile : public TRegistry {
   const std::string& GetFileName() const { return FFileName; }
 
   // The plain registry forms stay available beside the section forms.
-  using TRegistry::ReadString;
-  using TRegistry::ReadInteger;
   using TRegistry::ReadBool;
-  using TRegistry::WriteString;
-  using TRegistry::WriteInteger;
+  using TRegistry::ReadInteger;
+  using TRegistry::ReadString;
   using TRegistry::WriteBool;
+  using TRegistry::WriteInteger;
+  using TRegistry::WriteString;
 
   std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default);
   int32_t ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default);

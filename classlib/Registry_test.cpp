@@ -64,8 +64,11 @@ TEST_F(RegistryTest, TypedValuesRoundTripThroughARestart) {
     const char* Name;
     TRegDataType Type;
     int32_t Size;
-  } types[] = {{"Path", rdExpandString, 9}, {"Neg", rdInteger, 4}, {"Bin", rdBinary, 4},
-               {"Empty", rdString, 1},      {"Missing", rdUnknown, -1}};
+  } types[] = {{"Path", rdExpandString, 9},
+               {"Neg", rdInteger, 4},
+               {"Bin", rdBinary, 4},
+               {"Empty", rdString, 1},
+               {"Missing", rdUnknown, -1}};
   for (const auto& t : types) {
     EXPECT_EQ(reg.GetDataType(t.Name), t.Type) << t.Name;
     EXPECT_EQ(reg.GetDataSize(t.Name), t.Size) << t.Name;
@@ -286,7 +289,7 @@ TEST_F(RegistryTest, RegistryIniFileValueTypesFollowTheLayoutStores) {
   struct ReadCase {
     const char *Section, *Ident;
     int32_t Expected;
-  } reads[] = {{"0", "Width", 320}, {"0", "Legacy", 7},  {"0", "Visible", 1},
+  } reads[] = {{"0", "Width", 320}, {"0", "Legacy", 7},   {"0", "Visible", 1},
                {"0", "Junk", -1},   {"0", "Missing", -1}, {"9", "Width", -1}};
   for (const auto& r : reads) EXPECT_EQ(ini.ReadInteger(r.Section, r.Ident, -1), r.Expected) << r.Ident;
   EXPECT_TRUE(ini.ReadBool("0", "Visible", false));

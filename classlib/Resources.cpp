@@ -140,13 +140,9 @@ HANDLE PlatformResourceImage(LPCSTR Name, klv::platform::ResourceImageKind Kind)
 const bool kLoaderInstalled = (klv::classlib::InstallResourceImageLoader(), true);
 }  // namespace
 
-void klv::classlib::InstallResourceImageLoader() {
-  klv::platform::SetResourceImageLoader(&PlatformResourceImage);
-}
+void klv::classlib::InstallResourceImageLoader() { klv::platform::SetResourceImageLoader(&PlatformResourceImage); }
 
-HCURSOR LoadCursorResource(std::string_view Name) {
-  return static_cast<HCURSOR>(LoadImageResource(Name, rkCursor));
-}
+HCURSOR LoadCursorResource(std::string_view Name) { return static_cast<HCURSOR>(LoadImageResource(Name, rkCursor)); }
 
 HICON LoadIconResource(std::string_view Name) { return static_cast<HICON>(LoadImageResource(Name, rkIcon)); }
 

@@ -91,10 +91,10 @@ TEST(Resources, EveryCursorLoadsWithItsMaskAndHotSpot) {
 
 TEST(Resources, TheNumberedCursorsOfTheControlsExist) {
   // The controls register these by number at start-up; every one must be there.
-  for (const char* Name : {"KC_DRAGCOPYCURSOR", "KC_FULLSCROLLCURSOR", "KC_HORSCROLLCURSOR", "KC_VERSCROLLCURSOR",
-                           "KC_UPSCROLLCURSOR", "KC_RIGHTSCROLLCURSOR", "KC_DOWNSCROLLCURSOR", "KC_LEFTSCROLLCURSOR",
-                           "KC_REMOVECURSOR", "KC_VERTSIZECURSOR", "KC_HORZSIZECURSOR", "KC_MULTIDRAGCURSOR",
-                           "KC_NODROPCURSOR", "KC_DRAGCURSOR"})
+  for (const char* Name :
+       {"KC_DRAGCOPYCURSOR", "KC_FULLSCROLLCURSOR", "KC_HORSCROLLCURSOR", "KC_VERSCROLLCURSOR", "KC_UPSCROLLCURSOR",
+        "KC_RIGHTSCROLLCURSOR", "KC_DOWNSCROLLCURSOR", "KC_LEFTSCROLLCURSOR", "KC_REMOVECURSOR", "KC_VERTSIZECURSOR",
+        "KC_HORZSIZECURSOR", "KC_MULTIDRAGCURSOR", "KC_NODROPCURSOR", "KC_DRAGCURSOR"})
     EXPECT_NE(LoadCursorResource(Name), nullptr) << Name;
 }
 
@@ -102,7 +102,10 @@ TEST(ResourceStrings, NumberedTextsOfTheControls) {
   struct Case {
     int32_t Id;
     const char* Text;
-  } const Cases[] = {{38905, "&OK"}, {38914, "Cu&t"}, {38925, "Save to file..."}, {38947, "NOW"},
+  } const Cases[] = {{38905, "&OK"},
+                     {38914, "Cu&t"},
+                     {38925, "Save to file..."},
+                     {38947, "NOW"},
                      {65198, "Drag to make this menu float"}};
   for (const Case& C : Cases) EXPECT_EQ(LoadStr(C.Id), C.Text) << C.Id;
   std::string S = "kept";
@@ -119,7 +122,7 @@ TEST(ResourceStrings, FileFormat) {
       "2 two\\nlines\\tand a tab and a \\\\ backslash\n"
       "-3 negative number\n"
       "\n"
-      "4\n"                    // no text: not a text line
+      "4\n"  // no text: not a text line
       "x5 not a number\n"
       "99999999999 too large\n"
       "6  leading space kept\n"

@@ -111,8 +111,7 @@ void RemoveStaleTemporaries(const std::string& Dir) {
     const int Fd = ::openat(::dirfd(D), E->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (Fd < 0) continue;
     struct stat st;
-    if (::fstat(Fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+    if (::fstat(Fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(Fd, LOCK_EX | LOCK_NB) == 0)
       ::unlinkat(::dirfd(D), E->d_name, 0);
     ::close(Fd);
   }
@@ -199,8 +198,7 @@ void SafeSaveAllowAnonymousTemporaries(bool Allow) { GAllowAnonymous = Allow; }
 
 }  // namespace klv::classlib
 
-TSafeFileStream::TSafeFileStream(const std::string& FileName)
-    : THandleStream(-1), FFileName(FileName) {
+TSafeFileStream::TSafeFileStream(const std::string& FileName) : THandleStream(-1), FFileName(FileName) {
   if (FileName.empty() || FileName.find('\0') != std::string::npos) Fail(ERROR_INVALID_NAME, true);
   std::string native = klv::classlib::NativePath(FileName);
   // Follow a link to the file it names, so the link itself survives the rename.
@@ -305,8 +303,10 @@ void TSafeFileStream::Commit() {
   // Where the old file's owner, group or attributes cannot be given to a new file, the
   // file itself is written instead.
   if (!FInPlace && !KeepIdentity()) FInPlace = true;
-  if (FInPlace) CommitInPlace();
-  else CommitByRename();
+  if (FInPlace)
+    CommitInPlace();
+  else
+    CommitByRename();
 }
 
 void TSafeFileStream::CommitByRename() {
@@ -341,8 +341,7 @@ void TSafeFileStream::CommitInPlace() {
   // The old content first goes to a backup on the disk, so no moment leaves only a
   // half-written file.
   const std::string cache = klv::classlib::UserCacheFolder();
-  if (!MakeFolders(cache))
-    Fail(ErrorOf(errno), false, " (the folder \"" + ForMessage(cache) + "\" cannot be made)");
+  if (!MakeFolders(cache)) Fail(ErrorOf(errno), false, " (the folder \"" + ForMessage(cache) + "\" cannot be made)");
   std::string backupName = TempPrefix(cache, BaseOf(FTargetName), kBackupTag) + "XXXXXX";
   backupName.erase(backupName.find('/', cache.size()) + 1, 1);  // the backup is not hidden
   FdGuard backup{::mkostemp(backupName.data(), O_CLOEXEC)};

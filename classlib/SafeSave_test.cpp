@@ -184,8 +184,10 @@ class ScopedEnv {
     setenv(Name, Value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (FHad) setenv(FName, FOld.c_str(), 1);
-    else unsetenv(FName);
+    if (FHad)
+      setenv(FName, FOld.c_str(), 1);
+    else
+      unsetenv(FName);
   }
 
  private:

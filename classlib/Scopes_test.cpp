@@ -32,8 +32,7 @@ TEST(Scopes, PairsCloseAlsoWhenTheBodyRaises) {
       TScopedValue Changed(Value, 2);
       EXPECT_EQ(Value, 2) << C.Name;
       if (C.Raise) throw std::runtime_error("body failed");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(T.Log, "begin lock unlock end ") << C.Name;
     EXPECT_EQ(Value, 1) << C.Name;
   }
@@ -51,8 +50,7 @@ TEST(Scopes, ScopeExitRunsUnlessDismissed) {
   try {
     TScopeExit Undo([&] { Log += "rolled back "; });
     throw std::runtime_error("step failed");
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   EXPECT_EQ(Log, "undone rolled back ");
 }
 

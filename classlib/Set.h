@@ -99,13 +99,11 @@ class TSet {
     return S;
   }
   void ToBytes(uint8_t* Dest, size_t ByteCount) const {
-    for (size_t i = 0; i < ByteCount && i < 32; ++i)
-      Dest[i] = static_cast<uint8_t>(FBits[i / 8] >> (8 * (i % 8)));
+    for (size_t i = 0; i < ByteCount && i < 32; ++i) Dest[i] = static_cast<uint8_t>(FBits[i / 8] >> (8 * (i % 8)));
   }
   static TSet FromBytes(const uint8_t* Src, size_t ByteCount) {
     TSet S;
-    for (size_t i = 0; i < ByteCount && i < 32; ++i)
-      S.FBits[i / 8] |= uint64_t(Src[i]) << (8 * (i % 8));
+    for (size_t i = 0; i < ByteCount && i < 32; ++i) S.FBits[i / 8] |= uint64_t(Src[i]) << (8 * (i % 8));
     return S;
   }
   // The whole range Low..High (inclusive), as Pascal's [Low..High].

@@ -29,8 +29,7 @@ constexpr TShortCut scNone = 0;
 
 using TKeyEvent = TDelegate<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
 using TKeyPressEvent = TDelegate<void(TObject* Sender, char& Key)>;
-using TMouseEvent =
-    TDelegate<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
+using TMouseEvent = TDelegate<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
 
 // The shortcut of a key with Shift, Ctrl and Alt taken from the shift state (other
 // members of the set are ignored). A key code above 255 gives 0: it has no shortcut.

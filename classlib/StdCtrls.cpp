@@ -122,8 +122,7 @@ void TLabel::Dispatch(TMessage& Message) {
       AdjustBounds();
       Invalidate();
       return;
-    default:
-      TGraphicControl::Dispatch(Message);
+    default: TGraphicControl::Dispatch(Message);
   }
 }
 
@@ -131,8 +130,8 @@ void TLabel::Dispatch(TMessage& Message) {
 // TGroupBox
 
 TGroupBox::TGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
-  FControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks,
-                                csReplicatable};
+  FControlStyle =
+      TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks, csReplicatable};
   FWidth = 185;
   FHeight = 105;
   FColor = clBtnFace;
@@ -240,10 +239,22 @@ void TScrollBar::Dispatch(TMessage& Message) {
   int32_t Pos = FPosition;
   TScrollCode Sc = scEndScroll;
   switch (Code) {
-    case SB_LINEUP: Sc = scLineUp; Pos -= FSmallChange; break;
-    case SB_LINEDOWN: Sc = scLineDown; Pos += FSmallChange; break;
-    case SB_PAGEUP: Sc = scPageUp; Pos -= FLargeChange; break;
-    case SB_PAGEDOWN: Sc = scPageDown; Pos += FLargeChange; break;
+    case SB_LINEUP:
+      Sc = scLineUp;
+      Pos -= FSmallChange;
+      break;
+    case SB_LINEDOWN:
+      Sc = scLineDown;
+      Pos += FSmallChange;
+      break;
+    case SB_PAGEUP:
+      Sc = scPageUp;
+      Pos -= FLargeChange;
+      break;
+    case SB_PAGEDOWN:
+      Sc = scPageDown;
+      Pos += FLargeChange;
+      break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
       Sc = Code == SB_THUMBTRACK ? scTrack : scPosition;
@@ -254,8 +265,14 @@ void TScrollBar::Dispatch(TMessage& Message) {
       Pos = Si.nTrackPos;
       break;
     }
-    case SB_TOP: Sc = scTop; Pos = FMin; break;
-    case SB_BOTTOM: Sc = scBottom; Pos = FMax; break;
+    case SB_TOP:
+      Sc = scTop;
+      Pos = FMin;
+      break;
+    case SB_BOTTOM:
+      Sc = scBottom;
+      Pos = FMax;
+      break;
     default: break;
   }
   Pos = std::clamp(Pos, FMin, std::max(FMin, FMax - std::max(FPageSize - 1, 0)));

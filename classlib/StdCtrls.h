@@ -283,8 +283,7 @@ class TStrings;
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed };
 enum TOwnerDrawStateItem { odSelected, odGrayed, odDisabled, odChecked, odFocused };
 using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
-using TDrawItemEvent =
-    TDelegate<void(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State)>;
+using TDrawItemEvent = TDelegate<void(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State)>;
 
 // A list of lines to choose from: one (ItemIndex) or, with MultiSelect, several
 // (Ctrl+click toggles). Up, Down, Home, End, Page Up and Page Down move the choice;

@@ -73,8 +73,7 @@ void TButton::Dispatch(TMessage& Message) {
       TCustomControl::Dispatch(Message);
       Invalidate();
       return;
-    default:
-      TCustomControl::Dispatch(Message);
+    default: TCustomControl::Dispatch(Message);
   }
 }
 
@@ -187,8 +186,7 @@ void TCheckBox::Dispatch(TMessage& Message) {
       TCustomControl::Dispatch(Message);
       Invalidate();
       return;
-    default:
-      TCustomControl::Dispatch(Message);
+    default: TCustomControl::Dispatch(Message);
   }
 }
 

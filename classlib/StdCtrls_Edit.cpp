@@ -180,13 +180,20 @@ void TCustomEdit::Undo() {
 void TCustomEdit::Change() { OnChange(this); }
 
 bool TCustomEdit::ExecuteAction(TBasicAction* Action) {
-  if (dynamic_cast<TEditCut*>(Action)) CutToClipboard();
-  else if (dynamic_cast<TEditCopy*>(Action)) CopyToClipboard();
-  else if (dynamic_cast<TEditPaste*>(Action)) PasteFromClipboard();
-  else if (dynamic_cast<TEditSelectAll*>(Action)) SelectAll();
-  else if (dynamic_cast<TEditUndo*>(Action)) Undo();
-  else if (dynamic_cast<TEditDelete*>(Action)) { if (!FReadOnly) ClearSelection(); }
-  else return false;
+  if (dynamic_cast<TEditCut*>(Action))
+    CutToClipboard();
+  else if (dynamic_cast<TEditCopy*>(Action))
+    CopyToClipboard();
+  else if (dynamic_cast<TEditPaste*>(Action))
+    PasteFromClipboard();
+  else if (dynamic_cast<TEditSelectAll*>(Action))
+    SelectAll();
+  else if (dynamic_cast<TEditUndo*>(Action))
+    Undo();
+  else if (dynamic_cast<TEditDelete*>(Action)) {
+    if (!FReadOnly) ClearSelection();
+  } else
+    return false;
   return true;
 }
 
@@ -194,13 +201,20 @@ bool TCustomEdit::UpdateAction(TBasicAction* Action) {
   auto* A = dynamic_cast<TCustomAction*>(Action);
   if (!A || !dynamic_cast<TEditAction*>(Action)) return false;
   const bool Sel = GetSelLength() > 0;
-  if (dynamic_cast<TEditCut*>(Action)) A->SetEnabled(Sel && !FReadOnly && !FPasswordChar);
-  else if (dynamic_cast<TEditCopy*>(Action)) A->SetEnabled(Sel && !FPasswordChar);
-  else if (dynamic_cast<TEditPaste*>(Action)) A->SetEnabled(!FReadOnly && Clipboard()->HasFormat(CF_TEXT));
-  else if (dynamic_cast<TEditSelectAll*>(Action)) A->SetEnabled(FEditor.SelLength() < FEditor.Size());
-  else if (dynamic_cast<TEditUndo*>(Action)) A->SetEnabled(FEditor.CanUndo() && !FReadOnly);
-  else if (dynamic_cast<TEditDelete*>(Action)) A->SetEnabled(Sel && !FReadOnly);
-  else return false;
+  if (dynamic_cast<TEditCut*>(Action))
+    A->SetEnabled(Sel && !FReadOnly && !FPasswordChar);
+  else if (dynamic_cast<TEditCopy*>(Action))
+    A->SetEnabled(Sel && !FPasswordChar);
+  else if (dynamic_cast<TEditPaste*>(Action))
+    A->SetEnabled(!FReadOnly && Clipboard()->HasFormat(CF_TEXT));
+  else if (dynamic_cast<TEditSelectAll*>(Action))
+    A->SetEnabled(FEditor.SelLength() < FEditor.Size());
+  else if (dynamic_cast<TEditUndo*>(Action))
+    A->SetEnabled(FEditor.CanUndo() && !FReadOnly);
+  else if (dynamic_cast<TEditDelete*>(Action))
+    A->SetEnabled(Sel && !FReadOnly);
+  else
+    return false;
   return true;
 }
 
@@ -247,8 +261,10 @@ void TCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
       }
       break;
     case VK_INSERT:
-      if (Ctrl) CopyToClipboard();
-      else if (Ext) PasteFromClipboard();
+      if (Ctrl)
+        CopyToClipboard();
+      else if (Ext)
+        PasteFromClipboard();
       break;
     default: return;
   }
@@ -279,8 +295,10 @@ void TCustomEdit::KeyPress(char& Key) {
       ClearSelection();
       break;
     default:
-      if (K >= 32) TypeText(std::string(1, Key));
-      else return;  // other control characters are not text
+      if (K >= 32)
+        TypeText(std::string(1, Key));
+      else
+        return;  // other control characters are not text
   }
   Key = 0;
 }
@@ -343,8 +361,7 @@ void TCustomEdit::Dispatch(TMessage& Message) {
       TCustomControl::Dispatch(Message);
       if (!FSettingText) ProgramText(FText);
       return;
-    default:
-      TCustomControl::Dispatch(Message);
+    default: TCustomControl::Dispatch(Message);
   }
 }
 
@@ -416,7 +433,9 @@ TPoint TMemo::GetCaretPos() const {
   return TPoint{static_cast<int32_t>(FEditor.ColumnOf(Caret)), FEditor.LineOf(Caret)};
 }
 
-void TMemo::SetCaretPos(const TPoint& Value) { MoveCaret(FEditor.PosOf(Value.y, static_cast<size_t>(std::max(Value.x, 0))), false); }
+void TMemo::SetCaretPos(const TPoint& Value) {
+  MoveCaret(FEditor.PosOf(Value.y, static_cast<size_t>(std::max(Value.x, 0))), false);
+}
 
 int32_t TMemo::TextWidth(const std::string& S, int32_t Count) const {
   if (Count <= 0) return 0;
@@ -530,7 +549,6 @@ void TMemo::Dispatch(TMessage& Message) {
       Invalidate();
       return;
     }
-    default:
-      TCustomEdit::Dispatch(Message);
+    default: TCustomEdit::Dispatch(Message);
   }
 }

@@ -264,8 +264,7 @@ void TListBox::Dispatch(TMessage& Message) {
       TCustomControl::Dispatch(Message);
       Invalidate();
       return;
-    default:
-      TCustomControl::Dispatch(Message);
+    default: TCustomControl::Dispatch(Message);
   }
 }
 
@@ -332,8 +331,7 @@ class TComboListBox : public TListBox {
       case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(M.LParam) != FHandle && FCombo->GetDroppedDown()) FCombo->CloseUp(false);
         return;
-      default:
-        TListBox::Dispatch(M);
+      default: TListBox::Dispatch(M);
     }
   }
 
@@ -401,7 +399,8 @@ TRect TComboBox::ButtonRect() const {
 void TComboBox::PlaceEdit() {
   if (!FEdit) return;
   const TRect C = GetClientRect();
-  FEdit->SetBounds(1, 1, std::max<int32_t>(RectWidth(C) - RectWidth(ButtonRect()) - 2, 0), std::max(RectHeight(C) - 2, 0));
+  FEdit->SetBounds(1, 1, std::max<int32_t>(RectWidth(C) - RectWidth(ButtonRect()) - 2, 0),
+                   std::max(RectHeight(C) - 2, 0));
 }
 
 void TComboBox::Resize() {
@@ -516,8 +515,18 @@ bool TComboBox::HandleKey(uint16_t Key, TShiftState Shift) {
   switch (Key) {
     case VK_UP: Choose(std::max(FItemIndex - 1, 0)); return true;
     case VK_DOWN: Choose(std::min(FItemIndex + 1, N - 1)); return true;
-    case VK_HOME: if (!FEdit) { Choose(0); return true; } return false;
-    case VK_END: if (!FEdit) { Choose(N - 1); return true; } return false;
+    case VK_HOME:
+      if (!FEdit) {
+        Choose(0);
+        return true;
+      }
+      return false;
+    case VK_END:
+      if (!FEdit) {
+        Choose(N - 1);
+        return true;
+      }
+      return false;
     default: return false;
   }
 }
@@ -542,7 +551,8 @@ void TComboBox::Paint() {
   FCanvas->GetBrush()->SetColor(FEnabled ? FColor : clBtnFace);
   FCanvas->FillRect(C);
   RECT B = ButtonRect();
-  DrawFrameControl(DC, &B, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (FList ? DFCS_PUSHED : 0) | (FEnabled ? 0 : DFCS_INACTIVE));
+  DrawFrameControl(DC, &B, DFC_SCROLL,
+                   DFCS_SCROLLCOMBOBOX | (FList ? DFCS_PUSHED : 0) | (FEnabled ? 0 : DFCS_INACTIVE));
   if (FEdit) return;
   RECT T{C.left + 1, C.top + 1, B.left - 1, C.bottom - 1};
   FCanvas->SetFont(FFont.get());
@@ -572,7 +582,6 @@ void TComboBox::Dispatch(TMessage& Message) {
       TCustomControl::Dispatch(Message);
       if (FList) Message.Result |= DLGC_WANTALLKEYS;
       return;
-    default:
-      TCustomControl::Dispatch(Message);
+    default: TCustomControl::Dispatch(Message);
   }
 }

@@ -63,18 +63,28 @@ TEST_F(StdCtrlsTest, EditTakesTypedTextAndMovesAndSelectsWithKeys) {
     int SelStart, SelLength;
   } const Steps[] = {
       {"home", [](StdCtrlsTest* T) { T->Keys({VK_HOME}); }, "hello world", 0, 0},
-      {"shift right x5", [](StdCtrlsTest* T) { T->Keys({VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT}, true); },
+      {"shift right x5",
+       [](StdCtrlsTest* T) {
+         T->Keys({VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT}, true);
+       },
        "hello world", 5, 5},
       {"type over the selection", [](StdCtrlsTest* T) { T->Type("HELLO"); }, "HELLO world", 5, 0},
       {"ctrl left", [](StdCtrlsTest* T) { T->Keys({VK_LEFT}, false, true); }, "HELLO world", 0, 0},
       {"ctrl right", [](StdCtrlsTest* T) { T->Keys({VK_RIGHT}, false, true); }, "HELLO world", 6, 0},
       {"delete", [](StdCtrlsTest* T) { T->Keys({VK_DELETE}); }, "HELLO orld", 6, 0},
-      {"backspace x2", [](StdCtrlsTest* T) { T->Keys({VK_BACK, VK_BACK}); }, "HELLorld", 4, 0},
-      {"shift end, delete", [](StdCtrlsTest* T) {
+      {"backspace x2",
+       [](StdCtrlsTest* T) {
+         T->Keys({VK_BACK, VK_BACK});
+       },
+       "HELLorld", 4, 0},
+      {"shift end, delete",
+       [](StdCtrlsTest* T) {
          T->Keys({VK_END}, true);
          T->Keys({VK_DELETE});
-       }, "HELL", 4, 0},
-      {"undo puts the caret after the restored text", [](StdCtrlsTest* T) { T->Keys({'Z'}, false, true); }, "HELLorld", 8, 0},
+       },
+       "HELL", 4, 0},
+      {"undo puts the caret after the restored text", [](StdCtrlsTest* T) { T->Keys({'Z'}, false, true); }, "HELLorld",
+       8, 0},
       {"select all", [](StdCtrlsTest* T) { T->Keys({'A'}, false, true); }, "HELLorld", 8, 8},
       {"left ends the selection at its start", [](StdCtrlsTest* T) { T->Keys({VK_LEFT}); }, "HELLorld", 0, 0},
   };
@@ -272,7 +282,7 @@ TEST_F(MoreCtrlsTest, ScrollBarFollowsArrowClicksWithinItsRange) {
     Pump();
   }
   EXPECT_EQ(S->GetPosition(), 10);  // stops at Max
-  Click(S, 5, 8);  // the left arrow
+  Click(S, 5, 8);                   // the left arrow
   Pump();
   EXPECT_EQ(S->GetPosition(), 8);
   ASSERT_FALSE(Codes.empty());
@@ -316,7 +326,7 @@ TEST_F(ListBoxTest, KeysMoveTheChoiceAndKeepItInView) {
   struct Step {
     UINT Key;
     int Index, Top;
-  } const Steps[] = {{VK_DOWN, 0, 0}, {VK_DOWN, 1, 0},  {VK_NEXT, 5, 1},   {VK_END, 19, 15},
+  } const Steps[] = {{VK_DOWN, 0, 0},   {VK_DOWN, 1, 0},    {VK_NEXT, 5, 1}, {VK_END, 19, 15},
                      {VK_DOWN, 19, 15}, {VK_PRIOR, 15, 15}, {VK_UP, 14, 14}, {VK_HOME, 0, 0}};
   for (const Step& S : Steps) {
     Key(S.Key);
@@ -558,10 +568,12 @@ TEST_F(MemoTest, ReturnSplitsLinesAndBackspaceAndDeleteJoinThem) {
       {"home", [](MemoTest* T) { T->Keys({VK_HOME}); }, "first\r\nsecond", 1, 0},
       {"backspace joins", [](MemoTest* T) { T->Keys({VK_BACK}); }, "firstsecond", 0, 5},
       {"return splits again", [](MemoTest* T) { T->Keys({VK_RETURN}); }, "first\r\nsecond", 1, 0},
-      {"up keeps the column within the line", [](MemoTest* T) {
+      {"up keeps the column within the line",
+       [](MemoTest* T) {
          T->Keys({VK_END});
          T->Keys({VK_UP});
-       }, "first\r\nsecond", 0, 5},
+       },
+       "first\r\nsecond", 0, 5},
       {"delete at the end joins", [](MemoTest* T) { T->Keys({VK_DELETE}); }, "firstsecond", 0, 5},
       {"ctrl end", [](MemoTest* T) { T->Keys({VK_END}, false, true); }, "firstsecond", 0, 11},
       {"return at the end adds an empty line", [](MemoTest* T) { T->Keys({VK_RETURN}); }, "firstsecond\r\n", 1, 0},
@@ -637,16 +649,17 @@ TEST_F(MemoTest, MemoIsAnEditOfManyLines) {
     int Row, Col;
   } const Steps[] = {
       {"ctrl left stops at the word", [](MemoTest* T) { T->Keys({VK_LEFT}, false, true); }, "one two\r\nthree", 1, 0},
-      {"ctrl left crosses the line break", [](MemoTest* T) { T->Keys({VK_LEFT}, false, true); }, "one two\r\nthree",
-       0, 4},
-      {"shift down selects to the next line", [](MemoTest* T) { T->Keys({VK_DOWN}, true); }, "one two\r\nthree", 1,
+      {"ctrl left crosses the line break", [](MemoTest* T) { T->Keys({VK_LEFT}, false, true); }, "one two\r\nthree", 0,
        4},
+      {"shift down selects to the next line", [](MemoTest* T) { T->Keys({VK_DOWN}, true); }, "one two\r\nthree", 1, 4},
       {"typing replaces it", [](MemoTest* T) { T->Type("X"); }, "one Xe", 0, 5},
       {"undo brings the lines back", [](MemoTest* T) { T->Keys({'Z'}, false, true); }, "one two\r\nthree", 1, 4},
-      {"select all then left goes to the start", [](MemoTest* T) {
+      {"select all then left goes to the start",
+       [](MemoTest* T) {
          T->Keys({'A'}, false, true);
          T->Keys({VK_LEFT});
-       }, "one two\r\nthree", 0, 0},
+       },
+       "one two\r\nthree", 0, 0},
   };
   for (const Step& S : Steps) {
     S.Act(this);

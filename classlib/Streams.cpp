@@ -205,7 +205,7 @@ int OpenFile(const std::string& FileName, uint16_t Mode, uint32_t Rights, uint32
     Error = ERROR_ACCESS_DENIED;
     return -1;
   }
-  int lock = share == fmShareExclusive ? LOCK_EX
+  int lock = share == fmShareExclusive                                 ? LOCK_EX
              : (share == fmShareDenyWrite || share == fmShareDenyRead) ? LOCK_SH
                                                                        : 0;
   // Creation truncates on opening, so a lock refused afterwards could not undo it:
@@ -222,16 +222,14 @@ int OpenFile(const std::string& FileName, uint16_t Mode, uint32_t Rights, uint32
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode)
-    : TFileStream(AFileName, Mode, 0666) {}
+TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : TFileStream(AFileName, Mode, 0666) {}
 
 TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode, uint32_t Rights)
     : THandleStream(-1), FFileName(AFileName) {
   uint32_t err = 0;
   FFd = OpenFile(AFileName, Mode, Rights, err);
   if (FFd < 0) {
-    if (Mode == fmCreate)
-      throw EFCreateError(SFCreateError, {AFileName, SysErrorMessage(err)});
+    if (Mode == fmCreate) throw EFCreateError(SFCreateError, {AFileName, SysErrorMessage(err)});
     throw EFOpenError(SFOpenError, {AFileName, SysErrorMessage(err)});
   }
 }
@@ -397,6 +395,4 @@ std::string TStringStream::ReadString(int32_t Count) {
   return r;
 }
 
-void TStringStream::WriteString(const std::string& S) {
-  WriteBuffer(S.data(), static_cast<int32_t>(S.size()));
-}
+void TStringStream::WriteString(const std::string& S) { WriteBuffer(S.data(), static_cast<int32_t>(S.size())); }

@@ -181,8 +181,8 @@ TEST_F(TempDir, FileStreamErrorsNameTheFileAndTheReason) {
       {FDir, fmCreate, true, "Access is denied."},
   };
   for (const auto& c : cases) {
-    std::string expected = std::string(c.Create ? "Cannot create file \"" : "Cannot open file \"") + c.Name +
-                           "\". " + c.Reason;
+    std::string expected =
+        std::string(c.Create ? "Cannot create file \"" : "Cannot open file \"") + c.Name + "\". " + c.Reason;
     try {
       TFileStream f(c.Name, c.Mode);
       ADD_FAILURE() << "opened " << c.Name;

@@ -65,9 +65,7 @@ void TStrings::SetTextStr(const std::string& Value) {
   }
 }
 
-int32_t TStrings::CompareStrings(const std::string& S1, const std::string& S2) const {
-  return AnsiCompareText(S1, S2);
-}
+int32_t TStrings::CompareStrings(const std::string& S1, const std::string& S2) const { return AnsiCompareText(S1, S2); }
 
 int32_t TStrings::Add(const std::string& S) {
   int32_t i = GetCount();
@@ -178,9 +176,7 @@ std::string TStrings::GetDelimitedWith(char Delim, char Quote, bool Strict) cons
 }
 
 void TStrings::SetDelimitedWith(const std::string& Value, char Delim, char Quote, bool Strict) {
-  auto blank = [&](char c) {
-    return !Strict && c != Delim && c != '\0' && static_cast<unsigned char>(c) <= ' ';
-  };
+  auto blank = [&](char c) { return !Strict && c != Delim && c != '\0' && static_cast<unsigned char>(c) <= ' '; };
   TUpdateScope Update(this);
   Clear();
   std::string_view p(Value);
@@ -231,8 +227,10 @@ void TStrings::SetValues(const std::string& Name, const std::string& Value) {
     return;
   }
   std::string line = Name + FNameValueSeparator + Value;
-  if (i < 0) Add(line);
-  else ReplaceLine(i, line);
+  if (i < 0)
+    Add(line);
+  else
+    ReplaceLine(i, line);
 }
 
 std::string TStrings::GetValueFromIndex(int32_t Index) const {
@@ -305,8 +303,10 @@ void TStringList::Changing() {
 }
 
 void TStringList::SetUpdateState(bool Updating) {
-  if (Updating) Changing();
-  else Changed();
+  if (Updating)
+    Changing();
+  else
+    Changed();
 }
 
 std::string TStringList::Get(int32_t Index) const {
@@ -436,8 +436,7 @@ void TStringList::CustomSort(const TStringListSortCompare& Compare) {
   // rearrange once.
   std::vector<int32_t> order(FList.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int32_t a, int32_t b) { return Compare(this, a, b) < 0; });
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return Compare(this, a, b) < 0; });
   std::vector<TStringItem> sorted;
   sorted.reserve(FList.size());
   for (int32_t i : order) sorted.push_back(std::move(FList[static_cast<size_t>(i)]));

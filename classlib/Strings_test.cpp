@@ -126,13 +126,8 @@ TEST(TStringsTest, CommaTextReadingSplitsAtBlanksOutsideQuotes) {
     std::string Text;
     V Lines;
   } cases[] = {
-      {"a b,c", {"a", "b", "c"}},
-      {"  a ,  b  ", {"a", "b"}},
-      {"a,,b", {"a", "", "b"}},
-      {"a,", {"a", ""}},
-      {"\"a, b\" c", {"a, b", "c"}},
-      {"\"unclosed", {"unclosed"}},
-      {"x\"y", {"x\"y"}},  // a quote inside an unquoted item is just a character
+      {"a b,c", {"a", "b", "c"}},    {"  a ,  b  ", {"a", "b"}},   {"a,,b", {"a", "", "b"}}, {"a,", {"a", ""}},
+      {"\"a, b\" c", {"a, b", "c"}}, {"\"unclosed", {"unclosed"}}, {"x\"y", {"x\"y"}},  // a quote inside an unquoted item is just a character
   };
   for (const auto& c : cases) {
     TStringList L;
@@ -295,7 +290,7 @@ TEST(TStringListTest, FindReturnsFirstMatchOrInsertionPoint) {
     const char* S;
     bool Found;
     int32_t Index;
-  } cases[] = {{"b", true, 1}, {"B", true, 1}, {"a", true, 0}, {"f", true, 5},
+  } cases[] = {{"b", true, 1},  {"B", true, 1},  {"a", true, 0},  {"f", true, 5},
                {"0", false, 0}, {"c", false, 4}, {"e", false, 5}, {"z", false, 6}};
   for (const auto& c : cases) {
     int32_t i = -1;
@@ -360,7 +355,8 @@ TEST(TStringListTest, ChangeEventsAroundEachChangeAndOnceAroundAnUpdate) {
       {"Clear", [&] { L.Clear(); }, "<>"},
       {"Clear empty", [&] { L.Clear(); }, ""},
       {"failed Delete", [&] { EXPECT_THROW(L.Delete(3), EStringListError); }, ""},
-      {"update", [&] {
+      {"update",
+       [&] {
          L.BeginUpdate();
          L.Add("1");
          L.Add("2");
@@ -368,7 +364,8 @@ TEST(TStringListTest, ChangeEventsAroundEachChangeAndOnceAroundAnUpdate) {
          L.Delete(0);
          L.EndUpdate();
          L.EndUpdate();
-       }, "<>"},
+       },
+       "<>"},
   };
   for (const auto& c : cases) {
     log.clear();
@@ -416,7 +413,8 @@ TEST_F(StringsFileTest, SaveAndLoadKeepBytesAndLeaveTheListOnFailure) {
   L.Add(Cp1251("строка"));
   L.Add(std::string("nul\0byte", 8));
   L.SaveToFile(name);
-  EXPECT_EQ(klv::testing::ReadFileBytes(FDir + "/список.txt"), Cp1251("строка") + "\r\n" + std::string("nul\0byte", 8) + "\r\n");
+  EXPECT_EQ(klv::testing::ReadFileBytes(FDir + "/список.txt"),
+            Cp1251("строка") + "\r\n" + std::string("nul\0byte", 8) + "\r\n");
 
   TStringList back;
   back.LoadFromFile(name);

@@ -37,28 +37,25 @@ std::string NativePath(std::string_view Name) {
 }
 
 std::string NativeFileName(const std::string& Name) {
-  if (Name.empty() || Name.find('\0') != std::string::npos)
-    throw EConvertError("Invalid file name: '" + Name + "'");
+  if (Name.empty() || Name.find('\0') != std::string::npos) throw EConvertError("Invalid file name: '" + Name + "'");
   return NativePath(Name);
 }
 
 std::string FromNativeFileName(const std::string& Native) {
   std::string r;
   if (!Utf8ToCp1251(Native, r))
-    throw EConvertError("The file name '" + Native +
-                        "' holds characters that Windows-1251 cannot represent");
+    throw EConvertError("The file name '" + Native + "' holds characters that Windows-1251 cannot represent");
   return r;
 }
 
 }  // namespace klv::classlib
 
-using klv::platform::ErrorFromErrno;
 using klv::classlib::Cp1251ToUtf8;
 using klv::classlib::FromNativeFileName;
+using klv::platform::ErrorFromErrno;
 
 // ---------------------------------------------------------------------------
 // Numbers
-
 
 bool TryStrToInt64(const std::string& S, int64_t& Value) {
   size_t i = 0, n = S.size();
@@ -78,10 +75,14 @@ bool TryStrToInt64(const std::string& S, int64_t& Value) {
   for (; i < n; ++i) {
     int d;
     char c = S[i];
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     uint64_t base = hex ? 16 : 10;
     if (v > (UINT64_MAX - d) / base) return false;
     v = v * base + d;
@@ -107,8 +108,7 @@ bool TryStrToInt(const std::string& S, int32_t& Value) {
   if (!TryStrToInt64(S, v)) return false;
   // Hexadecimal texts of up to 32 bits spell the bits ($FFFFFFFF is -1).
   std::string t = Trim(S);
-  bool hex = t.find('$') != std::string::npos || t.find('x') != std::string::npos ||
-             t.find('X') != std::string::npos;
+  bool hex = t.find('$') != std::string::npos || t.find('x') != std::string::npos || t.find('X') != std::string::npos;
   if (hex && v >= 0 && v <= static_cast<int64_t>(UINT32_MAX)) {
     Value = static_cast<int32_t>(static_cast<uint32_t>(v));
     return true;
@@ -337,8 +337,8 @@ void Insert(const std::string& Source, std::string& S, int32_t Index) {
   S.insert(static_cast<size_t>(i - 1), Source);
 }
 
-std::string StringReplace(const std::string& S, const std::string& OldPattern,
-                          const std::string& NewPattern, TReplaceFlags Flags) {
+std::string StringReplace(const std::string& S, const std::string& OldPattern, const std::string& NewPattern,
+                          TReplaceFlags Flags) {
   if (OldPattern.empty()) return S;
   bool ic = Flags.Contains(rfIgnoreCase);
   const std::string hay = ic ? AnsiUpperCase(S) : std::string();
@@ -586,8 +586,7 @@ TDateTime FromUnixLocal(time_t t, long usec) {
   TDateTime d = EncodeDate(static_cast<uint16_t>(lt.tm_year + 1900), static_cast<uint16_t>(lt.tm_mon + 1),
                            static_cast<uint16_t>(lt.tm_mday));
   return d + EncodeTime(static_cast<uint16_t>(lt.tm_hour), static_cast<uint16_t>(lt.tm_min),
-                        static_cast<uint16_t>(lt.tm_sec > 59 ? 59 : lt.tm_sec),
-                        static_cast<uint16_t>(usec / 1000));
+                        static_cast<uint16_t>(lt.tm_sec > 59 ? 59 : lt.tm_sec), static_cast<uint16_t>(usec / 1000));
 }
 }  // namespace
 
@@ -605,8 +604,7 @@ TDateTime EncodeDate(uint16_t Year, uint16_t Month, uint16_t Day) {
 }
 
 TDateTime EncodeTime(uint16_t Hour, uint16_t Min, uint16_t Sec, uint16_t MSec) {
-  if (Hour > 23 || Min > 59 || Sec > 59 || MSec > 999)
-    throw EConvertError("Invalid argument to time encode");
+  if (Hour > 23 || Min > 59 || Sec > 59 || MSec > 999) throw EConvertError("Invalid argument to time encode");
   return (((Hour * 60.0 + Min) * 60.0 + Sec) * 1000.0 + MSec) / 86400000.0;
 }
 
@@ -678,9 +676,12 @@ int32_t FileGetAttr(const std::string& FileName) {
   struct stat st;
   if (!StatName(FileName, st)) return -1;
   int32_t a = 0;
-  if (S_ISDIR(st.st_mode)) a |= faDirectory;
-  else if (S_ISREG(st.st_mode)) a |= faArchive;
-  else a |= faSysFile;
+  if (S_ISDIR(st.st_mode))
+    a |= faDirectory;
+  else if (S_ISREG(st.st_mode))
+    a |= faArchive;
+  else
+    a |= faSysFile;
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) a |= faReadOnly;
   std::string name = ExtractFileName(ExcludeTrailingPathDelimiter(FileName));
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= faHidden;
@@ -704,4 +705,3 @@ int32_t FileSetAttr(const std::string& FileName, int32_t Attr) {
   if (::chmod(n.c_str(), mode) != 0) return static_cast<int32_t>(ErrorFromErrno(errno));
   return 0;
 }
-

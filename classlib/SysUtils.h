@@ -31,7 +31,7 @@ bool Utf8ToCp1251(std::string_view Utf8, std::string& Out);
 // A Windows-1251 file name as the native UTF-8 name, '\' read as a separator ('/').
 std::string NativePath(std::string_view Name);
 // File name conversions that raise EConvertError naming the offending name.
-std::string NativeFileName(const std::string& Name);   // NativePath of a usable name
+std::string NativeFileName(const std::string& Name);        // NativePath of a usable name
 std::string FromNativeFileName(const std::string& Native);  // UTF-8 -> Windows-1251
 }  // namespace klv::classlib
 
@@ -58,7 +58,7 @@ std::string IntToHex(int64_t Value, int32_t Digits);
 // ---------------------------------------------------------------------------
 // Strings
 
-std::string Trim(const std::string& S);       // removes bytes <= ' ' at both ends
+std::string Trim(const std::string& S);  // removes bytes <= ' ' at both ends
 std::string TrimLeft(const std::string& S);
 std::string TrimRight(const std::string& S);
 std::string UpperCase(const std::string& S);  // ASCII letters only
@@ -94,8 +94,8 @@ void Insert(const std::string& Source, std::string& S, int32_t Index);
 enum TReplaceFlag { rfReplaceAll, rfIgnoreCase };
 using TReplaceFlags = TSet<TReplaceFlag>;
 // An empty OldPattern replaces nothing. rfIgnoreCase folds Windows-1251 case.
-std::string StringReplace(const std::string& S, const std::string& OldPattern,
-                          const std::string& NewPattern, TReplaceFlags Flags);
+std::string StringReplace(const std::string& S, const std::string& OldPattern, const std::string& NewPattern,
+                          TReplaceFlags Flags);
 
 std::string QuotedStr(const std::string& S);  // 'It''s'
 std::string AnsiQuotedStr(const std::string& S, char Quote);
@@ -121,7 +121,7 @@ std::string ExcludeTrailingPathDelimiter(const std::string& S);
 std::string ExtractFilePath(const std::string& FileName);  // with the trailing separator
 std::string ExtractFileDir(const std::string& FileName);   // without it (except the root)
 std::string ExtractFileName(const std::string& FileName);
-std::string ExtractFileExt(const std::string& FileName);   // with the dot, "" when none
+std::string ExtractFileExt(const std::string& FileName);  // with the dot, "" when none
 std::string ChangeFileExt(const std::string& FileName, const std::string& Extension);
 // Absolute, '\' turned into '/', "." and ".." resolved (without touching the disk).
 std::string ExpandFileName(const std::string& FileName);
@@ -129,10 +129,10 @@ std::string ExpandFileName(const std::string& FileName);
 // ---------------------------------------------------------------------------
 // Files and folders (names in Windows-1251)
 
-bool FileExists(const std::string& FileName);       // an existing non-directory
+bool FileExists(const std::string& FileName);  // an existing non-directory
 bool DirectoryExists(const std::string& Name);
 bool CreateDir(const std::string& Dir);
-bool ForceDirectories(const std::string& Dir);      // creates the missing parents too
+bool ForceDirectories(const std::string& Dir);  // creates the missing parents too
 bool RemoveDir(const std::string& Dir);
 bool DeleteFile(const std::string& FileName);
 bool RenameFile(const std::string& OldName, const std::string& NewName);
@@ -167,4 +167,3 @@ int32_t FileGetAttr(const std::string& FileName);  // -1 when missing
 // Only faReadOnly changes anything (it clears or restores the write permissions);
 // returns 0 or the Win32 error code.
 int32_t FileSetAttr(const std::string& FileName, int32_t Attr);
-

@@ -29,13 +29,26 @@ TEST(StrToIntTest, AcceptsTheClassLibraryForms) {
     bool Ok;
     int32_t Value;
   } cases[] = {
-      {"0", true, 0},          {"123", true, 123},       {"-45", true, -45},
-      {"+7", true, 7},         {"  12", true, 12},       {"$1F", true, 31},
-      {"0x1f", true, 31},      {"-$10", true, -16},      {"$FFFFFFFF", true, -1},
-      {"2147483647", true, INT32_MAX},                   {"-2147483648", true, INT32_MIN},
-      {"2147483648", false, 0}, {"$100000000", false, 0}, {"12 ", false, 0},
-      {"", false, 0},          {"-", false, 0},          {"$", false, 0},
-      {"1.5", false, 0},       {"abc", false, 0},        {"0x", false, 0},
+      {"0", true, 0},
+      {"123", true, 123},
+      {"-45", true, -45},
+      {"+7", true, 7},
+      {"  12", true, 12},
+      {"$1F", true, 31},
+      {"0x1f", true, 31},
+      {"-$10", true, -16},
+      {"$FFFFFFFF", true, -1},
+      {"2147483647", true, INT32_MAX},
+      {"-2147483648", true, INT32_MIN},
+      {"2147483648", false, 0},
+      {"$100000000", false, 0},
+      {"12 ", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"$", false, 0},
+      {"1.5", false, 0},
+      {"abc", false, 0},
+      {"0x", false, 0},
   };
   for (const auto& c : cases) {
     int32_t v = -999;
@@ -62,7 +75,7 @@ TEST(IntToStrTest, NumbersAndHex) {
   EXPECT_EQ(IntToStr(int32_t{-2147483647 - 1}), "-2147483648");
   EXPECT_EQ(IntToStr(int64_t{1} << 40), "1099511627776");
   EXPECT_EQ(IntToStr(size_t{4000000000u}), "4000000000");  // unsigned: no sign flip
-  EXPECT_EQ(IntToStr(uint8_t{200}), "200");                 // a byte is a number, not a character
+  EXPECT_EQ(IntToStr(uint8_t{200}), "200");                // a byte is a number, not a character
   EXPECT_EQ(IntToStr(static_cast<long long>(-1)), "-1");
   EXPECT_EQ(IntToHex(255, 4), "00FF");
   EXPECT_EQ(IntToHex(0x1FFFFFFF, 8), "1FFFFFFF");
@@ -84,8 +97,7 @@ TEST(StringsHelpersTest, CopyDeleteInsertCountFromOneAndClamp) {
     const char* Result;
   } copies[] = {{1, 3, "abc"}, {0, 2, "ab"}, {-5, 2, "ab"}, {4, 10, "def"},
                 {6, 1, "f"},   {7, 1, ""},   {3, 0, ""},    {3, -1, ""}};
-  for (const auto& c : copies)
-    EXPECT_EQ(Copy("abcdef", c.Index, c.Count), c.Result) << c.Index << "," << c.Count;
+  for (const auto& c : copies) EXPECT_EQ(Copy("abcdef", c.Index, c.Count), c.Result) << c.Index << "," << c.Count;
 
   struct DeleteCase {
     int32_t Index, Count;
@@ -119,12 +131,11 @@ TEST(StringsHelpersTest, AnsiCaseCoversCyrillicIncludingYo) {
 TEST(StringsHelpersTest, AnsiCompareFollowsTheRussianAlphabet) {
   // Each row sorts strictly ascending without regard to case.
   const char* rows[][3] = {
-      {"123", "abc", "абв"},      // digits, Latin, Cyrillic
-      {"е", "ё", "ж"},            // Ё between Е and Ж
-      {"ёа", "еб", "ж"},          // Ё is Е at the first level
-      {"ЕЖ", "ёж", "жа"},
-      {"Я", "яя", "яяя"},         // a prefix first
-      {"!x", "0", "A"},           // symbols before digits
+      {"123", "abc", "абв"},                      // digits, Latin, Cyrillic
+      {"е", "ё", "ж"},                            // Ё between Е and Ж
+      {"ёа", "еб", "ж"},                          // Ё is Е at the first level
+      {"ЕЖ", "ёж", "жа"},    {"Я", "яя", "яяя"},  // a prefix first
+      {"!x", "0", "A"},                           // symbols before digits
   };
   for (const auto& r : rows) {
     for (int i = 0; i < 2; ++i) {
@@ -151,11 +162,12 @@ TEST(StringsHelpersTest, AnsiCompareFollowsTheRussianAlphabet) {
 TEST(StringsHelpersTest, AnsiCompareAgreesWithThePlatformCollation) {
   auto platform = [](const std::string& A, const std::string& B, DWORD Flags) {
     return CompareString(LOCALE_USER_DEFAULT, Flags, A.data(), static_cast<int>(A.size()), B.data(),
-                         static_cast<int>(B.size())) - CSTR_EQUAL;
+                         static_cast<int>(B.size())) -
+           CSTR_EQUAL;
   };
   auto check = [&](const std::string& A, const std::string& B) {
-    ASSERT_EQ(AnsiCompareStr(A, B), platform(A, B, 0)) << IntToHex(A.empty() ? 0 : (uint8_t)A[0], 2) << " "
-                                                        << IntToHex(B.empty() ? 0 : (uint8_t)B[0], 2);
+    ASSERT_EQ(AnsiCompareStr(A, B), platform(A, B, 0))
+        << IntToHex(A.empty() ? 0 : (uint8_t)A[0], 2) << " " << IntToHex(B.empty() ? 0 : (uint8_t)B[0], 2);
     ASSERT_EQ(AnsiCompareText(A, B), platform(A, B, NORM_IGNORECASE));
   };
   for (int a = 0; a < 256; ++a)
@@ -179,10 +191,8 @@ TEST(StringsHelpersTest, StringReplaceFlags) {
     TReplaceFlags Flags;
     const char* Result;
   } cases[] = {
-      {"aXbXc", "X", "--", {}, "a--bXc"},
-      {"aXbXc", "X", "--", {rfReplaceAll}, "a--b--c"},
-      {"aXbxc", "x", "_", {rfReplaceAll}, "aXb_c"},
-      {"aXbxc", "x", "_", {rfReplaceAll, rfIgnoreCase}, "a_b_c"},
+      {"aXbXc", "X", "--", {}, "a--bXc"},           {"aXbXc", "X", "--", {rfReplaceAll}, "a--b--c"},
+      {"aXbxc", "x", "_", {rfReplaceAll}, "aXb_c"}, {"aXbxc", "x", "_", {rfReplaceAll, rfIgnoreCase}, "a_b_c"},
       {"aaa", "aa", "a", {rfReplaceAll}, "aa"},  // no rescanning of the replacement
       {"abc", "", "x", {rfReplaceAll}, "abc"},
   };

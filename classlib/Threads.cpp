@@ -141,8 +141,7 @@ DWORD TThread::ThreadProc(LPVOID Param) {
   const bool FreeIt = T->FFreeOnTerminate;
   try {
     T->DoTerminate();
-  } catch (...) {
-  }
+  } catch (...) {}
   T->FFinished = true;
   // A loop on the window thread that waits for this thread to end gets to look again.
   WakeWindowThread();

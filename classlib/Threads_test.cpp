@@ -41,9 +41,8 @@ TEST_F(ThreadsTest, SynchronizeRunsOnTheWindowThreadWhileTheLoopRuns) {
   std::atomic<int> SeenAfterReturn{0};
   TOwned<TFnThread> T(new TFnThread([&](TFnThread* Self) {
     for (int I = 0; I < 3; ++I) {
-      Self->Synchronize([&, I] {
-        Log.push_back(std::to_string(I) + (std::this_thread::get_id() == Main ? " main" : " worker"));
-      });
+      Self->Synchronize(
+          [&, I] { Log.push_back(std::to_string(I) + (std::this_thread::get_id() == Main ? " main" : " worker")); });
       // Synchronize returned only after the call ran.
       if (static_cast<int>(Log.size()) == I + 1) ++SeenAfterReturn;
     }
@@ -120,9 +119,8 @@ TEST_F(ThreadsTest, ExceptionEscapingExecuteIsKeptAndOnTerminateRunsOnTheWindowT
 
 TEST_F(ThreadsTest, FreeingARunningThreadTerminatesAndWaitsForIt) {
   std::atomic<bool> SawTerminated{false};
-  auto* T = new TFnThread([&](TFnThread* Self) {
-    SawTerminated = klv::testing::WaitUntil([&] { return Self->Terminated(); });
-  });
+  auto* T = new TFnThread(
+      [&](TFnThread* Self) { SawTerminated = klv::testing::WaitUntil([&] { return Self->Terminated(); }); });
   T->Start();
   const int Before = TFnThread::Destroyed;
   TObject::Free(T);

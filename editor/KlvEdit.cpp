@@ -119,8 +119,7 @@ void TCustomKlvEdit::DecPaintLock() {
   --FPaintLock;
   if (FPaintLock != 0 || !HandleAllocated()) return;
   if (FStateFlags.Contains(sfScrollbarChanged)) UpdateScrollBars();
-  if (FWordWrap && (FStatusChanges.Contains(scCaretX) || FStatusChanges.Contains(scCaretY)) &&
-      FCharsInWindow > 0) {
+  if (FWordWrap && (FStatusChanges.Contains(scCaretX) || FStatusChanges.Contains(scCaretY)) && FCharsInWindow > 0) {
     const TDisplayCoord D = GetDisplayCaret();
     if (D.Column > FCharsInWindow + 1) {
       if (FCaretAtEOL) {
@@ -230,9 +229,7 @@ void TCustomKlvEdit::UnregisterCommandHandler(const THookedCommandEvent& AHandle
     }
 }
 
-void TCustomKlvEdit::RemoveFocusControl(TWinControl* aControl) {
-  std::erase(FFocusList, aControl);
-}
+void TCustomKlvEdit::RemoveFocusControl(TWinControl* aControl) { std::erase(FFocusList, aControl); }
 
 TKlvCharSet TCustomKlvEdit::GetIdentChars() const {
   if (FHighlighter) return FHighlighter->GetIdentifierChars();
@@ -322,8 +319,10 @@ void TCustomKlvEdit::SetInsertMode(bool Value) {
 }
 
 void TCustomKlvEdit::SetKeystrokes(TKlvEditKeyStrokes* Value) {
-  if (!Value) FKeystrokes->Clear();
-  else FKeystrokes->Assign(Value);
+  if (!Value)
+    FKeystrokes->Clear();
+  else
+    FKeystrokes->Assign(Value);
 }
 
 void TCustomKlvEdit::SetMaxScrollWidth(int32_t Value) {
@@ -544,8 +543,10 @@ void TCustomKlvEdit::SizeOrFontChanged(bool bFont) {
     Invalidate();
   }
   if (bFont) {
-    if (FGutter->GetShowLineNumbers()) GutterChanged(this);
-    else UpdateScrollBars();
+    if (FGutter->GetShowLineNumbers())
+      GutterChanged(this);
+    else
+      UpdateScrollBars();
     InitializeCaret();
     FStateFlags.Exclude(sfCaretChanged);
     Invalidate();
@@ -716,8 +717,10 @@ void TCustomKlvEdit::UndoItem() {
       }
       SetCaretAndSelection(P, P, P);
       SetSelTextPrimitiveEx(Item->FChangeSelMode, Item->FChangeStr, false);
-      if (After) SetCaretXYEx(false, S);
-      else SetCaretXYEx(false, E);
+      if (After)
+        SetCaretXYEx(false, S);
+      else
+        SetCaretXYEx(false, E);
       if (Item->FChangeReason != urSilentDelete && Item->FChangeReason != urSilentDeleteAfterCursor) {
         SetBlockBegin(S);
         SetBlockEnd(E);
@@ -783,8 +786,7 @@ void TCustomKlvEdit::UndoItem() {
       SetCaretXYEx(true, S);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -871,8 +873,7 @@ void TCustomKlvEdit::RedoItem() {
       SetSelTextPrimitiveEx(Item->FChangeSelMode, Item->FChangeStr, false);
       SetCaretXYEx(true, S);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -999,8 +1000,7 @@ void TCustomKlvEdit::SetCaretXYEx(bool CallEnsureCursorPos, TBufferCoord Value) 
   } else if (!FOptions.Contains(eoScrollPastEol)) {
     MaxX = LineLength(Value.Line) + 1;
   }
-  if (Value.Char > MaxX &&
-      !(FOptions.Contains(eoScrollPastEol) && FOptions.Contains(eoAutoSizeMaxScrollWidth)))
+  if (Value.Char > MaxX && !(FOptions.Contains(eoScrollPastEol) && FOptions.Contains(eoAutoSizeMaxScrollWidth)))
     Value.Char = MaxX;
   if (Value.Char < 1) Value.Char = 1;
   if (Value == FCaret) {
@@ -1174,8 +1174,10 @@ void TCustomKlvEdit::DoHomeKey(bool Selection) {
   TBufferCoord Target = BufferCoord(NewX, FCaret.Line);
   if (FWordWrap) {
     const TDisplayCoord D = GetDisplayCaret();
-    if (NewX == 1) Target = DisplayToBufferPos(DisplayCoord(1, D.Row));
-    else Target = DisplayToBufferPos(DisplayCoord(BufferToDisplayPos(Target).Column, D.Row));
+    if (NewX == 1)
+      Target = DisplayToBufferPos(DisplayCoord(1, D.Row));
+    else
+      Target = DisplayToBufferPos(DisplayCoord(BufferToDisplayPos(Target).Column, D.Row));
   }
   MoveCaretAndSelection(FCaret, Target, Selection);
 }
@@ -1195,17 +1197,25 @@ void TCustomKlvEdit::EnsureCursorPosVisibleEx(bool ForceToMiddle) {
   if (!HandleAllocated() || FLinesInWindow <= 0 || FCharsInWindow <= 0) return;
   TPaintBatch Batch(this);
   const TDisplayCoord D = GetDisplayCaret();
-  if (D.Column < FLeftChar) SetLeftChar(D.Column);
-  else if (D.Column >= FLeftChar + FCharsInWindow) SetLeftChar(D.Column - FCharsInWindow + 1);
-  else SetLeftChar(FLeftChar);
+  if (D.Column < FLeftChar)
+    SetLeftChar(D.Column);
+  else if (D.Column >= FLeftChar + FCharsInWindow)
+    SetLeftChar(D.Column - FCharsInWindow + 1);
+  else
+    SetLeftChar(FLeftChar);
   const int32_t Y = D.Row;
   if (ForceToMiddle) {
-    if (Y < FTopLine - 1) SetTopLine(std::max(1, Y - FLinesInWindow / 2));
-    else if (Y > FTopLine + FLinesInWindow - 2) SetTopLine(Y - FLinesInWindow + 1 + FLinesInWindow / 2);
+    if (Y < FTopLine - 1)
+      SetTopLine(std::max(1, Y - FLinesInWindow / 2));
+    else if (Y > FTopLine + FLinesInWindow - 2)
+      SetTopLine(Y - FLinesInWindow + 1 + FLinesInWindow / 2);
   } else {
-    if (Y < FTopLine) SetTopLine(Y);
-    else if (Y > FTopLine + std::max(1, FLinesInWindow) - 1) SetTopLine(Y - FLinesInWindow + 1);
-    else SetTopLine(FTopLine);
+    if (Y < FTopLine)
+      SetTopLine(Y);
+    else if (Y > FTopLine + std::max(1, FLinesInWindow) - 1)
+      SetTopLine(Y - FLinesInWindow + 1);
+    else
+      SetTopLine(FTopLine);
   }
 }
 
@@ -1235,8 +1245,8 @@ void TCustomKlvEdit::SetLeftChar(int32_t Value) {
   if (FWordWrap) Value = 1;
   int32_t Max;
   if (FOptions.Contains(eoScrollPastEol)) {
-    Max = FOptions.Contains(eoAutoSizeMaxScrollWidth) ? INT32_MAX - FCharsInWindow
-                                                       : FMaxScrollWidth - FCharsInWindow + 1;
+    Max =
+        FOptions.Contains(eoAutoSizeMaxScrollWidth) ? INT32_MAX - FCharsInWindow : FMaxScrollWidth - FCharsInWindow + 1;
   } else {
     const int32_t Longest = FLines->GetLongestLineLength();
     Max = Longest > FCharsInWindow ? Longest - FCharsInWindow + 1 : 1;
@@ -1299,8 +1309,10 @@ void SetBar(HWND H, int Bar, int32_t Range, int32_t Page, int32_t Pos, bool Hide
   if (O.Contains(eoDisableScrollArrows) || Page >= Range) {
     const bool CanBack = Pos > 1;
     const bool CanFwd = !PastEnd;
-    if (CanBack || CanFwd) Arrows = !CanBack ? ESB_DISABLE_LTUP : (!CanFwd ? ESB_DISABLE_RTDN : ESB_ENABLE_BOTH);
-    else Arrows = ESB_DISABLE_BOTH;
+    if (CanBack || CanFwd)
+      Arrows = !CanBack ? ESB_DISABLE_LTUP : (!CanFwd ? ESB_DISABLE_RTDN : ESB_ENABLE_BOTH);
+    else
+      Arrows = ESB_DISABLE_BOTH;
   }
   EnableScrollBar(H, Bar, Arrows);
 }
@@ -1319,8 +1331,8 @@ void TCustomKlvEdit::UpdateScrollBars() {
   if ((FScrollBars == ssHorizontal || FScrollBars == ssBoth) && !FWordWrap) {
     const int32_t Range =
         FOptions.Contains(eoScrollPastEol) ? FMaxScrollWidth : std::max(FLines->GetLongestLineLength(), 1);
-    SetBar(FHandle, SB_HORZ, Range, FCharsInWindow, FLeftChar, false,
-           int64_t(FLeftChar) + FCharsInWindow > Range, FOptions);
+    SetBar(FHandle, SB_HORZ, Range, FCharsInWindow, FLeftChar, false, int64_t(FLeftChar) + FCharsInWindow > Range,
+           FOptions);
   } else {
     ShowScrollBar(FHandle, SB_HORZ, FALSE);
   }
@@ -1371,7 +1383,7 @@ void TCustomKlvEdit::WMHScroll(TMessage& Msg) {
     case SB_LEFT: SetLeftChar(1); break;
     case SB_RIGHT:
       SetLeftChar(FOptions.Contains(eoScrollPastEol) ? FMaxScrollWidth - FCharsInWindow + 1
-                                                      : FLines->GetLongestLineLength());
+                                                     : FLines->GetLongestLineLength());
       break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
@@ -1510,8 +1522,10 @@ void TCustomKlvEdit::UpdateCaret() {
   const TPoint P = RowColumnToPixels(GetDisplayCaret());
   const int32_t X = P.x + FCaretOffset.x, Y = P.y + FCaretOffset.y + 1;
   ::SetCaretPos(X, Y);
-  if (X >= FGutterWidth && X < GetClientWidth() && Y >= 0 && Y < GetClientHeight()) ShowCaret();
-  else HideCaret();
+  if (X >= FGutterWidth && X < GetClientWidth() && Y >= 0 && Y < GetClientHeight())
+    ShowCaret();
+  else
+    HideCaret();
 }
 
 void TCustomKlvEdit::ShowCaret() {

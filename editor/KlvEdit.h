@@ -78,7 +78,17 @@ enum TKlvStateFlag {
 };
 using TKlvStateFlags = TSet<TKlvStateFlag>;
 
-enum TKlvStatusChange { scAll, scCaretX, scCaretY, scLeftChar, scTopLine, scInsertMode, scModified, scSelection, scReadOnly };
+enum TKlvStatusChange {
+  scAll,
+  scCaretX,
+  scCaretY,
+  scLeftChar,
+  scTopLine,
+  scInsertMode,
+  scModified,
+  scSelection,
+  scReadOnly
+};
 using TKlvStatusChanges = TSet<TKlvStatusChange>;
 
 enum TKlvEditCaretType { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
@@ -102,8 +112,7 @@ using TPaintEvent = TDelegate<void(TObject* Sender, TCanvas* ACanvas)>;
 using TReplaceTextEvent = TDelegate<void(TObject* Sender, const std::string& ASearch, const std::string& AReplace,
                                          int32_t Line, int32_t Column, TKlvReplaceAction& Action)>;
 using TKlvScrollEvent = TDelegate<void(TObject* Sender, TScrollBarKind ScrollBar)>;
-using TSpecialLineColorsEvent =
-    TDelegate<void(TObject* Sender, int32_t Line, bool& Special, TColor& FG, TColor& BG)>;
+using TSpecialLineColorsEvent = TDelegate<void(TObject* Sender, int32_t Line, bool& Special, TColor& FG, TColor& BG)>;
 using TStatusChangeEvent = TDelegate<void(TObject* Sender, TKlvStatusChanges Changes)>;
 using TPaintTransient = TDelegate<void(TObject* Sender, TCanvas* Canvas, TTransientType TransientType)>;
 using THookedCommandEvent = TDelegate<void(TObject* Sender, bool AfterProcessing, bool& Handled,
@@ -607,8 +616,7 @@ class TCustomKlvEdit : public TCustomControl {
   std::string ExpandedLine(int32_t Line) const;  // 1-based
   int32_t LineLength(int32_t Line) const;        // 1-based; 0 outside
   int32_t CaretColumnOf(int32_t Char, int32_t Line) const;
-  void PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, int32_t aLastRow, int32_t FirstCol,
-                          int32_t LastCol);
+  void PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, int32_t aLastRow, int32_t FirstCol, int32_t LastCol);
   void ResetLeftAndTop();
   void FinishDrop();
 

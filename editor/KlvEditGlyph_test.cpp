@@ -34,7 +34,8 @@ TEST(KlvInternalImage, StripOfTenBookmarkImages) {
   auto T = Target(40, 30);
   Images.Draw(T->GetCanvas(), 3, 5, 2, 20);
   for (int32_t Y = 0; Y < 14; ++Y)
-    for (int32_t X = 0; X < 11; ++X) ASSERT_EQ(PixelOf(*T, 5 + X, 2 + 3 + Y), PixelOf(Strip, 33 + X, Y)) << X << "," << Y;
+    for (int32_t X = 0; X < 11; ++X)
+      ASSERT_EQ(PixelOf(*T, 5 + X, 2 + 3 + Y), PixelOf(Strip, 33 + X, Y)) << X << "," << Y;
   EXPECT_EQ(PixelOf(*T, 5, 2 + 2), clWhite);
 
   // A line of 10 pixels shows the middle band (rows 2 to 11).
@@ -87,7 +88,7 @@ TEST(KlvGlyph, BuiltInWrapGlyphWithItsMaskPaintedByTheBrush) {
   Source.LoadFromResourceName(nullptr, "KlvEditWrapped");
   auto T = Target(30, 30);
   T->GetCanvas()->GetBrush()->SetColor(0xFF0000);  // blue
-  G.Draw(T->GetCanvas(), 4, 0, 20);                 // 3 pixels down
+  G.Draw(T->GetCanvas(), 4, 0, 20);                // 3 pixels down
   int Masked = 0;
   for (int32_t Y = 0; Y < 14; ++Y)
     for (int32_t X = 0; X < 15; ++X) {

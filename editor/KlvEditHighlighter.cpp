@@ -99,8 +99,7 @@ class TRestoreKey {
         FReg->OpenKeyReadOnly("\\" + FPath);
       else
         FReg->OpenKey("\\" + FPath, false);
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   TRestoreKey(const TRestoreKey&) = delete;
   TRestoreKey& operator=(const TRestoreKey&) = delete;
@@ -146,9 +145,8 @@ bool TKlvHighlighterAttributes::SaveToRegistry(TRegistry* Reg) {
 namespace {
 
 // The 16-colour palette of the older colour settings, in 0x00BBGGRR order.
-constexpr TColor OldPalette[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
-                                   0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
-                                   0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+constexpr TColor OldPalette[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
+                                   0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
 // Palette entry of an index text; false for a non-number or an index outside 0..15.
 bool PaletteColor(const std::string& IndexText, TColor& Color) {
@@ -236,8 +234,7 @@ bool TKlvHighlighterAttributes::LoadFromEditorRegistry(HKEY RootKey, const std::
   try {
     TRegistry Reg;
     Reg.SetRootKey(RootKey);
-    if (!(OldStyle ? LoadOldLayout(Reg, AttrKey, AttrName, A) : LoadNewLayout(Reg, AttrKey, AttrName, A)))
-      return false;
+    if (!(OldStyle ? LoadOldLayout(Reg, AttrKey, AttrName, A) : LoadNewLayout(Reg, AttrKey, AttrName, A))) return false;
   } catch (const Exception&) {
     return false;
   }

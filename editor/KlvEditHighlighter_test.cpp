@@ -34,7 +34,8 @@ class TTestKlv : public TKlvCustomHighlighter {
     Symbol = new TKlvHighlighterAttributes("Symbol");
     Symbol->SetForeground(0x0000FF);
     for (TKlvHighlighterAttributes* A : {Symbol, Comment, Space, Identifier}) AddAttribute(A);
-    SetAttributesOnChange(MakeEvent(static_cast<TKlvCustomHighlighter*>(this), &TKlvCustomHighlighter::NotifyAttrChange));
+    SetAttributesOnChange(
+        MakeEvent(static_cast<TKlvCustomHighlighter*>(this), &TKlvCustomHighlighter::NotifyAttrChange));
     SetDefaultFilter("Test files (*.tst)|*.tst");
   }
   static std::string GetLanguageName() { return "Test"; }
@@ -218,7 +219,8 @@ TEST(KlvCustomHighlighter, BaseDefaults) {
   EXPECT_TRUE(H.GetEnabled());
   const std::string Breaks = "!\"'()*+,-./:;=?[\\]^{|}";
   for (int C = 0; C < 256; ++C)
-    EXPECT_EQ(H.GetWordBreakChars().Contains(static_cast<char>(C)), Breaks.find(static_cast<char>(C)) != std::string::npos)
+    EXPECT_EQ(H.GetWordBreakChars().Contains(static_cast<char>(C)),
+              Breaks.find(static_cast<char>(C)) != std::string::npos)
         << C;
   const TKlvCharSet Ident = H.GetIdentifierChars();
   EXPECT_FALSE(Ident.Contains(' '));
@@ -228,7 +230,8 @@ TEST(KlvCustomHighlighter, BaseDefaults) {
   EXPECT_EQ(TKlvCustomHighlighter::GetLanguageName(), "<Unknown>");
   TOtherKlv O(nullptr);
   EXPECT_EQ(O.LanguageName(), "<Unknown>");
-  EXPECT_TRUE(HighlighterClassOps(TTestKlv::StaticClass())->GetCapabilities() == TKlvHighlighterCapabilities{hcRegistry});
+  EXPECT_TRUE(HighlighterClassOps(TTestKlv::StaticClass())->GetCapabilities() ==
+              TKlvHighlighterCapabilities{hcRegistry});
   TStringList L;
   L.Add("x");
   H.EnumUserSettings(&L);
@@ -366,7 +369,8 @@ class HighlighterRegistry : public ::testing::Test {
   // Starts from the hand-written registry file.
   void UseFixture() {
     klv::platform::RegistryReset();
-    std::ifstream In(std::string(klv::testing::SourceDir()) + "/testdata/highlighter/HKEY_CURRENT_USER.reg", std::ios::binary);
+    std::ifstream In(std::string(klv::testing::SourceDir()) + "/testdata/highlighter/HKEY_CURRENT_USER.reg",
+                     std::ios::binary);
     ASSERT_TRUE(In.good());
     std::ofstream Out(FDir + "/HKEY_CURRENT_USER.reg", std::ios::binary);
     Out << In.rdbuf();
@@ -488,9 +492,17 @@ TEST_F(HighlighterRegistry, OlderColourLayouts) {
 
 TEST(KlvEditColors, ColourTexts) {
   const std::tuple<const char*, bool, TColor> Cases[] = {
-      {"clWhite", true, 0xFFFFFF}, {"CLWINDOWTEXT", true, clWindowText}, {"clNone", true, clNone},
-      {"$00123456", true, 0x123456}, {"$80000005", true, clWindow}, {"255", true, 255},
-      {"clNoSuch", false, 0}, {"$", false, 0}, {"$12G", false, 0}, {"$123456789", false, 0}, {"", false, 0},
+      {"clWhite", true, 0xFFFFFF},
+      {"CLWINDOWTEXT", true, clWindowText},
+      {"clNone", true, clNone},
+      {"$00123456", true, 0x123456},
+      {"$80000005", true, clWindow},
+      {"255", true, 255},
+      {"clNoSuch", false, 0},
+      {"$", false, 0},
+      {"$12G", false, 0},
+      {"$123456789", false, 0},
+      {"", false, 0},
   };
   for (auto [Text, Ok, Color] : Cases) {
     TColor C = 0;

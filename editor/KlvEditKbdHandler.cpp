@@ -50,8 +50,7 @@ void TKlvEditKbdHandler::ExecuteMouseDown(TObject* Sender, TMouseButton Button, 
   FMouseDownChain.Walk([&](const TMouseEvent& H) { H(Sender, Button, Shift, X, Y); }, Never);
 }
 
-void TKlvEditKbdHandler::ExecuteMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X,
-                                        int32_t Y) {
+void TKlvEditKbdHandler::ExecuteMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (FInMouseUp) return;
   TInProgress Guard(FInMouseUp, FLife);
   FMouseUpChain.Walk([&](const TMouseEvent& H) { H(Sender, Button, Shift, X, Y); }, Never);

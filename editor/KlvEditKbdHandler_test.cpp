@@ -75,7 +75,7 @@ TEST_F(KbdHandler, RemoveTakesOneEntryByIdentityAndIgnoresStrangers) {
   H.AddKeyDownHandler(KeyDownOf(A));
   H.AddKeyDownHandler(KeyDownOf(B));
   H.AddKeyDownHandler(KeyDownOf(A));
-  H.RemoveKeyDownHandler(KeyDownOf(A));  // the most recent A goes
+  H.RemoveKeyDownHandler(KeyDownOf(A));   // the most recent A goes
   H.RemoveKeyDownHandler(KeyDownOf(Cc));  // never added: ignored
   EXPECT_EQ(H.KeyDownHandlerCount(), 2);
   KeyDown();
@@ -125,8 +125,8 @@ TEST_F(KbdHandler, ExceptionLeavesTheChainUsable) {
 // inside the walk: the walk ends there and nothing touches the freed object (the ASan
 // build of this test catches a write after the walk).
 TEST(KbdHandlerFreed, HandlerThatFreesTheObjectEndsTheWalk) {
-  using TAdd = void (*)(TKlvEditKbdHandler& H, const std::function<void()>& Act);
-  using TRun = void (*)(TKlvEditKbdHandler& H);
+  using TAdd = void (*)(TKlvEditKbdHandler & H, const std::function<void()>& Act);
+  using TRun = void (*)(TKlvEditKbdHandler & H);
   struct TCase {
     const char* Name;
     TAdd Add;  // adds a handler that runs Act

@@ -99,9 +99,7 @@ bool CodeStringToEditorCommand(std::string_view S, TKlvEditorCommand& Cmd) {
 KLV_CLASS_IMPL(EKlvKeyError)
 KLV_CLASS_IMPL(TKlvEditKeyStroke)
 
-TKlvEditKeyStrokes* TKlvEditKeyStroke::Strokes() const {
-  return static_cast<TKlvEditKeyStrokes*>(GetCollection());
-}
+TKlvEditKeyStrokes* TKlvEditKeyStroke::Strokes() const { return static_cast<TKlvEditKeyStrokes*>(GetCollection()); }
 
 void TKlvEditKeyStroke::Assign(TPersistent* Source) {
   if (auto* Src = dynamic_cast<TKlvEditKeyStroke*>(Source)) {
@@ -173,12 +171,10 @@ int32_t TKlvEditKeyStrokes::FindKeycode(uint16_t Code, TShiftState SS) const {
   return -1;
 }
 
-int32_t TKlvEditKeyStrokes::FindKeycode2(uint16_t Code1, TShiftState SS1, uint16_t Code2,
-                                         TShiftState SS2) const {
+int32_t TKlvEditKeyStrokes::FindKeycode2(uint16_t Code1, TShiftState SS1, uint16_t Code2, TShiftState SS2) const {
   for (int32_t i = 0; i < GetCount(); ++i) {
     const TKlvEditKeyStroke* K = GetItem(i);
-    if (K->GetKey() == Code1 && K->GetShift() == SS1 && K->GetKey2() == Code2 && K->GetShift2() == SS2)
-      return i;
+    if (K->GetKey() == Code1 && K->GetShift() == SS1 && K->GetKey2() == Code2 && K->GetShift2() == SS2) return i;
   }
   return -1;
 }
@@ -339,8 +335,7 @@ void WriteCollection(std::string& Out, const char* PropName, const TKlvEditKeySt
     const TKlvEditKeyStroke* K = Items.GetItem(i);
     Out += "\n  item\n    Command = " + EditorCommandToCodeString(K->GetCommand()) + "\n";
     if (K->GetShortCut() != 0) Out += "    ShortCut = " + IntToStr(static_cast<int32_t>(K->GetShortCut())) + "\n";
-    if (K->GetShortCut2() != 0)
-      Out += "    ShortCut2 = " + IntToStr(static_cast<int32_t>(K->GetShortCut2())) + "\n";
+    if (K->GetShortCut2() != 0) Out += "    ShortCut2 = " + IntToStr(static_cast<int32_t>(K->GetShortCut2())) + "\n";
     Out += "  end";
   }
   Out += ">\n";
@@ -383,8 +378,7 @@ class TKeystrokeReader {
 
  private:
   [[noreturn]] void Fail(const std::string& Why) const {
-    throw EReadError(Format("Invalid key map text, line %d: %s",
-                            {static_cast<int32_t>(FPos + 1), Why}));
+    throw EReadError(Format("Invalid key map text, line %d: %s", {static_cast<int32_t>(FPos + 1), Why}));
   }
 
   static bool SplitAssignment(const std::string& L, std::string& Name, std::string& Value) {

@@ -279,9 +279,8 @@ TEST(KlvGutter, AutomaticDigitCount) {
     int Changes;
   };
   const TCase Cases[] = {
-      {true, true, false, 99999, 5, 1},   {true, true, true, 100000, 5, 1},
-      {true, true, false, 100000, 6, 1},  {true, true, false, 12, 4, 0},
-      {false, true, false, 99999, 4, 0},  {true, false, false, 99999, 4, 0},
+      {true, true, false, 99999, 5, 1}, {true, true, true, 100000, 5, 1},  {true, true, false, 100000, 6, 1},
+      {true, true, false, 12, 4, 0},    {false, true, false, 99999, 4, 0}, {true, false, false, 99999, 4, 0},
   };
   for (const TCase& T : Cases) {
     TKlvGutter G;
@@ -309,7 +308,7 @@ TEST(KlvGutter, AutomaticDigitCount) {
 
 TEST(KlvGutter, LineNumberTextAndWidth) {
   const std::tuple<bool, bool, int32_t, const char*> Cases[] = {
-      {true, false, 7, "0007"}, {true, true, 1, "0000"}, {false, false, 7, "   7"},
+      {true, false, 7, "0007"},  {true, true, 1, "0000"},       {false, false, 7, "   7"},
       {false, true, 10, "   9"}, {true, false, 12345, "12345"},
   };
   for (auto [Zeros, ZeroStart, Line, Text] : Cases) {

@@ -13,8 +13,7 @@ constexpr char kTab = '\t';
 const TKlvCharSet* GLeadBytes = nullptr;
 
 int32_t Saturate(int64_t V) {
-  return V > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                  : static_cast<int32_t>(V);
+  return V > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(V);
 }
 
 const char* FindTab(const char* P, const char* End) {
@@ -221,9 +220,8 @@ size_t FindLineEnd(std::string_view Text, size_t From) {
 }
 
 int32_t CharKindOf(uint16_t F) {
-  constexpr uint16_t Symbol = C3_SYMBOL, Katakana = C3_KATAKANA, Hiragana = C3_HIRAGANA,
-                     HalfWidth = C3_HALFWIDTH, FullWidth = C3_FULLWIDTH, Ideograph = C3_IDEOGRAPH,
-                     Lexical = C3_LEXICAL, Alpha = C3_ALPHA;
+  constexpr uint16_t Symbol = C3_SYMBOL, Katakana = C3_KATAKANA, Hiragana = C3_HIRAGANA, HalfWidth = C3_HALFWIDTH,
+                     FullWidth = C3_FULLWIDTH, Ideograph = C3_IDEOGRAPH, Lexical = C3_LEXICAL, Alpha = C3_ALPHA;
   if (F == Symbol) return 9;
   if (F & HalfWidth) {
     if (F == HalfWidth || F == (HalfWidth | Alpha)) return 1;

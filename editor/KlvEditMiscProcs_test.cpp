@@ -16,19 +16,19 @@ struct TabCase {
 };
 
 const TabCase kTabCases[] = {
-    {"\tX", 4, "\t\t\t\tX", true},            // tab at column 0 fills four cells
-    {"abc\tX", 4, "abc\tX", true},            // tab at column 3 fills one
-    {"a\tb", 4, "a\t\t\tb", true},            // length 5
-    {"a\tb", 3, "a\t\tb", true},              // division form
+    {"\tX", 4, "\t\t\t\tX", true},  // tab at column 0 fills four cells
+    {"abc\tX", 4, "abc\tX", true},  // tab at column 3 fills one
+    {"a\tb", 4, "a\t\t\tb", true},  // length 5
+    {"a\tb", 3, "a\t\tb", true},    // division form
     {"\t\t", 3, "\t\t\t\t\t\t", true},
     {"ab\tc\td", 3, "ab\tc\t\td", true},
     {"\ta\t", 2, "\t\ta\t", true},
     {"ab\tc", 8, "ab\t\t\t\t\t\tc", true},
     {"abcdefg\t", 8, "abcdefg\t", true},
-    {"a\tb", 1, "a b", true},                 // width 1: one blank per tab
+    {"a\tb", 1, "a b", true},  // width 1: one blank per tab
     {"\t\t", 0, "  ", true},
     {"x\t", -3, "x ", true},
-    {"a\0\tb"s, 4, "a\0\t\tb"s, true},        // a NUL byte is a column like any other
+    {"a\0\tb"s, 4, "a\0\t\tb"s, true},  // a NUL byte is a column like any other
     {"\0\0"s, 4, "\0\0"s, false},
     {"plain", 4, "plain", false},
     {"", 8, "", false},
@@ -57,7 +57,8 @@ TEST(TabConverters, MaskAndDivisionFormsAgreeWithTheColumnRule) {
       int32_t Col = 0;
       for (char C : L) {
         if (C == '\t') {
-          do ++Col; while (Col % W != 0);
+          do ++Col;
+          while (Col % W != 0);
         } else {
           ++Col;
         }
@@ -72,8 +73,8 @@ TEST(TabConverters, ChoiceFollowsPowersOfTwo) {
   const struct {
     int32_t Value;
     bool Power;
-  } Cases[] = {{-2, false}, {0, false}, {1, false}, {2, true}, {3, false}, {4, true},
-               {6, false}, {8, true}, {1024, true}, {65536, true}, {65535, false}, {131072, false}};
+  } Cases[] = {{-2, false}, {0, false}, {1, false},   {2, true},     {3, false},     {4, true},
+               {6, false},  {8, true},  {1024, true}, {65536, true}, {65535, false}, {131072, false}};
   for (const auto& C : Cases) EXPECT_EQ(IsPowerOfTwo(C.Value), C.Power) << C.Value;
 }
 
@@ -109,19 +110,12 @@ TEST(MiscProcs, CharIndexToCaretColumn) {
     std::string Line;
     int32_t Column;
   } Cases[] = {
-      {2, 4, "\tX", 5},   // the character after a leading tab
-      {0, 4, "\tX", 1},   // below 2
-      {1, 4, "\tX", 1},
-      {5, 4, "ab", 5},    // past the end of a line without tabs
-      {3, 4, "ab\tc", 3}, // at the first tab
-      {4, 4, "ab\tc", 5},
-      {5, 4, "ab\tc", 6},
-      {4, 4, "\t", 7},    // past the end: each missing position counts one
-      {4, 1, "\t\t\t", 4},
-      {3, 3, "a\0\tb"s, 3},
-      {4, 3, "a\0\tb"s, 4},
-      {5, 3, "a\0\tb"s, 5},
-      {4, 8, "a\tb", 10},
+      {2, 4, "\tX", 5},                                            // the character after a leading tab
+      {0, 4, "\tX", 1},                                            // below 2
+      {1, 4, "\tX", 1},    {5, 4, "ab", 5},                        // past the end of a line without tabs
+      {3, 4, "ab\tc", 3},                                          // at the first tab
+      {4, 4, "ab\tc", 5},  {5, 4, "ab\tc", 6},   {4, 4, "\t", 7},  // past the end: each missing position counts one
+      {4, 1, "\t\t\t", 4}, {3, 3, "a\0\tb"s, 3}, {4, 3, "a\0\tb"s, 4}, {5, 3, "a\0\tb"s, 5}, {4, 8, "a\tb", 10},
   };
   for (const auto& C : Cases)
     EXPECT_EQ(CharIndexToCaretColumn(C.Index, C.Width, C.Line), C.Column)
@@ -193,10 +187,9 @@ TEST(MiscProcs, CharKindOf) {
     uint16_t Flags;
     int32_t Kind;
   } Cases[] = {
-      {8, 9},            {64, 1},          {64 | 32768, 1},  {64 | 8, 2},   {64 | 1024, 2},
-      {64 | 16, 3},      {64 | 256, 0},    {128, 4},         {128 | 32768, 4},
-      {128 | 8, 5},      {1024, 5},        {128 | 16, 6},    {128 | 32, 7}, {128 | 256, 8},
-      {0, 0},            {1, 0},           {8 | 1, 5},
+      {8, 9},        {64, 1},        {64 | 32768, 1},  {64 | 8, 2},  {64 | 1024, 2}, {64 | 16, 3},
+      {64 | 256, 0}, {128, 4},       {128 | 32768, 4}, {128 | 8, 5}, {1024, 5},      {128 | 16, 6},
+      {128 | 32, 7}, {128 | 256, 8}, {0, 0},           {1, 0},       {8 | 1, 5},
   };
   for (const auto& C : Cases) EXPECT_EQ(CharKindOf(C.Flags), C.Kind) << C.Flags;
 }

@@ -35,7 +35,6 @@ int32_t TKlvEditRegexSearch::FindAll(std::string_view NewText) {
   return int32_t(FPositions.size());
 }
 
-std::string TKlvEditRegexSearch::GetReplacement(const std::string& ASearch,
-                                                const std::string& AReplace) {
+std::string TKlvEditRegexSearch::GetReplacement(const std::string& ASearch, const std::string& AReplace) {
   return FRegex->Replace(ASearch, AReplace, true);
 }

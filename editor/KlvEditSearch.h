@@ -57,9 +57,7 @@ class TKlvEditSearch : public TKlvEditSearchCustom {
   void SetOptions(TKlvSearchOptions Value) override;
   // Raises Exception "Pattern is empty" for an empty pattern.
   int32_t FindAll(std::string_view NewText) override;
-  std::string GetReplacement(const std::string& ASearch, const std::string& AReplace) override {
-    return AReplace;
-  }
+  std::string GetReplacement(const std::string& ASearch, const std::string& AReplace) override { return AReplace; }
 
   bool GetSensitive() const { return FSensitive; }
   void SetSensitive(bool Value);

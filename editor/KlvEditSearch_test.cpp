@@ -22,8 +22,7 @@ std::vector<int32_t> Positions(TKlvEditSearchCustom& S, std::string_view Line) {
 }
 
 // Non-overlapping matches by plain comparison, the reference for the shift-table search.
-std::vector<int32_t> Naive(const std::string& Pat, const std::string& Text, bool Sensitive,
-                           bool Whole) {
+std::vector<int32_t> Naive(const std::string& Pat, const std::string& Text, bool Sensitive, bool Whole) {
   auto Fold = [&](char C) {
     if (Sensitive) return C;
     CharLowerBuff(&C, 1);
@@ -84,9 +83,8 @@ TEST(TKlvEditSearch, FindsNonOverlappingMatchesWithItsOptions) {
   for (const auto& Row : Rows) {
     S.SetPattern(Row.Pattern);
     S.SetOptions(Row.Options);
-    EXPECT_EQ(Positions(S, Row.Line), Row.Expected)
-        << klv::classlib::Cp1251ToUtf8(Row.Pattern.substr(0, 20)) << " in "
-        << klv::classlib::Cp1251ToUtf8(Row.Line.substr(0, 40));
+    EXPECT_EQ(Positions(S, Row.Line), Row.Expected) << klv::classlib::Cp1251ToUtf8(Row.Pattern.substr(0, 20)) << " in "
+                                                    << klv::classlib::Cp1251ToUtf8(Row.Line.substr(0, 40));
     EXPECT_EQ(S.GetMatchLength(7), int32_t(Row.Pattern.size()));
   }
   EXPECT_EQ(S.GetMatchPos(-1), 0);
@@ -114,10 +112,8 @@ TEST(TKlvEditSearch, AgreesWithPlainComparisonOnRandomLines) {
     if (Whole) Opt.Include(ssoWholeWord);
     S.SetPattern(Pat);
     S.SetOptions(Opt);
-    ASSERT_EQ(Positions(S, std::string_view(Buffer.data(), Buffer.size())),
-              Naive(Pat, Text, Sensitive, Whole))
-        << "pattern \"" << Pat << "\" text \"" << Text << "\" sensitive " << Sensitive
-        << " whole " << Whole;
+    ASSERT_EQ(Positions(S, std::string_view(Buffer.data(), Buffer.size())), Naive(Pat, Text, Sensitive, Whole))
+        << "pattern \"" << Pat << "\" text \"" << Text << "\" sensitive " << Sensitive << " whole " << Whole;
   }
 }
 

@@ -193,8 +193,7 @@ void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* 
     Release.Dismiss();
   }
   if (Index < FCount)
-    std::memmove(FList + Index + 1, FList + Index,
-                 static_cast<size_t>(FCount - Index) * sizeof(TKlvEditStringRec));
+    std::memmove(FList + Index + 1, FList + Index, static_cast<size_t>(FCount - Index) * sizeof(TKlvEditStringRec));
   FList[Index] = Rec;
   ++FCount;
   FIndexOfLongestLine = -1;
@@ -286,7 +285,8 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
   // A block running past the last line is refused too, instead of releasing records
   // that do not exist.
   if (int64_t{Index} + NumLines > FCount)
-    throw EKlvEditStringList(SStringListIndexError, {static_cast<int32_t>(std::min<int64_t>(int64_t{Index} + NumLines, kMaxInt))});
+    throw EKlvEditStringList(SStringListIndexError,
+                             {static_cast<int32_t>(std::min<int64_t>(int64_t{Index} + NumLines, kMaxInt))});
   const int32_t After = FCount - (Index + NumLines);
   auto Remove = [&] {
     ReleaseRecords(Index, NumLines);
@@ -488,8 +488,8 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     const int64_t Size = Stream->GetSize();
     if (Size < 0) throw EKlvEditStringList("The size of the text to load cannot be determined");
     if (Size > MaxTextSize)
-      throw EKlvEditStringList("The text is too large to load: " + std::to_string(Size) +
-                               " bytes (at most " + std::to_string(MaxTextSize) + ")");
+      throw EKlvEditStringList("The text is too large to load: " + std::to_string(Size) + " bytes (at most " +
+                               std::to_string(MaxTextSize) + ")");
     Stream->SetPosition(0);
     const auto N = static_cast<size_t>(Size);
     std::unique_ptr<char, klv::editor::TFreeDeleter> Block;

@@ -53,13 +53,13 @@ struct TKlvLineFlags {
 // while any line still uses it; so loading a file copies no line. The fields are
 // those of a line record, packed: text, object, range, expanded length, flags.
 struct TKlvEditStringRec {
-  const char* FText;         // nullptr for an empty line
-  int32_t FLength;           // bytes of text
-  int32_t FExpandedLength;   // -1 or stale while lfLengthUnknown is set
-  TObject* FObject;          // not owned
-  intptr_t FRange;           // the highlighter's state at the end of the line
+  const char* FText;        // nullptr for an empty line
+  int32_t FLength;          // bytes of text
+  int32_t FExpandedLength;  // -1 or stale while lfLengthUnknown is set
+  TObject* FObject;         // not owned
+  intptr_t FRange;          // the highlighter's state at the end of the line
   TKlvLineFlags FFlags;
-  uint8_t FOwnsText;         // 1: FText is this record's own allocation
+  uint8_t FOwnsText;  // 1: FText is this record's own allocation
 };
 
 // Sender, first line index, number of lines.

@@ -96,9 +96,9 @@ const LoadCase kLoadCases[] = {
     {"a\nb", true, {"a", "b"}, lbsLF, "a\nb\n"},
     {"a\rb\r", true, {"a", "b"}, lbsCR, "a\rb\r"},
     {"a\r\nb\nc", true, {"a", "b", "c"}, lbsCRLF, "a\r\nb\r\nc\r\n"},  // mixed
-    {"abc", true, {"abc"}, lbsCRLF, "abc\r\n"},                         // no break at all
+    {"abc", true, {"abc"}, lbsCRLF, "abc\r\n"},                        // no break at all
     {"", true, {}, lbsCRLF, ""},
-    {"a\n\rb", true, {"a", "", "b"}, lbsCRLF, "a\r\n\r\nb\r\n"},         // LF CR: two breaks
+    {"a\n\rb", true, {"a", "", "b"}, lbsCRLF, "a\r\n\r\nb\r\n"},  // LF CR: two breaks
     {"a\0b\nc\0\n"s, true, {"a\0b"s, "c\0"s}, lbsLF, "a\0b\nc\0\n"s},
     {"\xCF\xF0\xE8\xE2\xE5\xF2\r\n", true, {"\xCF\xF0\xE8\xE2\xE5\xF2"}, lbsCRLF, "\xCF\xF0\xE8\xE2\xE5\xF2\r\n"},
     {"\n", true, {""}, lbsLF, "\n"},
@@ -161,11 +161,8 @@ TEST(KlvEditStringListLoad, FixtureFiles) {
     TKlvLineBreakStyle Style;
     bool Exact;  // saving gives back the very same bytes
   } Cases[] = {
-      {"crlf_cp1251.txt", 2, lbsCRLF, true},
-      {"lf_nul.bin", 3, lbsLF, true},
-      {"cr_only.txt", 4, lbsCR, true},
-      {"mixed_no_final_break.txt", 4, lbsCRLF, false},
-      {"empty.txt", 0, lbsCRLF, true},
+      {"crlf_cp1251.txt", 2, lbsCRLF, true},           {"lf_nul.bin", 3, lbsLF, true},  {"cr_only.txt", 4, lbsCR, true},
+      {"mixed_no_final_break.txt", 4, lbsCRLF, false}, {"empty.txt", 0, lbsCRLF, true},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -311,7 +308,8 @@ TEST(KlvEditStringListSave, AFailedWriteNamesTheFileAndTheCause) {
   }
   setrlimit(RLIMIT_FSIZE, &Old);
   signal(SIGXFSZ, OldHandler);
-  EXPECT_EQ(Message, "Cannot write file \"" + File + "\". The file size exceeds the limit allowed and cannot be saved.");
+  EXPECT_EQ(Message,
+            "Cannot write file \"" + File + "\". The file size exceeds the limit allowed and cannot be saved.");
   EXPECT_EQ(ReadFile(File), "old contents\n");
   std::remove(File.c_str());
 }
@@ -358,29 +356,44 @@ TEST(KlvEditStringListNotify, EachOperationReportsInOrder) {
       {"DeleteLines before others", [](auto& L) { L.DeleteLines(0, 2); }, {"changing", "change", "deleted 0 2"}, {"c"}},
       {"DeleteLines to the end", [](auto& L) { L.DeleteLines(1, 2); }, {"deleted 1 2"}, {"a"}},
       {"DeleteLines none", [](auto& L) { L.DeleteLines(1, 0); }, {}, {"a", "b", "c"}},
-      {"InsertLines", [](auto& L) { L.InsertLines(1, 2); }, {"changing", "inserted 1 2", "change"}, {"a", "", "", "b", "c"}},
+      {"InsertLines",
+       [](auto& L) { L.InsertLines(1, 2); },
+       {"changing", "inserted 1 2", "change"},
+       {"a", "", "", "b", "c"}},
       {"InsertLines none", [](auto& L) { L.InsertLines(3, 0); }, {}, {"a", "b", "c"}},
       {"Exchange", [](auto& L) { L.Exchange(0, 2); }, {"changing", "change"}, {"c", "b", "a"}},
       {"PutRange", [](auto& L) { L.PutRange(1, 7); }, {"changing", "change"}, {"a", "b", "c"}},
       {"PutObject", [](auto& L) { L.PutObject(1, &L); }, {"changing", "change"}, {"a", "b", "c"}},
       {"Clear", [](auto& L) { L.Clear(); }, {"changing", "cleared", "change"}, {}},
-      {"AddStrings", [](auto& L) {
+      {"AddStrings",
+       [](auto& L) {
          TStringList S;
          S.Add("x");
          S.Add("y");
          L.AddStrings(&S);
-       }, {"changing", "inserted 3 2", "change"}, {"a", "b", "c", "x", "y"}},
-      {"AddStrings of itself", [](auto& L) { L.AddStrings(&L); }, {"changing", "inserted 3 3", "change"},
+       },
+       {"changing", "inserted 3 2", "change"},
+       {"a", "b", "c", "x", "y"}},
+      {"AddStrings of itself",
+       [](auto& L) { L.AddStrings(&L); },
+       {"changing", "inserted 3 3", "change"},
        {"a", "b", "c", "a", "b", "c"}},
-      {"one update around many", [](auto& L) {
+      {"one update around many",
+       [](auto& L) {
          L.BeginUpdate();
          L.Add("x");
          L.Delete(0);
          L.EndUpdate();
-       }, {"changing", "inserted 3 1", "deleted 0 1", "change"}, {"b", "c", "x"}},
-      {"Load", [](auto& L) { LoadBytes(L, "p\r\nq"); }, {"changing", "cleared", "inserted 0 1", "inserted 1 1", "change"},
+       },
+       {"changing", "inserted 3 1", "deleted 0 1", "change"},
+       {"b", "c", "x"}},
+      {"Load",
+       [](auto& L) { LoadBytes(L, "p\r\nq"); },
+       {"changing", "cleared", "inserted 0 1", "inserted 1 1", "change"},
        {"p", "q"}},
-      {"Text", [](auto& L) { L.SetText("p\rq\n"); }, {"changing", "cleared", "inserted 0 1", "inserted 1 1", "change"},
+      {"Text",
+       [](auto& L) { L.SetText("p\rq\n"); },
+       {"changing", "cleared", "inserted 0 1", "inserted 1 1", "change"},
        {"p", "q"}},
   };
   for (const auto& C : Cases) {

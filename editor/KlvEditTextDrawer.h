@@ -28,10 +28,10 @@ struct TheStyleFontData {
 
 // One per distinct base font in the process.
 struct TheSharedFontInfo {
-  int32_t RefCount = 0;   // font stocks using the record
-  int32_t LockCount = 0;  // font stocks holding its handles
+  int32_t RefCount = 0;             // font stocks using the record
+  int32_t LockCount = 0;            // font stocks holding its handles
   std::unique_ptr<TFont> BaseFont;  // a private copy
-  LOGFONTA BaseLF{};      // the font key
+  LOGFONTA BaseLF{};                // the font key
   bool IsDBCSFont = false;
   TheStyleFontData FontsData[16];
 };
@@ -130,8 +130,7 @@ class TheTextDrawer : public TObject {
   // Plain output, without cells.
   virtual void TextOut(int32_t X, int32_t Y, const char* Text, int32_t Length);
   // Every character in one cell.
-  virtual void ExtTextOut(int32_t X, int32_t Y, UINT fuOptions, const RECT& ARect, const char* Text,
-                          int32_t Length);
+  virtual void ExtTextOut(int32_t X, int32_t Y, UINT fuOptions, const RECT& ARect, const char* Text, int32_t Length);
   virtual void SetBaseFont(TFont* Value);
   virtual void SetBaseStyle(int32_t Value);
   // Style of the following output; the cells stay those of the base style.
@@ -150,7 +149,10 @@ class TheTextDrawer : public TObject {
   HDC DrawingDC() const { return FDC; }
 
  protected:
-  virtual void ReleaseCellWidths() { FETOSizeArray.clear(); FETOSizeArray.shrink_to_fit(); }
+  virtual void ReleaseCellWidths() {
+    FETOSizeArray.clear();
+    FETOSizeArray.shrink_to_fit();
+  }
   virtual void SelectCurrentFont();
   virtual void ApplyCharExtra(int32_t Value);
 

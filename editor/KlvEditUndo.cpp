@@ -52,9 +52,8 @@ void TKlvEditUndoList::IncNextChangeNumber() {
   if (FNextChangeNumber == 0) FNextChangeNumber = 1;  // 0 means "no block"
 }
 
-void TKlvEditUndoList::AddChange(TKlvUndoReason AReason, const TBufferCoord& AStart,
-                                 const TBufferCoord& AEnd, const std::string& ChangeText,
-                                 TKlvSelectionMode SelMode) {
+void TKlvEditUndoList::AddChange(TKlvUndoReason AReason, const TBufferCoord& AStart, const TBufferCoord& AEnd,
+                                 const std::string& ChangeText, TKlvSelectionMode SelMode) {
   if (FLockCount > 0) return;
   auto Item = std::make_unique<TKlvEditUndoItem>();
   Item->FChangeReason = AReason;
@@ -92,9 +91,7 @@ void TKlvEditUndoList::Clear() {
   FFullUndoImposible = false;
 }
 
-TKlvEditUndoItem* TKlvEditUndoList::PeekItem() const {
-  return FItems.empty() ? nullptr : FItems.back().get();
-}
+TKlvEditUndoItem* TKlvEditUndoList::PeekItem() const { return FItems.empty() ? nullptr : FItems.back().get(); }
 
 std::unique_ptr<TKlvEditUndoItem> TKlvEditUndoList::PopItem() {
   if (FItems.empty()) return nullptr;
@@ -190,14 +187,13 @@ void CarryGroupBreak(TKlvEditUndoList& From, TKlvEditUndoList& To) {
 void ApplyOne(TKlvEditUndoList& Source, const std::function<void()>& StepOne) {
   const int32_t Before = Source.ItemCount();
   StepOne();
-  if (Source.ItemCount() >= Before)
-    throw EInvalidOperation("Undo step did not take the newest item of its list");
+  if (Source.ItemCount() >= Before) throw EInvalidOperation("Undo step did not take the newest item of its list");
 }
 
 // One user step from Source to Target. Opening is the kind of marker that makes the
 // step run until its partner marker (end markers for undo, begin markers for redo).
-int32_t Walk(TKlvEditUndoList& Source, TKlvEditUndoList& Target, bool GroupUndo,
-             bool (*Opening)(TKlvUndoReason), const std::function<void()>& StepOne) {
+int32_t Walk(TKlvEditUndoList& Source, TKlvEditUndoList& Target, bool GroupUndo, bool (*Opening)(TKlvUndoReason),
+             const std::function<void()>& StepOne) {
   const TKlvEditUndoItem* First = Source.PeekItem();
   if (First == nullptr) return 0;
   const TKlvUndoReason FirstReason = First->GetChangeReason();
@@ -217,8 +213,7 @@ int32_t Walk(TKlvEditUndoList& Source, TKlvEditUndoList& Target, bool GroupUndo,
       continue;
     }
     if (Next->GetChangeNumber() == FirstNumber) continue;
-    if (GroupUndo && Next->GetChangeReason() == Reason && Reason != urIndent && Reason != urUnindent)
-      continue;
+    if (GroupUndo && Next->GetChangeReason() == Reason && Reason != urIndent && Reason != urUnindent) continue;
     break;
   }
   if (Marked) {

@@ -35,19 +35,19 @@ TEST(KlvEditUndoList, NewListDefaults) {
 
 TEST(KlvEditUndoList, BlocksShareOneNumberAndOnlyTheOutermostEndAdvances) {
   TKlvEditUndoList L;
-  Add(L);                 // 1
+  Add(L);  // 1
   L.BeginBlock();
-  Add(L);                 // 2
+  Add(L);  // 2
   L.BeginBlock();
-  Add(L);                 // 2
+  Add(L);  // 2
   L.EndBlock();
   EXPECT_EQ(L.GetNextChangeNumber(), 2u);
-  Add(L);                 // 2
+  Add(L);  // 2
   L.EndBlock();
   EXPECT_EQ(L.GetBlockChangeNumber(), 0u);
-  Add(L);                 // 3
-  L.EndBlock();           // unbalanced: ignored
-  Add(L);                 // 4
+  Add(L);        // 3
+  L.EndBlock();  // unbalanced: ignored
+  Add(L);        // 4
   EXPECT_EQ(Numbers(L), (std::vector<uint32_t>{1, 2, 2, 2, 3, 4}));
   const TKlvEditUndoItem* It = L.PeekItem();
   EXPECT_EQ(It->GetChangeReason(), urInsert);
@@ -258,8 +258,7 @@ class ReplayTest : public testing::Test {
           To.AddChange(urDelete, It->GetChangeStartPos(), It->GetChangeEndPos(), Gone, smNormal);
         }
         break;
-      default:
-        break;  // markers have no effect of their own
+      default: break;  // markers have no effect of their own
     }
   }
   int32_t Undo() {

@@ -22,9 +22,7 @@ TKlvWordWrapPlugin::TKlvWordWrapPlugin(TComponent* aOwner) {
   Reset();
 }
 
-int32_t TKlvWordWrapPlugin::CurrentMaxRowLength() const {
-  return std::clamp(FEditor->FCharsInWindow, 0, kMaxRow);
-}
+int32_t TKlvWordWrapPlugin::CurrentMaxRowLength() const { return std::clamp(FEditor->FCharsInWindow, 0, kMaxRow); }
 
 void TKlvWordWrapPlugin::GrowLines(int32_t aCount) {
   if (size_t(aCount) > FLineOffsets.size()) FLineOffsets.resize(size_t(aCount / kLineStep * kLineStep + kLineStep));
@@ -87,8 +85,7 @@ void TKlvWordWrapPlugin::WrapLine(const char* aText, int32_t aLength, int32_t aM
 
 int32_t TKlvWordWrapPlugin::ReWrapLine(int32_t aIndex) {
   const std::string Text = FEditor->FLines->GetExpandedString(aIndex);
-  WrapLine(Text.data(), int32_t(Text.size()), FMaxRowLength, FMinRowLength, FBreakChars, FEditor->FTabWidth,
-           FScratch);
+  WrapLine(Text.data(), int32_t(Text.size()), FMaxRowLength, FMinRowLength, FBreakChars, FEditor->FTabWidth, FScratch);
   const int32_t First = FirstRowOfLine(aIndex);
   const int32_t OldRows = FLineOffsets[size_t(aIndex)] - First;
   const int32_t NewRows = int32_t(FScratch.size());
@@ -127,7 +124,8 @@ int32_t TKlvWordWrapPlugin::LinesDeleted(int32_t aIndex, int32_t aCount) {
   const int32_t Removed = Last - First;
   const int32_t Total = RowCount();
   std::memmove(&FRowLengths[size_t(First)], &FRowLengths[size_t(Last)], size_t(Total - Last));
-  for (int32_t I = aIndex + aCount; I < FLineCount; ++I) FLineOffsets[size_t(I - aCount)] = FLineOffsets[size_t(I)] - Removed;
+  for (int32_t I = aIndex + aCount; I < FLineCount; ++I)
+    FLineOffsets[size_t(I - aCount)] = FLineOffsets[size_t(I)] - Removed;
   FLineCount -= aCount;
   return Removed;
 }

@@ -61,8 +61,8 @@ class TKlvWordWrapPlugin : public TObject, public IKlvEditBufferPlugin {
   size_t RowCapacity() const { return FRowLengths.size(); }
 
   // Wraps one expanded line: the row lengths in order (at least one row).
-  static void WrapLine(const char* aText, int32_t aLength, int32_t aMaxRow, int32_t aMinRow,
-                       const TKlvCharSet& aBreaks, int32_t aTabWidth, std::vector<uint8_t>& aRows);
+  static void WrapLine(const char* aText, int32_t aLength, int32_t aMaxRow, int32_t aMinRow, const TKlvCharSet& aBreaks,
+                       int32_t aTabWidth, std::vector<uint8_t>& aRows);
 
  private:
   int32_t ReWrapLine(int32_t aIndex);

@@ -93,8 +93,10 @@ void TCustomKlvEdit::ProcessCommand(TKlvEditorCommand Command, char AChar, void*
 }
 
 void TCustomKlvEdit::FireProcessCommand(TKlvEditorCommand& Command, char& AChar, void* Data) {
-  if (Command >= ecUserFirst) OnProcessUserCommand(this, Command, AChar, Data);
-  else OnProcessCommand(this, Command, AChar, Data);
+  if (Command >= ecUserFirst)
+    OnProcessUserCommand(this, Command, AChar, Data);
+  else
+    OnProcessCommand(this, Command, AChar, Data);
 }
 
 void TCustomKlvEdit::FireCommandProcessed(TKlvEditorCommand Command, char AChar, void* Data) {
@@ -105,7 +107,8 @@ void TCustomKlvEdit::NotifyCommandHooks(bool AfterProcessing, TKlvEditorCommand&
   bool Handled = false;
   // A copy: a hook may unregister itself while it runs.
   const std::vector<THookedCommandHandlerEntry> Hooks = FHookedCommandHandlers;
-  for (const THookedCommandHandlerEntry& E : Hooks) E.FEvent(this, AfterProcessing, Handled, Command, AChar, Data, E.FData);
+  for (const THookedCommandHandlerEntry& E : Hooks)
+    E.FEvent(this, AfterProcessing, Handled, Command, AChar, Data, E.FData);
   if (Handled) Command = ecNone;
 }
 
@@ -119,9 +122,15 @@ void TCustomKlvEdit::RunCommand(TKlvEditorCommand Command, char AChar, void* Dat
     case ecRight:
     case ecSelRight: MoveCaretHorz(1, Sel); break;
     case ecUp:
-    case ecSelUp: MoveCaretVert(-1, Sel); Update(); break;
+    case ecSelUp:
+      MoveCaretVert(-1, Sel);
+      Update();
+      break;
     case ecDown:
-    case ecSelDown: MoveCaretVert(1, Sel); Update(); break;
+    case ecSelDown:
+      MoveCaretVert(1, Sel);
+      Update();
+      break;
     case ecWordLeft:
     case ecSelWordLeft: MoveCaretAndSelection(FCaret, PrevWordPos(), Sel); break;
     case ecWordRight:
@@ -193,15 +202,23 @@ void TCustomKlvEdit::RunCommand(TKlvEditorCommand Command, char AChar, void* Dat
       } else {
         const int32_t D = Command == ecScrollUp ? -1 : 1;
         SetTopLine(FTopLine + D);
-        if (GetDisplayY() < FTopLine) MoveCaretVert(FTopLine - GetDisplayY(), false);
-        else if (GetDisplayY() >= FTopLine + FLinesInWindow) MoveCaretVert(FTopLine + FLinesInWindow - 1 - GetDisplayY(), false);
+        if (GetDisplayY() < FTopLine)
+          MoveCaretVert(FTopLine - GetDisplayY(), false);
+        else if (GetDisplayY() >= FTopLine + FLinesInWindow)
+          MoveCaretVert(FTopLine + FLinesInWindow - 1 - GetDisplayY(), false);
         EnsureCursorPosVisible();
       }
       Update();
       break;
     }
-    case ecScrollLeft: SetLeftChar(FLeftChar - 1); Update(); break;
-    case ecScrollRight: SetLeftChar(FLeftChar + 1); Update(); break;
+    case ecScrollLeft:
+      SetLeftChar(FLeftChar - 1);
+      Update();
+      break;
+    case ecScrollRight:
+      SetLeftChar(FLeftChar + 1);
+      Update();
+      break;
     case ecInsertMode: SetInsertMode(true); break;
     case ecOverwriteMode: SetInsertMode(false); break;
     case ecToggleMode: SetInsertMode(!FInserting); break;
@@ -377,8 +394,10 @@ bool TCustomKlvEdit::GetTokenAt(const TBufferCoord& XY, std::string& Token, int3
   if (!FHighlighter || XY.Line < 1 || XY.Line > FLines->GetCount()) return false;
   const std::string_view S = FLines->GetLineView(XY.Line - 1);
   if (XY.Char < 1 || XY.Char > int32_t(S.size())) return false;
-  if (XY.Line == 1) FHighlighter->ResetRange();
-  else FHighlighter->SetRange(TKlvRange(FLines->GetRange(XY.Line - 2)));
+  if (XY.Line == 1)
+    FHighlighter->ResetRange();
+  else
+    FHighlighter->SetRange(TKlvRange(FLines->GetRange(XY.Line - 2)));
   FHighlighter->SetLine(S, XY.Line - 1);
   while (!FHighlighter->IsEndOfLine()) {
     const int32_t Pos = FHighlighter->GetTokenPos();
@@ -602,8 +621,10 @@ void TCustomKlvEdit::DoLineBreak(bool MoveCaret) {
     }
   }
   DoLinesInserted(MarksFrom + 1, 1);
-  if (MoveCaret) SetCaretXYEx(true, NewCaret);
-  else SetCaretXYEx(true, Caret);
+  if (MoveCaret)
+    SetCaretXYEx(true, NewCaret);
+  else
+    SetCaretXYEx(true, Caret);
   FBlockBegin = FBlockEnd = FCaret;
   EnsureCursorPosVisible();
   UpdateLastCaretX();
@@ -616,8 +637,8 @@ void TCustomKlvEdit::DoDeleteLastChar() {
     ~TAfter() { E->FirePaintTransientEx(ttAfter, true); }
   } After{this};
   if (SelAvail()) {
-    const bool Forward = FBlockBegin.Line < FBlockEnd.Line ||
-                         (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
+    const bool Forward =
+        FBlockBegin.Line < FBlockEnd.Line || (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
     TUndoBlock Block(FUndoList.get());
     FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, GetSelText(),
                          FSelectionMode);
@@ -669,8 +690,8 @@ void TCustomKlvEdit::DoDeleteLastChar() {
     Deleted = "\r\n";
   } else {
     const int32_t Lead = LeftSpaces(Line, false);
-    const bool InLeading = uint8_t(Line[size_t(FCaret.Char - 2)]) <= 32 && Lead >= FCaret.Char - 1 &&
-                           FOptions.Contains(eoAutoIndent);
+    const bool InLeading =
+        uint8_t(Line[size_t(FCaret.Char - 2)]) <= 32 && Lead >= FCaret.Char - 1 && FOptions.Contains(eoAutoIndent);
     if (!InLeading) {
       int32_t N = 1;
       if (FCaret.Char >= 3 && klv::editor::IsLeadByte(Line[size_t(FCaret.Char - 3)])) N = 2;
@@ -702,7 +723,8 @@ void TCustomKlvEdit::DoDeleteLastChar() {
         const int32_t Col = CaretColumnOf(FCaret.Char, FCaret.Line) - 1;
         const int32_t Stop = Col > 0 ? (Col - 1) / FTabWidth * FTabWidth : 0;
         int32_t I = FCaret.Char - 1;
-        while (I > 0 && CaretColumnOf(I, FCaret.Line) - 1 >= Stop && (Line[size_t(I - 1)] == ' ' || Line[size_t(I - 1)] == '\t')) {
+        while (I > 0 && CaretColumnOf(I, FCaret.Line) - 1 >= Stop &&
+               (Line[size_t(I - 1)] == ' ' || Line[size_t(I - 1)] == '\t')) {
           --I;
           if (Line[size_t(I)] == '\t') break;
         }
@@ -728,8 +750,8 @@ void TCustomKlvEdit::DoDeleteChar() {
     ~TAfter() { E->FirePaintTransient(ttAfter); }
   } After{this};
   if (SelAvail()) {
-    const bool Forward = FBlockBegin.Line < FBlockEnd.Line ||
-                         (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
+    const bool Forward =
+        FBlockBegin.Line < FBlockEnd.Line || (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
     TUndoBlock Block(FUndoList.get());
     FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, GetSelText(),
                          FSelectionMode);
@@ -796,8 +818,10 @@ void TCustomKlvEdit::DoDeleteWord(bool ToEol) {
         End = FCaret.Line < FLines->GetCount() ? BufferCoord(1, FCaret.Line + 1) : End;
       } else {
         const std::string_view S = FLines->GetLineView(FCaret.Line - 1);
-        if (S[size_t(End.Char - 1)] != ' ') End = WordEndAt(BufferCoord(End.Char + 1, End.Line));
-        else End.Char = FCaret.Char;
+        if (S[size_t(End.Char - 1)] != ' ')
+          End = WordEndAt(BufferCoord(End.Char + 1, End.Line));
+        else
+          End.Char = FCaret.Char;
       }
     }
     if (End.Line == FCaret.Line) {
@@ -856,8 +880,10 @@ void TCustomKlvEdit::DoDeleteLine() {
     Start = BufferCoord(LineLength(Line - 1) + 1, Line - 1);
     Text = "\r\n" + Text;
   }
-  if (FLines->GetCount() == 1) FLines->Put(0, "");
-  else FLines->Delete(Line - 1);
+  if (FLines->GetCount() == 1)
+    FLines->Put(0, "");
+  else
+    FLines->Delete(Line - 1);
   FUndoList->AddChange(urSilentDeleteAfterCursor, Start, End, Text, smNormal);
   DoLinesDeleted(std::max(1, Line - 1), 1);
   SetCaretXYEx(true, BufferCoord(1, Line));
@@ -869,8 +895,10 @@ void TCustomKlvEdit::DoTabKey() {
     const bool Covers = !SelectionSpansLines();
     DoBlockIndent();
     if (Covers) {
-      if (FBlockBegin.Char < FBlockEnd.Char) FBlockBegin.Char = 1;
-      else FBlockEnd.Char = 1;
+      if (FBlockBegin.Char < FBlockEnd.Char)
+        FBlockBegin.Char = 1;
+      else
+        FBlockEnd.Char = 1;
     }
     return;
   }
@@ -896,7 +924,8 @@ void TCustomKlvEdit::DoTabKey() {
   int32_t Width = Smart;
   if (Width <= 0) {
     Width = FTabWidth;
-    if (FOptions.Contains(eoTabsToSpaces)) Width = FTabWidth - (CaretColumnOf(FCaret.Char, FCaret.Line) - 1) % FTabWidth;
+    if (FOptions.Contains(eoTabsToSpaces))
+      Width = FTabWidth - (CaretColumnOf(FCaret.Char, FCaret.Line) - 1) % FTabWidth;
   }
   std::string Text;
   int32_t NewX = FCaret.Char;
@@ -909,14 +938,16 @@ void TCustomKlvEdit::DoTabKey() {
     NewX = FCaret.Char + (Target - CaretCol);
   } else if (Smart > 0) {
     const std::string Before = FLines->Get(FCaret.Line - 1).substr(0, size_t(std::min(FCaret.Char - 1, Len)));
-    if (!TrimRight(Before).empty()) Text = "\t";
-    else Text = GetLeftSpacing(CaretCol - 1 + Smart, true).substr(0);
+    if (!TrimRight(Before).empty())
+      Text = "\t";
+    else
+      Text = GetLeftSpacing(CaretCol - 1 + Smart, true).substr(0);
     if (TrimRight(Before).empty()) {
       // Tabs and blanks that span from the caret to the target column.
       const std::string Full = GetLeftSpacing(CaretCol - 1 + Smart, true);
       const std::string Have = GetLeftSpacing(CaretCol - 1, true);
       Text = Full.size() > Have.size() && Full.compare(0, Have.size(), Have) == 0 ? Full.substr(Have.size())
-                                                                                   : std::string(size_t(Smart), ' ');
+                                                                                  : std::string(size_t(Smart), ' ');
     }
     NewX += int32_t(Text.size());
   } else {
@@ -959,8 +990,10 @@ void TCustomKlvEdit::DoShiftTabKey() {
   }
   if (Target == FCaret.Char) {
     const int32_t Stop = FTabWidth * ((FCaret.Char - 2) / FTabWidth) + 1;
-    if (int32_t(Line.size()) < FCaret.Char) Target = Stop;
-    else if (FCaret.Char >= 2 && Line[size_t(FCaret.Char - 2)] == '\t') Target = FCaret.Char - 1;
+    if (int32_t(Line.size()) < FCaret.Char)
+      Target = Stop;
+    else if (FCaret.Char >= 2 && Line[size_t(FCaret.Char - 2)] == '\t')
+      Target = FCaret.Char - 1;
     else {
       Target = FCaret.Char;
       while (Target > Stop && Target >= 2 && Line[size_t(Target - 2)] == ' ') --Target;
@@ -998,8 +1031,8 @@ void TCustomKlvEdit::DoBlockIndent() {
     FSelectionMode = smColumn;
     FCaret = BufferCoord(Col, B.Line);
     InsertBlock(BufferCoord(Col, B.Line), BufferCoord(Col, B.Line), Text);
-    FUndoList->AddChange(urIndent, BufferCoord(B.Char + N, B.Line), BufferCoord(E.Char > 1 ? E.Char + N : E.Char, E.Line),
-                         "", smColumn);
+    FUndoList->AddChange(urIndent, BufferCoord(B.Char + N, B.Line),
+                         BufferCoord(E.Char > 1 ? E.Char + N : E.Char, E.Line), "", smColumn);
   }
   FSelectionMode = OldMode;
   const TBufferCoord NB = BufferCoord(B.Char + N, B.Line);
@@ -1043,7 +1076,8 @@ void TCustomKlvEdit::DoBlockUnindent() {
   }
   FUndoList->AddChange(urUnindent, B, E, Removed, FSelectionMode);
   TBufferCoord NB = B, NE = E, NC = FCaret;
-  if (NC.Line >= B.Line && NC.Line <= Last && NC.Char > 1) NC.Char = std::max(1, NC.Char - Prefix[size_t(NC.Line - B.Line)]);
+  if (NC.Line >= B.Line && NC.Line <= Last && NC.Char > 1)
+    NC.Char = std::max(1, NC.Char - Prefix[size_t(NC.Line - B.Line)]);
   if (FSelectionMode != smColumn) {
     NB.Char = std::max(1, NB.Char - Prefix.front());
     if (NE.Char > 1) NE.Char = std::max(1, NE.Char - Prefix.back());
@@ -1092,8 +1126,10 @@ void TCustomKlvEdit::DoCaseChange(TKlvEditorCommand Cmd) {
       for (char& C : Text) {
         char U = C;
         CharUpperBuff(&U, 1);
-        if (U == C) CharLowerBuff(&C, 1);
-        else C = U;
+        if (U == C)
+          CharLowerBuff(&C, 1);
+        else
+          C = U;
       }
       break;
     default:

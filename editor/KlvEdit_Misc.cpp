@@ -351,8 +351,8 @@ void TCustomKlvEdit::PasteFromClipboard() {
 
 // ---- Search and replace -----------------------------------------------------------------------
 
-TKlvReplaceAction TCustomKlvEdit::FireReplaceText(const std::string& ASearch, const std::string& AReplace,
-                                                  int32_t Line, int32_t Column) {
+TKlvReplaceAction TCustomKlvEdit::FireReplaceText(const std::string& ASearch, const std::string& AReplace, int32_t Line,
+                                                  int32_t Column) {
   TKlvReplaceAction Action = raCancel;
   OnReplaceText(this, ASearch, AReplace, Line, Column, Action);
   return Action;
@@ -379,8 +379,10 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
     ScopeB = BufferCoord(1, 1);
     ScopeE = BufferCoord(LineLength(FLines->GetCount()) + 1, std::max(1, FLines->GetCount()));
     if (!AOptions.Contains(ssoEntireScope)) {
-      if (Backwards) ScopeE = FCaret;
-      else ScopeB = FCaret;
+      if (Backwards)
+        ScopeE = FCaret;
+      else
+        ScopeB = FCaret;
     }
   }
   const bool ColumnScope = SelOnly && FSelectionMode == smColumn;
@@ -418,7 +420,8 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       const int32_t NewLast = Last + E->FLines->GetCount() - CountBefore;
       const TBufferCoord Start = BufferCoord(1, First);
       const TBufferCoord OldEnd = BufferCoord(
-          int32_t(Before.size() - (Before.rfind("\r\n") == std::string::npos ? 0 : Before.rfind("\r\n") + 2)) + 1, Last);
+          int32_t(Before.size() - (Before.rfind("\r\n") == std::string::npos ? 0 : Before.rfind("\r\n") + 2)) + 1,
+          Last);
       const TBufferCoord NewEnd = BufferCoord(E->LineLength(NewLast) + 1, NewLast);
       std::string After;
       for (int32_t L = First; L <= NewLast; ++L) {
@@ -500,8 +503,10 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
           BeginUndoBlock();
           BlockOpened = true;
         }
-        if (Backwards) Bulk.Start(ScopeB.Line, Line);
-        else Bulk.Start(Line, ScopeE.Line);
+        if (Backwards)
+          Bulk.Start(ScopeB.Line, Line);
+        else
+          Bulk.Start(Line, ScopeE.Line);
       }
       if (Action == raReplaceAll) Prompt = false;
       const std::string Found = GetSelText();
@@ -687,8 +692,10 @@ void TCustomKlvEdit::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
       FireGutterClick(Button, X, Y);
     } else if (FStateFlags.Contains(sfWaitForDragging) && !FStateFlags.Contains(sfDblClicked)) {
       ComputeCaret(X, Y);
-      if (Shift.Contains(ssShift)) SetBlockEnd(FCaret);
-      else SetBlockBegin(FCaret);
+      if (Shift.Contains(ssShift))
+        SetBlockEnd(FCaret);
+      else
+        SetBlockBegin(FCaret);
       FStateFlags.Exclude(sfWaitForDragging);
     }
   }
@@ -785,7 +792,8 @@ void TCustomKlvEdit::DragDrop(TCustomKlvEdit* Source, int32_t X, int32_t Y, TShi
   if (Same) {
     Move = !Shift.Contains(ssCtrl);
     After = Drop.Line > E.Line || (Drop.Line == E.Line && (Move ? Drop.Char > E.Char : Drop.Char >= E.Char));
-    const bool Before = Drop.Line < B.Line || (Drop.Line == B.Line && (Move ? Drop.Char < B.Char : Drop.Char <= B.Char));
+    const bool Before =
+        Drop.Line < B.Line || (Drop.Line == B.Line && (Move ? Drop.Char < B.Char : Drop.Char <= B.Char));
     DoDrop = After || Before;
   } else {
     Move = Shift.Contains(ssShift);
@@ -884,13 +892,20 @@ void TCustomKlvEdit::DestroyWnd() { inherited::DestroyWnd(); }
 
 bool TCustomKlvEdit::ExecuteAction(TBasicAction* Action) {
   if (dynamic_cast<TEditAction*>(Action) == nullptr) return inherited::ExecuteAction(Action);
-  if (dynamic_cast<TEditCut*>(Action)) CommandProcessor(ecCut, '\0', nullptr);
-  else if (dynamic_cast<TEditCopy*>(Action)) CommandProcessor(ecCopy, '\0', nullptr);
-  else if (dynamic_cast<TEditPaste*>(Action)) CommandProcessor(ecPaste, '\0', nullptr);
-  else if (dynamic_cast<TEditDelete*>(Action)) ClearSelection();
-  else if (dynamic_cast<TEditUndo*>(Action)) CommandProcessor(ecUndo, '\0', nullptr);
-  else if (dynamic_cast<TEditSelectAll*>(Action)) CommandProcessor(ecSelectAll, '\0', nullptr);
-  else return inherited::ExecuteAction(Action);
+  if (dynamic_cast<TEditCut*>(Action))
+    CommandProcessor(ecCut, '\0', nullptr);
+  else if (dynamic_cast<TEditCopy*>(Action))
+    CommandProcessor(ecCopy, '\0', nullptr);
+  else if (dynamic_cast<TEditPaste*>(Action))
+    CommandProcessor(ecPaste, '\0', nullptr);
+  else if (dynamic_cast<TEditDelete*>(Action))
+    ClearSelection();
+  else if (dynamic_cast<TEditUndo*>(Action))
+    CommandProcessor(ecUndo, '\0', nullptr);
+  else if (dynamic_cast<TEditSelectAll*>(Action))
+    CommandProcessor(ecSelectAll, '\0', nullptr);
+  else
+    return inherited::ExecuteAction(Action);
   return true;
 }
 
@@ -898,19 +913,22 @@ bool TCustomKlvEdit::UpdateAction(TBasicAction* Action) {
   auto* A = dynamic_cast<TEditAction*>(Action);
   if (!A) return inherited::UpdateAction(Action);
   if (!Focused()) return false;
-  if (dynamic_cast<TEditCut*>(Action) || dynamic_cast<TEditCopy*>(Action)) A->SetEnabled(SelAvail());
-  else if (dynamic_cast<TEditPaste*>(Action)) A->SetEnabled(CanPaste());
-  else if (dynamic_cast<TEditDelete*>(Action) || dynamic_cast<TEditSelectAll*>(Action)) A->SetEnabled(true);
-  else if (dynamic_cast<TEditUndo*>(Action)) A->SetEnabled(CanUndo());
-  else return inherited::UpdateAction(Action);
+  if (dynamic_cast<TEditCut*>(Action) || dynamic_cast<TEditCopy*>(Action))
+    A->SetEnabled(SelAvail());
+  else if (dynamic_cast<TEditPaste*>(Action))
+    A->SetEnabled(CanPaste());
+  else if (dynamic_cast<TEditDelete*>(Action) || dynamic_cast<TEditSelectAll*>(Action))
+    A->SetEnabled(true);
+  else if (dynamic_cast<TEditUndo*>(Action))
+    A->SetEnabled(CanUndo());
+  else
+    return inherited::UpdateAction(Action);
   return true;
 }
 
 void TCustomKlvEdit::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_ERASEBKGND:
-      Message.Result = 1;
-      return;
+    case WM_ERASEBKGND: Message.Result = 1; return;
     case WM_GETTEXT: {
       const std::string T = GetAllText();
       const size_t Max = Message.WParam;
@@ -925,9 +943,7 @@ void TCustomKlvEdit::Dispatch(TMessage& Message) {
       Message.Result = LRESULT(N);
       return;
     }
-    case WM_GETTEXTLENGTH:
-      Message.Result = LRESULT(GetAllText().size());
-      return;
+    case WM_GETTEXTLENGTH: Message.Result = LRESULT(GetAllText().size()); return;
     case WM_SETTEXT: {
       Message.Result = 0;
       const char* T = reinterpret_cast<const char*>(Message.LParam);
@@ -969,24 +985,17 @@ void TCustomKlvEdit::Dispatch(TMessage& Message) {
     case WM_CLEAR:
       if (!GetReadOnly()) ClearSelection();
       return;
-    case WM_UNDO:
-      Undo();
-      return;
+    case WM_UNDO: Undo(); return;
     case WM_CAPTURECHANGED:
       FScrollTimer->SetEnabled(false);
       inherited::Dispatch(Message);
       return;
-    case WM_CANCELMODE:
-      return;
+    case WM_CANCELMODE: return;
     case WM_SYSCHAR:
       if (Message.WParam == VK_BACK) return;
       break;
-    case WM_HSCROLL:
-      WMHScroll(Message);
-      return;
-    case WM_VSCROLL:
-      WMVScroll(Message);
-      return;
+    case WM_HSCROLL: WMHScroll(Message); return;
+    case WM_VSCROLL: WMVScroll(Message); return;
     case WM_SETCURSOR:
       if (HWND(Message.WParam) == FHandle && LOWORD(Message.LParam) == HTCLIENT) {
         UpdateMouseCursor();
@@ -998,8 +1007,7 @@ void TCustomKlvEdit::Dispatch(TMessage& Message) {
       inherited::Dispatch(Message);
       FontChangedHandler(this);
       return;
-    default:
-      break;
+    default: break;
   }
   inherited::Dispatch(Message);
 }

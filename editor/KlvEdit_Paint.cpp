@@ -33,8 +33,10 @@ bool AllBlanks(std::string_view S) {
 void TCustomKlvEdit::InvalidateArea(const TRect& R, bool Erase) {
   if (!HandleAllocated() || IsRectEmpty(&R)) return;
   if (FStateFlags.Contains(sfLinesChanging)) {
-    if (IsRectEmpty(&FInvalidateRect)) FInvalidateRect = R;
-    else UnionRect(&FInvalidateRect, &FInvalidateRect, &R);
+    if (IsRectEmpty(&FInvalidateRect))
+      FInvalidateRect = R;
+    else
+      UnionRect(&FInvalidateRect, &FInvalidateRect, &R);
     return;
   }
   InvalidateRect(FHandle, &R, Erase);
@@ -81,9 +83,9 @@ void TCustomKlvEdit::InvalidateGutterLines(int32_t FirstLine, int32_t LastLine) 
   First = std::max<int64_t>(First, FTopLine);
   Last = std::min<int64_t>(Last, int64_t(FTopLine) + FLinesInWindow);
   if (Last < First) return;
-  InvalidateArea(TRect{0, int32_t((First - FTopLine) * FTextHeight), FGutterWidth,
-                       int32_t((Last - FTopLine + 1) * FTextHeight)},
-                 false);
+  InvalidateArea(
+      TRect{0, int32_t((First - FTopLine) * FTextHeight), FGutterWidth, int32_t((Last - FTopLine + 1) * FTextHeight)},
+      false);
 }
 
 void TCustomKlvEdit::InvalidateLine(int32_t Line) {
@@ -94,9 +96,9 @@ void TCustomKlvEdit::InvalidateLine(int32_t Line) {
     Last = LineToRow(Line + 1) - 1;
   }
   if (Last < FTopLine || First > FTopLine + FLinesInWindow) return;
-  InvalidateArea(TRect{FGutterWidth, (First - FTopLine) * FTextHeight, GetClientWidth(),
-                       (Last - FTopLine + 1) * FTextHeight},
-                 false);
+  InvalidateArea(
+      TRect{FGutterWidth, (First - FTopLine) * FTextHeight, GetClientWidth(), (Last - FTopLine + 1) * FTextHeight},
+      false);
 }
 
 void TCustomKlvEdit::Update() {
@@ -149,9 +151,8 @@ TColor TCustomKlvEdit::ColEditorBG() const {
 void TCustomKlvEdit::Paint() {
   TCanvas* C = GetCanvas();
   const TRect Clip = C->GetClipRect();
-  const int32_t FirstCol = Clip.left > FGutterWidth + 2
-                               ? FLeftChar + (Clip.left - FGutterWidth - 2) / FCharWidth
-                               : FLeftChar;
+  const int32_t FirstCol =
+      Clip.left > FGutterWidth + 2 ? FLeftChar + (Clip.left - FGutterWidth - 2) / FCharWidth : FLeftChar;
   const int32_t LastCol = FLeftChar + (Clip.right + FCharWidth - FGutterWidth - 3) / FCharWidth;
   const int32_t FirstRow = std::max(FTopLine + Clip.top / FTextHeight, FTopLine);
   const int32_t LastRow =
@@ -240,8 +241,10 @@ void TCustomKlvEdit::PaintGutter(const TRect& AClip, int32_t aFirstRow, int32_t 
       const int32_t Y = (Row - FTopLine) * FTextHeight;
       if (Images && !M->GetInternalImage()) {
         if (M->GetImageIndex() > Images->GetCount()) return;
-        if (FirstKind) Off = 0;
-        else if (Off == 0) Off = FBookMarkOpt->GetXoffset();
+        if (FirstKind)
+          Off = 0;
+        else if (Off == 0)
+          Off = FBookMarkOpt->GetXoffset();
         Images->Draw(C, FBookMarkOpt->GetLeftMargin() + Off, Y, M->GetImageIndex());
       } else if (M->GetImageIndex() >= 0 && M->GetImageIndex() <= 9) {
         if (Off != 0) return;
@@ -255,8 +258,10 @@ void TCustomKlvEdit::PaintGutter(const TRect& AClip, int32_t aFirstRow, int32_t 
     for (int32_t I = 0; I < FMarkList->Count(); ++I) {
       TKlvEditMark* M = FMarkList->GetMark(I);
       if (!M->GetVisible() || M->GetLine() < FirstLine || M->GetLine() > LastLine) continue;
-      if (M->IsBookmark() == FBookMarkOpt->GetDrawBookmarksFirst()) DrawMark(M, true);
-      else Others = true;
+      if (M->IsBookmark() == FBookMarkOpt->GetDrawBookmarksFirst())
+        DrawMark(M, true);
+      else
+        Others = true;
     }
     if (Others)
       for (int32_t I = 0; I < FMarkList->Count(); ++I) {
@@ -371,10 +376,10 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
       if (!Runs.empty()) {
         TRun& Last = Runs.back();
         const bool Blanks = AllBlanks(Text);
-        const bool SameStyle = Last.Style == Style || (!(Last.Style & StyleIndexUnderline) &&
-                                                       !(Style & StyleIndexUnderline) && Blanks);
-        const bool ColoursJoin = (Special && !FOptions.Contains(eoSpecialLineDefaultFg)) ||
-                                 (Last.BG == TBG && (Last.FG == TFG || Blanks));
+        const bool SameStyle =
+            Last.Style == Style || (!(Last.Style & StyleIndexUnderline) && !(Style & StyleIndexUnderline) && Blanks);
+        const bool ColoursJoin =
+            (Special && !FOptions.Contains(eoSpecialLineDefaultFg)) || (Last.BG == TBG && (Last.FG == TFG || Blanks));
         if (SameStyle && ColoursJoin && Last.Col + int32_t(Last.Text.size()) == Col) {
           Last.Text += Text;
           return;
@@ -391,8 +396,10 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
     if (!FHighlighter) {
       if (!Expanded.empty()) AddRun(1, Expanded, FG, BG, FontStyle);
     } else {
-      if (Line == 1) FHighlighter->ResetRange();
-      else FHighlighter->SetRange(TKlvRange(FLines->GetRange(Line - 2)));
+      if (Line == 1)
+        FHighlighter->ResetRange();
+      else
+        FHighlighter->SetRange(TKlvRange(FLines->GetRange(Line - 2)));
       FHighlighter->SetLine(Raw, Line - 1);
       TKlvHighlighterAttributes* LastAttr = nullptr;
       while (!FHighlighter->IsEndOfLine()) {
@@ -403,8 +410,10 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
         LastAttr = A;
         if (Col2 > Col1) {
           const std::string Text = Expanded.substr(size_t(Col1 - 1), size_t(Col2 - Col1));
-          if (A) AddRun(Col1, Text, A->GetForeground(), A->GetBackground(), A->GetIntegerStyle());
-          else AddRun(Col1, Text, FG, BG, FontStyle);
+          if (A)
+            AddRun(Col1, Text, A->GetForeground(), A->GetBackground(), A->GetIntegerStyle());
+          else
+            AddRun(Col1, Text, FG, BG, FontStyle);
         }
         FHighlighter->NextToken();
       }
@@ -437,14 +446,16 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
           SelA = RowFirst;
           SelB = INT32_MAX;
           if (FSelectionMode == smColumn || (FSelectionMode == smNormal && Row == SelStart.Row)) {
-            if (SelStart.Column > RowLast) SelA = SelB = 0;
+            if (SelStart.Column > RowLast)
+              SelA = SelB = 0;
             else if (SelStart.Column > RowFirst) {
               SelA = SelStart.Column;
               Complex = true;
             }
           }
           if (SelB != 0 && (FSelectionMode == smColumn || (FSelectionMode == smNormal && Row == SelEnd.Row))) {
-            if (SelEnd.Column < RowFirst) SelA = SelB = 0;
+            if (SelEnd.Column < RowFirst)
+              SelA = SelB = 0;
             else if (SelEnd.Column <= RowLast) {
               SelB = SelEnd.Column;
               Complex = true;
@@ -463,8 +474,10 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
           if (To <= From) return;
           std::string Piece = Text.substr(size_t(From - Col), size_t(To - From));
           for (char& Ch : Piece) {
-            if (Ch == '\t') Ch = ' ';
-            else if (ShowSpecial && Ch == ' ') Ch = kMiddleDot;
+            if (Ch == '\t')
+              Ch = ' ';
+            else if (ShowSpecial && Ch == ' ')
+              Ch = kMiddleDot;
           }
           TRect PR{(From - 1) * FCharWidth + (FWordWrap ? FGutterWidth + 2 : FTextOffset), Y,
                    (To - 1) * FCharWidth + (FWordWrap ? FGutterWidth + 2 : FTextOffset), Y + FTextHeight};

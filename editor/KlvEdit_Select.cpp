@@ -112,9 +112,8 @@ void TCustomKlvEdit::SetBlockEnd(TBufferCoord Value) {
 }
 
 void TCustomKlvEdit::SelectAll() {
-  const TBufferCoord Last = FLines->GetCount() == 0
-                                ? BufferCoord(1, 1)
-                                : BufferCoord(LineLength(FLines->GetCount()) + 1, FLines->GetCount());
+  const TBufferCoord Last =
+      FLines->GetCount() == 0 ? BufferCoord(1, 1) : BufferCoord(LineLength(FLines->GetCount()) + 1, FLines->GetCount());
   TPaintBatch Batch(this);
   SetCaretAndSelection(Last, BufferCoord(1, 1), Last);
   StatusChanged({scSelection});
@@ -185,8 +184,7 @@ void TCustomKlvEdit::SetSelectedTextEx(const std::string& Value) {
     ~TEnd() { L->EndBlock(); }
   } End{FUndoList.get()};
   const TBufferCoord Start = GetBlockBegin();
-  if (SelAvail())
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
+  if (SelAvail()) FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
   OrderBlock();
   SetSelTextPrimitive(FSelectionMode, Value);
   // The inserted range is recorded as a stream of characters: a line-mode insertion puts
@@ -206,8 +204,10 @@ void TCustomKlvEdit::InsertBlock(const TBufferCoord& BB, const TBufferCoord& BE,
 }
 
 void TCustomKlvEdit::ProperSetLine(int32_t ALine, const std::string& ALineText) {
-  if (FOptions.Contains(eoTrimTrailingSpaces)) FLines->Put(ALine, TrimTrailing(ALineText));
-  else FLines->Put(ALine, ALineText);
+  if (FOptions.Contains(eoTrimTrailingSpaces))
+    FLines->Put(ALine, TrimTrailing(ALineText));
+  else
+    FLines->Put(ALine, ALineText);
 }
 
 void TCustomKlvEdit::DeleteSelection() {
@@ -350,8 +350,7 @@ int32_t TCustomKlvEdit::InsertColumn(const std::string& Value, bool AddToUndoLis
   return Appended;
 }
 
-void TCustomKlvEdit::SetSelTextPrimitiveEx(TKlvSelectionMode PasteMode, const std::string& Value,
-                                           bool AddToUndoList) {
+void TCustomKlvEdit::SetSelTextPrimitiveEx(TKlvSelectionMode PasteMode, const std::string& Value, bool AddToUndoList) {
   TPaintBatch Batch(this);
   FLines->BeginUpdate();
   struct TEnd {
@@ -398,9 +397,7 @@ TBufferCoord TCustomKlvEdit::CharIndexToRowCol(int32_t Index) const {
   return BufferCoord(1, FLines->GetCount() + 1);
 }
 
-int32_t TCustomKlvEdit::GetSelStart() {
-  return RowColToCharIndex(SelAvail() ? GetBlockBegin() : FCaret);
-}
+int32_t TCustomKlvEdit::GetSelStart() { return RowColToCharIndex(SelAvail() ? GetBlockBegin() : FCaret); }
 
 void TCustomKlvEdit::SetSelStart(int32_t Value) {
   HandleNeeded();
@@ -408,9 +405,7 @@ void TCustomKlvEdit::SetSelStart(int32_t Value) {
   SetCaretXY(P);
 }
 
-int32_t TCustomKlvEdit::GetSelEnd() {
-  return RowColToCharIndex(SelAvail() ? GetBlockEnd() : FCaret);
-}
+int32_t TCustomKlvEdit::GetSelEnd() { return RowColToCharIndex(SelAvail() ? GetBlockEnd() : FCaret); }
 
 void TCustomKlvEdit::SetSelEnd(int32_t Value) {
   HandleNeeded();
@@ -425,8 +420,7 @@ int32_t TCustomKlvEdit::GetSelLength() {
 void TCustomKlvEdit::SetSelLength(int32_t Value) {
   const TBufferCoord Begin = GetBlockBegin();
   const int64_t Offset = int64_t(RowColToCharIndex(Begin)) + Value;
-  const TBufferCoord EndOfText =
-      BufferCoord(LineLength(FLines->GetCount()) + 1, std::max(1, FLines->GetCount()));
+  const TBufferCoord EndOfText = BufferCoord(LineLength(FLines->GetCount()) + 1, std::max(1, FLines->GetCount()));
   if (Value >= 0 || Offset < 0) {
     const TBufferCoord P = Offset < 0 ? EndOfText : CharIndexToRowCol(int32_t(std::min<int64_t>(Offset, INT32_MAX)));
     SetCaretAndSelection(P, Begin, P);
@@ -448,7 +442,8 @@ std::string TCustomKlvEdit::GetWordAtRowCol(const TBufferCoord& XY) const {
 
 void TCustomKlvEdit::SetWordBlock(TBufferCoord Value) {
   ClampBlockPoint(Value);
-  const std::string_view S = Value.Line <= FLines->GetCount() ? FLines->GetLineView(Value.Line - 1) : std::string_view();
+  const std::string_view S =
+      Value.Line <= FLines->GetCount() ? FLines->GetLineView(Value.Line - 1) : std::string_view();
   const int32_t Len = int32_t(S.size());
   if (Value.Char > Len + 1) {
     SetCaretAndSelection(BufferCoord(Len + 1, Value.Line), BufferCoord(Len + 1, Value.Line),
@@ -493,8 +488,10 @@ void TCustomKlvEdit::DoLinesDeleted(int32_t FirstLine, int32_t Count) {
   if (Count <= 0) return;
   for (int32_t I = 0; I < FMarkList->Count(); ++I) {
     TKlvEditMark* M = FMarkList->GetMark(I);
-    if (M->GetLine() > FirstLine + Count) M->SetLine(M->GetLine() - Count);
-    else if (M->GetLine() > FirstLine) M->SetLine(FirstLine);
+    if (M->GetLine() > FirstLine + Count)
+      M->SetLine(M->GetLine() - Count);
+    else if (M->GetLine() > FirstLine)
+      M->SetLine(FirstLine);
   }
   for (TKlvEditPlugin* P : FPlugins) P->LinesDeleted(FirstLine, Count);
 }

@@ -431,8 +431,10 @@ TEST_F(KlvEditTest, CaseChanges) {
     const char* Name;
     TKlvEditorCommand Cmd;
     const char* Want;
-  } Cases[] = {{"toggle", ecToggleCase, "aB1 cd"}, {"upper", ecUpperCase, "AB1 cd"},
-               {"lower", ecLowerCase, "ab1 cd"}, {"title", ecTitleCase, "Ab1 cd"}};
+  } Cases[] = {{"toggle", ecToggleCase, "aB1 cd"},
+               {"upper", ecUpperCase, "AB1 cd"},
+               {"lower", ecLowerCase, "ab1 cd"},
+               {"title", ecTitleCase, "Ab1 cd"}};
   for (const Case& C : Cases) {
     SetText("Ab1 cd");
     Edit->SetCaretXY(BufferCoord(2, 1));

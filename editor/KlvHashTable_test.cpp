@@ -66,11 +66,11 @@ int32_t SmallHash(std::string_view S) {
 
 TEST(KlvHashEntryList, LooksUpHundredsOfCollidingWords) {
   std::vector<std::string> Words;
-  const char* Stems[] = {"border", "margin", "padding", "font", "text", "list", "outline",
-                         "background", "column", "grid", "flex", "page", "table", "word"};
-  const char* Tails[] = {"", "-top", "-left", "-right", "-bottom", "-width", "-style", "-color",
-                         "-size", "-weight", "-image", "-position", "-span", "-gap", "-align",
-                         "-collapse", "-spacing", "-break", "-wrap", "-indent", "-family", "-x"};
+  const char* Stems[] = {"border",     "margin", "padding", "font", "text", "list",  "outline",
+                         "background", "column", "grid",    "flex", "page", "table", "word"};
+  const char* Tails[] = {"",         "-top",    "-left",  "-right",    "-bottom", "-width", "-style", "-color",
+                         "-size",    "-weight", "-image", "-position", "-span",   "-gap",   "-align", "-collapse",
+                         "-spacing", "-break",  "-wrap",  "-indent",   "-family", "-x"};
   for (const char* S : Stems)
     for (const char* T : Tails) Words.push_back(std::string(S) + T);
   Words.push_back(Cp1251("ширина"));

@@ -313,8 +313,7 @@ void TKlvMultiKlv::SetLine(std::string_view NewValue, int32_t LineNumber) {
     int32_t Pos = 0, Len = 0;
     if (InForce >= 0) {
       if (!Find(FSchemes->GetScheme(InForce)->EndRegExpr(), Rest, Pos, Len)) break;
-      AddMarker(InForce, Offset + Pos, Len, Rest.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(Len)),
-                false);
+      AddMarker(InForce, Offset + Pos, Len, Rest.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(Len)), false);
       InForce = -1;
     } else {
       int32_t Found = -1;
@@ -443,11 +442,10 @@ TKlvRange TKlvMultiKlv::GetRange() const {
   // scheme is in charge (the shared instance may have scanned other text since).
   TKlvCustomHighlighter* Scheme = FCurrScheme >= 0 ? InCharge() : nullptr;
   if (Scheme == FDefaultHighlighter) Scheme = nullptr;
-  const TKlvRange DefaultRange =
-      Scheme ? FSavedRange : (FDefaultHighlighter ? FDefaultHighlighter->GetRange() : 0);
+  const TKlvRange DefaultRange = Scheme ? FSavedRange : (FDefaultHighlighter ? FDefaultHighlighter->GetRange() : 0);
   const TKlvRange SchemeRange = Scheme ? Scheme->GetRange() : 0;
-  const bool Fits = Scheme ? FCurrScheme < 7 && SchemeRange <= 15 && DefaultRange < (1u << 24)
-                           : DefaultRange < (1u << 28);
+  const bool Fits =
+      Scheme ? FCurrScheme < 7 && SchemeRange <= 15 && DefaultRange < (1u << 24) : DefaultRange < (1u << 28);
   if (Fits) {
     TKlvRange R = DefaultRange;
     if (Scheme) R = (R << 4) | SchemeRange;
@@ -497,7 +495,8 @@ void TKlvMultiKlv::SetRange(TKlvRange Value) {
     DefaultRange = Value;
   }
   SetCurrentScheme(Scheme < FSchemes->Count() ? Scheme : -1);
-  if (TKlvCustomHighlighter* H = InCharge(); FCurrScheme >= 0 && H && H != FDefaultHighlighter) H->SetRange(SchemeRange);
+  if (TKlvCustomHighlighter* H = InCharge(); FCurrScheme >= 0 && H && H != FDefaultHighlighter)
+    H->SetRange(SchemeRange);
   if (FDefaultHighlighter) FDefaultHighlighter->SetRange(DefaultRange);
   FSavedRange = DefaultRange;
 }

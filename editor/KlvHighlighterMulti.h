@@ -189,7 +189,7 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   TRangeLayout FRangeLayout = rlDefault;
   std::string FDefaultLanguageName;
   std::vector<TMarker> FMarkers;
-  int32_t FMarker = -1;      // the marker that is the current token, -1 for none
+  int32_t FMarker = -1;  // the marker that is the current token, -1 for none
   int32_t FNextMarker = 0;
   int32_t FCurrScheme = -1;
   TKlvRange FSavedRange = 0;  // the default highlighter's range at the last opening marker
@@ -217,9 +217,9 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
 std::string HighlighterFriendlyName(const std::string& ClassName);
 
 // Called for every attribute with its unique name ("HTML1.Comment"); false stops.
-using TEnumHighlighterAttrCallback = TDelegate<bool(TKlvCustomHighlighter* Highlighter,
-                                                    TKlvHighlighterAttributes* Attri, const std::string& UniqueName,
-                                                    const std::vector<void*>& Params)>;
+using TEnumHighlighterAttrCallback =
+    TDelegate<bool(TKlvCustomHighlighter* Highlighter, TKlvHighlighterAttributes* Attri, const std::string& UniqueName,
+                   const std::vector<void*>& Params)>;
 // Walks every attribute of Highlighter and, for a multi-language highlighter, of its
 // default highlighter, its schemes' markers and its schemes' highlighters. With
 // SkipDuplicates a highlighter reached twice is enumerated once.

@@ -25,7 +25,8 @@ class TWordKlv : public TKlvCustomHighlighter {
     Comment = new TKlvHighlighterAttributes(Prefix + "Comment");
     Symbol = new TKlvHighlighterAttributes(Prefix + "Symbol");
     for (auto* A : {Word, Space, Comment, Symbol}) AddAttribute(A);
-    SetAttributesOnChange(MakeEvent(static_cast<TKlvCustomHighlighter*>(this), &TKlvCustomHighlighter::NotifyAttrChange));
+    SetAttributesOnChange(
+        MakeEvent(static_cast<TKlvCustomHighlighter*>(this), &TKlvCustomHighlighter::NotifyAttrChange));
   }
   TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override {
     return Index == DefaultAttrComment ? Comment : Index == DefaultAttrWhitespace ? Space : nullptr;
@@ -146,9 +147,10 @@ class MultiHighlighter : public ::testing::Test {
 TEST_F(MultiHighlighter, SchemeSegmentsAreScannedByTheirHighlighters) {
   TKlvRange R = 0;
   const auto T = Scan(Multi, "a <style>b c</style> d", R, true);
-  const std::vector<TTok> Expected = {{"a", Html.Word},          {" ", Html.Space},         {"<style>", Css->GetMarkerAttri()},
-                                      {"b", CssH.Word},          {" ", CssH.Space},         {"c", CssH.Word},
-                                      {"</style>", Css->GetMarkerAttri()}, {" ", Html.Space}, {"d", Html.Word}};
+  const std::vector<TTok> Expected = {
+      {"a", Html.Word},  {" ", Html.Space}, {"<style>", Css->GetMarkerAttri()},  {"b", CssH.Word},
+      {" ", CssH.Space}, {"c", CssH.Word},  {"</style>", Css->GetMarkerAttri()}, {" ", Html.Space},
+      {"d", Html.Word}};
   EXPECT_EQ(T, Expected);
   EXPECT_EQ(R, 0u);
   EXPECT_EQ(Css->GetMarkerAttri()->GetBackground(), clYellow);
@@ -336,10 +338,10 @@ TEST_F(MultiHighlighter, EnumerationNamesEveryAttributeUniquely) {
     return true;
   };
   ASSERT_TRUE(EnumHighlighterAttributes(&Multi, false, Collect, {}));
-  const std::vector<std::string> Expected = {
-      "Word1.HComment", "Word1.HSpace", "Word1.HSymbol", "Word1.HWord",   "Multi1.Marker1", "Word2.CComment",
-      "Word2.CSpace",   "Word2.CSymbol", "Word2.CWord",  "Multi1.Marker2", "Word2.CComment", "Word2.CSpace",
-      "Word2.CSymbol",  "Word2.CWord"};
+  const std::vector<std::string> Expected = {"Word1.HComment", "Word1.HSpace",   "Word1.HSymbol",  "Word1.HWord",
+                                             "Multi1.Marker1", "Word2.CComment", "Word2.CSpace",   "Word2.CSymbol",
+                                             "Word2.CWord",    "Multi1.Marker2", "Word2.CComment", "Word2.CSpace",
+                                             "Word2.CSymbol",  "Word2.CWord"};
   EXPECT_EQ(Names, Expected);
   Names.clear();
   ASSERT_TRUE(EnumHighlighterAttributes(&Multi, true, Collect, {}));

@@ -77,9 +77,7 @@ void TRegExpr::SetModifierByIndex(int32_t Index, bool Value) {
     FModifiers &= ~(1u << (Index - 1));
 }
 
-bool TRegExpr::ParseModifiers(std::string_view Text, uint32_t& Mods) {
-  return ParseModifierLetters(Text, Mods);
-}
+bool TRegExpr::ParseModifiers(std::string_view Text, uint32_t& Mods) { return ParseModifierLetters(Text, Mods); }
 
 void TRegExpr::SetSpaceChars(std::string_view Value) {
   if (Value == FSpaceChars) return;
@@ -448,8 +446,7 @@ std::string TRegExpr::Substitute(std::string_view Template) {
   return Result;
 }
 
-std::string TRegExpr::Replace(std::string_view Input, std::string_view Replacement,
-                              bool UseSubstitution) {
+std::string TRegExpr::Replace(std::string_view Input, std::string_view Replacement, bool UseSubstitution) {
   std::string Result;
   int32_t Copy = 1;
   if (ExecInput(Input)) {
@@ -501,7 +498,8 @@ std::string TRegExpr::ErrorMsg(int32_t Code) {
     case 125: return "TRegExpr(comp): Unclosed (?#Comment)";
     case 126:
       return "TRegExpr(comp): If you want take part in beta-testing BRACES '{min,max}' and "
-             "non-greedy ops '*?', '+?', '?" "?' for complex cases - remove '.' from "
+             "non-greedy ops '*?', '+?', '?"
+             "?' for complex cases - remove '.' from "
              "{.$DEFINE ComplexBraces}";
     case 127: return "TRegExpr(comp): Urecognized Modifier";
     case 128:
@@ -519,10 +517,8 @@ std::string TRegExpr::ErrorMsg(int32_t Code) {
     case 1011: return "TRegExpr(dump): Corrupted Opcode";
     case 1014: return "TRegExpr(exec): Loop Stack Exceeded";
     case 1015: return "TRegExpr(exec): Loop Without LoopEntry !";
-    case kErrStepLimit:
-      return "TRegExpr(exec): Expression Too Complex For This Text (step limit exceeded)";
-    case kErrStackLimit:
-      return "TRegExpr(exec): Expression Too Complex For This Text (backtrack stack exceeded)";
+    case kErrStepLimit: return "TRegExpr(exec): Expression Too Complex For This Text (step limit exceeded)";
+    case kErrStackLimit: return "TRegExpr(exec): Expression Too Complex For This Text (backtrack stack exceeded)";
     case 2000: return "TRegExpr(misc): Bad p-code imported";
     default: return "Unknown error";
   }

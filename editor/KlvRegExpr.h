@@ -71,8 +71,8 @@ enum : uint8_t {
 };
 
 inline constexpr uint8_t kMagic = 216;
-inline constexpr int kNodeHeader = 5;          // opcode + next offset
-inline constexpr int kMaxGroups = 14;          // groups 1..14; 0 is the whole match
+inline constexpr int kNodeHeader = 5;  // opcode + next offset
+inline constexpr int kMaxGroups = 14;  // groups 1..14; 0 is the whole match
 inline constexpr int kSubExpressions = 15;
 inline constexpr int kLoopStackSize = 10;
 inline constexpr int32_t kInfiniteMax = 2147483646;  // {n,} and the loops of * and +
@@ -99,7 +99,7 @@ struct CharSet {
 struct Program {
   std::vector<uint8_t> Code;
   uint32_t Modifiers = 0;
-  CharSet FirstChars;     // characters a match can begin with (0 also stands for the end)
+  CharSet FirstChars;  // characters a match can begin with (0 also stands for the end)
   bool FirstCharsAll = true;
   int StartChar = -1;     // every match begins with this character (-1: unknown)
   bool Anchored = false;  // matches only at the start of the input
@@ -124,8 +124,8 @@ struct CompileOptions {
   uint32_t Modifiers = kDefaultModifiers;
   const uint8_t* Invert = nullptr;  // 256-entry case inversion table
   CharSet Space, Word;
-  bool HaveLineSeparators = true;   // line separators or a paired separator exist
-  CharSet LineEndFirst;             // separator characters (and the pair's head)
+  bool HaveLineSeparators = true;  // line separators or a paired separator exist
+  CharSet LineEndFirst;            // separator characters (and the pair's head)
 };
 
 struct CompileError {

@@ -35,8 +35,7 @@ int HexValue(char C) {
 class Compiler {
  public:
   Compiler(std::string_view Expr, const CompileOptions& Opt, std::vector<uint8_t>& Code)
-      : B(Expr.data()), P(Expr.data()), E(Expr.data() + Expr.size()), O(Opt), Code(Code),
-        Mods(Opt.Modifiers) {}
+      : B(Expr.data()), P(Expr.data()), E(Expr.data() + Expr.size()), O(Opt), Code(Code), Mods(Opt.Modifiers) {}
 
   void Run(int& Flags) {
     Code.clear();
@@ -442,12 +441,8 @@ class Compiler {
     }
     const char C = *P++;
     switch (C) {
-      case '^':
-        Emit(((Mods & modM) && O.HaveLineSeparators) ? opBOLML : opBOL);
-        break;
-      case '$':
-        Emit(((Mods & modM) && O.HaveLineSeparators) ? opEOLML : opEOL);
-        break;
+      case '^': Emit(((Mods & modM) && O.HaveLineSeparators) ? opBOLML : opBOL); break;
+      case '$': Emit(((Mods & modM) && O.HaveLineSeparators) ? opEOLML : opEOL); break;
       case '.':
         if (Mods & modS) {
           Emit(opANY);
@@ -491,14 +486,10 @@ class Compiler {
         }
         break;
       case '|':
-      case ')':
-        --P;
-        Fail(114);
+      case ')': --P; Fail(114);
       case '?':
       case '+':
-      case '*':
-        --P;
-        Fail(115);
+      case '*': --P; Fail(115);
       case '\\':
         if (P >= E) Fail(116);
         ParseEscapeAtom(Flags);
@@ -521,10 +512,22 @@ class Compiler {
       case 'W': EmitSet(O.Word, true); return;
       case 's': EmitSet(O.Space, false); return;
       case 'S': EmitSet(O.Space, true); return;
-      case 'b': Emit(opBOUND); Flags = 0; return;
-      case 'B': Emit(opNOTBOUND); Flags = 0; return;
-      case 'A': Emit(opBOL); Flags = 0; return;
-      case 'Z': Emit(opEOL); Flags = 0; return;
+      case 'b':
+        Emit(opBOUND);
+        Flags = 0;
+        return;
+      case 'B':
+        Emit(opNOTBOUND);
+        Flags = 0;
+        return;
+      case 'A':
+        Emit(opBOL);
+        Flags = 0;
+        return;
+      case 'Z':
+        Emit(opEOL);
+        Flags = 0;
+        return;
       default: break;
     }
     if (C >= '1' && C <= '9') {
@@ -538,11 +541,19 @@ class Compiler {
 
   static bool IsMeta(char C) {
     switch (C) {
-      case '^': case '$': case '.': case '[': case '(': case ')': case '|':
-      case '?': case '+': case '*': case '\\': case '{':
-        return true;
-      default:
-        return false;
+      case '^':
+      case '$':
+      case '.':
+      case '[':
+      case '(':
+      case ')':
+      case '|':
+      case '?':
+      case '+':
+      case '*':
+      case '\\':
+      case '{': return true;
+      default: return false;
     }
   }
 
@@ -709,18 +720,29 @@ class Analyzer {
     const uint8_t* Opnd = &Code[Node + kNodeHeader];
     switch (Code[Node]) {
       case opEXACTLY: S.Add(Opnd[0]); break;
-      case opEXACTLYCI: S.Add(Opnd[0]); S.Add(O.Invert[Opnd[0]]); break;
-      case opANYDIGIT: for (int C = '0'; C <= '9'; ++C) S.Add(uint8_t(C)); break;
+      case opEXACTLYCI:
+        S.Add(Opnd[0]);
+        S.Add(O.Invert[Opnd[0]]);
+        break;
+      case opANYDIGIT:
+        for (int C = '0'; C <= '9'; ++C) S.Add(uint8_t(C));
+        break;
       case opNOTDIGIT:
         for (int C = 0; C < 256; ++C)
           if (C < '0' || C > '9') S.Add(uint8_t(C));
         break;
-      case opANYOF3: S.Add(Opnd[0]); S.Add(Opnd[1]); S.Add(Opnd[2]); break;
+      case opANYOF3:
+        S.Add(Opnd[0]);
+        S.Add(Opnd[1]);
+        S.Add(Opnd[2]);
+        break;
       case opANYBUT3:
         for (int C = 0; C < 256; ++C)
           if (C != Opnd[0] && C != Opnd[1] && C != Opnd[2]) S.Add(uint8_t(C));
         break;
-      case opANYOFSET: for (int i = 0; i < 32; ++i) S.Bits[i] |= Opnd[i]; break;
+      case opANYOFSET:
+        for (int i = 0; i < 32; ++i) S.Bits[i] |= Opnd[i];
+        break;
       default: S.Fill(); break;  // ANY, back references
     }
   }
@@ -739,20 +761,23 @@ class Analyzer {
       }
       const uint8_t Op = Code[Node];
       switch (Op) {
-        case opEND: case opANY: case opANYML: case opBACKREF: case opBACKREFCI:
-          S.Fill();
-          return;
-        case opEOL:
-          S.Add(0);
-          return;
+        case opEND:
+        case opANY:
+        case opANYML:
+        case opBACKREF:
+        case opBACKREFCI: S.Fill(); return;
+        case opEOL: S.Add(0); return;
         case opEOLML:
           S.Add(0);
           for (int i = 0; i < 32; ++i) S.Bits[i] |= O.LineEndFirst.Bits[i];
           return;
-        case opEXACTLY: case opEXACTLYCI: case opANYDIGIT: case opNOTDIGIT:
-        case opANYOF3: case opANYBUT3: case opANYOFSET:
-          SimpleChars(Node, S);
-          return;
+        case opEXACTLY:
+        case opEXACTLYCI:
+        case opANYDIGIT:
+        case opNOTDIGIT:
+        case opANYOF3:
+        case opANYBUT3:
+        case opANYOFSET: SimpleChars(Node, S); return;
         case opBRANCH: {
           int32_t N = Next(Node);
           if (N < 0 || Code[N] != opBRANCH) {
@@ -763,22 +788,22 @@ class Analyzer {
             Walk(Alt + kNodeHeader, S, Depth + 1);
           return;
         }
-        case opSTAR: case opSTARNG:
+        case opSTAR:
+        case opSTARNG:
           SimpleChars(Node + kNodeHeader, S);
           Node = Next(Node);
           continue;
-        case opPLUS: case opPLUSNG:
-          SimpleChars(Node + kNodeHeader, S);
-          return;
-        case opBRACES: case opBRACESNG:
+        case opPLUS:
+        case opPLUSNG: SimpleChars(Node + kNodeHeader, S); return;
+        case opBRACES:
+        case opBRACESNG:
           SimpleChars(Node + kNodeHeader + 8, S);
           if (ReadInt(&Code[Node + kNodeHeader]) != 0) return;
           Node = Next(Node);
           continue;
-        case opLOOPENTRY:
-          Node = Next(Node);
-          continue;
-        case opLOOP: case opLOOPNG: {
+        case opLOOPENTRY: Node = Next(Node); continue;
+        case opLOOP:
+        case opLOOPNG: {
           const int32_t Body = Node - ReadInt(&Code[Node + kNodeHeader + 8]);
           Walk(Body, S, Depth + 1);
           if (ReadInt(&Code[Node + kNodeHeader]) != 0) return;
@@ -786,9 +811,8 @@ class Analyzer {
           continue;
         }
         default:
-          if (Op == opBOL || Op == opBACK || Op == opNOTHING || Op == opCOMMENT ||
-              Op == opBOLML || Op == opBOUND || Op == opNOTBOUND ||
-              (Op > opOPEN && Op < opOPEN + 1 + kMaxGroups) ||
+          if (Op == opBOL || Op == opBACK || Op == opNOTHING || Op == opCOMMENT || Op == opBOLML || Op == opBOUND ||
+              Op == opNOTBOUND || (Op > opOPEN && Op < opOPEN + 1 + kMaxGroups) ||
               (Op > opCLOSE && Op < opCLOSE + 1 + kMaxGroups)) {
             Node = Next(Node);
             continue;
@@ -808,9 +832,7 @@ class Analyzer {
 
 }  // namespace
 
-bool ParseModifierLetters(std::string_view Text, uint32_t& Mods) {
-  return Compiler::ParseModifierText(Text, Mods);
-}
+bool ParseModifierLetters(std::string_view Text, uint32_t& Mods) { return Compiler::ParseModifierText(Text, Mods); }
 
 bool Compile(std::string_view Expr, const CompileOptions& Opt, Program& Out, CompileError& Err) {
   Out = Program{};

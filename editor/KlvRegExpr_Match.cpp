@@ -41,9 +41,7 @@ void TRegExpr::Push(uint32_t Kind, int32_t A, int32_t B, int32_t C, int32_t D) {
   FStack.push_back(Frame{Kind, A, B, C, D});
 }
 
-bool TRegExpr::IsWord(int32_t Pos) const {
-  return Pos < FLen && FWordSet[uint8_t(FIn[Pos])];
-}
+bool TRegExpr::IsWord(int32_t Pos) const { return Pos < FLen && FWordSet[uint8_t(FIn[Pos])]; }
 
 bool TRegExpr::BolMl(int32_t Pos) const {
   if (Pos == 0) return true;
@@ -69,8 +67,7 @@ int32_t TRegExpr::RegRepeat(int32_t Node, int32_t Max, int32_t Pos) {
   const int32_t Lim = std::min(Max, FLen - Pos);
   int32_t N = 0;
   switch (Code[Node]) {
-    case opANY:
-      return Lim;
+    case opANY: return Lim;
     case opEXACTLY: {
       const uint8_t Ch = Opnd[0];
       while (N < Lim && S[N] == Ch) ++N;
@@ -122,8 +119,7 @@ int32_t TRegExpr::RegRepeat(int32_t Node, int32_t Max, int32_t Pos) {
       FSteps += (int64_t(N) + 1) * L >> 4;
       return N;
     }
-    default:
-      break;
+    default: break;
   }
   Error(1000);
   return 0;
@@ -133,8 +129,8 @@ namespace {
 
 // Greedy repetition: the largest count C in [Min, From] whose end position (Start +
 // C * Step) carries the hint character (any count when there is no hint); -1 if none.
-inline int32_t GreedyCount(const char* In, int32_t Len, int32_t Start, int32_t From,
-                           int32_t Min, int32_t Step, int Hint) {
+inline int32_t GreedyCount(const char* In, int32_t Len, int32_t Start, int32_t From, int32_t Min, int32_t Step,
+                           int Hint) {
   if (From < Min) return -1;
   if (Hint < 0) return From;
   if (Step == 1) {
@@ -204,21 +200,11 @@ bool TRegExpr::Run(int32_t Pos) {
     const int32_t Next = NextOf(Code, Node);
     bool Ok = true;
     switch (Op) {
-      case opEND:
-        FMatchEnd = Pos;
-        return true;
-      case opBOL:
-        Ok = Pos == 0;
-        break;
-      case opEOL:
-        Ok = Pos == Len;
-        break;
-      case opBOLML:
-        Ok = BolMl(Pos);
-        break;
-      case opEOLML:
-        Ok = EolMl(Pos);
-        break;
+      case opEND: FMatchEnd = Pos; return true;
+      case opBOL: Ok = Pos == 0; break;
+      case opEOL: Ok = Pos == Len; break;
+      case opBOLML: Ok = BolMl(Pos); break;
+      case opEOLML: Ok = EolMl(Pos); break;
       case opBOUND:
       case opNOTBOUND: {
         const bool Before = Pos > 0 && FWordSet[In[Pos - 1]];
@@ -234,8 +220,7 @@ bool TRegExpr::Run(int32_t Pos) {
         break;
       case opANYML:
         if (Pos >= Len || FSepSet[In[Pos]] ||
-            (FHasPair && In[Pos] == uint8_t(FPairHead) && Pos + 1 < Len &&
-             In[Pos + 1] == uint8_t(FPairTail)))
+            (FHasPair && In[Pos] == uint8_t(FPairHead) && Pos + 1 < Len && In[Pos + 1] == uint8_t(FPairTail)))
           Ok = false;
         else
           ++Pos;
@@ -318,16 +303,14 @@ bool TRegExpr::Run(int32_t Pos) {
         if (Op == opBACKREF) {
           Ok = std::memcmp(In + Pos, T, size_t(L)) == 0;
         } else {
-          for (int32_t i = 0; i < L && Ok; ++i)
-            Ok = In[Pos + i] == T[i] || In[Pos + i] == FInvert[T[i]];
+          for (int32_t i = 0; i < L && Ok; ++i) Ok = In[Pos + i] == T[i] || In[Pos + i] == FInvert[T[i]];
         }
         if (Ok) Pos += L;
         break;
       }
       case opNOTHING:
       case opBACK:
-      case opCOMMENT:
-        break;
+      case opCOMMENT: break;
       case opBRANCH:
         if (Next >= 0 && Code[Next] == opBRANCH) Push(kChoiceBranch, Next, Pos);
         Node += kNodeHeader;
@@ -353,9 +336,7 @@ bool TRegExpr::Run(int32_t Pos) {
         const uint8_t OpndOp = Code[Opnd];
         if (OpndOp == opBACKREF || OpndOp == opBACKREFCI) {
           const int G = Code[Opnd + kNodeHeader];
-          Step = (G < kSubExpressions && FStart[G] >= 0 && FEnd[G] >= FStart[G])
-                     ? FEnd[G] - FStart[G]
-                     : -1;
+          Step = (G < kSubExpressions && FStart[G] >= 0 && FEnd[G] >= FStart[G]) ? FEnd[G] - FStart[G] : -1;
           if (Step < 0) {  // the group took no part: zero repetitions are possible
             if (Min > 0) {
               Ok = false;
@@ -365,8 +346,10 @@ bool TRegExpr::Run(int32_t Pos) {
             continue;
           }
           if (Step == 0) {  // every count ends at the same place: one trial is enough
-            if (Min > Max) Ok = false;
-            else Node = Next;
+            if (Min > Max)
+              Ok = false;
+            else
+              Node = Next;
             if (Ok) continue;
             break;
           }
@@ -473,19 +456,13 @@ bool TRegExpr::Run(int32_t Pos) {
       Frame F = FStack.back();
       FStack.pop_back();
       switch (F.Kind) {
-        case kUndoStart:
-          FStart[F.A] = F.B;
-          break;
-        case kUndoEnd:
-          FEnd[F.A] = F.B;
-          break;
+        case kUndoStart: FStart[F.A] = F.B; break;
+        case kUndoEnd: FEnd[F.A] = F.B; break;
         case kUndoCounter:
           FLoopCount[F.A] = F.B;
           FLoopIterStart[F.A] = F.C;
           break;
-        case kUndoDepth:
-          FLoopDepth = F.A;
-          break;
+        case kUndoDepth: FLoopDepth = F.A; break;
         case kChoiceBranch: {
           if (++FSteps > FStepLimit) Error(kErrStepLimit);
           Pos = F.B;

@@ -51,72 +51,72 @@ std::vector<std::string> AllMatches(TRegExpr& R, const std::string& Expr, const 
 TEST(TRegExpr, EachConstructOfTheSyntaxMatchesWhatItDescribes) {
   TRegExpr R;
   CheckTable(R, {
-      // literals and the dot
-      {"abc", "xxabcxx", 3, 3},
-      {"a.c", "a\nc", 1, 3},  // s is on by default: the dot takes line breaks
-      {"a.c", "ac", -1, 0},
-      // anchors and \A \Z
-      {"^ab", "abab", 1, 2},
-      {"^b", "ab", -1, 0},
-      {"ab$", "abab", 3, 2},
-      {"\\Aab", "abab", 1, 2},
-      {"ab\\Z", "abab", 3, 2},
-      // alternation and groups
-      {"cat|dog", "hotdog", 4, 3},
-      {"(a|b)c", "xbc", 2, 2},
-      {"a(b|c|d)e", "acde ade", 6, 3},
-      {"a|", "xyz", 1, 0},  // the empty alternative matches the empty string
-      {"()x", "ax", 2, 1},
-      // classes
-      {"[abc]+", "xxcabz", 3, 3},
-      {"[^abc]+", "abxyc", 3, 2},
-      {"[a-f0-9]+", "zz3fa9g", 3, 4},
-      {"[]a]+", "x]a]", 2, 3},
-      {"[^]a]+", "]ax", 3, 1},
-      {"[a-]+", "x-a-", 2, 3},
-      {"[\\d.]+", "v1.25;", 2, 4},
-      {"[\\w]+", "  ab_9 ", 3, 4},
-      {"[\\s]+", "a \t b", 2, 3},
-      {"[a\\-z]+", "b-az", 2, 3},
-      {"[\\x41-\\x43]+", "zABCD", 2, 3},
-      {"[\\n]", "a\nb", 2, 1},
-      // escapes
-      {"\\d+", "ab123c", 3, 3},
-      {"\\D+", "12ab3", 3, 2},
-      {"\\w+", "  foo_1 bar", 3, 5},
-      {"\\W+", "ab, cd", 3, 2},
-      {"\\s+", "ab \t\r\ncd", 3, 4},
-      {"\\S+", "   xy  ", 4, 2},
-      {"\\bcat\\b", "concat cat", 8, 3},
-      {"\\Bcat", "cat concat", 8, 3},
-      {"\\t", "a\tb", 2, 1},
-      {"\\x41\\x{42}", "zAB", 2, 2},
-      {"\\x{7}\\a", "\a\a", 1, 2},
-      {"\\e", "a\x1b", 2, 1},
-      {"\\f\\r\\n", "x\f\r\n", 2, 3},
-      {"\\.\\*\\$", "a.*$", 2, 3},
-      {"\\q", "q", 1, 1},  // any other character stands for itself
-      // quantifiers
-      {"ab*", "abbbc", 1, 4},
-      {"ab+", "acabb", 3, 3},
-      {"ab?c", "ac abc", 1, 2},
-      {"a{3}", "aaaa", 1, 3},
-      {"a{2,}", "a aaaa", 3, 4},
-      {"a{2,3}", "aaaaa", 1, 3},
-      {"(ab){2}", "ababab", 1, 4},
-      {"(ab){2,}", "abababx", 1, 6},
-      {"(ab)*c", "ababc", 1, 5},
-      {"(ab)+c", "xabc", 2, 3},
-      {"(ab)?c", "xabc", 2, 3},
-      {"a{3", "aa{3", 2, 3},     // not a quantifier: literal text
-      {"a{,2}", "a{,2}", 1, 5},
-      {"x{", "x{", 1, 2},
-      // comments, modifiers and the empty group
-      {"a(?#note)b", "ab", 1, 2},
-      {"(?i)abc", "xABC", 2, 3},
-      {"(a(?i)b)c", "aBc aBC", 1, 3},
-      {"(?i)a(?-i)b", "Ab AB", 1, 2},
-  });
+                    // literals and the dot
+                    {"abc", "xxabcxx", 3, 3},
+                    {"a.c", "a\nc", 1, 3},  // s is on by default: the dot takes line breaks
+                    {"a.c", "ac", -1, 0},
+                    // anchors and \A \Z
+                    {"^ab", "abab", 1, 2},
+                    {"^b", "ab", -1, 0},
+                    {"ab$", "abab", 3, 2},
+                    {"\\Aab", "abab", 1, 2},
+                    {"ab\\Z", "abab", 3, 2},
+                    // alternation and groups
+                    {"cat|dog", "hotdog", 4, 3},
+                    {"(a|b)c", "xbc", 2, 2},
+                    {"a(b|c|d)e", "acde ade", 6, 3},
+                    {"a|", "xyz", 1, 0},  // the empty alternative matches the empty string
+                    {"()x", "ax", 2, 1},
+                    // classes
+                    {"[abc]+", "xxcabz", 3, 3},
+                    {"[^abc]+", "abxyc", 3, 2},
+                    {"[a-f0-9]+", "zz3fa9g", 3, 4},
+                    {"[]a]+", "x]a]", 2, 3},
+                    {"[^]a]+", "]ax", 3, 1},
+                    {"[a-]+", "x-a-", 2, 3},
+                    {"[\\d.]+", "v1.25;", 2, 4},
+                    {"[\\w]+", "  ab_9 ", 3, 4},
+                    {"[\\s]+", "a \t b", 2, 3},
+                    {"[a\\-z]+", "b-az", 2, 3},
+                    {"[\\x41-\\x43]+", "zABCD", 2, 3},
+                    {"[\\n]", "a\nb", 2, 1},
+                    // escapes
+                    {"\\d+", "ab123c", 3, 3},
+                    {"\\D+", "12ab3", 3, 2},
+                    {"\\w+", "  foo_1 bar", 3, 5},
+                    {"\\W+", "ab, cd", 3, 2},
+                    {"\\s+", "ab \t\r\ncd", 3, 4},
+                    {"\\S+", "   xy  ", 4, 2},
+                    {"\\bcat\\b", "concat cat", 8, 3},
+                    {"\\Bcat", "cat concat", 8, 3},
+                    {"\\t", "a\tb", 2, 1},
+                    {"\\x41\\x{42}", "zAB", 2, 2},
+                    {"\\x{7}\\a", "\a\a", 1, 2},
+                    {"\\e", "a\x1b", 2, 1},
+                    {"\\f\\r\\n", "x\f\r\n", 2, 3},
+                    {"\\.\\*\\$", "a.*$", 2, 3},
+                    {"\\q", "q", 1, 1},  // any other character stands for itself
+                    // quantifiers
+                    {"ab*", "abbbc", 1, 4},
+                    {"ab+", "acabb", 3, 3},
+                    {"ab?c", "ac abc", 1, 2},
+                    {"a{3}", "aaaa", 1, 3},
+                    {"a{2,}", "a aaaa", 3, 4},
+                    {"a{2,3}", "aaaaa", 1, 3},
+                    {"(ab){2}", "ababab", 1, 4},
+                    {"(ab){2,}", "abababx", 1, 6},
+                    {"(ab)*c", "ababc", 1, 5},
+                    {"(ab)+c", "xabc", 2, 3},
+                    {"(ab)?c", "xabc", 2, 3},
+                    {"a{3", "aa{3", 2, 3},  // not a quantifier: literal text
+                    {"a{,2}", "a{,2}", 1, 5},
+                    {"x{", "x{", 1, 2},
+                    // comments, modifiers and the empty group
+                    {"a(?#note)b", "ab", 1, 2},
+                    {"(?i)abc", "xABC", 2, 3},
+                    {"(a(?i)b)c", "aBc aBC", 1, 3},
+                    {"(?i)a(?-i)b", "Ab AB", 1, 2},
+                });
 }
 
 TEST(TRegExpr, ModifiersSwitchByPropertyAndInline) {
@@ -205,10 +205,10 @@ TEST(TRegExpr, RussianRangesTakeYoOnlyWithModifierR) {
     bool Found;
   };
   const std::vector<Row> Rows = {
-      {Cp1251("[а-я]"), true, LowerYo, true},     {Cp1251("[а-я]"), false, LowerYo, false},
-      {Cp1251("[А-Я]"), true, UpperYo, true},     {Cp1251("[А-Я]"), false, UpperYo, false},
-      {Cp1251("[а-Я]"), true, UpperYo, true},     {Cp1251("[а-Я]"), true, LowerYo, true},
-      {Cp1251("[а-Я]"), true, Cp1251("Ж"), true}, {Cp1251("[а-я]"), true, Cp1251("ж"), true},
+      {Cp1251("[а-я]"), true, LowerYo, true},      {Cp1251("[а-я]"), false, LowerYo, false},
+      {Cp1251("[А-Я]"), true, UpperYo, true},      {Cp1251("[А-Я]"), false, UpperYo, false},
+      {Cp1251("[а-Я]"), true, UpperYo, true},      {Cp1251("[а-Я]"), true, LowerYo, true},
+      {Cp1251("[а-Я]"), true, Cp1251("Ж"), true},  {Cp1251("[а-я]"), true, Cp1251("ж"), true},
       {Cp1251("[а-я]"), true, Cp1251("Ж"), false}, {Cp1251("[а-д]"), true, LowerYo, false},
   };
   TRegExpr R;
@@ -244,16 +244,12 @@ TEST(TRegExpr, LineSeparatorsAndThePairedSeparatorWithModifierM) {
   TRegExpr R;
   R.SetModifierByIndex(5, true);
   // ^ after every CR LF pair, after a lone CR or LF, never between CR and LF.
-  EXPECT_EQ(AllMatches(R, "^", "a\r\nb\rc\nd"),
-            (std::vector<std::string>{"1:", "4:", "6:", "8:"}));
-  EXPECT_EQ(AllMatches(R, "$", "a\r\nb\rc\nd"),
-            (std::vector<std::string>{"2:", "5:", "7:", "9:"}));
-  EXPECT_EQ(AllMatches(R, "^\\w", "ab\r\ncd\n\nef"),
-            (std::vector<std::string>{"1:a", "5:c", "9:e"}));
+  EXPECT_EQ(AllMatches(R, "^", "a\r\nb\rc\nd"), (std::vector<std::string>{"1:", "4:", "6:", "8:"}));
+  EXPECT_EQ(AllMatches(R, "$", "a\r\nb\rc\nd"), (std::vector<std::string>{"2:", "5:", "7:", "9:"}));
+  EXPECT_EQ(AllMatches(R, "^\\w", "ab\r\ncd\n\nef"), (std::vector<std::string>{"1:a", "5:c", "9:e"}));
   // With s off the dot stops at line breaks.
   R.SetModifierByIndex(3, false);
-  EXPECT_EQ(AllMatches(R, ".+", "ab\r\ncd\rx"),
-            (std::vector<std::string>{"1:ab", "5:cd", "8:x"}));
+  EXPECT_EQ(AllMatches(R, ".+", "ab\r\ncd\rx"), (std::vector<std::string>{"1:ab", "5:cd", "8:x"}));
 
   // No paired separator: CR and LF are each a line break of their own.
   R.SetLinePairedSeparator("");
@@ -282,33 +278,33 @@ TEST(TRegExpr, LineSeparatorsAndThePairedSeparatorWithModifierM) {
 TEST(TRegExpr, GreedyNonGreedyAndCountedLoops) {
   TRegExpr R;
   CheckTable(R, {
-      {"a.*b", "aXbXb", 1, 5},
-      {"a.*?b", "aXbXb", 1, 3},
-      {"a.+?b", "abab", 1, 4},
-      {"a.??b", "ab", 1, 2},
-      {"a{2,4}?", "aaaa", 1, 2},
-      {"a{2,}?b", "aaaab", 1, 5},
-      {"<.+?>", "<a><b>", 1, 3},
-      {"(ab)*?c", "ababc", 1, 5},
-      {"(ab)+?", "ababab", 1, 2},
-      {"(ab)??a", "aba", 1, 1},
-      {"(ab){1,3}?", "ababab", 1, 2},
-      {"(ab){2,3}", "ababababab", 1, 6},
-      {"(a|ab)(c|bcd)(d*)", "abcd", 1, 4},
-      {"((ab){2}c){2}", "ababcababc", 1, 10},
-      {"((a){1,2}b){2}", "aabab", 1, 5},
-      {"(x(ab)*?y){2}", "xabyxy", 1, 6},
-      {"(a|b)*?b(c)", "aabbc", 1, 5},
-      {"(\\d{1,3}\\.){3}\\d{1,3}", "ip 192.168.10.1!", 4, 12},
-      // A non-greedy loop inside a counted loop: leaving the inner loop hands the
-      // count back to the outer one.
-      {"((a)*?b){2}", "abaab", 1, 5},
-      {"((a)*?b){3}", "ababab", 1, 6},
-      {"((a)*?b){3}", "abab", -1, 0},
-      {"(x(a|ab){1,2}?c){2}", "xabcxaac", 1, 8},
-      {"a{0}b", "ab", 2, 1},
-      {"(ab){0}c", "abc", 3, 1},
-  });
+                    {"a.*b", "aXbXb", 1, 5},
+                    {"a.*?b", "aXbXb", 1, 3},
+                    {"a.+?b", "abab", 1, 4},
+                    {"a.??b", "ab", 1, 2},
+                    {"a{2,4}?", "aaaa", 1, 2},
+                    {"a{2,}?b", "aaaab", 1, 5},
+                    {"<.+?>", "<a><b>", 1, 3},
+                    {"(ab)*?c", "ababc", 1, 5},
+                    {"(ab)+?", "ababab", 1, 2},
+                    {"(ab)??a", "aba", 1, 1},
+                    {"(ab){1,3}?", "ababab", 1, 2},
+                    {"(ab){2,3}", "ababababab", 1, 6},
+                    {"(a|ab)(c|bcd)(d*)", "abcd", 1, 4},
+                    {"((ab){2}c){2}", "ababcababc", 1, 10},
+                    {"((a){1,2}b){2}", "aabab", 1, 5},
+                    {"(x(ab)*?y){2}", "xabyxy", 1, 6},
+                    {"(a|b)*?b(c)", "aabbc", 1, 5},
+                    {"(\\d{1,3}\\.){3}\\d{1,3}", "ip 192.168.10.1!", 4, 12},
+                    // A non-greedy loop inside a counted loop: leaving the inner loop hands the
+                    // count back to the outer one.
+                    {"((a)*?b){2}", "abaab", 1, 5},
+                    {"((a)*?b){3}", "ababab", 1, 6},
+                    {"((a)*?b){3}", "abab", -1, 0},
+                    {"(x(a|ab){1,2}?c){2}", "xabcxaac", 1, 8},
+                    {"a{0}b", "ab", 2, 1},
+                    {"(ab){0}c", "abc", 3, 1},
+                });
   // With g off, (a|b)* is non-greedy too.
   R.SetModifierByIndex(4, false);
   CheckTable(R, {{"(a|b)*", "abab", 1, 0}, {"(a|b)*c", "abc", 1, 3}, {"a+", "aaa", 1, 1}});
@@ -327,18 +323,18 @@ TEST(TRegExpr, GroupsAndBackReferences) {
   EXPECT_EQ(R.Substitute("[$1|$2|$3]"), "[key||]");
 
   CheckTable(R, {
-      {"(a+)b\\1", "aabaa", 1, 5},
-      {"(a+)b\\1", "aaba", 2, 3},
-      {"(\\w)\\1", "abccd", 3, 2},
-      {"(ab)\\1", "abAB", -1, 0},
-      {"(ab)\\1+", "abababx", 1, 6},
-      {"(ab)\\1*c", "ababc", 1, 5},
-      {"(a)|\\1b", "b", -1, 0},      // reference to a group without a match fails
-      {"(x)?\\1*y", "y", 1, 1},     // repeated reference to an unset group: zero times
-      {"(a*)\\1*b", "b", 1, 1},     // repeated reference to an empty group
-      {"(a*)\\1{3,}b", "b", 1, 1},
-      {"<(\\w+)>.*?</\\1>", "<b>x</i></b>", 1, 12},
-  });
+                    {"(a+)b\\1", "aabaa", 1, 5},
+                    {"(a+)b\\1", "aaba", 2, 3},
+                    {"(\\w)\\1", "abccd", 3, 2},
+                    {"(ab)\\1", "abAB", -1, 0},
+                    {"(ab)\\1+", "abababx", 1, 6},
+                    {"(ab)\\1*c", "ababc", 1, 5},
+                    {"(a)|\\1b", "b", -1, 0},  // reference to a group without a match fails
+                    {"(x)?\\1*y", "y", 1, 1},  // repeated reference to an unset group: zero times
+                    {"(a*)\\1*b", "b", 1, 1},  // repeated reference to an empty group
+                    {"(a*)\\1{3,}b", "b", 1, 1},
+                    {"<(\\w+)>.*?</\\1>", "<b>x</i></b>", 1, 12},
+                });
   R.SetModifierByIndex(1, true);
   CheckTable(R, {{"(ab)\\1", "abAB", 1, 4}, {"(ab)\\1+", "abABaBx", 1, 6}});
 }
@@ -350,10 +346,8 @@ TEST(TRegExpr, SearchPositionsAndExecNext) {
   EXPECT_EQ(R.GetMatchPos(0), 2);
   EXPECT_EQ(R.GetMatchLen(0), 3);
 
-  EXPECT_EQ(AllMatches(R, "x*", "abc"),
-            (std::vector<std::string>{"1:", "2:", "3:", "4:"}));
-  EXPECT_EQ(AllMatches(R, "\\d+", "1 22 333"),
-            (std::vector<std::string>{"1:1", "3:22", "6:333"}));
+  EXPECT_EQ(AllMatches(R, "x*", "abc"), (std::vector<std::string>{"1:", "2:", "3:", "4:"}));
+  EXPECT_EQ(AllMatches(R, "\\d+", "1 22 333"), (std::vector<std::string>{"1:1", "3:22", "6:333"}));
   EXPECT_EQ(AllMatches(R, "^a", "aaa"), (std::vector<std::string>{"1:a"}));
   // An empty match at the very end: nothing further.
   R.SetExpressionText("$");
@@ -373,14 +367,14 @@ TEST(TRegExpr, NulBytesAreOrdinaryCharacters) {
   TRegExpr R;
   const std::string Line("ab\0cd\0ef", 8);
   CheckTable(R, {
-      {"ef", Line, 7, 2},
-      {"d.e", Line, 5, 3},
-      {"\\x00c", Line, 3, 2},
-      {"[\\x00]+", Line, 3, 1},
-      {"\\x{0}+", Line, 3, 1},
-      {"f$", Line, 8, 1},
-      {"[^a-z]", Line, 3, 1},
-  });
+                    {"ef", Line, 7, 2},
+                    {"d.e", Line, 5, 3},
+                    {"\\x00c", Line, 3, 2},
+                    {"[\\x00]+", Line, 3, 1},
+                    {"\\x{0}+", Line, 3, 1},
+                    {"f$", Line, 8, 1},
+                    {"[^a-z]", Line, 3, 1},
+                });
   EXPECT_EQ(AllMatches(R, "\\w+", Line).size(), 3u);
   R.SetExpressionText(std::string("c\0d", 3));  // a zero byte inside the expression
   ASSERT_TRUE(R.ExecInput(std::string("xc\0d", 4)));
@@ -438,8 +432,7 @@ TEST(TRegExpr, EveryCompileErrorHasItsCodeMessageAndPosition) {
     } catch (const ERegExpr& E) {
       EXPECT_EQ(E.ErrorCode, Row.Code) << Row.Expr;
       EXPECT_EQ(E.CompilerErrorPos, Row.Pos) << Row.Expr;
-      EXPECT_EQ(E.Message(), std::string(Row.Text) + " (pos " + std::to_string(Row.Pos) + ")")
-          << Row.Expr;
+      EXPECT_EQ(E.Message(), std::string(Row.Text) + " (pos " + std::to_string(Row.Pos) + ")") << Row.Expr;
       EXPECT_EQ(R.GetCompilerErrorPos(), Row.Pos);
       EXPECT_EQ(R.GetLastError(), Row.Code);
       EXPECT_FALSE(R.IsCompiled());
@@ -499,9 +492,11 @@ TEST(TRegExpr, ExecutionErrors) {
       {105, "TRegExpr(comp): ParseReg Junk On End"},
       {114, "TRegExpr(comp): Internal Urp"},
       {119, "TRegExpr(comp): RarseAtom Internal Disaster"},
-      {126, "TRegExpr(comp): If you want take part in beta-testing BRACES '{min,max}' and "
-            "non-greedy ops '*?', '+?', '?" "?' for complex cases - remove '.' from "
-            "{.$DEFINE ComplexBraces}"},
+      {126,
+       "TRegExpr(comp): If you want take part in beta-testing BRACES '{min,max}' and "
+       "non-greedy ops '*?', '+?', '?"
+       "?' for complex cases - remove '.' from "
+       "{.$DEFINE ComplexBraces}"},
       {1000, "TRegExpr(exec): RegRepeat Called Inappropriately"},
       {1001, "TRegExpr(exec): MatchPrim Memory Corruption"},
       {1002, "TRegExpr(exec): MatchPrim Corrupted Pointers"},
@@ -581,22 +576,20 @@ TEST(TRegExpr, ProgramBytesFollowTheFixedFormat) {
   // ab*: BRANCH, EXACTLY "a", STAR over EXACTLY "b", END.
   R.SetExpressionText("ab*");
   R.CompileExpression();
-  EXPECT_EQ(R.GetProgram(), Join({Node(opBRANCH, 24), Node(opEXACTLY, 7, {'a', 0}),
-                                  Node(opSTAR, 12), Node(opEXACTLY, 0, {'b', 0}), Node(opEND, 0)}));
+  EXPECT_EQ(R.GetProgram(), Join({Node(opBRANCH, 24), Node(opEXACTLY, 7, {'a', 0}), Node(opSTAR, 12),
+                                  Node(opEXACTLY, 0, {'b', 0}), Node(opEND, 0)}));
   // abc+: the + applies to c only.
   R.SetExpressionText("abc+");
   R.CompileExpression();
-  EXPECT_EQ(R.GetProgram(), Join({Node(opBRANCH, 25), Node(opEXACTLY, 8, {'a', 'b', 0}),
-                                  Node(opPLUS, 12), Node(opEXACTLY, 0, {'c', 0}), Node(opEND, 0)}));
+  EXPECT_EQ(R.GetProgram(), Join({Node(opBRANCH, 25), Node(opEXACTLY, 8, {'a', 'b', 0}), Node(opPLUS, 12),
+                                  Node(opEXACTLY, 0, {'c', 0}), Node(opEND, 0)}));
   // [abc] and [^ab] are three-character nodes, [abcd] a set.
   R.SetExpressionText("[abc]");
   R.CompileExpression();
-  EXPECT_EQ(R.GetProgram(), Join({Node(opBRANCH, 13), Node(opANYOF3, 8, {'a', 'b', 'c'}),
-                                  Node(opEND, 0)}));
+  EXPECT_EQ(R.GetProgram(), Join({Node(opBRANCH, 13), Node(opANYOF3, 8, {'a', 'b', 'c'}), Node(opEND, 0)}));
   R.SetExpressionText("[^ab]");
   R.CompileExpression();
-  EXPECT_EQ(R.GetProgram(), Join({Node(opBRANCH, 13), Node(opANYBUT3, 8, {'a', 'b', 'b'}),
-                                  Node(opEND, 0)}));
+  EXPECT_EQ(R.GetProgram(), Join({Node(opBRANCH, 13), Node(opANYBUT3, 8, {'a', 'b', 'b'}), Node(opEND, 0)}));
   for (bool Negated : {false, true}) {
     R.SetExpressionText(Negated ? "[^abcd]" : "[abcd]");
     R.CompileExpression();
@@ -630,24 +623,19 @@ TEST(TRegExpr, ProgramBytesFollowTheFixedFormat) {
     return Seen;
   };
   const uint8_t Open1 = opOPEN + 1, Close1 = opCLOSE + 1;
-  EXPECT_EQ(Ops("(a|b)*"),
-            (std::vector<uint8_t>{opBRANCH, opBRANCH, Open1, opBRANCH, opEXACTLY, opBRANCH,
-                                  opEXACTLY, Close1, opBACK, opBRANCH, opNOTHING, opEND}));
-  EXPECT_EQ(Ops("(a|b)*?"),
-            (std::vector<uint8_t>{opBRANCH, opLOOPENTRY, Open1, opBRANCH, opEXACTLY, opBRANCH,
-                                  opEXACTLY, Close1, opLOOPNG, opEND}));
+  EXPECT_EQ(Ops("(a|b)*"), (std::vector<uint8_t>{opBRANCH, opBRANCH, Open1, opBRANCH, opEXACTLY, opBRANCH, opEXACTLY,
+                                                 Close1, opBACK, opBRANCH, opNOTHING, opEND}));
+  EXPECT_EQ(Ops("(a|b)*?"), (std::vector<uint8_t>{opBRANCH, opLOOPENTRY, Open1, opBRANCH, opEXACTLY, opBRANCH,
+                                                  opEXACTLY, Close1, opLOOPNG, opEND}));
   R.SetModifierByIndex(4, false);
   EXPECT_EQ(Ops("(a|b)*")[1], opLOOPENTRY);
   R.SetModifierByIndex(4, true);
   EXPECT_EQ(Ops("(ab){2,5}"),
-            (std::vector<uint8_t>{opBRANCH, opLOOPENTRY, Open1, opBRANCH, opEXACTLY, Close1,
-                                  opLOOP, opEND}));
+            (std::vector<uint8_t>{opBRANCH, opLOOPENTRY, Open1, opBRANCH, opEXACTLY, Close1, opLOOP, opEND}));
   EXPECT_EQ(Ops("a{2,5}"), (std::vector<uint8_t>{opBRANCH, opBRACES, opEXACTLY, opEND}));
   EXPECT_EQ(Ops("a??"), (std::vector<uint8_t>{opBRANCH, opBRACESNG, opEXACTLY, opEND}));
-  EXPECT_EQ(Ops("a?"),
-            (std::vector<uint8_t>{opBRANCH, opBRANCH, opEXACTLY, opBRANCH, opNOTHING, opEND}));
-  EXPECT_EQ(Ops("(?i)a\\b\\1"),
-            (std::vector<uint8_t>{opBRANCH, opCOMMENT, opEXACTLYCI, opBOUND, opBACKREFCI, opEND}));
+  EXPECT_EQ(Ops("a?"), (std::vector<uint8_t>{opBRANCH, opBRANCH, opEXACTLY, opBRANCH, opNOTHING, opEND}));
+  EXPECT_EQ(Ops("(?i)a\\b\\1"), (std::vector<uint8_t>{opBRANCH, opCOMMENT, opEXACTLYCI, opBOUND, opBACKREFCI, opEND}));
   // Loop operand layout: min, max, back offset to the body.
   R.SetExpressionText("(ab){2,}");
   R.CompileExpression();
@@ -668,16 +656,11 @@ TEST(TRegExpr, SearchShortcutsOfTheCompiledProgram) {
     std::string FirstChars;  // members of the first-character set ("*" all)
   };
   const std::vector<Row> Rows = {
-      {"abc", 'a', false, "", "a"},
-      {"^abc", -1, true, "", "a"},
-      {"a*bcd", -1, false, "bcd", "ab"},
-      {".*xyz", -1, false, "xyz", "*"},
-      {"[0-2]x|y", -1, false, "", "012y"},
-      {"(?i)k", -1, false, "", "Kk"},
-      {"\\d+", -1, false, "", "0123456789"},
-      {"a?b", -1, false, "b", "ab"},
-      {"(ab){0,2}c", -1, false, "c", "ac"},
-      {"x*$", -1, false, "", std::string("\0x", 2)},
+      {"abc", 'a', false, "", "a"},          {"^abc", -1, true, "", "a"},
+      {"a*bcd", -1, false, "bcd", "ab"},     {".*xyz", -1, false, "xyz", "*"},
+      {"[0-2]x|y", -1, false, "", "012y"},   {"(?i)k", -1, false, "", "Kk"},
+      {"\\d+", -1, false, "", "0123456789"}, {"a?b", -1, false, "b", "ab"},
+      {"(ab){0,2}c", -1, false, "c", "ac"},  {"x*$", -1, false, "", std::string("\0x", 2)},
   };
   TRegExpr R;
   for (const auto& Row : Rows) {
@@ -736,11 +719,9 @@ TEST(TRegExpr, LongLinesDoNotExhaustTheStack) {
     int32_t Len;
   };
   const std::vector<Row> Rows = {
-      {"(a|c)*b", 300001},    // one choice frame per repetition of a group
-      {"(a)+b", 300001},
-      {"(aa|a)*?b", 300001},  // counted non-greedy loop
-      {"(a){1,400000}b", 300001},
-      {"(?-s)(.)*b", 300001},
+      {"(a|c)*b", 300001},                                // one choice frame per repetition of a group
+      {"(a)+b", 300001},          {"(aa|a)*?b", 300001},  // counted non-greedy loop
+      {"(a){1,400000}b", 300001}, {"(?-s)(.)*b", 300001},
   };
   for (const auto& Row : Rows) {
     R.SetExpressionText(Row.Expr);
@@ -800,8 +781,7 @@ TEST(TRegExpr, RequiredLiteralSkipsLinesWithoutIt) {
     const char* Required;
   };
   const std::vector<Row> Rows = {
-      {"[0-9]+px", "px"}, {"x(a|b)yz", "yz"}, {"(ab)+cd", "cd"},
-      {"a|bc", ""},       {"(?i)abc", ""},    {"a*bcd", "bcd"},
+      {"[0-9]+px", "px"}, {"x(a|b)yz", "yz"}, {"(ab)+cd", "cd"}, {"a|bc", ""}, {"(?i)abc", ""}, {"a*bcd", "bcd"},
   };
   TRegExpr R;
   for (const auto& Row : Rows) {

@@ -41,12 +41,53 @@ TFixture& Fixture() {
 }
 
 const TKlvEditorCommand kCommands[] = {
-    ecLeft, ecRight, ecUp, ecDown, ecWordLeft, ecWordRight, ecLineStart, ecLineEnd, ecSelLeft, ecSelRight,
-    ecSelUp, ecSelDown, ecSelWordLeft, ecSelWordRight, ecSelLineStart, ecSelLineEnd, ecEditorTop,
-    ecSelEditorBottom, ecSelectAll, ecDeleteLastChar, ecDeleteChar, ecDeleteWord, ecDeleteLastWord, ecDeleteBOL,
-    ecDeleteEOL, ecDeleteLine, ecLineBreak, ecInsertLine, ecTab, ecShiftTab, ecBlockIndent, ecBlockUnindent,
-    ecUpperCase, ecLowerCase, ecToggleCase, ecTitleCase, ecUpperCaseBlock, ecToggleCaseBlock, ecNormalSelect,
-    ecColumnSelect, ecLineSelect, ecToggleMode, ecCopy, ecCut, ecPaste, ecPageDown, ecSelPageUp,
+    ecLeft,
+    ecRight,
+    ecUp,
+    ecDown,
+    ecWordLeft,
+    ecWordRight,
+    ecLineStart,
+    ecLineEnd,
+    ecSelLeft,
+    ecSelRight,
+    ecSelUp,
+    ecSelDown,
+    ecSelWordLeft,
+    ecSelWordRight,
+    ecSelLineStart,
+    ecSelLineEnd,
+    ecEditorTop,
+    ecSelEditorBottom,
+    ecSelectAll,
+    ecDeleteLastChar,
+    ecDeleteChar,
+    ecDeleteWord,
+    ecDeleteLastWord,
+    ecDeleteBOL,
+    ecDeleteEOL,
+    ecDeleteLine,
+    ecLineBreak,
+    ecInsertLine,
+    ecTab,
+    ecShiftTab,
+    ecBlockIndent,
+    ecBlockUnindent,
+    ecUpperCase,
+    ecLowerCase,
+    ecToggleCase,
+    ecTitleCase,
+    ecUpperCaseBlock,
+    ecToggleCaseBlock,
+    ecNormalSelect,
+    ecColumnSelect,
+    ecLineSelect,
+    ecToggleMode,
+    ecCopy,
+    ecCut,
+    ecPaste,
+    ecPageDown,
+    ecSelPageUp,
 };
 constexpr size_t kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 std::string Escaped(std::string S) {
@@ -72,26 +113,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const uint8_t Op = Data[I], Arg = Data[I + 1];
     switch (Op % 8) {
       case 0:
-      case 1:
-        E->CommandProcessor(ecChar, kTyped[Arg % sizeof(kTyped)], nullptr);
-        break;
+      case 1: E->CommandProcessor(ecChar, kTyped[Arg % sizeof(kTyped)], nullptr); break;
       case 2: {
         TBufferCoord P = BufferCoord(1 + Arg % 16, 1 + (Arg >> 4) % 6);
         E->CommandProcessor(ecGotoXY, '\0', &P);
         break;
       }
-      case 3:
-        E->SetWordWrap(Arg & 1);
-        break;
-      case 4:
-        E->Undo();
-        break;
-      case 5:
-        E->Redo();
-        break;
-      default:
-        E->CommandProcessor(kCommands[Arg % kCommandCount], '\0', nullptr);
-        break;
+      case 3: E->SetWordWrap(Arg & 1); break;
+      case 4: E->Undo(); break;
+      case 5: E->Redo(); break;
+      default: E->CommandProcessor(kCommands[Arg % kCommandCount], '\0', nullptr); break;
     }
     // Undo back to the start restores the original; redo comes back to this step.
     const std::string Now = E->GetAllText();

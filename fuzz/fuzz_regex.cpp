@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       } while (++Count < 64 && R.ExecNext());
     }
     R.Replace(Text, "<$1|$&|${12}\\$>", true);
-  } catch (const ERegExpr&) {
-  }
+  } catch (const ERegExpr&) {}
   if (!Expr.empty()) {
     TKlvEditSearch S(nullptr);
     S.SetPattern(Expr);
@@ -59,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Line.shrink_to_fit();
     const int32_t N = S.FindAll(std::string_view(Line.data(), Line.size()));
     for (int32_t i = 0; i < N; ++i)
-      if (S.GetMatchPos(i) < 1 || size_t(S.GetMatchPos(i) - 1 + Expr.size()) > Line.size())
-        __builtin_trap();
+      if (S.GetMatchPos(i) < 1 || size_t(S.GetMatchPos(i) - 1 + Expr.size()) > Line.size()) __builtin_trap();
   }
   return 0;
 }

@@ -23,8 +23,8 @@ inline void AppendFlag(int* Argc, char*** Argv, const char* Flag) {
 }  // namespace klv::fuzz
 
 // Image readers must finish every input within a second.
-#define KLV_FUZZ_PER_INPUT_TIMEOUT_1S                                     \
-  extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {          \
-    klv::fuzz::AppendFlag(Argc, Argv, "-timeout=1");                      \
-    return 0;                                                             \
+#define KLV_FUZZ_PER_INPUT_TIMEOUT_1S                            \
+  extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) { \
+    klv::fuzz::AppendFlag(Argc, Argv, "-timeout=1");             \
+    return 0;                                                    \
   }

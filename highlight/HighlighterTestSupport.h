@@ -19,7 +19,9 @@ struct TTok {
   std::string Text;
   bool operator==(const TTok&) const = default;
 };
-inline std::ostream& operator<<(std::ostream& Os, const TTok& T) { return Os << "{" << T.Kind << ", \"" << T.Text << "\"}"; }
+inline std::ostream& operator<<(std::ostream& Os, const TTok& T) {
+  return Os << "{" << T.Kind << ", \"" << T.Text << "\"}";
+}
 
 struct TLineScan {
   std::vector<TTok> Tokens;

@@ -27,8 +27,24 @@ class BadInput : public ::testing::Test {
 TEST_F(BadInput, MegabyteLineOfAnyBytesTilesAndEnds) {
   std::mt19937 Random(7);
   std::string Line(1 << 20, '\0');
-  const std::string Pieces[] = {"<!--", "/*", "\"", "'", "<<<EOT", "<?", "?>", "<style>", "</script>", "&amp;",
-                                "{$a", "[", "]>", "!DOCTYPE", "#", "\\", std::string(1, '\0'), "\r\n"};
+  const std::string Pieces[] = {"<!--",
+                                "/*",
+                                "\"",
+                                "'",
+                                "<<<EOT",
+                                "<?",
+                                "?>",
+                                "<style>",
+                                "</script>",
+                                "&amp;",
+                                "{$a",
+                                "[",
+                                "]>",
+                                "!DOCTYPE",
+                                "#",
+                                "\\",
+                                std::string(1, '\0'),
+                                "\r\n"};
   for (size_t i = 0; i < Line.size();) {
     if (Random() % 4 == 0) {
       const std::string& P = Pieces[Random() % std::size(Pieces)];
@@ -47,20 +63,36 @@ TEST_F(BadInput, MegabyteLineOfAnyBytesTilesAndEnds) {
 TEST_F(BadInput, EveryByteFromEveryRangeTilesAndEnds) {
   for (TKlvCustomHighlighter* H : All) {
     SCOPED_TRACE(H->ClassName());
-    for (TKlvRange Range : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u,
-                            20u, 40u, 255u, 0x7FFFFFFFu, 0x80000005u, 0xFFFFFFFFu})
+    for (TKlvRange Range : {0u,  1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,   10u,         11u,         12u,
+                            13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u, 40u, 255u, 0x7FFFFFFFu, 0x80000005u, 0xFFFFFFFFu})
       for (int C = 0; C < 256; ++C) {
-        const std::string Line = std::string("a") + static_cast<char>(C) + static_cast<char>(C) + "b" +
-                                 static_cast<char>(C);
+        const std::string Line =
+            std::string("a") + static_cast<char>(C) + static_cast<char>(C) + "b" + static_cast<char>(C);
         ScanLine(*H, Line, Range);
       }
   }
 }
 
 TEST_F(BadInput, ConstructsLeftOpenAtTheEndOfTheText) {
-  const std::vector<std::string> Endings = {"<!-- open", "/* open", "/** open", "\"open", "'open", "<a b='open",
-                                            "$x = <<<EOT", "<![CDATA[ open", "<!DOCTYPE x [", "<?xml", "{ a: /*",
-                                            "<style>/*", "<?php /*", "<", "&", "&#", "\\", "!--", "?"};
+  const std::vector<std::string> Endings = {"<!-- open",
+                                            "/* open",
+                                            "/** open",
+                                            "\"open",
+                                            "'open",
+                                            "<a b='open",
+                                            "$x = <<<EOT",
+                                            "<![CDATA[ open",
+                                            "<!DOCTYPE x [",
+                                            "<?xml",
+                                            "{ a: /*",
+                                            "<style>/*",
+                                            "<?php /*",
+                                            "<",
+                                            "&",
+                                            "&#",
+                                            "\\",
+                                            "!--",
+                                            "?"};
   for (TKlvCustomHighlighter* H : All) {
     SCOPED_TRACE(H->ClassName());
     for (const std::string& E : Endings) {

@@ -28,7 +28,9 @@ TByteTable LetterHashTable();
 TByteFlags FlagsOf(std::string_view Chars);
 inline bool IsHexDigit(uint8_t C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
 // Whether the byte C is one of Set.
-inline bool IsOneOf(std::string_view Set, int C) { return C > 0 && C < 256 && Set.find(static_cast<char>(C)) != std::string_view::npos; }
+inline bool IsOneOf(std::string_view Set, int C) {
+  return C > 0 && C < 256 && Set.find(static_cast<char>(C)) != std::string_view::npos;
+}
 // Adds the bytes First..Last to Flags.
 void AddRange(TByteFlags& Flags, uint8_t First, uint8_t Last);
 // "0".."9", "A".."Z", "_", "a".."z" (and, when asked, the bytes 192..255) as a set.
@@ -97,7 +99,8 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
 
   // The attribute a token kind is drawn with.
   TKlvHighlighterAttributes* GetKindAttribute(int32_t Kind) const {
-    return Kind >= 0 && Kind < static_cast<int32_t>(FKindAttri.size()) ? FKindAttri[static_cast<size_t>(Kind)] : nullptr;
+    return Kind >= 0 && Kind < static_cast<int32_t>(FKindAttri.size()) ? FKindAttri[static_cast<size_t>(Kind)]
+                                                                       : nullptr;
   }
 
   // The current token without building a string.

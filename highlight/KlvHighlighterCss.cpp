@@ -30,7 +30,18 @@ const char* const Properties =
     "vertical-align, visibility, voice-family, volume, white-space, widows, width, word-spacing, z-index";
 
 enum TCharClass : uint8_t {
-  ccName, ccNul, ccBlank, ccLF, ccCR, ccOpenBrace, ccCloseBrace, ccSemicolon, ccComma, ccQuote, ccHash, ccNumber,
+  ccName,
+  ccNul,
+  ccBlank,
+  ccLF,
+  ccCR,
+  ccOpenBrace,
+  ccCloseBrace,
+  ccSemicolon,
+  ccComma,
+  ccQuote,
+  ccHash,
+  ccNumber,
   ccSlash
 };
 
@@ -46,18 +57,30 @@ struct TTables {
     Hash['!'] = 123;
     for (int C = 0; C < 256; ++C) {
       uint8_t K = ccName;
-      if (C == 0) K = ccNul;
-      else if (C == 10) K = ccLF;
-      else if (C == 13) K = ccCR;
-      else if (C <= 32) K = ccBlank;
-      else if (C == '{') K = ccOpenBrace;
-      else if (C == '}') K = ccCloseBrace;
-      else if (C == ';') K = ccSemicolon;
-      else if (C == ',' || C == ':') K = ccComma;
-      else if (C == '"') K = ccQuote;
-      else if (C == '#') K = ccHash;
-      else if (C == '.' || (C >= '0' && C <= '9')) K = ccNumber;
-      else if (C == '/') K = ccSlash;
+      if (C == 0)
+        K = ccNul;
+      else if (C == 10)
+        K = ccLF;
+      else if (C == 13)
+        K = ccCR;
+      else if (C <= 32)
+        K = ccBlank;
+      else if (C == '{')
+        K = ccOpenBrace;
+      else if (C == '}')
+        K = ccCloseBrace;
+      else if (C == ';')
+        K = ccSemicolon;
+      else if (C == ',' || C == ':')
+        K = ccComma;
+      else if (C == '"')
+        K = ccQuote;
+      else if (C == '#')
+        K = ccHash;
+      else if (C == '.' || (C >= '0' && C <= '9'))
+        K = ccNumber;
+      else if (C == '/')
+        K = ccSlash;
       Class[static_cast<size_t>(C)] = K;
       SelectorStop[static_cast<size_t>(C)] = C < 32 || C == '/' || C == '{';
       NameStop[static_cast<size_t>(C)] = C <= 32 || C == '"' || C == ':' || C == ';' || C == '}';
@@ -101,9 +124,9 @@ TKlvCssKlv::TKlvCssKlv(TComponent* AOwner)
   FSymbolAttri = NewAttri("Symbol");
   FTextAttri = NewAttri("Text");
   FValueAttri = NewAttri("Value", {}, 0x00FF8000);
-  AddAttributes({FCommentAttri, FPropertyAttri, FKeyAttri, FUndefPropertyAttri, FSpaceAttri, FColourAttri,
-                 FNumberAttri, FStringAttri, FSymbolAttri, FTextAttri, FValueAttri});
-  FKindAttri = {FCommentAttri, FPropertyAttri, FKeyAttri,   nullptr,      FSpaceAttri,  FStringAttri,
+  AddAttributes({FCommentAttri, FPropertyAttri, FKeyAttri, FUndefPropertyAttri, FSpaceAttri, FColourAttri, FNumberAttri,
+                 FStringAttri, FSymbolAttri, FTextAttri, FValueAttri});
+  FKindAttri = {FCommentAttri, FPropertyAttri, FKeyAttri,           nullptr,     FSpaceAttri,  FStringAttri,
                 FSymbolAttri,  FTextAttri,     FUndefPropertyAttri, FValueAttri, FColourAttri, FNumberAttri};
   EnumerateKeywords(ctkProperty, Properties, GetIdentifierChars(),
                     [this](const std::string& AKeyword, int32_t AKind) { AddProperty(AKeyword, AKind); });

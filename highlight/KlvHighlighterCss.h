@@ -32,7 +32,7 @@ enum TKlvCssRangeState : int32_t {
   crsBlock = 2,     // a property name is expected (after "{" and after a value)
   crsSelector = 3,  // initial, after "}"
   crsAfterSemicolon = 4,
-  crsValue = 5,     // after ":" and ","
+  crsValue = 5,  // after ":" and ","
 };
 
 class TKlvCssKlv : public klv::highlight::TKlvScanHighlighter {

@@ -94,8 +94,8 @@ TEST_F(EmbeddedLanguages, EveryAttributeOfTheTreeHasAUniqueName) {
   const struct {
     TKlvCustomHighlighter* H;
     const char* Name;
-  } Classes[] = {{Shared.KlvHTML, "HTML"}, {Shared.KlvXML, "XML"},   {Shared.KlvVrml, "Vrml97"},
-                 {Shared.KlvCSS, "Css"},   {Shared.KlvPHP, "PHP"},   {Shared.KlvPerl, "Perl"},
+  } Classes[] = {{Shared.KlvHTML, "HTML"}, {Shared.KlvXML, "XML"},    {Shared.KlvVrml, "Vrml97"},
+                 {Shared.KlvCSS, "Css"},   {Shared.KlvPHP, "PHP"},    {Shared.KlvPerl, "Perl"},
                  {Shared.KlvJava, "Java"}, {Shared.KlvJS, "JScript"}, {Shared.KlvVBS, "VBScript"},
                  {&Multi, "Multi"}};
   for (const auto& C : Classes) EXPECT_EQ(HighlighterFriendlyName(C.H->ClassName()), C.Name);

@@ -10,55 +10,66 @@ KLV_CLASS_IMPL(TKlvHTMLKlv)
 namespace {
 
 const char* const TagNames[] = {
-    "!DOCTYPE", "A", "ABBR", "ACRONYM", "ADDRESS", "APPLET", "AREA", "B", "BASE", "BASEFONT", "BDO",
-    "BGSOUND", "BIG", "BLINK", "BLOCKQUOTE", "BODY", "BR", "BUTTON", "CAPTION", "CENTER", "CITE", "CODE",
-    "COL", "COLGROUP", "COMMENT", "DD", "DEL", "DFN", "DIR", "DIV", "DL", "DT", "EM", "EMBED", "FIELDSET",
-    "FONT", "FORM", "FRAME", "FRAMESET", "H1", "H2", "H3", "H4", "H5", "H6", "HEAD", "HR", "HTML", "I",
-    "IFRAME", "ILAYER", "IMG", "INPUT", "INS", "ISINDEX", "KBD", "KEYGEN", "LABEL", "LAYER", "LEGEND", "LI",
-    "LINK", "LISTING", "MAP", "MARQUEE", "MENU", "META", "MULTICOL", "NEXTID", "NOBR", "NOEMBED", "NOFRAMES",
-    "NOLAYER", "NOSCRIPT", "OBJECT", "OL", "OPTGROUP", "OPTION", "P", "PARAM", "PLAINTEXT", "PRE", "Q", "S",
-    "SAMP", "SCRIPT", "SELECT", "SERVER", "SMALL", "SPACER", "SPAN", "STRIKE", "STRONG", "STYLE", "SUB",
-    "SUP", "TABLE", "TBODY", "TD", "TEXTAREA", "TFOOT", "TH", "THEAD", "TITLE", "TR", "TT", "U", "UL", "VAR",
-    "WBR", "XMP", "/A", "/ABBR", "/ACRONYM", "/ADDRESS", "/APPLET", "/B", "/BDO", "/BIG", "/BLINK",
-    "/BLOCKQUOTE", "/BODY", "/BUTTON", "/CAPTION", "/CENTER", "/CITE", "/CODE", "/COLGROUP", "/COMMENT",
-    "/DD", "/DEL", "/DFN", "/DIR", "/DIV", "/DL", "/DT", "/EM", "/EMBED", "/FIELDSET", "/FONT", "/FORM",
-    "/FRAMESET", "/H1", "/H2", "/H3", "/H4", "/H5", "/H6", "/HEAD", "/HTML", "/I", "/IFRAME", "/ILAYER",
-    "/INS", "/KBD", "/LABEL", "/LAYER", "/LEGEND", "/LI", "/LISTING", "/MAP", "/MARQUEE", "/MENU",
-    "/MULTICOL", "/NOBR", "/NOEMBED", "/NOFRAMES", "/NOLAYER", "/NOSCRIPT", "/OBJECT", "/OL", "/OPTGROUP",
-    "/OPTION", "/P", "/PRE", "/Q", "/S", "/SAMP", "/SCRIPT", "/SELECT", "/SERVER", "/SMALL", "/SPAN",
-    "/STRIKE", "/STRONG", "/STYLE", "/SUB", "/SUP", "/TABLE", "/TBODY", "/TD", "/TEXTAREA", "/TFOOT", "/TH",
-    "/THEAD", "/TITLE", "/TR", "/TT", "/U", "/UL", "/VAR", "/XMP",};
+    "!DOCTYPE",    "A",        "ABBR",      "ACRONYM",   "ADDRESS",  "APPLET",    "AREA",       "B",
+    "BASE",        "BASEFONT", "BDO",       "BGSOUND",   "BIG",      "BLINK",     "BLOCKQUOTE", "BODY",
+    "BR",          "BUTTON",   "CAPTION",   "CENTER",    "CITE",     "CODE",      "COL",        "COLGROUP",
+    "COMMENT",     "DD",       "DEL",       "DFN",       "DIR",      "DIV",       "DL",         "DT",
+    "EM",          "EMBED",    "FIELDSET",  "FONT",      "FORM",     "FRAME",     "FRAMESET",   "H1",
+    "H2",          "H3",       "H4",        "H5",        "H6",       "HEAD",      "HR",         "HTML",
+    "I",           "IFRAME",   "ILAYER",    "IMG",       "INPUT",    "INS",       "ISINDEX",    "KBD",
+    "KEYGEN",      "LABEL",    "LAYER",     "LEGEND",    "LI",       "LINK",      "LISTING",    "MAP",
+    "MARQUEE",     "MENU",     "META",      "MULTICOL",  "NEXTID",   "NOBR",      "NOEMBED",    "NOFRAMES",
+    "NOLAYER",     "NOSCRIPT", "OBJECT",    "OL",        "OPTGROUP", "OPTION",    "P",          "PARAM",
+    "PLAINTEXT",   "PRE",      "Q",         "S",         "SAMP",     "SCRIPT",    "SELECT",     "SERVER",
+    "SMALL",       "SPACER",   "SPAN",      "STRIKE",    "STRONG",   "STYLE",     "SUB",        "SUP",
+    "TABLE",       "TBODY",    "TD",        "TEXTAREA",  "TFOOT",    "TH",        "THEAD",      "TITLE",
+    "TR",          "TT",       "U",         "UL",        "VAR",      "WBR",       "XMP",        "/A",
+    "/ABBR",       "/ACRONYM", "/ADDRESS",  "/APPLET",   "/B",       "/BDO",      "/BIG",       "/BLINK",
+    "/BLOCKQUOTE", "/BODY",    "/BUTTON",   "/CAPTION",  "/CENTER",  "/CITE",     "/CODE",      "/COLGROUP",
+    "/COMMENT",    "/DD",      "/DEL",      "/DFN",      "/DIR",     "/DIV",      "/DL",        "/DT",
+    "/EM",         "/EMBED",   "/FIELDSET", "/FONT",     "/FORM",    "/FRAMESET", "/H1",        "/H2",
+    "/H3",         "/H4",      "/H5",       "/H6",       "/HEAD",    "/HTML",     "/I",         "/IFRAME",
+    "/ILAYER",     "/INS",     "/KBD",      "/LABEL",    "/LAYER",   "/LEGEND",   "/LI",        "/LISTING",
+    "/MAP",        "/MARQUEE", "/MENU",     "/MULTICOL", "/NOBR",    "/NOEMBED",  "/NOFRAMES",  "/NOLAYER",
+    "/NOSCRIPT",   "/OBJECT",  "/OL",       "/OPTGROUP", "/OPTION",  "/P",        "/PRE",       "/Q",
+    "/S",          "/SAMP",    "/SCRIPT",   "/SELECT",   "/SERVER",  "/SMALL",    "/SPAN",      "/STRIKE",
+    "/STRONG",     "/STYLE",   "/SUB",      "/SUP",      "/TABLE",   "/TBODY",    "/TD",        "/TEXTAREA",
+    "/TFOOT",      "/TH",      "/THEAD",    "/TITLE",    "/TR",      "/TT",       "/U",         "/UL",
+    "/VAR",        "/XMP",
+};
 
 // Complete references from "&" to ";". None is a prefix of another, so at most one
 // matches at a position and the order of comparison does not matter.
 const char* const ReferenceNames[] = {
-    "&Alpha;", "&Beta;", "&Gamma;", "&Delta;", "&Epsilon;", "&Zeta;", "&Eta;", "&Theta;", "&Iota;",
-    "&Kappa;", "&Lambda;", "&Mu;", "&Nu;", "&Xi;", "&Omicron;", "&Pi;", "&Rho;", "&Sigma;", "&Tau;",
-    "&Upsilon;", "&Phi;", "&Chi;", "&Psi;", "&Omega;", "&alpha;", "&beta;", "&gamma;", "&delta;",
-    "&epsilon;", "&zeta;", "&eta;", "&theta;", "&iota;", "&kappa;", "&lambda;", "&mu;", "&nu;", "&xi;",
-    "&omicron;", "&pi;", "&rho;", "&sigmaf;", "&sigma;", "&tau;", "&upsilon;", "&phi;", "&chi;", "&psi;",
-    "&omega;", "&thetasym;", "&upsih;", "&piv;", "&bull;", "&hellip;", "&prime;", "&Prime;", "&oline;",
-    "&frasl;", "&weierp;", "&image;", "&real;", "&trade;", "&alefsym;", "&larr;", "&uarr;", "&rarr;",
-    "&darr;", "&harr;", "&crarr;", "&lArr;", "&uArr;", "&rArr;", "&dArr;", "&hArr;", "&forall;", "&part;",
-    "&exist;", "&empty;", "&nabla;", "&isin;", "&notin;", "&ni;", "&prod;", "&sum;", "&minus;", "&lowast;",
-    "&radic;", "&prop;", "&infin;", "&ang;", "&and;", "&or;", "&cap;", "&cup;", "&int;", "&there4;", "&sim;",
-    "&cong;", "&asymp;", "&ne;", "&equiv;", "&le;", "&ge;", "&sub;", "&sup;", "&nsub;", "&sube;", "&supe;",
-    "&oplus;", "&otimes;", "&perp;", "&sdot;", "&lceil;", "&rceil;", "&lfloor;", "&rfloor;", "&lang;",
-    "&rang;", "&loz;", "&spades;", "&clubs;", "&hearts;", "&diams;", "&lsquo;", "&rsquo;", "&sbquo;",
-    "&ldquo;", "&rdquo;", "&bdquo;", "&dagger;", "&Dagger;", "&permil;", "&lsaquo;", "&rsaquo;", "&quot;",
-    "&amp;", "&lt;", "&gt;", "&ndash;", "&mdash;", "&nbsp;", "&thinsp;", "&ensp;", "&emsp;", "&iexcl;",
-    "&cent;", "&pound;", "&curren;", "&yen;", "&brvbar;", "&brkbar;", "&sect;", "&uml;", "&die;", "&copy;",
-    "&ordf;", "&laquo;", "&not;", "&shy;", "&reg;", "&macr;", "&hibar;", "&deg;", "&plusmn;", "&sup2;",
-    "&sup3;", "&acute;", "&micro;", "&para;", "&middot;", "&cedil;", "&sup1;", "&ordm;", "&raquo;",
-    "&frac14;", "&frac12;", "&frac34;", "&iquest;", "&Agrave;", "&Aacute;", "&Acirc;", "&Atilde;", "&Auml;",
-    "&Aring;", "&AElig;", "&Ccedil;", "&Egrave;", "&Eacute;", "&Ecirc;", "&Euml;", "&Igrave;", "&Iacute;",
-    "&Icirc;", "&Iuml;", "&ETH;", "&Ntilde;", "&Ograve;", "&Oacute;", "&Ocirc;", "&Otilde;", "&Ouml;",
-    "&times;", "&Oslash;", "&Ugrave;", "&Uacute;", "&Ucirc;", "&Uuml;", "&Yacute;", "&THORN;", "&szlig;",
-    "&agrave;", "&aacute;", "&acirc;", "&atilde;", "&auml;", "&aring;", "&aelig;", "&ccedil;", "&egrave;",
-    "&eacute;", "&ecirc;", "&euml;", "&igrave;", "&iacute;", "&icirc;", "&iuml;", "&eth;", "&ntilde;",
-    "&ograve;", "&oacute;", "&ocirc;", "&otilde;", "&ouml;", "&divide;", "&oslash;", "&ugrave;", "&uacute;",
-    "&ucirc;", "&uuml;", "&yacute;", "&thorn;", "&yuml;", "&euro;", "&OElig;", "&oelig;", "&scaron;",
-    "&Scaron;", "&fnof;", "&circ;",};
+    "&Alpha;",  "&Beta;",    "&Gamma;",   "&Delta;",  "&Epsilon;",  "&Zeta;",    "&Eta;",    "&Theta;",  "&Iota;",
+    "&Kappa;",  "&Lambda;",  "&Mu;",      "&Nu;",     "&Xi;",       "&Omicron;", "&Pi;",     "&Rho;",    "&Sigma;",
+    "&Tau;",    "&Upsilon;", "&Phi;",     "&Chi;",    "&Psi;",      "&Omega;",   "&alpha;",  "&beta;",   "&gamma;",
+    "&delta;",  "&epsilon;", "&zeta;",    "&eta;",    "&theta;",    "&iota;",    "&kappa;",  "&lambda;", "&mu;",
+    "&nu;",     "&xi;",      "&omicron;", "&pi;",     "&rho;",      "&sigmaf;",  "&sigma;",  "&tau;",    "&upsilon;",
+    "&phi;",    "&chi;",     "&psi;",     "&omega;",  "&thetasym;", "&upsih;",   "&piv;",    "&bull;",   "&hellip;",
+    "&prime;",  "&Prime;",   "&oline;",   "&frasl;",  "&weierp;",   "&image;",   "&real;",   "&trade;",  "&alefsym;",
+    "&larr;",   "&uarr;",    "&rarr;",    "&darr;",   "&harr;",     "&crarr;",   "&lArr;",   "&uArr;",   "&rArr;",
+    "&dArr;",   "&hArr;",    "&forall;",  "&part;",   "&exist;",    "&empty;",   "&nabla;",  "&isin;",   "&notin;",
+    "&ni;",     "&prod;",    "&sum;",     "&minus;",  "&lowast;",   "&radic;",   "&prop;",   "&infin;",  "&ang;",
+    "&and;",    "&or;",      "&cap;",     "&cup;",    "&int;",      "&there4;",  "&sim;",    "&cong;",   "&asymp;",
+    "&ne;",     "&equiv;",   "&le;",      "&ge;",     "&sub;",      "&sup;",     "&nsub;",   "&sube;",   "&supe;",
+    "&oplus;",  "&otimes;",  "&perp;",    "&sdot;",   "&lceil;",    "&rceil;",   "&lfloor;", "&rfloor;", "&lang;",
+    "&rang;",   "&loz;",     "&spades;",  "&clubs;",  "&hearts;",   "&diams;",   "&lsquo;",  "&rsquo;",  "&sbquo;",
+    "&ldquo;",  "&rdquo;",   "&bdquo;",   "&dagger;", "&Dagger;",   "&permil;",  "&lsaquo;", "&rsaquo;", "&quot;",
+    "&amp;",    "&lt;",      "&gt;",      "&ndash;",  "&mdash;",    "&nbsp;",    "&thinsp;", "&ensp;",   "&emsp;",
+    "&iexcl;",  "&cent;",    "&pound;",   "&curren;", "&yen;",      "&brvbar;",  "&brkbar;", "&sect;",   "&uml;",
+    "&die;",    "&copy;",    "&ordf;",    "&laquo;",  "&not;",      "&shy;",     "&reg;",    "&macr;",   "&hibar;",
+    "&deg;",    "&plusmn;",  "&sup2;",    "&sup3;",   "&acute;",    "&micro;",   "&para;",   "&middot;", "&cedil;",
+    "&sup1;",   "&ordm;",    "&raquo;",   "&frac14;", "&frac12;",   "&frac34;",  "&iquest;", "&Agrave;", "&Aacute;",
+    "&Acirc;",  "&Atilde;",  "&Auml;",    "&Aring;",  "&AElig;",    "&Ccedil;",  "&Egrave;", "&Eacute;", "&Ecirc;",
+    "&Euml;",   "&Igrave;",  "&Iacute;",  "&Icirc;",  "&Iuml;",     "&ETH;",     "&Ntilde;", "&Ograve;", "&Oacute;",
+    "&Ocirc;",  "&Otilde;",  "&Ouml;",    "&times;",  "&Oslash;",   "&Ugrave;",  "&Uacute;", "&Ucirc;",  "&Uuml;",
+    "&Yacute;", "&THORN;",   "&szlig;",   "&agrave;", "&aacute;",   "&acirc;",   "&atilde;", "&auml;",   "&aring;",
+    "&aelig;",  "&ccedil;",  "&egrave;",  "&eacute;", "&ecirc;",    "&euml;",    "&igrave;", "&iacute;", "&icirc;",
+    "&iuml;",   "&eth;",     "&ntilde;",  "&ograve;", "&oacute;",   "&ocirc;",   "&otilde;", "&ouml;",   "&divide;",
+    "&oslash;", "&ugrave;",  "&uacute;",  "&ucirc;",  "&uuml;",     "&yacute;",  "&thorn;",  "&yuml;",   "&euro;",
+    "&OElig;",  "&oelig;",   "&scaron;",  "&Scaron;", "&fnof;",     "&circ;",
+};
 constexpr int32_t ReferenceCount = static_cast<int32_t>(sizeof(ReferenceNames) / sizeof(ReferenceNames[0]));
 
 enum TCharClass : uint8_t { ccName, ccNul, ccBlank, ccLF, ccCR, ccLess, ccGreater, ccEquals, ccQuote, ccAmpersand };
@@ -68,7 +79,7 @@ enum TCharClass : uint8_t { ccName, ccNul, ccBlank, ccLF, ccCR, ccLess, ccGreate
 struct TKlvHTMLKlv::TTables {
   TByteTable Hash = LetterHashTable();
   std::array<uint8_t, 256> Class{};
-  TByteFlags TextStop{};  // ends a text run: below 32, "&", "<"
+  TByteFlags TextStop{};     // ends a text run: below 32, "&", "<"
   TByteFlags TagNameChar{};  // "!", "/" and letters
   std::array<int32_t, ReferenceCount> RefLen{};
   // Reference indexes by the byte after the "&".
@@ -80,15 +91,24 @@ struct TKlvHTMLKlv::TTables {
     Hash['!'] = 123;
     for (int C = 0; C < 256; ++C) {
       uint8_t K = ccName;
-      if (C == 0) K = ccNul;
-      else if (C == 10) K = ccLF;
-      else if (C == 13) K = ccCR;
-      else if (C <= 32) K = ccBlank;
-      else if (C == '<') K = ccLess;
-      else if (C == '>') K = ccGreater;
-      else if (C == '=') K = ccEquals;
-      else if (C == '"' || C == '\'') K = ccQuote;
-      else if (C == '&') K = ccAmpersand;
+      if (C == 0)
+        K = ccNul;
+      else if (C == 10)
+        K = ccLF;
+      else if (C == 13)
+        K = ccCR;
+      else if (C <= 32)
+        K = ccBlank;
+      else if (C == '<')
+        K = ccLess;
+      else if (C == '>')
+        K = ccGreater;
+      else if (C == '=')
+        K = ccEquals;
+      else if (C == '"' || C == '\'')
+        K = ccQuote;
+      else if (C == '&')
+        K = ccAmpersand;
       Class[static_cast<size_t>(C)] = K;
       TextStop[static_cast<size_t>(C)] = C < 32 || C == '&' || C == '<';
       TagNameChar[static_cast<size_t>(C)] = C == '!' || C == '/' || Hash[static_cast<size_t>(C)] != 0;
@@ -98,9 +118,9 @@ struct TKlvHTMLKlv::TTables {
       KeyOf(reinterpret_cast<const uint8_t*>(Name), Key, Len);
       Tags.Add(Name, Key, htkKey);
     }
-    for (int32_t i = 0; i < ReferenceCount; ++i) RefLen[static_cast<size_t>(i)] = static_cast<int32_t>(std::strlen(ReferenceNames[i]));
     for (int32_t i = 0; i < ReferenceCount; ++i)
-      RefsBySecond[static_cast<uint8_t>(ReferenceNames[i][1])].push_back(i);
+      RefLen[static_cast<size_t>(i)] = static_cast<int32_t>(std::strlen(ReferenceNames[i]));
+    for (int32_t i = 0; i < ReferenceCount; ++i) RefsBySecond[static_cast<uint8_t>(ReferenceNames[i][1])].push_back(i);
   }
 
   // The key hash of a tag name: "!", "/" and letters, then the digit values of the
@@ -140,8 +160,8 @@ TKlvHTMLKlv::TKlvHTMLKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, htkNu
   FAndAttri = NewAttri("Escape Ampersand", {fsBold}, clLime);
   AddAttributes({FCommentAttri, FIdentifierAttri, FKeyAttri, FSpaceAttri, FSymbolAttri, FTextAttri, FUndefKeyAttri,
                  FValueAttri, FAndAttri});
-  FKindAttri = {FAndAttri, FCommentAttri, FIdentifierAttri, FKeyAttri, nullptr,
-                FSpaceAttri, FSymbolAttri, FTextAttri, FUndefKeyAttri, FValueAttri};
+  FKindAttri = {FAndAttri,   FCommentAttri, FIdentifierAttri, FKeyAttri,      nullptr,
+                FSpaceAttri, FSymbolAttri,  FTextAttri,       FUndefKeyAttri, FValueAttri};
   FRange = hrsText;
   SetDefaultFilter("HTML Documents (*.htm;*.html)|*.htm;*.html");
 }

@@ -6,27 +6,27 @@
 
 // Token kinds, numbered as GetTokenKind reports them.
 enum TKlvHtmlTokenKind : int32_t {
-  htkAmpersand,   // character reference
+  htkAmpersand,  // character reference
   htkComment,
   htkIdentifier,  // attribute name, or a tag name whose key is beyond the table
   htkKey,         // known tag name
   htkNull,        // end of line
   htkSpace,
-  htkSymbol,      // "<", ">", "="
+  htkSymbol,  // "<", ">", "="
   htkText,
-  htkUndefKey,    // unknown tag name
-  htkValue,       // attribute value
+  htkUndefKey,  // unknown tag name
+  htkValue,     // attribute value
 };
 
 // Range states carried from token to token and from line to line.
 enum TKlvHtmlRangeState : int32_t {
   hrsAmpersand = 0,  // a character reference starts at the run position
   hrsComment = 1,
-  hrsTagName = 2,    // just after "<"
-  hrsTag = 3,        // inside a tag, after its name
+  hrsTagName = 2,  // just after "<"
+  hrsTag = 3,      // inside a tag, after its name
   hrsText = 4,
-  hrsValue = 6,      // after "=" inside a tag
-  hrsQuote = 7,      // inside a value quoted with "'"
+  hrsValue = 6,  // after "=" inside a tag
+  hrsQuote = 7,  // inside a value quoted with "'"
   hrsDoubleQuote = 8,
 };
 

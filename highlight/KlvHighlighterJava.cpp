@@ -8,13 +8,28 @@ KLV_CLASS_IMPL(TKlvJavaKlv)
 namespace {
 
 const char* const Keywords[] = {
-    "abstract", "assert", "boolean", "break", "byte", "case", "catch", "char", "class", "const", "continue",
-    "default", "do", "double", "else", "extends", "false", "final", "finally", "float", "for", "goto", "if",
-    "implements", "import", "instanceof", "int", "interface", "long", "native", "new", "null", "package",
-    "private", "protected", "public", "return", "short", "static", "strictfp", "super", "switch",
-    "synchronized", "this", "throw", "throws", "transient", "true", "try", "void", "volatile", "while",};
+    "abstract",  "assert",    "boolean", "break",    "byte",   "case",       "catch",        "char",       "class",
+    "const",     "continue",  "default", "do",       "double", "else",       "extends",      "false",      "final",
+    "finally",   "float",     "for",     "goto",     "if",     "implements", "import",       "instanceof", "int",
+    "interface", "long",      "native",  "new",      "null",   "package",    "private",      "protected",  "public",
+    "return",    "short",     "static",  "strictfp", "super",  "switch",     "synchronized", "this",       "throw",
+    "throws",    "transient", "true",    "try",      "void",   "volatile",   "while",
+};
 
-enum TCharClass : uint8_t { ccSymbol, ccNul, ccBlank, ccLF, ccCR, ccIdent, ccDigit, ccDot, ccQuote, ccSlash, ccInvalid, ccUnknown };
+enum TCharClass : uint8_t {
+  ccSymbol,
+  ccNul,
+  ccBlank,
+  ccLF,
+  ccCR,
+  ccIdent,
+  ccDigit,
+  ccDot,
+  ccQuote,
+  ccSlash,
+  ccInvalid,
+  ccUnknown
+};
 
 struct TTables {
   TByteTable Value{};
@@ -33,17 +48,28 @@ struct TTables {
     for (int C = 192; C <= 255; ++C) Value[static_cast<size_t>(C)] = C - 95;
     for (int C = 0; C < 256; ++C) {
       uint8_t K = ccSymbol;
-      if (C == 0) K = ccNul;
-      else if (C == 10) K = ccLF;
-      else if (C == 13) K = ccCR;
-      else if (C <= 32) K = ccBlank;
-      else if (C >= '0' && C <= '9') K = ccDigit;
-      else if (Ident[static_cast<size_t>(C)]) K = ccIdent;
-      else if (C == '.') K = ccDot;
-      else if (C == '"' || C == '\'') K = ccQuote;
-      else if (C == '/') K = ccSlash;
-      else if (C == '@' || C == '#') K = ccInvalid;
-      else if (C == '\\' || C == '`' || C >= 127) K = ccUnknown;
+      if (C == 0)
+        K = ccNul;
+      else if (C == 10)
+        K = ccLF;
+      else if (C == 13)
+        K = ccCR;
+      else if (C <= 32)
+        K = ccBlank;
+      else if (C >= '0' && C <= '9')
+        K = ccDigit;
+      else if (Ident[static_cast<size_t>(C)])
+        K = ccIdent;
+      else if (C == '.')
+        K = ccDot;
+      else if (C == '"' || C == '\'')
+        K = ccQuote;
+      else if (C == '/')
+        K = ccSlash;
+      else if (C == '@' || C == '#')
+        K = ccInvalid;
+      else if (C == '\\' || C == '`' || C >= 127)
+        K = ccUnknown;
       Class[static_cast<size_t>(C)] = K;
     }
     for (const char* W : Keywords) {
@@ -74,8 +100,8 @@ TKlvJavaKlv::TKlvJavaKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, jtkLi
   FSpaceAttri = NewAttri("Space", {}, clWindow);
   FStringAttri = NewAttri("String");
   FSymbolAttri = NewAttri("Symbol");
-  AddAttributes({FCommentAttri, FDocumentAttri, FIdentifierAttri, FInvalidAttri, FKeyAttri, FNumberAttri,
-                 FSpaceAttri, FStringAttri, FSymbolAttri});
+  AddAttributes({FCommentAttri, FDocumentAttri, FIdentifierAttri, FInvalidAttri, FKeyAttri, FNumberAttri, FSpaceAttri,
+                 FStringAttri, FSymbolAttri});
   FKindAttri = {FCommentAttri, FDocumentAttri, FIdentifierAttri, FInvalidAttri, FKeyAttri,    nullptr,
                 FNumberAttri,  FSpaceAttri,    FStringAttri,     FSymbolAttri,  FInvalidAttri};
   FRange = jrsNormal;

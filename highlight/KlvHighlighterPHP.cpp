@@ -13,16 +13,86 @@ KLV_CLASS_IMPL(TKlvPHPKlv)
 namespace {
 
 const char* const ReservedWords[] = {
-    "__FILE__", "__LINE__", "and", "array", "break", "case", "cfunction", "class", "const", "continue",
-    "default", "die", "do", "double", "echo", "else", "elseif", "empty", "endfor", "endif", "endswitch",
-    "endwhile", "eval", "exit", "extends", "false", "float", "for", "foreach", "function", "global",
-    "highlight_file", "highlight_string", "if", "include", "int", "integer", "isset", "list", "new",
-    "object", "old_function", "or", "print", "real", "require", "return", "show_source", "static", "string",
-    "switch", "true", "unset", "var", "while", "xor",};
+    "__FILE__",
+    "__LINE__",
+    "and",
+    "array",
+    "break",
+    "case",
+    "cfunction",
+    "class",
+    "const",
+    "continue",
+    "default",
+    "die",
+    "do",
+    "double",
+    "echo",
+    "else",
+    "elseif",
+    "empty",
+    "endfor",
+    "endif",
+    "endswitch",
+    "endwhile",
+    "eval",
+    "exit",
+    "extends",
+    "false",
+    "float",
+    "for",
+    "foreach",
+    "function",
+    "global",
+    "highlight_file",
+    "highlight_string",
+    "if",
+    "include",
+    "int",
+    "integer",
+    "isset",
+    "list",
+    "new",
+    "object",
+    "old_function",
+    "or",
+    "print",
+    "real",
+    "require",
+    "return",
+    "show_source",
+    "static",
+    "string",
+    "switch",
+    "true",
+    "unset",
+    "var",
+    "while",
+    "xor",
+};
 
 enum TCharClass : uint8_t {
-  ccUnknown, ccNul, ccBlank, ccLF, ccCR, ccIdent, ccDigit, ccDollar, ccQuote, ccDoubleQuote, ccHash, ccSlash,
-  ccLess, ccAnd, ccOr, ccPlus, ccMinus, ccEquals, ccGreater, ccOpEquals, ccSymbol
+  ccUnknown,
+  ccNul,
+  ccBlank,
+  ccLF,
+  ccCR,
+  ccIdent,
+  ccDigit,
+  ccDollar,
+  ccQuote,
+  ccDoubleQuote,
+  ccHash,
+  ccSlash,
+  ccLess,
+  ccAnd,
+  ccOr,
+  ccPlus,
+  ccMinus,
+  ccEquals,
+  ccGreater,
+  ccOpEquals,
+  ccSymbol
 };
 
 struct TTables {
@@ -37,26 +107,46 @@ struct TTables {
     for (int C = 0; C < 256; ++C) {
       Ident[static_cast<size_t>(C)] = (C >= '0' && C <= '9') || Hash[static_cast<size_t>(C)] != 0;
       uint8_t K = ccUnknown;
-      if (C == 0) K = ccNul;
-      else if (C == 10) K = ccLF;
-      else if (C == 13) K = ccCR;
-      else if (C <= 32) K = ccBlank;
-      else if (C >= '0' && C <= '9') K = ccDigit;
-      else if (Hash[static_cast<size_t>(C)] != 0) K = ccIdent;
-      else if (C == '$') K = ccDollar;
-      else if (C == '\'') K = ccQuote;
-      else if (C == '"') K = ccDoubleQuote;
-      else if (C == '#') K = ccHash;
-      else if (C == '/') K = ccSlash;
-      else if (C == '<') K = ccLess;
-      else if (C == '&') K = ccAnd;
-      else if (C == '|') K = ccOr;
-      else if (C == '+') K = ccPlus;
-      else if (C == '-') K = ccMinus;
-      else if (C == '=') K = ccEquals;
-      else if (C == '>') K = ccGreater;
-      else if (IsOneOf("!%*^", C)) K = ccOpEquals;
-      else if (IsOneOf("(),.:;?@[]{}~", C)) K = ccSymbol;
+      if (C == 0)
+        K = ccNul;
+      else if (C == 10)
+        K = ccLF;
+      else if (C == 13)
+        K = ccCR;
+      else if (C <= 32)
+        K = ccBlank;
+      else if (C >= '0' && C <= '9')
+        K = ccDigit;
+      else if (Hash[static_cast<size_t>(C)] != 0)
+        K = ccIdent;
+      else if (C == '$')
+        K = ccDollar;
+      else if (C == '\'')
+        K = ccQuote;
+      else if (C == '"')
+        K = ccDoubleQuote;
+      else if (C == '#')
+        K = ccHash;
+      else if (C == '/')
+        K = ccSlash;
+      else if (C == '<')
+        K = ccLess;
+      else if (C == '&')
+        K = ccAnd;
+      else if (C == '|')
+        K = ccOr;
+      else if (C == '+')
+        K = ccPlus;
+      else if (C == '-')
+        K = ccMinus;
+      else if (C == '=')
+        K = ccEquals;
+      else if (C == '>')
+        K = ccGreater;
+      else if (IsOneOf("!%*^", C))
+        K = ccOpEquals;
+      else if (IsOneOf("(),.:;?@[]{}~", C))
+        K = ccSymbol;
       Class[static_cast<size_t>(C)] = K;
     }
     for (const char* W : ReservedWords) {
@@ -86,8 +176,9 @@ class TTerminators {
     return Index;
   }
   std::string_view Text(int32_t Index) const {
-    return Index >= 0 && Index < static_cast<int32_t>(FTexts.size()) ? std::string_view(FTexts[static_cast<size_t>(Index)])
-                                                                      : std::string_view();
+    return Index >= 0 && Index < static_cast<int32_t>(FTexts.size())
+               ? std::string_view(FTexts[static_cast<size_t>(Index)])
+               : std::string_view();
   }
   int32_t Count() const { return static_cast<int32_t>(FTexts.size()); }
 
@@ -116,7 +207,7 @@ TKlvPHPKlv::TKlvPHPKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, ptkNull
   FVariableAttri = NewAttri("Variable");
   AddAttributes({FCommentAttri, FIdentifierAttri, FKeyAttri, FNumberAttri, FSpaceAttri, FStringAttri, FSymbolAttri,
                  FVariableAttri});
-  FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri, nullptr, FNumberAttri,
+  FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri,    nullptr,          FNumberAttri,
                 FSpaceAttri,   FStringAttri,     FSymbolAttri, FIdentifierAttri, FVariableAttri};
   SetDefaultFilter("PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc");
 }

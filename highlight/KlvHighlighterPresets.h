@@ -17,8 +17,8 @@ enum TKlvPresetLanguage { plHTML, plXML, plVrml, plCSS, plPHP, plPerl, plJava, p
 
 // Bold, italic, underline and strike-out in this order, each through the Style setter
 // (set when true, cleared when false), then Foreground, then Background.
-void SetHighlighterAttributes(TKlvHighlighterAttributes* Attri, bool Bold, bool Italic, bool Underline,
-                              bool StrikeOut, TColor Foreground, TColor Background);
+void SetHighlighterAttributes(TKlvHighlighterAttributes* Attri, bool Bold, bool Italic, bool Underline, bool StrikeOut,
+                              TColor Foreground, TColor Background);
 
 // The element list of a language (the settings dialog's list items, Windows-1251), and
 // the attribute of the shared instance that an element index selects (nullptr outside

@@ -17,7 +17,8 @@ struct TLook {
 std::vector<TLook> LookOf(TKlvCustomHighlighter* H) {
   std::vector<TLook> L;
   for (int32_t i = 0; i < H->GetAttributeCount(); ++i)
-    L.push_back({H->GetAttribute(i)->GetStyle(), H->GetAttribute(i)->GetForeground(), H->GetAttribute(i)->GetBackground()});
+    L.push_back(
+        {H->GetAttribute(i)->GetStyle(), H->GetAttribute(i)->GetForeground(), H->GetAttribute(i)->GetBackground()});
   return L;
 }
 

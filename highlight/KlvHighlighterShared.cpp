@@ -19,7 +19,7 @@ TKlvCustomHighlighter* TKlvSharedHighlighters::ByName(const std::string& Name) c
   const struct {
     const char* Name;
     TKlvCustomHighlighter* Highlighter;
-  } Names[] = {{"html", KlvHTML}, {"xml", KlvXML},   {"vrml", KlvVrml}, {"css", KlvCSS},  {"php", KlvPHP},
+  } Names[] = {{"html", KlvHTML}, {"xml", KlvXML},   {"vrml", KlvVrml}, {"css", KlvCSS}, {"php", KlvPHP},
                {"perl", KlvPerl}, {"java", KlvJava}, {"js", KlvJS},     {"vbs", KlvVBS}};
   for (const auto& N : Names)
     if (Name == N.Name) return N.Highlighter;

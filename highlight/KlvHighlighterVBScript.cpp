@@ -8,17 +8,32 @@ KLV_CLASS_IMPL(TKlvVBScriptKlv)
 namespace {
 
 const char* const Keywords[] = {
-    "And", "As", "Boolean", "ByRef", "Byte", "ByVal", "Call", "Case", "Class", "Const", "Currency", "Debug",
-    "Dim", "Do", "Double", "Each", "Else", "ElseIf", "Empty", "End", "EndIf", "Enum", "Eqv", "Erase",
-    "Error", "Event", "Exit", "Explicit", "False", "For", "Function", "Get", "GoTo", "If", "Imp",
-    "Implements", "In", "Integer", "Is", "Let", "Like", "Long", "Loop", "LSet", "Me", "Mod", "New", "Next",
-    "Not", "Nothing", "Null", "On", "Option", "Optional", "Or", "ParamArray", "Preserve", "Private",
-    "property", "Public", "RaiseEvent", "Randomize", "ReDim", "Rem", "Resume", "RSet", "Select", "Set",
-    "Shared", "Single", "Static", "Stop", "Sub", "Then", "To", "True", "Type", "TypeOf", "Until", "Variant",
-    "Wend", "While", "With", "Xor",};
+    "And",      "As",         "Boolean",  "ByRef",    "Byte",     "ByVal",  "Call",       "Case",      "Class",
+    "Const",    "Currency",   "Debug",    "Dim",      "Do",       "Double", "Each",       "Else",      "ElseIf",
+    "Empty",    "End",        "EndIf",    "Enum",     "Eqv",      "Erase",  "Error",      "Event",     "Exit",
+    "Explicit", "False",      "For",      "Function", "Get",      "GoTo",   "If",         "Imp",       "Implements",
+    "In",       "Integer",    "Is",       "Let",      "Like",     "Long",   "Loop",       "LSet",      "Me",
+    "Mod",      "New",        "Next",     "Not",      "Nothing",  "Null",   "On",         "Option",    "Optional",
+    "Or",       "ParamArray", "Preserve", "Private",  "property", "Public", "RaiseEvent", "Randomize", "ReDim",
+    "Rem",      "Resume",     "RSet",     "Select",   "Set",      "Shared", "Single",     "Static",    "Stop",
+    "Sub",      "Then",       "To",       "True",     "Type",     "TypeOf", "Until",      "Variant",   "Wend",
+    "While",    "With",       "Xor",
+};
 
 enum TCharClass : uint8_t {
-  ccOther, ccNul, ccBlank, ccLF, ccCR, ccIdent, ccDigit, ccComment, ccString, ccDate, ccLess, ccGreater, ccSymbol
+  ccOther,
+  ccNul,
+  ccBlank,
+  ccLF,
+  ccCR,
+  ccIdent,
+  ccDigit,
+  ccComment,
+  ccString,
+  ccDate,
+  ccLess,
+  ccGreater,
+  ccSymbol
 };
 
 struct TTables {
@@ -33,18 +48,30 @@ struct TTables {
     for (int C = 0; C < 256; ++C) {
       Ident[static_cast<size_t>(C)] = (C >= '0' && C <= '9') || Value[static_cast<size_t>(C)] != 0;
       uint8_t K = ccOther;
-      if (C == 0) K = ccNul;
-      else if (C == 10) K = ccLF;
-      else if (C == 13) K = ccCR;
-      else if (C <= 32) K = ccBlank;
-      else if (C >= '0' && C <= '9') K = ccDigit;
-      else if (Value[static_cast<size_t>(C)] != 0) K = ccIdent;
-      else if (C == '\'') K = ccComment;
-      else if (C == '"') K = ccString;
-      else if (C == '#') K = ccDate;
-      else if (C == '<') K = ccLess;
-      else if (C == '>') K = ccGreater;
-      else if (IsOneOf("&()*+,-./:;=^{}", C)) K = ccSymbol;
+      if (C == 0)
+        K = ccNul;
+      else if (C == 10)
+        K = ccLF;
+      else if (C == 13)
+        K = ccCR;
+      else if (C <= 32)
+        K = ccBlank;
+      else if (C >= '0' && C <= '9')
+        K = ccDigit;
+      else if (Value[static_cast<size_t>(C)] != 0)
+        K = ccIdent;
+      else if (C == '\'')
+        K = ccComment;
+      else if (C == '"')
+        K = ccString;
+      else if (C == '#')
+        K = ccDate;
+      else if (C == '<')
+        K = ccLess;
+      else if (C == '>')
+        K = ccGreater;
+      else if (IsOneOf("&()*+,-./:;=^{}", C))
+        K = ccSymbol;
       Class[static_cast<size_t>(C)] = K;
     }
     for (const char* W : Keywords) {
@@ -74,8 +101,8 @@ TKlvVBScriptKlv::TKlvVBScriptKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwne
   FStringAttri = NewAttri("String");
   FSymbolAttri = NewAttri("Symbol");
   AddAttributes({FCommentAttri, FIdentifierAttri, FKeyAttri, FNumberAttri, FSpaceAttri, FStringAttri, FSymbolAttri});
-  FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri, nullptr, FNumberAttri, FSpaceAttri, FStringAttri,
-                FSymbolAttri};
+  FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri,    nullptr,
+                FNumberAttri,  FSpaceAttri,      FStringAttri, FSymbolAttri};
   SetDefaultFilter("VBScript Files (*.vbs)|*.vbs");
 }
 
@@ -139,4 +166,3 @@ void TKlvVBScriptKlv::NextToken() {
     default: MultiByteProc(vtkIdentifier); break;
   }
 }
-

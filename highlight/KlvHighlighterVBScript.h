@@ -36,7 +36,6 @@ class TKlvVBScriptKlv : public klv::highlight::TKlvScanHighlighter {
   TKlvHighlighterAttributes* GetSymbolAttri() const { return FSymbolAttri; }
 
  private:
-
   TKlvHighlighterAttributes* FCommentAttri;
   TKlvHighlighterAttributes* FIdentifierAttri;
   TKlvHighlighterAttributes* FKeyAttri;

@@ -38,11 +38,10 @@ TKlvXMLKlv::TKlvXMLKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, xtkNull
   AddAttributes({FSymbolAttri, FProcessingInstructionAttri, FDocTypeAttri, FCommentAttri, FElementAttri,
                  FAttributeAttri, FnsAttributeAttri, FAttributeValueAttri, FnsAttributeValueAttri, FEntityRefAttri,
                  FCDATAAttri, FSpaceAttri, FTextAttri});
-  FKindAttri = {FAttributeValueAttri,   FEntityRefAttri,       FAttributeAttri,   FCDATAAttri,
-                FCommentAttri,          FElementAttri,         FEntityRefAttri,   FSymbolAttri,
-                nullptr,                FProcessingInstructionAttri, FAttributeValueAttri, FEntityRefAttri,
-                FSpaceAttri,            FSymbolAttri,          FTextAttri,        FnsAttributeValueAttri,
-                FEntityRefAttri,        FnsAttributeAttri,     FSymbolAttri,      FnsAttributeValueAttri,
+  FKindAttri = {FAttributeValueAttri,   FEntityRefAttri, FAttributeAttri,   FCDATAAttri,  FCommentAttri,
+                FElementAttri,          FEntityRefAttri, FSymbolAttri,      nullptr,      FProcessingInstructionAttri,
+                FAttributeValueAttri,   FEntityRefAttri, FSpaceAttri,       FSymbolAttri, FTextAttri,
+                FnsAttributeValueAttri, FEntityRefAttri, FnsAttributeAttri, FSymbolAttri, FnsAttributeValueAttri,
                 FEntityRefAttri,        FDocTypeAttri};
   FRange = xrsText;
   SetDefaultFilter("XML Files (*.xml;*.xsd;*.xsl;*.xslt;*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd");

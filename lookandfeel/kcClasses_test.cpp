@@ -54,11 +54,11 @@ TEST(AutoWidth, Table) {
     std::vector<std::tuple<int32_t, int32_t, bool>> Items;
     std::vector<int32_t> Expected;
   } Cases[] = {
-    {"cumulative rounding", 100, {{1, 0, false}, {2, 0, false}}, {33, 67}},
-    {"share equal to minimum pins", 100, {{1, 25, false}, {3, 0, false}}, {25, 75}},
-    {"minimum above share pins, rest share", 100, {{1, 40, false}, {1, 0, false}, {2, 0, false}}, {40, 20, 40}},
-    {"fixed items keep their width", 100, {{30, 0, true}, {1, 0, false}, {1, 0, false}}, {30, 35, 35}},
-    {"all desired zero take minimums", 100, {{0, 7, false}, {0, 9, false}}, {7, 9}},
+      {"cumulative rounding", 100, {{1, 0, false}, {2, 0, false}}, {33, 67}},
+      {"share equal to minimum pins", 100, {{1, 25, false}, {3, 0, false}}, {25, 75}},
+      {"minimum above share pins, rest share", 100, {{1, 40, false}, {1, 0, false}, {2, 0, false}}, {40, 20, 40}},
+      {"fixed items keep their width", 100, {{30, 0, true}, {1, 0, false}, {1, 0, false}}, {30, 35, 35}},
+      {"all desired zero take minimums", 100, {{0, 7, false}, {0, 9, false}}, {7, 9}},
   };
   for (const auto& C : Cases) EXPECT_EQ(Solve(C.Space, C.Items), C.Expected) << C.Name;
 }

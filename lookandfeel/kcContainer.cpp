@@ -14,8 +14,7 @@ int32_t ContainerBorderWidth(TkcContainerBorderStyle S) {
 }
 
 // ----- style ------------------------------------------------------------------------------
-TkcContainerStyle::TkcContainerStyle(TPersistent* AOwner, bool ASharedMode)
-    : FSharedMode(ASharedMode), FOwner(AOwner) {
+TkcContainerStyle::TkcContainerStyle(TPersistent* AOwner, bool ASharedMode) : FSharedMode(ASharedMode), FOwner(AOwner) {
   FLookAndFeel = std::make_unique<TkcLookAndFeel>(this);
   FLookAndFeel->OnChanged = TkcLookAndFeelChangedEvent(this, &TkcContainerStyle::LookAndFeelChanged);
   if (!FSharedMode) {
@@ -129,12 +128,24 @@ void SetValue(TkcContainerStyle* S, T& Field, const T& Value, bool Assigned, Tkc
 }
 }  // namespace
 
-void TkcContainerStyle::SetBorderColor(TColor Value) { SetValue(this, FBorderColor, Value, Own(svBorderColor), svBorderColor, FAssignedValues); }
-void TkcContainerStyle::SetBorderStyle(TkcContainerBorderStyle Value) { SetValue(this, FBorderStyle, Value, Own(svBorderStyle), svBorderStyle, FAssignedValues); }
-void TkcContainerStyle::SetColor(TColor Value) { SetValue(this, FColor, Value, Own(svColor), svColor, FAssignedValues); }
-void TkcContainerStyle::SetEdges(TkcBorders Value) { SetValue(this, FEdges, Value, Own(svEdges), svEdges, FAssignedValues); }
-void TkcContainerStyle::SetHotTrack(bool Value) { SetValue(this, FHotTrack, Value, Own(svHotTrack), svHotTrack, FAssignedValues); }
-void TkcContainerStyle::SetShadow(bool Value) { SetValue(this, FShadow, Value, Own(svShadow), svShadow, FAssignedValues); }
+void TkcContainerStyle::SetBorderColor(TColor Value) {
+  SetValue(this, FBorderColor, Value, Own(svBorderColor), svBorderColor, FAssignedValues);
+}
+void TkcContainerStyle::SetBorderStyle(TkcContainerBorderStyle Value) {
+  SetValue(this, FBorderStyle, Value, Own(svBorderStyle), svBorderStyle, FAssignedValues);
+}
+void TkcContainerStyle::SetColor(TColor Value) {
+  SetValue(this, FColor, Value, Own(svColor), svColor, FAssignedValues);
+}
+void TkcContainerStyle::SetEdges(TkcBorders Value) {
+  SetValue(this, FEdges, Value, Own(svEdges), svEdges, FAssignedValues);
+}
+void TkcContainerStyle::SetHotTrack(bool Value) {
+  SetValue(this, FHotTrack, Value, Own(svHotTrack), svHotTrack, FAssignedValues);
+}
+void TkcContainerStyle::SetShadow(bool Value) {
+  SetValue(this, FShadow, Value, Own(svShadow), svShadow, FAssignedValues);
+}
 void TkcContainerStyle::SetTransparentBorder(bool Value) {
   SetValue(this, FTransparentBorder, Value, Own(svTransparentBorder), svTransparentBorder, FAssignedValues);
 }
@@ -228,8 +239,8 @@ void TkcContainerStyle::ResetToDefaults() {
 }
 
 bool TkcContainerStyle::ValueNameOf(int32_t Index, std::string& Name) {
-  static const char* Names[] = {"BorderColor", "BorderStyle", "Color", "Edges",
-                                "Font", "HotTrack", "Shadow", "TransparentBorder"};
+  static const char* Names[] = {"BorderColor", "BorderStyle", "Color",  "Edges",
+                                "Font",        "HotTrack",    "Shadow", "TransparentBorder"};
   if (Index < 0 || Index > 7) return false;
   Name = Names[Index];
   return true;
@@ -280,9 +291,7 @@ void TkcContainerViewInfo::MoveBy(int32_t DX, int32_t DY) {
 void TkcContainerViewInfo::PaintEdges(TkcCanvas* C, TRect R) {
   switch (EdgeStyle) {
     case cbsSingle:
-    case cbsThick:
-      C->FillBorderEdges(R, EdgeColor, kcAllBorders, EdgeWidth);
-      break;
+    case cbsThick: C->FillBorderEdges(R, EdgeColor, kcAllBorders, EdgeWidth); break;
     case cbsFlat:
       C->DrawFrame3D(R, true, true, DrawnEdges);
       InflateRect(&R, -1, -1);
@@ -293,8 +302,7 @@ void TkcContainerViewInfo::PaintEdges(TkcCanvas* C, TRect R) {
       InflateRect(&R, -1, -1);
       C->DrawComplexFrame(R, cl3DDkShadow, cl3DLight, DrawnEdges, 1);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -361,7 +369,7 @@ void ComputeContainerFrame(TkcContainerViewInfo& V, const TkcContainerStyle& Sty
   if (V.Themed) V.ThemeStateId = !Enabled ? 4 : Focused ? 5 : (V.State & kcsHotTrack) ? 2 : 1;
   if (B == cbsUltraFlat)
     V.EdgeColor = ((V.State & kcsActive) || ((V.State & kcsHotTrack) && Hot) || (Designing && Enabled)) ? clHighlight
-                                                                                                      : clBtnShadow;
+                                                                                                        : clBtnShadow;
   else
     V.EdgeColor = Style.GetBorderColor();
   V.BackColor = Enabled ? Style.GetColor() : clBtnFace;
@@ -733,15 +741,12 @@ void TkcContainer::Dispatch(TMessage& Message) {
       inherited::Dispatch(Message);
       RefreshViewState(false);
       return;
-    case WM_NCPAINT:
-      Message.Result = 0;
-      return;
+    case WM_NCPAINT: Message.Result = 0; return;
     case WM_WINDOWPOSCHANGED:
       inherited::Dispatch(Message);
       if (HandleAllocated() && ::GetFocus() == GetHandle()) FocusHosted();
       return;
-    default:
-      break;
+    default: break;
   }
   inherited::Dispatch(Message);
   switch (Message.Msg) {
@@ -764,9 +769,7 @@ void TkcContainer::Dispatch(TMessage& Message) {
       if (FHostedControl) FHostedControl->SetCursor(GetCursor());
       break;
     case CM_COLORCHANGED:
-    case CM_FONTCHANGED:
-      ColorOrFontChanged(Message.Msg);
-      break;
+    case CM_FONTCHANGED: ColorOrFontChanged(Message.Msg); break;
     case CM_PARENTCOLORCHANGED:
       // Following the parent's colour, the style's own colour no longer counts.
       if (!(FStyle->GetAssignedValues() & (1u << svColor)) || GetParentColor())
@@ -775,11 +778,8 @@ void TkcContainer::Dispatch(TMessage& Message) {
       break;
     case WM_SYSCOLORCHANGE:
     case WM_SETTINGCHANGE:
-    case WM_NCCALCSIZE:
-      RefreshViewState(false);
-      break;
-    default:
-      break;
+    case WM_NCCALCSIZE: RefreshViewState(false); break;
+    default: break;
   }
 }
 

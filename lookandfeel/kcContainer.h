@@ -17,7 +17,7 @@ enum TkcContainerBorderStyle { cbsNone, cbsSingle, cbsThick, cbsFlat, cbs3D, cbs
 // 6 Shadow, 7 TransparentBorder.
 using TkcContainerStyleValue = int32_t;
 constexpr TkcContainerStyleValue svBorderColor = 0, svBorderStyle = 1, svColor = 2, svEdges = 3, svFont = 4,
-  svHotTrack = 5, svShadow = 6, svTransparentBorder = 7;
+                                 svHotTrack = 5, svShadow = 6, svTransparentBorder = 7;
 using TkcContainerStyleValues = uint32_t;  // bit i: value i
 constexpr TkcContainerStyleValues kcAllStyleValues = 0xFF;
 // Border widths by edge style.

@@ -144,7 +144,8 @@ void TkcCustomInnerListBox::BarScrolled(TObject* Sender, TScrollCode Code, int32
   auto* Bar = static_cast<TkcScrollBar*>(Sender);
   const bool Vert = Bar->GetKind() == sbVertical;
   if (!HandleAllocated()) return;
-  TMessage M{static_cast<UINT>(Vert ? WM_VSCROLL : WM_HSCROLL), MAKEWPARAM(static_cast<WORD>(Code), static_cast<WORD>(Pos)),
+  TMessage M{static_cast<UINT>(Vert ? WM_VSCROLL : WM_HSCROLL),
+             MAKEWPARAM(static_cast<WORD>(Code), static_cast<WORD>(Pos)),
              reinterpret_cast<LPARAM>(Bar->HandleAllocated() ? Bar->GetHandle() : nullptr), 0};
   inherited::Dispatch(M);
   Pos = GetScrollPos(GetHandle(), Vert ? SB_VERT : SB_HORZ);
@@ -170,8 +171,7 @@ void TkcCustomInnerListBox::Dispatch(TMessage& Message) {
       }
       return;
     case WM_LBUTTONDOWN:
-      if (FContainer && FContainer->GetDragMode() == dmAutomatic &&
-          !GetComponentState().Contains(csDesigning)) {
+      if (FContainer && FContainer->GetDragMode() == dmAutomatic && !GetComponentState().Contains(csDesigning)) {
         PressWithContainerDrag(Message);
         return;
       }
@@ -193,13 +193,12 @@ void TkcCustomInnerListBox::Dispatch(TMessage& Message) {
     case WM_CONTEXTMENU:
       // The container's menu is the list box's.
       if (FContainer && FContainer->HandleAllocated()) {
-        Message.Result = FContainer->Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(FContainer->GetHandle()),
-                                             Message.LParam);
+        Message.Result =
+            FContainer->Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(FContainer->GetHandle()), Message.LParam);
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   inherited::Dispatch(Message);
   switch (Message.Msg) {
@@ -219,28 +218,21 @@ void TkcCustomInnerListBox::Dispatch(TMessage& Message) {
     case WM_NCCALCSIZE:
       if (!FBarsAdjusting) AdjustLookAndFeelBars();
       break;
-    case WM_NCPAINT:
-      PaintCorner();
-      break;
+    case WM_NCPAINT: PaintCorner(); break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
       // Gaining the focus from the container is no change of the pair's focus.
       const HWND Other = reinterpret_cast<HWND>(Message.WParam);
-      const bool FromContainer = Message.Msg == WM_SETFOCUS && FContainer && FContainer->HandleAllocated() &&
-                                 Other == FContainer->GetHandle();
+      const bool FromContainer =
+          Message.Msg == WM_SETFOCUS && FContainer && FContainer->HandleAllocated() && Other == FContainer->GetHandle();
       if (FContainer && !FromContainer && !FContainer->GetComponentState().Contains(csDestroying) &&
           !GetComponentState().Contains(csDestroying))
         FContainer->FocusChanged();
       break;
     }
-    case CM_MOUSEENTER:
-      MouseEnter(this);
-      break;
-    case CM_MOUSELEAVE:
-      MouseLeave(this);
-      break;
-    default:
-      break;
+    case CM_MOUSEENTER: MouseEnter(this); break;
+    case CM_MOUSELEAVE: MouseLeave(this); break;
+    default: break;
   }
 }
 
@@ -249,30 +241,15 @@ void TkcCustomInnerListBox::ForwardMouse(TMessage& Message) {
   const TShiftState Shift = KeysToShiftState(Message.WParam);
   const int32_t X = GET_X_LPARAM(Message.LParam) + FLeft, Y = GET_Y_LPARAM(Message.LParam) + FTop;
   switch (Message.Msg) {
-    case WM_MOUSEMOVE:
-      FContainer->InnerMouseMove(Shift, X, Y);
-      break;
+    case WM_MOUSEMOVE: FContainer->InnerMouseMove(Shift, X, Y); break;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      FContainer->InnerMouseDown(mbLeft, Shift, X, Y);
-      break;
-    case WM_RBUTTONDOWN:
-      FContainer->InnerMouseDown(mbRight, Shift, X, Y);
-      break;
-    case WM_MBUTTONDOWN:
-      FContainer->InnerMouseDown(mbMiddle, Shift, X, Y);
-      break;
-    case WM_LBUTTONUP:
-      FContainer->InnerMouseUp(mbLeft, Shift, X, Y);
-      break;
-    case WM_RBUTTONUP:
-      FContainer->InnerMouseUp(mbRight, Shift, X, Y);
-      break;
-    case WM_MBUTTONUP:
-      FContainer->InnerMouseUp(mbMiddle, Shift, X, Y);
-      break;
-    default:
-      break;
+    case WM_LBUTTONDBLCLK: FContainer->InnerMouseDown(mbLeft, Shift, X, Y); break;
+    case WM_RBUTTONDOWN: FContainer->InnerMouseDown(mbRight, Shift, X, Y); break;
+    case WM_MBUTTONDOWN: FContainer->InnerMouseDown(mbMiddle, Shift, X, Y); break;
+    case WM_LBUTTONUP: FContainer->InnerMouseUp(mbLeft, Shift, X, Y); break;
+    case WM_RBUTTONUP: FContainer->InnerMouseUp(mbRight, Shift, X, Y); break;
+    case WM_MBUTTONUP: FContainer->InnerMouseUp(mbMiddle, Shift, X, Y); break;
+    default: break;
   }
 }
 

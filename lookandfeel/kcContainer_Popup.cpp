@@ -140,8 +140,7 @@ LRESULT CallWndHook(int Code, WPARAM W, LPARAM L) {
           }
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return CallNextHookEx(gCallWndHook, Code, W, L);
@@ -330,8 +329,8 @@ void TkcCustomPopupWindow::ClosePopupWindow(bool AskCloseQuery) {
   if (HandleAllocated() && GetCapture() == GetHandle()) ReleaseCapture();
   // The opener takes the focus back when its form kept it.
   if (FOpener && !::Destroying(FOpener))
-    if (TCustomForm* F = FOpener->GetParentForm(); F && F->HandleAllocated() && GetFocus() == F->GetHandle() &&
-                                                   FOpener->CanFocus())
+    if (TCustomForm* F = FOpener->GetParentForm();
+        F && F->HandleAllocated() && GetFocus() == F->GetHandle() && FOpener->CanFocus())
       FOpener->SetFocus();
 }
 
@@ -364,11 +363,8 @@ void TkcCustomPopupWindow::Dispatch(TMessage& Message) {
       DeactivationLocked = false;
       if (FOpener && FOpener->HandleAllocated()) SendMessage(FOpener->GetHandle(), WM_SETFOCUS, 0, 0);
       return;
-    case WM_APP + 0x66:
-      OpenPopup(reinterpret_cast<TWinControl*>(Message.WParam));
-      return;
-    case WM_ACTIVATEAPP:
-      return;  // the hooks take care of it
+    case WM_APP + 0x66: OpenPopup(reinterpret_cast<TWinControl*>(Message.WParam)); return;
+    case WM_ACTIVATEAPP: return;  // the hooks take care of it
     case WM_ERASEBKGND:
       if (!ErasesPopupBackground()) {
         Message.Result = 1;
@@ -381,8 +377,7 @@ void TkcCustomPopupWindow::Dispatch(TMessage& Message) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   inherited::Dispatch(Message);
 }

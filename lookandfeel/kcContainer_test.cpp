@@ -310,7 +310,7 @@ TEST_F(PopupTest, ModalPopupRunsUntilClosedAndDropsAltEnter) {
   P->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& K, TShiftState) { SysKeys.push_back(K); });
   PostMessage(P->GetHandle(), WM_SYSKEYDOWN, VK_RETURN, 0);
   PostMessage(P->GetHandle(), WM_APP + 0x65, 0, 0);  // close
-  P->OpenPopup(nullptr);  // returns once the posted close has run
+  P->OpenPopup(nullptr);                             // returns once the posted close has run
   EXPECT_FALSE(P->IsOpen());
   EXPECT_TRUE(SysKeys.empty());
   MSG M;
@@ -581,9 +581,8 @@ TEST_F(ContainerTest, ClicksAndDoubleClicksOfTheListAreTheContainers) {
   Inner->SetTopIndex(4);
   Pump();
   std::vector<std::string> Log;
-  C->OnClick = TNotifyEvent([&](TObject*) {
-    Log.push_back("container click, bar " + std::to_string(Inner->GetVertBar()->GetPosition()));
-  });
+  C->OnClick = TNotifyEvent(
+      [&](TObject*) { Log.push_back("container click, bar " + std::to_string(Inner->GetVertBar()->GetPosition())); });
   Inner->OnClick = TNotifyEvent([&](TObject*) { Log.push_back("list click"); });
   C->OnDblClick = TNotifyEvent([&](TObject*) { Log.push_back("container double click"); });
   const TPoint P = Inner->ClientToScreen(Center(Inner->ItemRect(6)));
@@ -647,8 +646,9 @@ TEST_F(ContainerTest, DragsOverTheListAreTheContainersInItsCoordinates) {
     Log.push_back("over " + std::to_string(X) + "," + std::to_string(Y));
     Accept = true;
   });
-  C->OnDragDrop = TDragDropEvent(
-      [&](TObject*, TObject*, int32_t X, int32_t Y) { Log.push_back("drop " + std::to_string(X) + "," + std::to_string(Y)); });
+  C->OnDragDrop = TDragDropEvent([&](TObject*, TObject*, int32_t X, int32_t Y) {
+    Log.push_back("drop " + std::to_string(X) + "," + std::to_string(Y));
+  });
   bool Accept = false;
   Inner->DragOver(Other, 5, 6, dsDragMove, Accept);
   Inner->DragDrop(Other, 5, 6);

@@ -25,11 +25,10 @@ void RegisterControlCursors() {
   static bool Done = false;
   if (Done || !Screen) return;
   Done = true;
-  static const char* Names[] = {"KC_DRAGCOPYCURSOR",   "KC_FULLSCROLLCURSOR", "KC_HORSCROLLCURSOR",
-                                "KC_VERSCROLLCURSOR",  "KC_UPSCROLLCURSOR",   "KC_RIGHTSCROLLCURSOR",
-                                "KC_DOWNSCROLLCURSOR", "KC_LEFTSCROLLCURSOR", "KC_REMOVECURSOR",
-                                "KC_VERTSIZECURSOR",   "KC_HORZSIZECURSOR",   "KC_MULTIDRAGCURSOR",
-                                "KC_NODROPCURSOR",     "KC_DRAGCURSOR"};
+  static const char* Names[] = {
+      "KC_DRAGCOPYCURSOR",    "KC_FULLSCROLLCURSOR", "KC_HORSCROLLCURSOR",  "KC_VERSCROLLCURSOR", "KC_UPSCROLLCURSOR",
+      "KC_RIGHTSCROLLCURSOR", "KC_DOWNSCROLLCURSOR", "KC_LEFTSCROLLCURSOR", "KC_REMOVECURSOR",    "KC_VERTSIZECURSOR",
+      "KC_HORZSIZECURSOR",    "KC_MULTIDRAGCURSOR",  "KC_NODROPCURSOR",     "KC_DRAGCURSOR"};
   for (int I = 0; I < 14; ++I)
     if (HCURSOR C = LoadCursorResource(Names[I])) Screen->SetCursors(crkcDragCopy + I, C);
 }
@@ -170,7 +169,9 @@ void TkcControl::SetBoundsOverride(const TRect& R) {
   LayoutChanged();
 }
 
-bool TkcControl::HasFocus() const { return const_cast<TkcControl*>(this)->HandleAllocated() && ::GetFocus() == FHandle; }
+bool TkcControl::HasFocus() const {
+  return const_cast<TkcControl*>(this)->HandleAllocated() && ::GetFocus() == FHandle;
+}
 
 bool TkcControl::TakesFocusOnClick() { return !InDesignMode() && WantsFocus() && CanFocus(); }
 
@@ -240,8 +241,8 @@ void TkcControl::PlaceScrollBars() {
 
 void TkcControl::EvaluateBar(TkcScrollBarParams& P, TScrollBarKind Kind, int32_t AMin, int32_t AMax, int32_t AStep,
                              int32_t APage, int32_t APos, bool AAllowShow, bool AAllowHide) const {
-  const bool KindAllowed = FAllowedBars == ssBoth || (Kind == sbHorizontal ? FAllowedBars == ssHorizontal
-                                                                           : FAllowedBars == ssVertical);
+  const bool KindAllowed =
+      FAllowedBars == ssBoth || (Kind == sbHorizontal ? FAllowedBars == ssHorizontal : FAllowedBars == ssVertical);
   P.AllowShow = AAllowShow && KindAllowed;
   P.AllowHide = AAllowHide;
   if (!P.AllowShow) {
@@ -275,8 +276,7 @@ void TkcControl::SetScrollBarParams(TScrollBarKind AKind, int32_t AMin, int32_t 
 void TkcControl::ApplyBarParams(TkcControlScrollBar* Bar) {
   const TkcScrollBarParams& P = Bar->Params;
   if (P.Visible) {
-    Bar->SetScrollParams(P.Min, P.Max, std::clamp(P.Position, P.Min, P.Max),
-                         std::min(P.PageSize, P.Max), true);
+    Bar->SetScrollParams(P.Min, P.Max, std::clamp(P.Position, P.Min, P.Max), std::min(P.PageSize, P.Max), true);
     Bar->SetSmallChange(P.SmallChange);
     Bar->SetLargeChange(P.LargeChange);
   }
@@ -359,9 +359,7 @@ void TkcControl::WndProc(TMessage& Message) {
   if (!Watch.Alive()) return;
   switch (Message.Msg) {
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      FocusChanged();
-      break;
+    case WM_KILLFOCUS: FocusChanged(); break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       MouseDownProcessed(mbLeft, GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
@@ -374,8 +372,7 @@ void TkcControl::WndProc(TMessage& Message) {
     case WM_MBUTTONDBLCLK:
       MouseDownProcessed(mbMiddle, GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -478,8 +475,7 @@ TkcDragDetect DetectDrag(HWND Wnd, POINT Start) {
         Result = ddReleased;
         Done = true;
         break;
-      default:
-        break;
+      default: break;
     }
     TranslateMessage(&Msg);
     DispatchMessage(&Msg);
@@ -650,9 +646,7 @@ void TkcControl::Dispatch(TMessage& Message) {
       DragDropFinish(false);
       DropMouseHolder();
       return;
-    case WM_GETDLGCODE:
-      Message.Result = 0;
-      return;
+    case WM_GETDLGCODE: Message.Result = 0; return;
     case WM_CONTEXTMENU: {
       if (Message.Result != 0 || InDesignMode()) break;
       TPoint P{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
@@ -683,8 +677,8 @@ void TkcControl::Dispatch(TMessage& Message) {
         UINT Lines = 3;
         SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &Lines, 0);
         const bool Forward = GET_WHEEL_DELTA_WPARAM(Message.WParam) > 0;
-        const TkcScrollDirection D = WheelScrollKind() == wskVertical ? (Forward ? dirUp : dirDown)
-                                                                      : (Forward ? dirLeft : dirRight);
+        const TkcScrollDirection D =
+            WheelScrollKind() == wskVertical ? (Forward ? dirUp : dirDown) : (Forward ? dirLeft : dirRight);
         for (UINT I = 0; I < Lines; ++I) ScrollContent(D);
         Message.Result = 1;
       }
@@ -694,8 +688,7 @@ void TkcControl::Dispatch(TMessage& Message) {
       inherited::Dispatch(Message);
       if (HandleAllocated()) PostMessage(FHandle, WM_KC_SYSTEMMETRICS, 0, 0);
       return;
-    default:
-      break;
+    default: break;
   }
   inherited::Dispatch(Message);
   switch (Message.Msg) {
@@ -703,26 +696,17 @@ void TkcControl::Dispatch(TMessage& Message) {
       ColorChangeHook();
       HandleColorChanged();
       break;
-    case CM_FONTCHANGED:
-      FontChanged();
-      break;
-    case CM_CURSORCHANGED:
-      CursorChanged();
-      break;
-    case CM_TEXTCHANGED:
-      TextChanged();
-      break;
-    case CM_VISIBLECHANGED:
-      VisibleChanged();
-      break;
+    case CM_FONTCHANGED: FontChanged(); break;
+    case CM_CURSORCHANGED: CursorChanged(); break;
+    case CM_TEXTCHANGED: TextChanged(); break;
+    case CM_VISIBLECHANGED: VisibleChanged(); break;
     case CM_MOUSEENTER:
       MouseEnter(reinterpret_cast<TControl*>(Message.LParam) ? reinterpret_cast<TControl*>(Message.LParam) : this);
       break;
     case CM_MOUSELEAVE:
       MouseLeave(reinterpret_cast<TControl*>(Message.LParam) ? reinterpret_cast<TControl*>(Message.LParam) : this);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -850,8 +834,9 @@ void TkcControl::AnchorScroll() {
   bool Moved = false;
   std::unique_ptr<TBitmap> Bitmap = std::make_unique<TBitmap>();
   try {
-    Bitmap->LoadFromResourceName(nullptr, !Horz ? "KC_VERSCROLLBITMAP" : !Vert ? "KC_HORSCROLLBITMAP"
-                                                                               : "KC_FULLSCROLLBITMAP");
+    Bitmap->LoadFromResourceName(nullptr, !Horz   ? "KC_VERSCROLLBITMAP"
+                                          : !Vert ? "KC_HORSCROLLBITMAP"
+                                                  : "KC_FULLSCROLLBITMAP");
   } catch (const Exception&) {
     Bitmap->SetSize(29, 29);
   }
@@ -895,8 +880,9 @@ void TkcControl::AnchorScroll() {
       ValidateRect(AnchorWnd, nullptr);
       continue;
     }
-    const bool Button = (Msg.message >= WM_LBUTTONDOWN && Msg.message <= WM_MBUTTONDBLCLK && Msg.message != WM_MBUTTONUP) ||
-                        Msg.message == WM_MOUSEWHEEL;
+    const bool Button =
+        (Msg.message >= WM_LBUTTONDOWN && Msg.message <= WM_MBUTTONDBLCLK && Msg.message != WM_MBUTTONUP) ||
+        Msg.message == WM_MOUSEWHEEL;
     if (Button) break;
     bool End = false;
     if ((Msg.message == WM_KEYDOWN || Msg.message == WM_KEYUP) && Msg.wParam == VK_ESCAPE) End = true;

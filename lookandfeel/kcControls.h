@@ -28,8 +28,9 @@ class TkcControlChildComponent;
 
 // Cursors registered at start-up under these numbers.
 constexpr TCursor crkcDragCopy = 2100, crkcFullScroll = 2101, crkcHorScroll = 2102, crkcVerScroll = 2103,
-  crkcUpScroll = 2104, crkcRightScroll = 2105, crkcDownScroll = 2106, crkcLeftScroll = 2107, crkcRemove = 2108,
-  crkcVertSize = 2109, crkcHorzSize = 2110, crkcMultiDrag = 2111, crkcNoDrop = 2112, crkcDrag = 2113;
+                  crkcUpScroll = 2104, crkcRightScroll = 2105, crkcDownScroll = 2106, crkcLeftScroll = 2107,
+                  crkcRemove = 2108, crkcVertSize = 2109, crkcHorzSize = 2110, crkcMultiDrag = 2111, crkcNoDrop = 2112,
+                  crkcDrag = 2113;
 // Registers the cursors 2100 to 2113 with the screen (done by the first control).
 void RegisterControlCursors();
 
@@ -252,8 +253,8 @@ class TkcControl : public TCustomControl {
   bool IsLoading() const { return GetComponentState().Contains(csLoading); }
   void InvalidateRect(const TRect& R, bool EraseBackground);
   void NotifyDesignerModified() {}
-  void SetScrollBarParams(TScrollBarKind AKind, int32_t AMin, int32_t AMax, int32_t AStep, int32_t APage,
-                          int32_t APos, bool AAllowShow, bool AAllowHide);
+  void SetScrollBarParams(TScrollBarKind AKind, int32_t AMin, int32_t AMax, int32_t AStep, int32_t APage, int32_t APos,
+                          bool AAllowShow, bool AAllowHide);
   void ScrollContent(TkcScrollDirection ADirection);
   TkcDragAndDropObject* GetDragDropObject();
   TkcDragDropState GetDragDropState() const { return FDragDropState; }
@@ -306,8 +307,8 @@ class TkcControl : public TCustomControl {
   friend struct TDestroyWatch;
   bool BarVisible(const TkcControlScrollBar* Bar) const;
   void ApplyBarParams(TkcControlScrollBar* Bar);
-  void EvaluateBar(TkcScrollBarParams& P, TScrollBarKind Kind, int32_t AMin, int32_t AMax, int32_t AStep,
-                   int32_t APage, int32_t APos, bool AAllowShow, bool AAllowHide) const;
+  void EvaluateBar(TkcScrollBarParams& P, TScrollBarKind Kind, int32_t AMin, int32_t AMax, int32_t AStep, int32_t APage,
+                   int32_t APos, bool AAllowShow, bool AAllowHide) const;
 
   TkcControlBorderStyle FControlBorder = cbsNoneBorder;
   bool FUpdatingScrollBarData = false;
@@ -399,8 +400,8 @@ class TkcPopupWindow : public TForm {
   int32_t HorzPlacement = 0;  // 0 before/left, 1 centre, 2 after/right
   int32_t VertPlacement = 2;  // 0 before/top, 1 centre, 2 after/bottom
   int32_t FrameSpacing = 0;
-  int32_t FrameStyle = 0;     // 0 none, 1 single line, 2 raised, 3 double raised
-  int32_t OpenAxis = 1;       // 0 horizontal (beside), 1 vertical (above or below)
+  int32_t FrameStyle = 0;  // 0 none, 1 single line, 2 raised, 3 double raised
+  int32_t OpenAxis = 1;    // 0 horizontal (beside), 1 vertical (above or below)
   TColor LineColor = clWindowText;
   TRect AnchorRect{0, 0, 0, 0};
   TControl* AnchorControl = nullptr;

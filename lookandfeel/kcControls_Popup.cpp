@@ -31,12 +31,9 @@ TkcPopupWindow::~TkcPopupWindow() = default;
 int32_t TkcPopupWindow::BorderWidthOf(int32_t) const {
   switch (FrameStyle) {
     case 1:
-    case 2:
-      return 1;
-    case 3:
-      return 2;
-    default:
-      return 0;
+    case 2: return 1;
+    case 3: return 2;
+    default: return 0;
   }
 }
 
@@ -60,22 +57,30 @@ void TkcPopupWindow::ComputePopupPosition(TPoint& P) {
         X = (L + Rt - W) / 2;
         Anchor.x = X;
       } else if (OpenAxis == 0) {
-        if (HA == 0) X = L - W, Anchor.x = L;
-        else X = Rt, Anchor.x = Rt;
+        if (HA == 0)
+          X = L - W, Anchor.x = L;
+        else
+          X = Rt, Anchor.x = Rt;
       } else {
-        if (HA == 0) X = L, Anchor.x = L;
-        else X = Rt - W, Anchor.x = Rt;
+        if (HA == 0)
+          X = L, Anchor.x = L;
+        else
+          X = Rt - W, Anchor.x = Rt;
       }
     } else {
       if (VA == 1) {
         Y = (T + B - H) / 2;
         Anchor.y = Y;
       } else if (OpenAxis == 0) {
-        if (VA == 0) Y = T, Anchor.y = T;
-        else Y = B - H, Anchor.y = B;
+        if (VA == 0)
+          Y = T, Anchor.y = T;
+        else
+          Y = B - H, Anchor.y = B;
       } else {
-        if (VA == 0) Y = T - H, Anchor.y = T;
-        else Y = B, Anchor.y = B;
+        if (VA == 0)
+          Y = T - H, Anchor.y = T;
+        else
+          Y = B, Anchor.y = B;
       }
     }
   };
@@ -85,12 +90,16 @@ void TkcPopupWindow::ComputePopupPosition(TPoint& P) {
   // Flip across the owner rectangle along the opening axis.
   if (OpenAxis == 0) {
     const bool MoreBefore = (D.right - Rt) < (L - D.left);
-    if (HA == 2 && X + W > D.right && MoreBefore) HA = 0, Place(true);
-    else if (HA == 0 && X < D.left && !MoreBefore) HA = 2, Place(true);
+    if (HA == 2 && X + W > D.right && MoreBefore)
+      HA = 0, Place(true);
+    else if (HA == 0 && X < D.left && !MoreBefore)
+      HA = 2, Place(true);
   } else {
     const bool MoreBefore = (D.bottom - B) < (T - D.top);
-    if (VA == 2 && Y + H > D.bottom && MoreBefore) VA = 0, Place(false);
-    else if (VA == 0 && Y < D.top && !MoreBefore) VA = 2, Place(false);
+    if (VA == 2 && Y + H > D.bottom && MoreBefore)
+      VA = 0, Place(false);
+    else if (VA == 0 && Y < D.top && !MoreBefore)
+      VA = 2, Place(false);
   }
   if (OpenAxis == 1 || HA == 1) {
     if (X + W > D.right) X = D.right - W;
@@ -121,12 +130,8 @@ void TkcPopupWindow::PaintFrame() {
   TkcCanvas* C = FCanvasWrapper.get();
   const TRect R = Rect(0, 0, FWidth, FHeight);
   switch (FrameStyle) {
-    case 1:
-      C->FillBorderEdges(R, LineColor, kcAllBorders, 1);
-      break;
-    case 2:
-      C->DrawFrame3D(R, false, false);
-      break;
+    case 1: C->FillBorderEdges(R, LineColor, kcAllBorders, 1); break;
+    case 2: C->DrawFrame3D(R, false, false); break;
     case 3: {
       C->DrawFrame3D(R, false, true);
       TRect In = R;
@@ -134,8 +139,7 @@ void TkcPopupWindow::PaintFrame() {
       C->DrawFrame3D(In, false, false);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -179,8 +183,7 @@ void TkcPopupWindow::Dispatch(TMessage& Message) {
         HidePopup();
       }
       break;
-    default:
-      break;
+    default: break;
   }
   const bool WasVisible = GetVisible();
   inherited::Dispatch(Message);
@@ -249,7 +252,8 @@ void TMouseTrackingTimer::Poll() {
   GetCursorPos(&Cursor);
   bool Inside;
   if (auto* Hit = dynamic_cast<IkcMouseTrackingHitArea*>(Caller)) {
-    Inside = TrackedControl && TrackedControl->HandleAllocated() && Hit->ContainsPoint(TrackedControl->ScreenToClient(Cursor));
+    Inside = TrackedControl && TrackedControl->HandleAllocated() &&
+             Hit->ContainsPoint(TrackedControl->ScreenToClient(Cursor));
   } else {
     Inside = PtInRect(&TrackedArea, Cursor) != FALSE;
   }

@@ -151,7 +151,8 @@ void TkcCanvas::DrawCaptionText(std::string_view Text, TRect R, bool Enabled, ui
   if (Formatted) {
     if (!(Flags & kcSingleLine) && (Flags & (kcAlignBottom | kcAlignVertCenter))) {
       TRect M = Rect(R.left, R.top, R.right - Dis, R.bottom);
-      ::DrawTextA(DC, S.c_str(), Len, &M, TextFlagsToSystemFlags((Flags & ~(kcAlignBottom | kcAlignVertCenter)) | kcCalcRect));
+      ::DrawTextA(DC, S.c_str(), Len, &M,
+                  TextFlagsToSystemFlags((Flags & ~(kcAlignBottom | kcAlignVertCenter)) | kcCalcRect));
       const int32_t H = RectHeight(M);
       if (Flags & kcAlignBottom)
         R.top = R.bottom - H - Dis;

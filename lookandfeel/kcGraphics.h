@@ -22,9 +22,9 @@ TkcBorders BordersFromMask(uint32_t Mask);
 
 // Text flags of the canvas.
 constexpr uint32_t kcAlignLeft = 0x1, kcAlignRight = 0x2, kcAlignHorzCenter = 0x4, kcAlignTop = 0x8,
-  kcAlignBottom = 0x10, kcAlignVertCenter = 0x20, kcSingleLine = 0x40, kcDontClip = 0x80,
-  kcExpandTabs = 0x100, kcShowPrefix = 0x200, kcWordBreak = 0x400, kcShowEndEllipsis = 0x800,
-  kcCalcRect = 0x1000, kcShowPathEllipsis = 0x2000;
+                   kcAlignBottom = 0x10, kcAlignVertCenter = 0x20, kcSingleLine = 0x40, kcDontClip = 0x80,
+                   kcExpandTabs = 0x100, kcShowPrefix = 0x200, kcWordBreak = 0x400, kcShowEndEllipsis = 0x800,
+                   kcCalcRect = 0x1000, kcShowPathEllipsis = 0x2000;
 // The system text-drawing flags of these flags.
 UINT TextFlagsToSystemFlags(uint32_t Flags);
 

@@ -24,8 +24,10 @@ TEST(KcCanvas, Frame3DColourPairs) {
   struct Case {
     bool Sunken, Outer;
     TColor TL, BR;
-  } Cases[] = {{true, true, clBtnShadow, clBtnHighlight}, {true, false, cl3DDkShadow, cl3DLight},
-               {false, true, cl3DLight, cl3DDkShadow}, {false, false, clBtnHighlight, clBtnShadow}};
+  } Cases[] = {{true, true, clBtnShadow, clBtnHighlight},
+               {true, false, cl3DDkShadow, cl3DLight},
+               {false, true, cl3DLight, cl3DDkShadow},
+               {false, false, clBtnHighlight, clBtnShadow}};
   for (const auto& C : Cases) {
     Surface S(10, 10, clRed);
     S.Canvas->DrawFrame3D(Rect(0, 0, 10, 10), C.Sunken, C.Outer);

@@ -221,13 +221,14 @@ TkcLookAndFeelPainterClass TkcUltraFlatLookAndFeelPainter::Instance() {
 }
 
 TColor TkcCustomLookAndFeelPainter::DefaultColor(int32_t Index) const {
-  static const TColor T[44] = {
-    0x00F0FBFF,  clWindowText, 0x00F0FBFF,  clWindowText, clBtnShadow,  clWindowText, clWindowText,   clWindowText,
-    0x0000FF00,  clWindow,     0x0000FF00,  clWindowText, clWindow,     clWindowText, clBtnFace,      clBtnFace,
-    clHighlight, clHighlightText, clBtnShadow, clBtnHighlight, clBtnText, clBtnFace, clBtnText,        clBtnShadow,
-    clBtnFace,   clBtnText,    clBtnShadow, clBtnFace,    clBtnFace,    clBtnText,    clBtnShadow,    clBtnFace,
-    clBtnFace,   clBtnText,    clBtnFace,   0x000000FF,   0x00FF0000,   clBtnShadow,  clHighlight,    clHighlightText,
-    clBtnFace,   clBtnFace,    clBtnText,   clBtnFace};
+  static const TColor T[44] = {0x00F0FBFF,   clWindowText,   0x00F0FBFF,  clWindowText,    clBtnShadow, clWindowText,
+                               clWindowText, clWindowText,   0x0000FF00,  clWindow,        0x0000FF00,  clWindowText,
+                               clWindow,     clWindowText,   clBtnFace,   clBtnFace,       clHighlight, clHighlightText,
+                               clBtnShadow,  clBtnHighlight, clBtnText,   clBtnFace,       clBtnText,   clBtnShadow,
+                               clBtnFace,    clBtnText,      clBtnShadow, clBtnFace,       clBtnFace,   clBtnText,
+                               clBtnShadow,  clBtnFace,      clBtnFace,   clBtnText,       clBtnFace,   0x000000FF,
+                               0x00FF0000,   clBtnShadow,    clHighlight, clHighlightText, clBtnFace,   clBtnFace,
+                               clBtnText,    clBtnFace};
   return Index >= 0 && Index < 44 ? T[Index] : clNone;
 }
 
@@ -238,15 +239,11 @@ void FillTriangle(TkcCanvas* C, int32_t X0, int32_t Y0, int32_t Base, TkcPainter
   const int32_t Height = Base / 2 + 1;
   for (int32_t I = 0; I < Height; ++I) {
     switch (Arrow) {
-      case TkcPainterArrow::paDown:
-        C->FillSolid(Rect(X0 + I, Y0 + I, X0 + Base - I, Y0 + I + 1), Color);
-        break;
+      case TkcPainterArrow::paDown: C->FillSolid(Rect(X0 + I, Y0 + I, X0 + Base - I, Y0 + I + 1), Color); break;
       case TkcPainterArrow::paUp:
         C->FillSolid(Rect(X0 + I, Y0 + Height - 1 - I, X0 + Base - I, Y0 + Height - I), Color);
         break;
-      case TkcPainterArrow::paRight:
-        C->FillSolid(Rect(X0 + I, Y0 + I, X0 + I + 1, Y0 + Base - I), Color);
-        break;
+      case TkcPainterArrow::paRight: C->FillSolid(Rect(X0 + I, Y0 + I, X0 + I + 1, Y0 + Base - I), Color); break;
       case TkcPainterArrow::paLeft:
         C->FillSolid(Rect(X0 + Height - 1 - I, Y0 + I, X0 + Height - I, Y0 + Base - I), Color);
         break;
@@ -290,7 +287,8 @@ void TkcCustomLookAndFeelPainter::DrawDropDownArrow(TkcCanvas* ACanvas, const TR
   int32_t W = RectWidth(R) / 2;
   if (W % 2 == 0) ++W;
   const int32_t H = W / 2 + 1;
-  FillTriangle(ACanvas, R.left + (RectWidth(R) - W) / 2, R.top + (RectHeight(R) - H) / 2, W, TkcPainterArrow::paDown, AColor);
+  FillTriangle(ACanvas, R.left + (RectWidth(R) - W) / 2, R.top + (RectHeight(R) - H) / 2, W, TkcPainterArrow::paDown,
+               AColor);
 }
 
 void TkcCustomLookAndFeelPainter::DrawCellContent(TkcCanvas* ACanvas, const TRect& R, const TRect& ATextRect,
@@ -303,7 +301,9 @@ void TkcCustomLookAndFeelPainter::DrawCellContent(TkcCanvas* ACanvas, const TRec
     ACanvas->FillSolid(R, ABkColor == clDefault ? clBtnFace : ABkColor);
   if (AText.empty() || Empty(ATextRect)) return;
   ACanvas->AssignFont(AFont);
-  uint32_t Flags = AAlignHorz == taRightJustify ? kcAlignRight : AAlignHorz == taCenter ? kcAlignHorzCenter : kcAlignLeft;
+  uint32_t Flags = AAlignHorz == taRightJustify ? kcAlignRight
+                   : AAlignHorz == taCenter     ? kcAlignHorzCenter
+                                                : kcAlignLeft;
   Flags |= AAlignVert == vaBottom ? kcAlignBottom : AAlignVert == vaCenter ? kcAlignVertCenter : kcAlignTop;
   Flags |= AMultiLine ? kcWordBreak : kcSingleLine;
   if (AShowEndEllipsis) Flags |= kcShowEndEllipsis;
@@ -475,26 +475,28 @@ void TkcCustomLookAndFeelPainter::DrawRadioButton(TkcCanvas* ACanvas, int32_t X,
                                                   TkcPainterButtonState AState, bool AChecked, bool AFocused,
                                                   bool AHotFrame, TColor ABkColor) const {
   RadioButtonImageList()->DrawImage(
-    ACanvas, RadioButtonImageIndex(AHotFrame, AFocused, LookAndFeelStyle(), AChecked, AState), X, Y, ABkColor);
+      ACanvas, RadioButtonImageIndex(AHotFrame, AFocused, LookAndFeelStyle(), AChecked, AState), X, Y, ABkColor);
 }
 
 void TkcCustomLookAndFeelPainter::DrawHeader(TkcCanvas* ACanvas, const TRect& ABounds, const TRect& ATextRect,
-                                             TkcNeighbors ANeighbors, TkcBorders ABorders,
-                                             TkcPainterButtonState AState, TAlignment AAlignHorz,
-                                             TkcAlignmentVert AAlignVert, bool AMultiLine, bool AShowEndEllipsis,
-                                             std::string_view AText, TFont* AFont, TColor ATextColor,
-                                             TColor ABkColor, const TkcCellBackgroundEvent& OnDrawBackground) const {
+                                             TkcNeighbors ANeighbors, TkcBorders ABorders, TkcPainterButtonState AState,
+                                             TAlignment AAlignHorz, TkcAlignmentVert AAlignVert, bool AMultiLine,
+                                             bool AShowEndEllipsis, std::string_view AText, TFont* AFont,
+                                             TColor ATextColor, TColor ABkColor,
+                                             const TkcCellBackgroundEvent& OnDrawBackground) const {
   if (Empty(ABounds)) return;
   DrawHeaderBorder(ACanvas, ABounds, ANeighbors, ABorders);
   DrawCellContent(ACanvas, HeaderContentBounds(ABounds, ABorders), ATextRect, OnDrawBackground, ABkColor, ATextColor,
                   AFont, AText, AAlignHorz, AAlignVert, AMultiLine, AShowEndEllipsis);
 }
 
-void TkcCustomLookAndFeelPainter::DrawHeaderAlternative(
-  TkcCanvas* ACanvas, const TRect& ABounds, const TRect& ATextRect, TkcNeighbors ANeighbors, TkcBorders ABorders,
-  TkcPainterButtonState AState, TAlignment AAlignHorz, TkcAlignmentVert AAlignVert, bool AMultiLine,
-  bool AShowEndEllipsis, std::string_view AText, TFont* AFont, TColor ATextColor, TColor ABkColor,
-  const TkcCellBackgroundEvent& OnDrawBackground) const {
+void TkcCustomLookAndFeelPainter::DrawHeaderAlternative(TkcCanvas* ACanvas, const TRect& ABounds,
+                                                        const TRect& ATextRect, TkcNeighbors ANeighbors,
+                                                        TkcBorders ABorders, TkcPainterButtonState AState,
+                                                        TAlignment AAlignHorz, TkcAlignmentVert AAlignVert,
+                                                        bool AMultiLine, bool AShowEndEllipsis, std::string_view AText,
+                                                        TFont* AFont, TColor ATextColor, TColor ABkColor,
+                                                        const TkcCellBackgroundEvent& OnDrawBackground) const {
   DrawHeader(ACanvas, ABounds, ATextRect, ANeighbors, ABorders, AState, AAlignHorz, AAlignVert, AMultiLine,
              AShowEndEllipsis, AText, AFont, ATextColor, ABkColor, OnDrawBackground);
 }
@@ -538,11 +540,12 @@ TSize TkcCustomLookAndFeelPainter::SortMarkAreaExtent() const { return TSize{16,
 void TkcCustomLookAndFeelPainter::DrawFooterCell(TkcCanvas* ACanvas, const TRect& ABounds, TAlignment AAlignHorz,
                                                  TkcAlignmentVert AAlignVert, bool AMultiLine, bool AShowEndEllipsis,
                                                  std::string_view AText, TFont* AFont, TColor ATextColor,
-                                                 TColor ABkColor, const TkcCellBackgroundEvent& OnDrawBackground) const {
+                                                 TColor ABkColor,
+                                                 const TkcCellBackgroundEvent& OnDrawBackground) const {
   if (Empty(ABounds)) return;
   DrawFooterCellBorder(ACanvas, ABounds);
-  DrawCellContent(ACanvas, CellContentBounds(ABounds), CellTextBounds(ABounds), OnDrawBackground, ABkColor,
-                  ATextColor, AFont, AText, AAlignHorz, AAlignVert, AMultiLine, AShowEndEllipsis);
+  DrawCellContent(ACanvas, CellContentBounds(ABounds), CellTextBounds(ABounds), OnDrawBackground, ABkColor, ATextColor,
+                  AFont, AText, AAlignHorz, AAlignVert, AMultiLine, AShowEndEllipsis);
 }
 
 void TkcCustomLookAndFeelPainter::DrawFooterSeparator(TkcCanvas* ACanvas, const TRect& R) const {
@@ -565,8 +568,8 @@ void TkcCustomLookAndFeelPainter::DrawCloseButton(TkcCanvas* ACanvas, const TRec
   }
 }
 
-void TkcCustomLookAndFeelPainter::DrawCrossGlyphLines(TkcCanvas* ACanvas, const TRect& R, TColor AFirst,
-                                                      TColor ASecond, TColor ASecondEnds) {
+void TkcCustomLookAndFeelPainter::DrawCrossGlyphLines(TkcCanvas* ACanvas, const TRect& R, TColor AFirst, TColor ASecond,
+                                                      TColor ASecondEnds) {
   if (Empty(R)) return;
   // First cross in the rect shrunk by one and moved one pixel right and down, with a
   // pixel before the left end and above the top end.
@@ -663,8 +666,7 @@ void DrawTrack(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState)
 }  // namespace
 
 void TkcCustomLookAndFeelPainter::DrawScrollBarPart(TkcCanvas* ACanvas, bool AHorizontal, const TRect& R,
-                                                    TkcPainterScrollBarPart APart,
-                                                    TkcPainterButtonState AState) const {
+                                                    TkcPainterScrollBarPart APart, TkcPainterButtonState AState) const {
   if (Empty(R) || (APart == pspThumb && AState == pbsDisabled) || APart == pspNone) return;
   if (APart == pspPageUp || APart == pspPageDown) {
     DrawTrack(ACanvas, R, AState);
@@ -692,8 +694,8 @@ void TkcCustomLookAndFeelPainter::DrawHeaderWithArrows(TkcCanvas* ACanvas, const
                                                        TkcPainterButtonState AState, int32_t AArrows,
                                                        TkcNeighbors ANeighbors) const {
   if (Empty(R)) return;
-  TkcFlatLookAndFeelPainter::Instance()->DrawHeader(ACanvas, R, R, ANeighbors, kcAllBorders, AState, taCenter,
-                                                    vaCenter, false, true, AText, AFont, ATextColor, ABkColor);
+  TkcFlatLookAndFeelPainter::Instance()->DrawHeader(ACanvas, R, R, ANeighbors, kcAllBorders, AState, taCenter, vaCenter,
+                                                    false, true, AText, AFont, ATextColor, ABkColor);
   DrawArrowPair(ACanvas, R, clWindowText, AArrows);
 }
 
@@ -769,11 +771,11 @@ void SortTriangle(TkcCanvas* ACanvas, const TRect& R, TSize Size, bool AAscendin
   const int32_t X0 = R.left + (RectWidth(R) - Size.cx) / 2, Y0 = R.top + (RectHeight(R) - Size.cy) / 2;
   const int32_t X1 = X0 + Size.cx - 1, Y1 = Y0 + Size.cy - 1, CX = X0 + Size.cx / 2;
   if (AAscending) {
-    ACanvas->LineSolid(CX, Y0, X0, Y1, Shaded);          // left slope
-    ACanvas->LineSolid(CX, Y0, X1, Y1, Lit);             // right slope
-    ACanvas->LineSolid(X0, Y1, X1 + 1, Y1, Lit);         // base
+    ACanvas->LineSolid(CX, Y0, X0, Y1, Shaded);   // left slope
+    ACanvas->LineSolid(CX, Y0, X1, Y1, Lit);      // right slope
+    ACanvas->LineSolid(X0, Y1, X1 + 1, Y1, Lit);  // base
   } else {
-    ACanvas->LineSolid(X0, Y0, X1 + 1, Y0, Shaded);      // base
+    ACanvas->LineSolid(X0, Y0, X1 + 1, Y0, Shaded);  // base
     ACanvas->LineSolid(X0, Y0, CX, Y1, Shaded);
     ACanvas->LineSolid(X1, Y0, CX, Y1, Lit);
     ACanvas->PixelSolid(CX, Y1, Lit);
@@ -842,8 +844,8 @@ void TkcStandardLookAndFeelPainter::DrawFooterCellBorder(TkcCanvas* ACanvas, con
   if (!Empty(R)) ACanvas->FrameSolid(R, clBtnShadow, clBtnHighlight);
 }
 
-void TkcStandardLookAndFeelPainter::DrawDropDownButton(TkcCanvas* ACanvas, const TRect& R,
-                                                       TkcPainterButtonState AState, bool AHighlighted) const {
+void TkcStandardLookAndFeelPainter::DrawDropDownButton(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState,
+                                                       bool AHighlighted) const {
   ClassicDropDownButton(this, ACanvas, R, AState, AHighlighted);
 }
 
@@ -852,8 +854,8 @@ void TkcStandardLookAndFeelPainter::DrawCrossGlyph(TkcCanvas* ACanvas, const TRe
   inherited::DrawCrossGlyph(ACanvas, AState == pbsPressed ? Moved(R, 1, 1) : R, AState);
 }
 
-void TkcStandardLookAndFeelPainter::DrawTabEdge(TkcCanvas* ACanvas, const TRect& R, int32_t ASide,
-                                                TkcBorders ABorders, bool AVertical) const {
+void TkcStandardLookAndFeelPainter::DrawTabEdge(TkcCanvas* ACanvas, const TRect& R, int32_t ASide, TkcBorders ABorders,
+                                                bool AVertical) const {
   ClassicTabEdge(ACanvas, R, ASide, ABorders, AVertical);
 }
 
@@ -975,8 +977,7 @@ void TkcFlatLookAndFeelPainter::DrawDropDownButton(TkcCanvas* ACanvas, const TRe
   ClassicDropDownButton(this, ACanvas, R, AState, AHighlighted);
 }
 
-void TkcFlatLookAndFeelPainter::DrawCrossGlyph(TkcCanvas* ACanvas, const TRect& R,
-                                               TkcPainterButtonState AState) const {
+void TkcFlatLookAndFeelPainter::DrawCrossGlyph(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState) const {
   inherited::DrawCrossGlyph(ACanvas, AState == pbsPressed ? Moved(R, 1, 1) : R, AState);
 }
 
@@ -1059,11 +1060,8 @@ void TkcUltraFlatLookAndFeelPainter::DrawButtonBorder(TkcCanvas* ACanvas, const 
       Frame(ACanvas, R, clWindowFrame, clWindowFrame);
       Frame(ACanvas, R, clWindowFrame, clWindowFrame);
       break;
-    case pbsNormal:
-      Frame(ACanvas, R, clBtnText, clBtnText);
-      break;
-    default:
-      Frame(ACanvas, R, clHighlight, clHighlight);
+    case pbsNormal: Frame(ACanvas, R, clBtnText, clBtnText); break;
+    default: Frame(ACanvas, R, clHighlight, clHighlight);
   }
 }
 
@@ -1086,10 +1084,10 @@ void TkcUltraFlatLookAndFeelPainter::DrawCheckBorder(TkcCanvas* ACanvas, const T
 }
 
 void TkcUltraFlatLookAndFeelPainter::DrawHeaderAlternative(
-  TkcCanvas* ACanvas, const TRect& ABounds, const TRect& ATextRect, TkcNeighbors ANeighbors, TkcBorders ABorders,
-  TkcPainterButtonState AState, TAlignment AAlignHorz, TkcAlignmentVert AAlignVert, bool AMultiLine,
-  bool AShowEndEllipsis, std::string_view AText, TFont* AFont, TColor ATextColor, TColor ABkColor,
-  const TkcCellBackgroundEvent& OnDrawBackground) const {
+    TkcCanvas* ACanvas, const TRect& ABounds, const TRect& ATextRect, TkcNeighbors ANeighbors, TkcBorders ABorders,
+    TkcPainterButtonState AState, TAlignment AAlignHorz, TkcAlignmentVert AAlignVert, bool AMultiLine,
+    bool AShowEndEllipsis, std::string_view AText, TFont* AFont, TColor ATextColor, TColor ABkColor,
+    const TkcCellBackgroundEvent& OnDrawBackground) const {
   if (Empty(ABounds)) return;
   DrawCellContent(ACanvas, Shrunk(ATextRect, 1), Shrunk(ATextRect, 1), OnDrawBackground, ABkColor, ATextColor, AFont,
                   AText, AAlignHorz, AAlignVert, AMultiLine, AShowEndEllipsis);

@@ -47,8 +47,8 @@ class TkcCustomLookAndFeelPainter : public TObject {
   // 1 to 3
   virtual void DrawCellContent(TkcCanvas* ACanvas, const TRect& R, const TRect& ATextRect,
                                const TkcCellBackgroundEvent& OnDrawBackground, TColor ABkColor, TColor ATextColor,
-                               TFont* AFont, std::string_view AText, TAlignment AAlignHorz,
-                               TkcAlignmentVert AAlignVert, bool AMultiLine, bool AShowEndEllipsis) const;
+                               TFont* AFont, std::string_view AText, TAlignment AAlignHorz, TkcAlignmentVert AAlignVert,
+                               bool AMultiLine, bool AShowEndEllipsis) const;
   virtual TRect CellContentBounds(const TRect& R) const;
   virtual TRect CellTextBounds(const TRect& R) const;
   // 4: 0 flat, 1 standard, 2 ultra-flat, 3 themed
@@ -114,7 +114,8 @@ class TkcCustomLookAndFeelPainter : public TObject {
                                      TAlignment AAlignHorz, TkcAlignmentVert AAlignVert, bool AMultiLine,
                                      bool AShowEndEllipsis, std::string_view AText, TFont* AFont, TColor ATextColor,
                                      TColor ABkColor, const TkcCellBackgroundEvent& OnDrawBackground = nullptr) const;
-  virtual void DrawHeaderBorder(TkcCanvas* ACanvas, const TRect& R, TkcNeighbors ANeighbors, TkcBorders ABorders) const {}
+  virtual void DrawHeaderBorder(TkcCanvas* ACanvas, const TRect& R, TkcNeighbors ANeighbors,
+                                TkcBorders ABorders) const {}
   virtual void DrawHeaderPressedEffect(TkcCanvas* ACanvas, const TRect& R) const;
   virtual void DrawSortMark(TkcCanvas* ACanvas, const TRect& R, bool AAscendingSorting) const {}
   virtual TkcBorders HeaderEdges(TkcNeighbors ANeighbors) const { return kcAllBorders; }
@@ -202,7 +203,9 @@ class TkcStandardLookAndFeelPainter : public TkcCustomLookAndFeelPainter {
   int32_t LookAndFeelStyle() const override { return 1; }
   int32_t BorderSize() const override { return 2; }
   void DrawBorder(TkcCanvas* ACanvas, TRect& R) const override;
-  int32_t ButtonFrameWidth(TkcPainterButtonState AState = pbsNormal) const override { return AState == pbsDefault ? 3 : 2; }
+  int32_t ButtonFrameWidth(TkcPainterButtonState AState = pbsNormal) const override {
+    return AState == pbsDefault ? 3 : 2;
+  }
   int32_t ButtonCaptionIndent() const override { return 1; }
   int32_t ButtonPressedShift() const override { return 1; }
   void DrawButtonBorder(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState) const override;
@@ -211,7 +214,8 @@ class TkcStandardLookAndFeelPainter : public TkcCustomLookAndFeelPainter {
                              bool AExpanded) const override;
   int32_t ExpandButtonSize() const override { return 12; }
   void DrawCheckBorder(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState) const override;
-  void DrawHeaderBorder(TkcCanvas* ACanvas, const TRect& R, TkcNeighbors ANeighbors, TkcBorders ABorders) const override;
+  void DrawHeaderBorder(TkcCanvas* ACanvas, const TRect& R, TkcNeighbors ANeighbors,
+                        TkcBorders ABorders) const override;
   void DrawSortMark(TkcCanvas* ACanvas, const TRect& R, bool AAscendingSorting) const override;
   int32_t HeaderFrameWidth() const override { return 1; }
   TSize SortMarkExtent() const override { return TSize{8, 7}; }
@@ -223,13 +227,14 @@ class TkcStandardLookAndFeelPainter : public TkcCustomLookAndFeelPainter {
   void DrawDropDownButton(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState,
                           bool AHighlighted) const override;
   void DrawCrossGlyph(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState) const override;
-  void DrawTabEdge(TkcCanvas* ACanvas, const TRect& R, int32_t ASide, TkcBorders ABorders, bool AVertical) const override;
+  void DrawTabEdge(TkcCanvas* ACanvas, const TRect& R, int32_t ASide, TkcBorders ABorders,
+                   bool AVertical) const override;
   void DrawTabStripBackground(TkcCanvas* ACanvas, const TRect& R, bool AVertical, TkcBorders ABorders) const override;
   int32_t TabFrameWidth(bool AVertical) const override { return 1; }
   void DrawScrollBarPart(TkcCanvas* ACanvas, bool AHorizontal, const TRect& R, TkcPainterScrollBarPart APart,
                          TkcPainterButtonState AState) const override;
-  void DrawHeaderWithArrows(TkcCanvas* ACanvas, const TRect& R, std::string_view AText, TFont* AFont,
-                            TColor ATextColor, TColor ABkColor, TkcPainterButtonState AState, int32_t AArrows,
+  void DrawHeaderWithArrows(TkcCanvas* ACanvas, const TRect& R, std::string_view AText, TFont* AFont, TColor ATextColor,
+                            TColor ABkColor, TkcPainterButtonState AState, int32_t AArrows,
                             TkcNeighbors ANeighbors) const override;
 };
 
@@ -240,14 +245,17 @@ class TkcFlatLookAndFeelPainter : public TkcCustomLookAndFeelPainter {
   int32_t LookAndFeelStyle() const override { return 0; }
   int32_t BorderSize() const override { return 1; }
   void DrawBorder(TkcCanvas* ACanvas, TRect& R) const override;
-  int32_t ButtonFrameWidth(TkcPainterButtonState AState = pbsNormal) const override { return AState == pbsDefault ? 2 : 1; }
+  int32_t ButtonFrameWidth(TkcPainterButtonState AState = pbsNormal) const override {
+    return AState == pbsDefault ? 2 : 1;
+  }
   int32_t ButtonCaptionIndent() const override { return 1; }
   int32_t ButtonPressedShift() const override { return 1; }
   void DrawButtonBorder(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState) const override;
   void DrawExpandButton(TkcCanvas* ACanvas, const TRect& R, TColor AColor, bool AExpanded) const override;
   int32_t ExpandButtonSize() const override { return 11; }
   void DrawCheckBorder(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState) const override;
-  void DrawHeaderBorder(TkcCanvas* ACanvas, const TRect& R, TkcNeighbors ANeighbors, TkcBorders ABorders) const override;
+  void DrawHeaderBorder(TkcCanvas* ACanvas, const TRect& R, TkcNeighbors ANeighbors,
+                        TkcBorders ABorders) const override;
   void DrawSortMark(TkcCanvas* ACanvas, const TRect& R, bool AAscendingSorting) const override;
   int32_t HeaderFrameWidth() const override { return 1; }
   TSize SortMarkExtent() const override { return TSize{8, 7}; }
@@ -259,7 +267,8 @@ class TkcFlatLookAndFeelPainter : public TkcCustomLookAndFeelPainter {
   void DrawDropDownButton(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState,
                           bool AHighlighted) const override;
   void DrawCrossGlyph(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState) const override;
-  void DrawTabEdge(TkcCanvas* ACanvas, const TRect& R, int32_t ASide, TkcBorders ABorders, bool AVertical) const override;
+  void DrawTabEdge(TkcCanvas* ACanvas, const TRect& R, int32_t ASide, TkcBorders ABorders,
+                   bool AVertical) const override;
   void DrawTabStripBackground(TkcCanvas* ACanvas, const TRect& R, bool AVertical, TkcBorders ABorders) const override;
   int32_t TabFrameWidth(bool AVertical) const override { return 1; }
   void DrawScrollBarPart(TkcCanvas* ACanvas, bool AHorizontal, const TRect& R, TkcPainterScrollBarPart APart,
@@ -274,7 +283,9 @@ class TkcUltraFlatLookAndFeelPainter : public TkcCustomLookAndFeelPainter {
   TColor DefaultColor(int32_t Index) const override;
   int32_t BorderSize() const override { return 1; }
   void DrawBorder(TkcCanvas* ACanvas, TRect& R) const override;
-  int32_t ButtonFrameWidth(TkcPainterButtonState AState = pbsNormal) const override { return AState == pbsDefault ? 2 : 1; }
+  int32_t ButtonFrameWidth(TkcPainterButtonState AState = pbsNormal) const override {
+    return AState == pbsDefault ? 2 : 1;
+  }
   TColor ButtonFaceColor(TkcPainterButtonState AState) const override;
   TRect ButtonFocusBounds(TkcCanvas* ACanvas, const TRect& R) const override;
   TRect ButtonGroupFrameWidths(int32_t AButtonCount, int32_t AButtonIndex) const override;
@@ -295,7 +306,8 @@ class TkcUltraFlatLookAndFeelPainter : public TkcCustomLookAndFeelPainter {
                              TkcAlignmentVert AAlignVert, bool AMultiLine, bool AShowEndEllipsis,
                              std::string_view AText, TFont* AFont, TColor ATextColor, TColor ABkColor,
                              const TkcCellBackgroundEvent& OnDrawBackground = nullptr) const override;
-  void DrawHeaderBorder(TkcCanvas* ACanvas, const TRect& R, TkcNeighbors ANeighbors, TkcBorders ABorders) const override;
+  void DrawHeaderBorder(TkcCanvas* ACanvas, const TRect& R, TkcNeighbors ANeighbors,
+                        TkcBorders ABorders) const override;
   void DrawSortMark(TkcCanvas* ACanvas, const TRect& R, bool AAscendingSorting) const override;
   TkcBorders HeaderEdges(TkcNeighbors ANeighbors) const override;
   int32_t HeaderFrameWidth() const override { return 1; }
@@ -310,7 +322,8 @@ class TkcUltraFlatLookAndFeelPainter : public TkcCustomLookAndFeelPainter {
                           bool AHighlighted) const override;
   TSize CloseButtonSize() const override { return TSize{16, 15}; }
   TSize SmallButtonSize() const override { return TSize{12, 12}; }
-  void DrawTabEdge(TkcCanvas* ACanvas, const TRect& R, int32_t ASide, TkcBorders ABorders, bool AVertical) const override;
+  void DrawTabEdge(TkcCanvas* ACanvas, const TRect& R, int32_t ASide, TkcBorders ABorders,
+                   bool AVertical) const override;
   void DrawTabStripBackground(TkcCanvas* ACanvas, const TRect& R, bool AVertical, TkcBorders ABorders) const override;
   int32_t TabFrameWidth(bool AVertical) const override { return 1; }
   void DrawScrollBarPart(TkcCanvas* ACanvas, bool AHorizontal, const TRect& R, TkcPainterScrollBarPart APart,
@@ -364,10 +377,9 @@ class TkcWinXPLookAndFeelPainter : public TkcStandardLookAndFeelPainter {
   void DrawRadioButton(TkcCanvas* ACanvas, int32_t X, int32_t Y, TkcPainterButtonState AState, bool AChecked,
                        bool AFocused, bool AHotFrame, TColor ABkColor = clDefault) const override;
   void DrawHeader(TkcCanvas* ACanvas, const TRect& ABounds, const TRect& ATextRect, TkcNeighbors ANeighbors,
-                  TkcBorders ABorders, TkcPainterButtonState AState, TAlignment AAlignHorz,
-                  TkcAlignmentVert AAlignVert, bool AMultiLine, bool AShowEndEllipsis, std::string_view AText,
-                  TFont* AFont, TColor ATextColor, TColor ABkColor,
-                  const TkcCellBackgroundEvent& OnDrawBackground = nullptr) const override;
+                  TkcBorders ABorders, TkcPainterButtonState AState, TAlignment AAlignHorz, TkcAlignmentVert AAlignVert,
+                  bool AMultiLine, bool AShowEndEllipsis, std::string_view AText, TFont* AFont, TColor ATextColor,
+                  TColor ABkColor, const TkcCellBackgroundEvent& OnDrawBackground = nullptr) const override;
   void DrawHeaderPressedEffect(TkcCanvas*, const TRect&) const override {}
   void DrawSortMark(TkcCanvas* ACanvas, const TRect& R, bool AAscendingSorting) const override;
   int32_t HeaderFrameWidth() const override;
@@ -394,7 +406,8 @@ class TkcWinXPLookAndFeelPainter : public TkcStandardLookAndFeelPainter {
                      TkcPainterButtonState AState) const override;
   void DrawTab(TkcCanvas* ACanvas, const TRect& R, std::string_view AText, TFont* AFont, TColor ATextColor,
                TkcPainterButtonState AState, bool AVertical, TkcBorders ABorders) const override;
-  void DrawTabEdge(TkcCanvas* ACanvas, const TRect& R, int32_t ASide, TkcBorders ABorders, bool AVertical) const override;
+  void DrawTabEdge(TkcCanvas* ACanvas, const TRect& R, int32_t ASide, TkcBorders ABorders,
+                   bool AVertical) const override;
   void DrawTabStripBackground(TkcCanvas* ACanvas, const TRect& R, bool AVertical, TkcBorders ABorders) const override;
   bool TabBackgroundThemed() const override;
   bool TabTextThemed() const override;

@@ -17,12 +17,9 @@ TkcLookAndFeelPainterClass PainterClassOfLookAndFeel(const TkcLookAndFeel* ALook
   if (ALookAndFeel && ALookAndFeel->GetNativeStyle() && VisualStylesUsable(0))
     return TkcWinXPLookAndFeelPainter::Instance();
   switch (Kind) {
-    case lfFlat:
-      return TkcFlatLookAndFeelPainter::Instance();
-    case lfStandard:
-      return TkcStandardLookAndFeelPainter::Instance();
-    default:
-      return TkcUltraFlatLookAndFeelPainter::Instance();
+    case lfFlat: return TkcFlatLookAndFeelPainter::Instance();
+    case lfStandard: return TkcStandardLookAndFeelPainter::Instance();
+    default: return TkcUltraFlatLookAndFeelPainter::Instance();
   }
 }
 
@@ -168,8 +165,8 @@ void TkcWinXPLookAndFeelPainter::DrawExpandButton(TkcCanvas* ACanvas, const TRec
   ACanvas->ExcludeClip(R);
 }
 
-void TkcWinXPLookAndFeelPainter::DrawGroupExpandButton(TkcCanvas* ACanvas, const TRect& R,
-                                                       TkcPainterButtonState AState, bool AExpanded) const {
+void TkcWinXPLookAndFeelPainter::DrawGroupExpandButton(TkcCanvas* ACanvas, const TRect& R, TkcPainterButtonState AState,
+                                                       bool AExpanded) const {
   HTHEME T = Th(tcExplorerBar);
   if (!T) return inherited::DrawGroupExpandButton(ACanvas, R, AState, AExpanded);
   if (Empty(R)) return;
@@ -226,9 +223,8 @@ void TkcWinXPLookAndFeelPainter::DrawCheckBorder(TkcCanvas* ACanvas, const TRect
   if (!Th(tcButton)) inherited::DrawCheckBorder(ACanvas, R, AState);
 }
 
-void TkcWinXPLookAndFeelPainter::DrawRadioButton(TkcCanvas* ACanvas, int32_t X, int32_t Y,
-                                                 TkcPainterButtonState AState, bool AChecked, bool, bool,
-                                                 TColor) const {
+void TkcWinXPLookAndFeelPainter::DrawRadioButton(TkcCanvas* ACanvas, int32_t X, int32_t Y, TkcPainterButtonState AState,
+                                                 bool AChecked, bool, bool, TColor) const {
   HTHEME T = Th(tcButton);
   if (!T) return;
   const int S = CheckState(AState, AChecked);
@@ -238,11 +234,11 @@ void TkcWinXPLookAndFeelPainter::DrawRadioButton(TkcCanvas* ACanvas, int32_t X, 
 }
 
 void TkcWinXPLookAndFeelPainter::DrawHeader(TkcCanvas* ACanvas, const TRect& ABounds, const TRect& ATextRect,
-                                            TkcNeighbors ANeighbors, TkcBorders ABorders,
-                                            TkcPainterButtonState AState, TAlignment AAlignHorz,
-                                            TkcAlignmentVert AAlignVert, bool AMultiLine, bool AShowEndEllipsis,
-                                            std::string_view AText, TFont* AFont, TColor ATextColor,
-                                            TColor ABkColor, const TkcCellBackgroundEvent& OnDrawBackground) const {
+                                            TkcNeighbors ANeighbors, TkcBorders ABorders, TkcPainterButtonState AState,
+                                            TAlignment AAlignHorz, TkcAlignmentVert AAlignVert, bool AMultiLine,
+                                            bool AShowEndEllipsis, std::string_view AText, TFont* AFont,
+                                            TColor ATextColor, TColor ABkColor,
+                                            const TkcCellBackgroundEvent& OnDrawBackground) const {
   HTHEME T = Th(tcHeader);
   if (!T)
     return TkcCustomLookAndFeelPainter::DrawHeader(ACanvas, ABounds, ATextRect, ANeighbors, ABorders, AState,
@@ -452,8 +448,8 @@ void TkcWinXPLookAndFeelPainter::DrawScrollBarPart(TkcCanvas* ACanvas, bool AHor
   switch (APart) {
     case pspLineUp:
     case pspLineDown: {
-      const TkcPainterArrow A =
-        APart == pspLineUp ? (AHorizontal ? TkcPainterArrow::paLeft : TkcPainterArrow::paUp) : (AHorizontal ? TkcPainterArrow::paRight : TkcPainterArrow::paDown);
+      const TkcPainterArrow A = APart == pspLineUp ? (AHorizontal ? TkcPainterArrow::paLeft : TkcPainterArrow::paUp)
+                                                   : (AHorizontal ? TkcPainterArrow::paRight : TkcPainterArrow::paDown);
       DrawArrowButton(ACanvas, R, true, A, AState);
       break;
     }

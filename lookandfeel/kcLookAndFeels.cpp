@@ -218,7 +218,8 @@ TkcSystemPaletteChangedListener::TkcSystemPaletteChangedListener() = default;
 TkcSystemPaletteChangedListener::~TkcSystemPaletteChangedListener() { DeallocateHWnd(FWindow); }
 
 HWND TkcSystemPaletteChangedListener::GetWindow() {
-  if (!FWindow || !IsWindow(FWindow)) FWindow = AllocateHWnd(TWndMethod(this, &TkcSystemPaletteChangedListener::WndProc));
+  if (!FWindow || !IsWindow(FWindow))
+    FWindow = AllocateHWnd(TWndMethod(this, &TkcSystemPaletteChangedListener::WndProc));
   return FWindow;
 }
 

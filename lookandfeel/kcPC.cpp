@@ -258,8 +258,7 @@ void TkcTab::AssignTo(TPersistent* Dest) const {
 // TkcVisibleTabList
 
 int32_t TkcVisibleTabList::GetTab(int32_t VisibleIndex) const {
-  if (FItems.empty())
-    throw Exception(std::string("TkcVisibleTabList.GetTab: ") + GetResourceText(SNoVisibleTabs));
+  if (FItems.empty()) throw Exception(std::string("TkcVisibleTabList.GetTab: ") + GetResourceText(SNoVisibleTabs));
   if (VisibleIndex < 0 || VisibleIndex >= Count())
     throw Exception(std::string("TkcVisibleTabList.GetTab: ") +
                     Format(GetResourceText(STabVisibleIndexOutOfBounds), {VisibleIndex, Count() - 1}));
@@ -615,7 +614,9 @@ void RotateBitmap(TBitmap* Bitmap, int32_t Rotation) {
     const uint32_t* Line = Bitmap->ScanLine(Y);
     std::copy(Line, Line + W, Src.begin() + static_cast<ptrdiff_t>(Y) * W);
   }
-  auto At = [&](int32_t X, int32_t Y) { return Src[static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(X)]; };
+  auto At = [&](int32_t X, int32_t Y) {
+    return Src[static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(X)];
+  };
   if (Rotation == 3) {
     for (int32_t Y = 0; Y < H; ++Y) {
       uint32_t* Line = Bitmap->ScanLine(Y);

@@ -31,7 +31,15 @@ using TkcPCNavigatorButtons = TSet<TkcPCNavigatorButton>;
 // The state of a navigator button.
 enum TkcNavigatorButtonState : uint8_t { nbsNormal, nbsPressed, nbsHot, nbsDisabled };
 enum TkcPCTabChange {
-  tcContent, tcEnabled, tcFocus, tcHighlighted, tcHotTrack, tcMainTab, tcLayout, tcPressed, tcSelected,
+  tcContent,
+  tcEnabled,
+  tcFocus,
+  tcHighlighted,
+  tcHotTrack,
+  tcMainTab,
+  tcLayout,
+  tcPressed,
+  tcSelected,
   tcKeyboardMark
 };
 using TImageIndex = int32_t;

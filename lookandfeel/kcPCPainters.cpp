@@ -84,7 +84,8 @@ void TkcPCCustomPainter::DrawTabImageAndText(TColor BackgroundColor) {
   const bool Native = IsNativePainting();
   const int32_t Image = C->GetImages() && C->GetImages()->GetWidth() > 0 ? Tab->GetImageIndex() : -1;
   if (Image != -1 && !IsRectEmpty(&FImageRect)) {
-    C->GetPCImages()->Draw(Cv->GetCanvas(), FImageRect.left, FImageRect.top, Image, Tab->RealEnabled(), BackgroundColor);
+    C->GetPCImages()->Draw(Cv->GetCanvas(), FImageRect.left, FImageRect.top, Image, Tab->RealEnabled(),
+                           BackgroundColor);
     if (!Native) Cv->ExcludeClip(FImageRect);
   }
   if (FText.empty() || IsRectEmpty(&FTextRect)) return;
@@ -281,7 +282,7 @@ void TkcPCStandardPainter::CalcNavigatorArea(TkcPCNavigatorButtons Buttons) {
   const int32_t AlongStart = StripAtEnd(FControl) ? Extent - Len : 0;
   const TkcTabPosition P = FControl->GetTabPosition();
   const int32_t Across = (P == tpTop || P == tpLeft) ? 0 : AcrossExtent - Breadth;
-  FNavigatorArea = Len == 0 ? TRect{0, 0, 0, 0}
+  FNavigatorArea = Len == 0   ? TRect{0, 0, 0, 0}
                    : Vertical ? TRect{Across, AlongStart, Across + Breadth, AlongStart + Len}
                               : TRect{AlongStart, Across, AlongStart + Len, Across + Breadth};
   int32_t At = AlongStart;
@@ -364,8 +365,7 @@ void TkcPCStandardPainter::DrawGlyph(int32_t Direction, int32_t Scale, TPoint At
   static const TPoint Unit[4][3] = {
       {{0, 1}, {1, 0}, {1, 2}}, {{0, 0}, {1, 1}, {0, 2}}, {{0, 1}, {1, 0}, {2, 1}}, {{0, 0}, {2, 0}, {1, 1}}};
   TPoint P[3];
-  for (int I = 0; I < 3; ++I)
-    P[I] = TPoint{At.x + Unit[Direction][I].x * Scale, At.y + Unit[Direction][I].y * Scale};
+  for (int I = 0; I < 3; ++I) P[I] = TPoint{At.x + Unit[Direction][I].x * Scale, At.y + Unit[Direction][I].y * Scale};
   Canvas()->PolygonSolid(P, 3, Color);
 }
 
@@ -651,7 +651,8 @@ void TkcPCTabsPainter::GetDisplayRect(TRect& R) {
   const bool NearFirst = C->GetTabPosition() == tpTop || C->GetTabPosition() == tpLeft;
   if (C->RowCount - C->NearRowCount > 0)
     (V ? R.right : R.bottom) = (V ? C->FarRowArea.left : C->FarRowArea.top) - (NearFirst ? 2 : 1);
-  if (C->NearRowCount > 0) (V ? R.left : R.top) = (V ? C->NearRowArea.right : C->NearRowArea.bottom) + (NearFirst ? 1 : 2);
+  if (C->NearRowCount > 0)
+    (V ? R.left : R.top) = (V ? C->NearRowArea.right : C->NearRowArea.bottom) + (NearFirst ? 1 : 2);
   if (R.right < R.left) R.right = R.left;
   if (R.bottom < R.top) R.bottom = R.top;
 }
@@ -749,8 +750,8 @@ void TkcPCTabsPainter::PaintTabFrame(int32_t V) {
   Line({{L + 1, B - 1}, {L + 1, T + 2}, {L + 2, T + 1}, {R - 3, T + 1}}, cl3DLight);
   Line({{R - 1, B - 1}, {R - 1, T + 2}, {R - 2, T + 1}}, cl3DDkShadow);
   Line({{R - 2, B - 1}, {R - 2, T + 2}}, clBtnShadow);
-  for (const TPoint& Q : {TPoint{L, T + 1}, TPoint{L, T}, TPoint{L + 1, T}, TPoint{R - 2, T}, TPoint{R - 1, T},
-                          TPoint{R - 1, T + 1}}) {
+  for (const TPoint& Q :
+       {TPoint{L, T + 1}, TPoint{L, T}, TPoint{L + 1, T}, TPoint{R - 2, T}, TPoint{R - 1, T}, TPoint{R - 1, T + 1}}) {
     const TPoint P = M.P(Q.x, Q.y);
     Cv->PixelSolid(P.x, P.y, clBtnFace);
   }

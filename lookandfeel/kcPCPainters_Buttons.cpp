@@ -262,7 +262,7 @@ void TkcPCFlatPainter::CalcNavigatorArea(TkcPCNavigatorButtons Buttons) {
   const int32_t AlongStart = End ? Extent - 6 - Len : 6;
   const TkcTabPosition P = FControl->GetTabPosition();
   const int32_t Across = P == tpTop || P == tpLeft ? 6 : (Vertical ? W : H) - 19;
-  FNavigatorArea = Len == 0 ? TRect{0, 0, 0, 0}
+  FNavigatorArea = Len == 0   ? TRect{0, 0, 0, 0}
                    : Vertical ? TRect{Across, AlongStart, Across + 13, AlongStart + Len}
                               : TRect{AlongStart, Across, AlongStart + Len, Across + 13};
   int32_t At = AlongStart + 1;
@@ -350,7 +350,8 @@ void TkcPCFlatPainter::GetDisplayRect(TRect& R) {
   const bool FarSide = C->GetTabPosition() == tpBottom || C->GetTabPosition() == tpRight;
   if (C->RowCount - C->NearRowCount > 0)
     (V ? R.right : R.bottom) = (V ? C->FarRowArea.left : C->FarRowArea.top) - (FarSide ? 2 : 5);
-  if (C->NearRowCount > 0) (V ? R.left : R.top) = (V ? C->NearRowArea.right : C->NearRowArea.bottom) + (FarSide ? 5 : 2);
+  if (C->NearRowCount > 0)
+    (V ? R.left : R.top) = (V ? C->NearRowArea.right : C->NearRowArea.bottom) + (FarSide ? 5 : 2);
   if (R.right < R.left) R.right = R.left;
   if (R.bottom < R.top) R.bottom = R.top;
 }
@@ -410,7 +411,8 @@ void TkcPCFlatPainter::PaintTabs() {
     const TRect N = First->GetNormalRect();
     const TkcTabPosition Side = First->Side();
     const bool H = Side == tpTop || Side == tpBottom;
-    const TRect Band = H ? TRect{0, N.top - 3, C->GetWidth(), N.bottom + 3} : TRect{N.left - 3, 0, N.right + 3, C->GetHeight()};
+    const TRect Band =
+        H ? TRect{0, N.top - 3, C->GetWidth(), N.bottom + 3} : TRect{N.left - 3, 0, N.right + 3, C->GetHeight()};
     const int32_t A0 = H ? Band.left : Band.top, A1 = H ? Band.right : Band.bottom;
     const int32_t C0 = H ? Band.top : Band.left, C1 = H ? Band.bottom : Band.right;
     const TColor LineColor = Side == tpTop || Side == tpLeft ? static_cast<TColor>(0xFFFFFF) : clBtnText;

@@ -256,7 +256,8 @@ TEST_F(TabPixels, ButtonStylesShowThePageFrameOnlyWhenAsked) {
 }
 
 TEST(FlatPainter, HighlightColourIsTheFaceRaisedBy20) {
-  EXPECT_EQ(ComputeFlatHighlightColor(static_cast<TColor>(RGB(212, 208, 200))), static_cast<TColor>(RGB(232, 228, 220)));
+  EXPECT_EQ(ComputeFlatHighlightColor(static_cast<TColor>(RGB(212, 208, 200))),
+            static_cast<TColor>(RGB(232, 228, 220)));
   EXPECT_EQ(ComputeFlatHighlightColor(static_cast<TColor>(RGB(240, 100, 0))), static_cast<TColor>(RGB(255, 120, 20)));
 }
 

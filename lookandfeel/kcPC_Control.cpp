@@ -578,8 +578,7 @@ void TkcCustomTabControl::Dispatch(TMessage& Message) {
       TkcControl::Dispatch(Message);
       Invalidate();
       return;
-    default:
-      break;
+    default: break;
   }
   TkcControl::Dispatch(Message);
 }

@@ -51,7 +51,8 @@ void TkcPCGoDialogViewInfo::Render(TkcCanvas* ACanvas) {
   ACanvas->DrawComplexFrame(R, clBtnHighlight, clBtnShadow);
 }
 
-TkcPCGoDialog::TkcPCGoDialog(TkcCustomTabControl* ATabControl) : TkcCustomPopupWindow(ATabControl), FTabControl(ATabControl) {
+TkcPCGoDialog::TkcPCGoDialog(TkcCustomTabControl* ATabControl)
+    : TkcCustomPopupWindow(ATabControl), FTabControl(ATabControl) {
   SetTakesFocus(true);
   SetRunsModal(true);
   AutoFit = false;

@@ -298,7 +298,8 @@ void TkcCustomTabControl::BalanceGroup(int32_t GroupFirst, int32_t GroupLast, in
   const int32_t Len = GroupLast - GroupFirst + 1;
   std::vector<int64_t> Prefix(static_cast<size_t>(Len) + 1, 0);
   for (int32_t I = 0; I < Len; ++I)
-    Prefix[static_cast<size_t>(I) + 1] = Prefix[static_cast<size_t>(I)] + FTabs->GetVisibleTab(GroupFirst + I)->RowExtent();
+    Prefix[static_cast<size_t>(I) + 1] =
+        Prefix[static_cast<size_t>(I)] + FTabs->GetVisibleTab(GroupFirst + I)->RowExtent();
   // Greedy row starts (group-relative).
   std::vector<int32_t> Starts;
   const int32_t FirstRow = FTabs->GetVisibleTab(GroupFirst)->FillRow;
@@ -318,7 +319,8 @@ void TkcCustomTabControl::BalanceGroup(int32_t GroupFirst, int32_t GroupLast, in
   std::vector<int32_t> Offset(static_cast<size_t>(K) + 1, 0);
   for (int32_t J = 1; J <= K; ++J) {
     const int32_t EndHi = J < K ? Starts[static_cast<size_t>(J)] - 1 : Len - 1;
-    Offset[static_cast<size_t>(J)] = Offset[static_cast<size_t>(J) - 1] + EndHi - Starts[static_cast<size_t>(J) - 1] + 1;
+    Offset[static_cast<size_t>(J)] =
+        Offset[static_cast<size_t>(J) - 1] + EndHi - Starts[static_cast<size_t>(J) - 1] + 1;
   }
   std::vector<int64_t> Best(static_cast<size_t>(Offset[static_cast<size_t>(K)]), Unknown);
   std::vector<int32_t> Choice(Best.size(), -1);
@@ -371,7 +373,8 @@ void TkcCustomTabControl::ComputeAcrossExtent() {
   if (FMultiLine) Last = FVisibleTabs->Count() - 1;
   int32_t W = 0;
   for (int32_t V = std::max(First, 0); V <= Last; ++V) W = std::max(W, FTabs->GetVisibleTab(V)->Width);
-  if (FMaxRotatedTabWidth >= 1 && FMaxRotatedTabWidth >= FPainter->GetMinTabWidth()) W = std::min(W, FMaxRotatedTabWidth);
+  if (FMaxRotatedTabWidth >= 1 && FMaxRotatedTabWidth >= FPainter->GetMinTabWidth())
+    W = std::min(W, FMaxRotatedTabWidth);
   TabAcrossExtent = W;
 }
 
@@ -427,8 +430,7 @@ void TkcCustomTabControl::ComputePositions() {
   for (int32_t V = std::max(First, 0); V <= Last; ++V) {
     TkcTab* Tab = FTabs->GetVisibleTab(V);
     const int32_t R = Tab->Row;
-    const int32_t Across =
-        R < NearRowCount ? R * (T + G) + S : E - (RowCount - R) * T - (RowCount - R - 1) * G;
+    const int32_t Across = R < NearRowCount ? R * (T + G) + S : E - (RowCount - R) * T - (RowCount - R - 1) * G;
     (Vertical ? Tab->Left : Tab->Top) = Across;
   }
   int32_t NearStart = A0, NearEnd = std::min(A1, (T + G) * NearRowCount + S - G + NavLayout.NearRowsExtra);

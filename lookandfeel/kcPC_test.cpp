@@ -164,9 +164,12 @@ TEST(PCPaintersFactory, StyleChosenFromTheLookAndFeel) {
     TkcPCStyleID Expected;
   };
   const Row Rows[] = {
-      {"standard", lfStandard, false, false, 1}, {"flat", lfFlat, false, false, 3},
-      {"ultra flat", lfUltraFlat, false, false, 5}, {"flat, native, no theme", lfFlat, true, false, 3},
-      {"flat, native, themed", lfFlat, true, true, 1}, {"ultra flat, native, themed", lfUltraFlat, true, true, 1},
+      {"standard", lfStandard, false, false, 1},
+      {"flat", lfFlat, false, false, 3},
+      {"ultra flat", lfUltraFlat, false, false, 5},
+      {"flat, native, no theme", lfFlat, true, false, 3},
+      {"flat, native, themed", lfFlat, true, true, 1},
+      {"ultra flat, native, themed", lfUltraFlat, true, true, 1},
       {"standard, native, themed", lfStandard, true, true, 1},
   };
   for (const Row& R : Rows) {
@@ -587,10 +590,8 @@ TEST_F(TabTest, GoButtonCornerFollowsTheSides) {
     bool Right, Above;
   };
   const Row Rows[] = {
-      {"top, right", tpTop, npRightTop, true, false},
-      {"top, left", tpTop, npLeftTop, false, false},
-      {"bottom, right", tpBottom, npRightBottom, true, true},
-      {"left, bottom", tpLeft, npLeftBottom, false, true},
+      {"top, right", tpTop, npRightTop, true, false},         {"top, left", tpTop, npLeftTop, false, false},
+      {"bottom, right", tpBottom, npRightBottom, true, true}, {"left, bottom", tpLeft, npLeftBottom, false, true},
       {"right, top", tpRight, npLeftTop, true, false},
   };
   for (const Row& R : Rows) {

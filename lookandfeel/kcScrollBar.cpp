@@ -297,9 +297,9 @@ void TkcScrollBar::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
       const int32_t T = Horizontal() ? RectWidth(FThumb) : RectHeight(FThumb);
       const int32_t Lo = Horizontal() ? FArrow1.right : FArrow1.bottom;
       const int32_t Hi = (Horizontal() ? FArrow2.left : FArrow2.top) - T;
-      const int32_t Start = std::clamp(Horizontal() ? FDownThumbCorner.x + X - FDownPoint.x
-                                                    : FDownThumbCorner.y + Y - FDownPoint.y,
-                                       Lo, std::max(Lo, Hi));
+      const int32_t Start =
+          std::clamp(Horizontal() ? FDownThumbCorner.x + X - FDownPoint.x : FDownThumbCorner.y + Y - FDownPoint.y, Lo,
+                     std::max(Lo, Hi));
       if (Horizontal())
         FThumb = Rect(Start, 0, Start + T, FHeight);
       else
@@ -382,16 +382,10 @@ void TkcScrollBar::Dispatch(TMessage& Message) {
         return;
       }
       break;
-    case WM_ERASEBKGND:
-      Message.Result = 1;
-      return;
-    case WM_CANCELMODE:
-      EndTracking();
-      break;
+    case WM_ERASEBKGND: Message.Result = 1; return;
+    case WM_CANCELMODE: EndTracking(); break;
     case WM_SYSCOLORCHANGE:
-    case WM_CTLCOLORSCROLLBAR:
-      RebuildScrollBarTrackBitmaps();
-      break;
+    case WM_CTLCOLORSCROLLBAR: RebuildScrollBarTrackBitmaps(); break;
     case CN_HSCROLL:
     case CN_VSCROLL:
     case WM_HSCROLL:
@@ -399,8 +393,7 @@ void TkcScrollBar::Dispatch(TMessage& Message) {
       ApplyScrollCode(static_cast<TScrollCode>(LOWORD(Message.WParam)));
       Message.Result = 0;
       return;
-    default:
-      break;
+    default: break;
   }
   inherited::Dispatch(Message);
   switch (Message.Msg) {
@@ -423,7 +416,6 @@ void TkcScrollBar::Dispatch(TMessage& Message) {
         Invalidate();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }

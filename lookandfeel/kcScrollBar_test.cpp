@@ -232,7 +232,7 @@ TEST_F(ScrollBarTest, PaintsThroughThePainterOfItsLookAndFeel) {
 
 TEST_F(ScrollBarTest, ThemedMinimumThumbComesFromTheGripper) {
   klv::lookandfeel::testutil::ThemedScope T;
-  T->PartSizes[{9, 1}] = SIZE{8, 10};  // the vertical gripper
+  T->PartSizes[{9, 1}] = SIZE{8, 10};           // the vertical gripper
   auto* Themed = new TkcScrollBar(Form.get());  // made after the theme, so it hears its changes
   Themed->SetParent(Form.get());
   Themed->SetKind(sbVertical);

@@ -3,9 +3,7 @@
 
 #include <algorithm>
 
-int32_t DropDownFrameHeight() {
-  return std::max(GetSystemMetrics(SM_CYHSCROLL) + 2, GetSystemMetrics(SM_CYSIZE)) + 1;
-}
+int32_t DropDownFrameHeight() { return std::max(GetSystemMetrics(SM_CYHSCROLL) + 2, GetSystemMetrics(SM_CYSIZE)) + 1; }
 
 TkdDropDownCorner DropDownCornerOf(const RECT& EditRect, const RECT& DropDownRect) {
   static const TkdDropDownCorner Table[4] = {0, 2, 1, 3};

@@ -21,8 +21,7 @@ TEST(DropDown, CornerAndHitTest) {
 }
 
 TEST(DropDown, FrameHeight) {
-  EXPECT_EQ(DropDownFrameHeight(),
-            std::max(GetSystemMetrics(SM_CYHSCROLL) + 3, GetSystemMetrics(SM_CYSIZE) + 1));
+  EXPECT_EQ(DropDownFrameHeight(), std::max(GetSystemMetrics(SM_CYHSCROLL) + 3, GetSystemMetrics(SM_CYSIZE) + 1));
 }
 
 TEST(DropDown, SizeGripInEachCorner) {

@@ -79,7 +79,7 @@ void RecolorExpandBitmap(TBitmap& B) {
       if ((X == 0 && Y == 0) || V == Transparent || V == 0) continue;
       const int Red = static_cast<int>(V >> 16);
       const COLORREF C = static_cast<COLORREF>(
-        MixColors(Office11Colors[2], Dark, High > Low ? MulDiv(Red - Low, 100, High - Low) : 0));
+          MixColors(Office11Colors[2], Dark, High > Low ? MulDiv(Red - Low, 100, High - Low) : 0));
       P = (P & 0xFF000000u) | static_cast<uint32_t>(Ch(C, 0)) << 16 | static_cast<uint32_t>(Ch(C, 8)) << 8 |
           static_cast<uint32_t>(Ch(C, 16));
     }
@@ -88,8 +88,8 @@ void RecolorExpandBitmap(TBitmap& B) {
 void BuildOffice11Brushes() {
   static const int Entries[Office11BrushCount] = {18, 19, 20, 21, 31, 41, 40, 46, 47, 48, 38, -4, 49, -6, -10, 55};
   for (int I = 0; I < Office11BrushCount; ++I)
-    Office11Brushes[I] = Entries[I] >= 0 ? CreateSolidBrush(ColorToRGB(Office11Colors[Entries[I]]))
-                                         : Office11Brushes[-Entries[I]];
+    Office11Brushes[I] =
+        Entries[I] >= 0 ? CreateSolidBrush(ColorToRGB(Office11Colors[Entries[I]])) : Office11Brushes[-Entries[I]];
   gExpand = LoadBitmapOrEmpty("KDSUBMENUEXPAND");
   RecolorExpandBitmap(*gExpand);
   gMinus = LoadBitmapOrEmpty("KDEXPANDBUTTON_MINUS");
@@ -121,7 +121,7 @@ TColor Office11LightColor(int32_t FacePercent, int32_t HighlightPercent, int32_t
   for (int I = 0; I < 3; ++I) {
     const int S = I * 8;
     V[I] = std::clamp(MulDiv(Ch(Face, S), FacePercent, 100) + MulDiv(Ch(High, S), HighlightPercent, 100) +
-                        MulDiv(Ch(Win, S), WindowPercent, 100),
+                          MulDiv(Ch(Win, S), WindowPercent, 100),
                       0, 255);
   }
   return static_cast<TColor>(Pack(V[0], V[1], V[2]));
@@ -166,36 +166,68 @@ void BuildOffice11Colors() {
   if (gLuna) {
     // Values per scheme (blue, olive, silver); 0xFF000000 + n: the value of entry n.
     constexpr uint32_t Ref = 0xFF000000u;
-    static const uint32_t T[Office11ColorCount][3] = {
-      {0x00F5BE9E, 0x00A7D9D9, 0x00E5D7D7}, {0x00F9DAC3, 0x00E4F0F2, 0x00F7F3F3},
-      {0x00FEECDD, 0x00DEF7F4, 0x00FAF4F3}, {0x00E2A981, 0x0091C6B7, 0x00B59799},
-      {0x00F1A675, 0x008CC2B0, 0x00C8B2B3}, {0x00D3F8FF, 0x00D3F8FF, 0x00D3F8FF},
-      {0x005295FE, 0x005295FE, 0x005295FE}, {0x00913500, 0x006B7760, 0x00927476},
-      {0x0076C1FF, 0x0076C1FF, 0x0076C1FF}, {0x0098DDFF, 0x0098DDFF, 0x0098DDFF},
-      {0x009C613B, 0x00588060, 0x00947C7C}, {0x00E0A47B, 0x008FC4B5, 0x00B09193},
-      {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},  // 12-17: mixes
-      {0x00764127, 0x00335E51, 0x00755454}, {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF},
-      {0x00CB8C6A, 0x00588060, 0x008F6D6E}, {0x00FFF9F1, 0x00DEF7F4, 0x00FFFFFF},
-      {0x00000000, 0x00000000, 0x00000000}, {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF},
-      {0x00C9662A, 0x005E8674, 0x0099797A}, {0x00F9DBC4, 0x00ADDEE1, 0x00E4DADB},
-      {Ref + 2, Ref + 2, Ref + 2}, {Ref + 24, Ref + 24, Ref + 24},
-      {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF}, {0x00000000, 0x00000000, 0x00000000},
-      {0x00000000, 0x00000000, 0x00000000}, {0x00F6F6F6, 0x00EEF4F4, 0x00FFFAFD},
-      {Ref + 2, Ref + 2, Ref + 2}, {Ref + 3, Ref + 3, Ref + 3},
-      {Ref + 2, Ref + 2, Ref + 2}, {Ref + 3, Ref + 3, Ref + 3},
-      {0, 0, 0}, {0, 0, 0},  // 36, 37: mixes
-      {0x00962D00, 0x005E8D75, 0x00947C7C}, {Ref + 31, Ref + 31, Ref + 31},
-      {0x00C2EEFF, 0x00C2EEFF, 0x00C2EEFF}, {0x00800000, 0x00385D3F, 0x006F4B4B},
-      {0x00CCF4FF, 0x00CCF4FF, 0x00CCF4FF}, {0x0091D0FF, 0x0091D0FF, 0x0091D0FF},
-      {0x008ED3FF, 0x008ED3FF, 0x008ED3FF}, {0x004E91FE, 0x004E91FE, 0x004E91FE},
-      {0x00FCE1CB, 0x00B6E3D8, 0x00E7D3D6}, {0x006FC0FF, 0x006FC0FF, 0x006FC0FF},
-      {0x003E80FE, 0x003E80FE, 0x003E80FE}, {0x00F0C7A9, 0x009FD4C5, 0x00D3C0C0},
-      {Ref + 40, Ref + 40, Ref + 40}, {0x00000000, 0x00000000, 0x00000000},
-      {0x008D8D8D, 0x008D8D8D, 0x008D8D8D}, {Ref + 38, Ref + 38, Ref + 38},
-      {Ref + 0, Ref + 0, Ref + 0}, {Ref + 15, Ref + 15, Ref + 15},
-      {Ref + 28, Ref + 28, Ref + 28}, {Ref + 38, Ref + 38, Ref + 38},
-      {0x00FBDABE, 0x0091BAAF, 0x00EBE5E5}, {0x0094E6FB, 0x0094E6FB, 0x0094E6FB},
-      {0x00962D00, 0x00588060, 0x00947C7C}, {0x00FADAC4, 0x00E4F1F2, 0x00F7F3F3}};
+    static const uint32_t T[Office11ColorCount][3] = {{0x00F5BE9E, 0x00A7D9D9, 0x00E5D7D7},
+                                                      {0x00F9DAC3, 0x00E4F0F2, 0x00F7F3F3},
+                                                      {0x00FEECDD, 0x00DEF7F4, 0x00FAF4F3},
+                                                      {0x00E2A981, 0x0091C6B7, 0x00B59799},
+                                                      {0x00F1A675, 0x008CC2B0, 0x00C8B2B3},
+                                                      {0x00D3F8FF, 0x00D3F8FF, 0x00D3F8FF},
+                                                      {0x005295FE, 0x005295FE, 0x005295FE},
+                                                      {0x00913500, 0x006B7760, 0x00927476},
+                                                      {0x0076C1FF, 0x0076C1FF, 0x0076C1FF},
+                                                      {0x0098DDFF, 0x0098DDFF, 0x0098DDFF},
+                                                      {0x009C613B, 0x00588060, 0x00947C7C},
+                                                      {0x00E0A47B, 0x008FC4B5, 0x00B09193},
+                                                      {0, 0, 0},
+                                                      {0, 0, 0},
+                                                      {0, 0, 0},
+                                                      {0, 0, 0},
+                                                      {0, 0, 0},
+                                                      {0, 0, 0},  // 12-17: mixes
+                                                      {0x00764127, 0x00335E51, 0x00755454},
+                                                      {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF},
+                                                      {0x00CB8C6A, 0x00588060, 0x008F6D6E},
+                                                      {0x00FFF9F1, 0x00DEF7F4, 0x00FFFFFF},
+                                                      {0x00000000, 0x00000000, 0x00000000},
+                                                      {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF},
+                                                      {0x00C9662A, 0x005E8674, 0x0099797A},
+                                                      {0x00F9DBC4, 0x00ADDEE1, 0x00E4DADB},
+                                                      {Ref + 2, Ref + 2, Ref + 2},
+                                                      {Ref + 24, Ref + 24, Ref + 24},
+                                                      {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF},
+                                                      {0x00000000, 0x00000000, 0x00000000},
+                                                      {0x00000000, 0x00000000, 0x00000000},
+                                                      {0x00F6F6F6, 0x00EEF4F4, 0x00FFFAFD},
+                                                      {Ref + 2, Ref + 2, Ref + 2},
+                                                      {Ref + 3, Ref + 3, Ref + 3},
+                                                      {Ref + 2, Ref + 2, Ref + 2},
+                                                      {Ref + 3, Ref + 3, Ref + 3},
+                                                      {0, 0, 0},
+                                                      {0, 0, 0},  // 36, 37: mixes
+                                                      {0x00962D00, 0x005E8D75, 0x00947C7C},
+                                                      {Ref + 31, Ref + 31, Ref + 31},
+                                                      {0x00C2EEFF, 0x00C2EEFF, 0x00C2EEFF},
+                                                      {0x00800000, 0x00385D3F, 0x006F4B4B},
+                                                      {0x00CCF4FF, 0x00CCF4FF, 0x00CCF4FF},
+                                                      {0x0091D0FF, 0x0091D0FF, 0x0091D0FF},
+                                                      {0x008ED3FF, 0x008ED3FF, 0x008ED3FF},
+                                                      {0x004E91FE, 0x004E91FE, 0x004E91FE},
+                                                      {0x00FCE1CB, 0x00B6E3D8, 0x00E7D3D6},
+                                                      {0x006FC0FF, 0x006FC0FF, 0x006FC0FF},
+                                                      {0x003E80FE, 0x003E80FE, 0x003E80FE},
+                                                      {0x00F0C7A9, 0x009FD4C5, 0x00D3C0C0},
+                                                      {Ref + 40, Ref + 40, Ref + 40},
+                                                      {0x00000000, 0x00000000, 0x00000000},
+                                                      {0x008D8D8D, 0x008D8D8D, 0x008D8D8D},
+                                                      {Ref + 38, Ref + 38, Ref + 38},
+                                                      {Ref + 0, Ref + 0, Ref + 0},
+                                                      {Ref + 15, Ref + 15, Ref + 15},
+                                                      {Ref + 28, Ref + 28, Ref + 28},
+                                                      {Ref + 38, Ref + 38, Ref + 38},
+                                                      {0x00FBDABE, 0x0091BAAF, 0x00EBE5E5},
+                                                      {0x0094E6FB, 0x0094E6FB, 0x0094E6FB},
+                                                      {0x00962D00, 0x00588060, 0x00947C7C},
+                                                      {0x00FADAC4, 0x00E4F1F2, 0x00F7F3F3}};
     auto Value = [&](int I) {
       const uint32_t V = T[I][Scheme - 1];
       return V >= Ref ? E[V - Ref] : static_cast<TColor>(V);

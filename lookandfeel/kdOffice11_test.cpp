@@ -48,11 +48,11 @@ TEST_F(Office11, MixColorsTable) {
     int Percent;
     TColor Expected;
   } Cases[] = {
-    {"red over blue a quarter", 0x000000FF, 0x00FF0000, 25, 0x00BF0040},
-    {"white over black half, rounded up", 0x00FFFFFF, 0x00000000, 50, 0x00808080},
-    {"all of the first", 0x00123456, 0x00654321, 100, 0x00123456},
-    {"none of the first", 0x00123456, 0x00654321, 0, 0x00654321},
-    {"system colours resolved", clBtnFace, clWindow, 20, 0x00F4F4F4},
+      {"red over blue a quarter", 0x000000FF, 0x00FF0000, 25, 0x00BF0040},
+      {"white over black half, rounded up", 0x00FFFFFF, 0x00000000, 50, 0x00808080},
+      {"all of the first", 0x00123456, 0x00654321, 100, 0x00123456},
+      {"none of the first", 0x00123456, 0x00654321, 0, 0x00654321},
+      {"system colours resolved", clBtnFace, clWindow, 20, 0x00F4F4F4},
   };
   for (const auto& C : Cases) EXPECT_EQ(MixColors(C.A, C.B, C.Percent), C.Expected) << C.Name;
 }

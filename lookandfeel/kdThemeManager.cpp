@@ -13,9 +13,9 @@ KLV_CLASS_IMPL(TkdThemeChangedNotificator)
 namespace {
 
 const char16_t* const kClassNames[kdThemeClassCount] = {
-  u"Button", u"Clock", u"ComboBox", u"Edit", u"ExplorerBar", u"Header", u"ListView", u"Menu",
-  u"Page", u"Progress", u"Rebar", u"ScrollBar", u"Spin", u"StartPanel", u"Status", u"Tab",
-  u"TaskBand", u"TaskBar", u"ToolBar", u"ToolTip", u"TrackBar", u"TrayNotify", u"TreeView", u"Window"};
+    u"Button",   u"Clock",    u"ComboBox", u"Edit",      u"ExplorerBar", u"Header",     u"ListView", u"Menu",
+    u"Page",     u"Progress", u"Rebar",    u"ScrollBar", u"Spin",        u"StartPanel", u"Status",   u"Tab",
+    u"TaskBand", u"TaskBar",  u"ToolBar",  u"ToolTip",   u"TrackBar",    u"TrayNotify", u"TreeView", u"Window"};
 
 struct TReceiver;
 

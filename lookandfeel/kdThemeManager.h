@@ -10,10 +10,11 @@
 #include "lookandfeel/kdUxTheme.h"
 
 using TkdThemeClassIndex = int32_t;
-constexpr TkdThemeClassIndex tcButton = 0, tcClock = 1, tcComboBox = 2, tcEdit = 3, tcExplorerBar = 4,
-  tcHeader = 5, tcListView = 6, tcMenu = 7, tcPage = 8, tcProgress = 9, tcRebar = 10, tcScrollBar = 11,
-  tcSpin = 12, tcStartPanel = 13, tcStatus = 14, tcTab = 15, tcTaskBand = 16, tcTaskBar = 17,
-  tcToolBar = 18, tcToolTip = 19, tcTrackBar = 20, tcTrayNotify = 21, tcTreeView = 22, tcWindow = 23;
+constexpr TkdThemeClassIndex tcButton = 0, tcClock = 1, tcComboBox = 2, tcEdit = 3, tcExplorerBar = 4, tcHeader = 5,
+                             tcListView = 6, tcMenu = 7, tcPage = 8, tcProgress = 9, tcRebar = 10, tcScrollBar = 11,
+                             tcSpin = 12, tcStartPanel = 13, tcStatus = 14, tcTab = 15, tcTaskBand = 16, tcTaskBar = 17,
+                             tcToolBar = 18, tcToolTip = 19, tcTrackBar = 20, tcTrayNotify = 21, tcTreeView = 22,
+                             tcWindow = 23;
 constexpr int32_t kdThemeClassCount = 24;
 // The mask bit of a class.
 constexpr uint32_t ThemeClassBit(TkdThemeClassIndex Index) { return 1u << Index; }

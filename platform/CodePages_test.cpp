@@ -27,7 +27,7 @@ std::string AllBytes() {
   return S;
 }
 
-const unsigned kCodePages[] = {kCodePage1251, kCodePage1252, kCodePageOem866,
+const unsigned kCodePages[] = {kCodePage1251,  kCodePage1252,      kCodePageOem866,
                                kCodePageKoi8R, kCodePageIso8859_5, kCodePageMacCyrillic};
 
 TEST(CodePages, EveryByteOfEveryCodePageRoundTripsThroughUtf16AndUtf8) {
@@ -59,20 +59,19 @@ struct KnownLetter {
 };
 
 TEST(CodePages, KnownCharactersOfEachCodePage) {
-  const KnownLetter Cases[] = {
-      {1251, 0xC0, u'А'}, {1251, 0xFF, u'я'}, {1251, 0xA8, u'Ё'}, {1251, 0xB8, u'ё'},
-      {1251, 0xB9, u'№'}, {1251, 0x88, u'€'}, {1251, 0xA5, u'Ґ'}, {1251, 0xB3, u'і'},
-      {1251, 0x98, u'\x0098'},  // undefined: kept as the C1 control with its number
-      {1252, 0x80, u'€'}, {1252, 0xE9, u'é'}, {1252, 0x9F, u'Ÿ'}, {1252, 0x81, u'\x0081'},
-      {866, 0x80, u'А'}, {866, 0xAF, u'п'}, {866, 0xE0, u'р'}, {866, 0xF0, u'Ё'}, {866, 0xF1, u'ё'},
-      {866, 0xC4, u'─'}, {866, 0xFF, u'\x00A0'},
-      {20866, 0xC1, u'а'}, {20866, 0xE1, u'А'}, {20866, 0xDF, u'ъ'}, {20866, 0xB3, u'Ё'},
-      {20866, 0xA3, u'ё'}, {20866, 0xC0, u'ю'},
-      {28595, 0xB0, u'А'}, {28595, 0xEF, u'я'}, {28595, 0xA1, u'Ё'}, {28595, 0xF1, u'ё'},
-      {28595, 0xF0, u'№'},
-      {10007, 0x80, u'А'}, {10007, 0xE0, u'а'}, {10007, 0xDF, u'я'}, {10007, 0xDD, u'Ё'},
-      {10007, 0xDE, u'ё'},
-  };
+  const KnownLetter Cases[] =
+      {
+          {1251, 0xC0, u'А'},      {1251, 0xFF, u'я'},  {1251, 0xA8, u'Ё'},     {1251, 0xB8, u'ё'},
+          {1251, 0xB9, u'№'},      {1251, 0x88, u'€'},  {1251, 0xA5, u'Ґ'},     {1251, 0xB3, u'і'},
+          {1251, 0x98, u'\x0098'},  // undefined: kept as the C1 control with its number
+          {1252, 0x80, u'€'},      {1252, 0xE9, u'é'},  {1252, 0x9F, u'Ÿ'},     {1252, 0x81, u'\x0081'},
+          {866, 0x80, u'А'},       {866, 0xAF, u'п'},   {866, 0xE0, u'р'},      {866, 0xF0, u'Ё'},
+          {866, 0xF1, u'ё'},       {866, 0xC4, u'─'},   {866, 0xFF, u'\x00A0'}, {20866, 0xC1, u'а'},
+          {20866, 0xE1, u'А'},     {20866, 0xDF, u'ъ'}, {20866, 0xB3, u'Ё'},    {20866, 0xA3, u'ё'},
+          {20866, 0xC0, u'ю'},     {28595, 0xB0, u'А'}, {28595, 0xEF, u'я'},    {28595, 0xA1, u'Ё'},
+          {28595, 0xF1, u'ё'},     {28595, 0xF0, u'№'}, {10007, 0x80, u'А'},    {10007, 0xE0, u'а'},
+          {10007, 0xDF, u'я'},     {10007, 0xDD, u'Ё'}, {10007, 0xDE, u'ё'},
+      };
   for (const auto& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.CodePage << " byte " << int(C.Byte));
     EXPECT_EQ(CodePageTable(C.CodePage)[C.Byte], C.Char);
@@ -84,13 +83,14 @@ TEST(CodePages, KnownCharactersOfEachCodePage) {
 
 TEST(CodePages, Utf8ConversionOfCyrillicText) {
   EXPECT_EQ(Cp1251ToUtf8("\xcf\xf0\xe8\xe2\xe5\xf2"), "Привет");
-  EXPECT_EQ(Utf8ToCp1251("Ёлка №5"), std::string("\xa8\xeb\xea\xe0 \xb9" "5"));
+  EXPECT_EQ(Utf8ToCp1251("Ёлка №5"), std::string("\xa8\xeb\xea\xe0 \xb9"
+                                                 "5"));
   EXPECT_EQ(Cp1251ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
 TEST(CodePages, CharactersWindows1251CannotHoldAreRefused) {
   EXPECT_FALSE(Utf8ToCp1251("日本"));
-  EXPECT_FALSE(Utf8ToCp1251("Straße"));  // ß is not in 1251
+  EXPECT_FALSE(Utf8ToCp1251("Straße"));            // ß is not in 1251
   EXPECT_FALSE(Utf8ToCp1251("\xF0\x9F\x98\x80"));  // outside the BMP
   EXPECT_FALSE(Utf16ToCp1251(u"\u00E9"));
   EXPECT_FALSE(FromUtf16(12345, u"a"));
@@ -117,7 +117,7 @@ TEST(CodePages, MalformedUtf8IsRefused) {
 }
 
 TEST(MultiByteToWideChar, SizeQueryShortBufferAndTerminator) {
-  const char* Src = "\xc0\xe1\xe2";  // Абв
+  const char* Src = "\xc0\xe1\xe2";                                   // Абв
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, Src, -1, nullptr, 0), 4);  // with the NUL
   EXPECT_EQ(MultiByteToWideChar(1251, 0, Src, 3, nullptr, 0), 3);
   char16_t Buf[8] = {};
@@ -136,9 +136,17 @@ TEST(MultiByteToWideChar, SizeQueryShortBufferAndTerminator) {
 
 TEST(MultiByteToWideChar, MalformedUtf8ReplacedOrRefused) {
   char16_t Buf[8];
-  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xFF" "b", 3, Buf, 8), 3);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0,
+                                "a\xFF"
+                                "b",
+                                3, Buf, 8),
+            3);
   EXPECT_EQ(Buf[1], u'\xFFFD');
-  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFF" "b", 3, Buf, 8), 0);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                "a\xFF"
+                                "b",
+                                3, Buf, 8),
+            0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
 }
 

@@ -195,10 +195,8 @@ UINT MapVirtualKeyEx(UINT code, UINT mapType, HKL hkl);
 // characters. Returns the number of characters written (0 or 1 here).
 int ToAscii(UINT vk, UINT scanCode, const BYTE* keyState, WORD* chars, UINT flags);
 int ToAsciiEx(UINT vk, UINT scanCode, const BYTE* keyState, WORD* chars, UINT flags, HKL hkl);
-int ToUnicode(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize,
-              UINT flags);
-int ToUnicodeEx(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize,
-                UINT flags, HKL hkl);
+int ToUnicode(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT flags);
+int ToUnicodeEx(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT flags, HKL hkl);
 
 // The key and shift state that type `ch` on the active layout: low byte the virtual key,
 // high byte 1 Shift, 2 Ctrl, 4 Alt; -1 when no key gives it.

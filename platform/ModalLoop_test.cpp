@@ -67,10 +67,13 @@ TEST_F(ModalLoopTest, InnerLoopsEndOnAQuitAndPostItOnceMore) {
        [](ModalLoopTest& t) {
          HWND owner = t.Window(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
          kt::PumpMessages();
-         HHOOK hook = SetWindowsHookEx(WH_CBT, [](int c, WPARAM wp, LPARAM lp) -> LRESULT {
-           if (c == HCBT_ACTIVATE) PostQuitMessage(static_cast<int>(code));
-           return CallNextHookEx(nullptr, c, wp, lp);
-         }, nullptr, GetCurrentThreadId());
+         HHOOK hook = SetWindowsHookEx(
+             WH_CBT,
+             [](int c, WPARAM wp, LPARAM lp) -> LRESULT {
+               if (c == HCBT_ACTIVATE) PostQuitMessage(static_cast<int>(code));
+               return CallNextHookEx(nullptr, c, wp, lp);
+             },
+             nullptr, GetCurrentThreadId());
          EXPECT_EQ(MessageBox(owner, "Quit?", "Kelvora", MB_YESNOCANCEL), IDCANCEL);
          UnhookWindowsHookEx(hook);
          EXPECT_TRUE(IsWindowEnabled(owner));

@@ -104,9 +104,8 @@ struct OpenKey {
 struct Registry {
   klv::Mutex Lock;
   RootState Roots[5] KLV_GUARDED_BY(Lock) = {
-      {"HKEY_CLASSES_ROOT", 0x80000000u},  {"HKEY_CURRENT_USER", 0x80000001u},
-      {"HKEY_LOCAL_MACHINE", 0x80000002u}, {"HKEY_USERS", 0x80000003u},
-      {"HKEY_CURRENT_CONFIG", 0x80000005u},
+      {"HKEY_CLASSES_ROOT", 0x80000000u}, {"HKEY_CURRENT_USER", 0x80000001u},   {"HKEY_LOCAL_MACHINE", 0x80000002u},
+      {"HKEY_USERS", 0x80000003u},        {"HKEY_CURRENT_CONFIG", 0x80000005u},
   };
   std::map<uintptr_t, OpenKey> Handles KLV_GUARDED_BY(Lock);
   // Apart from the kernel's handle numbers, so a key handle given to CloseHandle (or a
@@ -177,8 +176,7 @@ bool FlushRoot(Registry& R, RootState& Root) KLV_REQUIRES(R.Lock) {
   Report(R, Problem);
   if (!Ok) {
     // The changes stay in the journal and are tried again at the next flush.
-    R.LastWriteError = {Failure.File, Failure.Errno ? ErrorFromErrno(Failure.Errno) : ERROR_CANTWRITE,
-                        Failure.Text};
+    R.LastWriteError = {Failure.File, Failure.Errno ? ErrorFromErrno(Failure.Errno) : ERROR_CANTWRITE, Failure.Text};
     return false;
   }
   Root.Journal.clear();
@@ -327,8 +325,8 @@ LONG OpenOrCreate(HKEY Key, LPCSTR SubKey, REGSAM Access, bool Create, HKEY* Res
 
 }  // namespace
 
-LONG RegCreateKeyEx(HKEY Key, LPCSTR SubKey, DWORD, LPSTR, DWORD, REGSAM Access, SECURITY_ATTRIBUTES*,
-                    HKEY* Result, DWORD* Disposition) {
+LONG RegCreateKeyEx(HKEY Key, LPCSTR SubKey, DWORD, LPSTR, DWORD, REGSAM Access, SECURITY_ATTRIBUTES*, HKEY* Result,
+                    DWORD* Disposition) {
   return OpenOrCreate(Key, SubKey, Access, true, Result, Disposition);
 }
 
@@ -385,8 +383,7 @@ LONG RegSetValueEx(HKEY Key, LPCSTR ValueNameText, DWORD, DWORD Type, const BYTE
   return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueEx(HKEY Key, LPCSTR ValueNameText, DWORD* Reserved, DWORD* Type, BYTE* Data,
-                     DWORD* DataSize) {
+LONG RegQueryValueEx(HKEY Key, LPCSTR ValueNameText, DWORD* Reserved, DWORD* Type, BYTE* Data, DWORD* DataSize) {
   if (Reserved) return ERROR_INVALID_PARAMETER;
   if (Data && !DataSize) return ERROR_INVALID_PARAMETER;
   Registry& R = Reg();
@@ -477,8 +474,8 @@ LONG RegEnumKey(HKEY Key, DWORD Index, LPSTR Name, DWORD NameLength) {
   return RegEnumKeyEx(Key, Index, Name, &NameLength, nullptr, nullptr, nullptr, nullptr);
 }
 
-LONG RegEnumValue(HKEY Key, DWORD Index, LPSTR ValueNameText, DWORD* ValueNameLength, DWORD* Reserved,
-                  DWORD* Type, BYTE* Data, DWORD* DataSize) {
+LONG RegEnumValue(HKEY Key, DWORD Index, LPSTR ValueNameText, DWORD* ValueNameLength, DWORD* Reserved, DWORD* Type,
+                  BYTE* Data, DWORD* DataSize) {
   if (Reserved || (Data && !DataSize)) return ERROR_INVALID_PARAMETER;
   Registry& R = Reg();
   klv::LockGuard G(R.Lock);
@@ -491,10 +488,9 @@ LONG RegEnumValue(HKEY Key, DWORD Index, LPSTR ValueNameText, DWORD* ValueNameLe
   return DeliverData(V, Type, Data, DataSize);
 }
 
-LONG RegQueryInfoKey(HKEY Key, LPSTR Class, DWORD* ClassLength, DWORD* Reserved, DWORD* SubKeys,
-                     DWORD* MaxSubKeyLength, DWORD* MaxClassLength, DWORD* Values,
-                     DWORD* MaxValueNameLength, DWORD* MaxValueLength, DWORD* SecurityDescriptor,
-                     FILETIME* LastWriteTime) {
+LONG RegQueryInfoKey(HKEY Key, LPSTR Class, DWORD* ClassLength, DWORD* Reserved, DWORD* SubKeys, DWORD* MaxSubKeyLength,
+                     DWORD* MaxClassLength, DWORD* Values, DWORD* MaxValueNameLength, DWORD* MaxValueLength,
+                     DWORD* SecurityDescriptor, FILETIME* LastWriteTime) {
   if (Reserved) return ERROR_INVALID_PARAMETER;
   Registry& R = Reg();
   klv::LockGuard G(R.Lock);

@@ -45,16 +45,12 @@ RegKey* RegKey::FindSubKey(std::string_view N) {
   const ptrdiff_t I = FSubKeyIndex.Find(FSubKeys, N);
   return I < 0 ? nullptr : &FSubKeys[static_cast<size_t>(I)];
 }
-const RegKey* RegKey::FindSubKey(std::string_view N) const {
-  return const_cast<RegKey*>(this)->FindSubKey(N);
-}
+const RegKey* RegKey::FindSubKey(std::string_view N) const { return const_cast<RegKey*>(this)->FindSubKey(N); }
 RegValue* RegKey::FindValue(std::string_view N) {
   const ptrdiff_t I = FValueIndex.Find(FValues, N);
   return I < 0 ? nullptr : &FValues[static_cast<size_t>(I)];
 }
-const RegValue* RegKey::FindValue(std::string_view N) const {
-  return const_cast<RegKey*>(this)->FindValue(N);
-}
+const RegValue* RegKey::FindValue(std::string_view N) const { return const_cast<RegKey*>(this)->FindValue(N); }
 RegKey& RegKey::SubKey(std::string_view N) {
   if (RegKey* K = FindSubKey(N)) return *K;
   FSubKeys.emplace_back(std::string(N));
@@ -140,8 +136,10 @@ bool IsAscii(std::string_view Text) {
 
 // Windows-1251 bytes as UTF-8 (ASCII, the common case, as it is).
 void AppendUtf8(std::string& Out, std::string_view Bytes) {
-  if (IsAscii(Bytes)) Out += Bytes;
-  else Out += Cp1251ToUtf8(Bytes);
+  if (IsAscii(Bytes))
+    Out += Bytes;
+  else
+    Out += Cp1251ToUtf8(Bytes);
 }
 
 void AppendQuoted(std::string& Out, std::string_view Bytes) {
@@ -174,8 +172,7 @@ void AppendKeyName(std::string& Out, std::string_view Bytes) {
   for (size_t I = 0; I < Bytes.size(); ++I) {
     const auto B = static_cast<unsigned char>(Bytes[I]);
     const bool Trailing = I + 1 == Bytes.size() && (B == ' ');
-    if (IsControlByte(B) || B == '%' || B == '\\' || B == '[' || B == ']' || Trailing ||
-        (I == 0 && B == ' ')) {
+    if (IsControlByte(B) || B == '%' || B == '\\' || B == '[' || B == ']' || Trailing || (I == 0 && B == ' ')) {
       AppendUtf8(Out, Run);
       Run.clear();
       Out.push_back('%');
@@ -194,8 +191,10 @@ bool IsPlainString(const RegValue& V) {
 }
 
 void WriteValue(std::string& Out, const RegValue& V) {
-  if (V.Name.empty()) Out.push_back('@');
-  else AppendQuoted(Out, V.Name);
+  if (V.Name.empty())
+    Out.push_back('@');
+  else
+    AppendQuoted(Out, V.Name);
   Out.push_back('=');
   if (IsPlainString(V)) {
     AppendQuoted(Out, std::string_view(V.Data).substr(0, V.Data.size() - 1));
@@ -263,8 +262,7 @@ int HexValue(char C) {
 
 class Parser {
  public:
-  Parser(const std::string& RootName, RegKey& Out, std::string& Error)
-      : RootName(RootName), Out(Out), Error(Error) {}
+  Parser(const std::string& RootName, RegKey& Out, std::string& Error) : RootName(RootName), Out(Out), Error(Error) {}
 
   bool Run(std::string_view Text) {
     Out = RegKey(RootName);
@@ -277,8 +275,7 @@ class Parser {
       std::string_view Line = Text.substr(Pos, Eol - Pos);
       Pos = Eol + 1;
       ++LineNo;
-      while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ' || Line.back() == '\t'))
-        Line.remove_suffix(1);
+      while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ' || Line.back() == '\t')) Line.remove_suffix(1);
       while (!Line.empty() && (Line.front() == ' ' || Line.front() == '\t')) Line.remove_prefix(1);
       if (Line.empty()) continue;
       if (SawEnd) return Fail("text after the end marker");
@@ -383,8 +380,7 @@ class Parser {
       if (E == '\\' || E == '"') {
         Bytes.push_back(E);
         Pos += 2;
-      } else if (E == 'x' && Pos + 3 < Line.size() && HexValue(Line[Pos + 2]) >= 0 &&
-                 HexValue(Line[Pos + 3]) >= 0) {
+      } else if (E == 'x' && Pos + 3 < Line.size() && HexValue(Line[Pos + 2]) >= 0 && HexValue(Line[Pos + 3]) >= 0) {
         Bytes.push_back(static_cast<char>(HexValue(Line[Pos + 2]) * 16 + HexValue(Line[Pos + 3])));
         Pos += 4;
       } else {
@@ -465,7 +461,6 @@ class Parser {
     return true;
   }
 
-
   const std::string& RootName;
   RegKey& Out;
   std::string& Error;
@@ -475,8 +470,7 @@ class Parser {
 
 }  // namespace
 
-bool ParseRegistryText(std::string_view Text, const std::string& RootName, RegKey& Out,
-                       std::string& Error) {
+bool ParseRegistryText(std::string_view Text, const std::string& RootName, RegKey& Out, std::string& Error) {
   return Parser(RootName, Out, Error).Run(Text);
 }
 
@@ -485,9 +479,7 @@ bool ParseRegistryText(std::string_view Text, const std::string& RootName, RegKe
 
 namespace {
 
-std::string FilePath(const std::string& Dir, const std::string& RootName) {
-  return Dir + "/" + RootName + ".reg";
-}
+std::string FilePath(const std::string& Dir, const std::string& RootName) { return Dir + "/" + RootName + ".reg"; }
 
 bool MakeDirectories(const std::string& Dir) {
   std::string Part;
@@ -555,8 +547,7 @@ ReadStatus ReadWholeFile(const std::string& Path, std::string& Text, int& Err) {
 std::string SetAside(const std::string& Path) {
   std::string Target = Path + ".damaged";
   struct stat St;
-  for (int N = 1; lstat(Target.c_str(), &St) == 0 && N < 1000; ++N)
-    Target = Path + ".damaged." + std::to_string(N);
+  for (int N = 1; lstat(Target.c_str(), &St) == 0 && N < 1000; ++N) Target = Path + ".damaged." + std::to_string(N);
   if (rename(Path.c_str(), Target.c_str()) != 0) return "";
   return Target;
 }
@@ -575,8 +566,8 @@ void RemoveStaleTemporaries(const std::string& Dir, const std::string& RootName)
 
 // Reads and parses the file (lock held) unless it still holds the text Known describes
 // (then Tree is left as it is and true returned). A damaged or unreadable file is set aside.
-bool ReadRoot(const std::string& Dir, const std::string& RootName, FileStamp Known, RegKey& Tree,
-              FileStamp& Stamp, std::string& Problem) {
+bool ReadRoot(const std::string& Dir, const std::string& RootName, FileStamp Known, RegKey& Tree, FileStamp& Stamp,
+              std::string& Problem) {
   const std::string Path = FilePath(Dir, RootName);
   std::string Text;
   int Err = 0;
@@ -599,8 +590,7 @@ bool ReadRoot(const std::string& Dir, const std::string& RootName, FileStamp Kno
   Stamp = FileStamp{};
   const std::string Aside = SetAside(Path);
   Problem = "The registry file " + Path + " " + Why + "; " +
-            (Aside.empty() ? std::string("it could not be renamed and is left in place")
-                           : "it was kept as " + Aside) +
+            (Aside.empty() ? std::string("it could not be renamed and is left in place") : "it was kept as " + Aside) +
             " and the settings start empty.";
   Tree = RegKey(RootName);
   return false;
@@ -637,9 +627,8 @@ LoadResult LoadRootFile(const std::string& Directory, const std::string& RootNam
   return R;
 }
 
-bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName,
-                       const std::vector<RegOp>& Journal, RegKey& Tree, FileStamp& Stamp,
-                       std::string& Problem, WriteFailure& Failure) {
+bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName, const std::vector<RegOp>& Journal,
+                       RegKey& Tree, FileStamp& Stamp, std::string& Problem, WriteFailure& Failure) {
   const std::string Path = FilePath(Directory, RootName);
   auto Fail = [&](int Errno, const std::string& What) {
     Failure.File = Path;

@@ -143,8 +143,7 @@ void Apply(RegKey& Root, const RegOp& Op);
 
 // Parses a file's text for the root named RootName. On failure returns false with a
 // message naming the line; Out is then unspecified.
-bool ParseRegistryText(std::string_view Text, const std::string& RootName, RegKey& Out,
-                       std::string& Error);
+bool ParseRegistryText(std::string_view Text, const std::string& RootName, RegKey& Out, std::string& Error);
 // The file text for a tree (Root.Name is the root's name).
 std::string WriteRegistryText(const RegKey& Root);
 
@@ -187,8 +186,7 @@ LoadResult LoadRootFile(const std::string& Directory, const std::string& RootNam
 // untouched) when the folder or file cannot be written. A damaged file found here is set
 // aside as in LoadRootFile and reported in Problem. The cost is one read of the file, one
 // parse at most, and one write.
-bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName,
-                       const std::vector<RegOp>& Journal, RegKey& Tree, FileStamp& Stamp,
-                       std::string& Problem, WriteFailure& Failure);
+bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName, const std::vector<RegOp>& Journal,
+                       RegKey& Tree, FileStamp& Stamp, std::string& Problem, WriteFailure& Failure);
 
 }  // namespace klv::platform::registry

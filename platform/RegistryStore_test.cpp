@@ -67,7 +67,7 @@ TEST(RegistryFile, RefusesMalformedTextNamingTheLine) {
       {File("[HKEY_CURRENT_USER]\n\"\"=\"1\""), "empty value name"},
       {File("[HKEY_CURRENT_USER]\nx=1"), "neither"},
       {File("[HKEY_CURRENT_USER]\n\"\xe6\x97\xa5\"=\"1\""), "Windows-1251"},  // a CJK name
-      {File("[HKEY_CURRENT_USER]\n\"x\"=\"\xff\""), "Windows-1251"},         // not UTF-8
+      {File("[HKEY_CURRENT_USER]\n\"x\"=\"\xff\""), "Windows-1251"},          // not UTF-8
       {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER]\n", "ends early"},
       {File("") + "[HKEY_CURRENT_USER]\n", "after the end marker"},
   };
@@ -108,8 +108,7 @@ TEST(RegistryFile, AwkwardNamesAndDataSurviveWritingAndReading) {
   ASSERT_TRUE(ParseRegistryText(Text, kRoot, Back, Error)) << Error << "\n" << Text;
   EXPECT_EQ(Back, Root);
   EXPECT_EQ(WriteRegistryText(Back), Text);
-  EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\%20lead, trail%20\\100%25 %5Bsure%5D %98%01%5C\\Привет]"),
-            std::string::npos)
+  EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\%20lead, trail%20\\100%25 %5Bsure%5D %98%01%5C\\Привет]"), std::string::npos)
       << Text;
 }
 

@@ -42,9 +42,7 @@ bool Exists(const std::string& Path) {
   return stat(Path.c_str(), &St) == 0;
 }
 
-std::string Bytes(const void* Data, size_t Size) {
-  return std::string(static_cast<const char*>(Data), Size);
-}
+std::string Bytes(const void* Data, size_t Size) { return std::string(static_cast<const char*>(Data), Size); }
 
 class RegistryTest : public testing::Test {
  protected:
@@ -54,16 +52,14 @@ class RegistryTest : public testing::Test {
 
   HKEY Create(const char* Path, REGSAM Access = KEY_ALL_ACCESS) {
     HKEY K = nullptr;
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, Path, 0, nullptr, 0, Access, nullptr, &K, nullptr),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, Path, 0, nullptr, 0, Access, nullptr, &K, nullptr), ERROR_SUCCESS);
     return K;
   }
   std::string Query(HKEY K, const char* Name, DWORD* Type = nullptr) {
     DWORD Size = 0;
     EXPECT_EQ(RegQueryValueEx(K, Name, nullptr, Type, nullptr, &Size), ERROR_SUCCESS);
     std::string Data(Size, '\0');
-    EXPECT_EQ(RegQueryValueEx(K, Name, nullptr, Type, reinterpret_cast<BYTE*>(Data.data()), &Size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(K, Name, nullptr, Type, reinterpret_cast<BYTE*>(Data.data()), &Size), ERROR_SUCCESS);
     return Data.substr(0, Size);
   }
 
@@ -127,14 +123,12 @@ TEST_F(RegistryTest, CyrillicNamesAndCaseInsensitiveLookups) {
   // Software\Программа, value Ёлка
   HKEY K = Create("Software\\\xcf\xf0\xee\xe3\xf0\xe0\xec\xec\xe0");
   const DWORD One = 1;
-  ASSERT_EQ(RegSetValueEx(K, "\xa8\xeb\xea\xe0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&One), 4),
-            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(K, "\xa8\xeb\xea\xe0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&One), 4), ERROR_SUCCESS);
   RegCloseKey(K);
   Restart();
   HKEY Again = nullptr;
   // SOFTWARE\пРОГРАММА, value ёЛКА
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\\xef\xd0\xce\xc3\xd0\xc0\xcc\xcc\xc0", 0, KEY_READ,
-                         &Again),
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\\xef\xd0\xce\xc3\xd0\xc0\xcc\xcc\xc0", 0, KEY_READ, &Again),
             ERROR_SUCCESS);
   EXPECT_EQ(Query(Again, "\xb8\xcb\xca\xc0"), Bytes(&One, 4));
   DWORD Size = 0;
@@ -150,8 +144,8 @@ TEST_F(RegistryTest, CyrillicNamesAndCaseInsensitiveLookups) {
   // Creating with other case opens the same key.
   DWORD Disposition = 0;
   HKEY Same = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\\xcf\xd0\xce\xc3\xd0\xc0\xcc\xcc\xc0", 0, nullptr, 0,
-                           KEY_READ, nullptr, &Same, &Disposition),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\\xcf\xd0\xce\xc3\xd0\xc0\xcc\xcc\xc0", 0, nullptr, 0, KEY_READ,
+                           nullptr, &Same, &Disposition),
             ERROR_SUCCESS);
   EXPECT_EQ(Disposition, REG_OPENED_EXISTING_KEY);
   RegCloseKey(Same);
@@ -209,8 +203,8 @@ TEST_F(RegistryTest, EnumerationKeepsInsertionOrderAcrossRestart) {
   EXPECT_EQ(EnumKeys(K), Keys);
   EXPECT_EQ(EnumValues(K), Values);
   DWORD SubKeys = 0, ValuesCount = 0, MaxSub = 0, MaxName = 0, MaxData = 0;
-  ASSERT_EQ(RegQueryInfoKey(K, nullptr, nullptr, nullptr, &SubKeys, &MaxSub, nullptr, &ValuesCount, &MaxName,
-                            &MaxData, nullptr, nullptr),
+  ASSERT_EQ(RegQueryInfoKey(K, nullptr, nullptr, nullptr, &SubKeys, &MaxSub, nullptr, &ValuesCount, &MaxName, &MaxData,
+                            nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(SubKeys, 4u);
   EXPECT_EQ(MaxSub, 5u);
@@ -632,8 +626,7 @@ TEST_F(RegistryTest, KeyPathsAreBoundedInLengthNotInDepthAlone) {
   EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, (AtLimit + "y").c_str(), &Over), ERROR_INVALID_PARAMETER);
   HKEY Base = nullptr;
   const size_t Cut = AtLimit.find('\\', 1000);
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, AtLimit.substr(0, Cut).c_str(), 0, KEY_ALL_ACCESS, &Base),
-            ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, AtLimit.substr(0, Cut).c_str(), 0, KEY_ALL_ACCESS, &Base), ERROR_SUCCESS);
   EXPECT_EQ(RegCreateKey(Base, (AtLimit.substr(Cut + 1) + "y").c_str(), &Over), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegOpenKeyEx(Base, AtLimit.substr(Cut + 1).c_str(), 0, KEY_READ, &Over), ERROR_SUCCESS);
   RegCloseKey(Over);
@@ -661,9 +654,9 @@ TEST_F(RegistryTest, AFailedFlushIsReportedWithTheFileAndTheCause) {
   ASSERT_EQ(RegFlushKey(K), ERROR_SUCCESS);
   const std::string Before = ReadFileText(UserFile());
   const std::string Big(1 << 16, 'b');
-  ASSERT_EQ(RegSetValueEx(K, "Big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(Big.data()),
-                          static_cast<DWORD>(Big.size())),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueEx(K, "Big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(Big.data()), static_cast<DWORD>(Big.size())),
+      ERROR_SUCCESS);
   {
     FileSizeLimit Limit(4096);
     EXPECT_EQ(RegFlushKey(K), ERROR_FILE_TOO_LARGE);

@@ -55,12 +55,8 @@ class Surface {
 };
 
 // Pixel value <-> COLORREF (0x00BBGGRR).
-constexpr uint32_t ColorRefToPixel(COLORREF c) {
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-constexpr COLORREF PixelToColorRef(uint32_t p) {
-  return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
-}
+constexpr uint32_t ColorRefToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+constexpr COLORREF PixelToColorRef(uint32_t p) { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); }
 
 // A device context drawing into `surface`: logical (0,0) maps to `origin` (surface
 // coordinates) and output is limited to `clip` (surface coordinates) and the surface.

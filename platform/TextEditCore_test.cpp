@@ -90,8 +90,8 @@ TEST(TextEditCore, LinesAndColumns) {
   EXPECT_EQ(e.LineOf(11), 1);  // the end of "beta"
   EXPECT_EQ(e.LineOf(13), 2);
   EXPECT_EQ(e.ColumnOf(9), 2u);
-  EXPECT_EQ(e.PosOf(1, 99), 11u);   // column clamped to the line
-  EXPECT_EQ(e.PosOf(-3, 2), 2u);    // line clamped to the text
+  EXPECT_EQ(e.PosOf(1, 99), 11u);  // column clamped to the line
+  EXPECT_EQ(e.PosOf(-3, 2), 2u);   // line clamped to the text
   EXPECT_EQ(e.PosOf(9, 0), 15u);
   // Changed by the program under the caret: line and column kept where they still are.
   e.MoveCaret(e.PosOf(3, 4), false);

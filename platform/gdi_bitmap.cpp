@@ -10,12 +10,10 @@ namespace {
 // Larger bitmaps are refused (256 MB of pixels).
 constexpr int64_t kMaxPixels = int64_t{1} << 26;
 
-uint32_t QuadToPixel(const RGBQUAD& q) {
-  return (uint32_t{q.rgbRed} << 16) | (uint32_t{q.rgbGreen} << 8) | q.rgbBlue;
-}
+uint32_t QuadToPixel(const RGBQUAD& q) { return (uint32_t{q.rgbRed} << 16) | (uint32_t{q.rgbGreen} << 8) | q.rgbBlue; }
 RGBQUAD PixelToQuad(uint32_t p) {
-  return RGBQUAD{static_cast<BYTE>(p & 0xFF), static_cast<BYTE>((p >> 8) & 0xFF),
-                 static_cast<BYTE>((p >> 16) & 0xFF), 0};
+  return RGBQUAD{static_cast<BYTE>(p & 0xFF), static_cast<BYTE>((p >> 8) & 0xFF), static_cast<BYTE>((p >> 16) & 0xFF),
+                 0};
 }
 int CountTrailingZeros(uint32_t m) {
   int n = 0;
@@ -60,8 +58,7 @@ std::vector<uint32_t> DefaultPalette(int bpp) {
   p = DefaultPalette(4);
   for (int r = 0; r < 6; ++r)
     for (int g = 0; g < 6; ++g)
-      for (int b = 0; b < 6; ++b)
-        p.push_back((uint32_t(r * 51) << 16) | (uint32_t(g * 51) << 8) | uint32_t(b * 51));
+      for (int b = 0; b < 6; ++b) p.push_back((uint32_t(r * 51) << 16) | (uint32_t(g * 51) << 8) | uint32_t(b * 51));
   while (p.size() < 256) {
     uint32_t v = static_cast<uint32_t>((p.size() - 232) * 10 + 8) & 0xFF;
     p.push_back((v << 16) | (v << 8) | v);
@@ -162,8 +159,10 @@ void DibFormat::Write(uint8_t* row, int x, uint32_t px) const {
   switch (bpp) {
     case 1: {
       uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-      if (Nearest(px)) row[x >> 3] |= bit;
-      else row[x >> 3] &= static_cast<uint8_t>(~bit);
+      if (Nearest(px))
+        row[x >> 3] |= bit;
+      else
+        row[x >> 3] &= static_cast<uint8_t>(~bit);
       break;
     }
     case 4: {
@@ -174,8 +173,8 @@ void DibFormat::Write(uint8_t* row, int x, uint32_t px) const {
     }
     case 8: row[x] = static_cast<uint8_t>(Nearest(px)); break;
     case 16: {
-      uint32_t v = Insert((px >> 16) & 0xFF, masks[0]) | Insert((px >> 8) & 0xFF, masks[1]) |
-                   Insert(px & 0xFF, masks[2]);
+      uint32_t v =
+          Insert((px >> 16) & 0xFF, masks[0]) | Insert((px >> 8) & 0xFF, masks[1]) | Insert(px & 0xFF, masks[2]);
       row[2 * x] = static_cast<uint8_t>(v);
       row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
       break;
@@ -299,13 +298,15 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* bmi, UINT usage, void** bits, HA
   b->bih.biSize = sizeof(BITMAPINFOHEADER);
   b->bih.biSizeImage = static_cast<DWORD>(f.stride * static_cast<size_t>(f.height));
   std::memcpy(b->masks, f.masks, sizeof(f.masks));
-  for (uint32_t p : f.palette) b->colors.push_back(RGBQUAD{static_cast<BYTE>(p), static_cast<BYTE>(p >> 8),
-                                                           static_cast<BYTE>(p >> 16), 0});
+  for (uint32_t p : f.palette)
+    b->colors.push_back(RGBQUAD{static_cast<BYTE>(p), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p >> 16), 0});
   b->dibBits.assign(f.stride * static_cast<size_t>(f.height), 0);
   if (f.bpp == 32 && f.compression == BI_RGB) {
     auto* base = reinterpret_cast<uint32_t*>(b->dibBits.data());
-    if (f.topDown) b->surf = Surface(base, f.width, f.height, f.width);
-    else b->surf = Surface(base + static_cast<size_t>(f.height - 1) * f.width, f.width, f.height, -f.width);
+    if (f.topDown)
+      b->surf = Surface(base, f.width, f.height, f.width);
+    else
+      b->surf = Surface(base + static_cast<size_t>(f.height - 1) * f.width, f.width, f.height, -f.width);
     b->bih.biCompression = BI_RGB;
   } else {
     b->surf = Surface(f.width, f.height);
@@ -317,8 +318,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* bmi, UINT usage, void** bits, HA
   return h;
 }
 
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* bih, DWORD init, const void* bits,
-                       const BITMAPINFO* bmi, UINT usage) {
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* bih, DWORD init, const void* bits, const BITMAPINFO* bmi,
+                       UINT usage) {
   if (!bih) return nullptr;
   LONG w = bih->biWidth, h = bih->biHeight < 0 ? -bih->biHeight : bih->biHeight;
   HBITMAP hb = bih->biBitCount == 1 ? CreateBitmap(w, h, 1, 1, nullptr) : CreateCompatibleBitmap(hdc, w, h);

@@ -23,10 +23,10 @@ struct SrcInfo {
 struct BltParams {
   Mode mode = Mode::Rop;
   uint8_t rop = 0xCC;
-  uint8_t backRop = 0xAA;        // MaskBlt: where the mask bit is 0
+  uint8_t backRop = 0xAA;         // MaskBlt: where the mask bit is 0
   const Surface* mask = nullptr;  // MaskBlt mask, same geometry as the source
   POINT maskOrg{0, 0};
-  uint32_t transparent = 0;      // TransparentBlt colour (pixel)
+  uint32_t transparent = 0;  // TransparentBlt colour (pixel)
   BLENDFUNCTION blend{};
   int stretchMode = BLACKONWHITE;
 };
@@ -57,8 +57,8 @@ uint32_t Combine(uint32_t a, uint32_t b, int mode) {
 
 // Core: destination rectangle (surface coordinates, possibly negative extents
 // handled by the caller) from a source rectangle.
-void StretchCore(DCObj* dst, LONG dx, LONG dy, int dw, int dh, const SrcInfo& src, int sx, int sy, int sw,
-                 int sh, const BltParams& bp) {
+void StretchCore(DCObj* dst, LONG dx, LONG dy, int dw, int dh, const SrcInfo& src, int sx, int sy, int sw, int sh,
+                 const BltParams& bp) {
   Painter p = MakePainter(dst);
   if (!p.s || !src.s || dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
   // Negative destination extents mirror; fold them into the source.
@@ -99,7 +99,8 @@ void StretchCore(DCObj* dst, LONG dx, LONG dy, int dw, int dh, const SrcInfo& sr
     maxy = std::min(maxy, src.s->Height());
     if (maxx <= minx || maxy <= miny) return;
     copy.Resize(maxx - minx, maxy - miny);
-    for (int y = miny; y < maxy; ++y) std::memcpy(copy.Row(y - miny), src.s->Row(y) + minx, sizeof(uint32_t) * size_t(maxx - minx));
+    for (int y = miny; y < maxy; ++y)
+      std::memcpy(copy.Row(y - miny), src.s->Row(y) + minx, sizeof(uint32_t) * size_t(maxx - minx));
     ss = &copy;
     ox = minx;
     oy = miny;
@@ -108,10 +109,9 @@ void StretchCore(DCObj* dst, LONG dx, LONG dy, int dw, int dh, const SrcInfo& sr
   BrushSource brush = MakeBrushSource(dst, dst->st.brush);
   uint32_t text = ColorRefToPixel(dst->st.text), bk = ColorRefToPixel(dst->st.bk);
   bool dstMono = p.mono;
-  bool usesPat = bp.mode == Mode::Rop
-                     ? (((bp.rop >> 4) & 0x0F) != (bp.rop & 0x0F))
-                     : bp.mode == Mode::Mask && ((((bp.rop >> 4) & 0x0F) != (bp.rop & 0x0F)) ||
-                                                 (((bp.backRop >> 4) & 0x0F) != (bp.backRop & 0x0F)));
+  bool usesPat = bp.mode == Mode::Rop ? (((bp.rop >> 4) & 0x0F) != (bp.rop & 0x0F))
+                                      : bp.mode == Mode::Mask && ((((bp.rop >> 4) & 0x0F) != (bp.rop & 0x0F)) ||
+                                                                  (((bp.backRop >> 4) & 0x0F) != (bp.backRop & 0x0F)));
   if (usesPat && brush.IsNull()) usesPat = false;
 
   auto convert = [&](uint32_t px) -> uint32_t {
@@ -130,8 +130,7 @@ void StretchCore(DCObj* dst, LONG dx, LONG dy, int dw, int dh, const SrcInfo& sr
     }
     *inside = true;
     if (x1 - x0 == 1 && y1 - y0 == 1) return ss->At(x0, y0);
-    if (bp.stretchMode == COLORONCOLOR || bp.mode == Mode::Alpha || bp.mode == Mode::Transparent)
-      return ss->At(x0, y0);
+    if (bp.stretchMode == COLORONCOLOR || bp.mode == Mode::Alpha || bp.mode == Mode::Transparent) return ss->At(x0, y0);
     if (bp.stretchMode == HALFTONE) {
       uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
       for (int y = y0; y < y1; ++y)
@@ -279,8 +278,8 @@ bool DrawSurface(HDC hdc, int x, int y, int w, int h, const Surface& s, int sx, 
 }  // namespace klv::platform::gdi
 
 using namespace klv::platform::gdi;
-using klv::platform::Surface;
 using klv::platform::Region;
+using klv::platform::Surface;
 
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, DWORD rop) {
   uint8_t code = static_cast<uint8_t>((rop >> 16) & 0xFF);
@@ -298,8 +297,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, in
   return Transfer(dst, x, y, w, h, src, xs, ys, ws, hs, bp) ? TRUE : FALSE;
 }
 
-BOOL MaskBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, HBITMAP mask, int xm, int ym,
-             DWORD rop4) {
+BOOL MaskBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, HBITMAP mask, int xm, int ym, DWORD rop4) {
   uint8_t fore = static_cast<uint8_t>((rop4 >> 16) & 0xFF);
   uint8_t back = static_cast<uint8_t>((rop4 >> 24) & 0xFF);
   if (!mask) return BitBlt(dst, x, y, w, h, src, xs, ys, static_cast<DWORD>(fore) << 16);
@@ -415,7 +413,8 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nm, ULONG m
             auto mix = [&](COLOR16 TRIVERTEX::*m) {
               return std::clamp(l0 * ch(t[0]->*m) + l1 * ch(t[1]->*m) + l2 * ch(t[2]->*m), 0.0, 255.0);
             };
-            put(x + dc->origin.x, y + dc->origin.y, mix(&TRIVERTEX::Red), mix(&TRIVERTEX::Green), mix(&TRIVERTEX::Blue));
+            put(x + dc->origin.x, y + dc->origin.y, mix(&TRIVERTEX::Red), mix(&TRIVERTEX::Green),
+                mix(&TRIVERTEX::Blue));
           }
     }
     return TRUE;

@@ -155,8 +155,7 @@ TEST(Blt, StretchCheckerboard) {
   SetStretchBltMode(big.dc(), COLORONCOLOR);
   StretchBlt(big.dc(), 0, 0, 8, 8, src.dc(), 0, 0, 4, 4, SRCCOPY);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      ASSERT_EQ(big.At(x, y), ((x / 2) + (y / 2)) % 2 ? kBlack : kWhite) << x << "," << y;
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(big.At(x, y), ((x / 2) + (y / 2)) % 2 ? kBlack : kWhite) << x << "," << y;
   // Mirroring with a negative width.
   Canvas mir(4, 4, kRed);
   StretchBlt(mir.dc(), 3, 0, -4, 4, src.dc(), 0, 0, 4, 4, SRCCOPY);
@@ -301,8 +300,8 @@ TEST(Dib, SectionRoundTripThroughGetDIBits) {
 
 TEST(Dib, SetDIBitsAndStretchDIBitsBottomUp) {
   // A 2x2 bottom-up 24-bit DIB: memory row 0 is the bottom row.
-  uint8_t bits[2 * 8] = {0, 0, 255, 0, 255, 0, 0, 0,      // bottom: red, green
-                         255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white
+  uint8_t bits[2 * 8] = {0,   0, 255, 0,   255, 0,   0, 0,   // bottom: red, green
+                         255, 0, 0,   255, 255, 255, 0, 0};  // top: blue, white
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   bi.bmiHeader.biWidth = 2;
@@ -399,7 +398,7 @@ TEST(Objects, SaveAndRestoreIncludingNegativeLevels) {
   EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
   EXPECT_FALSE(RestoreDC(dc, l1));  // that state is gone
   EXPECT_FALSE(RestoreDC(dc, -1));
-  EXPECT_TRUE(DeleteObject(pen));   // no longer held by any saved state
+  EXPECT_TRUE(DeleteObject(pen));  // no longer held by any saved state
   // The clip region is part of the saved state.
   SaveDC(dc);
   IntersectClipRect(dc, 0, 0, 1, 1);

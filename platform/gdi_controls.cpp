@@ -129,8 +129,8 @@ void Deflate(RECT& r, UINT flags) {
 
 void DiagonalEdge(HDC dc, RECT& rc, UINT edge, UINT flags) {
   // A diagonal line (two for a double edge) across the rectangle's square part.
-  COLORREF c = (edge & (BDR_SUNKENOUTER | BDR_SUNKENINNER)) ? GetSysColor(COLOR_BTNSHADOW)
-                                                           : GetSysColor(COLOR_BTNHIGHLIGHT);
+  COLORREF c =
+      (edge & (BDR_SUNKENOUTER | BDR_SUNKENINNER)) ? GetSysColor(COLOR_BTNSHADOW) : GetSysColor(COLOR_BTNHIGHLIGHT);
   HPEN pen = CreatePen(PS_SOLID, 1, c);
   HGDIOBJ old = SelectObject(dc, pen);
   int n = std::min(rc.right - rc.left, rc.bottom - rc.top);
@@ -236,10 +236,10 @@ void Poly(HDC dc, std::initializer_list<POINT> pts, COLORREF c) {
 void Arrow(HDC dc, const RECT& r, int dir, COLORREF c, int n) {
   int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
   switch (dir) {
-    case 0: Poly(dc, {{cx - n + 1, cy + n / 2}, {cx + n - 1, cy + n / 2}, {cx, cy - n / 2}}, c); break;     // up
-    case 1: Poly(dc, {{cx - n + 1, cy - n / 2}, {cx + n - 1, cy - n / 2}, {cx, cy + n / 2}}, c); break;     // down
-    case 2: Poly(dc, {{cx + n / 2, cy - n + 1}, {cx + n / 2, cy + n - 1}, {cx - n / 2, cy}}, c); break;     // left
-    default: Poly(dc, {{cx - n / 2, cy - n + 1}, {cx - n / 2, cy + n - 1}, {cx + n / 2, cy}}, c); break;    // right
+    case 0: Poly(dc, {{cx - n + 1, cy + n / 2}, {cx + n - 1, cy + n / 2}, {cx, cy - n / 2}}, c); break;   // up
+    case 1: Poly(dc, {{cx - n + 1, cy - n / 2}, {cx + n - 1, cy - n / 2}, {cx, cy + n / 2}}, c); break;   // down
+    case 2: Poly(dc, {{cx + n / 2, cy - n + 1}, {cx + n / 2, cy + n - 1}, {cx - n / 2, cy}}, c); break;   // left
+    default: Poly(dc, {{cx - n / 2, cy - n + 1}, {cx - n / 2, cy + n - 1}, {cx + n / 2, cy}}, c); break;  // right
   }
 }
 
@@ -253,8 +253,10 @@ void CheckMark(HDC dc, int x, int y, COLORREF c) {
 
 void ButtonFrame(HDC dc, RECT& r, UINT state, bool mono, bool flat) {
   UINT flags = BF_RECT | BF_MIDDLE | BF_ADJUST;
-  if (mono) flags |= BF_MONO;
-  else if (flat) flags |= BF_FLAT;
+  if (mono)
+    flags |= BF_MONO;
+  else if (flat)
+    flags |= BF_FLAT;
   UINT edge = (state & (DFCS_PUSHED | DFCS_CHECKED)) ? EDGE_SUNKEN : EDGE_RAISED;
   if (!(state & (DFCS_PUSHED | DFCS_CHECKED))) flags |= BF_SOFT;
   DrawEdge(dc, &r, edge, flags);
@@ -293,7 +295,8 @@ BOOL DrawFrameControl(HDC dc, LPRECT r, UINT type, UINT state) {
         }
         auto disc = [&](RECT e, COLORREF upper, COLORREF lower) {
           HRGN whole = CreateEllipticRgn(e.left, e.top, e.right, e.bottom);
-          HRGN half = CreatePolygonRgn(std::vector<POINT>{{e.left, e.bottom}, {e.left, e.top}, {e.right, e.top}}.data(), 3, ALTERNATE);
+          HRGN half = CreatePolygonRgn(std::vector<POINT>{{e.left, e.bottom}, {e.left, e.top}, {e.right, e.top}}.data(),
+                                       3, ALTERNATE);
           HRGN up = CreateRectRgn(0, 0, 0, 0), low = CreateRectRgn(0, 0, 0, 0);
           CombineRgn(up, whole, half, RGN_AND);
           CombineRgn(low, whole, half, RGN_DIFF);
@@ -305,7 +308,8 @@ BOOL DrawFrameControl(HDC dc, LPRECT r, UINT type, UINT state) {
             DeleteObject(o);
         };
         if (mono || flat) {
-          disc(box, GetSysColor(mono ? COLOR_WINDOWFRAME : COLOR_BTNSHADOW), GetSysColor(mono ? COLOR_WINDOWFRAME : COLOR_BTNSHADOW));
+          disc(box, GetSysColor(mono ? COLOR_WINDOWFRAME : COLOR_BTNSHADOW),
+               GetSysColor(mono ? COLOR_WINDOWFRAME : COLOR_BTNSHADOW));
         } else {
           disc(box, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
           disc(RECT{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1}, GetSysColor(COLOR_3DDKSHADOW),
@@ -319,8 +323,10 @@ BOOL DrawFrameControl(HDC dc, LPRECT r, UINT type, UINT state) {
         return TRUE;
       }
       UINT flags = BF_RECT | BF_ADJUST;
-      if (mono) flags |= BF_MONO;
-      else if (flat) flags |= BF_FLAT;
+      if (mono)
+        flags |= BF_MONO;
+      else if (flat)
+        flags |= BF_FLAT;
       DrawEdge(dc, &box, EDGE_SUNKEN, flags);
       // A checked three-state box shows the indeterminate state: a grey check on the face.
       bool indeterminate = (kind & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED);
@@ -329,7 +335,8 @@ BOOL DrawFrameControl(HDC dc, LPRECT r, UINT type, UINT state) {
         glyph = GetSysColor(COLOR_BTNSHADOW);
       }
       FillSolid(dc, box, fill);
-      if (state & DFCS_CHECKED) CheckMark(dc, box.left + (box.right - box.left - 7) / 2, box.top + (box.bottom - box.top - 7) / 2 - 1, glyph);
+      if (state & DFCS_CHECKED)
+        CheckMark(dc, box.left + (box.right - box.left - 7) / 2, box.top + (box.bottom - box.top - 7) / 2 - 1, glyph);
       return TRUE;
     }
     case DFC_SCROLL: {
@@ -379,11 +386,11 @@ BOOL DrawFrameControl(HDC dc, LPRECT r, UINT type, UINT state) {
       ButtonFrame(dc, rc, state, mono, flat);
       if (state & DFCS_PUSHED) OffsetRect(&g, 1, 1);
       int gw = g.right - g.left, gh = g.bottom - g.top;
-      int box = std::max(4, gh - 5);                      // the maximize window's side
+      int box = std::max(4, gh - 5);  // the maximize window's side
       int bx = g.left + (gw - box) / 2, by = g.top + (gh - box) / 2;
-      int cw = std::max(4, gh - 6), ch = cw - 1;           // the close cross
+      int cw = std::max(4, gh - 6), ch = cw - 1;  // the close cross
       int cx = g.left + (gw - cw) / 2, cy = g.top + (gh - ch) / 2;
-      int q = std::max(3, gh - 8);                         // each restore window
+      int q = std::max(3, gh - 8);  // each restore window
       auto window = [&](COLORREF c, int x, int y, int side) {
         FillSolid(dc, RECT{x, y, x + side, y + 2}, c);
         FillSolid(dc, RECT{x, y, x + 1, y + side}, c);

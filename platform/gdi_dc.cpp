@@ -80,22 +80,22 @@ void FixIsotropic(DCState& st) {
 void RefState(const DCState& st, bool add) {
   for (HGDIOBJ h : {static_cast<HGDIOBJ>(st.pen), static_cast<HGDIOBJ>(st.brush), static_cast<HGDIOBJ>(st.font),
                     static_cast<HGDIOBJ>(st.palette), static_cast<HGDIOBJ>(st.bitmap)}) {
-    if (add) AddRef(h);
-    else Release(h);
+    if (add)
+      AddRef(h);
+    else
+      Release(h);
   }
 }
 }  // namespace
 
 POINT LPtoDPPoint(const DCState& st, POINT p) {
-  if (st.mapMode == MM_TEXT)
-    return POINT{p.x - st.winOrg.x + st.vpOrg.x, p.y - st.winOrg.y + st.vpOrg.y};
+  if (st.mapMode == MM_TEXT) return POINT{p.x - st.winOrg.x + st.vpOrg.x, p.y - st.winOrg.y + st.vpOrg.y};
   return POINT{MulDivRound(p.x - st.winOrg.x, st.vpExt.cx, st.winExt.cx) + st.vpOrg.x,
                MulDivRound(p.y - st.winOrg.y, st.vpExt.cy, st.winExt.cy) + st.vpOrg.y};
 }
 
 POINT DPtoLPPoint(const DCState& st, POINT p) {
-  if (st.mapMode == MM_TEXT)
-    return POINT{p.x - st.vpOrg.x + st.winOrg.x, p.y - st.vpOrg.y + st.winOrg.y};
+  if (st.mapMode == MM_TEXT) return POINT{p.x - st.vpOrg.x + st.winOrg.x, p.y - st.vpOrg.y + st.winOrg.y};
   return POINT{MulDivRound(p.x - st.vpOrg.x, st.winExt.cx, st.vpExt.cx) + st.winOrg.x,
                MulDivRound(p.y - st.vpOrg.y, st.winExt.cy, st.vpExt.cy) + st.winOrg.y};
 }
@@ -299,8 +299,8 @@ int GetDeviceCaps(HDC hdc, int index) {
     case TEXTCAPS: return 0x7807;
     case CLIPCAPS: return 1;
     case RASTERCAPS:
-      return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
-             RC_FLOODFILL | RC_STRETCHDIB;
+      return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_FLOODFILL |
+             RC_STRETCHDIB;
     case ASPECTX:
     case ASPECTY: return 36;
     case ASPECTXY: return 51;
@@ -476,15 +476,36 @@ int SetMapMode(HDC hdc, int mode) {
   int old = st.mapMode;
   st.mapMode = mode;
   switch (mode) {
-    case MM_TEXT: st.winExt = SIZE{1, 1}; st.vpExt = SIZE{1, 1}; break;
-    case MM_LOMETRIC: st.winExt = SIZE{254, 254}; st.vpExt = SIZE{96, -96}; break;
-    case MM_HIMETRIC: st.winExt = SIZE{2540, 2540}; st.vpExt = SIZE{96, -96}; break;
-    case MM_LOENGLISH: st.winExt = SIZE{100, 100}; st.vpExt = SIZE{96, -96}; break;
-    case MM_HIENGLISH: st.winExt = SIZE{1000, 1000}; st.vpExt = SIZE{96, -96}; break;
-    case MM_TWIPS: st.winExt = SIZE{1440, 1440}; st.vpExt = SIZE{96, -96}; break;
+    case MM_TEXT:
+      st.winExt = SIZE{1, 1};
+      st.vpExt = SIZE{1, 1};
+      break;
+    case MM_LOMETRIC:
+      st.winExt = SIZE{254, 254};
+      st.vpExt = SIZE{96, -96};
+      break;
+    case MM_HIMETRIC:
+      st.winExt = SIZE{2540, 2540};
+      st.vpExt = SIZE{96, -96};
+      break;
+    case MM_LOENGLISH:
+      st.winExt = SIZE{100, 100};
+      st.vpExt = SIZE{96, -96};
+      break;
+    case MM_HIENGLISH:
+      st.winExt = SIZE{1000, 1000};
+      st.vpExt = SIZE{96, -96};
+      break;
+    case MM_TWIPS:
+      st.winExt = SIZE{1440, 1440};
+      st.vpExt = SIZE{96, -96};
+      break;
     case MM_ISOTROPIC:
       // Windows starts isotropic mode from the metric mapping's extents.
-      if (old != MM_ANISOTROPIC) { st.winExt = SIZE{254, 254}; st.vpExt = SIZE{96, -96}; }
+      if (old != MM_ANISOTROPIC) {
+        st.winExt = SIZE{254, 254};
+        st.vpExt = SIZE{96, -96};
+      }
       FixIsotropic(st);
       break;
     case MM_ANISOTROPIC: break;  // keeps the current extents

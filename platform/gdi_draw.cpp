@@ -139,8 +139,10 @@ void ThinLine(const Painter& p, POINT a, POINT b, const PenInfo& pi, int rop2, D
   int64_t dx = std::llabs(int64_t{b.x} - a.x), dy = std::llabs(int64_t{b.y} - a.y);
   int sx = b.x > a.x ? 1 : -1, sy = b.y > a.y ? 1 : -1;
   auto plot = [&](int64_t px, int64_t py, bool on) {
-    if (on) SolidSpan(p, static_cast<LONG>(py), static_cast<LONG>(px), static_cast<LONG>(px + 1), pi.color, rop2);
-    else if (pi.opaqueGaps) SolidSpan(p, static_cast<LONG>(py), static_cast<LONG>(px), static_cast<LONG>(px + 1), pi.bk, rop2);
+    if (on)
+      SolidSpan(p, static_cast<LONG>(py), static_cast<LONG>(px), static_cast<LONG>(px + 1), pi.color, rop2);
+    else if (pi.opaqueGaps)
+      SolidSpan(p, static_cast<LONG>(py), static_cast<LONG>(px), static_cast<LONG>(px + 1), pi.bk, rop2);
   };
   // Only the steps whose pixel can lie inside the clip box are walked; the
   // position of any step is known in closed form, so a long line that is mostly
@@ -189,8 +191,10 @@ void ThinLine(const Painter& p, POINT a, POINT b, const PenInfo& pi, int rop2, D
   for (int64_t i = i0; i < i1; ++i) {
     bool on = ds.Next(pi.dashes);
     int64_t m = m0 + sm * i, n = n0 + sn * k;
-    if (xMajor) plot(m, n, on);
-    else plot(n, m, on);
+    if (xMajor)
+      plot(m, n, on);
+    else
+      plot(n, m, on);
     if (err > 0) {
       ++k;
       err -= 2 * major;
@@ -238,8 +242,10 @@ Region WideLineRegion(POINT a, POINT b, const PenInfo& pi) {
 void DrawLineDev(DCObj* dc, const Painter& p, POINT a, POINT b, const PenInfo& pi, DashState& ds) {
   if (pi.null) return;
   POINT sa{a.x + dc->origin.x, a.y + dc->origin.y}, sb{b.x + dc->origin.x, b.y + dc->origin.y};
-  if (pi.width <= 1) ThinLine(p, sa, sb, pi, dc->st.rop2, ds);
-  else PaintRegionSolid(p, WideLineRegion(sa, sb, pi), pi.color, dc->st.rop2);
+  if (pi.width <= 1)
+    ThinLine(p, sa, sb, pi, dc->st.rop2, ds);
+  else
+    PaintRegionSolid(p, WideLineRegion(sa, sb, pi), pi.color, dc->st.rop2);
 }
 
 void DrawPolylineDev(DCObj* dc, const std::vector<POINT>& pts, bool closed) {
@@ -373,7 +379,9 @@ void ArcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int y
     double sweep = a1 - a0;
     while (sweep <= 0) sweep += 2 * kPi;
     auto m = onEllipse(a0 + sweep / 2);
-    auto side = [&](double px, double py) { return (e.first - s.first) * (py - s.second) - (e.second - s.second) * (px - s.first); };
+    auto side = [&](double px, double py) {
+      return (e.first - s.first) * (py - s.second) - (e.second - s.second) * (px - s.first);
+    };
     double ms = side(m.first, m.second);
     RECT bb = ell.Bounds();
     std::vector<std::vector<std::pair<LONG, LONG>>> rows(static_cast<size_t>(std::max<LONG>(0, bb.bottom - bb.top)));
@@ -462,10 +470,12 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
     Region inner(d.left + 1, d.top + 1, d.right - 1, d.bottom - 1);
     inner.Offset(dc->origin.x, dc->origin.y);
     PaintRegionBrush(p, inner, MakeBrushSource(dc, dc->st.brush), dc->st.rop2);
-    std::vector<POINT> pts = {{d.left, d.top}, {d.right - 1, d.top}, {d.right - 1, d.bottom - 1}, {d.left, d.bottom - 1}};
+    std::vector<POINT> pts = {
+        {d.left, d.top}, {d.right - 1, d.top}, {d.right - 1, d.bottom - 1}, {d.left, d.bottom - 1}};
     DashState ds;
     ds.Reset(pi.dashes);
-    for (int i = 0; i < 4; ++i) DrawLineDev(dc, p, pts[static_cast<size_t>(i)], pts[static_cast<size_t>((i + 1) % 4)], pi, ds);
+    for (int i = 0; i < 4; ++i)
+      DrawLineDev(dc, p, pts[static_cast<size_t>(i)], pts[static_cast<size_t>((i + 1) % 4)], pi, ds);
     return TRUE;
   }
   DrawShape(dc, Region(d), Region(d.left, d.top, d.right - 1, d.bottom - 1));
@@ -511,13 +521,14 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys) {
   Painter p = MakePainter(dc);
   if (!p.s) return TRUE;
   RECT cb = p.clip->Bounds();
-  Region fill = PolygonRegion(dev.data(), counts, polys, dc->st.polyFill, cb.top - dc->origin.y,
-                              cb.bottom - dc->origin.y);
+  Region fill =
+      PolygonRegion(dev.data(), counts, polys, dc->st.polyFill, cb.top - dc->origin.y, cb.bottom - dc->origin.y);
   fill.Offset(dc->origin.x, dc->origin.y);
   PaintRegionBrush(p, fill, MakeBrushSource(dc, dc->st.brush), dc->st.rop2);
   size_t off = 0;
   for (int i = 0; i < polys; ++i) {
-    std::vector<POINT> poly(dev.begin() + static_cast<ptrdiff_t>(off), dev.begin() + static_cast<ptrdiff_t>(off + static_cast<size_t>(counts[i])));
+    std::vector<POINT> poly(dev.begin() + static_cast<ptrdiff_t>(off),
+                            dev.begin() + static_cast<ptrdiff_t>(off + static_cast<size_t>(counts[i])));
     DrawPolylineDev(dc, poly, true);
     off += static_cast<size_t>(counts[i]);
   }

@@ -122,7 +122,7 @@ TEST(Lines, ClippedLongLinesMatchTheUnclippedOnes) {
   } cases[] = {
       {{-300, -60}, {500, 180}, PS_SOLID}, {{-300, -60}, {500, 180}, PS_DASHDOT},
       {{200, -300}, {-60, 400}, PS_DOT},   {{-200, 37}, {600, 41}, PS_DASH},
-      {{55, -400}, {50, 500}, PS_SOLID},    {{-100, -100}, {300, 300}, PS_DASHDOTDOT},
+      {{55, -400}, {50, 500}, PS_SOLID},   {{-100, -100}, {300, 300}, PS_DASHDOTDOT},
   };
   for (const Case& k : cases) {
     Canvas big(700, 700);
@@ -214,14 +214,22 @@ TEST(Rop2, AllSixteenModesOverBlackAndWhite) {
     const char* name;
     int r00, r01, r10, r11;
   } cases[] = {
-      {R2_BLACK, "BLACK", 0, 0, 0, 0},           {R2_NOTMERGEPEN, "NOTMERGEPEN", 1, 0, 0, 0},
-      {R2_MASKNOTPEN, "MASKNOTPEN", 0, 1, 0, 0}, {R2_NOTCOPYPEN, "NOTCOPYPEN", 1, 1, 0, 0},
-      {R2_MASKPENNOT, "MASKPENNOT", 0, 0, 1, 0}, {R2_NOT, "NOT", 1, 0, 1, 0},
-      {R2_XORPEN, "XORPEN", 0, 1, 1, 0},         {R2_NOTMASKPEN, "NOTMASKPEN", 1, 1, 1, 0},
-      {R2_MASKPEN, "MASKPEN", 0, 0, 0, 1},       {R2_NOTXORPEN, "NOTXORPEN", 1, 0, 0, 1},
-      {R2_NOP, "NOP", 0, 1, 0, 1},               {R2_MERGENOTPEN, "MERGENOTPEN", 1, 1, 0, 1},
-      {R2_COPYPEN, "COPYPEN", 0, 0, 1, 1},       {R2_MERGEPENNOT, "MERGEPENNOT", 1, 0, 1, 1},
-      {R2_MERGEPEN, "MERGEPEN", 0, 1, 1, 1},     {R2_WHITE, "WHITE", 1, 1, 1, 1},
+      {R2_BLACK, "BLACK", 0, 0, 0, 0},
+      {R2_NOTMERGEPEN, "NOTMERGEPEN", 1, 0, 0, 0},
+      {R2_MASKNOTPEN, "MASKNOTPEN", 0, 1, 0, 0},
+      {R2_NOTCOPYPEN, "NOTCOPYPEN", 1, 1, 0, 0},
+      {R2_MASKPENNOT, "MASKPENNOT", 0, 0, 1, 0},
+      {R2_NOT, "NOT", 1, 0, 1, 0},
+      {R2_XORPEN, "XORPEN", 0, 1, 1, 0},
+      {R2_NOTMASKPEN, "NOTMASKPEN", 1, 1, 1, 0},
+      {R2_MASKPEN, "MASKPEN", 0, 0, 0, 1},
+      {R2_NOTXORPEN, "NOTXORPEN", 1, 0, 0, 1},
+      {R2_NOP, "NOP", 0, 1, 0, 1},
+      {R2_MERGENOTPEN, "MERGENOTPEN", 1, 1, 0, 1},
+      {R2_COPYPEN, "COPYPEN", 0, 0, 1, 1},
+      {R2_MERGEPENNOT, "MERGEPENNOT", 1, 0, 1, 1},
+      {R2_MERGEPEN, "MERGEPEN", 0, 1, 1, 1},
+      {R2_WHITE, "WHITE", 1, 1, 1, 1},
   };
   for (const Case& k : cases) {
     int want[2][2] = {{k.r00, k.r01}, {k.r10, k.r11}};
@@ -370,8 +378,7 @@ TEST(Clipping, SurfaceDCDrawsRelativeToItsOriginInsideItsClip) {
   RECT all{-100, -100, 200, 200};
   FillRect(dc, &all, red);
   for (int y = 0; y < 50; ++y)
-    for (int x = 0; x < 50; ++x)
-      ASSERT_EQ(s.At(x, y) == 0xFF0000, vis.Contains(x, y)) << x << "," << y;
+    for (int x = 0; x < 50; ++x) ASSERT_EQ(s.At(x, y) == 0xFF0000, vis.Contains(x, y)) << x << "," << y;
   SetPixel(dc, 0, 0, kBlue);
   EXPECT_EQ(s.At(10, 10), 0x0000FFu);
   RECT box;
@@ -456,7 +463,7 @@ TEST(FocusRect, DottedXorTwiceRestores) {
   DrawFocusRect(c.dc(), &r);
   EXPECT_EQ(c.RowString(2, 2, 12, kRed), "#.#.#.#.#.");
   EXPECT_EQ(c.At(2, 2), RGB(0, 255, 255));  // inverted
-  EXPECT_EQ(c.At(5, 5), kRed);             // inside untouched
+  EXPECT_EQ(c.At(5, 5), kRed);              // inside untouched
   DrawFocusRect(c.dc(), &r);
   EXPECT_EQ(c.Count(kRed), 400);
 }

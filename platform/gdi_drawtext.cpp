@@ -10,7 +10,7 @@ namespace klv::platform::gdi {
 namespace {
 
 struct Line {
-  std::u16string text;            // what is shown (prefix marks removed)
+  std::u16string text;             // what is shown (prefix marks removed)
   std::vector<size_t> underlined;  // positions in `text` drawn with a prefix underline
   int width = 0;
 };
@@ -216,8 +216,10 @@ int DrawTextCore(HDC hdc, const std::u16string& text, LPRECT r, UINT fmt, DRAWTE
   }
   int y = r->top;
   if (fmt & DT_SINGLELINE) {
-    if (fmt & DT_VCENTER) y = r->top + (r->bottom - r->top - height) / 2;
-    else if (fmt & DT_BOTTOM) y = r->bottom - height;
+    if (fmt & DT_VCENTER)
+      y = r->top + (r->bottom - r->top - height) / 2;
+    else if (fmt & DT_BOTTOM)
+      y = r->bottom - height;
   }
   int yOffset = y - r->top;
   UINT oldAlign = SetTextAlign(hdc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
@@ -228,8 +230,10 @@ int DrawTextCore(HDC hdc, const std::u16string& text, LPRECT r, UINT fmt, DRAWTE
     // Like an edit control, DT_EDITCONTROL shows no partly visible last line.
     if ((fmt & DT_EDITCONTROL) && y + lineH > r->bottom && y > r->top) break;
     int x = left;
-    if (fmt & DT_CENTER) x = left + (maxW - ln.width) / 2;
-    else if (fmt & DT_RIGHT) x = right - ln.width;
+    if (fmt & DT_CENTER)
+      x = left + (maxW - ln.width) / 2;
+    else if (fmt & DT_RIGHT)
+      x = right - ln.width;
     if (!(fmt & DT_PREFIXONLY)) {
       // Draw tab-separated pieces at their expanded positions.
       size_t start = 0;

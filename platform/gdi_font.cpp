@@ -174,8 +174,10 @@ void* FontInstance::FallbackFor(char32_t ch) {
   FcCharSet* cs = FcCharSetCreate();
   FcCharSetAddChar(cs, ch);
   FcPatternAddCharSet(pat, FC_CHARSET, cs);
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(
-                                         generic == Generic::Mono ? "monospace" : generic == Generic::Serif ? "serif" : "sans-serif"));
+  FcPatternAddString(pat, FC_FAMILY,
+                     reinterpret_cast<const FcChar8*>(generic == Generic::Mono    ? "monospace"
+                                                      : generic == Generic::Serif ? "serif"
+                                                                                  : "sans-serif"));
   FcPatternAddInteger(pat, FC_WEIGHT, lf.lfWeight >= FW_SEMIBOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
@@ -243,8 +245,10 @@ GlyphImage FontInstance::Render(char32_t ch) {
     const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
     for (int x = 0; x < g.width; ++x) {
       uint8_t v;
-      if (bm.pixel_mode == FT_PIXEL_MODE_MONO) v = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-      else v = row[x];
+      if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+        v = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+      else
+        v = row[x];
       g.coverage[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)] = v;
     }
   }
@@ -287,8 +291,10 @@ FontInstance* RealizeFont(const LOGFONTA& lfIn) {
   std::string family;
   Generic gen = Generic::Sans;
   BYTE pitch = lf.lfPitchAndFamily & 0x03, fam = lf.lfPitchAndFamily & 0xF0;
-  if (pitch == FIXED_PITCH || fam == FF_MODERN) gen = Generic::Mono;
-  else if (fam == FF_ROMAN) gen = Generic::Serif;
+  if (pitch == FIXED_PITCH || fam == FF_MODERN)
+    gen = Generic::Mono;
+  else if (fam == FF_ROMAN)
+    gen = Generic::Serif;
   bool classic = MapClassic(name, &family, &gen);
   if (!classic) family = name.empty() ? GenericFamily(gen) : std::string(lf.lfFaceName);
   bool wantBold = lf.lfWeight >= FW_SEMIBOLD;
@@ -335,9 +341,12 @@ FontInstance* RealizeFont(const LOGFONTA& lfIn) {
     }
   }
   int ppem;
-  if (lf.lfHeight < 0) ppem = -lf.lfHeight;
-  else if (lf.lfHeight > 0) ppem = std::max(1, static_cast<int>(std::lround(double(lf.lfHeight) * upem / (winAsc + winDesc))));
-  else ppem = std::max(1, static_cast<int>(std::lround(16.0 * upem / (winAsc + winDesc))));
+  if (lf.lfHeight < 0)
+    ppem = -lf.lfHeight;
+  else if (lf.lfHeight > 0)
+    ppem = std::max(1, static_cast<int>(std::lround(double(lf.lfHeight) * upem / (winAsc + winDesc))));
+  else
+    ppem = std::max(1, static_cast<int>(std::lround(16.0 * upem / (winAsc + winDesc))));
   int ascent = Scale(winAsc, ppem, upem, true), descent = Scale(winDesc, ppem, upem, true);
   if (lf.lfHeight > 0) {
     // A cell height request is met exactly.
@@ -372,8 +381,9 @@ FontInstance* RealizeFont(const LOGFONTA& lfIn) {
   long ext = lineGap - ((winAsc + winDesc) - (hheaAsc + hheaDesc));
   tm.tmExternalLeading = std::max(0, Scale(ext, ppem, upem, false));
   tm.tmAveCharWidth = fi->fixedPitch ? fi->fixedAdvance : std::max(1, Scale(avgUnits, xppem, upem, false));
-  tm.tmMaxCharWidth = fi->fixedPitch ? fi->fixedAdvance
-                                     : std::max<int>(tm.tmAveCharWidth, face ? Scale(face->max_advance_width, xppem, upem, false) : 0);
+  tm.tmMaxCharWidth =
+      fi->fixedPitch ? fi->fixedAdvance
+                     : std::max<int>(tm.tmAveCharWidth, face ? Scale(face->max_advance_width, xppem, upem, false) : 0);
   tm.tmWeight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : lf.lfWeight;
   tm.tmOverhang = 0;
   tm.tmDigitizedAspectX = 96;
@@ -387,7 +397,8 @@ FontInstance* RealizeFont(const LOGFONTA& lfIn) {
   tm.tmStruckOut = lf.lfStrikeOut ? 1 : 0;
   BYTE family2 = gen == Generic::Mono ? FF_MODERN : gen == Generic::Serif ? FF_ROMAN : FF_SWISS;
   // TMPF_FIXED_PITCH set means variable pitch.
-  tm.tmPitchAndFamily = static_cast<BYTE>(family2 | TMPF_TRUETYPE | TMPF_VECTOR | (fi->fixedPitch ? 0 : TMPF_FIXED_PITCH));
+  tm.tmPitchAndFamily =
+      static_cast<BYTE>(family2 | TMPF_TRUETYPE | TMPF_VECTOR | (fi->fixedPitch ? 0 : TMPF_FIXED_PITCH));
   tm.tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? RUSSIAN_CHARSET : lf.lfCharSet;
 
   // Underline and strike-out positions from the face, in whole pixels.

@@ -23,8 +23,8 @@ extern klv::Mutex g_fontMutex;
 enum class Generic { Sans, Serif, Mono };
 
 struct GlyphImage {
-  int left = 0;     // bitmap offset from the pen position
-  int top = 0;      // bitmap rows above the baseline
+  int left = 0;  // bitmap offset from the pen position
+  int top = 0;   // bitmap rows above the baseline
   int width = 0;
   int height = 0;
   int advance = 0;  // integer pixel advance (hinted)
@@ -41,19 +41,19 @@ class FontInstance {
   int Advance(char32_t ch) { return Glyph(ch).advance; }
 
   LOGFONTA lf{};
-  std::string faceName;  // the name reported by GetTextFace
+  std::string faceName;    // the name reported by GetTextFace
   std::string familyName;  // the installed family actually used
   TEXTMETRICA tm{};
   bool synthBold = false;
   bool synthItalic = false;
   bool fixedPitch = false;
   bool antialias = true;
-  int underlinePos = 0;     // rows below the baseline of the underline's top
+  int underlinePos = 0;  // rows below the baseline of the underline's top
   int underlineThick = 1;
-  int strikePos = 0;        // rows above the baseline of the strike-out's top
+  int strikePos = 0;  // rows above the baseline of the strike-out's top
   int strikeThick = 1;
   BYTE charset = DEFAULT_CHARSET;
-  void* face = nullptr;     // FT_Face
+  void* face = nullptr;  // FT_Face
   int fixedAdvance = 0;
   int ppem = 0, xppem = 0;  // pixel size of the em (height, width)
   Generic generic = Generic::Sans;

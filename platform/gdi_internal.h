@@ -84,9 +84,9 @@ struct BitmapObj : Object {
   int bpp = 32;  // 1 for monochrome bitmaps; the DIB's bit count for DIB sections
   bool dib = false;
   BITMAPINFOHEADER bih{};
-  std::vector<RGBQUAD> colors;    // DIB colour table
-  std::vector<uint8_t> dibBits;   // storage of a DIB section (non-32 bpp or 32 bpp)
-  uint32_t masks[3]{};            // BI_BITFIELDS masks
+  std::vector<RGBQUAD> colors;             // DIB colour table
+  std::vector<uint8_t> dibBits;            // storage of a DIB section (non-32 bpp or 32 bpp)
+  uint32_t masks[3]{};                     // BI_BITFIELDS masks
   std::atomic<void*> selectedIn{nullptr};  // the DC holding it (only one DC at a time)
   SIZE dimension{0, 0};
   // For DIB sections whose format is not the surface's own: pixels are converted
@@ -151,9 +151,9 @@ struct DCState {
 struct DCObj : Object {
   DCObj() : Object(Kind::DC) {}
   bool memory = true;
-  std::thread::id owner;       // window DCs: the thread that may use it
-  Surface* surface = nullptr;  // surface DCs
-  POINT origin{0, 0};          // device (0,0) in surface coordinates
+  std::thread::id owner;          // window DCs: the thread that may use it
+  Surface* surface = nullptr;     // surface DCs
+  POINT origin{0, 0};             // device (0,0) in surface coordinates
   klv::platform::Region sysClip;  // surface coordinates (surface DCs)
   DCState st;
   std::vector<DCState> saved;
@@ -237,7 +237,7 @@ void SolidSpan(const Painter& p, LONG y, LONG x0, LONG x1, uint32_t color, int r
 // Brush spans: the brush pattern aligned to brushOrg (device coordinates).
 struct BrushSource {
   const BrushObj* brush = nullptr;
-  uint32_t solid = 0;  // pixel colour for solid brushes
+  uint32_t solid = 0;       // pixel colour for solid brushes
   uint32_t fg = 0, bk = 0;  // text/background colours (pixels) for hatches and mono patterns
   bool opaqueBk = true;     // hatch background drawn (OPAQUE) or left (TRANSPARENT)
   POINT org{0, 0};          // brush origin in surface coordinates
@@ -257,8 +257,8 @@ void FillRectRop3(const Painter& p, const RECT& r, const BrushSource& b, uint8_t
 using Rows = std::vector<std::pair<LONG, LONG>>;
 void EllipseRows(LONG l, LONG t, LONG r, LONG b, Rows& rows);
 // Rows outside [clipTop, clipBottom) are left out.
-klv::platform::Region PolygonRegion(const POINT* pts, const INT* counts, int polys, int mode,
-                                    LONG clipTop = INT32_MIN, LONG clipBottom = INT32_MAX);
+klv::platform::Region PolygonRegion(const POINT* pts, const INT* counts, int polys, int mode, LONG clipTop = INT32_MIN,
+                                    LONG clipBottom = INT32_MAX);
 klv::platform::Region RoundRectRegion(LONG l, LONG t, LONG r, LONG b, LONG w, LONG h);
 
 // Colour of the DC's pen (handles DC_PEN).

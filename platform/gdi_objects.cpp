@@ -73,16 +73,17 @@ Stock& stock() {
     st->obj[SYSTEM_FONT] = MakeStockFont("System", 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, DEFAULT_CHARSET);
     st->obj[DEVICE_DEFAULT_FONT] = MakeStockFont("System", 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, DEFAULT_CHARSET);
     st->obj[SYSTEM_FIXED_FONT] = MakeStockFont("Fixedsys", 15, FW_NORMAL, FIXED_PITCH | FF_MODERN, DEFAULT_CHARSET);
-    st->obj[DEFAULT_GUI_FONT] = MakeStockFont("MS Shell Dlg", -11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, DEFAULT_CHARSET);
+    st->obj[DEFAULT_GUI_FONT] =
+        MakeStockFont("MS Shell Dlg", -11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, DEFAULT_CHARSET);
     {
       auto p = std::make_unique<PaletteObj>();
       p->stock = true;
       // The 20 static colours of the system palette.
-      static const uint8_t kStatic[20][3] = {
-          {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
-          {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
-          {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
-          {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+      static const uint8_t kStatic[20][3] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
+                                             {0, 0, 128},     {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+                                             {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164},
+                                             {128, 128, 128}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+                                             {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
       for (const auto& c : kStatic) p->entries.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
       st->obj[DEFAULT_PALETTE] = AddObject(std::move(p));
     }
@@ -156,8 +157,7 @@ void Release(HGDIOBJ h) {
   Object* o = Lookup(h);
   if (!o) return;
   int n = o->refs.load(std::memory_order_relaxed);
-  while (n > 0 && !o->refs.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
-  }
+  while (n > 0 && !o->refs.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {}
 }
 
 namespace {
@@ -363,9 +363,9 @@ HFONT CreateFontIndirectW(const LOGFONTW* lf) {
   return CreateFontIndirectA(&a);
 }
 
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                  DWORD quality, DWORD pitchAndFamily, LPCSTR face) {
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCSTR face) {
   LOGFONTA lf{};
   lf.lfHeight = height;
   lf.lfWidth = width;
@@ -383,9 +383,9 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
   if (face) std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
   return CreateFontIndirectA(&lf);
 }
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                 DWORD quality, DWORD pitchAndFamily, LPCSTR face) {
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                 DWORD pitchAndFamily, LPCSTR face) {
   return CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
                      outPrecision, clipPrecision, quality, pitchAndFamily, face);
 }

@@ -224,9 +224,8 @@ Region RoundRectRegion(LONG l, LONG t, LONG r, LONG b, LONG w, LONG h) {
   for (LONG y = t; y < b; ++y) {
     LONG j = std::min(y - t, b - 1 - y);
     LONG x0 = 0;
-    if (j < h / 2) x0 = e[static_cast<size_t>(j)].second > e[static_cast<size_t>(j)].first
-                            ? e[static_cast<size_t>(j)].first
-                            : w / 2;
+    if (j < h / 2)
+      x0 = e[static_cast<size_t>(j)].second > e[static_cast<size_t>(j)].first ? e[static_cast<size_t>(j)].first : w / 2;
     rows[static_cast<size_t>(y - t)] = {l + x0, r - x0};
   }
   return Region::FromRows(t, rows);
@@ -251,8 +250,10 @@ Region PolygonRegion(const POINT* pts, const INT* counts, int polys, int mode, L
       ymin = std::min({ymin, a.y, c.y});
       ymax = std::max({ymax, a.y, c.y});
       if (a.y == c.y) continue;
-      if (a.y < c.y) edges.push_back(Edge{double(a.x), double(a.y), double(c.x), double(c.y), 1});
-      else edges.push_back(Edge{double(c.x), double(c.y), double(a.x), double(a.y), -1});
+      if (a.y < c.y)
+        edges.push_back(Edge{double(a.x), double(a.y), double(c.x), double(c.y), 1});
+      else
+        edges.push_back(Edge{double(c.x), double(c.y), double(a.x), double(a.y), -1});
     }
     base += n;
   }

@@ -59,8 +59,10 @@ BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
     *dst = RECT{0, 0, 0, 0};
     return FALSE;
   }
-  if (ea) *dst = *b;
-  else if (eb) *dst = *a;
+  if (ea)
+    *dst = *b;
+  else if (eb)
+    *dst = *a;
   else
     *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
                 std::max(a->bottom, b->bottom)};
@@ -77,11 +79,15 @@ BOOL SubtractRect(LPRECT dst, const RECT* a, const RECT* b) {
   if (IntersectRect(&x, a, b)) {
     // Only a cut that spans the whole width or height leaves a rectangle.
     if (x.left == a->left && x.right == a->right) {
-      if (x.top == a->top) res.top = x.bottom;
-      else if (x.bottom == a->bottom) res.bottom = x.top;
+      if (x.top == a->top)
+        res.top = x.bottom;
+      else if (x.bottom == a->bottom)
+        res.bottom = x.top;
     } else if (x.top == a->top && x.bottom == a->bottom) {
-      if (x.left == a->left) res.left = x.right;
-      else if (x.right == a->right) res.right = x.left;
+      if (x.left == a->left)
+        res.left = x.right;
+      else if (x.right == a->right)
+        res.right = x.left;
     }
   }
   if (IsRectEmpty(&res)) {

@@ -15,8 +15,7 @@ using Intervals = std::vector<std::pair<LONG, LONG>>;
 void IntervalsAt(const std::vector<RECT>& rects, size_t& cursor, LONG y, Intervals& out) {
   out.clear();
   while (cursor < rects.size() && rects[cursor].bottom <= y) ++cursor;
-  for (size_t i = cursor; i < rects.size() && rects[i].top <= y; ++i)
-    out.emplace_back(rects[i].left, rects[i].right);
+  for (size_t i = cursor; i < rects.size() && rects[i].top <= y; ++i) out.emplace_back(rects[i].left, rects[i].right);
 }
 
 template <class Pred>
@@ -87,8 +86,7 @@ RECT Region::Bounds() const {
 }
 
 size_t Region::FirstRectAtOrBelow(LONG y) const {
-  auto it = std::upper_bound(rects_.begin(), rects_.end(), y,
-                             [](LONG v, const RECT& r) { return v < r.bottom; });
+  auto it = std::upper_bound(rects_.begin(), rects_.end(), y, [](LONG v, const RECT& r) { return v < r.bottom; });
   return static_cast<size_t>(it - rects_.begin());
 }
 
@@ -128,10 +126,22 @@ Region Region::Combine(const Region& a, const Region& b, Op op) {
     IntervalsAt(a.rects_, ca, y0, ia);
     IntervalsAt(b.rects_, cb, y0, ib);
     switch (op) {
-      case Op::And: CombineIntervals(ia, ib, [](bool x, bool y) { return x && y; }, io); break;
-      case Op::Or: CombineIntervals(ia, ib, [](bool x, bool y) { return x || y; }, io); break;
-      case Op::Diff: CombineIntervals(ia, ib, [](bool x, bool y) { return x && !y; }, io); break;
-      case Op::Xor: CombineIntervals(ia, ib, [](bool x, bool y) { return x != y; }, io); break;
+      case Op::And:
+        CombineIntervals(
+            ia, ib, [](bool x, bool y) { return x && y; }, io);
+        break;
+      case Op::Or:
+        CombineIntervals(
+            ia, ib, [](bool x, bool y) { return x || y; }, io);
+        break;
+      case Op::Diff:
+        CombineIntervals(
+            ia, ib, [](bool x, bool y) { return x && !y; }, io);
+        break;
+      case Op::Xor:
+        CombineIntervals(
+            ia, ib, [](bool x, bool y) { return x != y; }, io);
+        break;
     }
     AppendBand(res.rects_, lastBand, y0, y1, io);
   }
@@ -198,8 +208,10 @@ Region Region::FromRowRuns(LONG top, const std::vector<std::vector<std::pair<LON
     iv.clear();
     for (const auto& p : sorted) {
       if (p.first >= p.second) continue;
-      if (!iv.empty() && p.first <= iv.back().second) iv.back().second = std::max(iv.back().second, p.second);
-      else iv.push_back(p);
+      if (!iv.empty() && p.first <= iv.back().second)
+        iv.back().second = std::max(iv.back().second, p.second);
+      else
+        iv.push_back(p);
     }
     AppendBand(res.rects_, lastBand, top + static_cast<LONG>(k), top + static_cast<LONG>(k) + 1, iv);
   }

@@ -18,8 +18,8 @@ struct CombineCase {
   const char* name;
   RECT a, b;
   int mode;
-  int type;   // expected CombineRgn result
-  RECT box;   // expected GetRgnBox
+  int type;  // expected CombineRgn result
+  RECT box;  // expected GetRgnBox
 };
 
 class CombineRgnTest : public ::testing::TestWithParam<CombineCase> {};
@@ -34,8 +34,11 @@ TEST_P(CombineRgnTest, ResultTypeBoxAndEveryPixel) {
   for (LONG y = -2; y < 30; ++y)
     for (LONG x = -2; x < 30; ++x) {
       bool ia = Inside({c.a}, x, y), ib = Inside({c.b}, x, y);
-      bool want = c.mode == RGN_AND ? ia && ib : c.mode == RGN_OR ? ia || ib : c.mode == RGN_XOR ? ia != ib
-                : c.mode == RGN_DIFF ? ia && !ib : ia;
+      bool want = c.mode == RGN_AND    ? ia && ib
+                  : c.mode == RGN_OR   ? ia || ib
+                  : c.mode == RGN_XOR  ? ia != ib
+                  : c.mode == RGN_DIFF ? ia && !ib
+                                       : ia;
       ASSERT_EQ(PtInRegion(d, x, y) != 0, want) << c.name << " at " << x << "," << y;
     }
   DeleteObject(a);
@@ -189,7 +192,8 @@ TEST(RegionApi, RegionDataRoundTripAndBadHandles) {
   HBRUSH br = CreateSolidBrush(0);
   EXPECT_EQ(OffsetRgn(reinterpret_cast<HRGN>(br), 1, 1), ERROR);
   EXPECT_EQ(CombineRgn(a, a, b, 99), ERROR);
-  for (HGDIOBJ h : {static_cast<HGDIOBJ>(a), static_cast<HGDIOBJ>(b), static_cast<HGDIOBJ>(c), static_cast<HGDIOBJ>(br)})
+  for (HGDIOBJ h :
+       {static_cast<HGDIOBJ>(a), static_cast<HGDIOBJ>(b), static_cast<HGDIOBJ>(c), static_cast<HGDIOBJ>(br)})
     DeleteObject(h);
 }
 

@@ -199,8 +199,8 @@ TEST(Robustness, HugeAndDegenerateCoordinatesStayClipped) {
 
 TEST(TabbedText, StopsFromTheOrigin) {
   Canvas c(300, 30);
-  HFONT f = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
-                       "Courier New");
+  HFONT f =
+      CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Courier New");
   HGDIOBJ of = SelectObject(c.dc(), f);
   INT stops[2] = {40, 100};
   DWORD ext = GetTabbedTextExtent(c.dc(), "a\tb\tc", 5, 2, stops);
@@ -340,8 +340,8 @@ TEST(FrameControlGlyphs, CaptionButtonsAtTheClassicSize) {
 
 TEST(DrawTextParams, MarginsNarrowTheLine) {
   Canvas c(200, 40);
-  HFONT f = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
-                       "Courier New");
+  HFONT f =
+      CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Courier New");
   HGDIOBJ of = SelectObject(c.dc(), f);
   char text[] = "abcdefghij";
   DRAWTEXTPARAMS p{sizeof(DRAWTEXTPARAMS), 0, 16, 24, 0};
@@ -515,8 +515,8 @@ TEST(ArcDirection, ClockwiseTakesTheOtherHalf) {
 
 TEST(Justification, BreakExtraWidensSpaces) {
   Canvas c(200, 30);
-  HFONT f = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
-                       "Courier New");
+  HFONT f =
+      CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Courier New");
   HGDIOBJ of = SelectObject(c.dc(), f);
   SIZE s;
   SetTextJustification(c.dc(), 7, 2);

@@ -48,8 +48,10 @@ void DrawGlyph(const Painter& p, const GlyphImage& g, LONG gx, LONG gy, uint32_t
         }
       }
     };
-    if (clipIsRect) run(x0, x1);
-    else p.clip->ForEachRun(y, x0, x1, run);
+    if (clipIsRect)
+      run(x0, x1);
+    else
+      p.clip->ForEachRun(y, x0, x1, run);
   }
 }
 
@@ -91,7 +93,8 @@ void DrawRotated(const Painter& p, const Painter& tp, FontInstance* f, const cha
   auto fill = [&](const RECT& r, uint32_t c) {
     for (LONG y = r.top; y < r.bottom; ++y) SolidSpan(tp, y, r.left, r.right, c, R2_COPYPEN);
   };
-  if (fillCells && count > 0) fill(MapRect(q, origin, u0, baseV - f->tm.tmAscent, u0 + total, baseV + f->tm.tmDescent), bkPx);
+  if (fillCells && count > 0)
+    fill(MapRect(q, origin, u0, baseV - f->tm.tmAscent, u0 + total, baseV + f->tm.tmDescent), bkPx);
   LONG pen = u0;
   for (UINT i = 0; i < count; ++i) {
     int units = 1;
@@ -113,7 +116,8 @@ void DrawRotated(const Painter& p, const Painter& tp, FontInstance* f, const cha
     if (units == 2) pen += adv[++i];
   }
   if (f->lf.lfUnderline)
-    fill(MapRect(q, origin, u0, baseV + f->underlinePos, u0 + total, baseV + f->underlinePos + f->underlineThick), textPx);
+    fill(MapRect(q, origin, u0, baseV + f->underlinePos, u0 + total, baseV + f->underlinePos + f->underlineThick),
+         textPx);
   if (f->lf.lfStrikeOut)
     fill(MapRect(q, origin, u0, baseV - f->strikePos, u0 + total, baseV - f->strikePos + f->strikeThick), textPx);
 }
@@ -156,8 +160,7 @@ void NaturalAdvances(DCObj* dc, FontInstance* f, const char16_t* text, size_t n,
   }
 }
 
-BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char16_t* text, UINT count,
-                 const INT* dx) {
+BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char16_t* text, UINT count, const INT* dx) {
   DCObj* dc = DCOf(hdc);
   if (!dc || (count > 0 && !text)) return FALSE;
   FontInstance* f = FontOfDC(hdc);
@@ -189,12 +192,16 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char
   POINT d = LPtoDPPoint(st, ref);
   LONG startX = d.x;
   UINT h = st.textAlign & TA_CENTER;
-  if (h == TA_RIGHT) startX -= total;
-  else if (h == TA_CENTER) startX -= total / 2;
+  if (h == TA_RIGHT)
+    startX -= total;
+  else if (h == TA_CENTER)
+    startX -= total / 2;
   LONG baseline = d.y;
   UINT v = st.textAlign & TA_BASELINE;
-  if (v == TA_TOP) baseline += f->tm.tmAscent;
-  else if (v == TA_BOTTOM) baseline -= f->tm.tmDescent;
+  if (v == TA_TOP)
+    baseline += f->tm.tmAscent;
+  else if (v == TA_BOTTOM)
+    baseline -= f->tm.tmDescent;
 
   LONG ox = dc->origin.x, oy = dc->origin.y;
   RECT devRc{0, 0, 0, 0};
@@ -232,7 +239,8 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char
   bool cellsCovered = (options & ETO_OPAQUE) && rc && devRc.left <= startX + ox && devRc.right >= startX + total + ox &&
                       devRc.top <= cellTop && devRc.bottom >= cellBottom;
   if (st.bkMode == OPAQUE && count > 0 && !cellsCovered) {
-    for (LONG yy = cellTop; yy < cellBottom; ++yy) SolidSpan(tp, yy, startX + ox, startX + total + ox, bkPx, R2_COPYPEN);
+    for (LONG yy = cellTop; yy < cellBottom; ++yy)
+      SolidSpan(tp, yy, startX + ox, startX + total + ox, bkPx, R2_COPYPEN);
   }
 
   RECT box = clip->Bounds();
@@ -248,11 +256,13 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char
     }
     if (f->lf.lfUnderline) {
       LONG uy = baseline + oy + f->underlinePos;
-      for (int k = 0; k < f->underlineThick; ++k) SolidSpan(tp, uy + k, startX + ox, startX + total + ox, textPx, R2_COPYPEN);
+      for (int k = 0; k < f->underlineThick; ++k)
+        SolidSpan(tp, uy + k, startX + ox, startX + total + ox, textPx, R2_COPYPEN);
     }
     if (f->lf.lfStrikeOut) {
       LONG sy = baseline + oy - f->strikePos;
-      for (int k = 0; k < f->strikeThick; ++k) SolidSpan(tp, sy + k, startX + ox, startX + total + ox, textPx, R2_COPYPEN);
+      for (int k = 0; k < f->strikeThick; ++k)
+        SolidSpan(tp, sy + k, startX + ox, startX + total + ox, textPx, R2_COPYPEN);
     }
   }
   if (st.textAlign & TA_UPDATECP) {
@@ -376,8 +386,9 @@ BOOL AbcCore(HDC hdc, UINT first, UINT last, LPABC abc, Conv conv) {
   if (!dc || !f || !abc || last < first || last - first > 0x10FFFF) return FALSE;
   for (UINT c = first; c <= last; ++c) {
     const GlyphImage& g = f->Glyph(conv(c));
-    abc[c - first] = ABC{DeviceToLogicalX(dc, g.abcA), static_cast<UINT>(DeviceToLogicalX(dc, static_cast<int>(g.abcB))),
-                         DeviceToLogicalX(dc, g.abcC)};
+    abc[c - first] =
+        ABC{DeviceToLogicalX(dc, g.abcA), static_cast<UINT>(DeviceToLogicalX(dc, static_cast<int>(g.abcB))),
+            DeviceToLogicalX(dc, g.abcC)};
   }
   return TRUE;
 }
@@ -440,7 +451,8 @@ int EnumFontFamiliesExA(HDC hdc, LOGFONTA* want, FONTENUMPROCA proc, LPARAM lPar
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = want && want->lfCharSet != DEFAULT_CHARSET ? want->lfCharSet : RUSSIAN_CHARSET;
     FontInstance* f = RealizeFont(lf);
-    lf.lfPitchAndFamily = static_cast<BYTE>((f->fixedPitch ? FIXED_PITCH : VARIABLE_PITCH) | (f->tm.tmPitchAndFamily & 0xF0));
+    lf.lfPitchAndFamily =
+        static_cast<BYTE>((f->fixedPitch ? FIXED_PITCH : VARIABLE_PITCH) | (f->tm.tmPitchAndFamily & 0xF0));
     lf.lfHeight = f->tm.tmHeight;
     lf.lfOutPrecision = OUT_STROKE_PRECIS;
     lf.lfClipPrecision = CLIP_STROKE_PRECIS;

@@ -11,8 +11,7 @@ namespace klv::platform::gdi {
 
 // 8-bit text to UTF-16 by the charset of the DC's font.
 std::u16string ToUnicode(HDC dc, const char* text, size_t n);
-BOOL TextOutCore(HDC dc, int x, int y, UINT options, const RECT* rc, const char16_t* text, UINT count,
-                 const INT* dx);
+BOOL TextOutCore(HDC dc, int x, int y, UINT options, const RECT* rc, const char16_t* text, UINT count, const INT* dx);
 // Logical extent of the text; `fit`/`partial` as GetTextExtentExPoint.
 SIZE MeasureCore(HDC dc, const char16_t* text, size_t n, int maxExtent, int* fit, int* partial);
 void NaturalAdvances(DCObj* dc, FontInstance* f, const char16_t* text, size_t n, std::vector<int>& adv);

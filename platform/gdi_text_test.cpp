@@ -153,10 +153,8 @@ TEST_F(TextTest, AlignmentFlagsAndCurrentPosition) {
     int x, y;
     int wantLeft, wantRight;  // extent box of the 4-char text: [wantLeft, wantRight)
   } cases[] = {
-      {TA_LEFT | TA_TOP, 100, 10, 100, 132},
-      {TA_RIGHT | TA_TOP, 100, 10, 68, 100},
-      {TA_CENTER | TA_TOP, 100, 10, 84, 116},
-      {TA_LEFT | TA_BASELINE, 100, 50, 100, 132},
+      {TA_LEFT | TA_TOP, 100, 10, 100, 132},    {TA_RIGHT | TA_TOP, 100, 10, 68, 100},
+      {TA_CENTER | TA_TOP, 100, 10, 84, 116},   {TA_LEFT | TA_BASELINE, 100, 50, 100, 132},
       {TA_LEFT | TA_BOTTOM, 100, 60, 100, 132},
   };
   for (const Case& k : cases) {
@@ -168,8 +166,8 @@ TEST_F(TextTest, AlignmentFlagsAndCurrentPosition) {
     EXPECT_LE(ink.right, k.wantRight) << k.align;
     EXPECT_LT(ink.left, k.wantLeft + 4) << k.align;
     int base = (k.align & TA_BASELINE) == TA_BASELINE ? k.y
-               : (k.align & TA_BOTTOM)             ? k.y - tm.tmDescent
-                                                   : k.y + tm.tmAscent;
+               : (k.align & TA_BOTTOM)                ? k.y - tm.tmDescent
+                                                      : k.y + tm.tmAscent;
     EXPECT_EQ(ink.bottom, base) << k.align;  // "H" stands on the baseline
   }
   // TA_UPDATECP: the second call continues where the first ended.
@@ -248,8 +246,8 @@ TEST_F(TextTest, DrawTextCalcRect) {
   struct Case {
     const char* text;
     UINT fmt;
-    int width;        // rectangle width given
-    int wantWidth;    // resulting width
+    int width;      // rectangle width given
+    int wantWidth;  // resulting width
     int wantLines;
   } cases[] = {
       {"hello", DT_SINGLELINE, 300, 40, 1},
@@ -386,7 +384,11 @@ TEST(Fonts, EnumerationListsInstalledAndClassicNames) {
   std::strcpy(lf.lfFaceName, "Courier New");
   int calls = 0;
   EnumFontFamiliesEx(
-      dc, &lf, [](const LOGFONT*, const TEXTMETRIC*, DWORD, LPARAM p) -> int { ++*reinterpret_cast<int*>(p); return 0; },
+      dc, &lf,
+      [](const LOGFONT*, const TEXTMETRIC*, DWORD, LPARAM p) -> int {
+        ++*reinterpret_cast<int*>(p);
+        return 0;
+      },
       reinterpret_cast<LPARAM>(&calls), 0);
   EXPECT_EQ(calls, 1);
   DeleteDC(dc);
@@ -481,8 +483,8 @@ TEST(ScaledText, AnisotropicMappingScalesFontsAndAdvances) {
   SetMapMode(c.dc(), MM_ANISOTROPIC);
   SetWindowExtEx(c.dc(), 200, 200, nullptr);
   SetViewportExtEx(c.dc(), 100, 100, nullptr);
-  HFONT f = CreateFont(-26, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
-                       "Courier New");
+  HFONT f =
+      CreateFont(-26, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Courier New");
   HGDIOBJ of = SelectObject(c.dc(), f);
   SetBkMode(c.dc(), TRANSPARENT);
   TEXTMETRIC tm;

@@ -58,38 +58,34 @@ char16_t ToUpperRaw(char16_t C) {
 }
 
 bool IsLetterNoCase(char16_t C) {
-  return C == 0xAA || C == 0xBA || C == 0xDF || C == 0x138 || C == 0x149 || C == 0x17F ||
-         C == 0x131 || In(C, 0x180, 0x24F) || In(C, 0x250, 0x2AF) || In(C, 0x386, 0x3CE) ||
-         In(C, 0x3D0, 0x3FF) || In(C, 0x48A, 0x52F) || In(C, 0x531, 0x556) ||
-         In(C, 0x561, 0x587) || In(C, 0x5D0, 0x5EA) || In(C, 0x620, 0x64A) ||
-         In(C, 0x1E00, 0x1EFF) || In(C, 0x3041, 0x3096) || In(C, 0x30A1, 0x30FA) ||
-         In(C, 0x3400, 0x4DBF) || In(C, 0x4E00, 0x9FFF) || In(C, 0xAC00, 0xD7A3) ||
-         In(C, 0xF900, 0xFAFF) || In(C, 0xFF66, 0xFF9D);
+  return C == 0xAA || C == 0xBA || C == 0xDF || C == 0x138 || C == 0x149 || C == 0x17F || C == 0x131 ||
+         In(C, 0x180, 0x24F) || In(C, 0x250, 0x2AF) || In(C, 0x386, 0x3CE) || In(C, 0x3D0, 0x3FF) ||
+         In(C, 0x48A, 0x52F) || In(C, 0x531, 0x556) || In(C, 0x561, 0x587) || In(C, 0x5D0, 0x5EA) ||
+         In(C, 0x620, 0x64A) || In(C, 0x1E00, 0x1EFF) || In(C, 0x3041, 0x3096) || In(C, 0x30A1, 0x30FA) ||
+         In(C, 0x3400, 0x4DBF) || In(C, 0x4E00, 0x9FFF) || In(C, 0xAC00, 0xD7A3) || In(C, 0xF900, 0xFAFF) ||
+         In(C, 0xFF66, 0xFF9D);
 }
 
 bool IsCombining(char16_t C) {
-  return In(C, 0x300, 0x36F) || In(C, 0x483, 0x489) || In(C, 0x591, 0x5BD) ||
-         In(C, 0x64B, 0x65F) || In(C, 0x20D0, 0x20FF) || In(C, 0xFE20, 0xFE2F);
+  return In(C, 0x300, 0x36F) || In(C, 0x483, 0x489) || In(C, 0x591, 0x5BD) || In(C, 0x64B, 0x65F) ||
+         In(C, 0x20D0, 0x20FF) || In(C, 0xFE20, 0xFE2F);
 }
 
 // Spacing accents: ^ ` ¨ ¯ ´ ¸ and the modifier letters that are accents.
 bool IsSpacingAccent(char16_t C) {
-  return C == '^' || C == '`' || C == 0xA8 || C == 0xAF || C == 0xB4 || C == 0xB8 ||
-         In(C, 0x2C2, 0x2C5) || In(C, 0x2D2, 0x2DF) || C == 0x2C6 || C == 0x2C7 ||
-         In(C, 0x2C8, 0x2CF);
+  return C == '^' || C == '`' || C == 0xA8 || C == 0xAF || C == 0xB4 || C == 0xB8 || In(C, 0x2C2, 0x2C5) ||
+         In(C, 0x2D2, 0x2DF) || C == 0x2C6 || C == 0x2C7 || In(C, 0x2C8, 0x2CF);
 }
 
 bool IsPunctOrSymbol(char16_t C) {
   if (C < 0x80) return (C > 0x20 && C < 0x7F) && !In(C, '0', '9') && !In(C, 'A', 'Z') && !In(C, 'a', 'z');
-  return (In(C, 0xA1, 0xBF) && C != 0xAA && C != 0xBA && C != 0xB5) || C == 0xD7 || C == 0xF7 ||
-         In(C, 0x2C2, 0x2DF) || C == 0x37E || C == 0x387 || C == 0x482 || In(C, 0x55A, 0x55F) ||
-         C == 0x589 || C == 0x5BE || C == 0x5C0 || C == 0x5C3 || C == 0x60C || C == 0x61B ||
-         C == 0x61F || In(C, 0x2010, 0x2027) || In(C, 0x2030, 0x205E) || In(C, 0x2070, 0x209F) ||
-         In(C, 0x20A0, 0x20CF) || In(C, 0x2100, 0x214F) || In(C, 0x2150, 0x218F) ||
-         In(C, 0x2190, 0x23FF) || In(C, 0x2400, 0x24FF) || In(C, 0x2500, 0x27BF) ||
-         In(C, 0x27C0, 0x2BFF) || In(C, 0x3001, 0x303F) || In(C, 0xFE30, 0xFE4F) ||
-         In(C, 0xFE50, 0xFE6B) || In(C, 0xFF01, 0xFF20) || In(C, 0xFF3B, 0xFF40) ||
-         In(C, 0xFF5B, 0xFF65) || In(C, 0xFFE0, 0xFFEE);
+  return (In(C, 0xA1, 0xBF) && C != 0xAA && C != 0xBA && C != 0xB5) || C == 0xD7 || C == 0xF7 || In(C, 0x2C2, 0x2DF) ||
+         C == 0x37E || C == 0x387 || C == 0x482 || In(C, 0x55A, 0x55F) || C == 0x589 || C == 0x5BE || C == 0x5C0 ||
+         C == 0x5C3 || C == 0x60C || C == 0x61B || C == 0x61F || In(C, 0x2010, 0x2027) || In(C, 0x2030, 0x205E) ||
+         In(C, 0x2070, 0x209F) || In(C, 0x20A0, 0x20CF) || In(C, 0x2100, 0x214F) || In(C, 0x2150, 0x218F) ||
+         In(C, 0x2190, 0x23FF) || In(C, 0x2400, 0x24FF) || In(C, 0x2500, 0x27BF) || In(C, 0x27C0, 0x2BFF) ||
+         In(C, 0x3001, 0x303F) || In(C, 0xFE30, 0xFE4F) || In(C, 0xFE50, 0xFE6B) || In(C, 0xFF01, 0xFF20) ||
+         In(C, 0xFF3B, 0xFF40) || In(C, 0xFF5B, 0xFF65) || In(C, 0xFFE0, 0xFFEE);
 }
 
 }  // namespace
@@ -101,23 +97,20 @@ uint16_t WideCharType1(char16_t C) {
   if (In(C, 0xD800, 0xDFFF)) return 0;
   uint16_t T = C1_DEFINED;
   if (C < 0x20 || In(C, 0x7F, 0x9F)) T |= C1_CNTRL;
-  if (In(C, 0x09, 0x0D) || C == 0x20 || C == 0x85 || C == 0xA0 || In(C, 0x2000, 0x200A) ||
-      C == 0x2028 || C == 0x2029 || C == 0x202F || C == 0x205F || C == 0x3000)
+  if (In(C, 0x09, 0x0D) || C == 0x20 || C == 0x85 || C == 0xA0 || In(C, 0x2000, 0x200A) || C == 0x2028 || C == 0x2029 ||
+      C == 0x202F || C == 0x205F || C == 0x3000)
     T |= C1_SPACE;
-  if (C == 0x09 || C == 0x20 || C == 0xA0 || In(C, 0x2000, 0x200A) || C == 0x202F ||
-      C == 0x205F || C == 0x3000)
+  if (C == 0x09 || C == 0x20 || C == 0xA0 || In(C, 0x2000, 0x200A) || C == 0x202F || C == 0x205F || C == 0x3000)
     T |= C1_BLANK;
-  if (In(C, 0x200B, 0x200F) || In(C, 0x202A, 0x202E) || In(C, 0x2060, 0x206F) || C == 0xFEFF)
-    T |= C1_CNTRL;
+  if (In(C, 0x200B, 0x200F) || In(C, 0x202A, 0x202E) || In(C, 0x2060, 0x206F) || C == 0xFEFF) T |= C1_CNTRL;
   if (In(C, '0', '9') || In(C, 0xFF10, 0xFF19)) T |= C1_DIGIT | C1_XDIGIT;
   if (C == 0xB2 || C == 0xB3 || C == 0xB9) T |= C1_DIGIT;
-  if (In(C, 'a', 'f') || In(C, 'A', 'F') || In(C, 0xFF21, 0xFF26) || In(C, 0xFF41, 0xFF46))
-    T |= C1_XDIGIT;
+  if (In(C, 'a', 'f') || In(C, 'A', 'F') || In(C, 0xFF21, 0xFF26) || In(C, 0xFF41, 0xFF46)) T |= C1_XDIGIT;
   if (IsPunctOrSymbol(C)) T |= C1_PUNCT;
   if (ToLowerRaw(C) != C) {
     T |= C1_ALPHA | C1_UPPER;
-  } else if (ToUpperRaw(C) != C || C == 0xDF || C == 0xAA || C == 0xBA || C == 0x138 ||
-             C == 0x149 || C == 0x17F || C == 0x131 || C == 0x3C2) {
+  } else if (ToUpperRaw(C) != C || C == 0xDF || C == 0xAA || C == 0xBA || C == 0x138 || C == 0x149 || C == 0x17F ||
+             C == 0x131 || C == 0x3C2) {
     T |= C1_ALPHA | C1_LOWER;
   } else if (IsLetterNoCase(C)) {
     T |= C1_ALPHA;
@@ -137,9 +130,8 @@ uint16_t WideCharType3(char16_t C) {
   if (C == '-' || C == '=' || C == 0xAA || C == 0xBA || C == 0x2010 || C == 0x2011) T |= C3_LEXICAL;
   if (C == 0x640) T |= C3_KASHIDA | C3_LEXICAL;
   if (In(C, 0x20, 0x7E) || In(C, 0xFF61, 0xFFDC) || In(C, 0xFFE8, 0xFFEE)) T |= C3_HALFWIDTH;
-  if (In(C, 0xFF01, 0xFF60) || In(C, 0xFFE0, 0xFFE6) || In(C, 0x3000, 0x30FF) ||
-      In(C, 0x3400, 0x4DBF) || In(C, 0x4E00, 0x9FFF) || In(C, 0xAC00, 0xD7A3) ||
-      In(C, 0xF900, 0xFAFF))
+  if (In(C, 0xFF01, 0xFF60) || In(C, 0xFFE0, 0xFFE6) || In(C, 0x3000, 0x30FF) || In(C, 0x3400, 0x4DBF) ||
+      In(C, 0x4E00, 0x9FFF) || In(C, 0xAC00, 0xD7A3) || In(C, 0xF900, 0xFAFF))
     T |= C3_FULLWIDTH;
   if (In(C, 0x3041, 0x309F)) T |= C3_HIRAGANA;
   if (In(C, 0x30A0, 0x30FF) || In(C, 0xFF66, 0xFF9F)) T |= C3_KATAKANA;
@@ -185,8 +177,7 @@ bool Cp1251SameText(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
   const auto& T = Tables1251();
   for (size_t I = 0; I < A.size(); ++I)
-    if (T.Upper[static_cast<unsigned char>(A[I])] != T.Upper[static_cast<unsigned char>(B[I])])
-      return false;
+    if (T.Upper[static_cast<unsigned char>(A[I])] != T.Upper[static_cast<unsigned char>(B[I])]) return false;
   return true;
 }
 
@@ -216,8 +207,7 @@ namespace {
 enum class LocaleKind { Russian, English, Unknown };
 
 LocaleKind KindOf(LCID Locale) {
-  if (Locale == 0 || Locale == LOCALE_USER_DEFAULT || Locale == LOCALE_SYSTEM_DEFAULT)
-    return LocaleKind::Russian;
+  if (Locale == 0 || Locale == LOCALE_USER_DEFAULT || Locale == LOCALE_SYSTEM_DEFAULT) return LocaleKind::Russian;
   switch (PRIMARYLANGID(static_cast<WORD>(Locale & 0xFFFF))) {
     case 0x19:  // Russian
     case 0x22:  // Ukrainian
@@ -232,14 +222,11 @@ LocaleKind KindOf(LCID Locale) {
     case 0x10:  // Italian
     case 0x0A:  // Spanish
       return LocaleKind::English;
-    default:
-      return LocaleKind::Unknown;
+    default: return LocaleKind::Unknown;
   }
 }
 
-unsigned CodePageOfLocale(LCID Locale) {
-  return KindOf(Locale) == LocaleKind::English ? kCodePage1252 : kCodePage1251;
-}
+unsigned CodePageOfLocale(LCID Locale) { return KindOf(Locale) == LocaleKind::English ? kCodePage1252 : kCodePage1251; }
 
 // The locale facts as UTF-16; false for an unknown type.
 bool LocaleFact(LCID Locale, LCTYPE Type, std::u16string& Out) {
@@ -471,19 +458,18 @@ struct LatinForm {
 };
 
 const LatinForm kLatin1[32] = {
-    {'a', kGrave, 0}, {'a', kAcute, 0}, {'a', kCircumflex, 0}, {'a', kTilde, 0},
-    {'a', kDiaeresis, 0}, {'a', kRing, 0}, {'a', kNoAccent, 1}, {'c', kCedilla, 0},
-    {'e', kGrave, 0}, {'e', kAcute, 0}, {'e', kCircumflex, 0}, {'e', kDiaeresis, 0},
-    {'i', kGrave, 0}, {'i', kAcute, 0}, {'i', kCircumflex, 0}, {'i', kDiaeresis, 0},
-    {'d', kNoAccent, 1}, {'n', kTilde, 0}, {'o', kGrave, 0}, {'o', kAcute, 0},
-    {'o', kCircumflex, 0}, {'o', kTilde, 0}, {'o', kDiaeresis, 0}, {0, 0, 0},
-    {'o', kStroke, 0}, {'u', kGrave, 0}, {'u', kAcute, 0}, {'u', kCircumflex, 0},
-    {'u', kDiaeresis, 0}, {'y', kAcute, 0}, {'z', kNoAccent, 1}, {'s', kNoAccent, 1},
+    {'a', kGrave, 0},      {'a', kAcute, 0}, {'a', kCircumflex, 0}, {'a', kTilde, 0},
+    {'a', kDiaeresis, 0},  {'a', kRing, 0},  {'a', kNoAccent, 1},   {'c', kCedilla, 0},
+    {'e', kGrave, 0},      {'e', kAcute, 0}, {'e', kCircumflex, 0}, {'e', kDiaeresis, 0},
+    {'i', kGrave, 0},      {'i', kAcute, 0}, {'i', kCircumflex, 0}, {'i', kDiaeresis, 0},
+    {'d', kNoAccent, 1},   {'n', kTilde, 0}, {'o', kGrave, 0},      {'o', kAcute, 0},
+    {'o', kCircumflex, 0}, {'o', kTilde, 0}, {'o', kDiaeresis, 0},  {0, 0, 0},
+    {'o', kStroke, 0},     {'u', kGrave, 0}, {'u', kAcute, 0},      {'u', kCircumflex, 0},
+    {'u', kDiaeresis, 0},  {'y', kAcute, 0}, {'z', kNoAccent, 1},   {'s', kNoAccent, 1},
 };
 
 // Lower-case Cyrillic letters in collation order. Ё/ё sort with Е/е (an accent).
-constexpr char16_t kCyrillicOrder[] =
-    u"абвгґѓдђеєжзѕиіїйјкќлљмнњопрстћуўфхцчџшщъыьэюя";
+constexpr char16_t kCyrillicOrder[] = u"абвгґѓдђеєжзѕиіїйјкќлљмнњопрстћуўфхцчџшщъыьэюя";
 
 uint32_t CyrillicRank(char16_t Lower) {
   for (uint32_t I = 0; kCyrillicOrder[I]; ++I)
@@ -557,8 +543,8 @@ int CompareWide(DWORD Flags, std::u16string_view A, std::u16string_view B) {
   return CSTR_EQUAL;
 }
 
-constexpr DWORD kKnownCompareFlags = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS |
-                                     SORT_STRINGSORT | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH;
+constexpr DWORD kKnownCompareFlags = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS | SORT_STRINGSORT |
+                                     NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH;
 
 }  // namespace
 
@@ -588,9 +574,7 @@ int CompareStringW(LCID, DWORD Flags, LPCWSTR A, int LengthA, LPCWSTR B, int Len
 }
 
 // Null texts count as empty, as the Win32 string functions tolerate them.
-int lstrcmp(LPCSTR A, LPCSTR B) {
-  return CompareString(LOCALE_USER_DEFAULT, 0, A ? A : "", -1, B ? B : "", -1) - 2;
-}
+int lstrcmp(LPCSTR A, LPCSTR B) { return CompareString(LOCALE_USER_DEFAULT, 0, A ? A : "", -1, B ? B : "", -1) - 2; }
 int lstrcmpi(LPCSTR A, LPCSTR B) {
   return CompareString(LOCALE_USER_DEFAULT, NORM_IGNORECASE, A ? A : "", -1, B ? B : "", -1) - 2;
 }
@@ -603,6 +587,4 @@ int lstrcmpiW(LPCWSTR A, LPCWSTR B) {
   return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, A ? A : u"", -1, B ? B : u"", -1) - 2;
 }
 int lstrlen(LPCSTR Text) { return Text ? static_cast<int>(std::strlen(Text)) : 0; }
-int lstrlenW(LPCWSTR Text) {
-  return Text ? static_cast<int>(std::char_traits<char16_t>::length(Text)) : 0;
-}
+int lstrlenW(LPCWSTR Text) { return Text ? static_cast<int>(std::char_traits<char16_t>::length(Text)) : 0; }

@@ -16,18 +16,17 @@ std::vector<std::pair<int, int>> CasePairs() {
   std::vector<std::pair<int, int>> P;
   for (int C = 'A'; C <= 'Z'; ++C) P.push_back({C, C + 0x20});
   for (int C = 0xC0; C <= 0xDF; ++C) P.push_back({C, C + 0x20});
-  const std::pair<int, int> Others[] = {{0xA8, 0xB8}, {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A},
-                                        {0x8C, 0x9C}, {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F},
-                                        {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4}, {0xAA, 0xBA},
-                                        {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE}};
+  const std::pair<int, int> Others[] = {{0xA8, 0xB8}, {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C},
+                                        {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC},
+                                        {0xA5, 0xB4}, {0xAA, 0xBA}, {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE}};
   P.insert(P.end(), std::begin(Others), std::end(Others));
   return P;
 }
 
 struct Expected1251 {
   int Upper[256], Lower[256];
-  bool IsUpper[256] = {}, IsLower[256] = {}, Alpha[256] = {}, Digit[256] = {}, Control[256] = {},
-       Space[256] = {}, Punct[256] = {};
+  bool IsUpper[256] = {}, IsLower[256] = {}, Alpha[256] = {}, Digit[256] = {}, Control[256] = {}, Space[256] = {},
+       Punct[256] = {};
   Expected1251() {
     for (int B = 0; B < 256; ++B) Upper[B] = Lower[B] = B;
     for (auto [U, L] : CasePairs()) {
@@ -41,9 +40,8 @@ struct Expected1251 {
     Control[0x7F] = Control[0x98] = true;
     for (int B : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0xA0}) Space[B] = true;
     for (int B = 0x21; B < 0x7F; ++B) Punct[B] = !Alpha[B] && !Digit[B];
-    for (int B : {0x82, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8B, 0x91, 0x92, 0x93, 0x94, 0x95,
-                  0x96, 0x97, 0x99, 0x9B, 0xA4, 0xA6, 0xA7, 0xA9, 0xAB, 0xAC, 0xAD, 0xAE, 0xB0,
-                  0xB1, 0xB6, 0xB7, 0xB9, 0xBB})
+    for (int B : {0x82, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8B, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x99,
+                  0x9B, 0xA4, 0xA6, 0xA7, 0xA9, 0xAB, 0xAC, 0xAD, 0xAE, 0xB0, 0xB1, 0xB6, 0xB7, 0xB9, 0xBB})
       Punct[B] = true;
   }
 };
@@ -119,11 +117,11 @@ TEST(StringType, CType3OverAllBytes) {
     EXPECT_EQ((T[B] & C3_HALFWIDTH) != 0, B >= 0x20 && B < 0x7F);
     EXPECT_EQ(T[B] & (C3_FULLWIDTH | C3_IDEOGRAPH | C3_KATAKANA | C3_HIRAGANA | C3_NONSPACING), 0);
   }
-  EXPECT_EQ(T[0xC0], C3_ALPHA);                         // А: a letter, not half-width
+  EXPECT_EQ(T[0xC0], C3_ALPHA);  // А: a letter, not half-width
   EXPECT_EQ(T[int{'a'}], C3_ALPHA | C3_HALFWIDTH);
   EXPECT_EQ(T[int{'^'}], C3_SYMBOL | C3_DIACRITIC | C3_HALFWIDTH);
   EXPECT_EQ(T[int{'-'}], C3_SYMBOL | C3_LEXICAL | C3_HALFWIDTH);
-  EXPECT_EQ(T[0xB4] & C3_ALPHA, C3_ALPHA);               // ґ
+  EXPECT_EQ(T[0xB4] & C3_ALPHA, C3_ALPHA);  // ґ
   EXPECT_EQ(T[int{'0'}], C3_HALFWIDTH);
 }
 
@@ -152,27 +150,18 @@ TEST(StringType, WideClassesAndFailures) {
 // Sorted with CompareString, each text is less than the next.
 TEST(Collation, RussianOrder) {
   const char* Ordered[] = {
-      "",
-      " ",
-      "!",
-      "0",
-      "9",
-      "a",
-      "A",
-      "ab",
-      "b",
-      "z",
-      "\xe0",          // а
-      "\xc0",          // А
-      "\xe0\xe1",      // аб
-      "\xe5",          // е
-      "\xb8",          // ё (an accented е)
-      "\xe5\xe0",      // еа: ё decides only when the rest is equal
-      "\xe6",          // ж
-      "\xe8",          // и
-      "\xb3",          // і
-      "\xe9",          // й
-      "\xff",          // я
+      "",         " ", "!", "0", "9", "a", "A", "ab", "b", "z",
+      "\xe0",      // а
+      "\xc0",      // А
+      "\xe0\xe1",  // аб
+      "\xe5",      // е
+      "\xb8",      // ё (an accented е)
+      "\xe5\xe0",  // еа: ё decides only when the rest is equal
+      "\xe6",      // ж
+      "\xe8",      // и
+      "\xb3",      // і
+      "\xe9",      // й
+      "\xff",      // я
   };
   const int N = std::size(Ordered);
   for (int I = 0; I < N; ++I)
@@ -192,8 +181,8 @@ TEST(Collation, FlagsAndLengths) {
   };
   const Case Cases[] = {
       {NORM_IGNORECASE, "\xcf\xf0\xe8\xe2\xe5\xf2", "\xef\xd0\xc8\xc2\xc5\xd2", CSTR_EQUAL},  // ПРИВЕТ
-      {NORM_IGNORECASE, "\xa8\xcb\xca\xc0", "\xb8\xeb\xea\xe0", CSTR_EQUAL},                    // ЁЛКА
-      {NORM_IGNORECASE, "\xe5\xeb\xea\xe0", "\xb8\xeb\xea\xe0", CSTR_LESS_THAN},                // елка < ёлка
+      {NORM_IGNORECASE, "\xa8\xcb\xca\xc0", "\xb8\xeb\xea\xe0", CSTR_EQUAL},                  // ЁЛКА
+      {NORM_IGNORECASE, "\xe5\xeb\xea\xe0", "\xb8\xeb\xea\xe0", CSTR_LESS_THAN},              // елка < ёлка
       {NORM_IGNORECASE | NORM_IGNORENONSPACE, "\xe5\xeb\xea\xe0", "\xb8\xeb\xea\xe0", CSTR_EQUAL},
       {0, "abc", "ABC", CSTR_LESS_THAN},
       {NORM_IGNORESYMBOLS, "a-b", "ab", CSTR_EQUAL},

@@ -219,10 +219,14 @@ int32_t DecodeUtf8(std::string_view S, size_t& I) {
     // U+10FFFF at once.
     unsigned char Lo = 0x80, Hi = 0xBF;
     if (K == 0) {
-      if (B0 == 0xE0) Lo = 0xA0;
-      else if (B0 == 0xED) Hi = 0x9F;
-      else if (B0 == 0xF0) Lo = 0x90;
-      else if (B0 == 0xF4) Hi = 0x8F;
+      if (B0 == 0xE0)
+        Lo = 0xA0;
+      else if (B0 == 0xED)
+        Hi = 0x9F;
+      else if (B0 == 0xF0)
+        Lo = 0x90;
+      else if (B0 == 0xF4)
+        Hi = 0x8F;
     }
     if (B < Lo || B > Hi) {
       I = J;
@@ -312,18 +316,14 @@ unsigned ResolveCodePage(UINT CodePage) {
 
 }  // namespace
 
-bool IsSupportedCodePage(unsigned CodePage) {
-  return CodePage == kCodePageUtf8 || FindCodePage(CodePage) != nullptr;
-}
+bool IsSupportedCodePage(unsigned CodePage) { return CodePage == kCodePageUtf8 || FindCodePage(CodePage) != nullptr; }
 
 const char16_t* CodePageTable(unsigned CodePage) {
   const auto* Cp = FindCodePage(CodePage);
   return Cp ? Cp->ToWide.data() : nullptr;
 }
 
-std::u16string Cp1251ToUtf16(std::string_view Bytes) {
-  return *ToUtf16(kCodePage1251, Bytes);
-}
+std::u16string Cp1251ToUtf16(std::string_view Bytes) { return *ToUtf16(kCodePage1251, Bytes); }
 
 std::string Cp1251ToUtf8(std::string_view Bytes) {
   const auto& U = FindCodePage(kCodePage1251)->Utf8;
@@ -338,9 +338,7 @@ std::string Cp1251ToUtf8(std::string_view Bytes) {
   return Out;
 }
 
-std::optional<std::string> Utf16ToCp1251(std::u16string_view Text) {
-  return FromUtf16(kCodePage1251, Text);
-}
+std::optional<std::string> Utf16ToCp1251(std::u16string_view Text) { return FromUtf16(kCodePage1251, Text); }
 
 std::optional<std::string> Utf8ToCp1251(std::string_view Utf8) {
   const auto* Cp = FindCodePage(kCodePage1251);
@@ -424,8 +422,7 @@ int Deliver(const std::basic_string<Ch>& Result, Ch* Dst, int DstLength) {
 
 }  // namespace
 
-int MultiByteToWideChar(UINT CodePage, DWORD Flags, LPCSTR Src, int SrcLength, LPWSTR Dst,
-                        int DstLength) {
+int MultiByteToWideChar(UINT CodePage, DWORD Flags, LPCSTR Src, int SrcLength, LPWSTR Dst, int DstLength) {
   const unsigned Cp = ResolveCodePage(CodePage);
   if (!Src || SrcLength == 0 || SrcLength < -1 || DstLength < 0 || (DstLength > 0 && !Dst) ||
       (Flags & ~(MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS))) {
@@ -451,12 +448,12 @@ int MultiByteToWideChar(UINT CodePage, DWORD Flags, LPCSTR Src, int SrcLength, L
   return Deliver(Out, Dst, DstLength);
 }
 
-int WideCharToMultiByte(UINT CodePage, DWORD Flags, LPCWSTR Src, int SrcLength, LPSTR Dst,
-                        int DstLength, LPCSTR DefaultChar, BOOL* UsedDefaultChar) {
+int WideCharToMultiByte(UINT CodePage, DWORD Flags, LPCWSTR Src, int SrcLength, LPSTR Dst, int DstLength,
+                        LPCSTR DefaultChar, BOOL* UsedDefaultChar) {
   const unsigned Cp = ResolveCodePage(CodePage);
   if (!Src || SrcLength == 0 || SrcLength < -1 || DstLength < 0 || (DstLength > 0 && !Dst) ||
-      (Flags & ~(WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR |
-                 WC_ERR_INVALID_CHARS | WC_NO_BEST_FIT_CHARS))) {
+      (Flags & ~(WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_ERR_INVALID_CHARS |
+                 WC_NO_BEST_FIT_CHARS))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

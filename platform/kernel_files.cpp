@@ -27,9 +27,7 @@ std::optional<std::string> NativePath(const std::string& Name1251) {
   return Utf8;
 }
 
-std::optional<std::string> PathFromNative(const std::string& NativeUtf8) {
-  return Utf8ToCp1251(NativeUtf8);
-}
+std::optional<std::string> PathFromNative(const std::string& NativeUtf8) { return Utf8ToCp1251(NativeUtf8); }
 
 DWORD ErrorFromErrno(int Errno) {
   switch (Errno) {
@@ -175,8 +173,10 @@ void SetNotFoundError(const std::string& Native) {
 }
 
 void SetPathError(int E, const std::string& Native) {
-  if (E == ENOENT) SetNotFoundError(Native);
-  else SetErrno(E);
+  if (E == ENOENT)
+    SetNotFoundError(Native);
+  else
+    SetErrno(E);
 }
 
 // Copies Text into a buffer with the Win32 conventions: length without NUL when it fits,
@@ -198,8 +198,8 @@ FILETIME FileTimeFrom(const struct timespec& Ts) {
 }
 
 struct timespec TimespecFrom(const FILETIME& F) {
-  const int64_t V = static_cast<int64_t>((static_cast<uint64_t>(F.dwHighDateTime) << 32) | F.dwLowDateTime) -
-                    116444736000000000LL;
+  const int64_t V =
+      static_cast<int64_t>((static_cast<uint64_t>(F.dwHighDateTime) << 32) | F.dwLowDateTime) - 116444736000000000LL;
   struct timespec Ts;
   Ts.tv_sec = static_cast<time_t>(V / 10000000LL);
   Ts.tv_nsec = static_cast<long>((V % 10000000LL) * 100);
@@ -266,9 +266,7 @@ HANDLE OpenNative(const std::string& Native, DWORD Access, DWORD Disposition, DW
       }
       OFlags |= O_TRUNC;
       break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return INVALID_HANDLE_VALUE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
   const mode_t Mode = (Flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   int Fd;
@@ -276,28 +274,28 @@ HANDLE OpenNative(const std::string& Native, DWORD Access, DWORD Disposition, DW
     Fd = open(Native.c_str(), OFlags, Mode);
   } while (Fd < 0 && errno == EINTR);
   if (Fd < 0) {
-    if (errno == EEXIST && Disposition == CREATE_NEW) SetLastError(ERROR_FILE_EXISTS);
-    else SetPathError(errno, Native);
+    if (errno == EEXIST && Disposition == CREATE_NEW)
+      SetLastError(ERROR_FILE_EXISTS);
+    else
+      SetPathError(errno, Native);
     return INVALID_HANDLE_VALUE;
   }
   HANDLE H = AddHandle(std::make_shared<FileObject>(Fd));
-  SetLastError(Existed && (Disposition == CREATE_ALWAYS || Disposition == OPEN_ALWAYS)
-                   ? ERROR_ALREADY_EXISTS
-                   : ERROR_SUCCESS);
+  SetLastError(Existed && (Disposition == CREATE_ALWAYS || Disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                       : ERROR_SUCCESS);
   return H;
 }
 
 }  // namespace
 
-HANDLE CreateFile(LPCSTR FileName, DWORD Access, DWORD, LPSECURITY_ATTRIBUTES, DWORD Disposition,
-                  DWORD Flags, HANDLE) {
+HANDLE CreateFile(LPCSTR FileName, DWORD Access, DWORD, LPSECURITY_ATTRIBUTES, DWORD Disposition, DWORD Flags, HANDLE) {
   std::string Native;
   if (!ToNative(FileName, Native)) return INVALID_HANDLE_VALUE;
   return OpenNative(Native, Access, Disposition, Flags);
 }
 
-HANDLE CreateFileW(LPCWSTR FileName, DWORD Access, DWORD, LPSECURITY_ATTRIBUTES, DWORD Disposition,
-                   DWORD Flags, HANDLE) {
+HANDLE CreateFileW(LPCWSTR FileName, DWORD Access, DWORD, LPSECURITY_ATTRIBUTES, DWORD Disposition, DWORD Flags,
+                   HANDLE) {
   std::string Native;
   if (!ToNativeW(FileName, Native)) return INVALID_HANDLE_VALUE;
   return OpenNative(Native, Access, Disposition, Flags);
@@ -378,11 +376,13 @@ BOOL SetFilePointerEx(HANDLE File, LARGE_INTEGER Distance, LARGE_INTEGER* NewPos
 
 DWORD SetFilePointer(HANDLE File, LONG Distance, LONG* DistanceHigh, DWORD Method) {
   LARGE_INTEGER D, R;
-  D.QuadPart = DistanceHigh ? static_cast<LONGLONG>((static_cast<uint64_t>(static_cast<uint32_t>(*DistanceHigh)) << 32) |
-                                                    static_cast<uint32_t>(Distance))
-                            : Distance;
+  D.QuadPart = DistanceHigh
+                   ? static_cast<LONGLONG>((static_cast<uint64_t>(static_cast<uint32_t>(*DistanceHigh)) << 32) |
+                                           static_cast<uint32_t>(Distance))
+                   : Distance;
   if (!SetFilePointerEx(File, D, &R, Method)) return INVALID_SET_FILE_POINTER;
-  if (DistanceHigh) *DistanceHigh = static_cast<LONG>(R.QuadPart >> 32);
+  if (DistanceHigh)
+    *DistanceHigh = static_cast<LONG>(R.QuadPart >> 32);
   else if (R.QuadPart > 0xFFFFFFFFLL) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
@@ -575,8 +575,10 @@ bool CopyNative(const std::string& From, const std::string& To, bool FailIfExist
   }
   if (!Ok) {
     unlink(Temp.c_str());
-    if (Err == EEXIST) SetLastError(ERROR_FILE_EXISTS);
-    else SetPathError(Err, To);
+    if (Err == EEXIST)
+      SetLastError(ERROR_FILE_EXISTS);
+    else
+      SetPathError(Err, To);
     return false;
   }
   FsyncDirectoryOf(To);
@@ -597,9 +599,12 @@ BOOL MoveFileEx(LPCSTR ExistingName, LPCSTR NewName, DWORD Flags) {
       unlink(From.c_str());
       return TRUE;
     }
-    if (E == EEXIST) SetLastError(ERROR_ALREADY_EXISTS);
-    else if (E == ENOENT) SetPathError(E, access(From.c_str(), F_OK) == 0 ? To : From);
-    else SetErrno(E);
+    if (E == EEXIST)
+      SetLastError(ERROR_ALREADY_EXISTS);
+    else if (E == ENOENT)
+      SetPathError(E, access(From.c_str(), F_OK) == 0 ? To : From);
+    else
+      SetErrno(E);
     return FALSE;
   }
   if (Flags & MOVEFILE_WRITE_THROUGH) FsyncDirectoryOf(To);
@@ -624,8 +629,10 @@ BOOL CopyFile(LPCSTR ExistingName, LPCSTR NewName, BOOL FailIfExists) {
 namespace {
 BOOL MakeDirectory(const std::string& Native) {
   if (mkdir(Native.c_str(), 0777) != 0) {
-    if (errno == ENOENT) SetLastError(ERROR_PATH_NOT_FOUND);
-    else SetErrno(errno);
+    if (errno == ENOENT)
+      SetLastError(ERROR_PATH_NOT_FOUND);
+    else
+      SetErrno(errno);
     return FALSE;
   }
   return TRUE;
@@ -646,8 +653,10 @@ BOOL RemoveDirectory(LPCSTR PathName) {
   std::string Native;
   if (!ToNative(PathName, Native)) return FALSE;
   if (rmdir(Native.c_str()) != 0) {
-    if (errno == ENOTDIR) SetLastError(ERROR_DIRECTORY);
-    else SetPathError(errno, Native);
+    if (errno == ENOTDIR)
+      SetLastError(ERROR_DIRECTORY);
+    else
+      SetPathError(errno, Native);
     return FALSE;
   }
   return TRUE;
@@ -683,8 +692,10 @@ BOOL SetFileAttributes(LPCSTR FileName, DWORD Attributes) {
     return FALSE;
   }
   mode_t Mode = St.st_mode & 07777;
-  if (Attributes & FILE_ATTRIBUTE_READONLY) Mode &= ~static_cast<mode_t>(0222);
-  else if ((Mode & 0222) == 0) Mode |= S_IWUSR;
+  if (Attributes & FILE_ATTRIBUTE_READONLY)
+    Mode &= ~static_cast<mode_t>(0222);
+  else if ((Mode & 0222) == 0)
+    Mode |= S_IWUSR;
   if (Mode != (St.st_mode & 07777) && chmod(Native.c_str(), Mode) != 0) {
     SetErrno(errno);
     return FALSE;

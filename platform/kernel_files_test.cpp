@@ -27,12 +27,12 @@ class FilesTest : public testing::Test {
     return klv::testing::ReadFileBytes(Native + "/" + NativeName);
   }
   bool WriteWhole(const std::string& Name1251, const std::string& Data) {
-    HANDLE H = CreateFile(Path(Name1251).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE H =
+        CreateFile(Path(Name1251).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (H == INVALID_HANDLE_VALUE) return false;
     DWORD Written = 0;
-    const bool Ok = WriteFile(H, Data.data(), static_cast<DWORD>(Data.size()), &Written, nullptr) &&
-                    Written == Data.size();
+    const bool Ok =
+        WriteFile(H, Data.data(), static_cast<DWORD>(Data.size()), &Written, nullptr) && Written == Data.size();
     CloseHandle(H);
     return Ok;
   }
@@ -58,8 +58,8 @@ TEST_F(FilesTest, CyrillicNamesBecomeUtf8OnDisk) {
 }
 
 TEST_F(FilesTest, ReadWriteSeekAndSize) {
-  HANDLE H = CreateFile(Path("f.bin").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE H = CreateFile(Path("f.bin").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(H, INVALID_HANDLE_VALUE);
   DWORD N = 0;
   ASSERT_TRUE(WriteFile(H, "0123456789", 10, &N, nullptr));
@@ -270,9 +270,9 @@ TEST_F(FilesTest, PathsTempFilesAndEnvironment) {
 }
 
 TEST(ErrorCodes, FromErrnoAndTheirTexts) {
-  const std::pair<int, LONG> Cases[] = {{ENOENT, ERROR_FILE_NOT_FOUND}, {EACCES, ERROR_ACCESS_DENIED},
-                                        {ENOSPC, ERROR_DISK_FULL},      {EEXIST, ERROR_ALREADY_EXISTS},
-                                        {ENOTEMPTY, ERROR_DIR_NOT_EMPTY}, {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+  const std::pair<int, LONG> Cases[] = {{ENOENT, ERROR_FILE_NOT_FOUND},      {EACCES, ERROR_ACCESS_DENIED},
+                                        {ENOSPC, ERROR_DISK_FULL},           {EEXIST, ERROR_ALREADY_EXISTS},
+                                        {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},    {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
                                         {EMFILE, ERROR_TOO_MANY_OPEN_FILES}, {EROFS, ERROR_ACCESS_DENIED}};
   for (auto [E, W] : Cases) EXPECT_EQ(ErrorFromErrno(E), static_cast<DWORD>(W)) << E;
   char Buf[128];

@@ -133,8 +133,8 @@ bool ServeAlerts(std::unique_lock<std::mutex>& Lock, Waiter& Self) {
 
 // The wait core: Objects are checked under the wait lock; Timeout in milliseconds; Ready
 // (optional) ends the wait with WAIT_OBJECT_0 + the number of objects.
-DWORD WaitCore(const std::vector<std::shared_ptr<KernelObject>>& Objects, bool WaitAll,
-               DWORD Timeout, WaitReady Ready = nullptr, void* Context = nullptr) {
+DWORD WaitCore(const std::vector<std::shared_ptr<KernelObject>>& Objects, bool WaitAll, DWORD Timeout,
+               WaitReady Ready = nullptr, void* Context = nullptr) {
   const DWORD Self = GetCurrentThreadId();
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout);
   Waiter W;
@@ -191,8 +191,10 @@ DWORD WaitCore(const std::vector<std::shared_ptr<KernelObject>>& Objects, bool W
       if (!Any) break;
     }
   }
-  if (Outer) Waiters()[Self] = Outer;
-  else Waiters().erase(Self);
+  if (Outer)
+    Waiters()[Self] = Outer;
+  else
+    Waiters().erase(Self);
   // An alert that came before the windowing layer installed its hook is kept, so the
   // sent message behind it is served by the first wait that has a hook.
   if (W.Unserved && !gWaitHook.load()) PendingAlerts().insert(Self);
@@ -217,8 +219,8 @@ bool CollectWaitables(DWORD Count, const HANDLE* Objects, std::vector<std::share
 
 namespace klv::platform {
 
-DWORD WaitForObjectsOrReady(DWORD Count, const HANDLE* Objects, BOOL WaitAll, DWORD Milliseconds,
-                            WaitReady Ready, void* Context) {
+DWORD WaitForObjectsOrReady(DWORD Count, const HANDLE* Objects, BOOL WaitAll, DWORD Milliseconds, WaitReady Ready,
+                            void* Context) {
   if (Count > MAXIMUM_WAIT_OBJECTS || (Count && !Objects) || !Ready) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
@@ -255,9 +257,7 @@ struct CriticalSectionImpl {
 }  // namespace
 
 void InitializeCriticalSection(CRITICAL_SECTION* Section) { Section->Impl = new CriticalSectionImpl(); }
-void EnterCriticalSection(CRITICAL_SECTION* Section) {
-  static_cast<CriticalSectionImpl*>(Section->Impl)->Mutex.lock();
-}
+void EnterCriticalSection(CRITICAL_SECTION* Section) { static_cast<CriticalSectionImpl*>(Section->Impl)->Mutex.lock(); }
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* Section) {
   return static_cast<CriticalSectionImpl*>(Section->Impl)->Mutex.try_lock() ? TRUE : FALSE;
 }
@@ -308,8 +308,7 @@ BOOL CloseHandle(HANDLE Object) {
 
 HANDLE GetCurrentProcess() { return INVALID_HANDLE_VALUE; }
 
-BOOL DuplicateHandle(HANDLE SourceProcess, HANDLE Source, HANDLE TargetProcess, HANDLE* Target,
-                     DWORD, BOOL, DWORD) {
+BOOL DuplicateHandle(HANDLE SourceProcess, HANDLE Source, HANDLE TargetProcess, HANDLE* Target, DWORD, BOOL, DWORD) {
   if (SourceProcess != GetCurrentProcess() || TargetProcess != GetCurrentProcess() || !Target) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -371,8 +370,8 @@ void ThreadMain(std::shared_ptr<ThreadObject> T) {
 
 }  // namespace
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE Start, LPVOID Parameter,
-                    DWORD Flags, DWORD* ThreadId) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE Start, LPVOID Parameter, DWORD Flags,
+                    DWORD* ThreadId) {
   if (!Start) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

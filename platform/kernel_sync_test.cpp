@@ -243,16 +243,16 @@ TEST(MulDiv, RoundsToNearestAndReportsOverflow) {
     int A, B, C, Expect;
   };
   const Case Cases[] = {
-      {10, 3, 4, 8},            // 7.5 -> 8
-      {1, 1, 2, 1},             // halves away from zero
+      {10, 3, 4, 8},  // 7.5 -> 8
+      {1, 1, 2, 1},   // halves away from zero
       {-1, 1, 2, -1},
       {1, 1, -2, -1},
-      {-3, -3, 2, 5},           // 4.5 -> 5
-      {7, 2, 3, 5},             // 4.67 -> 5
+      {-3, -3, 2, 5},                    // 4.5 -> 5
+      {7, 2, 3, 5},                      // 4.67 -> 5
       {100000, 100000, 1000, 10000000},  // the product needs 64 bits
       {0x7FFFFFFF, 2, 2, 0x7FFFFFFF},
-      {0x7FFFFFFF, 2, 1, -1},   // too large
-      {5, 5, 0, -1},            // no denominator
+      {0x7FFFFFFF, 2, 1, -1},  // too large
+      {5, 5, 0, -1},           // no denominator
       {-0x7FFFFFFF - 1, 1, 1, -0x7FFFFFFF - 1},
   };
   for (const auto& C : Cases) EXPECT_EQ(MulDiv(C.A, C.B, C.C), C.Expect) << C.A << "*" << C.B << "/" << C.C;

@@ -150,15 +150,15 @@ BOOL FileTimeToSystemTime(const FILETIME* FileTime, SYSTEMTIME* SystemTime) {
 }
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* S, FILETIME* FileTime) {
-  if (!S || !FileTime || S->wYear < 1601 || S->wYear > 30827 || S->wMonth < 1 || S->wMonth > 12 ||
-      S->wDay < 1 || S->wDay > DaysInMonth(S->wYear, S->wMonth) || S->wHour > 23 ||
-      S->wMinute > 59 || S->wSecond > 59 || S->wMilliseconds > 999) {
+  if (!S || !FileTime || S->wYear < 1601 || S->wYear > 30827 || S->wMonth < 1 || S->wMonth > 12 || S->wDay < 1 ||
+      S->wDay > DaysInMonth(S->wYear, S->wMonth) || S->wHour > 23 || S->wMinute > 59 || S->wSecond > 59 ||
+      S->wMilliseconds > 999) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   const int64_t Days = DaysFromCivil(S->wYear, S->wMonth, S->wDay) + 134774;
-  const int64_t Ms = Days * 86400000LL + S->wHour * 3600000LL + S->wMinute * 60000LL +
-                     S->wSecond * 1000LL + S->wMilliseconds;
+  const int64_t Ms =
+      Days * 86400000LL + S->wHour * 3600000LL + S->wMinute * 60000LL + S->wSecond * 1000LL + S->wMilliseconds;
   *FileTime = FromInt(Ms * 10000);
   return TRUE;
 }
@@ -204,7 +204,6 @@ LONG InterlockedExchangeAdd(volatile LONG* Addend, LONG Value) {
 }
 LONG InterlockedCompareExchange(volatile LONG* Destination, LONG Exchange, LONG Comparand) {
   LONG Expected = Comparand;
-  __atomic_compare_exchange_n(Destination, &Expected, Exchange, false, __ATOMIC_SEQ_CST,
-                              __ATOMIC_SEQ_CST);
+  __atomic_compare_exchange_n(Destination, &Expected, Exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   return Expected;
 }

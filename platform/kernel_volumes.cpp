@@ -99,8 +99,7 @@ class ChangeObject : public KernelObject {
   ~ChangeObject() override {
     if (Watcher.joinable()) {
       const char B = 1;
-      if (write(StopWrite, &B, 1) < 0) {
-      }
+      if (write(StopWrite, &B, 1) < 0) {}
       Watcher.join();
     }
     close(Fd);
@@ -166,7 +165,9 @@ class ChangeObject : public KernelObject {
     }
   }
 
-  void Start() { Watcher = std::thread([this] { Run(); }); }
+  void Start() {
+    Watcher = std::thread([this] { Run(); });
+  }
   void Rearm() {
     std::lock_guard<std::mutex> G(WaitLockForObjects());
     Signaled = false;
@@ -176,7 +177,7 @@ class ChangeObject : public KernelObject {
   const int Fd, StopRead, StopWrite;
   const DWORD Filter;
   const bool Subtree;
-  bool Signaled = false;  // guarded by the wait lock
+  bool Signaled = false;                         // guarded by the wait lock
   std::unordered_map<int, std::string> Folders;  // used by the watcher thread only after Start
   std::thread Watcher;
 };
@@ -285,7 +286,8 @@ bool MountOf(const std::string& Native, std::string& MountPoint, std::string& Fs
     auto Dash = std::find(F.begin(), F.end(), "-");
     if (F.size() < 5 || Dash == F.end() || Dash + 1 == F.end()) continue;
     const std::string Mount = Unescape(F[4]);
-    const bool Inside = Mount == "/" || Path == Mount || (Path.compare(0, Mount.size(), Mount) == 0 && Path[Mount.size()] == '/');
+    const bool Inside =
+        Mount == "/" || Path == Mount || (Path.compare(0, Mount.size(), Mount) == 0 && Path[Mount.size()] == '/');
     if (Inside && Mount.size() >= Best) {
       Best = Mount.size();
       MountPoint = Mount;
@@ -301,7 +303,8 @@ UINT DriveTypeOf(const std::string& Native) {
   if (stat(Native.c_str(), &St) != 0 || !S_ISDIR(St.st_mode)) return DRIVE_NO_ROOT_DIR;
   std::string Mount, Type;
   if (!MountOf(Native, Mount, Type)) return DRIVE_UNKNOWN;
-  static const char* const kRemote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "9p", "glusterfs", "davfs"};
+  static const char* const kRemote[] = {"nfs", "nfs4", "cifs", "smb3",      "smbfs", "ncpfs",
+                                        "afs", "ceph", "9p",   "glusterfs", "davfs"};
   for (const char* R : kRemote)
     if (Type == R) return DRIVE_REMOTE;
   if (Type.rfind("fuse", 0) == 0) return DRIVE_REMOTE;

@@ -99,10 +99,9 @@ struct CtrlKey {
 };
 constexpr char16_t kNone = 0xFFFF;
 constexpr CtrlKey kCtrlKeys[] = {
-    {VK_OEM_4, 0x1B, 0x1B},  {VK_OEM_6, 0x1D, 0x1D},  {VK_OEM_5, 0x1C, 0x1C},
-    {VK_OEM_102, 0x1C, 0x1C}, {'2', kNone, 0x00},     {'6', kNone, 0x1E},
-    {VK_OEM_MINUS, kNone, 0x1F}, {VK_RETURN, 0x0A, 0x0A}, {VK_BACK, 0x7F, 0x7F},
-    {VK_SPACE, u' ', u' '},  {VK_ESCAPE, 0x1B, 0x1B}, {VK_CANCEL, 0x03, 0x03},
+    {VK_OEM_4, 0x1B, 0x1B}, {VK_OEM_6, 0x1D, 0x1D}, {VK_OEM_5, 0x1C, 0x1C},      {VK_OEM_102, 0x1C, 0x1C},
+    {'2', kNone, 0x00},     {'6', kNone, 0x1E},     {VK_OEM_MINUS, kNone, 0x1F}, {VK_RETURN, 0x0A, 0x0A},
+    {VK_BACK, 0x7F, 0x7F},  {VK_SPACE, u' ', u' '}, {VK_ESCAPE, 0x1B, 0x1B},     {VK_CANCEL, 0x03, 0x03},
 };
 
 // Scan codes (set 1) of the keys, with the E0 prefix for extended keys.
@@ -111,33 +110,125 @@ struct ScanKey {
   WORD scan;  // 0xE0xx for extended keys
 };
 constexpr ScanKey kScanKeys[] = {
-    {VK_ESCAPE, 0x01}, {'1', 0x02}, {'2', 0x03}, {'3', 0x04}, {'4', 0x05}, {'5', 0x06},
-    {'6', 0x07}, {'7', 0x08}, {'8', 0x09}, {'9', 0x0A}, {'0', 0x0B}, {VK_OEM_MINUS, 0x0C},
-    {VK_OEM_PLUS, 0x0D}, {VK_BACK, 0x0E}, {VK_TAB, 0x0F}, {'Q', 0x10}, {'W', 0x11},
-    {'E', 0x12}, {'R', 0x13}, {'T', 0x14}, {'Y', 0x15}, {'U', 0x16}, {'I', 0x17},
-    {'O', 0x18}, {'P', 0x19}, {VK_OEM_4, 0x1A}, {VK_OEM_6, 0x1B}, {VK_RETURN, 0x1C},
-    {VK_LCONTROL, 0x1D}, {'A', 0x1E}, {'S', 0x1F}, {'D', 0x20}, {'F', 0x21}, {'G', 0x22},
-    {'H', 0x23}, {'J', 0x24}, {'K', 0x25}, {'L', 0x26}, {VK_OEM_1, 0x27}, {VK_OEM_7, 0x28},
-    {VK_OEM_3, 0x29}, {VK_LSHIFT, 0x2A}, {VK_OEM_5, 0x2B}, {'Z', 0x2C}, {'X', 0x2D},
-    {'C', 0x2E}, {'V', 0x2F}, {'B', 0x30}, {'N', 0x31}, {'M', 0x32}, {VK_OEM_COMMA, 0x33},
-    {VK_OEM_PERIOD, 0x34}, {VK_OEM_2, 0x35}, {VK_RSHIFT, 0x36}, {VK_MULTIPLY, 0x37},
-    {VK_LMENU, 0x38}, {VK_SPACE, 0x39}, {VK_CAPITAL, 0x3A}, {VK_F1, 0x3B}, {VK_F2, 0x3C},
-    {VK_F3, 0x3D}, {VK_F4, 0x3E}, {VK_F5, 0x3F}, {VK_F6, 0x40}, {VK_F7, 0x41},
-    {VK_F8, 0x42}, {VK_F9, 0x43}, {VK_F10, 0x44}, {VK_PAUSE, 0x45}, {VK_SCROLL, 0x46},
-    {VK_NUMPAD7, 0x47}, {VK_NUMPAD8, 0x48}, {VK_NUMPAD9, 0x49}, {VK_SUBTRACT, 0x4A},
-    {VK_NUMPAD4, 0x4B}, {VK_NUMPAD5, 0x4C}, {VK_NUMPAD6, 0x4D}, {VK_ADD, 0x4E},
-    {VK_NUMPAD1, 0x4F}, {VK_NUMPAD2, 0x50}, {VK_NUMPAD3, 0x51}, {VK_NUMPAD0, 0x52},
-    {VK_DECIMAL, 0x53}, {VK_SNAPSHOT, 0x54}, {VK_OEM_102, 0x56}, {VK_F11, 0x57},
-    {VK_F12, 0x58}, {VK_CLEAR, 0x59},
-    {VK_F13, 0x64}, {VK_F14, 0x65}, {VK_F15, 0x66}, {VK_F16, 0x67}, {VK_F17, 0x68},
-    {VK_F18, 0x69}, {VK_F19, 0x6A}, {VK_F20, 0x6B}, {VK_F21, 0x6C}, {VK_F22, 0x6D},
-    {VK_F23, 0x6E}, {VK_F24, 0x76},
+    {VK_ESCAPE, 0x01},
+    {'1', 0x02},
+    {'2', 0x03},
+    {'3', 0x04},
+    {'4', 0x05},
+    {'5', 0x06},
+    {'6', 0x07},
+    {'7', 0x08},
+    {'8', 0x09},
+    {'9', 0x0A},
+    {'0', 0x0B},
+    {VK_OEM_MINUS, 0x0C},
+    {VK_OEM_PLUS, 0x0D},
+    {VK_BACK, 0x0E},
+    {VK_TAB, 0x0F},
+    {'Q', 0x10},
+    {'W', 0x11},
+    {'E', 0x12},
+    {'R', 0x13},
+    {'T', 0x14},
+    {'Y', 0x15},
+    {'U', 0x16},
+    {'I', 0x17},
+    {'O', 0x18},
+    {'P', 0x19},
+    {VK_OEM_4, 0x1A},
+    {VK_OEM_6, 0x1B},
+    {VK_RETURN, 0x1C},
+    {VK_LCONTROL, 0x1D},
+    {'A', 0x1E},
+    {'S', 0x1F},
+    {'D', 0x20},
+    {'F', 0x21},
+    {'G', 0x22},
+    {'H', 0x23},
+    {'J', 0x24},
+    {'K', 0x25},
+    {'L', 0x26},
+    {VK_OEM_1, 0x27},
+    {VK_OEM_7, 0x28},
+    {VK_OEM_3, 0x29},
+    {VK_LSHIFT, 0x2A},
+    {VK_OEM_5, 0x2B},
+    {'Z', 0x2C},
+    {'X', 0x2D},
+    {'C', 0x2E},
+    {'V', 0x2F},
+    {'B', 0x30},
+    {'N', 0x31},
+    {'M', 0x32},
+    {VK_OEM_COMMA, 0x33},
+    {VK_OEM_PERIOD, 0x34},
+    {VK_OEM_2, 0x35},
+    {VK_RSHIFT, 0x36},
+    {VK_MULTIPLY, 0x37},
+    {VK_LMENU, 0x38},
+    {VK_SPACE, 0x39},
+    {VK_CAPITAL, 0x3A},
+    {VK_F1, 0x3B},
+    {VK_F2, 0x3C},
+    {VK_F3, 0x3D},
+    {VK_F4, 0x3E},
+    {VK_F5, 0x3F},
+    {VK_F6, 0x40},
+    {VK_F7, 0x41},
+    {VK_F8, 0x42},
+    {VK_F9, 0x43},
+    {VK_F10, 0x44},
+    {VK_PAUSE, 0x45},
+    {VK_SCROLL, 0x46},
+    {VK_NUMPAD7, 0x47},
+    {VK_NUMPAD8, 0x48},
+    {VK_NUMPAD9, 0x49},
+    {VK_SUBTRACT, 0x4A},
+    {VK_NUMPAD4, 0x4B},
+    {VK_NUMPAD5, 0x4C},
+    {VK_NUMPAD6, 0x4D},
+    {VK_ADD, 0x4E},
+    {VK_NUMPAD1, 0x4F},
+    {VK_NUMPAD2, 0x50},
+    {VK_NUMPAD3, 0x51},
+    {VK_NUMPAD0, 0x52},
+    {VK_DECIMAL, 0x53},
+    {VK_SNAPSHOT, 0x54},
+    {VK_OEM_102, 0x56},
+    {VK_F11, 0x57},
+    {VK_F12, 0x58},
+    {VK_CLEAR, 0x59},
+    {VK_F13, 0x64},
+    {VK_F14, 0x65},
+    {VK_F15, 0x66},
+    {VK_F16, 0x67},
+    {VK_F17, 0x68},
+    {VK_F18, 0x69},
+    {VK_F19, 0x6A},
+    {VK_F20, 0x6B},
+    {VK_F21, 0x6C},
+    {VK_F22, 0x6D},
+    {VK_F23, 0x6E},
+    {VK_F24, 0x76},
     // Extended keys.
-    {VK_RCONTROL, 0xE01D}, {VK_DIVIDE, 0xE035}, {VK_RMENU, 0xE038},
-    {VK_NUMLOCK, 0xE045}, {VK_CANCEL, 0xE046}, {VK_HOME, 0xE047}, {VK_UP, 0xE048},
-    {VK_PRIOR, 0xE049}, {VK_LEFT, 0xE04B}, {VK_RIGHT, 0xE04D}, {VK_END, 0xE04F},
-    {VK_DOWN, 0xE050}, {VK_NEXT, 0xE051}, {VK_INSERT, 0xE052}, {VK_DELETE, 0xE053},
-    {VK_LWIN, 0xE05B}, {VK_RWIN, 0xE05C}, {VK_APPS, 0xE05D},
+    {VK_RCONTROL, 0xE01D},
+    {VK_DIVIDE, 0xE035},
+    {VK_RMENU, 0xE038},
+    {VK_NUMLOCK, 0xE045},
+    {VK_CANCEL, 0xE046},
+    {VK_HOME, 0xE047},
+    {VK_UP, 0xE048},
+    {VK_PRIOR, 0xE049},
+    {VK_LEFT, 0xE04B},
+    {VK_RIGHT, 0xE04D},
+    {VK_END, 0xE04F},
+    {VK_DOWN, 0xE050},
+    {VK_NEXT, 0xE051},
+    {VK_INSERT, 0xE052},
+    {VK_DELETE, 0xE053},
+    {VK_LWIN, 0xE05B},
+    {VK_RWIN, 0xE05C},
+    {VK_APPS, 0xE05D},
 };
 
 struct Tables {
@@ -146,9 +237,9 @@ struct Tables {
   std::array<bool, 256> caps{};    // US: Caps Lock applies
   std::array<bool, 256> ruCaps{};  // Russian: Caps Lock applies
   std::array<std::array<char16_t, 2>, 256> ctrl{};
-  std::array<WORD, 256> vkToScan{};   // with 0xE0 prefix
-  std::array<BYTE, 256> scanToVk{};   // plain scan codes
-  std::array<BYTE, 256> scanToVkE0{}; // E0-prefixed scan codes
+  std::array<WORD, 256> vkToScan{};    // with 0xE0 prefix
+  std::array<BYTE, 256> scanToVk{};    // plain scan codes
+  std::array<BYTE, 256> scanToVkE0{};  // E0-prefixed scan codes
 
   Tables() {
     for (auto& c : ctrl) c = {kNone, kNone};
@@ -185,9 +276,7 @@ const Tables& T() {
   return t;
 }
 
-bool IsRussian(HKL hkl) {
-  return (reinterpret_cast<uintptr_t>(hkl) & 0xFFFF) == 0x0419;
-}
+bool IsRussian(HKL hkl) { return (reinterpret_cast<uintptr_t>(hkl) & 0xFFFF) == 0x0419; }
 
 bool Down(const BYTE* ks, BYTE vk) { return ks && (ks[vk] & 0x80); }
 
@@ -196,8 +285,7 @@ char16_t Translate(UINT vk, const BYTE* keyState, HKL hkl) {
   if (vk > 0xFF) return kNone;
   const Tables& t = T();
   bool shift = Down(keyState, VK_SHIFT) || Down(keyState, VK_LSHIFT) || Down(keyState, VK_RSHIFT);
-  bool ctrl = Down(keyState, VK_CONTROL) || Down(keyState, VK_LCONTROL) ||
-              Down(keyState, VK_RCONTROL);
+  bool ctrl = Down(keyState, VK_CONTROL) || Down(keyState, VK_LCONTROL) || Down(keyState, VK_RCONTROL);
   bool alt = Down(keyState, VK_MENU) || Down(keyState, VK_LMENU) || Down(keyState, VK_RMENU);
   bool caps = keyState && (keyState[VK_CAPITAL] & 0x01);
   if (ctrl) {
@@ -231,9 +319,7 @@ unsigned char LayoutUnicodeToByte(char16_t c) {
   return 0;
 }
 
-bool IsExtendedVk(UINT vk) {
-  return vk <= 0xFF && (T().vkToScan[vk] & 0xE000) != 0;
-}
+bool IsExtendedVk(UINT vk) { return vk <= 0xFF && (T().vkToScan[vk] & 0xE000) != 0; }
 
 }  // namespace klv::platform
 
@@ -242,10 +328,8 @@ using namespace klv::platform;
 UINT MapVirtualKeyEx(UINT code, UINT mapType, HKL hkl) {
   const Tables& t = T();
   switch (mapType) {
-    case MAPVK_VK_TO_VSC:
-      return code <= 0xFF ? (t.vkToScan[code] & 0xFF) : 0;
-    case MAPVK_VK_TO_VSC_EX:
-      return code <= 0xFF ? t.vkToScan[code] : 0;
+    case MAPVK_VK_TO_VSC: return code <= 0xFF ? (t.vkToScan[code] & 0xFF) : 0;
+    case MAPVK_VK_TO_VSC_EX: return code <= 0xFF ? t.vkToScan[code] : 0;
     case MAPVK_VSC_TO_VK:
     case MAPVK_VSC_TO_VK_EX: {
       BYTE vk = 0;
@@ -260,9 +344,8 @@ UINT MapVirtualKeyEx(UINT code, UINT mapType, HKL hkl) {
         if (vk == VK_LMENU || vk == VK_RMENU) vk = VK_MENU;
       }
       // The keypad (Num Lock off) reports the editing keys it stands for.
-      static constexpr BYTE kPadNav[] = {VK_HOME, VK_UP, VK_PRIOR, VK_SUBTRACT, VK_LEFT,
-                                         VK_CLEAR, VK_RIGHT, VK_ADD, VK_END, VK_DOWN,
-                                         VK_NEXT, VK_INSERT, VK_DELETE};
+      static constexpr BYTE kPadNav[] = {VK_HOME, VK_UP,  VK_PRIOR, VK_SUBTRACT, VK_LEFT,   VK_CLEAR, VK_RIGHT,
+                                         VK_ADD,  VK_END, VK_DOWN,  VK_NEXT,     VK_INSERT, VK_DELETE};
       if (code >= 0x47 && code <= 0x53) vk = kPadNav[code - 0x47];
       return vk;
     }
@@ -276,17 +359,13 @@ UINT MapVirtualKeyEx(UINT code, UINT mapType, HKL hkl) {
       if (c == u'ё') c = u'Ё';
       return LayoutUnicodeToByte(c);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
-UINT MapVirtualKey(UINT code, UINT mapType) {
-  return MapVirtualKeyEx(code, mapType, GetKeyboardLayout(0));
-}
+UINT MapVirtualKey(UINT code, UINT mapType) { return MapVirtualKeyEx(code, mapType, GetKeyboardLayout(0)); }
 
-int ToUnicodeEx(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize,
-                UINT flags, HKL hkl) {
+int ToUnicodeEx(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT flags, HKL hkl) {
   (void)scanCode;
   (void)flags;
   if (!buffer || bufferSize < 1) return 0;
@@ -297,8 +376,7 @@ int ToUnicodeEx(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int
   return 1;
 }
 
-int ToUnicode(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize,
-              UINT flags) {
+int ToUnicode(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT flags) {
   return ToUnicodeEx(vk, scanCode, keyState, buffer, bufferSize, flags, GetKeyboardLayout(0));
 }
 
@@ -357,23 +435,77 @@ struct KeyName {
   const char* name;
 };
 constexpr KeyName kKeyNames[] = {
-    {0x01, "Esc"}, {0x0E, "Backspace"}, {0x0F, "Tab"}, {0x1C, "Enter"}, {0x1D, "Ctrl"},
-    {0x2A, "Shift"}, {0x36, "Right Shift"}, {0x37, "Num *"}, {0x38, "Alt"},
-    {0x39, "Space"}, {0x3A, "Caps Lock"}, {0x3B, "F1"}, {0x3C, "F2"}, {0x3D, "F3"},
-    {0x3E, "F4"}, {0x3F, "F5"}, {0x40, "F6"}, {0x41, "F7"}, {0x42, "F8"}, {0x43, "F9"},
-    {0x44, "F10"}, {0x45, "Pause"}, {0x46, "Scroll Lock"}, {0x47, "Num 7"},
-    {0x48, "Num 8"}, {0x49, "Num 9"}, {0x4A, "Num -"}, {0x4B, "Num 4"}, {0x4C, "Num 5"},
-    {0x4D, "Num 6"}, {0x4E, "Num +"}, {0x4F, "Num 1"}, {0x50, "Num 2"}, {0x51, "Num 3"},
-    {0x52, "Num 0"}, {0x53, "Num Del"}, {0x54, "Sys Req"}, {0x57, "F11"}, {0x58, "F12"},
-    {0x64, "F13"}, {0x65, "F14"}, {0x66, "F15"}, {0x67, "F16"}, {0x68, "F17"},
-    {0x69, "F18"}, {0x6A, "F19"}, {0x6B, "F20"}, {0x6C, "F21"}, {0x6D, "F22"},
-    {0x6E, "F23"}, {0x76, "F24"},
-    {0xE01C, "Num Enter"}, {0xE01D, "Right Ctrl"}, {0xE035, "Num /"},
-    {0xE037, "Prnt Scrn"}, {0xE038, "Right Alt"}, {0xE045, "Num Lock"}, {0xE046, "Break"},
-    {0xE047, "Home"}, {0xE048, "Up"}, {0xE049, "Page Up"}, {0xE04B, "Left"},
-    {0xE04D, "Right"}, {0xE04F, "End"}, {0xE050, "Down"}, {0xE051, "Page Down"},
-    {0xE052, "Insert"}, {0xE053, "Delete"}, {0xE05B, "Left Windows"},
-    {0xE05C, "Right Windows"}, {0xE05D, "Application"},
+    {0x01, "Esc"},
+    {0x0E, "Backspace"},
+    {0x0F, "Tab"},
+    {0x1C, "Enter"},
+    {0x1D, "Ctrl"},
+    {0x2A, "Shift"},
+    {0x36, "Right Shift"},
+    {0x37, "Num *"},
+    {0x38, "Alt"},
+    {0x39, "Space"},
+    {0x3A, "Caps Lock"},
+    {0x3B, "F1"},
+    {0x3C, "F2"},
+    {0x3D, "F3"},
+    {0x3E, "F4"},
+    {0x3F, "F5"},
+    {0x40, "F6"},
+    {0x41, "F7"},
+    {0x42, "F8"},
+    {0x43, "F9"},
+    {0x44, "F10"},
+    {0x45, "Pause"},
+    {0x46, "Scroll Lock"},
+    {0x47, "Num 7"},
+    {0x48, "Num 8"},
+    {0x49, "Num 9"},
+    {0x4A, "Num -"},
+    {0x4B, "Num 4"},
+    {0x4C, "Num 5"},
+    {0x4D, "Num 6"},
+    {0x4E, "Num +"},
+    {0x4F, "Num 1"},
+    {0x50, "Num 2"},
+    {0x51, "Num 3"},
+    {0x52, "Num 0"},
+    {0x53, "Num Del"},
+    {0x54, "Sys Req"},
+    {0x57, "F11"},
+    {0x58, "F12"},
+    {0x64, "F13"},
+    {0x65, "F14"},
+    {0x66, "F15"},
+    {0x67, "F16"},
+    {0x68, "F17"},
+    {0x69, "F18"},
+    {0x6A, "F19"},
+    {0x6B, "F20"},
+    {0x6C, "F21"},
+    {0x6D, "F22"},
+    {0x6E, "F23"},
+    {0x76, "F24"},
+    {0xE01C, "Num Enter"},
+    {0xE01D, "Right Ctrl"},
+    {0xE035, "Num /"},
+    {0xE037, "Prnt Scrn"},
+    {0xE038, "Right Alt"},
+    {0xE045, "Num Lock"},
+    {0xE046, "Break"},
+    {0xE047, "Home"},
+    {0xE048, "Up"},
+    {0xE049, "Page Up"},
+    {0xE04B, "Left"},
+    {0xE04D, "Right"},
+    {0xE04F, "End"},
+    {0xE050, "Down"},
+    {0xE051, "Page Down"},
+    {0xE052, "Insert"},
+    {0xE053, "Delete"},
+    {0xE05B, "Left Windows"},
+    {0xE05C, "Right Windows"},
+    {0xE05D, "Application"},
 };
 
 }  // namespace

@@ -24,25 +24,41 @@ struct Row {
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {{VK_OEM_3, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', VK_OEM_MINUS, VK_OEM_PLUS},
-       u"`1234567890-=", u"~!@#$%^&*()_+", u"ё1234567890-=", u"Ё!\"№;%:?*()_+"},
+       u"`1234567890-=",
+       u"~!@#$%^&*()_+",
+       u"ё1234567890-=",
+       u"Ё!\"№;%:?*()_+"},
       {{'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', VK_OEM_4, VK_OEM_6, VK_OEM_5},
-       u"qwertyuiop[]\\", u"QWERTYUIOP{}|", u"йцукенгшщзхъ\\", u"ЙЦУКЕНГШЩЗХЪ/"},
+       u"qwertyuiop[]\\",
+       u"QWERTYUIOP{}|",
+       u"йцукенгшщзхъ\\",
+       u"ЙЦУКЕНГШЩЗХЪ/"},
       {{'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', VK_OEM_1, VK_OEM_7},
-       u"asdfghjkl;'", u"ASDFGHJKL:\"", u"фывапролджэ", u"ФЫВАПРОЛДЖЭ"},
+       u"asdfghjkl;'",
+       u"ASDFGHJKL:\"",
+       u"фывапролджэ",
+       u"ФЫВАПРОЛДЖЭ"},
       {{VK_OEM_102, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_2},
-       u"\\zxcvbnm,./", u"|ZXCVBNM<>?", u"\\ячсмитьбю.", u"/ЯЧСМИТЬБЮ,"},
+       u"\\zxcvbnm,./",
+       u"|ZXCVBNM<>?",
+       u"\\ячсмитьбю.",
+       u"/ЯЧСМИТЬБЮ,"},
   };
   return rows;
 }
 
-bool IsLetter(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'а' && c <= u'я') || c == u'ё';
-}
+bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'а' && c <= u'я') || c == u'ё'; }
 
 struct KeyState {
   BYTE b[256] = {};
-  KeyState& Press(BYTE vk) { b[vk] = 0x80; return *this; }
-  KeyState& CapsOn() { b[VK_CAPITAL] = 0x01; return *this; }
+  KeyState& Press(BYTE vk) {
+    b[vk] = 0x80;
+    return *this;
+  }
+  KeyState& CapsOn() {
+    b[VK_CAPITAL] = 0x01;
+    return *this;
+  }
 };
 
 char16_t Type(BYTE vk, const KeyState& ks, HKL hkl) {
@@ -69,8 +85,7 @@ TEST(KeyboardLayouts, EveryCharacterKeyWithShiftAndCapsLockOnBothLayouts) {
         EXPECT_EQ(Type(vk, KeyState().Press(VK_RSHIFT), hkl), shifted[i]);
         // Caps Lock shifts letters only (Cyrillic ones included), and Shift undoes it.
         EXPECT_EQ(Type(vk, KeyState().CapsOn(), hkl), letter ? shifted[i] : plain[i]);
-        EXPECT_EQ(Type(vk, KeyState().CapsOn().Press(VK_SHIFT), hkl),
-                  letter ? plain[i] : shifted[i]);
+        EXPECT_EQ(Type(vk, KeyState().CapsOn().Press(VK_SHIFT), hkl), letter ? plain[i] : shifted[i]);
         // Alt alone does not change the character (it becomes a system character).
         EXPECT_EQ(Type(vk, KeyState().Press(VK_MENU), hkl), plain[i]);
       }
@@ -85,16 +100,15 @@ TEST(KeyboardLayouts, ToAsciiGivesWindows1251Bytes) {
     HKL hkl;
     int byte;
   } cases[] = {
-      {'Q', false, kRU, 0xE9},  // й
-      {'Q', true, kRU, 0xC9},   // Й
-      {'Z', false, kRU, 0xFF},  // я
-      {'F', true, kRU, 0xC0},   // А
-      {VK_OEM_3, false, kRU, 0xB8}, {VK_OEM_3, true, kRU, 0xA8},  // ё Ё
-      {'3', true, kRU, 0xB9},   // №
-      {VK_OEM_2, false, kRU, '.'}, {VK_OEM_2, true, kRU, ','},
-      {'Q', false, kUS, 'q'},   {VK_OEM_6, true, kUS, '}'},
-      {VK_RETURN, false, kUS, '\r'}, {VK_BACK, false, kRU, '\b'}, {VK_TAB, true, kUS, '\t'},
-      {VK_ESCAPE, false, kUS, 0x1B}, {VK_SPACE, true, kRU, ' '},
+      {'Q', false, kRU, 0xE9},                                     // й
+      {'Q', true, kRU, 0xC9},                                      // Й
+      {'Z', false, kRU, 0xFF},                                     // я
+      {'F', true, kRU, 0xC0},                                      // А
+      {VK_OEM_3, false, kRU, 0xB8},  {VK_OEM_3, true, kRU, 0xA8},  // ё Ё
+      {'3', true, kRU, 0xB9},                                      // №
+      {VK_OEM_2, false, kRU, '.'},   {VK_OEM_2, true, kRU, ','},    {'Q', false, kUS, 'q'},
+      {VK_OEM_6, true, kUS, '}'},    {VK_RETURN, false, kUS, '\r'}, {VK_BACK, false, kRU, '\b'},
+      {VK_TAB, true, kUS, '\t'},     {VK_ESCAPE, false, kUS, 0x1B}, {VK_SPACE, true, kRU, ' '},
       {VK_NUMPAD7, false, kUS, '7'}, {VK_DECIMAL, false, kUS, '.'}, {VK_DECIMAL, false, kRU, ','},
   };
   for (const Case& c : cases) {
@@ -119,11 +133,11 @@ TEST(KeyboardLayouts, ControlCharacters) {
     bool shift;
     char16_t expected;
   } cases[] = {
-      {'A', false, 0x01}, {'C', false, 0x03}, {'Z', false, 0x1A}, {'C', true, 0x03},
-      {VK_OEM_4, false, 0x1B}, {VK_OEM_5, false, 0x1C}, {VK_OEM_6, false, 0x1D},
-      {'2', true, 0x00}, {'6', true, 0x1E}, {VK_OEM_MINUS, true, 0x1F},
-      {VK_RETURN, false, 0x0A}, {VK_BACK, false, 0x7F}, {VK_SPACE, false, u' '},
-      {'1', false, none}, {'2', false, none}, {VK_OEM_1, false, none}, {VK_F5, false, none},
+      {'A', false, 0x01},      {'C', false, 0x03},         {'Z', false, 0x1A},       {'C', true, 0x03},
+      {VK_OEM_4, false, 0x1B}, {VK_OEM_5, false, 0x1C},    {VK_OEM_6, false, 0x1D},  {'2', true, 0x00},
+      {'6', true, 0x1E},       {VK_OEM_MINUS, true, 0x1F}, {VK_RETURN, false, 0x0A}, {VK_BACK, false, 0x7F},
+      {VK_SPACE, false, u' '}, {'1', false, none},         {'2', false, none},       {VK_OEM_1, false, none},
+      {VK_F5, false, none},
   };
   for (HKL hkl : {kUS, kRU}) {
     for (const Case& c : cases) {
@@ -151,8 +165,7 @@ TEST(KeyboardLayouts, VkKeyScanFindsTheKeyThatTypesEachCharacter) {
   for (const Row& row : Rows()) {
     for (int layout = 0; layout < 2; ++layout) {
       HKL hkl = layout ? kRU : kUS;
-      for (const std::u16string* s : {layout ? &row.ru : &row.us,
-                                      layout ? &row.ruShift : &row.usShift}) {
+      for (const std::u16string* s : {layout ? &row.ru : &row.us, layout ? &row.ruShift : &row.usShift}) {
         for (char16_t c : *s) {
           SHORT r = VkKeyScanExW(c, hkl);
           ASSERT_NE(r, -1) << int(c);
@@ -172,13 +185,27 @@ TEST(KeyboardLayouts, VkKeyScanFindsTheKeyThatTypesEachCharacter) {
     HKL hkl;
     SHORT expected;
   } cases[] = {
-      {u';', kUS, VK_OEM_1}, {u'ж', kRU, VK_OEM_1}, {u'Ж', kRU, 0x100 | VK_OEM_1},
-      {u'.', kUS, VK_OEM_PERIOD}, {u'.', kRU, VK_OEM_2}, {u',', kRU, 0x100 | VK_OEM_2},
-      {u'}', kUS, 0x100 | VK_OEM_6}, {u'5', kUS, '5'}, {u'*', kUS, 0x100 | '8'},
-      {u' ', kRU, VK_SPACE}, {u'\r', kUS, VK_RETURN}, {u'\x03', kUS, 0x200 | 'C'},
-      {u'\n', kUS, 0x200 | VK_RETURN}, {u'\x7f', kUS, 0x200 | VK_BACK},
-      {u'\x1c', kRU, 0x200 | VK_OEM_5}, {u'\x1e', kUS, 0x300 | '6'}, {u'\0', kUS, 0x300 | '2'},
-      {u'й', kUS, -1}, {u'q', kRU, -1}, {u'€', kUS, -1}, {u'@', kRU, -1},
+      {u';', kUS, VK_OEM_1},
+      {u'ж', kRU, VK_OEM_1},
+      {u'Ж', kRU, 0x100 | VK_OEM_1},
+      {u'.', kUS, VK_OEM_PERIOD},
+      {u'.', kRU, VK_OEM_2},
+      {u',', kRU, 0x100 | VK_OEM_2},
+      {u'}', kUS, 0x100 | VK_OEM_6},
+      {u'5', kUS, '5'},
+      {u'*', kUS, 0x100 | '8'},
+      {u' ', kRU, VK_SPACE},
+      {u'\r', kUS, VK_RETURN},
+      {u'\x03', kUS, 0x200 | 'C'},
+      {u'\n', kUS, 0x200 | VK_RETURN},
+      {u'\x7f', kUS, 0x200 | VK_BACK},
+      {u'\x1c', kRU, 0x200 | VK_OEM_5},
+      {u'\x1e', kUS, 0x300 | '6'},
+      {u'\0', kUS, 0x300 | '2'},
+      {u'й', kUS, -1},
+      {u'q', kRU, -1},
+      {u'€', kUS, -1},
+      {u'@', kRU, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(VkKeyScanExW(c.c, c.hkl), c.expected) << int(c.c);
   // A byte that is not on the layout.
@@ -191,15 +218,14 @@ TEST(KeyboardLayouts, MapVirtualKeyScanCodes) {
     BYTE vk;
     UINT scanEx;  // with the E0 prefix for extended keys
   } cases[] = {
-      {VK_ESCAPE, 0x01}, {'1', 0x02}, {'0', 0x0B}, {VK_BACK, 0x0E}, {VK_TAB, 0x0F},
-      {'Q', 0x10}, {'P', 0x19}, {VK_RETURN, 0x1C}, {'A', 0x1E}, {'L', 0x26},
-      {VK_OEM_1, 0x27}, {VK_OEM_7, 0x28}, {VK_OEM_3, 0x29}, {VK_LSHIFT, 0x2A},
-      {VK_OEM_5, 0x2B}, {'Z', 0x2C}, {'M', 0x32}, {VK_OEM_2, 0x35}, {VK_RSHIFT, 0x36},
-      {VK_LMENU, 0x38}, {VK_SPACE, 0x39}, {VK_CAPITAL, 0x3A}, {VK_F1, 0x3B}, {VK_F10, 0x44},
-      {VK_F11, 0x57}, {VK_F12, 0x58}, {VK_OEM_102, 0x56}, {VK_LCONTROL, 0x1D},
-      {VK_RCONTROL, 0xE01D}, {VK_RMENU, 0xE038}, {VK_HOME, 0xE047}, {VK_UP, 0xE048},
-      {VK_PRIOR, 0xE049}, {VK_LEFT, 0xE04B}, {VK_RIGHT, 0xE04D}, {VK_END, 0xE04F},
-      {VK_DOWN, 0xE050}, {VK_NEXT, 0xE051}, {VK_INSERT, 0xE052}, {VK_DELETE, 0xE053},
+      {VK_ESCAPE, 0x01},   {'1', 0x02},          {'0', 0x0B},         {VK_BACK, 0x0E},       {VK_TAB, 0x0F},
+      {'Q', 0x10},         {'P', 0x19},          {VK_RETURN, 0x1C},   {'A', 0x1E},           {'L', 0x26},
+      {VK_OEM_1, 0x27},    {VK_OEM_7, 0x28},     {VK_OEM_3, 0x29},    {VK_LSHIFT, 0x2A},     {VK_OEM_5, 0x2B},
+      {'Z', 0x2C},         {'M', 0x32},          {VK_OEM_2, 0x35},    {VK_RSHIFT, 0x36},     {VK_LMENU, 0x38},
+      {VK_SPACE, 0x39},    {VK_CAPITAL, 0x3A},   {VK_F1, 0x3B},       {VK_F10, 0x44},        {VK_F11, 0x57},
+      {VK_F12, 0x58},      {VK_OEM_102, 0x56},   {VK_LCONTROL, 0x1D}, {VK_RCONTROL, 0xE01D}, {VK_RMENU, 0xE038},
+      {VK_HOME, 0xE047},   {VK_UP, 0xE048},      {VK_PRIOR, 0xE049},  {VK_LEFT, 0xE04B},     {VK_RIGHT, 0xE04D},
+      {VK_END, 0xE04F},    {VK_DOWN, 0xE050},    {VK_NEXT, 0xE051},   {VK_INSERT, 0xE052},   {VK_DELETE, 0xE053},
       {VK_DIVIDE, 0xE035}, {VK_NUMLOCK, 0xE045}, {VK_APPS, 0xE05D},
   };
   for (HKL hkl : {kUS, kRU}) {
@@ -242,15 +268,11 @@ TEST(KeyboardLayouts, MapVirtualKeyToCharGivesTheUnshiftedCapital) {
     BYTE vk;
     UINT us, ru;
   } cases[] = {
-      {'A', 'A', 0xD4},          // Ф
-      {'Q', 'Q', 0xC9},          // Й
-      {VK_OEM_1, ';', 0xC6},     // Ж
-      {VK_OEM_3, '`', 0xA8},     // Ё
-      {VK_OEM_2, '/', '.'},
-      {'7', '7', '7'},
-      {VK_SPACE, ' ', ' '},
-      {VK_F1, 0, 0},
-      {VK_LEFT, 0, 0},
+      {'A', 'A', 0xD4},       // Ф
+      {'Q', 'Q', 0xC9},       // Й
+      {VK_OEM_1, ';', 0xC6},  // Ж
+      {VK_OEM_3, '`', 0xA8},  // Ё
+      {VK_OEM_2, '/', '.'},  {'7', '7', '7'}, {VK_SPACE, ' ', ' '}, {VK_F1, 0, 0}, {VK_LEFT, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MapVirtualKeyEx(c.vk, MAPVK_VK_TO_CHAR, kUS), c.us) << int(c.vk);
@@ -288,24 +310,19 @@ TEST(KeyboardLayouts, KeyNames) {
     bool extended, anySide;
     const char* name;
   } cases[] = {
-      {0x1D, false, false, "Ctrl"},       {0x1D, true, false, "Right Ctrl"},
-      {0x1D, true, true, "Ctrl"},         {0x2A, false, false, "Shift"},
-      {0x36, false, false, "Right Shift"}, {0x36, false, true, "Shift"},
-      {0x38, false, false, "Alt"},        {0x38, true, false, "Right Alt"},
-      {0x3B, false, false, "F1"},         {0x58, false, false, "F12"},
-      {0x01, false, false, "Esc"},        {0x0E, false, false, "Backspace"},
-      {0x1C, false, false, "Enter"},      {0x39, false, false, "Space"},
-      {0x49, true, false, "Page Up"},     {0x51, true, false, "Page Down"},
-      {0x52, true, false, "Insert"},      {0x53, true, false, "Delete"},
-      {0x47, true, false, "Home"},        {0x4B, true, false, "Left"},
-      {0x47, false, false, "Num 7"},      {0x4E, false, false, "Num +"},
-      {0x1E, false, false, "A"},          {0x0B, false, false, "0"},
-      {0x27, false, false, ";"},          {0x35, false, false, "/"},
+      {0x1D, false, false, "Ctrl"},     {0x1D, true, false, "Right Ctrl"},   {0x1D, true, true, "Ctrl"},
+      {0x2A, false, false, "Shift"},    {0x36, false, false, "Right Shift"}, {0x36, false, true, "Shift"},
+      {0x38, false, false, "Alt"},      {0x38, true, false, "Right Alt"},    {0x3B, false, false, "F1"},
+      {0x58, false, false, "F12"},      {0x01, false, false, "Esc"},         {0x0E, false, false, "Backspace"},
+      {0x1C, false, false, "Enter"},    {0x39, false, false, "Space"},       {0x49, true, false, "Page Up"},
+      {0x51, true, false, "Page Down"}, {0x52, true, false, "Insert"},       {0x53, true, false, "Delete"},
+      {0x47, true, false, "Home"},      {0x4B, true, false, "Left"},         {0x47, false, false, "Num 7"},
+      {0x4E, false, false, "Num +"},    {0x1E, false, false, "A"},           {0x0B, false, false, "0"},
+      {0x27, false, false, ";"},        {0x35, false, false, "/"},
   };
   ASSERT_EQ(GetKeyboardLayout(0), kUS);
   for (const Case& c : cases) {
-    LONG lp = static_cast<LONG>((c.scan << 16) | (c.extended ? 1u << 24 : 0) |
-                                (c.anySide ? 1u << 25 : 0));
+    LONG lp = static_cast<LONG>((c.scan << 16) | (c.extended ? 1u << 24 : 0) | (c.anySide ? 1u << 25 : 0));
     char buf[64];
     int n = GetKeyNameText(lp, buf, sizeof buf);
     EXPECT_STREQ(buf, c.name) << c.scan;

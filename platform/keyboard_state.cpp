@@ -40,8 +40,7 @@ uintptr_t Switch(uintptr_t to, bool byProgram) {
     std::lock_guard<std::mutex> lock(s.mutex);
     before = s.active;
     s.active = to;
-    if (std::find(s.loaded.begin(), s.loaded.end(), to) == s.loaded.end())
-      s.loaded.push_back(to);
+    if (std::find(s.loaded.begin(), s.loaded.end(), to) == s.loaded.end()) s.loaded.push_back(to);
     std::copy(std::begin(s.hooks), std::end(s.hooks), hooks);
   }
   if (before != to) {
@@ -51,9 +50,7 @@ uintptr_t Switch(uintptr_t to, bool byProgram) {
   return before;
 }
 
-void DefaultKeySink(const SyntheticKey& k) {
-  input::KeyEvent(k.vk, k.scan, k.down, k.extended, k.time);
-}
+void DefaultKeySink(const SyntheticKey& k) { input::KeyEvent(k.vk, k.scan, k.down, k.extended, k.time); }
 
 std::atomic<SyntheticKeySink> gKeySink{&DefaultKeySink};
 std::atomic<SyntheticMouseSink> gMouseSink{nullptr};
@@ -71,13 +68,11 @@ void SetSystemKeyboardLayouts(const HKL* list, int count) {
   std::vector<uintptr_t> loaded;
   for (int i = 0; i < count; ++i) {
     uintptr_t id = reinterpret_cast<uintptr_t>(list[i]);
-    if (Reportable(id) && std::find(loaded.begin(), loaded.end(), id) == loaded.end())
-      loaded.push_back(id);
+    if (Reportable(id) && std::find(loaded.begin(), loaded.end(), id) == loaded.end()) loaded.push_back(id);
   }
   if (loaded.empty()) loaded.push_back(kLayoutUS);
   // The active layout always stays in the list.
-  if (std::find(loaded.begin(), loaded.end(), s.active) == loaded.end())
-    loaded.push_back(s.active);
+  if (std::find(loaded.begin(), loaded.end(), s.active) == loaded.end()) loaded.push_back(s.active);
   s.loaded = std::move(loaded);
 }
 
@@ -102,9 +97,7 @@ void RemoveLayoutChangeHook(LayoutChangeHook hook) {
     if (h == hook) h = nullptr;
 }
 
-void SetSyntheticKeySink(SyntheticKeySink sink) {
-  gKeySink.store(sink ? sink : &DefaultKeySink);
-}
+void SetSyntheticKeySink(SyntheticKeySink sink) { gKeySink.store(sink ? sink : &DefaultKeySink); }
 
 void SetSyntheticMouseSink(SyntheticMouseSink sink) { gMouseSink.store(sink); }
 
@@ -147,7 +140,7 @@ HKL LoadKeyboardLayout(LPCSTR klid, UINT flags) {
   uintptr_t value = 0;
   for (int i = 0; i < 8; ++i) {
     char c = klid[i];
-    int d = c >= '0' && c <= '9' ? c - '0'
+    int d = c >= '0' && c <= '9'   ? c - '0'
             : c >= 'a' && c <= 'f' ? c - 'a' + 10
             : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                    : -1;
@@ -162,8 +155,7 @@ HKL LoadKeyboardLayout(LPCSTR klid, UINT flags) {
   } else {
     LayoutState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (std::find(s.loaded.begin(), s.loaded.end(), id) == s.loaded.end())
-      s.loaded.push_back(id);
+    if (std::find(s.loaded.begin(), s.loaded.end(), id) == s.loaded.end()) s.loaded.push_back(id);
   }
   return LayoutHandle(id);
 }

@@ -19,9 +19,7 @@ struct Change {
   bool byProgram;
 };
 std::vector<Change> gChanges;
-void RecordChange(HKL now, HKL before, bool byProgram) {
-  gChanges.push_back({now, before, byProgram});
-}
+void RecordChange(HKL now, HKL before, bool byProgram) { gChanges.push_back({now, before, byProgram}); }
 
 std::vector<klv::platform::SyntheticKey> gKeys;
 void RecordKey(const klv::platform::SyntheticKey& k) { gKeys.push_back(k); }
@@ -58,18 +56,18 @@ TEST_F(KeyboardState, LoadKeyboardLayoutByIdentifier) {
   struct Case {
     const char* klid;
     UINT flags;
-    HKL result;       // null: refused
+    HKL result;  // null: refused
     HKL activeAfter;
   } cases[] = {
       {"00000419", KLF_ACTIVATE, kRU, kRU},
-      {"00000409", 0, kUS, kUS},                 // loads, does not activate
+      {"00000409", 0, kUS, kUS},  // loads, does not activate
       {"00000419", 0, kRU, kUS},
       {"00000409", KLF_ACTIVATE | KLF_SETFORPROCESS, kUS, kUS},
-      {"00000407", KLF_ACTIVATE, nullptr, kUS},  // German: not a layout we have
-      {"0000041", KLF_ACTIVATE, nullptr, kUS},   // too short
-      {"000004190", KLF_ACTIVATE, nullptr, kUS}, // too long
-      {"0000041G", KLF_ACTIVATE, nullptr, kUS},  // not hex
-      {"00010419", KLF_ACTIVATE, nullptr, kUS},  // a variant we do not have
+      {"00000407", KLF_ACTIVATE, nullptr, kUS},   // German: not a layout we have
+      {"0000041", KLF_ACTIVATE, nullptr, kUS},    // too short
+      {"000004190", KLF_ACTIVATE, nullptr, kUS},  // too long
+      {"0000041G", KLF_ACTIVATE, nullptr, kUS},   // not hex
+      {"00010419", KLF_ACTIVATE, nullptr, kUS},   // a variant we do not have
       {nullptr, KLF_ACTIVATE, nullptr, kUS},
   };
   for (const Case& c : cases) {
@@ -174,9 +172,8 @@ TEST_F(KeyboardState, SynthesizedKeysGoToTheInputSink) {
     UINT vk, scan;
     bool down, extended;
   } expected[] = {
-      {VK_CONTROL, 0x1D, true, false}, {VK_SHIFT, 0x2A, true, false},
-      {VK_END, 0x4F, true, true},      {VK_END, 0x4F, false, true},
-      {VK_LEFT, 0x4B, true, true},     {VK_SHIFT, 0x2A, false, false},
+      {VK_CONTROL, 0x1D, true, false},  {VK_SHIFT, 0x2A, true, false}, {VK_END, 0x4F, true, true},
+      {VK_END, 0x4F, false, true},      {VK_LEFT, 0x4B, true, true},   {VK_SHIFT, 0x2A, false, false},
       {VK_CONTROL, 0x1D, false, false},
   };
   ASSERT_EQ(gKeys.size(), std::size(expected));

@@ -55,13 +55,13 @@ void Undraw(CaretState& c) {
 void BlinkProc(HWND, UINT, UINT_PTR, DWORD) {
   CaretState& c = CurrentQueue()->caret;
   if (!c.hwnd || c.hideCount > 0 || c.paintHidden > 0) return;
-  if (c.on) Undraw(c);
-  else Draw(c);
+  if (c.on)
+    Undraw(c);
+  else
+    Draw(c);
 }
 
-void RestartBlink(CaretState& c) {
-  c.timer = SetSystemTimer(nullptr, c.timer, G().caretBlinkTime, BlinkProc);
-}
+void RestartBlink(CaretState& c) { c.timer = SetSystemTimer(nullptr, c.timer, G().caretBlinkTime, BlinkProc); }
 
 }  // namespace
 

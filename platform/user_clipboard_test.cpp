@@ -65,8 +65,10 @@ TEST_F(ClipboardTest, TextRoundTripsBetweenCodePagesWithCyrillic) {
     SCOPED_TRACE(put);
     ASSERT_TRUE(OpenClipboard(h));
     ASSERT_TRUE(EmptyClipboard());
-    if (put == CF_TEXT) SetClipboardData(CF_TEXT, Block(cp1251.c_str(), cp1251.size() + 1));
-    else SetClipboardData(CF_UNICODETEXT, Block(wide.c_str(), (wide.size() + 1) * 2));
+    if (put == CF_TEXT)
+      SetClipboardData(CF_TEXT, Block(cp1251.c_str(), cp1251.size() + 1));
+    else
+      SetClipboardData(CF_UNICODETEXT, Block(wide.c_str(), (wide.size() + 1) * 2));
     ASSERT_TRUE(CloseClipboard());
     EXPECT_EQ(GetClipboardOwner(), h);
     for (UINT f : {CF_TEXT, CF_UNICODETEXT, CF_OEMTEXT}) EXPECT_TRUE(IsClipboardFormatAvailable(f)) << f;

@@ -43,15 +43,12 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   DWORD style = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
   DWORD type = style & SS_TYPEMASK;
   switch (msg) {
-    case WM_NCCREATE:
-      SetWindowLongPtr(h, 0, reinterpret_cast<LONG_PTR>(new StaticData));
-      break;
+    case WM_NCCREATE: SetWindowLongPtr(h, 0, reinterpret_cast<LONG_PTR>(new StaticData)); break;
     case WM_NCDESTROY:
       delete d;
       SetWindowLongPtr(h, 0, 0);
       break;
-    case WM_NCHITTEST:
-      return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_NCHITTEST: return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_LBUTTONDOWN:
       if (style & SS_NOTIFY) Notify(h, STN_CLICKED);
       return 0;
@@ -62,8 +59,7 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (d) d->font = reinterpret_cast<HFONT>(wp);
       if (lp) InvalidateRect(h, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return d ? reinterpret_cast<LRESULT>(d->font) : 0;
+    case WM_GETFONT: return d ? reinterpret_cast<LRESULT>(d->font) : 0;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(h, msg, wp, lp);
       InvalidateRect(h, nullptr, TRUE);
@@ -77,10 +73,8 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return reinterpret_cast<LRESULT>(old);
     }
     case STM_GETIMAGE:
-    case STM_GETICON:
-      return d ? reinterpret_cast<LRESULT>(d->image) : 0;
-    case WM_ERASEBKGND:
-      return 1;  // painted with the text
+    case STM_GETICON: return d ? reinterpret_cast<LRESULT>(d->image) : 0;
+    case WM_ERASEBKGND: return 1;  // painted with the text
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
@@ -129,10 +123,14 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         default: {
           if (bg) FillRect(dc, &r, bg);
           UINT fmt = DT_EXPANDTABS;
-          if (type == SS_CENTER) fmt |= DT_CENTER | DT_WORDBREAK;
-          else if (type == SS_RIGHT) fmt |= DT_RIGHT | DT_WORDBREAK;
-          else if (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP) fmt |= DT_SINGLELINE;
-          else fmt |= DT_WORDBREAK;
+          if (type == SS_CENTER)
+            fmt |= DT_CENTER | DT_WORDBREAK;
+          else if (type == SS_RIGHT)
+            fmt |= DT_RIGHT | DT_WORDBREAK;
+          else if (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)
+            fmt |= DT_SINGLELINE;
+          else
+            fmt |= DT_WORDBREAK;
           if (style & SS_NOPREFIX) fmt |= DT_NOPREFIX;
           if (style & SS_CENTERIMAGE) fmt |= DT_VCENTER | DT_SINGLELINE;
           if (style & SS_ENDELLIPSIS) fmt |= DT_END_ELLIPSIS;
@@ -148,9 +146,7 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       EndPaint(h, &ps);
       return 0;
     }
-    case WM_ENABLE:
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
   }
   return DefWindowProc(h, msg, wp, lp);
 }
@@ -213,8 +209,10 @@ size_t PosFromX(HWND h, EditData* d, int x) {
   size_t best = 0;
   for (size_t i = 1; i <= t.size(); ++i) {
     int prev = TextX(h, d, i - 1), cur = TextX(h, d, i);
-    if (target >= (prev + cur) / 2) best = i;
-    else break;
+    if (target >= (prev + cur) / 2)
+      best = i;
+    else
+      break;
   }
   return best;
 }
@@ -323,8 +321,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       delete d;
       SetWindowLongPtr(h, 0, 0);
       break;
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETTEXT: {
       if (!d) break;
       d->settingText = true;
@@ -346,10 +343,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (d) d->font = reinterpret_cast<HFONT>(wp);
       if (lp) InvalidateRect(h, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return d ? reinterpret_cast<LRESULT>(d->font) : 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_GETFONT: return d ? reinterpret_cast<LRESULT>(d->font) : 0;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
@@ -393,9 +388,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(h, nullptr, TRUE);
       Notify(h, EN_KILLFOCUS);
       return 0;
-    case WM_ENABLE:
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (!d) break;
@@ -454,8 +447,10 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           ReplaceSel(h, d, "", true);
           return 0;
         case VK_INSERT:
-          if (ctrl) SendMessage(h, WM_COPY, 0, 0);
-          else if (shift) SendMessage(h, WM_PASTE, 0, 0);
+          if (ctrl)
+            SendMessage(h, WM_COPY, 0, 0);
+          else if (shift)
+            SendMessage(h, WM_PASTE, 0, 0);
           return 0;
       }
       break;
@@ -464,10 +459,10 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!d) break;
       unsigned char c = static_cast<unsigned char>(wp);
       switch (c) {
-        case 0x03: SendMessage(h, WM_COPY, 0, 0); return 0;    // Ctrl+C
-        case 0x16: SendMessage(h, WM_PASTE, 0, 0); return 0;   // Ctrl+V
-        case 0x18: SendMessage(h, WM_CUT, 0, 0); return 0;     // Ctrl+X
-        case 0x1A: SendMessage(h, WM_UNDO, 0, 0); return 0;    // Ctrl+Z
+        case 0x03: SendMessage(h, WM_COPY, 0, 0); return 0;   // Ctrl+C
+        case 0x16: SendMessage(h, WM_PASTE, 0, 0); return 0;  // Ctrl+V
+        case 0x18: SendMessage(h, WM_CUT, 0, 0); return 0;    // Ctrl+X
+        case 0x1A: SendMessage(h, WM_UNDO, 0, 0); return 0;   // Ctrl+Z
         case 0x01: SelectTo(h, d, 0, d->core.Size()); return 0;
         case '\b':
           if (readOnly) {
@@ -566,8 +561,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(h, nullptr, TRUE);
       }
       return 0;
-    case EM_GETMARGINS:
-      return d ? MAKELONG(static_cast<WORD>(d->leftMargin), static_cast<WORD>(d->rightMargin)) : 0;
+    case EM_GETMARGINS: return d ? MAKELONG(static_cast<WORD>(d->leftMargin), static_cast<WORD>(d->rightMargin)) : 0;
     case EM_GETLINECOUNT: return 1;
     case EM_GETFIRSTVISIBLELINE: return 0;
     case EM_LINEINDEX: return 0;
@@ -591,8 +585,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return MAKELONG(static_cast<WORD>(d->leftMargin + TextX(h, d, p) - d->scroll),
                       static_cast<WORD>(std::max<int>(0, (r.bottom - lh) / 2)));
     }
-    case EM_CHARFROMPOS:
-      return d ? static_cast<LRESULT>(PosFromX(h, d, GET_X_LPARAM(lp))) : 0;
+    case EM_CHARFROMPOS: return d ? static_cast<LRESULT>(PosFromX(h, d, GET_X_LPARAM(lp))) : 0;
     case EM_SCROLLCARET:
       if (d) UpdateCaret(h, d);
       return TRUE;

@@ -52,8 +52,8 @@ TEST_F(ControlsTest, EditTypingSelectionAndNotifications) {
   };
   const std::vector<Step> steps = {
       {{VK_HOME}, false, false, "hello world", {0, 0}},
-      {{VK_RIGHT}, false, true, "hello world", {6, 6}},          // next word
-      {{VK_END}, true, false, "hello world", {6, 11}},           // select to the end
+      {{VK_RIGHT}, false, true, "hello world", {6, 6}},  // next word
+      {{VK_END}, true, false, "hello world", {6, 11}},   // select to the end
       {{VK_DELETE}, false, false, "hello ", {6, 6}},
       {{VK_BACK}, false, false, "hello", {5, 5}},
       {{VK_LEFT, VK_LEFT}, true, false, "hello", {3, 5}},
@@ -152,8 +152,8 @@ TEST_F(ControlsTest, EditClipboardAndMouseSelection) {
 
 TEST_F(ControlsTest, StaticDrawsTextAndPassesClicksThrough) {
   HWND top = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 400, 300});
-  HWND s = CreateWindowEx(0, "Static", "Label", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 100, 20, top, nullptr,
-                          nullptr, nullptr);
+  HWND s = CreateWindowEx(0, "Static", "Label", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 100, 20, top, nullptr, nullptr,
+                          nullptr);
   HWND n = CreateWindowEx(0, "STATIC", "Link", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 10, 40, 100, 20, top,
                           reinterpret_cast<HMENU>(static_cast<intptr_t>(9)), nullptr, nullptr);
   ASSERT_TRUE(s && n);

@@ -86,8 +86,9 @@ void DrawNonClient(Window* w, HDC dc) {
       DrawFrameControl(dc, &b, DFC_CAPTION, DFCS_CAPTIONCLOSE);
       if (w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) {
         RECT mx = CaptionButton(w, buttons++);
-        DrawFrameControl(dc, &mx, DFC_CAPTION, ((w->style & WS_MAXIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX) |
-                                                   ((w->style & WS_MAXIMIZEBOX) ? 0 : DFCS_INACTIVE));
+        DrawFrameControl(dc, &mx, DFC_CAPTION,
+                         ((w->style & WS_MAXIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX) |
+                             ((w->style & WS_MAXIMIZEBOX) ? 0 : DFCS_INACTIVE));
         RECT mn = CaptionButton(w, buttons++);
         DrawFrameControl(dc, &mn, DFC_CAPTION, DFCS_CAPTIONMIN | ((w->style & WS_MINIMIZEBOX) ? 0 : DFCS_INACTIVE));
       }
@@ -247,10 +248,14 @@ void MoveSizeLoop(Window* w, int hit, POINT start) {
         SendMessage(hwnd, WM_SIZING, 0, reinterpret_cast<LPARAM>(&r));
         int cw = std::clamp<int>(r.right - r.left, mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x);
         int ch = std::clamp<int>(r.bottom - r.top, mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y);
-        if (r.left != orig.left) r.left = r.right - cw;
-        else r.right = r.left + cw;
-        if (r.top != orig.top) r.top = r.bottom - ch;
-        else r.bottom = r.top + ch;
+        if (r.left != orig.left)
+          r.left = r.right - cw;
+        else
+          r.right = r.left + cw;
+        if (r.top != orig.top)
+          r.top = r.bottom - ch;
+        else
+          r.bottom = r.top + ch;
       }
       if (hit == HTCAPTION) SendMessage(hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
       SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -289,8 +294,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       *r = c;
       return 0;
     }
-    case WM_NCHITTEST:
-      return NcHitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCHITTEST: return NcHitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_NCPAINT: {
       if (!IsVisibleChain(w)) return 0;
       HDC dc = GetDCEx(hwnd, nullptr, DCX_WINDOW | ((w->style & WS_CLIPSIBLINGS) ? DCX_CLIPSIBLINGS : 0));
@@ -380,9 +384,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HELP:
       if (w->IsChild() && w->parent) return SendMessage(w->parent->hwnd, msg, wParam, lParam);
       return 0;
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SETTEXT: {
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
       if (w->nativeCreated) GetBackend().SetNativeTitle(hwnd, TitleUtf8(w->text));
@@ -396,8 +398,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       reinterpret_cast<char*>(lParam)[n] = 0;
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(w->text.size());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_SETICON: {
       if (wParam != ICON_SMALL && wParam != ICON_BIG) return 0;
       HICON& slot = wParam == ICON_SMALL ? w->smallIcon : w->bigIcon;
@@ -420,7 +421,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
       if (!wp) return 0;
       if (!(wp->flags & SWP_NOSIZE) || (wp->flags & SWP_FRAMECHANGED)) {
-        WPARAM kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        WPARAM kind = (w->style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                      : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                                 : SIZE_RESTORED;
         SendMessage(hwnd, WM_SIZE, kind,
                     MAKELPARAM(static_cast<WORD>(w->client.right - w->client.left),
                                static_cast<WORD>(w->client.bottom - w->client.top)));
@@ -431,8 +434,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETREDRAW:
       // Like Windows: the visible bit is switched without any redrawing.
-      if (wParam) w->style |= WS_VISIBLE;
-      else w->style &= ~WS_VISIBLE;
+      if (wParam)
+        w->style |= WS_VISIBLE;
+      else
+        w->style &= ~WS_VISIBLE;
       return 0;
     case WM_NCLBUTTONDOWN: {
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -445,8 +450,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           SendMessage(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
           return 0;
         case HTCAPTION:
-        case HTLEFT: case HTRIGHT: case HTTOP: case HTBOTTOM:
-        case HTTOPLEFT: case HTTOPRIGHT: case HTBOTTOMLEFT: case HTBOTTOMRIGHT:
+        case HTLEFT:
+        case HTRIGHT:
+        case HTTOP:
+        case HTBOTTOM:
+        case HTTOPLEFT:
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT:
+        case HTBOTTOMRIGHT:
           if (Window* top = TopLevelOf(w); top && !(top->style & WS_MAXIMIZE)) {
             if (wParam != HTCAPTION && !(top->style & WS_THICKFRAME)) return 0;
             if (!top->nativeCreated || !GetBackend().BeginNativeMoveSize(top->hwnd, static_cast<int>(wParam), pt))
@@ -492,19 +503,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(GetSysColorBrush(window ? COLOR_WINDOW : COLOR_3DFACE));
     }
     case WM_QUERYENDSESSION:
-    case WM_QUERYOPEN:
-      return TRUE;
-    case WM_NOTIFYFORMAT:
-      return NFR_ANSI;
+    case WM_QUERYOPEN: return TRUE;
+    case WM_NOTIFYFORMAT: return NFR_ANSI;
     case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-      return -1;
-    case WM_SETFONT:
-      w->font = reinterpret_cast<HFONT>(wParam);
-      return 0;
-    case WM_INPUTLANGCHANGEREQUEST:
-      ActivateKeyboardLayout(reinterpret_cast<HKL>(lParam), 0);
-      return 0;
+    case WM_CHARTOITEM: return -1;
+    case WM_SETFONT: w->font = reinterpret_cast<HFONT>(wParam); return 0;
+    case WM_INPUTLANGCHANGEREQUEST: ActivateKeyboardLayout(reinterpret_cast<HKL>(lParam), 0); return 0;
   }
   return 0;
 }

@@ -133,8 +133,12 @@ bool CookMouse(ThreadQueue& q, const RawInput& r) {
     if (!target) target = FromHandle(q.active);
     if (!target) return true;
     UINT msg = r.action == input::MouseAction::Wheel ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL;
-    MSG m{target->hwnd, msg, MAKEWPARAM(static_cast<WORD>(r.mk), static_cast<WORD>(static_cast<SHORT>(r.wheel))),
-          MAKELPARAM(static_cast<WORD>(r.pt.x), static_cast<WORD>(r.pt.y)), r.time, r.pt};
+    MSG m{target->hwnd,
+          msg,
+          MAKEWPARAM(static_cast<WORD>(r.mk), static_cast<WORD>(static_cast<SHORT>(r.wheel))),
+          MAKELPARAM(static_cast<WORD>(r.pt.x), static_cast<WORD>(r.pt.y)),
+          r.time,
+          r.pt};
     q.cookedInput.push_back(m);
     return true;
   }
@@ -168,8 +172,8 @@ bool CookMouse(ThreadQueue& q, const RawInput& r) {
     target = WindowFromScreenPoint(top, r.pt, true);
     for (;;) {
       Pin pin(target);
-      hit = SendMessage(target->hwnd, WM_NCHITTEST, 0,
-                        MAKELPARAM(static_cast<WORD>(r.pt.x), static_cast<WORD>(r.pt.y)));
+      hit =
+          SendMessage(target->hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(r.pt.x), static_cast<WORD>(r.pt.y)));
       if (target->destroyed) return true;
       if (hit != HTTRANSPARENT || target->IsTopLevel()) break;
       target = target->parent;
@@ -177,7 +181,7 @@ bool CookMouse(ThreadQueue& q, const RawInput& r) {
   }
   bool client = hit == HTCLIENT;
   UINT msg = r.action == input::MouseAction::Move ? (client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE)
-                                                   : ButtonMsg(r.button, r.action == input::MouseAction::Down, client);
+                                                  : ButtonMsg(r.button, r.action == input::MouseAction::Down, client);
   HWND h = target->hwnd;
 
   // Leaving the tracked window (or its client area) ends tracking.
@@ -197,7 +201,8 @@ bool CookMouse(ThreadQueue& q, const RawInput& r) {
     Window* top = TopLevelOf(target);
     if (top && q.active != top->hwnd && !(top->exStyle & WS_EX_NOACTIVATE)) {
       Pin pin(top);
-      LRESULT ma = SendMessage(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top->hwnd), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
+      LRESULT ma = SendMessage(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top->hwnd),
+                               MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
       if (top->destroyed || !IsWindow(h)) return true;
       if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) ActivateWindow(top, WA_CLICKACTIVE);
       if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) eat = true;
@@ -205,7 +210,8 @@ bool CookMouse(ThreadQueue& q, const RawInput& r) {
     }
   }
   if (!captured && r.action != input::MouseAction::Up) {
-    SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
+    SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h),
+                MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
     if (!IsWindow(h)) return true;
   }
   if (eat) return true;
@@ -213,9 +219,8 @@ bool CookMouse(ThreadQueue& q, const RawInput& r) {
   if (r.action == input::MouseAction::Down) {
     bool dblAllowed = !client || (target->cls->style & CS_DBLCLKS);
     int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-    if (dblAllowed && q.lastClickMsg == msg && q.lastClickHwnd == h &&
-        r.time - q.lastClickTime <= g.doubleClickTime && std::abs(r.pt.x - q.lastClickPt.x) <= dx &&
-        std::abs(r.pt.y - q.lastClickPt.y) <= dy) {
+    if (dblAllowed && q.lastClickMsg == msg && q.lastClickHwnd == h && r.time - q.lastClickTime <= g.doubleClickTime &&
+        std::abs(r.pt.x - q.lastClickPt.x) <= dx && std::abs(r.pt.y - q.lastClickPt.y) <= dy) {
       msg += 2;  // ...DOWN -> ...DBLCLK
       q.lastClickMsg = 0;
     } else {
@@ -314,8 +319,8 @@ bool CookInput(ThreadQueue& q) {
     case RawInput::Configure: {
       Window* w = FromHandle(r.over);
       if (w && w->IsTopLevel() && !EqualRect(&w->rect, &r.rect))
-        SetWindowPos(w->hwnd, nullptr, r.rect.left, r.rect.top, r.rect.right - r.rect.left,
-                     r.rect.bottom - r.rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(w->hwnd, nullptr, r.rect.left, r.rect.top, r.rect.right - r.rect.left, r.rect.bottom - r.rect.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
       return true;
     }
     case RawInput::State: {
@@ -351,13 +356,11 @@ bool CookInput(ThreadQueue& q) {
         w->style &= ~WS_MAXIMIZE;
       }
       // One WM_SIZE with the new kind, and the caption's maximize/restore glyph redrawn.
-      SetWindowPos(w->hwnd, nullptr, r.rect.left, r.rect.top, r.rect.right - r.rect.left,
-                   r.rect.bottom - r.rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      SetWindowPos(w->hwnd, nullptr, r.rect.left, r.rect.top, r.rect.right - r.rect.left, r.rect.bottom - r.rect.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
       return true;
     }
-    case RawInput::Clipboard:
-      ClipboardNativeChanged();
-      return true;
+    case RawInput::Clipboard: ClipboardNativeChanged(); return true;
     case RawInput::Screen: {
       SIZE s = GetBackend().ScreenSize();
       Desktop()->rect = Desktop()->client = RECT{0, 0, s.cx, s.cy};
@@ -757,8 +760,7 @@ HWND SetFocus(HWND hwnd) {
     }
   } else {
     if (!old) return nullptr;
-    if (HaveHooks(*q, WH_CBT) && CallHooks(*q, WH_CBT, HCBT_SETFOCUS, 0, reinterpret_cast<LPARAM>(old)))
-      return nullptr;
+    if (HaveHooks(*q, WH_CBT) && CallHooks(*q, WH_CBT, HCBT_SETFOCUS, 0, reinterpret_cast<LPARAM>(old))) return nullptr;
   }
   q->focus = hwnd;
   if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
@@ -786,8 +788,10 @@ HWND GetActiveWindow() { return CurrentQueue()->active; }
 BOOL SetForegroundWindow(HWND hwnd) {
   Window* w = FromHandle(hwnd);
   if (!w) return FALSE;
-  if (w->threadId == CurrentThreadId()) ActivateWindow(w, WA_ACTIVE);
-  else G().foreground = TopLevelOf(w)->hwnd;
+  if (w->threadId == CurrentThreadId())
+    ActivateWindow(w, WA_ACTIVE);
+  else
+    G().foreground = TopLevelOf(w)->hwnd;
   return TRUE;
 }
 
@@ -941,7 +945,9 @@ void MouseMove(int x, int y) { input::MouseEvent(TopAt(x, y), POINT{x, y}, input
 void MouseDown(int x, int y, int button) {
   input::MouseEvent(TopAt(x, y), POINT{x, y}, input::MouseAction::Down, button, 0);
 }
-void MouseUp(int x, int y, int button) { input::MouseEvent(TopAt(x, y), POINT{x, y}, input::MouseAction::Up, button, 0); }
+void MouseUp(int x, int y, int button) {
+  input::MouseEvent(TopAt(x, y), POINT{x, y}, input::MouseAction::Up, button, 0);
+}
 void MouseClick(int x, int y, int button) {
   MouseMove(x, y);
   MouseDown(x, y, button);

@@ -56,7 +56,7 @@ TEST_F(InputTest, ActivationMessagesBetweenTopLevelWindows) {
     if (s.msg == WM_NCACTIVATE || s.msg == WM_ACTIVATE || s.msg == WM_KILLFOCUS || s.msg == WM_SETFOCUS ||
         s.msg == WM_ACTIVATEAPP)
       got.emplace_back(s.hwnd, s.msg);
-  std::vector<std::pair<HWND, UINT>> expected = {{one, WM_NCACTIVATE}, {one, WM_ACTIVATE}, {two, WM_NCACTIVATE},
+  std::vector<std::pair<HWND, UINT>> expected = {{one, WM_NCACTIVATE}, {one, WM_ACTIVATE},  {two, WM_NCACTIVATE},
                                                  {two, WM_ACTIVATE},   {one, WM_KILLFOCUS}, {two, WM_SETFOCUS}};
   EXPECT_EQ(got, expected);
   auto act = rec.Of(WM_ACTIVATE);
@@ -332,9 +332,9 @@ TEST_F(InputTest, CharactersFollowTheActiveLayout) {
   using klv::platform::kLayoutUS;
   for (const Case& c : std::vector<Case>{{kLayoutUS, 'F', false, 'f'},
                                          {kLayoutUS, 'F', true, 'F'},
-                                         {kLayoutRussian, 'F', false, 0xE0},   // а
-                                         {kLayoutRussian, 'F', true, 0xC0},    // А
-                                         {kLayoutRussian, VK_OEM_1, false, 0xE6},  // ж
+                                         {kLayoutRussian, 'F', false, 0xE0},         // а
+                                         {kLayoutRussian, 'F', true, 0xC0},          // А
+                                         {kLayoutRussian, VK_OEM_1, false, 0xE6},    // ж
                                          {kLayoutRussian, VK_OEM_3, true, 0xA8}}) {  // Ё
     ActivateKeyboardLayout(klv::platform::LayoutHandle(c.layout), 0);
     rec.seen.clear();
@@ -362,17 +362,23 @@ TEST_F(InputTest, KeyboardAndMouseHooksSeeAndMayEatInput) {
   static std::vector<UINT> mice;
   keys.clear();
   mice.clear();
-  HHOOK kh = SetWindowsHookEx(WH_KEYBOARD, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-    keys.push_back(wp);
-    if (wp == 'Z') return 1;  // eaten
-    return CallNextHookEx(nullptr, code, wp, lp);
-  }, nullptr, GetCurrentThreadId());
-  HHOOK mh = SetWindowsHookEx(WH_MOUSE, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-    auto* m = reinterpret_cast<MOUSEHOOKSTRUCT*>(lp);
-    mice.push_back(static_cast<UINT>(wp));
-    EXPECT_EQ(m->wHitTestCode, static_cast<UINT>(HTCLIENT));
-    return CallNextHookEx(nullptr, code, wp, lp);
-  }, nullptr, GetCurrentThreadId());
+  HHOOK kh = SetWindowsHookEx(
+      WH_KEYBOARD,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        keys.push_back(wp);
+        if (wp == 'Z') return 1;  // eaten
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  HHOOK mh = SetWindowsHookEx(
+      WH_MOUSE,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        auto* m = reinterpret_cast<MOUSEHOOKSTRUCT*>(lp);
+        mice.push_back(static_cast<UINT>(wp));
+        EXPECT_EQ(m->wHitTestCode, static_cast<UINT>(HTCLIENT));
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
   rec.seen.clear();
   kt::KeyPress('Y');
   kt::KeyPress('Z');
@@ -467,8 +473,8 @@ TEST_F(InputTest, HitTestCodesOfTheFrame) {
     LRESULT expected;
   };
   const std::vector<Case> cases = {
-      {150, 100, HTCLIENT},  {150, 12, HTCAPTION},    {289, 12, HTCLOSE},     {150, 1, HTTOP},
-      {1, 100, HTLEFT},      {298, 100, HTRIGHT},     {150, 198, HTBOTTOM},   {1, 1, HTTOPLEFT},
+      {150, 100, HTCLIENT},      {150, 12, HTCAPTION},  {289, 12, HTCLOSE},   {150, 1, HTTOP},
+      {1, 100, HTLEFT},          {298, 100, HTRIGHT},   {150, 198, HTBOTTOM}, {1, 1, HTTOPLEFT},
       {298, 198, HTBOTTOMRIGHT}, {288, 100, HTVSCROLL}, {-5, 100, HTNOWHERE},
   };
   for (const Case& c : cases) {
@@ -486,8 +492,8 @@ TEST_F(InputTest, DraggingTheCaptionMovesAndTheFrameSizes) {
     RECT expected;
   };
   const std::vector<Case> cases = {
-      {{150, 12}, 30, 20, {130, 120, 430, 320}},   // caption: moves
-      {{299, 100}, 50, 0, {130, 120, 480, 320}},   // right edge: wider
+      {{150, 12}, 30, 20, {130, 120, 430, 320}},    // caption: moves
+      {{299, 100}, 50, 0, {130, 120, 480, 320}},    // right edge: wider
       {{150, 199}, 0, -500, {130, 120, 480, 147}},  // bottom edge: no smaller than the minimum
   };
   for (const Case& c : cases) {
@@ -515,8 +521,8 @@ TEST_F(InputTest, SetCursorGivesTheClassCursorInTheClientArea) {
   wc.hCursor = LoadCursor(nullptr, IDC_IBEAM);
   wc.lpszClassName = "KlvTestIBeam";
   RegisterClass(&wc);
-  HWND child = CreateWindowEx(0, "KlvTestIBeam", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, h, nullptr, nullptr,
-                              nullptr);
+  HWND child =
+      CreateWindowEx(0, "KlvTestIBeam", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, h, nullptr, nullptr, nullptr);
   kt::MouseMove(100 + 1 + 20, 100 + 1 + 20);
   kt::PumpMessages();
   EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_IBEAM));
@@ -639,7 +645,7 @@ TEST_F(ScrollBarTest, DraggingTheThumbTracksThenPositions) {
     return 0;
   };
   kt::MouseMove(kBarX, 100 + 24);
-  kt::MouseDown(kBarX, 100 + 24);  // 8 pixels into the thumb
+  kt::MouseDown(kBarX, 100 + 24);   // 8 pixels into the thumb
   kt::MouseMove(kBarX, 100 + 100);  // thumb top at 92: (92 - 16) * 90 / 152 = 45
   kt::MouseMove(kBarX, 100 + 500);  // far below: the end, 90
   kt::MouseUp(kBarX, 100 + 500);
@@ -698,8 +704,8 @@ TEST_F(ScrollBarTest, SetScrollInfoClampsAndShowsTheBar) {
     bool visible;
   };
   const std::vector<Case> cases = {
-      {0, 100, 10, 95, 91, 10, true},    {0, 100, 0, 150, 100, 0, true},   {0, 100, 10, -5, 0, 10, true},
-      {10, 20, 50, 15, 10, 11, false},   {0, 0, 0, 0, 0, 0, false},        {0, 99, 100, 0, 0, 100, false},
+      {0, 100, 10, 95, 91, 10, true},  {0, 100, 0, 150, 100, 0, true}, {0, 100, 10, -5, 0, 10, true},
+      {10, 20, 50, 15, 10, 11, false}, {0, 0, 0, 0, 0, 0, false},      {0, 99, 100, 0, 0, 100, false},
       {0, 99, 99, 5, 1, 99, true},
   };
   for (const Case& c : cases) {

@@ -66,10 +66,10 @@ struct ScrollBarState {
   int min = 0, max = 100;
   UINT page = 0;
   int pos = 0, trackPos = 0;
-  UINT disabled = 0;     // ESB_DISABLE_* bits
+  UINT disabled = 0;  // ESB_DISABLE_* bits
   bool tracking = false;
-  int pressed = -1;      // part being pressed (see user_scrollbar.cpp), -1 none
-  bool set = false;      // SetScrollInfo was called
+  int pressed = -1;  // part being pressed (see user_scrollbar.cpp), -1 none
+  bool set = false;  // SetScrollInfo was called
 };
 
 struct Window {
@@ -87,12 +87,12 @@ struct Window {
   std::vector<uint8_t> extra;
   std::vector<std::pair<std::string, HANDLE>> props;
 
-  Window* parent = nullptr;     // the desktop for top-level windows; null for the desktop
-  Window* owner = nullptr;      // owner top-level window (top-level windows only)
+  Window* parent = nullptr;       // the desktop for top-level windows; null for the desktop
+  Window* owner = nullptr;        // owner top-level window (top-level windows only)
   std::vector<Window*> children;  // z-order: front() is the top
 
-  RECT rect{0, 0, 0, 0};    // window rectangle, parent client coordinates
-  RECT client{0, 0, 0, 0};  // client rectangle, parent client coordinates
+  RECT rect{0, 0, 0, 0};        // window rectangle, parent client coordinates
+  RECT client{0, 0, 0, 0};      // client rectangle, parent client coordinates
   RECT normalRect{0, 0, 0, 0};  // restored position while minimized or maximized
 
   // Painting: the update region is kept in client coordinates.
@@ -110,10 +110,10 @@ struct Window {
 
   // Top-level windows only.
   std::unique_ptr<Surface> surface;
-  Region dirty;             // window coordinates, still to be presented
+  Region dirty;  // window coordinates, still to be presented
   bool nativeCreated = false;
-  bool placeByManager = false;  // created at CW_USEDEFAULT: a window manager may place it
-  POINT minTrack{0, 0}, maxTrack{0, 0};  // sizeable: WM_GETMINMAXINFO's limits at creation
+  bool placeByManager = false;                   // created at CW_USEDEFAULT: a window manager may place it
+  POINT minTrack{0, 0}, maxTrack{0, 0};          // sizeable: WM_GETMINMAXINFO's limits at creation
   HICON bigIcon = nullptr, smallIcon = nullptr;  // WM_SETICON (null: the class's)
 
   bool destroying = false;  // DestroyWindow started
@@ -133,6 +133,7 @@ class Pin {
   Pin& operator=(const Pin&) = delete;
   Window* get() const { return w_; }
   explicit operator bool() const { return w_ && !w_->destroyed; }
+
  private:
   Window* w_;
 };
@@ -160,7 +161,7 @@ struct RawInput {
   UINT vk = 0, scan = 0;
   bool down = false, extended = false;
   bool prevDown = false, alt = false, ctrl = false;  // key state when the event came
-  DWORD mk = 0;       // MK_* flags after the event
+  DWORD mk = 0;                                      // MK_* flags after the event
   RECT rect{0, 0, 0, 0};
   RECT rect2{0, 0, 0, 0};
   bool flag1 = false, flag2 = false;
@@ -174,7 +175,7 @@ struct Timer {
   UINT period = 0;
   int64_t due = 0;
   TIMERPROC proc = nullptr;
-  uint64_t seq = 0;  // creation order, breaks ties between equal due times
+  uint64_t seq = 0;     // creation order, breaks ties between equal due times
   bool system = false;  // caret blink, scroll repeat, hover: internal timers
 };
 
@@ -190,9 +191,9 @@ struct CaretState {
   HBITMAP bitmap = nullptr;
   int width = 0, height = 0;
   POINT pos{0, 0};
-  int hideCount = 1;  // 0 = shown
-  bool on = false;    // currently drawn (inverted)
-  Region drawnRgn;       // the pixels inverted, top-level window coordinates
+  int hideCount = 1;        // 0 = shown
+  bool on = false;          // currently drawn (inverted)
+  Region drawnRgn;          // the pixels inverted, top-level window coordinates
   POINT drawnOrigin{0, 0};  // the caret's top-left there (bitmap carets)
   HWND drawnTop = nullptr;
   UINT_PTR timer = 0;
@@ -306,8 +307,8 @@ POINT OriginInTop(const Window* w, bool client);
 bool IsVisibleChain(const Window* w);
 bool IsDescendant(const Window* ancestor, const Window* w);
 void CalcNonClient(Window* w, const RECT& windowRect, RECT* client);  // default NCCALCSIZE
-RECT DefaultFrameInsets(DWORD style, DWORD exStyle);  // borders + caption, no scroll bars
-void UpdateFrame(Window* w);  // recomputes the client area after a style change
+RECT DefaultFrameInsets(DWORD style, DWORD exStyle);                  // borders + caption, no scroll bars
+void UpdateFrame(Window* w);                                          // recomputes the client area after a style change
 Window* WindowFromScreenPoint(Window* top, POINT screen, bool skipDisabled);
 
 // Painting (user_paint.cpp).
@@ -324,10 +325,10 @@ bool HrgnToRegion(HRGN h, Region* out);
 
 // Focus and activation (user_input.cpp).
 void ActivateWindow(Window* w, WORD how);
-void InstallLayoutHook();  // WM_INPUTLANGCHANGE to the foreground window
+void InstallLayoutHook();         // WM_INPUTLANGCHANGE to the foreground window
 void WindowGoingAway(Window* w);  // releases focus, capture, activation
 void ActivateAnother(Window* closing);
-bool CookInput(ThreadQueue& q);   // converts one raw input event; false when none left
+bool CookInput(ThreadQueue& q);                       // converts one raw input event; false when none left
 void InputThreadState(const MSG& m, ThreadQueue& q);  // GetKeyState bookkeeping
 void SetCursorFromHandle(Window* over, HCURSOR cursor);
 // An icon's or cursor's pixels as 0xAARRGGBB (the mask's transparent pixels 0); false
@@ -371,4 +372,3 @@ WndClass* FindClass(LPCSTR name, HINSTANCE instance);
 std::string TitleUtf8(const std::string& cp1251);
 
 }  // namespace klv::platform::user
-

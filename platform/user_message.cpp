@@ -15,8 +15,7 @@ namespace klv::platform::user {
 
 int64_t NowMs() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() +
-         G().clockOffset.load();
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + G().clockOffset.load();
 }
 
 DWORD MsgTime() { return static_cast<DWORD>(NowMs()); }
@@ -130,8 +129,10 @@ void WaitForQueue(ThreadQueue& q, int64_t timeoutMs) {
   }
   std::unique_lock<std::mutex> lk(q.m);
   auto ready = [&] { return q.signaled || !q.sent.empty(); };
-  if (timeoutMs < 0) q.cv.wait(lk, ready);
-  else q.cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), ready);
+  if (timeoutMs < 0)
+    q.cv.wait(lk, ready);
+  else
+    q.cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), ready);
 }
 
 namespace {
@@ -153,8 +154,7 @@ bool PeekInternal(ThreadQueue& q, MSG* out, HWND hwnd, UINT min, UINT max, UINT 
     for (;;) {
       Timer* due = nullptr;
       for (auto& t : q.timers)
-        if (t.system && t.due <= now && (!due || t.due < due->due || (t.due == due->due && t.seq < due->seq)))
-          due = &t;
+        if (t.system && t.due <= now && (!due || t.due < due->due || (t.due == due->due && t.seq < due->seq))) due = &t;
       if (!due) break;
       due->due = now + due->period;
       TIMERPROC proc = due->proc;
@@ -230,7 +230,8 @@ bool PeekInternal(ThreadQueue& q, MSG* out, HWND hwnd, UINT min, UINT max, UINT 
   }
   if (!found) return false;
   if (m.time == 0) m.time = MsgTime();
-  if (HaveHooks(q, WH_GETMESSAGE)) CallHooks(q, WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(&m));
+  if (HaveHooks(q, WH_GETMESSAGE))
+    CallHooks(q, WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(&m));
   q.last = m;
   *out = m;
   return true;
@@ -406,8 +407,8 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return r;
 }
 
-LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
-                           UINT timeoutMs, PDWORD_PTR result) {
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                           PDWORD_PTR result) {
   (void)flags;
   SendTarget t;
   if (!TargetOf(hwnd, &t)) {
@@ -503,15 +504,21 @@ DWORD GetQueueStatus(UINT flags) {
     if (!q->posted.empty()) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     if (!q->sent.empty()) bits |= QS_SENDMESSAGE;
     for (auto& r : q->rawInput) {
-      if (r.kind == RawInput::Key) bits |= QS_KEY;
-      else if (r.action == input::MouseAction::Move) bits |= QS_MOUSEMOVE;
-      else bits |= QS_MOUSEBUTTON;
+      if (r.kind == RawInput::Key)
+        bits |= QS_KEY;
+      else if (r.action == input::MouseAction::Move)
+        bits |= QS_MOUSEMOVE;
+      else
+        bits |= QS_MOUSEBUTTON;
     }
   }
   for (auto& m : q->cookedInput) {
-    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) bits |= QS_KEY;
-    else if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) bits |= QS_MOUSEMOVE;
-    else bits |= QS_MOUSEBUTTON;
+    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
+      bits |= QS_KEY;
+    else if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE)
+      bits |= QS_MOUSEMOVE;
+    else
+      bits |= QS_MOUSEBUTTON;
   }
   if (q->quit) bits |= QS_POSTMESSAGE;
   if (FindWindowToPaint(*q, nullptr)) bits |= QS_PAINT;
@@ -524,8 +531,7 @@ DWORD GetQueueStatus(UINT flags) {
 
 BOOL GetInputState() { return (GetQueueStatus(QS_INPUT) & (QS_KEY | QS_MOUSEBUTTON)) != 0; }
 
-DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD timeoutMs, DWORD wakeMask,
-                                  DWORD flags) {
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD timeoutMs, DWORD wakeMask, DWORD flags) {
   auto q = CurrentQueue();
   InstallWaitHook();
   auto start = std::chrono::steady_clock::now();
@@ -546,8 +552,8 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD time
         }
       }
     }
-    int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - start).count();
+    int64_t elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     if (timeoutMs != INFINITE && elapsed >= timeoutMs) return WAIT_TIMEOUT;
     int64_t slice = count > 0 ? 5 : -1;
     if (timeoutMs != INFINITE) {
@@ -562,8 +568,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD time
   }
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs,
-                                DWORD wakeMask) {
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs, DWORD wakeMask) {
   return MsgWaitForMultipleObjectsEx(count, handles, timeoutMs, wakeMask, waitAll ? MWMO_WAITALL : 0);
 }
 

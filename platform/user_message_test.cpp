@@ -187,10 +187,13 @@ TEST_F(MessageTest, ReplyMessageFreesTheSenderEarly) {
   // Enumerations see only the windows of the thread asked for.
   HWND mine = Top(WS_POPUP);
   std::vector<HWND> seen;
-  EnumThreadWindows(GetCurrentThreadId(), [](HWND h, LPARAM lp) -> BOOL {
-    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&seen));
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM lp) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
   EXPECT_EQ(seen, (std::vector<HWND>{mine}));
   DWORD pid = 0;
   EXPECT_EQ(GetWindowThreadProcessId(mine, &pid), GetCurrentThreadId());
@@ -374,14 +377,17 @@ TEST_F(MessageTest, CallWndProcHooksChainAndUnhookInsideAHook) {
 TEST_F(MessageTest, CbtHookCanVetoCreationAndSeesActivation) {
   static std::vector<int> codes;
   codes.clear();
-  HHOOK hook = SetWindowsHookEx(WH_CBT, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-    codes.push_back(code);
-    if (code == HCBT_CREATEWND) {
-      auto* cbt = reinterpret_cast<CBT_CREATEWND*>(lp);
-      if (cbt->lpcs->lpszName && std::string(cbt->lpcs->lpszName) == "refuse") return 1;
-    }
-    return CallNextHookEx(nullptr, code, wp, lp);
-  }, nullptr, GetCurrentThreadId());
+  HHOOK hook = SetWindowsHookEx(
+      WH_CBT,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        codes.push_back(code);
+        if (code == HCBT_CREATEWND) {
+          auto* cbt = reinterpret_cast<CBT_CREATEWND*>(lp);
+          if (cbt->lpcs->lpszName && std::string(cbt->lpcs->lpszName) == "refuse") return 1;
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
   EXPECT_EQ(CreateWindowEx(0, "KlvTestWnd", "refuse", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
             nullptr);
   HWND h = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
@@ -395,12 +401,15 @@ TEST_F(MessageTest, CbtHookCanVetoCreationAndSeesActivation) {
 TEST_F(MessageTest, GetMessageHookSeesPostedMessages) {
   static std::vector<UINT> seen;
   seen.clear();
-  HHOOK hook = SetWindowsHookEx(WH_GETMESSAGE, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-    auto* m = reinterpret_cast<MSG*>(lp);
-    seen.push_back(m->message);
-    if (m->message == WM_USER + 20) m->message = WM_USER + 21;  // hooks may change it
-    return CallNextHookEx(nullptr, code, wp, lp);
-  }, nullptr, 0);
+  HHOOK hook = SetWindowsHookEx(
+      WH_GETMESSAGE,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        auto* m = reinterpret_cast<MSG*>(lp);
+        seen.push_back(m->message);
+        if (m->message == WM_USER + 20) m->message = WM_USER + 21;  // hooks may change it
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, 0);
   HWND h = Top(WS_POPUP);
   PostMessage(h, WM_USER + 20, 0, 0);
   MSG m;

@@ -15,11 +15,11 @@ struct StdCursor {
 };
 
 StdCursor g_cursors[] = {
-    {32512, CursorShape::Arrow},   {32513, CursorShape::IBeam},      {32514, CursorShape::Wait},
-    {32515, CursorShape::Cross},   {32516, CursorShape::UpArrow},    {32640, CursorShape::SizeAll},
-    {32641, CursorShape::Arrow},   {32642, CursorShape::SizeNWSE},   {32643, CursorShape::SizeNESW},
-    {32644, CursorShape::SizeWE},  {32645, CursorShape::SizeNS},     {32646, CursorShape::SizeAll},
-    {32648, CursorShape::No},      {32649, CursorShape::Hand},       {32650, CursorShape::AppStarting},
+    {32512, CursorShape::Arrow},  {32513, CursorShape::IBeam},    {32514, CursorShape::Wait},
+    {32515, CursorShape::Cross},  {32516, CursorShape::UpArrow},  {32640, CursorShape::SizeAll},
+    {32641, CursorShape::Arrow},  {32642, CursorShape::SizeNWSE}, {32643, CursorShape::SizeNESW},
+    {32644, CursorShape::SizeWE}, {32645, CursorShape::SizeNS},   {32646, CursorShape::SizeAll},
+    {32648, CursorShape::No},     {32649, CursorShape::Hand},     {32650, CursorShape::AppStarting},
     {32651, CursorShape::Help},
 };
 
@@ -121,12 +121,21 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN: return ScreenRect().right;
     case SM_CYSCREEN: return ScreenRect().bottom;
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL: return 16;
     case SM_CYCAPTION: return 19;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB: return 16;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
     case SM_CYMENU: return 19;
     case SM_CXFULLSCREEN: return WorkArea().right - WorkArea().left;
     case SM_CYFULLSCREEN: return WorkArea().bottom - WorkArea().top - 19;
@@ -134,23 +143,30 @@ int GetSystemMetrics(int index) {
     case SM_SWAPBUTTON: return 0;
     case SM_CXMIN: return 112;
     case SM_CYMIN: return 27;
-    case SM_CXSIZE: case SM_CYSIZE: return 18;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CXSIZE:
+    case SM_CYSIZE: return 18;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
     case SM_CXMINTRACK: return 112;
     case SM_CYMINTRACK: return 27;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
-    case SM_CXICONSPACING: case SM_CYICONSPACING: return 75;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+    case SM_CXICONSPACING:
+    case SM_CYICONSPACING: return 75;
     case SM_MENUDROPALIGNMENT: return 0;
     case SM_DBCSENABLED: return 0;
     case SM_CMOUSEBUTTONS: return 3;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
     case SM_CXMINSPACING: return 160;
     case SM_CYMINSPACING: return 24;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
     case SM_CYSMCAPTION: return 16;
     case SM_CXSMSIZE: return 12;
     case SM_CYSMSIZE: return 15;
-    case SM_CXMENUSIZE: case SM_CYMENUSIZE: return 18;
+    case SM_CXMENUSIZE:
+    case SM_CYMENUSIZE: return 18;
     case SM_ARRANGE: return 8;
     case SM_CXMINIMIZED: return 160;
     case SM_CYMINIMIZED: return 24;
@@ -159,14 +175,19 @@ int GetSystemMetrics(int index) {
     case SM_CXMAXIMIZED: return WorkArea().right - WorkArea().left + 8;
     case SM_CYMAXIMIZED: return WorkArea().bottom - WorkArea().top + 8;
     case SM_NETWORK: return 3;
-    case SM_CXDRAG: case SM_CYDRAG: return 4;
-    case SM_CXMENUCHECK: case SM_CYMENUCHECK: return 13;
+    case SM_CXDRAG:
+    case SM_CYDRAG: return 4;
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK: return 13;
     case SM_MOUSEWHEELPRESENT: return 1;
-    case SM_XVIRTUALSCREEN: case SM_YVIRTUALSCREEN: return 0;
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN: return 0;
     case SM_CXVIRTUALSCREEN: return ScreenRect().right;
     case SM_CYVIRTUALSCREEN: return ScreenRect().bottom;
-    case SM_CMONITORS: case SM_SAMEDISPLAYFORMAT: return 1;
-    case SM_CXFOCUSBORDER: case SM_CYFOCUSBORDER: return 1;
+    case SM_CMONITORS:
+    case SM_SAMEDISPLAYFORMAT: return 1;
+    case SM_CXFOCUSBORDER:
+    case SM_CYFOCUSBORDER: return 1;
   }
   return 0;
 }
@@ -256,8 +277,7 @@ BOOL SystemParametersInfo(UINT action, UINT param, LPVOID pv, UINT) {
     case SPI_GETSCREENREADER:
     case SPI_GETHIGHCONTRAST:
     case SPI_GETSHOWSOUNDS:
-    case SPI_GETSCREENSAVERRUNNING:
-      return setBool(FALSE);
+    case SPI_GETSCREENSAVERRUNNING: return setBool(FALSE);
     case SPI_GETMENUDROPALIGNMENT: return setBool(FALSE);
     case SPI_GETBEEP: return setBool(TRUE);
     case SPI_GETBORDER: return setInt(1);
@@ -328,8 +348,7 @@ HANDLE klv::platform::user::LoadResourceImage(LPCSTR name, ResourceImageKind kin
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
   if (instance || !IS_INTRESOURCE(name))
-    return static_cast<HCURSOR>(
-        klv::platform::user::LoadResourceImage(name, klv::platform::ResourceImageKind::Cursor));
+    return static_cast<HCURSOR>(klv::platform::user::LoadResourceImage(name, klv::platform::ResourceImageKind::Cursor));
   WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
   for (auto& sc : g_cursors)
     if (sc.id == id) return reinterpret_cast<HCURSOR>(&sc);

@@ -36,25 +36,33 @@ HICON MakeIcon(IconKind kind) {
   SelectObject(dc, GetStockObject(BLACK_BRUSH));
   SelectObject(dc, GetStockObject(BLACK_PEN));
   POINT tri[3] = {{16, 1}, {31, 30}, {1, 30}};
-  if (kind == IconKind::Warning) Polygon(dc, tri, 3);
-  else if (kind == IconKind::Application) FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  else Ellipse(dc, 1, 1, 31, 31);
+  if (kind == IconKind::Warning)
+    Polygon(dc, tri, 3);
+  else if (kind == IconKind::Application)
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  else
+    Ellipse(dc, 1, 1, 31, 31);
   SelectObject(dc, color);
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  COLORREF face = kind == IconKind::Error ? RGB(255, 0, 0)
-                  : kind == IconKind::Warning ? RGB(255, 255, 0)
-                  : kind == IconKind::Application ? RGB(255, 255, 255) : RGB(0, 0, 255);
+  COLORREF face = kind == IconKind::Error         ? RGB(255, 0, 0)
+                  : kind == IconKind::Warning     ? RGB(255, 255, 0)
+                  : kind == IconKind::Application ? RGB(255, 255, 255)
+                                                  : RGB(0, 0, 255);
   HBRUSH b = CreateSolidBrush(face);
   SelectObject(dc, b);
-  if (kind == IconKind::Warning) Polygon(dc, tri, 3);
+  if (kind == IconKind::Warning)
+    Polygon(dc, tri, 3);
   else if (kind == IconKind::Application) {
     RECT inner{1, 1, 31, 31};
     FillRect(dc, &inner, b);
   } else {
     Ellipse(dc, 1, 1, 31, 31);
   }
-  const char* glyph = kind == IconKind::Error ? "X" : kind == IconKind::Question ? "?"
-                      : kind == IconKind::Warning ? "!" : kind == IconKind::Information ? "i" : "";
+  const char* glyph = kind == IconKind::Error         ? "X"
+                      : kind == IconKind::Question    ? "?"
+                      : kind == IconKind::Warning     ? "!"
+                      : kind == IconKind::Information ? "i"
+                                                      : "";
   LOGFONTA lf{};
   lf.lfHeight = -20;
   lf.lfWeight = FW_BOLD;
@@ -188,8 +196,10 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
         bool in = PtInRect(&r, p);
         if (in != (GetProp(h, "KlvPressed") != nullptr)) {
-          if (in) SetProp(h, "KlvPressed", reinterpret_cast<HANDLE>(1));
-          else RemoveProp(h, "KlvPressed");
+          if (in)
+            SetProp(h, "KlvPressed", reinterpret_cast<HANDLE>(1));
+          else
+            RemoveProp(h, "KlvPressed");
           InvalidateRect(h, nullptr, TRUE);
         }
       }
@@ -199,15 +209,14 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         bool pressed = RemoveProp(h, "KlvPressed") != nullptr;
         ReleaseCapture();
         InvalidateRect(h, nullptr, TRUE);
-        if (pressed) PostMessage(GetParent(h), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(h)), reinterpret_cast<LPARAM>(h));
+        if (pressed)
+          PostMessage(GetParent(h), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(h)), reinterpret_cast<LPARAM>(h));
       }
       return 0;
     case WM_CAPTURECHANGED:
       if (RemoveProp(h, "KlvPressed")) InvalidateRect(h, nullptr, TRUE);
       return 0;
-    case WM_NCDESTROY:
-      RemoveProp(h, "KlvPressed");
-      break;
+    case WM_NCDESTROY: RemoveProp(h, "KlvPressed"); break;
   }
   return DefWindowProc(h, msg, wp, lp);
 }
@@ -228,7 +237,8 @@ LRESULT BoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         RECT tr = s->textRect;
-        DrawText(dc, s->text.c_str(), static_cast<int>(s->text.size()), &tr, DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+        DrawText(dc, s->text.c_str(), static_cast<int>(s->text.size()), &tr,
+                 DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
         SelectObject(dc, old);
       }
       EndPaint(h, &ps);
@@ -238,8 +248,10 @@ LRESULT BoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (s) Finish(s, LOWORD(wp));
       return 0;
     case WM_CLOSE:
-      if (s && s->cancelId) Finish(s, s->cancelId);
-      else MessageBeep(0);
+      if (s && s->cancelId)
+        Finish(s, s->cancelId);
+      else
+        MessageBeep(0);
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && s && !s->buttonWindows.empty()) {
@@ -282,26 +294,26 @@ bool BoxKey(HWND box, BoxState* s, const MSG& m) {
     int f = FocusedButton(s);
     int n = static_cast<int>(s->buttonWindows.size());
     switch (m.wParam) {
-      case VK_RETURN:
-        Finish(s, s->buttons[f >= 0 ? f : s->defaultIndex].id);
-        return true;
+      case VK_RETURN: Finish(s, s->buttons[f >= 0 ? f : s->defaultIndex].id); return true;
       case VK_ESCAPE:
-        if (s->cancelId) Finish(s, s->cancelId);
-        else MessageBeep(0);
+        if (s->cancelId)
+          Finish(s, s->cancelId);
+        else
+          MessageBeep(0);
         return true;
       case VK_TAB:
       case VK_RIGHT:
       case VK_DOWN:
       case VK_LEFT:
       case VK_UP: {
-        bool back = m.wParam == VK_LEFT || m.wParam == VK_UP || (m.wParam == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000));
+        bool back =
+            m.wParam == VK_LEFT || m.wParam == VK_UP || (m.wParam == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000));
         int cur = f >= 0 ? f : s->defaultIndex;
         int next = (cur + (back ? n - 1 : 1)) % n;
         SetFocus(s->buttonWindows[next]);
         return true;
       }
-      case VK_SPACE:
-        return true;  // acts on release
+      case VK_SPACE: return true;  // acts on release
     }
     return false;
   }
@@ -332,10 +344,10 @@ using namespace klv::platform::user;
 
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
   if (instance || !IS_INTRESOURCE(name))
-    return static_cast<HICON>(
-        klv::platform::user::LoadResourceImage(name, klv::platform::ResourceImageKind::Icon));
+    return static_cast<HICON>(klv::platform::user::LoadResourceImage(name, klv::platform::ResourceImageKind::Icon));
   switch (reinterpret_cast<uintptr_t>(name)) {
-    case 32512: case 32517: return StdIcon(IconKind::Application);
+    case 32512:
+    case 32517: return StdIcon(IconKind::Application);
     case 32513: return StdIcon(IconKind::Error);
     case 32514: return StdIcon(IconKind::Question);
     case 32515: return StdIcon(IconKind::Warning);
@@ -353,19 +365,28 @@ int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD) {
   BoxState s;
   s.text = text;
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: s.buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; s.cancelId = IDCANCEL; break;
+    case MB_OKCANCEL:
+      s.buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      s.cancelId = IDCANCEL;
+      break;
     case MB_ABORTRETRYIGNORE: s.buttons = {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}}; break;
     case MB_YESNOCANCEL:
       s.buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
       s.cancelId = IDCANCEL;
       break;
     case MB_YESNO: s.buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}}; break;
-    case MB_RETRYCANCEL: s.buttons = {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}}; s.cancelId = IDCANCEL; break;
+    case MB_RETRYCANCEL:
+      s.buttons = {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+      s.cancelId = IDCANCEL;
+      break;
     case MB_CANCELTRYCONTINUE:
       s.buttons = {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "&Try Again"}, {IDCONTINUE, "&Continue"}};
       s.cancelId = IDCANCEL;
       break;
-    default: s.buttons = {{IDOK, "OK"}}; s.cancelId = IDOK; break;
+    default:
+      s.buttons = {{IDOK, "OK"}};
+      s.cancelId = IDOK;
+      break;
   }
   s.defaultIndex = std::min<int>(static_cast<int>((type & MB_DEFMASK) >> 8), static_cast<int>(s.buttons.size()) - 1);
   switch (type & MB_ICONMASK) {
@@ -381,7 +402,8 @@ int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD) {
   HGDIOBJ old = SelectObject(dc, s.font);
   SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   RECT tr{0, 0, screen.cx * 2 / 3, 0};
-  DrawText(dc, s.text.c_str(), static_cast<int>(s.text.size()), &tr, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  DrawText(dc, s.text.c_str(), static_cast<int>(s.text.size()), &tr,
+           DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   int iconW = s.icon ? 32 + kMargin : 0;
@@ -401,8 +423,10 @@ int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD) {
   int w = wr.right - wr.left, h = wr.bottom - wr.top;
   RECT area;
   HWND ownerTop = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  if (ownerTop && IsWindowVisible(ownerTop)) GetWindowRect(ownerTop, &area);
-  else SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+  if (ownerTop && IsWindowVisible(ownerTop))
+    GetWindowRect(ownerTop, &area);
+  else
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
   int x = area.left + ((area.right - area.left) - w) / 2;
   int y = area.top + ((area.bottom - area.top) - h) / 2;
   RECT work;

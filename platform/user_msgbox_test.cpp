@@ -42,22 +42,25 @@ TEST_F(MessageBoxTest, MouseClickOnAButton) {
   HWND owner = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   static HWND box;
   box = nullptr;
-  HHOOK hook = SetWindowsHookEx(WH_CBT, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-    if (code == HCBT_ACTIVATE) {
-      char cls[32];
-      GetClassName(reinterpret_cast<HWND>(wp), cls, sizeof cls);
-      if (std::string(cls) == "#32770" && !box) {
-        box = reinterpret_cast<HWND>(wp);
-        // The box is built: click its "No" button (inside the modal loop).
-        HWND no = FindWindowEx(box, nullptr, nullptr, "&No");
-        RECT r;
-        GetWindowRect(no, &r);
-        EXPECT_FALSE(IsWindowEnabled(GetWindow(box, GW_OWNER))) << "the owner is disabled while modal";
-        kt::MouseClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-      }
-    }
-    return CallNextHookEx(nullptr, code, wp, lp);
-  }, nullptr, GetCurrentThreadId());
+  HHOOK hook = SetWindowsHookEx(
+      WH_CBT,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (code == HCBT_ACTIVATE) {
+          char cls[32];
+          GetClassName(reinterpret_cast<HWND>(wp), cls, sizeof cls);
+          if (std::string(cls) == "#32770" && !box) {
+            box = reinterpret_cast<HWND>(wp);
+            // The box is built: click its "No" button (inside the modal loop).
+            HWND no = FindWindowEx(box, nullptr, nullptr, "&No");
+            RECT r;
+            GetWindowRect(no, &r);
+            EXPECT_FALSE(IsWindowEnabled(GetWindow(box, GW_OWNER))) << "the owner is disabled while modal";
+            kt::MouseClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+          }
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
   EXPECT_EQ(MessageBox(owner, "Delete the file?", "Kelvora", MB_YESNO | MB_ICONWARNING), IDNO);
   UnhookWindowsHookEx(hook);
   ASSERT_NE(box, nullptr);
@@ -66,16 +69,19 @@ TEST_F(MessageBoxTest, MouseClickOnAButton) {
   static int beepsBefore;
   beepsBefore = klv::platform::headless::BeepCount();
   box = nullptr;
-  hook = SetWindowsHookEx(WH_CBT, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-    if (code == HCBT_ACTIVATE && !box) {
-      box = reinterpret_cast<HWND>(wp);
-      RECT r;
-      GetWindowRect(GetWindow(box, GW_OWNER), &r);
-      kt::MouseClick(r.left + 10, r.bottom - 10);
-      kt::KeyPress(VK_RETURN);
-    }
-    return CallNextHookEx(nullptr, code, wp, lp);
-  }, nullptr, GetCurrentThreadId());
+  hook = SetWindowsHookEx(
+      WH_CBT,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (code == HCBT_ACTIVATE && !box) {
+          box = reinterpret_cast<HWND>(wp);
+          RECT r;
+          GetWindowRect(GetWindow(box, GW_OWNER), &r);
+          kt::MouseClick(r.left + 10, r.bottom - 10);
+          kt::KeyPress(VK_RETURN);
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
   EXPECT_EQ(MessageBox(owner, "x", nullptr, MB_OK), IDOK);
   UnhookWindowsHookEx(hook);
   EXPECT_GT(klv::platform::headless::BeepCount(), beepsBefore + 1) << "the box's own beep and the click's";

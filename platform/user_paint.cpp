@@ -13,7 +13,7 @@ namespace {
 struct WindowDC {
   HWND hwnd = nullptr;
   HWND top = nullptr;
-  Region clip;     // top-level window coordinates
+  Region clip;  // top-level window coordinates
   POINT origin{0, 0};
   bool paint = false;
 };
@@ -152,8 +152,10 @@ void InvalidateWindow(Window* w, const Region* rgn, UINT flags) {
     if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
   }
   if (flags & RDW_VALIDATE) {
-    if (rgn) w->update -= *rgn;
-    else w->update.Clear();
+    if (rgn)
+      w->update -= *rgn;
+    else
+      w->update.Clear();
     if (w->update.IsEmpty() || (flags & RDW_NOERASE)) w->erasePending = false;
     if (!rgn && (flags & RDW_FRAME)) w->framePending = false;
     if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
@@ -177,7 +179,8 @@ void InvalidateWindow(Window* w, const Region* rgn, UINT flags) {
       InvalidateWindow(c, &r, cf);
     }
   }
-  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) PaintNow(w, (flags & RDW_UPDATENOW) == 0, (flags & RDW_ALLCHILDREN) != 0 || !(flags & RDW_NOCHILDREN));
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
+    PaintNow(w, (flags & RDW_UPDATENOW) == 0, (flags & RDW_ALLCHILDREN) != 0 || !(flags & RDW_NOCHILDREN));
 }
 
 void InvalidateParentArea(Window* w, const RECT& rectInParent) {
@@ -222,8 +225,7 @@ void PaintNow(Window* w, bool eraseOnly, bool children) {
 
 static Window* FindPaintIn(Window* w, DWORD thread, HWND filter) {
   if (!(w->style & WS_VISIBLE)) return nullptr;
-  if (w->threadId == thread && (!w->update.IsEmpty() || w->internalPaint || w->framePending) &&
-      !IsLocked(w)) {
+  if (w->threadId == thread && (!w->update.IsEmpty() || w->internalPaint || w->framePending) && !IsLocked(w)) {
     if (!filter || filter == w->hwnd || IsDescendant(FromHandle(filter), w)) return w;
   }
   // Bottom sibling first, so that overlapping siblings without WS_CLIPSIBLINGS end
@@ -268,9 +270,7 @@ bool HrgnToRegion(HRGN h, Region* out) {
   return true;
 }
 
-static int RegionKind(const Region& r) {
-  return r.IsEmpty() ? NULLREGION : r.IsRect() ? SIMPLEREGION : COMPLEXREGION;
-}
+static int RegionKind(const Region& r) { return r.IsEmpty() ? NULLREGION : r.IsRect() ? SIMPLEREGION : COMPLEXREGION; }
 
 // Moves pixels of `area` (top-level coordinates) by dx, dy inside `limit`; returns the
 // destination region actually written.
@@ -392,7 +392,9 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   w->internalPaint = false;
   w->inPaint = true;
   POINT o = OriginInTop(w, true);
-  Region clip = IsLocked(w) ? Region() : VisibleRegion(w, true, (w->style & WS_CLIPCHILDREN) != 0, (w->style & WS_CLIPSIBLINGS) != 0);
+  Region clip = IsLocked(w)
+                    ? Region()
+                    : VisibleRegion(w, true, (w->style & WS_CLIPCHILDREN) != 0, (w->style & WS_CLIPSIBLINGS) != 0);
   Region updTop = upd;
   updTop.Offset(o.x, o.y);
   clip &= updTop;
@@ -436,8 +438,10 @@ HDC GetDCEx(HWND hwnd, HRGN clipRgn, DWORD flags) {
     if (HrgnToRegion(clipRgn, &r)) {
       POINT t = WindowOriginScreen(top);
       r.Offset(-t.x, -t.y);
-      if (flags & DCX_INTERSECTRGN) clip &= r;
-      else clip -= r;
+      if (flags & DCX_INTERSECTRGN)
+        clip &= r;
+      else
+        clip -= r;
     }
   }
   if (flags & DCX_INTERSECTUPDATE) {
@@ -500,8 +504,8 @@ int ExcludeUpdateRgn(HDC dc, HWND hwnd) {
   return r;
 }
 
-int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
-                   LPRECT updateRect, UINT flags) {
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect,
+                   UINT flags) {
   Window* w = FromHandle(hwnd);
   if (!w) return ERROR;
   Pin pin(w);
@@ -612,7 +616,8 @@ BOOL LockWindowUpdate(HWND hwnd) {
   }
   HWND was = g.lockUpdate;
   g.lockUpdate = nullptr;
-  if (Window* w = FromHandle(was)) InvalidateWindow(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  if (Window* w = FromHandle(was))
+    InvalidateWindow(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   return TRUE;
 }
 
@@ -681,8 +686,8 @@ BOOL AnimateWindow(HWND hwnd, DWORD, DWORD flags) {
   return TRUE;
 }
 
-BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POINT* ptSrc, COLORREF,
-                         BLENDFUNCTION*, DWORD) {
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POINT* ptSrc, COLORREF, BLENDFUNCTION*,
+                         DWORD) {
   Window* w = FromHandle(hwnd);
   if (!w || !w->IsTopLevel() || !(w->exStyle & WS_EX_LAYERED)) {
     SetLastError(ERROR_INVALID_PARAMETER);

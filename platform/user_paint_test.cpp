@@ -103,18 +103,33 @@ TEST_F(PaintTest, ChildPaintStaysInsideItsVisibleRegion) {
     const char* name;
     DWORD parentStyle;
     DWORD siblingStyle;
-    POINT parentPt;   // parent client point inside the child
+    POINT parentPt;  // parent client point inside the child
     uint32_t expectedAtChild;
     POINT overlapPt;  // parent client point where the two children overlap
     uint32_t expectedAtOverlap;
   };
   const std::vector<Case> cases = {
-      {"parent without WS_CLIPCHILDREN paints first, child repaints", WS_POPUP | WS_VISIBLE, WS_CHILD | WS_VISIBLE,
-       {30, 30}, Px(kRed), {55, 55}, Px(kGreen)},
-      {"WS_CLIPCHILDREN keeps the parent off the child", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-       WS_CHILD | WS_VISIBLE, {30, 30}, Px(kRed), {55, 55}, Px(kGreen)},
-      {"WS_CLIPSIBLINGS keeps the lower sibling under the upper one", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, {30, 30}, Px(kRed), {55, 55}, Px(kGreen)},
+      {"parent without WS_CLIPCHILDREN paints first, child repaints",
+       WS_POPUP | WS_VISIBLE,
+       WS_CHILD | WS_VISIBLE,
+       {30, 30},
+       Px(kRed),
+       {55, 55},
+       Px(kGreen)},
+      {"WS_CLIPCHILDREN keeps the parent off the child",
+       WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+       WS_CHILD | WS_VISIBLE,
+       {30, 30},
+       Px(kRed),
+       {55, 55},
+       Px(kGreen)},
+      {"WS_CLIPSIBLINGS keeps the lower sibling under the upper one",
+       WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
+       {30, 30},
+       Px(kRed),
+       {55, 55},
+       Px(kGreen)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,17 +178,19 @@ TEST_F(PaintTest, InvalidatingAParentReachesChildrenUnlessClipChildren) {
     UINT flags;
     bool childInvalid;
   };
-  for (const Case& c : std::vector<Case>{{WS_POPUP | WS_VISIBLE, RDW_INVALIDATE, true},
-                                         {WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RDW_INVALIDATE, false},
-                                         {WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RDW_INVALIDATE | RDW_ALLCHILDREN, true},
-                                         {WS_POPUP | WS_VISIBLE, RDW_INVALIDATE | RDW_NOCHILDREN, false}}) {
+  for (const Case& c :
+       std::vector<Case>{{WS_POPUP | WS_VISIBLE, RDW_INVALIDATE, true},
+                         {WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RDW_INVALIDATE, false},
+                         {WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RDW_INVALIDATE | RDW_ALLCHILDREN, true},
+                         {WS_POPUP | WS_VISIBLE, RDW_INVALIDATE | RDW_NOCHILDREN, false}}) {
     HWND p = Top(c.parentStyle, RECT{0, 0, 200, 200});
     HWND ch = Child(p, RECT{20, 20, 70, 70});
     kt::PumpMessages();
     RedrawWindow(p, nullptr, nullptr, c.flags);
     RECT u;
     EXPECT_TRUE(GetUpdateRect(p, &u, FALSE));
-    EXPECT_EQ(static_cast<bool>(GetUpdateRect(ch, &u, FALSE)), c.childInvalid) << std::hex << c.parentStyle << " " << c.flags;
+    EXPECT_EQ(static_cast<bool>(GetUpdateRect(ch, &u, FALSE)), c.childInvalid)
+        << std::hex << c.parentStyle << " " << c.flags;
     DestroyWindow(p);
   }
 }

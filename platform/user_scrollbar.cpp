@@ -12,7 +12,6 @@ namespace {
 
 enum Part { kNone = -1, kArrowUp = 0, kPageUp = 1, kThumb = 2, kPageDown = 3, kArrowDown = 4 };
 
-
 bool IsCtl(const Window* w) { return w->proc == ScrollBarCtlProc || w->cls->proc == ScrollBarCtlProc; }
 
 ScrollBarState& State(Window* w, int bar) { return w->sb[bar == SB_CTL ? 0 : bar]; }
@@ -20,18 +19,16 @@ ScrollBarState& State(Window* w, int bar) { return w->sb[bar == SB_CTL ? 0 : bar
 bool Vertical(const Window* w, int bar) { return bar == SB_CTL ? (w->style & SBS_VERT) != 0 : bar == SB_VERT; }
 
 struct Geometry {
-  int len = 0;        // along the bar
-  int arrow = 0;      // arrow button length
-  int thumbPos = 0;   // from the start of the bar
-  int thumbLen = 0;   // 0: no thumb
+  int len = 0;       // along the bar
+  int arrow = 0;     // arrow button length
+  int thumbPos = 0;  // from the start of the bar
+  int thumbLen = 0;  // 0: no thumb
   int trackLen = 0;
 };
 
 bool Disabled(const ScrollBarState& s) { return (s.disabled & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH; }
 
-int PosRange(const ScrollBarState& s) {
-  return s.max - s.min - std::max<int>(static_cast<int>(s.page) - 1, 0);
-}
+int PosRange(const ScrollBarState& s) { return s.max - s.min - std::max<int>(static_cast<int>(s.page) - 1, 0); }
 
 Geometry Measure(const ScrollBarState& s, const RECT& r, bool vertical, int pos) {
   Geometry g;
@@ -116,9 +113,11 @@ void Notify(Window* w, int bar, WORD code, int pos) {
 }  // namespace
 
 bool ScrollBarVisible(const Window* w, int bar) {
-  if (bar == SB_VERT) return (w->style & WS_VSCROLL) && w->client.right - w->client.left >= 0 &&
-                             w->rect.right - w->client.right >= GetSystemMetrics(SM_CXVSCROLL);
-  if (bar == SB_HORZ) return (w->style & WS_HSCROLL) && w->rect.bottom - w->client.bottom >= GetSystemMetrics(SM_CYHSCROLL);
+  if (bar == SB_VERT)
+    return (w->style & WS_VSCROLL) && w->client.right - w->client.left >= 0 &&
+           w->rect.right - w->client.right >= GetSystemMetrics(SM_CXVSCROLL);
+  if (bar == SB_HORZ)
+    return (w->style & WS_HSCROLL) && w->rect.bottom - w->client.bottom >= GetSystemMetrics(SM_CYHSCROLL);
   return false;
 }
 
@@ -141,19 +140,23 @@ void DrawScrollBar(Window* w, HDC dc, int bar, const RECT& r, bool ctl) {
   };
   bool dis = Disabled(s) || s.max <= s.min;
   RECT a1 = sub(0, g.arrow), a2 = sub(g.len - g.arrow, g.len);
-  DrawFrameControl(dc, &a1, DFC_SCROLL, (vert ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) |
-                                            ((dis || (s.disabled & ESB_DISABLE_LTUP)) ? DFCS_INACTIVE : 0) |
-                                            (s.pressed == kArrowUp ? (DFCS_PUSHED | DFCS_FLAT) : 0));
-  DrawFrameControl(dc, &a2, DFC_SCROLL, (vert ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) |
-                                            ((dis || (s.disabled & ESB_DISABLE_RTDN)) ? DFCS_INACTIVE : 0) |
-                                            (s.pressed == kArrowDown ? (DFCS_PUSHED | DFCS_FLAT) : 0));
+  DrawFrameControl(dc, &a1, DFC_SCROLL,
+                   (vert ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) |
+                       ((dis || (s.disabled & ESB_DISABLE_LTUP)) ? DFCS_INACTIVE : 0) |
+                       (s.pressed == kArrowUp ? (DFCS_PUSHED | DFCS_FLAT) : 0));
+  DrawFrameControl(dc, &a2, DFC_SCROLL,
+                   (vert ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) |
+                       ((dis || (s.disabled & ESB_DISABLE_RTDN)) ? DFCS_INACTIVE : 0) |
+                       (s.pressed == kArrowDown ? (DFCS_PUSHED | DFCS_FLAT) : 0));
   COLORREF oldText = SetTextColor(dc, GetSysColor(COLOR_3DFACE));
   COLORREF oldBk = SetBkColor(dc, GetSysColor(COLOR_3DHILIGHT));
   auto track = [&](int a, int b, bool pressed) {
     if (b <= a) return;
     RECT t = sub(a, b);
-    if (pressed) FillRect(dc, &t, GetSysColorBrush(COLOR_3DDKSHADOW));
-    else FillRect(dc, &t, TrackBrush());
+    if (pressed)
+      FillRect(dc, &t, GetSysColorBrush(COLOR_3DDKSHADOW));
+    else
+      FillRect(dc, &t, TrackBrush());
   };
   if (g.thumbLen) {
     track(g.arrow, g.thumbPos, s.pressed == kPageUp);
@@ -234,7 +237,8 @@ void TrackScrollBar(Window* w, int bar, POINT screen, bool ctl) {
         int pr = PosRange(s);
         int room = g0.trackLen - g0.thumbLen;
         int top = std::clamp(along - grab, g0.arrow, g0.arrow + std::max(room, 0));
-        int np = room > 0 ? s.min + static_cast<int>((static_cast<int64_t>(top - g0.arrow) * pr + room / 2) / room) : s.min;
+        int np =
+            room > 0 ? s.min + static_cast<int>((static_cast<int64_t>(top - g0.arrow) * pr + room / 2) / room) : s.min;
         np = std::clamp(np, s.min, s.min + std::max(pr, 0));
         if (np != s.trackPos) {
           s.trackPos = np;
@@ -244,7 +248,8 @@ void TrackScrollBar(Window* w, int bar, POINT screen, bool ctl) {
       } else {
         Geometry g2 = Measure(s, r, vert, s.pos);
         Part under = HitPart(g2, along);
-        Part nowPart = (part == kPageUp || part == kPageDown) ? (under == part ? part : kNone) : (under == part ? part : kNone);
+        Part nowPart =
+            (part == kPageUp || part == kPageDown) ? (under == part ? part : kNone) : (under == part ? part : kNone);
         if (nowPart != current) {
           current = nowPart;
           s.pressed = current == part ? part : -1;
@@ -289,13 +294,14 @@ LRESULT ScrollBarCtlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
       RECT r = BarRect(w, SB_CTL);
-      if (dc && !(w->style & (SBS_SIZEBOX | SBS_SIZEGRIP))) DrawScrollBar(w, dc, SB_CTL, r, true);
-      else if (dc) FillRect(dc, &r, GetSysColorBrush(COLOR_3DFACE));
+      if (dc && !(w->style & (SBS_SIZEBOX | SBS_SIZEGRIP)))
+        DrawScrollBar(w, dc, SB_CTL, r, true);
+      else if (dc)
+        FillRect(dc, &r, GetSysColorBrush(COLOR_3DFACE));
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -356,8 +362,10 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw) {
         return s.pos;
       }
     } else if (needed != shown && (si->fMask & (SIF_RANGE | SIF_PAGE))) {
-      if (needed) w->style |= bit;
-      else w->style &= ~bit;
+      if (needed)
+        w->style |= bit;
+      else
+        w->style &= ~bit;
       UpdateFrame(w);
       return s.pos;
     }
@@ -421,8 +429,10 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
   if (bar == SB_CTL) return ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE), TRUE;
   DWORD bits = bar == SB_BOTH ? (WS_VSCROLL | WS_HSCROLL) : bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
   DWORD old = w->style;
-  if (show) w->style |= bits;
-  else w->style &= ~bits;
+  if (show)
+    w->style |= bits;
+  else
+    w->style &= ~bits;
   if (old != w->style) UpdateFrame(w);
   return TRUE;
 }

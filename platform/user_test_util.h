@@ -97,8 +97,8 @@ class UserTest : public ::testing::Test {
   }
   HWND Top(DWORD style = WS_OVERLAPPEDWINDOW, RECT r = RECT{100, 100, 500, 400}, const char* cls = "KlvTestWnd",
            DWORD ex = 0) {
-    return CreateWindowEx(ex, cls, "Top", style, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
-                          nullptr, nullptr, nullptr);
+    return CreateWindowEx(ex, cls, "Top", style, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                          nullptr, nullptr);
   }
   HWND Child(HWND parent, RECT r, DWORD style = WS_CHILD | WS_VISIBLE, int id = 1, const char* cls = "KlvTestWnd") {
     return CreateWindowEx(0, cls, "Child", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,

@@ -26,14 +26,17 @@ TEST_F(HandleThreadsTest, WorkersShowMessageBoxesAtOnce) {
   std::vector<std::thread> workers;
   for (int i = 0; i < kWorkers; ++i)
     workers.emplace_back([&] {
-      HHOOK hook = SetWindowsHookEx(WH_CBT, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (code == HCBT_CREATEWND) {
-          char cls[32] = {};
-          GetClassName(reinterpret_cast<HWND>(wp), cls, sizeof cls);
-          if (std::string(cls) == "#32770") PostMessage(reinterpret_cast<HWND>(wp), WM_COMMAND, IDOK, 0);
-        }
-        return CallNextHookEx(nullptr, code, wp, lp);
-      }, nullptr, GetCurrentThreadId());
+      HHOOK hook = SetWindowsHookEx(
+          WH_CBT,
+          [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (code == HCBT_CREATEWND) {
+              char cls[32] = {};
+              GetClassName(reinterpret_cast<HWND>(wp), cls, sizeof cls);
+              if (std::string(cls) == "#32770") PostMessage(reinterpret_cast<HWND>(wp), WM_COMMAND, IDOK, 0);
+            }
+            return CallNextHookEx(nullptr, code, wp, lp);
+          },
+          nullptr, GetCurrentThreadId());
       klv::testing::WaitUntil([&] { return go.load(); });
       if (MessageBox(nullptr, "From a worker", "Kelvora", MB_OKCANCEL | MB_ICONINFORMATION) == IDOK) ++answered;
       UnhookWindowsHookEx(hook);
@@ -71,15 +74,16 @@ TEST_F(HandleThreadsTest, SendingToWindowsTheirThreadDestroysMeanwhile) {
   std::thread worker([&] {
     workerId = GetCurrentThreadId();
     for (int i = 0; i < 150; ++i) {
-      HWND h = CreateWindowEx(0, "KlvThreadsCounting", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                              nullptr);
+      HWND h = CreateWindowEx(0, "KlvThreadsCounting", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
       const int before = gServed;
       current = h;
-      klv::testing::WaitUntil([&] {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-        return gServed > before;
-      }, std::chrono::milliseconds(50));
+      klv::testing::WaitUntil(
+          [&] {
+            MSG m;
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+            return gServed > before;
+          },
+          std::chrono::milliseconds(50));
       DestroyWindow(h);
     }
     done = true;

@@ -153,8 +153,7 @@ WndClass* FindClass(LPCSTR name, HINSTANCE instance) {
   std::lock_guard<std::recursive_mutex> lk(g.m);
   (void)instance;  // one module: every class is visible to every caller
   for (auto& c : g.classes) {
-    if (IsAtomName(name) ? c->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))
-                         : SameName(c->name, name))
+    if (IsAtomName(name) ? c->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name)) : SameName(c->name, name))
       return c.get();
   }
   return nullptr;
@@ -260,8 +259,7 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE instance) {
       return FALSE;
     }
   }
-  g.classes.erase(std::find_if(g.classes.begin(), g.classes.end(),
-                               [c](auto& p) { return p.get() == c; }));
+  g.classes.erase(std::find_if(g.classes.begin(), g.classes.end(), [c](auto& p) { return p.get() == c; }));
   return TRUE;
 }
 
@@ -365,9 +363,7 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
 }
 
 DWORD GetClassLong(HWND hwnd, int index) { return static_cast<DWORD>(GetClassLongPtr(hwnd, index)); }
-DWORD SetClassLong(HWND hwnd, int index, LONG value) {
-  return static_cast<DWORD>(SetClassLongPtr(hwnd, index, value));
-}
+DWORD SetClassLong(HWND hwnd, int index, LONG value) { return static_cast<DWORD>(SetClassLongPtr(hwnd, index, value)); }
 
 // ---------------------------------------------------------------------------------------
 // Geometry helpers
@@ -420,7 +416,12 @@ bool IsDescendant(const Window* ancestor, const Window* w) {
 
 RECT DefaultFrameInsets(DWORD style, DWORD exStyle) {
   RECT in{0, 0, 0, 0};
-  auto inflate = [&](int d) { in.left += d; in.top += d; in.right += d; in.bottom += d; };
+  auto inflate = [&](int d) {
+    in.left += d;
+    in.top += d;
+    in.right += d;
+    in.bottom += d;
+  };
   bool caption = (style & WS_CAPTION) == WS_CAPTION;
   if (style & WS_THICKFRAME)
     inflate(GetSystemMetrics(SM_CXFRAME));
@@ -429,8 +430,7 @@ RECT DefaultFrameInsets(DWORD style, DWORD exStyle) {
   else if (style & WS_BORDER)
     inflate(GetSystemMetrics(SM_CXBORDER));
   if (caption)
-    in.top += (exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION)
-                                           : GetSystemMetrics(SM_CYCAPTION);
+    in.top += (exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
   if (exStyle & WS_EX_CLIENTEDGE) inflate(GetSystemMetrics(SM_CXEDGE));
   if (exStyle & WS_EX_STATICEDGE) inflate(GetSystemMetrics(SM_CXBORDER));
   return in;
@@ -574,9 +574,8 @@ void FinishDestroy(Window* w) {
 
 }  // namespace
 
-HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                    int y, int width, int height, HWND parentHwnd, HMENU menu,
-                    HINSTANCE instance, LPVOID param) {
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parentHwnd, HMENU menu, HINSTANCE instance, LPVOID param) {
   WndClass* cls = FindClass(className, instance);
   if (!cls) {
     SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
@@ -691,8 +690,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
 
   if (HaveHooks(*q, WH_CBT)) {
     CBT_CREATEWNDA cbt{&cs, HWND_TOP};
-    if (CallHooks(*q, WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(w->hwnd),
-                  reinterpret_cast<LPARAM>(&cbt)))
+    if (CallHooks(*q, WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(w->hwnd), reinterpret_cast<LPARAM>(&cbt)))
       return fail();
     if (w->destroyed) return nullptr;
   }
@@ -755,8 +753,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   w->framePending = true;
   if (style & WS_VISIBLE) {
     int cmd = SW_SHOW;
-    if (style & WS_MAXIMIZE) cmd = SW_SHOWMAXIMIZED;
-    else if (style & WS_MINIMIZE) cmd = SW_SHOWMINIMIZED;
+    if (style & WS_MAXIMIZE)
+      cmd = SW_SHOWMAXIMIZED;
+    else if (style & WS_MINIMIZE)
+      cmd = SW_SHOWMINIMIZED;
     w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
     ShowWindow(w->hwnd, cmd);
     if (w->destroyed) return nullptr;
@@ -777,8 +777,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if (w->destroying) return TRUE;
   Pin pin(w);
   auto q = CurrentQueue();
-  if (HaveHooks(*q, WH_CBT) && CallHooks(*q, WH_CBT, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hwnd), 0))
-    return FALSE;
+  if (HaveHooks(*q, WH_CBT) && CallHooks(*q, WH_CBT, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hwnd), 0)) return FALSE;
   w->destroying = true;
 
   // Owned windows go first.
@@ -793,12 +792,10 @@ BOOL DestroyWindow(HWND hwnd) {
   }
 
   if (w->style & WS_VISIBLE) {
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   }
   WindowGoingAway(w);
-  if (w->IsChild() && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->parent &&
-      !w->parent->destroying) {
+  if (w->IsChild() && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->parent && !w->parent->destroying) {
     Pin pp(w->parent);
     CallProc(w->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<WORD>(w->id)),
              reinterpret_cast<LPARAM>(hwnd));
@@ -952,8 +949,8 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
 
 LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtr(hwnd, index)); }
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
-  if (index == GWLP_WNDPROC || index == GWLP_USERDATA || index == GWLP_HWNDPARENT ||
-      index == GWLP_HINSTANCE || index == GWLP_ID)
+  if (index == GWLP_WNDPROC || index == GWLP_USERDATA || index == GWLP_HWNDPARENT || index == GWLP_HINSTANCE ||
+      index == GWLP_ID)
     return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value));
   return static_cast<LONG>(SetWindowLongPtr(hwnd, index, static_cast<LONG_PTR>(value)));
 }
@@ -1232,9 +1229,7 @@ HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowN
   return nullptr;
 }
 
-HWND FindWindow(LPCSTR className, LPCSTR windowName) {
-  return FindWindowEx(nullptr, nullptr, className, windowName);
-}
+HWND FindWindow(LPCSTR className, LPCSTR windowName) { return FindWindowEx(nullptr, nullptr, className, windowName); }
 
 // ---------------------------------------------------------------------------------------
 // Positions
@@ -1353,8 +1348,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   }
   Pin pin(w);
   bool visible = (w->style & WS_VISIBLE) != 0;
-  if (visible) flags &= ~SWP_SHOWWINDOW;
-  else flags &= ~SWP_HIDEWINDOW;
+  if (visible)
+    flags &= ~SWP_SHOWWINDOW;
+  else
+    flags &= ~SWP_HIDEWINDOW;
   if (w->IsChild()) flags |= SWP_NOACTIVATE;
   if (cx < 0) cx = 0;
   if (cy < 0) cy = 0;
@@ -1375,8 +1372,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (w->destroyed) return FALSE;
     // The window procedure may have changed the position, the size or the flags.
     if (wp.x != w->rect.left || wp.y != w->rect.top) wp.flags &= ~SWP_NOMOVE;
-    if (wp.cx != w->rect.right - w->rect.left || wp.cy != w->rect.bottom - w->rect.top)
-      wp.flags &= ~SWP_NOSIZE;
+    if (wp.cx != w->rect.right - w->rect.left || wp.cy != w->rect.bottom - w->rect.top) wp.flags &= ~SWP_NOSIZE;
   }
   flags = wp.flags;
   RECT oldRect = w->rect;
@@ -1402,8 +1398,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     auto& v = w->parent->children;
     size_t before = std::find(v.begin(), v.end(), w) - v.begin();
     if (w->IsTopLevel()) {
-      if (wp.hwndInsertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-      else if (wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+      if (wp.hwndInsertAfter == HWND_TOPMOST)
+        w->exStyle |= WS_EX_TOPMOST;
+      else if (wp.hwndInsertAfter == HWND_NOTOPMOST)
+        w->exStyle &= ~WS_EX_TOPMOST;
     }
     InsertChild(w->parent, w, wp.hwndInsertAfter);
     if (w->IsTopLevel() && !(flags & SWP_NOOWNERZORDER)) {
@@ -1469,7 +1467,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       // What the window covered and now covers gets repainted in the parent.
       RECT u;
       UnionRect(&u, &oldRect, &newRect);
-      if (moved || shown || hidden || zchanged) InvalidateParentArea(w, u);
+      if (moved || shown || hidden || zchanged)
+        InvalidateParentArea(w, u);
       else {
         // Only the uncovered strips of the parent.
         Region r(oldRect);
@@ -1509,14 +1508,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(flags & SWP_NOACTIVATE) && !(w->exStyle & WS_EX_NOACTIVATE) && (w->style & WS_VISIBLE) &&
         !(w->style & WS_DISABLED))
       ActivateWindow(w, WA_ACTIVE);
-    else if (hidden && q->active == hwnd) ActivateAnother(w);
+    else if (hidden && q->active == hwnd)
+      ActivateAnother(w);
   }
   return TRUE;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-  return SetWindowPos(hwnd, nullptr, x, y, width, height,
-                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
@@ -1563,7 +1562,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   UINT swp = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
   bool show = true;
   switch (cmd) {
-    case SW_HIDE: show = false; swp |= SWP_HIDEWINDOW | SWP_NOACTIVATE; break;
+    case SW_HIDE:
+      show = false;
+      swp |= SWP_HIDEWINDOW | SWP_NOACTIVATE;
+      break;
     case SW_SHOWNA:
     case SW_SHOWNOACTIVATE:
     case SW_SHOWMINNOACTIVE: swp |= SWP_SHOWWINDOW | SWP_NOACTIVATE; break;
@@ -1572,13 +1574,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (cmd == SW_SHOWNA || (w->style & WS_CHILD)) swp |= SWP_NOACTIVATE;
 
   bool toMax = cmd == SW_SHOWMAXIMIZED;
-  bool toMin = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE ||
-               cmd == SW_FORCEMINIMIZE;
-  bool toRestore = (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT) &&
-                   (w->style & (WS_MAXIMIZE | WS_MINIMIZE));
+  bool toMin = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE || cmd == SW_FORCEMINIMIZE;
+  bool toRestore =
+      (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT) && (w->style & (WS_MAXIMIZE | WS_MINIMIZE));
   if (toMax || toMin || toRestore) {
-    if (HaveHooks(*q, WH_CBT) &&
-        CallHooks(*q, WH_CBT, HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), cmd))
+    if (HaveHooks(*q, WH_CBT) && CallHooks(*q, WH_CBT, HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), cmd))
       return wasVisible;
   }
   if (show != static_cast<bool>(wasVisible)) {
@@ -1680,9 +1680,10 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* p) {
   Window* w = FromHandle(hwnd);
   if (!w || !p) return FALSE;
   p->flags = 0;
-  p->showCmd = (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+  p->showCmd = (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
                : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
-               : (w->style & WS_VISIBLE) ? SW_SHOWNORMAL : SW_HIDE;
+               : (w->style & WS_VISIBLE)  ? SW_SHOWNORMAL
+                                          : SW_HIDE;
   p->ptMinPosition = POINT{-1, -1};
   p->ptMaxPosition = POINT{-1, -1};
   p->rcNormalPosition = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) ? w->normalRect : w->rect;
@@ -1696,8 +1697,7 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* p) {
   if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
     w->normalRect = r;
   } else {
-    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   ShowWindow(hwnd, static_cast<int>(p->showCmd));
   return TRUE;

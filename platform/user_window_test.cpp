@@ -6,9 +6,9 @@ namespace {
 
 using namespace klv::platform::testutil;
 
-const std::vector<UINT> kLifeMessages = {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE,
-                                         WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED,
-                                         WM_DESTROY, WM_NCDESTROY, WM_PARENTNOTIFY};
+const std::vector<UINT> kLifeMessages = {
+    WM_GETMINMAXINFO, WM_NCCREATE,          WM_NCCALCSIZE,       WM_CREATE,  WM_SIZE,      WM_MOVE,
+    WM_SHOWWINDOW,    WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_DESTROY, WM_NCDESTROY, WM_PARENTNOTIFY};
 
 class WindowTest : public UserTest {};
 
@@ -20,13 +20,19 @@ TEST_F(WindowTest, CreationSendsMessagesInWindowsOrder) {
     std::vector<UINT> expected;
   };
   const std::vector<Case> cases = {
-      {"hidden top-level", WS_OVERLAPPEDWINDOW, false,
+      {"hidden top-level",
+       WS_OVERLAPPEDWINDOW,
+       false,
        {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}},
-      {"visible top-level", WS_OVERLAPPEDWINDOW | WS_VISIBLE, false,
-       {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
-        WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}},
+      {"visible top-level",
+       WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+       false,
+       {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
+        WM_WINDOWPOSCHANGED}},
       {"popup without frame", WS_POPUP, false, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}},
-      {"visible child", WS_CHILD | WS_VISIBLE, true,
+      {"visible child",
+       WS_CHILD | WS_VISIBLE,
+       true,
        {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
         WM_WINDOWPOSCHANGED}},
   };
@@ -83,8 +89,8 @@ TEST_F(WindowTest, CreationParametersReachTheProcedure) {
     name = cs->lpszName;
     return 0;
   };
-  HWND h = CreateWindowEx(0, "KlvTestWnd", "Заголовок", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr,
-                          nullptr, nullptr, &param);
+  HWND h = CreateWindowEx(0, "KlvTestWnd", "Заголовок", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
+                          nullptr, &param);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(name, "Заголовок");
   char buf[64];
@@ -112,9 +118,8 @@ TEST_F(WindowTest, DestroySendsDestroyParentFirstAndNcDestroyChildrenFirst) {
   // Owned windows go first; then WM_DESTROY top-down, WM_NCDESTROY bottom-up. The
   // children keep their z-order (the last created is on top).
   std::vector<std::pair<HWND, UINT>> expected = {
-      {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {top, WM_DESTROY},   {b, WM_DESTROY},
-      {a, WM_DESTROY},     {a1, WM_DESTROY},      {b, WM_NCDESTROY},   {a1, WM_NCDESTROY},
-      {a, WM_NCDESTROY},   {top, WM_NCDESTROY}};
+      {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {top, WM_DESTROY},  {b, WM_DESTROY},   {a, WM_DESTROY},
+      {a1, WM_DESTROY},    {b, WM_NCDESTROY},     {a1, WM_NCDESTROY}, {a, WM_NCDESTROY}, {top, WM_NCDESTROY}};
   EXPECT_EQ(order, expected);
   for (HWND h : {top, a, a1, b, owned}) EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(GetFocus(), nullptr);
@@ -142,8 +147,8 @@ TEST_F(WindowTest, WindowLongsAndSubclassing) {
   static WNDPROC oldProc;
   static int subclassed;
   subclassed = 0;
-  oldProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(
-      +[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+  oldProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
+      h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
         if (m == WM_USER + 5) {
           ++subclassed;
           return 99;
@@ -311,10 +316,13 @@ TEST_F(WindowTest, TreeNavigationAndZOrder) {
   EXPECT_EQ(FindWindow("KlvTestWnd", "Top"), top);
   EXPECT_EQ(FindWindowEx(top, nullptr, nullptr, "Child"), GetTopWindow(top));
   std::vector<HWND> all;
-  EnumChildWindows(top, [](HWND h, LPARAM lp) -> BOOL {
-    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&all));
+  EnumChildWindows(
+      top,
+      [](HWND h, LPARAM lp) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
   EXPECT_EQ(all.size(), 3u);
 
   HWND other = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
@@ -325,8 +333,8 @@ TEST_F(WindowTest, TreeNavigationAndZOrder) {
 
 TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwner) {
   HWND owner = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-  HWND tool = CreateWindowEx(WS_EX_TOOLWINDOW, "KlvTestWnd", "Tool", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 50,
-                             50, owner, nullptr, nullptr, nullptr);
+  HWND tool = CreateWindowEx(WS_EX_TOOLWINDOW, "KlvTestWnd", "Tool", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 50, 50,
+                             owner, nullptr, nullptr, nullptr);
   HWND other = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   EXPECT_EQ(GetTopWindow(nullptr), other);
   EXPECT_EQ(GetWindow(tool, GW_OWNER), owner);
@@ -408,11 +416,22 @@ TEST_F(WindowTest, SystemMetricsAndMonitors) {
   struct Case {
     int index, value;
   };
-  for (const Case& c : std::vector<Case>{{SM_CXVSCROLL, 16}, {SM_CYHSCROLL, 16}, {SM_CXBORDER, 1}, {SM_CXEDGE, 2},
-                                         {SM_CYCAPTION, 19}, {SM_CXDOUBLECLK, 4}, {SM_CXDRAG, 4}, {SM_CXICON, 32},
-                                         {SM_CXSMICON, 16}, {SM_CYMENU, 19}, {SM_CXHTHUMB, 16},
-                                         {SM_MOUSEWHEELPRESENT, 1}, {SM_CMOUSEBUTTONS, 3}, {SM_SWAPBUTTON, 0},
-                                         {SM_CXSCREEN, 1280}, {SM_CYSCREEN, 1024}})
+  for (const Case& c : std::vector<Case>{{SM_CXVSCROLL, 16},
+                                         {SM_CYHSCROLL, 16},
+                                         {SM_CXBORDER, 1},
+                                         {SM_CXEDGE, 2},
+                                         {SM_CYCAPTION, 19},
+                                         {SM_CXDOUBLECLK, 4},
+                                         {SM_CXDRAG, 4},
+                                         {SM_CXICON, 32},
+                                         {SM_CXSMICON, 16},
+                                         {SM_CYMENU, 19},
+                                         {SM_CXHTHUMB, 16},
+                                         {SM_MOUSEWHEELPRESENT, 1},
+                                         {SM_CMOUSEBUTTONS, 3},
+                                         {SM_SWAPBUTTON, 0},
+                                         {SM_CXSCREEN, 1280},
+                                         {SM_CYSCREEN, 1024}})
     EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
   EXPECT_EQ(GetDoubleClickTime(), 500u);
   UINT lines = 0;

@@ -38,34 +38,31 @@ HRESULT CloseThemeData(HTHEME theme) {
   if (!gProvider || !theme) return E_FAIL;
   return gProvider->Close(theme);
 }
-HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect,
-                            const RECT* clipRect) {
+HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect, const RECT* clipRect) {
   if (!gProvider || !theme || !rect) return E_FAIL;
   return gProvider->DrawBackground(theme, dc, partId, stateId, *rect, clipRect);
 }
-HRESULT DrawThemeText(HTHEME theme, HDC dc, int partId, int stateId, LPCWSTR text, int charCount,
-                      DWORD textFlags, DWORD, const RECT* rect) {
+HRESULT DrawThemeText(HTHEME theme, HDC dc, int partId, int stateId, LPCWSTR text, int charCount, DWORD textFlags,
+                      DWORD, const RECT* rect) {
   if (!gProvider || !theme || !rect) return E_FAIL;
-  return gProvider->DrawText(theme, dc, partId, stateId, klv::platform::WideOf(text, charCount), textFlags,
-                             *rect);
+  return gProvider->DrawText(theme, dc, partId, stateId, klv::platform::WideOf(text, charCount), textFlags, *rect);
 }
-HRESULT GetThemeBackgroundContentRect(HTHEME theme, HDC dc, int partId, int stateId,
-                                      const RECT* boundingRect, RECT* contentRect) {
+HRESULT GetThemeBackgroundContentRect(HTHEME theme, HDC dc, int partId, int stateId, const RECT* boundingRect,
+                                      RECT* contentRect) {
   if (!gProvider || !theme || !boundingRect || !contentRect) return E_FAIL;
   return gProvider->ContentRect(theme, dc, partId, stateId, *boundingRect, *contentRect);
 }
-HRESULT GetThemePartSize(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect,
-                         THEMESIZE sizeKind, SIZE* size) {
+HRESULT GetThemePartSize(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect, THEMESIZE sizeKind,
+                         SIZE* size) {
   if (!gProvider || !theme || !size) return E_FAIL;
   return gProvider->PartSize(theme, dc, partId, stateId, rect, sizeKind, *size);
 }
-HRESULT GetThemeBackgroundRegion(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect,
-                                 HRGN* region) {
+HRESULT GetThemeBackgroundRegion(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect, HRGN* region) {
   if (!gProvider || !theme || !rect || !region) return E_FAIL;
   return gProvider->BackgroundRegion(theme, dc, partId, stateId, *rect, *region);
 }
-HRESULT DrawThemeEdge(HTHEME theme, HDC dc, int partId, int stateId, const RECT* destRect, UINT edge,
-                      UINT flags, RECT* contentRect) {
+HRESULT DrawThemeEdge(HTHEME theme, HDC dc, int partId, int stateId, const RECT* destRect, UINT edge, UINT flags,
+                      RECT* contentRect) {
   if (!gProvider || !theme || !destRect) return E_FAIL;
   return gProvider->DrawEdge(theme, dc, partId, stateId, *destRect, edge, flags, contentRect);
 }

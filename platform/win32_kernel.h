@@ -34,12 +34,15 @@ void SetLastError(DWORD ErrorCode);  // per thread
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 
-DWORD GetTickCount();        // milliseconds since an arbitrary start, wraps after 49.7 days
+DWORD GetTickCount();  // milliseconds since an arbitrary start, wraps after 49.7 days
 ULONGLONG GetTickCount64();
 void Sleep(DWORD Milliseconds);
 
 union LARGE_INTEGER {
-  struct { DWORD LowPart; LONG HighPart; } u;
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
   LONGLONG QuadPart;
 };
 using PLARGE_INTEGER = LARGE_INTEGER*;
@@ -119,28 +122,25 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 // Names are not supported (only unnamed events): a non-empty name gives nullptr with
 // ERROR_NOT_SUPPORTED.
-HANDLE CreateEvent(LPSECURITY_ATTRIBUTES Attributes, BOOL ManualReset, BOOL InitialState,
-                   LPCSTR Name);
+HANDLE CreateEvent(LPSECURITY_ATTRIBUTES Attributes, BOOL ManualReset, BOOL InitialState, LPCSTR Name);
 BOOL SetEvent(HANDLE Event);
 BOOL ResetEvent(HANDLE Event);
 BOOL CloseHandle(HANDLE Object);
 // A handle copy of the same object for the same process (for threads and events).
-BOOL DuplicateHandle(HANDLE SourceProcess, HANDLE Source, HANDLE TargetProcess, HANDLE* Target,
-                     DWORD Access, BOOL Inherit, DWORD Options);
+BOOL DuplicateHandle(HANDLE SourceProcess, HANDLE Source, HANDLE TargetProcess, HANDLE* Target, DWORD Access,
+                     BOOL Inherit, DWORD Options);
 constexpr DWORD DUPLICATE_SAME_ACCESS = 0x2;
 HANDLE GetCurrentProcess();  // a pseudo handle, like Windows' (HANDLE)-1
 
 DWORD WaitForSingleObject(HANDLE Object, DWORD Milliseconds);
-DWORD WaitForMultipleObjects(DWORD Count, const HANDLE* Objects, BOOL WaitAll,
-                             DWORD Milliseconds);
+DWORD WaitForMultipleObjects(DWORD Count, const HANDLE* Objects, BOOL WaitAll, DWORD Milliseconds);
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID Parameter);
 constexpr DWORD CREATE_SUSPENDED = 0x4;
 // The thread handle becomes signalled when the routine returns; GetExitCodeThread gives
 // its result (STILL_ACTIVE before). CREATE_SUSPENDED holds the start until ResumeThread.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES Attributes, size_t StackSize,
-                    LPTHREAD_START_ROUTINE Start, LPVOID Parameter, DWORD Flags,
-                    DWORD* ThreadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES Attributes, size_t StackSize, LPTHREAD_START_ROUTINE Start, LPVOID Parameter,
+                    DWORD Flags, DWORD* ThreadId);
 DWORD ResumeThread(HANDLE Thread);
 BOOL GetExitCodeThread(HANDLE Thread, DWORD* ExitCode);
 
@@ -169,17 +169,17 @@ void AlertThread(DWORD ThreadId);
 // Count may be 0. The windowing layer builds MsgWaitForMultipleObjects on it: Ready
 // looks at the thread's queue, and whoever posts input to that thread alerts it.
 using WaitReady = bool (*)(void* Context);
-DWORD WaitForObjectsOrReady(DWORD Count, const HANDLE* Objects, BOOL WaitAll, DWORD Milliseconds,
-                            WaitReady Ready, void* Context);
+DWORD WaitForObjectsOrReady(DWORD Count, const HANDLE* Objects, BOOL WaitAll, DWORD Milliseconds, WaitReady Ready,
+                            void* Context);
 
 }  // namespace klv::platform
 
 // ---------------------------------------------------------------------------
 // Code pages
 
-constexpr UINT CP_ACP = 0;      // the program's code page: 1251
-constexpr UINT CP_OEMCP = 1;    // 866
-constexpr UINT CP_MACCP = 2;    // 10007
+constexpr UINT CP_ACP = 0;    // the program's code page: 1251
+constexpr UINT CP_OEMCP = 1;  // 866
+constexpr UINT CP_MACCP = 2;  // 10007
 constexpr UINT CP_THREAD_ACP = 3;
 constexpr UINT CP_UTF8 = 65001;
 
@@ -205,10 +205,9 @@ BOOL IsValidCodePage(UINT CodePage);
 // page cannot hold become DefaultChar ('?' when null) and set *UsedDefaultChar; for
 // CP_UTF8 DefaultChar and UsedDefaultChar must be null (ERROR_INVALID_PARAMETER).
 // MB_USEGLYPHCHARS is accepted and changes nothing for the ANSI code pages.
-int MultiByteToWideChar(UINT CodePage, DWORD Flags, LPCSTR Src, int SrcLength, LPWSTR Dst,
-                        int DstLength);
-int WideCharToMultiByte(UINT CodePage, DWORD Flags, LPCWSTR Src, int SrcLength, LPSTR Dst,
-                        int DstLength, LPCSTR DefaultChar, BOOL* UsedDefaultChar);
+int MultiByteToWideChar(UINT CodePage, DWORD Flags, LPCSTR Src, int SrcLength, LPWSTR Dst, int DstLength);
+int WideCharToMultiByte(UINT CodePage, DWORD Flags, LPCWSTR Src, int SrcLength, LPSTR Dst, int DstLength,
+                        LPCSTR DefaultChar, BOOL* UsedDefaultChar);
 
 // ---------------------------------------------------------------------------
 // Locales, character types, case, comparison
@@ -217,9 +216,9 @@ constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 constexpr LCID LOCALE_INVARIANT = 0x007F;
 constexpr LCID LOCALE_RUSSIAN = 0x0419;  // what the user and system defaults stand for
-LCID GetUserDefaultLCID();    // 0x0419
-LCID GetSystemDefaultLCID();  // 0x0419
-LCID GetThreadLocale();       // 0x0419
+LCID GetUserDefaultLCID();               // 0x0419
+LCID GetSystemDefaultLCID();             // 0x0419
+LCID GetThreadLocale();                  // 0x0419
 LANGID GetUserDefaultLangID();
 LANGID GetSystemDefaultLangID();
 
@@ -386,25 +385,20 @@ struct OVERLAPPED;  // overlapped input/output is not supported: pass nullptr
 
 // FILE_SHARE_* are accepted and not enforced (POSIX has no mandatory sharing modes).
 // FILE_ATTRIBUTE_READONLY on a new file creates it without write permissions.
-HANDLE CreateFile(LPCSTR FileName, DWORD Access, DWORD ShareMode,
-                  LPSECURITY_ATTRIBUTES Security, DWORD Disposition, DWORD FlagsAndAttributes,
-                  HANDLE Template);
-HANDLE CreateFileW(LPCWSTR FileName, DWORD Access, DWORD ShareMode,
-                   LPSECURITY_ATTRIBUTES Security, DWORD Disposition,
+HANDLE CreateFile(LPCSTR FileName, DWORD Access, DWORD ShareMode, LPSECURITY_ATTRIBUTES Security, DWORD Disposition,
+                  DWORD FlagsAndAttributes, HANDLE Template);
+HANDLE CreateFileW(LPCWSTR FileName, DWORD Access, DWORD ShareMode, LPSECURITY_ATTRIBUTES Security, DWORD Disposition,
                    DWORD FlagsAndAttributes, HANDLE Template);
 BOOL ReadFile(HANDLE File, LPVOID Buffer, DWORD ToRead, DWORD* Read, OVERLAPPED* Overlapped);
-BOOL WriteFile(HANDLE File, LPCVOID Buffer, DWORD ToWrite, DWORD* Written,
-               OVERLAPPED* Overlapped);
+BOOL WriteFile(HANDLE File, LPCVOID Buffer, DWORD ToWrite, DWORD* Written, OVERLAPPED* Overlapped);
 DWORD SetFilePointer(HANDLE File, LONG Distance, LONG* DistanceHigh, DWORD Method);
-BOOL SetFilePointerEx(HANDLE File, LARGE_INTEGER Distance, LARGE_INTEGER* NewPosition,
-                      DWORD Method);
+BOOL SetFilePointerEx(HANDLE File, LARGE_INTEGER Distance, LARGE_INTEGER* NewPosition, DWORD Method);
 DWORD GetFileSize(HANDLE File, DWORD* SizeHigh);
 BOOL GetFileSizeEx(HANDLE File, LARGE_INTEGER* Size);
 BOOL SetEndOfFile(HANDLE File);
 BOOL FlushFileBuffers(HANDLE File);
 BOOL GetFileTime(HANDLE File, FILETIME* Creation, FILETIME* LastAccess, FILETIME* LastWrite);
-BOOL SetFileTime(HANDLE File, const FILETIME* Creation, const FILETIME* LastAccess,
-                 const FILETIME* LastWrite);
+BOOL SetFileTime(HANDLE File, const FILETIME* Creation, const FILETIME* LastAccess, const FILETIME* LastWrite);
 
 BOOL DeleteFile(LPCSTR FileName);
 BOOL MoveFile(LPCSTR ExistingName, LPCSTR NewName);
@@ -511,18 +505,18 @@ UINT GetDriveTypeW(LPCWSTR RootPath);
 // Sizes of the file system holding Directory; the counts of the old form are clamped to
 // 32 bits, with 512-byte sectors.
 BOOL GetDiskFreeSpaceEx(LPCSTR Directory, ULONGLONG* FreeToCaller, ULONGLONG* Total, ULONGLONG* Free);
-BOOL GetDiskFreeSpace(LPCSTR RootPath, DWORD* SectorsPerCluster, DWORD* BytesPerSector,
-                      DWORD* FreeClusters, DWORD* TotalClusters);
-BOOL GetDiskFreeSpaceW(LPCWSTR RootPath, DWORD* SectorsPerCluster, DWORD* BytesPerSector,
-                       DWORD* FreeClusters, DWORD* TotalClusters);
+BOOL GetDiskFreeSpace(LPCSTR RootPath, DWORD* SectorsPerCluster, DWORD* BytesPerSector, DWORD* FreeClusters,
+                      DWORD* TotalClusters);
+BOOL GetDiskFreeSpaceW(LPCWSTR RootPath, DWORD* SectorsPerCluster, DWORD* BytesPerSector, DWORD* FreeClusters,
+                       DWORD* TotalClusters);
 
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x00002000;
 // Only FORMAT_MESSAGE_FROM_SYSTEM: the English text of a Win32 error code, ending in
 // ".\r\n" like Windows'; 0 with ERROR_MR_MID_NOT_FOUND for an unknown code.
-DWORD FormatMessage(DWORD Flags, LPCVOID Source, DWORD MessageId, DWORD LanguageId,
-                    LPSTR Buffer, DWORD Size, void* Arguments);
+DWORD FormatMessage(DWORD Flags, LPCVOID Source, DWORD MessageId, DWORD LanguageId, LPSTR Buffer, DWORD Size,
+                    void* Arguments);
 constexpr LONG ERROR_MR_MID_NOT_FOUND = 317;
 
 namespace klv::platform {

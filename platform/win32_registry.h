@@ -62,9 +62,8 @@ struct SECURITY_ATTRIBUTES;
 // SubKey may be null or empty (a new handle to Key itself) and may hold several levels
 // separated by '\' (a leading '\' is refused with ERROR_BAD_PATHNAME, like Windows'). A key
 // name is at most 255 bytes, a value name at most 16383.
-LONG RegCreateKeyEx(HKEY Key, LPCSTR SubKey, DWORD Reserved, LPSTR Class, DWORD Options,
-                    REGSAM Access, SECURITY_ATTRIBUTES* Security, HKEY* Result,
-                    DWORD* Disposition);
+LONG RegCreateKeyEx(HKEY Key, LPCSTR SubKey, DWORD Reserved, LPSTR Class, DWORD Options, REGSAM Access,
+                    SECURITY_ATTRIBUTES* Security, HKEY* Result, DWORD* Disposition);
 LONG RegOpenKeyEx(HKEY Key, LPCSTR SubKey, DWORD Options, REGSAM Access, HKEY* Result);
 // KEY_ALL_ACCESS forms.
 LONG RegCreateKey(HKEY Key, LPCSTR SubKey, HKEY* Result);
@@ -75,14 +74,12 @@ LONG RegFlushKey(HKEY Key);
 
 // Data is stored exactly as given (REG_SZ keeps the terminating NUL the caller counts,
 // as Windows does); REG_DWORD needs exactly 4 bytes (ERROR_INVALID_PARAMETER otherwise).
-LONG RegSetValueEx(HKEY Key, LPCSTR ValueName, DWORD Reserved, DWORD Type, const BYTE* Data,
-                   DWORD DataSize);
+LONG RegSetValueEx(HKEY Key, LPCSTR ValueName, DWORD Reserved, DWORD Type, const BYTE* Data, DWORD DataSize);
 // Data null: only Type and the size. A buffer too small: ERROR_MORE_DATA with *DataSize
 // set to the size needed (nothing written). For REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ
 // data stored without its terminating NUL, the NUL is added when the buffer has room
 // (it is not counted in *DataSize), like Windows.
-LONG RegQueryValueEx(HKEY Key, LPCSTR ValueName, DWORD* Reserved, DWORD* Type, BYTE* Data,
-                     DWORD* DataSize);
+LONG RegQueryValueEx(HKEY Key, LPCSTR ValueName, DWORD* Reserved, DWORD* Type, BYTE* Data, DWORD* DataSize);
 LONG RegDeleteValue(HKEY Key, LPCSTR ValueName);
 // Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some, like Windows
 // NT). RegDeleteTree deletes SubKey (Key itself when SubKey is null or empty: its
@@ -92,14 +89,13 @@ LONG RegDeleteTree(HKEY Key, LPCSTR SubKey);
 
 // *NameLength: in, the buffer size in bytes with room for the NUL; out, the length
 // without it. A short buffer gives ERROR_MORE_DATA; past the end ERROR_NO_MORE_ITEMS.
-LONG RegEnumKeyEx(HKEY Key, DWORD Index, LPSTR Name, DWORD* NameLength, DWORD* Reserved,
-                  LPSTR Class, DWORD* ClassLength, FILETIME* LastWriteTime);
+LONG RegEnumKeyEx(HKEY Key, DWORD Index, LPSTR Name, DWORD* NameLength, DWORD* Reserved, LPSTR Class,
+                  DWORD* ClassLength, FILETIME* LastWriteTime);
 LONG RegEnumKey(HKEY Key, DWORD Index, LPSTR Name, DWORD NameLength);
-LONG RegEnumValue(HKEY Key, DWORD Index, LPSTR ValueName, DWORD* ValueNameLength,
-                  DWORD* Reserved, DWORD* Type, BYTE* Data, DWORD* DataSize);
-LONG RegQueryInfoKey(HKEY Key, LPSTR Class, DWORD* ClassLength, DWORD* Reserved,
-                     DWORD* SubKeys, DWORD* MaxSubKeyLength, DWORD* MaxClassLength,
-                     DWORD* Values, DWORD* MaxValueNameLength, DWORD* MaxValueLength,
+LONG RegEnumValue(HKEY Key, DWORD Index, LPSTR ValueName, DWORD* ValueNameLength, DWORD* Reserved, DWORD* Type,
+                  BYTE* Data, DWORD* DataSize);
+LONG RegQueryInfoKey(HKEY Key, LPSTR Class, DWORD* ClassLength, DWORD* Reserved, DWORD* SubKeys, DWORD* MaxSubKeyLength,
+                     DWORD* MaxClassLength, DWORD* Values, DWORD* MaxValueNameLength, DWORD* MaxValueLength,
                      DWORD* SecurityDescriptor, FILETIME* LastWriteTime);
 
 constexpr LONG ERROR_BAD_PATHNAME = 161;

@@ -47,7 +47,9 @@ using PBYTE = BYTE*;
 
 using HANDLE = void*;
 #define KLV_DECLARE_HANDLE(name) \
-  struct name##__ { int unused; }; \
+  struct name##__ {              \
+    int unused;                  \
+  };                             \
   using name = name##__*
 
 KLV_DECLARE_HANDLE(HWND);
@@ -83,11 +85,28 @@ using PHKEY = HKEY*;
 constexpr DWORD MAX_PATH = 260;
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
 
-struct POINT { LONG x; LONG y; };
-struct POINTS { SHORT x; SHORT y; };
-struct SIZE { LONG cx; LONG cy; };
-struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
-struct FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; };
+struct POINT {
+  LONG x;
+  LONG y;
+};
+struct POINTS {
+  SHORT x;
+  SHORT y;
+};
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
 struct SYSTEMTIME {
   WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };

@@ -24,18 +24,16 @@ constexpr int TMT_FILLCOLORHINT = 3821;
 
 HTHEME OpenThemeData(HWND hwnd, LPCWSTR classList);
 HRESULT CloseThemeData(HTHEME theme);
-HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect,
-                            const RECT* clipRect);
-HRESULT DrawThemeText(HTHEME theme, HDC dc, int partId, int stateId, LPCWSTR text, int charCount,
-                      DWORD textFlags, DWORD textFlags2, const RECT* rect);
-HRESULT GetThemeBackgroundContentRect(HTHEME theme, HDC dc, int partId, int stateId,
-                                      const RECT* boundingRect, RECT* contentRect);
-HRESULT GetThemePartSize(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect,
-                         THEMESIZE sizeKind, SIZE* size);
-HRESULT GetThemeBackgroundRegion(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect,
-                                 HRGN* region);
-HRESULT DrawThemeEdge(HTHEME theme, HDC dc, int partId, int stateId, const RECT* destRect, UINT edge,
-                      UINT flags, RECT* contentRect);
+HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect, const RECT* clipRect);
+HRESULT DrawThemeText(HTHEME theme, HDC dc, int partId, int stateId, LPCWSTR text, int charCount, DWORD textFlags,
+                      DWORD textFlags2, const RECT* rect);
+HRESULT GetThemeBackgroundContentRect(HTHEME theme, HDC dc, int partId, int stateId, const RECT* boundingRect,
+                                      RECT* contentRect);
+HRESULT GetThemePartSize(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect, THEMESIZE sizeKind,
+                         SIZE* size);
+HRESULT GetThemeBackgroundRegion(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect, HRGN* region);
+HRESULT DrawThemeEdge(HTHEME theme, HDC dc, int partId, int stateId, const RECT* destRect, UINT edge, UINT flags,
+                      RECT* contentRect);
 BOOL IsThemeBackgroundPartiallyTransparent(HTHEME theme, int partId, int stateId);
 HRESULT DrawThemeParentBackground(HWND hwnd, HDC dc, const RECT* rect);
 HRESULT GetThemeColor(HTHEME theme, int partId, int stateId, int propId, COLORREF* color);
@@ -56,18 +54,14 @@ class ThemeProvider {
   // 0 when the class list names no class the theme has.
   virtual HTHEME Open(const std::u16string& classList) = 0;
   virtual HRESULT Close(HTHEME theme) = 0;
-  virtual HRESULT DrawBackground(HTHEME theme, HDC dc, int part, int state, const RECT& rect,
-                                 const RECT* clip) = 0;
-  virtual HRESULT DrawText(HTHEME theme, HDC dc, int part, int state, const std::u16string& text,
-                           DWORD flags, const RECT& rect) = 0;
-  virtual HRESULT ContentRect(HTHEME theme, HDC dc, int part, int state, const RECT& bounds,
-                              RECT& content) = 0;
-  virtual HRESULT PartSize(HTHEME theme, HDC dc, int part, int state, const RECT* rect, THEMESIZE kind,
-                           SIZE& size) = 0;
-  virtual HRESULT BackgroundRegion(HTHEME theme, HDC dc, int part, int state, const RECT& rect,
-                                   HRGN& region) = 0;
-  virtual HRESULT DrawEdge(HTHEME theme, HDC dc, int part, int state, const RECT& rect, UINT edge,
-                           UINT flags, RECT* content) = 0;
+  virtual HRESULT DrawBackground(HTHEME theme, HDC dc, int part, int state, const RECT& rect, const RECT* clip) = 0;
+  virtual HRESULT DrawText(HTHEME theme, HDC dc, int part, int state, const std::u16string& text, DWORD flags,
+                           const RECT& rect) = 0;
+  virtual HRESULT ContentRect(HTHEME theme, HDC dc, int part, int state, const RECT& bounds, RECT& content) = 0;
+  virtual HRESULT PartSize(HTHEME theme, HDC dc, int part, int state, const RECT* rect, THEMESIZE kind, SIZE& size) = 0;
+  virtual HRESULT BackgroundRegion(HTHEME theme, HDC dc, int part, int state, const RECT& rect, HRGN& region) = 0;
+  virtual HRESULT DrawEdge(HTHEME theme, HDC dc, int part, int state, const RECT& rect, UINT edge, UINT flags,
+                           RECT* content) = 0;
   virtual bool PartiallyTransparent(HTHEME theme, int part, int state) = 0;
   virtual HRESULT Color(HTHEME theme, int part, int state, int prop, COLORREF& color) = 0;
 };

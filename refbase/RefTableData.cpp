@@ -5,8 +5,7 @@
 
 namespace klv::refbase {
 
-void TRefTableData::AppendLines(TStrings* To, int32_t Row, int32_t Field,
-                                TSharedListResolver Shared) const {
+void TRefTableData::AppendLines(TStrings* To, int32_t Row, int32_t Field, TSharedListResolver Shared) const {
   const TRefSpan& C = Cell(Row, Field);
   for (uint32_t I = 0; I < C.Length; ++I) {
     const TRefSpan& L = Lines[C.Offset + I];

@@ -42,13 +42,10 @@ struct TRefTableData {
   std::string Text(int32_t Row, int32_t Field) const { return std::string(View(Row, Field)); }
   bool Flag(int32_t Row, int32_t Field) const { return Cell(Row, Field).Offset != 0; }
   // Number of lines the list field holds in the data (a shared list counts as one).
-  int32_t LineCount(int32_t Row, int32_t Field) const {
-    return static_cast<int32_t>(Cell(Row, Field).Length);
-  }
+  int32_t LineCount(int32_t Row, int32_t Field) const { return static_cast<int32_t>(Cell(Row, Field).Length); }
   // Appends the list field's lines to To, one Add per line, a shared list's lines in one
   // AddStrings at its place; a shared list the resolver does not know adds nothing.
-  void AppendLines(TStrings* To, int32_t Row, int32_t Field,
-                   TSharedListResolver Shared) const;
+  void AppendLines(TStrings* To, int32_t Row, int32_t Field, TSharedListResolver Shared) const;
 };
 
 }  // namespace klv::refbase

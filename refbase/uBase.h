@@ -46,8 +46,8 @@ void FreeValueLists();
 // --- HTML and WML tags -------------------------------------------------------
 
 struct THTMLTags {
-  std::string Name;      // upper case, without angle brackets ("IMG", "!--  --")
-  std::string Category;  // one of nine Russian group captions
+  std::string Name;                          // upper case, without angle brackets ("IMG", "!--  --")
+  std::string Category;                      // one of nine Russian group captions
   std::unique_ptr<TStringList> Description;  // 1 to 3 lines
   std::unique_ptr<TStringList> Attributes;   // AttributeTable names
   std::unique_ptr<TStringList> Events;       // EventTable names
@@ -162,8 +162,8 @@ void FreeCSS();
 // --- PHP functions -----------------------------------------------------------
 
 struct TPHPFunctions {
-  std::string Name;    // as written in PHP code, lower case
-  std::string Syntax;  // "int strlen(string str)": return type, blank, name, arguments
+  std::string Name;                          // as written in PHP code, lower case
+  std::string Syntax;                        // "int strlen(string str)": return type, blank, name, arguments
   std::unique_ptr<TStringList> Description;  // 1 to 38 lines
   std::string Category;                      // one of 54 Russian group captions
 };
@@ -187,21 +187,21 @@ void FreePHPFunctions();
 // --- PHP variables, directives and build options -----------------------------
 
 struct TPHPVars {
-  std::string Name;    // without "$"; upper case but for "argv" and "argc"
-  std::string Syntax;  // "string DOCUMENT_ROOT": the type, a blank and the name
+  std::string Name;                          // without "$"; upper case but for "argv" and "argc"
+  std::string Syntax;                        // "string DOCUMENT_ROOT": the type, a blank and the name
   std::unique_ptr<TStringList> Description;  // 1 or 2 lines
   std::string Category;                      // "Переменные Apache" or "Переменные PHP"
 };
 
 struct TDirectives {
-  std::string Name;    // as in the configuration file ("mysql.max_links")
-  std::string Syntax;  // the name, a blank and the value type ("asp_tags boolean")
+  std::string Name;                          // as in the configuration file ("mysql.max_links")
+  std::string Syntax;                        // the name, a blank and the value type ("asp_tags boolean")
   std::unique_ptr<TStringList> Description;  // 1 to 9 lines
 };
 
 struct TCompileOptions {
-  std::string Name;    // without its dashes ("enable-debug")
-  std::string Option;  // as typed: "--", the name, "=DIR" when it takes a folder
+  std::string Name;                          // without its dashes ("enable-debug")
+  std::string Option;                        // as typed: "--", the name, "=DIR" when it takes a folder
   std::unique_ptr<TStringList> Description;  // 1 to 3 lines
 };
 
@@ -250,19 +250,19 @@ void FreeVRML();
 // --- Perl --------------------------------------------------------------------
 
 struct TPerlFuncs {
-  std::string Name;      // lower case
-  std::string Syntax;    // "index (STR, SUBSTR, [POSITION])", or the name alone
-  std::string Category;  // one of 19 Russian theme captions
+  std::string Name;                          // lower case
+  std::string Syntax;                        // "index (STR, SUBSTR, [POSITION])", or the name alone
+  std::string Category;                      // one of 19 Russian theme captions
   std::unique_ptr<TStringList> Description;  // 1 to 107 lines
 };
 
 struct TPerlVars {
-  std::string Name;  // without "$", upper case ("INPUT_RECORD_SEPARATOR", "/")
+  std::string Name;                          // without "$", upper case ("INPUT_RECORD_SEPARATOR", "/")
   std::unique_ptr<TStringList> Description;  // 1 to 12 lines
 };
 
 struct TPerlKeywords {
-  std::string Name;  // an XS keyword in upper case, without its colon
+  std::string Name;                          // an XS keyword in upper case, without its colon
   std::unique_ptr<TStringList> Description;  // 1 to 3 lines
 };
 
@@ -299,8 +299,8 @@ struct TVBSTypes {
 };
 
 struct TVBS {
-  std::string Name;    // lower case
-  std::string Syntax;  // "string left(string, length)"; "date now"; "number rnd[(number)]"
+  std::string Name;                          // lower case
+  std::string Syntax;                        // "string left(string, length)"; "date now"; "number rnd[(number)]"
   std::unique_ptr<TStringList> Description;  // 1 to 4 lines
 };
 
@@ -363,14 +363,14 @@ int32_t IndexOfJSMethod(std::string_view Word);
 int32_t IndexOfCSS(std::string_view Word);
 int32_t IndexOfCSSValue(std::string_view Word);
 int32_t IndexOfPHPFunction(std::string_view Word);
-int32_t IndexOfPHPVar(std::string_view Word);         // upper-cased: "argv", "argc" never match
+int32_t IndexOfPHPVar(std::string_view Word);  // upper-cased: "argv", "argc" never match
 int32_t IndexOfDirective(std::string_view Word);
 int32_t IndexOfCompileOption(std::string_view Word);
-int32_t IndexOfVRMLName(std::string_view Word);       // both sides lower-cased
+int32_t IndexOfVRMLName(std::string_view Word);  // both sides lower-cased
 int32_t IndexOfPerlFunc(std::string_view Word);
-int32_t IndexOfPerlVar(std::string_view Word);        // upper-cased
-int32_t IndexOfPerlKeyword(std::string_view Word);    // upper-cased
-int32_t IndexOfPerlAPI(std::string_view Word);        // both sides lower-cased
+int32_t IndexOfPerlVar(std::string_view Word);      // upper-cased
+int32_t IndexOfPerlKeyword(std::string_view Word);  // upper-cased
+int32_t IndexOfPerlAPI(std::string_view Word);      // both sides lower-cased
 int32_t IndexOfVBSType(std::string_view Word);
 int32_t IndexOfVBS(std::string_view Word);
 int32_t IndexOfASP(std::string_view Word);

@@ -37,9 +37,7 @@ void FillCSSVals() {
 
 void FreeCSS() { FreeLists(CSSTable, CSSCount, &TCSS::Values); }
 
-int32_t IndexOfCSS(std::string_view Word) {
-  return IndexOfKey(CSSTable, CSSCount, &TCSS::Name, Cp1251LowerCase(Word));
-}
+int32_t IndexOfCSS(std::string_view Word) { return IndexOfKey(CSSTable, CSSCount, &TCSS::Name, Cp1251LowerCase(Word)); }
 
 int32_t IndexOfCSSValue(std::string_view Word) {
   return IndexOfKey(CSSValueTable, CSSValueCount, &TCSSVals::Value, Cp1251LowerCase(Word));

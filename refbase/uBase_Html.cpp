@@ -26,8 +26,7 @@ TAttrValues AttrValueTable[AttrValueCount];
 TEvents EventTable[EventCount];
 
 void FillHTMLTags() {
-  CreateLists(HTMLTagTable, HTMLTagCount, &THTMLTags::Description, &THTMLTags::Attributes,
-              &THTMLTags::Events);
+  CreateLists(HTMLTagTable, HTMLTagCount, &THTMLTags::Description, &THTMLTags::Attributes, &THTMLTags::Events);
   const TRefTableData& D = data::HTMLTagTable;
   for (int32_t I = 0; I < HTMLTagCount; ++I) {
     THTMLTags& E = HTMLTagTable[I];
@@ -41,8 +40,7 @@ void FillHTMLTags() {
 }
 
 void FillWMLTags() {
-  CreateLists(WMLTagTable, WMLTagCount, &TWMLTags::Description, &TWMLTags::Attributes,
-              &TWMLTags::Syntax);
+  CreateLists(WMLTagTable, WMLTagCount, &TWMLTags::Description, &TWMLTags::Attributes, &TWMLTags::Syntax);
   const TRefTableData& D = data::WMLTagTable;
   for (int32_t I = 0; I < WMLTagCount; ++I) {
     TWMLTags& E = WMLTagTable[I];
@@ -55,13 +53,11 @@ void FillWMLTags() {
 }
 
 void FreeHTMLTags() {
-  FreeLists(HTMLTagTable, HTMLTagCount, &THTMLTags::Description, &THTMLTags::Attributes,
-            &THTMLTags::Events);
+  FreeLists(HTMLTagTable, HTMLTagCount, &THTMLTags::Description, &THTMLTags::Attributes, &THTMLTags::Events);
 }
 
 void FreeWMLTags() {
-  FreeLists(WMLTagTable, WMLTagCount, &TWMLTags::Description, &TWMLTags::Attributes,
-            &TWMLTags::Syntax);
+  FreeLists(WMLTagTable, WMLTagCount, &TWMLTags::Description, &TWMLTags::Attributes, &TWMLTags::Syntax);
 }
 
 void FillAttributes() {

@@ -49,13 +49,9 @@ void FillCurl() {
   }
 }
 
-int32_t IndexOfASP(std::string_view Word) {
-  return IndexOfKey(ASPTable, ASPCount, &TASP::Name, Cp1251LowerCase(Word));
-}
+int32_t IndexOfASP(std::string_view Word) { return IndexOfKey(ASPTable, ASPCount, &TASP::Name, Cp1251LowerCase(Word)); }
 
-int32_t IndexOfSSI(std::string_view Word) {
-  return IndexOfKey(SSITable, SSICount, &TSSI::Name, Cp1251LowerCase(Word));
-}
+int32_t IndexOfSSI(std::string_view Word) { return IndexOfKey(SSITable, SSICount, &TSSI::Name, Cp1251LowerCase(Word)); }
 
 int32_t IndexOfCurlOption(std::string_view Word) {
   for (int32_t I = 0; I < CurlCount; ++I) {

@@ -39,12 +39,19 @@ int ServerTables::FillPasses = 0;
 
 TEST_F(ServerTables, AspTableWhole) {
   EXPECT_EQ(FillPasses, 0);  // no lists, no message passes
-  struct Row { const char* Category; const char* Name; const char* Description; };
+  struct Row {
+    const char* Category;
+    const char* Name;
+    const char* Description;
+  };
   const Row Rows[] = {
       {"Директивы", "codepage", "Используемая кодовая страница"},
-      {"Директивы", "enablesessionstate", "Определяет статус сессии. Определение сессии в скрипте используется для предохранения пользователя от просмотра конкретной страницы сети посредством COOKIES"},
+      {"Директивы", "enablesessionstate",
+       "Определяет статус сессии. Определение сессии в скрипте используется для предохранения пользователя от "
+       "просмотра конкретной страницы сети посредством COOKIES"},
       {"Директивы", "lcid", "Используется для определения региональных параметров, используемых ASP-скриптом"},
-      {"Директивы", "transaction", "При объявлении транзакции все объекты и команды скрипта выполняются в пределах одной транзакции"},
+      {"Директивы", "transaction",
+       "При объявлении транзакции все объекты и команды скрипта выполняются в пределах одной транзакции"},
       {"Директивы", "language", "Язык скрипта"},
       {"Объекты", "server", "Сервер"},
       {"Объекты", "objectcontent", "Содержание объекта"},
@@ -63,7 +70,11 @@ TEST_F(ServerTables, AspTableWhole) {
 }
 
 TEST_F(ServerTables, SsiGroupsAndTheTwoBreaks) {
-  struct Group { int First, Last; const char* Category; const char* Names; };
+  struct Group {
+    int First, Last;
+    const char* Category;
+    const char* Names;
+  };
   const Group Groups[] = {
       {0, 14, "Команды", "break config counter echo email exec flastmod fsize goto hide if include label odbc show"},
       {15, 30, "Параметры",
@@ -92,24 +103,24 @@ TEST_F(ServerTables, SsiGroupsAndTheTwoBreaks) {
 
 // Each option as option:group, the groups numbered in the order of their first entry.
 const char* const CurlOptions =
-      "-a:1 --append:1 -A:2 --user-agent:2 --anyauth:2 -b:2 --cookie:2 -B:3 --use-ascii:3 "
-      "--basic:2 --ciphers:4 --compressed:2 --connect-timeout:3 -c:3 --cookie-jar:3 -C:3 "
-      "--continue-at:3 --create-dirs:3 --crlf:1 -d:2 --data:2 --data-ascii:2 --data-binary:2 "
-      "--digest:2 --disable-eprt:1 --disable-epsv:1 -D:3 --dump-header:3 -e:2 --referer:2 "
-      "--environment:3 --egd-file:5 -E:5 --cert:5 --cert-type:4 --cacert:5 --capath:5 -f:2 "
-      "--fail:2 --ftp-create-dirs:1 --ftp-pasv:1 --ftp-ssl:1 -F:2 --form:2 -g:3 --globoff:3 -G:3 "
-      "--get:3 -h:3 --help:3 -H:2 --header:2 -i:2 --include:2 --interface:3 -I:2 --head:2 -j:2 "
-      "--junk-session-cookies:2 -k:4 --insecure:4 --key:4 --key-type:4 --krb4:1 -K:3 --config:3 "
-      "--limit-rate:3 -l:1 --list-only:1 -L:2 --location:2 --location-trusted:2 --max-filesize:3 "
-      "-m:3 --max-time:3 -M:3 --manual:3 -n:3 --netrc:3 --netrc-optional:3 --negotiate:2 -N:3 "
-      "--no-buffer:3 --ntlm:2 -o:3 --output:3 -O:3 --remote-name:3 --pass:4 --proxy-basic:3 "
-      "--proxy-digest:3 --proxy-ntlm:3 -p:3 --proxytunnel:3 -P:1 --ftp-port:1 -q:3 -Q:1 --quote:1 "
-      "--random-file:5 -r:2 --range:2 -R:3 --remote-time:3 --retry:3 --retry-delay:3 "
-      "--retry-max-time:3 -s:3 --silent:3 -S:3 --show-error:3 --socks:3 --stderr:3 "
-      "--tcp-nodelay:3 -t:3 --telnet-option:3 -T:3 --upload-file:3 --trace:3 --trace-ascii:3 -u:3 "
-      "--user:3 -U:3 --proxy-user:3 --url:3 -v:3 --verbose:3 -V:3 --version:3 -w:3 --write-out:3 "
-      "-x:3 --proxy:3 -X:1 --request:1 -y:3 --speed-time:3 -Y:3 --speed-limit:3 -z:2 "
-      "--time-cond:2 --max-redirs:3";
+    "-a:1 --append:1 -A:2 --user-agent:2 --anyauth:2 -b:2 --cookie:2 -B:3 --use-ascii:3 "
+    "--basic:2 --ciphers:4 --compressed:2 --connect-timeout:3 -c:3 --cookie-jar:3 -C:3 "
+    "--continue-at:3 --create-dirs:3 --crlf:1 -d:2 --data:2 --data-ascii:2 --data-binary:2 "
+    "--digest:2 --disable-eprt:1 --disable-epsv:1 -D:3 --dump-header:3 -e:2 --referer:2 "
+    "--environment:3 --egd-file:5 -E:5 --cert:5 --cert-type:4 --cacert:5 --capath:5 -f:2 "
+    "--fail:2 --ftp-create-dirs:1 --ftp-pasv:1 --ftp-ssl:1 -F:2 --form:2 -g:3 --globoff:3 -G:3 "
+    "--get:3 -h:3 --help:3 -H:2 --header:2 -i:2 --include:2 --interface:3 -I:2 --head:2 -j:2 "
+    "--junk-session-cookies:2 -k:4 --insecure:4 --key:4 --key-type:4 --krb4:1 -K:3 --config:3 "
+    "--limit-rate:3 -l:1 --list-only:1 -L:2 --location:2 --location-trusted:2 --max-filesize:3 "
+    "-m:3 --max-time:3 -M:3 --manual:3 -n:3 --netrc:3 --netrc-optional:3 --negotiate:2 -N:3 "
+    "--no-buffer:3 --ntlm:2 -o:3 --output:3 -O:3 --remote-name:3 --pass:4 --proxy-basic:3 "
+    "--proxy-digest:3 --proxy-ntlm:3 -p:3 --proxytunnel:3 -P:1 --ftp-port:1 -q:3 -Q:1 --quote:1 "
+    "--random-file:5 -r:2 --range:2 -R:3 --remote-time:3 --retry:3 --retry-delay:3 "
+    "--retry-max-time:3 -s:3 --silent:3 -S:3 --show-error:3 --socks:3 --stderr:3 "
+    "--tcp-nodelay:3 -t:3 --telnet-option:3 -T:3 --upload-file:3 --trace:3 --trace-ascii:3 -u:3 "
+    "--user:3 -U:3 --proxy-user:3 --url:3 -v:3 --verbose:3 -V:3 --version:3 -w:3 --write-out:3 "
+    "-x:3 --proxy:3 -X:1 --request:1 -y:3 --speed-time:3 -Y:3 --speed-limit:3 -z:2 "
+    "--time-cond:2 --max-redirs:3";
 
 TEST_F(ServerTables, CurlOptionsInOrderWithTheirForms) {
   const char* const Captions[] = {"FTP", "HTTP", "Разное", "SSL", "HTTPS"};
@@ -148,7 +159,8 @@ TEST_F(ServerTables, CurlOptionsInOrderWithTheirForms) {
   EXPECT_EQ(Long, 93);
   EXPECT_EQ(Bare, 65);
   EXPECT_EQ(WithArgument, 77);
-  const std::map<std::string, int> Expected = {{"FTP", 17}, {"HTTP", 35}, {Cp1251("Разное"), 77}, {"SSL", 7}, {"HTTPS", 6}};
+  const std::map<std::string, int> Expected = {
+      {"FTP", 17}, {"HTTP", 35}, {Cp1251("Разное"), 77}, {"SSL", 7}, {"HTTPS", 6}};
   EXPECT_EQ(PerGroup, Expected);
   EXPECT_EQ(CurlTable[IndexOfCurlOption("A")].Syntax, "-A <agent string>");
   EXPECT_EQ(CurlTable[IndexOfCurlOption("connect-timeout")].Syntax, "--connect-timeout <seconds>");

@@ -40,6 +40,4 @@ int32_t IndexOfVBSType(std::string_view Word) {
   return IndexOfKey(VBSTypeTable, VBSTypeCount, &TVBSTypes::Name, Cp1251LowerCase(Word));
 }
 
-int32_t IndexOfVBS(std::string_view Word) {
-  return IndexOfKey(VBSTable, VBSCount, &TVBS::Name, Cp1251LowerCase(Word));
-}
+int32_t IndexOfVBS(std::string_view Word) { return IndexOfKey(VBSTable, VBSCount, &TVBS::Name, Cp1251LowerCase(Word)); }

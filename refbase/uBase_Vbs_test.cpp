@@ -50,18 +50,25 @@ TEST_F(Vbs, TypesInOrderWithQuotedRows) {
   EXPECT_EQ(VBSTypeTable[0].Description,
             Cp1251("Логический тип. Для хранения переменной отводятся два байта. Переменная может принимать только два "
                    "значения: True (Истина) И False (Ложь)"));
-  EXPECT_EQ(VBSTypeTable[6].Description,
-            Cp1251("Предназначен для обработки целочисленных значений. Переменная подобного типа занимает четыре байта. "
-                   "Возможные значения находятся в промежутке от -2 147 483 648 до 2 147 483 647"));
+  EXPECT_EQ(
+      VBSTypeTable[6].Description,
+      Cp1251("Предназначен для обработки целочисленных значений. Переменная подобного типа занимает четыре байта. "
+             "Возможные значения находятся в промежутке от -2 147 483 648 до 2 147 483 647"));
   EXPECT_EQ(IndexOfVBSType("Integer"), 6);
 }
 
 TEST_F(Vbs, FunctionsInOrderWithTheirCallForms) {
   EXPECT_EQ(FillPasses, VBSCount);
-  const std::vector<std::string> Names = Words("abs array asc atn cbool cbyte ccur cdate cdbl chr cint clng cos createobject csng cstr date dateadd datediff datepart dateserial datevalue day eval filter formatcurrency formatdatetime formatnumber formatpercent getlocale getobject getref hex hour instr instrrev fix int isarray isdate isempty isnull isnumeric isobject join lbound lcase left len loadpicture log ltrim rtrim trim mid minute month monthname msgbox now oct replace rgb right rnd round scriptengine second sgn sin space split sqr strcomp strreverse string tan time timeserial timevalue typename ubound ucase vartype weekday weekdayname year");
+  const std::vector<std::string> Names = Words(
+      "abs array asc atn cbool cbyte ccur cdate cdbl chr cint clng cos createobject csng cstr date dateadd datediff "
+      "datepart dateserial datevalue day eval filter formatcurrency formatdatetime formatnumber formatpercent "
+      "getlocale getobject getref hex hour instr instrrev fix int isarray isdate isempty isnull isnumeric isobject "
+      "join lbound lcase left len loadpicture log ltrim rtrim trim mid minute month monthname msgbox now oct replace "
+      "rgb right rnd round scriptengine second sgn sin space split sqr strcomp strreverse string tan time timeserial "
+      "timevalue typename ubound ucase vartype weekday weekdayname year");
   ASSERT_EQ(Names.size(), size_t(VBSCount));
-  const std::set<std::string> Results = {"string", "long",   "number",  "boolean",  "date",   "object",
-                                         "time",   "byte",   "double",  "integer",  "array",  "result",
+  const std::set<std::string> Results = {"string",  "long",     "number", "boolean", "date",  "object",
+                                         "time",    "byte",     "double", "integer", "array", "result",
                                          "variant", "currency", "single", "any"};
   std::set<std::string> Used;
   int Lines = 0;
@@ -95,14 +102,20 @@ TEST_F(Vbs, FunctionsInOrderWithTheirCallForms) {
 }
 
 TEST_F(Vbs, QuotedFunctionRows) {
-  struct Row { int Index; const char* Name; const char* Syntax; const char* Line; };
+  struct Row {
+    int Index;
+    const char* Name;
+    const char* Syntax;
+    const char* Line;
+  };
   const Row Rows[] = {
       {0, "abs", "result abs(number)",
        "Данная функция возвращает абсолютное значение (модуль) числа, переданного функции в качестве аргумента. Если "
        "функции передан Null, то функция возвращает Null. Если функции передана неинициализированная переменная, то "
        "функция возвращает 0"},
       {47, "left", "string left(string, length)", "Возвращает определенное количество символов от начала строки"},
-      {58, "msgbox", "long msgbox(prompt, [buttons], [title], [helpfile, context])", "Отображает диалоговое окно с сообщением"},
+      {58, "msgbox", "long msgbox(prompt, [buttons], [title], [helpfile, context])",
+       "Отображает диалоговое окно с сообщением"},
   };
   for (const Row& R : Rows) {
     const TVBS& F = VBSTable[R.Index];

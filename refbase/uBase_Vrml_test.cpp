@@ -48,50 +48,50 @@ class Vrml : public ::testing::Test {
 int Vrml::FillPasses = 0;
 
 const char* const AllNames =
-      "r g b setHSV getHSV toString x y z add subtract multiply divide normalize dot length() "
-      "length comp array angle getAxis setAxis inverse multvec slerp cross negate vector point "
-      "color SFString SFBool SFTime SFInt32 SFFloat SFColor SFVec2f SFVec3f SFNode SFImage "
-      "SFRotation MFString MFInt32 MFFloat MFColor MFNode MFVec2f MFVec3f MFTime MFRotation "
-      "Normal Coordinate Point TIME Color Polyline2D Shape Appearance geometry Material "
-      "diffuseColor specularColor emissiveColor ambientIntensity shininess transparency Box size "
-      "Cone bottomRadius height side bottom Cylinder radius top Sphere Text string FontStyle "
-      "maxExtent family style justify language spacing horizontal leftToRight topToBottom Text3D "
-      "creaseAngle depth IndexedFaceSet set_colorIndex set_coordIndex set_normalIndex "
-      "set_texCoordIndex coord coordIndex colorIndex colorPerVertex normalIndex normalPerVertex "
-      "texCoord textureCoordinate texCoordIndex ccw convex solid IndexedLineSet PointSet "
-      "ElevationGrid set_height xDimension xSpacing zDimension zSpacing GeoElevationGrid "
-      "set_yScale GeoOrigin geoSystem geoGridOrigin yScale Extrusion set_orientation orientation "
-      "set_scale scale set_spine spine set_crossSection crossSection beginCap endCap Anchor "
-      "addChildren removeChildren children url parameter description bboxCenter bboxSize "
-      "Collision collideTime collide proxy Billboard axisOfRotation LOD level center range Switch "
-      "whichChoice choice Transform rotation scaleOrientation translation Group Inline "
-      "DirectionalLight on intensity direction PointLight location attenuation SpotLight "
-      "cutOffAngle beamWidth TimeSensor isActive time cycleTime fraction_changed cycleInterval "
-      "enabled loop startTime stopTime TouchSensor hitPoint_changed hitNormal_changed "
-      "hitTextCoord_changed isOver touchTime VisibilitySensor enterTime exitTime ProximitySensor "
-      "position_changed orientation_changed CylinderSensor trackPoint_changed rotation_changed "
-      "offset autoOffset maxAngle minAngle diskAngle PlaneSensor translation_changed maxPosition "
-      "minPosition SphereSensor KbdSensor keyDown keyUp DropSensor hitPoint hitNormal hitTexCoord "
-      "dropTime nodeChain GeoTouchSensor hitTexCoord_changed hitGeoCoord_changed "
-      "ScalarInterpolator set_fraction value_changed key keyValue OrientationInterpolator "
-      "CoordinateInterpolator PositionInterpolator NormalInterpolator ColorInterpolator "
-      "GeoPositionInterpolator geovalue_changed Sound source priority minBack minFront maxBack "
-      "maxFront spatialize AudioClip duration_changed pitch ImageTexture repeatS repeatT "
-      "MovieTexture speed PixelTexture image TextureTransform TextureCoordinate GeoOrigin "
-      "geoCoords rotateYUp GeoCoordinate GeoLocation GeoMetadata data summary GeoLOD child1Url "
-      "child2Url child3Url child4Url rootUrl rootNode NurbsCurve controlPoint weight tessellation "
-      "knot order NurbsGroup tessellationScale NurbsSurface uTessellation vTessellation "
-      "TrimmedSurface addTrimmingContour removeTrimmingContour trimmingContour surface Contour2D "
-      "NurbsCurve2D NurbsPositionInterpolator dimension keyWeight NurbsTextureSurface uDimension "
-      "uKnot uOrder vDimension vKnot vOrder CoordinateDeformer inputCoord inputTransform "
-      "outputCoord wDimension wKnot wOrder WorldInfo title info NavigationInfo set_bind isBound "
-      "avatarSize headlight type visibilityLimit Viewpoint bindTime fieldOfView position jump "
-      "Background skyColor skyAngle groundColor groundAngle backUrl bottomUrl leftUrl rightUrl "
-      "frontUrl topUrl Fog fogType visibilityRange Script directOutput mustEvaluate Browser "
-      "getName getVersion getCurrentSpeed getCurrentFrameRate getWorldURL setDescription "
-      "createVrmlFromURL createVrmlFromString replaceWorld loadURL addRoute deleteRoute "
-      "VrmlMatrix setTransform getTransform inverse transpose multLeft multRight multVecMatrix "
-      "multMatrixVec";
+    "r g b setHSV getHSV toString x y z add subtract multiply divide normalize dot length() "
+    "length comp array angle getAxis setAxis inverse multvec slerp cross negate vector point "
+    "color SFString SFBool SFTime SFInt32 SFFloat SFColor SFVec2f SFVec3f SFNode SFImage "
+    "SFRotation MFString MFInt32 MFFloat MFColor MFNode MFVec2f MFVec3f MFTime MFRotation "
+    "Normal Coordinate Point TIME Color Polyline2D Shape Appearance geometry Material "
+    "diffuseColor specularColor emissiveColor ambientIntensity shininess transparency Box size "
+    "Cone bottomRadius height side bottom Cylinder radius top Sphere Text string FontStyle "
+    "maxExtent family style justify language spacing horizontal leftToRight topToBottom Text3D "
+    "creaseAngle depth IndexedFaceSet set_colorIndex set_coordIndex set_normalIndex "
+    "set_texCoordIndex coord coordIndex colorIndex colorPerVertex normalIndex normalPerVertex "
+    "texCoord textureCoordinate texCoordIndex ccw convex solid IndexedLineSet PointSet "
+    "ElevationGrid set_height xDimension xSpacing zDimension zSpacing GeoElevationGrid "
+    "set_yScale GeoOrigin geoSystem geoGridOrigin yScale Extrusion set_orientation orientation "
+    "set_scale scale set_spine spine set_crossSection crossSection beginCap endCap Anchor "
+    "addChildren removeChildren children url parameter description bboxCenter bboxSize "
+    "Collision collideTime collide proxy Billboard axisOfRotation LOD level center range Switch "
+    "whichChoice choice Transform rotation scaleOrientation translation Group Inline "
+    "DirectionalLight on intensity direction PointLight location attenuation SpotLight "
+    "cutOffAngle beamWidth TimeSensor isActive time cycleTime fraction_changed cycleInterval "
+    "enabled loop startTime stopTime TouchSensor hitPoint_changed hitNormal_changed "
+    "hitTextCoord_changed isOver touchTime VisibilitySensor enterTime exitTime ProximitySensor "
+    "position_changed orientation_changed CylinderSensor trackPoint_changed rotation_changed "
+    "offset autoOffset maxAngle minAngle diskAngle PlaneSensor translation_changed maxPosition "
+    "minPosition SphereSensor KbdSensor keyDown keyUp DropSensor hitPoint hitNormal hitTexCoord "
+    "dropTime nodeChain GeoTouchSensor hitTexCoord_changed hitGeoCoord_changed "
+    "ScalarInterpolator set_fraction value_changed key keyValue OrientationInterpolator "
+    "CoordinateInterpolator PositionInterpolator NormalInterpolator ColorInterpolator "
+    "GeoPositionInterpolator geovalue_changed Sound source priority minBack minFront maxBack "
+    "maxFront spatialize AudioClip duration_changed pitch ImageTexture repeatS repeatT "
+    "MovieTexture speed PixelTexture image TextureTransform TextureCoordinate GeoOrigin "
+    "geoCoords rotateYUp GeoCoordinate GeoLocation GeoMetadata data summary GeoLOD child1Url "
+    "child2Url child3Url child4Url rootUrl rootNode NurbsCurve controlPoint weight tessellation "
+    "knot order NurbsGroup tessellationScale NurbsSurface uTessellation vTessellation "
+    "TrimmedSurface addTrimmingContour removeTrimmingContour trimmingContour surface Contour2D "
+    "NurbsCurve2D NurbsPositionInterpolator dimension keyWeight NurbsTextureSurface uDimension "
+    "uKnot uOrder vDimension vKnot vOrder CoordinateDeformer inputCoord inputTransform "
+    "outputCoord wDimension wKnot wOrder WorldInfo title info NavigationInfo set_bind isBound "
+    "avatarSize headlight type visibilityLimit Viewpoint bindTime fieldOfView position jump "
+    "Background skyColor skyAngle groundColor groundAngle backUrl bottomUrl leftUrl rightUrl "
+    "frontUrl topUrl Fog fogType visibilityRange Script directOutput mustEvaluate Browser "
+    "getName getVersion getCurrentSpeed getCurrentFrameRate getWorldURL setDescription "
+    "createVrmlFromURL createVrmlFromString replaceWorld loadURL addRoute deleteRoute "
+    "VrmlMatrix setTransform getTransform inverse transpose multLeft multRight multVecMatrix "
+    "multMatrixVec";
 
 struct TNodeFields {
   int Index;
@@ -128,45 +128,54 @@ const TNodeFields NodeFields[] = {
     {77, "string FontStyle length maxExtent"},
     {79, "family style justify language size spacing horizontal leftToRight topToBottom"},
     {89, "string FontStyle creaseAngle depth"},
-    {92, "set_colorIndex set_coordIndex set_normalIndex set_texCoordIndex Color coord coordIndex "
-       "colorIndex colorPerVertex creaseAngle Normal normalIndex normalPerVertex texCoord "
-       "texCoordIndex ccw convex solid"},
+    {92,
+     "set_colorIndex set_coordIndex set_normalIndex set_texCoordIndex Color coord coordIndex "
+     "colorIndex colorPerVertex creaseAngle Normal normalIndex normalPerVertex texCoord "
+     "texCoordIndex ccw convex solid"},
     {104, "Point"},
     {109, "set_colorIndex set_coordIndex Color coord coordIndex colorIndex colorPerVertex"},
     {110, "Color coord"},
-    {111, "set_height Color height xDimension xSpacing zDimension zSpacing creaseAngle Normal "
-       "texCoord ccw colorPerVertex normalPerVertex solid"},
-    {117, "set_height set_yScale Color Normal texCoord ccw colorPerVertex creaseAngle GeoOrigin "
-       "geoSystem geoGridOrigin height normalPerVertex solid xDimension xSpacing yScale zDimension "
-       "zSpacing"},
-    {123, "set_orientation orientation set_scale scale set_spine spine set_crossSection crossSection "
-       "ccw solid convex creaseAngle beginCap endCap orientation"},
+    {111,
+     "set_height Color height xDimension xSpacing zDimension zSpacing creaseAngle Normal "
+     "texCoord ccw colorPerVertex normalPerVertex solid"},
+    {117,
+     "set_height set_yScale Color Normal texCoord ccw colorPerVertex creaseAngle GeoOrigin "
+     "geoSystem geoGridOrigin height normalPerVertex solid xDimension xSpacing yScale zDimension "
+     "zSpacing"},
+    {123,
+     "set_orientation orientation set_scale scale set_spine spine set_crossSection crossSection "
+     "ccw solid convex creaseAngle beginCap endCap orientation"},
     {134, "addChildren removeChildren children url parameter description bboxCenter bboxSize"},
     {143, "addChildren removeChildren collideTime children collide proxy bboxCenter bboxSize"},
     {147, "addChildren removeChildren children axisOfRotation bboxCenter bboxSize"},
     {149, "level center range"},
     {153, "whichChoice choice"},
-    {156, "addChildren removeChildren children center rotation scale scaleOrientation translation "
-       "bboxCenter bboxSize"},
+    {156,
+     "addChildren removeChildren children center rotation scale scaleOrientation translation "
+     "bboxCenter bboxSize"},
     {160, "addChildren removeChildren children bboxCenter bboxSize"},
     {161, "url bboxCenter bboxSize"},
     {162, "on intensity ambientIntensity Color direction"},
     {166, "on intensity ambientIntensity Color location attenuation radius"},
-    {169, "on intensity ambientIntensity Color location direction attenuation radius cutOffAngle "
-       "beamWidth"},
+    {169,
+     "on intensity ambientIntensity Color location direction attenuation radius cutOffAngle "
+     "beamWidth"},
     {172, "isactive time cycleTime fraction_changed cycleInterval enabled loop startTime stopTime"},
     {182, "hitPoint_changed hitNormal_changed hitTextCoord_changed isActive isOver touchTime enabled"},
     {188, "enterTime exitTime isActive enabled center size"},
     {191, "isActive position_changed orientation_changed enterTime exitTime center size enabled"},
-    {194, "isActive trackPoint_changed rotation_changed enabled offset autoOffset maxAngle minAngle "
-       "diskAngle"},
-    {202, "isActive trackPoint_changed translation_changed enabled offset autoOffset maxPosition "
-       "minPosition"},
+    {194,
+     "isActive trackPoint_changed rotation_changed enabled offset autoOffset maxAngle minAngle "
+     "diskAngle"},
+    {202,
+     "isActive trackPoint_changed translation_changed enabled offset autoOffset maxPosition "
+     "minPosition"},
     {206, "isActive trackPoint_changed rotation_changed enabled offset autoOffset"},
     {207, "enabled isActive keyDown keyUp"},
     {210, "enabled hitPoint hitNormal hitTexCoord dropTime nodeChain url"},
-    {216, "enabled geoSystem hitNormal_changed hitPoint_changed hitTexCoord_changed "
-       "hitGeoCoord_changed isActive isOver touchTime"},
+    {216,
+     "enabled geoSystem hitNormal_changed hitPoint_changed hitTexCoord_changed "
+     "hitGeoCoord_changed isActive isOver touchTime"},
     {219, "set_fraction value_changed key keyValue"},
     {224, "set_fraction value_changed key keyValue"},
     {225, "set_fraction value_changed key keyValue"},
@@ -185,8 +194,9 @@ const TNodeFields NodeFields[] = {
     {254, "GeoOrigin geoSystem Point"},
     {255, "geoCoords children GeoOrigin geoSystem"},
     {256, "data summary url"},
-    {259, "center child1Url child2Url child3Url child4Url GeoOrigin geoSystem range rootUrl rootNode "
-       "children"},
+    {259,
+     "center child1Url child2Url child3Url child4Url GeoOrigin geoSystem range rootUrl rootNode "
+     "children"},
     {266, "controlPoint weight tessellation knot order"},
     {272, "addChildren removeChildren children tessellationScale bboxCenter bboxSize"},
     {274, "controlPoint texCoord uTessellation vTessellation weight ccw solid"},
@@ -195,18 +205,21 @@ const TNodeFields NodeFields[] = {
     {283, "controlPoint tessellation weight knot order"},
     {284, "set_fraction dimension keyValue keyWeight knot order value_changed"},
     {287, "controlPoint weight uDimension uKnot uOrder vDimension vKnot vOrder"},
-    {294, "addChildren removeChildren children controlPoint inputCoord inputTransform outputCoord "
-       "weight bboxCenter bboxSize uDimension uKnot uOrder vDimension vKnot vOrder wDimension "
-       "wKnot wOrder"},
+    {294,
+     "addChildren removeChildren children controlPoint inputCoord inputTransform outputCoord "
+     "weight bboxCenter bboxSize uDimension uKnot uOrder vDimension vKnot vOrder wDimension "
+     "wKnot wOrder"},
     {301, "title info"},
     {304, "set_bind isBound avatarSize headlight speed type visibilityLimit"},
     {311, "set_bind isBound bindTime fieldofview position orientation jump description"},
-    {316, "set_bind isBound skyColor skyAngle groundColor groundAngle backUrl bottomUrl leftUrl "
-       "rightUrl frontUrl topUrl"},
+    {316,
+     "set_bind isBound skyColor skyAngle groundColor groundAngle backUrl bottomUrl leftUrl "
+     "rightUrl frontUrl topUrl"},
     {327, "set_bind isBound Color fogType visibilityRange"},
     {330, "directOutput mustEvaluate url"},
-    {333, "getName getVersion getCurrentSpeed getCurrentFrameRate getWorldURL setDescription "
-       "createVrmlFromURL createVrmlFromString replaceWorld loadURL addRoute deleteRoute"},
+    {333,
+     "getName getVersion getCurrentSpeed getCurrentFrameRate getWorldURL setDescription "
+     "createVrmlFromURL createVrmlFromString replaceWorld loadURL addRoute deleteRoute"},
     {346, "setTransform getTransform inverse transpose multLeft multRight multVecMatrix multMatrixVec"},
 };
 
@@ -256,7 +269,9 @@ const std::map<int, std::string> MethodSyntax = {
     {344, "void addRoute(SFNode fromnode, SFString fromeventout, SFNode tonode, SFString toeventin)"},
     {345, "void deleteRoute(SFNode fromnode, SFString fromeventout, SFNode tonode, SFString toeventin)"},
     {346, "new VrmlMatrix(f11, f12, f21, f22)"},
-    {347, "void setTransform(SFVec3f translation, SFRotation rotation, SFVec3f scale, SFRotation scaleOrientation, SFVec3f center)"},
+    {347,
+     "void setTransform(SFVec3f translation, SFRotation rotation, SFVec3f scale, SFRotation scaleOrientation, SFVec3f "
+     "center)"},
     {348, "void getTransform(SFVec3f translation, SFRotation rotation, SFVec3f scale)"},
     {349, "VrmlMatrix inverse()"},
     {350, "VrmlMatrix transpose()"},
@@ -271,11 +286,16 @@ TEST_F(Vrml, EntriesInOrderAndCategories) {
   const std::vector<std::string> Names = Words(AllNames);
   ASSERT_EQ(Names.size(), size_t(VRMLCount));
   for (int I = 0; I < VRMLCount; ++I) EXPECT_EQ(VRMLTable[I].Name, Names[I]) << I;
-  struct Cat { const char* Caption; int First, Last; const char* Word; int Nodes; };
+  struct Cat {
+    const char* Caption;
+    int First, Last;
+    const char* Word;
+    int Nodes;
+  };
   const Cat Cats[] = {
-      {"Типы данных", 0, 55, "types", 26},  {"Формы", 56, 133, "shapes", 17},
-      {"Группы", 134, 161, "grouping", 8},  {"Освещение", 162, 171, "lighting", 3},
-      {"Сенсоры", 172, 218, "sensors", 10}, {"Анимация", 219, 230, "animation", 7},
+      {"Типы данных", 0, 55, "types", 26},   {"Формы", 56, 133, "shapes", 17},
+      {"Группы", 134, 161, "grouping", 8},   {"Освещение", 162, 171, "lighting", 3},
+      {"Сенсоры", 172, 218, "sensors", 10},  {"Анимация", 219, 230, "animation", 7},
       {"Мультимедиа", 231, 250, "media", 7}, {"Гео", 251, 265, "geo", 5},
       {"Поверхности", 266, 300, "nurbs", 9}, {"Окружение", 301, 329, "environ", 5},
       {"Скрипты", 330, 354, "script", 3},
@@ -332,11 +352,11 @@ TEST_F(Vrml, MemberTypesAndCallForms) {
   for (const auto& E : VRMLTable)
     if (!IsVRMLNode(E)) ++Types[E.Type];
   const std::map<std::string, int> Expected = {
-      {"SFFloat", 32}, {"SFBool", 27},  {"eventout", 23}, {"MFString", 20}, {"SFInt32", 16},   {"eventin", 14},
-      {"MFNode", 13},  {"SFVec3f", 12}, {"MFFloat", 12},  {"SFString", 11}, {"void", 10},      {"numeric", 9},
-      {"sfvect3f", 7}, {"SFTime", 7},   {"SFVec2f", 5},   {"MFInt32", 5},   {"SFRotation", 5}, {"SFNode", 5},
-      {"VrmlMatrix", 4}, {"MFVec3f", 3}, {"MFColor", 3},  {"SFColor", 3},   {"SFVect2f", 3},   {"MFVec2f", 2},
-      {"numeric[3]", 1}, {"string", 1}, {"mfvect3f", 1},  {"SFImage", 1}};
+      {"SFFloat", 32},   {"SFBool", 27},  {"eventout", 23}, {"MFString", 20}, {"SFInt32", 16},   {"eventin", 14},
+      {"MFNode", 13},    {"SFVec3f", 12}, {"MFFloat", 12},  {"SFString", 11}, {"void", 10},      {"numeric", 9},
+      {"sfvect3f", 7},   {"SFTime", 7},   {"SFVec2f", 5},   {"MFInt32", 5},   {"SFRotation", 5}, {"SFNode", 5},
+      {"VrmlMatrix", 4}, {"MFVec3f", 3},  {"MFColor", 3},   {"SFColor", 3},   {"SFVect2f", 3},   {"MFVec2f", 2},
+      {"numeric[3]", 1}, {"string", 1},   {"mfvect3f", 1},  {"SFImage", 1}};
   EXPECT_EQ(Types, Expected);
   EXPECT_EQ(VRMLTable[119].Type, "SFNode");  // GeoOrigin as a member; 251 is the node
   EXPECT_EQ(VRMLTable[251].Type, "geo");
@@ -353,7 +373,14 @@ TEST_F(Vrml, MemberTypesAndCallForms) {
 }
 
 TEST_F(Vrml, QuotedRowsAndDescriptions) {
-  struct Row { int Index; const char* Category; const char* Name; const char* Type; const char* Line; const char* Syntax; };
+  struct Row {
+    int Index;
+    const char* Category;
+    const char* Name;
+    const char* Type;
+    const char* Line;
+    const char* Syntax;
+  };
   const Row Rows[] = {
       {3, "Типы данных", "setHSV", "void", "Выставляет значение цвета в режиме HSV -  Цвет, Насыщение, Значение",
        "void setHSV (float h, float s, float v)"},
@@ -365,7 +392,8 @@ TEST_F(Vrml, QuotedRowsAndDescriptions) {
        "Определяет индекс прорисовываемого объекта, Если значение равно -1, ни один объект не выводится", ""},
       {333, "Скрипты", "Browser", "script", "Интерфейс браузера", ""},
       {334, "Скрипты", "getName", "SFString", "Возвращает имя текущего браузера", "SFString getName()"},
-      {346, "Скрипты", "VrmlMatrix", "script", "VRML объект, содержащий некоторые полезные методы для работы с матрицами",
+      {346, "Скрипты", "VrmlMatrix", "script",
+       "VRML объект, содержащий некоторые полезные методы для работы с матрицами",
        "new VrmlMatrix(f11, f12, f21, f22)"},
   };
   for (const Row& R : Rows) {
@@ -382,7 +410,8 @@ TEST_F(Vrml, QuotedRowsAndDescriptions) {
   const std::vector<std::string> MFInt32Lines = {
       Cp1251("Поля данных типов содержат 32-битные целые числа. Задаваться они могут в десятичном виде и "
              "шестнадцатеричном (через 0x). Например:"),
-      "mfint32_example [ 21, -234 0xFF0C1D, -0xB23 1 0x00]", Cp1251("Начальные значения события eventOut равны 0 и [ ].")};
+      "mfint32_example [ 21, -234 0xFF0C1D, -0xB23 1 0x00]",
+      Cp1251("Начальные значения события eventOut равны 0 и [ ].")};
   EXPECT_EQ(LinesOf(VRMLTable[16].Description.get()), MFInt32Lines);
   EXPECT_EQ(LinesOf(VRMLTable[18].Description.get()), MFInt32Lines);
   int Lines = 0, Multi = 0, Longest = 0, Tabs = 0;

@@ -221,7 +221,7 @@ TEST_F(RefBaseCheck, JavaScript) {
       // The call form names the method itself.
       const std::string Call = Cp1251LowerCase(M.Syntax.substr(0, M.Syntax.find('(')));
       EXPECT_TRUE(Call == M.Name || (Call.size() > M.Name.size() && Call.compare(Call.size() - M.Name.size() - 1,
-                                                                                  std::string::npos, "." + M.Name) == 0))
+                                                                                 std::string::npos, "." + M.Name) == 0))
           << M.Syntax;
     }
     if (!NamedMethods.count(M.Name)) Unnamed.insert(M.Name);
@@ -231,13 +231,22 @@ TEST_F(RefBaseCheck, JavaScript) {
 
 TEST_F(RefBaseCheck, Css) {
   const auto Values = Keys(CSSValueTable, CSSValueCount, &TCSSVals::Value, false);
-  const std::set<std::string> Colour = {"color", "background-color", "border-bottom-color", "border-color",
-                                        "border-left-color", "border-right-color", "border-top-color",
-                                        "outline-color", "scrollbar-face-color", "scrollbar-arrow-color",
-                                        "scrollbar-3dlight-color", "scrollbar-shadow-color",
+  const std::set<std::string> Colour = {"color",
+                                        "background-color",
+                                        "border-bottom-color",
+                                        "border-color",
+                                        "border-left-color",
+                                        "border-right-color",
+                                        "border-top-color",
+                                        "outline-color",
+                                        "scrollbar-face-color",
+                                        "scrollbar-arrow-color",
+                                        "scrollbar-3dlight-color",
+                                        "scrollbar-shadow-color",
                                         "scrollbar-darkshadow-color"};
-  const std::set<std::string> Digit = {"font-size", "font-size-adjust", "line-height", "orphans", "widows",
-                                       "counter-reset", "pitch-range", "richness", "speech-rate", "stress", "volume"};
+  const std::set<std::string> Digit = {"font-size",   "font-size-adjust", "line-height", "orphans",
+                                       "widows",      "counter-reset",    "pitch-range", "richness",
+                                       "speech-rate", "stress",           "volume"};
   std::set<std::string> Named;
   for (const auto& P : CSSTable) {
     CheckText("CSS property", P.Name, 255);
@@ -246,7 +255,10 @@ TEST_F(RefBaseCheck, Css) {
     CheckText(P.Name + " description", P.Description, 255);
     CheckLines(P.Name + " values", P.Values.get(), 0, 1000);
     std::vector<std::string> Own = LinesOf(P.Values.get());
-    const size_t Copied = P.Name == "font-family" ? Own.size() : Colour.count(P.Name) ? 16 : Digit.count(P.Name) ? 10 : 0;
+    const size_t Copied = P.Name == "font-family" ? Own.size()
+                          : Colour.count(P.Name)  ? 16
+                          : Digit.count(P.Name)   ? 10
+                                                  : 0;
     ASSERT_GE(Own.size(), Copied) << P.Name;
     Own.resize(Own.size() - Copied);
     for (const std::string& V : Own) {

@@ -28,8 +28,8 @@ std::vector<std::string> LinesOf(const TStrings* L) {
 
 std::vector<std::string> Digits() { return {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}; }
 std::vector<std::string> Colors() {
-  return {"black", "maroon", "green", "olive", "navy", "purple", "teal", "gray",
-          "silver", "red", "lime", "yellow", "blue", "fuchsia", "aqua", "white"};
+  return {"black",  "maroon", "green", "olive",  "navy", "purple",  "teal", "gray",
+          "silver", "red",    "lime",  "yellow", "blue", "fuchsia", "aqua", "white"};
 }
 std::vector<std::string> Concat(std::vector<std::string> A, const std::vector<std::string>& B) {
   A.insert(A.end(), B.begin(), B.end());
@@ -147,9 +147,12 @@ TEST_F(RefBase, HtmlTagCountsAndQuotedRows) {
 }
 
 TEST_F(RefBase, HtmlLookupUpperCasesTheWord) {
-  struct Case { const char* Word; int32_t Index; };
-  for (Case C : {Case{"img", 26}, Case{"Img", 26}, Case{"IMG", 26}, Case{"html", 0},
-                 Case{"spacer", 111}, Case{"!--  --", 37}, Case{"imgx", -1}, Case{"", -1}})
+  struct Case {
+    const char* Word;
+    int32_t Index;
+  };
+  for (Case C : {Case{"img", 26}, Case{"Img", 26}, Case{"IMG", 26}, Case{"html", 0}, Case{"spacer", 111},
+                 Case{"!--  --", 37}, Case{"imgx", -1}, Case{"", -1}})
     EXPECT_EQ(IndexOfHTMLTag(C.Word), C.Index) << C.Word;
   const THTMLTags& Img = HTMLTagTable[26];
   EXPECT_TRUE(Img.Empty);
@@ -158,16 +161,16 @@ TEST_F(RefBase, HtmlLookupUpperCasesTheWord) {
 }
 
 TEST_F(RefBase, HtmlEmptyFlagsAndClosingSentence) {
-  const std::vector<std::string> Empty = {"!DOCTYPE", "BASE", "BASEFONT", "ISINDEX", "LINK", "META",
-                                          "AREA", "HR", "IMG", "BR", "!--  --", "COL", "FRAME",
-                                          "INPUT", "KEYGEN", "PARAM"};
+  const std::vector<std::string> Empty = {"!DOCTYPE", "BASE",  "BASEFONT", "ISINDEX", "LINK",    "META",
+                                          "AREA",     "HR",    "IMG",      "BR",      "!--  --", "COL",
+                                          "FRAME",    "INPUT", "KEYGEN",   "PARAM"};
   const std::string Closing = Cp1251("Закрывающий тег не ставится.");
   for (const auto& T : HTMLTagTable) {
     const bool Listed = std::find(Empty.begin(), Empty.end(), T.Name) != Empty.end();
     EXPECT_EQ(T.Empty, Listed) << T.Name;
     const std::string Last = T.Description->Get(T.Description->GetCount() - 1);
-    const bool Ends = Last.size() >= Closing.size() &&
-                      Last.compare(Last.size() - Closing.size(), Closing.size(), Closing) == 0;
+    const bool Ends =
+        Last.size() >= Closing.size() && Last.compare(Last.size() - Closing.size(), Closing.size(), Closing) == 0;
     EXPECT_EQ(Ends, Listed && T.Name != "COL" && T.Name != "FRAME") << T.Name;
   }
   EXPECT_FALSE(HTMLTagTable[IndexOfHTMLTag("WBR")].Empty);
@@ -181,9 +184,8 @@ TEST_F(RefBase, HtmlQuotedAttributeAndEventRows) {
   ASSERT_EQ(Select.size(), 19u);
   EXPECT_EQ(Select[4], "multiple");
   EXPECT_EQ(Select[16], "multiple");
-  EXPECT_EQ(Attrs("FONT"), (std::vector<std::string>{"class", "color", "face", "id", "lang", "size",
-                                                     "style", "title", "dir", "language",
-                                                     "point-size", "weight"}));
+  EXPECT_EQ(Attrs("FONT"), (std::vector<std::string>{"class", "color", "face", "id", "lang", "size", "style", "title",
+                                                     "dir", "language", "point-size", "weight"}));
   EXPECT_EQ(Attrs("INPUT").back(), "emptyok");
   EXPECT_EQ(Attrs("IMG").back(), "localsrc");
   EXPECT_EQ(Attrs("OBJECT").size(), 27u);
@@ -230,8 +232,8 @@ TEST_F(RefBase, WmlTagsRowsAndLookup) {
   EXPECT_EQ(WMLTagTable[1].Syntax->Get(0), "<head><acces domain=\" domain\" path=\"path\"/></head>");
   EXPECT_EQ(WMLTagTable[4].Syntax->Get(0), "<br/>");
   EXPECT_EQ(LinesOf(WMLTagTable[5].Attributes.get()),
-            (std::vector<std::string>{"title", "id", "newcontext", "ordered", "onenterforward",
-                                      "onenterbackward", "ontimer"}));
+            (std::vector<std::string>{"title", "id", "newcontext", "ordered", "onenterforward", "onenterbackward",
+                                      "ontimer"}));
   EXPECT_EQ(WMLTagTable[IndexOfWMLTag("input")].Description->GetCount(), 4);
 }
 
@@ -274,17 +276,23 @@ TEST_F(RefBase, AttributeLookupFindsTheFirstMultiple) {
   EXPECT_TRUE(AttributeTable[89].NoValue);
   EXPECT_EQ(AttributeTable[89].Values->GetCount(), 0);
   EXPECT_EQ(LinesOf(AttributeTable[167].Values.get()), (std::vector<std::string>{"true", "false"}));
-  struct Case { const char* Word; int32_t Index; };
-  for (Case C : {Case{"MAXLENGTH", 85}, Case{"standby", 122}, Case{"Point-Size", 101},
-                 Case{"abbr", 0}, Case{"iname", 171}, Case{"onclick", -1}})
+  struct Case {
+    const char* Word;
+    int32_t Index;
+  };
+  for (Case C : {Case{"MAXLENGTH", 85}, Case{"standby", 122}, Case{"Point-Size", 101}, Case{"abbr", 0},
+                 Case{"iname", 171}, Case{"onclick", -1}})
     EXPECT_EQ(IndexOfAttribute(C.Word), C.Index) << C.Word;
 }
 
 TEST_F(RefBase, AttrValueLookupIgnoresCaseOnBothSides) {
-  struct Case { const char* Word; int32_t Index; };
-  for (Case C : {Case{"A", 81}, Case{"a", 81}, Case{"ltr", 0}, Case{"NO", 32}, Case{"alternate", 57},
-                 Case{"TEXT", 68}, Case{"i", 83}, Case{"text/CSS", 85}, Case{"true", 160},
-                 Case{"X", 331}, Case{"nowrap", 335}, Case{"xyz", -1}})
+  struct Case {
+    const char* Word;
+    int32_t Index;
+  };
+  for (Case C :
+       {Case{"A", 81}, Case{"a", 81}, Case{"ltr", 0}, Case{"NO", 32}, Case{"alternate", 57}, Case{"TEXT", 68},
+        Case{"i", 83}, Case{"text/CSS", 85}, Case{"true", 160}, Case{"X", 331}, Case{"nowrap", 335}, Case{"xyz", -1}})
     EXPECT_EQ(IndexOfAttrValue(C.Word), C.Index) << C.Word;
   for (int I = 20; I <= 29; ++I) EXPECT_EQ(AttrValueTable[I].Description, Cp1251("Простое целочисленное значение"));
   for (int I = 109; I <= 117; ++I)
@@ -371,11 +379,17 @@ TEST_F(RefBase, JsLookupsLowerCaseTheWord) {
 }
 
 TEST_F(RefBase, JsMethodQuotedRowsAndSyntax) {
-  struct Row { int32_t Index; const char* Name; const char* Description; const char* Syntax; };
-  for (const Row& R : {Row{0, "abs", "Возвращает абсолютное значение числового параметра Number", "Math.abs(Number)"},
-                       Row{200, "substr", "Возвращает подстроку из строки", "textName.substr(start, length)"},
-                       Row{223, "write", "Добавляет код в html-документ указанному окну или вносит указанную строку в TextStream файл",
-                           "object.Write(string)"}}) {
+  struct Row {
+    int32_t Index;
+    const char* Name;
+    const char* Description;
+    const char* Syntax;
+  };
+  for (const Row& R :
+       {Row{0, "abs", "Возвращает абсолютное значение числового параметра Number", "Math.abs(Number)"},
+        Row{200, "substr", "Возвращает подстроку из строки", "textName.substr(start, length)"},
+        Row{223, "write", "Добавляет код в html-документ указанному окну или вносит указанную строку в TextStream файл",
+            "object.Write(string)"}}) {
     EXPECT_EQ(JSMethodTable[R.Index].Name, R.Name);
     EXPECT_EQ(JSMethodTable[R.Index].Description, Cp1251(R.Description));
     EXPECT_EQ(JSMethodTable[R.Index].Syntax, R.Syntax);
@@ -387,10 +401,13 @@ TEST_F(RefBase, JsMethodQuotedRowsAndSyntax) {
 // --- CSS ---------------------------------------------------------------------
 
 TEST_F(RefBase, CssGroupsAndQuotedRows) {
-  struct Group { int32_t First, Last; const char* Caption; };
-  for (const Group& G : {Group{0, 22, "Текст"}, Group{23, 28, "Фон"}, Group{29, 50, "Граница"},
-                         Group{51, 55, "Поля"}, Group{56, 60, "Отступ"}, Group{61, 81, "Страница"},
-                         Group{82, 89, "Таблицы"}, Group{90, 125, "Специальное"}, Group{126, 145, "Звук"}})
+  struct Group {
+    int32_t First, Last;
+    const char* Caption;
+  };
+  for (const Group& G : {Group{0, 22, "Текст"}, Group{23, 28, "Фон"}, Group{29, 50, "Граница"}, Group{51, 55, "Поля"},
+                         Group{56, 60, "Отступ"}, Group{61, 81, "Страница"}, Group{82, 89, "Таблицы"},
+                         Group{90, 125, "Специальное"}, Group{126, 145, "Звук"}})
     for (int32_t I = G.First; I <= G.Last; ++I) EXPECT_EQ(CSSTable[I].Category, Cp1251(G.Caption)) << I;
   EXPECT_EQ(CSSTable[0].Name, "color");
   EXPECT_EQ(CSSTable[0].Description, Cp1251("Это свойство используется для определения цвета текста"));
@@ -404,7 +421,11 @@ TEST_F(RefBase, CssGroupsAndQuotedRows) {
   EXPECT_EQ(CSSTable[94].Category, Cp1251("Специальное"));
   EXPECT_EQ(CSSTable[94].Description, Cp1251("Тип отображающегося над элементом курсора мышки"));
   EXPECT_EQ(CSSTable[145].Name, "volume");
-  struct Val { int32_t Index; const char* Value; const char* Description; };
+  struct Val {
+    int32_t Index;
+    const char* Value;
+    const char* Description;
+  };
   for (const Val& V : {Val{0, "caption", "Шрифт для кнопок, прокручиваемых списков и т.д."},
                        Val{53, "length", "Длина (целочисленное значение)"},
                        Val{59, "percentage", "Значение выражается в процентах"}, Val{20, "normal", "Нормальный"}}) {
@@ -418,11 +439,12 @@ TEST_F(RefBase, CssValueListsWithSharedCopies) {
   EXPECT_EQ(Values(25), Concat({"transparent", "inherit"}, Colors()));  // background-color
   EXPECT_EQ(Values(31), Concat({"inherit"}, Colors()));                 // border-bottom-color
   for (int32_t I : {35, 37, 41, 47}) EXPECT_EQ(Values(I).front(), "transparent") << I;
-  EXPECT_EQ(Values(3), Concat({"xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large",
-                               "larger", "smaller"}, Digits()));       // font-size
+  EXPECT_EQ(Values(3),
+            Concat({"xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large", "larger", "smaller"},
+                   Digits()));  // font-size
   for (int32_t I = 121; I <= 125; ++I) EXPECT_EQ(Values(I), Colors()) << I;
-  EXPECT_EQ(Values(111), Concat({"invert", "inherit"}, Colors()));      // outline-color
-  EXPECT_EQ(Values(145).back(), "9");                                   // volume
+  EXPECT_EQ(Values(111), Concat({"invert", "inherit"}, Colors()));  // outline-color
+  EXPECT_EQ(Values(145).back(), "9");                               // volume
   EXPECT_EQ(Values(72).front(), "Identifier");
   EXPECT_EQ(Values(114).front(), "identifier");
   int Colour = 0, Digit = 0;
@@ -444,14 +466,16 @@ TEST_F(RefBase, CssLookupsTakeTheFirstEntry) {
   EXPECT_EQ(IndexOfCSSValue("Pointer"), IndexOfCSSValue("pointer"));
   EXPECT_EQ(CSSValueTable[IndexOfCSSValue("pointer")].Value, "pointer");
   EXPECT_EQ(IndexOfCSSValue("attr(x)"), -1);
-  for (const char* Twice : {"vertical-align", "orphans", "widows", "border-collapse", "border-spacing",
-                            "height", "width", "page"}) {
+  for (const char* Twice :
+       {"vertical-align", "orphans", "widows", "border-collapse", "border-spacing", "height", "width", "page"}) {
     int N = 0;
     std::string First;
     for (const auto& P : CSSTable)
       if (P.Name == Twice) {
-        if (N++ == 0) First = P.Description;
-        else EXPECT_NE(P.Description, First) << Twice;
+        if (N++ == 0)
+          First = P.Description;
+        else
+          EXPECT_NE(P.Description, First) << Twice;
       }
     EXPECT_EQ(N, 2) << Twice;
   }
@@ -463,20 +487,37 @@ TEST(RefBaseLifecycle, FillsCreateListsWithOnePassPerEntryAndFreesReleaseThem) {
   SetReferenceMessagePump(&CountPass);
   SetReferenceFontSource(&FixedFonts);
   CreateValueLists();
-  struct Step { const char* Name; void (*Run)(); int Passes; int (*Lists)(); };
-  auto Html = [] { return CountLists(HTMLTagTable, HTMLTagCount, &THTMLTags::Description, &THTMLTags::Attributes, &THTMLTags::Events); };
-  auto Wml = [] { return CountLists(WMLTagTable, WMLTagCount, &TWMLTags::Syntax, &TWMLTags::Description, &TWMLTags::Attributes); };
+  struct Step {
+    const char* Name;
+    void (*Run)();
+    int Passes;
+    int (*Lists)();
+  };
+  auto Html = [] {
+    return CountLists(HTMLTagTable, HTMLTagCount, &THTMLTags::Description, &THTMLTags::Attributes, &THTMLTags::Events);
+  };
+  auto Wml = [] {
+    return CountLists(WMLTagTable, WMLTagCount, &TWMLTags::Syntax, &TWMLTags::Description, &TWMLTags::Attributes);
+  };
   auto Attr = [] { return CountLists(AttributeTable, AttributeCount, &TAttributes::Values); };
   auto Css = [] { return CountLists(CSSTable, CSSCount, &TCSS::Values); };
   auto Js = [] { return CountLists(JSObjectTable, JSObjectCount, &TJS::Properties, &TJS::Methods, &TJS::Events); };
   const Step Steps[] = {
-      {"FreeHTMLTags", &FreeHTMLTags, 112, Html}, {"FillHTMLTags", &FillHTMLTags, 112, Html},
-      {"FreeWMLTags", &FreeWMLTags, 34, Wml},     {"FillWMLTags", &FillWMLTags, 34, Wml},
-      {"FreeAttributes", &FreeAttributes, 172, Attr}, {"FillAttributes", &FillAttributes, 172, Attr},
-      {"FillAttrValues", &FillAttrValues, 0, Attr},   {"FillEvents", &FillEvents, 0, Attr},
-      {"FreeJS", &FreeJS, 63, Js}, {"FillJS", &FillJS, 63, Js},
-      {"FillJSProps", &FillJSProps, 0, Js}, {"FillJSMethods", &FillJSMethods, 0, Js},
-      {"FreeCSS", &FreeCSS, 146, Css}, {"FillCSS", &FillCSS, 146, Css}, {"FillCSSVals", &FillCSSVals, 0, Css},
+      {"FreeHTMLTags", &FreeHTMLTags, 112, Html},
+      {"FillHTMLTags", &FillHTMLTags, 112, Html},
+      {"FreeWMLTags", &FreeWMLTags, 34, Wml},
+      {"FillWMLTags", &FillWMLTags, 34, Wml},
+      {"FreeAttributes", &FreeAttributes, 172, Attr},
+      {"FillAttributes", &FillAttributes, 172, Attr},
+      {"FillAttrValues", &FillAttrValues, 0, Attr},
+      {"FillEvents", &FillEvents, 0, Attr},
+      {"FreeJS", &FreeJS, 63, Js},
+      {"FillJS", &FillJS, 63, Js},
+      {"FillJSProps", &FillJSProps, 0, Js},
+      {"FillJSMethods", &FillJSMethods, 0, Js},
+      {"FreeCSS", &FreeCSS, 146, Css},
+      {"FillCSS", &FillCSS, 146, Css},
+      {"FillCSSVals", &FillCSSVals, 0, Css},
   };
   const int Expected[] = {0, 336, 0, 102, 0, 172, 172, 172, 0, 189, 189, 189, 0, 146, 146};
   int N = 0;

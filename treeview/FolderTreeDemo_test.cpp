@@ -98,7 +98,8 @@ TEST_F(FolderTreeDemoTest, ReadsFoldersOnDemandAndDrivesByMouseKeysAndWheel) {
   // Everything on screen was painted; a picture for a person to look at.
   Tree->Repaint();
   pt::PumpMessages();
-  pt::SaveWindowPng(Form->GetHandle(), (std::string(klv::testing::BinaryDir()) + "/treeview/folder_tree_demo.png").c_str());
+  pt::SaveWindowPng(Form->GetHandle(),
+                    (std::string(klv::testing::BinaryDir()) + "/treeview/folder_tree_demo.png").c_str());
   const TRect R = Tree->GetDisplayRect(Under, NoColumn, false);
   EXPECT_EQ(pt::ClientPixel(Tree->GetHandle(), 2, R.top + 2) & 0xFFFFFF, 0xFFFFFFu);  // background left of it
 }

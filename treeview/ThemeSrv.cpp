@@ -87,9 +87,9 @@ bool ThemesEnabled() {
 // ---------------------------------------------------------------------------------------
 const char16_t* TThemeServices::ElementClassName(TThemedElement Element) {
   static const char16_t* const Names[teElementCount] = {
-      u"button",  u"clock",      u"combobox", u"edit",    u"explorerbar", u"header",  u"listview", u"menu",
-      u"page",    u"progress",   u"rebar",    u"scrollbar", u"spin",      u"startpanel", u"status", u"tab",
-      u"taskband", u"taskbar",   u"toolbar",  u"tooltip", u"trackbar",    u"traynotify", u"treeview", u"window"};
+      u"button",   u"clock",    u"combobox", u"edit",      u"explorerbar", u"header",     u"listview", u"menu",
+      u"page",     u"progress", u"rebar",    u"scrollbar", u"spin",        u"startpanel", u"status",   u"tab",
+      u"taskband", u"taskbar",  u"toolbar",  u"tooltip",   u"trackbar",    u"traynotify", u"treeview", u"window"};
   return Element >= 0 && Element < teElementCount ? Names[Element] : u"";
 }
 
@@ -138,8 +138,7 @@ HTHEME TThemeServices::ThemeHandle(TThemedElement Element) {
   return FThemes[Element];
 }
 
-void TThemeServices::DrawElement(HDC DC, const TThemedElementDetails& Details, const TRect& R,
-                                 const TRect* ClipRect) {
+void TThemeServices::DrawElement(HDC DC, const TThemedElementDetails& Details, const TRect& R, const TRect* ClipRect) {
   HTHEME T = ThemeHandle(Details.Element);
   if (T && ThemeAPI.DrawThemeBackground) ThemeAPI.DrawThemeBackground(T, DC, Details.Part, Details.State, &R, ClipRect);
 }

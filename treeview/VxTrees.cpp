@@ -249,28 +249,16 @@ void TBaseVxTree::ReadOldOptions(const std::vector<std::string>& ElementNames, b
 
 bool TBaseVxTree::PerformEditAction(TVxEditAction Action) {
   switch (Action) {
-    case eaSelectAll:
-      SelectAll(false);
-      return true;
-    case eaCopy:
-      CopySelectionToClipboard();
-      return true;
-    default:
-      break;
+    case eaSelectAll: SelectAll(false); return true;
+    case eaCopy: CopySelectionToClipboard(); return true;
+    default: break;
   }
   if (IsReadOnly()) return true;
   switch (Action) {
-    case eaCut:
-      CutSelectionToClipboard();
-      break;
-    case eaPaste:
-      PasteFromOleClipboard();
-      break;
-    case eaDelete:
-      DeleteSelectedNodes();
-      break;
-    default:
-      break;
+    case eaCut: CutSelectionToClipboard(); break;
+    case eaPaste: PasteFromOleClipboard(); break;
+    case eaDelete: DeleteSelectedNodes(); break;
+    default: break;
   }
   return true;
 }
@@ -279,18 +267,10 @@ bool TBaseVxTree::RefreshEditAction(TVxEditAction Action, bool& Enabled) {
   if (!Focused()) return false;
   switch (Action) {
     case eaCut:
-    case eaCopy:
-      Enabled = FSelectionCount > 0 && FClipboardFormats->GetCount() > 0;
-      return true;
-    case eaDelete:
-      Enabled = FSelectionCount > 0;
-      return true;
-    case eaPaste:
-      Enabled = true;
-      return true;
-    case eaSelectAll:
-      Enabled = HasSelectionOption(toMultiSelect) && FVisibleCount > 0;
-      return true;
+    case eaCopy: Enabled = FSelectionCount > 0 && FClipboardFormats->GetCount() > 0; return true;
+    case eaDelete: Enabled = FSelectionCount > 0; return true;
+    case eaPaste: Enabled = true; return true;
+    case eaSelectAll: Enabled = HasSelectionOption(toMultiSelect) && FVisibleCount > 0; return true;
   }
   return false;
 }
@@ -619,7 +599,8 @@ void TCustomVxTreeOptions::SetMiscOptions(TVxMiscOptions Value) {
   if (Old.Contains(toCheckSupport) != Value.Contains(toCheckSupport)) FOwner->Invalidate();
   if (FOwner->GetComponentState().Contains(csDesigning)) return;
   if (Old.Contains(toFullRepaintOnResize) != Value.Contains(toFullRepaintOnResize)) FOwner->RecreateWnd();
-  if (Old.Contains(toAcceptOLEDrop) != Value.Contains(toAcceptOLEDrop)) FOwner->DropTargetChanged(Value.Contains(toAcceptOLEDrop));
+  if (Old.Contains(toAcceptOLEDrop) != Value.Contains(toAcceptOLEDrop))
+    FOwner->DropTargetChanged(Value.Contains(toAcceptOLEDrop));
 }
 
 void TCustomVxTreeOptions::SetPaintOptions(TVxPaintOptions Value) {
@@ -684,9 +665,9 @@ void TCustomStringTreeOptions::AssignTo(TPersistent* Dest) {
 // Colours.
 
 TColor TVxColors::DefaultColor(int32_t Index) {
-  static const TColor Defaults[ColorCount] = {
-      clBtnShadow, clHighlight, clHighlight, clHighlight, clBtnFace,   clBtnShadow, clBtnFace, clBtnFace,
-      clWindowText, clHighlight, clBtnFace,  clHighlight, clHighlight, clHighlight, clBtnShadow};
+  static const TColor Defaults[ColorCount] = {clBtnShadow, clHighlight, clHighlight, clHighlight,  clBtnFace,
+                                              clBtnShadow, clBtnFace,   clBtnFace,   clWindowText, clHighlight,
+                                              clBtnFace,   clHighlight, clHighlight, clHighlight,  clBtnShadow};
   return Index >= 0 && Index < ColorCount ? Defaults[Index] : clNone;
 }
 

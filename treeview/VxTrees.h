@@ -72,13 +72,7 @@ enum TCheckState : uint8_t {
   chsMixed = 4,
   chsMixedPressed = 5
 };
-enum TCheckType : uint8_t {
-  chtNone = 0,
-  chtTriStateCheckBox = 1,
-  chtCheckBox = 2,
-  chtRadioButton = 3,
-  chtButton = 4
-};
+enum TCheckType : uint8_t { chtNone = 0, chtTriStateCheckBox = 1, chtCheckBox = 2, chtRadioButton = 3, chtButton = 4 };
 // Pressed and normal forms of a check state.
 extern const TCheckState PressedState[6];
 extern const TCheckState UnpressedState[6];
@@ -215,8 +209,7 @@ struct TVITEMA {
 };
 constexpr UINT TVIF_TEXT = 0x1, TVIF_IMAGE = 0x2, TVIF_PARAM = 0x4, TVIF_STATE = 0x8, TVIF_HANDLE = 0x10,
                TVIF_SELECTEDIMAGE = 0x20, TVIF_CHILDREN = 0x40;
-constexpr UINT TVIS_FOCUSED = 0x1, TVIS_SELECTED = 0x2, TVIS_CUT = 0x4, TVIS_DROPHILITED = 0x8,
-               TVIS_EXPANDED = 0x20;
+constexpr UINT TVIS_FOCUSED = 0x1, TVIS_SELECTED = 0x2, TVIS_CUT = 0x4, TVIS_DROPHILITED = 0x8, TVIS_EXPANDED = 0x20;
 constexpr WPARAM TVGN_ROOT = 0, TVGN_NEXT = 1, TVGN_PREVIOUS = 2, TVGN_PARENT = 3, TVGN_CHILD = 4,
                  TVGN_FIRSTVISIBLE = 5, TVGN_NEXTVISIBLE = 6, TVGN_PREVIOUSVISIBLE = 7, TVGN_DROPHILITE = 8,
                  TVGN_CARET = 9, TVGN_LASTVISIBLE = 10;
@@ -528,8 +521,8 @@ constexpr TVxScrollFlags DefaultScrollUpdateFlags =
     sfRepaintHeader | sfRepaintScrollBars | sfScrollClientArea | sfUpdateNonClient;
 
 // Window timer ids.
-constexpr UINT_PTR ExpandTimer = 1, EditTimer = 2, HeaderTimer = 3, ScrollTimer = 4,
-                   ChangeTimer = 5, StructureChangeTimer = 6, SearchTimer = 7;
+constexpr UINT_PTR ExpandTimer = 1, EditTimer = 2, HeaderTimer = 3, ScrollTimer = 4, ChangeTimer = 5,
+                   StructureChangeTimer = 6, SearchTimer = 7;
 
 // Edit actions a tree carries out (PerformEditAction).
 enum TVxEditAction { eaSelectAll, eaCopy, eaCut, eaPaste, eaDelete };
@@ -541,15 +534,13 @@ using TFormatEtcArray = std::vector<tagFORMATETC*>;
 // Events.
 using TVxChangeEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node)>;
 using TVxChangingEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, bool& Allowed)>;
-using TVxCheckChangingEvent =
-    TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TCheckState& NewState, bool& Allowed)>;
+using TVxCheckChangingEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TCheckState& NewState, bool& Allowed)>;
 using TVxFocusChangeEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column)>;
-using TVxFocusChangingEvent =
-    TDelegate<void(TBaseVxTree* Sender, PVxNode OldNode, PVxNode NewNode, TColumnIndex OldColumn,
-                   TColumnIndex NewColumn, bool& Allowed)>;
+using TVxFocusChangingEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode OldNode, PVxNode NewNode,
+                                             TColumnIndex OldColumn, TColumnIndex NewColumn, bool& Allowed)>;
 using TVxFreeNodeEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node)>;
-using TVxInitNodeEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode ParentNode, PVxNode Node,
-                                        TVxNodeInitStates& InitialStates)>;
+using TVxInitNodeEvent =
+    TDelegate<void(TBaseVxTree* Sender, PVxNode ParentNode, PVxNode Node, TVxNodeInitStates& InitialStates)>;
 using TVxInitChildrenEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, uint32_t& ChildCount)>;
 using TVxMeasureItemEvent =
     TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas, PVxNode Node, int32_t& NodeHeight)>;
@@ -559,39 +550,36 @@ using TVxStateChangeEvent = TDelegate<void(TBaseVxTree* Sender, TVxTreeStates En
 using TVxUpdatingEvent = TDelegate<void(TBaseVxTree* Sender, TVxUpdateState State)>;
 using TVxScrollEvent = TDelegate<void(TBaseVxTree* Sender, int64_t DeltaX, int64_t DeltaY)>;
 using TVxHotNodeChangeEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode OldNode, PVxNode NewNode)>;
-using TVxGetImageEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TVxImageKind Kind,
-                                        TColumnIndex Column, bool& Ghosted, int32_t& ImageIndex)>;
-using TVxGetCellIsEmptyEvent =
-    TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, bool& IsEmpty)>;
+using TVxGetImageEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TVxImageKind Kind, TColumnIndex Column,
+                                        bool& Ghosted, int32_t& ImageIndex)>;
+using TVxGetCellIsEmptyEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, bool& IsEmpty)>;
 using TVxGetCursorEvent = TDelegate<void(TBaseVxTree* Sender, TCursor& Cursor)>;
 using TVxGetHeaderCursorEvent = TDelegate<void(TVxHeader* Sender, HCURSOR& Cursor)>;
 using TVxHelpContextEvent =
     TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, int32_t& HelpContext)>;
-using TVxKeyActionEvent =
-    TDelegate<void(TBaseVxTree* Sender, uint16_t& CharCode, TShiftState& Shift, bool& DoDefault)>;
+using TVxKeyActionEvent = TDelegate<void(TBaseVxTree* Sender, uint16_t& CharCode, TShiftState& Shift, bool& DoDefault)>;
 using TVxGetLineStyleEvent = TDelegate<void(TBaseVxTree* Sender, const void*& Bits)>;
-using TVxPopupEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column,
-                                     const TPoint& P, bool& AskParent, TPopupMenu*& PopupMenu)>;
-using TVxCompareEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node1, PVxNode Node2,
-                                       TColumnIndex Column, int32_t& Result)>;
+using TVxPopupEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, const TPoint& P,
+                                     bool& AskParent, TPopupMenu*& PopupMenu)>;
+using TVxCompareEvent =
+    TDelegate<void(TBaseVxTree* Sender, PVxNode Node1, PVxNode Node2, TColumnIndex Column, int32_t& Result)>;
 using TVxIncrementalSearchEvent =
     TDelegate<void(TBaseVxTree* Sender, PVxNode Node, const std::u16string& SearchText, int32_t& Result)>;
 using TVxSaveNodeEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TStream* Stream)>;
 using TVxNodeCopiedEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node)>;
 using TVxNodeMovedEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node)>;
-using TVxNodeCopyingEvent =
-    TDelegate<void(TBaseVxTree* Sender, PVxNode Node, PVxNode Target, bool& Allowed)>;
+using TVxNodeCopyingEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, PVxNode Target, bool& Allowed)>;
 using TVxNodeMovingEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, PVxNode Target, bool& Allowed)>;
 using TVxPaintEvent = TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas)>;
 using TVxBackgroundPaintEvent =
     TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas, const TRect& R, bool& Handled)>;
 using TVxBeforeItemEraseEvent =
-    TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas, PVxNode Node, const TRect& ItemRect,
-                   TColor& ItemColor, TItemEraseAction& EraseAction)>;
+    TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas, PVxNode Node, const TRect& ItemRect, TColor& ItemColor,
+                   TItemEraseAction& EraseAction)>;
 using TVxAfterItemEraseEvent =
     TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas, PVxNode Node, const TRect& ItemRect)>;
-using TVxBeforeItemPaintEvent = TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas, PVxNode Node,
-                                               const TRect& ItemRect, bool& CustomDraw)>;
+using TVxBeforeItemPaintEvent =
+    TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas, PVxNode Node, const TRect& ItemRect, bool& CustomDraw)>;
 using TVxAfterItemPaintEvent =
     TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas, PVxNode Node, const TRect& ItemRect)>;
 using TVxBeforeCellPaintEvent = TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas, PVxNode Node,
@@ -604,53 +592,47 @@ using TVxHeaderNotifyEvent = TDelegate<void(TVxHeader* Sender, TColumnIndex Colu
 using TVxHeaderClickEvent = TDelegate<void(TVxHeader* Sender, TColumnIndex Column, TMouseButton Button,
                                            TShiftState Shift, int32_t X, int32_t Y)>;
 using TVxHeaderDraggedEvent = TDelegate<void(TVxHeader* Sender, TColumnIndex Column, int32_t OldPosition)>;
-using TVxHeaderDraggedOutEvent =
-    TDelegate<void(TVxHeader* Sender, TColumnIndex Column, const TPoint& DropPosition)>;
+using TVxHeaderDraggedOutEvent = TDelegate<void(TVxHeader* Sender, TColumnIndex Column, const TPoint& DropPosition)>;
 using TVxHeaderDraggingEvent = TDelegate<void(TVxHeader* Sender, TColumnIndex Column, bool& Allowed)>;
 using TVxHeaderPaintEvent = TDelegate<void(TVxHeader* Sender, TCanvas* HeaderCanvas, TVxTreeColumn* Column,
                                            const TRect& R, bool Hover, bool Pressed, TVxDropMarkMode DropMark)>;
 using TVxHeaderMouseEvent =
     TDelegate<void(TVxHeader* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
 using TVxHeaderMouseMoveEvent = TDelegate<void(TVxHeader* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
-using TVxAdvancedHeaderPaintEvent =
-    TDelegate<void(TVxHeader* Sender, THeaderPaintInfo& PaintInfo, uint32_t Elements)>;
+using TVxAdvancedHeaderPaintEvent = TDelegate<void(TVxHeader* Sender, THeaderPaintInfo& PaintInfo, uint32_t Elements)>;
 using TVxHeaderPaintQueryElementsEvent =
     TDelegate<void(TVxHeader* Sender, THeaderPaintInfo& PaintInfo, uint32_t& Elements)>;
-using TVxDragAllowedEvent =
-    TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, bool& Allowed)>;
-using TVxDragOverEvent = TDelegate<void(TBaseVxTree* Sender, TObject* Source, TShiftState Shift,
-                                        TDragState State, const TPoint& Pt, TDropMode Mode,
-                                        int32_t& Effect, bool& Accept)>;
-using TVxDragDropEvent = TDelegate<void(TBaseVxTree* Sender, TObject* Source, IDataObject* DataObject,
-                                        const TFormatArray& Formats, TShiftState Shift, const TPoint& Pt,
-                                        int32_t& Effect, TDropMode Mode)>;
+using TVxDragAllowedEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, bool& Allowed)>;
+using TVxDragOverEvent = TDelegate<void(TBaseVxTree* Sender, TObject* Source, TShiftState Shift, TDragState State,
+                                        const TPoint& Pt, TDropMode Mode, int32_t& Effect, bool& Accept)>;
+using TVxDragDropEvent =
+    TDelegate<void(TBaseVxTree* Sender, TObject* Source, IDataObject* DataObject, const TFormatArray& Formats,
+                   TShiftState Shift, const TPoint& Pt, int32_t& Effect, TDropMode Mode)>;
 using TVxCreateDataObjectEvent = TDelegate<void(TBaseVxTree* Sender, IDataObject*& DataObject)>;
 using TVxCreateDragManagerEvent = TDelegate<void(TBaseVxTree* Sender, IVxDragManager*& DragManager)>;
 using TVxCreateEditorEvent =
     TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, IVxEditLink*& EditLink)>;
 using TVxEditCancelEvent = TDelegate<void(TBaseVxTree* Sender, TColumnIndex Column)>;
 using TVxEditChangeEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column)>;
-using TVxEditChangingEvent =
-    TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, bool& Allowed)>;
+using TVxEditChangingEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, bool& Allowed)>;
 using TVxGetUserClipboardFormatsEvent = TDelegate<void(TBaseVxTree* Sender, TFormatEtcArray& Formats)>;
-using TVxRenderOLEDataEvent =
-    TDelegate<void(TBaseVxTree* Sender, const tagFORMATETC& FormatEtcIn, tagSTGMEDIUM& Medium,
-                   bool ForClipboard, HRESULT& Result)>;
+using TVxRenderOLEDataEvent = TDelegate<void(TBaseVxTree* Sender, const tagFORMATETC& FormatEtcIn, tagSTGMEDIUM& Medium,
+                                             bool ForClipboard, HRESULT& Result)>;
 
 // ---------------------------------------------------------------------------------------
 // Errors and helpers shared by all trees.
 KLV_EXCEPTION(EVxTreeError, Exception);
 // Raises EVxTreeError with Message and the number as its help context.
 [[noreturn]] void ReportTreeError(const std::string& Message, int32_t Number);
-extern const char* const SEditLinkIsNil;               // 2000
-extern const char* const SWrongMoveError;              // 2001
-extern const char* const SWrongStreamFormat;           // 2002
-extern const char* const SWrongStreamVersion;          // 2003
-extern const char* const SStreamTooSmall;              // 2004
-extern const char* const SCorruptStream1;              // 2005
-extern const char* const SCorruptStream2;              // 2006
-extern const char* const SClipboardFailed;             // 2007
-extern const char* const SCannotSetUserData;           // 2008
+extern const char* const SEditLinkIsNil;       // 2000
+extern const char* const SWrongMoveError;      // 2001
+extern const char* const SWrongStreamFormat;   // 2002
+extern const char* const SWrongStreamVersion;  // 2003
+extern const char* const SStreamTooSmall;      // 2004
+extern const char* const SCorruptStream1;      // 2005
+extern const char* const SCorruptStream2;      // 2006
+extern const char* const SClipboardFailed;     // 2007
+extern const char* const SCannotSetUserData;   // 2008
 constexpr int32_t hcTFEditLinkIsNil = 2000, hcTFWrongMoveError = 2001, hcTFWrongStreamFormat = 2002,
                   hcTFWrongStreamVersion = 2003, hcTFStreamTooSmall = 2004, hcTFCorruptStream1 = 2005,
                   hcTFCorruptStream2 = 2006, hcTFClipboardFailed = 2007, hcTFCannotSetUserData = 2008;
@@ -788,9 +770,7 @@ class TBaseVxTree : public TCustomControl {
   // Absolute top of a displayed node; -1 when it is not displayed.
   int64_t NodeTopAbsolute(PVxNode Node);
   void HitTestAt(int32_t X, int32_t Y, THitInfo& HitInfo, bool Relative = true);
-  void GetHitTestInfoAt(int32_t X, int32_t Y, bool Relative, THitInfo& HitInfo) {
-    HitTestAt(X, Y, HitInfo, Relative);
-  }
+  void GetHitTestInfoAt(int32_t X, int32_t Y, bool Relative, THitInfo& HitInfo) { HitTestAt(X, Y, HitInfo, Relative); }
   TRect TreeExtentRect();
   int32_t WidestCellInColumn(TColumnIndex Column);
   bool BringNodeIntoView(PVxNode Node, bool Center, bool Horizontally = false);
@@ -1055,39 +1035,35 @@ class TBaseVxTree : public TCustomControl {
   virtual void FireOnCreateDataObject(IDataObject*& DataObject);
   virtual void FireOnCreateDragManager(IVxDragManager*& DragManager);
   virtual void FireOnCreateEditor(PVxNode Node, TColumnIndex Column, IVxEditLink*& EditLink);
-  virtual bool FireOnDragOver(TObject* Source, TShiftState Shift, TDragState State, const TPoint& Pt,
-                              TDropMode Mode, int32_t& Effect);
-  virtual void FireOnDragDrop(TObject* Source, IDataObject* DataObject, const TFormatArray& Formats,
-                              TShiftState Shift, const TPoint& Pt, int32_t& Effect, TDropMode Mode);
+  virtual bool FireOnDragOver(TObject* Source, TShiftState Shift, TDragState State, const TPoint& Pt, TDropMode Mode,
+                              int32_t& Effect);
+  virtual void FireOnDragDrop(TObject* Source, IDataObject* DataObject, const TFormatArray& Formats, TShiftState Shift,
+                              const TPoint& Pt, int32_t& Effect, TDropMode Mode);
   virtual void StartEditing();
   virtual bool FinishEditing();
   virtual void FireOnExpanded(PVxNode Node);
   virtual bool FireOnExpanding(PVxNode Node);
   virtual void FireOnFocusChanged(PVxNode Node, TColumnIndex Column);
-  virtual bool FireOnFocusChanging(PVxNode OldNode, PVxNode NewNode, TColumnIndex OldColumn,
-                                   TColumnIndex NewColumn);
+  virtual bool FireOnFocusChanging(PVxNode OldNode, PVxNode NewNode, TColumnIndex OldColumn, TColumnIndex NewColumn);
   virtual void ChangeFocusedNode(PVxNode Node, bool Ask);
   virtual void FreeNodeMemory(PVxNode Node);
   virtual THintAnimationType EffectiveHintAnimation();
   virtual void FireOnGetCursor(TCursor& Cursor);
   virtual void FireOnGetHeaderCursor(HCURSOR& Cursor);
-  virtual void FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind, TColumnIndex Column, bool& Ghosted,
-                                   int32_t& Index);
+  virtual void FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind, TColumnIndex Column, bool& Ghosted, int32_t& Index);
   virtual void FireOnGetLineStyle(const void*& Bits);
   virtual std::u16string NodeHint(PVxNode Node, TColumnIndex Column);
   virtual std::u16string NodeTooltip(PVxNode Node, TColumnIndex Column);
   virtual int32_t NodeWidth(PVxNode Node, TColumnIndex Column, TCanvas* Canvas = nullptr);
   virtual TPopupMenu* FireOnGetPopupMenu(PVxNode Node, TColumnIndex Column, const TPoint& Position);
   virtual void FireOnGetUserClipboardFormats(TFormatEtcArray& Formats);
-  virtual void FireOnHeaderClick(TColumnIndex Column, TMouseButton Button, TShiftState Shift, int32_t X,
-                                 int32_t Y);
-  virtual void FireOnHeaderDblClick(TColumnIndex Column, TMouseButton Button, TShiftState Shift, int32_t X,
-                                    int32_t Y);
+  virtual void FireOnHeaderClick(TColumnIndex Column, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  virtual void FireOnHeaderDblClick(TColumnIndex Column, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   virtual void FireOnHeaderDragged(TColumnIndex Column, int32_t OldPosition);
   virtual void FireOnHeaderDraggedOut(TColumnIndex Column, const TPoint& DropPosition);
   virtual bool FireOnHeaderDragging(TColumnIndex Column);
-  virtual void FireOnHeaderDraw(TCanvas* Canvas, TVxTreeColumn* Column, const TRect& R, bool Hover,
-                                bool Pressed, TVxDropMarkMode DropMark);
+  virtual void FireOnHeaderDraw(TCanvas* Canvas, TVxTreeColumn* Column, const TRect& R, bool Hover, bool Pressed,
+                                TVxDropMarkMode DropMark);
   virtual void FireOnHeaderDrawQueryElements(THeaderPaintInfo& PaintInfo, uint32_t& Elements);
   virtual void FireOnHeaderMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   virtual void FireOnHeaderMouseMove(TShiftState Shift, int32_t X, int32_t Y);
@@ -1128,14 +1104,12 @@ class TBaseVxTree : public TCustomControl {
   virtual bool HasPopupFor(PVxNode Node, TColumnIndex Column, const TPoint& Position);
   virtual void NotifyMainColumnChanged();
   virtual void DrawCheckImage(TVxPaintInfo& PaintInfo);
-  virtual void DrawNodeImage(TVxPaintInfo& PaintInfo, TVxImageKind Which, bool DoOverlay,
-                             TCustomImageList* Images);
+  virtual void DrawNodeImage(TVxPaintInfo& PaintInfo, TVxImageKind Which, bool DoOverlay, TCustomImageList* Images);
   virtual void DrawExpandButton(TCanvas* Canvas, PVxNode Node, const TRect& R, int32_t ButtonX, int32_t ButtonY,
                                 TBiDiMode BidiMode);
   virtual void DrawTreeLines(TVxPaintInfo& PaintInfo, int32_t VAlignment, int32_t IndentSize,
                              const std::vector<uint8_t>& LineImage);
-  virtual bool ReadStreamChunk(TStream* Stream, int32_t Version, PVxNode Node, int32_t ChunkType,
-                               int32_t ChunkSize);
+  virtual bool ReadStreamChunk(TStream* Stream, int32_t Version, PVxNode Node, int32_t ChunkType, int32_t ChunkSize);
   virtual void ReadStreamNode(TStream* Stream, int32_t Version, PVxNode Node);
   virtual HRESULT RenderTreeData(const tagFORMATETC& FormatEtcIn, tagSTGMEDIUM& Medium, bool ForClipboard);
   virtual void SkipStreamNode(TStream* Stream);
@@ -1175,8 +1149,7 @@ class TBaseVxTree : public TCustomControl {
 
   // The control's own paint entry and the whole-tree painter.
   virtual void PaintClientArea();
-  virtual void PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, const TPoint& Target,
-                             uint32_t PaintOptions);
+  virtual void PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, const TPoint& Target, uint32_t PaintOptions);
   void PaintBorder(HDC DC);
   // Painting helpers (VxTrees_Paint.cpp).
   int32_t QueryImageIndex(PVxNode Node, TVxImageKind Kind, TColumnIndex Column, bool& Ghosted);
@@ -1204,8 +1177,7 @@ class TBaseVxTree : public TCustomControl {
  protected:
   void FreeStagedNodes(std::vector<PVxNode>& Staged);
   void ComputeSubtreeTotals(PVxNode Top);
-  void ReadStagedNodes(TStream* Stream, int32_t Version, PVxNode Parent, uint32_t Count,
-                       std::vector<PVxNode>& Staged);
+  void ReadStagedNodes(TStream* Stream, int32_t Version, PVxNode Parent, uint32_t Count, std::vector<PVxNode>& Staged);
   void LinkStagedNodes(std::vector<PVxNode>& Staged, PVxNode Target, TVxNodeAttachMode Mode);
   int32_t FStreamDepth = 0;
   // Owns the edit link while an editor exists (released in VxTrees_Edit.cpp).
@@ -1223,7 +1195,6 @@ class TBaseVxTree : public TCustomControl {
   TLiveToken FLiveToken;
 
  public:
-
   // Events.
   TVxAdvancedHeaderPaintEvent OnAdvancedHeaderDraw;
   TVxAfterCellPaintEvent OnAfterCellPaint;
@@ -1587,8 +1558,7 @@ void BlendRowConstantAlpha(const uint8_t* Source, uint8_t* Destination, int32_t 
 void BlendRowSourceAlpha(const uint8_t* Source, uint8_t* Destination, int32_t Count);
 void BlendRowScaledAlpha(const uint8_t* Source, uint8_t* Destination, int32_t Count, int32_t ConstantAlpha);
 void TintRow(uint8_t* Destination, int32_t Count, int32_t ConstantAlpha, uint32_t Color);
-void DrawWideText(HDC DC, const char16_t* Text, int32_t Length, TRect& Bounds, uint32_t Format,
-                  bool AdjustWidth);
+void DrawWideText(HDC DC, const char16_t* Text, int32_t Length, TRect& Bounds, uint32_t Format, bool AdjustWidth);
 std::u16string ShortenWideString(HDC DC, const std::u16string& S, int32_t Width, int32_t EllipsisWidth,
                                  bool RightToLeft);
 

@@ -17,9 +17,7 @@ using klv::classlib::testutil::TOwned;
 
 class TTestTree : public TBaseVxTree {
  public:
-  explicit TTestTree(TComponent* AOwner) : TBaseVxTree(AOwner) {
-    SetNodeDataSize(static_cast<int32_t>(sizeof(void*)));
-  }
+  explicit TTestTree(TComponent* AOwner) : TBaseVxTree(AOwner) { SetNodeDataSize(static_cast<int32_t>(sizeof(void*))); }
   int32_t NodeWidth(PVxNode Node, TColumnIndex Column, TCanvas* Canvas) override { return ContentWidth; }
   void TextInfo(PVxNode Node, TColumnIndex Column, TFont* Font, TRect& R, std::u16string& Text) override {
     TBaseVxTree::TextInfo(Node, Column, Font, R, Text);

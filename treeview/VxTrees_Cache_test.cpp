@@ -289,8 +289,7 @@ TEST_F(CacheTest, CollapsedChildHasAnEmptyRectangle) {
   std::memcpy(&Q, &Child, sizeof(Child));
   EXPECT_EQ(SendMessage(Tree->GetHandle(), TVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&Q)), 1);
   EXPECT_EQ(Q.left | Q.top | Q.right | Q.bottom, 0);
-  EXPECT_EQ(SendMessage(Tree->GetHandle(), TVM_GETNEXTITEM, TVGN_PARENT,
-                        reinterpret_cast<LPARAM>(Tree->FirstNode())),
+  EXPECT_EQ(SendMessage(Tree->GetHandle(), TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(Tree->FirstNode())),
             0);
   EXPECT_EQ(SendMessage(Tree->GetHandle(), TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(Child)),
             reinterpret_cast<LRESULT>(Tree->FirstNode()));

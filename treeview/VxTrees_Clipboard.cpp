@@ -122,7 +122,8 @@ uint32_t TBaseVxTree::TreeToken() {
     // is gone names nothing even when another tree now lives at the same address.
     static std::mt19937 Random{std::random_device{}()};
     uint32_t T;
-    do T = Random(); while (T == 0 || LiveTrees().count(T));
+    do T = Random();
+    while (T == 0 || LiveTrees().count(T));
     FLiveToken.Value = T;
     LiveTrees()[T] = this;
   }
@@ -213,8 +214,7 @@ bool TBaseVxTree::InsertFromGlobal(HGLOBAL Data, PVxNode Target, TVxNodeAttachMo
 
 bool TBaseVxTree::PasteFromOleClipboard() {
   if (IsReadOnly()) return false;
-  if (!OpenClipboard(HandleAllocated() ? GetHandle() : nullptr))
-    ReportTreeError(SClipboardFailed, hcTFClipboardFailed);
+  if (!OpenClipboard(HandleAllocated() ? GetHandle() : nullptr)) ReportTreeError(SClipboardFailed, hcTFClipboardFailed);
   TBaseVxTree* Source = nullptr;
   bool Result = false;
   {

@@ -132,8 +132,8 @@ class TVxTreeColumn : public TCollectionItem {
   int32_t FMargin = 4;
   int32_t FMaxWidth = 10000;
   int32_t FMinWidth = 10;
-  TVxColumnOptions FOptions{coAllowClick, coDraggable, coEnabled, coParentColor, coParentBidiMode,
-                            coResizable, coShowDropMark, coVisible};
+  TVxColumnOptions FOptions{coAllowClick,     coDraggable, coEnabled,      coParentColor,
+                            coParentBidiMode, coResizable, coShowDropMark, coVisible};
   int32_t FSpacing = 4;
   TVxTreeColumnStyle FStyle = vsText;
   int32_t FTag = 0;

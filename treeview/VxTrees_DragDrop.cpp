@@ -215,9 +215,7 @@ void TBaseVxTree::DoAutoScrollStep() {
 }
 void TBaseVxTree::DropTargetChanged(bool Accept) {}
 
-void TBaseVxTree::FinishDrag() {
-  ChangeTreeStates({}, {tsOwnDragObject, tsVCLDragging, tsVCLDragPending});
-}
+void TBaseVxTree::FinishDrag() { ChangeTreeStates({}, {tsOwnDragObject, tsVCLDragging, tsVCLDragPending}); }
 
 int32_t TBaseVxTree::ProposeDropEffect(TObject* Source, TShiftState Shift, const TPoint& Pt, int32_t Allowed) {
   const int32_t Default = Source == this ? ((Allowed & DROPEFFECT_MOVE) ? DROPEFFECT_MOVE : Allowed)
@@ -399,9 +397,7 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
           Done = true;
         }
         break;
-      default:
-        TranslateMessage(&Msg);
-        DispatchMessage(&Msg);
+      default: TranslateMessage(&Msg); DispatchMessage(&Msg);
     }
   }
   // A drag offered to another program and not dropped there (Escape, a release elsewhere, a quit) leaves it.

@@ -28,8 +28,8 @@ class TreeDrag : public StringTreeTest {
     X = Other->AppendChild(nullptr);
     OtherTexts[X].assign(1, u'x');
     // The target accepts drops of trees and inserts them at the drop target, by the mode.
-    Other->OnDragOver = [](TBaseVxTree*, TObject* Source, TShiftState, TDragState, const TPoint&, TDropMode,
-                           int32_t&, bool& Accept) { Accept = dynamic_cast<TBaseVxTree*>(Source) != nullptr; };
+    Other->OnDragOver = [](TBaseVxTree*, TObject* Source, TShiftState, TDragState, const TPoint&, TDropMode, int32_t&,
+                           bool& Accept) { Accept = dynamic_cast<TBaseVxTree*>(Source) != nullptr; };
     Other->OnDragDrop = [this](TBaseVxTree* T, TObject* Source, IDataObject* D, const TFormatArray& Formats,
                                TShiftState, const TPoint&, int32_t& Effect, TDropMode Mode) {
       DroppedFrom = Source;
@@ -37,9 +37,10 @@ class TreeDrag : public StringTreeTest {
       DropMode = Mode;
       PVxNode Target = T->GetDropTargetNode();
       DropTarget = Target;
-      InsertFromDataObject(T, D, Target, Mode == dmAbove ? amInsertBefore
-                                         : Mode == dmOnNode ? amAddChildLast
-                                                            : amInsertAfter);
+      InsertFromDataObject(T, D, Target,
+                           Mode == dmAbove    ? amInsertBefore
+                           : Mode == dmOnNode ? amAddChildLast
+                                              : amInsertAfter);
     };
   }
   std::string Shape(TVxStringTree* T, std::map<PVxNode, std::u16string>* M) {
@@ -133,9 +134,9 @@ TEST_F(TreeDrag, PressWithoutADragStartsNone) {
     bool Allow;  // the answer of OnDragAllowed
     int Move;    // pixels moved right before the release
   };
-  for (const Row& R : {Row{"automatic, moved within the threshold", dmAutomatic, false, 3},
-                       Row{"manual without permission", dmManual, false, 60},
-                       Row{"manual, allowed, not moved", dmManual, true, 0}}) {
+  for (const Row& R :
+       {Row{"automatic, moved within the threshold", dmAutomatic, false, 3},
+        Row{"manual without permission", dmManual, false, 60}, Row{"manual, allowed, not moved", dmManual, true, 0}}) {
     SCOPED_TRACE(R.Name);
     Tree->SetDragMode(R.Mode);
     Tree->OnDragAllowed = [&R](TBaseVxTree*, PVxNode, TColumnIndex, bool& Allowed) { Allowed = R.Allow; };
@@ -265,8 +266,7 @@ TEST_F(TreeDrag, ScrollDirectionsOnlyNearAnEdgeThatCanScroll) {
   Tree->OnDragOver = [&](TBaseVxTree*, TObject*, TShiftState, TDragState St, const TPoint&, TDropMode, int32_t&,
                          bool& Ok) {
     Ok = true;
-    if (St != dsDragLeave && Call < 3)
-      Seen[Call++] = (Tree->HasState(tsAutoScrollPending) ? 1u : 0u);
+    if (St != dsDragLeave && Call < 3) Seen[Call++] = (Tree->HasState(tsAutoScrollPending) ? 1u : 0u);
   };
   for (TPoint P : {TPoint{30, 100}, TPoint{30, 3}, TPoint{30, 195}}) {
     const TPoint S = Tree->ClientToScreen(P);

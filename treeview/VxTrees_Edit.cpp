@@ -30,9 +30,9 @@ void TBaseVxTree::StartEditing() {
   FireOnCreateEditor(FFocusedNode, FEditColumn, Link);
   if (!Link) return;
   FEditLink.Reset(Link);
-  ChangeTreeStates({tsEditorActive}, {tsToggleSelectionOnRelease, tsClearSelectionOnRelease, tsRubberBandPending,
-                                      tsRubberBandActive, tsMouseCheckPending, tsOLEDragging, tsOLEDragPending,
-                                      tsAutoScrolling, tsAutoScrollPending});
+  ChangeTreeStates({tsEditorActive},
+                   {tsToggleSelectionOnRelease, tsClearSelectionOnRelease, tsRubberBandPending, tsRubberBandActive,
+                    tsMouseCheckPending, tsOLEDragging, tsOLEDragPending, tsAutoScrolling, tsAutoScrollPending});
   BringNodeIntoView(FFocusedNode, HasSelectionOption(toCenterScrollIntoView), true);
   if (FEditLink.Link->BindEditor(this, FFocusedNode, FEditColumn)) {
     PositionEditor();
@@ -278,7 +278,9 @@ bool TStringEditLink::BindEditor(TBaseVxTree* Tree, PVxNode Node, TColumnIndex C
   TVxTreeColumn* C = FTree->UsesColumns() ? FTree->GetHeader()->GetColumns()->Items(Column) : nullptr;
   FAlignment = C ? C->GetAlignment() : FTree->GetAlignment();
   if ((C ? C->GetBiDiMode() : FTree->GetBiDiMode()) != bdLeftToRight)
-    FAlignment = FAlignment == taLeftJustify ? taRightJustify : FAlignment == taRightJustify ? taLeftJustify : FAlignment;
+    FAlignment = FAlignment == taLeftJustify    ? taRightJustify
+                 : FAlignment == taRightJustify ? taLeftJustify
+                                                : FAlignment;
   return true;
 }
 

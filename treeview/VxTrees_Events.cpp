@@ -30,8 +30,7 @@ void TBaseVxTree::ChangeTreeStates(TVxTreeStates EnterStates, TVxTreeStates Leav
     OnStateChange(this, EnterStates, LeaveStates);
   // Only the window thread writes the states; the worker reads tsStopValidation.
   uint64_t Old = FStates.load(std::memory_order_acquire);
-  while (!FStates.compare_exchange_weak(Old, (Old | Enter) & ~Leave, std::memory_order_acq_rel)) {
-  }
+  while (!FStates.compare_exchange_weak(Old, (Old | Enter) & ~Leave, std::memory_order_acq_rel)) {}
 }
 
 // ---------------------------------------------------------------------------------------
@@ -130,14 +129,10 @@ bool TBaseVxTree::FireOnGetCellIsEmpty(PVxNode Node, TColumnIndex Column) {
 TCheckState TBaseVxTree::NextCheckState(TCheckType CheckType, TCheckState CheckState) {
   switch (CheckType) {
     case chtTriStateCheckBox:
-    case chtCheckBox:
-      return CheckState == chsChecked ? chsUnchecked : chsChecked;
-    case chtRadioButton:
-      return chsChecked;
-    case chtButton:
-      return chsUnchecked;
-    default:
-      return chsMixed;
+    case chtCheckBox: return CheckState == chsChecked ? chsUnchecked : chsChecked;
+    case chtRadioButton: return chsChecked;
+    case chtButton: return chsUnchecked;
+    default: return chsMixed;
   }
 }
 void TBaseVxTree::FireOnAdvancedHeaderDraw(THeaderPaintInfo& PaintInfo, uint32_t Elements) {
@@ -242,8 +237,8 @@ void TBaseVxTree::FireOnCreateEditor(PVxNode Node, TColumnIndex Column, IVxEditL
     if (!EditLink) ReportTreeError(SEditLinkIsNil, hcTFEditLinkIsNil);
   }
 }
-bool TBaseVxTree::FireOnDragOver(TObject* Source, TShiftState Shift, TDragState State, const TPoint& Pt,
-                                 TDropMode Mode, int32_t& Effect) {
+bool TBaseVxTree::FireOnDragOver(TObject* Source, TShiftState Shift, TDragState State, const TPoint& Pt, TDropMode Mode,
+                                 int32_t& Effect) {
   bool Accept = false;
   if (OnDragOver) OnDragOver(this, Source, Shift, State, Pt, Mode, Effect, Accept);
   return Accept;
@@ -313,8 +308,7 @@ TPopupMenu* TBaseVxTree::FireOnGetPopupMenu(PVxNode Node, TColumnIndex Column, c
 void TBaseVxTree::FireOnGetUserClipboardFormats(TFormatEtcArray& Formats) {
   if (OnGetUserClipboardFormats) OnGetUserClipboardFormats(this, Formats);
 }
-void TBaseVxTree::FireOnHeaderClick(TColumnIndex Column, TMouseButton Button, TShiftState Shift, int32_t X,
-                                    int32_t Y) {
+void TBaseVxTree::FireOnHeaderClick(TColumnIndex Column, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (OnHeaderClick) OnHeaderClick(FHeader.get(), Column, Button, Shift, X, Y);
 }
 void TBaseVxTree::FireOnHeaderDblClick(TColumnIndex Column, TMouseButton Button, TShiftState Shift, int32_t X,

@@ -110,7 +110,8 @@ void WrapHTMLClipboard(std::string& HTML) {
   R += "StartFragment:" + Fmt("%.8d", 269) + "\r\n";
   R += "EndFragment:" + Fmt("%.8d", L + 269) + "\r\n";
   R += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">";
-  R += "<html><head><META http-equiv=Content-Type content=\"text/html; charset=utf-8\"></head><body><!--StartFragment-->";
+  R += "<html><head><META http-equiv=Content-Type content=\"text/html; "
+       "charset=utf-8\"></head><body><!--StartFragment-->";
   R += HTML;
   R += "<!--EndFragment--></body></html>";
   HTML = std::move(R);
@@ -284,8 +285,8 @@ std::string TCustomVxStringTree::ExportHTML(TVSTSourceKind Source, const std::u1
   R += HasPaintOption(toShowVertGridLines) ? "border-right:1 " + StyleWord : std::string("border-right:none;");
   R += HasPaintOption(toShowHorzGridLines) ? "border-bottom:1 " + StyleWord : std::string("border-bottom:none;");
   R += Padding + "}</style>\r\n";
-  R += "<table class=\"default\" bgcolor=" + HexColor(GetColor()) + Attrs + " cellspacing=\"0\" cellpadding=" +
-       std::to_string(FMargin) + ">\r\n";
+  R += "<table class=\"default\" bgcolor=" + HexColor(GetColor()) + Attrs +
+       " cellspacing=\"0\" cellpadding=" + std::to_string(FMargin) + ">\r\n";
   const TExportColumns Cols = VisibleColumns(this);
   const TColumnIndex Main = MainColumn();
   if (UsesColumns()) {
@@ -318,8 +319,8 @@ std::string TCustomVxStringTree::ExportHTML(TVSTSourceKind Source, const std::u1
           if (!Col || Col->GetOptions().Contains(coParentColor))
             R += L == 0 ? " <td height=\"" + Height + "px\">&nbsp;</td>" : std::string(" <td>&nbsp;</td>");
           else
-            R += "<td class=\"noborder\" width=\"" + IndentText + "\" height=\"" + Height + "px\" bgcolor=" +
-                 HexColor(Col->GetColor()) + ">&nbsp;</td>";
+            R += "<td class=\"noborder\" width=\"" + IndentText + "\" height=\"" + Height +
+                 "px\" bgcolor=" + HexColor(Col->GetColor()) + ">&nbsp;</td>";
         }
       }
       if (Changed)

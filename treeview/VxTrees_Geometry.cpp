@@ -475,16 +475,12 @@ TRect TBaseVxTree::NodeDisplayRect(PVxNode Node, TColumnIndex Column, bool TextO
     return R;
   }
   switch (Alignment) {
-    case taRightJustify:
-      R.left = R.right - W;
-      break;
+    case taRightJustify: R.left = R.right - W; break;
     case taCenter:
       R.left = (R.left + R.right - W) / 2;
       R.right = R.left + W;
       break;
-    default:
-      R.right = R.left + W;
-      break;
+    default: R.right = R.left + W; break;
   }
   return R;
 }
@@ -511,8 +507,7 @@ void TBaseVxTree::HitTestAt(int32_t X, int32_t Y, THitInfo& HitInfo, bool Relati
     HitInfo.HitColumn = Columns->ColumnFromPosition(static_cast<int32_t>(AX));
     if (HitInfo.HitColumn >= 0) {
       Columns->GetColumnBounds(HitInfo.HitColumn, CellLeft, CellRight);
-      if (HitAutoSpan(HitInfo, CellLeft, CellRight)) {
-      }
+      if (HitAutoSpan(HitInfo, CellLeft, CellRight)) {}
     }
   } else {
     HitInfo.HitColumn = NoColumn;
@@ -609,17 +604,13 @@ void TBaseVxTree::HitZonesLeftToRight(THitInfo& HitInfo, int32_t Offset, int32_t
     return;
   }
   switch (Alignment) {
-    case taRightJustify:
-      HitInfo.HitPositions.Include(Offset < Right - W ? hpOnItemLeft : hpOnItemLabel);
-      break;
+    case taRightJustify: HitInfo.HitPositions.Include(Offset < Right - W ? hpOnItemLeft : hpOnItemLabel); break;
     case taCenter: {
       const int32_t C = (Right + I - W) / 2;
       HitInfo.HitPositions.Include(Offset < C ? hpOnItemLeft : Offset < C + W ? hpOnItemLabel : hpOnItemRight);
       break;
     }
-    default:
-      HitInfo.HitPositions.Include(Offset < I + W ? hpOnItemLabel : hpOnItemRight);
-      break;
+    default: HitInfo.HitPositions.Include(Offset < I + W ? hpOnItemLabel : hpOnItemRight); break;
   }
 }
 
@@ -685,7 +676,9 @@ bool TBaseVxTree::BringNodeIntoView(PVxNode Node, bool Center, bool Horizontally
 // Offsets and scroll bars.
 
 void TBaseVxTree::SetOffsetX(int64_t Value) { SetScrollOffset(Value, FOffsetY, DefaultScrollUpdateFlags, nullptr); }
-bool TBaseVxTree::SetOffsetY(int64_t Value) { return SetScrollOffset(FOffsetX, Value, DefaultScrollUpdateFlags, nullptr); }
+bool TBaseVxTree::SetOffsetY(int64_t Value) {
+  return SetScrollOffset(FOffsetX, Value, DefaultScrollUpdateFlags, nullptr);
+}
 
 bool TBaseVxTree::SetScrollOffset(int64_t X, int64_t Y, TVxScrollFlags Options, const TRect* ClipRect) {
   X = std::clamp<int64_t>(X, std::min<int64_t>(0, GetClientWidth() - FRangeX), 0);
@@ -874,8 +867,7 @@ void TBaseVxTree::InvalidateFromNode(PVxNode Node) {
 }
 
 void TBaseVxTree::InvalidateColumnRect(TColumnIndex Column) {
-  if (FUpdateCount > 0 || !HandleAllocated() || !UsesColumns() || !FHeader->GetColumns()->IsValidColumn(Column))
-    return;
+  if (FUpdateCount > 0 || !HandleAllocated() || !UsesColumns() || !FHeader->GetColumns()->IsValidColumn(Column)) return;
   int32_t L, R;
   FHeader->GetColumns()->GetColumnBounds(Column, L, R);
   TRect CR = GetClientRect();

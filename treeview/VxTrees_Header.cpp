@@ -184,11 +184,11 @@ void TVxTreeColumn::Assign(TPersistent* Source) {
 }
 
 bool TVxTreeColumn::SameAs(const TVxTreeColumn* O) const {
-  return FBiDiMode == O->FBiDiMode && FImageIndex == O->FImageIndex && FLayout == O->FLayout &&
-         FMargin == O->FMargin && FMaxWidth == O->FMaxWidth && FMinWidth == O->FMinWidth &&
-         FPosition == O->FPosition && FSpacing == O->FSpacing && FStyle == O->FStyle && FText == O->FText &&
-         FHint == O->FHint && FWidth == O->FWidth && FAlignment == O->FAlignment && FColor == O->FColor &&
-         FTag == O->FTag && FOptions == O->FOptions;
+  return FBiDiMode == O->FBiDiMode && FImageIndex == O->FImageIndex && FLayout == O->FLayout && FMargin == O->FMargin &&
+         FMaxWidth == O->FMaxWidth && FMinWidth == O->FMinWidth && FPosition == O->FPosition &&
+         FSpacing == O->FSpacing && FStyle == O->FStyle && FText == O->FText && FHint == O->FHint &&
+         FWidth == O->FWidth && FAlignment == O->FAlignment && FColor == O->FColor && FTag == O->FTag &&
+         FOptions == O->FOptions;
 }
 
 namespace {
@@ -214,17 +214,16 @@ void TVxTreeColumn::WriteToStream(TStream* Stream) const {
   std::string B;
   PutWide(B, FText);
   PutWide(B, FHint);
-  for (int32_t V : {FWidth, FMinWidth, FMaxWidth, static_cast<int32_t>(FStyle), FImageIndex,
-                    static_cast<int32_t>(FLayout), FMargin, FSpacing, static_cast<int32_t>(FBiDiMode),
-                    static_cast<int32_t>(OptionBits(FOptions) & 0xFFFF), FTag, static_cast<int32_t>(FAlignment),
-                    static_cast<int32_t>(FColor)})
+  for (int32_t V :
+       {FWidth, FMinWidth, FMaxWidth, static_cast<int32_t>(FStyle), FImageIndex, static_cast<int32_t>(FLayout), FMargin,
+        FSpacing, static_cast<int32_t>(FBiDiMode), static_cast<int32_t>(OptionBits(FOptions) & 0xFFFF), FTag,
+        static_cast<int32_t>(FAlignment), static_cast<int32_t>(FColor)})
     PutI32(B, V);
   Stream->WriteBuffer(B.data(), static_cast<int32_t>(B.size()));
 }
 
 // ---------------------------------------------------------------------------------------
-TVxTreeColumns::TVxTreeColumns(TVxHeader* AOwner)
-    : TCollection(TVxTreeColumn::StaticClass()), FHeader(AOwner) {}
+TVxTreeColumns::TVxTreeColumns(TVxHeader* AOwner) : TCollection(TVxTreeColumn::StaticClass()), FHeader(AOwner) {}
 TVxTreeColumns::~TVxTreeColumns() { FClearing = true; }
 
 int32_t TVxTreeColumns::Count() const { return GetCount(); }
@@ -501,8 +500,8 @@ void TVxHeader::SetAutoSizeIndex(TColumnIndex Value) {
 }
 bool TVxHeader::UseColumns() const { return FColumns->Count() > 0; }
 bool TVxHeader::PointInHeader(const TPoint& P) const {
-  return FOptions.Contains(hoVisible) && P.x >= FHeaderRect.left && P.x < FHeaderRect.right &&
-         P.y >= FHeaderRect.top && P.y < FHeaderRect.bottom;
+  return FOptions.Contains(hoVisible) && P.x >= FHeaderRect.left && P.x < FHeaderRect.right && P.y >= FHeaderRect.top &&
+         P.y < FHeaderRect.bottom;
 }
 bool TVxHeader::HitResizeZone(const TPoint& P) {
   FTrackIndex = NoColumn;
@@ -571,9 +570,8 @@ bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
     case WM_LBUTTONUP:
     case WM_NCLBUTTONUP: {
       if (FMouseState == hsNone) return false;
-      const TPoint P = Message.Msg == WM_LBUTTONUP
-                           ? TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)}
-                           : ClientOf(Message.LParam);
+      const TPoint P = Message.Msg == WM_LBUTTONUP ? TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)}
+                                                   : ClientOf(Message.LParam);
       const bool Pressed = FMouseState == hsPressed;
       const TColumnIndex Down = FDownIndex;
       EndHeaderOperation();
@@ -621,7 +619,8 @@ void TVxHeader::FitAutoSizeColumn() {
   TColumnIndex Target = FColumns->IsValidColumn(FAutoSizeIndex) ? FAutoSizeIndex : N - 1;
   int32_t Available = FOwner->HandleAllocated() ? FOwner->GetClientWidth() : FOwner->GetWidth();
   for (int32_t I = 0; I < N; ++I)
-    if (I != Target && FColumns->Items(I)->GetOptions().Contains(coVisible)) Available -= FColumns->Items(I)->GetWidth();
+    if (I != Target && FColumns->Items(I)->GetOptions().Contains(coVisible))
+      Available -= FColumns->Items(I)->GetWidth();
   TVxTreeColumn* C = FColumns->Items(Target);
   const int32_t W = std::max(C->GetMinWidth(), std::min(C->GetMaxWidth(), Available));
   if (W != C->FWidth) {
@@ -643,7 +642,8 @@ void TVxHeader::RestoreColumns() {
   const auto Positions = FColumns->PositionArray();
   for (auto It = Positions.rbegin(); It != Positions.rend(); ++It) {
     TVxTreeColumn* C = FColumns->Items(*It);
-    if (C && C->GetOptions().Contains(coResizable) && C->GetOptions().Contains(coVisible)) C->SetWidth(C->GetLastWidth());
+    if (C && C->GetOptions().Contains(coResizable) && C->GetOptions().Contains(coVisible))
+      C->SetWidth(C->GetLastWidth());
   }
 }
 void TVxHeader::ApplyScale(int32_t M, int32_t D) {
@@ -703,8 +703,8 @@ class THeaderReader {
 
 struct TColumnRecord {
   std::u16string Text, Hint;
-  int32_t Width, MinWidth, MaxWidth, Style, ImageIndex, Layout, Margin, Spacing, BiDi, Options, Tag = 0,
-      Alignment = 0, Color = static_cast<int32_t>(clWindow);
+  int32_t Width, MinWidth, MaxWidth, Style, ImageIndex, Layout, Margin, Spacing, BiDi, Options,
+      Tag = 0, Alignment = 0, Color = static_cast<int32_t>(clWindow);
 };
 
 TVxColumnOptions ColumnOptionsOf(uint32_t Bits, int32_t Version) {

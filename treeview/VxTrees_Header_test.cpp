@@ -173,9 +173,9 @@ TEST_F(Header, LegacyOptionBitsMove) {
   auto I32 = [&](int32_t V) {
     for (int I = 0; I < 4; ++I) B += static_cast<char>(static_cast<uint32_t>(V) >> (8 * I));
   };
-  I32(1);            // count
-  I32(0);            // text
-  I32(0);            // hint
+  I32(1);  // count
+  I32(0);  // text
+  I32(0);  // hint
   for (int32_t V : {60, 10, 1000, 0, -1, 0, 4, 4, 0}) I32(V);
   I32(0x0F | 0x40);  // options: bits 0-3 and old bit 6 (visible)
   I32(0);            // positions

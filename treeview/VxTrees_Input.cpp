@@ -44,12 +44,8 @@ void TBaseVxTree::HandleKeyDown(TMessage& Message) {
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:
-    case VK_DOWN:
-      HandleNavigationKey(Key, Shift);
-      break;
-    default:
-      HandleOtherKey(Key, Shift);
-      break;
+    case VK_DOWN: HandleNavigationKey(Key, Shift); break;
+    default: HandleOtherKey(Key, Shift); break;
   }
 }
 
@@ -227,9 +223,7 @@ void TBaseVxTree::HandleNavigationKey(uint16_t Key, TShiftState Shift) {
         }
       }
       break;
-    default:
-      Handled = false;
-      break;
+    default: Handled = false; break;
   }
   if (!Handled || !FFocusedNode) return;
   const bool FocusMoved = Prior != FFocusedNode;
@@ -332,9 +326,7 @@ void TBaseVxTree::HandleOtherKey(uint16_t Key, TShiftState Shift) {
       else if (FFocusedNode)
         FullCollapse(FFocusedNode);
       break;
-    case VK_F1:
-      ShowHelpFor(FFocusedNode);
-      break;
+    case VK_F1: ShowHelpFor(FFocusedNode); break;
     case VK_F2:
       if (Shift.empty() && FFocusedNode && EditAllowed(FFocusedNode, FFocusedColumn)) {
         FEditColumn = FFocusedColumn;
@@ -369,7 +361,8 @@ void TBaseVxTree::ShowHelpFor(PVxNode Node) {
 
 void TBaseVxTree::HandleKeyUp(TMessage& Message) {
   if (!DoKeyUp(Message)) DefaultHandler(Message);
-  if (static_cast<uint16_t>(Message.WParam) == VK_SPACE && HasState(tsCheckKeyPending)) ReleaseCheckImage(false, nullptr);
+  if (static_cast<uint16_t>(Message.WParam) == VK_SPACE && HasState(tsCheckKeyPending))
+    ReleaseCheckImage(false, nullptr);
 }
 
 void TBaseVxTree::HandleChar(TMessage& Message) {
@@ -584,8 +577,7 @@ void TBaseVxTree::HandleMouseUp(TMessage& Message, const THitInfo& Hit) {
 }
 
 void TBaseVxTree::HandleMouseDblClick(TMessage& Message, const THitInfo& Hit) {
-  if (!Hit.HitNode || Hit.HitPositions.Contains(hpOnItemButton) || Hit.HitPositions.Contains(hpOnItemCheckbox))
-    return;
+  if (!Hit.HitNode || Hit.HitPositions.Contains(hpOnItemButton) || Hit.HitPositions.Contains(hpOnItemCheckbox)) return;
   if (HasMiscOption(toToggleOnDblClick) && Hit.HitNode->Has(nsHasChildren)) ToggleExpansion(Hit.HitNode);
 }
 
@@ -767,20 +759,15 @@ void TBaseVxTree::HandleTimer(TMessage& Message) {
       }
       DoAutoScrollStep();
       break;
-    case ChangeTimer:
-      FireOnChange(FLastChangedNode);
-      break;
-    case StructureChangeTimer:
-      FireOnStructureChange(FLastStructureChangeNode, FLastStructureChangeReason);
-      break;
+    case ChangeTimer: FireOnChange(FLastChangedNode); break;
+    case StructureChangeTimer: FireOnStructureChange(FLastStructureChangeNode, FLastStructureChangeReason); break;
     case SearchTimer:
       ChangeTreeStates({}, {tsSearchActive});
       KillTreeTimer(SearchTimer);
       FSearchBuffer.clear();
       FLastSearchNode = nullptr;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -807,8 +794,7 @@ void TBaseVxTree::HandleVScroll(TMessage& Message) {
       UpdateVerticalScrollBar(true);
       if (HandleAllocated()) RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
       break;
-    default:
-      break;
+    default: break;
   }
   Message.Result = 0;
 }
@@ -832,8 +818,7 @@ void TBaseVxTree::HandleHScroll(TMessage& Message) {
       ChangeTreeStates({}, {tsThumbTracking});
       UpdateHorizontalScrollBar(false);
       break;
-    default:
-      break;
+    default: break;
   }
   Message.Result = 0;
 }

@@ -239,8 +239,7 @@ class CheckTest : public InputTest {
 
 TEST_F(CheckTest, CheckingTheParentChecksTheChildrenInOrder) {
   Tree->SetCheckState(Parent, chsChecked);
-  EXPECT_EQ(Log.Joined(),
-            "checking P, checking 0, checked 0, checking 1, checked 1, checking 2, checked 2, checked P");
+  EXPECT_EQ(Log.Joined(), "checking P, checking 0, checked 0, checking 1, checked 1, checking 2, checked 2, checked P");
   EXPECT_EQ(Parent->CheckState, chsChecked);
   for (PVxNode C = Parent->FirstChild; C; C = C->NextSibling) EXPECT_EQ(C->CheckState, chsChecked);
 }
@@ -331,8 +330,7 @@ TEST_F(InputTest, AutoFreeOnCollapseRecreatesChildren) {
   Tree->OnFreeNode = [&](TBaseVxTree*, PVxNode) { ++Frees; };
   Tree->GetTreeOptions()->SetAutoOptions(Tree->AutoOptions() + toAutoFreeOnCollapse);
   Tree->ToggleExpansion(Top(0));
-  for (PVxNode C = Tree->FirstChildOf(Top(0)); C; C = Tree->NextSiblingOf(C)) {
-  }
+  for (PVxNode C = Tree->FirstChildOf(Top(0)); C; C = Tree->NextSiblingOf(C)) {}
   Tree->ToggleExpansion(Top(0));
   EXPECT_EQ(Frees, 3);
   EXPECT_TRUE(Top(0)->Has(nsHasChildren));
@@ -429,8 +427,7 @@ TEST_F(InputTest, ParentDeletedFromTheStructureChangeOfItsChildsDeletion) {
 TEST_F(InputTest, ParentDeletedWhileItsChildrenAreFreed) {
   Fill(2);
   Tree->ToggleExpansion(Top(0));
-  for (PVxNode C = Tree->FirstChildOf(Top(0)); C; C = Tree->NextSiblingOf(C)) {
-  }
+  for (PVxNode C = Tree->FirstChildOf(Top(0)); C; C = Tree->NextSiblingOf(C)) {}
   PVxNode Parent = Top(0);
   int Frees = 0;
   Tree->OnFreeNode = [&, Parent](TBaseVxTree* T, PVxNode N) {

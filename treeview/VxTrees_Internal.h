@@ -159,4 +159,3 @@ struct TBaseVxTree::TNodePool {
 #endif
   }
 };
-

@@ -409,8 +409,8 @@ void TBaseVxTree::HandleGetItem(TMessage& Message) {
     TextInfo(Node, NoColumn, nullptr, R, Text);
     std::string Narrow;
     if (!Text.empty()) {
-      const int Len = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(Text.data()), static_cast<int>(Text.size()),
-                                          nullptr, 0, nullptr, nullptr);
+      const int Len = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(Text.data()),
+                                          static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
       Narrow.resize(static_cast<size_t>(std::max(Len, 0)));
       if (Len > 0)
         WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(Text.data()), static_cast<int>(Text.size()),

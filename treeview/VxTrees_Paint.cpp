@@ -127,18 +127,26 @@ struct TVxTreePainter {
     C->FillRect(TRect{X1, Y1, X2, Y2});
   }
 
-  void DrawLineSegment(TVxPaintInfo& PI, int32_t X, int32_t Y, int32_t H, int32_t VAlign, uint8_t Type,
-                       bool Reverse) {
+  void DrawLineSegment(TVxPaintInfo& PI, int32_t X, int32_t Y, int32_t H, int32_t VAlign, uint8_t Type, bool Reverse) {
     const int32_t Indent = static_cast<int32_t>(T->FIndent);
     const int32_t Mid = X + Indent / 2, Right = X + Indent, V = Y + VAlign, B = Y + H;
     TCanvas* C = PI.Canvas;
     auto Horizontal = [&] { HorzLine(C, Mid, V, Reverse ? X : Right); };
     switch (Type) {
-      case ltBottomRight: VertLine(C, V, Mid, B); Horizontal(); break;
+      case ltBottomRight:
+        VertLine(C, V, Mid, B);
+        Horizontal();
+        break;
       case ltTopDown: VertLine(C, Y, Mid, B); break;
-      case ltTopDownRight: VertLine(C, Y, Mid, B); Horizontal(); break;
+      case ltTopDownRight:
+        VertLine(C, Y, Mid, B);
+        Horizontal();
+        break;
       case ltRight: Horizontal(); break;
-      case ltTopRight: VertLine(C, Y, Mid, V); Horizontal(); break;
+      case ltTopRight:
+        VertLine(C, Y, Mid, V);
+        Horizontal();
+        break;
       case ltLeft: VertLine(C, Y, Reverse ? Right : X, B); break;
       case ltLeftBottom:
         VertLine(C, Y, Reverse ? Right : X, B);
@@ -209,8 +217,7 @@ struct TVxTreePainter {
           const uint32_t P = ColorToRGB(Cv->GetPixel(X, Y));
           auto Mix = [&](int Shift) {
             const int32_t A = (P >> Shift) & 0xFF, Bc = (Color >> Shift) & 0xFF;
-            return static_cast<uint32_t>((A * (255 - T->FSelectionBlendFactor) + Bc * T->FSelectionBlendFactor) /
-                                         255)
+            return static_cast<uint32_t>((A * (255 - T->FSelectionBlendFactor) + Bc * T->FSelectionBlendFactor) / 255)
                    << Shift;
           };
           Cv->SetPixel(X, Y, static_cast<TColor>(Mix(0) | Mix(8) | Mix(16)));
@@ -301,8 +308,8 @@ struct TVxTreePainter {
       bool Draw;
       SelectionColors(C, PI.Node, Draw);
       if (Draw) {
-        const TRect R = (T->HasMiscOption(toGridExtensions) || T->HasSelectionOption(toFullRowSelect)) ? PI.CellRect
-                                                                                                     : InnerR;
+        const TRect R =
+            (T->HasMiscOption(toGridExtensions) || T->HasSelectionOption(toFullRowSelect)) ? PI.CellRect : InnerR;
         // With full-row selection the row background already shows the selection.
         if (!(T->HasSelectionOption(toFullRowSelect) && PI.Node->Has(nsSelected) && PI.Node != T->FDropTargetNode))
           DrawSelectionRect(C, R, BitmapLeft, BitmapWidth);
@@ -393,8 +400,10 @@ int32_t TBaseVxTree::CheckImageIndex(PVxNode Node) {
   };
   auto CheckBox = [&]() {
     switch (S) {
-      case chsUnchecked: case chsUncheckedPressed: return Pick(12, 9, 10, 11);
-      case chsChecked: case chsCheckedPressed: return Pick(16, 13, 14, 15);
+      case chsUnchecked:
+      case chsUncheckedPressed: return Pick(12, 9, 10, 11);
+      case chsChecked:
+      case chsCheckedPressed: return Pick(16, 13, 14, 15);
       default: return Pick(20, 17, 18, 19);
     }
   };
@@ -403,8 +412,10 @@ int32_t TBaseVxTree::CheckImageIndex(PVxNode Node) {
     case chtCheckBox: return CheckBox();
     case chtRadioButton:
       switch (S) {
-        case chsUnchecked: case chsUncheckedPressed: return Pick(4, 1, 2, 3);
-        case chsChecked: case chsCheckedPressed: return Pick(8, 5, 6, 7);
+        case chsUnchecked:
+        case chsUncheckedPressed: return Pick(4, 1, 2, 3);
+        case chsChecked:
+        case chsCheckedPressed: return Pick(8, 5, 6, 7);
         default: return CheckBox();
       }
     case chtButton:
@@ -420,8 +431,7 @@ void TBaseVxTree::DrawCheckImage(TVxPaintInfo& PaintInfo) {
   I.Images->Draw(PaintInfo.Canvas, I.X, I.Y, I.Index, dsTransparent, itImage, true);
 }
 
-void TBaseVxTree::DrawNodeImage(TVxPaintInfo& PaintInfo, TVxImageKind Which, bool DoOverlay,
-                                TCustomImageList* Images) {
+void TBaseVxTree::DrawNodeImage(TVxPaintInfo& PaintInfo, TVxImageKind Which, bool DoOverlay, TCustomImageList* Images) {
   const int Slot = Which == ikState ? ciState : ciNormal;
   const TVxCellImage& I = PaintInfo.Images[Slot];
   if (!Images || I.Index < 0) return;
@@ -439,8 +449,8 @@ void TBaseVxTree::DrawNodeImage(TVxPaintInfo& PaintInfo, TVxImageKind Which, boo
   if (Overlay >= 0) Images->DrawOverlay(PaintInfo.Canvas, I.X, I.Y, I.Index, Overlay, true);
 }
 
-void TBaseVxTree::DrawExpandButton(TCanvas* Canvas, PVxNode Node, const TRect& R, int32_t ButtonX,
-                                   int32_t ButtonY, TBiDiMode BidiMode) {
+void TBaseVxTree::DrawExpandButton(TCanvas* Canvas, PVxNode Node, const TRect& R, int32_t ButtonX, int32_t ButtonY,
+                                   TBiDiMode BidiMode) {
   TBitmap* B = Node->Has(nsExpanded) ? FMinusBM.get() : FPlusBM.get();
   if (!B) return;
   const int32_t X = IsRTL(BidiMode) ? R.right - ButtonX - B->GetWidth() : R.left + ButtonX;
@@ -482,7 +492,10 @@ void TBaseVxTree::DrawTreeLines(TVxPaintInfo& PaintInfo, int32_t VAlignment, int
           Conv[I] = HasNext ? Conv[I + 1] : uint8_t(ltNone);
         break;
       }
-      case ltBottomRight: case ltTopDownRight: case ltRight: case ltTopRight: Conv[I] = ltLeftBottom; break;
+      case ltBottomRight:
+      case ltTopDownRight:
+      case ltRight:
+      case ltTopRight: Conv[I] = ltLeftBottom; break;
       default: Conv[I] = ltNone; break;
     }
   }
@@ -620,13 +633,13 @@ void TBaseVxTree::PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, cons
             PI.PaintOptions = PaintOptions;
             const bool Editing = HasState(tsEditorActive) && Node == FFocusedNode && Column == FEditColumn;
             if (Editing) PI.PaintOptions &= ~uint32_t(ppSelection);
-            if (!Columns || (Node->Has(nsSelected) && HasSelectionOption(toFullRowSelect) &&
-                             (PaintOptions & ppSelection)) ||
+            if (!Columns ||
+                (Node->Has(nsSelected) && HasSelectionOption(toFullRowSelect) && (PaintOptions & ppSelection)) ||
                 (Col && Col->GetOptions().Contains(coParentColor)))
               PI.PaintOptions &= ~uint32_t(ppColumnColors);
             const bool IsMain = Column == Main;
-            const bool Skip = (Col && !Col->GetOptions().Contains(coVisible)) ||
-                              ((PaintOptions & ppMainColumnOnly) && !IsMain);
+            const bool Skip =
+                (Col && !Col->GetOptions().Contains(coVisible)) || ((PaintOptions & ppMainColumnOnly) && !IsMain);
             if (Skip) {
               NextColumn = Cols->GetNextVisibleColumn(Column);
             } else {
@@ -799,8 +812,7 @@ void TBaseVxTree::PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, cons
         C->FillRect(R);
       }
     }
-    BitBlt(TargetCanvas->GetHandle(), TargetRect.left, TargetRect.top, BitmapWidth, RH, C->GetHandle(), 0, 0,
-           SRCCOPY);
+    BitBlt(TargetCanvas->GetHandle(), TargetRect.left, TargetRect.top, BitmapWidth, RH, C->GetHandle(), 0, 0, SRCCOPY);
   }
   FireOnAfterPaint(TargetCanvas);
 }

@@ -62,7 +62,8 @@ class TreePaintOptions : public TreePaint, public ::testing::WithParamInterface<
 // Tree lines: with toShowRoot the first level's line runs at x = 9 (Indent / 2).
 // Dotted lines alternate, so of two neighbouring pixels exactly one has the line colour.
 const TOptionCase Cases[] = {
-    {"TreeLinesDotted", {toShowTreeLines, toShowRoot},
+    {"TreeLinesDotted",
+     {toShowTreeLines, toShowRoot},
      [](TreePaint& T, TBitmap& Bm) {
        const COLORREF Line = ColorToRGB(T.Tree->GetColors()->GetTreeLineColor());
        // Vertical line through A's lower half, A1's row and into B (A has a later sibling).
@@ -76,12 +77,14 @@ const TOptionCase Cases[] = {
        // Nothing where no line belongs (right of B's text).
        EXPECT_NE(StringTreeTest::Px(Bm, 9, 3 * RowH + 5), Line);
      }},
-    {"NoTreeLines", {toShowRoot},
+    {"NoTreeLines",
+     {toShowRoot},
      [](TreePaint& T, TBitmap& Bm) {
        const COLORREF Line = ColorToRGB(T.Tree->GetColors()->GetTreeLineColor());
        for (int Y = 0; Y < 3 * RowH; ++Y) EXPECT_NE(StringTreeTest::Px(Bm, 9, Y), Line) << Y;
      }},
-    {"ButtonsPlusAndMinus", {toShowButtons, toShowRoot},
+    {"ButtonsPlusAndMinus",
+     {toShowButtons, toShowRoot},
      [](TreePaint& T, TBitmap& Bm) {
        // Button of a top-level node: x 4 .. 12, its vertical stroke at x 8 only on plus.
        const COLORREF Text = ColorToRGB(T.Tree->GetFont()->GetColor());
@@ -95,11 +98,13 @@ const TOptionCase Cases[] = {
        EXPECT_GE(StringTreeTest::Count(Bm, TRect{4, 0, 13, RowH}, T.Tree->GetColors()->GetTreeLineColor()), 32);
        (void)Frame;
      }},
-    {"NoButtons", {toShowRoot},
+    {"NoButtons",
+     {toShowRoot},
      [](TreePaint& T, TBitmap& Bm) {
        EXPECT_EQ(StringTreeTest::Count(Bm, TRect{4, 0, 13, RowH}, T.Tree->GetColors()->GetTreeLineColor()), 0);
      }},
-    {"HorizontalGridLines", {toShowRoot, toShowHorzGridLines},
+    {"HorizontalGridLines",
+     {toShowRoot, toShowHorzGridLines},
      [](TreePaint& T, TBitmap& Bm) {
        const COLORREF Grid = ColorToRGB(T.Tree->GetColors()->GetGridLineColor());
        EXPECT_EQ(StringTreeTest::Px(Bm, 150, RowH - 1), Grid);
@@ -263,8 +268,8 @@ TEST_F(TreePaint, LongTextIsShortenedInNarrowColumn) {
   // Shortened: "..." is drawn, and the column shows something.
   EXPECT_GT(Dark(*Bm, TRect{0, 2 * RowH, 60, 3 * RowH}), 5);
   int Shortened = 0;
-  Tree->OnShortenString = [&](TBaseVxTree*, TCanvas*, PVxNode, TColumnIndex, const std::u16string&, int32_t Space,
-                              bool, std::u16string& R, bool& Done) {
+  Tree->OnShortenString = [&](TBaseVxTree*, TCanvas*, PVxNode, TColumnIndex, const std::u16string&, int32_t Space, bool,
+                              std::u16string& R, bool& Done) {
     ++Shortened;
     R = u"";
     Done = true;
@@ -306,11 +311,11 @@ TEST_F(TreePaint, CheckImageIndexTable) {
     bool Hot;
     int32_t Index;
   } Rows[] = {
-      {chtCheckBox, chsUnchecked, false, false, 9},     {chtCheckBox, chsUnchecked, false, true, 10},
+      {chtCheckBox, chsUnchecked, false, false, 9},         {chtCheckBox, chsUnchecked, false, true, 10},
       {chtCheckBox, chsUncheckedPressed, false, false, 11}, {chtCheckBox, chsChecked, true, false, 16},
-      {chtTriStateCheckBox, chsMixed, false, true, 18}, {chtRadioButton, chsChecked, false, false, 5},
-      {chtRadioButton, chsMixed, false, false, 17},     {chtButton, chsCheckedPressed, false, false, 23},
-      {chtButton, chsUnchecked, true, false, 24},       {chtNone, chsChecked, false, false, -1},
+      {chtTriStateCheckBox, chsMixed, false, true, 18},     {chtRadioButton, chsChecked, false, false, 5},
+      {chtRadioButton, chsMixed, false, false, 17},         {chtButton, chsCheckedPressed, false, false, 23},
+      {chtButton, chsUnchecked, true, false, 24},           {chtNone, chsChecked, false, false, -1},
   };
   for (auto& R : Rows) {
     A->CheckType = R.Type;

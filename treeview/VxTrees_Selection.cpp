@@ -129,9 +129,8 @@ void TBaseVxTree::SetSelected(PVxNode Node, bool Value) {
     if (!Watch.Alive()) return;
     if (UsesColumns()) {
       TVxTreeColumns* Columns = FHeader->GetColumns();
-      const bool FocusedOk =
-          FFocusedColumn >= 0 && Columns->IsValidColumn(FFocusedColumn) &&
-          Columns->Items(FFocusedColumn)->GetOptions().Contains(coVisible);
+      const bool FocusedOk = FFocusedColumn >= 0 && Columns->IsValidColumn(FFocusedColumn) &&
+                             Columns->Items(FFocusedColumn)->GetOptions().Contains(coVisible);
       if (!FocusedOk) {
         const TColumnIndex Main = FHeader->GetMainColumn();
         if (Columns->IsValidColumn(Main) && Columns->Items(Main)->GetOptions().Contains(coVisible))
@@ -348,15 +347,14 @@ bool TBaseVxTree::UpdateRubberBandSelection() {
 // Focus.
 
 bool TBaseVxTree::ShouldCenterOnFocus() const {
-  return HasSelectionOption(toCenterScrollIntoView) && !HasState(tsLeftButtonDown) &&
-         !HasState(tsMiddleButtonDown) && !HasState(tsRightButtonDown);
+  return HasSelectionOption(toCenterScrollIntoView) && !HasState(tsLeftButtonDown) && !HasState(tsMiddleButtonDown) &&
+         !HasState(tsRightButtonDown);
 }
 
 void TBaseVxTree::ChangeFocusedNode(PVxNode Node, bool Ask) {
   if (HasState(tsEditorActive) && !EndEditing()) return;
   if (Node == FRoot) Node = nullptr;
-  if (Node != FFocusedNode && Ask && !FireOnFocusChanging(FFocusedNode, Node, FFocusedColumn, FFocusedColumn))
-    return;
+  if (Node != FFocusedNode && Ask && !FireOnFocusChanging(FFocusedNode, Node, FFocusedColumn, FFocusedColumn)) return;
   if (Node == FFocusedNode) return;
   PVxNode Old = FFocusedNode;
   TNodeWatch NodeWatch(this, Node);
@@ -510,7 +508,8 @@ bool TBaseVxTree::ApplyCheckState(PVxNode Node, TCheckState Value) {
 
 void TBaseVxTree::PressCheckImage(PVxNode Node, bool ByMouse) {
   if (HasState(tsCheckKeyPending) || HasState(tsMouseCheckPending) || !Node || Node->Has(nsDisabled)) return;
-  TCheckState NewState = NextCheckState(static_cast<TCheckType>(Node->CheckType), static_cast<TCheckState>(Node->CheckState));
+  TCheckState NewState =
+      NextCheckState(static_cast<TCheckType>(Node->CheckType), static_cast<TCheckState>(Node->CheckState));
   TNodeWatch Watch(this, Node);
   if (!FireOnChecking(Node, NewState) || !Watch.Alive()) return;
   ChangeTreeStates({ByMouse ? tsMouseCheckPending : tsCheckKeyPending}, {});

@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr uint16_t StoredStateMask = 0xDDE9;  // without nsChecking, nsCutOrCopy, nsDeleting, nsInitialUserData, nsHeightMeasured
+constexpr uint16_t StoredStateMask =
+    0xDDE9;  // without nsChecking, nsCutOrCopy, nsDeleting, nsInitialUserData, nsHeightMeasured
 
 void PutU32(uint8_t* P, uint32_t V) {
   P[0] = static_cast<uint8_t>(V);
@@ -299,9 +300,7 @@ bool TBaseVxTree::ReadStreamChunk(TStream* Stream, int32_t Version, PVxNode Node
       Stream->Seek(ChunkEnd, soFromBeginning);
       return Moved;
     }
-    default:
-      Stream->Seek(ChunkEnd, soFromBeginning);
-      return false;
+    default: Stream->Seek(ChunkEnd, soFromBeginning); return false;
   }
 }
 

@@ -126,13 +126,12 @@ TEST_F(TreeStream, NodeWithoutUserDataOrCaptionIsThirtyThreeBytes) {
 }
 
 TEST_F(TreeStream, HandWrittenStreamLoads) {
-  const std::string Bytes =
-      Magic(2) + std::string("\2\0\0\0", 4) +
-      Node2(2, 20, Initialized | Visible | HasChildren | Expanded,
-            Node2(0, 18, Initialized | Visible, "", Caption(u"Один")) +
-                Node2(0, 18, Initialized | Visible, "", Chunk(7, "skip") + Caption(u"<&{\\>")),
-            Caption(u"Root"), chsMixed, chtTriStateCheckBox) +
-      Node2(0, 30, Initialized | Visible, "", Caption(u"Last"));
+  const std::string Bytes = Magic(2) + std::string("\2\0\0\0", 4) +
+                            Node2(2, 20, Initialized | Visible | HasChildren | Expanded,
+                                  Node2(0, 18, Initialized | Visible, "", Caption(u"Один")) +
+                                      Node2(0, 18, Initialized | Visible, "", Chunk(7, "skip") + Caption(u"<&{\\>")),
+                                  Caption(u"Root"), chsMixed, chtTriStateCheckBox) +
+                            Node2(0, 30, Initialized | Visible, "", Caption(u"Last"));
   Add(nullptr, u"old");
   int Copied = 0;
   Tree->OnNodeCopied = [&](TBaseVxTree*, PVxNode N) { Copied += N == nullptr; };
@@ -156,8 +155,8 @@ TEST_F(TreeStream, VersionOneStreamKeepsSelectedBit) {
   Base1.U32(0).U32(18).U8(0x81).U8(50).U8(0).U8(0);
   TBytes Base2;
   Base2.U32(0).U32(18).U8(0x01).U8(50).U8(0).U8(0);
-  const std::string Bytes = Magic(1) + Chunk(1, Chunk(2, Base1.B) + Caption(u"sel")) +
-                            Chunk(1, Chunk(2, Base2.B) + Caption(u"plain"));
+  const std::string Bytes =
+      Magic(1) + Chunk(1, Chunk(2, Base1.B) + Caption(u"sel")) + Chunk(1, Chunk(2, Base2.B) + Caption(u"plain"));
   ASSERT_EQ(Load(Bytes), 0);
   EXPECT_EQ(Shape(), "sel,plain");
   PVxNode First = Tree->GetRootNode()->FirstChild;
@@ -208,10 +207,9 @@ TEST_F(TreeStream, UninitializedNodeWithChildrenComesBackTheSame) {
 }
 
 TEST_F(TreeStream, MalformedStreamsRaiseAndLeaveTheTree) {
-  const std::string Good =
-      Magic(2) + std::string("\1\0\0\0", 4) +
-      Node2(1, 18, Initialized | Visible | HasChildren, Node2(0, 18, Initialized | Visible, "", Caption(u"k")),
-            Caption(u"r"));
+  const std::string Good = Magic(2) + std::string("\1\0\0\0", 4) +
+                           Node2(1, 18, Initialized | Visible | HasChildren,
+                                 Node2(0, 18, Initialized | Visible, "", Caption(u"k")), Caption(u"r"));
   TBytes HugeCount;
   HugeCount.U32(0xFFFFFFF0u).U32(18).U16(Initialized | Visible).U8(50).U8(0).U8(0).U32(0);
   // A chain nested deeper than the readers accept.
@@ -225,14 +223,19 @@ TEST_F(TreeStream, MalformedStreamsRaiseAndLeaveTheTree) {
     int32_t Error;
   } Rows[] = {
       {"too short", Magic(2).substr(0, 11), hcTFStreamTooSmall},
-      {"wrong magic", [] { std::string M = Magic(2); M[10] = 'x'; return M; }(), hcTFWrongStreamFormat},
+      {"wrong magic",
+       [] {
+         std::string M = Magic(2);
+         M[10] = 'x';
+         return M;
+       }(),
+       hcTFWrongStreamFormat},
       {"unknown version", Magic(3), hcTFWrongStreamVersion},
-      {"no node anchor", Magic(2) + std::string("\1\0\0\0", 4) + Chunk(2, std::string(17, '\0')),
-       hcTFCorruptStream1},
+      {"no node anchor", Magic(2) + std::string("\1\0\0\0", 4) + Chunk(2, std::string(17, '\0')), hcTFCorruptStream1},
       {"child count beyond the data", Magic(2) + std::string("\1\0\0\0", 4) + Chunk(1, Chunk(2, HugeCount.B)),
        hcTFCorruptStream2},
-      {"chunk larger than its node", Magic(2) + std::string("\1\0\0\0", 4) + Good.substr(16, 4) + "\xff\0\0\0" + Good.substr(24),
-       hcTFCorruptStream2},
+      {"chunk larger than its node",
+       Magic(2) + std::string("\1\0\0\0", 4) + Good.substr(16, 4) + "\xff\0\0\0" + Good.substr(24), hcTFCorruptStream2},
       {"negative chunk size", Magic(2) + std::string("\1\0\0\0", 4) + NegSize.B, hcTFCorruptStream2},
       {"nested too deep", Magic(2) + std::string("\1\0\0\0", 4) + Deep, hcTFCorruptStream2},
   };
@@ -283,7 +286,8 @@ TEST_F(TreeStream, EmptyCaptionChunkReadsAsNoCaption) {
   Tree->OnGetText = nullptr;  // every node shows the default text
   int NewTexts = 0;
   Tree->OnNewText = [&](TBaseVxTree*, PVxNode, TColumnIndex, const std::u16string&) { ++NewTexts; };
-  const std::string Bytes = Magic(2) + std::string("\1\0\0\0", 4) + Node2(0, 18, Initialized | Visible, "", Chunk(3, ""));
+  const std::string Bytes =
+      Magic(2) + std::string("\1\0\0\0", 4) + Node2(0, 18, Initialized | Visible, "", Chunk(3, ""));
   ASSERT_EQ(Load(Bytes), 0);
   EXPECT_EQ(NewTexts, 0);
   // Saved again, the node carries the default text as its caption.

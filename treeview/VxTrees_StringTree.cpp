@@ -142,8 +142,7 @@ void TCustomVxStringTree::FireOnGetText(PVxNode Node, TColumnIndex Column, TVSTT
 void TCustomVxStringTree::FireOnNewText(PVxNode Node, TColumnIndex Column, const std::u16string& NewText) {
   if (OnNewText) OnNewText(this, Node, Column, NewText);
 }
-void TCustomVxStringTree::FireOnPaintText(PVxNode Node, TCanvas* Canvas, TColumnIndex Column,
-                                          TVSTTextType TextType) {
+void TCustomVxStringTree::FireOnPaintText(PVxNode Node, TCanvas* Canvas, TColumnIndex Column, TVSTTextType TextType) {
   if (OnPaintText) OnPaintText(this, Canvas, Node, Column, TextType);
 }
 void TCustomVxStringTree::FireOnGetHint(PVxNode Node, TColumnIndex Column, std::u16string& Text) {
@@ -287,12 +286,11 @@ void TCustomVxStringTree::PrepareTextFont(TVxPaintInfo& PI) {
     C->GetFont()->SetStyle(S);
     C->GetFont()->SetColor(FColors->GetHotColor());
   }
-  if ((PI.PaintOptions & ppSelection) && (PI.Column == FFocusedColumn || !UsesColumns() ||
-                                           HasSelectionOption(toFullRowSelect))) {
-    const bool DropHit =
-        PI.Node == FDropTargetNode && (FLastDropMode == dmOnNode || PI.Node->Has(nsSelected));
-    const bool Sel = PI.Node != FDropTargetNode && PI.Node->Has(nsSelected) &&
-                     (Focused() || HasPaintOption(toPopupMode));
+  if ((PI.PaintOptions & ppSelection) &&
+      (PI.Column == FFocusedColumn || !UsesColumns() || HasSelectionOption(toFullRowSelect))) {
+    const bool DropHit = PI.Node == FDropTargetNode && (FLastDropMode == dmOnNode || PI.Node->Has(nsSelected));
+    const bool Sel =
+        PI.Node != FDropTargetNode && PI.Node->Has(nsSelected) && (Focused() || HasPaintOption(toPopupMode));
     if (DropHit || Sel) C->GetFont()->SetColor(clHighlightText);
   }
 }
@@ -345,10 +343,9 @@ void TCustomVxStringTree::DrawStaticText(TVxPaintInfo& PI, const std::u16string&
   TCanvas* C = PI.Canvas;
   C->GetFont()->Assign(GetFont());
   if (HasSelectionOption(toFullRowSelect)) {
-    const bool DropHit =
-        PI.Node == FDropTargetNode && (FLastDropMode == dmOnNode || PI.Node->Has(nsSelected));
-    const bool Sel = PI.Node != FDropTargetNode && PI.Node->Has(nsSelected) &&
-                     (Focused() || HasPaintOption(toPopupMode));
+    const bool DropHit = PI.Node == FDropTargetNode && (FLastDropMode == dmOnNode || PI.Node->Has(nsSelected));
+    const bool Sel =
+        PI.Node != FDropTargetNode && PI.Node->Has(nsSelected) && (Focused() || HasPaintOption(toPopupMode));
     if (DropHit || Sel) C->GetFont()->SetColor(clHighlightText);
   }
   C->SetTextFlags(0);

@@ -11,10 +11,10 @@ enum TVSTTextType { ttNormal, ttStatic };
 // Where exported nodes come from.
 enum TVSTSourceKind { rkAll, rkInitialized, rkSelected, rkCutCopy, rkVisible };
 
-using TVSTGetTextEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column,
-                                        TVSTTextType TextType, std::u16string& CellText)>;
-using TVxPaintText =
-    TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas, PVxNode Node, TColumnIndex Column, TVSTTextType TextType)>;
+using TVSTGetTextEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, TVSTTextType TextType,
+                                        std::u16string& CellText)>;
+using TVxPaintText = TDelegate<void(TBaseVxTree* Sender, TCanvas* TargetCanvas, PVxNode Node, TColumnIndex Column,
+                                    TVSTTextType TextType)>;
 using TVSTNewTextEvent =
     TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, const std::u16string& NewText)>;
 using TVSTShortenStringEvent =

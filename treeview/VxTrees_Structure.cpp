@@ -54,8 +54,8 @@ void TBaseVxTree::SetUpRootNode(size_t KeepBytes) {
   FRoot->Parent = reinterpret_cast<PVxNode>(this);
   FRoot->PrevSibling = FRoot;
   FRoot->NextSibling = FRoot;
-  FRoot->States = static_cast<uint16_t>((1u << nsInitialized) | (1u << nsExpanded) | (1u << nsHasChildren) |
-                                        (1u << nsVisible));
+  FRoot->States =
+      static_cast<uint16_t>((1u << nsInitialized) | (1u << nsExpanded) | (1u << nsHasChildren) | (1u << nsVisible));
   FRoot->NodeHeight = static_cast<uint16_t>(FDefaultNodeHeight);
   if (KeepBytes < offsetof(TVxNodeRec, TotalHeight) + sizeof(uint64_t)) FRoot->TotalHeight = FDefaultNodeHeight;
   if (KeepBytes < offsetof(TVxNodeRec, TotalCount) + sizeof(uint32_t)) FRoot->TotalCount = 1;
@@ -347,8 +347,7 @@ PVxNode TBaseVxTree::AppendChild(PVxNode Parent, void* UserDatum) {
   }
   PVxNode Result = Parent->LastChild;
   if (UserDatum) {
-    if (FNodeDataSize < static_cast<int32_t>(sizeof(void*)))
-      ReportTreeError(SCannotSetUserData, hcTFCannotSetUserData);
+    if (FNodeDataSize < static_cast<int32_t>(sizeof(void*))) ReportTreeError(SCannotSetUserData, hcTFCannotSetUserData);
     std::memcpy(UserDataOf(Result), &UserDatum, sizeof(void*));
     Result->Include(nsInitialUserData);
   }
@@ -452,8 +451,8 @@ void TBaseVxTree::ResetNode(PVxNode Node) {
   }
   FireOnResetNode(Node);
   RemoveChildren(Node, false);
-  for (TVxNodeState S : {nsInitialized, nsChecking, nsCutOrCopy, nsDeleting, nsExpanded, nsHasChildren,
-                         nsHeightMeasured})
+  for (TVxNodeState S :
+       {nsInitialized, nsChecking, nsCutOrCopy, nsDeleting, nsExpanded, nsHasChildren, nsHeightMeasured})
     Node->Exclude(S);
   InvalidateNodeRect(Node);
 }
@@ -522,13 +521,13 @@ void TBaseVxTree::ConnectNode(PVxNode Node, PVxNode Destination, TVxNodeAttachMo
         Node->Index = Node->PrevSibling ? Node->PrevSibling->Index + 1 : 0;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     ++Parent->ChildCount;
     Parent->Include(nsHasChildren);
     TargetTree->PropagateTotalCount(Parent, Node->TotalCount, true);
-    if (Parent->Has(nsExpanded)) TargetTree->PropagateTotalHeight(Parent, static_cast<int64_t>(Node->TotalHeight), true);
+    if (Parent->Has(nsExpanded))
+      TargetTree->PropagateTotalHeight(Parent, static_cast<int64_t>(Node->TotalHeight), true);
     if (TargetTree->IsFullyVisible(Node)) TargetTree->FVisibleCount += 1 + TargetTree->CountDisplayedBelow(Node);
     if (Parent != TargetTree->FRoot) {
       if (Node->Has(nsVisible))
@@ -748,7 +747,6 @@ void TBaseVxTree::DeleteSelectedNodes() {
   SuspendUpdates();
   TUpdateResumer Resume(this);
   TNodeArray Nodes = SortedSelection(true);
-  for (size_t I = Nodes.size(); I-- > 1;)
-    RemoveNode(Nodes[I], Nodes[I]->Parent != Nodes[I - 1]->Parent);
+  for (size_t I = Nodes.size(); I-- > 1;) RemoveNode(Nodes[I], Nodes[I]->Parent != Nodes[I - 1]->Parent);
   if (!Nodes.empty()) RemoveNode(Nodes[0], true);
 }

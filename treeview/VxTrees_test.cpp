@@ -103,8 +103,7 @@ TEST_F(StructureTest, ReadingFirstChildInitializesOnceAndChildrenOnlyWhenAsked) 
 
 TEST_F(StructureTest, ShrinkingTheRootCountDeletesLastFirst) {
   Tree->SetRootNodeCount(5);
-  for (PVxNode N = Tree->FirstNode(); N; N = Tree->NextNode(N)) {
-  }
+  for (PVxNode N = Tree->FirstNode(); N; N = Tree->NextNode(N)) {}
   Tree->OnFreeNode = [&](TBaseVxTree*, PVxNode N) { Log.Add("free", N); };
   Tree->SetRootNodeCount(2);
   EXPECT_EQ(Log.Joined(), "free 4, free 3, free 2");
@@ -247,8 +246,7 @@ TEST_F(NavigationTest, EveryOrder) {
        [&] { return Walk(Tree->FirstChildOf(B), [&](PVxNode N) { return Tree->NextVisibleNode(N); }); }, "B0 C"},
       {"siblings", [&] { return Walk(A, [&](PVxNode N) { return Tree->NextSiblingOf(N); }); }, "A B C"},
       {"visible siblings",
-       [&] { return Walk(Tree->FirstChildOf(A), [&](PVxNode N) { return Tree->NextVisibleSiblingOf(N); }); },
-       "A0 A2"},
+       [&] { return Walk(Tree->FirstChildOf(A), [&](PVxNode N) { return Tree->NextVisibleSiblingOf(N); }); }, "A0 A2"},
   };
   for (const Case& C : Cases) EXPECT_EQ(C.Run(), C.Expected) << C.Name;
   EXPECT_EQ(Tree->PreviousVisibleNode(Tree->FirstChildOf(B)), B);
@@ -296,8 +294,7 @@ TEST_F(NavigationTest, SelectedNodesInTreeOrderResolved) {
 TEST_F(NavigationTest, DeletingANodeFiresItsEventsInOrder) {
   Tree->ToggleExpansion(B);
   Tree->SetSelected(B, true);
-  for (PVxNode N = Tree->FirstChildOf(B); N; N = Tree->NextSiblingOf(N)) {
-  }
+  for (PVxNode N = Tree->FirstChildOf(B); N; N = Tree->NextSiblingOf(N)) {}
   Tree->OnStructureChange = [&](TBaseVxTree*, PVxNode N, TChangeReason R) {
     Log.Add(R == crChildDeleted ? "deleted-under" : "other", N);
   };

@@ -29,13 +29,11 @@ class TfmDrag : public TForm {
     Tree->SetParent(this);
     Tree->SetAlign(alClient);
     Tree->SetDragMode(dmAutomatic);
-    Tree->OnGetText = [this](TBaseVxTree*, PVxNode N, TColumnIndex, TVSTTextType, std::u16string& S) {
-      S = Texts[N];
-    };
+    Tree->OnGetText = [this](TBaseVxTree*, PVxNode N, TColumnIndex, TVSTTextType, std::u16string& S) { S = Texts[N]; };
     Tree->OnDragOver = [](TBaseVxTree*, TObject*, TShiftState, TDragState, const TPoint&, TDropMode, int32_t&,
                           bool& Accept) { Accept = true; };
-    Tree->OnDragDrop = [this](TBaseVxTree* T, TObject*, IDataObject* D, const TFormatArray&, TShiftState,
-                              const TPoint&, int32_t& Effect, TDropMode) {
+    Tree->OnDragDrop = [this](TBaseVxTree* T, TObject*, IDataObject* D, const TFormatArray&, TShiftState, const TPoint&,
+                              int32_t& Effect, TDropMode) {
       if (TreeFromDataObject(D)) {
         InsertFromDataObject(T, D, nullptr, amAddChildLast);
       } else if (D->Has(CF_UNICODETEXT)) {

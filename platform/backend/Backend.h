@@ -40,13 +40,26 @@
 
 namespace klv::platform {
 
-class Surface;  // 32-bit pixels, platform/Surface.h
+class Surface;           // 32-bit pixels, platform/Surface.h
 struct ForeignDragData;  // platform/TextDrop.h
 
 // Standard cursor shapes; the user layer maps LoadCursor(NULL, IDC_...) handles to these.
 enum class CursorShape {
-  Arrow, IBeam, Wait, Cross, UpArrow, SizeAll, SizeNWSE, SizeNESW, SizeWE, SizeNS,
-  No, Hand, AppStarting, Help, Hidden,
+  Arrow,
+  IBeam,
+  Wait,
+  Cross,
+  UpArrow,
+  SizeAll,
+  SizeNWSE,
+  SizeNESW,
+  SizeWE,
+  SizeNS,
+  No,
+  Hand,
+  AppStarting,
+  Help,
+  Hidden,
   Custom  // an application cursor: CustomCursor gives its pixels
 };
 
@@ -65,18 +78,18 @@ struct NativeIconImage {
 };
 
 struct NativeWindowInfo {
-  HWND hwnd = nullptr;       // the top-level window this native window shows
-  RECT rect{0, 0, 0, 0};     // screen rectangle of the whole window
-  bool popup = false;        // WS_POPUP without caption: no window-manager involvement
-                             // (override-redirect on X), e.g. menus, hints, drop-downs
-  bool topmost = false;      // WS_EX_TOPMOST
-  bool toolWindow = false;   // WS_EX_TOOLWINDOW: no task-bar entry
-  bool noActivate = false;   // WS_EX_NOACTIVATE: must not take the keyboard focus
-  HWND owner = nullptr;      // owner top-level window (transient-for), or null
+  HWND hwnd = nullptr;          // the top-level window this native window shows
+  RECT rect{0, 0, 0, 0};        // screen rectangle of the whole window
+  bool popup = false;           // WS_POPUP without caption: no window-manager involvement
+                                // (override-redirect on X), e.g. menus, hints, drop-downs
+  bool topmost = false;         // WS_EX_TOPMOST
+  bool toolWindow = false;      // WS_EX_TOOLWINDOW: no task-bar entry
+  bool noActivate = false;      // WS_EX_NOACTIVATE: must not take the keyboard focus
+  HWND owner = nullptr;         // owner top-level window (transient-for), or null
   bool placeByManager = false;  // the program chose no position: the window manager may
-  SIZE minSize{0, 0};        // sizeable windows: the limits of the whole window's size
-  SIZE maxSize{0, 0};        // (0: none), kept to by a window manager's own sizing
-  std::string title;         // UTF-8
+  SIZE minSize{0, 0};           // sizeable windows: the limits of the whole window's size
+  SIZE maxSize{0, 0};           // (0: none), kept to by a window manager's own sizing
+  std::string title;            // UTF-8
 };
 
 class Backend {
@@ -104,7 +117,10 @@ class Backend {
   // Minimizes (iconifies) through the window manager. False when there is none to do it
   // (the user layer then hides the window itself); a manager's later restore comes back
   // as input::StateEvent.
-  virtual bool MinimizeNativeWindow(HWND hwnd) { (void)hwnd; return false; }
+  virtual bool MinimizeNativeWindow(HWND hwnd) {
+    (void)hwnd;
+    return false;
+  }
   // Maximizes or restores through the window manager. False when no manager does it (the
   // user layer then sizes the window itself); the manager's new size comes back as
   // input::ConfigureEvent.
@@ -188,8 +204,7 @@ enum class MouseAction { Move, Down, Up, Wheel, HWheel, Leave };
 // `over` is the native window under the pointer (null when outside all of ours);
 // while a button is held or capture is set, the backend reports the window it grabbed.
 // `time` is the event time in ms (0: now).
-void MouseEvent(HWND over, POINT screenPt, MouseAction action, int button, int wheelDelta,
-                DWORD time = 0);
+void MouseEvent(HWND over, POINT screenPt, MouseAction action, int button, int wheelDelta, DWORD time = 0);
 
 // A key went down (also auto-repeat: down again without an up) or up. `vk` is the
 // virtual-key code of the physical key (US layout), `scan` the PC scan code (set 1,

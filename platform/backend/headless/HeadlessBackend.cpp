@@ -83,8 +83,10 @@ class HeadlessBackend final : public Backend {
     std::unique_lock<std::mutex> lk(m_);
     if (!woken_ && timeoutMs != 0) {
       auto ready = [&] { return woken_; };
-      if (timeoutMs < 0) cv_.wait(lk, ready);
-      else cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), ready);
+      if (timeoutMs < 0)
+        cv_.wait(lk, ready);
+      else
+        cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), ready);
     }
     bool was = woken_;
     woken_ = false;

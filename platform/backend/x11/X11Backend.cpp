@@ -35,8 +35,8 @@ int OnXError(Display* dpy, XErrorEvent* e) {
   if (gDebug.load()) {
     char text[256] = {};
     XGetErrorText(dpy, e->error_code, text, sizeof text);
-    std::fprintf(stderr, "kelvora x11: %s (request %d.%d, resource 0x%lx)\n", text,
-                 e->request_code, e->minor_code, e->resourceid);
+    std::fprintf(stderr, "kelvora x11: %s (request %d.%d, resource 0x%lx)\n", text, e->request_code, e->minor_code,
+                 e->resourceid);
   }
   return 0;
 }
@@ -117,8 +117,8 @@ bool X11Backend::Init(std::string& error) {
   // An unmapped window that owns and receives selections.
   XSetWindowAttributes attrs{};
   attrs.event_mask = PropertyChangeMask;
-  clipWin_ = XCreateWindow(dpy_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                           CopyFromParent, CWEventMask, &attrs);
+  clipWin_ =
+      XCreateWindow(dpy_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &attrs);
   InitDnd();
 
   // The keyboard: detectable auto-repeat (repeats come as presses only), group changes.
@@ -126,13 +126,11 @@ bool X11Backend::Init(std::string& error) {
   if (XkbQueryExtension(dpy_, &opcode, &xkbEventBase_, &errorBase, &major, &minor)) {
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy_, True, &supported);
-    XkbSelectEventDetails(dpy_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
-                          XkbGroupStateMask);
+    XkbSelectEventDetails(dpy_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
     XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                     XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
     numLockMask_ = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
-    level3Mask_ = XkbKeysymToModifiers(dpy_, XK_ISO_Level3_Shift) |
-                  XkbKeysymToModifiers(dpy_, XK_Mode_switch);
+    level3Mask_ = XkbKeysymToModifiers(dpy_, XK_ISO_Level3_Shift) | XkbKeysymToModifiers(dpy_, XK_Mode_switch);
     ReadKeyboardGroups();
   } else {
     xkbEventBase_ = -1;
@@ -171,10 +169,8 @@ X11Backend::~X11Backend() {
 
 void X11Backend::ReadKeyboardGroups() {
   // The letter keys, found by their first-group keysyms.
-  static constexpr KeySym kLetters[] = {XK_q, XK_w, XK_e, XK_r, XK_t, XK_y, XK_u, XK_i,
-                                        XK_o, XK_p, XK_a, XK_s, XK_d, XK_f, XK_g, XK_h,
-                                        XK_j, XK_k, XK_l, XK_z, XK_x, XK_c, XK_v, XK_b,
-                                        XK_n, XK_m};
+  static constexpr KeySym kLetters[] = {XK_q, XK_w, XK_e, XK_r, XK_t, XK_y, XK_u, XK_i, XK_o, XK_p, XK_a, XK_s, XK_d,
+                                        XK_f, XK_g, XK_h, XK_j, XK_k, XK_l, XK_z, XK_x, XK_c, XK_v, XK_b, XK_n, XK_m};
   std::vector<KeyCode> codes;
   for (KeySym ks : kLetters) {
     KeyCode kc = XKeysymToKeycode(dpy_, ks);
@@ -196,8 +192,8 @@ void X11Backend::ReadKeyboardGroups() {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy_, root_, a_.xkbRulesNames, 0, 1024, False, XA_STRING, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(dpy_, root_, a_.xkbRulesNames, 0, 1024, False, XA_STRING, &type, &format, &count, &after,
+                           &data) == Success &&
         data) {
       if (type == XA_STRING && format == 8)
         names = x11::XkbLayoutNames(reinterpret_cast<const char*>(data), size_t(count));
@@ -260,9 +256,7 @@ void X11Backend::FollowProgramLayout(HKL now) {
 
 // ---- screen ----------------------------------------------------------------------------
 
-SIZE X11Backend::ScreenSize() {
-  return SIZE{DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
-}
+SIZE X11Backend::ScreenSize() { return SIZE{DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)}; }
 
 RECT X11Backend::WorkArea() {
   SIZE s = ScreenSize();
@@ -271,8 +265,8 @@ RECT X11Backend::WorkArea() {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, root_, a_.netWorkarea, 0, 4, False, XA_CARDINAL, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(dpy_, root_, a_.netWorkarea, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
       data) {
     if (type == XA_CARDINAL && format == 32 && count >= 4) {
       const long* v = reinterpret_cast<const long*>(data);
@@ -306,16 +300,13 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   attrs.bit_gravity = NorthWestGravity;
   attrs.colormap = colormap_;
   attrs.override_redirect = info.popup ? True : False;
-  attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                     ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                     LeaveWindowMask | FocusChangeMask | StructureNotifyMask |
+  attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                     PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask |
                      PropertyChangeMask;
   attrs.border_pixel = 0;
-  Window w = XCreateWindow(dpy_, root_, info.rect.left, info.rect.top, unsigned(width),
-                           unsigned(height), 0, depth_, InputOutput, visual_,
-                           CWBackPixmap | CWBitGravity | CWColormap | CWOverrideRedirect |
-                               CWEventMask | CWBorderPixel,
-                           &attrs);
+  Window w = XCreateWindow(
+      dpy_, root_, info.rect.left, info.rect.top, unsigned(width), unsigned(height), 0, depth_, InputOutput, visual_,
+      CWBackPixmap | CWBitGravity | CWColormap | CWOverrideRedirect | CWEventMask | CWBorderPixel, &attrs);
   if (!w) {
     error = "the X server refused to create a window";
     return false;
@@ -332,12 +323,12 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   } motif{2 /* decorations */, 0, 0, 0, 0};
   XChangeProperty(dpy_, w, a_.motifWmHints, a_.motifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&motif), 5);
-  Atom type = info.popup ? a_.typePopupMenu
+  Atom type = info.popup        ? a_.typePopupMenu
               : info.toolWindow ? a_.typeUtility
-              : info.owner ? a_.typeDialog
-                           : a_.typeNormal;
-  XChangeProperty(dpy_, w, a_.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&type), 1);
+              : info.owner      ? a_.typeDialog
+                                : a_.typeNormal;
+  XChangeProperty(dpy_, w, a_.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
+                  1);
   std::vector<Atom> states;
   if (info.topmost) states.push_back(a_.stateAbove);
   if (info.toolWindow) {
@@ -365,8 +356,7 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   XClassHint cls{const_cast<char*>("kelvora"), const_cast<char*>("Kelvora")};
   XSetClassHint(dpy_, w, &cls);
   long pid = long(getpid());
-  XChangeProperty(dpy_, w, a_.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&pid), 1);
+  XChangeProperty(dpy_, w, a_.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
   if (info.owner) {
     if (Window ow = XWindowOf(info.owner)) XSetTransientForHint(dpy_, w, ow);
   }
@@ -434,8 +424,8 @@ bool X11Backend::HaveWindowManager() {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   bool have = false;
-  if (XGetWindowProperty(dpy_, root_, a_.netSupportingWmCheck, 0, 1, False, XA_WINDOW, &type,
-                         &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(dpy_, root_, a_.netSupportingWmCheck, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                         &data) == Success &&
       data) {
     have = type == XA_WINDOW && count == 1;
     XFree(data);
@@ -542,8 +532,8 @@ void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped, Atom sec
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::vector<Atom> states;
-  if (XGetWindowProperty(dpy_, w, a_.netWmState, 0, 32, False, XA_ATOM, &type, &format, &count,
-                         &after, &data) == Success &&
+  if (XGetWindowProperty(dpy_, w, a_.netWmState, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          Success &&
       data) {
     const Atom* v = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < count; ++i)
@@ -552,8 +542,8 @@ void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped, Atom sec
   }
   if (on) states.push_back(state);
   if (on && second) states.push_back(second);
-  XChangeProperty(dpy_, w, a_.netWmState, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
+  XChangeProperty(dpy_, w, a_.netWmState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(states.data()),
+                  int(states.size()));
 }
 
 void X11Backend::SetNativeTopmost(HWND hwnd, bool topmost) {
@@ -605,8 +595,7 @@ void X11Backend::WriteNormalHints(Window w, const Win& rec) {
     size.min_width = std::max<int>(1, rec.minSize.cx);
     size.min_height = std::max<int>(1, rec.minSize.cy);
   }
-  if (rec.maxSize.cx > 0 && rec.maxSize.cy > 0 && rec.maxSize.cx < 0x7FFF &&
-      rec.maxSize.cy < 0x7FFF) {
+  if (rec.maxSize.cx > 0 && rec.maxSize.cy > 0 && rec.maxSize.cx < 0x7FFF && rec.maxSize.cy < 0x7FFF) {
     size.flags |= PMaxSize;
     size.max_width = std::max<int>(size.min_width, rec.maxSize.cx);
     size.max_height = std::max<int>(size.min_height, rec.maxSize.cy);
@@ -622,8 +611,8 @@ bool X11Backend::ManagerSupports(Atom hint) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   bool found = false;
-  if (XGetWindowProperty(dpy_, root_, a_.netSupported, 0, 4096, False, XA_ATOM, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(dpy_, root_, a_.netSupported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
       data) {
     const Atom* v = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < count && !found; ++i) found = v[i] == hint;
@@ -638,8 +627,8 @@ bool X11Backend::WmStateIconic(Window w) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   bool iconic = false;
-  if (XGetWindowProperty(dpy_, w, a_.wmState, 0, 2, False, a_.wmState, &type, &format, &count,
-                         &after, &data) == Success &&
+  if (XGetWindowProperty(dpy_, w, a_.wmState, 0, 2, False, a_.wmState, &type, &format, &count, &after, &data) ==
+          Success &&
       data) {
     iconic = format == 32 && count >= 1 && reinterpret_cast<const long*>(data)[0] == IconicState;
     XFree(data);
@@ -654,8 +643,8 @@ bool X11Backend::NetWmMaximized(Window w) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   bool vert = false, horz = false;
-  if (XGetWindowProperty(dpy_, w, a_.netWmState, 0, 64, False, XA_ATOM, &type, &format, &count,
-                         &after, &data) == Success &&
+  if (XGetWindowProperty(dpy_, w, a_.netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          Success &&
       data) {
     const Atom* v = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < count; ++i) {
@@ -705,9 +694,7 @@ void X11Backend::SetNativeIcon(HWND hwnd, const std::vector<NativeIconImage>& im
   // 32-bit items as longs.
   std::vector<long> data;
   for (const auto& img : images) {
-    if (img.width <= 0 || img.height <= 0 ||
-        img.pixels.size() != size_t(img.width) * size_t(img.height))
-      continue;
+    if (img.width <= 0 || img.height <= 0 || img.pixels.size() != size_t(img.width) * size_t(img.height)) continue;
     data.push_back(img.width);
     data.push_back(img.height);
     for (uint32_t p : img.pixels) data.push_back(long(p));
@@ -827,11 +814,9 @@ bool X11Backend::CreateShmImage(ShmImage& shm, int width, int height) {
   // where it is for the image's life.
   shm = ShmImage{};
   XShmSegmentInfo& seg = shm.segment;
-  XImage* img = shm_.create(dpy_, visual_, unsigned(depth_), ZPixmap, nullptr, &seg,
-                            unsigned(width), unsigned(height));
+  XImage* img = shm_.create(dpy_, visual_, unsigned(depth_), ZPixmap, nullptr, &seg, unsigned(width), unsigned(height));
   if (!img) return false;
-  if (img->bits_per_pixel != 32 || img->red_mask != 0xFF0000 || img->green_mask != 0xFF00 ||
-      img->blue_mask != 0xFF) {
+  if (img->bits_per_pixel != 32 || img->red_mask != 0xFF0000 || img->green_mask != 0xFF00 || img->blue_mask != 0xFF) {
     XDestroyImage(img);
     return false;
   }
@@ -877,16 +862,14 @@ void X11Backend::FreeShmImage(ShmImage& shm) {
 
 // Copies the dirty rows into the window's shared image and has the server show them.
 // False when shared memory cannot be used; the caller then sends the pixels.
-bool X11Backend::PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0,
-                            int width, int height) {
+bool X11Backend::PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width, int height) {
   if (!shmUsable_.load()) return false;
   XImage* img = nullptr;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (!wins_.count(hwnd)) return true;  // destroyed meanwhile: nothing to show
     ShmImage& shm = shmImages_[hwnd];
-    if (shm.image && (shm.image->width != surface.Width() || shm.image->height != surface.Height()))
-      FreeShmImage(shm);
+    if (shm.image && (shm.image->width != surface.Width() || shm.image->height != surface.Height())) FreeShmImage(shm);
     if (!shm.image && !CreateShmImage(shm, surface.Width(), surface.Height())) {
       shmImages_.erase(hwnd);
       shmUsable_.store(false);
@@ -894,8 +877,8 @@ bool X11Backend::PresentShm(HWND hwnd, Window w, const Surface& surface, int x0,
     }
     img = shm.image;
     for (int y = 0; y < height; ++y) {
-      std::memcpy(img->data + size_t(y0 + y) * size_t(img->bytes_per_line) + size_t(x0) * 4,
-                  surface.Row(y0 + y) + x0, size_t(width) * 4);
+      std::memcpy(img->data + size_t(y0 + y) * size_t(img->bytes_per_line) + size_t(x0) * 4, surface.Row(y0 + y) + x0,
+                  size_t(width) * 4);
     }
     shm_.put(dpy_, w, gc_, img, x0, y0, x0, y0, unsigned(width), unsigned(height), False);
     // The server reads the memory later: wait, so the next copy cannot overtake it.
@@ -916,8 +899,8 @@ void X11Backend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
   int width = x1 - x0, height = y1 - y0;
   if (PresentShm(hwnd, w, surface, x0, y0, width, height)) return;
 
-  XImage* img = XCreateImage(dpy_, visual_, unsigned(depth_), ZPixmap, 0, nullptr,
-                             unsigned(width), unsigned(height), 32, 0);
+  XImage* img =
+      XCreateImage(dpy_, visual_, unsigned(depth_), ZPixmap, 0, nullptr, unsigned(width), unsigned(height), 32, 0);
   if (!img) return;
   // Rows in our own byte order; Xlib converts if the server's differs.
   const uint16_t probe = 1;
@@ -925,20 +908,18 @@ void X11Backend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
   thread_local std::vector<char> buffer;
   buffer.resize(size_t(img->bytes_per_line) * size_t(height));
   img->data = buffer.data();
-  bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
-                img->green_mask == 0x00FF00 && img->blue_mask == 0x0000FF;
+  bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0x00FF00 &&
+                img->blue_mask == 0x0000FF;
   if (direct) {
     for (int y = 0; y < height; ++y) {
-      std::memcpy(buffer.data() + size_t(y) * size_t(img->bytes_per_line),
-                  surface.Row(y0 + y) + x0, size_t(width) * 4);
+      std::memcpy(buffer.data() + size_t(y) * size_t(img->bytes_per_line), surface.Row(y0 + y) + x0, size_t(width) * 4);
     }
   } else {
     // Any other true-colour layout: place each channel by the visual's masks.
     for (int y = 0; y < height; ++y) {
       const uint32_t* row = surface.Row(y0 + y) + x0;
       for (int x = 0; x < width; ++x) {
-        XPutPixel(img, x, y,
-                  x11::PackPixel(row[x], img->red_mask, img->green_mask, img->blue_mask));
+        XPutPixel(img, x, y, x11::PackPixel(row[x], img->red_mask, img->green_mask, img->blue_mask));
       }
     }
   }
@@ -999,8 +980,7 @@ void X11Backend::SetCursorShape(HWND hwnd, CursorShape shape, const CustomCursor
   Window w = XWindowOf(hwnd);
   if (!w) return;
   Cursor c = 0;
-  if (shape == CursorShape::Custom && custom && custom->pixels && custom->width > 0 &&
-      custom->height > 0) {
+  if (shape == CursorShape::Custom && custom && custom->pixels && custom->width > 0 && custom->height > 0) {
     // Two-colour approximation: opaque pixels are shown, dark ones black, light white.
     int wdt = custom->width, hgt = custom->height, stride = (wdt + 7) / 8;
     std::vector<char> src(size_t(stride) * size_t(hgt)), mask(src.size());
@@ -1019,8 +999,7 @@ void X11Backend::SetCursorShape(HWND hwnd, CursorShape shape, const CustomCursor
     XColor fg{}, bg{};
     bg.red = bg.green = bg.blue = 0xFFFF;
     fg.flags = bg.flags = DoRed | DoGreen | DoBlue;
-    c = XCreatePixmapCursor(dpy_, ps, pm, &fg, &bg,
-                            unsigned(std::clamp<int>(custom->hotSpot.x, 0, wdt - 1)),
+    c = XCreatePixmapCursor(dpy_, ps, pm, &fg, &bg, unsigned(std::clamp<int>(custom->hotSpot.x, 0, wdt - 1)),
                             unsigned(std::clamp<int>(custom->hotSpot.y, 0, hgt - 1)));
     XFreePixmap(dpy_, ps);
     XFreePixmap(dpy_, pm);
@@ -1060,8 +1039,7 @@ void X11Backend::GrabPointer(HWND hwnd) {
   Window w = hwnd ? XWindowOf(hwnd) : 0;
   if (w) {
     XGrabPointer(dpy_, w, False,
-                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                     LeaveWindowMask,
+                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
                  GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
   } else {
     XUngrabPointer(dpy_, CurrentTime);
@@ -1152,8 +1130,10 @@ void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
         pendingDead_ = dead;
       }
     } else if (pendingDead_ && ch) {
-      if (ch == U' ') ch = pendingDead_;
-      else if (ch >= 0x20) ch = x11::kUnknownCharacter;
+      if (ch == U' ')
+        ch = pendingDead_;
+      else if (ch >= 0x20)
+        ch = x11::kUnknownCharacter;
       pendingDead_ = 0;
     }
     text = input::kKeyText | (uint32_t(ch) & input::kKeyTextChar);
@@ -1168,8 +1148,7 @@ void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
       if (down && ch) packetKeys_.insert(kc);
       packet = down ? ch != 0 : packetKeys_.erase(kc) > 0;
     }
-    if (packet) input::KeyEvent(VK_PACKET, UINT(ch <= 0xFFFF ? ch : x11::kUnknownCharacter), down,
-                                false, t, text);
+    if (packet) input::KeyEvent(VK_PACKET, UINT(ch <= 0xFFFF ? ch : x11::kUnknownCharacter), down, false, t, text);
     return;
   }
   input::KeyEvent(key.vk, key.scan, down, key.extended, t, text);
@@ -1187,28 +1166,22 @@ void X11Backend::DispatchButton(XButtonEvent& ev, bool down) {
     case Button1:
     case Button2:
     case Button3:
-      input::MouseEvent(hwnd, pt, down ? input::MouseAction::Down : input::MouseAction::Up,
-                        int(ev.button), 0, t);
+      input::MouseEvent(hwnd, pt, down ? input::MouseAction::Down : input::MouseAction::Up, int(ev.button), 0, t);
       break;
     case Button4:
     case Button5:
-      if (down)
-        input::MouseEvent(hwnd, pt, input::MouseAction::Wheel, 0,
-                          ev.button == Button4 ? 120 : -120, t);
+      if (down) input::MouseEvent(hwnd, pt, input::MouseAction::Wheel, 0, ev.button == Button4 ? 120 : -120, t);
       break;
     case 6:
     case 7:
-      if (down)
-        input::MouseEvent(hwnd, pt, input::MouseAction::HWheel, 0, ev.button == 7 ? 120 : -120,
-                          t);
+      if (down) input::MouseEvent(hwnd, pt, input::MouseAction::HWheel, 0, ev.button == 7 ? 120 : -120, t);
       break;
     case 8:
     case 9:
-      input::MouseEvent(hwnd, pt, down ? input::MouseAction::Down : input::MouseAction::Up,
-                        ev.button == 8 ? 4 : 5, 0, t);
+      input::MouseEvent(hwnd, pt, down ? input::MouseAction::Down : input::MouseAction::Up, ev.button == 8 ? 4 : 5, 0,
+                        t);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -1221,8 +1194,7 @@ void X11Backend::Dispatch(XEvent& ev) {
     } else if (any.xkb_type == XkbNewKeyboardNotify || any.xkb_type == XkbMapNotify) {
       XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&ev));
       numLockMask_ = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
-      level3Mask_ = XkbKeysymToModifiers(dpy_, XK_ISO_Level3_Shift) |
-                    XkbKeysymToModifiers(dpy_, XK_Mode_switch);
+      level3Mask_ = XkbKeysymToModifiers(dpy_, XK_ISO_Level3_Shift) | XkbKeysymToModifiers(dpy_, XK_Mode_switch);
       ReadKeyboardGroups();
     }
     return;
@@ -1241,9 +1213,7 @@ void X11Backend::Dispatch(XEvent& ev) {
   }
   if (ev.xany.window == clipWin_) {
     switch (ev.type) {
-      case SelectionRequest:
-        ServeSelection(ev.xselectionrequest);
-        break;
+      case SelectionRequest: ServeSelection(ev.xselectionrequest); break;
       case SelectionClear: {
         bool was;
         {
@@ -1263,8 +1233,7 @@ void X11Backend::Dispatch(XEvent& ev) {
         if (clipEvents_.size() < 64) clipEvents_.push_back(ev);
         break;
       }
-      default:
-        break;
+      default: break;
     }
     return;
   }
@@ -1272,21 +1241,18 @@ void X11Backend::Dispatch(XEvent& ev) {
     if (ev.xproperty.atom == a_.xkbRulesNames && xkbEventBase_ >= 0) ReadKeyboardGroups();
     return;
   }
-  if (ev.type == PropertyNotify && ev.xany.window != clipWin_ && ContinueIncr(ev.xproperty))
-    return;
+  if (ev.type == PropertyNotify && ev.xany.window != clipWin_ && ContinueIncr(ev.xproperty)) return;
   if (ev.type == MappingNotify) {
     XRefreshKeyboardMapping(&ev.xmapping);
     return;
   }
-  if ((ev.type == ClientMessage || (ev.type >= SelectionClear && ev.type <= SelectionNotify)) &&
-      DispatchDnd(ev))
+  if ((ev.type == ClientMessage || (ev.type >= SelectionClear && ev.type <= SelectionNotify)) && DispatchDnd(ev))
     return;
   HWND hwnd = HwndOf(ev.xany.window);
   if (!hwnd) return;
   switch (ev.type) {
     case Expose: {
-      RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
-             ev.xexpose.y + ev.xexpose.height};
+      RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height};
       input::ExposeEvent(hwnd, r);
       break;
     }
@@ -1319,8 +1285,7 @@ void X11Backend::Dispatch(XEvent& ev) {
         auto it = wins_.find(hwnd);
         if (it != wins_.end()) {
           auto same = [&r](const RECT& a) {
-            return a.left == r.left && a.top == r.top && a.right == r.right &&
-                   a.bottom == r.bottom;
+            return a.left == r.left && a.top == r.top && a.right == r.right && a.bottom == r.bottom;
           };
           auto& pending = it->second.pendingMoves;
           auto mine = std::find_if(pending.begin(), pending.end(), same);
@@ -1417,14 +1382,11 @@ void X11Backend::Dispatch(XEvent& ev) {
           if (!MaxStateNews(rec, maximized)) break;
           if (!haveNow) now = rec.rect;
           auto same = [](const RECT& a, const RECT& b) {
-            return a.left == b.left && a.top == b.top && a.right == b.right &&
-                   a.bottom == b.bottom;
+            return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
           };
           // Already sized (its configure still on its way, or come before the state):
           // the normal size is the one before.
-          restored = !same(now, rec.rect)          ? rec.rect
-                     : movedBefore               ? rec.beforeManagerMove
-                                                 : rec.rect;
+          restored = !same(now, rec.rect) ? rec.rect : movedBefore ? rec.beforeManagerMove : rec.rect;
           // The configure for the new size, when it comes, is no news any more.
           rec.rect = now;
           report = true;
@@ -1446,18 +1408,10 @@ void X11Backend::Dispatch(XEvent& ev) {
       if (report) input::StateEvent(hwnd, false, true);
       break;
     }
-    case KeyPress:
-      DispatchKey(ev.xkey, true);
-      break;
-    case KeyRelease:
-      DispatchKey(ev.xkey, false);
-      break;
-    case ButtonPress:
-      DispatchButton(ev.xbutton, true);
-      break;
-    case ButtonRelease:
-      DispatchButton(ev.xbutton, false);
-      break;
+    case KeyPress: DispatchKey(ev.xkey, true); break;
+    case KeyRelease: DispatchKey(ev.xkey, false); break;
+    case ButtonPress: DispatchButton(ev.xbutton, true); break;
+    case ButtonRelease: DispatchButton(ev.xbutton, false); break;
     case MotionNotify: {
       // Only the latest position of a burst matters.
       XEvent next;
@@ -1466,25 +1420,25 @@ void X11Backend::Dispatch(XEvent& ev) {
         std::lock_guard<std::mutex> lock(mu_);
         lastTime_ = ev.xmotion.time;
       }
-      input::MouseEvent(hwnd, POINT{ev.xmotion.x_root, ev.xmotion.y_root},
-                        input::MouseAction::Move, 0, 0, DWORD(ev.xmotion.time));
+      input::MouseEvent(hwnd, POINT{ev.xmotion.x_root, ev.xmotion.y_root}, input::MouseAction::Move, 0, 0,
+                        DWORD(ev.xmotion.time));
       break;
     }
     case EnterNotify:
-      input::MouseEvent(hwnd, POINT{ev.xcrossing.x_root, ev.xcrossing.y_root},
-                        input::MouseAction::Move, 0, 0, DWORD(ev.xcrossing.time));
+      input::MouseEvent(hwnd, POINT{ev.xcrossing.x_root, ev.xcrossing.y_root}, input::MouseAction::Move, 0, 0,
+                        DWORD(ev.xcrossing.time));
       break;
     case LeaveNotify:
       if (ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior)
-        input::MouseEvent(nullptr, POINT{ev.xcrossing.x_root, ev.xcrossing.y_root},
-                          input::MouseAction::Leave, 0, 0, DWORD(ev.xcrossing.time));
+        input::MouseEvent(nullptr, POINT{ev.xcrossing.x_root, ev.xcrossing.y_root}, input::MouseAction::Leave, 0, 0,
+                          DWORD(ev.xcrossing.time));
       break;
     case FocusIn:
     case FocusOut:
       // Focus moving between a window and its own parts, or to the pointer's window while
       // the focus is on the root, is not activation.
-      if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior ||
-          ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab)
+      if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior || ev.xfocus.mode == NotifyGrab ||
+          ev.xfocus.mode == NotifyUngrab)
         break;
       if (ev.type == FocusOut) {
         // Focus passing to another of our windows is only that window's gain; the
@@ -1504,14 +1458,12 @@ void X11Backend::Dispatch(XEvent& ev) {
         } else if (what == a_.netWmPing) {
           XEvent pong = ev;
           pong.xclient.window = root_;
-          XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
-                     &pong);
+          XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &pong);
           Flush();
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -37,22 +37,19 @@ constexpr int kClipboardTimeoutMs = 1500;
 extern std::atomic<bool> gDebug;
 
 struct Atoms {
-  Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmWindowType,
-      typeNormal, typeDialog, typeUtility, typePopupMenu, netWmState, stateAbove,
-      stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard, targets, text, timestamp,
-      incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
-      netSupportingWmCheck, atomPair, multiple, xkbRulesNames, wmState,
-      netSupported, stateMaxVert, stateMaxHorz, wmS0, netWmIcon;
+  Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmWindowType, typeNormal, typeDialog,
+      typeUtility, typePopupMenu, netWmState, stateAbove, stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard,
+      targets, text, timestamp, incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
+      netSupportingWmCheck, atomPair, multiple, xkbRulesNames, wmState, netSupported, stateMaxVert, stateMaxHorz, wmS0,
+      netWmIcon;
 };
 
 // The shared-memory image calls, loaded from libXext when present rather than linked.
 struct ShmApi {
-  XImage* (*create)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned,
-                    unsigned) = nullptr;
+  XImage* (*create)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned, unsigned) = nullptr;
   Bool (*attach)(Display*, XShmSegmentInfo*) = nullptr;
   Bool (*detach)(Display*, XShmSegmentInfo*) = nullptr;
-  Bool (*put)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned,
-              Bool) = nullptr;
+  Bool (*put)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool) = nullptr;
 };
 
 // A window's shared-memory image, the size of its surface.
@@ -107,20 +104,20 @@ class X11Backend final : public Backend {
     RECT rect{0, 0, 0, 0};
     bool popup = false;
     bool noActivate = false;
-    bool wantMapped = false;   // we asked for it to be shown
-    bool mapped = false;       // the server says it is
-    bool minimized = false;    // the window manager iconified it
+    bool wantMapped = false;      // we asked for it to be shown
+    bool mapped = false;          // the server says it is
+    bool minimized = false;       // the window manager iconified it
     bool iconifyPending = false;  // we asked it to; its unmap has not come yet
-    bool focusOnMap = false;   // activate once mapped (no window manager to do it)
+    bool focusOnMap = false;      // activate once mapped (no window manager to do it)
     bool topmost = false;
     Cursor customCursor = 0;
     // Rectangles we asked for and the server has not confirmed yet: their ConfigureNotify
     // events are our own moves coming back, not news for the window layer.
     std::deque<RECT> pendingMoves;
-    bool reparented = false;  // inside a window manager's frame
-    bool placeByManager = false;  // no position hint: the manager places it
+    bool reparented = false;            // inside a window manager's frame
+    bool placeByManager = false;        // no position hint: the manager places it
     SIZE minSize{0, 0}, maxSize{0, 0};  // size limits given to the manager (0: none)
-    bool maximized = false;  // _NET_WM_STATE as last reported to the window layer
+    bool maximized = false;             // _NET_WM_STATE as last reported to the window layer
     // We asked the manager to maximize (or restore) and it has not marked that yet: a
     // state read before then is from before our request, not news.
     bool maxRequested = false;
@@ -156,8 +153,7 @@ class X11Backend final : public Backend {
   void LoadShm();
   bool CreateShmImage(ShmImage& shm, int width, int height);
   void FreeShmImage(ShmImage& shm);
-  bool PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width,
-                  int height);
+  bool PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width, int height);
   void GroupChanged(int group);
   Cursor ShapeCursor(CursorShape shape);
   void Flush() { XFlush(dpy_); }
@@ -191,7 +187,7 @@ class X11Backend final : public Backend {
   Time lastTime_ = CurrentTime;
   int group_ = 0;
   std::vector<uintptr_t> groupLayouts_;
-  char32_t pendingDead_ = 0;  // the accent of a dead key waiting for the next key
+  char32_t pendingDead_ = 0;                // the accent of a dead key waiting for the next key
   std::unordered_set<KeyCode> packetKeys_;  // down as VK_PACKET: their release goes so too
   Cursor cursors_[int(CursorShape::Custom) + 1] = {};
   bool ownClipboard_ = false;

@@ -51,12 +51,11 @@ bool X11Backend::SetClipboardText(const std::string& utf8) {
   return owner;
 }
 
-bool X11Backend::ConvertTarget(Atom target, Window requestor, Atom property,
-                               const std::string& text) {
+bool X11Backend::ConvertTarget(Atom target, Window requestor, Atom property, const std::string& text) {
   if (target == a_.targets) {
     Atom targets[] = {a_.targets, a_.utf8String, XA_STRING, a_.text, a_.timestamp};
-    XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(targets), 5);
+    XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(targets),
+                    5);
     return true;
   }
   if (target == a_.timestamp) {
@@ -65,8 +64,8 @@ bool X11Backend::ConvertTarget(Atom target, Window requestor, Atom property,
       std::lock_guard<std::mutex> lock(mu_);
       t = long(lastTime_);
     }
-    XChangeProperty(dpy_, requestor, property, XA_INTEGER, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&t), 1);
+    XChangeProperty(dpy_, requestor, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&t),
+                    1);
     return true;
   }
   std::string data;
@@ -85,8 +84,8 @@ bool X11Backend::ConvertTarget(Atom target, Window requestor, Atom property,
     // one each time the requestor deletes the property (the incremental protocol).
     XSelectInput(dpy_, requestor, PropertyChangeMask);
     long size = long(data.size());
-    XChangeProperty(dpy_, requestor, property, a_.incr, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&size), 1);
+    XChangeProperty(dpy_, requestor, property, a_.incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size),
+                    1);
     std::lock_guard<std::mutex> lock(mu_);
     if (incr_.size() >= 8) incr_.pop_front();  // a requestor that never came back
     incr_.push_back(IncrTransfer{requestor, property, type, std::move(data), 0});
@@ -112,8 +111,7 @@ bool X11Backend::ContinueIncr(const XPropertyEvent& ev) {
     if (it->requestor != ev.window || it->property != ev.atom) continue;
     size_t n = std::min(IncrChunk(), it->data.size() - it->offset);
     XChangeProperty(dpy_, it->requestor, it->property, it->type, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(it->data.data() + it->offset),
-                    int(n));
+                    reinterpret_cast<const unsigned char*>(it->data.data() + it->offset), int(n));
     it->offset += n;
     if (n == 0) {
       XSelectInput(dpy_, it->requestor, NoEventMask);
@@ -150,15 +148,14 @@ void X11Backend::ServeSelection(const XSelectionRequestEvent& req) {
       unsigned long count = 0, after = 0;
       unsigned char* data = nullptr;
       if (req.property &&
-          XGetWindowProperty(dpy_, req.requestor, req.property, 0, 1024, False, AnyPropertyType,
-                             &type, &format, &count, &after, &data) == Success &&
+          XGetWindowProperty(dpy_, req.requestor, req.property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                             &after, &data) == Success &&
           data && format == 32) {
         Atom* pairs = reinterpret_cast<Atom*>(data);
         for (unsigned long i = 0; i + 1 < count; i += 2) {
           if (!ConvertTarget(pairs[i], req.requestor, pairs[i + 1], text)) pairs[i + 1] = 0;
         }
-        XChangeProperty(dpy_, req.requestor, req.property, a_.atomPair, 32, PropModeReplace,
-                        data, int(count));
+        XChangeProperty(dpy_, req.requestor, req.property, a_.atomPair, 32, PropModeReplace, data, int(count));
         reply.xselection.property = req.property;
       }
       if (data) XFree(data);
@@ -182,8 +179,7 @@ bool X11Backend::WaitClipboardEvent(int type, XEvent& out, int timeoutMs) {
     if (ev->type != m->type) return False;
     if (ev->type == SelectionNotify) return ev->xselection.requestor == m->w;
     if (ev->type == PropertyNotify)
-      return ev->xproperty.window == m->w && ev->xproperty.atom == m->prop &&
-             ev->xproperty.state == PropertyNewValue;
+      return ev->xproperty.window == m->w && ev->xproperty.atom == m->prop && ev->xproperty.state == PropertyNewValue;
     return False;
   };
   for (;;) {
@@ -227,8 +223,8 @@ bool X11Backend::ReceiveSelection(Atom target, std::string& out) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True, AnyPropertyType,
-                         &type, &format, &count, &after, &data) != Success)
+  if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format, &count,
+                         &after, &data) != Success)
     return false;
   std::string bytes;
   if (type == a_.incr) {
@@ -238,8 +234,8 @@ bool X11Backend::ReceiveSelection(Atom target, std::string& out) {
     for (;;) {
       if (!WaitClipboardEvent(PropertyNotify, ev, kClipboardTimeoutMs)) return false;
       data = nullptr;
-      if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True,
-                             AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+      if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format,
+                             &count, &after, &data) != Success)
         return false;
       Flush();
       // The property's own creation (the size announcement) also comes as a new value:

@@ -22,8 +22,8 @@ constexpr long kXdndVersion = 5;
 constexpr int kStatusTimeoutMs = 1000;
 
 struct DndAtoms {
-  Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, typeList,
-      textUtf8, textPlain, textHtml, property;
+  Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, typeList, textUtf8, textPlain,
+      textHtml, property;
 };
 
 // The state of both sides; one drag at a time in each direction.
@@ -53,29 +53,34 @@ void X11Backend::InitDnd() {
   struct {
     Atom* atom;
     const char* name;
-  } names[] = {{&a.aware, "XdndAware"},         {&a.enter, "XdndEnter"},
-               {&a.position, "XdndPosition"},   {&a.status, "XdndStatus"},
-               {&a.leave, "XdndLeave"},         {&a.drop, "XdndDrop"},
-               {&a.finished, "XdndFinished"},   {&a.selection, "XdndSelection"},
-               {&a.actionCopy, "XdndActionCopy"}, {&a.typeList, "XdndTypeList"},
-               {&a.textUtf8, "text/plain;charset=utf-8"}, {&a.textPlain, "text/plain"},
-               {&a.textHtml, "text/html"},      {&a.property, "KLV_XDND"}};
+  } names[] = {{&a.aware, "XdndAware"},
+               {&a.enter, "XdndEnter"},
+               {&a.position, "XdndPosition"},
+               {&a.status, "XdndStatus"},
+               {&a.leave, "XdndLeave"},
+               {&a.drop, "XdndDrop"},
+               {&a.finished, "XdndFinished"},
+               {&a.selection, "XdndSelection"},
+               {&a.actionCopy, "XdndActionCopy"},
+               {&a.typeList, "XdndTypeList"},
+               {&a.textUtf8, "text/plain;charset=utf-8"},
+               {&a.textPlain, "text/plain"},
+               {&a.textHtml, "text/html"},
+               {&a.property, "KLV_XDND"}};
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
   XSetWindowAttributes attrs{};
-  gDnd.srcWin = XCreateWindow(dpy_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                              CopyFromParent, CWEventMask, &attrs);
+  gDnd.srcWin =
+      XCreateWindow(dpy_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &attrs);
 }
 
 void X11Backend::MakeDndAware(Window w) {
   long version = kXdndVersion;
-  XChangeProperty(dpy_, w, gDnd.a.aware, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&version), 1);
+  XChangeProperty(dpy_, w, gDnd.a.aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
 }
 
 namespace {
 
-void SendDndMessage(Display* dpy, Window to, Atom type, long l0, long l1, long l2, long l3,
-                    long l4) {
+void SendDndMessage(Display* dpy, Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
   XEvent ev{};
   ev.xclient.type = ClientMessage;
   ev.xclient.display = dpy;
@@ -97,8 +102,8 @@ long AwareVersion(Display* dpy, Window w) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   long version = 0;
-  if (XGetWindowProperty(dpy, w, gDnd.a.aware, 0, 1, False, AnyPropertyType, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(dpy, w, gDnd.a.aware, 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
+          Success &&
       data && count == 1 && format == 32)
     version = *reinterpret_cast<long*>(data);
   if (data) XFree(data);
@@ -124,7 +129,11 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
     const auto& m = ev.xclient;
     const Atom t = m.message_type;
     if (gDebug && (t == a.enter || t == a.position || t == a.drop || t == a.leave))
-      std::fprintf(stderr, "xdnd: target got %s\n", t == a.enter ? "enter" : t == a.position ? "position" : t == a.drop ? "drop" : "leave");
+      std::fprintf(stderr, "xdnd: target got %s\n",
+                   t == a.enter      ? "enter"
+                   : t == a.position ? "position"
+                   : t == a.drop     ? "drop"
+                                     : "leave");
     if (t == a.enter) {
       gDnd.accept = false;
       gDnd.source = Window(m.data.l[0]);
@@ -135,8 +144,9 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy_, gDnd.source, a.typeList, 0, 64, False, XA_ATOM, &type,
-                               &format, &count, &after, &data) == Success && data) {
+        if (XGetWindowProperty(dpy_, gDnd.source, a.typeList, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) == Success &&
+            data) {
           const long* list = reinterpret_cast<const long*>(data);
           for (unsigned long i = 0; i < count; ++i) types.push_back(Atom(list[i]));
         }
@@ -172,8 +182,7 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
         TextDropLeave();
       } else {
         // The text comes with the SelectionNotify that answers this.
-        XConvertSelection(dpy_, a.selection, gDnd.type, a.property, m.window,
-                          Time(m.data.l[2]));
+        XConvertSelection(dpy_, a.selection, gDnd.type, a.property, m.window, Time(m.data.l[2]));
       }
       Flush();
       return true;
@@ -181,8 +190,7 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
     if (t == a.status || t == a.finished) return true;
     return false;
   }
-  if (ev.type == SelectionNotify && ev.xselection.selection == a.selection &&
-      ev.xany.window != gDnd.srcWin) {
+  if (ev.type == SelectionNotify && ev.xselection.selection == a.selection && ev.xany.window != gDnd.srcWin) {
     const Window source = gDnd.source, into = ev.xselection.requestor;
     std::string text;
     bool ok = false;
@@ -191,8 +199,8 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
       int format = 0;
       unsigned long count = 0, after = 0;
       unsigned char* data = nullptr;
-      if (XGetWindowProperty(dpy_, into, a.property, 0, 1 << 22, True, AnyPropertyType, &type,
-                             &format, &count, &after, &data) == Success &&
+      if (XGetWindowProperty(dpy_, into, a.property, 0, 1 << 22, True, AnyPropertyType, &type, &format, &count, &after,
+                             &data) == Success &&
           data && format == 8) {
         text.assign(reinterpret_cast<const char*>(data), count);
         ok = true;
@@ -205,9 +213,7 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
       ok = TextDropAt(gDnd.pos, &text);
     else
       TextDropLeave();
-    if (source)
-      SendDndMessage(dpy_, source, a.finished, long(into), ok ? 1 : 0,
-                     ok ? long(a.actionCopy) : 0, 0, 0);
+    if (source) SendDndMessage(dpy_, source, a.finished, long(into), ok ? 1 : 0, ok ? long(a.actionCopy) : 0, 0, 0);
     gDnd.source = 0;
     Flush();
     return true;
@@ -309,15 +315,13 @@ bool X11Backend::ForeignDragOver(POINT screenPt, const ForeignDragData& data) {
       if (!data.Html.empty()) types.push_back(long(a.textHtml));
       XChangeProperty(dpy_, gDnd.srcWin, a.typeList, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(types.data()), int(types.size()));
-      SendDndMessage(dpy_, w, a.enter, long(gDnd.srcWin),
-                     (gDnd.targetVersion << 24) | (types.size() > 3 ? 1 : 0), types[0],
-                     types[1], types[2]);
+      SendDndMessage(dpy_, w, a.enter, long(gDnd.srcWin), (gDnd.targetVersion << 24) | (types.size() > 3 ? 1 : 0),
+                     types[0], types[1], types[2]);
     }
   }
   if (w) {
-    SendDndMessage(dpy_, w, a.position, long(gDnd.srcWin), 0,
-                   (long(screenPt.x) << 16) | (long(screenPt.y) & 0xffff), long(now),
-                   long(a.actionCopy));
+    SendDndMessage(dpy_, w, a.position, long(gDnd.srcWin), 0, (long(screenPt.x) << 16) | (long(screenPt.y) & 0xffff),
+                   long(now), long(a.actionCopy));
     gDnd.statusPending = true;
   }
   Flush();
@@ -335,9 +339,8 @@ bool X11Backend::ForeignDragDrop(POINT screenPt) {
       DispatchDnd(ev);
       continue;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) break;
     pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
     XFlush(dpy_);

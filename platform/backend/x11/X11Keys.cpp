@@ -81,17 +81,28 @@ KeyInfo KeyFromKeysym(unsigned long ks, bool numLock) {
 
     // The keypad. Its first level is the editing key in the US layout (KP_Home), some
     // layouts put the digit first (KP_7): both name the same physical key.
-    case XK_KP_Home: case XK_KP_7: return Pad(numLock, VK_NUMPAD7, VK_HOME, 0x47);
-    case XK_KP_Up: case XK_KP_8: return Pad(numLock, VK_NUMPAD8, VK_UP, 0x48);
-    case XK_KP_Prior: case XK_KP_9: return Pad(numLock, VK_NUMPAD9, VK_PRIOR, 0x49);
-    case XK_KP_Left: case XK_KP_4: return Pad(numLock, VK_NUMPAD4, VK_LEFT, 0x4B);
-    case XK_KP_Begin: case XK_KP_5: return Pad(numLock, VK_NUMPAD5, VK_CLEAR, 0x4C);
-    case XK_KP_Right: case XK_KP_6: return Pad(numLock, VK_NUMPAD6, VK_RIGHT, 0x4D);
-    case XK_KP_End: case XK_KP_1: return Pad(numLock, VK_NUMPAD1, VK_END, 0x4F);
-    case XK_KP_Down: case XK_KP_2: return Pad(numLock, VK_NUMPAD2, VK_DOWN, 0x50);
-    case XK_KP_Next: case XK_KP_3: return Pad(numLock, VK_NUMPAD3, VK_NEXT, 0x51);
-    case XK_KP_Insert: case XK_KP_0: return Pad(numLock, VK_NUMPAD0, VK_INSERT, 0x52);
-    case XK_KP_Delete: case XK_KP_Decimal: return Pad(numLock, VK_DECIMAL, VK_DELETE, 0x53);
+    case XK_KP_Home:
+    case XK_KP_7: return Pad(numLock, VK_NUMPAD7, VK_HOME, 0x47);
+    case XK_KP_Up:
+    case XK_KP_8: return Pad(numLock, VK_NUMPAD8, VK_UP, 0x48);
+    case XK_KP_Prior:
+    case XK_KP_9: return Pad(numLock, VK_NUMPAD9, VK_PRIOR, 0x49);
+    case XK_KP_Left:
+    case XK_KP_4: return Pad(numLock, VK_NUMPAD4, VK_LEFT, 0x4B);
+    case XK_KP_Begin:
+    case XK_KP_5: return Pad(numLock, VK_NUMPAD5, VK_CLEAR, 0x4C);
+    case XK_KP_Right:
+    case XK_KP_6: return Pad(numLock, VK_NUMPAD6, VK_RIGHT, 0x4D);
+    case XK_KP_End:
+    case XK_KP_1: return Pad(numLock, VK_NUMPAD1, VK_END, 0x4F);
+    case XK_KP_Down:
+    case XK_KP_2: return Pad(numLock, VK_NUMPAD2, VK_DOWN, 0x50);
+    case XK_KP_Next:
+    case XK_KP_3: return Pad(numLock, VK_NUMPAD3, VK_NEXT, 0x51);
+    case XK_KP_Insert:
+    case XK_KP_0: return Pad(numLock, VK_NUMPAD0, VK_INSERT, 0x52);
+    case XK_KP_Delete:
+    case XK_KP_Decimal: return Pad(numLock, VK_DECIMAL, VK_DELETE, 0x53);
     case XK_KP_Multiply: return Plain(VK_MULTIPLY);
     case XK_KP_Add: return Plain(VK_ADD);
     case XK_KP_Subtract: return Plain(VK_SUBTRACT);
@@ -109,9 +120,9 @@ KeyInfo KeyFromKeycode(unsigned keycode, unsigned long firstGroupKeysym, bool nu
     UINT scan = keycode - 8;
     UINT vk = MapVirtualKeyEx(scan, MAPVK_VSC_TO_VK, LayoutHandle(kLayoutUS));
     // Only the character keys go by position; a function key on an odd key code does not.
-    bool character = vk && (vk == VK_SPACE || (vk >= '0' && vk <= '9') ||
-                            (vk >= 'A' && vk <= 'Z') || (vk >= VK_OEM_1 && vk <= VK_OEM_3) ||
-                            (vk >= VK_OEM_4 && vk <= VK_OEM_7) || vk == VK_OEM_102);
+    bool character =
+        vk && (vk == VK_SPACE || (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') ||
+               (vk >= VK_OEM_1 && vk <= VK_OEM_3) || (vk >= VK_OEM_4 && vk <= VK_OEM_7) || vk == VK_OEM_102);
     if (character) return KeyInfo{vk, scan, false};
   }
   return KeyFromKeysym(firstGroupKeysym, numLock);
@@ -141,10 +152,9 @@ struct KeysymChar {
 };
 // The typographic keysyms that have a Unicode character of their own.
 constexpr KeysymChar kTypographic[] = {
-    {0xAA1, 0x2003}, {0xAA2, 0x2002}, {0xAA9, 0x2014}, {0xAAA, 0x2013}, {0xAAE, 0x2026},
-    {0xAC9, 0x2122}, {0xAD0, 0x2018}, {0xAD1, 0x2019}, {0xAD2, 0x201C}, {0xAD3, 0x201D},
-    {0xAD5, 0x2030}, {0xAE6, 0x2022}, {0xAF1, 0x2020}, {0xAF2, 0x2021}, {0xAFD, 0x201A},
-    {0xAFE, 0x201E}, {0x20AC, 0x20AC},
+    {0xAA1, 0x2003}, {0xAA2, 0x2002}, {0xAA9, 0x2014}, {0xAAA, 0x2013}, {0xAAE, 0x2026},  {0xAC9, 0x2122},
+    {0xAD0, 0x2018}, {0xAD1, 0x2019}, {0xAD2, 0x201C}, {0xAD3, 0x201D}, {0xAD5, 0x2030},  {0xAE6, 0x2022},
+    {0xAF1, 0x2020}, {0xAF2, 0x2021}, {0xAFD, 0x201A}, {0xAFE, 0x201E}, {0x20AC, 0x20AC},
 };
 
 }  // namespace
@@ -203,8 +213,7 @@ char32_t DeadKeySpacing(unsigned long ks) {
 }
 
 bool IsLevel3Shift(unsigned long ks) {
-  return ks == XK_ISO_Level3_Shift || ks == XK_Mode_switch || ks == XK_ISO_Level3_Latch ||
-         ks == XK_ISO_Level3_Lock;
+  return ks == XK_ISO_Level3_Shift || ks == XK_Mode_switch || ks == XK_ISO_Level3_Latch || ks == XK_ISO_Level3_Lock;
 }
 
 unsigned LanguageOfXkbLayout(const std::string& name) {
@@ -215,15 +224,13 @@ unsigned LanguageOfXkbLayout(const std::string& name) {
     unsigned lang;
   };
   static constexpr Lang kLangs[] = {
-      {"us", 0x0409}, {"gb", 0x0809}, {"ie", 0x1809}, {"au", 0x0C09}, {"ca", 0x0C0C},
-      {"ru", 0x0419}, {"ua", 0x0422}, {"by", 0x0423}, {"kz", 0x043F}, {"bg", 0x0402},
-      {"rs", 0x0C1A}, {"mk", 0x042F}, {"de", 0x0407}, {"at", 0x0C07}, {"ch", 0x0807},
-      {"fr", 0x040C}, {"be", 0x080C}, {"es", 0x0C0A}, {"latam", 0x080A}, {"it", 0x0410},
-      {"pt", 0x0816}, {"br", 0x0416}, {"nl", 0x0413}, {"dk", 0x0406}, {"no", 0x0414},
-      {"se", 0x041D}, {"fi", 0x040B}, {"is", 0x040F}, {"pl", 0x0415}, {"cz", 0x0405},
-      {"sk", 0x041B}, {"hu", 0x040E}, {"si", 0x0424}, {"hr", 0x041A}, {"ro", 0x0418},
-      {"tr", 0x041F}, {"gr", 0x0408}, {"il", 0x040D}, {"lt", 0x0427}, {"lv", 0x0426},
-      {"ee", 0x0425}, {"jp", 0x0411}, {"kr", 0x0412}, {"cn", 0x0804}, {"tw", 0x0404},
+      {"us", 0x0409}, {"gb", 0x0809}, {"ie", 0x1809}, {"au", 0x0C09}, {"ca", 0x0C0C},    {"ru", 0x0419}, {"ua", 0x0422},
+      {"by", 0x0423}, {"kz", 0x043F}, {"bg", 0x0402}, {"rs", 0x0C1A}, {"mk", 0x042F},    {"de", 0x0407}, {"at", 0x0C07},
+      {"ch", 0x0807}, {"fr", 0x040C}, {"be", 0x080C}, {"es", 0x0C0A}, {"latam", 0x080A}, {"it", 0x0410}, {"pt", 0x0816},
+      {"br", 0x0416}, {"nl", 0x0413}, {"dk", 0x0406}, {"no", 0x0414}, {"se", 0x041D},    {"fi", 0x040B}, {"is", 0x040F},
+      {"pl", 0x0415}, {"cz", 0x0405}, {"sk", 0x041B}, {"hu", 0x040E}, {"si", 0x0424},    {"hr", 0x041A}, {"ro", 0x0418},
+      {"tr", 0x041F}, {"gr", 0x0408}, {"il", 0x040D}, {"lt", 0x0427}, {"lv", 0x0426},    {"ee", 0x0425}, {"jp", 0x0411},
+      {"kr", 0x0412}, {"cn", 0x0804}, {"tw", 0x0404},
   };
   for (const Lang& l : kLangs)
     if (code == l.code) return l.lang;
@@ -234,8 +241,10 @@ std::vector<std::string> XkbLayoutNames(const char* data, size_t size) {
   // rules \0 model \0 layouts \0 variants \0 options
   std::vector<std::string> fields(1);
   for (size_t i = 0; i < size; ++i) {
-    if (data[i] == '\0') fields.emplace_back();
-    else fields.back().push_back(data[i]);
+    if (data[i] == '\0')
+      fields.emplace_back();
+    else
+      fields.back().push_back(data[i]);
   }
   std::vector<std::string> names;
   if (fields.size() < 3) return names;
@@ -297,8 +306,7 @@ unsigned long PlaceChannel(uint32_t value8, unsigned long mask) {
 }
 }  // namespace
 
-unsigned long PackPixel(uint32_t rgb, unsigned long redMask, unsigned long greenMask,
-                        unsigned long blueMask) {
+unsigned long PackPixel(uint32_t rgb, unsigned long redMask, unsigned long greenMask, unsigned long blueMask) {
   return PlaceChannel((rgb >> 16) & 0xFF, redMask) | PlaceChannel((rgb >> 8) & 0xFF, greenMask) |
          PlaceChannel(rgb & 0xFF, blueMask);
 }
@@ -339,18 +347,36 @@ std::string Utf8ToLatin1(const std::string& utf8) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     uint32_t cp;
     size_t len;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-    else { out.push_back('?'); ++i; continue; }
+    if (c < 0x80) {
+      cp = c;
+      len = 1;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F;
+      len = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F;
+      len = 3;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07;
+      len = 4;
+    } else {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
     bool ok = i + len <= n;
     for (size_t k = 1; ok && k < len; ++k) {
       unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
+      if ((cc & 0xC0) != 0x80)
+        ok = false;
+      else
+        cp = (cp << 6) | (cc & 0x3F);
     }
-    if (!ok) { out.push_back('?'); ++i; continue; }
+    if (!ok) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
     out.push_back(cp <= 0xFF ? static_cast<char>(cp) : '?');
     i += len;
   }

@@ -12,8 +12,8 @@
 namespace klv::platform::x11 {
 
 struct KeyInfo {
-  UINT vk = 0;        // 0: the key has no virtual key
-  UINT scan = 0;      // set 1 scan code without the E0 prefix
+  UINT vk = 0;    // 0: the key has no virtual key
+  UINT scan = 0;  // set 1 scan code without the E0 prefix
   bool extended = false;
 };
 
@@ -73,8 +73,7 @@ int MoveResizeDirection(int hitTest);
 
 // A 0x00RRGGBB pixel in the layout of a true-colour visual, given its channel masks
 // (e.g. 0xF800/0x07E0/0x001F for 16 bits): each channel scaled to its mask's width.
-unsigned long PackPixel(uint32_t rgb, unsigned long redMask, unsigned long greenMask,
-                        unsigned long blueMask);
+unsigned long PackPixel(uint32_t rgb, unsigned long redMask, unsigned long greenMask, unsigned long blueMask);
 
 // Line breaks at the X boundary: X programs expect LF, the window layer's text has CR LF.
 // ToXLineBreaks makes CR LF and a lone CR into LF; FromXLineBreaks makes LF, CR LF and a

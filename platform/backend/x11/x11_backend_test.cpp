@@ -78,8 +78,8 @@ class X11BackendTest : public testing::Test {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string out;
-    if (XGetWindowProperty(peer_, w, XInternAtom(peer_, name, False), 0, 1 << 20, False,
-                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(peer_, w, XInternAtom(peer_, name, False), 0, 1 << 20, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
         data) {
       out.assign(reinterpret_cast<char*>(data), count * size_t(format / 8));
       if (format == 32) out.assign(reinterpret_cast<char*>(data), count * sizeof(long));
@@ -91,8 +91,7 @@ class X11BackendTest : public testing::Test {
   std::vector<Atom> Atoms(Window w, const char* name) {
     std::string raw = Property(w, name);
     std::vector<Atom> out(raw.size() / sizeof(long));
-    for (size_t i = 0; i < out.size(); ++i)
-      out[i] = Atom(reinterpret_cast<const long*>(raw.data())[i]);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = Atom(reinterpret_cast<const long*>(raw.data())[i]);
     return out;
   }
   Atom A(const char* name) { return XInternAtom(peer_, name, False); }
@@ -364,8 +363,7 @@ TEST_F(X11BackendTest, LargeTextsCrossTheClipboardInPieces) {
   std::unique_ptr<Backend> other = klv::platform::CreateX11Backend(error);
   ASSERT_TRUE(other) << error;
   std::string big;
-  for (int i = 0; big.size() < 3 * 1024 * 1024; ++i)
-    big += "Строка " + std::to_string(i) + ": the quick brown fox\r\n";
+  for (int i = 0; big.size() < 3 * 1024 * 1024; ++i) big += "Строка " + std::to_string(i) + ": the quick brown fox\r\n";
   ASSERT_TRUE(backend_->SetClipboardText(big));
   std::atomic<bool> done{false};
   std::thread owner([&] {

@@ -38,8 +38,22 @@ using namespace klv::platform::testutil;
 
 // X key codes (evdev) of the keys the cases press.
 enum : unsigned {
-  kGrave = 49, k1 = 10, k2 = 11, k0 = 19, kMinus = 20, kQ = 24, kE = 26, kY = 29, kA = 38,
-  kZ = 52, kSemicolon = 47, kSpace = 65, kAltL = 64, kShiftL = 50, kAltGr = 108, kReturn = 36,
+  kGrave = 49,
+  k1 = 10,
+  k2 = 11,
+  k0 = 19,
+  kMinus = 20,
+  kQ = 24,
+  kE = 26,
+  kY = 29,
+  kA = 38,
+  kZ = 52,
+  kSemicolon = 47,
+  kSpace = 65,
+  kAltL = 64,
+  kShiftL = 50,
+  kAltGr = 108,
+  kReturn = 36,
 };
 enum Group : unsigned { kUs = 0, kRu = 1, kDe = 2, kFr = 3 };
 
@@ -69,8 +83,8 @@ class X11Typing : public ::testing::Test {
     ASSERT_NE(peer_, nullptr);
     RegisterTestClasses();
     CurrentRecorder() = &rec_;
-    hwnd_ = CreateWindowEx(0, "KlvTestWnd", "typing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
-                           300, 200, nullptr, nullptr, nullptr, nullptr);
+    hwnd_ = CreateWindowEx(0, "KlvTestWnd", "typing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                           nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd_, nullptr);
     SetFocus(hwnd_);
     xwin_ = FindByTitle("typing");
@@ -88,8 +102,7 @@ class X11Typing : public ::testing::Test {
   // keeps its map.
   bool FourLayouts() {
     std::string d = XvfbServer::Get().Display();
-    if (!RunProgram({"setxkbmap", "-display", d, "-layout", "us,ru,de,fr", "-model", "pc105"}))
-      return false;
+    if (!RunProgram({"setxkbmap", "-display", d, "-layout", "us,ru,de,fr", "-model", "pc105"})) return false;
     // Our side follows once it has seen the new map and its names.
     if (!Pump([] { return ::GetKeyboardLayoutList(0, nullptr) == 4; })) return false;
     level3_ = XkbKeysymToModifiers(peer_, 0xFE03 /* ISO_Level3_Shift */);
@@ -108,8 +121,8 @@ class X11Typing : public ::testing::Test {
           int format = 0;
           unsigned long n = 0, after = 0;
           unsigned char* data = nullptr;
-          if (XGetWindowProperty(peer_, children[i], name, 0, 256, False, AnyPropertyType, &type,
-                                 &format, &n, &after, &data) == Success &&
+          if (XGetWindowProperty(peer_, children[i], name, 0, 256, False, AnyPropertyType, &type, &format, &n, &after,
+                                 &data) == Success &&
               data) {
             if (std::string(reinterpret_cast<char*>(data), n) == title) found = children[i];
             XFree(data);
@@ -228,9 +241,24 @@ TEST_F(X11Typing, EachLayoutTypesItsOwnCharacters) {
       {"de altgr sharp s key", [&] { Chord(kAltGr, l3, kMinus, kDe); }, "C\\"},
       {"de o umlaut is refused", [&] { Tap(kSemicolon, 0, kDe); }, ""},
       {"de sharp s is refused", [&] { Tap(kMinus, 0, kDe); }, ""},
-      {"de dead circumflex then space", [&] { Tap(kGrave, 0, kDe); Tap(kSpace, 0, kDe); }, "C^"},
-      {"de dead circumflex twice", [&] { Tap(kGrave, 0, kDe); Tap(kGrave, 0, kDe); }, "C^"},
-      {"de dead circumflex then a is refused", [&] { Tap(kGrave, 0, kDe); Tap(kA, 0, kDe); }, ""},
+      {"de dead circumflex then space",
+       [&] {
+         Tap(kGrave, 0, kDe);
+         Tap(kSpace, 0, kDe);
+       },
+       "C^"},
+      {"de dead circumflex twice",
+       [&] {
+         Tap(kGrave, 0, kDe);
+         Tap(kGrave, 0, kDe);
+       },
+       "C^"},
+      {"de dead circumflex then a is refused",
+       [&] {
+         Tap(kGrave, 0, kDe);
+         Tap(kA, 0, kDe);
+       },
+       ""},
       {"fr a on the US q key", [&] { Tap(kQ, 0, kFr); }, "Ca"},
       {"fr e acute is refused", [&] { Tap(k2, 0, kFr); }, ""},
       {"fr altgr 0 is at", [&] { Chord(kAltGr, l3, k0, kFr); }, "C@"},
@@ -288,8 +316,7 @@ TEST_F(X11Typing, VirtualKeysStayOnThePhysicalKeyAndTheLayoutFollowsTheGroup) {
     int ups = 0;
     for (size_t i = from; i < rec_.seen.size(); ++i) {
       if (rec_.seen[i].msg == WM_KEYDOWN || rec_.seen[i].msg == WM_SYSKEYDOWN)
-        keys.push_back(rec_.seen[i].msg == WM_KEYDOWN ? UINT(rec_.seen[i].wParam)
-                                                      : 0x1000 | UINT(rec_.seen[i].wParam));
+        keys.push_back(rec_.seen[i].msg == WM_KEYDOWN ? UINT(rec_.seen[i].wParam) : 0x1000 | UINT(rec_.seen[i].wParam));
       ups += rec_.seen[i].msg == WM_KEYUP || rec_.seen[i].msg == WM_SYSKEYUP;
     }
     return keys.size() >= 5 && ups >= 5;  // all released again
@@ -309,8 +336,7 @@ class FakeWm {
     check_ = XCreateSimpleWindow(d_, root, -10, -10, 1, 1, 0, 0, 0);
     XChangeProperty(d_, root, A("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&check_), 1);
-    Atom supported[] = {A("_NET_WM_STATE"), A("_NET_WM_STATE_MAXIMIZED_VERT"),
-                        A("_NET_WM_STATE_MAXIMIZED_HORZ")};
+    Atom supported[] = {A("_NET_WM_STATE"), A("_NET_WM_STATE_MAXIMIZED_VERT"), A("_NET_WM_STATE_MAXIMIZED_HORZ")};
     XChangeProperty(d_, root, A("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(supported), 3);
     XSync(d_, False);
@@ -375,15 +401,14 @@ class FakeWm {
     maximized = on;
     auto mark = [&] {
       Atom states[] = {A("_NET_WM_STATE_MAXIMIZED_VERT"), A("_NET_WM_STATE_MAXIMIZED_HORZ")};
-      XChangeProperty(d_, w, A("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(states), on ? 2 : 0);
+      XChangeProperty(d_, w, A("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(states),
+                      on ? 2 : 0);
     };
     if (stateFirst) mark();
     if (on) {
       Window root = 0;
       unsigned border = 0, depth = 0;
-      XGetGeometry(d_, w, &root, &saved_.x, &saved_.y, &saved_.width, &saved_.height, &border,
-                   &depth);
+      XGetGeometry(d_, w, &root, &saved_.x, &saved_.y, &saved_.width, &saved_.height, &border, &depth);
       XMoveResizeWindow(d_, w, 0, 0, 800, 600);
     } else {
       XMoveResizeWindow(d_, w, saved_.x, saved_.y, saved_.width, saved_.height);
@@ -399,8 +424,8 @@ class FakeWm {
  private:
   void SetState(Window w, long state) {
     long data[2] = {state, 0};
-    XChangeProperty(d_, w, A("WM_STATE"), A("WM_STATE"), 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(data), 2);
+    XChangeProperty(d_, w, A("WM_STATE"), A("WM_STATE"), 32, PropModeReplace, reinterpret_cast<unsigned char*>(data),
+                    2);
   }
   Display* d_;
   Window check_ = 0;
@@ -454,8 +479,8 @@ class X11Managed : public X11Typing {
 };
 
 TEST_F(X11Managed, MinimizeAndMaximizeGoThroughTheManager) {
-  hwnd_ = CreateWindowEx(0, "KlvTestWnd", "managed", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                         CW_USEDEFAULT, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  hwnd_ = CreateWindowEx(0, "KlvTestWnd", "managed", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 400, 300,
+                         nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hwnd_, nullptr);
   ShowWindow(hwnd_, SW_SHOW);
   ASSERT_TRUE(Serve([&] { return wm_->maps == 1; }));
@@ -529,8 +554,8 @@ TEST_F(X11Managed, TheManagersOwnMaximizeAndRestoreReachTheProgram) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     wm_->stateFirst = row.stateFirst;
-    hwnd_ = CreateWindowEx(0, "KlvTestWnd", "managed", WS_OVERLAPPEDWINDOW, 30, 40, 400, 300,
-                           nullptr, nullptr, nullptr, nullptr);
+    hwnd_ = CreateWindowEx(0, "KlvTestWnd", "managed", WS_OVERLAPPEDWINDOW, 30, 40, 400, 300, nullptr, nullptr, nullptr,
+                           nullptr);
     ASSERT_NE(hwnd_, nullptr);
     int maps = wm_->maps;
     ShowWindow(hwnd_, SW_SHOW);
@@ -627,8 +652,8 @@ TEST_F(X11Managed, WindowIconsGoToTheManager) {
   wc.hIcon = big;
   wc.hIconSm = small;
   ASSERT_TRUE(RegisterClassEx(&wc));
-  hwnd_ = CreateWindowEx(0, "KlvIconWnd", "icons", WS_OVERLAPPEDWINDOW, 30, 40, 300, 200,
-                         nullptr, nullptr, nullptr, nullptr);
+  hwnd_ = CreateWindowEx(0, "KlvIconWnd", "icons", WS_OVERLAPPEDWINDOW, 30, 40, 300, 200, nullptr, nullptr, nullptr,
+                         nullptr);
   ASSERT_NE(hwnd_, nullptr);
   xwin_ = FindByTitle("icons");
   ASSERT_NE(xwin_, 0u);
@@ -644,8 +669,8 @@ TEST_F(X11Managed, WindowIconsGoToTheManager) {
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(peer_, xwin_, XInternAtom(peer_, "_NET_WM_ICON", False), 0, 1 << 16,
-                           False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+    if (XGetWindowProperty(peer_, xwin_, XInternAtom(peer_, "_NET_WM_ICON", False), 0, 1 << 16, False, XA_CARDINAL,
+                           &type, &format, &n, &after, &data) == Success &&
         data) {
       const long* v = reinterpret_cast<const long*>(data);
       for (unsigned long i = 0; i + 2 <= n;) {
@@ -678,8 +703,7 @@ TEST_F(X11Managed, WindowIconsGoToTheManager) {
   EXPECT_EQ(images[1].middle, 0xFFC80000);
 
   // WM_SETICON's small icon takes the 16x16 place; the old one comes back.
-  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_SETICON, ICON_SMALL,
-                                                reinterpret_cast<LPARAM>(other))),
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(other))),
             nullptr);
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL, 0)), other);
   ASSERT_TRUE(readUntil([&] { return images.size() == 2 && images[0].middle == 0xFF00A000; }));
@@ -687,8 +711,7 @@ TEST_F(X11Managed, WindowIconsGoToTheManager) {
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd_, WM_GETICON, ICON_SMALL2, 0)), other);
   // A new class icon replaces the 32x32 one; the window's own small one stays.
   SetClassLongPtr(hwnd_, GCLP_HICON, reinterpret_cast<LONG_PTR>(small));
-  ASSERT_TRUE(readUntil([&] { return images.size() == 1 && images[0].width == 16; }))
-      << images.size() << " images";
+  ASSERT_TRUE(readUntil([&] { return images.size() == 1 && images[0].width == 16; })) << images.size() << " images";
   EXPECT_EQ(images[0].middle, 0xFF00A000);
 
   DestroyWindow(hwnd_);

@@ -19,29 +19,52 @@ TEST(X11Keys, KeysymOfThePhysicalKeyGivesTheVirtualKey) {
     UINT vk, scan;
     bool extended;
   } cases[] = {
-      {XK_a, 'A', 0x1E, false},          {XK_q, 'Q', 0x10, false},
-      {XK_z, 'Z', 0x2C, false},          {XK_Q, 'Q', 0x10, false},
-      {XK_1, '1', 0x02, false},          {XK_0, '0', 0x0B, false},
-      {XK_semicolon, VK_OEM_1, 0x27, false}, {XK_apostrophe, VK_OEM_7, 0x28, false},
-      {XK_grave, VK_OEM_3, 0x29, false}, {XK_bracketleft, VK_OEM_4, 0x1A, false},
-      {XK_bracketright, VK_OEM_6, 0x1B, false}, {XK_backslash, VK_OEM_5, 0x2B, false},
-      {XK_comma, VK_OEM_COMMA, 0x33, false}, {XK_period, VK_OEM_PERIOD, 0x34, false},
-      {XK_slash, VK_OEM_2, 0x35, false}, {XK_minus, VK_OEM_MINUS, 0x0C, false},
-      {XK_equal, VK_OEM_PLUS, 0x0D, false}, {XK_less, VK_OEM_102, 0x56, false},
-      {XK_space, VK_SPACE, 0x39, false}, {XK_Return, VK_RETURN, 0x1C, false},
-      {XK_KP_Enter, VK_RETURN, 0x1C, true}, {XK_BackSpace, VK_BACK, 0x0E, false},
-      {XK_Tab, VK_TAB, 0x0F, false},     {XK_ISO_Left_Tab, VK_TAB, 0x0F, false},
-      {XK_Escape, VK_ESCAPE, 0x01, false}, {XK_F1, VK_F1, 0x3B, false},
-      {XK_F12, VK_F12, 0x58, false},     {XK_Home, VK_HOME, 0x47, true},
-      {XK_Left, VK_LEFT, 0x4B, true},    {XK_Next, VK_NEXT, 0x51, true},
-      {XK_Delete, VK_DELETE, 0x53, true}, {XK_Insert, VK_INSERT, 0x52, true},
-      {XK_Shift_L, VK_SHIFT, 0x2A, false}, {XK_Shift_R, VK_SHIFT, 0x36, false},
-      {XK_Control_L, VK_CONTROL, 0x1D, false}, {XK_Control_R, VK_CONTROL, 0x1D, true},
-      {XK_Alt_L, VK_MENU, 0x38, false},  {XK_Alt_R, VK_MENU, 0x38, true},
-      {XK_ISO_Level3_Shift, VK_MENU, 0x38, true}, {XK_Caps_Lock, VK_CAPITAL, 0x3A, false},
-      {XK_Num_Lock, VK_NUMLOCK, 0x45, true}, {XK_Super_L, VK_LWIN, 0x5B, true},
-      {XK_Menu, VK_APPS, 0x5D, true},    {XK_KP_Divide, VK_DIVIDE, 0x35, true},
-      {XK_KP_Multiply, VK_MULTIPLY, 0x37, false}, {XK_KP_Add, VK_ADD, 0x4E, false},
+      {XK_a, 'A', 0x1E, false},
+      {XK_q, 'Q', 0x10, false},
+      {XK_z, 'Z', 0x2C, false},
+      {XK_Q, 'Q', 0x10, false},
+      {XK_1, '1', 0x02, false},
+      {XK_0, '0', 0x0B, false},
+      {XK_semicolon, VK_OEM_1, 0x27, false},
+      {XK_apostrophe, VK_OEM_7, 0x28, false},
+      {XK_grave, VK_OEM_3, 0x29, false},
+      {XK_bracketleft, VK_OEM_4, 0x1A, false},
+      {XK_bracketright, VK_OEM_6, 0x1B, false},
+      {XK_backslash, VK_OEM_5, 0x2B, false},
+      {XK_comma, VK_OEM_COMMA, 0x33, false},
+      {XK_period, VK_OEM_PERIOD, 0x34, false},
+      {XK_slash, VK_OEM_2, 0x35, false},
+      {XK_minus, VK_OEM_MINUS, 0x0C, false},
+      {XK_equal, VK_OEM_PLUS, 0x0D, false},
+      {XK_less, VK_OEM_102, 0x56, false},
+      {XK_space, VK_SPACE, 0x39, false},
+      {XK_Return, VK_RETURN, 0x1C, false},
+      {XK_KP_Enter, VK_RETURN, 0x1C, true},
+      {XK_BackSpace, VK_BACK, 0x0E, false},
+      {XK_Tab, VK_TAB, 0x0F, false},
+      {XK_ISO_Left_Tab, VK_TAB, 0x0F, false},
+      {XK_Escape, VK_ESCAPE, 0x01, false},
+      {XK_F1, VK_F1, 0x3B, false},
+      {XK_F12, VK_F12, 0x58, false},
+      {XK_Home, VK_HOME, 0x47, true},
+      {XK_Left, VK_LEFT, 0x4B, true},
+      {XK_Next, VK_NEXT, 0x51, true},
+      {XK_Delete, VK_DELETE, 0x53, true},
+      {XK_Insert, VK_INSERT, 0x52, true},
+      {XK_Shift_L, VK_SHIFT, 0x2A, false},
+      {XK_Shift_R, VK_SHIFT, 0x36, false},
+      {XK_Control_L, VK_CONTROL, 0x1D, false},
+      {XK_Control_R, VK_CONTROL, 0x1D, true},
+      {XK_Alt_L, VK_MENU, 0x38, false},
+      {XK_Alt_R, VK_MENU, 0x38, true},
+      {XK_ISO_Level3_Shift, VK_MENU, 0x38, true},
+      {XK_Caps_Lock, VK_CAPITAL, 0x3A, false},
+      {XK_Num_Lock, VK_NUMLOCK, 0x45, true},
+      {XK_Super_L, VK_LWIN, 0x5B, true},
+      {XK_Menu, VK_APPS, 0x5D, true},
+      {XK_KP_Divide, VK_DIVIDE, 0x35, true},
+      {XK_KP_Multiply, VK_MULTIPLY, 0x37, false},
+      {XK_KP_Add, VK_ADD, 0x4E, false},
   };
   for (const Case& c : cases) {
     for (bool numLock : {false, true}) {
@@ -179,14 +202,13 @@ TEST(X11Keys, LayoutNamesGiveLanguages) {
     const char* name;
     unsigned lang;
   } cases[] = {
-      {"us", 0x0409}, {"ru", 0x0419}, {"de", 0x0407}, {"fr", 0x040C},
-      {"de(nodeadkeys)", 0x0407}, {"gb", 0x0809}, {"xx", 0}, {"", 0},
+      {"us", 0x0409}, {"ru", 0x0419}, {"de", 0x0407}, {"fr", 0x040C}, {"de(nodeadkeys)", 0x0407},
+      {"gb", 0x0809}, {"xx", 0},      {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(LanguageOfXkbLayout(c.name), c.lang) << c.name;
 
   const char rules[] = "evdev\0pc105\0us,ru,de\0,,nodeadkeys\0grp:alt_shift_toggle";
-  EXPECT_EQ(XkbLayoutNames(rules, sizeof rules - 1),
-            (std::vector<std::string>{"us", "ru", "de"}));
+  EXPECT_EQ(XkbLayoutNames(rules, sizeof rules - 1), (std::vector<std::string>{"us", "ru", "de"}));
   const char single[] = "base\0pc105\0fr\0\0";
   EXPECT_EQ(XkbLayoutNames(single, sizeof single - 1), (std::vector<std::string>{"fr"}));
   EXPECT_TRUE(XkbLayoutNames("evdev", 5).empty());
@@ -199,11 +221,11 @@ TEST(X11Keys, KeypadDependsOnNumLock) {
     unsigned long keysym;  // either level of the key
     UINT withNumLock, without, scan;
   } cases[] = {
-      {XK_KP_Home, VK_NUMPAD7, VK_HOME, 0x47}, {XK_KP_7, VK_NUMPAD7, VK_HOME, 0x47},
-      {XK_KP_Up, VK_NUMPAD8, VK_UP, 0x48},     {XK_KP_Prior, VK_NUMPAD9, VK_PRIOR, 0x49},
-      {XK_KP_Left, VK_NUMPAD4, VK_LEFT, 0x4B}, {XK_KP_Begin, VK_NUMPAD5, VK_CLEAR, 0x4C},
-      {XK_KP_Right, VK_NUMPAD6, VK_RIGHT, 0x4D}, {XK_KP_End, VK_NUMPAD1, VK_END, 0x4F},
-      {XK_KP_Down, VK_NUMPAD2, VK_DOWN, 0x50}, {XK_KP_Next, VK_NUMPAD3, VK_NEXT, 0x51},
+      {XK_KP_Home, VK_NUMPAD7, VK_HOME, 0x47},     {XK_KP_7, VK_NUMPAD7, VK_HOME, 0x47},
+      {XK_KP_Up, VK_NUMPAD8, VK_UP, 0x48},         {XK_KP_Prior, VK_NUMPAD9, VK_PRIOR, 0x49},
+      {XK_KP_Left, VK_NUMPAD4, VK_LEFT, 0x4B},     {XK_KP_Begin, VK_NUMPAD5, VK_CLEAR, 0x4C},
+      {XK_KP_Right, VK_NUMPAD6, VK_RIGHT, 0x4D},   {XK_KP_End, VK_NUMPAD1, VK_END, 0x4F},
+      {XK_KP_Down, VK_NUMPAD2, VK_DOWN, 0x50},     {XK_KP_Next, VK_NUMPAD3, VK_NEXT, 0x51},
       {XK_KP_Insert, VK_NUMPAD0, VK_INSERT, 0x52}, {XK_KP_0, VK_NUMPAD0, VK_INSERT, 0x52},
       {XK_KP_Delete, VK_DECIMAL, VK_DELETE, 0x53},
   };
@@ -251,8 +273,8 @@ TEST(X11Keys, MoveResizeDirections) {
   // Hit-test codes: HTCAPTION 2, HTLEFT 10 ... HTBOTTOMRIGHT 17.
   struct Case {
     int hitTest, direction;
-  } cases[] = {{2, 8}, {13, 0}, {12, 1}, {14, 2}, {11, 3}, {17, 4}, {15, 5}, {16, 6},
-               {10, 7}, {1, -1}, {0, -1}, {18, -1}, {-1, -1}};
+  } cases[] = {{2, 8},  {13, 0}, {12, 1}, {14, 2}, {11, 3},  {17, 4}, {15, 5},
+               {16, 6}, {10, 7}, {1, -1}, {0, -1}, {18, -1}, {-1, -1}};
   for (const Case& c : cases) EXPECT_EQ(klv::platform::x11::MoveResizeDirection(c.hitTest), c.direction);
 }
 
@@ -311,15 +333,18 @@ TEST(X11Keys, Latin1Conversions) {
   } cases[] = {
       {"plain text\n", "plain text\n"},
       {"caf\xC3\xA9 \xC3\xBF", "caf\xE9 \xFF"},
-      {"\xD0\x96", "?"},                   // Cyrillic: not in Latin-1
-      {"\xF0\x9F\x98\x80!", "?!"},         // outside the BMP
+      {"\xD0\x96", "?"},            // Cyrillic: not in Latin-1
+      {"\xF0\x9F\x98\x80!", "?!"},  // outside the BMP
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToLatin1(c.utf8), c.latin1);
   }
   // Broken UTF-8 loses no following text.
-  EXPECT_EQ(Utf8ToLatin1("a\xC3" "b\x80" "c\xE2\x82"), "a?b?c??");
+  EXPECT_EQ(Utf8ToLatin1("a\xC3"
+                         "b\x80"
+                         "c\xE2\x82"),
+            "a?b?c??");
   // Latin-1 always converts and round-trips.
   std::string all;
   for (int i = 1; i < 256; ++i) all.push_back(static_cast<char>(i));

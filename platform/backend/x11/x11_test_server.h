@@ -39,8 +39,8 @@ class XvfbServer {
       if (null >= 0) dup2(null, 2);
       // -noreset: between tests no client may be connected, and a server that resets
       // then refuses connections for a moment and forgets its keyboard map.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
