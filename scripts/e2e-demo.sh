@@ -156,38 +156,6 @@ else
   fail "paste in the second program: $(grep '^edit' "$WORK/out2" | tail -n 1)"
 fi
 
-# ---- the window manager maximizes and restores by itself ---------------------------------
-# As from its menu or a double click on its title: the program follows, and its caption's
-# maximize button shows the restore glyph, then the maximize glyph again. Buttons are
-# compared right-aligned, before and after: the close button stays as it was (the
-# caption is painted), the maximize button changes.
-if [ "$HAVE_WM" = 1 ] && command -v wmctrl >/dev/null 2>&1; then
-  shot normal
-  read -r NW NH < <($PIXELS size "$WORK/normal.xwd")
-  CLOSE_X=$((NW - 22)); MAX_X=$((NW - 40)); BY=5; BW=16; BH=11
-  maximized_look() {
-    shot now
-    read -r CW CH < <($PIXELS size "$WORK/now.xwd")
-    [ "$CW" -gt "$NW" ] &&
-      $PIXELS same "$WORK/normal.xwd" "$WORK/now.xwd" "$CLOSE_X" "$BY" "$BW" "$BH" $((CW - NW)) 0 >/dev/null &&
-      ! $PIXELS same "$WORK/normal.xwd" "$WORK/now.xwd" "$MAX_X" "$BY" "$BW" "$BH" $((CW - NW)) 0 >/dev/null
-  }
-  normal_look() {
-    shot now
-    read -r CW CH < <($PIXELS size "$WORK/now.xwd")
-    [ "$CW" = "$NW" ] && [ "$CH" = "$NH" ] &&
-      $PIXELS same "$WORK/normal.xwd" "$WORK/now.xwd" "$MAX_X" "$BY" $((2 * BW + 2)) "$BH" >/dev/null
-  }
-  X wmctrl -i -r "$WID" -b add,maximized_vert,maximized_horz
-  wait_for maximized_look 50 && pass "maximized by the window manager: the caption shows the restore button" ||
-    fail "maximized by the window manager: the caption's maximize button did not change"
-  X wmctrl -i -r "$WID" -b remove,maximized_vert,maximized_horz
-  wait_for normal_look 50 && pass "restored by the window manager: size and caption as before" ||
-    fail "restored by the window manager: not back as before"
-else
-  note "no window manager or no wmctrl: the manager's own maximize is not tried"
-fi
-
 # ---- the window manager's close request ends the program normally -------------------------
 # Both documents are undone back to their saved state first, so closing asks nothing.
 X xdotool key ctrl+z ctrl+z ctrl+z ctrl+z

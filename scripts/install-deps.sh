@@ -39,7 +39,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core libpng-dev libjpeg-dev
   # end-to-end tests under a virtual display, with a window manager
-  xvfb xauth xdotool x11-xkb-utils x11-apps x11-utils python3 xclip openbox wmctrl
+  xvfb xauth xdotool x11-xkb-utils x11-apps x11-utils python3 xclip openbox
   # peer tools for the benchmarks
   libpcre2-dev source-highlight
   php-cli  # the PHP function table is checked against php's own reflection
