@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "classlib/Scopes.h"
 #include "platform/win32_kernel.h"
 
 KLV_CLASS_IMPL(ERegExpr)
@@ -348,6 +349,18 @@ bool TRegExpr::TryAt(int32_t Pos) {
   return true;
 }
 
+bool TRegExpr::ExecFrom(int32_t Offset, bool NotEmptyAtOffset) {
+  if (!NotEmptyAtOffset) return ExecFrom(Offset);
+  FNotEmptyAt = Offset - 1;
+  TScopeExit Clear([this] { FNotEmptyAt = -1; });
+  return ExecFrom(Offset);
+}
+
+bool TRegExpr::ExecNextGlobal() {
+  if (!FHasInput || FStart[0] < 0 || FEnd[0] < 0) Error(1007);
+  return ExecFrom(FEnd[0] + 1, true);
+}
+
 bool TRegExpr::ExecNext() {
   if (!FHasInput || FStart[0] < 0 || FEnd[0] < 0) Error(1007);
   int32_t Offset = FEnd[0] + 1;
@@ -458,7 +471,7 @@ std::string TRegExpr::Replace(std::string_view Input, std::string_view Replaceme
       else
         Result.append(Replacement);
       Copy = Pos + Len;
-    } while (ExecNext());
+    } while (ExecNextGlobal());
   }
   if (size_t(Copy - 1) < FInput.size()) Result.append(FInput, size_t(Copy - 1), std::string::npos);
   return Result;
