@@ -779,6 +779,7 @@ void TCustomKlvEdit::UndoItem() {
       SetBlockBegin(S);
       SetBlockEnd(E);
       break;
+    case urReplaceLines: ExchangeReplacedLines(*Item, *FRedoList); break;
     case urWhiteSpaceAdd: {
       SetCaretAndSelection(S, S, E);
       FRedoList->AddChange(urWhiteSpaceAdd, S, E, GetSelText(), Item->FChangeSelMode);
@@ -867,6 +868,7 @@ void TCustomKlvEdit::RedoItem() {
       SetBlockBegin(S);
       SetBlockEnd(E);
       break;
+    case urReplaceLines: ExchangeReplacedLines(*Item, *FUndoList); break;
     case urWhiteSpaceAdd:
       FUndoList->AddChange(urWhiteSpaceAdd, S, E, "", Item->FChangeSelMode);
       SetCaretAndSelection(E, E, E);

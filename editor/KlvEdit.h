@@ -535,6 +535,9 @@ class TCustomKlvEdit : public TCustomControl {
   void FontChangedHandler(TObject* Sender);
   void UndoItem();
   void RedoItem();
+  // Undo and redo of urReplaceLines: puts the item's lines back and records the lines
+  // they replace on Target.
+  void ExchangeReplacedLines(const TKlvEditUndoItem& Item, TKlvEditUndoList& Target);
   int32_t LeftSpaces(const std::string& Line, bool WantTabs = false) const;
   std::string GetLeftSpacing(int32_t CharCount, bool WantTabs) const;
   bool HasWordWrapPlugin() const { return FWordWrap != nullptr; }

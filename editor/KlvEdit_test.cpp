@@ -12,6 +12,7 @@
 
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/SysUtils.h"
+#include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
 #include "platform/win32.h"
 
@@ -906,6 +907,82 @@ TEST_F(KlvEditTest, ReplaceAllBeyondMaxUndoIsOneExactUndoStep) {
   EXPECT_EQ(Text(), "a\r\nb\r\nc\r\nd\r\ne");
   Edit->Undo();
   EXPECT_EQ(Text(), "a-b-c\r\nd-e");
+  Edit->SetSearchEngine(nullptr);
+}
+}  // namespace
+namespace {
+// Replace-all: what it gives, and that undo brings back the bytes, caret and selection
+// before it and redo the bytes after it, trailing blanks of every line included.
+TEST_F(KlvEditTest, ReplaceAllGivesWhatPeersGiveAndUndoesExactly) {
+  TKlvEditSearch Plain(nullptr);
+  TKlvEditRegexSearch Regex(nullptr);
+  struct Row {
+    const char* Name;
+    bool UseRegex;
+    std::string Text, Search, Replace, Result;
+  };
+  const Row Rows[] = {
+      {"empty matches beside a match (sed s/b*/X/g)", true, "abbc", "b*", "X", "XaXcX"},
+      {"empty matches on several lines", true, "abbc\r\n\r\nbb", "b*", "X", "XaXcX\r\nX\r\nX"},
+      {"groups of each match", true, "a: 12px; b: 3px", "(\\d+)px", "$1em", "a: 12em; b: 3em"},
+      {"a match that needs its line around it", true, "xy x", "x\\B", "Z", "Zy x"},
+      {"untouched lines keep their trailing blanks", false, "keep  \r\nfoo\r\n\tkeep\t\r\nx foo y\r\n  ", "foo", "bar",
+       "keep  \r\nbar\r\n\tkeep\t\r\nx bar y\r\n  "},
+      {"a touched line with trailing blanks undoes to them", false, "foo  \r\n \t", "foo", "bar", "bar\r\n \t"},
+      {"replacements with line breaks", false, "a-b \r\nc  ", "-", "\r\n", "a\r\nb\r\nc  "},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Edit->SetSearchEngine(R.UseRegex ? static_cast<TKlvEditSearchCustom*>(&Regex) : &Plain);
+    SetText(R.Text);
+    Edit->SetCaretXY(BufferCoord(2, 1));
+    Edit->SetSelectionMode(smNormal);
+    const TBufferCoord Caret = Edit->GetCaretXY();
+    Edit->SearchReplace(R.Search, R.Replace, {ssoReplaceAll, ssoEntireScope});
+    EXPECT_EQ(Text(), R.Result);
+    const TBufferCoord CaretAfter = Edit->GetCaretXY();
+    Edit->Undo();
+    EXPECT_EQ(Text(), R.Text);
+    EXPECT_EQ(Edit->GetCaretXY(), Caret);
+    EXPECT_FALSE(Edit->SelAvail());
+    EXPECT_FALSE(Edit->CanUndo());
+    Edit->Redo();
+    EXPECT_EQ(Text(), R.Result);
+    EXPECT_EQ(Edit->GetCaretXY(), CaretAfter);
+    Edit->Undo();
+    EXPECT_EQ(Text(), R.Text);
+  }
+  Edit->SetSearchEngine(nullptr);
+}
+
+// With a selection of whole lines as the scope, search and replace select and replace
+// the found text, not the lines.
+TEST_F(KlvEditTest, SearchInALineSelectionTakesTheFoundText) {
+  TKlvEditSearch Engine(nullptr);
+  Edit->SetSearchEngine(&Engine);
+  struct Row {
+    const char* Name;
+    TKlvSearchOptions Options;
+    std::string Result, Selected;
+  };
+  const Row Rows[] = {
+      {"find", {ssoSelectedOnly, ssoEntireScope}, "x a\r\ncd a ef a\r\nx a", "a"},
+      {"replace one", {ssoSelectedOnly, ssoEntireScope, ssoReplace}, "x a\r\ncd YY ef a\r\nx a", ""},
+      {"replace all", {ssoSelectedOnly, ssoEntireScope, ssoReplaceAll}, "x a\r\ncd YY ef YY\r\nx a", ""},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    SetText("x a\r\ncd a ef a\r\nx a");
+    Select(BufferCoord(2, 2), BufferCoord(3, 2), smLine);
+    EXPECT_EQ(Edit->SearchReplace("a", "YY", R.Options), R.Options.Contains(ssoReplaceAll) ? 2 : 1);
+    EXPECT_EQ(Text(), R.Result);
+    if (!R.Options.Contains(ssoReplace) && !R.Options.Contains(ssoReplaceAll)) {
+      EXPECT_EQ(Edit->GetSelText(), R.Selected);
+      EXPECT_EQ(Edit->GetBlockBegin(), BufferCoord(4, 2));
+    }
+    UndoAll();
+    EXPECT_EQ(Text(), "x a\r\ncd a ef a\r\nx a");
+  }
   Edit->SetSearchEngine(nullptr);
 }
 }  // namespace
