@@ -150,7 +150,7 @@ void TRegExpr::CompileExpression() {
   if (FHasPair) Opt.LineEndFirst.Add(uint8_t(FPairHead));
   CompileError Err;
   InvalidateProgram();
-  FReqPos = FReqAbsentFrom = -1;
+  FReqPos = FReqAbsentFrom = FReqFrom = -1;
   if (!Compile(FExpression, Opt, FProgram, Err)) {
     InvalidateProgram();
     FCompilerErrorPos = Err.Pos;
@@ -174,7 +174,7 @@ void TRegExpr::SetInputString(std::string_view Value) {
   if (Value.size() > size_t(INT32_MAX - 2)) Value = Value.substr(0, size_t(INT32_MAX - 2));
   FInput.assign(Value);
   FHasInput = true;
-  FReqPos = FReqAbsentFrom = -1;
+  FReqPos = FReqAbsentFrom = FReqFrom = -1;
   for (auto& S : FStart) S = -1;
   for (auto& E : FEnd) E = -1;
 }
@@ -238,7 +238,9 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
   const Program& Pr = FProgram;
   if (!Pr.Required.empty()) {
     // A search without the required literal after the offset cannot succeed.
-    if (FReqPos < From) {
+    // The literal seen last is the first one at or after From only when the search that
+    // found it started at or before From (a search may start before the last one did).
+    if (FReqPos < From || FReqFrom > From) {
       if (FReqAbsentFrom >= 0 && From >= FReqAbsentFrom) return false;
       const char* Q = FindLiteral(FIn + From, size_t(Len - From), Pr.Required);
       if (!Q) {
@@ -246,6 +248,7 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
         return false;
       }
       FReqPos = int32_t(Q - FIn);
+      FReqFrom = From;
     }
   }
   if (Pr.Anchored) return TryAt(From);
@@ -260,6 +263,7 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
         return false;
       }
       P = FReqPos = int32_t(Q - FIn);
+      FReqFrom = Next;
     }
   }
   if (Pr.StartChar >= 0) {

@@ -258,6 +258,7 @@ class TRegExpr {
   // from which it is known to be absent (-1 unknown).
   int32_t FReqPos = -1;
   int32_t FReqAbsentFrom = -1;
+  int32_t FReqFrom = -1;  // the offset the search that found FReqPos started from
   int32_t FStart[klv::editor::rx::kSubExpressions];
   int32_t FEnd[klv::editor::rx::kSubExpressions];
 

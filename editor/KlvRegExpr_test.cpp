@@ -605,6 +605,17 @@ TEST(TRegExpr, ReplaceTakesNoEmptyMatchRightAfterAMatch) {
   EXPECT_EQ(R.GetMatchLen(0), 1);
   R.SetInputString("abc");
   EXPECT_THROW(R.ExecNextGlobal(), ERegExpr);  // no match yet: error 1007
+
+  // A search may start before the last one did (a match found again to fill its
+  // template): what the last search learnt about the required literal must not hide it.
+  R.SetExpressionText("a(.c){0,2}\\B");
+  ASSERT_TRUE(R.ExecInput("b b A aca"));
+  EXPECT_EQ(R.GetMatchPos(0), 7);
+  EXPECT_FALSE(R.ExecNext());
+  for (int32_t Offset : {7, 1}) {
+    ASSERT_TRUE(R.ExecFrom(Offset)) << Offset;
+    EXPECT_EQ(R.GetMatchPos(0), 7);
+  }
 }
 
 TEST(TRegExpr, ProgramBytesFollowTheFixedFormat) {
