@@ -604,6 +604,9 @@ class TCustomKlvEdit : public TCustomControl {
 
  private:
   void ClampBlockPoint(TBufferCoord& Value) const;
+  // How far the caret, the selection and the horizontal scroll range reach: MaxScrollWidth,
+  // or the longest line's expanded length + 1 when that is more (at most INT32_MAX - 1).
+  int32_t ScrollWidth() const;
   // Puts the block ends in text order (begin first).
   void OrderBlock() {
     const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -792,6 +793,118 @@ TEST_F(KlvEditTest, ScrollBarStaysExactForAMillionLines) {
   Edit->SetCaretXY(BufferCoord(1, 1000001));
   Cmd(ecChar, 'x');
   EXPECT_EQ(Edit->GetLines()->Get(1000000), "xlast");
+}
+
+// A line longer than MaxScrollWidth (a minified script) is reached to its end by every
+// way of moving there, and edited there; the horizontal range reaches its end too.
+TEST_F(KlvEditTest, LinesLongerThanMaxScrollWidthAreReachableAndEditable) {
+  const std::string Long(100000, 'a');
+  const std::string Start = "short\r\n" + Long;
+  ASSERT_EQ(Edit->GetMaxScrollWidth(), 1024);
+  const int32_t CW = Edit->GetCharWidth(), LH = Edit->GetLineHeight();
+  struct Row {
+    const char* Name;
+    std::function<void()> MoveToEnd;
+  };
+  const Row Rows[] = {
+      {"End",
+       [&] {
+         Edit->SetCaretXY(BufferCoord(1, 2));
+         Cmd(ecLineEnd);
+       }},
+      {"Ctrl+End", [&] { Cmd(ecEditorBottom); }},
+      {"GotoXY",
+       [&] {
+         TBufferCoord P = BufferCoord(100001, 2);
+         Cmd(ecGotoXY, '\0', &P);
+       }},
+      {"a click after scrolling to the end",
+       [&] {
+         SendMessage(Edit->GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+         const int32_t Col = 100001 - Edit->GetLeftChar();  // columns from the left edge
+         Click(Edit, Edit->GetGutterWidth() + 2 + Col * CW + 1, LH + LH / 2);
+         Pump();
+       }},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    SetText(Start);
+    R.MoveToEnd();
+    ASSERT_EQ(Edit->GetCaretXY(), BufferCoord(100001, 2));
+    EXPECT_GT(Edit->GetLeftChar() + Edit->GetCharsInWindow(), 100001);  // the caret is in view
+    Type("XYZ");
+    EXPECT_TRUE(Edit->GetLines()->Get(1) == Long + "XYZ");
+    EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(100004, 2));
+    for (int I = 0; I < 2; ++I) Cmd(ecSelLeft);
+    EXPECT_EQ(Edit->GetSelText(), "YZ");
+    Cmd(ecDeleteLastChar);
+    EXPECT_TRUE(Edit->GetLines()->Get(1) == Long + "X");
+    UndoAll();
+    EXPECT_TRUE(Text() == Start);
+    Edit->Redo();
+    EXPECT_TRUE(Edit->GetLines()->Get(1) == Long + "XYZ");
+  }
+
+  // Typed in the middle of the long line, and past the end of a short line as far out
+  // as the long line reaches.
+  SetText(Start);
+  TBufferCoord P = BufferCoord(50000, 2);
+  Cmd(ecGotoXY, '\0', &P);
+  Type("m");
+  EXPECT_TRUE(Edit->GetLines()->Get(1) == std::string(49999, 'a') + "m" + std::string(50001, 'a'));
+  P = BufferCoord(70000, 1);
+  Cmd(ecGotoXY, '\0', &P);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(70000, 1));
+  Type("q");
+  EXPECT_TRUE(Edit->GetLines()->Get(0) == "short" + std::string(69994, ' ') + "q");
+  // A selection reaches beyond column 1,025 too, in every mode.
+  for (TKlvSelectionMode M : {smNormal, smColumn}) {
+    Select(BufferCoord(99990, 2), BufferCoord(100001, 2), M);
+    EXPECT_EQ(Edit->GetSelText(), std::string(11, 'a')) << M;
+  }
+
+  // The horizontal scroll range reaches the end of the long line.
+  SetText(Start);
+  SendMessage(Edit->GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+  EXPECT_GT(Edit->GetLeftChar() + Edit->GetCharsInWindow(), 100001);
+  SendMessage(Edit->GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+  SendMessage(Edit->GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 32767), 0);
+  EXPECT_GT(Edit->GetLeftChar() + Edit->GetCharsInWindow(), 100001);
+  SCROLLINFO SI{};
+  SI.cbSize = sizeof SI;
+  SI.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(Edit->GetHandle(), SB_HORZ, &SI));
+  EXPECT_EQ(SI.nMax, 32767);                           // a range beyond 32767 columns is scaled
+  EXPECT_NEAR(SI.nPos + int(SI.nPage), 32767 + 1, 2);  // the thumb at the end, within the scaling
+}
+
+// Without a long line the caret still stops at MaxScrollWidth + 1, and what is typed
+// there is inserted, not dropped.
+TEST_F(KlvEditTest, TypingAtTheScrollWidthInsertsTheCharacter) {
+  SetText("ab");
+  TBufferCoord P = BufferCoord(5000, 1);
+  Cmd(ecGotoXY, '\0', &P);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(1025, 1));
+  Type("xy");
+  EXPECT_EQ(Edit->GetLines()->Get(0), "ab" + std::string(1022, ' ') + "xy");
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(1027, 1));
+  UndoAll();
+  EXPECT_EQ(Text(), "ab");
+}
+
+// Shift with an arrow right after typing selects from the caret, not from where the
+// caret was before the last character.
+TEST_F(KlvEditTest, SelectingRightAfterTypingStartsAtTheCaret) {
+  SetText("ab\r\ncd");
+  Edit->SetCaretXY(BufferCoord(3, 2));
+  Type("XYZ");
+  Cmd(ecSelLeft);
+  Cmd(ecSelLeft);
+  EXPECT_EQ(Edit->GetSelText(), "YZ");
+  Edit->SetCaretXY(BufferCoord(3, 2));
+  Type("Q");
+  Cmd(ecSelUp);
+  EXPECT_EQ(Edit->GetSelText(), "\r\ncdQ");
 }
 
 TEST_F(KlvEditTest, ScrollHintTexts) {
