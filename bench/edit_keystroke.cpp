@@ -5,6 +5,8 @@
 // of 100,000 lines; a replace-all over a 1 MB document beside sed on the same text (one
 // undo step restores it exactly); and the memory the 1M-line document takes in the control.
 //
+// A keystroke at the end of a 100,000-character line beside one in an ordinary line.
+//
 // Its last line: keystroke_median_ms=M size_ratio=R (M for the 1M-line document, R its
 // median over the 100-line median).
 #include <benchmark/benchmark.h>
@@ -107,6 +109,29 @@ void BM_Keystroke(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_Keystroke)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// A minified script: 100,000 ordinary lines with one line of 100,000 characters in the
+// middle. A character typed and taken back again with Backspace, then the repaint, at
+// the end of the long line (long=1, beyond MaxScrollWidth) beside an ordinary line of
+// the same document (long=0): the longest line is kept as lines change, not counted.
+void BM_KeystrokeLongLine(benchmark::State& State) {
+  THost H;
+  std::string T = HtmlLike(50000);
+  T += std::string(100000, 'm') + "\r\n";
+  T += HtmlLike(50000);
+  H.Edit->GetLines()->SetText(T);
+  H.Edit->SetCaretXY(State.range(0) ? BufferCoord(100001, 50001) : BufferCoord(20, 25000));
+  H.Edit->EnsureCursorPosVisible();
+  H.Paint();
+  int I = 0;
+  for (auto _ : State) {
+    H.Edit->CommandProcessor(ecChar, char('a' + I++ % 26), nullptr);
+    H.Edit->CommandProcessor(ecDeleteLastChar, '\0', nullptr);
+    H.Paint();
+  }
+  if (State.range(0) && H.Edit->GetCaretXY() != BufferCoord(100001, 50001)) State.SkipWithError("caret moved");
+}
+BENCHMARK(BM_KeystrokeLongLine)->Arg(0)->Arg(1)->ArgNames({"long"})->Unit(benchmark::kMicrosecond);
 
 // Scrolling: one row (ecScrollDown) and a page (ecPageDown), each repainted.
 void BM_Scroll(benchmark::State& State) {
