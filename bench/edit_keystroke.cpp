@@ -3,7 +3,9 @@
 // beside the same on a 100-line document in the same run (median and 99th percentile);
 // page-down scrolling beside a one-line scroll; a full 1280x1024 repaint; word-wrap Reset
 // of 100,000 lines; a replace-all over a 1 MB document beside sed on the same text (one
-// undo step restores it exactly); and the memory the 1M-line document takes in the control.
+// undo step restores it exactly), plain and by a regular expression with empty matches
+// (the same text as sed -E gives); the memory the 1M-line document takes in the control;
+// a keystroke at the end of a 100,000-character line beside one in an ordinary line.
 //
 // Its last line: keystroke_median_ms=M size_ratio=R (M for the 1M-line document, R its
 // median over the 100-line median).
@@ -18,12 +20,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
+#include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
 #include "platform/TestSupport.h"
 
@@ -108,6 +112,29 @@ void BM_Keystroke(benchmark::State& State) {
 }
 BENCHMARK(BM_Keystroke)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
+// A minified script: 100,000 ordinary lines with one line of 100,000 characters in the
+// middle. A character typed and taken back again with Backspace, then the repaint, at
+// the end of the long line (long=1, beyond MaxScrollWidth) beside an ordinary line of
+// the same document (long=0): the longest line is kept as lines change, not counted.
+void BM_KeystrokeLongLine(benchmark::State& State) {
+  THost H;
+  std::string T = HtmlLike(50000);
+  T += std::string(100000, 'm') + "\r\n";
+  T += HtmlLike(50000);
+  H.Edit->GetLines()->SetText(T);
+  H.Edit->SetCaretXY(State.range(0) ? BufferCoord(100001, 50001) : BufferCoord(20, 25000));
+  H.Edit->EnsureCursorPosVisible();
+  H.Paint();
+  int I = 0;
+  for (auto _ : State) {
+    H.Edit->CommandProcessor(ecChar, char('a' + I++ % 26), nullptr);
+    H.Edit->CommandProcessor(ecDeleteLastChar, '\0', nullptr);
+    H.Paint();
+  }
+  if (State.range(0) && H.Edit->GetCaretXY() != BufferCoord(100001, 50001)) State.SkipWithError("caret moved");
+}
+BENCHMARK(BM_KeystrokeLongLine)->Arg(0)->Arg(1)->ArgNames({"long"})->Unit(benchmark::kMicrosecond);
+
 // Scrolling: one row (ecScrollDown) and a page (ecPageDown), each repainted.
 void BM_Scroll(benchmark::State& State) {
   THost H;
@@ -148,40 +175,62 @@ void BM_WordWrapReset(benchmark::State& State) {
 }
 BENCHMARK(BM_WordWrapReset)->Unit(benchmark::kMillisecond);
 
+// A regular expression whose empty matches sit beside its other matches, with a group in
+// the template, and the same for sed -E.
+constexpr const char* kRegex = "(a)b*|d*";
+constexpr const char* kRegexTemplate = "[$1]";
+constexpr const char* kSedRegex = "s/(a)b*|d*/[\\1]/g";
+
 std::string OneMegabyte() {
   std::string T;
   while (T.size() < 1000000) T += "<td>ab cd</td> <b>ab</b>\r\n";  // two matches per 26 bytes
   return T;
 }
 
-double ReplaceAllMs(bool CheckUndo) {
+// A replace-all over the 1 MB document; with Result, the text it gives.
+double ReplaceAllMs(bool CheckUndo, bool Regex = false, std::string* Result = nullptr) {
   THost H;
-  TKlvEditSearch Engine(nullptr);
-  H.Edit->SetSearchEngine(&Engine);
+  TKlvEditSearch Plain(nullptr);
+  TKlvEditRegexSearch Expr(nullptr);
+  H.Edit->SetSearchEngine(Regex ? static_cast<TKlvEditSearchCustom*>(&Expr) : &Plain);
   const std::string Text = OneMegabyte();
   H.Edit->GetLines()->SetText(Text);
   H.Edit->ClearUndo();
   const std::string Before = H.Edit->GetAllText();
   const auto T0 = Clock::now();
-  const int32_t N = H.Edit->SearchReplace("ab", "xyz", TKlvSearchOptions{ssoReplaceAll, ssoEntireScope});
+  const int32_t N = Regex ? H.Edit->SearchReplace(kRegex, kRegexTemplate,
+                                                  TKlvSearchOptions{ssoReplaceAll, ssoEntireScope, ssoMatchCase})
+                          : H.Edit->SearchReplace("ab", "xyz", TKlvSearchOptions{ssoReplaceAll, ssoEntireScope});
   const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - T0).count();
+  if (Result) *Result = H.Edit->GetAllText();
   if (CheckUndo) {
     H.Edit->Undo();
-    std::printf("replace_all matches=%d one_undo_restores=%s\n", N, H.Edit->GetAllText() == Before ? "yes" : "NO");
+    std::printf("replace_all%s matches=%d one_undo_restores=%s\n", Regex ? "_regex" : "", N,
+                H.Edit->GetAllText() == Before ? "yes" : "NO");
   }
   H.Edit->SetSearchEngine(nullptr);
   return Ms;
 }
 
-double SedMs() {
+std::string WithLineFeeds(std::string T) {
+  std::string R;
+  R.reserve(T.size());
+  for (size_t I = 0; I < T.size(); ++I)
+    if (!(T[I] == '\r' && I + 1 < T.size() && T[I + 1] == '\n')) R.push_back(T[I]);
+  return R;
+}
+
+// sed on the same lines (ended by LF, as sed's lines are, so that no CR stands at the end
+// of a line for an expression to see); with Result, what it wrote.
+double SedMs(const char* Script = "s/ab/xyz/g", bool Extended = false, std::string* Result = nullptr) {
   klv::testing::TempFolder Dir("bench-sed");
   const std::string In = Dir.Path() + "/in.txt", Out = Dir.Path() + "/out.txt";
-  std::ofstream(In, std::ios::binary) << OneMegabyte();
+  std::ofstream(In, std::ios::binary) << WithLineFeeds(OneMegabyte());
   const auto T0 = Clock::now();
   posix_spawn_file_actions_t Fa;
   posix_spawn_file_actions_init(&Fa);
   posix_spawn_file_actions_addopen(&Fa, 1, Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const char* Argv[] = {"sed", "s/ab/xyz/g", In.c_str(), nullptr};
+  const char* Argv[] = {"sed", Extended ? "-E" : "-e", Script, In.c_str(), nullptr};
   pid_t Pid = 0;
   double Ms = -1;
   if (posix_spawnp(&Pid, "sed", &Fa, nullptr, const_cast<char**>(Argv), environ) == 0) {
@@ -190,6 +239,10 @@ double SedMs() {
     Ms = std::chrono::duration<double, std::milli>(Clock::now() - T0).count();
   }
   posix_spawn_file_actions_destroy(&Fa);
+  if (Result) {
+    std::ifstream F(Out, std::ios::binary);
+    Result->assign(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
+  }
   return Ms;
 }
 
@@ -210,6 +263,22 @@ int main(int argc, char** argv) {
     Sed = std::min(Sed, SedMs());
   }
   std::printf("replace_all_ms=%.1f sed_ms=%.1f ratio=%.2f\n", Ours, Sed, Sed > 0 ? Ours / Sed : -1.0);
+
+  // A regular-expression replace-all beside sed -E: the same text, and the time.
+  {
+    std::string Mine, Theirs;
+    ReplaceAllMs(true, true, &Mine);
+    SedMs(kSedRegex, true, &Theirs);
+    // The control holds no break after the last line; sed writes the file's last break.
+    const bool Same = WithLineFeeds(Mine) + "\n" == Theirs;
+    double RegexOurs = 1e9, RegexSed = 1e9;
+    for (int I = 0; I < 3; ++I) {
+      RegexOurs = std::min(RegexOurs, ReplaceAllMs(false, true));
+      RegexSed = std::min(RegexSed, SedMs(kSedRegex, true));
+    }
+    std::printf("replace_all_regex_ms=%.1f sed_E_ms=%.1f ratio=%.2f same_text_as_sed=%s\n", RegexOurs, RegexSed,
+                RegexSed > 0 ? RegexOurs / RegexSed : -1.0, Same ? "yes" : "NO");
+  }
 
   // Memory of the 1M-line document opened from a file in the control: the growth of the
   // process's resident size while it is loaded and shown.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "bench/regex_engines.h"
+#include "editor/KlvEditRegexSearch.h"
 #include "classlib/SysUtils.h"
 #include "platform/TestSupport.h"
 
@@ -261,3 +262,139 @@ TEST(RegexAgreement, RandomExpressionsFindTheSameMatchesAndGroupsAsPcre2) {
 }
 
 TEST(RegexAgreement, RandomCaseInsensitiveExpressionsAgreeWithPcre2) { EXPECT_GT(CompareRandom(866, true), 5000); }
+
+namespace {
+
+// Replace-all of one line the way sed's s///g takes matches, with PCRE2 finding them:
+// after the first match each search starts where the last match ended and may not take
+// an empty match right there. Each match becomes "<" + the match + "|" + group 1 + ">".
+std::string Pcre2ReplaceAll(pcre2_code* Code, pcre2_match_data* Md, std::string_view Input) {
+  std::string Out;
+  PCRE2_SIZE Off = 0, Copy = 0;
+  uint32_t Flags = 0;
+  while (Off <= Input.size()) {
+    const int Rc = pcre2_match(Code, reinterpret_cast<PCRE2_SPTR>(Input.data()), Input.size(), Off, Flags, Md, nullptr);
+    if (Rc < 0) break;
+    const PCRE2_SIZE* V = pcre2_get_ovector_pointer(Md);
+    Out.append(Input.substr(Copy, V[0] - Copy));
+    Out += "<" + std::string(Input.substr(V[0], V[1] - V[0])) + "|";
+    if (Rc > 1 && V[2] != PCRE2_UNSET) Out.append(Input.substr(V[2], V[3] - V[2]));
+    Out += ">";
+    Copy = Off = V[1];
+    Flags = PCRE2_NOTEMPTY_ATSTART;
+  }
+  Out.append(Input.substr(Copy));
+  return Out;
+}
+
+constexpr const char* kTemplate = "<$&|$1>";
+
+// The same through the search engine of the edit control, as its replace-all does: all
+// matches of the line, each replaced by its own replacement.
+std::string EngineReplaceAll(TKlvEditRegexSearch& S, std::string_view Input) {
+  const int32_t N = S.FindAll(Input);
+  std::string Out;
+  int32_t Copy = 1;
+  for (int32_t I = 0; I < N; ++I) {
+    const int32_t Pos = S.GetMatchPos(I), Len = S.GetMatchLength(I);
+    Out.append(Input.substr(size_t(Copy - 1), size_t(Pos - Copy)));
+    Out += S.GetReplacementAt(I, std::string(Input.substr(size_t(Pos - 1), size_t(Len))), kTemplate);
+    Copy = Pos + Len;
+  }
+  Out.append(Input.substr(size_t(Copy - 1)));
+  return Out;
+}
+
+struct ReplaceCompare {
+  TRegExpr R;
+  TKlvEditRegexSearch S{nullptr};
+  pcre2_code* Code = nullptr;
+  pcre2_match_data* Md = nullptr;
+  // False when ours refuses the expression (an operand that could be empty, repeated).
+  bool Set(const std::string& Expr, bool IgnoreCase) {
+    R.SetModifierByIndex(1, IgnoreCase);
+    R.SetExpressionText(Expr);
+    S.SetPattern(Expr);
+    S.SetOptions(IgnoreCase ? TKlvSearchOptions{} : TKlvSearchOptions{ssoMatchCase});
+    try {
+      R.CompileExpression();
+    } catch (const ERegExpr& E) {
+      EXPECT_EQ(E.ErrorCode, 106) << Expr << ": " << E.Message();
+      return false;
+    }
+    Free();
+    int Err = 0;
+    PCRE2_SIZE ErrOff = 0;
+    Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(Expr.data()), Expr.size(),
+                         PCRE2_DOTALL | (IgnoreCase ? PCRE2_CASELESS : 0), &Err, &ErrOff, nullptr);
+    EXPECT_NE(Code, nullptr) << Expr;
+    if (!Code) return false;
+    Md = pcre2_match_data_create_from_pattern(Code, nullptr);
+    return true;
+  }
+  // Compares the three on one line; true when they agree.
+  bool Check(const std::string& Expr, std::string_view Line) {
+    const std::string Peer = Pcre2ReplaceAll(Code, Md, Line);
+    const std::string Ours = R.Replace(Line, kTemplate, true);
+    const std::string Engine = EngineReplaceAll(S, Line);
+    EXPECT_EQ(Ours, Peer) << "TRegExpr.Replace, expression " << Expr << " on \"" << Line << "\"";
+    EXPECT_EQ(Engine, Peer) << "search engine, expression " << Expr << " on \"" << Line << "\"";
+    return Ours == Peer && Engine == Peer;
+  }
+  void Free() {
+    if (Md) pcre2_match_data_free(Md);
+    if (Code) pcre2_code_free(Code);
+    Md = nullptr;
+    Code = nullptr;
+  }
+  ~ReplaceCompare() { Free(); }
+};
+
+}  // namespace
+
+// Expressions that match empty texts beside other matches, and the fixture's patterns,
+// on the fixture's lines and on short subjects.
+TEST(RegexAgreement, ReplaceAllReplacesWhatPcre2FindsUnderTheSedRule) {
+  const auto Lines = klv::bench::SplitLines(Fixture());
+  std::vector<Row> Rows = Table();
+  for (const char* Extra : {"b*", "x*", "(an)*", "c?", "\\b", "\\B", "^", "$", "a*$", "[0-9]*", ".*", "b*|c", "(x|)",
+                            "\\s*", "(\\w*)", "<[^>]*>|", "[aeiou]*?"})
+    Rows.push_back({Extra, false, false});
+  const char* Subjects[] = {"abbc", "banana", "", "a1b22c", "ab cd", "  x  ", "<p>a</p>", "aaa bbb"};
+  ReplaceCompare C;
+  int Compared = 0;
+  for (const Row& R : Rows) {
+    if (!C.Set(R.Pattern, R.IgnoreCase)) continue;
+    for (std::string_view L : Lines) {
+      if (!C.Check(R.Pattern, L)) break;
+      ++Compared;
+    }
+    for (const char* L : Subjects) {
+      if (!C.Check(R.Pattern, L)) break;
+      ++Compared;
+    }
+  }
+  EXPECT_GT(Compared, 1000);
+}
+
+TEST(RegexAgreement, RandomReplaceAllAgreesWithPcre2UnderTheSedRule) {
+  int Compared = 0;
+  for (uint32_t Seed : {22u, 1251u}) {
+    ExprGen Gen(Seed);
+    std::mt19937 Rng(Seed + 7);
+    ReplaceCompare C;
+    for (int Round = 0; Round < 2000 && !::testing::Test::HasFailure(); ++Round) {
+      const std::string Expr = Gen.Make();
+      const bool IgnoreCase = Round % 3 == 0;
+      if (!C.Set(Expr, IgnoreCase)) continue;
+      for (int k = 0; k < 5; ++k) {
+        std::string Input;
+        const size_t Len = Rng() % 12;
+        for (size_t i = 0; i < Len; ++i) Input.push_back("abcA  "[Rng() % 6]);
+        if (!C.Check(Expr, Input)) break;
+        ++Compared;
+      }
+    }
+  }
+  EXPECT_GT(Compared, 10000);
+}

@@ -325,6 +325,15 @@ void TCustomKlvEdit::SetKeystrokes(TKlvEditKeyStrokes* Value) {
     FKeystrokes->Assign(Value);
 }
 
+// A line longer than MaxScrollWidth (minified scripts and styles run to hundreds of
+// thousands of characters) stays reachable to its end; the buffer keeps the bound on the
+// longest line as lines are written, so this costs nothing per keystroke.
+int32_t TCustomKlvEdit::ScrollWidth() const {
+  // One more than the longest line, so that the caret after its end can be scrolled into view.
+  return std::max(FMaxScrollWidth,
+                  int32_t(std::min<int64_t>(int64_t(FLines->GetLongestLineBound()) + 1, INT32_MAX - 1)));
+}
+
 void TCustomKlvEdit::SetMaxScrollWidth(int32_t Value) {
   Value = MinMax(Value, 1, INT32_MAX - 1);
   if (FMaxScrollWidth == Value) return;
@@ -779,6 +788,7 @@ void TCustomKlvEdit::UndoItem() {
       SetBlockBegin(S);
       SetBlockEnd(E);
       break;
+    case urReplaceLines: ExchangeReplacedLines(*Item, *FRedoList); break;
     case urWhiteSpaceAdd: {
       SetCaretAndSelection(S, S, E);
       FRedoList->AddChange(urWhiteSpaceAdd, S, E, GetSelText(), Item->FChangeSelMode);
@@ -867,6 +877,7 @@ void TCustomKlvEdit::RedoItem() {
       SetBlockBegin(S);
       SetBlockEnd(E);
       break;
+    case urReplaceLines: ExchangeReplacedLines(*Item, *FUndoList); break;
     case urWhiteSpaceAdd:
       FUndoList->AddChange(urWhiteSpaceAdd, S, E, "", Item->FChangeSelMode);
       SetCaretAndSelection(E, E, E);
@@ -992,7 +1003,7 @@ void TCustomKlvEdit::SetCaretXYEx(bool CallEnsureCursorPos, TBufferCoord Value) 
     TCustomKlvEdit* E;
     ~TAfter() { E->FirePaintTransientEx(ttAfter, true); }
   } After{this};
-  int32_t MaxX = FWordWrap ? INT32_MAX : (FMaxScrollWidth == INT32_MAX ? INT32_MAX : FMaxScrollWidth + 1);
+  int32_t MaxX = FWordWrap ? INT32_MAX : ScrollWidth() + 1;
   if (Value.Line > FLines->GetCount()) Value.Line = FLines->GetCount();
   if (Value.Line < 1) {
     Value.Line = 1;
@@ -1108,7 +1119,9 @@ void TCustomKlvEdit::MoveCaretHorz(int32_t DX, bool SelectionCommand) {
       if (J > P.Char) P.Char += DX < 0 ? -1 : 1;
     }
   }
-  MoveCaretAndSelection(FBlockBegin, P, SelectionCommand);
+  // Without a selection the caret is the anchor: typing moves the caret past the block
+  // begin that the buffer's change left behind it.
+  MoveCaretAndSelection(SelAvail() ? FBlockBegin : FCaret, P, SelectionCommand);
   if (FWordWrap && DX > 0 && FCaret.Char < LineLength(FCaret.Line) + 1) {
     const TDisplayCoord D = GetDisplayCaret();
     if (D.Column == 1 && LineToRow(FCaret.Line) != D.Row) {
@@ -1149,7 +1162,9 @@ void TCustomKlvEdit::MoveCaretVert(int32_t DY, bool SelectionCommand) {
   const int32_t SaveLastCaretX = FLastCaretX;
   const bool SaveDbcs = FLastDbcsStep;
   TPaintBatch Batch(this);
-  MoveCaretAndSelection(FBlockBegin, P, SelectionCommand);
+  // Without a selection the caret is the anchor: typing moves the caret past the block
+  // begin that the buffer's change left behind it.
+  MoveCaretAndSelection(SelAvail() ? FBlockBegin : FCaret, P, SelectionCommand);
   if (FWordWrap) {
     const TDisplayCoord Now = BufferToDisplayPos(P);
     if (Now.Column == 1 && Now.Row != D.Row && D.Row >= 1) {
@@ -1245,10 +1260,9 @@ void TCustomKlvEdit::SetLeftChar(int32_t Value) {
   if (FWordWrap) Value = 1;
   int32_t Max;
   if (FOptions.Contains(eoScrollPastEol)) {
-    Max =
-        FOptions.Contains(eoAutoSizeMaxScrollWidth) ? INT32_MAX - FCharsInWindow : FMaxScrollWidth - FCharsInWindow + 1;
+    Max = FOptions.Contains(eoAutoSizeMaxScrollWidth) ? INT32_MAX - FCharsInWindow : ScrollWidth() - FCharsInWindow + 1;
   } else {
-    const int32_t Longest = FLines->GetLongestLineLength();
+    const int32_t Longest = FLines->GetLongestLineBound();
     Max = Longest > FCharsInWindow ? Longest - FCharsInWindow + 1 : 1;
   }
   Value = std::max(1, std::min(Value, Max));
@@ -1330,7 +1344,7 @@ void TCustomKlvEdit::UpdateScrollBars() {
   }
   if ((FScrollBars == ssHorizontal || FScrollBars == ssBoth) && !FWordWrap) {
     const int32_t Range =
-        FOptions.Contains(eoScrollPastEol) ? FMaxScrollWidth : std::max(FLines->GetLongestLineLength(), 1);
+        FOptions.Contains(eoScrollPastEol) ? ScrollWidth() : std::max(FLines->GetLongestLineBound(), 1);
     SetBar(FHandle, SB_HORZ, Range, FCharsInWindow, FLeftChar, false, int64_t(FLeftChar) + FCharsInWindow > Range,
            FOptions);
   } else {
@@ -1372,8 +1386,7 @@ std::string TCustomKlvEdit::ScrollHintText() const {
 
 void TCustomKlvEdit::WMHScroll(TMessage& Msg) {
   Msg.Result = 0;
-  const int32_t Range =
-      FOptions.Contains(eoScrollPastEol) ? FMaxScrollWidth : std::max(FLines->GetLongestLineLength(), 1);
+  const int32_t Range = FOptions.Contains(eoScrollPastEol) ? ScrollWidth() : std::max(FLines->GetLongestLineBound(), 1);
   const int32_t Page = FCharsInWindow - (FOptions.Contains(eoScrollByOneLess) ? 1 : 0);
   switch (LOWORD(Msg.WParam)) {
     case SB_LINELEFT: SetLeftChar(FLeftChar - 1); break;
@@ -1382,8 +1395,8 @@ void TCustomKlvEdit::WMHScroll(TMessage& Msg) {
     case SB_PAGERIGHT: SetLeftChar(FLeftChar + Page); break;
     case SB_LEFT: SetLeftChar(1); break;
     case SB_RIGHT:
-      SetLeftChar(FOptions.Contains(eoScrollPastEol) ? FMaxScrollWidth - FCharsInWindow + 1
-                                                     : FLines->GetLongestLineLength());
+      SetLeftChar(FOptions.Contains(eoScrollPastEol) ? ScrollWidth() - FCharsInWindow + 1
+                                                     : FLines->GetLongestLineBound());
       break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {

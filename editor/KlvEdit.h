@@ -535,6 +535,9 @@ class TCustomKlvEdit : public TCustomControl {
   void FontChangedHandler(TObject* Sender);
   void UndoItem();
   void RedoItem();
+  // Undo and redo of urReplaceLines: puts the item's lines back and records the lines
+  // they replace on Target.
+  void ExchangeReplacedLines(const TKlvEditUndoItem& Item, TKlvEditUndoList& Target);
   int32_t LeftSpaces(const std::string& Line, bool WantTabs = false) const;
   std::string GetLeftSpacing(int32_t CharCount, bool WantTabs) const;
   bool HasWordWrapPlugin() const { return FWordWrap != nullptr; }
@@ -601,6 +604,9 @@ class TCustomKlvEdit : public TCustomControl {
 
  private:
   void ClampBlockPoint(TBufferCoord& Value) const;
+  // How far the caret, the selection and the horizontal scroll range reach: MaxScrollWidth,
+  // or the longest line's expanded length + 1 when that is more (at most INT32_MAX - 1).
+  int32_t ScrollWidth() const;
   // Puts the block ends in text order (begin first).
   void OrderBlock() {
     const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();

@@ -30,11 +30,29 @@ int32_t TKlvEditRegexSearch::FindAll(std::string_view NewText) {
     do {
       FPositions.push_back(FRegex->GetMatchPos(0));
       FLengths.push_back(FRegex->GetMatchLen(0));
-    } while (FRegex->ExecNext());
+    } while (FRegex->ExecNextGlobal());
   }
   return int32_t(FPositions.size());
 }
 
+// The found text's own match (its first) is replaced once; a second search inside the
+// found text would replace what the expression also finds in there (an empty match at
+// its end, for one) and give more than one replacement for one match.
 std::string TKlvEditRegexSearch::GetReplacement(const std::string& ASearch, const std::string& AReplace) {
-  return FRegex->Replace(ASearch, AReplace, true);
+  if (!FRegex->ExecInput(ASearch)) return ASearch;
+  const size_t Pos = size_t(FRegex->GetMatchPos(0) - 1), Len = size_t(FRegex->GetMatchLen(0));
+  return ASearch.substr(0, Pos) + FRegex->Substitute(AReplace) + ASearch.substr(Pos + Len);
+}
+
+// The match is found again where it was found in the line, so its groups, and what
+// anchors and word boundaries saw around it, are those of the line. A non-empty match
+// is searched for as non-empty: where it followed the match before it, an empty one
+// was refused there. Should the line have been searched since, the found text alone
+// stands for it.
+std::string TKlvEditRegexSearch::GetReplacementAt(int32_t Index, const std::string& AFound,
+                                                  const std::string& AReplace) {
+  const int32_t Pos = GetMatchPos(Index), Len = GetMatchLength(Index);
+  if (!FRegex->ExecFrom(Pos, Len > 0) || FRegex->GetMatchPos(0) != Pos || FRegex->GetMatchLen(0) != Len)
+    return GetReplacement(AFound, AReplace);
+  return FRegex->Substitute(AReplace);
 }

@@ -26,7 +26,10 @@ class TKlvEditRegexSearch : public TKlvEditSearchCustom {
   void SetOptions(TKlvSearchOptions Value) override;
   // Expression errors (and a search too complex for the line) raise ERegExpr.
   int32_t FindAll(std::string_view NewText) override;
+  // The found text with its first match replaced once by the template.
   std::string GetReplacement(const std::string& ASearch, const std::string& AReplace) override;
+  // The template filled from match Index of the last FindAll, in the context of its line.
+  std::string GetReplacementAt(int32_t Index, const std::string& AFound, const std::string& AReplace) override;
 
   TRegExpr& RegExpr() { return *FRegex; }
 

@@ -40,6 +40,11 @@ class TKlvEditSearchCustom : public TComponent {
   // Searches the whole line (zero bytes included); returns the number of matches.
   virtual int32_t FindAll(std::string_view NewText) = 0;
   virtual std::string GetReplacement(const std::string& ASearch, const std::string& AReplace) = 0;
+  // The text that replaces match Index of the last FindAll (no other line searched
+  // since), whose text is AFound. By default GetReplacement of the found text.
+  virtual std::string GetReplacementAt(int32_t Index, const std::string& AFound, const std::string& AReplace) {
+    return GetReplacement(AFound, AReplace);
+  }
 };
 
 class TKlvEditSearch : public TKlvEditSearchCustom {

@@ -157,6 +157,48 @@ TEST(TKlvEditRegexSearch, FindsMatchesAndBuildsReplacements) {
   }
 }
 
+// Each match is found once and replaced once, its template filled from the match as it
+// stands in its line.
+TEST(TKlvEditRegexSearch, EachMatchIsReplacedOnceInTheContextOfItsLine) {
+  TKlvEditRegexSearch S(nullptr);
+  S.SetPattern("b*");
+  ASSERT_EQ(S.FindAll("abbc"), 3);
+  EXPECT_EQ(S.GetMatchPos(0), 1);
+  EXPECT_EQ(S.GetMatchPos(1), 2);
+  EXPECT_EQ(S.GetMatchLength(1), 2);
+  EXPECT_EQ(S.GetMatchPos(2), 5);
+  EXPECT_EQ(S.GetReplacementAt(1, "bb", "X"), "X");
+  EXPECT_EQ(S.GetReplacement("bb", "X"), "X");  // not XX: the empty match at its end is no second match
+  EXPECT_EQ(S.GetReplacement("", "X"), "X");
+
+  struct Row {
+    const char* Pattern;
+    const char* Line;
+    int32_t Index;
+    const char* Template;
+    const char* Result;
+  };
+  const Row Rows[] = {
+      {"x\\B", "xy", 0, "[$&]", "[x]"},          // alone, x ends a word and \B fails
+      {"(\\w)\\b", "ab cd", 1, "<$1>", "<d>"},   // the group of the second match
+      {"^(\\w+)", "one two", 0, "$1!", "one!"},  // anchored at the line start
+      {"(b*|c)", "abc", 2, "{$1}", "{c}"},       // right after a match: the non-empty branch
+      {"(\\d+)px", "a: 12px; b: 3px", 1, "$1em", "3em"},
+  };
+  for (const Row& R : Rows) {
+    S.SetPattern(R.Pattern);
+    ASSERT_GT(S.FindAll(R.Line), R.Index) << R.Pattern;
+    const std::string Found =
+        std::string(R.Line).substr(size_t(S.GetMatchPos(R.Index) - 1), size_t(S.GetMatchLength(R.Index)));
+    EXPECT_EQ(S.GetReplacementAt(R.Index, Found, R.Template), R.Result) << R.Pattern << " in " << R.Line;
+  }
+  // The plain engine replaces by the text as it stands.
+  TKlvEditSearch P(nullptr);
+  P.SetPattern("a");
+  ASSERT_EQ(P.FindAll("banana"), 3);
+  EXPECT_EQ(P.GetReplacementAt(2, "a", "$1"), "$1");
+}
+
 TEST(TKlvEditRegexSearch, MatchCaseOptionAndErrors) {
   TKlvEditRegexSearch S(nullptr);
   S.SetPattern(Cp1251("ёж"));

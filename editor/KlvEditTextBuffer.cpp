@@ -197,6 +197,7 @@ void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* 
   FList[Index] = Rec;
   ++FCount;
   FIndexOfLongestLine = -1;
+  RaiseLongestBound(FList[Index]);
 }
 
 std::string TKlvEditStringList::Get(int32_t Index) const { return std::string(GetLineView(Index)); }
@@ -330,6 +331,7 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
     R.FFlags.Include(lfLengthUnknown);
     R.FExpandedLength = -1;
     FIndexOfLongestLine = -1;
+    RaiseLongestBound(R);
     OnPut(this, Index, 1);
   });
 }
@@ -366,6 +368,7 @@ void TKlvEditStringList::Clear() {
     });
   }
   FIndexOfLongestLine = -1;
+  FLongestBound = -1;
 }
 
 std::string TKlvEditStringList::GetTextStr() const {
@@ -449,7 +452,21 @@ int32_t TKlvEditStringList::GetLongestLineLength() const {
       }
     }
   }
-  return FIndexOfLongestLine >= 0 && FIndexOfLongestLine < FCount ? FList[FIndexOfLongestLine].FExpandedLength : 0;
+  const int32_t Longest =
+      FIndexOfLongestLine >= 0 && FIndexOfLongestLine < FCount ? FList[FIndexOfLongestLine].FExpandedLength : 0;
+  FLongestBound = Longest;  // exact now
+  return Longest;
+}
+
+int32_t TKlvEditStringList::GetLongestLineBound() const {
+  if (FLongestBound < 0) GetLongestLineLength();
+  return FLongestBound;
+}
+
+void TKlvEditStringList::RaiseLongestBound(TKlvEditStringRec& Rec) const {
+  if (FLongestBound < 0) return;
+  const int32_t Len = UpdateExpandedLength(Rec);
+  if (Len > FLongestBound) FLongestBound = Len;
 }
 
 void TKlvEditStringList::SetTabWidth(int32_t Value) {
@@ -457,6 +474,7 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
   FTabWidth = Value;
   FConvertTabsProc = ChooseTabConverterEx(Value);
   FIndexOfLongestLine = -1;
+  FLongestBound = -1;
   for (int32_t I = 0; I < FCount; ++I) {
     TKlvEditStringRec& R = FList[I];
     R.FExpandedLength = -1;
@@ -474,6 +492,8 @@ void TKlvEditStringList::AppendLoadedLine(const char* Text, int32_t Length) {
   R.FFlags.Include(lfLengthUnknown);
   if (Length > 0) ++FLinesInLoadBlock;
   ++FCount;
+  FIndexOfLongestLine = -1;
+  FLongestBound = -1;
   if (OnInserted) OnInserted(this, FCount - 1, 1);
 }
 

@@ -113,6 +113,10 @@ class TKlvEditStringList : public TStrings {
   int32_t GetExpandedLength(int32_t Index) const;
   // Expanded length of the longest line; 0 for an empty list.
   int32_t GetLongestLineLength() const;
+  // At least the expanded length of every line (the longest's, unless a line has become
+  // shorter since the last full count): kept as lines are written, so asking for it
+  // after every keystroke costs nothing; a load, Clear or a new tab width count again.
+  int32_t GetLongestLineBound() const;
   // The cached index of the longest line, -1 when not known.
   int32_t GetLongestLineIndex() const { return FIndexOfLongestLine; }
   // The line's flags (for the edit control's painting and for checks).
@@ -166,6 +170,8 @@ class TKlvEditStringList : public TStrings {
   void AdoptRecords(TKlvEditStringRec* Records, int32_t Capacity);
   // Adds one line that lies in the load block, ready made, at the end.
   void AppendLoadedLine(const char* Text, int32_t Length);
+  // A line got a new text: the bound on the longest line takes its length.
+  void RaiseLongestBound(TKlvEditStringRec& Rec) const;
 
   TKlvEditStringRec* FList = nullptr;
   int32_t FCount = 0;
@@ -174,6 +180,7 @@ class TKlvEditStringList : public TStrings {
   bool FAppendFinalBreak = true;
   TConvertTabsProcEx FConvertTabsProc = nullptr;
   mutable int32_t FIndexOfLongestLine = -1;
+  mutable int32_t FLongestBound = -1;  // -1: count at the next GetLongestLineBound
   int32_t FTabWidth = 0;
   // The block of the last load that lines still point into, and how many do.
   std::unique_ptr<char, klv::editor::TFreeDeleter> FLoadBlock;

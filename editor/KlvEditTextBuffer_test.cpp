@@ -637,6 +637,49 @@ TEST(KlvEditStringListTabs, LongestLineCacheIsDroppedByChanges) {
   }
 }
 
+// The bound on the longest line follows every change without counting all lines again:
+// written lines raise it, shorter or deleted lines leave it (still a bound); a load, Clear
+// or a new tab width count again, and so does asking for the exact length.
+TEST(KlvEditStringListTabs, LongestLineBoundFollowsChangesWithoutACount) {
+  const struct {
+    const char* Name;
+    std::function<void(TKlvEditStringList&)> Op;
+    int32_t Bound;
+    bool Counted;  // the bound needed a count of every line
+  } Ops[] = {
+      {"Put longer", [](auto& L) { L.Put(2, "0123456789"); }, 10, false},
+      {"Put shorter", [](auto& L) { L.Put(1, "a"); }, 4, false},
+      {"Put a tab", [](auto& L) { L.Put(0, "a\tb"); }, 9, false},
+      {"Add", [](auto& L) { L.Add("0123456789ab"); }, 12, false},
+      {"Insert", [](auto& L) { L.Insert(0, "01234"); }, 5, false},
+      {"Delete the longest", [](auto& L) { L.Delete(1); }, 4, false},
+      {"InsertLines", [](auto& L) { L.InsertLines(0, 1); }, 4, false},
+      {"DeleteLines", [](auto& L) { L.DeleteLines(0, 3); }, 4, false},
+      {"Clear", [](auto& L) { L.Clear(); }, 0, true},
+      {"SetTabWidth", [](auto& L) { L.SetTabWidth(3); }, 4, true},
+      {"Load", [](auto& L) { LoadBytes(L, "\t\t\n"); }, 16, true},
+  };
+  for (const auto& C : Ops) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList M;
+    Fill(M, {"ab", "abcd", "abc"});
+    EXPECT_EQ(M.GetLongestLineBound(), 4);
+    C.Op(M);
+    EXPECT_EQ(M.GetLongestLineBound(), C.Bound);
+    // A count leaves the longest line's index behind; a kept bound does not need one.
+    if (M.GetCount() > 0) EXPECT_EQ(M.GetLongestLineIndex() >= 0, C.Counted);
+    EXPECT_GE(M.GetLongestLineBound(), M.GetLongestLineLength());
+  }
+  // Asking for the exact length makes the bound exact again.
+  TKlvEditStringList M;
+  Fill(M, {"ab", "abcdef"});
+  EXPECT_EQ(M.GetLongestLineBound(), 6);
+  M.Put(1, "a");
+  EXPECT_EQ(M.GetLongestLineBound(), 6);
+  EXPECT_EQ(M.GetLongestLineLength(), 2);
+  EXPECT_EQ(M.GetLongestLineBound(), 2);
+}
+
 TEST(KlvEditStringListTabs, NulBytesDoNotEndALine) {
   TKlvEditStringList L;
   L.SetTabWidth(4);

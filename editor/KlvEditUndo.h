@@ -40,6 +40,10 @@ enum TKlvUndoReason : uint8_t {
   urGroupBreak = 21,
   urDeleteAll = 22,
   urWhiteSpaceAdd = 25,
+  // Lines from the start line to the end line were replaced as a whole (a replace-all);
+  // the item's text is the other version of those lines joined by CR LF, restored byte
+  // for byte, trailing blanks included.
+  urReplaceLines = 26,
 };
 
 class TKlvEditUndoItem : public TPersistent {

@@ -465,7 +465,12 @@ void TCustomKlvEdit::DoChar(char AChar) {
     FCaret.Char = int32_t(S.size()) + 1;
   }
   if (FInserting) {
-    if (!FWordWrap && !FOptions.Contains(eoAutoSizeMaxScrollWidth) && FCaret.Char > FMaxScrollWidth) return;
+    // The caret reaches as far as the longest line, so a typed character always fits,
+    // except in a line of the greatest length a line can have: never dropped unheard.
+    if (S.size() >= size_t(INT32_MAX - 2)) {
+      MessageBeep(MB_OK);
+      return;
+    }
     const TBufferCoord Start = FCaret;
     S.insert(size_t(FCaret.Char - 1), 1, AChar);
     int32_t NewX;

@@ -386,6 +386,7 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
     }
   }
   const bool ColumnScope = SelOnly && FSelectionMode == smColumn;
+  const bool LineScope = SelOnly && FSelectionMode == smLine;
   FSearchEngine->SetOptions(AOptions);
   FSearchEngine->SetPattern(ASearch);
   FirePaintTransient(ttBefore);
@@ -395,12 +396,16 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   bool LockRaised = false, BlockOpened = false;
   // A replace-all is recorded as one change of the lines of its scope (their text before
   // and after), not as one pair of items per match: however many matches it replaces,
-  // the undo list's size limit can never leave it half undoable.
+  // the undo list's size limit can never leave it half undoable. Undo and redo put the
+  // lines back byte for byte, so the trailing blanks of lines it did not touch stay, and
+  // the caret and selection come back on both sides.
   struct TBulk {
     TCustomKlvEdit* E;
     bool Active = false;
     int32_t First = 0, Last = 0, CountBefore = 0;
     std::string Before;
+    TBufferCoord Caret, SelB, SelE;
+    TKlvSelectionMode Mode = smNormal;
     void Start(int32_t AFirst, int32_t ALast) {
       const int32_t Count = E->FLines->GetCount();
       First = std::max(1, AFirst);
@@ -411,6 +416,10 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
         if (L > First) Before += "\r\n";
         Before += E->FLines->GetLineView(L - 1);
       }
+      Caret = E->FCaret;
+      SelB = E->FBlockBegin;
+      SelE = E->FBlockEnd;
+      Mode = E->FSelectionMode;
       E->FUndoList->Lock();
       Active = true;
     }
@@ -418,19 +427,19 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       if (!Active) return;
       E->FUndoList->Unlock();
       const int32_t NewLast = Last + E->FLines->GetCount() - CountBefore;
-      const TBufferCoord Start = BufferCoord(1, First);
-      const TBufferCoord OldEnd = BufferCoord(
-          int32_t(Before.size() - (Before.rfind("\r\n") == std::string::npos ? 0 : Before.rfind("\r\n") + 2)) + 1,
-          Last);
-      const TBufferCoord NewEnd = BufferCoord(E->LineLength(NewLast) + 1, NewLast);
       std::string After;
       for (int32_t L = First; L <= NewLast; ++L) {
         if (L > First) After += "\r\n";
         After += E->FLines->GetLineView(L - 1);
       }
       if (After == Before) return;
-      E->FUndoList->AddChange(urDelete, Start, OldEnd, Before, smNormal);
-      E->FUndoList->AddChange(urInsert, Start, NewEnd, "", smNormal);
+      // Undo takes the newest item first: the lines, then the selection, then the caret.
+      TKlvEditUndoList& U = *E->FUndoList;
+      U.AddChange(urCaret, Caret, Caret, "", Mode);
+      U.AddChange(urSelection, SelB, SelE, "", Mode);
+      U.AddChange(urReplaceLines, BufferCoord(1, First), BufferCoord(1, NewLast), Before, smNormal);
+      U.AddChange(urSelection, E->FBlockBegin, E->FBlockEnd, "", E->FSelectionMode);
+      U.AddChange(urCaret, E->FCaret, E->FCaret, "", E->FSelectionMode);
     }
   };
   struct TFinish {
@@ -471,11 +480,14 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       // Matches outside the scope.
       if (ColumnScope) {
         if (ScopeB.Char != ScopeE.Char && (Pos < ScopeB.Char || Pos + Len > ScopeE.Char)) continue;
-      } else if (!(SelOnly && FSelectionMode == smLine)) {
+      } else if (!LineScope) {
         if (Line == ScopeB.Line && Pos < ScopeB.Char) continue;
         if (Line == ScopeE.Line && Pos + Len > ScopeE.Char) continue;
       }
       ++Result;
+      // A match is a stream of characters within its line: it is selected and replaced
+      // as one, whatever the mode of the selection that gave the scope.
+      SetSelectionMode(smNormal);
       SetBlockBegin(BufferCoord(Pos, Line));
       SetCaretXYEx(false, BufferCoord(1, Line));
       // Replacing all without asking shows only where it ends.
@@ -511,7 +523,7 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       if (Action == raReplaceAll) Prompt = false;
       const std::string Found = GetSelText();
       const int32_t LinesBefore = FLines->GetCount();
-      SetSelectedTextEx(FSearchEngine->GetReplacement(Found, AReplace));
+      SetSelectedTextEx(FSearchEngine->GetReplacementAt(I, Found, AReplace));
       if (!Backwards && FCaret.Line != Line) {
         const int32_t Added = FLines->GetCount() - LinesBefore;
         if (Line == ScopeE.Line) ScopeE.Char = ScopeE.Char - (Pos + Len) + FCaret.Char;
@@ -542,6 +554,40 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   }
   if (Bulk.Active) EnsureCursorPosVisible();
   return Result;
+}
+
+void TCustomKlvEdit::ExchangeReplacedLines(const TKlvEditUndoItem& Item, TKlvEditUndoList& Target) {
+  const int32_t First = Item.FChangeStartPos.Line;
+  const int32_t Last = std::min(Item.FChangeEndPos.Line, FLines->GetCount());
+  std::vector<std::string_view> New;
+  const std::string_view Text = Item.FChangeStr;
+  for (size_t Pos = 0;;) {
+    const size_t Br = Text.find("\r\n", Pos);
+    New.push_back(Text.substr(Pos, Br == std::string_view::npos ? std::string_view::npos : Br - Pos));
+    if (Br == std::string_view::npos) break;
+    Pos = Br + 2;
+  }
+  std::string Old;
+  for (int32_t L = First; L <= Last; ++L) {
+    if (L > First) Old += "\r\n";
+    Old += FLines->GetLineView(L - 1);
+  }
+  const int32_t OldCount = std::max(0, Last - First + 1), NewCount = int32_t(New.size());
+  Target.AddChange(urReplaceLines, BufferCoord(1, First), BufferCoord(1, First + NewCount - 1), Old, smNormal);
+  SetCaretXYEx(false, BufferCoord(1, First));
+  TUpdateScope Update(FLines.get());
+  const int32_t Common = std::min(OldCount, NewCount);
+  // Only the lines that differ are written, so the highlighter rescans no more.
+  for (int32_t I = 0; I < Common; ++I)
+    if (FLines->GetLineView(First - 1 + I) != New[size_t(I)]) FLines->Put(First - 1 + I, std::string(New[size_t(I)]));
+  if (NewCount > OldCount) {
+    FLines->InsertLines(First - 1 + Common, NewCount - Common);
+    for (int32_t I = Common; I < NewCount; ++I) FLines->Put(First - 1 + I, std::string(New[size_t(I)]));
+    DoLinesInserted(First + Common, NewCount - Common);
+  } else if (OldCount > NewCount) {
+    FLines->DeleteLines(First - 1 + Common, OldCount - Common);
+    DoLinesDeleted(First + Common, OldCount - Common);
+  }
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------

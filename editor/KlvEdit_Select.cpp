@@ -70,8 +70,7 @@ TBufferCoord TCustomKlvEdit::GetBlockEnd() const {
 
 void TCustomKlvEdit::ClampBlockPoint(TBufferCoord& Value) const {
   Value.Char = std::max(Value.Char, 1);
-  if (FOptions.Contains(eoScrollPastEol) && !FWordWrap && FMaxScrollWidth < INT32_MAX)
-    Value.Char = std::min(Value.Char, FMaxScrollWidth + 1);
+  if (FOptions.Contains(eoScrollPastEol) && !FWordWrap) Value.Char = std::min(Value.Char, ScrollWidth() + 1);
   Value.Line = MinMax(Value.Line, 1, std::max(1, FLines->GetCount()));
   if (FSelectionMode == smNormal) Value.Char = std::min(Value.Char, LineLength(Value.Line) + 1);
 }

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/SysUtils.h"
+#include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
 #include "platform/win32.h"
 
@@ -793,6 +795,118 @@ TEST_F(KlvEditTest, ScrollBarStaysExactForAMillionLines) {
   EXPECT_EQ(Edit->GetLines()->Get(1000000), "xlast");
 }
 
+// A line longer than MaxScrollWidth (a minified script) is reached to its end by every
+// way of moving there, and edited there; the horizontal range reaches its end too.
+TEST_F(KlvEditTest, LinesLongerThanMaxScrollWidthAreReachableAndEditable) {
+  const std::string Long(100000, 'a');
+  const std::string Start = "short\r\n" + Long;
+  ASSERT_EQ(Edit->GetMaxScrollWidth(), 1024);
+  const int32_t CW = Edit->GetCharWidth(), LH = Edit->GetLineHeight();
+  struct Row {
+    const char* Name;
+    std::function<void()> MoveToEnd;
+  };
+  const Row Rows[] = {
+      {"End",
+       [&] {
+         Edit->SetCaretXY(BufferCoord(1, 2));
+         Cmd(ecLineEnd);
+       }},
+      {"Ctrl+End", [&] { Cmd(ecEditorBottom); }},
+      {"GotoXY",
+       [&] {
+         TBufferCoord P = BufferCoord(100001, 2);
+         Cmd(ecGotoXY, '\0', &P);
+       }},
+      {"a click after scrolling to the end",
+       [&] {
+         SendMessage(Edit->GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+         const int32_t Col = 100001 - Edit->GetLeftChar();  // columns from the left edge
+         Click(Edit, Edit->GetGutterWidth() + 2 + Col * CW + 1, LH + LH / 2);
+         Pump();
+       }},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    SetText(Start);
+    R.MoveToEnd();
+    ASSERT_EQ(Edit->GetCaretXY(), BufferCoord(100001, 2));
+    EXPECT_GT(Edit->GetLeftChar() + Edit->GetCharsInWindow(), 100001);  // the caret is in view
+    Type("XYZ");
+    EXPECT_TRUE(Edit->GetLines()->Get(1) == Long + "XYZ");
+    EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(100004, 2));
+    for (int I = 0; I < 2; ++I) Cmd(ecSelLeft);
+    EXPECT_EQ(Edit->GetSelText(), "YZ");
+    Cmd(ecDeleteLastChar);
+    EXPECT_TRUE(Edit->GetLines()->Get(1) == Long + "X");
+    UndoAll();
+    EXPECT_TRUE(Text() == Start);
+    Edit->Redo();
+    EXPECT_TRUE(Edit->GetLines()->Get(1) == Long + "XYZ");
+  }
+
+  // Typed in the middle of the long line, and past the end of a short line as far out
+  // as the long line reaches.
+  SetText(Start);
+  TBufferCoord P = BufferCoord(50000, 2);
+  Cmd(ecGotoXY, '\0', &P);
+  Type("m");
+  EXPECT_TRUE(Edit->GetLines()->Get(1) == std::string(49999, 'a') + "m" + std::string(50001, 'a'));
+  P = BufferCoord(70000, 1);
+  Cmd(ecGotoXY, '\0', &P);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(70000, 1));
+  Type("q");
+  EXPECT_TRUE(Edit->GetLines()->Get(0) == "short" + std::string(69994, ' ') + "q");
+  // A selection reaches beyond column 1,025 too, in every mode.
+  for (TKlvSelectionMode M : {smNormal, smColumn}) {
+    Select(BufferCoord(99990, 2), BufferCoord(100001, 2), M);
+    EXPECT_EQ(Edit->GetSelText(), std::string(11, 'a')) << M;
+  }
+
+  // The horizontal scroll range reaches the end of the long line.
+  SetText(Start);
+  SendMessage(Edit->GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+  EXPECT_GT(Edit->GetLeftChar() + Edit->GetCharsInWindow(), 100001);
+  SendMessage(Edit->GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+  SendMessage(Edit->GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 32767), 0);
+  EXPECT_GT(Edit->GetLeftChar() + Edit->GetCharsInWindow(), 100001);
+  SCROLLINFO SI{};
+  SI.cbSize = sizeof SI;
+  SI.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(Edit->GetHandle(), SB_HORZ, &SI));
+  EXPECT_EQ(SI.nMax, 32767);                           // a range beyond 32767 columns is scaled
+  EXPECT_NEAR(SI.nPos + int(SI.nPage), 32767 + 1, 2);  // the thumb at the end, within the scaling
+}
+
+// Without a long line the caret still stops at MaxScrollWidth + 1, and what is typed
+// there is inserted, not dropped.
+TEST_F(KlvEditTest, TypingAtTheScrollWidthInsertsTheCharacter) {
+  SetText("ab");
+  TBufferCoord P = BufferCoord(5000, 1);
+  Cmd(ecGotoXY, '\0', &P);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(1025, 1));
+  Type("xy");
+  EXPECT_EQ(Edit->GetLines()->Get(0), "ab" + std::string(1022, ' ') + "xy");
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(1027, 1));
+  UndoAll();
+  EXPECT_EQ(Text(), "ab");
+}
+
+// Shift with an arrow right after typing selects from the caret, not from where the
+// caret was before the last character.
+TEST_F(KlvEditTest, SelectingRightAfterTypingStartsAtTheCaret) {
+  SetText("ab\r\ncd");
+  Edit->SetCaretXY(BufferCoord(3, 2));
+  Type("XYZ");
+  Cmd(ecSelLeft);
+  Cmd(ecSelLeft);
+  EXPECT_EQ(Edit->GetSelText(), "YZ");
+  Edit->SetCaretXY(BufferCoord(3, 2));
+  Type("Q");
+  Cmd(ecSelUp);
+  EXPECT_EQ(Edit->GetSelText(), "\r\ncdQ");
+}
+
 TEST_F(KlvEditTest, ScrollHintTexts) {
   std::string T;
   for (int I = 0; I < 300; ++I) T += "x\r\n";
@@ -906,6 +1020,82 @@ TEST_F(KlvEditTest, ReplaceAllBeyondMaxUndoIsOneExactUndoStep) {
   EXPECT_EQ(Text(), "a\r\nb\r\nc\r\nd\r\ne");
   Edit->Undo();
   EXPECT_EQ(Text(), "a-b-c\r\nd-e");
+  Edit->SetSearchEngine(nullptr);
+}
+}  // namespace
+namespace {
+// Replace-all: what it gives, and that undo brings back the bytes, caret and selection
+// before it and redo the bytes after it, trailing blanks of every line included.
+TEST_F(KlvEditTest, ReplaceAllGivesWhatPeersGiveAndUndoesExactly) {
+  TKlvEditSearch Plain(nullptr);
+  TKlvEditRegexSearch Regex(nullptr);
+  struct Row {
+    const char* Name;
+    bool UseRegex;
+    std::string Text, Search, Replace, Result;
+  };
+  const Row Rows[] = {
+      {"empty matches beside a match (sed s/b*/X/g)", true, "abbc", "b*", "X", "XaXcX"},
+      {"empty matches on several lines", true, "abbc\r\n\r\nbb", "b*", "X", "XaXcX\r\nX\r\nX"},
+      {"groups of each match", true, "a: 12px; b: 3px", "(\\d+)px", "$1em", "a: 12em; b: 3em"},
+      {"a match that needs its line around it", true, "xy x", "x\\B", "Z", "Zy x"},
+      {"untouched lines keep their trailing blanks", false, "keep  \r\nfoo\r\n\tkeep\t\r\nx foo y\r\n  ", "foo", "bar",
+       "keep  \r\nbar\r\n\tkeep\t\r\nx bar y\r\n  "},
+      {"a touched line with trailing blanks undoes to them", false, "foo  \r\n \t", "foo", "bar", "bar\r\n \t"},
+      {"replacements with line breaks", false, "a-b \r\nc  ", "-", "\r\n", "a\r\nb\r\nc  "},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Edit->SetSearchEngine(R.UseRegex ? static_cast<TKlvEditSearchCustom*>(&Regex) : &Plain);
+    SetText(R.Text);
+    Edit->SetCaretXY(BufferCoord(2, 1));
+    Edit->SetSelectionMode(smNormal);
+    const TBufferCoord Caret = Edit->GetCaretXY();
+    Edit->SearchReplace(R.Search, R.Replace, {ssoReplaceAll, ssoEntireScope});
+    EXPECT_EQ(Text(), R.Result);
+    const TBufferCoord CaretAfter = Edit->GetCaretXY();
+    Edit->Undo();
+    EXPECT_EQ(Text(), R.Text);
+    EXPECT_EQ(Edit->GetCaretXY(), Caret);
+    EXPECT_FALSE(Edit->SelAvail());
+    EXPECT_FALSE(Edit->CanUndo());
+    Edit->Redo();
+    EXPECT_EQ(Text(), R.Result);
+    EXPECT_EQ(Edit->GetCaretXY(), CaretAfter);
+    Edit->Undo();
+    EXPECT_EQ(Text(), R.Text);
+  }
+  Edit->SetSearchEngine(nullptr);
+}
+
+// With a selection of whole lines as the scope, search and replace select and replace
+// the found text, not the lines.
+TEST_F(KlvEditTest, SearchInALineSelectionTakesTheFoundText) {
+  TKlvEditSearch Engine(nullptr);
+  Edit->SetSearchEngine(&Engine);
+  struct Row {
+    const char* Name;
+    TKlvSearchOptions Options;
+    std::string Result, Selected;
+  };
+  const Row Rows[] = {
+      {"find", {ssoSelectedOnly, ssoEntireScope}, "x a\r\ncd a ef a\r\nx a", "a"},
+      {"replace one", {ssoSelectedOnly, ssoEntireScope, ssoReplace}, "x a\r\ncd YY ef a\r\nx a", ""},
+      {"replace all", {ssoSelectedOnly, ssoEntireScope, ssoReplaceAll}, "x a\r\ncd YY ef YY\r\nx a", ""},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    SetText("x a\r\ncd a ef a\r\nx a");
+    Select(BufferCoord(2, 2), BufferCoord(3, 2), smLine);
+    EXPECT_EQ(Edit->SearchReplace("a", "YY", R.Options), R.Options.Contains(ssoReplaceAll) ? 2 : 1);
+    EXPECT_EQ(Text(), R.Result);
+    if (!R.Options.Contains(ssoReplace) && !R.Options.Contains(ssoReplaceAll)) {
+      EXPECT_EQ(Edit->GetSelText(), R.Selected);
+      EXPECT_EQ(Edit->GetBlockBegin(), BufferCoord(4, 2));
+    }
+    UndoAll();
+    EXPECT_EQ(Text(), "x a\r\ncd a ef a\r\nx a");
+  }
   Edit->SetSearchEngine(nullptr);
 }
 }  // namespace

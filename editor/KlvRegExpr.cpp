@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "classlib/Scopes.h"
 #include "platform/win32_kernel.h"
 
 KLV_CLASS_IMPL(ERegExpr)
@@ -149,7 +150,7 @@ void TRegExpr::CompileExpression() {
   if (FHasPair) Opt.LineEndFirst.Add(uint8_t(FPairHead));
   CompileError Err;
   InvalidateProgram();
-  FReqPos = FReqAbsentFrom = -1;
+  FReqPos = FReqAbsentFrom = FReqFrom = -1;
   if (!Compile(FExpression, Opt, FProgram, Err)) {
     InvalidateProgram();
     FCompilerErrorPos = Err.Pos;
@@ -173,7 +174,7 @@ void TRegExpr::SetInputString(std::string_view Value) {
   if (Value.size() > size_t(INT32_MAX - 2)) Value = Value.substr(0, size_t(INT32_MAX - 2));
   FInput.assign(Value);
   FHasInput = true;
-  FReqPos = FReqAbsentFrom = -1;
+  FReqPos = FReqAbsentFrom = FReqFrom = -1;
   for (auto& S : FStart) S = -1;
   for (auto& E : FEnd) E = -1;
 }
@@ -237,7 +238,9 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
   const Program& Pr = FProgram;
   if (!Pr.Required.empty()) {
     // A search without the required literal after the offset cannot succeed.
-    if (FReqPos < From) {
+    // The literal seen last is the first one at or after From only when the search that
+    // found it started at or before From (a search may start before the last one did).
+    if (FReqPos < From || FReqFrom > From) {
       if (FReqAbsentFrom >= 0 && From >= FReqAbsentFrom) return false;
       const char* Q = FindLiteral(FIn + From, size_t(Len - From), Pr.Required);
       if (!Q) {
@@ -245,6 +248,7 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
         return false;
       }
       FReqPos = int32_t(Q - FIn);
+      FReqFrom = From;
     }
   }
   if (Pr.Anchored) return TryAt(From);
@@ -259,6 +263,7 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
         return false;
       }
       P = FReqPos = int32_t(Q - FIn);
+      FReqFrom = Next;
     }
   }
   if (Pr.StartChar >= 0) {
@@ -346,6 +351,18 @@ bool TRegExpr::TryAt(int32_t Pos) {
   FStart[0] = Pos;
   FEnd[0] = FMatchEnd;
   return true;
+}
+
+bool TRegExpr::ExecFrom(int32_t Offset, bool NotEmptyAtOffset) {
+  if (!NotEmptyAtOffset) return ExecFrom(Offset);
+  FNotEmptyAt = Offset - 1;
+  TScopeExit Clear([this] { FNotEmptyAt = -1; });
+  return ExecFrom(Offset);
+}
+
+bool TRegExpr::ExecNextGlobal() {
+  if (!FHasInput || FStart[0] < 0 || FEnd[0] < 0) Error(1007);
+  return ExecFrom(FEnd[0] + 1, true);
 }
 
 bool TRegExpr::ExecNext() {
@@ -458,7 +475,7 @@ std::string TRegExpr::Replace(std::string_view Input, std::string_view Replaceme
       else
         Result.append(Replacement);
       Copy = Pos + Len;
-    } while (ExecNext());
+    } while (ExecNextGlobal());
   }
   if (size_t(Copy - 1) < FInput.size()) Result.append(FInput, size_t(Copy - 1), std::string::npos);
   return Result;

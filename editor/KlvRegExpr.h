@@ -191,7 +191,14 @@ class TRegExpr {
   void SetInputString(std::string_view Value);
   bool ExecInput(std::string_view Text);
   bool ExecFrom(int32_t Offset);
+  // The same, but a match that is empty at Offset itself is not taken: the matcher goes
+  // on to the next alternative there, then to the following positions.
+  bool ExecFrom(int32_t Offset, bool NotEmptyAtOffset);
   bool ExecNext();
+  // The next match of a global replacement: searched from the end of the last match,
+  // and never empty right where that match ended. An empty match right after a match
+  // would replace nothing a second time (b* by X in abbc gives XaXcX, as sed's s///g).
+  bool ExecNextGlobal();
 
   // Sub-expression i (0 the whole match, 1..14 the groups); -1 when there is none.
   int32_t GetMatchPos(int32_t Index) const;
@@ -251,6 +258,7 @@ class TRegExpr {
   // from which it is known to be absent (-1 unknown).
   int32_t FReqPos = -1;
   int32_t FReqAbsentFrom = -1;
+  int32_t FReqFrom = -1;  // the offset the search that found FReqPos started from
   int32_t FStart[klv::editor::rx::kSubExpressions];
   int32_t FEnd[klv::editor::rx::kSubExpressions];
 
@@ -263,6 +271,7 @@ class TRegExpr {
   int32_t FLoopIterStart[klv::editor::rx::kLoopStackSize + 1];
   int32_t FLoopDepth = 0;
   int32_t FMatchEnd = 0;
+  int32_t FNotEmptyAt = -1;  // 0-based position where an empty match is refused (-1: none)
   int64_t FSteps = 0;
   int64_t FStepLimit = 50'000'000;
   int64_t FStackLimit = 8'000'000;

@@ -193,6 +193,7 @@ bool TRegExpr::Run(int32_t Pos) {
   const uint8_t* In = reinterpret_cast<const uint8_t*>(FIn);
   const int32_t Len = FLen;
   FStack.clear();
+  const int32_t Start = Pos;
   int32_t Node = 1;
   for (;;) {
     if (++FSteps > FStepLimit) Error(kErrStepLimit);
@@ -200,7 +201,14 @@ bool TRegExpr::Run(int32_t Pos) {
     const int32_t Next = NextOf(Code, Node);
     bool Ok = true;
     switch (Op) {
-      case opEND: FMatchEnd = Pos; return true;
+      case opEND:
+        // An empty match where one is not allowed backtracks to the next alternative.
+        if (Pos == Start && Start == FNotEmptyAt) {
+          Ok = false;
+          break;
+        }
+        FMatchEnd = Pos;
+        return true;
       case opBOL: Ok = Pos == 0; break;
       case opEOL: Ok = Pos == Len; break;
       case opBOLML: Ok = BolMl(Pos); break;

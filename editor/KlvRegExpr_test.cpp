@@ -556,6 +556,68 @@ TEST(TRegExpr, SubstitutionTemplates) {
   EXPECT_EQ(R.Replace("abc", "-", false), "-a-b-c-");
 }
 
+// A replacement never takes an empty match right where the last match ended: each found
+// text is replaced once. The results are those of sed -E 's/P/<&>/g' on the subject.
+TEST(TRegExpr, ReplaceTakesNoEmptyMatchRightAfterAMatch) {
+  struct Row {
+    const char* Pattern;
+    const char* Subject;
+    const char* Result;
+  };
+  const Row Rows[] = {
+      {"b*", "abbc", "<>a<bb>c<>"},
+      {"x*", "abc", "<>a<>b<>c<>"},
+      {"b*", "bbb", "<bbb>"},
+      {"[ab]*", "abcab", "<ab>c<ab>"},
+      {"a", "banana", "b<a>n<a>n<a>"},
+      {"(an)*", "banana", "<>b<anan>a<>"},
+      {"c?", "abcc", "<>a<>b<c><c>"},
+      {"\\b", "ab cd", "<>ab<> <>cd<>"},
+      {"\\B", "ab cd", "a<>b c<>d"},
+      {"^", "abc", "<>abc"},
+      {"$", "abc", "abc<>"},
+      {"a*$", "baaa", "b<aaa>"},
+      {"[0-9]*", "a1b22c", "<>a<1>b<22>c<>"},
+      {".*", "abc", "<abc>"},
+      {"b*|c", "abc", "<>a<b><c>"},
+      {"x*", "", "<>"},
+  };
+  TRegExpr R;
+  for (const Row& Row : Rows) {
+    R.SetExpressionText(Row.Pattern);
+    EXPECT_EQ(R.Replace(Row.Subject, "<$&>", true), Row.Result) << Row.Pattern << " on " << Row.Subject;
+  }
+  // ExecNext keeps its own rule: one character on after an empty match, whatever came before.
+  R.SetExpressionText("b*");
+  ASSERT_TRUE(R.ExecInput("abbc"));
+  ASSERT_TRUE(R.ExecNext());
+  EXPECT_EQ(R.GetMatchPos(0), 2);
+  ASSERT_TRUE(R.ExecNext());
+  EXPECT_EQ(R.GetMatchPos(0), 4);
+  EXPECT_EQ(R.GetMatchLen(0), 0);
+  // ExecNextGlobal goes past it; a non-empty match right at the offset still counts.
+  ASSERT_TRUE(R.ExecFrom(2));
+  ASSERT_TRUE(R.ExecNextGlobal());
+  EXPECT_EQ(R.GetMatchPos(0), 5);
+  R.SetExpressionText("b*|c");
+  ASSERT_TRUE(R.ExecFrom(3, true));
+  EXPECT_EQ(R.GetMatchPos(0), 3);
+  EXPECT_EQ(R.GetMatchLen(0), 1);
+  R.SetInputString("abc");
+  EXPECT_THROW(R.ExecNextGlobal(), ERegExpr);  // no match yet: error 1007
+
+  // A search may start before the last one did (a match found again to fill its
+  // template): what the last search learnt about the required literal must not hide it.
+  R.SetExpressionText("a(.c){0,2}\\B");
+  ASSERT_TRUE(R.ExecInput("b b A aca"));
+  EXPECT_EQ(R.GetMatchPos(0), 7);
+  EXPECT_FALSE(R.ExecNext());
+  for (int32_t Offset : {7, 1}) {
+    ASSERT_TRUE(R.ExecFrom(Offset)) << Offset;
+    EXPECT_EQ(R.GetMatchPos(0), 7);
+  }
+}
+
 TEST(TRegExpr, ProgramBytesFollowTheFixedFormat) {
   auto Le = [](int32_t V) {
     return std::vector<uint8_t>{uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)};

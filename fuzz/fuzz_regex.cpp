@@ -1,5 +1,5 @@
 // Random expressions against random inputs: compile, search every match, substitute,
-// replace, and the plain engine on the same text. Errors are ERegExpr or Exception; a
+// replace, the matches of a global replacement, and the plain engine on the same text. Errors are ERegExpr or Exception; a
 // crash, a hang or an out-of-bounds read is a failure.
 //
 // Layout of a fuzz input: byte 0 the modifiers (low 6 bits) and separator choices
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "classlib/Exceptions.h"
 #include "editor/KlvEditSearch.h"
@@ -45,6 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       } while (++Count < 64 && R.ExecNext());
     }
     R.Replace(Text, "<$1|$&|${12}\\$>", true);
+    // The matches of a global replacement: in order, never overlapping, never empty where
+    // the last one ended; and each is found again at its place (its template is filled
+    // from that second search).
+    std::vector<std::pair<int32_t, int32_t>> Global;
+    if (R.ExecInput(Text)) {
+      do Global.emplace_back(R.GetMatchPos(0), R.GetMatchLen(0));
+      while (Global.size() < 64 && R.ExecNextGlobal());
+    }
+    for (size_t I = 1; I < Global.size(); ++I) {
+      const int32_t End = Global[I - 1].first + Global[I - 1].second;
+      if (Global[I].first < End || (Global[I].first == End && Global[I].second == 0)) __builtin_trap();
+    }
+    for (const auto& [Pos, Len] : Global)
+      if (!R.ExecFrom(Pos, Len > 0) || R.GetMatchPos(0) != Pos || R.GetMatchLen(0) != Len) __builtin_trap();
   } catch (const ERegExpr&) {}
   if (!Expr.empty()) {
     TKlvEditSearch S(nullptr);
