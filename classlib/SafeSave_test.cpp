@@ -2,18 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "classlib/Exceptions.h"
 #include "classlib/SysUtils.h"
@@ -404,6 +410,156 @@ TEST_F(SafeSaveTest, WhereARenameCannotServeAnotherUserWritesInPlace) {
   EXPECT_EQ(EntryCount(locked), 2);
   EXPECT_EQ(EntryCount(open), 1);
   EXPECT_EQ(EntryCount(cache + "/kelvora"), 0);
+}
+
+// Saving through a loop of links cannot reach a file: it is refused, and no link of the
+// loop is replaced by a regular file.
+TEST_F(SafeSaveTest, ALoopOfLinksIsRefusedAndEveryLinkStays) {
+  const std::string a = FDir + "/a.txt", b = FDir + "/b.txt", self = FDir + "/self.txt";
+  ASSERT_EQ(symlink("b.txt", a.c_str()), 0);
+  ASSERT_EQ(symlink("a.txt", b.c_str()), 0);
+  ASSERT_EQ(symlink("self.txt", self.c_str()), 0);
+  for (const std::string& name : {a, b, self}) {
+    SCOPED_TRACE(name);
+    try {
+      SafeSaveFile(name, [](TStream& S) { S.WriteBuffer("x", 1); });
+      ADD_FAILURE() << "saved through a loop";
+    } catch (const EFCreateError& E) {
+      EXPECT_EQ(E.Message(),
+                "Cannot create file \"" + name + "\". The name of the file cannot be resolved by the system.");
+    }
+  }
+  struct stat st;
+  for (const std::string& name : {a, b, self}) {
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << " is no longer a link";
+  }
+  EXPECT_EQ(EntryCount(FDir), 4);
+}
+
+// Runs Body in a child process with a mount table of its own, so the small file systems
+// it mounts vanish with it whatever happens. Body returns what went wrong ("" when
+// nothing did); "skip: ..." when this system does not let the test mount.
+std::string InOwnMounts(const std::function<std::string()>& Body) {
+  int out[2];
+  if (pipe(out) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    std::string report;
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      report = std::string("skip: no mount namespace of its own (") + strerror(errno) + ")";
+    else
+      report = Body();
+    if (write(out[1], report.data(), report.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string report;
+  klv::testing::Deadline end;
+  char buf[4096];
+  for (;;) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 100) == 0) {
+      if (!end.Expired()) continue;
+      kill(pid, SIGKILL);
+      report += " (the child did not finish in time)";
+      break;
+    }
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    report.append(buf, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " (the child ended abnormally)";
+  return report;
+}
+
+// Fills a file system: one file takes all the room left, then empty files take every
+// inode left. What is left free is Room bytes (the filler gives that much back).
+void Fill(const std::string& Dir, bool Inodes, size_t Room) {
+  if (Inodes) {
+    for (int i = 0;; ++i) {
+      const int fd = open((Dir + "/inode" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0600);
+      if (fd < 0) break;
+      close(fd);
+    }
+    return;
+  }
+  const std::string filler = Dir + "/filler";
+  const int fd = open(filler.c_str(), O_CREAT | O_WRONLY, 0600);
+  const std::string block(4096, 'f');
+  off_t size = 0;
+  while (write(fd, block.data(), block.size()) > 0) size += static_cast<off_t>(block.size());
+  if (ftruncate(fd, size > static_cast<off_t>(Room) ? size - static_cast<off_t>(Room) : 0) != 0) return;
+  close(fd);
+}
+
+// Full file systems and full inode tables on every save path: the save fails with a
+// message that names the file and the disk that is full, and the old content stays
+// (on both names of a hard-linked file), with nothing left behind.
+TEST_F(SafeSaveTest, AFullDiskOrInodeTableFailsTheSaveAndKeepsTheOldContent) {
+  struct Case {
+    const char* Name;
+    bool InPlace;         // a hard-linked document
+    bool FillDocument;    // which file system is full
+    bool FillCache;
+    bool Inodes;          // the inode table instead of the room
+    bool Saves;           // in place needs no new inode on the document's disk
+    bool BlamesCache;     // the message names the backup folder
+  } cases[] = {
+      {"rename, full disk", false, true, false, false, false, false},
+      {"rename, full inode table", false, true, false, true, false, false},
+      {"in place, full disk", true, true, false, false, false, false},
+      {"in place, full inode table on the document's disk", true, true, false, true, true, false},
+      {"in place, full backup folder", true, false, true, false, false, true},
+      {"in place, full inode table in the backup folder", true, false, true, true, false, true},
+  };
+  const std::string doc = FDir + "/doc", cache = FDir + "/xdg/kelvora";
+  ASSERT_EQ(mkdir(doc.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((FDir + "/xdg").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(cache.c_str(), 0700), 0);
+  const std::string report = InOwnMounts([&]() -> std::string {
+    std::string failures;
+    setenv("XDG_CACHE_HOME", (FDir + "/xdg").c_str(), 1);
+    const std::string old(20000, 'o'), fresh(300000, 'n');
+    for (const Case& c : cases) {
+      const auto fail = [&](const std::string& What) { failures += std::string(c.Name) + ": " + What + "\n"; };
+      if (mount("tmpfs", doc.c_str(), "tmpfs", 0, "size=1m,nr_inodes=64") != 0 ||
+          mount("tmpfs", cache.c_str(), "tmpfs", 0, "size=1m,nr_inodes=64,mode=0700") != 0)
+        return std::string("skip: tmpfs cannot be mounted (") + strerror(errno) + ")";
+      const std::string name = doc + "/page.html", twin = doc + "/twin.html";
+      WriteAll(name, old);
+      if (c.InPlace && link(name.c_str(), twin.c_str()) != 0) fail("no hard link");
+      if (c.FillDocument) Fill(doc, c.Inodes, 8192);
+      if (c.FillCache) Fill(cache, c.Inodes, 8192);
+      const int docEntries = EntryCount(doc), cacheEntries = EntryCount(cache);
+      try {
+        SafeSaveFile(name, [&](TStream& S) { S.WriteBuffer(fresh.data(), static_cast<int32_t>(fresh.size())); });
+        if (!c.Saves) fail("reported success");
+        if (ReadFileBytes(name) != fresh) fail("saved, but the file does not hold the new text");
+      } catch (const Exception& E) {
+        const std::string& m = E.Message();
+        if (c.Saves) fail("failed: " + m);
+        if (m.find("\"" + name + "\"") == std::string::npos) fail("the message does not name the file: " + m);
+        if (m.find("not enough space") == std::string::npos) fail("the message does not say the disk is full: " + m);
+        if ((m.find(cache) != std::string::npos) != c.BlamesCache)
+          fail(std::string(c.BlamesCache ? "the message does not name" : "the message wrongly names") +
+               " the backup folder: " + m);
+        if (ReadFileBytes(name) != old) fail("the old content is gone");
+      }
+      if (c.InPlace && ReadFileBytes(twin) != ReadFileBytes(name)) fail("the hard link was broken");
+      if (EntryCount(doc) != docEntries) fail("something was left in the document's folder");
+      if (EntryCount(cache) != cacheEntries) fail("something was left in the backup folder");
+      umount2(doc.c_str(), MNT_DETACH);
+      umount2(cache.c_str(), MNT_DETACH);
+    }
+    return failures;
+  });
+  if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report.substr(6);
+  EXPECT_EQ(report, "");
 }
 
 }  // namespace
