@@ -761,8 +761,10 @@ void TSafeFileStream::CommitByRename() {
   if (!E && ::rename(FTempName.c_str(), FTargetName.c_str()) != 0) E = errno;
   if (E) Fail(ErrorFromErrno(E), true);
   FTempName.clear();
-  // The rename is durable only once the folder itself is on the disk.
-  if (int E = SyncFolder(DirOf(FTargetName))) Fail(ErrorFromErrno(E), false);
+  // The rename is durable only once the folder itself is on the disk. The old content is
+  // gone by then; the user is told so, and saves again.
+  if (int E = SyncFolder(DirOf(FTargetName)))
+    Fail(ErrorFromErrno(E), false, " The new contents are in the file but may not survive a crash.");
 }
 
 void TSafeFileStream::CommitInPlace() {
