@@ -532,8 +532,8 @@ bool RecoverOne(int Fd, const std::string& BackupName, const TBackupHeader& H, k
     FdGuard Out{::mkostemp(Kept.data(), O_CLOEXEC)};
     int64_t Copied = 0;
     if (Out.Fd >= 0 &&
-        CopyBytes(Fd, static_cast<off_t>(H.ContentOffset), Out.Fd, 0, H.OldSize, TSaveStep::Restore, Copied,
-                  nullptr) == 0 &&
+        CopyBytes(Fd, static_cast<off_t>(H.ContentOffset), Out.Fd, 0, H.OldSize, TSaveStep::Restore, Copied, nullptr) ==
+            0 &&
         SyncFd(Out.Fd) == 0 && CloseFd(Out.Fd) == 0) {
       R.BackupName = ForMessage(Kept);
       RemoveBackup(BackupName);

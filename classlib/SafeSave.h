@@ -121,7 +121,7 @@ enum TSaveRecoveryOutcome {
                    // is kept in BackupName
 };
 struct TSaveRecovery {
-  std::string FileName;    // the file (Windows-1251)
+  std::string FileName;  // the file (Windows-1251)
   TSaveRecoveryOutcome Outcome = sroOldRestored;
   std::string BackupName;  // sroBackupKept: where the old content is (Windows-1251)
   std::string Reason;      // sroBackupKept: why it could not go back

@@ -505,12 +505,12 @@ void Fill(const std::string& Dir, bool Inodes, size_t Room) {
 TEST_F(SafeSaveTest, AFullDiskOrInodeTableFailsTheSaveAndKeepsTheOldContent) {
   struct Case {
     const char* Name;
-    bool InPlace;         // a hard-linked document
-    bool FillDocument;    // which file system is full
+    bool InPlace;       // a hard-linked document
+    bool FillDocument;  // which file system is full
     bool FillCache;
-    bool Inodes;          // the inode table instead of the room
-    bool Saves;           // in place needs no new inode on the document's disk
-    bool BlamesCache;     // the message names the backup folder
+    bool Inodes;       // the inode table instead of the room
+    bool Saves;        // in place needs no new inode on the document's disk
+    bool BlamesCache;  // the message names the backup folder
   } cases[] = {
       {"rename, full disk", false, true, false, false, false, false},
       {"rename, full inode table", false, true, false, true, false, false},
@@ -773,9 +773,7 @@ TEST_F(InPlaceSaveTest, InPlaceSavesKilledAtRandomPointsAreRecoveredWhole) {
   const std::string texts[2] = {text(megabytes << 20), text((megabytes << 20) * 3 / 4 + 123)};
   WriteAll(FName, texts[0]);
   const auto save = [&](int To) {
-    SafeSaveFile(FName, [&](TStream& S) {
-      S.WriteBuffer(texts[To].data(), static_cast<int32_t>(texts[To].size()));
-    });
+    SafeSaveFile(FName, [&](TStream& S) { S.WriteBuffer(texts[To].data(), static_cast<int32_t>(texts[To].size())); });
   };
   // How many steps a whole save takes, each way.
   int steps[2] = {0, 0};
@@ -850,9 +848,10 @@ TEST_F(InPlaceSaveTest, InPlaceSavesKilledAtRandomPointsAreRecoveredWhole) {
     ExpectNoDebris();
     current = now == texts[0] ? 0 : 1;
   }
-  std::printf("%d in-place saves of %zu MB killed at random points: %d old contents restored, %d new contents kept, "
-              "%d killed before the backup was recorded (file untouched), %d finished before the kill\n",
-              kills, megabytes, restored, kept, untouched, finished);
+  std::printf(
+      "%d in-place saves of %zu MB killed at random points: %d old contents restored, %d new contents kept, "
+      "%d killed before the backup was recorded (file untouched), %d finished before the kill\n",
+      kills, megabytes, restored, kept, untouched, finished);
 }
 
 }  // namespace

@@ -260,8 +260,8 @@ TEST_F(TempDir, FileStreamRefusesWhatIsNotAFileWithoutWaiting) {
       TFileStream f(c.Name, c.Mode);
       ADD_FAILURE() << "opened";
     } catch (const EStreamError& E) {
-      EXPECT_EQ(E.Message(), std::string(create ? "Cannot create file \"" : "Cannot open file \"") + c.Name + "\". " +
-                                 c.Reason);
+      EXPECT_EQ(E.Message(),
+                std::string(create ? "Cannot create file \"" : "Cannot open file \"") + c.Name + "\". " + c.Reason);
     }
     EXPECT_FALSE(watchdog.Fired()) << "the open waited for the other end of the pipe";
   }
