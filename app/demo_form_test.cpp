@@ -586,14 +586,66 @@ TEST_F(HostFiles, SaveAsksBeforeWritingOverAnotherProgramsChanges) {
   Answer = IDNO;
 }
 
+// Backups and temporaries of in-place saves go to a scratch cache folder for its life.
+struct PrivateCache {
+  PrivateCache() {
+    if (const char* Old = std::getenv("XDG_CACHE_HOME")) Kept = Old, Had = true;
+    setenv("XDG_CACHE_HOME", Folder.Path().c_str(), 1);
+  }
+  ~PrivateCache() {
+    if (Had)
+      setenv("XDG_CACHE_HOME", Kept.c_str(), 1);
+    else
+      unsetenv("XDG_CACHE_HOME");
+  }
+  klv::testing::TempFolder Folder{"host-cache"};
+  std::string Kept;
+  bool Had = false;
+};
+
+// A save whose write or flush fails (a full disk, a failing device) on either save path
+// says so, naming the file and the cause; the file keeps its old text and the document
+// stays modified.
+TEST_F(HostFiles, AFailedWriteOrFlushIsReportedAndTheDocumentStaysModified) {
+  const PrivateCache Cache;
+  using klv::classlib::TSaveStep;
+  struct Case {
+    const char* Name;
+    bool HardLinked;
+    TSaveStep Step;
+    int Error;
+    const char* Cause;
+  } Cases[] = {
+      {"rename, disk full", false, TSaveStep::WriteTemporary, ENOSPC, "not enough space"},
+      {"rename, flush fails", false, TSaveStep::Sync, EIO, "."},
+      {"in place, disk full", true, TSaveStep::WriteTarget, ENOSPC, "not enough space"},
+      {"in place, flush fails", true, TSaveStep::Sync, EIO, "."},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string P = Write(std::string(C.Name) + ".txt", "old text\n");
+    if (C.HardLinked) {
+      ASSERT_EQ(link(P.c_str(), (P + ".twin").c_str()), 0);
+    }
+    ASSERT_TRUE(Form->OpenDocument(P));
+    Form->View->CommandProcessor(ecChar, 'x', nullptr);
+    Shown.clear();
+    klv::classlib::SetSafeSaveFaultHook([&](TSaveStep Step, size_t&) { return Step == C.Step ? C.Error : 0; });
+    EXPECT_FALSE(Form->SaveDocument(Form->ActiveDocument()));
+    klv::classlib::SetSafeSaveFaultHook(nullptr);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find(Cp1251("«") + P + Cp1251("»")), std::string::npos) << Shown[0];
+    EXPECT_NE(Shown[0].find(C.Cause), std::string::npos) << Shown[0];
+    EXPECT_EQ(klv::testing::ReadFileBytes(P), "old text\n");
+    EXPECT_TRUE(Form->View->GetModified());
+  }
+}
+
 // A save into a hard-linked file that was cut short (the writer killed mid-write, shown
 // here by a write and the putting back that both fail) leaves a backup; opening the file
 // puts the old text back and says so, and the start of the program finds the others.
 TEST_F(HostFiles, AnInterruptedSaveIsMadeWholeWhenTheFileIsOpenedAndAtStart) {
-  klv::testing::TempFolder Cache("host-cache");
-  const char* OldCache = std::getenv("XDG_CACHE_HOME");
-  const std::string Kept = OldCache ? OldCache : "";
-  setenv("XDG_CACHE_HOME", Cache.Path().c_str(), 1);
+  const PrivateCache Cache;
   const std::string Old(100000, 'o'), New(120000, 'n');
   const std::string P = Write("page.html", Old), Q = Write("other.html", Old);
   ASSERT_EQ(link(P.c_str(), (P + ".twin").c_str()), 0);
@@ -625,11 +677,7 @@ TEST_F(HostFiles, AnInterruptedSaveIsMadeWholeWhenTheFileIsOpenedAndAtStart) {
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_NE(Shown[0].find(Cp1251("«") + Q + Cp1251("»")), std::string::npos) << Shown[0];
   EXPECT_TRUE(klv::testing::ReadFileBytes(Q) == Old);
-  EXPECT_TRUE(std::filesystem::is_empty(Cache.Path() + "/kelvora")) << "a backup was left behind";
-  if (OldCache)
-    setenv("XDG_CACHE_HOME", Kept.c_str(), 1);
-  else
-    unsetenv("XDG_CACHE_HOME");
+  EXPECT_TRUE(std::filesystem::is_empty(Cache.Folder.Path() + "/kelvora")) << "a backup was left behind";
 }
 
 TEST_F(HostFiles, ClosingAModifiedDocumentAsks) {
