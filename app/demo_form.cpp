@@ -399,6 +399,8 @@ bool TfmDemo::OpenDocument(const std::string& FileName) {
     Message(Cp1251("«") + FileName + Cp1251("» — это папка, а не файл; она не открыта."), MB_OK | MB_ICONERROR);
     return false;
   }
+  // Taken before reading: a change made while the file is read makes the next save ask.
+  const TDiskStamp Disk = TDiskStamp::Of(FileName);
   TKlvEdit* E = NewEditor();
   // A final line break is kept as it was read, so the file is saved byte for byte.
   E->GetLines()->SetAppendFinalBreak(false);
@@ -419,7 +421,6 @@ bool TfmDemo::OpenDocument(const std::string& FileName) {
   E->ClearUndo();
   E->SetModified(false);
   (void)Shown;
-  const TDiskStamp Disk = TDiskStamp::Of(FileName);
   // A kernel file (/proc) shows what it gave, read-only: it reported no size, so this is
   // not a text the file could take back.
   if (Disk.Exists && Disk.Size == 0 && E->GetLines()->GetSaveSize() > 0) E->SetReadOnly(true);
