@@ -749,7 +749,8 @@ TEST_F(InPlaceSaveTest, TheRecoveryMakesEachFileWholeAndRemovesItsBackup) {
 
 // Kills at random points of in-place saves. A child process saves the document, its
 // other text each time, and stops at a step chosen at random (after a write cut short
-// at a random length when that step writes); the test kills it there with SIGKILL. The
+// at a random length when that step writes); the test kills it there with SIGKILL.
+// Every tenth round says how far it got when the run is a long one. The
 // recovery then finds every file exactly old or new, with no backup left behind.
 // While the writer still lives, the recovery leaves its save alone.
 // The normal run makes 30 kills of 4 MB saves; the full run is asked for by hand:
@@ -785,7 +786,10 @@ TEST_F(InPlaceSaveTest, InPlaceSavesKilledAtRandomPointsAreRecoveredWhole) {
   for (int round = 0; round < kills; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int to = 1 - current;
-    const int stopAt = std::uniform_int_distribution<int>(1, steps[to])(rng);
+    // Uniform over the steps, but one kill in four among the last few (truncating,
+    // flushing, closing, removing the backup), which are few beside the many writes.
+    const int stopAt = rng() % 4 == 0 ? std::uniform_int_distribution<int>(std::max(1, steps[to] - 8), steps[to])(rng)
+                                      : std::uniform_int_distribution<int>(1, steps[to])(rng);
     const uint64_t childSeed = rng();
     int paused[2];
     ASSERT_EQ(pipe(paused), 0);
@@ -847,6 +851,7 @@ TEST_F(InPlaceSaveTest, InPlaceSavesKilledAtRandomPointsAreRecoveredWhole) {
     }
     ExpectNoDebris();
     current = now == texts[0] ? 0 : 1;
+    if (KillsEnv && round % 10 == 9) std::printf("%d kills\n", round + 1), std::fflush(stdout);
   }
   std::printf(
       "%d in-place saves of %zu MB killed at random points: %d old contents restored, %d new contents kept, "
