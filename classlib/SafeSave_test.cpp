@@ -606,8 +606,11 @@ class InPlaceSaveTest : public SafeSaveTest {
 // the new one; never anything between, and nothing is left behind.
 TEST_F(InPlaceSaveTest, EveryFailingStepOfEverySavePathIsReportedAndUndone) {
   const std::string old(200000, 'o'), fresh(300000, 'n');
-  for (bool inPlace : {true, false}) {
-    if (!inPlace) {
+  for (int run = 0; run < 4; ++run) {
+    // In place, then by rename; each with anonymous and with named temporaries.
+    const bool inPlace = run < 2;
+    AnonymousTemporaries allow(run % 2 == 0);
+    if (run == 2) {
       ASSERT_EQ(unlink(FTwin.c_str()), 0);
     }
     WriteAll(FName, old);
@@ -616,9 +619,10 @@ TEST_F(InPlaceSaveTest, EveryFailingStepOfEverySavePathIsReportedAndUndone) {
       FaultHook count([&](TSaveStep, size_t&) { return ++steps, 0; });
       SafeSaveFile(FName, [&](TStream& S) { S.WriteBuffer(fresh.data(), static_cast<int32_t>(fresh.size())); });
     }
-    ASSERT_GT(steps, 5);
+    ASSERT_GE(steps, 5);
     for (int failing = 1; failing <= steps; ++failing) {
-      SCOPED_TRACE(std::string(inPlace ? "in place" : "rename") + ", step " + std::to_string(failing));
+      SCOPED_TRACE(std::string(inPlace ? "in place" : "rename") + (run % 2 ? ", named" : ", anonymous") + ", step " +
+                   std::to_string(failing));
       WriteAll(FName, old);
       int n = 0;
       TSaveStep failed{};
