@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "app/HostHighlighters.h"
 #include "classlib/SysUtils.h"
 #include "classlib/Dialogs.h"
@@ -354,13 +356,51 @@ void TfmDemo::NewDocument(const std::string& Text) {
   ActivateDocument(DocumentCount() - 1);
 }
 
+TDiskStamp TDiskStamp::Of(const std::string& FileName) {
+  TDiskStamp S;
+  struct stat St;
+  if (::stat(klv::classlib::NativePath(FileName).c_str(), &St) != 0) return S;
+  S.Exists = true;
+  S.Size = St.st_size;
+  S.ModifiedNs = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+  S.Device = St.st_dev;
+  S.Inode = St.st_ino;
+  return S;
+}
+
+void TfmDemo::ReportRecoveries(const std::vector<klv::classlib::TSaveRecovery>& Found) {
+  for (const klv::classlib::TSaveRecovery& R : Found) {
+    const std::string Head = Cp1251("Сохранение файла «") + R.FileName + Cp1251("» было прервано. ");
+    switch (R.Outcome) {
+      case klv::classlib::sroOldRestored:
+        Message(Head + Cp1251("В файле восстановлен прежний текст, каким он был до этого сохранения."),
+                MB_OK | MB_ICONWARNING);
+        break;
+      case klv::classlib::sroNewKept:
+        Message(Head + Cp1251("Новый текст успел записаться целиком и остался в файле."), MB_OK | MB_ICONINFORMATION);
+        break;
+      case klv::classlib::sroBackupKept:
+        Message(Head + Cp1251("Прежний текст не удалось вернуть в файл (") + R.Reason + Cp1251("); он сохранён в «") +
+                    R.BackupName + Cp1251("»."),
+                MB_OK | MB_ICONERROR);
+        break;
+    }
+  }
+}
+
+void TfmDemo::RecoverInterruptedSaves() { ReportRecoveries(klv::classlib::RecoverInterruptedSaves()); }
+
 bool TfmDemo::OpenDocument(const std::string& FileName) {
   const std::string Shown = klv::classlib::Cp1251ToUtf8(FileName);
+  // A save of this file that was cut short is made whole before the file is read.
+  ReportRecoveries(klv::classlib::RecoverInterruptedSaves(FileName));
   const DWORD Attr = GetFileAttributes(FileName.c_str());
   if (Attr != INVALID_FILE_ATTRIBUTES && (Attr & FILE_ATTRIBUTE_DIRECTORY)) {
     Message(Cp1251("«") + FileName + Cp1251("» — это папка, а не файл; она не открыта."), MB_OK | MB_ICONERROR);
     return false;
   }
+  // Taken before reading: a change made while the file is read makes the next save ask.
+  const TDiskStamp Disk = TDiskStamp::Of(FileName);
   TKlvEdit* E = NewEditor();
   // A final line break is kept as it was read, so the file is saved byte for byte.
   E->GetLines()->SetAppendFinalBreak(false);
@@ -381,7 +421,10 @@ bool TfmDemo::OpenDocument(const std::string& FileName) {
   E->ClearUndo();
   E->SetModified(false);
   (void)Shown;
-  FDocs.push_back({E, FileName, false});
+  // A kernel file (/proc) shows what it gave, read-only: it reported no size, so this is
+  // not a text the file could take back.
+  if (Disk.Exists && Disk.Size == 0 && E->GetLines()->GetSaveSize() > 0) E->SetReadOnly(true);
+  FDocs.push_back({E, FileName, false, Disk});
   AddDocumentTab(FDocs.back());
   ActivateDocument(DocumentCount() - 1);
   return true;
@@ -395,12 +438,20 @@ bool TfmDemo::SaveDocument(int32_t Index) {
             MB_OK | MB_ICONWARNING);
     return false;
   }
+  const TDiskStamp Now = TDiskStamp::Of(D.FileName);
+  if (Now.Exists && Now != D.Disk &&
+      Message(Cp1251("Файл «") + D.FileName +
+                  Cp1251("» изменён другой программой после того, как был открыт или сохранён здесь. "
+                         "Записать текст документа поверх этих изменений?"),
+              MB_YESNO | MB_ICONWARNING) != IDYES)
+    return false;
   try {
     D.Editor->GetLines()->SaveToFile(D.FileName);
   } catch (const Exception& Ex) {
     Message(Cp1251("Не удалось сохранить файл «") + D.FileName + Cp1251("»: ") + Ex.Message(), MB_OK | MB_ICONERROR);
     return false;
   }
+  D.Disk = TDiskStamp::Of(D.FileName);
   D.Editor->SetModified(false);
   if (Report) {
     std::printf("saved %s\n", klv::classlib::Cp1251ToUtf8(D.FileName).c_str());
@@ -597,6 +648,7 @@ int RunDemo(int argc, char** argv) {
   TfmDemo* Form = nullptr;
   Application->CreateForm(Form);
   Form->Report = Report;
+  Form->RecoverInterruptedSaves();
   for (const std::string& F : Files) {
     // File names on the command line are UTF-8; the program's names are Windows-1251.
     std::string Name;

@@ -9,6 +9,7 @@
 
 #include "editor/KlvEdit.h"
 #include "classlib/ExtCtrls.h"
+#include "classlib/SafeSave.h"
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
 #include "classlib/StdCtrls.h"
@@ -50,11 +51,24 @@ struct TextPos {
   bool operator==(const TextPos&) const = default;
 };
 
+// What a file on the disk looked like: a save compares it with what the document was
+// read from, so it never writes over another program's changes unasked.
+struct TDiskStamp {
+  bool Exists = false;
+  int64_t Size = 0;
+  int64_t ModifiedNs = 0;
+  uint64_t Device = 0, Inode = 0;
+  bool operator==(const TDiskStamp&) const = default;
+  // The file as it is now (a Windows-1251 name).
+  static TDiskStamp Of(const std::string& FileName);
+};
+
 // One open document: its edit control and the file it belongs to (Windows-1251 name).
 struct TDemoDocument {
   TKlvEdit* Editor = nullptr;
   std::string FileName;
   bool Untitled = false;
+  TDiskStamp Disk;  // the file when it was read or last saved
 };
 
 // The About box: a label and an OK button that ends it with mrOk.
@@ -111,8 +125,14 @@ class TfmDemo : public TForm {
   // A new untitled document holding Text.
   void NewDocument(const std::string& Text);
   // Saves a document through the safe-save writer; a failure is reported with the file's
-  // name and leaves the document modified. Untitled documents cannot be saved here.
+  // name and leaves the document modified. When another program changed the file since
+  // it was read or saved (its size, time or inode differ), the user is asked first: Yes
+  // writes over it, No saves nothing. Untitled documents cannot be saved here.
   bool SaveDocument(int32_t Index);
+  // Makes whole the files whose saves were interrupted (the program was killed while
+  // writing one in place) and tells the user, for each, whether the old or the new
+  // text is in it. Run at start; opening a file does the same for that file.
+  void RecoverInterruptedSaves();
   // Asks about a modified document (Yes saves, No drops, Cancel keeps it); true when it
   // may close.
   bool QueryCloseDocument(int32_t Index);
@@ -151,6 +171,7 @@ class TfmDemo : public TForm {
   void RebuildDocumentsMenu();
   // The program's messages go through one modal box.
   int32_t Message(const std::string& Text, UINT Flags);
+  void ReportRecoveries(const std::vector<klv::classlib::TSaveRecovery>& Found);
 
   void ReplaceClick(TObject* Sender);
   void DocumentTabChange(TObject* Sender);

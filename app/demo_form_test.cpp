@@ -4,18 +4,23 @@
 // saved to real files.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <thread>
 
 #include "app/demo_form.h"
+#include "classlib/Exceptions.h"
+#include "classlib/SafeSave.h"
 #include "classlib/SysUtils.h"
 #include "platform/TestSupport.h"
 #include "platform/user_testing.h"
@@ -482,18 +487,197 @@ TEST_F(HostFiles, FailedSaveNamesTheFileKeepsTheDocumentModifiedAndWritesNothing
   EXPECT_FALSE(std::filesystem::exists(Dir.Path() + "/no such folder"));
 }
 
-TEST_F(HostFiles, UnreadableFileIsRefusedAndLeftAlone) {
-  // A FIFO with no writer cannot be read as a document; nothing is written to it either.
-  const std::string P = Dir.Path() + "/fifo";
-  ASSERT_EQ(mkfifo(P.c_str(), 0600), 0);
-  const int Fd = open(P.c_str(), O_RDWR | O_NONBLOCK);  // keeps the open from blocking
-  ASSERT_GE(Fd, 0);
-  const bool Opened = Form->OpenDocument(P);
-  close(Fd);
-  if (!Opened) {
+// What is not a file is refused with a message naming it, and never holds the window
+// thread: a pipe without a writer, a device, a folder. A kernel file that reports no
+// size shows what it gives, read-only.
+TEST_F(HostFiles, PipesDevicesAndFoldersAreRefusedWithoutWaitingAndKernelFilesShowReadOnly) {
+  const std::string Fifo = Dir.Path() + "/fifo";
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+  // Should opening wait after all, opening the other end after the test's limit ends it.
+  std::atomic<bool> Done{false}, Fired{false};
+  std::thread Watchdog([&] {
+    if (klv::testing::WaitUntil([&] { return Done.load(); })) return;
+    Fired = true;
+    close(open(Fifo.c_str(), O_RDWR | O_NONBLOCK));
+  });
+  for (const std::string& Name : {Fifo, std::string("/dev/zero"), Dir.Path()}) {
+    SCOPED_TRACE(Name);
+    Shown.clear();
+    EXPECT_FALSE(Form->OpenDocument(Name));
     ASSERT_EQ(Shown.size(), 1u);
-    EXPECT_NE(Shown[0].find(P), std::string::npos) << Shown[0];
+    EXPECT_NE(Shown[0].find(Cp1251("«") + Name + Cp1251("»")), std::string::npos) << Shown[0];
   }
+  Done = true;
+  Watchdog.join();
+  EXPECT_FALSE(Fired) << "opening the pipe waited for a writer";
+  EXPECT_EQ(Form->DocumentCount(), 0);
+  struct stat St;
+  ASSERT_EQ(stat(Fifo.c_str(), &St), 0);
+  EXPECT_TRUE(S_ISFIFO(St.st_mode)) << "the pipe was replaced";
+
+  Shown.clear();
+  ASSERT_TRUE(Form->OpenDocument("/proc/self/status"));
+  EXPECT_EQ(Form->View->GetLines()->Get(0).rfind("Name:", 0), 0u);
+  EXPECT_TRUE(Form->View->GetReadOnly());
+  EXPECT_TRUE(Shown.empty());
+}
+
+// Another program changed the file after it was opened (it grew, was rewritten with the
+// same size, was replaced by another file of the same size and time, was created where
+// none was): Ctrl+S asks first. No keeps the other program's text and the document
+// modified; Yes writes over it. A save that finds its own file asks nothing.
+TEST_F(HostFiles, SaveAsksBeforeWritingOverAnotherProgramsChanges) {
+  const auto SetTime = [](const std::string& P, const struct timespec& T) {
+    const struct timespec Times[2] = {T, T};
+    ASSERT_EQ(utimensat(AT_FDCWD, P.c_str(), Times, 0), 0);
+  };
+  const auto TimeOf = [](const std::string& P) {
+    struct stat St;
+    stat(P.c_str(), &St);
+    return St.st_mtim;
+  };
+  struct Case {
+    const char* Name;
+    bool Exists;
+    std::function<void(const std::string&)> Change;
+  } Cases[] = {
+      {"grew", true, [&](const std::string& P) { std::ofstream(P, std::ios::app) << "more"; }},
+      {"same size, later time", true,
+       [&](const std::string& P) {
+         struct timespec T = TimeOf(P);
+         std::ofstream(P, std::ios::binary) << "THEIRS\n";
+         T.tv_sec += 5;
+         SetTime(P, T);
+       }},
+      {"replaced, same size and time", true,
+       [&](const std::string& P) {
+         const struct timespec T = TimeOf(P);
+         std::ofstream(P + ".new", std::ios::binary) << "THEIRS\n";
+         SetTime(P + ".new", T);
+         ASSERT_EQ(rename((P + ".new").c_str(), P.c_str()), 0);
+       }},
+      {"created", false, [&](const std::string& P) { std::ofstream(P, std::ios::binary) << "THEIRS\n"; }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string P = Dir.Path() + "/" + C.Name + ".txt";
+    if (C.Exists) Write(std::string(C.Name) + ".txt", "ours..\n");
+    ASSERT_TRUE(Form->OpenDocument(P));
+    Form->View->CommandProcessor(ecChar, 'x', nullptr);
+    C.Change(P);
+    const std::string Theirs = klv::testing::ReadFileBytes(P);
+    Shown.clear();
+    Answer = IDNO;
+    EXPECT_FALSE(Form->SaveDocument(Form->ActiveDocument()));
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find(Cp1251("«") + P + Cp1251("»")), std::string::npos) << Shown[0];
+    EXPECT_EQ(klv::testing::ReadFileBytes(P), Theirs);
+    EXPECT_TRUE(Form->View->GetModified());
+    Answer = IDYES;
+    EXPECT_TRUE(Form->SaveDocument(Form->ActiveDocument()));
+    EXPECT_EQ(klv::testing::ReadFileBytes(P), C.Exists ? "xours..\n" : "x");
+    EXPECT_FALSE(Form->View->GetModified());
+    // Saved here: the next save finds the file as it left it.
+    Shown.clear();
+    Form->View->CommandProcessor(ecChar, 'y', nullptr);
+    EXPECT_TRUE(Form->SaveDocument(Form->ActiveDocument()));
+    EXPECT_TRUE(Shown.empty());
+  }
+  Answer = IDNO;
+}
+
+// Backups and temporaries of in-place saves go to a scratch cache folder for its life.
+struct PrivateCache {
+  PrivateCache() {
+    if (const char* Old = std::getenv("XDG_CACHE_HOME")) Kept = Old, Had = true;
+    setenv("XDG_CACHE_HOME", Folder.Path().c_str(), 1);
+  }
+  ~PrivateCache() {
+    if (Had)
+      setenv("XDG_CACHE_HOME", Kept.c_str(), 1);
+    else
+      unsetenv("XDG_CACHE_HOME");
+  }
+  klv::testing::TempFolder Folder{"host-cache"};
+  std::string Kept;
+  bool Had = false;
+};
+
+// A save whose write or flush fails (a full disk, a failing device) on either save path
+// says so, naming the file and the cause; the file keeps its old text and the document
+// stays modified.
+TEST_F(HostFiles, AFailedWriteOrFlushIsReportedAndTheDocumentStaysModified) {
+  const PrivateCache Cache;
+  using klv::classlib::TSaveStep;
+  struct Case {
+    const char* Name;
+    bool HardLinked;
+    TSaveStep Step;
+    int Error;
+    const char* Cause;
+  } Cases[] = {
+      {"rename, disk full", false, TSaveStep::WriteTemporary, ENOSPC, "not enough space"},
+      {"rename, flush fails", false, TSaveStep::Sync, EIO, "."},
+      {"in place, disk full", true, TSaveStep::WriteTarget, ENOSPC, "not enough space"},
+      {"in place, flush fails", true, TSaveStep::Sync, EIO, "."},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string P = Write(std::string(C.Name) + ".txt", "old text\n");
+    if (C.HardLinked) {
+      ASSERT_EQ(link(P.c_str(), (P + ".twin").c_str()), 0);
+    }
+    ASSERT_TRUE(Form->OpenDocument(P));
+    Form->View->CommandProcessor(ecChar, 'x', nullptr);
+    Shown.clear();
+    klv::classlib::SetSafeSaveFaultHook([&](TSaveStep Step, size_t&) { return Step == C.Step ? C.Error : 0; });
+    EXPECT_FALSE(Form->SaveDocument(Form->ActiveDocument()));
+    klv::classlib::SetSafeSaveFaultHook(nullptr);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find(Cp1251("«") + P + Cp1251("»")), std::string::npos) << Shown[0];
+    EXPECT_NE(Shown[0].find(C.Cause), std::string::npos) << Shown[0];
+    EXPECT_EQ(klv::testing::ReadFileBytes(P), "old text\n");
+    EXPECT_TRUE(Form->View->GetModified());
+  }
+}
+
+// A save into a hard-linked file that was cut short (the writer killed mid-write, shown
+// here by a write and the putting back that both fail) leaves a backup; opening the file
+// puts the old text back and says so, and the start of the program finds the others.
+TEST_F(HostFiles, AnInterruptedSaveIsMadeWholeWhenTheFileIsOpenedAndAtStart) {
+  const PrivateCache Cache;
+  const std::string Old(100000, 'o'), New(120000, 'n');
+  const std::string P = Write("page.html", Old), Q = Write("other.html", Old);
+  ASSERT_EQ(link(P.c_str(), (P + ".twin").c_str()), 0);
+  ASSERT_EQ(link(Q.c_str(), (Q + ".twin").c_str()), 0);
+  for (const std::string& F : {P, Q}) {
+    int TargetWrites = 0;
+    klv::classlib::SetSafeSaveFaultHook([&](klv::classlib::TSaveStep Step, size_t& Count) {
+      using klv::classlib::TSaveStep;
+      if (Step == TSaveStep::Restore) return EIO;
+      if (Step != TSaveStep::WriteTarget) return 0;
+      if (++TargetWrites > 1) return EIO;
+      Count /= 2;
+      return 0;
+    });
+    EXPECT_THROW(SafeSaveFile(F, [&](TStream& S) { S.WriteBuffer(New.data(), int32_t(New.size())); }), EWriteError);
+    klv::classlib::SetSafeSaveFaultHook(nullptr);
+    ASSERT_NE(klv::testing::ReadFileBytes(F), Old) << "the file was not torn";
+  }
+  Shown.clear();
+  ASSERT_TRUE(Form->OpenDocument(P));
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(Cp1251("«") + P + Cp1251("»")), std::string::npos) << Shown[0];
+  EXPECT_NE(Shown[0].find(Cp1251("прежний текст")), std::string::npos) << Shown[0];
+  EXPECT_TRUE(Form->View->GetLines()->Get(0) == Old);
+  EXPECT_TRUE(klv::testing::ReadFileBytes(P) == Old);
+
+  Shown.clear();
+  Form->RecoverInterruptedSaves();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(Cp1251("«") + Q + Cp1251("»")), std::string::npos) << Shown[0];
+  EXPECT_TRUE(klv::testing::ReadFileBytes(Q) == Old);
+  EXPECT_TRUE(std::filesystem::is_empty(Cache.Folder.Path() + "/kelvora")) << "a backup was left behind";
 }
 
 TEST_F(HostFiles, ClosingAModifiedDocumentAsks) {

@@ -10,26 +10,35 @@
 // - In place, where a rename cannot serve: the folder refuses new files although the
 //   file itself is writable, the file has more than one hard link (a rename would break
 //   the link), or the old owner, group or attributes cannot be given to a new file. The
-//   temporary is then made in the user's cache folder; at commit the old content is first
-//   copied to a backup there (forced to the disk), then the new bytes are written into the
-//   file itself and forced to the disk, and the backup is removed. Owner, group, mode,
-//   attributes and links stay as they are. Should the write into the file fail, the old
-//   content is put back from the backup; should even that fail, the backup is kept and
-//   the error names it.
-// A symbolic link is followed: its final target is written and the link stays a link.
+//   temporary is then made in the user's cache folder. At commit a backup is recorded
+//   there first: one file holding a small header (the target's name, device and inode,
+//   the old and the new size and a checksum of each) followed by the old content, forced
+//   to the disk and only then given its name, and the folder forced too. Then the new
+//   bytes are written into the file itself and forced to the disk, and the backup goes.
+//   Owner, group, mode, attributes and links stay as they are. Should the write into the
+//   file fail, the old content is put back from the backup; should even that fail, the
+//   backup is kept and the error names it.
+//   A writer killed in between leaves its backup; RecoverInterruptedSaves (run at the
+//   next start and when that file is next opened) finds it and makes the file whole
+//   again: the new content when all of it had reached the file, the old one otherwise.
+// A symbolic link is followed: its final target is written and the link stays a link. A
+// loop of links is refused.
 //
-// A temporary that needs a name carries the writer's process id and is locked while its
-// writer lives; the next save into the same folder removes those left by writers that
-// died (killed, or stopped by the file-size limit).
+// A temporary or backup that is being written is locked while its writer lives; the next
+// save into the same folder removes temporaries left by writers that died (killed, or
+// stopped by the file-size limit), and the recovery takes over their backups.
 //
-// On any failure (no room, a write error, a folder that refuses files, an exception
-// thrown by the writer) the temporary goes and the old file is left exactly as it was;
-// the error names the file and the cause.
+// Every write, flush and close is checked. On any failure (no room, no inode, a write or
+// flush error, a folder that refuses files, an exception thrown by the writer) the old
+// file is left as it was or put back, and the error names the file and the cause; when
+// the disk of the cache folder is the full one, it names that folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "classlib/Streams.h"
 
@@ -51,9 +60,9 @@ class TSafeFileStream : public THandleStream {
   // the file and the cause (the temporary is thrown away).
   void WriteAll(const void* Buffer, int32_t Count);
   // Forces the bytes to the disk and puts them in place. Raises EWriteError "Cannot write
-  // file \"%s\". %s" when a write failed or the bytes cannot be forced to the disk,
-  // EFCreateError when the rename fails; the old file stays intact and the temporary is
-  // removed.
+  // file \"%s\". %s" when a write, flush or close failed, EFCreateError when the rename
+  // or the backup cannot be made; the old file stays intact (or is put back) and the
+  // temporary is removed.
   void Commit();
   // Throws the temporary away (also done by the destructor when not committed).
   void Discard();
@@ -61,6 +70,9 @@ class TSafeFileStream : public THandleStream {
   const std::string& GetFileName() const { return FFileName; }
   // True once a write to the temporary came up short.
   bool GetWriteFailed() const { return FWriteFailed; }
+  // Raises the EWriteError of the write that failed (naming the file and the cause, and
+  // the cache folder when its disk is the full one) and throws the temporary away.
+  [[noreturn]] void RaiseWriteError();
   // True while a temporary is open (until committed or discarded).
   bool GetPending() const { return FFd >= 0; }
   // The native (UTF-8) name of the temporary file; empty while it is anonymous, and once
@@ -72,6 +84,9 @@ class TSafeFileStream : public THandleStream {
 
  private:
   [[noreturn]] void Fail(uint32_t Code, bool Create, const std::string& Detail = {});
+  [[noreturn]] void FailWithReason(bool Create, const std::string& Reason);
+  // Fail for an errno met in the cache folder: a full disk there is named as that folder's.
+  [[noreturn]] void FailInCache(int Errno, bool Create);
   bool KeepIdentity();  // owner, group, mode, attributes of the old file on the temporary
   void CommitByRename();
   void CommitInPlace();
@@ -83,7 +98,9 @@ class TSafeFileStream : public THandleStream {
   uint32_t FMode = 0;
   bool FExists = false;
   bool FInPlace = false;
+  bool FTempInCache = false;  // the temporary lies in the cache folder, not the target's
   bool FWriteFailed = false;
+  int FWriteErrno = 0;  // why the write to the temporary failed
 };
 
 // Runs Writer on a TSafeFileStream for FileName and commits it. A stream error raised by
@@ -95,7 +112,47 @@ namespace klv::classlib {
 // The folder for this user's backups and temporaries: $XDG_CACHE_HOME/kelvora (default
 // ~/.cache/kelvora), native.
 std::string UserCacheFolder();
+
+// What the recovery did with one interrupted in-place save.
+enum TSaveRecoveryOutcome {
+  sroOldRestored,  // the write had not finished: the old content is back in the file
+  sroNewKept,      // all of the new content had reached the file: it stays
+  sroBackupKept,   // the file is gone, was replaced or cannot be written: the old content
+                   // is kept in BackupName
+};
+struct TSaveRecovery {
+  std::string FileName;  // the file (Windows-1251)
+  TSaveRecoveryOutcome Outcome = sroOldRestored;
+  std::string BackupName;  // sroBackupKept: where the old content is (Windows-1251)
+  std::string Reason;      // sroBackupKept: why it could not go back
+};
+// Finds the backups of in-place saves whose writer died (a live writer's backup is
+// locked and left alone) and makes each file whole again, old or new; a backup that is
+// done with is removed, so none piles up. Run at start.
+std::vector<TSaveRecovery> RecoverInterruptedSaves();
+// The same for the saves of one file only (by its name or, through another hard link,
+// by its device and inode). Run before a file is read.
+std::vector<TSaveRecovery> RecoverInterruptedSaves(const std::string& FileName);
+
 // Tests only: false makes every temporary a named one, as on a file system without
 // anonymous files.
 void SafeSaveAllowAnonymousTemporaries(bool Allow);
+
+// Tests only: the steps of a save that touch the disk, asked about in order through a
+// hook before each is done.
+enum class TSaveStep {
+  WriteTemporary,  // new bytes into the temporary
+  WriteBackup,     // the backup's header and old content
+  WriteTarget,     // new bytes into the file itself (in place)
+  Restore,         // old bytes back into the file (after a failure, or in the recovery)
+  Truncate,        // the file cut to its new (or restored) length
+  Sync,            // a file or folder forced to the disk
+  Close,           // a descriptor of a written file closed
+  Rename,          // the temporary or the backup given its final name
+  Unlink,          // a backup removed
+};
+// Count is the size of a write (a hook may lower it to make the write short); the hook
+// returns 0 to let the step run, or an errno the step then fails with.
+using TSaveFaultHook = std::function<int(TSaveStep Step, size_t& Count)>;
+void SetSafeSaveFaultHook(TSaveFaultHook Hook);
 }  // namespace klv::classlib

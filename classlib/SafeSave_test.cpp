@@ -2,18 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "classlib/Exceptions.h"
 #include "classlib/SysUtils.h"
@@ -404,6 +412,455 @@ TEST_F(SafeSaveTest, WhereARenameCannotServeAnotherUserWritesInPlace) {
   EXPECT_EQ(EntryCount(locked), 2);
   EXPECT_EQ(EntryCount(open), 1);
   EXPECT_EQ(EntryCount(cache + "/kelvora"), 0);
+}
+
+// Saving through a loop of links cannot reach a file: it is refused, and no link of the
+// loop is replaced by a regular file.
+TEST_F(SafeSaveTest, ALoopOfLinksIsRefusedAndEveryLinkStays) {
+  const std::string a = FDir + "/a.txt", b = FDir + "/b.txt", self = FDir + "/self.txt";
+  ASSERT_EQ(symlink("b.txt", a.c_str()), 0);
+  ASSERT_EQ(symlink("a.txt", b.c_str()), 0);
+  ASSERT_EQ(symlink("self.txt", self.c_str()), 0);
+  for (const std::string& name : {a, b, self}) {
+    SCOPED_TRACE(name);
+    try {
+      SafeSaveFile(name, [](TStream& S) { S.WriteBuffer("x", 1); });
+      ADD_FAILURE() << "saved through a loop";
+    } catch (const EFCreateError& E) {
+      EXPECT_EQ(E.Message(),
+                "Cannot create file \"" + name + "\". The name of the file cannot be resolved by the system.");
+    }
+  }
+  struct stat st;
+  for (const std::string& name : {a, b, self}) {
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << " is no longer a link";
+  }
+  EXPECT_EQ(EntryCount(FDir), 4);
+}
+
+// Runs Body in a child process with a mount table of its own, so the small file systems
+// it mounts vanish with it whatever happens. Body returns what went wrong ("" when
+// nothing did); "skip: ..." when this system does not let the test mount.
+std::string InOwnMounts(const std::function<std::string()>& Body) {
+  int out[2];
+  if (pipe(out) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    std::string report;
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      report = std::string("skip: no mount namespace of its own (") + strerror(errno) + ")";
+    else
+      report = Body();
+    if (write(out[1], report.data(), report.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string report;
+  klv::testing::Deadline end;
+  char buf[4096];
+  for (;;) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 100) == 0) {
+      if (!end.Expired()) continue;
+      kill(pid, SIGKILL);
+      report += " (the child did not finish in time)";
+      break;
+    }
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    report.append(buf, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " (the child ended abnormally)";
+  return report;
+}
+
+// Fills a file system: one file takes all the room left, then empty files take every
+// inode left. What is left free is Room bytes (the filler gives that much back).
+void Fill(const std::string& Dir, bool Inodes, size_t Room) {
+  if (Inodes) {
+    for (int i = 0;; ++i) {
+      const int fd = open((Dir + "/inode" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0600);
+      if (fd < 0) break;
+      close(fd);
+    }
+    return;
+  }
+  const std::string filler = Dir + "/filler";
+  const int fd = open(filler.c_str(), O_CREAT | O_WRONLY, 0600);
+  const std::string block(4096, 'f');
+  off_t size = 0;
+  while (write(fd, block.data(), block.size()) > 0) size += static_cast<off_t>(block.size());
+  if (ftruncate(fd, size > static_cast<off_t>(Room) ? size - static_cast<off_t>(Room) : 0) != 0) return;
+  close(fd);
+}
+
+// Full file systems and full inode tables on every save path: the save fails with a
+// message that names the file and the disk that is full, and the old content stays
+// (on both names of a hard-linked file), with nothing left behind.
+TEST_F(SafeSaveTest, AFullDiskOrInodeTableFailsTheSaveAndKeepsTheOldContent) {
+  struct Case {
+    const char* Name;
+    bool InPlace;       // a hard-linked document
+    bool FillDocument;  // which file system is full
+    bool FillCache;
+    bool Inodes;       // the inode table instead of the room
+    bool Saves;        // in place needs no new inode on the document's disk
+    bool BlamesCache;  // the message names the backup folder
+  } cases[] = {
+      {"rename, full disk", false, true, false, false, false, false},
+      {"rename, full inode table", false, true, false, true, false, false},
+      {"in place, full disk", true, true, false, false, false, false},
+      {"in place, full inode table on the document's disk", true, true, false, true, true, false},
+      {"in place, full backup folder", true, false, true, false, false, true},
+      {"in place, full inode table in the backup folder", true, false, true, true, false, true},
+  };
+  const std::string doc = FDir + "/doc", cache = FDir + "/xdg/kelvora";
+  ASSERT_EQ(mkdir(doc.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((FDir + "/xdg").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(cache.c_str(), 0700), 0);
+  const std::string report = InOwnMounts([&]() -> std::string {
+    std::string failures;
+    setenv("XDG_CACHE_HOME", (FDir + "/xdg").c_str(), 1);
+    const std::string old(20000, 'o'), fresh(300000, 'n');
+    for (const Case& c : cases) {
+      const auto fail = [&](const std::string& What) { failures += std::string(c.Name) + ": " + What + "\n"; };
+      if (mount("tmpfs", doc.c_str(), "tmpfs", 0, "size=1m,nr_inodes=64") != 0 ||
+          mount("tmpfs", cache.c_str(), "tmpfs", 0, "size=1m,nr_inodes=64,mode=0700") != 0)
+        return std::string("skip: tmpfs cannot be mounted (") + strerror(errno) + ")";
+      const std::string name = doc + "/page.html", twin = doc + "/twin.html";
+      WriteAll(name, old);
+      if (c.InPlace && link(name.c_str(), twin.c_str()) != 0) fail("no hard link");
+      if (c.FillDocument) Fill(doc, c.Inodes, 8192);
+      if (c.FillCache) Fill(cache, c.Inodes, 8192);
+      const int docEntries = EntryCount(doc), cacheEntries = EntryCount(cache);
+      try {
+        SafeSaveFile(name, [&](TStream& S) { S.WriteBuffer(fresh.data(), static_cast<int32_t>(fresh.size())); });
+        if (!c.Saves) fail("reported success");
+        if (ReadFileBytes(name) != fresh) fail("saved, but the file does not hold the new text");
+      } catch (const Exception& E) {
+        const std::string& m = E.Message();
+        if (c.Saves) fail("failed: " + m);
+        if (m.find("\"" + name + "\"") == std::string::npos) fail("the message does not name the file: " + m);
+        if (m.find("not enough space") == std::string::npos) fail("the message does not say the disk is full: " + m);
+        if ((m.find(cache) != std::string::npos) != c.BlamesCache)
+          fail(std::string(c.BlamesCache ? "the message does not name" : "the message wrongly names") +
+               " the backup folder: " + m);
+        if (ReadFileBytes(name) != old) fail("the old content is gone");
+      }
+      if (c.InPlace && ReadFileBytes(twin) != ReadFileBytes(name)) fail("the hard link was broken");
+      if (EntryCount(doc) != docEntries) fail("something was left in the document's folder");
+      if (EntryCount(cache) != cacheEntries) fail("something was left in the backup folder");
+      umount2(doc.c_str(), MNT_DETACH);
+      umount2(cache.c_str(), MNT_DETACH);
+    }
+    return failures;
+  });
+  if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report.substr(6);
+  EXPECT_EQ(report, "");
+}
+
+using klv::classlib::RecoverInterruptedSaves;
+using klv::classlib::TSaveRecovery;
+using klv::classlib::TSaveStep;
+
+// A fault hook for its life.
+struct FaultHook {
+  explicit FaultHook(klv::classlib::TSaveFaultHook Hook) { klv::classlib::SetSafeSaveFaultHook(std::move(Hook)); }
+  ~FaultHook() { klv::classlib::SetSafeSaveFaultHook(nullptr); }
+};
+
+bool IsWrite(TSaveStep Step) {
+  return Step == TSaveStep::WriteTemporary || Step == TSaveStep::WriteBackup || Step == TSaveStep::WriteTarget ||
+         Step == TSaveStep::Restore;
+}
+
+// In-place saves: a hard-linked document, the cache folder inside the scratch folder.
+class InPlaceSaveTest : public SafeSaveTest {
+ protected:
+  void SetUp() override {
+    SafeSaveTest::SetUp();
+    ASSERT_EQ(link(FName.c_str(), FTwin.c_str()), 0);
+  }
+  // The document, its twin and the cache folder, and nothing in the cache folder.
+  void ExpectNoDebris() {
+    EXPECT_EQ(EntryCount(FCache), 0) << "a backup or temporary was left behind";
+    EXPECT_EQ(EntryCount(FDir), 3);
+    struct stat a, b;
+    ASSERT_EQ(stat(FName.c_str(), &a), 0);
+    ASSERT_EQ(stat(FTwin.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino) << "the hard link was broken";
+  }
+  std::string FTwin = FDir + "/twin.txt";
+  ScopedEnv FEnv{"XDG_CACHE_HOME", FDir + "/cache"};
+  std::string FCache = FDir + "/cache/kelvora";
+};
+
+// Each step of a save that touches the disk fails in turn (a write, flush, truncation,
+// close, rename or removal), on both save paths: the save either fails with a message
+// that names the file and the cause and leaves the old content, or succeeds with all of
+// the new one; never anything between, and nothing is left behind.
+TEST_F(InPlaceSaveTest, EveryFailingStepOfEverySavePathIsReportedAndUndone) {
+  const std::string old(200000, 'o'), fresh(300000, 'n');
+  for (int run = 0; run < 4; ++run) {
+    // In place, then by rename; each with anonymous and with named temporaries.
+    const bool inPlace = run < 2;
+    AnonymousTemporaries allow(run % 2 == 0);
+    if (run == 2) {
+      ASSERT_EQ(unlink(FTwin.c_str()), 0);
+    }
+    WriteAll(FName, old);
+    int steps = 0;
+    {
+      FaultHook count([&](TSaveStep, size_t&) { return ++steps, 0; });
+      SafeSaveFile(FName, [&](TStream& S) { S.WriteBuffer(fresh.data(), static_cast<int32_t>(fresh.size())); });
+    }
+    ASSERT_GE(steps, 5);
+    for (int failing = 1; failing <= steps; ++failing) {
+      SCOPED_TRACE(std::string(inPlace ? "in place" : "rename") + (run % 2 ? ", named" : ", anonymous") + ", step " +
+                   std::to_string(failing));
+      WriteAll(FName, old);
+      int n = 0;
+      TSaveStep failed{};
+      bool reported = false, renamed = false;
+      {
+        FaultHook fault([&](TSaveStep Step, size_t&) {
+          if (++n != failing) return 0;
+          failed = Step;
+          return IsWrite(Step) ? ENOSPC : EIO;
+        });
+        try {
+          SafeSaveFile(FName, [&](TStream& S) { S.WriteBuffer(fresh.data(), static_cast<int32_t>(fresh.size())); });
+        } catch (const EWriteError& E) {
+          reported = true;
+          renamed = E.Message().find("The new contents are in the file") != std::string::npos;
+          EXPECT_EQ(E.Message().rfind("Cannot write file \"" + FName + "\". ", 0), 0u) << E.Message();
+        } catch (const EFCreateError& E) {
+          reported = true;
+          EXPECT_EQ(E.Message().rfind("Cannot create file \"" + FName + "\". ", 0), 0u) << E.Message();
+        }
+      }
+      SCOPED_TRACE("failed step " + std::to_string(static_cast<int>(failed)));
+      // A backup whose removal failed is found by the recovery, with the file whole.
+      const std::vector<TSaveRecovery> found = RecoverInterruptedSaves();
+      if (renamed) {
+        // The folder could not be forced to the disk after the rename: the message says
+        // the new content is in the file.
+        EXPECT_TRUE(!inPlace && failed == TSaveStep::Sync);
+        EXPECT_TRUE(ReadFileBytes(FName) == fresh);
+      } else if (reported) {
+        EXPECT_TRUE(ReadFileBytes(FName) == old) << "a failed save changed the file";
+        EXPECT_TRUE(found.empty());
+      } else {
+        // Only the removal of the backup (or forcing that removal to the disk) may fail
+        // once the file is complete; the recovery then finds the new content.
+        EXPECT_TRUE(inPlace && (failed == TSaveStep::Unlink || failed == TSaveStep::Sync))
+            << "a failing step went unreported";
+        EXPECT_TRUE(ReadFileBytes(FName) == fresh);
+        if (!found.empty()) {
+          EXPECT_EQ(found[0].Outcome, klv::classlib::sroNewKept);
+        }
+      }
+      EXPECT_EQ(EntryCount(FCache), 0) << "a backup or temporary was left behind";
+      EXPECT_EQ(EntryCount(FDir), inPlace ? 3 : 2);
+      if (inPlace) {
+        EXPECT_TRUE(ReadFileBytes(FTwin) == ReadFileBytes(FName));
+      }
+    }
+  }
+}
+
+// Runs an in-place save of New over Name that stops at a step: the write into the file
+// is cut short and fails, and so does putting the old content back, as when the writer
+// is killed there (Complete: the whole new content is written and only the backup's
+// removal fails). The backup stays behind for the recovery.
+void LeaveInterruptedSave(const std::string& Name, const std::string& New, bool Complete) {
+  int targetWrites = 0;
+  FaultHook stop([&](TSaveStep Step, size_t& Count) {
+    if (Complete) return Step == TSaveStep::Unlink ? EIO : 0;
+    if (Step == TSaveStep::Restore) return EIO;
+    if (Step != TSaveStep::WriteTarget) return 0;
+    if (++targetWrites > 1) return EIO;
+    Count = Count / 2 + 1;
+    return 0;
+  });
+  try {
+    SafeSaveFile(Name, [&](TStream& S) { S.WriteBuffer(New.data(), static_cast<int32_t>(New.size())); });
+  } catch (const EWriteError& E) {
+    EXPECT_FALSE(Complete) << E.Message();
+    EXPECT_NE(E.Message().find("The old contents are kept in"), std::string::npos) << E.Message();
+  }
+}
+
+// The recovery puts back the old content of a torn file, keeps a complete new one, sets
+// the old content aside when the file was replaced meanwhile, and, asked about one file
+// (by either of its names), leaves the others' backups for later.
+TEST_F(InPlaceSaveTest, TheRecoveryMakesEachFileWholeAndRemovesItsBackup) {
+  const std::string old(150000, 'o'), fresh(100000, 'n');
+  const std::string other = FDir + "/other.txt", otherTwin = FDir + "/other-twin.txt";
+  WriteAll(FName, old);
+  WriteAll(other, old);
+  ASSERT_EQ(link(other.c_str(), otherTwin.c_str()), 0);
+  LeaveInterruptedSave(FName, fresh, false);
+  LeaveInterruptedSave(other, fresh, true);
+  EXPECT_EQ(EntryCount(FCache), 2);
+  const std::string torn = ReadFileBytes(FName);
+  EXPECT_TRUE(torn != old && torn != fresh) << "the interrupted save did not tear the file";
+
+  // Opening the document through its second name finds its backup, and only that one.
+  std::vector<TSaveRecovery> found = RecoverInterruptedSaves(FTwin);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].FileName, FName);
+  EXPECT_EQ(found[0].Outcome, klv::classlib::sroOldRestored);
+  EXPECT_TRUE(ReadFileBytes(FName) == old);
+  EXPECT_EQ(EntryCount(FCache), 1);
+
+  // The next start finds the other one: its new content had all been written.
+  found = RecoverInterruptedSaves();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].FileName, other);
+  EXPECT_EQ(found[0].Outcome, klv::classlib::sroNewKept);
+  EXPECT_TRUE(ReadFileBytes(other) == fresh);
+  EXPECT_EQ(EntryCount(FCache), 0);
+  EXPECT_TRUE(RecoverInterruptedSaves().empty());
+
+  // Another program replaced the file before the recovery ran: its file is left alone
+  // and the old content is set aside, named in the report.
+  LeaveInterruptedSave(FName, fresh, false);
+  ASSERT_EQ(unlink(FName.c_str()), 0);
+  WriteAll(FName, "someone else's");
+  found = RecoverInterruptedSaves(FName);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].Outcome, klv::classlib::sroBackupKept);
+  EXPECT_EQ(ReadFileBytes(FName), "someone else's");
+  EXPECT_TRUE(ReadFileBytes(found[0].BackupName) == old);
+  EXPECT_EQ(found[0].BackupName.rfind(FCache + "/doc.txt.kept-", 0), 0u) << found[0].BackupName;
+  EXPECT_EQ(EntryCount(FCache), 1) << "only the old content set aside";
+  EXPECT_TRUE(RecoverInterruptedSaves().empty());
+
+  // A damaged backup is reported, not acted on.
+  WriteAll(FCache + "/doc.txt.klv-save-damage", "KLVSAVE1\ntarget 99\n/nowhere");
+  found = RecoverInterruptedSaves();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].Outcome, klv::classlib::sroBackupKept);
+  EXPECT_EQ(found[0].BackupName, FCache + "/doc.txt.klv-save-damage");
+  EXPECT_TRUE(RecoverInterruptedSaves(FName).empty());
+}
+
+// Kills at random points of in-place saves. A child process saves the document, its
+// other text each time, and stops at a step chosen at random (after a write cut short
+// at a random length when that step writes); the test kills it there with SIGKILL.
+// Every tenth round says how far it got when the run is a long one. The
+// recovery then finds every file exactly old or new, with no backup left behind.
+// While the writer still lives, the recovery leaves its save alone.
+// The normal run makes 30 kills of 4 MB saves; the full run is asked for by hand:
+//   KLV_SAFESAVE_KILLS=200 KLV_SAFESAVE_KILL_MB=100 klv_classlib_core_tests --gtest_filter='*KilledAtRandom*'
+TEST_F(InPlaceSaveTest, InPlaceSavesKilledAtRandomPointsAreRecoveredWhole) {
+  const char* KillsEnv = std::getenv("KLV_SAFESAVE_KILLS");
+  const char* SizeEnv = std::getenv("KLV_SAFESAVE_KILL_MB");
+  const int kills = KillsEnv ? std::atoi(KillsEnv) : 30;
+  const size_t megabytes = SizeEnv ? static_cast<size_t>(std::atoll(SizeEnv)) : 4;
+  const uint64_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  const auto text = [&](size_t Size) {
+    std::string T(Size, '\0');
+    for (size_t I = 0; I < Size; I += 8) {
+      const uint64_t V = rng();
+      std::memcpy(T.data() + I, &V, std::min<size_t>(8, Size - I));
+    }
+    return T;
+  };
+  const std::string texts[2] = {text(megabytes << 20), text((megabytes << 20) * 3 / 4 + 123)};
+  WriteAll(FName, texts[0]);
+  const auto save = [&](int To) {
+    SafeSaveFile(FName, [&](TStream& S) { S.WriteBuffer(texts[To].data(), static_cast<int32_t>(texts[To].size())); });
+  };
+  // How many steps a whole save takes, each way.
+  int steps[2] = {0, 0};
+  for (int To : {1, 0}) {
+    FaultHook count([&](TSaveStep, size_t&) { return ++steps[To], 0; });
+    save(To);
+  }
+  int current = 0, restored = 0, kept = 0, untouched = 0, finished = 0;
+  for (int round = 0; round < kills; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int to = 1 - current;
+    // Uniform over the steps, but one kill in four among the last few (truncating,
+    // flushing, closing, removing the backup), which are few beside the many writes.
+    const int stopAt = rng() % 4 == 0 ? std::uniform_int_distribution<int>(std::max(1, steps[to] - 8), steps[to])(rng)
+                                      : std::uniform_int_distribution<int>(1, steps[to])(rng);
+    const uint64_t childSeed = rng();
+    int paused[2];
+    ASSERT_EQ(pipe(paused), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(paused[0]);
+      std::mt19937_64 childRng(childSeed);
+      int n = 0;
+      bool armed = false;
+      klv::classlib::SetSafeSaveFaultHook([&](TSaveStep Step, size_t& Count) {
+        if (armed) {
+          if (write(paused[1], "p", 1) != 1) _exit(3);
+          for (;;) pause();
+        }
+        if (++n == stopAt) {
+          armed = true;
+          if (IsWrite(Step) && Count > 1) Count = std::uniform_int_distribution<size_t>(1, Count)(childRng);
+        }
+        return 0;
+      });
+      try {
+        save(to);
+      } catch (...) {
+        _exit(4);
+      }
+      _exit(0);
+    }
+    close(paused[1]);
+    pollfd p{paused[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, static_cast<int>(klv::testing::kWaitMs)), 1) << "the writer neither stopped nor ended";
+    char byte;
+    const bool stopped = read(paused[0], &byte, 1) == 1;
+    close(paused[0]);
+    if (stopped) {
+      const std::string before = ReadFileBytes(FName);
+      EXPECT_TRUE(RecoverInterruptedSaves().empty()) << "the recovery took a living writer's backup";
+      EXPECT_TRUE(ReadFileBytes(FName) == before) << "the recovery touched a living writer's file";
+      kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (!stopped) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed on its own";
+      ++finished;
+    }
+    // The next start, or the next open of the file (by its other name).
+    const std::vector<TSaveRecovery> found = round % 2 ? RecoverInterruptedSaves() : RecoverInterruptedSaves(FTwin);
+    const std::string now = ReadFileBytes(FName);
+    ASSERT_TRUE(now == texts[0] || now == texts[1]) << "a torn file: " << now.size() << " bytes";
+    ASSERT_LE(found.size(), 1u);
+    if (found.empty()) {
+      untouched += stopped;
+    } else {
+      EXPECT_EQ(found[0].FileName, FName);
+      EXPECT_TRUE((found[0].Outcome == klv::classlib::sroNewKept ? texts[to] : texts[current]) == now)
+          << "the recovery reported the other content";
+      (found[0].Outcome == klv::classlib::sroNewKept ? kept : restored) += 1;
+    }
+    ExpectNoDebris();
+    current = now == texts[0] ? 0 : 1;
+    if (KillsEnv && round % 10 == 9) std::printf("%d kills\n", round + 1), std::fflush(stdout);
+  }
+  std::printf(
+      "%d in-place saves of %zu MB killed at random points: %d old contents restored, %d new contents kept, "
+      "%d killed before the backup was recorded (file untouched), %d finished before the kill\n",
+      kills, megabytes, restored, kept, untouched, finished);
 }
 
 }  // namespace

@@ -163,7 +163,20 @@ void THandleStream::SetSize(int64_t NewSize) {
 
 namespace {
 
-int OpenFile(const std::string& FileName, uint16_t Mode, uint32_t Rights, uint32_t& Error) {
+// What a file that is not a regular one is, for a message ("" for a regular file).
+std::string KindOf(mode_t Mode) {
+  if (S_ISREG(Mode)) return "";
+  if (S_ISFIFO(Mode)) return "a named pipe";
+  if (S_ISCHR(Mode)) return "a character device";
+  if (S_ISBLK(Mode)) return "a block device";
+  if (S_ISSOCK(Mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Opens a file stream's descriptor; -1 with Error, or with Reason when the name is not a
+// regular file. The open itself never waits: a named pipe without a writer would hold
+// it for ever, so it is made without blocking and what is not a file is refused.
+int OpenFile(const std::string& FileName, uint16_t Mode, uint32_t Rights, uint32_t& Error, std::string& Reason) {
   std::string native;
   if (FileName.empty() || FileName.find('\0') != std::string::npos) {
     Error = ERROR_INVALID_NAME;
@@ -171,7 +184,7 @@ int OpenFile(const std::string& FileName, uint16_t Mode, uint32_t Rights, uint32
   }
   native = klv::classlib::NativePath(FileName);
   bool create = Mode == fmCreate;
-  int flags = O_CLOEXEC;
+  int flags = O_CLOEXEC | O_NONBLOCK;
   uint16_t share = create ? fmShareExclusive : static_cast<uint16_t>(Mode & 0xF0);
   if (create) {
     flags |= O_RDWR | O_CREAT | O_TRUNC;
@@ -189,6 +202,13 @@ int OpenFile(const std::string& FileName, uint16_t Mode, uint32_t Rights, uint32
   }
   int fd = ::open(native.c_str(), flags, static_cast<mode_t>(Rights));
   if (fd < 0) {
+    struct stat st;
+    if (errno == ENXIO && ::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      // A pipe without a reader, a device that is not there.
+      Error = ERROR_ACCESS_DENIED;
+      Reason = "It is " + KindOf(st.st_mode) + ", not a file.";
+      return -1;
+    }
     Error = ErrorFromErrno(errno);
     if (errno == ENOENT) {
       // Tell a missing folder from a missing file, as Windows does.
@@ -205,6 +225,15 @@ int OpenFile(const std::string& FileName, uint16_t Mode, uint32_t Rights, uint32
     Error = ERROR_ACCESS_DENIED;
     return -1;
   }
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    Error = ERROR_ACCESS_DENIED;
+    Reason = "It is " + KindOf(st.st_mode) + ", not a file.";
+    return -1;
+  }
+  // A file being written waits as files do; one being read keeps the flag, so a kernel
+  // file that has nothing to give yet (/proc/kmsg) ends the read instead of holding it.
+  if (create || (Mode & 3) != fmOpenRead) (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   int lock = share == fmShareExclusive                                 ? LOCK_EX
              : (share == fmShareDenyWrite || share == fmShareDenyRead) ? LOCK_SH
                                                                        : 0;
@@ -227,10 +256,12 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : TFileStr
 TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode, uint32_t Rights)
     : THandleStream(-1), FFileName(AFileName) {
   uint32_t err = 0;
-  FFd = OpenFile(AFileName, Mode, Rights, err);
+  std::string reason;
+  FFd = OpenFile(AFileName, Mode, Rights, err, reason);
   if (FFd < 0) {
-    if (Mode == fmCreate) throw EFCreateError(SFCreateError, {AFileName, SysErrorMessage(err)});
-    throw EFOpenError(SFOpenError, {AFileName, SysErrorMessage(err)});
+    if (reason.empty()) reason = SysErrorMessage(err);
+    if (Mode == fmCreate) throw EFCreateError(SFCreateError, {AFileName, reason});
+    throw EFOpenError(SFOpenError, {AFileName, reason});
   }
 }
 

@@ -81,7 +81,10 @@ class THandleStream : public TStream {
 
 // A file opened by its Windows-1251 name. Raises EFCreateError
 // "Cannot create file \"%s\". %s" or EFOpenError "Cannot open file \"%s\". %s" with the
-// name and the system's reason. Share modes are advisory locks among the program's own
+// name and the system's reason. Only regular files are opened: a named pipe, a device or
+// a socket is refused ("It is a named pipe, not a file."), and opening never waits for
+// another program. A file opened for reading reads without waiting, so a kernel file
+// with nothing to give ends the read. Share modes are advisory locks among the program's own
 // streams: fmShareExclusive refuses when another stream holds the file, and
 // fmShareDenyWrite / fmShareDenyRead take a shared lock that an exclusive opener
 // respects.

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
-#include <unistd.h>
+#include <thread>
 
 #include "classlib/Exceptions.h"
 #include "classlib/SysUtils.h"
@@ -194,6 +202,72 @@ TEST_F(TempDir, FileStreamErrorsNameTheFileAndTheReason) {
       EXPECT_EQ(E.Message(), expected);
     }
   }
+}
+
+// Ends an open that waits on a named pipe (by opening the other end) when the scope has
+// not ended within the test's wait limit, so a fault fails the test instead of hanging it.
+class FifoWatchdog {
+ public:
+  explicit FifoWatchdog(const std::string& Fifo) : FFifo(Fifo), FThread([this] { Watch(); }) {}
+  ~FifoWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FDone = true;
+    }
+    FWake.notify_all();
+    FThread.join();
+    if (FOther >= 0) close(FOther);
+  }
+  bool Fired() const { return FFired; }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    if (FWake.wait_for(lock, std::chrono::milliseconds(klv::testing::kWaitMs), [this] { return FDone; })) return;
+    FFired = true;
+    FOther = open(FFifo.c_str(), O_RDWR | O_NONBLOCK);
+  }
+  std::string FFifo;
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  bool FDone = false;
+  std::atomic<bool> FFired{false};
+  int FOther = -1;
+  std::thread FThread;
+};
+
+// A named pipe with nobody at the other end, a device or a socket is not opened as a
+// file: the open refuses it at once, naming the file and what it is.
+TEST_F(TempDir, FileStreamRefusesWhatIsNotAFileWithoutWaiting) {
+  const std::string fifo = FDir + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string Name;
+    uint16_t Mode;
+    const char* Reason;
+  } cases[] = {
+      {fifo, fmOpenRead, "It is a named pipe, not a file."},
+      {fifo, fmOpenWrite, "It is a named pipe, not a file."},
+      {fifo, fmCreate, "It is a named pipe, not a file."},
+      {"/dev/zero", fmOpenRead, "It is a character device, not a file."},
+      {"/dev/null", fmCreate, "It is a character device, not a file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name + " mode " + std::to_string(c.Mode));
+    const bool create = c.Mode == fmCreate;
+    FifoWatchdog watchdog(fifo);
+    try {
+      TFileStream f(c.Name, c.Mode);
+      ADD_FAILURE() << "opened";
+    } catch (const EStreamError& E) {
+      EXPECT_EQ(E.Message(),
+                std::string(create ? "Cannot create file \"" : "Cannot open file \"") + c.Name + "\". " + c.Reason);
+    }
+    EXPECT_FALSE(watchdog.Fired()) << "the open waited for the other end of the pipe";
+  }
+  struct stat st;
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(TempDir, FileStreamModes) {

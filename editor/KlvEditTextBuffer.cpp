@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include <sys/mman.h>
 #if defined(__SSE2__)
@@ -499,7 +500,19 @@ void TKlvEditStringList::AppendLoadedLine(const char* Text, int32_t Length) {
 
 void TKlvEditStringList::LoadFromFile(const std::string& FileName) {
   TFileStream Stream(FileName, fmOpenRead | fmShareDenyNone);
-  LoadFromStream(&Stream);
+  if (Stream.GetSize() > 0) {
+    LoadFromStream(&Stream);
+    return;
+  }
+  // The kernel's files (/proc, /sys) report no size however much they hold, and some
+  // never end: what they give is read up to a bound. An empty file reads nothing here.
+  TMemoryStream Prefix;
+  std::vector<char> Buf(1 << 16);
+  for (int32_t N; Prefix.GetSize() < kPseudoFileLimit &&
+                  (N = Stream.Read(Buf.data(), static_cast<int32_t>(std::min<int64_t>(
+                                                   Buf.size(), kPseudoFileLimit - Prefix.GetSize())))) > 0;)
+    Prefix.WriteBuffer(Buf.data(), N);
+  LoadFromStream(&Prefix);
 }
 
 void TKlvEditStringList::LoadFromStream(TStream* Stream) {

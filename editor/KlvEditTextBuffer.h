@@ -135,7 +135,10 @@ class TKlvEditStringList : public TStrings {
   // --- Files and streams ----------------------------------------------------
   // Reads the whole stream (from its start) before anything changes: a failed read or
   // a stream larger than MaxTextSize leaves the lines as they were. The line-break
-  // style is taken from what was read.
+  // style is taken from what was read. LoadFromFile refuses what is not a regular file
+  // (a pipe, a device) without waiting; of a file that reports no size (the kernel's
+  // /proc and /sys files) it reads what comes, at most kPseudoFileLimit bytes.
+  static constexpr int64_t kPseudoFileLimit = int64_t{16} << 20;
   void LoadFromFile(const std::string& FileName) override;
   void LoadFromStream(TStream* Stream) override;
   // One write of all lines with the buffer's line-break style.

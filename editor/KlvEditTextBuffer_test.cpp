@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classlib/Exceptions.h"
@@ -189,6 +194,48 @@ TEST(KlvEditStringListLoad, MissingFileRaisesAndKeepsTheLines) {
   Fill(L, {"keep"});
   EXPECT_THROW(L.LoadFromFile(TempName("does_not_exist/x.txt")), EFOpenError);
   EXPECT_EQ(LinesOf(L), (Lines{"keep"}));
+}
+
+// What is not a file is refused at once, naming it; a kernel file that reports no size
+// is read for what it gives, up to the bound, and one with nothing to give yet ends the
+// read instead of holding it.
+TEST(KlvEditStringListLoad, PipesAndDevicesAreRefusedAndKernelFilesReadUpToABound) {
+  klv::testing::TempFolder Dir("textbuffer-fifo");
+  const std::string Fifo = Dir.Path() + "/pipe";
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+  // Should the open wait after all, opening the other end after the test's limit ends it.
+  std::atomic<bool> Done{false}, Fired{false};
+  std::thread Watchdog([&] {
+    if (klv::testing::WaitUntil([&] { return Done.load(); })) return;
+    Fired = true;
+    close(open(Fifo.c_str(), O_RDWR | O_NONBLOCK));
+  });
+  for (const std::string& Name : {Fifo, std::string("/dev/zero")}) {
+    TKlvEditStringList L;
+    Fill(L, {"kept"});
+    try {
+      L.LoadFromFile(Name);
+      ADD_FAILURE() << "loaded " << Name;
+    } catch (const EFOpenError& E) {
+      EXPECT_NE(E.Message().find("\"" + Name + "\""), std::string::npos) << E.Message();
+      EXPECT_NE(E.Message().find(", not a file."), std::string::npos) << E.Message();
+    }
+    EXPECT_EQ(LinesOf(L), (Lines{"kept"}));
+  }
+  Done = true;
+  Watchdog.join();
+  EXPECT_FALSE(Fired) << "opening the pipe waited for a writer";
+
+  TKlvEditStringList L;
+  L.LoadFromFile("/proc/self/status");
+  ASSERT_GT(L.GetCount(), 3);
+  EXPECT_EQ(L.Get(0).rfind("Name:", 0), 0u) << L.Get(0);
+  // Years of address space: only the bound is read.
+  L.LoadFromFile("/proc/self/pagemap");
+  int64_t Text = 0;
+  for (int32_t I = 0; I < L.GetCount(); ++I) Text += static_cast<int64_t>(L.Get(I).size());
+  EXPECT_LE(Text + L.GetCount() - 1, TKlvEditStringList::kPseudoFileLimit);
+  EXPECT_GT(Text, TKlvEditStringList::kPseudoFileLimit / 2);
 }
 
 // A stream that claims a size without holding the bytes: reading is counted and
