@@ -9,6 +9,7 @@
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEdit_Scopes.h"
+#include "platform/ClipboardRead.h"
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TKlvEditMark)
@@ -286,6 +287,11 @@ void TCustomKlvEdit::PasteFromClipboard() {
     } EndMarker{this, EndDue};
     const bool Private = IsClipboardFormatAvailable(KlvEditClipboardFormat()) != FALSE;
     const bool Plain = IsClipboardFormatAvailable(CF_TEXT) != FALSE;
+    if (!Private && !Plain) {
+      // Another program's text that could not be read is said so, never a silent nothing.
+      const std::string Why = klv::platform::ClipboardReadMessage(klv::platform::LastClipboardRead());
+      if (!Why.empty()) throw EKlvEditError("Clipboard paste operation failed. " + Why);
+    }
     if (Private || Plain) {
       TClipboardScope Clip(HandleAllocated() ? FHandle : nullptr);
       if (!Clip.IsOpen()) throw EKlvEditError("Clipboard paste operation failed.");

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "platform/ClipboardRead.h"
 #include "platform/CodePages.h"
 #include "platform/user_internal.h"
 
@@ -173,8 +175,16 @@ struct Clipboard {
   std::vector<ClipItem> items;
   DWORD sequence = 1;
   HWND viewer = nullptr;
-  bool foreign = false;  // another program owns the native clipboard
+  // Another program owns the native clipboard and its text has not been read yet (or
+  // the last read failed in a way that a later one may not).
+  bool foreign = false;
+  // How the read of the current foreign text ended, when it ended for good (no text,
+  // too large): said again at each use instead of reading again.
+  ClipboardRead foreignResult = ClipboardRead::Ok;
 };
+
+// The outcome of this thread's latest read (LastClipboardRead).
+thread_local ClipboardRead tLastRead = ClipboardRead::Ok;
 
 Clipboard& CB() {
   static auto* c = new Clipboard;
@@ -259,16 +269,27 @@ bool SourceText(Clipboard& c, std::u16string* w) {
   return false;
 }
 
+// Reads another program's text once per change of owner: every later question (is
+// there text, which formats, the text itself) is answered from what was read. What
+// this program put there before is gone either way, so a failed read never pastes it.
+// A read that may go better later (no answer, cancelled) is tried again at the next use.
 void ImportForeign(Clipboard& c) {
-  if (!c.foreign) return;
-  c.foreign = false;
+  if (!c.foreign) {
+    tLastRead = c.foreignResult;
+    return;
+  }
   FreeAll(c);
   c.owner = nullptr;
   std::string utf8;
-  if (GetBackend().GetClipboardText(utf8)) {
-    auto w = Utf8ToUtf16(utf8);
-    if (w) c.items.push_back(ClipItem{CF_UNICODETEXT, TextBlock(CF_UNICODETEXT, *w), false});
-  }
+  const ClipboardRead r = GetBackend().ReadClipboardText(utf8);
+  tLastRead = r;
+  if (r == ClipboardRead::NoAnswer || r == ClipboardRead::Stalled || r == ClipboardRead::Cancelled) return;
+  c.foreign = false;
+  c.foreignResult = r;
+  if (r != ClipboardRead::Ok) return;
+  // The backend gives well-formed UTF-8 (text that was not is read as Windows-1251).
+  auto w = Utf8ToUtf16(utf8);
+  if (w) c.items.push_back(ClipItem{CF_UNICODETEXT, TextBlock(CF_UNICODETEXT, *w), false});
 }
 
 bool OpenByMe(Clipboard& c) { return c.openThread == CurrentThreadId(); }
@@ -289,6 +310,7 @@ void ClipboardNativeChanged() {
   {
     std::lock_guard<std::recursive_mutex> lk(c.m);
     c.foreign = true;
+    c.foreignResult = ClipboardRead::Ok;
     ++c.sequence;
     viewer = c.viewer;
   }
@@ -361,6 +383,7 @@ BOOL EmptyClipboard() {
   std::lock_guard<std::recursive_mutex> lk(c.m);
   FreeAll(c);
   c.foreign = false;
+  c.foreignResult = ClipboardRead::Ok;
   c.owner = c.openWindow;
   c.changed = true;
   return TRUE;
@@ -378,6 +401,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     return nullptr;
   }
   c.foreign = false;
+  c.foreignResult = ClipboardRead::Ok;
   if (ClipItem* it = Find(c, format)) {
     if (it->mem != data) GlobalFree(it->mem);
     it->mem = data;
@@ -408,6 +432,7 @@ HANDLE GetClipboardData(UINT format) {
       SetLastError(1418);
       return nullptr;
     }
+    tLastRead = ClipboardRead::Ok;
     ImportForeign(c);
     if (ClipItem* it = Find(c, format)) {
       if (it->mem) return it->mem;
@@ -431,10 +456,11 @@ HANDLE GetClipboardData(UINT format) {
 BOOL IsClipboardFormatAvailable(UINT format) {
   Clipboard& c = CB();
   std::lock_guard<std::recursive_mutex> lk(c.m);
-  if (c.foreign && IsText(format)) {
-    std::string utf8;
-    return GetBackend().GetClipboardText(utf8);
-  }
+  tLastRead = ClipboardRead::Ok;
+  // Another program offers text only: asking for another format reads nothing, and
+  // what this program held before does not count.
+  if (c.foreign && !IsText(format)) return FALSE;
+  ImportForeign(c);
   if (Find(c, format)) return TRUE;
   std::u16string w;
   return IsText(format) && SourceText(c, &w);
@@ -443,11 +469,7 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 namespace {
 std::vector<UINT> AllFormats(Clipboard& c) {
   std::vector<UINT> v;
-  if (c.foreign) {
-    std::string utf8;
-    if (GetBackend().GetClipboardText(utf8)) return {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT};
-    return v;
-  }
+  ImportForeign(c);
   bool text = false;
   for (auto& it : c.items) {
     v.push_back(it.format);
@@ -463,6 +485,7 @@ std::vector<UINT> AllFormats(Clipboard& c) {
 int CountClipboardFormats() {
   Clipboard& c = CB();
   std::lock_guard<std::recursive_mutex> lk(c.m);
+  tLastRead = ClipboardRead::Ok;
   return static_cast<int>(AllFormats(c).size());
 }
 
@@ -474,6 +497,7 @@ UINT EnumClipboardFormats(UINT format) {
     return 0;
   }
   SetLastError(ERROR_SUCCESS);
+  tLastRead = ClipboardRead::Ok;
   auto v = AllFormats(c);
   if (format == 0) return v.empty() ? 0 : v.front();
   auto it = std::find(v.begin(), v.end(), format);
@@ -557,3 +581,19 @@ int GetPriorityClipboardFormat(UINT* formats, int count) {
     if (IsClipboardFormatAvailable(formats[i])) return static_cast<int>(formats[i]);
   return -1;
 }
+
+namespace klv::platform {
+
+ClipboardRead LastClipboardRead() { return tLastRead; }
+
+std::string ClipboardReadMessage(ClipboardRead Result) {
+  switch (Result) {
+    case ClipboardRead::NoAnswer: return "The program that holds the clipboard did not answer.";
+    case ClipboardRead::Stalled: return "The program that holds the clipboard stopped sending its text.";
+    case ClipboardRead::TooLarge:
+      return "The clipboard text is larger than " + std::to_string(kForeignTextMaxBytes >> 20) + " MB.";
+    default: return {};
+  }
+}
+
+}  // namespace klv::platform
