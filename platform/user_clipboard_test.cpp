@@ -2,6 +2,7 @@
 // the viewer chain and the native clipboard bridge.
 #include <cstring>
 
+#include "platform/ClipboardRead.h"
 #include "platform/CodePages.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/user_test_util.h"
@@ -160,6 +161,67 @@ TEST_F(ClipboardTest, ViewerChainIsToldOfChanges) {
   EXPECT_EQ(reinterpret_cast<HWND>(cc[0].wParam), first);
   ChangeClipboardChain(second, nullptr);
   EXPECT_EQ(GetClipboardViewer(), nullptr);
+}
+
+TEST_F(ClipboardTest, AnotherProgramsTextIsReadOnceAndReplacesWhatWeHeld) {
+  using klv::platform::ClipboardRead;
+  using klv::platform::LastClipboardRead;
+  namespace hl = klv::platform::headless;
+  HWND w = Top(WS_POPUP);
+  const UINT Private = RegisterClipboardFormat("Test Private Block");
+  OpenClipboard(w);
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, Block("ours", 5));
+  SetClipboardData(Private, Block("\1ours", 6));
+  CloseClipboard();
+  ASSERT_TRUE(IsClipboardFormatAvailable(Private));
+
+  // Another program takes the clipboard: our private block is gone at once (a paste
+  // must not find it and then fail to get it), and its text is read once for all.
+  hl::SetForeignClipboardText("снаружи");
+  kt::PumpMessages();
+  const int Before = hl::NativeClipboardReads();
+  EXPECT_FALSE(IsClipboardFormatAvailable(Private));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  ASSERT_TRUE(OpenClipboard(w));
+  EXPECT_EQ(GetClipboardData(Private), nullptr);
+  HANDLE t = GetClipboardData(CF_TEXT);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Bytes(t), Cp1251("снаружи"));
+  CloseClipboard();
+  EXPECT_EQ(hl::NativeClipboardReads() - Before, 1);
+  EXPECT_EQ(LastClipboardRead(), ClipboardRead::Ok);
+
+  // Failed reads give no text, say why, and never bring back what we held. A read that
+  // may go better later is tried again; one that cannot is said again without reading.
+  struct Case {
+    const char* name;
+    ClipboardRead result;
+    int readsForTwoAsks;
+  } cases[] = {
+      {"no answer", ClipboardRead::NoAnswer, 2},
+      {"stalled", ClipboardRead::Stalled, 2},
+      {"cancelled", ClipboardRead::Cancelled, 2},
+      {"too large", ClipboardRead::TooLarge, 1},
+  };
+  for (const Case& c : cases) {
+    hl::SetForeignClipboardText("unread", c.result);
+    kt::PumpMessages();
+    const int Reads = hl::NativeClipboardReads();
+    for (int Ask = 0; Ask < 2; ++Ask) {
+      EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << c.name;
+      EXPECT_EQ(LastClipboardRead(), c.result) << c.name;
+    }
+    EXPECT_EQ(hl::NativeClipboardReads() - Reads, c.readsForTwoAsks) << c.name;
+    EXPECT_EQ(klv::platform::ClipboardReadMessage(c.result).empty(), c.result == ClipboardRead::Cancelled) << c.name;
+  }
+  // Text of our own again: nothing of the failure stays.
+  OpenClipboard(w);
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, Block("again", 6));
+  CloseClipboard();
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(LastClipboardRead(), ClipboardRead::Ok);
 }
 
 }  // namespace

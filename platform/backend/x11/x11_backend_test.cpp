@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,12 +22,8 @@
 #include "platform/Surface.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/x11/X11Backend.h"
+#include "platform/backend/x11/X11BackendImpl.h"
 #include "platform/backend/x11/x11_test_server.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef CursorShape
 
 namespace {
 
@@ -377,6 +374,156 @@ TEST_F(X11BackendTest, LargeTextsCrossTheClipboardInPieces) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(got.size(), big.size());
   EXPECT_TRUE(got == big);
+}
+
+// Another program holding the CLIPBOARD on a connection of its own, answering requests
+// for UTF8_STRING on its own thread as its kind says: at once with bytes (in one property,
+// or in pieces of 64 KB), never, in pieces without end, in a few pieces and then no more,
+// or late (each request is answered only when the next one comes, first with "stale").
+class PeerOwner {
+ public:
+  enum Kind { kAtOnce, kInPieces, kNever, kEndless, kStops, kLate };
+  PeerOwner(const std::string& display, Kind kind, std::string bytes = {}) : kind_(kind), bytes_(std::move(bytes)) {
+    d_ = XOpenDisplay(display.c_str());
+    w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False), w_, CurrentTime);
+    XSync(d_, False);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~PeerOwner() {
+    stop_.store(true);
+    thread_.join();
+    XDestroyWindow(d_, w_);
+    XCloseDisplay(d_);
+  }
+  int Requests() const { return requests_.load(); }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  void Notify(const XSelectionRequestEvent& rq, Atom property) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = rq.requestor;
+    reply.xselection.selection = rq.selection;
+    reply.xselection.target = rq.target;
+    reply.xselection.time = rq.time;
+    reply.xselection.property = property;
+    XSendEvent(d_, rq.requestor, False, 0, &reply);
+  }
+  void Put(const XSelectionRequestEvent& rq, const std::string& data) {
+    XChangeProperty(d_, rq.requestor, rq.property, XInternAtom(d_, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+  }
+  void Serve() {
+    const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False), incr = XInternAtom(d_, "INCR", False);
+    std::vector<XSelectionRequestEvent> unanswered;
+    Window pieceWin = 0;
+    Atom pieceProp = 0;
+    size_t sent = 0, piecesSent = 0;
+    while (!stop_.load()) {
+      if (!XPending(d_)) {
+        pollfd fd{ConnectionNumber(d_), POLLIN, 0};
+        poll(&fd, 1, 10);
+        continue;
+      }
+      XEvent ev;
+      XNextEvent(d_, &ev);
+      if (ev.type == SelectionRequest) {
+        const XSelectionRequestEvent rq = ev.xselectionrequest;
+        ++requests_;
+        if (rq.target != utf8) {
+          Notify(rq, 0);
+        } else if (kind_ == kAtOnce) {
+          Put(rq, bytes_);
+          Notify(rq, rq.property);
+        } else if (kind_ == kLate) {
+          for (const auto& old : unanswered) {
+            Put(old, "stale");
+            Notify(old, old.property);
+          }
+          unanswered.clear();
+          if (requests_ > 1) {
+            Put(rq, "fresh");
+            Notify(rq, rq.property);
+          } else {
+            unanswered.push_back(rq);
+          }
+        } else if (kind_ != kNever) {
+          XSelectInput(d_, rq.requestor, PropertyChangeMask);
+          long size = kind_ == kInPieces ? long(bytes_.size()) : 0;
+          XChangeProperty(d_, rq.requestor, rq.property, incr, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(&size), 1);
+          Notify(rq, rq.property);
+          pieceWin = rq.requestor;
+          pieceProp = rq.property;
+        }
+      } else if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete && ev.xproperty.window == pieceWin &&
+                 ev.xproperty.atom == pieceProp) {
+        if (kind_ == kStops && piecesSent == 3) continue;
+        std::string piece = kind_ == kInPieces ? bytes_.substr(sent, kPiece) : std::string(kPiece, 'x');
+        XChangeProperty(d_, pieceWin, pieceProp, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(piece.data()), int(piece.size()));
+        sent += piece.size();
+        ++piecesSent;
+      }
+      XFlush(d_);
+    }
+  }
+  Kind kind_;
+  std::string bytes_;
+  Display* d_ = nullptr;
+  Window w_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> requests_{0};
+};
+
+TEST_F(X11BackendTest, ReadsFromOtherProgramsAreBoundedInSizeAndTime) {
+  using klv::platform::ClipboardRead;
+  auto* x11 = dynamic_cast<klv::platform::x11::X11Backend*>(backend_.get());
+  ASSERT_NE(x11, nullptr);
+  // Narrow limits, so that the cases show them quickly.
+  x11->SetForeignReadLimits({size_t(1) << 20, 500, 10000});
+  std::string lines;
+  for (int i = 0; lines.size() < 700 * 1024; ++i) lines += "line " + std::to_string(i) + "\n";
+  std::string tooBig(1300 * 1024, 'y');
+  struct Case {
+    const char* name;
+    PeerOwner::Kind kind;
+    std::string bytes;
+    ClipboardRead result;
+    std::string text;
+  } cases[] = {
+      {"UTF-8 at once", PeerOwner::kAtOnce, "Привет, café", ClipboardRead::Ok, "Привет, café"},
+      {"not UTF-8: read as Windows-1251", PeerOwner::kAtOnce, "\xCF\xF0\xE8\xE2\xE5\xF2 \xB9", ClipboardRead::Ok,
+       "Привет №"},
+      {"in pieces", PeerOwner::kInPieces, lines, ClipboardRead::Ok, klv::platform::x11::FromXLineBreaks(lines)},
+      {"one property over the limit", PeerOwner::kAtOnce, tooBig, ClipboardRead::TooLarge, ""},
+      {"pieces without end", PeerOwner::kEndless, "", ClipboardRead::TooLarge, ""},
+      {"pieces that stop coming", PeerOwner::kStops, "", ClipboardRead::Stalled, ""},
+      {"never answers", PeerOwner::kNever, "", ClipboardRead::NoAnswer, ""},
+  };
+  for (const Case& c : cases) {
+    PeerOwner owner(XvfbServer::Get().Display(), c.kind, c.bytes);
+    std::string got;
+    EXPECT_EQ(backend_->ReadClipboardText(got), c.result) << c.name;
+    EXPECT_TRUE(got == c.text) << c.name << ": " << got.size() << " bytes";
+    // One request each: UTF-8 is asked for once, and nothing else after a failure.
+    EXPECT_EQ(owner.Requests(), 1) << c.name;
+  }
+}
+
+TEST_F(X11BackendTest, ALateAnswerIsNotTakenForTheNextRequest) {
+  using klv::platform::ClipboardRead;
+  auto* x11 = dynamic_cast<klv::platform::x11::X11Backend*>(backend_.get());
+  ASSERT_NE(x11, nullptr);
+  x11->SetForeignReadLimits({size_t(1) << 20, 300, 10000});
+  PeerOwner owner(XvfbServer::Get().Display(), PeerOwner::kLate);
+  std::string got;
+  EXPECT_EQ(backend_->ReadClipboardText(got), ClipboardRead::NoAnswer);
+  // The owner answers the abandoned request first, then this one.
+  EXPECT_EQ(backend_->ReadClipboardText(got), ClipboardRead::Ok);
+  EXPECT_EQ(got, "fresh");
 }
 
 }  // namespace
