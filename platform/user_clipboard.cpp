@@ -269,10 +269,11 @@ bool SourceText(Clipboard& c, std::u16string* w) {
   return false;
 }
 
-// Reads another program's text once per change of owner: every later question (is
-// there text, which formats, the text itself) is answered from what was read. What
-// this program put there before is gone either way, so a failed read never pastes it.
-// A read that may go better later (no answer, cancelled) is tried again at the next use.
+// Reads another program's text once per change of owner, when its data are first asked
+// for: every later question is answered from what was read. What this program put there
+// before is gone either way, so a failed read never pastes it. A read that may go better
+// later (no answer, stalled, cancelled) is tried again at the next GetClipboardData; one
+// that cannot (no text, too large) is not.
 void ImportForeign(Clipboard& c) {
   if (!c.foreign) {
     tLastRead = c.foreignResult;
@@ -456,11 +457,15 @@ HANDLE GetClipboardData(UINT format) {
 BOOL IsClipboardFormatAvailable(UINT format) {
   Clipboard& c = CB();
   std::lock_guard<std::recursive_mutex> lk(c.m);
-  tLastRead = ClipboardRead::Ok;
-  // Another program offers text only: asking for another format reads nothing, and
-  // what this program held before does not count.
-  if (c.foreign && !IsText(format)) return FALSE;
-  ImportForeign(c);
+  // Another program's clipboard is taken to hold text until a read shows otherwise: the
+  // question never waits for that program (it is asked whenever actions update), and
+  // the one read a paste makes is GetClipboardData's. What this program held before
+  // does not count any more.
+  if (c.foreign) {
+    tLastRead = ClipboardRead::Ok;
+    return IsText(format);
+  }
+  tLastRead = c.foreignResult;  // a read that ended for good (too large) is said again
   if (Find(c, format)) return TRUE;
   std::u16string w;
   return IsText(format) && SourceText(c, &w);
@@ -469,7 +474,7 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 namespace {
 std::vector<UINT> AllFormats(Clipboard& c) {
   std::vector<UINT> v;
-  ImportForeign(c);
+  if (c.foreign) return {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT};  // not read until asked for
   bool text = false;
   for (auto& it : c.items) {
     v.push_back(it.format);

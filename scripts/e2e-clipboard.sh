@@ -45,6 +45,7 @@ new_line() {
 owner() {
   local name=$1
   shift
+  : >"$WORK/$name"
   python3 "$E2E_HERE/x-clipboard-owner.py" "$@" >"$WORK/$name" 2>"$WORK/$name.err" &
   APP_PIDS+=("$!")
   wait_for "grep -q '^ready' '$WORK/$name'" 100 || die "the clipboard owner $name did not start: $(cat "$WORK/$name.err")"

@@ -44,6 +44,7 @@ dropped() { grep -c '^dropped ' "$WORK/$1.out"; }
 peer() {
   local name=$1
   shift
+  : >"$WORK/$name"
   python3 "$E2E_HERE/x-dnd-peer.py" "$@" >"$WORK/$name" 2>"$WORK/$name.err" &
   APP_PIDS+=("$!")
 }
