@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/backend/x11/X11Backend.h"
 #include "platform/backend/x11/X11BackendImpl.h"
 
 #include <X11/extensions/Xfixes.h>
@@ -384,5 +385,9 @@ ClipboardRead X11Backend::ReadClipboardText(std::string& utf8) {
 }
 
 bool X11Backend::GetClipboardText(std::string& utf8) { return ReadClipboardText(utf8) == ClipboardRead::Ok; }
+
+void SetForeignReadLimits(Backend& backend, size_t maxBytes, int answerMs, int totalMs) {
+  if (auto* x11 = dynamic_cast<X11Backend*>(&backend)) x11->SetForeignReadLimits({maxBytes, answerMs, totalMs});
+}
 
 }  // namespace klv::platform::x11

@@ -22,14 +22,21 @@
 #include "platform/Surface.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/x11/X11Backend.h"
-#include "platform/backend/x11/X11BackendImpl.h"
+#include "platform/backend/x11/X11Keys.h"
+#include "platform/backend/x11/x11_test_peer.h"
 #include "platform/backend/x11/x11_test_server.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef CursorShape
 
 namespace {
 
 using klv::platform::Backend;
 using klv::platform::NativeWindowInfo;
 using klv::platform::Surface;
+using klv::platform::xtest::PeerOwner;
 using klv::platform::xtest::XvfbServer;
 
 class X11BackendTest : public testing::Test {
@@ -376,114 +383,10 @@ TEST_F(X11BackendTest, LargeTextsCrossTheClipboardInPieces) {
   EXPECT_TRUE(got == big);
 }
 
-// Another program holding the CLIPBOARD on a connection of its own, answering requests
-// for UTF8_STRING on its own thread as its kind says: at once with bytes (in one property,
-// or in pieces of 64 KB), never, in pieces without end, in a few pieces and then no more,
-// or late (each request is answered only when the next one comes, first with "stale").
-class PeerOwner {
- public:
-  enum Kind { kAtOnce, kInPieces, kNever, kEndless, kStops, kLate };
-  PeerOwner(const std::string& display, Kind kind, std::string bytes = {}) : kind_(kind), bytes_(std::move(bytes)) {
-    d_ = XOpenDisplay(display.c_str());
-    w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False), w_, CurrentTime);
-    XSync(d_, False);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~PeerOwner() {
-    stop_.store(true);
-    thread_.join();
-    XDestroyWindow(d_, w_);
-    XCloseDisplay(d_);
-  }
-  int Requests() const { return requests_.load(); }
-
- private:
-  static constexpr size_t kPiece = 64 * 1024;
-  void Notify(const XSelectionRequestEvent& rq, Atom property) {
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = rq.requestor;
-    reply.xselection.selection = rq.selection;
-    reply.xselection.target = rq.target;
-    reply.xselection.time = rq.time;
-    reply.xselection.property = property;
-    XSendEvent(d_, rq.requestor, False, 0, &reply);
-  }
-  void Put(const XSelectionRequestEvent& rq, const std::string& data) {
-    XChangeProperty(d_, rq.requestor, rq.property, XInternAtom(d_, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
-  }
-  void Serve() {
-    const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False), incr = XInternAtom(d_, "INCR", False);
-    std::vector<XSelectionRequestEvent> unanswered;
-    Window pieceWin = 0;
-    Atom pieceProp = 0;
-    size_t sent = 0, piecesSent = 0;
-    while (!stop_.load()) {
-      if (!XPending(d_)) {
-        pollfd fd{ConnectionNumber(d_), POLLIN, 0};
-        poll(&fd, 1, 10);
-        continue;
-      }
-      XEvent ev;
-      XNextEvent(d_, &ev);
-      if (ev.type == SelectionRequest) {
-        const XSelectionRequestEvent rq = ev.xselectionrequest;
-        ++requests_;
-        if (rq.target != utf8) {
-          Notify(rq, 0);
-        } else if (kind_ == kAtOnce) {
-          Put(rq, bytes_);
-          Notify(rq, rq.property);
-        } else if (kind_ == kLate) {
-          for (const auto& old : unanswered) {
-            Put(old, "stale");
-            Notify(old, old.property);
-          }
-          unanswered.clear();
-          if (requests_ > 1) {
-            Put(rq, "fresh");
-            Notify(rq, rq.property);
-          } else {
-            unanswered.push_back(rq);
-          }
-        } else if (kind_ != kNever) {
-          XSelectInput(d_, rq.requestor, PropertyChangeMask);
-          long size = kind_ == kInPieces ? long(bytes_.size()) : 0;
-          XChangeProperty(d_, rq.requestor, rq.property, incr, 32, PropModeReplace,
-                          reinterpret_cast<unsigned char*>(&size), 1);
-          Notify(rq, rq.property);
-          pieceWin = rq.requestor;
-          pieceProp = rq.property;
-        }
-      } else if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete && ev.xproperty.window == pieceWin &&
-                 ev.xproperty.atom == pieceProp) {
-        if (kind_ == kStops && piecesSent == 3) continue;
-        std::string piece = kind_ == kInPieces ? bytes_.substr(sent, kPiece) : std::string(kPiece, 'x');
-        XChangeProperty(d_, pieceWin, pieceProp, utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(piece.data()), int(piece.size()));
-        sent += piece.size();
-        ++piecesSent;
-      }
-      XFlush(d_);
-    }
-  }
-  Kind kind_;
-  std::string bytes_;
-  Display* d_ = nullptr;
-  Window w_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> requests_{0};
-};
-
 TEST_F(X11BackendTest, ReadsFromOtherProgramsAreBoundedInSizeAndTime) {
   using klv::platform::ClipboardRead;
-  auto* x11 = dynamic_cast<klv::platform::x11::X11Backend*>(backend_.get());
-  ASSERT_NE(x11, nullptr);
   // Narrow limits, so that the cases show them quickly.
-  x11->SetForeignReadLimits({size_t(1) << 20, 500, 10000});
+  klv::platform::x11::SetForeignReadLimits(*backend_, size_t(1) << 20, 500, 10000);
   std::string lines;
   for (int i = 0; lines.size() < 700 * 1024; ++i) lines += "line " + std::to_string(i) + "\n";
   std::string tooBig(1300 * 1024, 'y');
@@ -515,9 +418,7 @@ TEST_F(X11BackendTest, ReadsFromOtherProgramsAreBoundedInSizeAndTime) {
 
 TEST_F(X11BackendTest, ALateAnswerIsNotTakenForTheNextRequest) {
   using klv::platform::ClipboardRead;
-  auto* x11 = dynamic_cast<klv::platform::x11::X11Backend*>(backend_.get());
-  ASSERT_NE(x11, nullptr);
-  x11->SetForeignReadLimits({size_t(1) << 20, 300, 10000});
+  klv::platform::x11::SetForeignReadLimits(*backend_, size_t(1) << 20, 300, 10000);
   PeerOwner owner(XvfbServer::Get().Display(), PeerOwner::kLate);
   std::string got;
   EXPECT_EQ(backend_->ReadClipboardText(got), ClipboardRead::NoAnswer);
