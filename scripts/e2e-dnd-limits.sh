@@ -24,7 +24,7 @@ E2E_NO_WM=1 start_display
 
 start_demo() {  # NAME LEFT TOP WORD...: reports in $WORK/NAME.out
   local name=$1
-  KLV_BACKEND=x11 "$DEMO" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
+  KLV_X11_DEBUG=1 KLV_BACKEND=x11 "$DEMO" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
   APP_PIDS+=("$!")
   wait_for "grep -q '^geometry ' '$WORK/$name.out'" 150 || die "$name did not report its geometry"
 }
@@ -49,51 +49,110 @@ peer() {
   APP_PIDS+=("$!")
 }
 geometry left
-DROP_X=$((L + 60)) DROP_Y=$((T + 120))
-
-# ---- a drag out to a target that never answers, then a drag inside the program ------------------
-peer dead dead 400 300
-wait_for "grep -q '^ready' '$WORK/dead'" 100 || die "the dead target did not start: $(cat "$WORK/dead.err")"
-drag() {  # FROM-X FROM-Y TO-X TO-Y: button down, a few moves on the way, button up.
-  X xdotool mousemove "$1" "$2"
-  X xdotool mousedown 1
-  X xdotool mousemove $(($1 + 10)) "$2"
-  X xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2))
-  X xdotool mousemove "$3" "$4"
-  X xdotool mousemove $(($3 + 3)) $(($4 + 3))
-  X xdotool mouseup 1
+DROP_X=$((L + 60)) DROP_Y=$((T + 3 * ROW))  # well inside: no auto-scroll
+# close_box: a message box over the left program says why a drop was refused; Enter closes it.
+close_box() {
+  local box=""
+  wait_for 'box=$(windows_named "Kelvora Drag left" | grep -vx "$LEFT_WIN" | tail -n 1); [ -n "$box" ]' 100 ||
+    { fail "no message box for the refused drop"; return; }
+  pass "the refusal was said in a message box"
+  X xdotool windowfocus "$box" key Return >/dev/null 2>&1
+  wait_for '[ -z "$(windows_named "Kelvora Drag left" | grep -vx "$LEFT_WIN")" ]' 50 || fail "the message box stayed"
 }
-drag $((L + 30)) $((T + ROW / 2)) 480 370
-wait_for "grep -q '^got position' '$WORK/dead'" 100 && pass "the drag went out to the silent target" ||
-  fail "the silent target saw no drag: $(cat "$WORK/dead")"
-wait_for "grep -q '^got leave' '$WORK/dead'" 100 && pass "the drag left the silent target" ||
-  fail "the silent target was not left: $(cat "$WORK/dead")"
-# To another program of ours.
+
+# ---- drags out to a target that never answers, ended each way; the next drag works ------------
 start_demo right 400 40 gamma
 geometry right
 RX=$((L + 60)) RY=$((T + 100))
 geometry left
-drag $((L + 30)) $((T + ROW + ROW / 2)) "$RX" "$RY"
-wait_for "grep -q '^dropped beta$' '$WORK/right.out'" 100 && pass "a drag to another program after it worked" ||
-  fail "the drag to another program was lost: $(nodes right)"
-# Inside the program: "alpha" onto the free space of its own tree.
-before=$(nodes left)
-drag $((L + 30)) $((T + ROW / 2)) "$DROP_X" "$DROP_Y"
-wait_for "[ \"\$(nodes left)\" != '$before' ]" 100 && pass "a drag inside the program after it worked: $(nodes left)" ||
-  fail "the drag inside the program was lost: $(nodes left)"
-
+peer dead dead 400 300
+DEAD_PID=${APP_PIDS[-1]}
+wait_for "grep -q '^ready' '$WORK/dead'" 100 || die "the silent target did not start: $(cat "$WORK/dead.err")"
+got() { grep -c "^got $1" "$WORK/dead"; }
+# out_to_silent: button down on "alpha", moves out onto the silent target (it is told).
+out_to_silent() {
+  local seen
+  seen=$(got position)
+  X xdotool mousemove $((L + 30)) $((T + ROW / 2))
+  X xdotool mousedown 1
+  X xdotool mousemove $((L + 40)) $((T + ROW / 2))
+  X xdotool mousemove 300 250
+  X xdotool mousemove 480 370
+  X xdotool mousemove 483 373
+  wait_for "[ \$(got position) -gt $seen ]" 100 || fail "the silent target saw no drag: $(cat "$WORK/dead")"
+}
+# next_drag_works N WHAT: "beta" dragged onto the right program arrives there (the Nth time).
+next_drag_works() {
+  X xdotool mousemove $((L + 30)) $((T + ROW + ROW / 2))
+  X xdotool mousedown 1
+  X xdotool mousemove $((L + 40)) $((T + ROW + ROW / 2))
+  X xdotool mousemove 300 100
+  X xdotool mousemove "$RX" "$RY"
+  X xdotool mousemove $((RX + 3)) $((RY + 3))
+  X xdotool mouseup 1
+  wait_for "[ \$(grep -c '^dropped beta$' '$WORK/right.out') = $1 ]" 100 && pass "$2: the next drag worked" ||
+    fail "$2: the next drag was lost: $(nodes right)"
+}
+# Released over it: no answer within the time limit, the target is left.
+out_to_silent
+left=$(got leave)
+X xdotool mouseup 1
+wait_for "[ \$(got leave) -gt $left ]" 100 && pass "a drop on a silent target ended in a leave" ||
+  fail "the silent target was not left after the drop: $(cat "$WORK/dead")"
+next_drag_works 1 "after a drop on a silent target"
+# Escape over it.
+out_to_silent
+left=$(got leave)
+X xdotool key Escape
+X xdotool mouseup 1
+wait_for "[ \$(got leave) -gt $left ]" 100 && pass "Escape over a silent target ended in a leave" ||
+  fail "the silent target was not left after Escape: $(cat "$WORK/dead")"
+next_drag_works 2 "after Escape"
+# The target goes away under the drag.
+out_to_silent
+kill "$DEAD_PID"
+wait_for "! kill -0 $DEAD_PID 2>/dev/null" 100 || fail "the silent target did not end"
+X xdotool mousemove 490 380
+X xdotool mouseup 1
+next_drag_works 3 "after the target vanished"
 # ---- a forged answer with no drag in progress ----------------------------------------------
+# An honest small drop first (it leaves its position behind), then the forged answer,
+# then another honest drop: once that one is in, the forged answer had its turn.
+# One line each: the tree keeps showing its first rows.
+peer small1 drag "$LEFT_WIN" "$DROP_X" "$DROP_Y" 100
+wait_for "grep -q '^finished accepted=1' '$WORK/small1'" 100 || fail "a small drop did not finish: $(cat "$WORK/small1")"
 peer forge forge "$LEFT_WIN" forged
 wait_for "grep -q '^sent' '$WORK/forge'" 100 || fail "the forger did not send: $(cat "$WORK/forge.err")"
-# An honest small drop afterwards: once it is in, the forged answer had its turn before.
-peer small drag "$LEFT_WIN" "$DROP_X" "$DROP_Y" 300
-if wait_for "grep -q '^finished accepted=1' '$WORK/small'" 100; then
-  [ "$(dropped left)" = 3 ] && ! grep -q '^dropped forged' "$WORK/left.out" &&
-    pass "a forged SelectionNotify inserted nothing; an honest drop after it came whole" ||
-    fail "after the forged answer: $(grep '^dropped' "$WORK/left.out" | head -n 5)"
+peer small2 drag "$LEFT_WIN" "$DROP_X" "$DROP_Y" 100
+if wait_for "grep -q '^finished accepted=1' '$WORK/small2'" 100; then
+  [ "$(dropped left)" = 2 ] && ! grep -q '^dropped forged' "$WORK/left.out" &&
+    pass "a forged SelectionNotify inserted nothing; honest drops around it came whole" ||
+    fail "around the forged answer: $(grep '^dropped' "$WORK/left.out" | head -n 8)"
 else
-  fail "the small drop did not finish: $(cat "$WORK/small" "$WORK/small.err")"
+  fail "the small drop did not finish: $(cat "$WORK/small2" "$WORK/small2.err")"
 fi
+
+next_drag_works 4 "after drops into it"
+# ---- a source that never hands its data over: a message, and the next drag works ------------
+peer mute mute "$LEFT_WIN" "$DROP_X" "$DROP_Y" 100
+if wait_for "grep -q '^finished accepted=0' '$WORK/mute'" 100; then
+  pass "a drop whose source never hands the data over was given up"
+  close_box
+else
+  fail "the drop from a mute source did not end: $(cat "$WORK/mute")"
+fi
+next_drag_works 5 "after a mute source"
+
+# Inside the program: "alpha" onto the free space of its own tree.
+before=$(nodes left)
+X xdotool mousemove $((L + 30)) $((T + ROW / 2))
+X xdotool mousedown 1
+X xdotool mousemove $((L + 40)) $((T + ROW / 2))
+X xdotool mousemove "$DROP_X" "$DROP_Y"
+X xdotool mousemove $((DROP_X + 3)) $((DROP_Y + 3))
+X xdotool mouseup 1
+wait_for "[ \"\$(nodes left)\" != '$before' ]" 100 && pass "a drag inside the program works after all of them: $(nodes left)" ||
+  fail "the drag inside the program was lost: $(nodes left)"
 
 # ---- 17 MB: whole, in pieces ------------------------------------------------------------------
 before=$(dropped left)
@@ -112,19 +171,12 @@ peer huge drag "$LEFT_WIN" "$DROP_X" "$DROP_Y" 300000000
 if wait_for "grep -q '^finished accepted=0' '$WORK/huge'" 300; then
   [ "$(dropped left)" = "$before" ] && pass "a drop over 256 MB was refused whole" ||
     fail "a drop over 256 MB inserted $(($(dropped left) - before)) lines"
-  box=$(windows_named "Kelvora Drag left" | grep -vx "$LEFT_WIN" | tail -n 1)
-  if [ -n "$box" ]; then
-    pass "the refusal was said in a message box"
-    X xdotool windowfocus "$box" key Return >/dev/null 2>&1
-    wait_for '[ -z "$(windows_named "Kelvora Drag left" | grep -vx "$LEFT_WIN")" ]' 50 || fail "the message box stayed"
-  else
-    fail "no message box for the refused drop"
-  fi
+  close_box
 else
   fail "the oversized drop did not end: $(cat "$WORK/huge" "$WORK/huge.err")"
 fi
 
-if [ "$FAILED" != 0 ]; then
+if [ "$FAILED" != 0 ]; then cp -r "$WORK" /tmp/dnd-debug-run;
   for n in left right; do echo "--- $n errors"; tail -n 20 "$WORK/$n.err" 2>/dev/null; done
 fi
 e2e_finish

@@ -123,7 +123,7 @@ def main():
     def send_piece(key, t):
         t["waiting"] = False
         if t["data"] is None:
-            chunk = piece_text
+            chunk = endless_piece
         else:
             chunk = t["data"][t["offset"]:t["offset"] + PIECE]
             t["offset"] += len(chunk)
@@ -136,7 +136,7 @@ def main():
     # Transfers in pieces, by (requestor, property): the data (None: endless), how far
     # it went, and when the next piece is due once the requestor asked for it.
     transfers = {}
-    piece_text = lines(PIECE)
+    endless_piece = lines(16 * PIECE)
     pending = []  # slow answers: (due, request copy, text)
     deadline = time.monotonic() + 120
     ev = XEvent()
@@ -177,6 +177,7 @@ def main():
                 elif kind == "pieces":
                     t = {"data": lines(PIECE * int(args[0])), "offset": 0, "interval": int(args[1]) / 1000}
                 else:
+                    # Pieces of 1 MB: the size limit is reached soon even on a busy machine.
                     t = {"data": None, "offset": 0, "interval": 0}
                 t.update(rq=rq, waiting=False, due=0, sent=0)
                 x.XSelectInput(d, rq.requestor, PROPERTY_CHANGE_MASK)

@@ -10,10 +10,11 @@ hostile (DISPLAY names the display):
                                        in progress; reports "sent"
   x-dnd-peer.py drag WINDOW X Y BYTES  drags BYTES bytes of text lines onto WINDOW at
                                        the root point X,Y and drops them, handing them
-                                       over in pieces (INCR) when asked (lines of
+                                       over (in pieces, INCR, past 64 KB) when asked (lines of
                                        100 bytes, "dropped line N ..."); reports
                                        "status accept=0|1", "request TARGET" and
                                        "finished accepted=0|1"
+  x-dnd-peer.py mute WINDOW X Y BYTES  the same drag, but the data are never handed over
 
 Ends after its one job, or after 120 s.
 """
@@ -180,7 +181,7 @@ def forge(window, text):
     say("sent")
 
 
-def drag(target, px, py, nbytes):
+def drag(target, px, py, nbytes, mute=False):
     w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
     now = 0  # CurrentTime: the drop's time comes back in the request
     x.XSetSelectionOwner(d, XDND["Selection"], w, now)
@@ -199,8 +200,15 @@ def drag(target, px, py, nbytes):
         elif ev.type == SELECTION_REQUEST:
             rq = SelectionRequest.from_buffer_copy(ev.xselectionrequest)
             say("request " + name(rq.target))
+            if mute:
+                continue
             if rq.target != TEXT_UTF8:
                 notify(rq.requestor, rq.selection, rq.target, 0, rq.time)
+                continue
+            if nbytes <= PIECE:
+                chunk = text_at(0, nbytes)
+                put(rq.requestor, rq.property, TEXT_UTF8, 8, chunk, len(chunk))
+                notify(rq.requestor, rq.selection, rq.target, rq.property, rq.time)
                 continue
             x.XSelectInput(d, rq.requestor, PROPERTY_CHANGE_MASK)
             size = ctypes.c_long(nbytes)
@@ -223,7 +231,7 @@ if kind == "dead":
     dead(int(sys.argv[2]), int(sys.argv[3]))
 elif kind == "forge":
     forge(int(sys.argv[2], 0), sys.argv[3])
-elif kind == "drag":
-    drag(int(sys.argv[2], 0), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
+elif kind in ("drag", "mute"):
+    drag(int(sys.argv[2], 0), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), kind == "mute")
 else:
     sys.exit("x-dnd-peer: unknown kind " + kind)
