@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ClipboardRead.h"
@@ -242,21 +243,33 @@ std::u16string WideOf(UINT f, HGLOBAL h) {
   return w ? *w : std::u16string();
 }
 
-HGLOBAL TextBlock(UINT f, const std::u16string& w) {
+// A block of the text in format f, with its terminator. Written in place: a clipboard
+// text may be hundreds of megabytes, and every copy of it counts.
+HGLOBAL TextBlock(UINT f, std::u16string_view w) {
   if (f == CF_UNICODETEXT) {
-    std::u16string z = w;
-    z.push_back(0);
-    return MakeBlock(z.data(), z.size() * 2);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * 2);
+    auto* d = static_cast<char16_t*>(GlobalLock(h));
+    std::memcpy(d, w.data(), w.size() * 2);
+    d[w.size()] = 0;
+    GlobalUnlock(h);
+    return h;
   }
   // Characters the 8-bit code page lacks become '?', like Windows' default character.
-  std::string out;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, w.size() + 1);
+  char* d = static_cast<char*>(GlobalLock(h));
   unsigned cp = f == CF_OEMTEXT ? kCodePageOem866 : kCodePage1251;
-  for (char16_t ch : w) {
+  for (size_t i = 0; i < w.size(); ++i) {
+    const char16_t ch = w[i];
+    if (ch < 0x80) {
+      d[i] = char(ch);  // both code pages keep ASCII as it is
+      continue;
+    }
     auto b = FromUtf16(cp, std::u16string_view(&ch, 1));
-    out += b && b->size() == 1 ? *b : std::string("?");
+    d[i] = b && b->size() == 1 ? (*b)[0] : '?';
   }
-  out.push_back(0);
-  return MakeBlock(out.data(), out.size());
+  d[w.size()] = 0;
+  GlobalUnlock(h);
+  return h;
 }
 
 // The text held (any of the three formats), preferring the format the owner gave.
@@ -290,6 +303,7 @@ void ImportForeign(Clipboard& c) {
   if (r != ClipboardRead::Ok) return;
   // The backend gives well-formed UTF-8 (text that was not is read as Windows-1251).
   auto w = Utf8ToUtf16(utf8);
+  std::string().swap(utf8);
   if (w) c.items.push_back(ClipItem{CF_UNICODETEXT, TextBlock(CF_UNICODETEXT, *w), false});
 }
 

@@ -7,7 +7,7 @@
 # The editor pastes what xclip took the clipboard with, at the first Ctrl+V, also right
 # after it copied text of its own; then what owners of scripts/x-clipboard-owner.py give:
 # one that answers slowly, one that never answers (a message within the time limit, or
-# Escape ends the wait; the editor types afterwards), 20 MB in pieces (INCR), pieces
+# Escape ends the wait; the editor types afterwards), 20 MB and 100 MB in pieces (INCR), pieces
 # coming slowly, an owner that sends pieces without end (refused with a message at the
 # size limit), and bytes that are not UTF-8 (read as Windows-1251). Each paste asks the
 # owner once. Every wait is for a condition with a deadline. Exits 77 (skipped) when a
@@ -132,6 +132,22 @@ fi
 [ "$(requests big)" = 1 ] && pass "the 20 MB owner was asked once" || fail "the 20 MB owner was asked $(requests big) times"
 X xdotool key ctrl+z
 wait_for "last_report status | grep -q '^status Line: $((LINES_BEFORE + 1))  Col: 1 '" 300 || fail "undo of 20 MB: $(last_report status)"
+
+# ---- 100 MB in pieces, read once ----------------------------------------------------------
+new_line
+LINES_BEFORE=$(last_edit | sed -E 's/^edit ([0-9]+):.*/\1/')
+owner huge incr 100000000
+X xdotool key ctrl+v
+# 100,000,000 bytes of 44-byte lines: 2,272,727 whole lines and 12 bytes of the next.
+WANT_LINE=$((LINES_BEFORE + 1 + 2272727))
+if wait_for "last_report status | grep -q '^status Line: $WANT_LINE  Col: 13 '" 900; then
+  pass "100 MB pasted from an owner that sends it in pieces"
+else
+  fail "100 MB: $(last_report status) (want line $WANT_LINE), owner: $(tail -n 2 "$WORK/huge")"
+fi
+[ "$(requests huge)" = 1 ] && pass "the 100 MB owner was asked once" || fail "the 100 MB owner was asked $(requests huge) times"
+X xdotool key ctrl+z
+wait_for "last_report status | grep -q '^status Line: $((LINES_BEFORE + 1))  Col: 1 '" 600 || fail "undo of 100 MB: $(last_report status)"
 
 # ---- pieces that come slowly ----------------------------------------------------------------
 new_line

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "platform/backend/x11/X11Backend.h"
 #include "platform/backend/x11/X11BackendImpl.h"
@@ -380,7 +381,7 @@ ClipboardRead X11Backend::ReadClipboardText(std::string& utf8) {
     r = ConvertAndRead(a_.clipboard, XA_STRING, CurrentTime, bytes, type);
   }
   if (r != ClipboardRead::Ok) return r;
-  utf8 = FromXLineBreaks(ForeignTextToUtf8(bytes, type == XA_STRING));
+  utf8 = FromXLineBreaks(ForeignTextToUtf8(std::move(bytes), type == XA_STRING));
   return ClipboardRead::Ok;
 }
 

@@ -434,7 +434,7 @@ bool IsUtf8(std::string_view bytes) {
   return true;
 }
 
-std::string ForeignTextToUtf8(const std::string& bytes, bool latin1) {
+std::string ForeignTextToUtf8(std::string bytes, bool latin1) {
   if (latin1) return Latin1ToUtf8(bytes);
   if (IsUtf8(bytes)) return bytes;
   return Cp1251ToUtf8(bytes);

@@ -93,6 +93,6 @@ bool IsUtf8(std::string_view bytes);
 // Text another program gave, as UTF-8: the X STRING type is Latin-1; the other text
 // types are UTF-8, and bytes that are not UTF-8 after all are read as Windows-1251, the
 // code page of this program's own texts, in which every byte is a character.
-std::string ForeignTextToUtf8(const std::string& bytes, bool latin1);
+std::string ForeignTextToUtf8(std::string bytes, bool latin1);
 
 }  // namespace klv::platform::x11
