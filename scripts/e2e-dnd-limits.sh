@@ -119,11 +119,11 @@ next_drag_works 3 "after the target vanished"
 # An honest small drop first (it leaves its position behind), then the forged answer,
 # then another honest drop: once that one is in, the forged answer had its turn.
 # One line each: the tree keeps showing its first rows.
-peer small1 drag "$LEFT_WIN" "$DROP_X" "$DROP_Y" 100
+peer small1 drag "$LEFT_WIN" "$DROP_X" "$DROP_Y" 1000
 wait_for "grep -q '^finished accepted=1' '$WORK/small1'" 100 || fail "a small drop did not finish: $(cat "$WORK/small1")"
 peer forge forge "$LEFT_WIN" forged
 wait_for "grep -q '^sent' '$WORK/forge'" 100 || fail "the forger did not send: $(cat "$WORK/forge.err")"
-peer small2 drag "$LEFT_WIN" "$DROP_X" "$DROP_Y" 100
+peer small2 drag "$LEFT_WIN" "$DROP_X" "$DROP_Y" 1000
 if wait_for "grep -q '^finished accepted=1' '$WORK/small2'" 100; then
   [ "$(dropped left)" = 2 ] && ! grep -q '^dropped forged' "$WORK/left.out" &&
     pass "a forged SelectionNotify inserted nothing; honest drops around it came whole" ||
@@ -134,7 +134,7 @@ fi
 
 next_drag_works 4 "after drops into it"
 # ---- a source that never hands its data over: a message, and the next drag works ------------
-peer mute mute "$LEFT_WIN" "$DROP_X" "$DROP_Y" 100
+peer mute mute "$LEFT_WIN" "$DROP_X" "$DROP_Y" 1000
 if wait_for "grep -q '^finished accepted=0' '$WORK/mute'" 100; then
   pass "a drop whose source never hands the data over was given up"
   close_box
@@ -159,8 +159,8 @@ before=$(dropped left)
 peer big drag "$LEFT_WIN" "$DROP_X" "$DROP_Y" 17000000
 if wait_for "grep -q '^finished accepted=1' '$WORK/big'" 600; then
   got=$(($(dropped left) - before))
-  [ "$got" = 170000 ] && grep -q '^dropped dropped line 00169999 ' "$WORK/left.out" &&
-    pass "a 17 MB drop came whole: 170000 lines" || fail "17 MB drop: $got lines; $(tail -n 1 "$WORK/big")"
+  [ "$got" = 17000 ] && grep -q '^dropped dropped line 00016999 ' "$WORK/left.out" &&
+    pass "a 17 MB drop came whole: 17000 lines of 1000 bytes" || fail "17 MB drop: $got lines; $(tail -n 1 "$WORK/big")"
 else
   fail "the 17 MB drop did not finish: $(cat "$WORK/big" "$WORK/big.err")"
 fi

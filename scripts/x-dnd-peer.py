@@ -11,7 +11,7 @@ hostile (DISPLAY names the display):
   x-dnd-peer.py drag WINDOW X Y BYTES  drags BYTES bytes of text lines onto WINDOW at
                                        the root point X,Y and drops them, handing them
                                        over (in pieces, INCR, past 64 KB) when asked (lines of
-                                       100 bytes, "dropped line N ..."); reports
+                                       1000 bytes, "dropped line N ..."); reports
                                        "status accept=0|1", "request TARGET" and
                                        "finished accepted=0|1"
   x-dnd-peer.py mute WINDOW X Y BYTES  the same drag, but the data are never handed over
@@ -61,7 +61,7 @@ class XEvent(ctypes.Union):
                 ("xselection", Selection), ("xproperty", Property), ("pad", ctypes.c_long * 24)]
 
 
-LINE = 100  # bytes of each line of text dragged
+LINE = 1000  # bytes of each line of text dragged
 
 
 def text_at(offset, n):

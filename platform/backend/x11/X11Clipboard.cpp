@@ -257,6 +257,8 @@ X11Backend::WaitEnd X11Backend::WaitSelectionEvent(const SelectionWait& want, XE
       ssize_t r = read(wakeFd_, &count, sizeof count);
       (void)r;
     }
+    // Whatever arrived goes into Xlib's queue, where the checks above look.
+    XEventsQueued(dpy_, QueuedAfterReading);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/TextDrop.h"
@@ -24,7 +25,7 @@ constexpr int kStatusTimeoutMs = 1000;
 
 struct DndAtoms {
   Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, typeList, textUtf8, textPlain,
-      textHtml, property;
+      textHtml;
 };
 
 // The state of both sides; one drag at a time in each direction.
@@ -68,8 +69,7 @@ void X11Backend::InitDnd() {
                {&a.typeList, "XdndTypeList"},
                {&a.textUtf8, "text/plain;charset=utf-8"},
                {&a.textPlain, "text/plain"},
-               {&a.textHtml, "text/html"},
-               {&a.property, "KLV_XDND"}};
+               {&a.textHtml, "text/html"}};
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
   XSetWindowAttributes attrs{};
   gDnd.srcWin =
@@ -217,7 +217,7 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
         Atom type = 0;
         r = ConvertAndRead(a.selection, gDnd.type, Time(m.data.l[2]), bytes, type);
         if (r == ClipboardRead::Ok) {
-          std::string text = ForeignTextToUtf8(bytes, type == XA_STRING);
+          std::string text = ForeignTextToUtf8(std::move(bytes), type == XA_STRING);
           // Text ends at its first NUL.
           if (auto z = text.find('\0'); z != std::string::npos) text.resize(z);
           ok = TextDropAt(pos, &text);
