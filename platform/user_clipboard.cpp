@@ -205,15 +205,6 @@ ClipItem* Find(Clipboard& c, UINT f) {
   return nullptr;
 }
 
-HGLOBAL MakeBlock(const void* p, size_t n) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
-  if (!h) return nullptr;
-  void* d = GlobalLock(h);
-  std::memcpy(d, p, n);
-  GlobalUnlock(h);
-  return h;
-}
-
 // The text of a block up to its first NUL (or its end).
 std::string BlockBytes(HGLOBAL h) {
   size_t n = GlobalSize(h);

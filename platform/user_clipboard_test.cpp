@@ -221,7 +221,9 @@ TEST_F(ClipboardTest, AnotherProgramsTextIsReadOnceAndReplacesWhatWeHeld) {
       CloseClipboard();
       EXPECT_EQ(IsClipboardFormatAvailable(CF_TEXT) != FALSE, c.textAfter) << c.name;
     }
-    if (!c.textAfter) EXPECT_EQ(LastClipboardRead(), c.result) << c.name;
+    if (!c.textAfter) {
+      EXPECT_EQ(LastClipboardRead(), c.result) << c.name;
+    }
     EXPECT_EQ(hl::NativeClipboardReads() - Reads, c.readsForTwoPastes) << c.name;
     EXPECT_EQ(klv::platform::ClipboardReadMessage(c.result).empty(), c.result == ClipboardRead::Cancelled) << c.name;
   }
