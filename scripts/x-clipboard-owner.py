@@ -92,6 +92,8 @@ def main():
     x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                              ctypes.POINTER(XEvent)]
 
+    # The text is made before the clipboard is taken: an owner that answers at once.
+    prepared = lines(int(args[0])) if kind == "incr" else lines(PIECE * int(args[0])) if kind == "pieces" else None
     d = x.XOpenDisplay(None)
     if not d:
         sys.exit("x-clipboard-owner: cannot open the display")
@@ -172,10 +174,9 @@ def main():
                 pass
             else:
                 if kind == "incr":
-                    data = lines(int(args[0]))
-                    t = {"data": data, "offset": 0, "interval": 0}
+                    t = {"data": prepared, "offset": 0, "interval": 0}
                 elif kind == "pieces":
-                    t = {"data": lines(PIECE * int(args[0])), "offset": 0, "interval": int(args[1]) / 1000}
+                    t = {"data": prepared, "offset": 0, "interval": int(args[1]) / 1000}
                 else:
                     # Pieces of 1 MB: the size limit is reached soon even on a busy machine.
                     t = {"data": None, "offset": 0, "interval": 0}

@@ -48,7 +48,7 @@ struct DndState {
 };
 DndState gDnd;
 
-void EndSourceDrag(Display* dpy);
+void EndSourceDrag();
 
 }  // namespace
 
@@ -248,7 +248,7 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
       gDnd.accepted = (m.data.l[1] & 1) != 0;
       gDnd.statusPending = false;
     } else if (m.message_type == a.finished) {
-      EndSourceDrag(dpy_);
+      EndSourceDrag();
     }
     return true;
   }
@@ -264,7 +264,8 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
     reply.xselection.property = 0;
     const Atom property = req.property ? req.property : req.target;
     const std::string* bytes = nullptr;
-    if (req.target == a.textUtf8 || req.target == a_.utf8String || req.target == a.textPlain)
+    if ((req.target == a.textUtf8 || req.target == a_.utf8String || req.target == a.textPlain) &&
+        !gDnd.data.Utf8Text.empty())
       bytes = &gDnd.data.Utf8Text;
     else if (req.target == a.textHtml && !gDnd.data.Html.empty())
       bytes = &gDnd.data.Html;
@@ -306,16 +307,14 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
 
 namespace {
 // A drag of ours to another program is over (dropped and finished, refused, left,
-// cancelled): its data and the drag's selection go, and the next drag starts afresh.
-void EndSourceDrag(Display* dpy) {
+// cancelled): its data go, and the next drag starts afresh. The drag's selection stays
+// ours (given up and taken again, the server could refuse it for a time older than the
+// release); a late request for it finds nothing.
+void EndSourceDrag() {
   gDnd.target = 0;
   gDnd.accepted = false;
   gDnd.statusPending = false;
   gDnd.data = ForeignDragData{};
-  if (gDnd.ownSelection) {
-    XSetSelectionOwner(dpy, gDnd.a.selection, 0, CurrentTime);
-    gDnd.ownSelection = false;
-  }
 }
 
 // The XdndAware window under a screen point and its version (0 when none or our own).
@@ -377,7 +376,7 @@ bool X11Backend::ForeignDragOver(POINT screenPt, const ForeignDragData& data) {
 bool X11Backend::ForeignDragDrop(POINT screenPt) {
   const DndAtoms& a = gDnd.a;
   if (!gDnd.target) {
-    EndSourceDrag(dpy_);
+    EndSourceDrag();
     return false;
   }
   // The answer to the last position decides; wait for it a little when it is on its way.
@@ -413,7 +412,7 @@ bool X11Backend::ForeignDragDrop(POINT screenPt) {
   } else {
     // No answer in time, or a refusal: the target is left, and the drag ends here.
     SendDndMessage(dpy_, w, a.leave, long(gDnd.srcWin), 0, 0, 0, 0);
-    EndSourceDrag(dpy_);
+    EndSourceDrag();
   }
   Flush();
   return ok;
@@ -421,7 +420,7 @@ bool X11Backend::ForeignDragDrop(POINT screenPt) {
 
 void X11Backend::ForeignDragLeave() {
   if (gDnd.target) SendDndMessage(dpy_, gDnd.target, gDnd.a.leave, long(gDnd.srcWin), 0, 0, 0, 0);
-  EndSourceDrag(dpy_);
+  EndSourceDrag();
   Flush();
 }
 
