@@ -12,6 +12,8 @@
 
 #include "platform/ClipboardRead.h"
 #include "platform/CodePages.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/user_testing.h"
 #include "platform/user_internal.h"
 
 namespace klv::platform::user {
@@ -607,3 +609,9 @@ std::string ClipboardReadMessage(ClipboardRead Result) {
 }
 
 }  // namespace klv::platform
+
+namespace klv::platform::test {
+void ForeignClipboard(const std::string& utf8, ClipboardRead result) {
+  headless::SetForeignClipboardText(utf8, result);
+}
+}  // namespace klv::platform::test
