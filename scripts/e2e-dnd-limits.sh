@@ -24,7 +24,7 @@ E2E_NO_WM=1 start_display
 
 start_demo() {  # NAME LEFT TOP WORD...: reports in $WORK/NAME.out
   local name=$1
-  KLV_X11_DEBUG=1 KLV_BACKEND=x11 "$DEMO" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
+  KLV_BACKEND=x11 "$DEMO" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
   APP_PIDS+=("$!")
   wait_for "grep -q '^geometry ' '$WORK/$name.out'" 150 || die "$name did not report its geometry"
 }
@@ -176,7 +176,7 @@ else
   fail "the oversized drop did not end: $(cat "$WORK/huge" "$WORK/huge.err")"
 fi
 
-if [ "$FAILED" != 0 ]; then cp -r "$WORK" /tmp/dnd-debug-run;
+if [ "$FAILED" != 0 ]; then
   for n in left right; do echo "--- $n errors"; tail -n 20 "$WORK/$n.err" 2>/dev/null; done
 fi
 e2e_finish
