@@ -4,9 +4,11 @@
 #
 #   scripts/e2e-dnd-limits.sh path/to/klv_tree_dnd_demo
 #
-# A forged SelectionNotify with no drag in progress inserts nothing; a 17 MB drop comes
-# whole, in pieces; one larger than the limit is refused with a message, not cut; after
-# a drag out to a target that never answers, the next drag inside the program works.
+# A drag out to a target that never answers ends however it ends (a drop that gets no
+# answer, Escape, the target going away) and the next drag works; a forged
+# SelectionNotify with no drag in progress inserts nothing; a source that never hands its
+# data over is given up with a message; a 17 MB drop comes whole, in pieces; one larger
+# than the limit is refused with a message, not cut.
 # Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool it needs
 # is missing.
 set -uo pipefail
