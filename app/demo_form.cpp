@@ -578,6 +578,12 @@ void TfmDemo::ViewEdit(TObject* Sender) {
   std::fflush(stdout);
 }
 
+void TfmDemo::ReportException(TObject*, Exception* E) {
+  std::printf("error %s\n", klv::classlib::Cp1251ToUtf8(E->Message()).c_str());
+  std::fflush(stdout);
+  Application->ShowException(E);
+}
+
 // Alt with a top-level caption's letter, or F10, opens that menu.
 void TfmDemo::FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled) {
   int32_t Index = -1;
@@ -648,6 +654,7 @@ int RunDemo(int argc, char** argv) {
   TfmDemo* Form = nullptr;
   Application->CreateForm(Form);
   Form->Report = Report;
+  if (Report) Application->OnException = TExceptionEvent(Form, &TfmDemo::ReportException);
   Form->RecoverInterruptedSaves();
   for (const std::string& F : Files) {
     // File names on the command line are UTF-8; the program's names are Windows-1251.

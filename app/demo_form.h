@@ -156,6 +156,8 @@ class TfmDemo : public TForm {
   // About box returned go to standard output (the end-to-end test reads them).
   bool Report = false;
   void PrintGeometry();
+  // With the report on: an error shown to the user is also written to standard output.
+  void ReportException(TObject* Sender, Exception* E);
 
  private:
   TMenuItem* AddItem(TMenuItem* Parent, const std::string& Caption, const std::string& Shortcut, TNotifyEvent OnClick);

@@ -9,6 +9,7 @@
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEdit_Scopes.h"
+#include "platform/ClipboardRead.h"
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TKlvEditMark)
@@ -271,6 +272,14 @@ bool TCustomKlvEdit::CanPaste() const {
          (IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(KlvEditClipboardFormat()));
 }
 
+namespace {
+// Another program's text that could not be read is said so, never a silent nothing.
+void ThrowIfForeignReadFailed() {
+  const std::string Why = klv::platform::ClipboardReadMessage(klv::platform::LastClipboardRead());
+  if (!Why.empty()) throw EKlvEditError("Clipboard paste operation failed. " + Why);
+}
+}  // namespace
+
 void TCustomKlvEdit::PasteFromClipboard() {
   if (GetReadOnly()) return;
   FirePaintTransient(ttBefore);
@@ -286,6 +295,7 @@ void TCustomKlvEdit::PasteFromClipboard() {
     } EndMarker{this, EndDue};
     const bool Private = IsClipboardFormatAvailable(KlvEditClipboardFormat()) != FALSE;
     const bool Plain = IsClipboardFormatAvailable(CF_TEXT) != FALSE;
+    if (!Private && !Plain) ThrowIfForeignReadFailed();
     if (Private || Plain) {
       TClipboardScope Clip(HandleAllocated() ? FHandle : nullptr);
       if (!Clip.IsOpen()) throw EKlvEditError("Clipboard paste operation failed.");
@@ -309,6 +319,7 @@ void TCustomKlvEdit::PasteFromClipboard() {
       if (!Got && Plain) {
         HANDLE Mem = GetClipboardData(CF_TEXT);
         const char* P = Mem ? static_cast<const char*>(GlobalLock(Mem)) : nullptr;
+        if (!P) ThrowIfForeignReadFailed();
         if (P) {
           Text.assign(P, strnlen(P, GlobalSize(Mem)));
           GlobalUnlock(Mem);

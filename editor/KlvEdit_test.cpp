@@ -15,6 +15,7 @@
 #include "classlib/SysUtils.h"
 #include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
+#include "platform/user_testing.h"
 #include "platform/win32.h"
 
 using namespace klv::classlib::testutil;
@@ -630,6 +631,45 @@ TEST_F(KlvEditTest, PlainTextPastesInTheControlsModeAndNotIntoAReadOnlyControl) 
   Edit->SetCaretXY(BufferCoord(2, 1));
   Edit->PasteFromClipboard();
   EXPECT_EQ(Text(), "a1bc\r\nd2ef");
+}
+
+TEST_F(KlvEditTest, AnotherProgramsTextPastesAtTheFirstTryAndAFailedReadSaysWhy) {
+  namespace kt = klv::platform::test;
+  using klv::platform::ClipboardRead;
+  SetText("abc");
+  Select(BufferCoord(1, 1), BufferCoord(4, 1));
+  Edit->CopyToClipboard();
+  // Another program takes the clipboard after our copy: its text, not a failure over
+  // our own private block, comes at the first paste.
+  kt::ForeignClipboard("xyz");
+  kt::PumpMessages();
+  Edit->SetCaretXY(BufferCoord(4, 1));
+  Edit->PasteFromClipboard();
+  EXPECT_EQ(Text(), "abcxyz");
+  // A read that fails says why and changes nothing; one the user cancelled says nothing.
+  struct Case {
+    ClipboardRead result;
+    const char* message;  // null: no message
+  } cases[] = {
+      {ClipboardRead::NoAnswer,
+       "Clipboard paste operation failed. The program that holds the clipboard did not answer."},
+      {ClipboardRead::TooLarge, "Clipboard paste operation failed. The clipboard text is larger than 256 MB."},
+      {ClipboardRead::Cancelled, nullptr},
+  };
+  for (const Case& c : cases) {
+    kt::ForeignClipboard("never pasted", c.result);
+    kt::PumpMessages();
+    for (int Paste = 0; Paste < 2; ++Paste) {
+      std::string Said;
+      try {
+        Edit->PasteFromClipboard();
+      } catch (const EKlvEditError& E) {
+        Said = E.Message();
+      }
+      EXPECT_EQ(Said, c.message ? c.message : "");
+      EXPECT_EQ(Text(), "abcxyz");
+    }
+  }
 }
 
 TEST_F(KlvEditTest, CutIsOneUndoStep) {

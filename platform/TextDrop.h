@@ -26,6 +26,10 @@ void RegisterTextDropTarget(HWND Hwnd, TextDropHandler Handler);
 bool TextDropAt(POINT Screen, const std::string* Utf8);
 // The drag from the other program went away or was cancelled.
 void TextDropLeave();
+// A drop at Screen was refused (its text too large, its program not handing it over):
+// the user is told Why in a message box over the window there, once the drop has
+// been answered (the box is not shown from inside the event pump).
+void TextDropRefused(POINT Screen, const std::string& Why);
 
 // The renderings a drag offers to other programs (empty ones are not offered).
 struct ForeignDragData {

@@ -6,9 +6,14 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/ClipboardRead.h"
 #include "platform/CodePages.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/user_testing.h"
 #include "platform/user_internal.h"
 
 namespace klv::platform::user {
@@ -173,8 +178,16 @@ struct Clipboard {
   std::vector<ClipItem> items;
   DWORD sequence = 1;
   HWND viewer = nullptr;
-  bool foreign = false;  // another program owns the native clipboard
+  // Another program owns the native clipboard and its text has not been read yet (or
+  // the last read failed in a way that a later one may not).
+  bool foreign = false;
+  // How the read of the current foreign text ended, when it ended for good (no text,
+  // too large): said again at each use instead of reading again.
+  ClipboardRead foreignResult = ClipboardRead::Ok;
 };
+
+// The outcome of this thread's latest read (LastClipboardRead).
+thread_local ClipboardRead tLastRead = ClipboardRead::Ok;
 
 Clipboard& CB() {
   static auto* c = new Clipboard;
@@ -192,15 +205,6 @@ ClipItem* Find(Clipboard& c, UINT f) {
   for (auto& it : c.items)
     if (it.format == f) return &it;
   return nullptr;
-}
-
-HGLOBAL MakeBlock(const void* p, size_t n) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
-  if (!h) return nullptr;
-  void* d = GlobalLock(h);
-  std::memcpy(d, p, n);
-  GlobalUnlock(h);
-  return h;
 }
 
 // The text of a block up to its first NUL (or its end).
@@ -232,21 +236,33 @@ std::u16string WideOf(UINT f, HGLOBAL h) {
   return w ? *w : std::u16string();
 }
 
-HGLOBAL TextBlock(UINT f, const std::u16string& w) {
+// A block of the text in format f, with its terminator. Written in place: a clipboard
+// text may be hundreds of megabytes, and every copy of it counts.
+HGLOBAL TextBlock(UINT f, std::u16string_view w) {
   if (f == CF_UNICODETEXT) {
-    std::u16string z = w;
-    z.push_back(0);
-    return MakeBlock(z.data(), z.size() * 2);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * 2);
+    auto* d = static_cast<char16_t*>(GlobalLock(h));
+    std::memcpy(d, w.data(), w.size() * 2);
+    d[w.size()] = 0;
+    GlobalUnlock(h);
+    return h;
   }
   // Characters the 8-bit code page lacks become '?', like Windows' default character.
-  std::string out;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, w.size() + 1);
+  char* d = static_cast<char*>(GlobalLock(h));
   unsigned cp = f == CF_OEMTEXT ? kCodePageOem866 : kCodePage1251;
-  for (char16_t ch : w) {
+  for (size_t i = 0; i < w.size(); ++i) {
+    const char16_t ch = w[i];
+    if (ch < 0x80) {
+      d[i] = char(ch);  // both code pages keep ASCII as it is
+      continue;
+    }
     auto b = FromUtf16(cp, std::u16string_view(&ch, 1));
-    out += b && b->size() == 1 ? *b : std::string("?");
+    d[i] = b && b->size() == 1 ? (*b)[0] : '?';
   }
-  out.push_back(0);
-  return MakeBlock(out.data(), out.size());
+  d[w.size()] = 0;
+  GlobalUnlock(h);
+  return h;
 }
 
 // The text held (any of the three formats), preferring the format the owner gave.
@@ -259,16 +275,29 @@ bool SourceText(Clipboard& c, std::u16string* w) {
   return false;
 }
 
+// Reads another program's text once per change of owner, when its data are first asked
+// for: every later question is answered from what was read. What this program put there
+// before is gone either way, so a failed read never pastes it. A read that may go better
+// later (no answer, stalled, cancelled) is tried again at the next GetClipboardData; one
+// that cannot (no text, too large) is not.
 void ImportForeign(Clipboard& c) {
-  if (!c.foreign) return;
-  c.foreign = false;
+  if (!c.foreign) {
+    tLastRead = c.foreignResult;
+    return;
+  }
   FreeAll(c);
   c.owner = nullptr;
   std::string utf8;
-  if (GetBackend().GetClipboardText(utf8)) {
-    auto w = Utf8ToUtf16(utf8);
-    if (w) c.items.push_back(ClipItem{CF_UNICODETEXT, TextBlock(CF_UNICODETEXT, *w), false});
-  }
+  const ClipboardRead r = GetBackend().ReadClipboardText(utf8);
+  tLastRead = r;
+  if (r == ClipboardRead::NoAnswer || r == ClipboardRead::Stalled || r == ClipboardRead::Cancelled) return;
+  c.foreign = false;
+  c.foreignResult = r;
+  if (r != ClipboardRead::Ok) return;
+  // The backend gives well-formed UTF-8 (text that was not is read as Windows-1251).
+  auto w = Utf8ToUtf16(utf8);
+  std::string().swap(utf8);
+  if (w) c.items.push_back(ClipItem{CF_UNICODETEXT, TextBlock(CF_UNICODETEXT, *w), false});
 }
 
 bool OpenByMe(Clipboard& c) { return c.openThread == CurrentThreadId(); }
@@ -289,6 +318,7 @@ void ClipboardNativeChanged() {
   {
     std::lock_guard<std::recursive_mutex> lk(c.m);
     c.foreign = true;
+    c.foreignResult = ClipboardRead::Ok;
     ++c.sequence;
     viewer = c.viewer;
   }
@@ -361,6 +391,7 @@ BOOL EmptyClipboard() {
   std::lock_guard<std::recursive_mutex> lk(c.m);
   FreeAll(c);
   c.foreign = false;
+  c.foreignResult = ClipboardRead::Ok;
   c.owner = c.openWindow;
   c.changed = true;
   return TRUE;
@@ -378,6 +409,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     return nullptr;
   }
   c.foreign = false;
+  c.foreignResult = ClipboardRead::Ok;
   if (ClipItem* it = Find(c, format)) {
     if (it->mem != data) GlobalFree(it->mem);
     it->mem = data;
@@ -408,6 +440,7 @@ HANDLE GetClipboardData(UINT format) {
       SetLastError(1418);
       return nullptr;
     }
+    tLastRead = ClipboardRead::Ok;
     ImportForeign(c);
     if (ClipItem* it = Find(c, format)) {
       if (it->mem) return it->mem;
@@ -431,10 +464,15 @@ HANDLE GetClipboardData(UINT format) {
 BOOL IsClipboardFormatAvailable(UINT format) {
   Clipboard& c = CB();
   std::lock_guard<std::recursive_mutex> lk(c.m);
-  if (c.foreign && IsText(format)) {
-    std::string utf8;
-    return GetBackend().GetClipboardText(utf8);
+  // Another program's clipboard is taken to hold text until a read shows otherwise: the
+  // question never waits for that program (it is asked whenever actions update), and
+  // the one read a paste makes is GetClipboardData's. What this program held before
+  // does not count any more.
+  if (c.foreign) {
+    tLastRead = ClipboardRead::Ok;
+    return IsText(format);
   }
+  tLastRead = c.foreignResult;  // a read that ended for good (too large) is said again
   if (Find(c, format)) return TRUE;
   std::u16string w;
   return IsText(format) && SourceText(c, &w);
@@ -443,11 +481,7 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 namespace {
 std::vector<UINT> AllFormats(Clipboard& c) {
   std::vector<UINT> v;
-  if (c.foreign) {
-    std::string utf8;
-    if (GetBackend().GetClipboardText(utf8)) return {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT};
-    return v;
-  }
+  if (c.foreign) return {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT};  // not read until asked for
   bool text = false;
   for (auto& it : c.items) {
     v.push_back(it.format);
@@ -463,6 +497,7 @@ std::vector<UINT> AllFormats(Clipboard& c) {
 int CountClipboardFormats() {
   Clipboard& c = CB();
   std::lock_guard<std::recursive_mutex> lk(c.m);
+  tLastRead = ClipboardRead::Ok;
   return static_cast<int>(AllFormats(c).size());
 }
 
@@ -474,6 +509,7 @@ UINT EnumClipboardFormats(UINT format) {
     return 0;
   }
   SetLastError(ERROR_SUCCESS);
+  tLastRead = ClipboardRead::Ok;
   auto v = AllFormats(c);
   if (format == 0) return v.empty() ? 0 : v.front();
   auto it = std::find(v.begin(), v.end(), format);
@@ -557,3 +593,25 @@ int GetPriorityClipboardFormat(UINT* formats, int count) {
     if (IsClipboardFormatAvailable(formats[i])) return static_cast<int>(formats[i]);
   return -1;
 }
+
+namespace klv::platform {
+
+ClipboardRead LastClipboardRead() { return tLastRead; }
+
+std::string ClipboardReadMessage(ClipboardRead Result) {
+  switch (Result) {
+    case ClipboardRead::NoAnswer: return "The program that holds the clipboard did not answer.";
+    case ClipboardRead::Stalled: return "The program that holds the clipboard stopped sending its text.";
+    case ClipboardRead::TooLarge:
+      return "The clipboard text is larger than " + std::to_string(kForeignTextMaxBytes >> 20) + " MB.";
+    default: return {};
+  }
+}
+
+}  // namespace klv::platform
+
+namespace klv::platform::test {
+void ForeignClipboard(const std::string& utf8, ClipboardRead result) {
+  headless::SetForeignClipboardText(utf8, result);
+}
+}  // namespace klv::platform::test

@@ -2,6 +2,7 @@
 // the viewer chain and the native clipboard bridge.
 #include <cstring>
 
+#include "platform/ClipboardRead.h"
 #include "platform/CodePages.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/user_test_util.h"
@@ -160,6 +161,79 @@ TEST_F(ClipboardTest, ViewerChainIsToldOfChanges) {
   EXPECT_EQ(reinterpret_cast<HWND>(cc[0].wParam), first);
   ChangeClipboardChain(second, nullptr);
   EXPECT_EQ(GetClipboardViewer(), nullptr);
+}
+
+TEST_F(ClipboardTest, AnotherProgramsTextIsReadOnceAndReplacesWhatWeHeld) {
+  using klv::platform::ClipboardRead;
+  using klv::platform::LastClipboardRead;
+  namespace hl = klv::platform::headless;
+  HWND w = Top(WS_POPUP);
+  const UINT Private = RegisterClipboardFormat("Test Private Block");
+  OpenClipboard(w);
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, Block("ours", 5));
+  SetClipboardData(Private, Block("\1ours", 6));
+  CloseClipboard();
+  ASSERT_TRUE(IsClipboardFormatAvailable(Private));
+
+  // Another program takes the clipboard: our private block is gone at once (a paste
+  // must not find it and then fail to get it), and its text is read once, when a paste
+  // asks for the data; asking whether there is text does not wait for that program.
+  hl::SetForeignClipboardText("снаружи");
+  kt::PumpMessages();
+  const int Before = hl::NativeClipboardReads();
+  EXPECT_FALSE(IsClipboardFormatAvailable(Private));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(hl::NativeClipboardReads(), Before);
+  ASSERT_TRUE(OpenClipboard(w));
+  EXPECT_EQ(GetClipboardData(Private), nullptr);
+  HANDLE t = GetClipboardData(CF_TEXT);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Bytes(t), Cp1251("снаружи"));
+  EXPECT_NE(GetClipboardData(CF_UNICODETEXT), nullptr);
+  CloseClipboard();
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(hl::NativeClipboardReads() - Before, 1);
+  EXPECT_EQ(LastClipboardRead(), ClipboardRead::Ok);
+
+  // Failed reads give no text, say why, and never bring back what we held. A read that
+  // may go better later is tried again at the next paste; one that cannot is said again
+  // without reading.
+  struct Case {
+    const char* name;
+    ClipboardRead result;
+    int readsForTwoPastes;
+    bool textAfter;  // IsClipboardFormatAvailable(CF_TEXT) after the first paste
+  } cases[] = {
+      {"no answer", ClipboardRead::NoAnswer, 2, true},
+      {"stalled", ClipboardRead::Stalled, 2, true},
+      {"cancelled", ClipboardRead::Cancelled, 2, true},
+      {"too large", ClipboardRead::TooLarge, 1, false},
+  };
+  for (const Case& c : cases) {
+    hl::SetForeignClipboardText("unread", c.result);
+    kt::PumpMessages();
+    const int Reads = hl::NativeClipboardReads();
+    for (int Paste = 0; Paste < 2; ++Paste) {
+      ASSERT_TRUE(OpenClipboard(w));
+      EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr) << c.name;
+      EXPECT_EQ(LastClipboardRead(), c.result) << c.name;
+      CloseClipboard();
+      EXPECT_EQ(IsClipboardFormatAvailable(CF_TEXT) != FALSE, c.textAfter) << c.name;
+    }
+    if (!c.textAfter) {
+      EXPECT_EQ(LastClipboardRead(), c.result) << c.name;
+    }
+    EXPECT_EQ(hl::NativeClipboardReads() - Reads, c.readsForTwoPastes) << c.name;
+    EXPECT_EQ(klv::platform::ClipboardReadMessage(c.result).empty(), c.result == ClipboardRead::Cancelled) << c.name;
+  }
+  // Text of our own again: nothing of the failure stays.
+  OpenClipboard(w);
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, Block("again", 6));
+  CloseClipboard();
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(LastClipboardRead(), ClipboardRead::Ok);
 }
 
 }  // namespace

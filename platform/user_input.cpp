@@ -617,6 +617,8 @@ void MaximizeEvent(HWND hwnd, bool maximized, const RECT& rect, const RECT& rest
   PushRaw(QueueForWindow(hwnd), r);
 }
 
+void ServeSentMessages() { user::ServeSentMessages(*CurrentQueue()); }
+
 void NativeClipboardChanged() {
   RawInput r;
   r.kind = RawInput::Clipboard;

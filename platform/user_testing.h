@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ClipboardRead.h"
 #include "platform/win32_user.h"
 
 // Test support: driving the headless backend and the clock from tests.
@@ -32,4 +33,7 @@ using MessageBoxAnswer = int (*)(const char* text, const char* caption, UINT typ
 void SetMessageBoxAnswer(MessageBoxAnswer answer);
 // Destroys every window of the calling thread and resets focus, capture and timers.
 void ResetThreadWindows();
+// Another program takes the clipboard with text (UTF-8); reading it ends with `result`
+// (Ok, or the failure a slow or hostile program causes). Headless backend only.
+void ForeignClipboard(const std::string& utf8, ClipboardRead result = ClipboardRead::Ok);
 }  // namespace klv::platform::test

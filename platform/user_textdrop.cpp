@@ -1,6 +1,8 @@
 // Text dropped from other programs and drags offered to them: the window side.
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/TextDrop.h"
 #include "platform/backend/Backend.h"
@@ -68,6 +70,40 @@ bool TextDropAt(POINT Screen, const std::string* Utf8) {
   }
   gOver = nullptr;
   return Handler(TextDropStep::Drop, Screen, *Utf8);
+}
+
+namespace {
+// Refusals waiting to be shown: the window they concern and the text.
+std::vector<std::pair<HWND, std::string>>& Refusals() {
+  static std::vector<std::pair<HWND, std::string>> R;
+  return R;
+}
+
+void ShowRefusals(HWND, UINT, UINT_PTR Id, DWORD) {
+  KillTimer(nullptr, Id);
+  std::vector<std::pair<HWND, std::string>> Due;
+  {
+    std::lock_guard<std::mutex> Lock(gMu);
+    Due.swap(Refusals());
+  }
+  for (auto& [Top, Why] : Due) {
+    const HWND Owner = IsWindow(Top) ? Top : nullptr;
+    char Caption[256] = "";
+    if (Owner) GetWindowText(Owner, Caption, sizeof Caption);
+    MessageBox(Owner, Why.c_str(), Caption, MB_OK | MB_ICONWARNING);
+  }
+}
+}  // namespace
+
+void TextDropRefused(POINT Screen, const std::string& Why) {
+  const HWND At = WindowFromPoint(Screen);
+  const HWND Top = At && At != GetDesktopWindow() ? GetAncestor(At, GA_ROOT) : nullptr;
+  {
+    std::lock_guard<std::mutex> Lock(gMu);
+    Refusals().emplace_back(Top, Why);
+  }
+  // A thread timer of the window thread shows it from the message loop.
+  SetTimer(nullptr, 0, 0, ShowRefusals);
 }
 
 bool ForeignDragOver(POINT Screen, const ForeignDragData& Data) { return GetBackend().ForeignDragOver(Screen, Data); }

@@ -23,7 +23,7 @@
 // - Entry points never call window procedures; they queue input messages, invalidate or
 //   post, so a backend may call them with its own locks released or held as it likes,
 //   but never from inside a Backend method the user layer called other than
-//   WaitAndDispatch().
+//   WaitAndDispatch(). One exception: ServeSentMessages() (see there).
 //
 // Geometry: every rectangle is in screen pixels (left, top inclusive; right, bottom
 // exclusive). A native window covers the whole window rectangle, frame included: the
@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ClipboardRead.h"
 #include "platform/win32_types.h"
 
 namespace klv::platform {
@@ -159,6 +160,13 @@ class Backend {
   // The backend calls input::NativeClipboardChanged() when another program takes it.
   virtual bool SetClipboardText(const std::string& utf8) = 0;
   virtual bool GetClipboardText(std::string& utf8) = 0;
+  // GetClipboardText with the reason when no text comes. Another program's text is read
+  // within the limits of platform/ClipboardRead.h; while the backend waits for it, it
+  // calls input::ServeSentMessages() and ends the wait when the user presses Escape.
+  // The user layer may call it holding its (recursive) clipboard lock, and no other.
+  virtual ClipboardRead ReadClipboardText(std::string& utf8) {
+    return GetClipboardText(utf8) ? ClipboardRead::Ok : ClipboardRead::NoText;
+  }
 
   // The event pump (see the threading rules above). Returns true when at least one
   // native event was dispatched or Wake() was called.
@@ -247,6 +255,11 @@ void MaximizeEvent(HWND hwnd, bool maximized, const RECT& rect, const RECT& rest
 
 // Another program took the native clipboard (or changed its contents).
 void NativeClipboardChanged();
+
+// The backend waits for another program (its clipboard text, a drop's data): messages
+// other threads sent to this thread are served now. The one entry point that may be
+// called from inside ReadClipboardText(); it calls window procedures.
+void ServeSentMessages();
 
 // The screen size or work area changed.
 void ScreenChanged();

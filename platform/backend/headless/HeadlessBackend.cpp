@@ -79,6 +79,14 @@ class HeadlessBackend final : public Backend {
     utf8 = clipboard_;
     return true;
   }
+  ClipboardRead ReadClipboardText(std::string& utf8) override {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      ++reads_;
+      if (readResult_ != ClipboardRead::Ok) return readResult_;
+    }
+    return GetClipboardText(utf8) ? ClipboardRead::Ok : ClipboardRead::NoText;
+  }
   bool WaitAndDispatch(int timeoutMs) override {
     std::unique_lock<std::mutex> lk(m_);
     if (!woken_ && timeoutMs != 0) {
@@ -111,10 +119,15 @@ class HeadlessBackend final : public Backend {
     if (out) *out = it->second;
     return true;
   }
-  void SetForeign(const std::string& utf8) {
+  void SetForeign(const std::string& utf8, ClipboardRead result) {
     std::lock_guard<std::mutex> lk(m_);
     clipboard_ = utf8;
     hasClipboard_ = true;
+    readResult_ = result;
+  }
+  int Reads() {
+    std::lock_guard<std::mutex> lk(m_);
+    return reads_;
   }
   std::string Clip() {
     std::lock_guard<std::mutex> lk(m_);
@@ -139,6 +152,8 @@ class HeadlessBackend final : public Backend {
   std::string clipboard_;
   bool hasClipboard_ = false;
   int beeps_ = 0;
+  int reads_ = 0;
+  ClipboardRead readResult_ = ClipboardRead::Ok;
 };
 
 HeadlessBackend* Active() {
@@ -171,11 +186,16 @@ bool NativeWindow(HWND hwnd, NativeWindowState* out) {
   return b && b->Window(hwnd, out);
 }
 
-void SetForeignClipboardText(const std::string& utf8) {
+void SetForeignClipboardText(const std::string& utf8, ClipboardRead result) {
   if (HeadlessBackend* b = Active()) {
-    b->SetForeign(utf8);
+    b->SetForeign(utf8, result);
     input::NativeClipboardChanged();
   }
+}
+
+int NativeClipboardReads() {
+  HeadlessBackend* b = Active();
+  return b ? b->Reads() : 0;
 }
 
 std::string NativeClipboardText() {

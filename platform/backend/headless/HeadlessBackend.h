@@ -28,8 +28,11 @@ void SetScreenSize(SIZE size);
 // State of the headless backend in use (false when another backend runs).
 bool IsActive();
 bool NativeWindow(HWND hwnd, NativeWindowState* out);
-// Pretends another program put text (UTF-8) on the native clipboard.
-void SetForeignClipboardText(const std::string& utf8);
+// Pretends another program put text (UTF-8) on the native clipboard; reading it ends
+// with `result` (its failures as a hostile or slow program causes them).
+void SetForeignClipboardText(const std::string& utf8, ClipboardRead result = ClipboardRead::Ok);
+// How many times the user layer read the native clipboard's text.
+int NativeClipboardReads();
 // The text this program last put on the native clipboard.
 std::string NativeClipboardText();
 int BeepCount();

@@ -138,6 +138,7 @@ bool X11Backend::Init(std::string& error) {
   // The root window's properties: the layout names change after a new keyboard map.
   XSelectInput(dpy_, root_, PropertyChangeMask);
   WatchClipboardOwner();
+  InitForeignReads();
   LoadShm();
   announceClipboard_.store(XGetSelectionOwner(dpy_, a_.clipboard) != 0);
   gInstance.store(this);
@@ -1062,6 +1063,7 @@ void X11Backend::Wake() {
 }
 
 bool X11Backend::WaitAndDispatch(int timeoutMs) {
+  pumpThread_.store(std::this_thread::get_id());
   bool any = false;
   if (announceClipboard_.exchange(false)) {
     input::NativeClipboardChanged();

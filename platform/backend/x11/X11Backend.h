@@ -18,3 +18,11 @@
 #pragma once
 
 #include "platform/backend/Backend.h"
+
+#include <cstddef>
+
+namespace klv::platform::x11 {
+// For tests: narrower limits (platform/ClipboardRead.h) for the reads from other
+// programs of `backend`, when it is the x11 backend.
+void SetForeignReadLimits(Backend& backend, size_t maxBytes, int answerMs, int totalMs);
+}  // namespace klv::platform::x11

@@ -7,8 +7,10 @@
 #include <sys/shm.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,8 +32,12 @@
 
 namespace klv::platform::x11 {
 
-// How long we wait for another program to hand over the clipboard.
-constexpr int kClipboardTimeoutMs = 1500;
+// The limits of a read from another program (platform/ClipboardRead.h); tests narrow them.
+struct ForeignReadLimits {
+  size_t maxBytes = kForeignTextMaxBytes;
+  int answerMs = kForeignAnswerMs;
+  int totalMs = kForeignReadMs;
+};
 
 // KLV_X11_DEBUG: X errors are written to stderr.
 extern std::atomic<bool> gDebug;
@@ -87,6 +93,7 @@ class X11Backend final : public Backend {
   void GrabPointer(HWND hwnd) override;
   bool SetClipboardText(const std::string& utf8) override;
   bool GetClipboardText(std::string& utf8) override;
+  ClipboardRead ReadClipboardText(std::string& utf8) override;
   bool WaitAndDispatch(int timeoutMs) override;
   void Wake() override;
   void Beep(unsigned type) override;
@@ -97,6 +104,7 @@ class X11Backend final : public Backend {
 
   // The program switched layouts itself: follow with the X keyboard group.
   void FollowProgramLayout(HKL now);
+  void SetForeignReadLimits(const ForeignReadLimits& limits) { limits_ = limits; }
 
  private:
   struct Win {
@@ -137,8 +145,24 @@ class X11Backend final : public Backend {
   bool ConvertTarget(Atom target, Window requestor, Atom property, const std::string& text);
   size_t IncrChunk();
   bool ContinueIncr(const XPropertyEvent& ev);
-  bool ReceiveSelection(Atom target, std::string& out);
-  bool WaitClipboardEvent(int type, XEvent& out, int timeoutMs);
+  using Deadline = std::chrono::steady_clock::time_point;
+  // The event a read from another program waits for: the answer to our conversion
+  // request (SelectionNotify), or the next piece of an incremental transfer (a new
+  // value of the property).
+  struct SelectionWait {
+    int type;  // SelectionNotify or PropertyNotify
+    Window requestor;
+    Atom selection, target, property;
+    Time time;
+  };
+  enum class WaitEnd { Got, Timeout, Cancelled };
+  static bool MatchesWait(const XEvent& ev, const SelectionWait& want);
+  WaitEnd WaitSelectionEvent(const SelectionWait& want, XEvent& out, Deadline deadline);
+  // Asks the owner of `selection` for `target` at `time` and reads the answer (whole or
+  // in pieces) within the limits: the bytes and their type.
+  ClipboardRead ConvertAndRead(Atom selection, Atom target, Time time, std::string& bytes, Atom& type);
+  ClipboardRead ReadReply(const SelectionWait& request, std::string& bytes, Atom& type, Deadline end);
+  void InitForeignReads();
   void SetWmState(Window w, Atom state, bool on, bool mapped, Atom second = 0);
   void FocusWindow(Window w);
   bool HaveWindowManager();
@@ -173,6 +197,14 @@ class X11Backend final : public Backend {
   Atoms a_{};
   int xkbEventBase_ = -1;
   int fixesEventBase_ = -1;  // XFixes: told when any program takes the CLIPBOARD
+  // Reads from other programs: the properties their answers go to (in turn, so that a
+  // late answer to an abandoned request is never taken for the current one), the key
+  // that cancels a read, its limits, and the thread that pumps events.
+  Atom readProps_[4] = {};
+  unsigned nextReadProp_ = 0;
+  KeyCode escapeKey_ = 0;
+  ForeignReadLimits limits_;
+  std::atomic<std::thread::id> pumpThread_{};
   ShmApi shm_;
   std::atomic<bool> shmUsable_{false};
   // Another program held the CLIPBOARD when we started: said once the pump first runs.

@@ -4,9 +4,14 @@
 #include <dlfcn.h>
 #include <poll.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <utility>
 
+#include "platform/backend/x11/X11Backend.h"
 #include "platform/backend/x11/X11BackendImpl.h"
 
 #include <X11/extensions/Xfixes.h>
@@ -167,109 +172,225 @@ void X11Backend::ServeSelection(const XSelectionRequestEvent& req) {
   Flush();
 }
 
-bool X11Backend::WaitClipboardEvent(int type, XEvent& out, int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  struct Match {
-    Window w;
-    int type;
-    Atom prop;
-  } match{clipWin_, type, a_.klvSelection};
+void X11Backend::InitForeignReads() {
+  for (unsigned i = 0; i < 4; ++i) {
+    const std::string name = "KLV_SELECTION" + (i ? std::to_string(i) : std::string());
+    readProps_[i] = XInternAtom(dpy_, name.c_str(), False);
+  }
+  escapeKey_ = XKeysymToKeycode(dpy_, XK_Escape);
+}
+
+bool X11Backend::MatchesWait(const XEvent& ev, const SelectionWait& want) {
+  if (ev.type != want.type) return false;
+  if (ev.type == SelectionNotify) {
+    const XSelectionEvent& s = ev.xselection;
+    // The answer to this very request: a refusal names no property; an owner that
+    // gives no time (CurrentTime) is taken at its word.
+    return s.requestor == want.requestor && s.selection == want.selection && s.target == want.target &&
+           (s.property == want.property || s.property == 0) && (s.time == want.time || s.time == CurrentTime);
+  }
+  const XPropertyEvent& p = ev.xproperty;
+  return p.window == want.requestor && p.atom == want.property && p.state == PropertyNewValue;
+}
+
+namespace {
+
+// What a waiting read serves at once, taken out of the event queue: other programs'
+// requests for what we hold (else two programs of ours reading from each other would
+// wait for each other), the window manager's ping, and Escape, which cancels.
+struct ServeMatch {
+  Window clipWin;
+  Atom wmProtocols, netWmPing;
+  KeyCode escape;  // 0 on a thread that does not pump events: keys are not ours to take
+};
+
+Bool ServedWhileWaiting(Display*, XEvent* ev, XPointer arg) {
+  const ServeMatch* m = reinterpret_cast<const ServeMatch*>(arg);
+  switch (ev->type) {
+    case SelectionRequest:
+    case SelectionClear: return True;
+    case PropertyNotify: return ev->xproperty.window != m->clipWin && ev->xproperty.state == PropertyDelete;
+    case ClientMessage:
+      return ev->xclient.message_type == m->wmProtocols && Atom(ev->xclient.data.l[0]) == m->netWmPing;
+    case KeyPress: return m->escape && ev->xkey.keycode == m->escape;
+    default: return False;
+  }
+}
+
+}  // namespace
+
+X11Backend::WaitEnd X11Backend::WaitSelectionEvent(const SelectionWait& want, XEvent& out, Deadline deadline) {
+  const bool pumping = pumpThread_.load() == std::this_thread::get_id();
+  const ServeMatch serve{clipWin_, a_.wmProtocols, a_.netWmPing, pumping ? escapeKey_ : KeyCode(0)};
   auto pred = [](Display*, XEvent* ev, XPointer arg) -> Bool {
-    const Match* m = reinterpret_cast<const Match*>(arg);
-    if (ev->type != m->type) return False;
-    if (ev->type == SelectionNotify) return ev->xselection.requestor == m->w;
-    if (ev->type == PropertyNotify)
-      return ev->xproperty.window == m->w && ev->xproperty.atom == m->prop && ev->xproperty.state == PropertyNewValue;
-    return False;
+    return MatchesWait(*ev, *reinterpret_cast<const SelectionWait*>(arg));
   };
   for (;;) {
     {
       // The event pump may have taken it off the queue on another thread.
       std::lock_guard<std::mutex> lock(mu_);
       for (auto it = clipEvents_.begin(); it != clipEvents_.end(); ++it) {
-        if (pred(dpy_, &*it, reinterpret_cast<XPointer>(&match))) {
+        if (MatchesWait(*it, want)) {
           out = *it;
           clipEvents_.erase(it);
-          return true;
+          return WaitEnd::Got;
         }
       }
     }
-    if (XCheckIfEvent(dpy_, &out, pred, reinterpret_cast<XPointer>(&match))) return true;
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return false;
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-    poll(&fd, 1, std::min(left, 20));
+    if (XCheckIfEvent(dpy_, &out, pred, reinterpret_cast<XPointer>(const_cast<SelectionWait*>(&want))))
+      return WaitEnd::Got;
+    XEvent ev;
+    while (XCheckIfEvent(dpy_, &ev, ServedWhileWaiting, reinterpret_cast<XPointer>(const_cast<ServeMatch*>(&serve)))) {
+      if (ev.type == KeyPress) return WaitEnd::Cancelled;  // its release reaches the window alone: harmless
+      Dispatch(ev);
+    }
+    input::ServeSentMessages();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return WaitEnd::Timeout;
+    const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+    // The wake-up descriptor tells the pumping thread that a message was sent to it; only
+    // that thread may take the wake-up.
+    pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    Flush();
+    if (poll(fds, pumping ? 2 : 1, std::min(left, 50)) > 0 && pumping && (fds[1].revents & POLLIN)) {
+      uint64_t count = 0;
+      ssize_t r = read(wakeFd_, &count, sizeof count);
+      (void)r;
+    }
+    // Whatever arrived goes into Xlib's queue, where the checks above look.
+    XEventsQueued(dpy_, QueuedAfterReading);
   }
 }
 
-bool X11Backend::ReceiveSelection(Atom target, std::string& out) {
-  // Drop a stale reply or property change from an earlier, timed-out request.
-  XDeleteProperty(dpy_, clipWin_, a_.klvSelection);
+ClipboardRead X11Backend::ReadReply(const SelectionWait& request, std::string& bytes, Atom& type, Deadline end) {
+  const Window w = request.requestor;
+  const Atom prop = request.property;
+  // The size first: a property larger than the limit is never fetched.
+  auto size = [&](Atom& t, int& format, unsigned long& left) {
+    unsigned long count = 0;
+    unsigned char* data = nullptr;
+    t = 0;
+    format = 0;
+    left = 0;
+    const bool ok =
+        XGetWindowProperty(dpy_, w, prop, 0, 0, False, AnyPropertyType, &t, &format, &count, &left, &data) == Success;
+    if (data) XFree(data);
+    return ok;
+  };
+  // Takes the whole property (and deletes it, which asks an incremental sender for more).
+  auto take = [&](std::string& into, Atom& t, int& format) {
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, w, prop, 0, 0x1FFFFFFF, True, AnyPropertyType, &t, &format, &count, &left, &data) !=
+        Success)
+      return false;
+    if (data) {
+      // Xlib hands 32-bit items over as longs.
+      into.append(reinterpret_cast<const char*>(data),
+                  size_t(count) * (format == 32 ? sizeof(long) : size_t(format / 8)));
+      XFree(data);
+    }
+    Flush();
+    return true;
+  };
+  Atom t = 0;
+  int format = 0;
+  unsigned long left = 0;
+  if (!size(t, format, left) || t == 0) return ClipboardRead::NoText;
+  if (t != a_.incr) {
+    if (left > limits_.maxBytes) {
+      XDeleteProperty(dpy_, w, prop);
+      Flush();
+      return ClipboardRead::TooLarge;
+    }
+    if (!take(bytes, t, format) || format != 8) return ClipboardRead::NoText;
+    type = t;
+    return ClipboardRead::Ok;
+  }
+  // In pieces: the announcement says how much at least; each new value of the property
+  // is one piece, an empty one ends it. Deleting the announcement starts the transfer.
+  std::string announced;
+  if (!take(announced, t, format)) return ClipboardRead::NoText;
+  if (format == 32 && announced.size() >= sizeof(long) &&
+      size_t(*reinterpret_cast<const long*>(announced.data())) > limits_.maxBytes)
+    return ClipboardRead::TooLarge;
+  SelectionWait piece{PropertyNotify, w, request.selection, request.target, prop, request.time};
+  bytes.clear();
+  for (;;) {
+    XEvent ev;
+    const Deadline due = std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.answerMs));
+    switch (WaitSelectionEvent(piece, ev, due)) {
+      case WaitEnd::Got: break;
+      case WaitEnd::Timeout: return ClipboardRead::Stalled;
+      case WaitEnd::Cancelled: return ClipboardRead::Cancelled;
+    }
+    // The announcement's own creation also comes as a new value: gone by now.
+    if (!size(t, format, left) || t == 0) continue;
+    if (format != 8) return ClipboardRead::NoText;
+    if (bytes.size() + left > limits_.maxBytes) {
+      XDeleteProperty(dpy_, w, prop);
+      Flush();
+      return ClipboardRead::TooLarge;
+    }
+    const size_t before = bytes.size();
+    if (!take(bytes, t, format)) return ClipboardRead::NoText;
+    if (bytes.size() == before) break;
+    type = t;
+  }
+  return ClipboardRead::Ok;
+}
+
+ClipboardRead X11Backend::ConvertAndRead(Atom selection, Atom target, Time time, std::string& bytes, Atom& type) {
+  const Atom prop = readProps_[nextReadProp_++ % 4];
+  XDeleteProperty(dpy_, clipWin_, prop);
   {
+    // Replies to requests of ours that were given up are of no use any more.
     std::lock_guard<std::mutex> lock(mu_);
     clipEvents_.clear();
   }
-  XConvertSelection(dpy_, a_.clipboard, target, a_.klvSelection, clipWin_, CurrentTime);
+  XConvertSelection(dpy_, selection, target, prop, clipWin_, time);
   Flush();
+  const Deadline end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.totalMs);
+  const SelectionWait answer{SelectionNotify, clipWin_, selection, target, prop, time};
   XEvent ev;
-  for (;;) {
-    if (!WaitClipboardEvent(SelectionNotify, ev, kClipboardTimeoutMs)) return false;
-    if (ev.xselection.target == target) break;  // an answer to this request
+  const Deadline due = std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.answerMs));
+  switch (WaitSelectionEvent(answer, ev, due)) {
+    case WaitEnd::Got: break;
+    case WaitEnd::Timeout: return ClipboardRead::NoAnswer;
+    case WaitEnd::Cancelled: return ClipboardRead::Cancelled;
   }
-  if (ev.xselection.property == 0) return false;  // the owner cannot give this target
-
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format, &count,
-                         &after, &data) != Success)
-    return false;
-  std::string bytes;
-  if (type == a_.incr) {
-    // Large texts come in pieces: each new value is one piece, an empty one ends it.
-    if (data) XFree(data);
-    Flush();
-    for (;;) {
-      if (!WaitClipboardEvent(PropertyNotify, ev, kClipboardTimeoutMs)) return false;
-      data = nullptr;
-      if (XGetWindowProperty(dpy_, clipWin_, a_.klvSelection, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format,
-                             &count, &after, &data) != Success)
-        return false;
-      Flush();
-      // The property's own creation (the size announcement) also comes as a new value:
-      // that one is gone by now and does not end the transfer.
-      if (type == 0) continue;
-      if (!data) return false;
-      size_t n = size_t(count) * size_t(format / 8);
-      bytes.append(reinterpret_cast<const char*>(data), n);
-      XFree(data);
-      if (n == 0) break;
-    }
-  } else {
-    if (!data) return false;
-    if (format == 8) bytes.assign(reinterpret_cast<const char*>(data), size_t(count));
-    XFree(data);
-    if (format != 8) return false;
-  }
-  out = type == XA_STRING ? Latin1ToUtf8(bytes) : bytes;
-  return true;
+  if (ev.xselection.property == 0) return ClipboardRead::NoText;  // the owner cannot give this target
+  type = 0;
+  return ReadReply(answer, bytes, type, end);
 }
 
-bool X11Backend::GetClipboardText(std::string& utf8) {
+ClipboardRead X11Backend::ReadClipboardText(std::string& utf8) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (ownClipboard_) {
       utf8 = FromXLineBreaks(clipText_);
-      return true;
+      return ClipboardRead::Ok;
     }
   }
-  if (XGetSelectionOwner(dpy_, a_.clipboard) == 0) return false;
-  std::string text;
-  if (!ReceiveSelection(a_.utf8String, text) && !ReceiveSelection(XA_STRING, text)) return false;
-  utf8 = FromXLineBreaks(text);
-  return true;
+  if (XGetSelectionOwner(dpy_, a_.clipboard) == 0) return ClipboardRead::NoText;
+  std::string bytes;
+  Atom type = 0;
+  ClipboardRead r = ConvertAndRead(a_.clipboard, a_.utf8String, CurrentTime, bytes, type);
+  // Only an owner that said it has no UTF-8 is asked for Latin-1: one that did not
+  // answer is not waited for twice.
+  if (r == ClipboardRead::NoText) {
+    bytes.clear();
+    r = ConvertAndRead(a_.clipboard, XA_STRING, CurrentTime, bytes, type);
+  }
+  if (r != ClipboardRead::Ok) return r;
+  utf8 = FromXLineBreaks(ForeignTextToUtf8(std::move(bytes), type == XA_STRING));
+  return ClipboardRead::Ok;
+}
+
+bool X11Backend::GetClipboardText(std::string& utf8) { return ReadClipboardText(utf8) == ClipboardRead::Ok; }
+
+void SetForeignReadLimits(Backend& backend, size_t maxBytes, int answerMs, int totalMs) {
+  if (auto* x11 = dynamic_cast<X11Backend*>(&backend)) x11->SetForeignReadLimits({maxBytes, answerMs, totalMs});
 }
 
 }  // namespace klv::platform::x11

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/TextDrop.h"
@@ -23,7 +25,7 @@ constexpr int kStatusTimeoutMs = 1000;
 
 struct DndAtoms {
   Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, typeList, textUtf8, textPlain,
-      textHtml, property;
+      textHtml;
 };
 
 // The state of both sides; one drag at a time in each direction.
@@ -46,6 +48,8 @@ struct DndState {
 };
 DndState gDnd;
 
+void EndSourceDrag();
+
 }  // namespace
 
 void X11Backend::InitDnd() {
@@ -65,8 +69,7 @@ void X11Backend::InitDnd() {
                {&a.typeList, "XdndTypeList"},
                {&a.textUtf8, "text/plain;charset=utf-8"},
                {&a.textPlain, "text/plain"},
-               {&a.textHtml, "text/html"},
-               {&a.property, "KLV_XDND"}};
+               {&a.textHtml, "text/html"}};
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
   XSetWindowAttributes attrs{};
   gDnd.srcWin =
@@ -114,6 +117,32 @@ long AwareVersion(Display* dpy, Window w) {
 
 // ---------------------------------------------------------------------------------------
 // Target side.
+
+namespace {
+
+// The drag from another program ended (dropped, left, or its drop failed): nothing of it
+// is kept for the next one.
+void EndTargetDrag() {
+  gDnd.source = 0;
+  gDnd.into = 0;
+  gDnd.type = 0;
+  gDnd.accept = false;
+}
+
+// Why a drop's data could not be taken, for the user (empty: nothing to say).
+std::string DropReadMessage(ClipboardRead r) {
+  switch (r) {
+    case ClipboardRead::TooLarge:
+      return "The dropped text is larger than " + std::to_string(kForeignTextMaxBytes >> 20) +
+             " MB; nothing was dropped.";
+    case ClipboardRead::NoAnswer:
+    case ClipboardRead::Stalled:
+      return "The program the text was dragged from did not hand it over; nothing was dropped.";
+    default: return {};
+  }
+}
+
+}  // namespace
 
 // The best text type among the source's: UTF-8 first, then plain text.
 static Atom PickType(const std::vector<Atom>& types, Atom utf8String) {
@@ -169,55 +198,48 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
     }
     if (t == a.leave) {
       if (Window(m.data.l[0]) == gDnd.source) {
-        gDnd.source = 0;
+        EndTargetDrag();
         TextDropLeave();
       }
       return true;
     }
     if (t == a.drop) {
       if (Window(m.data.l[0]) != gDnd.source) return true;
-      if (!gDnd.accept) {
-        SendDndMessage(dpy_, gDnd.source, a.finished, long(m.window), 0, 0, 0, 0);
-        gDnd.source = 0;
-        TextDropLeave();
-      } else {
-        // The text comes with the SelectionNotify that answers this.
-        XConvertSelection(dpy_, a.selection, gDnd.type, a.property, m.window, Time(m.data.l[2]));
+      const Window source = gDnd.source;
+      const POINT pos = gDnd.pos;
+      bool ok = false;
+      ClipboardRead r = ClipboardRead::NoText;
+      // The data are taken only from the owner of the drag's selection, for this drop
+      // (its time), into a property of ours named for this one request: an answer
+      // nobody asked for, or one to another request, is never taken for the data.
+      if (gDnd.accept && XGetSelectionOwner(dpy_, a.selection) == source) {
+        std::string bytes;
+        Atom type = 0;
+        r = ConvertAndRead(a.selection, gDnd.type, Time(m.data.l[2]), bytes, type);
+        if (r == ClipboardRead::Ok) {
+          std::string text = ForeignTextToUtf8(std::move(bytes), type == XA_STRING);
+          // Text ends at its first NUL.
+          if (auto z = text.find('\0'); z != std::string::npos) text.resize(z);
+          ok = TextDropAt(pos, &text);
+        }
       }
+      if (!ok) {
+        TextDropLeave();
+        const std::string why = DropReadMessage(r);
+        if (!why.empty()) TextDropRefused(pos, why);
+      }
+      SendDndMessage(dpy_, source, a.finished, long(m.window), ok ? 1 : 0, ok ? long(a.actionCopy) : 0, 0, 0);
+      EndTargetDrag();
       Flush();
       return true;
     }
     if (t == a.status || t == a.finished) return true;
     return false;
   }
-  if (ev.type == SelectionNotify && ev.xselection.selection == a.selection && ev.xany.window != gDnd.srcWin) {
-    const Window source = gDnd.source, into = ev.xselection.requestor;
-    std::string text;
-    bool ok = false;
-    if (ev.xselection.property) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(dpy_, into, a.property, 0, 1 << 22, True, AnyPropertyType, &type, &format, &count, &after,
-                             &data) == Success &&
-          data && format == 8) {
-        text.assign(reinterpret_cast<const char*>(data), count);
-        ok = true;
-      }
-      if (data) XFree(data);
-    }
-    // Text ends at its first NUL.
-    if (auto z = text.find('\0'); z != std::string::npos) text.resize(z);
-    if (ok)
-      ok = TextDropAt(gDnd.pos, &text);
-    else
-      TextDropLeave();
-    if (source) SendDndMessage(dpy_, source, a.finished, long(into), ok ? 1 : 0, ok ? long(a.actionCopy) : 0, 0, 0);
-    gDnd.source = 0;
-    Flush();
+  // An answer about the drag's selection that comes on its own (no drop of ours asked
+  // for it: those are awaited where they were asked for) is not news.
+  if (ev.type == SelectionNotify && ev.xselection.selection == a.selection && ev.xany.window != gDnd.srcWin)
     return true;
-  }
   if (ev.xany.window != gDnd.srcWin || !gDnd.srcWin) return false;
   // ---- source side: the answers of the target and its requests for the data.
   if (ev.type == ClientMessage) {
@@ -226,7 +248,7 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
       gDnd.accepted = (m.data.l[1] & 1) != 0;
       gDnd.statusPending = false;
     } else if (m.message_type == a.finished) {
-      gDnd.data = ForeignDragData{};
+      EndSourceDrag();
     }
     return true;
   }
@@ -242,7 +264,8 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
     reply.xselection.property = 0;
     const Atom property = req.property ? req.property : req.target;
     const std::string* bytes = nullptr;
-    if (req.target == a.textUtf8 || req.target == a_.utf8String || req.target == a.textPlain)
+    if ((req.target == a.textUtf8 || req.target == a_.utf8String || req.target == a.textPlain) &&
+        !gDnd.data.Utf8Text.empty())
       bytes = &gDnd.data.Utf8Text;
     else if (req.target == a.textHtml && !gDnd.data.Html.empty())
       bytes = &gDnd.data.Html;
@@ -253,8 +276,19 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
                       reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
       reply.xselection.property = property;
     } else if (bytes && req.selection == a.selection) {
-      XChangeProperty(dpy_, req.requestor, property, req.target, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(bytes->data()), int(bytes->size()));
+      if (bytes->size() > IncrChunk()) {
+        // Too large for one property: in pieces, as the clipboard hands large texts over.
+        XSelectInput(dpy_, req.requestor, PropertyChangeMask);
+        long size = long(bytes->size());
+        XChangeProperty(dpy_, req.requestor, property, a_.incr, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&size), 1);
+        std::lock_guard<std::mutex> lock(mu_);
+        if (incr_.size() >= 8) incr_.pop_front();  // a requestor that never came back
+        incr_.push_back(IncrTransfer{req.requestor, property, req.target, *bytes, 0});
+      } else {
+        XChangeProperty(dpy_, req.requestor, property, req.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes->data()), int(bytes->size()));
+      }
       reply.xselection.property = property;
     }
     XSendEvent(dpy_, req.requestor, False, NoEventMask, &reply);
@@ -272,6 +306,17 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
 // Source side.
 
 namespace {
+// A drag of ours to another program is over (dropped and finished, refused, left,
+// cancelled): its data go, and the next drag starts afresh. The drag's selection stays
+// ours (given up and taken again, the server could refuse it for a time older than the
+// release); a late request for it finds nothing.
+void EndSourceDrag() {
+  gDnd.target = 0;
+  gDnd.accepted = false;
+  gDnd.statusPending = false;
+  gDnd.data = ForeignDragData{};
+}
+
 // The XdndAware window under a screen point and its version (0 when none or our own).
 Window AwareWindowAt(Display* dpy, Window root, POINT pt, long& version) {
   Window w = root;
@@ -330,7 +375,10 @@ bool X11Backend::ForeignDragOver(POINT screenPt, const ForeignDragData& data) {
 
 bool X11Backend::ForeignDragDrop(POINT screenPt) {
   const DndAtoms& a = gDnd.a;
-  if (!gDnd.target) return false;
+  if (!gDnd.target) {
+    EndSourceDrag();
+    return false;
+  }
   // The answer to the last position decides; wait for it a little when it is on its way.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStatusTimeoutMs);
   while (gDnd.statusPending) {
@@ -355,25 +403,25 @@ bool X11Backend::ForeignDragDrop(POINT screenPt) {
   }
   const Window w = gDnd.target;
   const bool ok = gDnd.accepted;
-  if (ok)
+  if (ok) {
     SendDndMessage(dpy_, w, a.drop, long(gDnd.srcWin), 0, long(now), 0, 0);
-  else
+    // The data stay until the target says it has finished (it asks for them first) or
+    // the next drag starts.
+    gDnd.target = 0;
+    gDnd.accepted = false;
+  } else {
+    // No answer in time, or a refusal: the target is left, and the drag ends here.
     SendDndMessage(dpy_, w, a.leave, long(gDnd.srcWin), 0, 0, 0, 0);
-  // The data stay until the target says it has finished (it asks for them first).
-  gDnd.target = 0;
-  gDnd.accepted = false;
+    EndSourceDrag();
+  }
   Flush();
   return ok;
 }
 
 void X11Backend::ForeignDragLeave() {
-  if (gDnd.target) {
-    SendDndMessage(dpy_, gDnd.target, gDnd.a.leave, long(gDnd.srcWin), 0, 0, 0, 0);
-    Flush();
-  }
-  gDnd.target = 0;
-  gDnd.accepted = false;
-  gDnd.statusPending = false;
+  if (gDnd.target) SendDndMessage(dpy_, gDnd.target, gDnd.a.leave, long(gDnd.srcWin), 0, 0, 0, 0);
+  EndSourceDrag();
+  Flush();
 }
 
 }  // namespace klv::platform::x11

@@ -2,6 +2,7 @@
 
 #include <X11/keysym.h>
 
+#include "platform/CodePages.h"
 #include "platform/Keyboard.h"
 
 namespace klv::platform::x11 {
@@ -396,6 +397,47 @@ std::string Latin1ToUtf8(const std::string& latin1) {
     }
   }
   return out;
+}
+
+bool IsUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string ForeignTextToUtf8(std::string bytes, bool latin1) {
+  if (latin1) return Latin1ToUtf8(bytes);
+  if (IsUtf8(bytes)) return bytes;
+  return Cp1251ToUtf8(bytes);
 }
 
 }  // namespace klv::platform::x11

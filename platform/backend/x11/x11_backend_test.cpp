@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "platform/Surface.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/x11/X11Backend.h"
+#include "platform/backend/x11/X11Keys.h"
+#include "platform/backend/x11/x11_test_peer.h"
 #include "platform/backend/x11/x11_test_server.h"
 
 #include <X11/Xatom.h>
@@ -33,6 +36,7 @@ namespace {
 using klv::platform::Backend;
 using klv::platform::NativeWindowInfo;
 using klv::platform::Surface;
+using klv::platform::xtest::PeerOwner;
 using klv::platform::xtest::XvfbServer;
 
 class X11BackendTest : public testing::Test {
@@ -377,6 +381,50 @@ TEST_F(X11BackendTest, LargeTextsCrossTheClipboardInPieces) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(got.size(), big.size());
   EXPECT_TRUE(got == big);
+}
+
+TEST_F(X11BackendTest, ReadsFromOtherProgramsAreBoundedInSizeAndTime) {
+  using klv::platform::ClipboardRead;
+  // Narrow limits, so that the cases show them quickly.
+  klv::platform::x11::SetForeignReadLimits(*backend_, size_t(1) << 20, 500, 10000);
+  std::string lines;
+  for (int i = 0; lines.size() < 700 * 1024; ++i) lines += "line " + std::to_string(i) + "\n";
+  std::string tooBig(1300 * 1024, 'y');
+  struct Case {
+    const char* name;
+    PeerOwner::Kind kind;
+    std::string bytes;
+    ClipboardRead result;
+    std::string text;
+  } cases[] = {
+      {"UTF-8 at once", PeerOwner::kAtOnce, "Привет, café", ClipboardRead::Ok, "Привет, café"},
+      {"not UTF-8: read as Windows-1251", PeerOwner::kAtOnce, "\xCF\xF0\xE8\xE2\xE5\xF2 \xB9", ClipboardRead::Ok,
+       "Привет №"},
+      {"in pieces", PeerOwner::kInPieces, lines, ClipboardRead::Ok, klv::platform::x11::FromXLineBreaks(lines)},
+      {"one property over the limit", PeerOwner::kAtOnce, tooBig, ClipboardRead::TooLarge, ""},
+      {"pieces without end", PeerOwner::kEndless, "", ClipboardRead::TooLarge, ""},
+      {"pieces that stop coming", PeerOwner::kStops, "", ClipboardRead::Stalled, ""},
+      {"never answers", PeerOwner::kNever, "", ClipboardRead::NoAnswer, ""},
+  };
+  for (const Case& c : cases) {
+    PeerOwner owner(XvfbServer::Get().Display(), c.kind, c.bytes);
+    std::string got;
+    EXPECT_EQ(backend_->ReadClipboardText(got), c.result) << c.name;
+    EXPECT_TRUE(got == c.text) << c.name << ": " << got.size() << " bytes";
+    // One request each: UTF-8 is asked for once, and nothing else after a failure.
+    EXPECT_EQ(owner.Requests(), 1) << c.name;
+  }
+}
+
+TEST_F(X11BackendTest, ALateAnswerIsNotTakenForTheNextRequest) {
+  using klv::platform::ClipboardRead;
+  klv::platform::x11::SetForeignReadLimits(*backend_, size_t(1) << 20, 300, 10000);
+  PeerOwner owner(XvfbServer::Get().Display(), PeerOwner::kLate);
+  std::string got;
+  EXPECT_EQ(backend_->ReadClipboardText(got), ClipboardRead::NoAnswer);
+  // The owner answers the abandoned request first, then this one.
+  EXPECT_EQ(backend_->ReadClipboardText(got), ClipboardRead::Ok);
+  EXPECT_EQ(got, "fresh");
 }
 
 }  // namespace

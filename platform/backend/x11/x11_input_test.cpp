@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <thread>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "platform/CodePages.h"
 #include "platform/Keyboard.h"
 #include "platform/backend/Backend.h"
+#include "platform/ClipboardRead.h"
 #include "platform/backend/x11/X11Backend.h"
 #include "platform/backend/x11/x11_test_server.h"
 #include "platform/user_test_util.h"
@@ -28,6 +31,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #undef CursorShape
+// After Xlib's macros, which must not reach the user layer's headers.
+#include "platform/backend/x11/x11_test_peer.h"
 
 extern char** environ;
 
@@ -218,6 +223,44 @@ class X11Typing : public ::testing::Test {
 std::string Cp(const char* utf8) { return *klv::platform::Utf8ToCp1251(utf8); }
 
 constexpr uintptr_t kUS = 0x04090409, kRU = 0x04190419, kDE = 0x04070407, kFR = 0x040C040C;
+
+// While a paste waits for another program's clipboard, the window thread serves what
+// other threads send it, and Escape ends the wait.
+TEST_F(X11Typing, AWaitForAnotherProgramsClipboardServesSentMessagesAndEscapeEndsIt) {
+  using klv::platform::ClipboardRead;
+  using klv::platform::xtest::PeerOwner;
+  // A limit far beyond the test's waits: only Escape ends this one.
+  klv::platform::x11::SetForeignReadLimits(klv::platform::GetBackend(), size_t(1) << 20, 60000, 60000);
+  const DWORD Sequence = GetClipboardSequenceNumber();
+  PeerOwner owner(XvfbServer::Get().Display(), PeerOwner::kNever);
+  ASSERT_TRUE(Pump([&] { return GetClipboardSequenceNumber() != Sequence; }));
+  std::atomic<bool> reading{true}, servedWhileReading{false};
+  rec_.handlers[WM_USER + 7] = [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    servedWhileReading = reading.load();
+    return 7;
+  };
+  LRESULT answer = 0;
+  std::thread worker([&] {
+    // Once the owner was asked, the window thread is waiting for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (owner.Requests() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    answer = SendMessage(hwnd_, WM_USER + 7, 0, 0);
+    Key(9 /* Escape */, true, 0, kUs);
+    Key(9, false, 0, kUs);
+    XFlush(peer_);
+  });
+  ASSERT_TRUE(OpenClipboard(hwnd_));
+  EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
+  const ClipboardRead result = klv::platform::LastClipboardRead();
+  reading = false;
+  CloseClipboard();
+  worker.join();
+  EXPECT_EQ(answer, 7);
+  EXPECT_TRUE(servedWhileReading);
+  EXPECT_EQ(result, ClipboardRead::Cancelled);
+  EXPECT_EQ(owner.Requests(), 1);
+}
 
 TEST_F(X11Typing, EachLayoutTypesItsOwnCharacters) {
   if (!FourLayouts()) GTEST_SKIP() << "setxkbmap is missing or the server keeps its map";

@@ -351,4 +351,31 @@ TEST(X11Keys, Latin1Conversions) {
   EXPECT_EQ(Utf8ToLatin1(Latin1ToUtf8(all)), all);
 }
 
+TEST(X11Keys, ForeignTextThatIsNotUtf8IsReadAsWindows1251) {
+  using klv::platform::x11::ForeignTextToUtf8;
+  using klv::platform::x11::IsUtf8;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+    std::string asText;  // as an UTF8_STRING owner's text
+  } cases[] = {
+      {"ASCII", "plain", true, "plain"},
+      {"Cyrillic UTF-8", "Привет", true, "Привет"},
+      {"outside the BMP", "\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+      {"Windows-1251 bytes", "\xCF\xF0\xE8\xE2\xE5\xF2", false, "Привет"},
+      {"Latin-1 bytes", "caf\xE9", false, "cafй"},
+      {"cut sequence", "ab\xD0", false, "abР"},
+      {"overlong slash", "\xC0\xAF", false, "АЇ"},
+      {"surrogate", "\xED\xA0\x80", false, "н\xC2\xA0\xD0\x82"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false, "фђ\xD0\x82\xD0\x82"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.name;
+    EXPECT_EQ(ForeignTextToUtf8(c.bytes, false), c.asText) << c.name;
+  }
+  // The X STRING type is Latin-1 whatever its bytes.
+  EXPECT_EQ(ForeignTextToUtf8("caf\xE9", true), "café");
+}
+
 }  // namespace

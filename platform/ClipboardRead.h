@@ -1,0 +1,36 @@
+// Reading text that another program holds (the X CLIPBOARD, text dropped from another
+// program): how a read ended, and the limits every such read keeps. Another program may
+// answer slowly, never, or without end; a read waits for it only so long, takes only so
+// much, and the user can cancel it with Escape.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace klv::platform {
+
+enum class ClipboardRead {
+  Ok,         // the text came
+  NoText,     // nothing holds it, or what is held is not text
+  NoAnswer,   // the holder did not answer in time
+  Stalled,    // the holder stopped sending before the text was whole
+  TooLarge,   // the text is larger than kForeignTextMaxBytes
+  Cancelled,  // the user pressed Escape while waiting
+};
+
+// The largest text taken from another program.
+constexpr size_t kForeignTextMaxBytes = size_t(256) << 20;
+// How long the holder may take to answer, and to send each further piece.
+constexpr int kForeignAnswerMs = 3000;
+// How long a whole read may take, however the holder paces its pieces.
+constexpr int kForeignReadMs = 60000;
+
+// The outcome of this thread's latest read of another program's clipboard text (by
+// IsClipboardFormatAvailable, GetClipboardData, CountClipboardFormats ...): Ok when the
+// latest call did not read or read fine.
+ClipboardRead LastClipboardRead();
+// A sentence for the user saying why a read gave no text; empty for Ok, NoText and
+// Cancelled (the user asked for that).
+std::string ClipboardReadMessage(ClipboardRead Result);
+
+}  // namespace klv::platform
