@@ -59,7 +59,9 @@ class EmbeddedLanguages : public ::testing::Test {
 
 TEST_F(EmbeddedLanguages, PartsAreColouredByTheirLanguages) {
   EXPECT_EQ(AttrOf(0, "html"), Shared.KlvHTML->GetKeyAttri());
-  EXPECT_EQ(AttrOf(1, "<STYLE type=\"text/css\">"), Multi.GetSchemes()->GetScheme(0)->GetMarkerAttri());
+  // The marker is the tag's name; the rest of the tag belongs to the style part.
+  EXPECT_EQ(AttrOf(1, "<STYLE"), Multi.GetSchemes()->GetScheme(0)->GetMarkerAttri());
+  EXPECT_EQ(AttrOf(1, " type=\"text"), Shared.KlvCSS->GetKeyAttri());
   EXPECT_EQ(AttrOf(2, "color"), Shared.KlvCSS->GetPropertyAttri());
   EXPECT_EQ(AttrOf(3, "still */"), Shared.KlvCSS->GetCommentAttri());
   EXPECT_EQ(AttrOf(3, "top"), Shared.KlvCSS->GetPropertyAttri());

@@ -279,17 +279,18 @@ void TKlvPHPKlv::NextToken() {
 }
 
 void TKlvPHPKlv::Dispatch() {
-  switch (Tables().Class[Cur()]) {
+  const TTables& T = Tables();
+  switch (T.Class[Cur()]) {
     case ccNul: NulProc(ptkSpace); break;
     case ccBlank: SpaceProc(ptkSpace, false); break;
     case ccLF: LFProc(ptkSpace); break;
     case ccCR: CRProc(ptkSpace); break;
-    case ccIdent: KeywordProc(Tables().Ident, Tables().Hash, Tables().Keys, ptkIdentifier); break;
-    case ccDigit: NumberRunProc(ptkNumber, Tables().NumberChar); break;
+    case ccIdent: KeywordProc(T.Ident, T.Hash, T.Keys, ptkIdentifier); break;
+    case ccDigit: NumberRunProc(ptkNumber, T.NumberChar); break;
     case ccDollar:
       FTokenKind = ptkVariable;
       ++FRun;
-      while (Tables().Ident[Cur()]) ++FRun;
+      while (T.Ident[Cur()]) ++FRun;
       break;
     case ccQuote:
       FRange = prsSingleQuote;
@@ -375,10 +376,11 @@ void TKlvPHPKlv::LessProc() {
   }
   if (Cur() != '<') return;
   ++FRun;
-  if (Cur() == '<' && Tables().Ident[At(FRun + 1)]) {
+  const TByteFlags& Ident = Tables().Ident;
+  if (Cur() == '<' && Ident[At(FRun + 1)]) {
     ++FRun;
     const int32_t Start = FRun;
-    while (Tables().Ident[Cur()]) ++FRun;
+    while (Ident[Cur()]) ++FRun;
     FTerminator = Terminators().IndexOf(
         std::string_view(reinterpret_cast<const char*>(FLine) + Start, static_cast<size_t>(FRun - Start)));
     FTokenKind = ptkString;
