@@ -179,6 +179,9 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   const std::vector<TMarker>& Markers() const { return FMarkers; }
   // The index of the scheme in charge (-1: the default highlighter).
   int32_t CurrentScheme() const { return FCurrScheme; }
+  // The states kept in the table of states beyond the packed layout (one for each
+  // distinct combination of scheme, scheme range and default range met).
+  static size_t OverflowStateCount() { return Overflow().States.size(); }
 
   // Compiles Expr with a temporary engine; a compilation error is raised again as
   // "\"<expr>\" is not a valid Regular Expression.\rError (pos <n>): <text>".

@@ -84,6 +84,23 @@ TEST_F(EmbeddedLanguages, EveryLineRescansFromItsStoredRange) {
   CheckRescanFromStoredRange(Multi, Multi, Document, "<script> /* y");
 }
 
+TEST_F(EmbeddedLanguages, HereDocumentStatesStayBoundedThroughTheSchemes) {
+  // Each distinct terminator is a distinct PHP range, which the multi-language
+  // highlighter keeps in its table of wide states: both tables stay bounded.
+  const size_t Before = TKlvMultiKlv::OverflowStateCount();
+  for (int32_t i = 0; i < 3 * TKlvPHPKlv::HereDocSlots; ++i) {
+    Multi.ResetRange();
+    Multi.SetLine("<p><?php $a = <<<T" + std::to_string(i), 0);
+    Multi.SkipToEol();
+    ASSERT_EQ(Multi.CurrentScheme(), 2);
+  }
+  EXPECT_LE(TKlvPHPKlv::HereDocTerminatorCount(), TKlvPHPKlv::HereDocSlots);
+  EXPECT_LE(TKlvMultiKlv::OverflowStateCount(), Before + TKlvPHPKlv::HereDocSlots);
+  // A line inside a here-document still continues it from its stored range.
+  const TLineScan Open = ScanLine(Multi, "<?php $b = <<<END", 0, true);
+  EXPECT_EQ(ScanLine(Multi, "text END; ?><p>", Open.EndRange).EndRange, ScanLine(Multi, "<p>", 0, true).EndRange);
+}
+
 TEST_F(EmbeddedLanguages, RussianTextTilesThroughTheSchemes) {
   const std::vector<std::string> Lines = {Cp1251("<p>Привет, мир</p><style>p { font-family: Шрифт }</style>"),
                                           Cp1251("<script>var t = 'текст'; // ы</script> конец")};
