@@ -21,10 +21,11 @@ constexpr TKlvRange OverflowBit = 0x80000000u;
 // backtracks over a long line (or a long line that makes a simple one backtrack) costs
 // a bounded multiple of the line's length instead of ending the scan with an error.
 constexpr int64_t MarkerStepsPerLine = 100'000;
-constexpr int64_t MarkerStepsPerByte = 32;
-// Copying the rest of the line for an expression that looks behind its start is paid
-// from the same budget, a step for so many bytes.
-constexpr int64_t MarkerCopyBytesPerStep = 8;
+constexpr int64_t MarkerStepsPerByte = 8;
+// A search of the rest of the line as a text of its own (for an expression that looks
+// behind its start) pays a step per byte of that rest from the same budget: copying it
+// and passing over it for places to try cost what the matcher does not count.
+constexpr int64_t MarkerRestBytesPerStep = 1;
 constexpr int64_t MarkerStackLimit = 1 << 20;
 const bool Registered = (RegisterHighlighterClass(TKlvMultiKlv::StaticClass()), true);
 }  // namespace
@@ -390,7 +391,7 @@ void TKlvMultiKlv::Search(TMarkerSearch& S, const TScheme::TMarkerExpr& M, int32
     int32_t Base = 0;
     if (M.LooksBehind) {
       const std::string_view Rest = FLine.substr(static_cast<size_t>(Origin));
-      S.Budget -= static_cast<int64_t>(Rest.size()) / MarkerCopyBytesPerStep + 1;
+      S.Budget -= static_cast<int64_t>(Rest.size()) / MarkerRestBytesPerStep + 1;
       S.LineIsInput = false;
       Base = Origin;
       Found = R.ExecInput(Rest);
