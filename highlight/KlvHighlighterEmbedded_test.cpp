@@ -101,6 +101,19 @@ TEST_F(EmbeddedLanguages, HereDocumentStatesStayBoundedThroughTheSchemes) {
   EXPECT_EQ(ScanLine(Multi, "text END; ?><p>", Open.EndRange).EndRange, ScanLine(Multi, "<p>", 0, true).EndRange);
 }
 
+TEST_F(EmbeddedLanguages, DocCommentLeftOpenColoursTheLinesToTheEndOfTheFile) {
+  const std::vector<std::vector<std::string>> Docs = {
+      {"<?php", "/**"}, {"<?php", "/**", " * doc"}, {"<?php", "/**", "x", ""}, {"<?", "/** a", "*", "end"}};
+  for (const std::vector<std::string>& Doc : Docs) {
+    SCOPED_TRACE(Doc.back());
+    const std::vector<TLineScan> S = ScanDocument(Multi, Doc);
+    for (size_t i = 1; i < Doc.size(); ++i)
+      for (const TTok& T : S[i].Tokens) EXPECT_EQ(T.Kind, ptkComment) << "line " << i << ": " << T.Text;
+    EXPECT_EQ(Multi.CurrentScheme(), 2);
+    EXPECT_EQ(Shared.KlvPHP->GetRange(), static_cast<TKlvRange>(prsComment));
+  }
+}
+
 TEST_F(EmbeddedLanguages, RussianTextTilesThroughTheSchemes) {
   const std::vector<std::string> Lines = {Cp1251("<p>Привет, мир</p><style>p { font-family: Шрифт }</style>"),
                                           Cp1251("<script>var t = 'текст'; // ы</script> конец")};
