@@ -413,15 +413,13 @@ void TKlvMultiKlv::Search(TMarkerSearch& S, const TScheme::TMarkerExpr& M, int32
   }
 }
 
-void TKlvMultiKlv::AddMarker(int32_t Scheme, int32_t StartPos, int32_t Len, std::string_view Text, bool IsOpen) {
-  TScheme* S = FSearches[static_cast<size_t>(Scheme)].Scheme;
-  const TOnCheckMarker& Check = IsOpen ? S->OnCheckStartMarker : S->OnCheckEndMarker;
-  if (Check) {
-    std::string MarkerText(Text);
-    Check(this, StartPos, Len, MarkerText, FLineNumber);
-    if (MarkerText.empty()) return;
+void TKlvMultiKlv::AddMarker(int32_t Scheme, int32_t StartPos, int32_t Len, bool IsOpen) {
+  const TSchemeSearch& S = FSearches[static_cast<size_t>(Scheme)];
+  if (IsOpen ? S.CheckStart : S.CheckEnd) {
+    std::string MarkerText(FLine.substr(static_cast<size_t>(StartPos - 1), static_cast<size_t>(Len)));
+    (IsOpen ? S.Scheme->OnCheckStartMarker : S.Scheme->OnCheckEndMarker)(this, StartPos, Len, MarkerText, FLineNumber);
+    if (MarkerText.empty() || Len <= 0) return;
   }
-  if (Len <= 0) return;
   FMarkers.push_back({Scheme, StartPos, Len, IsOpen});
 }
 
@@ -438,7 +436,8 @@ void TKlvMultiKlv::SetLine(std::string_view NewValue, int32_t LineNumber) {
   for (int32_t i = 0; i < Count; ++i) {
     TScheme* S = FSchemes->GetScheme(i);
     const TMarkerSearch Fresh{false, -1, -1, 0, Budget};
-    FSearches.push_back({S, SchemeUsable(S), Fresh, Fresh});
+    FSearches.push_back({S, SchemeUsable(S), static_cast<bool>(S->OnCheckStartMarker),
+                         static_cast<bool>(S->OnCheckEndMarker), Fresh, Fresh});
   }
   const auto LineLen = static_cast<int32_t>(FLine.size());
   int32_t Origin = 0;
@@ -448,7 +447,7 @@ void TKlvMultiKlv::SetLine(std::string_view NewValue, int32_t LineNumber) {
     if (InForce >= 0) {
       TSchemeSearch& S = FSearches[static_cast<size_t>(InForce)];
       if (!FindMarker(S.End, S.Scheme->EndMarker(), Origin, Pos, Len)) break;
-      AddMarker(InForce, Pos + 1, Len, FLine.substr(static_cast<size_t>(Pos), static_cast<size_t>(Len)), false);
+      AddMarker(InForce, Pos + 1, Len, false);
       InForce = -1;
     } else {
       for (int32_t i = 0; i < Count && InForce < 0; ++i) {
@@ -456,7 +455,7 @@ void TKlvMultiKlv::SetLine(std::string_view NewValue, int32_t LineNumber) {
         if (S.Usable && FindMarker(S.Start, S.Scheme->StartMarker(), Origin, Pos, Len)) InForce = i;
       }
       if (InForce < 0) break;
-      AddMarker(InForce, Pos + 1, Len, FLine.substr(static_cast<size_t>(Pos), static_cast<size_t>(Len)), true);
+      AddMarker(InForce, Pos + 1, Len, true);
     }
     Origin = Pos + Len;
   }
@@ -491,10 +490,18 @@ void TKlvMultiKlv::NextToken() {
     return;
   }
   const bool AfterMarker = FMarker >= 0;
+  const bool MarkerDue = FNextMarker < static_cast<int32_t>(FMarkers.size()) &&
+                         FRun >= FMarkers[static_cast<size_t>(FNextMarker)].StartPos;
+  if (!AfterMarker && !MarkerDue && FSegmentStarted) {
+    // The common case: the next token of the segment in hand.
+    FInCharge->NextToken();
+    FTokenPos = FSegmentBase + FInCharge->GetTokenPos();
+    FRun = FTokenPos + FInCharge->GetTokenLength() + 1;
+    return;
+  }
   const TMarker* Passed = FNextMarker > 0 ? &FMarkers[static_cast<size_t>(FNextMarker - 1)] : nullptr;
   FMarker = -1;
-  if (FNextMarker < static_cast<int32_t>(FMarkers.size()) &&
-      FRun >= FMarkers[static_cast<size_t>(FNextMarker)].StartPos) {
+  if (MarkerDue) {
     const TMarker& M = FMarkers[static_cast<size_t>(FNextMarker)];
     // A moved marker may not start before the current position: tokens tile the line.
     const int32_t Start = std::max(FRun, M.StartPos);
@@ -516,17 +523,13 @@ void TKlvMultiKlv::NextToken() {
     FInCharge = FDefaultHighlighter;
     FDefaultHighlighter->SetRange(FSavedRange);
   }
-  TKlvCustomHighlighter* H = InCharge();
   // A segment starts at the start of the line and after each marker (even where the
   // segment's first token was empty).
-  if (!FSegmentStarted || AfterMarker) {
-    FSegmentStarted = true;
-    H->SetLine(Segment(FRun), FLineNumber);
-  } else {
-    H->NextToken();
-  }
-  const int32_t Base = Passed ? std::min(Passed->StartPos + Passed->Len - 1, LineLen) : 0;
-  FTokenPos = Base + H->GetTokenPos();
+  TKlvCustomHighlighter* H = InCharge();
+  FSegmentStarted = true;
+  H->SetLine(Segment(FRun), FLineNumber);
+  FSegmentBase = Passed ? std::min(Passed->StartPos + Passed->Len - 1, LineLen) : 0;
+  FTokenPos = FSegmentBase + H->GetTokenPos();
   FRun = FTokenPos + H->GetTokenLength() + 1;
 }
 

@@ -240,7 +240,7 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
     return true;
   }
   void Search(TMarkerSearch& S, const TScheme::TMarkerExpr& M, int32_t Origin);
-  void AddMarker(int32_t Scheme, int32_t StartPos, int32_t Len, std::string_view Text, bool IsOpen);
+  void AddMarker(int32_t Scheme, int32_t StartPos, int32_t Len, bool IsOpen);
   // The text of the segment that starts at the 1-based run position.
   std::string_view Segment(int32_t From) const;
 
@@ -251,6 +251,7 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   struct TSchemeSearch {
     TScheme* Scheme;
     bool Usable;
+    bool CheckStart, CheckEnd;  // a check handler is set
     TMarkerSearch Start, End;
   };
   std::vector<TSchemeSearch> FSearches;
@@ -267,6 +268,7 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   int32_t FTokenPos = 0;         // 0-based
   int32_t FRun = 1;              // 1-based, the position after the current token
   bool FSegmentStarted = false;  // the highlighter in charge has had the line's first segment
+  int32_t FSegmentBase = 0;      // where the segment in hand starts in the line (0-based)
   std::string FSampleSource;
   // States that do not fit the packed layout, by the index their range value names;
   // one table for the process, so the value means the same in every instance.
