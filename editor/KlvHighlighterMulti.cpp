@@ -124,8 +124,8 @@ bool TScheme::LooksBehind(std::string_view Expr) {
       // anything from this reading.
       const size_t Close = Expr.find(')', i);
       if (Close == std::string_view::npos) return true;
-      if (Expr[i + 2 < N ? i + 2 : i] != '#' && Expr.substr(i, Close - i).find('x') != std::string_view::npos)
-        return true;
+      const bool Comment = i + 2 < N && Expr[i + 2] == '#';
+      if (!Comment && Expr.substr(i, Close - i).find('x') != std::string_view::npos) return true;
       i = Close;
     } else if (C == '[') {
       // A class: an optional "^", then members up to a "]" that is not the first one.

@@ -213,8 +213,6 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   void UpdateInCharge();
   void SetCurrentScheme(int32_t Scheme);
   bool SchemeUsable(const TScheme* S) const;
-  // The match of R in Text: false for none and for an empty match (an expression that
-  // matches the empty string would otherwise never move on).
   // The search of one marker expression through the current line. The line is the
   // expression's input once, and the first match found from an origin is also the first
   // from every later origin up to its start, so the markers of a line cost one pass over
@@ -227,7 +225,7 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
     int32_t Len = 0;
     int64_t Budget = 0;
   };
-  // The first match of R at or after Origin (0-based) in the line: false for none, for
+  // The first match of M at or after Origin (0-based) in the line: false for none, for
   // an empty match (an expression that matches the empty string would otherwise never
   // move on) and for a search that ran out of budget. An expression that looks behind
   // its start sees the rest of the line as a text of its own.
