@@ -4,15 +4,15 @@
 // ("<?x?>" repeated: a marker every two or three bytes), a 1 MB line that mixes all
 // three kinds of blocks into HTML, and 60 KB of "<style" without a closing ">".
 //
-// Google Benchmark runs first; the last line is markers_to_html_ratio=X: the time of the
-// "<?x?>" line over the time of the ordinary HTML line, medians of scans taken in turn
-// (the goal is 3 or less).
+// Google Benchmark runs first; the last line is markers_to_html_ratio=X: the processor
+// time of the "<?x?>" line over that of the ordinary HTML line, medians of scans taken
+// in turn (the goal is 3 or less).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -87,10 +87,17 @@ BENCHMARK(BM_MultiLongLine)
     ->Arg(lkStyleUnclosed)
     ->Unit(benchmark::kMillisecond);
 
+// The processor time of one scan in milliseconds: on a shared machine the wall clock
+// also counts the time other programs had the processor.
 double Ms(TSetup& S, const std::string& Line) {
-  const auto T0 = std::chrono::steady_clock::now();
+  auto Now = [] {
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return static_cast<double>(T.tv_sec) * 1e3 + static_cast<double>(T.tv_nsec) / 1e6;
+  };
+  const double T0 = Now();
   S.Scan(Line);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
+  return Now() - T0;
 }
 
 // The two lines scanned in turn, so that both see the same machine load.
