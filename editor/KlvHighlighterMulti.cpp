@@ -2,6 +2,8 @@
 #include "editor/KlvHighlighterMulti.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
@@ -14,6 +16,17 @@ namespace {
 constexpr uint32_t ModifierI = 1;
 // A range value with this bit names an entry of the overflow table.
 constexpr TKlvRange OverflowBit = 0x80000000u;
+// The matcher steps each marker expression may take in one line: enough for any
+// ordinary expression many times over, and few enough that an expression that
+// backtracks over a long line (or a long line that makes a simple one backtrack) costs
+// a bounded multiple of the line's length instead of ending the scan with an error.
+constexpr int64_t MarkerStepsPerLine = 100'000;
+constexpr int64_t MarkerStepsPerByte = 8;
+// A search of the rest of the line as a text of its own (for an expression that looks
+// behind its start) pays a step per byte of that rest from the same budget: copying it
+// and passing over it for places to try cost what the matcher does not count.
+constexpr int64_t MarkerRestBytesPerStep = 1;
+constexpr int64_t MarkerStackLimit = 1 << 20;
 const bool Registered = (RegisterHighlighterClass(TKlvMultiKlv::StaticClass()), true);
 }  // namespace
 
@@ -62,7 +75,7 @@ void TScheme::SetStartExpr(const std::string& Value) {
   if (!Value.empty()) TKlvMultiKlv::CheckRegularExpression(Value);
   const std::string Old = FStartExpr;
   FStartExpr = Value;
-  FStartRegExpr.reset();
+  FStartMarker.Regex.reset();
   if (Folded(Old) != Folded(Value)) Changed(false);
 }
 
@@ -71,15 +84,15 @@ void TScheme::SetEndExpr(const std::string& Value) {
   if (!Value.empty()) TKlvMultiKlv::CheckRegularExpression(Value);
   const std::string Old = FEndExpr;
   FEndExpr = Value;
-  FEndRegExpr.reset();
+  FEndMarker.Regex.reset();
   if (Folded(Old) != Folded(Value)) Changed(false);
 }
 
 void TScheme::SetCaseSensitive(bool Value) {
   if (Value == FCaseSensitive) return;
   FCaseSensitive = Value;
-  FStartRegExpr.reset();
-  FEndRegExpr.reset();
+  FStartMarker.Regex.reset();
+  FEndMarker.Regex.reset();
   Changed(false);
 }
 
@@ -97,21 +110,70 @@ void TScheme::SetHighlighter(TKlvCustomHighlighter* Value) {
 
 void TScheme::MarkerAttriChanged(TObject*) { Changed(false); }
 
-void TScheme::PrepareRegExpr(std::unique_ptr<TRegExpr>& R, const std::string& Expr) {
-  if (R) return;
-  R = std::make_unique<TRegExpr>();
-  R->SetModifiers(FCaseSensitive ? R->GetModifiers() & ~ModifierI : R->GetModifiers() | ModifierI);
-  R->SetExpression(Expr);
+bool TScheme::LooksBehind(std::string_view Expr) {
+  const size_t N = Expr.size();
+  for (size_t i = 0; i < N; ++i) {
+    const char C = Expr[i];
+    if (C == '\\') {
+      if (++i >= N) return true;
+      if (Expr[i] == 'b' || Expr[i] == 'B' || Expr[i] == 'A') return true;
+    } else if (C == '^' || C == '$') {
+      return true;  // "$" looks behind only with m on, which the expression may turn on
+    } else if (C == '(' && i + 1 < N && Expr[i + 1] == '?') {
+      // A comment or inline modifiers, up to the next ")"; with x on, comments may hide
+      // anything from this reading.
+      const size_t Close = Expr.find(')', i);
+      if (Close == std::string_view::npos) return true;
+      const bool Comment = i + 2 < N && Expr[i + 2] == '#';
+      if (!Comment && Expr.substr(i, Close - i).find('x') != std::string_view::npos) return true;
+      i = Close;
+    } else if (C == '[') {
+      // A class: an optional "^", then members up to a "]" that is not the first one.
+      if (++i < N && Expr[i] == '^') ++i;
+      for (bool First = true;; ++i, First = false) {
+        if (i >= N) return true;
+        if (Expr[i] == ']' && !First) break;
+        if (Expr[i] == '\\') ++i;
+      }
+    }
+  }
+  return false;
 }
 
-TRegExpr& TScheme::StartRegExpr() {
-  PrepareRegExpr(FStartRegExpr, FStartExpr);
-  return *FStartRegExpr;
+bool TScheme::LiteralText(std::string_view Expr, std::string& Text) {
+  Text.clear();
+  for (size_t i = 0; i < Expr.size(); ++i) {
+    char C = Expr[i];
+    if (C == '\\') {
+      if (++i >= Expr.size()) return false;
+      C = Expr[i];
+      if (std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == 0) return false;
+    } else if (C == 0 || std::strchr("^$.[()|?+*{", C) != nullptr) {
+      return false;
+    }
+    Text.push_back(C);
+  }
+  return !Text.empty();
 }
 
-TRegExpr& TScheme::EndRegExpr() {
-  PrepareRegExpr(FEndRegExpr, FEndExpr);
-  return *FEndRegExpr;
+void TScheme::Prepare(TMarkerExpr& M, const std::string& Expr) {
+  if (M.Regex) return;
+  M.Regex = std::make_unique<TRegExpr>();
+  TRegExpr& R = *M.Regex;
+  R.SetModifiers(FCaseSensitive ? R.GetModifiers() & ~ModifierI : R.GetModifiers() | ModifierI);
+  R.SetExpression(Expr);
+  M.LooksBehind = LooksBehind(Expr);
+  M.Literal = LiteralText(Expr, M.Text);
+  M.Alt = M.Text;
+  if (!FCaseSensitive)
+    for (char& C : M.Alt) C = R.InvertCase(C);
+  const size_t L = M.Text.size();
+  M.Shift.fill(static_cast<uint8_t>(std::min<size_t>(L, 255)));
+  for (size_t K = 0; K + 1 < L; ++K) {
+    const auto By = static_cast<uint8_t>(std::min<size_t>(L - 1 - K, 255));
+    M.Shift[static_cast<uint8_t>(M.Text[K])] = By;
+    M.Shift[static_cast<uint8_t>(M.Alt[K])] = By;
+  }
 }
 
 // ---- TSchemes --------------------------------------------------------------------------
@@ -285,20 +347,80 @@ bool TKlvMultiKlv::SchemeUsable(const TScheme* S) const {
   return !S->FStartExpr.empty() && !S->FEndExpr.empty() && S->FHighlighter && S->FHighlighter->GetEnabled();
 }
 
-bool TKlvMultiKlv::Find(TRegExpr& R, std::string_view Text, int32_t& Pos, int32_t& Len) {
-  if (!R.ExecInput(Text)) return false;
-  Pos = R.GetMatchPos(0);
-  Len = R.GetMatchLen(0);
-  return Len > 0;
+namespace {
+
+// The first place at or after From where the literal stands in Line, each character
+// matching either its own or its Alt character; -1 for none. The window moves on by
+// the byte under its last place (so a search reads a fraction of the line it passes).
+int32_t FindText(std::string_view Line, int32_t From, const TScheme::TMarkerExpr& M) {
+  const auto L = static_cast<int64_t>(M.Text.size());
+  const int64_t Last = static_cast<int64_t>(Line.size()) - L;  // the last possible start
+  const char* D = Line.data();
+  const char* T = M.Text.data();
+  const char* A = M.Alt.data();
+  const char TEnd = T[L - 1], AEnd = A[L - 1];
+  for (int64_t P = From; P <= Last;) {
+    const char C = D[P + L - 1];
+    if (C == TEnd || C == AEnd) {
+      int64_t K = 0;
+      while (K < L - 1 && (D[P + K] == T[K] || D[P + K] == A[K])) ++K;
+      if (K == L - 1) return static_cast<int32_t>(P);
+    }
+    P += M.Shift[static_cast<uint8_t>(C)];
+  }
+  return -1;
 }
 
-void TKlvMultiKlv::AddMarker(int32_t Scheme, int32_t StartPos, int32_t Len, std::string_view Text, bool IsOpen) {
-  TScheme* S = FSchemes->GetScheme(Scheme);
-  std::string MarkerText(Text);
-  const TOnCheckMarker& Check = IsOpen ? S->OnCheckStartMarker : S->OnCheckEndMarker;
-  if (Check) Check(this, StartPos, Len, MarkerText, FLineNumber);
-  if (MarkerText.empty() || Len <= 0) return;
-  FMarkers.push_back({Scheme, StartPos, Len, IsOpen, std::move(MarkerText)});
+}  // namespace
+
+void TKlvMultiKlv::Search(TMarkerSearch& S, const TScheme::TMarkerExpr& M, int32_t Origin) {
+  S.From = Origin;
+  if (M.Literal) {
+    S.Pos = FindText(FLine, Origin, M);
+    S.Len = static_cast<int32_t>(M.Text.size());
+    return;
+  }
+  S.Pos = -1;
+  S.Len = 0;
+  if (S.Budget <= 0) return;
+  TRegExpr& R = *M.Regex;
+  R.SetStepLimit(S.Budget);
+  R.SetStackLimit(std::min(S.Budget, MarkerStackLimit));
+  try {
+    bool Found;
+    int32_t Base = 0;
+    if (M.LooksBehind) {
+      const std::string_view Rest = FLine.substr(static_cast<size_t>(Origin));
+      S.Budget -= static_cast<int64_t>(Rest.size()) / MarkerRestBytesPerStep + 1;
+      S.LineIsInput = false;
+      Base = Origin;
+      Found = R.ExecInput(Rest);
+    } else {
+      if (!S.LineIsInput) R.SetInputString(FLine);
+      S.LineIsInput = true;
+      Found = R.ExecFrom(Origin + 1);
+    }
+    S.Budget -= R.GetStepCount();
+    if (Found) {
+      S.Pos = Base + R.GetMatchPos(0) - 1;
+      S.Len = R.GetMatchLen(0);
+    }
+  } catch (const ERegExpr&) {
+    // Out of budget (or an expression that cannot run here): no marker from here on.
+    S.Budget = 0;
+    S.Pos = -1;
+    S.Len = 0;
+  }
+}
+
+void TKlvMultiKlv::AddMarker(int32_t Scheme, int32_t StartPos, int32_t Len, bool IsOpen) {
+  const TSchemeSearch& S = FSearches[static_cast<size_t>(Scheme)];
+  if (IsOpen ? S.CheckStart : S.CheckEnd) {
+    std::string MarkerText(FLine.substr(static_cast<size_t>(StartPos - 1), static_cast<size_t>(Len)));
+    (IsOpen ? S.Scheme->OnCheckStartMarker : S.Scheme->OnCheckEndMarker)(this, StartPos, Len, MarkerText, FLineNumber);
+    if (MarkerText.empty() || Len <= 0) return;
+  }
+  FMarkers.push_back({Scheme, StartPos, Len, IsOpen});
 }
 
 void TKlvMultiKlv::SetLine(std::string_view NewValue, int32_t LineNumber) {
@@ -306,32 +428,42 @@ void TKlvMultiKlv::SetLine(std::string_view NewValue, int32_t LineNumber) {
   FLineNumber = LineNumber;
   FMarkers.clear();
   UpdateInCharge();
-  std::string_view Rest = FLine;
-  int32_t Offset = 0;
-  int32_t InForce = FCurrScheme < FSchemes->Count() ? FCurrScheme : -1;
-  while (!Rest.empty()) {
+  // The markers, from the start of the line: inside a scheme its end, outside the start
+  // of the first scheme in the list that has one anywhere in the rest of the line.
+  const int32_t Count = FSchemes->Count();
+  const int64_t Budget = MarkerStepsPerLine + MarkerStepsPerByte * static_cast<int64_t>(FLine.size());
+  FSearches.clear();
+  for (int32_t i = 0; i < Count; ++i) {
+    TScheme* S = FSchemes->GetScheme(i);
+    const TMarkerSearch Fresh{false, -1, -1, 0, Budget};
+    FSearches.push_back({S, SchemeUsable(S), static_cast<bool>(S->OnCheckStartMarker),
+                         static_cast<bool>(S->OnCheckEndMarker), Fresh, Fresh});
+  }
+  const auto LineLen = static_cast<int32_t>(FLine.size());
+  int32_t Origin = 0;
+  int32_t InForce = FCurrScheme < Count ? FCurrScheme : -1;
+  while (Origin < LineLen) {
     int32_t Pos = 0, Len = 0;
     if (InForce >= 0) {
-      if (!Find(FSchemes->GetScheme(InForce)->EndRegExpr(), Rest, Pos, Len)) break;
-      AddMarker(InForce, Offset + Pos, Len, Rest.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(Len)), false);
+      TSchemeSearch& S = FSearches[static_cast<size_t>(InForce)];
+      if (!FindMarker(S.End, S.Scheme->EndMarker(), Origin, Pos, Len)) break;
+      AddMarker(InForce, Pos + 1, Len, false);
       InForce = -1;
     } else {
-      int32_t Found = -1;
-      for (int32_t i = 0; i < FSchemes->Count() && Found < 0; ++i) {
-        TScheme* S = FSchemes->GetScheme(i);
-        if (SchemeUsable(S) && Find(S->StartRegExpr(), Rest, Pos, Len)) Found = i;
+      for (int32_t i = 0; i < Count && InForce < 0; ++i) {
+        TSchemeSearch& S = FSearches[static_cast<size_t>(i)];
+        if (S.Usable && FindMarker(S.Start, S.Scheme->StartMarker(), Origin, Pos, Len)) InForce = i;
       }
-      if (Found < 0) break;
-      AddMarker(Found, Offset + Pos, Len, Rest.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(Len)), true);
-      InForce = Found;
+      if (InForce < 0) break;
+      AddMarker(InForce, Pos + 1, Len, true);
     }
-    Rest.remove_prefix(static_cast<size_t>(Pos - 1 + Len));
-    Offset += Pos + Len - 1;
+    Origin = Pos + Len;
   }
   FMarker = -1;
   FRun = 1;
   FTokenPos = 0;
   FNextMarker = 0;
+  FSegmentStarted = false;
   NextToken();
 }
 
@@ -358,18 +490,28 @@ void TKlvMultiKlv::NextToken() {
     return;
   }
   const bool AfterMarker = FMarker >= 0;
+  const bool MarkerDue = FNextMarker < static_cast<int32_t>(FMarkers.size()) &&
+                         FRun >= FMarkers[static_cast<size_t>(FNextMarker)].StartPos;
+  if (!AfterMarker && !MarkerDue && FSegmentStarted) {
+    // The common case: the next token of the segment in hand.
+    FInCharge->NextToken();
+    FTokenPos = FSegmentBase + FInCharge->GetTokenPos();
+    FRun = FTokenPos + FInCharge->GetTokenLength() + 1;
+    return;
+  }
   const TMarker* Passed = FNextMarker > 0 ? &FMarkers[static_cast<size_t>(FNextMarker - 1)] : nullptr;
   FMarker = -1;
-  if (FNextMarker < static_cast<int32_t>(FMarkers.size()) &&
-      FRun >= FMarkers[static_cast<size_t>(FNextMarker)].StartPos) {
+  if (MarkerDue) {
     const TMarker& M = FMarkers[static_cast<size_t>(FNextMarker)];
     // A moved marker may not start before the current position: tokens tile the line.
     const int32_t Start = std::max(FRun, M.StartPos);
     FMarker = FNextMarker;
     if (M.IsOpenMarker) {
       FSavedRange = FDefaultHighlighter->GetRange();
-      SetCurrentScheme(M.Scheme);
-      if (TKlvCustomHighlighter* H = InCharge(); H != FDefaultHighlighter) H->ResetRange();
+      FCurrScheme = M.Scheme;
+      TKlvCustomHighlighter* H = FSearches[static_cast<size_t>(M.Scheme)].Scheme->FHighlighter;
+      FInCharge = H ? H : FDefaultHighlighter;
+      if (FInCharge != FDefaultHighlighter) FInCharge->ResetRange();
     }
     ++FNextMarker;
     FTokenPos = Start - 1;
@@ -377,16 +519,17 @@ void TKlvMultiKlv::NextToken() {
     return;
   }
   if (AfterMarker && Passed && !Passed->IsOpenMarker) {
-    SetCurrentScheme(-1);
+    FCurrScheme = -1;
+    FInCharge = FDefaultHighlighter;
     FDefaultHighlighter->SetRange(FSavedRange);
   }
+  // A segment starts at the start of the line and after each marker (even where the
+  // segment's first token was empty).
   TKlvCustomHighlighter* H = InCharge();
-  if (FRun == 1 || AfterMarker)
-    H->SetLine(Segment(FRun), FLineNumber);
-  else
-    H->NextToken();
-  const int32_t Base = Passed ? std::min(Passed->StartPos + Passed->Len - 1, LineLen) : 0;
-  FTokenPos = Base + H->GetTokenPos();
+  FSegmentStarted = true;
+  H->SetLine(Segment(FRun), FLineNumber);
+  FSegmentBase = Passed ? std::min(Passed->StartPos + Passed->Len - 1, LineLen) : 0;
+  FTokenPos = FSegmentBase + H->GetTokenPos();
   FRun = FTokenPos + H->GetTokenLength() + 1;
 }
 
@@ -402,7 +545,8 @@ std::string TKlvMultiKlv::GetTokenText() const {
 }
 
 TKlvHighlighterAttributes* TKlvMultiKlv::GetTokenAttribute() const {
-  if (FMarker >= 0) return FSchemes->GetScheme(FMarkers[static_cast<size_t>(FMarker)].Scheme)->GetMarkerAttri();
+  if (FMarker >= 0)
+    return FSearches[static_cast<size_t>(FMarkers[static_cast<size_t>(FMarker)].Scheme)].Scheme->GetMarkerAttri();
   TKlvCustomHighlighter* H = InCharge();
   return H ? H->GetTokenAttribute() : nullptr;
 }

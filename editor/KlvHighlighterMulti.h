@@ -8,10 +8,12 @@
 // (HighlighterFriendlyName, EnumHighlighterAttributes).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -58,16 +60,44 @@ class TScheme : public TCollectionItem {
   TOnCheckMarker OnCheckStartMarker;
   TOnCheckMarker OnCheckEndMarker;
 
-  // The compiled expressions (modifier i on unless CaseSensitive).
-  TRegExpr& StartRegExpr();
-  TRegExpr& EndRegExpr();
+  // A marker expression made ready for searching: compiled on first use (modifier i on
+  // unless CaseSensitive), with what its text tells about it.
+  struct TMarkerExpr {
+    std::unique_ptr<TRegExpr> Regex;
+    // It may test what stands before the place its match starts (a start anchor, a word
+    // boundary): its matches then depend on where the searched text begins, not only on
+    // the text from there on. Read from the expression's text, erring towards true.
+    bool LooksBehind = false;
+    // A plain text without operators, searched without the matcher: Text, with Alt
+    // holding each character's other case where the case does not count (else the
+    // character itself), as the matcher compares.
+    bool Literal = false;
+    std::string Text, Alt;
+    // How far a window of the text's length may move on, by the byte under its last
+    // place: the text's length for a byte the text lacks (at most 255).
+    std::array<uint8_t, 256> Shift{};
+  };
+  const TMarkerExpr& StartMarker() {
+    if (!FStartMarker.Regex) Prepare(FStartMarker, FStartExpr);
+    return FStartMarker;
+  }
+  const TMarkerExpr& EndMarker() {
+    if (!FEndMarker.Regex) Prepare(FEndMarker, FEndExpr);
+    return FEndMarker;
+  }
+  TRegExpr& StartRegExpr() { return *StartMarker().Regex; }
+  TRegExpr& EndRegExpr() { return *EndMarker().Regex; }
+  static bool LooksBehind(std::string_view Expr);
+  // The text a plain expression matches (backslash escapes of punctuation included);
+  // false for an expression with operators, character escapes or a zero byte.
+  static bool LiteralText(std::string_view Expr, std::string& Text);
 
  private:
   friend class TKlvMultiKlv;
   void MarkerAttriChanged(TObject* Sender);
   TKlvMultiKlv* Owner() const;
   std::string Folded(const std::string& S) const;
-  void PrepareRegExpr(std::unique_ptr<TRegExpr>& R, const std::string& Expr);
+  void Prepare(TMarkerExpr& M, const std::string& Expr);
 
   std::string FEndExpr;
   std::string FStartExpr;
@@ -75,8 +105,8 @@ class TScheme : public TCollectionItem {
   std::unique_ptr<TKlvHighlighterAttributes> FMarkerAttri;
   std::string FSchemeName;
   bool FCaseSensitive = true;
-  std::unique_ptr<TRegExpr> FStartRegExpr;
-  std::unique_ptr<TRegExpr> FEndRegExpr;
+  TMarkerExpr FStartMarker;
+  TMarkerExpr FEndMarker;
 };
 
 class TSchemes : public TCollection {
@@ -95,13 +125,14 @@ class TSchemes : public TCollection {
   TKlvMultiKlv* FOwner;
 };
 
-// One marker of the current line.
+// One marker of the current line. Its text is the line's from StartPos for Len bytes
+// (the text a check handler leaves only decides whether the marker is kept), so it is
+// not copied: a line of markers costs a few bytes per marker.
 struct TMarker {
   int32_t Scheme;
   int32_t StartPos;  // 1-based
   int32_t Len;
   bool IsOpenMarker;
-  std::string Text;
 };
 
 class TKlvMultiKlv : public TKlvCustomHighlighter {
@@ -148,6 +179,9 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   const std::vector<TMarker>& Markers() const { return FMarkers; }
   // The index of the scheme in charge (-1: the default highlighter).
   int32_t CurrentScheme() const { return FCurrScheme; }
+  // The states kept in the table of states beyond the packed layout (one for each
+  // distinct combination of scheme, scheme range and default range met).
+  static size_t OverflowStateCount() { return Overflow().States.size(); }
 
   // Compiles Expr with a temporary engine; a compilation error is raised again as
   // "\"<expr>\" is not a valid Regular Expression.\rError (pos <n>): <text>".
@@ -179,16 +213,46 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   void UpdateInCharge();
   void SetCurrentScheme(int32_t Scheme);
   bool SchemeUsable(const TScheme* S) const;
-  // The match of R in Text: false for none and for an empty match (an expression that
-  // matches the empty string would otherwise never move on).
-  static bool Find(TRegExpr& R, std::string_view Text, int32_t& Pos, int32_t& Len);
-  void AddMarker(int32_t Scheme, int32_t StartPos, int32_t Len, std::string_view Text, bool IsOpen);
+  // The search of one marker expression through the current line. The line is the
+  // expression's input once, and the first match found from an origin is also the first
+  // from every later origin up to its start, so the markers of a line cost one pass over
+  // it. Each expression has a budget of matcher steps per line; a search that exhausts
+  // it, or that fails in any other way, finds nothing for the rest of the line.
+  struct TMarkerSearch {
+    bool LineIsInput = false;
+    int32_t From = -1;  // the origin of the remembered result, -1 for none
+    int32_t Pos = -1;   // the first match at or after From, 0-based, -1 for none
+    int32_t Len = 0;
+    int64_t Budget = 0;
+  };
+  // The first match of M at or after Origin (0-based) in the line: false for none, for
+  // an empty match (an expression that matches the empty string would otherwise never
+  // move on) and for a search that ran out of budget. An expression that looks behind
+  // its start sees the rest of the line as a text of its own.
+  bool FindMarker(TMarkerSearch& S, const TScheme::TMarkerExpr& M, int32_t Origin, int32_t& Pos, int32_t& Len) {
+    // The remembered result holds while the origin has not passed its match.
+    if (M.LooksBehind || S.From < 0 || S.From > Origin || (S.Pos >= 0 && S.Pos < Origin)) Search(S, M, Origin);
+    if (S.Pos < 0 || S.Len <= 0) return false;
+    Pos = S.Pos;
+    Len = S.Len;
+    return true;
+  }
+  void Search(TMarkerSearch& S, const TScheme::TMarkerExpr& M, int32_t Origin);
+  void AddMarker(int32_t Scheme, int32_t StartPos, int32_t Len, bool IsOpen);
   // The text of the segment that starts at the 1-based run position.
   std::string_view Segment(int32_t From) const;
 
   TRangeLayout FRangeLayout = rlDefault;
   std::string FDefaultLanguageName;
   std::vector<TMarker> FMarkers;
+  // Each scheme's searches through the current line.
+  struct TSchemeSearch {
+    TScheme* Scheme;
+    bool Usable;
+    bool CheckStart, CheckEnd;  // a check handler is set
+    TMarkerSearch Start, End;
+  };
+  std::vector<TSchemeSearch> FSearches;
   int32_t FMarker = -1;  // the marker that is the current token, -1 for none
   int32_t FNextMarker = 0;
   int32_t FCurrScheme = -1;
@@ -199,8 +263,10 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   TKlvCustomHighlighter* FInCharge = nullptr;
   std::string_view FLine;
   int32_t FLineNumber = 0;
-  int32_t FTokenPos = 0;  // 0-based
-  int32_t FRun = 1;       // 1-based, the position after the current token
+  int32_t FTokenPos = 0;         // 0-based
+  int32_t FRun = 1;              // 1-based, the position after the current token
+  bool FSegmentStarted = false;  // the highlighter in charge has had the line's first segment
+  int32_t FSegmentBase = 0;      // where the segment in hand starts in the line (0-based)
   std::string FSampleSource;
   // States that do not fit the packed layout, by the index their range value names;
   // one table for the process, so the value means the same in every instance.

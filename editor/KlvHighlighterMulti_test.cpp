@@ -210,6 +210,134 @@ TEST_F(MultiHighlighter, ExpressionMatchingTheEmptyStringIsNoMatch) {
   EXPECT_EQ(Multi.CurrentScheme(), 0);  // the end never matches
 }
 
+TEST_F(MultiHighlighter, MarkerSearchOutOfItsBudgetIsNoMatch) {
+  // Every "<style" starts a match attempt that runs to the end of 60 KB: far beyond
+  // the budget of a line, and once an error that ended the program.
+  Css->SetCaseSensitive(false);
+  Css->SetStartExpr("<style[^>]*>");
+  Js->SetStartExpr("<script");
+  std::string Line;
+  while (Line.size() < 60 * 1024) Line += "<style";
+  const size_t Script = Line.size();
+  Line += "<script x";
+  TKlvRange R = 0;
+  ASSERT_NO_THROW(Scan(Multi, Line, R, true));
+  // The expression that ran out counts as not found; the next scheme still is.
+  ASSERT_EQ(Multi.Markers().size(), 1u);
+  EXPECT_EQ(Multi.Markers()[0].Scheme, 1);
+  EXPECT_EQ(Multi.Markers()[0].StartPos, static_cast<int32_t>(Script) + 1);
+  // A line whose end expression runs out stays in its scheme to the end.
+  Css->SetStartExpr("<style>");
+  Css->SetEndExpr("</style[^>]*>");
+  std::string Open = "<style>";
+  while (Open.size() < 60 * 1024) Open += "</style";
+  ASSERT_NO_THROW(Scan(Multi, Open, R, true));
+  EXPECT_EQ(Multi.Markers().size(), 1u);
+  EXPECT_EQ(Multi.CurrentScheme(), 0);
+}
+
+// The markers as their definition finds them: each search runs over the rest of the
+// line as a text of its own, after the previous marker.
+std::vector<TMarker> MarkersByDefinition(TKlvMultiKlv& M, std::string_view Line, int32_t InForce) {
+  std::vector<TMarker> Found;
+  auto Search = [](TScheme* S, bool Start, std::string_view Text, int32_t& Pos, int32_t& Len) {
+    TRegExpr R;
+    R.SetModifiers(S->GetCaseSensitive() ? R.GetModifiers() & ~1u : R.GetModifiers() | 1u);
+    R.SetExpression(Start ? S->GetStartExpr() : S->GetEndExpr());
+    if (!R.ExecInput(Text)) return false;
+    Pos = R.GetMatchPos(0);
+    Len = R.GetMatchLen(0);
+    return Len > 0;
+  };
+  int32_t Offset = 0;
+  while (Offset < static_cast<int32_t>(Line.size())) {
+    const std::string_view Rest = Line.substr(static_cast<size_t>(Offset));
+    int32_t Pos = 0, Len = 0;
+    if (InForce >= 0) {
+      if (!Search(M.GetSchemes()->GetScheme(InForce), false, Rest, Pos, Len)) break;
+      Found.push_back({InForce, Offset + Pos, Len, false});
+      InForce = -1;
+    } else {
+      for (int32_t i = 0; i < M.GetSchemes()->Count() && InForce < 0; ++i)
+        if (Search(M.GetSchemes()->GetScheme(i), true, Rest, Pos, Len)) InForce = i;
+      if (InForce < 0) break;
+      Found.push_back({InForce, Offset + Pos, Len, true});
+    }
+    Offset += Pos + Len - 1;
+  }
+  return Found;
+}
+
+TEST_F(MultiHighlighter, MarkersFoundInOnePassAreThoseOfTheDefinition) {
+  const struct {
+    const char *CssStart, *CssEnd, *JsStart, *JsEnd;
+    bool CaseSensitive;
+  } Setups[] = {
+      {"<style", "</style>", "<script", "</script>", false},                 // plain texts, searched directly
+      {"<style", "</style>", "<script", "</script>", true},                  // the same, case counts
+      {"<st[y]le[^>]*>", "</style\\s*>", "<script\\b", "</scr.pt>", false},  // through the matcher
+      {"^<style", "</style>", "\\b<script", "</script>$", false},            // testing what stands before
+      {"(?i)<STYLE", "(?#c[)^</style", "<scr(ipt|x)", "<\\/script>", true},
+  };
+  const char* Lines[] = {
+      "<style>a</style><script>b</script>",
+      "<STYLE>a</Style> <SCRIPT x>b</script></script>",
+      "<script>x<style>y</style></script><style>",
+      "<style><style></style></style>w<style>",
+      "a<scriptb <scriptx</script><style></style><stylez",
+      "",
+      "</style></script>",
+  };
+  for (const auto& Set : Setups) {
+    for (TScheme* S : {Css, Js}) S->SetCaseSensitive(Set.CaseSensitive);
+    Css->SetStartExpr(Set.CssStart);
+    Css->SetEndExpr(Set.CssEnd);
+    Js->SetStartExpr(Set.JsStart);
+    Js->SetEndExpr(Set.JsEnd);
+    for (const char* Line : Lines)
+      for (int32_t InForce = -1; InForce < 2; ++InForce) {
+        SCOPED_TRACE(std::string(Set.CssStart) + " " + Set.JsStart + " in \"" + Line + "\" from " +
+                     std::to_string(InForce));
+        Multi.SetRange(static_cast<TKlvRange>(InForce + 1));
+        Multi.SetLine(Line, 0);
+        const std::vector<TMarker> Expected = MarkersByDefinition(Multi, Line, InForce);
+        ASSERT_EQ(Multi.Markers().size(), Expected.size());
+        for (size_t i = 0; i < Expected.size(); ++i) {
+          EXPECT_EQ(Multi.Markers()[i].Scheme, Expected[i].Scheme) << i;
+          EXPECT_EQ(Multi.Markers()[i].StartPos, Expected[i].StartPos) << i;
+          EXPECT_EQ(Multi.Markers()[i].Len, Expected[i].Len) << i;
+          EXPECT_EQ(Multi.Markers()[i].IsOpenMarker, Expected[i].IsOpenMarker) << i;
+        }
+      }
+  }
+}
+
+TEST(MarkerExpressions, PlainTextsAndLookingBehindAreReadFromTheText) {
+  const struct {
+    const char* Expr;
+    const char* Literal;  // nullptr: not a plain text
+    bool LooksBehind;
+  } Cases[] = {
+      {"<style", "<style", false},    {"<\\?", "<?", false},
+      {"\\?>", "?>", false},          {"</script>", "</script>", false},
+      {"a]}", "a]}", false},          {"<style[^>]*>", nullptr, false},
+      {"<\\?(php)?", nullptr, false}, {"\\d", nullptr, false},
+      {"\\x41", nullptr, false},      {"^<\\?", nullptr, true},
+      {"x$", nullptr, true},          {"\\bword", nullptr, true},
+      {"\\Aword", nullptr, true},     {"[]^]x", nullptr, false},  // inside a class "^" is a member
+      {"[^^]x", nullptr, false},      {"[a\\]^]", nullptr, false},
+      {"(?#[)^a", nullptr, true},  // a comment ends at the first ")"
+      {"(?x)a # ^", nullptr, true},   {"(?i)a", nullptr, false},
+      {"[abc", nullptr, true},
+  };
+  for (const auto& C : Cases) {
+    std::string Text;
+    EXPECT_EQ(TScheme::LiteralText(C.Expr, Text), C.Literal != nullptr) << C.Expr;
+    if (C.Literal) EXPECT_EQ(Text, C.Literal) << C.Expr;
+    EXPECT_EQ(TScheme::LooksBehind(C.Expr), C.LooksBehind) << C.Expr;
+  }
+}
+
 TEST_F(MultiHighlighter, AttributesListMarkersThenDefaultThenSchemes) {
   TWordKlv Third{nullptr, "T"};
   AddScheme("<\\?", "\\?>", &Third, "Php");

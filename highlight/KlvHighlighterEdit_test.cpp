@@ -44,6 +44,11 @@ const TEditDrawCase Cases[] = {
     // The multi-language HTML setup hands a script block to the JavaScript instance.
     {"MultiScriptInHtml", "multi", "<html>\r\n<script>\r\nvar x = 1;\r\n</script>\r\n</html>", "var", "js",
      "Reserved Word", clTeal, clYellow},
+    // A PHP doc comment opened at the start of a line and left open: the file's last
+    // line is part of it.
+    {"MultiPhpDocCommentOpenToTheEnd", "multi", "<?php\r\n/**\r\n * doc", " * doc", "php", "Comment", clRed, clAqua},
+    {"MultiPhpDocCommentOpenOnTheLastLine", "multi", "<p>\r\n<?php\r\n/** doc", "/** doc", "php", "Comment", clRed,
+     clAqua},
 };
 
 uint32_t Rgb(TColor C) {

@@ -59,7 +59,9 @@ class EmbeddedLanguages : public ::testing::Test {
 
 TEST_F(EmbeddedLanguages, PartsAreColouredByTheirLanguages) {
   EXPECT_EQ(AttrOf(0, "html"), Shared.KlvHTML->GetKeyAttri());
-  EXPECT_EQ(AttrOf(1, "<STYLE type=\"text/css\">"), Multi.GetSchemes()->GetScheme(0)->GetMarkerAttri());
+  // The marker is the tag's name; the rest of the tag belongs to the style part.
+  EXPECT_EQ(AttrOf(1, "<STYLE"), Multi.GetSchemes()->GetScheme(0)->GetMarkerAttri());
+  EXPECT_EQ(AttrOf(1, " type=\"text"), Shared.KlvCSS->GetKeyAttri());
   EXPECT_EQ(AttrOf(2, "color"), Shared.KlvCSS->GetPropertyAttri());
   EXPECT_EQ(AttrOf(3, "still */"), Shared.KlvCSS->GetCommentAttri());
   EXPECT_EQ(AttrOf(3, "top"), Shared.KlvCSS->GetPropertyAttri());
@@ -80,6 +82,36 @@ TEST_F(EmbeddedLanguages, EveryLineRescansFromItsStoredRange) {
   Shared.ConfigureHtmlMulti(&Other);
   CheckRescanFromStoredRange(Multi, Other, Document, "<style>/* x <?php $q = <<<ZZ");
   CheckRescanFromStoredRange(Multi, Multi, Document, "<script> /* y");
+}
+
+TEST_F(EmbeddedLanguages, HereDocumentStatesStayBoundedThroughTheSchemes) {
+  // Each distinct terminator is a distinct PHP range, which the multi-language
+  // highlighter keeps in its table of wide states: both tables stay bounded.
+  const size_t Before = TKlvMultiKlv::OverflowStateCount();
+  for (int32_t i = 0; i < 3 * TKlvPHPKlv::HereDocSlots; ++i) {
+    Multi.ResetRange();
+    Multi.SetLine("<p><?php $a = <<<T" + std::to_string(i), 0);
+    Multi.SkipToEol();
+    ASSERT_EQ(Multi.CurrentScheme(), 2);
+  }
+  EXPECT_LE(TKlvPHPKlv::HereDocTerminatorCount(), TKlvPHPKlv::HereDocSlots);
+  EXPECT_LE(TKlvMultiKlv::OverflowStateCount(), Before + TKlvPHPKlv::HereDocSlots);
+  // A line inside a here-document still continues it from its stored range.
+  const TLineScan Open = ScanLine(Multi, "<?php $b = <<<END", 0, true);
+  EXPECT_EQ(ScanLine(Multi, "text END; ?><p>", Open.EndRange).EndRange, ScanLine(Multi, "<p>", 0, true).EndRange);
+}
+
+TEST_F(EmbeddedLanguages, DocCommentLeftOpenColoursTheLinesToTheEndOfTheFile) {
+  const std::vector<std::vector<std::string>> Docs = {
+      {"<?php", "/**"}, {"<?php", "/**", " * doc"}, {"<?php", "/**", "x", ""}, {"<?", "/** a", "*", "end"}};
+  for (const std::vector<std::string>& Doc : Docs) {
+    SCOPED_TRACE(Doc.back());
+    const std::vector<TLineScan> S = ScanDocument(Multi, Doc);
+    for (size_t i = 1; i < Doc.size(); ++i)
+      for (const TTok& T : S[i].Tokens) EXPECT_EQ(T.Kind, ptkComment) << "line " << i << ": " << T.Text;
+    EXPECT_EQ(Multi.CurrentScheme(), 2);
+    EXPECT_EQ(Shared.KlvPHP->GetRange(), static_cast<TKlvRange>(prsComment));
+  }
 }
 
 TEST_F(EmbeddedLanguages, RussianTextTilesThroughTheSchemes) {

@@ -2,9 +2,10 @@
 #include "highlight/KlvHighlighterPHP.h"
 
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 using namespace klv::highlight;
 
@@ -163,32 +164,96 @@ const TTables& Tables() {
 }
 const TTables& InitTables = Tables();
 
-// The here-document terminators met so far; a range value names one by its index.
-// Grows only, so an index once handed out always names the same text.
-class TTerminators {
+}  // namespace
+
+// The here-document terminators that ranges name, by slot. The table is bounded: when
+// it is full, the terminator used least recently (opened, or named by a range handed
+// in) leaves it and its slot serves the next one. A range that names a terminator in
+// use keeps naming it; only one not used while the table filled up again could find
+// its slot taken.
+class TKlvPHPKlv::TTerminators {
  public:
-  int32_t IndexOf(std::string_view Text) {
-    auto It = FIndex.find(std::string(Text));
-    if (It != FIndex.end()) return It->second;
-    FTexts.emplace_back(Text);
-    const auto Index = static_cast<int32_t>(FTexts.size() - 1);
-    FIndex.emplace(FTexts.back(), Index);
-    return Index;
+  // The slot of Text, taking one when it has none.
+  int32_t Intern(std::string_view Text) {
+    if (auto It = FIndex.find(Text); It != FIndex.end()) {
+      Touch(It->second);
+      return It->second;
+    }
+    while (!FIndex.empty() &&
+           (static_cast<int32_t>(FIndex.size()) >= HereDocSlots || FBytes + Text.size() > HereDocBytes))
+      Evict(FOldest);
+    int32_t Slot;
+    if (!FFree.empty()) {
+      Slot = FFree.back();
+      FFree.pop_back();
+    } else {
+      Slot = static_cast<int32_t>(FSlots.size());
+      FSlots.emplace_back();
+    }
+    TSlot& S = FSlots[static_cast<size_t>(Slot)];
+    S.Text = std::make_shared<const std::string>(Text);
+    ++S.Stamp;
+    FBytes += Text.size();
+    FIndex.emplace(std::string_view(*S.Text), Slot);
+    Link(Slot);
+    return Slot;
   }
-  std::string_view Text(int32_t Index) const {
-    return Index >= 0 && Index < static_cast<int32_t>(FTexts.size())
-               ? std::string_view(FTexts[static_cast<size_t>(Index)])
-               : std::string_view();
+  // The terminator in a slot (nullptr for an empty or unknown one); it counts as used.
+  std::shared_ptr<const std::string> Use(int64_t Slot) {
+    if (Slot < 0 || Slot >= static_cast<int64_t>(FSlots.size()) || !FSlots[static_cast<size_t>(Slot)].Text)
+      return nullptr;
+    Touch(static_cast<int32_t>(Slot));
+    return FSlots[static_cast<size_t>(Slot)].Text;
   }
-  int32_t Count() const { return static_cast<int32_t>(FTexts.size()); }
+  // Changes each time the slot takes another terminator.
+  uint32_t Stamp(int32_t Slot) const { return FSlots[static_cast<size_t>(Slot)].Stamp; }
+  int32_t Count() const { return static_cast<int32_t>(FIndex.size()); }
+  size_t Bytes() const { return FBytes; }
 
  private:
-  std::deque<std::string> FTexts;
-  std::unordered_map<std::string, int32_t> FIndex;
+  struct TSlot {
+    std::shared_ptr<const std::string> Text;
+    uint32_t Stamp = 0;
+    int32_t Older = -1, Newer = -1;
+  };
+  void Unlink(int32_t Slot) {
+    TSlot& S = FSlots[static_cast<size_t>(Slot)];
+    (S.Older >= 0 ? FSlots[static_cast<size_t>(S.Older)].Newer : FOldest) = S.Newer;
+    (S.Newer >= 0 ? FSlots[static_cast<size_t>(S.Newer)].Older : FNewest) = S.Older;
+    S.Older = S.Newer = -1;
+  }
+  void Link(int32_t Slot) {
+    TSlot& S = FSlots[static_cast<size_t>(Slot)];
+    S.Older = FNewest;
+    S.Newer = -1;
+    (FNewest >= 0 ? FSlots[static_cast<size_t>(FNewest)].Newer : FOldest) = Slot;
+    FNewest = Slot;
+  }
+  void Touch(int32_t Slot) {
+    if (Slot == FNewest) return;
+    Unlink(Slot);
+    Link(Slot);
+  }
+  void Evict(int32_t Slot) {
+    TSlot& S = FSlots[static_cast<size_t>(Slot)];
+    FIndex.erase(std::string_view(*S.Text));
+    FBytes -= S.Text->size();
+    S.Text.reset();  // an instance scanning inside this here-document keeps its own reference
+    Unlink(Slot);
+    FFree.push_back(Slot);
+  }
+
+  std::vector<TSlot> FSlots;
+  std::unordered_map<std::string_view, int32_t> FIndex;  // views of the slots' texts
+  std::vector<int32_t> FFree;
+  int32_t FOldest = -1, FNewest = -1;
+  size_t FBytes = 0;
 };
 
-TTerminators& Terminators() {
-  static TTerminators T;
+namespace {
+
+TKlvPHPKlv::TTerminators& Terminators() {
+  static TKlvPHPKlv::TTerminators T;
   return T;
 }
 
@@ -242,25 +307,42 @@ std::string TKlvPHPKlv::GetSampleSource() const {
 }
 
 TKlvRange TKlvPHPKlv::GetRange() const {
-  if (FRange == prsHereDoc) return static_cast<TKlvRange>(prsHereDoc | ((FTerminator + 1) << 3));
-  return static_cast<TKlvRange>(FRange);
+  if (FRange != prsHereDoc) return static_cast<TKlvRange>(FRange);
+  if (!FTerminator) return prsHereDoc;
+  // The slot may have served another terminator since this one was opened or handed in.
+  if (FSlot < 0 || Terminators().Stamp(FSlot) != FStamp) {
+    FSlot = Terminators().Intern(*FTerminator);
+    FStamp = Terminators().Stamp(FSlot);
+  }
+  return static_cast<TKlvRange>(prsHereDoc | ((FSlot + 1) << 3));
 }
 
 void TKlvPHPKlv::SetRange(TKlvRange Value) {
   FRange = static_cast<int32_t>(Value & 7);
-  FTerminator = -1;
+  FTerminator.reset();
+  FSlot = -1;
   if (FRange == prsHereDoc) {
-    const auto Index = static_cast<int64_t>(Value >> 3) - 1;
-    if (Index >= 0 && Index < Terminators().Count()) FTerminator = static_cast<int32_t>(Index);
+    const int64_t Slot = static_cast<int64_t>(Value >> 3) - 1;
+    FTerminator = Terminators().Use(Slot);
+    if (FTerminator) {
+      FSlot = static_cast<int32_t>(Slot);
+      FStamp = Terminators().Stamp(FSlot);
+    }
   }
 }
 
 void TKlvPHPKlv::ResetRange() {
   FRange = prsNormal;
-  FTerminator = -1;
+  FTerminator.reset();
+  FSlot = -1;
 }
 
-std::string_view TKlvPHPKlv::GetHereDocTerminator() const { return Terminators().Text(FTerminator); }
+std::string_view TKlvPHPKlv::GetHereDocTerminator() const {
+  return FTerminator ? std::string_view(*FTerminator) : std::string_view();
+}
+
+int32_t TKlvPHPKlv::HereDocTerminatorCount() { return Terminators().Count(); }
+size_t TKlvPHPKlv::HereDocTerminatorBytes() { return Terminators().Bytes(); }
 
 void TKlvPHPKlv::NextToken() {
   FTokenPos = FRun;
@@ -279,17 +361,18 @@ void TKlvPHPKlv::NextToken() {
 }
 
 void TKlvPHPKlv::Dispatch() {
-  switch (Tables().Class[Cur()]) {
+  const TTables& T = Tables();
+  switch (T.Class[Cur()]) {
     case ccNul: NulProc(ptkSpace); break;
     case ccBlank: SpaceProc(ptkSpace, false); break;
     case ccLF: LFProc(ptkSpace); break;
     case ccCR: CRProc(ptkSpace); break;
-    case ccIdent: KeywordProc(Tables().Ident, Tables().Hash, Tables().Keys, ptkIdentifier); break;
-    case ccDigit: NumberRunProc(ptkNumber, Tables().NumberChar); break;
+    case ccIdent: KeywordProc(T.Ident, T.Hash, T.Keys, ptkIdentifier); break;
+    case ccDigit: NumberRunProc(ptkNumber, T.NumberChar); break;
     case ccDollar:
       FTokenKind = ptkVariable;
       ++FRun;
-      while (Tables().Ident[Cur()]) ++FRun;
+      while (T.Ident[Cur()]) ++FRun;
       break;
     case ccQuote:
       FRange = prsSingleQuote;
@@ -375,12 +458,15 @@ void TKlvPHPKlv::LessProc() {
   }
   if (Cur() != '<') return;
   ++FRun;
-  if (Cur() == '<' && Tables().Ident[At(FRun + 1)]) {
+  const TByteFlags& Ident = Tables().Ident;
+  if (Cur() == '<' && Ident[At(FRun + 1)]) {
     ++FRun;
     const int32_t Start = FRun;
-    while (Tables().Ident[Cur()]) ++FRun;
-    FTerminator = Terminators().IndexOf(
+    while (Ident[Cur()]) ++FRun;
+    FSlot = Terminators().Intern(
         std::string_view(reinterpret_cast<const char*>(FLine) + Start, static_cast<size_t>(FRun - Start)));
+    FStamp = Terminators().Stamp(FSlot);
+    FTerminator = Terminators().Use(FSlot);
     FTokenKind = ptkString;
     FRange = prsHereDoc;
     return;
@@ -394,16 +480,17 @@ void TKlvPHPKlv::HereDocScan() {
     return;
   }
   FTokenKind = ptkString;
-  const std::string_view Term = Terminators().Text(FTerminator);
+  const std::string_view Term = GetHereDocTerminator();
   const auto Len = static_cast<int32_t>(Term.size());
   if (Len > 0 && FLen - FRun > Len && std::memcmp(FLine + FRun, Term.data(), Term.size()) == 0 &&
       At(FRun + Len) == ';') {
     FRun += Len;
-    FTerminator = -1;
+    FTerminator.reset();
+    FSlot = -1;
   } else {
     ++FRun;
   }
-  if (FTerminator < 0) FRange = prsNormal;
+  if (!FTerminator) FRange = prsNormal;
 }
 
 bool TKlvPHPKlv::IsEscaped(int32_t Pos) const {

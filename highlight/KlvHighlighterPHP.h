@@ -2,10 +2,15 @@
 // strings, with their brace forms), numbers, strings over any number of lines,
 // here-documents, operators and comments.
 //
-// An open here-document's terminator travels in the range value (as an index into a
-// table of the terminators met so far), so a line's colours depend only on its text
-// and the range handed in, whatever the shared instance scanned before.
+// An open here-document's terminator travels in the range value (as a slot of a
+// bounded table of terminators), so a line's colours depend only on its text and the
+// range handed in, whatever the shared instance scanned before.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "highlight/KlvHighlighterBase.h"
 
@@ -41,7 +46,7 @@ class TKlvPHPKlv : public klv::highlight::TKlvScanHighlighter {
   TKlvCharSet GetIdentifierChars() const override;
   std::string GetSampleSource() const override;
   // The range state in bits 0..2; in a here-document, bits 3.. hold the terminator's
-  // table index + 1 (0: no terminator).
+  // slot + 1 (0: no terminator).
   TKlvRange GetRange() const override;
   void SetRange(TKlvRange Value) override;
   void ResetRange() override;
@@ -49,6 +54,15 @@ class TKlvPHPKlv : public klv::highlight::TKlvScanHighlighter {
 
   // The terminator of the open here-document (empty when none).
   std::string_view GetHereDocTerminator() const;
+
+  // The table of terminators that ranges name holds at most HereDocSlots of them and,
+  // beyond a single long one, HereDocBytes of their text; the least recently used
+  // leaves first.
+  static constexpr int32_t HereDocSlots = 16384;
+  static constexpr size_t HereDocBytes = 1 << 20;
+  static int32_t HereDocTerminatorCount();
+  static size_t HereDocTerminatorBytes();
+  class TTerminators;
 
   TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
   TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
@@ -70,7 +84,11 @@ class TKlvPHPKlv : public klv::highlight::TKlvScanHighlighter {
   bool IsEscaped(int32_t Pos) const;
 
   int32_t FRange = prsNormal;
-  int32_t FTerminator = -1;  // index in the terminator table, -1 for none
+  // The open here-document's terminator (none when closed), and the slot that names it
+  // in the table with the slot's stamp when it was taken.
+  std::shared_ptr<const std::string> FTerminator;
+  mutable int32_t FSlot = -1;
+  mutable uint32_t FStamp = 0;
   TKlvHighlighterAttributes* FCommentAttri;
   TKlvHighlighterAttributes* FIdentifierAttri;
   TKlvHighlighterAttributes* FKeyAttri;

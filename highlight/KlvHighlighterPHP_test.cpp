@@ -140,6 +140,42 @@ TEST_F(PhpHighlighter, HereDocumentTerminatorTravelsInTheRange) {
   EXPECT_EQ(S[2].EndRange, static_cast<TKlvRange>(prsNormal));
 }
 
+TEST_F(PhpHighlighter, HereDocumentTerminatorsKeptForRangesAreBounded) {
+  // A line that opens a here-document whose terminator stays in use: its range is handed
+  // in again now and then, as repainting its document does.
+  const TKlvRange Keep = ScanLine(H, "$k = <<<KEEP", prsNormal).EndRange;
+  // A second instance is left inside a here-document while the table turns over.
+  TKlvPHPKlv Left(nullptr);
+  ScanLine(Left, "$m = <<<MINE", prsNormal);
+  // Three tables' worth of distinct terminators, and long ones beyond the byte bound.
+  const int32_t Many = 3 * TKlvPHPKlv::HereDocSlots;
+  for (int32_t i = 0; i < Many; ++i) {
+    const TLineScan S = ScanLine(H, "$a = <<<T" + std::to_string(i), prsNormal);
+    ASSERT_EQ(S.EndRange & 7, static_cast<TKlvRange>(prsHereDoc));
+    if (i % 1000 == 0) EXPECT_EQ(ScanLine(H, "body", Keep).EndRange, Keep);
+  }
+  EXPECT_LE(TKlvPHPKlv::HereDocTerminatorCount(), TKlvPHPKlv::HereDocSlots);
+  const std::string Long(64 * 1024, 'L');
+  for (int32_t i = 0; i < 40; ++i) {
+    ScanLine(H, "<<<" + Long + std::to_string(i), prsNormal);
+    EXPECT_EQ(ScanLine(H, "body", Keep).EndRange, Keep);
+  }
+  EXPECT_LE(TKlvPHPKlv::HereDocTerminatorBytes(), TKlvPHPKlv::HereDocBytes);
+  EXPECT_LE(TKlvPHPKlv::HereDocTerminatorCount(), TKlvPHPKlv::HereDocSlots);
+
+  // The terminator in use still round-trips through its range and closes its document.
+  H.SetRange(Keep);
+  EXPECT_EQ(H.GetHereDocTerminator(), "KEEP");
+  EXPECT_EQ(ScanLine(H, "x KEEP;", Keep).EndRange, static_cast<TKlvRange>(prsNormal));
+  // The instance left inside its here-document still knows its terminator, and the
+  // range it reports names it again.
+  EXPECT_EQ(Left.GetHereDocTerminator(), "MINE");
+  const TKlvRange Mine = Left.GetRange();
+  H.SetRange(Mine);
+  EXPECT_EQ(H.GetHereDocTerminator(), "MINE");
+  EXPECT_EQ(ScanLine(H, "MINE;", Mine).EndRange, static_cast<TKlvRange>(prsNormal));
+}
+
 TEST_F(PhpHighlighter, SampleSourceTilesAndAttributesHaveTheirDefaults) {
   const std::vector<std::string> Lines = SplitLines(H.GetSampleSource());
   ASSERT_EQ(Lines.size(), 12u);

@@ -35,9 +35,9 @@ void TKlvSharedHighlighters::ConfigureHtmlMulti(TKlvMultiKlv* Multi) const {
     const char* End;
     bool CaseSensitive;
     TKlvCustomHighlighter* Highlighter;
-  } Schemes[] = {{"Css", "<style[^>]*>", "</style>", false, KlvCSS},
-                 {"JavaScript", "<script[^>]*>", "</script>", false, KlvJS},
-                 {"Php", "<\\?(php)?", "\\?>", true, KlvPHP}};
+  } Schemes[] = {{"Css", "<style", "</style>", false, KlvCSS},
+                 {"JavaScript", "<script", "</script>", false, KlvJS},
+                 {"Php", "<\\?", "\\?>", false, KlvPHP}};
   for (const auto& D : Schemes) {
     TScheme* S = Multi->GetSchemes()->AddScheme();
     S->SetSchemeName(D.Name);

@@ -35,8 +35,9 @@ class TKlvSharedHighlighters {
   TKlvCustomHighlighter* ByName(const std::string& Name) const;
 
   // Makes Multi the application's HTML highlighter: HTML by default, with the parts
-  // between <style ...> and </style>, <script ...> and </script>, <? (or <?php) and ?>
-  // handed to the CSS, JavaScript and PHP instances (tags without regard to case).
+  // from <style to </style>, from <script to </script> and from <? to ?> handed to the
+  // CSS, JavaScript and PHP instances (markers without regard to case; the rest of an
+  // opening tag belongs to the part it opens).
   void ConfigureHtmlMulti(TKlvMultiKlv* Multi) const;
 
   // Owned by Owner(); named as the main window names its components.
