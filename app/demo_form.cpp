@@ -155,22 +155,23 @@ void TDemoMenuBar::DropDown(int32_t Index) {
     TPopupMenu* Menu;
     ~Owned() { TObject::Free(Menu); }
   } Popup{new TPopupMenu(nullptr)};
+  // Items move from the end, where taking one out moves nothing else (the Documents
+  // menu may hold thousands).
+  auto MoveItems = [](TMenuItem* From, TMenuItem* To) {
+    std::vector<TMenuItem*> Items(static_cast<size_t>(From->GetCount()));
+    for (size_t I = Items.size(); I-- > 0;) {
+      Items[I] = From->GetItem(static_cast<int32_t>(I));
+      From->Remove(Items[I]);
+    }
+    for (TMenuItem* It : Items) To->Add(It);
+  };
   struct Lend {
     TMenuItem* From;
     TMenuItem* To;
-    ~Lend() {
-      while (To->GetCount() > 0) {
-        TMenuItem* It = To->GetItem(0);
-        To->Remove(It);
-        From->Add(It);
-      }
-    }
-  } Back{Top, Popup.Menu->GetItems()};
-  while (Top->GetCount() > 0) {
-    TMenuItem* It = Top->GetItem(0);
-    Top->Remove(It);
-    Popup.Menu->GetItems()->Add(It);
-  }
+    void (*Move)(TMenuItem*, TMenuItem*);
+    ~Lend() { Move(To, From); }
+  } Back{Top, Popup.Menu->GetItems(), MoveItems};
+  MoveItems(Top, Popup.Menu->GetItems());
   FDropped = Index;
   Repaint();
   Popup.Menu->Popup(P.x, P.y);
@@ -302,7 +303,18 @@ std::string TfmDemo::TabCaption(const std::string& FileName) {
   return Caption;
 }
 
-void TfmDemo::AddDocumentTab(const TDemoDocument& D) { tcDocuments->GetTabs()->Add(TabCaption(D.FileName)); }
+// The tab and the menu item are added alone: opening a document never rebuilds the
+// others' entries, so opening N documents costs N times one.
+void TfmDemo::AddDocumentTab(const TDemoDocument& D) {
+  tcDocuments->GetTabs()->Add(TabCaption(D.FileName));
+  TKlvEdit* E = D.Editor;
+  AddItem(miDocuments, D.FileName, "", [this, E](TObject*) { ActivateDocument(IndexOfEditor(E)); });
+}
+
+int32_t TfmDemo::IndexOfEditor(const TKlvEdit* E) const {
+  auto It = std::find_if(FDocs.begin(), FDocs.end(), [E](const TDemoDocument& D) { return D.Editor == E; });
+  return It == FDocs.end() ? -1 : int32_t(It - FDocs.begin());
+}
 
 void TfmDemo::DocumentTabChange(TObject*) {
   const int32_t I = tcDocuments->GetTabIndex();
@@ -424,8 +436,10 @@ bool TfmDemo::QueryCloseDocument(int32_t Index) {
 void TfmDemo::CloseDocument(int32_t Index) {
   TKlvEdit* E = FDocs[size_t(Index)].Editor;
   FDocs.erase(FDocs.begin() + Index);
+  CheckDocumentItem(FActive, -1);
   FActive = -1;
   tcDocuments->GetTabs()->Delete(Index);
+  miDocuments->Delete(Index);
   if (View == E) View = nullptr;
   TObject::Free(E);
   if (FDocs.empty())
@@ -436,17 +450,19 @@ void TfmDemo::CloseDocument(int32_t Index) {
 
 void TfmDemo::ActivateDocument(int32_t Index) {
   if (Index < 0 || Index >= DocumentCount()) return;
+  const int32_t Previous = FActive;
   FActive = Index;
   TKlvEdit* E = FDocs[size_t(Index)].Editor;
-  for (const TDemoDocument& D : FDocs)
-    if (D.Editor != E) D.Editor->SetVisible(false);
+  // Only the active document's editor is ever shown, so hiding the one shown before is
+  // enough.
+  if (View && View != E) View->SetVisible(false);
   View = E;
   E->SetVisible(true);
   tcDocuments->SetTabIndex(Index);
   FocusControl(E);
   if (GetVisible() && E->CanFocus()) E->SetFocus();
   UpdateCaption();
-  RebuildDocumentsMenu();
+  CheckDocumentItem(Previous, Index);
   ViewChange(nullptr);
   if (Report) {
     std::printf("active %d %s\n", int(Index), klv::classlib::Cp1251ToUtf8(FDocs[size_t(Index)].FileName).c_str());
@@ -462,16 +478,10 @@ void TfmDemo::UpdateCaption() {
   SetCaption("Kelvora - " + FDocs[size_t(FActive)].FileName);
 }
 
-void TfmDemo::RebuildDocumentsMenu() {
-  while (miDocuments->GetCount() > 0) {
-    TMenuItem* It = miDocuments->GetItem(0);
-    miDocuments->Remove(It);
-    TObject::Free(It);
-  }
-  for (int32_t I = 0; I < DocumentCount(); ++I) {
-    TMenuItem* It = AddItem(miDocuments, FDocs[size_t(I)].FileName, "", [this, I](TObject*) { ActivateDocument(I); });
-    It->SetChecked(I == FActive);
-  }
+void TfmDemo::CheckDocumentItem(int32_t Previous, int32_t Active) {
+  if (Previous >= 0 && Previous < miDocuments->GetCount() && Previous != Active)
+    miDocuments->GetItem(Previous)->SetChecked(false);
+  if (Active >= 0 && Active < miDocuments->GetCount()) miDocuments->GetItem(Active)->SetChecked(true);
 }
 
 void TfmDemo::FormCloseQuery(TObject*, bool& CanClose) {

@@ -148,12 +148,17 @@ class TfmDemo : public TForm {
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   TKlvEdit* NewEditor();
   void UpdateCaption();
-  void RebuildDocumentsMenu();
+  // Moves the Documents menu's check mark from the item of Previous to that of Active;
+  // the items stay in document order, one per document, so nothing else changes.
+  void CheckDocumentItem(int32_t Previous, int32_t Active);
+  // The document whose editor is E (-1 when it is closed).
+  int32_t IndexOfEditor(const TKlvEdit* E) const;
   // The program's messages go through one modal box.
   int32_t Message(const std::string& Text, UINT Flags);
 
   void ReplaceClick(TObject* Sender);
   void DocumentTabChange(TObject* Sender);
+  // Adds the document's tab and its item at the end of the Documents menu.
   void AddDocumentTab(const TDemoDocument& D);
 
   TfmAbout* FAbout = nullptr;
