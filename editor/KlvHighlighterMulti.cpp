@@ -286,10 +286,13 @@ bool TKlvMultiKlv::SchemeUsable(const TScheme* S) const {
 }
 
 bool TKlvMultiKlv::Find(TRegExpr& R, std::string_view Text, int32_t& Pos, int32_t& Len) {
-  if (!R.ExecInput(Text)) return false;
-  Pos = R.GetMatchPos(0);
-  Len = R.GetMatchLen(0);
-  return Len > 0;
+  const bool Found = R.ExecInput(Text);
+  Pos = Found ? R.GetMatchPos(0) : 0;
+  Len = Found ? R.GetMatchLen(0) : 0;
+  // Only the position is used: the expression's own copy of the rest of the line goes at
+  // once, so a very long line is not kept once per scheme.
+  R.SetInputString(std::string_view());
+  return Found && Len > 0;
 }
 
 void TKlvMultiKlv::AddMarker(int32_t Scheme, int32_t StartPos, int32_t Len, std::string_view Text, bool IsOpen) {

@@ -171,7 +171,10 @@ const std::string& TRegExpr::GetInputString() const {
 
 void TRegExpr::SetInputString(std::string_view Value) {
   if (Value.size() > size_t(INT32_MAX - 2)) Value = Value.substr(0, size_t(INT32_MAX - 2));
-  FInput.assign(Value);
+  if (Value.empty())
+    std::string().swap(FInput);  // gives back the memory of a long input
+  else
+    FInput.assign(Value);
   FHasInput = true;
   FReqPos = FReqAbsentFrom = -1;
   for (auto& S : FStart) S = -1;
