@@ -308,7 +308,9 @@ std::string TfmDemo::TabCaption(const std::string& FileName) {
 void TfmDemo::AddDocumentTab(const TDemoDocument& D) {
   tcDocuments->GetTabs()->Add(TabCaption(D.FileName));
   TKlvEdit* E = D.Editor;
-  AddItem(miDocuments, D.FileName, "", [this, E](TObject*) { ActivateDocument(IndexOfEditor(E)); });
+  // Owned by no component for the same reason as the editor; the Documents item frees it.
+  AddItem(
+      miDocuments, D.FileName, "", [this, E](TObject*) { ActivateDocument(IndexOfEditor(E)); }, nullptr);
 }
 
 int32_t TfmDemo::IndexOfEditor(const TKlvEdit* E) const {
@@ -348,7 +350,12 @@ int32_t TfmDemo::Message(const std::string& Text, UINT Flags) {
 }
 
 TKlvEdit* TfmDemo::NewEditor() {
-  auto* E = new TKlvEdit(this);
+  // The form is the editor's parent, which frees it, not its owner: an owner tells each of
+  // its components about every component inserted or removed, so owning thousands of
+  // documents made each open cost as much as all the documents. The form still hears of
+  // the editor's end (it may be the focused control) by free notification.
+  auto* E = new TKlvEdit(nullptr);
+  E->FreeNotification(this);
   E->SetParent(this);
   E->SetAlign(alClient);
   E->SetVisible(false);
@@ -448,8 +455,20 @@ void TfmDemo::CloseDocument(int32_t Index) {
     ActivateDocument(std::min(Index, DocumentCount() - 1));
 }
 
+void TfmDemo::OpenDocuments(const std::vector<std::string>& FileNames) {
+  const int32_t Before = DocumentCount();
+  {
+    TUpdateScope Tabs(tcDocuments->GetTabs());
+    DisableAlign();
+    TScopeExit Align([this] { EnableAlign(); });
+    TScopedValue Many(FOpeningMany, true);
+    for (const std::string& F : FileNames) OpenDocument(F);
+  }
+  if (DocumentCount() > Before) ActivateDocument(DocumentCount() - 1);
+}
+
 void TfmDemo::ActivateDocument(int32_t Index) {
-  if (Index < 0 || Index >= DocumentCount()) return;
+  if (Index < 0 || Index >= DocumentCount() || FOpeningMany) return;
   const int32_t Previous = FActive;
   FActive = Index;
   TKlvEdit* E = FDocs[size_t(Index)].Editor;
@@ -493,8 +512,8 @@ void TfmDemo::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 TMenuItem* TfmDemo::AddItem(TMenuItem* Parent, const std::string& Caption, const std::string& Shortcut,
-                            TNotifyEvent OnClick) {
-  auto* Item = new TMenuItem(this);
+                            TNotifyEvent OnClick, TComponent* Owner) {
+  auto* Item = new TMenuItem(Owner);
   Item->SetCaption(Caption);
   if (!Shortcut.empty()) Item->SetShortCut(TextToShortCut(Shortcut));
   Item->OnClick = OnClick;
@@ -607,6 +626,7 @@ int RunDemo(int argc, char** argv) {
   TfmDemo* Form = nullptr;
   Application->CreateForm(Form);
   Form->Report = Report;
+  std::vector<std::string> Names;
   for (const std::string& F : Files) {
     // File names on the command line are UTF-8; the program's names are Windows-1251.
     std::string Name;
@@ -619,8 +639,9 @@ int RunDemo(int argc, char** argv) {
           MB_OK | MB_ICONERROR);
       continue;
     }
-    Form->OpenDocument(Name);
+    Names.push_back(Name);
   }
+  Form->OpenDocuments(Names);
   if (Form->DocumentCount() == 0) Form->NewDocument(SampleText());
   if (Files.empty()) {
     // The sample starts with something selected, so the selection colours show.

@@ -1,7 +1,7 @@
 // The host form opening many documents on the headless backend: N small files of the
-// languages the host colours (HTML, CSS, JavaScript, PHP, plain text) opened one after the
-// other as the command line does, then the form shown; and, apart, closing them all with
-// the form. Opening must grow about linearly with N.
+// languages the host colours (HTML, CSS, JavaScript, PHP, plain text) opened as the command
+// line does (OpenDocuments), then the form shown; the same opened one call at a time; and,
+// apart, closing them all with the form. Opening must grow about linearly with N.
 //
 // Its last line: open_1000_s=A open_2000_s=B ratio=R (R = B / A, measured in this run).
 #include <benchmark/benchmark.h>
@@ -40,10 +40,14 @@ class TDocumentFolder {
   std::vector<std::string> FNames;
 };
 
-// Opens every file in a new host form and shows it; returns the form.
-TfmDemo* OpenAll(const TDocumentFolder& Docs) {
+// Opens every file in a new host form, all at once or one call at a time, and shows it;
+// returns the form.
+TfmDemo* OpenAll(const TDocumentFolder& Docs, bool OneByOne = false) {
   auto* Form = new TfmDemo(nullptr);
-  for (const std::string& N : Docs.Names()) Form->OpenDocument(N);
+  if (OneByOne)
+    for (const std::string& N : Docs.Names()) Form->OpenDocument(N);
+  else
+    Form->OpenDocuments(Docs.Names());
   Form->Show();
   Application->ProcessMessages();
   return Form;
@@ -61,6 +65,19 @@ void BM_OpenFiles(benchmark::State& State) {
   State.SetComplexityN(State.range(0));
 }
 BENCHMARK(BM_OpenFiles)->Arg(300)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Each file through its own OpenDocument call, laid out and activated at once (as files
+// opened one at a time by the user are).
+void BM_OpenFilesOneByOne(benchmark::State& State) {
+  const TDocumentFolder Docs(int(State.range(0)));
+  for (auto _ : State) {
+    TfmDemo* Form = OpenAll(Docs, true);
+    State.PauseTiming();
+    TObject::Free(Form);
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenFilesOneByOne)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CloseAllWithForm(benchmark::State& State) {
   const TDocumentFolder Docs(int(State.range(0)));
