@@ -423,7 +423,10 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
         const int32_t Col1 = ColOfChar(Pos), Col2 = ColOfChar(Pos + int32_t(Tok.size()));
         TKlvHighlighterAttributes* A = FHighlighter->GetTokenAttribute();
         LastAttr = A;
-        if (Col2 > Col1) {
+        // Without word wrap only the tokens in the painted columns make runs: a long line
+        // of short tokens would otherwise need a run record for each of them.
+        const bool Shown = FWordWrap || (Col2 > FirstCol && Col1 <= LastCol + 1);
+        if (Col2 > Col1 && Shown) {
           const std::string_view Text = Expanded.substr(size_t(Col1 - 1), size_t(Col2 - Col1));
           if (A)
             AddRun(Col1, Text, A->GetForeground(), A->GetBackground(), A->GetIntegerStyle());
