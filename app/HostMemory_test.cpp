@@ -70,13 +70,10 @@ TEST(HostMemory, OneLongLineTakesAtMostThreeTimesItsLength) {
   struct TCase {
     const char* Name;
     std::string Piece;
-    int64_t Times;  // the bound, in lengths of the line
   } Cases[] = {
-      {"plain.txt", "plain text without tabs, ", 3},
-      {"tabs.txt", "words\tand\ttabs ", 3},
-      // The multi-language highlighter and the language it hands the line to each keep a
-      // copy of the line they scan.
-      {"markup.html", "<p class=\"x\">a&amp;b</p> ", 4},
+      {"plain.txt", "plain text without tabs, "},
+      {"tabs.txt", "words\tand\ttabs "},
+      {"markup.html", "<p class=\"x\">a&amp;b</p> "},  // multi-language and HTML highlighters
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -96,7 +93,7 @@ TEST(HostMemory, OneLongLineTakesAtMostThreeTimesItsLength) {
     Form->View->Update();
     Form->View->SetCaretXY(BufferCoord(1, 1));
     Form->View->Update();
-    EXPECT_LE(Peak.Bytes(), C.Times * int64_t(kLine)) << "peak growth " << Peak.Bytes() << " for a line of " << kLine;
+    EXPECT_LE(Peak.Bytes(), 3 * int64_t(kLine)) << "peak growth " << Peak.Bytes() << " for a line of " << kLine;
     TObject::Free(Form);
     test::ResetThreadWindows();
   }

@@ -286,12 +286,12 @@ bool TKlvMultiKlv::SchemeUsable(const TScheme* S) const {
 }
 
 bool TKlvMultiKlv::Find(TRegExpr& R, std::string_view Text, int32_t& Pos, int32_t& Len) {
-  const bool Found = R.ExecInput(Text);
+  // Only the position is used, so the expression reads the line in place: a very long
+  // line is not copied once per scheme.
+  const bool Found = R.ExecView(Text);
   Pos = Found ? R.GetMatchPos(0) : 0;
   Len = Found ? R.GetMatchLen(0) : 0;
-  // Only the position is used: the expression's own copy of the rest of the line goes at
-  // once, so a very long line is not kept once per scheme.
-  R.SetInputString(std::string_view());
+  R.SetInputString(std::string_view());  // no view of the line is kept past this call
   return Found && Len > 0;
 }
 
@@ -384,10 +384,18 @@ void TKlvMultiKlv::NextToken() {
     FDefaultHighlighter->SetRange(FSavedRange);
   }
   TKlvCustomHighlighter* H = InCharge();
-  if (FRun == 1 || AfterMarker)
-    H->SetLine(Segment(FRun), FLineNumber);
-  else
+  if (FRun == 1 || AfterMarker) {
+    // A piece that runs to the end of our copy of the line ends where the copy's NUL does,
+    // as a scanner expects of its line: the language reads it in place (a long line is
+    // then not copied twice). Other pieces are copied.
+    const std::string_view Piece = Segment(FRun);
+    if (Piece.data() + Piece.size() == FLine.data() + FLine.size())
+      H->SetLineBorrowed(Piece, FLineNumber);
+    else
+      H->SetLine(Piece, FLineNumber);
+  } else {
     H->NextToken();
+  }
   const int32_t Base = Passed ? std::min(Passed->StartPos + Passed->Len - 1, LineLen) : 0;
   FTokenPos = Base + H->GetTokenPos();
   FRun = FTokenPos + H->GetTokenLength() + 1;
