@@ -74,6 +74,7 @@ TEST(HostMemory, OneLongLineTakesAtMostThreeTimesItsLength) {
       {"plain.txt", "plain text without tabs, "},
       {"tabs.txt", "words\tand\ttabs "},
       {"markup.html", "<p class=\"x\">a&amp;b</p> "},  // multi-language and HTML highlighters
+      {"tabs.html", "<p>\ta&amp;b</p>\t"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -349,12 +349,42 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
   std::vector<TRun> Runs;
 
   for (int32_t Line = FirstLine; Line <= LastLine; ++Line) {
-    // A line without tabs is painted from the buffer itself: a very long line is never
-    // copied whole, only the columns that show are.
+    // A line without tabs is painted from the buffer itself, and of a line with tabs only
+    // the painted columns are expanded (all of them under word wrap, whose rows may start
+    // anywhere): a very long line is never copied whole. Expanded starts at the 0-based
+    // expanded column ExpandedBase; ExpandedLength is the whole line's.
     const std::string_view Raw = FLines->GetLineView(Line - 1);
+    const bool HasTabs = Raw.find('\t') != std::string_view::npos;
     std::string ExpandedCopy;
-    if (Raw.find('\t') != std::string_view::npos) ExpandedCopy = FLines->GetExpandedString(Line - 1);
-    const std::string_view Expanded = Raw.find('\t') != std::string_view::npos ? std::string_view(ExpandedCopy) : Raw;
+    int32_t ExpandedBase = 0;
+    int64_t ExpandedLength = int64_t(Raw.size());
+    if (HasTabs && FWordWrap) {
+      ExpandedCopy = FLines->GetExpandedString(Line - 1);
+      ExpandedLength = int64_t(ExpandedCopy.size());
+    } else if (HasTabs) {
+      // The same cells as the buffer's expansion: a tab fills its cells up to the next stop
+      // with tab characters (one blank at widths below 2).
+      auto Cells = [this](char Ch, int64_t X) -> int64_t {
+        return Ch == '\t' && FTabWidth > 1 ? FTabWidth - X % FTabWidth : 1;
+      };
+      const int64_t From = int64_t(FirstCol) - 1, To = int64_t(LastCol) + 1;
+      int64_t X = 0;
+      size_t I = 0;
+      for (; I < Raw.size() && X + Cells(Raw[I], X) <= From; ++I) X += Cells(Raw[I], X);
+      ExpandedBase = int32_t(std::min<int64_t>(X, INT32_MAX));
+      for (; I < Raw.size() && X < To; ++I) {
+        const int64_t N = Cells(Raw[I], X);
+        if (Raw[I] == '\t')
+          ExpandedCopy.append(size_t(N), FTabWidth > 1 ? '\t' : ' ');
+        else
+          ExpandedCopy += Raw[I];
+        X += N;
+      }
+      if (ShowSpecial)
+        for (; I < Raw.size(); ++I) X += Cells(Raw[I], X);
+      ExpandedLength = X;
+    }
+    const std::string_view Expanded = HasTabs ? std::string_view(ExpandedCopy) : Raw;
     const bool CaretLine = Line == FCaret.Line;
     TColor BG = CaretLine && FActiveLineColor != clNone ? FActiveLineColor : ColEditorBG();
     if (!(CaretLine && FActiveLineColor != clNone) && FActiveLineColor != clNone) {
@@ -400,7 +430,7 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
     int32_t WalkIndex = 0;
     int64_t WalkCol = 0;                    // 0-based expanded column of Raw[WalkIndex]
     auto ColOfChar = [&](int32_t Index0) {  // 0-based raw index -> 1-based expanded column
-      if (Expanded.size() == Raw.size()) return Index0 + 1;
+      if (!HasTabs) return Index0 + 1;
       if (Index0 < WalkIndex) WalkIndex = 0, WalkCol = 0;
       const int32_t Inside = std::min(Index0, int32_t(Raw.size()));
       for (; WalkIndex < Inside; ++WalkIndex)
@@ -409,7 +439,7 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
     };
     TColor EolFG = FG, EolBG = BG;
     if (!FHighlighter) {
-      if (!Expanded.empty()) AddRun(1, Expanded, FG, BG, FontStyle);
+      if (!Expanded.empty()) AddRun(ExpandedBase + 1, Expanded, FG, BG, FontStyle);
     } else {
       if (Line == 1)
         FHighlighter->ResetRange();
@@ -426,12 +456,15 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
         // Without word wrap only the tokens in the painted columns make runs: a long line
         // of short tokens would otherwise need a run record for each of them.
         const bool Shown = FWordWrap || (Col2 > FirstCol && Col1 <= LastCol + 1);
-        if (Col2 > Col1 && Shown) {
-          const std::string_view Text = Expanded.substr(size_t(Col1 - 1), size_t(Col2 - Col1));
+        // The token's columns that Expanded holds.
+        const int32_t C1 = std::max(Col1, ExpandedBase + 1);
+        const int32_t C2 = int32_t(std::min<int64_t>(Col2, int64_t(ExpandedBase) + 1 + int64_t(Expanded.size())));
+        if (C2 > C1 && Shown) {
+          const std::string_view Text = Expanded.substr(size_t(C1 - 1 - ExpandedBase), size_t(C2 - C1));
           if (A)
-            AddRun(Col1, Text, A->GetForeground(), A->GetBackground(), A->GetIntegerStyle());
+            AddRun(C1, Text, A->GetForeground(), A->GetBackground(), A->GetIntegerStyle());
           else
-            AddRun(Col1, Text, FG, BG, FontStyle);
+            AddRun(C1, Text, FG, BG, FontStyle);
         }
         FHighlighter->NextToken();
       }
@@ -444,7 +477,9 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
       }
     }
     static constexpr char Pilcrow[] = {kPilcrow};
-    if (ShowSpecial) Runs.push_back(TRun{int32_t(Expanded.size()) + 1, std::string_view(Pilcrow, 1), EolFG, EolBG, 0});
+    if (ShowSpecial)
+      Runs.push_back(TRun{int32_t(std::min<int64_t>(ExpandedLength, INT32_MAX - 1)) + 1, std::string_view(Pilcrow, 1),
+                          EolFG, EolBG, 0});
 
     // Rows of the line.
     const int32_t LineFirstRow = LineToRow(Line);
