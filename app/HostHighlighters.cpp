@@ -57,8 +57,14 @@ void SetHighlighterByExt(TKlvEdit* Edit, const THostHighlighters& H, const std::
     Edit->SetHighlighter(Given);
     return;
   }
-  Edit->SetHighlighter(H.Multi);
-  Edit->SetHighlighter(HighlighterByExt(H, Ext));
+  // Setting the multi-language highlighter first and then the chosen one only matters when
+  // the document has the chosen one already (other than the multi-language one): it is
+  // scanned again. Going through none does that without first scanning the whole document
+  // with a highlighter it does not keep (which held copies of a long line in the shared
+  // highlighter).
+  TKlvCustomHighlighter* Chosen = HighlighterByExt(H, Ext);
+  if (Edit->GetHighlighter() == Chosen && Chosen != H.Multi) Edit->SetHighlighter(nullptr);
+  Edit->SetHighlighter(Chosen);
 }
 
 void SetHostHighlighter(TKlvEdit* Edit, const std::string& FileName) {

@@ -157,22 +157,23 @@ void TDemoMenuBar::DropDown(int32_t Index) {
     TPopupMenu* Menu;
     ~Owned() { TObject::Free(Menu); }
   } Popup{new TPopupMenu(nullptr)};
+  // Items move from the end, where taking one out moves nothing else (the Documents
+  // menu may hold thousands).
+  auto MoveItems = [](TMenuItem* From, TMenuItem* To) {
+    std::vector<TMenuItem*> Items(static_cast<size_t>(From->GetCount()));
+    for (size_t I = Items.size(); I-- > 0;) {
+      Items[I] = From->GetItem(static_cast<int32_t>(I));
+      From->Remove(Items[I]);
+    }
+    for (TMenuItem* It : Items) To->Add(It);
+  };
   struct Lend {
     TMenuItem* From;
     TMenuItem* To;
-    ~Lend() {
-      while (To->GetCount() > 0) {
-        TMenuItem* It = To->GetItem(0);
-        To->Remove(It);
-        From->Add(It);
-      }
-    }
-  } Back{Top, Popup.Menu->GetItems()};
-  while (Top->GetCount() > 0) {
-    TMenuItem* It = Top->GetItem(0);
-    Top->Remove(It);
-    Popup.Menu->GetItems()->Add(It);
-  }
+    void (*Move)(TMenuItem*, TMenuItem*);
+    ~Lend() { Move(To, From); }
+  } Back{Top, Popup.Menu->GetItems(), MoveItems};
+  MoveItems(Top, Popup.Menu->GetItems());
   FDropped = Index;
   Repaint();
   Popup.Menu->Popup(P.x, P.y);
@@ -304,7 +305,20 @@ std::string TfmDemo::TabCaption(const std::string& FileName) {
   return Caption;
 }
 
-void TfmDemo::AddDocumentTab(const TDemoDocument& D) { tcDocuments->GetTabs()->Add(TabCaption(D.FileName)); }
+// The tab and the menu item are added alone: opening a document never rebuilds the
+// others' entries, so opening N documents costs N times one.
+void TfmDemo::AddDocumentTab(const TDemoDocument& D) {
+  tcDocuments->GetTabs()->Add(TabCaption(D.FileName));
+  TKlvEdit* E = D.Editor;
+  // Owned by no component for the same reason as the editor; the Documents item frees it.
+  AddItem(
+      miDocuments, D.FileName, "", [this, E](TObject*) { ActivateDocument(IndexOfEditor(E)); }, nullptr);
+}
+
+int32_t TfmDemo::IndexOfEditor(const TKlvEdit* E) const {
+  auto It = std::find_if(FDocs.begin(), FDocs.end(), [E](const TDemoDocument& D) { return D.Editor == E; });
+  return It == FDocs.end() ? -1 : int32_t(It - FDocs.begin());
+}
 
 void TfmDemo::DocumentTabChange(TObject*) {
   const int32_t I = tcDocuments->GetTabIndex();
@@ -338,7 +352,12 @@ int32_t TfmDemo::Message(const std::string& Text, UINT Flags) {
 }
 
 TKlvEdit* TfmDemo::NewEditor() {
-  auto* E = new TKlvEdit(this);
+  // The form is the editor's parent, which frees it, not its owner: an owner tells each of
+  // its components about every component inserted or removed, so owning thousands of
+  // documents made each open cost as much as all the documents. The form still hears of
+  // the editor's end (it may be the focused control) by free notification.
+  auto* E = new TKlvEdit(nullptr);
+  E->FreeNotification(this);
   E->SetParent(this);
   E->SetAlign(alClient);
   E->SetVisible(false);
@@ -475,8 +494,10 @@ bool TfmDemo::QueryCloseDocument(int32_t Index) {
 void TfmDemo::CloseDocument(int32_t Index) {
   TKlvEdit* E = FDocs[size_t(Index)].Editor;
   FDocs.erase(FDocs.begin() + Index);
+  CheckDocumentItem(FActive, -1);
   FActive = -1;
   tcDocuments->GetTabs()->Delete(Index);
+  miDocuments->Delete(Index);
   if (View == E) View = nullptr;
   TObject::Free(E);
   if (FDocs.empty())
@@ -485,19 +506,33 @@ void TfmDemo::CloseDocument(int32_t Index) {
     ActivateDocument(std::min(Index, DocumentCount() - 1));
 }
 
+void TfmDemo::OpenDocuments(const std::vector<std::string>& FileNames) {
+  const int32_t Before = DocumentCount();
+  {
+    TUpdateScope Tabs(tcDocuments->GetTabs());
+    DisableAlign();
+    TScopeExit Align([this] { EnableAlign(); });
+    TScopedValue Many(FOpeningMany, true);
+    for (const std::string& F : FileNames) OpenDocument(F);
+  }
+  if (DocumentCount() > Before) ActivateDocument(DocumentCount() - 1);
+}
+
 void TfmDemo::ActivateDocument(int32_t Index) {
-  if (Index < 0 || Index >= DocumentCount()) return;
+  if (Index < 0 || Index >= DocumentCount() || FOpeningMany) return;
+  const int32_t Previous = FActive;
   FActive = Index;
   TKlvEdit* E = FDocs[size_t(Index)].Editor;
-  for (const TDemoDocument& D : FDocs)
-    if (D.Editor != E) D.Editor->SetVisible(false);
+  // Only the active document's editor is ever shown, so hiding the one shown before is
+  // enough.
+  if (View && View != E) View->SetVisible(false);
   View = E;
   E->SetVisible(true);
   tcDocuments->SetTabIndex(Index);
   FocusControl(E);
   if (GetVisible() && E->CanFocus()) E->SetFocus();
   UpdateCaption();
-  RebuildDocumentsMenu();
+  CheckDocumentItem(Previous, Index);
   ViewChange(nullptr);
   if (Report) {
     std::printf("active %d %s\n", int(Index), klv::classlib::Cp1251ToUtf8(FDocs[size_t(Index)].FileName).c_str());
@@ -513,16 +548,10 @@ void TfmDemo::UpdateCaption() {
   SetCaption("Kelvora - " + FDocs[size_t(FActive)].FileName);
 }
 
-void TfmDemo::RebuildDocumentsMenu() {
-  while (miDocuments->GetCount() > 0) {
-    TMenuItem* It = miDocuments->GetItem(0);
-    miDocuments->Remove(It);
-    TObject::Free(It);
-  }
-  for (int32_t I = 0; I < DocumentCount(); ++I) {
-    TMenuItem* It = AddItem(miDocuments, FDocs[size_t(I)].FileName, "", [this, I](TObject*) { ActivateDocument(I); });
-    It->SetChecked(I == FActive);
-  }
+void TfmDemo::CheckDocumentItem(int32_t Previous, int32_t Active) {
+  if (Previous >= 0 && Previous < miDocuments->GetCount() && Previous != Active)
+    miDocuments->GetItem(Previous)->SetChecked(false);
+  if (Active >= 0 && Active < miDocuments->GetCount()) miDocuments->GetItem(Active)->SetChecked(true);
 }
 
 void TfmDemo::FormCloseQuery(TObject*, bool& CanClose) {
@@ -534,8 +563,8 @@ void TfmDemo::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 TMenuItem* TfmDemo::AddItem(TMenuItem* Parent, const std::string& Caption, const std::string& Shortcut,
-                            TNotifyEvent OnClick) {
-  auto* Item = new TMenuItem(this);
+                            TNotifyEvent OnClick, TComponent* Owner) {
+  auto* Item = new TMenuItem(Owner);
   Item->SetCaption(Caption);
   if (!Shortcut.empty()) Item->SetShortCut(TextToShortCut(Shortcut));
   Item->OnClick = OnClick;
@@ -656,6 +685,7 @@ int RunDemo(int argc, char** argv) {
   Form->Report = Report;
   if (Report) Application->OnException = TExceptionEvent(Form, &TfmDemo::ReportException);
   Form->RecoverInterruptedSaves();
+  std::vector<std::string> Names;
   for (const std::string& F : Files) {
     // File names on the command line are UTF-8; the program's names are Windows-1251.
     std::string Name;
@@ -668,8 +698,9 @@ int RunDemo(int argc, char** argv) {
           MB_OK | MB_ICONERROR);
       continue;
     }
-    Form->OpenDocument(Name);
+    Names.push_back(Name);
   }
+  Form->OpenDocuments(Names);
   if (Form->DocumentCount() == 0) Form->NewDocument(SampleText());
   if (Files.empty()) {
     // The sample starts with something selected, so the selection colours show.

@@ -122,6 +122,10 @@ class TfmDemo : public TForm {
   // name; a folder or a file that cannot be read is refused with a message naming it.
   // The name is Windows-1251. Returns whether a document was opened.
   bool OpenDocument(const std::string& FileName);
+  // Opens the files one after the other as OpenDocument does, the last one opened then
+  // active: the tabs are laid out and the form aligned once for all of them, not once per
+  // file (the command line may name thousands).
+  void OpenDocuments(const std::vector<std::string>& FileNames);
   // A new untitled document holding Text.
   void NewDocument(const std::string& Text);
   // Saves a document through the safe-save writer; a failure is reported with the file's
@@ -160,7 +164,12 @@ class TfmDemo : public TForm {
   void ReportException(TObject* Sender, Exception* E);
 
  private:
-  TMenuItem* AddItem(TMenuItem* Parent, const std::string& Caption, const std::string& Shortcut, TNotifyEvent OnClick);
+  // A menu item owned by Owner (the form unless told otherwise) under Parent.
+  TMenuItem* AddItem(TMenuItem* Parent, const std::string& Caption, const std::string& Shortcut, TNotifyEvent OnClick,
+                     TComponent* Owner);
+  TMenuItem* AddItem(TMenuItem* Parent, const std::string& Caption, const std::string& Shortcut, TNotifyEvent OnClick) {
+    return AddItem(Parent, Caption, Shortcut, OnClick, this);
+  }
   void AboutClick(TObject* Sender);
   void ExitClick(TObject* Sender);
   void ViewChange(TObject* Sender);
@@ -170,13 +179,18 @@ class TfmDemo : public TForm {
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   TKlvEdit* NewEditor();
   void UpdateCaption();
-  void RebuildDocumentsMenu();
+  // Moves the Documents menu's check mark from the item of Previous to that of Active;
+  // the items stay in document order, one per document, so nothing else changes.
+  void CheckDocumentItem(int32_t Previous, int32_t Active);
+  // The document whose editor is E (-1 when it is closed).
+  int32_t IndexOfEditor(const TKlvEdit* E) const;
   // The program's messages go through one modal box.
   int32_t Message(const std::string& Text, UINT Flags);
   void ReportRecoveries(const std::vector<klv::classlib::TSaveRecovery>& Found);
 
   void ReplaceClick(TObject* Sender);
   void DocumentTabChange(TObject* Sender);
+  // Adds the document's tab and its item at the end of the Documents menu.
   void AddDocumentTab(const TDemoDocument& D);
 
   TfmAbout* FAbout = nullptr;
@@ -185,6 +199,7 @@ class TfmDemo : public TForm {
   std::vector<TDemoDocument> FDocs;
   int32_t FActive = -1;
   int32_t FUntitledCount = 0;
+  bool FOpeningMany = false;  // inside OpenDocuments: activation waits for the end
 };
 
 // The status line's text for a caret position (0-based), the insert mode and the

@@ -801,3 +801,46 @@ TEST(DemoFormTabs, TabCaptionIsTheFileNameWithItsAmpersandsKept) {
   EXPECT_EQ(TfmDemo::TabCaption("/tmp/R&D.txt"), "R&&D.txt");
   EXPECT_EQ(TabDisplayCaption(TfmDemo::TabCaption("/tmp/R&D.txt")), "R&D.txt");
 }
+
+namespace {
+TEST_F(HostFiles, DocumentsMenuChangesOneItemAtATime) {
+  Form->OpenDocuments({Write("a.txt", "A"), Write("b.txt", "B"), Write("c.txt", "C")});
+  ASSERT_EQ(Form->DocumentCount(), 3);
+  EXPECT_EQ(Form->ActiveDocument(), 2);
+  EXPECT_EQ(Form->View->GetLines()->Get(0), "C");
+  EXPECT_EQ(Form->tcDocuments->GetTabIndex(), 2);
+  TMenuItem* M = Form->miDocuments;
+  auto Checks = [M] {
+    std::string S;
+    for (int32_t I = 0; I < M->GetCount(); ++I) S += M->GetItem(I)->GetChecked() ? 'x' : '-';
+    return S;
+  };
+  ASSERT_EQ(M->GetCount(), 3);
+  EXPECT_EQ(Checks(), "--x");
+  TMenuItem* const A = M->GetItem(0);
+  TMenuItem* const C = M->GetItem(2);
+  // Another open adds its own item and moves the check mark; the form owns nothing of the
+  // document, so no component of the form is told about it.
+  const int32_t Owned = Form->GetComponentCount();
+  ASSERT_TRUE(Form->OpenDocument(Write("d.txt", "D")));
+  EXPECT_EQ(Form->GetComponentCount(), Owned);
+  ASSERT_EQ(M->GetCount(), 4);
+  EXPECT_EQ(M->GetItem(0), A);
+  EXPECT_EQ(M->GetItem(2), C);
+  EXPECT_EQ(Checks(), "---x");
+  // Closing one in the middle takes its item out; the others still open their own document.
+  Form->CloseDocument(1);
+  ASSERT_EQ(M->GetCount(), 3);
+  EXPECT_EQ(M->GetItem(1), C);
+  EXPECT_EQ(Checks(), "-x-");
+  EXPECT_EQ(Form->View->GetLines()->Get(0), "C");
+  M->GetItem(2)->Click();
+  EXPECT_EQ(Form->ActiveDocument(), 2);
+  EXPECT_EQ(Form->View->GetLines()->Get(0), "D");
+  EXPECT_EQ(Checks(), "--x");
+  A->Click();
+  EXPECT_EQ(Form->View->GetLines()->Get(0), "A");
+  EXPECT_EQ(Checks(), "x--");
+  EXPECT_EQ(Form->tcDocuments->GetTabIndex(), 0);
+}
+}  // namespace

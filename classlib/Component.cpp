@@ -54,6 +54,57 @@ std::string TPersistent::GetNamePath() const {
 }
 
 // ---------------------------------------------------------------------------------------
+// TComponentLinks
+
+size_t TComponentLinks::Find(const TComponent* C) const {
+  if (!C) return kNone;
+  if (FIndexed) {
+    auto It = FIndex.find(C);
+    return It == FIndex.end() ? kNone : It->second;
+  }
+  for (size_t I = FItems.size(); I-- > 0;)
+    if (FItems[I] == C) return I;
+  return kNone;
+}
+
+bool TComponentLinks::Add(TComponent* C) {
+  if (!C || Find(C) != kNone) return false;
+  FItems.push_back(C);
+  ++FCount;
+  if (FIndexed)
+    FIndex.emplace(C, FItems.size() - 1);
+  else if (FItems.size() > kIndexFrom)
+    Reindex();
+  return true;
+}
+
+bool TComponentLinks::Remove(const TComponent* C) {
+  const size_t Slot = Find(C);
+  if (Slot == kNone) return false;
+  FItems[Slot] = nullptr;
+  if (FIndexed) FIndex.erase(C);
+  --FCount;
+  while (!FItems.empty() && !FItems.back()) FItems.pop_back();
+  // Closing the holes costs one pass over the slots, paid for by the removals that made
+  // at least half of them holes.
+  const size_t Holes = FItems.size() - FCount;
+  if (Holes > FCount && Holes > kIndexFrom / 2) {
+    std::erase(FItems, nullptr);
+    Reindex();
+  }
+  return true;
+}
+
+void TComponentLinks::Reindex() {
+  FIndex.clear();
+  FIndexed = FItems.size() > kIndexFrom;
+  if (!FIndexed) return;
+  FIndex.reserve(FCount);
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (FItems[I]) FIndex.emplace(FItems[I], I);
+}
+
+// ---------------------------------------------------------------------------------------
 // TComponent
 
 TComponent::TComponent(TComponent* AOwner) {
@@ -65,8 +116,8 @@ TComponent::~TComponent() {
   // Tell every component linked to this one by a free-notification request, in either
   // direction. Each link is undone on both sides before the call, so whatever the
   // handler does it never reaches this component through a stale link.
-  while (!FFreeNotifies.empty() || !FWatching.empty()) {
-    TComponent* Other = !FFreeNotifies.empty() ? FFreeNotifies.back() : FWatching.back();
+  while (!FFreeNotifies.Empty() || !FWatching.Empty()) {
+    TComponent* Other = !FFreeNotifies.Empty() ? FFreeNotifies.Last() : FWatching.Last();
     ForgetLinks(Other);
     Other->ForgetLinks(this);
     Other->Notification(this, opRemove);
@@ -80,12 +131,7 @@ TComponent* TComponent::GetComponent(int32_t Index) const {
   return FComponents[static_cast<size_t>(Index)];
 }
 
-int32_t TComponent::GetComponentIndex() const {
-  if (!FOwner) return -1;
-  const auto& L = FOwner->FComponents;
-  auto It = std::find(L.begin(), L.end(), this);
-  return It == L.end() ? -1 : static_cast<int32_t>(It - L.begin());
-}
+int32_t TComponent::GetComponentIndex() const { return FOwner ? FOwnerSlot : -1; }
 
 void TComponent::SetComponentIndex(int32_t Value) {
   const int32_t Cur = GetComponentIndex();
@@ -95,6 +141,11 @@ void TComponent::SetComponentIndex(int32_t Value) {
   if (Value == Cur) return;
   L.erase(L.begin() + Cur);
   L.insert(L.begin() + Value, this);
+  FOwner->RenumberFrom(static_cast<size_t>(std::min(Cur, Value)));
+}
+
+void TComponent::RenumberFrom(size_t From) {
+  for (size_t I = From; I < FComponents.size(); ++I) FComponents[I]->FOwnerSlot = static_cast<int32_t>(I);
 }
 
 TComponent* TComponent::FindComponent(std::string_view AName) const {
@@ -124,12 +175,17 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::Insert(TComponent* AComponent) {
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
+  AComponent->FOwnerSlot = static_cast<int32_t>(FComponents.size() - 1);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-  auto It = std::find(FComponents.begin(), FComponents.end(), AComponent);
-  if (It != FComponents.end()) FComponents.erase(It);
+  const size_t Slot = static_cast<size_t>(AComponent->FOwnerSlot);
+  if (AComponent->FOwner == this && Slot < FComponents.size() && FComponents[Slot] == AComponent) {
+    FComponents.erase(FComponents.begin() + static_cast<std::ptrdiff_t>(Slot));
+    RenumberFrom(Slot);  // nothing to do for the newest, which owners free first
+  }
   AComponent->FOwner = nullptr;
+  AComponent->FOwnerSlot = -1;
 }
 
 void TComponent::DestroyComponents() {
@@ -154,13 +210,13 @@ void TComponent::Destroying() {
 }
 
 void TComponent::ForgetLinks(TComponent* AComponent) {
-  std::erase(FFreeNotifies, AComponent);
-  std::erase(FWatching, AComponent);
+  FFreeNotifies.Remove(AComponent);
+  FWatching.Remove(AComponent);
   UpdateFreeNotificationState();
 }
 
 void TComponent::UpdateFreeNotificationState() {
-  if (FFreeNotifies.empty() && FWatching.empty())
+  if (FFreeNotifies.Empty() && FWatching.Empty())
     FComponentState.Exclude(csFreeNotification);
   else
     FComponentState.Include(csFreeNotification);
@@ -168,18 +224,15 @@ void TComponent::UpdateFreeNotificationState() {
 
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
-  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
-    FFreeNotifies.push_back(AComponent);
-    AComponent->FWatching.push_back(this);
-  }
+  if (FFreeNotifies.Add(AComponent)) AComponent->FWatching.Add(this);
   UpdateFreeNotificationState();
   AComponent->UpdateFreeNotificationState();
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   if (!AComponent) return;
-  std::erase(FFreeNotifies, AComponent);
-  std::erase(AComponent->FWatching, this);
+  FFreeNotifies.Remove(AComponent);
+  AComponent->FWatching.Remove(this);
   UpdateFreeNotificationState();
   AComponent->UpdateFreeNotificationState();
 }

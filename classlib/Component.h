@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/Events.h"
@@ -52,6 +53,35 @@ class TPersistent : public TObject {
 };
 
 enum TOperation { opInsert, opRemove };
+
+// The components at one end of free-notification links, in the order they were added.
+// Adding, finding and removing one cost O(1) amortized however many there are (a shared
+// highlighter or image list is watched by every control that uses it): a removed entry
+// leaves a hole, closed once holes outnumber entries; a small set is searched directly
+// and indexed only once it grows.
+class TComponentLinks {
+ public:
+  bool Empty() const { return FCount == 0; }
+  size_t Count() const { return FCount; }
+  bool Contains(const TComponent* C) const { return Find(C) != kNone; }
+  // Adds C after the others; false when it is there already.
+  bool Add(TComponent* C);
+  // Takes C out, keeping the order of the rest; false when it was not there.
+  bool Remove(const TComponent* C);
+  // The most recently added entry still there (nullptr when none).
+  TComponent* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  static constexpr size_t kIndexFrom = 16;  // searched directly up to this many slots
+  size_t Find(const TComponent* C) const;
+  void Reindex();
+
+  std::vector<TComponent*> FItems;                       // nullptr marks a hole; the last slot is never one
+  std::unordered_map<const TComponent*, size_t> FIndex;  // slot of each entry, when indexed
+  bool FIndexed = false;
+  size_t FCount = 0;
+};
 
 enum TComponentStateItem {
   csLoading,
@@ -181,6 +211,8 @@ class TComponent : public TPersistent, public virtual IInterface {
  private:
   void Insert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
+  // Renumbers FOwnerSlot of the owned components from position From on.
+  void RenumberFrom(size_t From);
   void ForgetLinks(TComponent* AComponent);
   void UpdateFreeNotificationState();
   void NotifyAll(TComponent* AComponent, TOperation Operation);
@@ -189,10 +221,13 @@ class TComponent : public TPersistent, public virtual IInterface {
   std::string FName;
   intptr_t FTag = 0;
   std::vector<TComponent*> FComponents;
+  // This component's position in its owner's FComponents (-1 without owner), so leaving
+  // the owner needs no search.
+  int32_t FOwnerSlot = -1;
   // Components to tell when this one is freed (they asked through FreeNotification).
-  std::vector<TComponent*> FFreeNotifies;
+  TComponentLinks FFreeNotifies;
   // Components whose FFreeNotifies hold this one.
-  std::vector<TComponent*> FWatching;
+  TComponentLinks FWatching;
 };
 
 enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <set>
@@ -509,6 +510,78 @@ TEST(Component, RandomOwnershipAndWatchingKeepsReferencesValid) {
   for (unsigned Seed = 1; Seed <= 24; ++Seed) {
     SCOPED_TRACE(Seed);
     RunOwnershipScenario(Seed);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Many components watching one, dropped and asked again in a mixed order: when it goes
+// they are told newest request first, exactly as a plain list in request order says.
+TEST(Component, ManyWatchersAreToldInRequestOrderAfterDropsAndReturns) {
+  std::vector<std::string> Log;
+  auto* Shared = new TProbe(nullptr, nullptr, "Shared");
+  std::vector<std::unique_ptr<TProbe>> Watchers;
+  std::vector<TProbe*> Expected;  // request order
+  for (int I = 0; I < 200; ++I) {
+    Watchers.push_back(std::make_unique<TProbe>(nullptr, &Log, "W" + std::to_string(I)));
+    Watchers.back()->SetRef(Shared);
+    Expected.push_back(Watchers.back().get());
+  }
+  std::mt19937 Rng(7);
+  for (int Step = 0; Step < 600; ++Step) {
+    TProbe* W = Watchers[Rng() % Watchers.size()].get();
+    auto It = std::find(Expected.begin(), Expected.end(), W);
+    if (It != Expected.end()) {
+      Shared->RemoveFreeNotification(W);
+      Expected.erase(It);
+    } else {
+      Shared->FreeNotification(W);
+      Shared->FreeNotification(W);  // asking twice is asking once
+      Expected.push_back(W);
+    }
+  }
+  Log.clear();
+  delete Shared;
+  std::vector<std::string> Want;
+  for (auto It = Expected.rbegin(); It != Expected.rend(); ++It) Want.push_back((*It)->GetName() + " -Shared");
+  EXPECT_EQ(Log, Want);
+  for (TProbe* W : Expected) EXPECT_EQ(W->Ref, nullptr);
+  for (auto& W : Watchers) {
+    W->Ref = nullptr;
+    EXPECT_FALSE(W->ComponentState().Contains(csFreeNotification)) << W->GetName();
+  }
+}
+
+// A component's index in its owner follows inserts, moves and removals anywhere.
+TEST(Component, ComponentIndexFollowsEveryChange) {
+  TComponent Form(nullptr);
+  std::vector<TComponent*> Model;
+  for (int I = 0; I < 50; ++I) Model.push_back(new TComponent(&Form));
+  std::mt19937 Rng(3);
+  for (int Step = 0; Step < 200; ++Step) {
+    const size_t At = Rng() % Model.size();
+    switch (Rng() % 3) {
+      case 0: {
+        const int32_t To = int32_t(Rng() % Model.size());
+        Model[At]->SetComponentIndex(To);
+        TComponent* C = Model[At];
+        Model.erase(Model.begin() + std::ptrdiff_t(At));
+        Model.insert(Model.begin() + To, C);
+        break;
+      }
+      case 1:
+        TObject::Free(Model[At]);
+        Model.erase(Model.begin() + std::ptrdiff_t(At));
+        break;
+      default: Model.push_back(new TComponent(&Form)); break;
+    }
+    ASSERT_EQ(Form.ComponentCount(), int32_t(Model.size()));
+    for (size_t I = 0; I < Model.size(); ++I) {
+      ASSERT_EQ(Form.Components(int32_t(I)), Model[I]) << "step " << Step;
+      ASSERT_EQ(Model[I]->GetComponentIndex(), int32_t(I)) << "step " << Step;
+    }
   }
 }
 

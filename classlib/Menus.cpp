@@ -39,9 +39,14 @@ TMenuItem::~TMenuItem() {
     TMenuItem* Item = FItems.back();
     FItems.pop_back();
     Item->FParent = nullptr;
+    Item->FSlot = -1;
     TObject::Free(Item);
   }
-  if (FParent) std::erase(FParent->FItems, this);
+  if (FParent) {
+    const size_t Slot = static_cast<size_t>(FSlot);
+    FParent->FItems.erase(FParent->FItems.begin() + static_cast<std::ptrdiff_t>(Slot));
+    FParent->RenumberFrom(Slot);
+  }
 }
 
 void TMenuItem::SetCaption(const std::string& Value) { FCaption = Value; }
@@ -96,13 +101,20 @@ void TMenuItem::Insert(int32_t Index, TMenuItem* Item) {
     if (P == Item) throw EMenuError(SMenuReinserted);
   FItems.insert(FItems.begin() + Index, Item);
   Item->FParent = this;
+  RenumberFrom(static_cast<size_t>(Index));
 }
 
 void TMenuItem::Remove(TMenuItem* Item) {
-  auto It = std::find(FItems.begin(), FItems.end(), Item);
-  if (It == FItems.end()) throw EMenuError(SMenuNotFound);
-  FItems.erase(It);
+  const int32_t Slot = IndexOf(Item);
+  if (Slot < 0) throw EMenuError(SMenuNotFound);
+  FItems.erase(FItems.begin() + Slot);
   Item->FParent = nullptr;
+  Item->FSlot = -1;
+  RenumberFrom(static_cast<size_t>(Slot));
+}
+
+void TMenuItem::RenumberFrom(size_t From) {
+  for (size_t I = From; I < FItems.size(); ++I) FItems[I]->FSlot = static_cast<int32_t>(I);
 }
 
 void TMenuItem::Delete(int32_t Index) {
@@ -115,10 +127,7 @@ void TMenuItem::Clear() {
   while (!FItems.empty()) Delete(GetCount() - 1);
 }
 
-int32_t TMenuItem::IndexOf(const TMenuItem* Item) const {
-  auto It = std::find(FItems.begin(), FItems.end(), Item);
-  return It == FItems.end() ? -1 : static_cast<int32_t>(It - FItems.begin());
-}
+int32_t TMenuItem::IndexOf(const TMenuItem* Item) const { return Item && Item->FParent == this ? Item->FSlot : -1; }
 
 TMenuItem* TMenuItem::Find(const std::string& ACaption) const {
   const std::string Wanted = StripHotkey(ACaption);

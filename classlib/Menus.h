@@ -100,7 +100,7 @@ class TMenuItem : public TComponent {
   // The sub-item whose caption without "&" marks is ACaption (letter case ignored).
   TMenuItem* Find(const std::string& ACaption) const;
   TMenuItem* GetParent() const { return FParent; }
-  int32_t GetMenuIndex() const { return FParent ? FParent->IndexOf(this) : -1; }
+  int32_t GetMenuIndex() const { return FParent ? FSlot : -1; }
   void SetMenuIndex(int32_t Value);
   TMenu* GetParentMenu() const;
   // Fires OnClick (or runs the action); AutoCheck toggles Checked first.
@@ -128,8 +128,11 @@ class TMenuItem : public TComponent {
   std::string FHint;
   int32_t FImageIndex = -1;
   std::unique_ptr<TMenuActionLink> FActionLink;
+  // Renumbers FSlot of the sub-items from position From on.
+  void RenumberFrom(size_t From);
   std::vector<TMenuItem*> FItems;
   TMenuItem* FParent = nullptr;
+  int32_t FSlot = -1;      // position in the parent's FItems, so no removal searches for it
   TMenu* FMenu = nullptr;  // for the root item
 };
 

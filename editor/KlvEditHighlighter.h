@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/Scopes.h"
 #include "classlib/Component.h"
 #include "editor/KlvEditMiscClasses.h"
 #include "editor/KlvEditMiscProcs.h"
@@ -188,6 +189,14 @@ class TKlvCustomHighlighter : private klv::editor::THighlighterCore, public TCom
   // Starts scanning a line (its bytes, NUL included) at its first token. NewValue is
   // valid only during the call: keep the line with KeepLine.
   virtual void SetLine(std::string_view NewValue, int32_t LineNumber) = 0;
+  // SetLine on text that the caller keeps alive and unchanged until the next line is set,
+  // and that is followed by a NUL byte as a std::string's text is (scanners read the byte
+  // after the line): the highlighter reads it in place instead of copying it. For the
+  // multi-language highlighter handing a language the end of its own copy of a line.
+  void SetLineBorrowed(std::string_view NewValue, int32_t LineNumber) {
+    TScopedValue Borrow(FBorrowLine, true);
+    SetLine(NewValue, LineNumber);
+  }
   virtual void SetRange(TKlvRange Value) {}
   virtual void ResetRange() {}
   virtual bool UseUserSettings(int32_t SettingIndex) { return false; }
@@ -228,6 +237,10 @@ class TKlvCustomHighlighter : private klv::editor::THighlighterCore, public TCom
   // Copies the line into the highlighter and returns a view of the copy, valid until
   // the next KeepLine.
   std::string_view KeepLine(std::string_view NewValue) {
+    if (FBorrowLine) {
+      if (FLineCopy.capacity() > 64) std::string().swap(FLineCopy);  // a copy of a long line goes
+      return NewValue;
+    }
     FLineCopy.assign(NewValue.data(), NewValue.size());
     return FLineCopy;
   }
@@ -237,6 +250,7 @@ class TKlvCustomHighlighter : private klv::editor::THighlighterCore, public TCom
   TKlvCharSet FWordBreakChars;
   std::string FDefaultFilter;
   std::string FLineCopy;
+  bool FBorrowLine = false;  // inside SetLineBorrowed
 };
 
 // The default word-break characters: ! " ' ( ) * + , - . / : ; = ? [ \ ] ^ { | }

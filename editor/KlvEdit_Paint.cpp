@@ -16,8 +16,8 @@ constexpr char kPilcrow = char(0xB6);
 constexpr char kTabGlyph = char(0xBB);
 
 struct TRun {
-  int32_t Col;       // first display column of the run in the row (1-based, relative to the row)
-  std::string Text;  // expanded characters
+  int32_t Col;            // first display column of the run in the row (1-based, relative to the row)
+  std::string_view Text;  // expanded characters: a view of the painted line, never a copy of it
   TColor FG, BG;
   int32_t Style;
 };
@@ -349,8 +349,42 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
   std::vector<TRun> Runs;
 
   for (int32_t Line = FirstLine; Line <= LastLine; ++Line) {
-    const std::string Expanded = FLines->GetExpandedString(Line - 1);
+    // A line without tabs is painted from the buffer itself, and of a line with tabs only
+    // the painted columns are expanded (all of them under word wrap, whose rows may start
+    // anywhere): a very long line is never copied whole. Expanded starts at the 0-based
+    // expanded column ExpandedBase; ExpandedLength is the whole line's.
     const std::string_view Raw = FLines->GetLineView(Line - 1);
+    const bool HasTabs = Raw.find('\t') != std::string_view::npos;
+    std::string ExpandedCopy;
+    int32_t ExpandedBase = 0;
+    int64_t ExpandedLength = int64_t(Raw.size());
+    if (HasTabs && FWordWrap) {
+      ExpandedCopy = FLines->GetExpandedString(Line - 1);
+      ExpandedLength = int64_t(ExpandedCopy.size());
+    } else if (HasTabs) {
+      // The same cells as the buffer's expansion: a tab fills its cells up to the next stop
+      // with tab characters (one blank at widths below 2).
+      auto Cells = [this](char Ch, int64_t X) -> int64_t {
+        return Ch == '\t' && FTabWidth > 1 ? FTabWidth - X % FTabWidth : 1;
+      };
+      const int64_t From = int64_t(FirstCol) - 1, To = int64_t(LastCol) + 1;
+      int64_t X = 0;
+      size_t I = 0;
+      for (; I < Raw.size() && X + Cells(Raw[I], X) <= From; ++I) X += Cells(Raw[I], X);
+      ExpandedBase = int32_t(std::min<int64_t>(X, INT32_MAX));
+      for (; I < Raw.size() && X < To; ++I) {
+        const int64_t N = Cells(Raw[I], X);
+        if (Raw[I] == '\t')
+          ExpandedCopy.append(size_t(N), FTabWidth > 1 ? '\t' : ' ');
+        else
+          ExpandedCopy += Raw[I];
+        X += N;
+      }
+      if (ShowSpecial)
+        for (; I < Raw.size(); ++I) X += Cells(Raw[I], X);
+      ExpandedLength = X;
+    }
+    const std::string_view Expanded = HasTabs ? std::string_view(ExpandedCopy) : Raw;
     const bool CaretLine = Line == FCaret.Line;
     TColor BG = CaretLine && FActiveLineColor != clNone ? FActiveLineColor : ColEditorBG();
     if (!(CaretLine && FActiveLineColor != clNone) && FActiveLineColor != clNone) {
@@ -370,7 +404,7 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
     }
     // The line's runs over its expanded columns (1-based), before cutting into rows.
     Runs.clear();
-    auto AddRun = [&](int32_t Col, std::string Text, TColor TFG, TColor TBG, int32_t Style) {
+    auto AddRun = [&](int32_t Col, std::string_view Text, TColor TFG, TColor TBG, int32_t Style) {
       if (TBG == clNone || (CaretLine && FActiveLineColor != clNone)) TBG = BG;
       if (TFG == clNone) TFG = FG;
       if (!Runs.empty()) {
@@ -380,21 +414,32 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
             Last.Style == Style || (!(Last.Style & StyleIndexUnderline) && !(Style & StyleIndexUnderline) && Blanks);
         const bool ColoursJoin =
             (Special && !FOptions.Contains(eoSpecialLineDefaultFg)) || (Last.BG == TBG && (Last.FG == TFG || Blanks));
-        if (SameStyle && ColoursJoin && Last.Col + int32_t(Last.Text.size()) == Col) {
-          Last.Text += Text;
+        // Neighbouring runs are neighbouring views of the line: joined, they view both.
+        if (SameStyle && ColoursJoin && Last.Col + int32_t(Last.Text.size()) == Col &&
+            Last.Text.data() + Last.Text.size() == Text.data()) {
+          Last.Text = std::string_view(Last.Text.data(), Last.Text.size() + Text.size());
           return;
         }
       }
-      Runs.push_back(TRun{Col, std::move(Text), TFG, TBG, Style});
+      Runs.push_back(TRun{Col, Text, TFG, TBG, Style});
     };
     // Expanded column of each raw character (for highlighter tokens).
+    // Tokens come in order, so the walk goes on from where the last one ended instead of
+    // starting at the line's beginning for each (which made a long line with tabs paint in
+    // quadratic time).
+    int32_t WalkIndex = 0;
+    int64_t WalkCol = 0;                    // 0-based expanded column of Raw[WalkIndex]
     auto ColOfChar = [&](int32_t Index0) {  // 0-based raw index -> 1-based expanded column
-      if (Expanded.size() == Raw.size()) return Index0 + 1;
-      return CaretColumnOf(Index0 + 1, Line);
+      if (!HasTabs) return Index0 + 1;
+      if (Index0 < WalkIndex) WalkIndex = 0, WalkCol = 0;
+      const int32_t Inside = std::min(Index0, int32_t(Raw.size()));
+      for (; WalkIndex < Inside; ++WalkIndex)
+        WalkCol += Raw[size_t(WalkIndex)] == '\t' ? FTabWidth - WalkCol % FTabWidth : 1;
+      return int32_t(std::min<int64_t>(WalkCol + std::max(0, Index0 - Inside) + 1, INT32_MAX));
     };
     TColor EolFG = FG, EolBG = BG;
     if (!FHighlighter) {
-      if (!Expanded.empty()) AddRun(1, Expanded, FG, BG, FontStyle);
+      if (!Expanded.empty()) AddRun(ExpandedBase + 1, Expanded, FG, BG, FontStyle);
     } else {
       if (Line == 1)
         FHighlighter->ResetRange();
@@ -408,12 +453,18 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
         const int32_t Col1 = ColOfChar(Pos), Col2 = ColOfChar(Pos + int32_t(Tok.size()));
         TKlvHighlighterAttributes* A = FHighlighter->GetTokenAttribute();
         LastAttr = A;
-        if (Col2 > Col1) {
-          const std::string Text = Expanded.substr(size_t(Col1 - 1), size_t(Col2 - Col1));
+        // Without word wrap only the tokens in the painted columns make runs: a long line
+        // of short tokens would otherwise need a run record for each of them.
+        const bool Shown = FWordWrap || (Col2 > FirstCol && Col1 <= LastCol + 1);
+        // The token's columns that Expanded holds.
+        const int32_t C1 = std::max(Col1, ExpandedBase + 1);
+        const int32_t C2 = int32_t(std::min<int64_t>(Col2, int64_t(ExpandedBase) + 1 + int64_t(Expanded.size())));
+        if (C2 > C1 && Shown) {
+          const std::string_view Text = Expanded.substr(size_t(C1 - 1 - ExpandedBase), size_t(C2 - C1));
           if (A)
-            AddRun(Col1, Text, A->GetForeground(), A->GetBackground(), A->GetIntegerStyle());
+            AddRun(C1, Text, A->GetForeground(), A->GetBackground(), A->GetIntegerStyle());
           else
-            AddRun(Col1, Text, FG, BG, FontStyle);
+            AddRun(C1, Text, FG, BG, FontStyle);
         }
         FHighlighter->NextToken();
       }
@@ -425,7 +476,10 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
         if (EA->GetBackground() != clNone && !(CaretLine && FActiveLineColor != clNone)) EolBG = EA->GetBackground();
       }
     }
-    if (ShowSpecial) Runs.push_back(TRun{int32_t(Expanded.size()) + 1, std::string(1, kPilcrow), EolFG, EolBG, 0});
+    static constexpr char Pilcrow[] = {kPilcrow};
+    if (ShowSpecial)
+      Runs.push_back(TRun{int32_t(std::min<int64_t>(ExpandedLength, INT32_MAX - 1)) + 1, std::string_view(Pilcrow, 1),
+                          EolFG, EolBG, 0});
 
     // Rows of the line.
     const int32_t LineFirstRow = LineToRow(Line);
@@ -467,12 +521,14 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
         const int32_t Y = (Row - FTopLine) * FTextHeight;
         const TRect RowRect{AClip.left, Y, AClip.right, Y + FTextHeight};
         // Draws display columns [From, To) of a text piece whose first column is Col.
-        auto DrawPiece = [&](const std::string& Text, int32_t Col, int32_t From, int32_t To, TColor PFG, TColor PBG,
+        auto DrawPiece = [&](std::string_view Text, int32_t Col, int32_t From, int32_t To, TColor PFG, TColor PBG,
                              int32_t Style) {
+          // Only the columns the row shows are drawn: the rest would be clipped anyway, and
+          // a piece of a very long line would cost memory many times its length.
           From = std::max(From, Col);
-          To = std::min(To, Col + int32_t(Text.size()));
+          To = std::min({To, Col + int32_t(Text.size()), RowLast + 1});
           if (To <= From) return;
-          std::string Piece = Text.substr(size_t(From - Col), size_t(To - From));
+          std::string Piece(Text.substr(size_t(From - Col), size_t(To - From)));
           for (char& Ch : Piece) {
             if (Ch == '\t')
               Ch = ' ';
@@ -518,15 +574,15 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
         for (const TRun& Run : Runs) {
           // The run in this row's display columns.
           int32_t Col = Run.Col - (RowStartCol - 1);
-          std::string Text = Run.Text;
+          std::string_view Text = Run.Text;
           if (FWordWrap) {
             const int32_t RowEndCol = LastRowOfLine ? INT32_MAX : RowLen + 1;
             if (Col + int32_t(Text.size()) <= 1 || Col >= RowEndCol) continue;
             if (Col < 1) {
-              Text.erase(0, size_t(1 - Col));
+              Text.remove_prefix(size_t(1 - Col));
               Col = 1;
             }
-            if (Col + int32_t(Text.size()) > RowEndCol) Text.resize(size_t(RowEndCol - Col));
+            if (Col + int32_t(Text.size()) > RowEndCol) Text = Text.substr(0, size_t(RowEndCol - Col));
           } else if (Col > RowLast) {
             break;
           }

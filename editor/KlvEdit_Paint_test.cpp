@@ -171,6 +171,45 @@ TEST_F(KlvEditPaintTest, VisibleBlanksAndTabs) {
   EXPECT_EQ(Ink(8, 1, Win), 0);
 }
 
+TEST_F(KlvEditPaintTest, ScrolledLineWithTabsPaintsLikeItsBlanks) {
+  // Only the columns that show are expanded: wherever the left edge falls (inside a tab,
+  // on its stop, inside the text) the row looks as the same line written with blanks.
+  Edit->SetTabWidth(4);
+  std::string Tabs, Blanks;
+  for (int I = 0; I < 30; ++I) {
+    Tabs += "ab\tcd\t";
+    Blanks += "ab  cd  ";
+  }
+  auto Row = [this] {
+    std::vector<uint32_t> P;
+    for (int Y = 0; Y < Edit->GetLineHeight(); ++Y)
+      for (int X = 0; X < Edit->GetClientWidth(); ++X) P.push_back(pt::ClientPixel(Edit->GetHandle(), X, Y));
+    return P;
+  };
+  for (int Left : {1, 2, 3, 4, 7, 50, 200}) {
+    SCOPED_TRACE(Left);
+    Show(Tabs);
+    Edit->SetLeftChar(Left);
+    Pump();
+    const std::vector<uint32_t> WithTabs = Row();
+    Show(Blanks);
+    Edit->SetLeftChar(Left);
+    Pump();
+    EXPECT_TRUE(WithTabs == Row());
+  }
+  // The line end's mark stands after the whole expanded line, also when scrolled there.
+  TKlvEditorOptions O = Edit->GetOptions();
+  O.Include(eoShowSpecialChars);
+  Edit->SetOptions(O);
+  Show(Tabs);
+  Edit->SetLeftChar(200);
+  Pump();
+  const uint32_t Win = Rgb(clWindow);
+  const int End = 30 * 8 + 1 - 199;  // the pilcrow's visible cell
+  EXPECT_GT(Ink(End, 1, Win), 0);
+  EXPECT_EQ(Ink(End + 1, 1, Win), 0);
+}
+
 TEST_F(KlvEditPaintTest, WrappedSelectionCoversTheRows) {
   Edit->SetWordWrap(true);
   Show(std::string(100, 'q'));

@@ -394,9 +394,9 @@ void TKlvMultiKlv::Search(TMarkerSearch& S, const TScheme::TMarkerExpr& M, int32
       S.Budget -= static_cast<int64_t>(Rest.size()) / MarkerRestBytesPerStep + 1;
       S.LineIsInput = false;
       Base = Origin;
-      Found = R.ExecInput(Rest);
+      Found = R.ExecView(Rest);
     } else {
-      if (!S.LineIsInput) R.SetInputString(FLine);
+      if (!S.LineIsInput) R.SetInputView(FLine);  // read in place: no copy per scheme
       S.LineIsInput = true;
       Found = R.ExecFrom(Origin + 1);
     }
@@ -527,7 +527,14 @@ void TKlvMultiKlv::NextToken() {
   // segment's first token was empty).
   TKlvCustomHighlighter* H = InCharge();
   FSegmentStarted = true;
-  H->SetLine(Segment(FRun), FLineNumber);
+  // A segment that runs to the end of our copy of the line ends where the copy's NUL
+  // does, as a scanner expects of its line: the language reads it in place (a long line
+  // is then not copied twice). Other segments are copied.
+  const std::string_view Piece = Segment(FRun);
+  if (Piece.data() + Piece.size() == FLine.data() + FLine.size())
+    H->SetLineBorrowed(Piece, FLineNumber);
+  else
+    H->SetLine(Piece, FLineNumber);
   FSegmentBase = Passed ? std::min(Passed->StartPos + Passed->Len - 1, LineLen) : 0;
   FTokenPos = FSegmentBase + H->GetTokenPos();
   FRun = FTokenPos + H->GetTokenLength() + 1;

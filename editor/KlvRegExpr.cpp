@@ -172,7 +172,11 @@ const std::string& TRegExpr::GetInputString() const {
 
 void TRegExpr::SetInputString(std::string_view Value) {
   if (Value.size() > size_t(INT32_MAX - 2)) Value = Value.substr(0, size_t(INT32_MAX - 2));
-  FInput.assign(Value);
+  if (Value.empty())
+    std::string().swap(FInput);  // gives back the memory of a long input
+  else
+    FInput.assign(Value);
+  FInputView = FInput;
   FHasInput = true;
   FReqPos = FReqAbsentFrom = FReqFrom = -1;
   for (auto& S : FStart) S = -1;
@@ -181,6 +185,16 @@ void TRegExpr::SetInputString(std::string_view Value) {
 
 bool TRegExpr::ExecInput(std::string_view Text) {
   SetInputString(Text);
+  return ExecFrom(1);
+}
+
+void TRegExpr::SetInputView(std::string_view Text) {
+  SetInputString(std::string_view());
+  FInputView = Text.substr(0, std::min(Text.size(), size_t(INT32_MAX - 2)));
+}
+
+bool TRegExpr::ExecView(std::string_view Text) {
+  SetInputView(Text);
   return ExecFrom(1);
 }
 
@@ -228,9 +242,9 @@ bool TRegExpr::ExecFrom(int32_t Offset) {
   PrepareProgram();
   if (!FHasInput) Error(1005);
   if (Offset < 1) Error(1006);
-  const int32_t Len = int32_t(FInput.size());
+  const int32_t Len = int32_t(FInputView.size());
   if (Offset > Len + 1) return false;
-  FIn = FInput.data();
+  FIn = FInputView.data();
   FLen = Len;
   FSteps = 0;
   const int32_t From = Offset - 1;
@@ -387,7 +401,7 @@ int32_t TRegExpr::GetMatchLen(int32_t Index) const {
 std::string TRegExpr::GetMatch(int32_t Index) const {
   const int32_t Pos = GetMatchPos(Index), Len = GetMatchLen(Index);
   if (Pos < 0 || Len <= 0) return std::string();
-  return FInput.substr(size_t(Pos - 1), size_t(Len));
+  return std::string(FInputView.substr(size_t(Pos - 1), size_t(Len)));
 }
 
 std::string TRegExpr::Substitute(std::string_view Template) {
@@ -399,7 +413,7 @@ std::string TRegExpr::Substitute(std::string_view Template) {
   auto Append = [&](int64_t Group) {
     if (Group < 0 || Group >= kSubExpressions) return;
     if (FStart[Group] < 0 || FEnd[Group] < FStart[Group]) return;
-    Result.append(FInput, size_t(FStart[Group]), size_t(FEnd[Group] - FStart[Group]));
+    Result.append(FInputView.substr(size_t(FStart[Group]), size_t(FEnd[Group] - FStart[Group])));
   };
   size_t I = 0;
   while (I < N) {

@@ -190,6 +190,13 @@ class TRegExpr {
   const std::string& GetInputString() const;
   void SetInputString(std::string_view Value);
   bool ExecInput(std::string_view Text);
+  // ExecInput on the caller's text without copying it (a scanner that needs only where
+  // the match is, over a line that may be very long). Until the next input the text must
+  // stay alive; GetInputString is then empty, while positions, lengths, GetMatch and
+  // ExecNext read the caller's text.
+  bool ExecView(std::string_view Text);
+  // The input of ExecView without running it: later ExecFrom calls read the caller's text.
+  void SetInputView(std::string_view Text);
   bool ExecFrom(int32_t Offset);
   // The same, but a match that is empty at Offset itself is not taken: the matcher goes
   // on to the next alternative there, then to the following positions.
@@ -253,6 +260,7 @@ class TRegExpr {
   int32_t FLastError = 0;
 
   std::string FInput;
+  std::string_view FInputView;  // what matching reads: FInput, or the text of ExecView
   bool FHasInput = false;
   // Where the required literal was last seen in the input (-1 unknown), and the offset
   // from which it is known to be absent (-1 unknown).

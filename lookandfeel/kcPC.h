@@ -116,6 +116,12 @@ class TkcTab : public TPersistent {
   int32_t Width = 0;
   TRect Correction{0, 0, 0, 0};
   int32_t Row = 0;
+  // The display caption's text width as last measured, with the caption and the font it
+  // was measured in: a layout measures again only the tabs whose caption or font changed
+  // (a strip of thousands of tabs is laid out on every change).
+  std::string MeasuredCaption;
+  LOGFONTA MeasuredFont{};
+  int32_t MeasuredTextWidth = -1;
   // A bitmap the painter may keep for the tab; freed whenever the tab is re-measured.
   std::unique_ptr<TBitmap> CacheBitmap;
   std::unique_ptr<TBitmap> RotationBitmap;

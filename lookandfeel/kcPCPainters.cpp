@@ -2,6 +2,7 @@
 #include "lookandfeel/kcPCPainters.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lookandfeel/kcLookAndFeels.h"
 #include "lookandfeel/kdThemeManager.h"
@@ -160,6 +161,18 @@ TkcCanvas* MeasureCanvas(TkcCustomTabControl* C) {
 
 TkcCanvas* TkcPCStandardPainter::MeasureCanvas() const { return ::MeasureCanvas(FControl); }
 
+int32_t TkcPCStandardPainter::CaptionTextWidth(TkcTab* Tab) const {
+  const std::string& D = Tab->GetDisplayCaption();
+  const LOGFONTA Font = FControl->GetFont()->GetLogFont();
+  if (Tab->MeasuredTextWidth < 0 || Tab->MeasuredCaption != D ||
+      std::memcmp(&Tab->MeasuredFont, &Font, sizeof(Font)) != 0) {
+    Tab->MeasuredTextWidth = MeasureCanvas()->TextWidth(D);
+    Tab->MeasuredCaption = D;
+    Tab->MeasuredFont = Font;
+  }
+  return Tab->MeasuredTextWidth;
+}
+
 int32_t TkcPCStandardPainter::GetMinTabHeight() { return FamilyOf(Family()).MinTabHeight; }
 
 TPoint TkcPCStandardPainter::GetTabsGap() { return FamilyOf(Family()).Gap; }
@@ -192,7 +205,7 @@ int32_t TkcPCStandardPainter::CalculateTabNormalWidth(TkcTab* Tab) {
   FControl->GetPCImages()->GetImageSize(W, H);
   int32_t Result = W > 0 ? W + 2 * FControl->GetImageBorder() + 6 : 0;
   const std::string& D = Tab->GetDisplayCaption();
-  Result += D.empty() ? 12 : MeasureCanvas()->TextWidth(D) + 12;
+  Result += D.empty() ? 12 : CaptionTextWidth(Tab) + 12;
   return std::max(Result, GetMinTabWidth());
 }
 

@@ -178,6 +178,9 @@ class TkcPCStandardPainter : public TkcPCCustomPainter {
   std::string ShortenCaption(const std::string& Caption, int32_t Available);
   // A canvas with the control's font for measuring text.
   TkcCanvas* MeasureCanvas() const;
+  // The width of the tab's display caption in the control's font (kept in the tab until
+  // either changes).
+  int32_t CaptionTextWidth(TkcTab* Tab) const;
 
   std::vector<TNavigatorButtonRecord> FButtons;
   TRect FNavigatorArea{0, 0, 0, 0};

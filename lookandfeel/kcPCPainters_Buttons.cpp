@@ -221,7 +221,7 @@ int32_t TkcPCFlatPainter::CalculateTabNormalWidth(TkcTab* Tab) {
   if (D.empty()) {
     Result += 12;
   } else {
-    Result += MeasureCanvas()->TextWidth(D) + 9;
+    Result += CaptionTextWidth(Tab) + 9;
   }
   return std::max(Result, Min);
 }

@@ -356,6 +356,28 @@ TEST_F(TabTest, SingleLineThatFitsHasNoNavigatorAndStartsAtTheFirstTab) {
   EXPECT_EQ(C->GetTabs()->GetTab(2)->Left, 102);
 }
 
+TEST_F(TabTest, MeasuredWidthsFollowTheCaptionAndTheFont) {
+  // Each painter family measures captions; a tab keeps its measure only while its caption
+  // and the control's font stay the same.
+  for (TkcPCStyleID Style : {TkcPCStyleID(1), TkcPCStyleID(2), TkcPCStyleID(5)}) {
+    SCOPED_TRACE(int(Style));
+    TkcTabControl* C = Make(600, 120, {"short", "a much longer caption"});
+    C->SetStyle(Style);
+    C->RequestLayout();
+    TkcTab* T = C->GetTabs()->GetTab(0);
+    const int32_t Short = T->Width;
+    T->SetCaption("a much longer caption");
+    C->RequestLayout();
+    EXPECT_GT(T->Width, Short);
+    EXPECT_EQ(T->Width, C->GetTabs()->GetTab(1)->Width);
+    const int32_t Before = T->Width;
+    C->GetFont()->SetSize(C->GetFont()->GetSize() * 2);
+    C->RequestLayout();
+    EXPECT_GT(T->Width, Before);
+    TObject::Free(C);
+  }
+}
+
 TEST_F(TabTest, NavigatorButtonsFollowTheOptions) {
   struct Row {
     const char* Name;
