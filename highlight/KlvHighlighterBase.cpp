@@ -1,9 +1,6 @@
 // The scanner machinery shared by the language highlighters.
 #include "highlight/KlvHighlighterBase.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "platform/win32_kernel.h"
 
 namespace klv::highlight {
@@ -74,15 +71,12 @@ void TKlvScanHighlighter::AddAttributes(std::initializer_list<TKlvHighlighterAtt
 }
 
 void TKlvScanHighlighter::StartLine(std::string_view NewValue, int32_t LineNumber) {
-  // The highlighter's own copy, ended by a NUL byte. The multi-language highlighter
-  // hands over a piece of a line between each pair of markers, so this stays a plain
-  // copy into a buffer that only ever grows.
-  const size_t N = NewValue.size();
-  if (FCopy.size() < N + 1) FCopy.resize(std::max(N + 1, 2 * FCopy.size()));
-  if (N > 0) std::memmove(FCopy.data(), NewValue.data(), N);
-  FCopy[N] = 0;
-  FLine = reinterpret_cast<const uint8_t*>(FCopy.data());
-  FLen = static_cast<int32_t>(N);
+  // The highlighter's own copy, ended by a NUL byte (its buffer only grows while pieces
+  // of lines come in), or the caller's text where the multi-language highlighter lends
+  // the end of its own copy of a long line.
+  const std::string_view Line = KeepLine(NewValue);
+  FLine = reinterpret_cast<const uint8_t*>(Line.data());
+  FLen = static_cast<int32_t>(Line.size());
   FLineNumber = LineNumber;
   FRun = 0;
   FTokenPos = 0;

@@ -204,7 +204,6 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
   static const TByteFlags& Blanks();
   static const TByteFlags& BlanksNoTab();
 
-  std::vector<char> FCopy;  // the current line (StartLine)
   const uint8_t* FLine = reinterpret_cast<const uint8_t*>("");
   int32_t FLen = 0;
   int32_t FRun = 0;
