@@ -180,7 +180,7 @@ std::string LongLine(size_t Length) {
 
 // A document of three short lines around one long line, word wrap on.
 struct TWrapped : THost {
-  explicit TWrapped(size_t Length) {
+  TWrapped(size_t Length, bool Highlighted) : THost(Highlighted) {
     Edit->GetLines()->SetText("<p>before</p>\n" + LongLine(Length) + "\n<p>after</p>\n");
     Edit->SetWordWrap(true);
     Paint();
@@ -188,10 +188,10 @@ struct TWrapped : THost {
 };
 
 // Up from the end of the long line, then Down back to it, each repainted; the time is
-// per key. Argument: the line's length.
+// per key. Arguments: the line's length, highlighter (1) or none (0).
 void BM_WrapUpAtEnd(benchmark::State& State) {
   const int32_t Length = int32_t(State.range(0));
-  TWrapped W{size_t(Length)};
+  TWrapped W{size_t(Length), State.range(1) != 0};
   W.Edit->SetCaretXY(BufferCoord(Length + 1, 2));
   W.Edit->EnsureCursorPosVisible();
   W.Paint();
@@ -204,13 +204,19 @@ void BM_WrapUpAtEnd(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * 2);
   if (W.Edit->GetCaretY() != 2) State.SkipWithError("caret left the long line");
 }
-BENCHMARK(BM_WrapUpAtEnd)->Arg(5000)->Arg(5000000)->ArgNames({"length"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WrapUpAtEnd)
+    ->Args({5000, 0})
+    ->Args({5000000, 0})
+    ->Args({5000, 1})
+    ->Args({5000000, 1})
+    ->ArgNames({"length", "highlighter"})
+    ->Unit(benchmark::kMicrosecond);
 
 // A character typed and taken back with Backspace, each repainted, at the end (0) or in
-// the middle (1) of the long line; the time is per key.
+// the middle (1) of the long line, highlighter (1) or none (0); the time is per key.
 void BM_WrapTyping(benchmark::State& State) {
   const int32_t Length = int32_t(State.range(0));
-  TWrapped W{size_t(Length)};
+  TWrapped W{size_t(Length), State.range(2) != 0};
   const int32_t Char = State.range(1) ? Length / 2 : Length + 1;
   W.Edit->SetCaretXY(BufferCoord(Char, 2));
   W.Edit->EnsureCursorPosVisible();
@@ -226,11 +232,8 @@ void BM_WrapTyping(benchmark::State& State) {
   if (W.Edit->GetCaretXY() != BufferCoord(Char, 2)) State.SkipWithError("caret moved");
 }
 BENCHMARK(BM_WrapTyping)
-    ->Args({5000, 0})
-    ->Args({5000000, 0})
-    ->Args({5000, 1})
-    ->Args({5000000, 1})
-    ->ArgNames({"length", "middle"})
+    ->ArgsProduct({{5000, 5000000}, {0, 1}, {0, 1}})
+    ->ArgNames({"length", "middle", "highlighter"})
     ->Unit(benchmark::kMicrosecond);
 
 int ReplaceFile(int argc, char** argv) {

@@ -22,6 +22,26 @@ KLV_CLASS_IMPL(TKlvEditStringList)
 
 namespace {
 
+// Bytes A and B share at their start / at their end, compared a block at a time.
+size_t CommonPrefix(std::string_view A, std::string_view B) {
+  constexpr size_t Block = 4096;
+  const size_t N = std::min(A.size(), B.size());
+  size_t I = 0;
+  while (I + Block <= N && std::memcmp(A.data() + I, B.data() + I, Block) == 0) I += Block;
+  while (I < N && A[I] == B[I]) ++I;
+  return I;
+}
+
+size_t CommonSuffix(std::string_view A, std::string_view B) {
+  constexpr size_t Block = 4096;
+  const size_t N = std::min(A.size(), B.size());
+  size_t I = 0;
+  while (I + Block <= N && std::memcmp(A.data() + A.size() - I - Block, B.data() + B.size() - I - Block, Block) == 0)
+    I += Block;
+  while (I < N && A[A.size() - 1 - I] == B[B.size() - 1 - I]) ++I;
+  return I;
+}
+
 constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
 constexpr const char* SCapacityBelowCount = "Stringlist capacity cannot be smaller than count";
 
@@ -325,15 +345,41 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
   CheckIndex(Index);
   WithUpdate(*this, [&] {
     TKlvEditStringRec& R = FList[Index];
+    // A long line without tabs that gets none: where it changed, and its length is
+    // known without measuring it again.
+    const std::string_view Old(R.FText != nullptr ? R.FText : "", size_t(R.FLength));
+    bool Known = false;
+    if (std::max(Old.size(), S.size()) >= size_t(PutChangeMinLength) && R.FFlags.Contains(lfHasNoTabs) &&
+        !R.FFlags.Contains(lfLengthUnknown)) {
+      const size_t Prefix = CommonPrefix(Old, S);
+      const size_t Suffix = CommonSuffix(Old.substr(Prefix), std::string_view(S).substr(Prefix));
+      if (std::string_view(S).substr(Prefix, S.size() - Suffix - Prefix).find('\t') == std::string_view::npos) {
+        Known = true;
+        FPutChange = TPutChange{Index, int32_t(Prefix), int32_t(Old.size() - Suffix), int32_t(S.size() - Suffix)};
+      }
+    }
     SetRecText(R, S);
-    R.FFlags.Exclude(lfHasTabs);
-    R.FFlags.Exclude(lfHasNoTabs);
-    R.FFlags.Include(lfLengthUnknown);
-    R.FExpandedLength = -1;
+    if (Known) {
+      R.FExpandedLength = R.FLength;  // still no tab
+    } else {
+      R.FFlags.Exclude(lfHasTabs);
+      R.FFlags.Exclude(lfHasNoTabs);
+      R.FFlags.Include(lfLengthUnknown);
+      R.FExpandedLength = -1;
+    }
     FIndexOfLongestLine = -1;
     RaiseLongestBound(R);
+    TScopeExit Forget([this] { FPutChange.Index = -1; });
     OnPut(this, Index, 1);
   });
+}
+
+bool TKlvEditStringList::GetPutChange(int32_t Index, int32_t& Prefix, int32_t& OldEnd, int32_t& NewEnd) const {
+  if (Index < 0 || Index != FPutChange.Index) return false;
+  Prefix = FPutChange.Prefix;
+  OldEnd = FPutChange.OldEnd;
+  NewEnd = FPutChange.NewEnd;
+  return true;
 }
 
 TObject* TKlvEditStringList::GetObject(int32_t Index) const {

@@ -113,6 +113,50 @@ const LoadCase kLoadCases[] = {
     {"a\rb\r", false, {"a", "b", ""}, lbsCR, "a\rb\r"},
 };
 
+// While a Put of a long line without tabs is reported, the buffer tells which part of
+// it changed (so that word wrap need not look at the whole line); a short line, a line
+// with tabs, or one that gets a tab tells nothing, and nothing is told after the report.
+TEST(KlvEditStringList, PutOfALongLineTellsWhereItChanged) {
+  const std::string Long = std::string(3000, 'a') + std::string(3000, 'b');
+  struct Case {
+    const char* Name;
+    std::string Before, After;
+    bool Told;
+    int32_t Prefix, OldEnd, NewEnd;
+  } Cases[] = {
+      {"a character typed in the middle", Long, Long.substr(0, 3000) + "x" + Long.substr(3000), true, 3000, 3000, 3001},
+      {"a character taken from the middle", Long, Long.substr(0, 2999) + Long.substr(3000), true, 2999, 3000, 2999},
+      {"the last character replaced", Long, Long.substr(0, 5999) + "z", true, 5999, 6000, 6000},
+      {"a run repeated by the insertion", Long, Long.substr(0, 10) + "a" + Long.substr(10), true, 3000, 3000, 3001},
+      {"the same text", Long, Long, true, 6000, 6000, 6000},
+      {"a tab typed", Long, Long.substr(0, 10) + "\t" + Long.substr(10), false, 0, 0, 0},
+      {"a line with a tab", "\t" + Long, "\t" + Long + "x", false, 0, 0, 0},
+      {"a short line", "abc", "abxc", false, 0, 0, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList L;
+    Fill(L, {"first", C.Before});
+    L.GetExpandedLength(1);  // measured, as word wrap and painting measure it
+    bool Told = false;
+    int32_t Prefix = -1, OldEnd = -1, NewEnd = -1;
+    L.OnPut = [&](TObject*, int32_t Index, int32_t) { Told = L.GetPutChange(Index, Prefix, OldEnd, NewEnd); };
+    L.Put(1, C.After);
+    EXPECT_EQ(Told, C.Told);
+    if (C.Told) {
+      EXPECT_EQ(Prefix, C.Prefix);
+      EXPECT_EQ(OldEnd, C.OldEnd);
+      EXPECT_EQ(NewEnd, C.NewEnd);
+    }
+    EXPECT_FALSE(L.GetPutChange(1, Prefix, OldEnd, NewEnd));
+    // The length it keeps is the one measuring the new text gives.
+    TKlvEditStringList Measured;
+    Fill(Measured, {C.After});
+    EXPECT_EQ(L.GetExpandedLength(1), Measured.GetExpandedLength(0));
+    EXPECT_EQ(L.GetLineFlags(1), Measured.GetLineFlags(0));
+  }
+}
+
 TEST(KlvEditStringListLoad, SplitsDetectsTheStyleAndSavesItBack) {
   int N = 0;
   for (const LoadCase& C : kLoadCases) {
