@@ -349,8 +349,25 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
   std::vector<TRun> Runs;
 
   for (int32_t Line = FirstLine; Line <= LastLine; ++Line) {
-    const std::string Expanded = FLines->GetExpandedString(Line - 1);
+    // A line without tabs is its own expanded form: a very long one is not copied.
     const std::string_view Raw = FLines->GetLineView(Line - 1);
+    std::string ExpandedCopy;
+    std::string_view Expanded = Raw;
+    if (!LineHasNoTabs(Line)) {
+      ExpandedCopy = FLines->GetExpandedString(Line - 1);
+      Expanded = ExpandedCopy;
+    }
+    // The rows of the line, and the ones of them in view with the expanded columns
+    // [ViewFrom, ViewTo) they show (with word wrap a very long line has many rows).
+    const int32_t LineFirstRow = LineToRow(Line);
+    const int32_t RowCount = FWordWrap && Line <= FWordWrap->LineCount() ? FWordWrap->RowsOfLine(Line - 1) : 1;
+    const int32_t FirstR = std::clamp(aFirstRow - LineFirstRow, 0, RowCount - 1);
+    const int32_t LastR = std::clamp(aLastRow - LineFirstRow, FirstR, RowCount - 1);
+    auto RowStart = [&](int32_t R) {  // expanded column where row R of the line starts
+      return R == 0 ? 1 : FWordWrap->DisplayToBufferPos(DisplayCoord(1, LineFirstRow + R)).Char;
+    };
+    const int32_t ViewFrom = RowStart(FirstR);
+    const int32_t ViewTo = LastR == RowCount - 1 ? int32_t(Expanded.size()) + 1 : RowStart(LastR + 1);
     const bool CaretLine = Line == FCaret.Line;
     TColor BG = CaretLine && FActiveLineColor != clNone ? FActiveLineColor : ColEditorBG();
     if (!(CaretLine && FActiveLineColor != clNone) && FActiveLineColor != clNone) {
@@ -394,7 +411,9 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
     };
     TColor EolFG = FG, EolBG = BG;
     if (!FHighlighter) {
-      if (!Expanded.empty()) AddRun(1, Expanded, FG, BG, FontStyle);
+      if (ViewTo > ViewFrom && !Expanded.empty())
+        AddRun(ViewFrom, std::string(Expanded.substr(size_t(ViewFrom - 1), size_t(ViewTo - ViewFrom))), FG, BG,
+               FontStyle);
     } else {
       if (Line == 1)
         FHighlighter->ResetRange();
@@ -409,7 +428,7 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
         TKlvHighlighterAttributes* A = FHighlighter->GetTokenAttribute();
         LastAttr = A;
         if (Col2 > Col1) {
-          const std::string Text = Expanded.substr(size_t(Col1 - 1), size_t(Col2 - Col1));
+          const std::string Text(Expanded.substr(size_t(Col1 - 1), size_t(Col2 - Col1)));
           if (A)
             AddRun(Col1, Text, A->GetForeground(), A->GetBackground(), A->GetIntegerStyle());
           else
@@ -427,11 +446,9 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
     }
     if (ShowSpecial) Runs.push_back(TRun{int32_t(Expanded.size()) + 1, std::string(1, kPilcrow), EolFG, EolBG, 0});
 
-    // Rows of the line.
-    const int32_t LineFirstRow = LineToRow(Line);
-    const int32_t RowCount = FWordWrap && Line <= FWordWrap->LineCount() ? FWordWrap->RowsOfLine(Line - 1) : 1;
-    int32_t RowStartCol = 1;  // expanded column where the row starts
-    for (int32_t R = 0; R < RowCount; ++R) {
+    // Rows of the line in view.
+    int32_t RowStartCol = ViewFrom;  // expanded column where the row starts
+    for (int32_t R = FirstR; R <= LastR; ++R) {
       const int32_t Row = LineFirstRow + R;
       const int32_t RowLen = FWordWrap ? FWordWrap->GetRowLength(Row) : INT32_MAX;
       const bool LastRowOfLine = R == RowCount - 1;
@@ -515,22 +532,31 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
           }
         };
         int32_t Drawn = RowFirst;
-        for (const TRun& Run : Runs) {
+        // The runs are in column order: the first that reaches into the row is found by
+        // halving, and only the part of a run inside the row is taken.
+        const auto FirstRun = std::partition_point(Runs.begin(), Runs.end(), [&](const TRun& Run) {
+          return FWordWrap && Run.Col + int32_t(Run.Text.size()) <= RowStartCol;
+        });
+        for (auto It = FirstRun; It != Runs.end(); ++It) {
+          const TRun& Run = *It;
           // The run in this row's display columns.
           int32_t Col = Run.Col - (RowStartCol - 1);
-          std::string Text = Run.Text;
+          size_t Skip = 0, Take = Run.Text.size();
           if (FWordWrap) {
             const int32_t RowEndCol = LastRowOfLine ? INT32_MAX : RowLen + 1;
-            if (Col + int32_t(Text.size()) <= 1 || Col >= RowEndCol) continue;
+            if (Col >= RowEndCol) break;
+            if (Col + int32_t(Take) <= 1) continue;
             if (Col < 1) {
-              Text.erase(0, size_t(1 - Col));
+              Skip = size_t(1 - Col);
+              Take -= Skip;
               Col = 1;
             }
-            if (Col + int32_t(Text.size()) > RowEndCol) Text.resize(size_t(RowEndCol - Col));
+            if (Col + int32_t(Take) > RowEndCol) Take = size_t(RowEndCol - Col);
           } else if (Col > RowLast) {
             break;
           }
-          if (Col + int32_t(Text.size()) <= RowFirst) continue;
+          if (Col + int32_t(Take) <= RowFirst) continue;
+          const std::string Text = Run.Text.substr(Skip, Take);
           TColor UFG = Run.FG, UBG = Run.BG;
           if (Special) {
             UBG = SpecBG;
