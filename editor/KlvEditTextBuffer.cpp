@@ -159,6 +159,16 @@ void TKlvEditStringList::SetRecText(TKlvEditStringRec& Rec, std::string_view S) 
     throw EKlvEditStringList("Line too long: " + std::to_string(S.size()) + " bytes (at most " +
                              std::to_string(kMaxInt) + ")");
   char* P = nullptr;
+  if (!S.empty() && Rec.FOwnsText && S.size() >= size_t(PutChangeMinLength)) {
+    // A long line written again (a keystroke in it) keeps its block: no new pages to
+    // touch. S never points into the record's own text here (callers pass a copy).
+    P = static_cast<char*>(std::realloc(const_cast<char*>(Rec.FText), S.size()));
+    if (P == nullptr) throw std::bad_alloc();
+    std::memcpy(P, S.data(), S.size());
+    Rec.FText = P;
+    Rec.FLength = static_cast<int32_t>(S.size());
+    return;
+  }
   if (!S.empty()) {
     P = static_cast<char*>(std::malloc(S.size()));
     if (P == nullptr) throw std::bad_alloc();

@@ -474,7 +474,7 @@ void TCustomKlvEdit::DoChar(char AChar) {
     const TBufferCoord Start = FCaret;
     S.insert(size_t(FCaret.Char - 1), 1, AChar);
     int32_t NewX;
-    const bool LineBlank = TrimRight(S).empty();
+    const bool LineBlank = S.find_first_not_of(" \t") == std::string::npos;  // no copy of a long line
     if (FOptions.Contains(eoTrimTrailingSpaces) && (AChar == '\t' || AChar == ' ') && LineBlank)
       NewX = 1 + ExpandedLength(S, FTabWidth);
     else if (OldLen == 0 && !Gap)
