@@ -521,7 +521,7 @@ int32_t TKlvEditStringList::GetLongestLineBound() const {
 
 void TKlvEditStringList::RaiseLongestBound(TKlvEditStringRec& Rec) const {
   if (FLongestBound < 0) return;
-  const int32_t Len = UpdateExpandedLength(Rec);
+  const int32_t Len = Rec.FFlags.Contains(lfLengthUnknown) ? UpdateExpandedLength(Rec) : Rec.FExpandedLength;
   if (Len > FLongestBound) FLongestBound = Len;
 }
 

@@ -454,7 +454,10 @@ void TCustomKlvEdit::DoChar(char AChar) {
   if (FLines->GetCount() == 0) FLines->Add("");
   TScoped<TKlvEditorOptions> SaveOpts(FOptions, FOptions);
   const int32_t LineIdx = std::min(FCaret.Line, FLines->GetCount()) - 1;
-  std::string S = FLines->Get(LineIdx);
+  // With room for the typed character, so that a very long line is copied only once.
+  std::string S;
+  S.reserve(size_t(FLines->GetLineLength(LineIdx)) + 1);
+  S = FLines->GetLineView(LineIdx);
   const int32_t OldLen = int32_t(S.size());
   bool Gap = false;
   if (FCaret.Char - 1 > OldLen) {
