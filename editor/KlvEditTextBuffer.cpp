@@ -384,6 +384,58 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
   });
 }
 
+void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std::string_view Ins) {
+  CheckIndex(Index);
+  TKlvEditStringRec& R = FList[Index];
+  if (Pos < 0 || Count < 0 || Pos + int64_t{Count} > R.FLength)
+    throw EKlvEditStringList("Part out of the line: " + std::to_string(Pos) + "+" + std::to_string(Count));
+  const size_t Old = size_t(R.FLength), Tail = Old - size_t(Pos) - size_t(Count);
+  const size_t New = Old - size_t(Count) + Ins.size();
+  if (New > static_cast<size_t>(kMaxInt))
+    throw EKlvEditStringList("Line too long: " + std::to_string(New) + " bytes (at most " + std::to_string(kMaxInt) +
+                             ")");
+  WithUpdate(*this, [&] {
+    const bool Known = R.FFlags.Contains(lfHasNoTabs) && !R.FFlags.Contains(lfLengthUnknown) &&
+                       Ins.find('\t') == std::string_view::npos;
+    if (New == 0) {
+      ReleaseText(R);
+    } else if (R.FOwnsText) {
+      char* P = const_cast<char*>(R.FText);
+      if (New > Old) {
+        P = static_cast<char*>(std::realloc(P, New));
+        if (P == nullptr) throw std::bad_alloc();
+        R.FText = P;
+      }
+      std::memmove(P + Pos + Ins.size(), P + Pos + Count, Tail);
+      if (!Ins.empty()) std::memcpy(P + Pos, Ins.data(), Ins.size());
+    } else {
+      char* P = static_cast<char*>(std::malloc(New));
+      if (P == nullptr) throw std::bad_alloc();
+      if (Pos > 0) std::memcpy(P, R.FText, size_t(Pos));
+      if (!Ins.empty()) std::memcpy(P + Pos, Ins.data(), Ins.size());
+      if (Tail > 0) std::memcpy(P + Pos + Ins.size(), R.FText + Pos + Count, Tail);
+      ReleaseText(R);
+      R.FText = P;
+      R.FOwnsText = 1;
+    }
+    R.FLength = int32_t(New);
+    if (Known) {
+      R.FExpandedLength = R.FLength;
+      if (std::max(Old, New) >= size_t(PutChangeMinLength))
+        FPutChange = TPutChange{Index, Pos, Pos + Count, Pos + int32_t(Ins.size())};
+    } else {
+      R.FFlags.Exclude(lfHasTabs);
+      R.FFlags.Exclude(lfHasNoTabs);
+      R.FFlags.Include(lfLengthUnknown);
+      R.FExpandedLength = -1;
+    }
+    FIndexOfLongestLine = -1;
+    RaiseLongestBound(R);
+    TScopeExit Forget([this] { FPutChange.Index = -1; });
+    OnPut(this, Index, 1);
+  });
+}
+
 bool TKlvEditStringList::GetPutChange(int32_t Index, int32_t& Prefix, int32_t& OldEnd, int32_t& NewEnd) const {
   if (Index < 0 || Index != FPutChange.Index) return false;
   Prefix = FPutChange.Prefix;

@@ -129,6 +129,10 @@ class TKlvEditStringList : public TStrings {
   bool GetPutChange(int32_t Index, int32_t& Prefix, int32_t& OldEnd, int32_t& NewEnd) const;
   // Lines shorter than this report no change (they are cheap to look at whole).
   static constexpr int32_t PutChangeMinLength = 4096;
+  // Put of the line with Count bytes from Pos (0-based) replaced by Ins, done in the line's
+  // own block: only the text behind Pos moves (a keystroke in a very long line). Ins must
+  // not point into the line.
+  void PutPart(int32_t Index, int32_t Pos, int32_t Count, std::string_view Ins);
 
   int32_t GetTabWidth() const { return FTabWidth; }
   void SetTabWidth(int32_t Value);

@@ -1160,6 +1160,60 @@ TEST_F(KlvEditTest, ReplaceAllLineByLineEqualsMatchByMatch) {
   Edit->SetSearchEngine(nullptr);
 }
 
+// A character typed into a very long line, or taken out of it with Backspace, is put in
+// place; the line, the caret and undo and redo come out as they do in a short line with
+// the same text around the caret, trailing blanks trimmed or not.
+TEST_F(KlvEditTest, KeysInAVeryLongLineActAsInAShortOne) {
+  struct Row {
+    const char* Name;
+    std::string Tail;  // the end of the line; the caret stands Back characters before its end
+    int32_t Back;
+    TKlvEditorCommand Cmd;
+    char Ch;
+  };
+  const Row Rows[] = {
+      {"a letter at the end", "ab cd", 0, ecChar, 'q'},
+      {"a letter in the middle", "ab cd", 2, ecChar, 'q'},
+      {"a blank at the end", "ab cd", 0, ecChar, ' '},
+      {"a blank in the middle", "ab cd", 2, ecChar, ' '},
+      {"Backspace at the end", "ab cd", 0, ecDeleteLastChar, '\0'},
+      {"Backspace leaving a blank at the end", "ab c", 0, ecDeleteLastChar, '\0'},
+      {"Backspace in the middle", "ab cd", 1, ecDeleteLastChar, '\0'},
+      {"Backspace over a blank", "ab cd", 2, ecDeleteLastChar, '\0'},
+  };
+  for (const bool Trim : {true, false}) {
+    TKlvEditorOptions O = Edit->GetOptions();
+    if (Trim)
+      O.Include(eoTrimTrailingSpaces);
+    else
+      O.Exclude(eoTrimTrailingSpaces);
+    Edit->SetOptions(O);
+    for (const Row& R : Rows) {
+      SCOPED_TRACE(testing::Message() << R.Name << (Trim ? ", trimmed" : ""));
+      struct TOutcome {
+        std::string Line;
+        TBufferCoord Caret;
+      };
+      auto Run = [&](const std::string& Head) {
+        SetText("before\r\n" + Head + R.Tail + "\r\nafter");
+        const std::string Before = Text();
+        Edit->SetCaretXY(BufferCoord(int32_t(Head.size() + R.Tail.size()) + 1 - R.Back, 2));
+        Cmd(R.Cmd, R.Ch);
+        const TOutcome Out{Edit->GetLines()->Get(1).substr(Head.size()), Edit->GetCaretXY()};
+        const std::string After = Text();
+        Edit->Undo();
+        EXPECT_EQ(Text(), Before);
+        Edit->Redo();
+        EXPECT_EQ(Text(), After);
+        return TOutcome{Out.Line, BufferCoord(Out.Caret.Char - int32_t(Head.size()), Out.Caret.Line)};
+      };
+      const TOutcome Short = Run("x"), Long = Run(std::string(6000, 'x'));
+      EXPECT_EQ(Long.Line, Short.Line);
+      EXPECT_EQ(Long.Caret, Short.Caret);
+    }
+  }
+}
+
 // With a selection of whole lines as the scope, search and replace select and replace
 // the found text, not the lines.
 TEST_F(KlvEditTest, SearchInALineSelectionTakesTheFoundText) {
