@@ -425,9 +425,11 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
         const int32_t Pos = FHighlighter->GetTokenPos();
         const std::string Tok = FHighlighter->GetTokenText();
         const int32_t Col1 = ColOfChar(Pos), Col2 = ColOfChar(Pos + int32_t(Tok.size()));
+        // Nothing behind the rows in view is drawn (nor the line's end, which is not in view).
+        if (Col1 >= ViewTo) break;
         TKlvHighlighterAttributes* A = FHighlighter->GetTokenAttribute();
         LastAttr = A;
-        if (Col2 > Col1) {
+        if (Col2 > Col1 && Col2 > ViewFrom) {
           const std::string Text(Expanded.substr(size_t(Col1 - 1), size_t(Col2 - Col1)));
           if (A)
             AddRun(Col1, Text, A->GetForeground(), A->GetBackground(), A->GetIntegerStyle());
