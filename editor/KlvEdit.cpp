@@ -898,8 +898,16 @@ std::string TCustomKlvEdit::ExpandedLine(int32_t Line) const {
   return Line >= 1 && Line <= FLines->GetCount() ? FLines->GetExpandedString(Line - 1) : std::string();
 }
 
+bool TCustomKlvEdit::LineHasNoTabs(int32_t Line) const {
+  FLines->GetExpandedLength(Line - 1);  // measures the line when it changed
+  return FLines->GetLineFlags(Line - 1).Contains(lfHasNoTabs);
+}
+
 int32_t TCustomKlvEdit::CaretColumnOf(int32_t Char, int32_t Line) const {
   if (Line < 1 || Line > FLines->GetCount()) return Char;
+  // A line without tabs has a cell per character (the buffer knows it once it measured
+  // the line), so a very long line is not walked.
+  if (LineHasNoTabs(Line)) return Char;
   const std::string_view S = FLines->GetLineView(Line - 1);
   const int32_t Len = int32_t(S.size());
   const int32_t Inside = std::min(Char - 1, Len);
@@ -919,6 +927,7 @@ TBufferCoord TCustomKlvEdit::DisplayToBufferPos(const TDisplayCoord& P) const {
   TBufferCoord B = BufferCoord(P.Column, P.Row);
   if (FWordWrap && P.Column >= 1 && P.Row >= 1) B = FWordWrap->DisplayToBufferPos(P);
   if (B.Line < 1 || B.Line > FLines->GetCount()) return B;
+  if (B.Char >= 1 && LineHasNoTabs(B.Line) && !klv::editor::GetLeadByteTable()) return B;
   const std::string_view S = FLines->GetLineView(B.Line - 1);
   const int32_t Len = int32_t(S.size());
   const int64_t Col = B.Char;

@@ -621,6 +621,8 @@ class TCustomKlvEdit : public TCustomControl {
   void DeleteSelection();
   std::string ExpandedLine(int32_t Line) const;  // 1-based
   int32_t LineLength(int32_t Line) const;        // 1-based; 0 outside
+  // The line (1-based) holds no tab character.
+  bool LineHasNoTabs(int32_t Line) const;
   int32_t CaretColumnOf(int32_t Char, int32_t Line) const;
   void PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, int32_t aLastRow, int32_t FirstCol, int32_t LastCol);
   void ResetLeftAndTop();

@@ -23,6 +23,26 @@ KLV_CLASS_IMPL(TKlvEditStringList)
 
 namespace {
 
+// Bytes A and B share at their start / at their end, compared a block at a time.
+size_t CommonPrefix(std::string_view A, std::string_view B) {
+  constexpr size_t Block = 4096;
+  const size_t N = std::min(A.size(), B.size());
+  size_t I = 0;
+  while (I + Block <= N && std::memcmp(A.data() + I, B.data() + I, Block) == 0) I += Block;
+  while (I < N && A[I] == B[I]) ++I;
+  return I;
+}
+
+size_t CommonSuffix(std::string_view A, std::string_view B) {
+  constexpr size_t Block = 4096;
+  const size_t N = std::min(A.size(), B.size());
+  size_t I = 0;
+  while (I + Block <= N && std::memcmp(A.data() + A.size() - I - Block, B.data() + B.size() - I - Block, Block) == 0)
+    I += Block;
+  while (I < N && A[A.size() - 1 - I] == B[B.size() - 1 - I]) ++I;
+  return I;
+}
+
 constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
 constexpr const char* SCapacityBelowCount = "Stringlist capacity cannot be smaller than count";
 
@@ -140,6 +160,16 @@ void TKlvEditStringList::SetRecText(TKlvEditStringRec& Rec, std::string_view S) 
     throw EKlvEditStringList("Line too long: " + std::to_string(S.size()) + " bytes (at most " +
                              std::to_string(kMaxInt) + ")");
   char* P = nullptr;
+  if (!S.empty() && Rec.FOwnsText && S.size() >= size_t(PutChangeMinLength)) {
+    // A long line written again (a keystroke in it) keeps its block: no new pages to
+    // touch. S never points into the record's own text here (callers pass a copy).
+    P = static_cast<char*>(std::realloc(const_cast<char*>(Rec.FText), S.size()));
+    if (P == nullptr) throw std::bad_alloc();
+    std::memcpy(P, S.data(), S.size());
+    Rec.FText = P;
+    Rec.FLength = static_cast<int32_t>(S.size());
+    return;
+  }
   if (!S.empty()) {
     P = static_cast<char*>(std::malloc(S.size()));
     if (P == nullptr) throw std::bad_alloc();
@@ -326,15 +356,93 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
   CheckIndex(Index);
   WithUpdate(*this, [&] {
     TKlvEditStringRec& R = FList[Index];
+    // A long line without tabs that gets none: where it changed, and its length is
+    // known without measuring it again.
+    const std::string_view Old(R.FText != nullptr ? R.FText : "", size_t(R.FLength));
+    bool Known = false;
+    if (std::max(Old.size(), S.size()) >= size_t(PutChangeMinLength) && R.FFlags.Contains(lfHasNoTabs) &&
+        !R.FFlags.Contains(lfLengthUnknown)) {
+      const size_t Prefix = CommonPrefix(Old, S);
+      const size_t Suffix = CommonSuffix(Old.substr(Prefix), std::string_view(S).substr(Prefix));
+      if (std::string_view(S).substr(Prefix, S.size() - Suffix - Prefix).find('\t') == std::string_view::npos) {
+        Known = true;
+        FPutChange = TPutChange{Index, int32_t(Prefix), int32_t(Old.size() - Suffix), int32_t(S.size() - Suffix)};
+      }
+    }
     SetRecText(R, S);
-    R.FFlags.Exclude(lfHasTabs);
-    R.FFlags.Exclude(lfHasNoTabs);
-    R.FFlags.Include(lfLengthUnknown);
-    R.FExpandedLength = -1;
+    if (Known) {
+      R.FExpandedLength = R.FLength;  // still no tab
+    } else {
+      R.FFlags.Exclude(lfHasTabs);
+      R.FFlags.Exclude(lfHasNoTabs);
+      R.FFlags.Include(lfLengthUnknown);
+      R.FExpandedLength = -1;
+    }
     FIndexOfLongestLine = -1;
     RaiseLongestBound(R);
+    TScopeExit Forget([this] { FPutChange.Index = -1; });
     OnPut(this, Index, 1);
   });
+}
+
+void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std::string_view Ins) {
+  CheckIndex(Index);
+  TKlvEditStringRec& R = FList[Index];
+  if (Pos < 0 || Count < 0 || Pos + int64_t{Count} > R.FLength)
+    throw EKlvEditStringList("Part out of the line: " + std::to_string(Pos) + "+" + std::to_string(Count));
+  const size_t Old = size_t(R.FLength), Tail = Old - size_t(Pos) - size_t(Count);
+  const size_t New = Old - size_t(Count) + Ins.size();
+  if (New > static_cast<size_t>(kMaxInt))
+    throw EKlvEditStringList("Line too long: " + std::to_string(New) + " bytes (at most " + std::to_string(kMaxInt) +
+                             ")");
+  WithUpdate(*this, [&] {
+    const bool Known = R.FFlags.Contains(lfHasNoTabs) && !R.FFlags.Contains(lfLengthUnknown) &&
+                       Ins.find('\t') == std::string_view::npos;
+    if (New == 0) {
+      ReleaseText(R);
+    } else if (R.FOwnsText) {
+      char* P = const_cast<char*>(R.FText);
+      if (New > Old) {
+        P = static_cast<char*>(std::realloc(P, New));
+        if (P == nullptr) throw std::bad_alloc();
+        R.FText = P;
+      }
+      std::memmove(P + Pos + Ins.size(), P + Pos + Count, Tail);
+      if (!Ins.empty()) std::memcpy(P + Pos, Ins.data(), Ins.size());
+    } else {
+      char* P = static_cast<char*>(std::malloc(New));
+      if (P == nullptr) throw std::bad_alloc();
+      if (Pos > 0) std::memcpy(P, R.FText, size_t(Pos));
+      if (!Ins.empty()) std::memcpy(P + Pos, Ins.data(), Ins.size());
+      if (Tail > 0) std::memcpy(P + Pos + Ins.size(), R.FText + Pos + Count, Tail);
+      ReleaseText(R);
+      R.FText = P;
+      R.FOwnsText = 1;
+    }
+    R.FLength = int32_t(New);
+    if (Known) {
+      R.FExpandedLength = R.FLength;
+      if (std::max(Old, New) >= size_t(PutChangeMinLength))
+        FPutChange = TPutChange{Index, Pos, Pos + Count, Pos + int32_t(Ins.size())};
+    } else {
+      R.FFlags.Exclude(lfHasTabs);
+      R.FFlags.Exclude(lfHasNoTabs);
+      R.FFlags.Include(lfLengthUnknown);
+      R.FExpandedLength = -1;
+    }
+    FIndexOfLongestLine = -1;
+    RaiseLongestBound(R);
+    TScopeExit Forget([this] { FPutChange.Index = -1; });
+    OnPut(this, Index, 1);
+  });
+}
+
+bool TKlvEditStringList::GetPutChange(int32_t Index, int32_t& Prefix, int32_t& OldEnd, int32_t& NewEnd) const {
+  if (Index < 0 || Index != FPutChange.Index) return false;
+  Prefix = FPutChange.Prefix;
+  OldEnd = FPutChange.OldEnd;
+  NewEnd = FPutChange.NewEnd;
+  return true;
 }
 
 TObject* TKlvEditStringList::GetObject(int32_t Index) const {
@@ -466,7 +574,7 @@ int32_t TKlvEditStringList::GetLongestLineBound() const {
 
 void TKlvEditStringList::RaiseLongestBound(TKlvEditStringRec& Rec) const {
   if (FLongestBound < 0) return;
-  const int32_t Len = UpdateExpandedLength(Rec);
+  const int32_t Len = Rec.FFlags.Contains(lfLengthUnknown) ? UpdateExpandedLength(Rec) : Rec.FExpandedLength;
   if (Len > FLongestBound) FLongestBound = Len;
 }
 

@@ -122,6 +122,18 @@ class TKlvEditStringList : public TStrings {
   // The line's flags (for the edit control's painting and for checks).
   TKlvLineFlags GetLineFlags(int32_t Index) const;
 
+  // While a Put of a long line without tabs (before and after) is being reported, the
+  // part of it that changed: the text before Prefix and from OldEnd (before the Put) /
+  // NewEnd (after it) to the end is the same; false otherwise. So that a very long line
+  // is not looked at whole after each keystroke.
+  bool GetPutChange(int32_t Index, int32_t& Prefix, int32_t& OldEnd, int32_t& NewEnd) const;
+  // Lines shorter than this report no change (they are cheap to look at whole).
+  static constexpr int32_t PutChangeMinLength = 4096;
+  // Put of the line with Count bytes from Pos (0-based) replaced by Ins, done in the line's
+  // own block: only the text behind Pos moves (a keystroke in a very long line). Ins must
+  // not point into the line.
+  void PutPart(int32_t Index, int32_t Pos, int32_t Count, std::string_view Ins);
+
   int32_t GetTabWidth() const { return FTabWidth; }
   void SetTabWidth(int32_t Value);
   TKlvLineBreakStyle GetLineBreakStyle() const { return FLineBreakStyle; }
@@ -185,6 +197,9 @@ class TKlvEditStringList : public TStrings {
   mutable int32_t FIndexOfLongestLine = -1;
   mutable int32_t FLongestBound = -1;  // -1: count at the next GetLongestLineBound
   int32_t FTabWidth = 0;
+  struct TPutChange {
+    int32_t Index = -1, Prefix = 0, OldEnd = 0, NewEnd = 0;
+  } FPutChange;
   // The block of the last load that lines still point into, and how many do.
   std::unique_ptr<char, klv::editor::TFreeDeleter> FLoadBlock;
   int32_t FLinesInLoadBlock = 0;

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -117,6 +118,102 @@ const LoadCase kLoadCases[] = {
     {"x\0"s, false, {"x\0"s}, lbsCRLF, "x\0"s},
     {"a\rb\r", false, {"a", "b", ""}, lbsCR, "a\rb\r"},
 };
+
+// While a Put of a long line without tabs is reported, the buffer tells which part of
+// it changed (so that word wrap need not look at the whole line); a short line, a line
+// with tabs, or one that gets a tab tells nothing, and nothing is told after the report.
+TEST(KlvEditStringList, PutOfALongLineTellsWhereItChanged) {
+  const std::string Long = std::string(3000, 'a') + std::string(3000, 'b');
+  struct Case {
+    const char* Name;
+    std::string Before, After;
+    bool Told;
+    int32_t Prefix, OldEnd, NewEnd;
+  } Cases[] = {
+      {"a character typed in the middle", Long, Long.substr(0, 3000) + "x" + Long.substr(3000), true, 3000, 3000, 3001},
+      {"a character taken from the middle", Long, Long.substr(0, 2999) + Long.substr(3000), true, 2999, 3000, 2999},
+      {"the last character replaced", Long, Long.substr(0, 5999) + "z", true, 5999, 6000, 6000},
+      {"a run repeated by the insertion", Long, Long.substr(0, 10) + "a" + Long.substr(10), true, 3000, 3000, 3001},
+      {"the same text", Long, Long, true, 6000, 6000, 6000},
+      {"a tab typed", Long, Long.substr(0, 10) + "\t" + Long.substr(10), false, 0, 0, 0},
+      {"a line with a tab", "\t" + Long, "\t" + Long + "x", false, 0, 0, 0},
+      {"a short line", "abc", "abxc", false, 0, 0, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList L;
+    Fill(L, {"first", C.Before});
+    L.GetExpandedLength(1);  // measured, as word wrap and painting measure it
+    bool Told = false;
+    int32_t Prefix = -1, OldEnd = -1, NewEnd = -1;
+    L.OnPut = [&](TObject*, int32_t Index, int32_t) { Told = L.GetPutChange(Index, Prefix, OldEnd, NewEnd); };
+    L.Put(1, C.After);
+    EXPECT_EQ(Told, C.Told);
+    if (C.Told) {
+      EXPECT_EQ(Prefix, C.Prefix);
+      EXPECT_EQ(OldEnd, C.OldEnd);
+      EXPECT_EQ(NewEnd, C.NewEnd);
+    }
+    EXPECT_FALSE(L.GetPutChange(1, Prefix, OldEnd, NewEnd));
+    // The length it keeps is the one measuring the new text gives.
+    TKlvEditStringList Measured;
+    Fill(Measured, {C.After});
+    EXPECT_EQ(L.GetExpandedLength(1), Measured.GetExpandedLength(0));
+    EXPECT_EQ(L.GetLineFlags(1), Measured.GetLineFlags(0));
+  }
+}
+
+// PutPart leaves a line as Put of the same text would (text, expanded length and tab
+// flags), on lines of the last load and lines of their own, with and without tabs, down
+// to an empty line; it reports the part it was given as the change of a long line.
+TEST(KlvEditStringList, PutPartEqualsPutOfTheSameText) {
+  std::mt19937 Rnd(7);
+  const std::string Long = std::string(5000, 'x') + " tail";
+  for (int Round = 0; Round < 40; ++Round) {
+    TKlvEditStringList A, B;
+    const std::string Start = Round % 4 == 0 ? "a\tb" + Long : Round % 4 == 1 ? "short" : Long;
+    LoadBytes(A, "first\r\n" + Start + "\r\nlast");
+    LoadBytes(B, "first\r\n" + Start + "\r\nlast");
+    A.GetExpandedLength(1);
+    B.GetExpandedLength(1);
+    std::string Text = Start;
+    bool Told = false;
+    int32_t Prefix = 0, OldEnd = 0, NewEnd = 0;
+    A.OnPut = [&](TObject*, int32_t Index, int32_t) { Told = A.GetPutChange(Index, Prefix, OldEnd, NewEnd); };
+    for (int Step = 0; Step < 30; ++Step) {
+      const int32_t Pos = int32_t(Rnd() % (Text.size() + 1));
+      const int32_t Count =
+          int32_t(std::min<size_t>(Text.size() - size_t(Pos), Rnd() % 4 == 0 ? Rnd() % 3000 : Rnd() % 3));
+      const std::string Ins = Rnd() % 10 == 0 ? "\t" : std::string(Rnd() % 3, char('a' + Rnd() % 26));
+      const bool WasKnown = A.GetLineFlags(1).Contains(lfHasNoTabs) && Ins.find('\t') == std::string::npos;
+      const size_t OldSize = Text.size();
+      A.PutPart(1, Pos, Count, Ins);
+      Text.replace(size_t(Pos), size_t(Count), Ins);
+      B.Put(1, Text);
+      ASSERT_EQ(A.Get(1), Text);
+      ASSERT_EQ(A.GetExpandedLength(1), B.GetExpandedLength(1));
+      ASSERT_EQ(A.GetLineFlags(1), B.GetLineFlags(1));
+      const bool LongLine = std::max(OldSize, Text.size()) >= size_t(TKlvEditStringList::PutChangeMinLength);
+      ASSERT_EQ(Told, WasKnown && LongLine);
+      if (Told) {
+        EXPECT_EQ(Prefix, Pos);
+        EXPECT_EQ(OldEnd, Pos + Count);
+        EXPECT_EQ(NewEnd, Pos + int32_t(Ins.size()));
+      }
+      if (Rnd() % 15 == 0) {  // now and then the whole line goes
+        A.PutPart(1, 0, int32_t(Text.size()), "");
+        Text.clear();
+        ASSERT_EQ(A.Get(1), "");
+      }
+    }
+    EXPECT_EQ(A.Get(0), "first");
+    EXPECT_EQ(A.Get(2), "last");
+  }
+  TKlvEditStringList L;
+  Fill(L, {"abc"});
+  EXPECT_THROW(L.PutPart(0, 2, 2, "x"), EKlvEditStringList);
+  EXPECT_THROW(L.PutPart(1, 0, 0, "x"), EKlvEditStringList);
+}
 
 TEST(KlvEditStringListLoad, SplitsDetectsTheStyleAndSavesItBack) {
   int N = 0;

@@ -66,6 +66,14 @@ class TKlvWordWrapPlugin : public TObject, public IKlvEditBufferPlugin {
 
  private:
   int32_t ReWrapLine(int32_t aIndex);
+  // Rewraps the rows of a line without tabs that a Put changed between aPrefix and the
+  // old / new ends of the changed text (the text around them stayed).
+  int32_t ReWrapChange(int32_t aIndex, int32_t aPrefix, int32_t aOldEnd, int32_t aNewEnd);
+  // Puts the rows in FScratch in place of rows [aFrom, aTo) of line aIndex; the change in rows.
+  int32_t SpliceRows(int32_t aIndex, int32_t aFrom, int32_t aTo);
+  // Where each row of a line starts (0-based, in columns), and its end last; kept for the
+  // last line asked until the rows change.
+  const std::vector<int32_t>& RowStarts(int32_t aLine);
   void GrowLines(int32_t aCount);
   void GrowRows(int32_t aCount);
   int32_t CurrentMaxRowLength() const;
@@ -78,4 +86,6 @@ class TKlvWordWrapPlugin : public TObject, public IKlvEditBufferPlugin {
   TKlvCharSet FBreakChars;
   int32_t FLineCount = 0;
   std::vector<uint8_t> FScratch;
+  int32_t FStartsLine = -1;
+  std::vector<int32_t> FStarts;
 };

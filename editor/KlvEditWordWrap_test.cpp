@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "classlib/ControlsTestUtil.h"
 #include "editor/KlvEdit.h"
 
@@ -155,6 +158,81 @@ TEST_F(WordWrapTest, TypingRewrapsOnlyTheChangedLine) {
   EXPECT_EQ(Edit->LineToRow(51), Edit->LineToRow(50) + 3);
   Edit->Undo();
   EXPECT_EQ(Edit->GetDisplayLineCount(), Before);
+}
+
+// After random edits of a long line (inserts, deletions and replacements anywhere, runs
+// of blanks longer than a row, now and then a tab), the rows the plug-in keeps up to date
+// are those of wrapping every line again, and positions convert as a walk over the rows
+// gives them.
+TEST_F(WordWrapTest, RowsAfterEditsInALongLineEqualAFullRewrap) {
+  Edit->SetBorderStyle(kbsNone);
+  Edit->SetScrollBars(ssNone);
+  std::mt19937 Rnd(125);
+  auto Piece = [&](size_t N) {
+    std::string S;
+    while (S.size() < N) {
+      const unsigned K = Rnd() % 100;
+      if (K < 70)
+        S += char('a' + Rnd() % 26);
+      else if (K < 88)
+        S += ' ';
+      else if (K < 96)
+        S += ".,;-("[Rnd() % 5];
+      else
+        S += std::string(1 + Rnd() % 300, ' ');
+    }
+    S.resize(N);
+    return S;
+  };
+  for (const int Chars : {7, 12, 40, 255}) {
+    SCOPED_TRACE(testing::Message() << "row length " << Chars);
+    if (Chars == 255)
+      Edit->SetClientSize(Edit->GetGutterWidth() + 2 + 300 * Edit->GetCharWidth(), 200);
+    else
+      SetChars(Chars);
+    Pump();
+    std::string Long = Piece(6000);
+    Edit->GetLines()->SetText("first line\r\n" + Long + "\r\nlast line");
+    Edit->SetWordWrap(true);
+    TKlvWordWrapPlugin* W = Edit->GetWordWrapPlugin();
+    for (int Step = 0; Step < 300; ++Step) {
+      const size_t Pos = Rnd() % (Long.size() + 1);
+      const size_t Del = std::min(Long.size() - Pos, size_t(Rnd() % 4 == 0 ? Rnd() % 400 : Rnd() % 3));
+      const std::string Ins = Piece(Rnd() % 4 == 0 ? Rnd() % 400 : Rnd() % 3);
+      Long.replace(Pos, Del, Ins);
+      // Now and then a tab comes, and later goes again.
+      if (Rnd() % 40 == 0) Long.insert(Rnd() % Long.size(), "\t");
+      if (Rnd() % 10 == 0) Long.erase(std::remove(Long.begin(), Long.end(), '\t'), Long.end());
+      Edit->GetLines()->Put(1, Long);
+      SCOPED_TRACE(testing::Message() << "step " << Step << " at " << Pos << " -" << Del << " +" << Ins.size());
+      TKlvWordWrapPlugin Fresh(Edit);
+      ASSERT_EQ(W->RowCount(), Fresh.RowCount());
+      for (int32_t R = 1; R <= W->RowCount(); ++R) ASSERT_EQ(W->GetRowLength(R), Fresh.GetRowLength(R)) << "row " << R;
+      // Conversions of a few columns of the long line, beside a walk over its rows.
+      const int32_t First = W->FirstRowOfLine(1), Count = W->RowsOfLine(1);
+      const int32_t Length = Edit->GetLines()->GetExpandedLength(1);
+      for (int K = 0; K < 8; ++K) {
+        const int32_t Col = 1 + int32_t(Rnd() % unsigned(Length + 3));
+        // The first row whose end reaches the column; past the end, the last row.
+        int32_t Sum = 0, Row = -1;
+        for (int32_t R = First; R < First + Count && Row < 0; ++R) {
+          if (Sum + Fresh.GetRowLength(R + 1) >= Col)
+            Row = R;
+          else
+            Sum += Fresh.GetRowLength(R + 1);
+        }
+        int32_t Column = Col - Sum;
+        if (Row < 0) {
+          Row = First + Count - 1;
+          Column = Fresh.GetRowLength(Row + 1) + Col - Sum;
+        }
+        ASSERT_EQ(W->BufferToDisplayPos(BufferCoord(Col, 2)), DisplayCoord(Column, Row + 1)) << "column " << Col;
+        if (Col <= Length + 1)
+          ASSERT_EQ(W->DisplayToBufferPos(DisplayCoord(Column, Row + 1)), BufferCoord(Col, 2)) << "column " << Col;
+      }
+    }
+    Edit->SetWordWrap(false);
+  }
 }
 
 }  // namespace

@@ -454,6 +454,24 @@ void TCustomKlvEdit::DoChar(char AChar) {
   if (FLines->GetCount() == 0) FLines->Add("");
   TScoped<TKlvEditorOptions> SaveOpts(FOptions, FOptions);
   const int32_t LineIdx = std::min(FCaret.Line, FLines->GetCount()) - 1;
+  {
+    // A character typed into a long line goes in place (the line is not copied), when
+    // nothing is filled up to the caret and no trailing blank would be trimmed.
+    const std::string_view Cur = FLines->GetLineView(LineIdx);
+    const int32_t Len = int32_t(Cur.size());
+    const char Last = FCaret.Char - 1 >= Len ? AChar : Cur.back();
+    if (FInserting && Len >= TKlvEditStringList::PutChangeMinLength && Len < INT32_MAX - 2 && FCaret.Char - 1 <= Len &&
+        (!FOptions.Contains(eoTrimTrailingSpaces) || (Last != ' ' && Last != '\t'))) {
+      const TBufferCoord Start = FCaret;
+      FLines->PutPart(LineIdx, Start.Char - 1, 0, std::string_view(&AChar, 1));
+      FUndoList->AddChange(urInsert, Start, BufferCoord(Start.Char + 1, Start.Line), "", smNormal);
+      SetCaretXYEx(true, BufferCoord(Start.Char + 1, Start.Line));
+      if (!FWordWrap && FCharsInWindow > 0 && GetDisplayX() >= FLeftChar + FCharsInWindow)
+        SetLeftChar(FLeftChar + std::min(25, FCharsInWindow - 1));
+      FirePaintTransient(ttAfter);
+      return;
+    }
+  }
   std::string S = FLines->Get(LineIdx);
   const int32_t OldLen = int32_t(S.size());
   bool Gap = false;
@@ -474,7 +492,7 @@ void TCustomKlvEdit::DoChar(char AChar) {
     const TBufferCoord Start = FCaret;
     S.insert(size_t(FCaret.Char - 1), 1, AChar);
     int32_t NewX;
-    const bool LineBlank = TrimRight(S).empty();
+    const bool LineBlank = S.find_first_not_of(" \t") == std::string::npos;  // no copy of a long line
     if (FOptions.Contains(eoTrimTrailingSpaces) && (AChar == '\t' || AChar == ' ') && LineBlank)
       NewX = 1 + ExpandedLength(S, FTabWidth);
     else if (OldLen == 0 && !Gap)
@@ -654,6 +672,26 @@ void TCustomKlvEdit::DoDeleteLastChar() {
   if (FLines->GetCount() == 0) return;
   const TBufferCoord Old = FCaret;
   const int32_t Idx = FCaret.Line - 1;
+  {
+    // Backspace over an ordinary character of a long line takes it out in place (the
+    // line is not copied), when no trailing blank is left to trim.
+    const std::string_view Cur = FLines->GetLineView(Idx);
+    const int32_t Len = int32_t(Cur.size());
+    if (Len >= TKlvEditStringList::PutChangeMinLength && FCaret.Char >= 2 && FCaret.Char <= Len + 1 &&
+        uint8_t(Cur[size_t(FCaret.Char - 2)]) > 32 && !klv::editor::GetLeadByteTable()) {
+      const char NewLast = FCaret.Char - 1 == Len ? Cur[size_t(Len - 2)] : Cur.back();
+      if (!FOptions.Contains(eoTrimTrailingSpaces) || (NewLast != ' ' && NewLast != '\t')) {
+        const std::string Deleted(1, Cur[size_t(FCaret.Char - 2)]);
+        const TBufferCoord NewCaret = BufferCoord(FCaret.Char - 1, FCaret.Line);
+        FLines->PutPart(Idx, NewCaret.Char - 1, 1, {});
+        SetCaretXYEx(true, NewCaret);
+        FBlockBegin = FBlockEnd = FCaret;
+        FUndoList->AddChange(urSilentDelete, NewCaret, Old, Deleted, smNormal);
+        EnsureCursorPosVisible();
+        return;
+      }
+    }
+  }
   std::string Line = FLines->Get(Idx);
   const int32_t Len = int32_t(Line.size());
   std::string Deleted;

@@ -423,6 +423,9 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       Last = std::min(ALast, Count);
       if (Active || Last < First) return;
       CountBefore = Count;
+      size_t Size = 0;
+      for (int32_t L = First; L <= Last; ++L) Size += size_t(E->FLines->GetLineLength(L - 1)) + 2;
+      Before.reserve(Size);
       for (int32_t L = First; L <= Last; ++L) {
         if (L > First) Before += "\r\n";
         Before += E->FLines->GetLineView(L - 1);
@@ -438,12 +441,18 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       if (!Active) return;
       E->FUndoList->Unlock();
       const int32_t NewLast = Last + E->FLines->GetCount() - CountBefore;
-      std::string After;
-      for (int32_t L = First; L <= NewLast; ++L) {
-        if (L > First) After += "\r\n";
-        After += E->FLines->GetLineView(L - 1);
+      if (NewLast == Last) {
+        // Nothing to record when every replacement gave back what it found.
+        std::string_view Rest = Before;
+        bool Same = true;
+        for (int32_t L = First; L <= Last && Same; ++L) {
+          const std::string_view Now = E->FLines->GetLineView(L - 1);
+          Same = Rest.substr(0, Now.size()) == Now &&
+                 (L == Last ? Rest.size() == Now.size() : Rest.substr(Now.size(), 2) == "\r\n");
+          Rest.remove_prefix(std::min(Rest.size(), Now.size() + 2));
+        }
+        if (Same) return;
       }
-      if (After == Before) return;
       // Undo takes the newest item first: the lines, then the selection, then the caret.
       TKlvEditUndoList& U = *E->FUndoList;
       U.AddChange(urCaret, Caret, Caret, "", Mode);
@@ -474,20 +483,76 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
     }
   }
   int32_t Result = 0;
+  // Replacing all without asking takes a line in one piece: its replacements are put
+  // together and the line is written once, so the highlighter scans it once and no caret,
+  // selection or undo work is done per match. The caret and selection end where replacing
+  // match by match would leave them. A replacement that holds a line break, and with
+  // trailing blanks trimmed a change that reaches the line's trailing blanks (which each
+  // single replacement would trim at once), leave the line to the match-by-match way.
+  const bool Trim = FOptions.Contains(eoTrimTrailingSpaces);
+  auto ReplaceLineAtOnce = [&](int32_t ALine, int32_t Count) {
+    const std::string_view Old = FLines->GetLineView(ALine - 1);
+    const size_t Body = Old.find_last_not_of(" \t") + 1;  // 0 when all blank
+    bool Wrote = false;
+    std::string New;
+    size_t Copied = 0;
+    int32_t Offset = 0, Replaced = 0, End = 0, ScopeEnd = ScopeE.Char;
+    bool EndMoved = false;
+    for (int32_t I = 0; I < Count; ++I) {
+      const int32_t Raw = FSearchEngine->GetMatchPos(I);
+      const int32_t Pos = Raw + Offset;
+      const int32_t Len = FSearchEngine->GetMatchLength(I);
+      if (ColumnScope) {
+        if (ScopeB.Char != ScopeE.Char && (Pos < ScopeB.Char || Pos + Len > ScopeE.Char)) continue;
+      } else if (!LineScope) {
+        if (ALine == ScopeB.Line && Pos < ScopeB.Char) continue;
+        if (ALine == ScopeE.Line && Pos + Len > ScopeEnd) continue;
+      }
+      const std::string Found(Old.substr(size_t(Raw - 1), size_t(Len)));
+      const std::string Repl = FSearchEngine->GetReplacementAt(I, Found, AReplace);
+      if (Repl.find_first_of("\r\n") != std::string::npos) return false;
+      ++Replaced;
+      End = Pos + int32_t(Repl.size());
+      EndMoved = false;
+      if (Len == 0 && Repl.empty()) continue;  // changes nothing, trims nothing
+      if (Trim && size_t(Raw - 1 + Len) >= Body) return false;
+      Wrote = true;
+      New.append(Old.substr(Copied, size_t(Raw - 1) - Copied));
+      New += Repl;
+      Copied = size_t(Raw - 1 + Len);
+      const int32_t Diff = int32_t(Repl.size()) - Len;
+      Offset += Diff;
+      // Match by match, the selection reaches the scope's end when the last replacement
+      // on the scope's last line changed its length.
+      EndMoved = Diff != 0 && !ColumnScope && ALine == ScopeE.Line;
+      if (EndMoved) ScopeEnd += Diff;
+    }
+    if (Replaced == 0) return true;
+    Result += Replaced;
+    if (Wrote) {
+      New.append(Old.substr(Copied, Trim ? Body - std::min(Body, Copied) : std::string_view::npos));
+      ScopeE.Char = ScopeEnd;
+      FLines->Put(ALine - 1, New);
+    }
+    SetSelectionMode(smNormal);
+    SetCaretXYEx(false, BufferCoord(End, ALine));
+    SetBlockBegin(FCaret);
+    SetBlockEnd(EndMoved ? ScopeE : FCaret);
+    return true;
+  };
   int32_t Line = Backwards ? ScopeE.Line : ScopeB.Line;
-  // Forwards, a replacement that holds line breaks moves the search on to the line where
-  // it ended, from the end of the replacement.
-  int32_t MinChar = 0;
   while (Backwards ? Line >= ScopeB.Line : Line <= ScopeE.Line) {
     if (Line > FLines->GetCount()) break;
     const int32_t Count = FSearchEngine->FindAll(FLines->GetLineView(Line - 1));
+    if (Bulk.Active && !Prompt && !Backwards && Count > 0 && ReplaceLineAtOnce(Line, Count)) {
+      ++Line;
+      continue;
+    }
     int32_t Offset = 0;
-    bool MovedOn = false;
-    for (int32_t K = 0; K < Count && !MovedOn; ++K) {
+    for (int32_t K = 0; K < Count; ++K) {
       const int32_t I = Backwards ? Count - 1 - K : K;
       const int32_t Pos = FSearchEngine->GetMatchPos(I) + Offset;
       const int32_t Len = FSearchEngine->GetMatchLength(I);
-      if (Pos < MinChar) continue;
       // Matches outside the scope.
       if (ColumnScope) {
         if (ScopeB.Char != ScopeE.Char && (Pos < ScopeB.Char || Pos + Len > ScopeE.Char)) continue;
@@ -539,9 +604,11 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
         const int32_t Added = FLines->GetCount() - LinesBefore;
         if (Line == ScopeE.Line) ScopeE.Char = ScopeE.Char - (Pos + Len) + FCaret.Char;
         ScopeE.Line += Added;
+        // The line's other matches are those found in it at first (never searched again
+        // in what is left of it, where an empty match or an anchor would see another
+        // context): they now stand on the line where the replacement ended.
+        Offset = FCaret.Char - (Pos - Offset + Len);
         Line = FCaret.Line;
-        MinChar = FCaret.Char;
-        MovedOn = true;
         if (!ReplaceAll) return Result;
         continue;
       }
@@ -559,8 +626,6 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       }
       if (!ReplaceAll) return Result;
     }
-    if (MovedOn) continue;
-    MinChar = 0;
     Line += Backwards ? -1 : 1;
   }
   if (Bulk.Active) EnsureCursorPosVisible();
@@ -570,30 +635,38 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
 void TCustomKlvEdit::ExchangeReplacedLines(const TKlvEditUndoItem& Item, TKlvEditUndoList& Target) {
   const int32_t First = Item.FChangeStartPos.Line;
   const int32_t Last = std::min(Item.FChangeEndPos.Line, FLines->GetCount());
-  std::vector<std::string_view> New;
   const std::string_view Text = Item.FChangeStr;
-  for (size_t Pos = 0;;) {
-    const size_t Br = Text.find("\r\n", Pos);
-    New.push_back(Text.substr(Pos, Br == std::string_view::npos ? std::string_view::npos : Br - Pos));
-    if (Br == std::string_view::npos) break;
-    Pos = Br + 2;
-  }
+  // The item's lines are taken one after another from its text, never split up front.
+  size_t Next = 0;
+  auto NextLine = [&] {
+    const size_t Br = Text.find("\r\n", Next);
+    const std::string_view L = Text.substr(Next, Br == std::string_view::npos ? std::string_view::npos : Br - Next);
+    Next = Br == std::string_view::npos ? Text.size() + 2 : Br + 2;
+    return L;
+  };
+  int32_t NewCount = 1;
+  for (size_t Br = Text.find("\r\n"); Br != std::string_view::npos; Br = Text.find("\r\n", Br + 2)) ++NewCount;
   std::string Old;
+  size_t Size = 0;
+  for (int32_t L = First; L <= Last; ++L) Size += size_t(FLines->GetLineLength(L - 1)) + 2;
+  Old.reserve(Size);
   for (int32_t L = First; L <= Last; ++L) {
     if (L > First) Old += "\r\n";
     Old += FLines->GetLineView(L - 1);
   }
-  const int32_t OldCount = std::max(0, Last - First + 1), NewCount = int32_t(New.size());
+  const int32_t OldCount = std::max(0, Last - First + 1);
   Target.AddChange(urReplaceLines, BufferCoord(1, First), BufferCoord(1, First + NewCount - 1), Old, smNormal);
   SetCaretXYEx(false, BufferCoord(1, First));
   TUpdateScope Update(FLines.get());
   const int32_t Common = std::min(OldCount, NewCount);
   // Only the lines that differ are written, so the highlighter rescans no more.
-  for (int32_t I = 0; I < Common; ++I)
-    if (FLines->GetLineView(First - 1 + I) != New[size_t(I)]) FLines->Put(First - 1 + I, std::string(New[size_t(I)]));
+  for (int32_t I = 0; I < Common; ++I) {
+    const std::string_view L = NextLine();
+    if (FLines->GetLineView(First - 1 + I) != L) FLines->Put(First - 1 + I, std::string(L));
+  }
   if (NewCount > OldCount) {
     FLines->InsertLines(First - 1 + Common, NewCount - Common);
-    for (int32_t I = Common; I < NewCount; ++I) FLines->Put(First - 1 + I, std::string(New[size_t(I)]));
+    for (int32_t I = Common; I < NewCount; ++I) FLines->Put(First - 1 + I, std::string(NextLine()));
     DoLinesInserted(First + Common, NewCount - Common);
   } else if (OldCount > NewCount) {
     FLines->DeleteLines(First - 1 + Common, OldCount - Common);

@@ -385,6 +385,18 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
       ExpandedLength = X;
     }
     const std::string_view Expanded = HasTabs ? std::string_view(ExpandedCopy) : Raw;
+    // The rows of the line, and the ones of them in view with the expanded columns
+    // [ViewFrom, ViewTo) they show (with word wrap a very long line has many rows).
+    const int32_t LineFirstRow = LineToRow(Line);
+    const int32_t RowCount = FWordWrap && Line <= FWordWrap->LineCount() ? FWordWrap->RowsOfLine(Line - 1) : 1;
+    const int32_t FirstR = std::clamp(aFirstRow - LineFirstRow, 0, RowCount - 1);
+    const int32_t LastR = std::clamp(aLastRow - LineFirstRow, FirstR, RowCount - 1);
+    auto RowStart = [&](int32_t R) {  // expanded column where row R of the line starts
+      return R == 0 ? 1 : FWordWrap->DisplayToBufferPos(DisplayCoord(1, LineFirstRow + R)).Char;
+    };
+    const int32_t ViewFrom = RowStart(FirstR);
+    const int32_t ViewTo =
+        LastR == RowCount - 1 ? int32_t(std::min<int64_t>(ExpandedLength, INT32_MAX - 1)) + 1 : RowStart(LastR + 1);
     const bool CaretLine = Line == FCaret.Line;
     TColor BG = CaretLine && FActiveLineColor != clNone ? FActiveLineColor : ColEditorBG();
     if (!(CaretLine && FActiveLineColor != clNone) && FActiveLineColor != clNone) {
@@ -439,7 +451,12 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
     };
     TColor EolFG = FG, EolBG = BG;
     if (!FHighlighter) {
-      if (!Expanded.empty()) AddRun(ExpandedBase + 1, Expanded, FG, BG, FontStyle);
+      if (FWordWrap) {
+        if (ViewTo > ViewFrom && !Expanded.empty())
+          AddRun(ViewFrom, Expanded.substr(size_t(ViewFrom - 1), size_t(ViewTo - ViewFrom)), FG, BG, FontStyle);
+      } else if (!Expanded.empty()) {
+        AddRun(ExpandedBase + 1, Expanded, FG, BG, FontStyle);
+      }
     } else {
       if (Line == 1)
         FHighlighter->ResetRange();
@@ -451,11 +468,13 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
         const int32_t Pos = FHighlighter->GetTokenPos();
         const std::string Tok = FHighlighter->GetTokenText();
         const int32_t Col1 = ColOfChar(Pos), Col2 = ColOfChar(Pos + int32_t(Tok.size()));
+        // Nothing behind the rows in view is drawn (nor the line's end, which is not in view).
+        if (Col1 >= ViewTo) break;
         TKlvHighlighterAttributes* A = FHighlighter->GetTokenAttribute();
         LastAttr = A;
-        // Without word wrap only the tokens in the painted columns make runs: a long line
-        // of short tokens would otherwise need a run record for each of them.
-        const bool Shown = FWordWrap || (Col2 > FirstCol && Col1 <= LastCol + 1);
+        // Only the tokens in the painted columns (under word wrap: the rows in view) make
+        // runs: a long line of short tokens would otherwise need a run record for each.
+        const bool Shown = FWordWrap ? Col2 > ViewFrom : (Col2 > FirstCol && Col1 <= LastCol + 1);
         // The token's columns that Expanded holds.
         const int32_t C1 = std::max(Col1, ExpandedBase + 1);
         const int32_t C2 = int32_t(std::min<int64_t>(Col2, int64_t(ExpandedBase) + 1 + int64_t(Expanded.size())));
@@ -481,11 +500,9 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
       Runs.push_back(TRun{int32_t(std::min<int64_t>(ExpandedLength, INT32_MAX - 1)) + 1, std::string_view(Pilcrow, 1),
                           EolFG, EolBG, 0});
 
-    // Rows of the line.
-    const int32_t LineFirstRow = LineToRow(Line);
-    const int32_t RowCount = FWordWrap && Line <= FWordWrap->LineCount() ? FWordWrap->RowsOfLine(Line - 1) : 1;
-    int32_t RowStartCol = 1;  // expanded column where the row starts
-    for (int32_t R = 0; R < RowCount; ++R) {
+    // Rows of the line in view.
+    int32_t RowStartCol = ViewFrom;  // expanded column where the row starts
+    for (int32_t R = FirstR; R <= LastR; ++R) {
       const int32_t Row = LineFirstRow + R;
       const int32_t RowLen = FWordWrap ? FWordWrap->GetRowLength(Row) : INT32_MAX;
       const bool LastRowOfLine = R == RowCount - 1;
@@ -571,13 +588,20 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
           }
         };
         int32_t Drawn = RowFirst;
-        for (const TRun& Run : Runs) {
+        // The runs are in column order: the first that reaches into the row is found by
+        // halving, and only the part of a run inside the row is taken.
+        const auto FirstRun = std::partition_point(Runs.begin(), Runs.end(), [&](const TRun& Run) {
+          return FWordWrap && Run.Col + int32_t(Run.Text.size()) <= RowStartCol;
+        });
+        for (auto It = FirstRun; It != Runs.end(); ++It) {
+          const TRun& Run = *It;
           // The run in this row's display columns.
           int32_t Col = Run.Col - (RowStartCol - 1);
           std::string_view Text = Run.Text;
           if (FWordWrap) {
             const int32_t RowEndCol = LastRowOfLine ? INT32_MAX : RowLen + 1;
-            if (Col + int32_t(Text.size()) <= 1 || Col >= RowEndCol) continue;
+            if (Col >= RowEndCol) break;
+            if (Col + int32_t(Text.size()) <= 1) continue;
             if (Col < 1) {
               Text.remove_prefix(size_t(1 - Col));
               Col = 1;

@@ -3,8 +3,12 @@
 // gutter with line numbers and wrap glyphs, and visible blanks and tabs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "classlib/ControlsTestUtil.h"
 #include "editor/KlvEdit.h"
+#include "editor/KlvEditWordWrap.h"
 #include "platform/win32.h"
 
 using namespace klv::classlib::testutil;
@@ -223,6 +227,48 @@ TEST_F(KlvEditPaintTest, WrappedSelectionCoversTheRows) {
   EXPECT_EQ(CellBottom(2, 1), Rgb(clWindow));
   EXPECT_EQ(CellBottom(4, 2), Rgb(clHighlight));
   EXPECT_EQ(CellBottom(5, 2), Rgb(clWindow));
+}
+
+// A very long wrapped line scrolled to its middle, with a selection over some rows in
+// view, shows the same text area as a document whose lines are the texts of those rows
+// with the same selection (only the rows in view are drawn).
+TEST_F(KlvEditPaintTest, RowsInViewOfAVeryLongWrappedLine) {
+  std::string Long;
+  for (int I = 0; Long.size() < 8000; ++I) Long += std::string(size_t(2 + I * 7 % 9), char('a' + I % 26)) + ' ';
+  Edit->SetWordWrap(true);
+  Show("x\r\n" + Long);
+  TKlvWordWrapPlugin* W = Edit->GetWordWrapPlugin();
+  ASSERT_GT(W->RowsOfLine(1), 100);
+  const int32_t Top = W->FirstRowOfLine(1) + 60, Rows = Edit->GetLinesInWindow();
+  Edit->SetTopLine(Top);
+  auto RowStart = [&](int32_t Row) { return Edit->DisplayToBufferPos(DisplayCoord(1, Row)).Char; };
+  Edit->SetBlockBegin(BufferCoord(RowStart(Top + 2) + 2, 2));
+  Edit->SetBlockEnd(BufferCoord(RowStart(Top + 4) + 4, 2));
+  Pump();
+  auto Area = [&] {
+    std::vector<uint32_t> Px;
+    const int32_t X0 = Edit->GetGutterWidth() + 2, Width = Edit->GetCharsInWindow() * Edit->GetCharWidth();
+    for (int32_t Y = 0; Y < Rows * Edit->GetLineHeight(); ++Y)
+      for (int32_t X = X0; X < X0 + Width; ++X) Px.push_back(pt::ClientPixel(Edit->GetHandle(), X, Y));
+    return Px;
+  };
+  const std::vector<uint32_t> Wrapped = Area();
+  std::string Short;
+  for (int32_t R = Top; R < Top + Rows; ++R)
+    Short += Long.substr(size_t(RowStart(R) - 1), size_t(W->GetRowLength(R))) + "\r\n";
+  Edit->SetWordWrap(false);
+  Show(Short + "\r\n\r\n\r\n\r\n\r\nend");
+  Edit->SetCaretXY(BufferCoord(1, Rows + 6));  // out of view, as in the long line's document
+  Edit->SetTopLine(1);
+  Edit->SetBlockBegin(BufferCoord(3, 3));
+  Edit->SetBlockEnd(BufferCoord(5, 5));
+  Pump();
+  const std::vector<uint32_t> Lines = Area();
+  ASSERT_EQ(Lines.size(), Wrapped.size());
+  const size_t Diff = size_t(std::mismatch(Lines.begin(), Lines.end(), Wrapped.begin()).first - Lines.begin());
+  EXPECT_EQ(Diff, Lines.size()) << "first different pixel in row "
+                                << Diff / size_t(Edit->GetCharsInWindow() * Edit->GetCharWidth()) /
+                                       size_t(Edit->GetLineHeight());
 }
 
 }  // namespace

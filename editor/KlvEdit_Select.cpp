@@ -203,7 +203,9 @@ void TCustomKlvEdit::InsertBlock(const TBufferCoord& BB, const TBufferCoord& BE,
 }
 
 void TCustomKlvEdit::ProperSetLine(int32_t ALine, const std::string& ALineText) {
-  if (FOptions.Contains(eoTrimTrailingSpaces))
+  // Copied only when there is something to trim (a very long line is costly to copy).
+  if (FOptions.Contains(eoTrimTrailingSpaces) && !ALineText.empty() &&
+      (ALineText.back() == ' ' || ALineText.back() == '\t'))
     FLines->Put(ALine, TrimTrailing(ALineText));
   else
     FLines->Put(ALine, ALineText);

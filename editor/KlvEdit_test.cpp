@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1083,6 +1084,8 @@ TEST_F(KlvEditTest, ReplaceAllGivesWhatPeersGiveAndUndoesExactly) {
        "keep  \r\nbar\r\n\tkeep\t\r\nx bar y\r\n  "},
       {"a touched line with trailing blanks undoes to them", false, "foo  \r\n \t", "foo", "bar", "bar\r\n \t"},
       {"replacements with line breaks", false, "a-b \r\nc  ", "-", "\r\n", "a\r\nb\r\nc  "},
+      {"empty matches replaced by line breaks (sed s/b*/\\n/g)", true, "abbc", "b*", "\r\n", "\r\na\r\nc\r\n"},
+      {"an anchor after a replacement with a line break", true, "ab", "a|^b", "\r\n", "\r\nb"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -1106,6 +1109,149 @@ TEST_F(KlvEditTest, ReplaceAllGivesWhatPeersGiveAndUndoesExactly) {
     EXPECT_EQ(Text(), R.Text);
   }
   Edit->SetSearchEngine(nullptr);
+}
+
+// Replace-all without asking writes each line once with all its replacements; it must
+// leave the text, the count, the caret and the selection exactly as replacing match by
+// match does (the same replace-all answered match by match through the prompt), over
+// random texts, patterns, replacements and scopes; and one undo brings the text back.
+TEST_F(KlvEditTest, ReplaceAllLineByLineEqualsMatchByMatch) {
+  TKlvEditSearch Plain(nullptr);
+  TKlvEditRegexSearch Regex(nullptr);
+  std::mt19937 Rnd(23);
+  auto Pick = [&](std::initializer_list<const char*> L) { return std::string(L.begin()[Rnd() % L.size()]); };
+  auto Coord = [&](int32_t Lines) {
+    const int32_t Line = 1 + int32_t(Rnd() % unsigned(Lines));
+    return BufferCoord(1 + int32_t(Rnd() % unsigned(Edit->GetLines()->GetLineLength(Line - 1) + 1)), Line);
+  };
+  for (int Case = 0; Case < 400; ++Case) {
+    std::string T;
+    const int32_t Lines = 1 + int32_t(Rnd() % 5);
+    for (int32_t L = 0; L < Lines; ++L) {
+      if (L) T += "\r\n";
+      for (unsigned N = Rnd() % 12; N > 0; --N) T += "ab \tcd"[Rnd() % 6];
+    }
+    const bool UseRegex = Rnd() % 2;
+    const std::string Search =
+        UseRegex ? Pick({"b*", "(a)b*|c", "a|d", "[ \t]+", "(b)(c)?"}) : Pick({"a", "ab", "b ", " ", "\t", "cd"});
+    const std::string Replace = UseRegex ? Pick({"", "X", "[$1]", "$1$1$1", "a\r\nb", "\r\n"})
+                                         : Pick({"", "X", "xyz", "ab", "a\r\nb", "\r\n", " "});
+    TKlvSearchOptions Options{ssoReplaceAll};
+    if (Rnd() % 2) Options.Include(ssoMatchCase);
+    TKlvEditorOptions EditOptions = Edit->GetOptions();
+    if (Rnd() % 2)
+      EditOptions.Include(eoTrimTrailingSpaces);
+    else
+      EditOptions.Exclude(eoTrimTrailingSpaces);
+    Edit->SetOptions(EditOptions);
+    const unsigned Scope = Rnd() % 5;  // entire, from the caret, a normal, line or column selection
+    if (Scope == 0) Options.Include(ssoEntireScope);
+    if (Scope >= 2) Options.Include(ssoSelectedOnly);
+    SCOPED_TRACE(testing::Message() << "case " << Case << ": " << (UseRegex ? "regex " : "plain ") << Search << " -> "
+                                    << Replace << " scope " << Scope << " trim "
+                                    << EditOptions.Contains(eoTrimTrailingSpaces) << " in [" << T << "]");
+    struct TOutcome {
+      std::string Text;
+      int32_t Count;
+      TBufferCoord Caret, BlockBegin, BlockEnd;
+    };
+    TBufferCoord From = BufferCoord(1, 1), To = From;
+    TKlvSelectionMode Mode = smNormal;
+    auto Run = [&](bool ByPrompt) {
+      Edit->SetSearchEngine(UseRegex ? static_cast<TKlvEditSearchCustom*>(&Regex) : &Plain);
+      SetText(T);
+      Edit->SetSelectionMode(smNormal);
+      Edit->SetCaretXY(From);
+      if (Scope >= 2) Select(From, To, Mode);
+      TKlvSearchOptions O = Options;
+      if (ByPrompt) {
+        O.Include(ssoPrompt);
+        Edit->OnReplaceText = [](TObject*, const std::string&, const std::string&, int32_t, int32_t,
+                                 TKlvReplaceAction& A) { A = raReplace; };
+      }
+      const int32_t N = Edit->SearchReplace(Search, Replace, O);
+      Edit->OnReplaceText = nullptr;
+      return TOutcome{Text(), N, Edit->GetCaretXY(), Edit->GetBlockBegin(), Edit->GetBlockEnd()};
+    };
+    SetText(T);
+    const std::string Original = Text();  // a last line break of T ends the last line
+    From = Coord(Lines);
+    To = Coord(Lines);
+    if (To.Line < From.Line || (To.Line == From.Line && To.Char < From.Char)) std::swap(From, To);
+    Mode = Scope == 3 ? smLine : Scope == 4 ? smColumn : smNormal;
+    const TOutcome ByMatch = Run(true);
+    const TOutcome ByLine = Run(false);
+    EXPECT_EQ(ByLine.Text, ByMatch.Text);
+    EXPECT_EQ(ByLine.Count, ByMatch.Count);
+    EXPECT_EQ(ByLine.Caret, ByMatch.Caret);
+    EXPECT_EQ(ByLine.BlockBegin, ByMatch.BlockBegin);
+    EXPECT_EQ(ByLine.BlockEnd, ByMatch.BlockEnd);
+    if (ByLine.Text != Original) {
+      Edit->Undo();
+      EXPECT_EQ(Text(), Original);
+      EXPECT_FALSE(Edit->CanUndo());
+      Edit->Redo();
+      EXPECT_EQ(Text(), ByLine.Text);
+    } else {
+      EXPECT_FALSE(Edit->CanUndo());
+    }
+    if (HasFailure()) break;
+  }
+  Edit->SetSearchEngine(nullptr);
+}
+
+// A character typed into a very long line, or taken out of it with Backspace, is put in
+// place; the line, the caret and undo and redo come out as they do in a short line with
+// the same text around the caret, trailing blanks trimmed or not.
+TEST_F(KlvEditTest, KeysInAVeryLongLineActAsInAShortOne) {
+  struct Row {
+    const char* Name;
+    std::string Tail;  // the end of the line; the caret stands Back characters before its end
+    int32_t Back;
+    TKlvEditorCommand Cmd;
+    char Ch;
+  };
+  const Row Rows[] = {
+      {"a letter at the end", "ab cd", 0, ecChar, 'q'},
+      {"a letter in the middle", "ab cd", 2, ecChar, 'q'},
+      {"a blank at the end", "ab cd", 0, ecChar, ' '},
+      {"a blank in the middle", "ab cd", 2, ecChar, ' '},
+      {"Backspace at the end", "ab cd", 0, ecDeleteLastChar, '\0'},
+      {"Backspace leaving a blank at the end", "ab c", 0, ecDeleteLastChar, '\0'},
+      {"Backspace in the middle", "ab cd", 1, ecDeleteLastChar, '\0'},
+      {"Backspace over a blank", "ab cd", 2, ecDeleteLastChar, '\0'},
+  };
+  for (const bool Trim : {true, false}) {
+    TKlvEditorOptions O = Edit->GetOptions();
+    if (Trim)
+      O.Include(eoTrimTrailingSpaces);
+    else
+      O.Exclude(eoTrimTrailingSpaces);
+    Edit->SetOptions(O);
+    for (const Row& R : Rows) {
+      SCOPED_TRACE(testing::Message() << R.Name << (Trim ? ", trimmed" : ""));
+      struct TOutcome {
+        std::string Line;
+        TBufferCoord Caret;
+      };
+      auto Run = [&](const std::string& Head) {
+        SetText("before\r\n" + Head + R.Tail + "\r\nafter");
+        const std::string Before = Text();
+        Edit->SetCaretXY(BufferCoord(int32_t(Head.size() + R.Tail.size()) + 1 - R.Back, 2));
+        Cmd(R.Cmd, R.Ch);
+        const TOutcome Out{Edit->GetLines()->Get(1).substr(Head.size()), Edit->GetCaretXY()};
+        const std::string After = Text();
+        Edit->Undo();
+        EXPECT_EQ(Text(), Before);
+        Edit->Redo();
+        EXPECT_EQ(Text(), After);
+        return TOutcome{Out.Line, BufferCoord(Out.Caret.Char - int32_t(Head.size()), Out.Caret.Line)};
+      };
+      const TOutcome Short = Run("x"), Long = Run(std::string(6000, 'x'));
+      EXPECT_EQ(Long.Line, Short.Line);
+      EXPECT_EQ(Long.Caret, Short.Caret);
+    }
+  }
 }
 
 // With a selection of whole lines as the scope, search and replace select and replace

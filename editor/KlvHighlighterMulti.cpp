@@ -350,8 +350,7 @@ bool TKlvMultiKlv::SchemeUsable(const TScheme* S) const {
 namespace {
 
 // The first place at or after From where the literal stands in Line, each character
-// matching either its own or its Alt character; -1 for none. The window moves on by
-// the byte under its last place (so a search reads a fraction of the line it passes).
+// matching either its own or its Alt character; -1 for none.
 int32_t FindText(std::string_view Line, int32_t From, const TScheme::TMarkerExpr& M) {
   const auto L = static_cast<int64_t>(M.Text.size());
   const int64_t Last = static_cast<int64_t>(Line.size()) - L;  // the last possible start
@@ -359,14 +358,35 @@ int32_t FindText(std::string_view Line, int32_t From, const TScheme::TMarkerExpr
   const char* T = M.Text.data();
   const char* A = M.Alt.data();
   const char TEnd = T[L - 1], AEnd = A[L - 1];
-  for (int64_t P = From; P <= Last;) {
-    const char C = D[P + L - 1];
-    if (C == TEnd || C == AEnd) {
-      int64_t K = 0;
-      while (K < L - 1 && (D[P + K] == T[K] || D[P + K] == A[K])) ++K;
-      if (K == L - 1) return static_cast<int32_t>(P);
+  // The window moves on by the byte under its last place (so it reads a fraction of the
+  // line it passes) up to the start To; P is where it stopped.
+  auto Window = [&](int64_t& P, int64_t To) -> bool {
+    while (P <= To) {
+      const char C = D[P + L - 1];
+      if (C == TEnd || C == AEnd) {
+        int64_t K = 0;
+        while (K < L - 1 && (D[P + K] == T[K] || D[P + K] == A[K])) ++K;
+        if (K == L - 1) return true;
+      }
+      P += M.Shift[static_cast<uint8_t>(C)];
     }
-    P += M.Shift[static_cast<uint8_t>(C)];
+    return false;
+  };
+  int64_t P = From;
+  if (T[0] != A[0]) return Window(P, Last) ? static_cast<int32_t>(P) : -1;
+  // A first byte without a letter-case twin (the usual '<'): the C library's byte search
+  // runs through text that does not hold it many times faster than the window; where the
+  // byte is frequent, its calls cost more than they skip, and the window takes a stretch.
+  while (P <= Last) {
+    const void* Hit = std::memchr(D + P, T[0], static_cast<size_t>(Last - P + 1));
+    if (!Hit) return -1;
+    const int64_t H = static_cast<const char*>(Hit) - D;
+    int64_t K = 1;
+    while (K < L && (D[H + K] == T[K] || D[H + K] == A[K])) ++K;
+    if (K == L) return static_cast<int32_t>(H);
+    const bool Dense = H - P < 32;
+    P = H + 1;
+    if (Dense && Window(P, std::min(Last, P + 4096))) return static_cast<int32_t>(P);
   }
   return -1;
 }
