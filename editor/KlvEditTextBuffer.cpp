@@ -18,7 +18,7 @@
 
 KLV_CLASS_IMPL(EKlvEditStringList)
 
-void klv::editor::TFreeDeleter::operator()(char* P) const { std::free(P); }
+void klv::editor::TFreeDeleter::operator()(void* P) const { std::free(P); }
 KLV_CLASS_IMPL(TKlvEditStringList)
 
 namespace {
@@ -105,28 +105,78 @@ char* AppendBreak(char* P, TKlvLineBreakStyle S) {
 
 // --- TKlvEditStringList ------------------------------------------------------
 
+static_assert(sizeof(TKlvEditStringRec) == 16, "a line record is 16 bytes");
+
+namespace {
+
+constexpr TKlvLineFlags FreshFlags() {
+  TKlvLineFlags F;
+  F.Include(lfLengthUnknown);
+  return F;
+}
+
+// Resizes one of the per-line arrays to Count slots. A failed growth throws and leaves
+// the array as it was; a failed shrink keeps the larger block, which serves as well.
+template <class T>
+void ResizeArray(T*& A, int32_t OldCount, int32_t Count) {
+  if (Count == 0) {
+    std::free(A);
+    A = nullptr;
+    return;
+  }
+  const size_t Bytes = static_cast<size_t>(Count) * sizeof(T);
+  void* P = std::realloc(A, Bytes);
+  if (P == nullptr) {
+    if (Count > OldCount) throw std::bad_alloc();
+    return;
+  }
+  A = static_cast<T*>(P);
+  AdviseHugePages(P, Bytes);
+}
+
+template <class T>
+void MoveSlots(T* A, int32_t To, int32_t From, int32_t Count) {
+  if (A != nullptr && Count > 0)
+    std::memmove(static_cast<void*>(A + To), A + From, static_cast<size_t>(Count) * sizeof(T));
+}
+
+template <class T>
+void FreeArray(T*& A) {
+  std::free(A);
+  A = nullptr;
+}
+
+}  // namespace
+
 TKlvEditStringList::TKlvEditStringList() { SetTabWidth(8); }
 
 TKlvEditStringList::~TKlvEditStringList() {
   OnChange = nullptr;
   OnChanging = nullptr;
   ReleaseRecords(0, FCount);
-  std::free(FList);
+  FreeArray(FList);
+  FreeArray(FFlags);
+  FreeArray(FRanges);
+  FreeArray(FWideRanges);
+  FreeArray(FObjects);
 }
 
 void TKlvEditStringList::CheckIndex(int32_t Index) const {
   if (Index < 0 || Index >= FCount) throw EKlvEditStringList(SStringListIndexError, {Index});
 }
 
+// A text outside the load block is the line's own allocation.
 void TKlvEditStringList::ReleaseText(TKlvEditStringRec& Rec) {
-  if (Rec.FOwnsText) {
-    std::free(const_cast<char*>(Rec.FText));
-  } else if (Rec.FText != nullptr && --FLinesInLoadBlock == 0) {
-    FLoadBlock.reset();  // no line uses the loaded block any more
+  if (Rec.FText != nullptr) {
+    if (!InLoadBlock(Rec.FText)) {
+      std::free(const_cast<char*>(Rec.FText));
+    } else if (--FLinesInLoadBlock == 0) {
+      FLoadBlock.reset();  // no line uses the loaded block any more
+      FLoadBlockSize = 0;
+    }
   }
   Rec.FText = nullptr;
   Rec.FLength = 0;
-  Rec.FOwnsText = 0;
 }
 
 void TKlvEditStringList::ReleaseRecords(int32_t First, int32_t Count) {
@@ -148,13 +198,11 @@ void TKlvEditStringList::SetRecText(TKlvEditStringRec& Rec, std::string_view S) 
   ReleaseText(Rec);
   Rec.FText = P;
   Rec.FLength = static_cast<int32_t>(S.size());
-  Rec.FOwnsText = P != nullptr ? 1 : 0;
 }
 
-void TKlvEditStringList::MarkFresh(TKlvEditStringRec& Rec) {
-  Rec.FFlags = TKlvLineFlags{};
-  Rec.FFlags.Include(lfLengthUnknown);
-  Rec.FExpandedLength = -1;
+void TKlvEditStringList::MarkFresh(int32_t Index) {
+  FFlags[Index] = FreshFlags();
+  FList[Index].FExpandedLength = -1;
 }
 
 void TKlvEditStringList::Grow() {
@@ -167,38 +215,95 @@ void TKlvEditStringList::SetCapacity(int32_t NewCapacity) {
   if (NewCapacity < FCount) throw EListError(SCapacityBelowCount);
   if (NewCapacity == FCapacity) return;
   if (NewCapacity == 0) {
-    std::free(FList);
-    FList = nullptr;
+    FreeArray(FList);
+    FreeArray(FFlags);
+    FreeArray(FRanges);
+    FreeArray(FWideRanges);  // an empty list starts over with 32-bit ranges
+    FreeArray(FObjects);
   } else {
-    void* P = std::realloc(FList, static_cast<size_t>(NewCapacity) * sizeof(TKlvEditStringRec));
-    if (P == nullptr) throw std::bad_alloc();  // the old array stays
-    FList = static_cast<TKlvEditStringRec*>(P);
-    AdviseHugePages(P, static_cast<size_t>(NewCapacity) * sizeof(TKlvEditStringRec));
+    // An array that grew before a later one failed is only larger than needed.
+    ResizeArray(FList, FCapacity, NewCapacity);
+    ResizeArray(FFlags, FCapacity, NewCapacity);
+    if (FWideRanges != nullptr)
+      ResizeArray(FWideRanges, FCapacity, NewCapacity);
+    else
+      ResizeArray(FRanges, FCapacity, NewCapacity);
+    if (FObjects != nullptr) ResizeArray(FObjects, FCapacity, NewCapacity);
   }
   FCapacity = NewCapacity;
 }
 
-void TKlvEditStringList::AdoptRecords(TKlvEditStringRec* Records, int32_t Capacity) {
-  std::free(FList);
+void TKlvEditStringList::AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int32_t* Ranges,
+                                      int32_t Capacity) {
+  FreeArray(FList);
+  FreeArray(FFlags);
+  FreeArray(FRanges);
+  FreeArray(FWideRanges);
+  FreeArray(FObjects);
   FList = Records;
+  FFlags = Flags;
+  FRanges = Ranges;
   FCapacity = Records != nullptr ? Capacity : 0;
 }
 
+void TKlvEditStringList::OpenSlots(int32_t Index, int32_t Count) {
+  const int32_t Tail = FCount - Index;
+  MoveSlots(FList, Index + Count, Index, Tail);
+  MoveSlots(FFlags, Index + Count, Index, Tail);
+  MoveSlots(FRanges, Index + Count, Index, Tail);
+  MoveSlots(FWideRanges, Index + Count, Index, Tail);
+  MoveSlots(FObjects, Index + Count, Index, Tail);
+}
+
+void TKlvEditStringList::CloseSlots(int32_t Index, int32_t Count) {
+  const int32_t Tail = FCount - Index - Count;
+  MoveSlots(FList, Index, Index + Count, Tail);
+  MoveSlots(FFlags, Index, Index + Count, Tail);
+  MoveSlots(FRanges, Index, Index + Count, Tail);
+  MoveSlots(FWideRanges, Index, Index + Count, Tail);
+  MoveSlots(FObjects, Index, Index + Count, Tail);
+}
+
+void TKlvEditStringList::InitSlot(int32_t Index, const TKlvEditStringRec& Rec, TKlvLineFlags Flags, intptr_t Range,
+                                  TObject* AObject) {
+  FList[Index] = Rec;
+  FFlags[Index] = Flags;
+  if (FWideRanges != nullptr)
+    FWideRanges[Index] = Range;
+  else
+    FRanges[Index] = static_cast<int32_t>(Range);  // callers give -1 or 0
+  if (FObjects != nullptr) FObjects[Index] = AObject;
+}
+
+void TKlvEditStringList::NeedObjects() {
+  if (FObjects != nullptr || FCapacity == 0) return;
+  FObjects = static_cast<TObject**>(std::calloc(static_cast<size_t>(FCapacity), sizeof(TObject*)));
+  if (FObjects == nullptr) throw std::bad_alloc();
+}
+
+// All ranges move to 64-bit slots at the first one that 32 bits do not hold.
+void TKlvEditStringList::WidenRanges() {
+  if (FWideRanges != nullptr || FCapacity == 0) return;
+  auto* Wide = static_cast<intptr_t*>(AllocBig(static_cast<size_t>(FCapacity) * sizeof(intptr_t)));
+  for (int32_t I = 0; I < FCount; ++I) Wide[I] = FRanges[I];
+  FreeArray(FRanges);
+  FWideRanges = Wide;
+}
+
 void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* AObject) {
-  TKlvEditStringRec Rec{nullptr, 0, -1, AObject, -1, TKlvLineFlags{}, 0};
+  TKlvEditStringRec Rec{nullptr, 0, -1};
   SetRecText(Rec, S);
-  MarkFresh(Rec);
-  if (FCount == FCapacity) {
+  {
     TScopeExit Release([&] { ReleaseText(Rec); });
-    Grow();
+    if (FCount == FCapacity) Grow();
+    if (AObject != nullptr) NeedObjects();
     Release.Dismiss();
   }
-  if (Index < FCount)
-    std::memmove(FList + Index + 1, FList + Index, static_cast<size_t>(FCount - Index) * sizeof(TKlvEditStringRec));
-  FList[Index] = Rec;
+  if (Index < FCount) OpenSlots(Index, 1);
+  InitSlot(Index, Rec, FreshFlags(), -1, AObject);
   ++FCount;
   FIndexOfLongestLine = -1;
-  RaiseLongestBound(FList[Index]);
+  RaiseLongestBound(Index);
 }
 
 std::string TKlvEditStringList::Get(int32_t Index) const { return std::string(GetLineView(Index)); }
@@ -259,10 +364,8 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
   if (int64_t{FCount} + NumLines > kMaxInt) throw EKlvEditStringList("Too many lines (at most 2147483647)");
   WithUpdate(*this, [&] {
     SetCapacity(FCount + NumLines);
-    if (Index < FCount)
-      std::memmove(FList + Index + NumLines, FList + Index,
-                   static_cast<size_t>(FCount - Index) * sizeof(TKlvEditStringRec));
-    std::memset(static_cast<void*>(FList + Index), 0, static_cast<size_t>(NumLines) * sizeof(TKlvEditStringRec));
+    if (Index < FCount) OpenSlots(Index, NumLines);
+    for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0, 0}, {}, 0, nullptr);
     FCount += NumLines;
     FIndexOfLongestLine = -1;
     OnInserted(this, Index, NumLines);
@@ -273,9 +376,8 @@ void TKlvEditStringList::Delete(int32_t Index) {
   CheckIndex(Index);
   WithUpdate(*this, [&] {
     ReleaseText(FList[Index]);
+    CloseSlots(Index, 1);
     --FCount;
-    if (Index < FCount)
-      std::memmove(FList + Index, FList + Index + 1, static_cast<size_t>(FCount - Index) * sizeof(TKlvEditStringRec));
     FIndexOfLongestLine = -1;
     OnDeleted(this, Index, 1);
   });
@@ -292,8 +394,7 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
   const int32_t After = FCount - (Index + NumLines);
   auto Remove = [&] {
     ReleaseRecords(Index, NumLines);
-    if (After > 0)
-      std::memmove(FList + Index, FList + Index + NumLines, static_cast<size_t>(After) * sizeof(TKlvEditStringRec));
+    CloseSlots(Index, NumLines);
     FCount -= NumLines;
     FIndexOfLongestLine = -1;
   };
@@ -311,6 +412,12 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
   CheckIndex(Index2);
   WithUpdate(*this, [&] {
     std::swap(FList[Index1], FList[Index2]);
+    std::swap(FFlags[Index1], FFlags[Index2]);
+    if (FWideRanges != nullptr)
+      std::swap(FWideRanges[Index1], FWideRanges[Index2]);
+    else
+      std::swap(FRanges[Index1], FRanges[Index2]);
+    if (FObjects != nullptr) std::swap(FObjects[Index1], FObjects[Index2]);
     if (FIndexOfLongestLine == Index1)
       FIndexOfLongestLine = Index2;
     else if (FIndexOfLongestLine == Index2)
@@ -325,38 +432,47 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
   }
   CheckIndex(Index);
   WithUpdate(*this, [&] {
-    TKlvEditStringRec& R = FList[Index];
-    SetRecText(R, S);
-    R.FFlags.Exclude(lfHasTabs);
-    R.FFlags.Exclude(lfHasNoTabs);
-    R.FFlags.Include(lfLengthUnknown);
-    R.FExpandedLength = -1;
+    SetRecText(FList[Index], S);
+    FFlags[Index].Exclude(lfHasTabs);
+    FFlags[Index].Exclude(lfHasNoTabs);
+    FFlags[Index].Include(lfLengthUnknown);
+    FList[Index].FExpandedLength = -1;
     FIndexOfLongestLine = -1;
-    RaiseLongestBound(R);
+    RaiseLongestBound(Index);
     OnPut(this, Index, 1);
   });
 }
 
 TObject* TKlvEditStringList::GetObject(int32_t Index) const {
-  return Index < 0 || Index >= FCount ? nullptr : FList[Index].FObject;
+  return Index < 0 || Index >= FCount || FObjects == nullptr ? nullptr : FObjects[Index];
 }
 
 void TKlvEditStringList::PutObject(int32_t Index, TObject* AObject) {
   CheckIndex(Index);
-  WithUpdate(*this, [&] { FList[Index].FObject = AObject; });
+  WithUpdate(*this, [&] {
+    if (AObject != nullptr) NeedObjects();
+    if (FObjects != nullptr) FObjects[Index] = AObject;
+  });
 }
 
 intptr_t TKlvEditStringList::GetRange(int32_t Index) const {
-  return Index < 0 || Index >= FCount ? 0 : FList[Index].FRange;
+  if (Index < 0 || Index >= FCount) return 0;
+  return FWideRanges != nullptr ? FWideRanges[Index] : FRanges[Index];
 }
 
 void TKlvEditStringList::PutRange(int32_t Index, intptr_t ARange) {
   CheckIndex(Index);
-  WithUpdate(*this, [&] { FList[Index].FRange = ARange; });
+  WithUpdate(*this, [&] {
+    if (FWideRanges == nullptr && ARange != static_cast<int32_t>(ARange)) WidenRanges();
+    if (FWideRanges != nullptr)
+      FWideRanges[Index] = ARange;
+    else
+      FRanges[Index] = static_cast<int32_t>(ARange);
+  });
 }
 
 TKlvLineFlags TKlvEditStringList::GetLineFlags(int32_t Index) const {
-  return Index < 0 || Index >= FCount ? TKlvLineFlags{} : FList[Index].FFlags;
+  return Index < 0 || Index >= FCount ? TKlvLineFlags{} : FFlags[Index];
 }
 
 void TKlvEditStringList::Clear() {
@@ -397,56 +513,55 @@ void TKlvEditStringList::SetUpdateState(bool Updating) {
 
 namespace {
 
-void SetTabState(TKlvEditStringRec& Rec, int32_t Length, bool HasTabs) {
+void SetTabState(TKlvEditStringRec& Rec, TKlvLineFlags& Flags, int32_t Length, bool HasTabs) {
   Rec.FExpandedLength = Length;
-  Rec.FFlags.Exclude(lfLengthUnknown);
-  Rec.FFlags.Exclude(lfHasTabs);
-  Rec.FFlags.Exclude(lfHasNoTabs);
-  Rec.FFlags.Include(HasTabs ? lfHasTabs : lfHasNoTabs);
+  Flags.Exclude(lfLengthUnknown);
+  Flags.Exclude(lfHasTabs);
+  Flags.Exclude(lfHasNoTabs);
+  Flags.Include(HasTabs ? lfHasTabs : lfHasNoTabs);
 }
 
 }  // namespace
 
-std::string TKlvEditStringList::ExpandLine(TKlvEditStringRec& Rec) const {
+std::string TKlvEditStringList::ExpandLine(int32_t Index) const {
+  TKlvEditStringRec& Rec = FList[Index];
   if (Rec.FLength == 0) {
-    SetTabState(Rec, 0, false);
+    SetTabState(Rec, FFlags[Index], 0, false);
     return std::string();
   }
   bool HasTabs = false;
   std::string R = FConvertTabsProc(std::string_view(Rec.FText, static_cast<size_t>(Rec.FLength)), FTabWidth, HasTabs);
-  SetTabState(Rec, static_cast<int32_t>(std::min<size_t>(R.size(), kMaxInt)), HasTabs);
+  SetTabState(Rec, FFlags[Index], static_cast<int32_t>(std::min<size_t>(R.size(), kMaxInt)), HasTabs);
   return R;
 }
 
 // The same state as ExpandLine without building the expanded text.
-int32_t TKlvEditStringList::UpdateExpandedLength(TKlvEditStringRec& Rec) const {
+int32_t TKlvEditStringList::UpdateExpandedLength(int32_t Index) const {
+  TKlvEditStringRec& Rec = FList[Index];
   bool HasTabs = false;
   const int32_t Len = klv::editor::ExpandedLengthAnyWidth(
       std::string_view(Rec.FText != nullptr ? Rec.FText : "", static_cast<size_t>(Rec.FLength)), FTabWidth, HasTabs);
-  SetTabState(Rec, Len, HasTabs);
+  SetTabState(Rec, FFlags[Index], Len, HasTabs);
   return Len;
 }
 
 std::string TKlvEditStringList::GetExpandedString(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return std::string();
-  TKlvEditStringRec& R = FList[Index];
-  if (R.FFlags.Contains(lfHasNoTabs)) return std::string(GetLineView(Index));
-  return ExpandLine(R);
+  if (FFlags[Index].Contains(lfHasNoTabs)) return std::string(GetLineView(Index));
+  return ExpandLine(Index);
 }
 
 int32_t TKlvEditStringList::GetExpandedLength(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return 0;
-  TKlvEditStringRec& R = FList[Index];
-  if (R.FFlags.Contains(lfLengthUnknown)) return UpdateExpandedLength(R);
-  return R.FExpandedLength;
+  if (FFlags[Index].Contains(lfLengthUnknown)) return UpdateExpandedLength(Index);
+  return FList[Index].FExpandedLength;
 }
 
 int32_t TKlvEditStringList::GetLongestLineLength() const {
   if (FIndexOfLongestLine < 0) {
     int32_t Best = 0;
     for (int32_t I = 0; I < FCount; ++I) {
-      TKlvEditStringRec& R = FList[I];
-      const int32_t Len = R.FFlags.Contains(lfLengthUnknown) ? UpdateExpandedLength(R) : R.FExpandedLength;
+      const int32_t Len = FFlags[I].Contains(lfLengthUnknown) ? UpdateExpandedLength(I) : FList[I].FExpandedLength;
       if (Len > Best) {
         Best = Len;
         FIndexOfLongestLine = I;
@@ -464,9 +579,9 @@ int32_t TKlvEditStringList::GetLongestLineBound() const {
   return FLongestBound;
 }
 
-void TKlvEditStringList::RaiseLongestBound(TKlvEditStringRec& Rec) const {
+void TKlvEditStringList::RaiseLongestBound(int32_t Index) const {
   if (FLongestBound < 0) return;
-  const int32_t Len = UpdateExpandedLength(Rec);
+  const int32_t Len = UpdateExpandedLength(Index);
   if (Len > FLongestBound) FLongestBound = Len;
 }
 
@@ -477,10 +592,9 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
   FIndexOfLongestLine = -1;
   FLongestBound = -1;
   for (int32_t I = 0; I < FCount; ++I) {
-    TKlvEditStringRec& R = FList[I];
-    R.FExpandedLength = -1;
-    R.FFlags.Exclude(lfHasNoTabs);
-    R.FFlags.Include(lfLengthUnknown);
+    FList[I].FExpandedLength = -1;
+    FFlags[I].Exclude(lfHasNoTabs);
+    FFlags[I].Include(lfLengthUnknown);
   }
 }
 
@@ -488,9 +602,7 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
 
 void TKlvEditStringList::AppendLoadedLine(const char* Text, int32_t Length) {
   if (FCount == FCapacity) Grow();  // only when a handler added lines meanwhile
-  TKlvEditStringRec& R = FList[FCount];
-  R = TKlvEditStringRec{Length > 0 ? Text : nullptr, Length, -1, nullptr, -1, TKlvLineFlags{}, 0};
-  R.FFlags.Include(lfLengthUnknown);
+  InitSlot(FCount, TKlvEditStringRec{Length > 0 ? Text : nullptr, Length, -1}, FreshFlags(), -1, nullptr);
   if (Length > 0) ++FLinesInLoadBlock;
   ++FCount;
   FIndexOfLongestLine = -1;
@@ -548,17 +660,21 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     if (Lines > kMaxInt)
       throw EKlvEditStringList("The text has too many lines to load: " + std::to_string(Lines) + " (at most " +
                                std::to_string(kMaxInt) + ")");
-    TKlvEditStringRec* Records = nullptr;
+    std::unique_ptr<TKlvEditStringRec, klv::editor::TFreeDeleter> Records;
+    std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
+    std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
     if (Lines > 0) {
-      Records = static_cast<TKlvEditStringRec*>(AllocBig(static_cast<size_t>(Lines) * sizeof(TKlvEditStringRec)));
+      const auto L = static_cast<size_t>(Lines);
+      Records.reset(static_cast<TKlvEditStringRec*>(AllocBig(L * sizeof(TKlvEditStringRec))));
+      Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(L * sizeof(TKlvLineFlags))));
+      Ranges.reset(static_cast<int32_t*>(AllocBig(L * sizeof(int32_t))));
     }
 
     // Everything is in hand: only now do the old lines go.
-    TScopeExit FreeRecords([Records] { std::free(Records); });
     Clear();
-    FreeRecords.Dismiss();
-    AdoptRecords(Records, static_cast<int32_t>(Lines));
+    AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Lines));
     FLoadBlock = std::move(Block);
+    FLoadBlockSize = N;
     FLinesInLoadBlock = 0;
     SawCR = NumCR > 0;
     SawLF = NumLF > 0;
@@ -576,7 +692,10 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     });
     if (LineStart < N) AppendLoadedLine(Data + LineStart, static_cast<int32_t>(N - LineStart));
     if (!FAppendFinalBreak && EndsWithBreak) AppendLoadedLine(nullptr, 0);
-    if (FLinesInLoadBlock == 0) FLoadBlock.reset();
+    if (FLinesInLoadBlock == 0) {
+      FLoadBlock.reset();
+      FLoadBlockSize = 0;
+    }
   });
   if (SawCR && !SawLF)
     FLineBreakStyle = lbsCR;
