@@ -61,7 +61,7 @@ struct TBreakMasks {
   uint64_t LF, CR;
 };
 
-TBreakMasks Masks64(const char* P) {
+[[gnu::always_inline]] inline TBreakMasks Masks64(const char* P) {
 #if defined(__SSE2__)
   const __m128i NL = _mm_set1_epi8('\n'), CR = _mm_set1_epi8('\r');
   uint64_t Lf = 0, Cr = 0;
@@ -81,16 +81,54 @@ TBreakMasks Masks64(const char* P) {
 #endif
 }
 
-// Calls Visit(Offset, Masks) for every 64-byte block of Data.
+// Splits Data[0, N) into lines and calls OnLine(Text, Length) for each, as the bytes
+// arrive: Feed(Have) takes the 64-byte blocks of which every byte and the byte after it
+// are in, Finish the rest. A line runs up to the next CR or LF; CR LF is one break, a
+// lone CR or LF is one, and LF CR is two (with an empty line between). A final break
+// ends the last line.
 template <class F>
-void ForEachBlock(const char* Data, size_t Size, F&& Visit) {
-  size_t Off = 0;
-  for (; Off + 64 <= Size; Off += 64) Visit(Off, Masks64(Data + Off));
-  if (Off < Size) {
-    char Tail[64] = {};
-    std::memcpy(Tail, Data + Off, Size - Off);
-    Visit(Off, Masks64(Tail));
+class TLineSplitter {
+ public:
+  TLineSplitter(const char* Data, size_t N, F& OnLine) : FData(Data), FN(N), FOnLine(OnLine) {}
+
+  void Feed(size_t Have) {
+    if (Have == 0) return;
+    const size_t Limit = Have >= FN ? FN : Have - 1;
+    for (; FDone + 64 <= Limit; FDone += 64) Visit(FDone, Masks64(FData + FDone));
   }
+  void Finish() {
+    Feed(FN);
+    if (FDone < FN) {
+      char Tail[64] = {};
+      std::memcpy(Tail, FData + FDone, FN - FDone);
+      Visit(FDone, Masks64(Tail));
+      FDone = FN;
+    }
+    if (FLineStart < FN) FOnLine(FData + FLineStart, FN - FLineStart);
+  }
+
+  bool SawCR = false, SawLF = false;
+
+ private:
+  void Visit(size_t Off, TBreakMasks M) {
+    SawLF |= M.LF != 0;
+    SawCR |= M.CR != 0;
+    for (uint64_t B = M.LF | M.CR; B != 0; B &= B - 1) {
+      const size_t At = Off + static_cast<size_t>(__builtin_ctzll(B));
+      if (At < FLineStart) continue;  // the LF of a CR LF already taken
+      FOnLine(FData + FLineStart, At - FLineStart);
+      FLineStart = (FData[At] == '\r' && At + 1 < FN && FData[At + 1] == '\n') ? At + 2 : At + 1;
+    }
+  }
+
+  const char* FData;
+  size_t FN;
+  F& FOnLine;
+  size_t FDone = 0, FLineStart = 0;
+};
+
+[[noreturn]] void TooManyLines() {
+  throw EKlvEditStringList("The text has too many lines to load (at most " + std::to_string(kMaxInt) + ")");
 }
 
 int32_t BreakLength(TKlvLineBreakStyle S) { return S == lbsCRLF ? 2 : 1; }
@@ -638,28 +676,81 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     Stream->SetPosition(0);
     const auto N = static_cast<size_t>(Size);
     std::unique_ptr<char, klv::editor::TFreeDeleter> Block;
-    if (Size > 0) {
-      Block.reset(static_cast<char*>(AllocBig(N)));
-      Stream->ReadBuffer(Block.get(), static_cast<int32_t>(Size));
-    }
-    const char* const Data = Block.get();
+    if (Size > 0) Block.reset(static_cast<char*>(AllocBig(N)));
+    char* const Data = Block.get();
+    auto EndsWithBreak = [&] { return N > 0 && (Data[N - 1] == '\r' || Data[N - 1] == '\n'); };
+    auto AdoptBlock = [&] {
+      FLoadBlock = std::move(Block);
+      FLoadBlockSize = N;
+    };
 
-    // Count the lines first so that the record array is allocated once.
-    int64_t NumLF = 0, NumCR = 0, NumCRLF = 0;
-    ForEachBlock(Data, N, [&](size_t Off, TBreakMasks M) {
-      NumLF += __builtin_popcountll(M.LF);
-      NumCR += __builtin_popcountll(M.CR);
-      for (uint64_t C = M.CR; C != 0; C &= C - 1) {
-        const size_t At = Off + static_cast<size_t>(__builtin_ctzll(C));
-        if (At + 1 < N && Data[At + 1] == '\n') ++NumCRLF;
+    if (!OnInserted) {
+      // Nobody watches the lines arrive: each piece is split as soon as it is read,
+      // while it is still in the cache, into a record array that grows as it fills (a
+      // large block grows by remapping, not by copying). Nothing changes until all is in.
+      std::unique_ptr<TKlvEditStringRec, klv::editor::TFreeDeleter> Records;
+      size_t Lines = 0, Cap = 0;
+      int32_t InBlock = 0;
+      auto Add = [&](const char* Text, size_t Length) {
+        if (Lines == Cap) {
+          if (Lines >= static_cast<size_t>(kMaxInt)) TooManyLines();
+          const size_t NewCap = std::min<size_t>(kMaxInt, std::max<size_t>(Cap + Cap / 2, N / 32 + 64));
+          void* P = std::realloc(Records.get(), NewCap * sizeof(TKlvEditStringRec));
+          if (P == nullptr) throw std::bad_alloc();
+          (void)Records.release();
+          Records.reset(static_cast<TKlvEditStringRec*>(P));
+          AdviseHugePages(P, NewCap * sizeof(TKlvEditStringRec));
+          Cap = NewCap;
+        }
+        Records.get()[Lines++] = TKlvEditStringRec{Length > 0 ? Text : nullptr, static_cast<int32_t>(Length), -1};
+        if (Length > 0) ++InBlock;
+      };
+      TLineSplitter<decltype(Add)> Split(Data, N, Add);
+      constexpr size_t Piece = size_t{4} << 20;
+      for (size_t Have = 0; Have < N;) {
+        const size_t Want = std::min(Piece, N - Have);
+        Stream->ReadBuffer(Data + Have, static_cast<int32_t>(Want));
+        Have += Want;
+        Split.Feed(Have);
       }
-    });
-    const int64_t Breaks = NumLF + NumCR - NumCRLF;
-    const bool EndsWithBreak = Size > 0 && (Data[N - 1] == '\r' || Data[N - 1] == '\n');
-    const int64_t Lines = Size == 0 ? 0 : Breaks + ((FAppendFinalBreak && EndsWithBreak) ? 0 : 1);
-    if (Lines > kMaxInt)
-      throw EKlvEditStringList("The text has too many lines to load: " + std::to_string(Lines) + " (at most " +
-                               std::to_string(kMaxInt) + ")");
+      Split.Finish();
+      if (!FAppendFinalBreak && EndsWithBreak()) Add(nullptr, 0);
+      std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
+      std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
+      if (Lines > 0) {
+        if (void* P = std::realloc(Records.get(), Lines * sizeof(TKlvEditStringRec))) {  // else keep the larger
+          (void)Records.release();
+          Records.reset(static_cast<TKlvEditStringRec*>(P));
+        }
+        Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Lines * sizeof(TKlvLineFlags))));
+        std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
+        Ranges.reset(static_cast<int32_t*>(AllocBig(Lines * sizeof(int32_t))));
+        std::memset(Ranges.get(), 0xFF, Lines * sizeof(int32_t));  // -1: not scanned
+      } else {
+        Records.reset();
+      }
+      // Everything is in hand: only now do the old lines go.
+      Clear();
+      AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Lines));
+      FCount = static_cast<int32_t>(Lines);
+      FLinesInLoadBlock = InBlock;
+      if (InBlock > 0) AdoptBlock();
+      FIndexOfLongestLine = -1;
+      FLongestBound = -1;
+      SawCR = Split.SawCR;
+      SawLF = Split.SawLF;
+      return;
+    }
+
+    // The lines are reported one by one as they are added, and a handler may change the
+    // list meanwhile: count first, so that the arrays are allocated once, then add.
+    if (N > 0) Stream->ReadBuffer(Data, static_cast<int32_t>(Size));
+    int64_t Lines = 0;
+    auto Count = [&](const char*, size_t) { ++Lines; };
+    TLineSplitter<decltype(Count)> Counter(Data, N, Count);
+    Counter.Finish();
+    if (!FAppendFinalBreak && EndsWithBreak()) ++Lines;
+    if (Lines > kMaxInt) TooManyLines();
     std::unique_ptr<TKlvEditStringRec, klv::editor::TFreeDeleter> Records;
     std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
     std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
@@ -673,25 +764,14 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     // Everything is in hand: only now do the old lines go.
     Clear();
     AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Lines));
-    FLoadBlock = std::move(Block);
-    FLoadBlockSize = N;
+    AdoptBlock();
     FLinesInLoadBlock = 0;
-    SawCR = NumCR > 0;
-    SawLF = NumLF > 0;
-
-    // A line runs up to the next CR or LF; CR LF is one break, a lone CR or LF is one,
-    // and LF CR is two (with an empty line between).
-    size_t LineStart = 0;
-    ForEachBlock(Data, N, [&](size_t Off, TBreakMasks M) {
-      for (uint64_t B = M.LF | M.CR; B != 0; B &= B - 1) {
-        const size_t At = Off + static_cast<size_t>(__builtin_ctzll(B));
-        if (At < LineStart) continue;  // the LF of a CR LF already taken
-        AppendLoadedLine(Data + LineStart, static_cast<int32_t>(At - LineStart));
-        LineStart = (Data[At] == '\r' && At + 1 < N && Data[At + 1] == '\n') ? At + 2 : At + 1;
-      }
-    });
-    if (LineStart < N) AppendLoadedLine(Data + LineStart, static_cast<int32_t>(N - LineStart));
-    if (!FAppendFinalBreak && EndsWithBreak) AppendLoadedLine(nullptr, 0);
+    SawCR = Counter.SawCR;
+    SawLF = Counter.SawLF;
+    auto Append = [&](const char* Text, size_t Length) { AppendLoadedLine(Text, static_cast<int32_t>(Length)); };
+    TLineSplitter<decltype(Append)> Split(Data, N, Append);
+    Split.Finish();
+    if (!FAppendFinalBreak && EndsWithBreak()) AppendLoadedLine(nullptr, 0);
     if (FLinesInLoadBlock == 0) {
       FLoadBlock.reset();
       FLoadBlockSize = 0;

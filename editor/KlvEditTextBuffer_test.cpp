@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -854,6 +855,47 @@ TEST(KlvEditStringList, LoadBlockIsReleasedWhenNoLineLiesInIt) {
   LoadBytes(Empty, "\r\n\n\r");  // breaks only: no line needs the block
   EXPECT_EQ(Empty.GetCount(), 3);
   EXPECT_EQ(Empty.GetLoadBlockSize(), 0);
+}
+
+// Unwatched, a load splits each piece of the file as it is read; watched (OnInserted
+// bound), it splits the whole text after reading. Both give the same lines, also where a
+// CR LF or LF CR straddles a piece or a 64-byte block, and at either final-break setting.
+TEST(KlvEditStringListLoad, PiecewiseSplitMatchesTheWholeTextSplit) {
+  constexpr size_t Piece = size_t{4} << 20;
+  struct TCase {
+    const char* Name;
+    size_t At;  // where the pair starts
+    const char* Pair;
+  };
+  const TCase Cases[] = {
+      {"CR LF across a piece", Piece - 1, "\r\n"}, {"LF CR across a piece", Piece - 1, "\n\r"},
+      {"CR LF across a block", 64 * 3 - 1, "\r\n"}, {"CR at the piece end", Piece - 1, "\rx"},
+      {"CR LF at the text end", 2 * Piece + 7, "\r\n"}, {"CR at the text end", 2 * Piece + 8, "\r"},
+  };
+  for (const TCase& C : Cases) {
+    std::string Text(C.At + std::strlen(C.Pair), 'a');
+    for (size_t I = 50; I + 1 < C.At; I += 97) Text[I] = (I / 97) % 3 == 0 ? '\r' : '\n';
+    std::memcpy(Text.data() + C.At, C.Pair, std::strlen(C.Pair));
+    for (bool Final : {true, false}) {
+      TKlvEditStringList Plain, Watched;
+      Plain.SetAppendFinalBreak(Final);
+      Watched.SetAppendFinalBreak(Final);
+      int32_t Reported = 0;
+      Watched.OnInserted = [&](TObject*, int32_t, int32_t N) { Reported += N; };
+      LoadBytes(Plain, Text);
+      LoadBytes(Watched, Text);
+      ASSERT_EQ(Plain.GetCount(), Watched.GetCount()) << C.Name;
+      EXPECT_EQ(Reported, Watched.GetCount()) << C.Name;
+      EXPECT_EQ(Plain.GetCapacity(), Plain.GetCount()) << C.Name;
+      EXPECT_EQ(Plain.GetLineBreakStyle(), Watched.GetLineBreakStyle()) << C.Name;
+      EXPECT_EQ(Plain.GetLoadBlockSize(), static_cast<int64_t>(Text.size())) << C.Name;
+      for (int32_t I = 0; I < Plain.GetCount(); ++I) {
+        ASSERT_EQ(Plain.GetLineView(I), Watched.GetLineView(I)) << C.Name << " line " << I;
+        ASSERT_EQ(Plain.GetRange(I), -1);
+        ASSERT_EQ(Plain.GetLineFlags(I), Watched.GetLineFlags(I));
+      }
+    }
+  }
 }
 
 }  // namespace
