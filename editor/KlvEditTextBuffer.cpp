@@ -127,6 +127,13 @@ class TLineSplitter {
   size_t FDone = 0, FLineStart = 0;
 };
 
+// The slots a loaded list gets: a quarter more than its lines, so that the first edits
+// after a load move no array (a large array's growth remaps huge pages, which takes
+// long). Slots not yet used are address space only: no page of them is touched.
+size_t LoadCapacity(size_t Lines) {
+  return Lines == 0 ? 0 : std::min<size_t>(kMaxInt, Lines + Lines / 4 + 16);
+}
+
 [[noreturn]] void TooManyLines() {
   throw EKlvEditStringList("The text has too many lines to load (at most " + std::to_string(kMaxInt) + ")");
 }
@@ -639,7 +646,7 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
 // --- Loading and saving --------------------------------------------------------
 
 void TKlvEditStringList::AppendLoadedLine(const char* Text, int32_t Length) {
-  if (FCount == FCapacity) Grow();  // only when a handler added lines meanwhile
+  if (FCount == FCapacity) Grow();  // only when handlers added many lines meanwhile
   InitSlot(FCount, TKlvEditStringRec{Length > 0 ? Text : nullptr, Length, -1}, FreshFlags(), -1, nullptr);
   if (Length > 0) ++FLinesInLoadBlock;
   ++FCount;
@@ -694,7 +701,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
       auto Add = [&](const char* Text, size_t Length) {
         if (Lines == Cap) {
           if (Lines >= static_cast<size_t>(kMaxInt)) TooManyLines();
-          const size_t NewCap = std::min<size_t>(kMaxInt, std::max<size_t>(Cap + Cap / 2, N / 32 + 64));
+          const size_t NewCap = std::min<size_t>(kMaxInt, std::max<size_t>(Cap + Cap / 2, N / 16 + 64));
           void* P = std::realloc(Records.get(), NewCap * sizeof(TKlvEditStringRec));
           if (P == nullptr) throw std::bad_alloc();
           (void)Records.release();
@@ -717,21 +724,22 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
       if (!FAppendFinalBreak && EndsWithBreak()) Add(nullptr, 0);
       std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
       std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
+      const size_t Slots = LoadCapacity(Lines);
       if (Lines > 0) {
-        if (void* P = std::realloc(Records.get(), Lines * sizeof(TKlvEditStringRec))) {  // else keep the larger
+        if (void* P = std::realloc(Records.get(), Slots * sizeof(TKlvEditStringRec))) {  // else keep the larger
           (void)Records.release();
           Records.reset(static_cast<TKlvEditStringRec*>(P));
         }
-        Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Lines * sizeof(TKlvLineFlags))));
+        Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
         std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
-        Ranges.reset(static_cast<int32_t*>(AllocBig(Lines * sizeof(int32_t))));
+        Ranges.reset(static_cast<int32_t*>(AllocBig(Slots * sizeof(int32_t))));
         std::memset(Ranges.get(), 0xFF, Lines * sizeof(int32_t));  // -1: not scanned
       } else {
         Records.reset();
       }
       // Everything is in hand: only now do the old lines go.
       Clear();
-      AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Lines));
+      AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
       FCount = static_cast<int32_t>(Lines);
       FLinesInLoadBlock = InBlock;
       if (InBlock > 0) AdoptBlock();
@@ -754,16 +762,16 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     std::unique_ptr<TKlvEditStringRec, klv::editor::TFreeDeleter> Records;
     std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
     std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
+    const size_t Slots = LoadCapacity(static_cast<size_t>(Lines));
     if (Lines > 0) {
-      const auto L = static_cast<size_t>(Lines);
-      Records.reset(static_cast<TKlvEditStringRec*>(AllocBig(L * sizeof(TKlvEditStringRec))));
-      Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(L * sizeof(TKlvLineFlags))));
-      Ranges.reset(static_cast<int32_t*>(AllocBig(L * sizeof(int32_t))));
+      Records.reset(static_cast<TKlvEditStringRec*>(AllocBig(Slots * sizeof(TKlvEditStringRec))));
+      Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
+      Ranges.reset(static_cast<int32_t*>(AllocBig(Slots * sizeof(int32_t))));
     }
 
     // Everything is in hand: only now do the old lines go.
     Clear();
-    AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Lines));
+    AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
     AdoptBlock();
     FLinesInLoadBlock = 0;
     SawCR = Counter.SawCR;

@@ -866,15 +866,17 @@ TEST(KlvEditStringListLoad, PiecewiseSplitMatchesTheWholeTextSplit) {
     const char* Name;
     size_t At;  // where the pair starts
     const char* Pair;
+    size_t Gap = 97;  // bytes from one break to the next before it
   };
   const TCase Cases[] = {
       {"CR LF across a piece", Piece - 1, "\r\n"}, {"LF CR across a piece", Piece - 1, "\n\r"},
       {"CR LF across a block", 64 * 3 - 1, "\r\n"}, {"CR at the piece end", Piece - 1, "\rx"},
       {"CR LF at the text end", 2 * Piece + 7, "\r\n"}, {"CR at the text end", 2 * Piece + 8, "\r"},
+      {"short lines", Piece + 5, "\r\n", 3},  // more lines than the first record array holds
   };
   for (const TCase& C : Cases) {
     std::string Text(C.At + std::strlen(C.Pair), 'a');
-    for (size_t I = 50; I + 1 < C.At; I += 97) Text[I] = (I / 97) % 3 == 0 ? '\r' : '\n';
+    for (size_t I = 50; I + 1 < C.At; I += C.Gap) Text[I] = (I / C.Gap) % 3 == 0 ? '\r' : '\n';
     std::memcpy(Text.data() + C.At, C.Pair, std::strlen(C.Pair));
     for (bool Final : {true, false}) {
       TKlvEditStringList Plain, Watched;
@@ -886,7 +888,7 @@ TEST(KlvEditStringListLoad, PiecewiseSplitMatchesTheWholeTextSplit) {
       LoadBytes(Watched, Text);
       ASSERT_EQ(Plain.GetCount(), Watched.GetCount()) << C.Name;
       EXPECT_EQ(Reported, Watched.GetCount()) << C.Name;
-      EXPECT_EQ(Plain.GetCapacity(), Plain.GetCount()) << C.Name;
+      EXPECT_EQ(Plain.GetCapacity(), Watched.GetCapacity()) << C.Name;
       EXPECT_EQ(Plain.GetLineBreakStyle(), Watched.GetLineBreakStyle()) << C.Name;
       EXPECT_EQ(Plain.GetLoadBlockSize(), static_cast<int64_t>(Text.size())) << C.Name;
       for (int32_t I = 0; I < Plain.GetCount(); ++I) {
