@@ -245,11 +245,6 @@ void TKlvEditStringList::SetRecText(TKlvEditStringRec& Rec, std::string_view S) 
   Rec.FLength = static_cast<int32_t>(S.size());
 }
 
-void TKlvEditStringList::MarkFresh(int32_t Index) {
-  FFlags[Index] = FreshFlags();
-  FList[Index].FExpandedLength = -1;
-}
-
 void TKlvEditStringList::Grow() {
   if (FCapacity == kMaxInt) throw EKlvEditStringList("Too many lines (at most 2147483647)");
   const int64_t Delta = FCapacity > 64 ? FCapacity / 4 : 16;

@@ -178,7 +178,6 @@ class TKlvEditStringList : public TStrings {
   void ReleaseRecords(int32_t First, int32_t Count);
   void ReleaseText(TKlvEditStringRec& Rec);
   void SetRecText(TKlvEditStringRec& Rec, std::string_view S);
-  void MarkFresh(int32_t Index);
   // Computes the line's expanded length and tab flags; returns the length.
   int32_t UpdateExpandedLength(int32_t Index) const;
   std::string ExpandLine(int32_t Index) const;
