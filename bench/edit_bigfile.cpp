@@ -2,7 +2,8 @@
 // middle of a generated HTML file of 1 MB beside the same in a 1 GB file, with the
 // multi-language highlighter attached as the program attaches it to HTML. Each iteration
 // opens the file again (outside the timing), so every measured edit is the first one
-// after the load; the counter rss_growth_MB is what the edit added to the resident size.
+// after the load; the counter peak_growth_MB is how far the resident size rose above its
+// level before the edit at any moment during it (the peak is reset before each edit).
 //
 // The 1 GB case loads and scans a gigabyte per iteration, so it runs only when
 // KLV_BENCH_1GB=1 is set; the file is generated once in /tmp (KLV_BENCH_DIR overrides).
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -27,12 +29,20 @@
 
 namespace {
 
-long RssKb() {
+long StatusKb(const char* Key) {
   std::ifstream S("/proc/self/status");
   std::string L;
   while (std::getline(S, L))
-    if (L.rfind("VmRSS:", 0) == 0) return std::atol(L.c_str() + 6);
+    if (L.rfind(Key, 0) == 0) return std::atol(L.c_str() + std::strlen(Key));
   return 0;
+}
+
+// Resets the peak resident size to the current one (Linux 4.0 and later).
+bool ResetPeak() {
+  std::FILE* F = std::fopen("/proc/self/clear_refs", "w");
+  if (F == nullptr) return false;
+  const bool Ok = std::fputs("5", F) >= 0;
+  return std::fclose(F) == 0 && Ok;
 }
 
 // A generated HTML page of at least MB megabytes (LF breaks), made once.
@@ -95,6 +105,10 @@ void BM_FirstEdit(benchmark::State& State) {
     State.SkipWithError("the 1 GB case runs with KLV_BENCH_1GB=1");
     return;
   }
+  if (!ResetPeak()) {
+    State.SkipWithError("no /proc/self/clear_refs to measure the peak");
+    return;
+  }
   const std::string File = BigHtml(MB);
   TKlvMultiKlv Multi(nullptr);
   SharedHighlighters().ConfigureHtmlMulti(&Multi);
@@ -109,18 +123,19 @@ void BM_FirstEdit(benchmark::State& State) {
     H->Edit->SetCaretXY(BufferCoord(5, Lines / 2));
     H->Edit->EnsureCursorPosVisible();
     H->Edit->Update();
-    const long Before = RssKb();
+    ResetPeak();
+    const long Before = StatusKb("VmRSS:");
     State.ResumeTiming();
     H->Edit->CommandProcessor(State.range(1) ? ecChar : ecLineBreak, 'x', nullptr);
     H->Edit->Update();
     State.PauseTiming();
-    Growth += static_cast<double>(RssKb() - Before) / 1024.0;
+    Growth += static_cast<double>(StatusKb("VmHWM:") - Before) / 1024.0;
     H->Edit->SetHighlighter(nullptr);
     H.reset();
     State.ResumeTiming();
   }
   State.counters["lines"] = Lines;
-  State.counters["rss_growth_MB"] = benchmark::Counter(Growth, benchmark::Counter::kAvgIterations);
+  State.counters["peak_growth_MB"] = benchmark::Counter(Growth, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FirstEdit)
     ->ArgsProduct({{1}, {0, 1}})
