@@ -721,10 +721,12 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
       std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
       const size_t Slots = LoadCapacity(Lines);
       if (Lines > 0) {
-        if (void* P = std::realloc(Records.get(), Slots * sizeof(TKlvEditStringRec))) {  // else keep the larger
+        if (void* P = std::realloc(Records.get(), Slots * sizeof(TKlvEditStringRec))) {
           (void)Records.release();
           Records.reset(static_cast<TKlvEditStringRec*>(P));
-        }
+        } else if (Slots > Cap) {
+          throw std::bad_alloc();
+        }  // a failed shrink keeps the larger array
         Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
         std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
         Ranges.reset(static_cast<int32_t*>(AllocBig(Slots * sizeof(int32_t))));
