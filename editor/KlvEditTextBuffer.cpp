@@ -130,9 +130,7 @@ class TLineSplitter {
 // The slots a loaded list gets: a quarter more than its lines, so that the first edits
 // after a load move no array (a large array's growth remaps huge pages, which takes
 // long). Slots not yet used are address space only: no page of them is touched.
-size_t LoadCapacity(size_t Lines) {
-  return Lines == 0 ? 0 : std::min<size_t>(kMaxInt, Lines + Lines / 4 + 16);
-}
+size_t LoadCapacity(size_t Lines) { return Lines == 0 ? 0 : std::min<size_t>(kMaxInt, Lines + Lines / 4 + 16); }
 
 [[noreturn]] void TooManyLines() {
   throw EKlvEditStringList("The text has too many lines to load (at most " + std::to_string(kMaxInt) + ")");

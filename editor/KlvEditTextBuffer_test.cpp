@@ -780,7 +780,9 @@ TEST(KlvEditStringList, RangesObjectsAndFlagsFollowTheirLines) {
   };
   const TStep Steps[] = {
       {"insert", [](TKlvEditStringList& X) { X.Insert(1, "new"); }, {"l0", "new", "l1", "\tl2", "l3", "l4"}},
-      {"insert lines", [](TKlvEditStringList& X) { X.InsertLines(3, 2); }, {"l0", "new", "l1", "", "", "\tl2", "l3", "l4"}},
+      {"insert lines",
+       [](TKlvEditStringList& X) { X.InsertLines(3, 2); },
+       {"l0", "new", "l1", "", "", "\tl2", "l3", "l4"}},
       {"delete", [](TKlvEditStringList& X) { X.Delete(0); }, {"new", "l1", "", "", "\tl2", "l3", "l4"}},
       {"delete lines", [](TKlvEditStringList& X) { X.DeleteLines(2, 2); }, {"new", "l1", "\tl2", "l3", "l4"}},
       {"exchange", [](TKlvEditStringList& X) { X.Exchange(0, 4); }, {"l4", "l1", "\tl2", "l3", "new"}},
@@ -804,8 +806,8 @@ TEST(KlvEditStringList, RangesObjectsAndFlagsFollowTheirLines) {
 
 // Ranges are kept in 32 bits until one does not fit; then every range keeps its value.
 TEST(KlvEditStringList, RangesBeyondThirtyTwoBitsKeepTheirValues) {
-  const intptr_t Wide[] = {intptr_t{1} << 40, -(intptr_t{1} << 33), intptr_t{0xFFFFFFFF}, INTPTR_MAX, INTPTR_MIN,
-                           intptr_t{INT32_MIN} - 1};
+  const intptr_t Wide[] = {intptr_t{1} << 40, -(intptr_t{1} << 33), intptr_t{0xFFFFFFFF},
+                           INTPTR_MAX,        INTPTR_MIN,           intptr_t{INT32_MIN} - 1};
   for (intptr_t W : Wide) {
     TKlvEditStringList L;
     LoadBytes(L, "a\nb\nc\n");
@@ -835,8 +837,14 @@ TEST(KlvEditStringList, LoadBlockIsReleasedWhenNoLineLiesInIt) {
     void (*Do)(TKlvEditStringList&);
   };
   const TCase Cases[] = {
-      {"put each", [](TKlvEditStringList& L) { for (int32_t I = 0; I < L.GetCount(); ++I) L.Put(I, "x"); }},
-      {"delete each", [](TKlvEditStringList& L) { while (L.GetCount() > 0) L.Delete(0); }},
+      {"put each",
+       [](TKlvEditStringList& L) {
+         for (int32_t I = 0; I < L.GetCount(); ++I) L.Put(I, "x");
+       }},
+      {"delete each",
+       [](TKlvEditStringList& L) {
+         while (L.GetCount() > 0) L.Delete(0);
+       }},
       {"delete lines", [](TKlvEditStringList& L) { L.DeleteLines(0, L.GetCount()); }},
       {"clear", [](TKlvEditStringList& L) { L.Clear(); }},
       {"load again, no text", [](TKlvEditStringList& L) { LoadBytes(L, "\n\n"); }},
@@ -869,9 +877,12 @@ TEST(KlvEditStringListLoad, PiecewiseSplitMatchesTheWholeTextSplit) {
     size_t Gap = 97;  // bytes from one break to the next before it
   };
   const TCase Cases[] = {
-      {"CR LF across a piece", Piece - 1, "\r\n"}, {"LF CR across a piece", Piece - 1, "\n\r"},
-      {"CR LF across a block", 64 * 3 - 1, "\r\n"}, {"CR at the piece end", Piece - 1, "\rx"},
-      {"CR LF at the text end", 2 * Piece + 7, "\r\n"}, {"CR at the text end", 2 * Piece + 8, "\r"},
+      {"CR LF across a piece", Piece - 1, "\r\n"},
+      {"LF CR across a piece", Piece - 1, "\n\r"},
+      {"CR LF across a block", 64 * 3 - 1, "\r\n"},
+      {"CR at the piece end", Piece - 1, "\rx"},
+      {"CR LF at the text end", 2 * Piece + 7, "\r\n"},
+      {"CR at the text end", 2 * Piece + 8, "\r"},
       {"short lines", Piece + 5, "\r\n", 3},  // more lines than the first record array holds
   };
   for (const TCase& C : Cases) {
