@@ -2,7 +2,9 @@
 //
 //   buffer_load FILE [REPEATS]   loads FILE into a TKlvEditStringList and prints its
 //                                lines, line-break style, MB/s (best of REPEATS loads,
-//                                default 5) and the peak memory the first load took
+//                                default 5) and the peak memory the first load took,
+//                                alone and with every line scanned by the multi-language
+//                                highlighter as the edit control scans an HTML file
 //   buffer_load [--benchmark_...] runs the registered benchmark cases on generated text
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include "classlib/Exceptions.h"
 #include "classlib/Streams.h"
 #include "editor/KlvEditTextBuffer.h"
+#include "highlight/KlvHighlighterShared.h"
 
 namespace {
 
@@ -50,7 +53,10 @@ int RunFile(const char* Name, int Repeats) {
   int64_t Size = 0;
   int32_t Lines = 0;
   TKlvLineBreakStyle Style = lbsCRLF;
-  int64_t PeakKb = -1, BaseKb = -1;
+  int64_t PeakKb = -1, BaseKb = -1, ScannedPeakKb = -1;
+  double ScanSeconds = 0;
+  TKlvMultiKlv Multi(nullptr);
+  SharedHighlighters().ConfigureHtmlMulti(&Multi);
   {
     // Warm the page cache so that every measured load reads from memory.
     TFileStream Warm(Name, fmOpenRead | fmShareDenyNone);
@@ -66,6 +72,16 @@ int RunFile(const char* Name, int Repeats) {
     Lines = L.GetCount();
     Style = L.GetLineBreakStyle();
     PeakKb = ReadStatusKb("VmHWM:");
+    // The ranges the edit control stores when the highlighter is attached.
+    const auto T0 = std::chrono::steady_clock::now();
+    Multi.ResetRange();
+    for (int32_t I = 0; I < Lines; ++I) {
+      Multi.SetLine(L.GetLineView(I), I);
+      Multi.SkipToEol();
+      L.PutRange(I, static_cast<intptr_t>(Multi.GetRange()));
+    }
+    ScanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+    ScannedPeakKb = ReadStatusKb("VmHWM:");
   }
   double Best = 1e100;
   for (int I = 0; I < Repeats; ++I) {
@@ -85,6 +101,9 @@ int RunFile(const char* Name, int Repeats) {
   if (PeakReset && PeakKb >= 0 && BaseKb >= 0) {
     const double PeakMB = static_cast<double>(PeakKb - BaseKb) * 1024 / 1e6;
     std::printf("peak memory: %.1f MB above the start (%.2f x the file size)\n", PeakMB, Size > 0 ? PeakMB / MB : 0.0);
+    const double ScannedMB = static_cast<double>(ScannedPeakKb - BaseKb) * 1024 / 1e6;
+    std::printf("peak memory with the highlighter scan: %.1f MB above the start (%.2f x the file size; scan %.0f ms)\n",
+                ScannedMB, Size > 0 ? ScannedMB / MB : 0.0, ScanSeconds * 1e3);
   } else {
     std::printf("peak memory: not measurable here (no /proc/self/clear_refs)\n");
   }

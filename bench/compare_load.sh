@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Loads a generated 100 MB HTML file with the line buffer (bench/buffer_load) and
 # counts its lines with `wc -l`, on the same file in the same run, and prints the
-# throughput ratio buffer_load / wc on its last line.
+# time ratio load / wc, the peak resident size of a whole buffer_load process (one
+# load and the multi-language highlighter's scan of every line, by /usr/bin/time) over
+# the file size, and the throughput ratio buffer_load / wc on its last line.
 #
 #   bench/compare_load.sh [BUFFER_LOAD_BINARY] [SIZE_MB]
 set -euo pipefail
@@ -70,4 +72,11 @@ out=$("$bin" "$file" 5)
 echo "$out"
 load_mbs=$(echo "$out" | sed -n 's/^load: .*, \([0-9.]*\) MB\/s.*/\1/p')
 printf 'wc -l: %d lines, %.1f ms, %.1f MB/s (best of 5)\n' "$wc_lines" "$(echo "$best_wc * 1000" | bc -l)" "$wc_mbs"
+load_ms=$(echo "$out" | sed -n 's/^load: \([0-9.]*\) ms.*/\1/p')
+printf 'time ratio load/wc: %.2f\n' "$(echo "$load_ms / ($best_wc * 1000)" | bc -l)"
+if [[ -x /usr/bin/time ]]; then
+  peak_kb=$(/usr/bin/time -f %M "$bin" "$file" 1 2>&1 >/dev/null | tail -1)
+  printf 'peak RSS of a load and scan process: %.1f MB, %.2f x the file size\n' \
+    "$(echo "$peak_kb * 1024 / 1000000" | bc -l)" "$(echo "$peak_kb * 1024 / $bytes" | bc -l)"
+fi
 printf 'ratio buffer_load/wc throughput: %.3f\n' "$(echo "$load_mbs / $wc_mbs" | bc -l)"

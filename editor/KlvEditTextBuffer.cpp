@@ -18,7 +18,7 @@
 
 KLV_CLASS_IMPL(EKlvEditStringList)
 
-void klv::editor::TFreeDeleter::operator()(char* P) const { std::free(P); }
+void klv::editor::TFreeDeleter::operator()(void* P) const { std::free(P); }
 KLV_CLASS_IMPL(TKlvEditStringList)
 
 namespace {
@@ -81,7 +81,7 @@ struct TBreakMasks {
   uint64_t LF, CR;
 };
 
-TBreakMasks Masks64(const char* P) {
+[[gnu::always_inline]] inline TBreakMasks Masks64(const char* P) {
 #if defined(__SSE2__)
   const __m128i NL = _mm_set1_epi8('\n'), CR = _mm_set1_epi8('\r');
   uint64_t Lf = 0, Cr = 0;
@@ -101,16 +101,59 @@ TBreakMasks Masks64(const char* P) {
 #endif
 }
 
-// Calls Visit(Offset, Masks) for every 64-byte block of Data.
+// Splits Data[0, N) into lines and calls OnLine(Text, Length) for each, as the bytes
+// arrive: Feed(Have) takes the 64-byte blocks of which every byte and the byte after it
+// are in, Finish the rest. A line runs up to the next CR or LF; CR LF is one break, a
+// lone CR or LF is one, and LF CR is two (with an empty line between). A final break
+// ends the last line.
 template <class F>
-void ForEachBlock(const char* Data, size_t Size, F&& Visit) {
-  size_t Off = 0;
-  for (; Off + 64 <= Size; Off += 64) Visit(Off, Masks64(Data + Off));
-  if (Off < Size) {
-    char Tail[64] = {};
-    std::memcpy(Tail, Data + Off, Size - Off);
-    Visit(Off, Masks64(Tail));
+class TLineSplitter {
+ public:
+  TLineSplitter(const char* Data, size_t N, F& OnLine) : FData(Data), FN(N), FOnLine(OnLine) {}
+
+  void Feed(size_t Have) {
+    if (Have == 0) return;
+    const size_t Limit = Have >= FN ? FN : Have - 1;
+    for (; FDone + 64 <= Limit; FDone += 64) Visit(FDone, Masks64(FData + FDone));
   }
+  void Finish() {
+    Feed(FN);
+    if (FDone < FN) {
+      char Tail[64] = {};
+      std::memcpy(Tail, FData + FDone, FN - FDone);
+      Visit(FDone, Masks64(Tail));
+      FDone = FN;
+    }
+    if (FLineStart < FN) FOnLine(FData + FLineStart, FN - FLineStart);
+  }
+
+  bool SawCR = false, SawLF = false;
+
+ private:
+  void Visit(size_t Off, TBreakMasks M) {
+    SawLF |= M.LF != 0;
+    SawCR |= M.CR != 0;
+    for (uint64_t B = M.LF | M.CR; B != 0; B &= B - 1) {
+      const size_t At = Off + static_cast<size_t>(__builtin_ctzll(B));
+      if (At < FLineStart) continue;  // the LF of a CR LF already taken
+      FOnLine(FData + FLineStart, At - FLineStart);
+      FLineStart = (FData[At] == '\r' && At + 1 < FN && FData[At + 1] == '\n') ? At + 2 : At + 1;
+    }
+  }
+
+  const char* FData;
+  size_t FN;
+  F& FOnLine;
+  size_t FDone = 0, FLineStart = 0;
+};
+
+// The slots a loaded list gets: a quarter more than its lines, so that the first edits
+// after a load move no array (a large array's growth remaps huge pages, which takes
+// long). Slots not yet used are address space only: no page of them is touched.
+size_t LoadCapacity(size_t Lines) { return Lines == 0 ? 0 : std::min<size_t>(kMaxInt, Lines + Lines / 4 + 16); }
+
+[[noreturn]] void TooManyLines() {
+  throw EKlvEditStringList("The text has too many lines to load (at most " + std::to_string(kMaxInt) + ")");
 }
 
 int32_t BreakLength(TKlvLineBreakStyle S) { return S == lbsCRLF ? 2 : 1; }
@@ -125,28 +168,78 @@ char* AppendBreak(char* P, TKlvLineBreakStyle S) {
 
 // --- TKlvEditStringList ------------------------------------------------------
 
+static_assert(sizeof(TKlvEditStringRec) == 16, "a line record is 16 bytes");
+
+namespace {
+
+constexpr TKlvLineFlags FreshFlags() {
+  TKlvLineFlags F;
+  F.Include(lfLengthUnknown);
+  return F;
+}
+
+// Resizes one of the per-line arrays to Count slots. A failed growth throws and leaves
+// the array as it was; a failed shrink keeps the larger block, which serves as well.
+template <class T>
+void ResizeArray(T*& A, int32_t OldCount, int32_t Count) {
+  if (Count == 0) {
+    std::free(A);
+    A = nullptr;
+    return;
+  }
+  const size_t Bytes = static_cast<size_t>(Count) * sizeof(T);
+  void* P = std::realloc(A, Bytes);
+  if (P == nullptr) {
+    if (Count > OldCount) throw std::bad_alloc();
+    return;
+  }
+  A = static_cast<T*>(P);
+  AdviseHugePages(P, Bytes);
+}
+
+template <class T>
+void MoveSlots(T* A, int32_t To, int32_t From, int32_t Count) {
+  if (A != nullptr && Count > 0)
+    std::memmove(static_cast<void*>(A + To), A + From, static_cast<size_t>(Count) * sizeof(T));
+}
+
+template <class T>
+void FreeArray(T*& A) {
+  std::free(A);
+  A = nullptr;
+}
+
+}  // namespace
+
 TKlvEditStringList::TKlvEditStringList() { SetTabWidth(8); }
 
 TKlvEditStringList::~TKlvEditStringList() {
   OnChange = nullptr;
   OnChanging = nullptr;
   ReleaseRecords(0, FCount);
-  std::free(FList);
+  FreeArray(FList);
+  FreeArray(FFlags);
+  FreeArray(FRanges);
+  FreeArray(FWideRanges);
+  FreeArray(FObjects);
 }
 
 void TKlvEditStringList::CheckIndex(int32_t Index) const {
   if (Index < 0 || Index >= FCount) throw EKlvEditStringList(SStringListIndexError, {Index});
 }
 
+// A text outside the load block is the line's own allocation.
 void TKlvEditStringList::ReleaseText(TKlvEditStringRec& Rec) {
-  if (Rec.FOwnsText) {
-    std::free(const_cast<char*>(Rec.FText));
-  } else if (Rec.FText != nullptr && --FLinesInLoadBlock == 0) {
-    FLoadBlock.reset();  // no line uses the loaded block any more
+  if (Rec.FText != nullptr) {
+    if (!InLoadBlock(Rec.FText)) {
+      std::free(const_cast<char*>(Rec.FText));
+    } else if (--FLinesInLoadBlock == 0) {
+      FLoadBlock.reset();  // no line uses the loaded block any more
+      FLoadBlockSize = 0;
+    }
   }
   Rec.FText = nullptr;
   Rec.FLength = 0;
-  Rec.FOwnsText = 0;
 }
 
 void TKlvEditStringList::ReleaseRecords(int32_t First, int32_t Count) {
@@ -160,7 +253,7 @@ void TKlvEditStringList::SetRecText(TKlvEditStringRec& Rec, std::string_view S) 
     throw EKlvEditStringList("Line too long: " + std::to_string(S.size()) + " bytes (at most " +
                              std::to_string(kMaxInt) + ")");
   char* P = nullptr;
-  if (!S.empty() && Rec.FOwnsText && S.size() >= size_t(PutChangeMinLength)) {
+  if (!S.empty() && Rec.FText != nullptr && !InLoadBlock(Rec.FText) && S.size() >= size_t(PutChangeMinLength)) {
     // A long line written again (a keystroke in it) keeps its block: no new pages to
     // touch. S never points into the record's own text here (callers pass a copy).
     P = static_cast<char*>(std::realloc(const_cast<char*>(Rec.FText), S.size()));
@@ -178,13 +271,6 @@ void TKlvEditStringList::SetRecText(TKlvEditStringRec& Rec, std::string_view S) 
   ReleaseText(Rec);
   Rec.FText = P;
   Rec.FLength = static_cast<int32_t>(S.size());
-  Rec.FOwnsText = P != nullptr ? 1 : 0;
-}
-
-void TKlvEditStringList::MarkFresh(TKlvEditStringRec& Rec) {
-  Rec.FFlags = TKlvLineFlags{};
-  Rec.FFlags.Include(lfLengthUnknown);
-  Rec.FExpandedLength = -1;
 }
 
 void TKlvEditStringList::Grow() {
@@ -197,38 +283,95 @@ void TKlvEditStringList::SetCapacity(int32_t NewCapacity) {
   if (NewCapacity < FCount) throw EListError(SCapacityBelowCount);
   if (NewCapacity == FCapacity) return;
   if (NewCapacity == 0) {
-    std::free(FList);
-    FList = nullptr;
+    FreeArray(FList);
+    FreeArray(FFlags);
+    FreeArray(FRanges);
+    FreeArray(FWideRanges);  // an empty list starts over with 32-bit ranges
+    FreeArray(FObjects);
   } else {
-    void* P = std::realloc(FList, static_cast<size_t>(NewCapacity) * sizeof(TKlvEditStringRec));
-    if (P == nullptr) throw std::bad_alloc();  // the old array stays
-    FList = static_cast<TKlvEditStringRec*>(P);
-    AdviseHugePages(P, static_cast<size_t>(NewCapacity) * sizeof(TKlvEditStringRec));
+    // An array that grew before a later one failed is only larger than needed.
+    ResizeArray(FList, FCapacity, NewCapacity);
+    ResizeArray(FFlags, FCapacity, NewCapacity);
+    if (FWideRanges != nullptr)
+      ResizeArray(FWideRanges, FCapacity, NewCapacity);
+    else
+      ResizeArray(FRanges, FCapacity, NewCapacity);
+    if (FObjects != nullptr) ResizeArray(FObjects, FCapacity, NewCapacity);
   }
   FCapacity = NewCapacity;
 }
 
-void TKlvEditStringList::AdoptRecords(TKlvEditStringRec* Records, int32_t Capacity) {
-  std::free(FList);
+void TKlvEditStringList::AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int32_t* Ranges,
+                                      int32_t Capacity) {
+  FreeArray(FList);
+  FreeArray(FFlags);
+  FreeArray(FRanges);
+  FreeArray(FWideRanges);
+  FreeArray(FObjects);
   FList = Records;
+  FFlags = Flags;
+  FRanges = Ranges;
   FCapacity = Records != nullptr ? Capacity : 0;
 }
 
+void TKlvEditStringList::OpenSlots(int32_t Index, int32_t Count) {
+  const int32_t Tail = FCount - Index;
+  MoveSlots(FList, Index + Count, Index, Tail);
+  MoveSlots(FFlags, Index + Count, Index, Tail);
+  MoveSlots(FRanges, Index + Count, Index, Tail);
+  MoveSlots(FWideRanges, Index + Count, Index, Tail);
+  MoveSlots(FObjects, Index + Count, Index, Tail);
+}
+
+void TKlvEditStringList::CloseSlots(int32_t Index, int32_t Count) {
+  const int32_t Tail = FCount - Index - Count;
+  MoveSlots(FList, Index, Index + Count, Tail);
+  MoveSlots(FFlags, Index, Index + Count, Tail);
+  MoveSlots(FRanges, Index, Index + Count, Tail);
+  MoveSlots(FWideRanges, Index, Index + Count, Tail);
+  MoveSlots(FObjects, Index, Index + Count, Tail);
+}
+
+void TKlvEditStringList::InitSlot(int32_t Index, const TKlvEditStringRec& Rec, TKlvLineFlags Flags, intptr_t Range,
+                                  TObject* AObject) {
+  FList[Index] = Rec;
+  FFlags[Index] = Flags;
+  if (FWideRanges != nullptr)
+    FWideRanges[Index] = Range;
+  else
+    FRanges[Index] = static_cast<int32_t>(Range);  // callers give -1 or 0
+  if (FObjects != nullptr) FObjects[Index] = AObject;
+}
+
+void TKlvEditStringList::NeedObjects() {
+  if (FObjects != nullptr || FCapacity == 0) return;
+  FObjects = static_cast<TObject**>(std::calloc(static_cast<size_t>(FCapacity), sizeof(TObject*)));
+  if (FObjects == nullptr) throw std::bad_alloc();
+}
+
+// All ranges move to 64-bit slots at the first one that 32 bits do not hold.
+void TKlvEditStringList::WidenRanges() {
+  if (FWideRanges != nullptr || FCapacity == 0) return;
+  auto* Wide = static_cast<intptr_t*>(AllocBig(static_cast<size_t>(FCapacity) * sizeof(intptr_t)));
+  for (int32_t I = 0; I < FCount; ++I) Wide[I] = FRanges[I];
+  FreeArray(FRanges);
+  FWideRanges = Wide;
+}
+
 void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* AObject) {
-  TKlvEditStringRec Rec{nullptr, 0, -1, AObject, -1, TKlvLineFlags{}, 0};
+  TKlvEditStringRec Rec{nullptr, 0, -1};
   SetRecText(Rec, S);
-  MarkFresh(Rec);
-  if (FCount == FCapacity) {
+  {
     TScopeExit Release([&] { ReleaseText(Rec); });
-    Grow();
+    if (FCount == FCapacity) Grow();
+    if (AObject != nullptr) NeedObjects();
     Release.Dismiss();
   }
-  if (Index < FCount)
-    std::memmove(FList + Index + 1, FList + Index, static_cast<size_t>(FCount - Index) * sizeof(TKlvEditStringRec));
-  FList[Index] = Rec;
+  if (Index < FCount) OpenSlots(Index, 1);
+  InitSlot(Index, Rec, FreshFlags(), -1, AObject);
   ++FCount;
   FIndexOfLongestLine = -1;
-  RaiseLongestBound(FList[Index]);
+  RaiseLongestBound(Index);
 }
 
 std::string TKlvEditStringList::Get(int32_t Index) const { return std::string(GetLineView(Index)); }
@@ -289,10 +432,8 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
   if (int64_t{FCount} + NumLines > kMaxInt) throw EKlvEditStringList("Too many lines (at most 2147483647)");
   WithUpdate(*this, [&] {
     SetCapacity(FCount + NumLines);
-    if (Index < FCount)
-      std::memmove(FList + Index + NumLines, FList + Index,
-                   static_cast<size_t>(FCount - Index) * sizeof(TKlvEditStringRec));
-    std::memset(static_cast<void*>(FList + Index), 0, static_cast<size_t>(NumLines) * sizeof(TKlvEditStringRec));
+    if (Index < FCount) OpenSlots(Index, NumLines);
+    for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0, 0}, {}, 0, nullptr);
     FCount += NumLines;
     FIndexOfLongestLine = -1;
     OnInserted(this, Index, NumLines);
@@ -303,9 +444,8 @@ void TKlvEditStringList::Delete(int32_t Index) {
   CheckIndex(Index);
   WithUpdate(*this, [&] {
     ReleaseText(FList[Index]);
+    CloseSlots(Index, 1);
     --FCount;
-    if (Index < FCount)
-      std::memmove(FList + Index, FList + Index + 1, static_cast<size_t>(FCount - Index) * sizeof(TKlvEditStringRec));
     FIndexOfLongestLine = -1;
     OnDeleted(this, Index, 1);
   });
@@ -322,8 +462,7 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
   const int32_t After = FCount - (Index + NumLines);
   auto Remove = [&] {
     ReleaseRecords(Index, NumLines);
-    if (After > 0)
-      std::memmove(FList + Index, FList + Index + NumLines, static_cast<size_t>(After) * sizeof(TKlvEditStringRec));
+    CloseSlots(Index, NumLines);
     FCount -= NumLines;
     FIndexOfLongestLine = -1;
   };
@@ -341,6 +480,12 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
   CheckIndex(Index2);
   WithUpdate(*this, [&] {
     std::swap(FList[Index1], FList[Index2]);
+    std::swap(FFlags[Index1], FFlags[Index2]);
+    if (FWideRanges != nullptr)
+      std::swap(FWideRanges[Index1], FWideRanges[Index2]);
+    else
+      std::swap(FRanges[Index1], FRanges[Index2]);
+    if (FObjects != nullptr) std::swap(FObjects[Index1], FObjects[Index2]);
     if (FIndexOfLongestLine == Index1)
       FIndexOfLongestLine = Index2;
     else if (FIndexOfLongestLine == Index2)
@@ -356,12 +501,13 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
   CheckIndex(Index);
   WithUpdate(*this, [&] {
     TKlvEditStringRec& R = FList[Index];
+    TKlvLineFlags& F = FFlags[Index];
     // A long line without tabs that gets none: where it changed, and its length is
     // known without measuring it again.
     const std::string_view Old(R.FText != nullptr ? R.FText : "", size_t(R.FLength));
     bool Known = false;
-    if (std::max(Old.size(), S.size()) >= size_t(PutChangeMinLength) && R.FFlags.Contains(lfHasNoTabs) &&
-        !R.FFlags.Contains(lfLengthUnknown)) {
+    if (std::max(Old.size(), S.size()) >= size_t(PutChangeMinLength) && F.Contains(lfHasNoTabs) &&
+        !F.Contains(lfLengthUnknown)) {
       const size_t Prefix = CommonPrefix(Old, S);
       const size_t Suffix = CommonSuffix(Old.substr(Prefix), std::string_view(S).substr(Prefix));
       if (std::string_view(S).substr(Prefix, S.size() - Suffix - Prefix).find('\t') == std::string_view::npos) {
@@ -373,13 +519,13 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
     if (Known) {
       R.FExpandedLength = R.FLength;  // still no tab
     } else {
-      R.FFlags.Exclude(lfHasTabs);
-      R.FFlags.Exclude(lfHasNoTabs);
-      R.FFlags.Include(lfLengthUnknown);
+      F.Exclude(lfHasTabs);
+      F.Exclude(lfHasNoTabs);
+      F.Include(lfLengthUnknown);
       R.FExpandedLength = -1;
     }
     FIndexOfLongestLine = -1;
-    RaiseLongestBound(R);
+    RaiseLongestBound(Index);
     TScopeExit Forget([this] { FPutChange.Index = -1; });
     OnPut(this, Index, 1);
   });
@@ -388,6 +534,7 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
 void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std::string_view Ins) {
   CheckIndex(Index);
   TKlvEditStringRec& R = FList[Index];
+  TKlvLineFlags& F = FFlags[Index];
   if (Pos < 0 || Count < 0 || Pos + int64_t{Count} > R.FLength)
     throw EKlvEditStringList("Part out of the line: " + std::to_string(Pos) + "+" + std::to_string(Count));
   const size_t Old = size_t(R.FLength), Tail = Old - size_t(Pos) - size_t(Count);
@@ -396,11 +543,11 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
     throw EKlvEditStringList("Line too long: " + std::to_string(New) + " bytes (at most " + std::to_string(kMaxInt) +
                              ")");
   WithUpdate(*this, [&] {
-    const bool Known = R.FFlags.Contains(lfHasNoTabs) && !R.FFlags.Contains(lfLengthUnknown) &&
+    const bool Known = F.Contains(lfHasNoTabs) && !F.Contains(lfLengthUnknown) &&
                        Ins.find('\t') == std::string_view::npos;
     if (New == 0) {
       ReleaseText(R);
-    } else if (R.FOwnsText) {
+    } else if (!InLoadBlock(R.FText)) {
       char* P = const_cast<char*>(R.FText);
       if (New > Old) {
         P = static_cast<char*>(std::realloc(P, New));
@@ -417,7 +564,6 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
       if (Tail > 0) std::memcpy(P + Pos + Ins.size(), R.FText + Pos + Count, Tail);
       ReleaseText(R);
       R.FText = P;
-      R.FOwnsText = 1;
     }
     R.FLength = int32_t(New);
     if (Known) {
@@ -425,13 +571,13 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
       if (std::max(Old, New) >= size_t(PutChangeMinLength))
         FPutChange = TPutChange{Index, Pos, Pos + Count, Pos + int32_t(Ins.size())};
     } else {
-      R.FFlags.Exclude(lfHasTabs);
-      R.FFlags.Exclude(lfHasNoTabs);
-      R.FFlags.Include(lfLengthUnknown);
+      F.Exclude(lfHasTabs);
+      F.Exclude(lfHasNoTabs);
+      F.Include(lfLengthUnknown);
       R.FExpandedLength = -1;
     }
     FIndexOfLongestLine = -1;
-    RaiseLongestBound(R);
+    RaiseLongestBound(Index);
     TScopeExit Forget([this] { FPutChange.Index = -1; });
     OnPut(this, Index, 1);
   });
@@ -446,25 +592,35 @@ bool TKlvEditStringList::GetPutChange(int32_t Index, int32_t& Prefix, int32_t& O
 }
 
 TObject* TKlvEditStringList::GetObject(int32_t Index) const {
-  return Index < 0 || Index >= FCount ? nullptr : FList[Index].FObject;
+  return Index < 0 || Index >= FCount || FObjects == nullptr ? nullptr : FObjects[Index];
 }
 
 void TKlvEditStringList::PutObject(int32_t Index, TObject* AObject) {
   CheckIndex(Index);
-  WithUpdate(*this, [&] { FList[Index].FObject = AObject; });
+  WithUpdate(*this, [&] {
+    if (AObject != nullptr) NeedObjects();
+    if (FObjects != nullptr) FObjects[Index] = AObject;
+  });
 }
 
 intptr_t TKlvEditStringList::GetRange(int32_t Index) const {
-  return Index < 0 || Index >= FCount ? 0 : FList[Index].FRange;
+  if (Index < 0 || Index >= FCount) return 0;
+  return FWideRanges != nullptr ? FWideRanges[Index] : FRanges[Index];
 }
 
 void TKlvEditStringList::PutRange(int32_t Index, intptr_t ARange) {
   CheckIndex(Index);
-  WithUpdate(*this, [&] { FList[Index].FRange = ARange; });
+  WithUpdate(*this, [&] {
+    if (FWideRanges == nullptr && ARange != static_cast<int32_t>(ARange)) WidenRanges();
+    if (FWideRanges != nullptr)
+      FWideRanges[Index] = ARange;
+    else
+      FRanges[Index] = static_cast<int32_t>(ARange);
+  });
 }
 
 TKlvLineFlags TKlvEditStringList::GetLineFlags(int32_t Index) const {
-  return Index < 0 || Index >= FCount ? TKlvLineFlags{} : FList[Index].FFlags;
+  return Index < 0 || Index >= FCount ? TKlvLineFlags{} : FFlags[Index];
 }
 
 void TKlvEditStringList::Clear() {
@@ -505,56 +661,55 @@ void TKlvEditStringList::SetUpdateState(bool Updating) {
 
 namespace {
 
-void SetTabState(TKlvEditStringRec& Rec, int32_t Length, bool HasTabs) {
+void SetTabState(TKlvEditStringRec& Rec, TKlvLineFlags& Flags, int32_t Length, bool HasTabs) {
   Rec.FExpandedLength = Length;
-  Rec.FFlags.Exclude(lfLengthUnknown);
-  Rec.FFlags.Exclude(lfHasTabs);
-  Rec.FFlags.Exclude(lfHasNoTabs);
-  Rec.FFlags.Include(HasTabs ? lfHasTabs : lfHasNoTabs);
+  Flags.Exclude(lfLengthUnknown);
+  Flags.Exclude(lfHasTabs);
+  Flags.Exclude(lfHasNoTabs);
+  Flags.Include(HasTabs ? lfHasTabs : lfHasNoTabs);
 }
 
 }  // namespace
 
-std::string TKlvEditStringList::ExpandLine(TKlvEditStringRec& Rec) const {
+std::string TKlvEditStringList::ExpandLine(int32_t Index) const {
+  TKlvEditStringRec& Rec = FList[Index];
   if (Rec.FLength == 0) {
-    SetTabState(Rec, 0, false);
+    SetTabState(Rec, FFlags[Index], 0, false);
     return std::string();
   }
   bool HasTabs = false;
   std::string R = FConvertTabsProc(std::string_view(Rec.FText, static_cast<size_t>(Rec.FLength)), FTabWidth, HasTabs);
-  SetTabState(Rec, static_cast<int32_t>(std::min<size_t>(R.size(), kMaxInt)), HasTabs);
+  SetTabState(Rec, FFlags[Index], static_cast<int32_t>(std::min<size_t>(R.size(), kMaxInt)), HasTabs);
   return R;
 }
 
 // The same state as ExpandLine without building the expanded text.
-int32_t TKlvEditStringList::UpdateExpandedLength(TKlvEditStringRec& Rec) const {
+int32_t TKlvEditStringList::UpdateExpandedLength(int32_t Index) const {
+  TKlvEditStringRec& Rec = FList[Index];
   bool HasTabs = false;
   const int32_t Len = klv::editor::ExpandedLengthAnyWidth(
       std::string_view(Rec.FText != nullptr ? Rec.FText : "", static_cast<size_t>(Rec.FLength)), FTabWidth, HasTabs);
-  SetTabState(Rec, Len, HasTabs);
+  SetTabState(Rec, FFlags[Index], Len, HasTabs);
   return Len;
 }
 
 std::string TKlvEditStringList::GetExpandedString(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return std::string();
-  TKlvEditStringRec& R = FList[Index];
-  if (R.FFlags.Contains(lfHasNoTabs)) return std::string(GetLineView(Index));
-  return ExpandLine(R);
+  if (FFlags[Index].Contains(lfHasNoTabs)) return std::string(GetLineView(Index));
+  return ExpandLine(Index);
 }
 
 int32_t TKlvEditStringList::GetExpandedLength(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return 0;
-  TKlvEditStringRec& R = FList[Index];
-  if (R.FFlags.Contains(lfLengthUnknown)) return UpdateExpandedLength(R);
-  return R.FExpandedLength;
+  if (FFlags[Index].Contains(lfLengthUnknown)) return UpdateExpandedLength(Index);
+  return FList[Index].FExpandedLength;
 }
 
 int32_t TKlvEditStringList::GetLongestLineLength() const {
   if (FIndexOfLongestLine < 0) {
     int32_t Best = 0;
     for (int32_t I = 0; I < FCount; ++I) {
-      TKlvEditStringRec& R = FList[I];
-      const int32_t Len = R.FFlags.Contains(lfLengthUnknown) ? UpdateExpandedLength(R) : R.FExpandedLength;
+      const int32_t Len = FFlags[I].Contains(lfLengthUnknown) ? UpdateExpandedLength(I) : FList[I].FExpandedLength;
       if (Len > Best) {
         Best = Len;
         FIndexOfLongestLine = I;
@@ -572,9 +727,10 @@ int32_t TKlvEditStringList::GetLongestLineBound() const {
   return FLongestBound;
 }
 
-void TKlvEditStringList::RaiseLongestBound(TKlvEditStringRec& Rec) const {
+void TKlvEditStringList::RaiseLongestBound(int32_t Index) const {
   if (FLongestBound < 0) return;
-  const int32_t Len = Rec.FFlags.Contains(lfLengthUnknown) ? UpdateExpandedLength(Rec) : Rec.FExpandedLength;
+  const int32_t Len =
+      FFlags[Index].Contains(lfLengthUnknown) ? UpdateExpandedLength(Index) : FList[Index].FExpandedLength;
   if (Len > FLongestBound) FLongestBound = Len;
 }
 
@@ -585,20 +741,17 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
   FIndexOfLongestLine = -1;
   FLongestBound = -1;
   for (int32_t I = 0; I < FCount; ++I) {
-    TKlvEditStringRec& R = FList[I];
-    R.FExpandedLength = -1;
-    R.FFlags.Exclude(lfHasNoTabs);
-    R.FFlags.Include(lfLengthUnknown);
+    FList[I].FExpandedLength = -1;
+    FFlags[I].Exclude(lfHasNoTabs);
+    FFlags[I].Include(lfLengthUnknown);
   }
 }
 
 // --- Loading and saving --------------------------------------------------------
 
 void TKlvEditStringList::AppendLoadedLine(const char* Text, int32_t Length) {
-  if (FCount == FCapacity) Grow();  // only when a handler added lines meanwhile
-  TKlvEditStringRec& R = FList[FCount];
-  R = TKlvEditStringRec{Length > 0 ? Text : nullptr, Length, -1, nullptr, -1, TKlvLineFlags{}, 0};
-  R.FFlags.Include(lfLengthUnknown);
+  if (FCount == FCapacity) Grow();  // only when handlers added many lines meanwhile
+  InitSlot(FCount, TKlvEditStringRec{Length > 0 ? Text : nullptr, Length, -1}, FreshFlags(), -1, nullptr);
   if (Length > 0) ++FLinesInLoadBlock;
   ++FCount;
   FIndexOfLongestLine = -1;
@@ -634,57 +787,109 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     Stream->SetPosition(0);
     const auto N = static_cast<size_t>(Size);
     std::unique_ptr<char, klv::editor::TFreeDeleter> Block;
-    if (Size > 0) {
-      Block.reset(static_cast<char*>(AllocBig(N)));
-      Stream->ReadBuffer(Block.get(), static_cast<int32_t>(Size));
-    }
-    const char* const Data = Block.get();
+    if (Size > 0) Block.reset(static_cast<char*>(AllocBig(N)));
+    char* const Data = Block.get();
+    auto EndsWithBreak = [&] { return N > 0 && (Data[N - 1] == '\r' || Data[N - 1] == '\n'); };
+    auto AdoptBlock = [&] {
+      FLoadBlock = std::move(Block);
+      FLoadBlockSize = N;
+    };
 
-    // Count the lines first so that the record array is allocated once.
-    int64_t NumLF = 0, NumCR = 0, NumCRLF = 0;
-    ForEachBlock(Data, N, [&](size_t Off, TBreakMasks M) {
-      NumLF += __builtin_popcountll(M.LF);
-      NumCR += __builtin_popcountll(M.CR);
-      for (uint64_t C = M.CR; C != 0; C &= C - 1) {
-        const size_t At = Off + static_cast<size_t>(__builtin_ctzll(C));
-        if (At + 1 < N && Data[At + 1] == '\n') ++NumCRLF;
+    if (!OnInserted) {
+      // Nobody watches the lines arrive: each piece is split as soon as it is read,
+      // while it is still in the cache, into a record array that grows as it fills (a
+      // large block grows by remapping, not by copying). Nothing changes until all is in.
+      std::unique_ptr<TKlvEditStringRec, klv::editor::TFreeDeleter> Records;
+      size_t Lines = 0, Cap = 0;
+      int32_t InBlock = 0;
+      auto Add = [&](const char* Text, size_t Length) {
+        if (Lines == Cap) {
+          if (Lines >= static_cast<size_t>(kMaxInt)) TooManyLines();
+          const size_t NewCap = std::min<size_t>(kMaxInt, std::max<size_t>(Cap + Cap / 2, N / 16 + 64));
+          void* P = std::realloc(Records.get(), NewCap * sizeof(TKlvEditStringRec));
+          if (P == nullptr) throw std::bad_alloc();
+          (void)Records.release();
+          Records.reset(static_cast<TKlvEditStringRec*>(P));
+          AdviseHugePages(P, NewCap * sizeof(TKlvEditStringRec));
+          Cap = NewCap;
+        }
+        Records.get()[Lines++] = TKlvEditStringRec{Length > 0 ? Text : nullptr, static_cast<int32_t>(Length), -1};
+        if (Length > 0) ++InBlock;
+      };
+      TLineSplitter<decltype(Add)> Split(Data, N, Add);
+      constexpr size_t Piece = size_t{4} << 20;
+      for (size_t Have = 0; Have < N;) {
+        const size_t Want = std::min(Piece, N - Have);
+        Stream->ReadBuffer(Data + Have, static_cast<int32_t>(Want));
+        Have += Want;
+        Split.Feed(Have);
       }
-    });
-    const int64_t Breaks = NumLF + NumCR - NumCRLF;
-    const bool EndsWithBreak = Size > 0 && (Data[N - 1] == '\r' || Data[N - 1] == '\n');
-    const int64_t Lines = Size == 0 ? 0 : Breaks + ((FAppendFinalBreak && EndsWithBreak) ? 0 : 1);
-    if (Lines > kMaxInt)
-      throw EKlvEditStringList("The text has too many lines to load: " + std::to_string(Lines) + " (at most " +
-                               std::to_string(kMaxInt) + ")");
-    TKlvEditStringRec* Records = nullptr;
+      Split.Finish();
+      if (!FAppendFinalBreak && EndsWithBreak()) Add(nullptr, 0);
+      std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
+      std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
+      const size_t Slots = LoadCapacity(Lines);
+      if (Lines > 0) {
+        if (void* P = std::realloc(Records.get(), Slots * sizeof(TKlvEditStringRec))) {
+          (void)Records.release();
+          Records.reset(static_cast<TKlvEditStringRec*>(P));
+        } else if (Slots > Cap) {
+          throw std::bad_alloc();
+        }  // a failed shrink keeps the larger array
+        Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
+        std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
+        Ranges.reset(static_cast<int32_t*>(AllocBig(Slots * sizeof(int32_t))));
+        std::memset(Ranges.get(), 0xFF, Lines * sizeof(int32_t));  // -1: not scanned
+      } else {
+        Records.reset();
+      }
+      // Everything is in hand: only now do the old lines go.
+      Clear();
+      AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
+      FCount = static_cast<int32_t>(Lines);
+      FLinesInLoadBlock = InBlock;
+      if (InBlock > 0) AdoptBlock();
+      FIndexOfLongestLine = -1;
+      FLongestBound = -1;
+      SawCR = Split.SawCR;
+      SawLF = Split.SawLF;
+      return;
+    }
+
+    // The lines are reported one by one as they are added, and a handler may change the
+    // list meanwhile: count first, so that the arrays are allocated once, then add.
+    if (N > 0) Stream->ReadBuffer(Data, static_cast<int32_t>(Size));
+    int64_t Lines = 0;
+    auto Count = [&](const char*, size_t) { ++Lines; };
+    TLineSplitter<decltype(Count)> Counter(Data, N, Count);
+    Counter.Finish();
+    if (!FAppendFinalBreak && EndsWithBreak()) ++Lines;
+    if (Lines > kMaxInt) TooManyLines();
+    std::unique_ptr<TKlvEditStringRec, klv::editor::TFreeDeleter> Records;
+    std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
+    std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
+    const size_t Slots = LoadCapacity(static_cast<size_t>(Lines));
     if (Lines > 0) {
-      Records = static_cast<TKlvEditStringRec*>(AllocBig(static_cast<size_t>(Lines) * sizeof(TKlvEditStringRec)));
+      Records.reset(static_cast<TKlvEditStringRec*>(AllocBig(Slots * sizeof(TKlvEditStringRec))));
+      Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
+      Ranges.reset(static_cast<int32_t*>(AllocBig(Slots * sizeof(int32_t))));
     }
 
     // Everything is in hand: only now do the old lines go.
-    TScopeExit FreeRecords([Records] { std::free(Records); });
     Clear();
-    FreeRecords.Dismiss();
-    AdoptRecords(Records, static_cast<int32_t>(Lines));
-    FLoadBlock = std::move(Block);
+    AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
+    AdoptBlock();
     FLinesInLoadBlock = 0;
-    SawCR = NumCR > 0;
-    SawLF = NumLF > 0;
-
-    // A line runs up to the next CR or LF; CR LF is one break, a lone CR or LF is one,
-    // and LF CR is two (with an empty line between).
-    size_t LineStart = 0;
-    ForEachBlock(Data, N, [&](size_t Off, TBreakMasks M) {
-      for (uint64_t B = M.LF | M.CR; B != 0; B &= B - 1) {
-        const size_t At = Off + static_cast<size_t>(__builtin_ctzll(B));
-        if (At < LineStart) continue;  // the LF of a CR LF already taken
-        AppendLoadedLine(Data + LineStart, static_cast<int32_t>(At - LineStart));
-        LineStart = (Data[At] == '\r' && At + 1 < N && Data[At + 1] == '\n') ? At + 2 : At + 1;
-      }
-    });
-    if (LineStart < N) AppendLoadedLine(Data + LineStart, static_cast<int32_t>(N - LineStart));
-    if (!FAppendFinalBreak && EndsWithBreak) AppendLoadedLine(nullptr, 0);
-    if (FLinesInLoadBlock == 0) FLoadBlock.reset();
+    SawCR = Counter.SawCR;
+    SawLF = Counter.SawLF;
+    auto Append = [&](const char* Text, size_t Length) { AppendLoadedLine(Text, static_cast<int32_t>(Length)); };
+    TLineSplitter<decltype(Append)> Split(Data, N, Append);
+    Split.Finish();
+    if (!FAppendFinalBreak && EndsWithBreak()) AppendLoadedLine(nullptr, 0);
+    if (FLinesInLoadBlock == 0) {
+      FLoadBlock.reset();
+      FLoadBlockSize = 0;
+    }
   });
   if (SawCR && !SawLF)
     FLineBreakStyle = lbsCR;

@@ -25,7 +25,7 @@ class TSafeFileStream;
 
 namespace klv::editor {
 struct TFreeDeleter {
-  void operator()(char* P) const;
+  void operator()(void* P) const;
 };
 }  // namespace klv::editor
 
@@ -48,18 +48,16 @@ struct TKlvLineFlags {
   friend constexpr bool operator==(TKlvLineFlags, TKlvLineFlags) = default;
 };
 
-// One record per line. The text is counted bytes (NUL bytes allowed) that either
-// belong to the record or lie in the block the buffer last loaded, which it keeps
-// while any line still uses it; so loading a file copies no line. The fields are
-// those of a line record, packed: text, object, range, expanded length, flags.
+// One record per line: the text, counted bytes (NUL bytes allowed) that either belong
+// to the record or lie in the block the buffer last loaded, which it keeps while any
+// line still uses it (so loading a file copies no line), and the cached expanded
+// length. A line's flags, range and object live in arrays beside the records: a line
+// costs 21 bytes besides its text (25 once a range outside 32 bits was stored, 29 once
+// any line carries an object).
 struct TKlvEditStringRec {
   const char* FText;        // nullptr for an empty line
   int32_t FLength;          // bytes of text
   int32_t FExpandedLength;  // -1 or stale while lfLengthUnknown is set
-  TObject* FObject;         // not owned
-  intptr_t FRange;          // the highlighter's state at the end of the line
-  TKlvLineFlags FFlags;
-  uint8_t FOwnsText;  // 1: FText is this record's own allocation
 };
 
 // Sender, first line index, number of lines.
@@ -160,6 +158,9 @@ class TKlvEditStringList : public TStrings {
   void SaveToFile(const std::string& FileName) override;
   // Bytes that SaveToStream and SaveToFile write.
   int64_t GetSaveSize() const;
+  // Bytes of the last loaded block still held because lines lie in it; 0 once every
+  // such line was changed or deleted.
+  int64_t GetLoadBlockSize() const { return static_cast<int64_t>(FLoadBlockSize); }
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
@@ -172,23 +173,40 @@ class TKlvEditStringList : public TStrings {
   class TUpdate;  // BeginUpdate/EndUpdate for the scope
 
   void Grow();
+  // Opens Count slots at Index (records, flags, ranges and objects move up); the
+  // capacity must hold them. CloseSlots is the reverse.
+  void OpenSlots(int32_t Index, int32_t Count);
+  void CloseSlots(int32_t Index, int32_t Count);
+  // Fills a slot: text, fresh tab state, the given range and object.
+  void InitSlot(int32_t Index, const TKlvEditStringRec& Rec, TKlvLineFlags Flags, intptr_t Range, TObject* AObject);
+  // Makes the object array (all nullptr) / the 64-bit range array.
+  void NeedObjects();
+  void WidenRanges();
+  bool InLoadBlock(const char* P) const {
+    return reinterpret_cast<uintptr_t>(P) - reinterpret_cast<uintptr_t>(FLoadBlock.get()) < FLoadBlockSize;
+  }
   void CheckIndex(int32_t Index) const;  // 0..count-1, else EKlvEditStringList
   void InsertItem(int32_t Index, std::string_view S, TObject* AObject);
   void ReleaseRecords(int32_t First, int32_t Count);
   void ReleaseText(TKlvEditStringRec& Rec);
   void SetRecText(TKlvEditStringRec& Rec, std::string_view S);
-  void MarkFresh(TKlvEditStringRec& Rec);
   // Computes the line's expanded length and tab flags; returns the length.
-  int32_t UpdateExpandedLength(TKlvEditStringRec& Rec) const;
-  std::string ExpandLine(TKlvEditStringRec& Rec) const;
-  // Replaces the record array by Records (Capacity slots, none used yet).
-  void AdoptRecords(TKlvEditStringRec* Records, int32_t Capacity);
+  int32_t UpdateExpandedLength(int32_t Index) const;
+  std::string ExpandLine(int32_t Index) const;
+  // Replaces the arrays by these of Capacity slots (taken over, none used yet).
+  void AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int32_t* Ranges, int32_t Capacity);
   // Adds one line that lies in the load block, ready made, at the end.
   void AppendLoadedLine(const char* Text, int32_t Length);
   // A line got a new text: the bound on the longest line takes its length.
-  void RaiseLongestBound(TKlvEditStringRec& Rec) const;
+  void RaiseLongestBound(int32_t Index) const;
 
+  // FCapacity slots each; FRanges is nullptr while FWideRanges holds the ranges (after
+  // a range that does not fit in 32 bits), FObjects until an object is set.
   TKlvEditStringRec* FList = nullptr;
+  TKlvLineFlags* FFlags = nullptr;
+  int32_t* FRanges = nullptr;
+  intptr_t* FWideRanges = nullptr;
+  TObject** FObjects = nullptr;
   int32_t FCount = 0;
   int32_t FCapacity = 0;
   TKlvLineBreakStyle FLineBreakStyle = lbsCRLF;
@@ -202,6 +220,7 @@ class TKlvEditStringList : public TStrings {
   } FPutChange;
   // The block of the last load that lines still point into, and how many do.
   std::unique_ptr<char, klv::editor::TFreeDeleter> FLoadBlock;
+  uintptr_t FLoadBlockSize = 0;
   int32_t FLinesInLoadBlock = 0;
 };
 

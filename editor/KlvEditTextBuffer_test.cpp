@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -854,6 +855,157 @@ TEST(KlvEditStringList, LinesOutliveTheLoadedBlockThatHeldThem) {
   Other.AddStrings(&L);
   L.Clear();
   EXPECT_EQ(LinesOf(Other), (Lines{"six", "five"}));
+}
+
+// Ranges, objects and flags are kept beside the line records; every change that moves
+// lines must move them along, on loaded lines and on added ones alike.
+TEST(KlvEditStringList, RangesObjectsAndFlagsFollowTheirLines) {
+  TKlvEditStringList L;
+  LoadBytes(L, "l0\nl1\n\tl2\nl3\nl4\n");
+  TObject Objs[5];
+  const intptr_t Ranges[5] = {7, -5, 0x7FFFFFFF, 3, 11};
+  for (int32_t I = 0; I < 5; ++I) {
+    L.PutRange(I, Ranges[I]);
+    L.PutObject(I, &Objs[I]);
+    L.GetExpandedLength(I);  // computes the tab flags
+  }
+  // Each state as (text, range, object) after the step.
+  struct TStep {
+    const char* Name;
+    void (*Do)(TKlvEditStringList&);
+    Lines Text;
+  };
+  const TStep Steps[] = {
+      {"insert", [](TKlvEditStringList& X) { X.Insert(1, "new"); }, {"l0", "new", "l1", "\tl2", "l3", "l4"}},
+      {"insert lines",
+       [](TKlvEditStringList& X) { X.InsertLines(3, 2); },
+       {"l0", "new", "l1", "", "", "\tl2", "l3", "l4"}},
+      {"delete", [](TKlvEditStringList& X) { X.Delete(0); }, {"new", "l1", "", "", "\tl2", "l3", "l4"}},
+      {"delete lines", [](TKlvEditStringList& X) { X.DeleteLines(2, 2); }, {"new", "l1", "\tl2", "l3", "l4"}},
+      {"exchange", [](TKlvEditStringList& X) { X.Exchange(0, 4); }, {"l4", "l1", "\tl2", "l3", "new"}},
+  };
+  for (const TStep& S : Steps) {
+    S.Do(L);
+    EXPECT_EQ(LinesOf(L), S.Text) << S.Name;
+  }
+  EXPECT_EQ(L.GetRange(0), 11);
+  EXPECT_EQ(L.GetObject(0), &Objs[4]);
+  EXPECT_EQ(L.GetRange(1), -5);
+  EXPECT_EQ(L.GetObject(1), &Objs[1]);
+  EXPECT_EQ(L.GetRange(2), 0x7FFFFFFF);
+  EXPECT_EQ(L.GetObject(2), &Objs[2]);
+  EXPECT_EQ(L.GetLineFlags(2).Bits, 1u << lfHasTabs);
+  EXPECT_EQ(L.GetLineFlags(1).Bits, 1u << lfHasNoTabs);
+  EXPECT_EQ(L.GetRange(4), -1);  // the inserted line
+  EXPECT_EQ(L.GetObject(4), nullptr);
+  EXPECT_TRUE(L.GetLineFlags(4).Contains(lfLengthUnknown));
+}
+
+// Ranges are kept in 32 bits until one does not fit; then every range keeps its value.
+TEST(KlvEditStringList, RangesBeyondThirtyTwoBitsKeepTheirValues) {
+  const intptr_t Wide[] = {intptr_t{1} << 40, -(intptr_t{1} << 33), intptr_t{0xFFFFFFFF},
+                           INTPTR_MAX,        INTPTR_MIN,           intptr_t{INT32_MIN} - 1};
+  for (intptr_t W : Wide) {
+    TKlvEditStringList L;
+    LoadBytes(L, "a\nb\nc\n");
+    L.PutRange(0, 5);
+    L.PutRange(1, INT32_MIN);
+    L.PutRange(2, W);
+    L.Insert(0, "x");
+    L.Delete(3);
+    L.Insert(3, "y");
+    EXPECT_EQ(L.GetRange(0), -1);
+    EXPECT_EQ(L.GetRange(1), 5);
+    EXPECT_EQ(L.GetRange(2), INT32_MIN);
+    EXPECT_EQ(L.GetRange(3), -1);
+    L.PutRange(3, W);
+    EXPECT_EQ(L.GetRange(3), W);
+    L.Clear();
+    Fill(L, {"again"});
+    L.PutRange(0, 9);
+    EXPECT_EQ(L.GetRange(0), 9);
+  }
+}
+
+// The loaded block is freed as soon as no line lies in it, however the lines left it.
+TEST(KlvEditStringList, LoadBlockIsReleasedWhenNoLineLiesInIt) {
+  struct TCase {
+    const char* Name;
+    void (*Do)(TKlvEditStringList&);
+  };
+  const TCase Cases[] = {
+      {"put each",
+       [](TKlvEditStringList& L) {
+         for (int32_t I = 0; I < L.GetCount(); ++I) L.Put(I, "x");
+       }},
+      {"delete each",
+       [](TKlvEditStringList& L) {
+         while (L.GetCount() > 0) L.Delete(0);
+       }},
+      {"delete lines", [](TKlvEditStringList& L) { L.DeleteLines(0, L.GetCount()); }},
+      {"clear", [](TKlvEditStringList& L) { L.Clear(); }},
+      {"load again, no text", [](TKlvEditStringList& L) { LoadBytes(L, "\n\n"); }},
+  };
+  for (const TCase& C : Cases) {
+    TKlvEditStringList L;
+    LoadBytes(L, "one\n\ntwo\r\nthree");
+    EXPECT_EQ(L.GetLoadBlockSize(), 15) << C.Name;
+    L.Put(0, "changed");
+    L.Insert(1, "added");
+    EXPECT_EQ(L.GetLoadBlockSize(), 15) << C.Name;  // two, three still lie in it
+    C.Do(L);
+    EXPECT_EQ(L.GetLoadBlockSize(), 0) << C.Name;
+  }
+  TKlvEditStringList Empty;
+  LoadBytes(Empty, "\r\n\n\r");  // breaks only: no line needs the block
+  EXPECT_EQ(Empty.GetCount(), 3);
+  EXPECT_EQ(Empty.GetLoadBlockSize(), 0);
+}
+
+// Unwatched, a load splits each piece of the file as it is read; watched (OnInserted
+// bound), it splits the whole text after reading. Both give the same lines, also where a
+// CR LF or LF CR straddles a piece or a 64-byte block, and at either final-break setting.
+TEST(KlvEditStringListLoad, PiecewiseSplitMatchesTheWholeTextSplit) {
+  constexpr size_t Piece = size_t{4} << 20;
+  struct TCase {
+    const char* Name;
+    size_t At;  // where the pair starts
+    const char* Pair;
+    size_t Gap = 97;  // bytes from one break to the next before it
+  };
+  const TCase Cases[] = {
+      {"CR LF across a piece", Piece - 1, "\r\n"},
+      {"LF CR across a piece", Piece - 1, "\n\r"},
+      {"CR LF across a block", 64 * 3 - 1, "\r\n"},
+      {"CR at the piece end", Piece - 1, "\rx"},
+      {"CR LF at the text end", 2 * Piece + 7, "\r\n"},
+      {"CR at the text end", 2 * Piece + 8, "\r"},
+      {"short lines", Piece + 5, "\r\n", 3},  // more lines than the first record array holds
+  };
+  for (const TCase& C : Cases) {
+    std::string Text(C.At + std::strlen(C.Pair), 'a');
+    for (size_t I = 50; I + 1 < C.At; I += C.Gap) Text[I] = (I / C.Gap) % 3 == 0 ? '\r' : '\n';
+    std::memcpy(Text.data() + C.At, C.Pair, std::strlen(C.Pair));
+    for (bool Final : {true, false}) {
+      TKlvEditStringList Plain, Watched;
+      Plain.SetAppendFinalBreak(Final);
+      Watched.SetAppendFinalBreak(Final);
+      int32_t Reported = 0;
+      Watched.OnInserted = [&](TObject*, int32_t, int32_t N) { Reported += N; };
+      LoadBytes(Plain, Text);
+      LoadBytes(Watched, Text);
+      ASSERT_EQ(Plain.GetCount(), Watched.GetCount()) << C.Name;
+      EXPECT_EQ(Reported, Watched.GetCount()) << C.Name;
+      EXPECT_EQ(Plain.GetCapacity(), Watched.GetCapacity()) << C.Name;
+      EXPECT_EQ(Plain.GetLineBreakStyle(), Watched.GetLineBreakStyle()) << C.Name;
+      EXPECT_EQ(Plain.GetLoadBlockSize(), static_cast<int64_t>(Text.size())) << C.Name;
+      for (int32_t I = 0; I < Plain.GetCount(); ++I) {
+        ASSERT_EQ(Plain.GetLineView(I), Watched.GetLineView(I)) << C.Name << " line " << I;
+        ASSERT_EQ(Plain.GetRange(I), -1);
+        ASSERT_EQ(Plain.GetLineFlags(I), Watched.GetLineFlags(I));
+      }
+    }
+  }
 }
 
 }  // namespace

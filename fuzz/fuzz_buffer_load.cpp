@@ -1,6 +1,8 @@
 // Random bytes into the line buffer: loading never fails on any content, saving and
 // loading again gives the same lines and style, and a text that uses one line-break
-// style throughout comes back byte for byte.
+// style throughout comes back byte for byte. A load watched line by line gives the same
+// lines as an unwatched one; ranges follow their lines through edits, and the load block
+// goes once no line lies in it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +77,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       Longest = std::max(Longest, Len);
     }
     Check(L.GetLongestLineLength() == Longest);
+
+    TKlvEditStringList W;
+    W.SetAppendFinalBreak(Append);
+    int32_t Reported = 0;
+    W.OnInserted = [&](TObject*, int32_t, int32_t N) { Reported += N; };
+    TStringStream Watched(Bytes);
+    W.LoadFromStream(&Watched);
+    Check(LinesOf(W) == LinesOf(L) && Reported == W.GetCount());
+    Check(W.GetLineBreakStyle() == L.GetLineBreakStyle());
+
+    // Each line's range is its index, some beyond 32 bits; inserts and deletes steered by
+    // the bytes keep every range with its line, and changing every line frees the block.
+    const int32_t N = W.GetCount();
+    std::vector<intptr_t> Ranges;
+    for (int32_t I = 0; I < N; ++I) {
+      Ranges.push_back((I % 7 == 3) ? (intptr_t{I} << 33) : I);
+      W.PutRange(I, Ranges.back());
+    }
+    for (size_t K = 0; K < std::min<size_t>(Size, 64) && !Ranges.empty(); ++K) {
+      const auto At = static_cast<int32_t>(Data[K] % Ranges.size());
+      if (Data[K] & 1) {
+        W.Insert(At, "x");
+        Ranges.insert(Ranges.begin() + At, -1);
+      } else {
+        W.Delete(At);
+        Ranges.erase(Ranges.begin() + At);
+      }
+    }
+    for (int32_t I = 0; I < W.GetCount(); ++I) Check(W.GetRange(I) == Ranges[static_cast<size_t>(I)]);
+    for (int32_t I = 0; I < W.GetCount(); ++I) W.Put(I, "y");
+    Check(W.GetLoadBlockSize() == 0);
   }
   return 0;
 }

@@ -1,0 +1,161 @@
+// The first edits in a freshly opened document: an Enter and a typed character in the
+// middle of a generated HTML file of 1 MB beside the same in a 1 GB file, with the
+// multi-language highlighter attached as the program attaches it to HTML. Each iteration
+// opens the file again (outside the timing), so every measured edit is the first one
+// after the load; the counter peak_growth_MB is how far the resident size rose above its
+// level before the edit at any moment during it (the peak is reset before each edit).
+//
+// The 1 GB case loads and scans a gigabyte per iteration, so it runs only when
+// KLV_BENCH_1GB=1 is set; the file is generated once in /tmp (KLV_BENCH_DIR overrides).
+//
+//   KLV_BENCH_1GB=1 edit_bigfile [--benchmark_...]
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+
+#include "classlib/Forms.h"
+#include "editor/KlvEdit.h"
+#include "highlight/KlvHighlighterShared.h"
+
+namespace {
+
+long StatusKb(const char* Key) {
+  std::ifstream S("/proc/self/status");
+  std::string L;
+  while (std::getline(S, L))
+    if (L.rfind(Key, 0) == 0) return std::atol(L.c_str() + std::strlen(Key));
+  return 0;
+}
+
+// Resets the peak resident size to the current one (Linux 4.0 and later).
+bool ResetPeak() {
+  std::FILE* F = std::fopen("/proc/self/clear_refs", "w");
+  if (F == nullptr) return false;
+  const bool Ok = std::fputs("5", F) >= 0;
+  return std::fclose(F) == 0 && Ok;
+}
+
+// A generated HTML page of at least MB megabytes (LF breaks), made once.
+std::string BigHtml(int MB) {
+  const char* Dir = std::getenv("KLV_BENCH_DIR");
+  const std::string Path = std::string(Dir ? Dir : "/tmp") + "/klv_edit_bigfile_" + std::to_string(MB) + "mb.html";
+  struct stat St;
+  const long long Want = static_cast<long long>(MB) * 1000000;
+  if (stat(Path.c_str(), &St) == 0 && St.st_size >= Want) return Path;
+  const std::string Tmp = Path + ".tmp";
+  {
+    std::ofstream F(Tmp, std::ios::binary);
+    std::mt19937 Rnd(1);
+    const char* Words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "elit", "sed", "tempor", "magna", "aliqua"};
+    const char* Tags[] = {"div", "span", "p", "li", "td", "a", "em", "strong"};
+    std::string Chunk;
+    long long Total = 0;
+    F << "<!DOCTYPE html>\n<html>\n<head><title>Edit test</title></head>\n<body>\n";
+    for (long long N = 0; Total < Want; ++N) {
+      const int Depth = 1 + static_cast<int>(Rnd() % 6);
+      const char* Tag = Tags[Rnd() % 8];
+      std::string Line(static_cast<size_t>(Depth), '\t');
+      Line += "<" + std::string(Tag) + " id=\"n" + std::to_string(N) + "\">";
+      for (int W = 2 + static_cast<int>(Rnd() % 10); W > 0; --W) Line += std::string(Words[Rnd() % 10]) + " ";
+      Line += "</" + std::string(Tag) + ">\n";
+      if (N % 1000 == 500) Line += "<script>var x = \"<b>\"; // comment\n</script>\n<style>p { color: red }</style>\n";
+      Chunk += Line;
+      Total += static_cast<long long>(Line.size());
+      if (Chunk.size() > (1 << 20)) {
+        F << Chunk;
+        Chunk.clear();
+      }
+    }
+    F << Chunk << "</body>\n</html>\n";
+  }
+  std::rename(Tmp.c_str(), Path.c_str());
+  return Path;
+}
+
+struct THost {
+  THost() {
+    Form = new TForm(nullptr);
+    Form->SetBorderStyle(bsNone);
+    Form->SetBounds(0, 0, 800, 600);
+    Edit = new TKlvEdit(Form);
+    Edit->SetParent(Form);
+    Edit->SetAlign(alClient);
+    Form->Show();
+    Application->ProcessMessages();
+  }
+  ~THost() { TObject::Free(Form); }
+  TForm* Form;
+  TKlvEdit* Edit;
+};
+
+// State.range(0): megabytes; range(1): 0 an Enter, 1 a typed character.
+void BM_FirstEdit(benchmark::State& State) {
+  const int MB = static_cast<int>(State.range(0));
+  if (MB >= 1000 && std::getenv("KLV_BENCH_1GB") == nullptr) {
+    State.SkipWithError("the 1 GB case runs with KLV_BENCH_1GB=1");
+    return;
+  }
+  if (!ResetPeak()) {
+    State.SkipWithError("no /proc/self/clear_refs to measure the peak");
+    return;
+  }
+  const std::string File = BigHtml(MB);
+  TKlvMultiKlv Multi(nullptr);
+  SharedHighlighters().ConfigureHtmlMulti(&Multi);
+  double Growth = 0;
+  int32_t Lines = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto H = std::make_unique<THost>();
+    H->Edit->GetLines()->LoadFromFile(File);
+    H->Edit->SetHighlighter(&Multi);
+    Lines = H->Edit->GetLines()->GetCount();
+    H->Edit->SetCaretXY(BufferCoord(5, Lines / 2));
+    H->Edit->EnsureCursorPosVisible();
+    H->Edit->Update();
+    ResetPeak();
+    const long Before = StatusKb("VmRSS:");
+    State.ResumeTiming();
+    H->Edit->CommandProcessor(State.range(1) ? ecChar : ecLineBreak, 'x', nullptr);
+    H->Edit->Update();
+    State.PauseTiming();
+    Growth += static_cast<double>(StatusKb("VmHWM:") - Before) / 1024.0;
+    H->Edit->SetHighlighter(nullptr);
+    H.reset();
+    State.ResumeTiming();
+  }
+  State.counters["lines"] = Lines;
+  State.counters["peak_growth_MB"] = benchmark::Counter(Growth, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstEdit)
+    ->ArgsProduct({{1}, {0, 1}})
+    ->ArgNames({"MB", "char"})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstEdit)
+    ->ArgsProduct({{1000}, {0, 1}})
+    ->ArgNames({"MB", "char"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("KLV_BACKEND", "headless", 1);
+  Application->Initialize();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
