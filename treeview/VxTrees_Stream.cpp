@@ -18,6 +18,13 @@ namespace {
 
 constexpr uint16_t StoredStateMask =
     0xDDE9;  // without nsChecking, nsCutOrCopy, nsDeleting, nsInitialUserData, nsHeightMeasured
+// What a reader takes from the stored states: the flags that describe the node itself.
+// The flags of an operation in progress (clearing), the bits no operation sets and the
+// all-children-hidden flag (worked out from the children read) are dropped; a stream is
+// outside data, and a node read as "being deleted" would be freed while still linked.
+constexpr uint16_t ReadStateMask = (1u << nsInitialized) | (1u << nsDisabled) | (1u << nsExpanded) |
+                                   (1u << nsHasChildren) | (1u << nsVisible) | (1u << nsSelected) | (1u << nsMultiline);
+static_assert((ReadStateMask & ~StoredStateMask) == 0);
 
 void PutU32(uint8_t* P, uint32_t V) {
   P[0] = static_cast<uint8_t>(V);
@@ -266,7 +273,8 @@ bool TBaseVxTree::ReadStreamChunk(TStream* Stream, int32_t Version, PVxNode Node
         States |= 1u << ((States & 0x80) ? nsSelected : nsVisible);
         Rest = B + 9;
       }
-      Node->States = States;
+      // A node whose application data came in an earlier chunk keeps that mark.
+      Node->States = static_cast<uint16_t>((States & ReadStateMask) | (Node->States & (1u << nsInitialUserData)));
       Node->NodeHeight = static_cast<uint16_t>(Height);
       Node->TotalHeight = Node->NodeHeight;
       Node->Align = Rest[0];
@@ -295,6 +303,9 @@ bool TBaseVxTree::ReadStreamChunk(TStream* Stream, int32_t Version, PVxNode Node
     case 4: {
       if (ChunkSize <= 0) return true;
       const int64_t Before = Stream->GetPosition();
+      // The application may attach data to the node here: it hears of the node when it is
+      // freed, initialized or not.
+      Node->Include(nsInitialUserData);
       FireOnLoadNode(Node, Stream);
       const bool Moved = Stream->GetPosition() != Before;
       Stream->Seek(ChunkEnd, soFromBeginning);

@@ -526,7 +526,8 @@ void TBaseVxTree::ConnectNode(PVxNode Node, PVxNode Destination, TVxNodeAttachMo
     ++Parent->ChildCount;
     Parent->Include(nsHasChildren);
     TargetTree->PropagateTotalCount(Parent, Node->TotalCount, true);
-    if (Parent->Has(nsExpanded))
+    // A hidden node takes no room in its parent.
+    if (Parent->Has(nsExpanded) && Node->Has(nsVisible))
       TargetTree->PropagateTotalHeight(Parent, static_cast<int64_t>(Node->TotalHeight), true);
     if (TargetTree->IsFullyVisible(Node)) TargetTree->FVisibleCount += 1 + TargetTree->CountDisplayedBelow(Node);
     if (Parent != TargetTree->FRoot) {
@@ -574,7 +575,8 @@ void TBaseVxTree::DisconnectNode(PVxNode Node, bool KeepFocus, bool Reindex) {
     if (Parent != FRoot) Parent->Exclude(nsExpanded);
   }
   PropagateTotalCount(Parent, -static_cast<int64_t>(Node->TotalCount), true);
-  if (ParentExpanded) PropagateTotalHeight(Parent, -static_cast<int64_t>(Node->TotalHeight), true);
+  if (ParentExpanded && Node->Has(nsVisible))
+    PropagateTotalHeight(Parent, -static_cast<int64_t>(Node->TotalHeight), true);
   if (WasDisplayed) FVisibleCount -= 1 + DisplayedBelow;
   if (Node->PrevSibling)
     Node->PrevSibling->NextSibling = Node->NextSibling;
