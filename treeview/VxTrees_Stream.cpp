@@ -10,6 +10,7 @@
 // malformed stream therefore raises its error and leaves the tree as it was.
 #include <cstring>
 
+#include "classlib/Scopes.h"
 #include "classlib/Streams.h"
 #include "treeview/VxTrees_Internal.h"
 #include "treeview/VxTrees_Stream.h"
@@ -395,15 +396,21 @@ void TBaseVxTree::ReadStagedNodes(TStream* Stream, int32_t Version, PVxNode Pare
 
 void TBaseVxTree::LinkStagedNodes(std::vector<PVxNode>& Staged, PVxNode Target, TVxNodeAttachMode Mode) {
   TStructureGuard Guard(this);  // one halt of the cache validation for all the nodes
+  // The selection follows the stored flags (one node only without multiselect); it is
+  // added once for all the nodes, as adding merges with the whole selection.
+  TNodeArray Selected;
+  PVxNode Parent = nullptr;
+  // Linking leaves the siblings' indexes alone; they are numbered once at the end (else
+  // every node renumbers all that follow it).
+  TScopedValue<bool> Defer(FDeferReindex, true);
   for (PVxNode Node : Staged) {
     Node->Parent = nullptr;
     Node->NextSibling = Node->PrevSibling = nullptr;
     ConnectNode(Node, Target, Mode, this);
+    Parent = Node->Parent;
     // The next node goes after this one, so that the nodes keep their order in every mode.
     Target = Node;
     Mode = amInsertAfter;
-    // The selection follows the stored flags (one node only without multiselect).
-    TNodeArray Selected;
     PVxNode Stop = Node->NextSibling;
     for (PVxNode Run = Node; Run && Run != Stop;) {
       if (Run->Has(nsSelected)) {
@@ -421,8 +428,13 @@ void TBaseVxTree::LinkStagedNodes(std::vector<PVxNode>& Staged, PVxNode Target, 
         Run = Run == Node ? nullptr : Run->NextSibling;
       }
     }
-    if (!Selected.empty()) AddNodesToSelection(Selected.data(), static_cast<int32_t>(Selected.size()), false);
   }
+  if (Parent) {
+    uint32_t Index = 0;
+    for (PVxNode C = Parent->FirstChild; C; C = C->NextSibling) C->Index = Index++;
+  }
+  FDeferReindex = false;
+  if (!Selected.empty()) AddNodesToSelection(Selected.data(), static_cast<int32_t>(Selected.size()), false);
   Staged.clear();
 }
 

@@ -477,7 +477,8 @@ void TBaseVxTree::ConnectNode(PVxNode Node, PVxNode Destination, TVxNodeAttachMo
           Node->PrevSibling->NextSibling = Node;
         else
           Parent->FirstChild = Node;
-        for (PVxNode Run = Destination; Run; Run = Run->NextSibling) ++Run->Index;
+        if (!TargetTree->FDeferReindex)
+          for (PVxNode Run = Destination; Run; Run = Run->NextSibling) ++Run->Index;
         break;
       }
       case amInsertAfter: {
@@ -491,7 +492,8 @@ void TBaseVxTree::ConnectNode(PVxNode Node, PVxNode Destination, TVxNodeAttachMo
         else
           Parent->LastChild = Node;
         Node->Index = Destination->Index;
-        for (PVxNode Run = Node; Run; Run = Run->NextSibling) ++Run->Index;
+        if (!TargetTree->FDeferReindex)
+          for (PVxNode Run = Node; Run; Run = Run->NextSibling) ++Run->Index;
         break;
       }
       case amAddChildFirst: {
@@ -505,7 +507,8 @@ void TBaseVxTree::ConnectNode(PVxNode Node, PVxNode Destination, TVxNodeAttachMo
         Destination->FirstChild = Node;
         Node->Parent = Destination;
         Node->Index = 0;
-        for (PVxNode Run = Node->NextSibling; Run; Run = Run->NextSibling) ++Run->Index;
+        if (!TargetTree->FDeferReindex)
+          for (PVxNode Run = Node->NextSibling; Run; Run = Run->NextSibling) ++Run->Index;
         break;
       }
       case amAddChildLast: {
