@@ -64,7 +64,7 @@ std::string TreeBookkeepingFault(TBaseVxTree* Tree) {
       return At() + ": total count " + std::to_string(N->TotalCount) + " instead of " + std::to_string(TotalCount);
     if (N->TotalHeight != Height)
       return At() + ": total height " + std::to_string(N->TotalHeight) + " instead of " + std::to_string(Height);
-    if (N != Root && Count > 0 && N->Has(nsAllChildrenHidden) == AnyVisible)
+    if (N != Root && N->Has(nsAllChildrenHidden) != (Count > 0 && !AnyVisible))
       return At() + ": all-children-hidden flag is wrong";
     if (N->States & Transient) return At() + ": a transient state is left over";
     if (N == Root) continue;

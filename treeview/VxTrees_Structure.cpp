@@ -197,7 +197,8 @@ void TBaseVxTree::RecomputeHiddenChildren(PVxNode Node) {
       AnyVisible = true;
       break;
     }
-  if (AnyVisible)
+  // Only a node that has children can have them all hidden.
+  if (AnyVisible || !Node->FirstChild)
     Node->Exclude(nsAllChildrenHidden);
   else
     Node->Include(nsAllChildrenHidden);
@@ -322,6 +323,7 @@ void TBaseVxTree::SetChildCount(PVxNode Node, uint32_t NewCount) {
     }
     PropagateTotalCount(Node, Added, true);
     Node->ChildCount = NewCount;
+    Node->Exclude(nsAllChildrenHidden);  // the new children are visible
     if (FUpdateCount == 0 && HasAutoOption(toAutoSort) && FHeader->GetSortColumn() >= NoColumn)
       SortChildren(Node, FHeader->GetSortColumn(), FHeader->GetSortDirection(), true);
     InvalidateCache();
@@ -700,6 +702,7 @@ void TBaseVxTree::RemoveChildren(PVxNode Node, bool ResetHasChildren) {
       if (!Watch.Alive()) return;
     }
     Node->Exclude(nsClearing);
+    Node->Exclude(nsAllChildrenHidden);  // no children left to be hidden
     if (ResetHasChildren) Node->Exclude(nsHasChildren);
     if (Node != FRoot) Node->Exclude(nsExpanded);
     Node->ChildCount = 0;
