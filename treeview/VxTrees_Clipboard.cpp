@@ -307,8 +307,10 @@ void TBaseVxTree::MoveNodeTo(PVxNode Source, PVxNode Target, TVxNodeAttachMode M
     MoveNodesTo(Nodes, Target, Mode);
     return;
   }
-  // Into another tree: the nodes travel as node chunks, then leave this tree.
-  if (!FireOnNodeMoving(Source, Target == TargetTree->FRoot ? nullptr : Target)) return;
+  // Into another tree: the nodes travel as node chunks, then leave this tree (only once
+  // the other tree took them).
+  TNodeWatch Watch(this, Source);
+  if (!FireOnNodeMoving(Source, Target == TargetTree->FRoot ? nullptr : Target) || !Watch.Alive()) return;
   TMemoryStream S;
   if (ChildrenOnly) {
     for (PVxNode C = Source->FirstChild; C; C = C->NextSibling) WriteStreamNode(&S, C);
@@ -316,7 +318,7 @@ void TBaseVxTree::MoveNodeTo(PVxNode Source, PVxNode Target, TVxNodeAttachMode M
     WriteStreamNode(&S, Source);
   }
   S.SetPosition(0);
-  TargetTree->InsertNodeChunks(&S, Target == TargetTree->FRoot ? nullptr : Target, Mode);
+  if (!TargetTree->InsertNodeChunks(&S, Target == TargetTree->FRoot ? nullptr : Target, Mode) || !Watch.Alive()) return;
   SuspendUpdates();
   TUpdateResumer Resume(this);
   if (ChildrenOnly)

@@ -108,6 +108,37 @@ TEST_F(TreeClipboard, CutAndPasteInsideTheTreeMovesAndNeverLosesNodes) {
   }
 }
 
+TEST_F(TreeClipboard, MoveNodeTo) {
+  PVxNode A2 = Add(A, u"second");
+  // Into its own subtree: refused, nothing changes.
+  try {
+    Tree->MoveNodeTo(A, A1, amAddChildLast, false);
+    ADD_FAILURE() << "no error";
+  } catch (const EVxTreeError& E) {
+    EXPECT_EQ(E.HelpContext(), hcTFWrongMoveError);
+  }
+  EXPECT_EQ(Shape(Tree), "a <x> & {y}(child,second),Бета");
+  Tree->MoveNodeTo(B, nullptr, amInsertAfter, false);
+  EXPECT_EQ(Shape(Tree), "Бета,a <x> & {y}(child,second)");
+  Tree->MoveNodeTo(A, B, amInsertAfter, true);
+  EXPECT_EQ(Shape(Tree), "Бета,child,second,a <x> & {y}");
+  EXPECT_EQ(A2->Index, 2u);
+  EXPECT_EQ(TreeBookkeepingFault(Tree), "");
+  // Into another tree: copies arrive there, the nodes leave this one.
+  auto* Other = new TVxStringTree(Form.get());
+  std::map<PVxNode, std::u16string> OtherTexts;
+  Other->OnGetText = [&](TBaseVxTree*, PVxNode N, TColumnIndex, TVSTTextType, std::u16string& S) { S = OtherTexts[N]; };
+  Other->OnNewText = [&](TBaseVxTree*, PVxNode N, TColumnIndex, const std::u16string& S) { OtherTexts[N] = S; };
+  PVxNode Top = Other->AppendChild(nullptr);
+  OtherTexts[Top] = u"top";
+  Tree->MoveNodeTo(B, Top, amAddChildLast, false);
+  EXPECT_EQ(Shape(Other), "top(Бета)");
+  EXPECT_EQ(Shape(Tree), "child,second,a <x> & {y}");
+  EXPECT_EQ(TreeBookkeepingFault(Tree), "");
+  EXPECT_EQ(TreeBookkeepingFault(Other), "");
+  TObject::Free(Other);
+}
+
 TEST_F(TreeClipboard, TextFormatsForOtherPrograms) {
   Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
   Tree->SetSelected(A, true);
