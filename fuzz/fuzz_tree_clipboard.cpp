@@ -34,8 +34,10 @@ struct TCaptionedTree {
   TCaptionedTree() {
     Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
     Tree->OnGetText = [this](TBaseVxTree*, PVxNode N, TColumnIndex, TVSTTextType T, std::u16string& S) {
+      // A node without a caption shows none (not the default text), as a writer stores
+      // no empty caption.
       auto It = Captions.find(N);
-      if (T == ttNormal && It != Captions.end()) S = It->second;
+      if (T == ttNormal) S = It != Captions.end() ? It->second : std::u16string();
     };
     Tree->OnNewText = [this](TBaseVxTree*, PVxNode N, TColumnIndex, const std::u16string& S) { Captions[N] = S; };
     Tree->OnFreeNode = [this](TBaseVxTree*, PVxNode N) { Captions.erase(N); };
@@ -108,9 +110,8 @@ void ReadBack(TFixture& F) {
   CheckTree(Tree, "reading node data back");
   TMemoryStream Again;
   for (PVxNode N = Tree->GetRootNode()->FirstChild; N; N = N->NextSibling) Tree->WriteStreamNode(&Again, N);
-  Require(
-      std::string(static_cast<const char*>(Again.GetMemory()), static_cast<size_t>(Again.GetSize())) == Data.substr(4),
-      "node data read back renders the same bytes");
+  const std::string Rendered(static_cast<const char*>(Again.GetMemory()), static_cast<size_t>(Again.GetSize()));
+  Require(Rendered == Data.substr(4), "node data read back renders the same bytes");
   Tree->Clear();
 }
 
@@ -218,3 +219,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   return 0;
 }
+
+// fontconfig keeps its caches for the life of the process; they are not this program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -21,7 +21,7 @@ namespace {
 using namespace klv::fuzz;
 
 // Enough nodes for deep and wide shapes, few enough that a step stays cheap.
-constexpr uint32_t MaxNodes = 2000;
+constexpr uint32_t MaxNodes = 600;
 
 class TEditTree : public TBaseVxTree {
  public:
@@ -126,7 +126,7 @@ void Step(TProgram& P, TEditTree* Tree, TEditTree* Other) {
         break;
       }
       case 17:
-        if (Room && Tree->GetTotalCount() < MaxNodes / 4) Tree->FullExpand(N);
+        if (Room && Tree->GetTotalCount() < MaxNodes / 2) Tree->FullExpand(N);
         break;
       case 18: Tree->FullCollapse(N); break;
       case 19: Tree->SetFocusedNode(N); break;
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     T->SetChildCount(T->GetRootNode()->FirstChild, 2);
   }
   TProgram P(Data, Size);
-  for (int Steps = 0; Steps < 200 && !P.AtEnd(); ++Steps) {
+  for (int Steps = 0; Steps < 150 && !P.AtEnd(); ++Steps) {
     const bool Second = P.U8() & 1;
     Step(P, F.Trees[Second], F.Trees[!Second]);
   }

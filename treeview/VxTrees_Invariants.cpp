@@ -26,15 +26,18 @@ std::string TreeBookkeepingFault(TBaseVxTree* Tree) {
   // Post-order walk: a node is judged once all its children were.
   struct TFrame {
     PVxNode Node;
-    PVxNode Next;  // the next child to visit
+    PVxNode Next;        // the next child to visit
+    bool ChildrenShown;  // the node is the root or displayed, and expanded
   };
-  std::vector<TFrame> Stack{{Root, Root->FirstChild}};
+  std::vector<TFrame> Stack{{Root, Root->FirstChild, Root->Has(nsExpanded)}};
   while (!Stack.empty()) {
     TFrame& F = Stack.back();
     if (F.Next) {
       PVxNode C = F.Next;
       F.Next = C->NextSibling;
-      Stack.push_back({C, C->FirstChild});
+      const bool Shown = F.ChildrenShown && C->Has(nsVisible);
+      if (Shown) ++Displayed;
+      Stack.push_back({C, C->FirstChild, Shown && C->Has(nsExpanded)});
       continue;
     }
     const PVxNode N = F.Node;
@@ -69,7 +72,6 @@ std::string TreeBookkeepingFault(TBaseVxTree* Tree) {
     if (N->States & Transient) return At() + ": a transient state is left over";
     if (N == Root) continue;
     if (N->Has(nsSelected)) ++Selected;
-    if (Tree->IsFullyVisible(N)) ++Displayed;
   }
   if (Root->PrevSibling != Root || Root->NextSibling != Root) return "root: sibling links are wrong";
   if (Tree->GetVisibleCount() != Displayed)
