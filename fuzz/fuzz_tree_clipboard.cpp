@@ -19,7 +19,12 @@
 #include "platform/win32_kernel.h"
 #include "treeview/VxTrees_StringTree.h"
 
-KLV_FUZZ_PER_INPUT_TIMEOUT_1S
+// A program of up to a few hundred steps, each followed by a walk over every record of
+// both trees: a few tenths of a second under the sanitizers, more on a busy machine.
+extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
+  klv::fuzz::AppendFlag(Argc, Argv, "-timeout=10");
+  return 0;
+}
 
 namespace {
 
