@@ -94,12 +94,14 @@ void Step(TProgram& P, TEditTree* Tree, TEditTree* Other) {
         break;
       }
       case 12: {
-        // Cut, then paste inside the same tree: the nodes move, none is lost.
+        // Cut, then paste inside the same tree: the nodes move, none is lost. (Only when
+        // this cut put the clipboard's nodes there and marked some: otherwise the clipboard
+        // holds nodes of an earlier copy, perhaps of the other tree, and they are copied.)
+        const bool Cutting = Tree->GetSelectedCount() > 0;
         Tree->CutSelectionToClipboard();
         Tree->SetFocusedNode(PickNode(Tree, P.U16()));
         Tree->SetDefaultPasteMode(PickMode(P.U8()));
-        // (Only when the cut marked nodes: otherwise the clipboard's nodes are copies.)
-        const bool Moves = Tree->HasState(tsCutPending) && !Tree->CutCopyNodes(true).empty();
+        const bool Moves = Cutting && Tree->HasState(tsCutPending) && !Tree->CutCopyNodes(true).empty();
         const uint32_t Before = Tree->GetTotalCount();
         Tree->PasteFromOleClipboard();
         if (Moves) Require(Tree->GetTotalCount() == Before, "cut and paste inside a tree keeps every node");
