@@ -167,6 +167,10 @@ void TBaseVxTree::CopySelectionToClipboard() {
   HWND Owner = HandleAllocated() ? GetHandle() : nullptr;
   if (!OpenClipboard(Owner)) ReportTreeError(SClipboardFailed, hcTFClipboardFailed);
   EmptyClipboard();
+  // The clipboard no longer holds what another tree of this program cut or copied: its
+  // marks go (its cut nodes are not moved or deleted by a later paste).
+  for (auto& [Token, Other] : LiveTrees())
+    if (Other != this && (Other->HasState(tsCutPending) || Other->HasState(tsCopyPending))) Other->UnmarkCutOrCopy();
   SetClipboardData(TreeDataFormat(), GlobalOf(Chunks));
   SetClipboardData(TreeReferenceFormat(), GlobalOf(Reference));
   if (auto* ST = dynamic_cast<TCustomVxStringTree*>(this)) {

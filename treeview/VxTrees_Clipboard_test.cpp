@@ -139,6 +139,24 @@ TEST_F(TreeClipboard, MoveNodeTo) {
   TObject::Free(Other);
 }
 
+// Once another tree's copy replaced the clipboard, a cut ends: its marks go, and a paste
+// of the other tree's nodes leaves the cut nodes where they are.
+TEST_F(TreeClipboard, ACopyElsewhereEndsTheCut) {
+  auto* Other = new TVxStringTree(Form.get());
+  Tree->SetSelected(B, true);
+  Tree->CutSelectionToClipboard();
+  PVxNode O = Other->AppendChild(nullptr);
+  Other->SetSelected(O, true);
+  Other->CopySelectionToClipboard();
+  EXPECT_FALSE(Tree->HasState(tsCutPending));
+  EXPECT_FALSE(B->Has(nsCutOrCopy));
+  Tree->SetFocusedNode(B);
+  ASSERT_TRUE(Tree->PasteFromOleClipboard());
+  EXPECT_EQ(Tree->GetTotalCount(), 4u);
+  EXPECT_EQ(TreeBookkeepingFault(Tree), "");
+  TObject::Free(Other);
+}
+
 TEST_F(TreeClipboard, TextFormatsForOtherPrograms) {
   Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
   Tree->SetSelected(A, true);
