@@ -64,6 +64,9 @@ struct TCaptionedTree {
 struct TFixture {
   TCaptionedTree Trees[2];
   TCaptionedTree Scratch;
+  // Whether the clipboard's node data is what one of the trees rendered (else it came
+  // from outside, and only has to be read safely).
+  bool Rendered = false;
   TFixture() { setenv("KLV_BACKEND", "headless", 1); }
 };
 
@@ -103,7 +106,7 @@ void ReadBack(TFixture& F) {
   if (Data.size() < 4) return;
   uint32_t Size;
   std::memcpy(&Size, Data.data(), 4);
-  if (Size != Data.size() - 4) return;  // not what a tree rendered (outside data)
+  if (!F.Rendered || Size != Data.size() - 4) return;
   TBaseVxTree* Tree = F.Scratch.Tree;
   Tree->Clear();
   TStringStream S(Data.substr(4));
@@ -156,8 +159,15 @@ void Step(TProgram& P, TFixture& F) {
     case 1:
       if (N) Tree->SetSelected(N, !Tree->GetSelected(N));
       break;
-    case 2: Tree->CopySelectionToClipboard(); break;
-    case 3: Tree->CutSelectionToClipboard(); break;
+    case 2:
+    case 3:
+      if (Tree->GetSelectedCount() == 0) break;  // the clipboard stays as it is
+      if (Op % 12 == 2)
+        Tree->CopySelectionToClipboard();
+      else
+        Tree->CutSelectionToClipboard();
+      F.Rendered = true;
+      break;
     case 4:
       Tree->SetFocusedNode(N);
       Tree->SetDefaultPasteMode(PickMode(P.U8()));
@@ -178,6 +188,7 @@ void Step(TProgram& P, TFixture& F) {
         std::memcpy(Reference.data() + 4, &Token, 4);
       }
       PutOnClipboard(Data, Reference);
+      F.Rendered = false;
       // The trees' own cut or copy ended with the clipboard's content.
       for (TCaptionedTree& X : F.Trees) X.Tree->UnmarkCutOrCopy();
       break;
