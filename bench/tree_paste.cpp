@@ -84,11 +84,11 @@ void BM_MoveByCutAndPaste(benchmark::State& State) {
 }
 BENCHMARK(BM_MoveByCutAndPaste)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
-// The best of three runs.
+// The best of five runs (the machine may be busy).
 template <typename F>
 double Best(F Run, uint32_t Count) {
   double B = Run(Count, nullptr);
-  for (int I = 0; I < 2; ++I) B = std::min(B, Run(Count, nullptr));
+  for (int I = 0; I < 4; ++I) B = std::min(B, Run(Count, nullptr));
   return B;
 }
 
