@@ -710,6 +710,9 @@ class TBaseVxTree : public TCustomControl {
   void DeleteChildren(PVxNode Node, bool ResetHasChildren = false) { RemoveChildren(Node, ResetHasChildren); }
   virtual void DeleteAllNodes();
   void Clear() { DeleteAllNodes(); }
+  // Moves Source (or, with ChildrenOnly, its children) to Target with Mode, in this tree
+  // or into the tree that holds Target; a Target inside Source raises error 2001.
+  void MoveNodeTo(PVxNode Source, PVxNode Target, TVxNodeAttachMode Mode, bool ChildrenOnly);
   virtual void DeleteSelectedNodes();
 
   // ----- navigation and iteration
@@ -1170,6 +1173,11 @@ class TBaseVxTree : public TCustomControl {
   // Inserts the node chunks of global memory (a uint32 size, then the chunks).
   bool InsertFromGlobal(HGLOBAL Data, PVxNode Target, TVxNodeAttachMode Mode);
   void DeleteCutNodes();
+  // Moves nodes of this tree (roots of separate subtrees) to Target, each linked with
+  // Mode relative to Target in the given order; a node that contains Target stays where
+  // it is, and so does one that OnNodeMoving refuses. Siblings are renumbered once per
+  // parent, so the cost is linear in the nodes moved. Returns how many moved.
+  size_t MoveNodesTo(const TNodeArray& Nodes, PVxNode Target, TVxNodeAttachMode Mode);
   // In-place editing (VxTrees_Edit.cpp): the open editor's link and its placement.
   IVxEditLink* GetEditLink() const { return FEditLink.Link; }
   void PositionEditor();
@@ -1401,6 +1409,8 @@ class TBaseVxTree : public TCustomControl {
   std::vector<class TNodeWatch*> FWatches;
   // Nodes whose deletion runs now (a second deletion of one of them is ignored).
   std::vector<PVxNode> FRemoving;
+  // While set, linking leaves the siblings' indexes to the caller (MoveNodesTo).
+  bool FDeferReindex = false;
   PVxNode FSingletonNodeArray[1] = {nullptr};
   // Drops every reference the tree keeps to a node that is being freed.
   void ForgetNode(PVxNode Node);

@@ -4,6 +4,7 @@
 // node chunks. Text also reaches other programs through the X clipboard.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "classlib/Scopes.h"
@@ -166,6 +167,10 @@ void TBaseVxTree::CopySelectionToClipboard() {
   HWND Owner = HandleAllocated() ? GetHandle() : nullptr;
   if (!OpenClipboard(Owner)) ReportTreeError(SClipboardFailed, hcTFClipboardFailed);
   EmptyClipboard();
+  // The clipboard no longer holds what another tree of this program cut or copied: its
+  // marks go (its cut nodes are not moved or deleted by a later paste).
+  for (auto& [Token, Other] : LiveTrees())
+    if (Other != this && (Other->HasState(tsCutPending) || Other->HasState(tsCopyPending))) Other->UnmarkCutOrCopy();
   SetClipboardData(TreeDataFormat(), GlobalOf(Chunks));
   SetClipboardData(TreeReferenceFormat(), GlobalOf(Reference));
   if (auto* ST = dynamic_cast<TCustomVxStringTree*>(this)) {
@@ -193,6 +198,137 @@ void TBaseVxTree::DeleteCutNodes() {
   TUpdateResumer Resume(this);
   for (auto It = Nodes.rbegin(); It != Nodes.rend(); ++It) DeleteNode(*It);
   ChangeTreeStates({}, {tsCutPending});
+}
+
+// ---------------------------------------------------------------------------------------
+// Moving nodes.
+
+namespace {
+bool Contains(PVxNode Ancestor, PVxNode Node, PVxNode Root) {
+  for (PVxNode Run = Node; Run && Run != Root; Run = Run->Parent)
+    if (Run == Ancestor) return true;
+  return false;
+}
+// Watches for many nodes at once, let go last first (each watch then leaves the tree's
+// list in constant time).
+class TNodeWatches {
+ public:
+  TNodeWatches(TBaseVxTree* Tree, const TNodeArray& Nodes) {
+    FWatches.reserve(Nodes.size());
+    for (PVxNode N : Nodes) FWatches.push_back(std::make_unique<TNodeWatch>(Tree, N));
+  }
+  ~TNodeWatches() {
+    while (!FWatches.empty()) FWatches.pop_back();
+  }
+  size_t Size() const { return FWatches.size(); }
+  PVxNode operator[](size_t I) const { return FWatches[I]->Node(); }
+
+ private:
+  std::vector<std::unique_ptr<TNodeWatch>> FWatches;
+};
+}  // namespace
+
+size_t TBaseVxTree::MoveNodesTo(const TNodeArray& Nodes, PVxNode Target, TVxNodeAttachMode Mode) {
+  if (Nodes.empty() || Mode == amNoWhere || IsReadOnly()) return 0;
+  if (!Target) Target = FRoot;
+  if (Target == FRoot) {
+    if (Mode == amInsertBefore) Mode = amAddChildFirst;
+    if (Mode == amInsertAfter) Mode = amAddChildLast;
+  }
+  TNodeWatch TargetWatch(this, Target);
+  // The application decides first, before anything changes (its handlers see the tree
+  // as it is and may change it; what they free is skipped).
+  TNodeArray Allowed;
+  {
+    TNodeWatches Watches(this, Nodes);
+    TNodeArray Asked;
+    for (size_t I = 0; I < Watches.Size() && TargetWatch.Alive(); ++I)
+      if (PVxNode N = Watches[I]; N && FireOnNodeMoving(N, Target == FRoot ? nullptr : Target)) Asked.push_back(N);
+    if (!TargetWatch.Alive()) return 0;
+    for (size_t I = 0, J = 0; I < Watches.Size() && J < Asked.size(); ++I)
+      if (Watches[I] == Asked[J]) {
+        Allowed.push_back(Asked[J]);
+        ++J;
+      }
+  }
+  TNodeArray Moved, Parents;
+  {
+    TStructureGuard Guard(this);
+    TScopedValue<bool> Defer(FDeferReindex, true);
+    for (PVxNode N : Allowed) {
+      // A node that holds the target (or is the target) cannot go there; it stays.
+      if (N == FRoot || Contains(N, Target, FRoot) || OwnerTreeOf(N) != this) continue;
+      Parents.push_back(N->Parent);
+      DisconnectNode(N, true, false);
+      ConnectNode(N, Target, Mode, this);
+      Moved.push_back(N);
+    }
+    if (Moved.empty()) return 0;
+    Parents.push_back(Moved.front()->Parent);
+    std::sort(Parents.begin(), Parents.end());
+    Parents.erase(std::unique(Parents.begin(), Parents.end()), Parents.end());
+    for (PVxNode P : Parents) {
+      uint32_t Index = 0;
+      for (PVxNode C = P->FirstChild; C; C = C->NextSibling) C->Index = Index++;
+      if (P != FRoot) RecomputeHiddenChildren(P);
+    }
+    InvalidateCache();
+  }
+  {
+    TNodeWatches Watches(this, Moved);
+    for (size_t I = 0; I < Watches.Size(); ++I)
+      if (PVxNode N = Watches[I]) {
+        FireOnNodeMoved(N);
+        if (Watches[I]) NoteStructureChange(Watches[I], crNodeMoved);
+      }
+  }
+  if (FUpdateCount == 0) {
+    StartCacheValidation();
+    RefreshScrollBars(true);
+    Invalidate();
+  }
+  return Moved.size();
+}
+
+void TBaseVxTree::MoveNodeTo(PVxNode Source, PVxNode Target, TVxNodeAttachMode Mode, bool ChildrenOnly) {
+  if (!Source || Source == FRoot || Mode == amNoWhere || IsReadOnly()) return;
+  Assert(OwnerTreeOf(Source) == this, "The source tree must contain the source node.");
+  if (Target == Source && !(ChildrenOnly && (Mode == amInsertBefore || Mode == amInsertAfter))) return;
+  TBaseVxTree* TargetTree = Target ? OwnerTreeOf(Target) : this;
+  if (!Target) {
+    Target = FRoot;
+    Mode = amAddChildFirst;
+  }
+  if (TargetTree == this) {
+    if (Target != Source && Contains(Source, Target, FRoot)) ReportTreeError(SWrongMoveError, hcTFWrongMoveError);
+    TNodeArray Nodes;
+    if (ChildrenOnly) {
+      // Last child first, each linked with Mode relative to Target.
+      for (PVxNode C = Source->LastChild; C; C = C->PrevSibling) Nodes.push_back(C);
+    } else {
+      Nodes.push_back(Source);
+    }
+    MoveNodesTo(Nodes, Target, Mode);
+    return;
+  }
+  // Into another tree: the nodes travel as node chunks, then leave this tree (only once
+  // the other tree took them).
+  TNodeWatch Watch(this, Source);
+  if (!FireOnNodeMoving(Source, Target == TargetTree->FRoot ? nullptr : Target) || !Watch.Alive()) return;
+  TMemoryStream S;
+  if (ChildrenOnly) {
+    for (PVxNode C = Source->FirstChild; C; C = C->NextSibling) WriteStreamNode(&S, C);
+  } else {
+    WriteStreamNode(&S, Source);
+  }
+  S.SetPosition(0);
+  if (!TargetTree->InsertNodeChunks(&S, Target == TargetTree->FRoot ? nullptr : Target, Mode) || !Watch.Alive()) return;
+  SuspendUpdates();
+  TUpdateResumer Resume(this);
+  if (ChildrenOnly)
+    RemoveChildren(Source, false);
+  else
+    RemoveNode(Source, true);
 }
 
 bool TBaseVxTree::InsertFromGlobal(HGLOBAL Data, PVxNode Target, TVxNodeAttachMode Mode) {
@@ -223,10 +359,32 @@ bool TBaseVxTree::PasteFromOleClipboard() {
       Source = TreeFromReference(GlobalLock(R), GlobalSize(R));
       GlobalUnlock(R);
     }
+    // A cut inside this tree moves the marked nodes themselves; nothing is copied or
+    // deleted, so pasting onto (or into) a cut node cannot lose it: such a node stays.
+    if (Source == this && HasState(tsCutPending)) {
+      const TNodeArray Cut = CutCopyNodes(true);
+      if (!Cut.empty()) {
+        TVxNodeAttachMode Mode = FDefaultPasteMode;
+        if (!FFocusedNode && Mode == amInsertBefore) Mode = amAddChildFirst;
+        if (!FFocusedNode && Mode == amInsertAfter) Mode = amAddChildLast;
+        // Each node is linked relative to the target, so these modes take them last first
+        // to keep their order.
+        TNodeArray Order = Cut;
+        if (Mode == amInsertAfter || Mode == amAddChildFirst) std::reverse(Order.begin(), Order.end());
+        SuspendUpdates();
+        TUpdateResumer Resume(this);
+        if (MoveNodesTo(Order, FFocusedNode, Mode) == 0) return false;
+        UnmarkCutOrCopy();
+        ChangeTreeStates({}, {tsCutPending});
+        return true;
+      }
+    }
     Result = InsertFromGlobal(GetClipboardData(TreeDataFormat()), FFocusedNode, FDefaultPasteMode);
   }
-  // A cut ends here: the source's marked nodes go (the pasted copies took their place).
-  if (Result && Source && Source->HasState(tsCutPending)) Source->DeleteCutNodes();
+  // A cut from another tree ends here: its marked nodes go (the pasted copies took their
+  // place).
+  if (Result && Source && Source != this && Source->HasState(tsCutPending)) Source->DeleteCutNodes();
+  if (Result && Source == this) ChangeTreeStates({}, {tsCutPending});
   return Result;
 }
 

@@ -5,6 +5,7 @@
 #include "classlib/Clipbrd.h"
 #include "platform/CodePages.h"
 #include "platform/win32_kernel.h"
+#include "treeview/VxTrees_Invariants.h"
 #include "treeview/VxTrees_StringTreeTestUtil.h"
 
 using klv::treeview::testutil::StringTreeTest;
@@ -15,6 +16,9 @@ class TreeClipboard : public StringTreeTest {
  public:
   void SetUp() override {
     StringTreeTest::SetUp();
+    AddNodes();
+  }
+  void AddNodes() {
     A = Add(nullptr, u"a <x> & {y}");
     A1 = Add(A, u"child");
     B = Add(nullptr, u"Бета");
@@ -55,6 +59,101 @@ TEST_F(TreeClipboard, CutAndPasteIntoAnotherTreeMoves) {
   EXPECT_EQ(Shape(Other), "Бета");
   EXPECT_EQ(Shape(Tree), "a <x> & {y}(child)");
   EXPECT_FALSE(Tree->HasState(tsCutPending));
+  TObject::Free(Other);
+}
+
+// Cut and paste inside one tree moves the cut nodes themselves. A cut node that holds
+// the paste target (or is it) stays where it is; before, the pasted copies went into the
+// cut node and were deleted with it.
+TEST_F(TreeClipboard, CutAndPasteInsideTheTreeMovesAndNeverLosesNodes) {
+  struct TCase {
+    const char* Name;
+    std::vector<char> Cut;  // 'A', 'C' (A's child), 'B'
+    char Focus;
+    TVxNodeAttachMode Mode;
+    bool Pasted;
+    const char* Shape;
+  };
+  const TCase Cases[] = {
+      {"onto the cut node", {'A'}, 'A', amAddChildLast, false, "a <x> & {y}(child),Бета"},
+      {"into the cut node's child", {'A'}, 'C', amAddChildLast, false, "a <x> & {y}(child),Бета"},
+      {"after the cut node", {'A'}, 'A', amInsertAfter, false, "a <x> & {y}(child),Бета"},
+      {"onto another node", {'A'}, 'B', amAddChildLast, true, "Бета(a <x> & {y}(child))"},
+      {"two cut nodes, onto one", {'A', 'B'}, 'B', amAddChildLast, true, "Бета(a <x> & {y}(child))"},
+      {"before another node", {'B'}, 'A', amInsertBefore, true, "Бета,a <x> & {y}(child)"},
+      {"a child out to the top", {'C'}, 'B', amInsertAfter, true, "a <x> & {y},Бета,child"},
+  };
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tree->Clear();
+    Texts.clear();
+    AddNodes();
+    auto NodeOf = [&](char Name) { return Name == 'A' ? A : Name == 'B' ? B : A1; };
+    const PVxNode Moved = NodeOf(C.Cut.front());
+    for (char Name : C.Cut) Tree->SetSelected(NodeOf(Name), true);
+    Tree->CutSelectionToClipboard();
+    Tree->SetFocusedNode(NodeOf(C.Focus));
+    Tree->SetDefaultPasteMode(C.Mode);
+    EXPECT_EQ(Tree->PasteFromOleClipboard(), C.Pasted);
+    EXPECT_EQ(Shape(Tree), C.Shape);
+    EXPECT_EQ(Tree->GetTotalCount(), 3u);
+    EXPECT_EQ(TreeBookkeepingFault(Tree), "");
+    EXPECT_EQ(Tree->HasState(tsCutPending), !C.Pasted);
+    // The records themselves moved: nothing was copied or freed.
+    bool Found = false;
+    for (PVxNode N = Tree->FirstNodeUninitialized(); N; N = Tree->NextNodeUninitialized(N)) Found = Found || N == Moved;
+    ASSERT_TRUE(Found);
+    EXPECT_EQ(Moved->Has(nsCutOrCopy), !C.Pasted);
+  }
+}
+
+TEST_F(TreeClipboard, MoveNodeTo) {
+  PVxNode A2 = Add(A, u"second");
+  // Into its own subtree: refused, nothing changes.
+  try {
+    Tree->MoveNodeTo(A, A1, amAddChildLast, false);
+    ADD_FAILURE() << "no error";
+  } catch (const EVxTreeError& E) {
+    EXPECT_EQ(E.HelpContext(), hcTFWrongMoveError);
+  }
+  EXPECT_EQ(Shape(Tree), "a <x> & {y}(child,second),Бета");
+  Tree->MoveNodeTo(B, nullptr, amInsertAfter, false);
+  EXPECT_EQ(Shape(Tree), "Бета,a <x> & {y}(child,second)");
+  Tree->MoveNodeTo(A, B, amInsertAfter, true);
+  EXPECT_EQ(Shape(Tree), "Бета,child,second,a <x> & {y}");
+  EXPECT_EQ(A2->Index, 2u);
+  EXPECT_EQ(TreeBookkeepingFault(Tree), "");
+  // Into another tree: copies arrive there, the nodes leave this one.
+  auto* Other = new TVxStringTree(Form.get());
+  std::map<PVxNode, std::u16string> OtherTexts;
+  Other->OnGetText = [&](TBaseVxTree*, PVxNode N, TColumnIndex, TVSTTextType, std::u16string& S) { S = OtherTexts[N]; };
+  Other->OnNewText = [&](TBaseVxTree*, PVxNode N, TColumnIndex, const std::u16string& S) { OtherTexts[N] = S; };
+  PVxNode Top = Other->AppendChild(nullptr);
+  OtherTexts[Top] = u"top";
+  Tree->MoveNodeTo(B, Top, amAddChildLast, false);
+  EXPECT_EQ(Shape(Other), "top(Бета)");
+  EXPECT_EQ(Shape(Tree), "child,second,a <x> & {y}");
+  EXPECT_EQ(TreeBookkeepingFault(Tree), "");
+  EXPECT_EQ(TreeBookkeepingFault(Other), "");
+  TObject::Free(Other);
+}
+
+// Once another tree's copy replaced the clipboard, a cut ends: its marks go, and a paste
+// of the other tree's nodes leaves the cut nodes where they are.
+TEST_F(TreeClipboard, ACopyElsewhereEndsTheCut) {
+  auto* Other = new TVxStringTree(Form.get());
+  Tree->SetSelected(B, true);
+  Tree->CutSelectionToClipboard();
+  PVxNode O = Other->AppendChild(nullptr);
+  Other->SetSelected(O, true);
+  Other->CopySelectionToClipboard();
+  EXPECT_FALSE(Tree->HasState(tsCutPending));
+  EXPECT_FALSE(B->Has(nsCutOrCopy));
+  Tree->SetFocusedNode(B);
+  ASSERT_TRUE(Tree->PasteFromOleClipboard());
+  EXPECT_EQ(Tree->GetTotalCount(), 4u);
+  EXPECT_EQ(TreeBookkeepingFault(Tree), "");
   TObject::Free(Other);
 }
 

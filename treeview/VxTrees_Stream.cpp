@@ -10,6 +10,7 @@
 // malformed stream therefore raises its error and leaves the tree as it was.
 #include <cstring>
 
+#include "classlib/Scopes.h"
 #include "classlib/Streams.h"
 #include "treeview/VxTrees_Internal.h"
 #include "treeview/VxTrees_Stream.h"
@@ -18,6 +19,13 @@ namespace {
 
 constexpr uint16_t StoredStateMask =
     0xDDE9;  // without nsChecking, nsCutOrCopy, nsDeleting, nsInitialUserData, nsHeightMeasured
+// What a reader takes from the stored states: the flags that describe the node itself.
+// The flags of an operation in progress (clearing), the bits no operation sets and the
+// all-children-hidden flag (worked out from the children read) are dropped; a stream is
+// outside data, and a node read as "being deleted" would be freed while still linked.
+constexpr uint16_t ReadStateMask = (1u << nsInitialized) | (1u << nsDisabled) | (1u << nsExpanded) |
+                                   (1u << nsHasChildren) | (1u << nsVisible) | (1u << nsSelected) | (1u << nsMultiline);
+static_assert((ReadStateMask & ~StoredStateMask) == 0);
 
 void PutU32(uint8_t* P, uint32_t V) {
   P[0] = static_cast<uint8_t>(V);
@@ -266,7 +274,8 @@ bool TBaseVxTree::ReadStreamChunk(TStream* Stream, int32_t Version, PVxNode Node
         States |= 1u << ((States & 0x80) ? nsSelected : nsVisible);
         Rest = B + 9;
       }
-      Node->States = States;
+      // A node whose application data came in an earlier chunk keeps that mark.
+      Node->States = static_cast<uint16_t>((States & ReadStateMask) | (Node->States & (1u << nsInitialUserData)));
       Node->NodeHeight = static_cast<uint16_t>(Height);
       Node->TotalHeight = Node->NodeHeight;
       Node->Align = Rest[0];
@@ -295,6 +304,9 @@ bool TBaseVxTree::ReadStreamChunk(TStream* Stream, int32_t Version, PVxNode Node
     case 4: {
       if (ChunkSize <= 0) return true;
       const int64_t Before = Stream->GetPosition();
+      // The application may attach data to the node here: it hears of the node when it is
+      // freed, initialized or not.
+      Node->Include(nsInitialUserData);
       FireOnLoadNode(Node, Stream);
       const bool Moved = Stream->GetPosition() != Before;
       Stream->Seek(ChunkEnd, soFromBeginning);
@@ -384,15 +396,21 @@ void TBaseVxTree::ReadStagedNodes(TStream* Stream, int32_t Version, PVxNode Pare
 
 void TBaseVxTree::LinkStagedNodes(std::vector<PVxNode>& Staged, PVxNode Target, TVxNodeAttachMode Mode) {
   TStructureGuard Guard(this);  // one halt of the cache validation for all the nodes
+  // The selection follows the stored flags (one node only without multiselect); it is
+  // added once for all the nodes, as adding merges with the whole selection.
+  TNodeArray Selected;
+  PVxNode Parent = nullptr;
+  // Linking leaves the siblings' indexes alone; they are numbered once at the end (else
+  // every node renumbers all that follow it).
+  TScopedValue<bool> Defer(FDeferReindex, true);
   for (PVxNode Node : Staged) {
     Node->Parent = nullptr;
     Node->NextSibling = Node->PrevSibling = nullptr;
     ConnectNode(Node, Target, Mode, this);
+    Parent = Node->Parent;
     // The next node goes after this one, so that the nodes keep their order in every mode.
     Target = Node;
     Mode = amInsertAfter;
-    // The selection follows the stored flags (one node only without multiselect).
-    TNodeArray Selected;
     PVxNode Stop = Node->NextSibling;
     for (PVxNode Run = Node; Run && Run != Stop;) {
       if (Run->Has(nsSelected)) {
@@ -410,8 +428,13 @@ void TBaseVxTree::LinkStagedNodes(std::vector<PVxNode>& Staged, PVxNode Target, 
         Run = Run == Node ? nullptr : Run->NextSibling;
       }
     }
-    if (!Selected.empty()) AddNodesToSelection(Selected.data(), static_cast<int32_t>(Selected.size()), false);
   }
+  if (Parent) {
+    uint32_t Index = 0;
+    for (PVxNode C = Parent->FirstChild; C; C = C->NextSibling) C->Index = Index++;
+  }
+  FDeferReindex = false;
+  if (!Selected.empty()) AddNodesToSelection(Selected.data(), static_cast<int32_t>(Selected.size()), false);
   Staged.clear();
 }
 

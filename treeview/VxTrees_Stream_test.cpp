@@ -1,10 +1,12 @@
 // The tree stream: the bytes written, a hand-written stream read back, round trips and
 // the hardened reader (malformed streams raise their error and leave the tree as it was).
+#include <set>
 #include <string>
 #include <vector>
 
 #include "classlib/Streams.h"
 #include "platform/CodePages.h"
+#include "treeview/VxTrees_Invariants.h"
 #include "treeview/VxTrees_Stream.h"
 #include "treeview/VxTrees_StringTreeTestUtil.h"
 
@@ -292,5 +294,115 @@ TEST_F(TreeStream, EmptyCaptionChunkReadsAsNoCaption) {
   EXPECT_EQ(NewTexts, 0);
   // Saved again, the node carries the default text as its caption.
   EXPECT_EQ(Save(), Magic(2) + std::string("\1\0\0\0", 4) + Node2(0, 18, Initialized | Visible, "", Caption(u"Node")));
+}
+}  // namespace
+
+namespace {
+std::string Counted(uint32_t Count, const std::string& Nodes) {
+  TBytes C;
+  C.U32(Count);
+  return Magic(2) + C.B + Nodes;
+}
+
+// States that only live while an operation runs, or that no writer stores, never come
+// back from a stream: a node read as "being deleted" was freed while still linked.
+TEST_F(TreeStream, OnlyStorableStatesAreRead) {
+  struct TCase {
+    const char* Name;
+    uint16_t Extra;
+  };
+  const TCase Cases[] = {{"checking", 1u << nsChecking},
+                         {"cut or copy", 1u << nsCutOrCopy},
+                         {"deleting", 1u << nsDeleting},
+                         {"initial user data", 1u << nsInitialUserData},
+                         {"clearing", 1u << nsClearing},
+                         {"height measured", 1u << nsHeightMeasured},
+                         {"all children hidden on a leaf", 1u << nsAllChildrenHidden},
+                         {"bits 14 and 15", 0xC000}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_EQ(Load(Counted(1, Node2(1, 18, Initialized | Visible | Expanded | HasChildren,
+                                    Node2(0, 18, Initialized | Visible | C.Extra, "")))),
+              0);
+    PVxNode Child = Tree->GetRootNode()->FirstChild->FirstChild;
+    EXPECT_EQ(Child->States, Initialized | Visible);
+    EXPECT_EQ(TreeBookkeepingFault(Tree), "");
+  }
+}
+
+TEST_F(TreeStream, NodeStoredAsBeingDeletedIsDeletedCleanly) {
+  // Three nested nodes; the middle one claims to be under deletion.
+  const uint16_t Open = Initialized | Visible | Expanded | HasChildren;
+  const std::string Bytes =
+      Counted(1, Node2(1, 18, Open, Node2(1, 18, Open | (1u << nsDeleting), Node2(0, 18, Initialized | Visible, ""))));
+  ASSERT_EQ(Bytes.size(), 115u);
+  ASSERT_EQ(Load(Bytes), 0);
+  PVxNode Top = Tree->GetRootNode()->FirstChild;
+  Tree->DeleteNode(Top->FirstChild);
+  EXPECT_EQ(Top->ChildCount, 0u);
+  EXPECT_EQ(Top->FirstChild, nullptr);
+  EXPECT_EQ(Tree->GetTotalCount(), 1u);
+  EXPECT_EQ(TreeBookkeepingFault(Tree), "");
+}
+
+// A node read without its visible flag takes no room; deleting it gives none back.
+TEST_F(TreeStream, HiddenStreamNodesKeepHeightsExact) {
+  const uint16_t Open = Initialized | Visible | Expanded | HasChildren;
+  // A top-level hidden node, then a shown one whose second child is hidden.
+  ASSERT_EQ(
+      Load(Counted(2, Node2(0, 40, Initialized, "") +
+                          Node2(2, 20, Open, Node2(0, 18, Initialized | Visible, "") + Node2(0, 30, Initialized, "")))),
+      0);
+  PVxNode Root = Tree->GetRootNode();
+  EXPECT_EQ(Root->TotalHeight - Root->NodeHeight, 38u);
+  EXPECT_EQ(Tree->GetVisibleCount(), 2u);
+  EXPECT_EQ(TreeBookkeepingFault(Tree), "");
+  Tree->DeleteNode(Root->LastChild->LastChild);
+  Tree->DeleteNode(Root->FirstChild);
+  EXPECT_EQ(Root->TotalHeight - Root->NodeHeight, 38u);
+  EXPECT_EQ(TreeBookkeepingFault(Tree), "");
+  // The remaining rows are still where they were and can be hit.
+  EXPECT_EQ(Tree->NodeAtPoint(5, 5), Root->FirstChild);
+  EXPECT_EQ(Tree->NodeAtPoint(5, 25), Root->FirstChild->FirstChild);
+}
+
+// The application receives a caption for a node that was never initialized; it must
+// hear about that node when it goes, or the caption outlives it. (A tree without a
+// window: nothing initializes the node for the scroll range.)
+TEST(TreeStreamCaption, CaptionOfAnUninitializedNodeIsFreedWithIt) {
+  klv::classlib::testutil::TOwned<TVxStringTree> T(new TVxStringTree(nullptr));
+  std::map<PVxNode, std::u16string> Captions;
+  std::set<PVxNode> Freed;
+  T->OnGetText = [&](TBaseVxTree*, PVxNode N, TColumnIndex, TVSTTextType, std::u16string& S) {
+    if (auto It = Captions.find(N); It != Captions.end()) S = It->second;
+  };
+  T->OnNewText = [&](TBaseVxTree*, PVxNode N, TColumnIndex, const std::u16string& S) { Captions[N] = S; };
+  T->OnFreeNode = [&](TBaseVxTree*, PVxNode N) {
+    Freed.insert(N);
+    Captions.erase(N);
+  };
+  // Once with the caption after the base chunk, once before it.
+  for (bool CaptionFirst : {false, true}) {
+    SCOPED_TRACE(CaptionFirst ? "caption first" : "caption last");
+    TBytes Base;
+    Base.U32(0).U32(18).U16(Visible).U8(50).U8(0).U8(0).U32(0);
+    const std::string Node =
+        CaptionFirst ? Chunk(1, Caption(u"ghost") + Chunk(2, Base.B)) : Chunk(1, Chunk(2, Base.B) + Caption(u"ghost"));
+    auto S = StreamOf(Counted(1, Node));
+    T->LoadFromStream(S.get());
+    PVxNode Ghost = T->GetRootNode()->FirstChild;
+    ASSERT_FALSE(Ghost->Has(nsInitialized));
+    ASSERT_EQ(Captions.count(Ghost), 1u);
+    Freed.clear();
+    T->Clear();
+    EXPECT_EQ(Freed.count(Ghost), 1u);
+    EXPECT_TRUE(Captions.empty());
+    PVxNode Fresh = T->AppendChild(nullptr);
+    EXPECT_NE(T->CellText(Fresh, NoColumn), u"ghost");
+    T->Clear();
+  }
+  T->OnFreeNode = nullptr;
+  T->OnGetText = nullptr;
+  T->OnNewText = nullptr;
 }
 }  // namespace

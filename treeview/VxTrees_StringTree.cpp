@@ -407,7 +407,12 @@ bool TCustomVxStringTree::ReadStreamChunk(TStream* Stream, int32_t Version, PVxN
     Text[I] = static_cast<char16_t>(static_cast<uint8_t>(Bytes[2 * I]) | static_cast<uint8_t>(Bytes[2 * I + 1]) << 8);
   // Writers never store an empty caption (the node then shows its default text); an
   // empty one read as "no caption" keeps a save of what was read the same as the stream.
-  if (!Text.empty()) FireOnNewText(Node, MainColumn(), Text);
+  if (Text.empty()) return true;
+  // The application keeps the caption for this node: it must hear of the node when it is
+  // freed even if it is never initialized (writers store captions of initialized nodes
+  // only, but a stream is outside data).
+  Node->Include(nsInitialUserData);
+  FireOnNewText(Node, MainColumn(), Text);
   return true;
 }
 

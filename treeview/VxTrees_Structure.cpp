@@ -197,7 +197,8 @@ void TBaseVxTree::RecomputeHiddenChildren(PVxNode Node) {
       AnyVisible = true;
       break;
     }
-  if (AnyVisible)
+  // Only a node that has children can have them all hidden.
+  if (AnyVisible || !Node->FirstChild)
     Node->Exclude(nsAllChildrenHidden);
   else
     Node->Include(nsAllChildrenHidden);
@@ -322,6 +323,7 @@ void TBaseVxTree::SetChildCount(PVxNode Node, uint32_t NewCount) {
     }
     PropagateTotalCount(Node, Added, true);
     Node->ChildCount = NewCount;
+    Node->Exclude(nsAllChildrenHidden);  // the new children are visible
     if (FUpdateCount == 0 && HasAutoOption(toAutoSort) && FHeader->GetSortColumn() >= NoColumn)
       SortChildren(Node, FHeader->GetSortColumn(), FHeader->GetSortDirection(), true);
     InvalidateCache();
@@ -477,7 +479,8 @@ void TBaseVxTree::ConnectNode(PVxNode Node, PVxNode Destination, TVxNodeAttachMo
           Node->PrevSibling->NextSibling = Node;
         else
           Parent->FirstChild = Node;
-        for (PVxNode Run = Destination; Run; Run = Run->NextSibling) ++Run->Index;
+        if (!TargetTree->FDeferReindex)
+          for (PVxNode Run = Destination; Run; Run = Run->NextSibling) ++Run->Index;
         break;
       }
       case amInsertAfter: {
@@ -491,7 +494,8 @@ void TBaseVxTree::ConnectNode(PVxNode Node, PVxNode Destination, TVxNodeAttachMo
         else
           Parent->LastChild = Node;
         Node->Index = Destination->Index;
-        for (PVxNode Run = Node; Run; Run = Run->NextSibling) ++Run->Index;
+        if (!TargetTree->FDeferReindex)
+          for (PVxNode Run = Node; Run; Run = Run->NextSibling) ++Run->Index;
         break;
       }
       case amAddChildFirst: {
@@ -505,7 +509,8 @@ void TBaseVxTree::ConnectNode(PVxNode Node, PVxNode Destination, TVxNodeAttachMo
         Destination->FirstChild = Node;
         Node->Parent = Destination;
         Node->Index = 0;
-        for (PVxNode Run = Node->NextSibling; Run; Run = Run->NextSibling) ++Run->Index;
+        if (!TargetTree->FDeferReindex)
+          for (PVxNode Run = Node->NextSibling; Run; Run = Run->NextSibling) ++Run->Index;
         break;
       }
       case amAddChildLast: {
@@ -526,7 +531,8 @@ void TBaseVxTree::ConnectNode(PVxNode Node, PVxNode Destination, TVxNodeAttachMo
     ++Parent->ChildCount;
     Parent->Include(nsHasChildren);
     TargetTree->PropagateTotalCount(Parent, Node->TotalCount, true);
-    if (Parent->Has(nsExpanded))
+    // A hidden node takes no room in its parent.
+    if (Parent->Has(nsExpanded) && Node->Has(nsVisible))
       TargetTree->PropagateTotalHeight(Parent, static_cast<int64_t>(Node->TotalHeight), true);
     if (TargetTree->IsFullyVisible(Node)) TargetTree->FVisibleCount += 1 + TargetTree->CountDisplayedBelow(Node);
     if (Parent != TargetTree->FRoot) {
@@ -574,7 +580,8 @@ void TBaseVxTree::DisconnectNode(PVxNode Node, bool KeepFocus, bool Reindex) {
     if (Parent != FRoot) Parent->Exclude(nsExpanded);
   }
   PropagateTotalCount(Parent, -static_cast<int64_t>(Node->TotalCount), true);
-  if (ParentExpanded) PropagateTotalHeight(Parent, -static_cast<int64_t>(Node->TotalHeight), true);
+  if (ParentExpanded && Node->Has(nsVisible))
+    PropagateTotalHeight(Parent, -static_cast<int64_t>(Node->TotalHeight), true);
   if (WasDisplayed) FVisibleCount -= 1 + DisplayedBelow;
   if (Node->PrevSibling)
     Node->PrevSibling->NextSibling = Node->NextSibling;
@@ -695,6 +702,7 @@ void TBaseVxTree::RemoveChildren(PVxNode Node, bool ResetHasChildren) {
       if (!Watch.Alive()) return;
     }
     Node->Exclude(nsClearing);
+    Node->Exclude(nsAllChildrenHidden);  // no children left to be hidden
     if (ResetHasChildren) Node->Exclude(nsHasChildren);
     if (Node != FRoot) Node->Exclude(nsExpanded);
     Node->ChildCount = 0;
