@@ -55,16 +55,34 @@ e2e_finish() {
 }
 
 # wait_for CONDITION TENTHS: true as soon as the shell condition holds, false when it
-# still does not after TENTHS tenths of a second.
+# still does not at the deadline. The deadline is wall-clock time, TENTHS tenths of a
+# second but never less than E2E_MIN_WAIT seconds (default 60): on a machine loaded to
+# several times its cores the program, the X server and the tools each get a fraction of
+# a core, and a deadline sized for an idle machine fails a correct program. A passing
+# run waits only as long as the condition takes.
+E2E_MIN_WAIT=${E2E_MIN_WAIT:-60}
 wait_for() {
-  local cond=$1 tenths=$2 i
-  for ((i = 0; i < tenths; i++)); do
+  local cond=$1 tenths=$2 deadline
+  ((tenths < E2E_MIN_WAIT * 10)) && tenths=$((E2E_MIN_WAIT * 10))
+  deadline=$(($(date +%s%N) / 100000000 + tenths))
+  while (($(date +%s%N) / 100000000 < deadline)); do
     eval "$cond" && return 0
     sleep 0.1
   done
   eval "$cond"
 }
-X() { timeout 10 "$@"; }
+# X tools get as generous a limit: one call only hangs when its peer does.
+X() { timeout "$E2E_MIN_WAIT" "$@"; }
+
+# wait_window NAME: the newest visible window whose whole title matches NAME (a pattern,
+# as windows_named takes it), once there is one
+# (the program may report itself before the window manager has mapped its window);
+# empty when none came.
+wait_window() {
+  local name=$1 found=""
+  wait_for 'found=$(windows_named "$name" | tail -n 1); [ -n "$found" ]' 150
+  echo "$found"
+}
 
 # Starts Xvfb on a free display and, when openbox is installed, a window manager on it
 # (E2E_NO_WM=1: none). Sets DISPLAY and HAVE_WM (1 or 0).
