@@ -39,16 +39,25 @@ e2e_init() {
 fail() { echo "$E2E_NAME: FAIL: $*" >&2; FAILED=1; }
 pass() { echo "$E2E_NAME: ok: $*"; }
 note() { echo "$E2E_NAME: note: $*"; }
+# What the display showed when a check failed: its windows, and the window manager's log.
+display_state() {
+  [ -n "${DISPLAY:-}" ] && [ -n "$XVFB_PID" ] || return 0
+  echo "--- windows on $DISPLAY"
+  timeout 20 xwininfo -root -tree 2>&1 | grep -v '^ *$' | head -n 40
+  [ -s "$WORK/wm.log" ] && { echo "--- window manager"; tail -n 10 "$WORK/wm.log"; }
+}
 die() {
   echo "$E2E_NAME: FAIL: $*" >&2
   echo "--- program output"; cat "$WORK/out" 2>/dev/null
   echo "--- program errors"; tail -n 30 "$WORK/err" 2>/dev/null
+  display_state
   exit 1
 }
 e2e_finish() {
   if [ "$FAILED" != 0 ]; then
     echo "--- program output"; cat "$WORK/out"
     echo "--- program errors"; tail -n 30 "$WORK/err"
+    display_state
     exit 1
   fi
   echo "$E2E_NAME: all checks passed"
@@ -97,7 +106,10 @@ start_display() {
   if [ -z "${E2E_NO_WM:-}" ] && command -v openbox >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1; then
     openbox --sm-disable >"$WORK/wm.log" 2>&1 &
     WM_PID=$!
-    if wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 100; then
+    # Announced on the root is not yet ready: a window mapped before the manager's
+    # startup is over may never be framed or shown. Ready is when it frames a window.
+    if wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 100 &&
+      python3 "$E2E_HERE/x-wm-ready.py" "$E2E_MIN_WAIT"; then
       HAVE_WM=1
     else
       note "openbox did not start; running without a window manager"
