@@ -119,7 +119,8 @@ BENCHMARK(BM_Keystroke)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 void BM_KeystrokeLongLine(benchmark::State& State) {
   THost H;
   std::string T = HtmlLike(50000);
-  T += std::string(100000, 'm') + "\r\n";
+  T.append(100000, 'm');
+  T += "\r\n";
   T += HtmlLike(50000);
   H.Edit->GetLines()->SetText(T);
   H.Edit->SetCaretXY(State.range(0) ? BufferCoord(100001, 50001) : BufferCoord(20, 25000));

@@ -30,7 +30,7 @@ start_display
 
 # ---- the program ------------------------------------------------------------------------
 start_app "$WORK/out" "$WORK/err"
-WID=$(windows_named Kelvora | head -n 1)
+WID=$(wait_window Kelvora)
 [ -n "$WID" ] || die "no visible window titled Kelvora"
 
 # geometry frame=l,t,r,b text=l,t,r,b down=l,t,r,b line=H char=W margin=M file=l,t,r,b status=T

@@ -32,7 +32,7 @@ DOC="$WORK/page.html"
 printf 'alpha beta\r\ngamma delta\r\nepsilon\r\n' >"$DOC"
 
 start_app "$WORK/out" "$WORK/err" "$DOC"
-WID=$(windows_named Kelvora | head -n 1)
+WID=$(wait_window Kelvora)
 [ -n "$WID" ] || die "no visible window titled Kelvora"
 read -r FRAME TEXT LINE MARGIN < <(grep -m1 '^geometry ' "$WORK/out" |
   sed -E 's/^geometry frame=([^ ]+) text=([^ ]+) down=[^ ]+ line=([0-9]+) char=[0-9]+ margin=([0-9]+).*/\1 \2 \3 \4/')
@@ -71,8 +71,12 @@ wait_for 'clip_is "Hello Привет alpha beta"' 50 && pass "normal selection 
   fail "normal selection on the clipboard: $(clip_out)"
 
 # ---- characters that need the X layout, and one Windows-1251 cannot hold --------------------
-# xdotool binds a spare key to each character the layout lacks; the program takes the
-# character X reports for the key. "ö" has no Windows-1251 byte: refused (with a beep).
+# Spare keys carry the characters the layout lacks (bound for good first: xdotool's own
+# binding lasts only the key press, and a loaded program may read the map after it is
+# gone); the program takes the character X reports for the key. "ö" has no Windows-1251
+# byte: refused (with a beep).
+X python3 "$E2E_HERE/x-bind-keys.py" Cyrillic_IO EuroSign doublelowquotemark leftdoublequotemark \
+  rightdoublequotemark odiaeresis || fail "could not bind spare keys"
 X xdotool key ctrl+End
 X xdotool type --delay 60 'Ё€„“”öZ'
 wait_for 'last_edit | grep -q "^edit 3: Ё€„“”Z$"' 50 &&
@@ -127,7 +131,7 @@ wait_for 'last_report status | grep -q "^status Line: 3  Col: 9 "' 50 || fail "r
 
 # ---- replace all: every a becomes 4 -----------------------------------------------------------
 X xdotool key ctrl+r
-DLG=$(X xdotool search --sync --onlyvisible --name '^Replace$' 2>/dev/null | head -n 1)
+DLG=$(wait_window Replace)
 if [ -n "$DLG" ]; then
   focus "$DLG"
   X xdotool type --delay 40 'a'

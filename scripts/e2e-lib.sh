@@ -39,32 +39,59 @@ e2e_init() {
 fail() { echo "$E2E_NAME: FAIL: $*" >&2; FAILED=1; }
 pass() { echo "$E2E_NAME: ok: $*"; }
 note() { echo "$E2E_NAME: note: $*"; }
+# What the display showed when a check failed: its windows, and the window manager's log.
+display_state() {
+  [ -n "${DISPLAY:-}" ] && [ -n "$XVFB_PID" ] || return 0
+  echo "--- windows on $DISPLAY"
+  timeout 20 xwininfo -root -tree 2>&1 | grep -v '^ *$' | head -n 40
+  [ -s "$WORK/wm.log" ] && { echo "--- window manager"; tail -n 10 "$WORK/wm.log"; }
+}
 die() {
   echo "$E2E_NAME: FAIL: $*" >&2
   echo "--- program output"; cat "$WORK/out" 2>/dev/null
   echo "--- program errors"; tail -n 30 "$WORK/err" 2>/dev/null
+  display_state
   exit 1
 }
 e2e_finish() {
   if [ "$FAILED" != 0 ]; then
     echo "--- program output"; cat "$WORK/out"
     echo "--- program errors"; tail -n 30 "$WORK/err"
+    display_state
     exit 1
   fi
   echo "$E2E_NAME: all checks passed"
 }
 
 # wait_for CONDITION TENTHS: true as soon as the shell condition holds, false when it
-# still does not after TENTHS tenths of a second.
+# still does not at the deadline. The deadline is wall-clock time, TENTHS tenths of a
+# second but never less than E2E_MIN_WAIT seconds (default 60): on a machine loaded to
+# several times its cores the program, the X server and the tools each get a fraction of
+# a core, and a deadline sized for an idle machine fails a correct program. A passing
+# run waits only as long as the condition takes.
+E2E_MIN_WAIT=${E2E_MIN_WAIT:-60}
 wait_for() {
-  local cond=$1 tenths=$2 i
-  for ((i = 0; i < tenths; i++)); do
+  local cond=$1 tenths=$2 deadline
+  ((tenths < E2E_MIN_WAIT * 10)) && tenths=$((E2E_MIN_WAIT * 10))
+  deadline=$(($(date +%s%N) / 100000000 + tenths))
+  while (($(date +%s%N) / 100000000 < deadline)); do
     eval "$cond" && return 0
     sleep 0.1
   done
   eval "$cond"
 }
-X() { timeout 10 "$@"; }
+# X tools get as generous a limit: one call only hangs when its peer does.
+X() { timeout "$E2E_MIN_WAIT" "$@"; }
+
+# wait_window NAME: the newest visible window whose whole title matches NAME (a pattern,
+# as windows_named takes it), once there is one
+# (the program may report itself before the window manager has mapped its window);
+# empty when none came.
+wait_window() {
+  local name=$1 found=""
+  wait_for 'found=$(windows_named "$name" | tail -n 1); [ -n "$found" ]' 150
+  echo "$found"
+}
 
 # Starts Xvfb on a free display and, when openbox is installed, a window manager on it
 # (E2E_NO_WM=1: none). Sets DISPLAY and HAVE_WM (1 or 0).
@@ -79,7 +106,10 @@ start_display() {
   if [ -z "${E2E_NO_WM:-}" ] && command -v openbox >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1; then
     openbox --sm-disable >"$WORK/wm.log" 2>&1 &
     WM_PID=$!
-    if wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 100; then
+    # Announced on the root is not yet ready: a window mapped before the manager's
+    # startup is over may never be framed or shown. Ready is when it frames a window.
+    if wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 100 &&
+      python3 "$E2E_HERE/x-wm-ready.py" "$E2E_MIN_WAIT"; then
       HAVE_WM=1
     else
       note "openbox did not start; running without a window manager"

@@ -30,7 +30,8 @@ KLV_BACKEND=x11 "$KELVORA" --report "$WORK/one.txt" "$WORK/two.txt" "$WORK/three
 APP_PID=$!
 APP_PIDS+=("$APP_PID")
 wait_for 'grep -q "^tabs " "$WORK/out"' 150 || die "the program did not report its tabs"
-WID=$(X xdotool search --sync --onlyvisible --name '^Kelvora' | head -n 1)
+# Titled "Kelvora - " and the active document.
+WID=$(wait_window "Kelvora - .*")
 [ -n "$WID" ] || die "no visible Kelvora window"
 read -r -a TABS < <(grep -m1 '^tabs ' "$WORK/out")
 [ "${TABS[1]}" = 3 ] && pass "three documents give three tabs" || fail "tab count: ${TABS[*]}"
@@ -73,8 +74,12 @@ wait_for '[ "$(last_active)" = "1 $WORK/two.txt" ]' 50 && pass "clicking the mid
 
 # ---- closing: the first document was changed, so the program asks; the test answers No ------------
 python3 "$E2E_HERE/x-close-window.py" "$WID" || fail "could not send the close request"
-if wait_for 'X xdotool search --onlyvisible --name "^Kelvora$" 2>/dev/null | grep -vx "$WID" | grep -q .' 50; then
+ASK=""
+if wait_for 'ASK=$(X xdotool search --onlyvisible --name "^Kelvora$" 2>/dev/null | grep -vx "$WID" | tail -n 1); [ -n "$ASK" ]' 50; then
+  focus "$ASK"
   X xdotool key n
+else
+  fail "no question about the changed document"
 fi
 if wait_for '! kill -0 "$APP_PID" 2>/dev/null' 100; then
   wait "$APP_PID"

@@ -23,7 +23,8 @@ E2E_NO_WM=1 start_display
 
 start_demo() {  # NAME LEFT TOP WORD...: reports in $WORK/NAME.out
   local name=$1
-  KLV_BACKEND=x11 "$DEMO" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
+  # KLV_X11_DEBUG: the XDND messages it gets as a target are written to NAME.err.
+  KLV_X11_DEBUG=1 KLV_BACKEND=x11 "$DEMO" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
   APP_PIDS+=("$!")
   wait_for "grep -q '^geometry ' '$WORK/$name.out'" 150 || die "$name did not report its geometry"
 }
@@ -39,14 +40,24 @@ geometry() {  # NAME: sets L T R B ROW of the tree's client area
 }
 nodes() { grep '^nodes ' "$WORK/$1.out" | tail -n 1; }
 
-# drag FROM-X FROM-Y TO-X TO-Y: button down, a few moves on the way, button up.
+# positions FILE: how many drag positions the target writing FILE has answered.
+positions() { grep -c -e '^xdnd: target got position' -e '^position' "$1" 2>/dev/null; }
+
+# drag FROM-X FROM-Y TO-X TO-Y TARGET-FILE: button down, a few moves on the way, button up
+# once the target (whose messages are in TARGET-FILE) has answered a position after the
+# last move. The source drops only on the answer to its last position and waits for it
+# only a moment; a target the machine's load keeps from answering in that moment would
+# see the drag leave instead.
 drag() {
+  local seen
   X xdotool mousemove "$1" "$2"
   X xdotool mousedown 1
   X xdotool mousemove $(($1 + 10)) "$2"
   X xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2))
   X xdotool mousemove "$3" "$4"
+  seen=$(positions "$5")
   X xdotool mousemove $(($3 + 3)) $(($4 + 3))
+  wait_for "[ \"\$(positions '$5')\" -gt $seen ]" 100 || note "the target answered no position before the release"
   X xdotool mouseup 1
 }
 
@@ -54,7 +65,7 @@ geometry left
 LX=$((L + 30)) LY=$((T + ROW + ROW / 2))  # on "beta"
 geometry right
 RX=$((L + 60)) RY=$((T + 100))
-drag "$LX" "$LY" "$RX" "$RY"
+drag "$LX" "$LY" "$RX" "$RY" "$WORK/right.err"
 if wait_for "grep -q '^dropped beta$' '$WORK/right.out'" 100; then
   pass "the right program took the dragged node's text"
 else
@@ -69,7 +80,7 @@ wait_for "[ \"\$(nodes right)\" = 'nodes gamma,beta' ]" 50 && pass "its tree got
 geometry right
 FX=$((L + 30)) FY=$((T + ROW / 2))  # on "gamma"
 geometry left
-drag "$FX" "$FY" $((L + 60)) $((T + 120))
+drag "$FX" "$FY" $((L + 60)) $((T + 120)) "$WORK/left.err"
 if wait_for "grep -q '^dropped gamma$' '$WORK/left.out'" 100; then
   pass "the left program took a node dragged from the right one"
 else
@@ -80,8 +91,10 @@ fi
 python3 "$E2E_HERE/x-dnd-target.py" 400 300 >"$WORK/foreign.out" 2>"$WORK/foreign.err" &
 APP_PIDS+=("$!")
 wait_for "grep -q '^ready' '$WORK/foreign.out'" 100 || die "the foreign target did not start: $(cat "$WORK/foreign.err")"
+# "beta" again, pressed a few pixels off the first press: the same point within the
+# double-click time would be a double click, which starts no drag.
 geometry left
-drag $((L + 30)) $((T + ROW + ROW / 2)) 480 370
+drag $((L + 30)) $((T + ROW + ROW / 2 - 5)) 480 370 "$WORK/foreign.out"
 if wait_for "grep -q '^text ' '$WORK/foreign.out'" 100; then
   grep -q '^types .*text/plain;charset=utf-8.*text/html' "$WORK/foreign.out" &&
     pass "the drag offered text and HTML" || fail "offered: $(grep '^types' "$WORK/foreign.out")"

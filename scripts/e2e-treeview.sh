@@ -35,7 +35,7 @@ KLV_BACKEND=x11 "$DEMO" "$ROOT" >"$WORK/out" 2>"$WORK/err" &
 APP_PID=$!
 APP_PIDS+=("$APP_PID")
 wait_for 'grep -q "^geometry " "$WORK/out"' 150 || die "the demo did not report its geometry"
-WID=$(X xdotool search --sync --onlyvisible --name '^Kelvora Tree$' | head -n 1)
+WID=$(wait_window "Kelvora Tree")
 [ -n "$WID" ] || die "no visible window titled Kelvora Tree"
 read -r CLIENT ROW INDENT < <(grep -m1 '^geometry ' "$WORK/out" |
   sed -E 's/^geometry client=([^ ]+) row=([0-9]+) indent=([0-9]+).*/\1 \2 \3/')

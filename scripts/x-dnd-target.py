@@ -5,6 +5,7 @@ source for text/html and for text/plain;charset=utf-8. Reports on standard outpu
 
   ready                   the window is shown
   types A B ...           the types the source offered
+  position                each drag position it answered (accepting the drop)
   html TEXT / text TEXT   the renderings it got (line breaks written as \\n)
 
   x-dnd-target.py LEFT TOP          (DISPLAY names the display; ends after one drop)
@@ -129,6 +130,7 @@ def main():
                 print("types " + " ".join(name(t) for t in types), flush=True)
             elif m == a["XdndPosition"]:
                 send(source, a["XdndStatus"], [w, 1, 0, 0, a["XdndActionCopy"]])
+                print("position", flush=True)
             elif m == a["XdndDrop"]:
                 drop_time = l[2]
                 x.XConvertSelection(d, a["XdndSelection"], atom(wanted[0]), a["KLV_TARGET"], w, drop_time)

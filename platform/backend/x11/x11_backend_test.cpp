@@ -37,6 +37,7 @@ using klv::platform::Backend;
 using klv::platform::NativeWindowInfo;
 using klv::platform::Surface;
 using klv::platform::xtest::PeerOwner;
+using klv::platform::xtest::WaitFor;
 using klv::platform::xtest::XvfbServer;
 
 class X11BackendTest : public testing::Test {
@@ -56,25 +57,33 @@ class X11BackendTest : public testing::Test {
     if (peer_) XCloseDisplay(peer_);
   }
 
-  // The X window of ours titled `title`, seen from another connection.
-  // The top-level window with that title, as another program sees it. Our connection has
-  // flushed its requests, but the server may still answer the peer first: look again for
-  // up to two seconds before giving up.
-  Window FindWindow(const std::string& title) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      Window root = DefaultRootWindow(peer_), parent = 0, *children = nullptr;
-      unsigned count = 0;
-      Window found = 0;
-      if (XQueryTree(peer_, root, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-          if (Property(children[i], "_NET_WM_NAME") == title) found = children[i];
-        }
-        XFree(children);
+  // The shown top-level window titled `title`, as another program sees it (0: none).
+  Window Lookup(const std::string& title) {
+    Window root = DefaultRootWindow(peer_), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(peer_, root, &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attrs{};
+        if (Property(children[i], "_NET_WM_NAME") == title && XGetWindowAttributes(peer_, children[i], &attrs) &&
+            attrs.map_state == IsViewable)
+          found = children[i];
       }
-      if (found) return found;
-      Pump(1);
+      XFree(children);
     }
-    return 0;
+    return found;
+  }
+  // The same once it is there. Our connection has flushed its requests, but the server
+  // may still answer the peer first (and a loaded machine runs us late): look again
+  // until the wait limit.
+  Window FindWindow(const std::string& title) {
+    Window found = 0;
+    WaitFor([&] { return (found = Lookup(title)) != 0; }, [&] { Pump(1); });
+    return found;
+  }
+  // True once no shown window has that title.
+  bool WindowGone(const std::string& title) {
+    return WaitFor([&] { return Lookup(title) == 0; }, [&] { Pump(1); });
   }
   std::string Property(Window w, const char* name, Atom* typeOut = nullptr) {
     Atom type = 0;
@@ -99,6 +108,27 @@ class X11BackendTest : public testing::Test {
     return out;
   }
   Atom A(const char* name) { return XInternAtom(peer_, name, False); }
+  // Answers the first request for a selection that `requestor` owns with `text` (as
+  // UTF8_STRING), as another program holding the clipboard would. Runs on its own thread
+  // while ours waits for the answer.
+  void AnswerOnce(Window requestor, const std::string& text) {
+    XEvent ev;
+    if (!WaitFor([&] { return XCheckTypedWindowEvent(peer_, requestor, SelectionRequest, &ev) != 0; },
+                 [] { usleep(10000); }))
+      return;
+    XSelectionRequestEvent& rq = ev.xselectionrequest;
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = rq.requestor;
+    reply.xselection.selection = rq.selection;
+    reply.xselection.target = rq.target;
+    reply.xselection.time = rq.time;
+    reply.xselection.property = rq.property;
+    XChangeProperty(peer_, rq.requestor, rq.property, A("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    XSendEvent(peer_, rq.requestor, False, 0, &reply);
+    XFlush(peer_);
+  }
   void Pump(int times = 5) {
     for (int i = 0; i < times; ++i) backend_->WaitAndDispatch(20);
   }
@@ -217,7 +247,16 @@ TEST_F(X11BackendTest, PresentedPixelsReachTheScreen) {
     backend_->Present(info.hwnd, s, RECT{90, 40, 80, 30});  // empty: nothing happens
     Window w = FindWindow(info.title);
     ASSERT_NE(w, 0u);
-    XImage* img = XGetImage(peer_, w, 0, 0, 100, 50, AllPlanes, ZPixmap);
+    // The pixels went on our connection, the question goes on the peer's: ask until the
+    // last present has arrived.
+    XImage* img = nullptr;
+    WaitFor(
+        [&] {
+          if (img) XDestroyImage(img);
+          img = XGetImage(peer_, w, 0, 0, 100, 50, AllPlanes, ZPixmap);
+          return img && XGetPixel(img, 90, 45) == 0xFFFFFFu;
+        },
+        [&] { Pump(1); });
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(XGetPixel(img, 0, 0), 0x336699u);
     EXPECT_EQ(XGetPixel(img, 5, 10), 0xFF8000u);
@@ -229,7 +268,7 @@ TEST_F(X11BackendTest, PresentedPixelsReachTheScreen) {
     XDestroyImage(img);
     backend_->DestroyNativeWindow(info.hwnd);
     Pump();
-    EXPECT_EQ(FindWindow(info.title), 0u);
+    EXPECT_TRUE(WindowGone(info.title));
   }
 }
 
@@ -247,14 +286,11 @@ TEST_F(X11BackendTest, ClipboardAsOtherProgramsAskForIt) {
     XConvertSelection(peer_, clipboard, target, property, requestor, CurrentTime);
     XFlush(peer_);
     XEvent ev;
-    for (int i = 0; i < 100; ++i) {
-      backend_->WaitAndDispatch(10);
-      if (XCheckTypedWindowEvent(peer_, requestor, SelectionNotify, &ev)) {
-        if (ev.xselection.property == 0) return "<refused>";
-        return Property(requestor, "PEER_DATA", typeOut);
-      }
-    }
-    return "<no answer>";
+    if (!WaitFor([&] { return XCheckTypedWindowEvent(peer_, requestor, SelectionNotify, &ev) != 0; },
+                 [&] { backend_->WaitAndDispatch(10); }))
+      return "<no answer>";
+    if (ev.xselection.property == 0) return "<refused>";
+    return Property(requestor, "PEER_DATA", typeOut);
   };
   Atom type = 0;
   EXPECT_EQ(ask(A("UTF8_STRING"), &type), text);
@@ -276,27 +312,7 @@ TEST_F(X11BackendTest, ClipboardAsOtherProgramsAskForIt) {
   Pump();
   const std::string theirs = "from another program";
   // Answer our request on the peer connection while GetClipboardText waits.
-  std::thread server([&] {
-    for (int i = 0; i < 200; ++i) {
-      XEvent ev;
-      if (XCheckTypedWindowEvent(peer_, requestor, SelectionRequest, &ev)) {
-        XSelectionRequestEvent& rq = ev.xselectionrequest;
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = rq.requestor;
-        reply.xselection.selection = rq.selection;
-        reply.xselection.target = rq.target;
-        reply.xselection.time = rq.time;
-        reply.xselection.property = rq.property;
-        XChangeProperty(peer_, rq.requestor, rq.property, A("UTF8_STRING"), 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(theirs.data()), int(theirs.size()));
-        XSendEvent(peer_, rq.requestor, False, 0, &reply);
-        XFlush(peer_);
-        return;
-      }
-      usleep(10000);
-    }
-  });
+  std::thread server([&] { AnswerOnce(requestor, theirs); });
   std::string got;
   EXPECT_TRUE(backend_->GetClipboardText(got));
   server.join();
@@ -313,14 +329,10 @@ TEST_F(X11BackendTest, ClipboardLineBreaksAreLfForOtherPrograms) {
   XConvertSelection(peer_, clipboard, A("UTF8_STRING"), property, requestor, CurrentTime);
   XFlush(peer_);
   std::string seen = "<no answer>";
-  for (int i = 0; i < 200; ++i) {
-    backend_->WaitAndDispatch(10);
-    XEvent ev;
-    if (XCheckTypedWindowEvent(peer_, requestor, SelectionNotify, &ev)) {
-      seen = Property(requestor, "PEER_DATA");
-      break;
-    }
-  }
+  XEvent ev;
+  if (WaitFor([&] { return XCheckTypedWindowEvent(peer_, requestor, SelectionNotify, &ev) != 0; },
+              [&] { backend_->WaitAndDispatch(10); }))
+    seen = Property(requestor, "PEER_DATA");
   EXPECT_EQ(seen, "one\ntwo\nthree\nfour\n");
   std::string back;
   ASSERT_TRUE(backend_->GetClipboardText(back));
@@ -331,27 +343,7 @@ TEST_F(X11BackendTest, ClipboardLineBreaksAreLfForOtherPrograms) {
   XSetSelectionOwner(peer_, clipboard, requestor, CurrentTime);
   XFlush(peer_);
   Pump();
-  std::thread server([&] {
-    for (int i = 0; i < 200; ++i) {
-      XEvent ev;
-      if (XCheckTypedWindowEvent(peer_, requestor, SelectionRequest, &ev)) {
-        XSelectionRequestEvent& rq = ev.xselectionrequest;
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = rq.requestor;
-        reply.xselection.selection = rq.selection;
-        reply.xselection.target = rq.target;
-        reply.xselection.time = rq.time;
-        reply.xselection.property = rq.property;
-        XChangeProperty(peer_, rq.requestor, rq.property, A("UTF8_STRING"), 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(theirs.data()), int(theirs.size()));
-        XSendEvent(peer_, rq.requestor, False, 0, &reply);
-        XFlush(peer_);
-        return;
-      }
-      usleep(10000);
-    }
-  });
+  std::thread server([&] { AnswerOnce(requestor, theirs); });
   std::string got;
   EXPECT_TRUE(backend_->GetClipboardText(got));
   server.join();

@@ -114,9 +114,11 @@ class X11Typing : public ::testing::Test {
     return level3_ != 0;
   }
 
+  // Our window titled `title` as the peer sees it, once it is there (0: never came).
   Window FindByTitle(const std::string& title) {
     Atom name = XInternAtom(peer_, "_NET_WM_NAME", False);
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    Window result = 0;
+    Pump([&] {
       Window root = DefaultRootWindow(peer_), parent = 0, *children = nullptr;
       unsigned count = 0;
       Window found = 0;
@@ -135,15 +137,15 @@ class X11Typing : public ::testing::Test {
         }
         XFree(children);
       }
-      if (found) return found;
-      Pump([] { return false; }, 10);
-    }
-    return 0;
+      result = found;
+      return found != 0;
+    });
+    return result;
   }
 
-  // Runs the message loop until `done` holds or the deadline passes.
-  bool Pump(const std::function<bool()>& done, int ms = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  // Runs the message loop until `done` holds or the wait limit passes.
+  bool Pump(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + klv::platform::xtest::kWaitLimit;
     for (;;) {
       MSG m;
       while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {

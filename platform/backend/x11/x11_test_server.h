@@ -13,6 +13,24 @@
 
 namespace klv::platform::xtest {
 
+// How long a test waits for the X server (or another client) to do what it was asked
+// before it fails: far more than an idle machine needs, so that a correct program still
+// passes on a machine loaded to several times its cores. Waits end as soon as their
+// condition holds.
+inline constexpr std::chrono::seconds kWaitLimit{60};
+
+// Calls `step` (which waits a little itself, serving events) until `done` holds or
+// kWaitLimit has passed; the last word of `done`.
+template <class Done, class Step>
+bool WaitFor(Done done, Step step) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+    step();
+  }
+  return true;
+}
+
 // A private X server for the whole test program.
 class XvfbServer {
  public:
@@ -45,7 +63,8 @@ class XvfbServer {
     }
     close(fds[1]);
     std::string number;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Generous: on a machine loaded to several times its cores the server takes seconds.
+    auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (std::chrono::steady_clock::now() < deadline) {
       pollfd p{fds[0], POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
