@@ -1,7 +1,6 @@
 // The edit control on big texts, with the multi-language highlighter attached as the
-// program attaches it to HTML documents, on the headless backend:
-//  - a replace-all and its one-step undo over generated HTML of 1, 10 and 100 MB (and
-//    10 MB without a highlighter beside it);
+// program attaches it to HTML documents, on the headless backend (block edits and their
+// undo: bench/edit_blocks.cpp):
 //  - word wrap on one very long line: Up at the end of a wrapped line, and a character
 //    typed (and taken back with Backspace) at its end and in its middle, on a 5 KB line
 //    beside a 5 MB one.
@@ -22,146 +21,15 @@
 #include <random>
 #include <string>
 
+#include "bench/edit_bench_host.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditSearch.h"
 #include "editor/KlvEditWordWrap.h"
-#include "highlight/KlvHighlighterShared.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point T0) { return std::chrono::duration<double, std::milli>(Clock::now() - T0).count(); }
-
-// The multi-language highlighter configured for HTML, as the program uses it.
-TKlvMultiKlv* HtmlHighlighter() {
-  static TKlvMultiKlv* Multi = [] {
-    auto* M = new TKlvMultiKlv(SharedHighlighters().Owner());
-    SharedHighlighters().ConfigureHtmlMulti(M);
-    return M;
-  }();
-  return Multi;
-}
-
-struct THost {
-  explicit THost(bool Highlighted = true, int W = 800, int H = 600) {
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetBounds(0, 0, W, H);
-    Edit = new TKlvEdit(Form);
-    Edit->SetParent(Form);
-    Edit->SetAlign(alClient);
-    if (Highlighted) Edit->SetHighlighter(HtmlHighlighter());
-    Form->Show();
-    Application->ProcessMessages();
-  }
-  ~THost() {
-    Edit->SetSearchEngine(nullptr);
-    TObject::Free(Form);
-  }
-  void Paint() { Edit->Update(); }
-  TForm* Form;
-  TKlvEdit* Edit;
-};
-
-// HTML of about Bytes bytes with lines ended by LF: tags, text and now and then a
-// script or style block; "wp-content" stands in about one line in 25 (about 80,000
-// times in 100 MB), in attribute values and in text.
-std::string GeneratedHtml(size_t Bytes) {
-  static const char* const Words[] = {"lorem",       "ipsum",      "dolor",      "sit",    "amet",
-                                      "consectetur", "adipiscing", "elit",       "sed",    "do",
-                                      "eiusmod",     "tempor",     "incididunt", "labore", "magna"};
-  static const char* const Tags[] = {"div", "span", "p", "li", "td", "a", "em", "strong"};
-  std::mt19937 Rnd(1);
-  std::string T = "<!DOCTYPE html>\n<html>\n<head><title>Replace test</title></head>\n<body>\n";
-  T.reserve(Bytes + 256);
-  int N = 0;
-  while (T.size() < Bytes) {
-    const int Depth = int(Rnd() % 6) + 1;
-    const char* Tag = Tags[Rnd() % 8];
-    const unsigned Kind = Rnd() % 100;
-    T.append(size_t(Depth), '\t');
-    if (Kind < 4) {
-      T += "<img src=\"/wp-content/uploads/img";
-      T += std::to_string(N);
-      T += ".png\" alt=\"\">";
-    } else if (Kind < 15) {
-      T += "<";
-      T += Tag;
-      T += " class=\"c" + std::to_string(N % 97) + "\">";
-    } else if (Kind < 28) {
-      T += "</";
-      T += Tag;
-      T += ">";
-    } else if (Kind < 29) {
-      T += "<script>var n = " + std::to_string(N) + "; if (n < 3) { n = n * 2; }</script>";
-    } else if (Kind < 30) {
-      T += "<style>.c" + std::to_string(N % 97) + " { color: #123456; margin: 0 }</style>";
-    } else {
-      T += "<";
-      T += Tag;
-      T += " id=\"n" + std::to_string(N) + "\">";
-      const int Count = int(Rnd() % 11) + 2;
-      for (int I = 0; I < Count; ++I) {
-        if (I) T += ' ';
-        T += Words[Rnd() % 15];
-      }
-      if (Rnd() % 100 == 0) T += " see wp-content";
-      T += "</";
-      T += Tag;
-      T += ">";
-    }
-    T += '\n';
-    ++N;
-  }
-  T += "</body>\n</html>\n";
-  return T;
-}
-
-// Replace-all of "wp-content" and its undo, timed apart; the time of the pair is the
-// iteration's. Arguments: megabytes, highlighter (1) or none (0).
-void BM_ReplaceAllUndo(benchmark::State& State) {
-  THost H(State.range(1) != 0);
-  TKlvEditSearch Engine(nullptr);
-  H.Edit->SetSearchEngine(&Engine);
-  H.Edit->GetLines()->SetText(GeneratedHtml(size_t(State.range(0)) * 1000000));
-  H.Edit->ClearUndo();
-  H.Paint();
-  const size_t Size = size_t(H.Edit->GetLines()->GetSaveSize());
-  double Replace = 0, Undo = 0;
-  int32_t Matches = 0;
-  for (auto _ : State) {
-    const auto T0 = Clock::now();
-    Matches = H.Edit->SearchReplace("wp-content", "static-files",
-                                    TKlvSearchOptions{ssoReplaceAll, ssoEntireScope, ssoMatchCase});
-    H.Paint();
-    const double R = MsSince(T0);
-    const auto T1 = Clock::now();
-    H.Edit->Undo();
-    H.Paint();
-    const double U = MsSince(T1);
-    State.SetIterationTime((R + U) / 1000);
-    Replace += R;
-    Undo += U;
-    if (H.Edit->CanUndo() || !H.Edit->CanRedo()) State.SkipWithError("not one undo step");
-    H.Edit->ClearUndo();
-  }
-  if (size_t(H.Edit->GetLines()->GetSaveSize()) != Size) State.SkipWithError("undo did not restore the size");
-  const double N = double(State.iterations());
-  State.counters["replace_ms"] = Replace / N;
-  State.counters["undo_ms"] = Undo / N;
-  State.counters["undo_over_replace"] = Replace > 0 ? Undo / Replace : 0;
-  State.counters["matches"] = Matches;
-}
-BENCHMARK(BM_ReplaceAllUndo)
-    ->Args({1, 1})
-    ->Args({10, 1})
-    ->Args({100, 1})
-    ->Args({10, 0})
-    ->ArgNames({"MB", "highlighter"})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+using namespace klv::bench;
 
 // One line of Length characters: words of 2 to 9 letters between blanks, so that rows
 // break at words as they do in prose and minified code.
