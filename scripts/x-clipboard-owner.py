@@ -15,41 +15,16 @@ Reports on standard output: "ready" once it owns the clipboard, "request TARGET"
 request, "sent N" when a transfer in pieces ended after N bytes, "lost" when another
 program took the clipboard. Ends when it loses the clipboard or after 120 s.
 """
-import ctypes
-import ctypes.util
-import select
+import os
 import sys
 import time
 
-SELECTION_CLEAR, SELECTION_REQUEST, SELECTION_NOTIFY, PROPERTY_NOTIFY = 29, 30, 31, 28
-PROPERTY_CHANGE_MASK = 1 << 22
-PROPERTY_DELETE = 1
+# The shared Xlib bindings lie next to this script; no .pyc is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xlib_ctypes as xl  # noqa: E402
+
 PIECE = 64 * 1024
-
-
-class SelectionRequest(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("owner", ctypes.c_ulong), ("requestor", ctypes.c_ulong),
-                ("selection", ctypes.c_ulong), ("target", ctypes.c_ulong), ("property", ctypes.c_ulong),
-                ("time", ctypes.c_ulong)]
-
-
-class Selection(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong),
-                ("selection", ctypes.c_ulong), ("target", ctypes.c_ulong),
-                ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
-
-
-class Property(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("atom", ctypes.c_ulong),
-                ("time", ctypes.c_ulong), ("state", ctypes.c_int)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xselectionrequest", SelectionRequest),
-                ("xselection", Selection), ("xproperty", Property), ("pad", ctypes.c_long * 24)]
 
 
 def lines(n):
@@ -66,61 +41,16 @@ def lines(n):
 
 def main():
     kind, args = sys.argv[1], sys.argv[2:]
-    x = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XDefaultRootWindow.restype = ctypes.c_ulong
-    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x.XCreateSimpleWindow.restype = ctypes.c_ulong
-    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                      ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
-                                      ctypes.c_ulong]
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XGetAtomName.restype = ctypes.c_void_p
-    x.XGetAtomName.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
-                                  ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
-    x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
-    x.XGetSelectionOwner.restype = ctypes.c_ulong
-    x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
-    x.XPending.argtypes = [ctypes.c_void_p]
-    x.XFlush.argtypes = [ctypes.c_void_p]
-    x.XConnectionNumber.argtypes = [ctypes.c_void_p]
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                             ctypes.POINTER(XEvent)]
-
     # The text is made before the clipboard is taken: an owner that answers at once.
     prepared = lines(int(args[0])) if kind == "incr" else lines(PIECE * int(args[0])) if kind == "pieces" else None
-    d = x.XOpenDisplay(None)
-    if not d:
-        sys.exit("x-clipboard-owner: cannot open the display")
-    atom = lambda name: x.XInternAtom(d, name.encode(), 0)
-    name = lambda a: ctypes.string_at(x.XGetAtomName(d, a)).decode() if a else "None"
-    clipboard, utf8, incr, xa_integer = atom("CLIPBOARD"), atom("UTF8_STRING"), atom("INCR"), 19
-    w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
-    x.XSetSelectionOwner(d, clipboard, w, 0)
-    x.XFlush(d)
-    if x.XGetSelectionOwner(d, clipboard) != w:
+    X = xl.Display("x-clipboard-owner")
+    clipboard, utf8, incr = X.atom("CLIPBOARD"), X.atom("UTF8_STRING"), X.atom("INCR")
+    w = X.window(0, 0, 1, 1, 0)
+    X.x.XSetSelectionOwner(X.d, clipboard, w, xl.CURRENT_TIME)
+    X.flush()
+    if X.x.XGetSelectionOwner(X.d, clipboard) != w:
         sys.exit("x-clipboard-owner: could not take the clipboard")
     print("ready", flush=True)
-
-    def notify(rq, prop):
-        ev = XEvent()
-        ev.xselection.type = SELECTION_NOTIFY
-        ev.xselection.requestor = rq.requestor
-        ev.xselection.selection = rq.selection
-        ev.xselection.target = rq.target
-        ev.xselection.property = prop
-        ev.xselection.time = rq.time
-        x.XSendEvent(d, rq.requestor, 0, 0, ctypes.byref(ev))
-        x.XFlush(d)
-
-    def put(win, prop, ptype, fmt, data, count):
-        x.XChangeProperty(d, win, prop, ptype, fmt, 0, data, count)
-        x.XFlush(d)
 
     def send_piece(key, t):
         t["waiting"] = False
@@ -129,7 +59,7 @@ def main():
         else:
             chunk = t["data"][t["offset"]:t["offset"] + PIECE]
             t["offset"] += len(chunk)
-        put(key[0], key[1], utf8, 8, chunk, len(chunk))
+        X.put(key[0], key[1], utf8, 8, chunk, len(chunk))
         t["sent"] += len(chunk)
         if not chunk:
             print("sent %d" % t["sent"], flush=True)
@@ -141,33 +71,32 @@ def main():
     endless_piece = lines(16 * PIECE)
     pending = []  # slow answers: (due, request copy, text)
     deadline = time.monotonic() + 120
-    ev = XEvent()
+    ev = xl.XEvent()
     while time.monotonic() < deadline:
         now = time.monotonic()
         for item in [p for p in pending if p[0] <= now]:
             pending.remove(item)
             _, rq, text = item
-            put(rq.requestor, rq.property, utf8, 8, text, len(text))
-            notify(rq, rq.property)
+            X.put(rq.requestor, rq.property, utf8, 8, text, len(text))
+            X.answer(rq, rq.property)
         for key, t in list(transfers.items()):
             if t["waiting"] and t["due"] <= now:
                 send_piece(key, t)
-        if not x.XPending(d):
-            select.select([x.XConnectionNumber(d)], [], [], 0.02)
+        if not X.pending(0.02):
             continue
-        x.XNextEvent(d, ctypes.byref(ev))
-        if ev.type == SELECTION_CLEAR:
+        X.next_event(ev)
+        if ev.type == xl.SELECTION_CLEAR:
             print("lost", flush=True)
             return
-        if ev.type == SELECTION_REQUEST:
-            rq = SelectionRequest.from_buffer_copy(ev.xselectionrequest)
-            print("request " + name(rq.target), flush=True)
+        if ev.type == xl.SELECTION_REQUEST:
+            rq = xl.SelectionRequest.from_buffer_copy(ev.xselectionrequest)
+            print("request " + X.atom_name(rq.target), flush=True)
             if rq.target != utf8:
-                notify(rq, 0)
+                X.answer(rq, 0)
             elif kind == "text":
                 data = bytes.fromhex(args[0])
-                put(rq.requestor, rq.property, utf8, 8, data, len(data))
-                notify(rq, rq.property)
+                X.put(rq.requestor, rq.property, utf8, 8, data, len(data))
+                X.answer(rq, rq.property)
             elif kind == "slow":
                 pending.append((time.monotonic() + int(args[0]) / 1000, rq, args[1].encode()))
             elif kind == "never":
@@ -181,12 +110,12 @@ def main():
                     # Pieces of 1 MB: the size limit is reached soon even on a busy machine.
                     t = {"data": None, "offset": 0, "interval": 0}
                 t.update(rq=rq, waiting=False, due=0, sent=0)
-                x.XSelectInput(d, rq.requestor, PROPERTY_CHANGE_MASK)
-                size = ctypes.c_long(len(t["data"]) if t["data"] is not None else 0)
-                put(rq.requestor, rq.property, incr, 32, ctypes.cast(ctypes.byref(size), ctypes.c_char_p), 1)
-                notify(rq, rq.property)
+                X.x.XSelectInput(X.d, rq.requestor, xl.PROPERTY_CHANGE_MASK)
+                size = len(t["data"]) if t["data"] is not None else 0
+                X.put(rq.requestor, rq.property, incr, 32, xl.long_data(size), 1)
+                X.answer(rq, rq.property)
                 transfers[(rq.requestor, rq.property)] = t
-        elif ev.type == PROPERTY_NOTIFY and ev.xproperty.state == PROPERTY_DELETE:
+        elif ev.type == xl.PROPERTY_NOTIFY and ev.xproperty.state == xl.PROPERTY_DELETE:
             key = (ev.xproperty.window, ev.xproperty.atom)
             t = transfers.get(key)
             if t:
