@@ -78,9 +78,13 @@ inline std::string GeneratedHtml(size_t Bytes) {
       T += Tag;
       T += ">";
     } else if (Kind < 29) {
-      T += "<script>var n = " + std::to_string(N) + "; if (n < 3) { n = n * 2; }</script>";
+      // Blocks over several lines, as real pages and templates have them: each line's
+      // state depends on the lines before it.
+      T += "<script>\nvar n = " + std::to_string(N) + ";\n/* a comment\n over lines */ if (n < 3) { n = n * 2; }\n</script>";
     } else if (Kind < 30) {
-      T += "<style>.c" + std::to_string(N % 97) + " { color: #123456; margin: 0 }</style>";
+      T += "<style>\n.c" + std::to_string(N % 97) + " {\n  color: #123456;\n  margin: 0\n}\n</style>";
+    } else if (Kind < 31) {
+      T += "<?php\n  $n = " + std::to_string(N) + ";\n  /* over\n  lines */ echo $n;\n?>";
     } else {
       T += "<";
       T += Tag;

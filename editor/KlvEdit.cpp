@@ -18,6 +18,7 @@ KLV_CLASS_IMPL(TKlvEdit)
 KLV_CLASS_IMPL(EKlvEditError)
 
 using klv::editor::TPaintBatch;
+using klv::editor::TScanBatch;
 using klv::editor::TScoped;
 using klv::editor::TUndoBlock;
 
@@ -496,6 +497,27 @@ int32_t TCustomKlvEdit::ScanFrom(int32_t Index) {
   }
 }
 
+void TCustomKlvEdit::MarkScanPending(int32_t From, int32_t To) {
+  FScanFrom = FScanFrom < 0 ? From : std::min(FScanFrom, From);
+  FScanTo = std::max(FScanTo, To);
+}
+
+void TCustomKlvEdit::EndScanBatch() {
+  if (--FScanBatch > 0 || FScanFrom < 0) return;
+  const int32_t From = FScanFrom;
+  const int32_t To = std::min(FScanTo, FLines->GetCount() - 1);
+  FScanFrom = FScanTo = -1;
+  if (!FHighlighter || From > To) return;
+  // Every pending line is scanned, and the lines after the last of them until their
+  // stored state is what the scan gives again.
+  int32_t L = From, Last = From;
+  while (L <= To) {
+    Last = ScanFrom(L);
+    L = Last + 1;
+  }
+  InvalidateLines(From + 1, Last + 1);
+}
+
 void TCustomKlvEdit::ScanRanges() {
   if (!FHighlighter || FLines->GetCount() == 0) return;
   FHighlighter->ResetRange();
@@ -612,6 +634,7 @@ void TCustomKlvEdit::HandleLinesChanged(TObject*) {
 }
 
 void TCustomKlvEdit::ListCleared(TObject*) {
+  FScanFrom = FScanTo = -1;
   if (FWordWrap) FWordWrap->Reset();
   ClearUndo();
   FInvalidateRect = TRect{0, 0, 0, 0};
@@ -629,14 +652,34 @@ void TCustomKlvEdit::ListCleared(TObject*) {
 }
 
 void TCustomKlvEdit::ListDeleted(TObject*, int32_t Index, int32_t Count) {
-  if (FHighlighter && FLines->GetCount() > 0) ScanFrom(Index);
+  if (FHighlighter && FScanBatch > 0) {
+    // Pending lines behind the deleted ones move up; those among them are gone. The line
+    // that now stands at Index follows other lines than before.
+    auto Shift = [&](int32_t& L) {
+      if (L >= Index + Count)
+        L -= Count;
+      else if (L >= Index)
+        L = Index;
+    };
+    if (FScanFrom >= 0) {
+      Shift(FScanFrom);
+      Shift(FScanTo);
+    }
+    if (Index < FLines->GetCount()) MarkScanPending(Index, Index);
+  } else if (FHighlighter && FLines->GetCount() > 0) {
+    ScanFrom(Index);
+  }
   if (FWordWrap) FWordWrap->LinesDeleted(Index, Count);
   InvalidateLines(Index + 1, INT32_MAX);
   InvalidateGutterLines(Index + 1, INT32_MAX);
 }
 
 void TCustomKlvEdit::ListInserted(TObject*, int32_t Index, int32_t Count) {
-  if (FHighlighter && FLines->GetCount() > 0) {
+  if (FHighlighter && FScanBatch > 0) {
+    if (FScanFrom >= Index) FScanFrom += Count;
+    if (FScanTo >= Index) FScanTo += Count;
+    MarkScanPending(Index, Index + Count - 1);
+  } else if (FHighlighter && FLines->GetCount() > 0) {
     int32_t L = Index;
     do {
       L = ScanFrom(L) + 1;
@@ -657,7 +700,13 @@ void TCustomKlvEdit::ListPutted(TObject*, int32_t Index, int32_t Count) {
     EndLine = INT32_MAX;
     InvalidateGutterLines(Index + 1, EndLine);
   }
-  if (FHighlighter) EndLine = std::max(EndLine, ScanFrom(Index) + 1);
+  // Inside a batch a line next to the block of new lines waits with it; a line written
+  // elsewhere (a replace-all's scattered matches) is scanned now, until the state of the
+  // lines after it settles, which is usually at once.
+  if (FHighlighter && FScanBatch > 0 && FScanFrom >= 0 && Index <= FScanTo + 1 && Index + Count >= FScanFrom)
+    MarkScanPending(Index, Index + Count - 1);
+  else if (FHighlighter)
+    EndLine = std::max(EndLine, ScanFrom(Index) + 1);
   InvalidateLines(Index + 1, EndLine);
   if (FOptions.Contains(eoAutoSizeMaxScrollWidth)) {
     const int32_t L = FLines->GetExpandedLength(Index);
@@ -670,6 +719,7 @@ void TCustomKlvEdit::ListPutted(TObject*, int32_t Index, int32_t Count) {
 void TCustomKlvEdit::Undo() {
   if (GetReadOnly()) return;
   TPaintBatch Batch(this);
+  TScanBatch Scan(this);
   klv::editor::UndoStep(*FUndoList, *FRedoList, FOptions.Contains(eoGroupUndo), [this] { UndoItem(); });
   UpdateModifiedStatus();
 }
@@ -677,6 +727,7 @@ void TCustomKlvEdit::Undo() {
 void TCustomKlvEdit::Redo() {
   if (GetReadOnly()) return;
   TPaintBatch Batch(this);
+  TScanBatch Scan(this);
   {
     FStateFlags.Include(sfInsideRedo);
     struct TClear {

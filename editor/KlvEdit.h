@@ -217,6 +217,12 @@ class TCustomKlvEdit : public TCustomControl {
   // ---- Object, options and state
   void BeginUpdate() { IncPaintLock(); }
   void EndUpdate() { DecPaintLock(); }
+  // While a block of lines changes (a paste, an undo or redo step, a replace-all), the
+  // highlighter's ranges of the changed lines are brought up to date once, when the
+  // outermost batch ends, instead of after each line: a line's change would otherwise
+  // rescan every following line that still holds the state from before the block.
+  void BeginScanBatch() { ++FScanBatch; }
+  void EndScanBatch();
   void BeginUndoBlock() { FUndoList->BeginBlock(); }
   void EndUndoBlock() { FUndoList->EndBlock(); }
   void LockUndo();
@@ -525,6 +531,8 @@ class TCustomKlvEdit : public TCustomControl {
   void ListInserted(TObject* Sender, int32_t Index, int32_t Count);
   void ListPutted(TObject* Sender, int32_t Index, int32_t Count);
   int32_t ScanFrom(int32_t Index);
+  // Lines From..To (0-based) await their scan at the end of the batch.
+  void MarkScanPending(int32_t From, int32_t To);
   void ScanRanges();
   void HighlighterAttrChanged(TObject* Sender);
   void HandleHighlighterChange();
@@ -665,6 +673,8 @@ class TCustomKlvEdit : public TCustomControl {
   int32_t FTextOffset = 0;
   int32_t FGutterWidth = 0;
   int32_t FPaintLock = 0;
+  int32_t FScanBatch = 0;
+  int32_t FScanFrom = -1, FScanTo = -1;  // lines awaiting their scan, -1 for none
   int32_t FPaintTransientLock = 0;
   int32_t FImeCount = 0;
   int32_t FMouseWheelAccumulator = 0;

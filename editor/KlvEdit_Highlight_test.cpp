@@ -146,6 +146,57 @@ TEST_F(KlvEditHighlightTest, RangesAreKeptAndRescannedOnlyAsFarAsTheyChange) {
   EXPECT_EQ(Edit->GetLines()->GetRange(150), 0);
 }
 
+// The stored range of every line is what a scan of the whole text from its start gives.
+void ExpectRangesOfAFullScan(TKlvEdit* Edit, TMiniKlv* Hl, const char* Step) {
+  TKlvEditStringList* L = Edit->GetLines();
+  Hl->ResetRange();
+  for (int32_t I = 0; I < L->GetCount(); ++I) {
+    Hl->SetLine(L->GetLineView(I), I);
+    Hl->SkipToEol();
+    ASSERT_EQ(L->GetRange(I), intptr_t(Hl->GetRange())) << Step << ", line " << I;
+  }
+}
+
+TEST_F(KlvEditHighlightTest, BlocksOfLinesAreScannedOnceAndLeaveTheRangesOfAFullScan) {
+  // Comments over several lines: a line's state hangs on every line before it.
+  std::string Block;
+  for (int I = 0; I < 400; ++I) Block += I % 7 == 0 ? "a /* open\r\n" : I % 7 == 3 ? "shut */ b\r\n" : "x \"s\" y\r\n";
+  struct TCase {
+    const char* Name;
+    std::string Before;  // the document the block goes into
+    TBufferCoord At;
+  } Cases[] = {
+      {"into an empty document", "", BufferCoord(1, 1)},
+      {"into the middle of a comment", "one /*\r\ntwo\r\nthree */\r\nfour\r\n", BufferCoord(1, 2)},
+      {"before an open comment", "a\r\nb /*\r\nc\r\n", BufferCoord(1, 1)},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Edit->GetLines()->SetText(C.Before);
+    Edit->ClearUndo();
+    Edit->SetCaretXY(C.At);
+    Hl->Scans = 0;
+    Edit->SetSelText(Block);
+    ExpectRangesOfAFullScan(Edit, Hl, "paste");
+    // Each line once, and the lines behind it until they settle: not once per line pasted.
+    EXPECT_LT(Hl->Scans, 3 * Edit->GetLines()->GetCount());
+    const std::string Pasted = Edit->GetAllText();
+    Edit->SelectAll();
+    Edit->SetSelText("");
+    ExpectRangesOfAFullScan(Edit, Hl, "delete all");
+    Hl->Scans = 0;
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetAllText(), Pasted);
+    ExpectRangesOfAFullScan(Edit, Hl, "undo of the delete");
+    EXPECT_LT(Hl->Scans, 3 * Edit->GetLines()->GetCount());
+    Edit->Undo();
+    ExpectRangesOfAFullScan(Edit, Hl, "undo of the paste");
+    Edit->Redo();
+    EXPECT_EQ(Edit->GetAllText(), Pasted);
+    ExpectRangesOfAFullScan(Edit, Hl, "redo of the paste");
+  }
+}
+
 TEST_F(KlvEditHighlightTest, BracketsInStringsAndCommentsAreSkipped) {
   Edit->GetLines()->SetText("f(a, \"(\", b /* ) */)");
   EXPECT_EQ(Edit->GetMatchingBracketAt(BufferCoord(2, 1)), BufferCoord(20, 1));

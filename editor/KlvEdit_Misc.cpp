@@ -2,6 +2,7 @@
 // that keeps the selection mode), search and replace driver, mouse with auto-scroll and
 // drag and drop, and its window messages and edit actions.
 #include <algorithm>
+#include <optional>
 #include <climits>
 #include <cstring>
 
@@ -17,6 +18,7 @@ KLV_CLASS_IMPL(TKlvEditMarkList)
 KLV_CLASS_IMPL(TKlvEditPlugin)
 
 using klv::editor::TPaintBatch;
+using klv::editor::TScanBatch;
 using klv::editor::TScoped;
 using klv::editor::TUndoBlock;
 
@@ -374,6 +376,10 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   if (!FSearchEngine) throw EKlvEditError("No search engine has been assigned");
   if (ASearch.empty()) return 0;
   if (!SelAvail()) AOptions.Exclude(ssoSelectedOnly);
+  // A replace-all that asks nothing shows nothing until it is done: the lines it changed
+  // are scanned once at its end.
+  std::optional<TScanBatch> Scan;
+  if (AOptions.Contains(ssoReplaceAll) && !AOptions.Contains(ssoPrompt)) Scan.emplace(this);
   const bool Backwards = AOptions.Contains(ssoBackwards);
   TBufferCoord ScopeB, ScopeE;
   const bool SelOnly = AOptions.Contains(ssoSelectedOnly);

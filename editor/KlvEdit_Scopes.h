@@ -1,4 +1,4 @@
-// Scope guards the edit control's sources share: a paint batch, an undo block and a
+// Scope guards the edit control's sources share: a paint batch, a scan batch, an undo block and a
 // value set for the scope, each undone when the scope ends, also when it ends by an
 // exception. The general guards are the class library's (classlib/Scopes.h); the undo
 // block is the edit control's own.
@@ -11,6 +11,18 @@ namespace klv::editor {
 
 // BeginUpdate / EndUpdate of the edit control.
 using TPaintBatch = TUpdateScope<TCustomKlvEdit>;
+
+// BeginScanBatch / EndScanBatch of the edit control.
+class TScanBatch {
+ public:
+  explicit TScanBatch(TCustomKlvEdit* E) : FEdit(E) { FEdit->BeginScanBatch(); }
+  ~TScanBatch() { FEdit->EndScanBatch(); }
+  TScanBatch(const TScanBatch&) = delete;
+  TScanBatch& operator=(const TScanBatch&) = delete;
+
+ private:
+  TCustomKlvEdit* FEdit;
+};
 
 class TUndoBlock {
  public:

@@ -10,6 +10,7 @@
 #include "platform/win32.h"
 
 using klv::editor::TPaintBatch;
+using klv::editor::TScanBatch;
 using klv::editor::TScoped;
 using klv::editor::TUndoBlock;
 
@@ -353,6 +354,7 @@ int32_t TCustomKlvEdit::InsertColumn(const std::string& Value, bool AddToUndoLis
 
 void TCustomKlvEdit::SetSelTextPrimitiveEx(TKlvSelectionMode PasteMode, const std::string& Value, bool AddToUndoList) {
   TPaintBatch Batch(this);
+  TScanBatch Scan(this);
   FLines->BeginUpdate();
   struct TEnd {
     TKlvEditStringList* L;
