@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "bench/edit_bench_host.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
 #include "highlight/KlvHighlighterShared.h"
@@ -82,21 +83,6 @@ std::string BigHtml(int MB) {
   return Path;
 }
 
-struct THost {
-  THost() {
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetBounds(0, 0, 800, 600);
-    Edit = new TKlvEdit(Form);
-    Edit->SetParent(Form);
-    Edit->SetAlign(alClient);
-    Form->Show();
-    Application->ProcessMessages();
-  }
-  ~THost() { TObject::Free(Form); }
-  TForm* Form;
-  TKlvEdit* Edit;
-};
 
 // State.range(0): megabytes; range(1): 0 an Enter, 1 a typed character.
 void BM_FirstEdit(benchmark::State& State) {
@@ -116,7 +102,7 @@ void BM_FirstEdit(benchmark::State& State) {
   int32_t Lines = 0;
   for (auto _ : State) {
     State.PauseTiming();
-    auto H = std::make_unique<THost>();
+    auto H = std::make_unique<klv::bench::THost>(false);
     H->Edit->GetLines()->LoadFromFile(File);
     H->Edit->SetHighlighter(&Multi);
     Lines = H->Edit->GetLines()->GetCount();

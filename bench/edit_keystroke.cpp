@@ -1,4 +1,5 @@
-// The edit control on the headless backend: the time from a typed character to the
+// The edit control on the headless backend, with the multi-language highlighter attached as
+// the program attaches it to HTML documents: the time from a typed character to the
 // repainted window with the caret in the middle of a 1,000,000-line HTML-like document,
 // beside the same on a 100-line document in the same run (median and 99th percentile);
 // page-down scrolling beside a one-line scroll; a full 1280x1024 repaint; word-wrap Reset
@@ -11,6 +12,7 @@
 // median over the 100-line median).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/edit_bench_host.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditRegexSearch.h"
@@ -35,7 +38,7 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace klv::bench;
 
 std::string HtmlLike(int Lines) {
   std::string T;
@@ -56,22 +59,6 @@ long RssKb() {
   return 0;
 }
 
-struct THost {
-  explicit THost(int W = 800, int H = 600) {
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetBounds(0, 0, W, H);
-    Edit = new TKlvEdit(Form);
-    Edit->SetParent(Form);
-    Edit->SetAlign(alClient);
-    Form->Show();
-    Application->ProcessMessages();
-  }
-  ~THost() { TObject::Free(Form); }
-  void Paint() { Edit->Update(); }
-  TForm* Form;
-  TKlvEdit* Edit;
-};
 
 struct TStats {
   double Median, P99;
@@ -157,7 +144,7 @@ void BM_Scroll(benchmark::State& State) {
 BENCHMARK(BM_Scroll)->Arg(0)->Arg(1)->ArgNames({"page"})->Unit(benchmark::kMicrosecond);
 
 void BM_FullRepaint(benchmark::State& State) {
-  THost H(1280, 1024);
+  THost H(true, 1280, 1024);
   H.Edit->GetLines()->SetText(HtmlLike(2000));
   H.Paint();
   for (auto _ : State) {
@@ -292,6 +279,9 @@ int main(int argc, char** argv) {
       Size = Text.size();
       std::ofstream(File, std::ios::binary) << Text;
     }
+    // Memory the earlier benchmarks freed goes back to the system first, or the document
+    // would be counted as taking nothing.
+    malloc_trim(0);
     const long Before = RssKb();
     THost H;
     H.Edit->GetLines()->LoadFromFile(File);
