@@ -213,6 +213,7 @@ int32_t TKlvEditStringList::GetLineLength(int32_t Index) const {
 
 int32_t TKlvEditStringList::Add(const std::string& S) {
   const int32_t Index = FCount;
+  if (OnBeforeChange) OnBeforeChange(this, Index, 0, 1);
   WithUpdate(*this, [&] {
     InsertItem(Index, S, nullptr);
     OnInserted(this, Index, 1);
@@ -224,6 +225,7 @@ void TKlvEditStringList::AddStrings(TStrings* Strings) {
   if (Strings == nullptr) return;
   const int32_t N = Strings->GetCount();
   if (N <= 0) return;
+  if (OnBeforeChange) OnBeforeChange(this, FCount, 0, N);
   WithUpdate(*this, [&] {
     FIndexOfLongestLine = -1;
     const int32_t First = FCount;
@@ -245,6 +247,7 @@ void TKlvEditStringList::Insert(int32_t Index, const std::string& S) { InsertObj
 
 void TKlvEditStringList::InsertObject(int32_t Index, const std::string& S, TObject* AObject) {
   if (Index < 0 || Index > FCount) throw EKlvEditStringList(SStringListIndexError, {Index});
+  if (OnBeforeChange) OnBeforeChange(this, Index, 0, 1);
   WithUpdate(*this, [&] {
     InsertItem(Index, S, AObject);
     OnInserted(this, Index, 1);
@@ -255,6 +258,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
   if (Index < 0 || Index > FCount) throw EKlvEditStringList(SStringListIndexError, {Index});
   if (NumLines <= 0) return;
   if (int64_t{FCount} + NumLines > kMaxInt) throw EKlvEditStringList("Too many lines (at most 2147483647)");
+  if (OnBeforeChange) OnBeforeChange(this, Index, 0, NumLines);
   WithUpdate(*this, [&] {
     SetCapacity(FCount + NumLines);
     if (Index < FCount)
@@ -269,6 +273,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
 
 void TKlvEditStringList::Delete(int32_t Index) {
   CheckIndex(Index);
+  if (OnBeforeChange) OnBeforeChange(this, Index, 1, 0);
   WithUpdate(*this, [&] {
     ReleaseText(FList[Index]);
     --FCount;
@@ -288,6 +293,7 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
     throw EKlvEditStringList(SStringListIndexError,
                              {static_cast<int32_t>(std::min<int64_t>(int64_t{Index} + NumLines, kMaxInt))});
   const int32_t After = FCount - (Index + NumLines);
+  if (OnBeforeChange) OnBeforeChange(this, Index, NumLines, 0);
   auto Remove = [&] {
     ReleaseRecords(Index, NumLines);
     if (After > 0)
@@ -307,6 +313,10 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
 void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
   CheckIndex(Index1);
   CheckIndex(Index2);
+  if (Index1 != Index2 && OnBeforeChange) {
+    const int32_t Span = std::abs(Index1 - Index2) + 1;
+    OnBeforeChange(this, std::min(Index1, Index2), Span, Span);
+  }
   WithUpdate(*this, [&] {
     std::swap(FList[Index1], FList[Index2]);
     if (FIndexOfLongestLine == Index1)
@@ -322,6 +332,7 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
     return;
   }
   CheckIndex(Index);
+  if (OnBeforeChange) OnBeforeChange(this, Index, 1, 1);
   WithUpdate(*this, [&] {
     TKlvEditStringRec& R = FList[Index];
     SetRecText(R, S);
@@ -358,6 +369,7 @@ TKlvLineFlags TKlvEditStringList::GetLineFlags(int32_t Index) const {
 
 void TKlvEditStringList::Clear() {
   if (FCount > 0) {
+    if (OnBeforeChange) OnBeforeChange(this, 0, FCount, 0);
     WithUpdate(*this, [&] {
       ReleaseRecords(0, FCount);
       FCount = 0;
@@ -468,6 +480,7 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
 // --- Loading and saving --------------------------------------------------------
 
 void TKlvEditStringList::AppendLoadedLine(const char* Text, int32_t Length) {
+  if (OnBeforeChange) OnBeforeChange(this, FCount, 0, 1);
   if (FCount == FCapacity) Grow();  // only when a handler added lines meanwhile
   TKlvEditStringRec& R = FList[FCount];
   R = TKlvEditStringRec{Length > 0 ? Text : nullptr, Length, -1, nullptr, -1, TKlvLineFlags{}, 0};

@@ -251,6 +251,7 @@ void TCustomKlvEdit::CopyToClipboard() {
 
 void TCustomKlvEdit::CutToClipboard() {
   if (GetReadOnly() || !SelAvail()) return;
+  TEditScope Edit(this);
   const std::string Text = GetSelText();
   DoCopyToClipboard(Text);
   const TBufferCoord B = FBlockBegin, E = FBlockEnd;
