@@ -1,0 +1,154 @@
+// Shared by the edit-control fuzz targets: one edit control on the headless backend
+// (with two highlighters and both search engines at hand), the clipboard forms, and the
+// undo check run after every step: undoing everything gives back the bytes and line
+// count of the text the sequence started from and the caret from before its first edit;
+// redoing everything gives back the text of the step.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "classlib/Forms.h"
+#include "editor/KlvEdit.h"
+#include "editor/KlvEditRegexSearch.h"
+#include "editor/KlvEditSearch.h"
+#include "highlight/KlvHighlighterCss.h"
+#include "highlight/KlvHighlighterHtml.h"
+#include "platform/win32.h"
+
+namespace klv::fuzz {
+
+inline void Check(bool Ok, const char* What) {
+  if (Ok) return;
+  std::fprintf(stderr, "undo check failed: %s\n", What);
+  std::abort();
+}
+
+struct TEditFixture {
+  TEditFixture() {
+    setenv("KLV_BACKEND", "headless", 1);
+    Form = new TForm(nullptr);
+    Form->SetBorderStyle(bsNone);
+    Form->SetBounds(0, 0, 300, 200);
+    Edit = new TKlvEdit(Form);
+    Edit->SetParent(Form);
+    Edit->SetAlign(alClient);
+    Html = new TKlvHTMLKlv(Form);
+    Css = new TKlvCssKlv(Form);
+    Plain = new TKlvEditSearch(Form);
+    Regex = new TKlvEditRegexSearch(Form);
+    Form->Show();
+    Application->ProcessMessages();
+  }
+  TForm* Form;
+  TKlvEdit* Edit;
+  TKlvHTMLKlv* Html;
+  TKlvCssKlv* Css;
+  TKlvEditSearch* Plain;
+  TKlvEditRegexSearch* Regex;
+};
+
+inline TEditFixture& EditFixture() {
+  static TEditFixture* F = new TEditFixture();  // lives for the whole run
+  return *F;
+}
+
+// Puts Text on the clipboard as plain text, and with Mode >= 0 also as the private block
+// whose first byte is Mode (any byte: the paste must cope with one that is no mode).
+inline void PutClipboard(int Mode, const std::string& Text) {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  auto Put = [](UINT Format, const std::string& Data) {
+    HGLOBAL Mem = GlobalAlloc(GMEM_MOVEABLE, Data.size() + 1);
+    std::memcpy(GlobalLock(Mem), Data.c_str(), Data.size() + 1);
+    GlobalUnlock(Mem);
+    SetClipboardData(Format, Mem);
+  };
+  Put(CF_TEXT, Text);
+  if (Mode >= 0) Put(KlvEditClipboardFormat(), std::string(1, char(Mode)) + Text);
+  CloseClipboard();
+}
+
+inline std::string Escaped(std::string S) {
+  for (size_t P = 0; (P = S.find("\r\n", P)) != std::string::npos;) S.replace(P, 2, "|");
+  return S;
+}
+
+// Puts the control into a known state for one input.
+inline void ResetEdit(TKlvEdit* E, const std::string& Text, bool NoLines) {
+  E->SetReadOnly(false);
+  E->SetWordWrap(false);
+  E->SetSelectionMode(smNormal);
+  E->SetInsertMode(true);
+  E->SetOptions(KlvDefaultOptions());
+  E->SetTabWidth(8);
+  E->SetHighlighter(nullptr);
+  E->SetMaxUndo(1024);
+  E->GetLines()->Clear();
+  if (!NoLines) E->GetLines()->SetText(Text);
+  if (!NoLines && Text.empty()) E->GetLines()->Add("");
+  E->ClearUndo();
+  E->SetCaretXY(BufferCoord(1, 1));
+}
+
+class TUndoChecker {
+ public:
+  explicit TUndoChecker(TKlvEdit* E) : FEdit(E), FOriginal(State()), FStartCaret(E->GetCaretXY()) {}
+
+  void BeforeStep() {
+    FCaretBefore = FEdit->GetCaretXY();
+    FWasEmpty = !FEdit->CanUndo();
+  }
+
+  // UndoOrRedo: the step was an undo or a redo (it cannot start a new first edit).
+  void AfterStep(bool UndoOrRedo) {
+    TKlvEditUndoList* U = FEdit->GetUndoList();
+    if (FWasEmpty && FEdit->CanUndo() && !UndoOrRedo) FStartCaret = FCaretBefore;
+    const TState Now = State();
+    const bool Trace = std::getenv("KLV_FUZZ_TRACE") != nullptr;
+    if (Trace) std::fprintf(stderr, "  now: %d lines [%s]\n", Now.Count, Escaped(Now.Text).c_str());
+    // Step by step without grouping, so redo stops exactly where undo started.
+    const TKlvEditorOptions Options = FEdit->GetOptions();
+    FEdit->SetOptions(Options - eoGroupUndo);
+    const int32_t RedoBase = FEdit->GetRedoList()->ItemCount();
+    int Guard = 0;
+    const bool Undoable = FEdit->CanUndo();
+    while (FEdit->CanUndo() && ++Guard < 100000) FEdit->Undo();
+    if (!U->GetFullUndoImpossible()) {
+      const TState Start = State();
+      if (Trace)
+        std::fprintf(stderr, "  undone: %d lines [%s] caret %d,%d (start %d,%d)\n", Start.Count,
+                     Escaped(Start.Text).c_str(), FEdit->GetCaretX(), FEdit->GetCaretY(), FStartCaret.Char,
+                     FStartCaret.Line);
+      Check(Start.Count == FOriginal.Count && Start.Text == FOriginal.Text, "undo to the start gives the text");
+      if (Undoable) Check(FEdit->GetCaretXY() == FStartCaret, "undo to the start gives the caret");
+    }
+    Guard = 0;
+    while (FEdit->GetRedoList()->ItemCount() > RedoBase && FEdit->CanRedo() && ++Guard < 100000) FEdit->Redo();
+    const TState End = State();
+    if (Trace) std::fprintf(stderr, "  redone: %d lines [%s]\n", End.Count, Escaped(End.Text).c_str());
+    Check(End.Count == Now.Count && End.Text == Now.Text, "redo to the end gives the text");
+    FEdit->SetOptions(Options);
+  }
+
+ private:
+  struct TState {
+    int32_t Count;
+    std::string Text;
+  };
+  TState State() const { return {FEdit->GetLines()->GetCount(), FEdit->GetLines()->GetTextStr()}; }
+
+  TKlvEdit* FEdit;
+  TState FOriginal;
+  TBufferCoord FStartCaret;
+  TBufferCoord FCaretBefore;
+  bool FWasEmpty = true;
+};
+
+}  // namespace klv::fuzz
+
+// fontconfig keeps its caches for the life of the process; they are not this program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
