@@ -318,24 +318,23 @@ void TCustomKlvEdit::LinesBeforeChange(TObject*, int32_t Index, int32_t Count, i
 }
 
 void TCustomKlvEdit::FlushJournal() {
-  if (FJournal.Empty()) {
-    FJournalStarted = false;
-    return;
-  }
   // The newest item this edit added closes it; an edit that added none (undo locked)
-  // stays unrecorded.
+  // stays unrecorded. Items added by an edit that changed nothing get an image that
+  // changes nothing, so that undoing them cannot change the text either.
   TKlvEditUndoItem* Target = nullptr;
   int32_t Oldest = FUndoList->ItemCount();
   for (int32_t I = FUndoList->ItemCount() - 1; I >= 0; --I) {
     TKlvEditUndoItem* It = FUndoList->Item(I);
     if (It->FSerial <= FJournalSerial) break;
     Oldest = I;
-    if (!Target && It->FChangeReason != urGroupBreak && !It->FImage) Target = It;
+    if (!Target && It->FChangeReason != urGroupBreak && !It->FImage && !It->FCovered) Target = It;
   }
-  std::unique_ptr<TKlvUndoLineImage> Image = FJournal.Take();
+  std::unique_ptr<TKlvUndoLineImage> Image =
+      FJournal.Empty() ? (Target ? std::make_unique<TKlvUndoLineImage>() : nullptr) : FJournal.Take();
+  if (!FJournalStarted) StartJournal();
   FJournalStarted = false;
   FJournalSerial = FUndoList->GetLastSerial();
-  if (!Target) return;
+  if (!Target || !Image) return;
   Image->CaretBefore = FJournalCaret;
   Image->BlockBeginBefore = FJournalBlockBegin;
   Image->BlockEndBefore = FJournalBlockEnd;
@@ -345,7 +344,7 @@ void TCustomKlvEdit::FlushJournal() {
   // One edit undoes as one step: its items share the closing item's number.
   for (int32_t I = Oldest; I < FUndoList->ItemCount(); ++I) {
     TKlvEditUndoItem* It = FUndoList->Item(I);
-    if (It == Target || It->FChangeReason == urGroupBreak || It->FImage) continue;
+    if (It == Target || It->FChangeReason == urGroupBreak || It->FImage || It->FCovered) continue;
     It->FCovered = true;
     It->FChangeNumber = Target->FChangeNumber;
   }
@@ -819,6 +818,7 @@ void TCustomKlvEdit::Undo() {
   if (FUndoList->GetBlockCount() == 0) FlushJournal();
   FImageCaretDue = false;
   klv::editor::UndoStep(*FUndoList, *FRedoList, FOptions.Contains(eoGroupUndo), [this] { UndoItem(); });
+  FJournalSerial = FUndoList->GetLastSerial();
   RestoreImageCaret();
   UpdateModifiedStatus();
 }
@@ -836,6 +836,7 @@ void TCustomKlvEdit::Redo() {
     } Clear{FStateFlags};
     klv::editor::RedoStep(*FRedoList, *FUndoList, FOptions.Contains(eoGroupUndo), [this] { RedoItem(); });
   }
+  FJournalSerial = FUndoList->GetLastSerial();
   RestoreImageCaret();
   UpdateModifiedStatus();
 }

@@ -363,6 +363,7 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
                                       TKlvSearchOptions AOptions) {
   if (!FSearchEngine) throw EKlvEditError("No search engine has been assigned");
   if (ASearch.empty()) return 0;
+  TEditScope Edit(this);  // undoing a replacement brings the caret back from the match
   if (!SelAvail()) AOptions.Exclude(ssoSelectedOnly);
   const bool Backwards = AOptions.Contains(ssoBackwards);
   TBufferCoord ScopeB, ScopeE;
