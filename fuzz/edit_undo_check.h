@@ -32,10 +32,11 @@ struct TEditFixture {
     setenv("KLV_BACKEND", "headless", 1);
     Form = new TForm(nullptr);
     Form->SetBorderStyle(bsNone);
-    Form->SetBounds(0, 0, 300, 200);
+    Form->SetBounds(0, 0, 160, 60);  // small: painting is most of the cost
     Edit = new TKlvEdit(Form);
     Edit->SetParent(Form);
     Edit->SetAlign(alClient);
+    Edit->SetScrollBars(ssNone);  // redrawing them after every change would cost most of the run
     Html = new TKlvHTMLKlv(Form);
     Css = new TKlvCssKlv(Form);
     Plain = new TKlvEditSearch(Form);
