@@ -114,7 +114,10 @@ class TUndoChecker {
     // Step by step without grouping, so redo stops exactly where undo started.
     const TKlvEditorOptions Options = FEdit->GetOptions();
     FEdit->SetOptions(Options - eoGroupUndo);
-    const int32_t RedoBase = FEdit->GetRedoList()->ItemCount();
+    // Redo goes back over what this undo put on the redo list (items newer than its
+    // newest now), not over items an earlier undo left there.
+    TKlvEditUndoList* R = FEdit->GetRedoList();
+    const uint64_t RedoBase = R->GetLastSerial();
     int Guard = 0;
     const bool Undoable = FEdit->CanUndo();
     while (FEdit->CanUndo() && ++Guard < 100000) FEdit->Undo();
@@ -128,7 +131,7 @@ class TUndoChecker {
       if (Undoable) Check(FEdit->GetCaretXY() == FStartCaret, "undo to the start gives the caret");
     }
     Guard = 0;
-    while (FEdit->GetRedoList()->ItemCount() > RedoBase && FEdit->CanRedo() && ++Guard < 100000) FEdit->Redo();
+    while (R->PeekItem() && R->PeekItem()->FSerial > RedoBase && FEdit->CanRedo() && ++Guard < 100000) FEdit->Redo();
     const TState End = State();
     if (Trace) std::fprintf(stderr, "  redone: %d lines [%s]\n", End.Count, Escaped(End.Text).c_str());
     Check(End.Count == Now.Count && End.Text == Now.Text, "redo to the end gives the text");
