@@ -223,13 +223,22 @@ TEST_F(KlvEditUndoExactTest, GroupUndoFinishesTheCompoundChangeItEnters) {
 }
 
 // A case change of a line selection changes its whole lines and undoes to them, whatever
-// the anchor's column.
+// the anchor's column; its insertion is recorded from column 1.
 TEST_F(KlvEditUndoExactTest, UpperCaseOfALineSelectionUndoesToTheLines) {
   Edit->GetLines()->SetText("ab\r\ncd\r\nef");
   Edit->ClearUndo();
   Select(Edit, BufferCoord(3, 2), BufferCoord(2, 2), smLine);
   Cmd(Edit, ecUpperCaseBlock);
   EXPECT_EQ(Edit->GetLines()->GetTextStr(), "ab\r\nCD\r\nef");
+  // The insertion's item starts at column 1 of the line, not at the anchor's column.
+  const TKlvEditUndoList* U = Edit->GetUndoList();
+  int Inserts = 0;
+  for (int32_t I = 0; I < U->ItemCount(); ++I)
+    if (U->Item(I)->GetChangeReason() == urInsert) {
+      ++Inserts;
+      EXPECT_EQ(U->Item(I)->GetChangeStartPos(), BufferCoord(1, 2));
+    }
+  EXPECT_EQ(Inserts, 1);
   Edit->Undo();
   EXPECT_EQ(Edit->GetLines()->GetTextStr(), "ab\r\ncd\r\nef");
   Edit->Redo();

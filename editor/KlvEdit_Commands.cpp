@@ -522,7 +522,8 @@ void TCustomKlvEdit::DoImeStr(const std::string& S) {
   if (SelAvail()) {
     TUndoBlock Block(FUndoList.get());
     FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
-    const TBufferCoord Start = GetBlockBegin();
+    TBufferCoord Start = GetBlockBegin();
+    if (FSelectionMode == smLine) Start.Char = 1;
     OrderBlock();
     SetSelTextPrimitive(FSelectionMode, S);
     FUndoList->AddChange(urInsert, Start, FBlockEnd, "", smNormal);

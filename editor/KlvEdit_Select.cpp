@@ -183,7 +183,9 @@ void TCustomKlvEdit::SetSelectedTextEx(const std::string& Value) {
     TKlvEditUndoList* L;
     ~TEnd() { L->EndBlock(); }
   } End{FUndoList.get()};
-  const TBufferCoord Start = GetBlockBegin();
+  TBufferCoord Start = GetBlockBegin();
+  // A line-mode replacement starts at column 1 of the first line, wherever the anchor was.
+  if (FSelectionMode == smLine && SelAvail()) Start.Char = 1;
   if (SelAvail()) FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
   OrderBlock();
   SetSelTextPrimitive(FSelectionMode, Value);
