@@ -318,8 +318,8 @@ void TCustomKlvEdit::LinesBeforeChange(TObject*, int32_t Index, int32_t Count, i
 }
 
 void TCustomKlvEdit::FlushJournal() {
-  // The newest item this edit added closes it; an edit that added none (undo locked)
-  // stays unrecorded. Items added by an edit that changed nothing get an image that
+  // The newest item this edit added closes it; an edit that changed lines while undo
+  // was locked stays unrecorded. Items added by an edit that changed nothing get an image that
   // changes nothing, so that undoing them cannot change the text either.
   TKlvEditUndoItem* Target = nullptr;
   int32_t Oldest = FUndoList->ItemCount();
@@ -331,6 +331,17 @@ void TCustomKlvEdit::FlushJournal() {
   }
   std::unique_ptr<TKlvUndoLineImage> Image =
       FJournal.Empty() ? (Target ? std::make_unique<TKlvUndoLineImage>() : nullptr) : FJournal.Take();
+  if (!Target && Image && !FUndoList->IsLocked()) {
+    // The edit changed lines without recording an item (a trimmed line under a column
+    // insertion of empty pieces): an item of its own carries the change, or undoing
+    // the edits before it would start from text they never left.
+    FUndoList->AddChange(urInsert, FCaret, FCaret, "", smNormal);
+    TKlvEditUndoItem* Added = FUndoList->PeekItem();
+    if (Added && Added->FSerial > FJournalSerial) {
+      Target = Added;
+      Oldest = FUndoList->ItemCount() - 1;
+    }
+  }
   if (!FJournalStarted) StartJournal();
   FJournalStarted = false;
   FJournalSerial = FUndoList->GetLastSerial();

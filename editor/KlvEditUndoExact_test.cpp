@@ -171,6 +171,16 @@ TEST_F(KlvEditUndoExactTest, UndoingEveryStepGivesBackTheTextAndCaretAndRedoTheE
          Cmd(E, ecBlockUnindent);
        },
        nullptr},
+      {"column insertion of empty pieces that trims a line", "x\r\n\t\r\ny", true,
+       [](TKlvEdit* E) {
+         E->SetSelectionMode(smColumn);
+         E->SetCaretXY(BufferCoord(1, 2));
+       },
+       [](TKlvEdit* E) {
+         E->SetSelText("\r\n");
+         Type(E, "Z");
+       },
+       nullptr},
       {"tab typed over a column selection", "abcd\r\nefgh", true,
        [](TKlvEdit* E) { Select(E, BufferCoord(2, 1), BufferCoord(3, 2), smColumn); },
        [](TKlvEdit* E) { Cmd(E, ecTab); }, nullptr},

@@ -110,7 +110,21 @@ class TUndoChecker {
     if (FWasEmpty && FEdit->CanUndo() && !UndoOrRedo) FStartCaret = FCaretBefore;
     const TState Now = State();
     const bool Trace = std::getenv("KLV_FUZZ_TRACE") != nullptr;
-    if (Trace) std::fprintf(stderr, "  now: %d lines [%s]\n", Now.Count, Escaped(Now.Text).c_str());
+    if (Trace) {
+      std::fprintf(stderr, "  now: %d lines [%s]\n", Now.Count, Escaped(Now.Text).c_str());
+      for (int32_t I = 0; I < U->ItemCount(); ++I) {
+        const TKlvEditUndoItem* It = U->Item(I);
+        std::fprintf(stderr, "    item %d #%u %d,%d-%d,%d mode %d [%s]%s", int(It->FChangeReason), It->FChangeNumber,
+                     It->FChangeStartPos.Char, It->FChangeStartPos.Line, It->FChangeEndPos.Char, It->FChangeEndPos.Line,
+                     int(It->FChangeSelMode), Escaped(It->FChangeStr).c_str(), It->FCovered ? " covered" : "");
+        if (It->FImage) {
+          std::string Old;
+          for (const std::string& L : It->FImage->Old) Old += L + "|";
+          std::fprintf(stderr, " image %d+%d old [%s]", It->FImage->First, It->FImage->NewCount, Old.c_str());
+        }
+        std::fprintf(stderr, "\n");
+      }
+    }
     // Step by step without grouping, so redo stops exactly where undo started.
     const TKlvEditorOptions Options = FEdit->GetOptions();
     FEdit->SetOptions(Options - eoGroupUndo);

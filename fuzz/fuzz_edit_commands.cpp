@@ -20,8 +20,8 @@
 namespace {
 
 using klv::fuzz::EditFixture;
-using klv::fuzz::TEditFixture;
 using klv::fuzz::PutClipboard;
+using klv::fuzz::TEditFixture;
 
 const TKlvEditorCommand kCommands[] = {
     ecLeft,
@@ -208,6 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     if (Trace) std::fprintf(stderr, "step %d op %d arg %d\n", Steps, Op % 16, Arg);
     Checker.AfterStep(UndoOrRedo);
+    // Replacements that grow the text every step would spend the run on copying.
+    if (E->GetLines()->GetTextStr().size() > 16384) break;
   }
   return 0;
 }
