@@ -295,7 +295,8 @@ void TCustomKlvEdit::BeginEditScope() {
 }
 
 void TCustomKlvEdit::EndEditScope() {
-  if (--FEditScope == 0 && FUndoList->GetBlockCount() == 0) FlushJournal();
+  // Inside undo and redo the lists are being moved, not recorded to.
+  if (--FEditScope == 0 && FUndoList->GetBlockCount() == 0 && !FJournalOff) FlushJournal();
 }
 
 // An undo block opened outside any edit scope (by the application, or by a paste or a
@@ -308,7 +309,7 @@ void TCustomKlvEdit::UndoBlockBegun(TObject*) {
 }
 
 void TCustomKlvEdit::UndoBlockEnded(TObject*) {
-  if (FEditScope == 0) FlushJournal();
+  if (FEditScope == 0 && !FJournalOff) FlushJournal();
 }
 
 void TCustomKlvEdit::LinesBeforeChange(TObject*, int32_t Index, int32_t Count, int32_t NewCount) {
