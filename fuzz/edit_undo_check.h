@@ -95,6 +95,19 @@ inline void ResetEdit(TKlvEdit* E, const std::string& Text, bool NoLines) {
   E->SetCaretXY(BufferCoord(1, 1));
 }
 
+// Frees what an input left in the control (lines, undo and redo items, the clipboard),
+// so that an input frees what it allocated and the leak check need not run after each.
+inline void ReleaseEdit(TKlvEdit* E) {
+  E->SetHighlighter(nullptr);
+  E->SetWordWrap(false);
+  E->GetLines()->Clear();
+  E->ClearUndo();
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
 class TUndoChecker {
  public:
   explicit TUndoChecker(TKlvEdit* E) : FEdit(E), FOriginal(State()), FStartCaret(E->GetCaretXY()) {}

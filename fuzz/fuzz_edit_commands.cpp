@@ -211,5 +211,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     // Replacements that grow the text every step would spend the run on copying.
     if (E->GetLines()->GetTextStr().size() > 16384) break;
   }
+  klv::fuzz::ReleaseEdit(E);
   return 0;
 }

@@ -80,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       Checker.AfterStep(true);
     }
   }
+  klv::fuzz::ReleaseEdit(E);
   return 0;
 }
