@@ -155,7 +155,8 @@ class TUndoChecker {
                      Escaped(Start.Text).c_str(), FEdit->GetCaretX(), FEdit->GetCaretY(), FStartCaret.Char,
                      FStartCaret.Line);
       Check(Start.Count == FOriginal.Count && Start.Text == FOriginal.Text, "undo to the start gives the text");
-      if (Undoable) Check(FEdit->GetCaretXY() == FStartCaret, "undo to the start gives the caret");
+      if (Undoable && Reachable(FStartCaret))
+        Check(FEdit->GetCaretXY() == FStartCaret, "undo to the start gives the caret");
     }
     Guard = 0;
     while (R->PeekItem() && R->PeekItem()->FSerial > RedoBase && FEdit->CanRedo() && ++Guard < 100000) FEdit->Redo();
@@ -171,6 +172,12 @@ class TUndoChecker {
     std::string Text;
   };
   TState State() const { return {FEdit->GetLines()->GetCount(), FEdit->GetLines()->GetTextStr()}; }
+  // Whether the caret can stand at P now: with word wrap on, a caret beyond the end of
+  // its line stays within the line's last row, so a start caret from before word wrap
+  // was switched on cannot come back there.
+  bool Reachable(const TBufferCoord& P) const {
+    return !FEdit->GetWordWrap() || P.Char <= FEdit->GetLines()->GetLineLength(P.Line - 1) + 1;
+  }
 
   TKlvEdit* FEdit;
   TState FOriginal;
