@@ -41,10 +41,13 @@ TCustomKlvEdit::TCustomKlvEdit(TComponent* AOwner) : TCustomControl(AOwner) {
   FLines->OnDeleted = MakeEvent(this, &TCustomKlvEdit::ListDeleted);
   FLines->OnInserted = MakeEvent(this, &TCustomKlvEdit::ListInserted);
   FLines->OnPut = MakeEvent(this, &TCustomKlvEdit::ListPutted);
+  FLines->OnBeforeChange = MakeEvent(this, &TCustomKlvEdit::LinesBeforeChange);
   FLines->SetTabWidth(FTabWidth);
   FFontDummy = std::make_unique<TFont>();
   FUndoList = std::make_unique<TKlvEditUndoList>();
   FUndoList->OnAddedUndo = MakeEvent(this, &TCustomKlvEdit::HandleUndoAdded);
+  FUndoList->OnBlockBegun = MakeEvent(this, &TCustomKlvEdit::UndoBlockBegun);
+  FUndoList->OnBlockEnded = MakeEvent(this, &TCustomKlvEdit::UndoBlockEnded);
   FRedoList = std::make_unique<TKlvEditUndoList>();
   FRedoList->OnAddedUndo = MakeEvent(this, &TCustomKlvEdit::HandleUndoAdded);
   FSelectedColor = std::make_unique<TKlvSelectedColor>();
@@ -100,7 +103,10 @@ TCustomKlvEdit::~TCustomKlvEdit() {
   FLines->OnDeleted = nullptr;
   FLines->OnInserted = nullptr;
   FLines->OnPut = nullptr;
+  FLines->OnBeforeChange = nullptr;
   FUndoList->OnAddedUndo = nullptr;
+  FUndoList->OnBlockBegun = nullptr;
+  FUndoList->OnBlockEnded = nullptr;
   FRedoList->OnAddedUndo = nullptr;
   FWordWrap.reset();
   FMarkList.reset();
@@ -258,6 +264,174 @@ void TCustomKlvEdit::SetMaxUndo(int32_t Value) {
 void TCustomKlvEdit::ClearUndo() {
   FUndoList->Clear();
   FRedoList->Clear();
+  FJournal.Reset();
+  FJournalStarted = false;
+  FJournalSerial = FUndoList->GetLastSerial();
+}
+
+// ---- Exact undo records -------------------------------------------------------------------
+//
+// Every edit of the control's own (a command, a paste, a replacement, a drop ...) runs
+// inside an edit scope or an undo block. The buffer reports each change before it is
+// made, and the journal keeps the lines it replaces; when the outermost scope or block
+// ends, the image of the whole edit goes to the newest undo item the edit added, and the
+// edit's other items are marked covered. Undo and redo then put whole lines back instead
+// of replaying each item's text through the insertion primitives, which trim trailing
+// blanks, pad short lines and read the selection mode, and so could not always give back
+// what was there. Changes made outside any edit (loading, the application writing lines
+// directly) are not recorded, as before.
+
+void TCustomKlvEdit::StartJournal() {
+  FJournalStarted = true;
+  FJournalCaret = FCaret;
+  FJournalBlockBegin = FBlockBegin;
+  FJournalBlockEnd = FBlockEnd;
+}
+
+void TCustomKlvEdit::BeginEditScope() {
+  if (FEditScope++ == 0 && FUndoList->GetBlockCount() == 0 && FJournal.Empty()) {
+    StartJournal();
+    FJournalSerial = FUndoList->GetLastSerial();
+  }
+}
+
+void TCustomKlvEdit::EndEditScope() {
+  // Inside undo and redo the lists are being moved, not recorded to.
+  if (--FEditScope == 0 && FUndoList->GetBlockCount() == 0 && !FJournalOff) FlushJournal();
+}
+
+// An undo block opened outside any edit scope (by the application, or by a paste or a
+// replacement called directly) is an edit of its own.
+void TCustomKlvEdit::UndoBlockBegun(TObject*) {
+  if (FEditScope == 0 && FJournal.Empty()) {
+    StartJournal();
+    FJournalSerial = FUndoList->GetLastSerial();
+  }
+}
+
+void TCustomKlvEdit::UndoBlockEnded(TObject*) {
+  if (FEditScope == 0 && !FJournalOff) FlushJournal();
+}
+
+void TCustomKlvEdit::LinesBeforeChange(TObject*, int32_t Index, int32_t Count, int32_t NewCount) {
+  if (FJournalOff || (FEditScope == 0 && FUndoList->GetBlockCount() == 0)) return;
+  if (FJournal.Empty() && !FJournalStarted) StartJournal();
+  FJournal.BeforeChange(*FLines, Index, Count, NewCount);
+}
+
+void TCustomKlvEdit::FlushJournal() {
+  // The newest item this edit added closes it; an edit that changed lines while undo
+  // was locked stays unrecorded. Items added by an edit that changed nothing get an image that
+  // changes nothing, so that undoing them cannot change the text either.
+  TKlvEditUndoItem* Target = nullptr;
+  int32_t Oldest = FUndoList->ItemCount();
+  for (int32_t I = FUndoList->ItemCount() - 1; I >= 0; --I) {
+    TKlvEditUndoItem* It = FUndoList->Item(I);
+    if (It->FSerial <= FJournalSerial) break;
+    Oldest = I;
+    if (!Target && It->FChangeReason != urGroupBreak && !It->FImage && !It->FCovered) Target = It;
+  }
+  std::unique_ptr<TKlvUndoLineImage> Image =
+      FJournal.Empty() ? (Target ? std::make_unique<TKlvUndoLineImage>() : nullptr) : FJournal.Take();
+  // Lines written again as they were (a replace-all whose replacement equals what it
+  // found) are no change to record.
+  auto ChangesNothing = [this](const TKlvUndoLineImage& I) {
+    if (int32_t(I.Old.size()) != I.NewCount || I.First + I.NewCount > FLines->GetCount()) return false;
+    for (int32_t K = 0; K < I.NewCount; ++K)
+      if (FLines->GetLineView(I.First + K) != I.Old[size_t(K)]) return false;
+    return true;
+  };
+  if (!Target && Image && !FUndoList->IsLocked() && !ChangesNothing(*Image)) {
+    // The edit changed lines without recording an item (a trimmed line under a column
+    // insertion of empty pieces): an item of its own carries the change, or undoing
+    // the edits before it would start from text they never left.
+    FUndoList->AddChange(urInsert, FCaret, FCaret, "", smNormal);
+    TKlvEditUndoItem* Added = FUndoList->PeekItem();
+    if (Added && Added->FSerial > FJournalSerial) {
+      Target = Added;
+      Oldest = FUndoList->ItemCount() - 1;
+    }
+  }
+  if (!FJournalStarted) StartJournal();
+  FJournalStarted = false;
+  FJournalSerial = FUndoList->GetLastSerial();
+  if (!Target || !Image) return;
+  Image->CaretBefore = FJournalCaret;
+  Image->BlockBeginBefore = FJournalBlockBegin;
+  Image->BlockEndBefore = FJournalBlockEnd;
+  Image->CaretAfter = FCaret;
+  Image->BlockBeginAfter = FBlockBegin;
+  Image->BlockEndAfter = FBlockEnd;
+  // One edit undoes as one step: its items share the closing item's number.
+  for (int32_t I = Oldest; I < FUndoList->ItemCount(); ++I) {
+    TKlvEditUndoItem* It = FUndoList->Item(I);
+    if (It == Target || It->FChangeReason == urGroupBreak || It->FImage || It->FCovered) continue;
+    It->FCovered = true;
+    It->FChangeNumber = Target->FChangeNumber;
+  }
+  Target->FImage = std::move(Image);
+}
+
+std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(const TKlvUndoLineImage& Image) {
+  auto Inverse = std::make_unique<TKlvUndoLineImage>();
+  const int32_t First = Image.First, NewCount = Image.NewCount, OldCount = int32_t(Image.Old.size());
+  Inverse->First = First;
+  Inverse->NewCount = OldCount;
+  Inverse->Old.reserve(size_t(NewCount));
+  for (int32_t L = First; L < First + NewCount; ++L) Inverse->Old.emplace_back(FLines->GetLineView(L));
+  Inverse->CaretBefore = Image.CaretAfter;
+  Inverse->BlockBeginBefore = Image.BlockBeginAfter;
+  Inverse->BlockEndBefore = Image.BlockEndAfter;
+  Inverse->CaretAfter = Image.CaretBefore;
+  Inverse->BlockBeginAfter = Image.BlockBeginBefore;
+  Inverse->BlockEndAfter = Image.BlockEndBefore;
+  TScoped<bool> Off(FJournalOff, true);
+  FLines->BeginUpdate();
+  TScopeExit EndUpdate([this] { FLines->EndUpdate(); });
+  const int32_t Common = std::min(NewCount, OldCount);
+  for (int32_t K = 0; K < Common; ++K)
+    if (FLines->GetLineView(First + K) != Image.Old[size_t(K)]) FLines->Put(First + K, Image.Old[size_t(K)]);
+  if (OldCount > NewCount) {
+    FLines->InsertLines(First + Common, OldCount - Common);
+    for (int32_t K = Common; K < OldCount; ++K) FLines->Put(First + K, Image.Old[size_t(K)]);
+    DoLinesInserted(First + Common + 1, OldCount - Common);
+  } else if (NewCount > OldCount) {
+    FLines->DeleteLines(First + Common, NewCount - Common);
+    DoLinesDeleted(First + Common + 1, NewCount - Common);
+  }
+  return Inverse;
+}
+
+bool TCustomKlvEdit::StepImageItem(TKlvEditUndoItem& Item, TKlvEditUndoList& Target) {
+  if (!Item.FImage && !Item.FCovered) return false;
+  std::unique_ptr<TKlvUndoLineImage> Inverse;
+  if (Item.FImage) {
+    Inverse = ApplyLineImage(*Item.FImage);
+    FImageCaret = {Item.FImage->CaretBefore, Item.FImage->BlockBeginBefore, Item.FImage->BlockEndBefore};
+    FImageCaretDue = true;
+  }
+  const uint64_t Before = Target.GetLastSerial();
+  Target.AddChange(Item.FChangeReason, Item.FChangeStartPos, Item.FChangeEndPos, Item.FChangeStr, Item.FChangeSelMode);
+  TKlvEditUndoItem* Added = Target.PeekItem();
+  if (Added && Added->FSerial > Before) {
+    Added->FImage = std::move(Inverse);
+    Added->FCovered = Item.FCovered;
+  }
+  return true;
+}
+
+void TCustomKlvEdit::RestoreImageCaret() {
+  if (!FImageCaretDue) return;
+  FImageCaretDue = false;
+  TScoped<TKlvEditorOptions> PastEol(FOptions, FOptions + eoScrollPastEol);
+  SetCaretXYEx(false, FImageCaret[0]);
+  FBlockBegin = FImageCaret[1];
+  FBlockEnd = FImageCaret[2];
+  ClampBlockPoint(FBlockBegin);
+  ClampBlockPoint(FBlockEnd);
+  InvalidateLines(1, INT32_MAX);
+  EnsureCursorPosVisible();
+  StatusChanged({scSelection});
 }
 
 void TCustomKlvEdit::SetActiveLineColor(TColor Value) {
@@ -720,7 +894,11 @@ void TCustomKlvEdit::Undo() {
   if (GetReadOnly()) return;
   TPaintBatch Batch(this);
   TScanBatch Scan(this);
+  if (FUndoList->GetBlockCount() == 0) FlushJournal();
+  FImageCaretDue = false;
   klv::editor::UndoStep(*FUndoList, *FRedoList, FOptions.Contains(eoGroupUndo), [this] { UndoItem(); });
+  FJournalSerial = FUndoList->GetLastSerial();
+  RestoreImageCaret();
   UpdateModifiedStatus();
 }
 
@@ -728,6 +906,8 @@ void TCustomKlvEdit::Redo() {
   if (GetReadOnly()) return;
   TPaintBatch Batch(this);
   TScanBatch Scan(this);
+  if (FUndoList->GetBlockCount() == 0) FlushJournal();
+  FImageCaretDue = false;
   {
     FStateFlags.Include(sfInsideRedo);
     struct TClear {
@@ -736,12 +916,16 @@ void TCustomKlvEdit::Redo() {
     } Clear{FStateFlags};
     klv::editor::RedoStep(*FRedoList, *FUndoList, FOptions.Contains(eoGroupUndo), [this] { RedoItem(); });
   }
+  FJournalSerial = FUndoList->GetLastSerial();
+  RestoreImageCaret();
   UpdateModifiedStatus();
 }
 
 void TCustomKlvEdit::UndoItem() {
   std::unique_ptr<TKlvEditUndoItem> Item = FUndoList->PopItem();
   if (!Item) return;
+  TScoped<bool> Off(FJournalOff, true);
+  if (StepImageItem(*Item, *FRedoList)) return;
   TScoped<TKlvSelectionMode> ModeScope(FSelectionMode, Item->FChangeSelMode);
   TPaintBatch Batch(this);
   TKlvEditorOptions Saved = FOptions;
@@ -854,6 +1038,8 @@ void TCustomKlvEdit::UndoItem() {
 void TCustomKlvEdit::RedoItem() {
   std::unique_ptr<TKlvEditUndoItem> Item = FRedoList->PopItem();
   if (!Item) return;
+  TScoped<bool> Off(FJournalOff, true);
+  if (StepImageItem(*Item, *FUndoList)) return;
   TScoped<TKlvSelectionMode> ModeScope(FSelectionMode, Item->FChangeSelMode);
   TPaintBatch Batch(this);
   TKlvEditorOptions Saved = FOptions;

@@ -626,7 +626,9 @@ class TCustomKlvEdit : public TCustomControl {
   int32_t InsertNormal(const std::string& Value);
   int32_t InsertLine(const std::string& Value);
   int32_t InsertColumn(const std::string& Value, bool AddToUndoList);
-  void DeleteSelection();
+  // KeepJoinedLine: a normal-mode insertion follows at the join, so the joined line is
+  // written as it is and trimmed once the insertion has written it.
+  void DeleteSelection(bool KeepJoinedLine);
   std::string ExpandedLine(int32_t Line) const;  // 1-based
   int32_t LineLength(int32_t Line) const;        // 1-based; 0 outside
   // The line (1-based) holds no tab character.
@@ -635,9 +637,46 @@ class TCustomKlvEdit : public TCustomControl {
   void PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, int32_t aLastRow, int32_t FirstCol, int32_t LastCol);
   void ResetLeftAndTop();
   void FinishDrop();
+  // Exact undo records (see KlvEdit.cpp).
+  void StartJournal();
+  void BeginEditScope();
+  void EndEditScope();
+  void UndoBlockBegun(TObject* Sender);
+  void UndoBlockEnded(TObject* Sender);
+  void LinesBeforeChange(TObject* Sender, int32_t Index, int32_t Count, int32_t NewCount);
+  void FlushJournal();
+  // Puts Image's old lines back; returns the image that redoes it.
+  std::unique_ptr<TKlvUndoLineImage> ApplyLineImage(const TKlvUndoLineImage& Image);
+  // Undoes or redoes an item that carries an image or is covered by one, recording its
+  // mirror on Target; false for any other item.
+  bool StepImageItem(TKlvEditUndoItem& Item, TKlvEditUndoList& Target);
+  void RestoreImageCaret();
 
+ protected:
+  // An edit of the control's own: the text changes made inside it are undone and redone
+  // exactly, together with the undo items it records. Scopes nest.
+  class TEditScope {
+   public:
+    explicit TEditScope(TCustomKlvEdit* AEdit) : FEdit(AEdit) { FEdit->BeginEditScope(); }
+    ~TEditScope() { FEdit->EndEditScope(); }
+    TEditScope(const TEditScope&) = delete;
+    TEditScope& operator=(const TEditScope&) = delete;
+
+   private:
+    TCustomKlvEdit* FEdit;
+  };
+
+ private:
   std::unique_ptr<TKlvEditStringList> FLines;
   std::unique_ptr<TKlvEditUndoList> FUndoList;
+  TKlvLineJournal FJournal;
+  int32_t FEditScope = 0;
+  bool FJournalOff = false;      // while undo or redo puts lines back
+  bool FJournalStarted = false;  // the caret and selection before the edit are kept
+  uint64_t FJournalSerial = 0;   // the undo list's newest serial before the edit
+  TBufferCoord FJournalCaret, FJournalBlockBegin, FJournalBlockEnd;
+  std::array<TBufferCoord, 3> FImageCaret{};  // caret, block begin, block end
+  bool FImageCaretDue = false;
   std::unique_ptr<TKlvEditUndoList> FRedoList;
   std::unique_ptr<TFont> FFontDummy;
   std::unique_ptr<TKlvSelectedColor> FSelectedColor;

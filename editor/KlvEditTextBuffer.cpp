@@ -388,6 +388,7 @@ int32_t TKlvEditStringList::GetLineLength(int32_t Index) const {
 
 int32_t TKlvEditStringList::Add(const std::string& S) {
   const int32_t Index = FCount;
+  if (OnBeforeChange) OnBeforeChange(this, Index, 0, 1);
   WithUpdate(*this, [&] {
     InsertItem(Index, S, nullptr);
     OnInserted(this, Index, 1);
@@ -399,6 +400,7 @@ void TKlvEditStringList::AddStrings(TStrings* Strings) {
   if (Strings == nullptr) return;
   const int32_t N = Strings->GetCount();
   if (N <= 0) return;
+  if (OnBeforeChange) OnBeforeChange(this, FCount, 0, N);
   WithUpdate(*this, [&] {
     FIndexOfLongestLine = -1;
     const int32_t First = FCount;
@@ -420,6 +422,7 @@ void TKlvEditStringList::Insert(int32_t Index, const std::string& S) { InsertObj
 
 void TKlvEditStringList::InsertObject(int32_t Index, const std::string& S, TObject* AObject) {
   if (Index < 0 || Index > FCount) throw EKlvEditStringList(SStringListIndexError, {Index});
+  if (OnBeforeChange) OnBeforeChange(this, Index, 0, 1);
   WithUpdate(*this, [&] {
     InsertItem(Index, S, AObject);
     OnInserted(this, Index, 1);
@@ -430,6 +433,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
   if (Index < 0 || Index > FCount) throw EKlvEditStringList(SStringListIndexError, {Index});
   if (NumLines <= 0) return;
   if (int64_t{FCount} + NumLines > kMaxInt) throw EKlvEditStringList("Too many lines (at most 2147483647)");
+  if (OnBeforeChange) OnBeforeChange(this, Index, 0, NumLines);
   WithUpdate(*this, [&] {
     SetCapacity(FCount + NumLines);
     if (Index < FCount) OpenSlots(Index, NumLines);
@@ -442,6 +446,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
 
 void TKlvEditStringList::Delete(int32_t Index) {
   CheckIndex(Index);
+  if (OnBeforeChange) OnBeforeChange(this, Index, 1, 0);
   WithUpdate(*this, [&] {
     ReleaseText(FList[Index]);
     CloseSlots(Index, 1);
@@ -460,6 +465,7 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
     throw EKlvEditStringList(SStringListIndexError,
                              {static_cast<int32_t>(std::min<int64_t>(int64_t{Index} + NumLines, kMaxInt))});
   const int32_t After = FCount - (Index + NumLines);
+  if (OnBeforeChange) OnBeforeChange(this, Index, NumLines, 0);
   auto Remove = [&] {
     ReleaseRecords(Index, NumLines);
     CloseSlots(Index, NumLines);
@@ -478,6 +484,10 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
 void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
   CheckIndex(Index1);
   CheckIndex(Index2);
+  if (Index1 != Index2 && OnBeforeChange) {
+    const int32_t Span = std::abs(Index1 - Index2) + 1;
+    OnBeforeChange(this, std::min(Index1, Index2), Span, Span);
+  }
   WithUpdate(*this, [&] {
     std::swap(FList[Index1], FList[Index2]);
     std::swap(FFlags[Index1], FFlags[Index2]);
@@ -499,6 +509,7 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
     return;
   }
   CheckIndex(Index);
+  if (OnBeforeChange) OnBeforeChange(this, Index, 1, 1);
   WithUpdate(*this, [&] {
     TKlvEditStringRec& R = FList[Index];
     TKlvLineFlags& F = FFlags[Index];
@@ -542,6 +553,7 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
   if (New > static_cast<size_t>(kMaxInt))
     throw EKlvEditStringList("Line too long: " + std::to_string(New) + " bytes (at most " + std::to_string(kMaxInt) +
                              ")");
+  if (OnBeforeChange) OnBeforeChange(this, Index, 1, 1);
   WithUpdate(*this, [&] {
     const bool Known = F.Contains(lfHasNoTabs) && !F.Contains(lfLengthUnknown) &&
                        Ins.find('\t') == std::string_view::npos;
@@ -625,6 +637,7 @@ TKlvLineFlags TKlvEditStringList::GetLineFlags(int32_t Index) const {
 
 void TKlvEditStringList::Clear() {
   if (FCount > 0) {
+    if (OnBeforeChange) OnBeforeChange(this, 0, FCount, 0);
     WithUpdate(*this, [&] {
       ReleaseRecords(0, FCount);
       FCount = 0;
@@ -750,6 +763,7 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
 // --- Loading and saving --------------------------------------------------------
 
 void TKlvEditStringList::AppendLoadedLine(const char* Text, int32_t Length) {
+  if (OnBeforeChange) OnBeforeChange(this, FCount, 0, 1);
   if (FCount == FCapacity) Grow();  // only when handlers added many lines meanwhile
   InitSlot(FCount, TKlvEditStringRec{Length > 0 ? Text : nullptr, Length, -1}, FreshFlags(), -1, nullptr);
   if (Length > 0) ++FLinesInLoadBlock;
@@ -795,7 +809,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
       FLoadBlockSize = N;
     };
 
-    if (!OnInserted) {
+    if (!OnInserted && !OnBeforeChange) {
       // Nobody watches the lines arrive: each piece is split as soon as it is read,
       // while it is still in the cache, into a record array that grows as it fills (a
       // large block grows by remapping, not by copying). Nothing changes until all is in.

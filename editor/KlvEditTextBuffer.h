@@ -168,6 +168,10 @@ class TKlvEditStringList : public TStrings {
   TKlvStringListChangeEvent OnDeleted;
   TKlvStringListChangeEvent OnInserted;
   TKlvStringListChangeEvent OnPut;
+  // Called before lines change: the Count lines from Index (their text still readable)
+  // are about to be replaced by NewCount lines. An insertion has Count 0, a deletion
+  // NewCount 0. The edit control keeps the lines a change replaced, for exact undo.
+  TDelegate<void(TObject* Sender, int32_t Index, int32_t Count, int32_t NewCount)> OnBeforeChange;
 
  private:
   class TUpdate;  // BeginUpdate/EndUpdate for the scope

@@ -1,6 +1,7 @@
 #include "editor/KlvEditUndo.h"
 
 #include "classlib/Exceptions.h"
+#include "editor/KlvEditTextBuffer.h"
 
 KLV_CLASS_IMPL(TKlvEditUndoItem)
 KLV_CLASS_IMPL(TKlvEditUndoList)
@@ -13,6 +14,8 @@ void TKlvEditUndoItem::Assign(TPersistent* Source) {
     FChangeEndPos = Src->FChangeEndPos;
     FChangeStr = Src->FChangeStr;
     FChangeNumber = Src->FChangeNumber;
+    FImage = Src->FImage ? std::make_unique<TKlvUndoLineImage>(*Src->FImage) : nullptr;
+    FCovered = Src->FCovered;
     return;
   }
   TPersistent::Assign(Source);
@@ -73,6 +76,7 @@ void TKlvEditUndoList::AddChange(TKlvUndoReason AReason, const TBufferCoord& ASt
 void TKlvEditUndoList::BeginBlock() {
   ++FBlockCount;
   FBlockChangeNumber = FNextChangeNumber;
+  if (FBlockCount == 1 && OnBlockBegun) OnBlockBegun(this);
 }
 
 void TKlvEditUndoList::EndBlock() {
@@ -84,6 +88,7 @@ void TKlvEditUndoList::EndBlock() {
   IncNextChangeNumber();
   const TKlvEditUndoItem* Newest = PeekItem();
   if (Newest != nullptr && Newest->FChangeNumber == Closed && OnAddedUndo) OnAddedUndo(this);
+  if (OnBlockEnded) OnBlockEnded(this);
 }
 
 void TKlvEditUndoList::Clear() {
@@ -103,6 +108,7 @@ std::unique_ptr<TKlvEditUndoItem> TKlvEditUndoList::PopItem() {
 void TKlvEditUndoList::PushItem(std::unique_ptr<TKlvEditUndoItem> Item) {
   if (!Item) return;
   const bool IsGroupBreak = Item->FChangeReason == urGroupBreak;
+  Item->FSerial = ++FLastSerial;
   FItems.push_back(std::move(Item));
   TrimToMaxEntries();
   if (!IsGroupBreak && OnAddedUndo) OnAddedUndo(this);
@@ -204,6 +210,7 @@ int32_t Walk(TKlvEditUndoList& Source, TKlvEditUndoList& Target, bool GroupUndo,
   int32_t Count = 0;
   for (;;) {
     const TKlvUndoReason Reason = Source.PeekItem()->GetChangeReason();
+    const uint32_t Number = Source.PeekItem()->GetChangeNumber();
     ApplyOne(Source, StepOne);
     ++Count;
     const TKlvEditUndoItem* Next = Source.PeekItem();
@@ -212,7 +219,9 @@ int32_t Walk(TKlvEditUndoList& Source, TKlvEditUndoList& Target, bool GroupUndo,
       if (Next->GetChangeReason() == Partner) break;
       continue;
     }
-    if (Next->GetChangeNumber() == FirstNumber) continue;
+    // A step never stops inside one change: the items that share the number of the
+    // item just undone go with it, also when group undo brought the walk there.
+    if (Next->GetChangeNumber() == FirstNumber || Next->GetChangeNumber() == Number) continue;
     if (GroupUndo && Next->GetChangeReason() == Reason && Reason != urIndent && Reason != urUnindent) continue;
     break;
   }
@@ -242,3 +251,43 @@ int32_t RedoStep(TKlvEditUndoList& RedoList, TKlvEditUndoList& UndoList, bool Gr
 }
 
 }  // namespace klv::editor
+
+// ---- The line journal ---------------------------------------------------------------------
+
+void TKlvLineJournal::BeforeChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Count, int32_t NewCount) {
+  TKlvUndoLineImage& I = FImage;
+  if (!FActive) {
+    FActive = true;
+    I.First = Index;
+    I.NewCount = 0;
+    I.Old.clear();
+  }
+  // Outside the window the lines are still those before the change: widen the window
+  // over [Index, Index + Count) with them.
+  if (Index < I.First) {
+    std::vector<std::string> Front;
+    Front.reserve(static_cast<size_t>(I.First - Index));
+    for (int32_t L = Index; L < I.First; ++L) Front.emplace_back(Lines.GetLineView(L));
+    I.Old.insert(I.Old.begin(), std::make_move_iterator(Front.begin()), std::make_move_iterator(Front.end()));
+    I.NewCount += I.First - Index;
+    I.First = Index;
+  }
+  const int32_t End = Index + Count;
+  for (int32_t L = I.First + I.NewCount; L < End; ++L) {
+    I.Old.emplace_back(Lines.GetLineView(L));
+    ++I.NewCount;
+  }
+  I.NewCount += NewCount - Count;
+}
+
+std::unique_ptr<TKlvUndoLineImage> TKlvLineJournal::Take() {
+  if (!FActive) return nullptr;
+  auto R = std::make_unique<TKlvUndoLineImage>(std::move(FImage));
+  Reset();
+  return R;
+}
+
+void TKlvLineJournal::Reset() {
+  FActive = false;
+  FImage = TKlvUndoLineImage();
+}

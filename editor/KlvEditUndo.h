@@ -46,6 +46,37 @@ enum TKlvUndoReason : uint8_t {
   urReplaceLines = 26,
 };
 
+class TKlvEditStringList;
+
+// What one recorded change did to the lines, exactly: in the text after the change the
+// NewCount lines from First (0-based) stand where the lines Old stood before it. Putting
+// Old back undoes the change byte for byte, whatever trimming, padding or selection mode
+// the change went through; the caret and selection before and after go with it.
+struct TKlvUndoLineImage {
+  int32_t First = 0;
+  int32_t NewCount = 0;
+  std::vector<std::string> Old;
+  TBufferCoord CaretBefore, BlockBeginBefore, BlockEndBefore;
+  TBufferCoord CaretAfter, BlockBeginAfter, BlockEndAfter;
+};
+
+// Gathers the lines a change replaces, from the buffer's before-change reports, into one
+// line image: a window of lines that only grows, so however many reports one change
+// makes, the window's old lines are the text before it.
+class TKlvLineJournal {
+ public:
+  // Lines [Index, Index + Count) of Lines are about to be replaced by NewCount lines.
+  void BeforeChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Count, int32_t NewCount);
+  bool Empty() const { return !FActive; }
+  // The image gathered so far (the caller fills in caret and selection); empties the journal.
+  std::unique_ptr<TKlvUndoLineImage> Take();
+  void Reset();
+
+ private:
+  bool FActive = false;
+  TKlvUndoLineImage FImage;
+};
+
 class TKlvEditUndoItem : public TPersistent {
   KLV_CLASS(TKlvEditUndoItem, TPersistent)
  public:
@@ -59,6 +90,12 @@ class TKlvEditUndoItem : public TPersistent {
   TBufferCoord FChangeEndPos;
   std::string FChangeStr;
   uint32_t FChangeNumber = 0;
+  // The exact effect of the change this item closes (the newest item of one edit), or
+  // nullptr. The other items of that edit are marked covered: its image undoes them.
+  std::unique_ptr<TKlvUndoLineImage> FImage;
+  bool FCovered = false;
+  // Order of addition to its list (1 = first ever added).
+  uint64_t FSerial = 0;
 
   TKlvUndoReason GetChangeReason() const { return FChangeReason; }
   TKlvSelectionMode GetChangeSelMode() const { return FChangeSelMode; }
@@ -123,8 +160,14 @@ class TKlvEditUndoList : public TPersistent {
     return Index < 0 || Index >= ItemCount() ? nullptr : FItems[static_cast<size_t>(Index)].get();
   }
 
+  // Serial of the newest item ever added (0 before the first).
+  uint64_t GetLastSerial() const { return FLastSerial; }
+
   // Called after an item was added (group breaks excepted) or a block closed.
   TNotifyEvent OnAddedUndo;
+  // Called when the outermost block opens and when it closes.
+  TNotifyEvent OnBlockBegun;
+  TNotifyEvent OnBlockEnded;
 
  private:
   void IncNextChangeNumber();
@@ -142,6 +185,7 @@ class TKlvEditUndoList : public TPersistent {
   // can never be mistaken for a real change number.
   uint32_t FSavedChangeNumber = 0;
   bool FHasSavePoint = true;
+  uint64_t FLastSerial = 0;
 };
 
 namespace klv::editor {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classlib/Exceptions.h"
+#include "editor/KlvEditTextBuffer.h"
 
 namespace {
 
@@ -386,6 +387,78 @@ TEST_F(ReplayTest, AStepThatTakesNothingFailsAndRestoresTheOtherList) {
   EXPECT_EQ(RedoL.GetBlockChangeNumber(), 0u);
   EXPECT_EQ(UndoL.ItemCount(), 1);
   EXPECT_EQ(klv::editor::UndoStep(RedoL, UndoL, true, [] {}), 0);  // empty list: nothing
+}
+
+}  // namespace
+
+namespace {
+
+// Group undo that reaches an item of a block finishes that block: a typed run of inserts
+// ending in a replacement (delete + insert in one block) undoes the deletion too.
+TEST_F(ReplayTest, GroupUndoNeverStopsInsideABlock) {
+  Doc = "abc";
+  UndoL.BeginBlock();
+  UndoL.AddChange(urDelete, BufferCoord(1, 1), BufferCoord(4, 1), "abc", smNormal);
+  Doc = "";
+  Type("Q");
+  UndoL.EndBlock();
+  Type("  ");
+  EXPECT_EQ(Undo(), 4);
+  EXPECT_EQ(Doc, "abc");
+  EXPECT_EQ(Redo(), 4);
+  EXPECT_EQ(Doc, "Q  ");
+}
+
+// The line journal turns any run of buffer changes into one image whose old lines are
+// the text before the run.
+TEST(KlvLineJournal, GathersTheLinesARunOfChangesReplaced) {
+  struct Case {
+    const char* Name;
+    void (*Change)(TKlvEditStringList&);
+  } Cases[] = {
+      {"put", [](TKlvEditStringList& L) { L.Put(1, "X"); }},
+      {"puts far apart",
+       [](TKlvEditStringList& L) {
+         L.Put(3, "X");
+         L.Put(0, "Y");
+       }},
+      {"insert before and delete after",
+       [](TKlvEditStringList& L) {
+         L.Insert(1, "new");
+         L.Delete(4);
+       }},
+      {"lines inserted at the end", [](TKlvEditStringList& L) { L.InsertLines(L.GetCount(), 2); }},
+      {"delete to nothing",
+       [](TKlvEditStringList& L) {
+         L.DeleteLines(1, 3);
+         L.Delete(0);
+       }},
+      {"exchange", [](TKlvEditStringList& L) { L.Exchange(3, 1); }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList L;
+    L.SetText("a\r\nb\r\nc\r\nd");
+    struct TSink {
+      TKlvEditStringList* Lines;
+      TKlvLineJournal J;
+      void Before(TObject*, int32_t Index, int32_t Count, int32_t NewCount) {
+        J.BeforeChange(*Lines, Index, Count, NewCount);
+      }
+    } Sink{&L, {}};
+    TKlvLineJournal& J = Sink.J;
+    L.OnBeforeChange = TDelegate<void(TObject*, int32_t, int32_t, int32_t)>(&Sink, &TSink::Before);
+    C.Change(L);
+    const std::unique_ptr<TKlvUndoLineImage> Image = J.Take();
+    ASSERT_NE(Image, nullptr);
+    EXPECT_TRUE(J.Empty());
+    // Putting the old lines in place of the new ones gives the text before.
+    std::vector<std::string> Lines;
+    for (int32_t I = 0; I < L.GetCount(); ++I) Lines.push_back(L.Get(I));
+    Lines.erase(Lines.begin() + Image->First, Lines.begin() + Image->First + Image->NewCount);
+    Lines.insert(Lines.begin() + Image->First, Image->Old.begin(), Image->Old.end());
+    EXPECT_EQ(Lines, (std::vector<std::string>{"a", "b", "c", "d"}));
+  }
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ void TCustomKlvEdit::KeyPress(char& Key) {
 // ---- Pipeline -----------------------------------------------------------------------------
 
 void TCustomKlvEdit::ProcessCommand(TKlvEditorCommand Command, char AChar, void* Data) {
+  TEditScope Edit(this);
   FireProcessCommand(Command, AChar, Data);
   if (Command != ecNone) NotifyCommandHooks(false, Command, AChar, Data);
   if (Command != ecNone && Command < ecUserFirst) RunCommand(Command, AChar, Data);
@@ -544,7 +545,8 @@ void TCustomKlvEdit::DoImeStr(const std::string& S) {
   if (SelAvail()) {
     TUndoBlock Block(FUndoList.get());
     FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
-    const TBufferCoord Start = GetBlockBegin();
+    TBufferCoord Start = GetBlockBegin();
+    if (FSelectionMode == smLine) Start.Char = 1;
     OrderBlock();
     SetSelTextPrimitive(FSelectionMode, S);
     FUndoList->AddChange(urInsert, Start, FBlockEnd, "", smNormal);
@@ -812,15 +814,11 @@ void TCustomKlvEdit::DoDeleteChar() {
   bool Padded = false;
   if (FCaret.Char > Len) {
     if (FCaret.Line >= FLines->GetCount()) return;
-    // Beyond the end the next line joins at the caret, padded with blanks; with trailing
-    // blanks trimmed the blanks could never be restored by redo, so it joins at the end.
+    // Beyond the end the next line joins at the caret, padded with blanks (undo and redo
+    // put the lines back exactly, so the padding needs no care of its own).
     if (Len < FCaret.Char - 1) {
-      if (FOptions.Contains(eoTrimTrailingSpaces)) {
-        From = BufferCoord(Len + 1, FCaret.Line);
-      } else {
-        Line.append(size_t(FCaret.Char - 1 - Len), ' ');
-        Padded = true;
-      }
+      Line.append(size_t(FCaret.Char - 1 - Len), ' ');
+      Padded = true;
     }
     FLines->BeginUpdate();
     {

@@ -254,6 +254,7 @@ void TCustomKlvEdit::CopyToClipboard() {
 
 void TCustomKlvEdit::CutToClipboard() {
   if (GetReadOnly() || !SelAvail()) return;
+  TEditScope Edit(this);
   const std::string Text = GetSelText();
   DoCopyToClipboard(Text);
   const TBufferCoord B = FBlockBegin, E = FBlockEnd;
@@ -375,6 +376,7 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
                                       TKlvSearchOptions AOptions) {
   if (!FSearchEngine) throw EKlvEditError("No search engine has been assigned");
   if (ASearch.empty()) return 0;
+  TEditScope Edit(this);  // undoing a replacement brings the caret back from the match
   if (!SelAvail()) AOptions.Exclude(ssoSelectedOnly);
   // A replace-all that asks nothing shows nothing until it is done: the lines it changed
   // are scanned once at its end.

@@ -183,7 +183,9 @@ void TCustomKlvEdit::SetSelectedTextEx(const std::string& Value) {
     TKlvEditUndoList* L;
     ~TEnd() { L->EndBlock(); }
   } End{FUndoList.get()};
-  const TBufferCoord Start = GetBlockBegin();
+  TBufferCoord Start = GetBlockBegin();
+  // A line-mode replacement starts at column 1 of the first line, wherever the anchor was.
+  if (FSelectionMode == smLine && SelAvail()) Start.Char = 1;
   if (SelAvail()) FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
   OrderBlock();
   SetSelTextPrimitive(FSelectionMode, Value);
@@ -197,6 +199,7 @@ void TCustomKlvEdit::ClearSelection() {
 }
 
 void TCustomKlvEdit::InsertBlock(const TBufferCoord& BB, const TBufferCoord& BE, const std::string& ChangeStr) {
+  TEditScope Edit(this);
   SetCaretAndSelection(BB, BB, BE);
   SetSelectionMode(smColumn);
   SetSelTextPrimitiveEx(smColumn, ChangeStr, true);
@@ -212,7 +215,7 @@ void TCustomKlvEdit::ProperSetLine(int32_t ALine, const std::string& ALineText) 
     FLines->Put(ALine, ALineText);
 }
 
-void TCustomKlvEdit::DeleteSelection() {
+void TCustomKlvEdit::DeleteSelection(bool KeepJoinedLine) {
   const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();
   switch (FSelectionMode) {
     case smNormal: {
@@ -222,9 +225,13 @@ void TCustomKlvEdit::DeleteSelection() {
       const std::string Last = FLines->Get(E.Line - 1);
       std::string Joined = First.substr(0, size_t(B.Char - 1));
       if (E.Char - 1 < int32_t(Last.size())) Joined += Last.substr(size_t(E.Char - 1));
-      if (FOptions.Contains(eoScrollPastEol) && FOptions.Contains(eoTrimTrailingSpaces)) Joined = TrimTrailing(Joined);
       if (E.Line > B.Line) FLines->DeleteLines(B.Line, E.Line - B.Line);
-      ProperSetLine(B.Line - 1, Joined);
+      // Trimmed now, a tab before the join would be lost to the text that replaces the
+      // selection ("int<tab>x", x replaced by X, must stay "int<tab>X").
+      if (KeepJoinedLine)
+        FLines->Put(B.Line - 1, Joined);
+      else
+        ProperSetLine(B.Line - 1, Joined);
       DoLinesDeleted(B.Line, E.Line - B.Line);
       break;
     }
@@ -353,6 +360,7 @@ int32_t TCustomKlvEdit::InsertColumn(const std::string& Value, bool AddToUndoLis
 }
 
 void TCustomKlvEdit::SetSelTextPrimitiveEx(TKlvSelectionMode PasteMode, const std::string& Value, bool AddToUndoList) {
+  TEditScope Edit(this);
   TPaintBatch Batch(this);
   TScanBatch Scan(this);
   FLines->BeginUpdate();
@@ -360,7 +368,7 @@ void TCustomKlvEdit::SetSelTextPrimitiveEx(TKlvSelectionMode PasteMode, const st
     TKlvEditStringList* L;
     ~TEnd() { L->EndUpdate(); }
   } End{FLines.get()};
-  if (SelAvail()) DeleteSelection();
+  if (SelAvail()) DeleteSelection(!Value.empty() && PasteMode == smNormal);
   if (!Value.empty()) {
     const TBufferCoord Start = FCaret;
     int32_t Count = 0;

@@ -1319,11 +1319,13 @@ TEST_F(KlvEditTest, GotoLineAndCenterCentresALineOutOfView) {
 }  // namespace
 namespace {
 TEST_F(KlvEditTest, DeleteBeyondTheLineEndJoinsAndRedoesTheSame) {
+  // The join is padded with blanks up to the caret, also while trailing blanks are
+  // trimmed: the blanks are not trailing once the next line follows them.
   struct Case {
     const char* Name;
     bool Trim;
     const char* Joined;
-  } Cases[] = {{"trimming", true, "ab\r\nlast"}, {"keeping blanks", false, "ab\r\n   last"}};
+  } Cases[] = {{"trimming", true, "ab\r\n   last"}, {"keeping blanks", false, "ab\r\n   last"}};
   for (const Case& C : Cases) {
     SetText("ab\r\n\r\nlast");
     TKlvEditorOptions O = KlvDefaultOptions();

@@ -1,0 +1,271 @@
+// Undo and redo of the edit control are exact: undoing every step gives back the bytes
+// of the text (and the number of lines) and the caret from before the first edit,
+// redoing every step gives back the edited text; in the three selection modes, with
+// trimmed trailing blanks, tabs, both clipboard forms and compound commands.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "classlib/ControlsTestUtil.h"
+#include "editor/KlvEdit.h"
+#include "platform/win32.h"
+
+using namespace klv::classlib::testutil;
+
+namespace {
+
+class KlvEditUndoExactTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    Form = PlainForm(600, 400);
+    Edit = new TKlvEdit(Form.get());
+    Edit->SetParent(Form.get());
+    Edit->SetBounds(0, 0, 500, 300);
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    Form.reset();
+    ControlTest::TearDown();
+  }
+
+  TOwned<TForm> Form;
+  TKlvEdit* Edit = nullptr;
+};
+
+// The clipboard forms: the private block (mode byte first) or plain text alone.
+constexpr int kPlain = -1;
+void PutClipboard(int Mode, const std::string& Text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  auto Put = [](UINT Format, const std::string& Data) {
+    HGLOBAL Mem = GlobalAlloc(GMEM_MOVEABLE, Data.size() + 1);
+    std::memcpy(GlobalLock(Mem), Data.c_str(), Data.size() + 1);
+    GlobalUnlock(Mem);
+    SetClipboardData(Format, Mem);
+  };
+  Put(CF_TEXT, Text);
+  if (Mode != kPlain) Put(KlvEditClipboardFormat(), std::string(1, char(Mode)) + Text);
+  CloseClipboard();
+}
+
+struct TState {
+  int32_t Count;
+  std::string Text;
+  friend bool operator==(const TState&, const TState&) = default;
+};
+TState StateOf(TKlvEdit* E) { return {E->GetLines()->GetCount(), E->GetLines()->GetTextStr()}; }
+std::ostream& operator<<(std::ostream& O, const TState& S) { return O << S.Count << " lines [" << S.Text << "]"; }
+
+struct TCase {
+  const char* Name;
+  const char* Text;                      // nullptr: a buffer without lines
+  bool Trim;                             // eoTrimTrailingSpaces
+  std::function<void(TKlvEdit*)> Setup;  // caret, selection, clipboard
+  std::function<void(TKlvEdit*)> Edit;   // the edit under test
+  const char* After;                     // the text it must give, or nullptr
+};
+
+void Cmd(TKlvEdit* E, TKlvEditorCommand C, char Ch = '\0') { E->CommandProcessor(C, Ch, nullptr); }
+void Type(TKlvEdit* E, const std::string& S) {
+  for (char C : S) Cmd(E, ecChar, C);
+}
+void Select(TKlvEdit* E, TBufferCoord Anchor, TBufferCoord Caret, TKlvSelectionMode M) {
+  E->SetSelectionMode(M);
+  E->SetCaretXY(Caret);
+  E->SetBlockBegin(Anchor);
+  E->SetBlockEnd(Caret);
+}
+std::function<void(TKlvEdit*)> At(int32_t Char, int32_t Line) {
+  return [=](TKlvEdit* E) { E->SetCaretXY(BufferCoord(Char, Line)); };
+}
+
+TEST_F(KlvEditUndoExactTest, UndoingEveryStepGivesBackTheTextAndCaretAndRedoTheEdit) {
+  const TCase Cases[] = {
+      {"line-mode selection upper-cased", "ab\r\ncd\r\nef", true,
+       [](TKlvEdit* E) { Select(E, BufferCoord(3, 2), BufferCoord(2, 2), smLine); },
+       [](TKlvEdit* E) { Cmd(E, ecUpperCaseBlock); }, nullptr},
+      {"line-mode selection typed over", "ab\r\ncd\r\nef", true,
+       [](TKlvEdit* E) { Select(E, BufferCoord(2, 2), BufferCoord(1, 3), smLine); }, [](TKlvEdit* E) { Type(E, "Z"); },
+       nullptr},
+      {"line-mode selection replaced", "ab\r\ncd\r\nef", true,
+       [](TKlvEdit* E) { Select(E, BufferCoord(3, 2), BufferCoord(3, 3), smLine); },
+       [](TKlvEdit* E) { E->SetSelText("Q"); }, "ab\r\nQ"},
+      {"plain text pasted in line mode", "one\r\ntwo\r\nthree", true,
+       [](TKlvEdit* E) {
+         PutClipboard(kPlain, "X\r\nY");
+         E->SetSelectionMode(smLine);
+         E->SetCaretXY(BufferCoord(2, 2));
+       },
+       [](TKlvEdit* E) { E->PasteFromClipboard(); }, nullptr},
+      {"a tab before a replaced selection end stays", "int\tx", true,
+       [](TKlvEdit* E) { Select(E, BufferCoord(5, 1), BufferCoord(6, 1), smNormal); },
+       [](TKlvEdit* E) { Cmd(E, ecUpperCaseBlock); }, "int\tX"},
+      {"column block unindent over short lines", "\tA\r\nB\r\n  \tC", true,
+       [](TKlvEdit* E) { Select(E, BufferCoord(1, 1), BufferCoord(2, 3), smColumn); },
+       [](TKlvEdit* E) { Cmd(E, ecBlockUnindent); }, nullptr},
+      {"column block pasted into a buffer without lines", nullptr, true,
+       [](TKlvEdit*) { PutClipboard(smColumn, "A\r\nB"); }, [](TKlvEdit* E) { E->PasteFromClipboard(); }, nullptr},
+      {"column block pasted into an empty line", "", true, [](TKlvEdit*) { PutClipboard(smColumn, "A"); },
+       [](TKlvEdit* E) { E->PasteFromClipboard(); }, nullptr},
+      {"blanks typed, then a line inserted", "ab cd", true, At(3, 1),
+       [](TKlvEdit* E) {
+         Type(E, "  ");
+         Cmd(E, ecInsertLine);
+       },
+       nullptr},
+      {"column paste that appends lines", "a\r\nb", true,
+       [](TKlvEdit* E) {
+         PutClipboard(smColumn, "1\r\n2\r\n3");
+         E->SetCaretXY(BufferCoord(4, 2));
+       },
+       [](TKlvEdit* E) { E->PasteFromClipboard(); }, "a\r\nb  1\r\n   2\r\n   3"},
+      {"column block pasted in line mode", "abc\r\ndef\r\nghi", true,
+       [](TKlvEdit* E) {
+         PutClipboard(smColumn, "X\r\nY");
+         Select(E, BufferCoord(2, 1), BufferCoord(1, 2), smLine);
+       },
+       [](TKlvEdit* E) { E->PasteFromClipboard(); }, nullptr},
+      {"normal block over a column selection anchored right", "abcdef\r\nghijkl", true,
+       [](TKlvEdit* E) {
+         PutClipboard(smNormal, "XY");
+         Select(E, BufferCoord(5, 1), BufferCoord(2, 2), smColumn);
+       },
+       [](TKlvEdit* E) { E->PasteFromClipboard(); }, nullptr},
+      {"line block pasted over a column selection", "abcdef\r\nghijkl\r\nmn", true,
+       [](TKlvEdit* E) {
+         PutClipboard(smLine, "L1\r\nL2\r\n");
+         Select(E, BufferCoord(3, 1), BufferCoord(5, 3), smColumn);
+       },
+       [](TKlvEdit* E) { E->PasteFromClipboard(); }, nullptr},
+      {"delete to the line end after a tab", "ab\tcd", true, At(4, 1), [](TKlvEdit* E) { Cmd(E, ecDeleteEOL); },
+       nullptr},
+      {"typing beyond a line, then backspace", "ab", true, At(6, 1),
+       [](TKlvEdit* E) {
+         Type(E, "x");
+         Cmd(E, ecDeleteLastChar);
+         Cmd(E, ecDeleteLastChar);
+         Type(E, "y");
+       },
+       nullptr},
+      {"delete beyond the line end pads the join", "ab\r\ncd", true, At(5, 1),
+       [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, "ab  cd"},
+      {"delete beyond the line end, blanks kept", "ab\r\ncd", false, At(5, 1),
+       [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, "ab  cd"},
+      {"delete word past the line end", "ab\r\ncd ef", true, At(5, 1), [](TKlvEdit* E) { Cmd(E, ecDeleteWord); },
+       nullptr},
+      {"line break inside leading blanks", "    abc\r\nx", true, At(3, 1),
+       [](TKlvEdit* E) {
+         Cmd(E, ecLineBreak);
+         Cmd(E, ecLineBreak);
+       },
+       nullptr},
+      {"block indent and unindent of a line selection", "a\r\n\tb\r\n  c", true,
+       [](TKlvEdit* E) { Select(E, BufferCoord(1, 1), BufferCoord(2, 3), smLine); },
+       [](TKlvEdit* E) {
+         Cmd(E, ecBlockIndent);
+         Cmd(E, ecBlockUnindent);
+         Cmd(E, ecBlockUnindent);
+       },
+       nullptr},
+      {"column insertion of empty pieces that trims a line", "x\r\n\t\r\ny", true,
+       [](TKlvEdit* E) {
+         E->SetSelectionMode(smColumn);
+         E->SetCaretXY(BufferCoord(1, 2));
+       },
+       [](TKlvEdit* E) {
+         E->SetSelText("\r\n");
+         Type(E, "Z");
+       },
+       nullptr},
+      {"tab typed over a column selection", "abcd\r\nefgh", true,
+       [](TKlvEdit* E) { Select(E, BufferCoord(2, 1), BufferCoord(3, 2), smColumn); },
+       [](TKlvEdit* E) { Cmd(E, ecTab); }, nullptr},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Edit->SetOptions(KlvDefaultOptions());
+    if (!C.Trim) Edit->SetOptions(Edit->GetOptions() - eoTrimTrailingSpaces);
+    Edit->SetSelectionMode(smNormal);
+    Edit->GetLines()->Clear();
+    if (C.Text) Edit->GetLines()->SetText(C.Text);
+    if (C.Text && !*C.Text) Edit->GetLines()->Add("");
+    Edit->ClearUndo();
+    Edit->SetCaretXY(BufferCoord(1, 1));
+    C.Setup(Edit);
+    const TState Before = StateOf(Edit);
+    const TBufferCoord CaretBefore = Edit->GetCaretXY();
+    C.Edit(Edit);
+    const TState After = StateOf(Edit);
+    if (C.After) EXPECT_EQ(After.Text, C.After);
+    int Steps = 0;
+    while (Edit->CanUndo() && Steps < 100) {
+      Edit->Undo();
+      ++Steps;
+    }
+    EXPECT_EQ(StateOf(Edit), Before);
+    EXPECT_EQ(Edit->GetCaretXY(), CaretBefore);
+    for (int I = 0; I < Steps; ++I) Edit->Redo();
+    EXPECT_EQ(StateOf(Edit), After);
+    while (Edit->CanUndo()) Edit->Undo();
+    EXPECT_EQ(StateOf(Edit), Before) << "after a redo";
+  }
+}
+
+// Group undo never stops inside one compound change: replacing everything by a typed
+// character and blanks undoes the blanks and the character with the deletion, never to
+// an empty document that did not exist.
+TEST_F(KlvEditUndoExactTest, GroupUndoFinishesTheCompoundChangeItEnters) {
+  Edit->GetLines()->SetText("abc\r\ndef");
+  Edit->ClearUndo();
+  Cmd(Edit, ecSelectAll);
+  Type(Edit, "Q  ");
+  std::vector<std::string> Seen;
+  while (Edit->CanUndo()) {
+    Edit->Undo();
+    Seen.push_back(Edit->GetLines()->GetTextStr());
+  }
+  EXPECT_EQ(Seen.back(), "abc\r\ndef");
+  for (const std::string& S : Seen) EXPECT_NE(S, "");
+}
+
+// A case change of a line selection changes its whole lines and undoes to them, whatever
+// the anchor's column; its insertion is recorded from column 1.
+TEST_F(KlvEditUndoExactTest, UpperCaseOfALineSelectionUndoesToTheLines) {
+  Edit->GetLines()->SetText("ab\r\ncd\r\nef");
+  Edit->ClearUndo();
+  Select(Edit, BufferCoord(3, 2), BufferCoord(2, 2), smLine);
+  Cmd(Edit, ecUpperCaseBlock);
+  EXPECT_EQ(Edit->GetLines()->GetTextStr(), "ab\r\nCD\r\nef");
+  // The insertion's item starts at column 1 of the line, not at the anchor's column.
+  const TKlvEditUndoList* U = Edit->GetUndoList();
+  int Inserts = 0;
+  for (int32_t I = 0; I < U->ItemCount(); ++I)
+    if (U->Item(I)->GetChangeReason() == urInsert) {
+      ++Inserts;
+      EXPECT_EQ(U->Item(I)->GetChangeStartPos(), BufferCoord(1, 2));
+    }
+  EXPECT_EQ(Inserts, 1);
+  Edit->Undo();
+  EXPECT_EQ(Edit->GetLines()->GetTextStr(), "ab\r\ncd\r\nef");
+  Edit->Redo();
+  EXPECT_EQ(Edit->GetLines()->GetTextStr(), "ab\r\nCD\r\nef");
+}
+
+// Edits the control did not make (the application writing lines) are not recorded and
+// do not leak into the next recorded edit.
+TEST_F(KlvEditUndoExactTest, LinesWrittenOutsideAnEditAreNotUndone) {
+  Edit->GetLines()->SetText("abc");
+  Edit->ClearUndo();
+  Edit->GetLines()->Add("written");
+  Edit->SetCaretXY(BufferCoord(4, 1));
+  Type(Edit, "d");
+  Edit->Undo();
+  EXPECT_EQ(Edit->GetLines()->GetTextStr(), "abc\r\nwritten");
+  EXPECT_FALSE(Edit->CanUndo());
+}
+
+}  // namespace
