@@ -319,6 +319,42 @@ void TCustomKlvEdit::LinesBeforeChange(TObject*, int32_t Index, int32_t Count, i
   FJournal.BeforeChange(*FLines, Index, Count, NewCount);
 }
 
+namespace {
+
+// A long line changed in place keeps only what changed in its image: the bytes it still
+// shares with the line now in its place at either end are dropped (see Head and Tail).
+void CompactLineImage(TKlvUndoLineImage& Image, std::string_view Now) {
+  constexpr size_t MinLength = 4096;
+  if (Image.Old.size() != 1 || Image.NewCount != 1 || Image.Head != 0 || Image.Tail != 0) return;
+  std::string& Old = Image.Old[0];
+  if (Old.size() < MinLength) return;
+  const size_t Limit = std::min(Old.size(), Now.size());
+  size_t Head = 0;
+  while (Head < Limit && Old[Head] == Now[Head]) ++Head;
+  size_t Tail = 0;
+  while (Tail < Limit - Head && Old[Old.size() - 1 - Tail] == Now[Now.size() - 1 - Tail]) ++Tail;
+  Old = Old.substr(Head, Old.size() - Head - Tail);
+  Image.Head = int32_t(Head);
+  Image.Tail = int32_t(Tail);
+}
+
+// The whole old text of line K of Image, with Now the line in its place.
+std::string OldLine(const TKlvUndoLineImage& Image, size_t K, std::string_view Now) {
+  if (K != 0 || (Image.Head == 0 && Image.Tail == 0)) return Image.Old[K];
+  // The line in place is the one the image was taken against, unless the application
+  // wrote it outside an edit meanwhile: then no more than it holds is taken.
+  const size_t Head = std::min(size_t(Image.Head), Now.size());
+  const size_t Tail = std::min(size_t(Image.Tail), Now.size() - Head);
+  std::string L;
+  L.reserve(Head + Image.Old[0].size() + Tail);
+  L.append(Now.substr(0, Head));
+  L.append(Image.Old[0]);
+  L.append(Now.substr(Now.size() - Tail));
+  return L;
+}
+
+}  // namespace
+
 void TCustomKlvEdit::FlushJournal() {
   // The newest item this edit added closes it; an edit that changed lines while undo
   // was locked stays unrecorded. Items added by an edit that changed nothing get an image that
@@ -369,6 +405,8 @@ void TCustomKlvEdit::FlushJournal() {
     It->FCovered = true;
     It->FChangeNumber = Target->FChangeNumber;
   }
+  if (Image->Old.size() == 1 && Image->NewCount == 1 && Image->First < FLines->GetCount())
+    CompactLineImage(*Image, FLines->GetLineView(Image->First));
   Target->FImage = std::move(Image);
 }
 
@@ -389,8 +427,10 @@ std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(const TKlvUndo
   FLines->BeginUpdate();
   TScopeExit EndUpdate([this] { FLines->EndUpdate(); });
   const int32_t Common = std::min(NewCount, OldCount);
-  for (int32_t K = 0; K < Common; ++K)
-    if (FLines->GetLineView(First + K) != Image.Old[size_t(K)]) FLines->Put(First + K, Image.Old[size_t(K)]);
+  for (int32_t K = 0; K < Common; ++K) {
+    const std::string Old = OldLine(Image, size_t(K), FLines->GetLineView(First + K));
+    if (FLines->GetLineView(First + K) != Old) FLines->Put(First + K, Old);
+  }
   if (OldCount > NewCount) {
     FLines->InsertLines(First + Common, OldCount - Common);
     for (int32_t K = Common; K < OldCount; ++K) FLines->Put(First + K, Image.Old[size_t(K)]);
@@ -399,6 +439,7 @@ std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(const TKlvUndo
     FLines->DeleteLines(First + Common, NewCount - Common);
     DoLinesDeleted(First + Common + 1, NewCount - Common);
   }
+  if (Inverse->Old.size() == 1 && Inverse->NewCount == 1) CompactLineImage(*Inverse, FLines->GetLineView(First));
   return Inverse;
 }
 

@@ -56,6 +56,10 @@ struct TKlvUndoLineImage {
   int32_t First = 0;
   int32_t NewCount = 0;
   std::vector<std::string> Old;
+  // For one long line that changed in place (a key typed in a line of megabytes), Old[0]
+  // keeps only the changed middle: the old line is the Head bytes that begin the line now
+  // at First, then Old[0], then the Tail bytes that end it.
+  int32_t Head = 0, Tail = 0;
   TBufferCoord CaretBefore, BlockBeginBefore, BlockEndBefore;
   TBufferCoord CaretAfter, BlockBeginAfter, BlockEndAfter;
 };

@@ -269,3 +269,38 @@ TEST_F(KlvEditUndoExactTest, LinesWrittenOutsideAnEditAreNotUndone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes of old text the undo list keeps in its line images.
+size_t ImageBytes(TKlvEdit* E) {
+  size_t N = 0;
+  TKlvEditUndoList* U = E->GetUndoList();
+  for (int32_t I = 0; I < U->ItemCount(); ++I)
+    if (const TKlvUndoLineImage* Image = U->Item(I)->FImage.get())
+      for (const std::string& L : Image->Old) N += L.size();
+  return N;
+}
+
+}  // namespace
+
+TEST_F(KlvEditUndoExactTest, KeysInALongLineKeepOnlyWhatChangedForUndo) {
+  // Each key typed in a long line must not keep the whole line for its undo.
+  const std::string Long(300000, 'm');
+  Edit->GetLines()->SetText("first\r\n" + Long + "\r\nlast\r\n");
+  Edit->ClearUndo();
+  const TState Start = StateOf(Edit);
+  Edit->SetCaretXY(BufferCoord(150000, 2));
+  for (int I = 0; I < 40; ++I) {
+    Edit->CommandProcessor(ecChar, char('a' + I % 26), nullptr);
+    if (I % 10 == 9) Edit->CommandProcessor(ecDeleteLastChar, '\0', nullptr);
+    if (I % 10 == 4) Edit->CommandProcessor(ecDeleteChar, '\0', nullptr);
+  }
+  const TState Edited = StateOf(Edit);
+  EXPECT_LT(ImageBytes(Edit), size_t(50000));
+  while (Edit->CanUndo()) Edit->Undo();
+  EXPECT_TRUE(StateOf(Edit) == Start);
+  EXPECT_LT(ImageBytes(Edit), size_t(50000));
+  while (Edit->CanRedo()) Edit->Redo();
+  EXPECT_TRUE(StateOf(Edit) == Edited);
+}
