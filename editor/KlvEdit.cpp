@@ -329,9 +329,15 @@ void CompactLineImage(TKlvUndoLineImage& Image, std::string_view Now) {
   std::string& Old = Image.Old[0];
   if (Old.size() < MinLength) return;
   const size_t Limit = std::min(Old.size(), Now.size());
+  // Compared a page at a time first: the line may run to megabytes.
+  constexpr size_t Page = 4096;
   size_t Head = 0;
+  while (Head + Page <= Limit && std::memcmp(Old.data() + Head, Now.data() + Head, Page) == 0) Head += Page;
   while (Head < Limit && Old[Head] == Now[Head]) ++Head;
   size_t Tail = 0;
+  while (Tail + Page <= Limit - Head &&
+         std::memcmp(Old.data() + Old.size() - Tail - Page, Now.data() + Now.size() - Tail - Page, Page) == 0)
+    Tail += Page;
   while (Tail < Limit - Head && Old[Old.size() - 1 - Tail] == Now[Now.size() - 1 - Tail]) ++Tail;
   Old = Old.substr(Head, Old.size() - Head - Tail);
   Image.Head = int32_t(Head);
