@@ -527,19 +527,27 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
       }
     }
     SetRecText(R, S);
-    if (Known) {
-      R.FExpandedLength = R.FLength;  // still no tab
-    } else {
-      F.Exclude(lfHasTabs);
-      F.Exclude(lfHasNoTabs);
-      F.Include(lfLengthUnknown);
-      R.FExpandedLength = -1;
-    }
-    FIndexOfLongestLine = -1;
-    RaiseLongestBound(Index);
-    TScopeExit Forget([this] { FPutChange.Index = -1; });
-    OnPut(this, Index, 1);
+    LineWritten(Index, Known);
   });
+}
+
+// A line got a new text (without a tab where StillNoTabs, so its length is its expanded
+// length): its tab state, the longest-line bound, then the report.
+void TKlvEditStringList::LineWritten(int32_t Index, bool StillNoTabs) {
+  TKlvEditStringRec& R = FList[Index];
+  if (StillNoTabs) {
+    R.FExpandedLength = R.FLength;
+  } else {
+    TKlvLineFlags& F = FFlags[Index];
+    F.Exclude(lfHasTabs);
+    F.Exclude(lfHasNoTabs);
+    F.Include(lfLengthUnknown);
+    R.FExpandedLength = -1;
+  }
+  FIndexOfLongestLine = -1;
+  RaiseLongestBound(Index);
+  TScopeExit Forget([this] { FPutChange.Index = -1; });
+  OnPut(this, Index, 1);
 }
 
 void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std::string_view Ins) {
@@ -578,20 +586,9 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
       R.FText = P;
     }
     R.FLength = int32_t(New);
-    if (Known) {
-      R.FExpandedLength = R.FLength;
-      if (std::max(Old, New) >= size_t(PutChangeMinLength))
-        FPutChange = TPutChange{Index, Pos, Pos + Count, Pos + int32_t(Ins.size())};
-    } else {
-      F.Exclude(lfHasTabs);
-      F.Exclude(lfHasNoTabs);
-      F.Include(lfLengthUnknown);
-      R.FExpandedLength = -1;
-    }
-    FIndexOfLongestLine = -1;
-    RaiseLongestBound(Index);
-    TScopeExit Forget([this] { FPutChange.Index = -1; });
-    OnPut(this, Index, 1);
+    if (Known && std::max(Old, New) >= size_t(PutChangeMinLength))
+      FPutChange = TPutChange{Index, Pos, Pos + Count, Pos + int32_t(Ins.size())};
+    LineWritten(Index, Known);
   });
 }
 

@@ -203,6 +203,7 @@ class TKlvEditStringList : public TStrings {
   void AppendLoadedLine(const char* Text, int32_t Length);
   // A line got a new text: the bound on the longest line takes its length.
   void RaiseLongestBound(int32_t Index) const;
+  void LineWritten(int32_t Index, bool StillNoTabs);
 
   // FCapacity slots each; FRanges is nullptr while FWideRanges holds the ranges (after
   // a range that does not fit in 32 bits), FObjects until an object is set.
