@@ -42,6 +42,7 @@ TCustomKlvEdit::TCustomKlvEdit(TComponent* AOwner) : TCustomControl(AOwner) {
   FLines->OnInserted = MakeEvent(this, &TCustomKlvEdit::ListInserted);
   FLines->OnPut = MakeEvent(this, &TCustomKlvEdit::ListPutted);
   FLines->OnBeforeChange = MakeEvent(this, &TCustomKlvEdit::LinesBeforeChange);
+  FLines->OnBeforePartChange = MakeEvent(this, &TCustomKlvEdit::LinesBeforePartChange);
   FLines->SetTabWidth(FTabWidth);
   FFontDummy = std::make_unique<TFont>();
   FUndoList = std::make_unique<TKlvEditUndoList>();
@@ -104,6 +105,7 @@ TCustomKlvEdit::~TCustomKlvEdit() {
   FLines->OnInserted = nullptr;
   FLines->OnPut = nullptr;
   FLines->OnBeforeChange = nullptr;
+  FLines->OnBeforePartChange = nullptr;
   FUndoList->OnAddedUndo = nullptr;
   FUndoList->OnBlockBegun = nullptr;
   FUndoList->OnBlockEnded = nullptr;
@@ -317,6 +319,12 @@ void TCustomKlvEdit::LinesBeforeChange(TObject*, int32_t Index, int32_t Count, i
   if (FJournalOff || (FEditScope == 0 && FUndoList->GetBlockCount() == 0)) return;
   if (FJournal.Empty() && !FJournalStarted) StartJournal();
   FJournal.BeforeChange(*FLines, Index, Count, NewCount);
+}
+
+void TCustomKlvEdit::LinesBeforePartChange(TObject*, int32_t Index, int32_t Pos, int32_t Count) {
+  if (FJournalOff || (FEditScope == 0 && FUndoList->GetBlockCount() == 0)) return;
+  if (FJournal.Empty() && !FJournalStarted) StartJournal();
+  FJournal.BeforePartChange(*FLines, Index, Pos, Count);
 }
 
 namespace {

@@ -644,6 +644,7 @@ class TCustomKlvEdit : public TCustomControl {
   void UndoBlockBegun(TObject* Sender);
   void UndoBlockEnded(TObject* Sender);
   void LinesBeforeChange(TObject* Sender, int32_t Index, int32_t Count, int32_t NewCount);
+  void LinesBeforePartChange(TObject* Sender, int32_t Index, int32_t Pos, int32_t Count);
   void FlushJournal();
   // Puts Image's old lines back; returns the image that redoes it.
   std::unique_ptr<TKlvUndoLineImage> ApplyLineImage(const TKlvUndoLineImage& Image);

@@ -561,7 +561,10 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
   if (New > static_cast<size_t>(kMaxInt))
     throw EKlvEditStringList("Line too long: " + std::to_string(New) + " bytes (at most " + std::to_string(kMaxInt) +
                              ")");
-  if (OnBeforeChange) OnBeforeChange(this, Index, 1, 1);
+  if (OnBeforePartChange)
+    OnBeforePartChange(this, Index, Pos, Count);
+  else if (OnBeforeChange)
+    OnBeforeChange(this, Index, 1, 1);
   WithUpdate(*this, [&] {
     const bool Known = F.Contains(lfHasNoTabs) && !F.Contains(lfLengthUnknown) &&
                        Ins.find('\t') == std::string_view::npos;

@@ -172,6 +172,9 @@ class TKlvEditStringList : public TStrings {
   // are about to be replaced by NewCount lines. An insertion has Count 0, a deletion
   // NewCount 0. The edit control keeps the lines a change replaced, for exact undo.
   TDelegate<void(TObject* Sender, int32_t Index, int32_t Count, int32_t NewCount)> OnBeforeChange;
+  // Called instead of OnBeforeChange, where set, before PutPart replaces Count bytes at Pos
+  // of line Index (a key in a long line): only they need keeping.
+  TDelegate<void(TObject* Sender, int32_t Index, int32_t Pos, int32_t Count)> OnBeforePartChange;
 
  private:
   class TUpdate;  // BeginUpdate/EndUpdate for the scope

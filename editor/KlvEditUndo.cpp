@@ -254,8 +254,34 @@ int32_t RedoStep(TKlvEditUndoList& RedoList, TKlvEditUndoList& UndoList, bool Gr
 
 // ---- The line journal ---------------------------------------------------------------------
 
+void TKlvLineJournal::BeforePartChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Pos, int32_t Count) {
+  if (FActive) {
+    BeforeChange(Lines, Index, 1, 1);
+    return;
+  }
+  const std::string_view Line = Lines.GetLineView(Index);
+  FActive = true;
+  FImage.First = Index;
+  FImage.NewCount = 1;
+  FImage.Old.assign(1, std::string(Line.substr(size_t(Pos), size_t(Count))));
+  FImage.Head = Pos;
+  FImage.Tail = int32_t(Line.size()) - Pos - Count;
+}
+
 void TKlvLineJournal::BeforeChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Count, int32_t NewCount) {
   TKlvUndoLineImage& I = FImage;
+  if (FActive && (I.Head != 0 || I.Tail != 0)) {
+    // A second change of the edit: the kept middle becomes the whole old line again, from
+    // the line as the first change left it.
+    const std::string_view Now = Lines.GetLineView(I.First);
+    std::string Old;
+    Old.reserve(size_t(I.Head) + I.Old[0].size() + size_t(I.Tail));
+    Old.append(Now.substr(0, size_t(I.Head)));
+    Old.append(I.Old[0]);
+    Old.append(Now.substr(Now.size() - size_t(I.Tail)));
+    I.Old[0] = std::move(Old);
+    I.Head = I.Tail = 0;
+  }
   if (!FActive) {
     FActive = true;
     I.First = Index;

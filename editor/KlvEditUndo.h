@@ -71,6 +71,9 @@ class TKlvLineJournal {
  public:
   // Lines [Index, Index + Count) of Lines are about to be replaced by NewCount lines.
   void BeforeChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Count, int32_t NewCount);
+  // Count bytes at Pos of line Index are about to be replaced, the rest of the line stays:
+  // as the first change of an edit only those bytes are kept (Head and Tail of the image).
+  void BeforePartChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Pos, int32_t Count);
   bool Empty() const { return !FActive; }
   // The image gathered so far (the caller fills in caret and selection); empties the journal.
   std::unique_ptr<TKlvUndoLineImage> Take();
