@@ -15,30 +15,18 @@ DEMO=${1:?usage: e2e-tree-dnd.sh path/to/klv_tree_dnd_demo}
 E2E_NAME=e2e-tree-dnd
 E2E_HERE=$(cd "$(dirname "$0")" && pwd)
 . "$E2E_HERE/e2e-lib.sh"
+# shellcheck source=e2e-tree-demo.sh
+. "$E2E_HERE/e2e-tree-demo.sh"
 e2e_init Xvfb xdotool python3
 [ -x "$DEMO" ] || die "$DEMO is not an executable"
 
 # No window manager: the windows stay where the programs put them.
 E2E_NO_WM=1 start_display
 
-start_demo() {  # NAME LEFT TOP WORD...: reports in $WORK/NAME.out
-  local name=$1
-  # KLV_X11_DEBUG: the XDND messages it gets as a target are written to NAME.err.
-  KLV_X11_DEBUG=1 KLV_BACKEND=x11 "$DEMO" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
-  APP_PIDS+=("$!")
-  wait_for "grep -q '^geometry ' '$WORK/$name.out'" 150 || die "$name did not report its geometry"
-}
 start_demo left 20 40 alpha beta
 start_demo right 400 40 gamma
 # The names of the reports for die/e2e_finish.
 cp /dev/null "$WORK/out"; cp /dev/null "$WORK/err"
-
-geometry() {  # NAME: sets L T R B ROW of the tree's client area
-  read -r CLIENT ROW < <(grep -m1 '^geometry ' "$WORK/$1.out" |
-    sed -E 's/^geometry client=([^ ]+) row=([0-9]+).*/\1 \2/')
-  IFS=, read -r L T R B <<<"$CLIENT"
-}
-nodes() { grep '^nodes ' "$WORK/$1.out" | tail -n 1; }
 
 # positions FILE: how many drag positions the target writing FILE has answered.
 positions() { grep -c -e '^xdnd: target got position' -e '^position' "$1" 2>/dev/null; }
