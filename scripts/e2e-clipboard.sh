@@ -51,6 +51,23 @@ owner() {
   wait_for "grep -q '^ready' '$WORK/$name'" 100 || die "the clipboard owner $name did not start: $(cat "$WORK/$name.err")"
 }
 requests() { grep -c '^request UTF8_STRING' "$WORK/$1"; }
+# pasted_in_pieces NAME WHAT LINES COL SECONDS OWNER-ARGS...: on a new line, pastes what an
+# owner NAME offers; the caret must end LINES lines further down at column COL. Sets
+# LINES_BEFORE, the line count before the paste.
+pasted_in_pieces() {
+  local name=$1 what=$2 lines=$3 col=$4 seconds=$5 want
+  shift 5
+  new_line
+  LINES_BEFORE=$(last_edit | sed -E 's/^edit ([0-9]+):.*/\1/')
+  owner "$name" "$@"
+  X xdotool key ctrl+v
+  want=$((LINES_BEFORE + 1 + lines))
+  if wait_for "last_report status | grep -q '^status Line: $want  Col: $col '" $((seconds * 10)); then
+    pass "$what"
+  else
+    fail "$what: $(last_report status) (want line $want), owner: $(tail -n 2 "$WORK/$name")"
+  fi
+}
 # The message box an error opened (a second window titled Kelvora) is closed with Enter.
 close_message() {
   local box
@@ -118,49 +135,22 @@ wait_for 'last_edit | grep -q "^edit [0-9]*: Привет$"' 50 && pass "bytes t
   fail "invalid UTF-8: $(last_edit)"
 
 # ---- 20 MB in pieces -------------------------------------------------------------------------
-new_line
-LINES_BEFORE=$(last_edit | sed -E 's/^edit ([0-9]+):.*/\1/')
-owner big incr 20000000
-X xdotool key ctrl+v
 # 20,000,000 bytes of 44-byte lines: 454,545 whole lines and 20 bytes of the next.
-WANT_LINE=$((LINES_BEFORE + 1 + 454545))
-if wait_for "last_report status | grep -q '^status Line: $WANT_LINE  Col: 21 '" 600; then
-  pass "20 MB pasted from an owner that sends it in pieces"
-else
-  fail "20 MB: $(last_report status) (want line $WANT_LINE), owner: $(tail -n 2 "$WORK/big")"
-fi
+pasted_in_pieces big "20 MB pasted from an owner that sends it in pieces" 454545 21 60 incr 20000000
 [ "$(requests big)" = 1 ] && pass "the 20 MB owner was asked once" || fail "the 20 MB owner was asked $(requests big) times"
 X xdotool key ctrl+z
 wait_for "last_report status | grep -q '^status Line: $((LINES_BEFORE + 1))  Col: 1 '" 300 || fail "undo of 20 MB: $(last_report status)"
 
 # ---- 100 MB in pieces, read once ----------------------------------------------------------
-new_line
-LINES_BEFORE=$(last_edit | sed -E 's/^edit ([0-9]+):.*/\1/')
-owner huge incr 100000000
-X xdotool key ctrl+v
 # 100,000,000 bytes of 44-byte lines: 2,272,727 whole lines and 12 bytes of the next.
-WANT_LINE=$((LINES_BEFORE + 1 + 2272727))
-if wait_for "last_report status | grep -q '^status Line: $WANT_LINE  Col: 13 '" 900; then
-  pass "100 MB pasted from an owner that sends it in pieces"
-else
-  fail "100 MB: $(last_report status) (want line $WANT_LINE), owner: $(tail -n 2 "$WORK/huge")"
-fi
+pasted_in_pieces huge "100 MB pasted from an owner that sends it in pieces" 2272727 13 90 incr 100000000
 [ "$(requests huge)" = 1 ] && pass "the 100 MB owner was asked once" || fail "the 100 MB owner was asked $(requests huge) times"
 X xdotool key ctrl+z
 wait_for "last_report status | grep -q '^status Line: $((LINES_BEFORE + 1))  Col: 1 '" 600 || fail "undo of 100 MB: $(last_report status)"
 
 # ---- pieces that come slowly ----------------------------------------------------------------
-new_line
-LINES_BEFORE=$(last_edit | sed -E 's/^edit ([0-9]+):.*/\1/')
-owner pieces pieces 8 300
-X xdotool key ctrl+v
 # 8 pieces of 65,536 bytes: 11,915 whole lines of 44 bytes and 28 bytes of the next.
-WANT_LINE=$((LINES_BEFORE + 1 + 11915))
-if wait_for "last_report status | grep -q '^status Line: $WANT_LINE  Col: 29 '" 150; then
-  pass "pasted 8 pieces sent 0.3 s apart"
-else
-  fail "slow pieces: $(last_report status), owner: $(tail -n 2 "$WORK/pieces")"
-fi
+pasted_in_pieces pieces "pasted 8 pieces sent 0.3 s apart" 11915 29 15 pieces 8 300
 [ "$(errors)" = "$before" ] || fail "slow pieces showed: $(grep '^error' "$WORK/out" | tail -n 1)"
 
 # ---- pieces without end: refused at the size limit ----------------------------------------------
