@@ -152,6 +152,12 @@ TEST_F(PrinterTest, StateErrorsAreThePrinterErrors) {
   P.BeginDoc();
   EXPECT_EQ(ErrorOf([&] { P.BeginDoc(); }), SPrinting);
   EXPECT_EQ(ErrorOf([&] { P.SetPrinterIndex(1); }), SPrinting);
+  P.Abort();
+  // A file that cannot be made: the document does not start, no job is left open.
+  P.SetFileName(FileName("no/such/folder.pdf"));
+  EXPECT_NE(ErrorOf([&] { P.BeginDoc(); }), "(no EPrinter)");
+  EXPECT_FALSE(P.GetPrinting());
+  for (const pr::FakeSpooler::Job& J : Spooler.Jobs()) EXPECT_EQ(J.state, pr::FakeSpooler::JobState::Cancelled);
 }
 
 TEST_F(PrinterTest, FreedWhilePrintingCancelsTheJob) {

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -54,6 +55,11 @@ struct PrinterDevice {
   std::string tempPath;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
+  // What the page's cairo state holds now, so that a call changes only what differs
+  // (each clip and font change costs the PDF a few operators).
+  bool clipSet = false;
+  klv::platform::Region clip;
+  FontInstance* font = nullptr;
 
   ~PrinterDevice() {
     if (inDoc) Abort();
@@ -80,7 +86,16 @@ struct PrinterDevice {
 };
 
 [[noreturn]] void RefusePrinterCall(const char* call) {
-  throw UnsupportedPrinterCall(std::string(call ? call : "?") + ": not supported on a printer device context");
+  // Shared raster helpers stand for the calls that reach them.
+  static const std::map<std::string, const char*> kCalls = {
+      {"DrawShape", "Ellipse, RoundRect, Pie, Chord or a filled shape"},
+      {"ArcShape", "Arc, Pie or Chord"},
+      {"StretchCore", "a bitmap transfer (BitBlt, StretchBlt, MaskBlt ...)"},
+      {"SourceOf", "a bitmap transfer from a printer"},
+  };
+  std::string name = call ? call : "?";
+  if (auto it = kCalls.find(name); it != kCalls.end()) name = it->second;
+  throw UnsupportedPrinterCall(name + ": not supported on a printer device context");
 }
 
 int PrinterDeviceCaps(const PrinterDevice& device, int index) {
@@ -148,28 +163,42 @@ void SetColor(cairo_t* cr, COLORREF c) {
 void AddRect(cairo_t* cr, const RECT& r) { cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 // One drawing call's cairo state: the page's, clipped to the DC's clip (the printable
-// area and the application's clip); restored when the call ends.
+// area and the application's clip). The clip is set again only when it changed.
 class Drawing {
  public:
-  Drawing(DCObj* dc, const char* call) : dc_(dc) {
-    PrinterDevice& p = *dc->printer;
-    if (p.infoOnly) RefusePrinterCall((std::string(call) + " (an information context)").c_str());
-    if (!p.inPage) RefusePrinterCall((std::string(call) + " (outside a page)").c_str());
-    cr_ = p.cr;
-    cairo_save(cr_);
+  Drawing(DCObj* dc, const char* call) : dev_(*dc->printer) {
+    if (dev_.infoOnly) RefusePrinterCall((std::string(call) + " (an information context)").c_str());
+    if (!dev_.inPage) RefusePrinterCall((std::string(call) + " (outside a page)").c_str());
+    cr_ = dev_.cr;
+    const klv::platform::Region& clip = EffectiveClip(dc);
     cairo_new_path(cr_);
-    for (const RECT& r : EffectiveClip(dc).Rects()) AddRect(cr_, r);
-    cairo_clip(cr_);
+    if (!dev_.clipSet || !(clip == dev_.clip)) {
+      cairo_reset_clip(cr_);
+      for (const RECT& r : clip.Rects()) AddRect(cr_, r);
+      cairo_clip(cr_);
+      dev_.clip = clip;
+      dev_.clipSet = true;
+    }
   }
-  ~Drawing() { cairo_restore(cr_); }
+  ~Drawing() {
+    if (narrowed_) cairo_restore(cr_);
+  }
   Drawing(const Drawing&) = delete;
   Drawing& operator=(const Drawing&) = delete;
   cairo_t* cr() const { return cr_; }
-  bool Visible() const { return !EffectiveClip(dc_).IsEmpty(); }
+  PrinterDevice& device() const { return dev_; }
+  // Narrows the clip to a rectangle for this call only.
+  void Narrow(const RECT& r) {
+    if (!narrowed_) cairo_save(cr_);
+    narrowed_ = true;
+    AddRect(cr_, r);
+    cairo_clip(cr_);
+  }
 
  private:
-  DCObj* dc_;
+  PrinterDevice& dev_;
   cairo_t* cr_ = nullptr;
+  bool narrowed_ = false;
 };
 
 // Only the mixes that paint the pen's own colour print.
@@ -277,10 +306,7 @@ void PrinterTextOut(DCObj* dc, FontInstance* f, const char16_t* text, UINT count
     AddRect(cr, *rc);
     cairo_fill(cr);
   }
-  if ((options & ETO_CLIPPED) && rc) {
-    AddRect(cr, *rc);
-    cairo_clip(cr);
-  }
+  if ((options & ETO_CLIPPED) && rc) d.Narrow(*rc);
   if (count == 0) return;
   LONG cellTop = baseline - f->tm.tmAscent, cellBottom = baseline + f->tm.tmDescent;
   bool cellsCovered = (options & ETO_OPAQUE) && rc && rc->left <= startX && rc->right >= startX + total &&
@@ -312,15 +338,13 @@ void PrinterTextOut(DCObj* dc, FontInstance* f, const char16_t* text, UINT count
 
   cairo_font_face_t* face = CairoFace(f);
   if (face) {
-    cairo_set_font_face(cr, face);
-    cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, f->xppem, f->ppem);
-    cairo_set_font_matrix(cr, &m);
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_set_font_options(cr, fo);
-    cairo_font_options_destroy(fo);
+    if (d.device().font != f) {
+      cairo_set_font_face(cr, face);
+      cairo_matrix_t m;
+      cairo_matrix_init_scale(&m, f->xppem, f->ppem);
+      cairo_set_font_matrix(cr, &m);
+      d.device().font = f;
+    }
     cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
     cairo_glyph_t* glyphs = nullptr;
     int nGlyphs = 0;
@@ -496,6 +520,14 @@ std::string MakeTempFile(const std::string& output) {
   buf.push_back('\0');
   int fd = mkstemp(buf.data());
   if (fd < 0) return std::string();
+  if (!output.empty()) {
+    // The file gets the permissions a new file gets, or keeps those of the one it
+    // replaces (mkstemp made it private).
+    struct stat st {};
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, stat(output.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
+  }
   close(fd);
   return std::string(buf.data());
 }
@@ -572,6 +604,14 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
   // Device pixels from the printable area's corner onto the paper, in points.
   cairo_scale(p->cr, kPointsPerPixel, kPointsPerPixel);
   cairo_translate(p->cr, p->paper.offsetX, p->paper.offsetY);
+  // Outlines as they are: no hinting to a grid the PDF does not have.
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(p->cr, fo);
+  cairo_font_options_destroy(fo);
+  p->clipSet = false;
+  p->font = nullptr;
   p->title = title;
   p->output = output;
   p->tempPath = temp;

@@ -1,6 +1,7 @@
 // Printer DCs: device capabilities, documents written as PDF files (read back with the
 // PDF tools), jobs on a fake spooler, aborts, refused calls and a system without printers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -178,6 +179,9 @@ TEST_F(PrinterDCTest, PdfFileHoldsSelectableEnglishAndRussianTextInEmbeddedFonts
   DeleteDC(dc);
   ASSERT_TRUE(fs::exists(out));
   EXPECT_EQ(FilesIn(Dir.Path()).size(), 1u) << "no temporary file is left beside the document";
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(out).permissions()), 0666 & ~mask) << "a new file's permissions";
 
   std::optional<std::string> text = klv::testing::PdfText(out, Dir.Path());
   ASSERT_TRUE(text) << "pdftotext failed";
@@ -226,6 +230,11 @@ TEST_F(PrinterDCTest, EachCharacterGoesWhereTheAdvancesPutIt) {
   HGDIOBJ old = SelectObject(dc, MakeFont("Courier New", 10));
   const INT dx[] = {100, 250, 100};
   ExtTextOut(dc, 0, 600, 0, nullptr, "ABCD", 4, dx);
+  // The header and footer write on their baseline.
+  TEXTMETRICA tm{};
+  GetTextMetrics(dc, &tm);
+  SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+  TextOut(dc, 0, 900, "E", 1);
   ASSERT_GT(EndDoc(dc), 0);
   DeleteObject(SelectObject(dc, old));
   DeleteDC(dc);
@@ -240,6 +249,13 @@ TEST_F(PrinterDCTest, EachCharacterGoesWhereTheAdvancesPutIt) {
     ASSERT_TRUE(std::regex_search(*boxes, m, word)) << letter << " in " << *boxes;
     EXPECT_NEAR(std::stod(m[1]), devX * 72 / 300, 0.6) << letter;
   }
+  auto yMax = [&](const char* letter) {
+    std::smatch m;
+    std::regex word("<word [^>]*yMax=\"([0-9.]+)\"[^>]*>" + std::string(letter) + "</word>");
+    return std::regex_search(*boxes, m, word) ? std::stod(m[1]) : -1.0;
+  };
+  // "A" stands with its top at 600, so its baseline is an ascent lower; "E" stands on 900.
+  EXPECT_NEAR(yMax("E") - yMax("A"), (900 - (600 + tm.tmAscent)) * 72.0 / 300, 0.6);
 }
 
 TEST_F(PrinterDCTest, ShapesFillsAndClipsDrawOnThePage) {
@@ -256,8 +272,11 @@ TEST_F(PrinterDCTest, ShapesFillsAndClipsDrawOnThePage) {
   RECT clipped{1000, 300, 1700, 600};
   FillRect(dc, &clipped, black);
   RestoreDC(dc, saved);
+  // A hole in the clip makes it a region of several rectangles.
+  ExcludeClipRect(dc, 1300, 700, 1400, 800);
   RECT after{1000, 700, 1700, 800};
   FillRect(dc, &after, black);
+  SelectClipRgn(dc, nullptr);
   // A hollow rectangle with a wide pen, and a line.
   HPEN pen = CreatePen(PS_SOLID, 20, RGB(0, 0, 0));
   HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -270,6 +289,11 @@ TEST_F(PrinterDCTest, ShapesFillsAndClipsDrawOnThePage) {
   SetBkMode(dc, TRANSPARENT);
   RECT half{300, 1700, 600, 2100};
   ExtTextOut(dc, 300, 1700, ETO_CLIPPED, &half, "MMMM", 4, nullptr);
+  // Blanks show the background mode: an opaque one paints the character cells.
+  SetBkColor(dc, RGB(0, 0, 0));
+  TextOut(dc, 1200, 1700, "   ", 3);
+  SetBkMode(dc, OPAQUE);
+  TextOut(dc, 1200, 2200, "   ", 3);
   DeleteObject(SelectObject(dc, oldFont));
   SelectObject(dc, oldBrush);
   DeleteObject(SelectObject(dc, oldPen));
@@ -292,6 +316,9 @@ TEST_F(PrinterDCTest, ShapesFillsAndClipsDrawOnThePage) {
       {"inside the clip", 1350, 450, true},
       {"right of the clip", 1600, 450, false},
       {"fill after RestoreDC", 1600, 750, true},
+      {"hole in the clip", 1350, 750, false},
+      {"blanks over a transparent background", 1300, 1800, false},
+      {"blanks over an opaque background", 1300, 2300, true},
       {"rectangle's left edge", 300, 1050, true},
       {"rectangle's inside (null brush)", 600, 1050, false},
       {"line", 600, 1500, true},
@@ -374,6 +401,22 @@ TEST_F(PrinterDCTest, AbortLeavesNoFileAndCancelsTheJob) {
   }
 }
 
+TEST_F(PrinterDCTest, AnOutputThatCannotBeWrittenIsReportedAndLeavesNothing) {
+  // A folder stands where the file would go: the finished PDF cannot take its place.
+  const std::string out = Path("taken.pdf");
+  fs::create_directory(out);
+  HDC dc = CreateDC("WINSPOOL", "PDF file", nullptr, nullptr);
+  ASSERT_GT(StartFileDoc(dc, "taken", out), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  GridText(dc, 0, 0, "nowhere to go");
+  EXPECT_EQ(EndDoc(dc), SP_ERROR);
+  EXPECT_TRUE(fs::is_directory(out));
+  EXPECT_EQ(FilesIn(Dir.Path()), std::vector<std::string>{"taken.pdf"}) << "the temporary file is gone";
+  // A folder that does not exist: the document does not start.
+  EXPECT_EQ(StartFileDoc(dc, "missing", Path("no/such/folder.pdf")), SP_ERROR);
+  DeleteDC(dc);
+}
+
 TEST_F(PrinterDCTest, ASpoolerThatFailsTheDocumentLeavesNothingBehind) {
   TempFolder tmp("printdc-tmp");
   const char* oldTmp = std::getenv("TMPDIR");
@@ -412,10 +455,17 @@ TEST_F(PrinterDCTest, CallsAPrinterDoesNotServeRaiseNamingThemselves) {
     const char* mentions;
   };
   const std::vector<Case> cases = {
-      {"Ellipse", [&] { Ellipse(dc, 0, 0, 50, 50); }, ""},
+      {"Ellipse", [&] { Ellipse(dc, 0, 0, 50, 50); }, "Ellipse"},
+      {"Pie", [&] { Pie(dc, 0, 0, 50, 50, 0, 0, 50, 50); }, "Pie"},
+      {"Polygon",
+       [&] {
+         POINT pts[] = {{0, 0}, {40, 0}, {20, 30}};
+         Polygon(dc, pts, 3);
+       },
+       "PolyPolygon"},
       {"SetPixel", [&] { SetPixel(dc, 1, 1, RGB(0, 0, 0)); }, "SetPixel"},
-      {"BitBlt onto the printer", [&] { BitBlt(dc, 0, 0, 8, 8, mem, 0, 0, SRCCOPY); }, ""},
-      {"BitBlt from the printer", [&] { BitBlt(mem, 0, 0, 8, 8, dc, 0, 0, SRCCOPY); }, ""},
+      {"BitBlt onto the printer", [&] { BitBlt(dc, 0, 0, 8, 8, mem, 0, 0, SRCCOPY); }, "bitmap transfer"},
+      {"BitBlt from the printer", [&] { BitBlt(mem, 0, 0, 8, 8, dc, 0, 0, SRCCOPY); }, "from a printer"},
       {"InvertRect", [&] { InvertRect(dc, &r); }, "raster operation"},
       {"PatBlt inverting", [&] { PatBlt(dc, 0, 0, 10, 10, PATINVERT); }, "raster operation"},
       {"a hatched brush",
