@@ -65,12 +65,25 @@ struct GrayPage {
     return Pixels[static_cast<size_t>(Y) * static_cast<size_t>(Width) + static_cast<size_t>(X)];
   }
 };
-inline GrayPage PdfPageGray(const std::string& Pdf, int Page, int Dpi, const std::string& Scratch) {
+// With a crop (x, y, width, height in pixels at Dpi), only that part of the page.
+struct Crop {
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+inline GrayPage PdfPageGray(const std::string& Pdf, int Page, int Dpi, const std::string& Scratch,
+                            std::optional<Crop> Part = std::nullopt) {
   GrayPage G;
   const std::string N = std::to_string(Page);
   const std::string Root = Scratch + "/page";
-  if (!RunTool({"pdftoppm", "-gray", "-singlefile", "-r", std::to_string(Dpi), "-f", N, "-l", N, Pdf, Root}, Scratch))
-    return G;
+  std::vector<std::string> Args = {"pdftoppm", "-gray", "-singlefile", "-r", std::to_string(Dpi), "-f", N, "-l", N};
+  if (Part) {
+    for (const auto& [Flag, V] : {std::pair{"-x", Part->X}, {"-y", Part->Y}, {"-W", Part->W}, {"-H", Part->H}}) {
+      Args.push_back(Flag);
+      Args.push_back(std::to_string(V));
+    }
+  }
+  Args.push_back(Pdf);
+  Args.push_back(Root);
+  if (!RunTool(Args, Scratch)) return G;
   std::optional<std::string> Out = ReadFileBytes(Root + ".pgm");
   if (Out->empty()) return G;
   // A binary PGM: "P5" width height maxval, then one byte per pixel.

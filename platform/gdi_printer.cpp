@@ -225,11 +225,16 @@ struct PenStroke {
   double width = 1;
   COLORREF color = 0;
   std::vector<double> dashes;
+  COLORREF gaps = 0;  // the background colour, with gapsOpaque
+  bool gapsOpaque = false;
   bool insideFrame = false;
   cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
   cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
 };
 
+// The pen as the screen draws it: widths scale with the mapping (a cosmetic pen is one
+// pixel), styled thin pens run their pattern in device pixels with the gaps in the
+// background colour under an opaque background mode.
 PenStroke PenOf(DCObj* dc, const char* call) {
   PenStroke s;
   const PenObj* pen = GetPen(dc->st.pen);
@@ -238,19 +243,23 @@ PenStroke PenOf(DCObj* dc, const char* call) {
   if (style == PS_NULL) return s;
   s.visible = true;
   s.color = PenColor(dc, pen);
-  s.width = std::max(1, pen->width);
-  // Cosmetic styles in device pixels, as the screen draws them.
-  switch (style) {
-    case PS_DASH: s.dashes = {18, 6}; break;
-    case PS_DOT: s.dashes = {3, 3}; break;
-    case PS_DASHDOT: s.dashes = {9, 6, 3, 6}; break;
-    case PS_DASHDOTDOT: s.dashes = {9, 3, 3, 3, 3, 3}; break;
-    case PS_ALTERNATE: s.dashes = {1, 1}; break;
-    case PS_USERSTYLE:
-      for (DWORD d : pen->userStyle) s.dashes.push_back(std::max<DWORD>(d, 1));
-      break;
-    case PS_INSIDEFRAME: s.insideFrame = true; break;
-    default: break;
+  s.width = std::max(1, pen->geometric || pen->width > 1 ? ScaleX(dc->st, pen->width) : 1);
+  s.insideFrame = style == PS_INSIDEFRAME;
+  if (s.width <= 1) {
+    switch (style) {
+      case PS_DASH: s.dashes = {18, 6}; break;
+      case PS_DOT: s.dashes = {3, 3}; break;
+      case PS_DASHDOT: s.dashes = {9, 6, 3, 6}; break;
+      case PS_DASHDOTDOT: s.dashes = {9, 3, 3, 3, 3, 3}; break;
+      case PS_ALTERNATE: s.dashes = {1, 1}; break;
+      case PS_USERSTYLE:
+        for (DWORD d : pen->userStyle) s.dashes.push_back(std::max<DWORD>(d, 1));
+        if (s.dashes.size() % 2) s.dashes.push_back(s.dashes.back());
+        break;
+      default: break;
+    }
+    s.gapsOpaque = !s.dashes.empty() && dc->st.bkMode == OPAQUE;
+    s.gaps = dc->st.bk;
   }
   if (pen->geometric) {
     s.cap = pen->endcap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
@@ -267,10 +276,15 @@ PenStroke PenOf(DCObj* dc, const char* call) {
 }
 
 void Stroke(cairo_t* cr, const PenStroke& s) {
-  SetColor(cr, s.color);
   cairo_set_line_width(cr, s.width);
   cairo_set_line_cap(cr, s.cap);
   cairo_set_line_join(cr, s.join);
+  if (s.gapsOpaque) {
+    SetColor(cr, s.gaps);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_stroke_preserve(cr);
+  }
+  SetColor(cr, s.color);
   cairo_set_dash(cr, s.dashes.empty() ? nullptr : s.dashes.data(), static_cast<int>(s.dashes.size()), 0);
   cairo_stroke(cr);
 }

@@ -297,6 +297,15 @@ TEST_F(PrinterDCTest, ShapesFillsAndClipsDrawOnThePage) {
   DeleteObject(SelectObject(dc, oldFont));
   SelectObject(dc, oldBrush);
   DeleteObject(SelectObject(dc, oldPen));
+  // A frame, and a fill through a scaling mapping mode: logical units are two pixels.
+  RECT frame{1000, 1000, 1700, 1300};
+  FrameRect(dc, &frame, black);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1000, 1000, nullptr);
+  SetViewportExtEx(dc, 2000, 2000, nullptr);
+  RECT mapped{200, 1300, 300, 1400};
+  FillRect(dc, &mapped, black);
+  SetMapMode(dc, MM_TEXT);
   ASSERT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
 
@@ -322,6 +331,9 @@ TEST_F(PrinterDCTest, ShapesFillsAndClipsDrawOnThePage) {
       {"rectangle's left edge", 300, 1050, true},
       {"rectangle's inside (null brush)", 600, 1050, false},
       {"line", 600, 1500, true},
+      {"inside the frame", 1350, 1150, false},
+      {"mapped fill", 500, 2700, true},
+      {"left of the mapped fill", 300, 2700, false},
       {"left of the line's start", 200, 1500, false},
   };
   for (const Probe& p : probes) {
@@ -336,6 +348,36 @@ TEST_F(PrinterDCTest, ShapesFillsAndClipsDrawOnThePage) {
   };
   EXPECT_GT(darkIn(300, 600, 1700, 2000), 20) << "the text inside its clip rectangle";
   EXPECT_EQ(darkIn(610, 1300, 1650, 2100), 0) << "the text past its clip rectangle";
+}
+
+TEST_F(PrinterDCTest, StyledPensRunTheirPatternInDevicePixels) {
+  const std::string out = Path("dashes.pdf");
+  HDC dc = CreateDC("WINSPOOL", "PDF file", nullptr, nullptr);
+  ASSERT_GT(StartFileDoc(dc, "dashes", out), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HGDIOBJ old = SelectObject(dc, CreatePen(PS_DASH, 1, RGB(0, 0, 0)));
+  SetBkColor(dc, RGB(128, 128, 128));
+  SetBkMode(dc, TRANSPARENT);
+  MoveToEx(dc, 0, 10, nullptr);
+  LineTo(dc, 96, 10);
+  SetBkMode(dc, OPAQUE);
+  MoveToEx(dc, 0, 20, nullptr);
+  LineTo(dc, 96, 20);
+  DeleteObject(SelectObject(dc, old));
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  // At 300 dpi page pixels are device pixels, offset by the printable area's corner.
+  klv::testing::GrayPage page = klv::testing::PdfPageGray(out, 1, 300, Dir.Path(), klv::testing::Crop{65, 50, 100, 30});
+  ASSERT_EQ(page.Width, 100) << "pdftoppm failed";
+  // 18 pixels drawn, 6 left: the gaps show the page or, opaque, the background colour.
+  for (int x : {2, 10, 26, 40}) {
+    EXPECT_LT(page.At(x, 10), 60) << "dash at " << x;
+    EXPECT_LT(page.At(x, 20), 60) << "opaque dash at " << x;
+  }
+  for (int x : {20, 44}) {
+    EXPECT_GT(page.At(x, 10), 230) << "transparent gap at " << x;
+    EXPECT_NEAR(page.At(x, 20), 128, 20) << "opaque gap at " << x;
+  }
 }
 
 TEST_F(PrinterDCTest, SpoolerGetsOneJobTitledByTheDocument) {
