@@ -181,7 +181,10 @@ class Drawing {
     }
   }
   ~Drawing() {
-    if (narrowed_) cairo_restore(cr_);
+    if (!narrowed_) return;
+    // The restore also takes back a font set since the save.
+    cairo_restore(cr_);
+    dev_.font = nullptr;
   }
   Drawing(const Drawing&) = delete;
   Drawing& operator=(const Drawing&) = delete;

@@ -100,6 +100,10 @@ TEST_F(PrinterDCTest, DeviceCapsGiveTheSheetOfEachDevice) {
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 300);
     EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
     EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_BITBLT, 0) << "bitmaps do not print";
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right - box.left, c.horz);
+    EXPECT_EQ(box.bottom - box.top, c.vert);
     DeleteDC(dc);
   }
   // A printer named in Windows-1251 is found by that name; A4 without margins.
@@ -161,6 +165,9 @@ TEST_F(PrinterDCTest, PdfFileHoldsSelectableEnglishAndRussianTextInEmbeddedFonts
   ASSERT_GT(StartFileDoc(dc, Cp1251("Отчёт о печати"), out), 0);
   ASSERT_GT(StartPage(dc), 0);
   HGDIOBJ old = SelectObject(dc, MakeFont("Courier New", 10));
+  // Text clipped to a rectangle first: what follows keeps the selected font.
+  RECT clip{100, 30, 1000, 90};
+  ExtTextOut(dc, 100, 40, ETO_CLIPPED, &clip, "Clipped", 7, nullptr);
   GridText(dc, 100, 100, "Hello, printer: <p class=\"x\">");
   GridText(dc, 100, 160, Cp1251("Привет, принтер! Ёлка и ёж."));
   DeleteObject(SelectObject(dc, MakeFont("Courier New", 10, FW_BOLD)));
@@ -169,6 +176,8 @@ TEST_F(PrinterDCTest, PdfFileHoldsSelectableEnglishAndRussianTextInEmbeddedFonts
   GridText(dc, 100, 280, Cp1251("Курсив с подчёркиванием"));
   DeleteObject(SelectObject(dc, MakeFont("Arial", 12)));
   TextOut(dc, 100, 340, "Header in Arial", 15);
+  RECT band{100, 400, 2000, 500};
+  DrawText(dc, "Centred by DrawText", -1, &band, DT_CENTER | DT_SINGLELINE);
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(StartPage(dc), 0);
   DeleteObject(SelectObject(dc, MakeFont("Courier New", 10)));
@@ -186,7 +195,7 @@ TEST_F(PrinterDCTest, PdfFileHoldsSelectableEnglishAndRussianTextInEmbeddedFonts
   std::optional<std::string> text = klv::testing::PdfText(out, Dir.Path());
   ASSERT_TRUE(text) << "pdftotext failed";
   for (const char* line : {"Hello, printer: <p class=\"x\">", "Привет, принтер! Ёлка и ёж.", "Bold line",
-                           "Курсив с подчёркиванием", "Header in Arial"})
+                           "Курсив с подчёркиванием", "Header in Arial", "Centred by DrawText"})
     EXPECT_NE(text->find(line), std::string::npos) << line << "\nin:\n" << *text;
   size_t pageBreak = text->find('\f');
   ASSERT_NE(pageBreak, std::string::npos);
@@ -214,6 +223,7 @@ TEST_F(PrinterDCTest, PdfFileHoldsSelectableEnglishAndRussianTextInEmbeddedFonts
     std::vector<std::string> c{std::istream_iterator<std::string>(cols), {}};
     ASSERT_GE(c.size(), 7u) << row;
     EXPECT_EQ(c[c.size() - 5], "yes") << "not embedded: " << row;
+    EXPECT_NE(c[0].find("Liberation"), std::string::npos) << "not a face the screen uses: " << row;
     sawMono = sawMono || c[0].find("LiberationMono") != std::string::npos;
     sawSans = sawSans || c[0].find("LiberationSans") != std::string::npos;
     ++fontRows;
@@ -228,7 +238,7 @@ TEST_F(PrinterDCTest, EachCharacterGoesWhereTheAdvancesPutIt) {
   ASSERT_GT(StartFileDoc(dc, "advances", out), 0);
   ASSERT_GT(StartPage(dc), 0);
   HGDIOBJ old = SelectObject(dc, MakeFont("Courier New", 10));
-  const INT dx[] = {100, 250, 100};
+  const INT dx[] = {100, 250, 100, 100};
   ExtTextOut(dc, 0, 600, 0, nullptr, "ABCD", 4, dx);
   // The header and footer write on their baseline.
   TEXTMETRICA tm{};
