@@ -593,6 +593,10 @@ TEST_F(PrinterDCTest, WithoutAPrintServerOnlyThePdfFileDeviceIsThere) {
   std::string error;
   EXPECT_EQ(pr::CupsSpooler().CreateJob("Office", "x", &error), 0);
   EXPECT_FALSE(error.empty());
+  error.clear();
+  EXPECT_FALSE(pr::CupsSpooler().SendDocument("Office", 1, out, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(pr::CupsSpooler().CancelJob("Office", 1));
 }
 
 }  // namespace
