@@ -245,6 +245,14 @@ TEST_F(PrinterDCTest, EachCharacterGoesWhereTheAdvancesPutIt) {
   GetTextMetrics(dc, &tm);
   SetTextAlign(dc, TA_BASELINE | TA_LEFT);
   TextOut(dc, 0, 900, "E", 1);
+  // From the current position, which each output moves on.
+  SetTextAlign(dc, TA_UPDATECP);
+  MoveToEx(dc, 1000, 1200, nullptr);
+  TextOut(dc, 0, 0, "F", 1);
+  TextOut(dc, 0, 0, " G", 2);
+  POINT cp{};
+  GetCurrentPositionEx(dc, &cp);
+  EXPECT_EQ(cp.x, 1000 + 3 * tm.tmAveCharWidth);
   ASSERT_GT(EndDoc(dc), 0);
   DeleteObject(SelectObject(dc, old));
   DeleteDC(dc);
@@ -252,7 +260,8 @@ TEST_F(PrinterDCTest, EachCharacterGoesWhereTheAdvancesPutIt) {
   ASSERT_TRUE(boxes);
   // Each letter is a word of its own; its left edge in points is
   // (the device's left offset + the sum of the advances before it) * 72 / 300.
-  const std::pair<const char*, double> want[] = {{"A", 65}, {"B", 165}, {"C", 415}, {"D", 515}};
+  const std::pair<const char*, double> want[] = {{"A", 65},  {"B", 165},         {"C", 415},
+                                                 {"D", 515}, {"F", 65 + 1000.0}, {"G", 65 + 1050.0}};
   for (const auto& [letter, devX] : want) {
     std::smatch m;
     std::regex word("<word xMin=\"([0-9.]+)\"[^>]*>" + std::string(letter) + "</word>");
@@ -287,6 +296,16 @@ TEST_F(PrinterDCTest, ShapesFillsAndClipsDrawOnThePage) {
   RECT after{1000, 700, 1700, 800};
   FillRect(dc, &after, black);
   SelectClipRgn(dc, nullptr);
+  // A region, a pattern fill with the selected brush, an opaque text rectangle.
+  HRGN rgn = CreateRectRgn(1800, 300, 2100, 600);
+  FillRgn(dc, rgn, black);
+  DeleteObject(rgn);
+  HGDIOBJ oldFill = SelectObject(dc, black);
+  PatBlt(dc, 1800, 700, 300, 100, PATCOPY);
+  SelectObject(dc, oldFill);
+  SetBkColor(dc, RGB(0, 0, 0));
+  RECT opaque{1800, 1000, 2100, 1300};
+  ExtTextOut(dc, 1800, 1000, ETO_OPAQUE, &opaque, "", 0, nullptr);
   // A hollow rectangle with a wide pen, and a line.
   HPEN pen = CreatePen(PS_SOLID, 20, RGB(0, 0, 0));
   HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -342,6 +361,10 @@ TEST_F(PrinterDCTest, ShapesFillsAndClipsDrawOnThePage) {
       {"rectangle's inside (null brush)", 600, 1050, false},
       {"line", 600, 1500, true},
       {"inside the frame", 1350, 1150, false},
+      {"region", 1950, 450, true},
+      {"PatBlt", 1950, 750, true},
+      {"opaque text rectangle", 1950, 1150, true},
+      {"between the fills", 1950, 900, false},
       {"mapped fill", 500, 2700, true},
       {"left of the mapped fill", 300, 2700, false},
       {"left of the line's start", 200, 1500, false},
