@@ -50,8 +50,9 @@ struct PrinterDevice {
   bool inDoc = false;
   bool inPage = false;
   int job = 0;
-  std::string title;   // UTF-8
-  std::string output;  // UTF-8 path; empty: the spooler
+  printing::Spooler* spooler = nullptr;  // the job's
+  std::string title;                     // UTF-8
+  std::string output;                    // UTF-8 path; empty: the spooler
   std::string tempPath;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
@@ -79,8 +80,9 @@ struct PrinterDevice {
     CloseCairo();
     if (!tempPath.empty()) unlink(tempPath.c_str());
     tempPath.clear();
-    if (job > 0) printing::CurrentSpooler().CancelJob(name, job);
+    if (job > 0 && spooler) spooler->CancelJob(name, job);
     job = 0;
+    spooler = nullptr;
     inDoc = inPage = false;
   }
 };
@@ -151,6 +153,9 @@ cairo_font_face_t* CairoFace(FontInstance* f) {
     FcPatternDestroy(pat);
     unsigned synth = (f->synthBold ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (f->synthItalic ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
     if (synth) cairo_ft_font_face_set_synthesize(face, synth);
+  } else {
+    // The screen draws nothing in this font either; say so rather than print blanks.
+    std::fprintf(stderr, "kelvora: printing: no font file for \"%s\": its text is left out\n", f->faceName.c_str());
   }
   faces.emplace(f, face);
   return face;
@@ -592,9 +597,10 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
     return SP_ERROR;
   }
   int job = 0;
+  printing::Spooler& spooler = printing::CurrentSpooler();
   if (output.empty()) {
     std::string error;
-    job = printing::CurrentSpooler().CreateJob(p->name, title, &error);
+    job = spooler.CreateJob(p->name, title, &error);
     if (job <= 0) {
       unlink(temp.c_str());
       Log("the printer \"" + p->name + "\" refused the job: " + error);
@@ -610,7 +616,7 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
     Log(std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface)));
     cairo_surface_destroy(surface);
     unlink(temp.c_str());
-    if (job > 0) printing::CurrentSpooler().CancelJob(p->name, job);
+    if (job > 0) spooler.CancelJob(p->name, job);
     SetLastError(ERROR_ACCESS_DENIED);
     return SP_ERROR;
   }
@@ -633,6 +639,7 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
   p->output = output;
   p->tempPath = temp;
   p->job = job;
+  p->spooler = &spooler;
   p->inDoc = true;
   p->inPage = false;
   return job > 0 ? job : 1;
@@ -692,7 +699,7 @@ int EndDoc(HDC hdc) {
     }
   } else if (ok) {
     std::string error;
-    ok = printing::CurrentSpooler().SendDocument(p->name, p->job, p->tempPath, &error);
+    ok = p->spooler->SendDocument(p->name, p->job, p->tempPath, &error);
     if (ok) {
       p->job = 0;
     } else {

@@ -476,6 +476,21 @@ TEST_F(PrinterDCTest, AbortLeavesNoFileAndCancelsTheJob) {
   }
 }
 
+TEST_F(PrinterDCTest, AJobEndsOnTheSpoolerThatStartedIt) {
+  HDC dc = CreateDC("WINSPOOL", "Office", nullptr, nullptr);
+  int job = StartFileDoc(dc, "first spooler", "");
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc), 0);
+  pr::FakeSpooler other;
+  other.printers = Spooler.printers;
+  {
+    pr::ScopedSpooler meanwhile(other);
+    DeleteDC(dc);
+  }
+  EXPECT_EQ(Spooler.Jobs().at(0).state, pr::FakeSpooler::JobState::Cancelled);
+  EXPECT_TRUE(other.Jobs().empty());
+}
+
 TEST_F(PrinterDCTest, AnOutputThatCannotBeWrittenIsReportedAndLeavesNothing) {
   // A folder stands where the file would go: the finished PDF cannot take its place.
   const std::string out = Path("taken.pdf");
