@@ -77,8 +77,8 @@ class Cups final : public Spooler {
 }  // namespace
 
 Spooler& CupsSpooler() {
-  static Cups cups;
-  return cups;
+  static Cups* cups = new Cups;  // never destroyed: a printer freed at exit may cancel its job
+  return *cups;
 }
 
 void SetCupsServer(const std::string& server) { cupsSetServer(server.empty() ? nullptr : server.c_str()); }
