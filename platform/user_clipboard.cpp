@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <strings.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -302,6 +304,34 @@ void ImportForeign(Clipboard& c) {
 
 bool OpenByMe(Clipboard& c) { return c.openThread == CurrentThreadId(); }
 
+// The HTML part of a block in the clipboard's HTML format: from StartHTML to EndHTML of
+// its offset envelope (the whole block when the envelope is missing or wrong).
+std::string HtmlPart(const std::string& block) {
+  auto field = [&](const char* name) -> long {
+    const size_t p = block.find(name);
+    if (p == std::string::npos || p > 512) return -1;
+    return std::strtol(block.c_str() + p + std::strlen(name), nullptr, 10);
+  };
+  const long start = field("StartHTML:"), end = field("EndHTML:");
+  if (start < 0 || end < start || size_t(end) > block.size()) return block;
+  return block.substr(size_t(start), size_t(end - start));
+}
+
+// The registered formats other programs know by a MIME type: the HTML format's page as
+// UTF-8, and RTF as its bytes (its 8-bit text is in escapes).
+std::vector<Backend::ClipboardItem> NativeItems(std::vector<std::pair<UINT, std::string>> blocks) {
+  std::vector<Backend::ClipboardItem> items;
+  for (auto& [format, bytes] : blocks) {
+    char name[64];
+    if (GetClipboardFormatName(format, name, sizeof name) <= 0) continue;
+    if (strcasecmp(name, "HTML Format") == 0)
+      items.push_back({"text/html", Cp1251ToUtf8(HtmlPart(bytes))});
+    else if (strcasecmp(name, "Rich Text Format") == 0)
+      items.push_back({"text/rtf", std::move(bytes)});
+  }
+  return items;
+}
+
 }  // namespace
 
 void ClipboardWindowGone(Window* w) {
@@ -350,6 +380,7 @@ BOOL CloseClipboard() {
   bool changed;
   std::u16string text;
   bool hasText = false;
+  std::vector<std::pair<UINT, std::string>> registered;  // blocks of registered formats
   {
     std::lock_guard<std::recursive_mutex> lk(c.m);
     if (!c.openThread || !OpenByMe(c)) {
@@ -364,13 +395,15 @@ BOOL CloseClipboard() {
       ++c.sequence;
       viewer = c.viewer;
       hasText = SourceText(c, &text);
+      for (auto& it : c.items)
+        if (it.format >= 0xC000 && it.mem) registered.emplace_back(it.format, BlockBytes(it.mem));
     }
   }
   if (changed) {
-    if (hasText) {
-      auto utf8 = Utf16ToUtf8(text);
-      if (utf8) GetBackend().SetClipboardText(*utf8);
-    }
+    std::vector<Backend::ClipboardItem> items = NativeItems(std::move(registered));
+    std::optional<std::string> utf8;
+    if (hasText) utf8 = Utf16ToUtf8(text);
+    if (utf8 || !items.empty()) GetBackend().SetClipboardContent(utf8 ? &*utf8 : nullptr, std::move(items));
     if (viewer) SendMessage(viewer, WM_DRAWCLIPBOARD, 0, 0);
   }
   return TRUE;
