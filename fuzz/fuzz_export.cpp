@@ -128,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       Check(Field(T, "StartHTML:") == 105 && Field(T, "EndHTML:") == long(T.size()));
       const long SF = Field(T, "StartFragment:"), EF = Field(T, "EndFragment:");
       Check(SF >= 125 && SF <= EF && EF + 18 <= long(T.size()));
-      Check(T.substr(size_t(SF) - 20, 20) == "<!--StartFragment-->" && T.substr(size_t(EF), 18) == "<!--EndFragment-->");
+      Check(T.substr(size_t(SF) - 20, 20) == "<!--StartFragment-->" &&
+            T.substr(size_t(EF), 18) == "<!--EndFragment-->");
       CheckTags(T.substr(105));
     } else {
       CheckBraces(T);
