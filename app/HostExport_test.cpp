@@ -11,14 +11,12 @@
 #include "classlib/Clipbrd.h"
 #include "platform/CodePages.h"
 #include "platform/TestSupport.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/user_testing.h"
 
 namespace {
 
 using namespace klv::app;
 namespace test = klv::platform::test;
-namespace headless = klv::platform::headless;
 
 // Lines of the fixture: markup with "<" in text, Russian text, a PHP block over lines.
 const char* const kPage[] = {
@@ -73,7 +71,7 @@ TEST_F(HostExportTest, CopyAsHtmlThroughTheMenu) {
   EXPECT_NE(T.find("&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;"), std::string::npos);
   EXPECT_NE(T.find("<title>" + Form->Document(0).FileName), std::string::npos);
   // Other programs get the page itself as text/html, without the clipboard envelope.
-  const std::string Html = headless::NativeClipboardItem("text/html");
+  const std::string Html = test::NativeClipboardItem("text/html");
   EXPECT_EQ(Html.rfind("<?xml", 0), 0u) << Html.substr(0, 80);
   EXPECT_NE(Html.find("<!--StartFragment--><pre><code>"), std::string::npos);
   EXPECT_NE(Html.find("&#1055;"), std::string::npos);
@@ -89,12 +87,12 @@ TEST_F(HostExportTest, CopyAsRtfAndTeX) {
   const std::string R = Got();
   EXPECT_EQ(R.rfind("{\\rtf1\\ansi\\ansicpg1251", 0), 0u);
   EXPECT_NE(R.find("\\'CF\\'F0\\'E8\\'E2\\'E5\\'F2"), std::string::npos) << "Привет";
-  EXPECT_EQ(headless::NativeClipboardItem("text/rtf"), R);
+  EXPECT_EQ(test::NativeClipboardItem("text/rtf"), R);
   EditItem("Копировать как &TeX")->Click();
   const std::string T = Got();
   EXPECT_NE(T.find("\\usepackage[cp1251]{inputenc}"), std::string::npos);
   EXPECT_NE(T.find(Cp1251("Привет")), std::string::npos);
-  EXPECT_EQ(headless::NativeClipboardItem("text/html"), "") << "TeX has no format of its own";
+  EXPECT_EQ(test::NativeClipboardItem("text/html"), "") << "TeX has no format of its own";
 }
 
 TEST_F(HostExportTest, ADocumentWithoutHighlighterCopiesNothing) {

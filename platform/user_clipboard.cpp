@@ -647,4 +647,5 @@ namespace klv::platform::test {
 void ForeignClipboard(const std::string& utf8, ClipboardRead result) {
   headless::SetForeignClipboardText(utf8, result);
 }
+std::string NativeClipboardItem(const std::string& mime) { return headless::NativeClipboardItem(mime); }
 }  // namespace klv::platform::test
