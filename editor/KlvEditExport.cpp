@@ -166,12 +166,10 @@ void TKlvCustomExporter::ApplyTokenAttribute(bool IsBlank, TKlvHighlighterAttrib
   const TFontStyles Previous = FLastStyle;
   CloseAttributes(BGChanged, FGChanged, Previous - Style);
   FLastBG = NewBG;
-  if (IsBlank) {
-    FLastStyle = {};
-  } else {
-    FLastFG = NewFG;
-    FLastStyle = Style;
-  }
+  if (!IsBlank) FLastFG = NewFG;
+  // The style opened below is in force from here on, also after blanks: were it taken as
+  // none, a plain token after bold blanks would find nothing to close and stay bold.
+  FLastStyle = Style;
   OpenAttributes(BGChanged, FGChanged, Style - Previous);
 }
 

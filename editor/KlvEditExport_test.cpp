@@ -323,6 +323,19 @@ TEST_F(ExportTest, RtfColourTableInOrderOfFirstUseAndStyleWords) {
       0u);
 }
 
+// A blank token of a bold attribute opens bold; the plain word after it must close it
+// again, or the rest of the line reads bold.
+TEST_F(ExportTest, AStyleOpenedByBlanksIsClosedByTheNextToken) {
+  H->Space->SetStyle(TFontStyles{fsBold});
+  auto L = Lines({"a  b"});
+  Rtf->ExportAll(L.get());
+  EXPECT_NE(Out(Rtf.get()).find("\\cf0 a\\b   \\b0 b"), std::string::npos) << Out(Rtf.get());
+  Html->ExportAll(L.get());
+  EXPECT_NE(Out(Html.get()).find("<span class=\"exp1-space\">  </span><span class=\"exp1-identifier\">b"),
+            std::string::npos)
+      << Out(Html.get());
+}
+
 TEST_F(ExportTest, RtfEscapes) {
   auto L = Lines({std::string("a\\{b}") + Cp1251("ж") + "\tc"});
   Rtf->SetTitle("x}{");
