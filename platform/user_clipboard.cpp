@@ -6,8 +6,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <iterator>
 #include <optional>
-#include <strings.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -317,20 +317,13 @@ std::string HtmlPart(const std::string& block) {
   return block.substr(size_t(start), size_t(end - start));
 }
 
-// The registered formats other programs know by a MIME type: the HTML format's page as
-// UTF-8, and RTF as its bytes (its 8-bit text is in escapes).
-std::vector<Backend::ClipboardItem> NativeItems(std::vector<std::pair<UINT, std::string>> blocks) {
-  std::vector<Backend::ClipboardItem> items;
-  for (auto& [format, bytes] : blocks) {
-    char name[64];
-    if (GetClipboardFormatName(format, name, sizeof name) <= 0) continue;
-    if (strcasecmp(name, "HTML Format") == 0)
-      items.push_back({"text/html", Cp1251ToUtf8(HtmlPart(bytes))});
-    else if (strcasecmp(name, "Rich Text Format") == 0)
-      items.push_back({"text/rtf", std::move(bytes)});
-  }
-  return items;
-}
+// The registered formats other programs know by a MIME type: the HTML format (its page,
+// as UTF-8) and RTF (its bytes: its 8-bit text is in escapes).
+struct MimeFormat {
+  const char* name;
+  const char* mime;
+};
+constexpr MimeFormat kMimeFormats[] = {{"HTML Format", "text/html"}, {"Rich Text Format", "text/rtf"}};
 
 }  // namespace
 
@@ -380,7 +373,11 @@ BOOL CloseClipboard() {
   bool changed;
   std::u16string text;
   bool hasText = false;
-  std::vector<std::pair<UINT, std::string>> registered;  // blocks of registered formats
+  // The ids of the formats offered by MIME type, found before the clipboard's lock is taken
+  // (the format table has a lock of its own).
+  UINT mimeIds[std::size(kMimeFormats)];
+  for (size_t i = 0; i < std::size(kMimeFormats); ++i) mimeIds[i] = RegisterClipboardFormat(kMimeFormats[i].name);
+  std::vector<Backend::ClipboardItem> items;
   {
     std::lock_guard<std::recursive_mutex> lk(c.m);
     if (!c.openThread || !OpenByMe(c)) {
@@ -396,11 +393,15 @@ BOOL CloseClipboard() {
       viewer = c.viewer;
       hasText = SourceText(c, &text);
       for (auto& it : c.items)
-        if (it.format >= 0xC000 && it.mem) registered.emplace_back(it.format, BlockBytes(it.mem));
+        for (size_t i = 0; i < std::size(kMimeFormats); ++i)
+          if (it.format == mimeIds[i] && it.mem) {
+            std::string bytes = BlockBytes(it.mem);
+            if (i == 0) bytes = Cp1251ToUtf8(HtmlPart(bytes));
+            items.push_back({kMimeFormats[i].mime, std::move(bytes)});
+          }
     }
   }
   if (changed) {
-    std::vector<Backend::ClipboardItem> items = NativeItems(std::move(registered));
     std::optional<std::string> utf8;
     if (hasText) utf8 = Utf16ToUtf8(text);
     if (utf8 || !items.empty()) GetBackend().SetClipboardContent(utf8 ? &*utf8 : nullptr, std::move(items));
