@@ -115,8 +115,9 @@ void TKlvCustomExporter::SetHighlighter(TKlvCustomHighlighter* Value) {
 void TKlvCustomExporter::SetUseBackground(bool Value) {
   FUseBackground = Value;
   if (!FUseBackground || !FHighlighter) return;
-  if (TKlvHighlighterAttributes* Blank = FHighlighter->GetDefaultAttribute(DefaultAttrWhitespace))
-    FColor = Blank->GetBackground();
+  // A whitespace attribute without a background of its own leaves Color as it is.
+  TKlvHighlighterAttributes* Blank = FHighlighter->GetDefaultAttribute(DefaultAttrWhitespace);
+  if (Blank && Blank->GetBackground() != clNone) FColor = Blank->GetBackground();
 }
 
 void TKlvCustomExporter::SetTitle(const std::string& Value) { FTitle = Value.empty() ? "Untitled" : Value; }

@@ -180,6 +180,17 @@ TEST_F(ExportTest, SettingsThatEmptyTheBuffer) {
   EXPECT_EQ(Html->GetFont()->GetSize(), 10);
 }
 
+TEST_F(ExportTest, UseBackgroundTakesTheWhitespaceBackground) {
+  Html->SetUseBackground(true);
+  EXPECT_EQ(Html->GetColor(), clWindow) << "a whitespace attribute without background keeps Color";
+  H->Space->SetBackground(clYellow);
+  Html->SetHighlighter(H.get());
+  EXPECT_EQ(Html->GetColor(), clYellow);
+  auto L = Lines({"a b"});
+  Html->ExportAll(L.get());
+  EXPECT_NE(Out(Html.get()).find("background-color: #FFFF00; }"), std::string::npos);
+}
+
 TEST_F(ExportTest, AFreedHighlighterIsLetGo) {
   auto L = Lines({"abc"});
   {
