@@ -201,7 +201,13 @@ void TKlvCustomExporter::ExportRange(TStrings* ALines, TBufferCoord Start, TBuff
   if (EditLines)
     for (int32_t L = Start.Line; L <= Stop.Line; ++L) TextBytes += size_t(EditLines->GetLineLength(L - 1)) + 2;
   FBuffer.Clear();
-  FBuffer.Reserve(std::max<size_t>({4096, size_t(Stop.Line - Start.Line) * 128, TextBytes * FBytesPerByte + 16384}));
+  const size_t ByLines = std::max<size_t>(4096, size_t(Stop.Line - Start.Line) * 128);
+  try {
+    FBuffer.Reserve(std::max(ByLines, TextBytes * FBytesPerByte + 16384));
+  } catch (std::bad_alloc&) {
+    // A very large text whose generous estimate the system refuses: grow as needed.
+    FBuffer.Reserve(ByLines);
+  }
 
   TKlvCustomHighlighter* H = FHighlighter;
   BeginExport();
