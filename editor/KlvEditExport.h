@@ -67,6 +67,9 @@ class TKlvCustomExporter : public TComponent {
   void Clear() { ResetBuffer(); }
   // The buffer as plain text (CF_TEXT) with ExportAsText, else under ClipboardFormat().
   void CopyToClipboard();
+  // Hands the whole buffer, NUL-terminated, to the clipboard under Format (nothing when
+  // the block cannot be allocated).
+  void CopyAsFormat(UINT Format);
   // Every line: ExportRange from (1, 1) to the end.
   void ExportAll(TStrings* ALines);
   // The lines from Start to Stop (1-based characters and lines; Stop's character is the
@@ -142,8 +145,6 @@ class TKlvCustomExporter : public TComponent {
     EscapeToken(Text, Out);
     return Out;
   }
-  // Hands the whole buffer, NUL-terminated, to the clipboard under Format.
-  void CopyAsFormat(UINT Format);
 
   // The colour resolved as the attribute markup compares it: clNone gives Default, a
   // system colour its RGB value.
