@@ -8,7 +8,8 @@
 // (R = the slowest export's time over source-highlight's; below 1 means every export is
 // faster).
 //
-//   export_formats [--benchmark_...]     (KLV_EXPORT_MB=N for another size)
+//   export_formats [--benchmark_...]     (KLV_EXPORT_MB=N for another size; KLV_EXPORT_KEEP=DIR
+//                                         writes the document and its three exports there)
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -58,6 +59,8 @@ TDocument& Document() {
     S << F.rdbuf();
     const std::string Text = S.str();
     Doc->Bytes = Text.size();
+    if (const char* Keep = std::getenv("KLV_EXPORT_KEEP"))
+      std::ofstream(std::string(Keep) + "/document.html", std::ios::binary) << Text;
     Doc->Lines.SetText(Text);
     return Doc;
   }();
@@ -110,6 +113,8 @@ void BM_Export(benchmark::State& State, const char* Name) {
     ++Runs;
     benchmark::DoNotOptimize(E.GetBuffer().data());
     State.counters["out_MB"] = double(E.GetBufferSize()) / 1e6;
+    if (const char* Keep = std::getenv("KLV_EXPORT_KEEP"); Keep && Runs == 1)
+      std::ofstream(std::string(Keep) + "/export." + Name, std::ios::binary) << E.GetBuffer();
   }
   State.SetBytesProcessed(int64_t(Doc.Bytes) * State.iterations());
   State.counters["allocations_per_export"] = Allocations / double(std::max<int64_t>(Runs, 1));
