@@ -266,6 +266,13 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   miRedo = AddItem(miEdit, "&Redo", "Ctrl+Shift+Z", [this](TObject*) { View->CommandProcessor(ecRedo, 0, nullptr); });
   AddItem(miEdit, "-", "", nullptr);
   miReplace = AddItem(miEdit, "R&eplace...", "Ctrl+R", MakeEvent(this, &TfmDemo::ReplaceClick));
+  AddItem(miEdit, "-", "", nullptr);
+  FExport = std::make_unique<THostExport>(this);
+  FExport->AddMenuItems(miEdit, [this](std::string& Title) -> TKlvEdit* {
+    if (FActive < 0) return nullptr;
+    Title = FDocs[size_t(FActive)].FileName;
+    return View;
+  });
   miDocuments = AddItem(mmMain->GetItems(), "&Documents", "", nullptr);
   FSearch = new TKlvEditSearch(this);
   SetMenu(mmMain);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HostExport.h"
 #include "editor/KlvEdit.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/SafeSave.h"
@@ -153,6 +154,7 @@ class TfmDemo : public TForm {
   // The untitled caption of a document number.
   static std::string UntitledName(int32_t Number);
 
+  THostExport* GetExport() const { return FExport.get(); }
   // The About dialog while it is shown, and what its last ShowModal returned.
   TfmAbout* GetAboutForm() const { return FAbout; }
   TModalResult GetLastAboutResult() const { return FLastAboutResult; }
@@ -193,6 +195,7 @@ class TfmDemo : public TForm {
   // Adds the document's tab and its item at the end of the Documents menu.
   void AddDocumentTab(const TDemoDocument& D);
 
+  std::unique_ptr<THostExport> FExport;  // Edit > copy as HTML, RTF and TeX
   TfmAbout* FAbout = nullptr;
   TModalResult FLastAboutResult = mrNone;
   TKlvEditSearch* FSearch = nullptr;

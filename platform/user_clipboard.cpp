@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -302,6 +304,27 @@ void ImportForeign(Clipboard& c) {
 
 bool OpenByMe(Clipboard& c) { return c.openThread == CurrentThreadId(); }
 
+// The HTML part of a block in the clipboard's HTML format: from StartHTML to EndHTML of
+// its offset envelope (the whole block when the envelope is missing or wrong).
+std::string HtmlPart(const std::string& block) {
+  auto field = [&](const char* name) -> long {
+    const size_t p = block.find(name);
+    if (p == std::string::npos || p > 512) return -1;
+    return std::strtol(block.c_str() + p + std::strlen(name), nullptr, 10);
+  };
+  const long start = field("StartHTML:"), end = field("EndHTML:");
+  if (start < 0 || end < start || size_t(end) > block.size()) return block;
+  return block.substr(size_t(start), size_t(end - start));
+}
+
+// The registered formats other programs know by a MIME type: the HTML format (its page,
+// as UTF-8) and RTF (its bytes: its 8-bit text is in escapes).
+struct MimeFormat {
+  const char* name;
+  const char* mime;
+};
+constexpr MimeFormat kMimeFormats[] = {{"HTML Format", "text/html"}, {"Rich Text Format", "text/rtf"}};
+
 }  // namespace
 
 void ClipboardWindowGone(Window* w) {
@@ -350,6 +373,11 @@ BOOL CloseClipboard() {
   bool changed;
   std::u16string text;
   bool hasText = false;
+  // The ids of the formats offered by MIME type, found before the clipboard's lock is taken
+  // (the format table has a lock of its own).
+  UINT mimeIds[std::size(kMimeFormats)];
+  for (size_t i = 0; i < std::size(kMimeFormats); ++i) mimeIds[i] = RegisterClipboardFormat(kMimeFormats[i].name);
+  std::vector<Backend::ClipboardItem> items;
   {
     std::lock_guard<std::recursive_mutex> lk(c.m);
     if (!c.openThread || !OpenByMe(c)) {
@@ -364,13 +392,19 @@ BOOL CloseClipboard() {
       ++c.sequence;
       viewer = c.viewer;
       hasText = SourceText(c, &text);
+      for (auto& it : c.items)
+        for (size_t i = 0; i < std::size(kMimeFormats); ++i)
+          if (it.format == mimeIds[i] && it.mem) {
+            std::string bytes = BlockBytes(it.mem);
+            if (i == 0) bytes = Cp1251ToUtf8(HtmlPart(bytes));
+            items.push_back({kMimeFormats[i].mime, std::move(bytes)});
+          }
     }
   }
   if (changed) {
-    if (hasText) {
-      auto utf8 = Utf16ToUtf8(text);
-      if (utf8) GetBackend().SetClipboardText(*utf8);
-    }
+    std::optional<std::string> utf8;
+    if (hasText) utf8 = Utf16ToUtf8(text);
+    if (utf8 || !items.empty()) GetBackend().SetClipboardContent(utf8 ? &*utf8 : nullptr, std::move(items));
     if (viewer) SendMessage(viewer, WM_DRAWCLIPBOARD, 0, 0);
   }
   return TRUE;
@@ -614,4 +648,5 @@ namespace klv::platform::test {
 void ForeignClipboard(const std::string& utf8, ClipboardRead result) {
   headless::SetForeignClipboardText(utf8, result);
 }
+std::string NativeClipboardItem(const std::string& mime) { return headless::NativeClipboardItem(mime); }
 }  // namespace klv::platform::test

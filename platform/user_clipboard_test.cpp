@@ -1,5 +1,6 @@
 // Global memory and the clipboard: ownership, text conversions, registered formats,
 // the viewer chain and the native clipboard bridge.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/ClipboardRead.h"
@@ -120,6 +121,35 @@ TEST_F(ClipboardTest, OwnershipEmptyingAndPrivateFormats) {
   EXPECT_GT(GetClipboardSequenceNumber(), seq);
   EXPECT_FALSE(CloseClipboard()) << "not open";
   EXPECT_EQ(SetClipboardData(CF_TEXT, Block("x", 2)), nullptr) << "setting needs an open clipboard";
+}
+
+// The registered HTML and RTF formats reach the native clipboard under their MIME types:
+// the HTML format's page (without its offset envelope) as UTF-8, RTF as it is.
+TEST_F(ClipboardTest, HtmlAndRtfFormatsGoToTheNativeClipboardByMimeType) {
+  const UINT html = RegisterClipboardFormat("HTML Format"), rtf = RegisterClipboardFormat("Rich Text Format");
+  const std::string page = "<p>" + Cp1251("я") + "</p>";
+  char envelope[128];
+  std::snprintf(envelope, sizeof envelope, "Version:0.9\r\nStartHTML:%.10d\r\nEndHTML:%.10d\r\n", 55,
+                int(55 + page.size()));
+  const std::string block = std::string(envelope) + page;
+  ASSERT_EQ(std::string(envelope).size(), 55u);
+  const std::string rtfText = "{\\rtf1 \\'FF}";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(html, Block(block.c_str(), block.size() + 1));
+  SetClipboardData(rtf, Block(rtfText.c_str(), rtfText.size() + 1));
+  CloseClipboard();
+  EXPECT_EQ(klv::platform::headless::NativeClipboardItem("text/html"), "<p>\xD1\x8F</p>");
+  EXPECT_EQ(klv::platform::headless::NativeClipboardItem("text/rtf"), rtfText);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+
+  // A plain text copy replaces them.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, Block("plain", 6));
+  CloseClipboard();
+  EXPECT_EQ(klv::platform::headless::NativeClipboardText(), "plain");
+  EXPECT_EQ(klv::platform::headless::NativeClipboardItem("text/html"), "");
 }
 
 TEST_F(ClipboardTest, ViewerChainIsToldOfChanges) {

@@ -36,4 +36,7 @@ void ResetThreadWindows();
 // Another program takes the clipboard with text (UTF-8); reading it ends with `result`
 // (Ok, or the failure a slow or hostile program causes). Headless backend only.
 void ForeignClipboard(const std::string& utf8, ClipboardRead result = ClipboardRead::Ok);
+// What this program last offered other programs on the clipboard under a MIME type other
+// than text ("text/html", "text/rtf"); empty when nothing. Headless backend only.
+std::string NativeClipboardItem(const std::string& mime);
 }  // namespace klv::platform::test

@@ -167,6 +167,18 @@ class Backend {
   virtual ClipboardRead ReadClipboardText(std::string& utf8) {
     return GetClipboardText(utf8) ? ClipboardRead::Ok : ClipboardRead::NoText;
   }
+  // What this program put on the clipboard in other forms than text, by MIME type
+  // ("text/html", "text/rtf"), offered beside the text, or alone when there is none
+  // (text null). Makes this process the owner; a backend without such forms offers the
+  // text alone.
+  struct ClipboardItem {
+    std::string mime;
+    std::string data;
+  };
+  virtual bool SetClipboardContent(const std::string* utf8, std::vector<ClipboardItem> items) {
+    (void)items;
+    return utf8 && SetClipboardText(*utf8);
+  }
 
   // The event pump (see the threading rules above). Returns true when at least one
   // native event was dispatched or Wake() was called.

@@ -67,11 +67,19 @@ class HeadlessBackend final : public Backend {
     cursor_ = p;
   }
   void GrabPointer(HWND) override {}
-  bool SetClipboardText(const std::string& utf8) override {
+  bool SetClipboardText(const std::string& utf8) override { return SetClipboardContent(&utf8, {}); }
+  bool SetClipboardContent(const std::string* utf8, std::vector<ClipboardItem> items) override {
     std::lock_guard<std::mutex> lk(m_);
-    clipboard_ = utf8;
-    hasClipboard_ = true;
+    clipboard_ = utf8 ? *utf8 : std::string();
+    hasClipboard_ = utf8 != nullptr;
+    items_ = std::move(items);
     return true;
+  }
+  std::string Item(const std::string& mime) {
+    std::lock_guard<std::mutex> lk(m_);
+    for (const ClipboardItem& it : items_)
+      if (it.mime == mime) return it.data;
+    return {};
   }
   bool GetClipboardText(std::string& utf8) override {
     std::lock_guard<std::mutex> lk(m_);
@@ -123,6 +131,7 @@ class HeadlessBackend final : public Backend {
     std::lock_guard<std::mutex> lk(m_);
     clipboard_ = utf8;
     hasClipboard_ = true;
+    items_.clear();
     readResult_ = result;
   }
   int Reads() {
@@ -151,6 +160,7 @@ class HeadlessBackend final : public Backend {
   std::map<HWND, NativeWindowState> windows_;
   std::string clipboard_;
   bool hasClipboard_ = false;
+  std::vector<ClipboardItem> items_;  // the other forms of what this program put there
   int beeps_ = 0;
   int reads_ = 0;
   ClipboardRead readResult_ = ClipboardRead::Ok;
@@ -201,6 +211,11 @@ int NativeClipboardReads() {
 std::string NativeClipboardText() {
   HeadlessBackend* b = Active();
   return b ? b->Clip() : std::string();
+}
+
+std::string NativeClipboardItem(const std::string& mime) {
+  HeadlessBackend* b = Active();
+  return b ? b->Item(mime) : std::string();
 }
 
 int BeepCount() {

@@ -35,6 +35,9 @@ void SetForeignClipboardText(const std::string& utf8, ClipboardRead result = Cli
 int NativeClipboardReads();
 // The text this program last put on the native clipboard.
 std::string NativeClipboardText();
+// What this program last offered on the native clipboard under a MIME type other than
+// text ("text/html", "text/rtf"); empty when nothing.
+std::string NativeClipboardItem(const std::string& mime);
 int BeepCount();
 
 }  // namespace klv::platform::headless

@@ -1208,6 +1208,7 @@ void X11Backend::Dispatch(XEvent& ev) {
         std::lock_guard<std::mutex> lock(mu_);
         ownClipboard_ = false;
         clipText_.clear();
+        clipItems_.clear();
       }
       input::NativeClipboardChanged();
     }
@@ -1223,6 +1224,7 @@ void X11Backend::Dispatch(XEvent& ev) {
           was = ownClipboard_;
           ownClipboard_ = false;
           clipText_.clear();
+          clipItems_.clear();
         }
         // With XFixes the new owner is announced separately.
         if (was && fixesEventBase_ < 0) input::NativeClipboardChanged();

@@ -92,6 +92,7 @@ class X11Backend final : public Backend {
   void SetCursorPos(POINT screenPt) override;
   void GrabPointer(HWND hwnd) override;
   bool SetClipboardText(const std::string& utf8) override;
+  bool SetClipboardContent(const std::string* utf8, std::vector<ClipboardItem> items) override;
   bool GetClipboardText(std::string& utf8) override;
   ClipboardRead ReadClipboardText(std::string& utf8) override;
   bool WaitAndDispatch(int timeoutMs) override;
@@ -224,6 +225,9 @@ class X11Backend final : public Backend {
   Cursor cursors_[int(CursorShape::Custom) + 1] = {};
   bool ownClipboard_ = false;
   std::string clipText_;
+  bool clipHasText_ = false;
+  // The other forms of what we hold, by their target (text/html, text/rtf).
+  std::vector<std::pair<Atom, std::string>> clipItems_;
   // Selection replies and property changes for clipWin_ taken off the queue by the event
   // pump while another thread waits for them in GetClipboardText.
   std::deque<XEvent> clipEvents_;

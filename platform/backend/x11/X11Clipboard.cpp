@@ -1,6 +1,7 @@
 // The x11 backend's CLIPBOARD: text both ways (UTF8_STRING, STRING, TEXT), large texts in
 // pieces (INCR), and line breaks converted at the boundary: X programs expect LF, the
-// window layer's text has CR LF.
+// window layer's text has CR LF. What we hold in other forms (text/html, text/rtf) is
+// offered under those targets, beside the text or alone.
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -37,11 +38,17 @@ void X11Backend::WatchClipboardOwner() {
   // The library stays loaded: Xlib keeps pointers into it for the extension's events.
 }
 
-bool X11Backend::SetClipboardText(const std::string& utf8) {
+bool X11Backend::SetClipboardText(const std::string& utf8) { return SetClipboardContent(&utf8, {}); }
+
+bool X11Backend::SetClipboardContent(const std::string* utf8, std::vector<ClipboardItem> items) {
+  std::vector<std::pair<Atom, std::string>> targets;
+  for (ClipboardItem& it : items) targets.emplace_back(XInternAtom(dpy_, it.mime.c_str(), False), std::move(it.data));
   Time t;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    clipText_ = ToXLineBreaks(utf8);
+    clipText_ = utf8 ? ToXLineBreaks(*utf8) : std::string();
+    clipHasText_ = utf8 != nullptr;
+    clipItems_ = std::move(targets);
     ownClipboard_ = true;
     t = lastTime_;
   }
@@ -51,16 +58,34 @@ bool X11Backend::SetClipboardText(const std::string& utf8) {
     std::lock_guard<std::mutex> lock(mu_);
     ownClipboard_ = false;
     clipText_.clear();
+    clipItems_.clear();
   }
   Flush();
   return owner;
 }
 
 bool X11Backend::ConvertTarget(Atom target, Window requestor, Atom property, const std::string& text) {
+  bool hasText;
+  std::vector<Atom> itemTargets;
+  std::string itemData;
+  bool isItem = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    hasText = clipHasText_;
+    for (const auto& [atom, bytes] : clipItems_) {
+      itemTargets.push_back(atom);
+      if (atom == target) {
+        itemData = bytes;
+        isItem = true;
+      }
+    }
+  }
   if (target == a_.targets) {
-    Atom targets[] = {a_.targets, a_.utf8String, XA_STRING, a_.text, a_.timestamp};
-    XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(targets),
-                    5);
+    std::vector<Atom> targets{a_.targets, a_.timestamp};
+    if (hasText) targets.insert(targets.end(), {a_.utf8String, XA_STRING, a_.text});
+    targets.insert(targets.end(), itemTargets.begin(), itemTargets.end());
+    XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(targets.data()), int(targets.size()));
     return true;
   }
   if (target == a_.timestamp) {
@@ -75,7 +100,12 @@ bool X11Backend::ConvertTarget(Atom target, Window requestor, Atom property, con
   }
   std::string data;
   Atom type;
-  if (target == a_.utf8String || target == a_.text) {
+  if (isItem) {
+    data = std::move(itemData);
+    type = target;
+  } else if (!hasText) {
+    return false;
+  } else if (target == a_.utf8String || target == a_.text) {
     data = text;
     type = a_.utf8String;
   } else if (target == XA_STRING) {
@@ -368,6 +398,7 @@ ClipboardRead X11Backend::ReadClipboardText(std::string& utf8) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (ownClipboard_) {
+      if (!clipHasText_) return ClipboardRead::NoText;
       utf8 = FromXLineBreaks(clipText_);
       return ClipboardRead::Ok;
     }

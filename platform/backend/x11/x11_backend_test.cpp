@@ -306,6 +306,27 @@ TEST_F(X11BackendTest, ClipboardAsOtherProgramsAskForIt) {
   for (const char* t : {"UTF8_STRING", "STRING", "TEXT", "TARGETS"})
     EXPECT_NE(std::find(list.begin(), list.end(), A(t)), list.end()) << t;
 
+  // Other forms beside the text: each under its own target, listed among the targets;
+  // without text, only those forms are offered.
+  const std::string page = "<html><body>&lt;</body></html>", rtf = "{\\rtf1 x}";
+  ASSERT_TRUE(backend_->SetClipboardContent(&text, {{"text/html", page}, {"text/rtf", rtf}}));
+  EXPECT_EQ(ask(A("text/html"), &type), page);
+  EXPECT_EQ(type, A("text/html"));
+  EXPECT_EQ(ask(A("text/rtf"), &type), rtf);
+  EXPECT_EQ(ask(A("UTF8_STRING"), &type), text);
+  ASSERT_TRUE(backend_->SetClipboardContent(nullptr, {{"text/html", page}}));
+  EXPECT_EQ(ask(A("text/html"), &type), page);
+  EXPECT_EQ(ask(A("UTF8_STRING"), &type), "<refused>");
+  EXPECT_EQ(ask(A("text/rtf"), &type), "<refused>");
+  EXPECT_FALSE(backend_->GetClipboardText(back));
+  targets = ask(A("TARGETS"), &type);
+  list.assign(targets.size() / sizeof(long), 0);
+  for (size_t i = 0; i < list.size(); ++i) list[i] = Atom(reinterpret_cast<const long*>(targets.data())[i]);
+  EXPECT_NE(std::find(list.begin(), list.end(), A("text/html")), list.end());
+  EXPECT_EQ(std::find(list.begin(), list.end(), A("UTF8_STRING")), list.end());
+  ASSERT_TRUE(backend_->SetClipboardText(text));
+  EXPECT_EQ(ask(A("text/html"), &type), "<refused>") << "a plain copy drops the other forms";
+
   // The other program takes the clipboard: our text is gone, theirs arrives.
   XSetSelectionOwner(peer_, clipboard, requestor, CurrentTime);
   XFlush(peer_);

@@ -1,0 +1,74 @@
+#include "app/HostExport.h"
+
+#include "classlib/Clipbrd.h"
+#include "classlib/Exceptions.h"
+#include "classlib/Scopes.h"
+#include "platform/CodePages.h"
+
+namespace klv::app {
+
+THostExport::THostExport(TComponent* AOwner)
+    : Html(new TKlvExporterHTML(AOwner)),
+      Rtf(new TKlvExporterRTF(AOwner)),
+      TeX(new TKlvExporterTeX(AOwner)),
+      FHtmlFormat(new TKlvExporterHTML(AOwner)),
+      FRtfFormat(new TKlvExporterRTF(AOwner)),
+      FOwner(AOwner) {
+  for (TKlvCustomExporter* E : {static_cast<TKlvCustomExporter*>(Html), static_cast<TKlvCustomExporter*>(Rtf),
+                                static_cast<TKlvCustomExporter*>(TeX)})
+    E->SetExportAsText(true);
+}
+
+bool THostExport::CopyAs(TExportFormat Format, TKlvEdit* Editor, const std::string& Title) {
+  if (!Editor) return false;
+  TKlvCustomExporter* Text = Format == TExportFormat::Html  ? static_cast<TKlvCustomExporter*>(Html)
+                             : Format == TExportFormat::Rtf ? static_cast<TKlvCustomExporter*>(Rtf)
+                                                            : static_cast<TKlvCustomExporter*>(TeX);
+  TKlvCustomExporter* Own = Format == TExportFormat::Html  ? static_cast<TKlvCustomExporter*>(FHtmlFormat)
+                            : Format == TExportFormat::Rtf ? static_cast<TKlvCustomExporter*>(FRtfFormat)
+                                                           : nullptr;
+  const bool Whole = Editor->GetSelLength() == 0;
+  const TBufferCoord Begin = Editor->GetBlockBegin(), End = Editor->GetBlockEnd();
+  auto Export = [&](TKlvCustomExporter* E, bool AsText) {
+    E->SetTitle(Title);
+    E->SetExportAsText(AsText);
+    E->SetHighlighter(Editor->GetHighlighter());
+    if (Whole)
+      E->ExportAll(Editor->GetLines());
+    else
+      E->ExportRange(Editor->GetLines(), Begin, End);
+  };
+  try {
+    Export(Text, true);
+    if (Own) Export(Own, false);
+  } catch (EAbort&) {
+    return false;  // nothing to copy: the clipboard stays as it was
+  }
+  // Both forms go on in one change of the clipboard.
+  Clipboard()->Open();
+  TScopeExit Closing([] { Clipboard()->Close(); });
+  Text->CopyToClipboard();
+  if (Own) Own->CopyToClipboard();
+  return true;
+}
+
+void THostExport::AddMenuItems(TMenuItem* Menu, TActiveDocument Active) {
+  struct Item {
+    const char* Caption;
+    TExportFormat Format;
+  };
+  for (const Item& I :
+       {Item{"Копировать как &HTML", TExportFormat::Html}, Item{"Копировать как &RTF", TExportFormat::Rtf},
+        Item{"Копировать как &TeX", TExportFormat::TeX}}) {
+    auto* M = new TMenuItem(FOwner);
+    M->SetCaption(Cp1251(I.Caption));
+    const TExportFormat F = I.Format;
+    M->OnClick = [this, F, Active](TObject*) {
+      std::string Title;
+      if (TKlvEdit* E = Active(Title)) CopyAs(F, E, Title);
+    };
+    Menu->Add(M);
+  }
+}
+
+}  // namespace klv::app
