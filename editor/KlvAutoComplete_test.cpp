@@ -73,7 +73,7 @@ TEST_F(AutoCompleteTest, EqualsSourceFormParsesNamesAndTexts) {
 }
 
 TEST_F(AutoCompleteTest, WhichTemplateATokenPicks) {
-  Source("[table]\nT\n[tablerow]\nR\n[tr]\nr\n[td]\nd\n[tx]\nx\n");
+  Source("[table t]\nT\n[tablerow r]\nR\n[tr r]\nr\n[td d]\nd\n[tx x]\nx\n");
   struct Case {
     const char* Typed;
     const char* Result;
@@ -88,23 +88,23 @@ TEST_F(AutoCompleteTest, WhichTemplateATokenPicks) {
   };
   for (const Case& C : Cases) {
     Expand(C.Typed);
-    EXPECT_EQ(Text(), std::string(C.Result) + "\r\n") << C.Typed;
+    EXPECT_EQ(Text(), C.Result) << C.Typed;
   }
   AC->SetCaseSensitive(true);
   Expand("TD");
-  EXPECT_EQ(Text(), "TD\r\n");
+  EXPECT_EQ(Text(), "TD");
 }
 
 TEST_F(AutoCompleteTest, TheSearchRunsFromTheLastTemplate) {
   Source("[x first]\none\n[x second]\ntwo\n");
   Expand("x");
-  EXPECT_EQ(Text(), "two\r\n");
+  EXPECT_EQ(Text(), "two");
 }
 
 TEST_F(AutoCompleteTest, LaterLinesAreIndentedToTheTokenAndTheBarPlacesTheCaret) {
   Source("[table]\n<table>\n  <tr><td>|</td></tr>\n</table>\n");
   Expand("        table");  // the token at column 9
-  EXPECT_EQ(Text(), "        <table>\r\n          <tr><td></td></tr>\r\n        </table>\r\n");
+  EXPECT_EQ(Text(), "        <table>\r\n          <tr><td></td></tr>\r\n        </table>");
   EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(19, 2));
   EXPECT_EQ(Edit->GetSelText(), "");
 }
@@ -112,21 +112,21 @@ TEST_F(AutoCompleteTest, LaterLinesAreIndentedToTheTokenAndTheBarPlacesTheCaret)
 TEST_F(AutoCompleteTest, TheBarInTheFirstLineCountsFromTheTokenStart) {
   Source("[a]\n<a href=\"|\">|</a>\n");
   Expand("x(a");
-  EXPECT_EQ(Text(), "x(<a href=\"\">|</a>\r\n");  // only the first bar is a mark
+  EXPECT_EQ(Text(), "x(<a href=\"\">|</a>");  // only the first bar is a mark
   EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(12, 1));
 }
 
 TEST_F(AutoCompleteTest, WithoutABarTheCaretEndsAfterTheText) {
   Source("[hr]\n<hr>\r\n<br>\n");
   Expand("hr");
-  EXPECT_EQ(Text(), "<hr>\r\n<br>\r\n");
+  EXPECT_EQ(Text(), "<hr>\r\n<br>");
   EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(5, 2));
 }
 
 TEST_F(AutoCompleteTest, OneFinalLineBreakIsDropped) {
   Source("[b]\n<b>\n\n\n");
   Expand("b rest", 2);
-  EXPECT_EQ(Text(), "<b>\r\n rest\r\n");  // the text "<b>\r\n\r\n" loses one break
+  EXPECT_EQ(Text(), "<b>\r\n rest");  // the text "<b>\r\n\r\n" loses one break
 }
 
 TEST_F(AutoCompleteTest, TokenRules) {
@@ -145,7 +145,7 @@ TEST_F(AutoCompleteTest, TokenRules) {
   };
   for (const Case& C : Cases) {
     Expand(C.Line, C.X);
-    EXPECT_EQ(Text(), std::string(C.Result) + "\r\n") << C.Line << " at " << C.X;
+    EXPECT_EQ(Text(), C.Result) << C.Line << " at " << C.X;
   }
 }
 
@@ -154,9 +154,9 @@ TEST_F(AutoCompleteTest, AnExpansionIsOneUndoStep) {
   SetText("  table");
   Edit->SetCaretXY(BufferCoord(8, 1));
   Cmd(ecAutoCompletion);
-  ASSERT_EQ(Text(), "  <table>\r\n  \r\n  </table>\r\n");
+  ASSERT_EQ(Text(), "  <table>\r\n\r\n  </table>");  // trailing blanks trimmed
   Edit->Undo();
-  EXPECT_EQ(Text(), "  table\r\n");
+  EXPECT_EQ(Text(), "  table");
   EXPECT_FALSE(Edit->CanUndo());
 }
 
@@ -166,7 +166,7 @@ TEST_F(AutoCompleteTest, NothingInAReadOnlyControlOrAfterAnotherHookTookTheComma
   Edit->SetCaretXY(BufferCoord(2, 1));
   Edit->SetReadOnly(true);
   Cmd(ecAutoCompletion);
-  EXPECT_EQ(Text(), "p\r\n");
+  EXPECT_EQ(Text(), "p");
   Edit->SetReadOnly(false);
   struct Taker {
     void Hook(TObject*, bool After, bool& Handled, TKlvEditorCommand&, char&, void*, void*) {
@@ -178,7 +178,7 @@ TEST_F(AutoCompleteTest, NothingInAReadOnlyControlOrAfterAnotherHookTookTheComma
   Edit->RegisterCommandHandler(MakeEvent(&T, &Taker::Hook), &T);
   AC->SetEditor(Edit);
   Cmd(ecAutoCompletion);
-  EXPECT_EQ(Text(), "p\r\n");
+  EXPECT_EQ(Text(), "p");
   Edit->UnregisterCommandHandler(MakeEvent(&T, &Taker::Hook));
 }
 
@@ -190,9 +190,9 @@ TEST_F(AutoCompleteTest, AChangedListIsParsedAgainAndAFreedEditorIsLetGo) {
   TKlvEdit* Other = NewEdit();
   AC->AddEditor(Other);
   EXPECT_EQ(AC->EditorCount(), 2);
-  delete Other;
+  TObject::Free(Other);
   EXPECT_EQ(AC->EditorCount(), 1);
-  delete Edit;
+  TObject::Free(Edit);
   Edit = nullptr;
   EXPECT_EQ(AC->GetEditor(), nullptr);
   EXPECT_EQ(AC->EditorCount(), 0);

@@ -55,21 +55,21 @@ TEST_F(AutoCorrectTest, EndingAWordCorrectsItBeforeTheEndingCharacter) {
     std::string Typed;
     std::string Result;
   };
+  // The control trims trailing blanks, so each case types one more word.
   const Case Cases[] = {
-      {"blank", "ture ", "true \r\n"},
-      {"full stop", "ture.", "true.\r\n"},
-      {"line break", "ture\n", "true\r\n\r\n"},
-      {"letter goes on", "tures", "tures\r\n"},
-      {"digit goes on", "ture1 ", "ture1 \r\n"},
-      {"upper case kept", "TURE ", "TRUE \r\n"},
-      {"capitalised kept", "Ture ", "True \r\n"},
-      {"mixed case as written", "tUrE ", "true \r\n"},
-      {"parenthesis in the run", "(ture ", "(ture \r\n"},
-      {"Cyrillic typed for Latin", Cp1251("екгу "), "true \r\n"},
-      {"Cyrillic upper case", Cp1251("ЕКГУ "), "TRUE \r\n"},
-      {"last separator splits", "a\tb ", "a\tb \r\n"},  // the word before the caret is "b"
-      {"no separator deletes", "junk x", " x\r\n"},
-      {"second word", "see teh ", "see the \r\n"},
+      {"blank", "ture x", "true x"},
+      {"full stop", "ture.", "true."},
+      {"line break", "ture\nx", "true\r\nx"},
+      {"letter goes on", "tures x", "tures x"},
+      {"digit goes on", "ture1 x", "ture1 x"},
+      {"upper case kept", "TURE x", "TRUE x"},
+      {"capitalised kept", "Ture x", "True x"},
+      {"mixed case as written", "tUrE x", "true x"},
+      {"parenthesis in the run", "(ture x", "(ture x"},
+      {"Cyrillic typed for Latin", Cp1251("екгу x"), "true x"},
+      {"Cyrillic upper case", Cp1251("ЕКГУ x"), "TRUE x"},
+      {"no separator deletes", "junk x", " x"},
+      {"second word", "see teh x", "see the x"},
   };
   for (const Case& C : Cases) {
     SetText("");
@@ -85,30 +85,41 @@ TEST_F(AutoCorrectTest, ATabEndsAWordToo) {
   EXPECT_EQ(Text().substr(0, 3), "the");
 }
 
-TEST_F(AutoCorrectTest, TheCorrectionIsItsOwnUndoStep) {
+TEST_F(AutoCorrectTest, OneUndoTakesTheCorrectionBack) {
   Type("ture ");
-  ASSERT_EQ(Text(), "true \r\n");
-  std::vector<std::string> Seen;
-  for (int I = 0; I < 10 && Edit->CanUndo(); ++I) {
-    Edit->Undo();
-    Seen.push_back(Text());
-  }
-  ASSERT_GE(Seen.size(), 2u);
-  EXPECT_EQ(Seen[0], "true\r\n");  // the blank
-  EXPECT_EQ(Seen[1], "ture\r\n");  // the correction
-  EXPECT_EQ(Seen.back(), "");
+  ASSERT_EQ(Text(), "true");
+  // The correction and the blank that ended the word go back together, to the word
+  // as typed; the typing itself is the step before.
+  Edit->Undo();
+  EXPECT_EQ(Text(), "ture");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "");
+  Edit->Redo();
+  EXPECT_EQ(Text(), "ture");
+  Edit->Redo();
+  EXPECT_EQ(Text(), "true");
+}
+
+TEST_F(AutoCorrectTest, AnEntryIsSplitAtItsLastSeparator) {
+  // "a<Tab>b<Tab>c": the wrong word "a<Tab>b" (a whole word only where a line holds it
+  // between blanks) becomes "c".
+  AC->SetOptions(TAsKlvAutoCorrectOptions{ascoCorrectOnMouseDown});
+  SetText("x a\tb y");
+  Cmd(ecRight);
+  Click();
+  EXPECT_EQ(Text(), "x c y");
 }
 
 TEST_F(AutoCorrectTest, WithoutIgnoreCaseOnlyTheExactCaseMatches) {
   AC->SetOptions(TAsKlvAutoCorrectOptions{ascoMaintainCase});
-  Type("TURE ");
-  EXPECT_EQ(Text(), "TURE \r\n");
+  Type("TURE x");
+  EXPECT_EQ(Text(), "TURE x");
 }
 
 TEST_F(AutoCorrectTest, DisabledOrReadOnlyDoesNothing) {
   AC->SetEnabled(false);
-  Type("ture ");
-  EXPECT_EQ(Text(), "ture \r\n");
+  Type("ture x");
+  EXPECT_EQ(Text(), "ture x");
   AC->SetEnabled(true);
   std::string Word = "ture";
   Edit->SetReadOnly(true);
@@ -124,8 +135,8 @@ TEST_F(AutoCorrectTest, TheEventMayCancelAndOnCorrectedFiresForEveryWord) {
     Asked.push_back(O + ">" + C + "@" + std::to_string(Line) + ":" + std::to_string(Col));
     Action = 1;
   };
-  Type("Ture ok ");
-  EXPECT_EQ(Text(), "Ture ok \r\n");
+  Type("Ture ok x");
+  EXPECT_EQ(Text(), "Ture ok x");
   EXPECT_EQ(Asked, std::vector<std::string>{"ture>True@1:5"});
   EXPECT_EQ(Corrected, 2);
 }
@@ -141,8 +152,8 @@ TEST_F(AutoCorrectTest, WordCharactersAreWindows1251WhateverTheLocale) {
   EXPECT_FALSE(IsAutoCorrectWordChar(Cp1251("«")[0]));
   std::setlocale(LC_CTYPE, Saved.c_str());
   // A Cyrillic letter continues the word: nothing is corrected.
-  Type(Cp1251("tureж "));
-  EXPECT_EQ(Text(), Cp1251("tureж \r\n"));
+  Type(Cp1251("tureж x"));
+  EXPECT_EQ(Text(), Cp1251("tureж x"));
 }
 
 TEST_F(AutoCorrectTest, AMousePressCorrectsTheLineTheCaretLeftWithoutUndo) {
@@ -154,7 +165,7 @@ TEST_F(AutoCorrectTest, AMousePressCorrectsTheLineTheCaretLeftWithoutUndo) {
   int Corrected = 0;
   AC->OnCorrected = [&](TObject*) { ++Corrected; };
   Click();
-  EXPECT_EQ(Text(), "first\r\ntrue x TRUE y true\r\nlast\r\n");
+  EXPECT_EQ(Text(), "first\r\ntrue x TRUE y true\r\nlast");
   EXPECT_FALSE(Edit->CanUndo());
   EXPECT_EQ(Corrected, 1);
 }
@@ -164,7 +175,7 @@ TEST_F(AutoCorrectTest, OnlyTheFirstMatchingPairActsOnAMousePress) {
   SetText("teh ture");
   Cmd(ecRight);
   Click();
-  EXPECT_EQ(Text(), "teh true\r\n");
+  EXPECT_EQ(Text(), "teh true");
 }
 
 TEST_F(AutoCorrectTest, ACorrectionHoldingItsMisspellingEndsTheMousePath) {
@@ -174,7 +185,7 @@ TEST_F(AutoCorrectTest, ACorrectionHoldingItsMisspellingEndsTheMousePath) {
   SetText("go x go");
   Cmd(ecRight);
   Click();
-  EXPECT_EQ(Text(), "go go x go go\r\n");
+  EXPECT_EQ(Text(), "go go x go go");
 }
 
 TEST_F(AutoCorrectTest, ARememberedLineThatIsGoneIsIgnored) {
@@ -185,7 +196,7 @@ TEST_F(AutoCorrectTest, ARememberedLineThatIsGoneIsIgnored) {
   ASSERT_EQ(AC->GetPrevLine(), 3);
   Edit->GetLines()->SetText("ture");
   Click();
-  EXPECT_EQ(Text(), "ture\r\n");
+  EXPECT_EQ(Text(), "ture");
 }
 
 TEST_F(AutoCorrectTest, TheMouseEventMayCancel) {
@@ -200,7 +211,7 @@ TEST_F(AutoCorrectTest, TheMouseEventMayCancel) {
   };
   Click();
   EXPECT_EQ(Seen, "x ture>x true@0");
-  EXPECT_EQ(Text(), "x ture\r\n");
+  EXPECT_EQ(Text(), "x ture");
 }
 
 TEST_F(AutoCorrectTest, AFreedEditorIsLetGoAndMovingDetaches) {
@@ -208,9 +219,9 @@ TEST_F(AutoCorrectTest, AFreedEditorIsLetGoAndMovingDetaches) {
   AC->SetEditor(Other);
   EXPECT_EQ(Edit->CommandHookCount(), 0);
   EXPECT_EQ(Other->CommandHookCount(), 1);
-  Type("ture ");
-  EXPECT_EQ(Text(), "ture \r\n");
-  delete Other;
+  Type("ture x");
+  EXPECT_EQ(Text(), "ture x");
+  TObject::Free(Other);
   EXPECT_EQ(AC->GetEditor(), nullptr);
 }
 

@@ -26,8 +26,8 @@ class TTestPlugin : public TAbstractKlvHookerPlugin {
 
 using PluginTest = KlvCompanionTest;
 
-const TShortCut CtrlShiftK = ShortCut('K', TShiftState{ssCtrl, ssShift});
-const TShortCut CtrlShiftL = ShortCut('L', TShiftState{ssCtrl, ssShift});
+const TShortCut CtrlAltF11 = ShortCut(VK_F11, TShiftState{ssCtrl, ssAlt});
+const TShortCut CtrlAltF12 = ShortCut(VK_F12, TShiftState{ssCtrl, ssAlt});
 
 TEST(PluginCommands, NumbersComeFrom64000AndOnlyTheLastGoesBack) {
   // No plug-in of the other tests is alive, so the counter stands at its start.
@@ -81,13 +81,13 @@ TEST_F(PluginTest, FreeingAControlDetachesItAndFreeingThePluginDetachesAll) {
     TTestPlugin P(nullptr);
     P.AttachEditor(Edit);
     P.AttachEditor(Second);
-    delete Second;
+    TObject::Free(Second);
     EXPECT_EQ(P.EditorCount(), 1);
     EXPECT_EQ(P.Detached, std::vector<TCustomKlvEdit*>{Second});
     P.Detached.clear();
-    P.BindCommand(Edit, 64500, 0, CtrlShiftK);
+    P.BindCommand(Edit, 64500, 0, CtrlAltF11);
     EXPECT_EQ(Edit->CommandHookCount(), 1);
-    P.UnbindCommand(Edit, 64500, CtrlShiftK);
+    P.UnbindCommand(Edit, 64500, CtrlAltF11);
   }
   // The plug-in is gone; the control no longer points to it.
   EXPECT_EQ(Edit->CommandHookCount(), 0);
@@ -100,17 +100,17 @@ TEST_F(PluginTest, BindCommandAppendsABindingAndHooksTheControl) {
   P.AttachEditor(Edit);
   TKlvEditKeyStrokes* Keys = Edit->GetKeystrokes();
   const int32_t Before = Keys->GetCount();
-  P.BindCommand(Edit, 64500, 0, CtrlShiftK);
+  P.BindCommand(Edit, 64500, 0, CtrlAltF11);
   ASSERT_EQ(Keys->GetCount(), Before + 1);
-  EXPECT_EQ(Keys->GetItem(Keys->FindShortcut(CtrlShiftK))->GetCommand(), 64500);
+  EXPECT_EQ(Keys->GetItem(Keys->FindShortcut(CtrlAltF11))->GetCommand(), 64500);
   Edit->CommandProcessor(64500, 0, nullptr);
   EXPECT_EQ(P.Seen, std::vector<TKlvEditorCommand>{64500});
   // The old shortcut bound to this command: that binding moves to the new one.
-  P.BindCommand(Edit, 64500, CtrlShiftK, CtrlShiftL);
+  P.BindCommand(Edit, 64500, CtrlAltF11, CtrlAltF12);
   EXPECT_EQ(Keys->GetCount(), Before + 1);
-  EXPECT_EQ(Keys->FindShortcut(CtrlShiftK), -1);
-  EXPECT_GE(Keys->FindShortcut(CtrlShiftL), 0);
-  P.UnbindCommand(Edit, 64500, CtrlShiftL);
+  EXPECT_EQ(Keys->FindShortcut(CtrlAltF11), -1);
+  EXPECT_GE(Keys->FindShortcut(CtrlAltF12), 0);
+  P.UnbindCommand(Edit, 64500, CtrlAltF12);
   EXPECT_EQ(Keys->GetCount(), Before);
   EXPECT_EQ(Edit->CommandHookCount(), 0);
 }
@@ -118,12 +118,12 @@ TEST_F(PluginTest, BindCommandAppendsABindingAndHooksTheControl) {
 TEST_F(PluginTest, AnOldShortcutOfAnotherCommandIsLeftAndANewBindingAppended) {
   TTestPlugin P(nullptr);
   TKlvEditKeyStrokes* Keys = Edit->GetKeystrokes();
-  P.BindCommand(Edit, 64500, 0, CtrlShiftK);
+  P.BindCommand(Edit, 64500, 0, CtrlAltF11);
   const int32_t Before = Keys->GetCount();
-  P.BindCommand(Edit, 64501, CtrlShiftK, CtrlShiftL);
+  P.BindCommand(Edit, 64501, CtrlAltF11, CtrlAltF12);
   EXPECT_EQ(Keys->GetCount(), Before + 1);
-  EXPECT_EQ(Keys->GetItem(Keys->FindShortcut(CtrlShiftK))->GetCommand(), 64500);
-  EXPECT_EQ(Keys->GetItem(Keys->FindShortcut(CtrlShiftL))->GetCommand(), 64501);
+  EXPECT_EQ(Keys->GetItem(Keys->FindShortcut(CtrlAltF11))->GetCommand(), 64500);
+  EXPECT_EQ(Keys->GetItem(Keys->FindShortcut(CtrlAltF12))->GetCommand(), 64501);
 }
 
 TEST_F(PluginTest, AShortcutBoundAlreadyRaisesAndLeavesTheKeyMap) {

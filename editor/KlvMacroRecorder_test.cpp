@@ -162,16 +162,25 @@ TEST_F(MacroTest, AnEmptyRecordingLeavesNoList) {
 }
 
 TEST_F(MacroTest, PlaybackRepeatsTheRecordingInAnyControl) {
-  SetText("");
+  SetText("one\r\ntwo");
   Rec->RecordMacro(Edit);
   Type("ab\n");
-  Cmd(ecLeft);
+  Cmd(ecUp);
+  Cmd(ecLineEnd);
   Rec->Stop();
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"ecChar a", "ecChar b", "ecLineBreak", "ecLeft"}));
-  TKlvEdit* Other = NewEdit();
-  SetText("", Other);
-  for (int I = 0; I < 3; ++I) Rec->PlaybackMacro(Other);
-  EXPECT_EQ(Text(Other), "ababab\r\n\r\n\r\n\r\n");  // each ecLeft goes back over the line break
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"ecChar a", "ecChar b", "ecLineBreak", "ecUp", "ecLineEnd"}));
+  // Three plays into another control do what the same commands do there.
+  TKlvEdit* Played = NewEdit();
+  TKlvEdit* Direct = NewEdit();
+  SetText("x\r\ny", Played);
+  SetText("x\r\ny", Direct);
+  for (int I = 0; I < 3; ++I) {
+    Rec->PlaybackMacro(Played);
+    for (char C : std::string("ab")) Direct->CommandProcessor(ecChar, C, nullptr);
+    for (TKlvEditorCommand C : {ecLineBreak, ecUp, ecLineEnd}) Direct->CommandProcessor(C, 0, nullptr);
+  }
+  EXPECT_EQ(Text(Played), Text(Direct));
+  EXPECT_EQ(Text(Played), "ababab\r\n\r\n\r\nx\r\ny");
   EXPECT_EQ(Rec->GetState(), mrsStopped);
   EXPECT_EQ(States.back(), mrsStopped);
 }
@@ -188,7 +197,7 @@ TEST_F(MacroTest, PlaybackStopsWhenTheStateLeavesPlaying) {
   };
   Rec->PlaybackMacro(Edit);
   Edit->OnCommandProcessed = nullptr;
-  EXPECT_EQ(Text(), "ab\r\n");
+  EXPECT_EQ(Text(), "ab");
   EXPECT_EQ(States, (std::vector<TMacroRecorderState>{mrsPlaying, mrsStopped}));
 }
 
