@@ -152,7 +152,10 @@ void TCustomKlvAutoCorrect::CommandHook(TObject* Sender, bool AfterProcessing, b
   if (AfterProcessing || !FEnabled || Handled || Sender != FEditor) return;
   const TBufferCoord Caret = FEditor->GetCaretXY();
   FPrevLine = Caret.Line;
-  if (!(Command == ecLineBreak || Command == ecTab || (Command == ecChar && !IsAutoCorrectWordChar(AChar)))) return;
+  // A control character (Ctrl+Z's, when a menu took the key) inserts nothing and so
+  // ends no word; taking it as an ending would correct again a word just undone.
+  const bool EndsWord = Command == ecChar && uint8_t(AChar) >= 32 && !IsAutoCorrectWordChar(AChar);
+  if (!(Command == ecLineBreak || Command == ecTab || EndsWord)) return;
   const std::string Line = FEditor->GetLineText();
   const int32_t C = Caret.Char - 1;  // characters before the caret
   if (C < 0 || int32_t(Line.size()) < C) return;

@@ -100,6 +100,14 @@ TEST_F(AutoCorrectTest, OneUndoTakesTheCorrectionBack) {
   EXPECT_EQ(Text(), "true");
 }
 
+TEST_F(AutoCorrectTest, AControlCharacterAfterAnUndoDoesNotCorrectAgain) {
+  Type("ture ");
+  Edit->Undo();
+  ASSERT_EQ(Text(), "ture");
+  Cmd(ecChar, '\x1A');  // what Ctrl+Z types when a menu took the key itself
+  EXPECT_EQ(Text(), "ture");
+}
+
 TEST_F(AutoCorrectTest, AnEntryIsSplitAtItsLastSeparator) {
   // "a<Tab>b<Tab>c": the wrong word "a<Tab>b" (a whole word only where a line holds it
   // between blanks) becomes "c".
