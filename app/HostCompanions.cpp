@@ -10,7 +10,6 @@ namespace klv::app {
 
 KLV_CLASS_IMPL(THostCompanions)
 
-
 std::vector<std::string> HostTemplates() {
   return {
       "[html | " + Cp1251("Структура HTML-файла") + "]",
@@ -52,16 +51,45 @@ std::vector<std::string> HostTemplates() {
 std::vector<std::string> BuiltInAutoCorrectPairs() {
   // Latin words typed with the Russian layout active, and common misspellings.
   static const char* const Pairs[][2] = {
-      {"реьд", "html"},        {"ищвн", "body"},         {"руфв", "head"},     {"мукышщт", "version"},
-      {"агтсешщт", "function"}, {"мфдгу", "value"},       {"екгу", "true"},     {"афдыу", "false"},
-      {"ture", "true"},        {"flase", "false"},       {"зкщсувгку", "procedure"}, {"funtion", "function"},
-      {"procdure", "procedure"}, {"мфдгу", "value"},     {"valeu", "value"},   {"дутпер", "length"},
-      {"legnth", "length"},    {"ащте", "font"},         {"ышяу", "size"},     {"siez", "size"},
-      {"зкште", "print"},      {"ащк", "for"},           {"цршду", "while"},   {"удыу", "else"},
-      {"esle", "else"},        {"усрщ", "echo"},         {"куйгшку", "require"}, {"reqiure", "require"},
-      {"гыу", "use"},          {"шьзщке", "import"},     {"inport", "import"}, {"згидшс", "public"},
-      {"сдфыы", "class"},      {"мфк", "var"},           {"туче", "next"},     {"вщсгьуте", "document"},
-      {"docuemnt", "document"}, {"ша", "if"},            {"иупшт", "begin"},
+      {"реьд", "html"},
+      {"ищвн", "body"},
+      {"руфв", "head"},
+      {"мукышщт", "version"},
+      {"агтсешщт", "function"},
+      {"мфдгу", "value"},
+      {"екгу", "true"},
+      {"афдыу", "false"},
+      {"ture", "true"},
+      {"flase", "false"},
+      {"зкщсувгку", "procedure"},
+      {"funtion", "function"},
+      {"procdure", "procedure"},
+      {"мфдгу", "value"},
+      {"valeu", "value"},
+      {"дутпер", "length"},
+      {"legnth", "length"},
+      {"ащте", "font"},
+      {"ышяу", "size"},
+      {"siez", "size"},
+      {"зкште", "print"},
+      {"ащк", "for"},
+      {"цршду", "while"},
+      {"удыу", "else"},
+      {"esle", "else"},
+      {"усрщ", "echo"},
+      {"куйгшку", "require"},
+      {"reqiure", "require"},
+      {"гыу", "use"},
+      {"шьзщке", "import"},
+      {"inport", "import"},
+      {"згидшс", "public"},
+      {"сдфыы", "class"},
+      {"мфк", "var"},
+      {"туче", "next"},
+      {"вщсгьуте", "document"},
+      {"docuemnt", "document"},
+      {"ша", "if"},
+      {"иупшт", "begin"},
   };
   std::vector<std::string> Lines;
   for (const auto& P : Pairs) Lines.push_back(Cp1251(P[0]) + "\t" + P[1]);

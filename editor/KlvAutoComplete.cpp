@@ -202,7 +202,8 @@ void TCustomKlvAutoComplete::ExecuteCompletion(const std::string& AToken, TCusto
     if (Bar == std::string::npos) continue;
     Lines[I].erase(Bar, 1);
     Marked = true;
-    Target = I == 0 ? BufferCoord(Start + int32_t(Bar), Caret.Line) : BufferCoord(int32_t(Bar) + 1, Caret.Line + int32_t(I));
+    Target =
+        I == 0 ? BufferCoord(Start + int32_t(Bar), Caret.Line) : BufferCoord(int32_t(Bar) + 1, Caret.Line + int32_t(I));
   }
   std::string Text = JoinLines(Lines);
   if (Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\r\n") == 0) Text.resize(Text.size() - 2);

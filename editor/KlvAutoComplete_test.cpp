@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/KlvCompanionTest.h"
+#include "editor/KlvCompanionTestUtil.h"
 
 namespace {
 
@@ -79,11 +79,11 @@ TEST_F(AutoCompleteTest, WhichTemplateATokenPicks) {
     const char* Result;
   };
   const Case Cases[] = {
-      {"table", "T"},    // equal wins over the longer prefix match
-      {"tabler", "R"},   // the only prefix match
-      {"tab", "tab"},    // two prefix matches: nothing
-      {"t", "t"},        // many: nothing
-      {"TD", "d"},       // case ignored by default
+      {"table", "T"},   // equal wins over the longer prefix match
+      {"tabler", "R"},  // the only prefix match
+      {"tab", "tab"},   // two prefix matches: nothing
+      {"t", "t"},       // many: nothing
+      {"TD", "d"},      // case ignored by default
       {"zzz", "zzz"},
   };
   for (const Case& C : Cases) {
@@ -137,10 +137,10 @@ TEST_F(AutoCompleteTest, TokenRules) {
     const char* Result;
   };
   const Case Cases[] = {
-      {"(p", 0, "(<p>"},     // an opening parenthesis ends the token
-      {"p", 2, "<p>"},       // right after the line's last character
-      {"p", 3, "p"},         // one column further: nothing
-      {"xp", 0, "xp"},       // the token is "xp"
+      {"(p", 0, "(<p>"},  // an opening parenthesis ends the token
+      {"p", 2, "<p>"},    // right after the line's last character
+      {"p", 3, "p"},      // one column further: nothing
+      {"xp", 0, "xp"},    // the token is "xp"
       {"p.p", 0, "p.<p>"},
   };
   for (const Case& C : Cases) {

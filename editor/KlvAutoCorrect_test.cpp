@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/KlvCompanionTest.h"
+#include "editor/KlvCompanionTestUtil.h"
 #include "platform/CodePages.h"
-
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "editor/KlvCompanionTest.h"
+#include "editor/KlvCompanionTestUtil.h"
 
 namespace {
 

@@ -17,7 +17,6 @@ KLV_CLASS_IMPL(TKlvPositionEvent)
 KLV_CLASS_IMPL(TCustomKlvMacroRecorder)
 KLV_CLASS_IMPL(TKlvMacroRecorder)
 
-
 namespace {
 
 // Exactly N bytes, or false when the stream ends first.
@@ -52,7 +51,9 @@ void PlayChar(TCustomKlvEdit* E, char C) { E->CommandProcessor(ecChar, C, nullpt
 
 // ---- Events -----------------------------------------------------------------------------
 
-std::string TKlvBasicEvent::GetAsText() const { return EditorCommandToCodeString(FCommand) + CountSuffix(FRepeatCount); }
+std::string TKlvBasicEvent::GetAsText() const {
+  return EditorCommandToCodeString(FCommand) + CountSuffix(FRepeatCount);
+}
 
 void TKlvBasicEvent::ParseText(const std::string& AText) { FRepeatCount = ParseCount(AText); }
 
@@ -69,9 +70,7 @@ void TKlvBasicEvent::Playback(TCustomKlvEdit* aEditor) {
   for (int32_t I = 0; I < FRepeatCount; ++I) aEditor->CommandProcessor(FCommand, 0, nullptr);
 }
 
-std::string TKlvCharEvent::GetAsText() const {
-  return std::string("ecChar ") + FKey + CountSuffix(FRepeatCount);
-}
+std::string TKlvCharEvent::GetAsText() const { return std::string("ecChar ") + FKey + CountSuffix(FRepeatCount); }
 
 void TKlvCharEvent::ParseText(const std::string& AText) {
   FKey = AText.empty() ? ' ' : AText[0];
@@ -154,8 +153,8 @@ void TKlvStringEvent::Playback(TCustomKlvEdit* aEditor) {
 }
 
 std::string TKlvPositionEvent::GetAsText() const {
-  return EditorCommandToCodeString(FCommand) + " (" + IntToStr(FPosition.Char) + ", " + IntToStr(FPosition.Line) +
-         ")" + CountSuffix(FRepeatCount);
+  return EditorCommandToCodeString(FCommand) + " (" + IntToStr(FPosition.Char) + ", " + IntToStr(FPosition.Line) + ")" +
+         CountSuffix(FRepeatCount);
 }
 
 void TKlvPositionEvent::ParseText(const std::string& AText) {

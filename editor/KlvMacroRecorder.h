@@ -124,8 +124,8 @@ class TKlvPositionEvent : public TKlvBasicEvent {
 };
 
 class TCustomKlvMacroRecorder;
-using TKlvUserCommandEvent = TDelegate<void(TCustomKlvMacroRecorder* aSender, TKlvEditorCommand aCmd,
-                                            TKlvMacroEvent*& aEvent)>;
+using TKlvUserCommandEvent =
+    TDelegate<void(TCustomKlvMacroRecorder* aSender, TKlvEditorCommand aCmd, TKlvMacroEvent*& aEvent)>;
 
 class TCustomKlvMacroRecorder : public TAbstractKlvHookerPlugin {
   KLV_CLASS(TCustomKlvMacroRecorder, TAbstractKlvHookerPlugin)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "classlib/SysUtils.h"
-#include "editor/KlvCompanionTest.h"
+#include "editor/KlvCompanionTestUtil.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST_F(MacroTest, TheShortcutsDriveTheStateMachine) {
     TMacroRecorderState After;
   };
   const Step Steps[] = {
-      {"record", mrsRecording}, {"play", mrsPaused},     {"record", mrsPaused},  // record while paused: nothing
+      {"record", mrsRecording}, {"play", mrsPaused},    {"record", mrsPaused},  // record while paused: nothing
       {"play", mrsRecording},   {"record", mrsStopped},
   };
   for (const Step& S : Steps) {
@@ -260,11 +260,11 @@ TEST_F(MacroTest, EveryEventClassSurvivesTheStreamWithItsRepeatCount) {
   Rec->AddEvent(std::move(Str));
   Rec->AddEvent(std::move(Pos));
   const std::string S = Saved();
-  EXPECT_EQ(S, Bytes({4, 0, 0, 0,                                   // count
-                      0xF7, 1, 3,                                   // ecDeleteWord x3
-                      0xFF, 1, 0xE9, 1,                             // ecChar
-                      0x76, 2, 6, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 2,  // ecString
-                      0x75, 0, 9, 0xF9, 0xFF, 0xFF, 0xFF, 0x70, 0x11, 1, 0}));  // ecSelGotoXY
+  EXPECT_EQ(S, Bytes({4,    0, 0,    0,                                                   // count
+                      0xF7, 1, 3,                                                         // ecDeleteWord x3
+                      0xFF, 1, 0xE9, 1,                                                   // ecChar
+                      0x76, 2, 6,    0,    0,    0,    'h',  'e',  'l',  'l', 'o', 0, 2,  // ecString
+                      0x75, 0, 9,    0xF9, 0xFF, 0xFF, 0xFF, 0x70, 0x11, 1,   0}));       // ecSelGotoXY
   Load(S);
   EXPECT_TRUE(Rec->GetLoadComplete());
   EXPECT_EQ(Texts(), (std::vector<std::string>{"ecDeleteWord 3", std::string("ecChar ") + char(0xE9),
@@ -286,12 +286,16 @@ TEST_F(MacroTest, MalformedStreamsLoadWhatPrecedesTheFault) {
       {"huge count", Bytes({0xFF, 0xFF, 0xFF, 0x7F}) + A, {"ecChar a"}, false},
       {"bytes after the counted events", Bytes({1, 0, 0, 0}) + A + A, {"ecChar a"}, true},
       {"no count", Bytes({1, 0}), {}, false},
-      {"negative text length", Bytes({2, 0, 0, 0}) + A + Bytes({0x76, 2, 0xFF, 0xFF, 0xFF, 0xFF, 'x', 0, 1}),
-       {"ecChar a"}, false},
+      {"negative text length",
+       Bytes({2, 0, 0, 0}) + A + Bytes({0x76, 2, 0xFF, 0xFF, 0xFF, 0xFF, 'x', 0, 1}),
+       {"ecChar a"},
+       false},
       {"zero text length", Bytes({1, 0, 0, 0, 0x76, 2, 0, 0, 0, 0, 1}), {}, false},
       {"text length beyond the stream", Bytes({1, 0, 0, 0, 0x76, 2, 0, 0, 0, 0x40, 'x', 0, 1}), {}, false},
-      {"text ends at its first NUL", Bytes({1, 0, 0, 0, 0x76, 2, 4, 0, 0, 0, 'a', 0, 'b', 0, 1}),
-       {"ecString 'a'"}, true},
+      {"text ends at its first NUL",
+       Bytes({1, 0, 0, 0, 0x76, 2, 4, 0, 0, 0, 'a', 0, 'b', 0, 1}),
+       {"ecString 'a'"},
+       true},
       {"body cut short", Bytes({1, 0, 0, 0, 0x11, 0, 1, 5, 0}), {}, false},
       {"unknown command becomes a basic event", Bytes({1, 0, 0, 0, 0x34, 0x12, 2}), {"4660 2"}, true},
   };
