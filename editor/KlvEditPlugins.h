@@ -64,6 +64,9 @@ class TAbstractKlvHookerPlugin : public TAbstractKlvPlugin {
   void UnbindCommand(TCustomKlvEdit* AEditor, TKlvEditorCommand ACmd, TShortCut AShortCut);
 
  protected:
+  // Registers HandleCommand with the control (once, however often asked).
+  void HookEditor(TCustomKlvEdit* AEditor) { AEditor->RegisterCommandHandler(HookEvent(), this); }
+
   // The command hook (before and after every command of an attached control).
   virtual void HandleCommand(TObject* Sender, bool AfterProcessing, bool& Handled, TKlvEditorCommand& Command,
                              char& AChar, void* Data, void* HandlerData) = 0;

@@ -343,17 +343,25 @@ void TCustomKlvMacroRecorder::LoadFromFile(const std::string& aFilename) {
 void TCustomKlvMacroRecorder::SetShortCut(TShortCut& Field, TKlvEditorCommand Cmd, TShortCut Value) {
   if (Field == Value) return;
   for (int32_t I = 0; I < EditorCount(); ++I) {
-    if (Value != 0)
-      BindCommand(EditorAt(I), Cmd, Field, Value);
-    else
-      UnbindCommand(EditorAt(I), Cmd, Field);
+    TCustomKlvEdit* E = EditorAt(I);
+    if (Value == 0) {
+      UnbindCommand(E, Cmd, Field);
+      // Unbinding takes the command hook away, which the other shortcut still needs.
+      HookEditor(E);
+    } else if (Field == 0) {
+      BindCommand(E, Cmd, 0, Value);
+    } else {
+      BindCommand(E, Cmd, Field, Value);
+    }
   }
   Field = Value;
 }
 
 void TCustomKlvMacroRecorder::EditorAttached(TCustomKlvEdit* AEditor) {
-  BindCommand(AEditor, FRecordCommandID, 0, FRecordShortCut);
-  BindCommand(AEditor, FPlaybackCommandID, 0, FPlaybackShortCut);
+  // A shortcut of 0 binds no key; the commands still reach the hook (a menu may send them).
+  if (FRecordShortCut != 0) BindCommand(AEditor, FRecordCommandID, 0, FRecordShortCut);
+  if (FPlaybackShortCut != 0) BindCommand(AEditor, FPlaybackCommandID, 0, FPlaybackShortCut);
+  HookEditor(AEditor);
 }
 
 void TCustomKlvMacroRecorder::EditorDetached(TCustomKlvEdit* AEditor) {

@@ -83,6 +83,19 @@ TEST_F(MacroTest, AttachingBindsBothShortcutsToTheRecordersCommands) {
   EXPECT_EQ(Keys->GetItem(Keys->FindShortcut(F9))->GetCommand(), Rec->GetRecordCommandID());
   Rec->SetPlaybackShortCut(0);
   EXPECT_EQ(Keys->FindShortcut(0x6050), -1);
+  // The record command still reaches the recorder after the other shortcut went.
+  RecordKey();
+  EXPECT_EQ(Rec->GetState(), mrsRecording);
+  RecordKey();
+  // A control attached while a shortcut is 0 gets the other one and the hook.
+  TKlvEdit* Other = NewEdit();
+  Rec->AttachEditor(Other);
+  EXPECT_EQ(Other->GetKeystrokes()->FindShortcut(0x6050), -1);
+  Other->CommandProcessor(Rec->GetPlaybackCommandID(), 0, nullptr);
+  EXPECT_EQ(States.back(), mrsStopped);
+  EXPECT_EQ(States.size(), 4u);  // recording, stopped, playing, stopped
+  Rec->SetPlaybackShortCut(0x6050);
+  EXPECT_EQ(Keys->GetItem(Keys->FindShortcut(0x6050))->GetCommand(), Rec->GetPlaybackCommandID());
   Rec->DetachEditor(Edit);
   EXPECT_EQ(Keys->FindShortcut(F9), -1);
   EXPECT_EQ(Edit->CommandHookCount(), 0);
