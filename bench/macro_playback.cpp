@@ -89,7 +89,7 @@ double RunOn(THost& H, TRun Run) {
   return MsSince(T0);
 }
 
-// Each iteration runs the commands directly and then plays the macro, one after the
+// Each iteration runs the commands directly and plays the macro, one right after the
 // other, so that both sides see the same machine; the ratio is taken per pair.
 void BM_PlaybackBesideDirect(benchmark::State& State) {
   // A small window: painting is the same on both sides and would only hide the difference.
@@ -98,11 +98,23 @@ void BM_PlaybackBesideDirect(benchmark::State& State) {
   TStringStream In(MacroStream());
   Rec.LoadFromStream(&In);
   if (Rec.EventCount() != 100000) State.SkipWithError("the macro did not load");
+  int64_t Round = 0;
   for (auto _ : State) {
-    const double D = RunOn(Direct, [](TKlvEdit* E) {
-      for (const TStep& S : Steps()) E->ProcessCommand(S.Cmd, S.Ch, nullptr);
-    });
-    const double P = RunOn(Played, [&](TKlvEdit* E) { Rec.PlaybackMacro(E); });
+    const auto RunDirect = [&] {
+      return RunOn(Direct, [](TKlvEdit* E) {
+        for (const TStep& S : Steps()) E->ProcessCommand(S.Cmd, S.Ch, nullptr);
+      });
+    };
+    const auto RunPlayed = [&] { return RunOn(Played, [&](TKlvEdit* E) { Rec.PlaybackMacro(E); }); };
+    // Which side goes first alternates, so neither always runs on a warmer machine.
+    double D = 0, P = 0;
+    if (Round++ % 2 == 0) {
+      D = RunDirect();
+      P = RunPlayed();
+    } else {
+      P = RunPlayed();
+      D = RunDirect();
+    }
     State.SetIterationTime(P / 1000);
     GTimes["direct"].push_back(D);
     GTimes["playback"].push_back(P);
@@ -126,7 +138,7 @@ void BM_LoadStream(benchmark::State& State) {
   State.counters["bytes"] = double(MacroStream().size());
 }
 
-BENCHMARK(BM_PlaybackBesideDirect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_PlaybackBesideDirect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_LoadStream)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
