@@ -1,0 +1,5 @@
+#include "editor/KlvEditPrint.h"
+
+#include <gtest/gtest.h>
+
+TEST(KlvEditPrinterInfoTest, Placeholder) { SUCCEED(); }
