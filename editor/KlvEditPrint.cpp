@@ -185,12 +185,16 @@ std::string_view TKlvEditPrint::PrintedText(int32_t Index, int32_t& Begin) const
 }
 
 std::vector<TWrapPos> TKlvEditPrint::RowBreaks(std::string_view Text) const {
+  return klv::editor::PrintRowBreaks(Text, FMaxCol);
+}
+
+std::vector<TWrapPos> klv::editor::PrintRowBreaks(std::string_view Text, int32_t MaxCol) {
   std::vector<TWrapPos> Breaks;
-  const int32_t MaxCol = std::max(1, FMaxCol);
+  MaxCol = std::max(1, MaxCol);
   if (BreakAt(Text, MaxCol, IsBreak1, Breaks)) return Breaks;
   if (BreakAt(Text, MaxCol, IsBreak2, Breaks)) return Breaks;
   Breaks.clear();
-  for (int32_t P = MaxCol; int32_t(Text.size()) - P + MaxCol > MaxCol; P += MaxCol) Breaks.push_back(P);
+  for (int32_t P = MaxCol; int32_t(Text.size()) - P > 0; P += MaxCol) Breaks.push_back(P);
   return Breaks;
 }
 
@@ -228,9 +232,11 @@ void TKlvEditPrint::InitPrint() {
   const int32_t Size = FFont->GetSize();
   FFont->SetPixelsPerInch(Dpi);
   FFont->SetSize(Size);
+  FCanvas->GetFont()->SetPixelsPerInch(Dpi);
   FCanvas->SetFont(FFont.get());
   for (int32_t S = 0; S < 16; ++S) {
     FStyleFonts[S] = std::make_unique<TFont>();
+    FStyleFonts[S]->SetPixelsPerInch(Dpi);
     FStyleFonts[S]->Assign(FFont.get());
     TFontStyles Style;
     if (S & 1) Style.Include(fsBold);
@@ -338,11 +344,14 @@ void TKlvEditPrint::SelectStyle(TFontStyles Style) {
 }
 
 void TKlvEditPrint::TextRun(int32_t X, int32_t Y, std::string_view Text) {
-  const HDC DC = FCanvas->GetHandle();
+  ExtTextOut(FCanvas->GetHandle(), X, Y, 0, nullptr, Text.data(), UINT(Text.size()), FETODist.data());
+}
+
+void TKlvEditPrint::DrawRun(int32_t X, int32_t Y, std::string_view Text) {
   // One output call takes at most the spacing array's length.
   while (!Text.empty()) {
     const size_t N = std::min(Text.size(), size_t(MaxRun));
-    ExtTextOut(DC, X, Y, 0, nullptr, Text.data(), UINT(N), FETODist.data());
+    TextRun(X, Y, Text.substr(0, N));
     X += int32_t(N) * FCharWidth;
     Text.remove_prefix(N);
   }
@@ -383,7 +392,7 @@ void TKlvEditPrint::PrintLine(int32_t Index, int32_t RowFrom, int32_t RowTo) {
       const int32_t RowEnd = Row < int32_t(Breaks.size()) ? Breaks[size_t(Row)] : INT32_MAX;
       const int32_t PieceEnd = std::min(To, RowEnd);
       if (Row >= RowFrom && Row < RowTo)
-        TextRun(Left + (From - RowStart) * FCharWidth, Y0 + (Row - RowFrom) * FLineHeight,
+        DrawRun(Left + (From - RowStart) * FCharWidth, Y0 + (Row - RowFrom) * FLineHeight,
                 Text.substr(size_t(From), size_t(PieceEnd - From)));
       From = PieceEnd;
       ++Row;
@@ -467,5 +476,7 @@ void TKlvEditPrint::PrintToCanvas(TCanvas* ACanvas, int32_t PageNumber) {
   FAbort = false;
   FPrinting = false;
   FCanvas = ACanvas;
+  // Header and footer fonts are given to the canvas in printer points.
+  FCanvas->GetFont()->SetPixelsPerInch(FPrinterInfo->GetYPixPrInch());
   PrintPage(PageNumber);
 }

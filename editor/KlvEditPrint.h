@@ -38,6 +38,12 @@ struct TPageLine {
 // A row of a wrapped line ends after this 1-based character index.
 using TWrapPos = int32_t;
 
+namespace klv::editor {
+// The row breaks of a line of Text for MaxCol columns (empty when it fits): at blanks,
+// commas and hyphens; else at ")", "." and ";"; else fixed cuts of MaxCol characters.
+std::vector<TWrapPos> PrintRowBreaks(std::string_view Text, int32_t MaxCol);
+}  // namespace klv::editor
+
 class TKlvEditPrint : public TComponent {
   KLV_CLASS(TKlvEditPrint, TComponent)
  public:
@@ -129,6 +135,10 @@ class TKlvEditPrint : public TComponent {
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // One text output call: Text (at most MaxRun characters) at (X, Y) in the selected font
+  // and colours, one character per character width.
+  virtual void TextRun(int32_t X, int32_t Y, std::string_view Text);
+  TCanvas* GetTargetCanvas() const { return FCanvas; }
 
  private:
   void InitPrint();
@@ -138,10 +148,9 @@ class TKlvEditPrint : public TComponent {
   void WriteLineNumber(int32_t LineNumber, int32_t Y);
   // Draws rows [RowFrom, RowTo) of line Index starting at FYPos.
   void PrintLine(int32_t Index, int32_t RowFrom, int32_t RowTo);
-  // Draws a run of text at column Col of a row at Y, split into pieces the spacing array
-  // covers.
-  void TextRun(int32_t X, int32_t Y, std::string_view Text);
   void SelectStyle(TFontStyles Style);
+  // Text at (X, Y) in pieces the spacing array covers.
+  void DrawRun(int32_t X, int32_t Y, std::string_view Text);
   int32_t RowCount(int32_t Index) const;
   void LinesChanged();
   // The lines as the layout reads them (a copy of Lines taken when they changed).

@@ -131,6 +131,7 @@ void THeaderFooter::SetPixelsPerInch(int32_t Value) {
 
 void THeaderFooter::SaveFontPenBrush(TCanvas* ACanvas) {
   FOldFont = std::make_unique<TFont>();
+  FOldFont->SetPixelsPerInch(ACanvas->GetFont()->GetPixelsPerInch());
   FOldFont->Assign(ACanvas->GetFont());
   FOldPen = std::make_unique<TPen>();
   FOldPen->Assign(ACanvas->GetPen());
