@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/gdi_internal.h"
+#include "platform/gdi_printer.h"
 
 namespace klv::platform {
 
@@ -119,8 +120,9 @@ RECT LPtoDPRect(const DCState& st, const RECT& r) {
   return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-Surface* TargetSurface(DCObj* dc) {
+Surface* TargetSurface(DCObj* dc, const char* call) {
   if (!dc) return nullptr;
+  if (dc->printer) RefusePrinterCall(call);
   if (!dc->memory) return dc->surface;
   HBITMAP b = dc->st.bitmap ? dc->st.bitmap : DefaultBitmap();
   BitmapObj* bm = GetBitmap(b);
@@ -134,13 +136,13 @@ bool TargetIsMono(DCObj* dc) {
 }
 
 const Region& EffectiveClip(DCObj* dc) {
-  Surface* s = TargetSurface(dc);
+  Surface* s = dc->printer ? nullptr : TargetSurface(dc);
   int w = s ? s->Width() : -1, h = s ? s->Height() : -1;
   if (dc->clipValid && dc->clipSurface == s && dc->clipW == w && dc->clipH == h) return dc->effClip;
   dc->clipSurface = s;
   dc->clipW = w;
   dc->clipH = h;
-  Region r = s ? Region(s->Bounds()) : Region();
+  Region r = s ? Region(s->Bounds()) : dc->printer ? dc->sysClip : Region();
   if (!dc->memory) r &= dc->sysClip;
   if (dc->st.hasClip) {
     Region app = dc->st.clip;
@@ -276,6 +278,7 @@ BOOL RestoreDC(HDC hdc, int level) {
 int GetDeviceCaps(HDC hdc, int index) {
   DCObj* dc = DCOf(hdc);
   if (!dc) return 0;
+  if (dc->printer) return PrinterDeviceCaps(*dc->printer, index);
   SIZE scr = klv::platform::ScreenSize();
   switch (index) {
     case DRIVERVERSION: return 0x4000;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/gdi_internal.h"
+#include "platform/gdi_printer.h"
 
 namespace klv::platform::gdi {
 namespace {
@@ -249,6 +250,7 @@ void DrawLineDev(DCObj* dc, const Painter& p, POINT a, POINT b, const PenInfo& p
 }
 
 void DrawPolylineDev(DCObj* dc, const std::vector<POINT>& pts, bool closed) {
+  if (dc->printer) return PrinterPolyline(dc, pts, closed);
   PenInfo pi = GetPenInfo(dc);
   if (pi.null || pts.size() < 2) return;
   Painter p = MakePainter(dc);
@@ -462,6 +464,10 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
   if (!dc) return FALSE;
   SyncGuard g(dc);
   RECT d = NormRect(dc, l, t, r, b);
+  if (dc->printer) {
+    PrinterRectangle(dc, d);
+    return TRUE;
+  }
   PenInfo pi = GetPenInfo(dc);
   if (Styled(pi)) {
     // Styled outline: the pattern runs round the rectangle; the brush fills inside.
@@ -600,6 +606,10 @@ HBRUSH ResolveBrush(HBRUSH b) {
 bool BrushRect(HDC hdc, const RECT& logical, HBRUSH brush, uint8_t rop) {
   DCObj* dc = DCOf(hdc);
   if (!dc) return false;
+  if (dc->printer) {
+    PrinterFillRects(dc, {LPtoDPRect(dc->st, logical)}, brush, rop);
+    return true;
+  }
   SyncGuard g(dc);
   Painter p = MakePainter(dc);
   if (!p.s) return false;
@@ -692,6 +702,11 @@ bool RegionOp(HDC hdc, HRGN hrgn, HBRUSH brush, uint8_t rop) {
   DCObj* dc = DCOf(hdc);
   RegionObj* ro = GetRegion(hrgn);
   if (!dc || !ro) return false;
+  if (dc->printer) {
+    Region dev = RegionToSurface(dc, ro->rgn);
+    PrinterFillRects(dc, dev.Rects(), brush, rop);
+    return true;
+  }
   SyncGuard g(dc);
   Painter p = MakePainter(dc);
   if (!p.s) return false;

@@ -313,6 +313,10 @@ FontInstance* RealizeFont(const LOGFONTA& lfIn) {
   FT_Face face = nullptr;
   if (g_ft && !m.file.empty() && FT_New_Face(g_ft, m.file.c_str(), m.index, &face) != 0) face = nullptr;
   fi->face = face;
+  if (face) {
+    fi->file = m.file;
+    fi->faceIndex = m.index;
+  }
   fi->familyName = m.family;
   fi->faceName = (classic || m.family.empty()) ? std::string(lf.lfFaceName) : m.family;
   if (fi->faceName.empty()) fi->faceName = m.family;

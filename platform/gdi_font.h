@@ -54,6 +54,8 @@ class FontInstance {
   int strikeThick = 1;
   BYTE charset = DEFAULT_CHARSET;
   void* face = nullptr;  // FT_Face
+  std::string file;      // the face's font file and index in it (printing opens its own)
+  int faceIndex = 0;
   int fixedAdvance = 0;
   int ppem = 0, xppem = 0;  // pixel size of the em (height, width)
   Generic generic = Generic::Sans;

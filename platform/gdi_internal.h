@@ -148,6 +148,8 @@ struct DCState {
   klv::platform::Region clip;  // application clip, device coordinates
 };
 
+struct PrinterDevice;  // gdi_printer.h
+
 struct DCObj : Object {
   DCObj() : Object(Kind::DC) {}
   bool memory = true;
@@ -157,6 +159,9 @@ struct DCObj : Object {
   klv::platform::Region sysClip;  // surface coordinates (surface DCs)
   DCState st;
   std::vector<DCState> saved;
+  // Printer DCs: the device and its document. Their drawing goes to it; a call it does
+  // not serve raises instead of drawing nothing (TargetSurface, MakePainter).
+  std::shared_ptr<PrinterDevice> printer;
   // Cached effective clip in surface coordinates, with the surface size it was
   // computed for (a surface resized under the DC invalidates it).
   bool clipValid = false;
@@ -192,8 +197,10 @@ HBITMAP DefaultBitmap();  // the 1x1 monochrome stock bitmap of fresh memory DCs
 void InitStockState(DCState& st);
 
 // ---- DC helpers ---------------------------------------------------------
-// The surface of the DC (nullptr for a DC with nothing to draw into).
-Surface* TargetSurface(DCObj* dc);
+// The surface of the DC (nullptr for a DC with nothing to draw into). On a printer DC
+// it raises printing::UnsupportedPrinterCall naming `call`: raster drawing never
+// reaches a printer.
+Surface* TargetSurface(DCObj* dc, const char* call = __builtin_FUNCTION());
 bool TargetIsMono(DCObj* dc);
 // Effective clip in surface coordinates: system clip ∩ app clip ∩ surface bounds.
 const klv::platform::Region& EffectiveClip(DCObj* dc);
@@ -248,7 +255,7 @@ struct BrushSource {
 BrushSource MakeBrushSource(DCObj* dc, HBRUSH brush);
 void BrushSpanRop2(const Painter& p, LONG y, LONG x0, LONG x1, const BrushSource& b, int rop2);
 void BrushSpanRop3(const Painter& p, LONG y, LONG x0, LONG x1, const BrushSource& b, uint8_t rop);
-Painter MakePainter(DCObj* dc);
+Painter MakePainter(DCObj* dc, const char* call = __builtin_FUNCTION());
 // Fills a region given in surface coordinates (clipped) with a brush, rop3.
 void FillRegionRop3(const Painter& p, const klv::platform::Region& r, const BrushSource& b, uint8_t rop);
 void FillRectRop3(const Painter& p, const RECT& r, const BrushSource& b, uint8_t rop);

@@ -169,9 +169,9 @@ void BrushSpanRop3(const Painter& p, LONG y, LONG x0, LONG x1, const BrushSource
   });
 }
 
-Painter MakePainter(DCObj* dc) {
+Painter MakePainter(DCObj* dc, const char* call) {
   Painter p;
-  p.s = TargetSurface(dc);
+  p.s = TargetSurface(dc, call);
   p.clip = &EffectiveClip(dc);
   p.mono = TargetIsMono(dc);
   p.origin = dc->origin;

@@ -8,6 +8,7 @@
 
 #include "platform/gdi_font.h"
 #include "platform/gdi_internal.h"
+#include "platform/gdi_printer.h"
 #include "platform/gdi_text.h"
 
 namespace klv::platform::gdi {
@@ -166,8 +167,6 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char
   FontInstance* f = FontOfDC(hdc);
   if (!f) return FALSE;
   SyncGuard guard(dc);
-  Painter p = MakePainter(dc);
-  if (!p.s) return FALSE;
   const DCState& st = dc->st;
 
   thread_local std::vector<int> adv;
@@ -203,12 +202,25 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char
   else if (v == TA_BOTTOM)
     baseline -= f->tm.tmDescent;
 
+  auto updateCurrentPosition = [&] {
+    if (!(st.textAlign & TA_UPDATECP)) return;
+    LONG newX = h == TA_RIGHT ? startX : h == TA_CENTER ? d.x : startX + total;
+    dc->st.cur.x = DPtoLPPoint(st, POINT{newX, d.y}).x;
+  };
+
   LONG ox = dc->origin.x, oy = dc->origin.y;
   RECT devRc{0, 0, 0, 0};
   if (rc) {
     devRc = LPtoDPRect(st, *rc);
     OffsetRect(&devRc, ox, oy);
   }
+  if (dc->printer) {
+    PrinterTextOut(dc, f, text, count, adv.data(), total, startX, baseline, options, rc ? &devRc : nullptr);
+    updateCurrentPosition();
+    return TRUE;
+  }
+  Painter p = MakePainter(dc);
+  if (!p.s) return FALSE;
   uint32_t textPx = ColorRefToPixel(st.text), bkPx = ColorRefToPixel(st.bk);
   if (p.mono) {
     textPx = MonoQuantize(textPx);
@@ -265,10 +277,7 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char
         SolidSpan(tp, sy + k, startX + ox, startX + total + ox, textPx, R2_COPYPEN);
     }
   }
-  if (st.textAlign & TA_UPDATECP) {
-    LONG newX = h == TA_RIGHT ? startX : h == TA_CENTER ? d.x : startX + total;
-    dc->st.cur.x = DPtoLPPoint(st, POINT{newX, d.y}).x;
-  }
+  updateCurrentPosition();
   return TRUE;
 }
 

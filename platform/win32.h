@@ -18,4 +18,5 @@
 #include "platform/win32_kernel.h"
 #include "platform/win32_registry.h"
 #include "platform/win32_gdi.h"
+#include "platform/win32_print.h"
 #include "platform/win32_user.h"
