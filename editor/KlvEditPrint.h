@@ -110,7 +110,7 @@ class TKlvEditPrint : public TComponent {
   void SetHighlighter(TKlvCustomHighlighter* Value);
   // The printer the document goes to: the class library's current printer unless set.
   TPrinter* GetPrinter() const;
-  void SetPrinter(TPrinter* Value) { FPrinter = Value; }
+  void SetPrinter(TPrinter* Value);
 
   TPrintLineEvent OnPrintLine;
   TPrintStatusEvent OnPrintStatus;

@@ -7,6 +7,8 @@
 
 #include "platform/win32.h"
 
+class TPrinter;
+
 class TKlvEditPrinterInfo {
  public:
   TKlvEditPrinterInfo() = default;
@@ -32,6 +34,12 @@ class TKlvEditPrinterInfo {
   int32_t PixFromTop(double mm);
   int32_t PixFromBottom(double mm);
 
+  // The printer measured (not owned); the class library's current printer when none.
+  void SetPrinter(TPrinter* Value) {
+    FPrinter = Value;
+    FIsUpdated = false;
+  }
+
   // Marks the values out of date: the next getter reads the printer again.
   void UpdatePrinter() { FIsUpdated = false; }
 
@@ -52,6 +60,7 @@ class TKlvEditPrinterInfo {
   int32_t FXPixPrInch = 0, FYPixPrInch = 0;
   double FXPixPrmm = 0, FYPixPrmm = 0;
   bool FIsUpdated = false;
+  TPrinter* FPrinter = nullptr;
 };
 
 namespace klv::editor {
