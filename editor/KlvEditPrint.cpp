@@ -378,14 +378,21 @@ void TKlvEditPrint::PrintLine(int32_t Index, int32_t RowFrom, int32_t RowTo) {
   RowTo = std::min(RowTo, Rows);
   if (FLineNumbers && RowFrom == 0) WriteLineNumber(Index + 1, FYPos);
   const HDC DC = FCanvas->GetHandle();
-  SetBkMode(DC, OPAQUE);
   const int32_t Y0 = FYPos, Left = FMargins->PLeft;
   // Draws Text[From, To) split at the row breaks; only rows of this page are drawn.
   auto Emit = [&](int32_t From, int32_t To, TFontStyles Style, TColor Fg, TColor Bg) {
     if (From >= To) return;
     SelectStyle(Style);
     SetTextColor(DC, ColorToRGB(Fg));
+    // The text area is already filled with Color: text on it needs no background of its
+    // own, and its blanks at either end of a run draw nothing.
+    const bool OnPage = Bg == FColor;
+    SetBkMode(DC, OnPage ? TRANSPARENT : OPAQUE);
     SetBkColor(DC, ColorToRGB(Bg));
+    if (OnPage) {
+      while (From < To && Text[size_t(From)] == ' ') ++From;
+      while (To > From && Text[size_t(To - 1)] == ' ') --To;
+    }
     int32_t Row = int32_t(std::upper_bound(Breaks.begin(), Breaks.end(), From) - Breaks.begin());
     while (From < To) {
       const int32_t RowStart = Row == 0 ? 0 : Breaks[size_t(Row - 1)];

@@ -480,7 +480,10 @@ TEST(KlvEditPrintTest, ColumnSelectionsAreCutAtTheColumnsTheUserSaw) {
   EXPECT_EQ(P->PrintedText(1, Begin), "bcdefgh");
   EXPECT_EQ(P->PrintedText(2, Begin), "   x   y");
   P->PrintToCanvas(T.Canvas(), 1);
-  EXPECT_EQ(P->RowAt(P->GetMargins()->PTop), "   bcdef");
+  // Blanks on the page's own colour are not drawn; the text keeps its column.
+  ASSERT_FALSE(P->Runs.empty());
+  EXPECT_EQ(P->Runs[0].Text, "bcdef");
+  EXPECT_EQ(P->Runs[0].X, P->GetMargins()->PLeft + 3 * P->GetCharWidth());
 }
 
 TEST(KlvEditPrintTest, SelectedOnlyInNormalAndLineMode) {
