@@ -27,6 +27,8 @@ class TRecordingPrint : public TKlvEditPrint {
   struct Run {
     int32_t X, Y;
     std::string Text;
+    COLORREF Fg, Bg;
+    bool Opaque;
   };
   explicit TRecordingPrint(TComponent* AOwner) : TKlvEditPrint(AOwner) {}
   std::vector<Run> Runs;
@@ -40,7 +42,8 @@ class TRecordingPrint : public TKlvEditPrint {
 
  protected:
   void TextRun(int32_t X, int32_t Y, std::string_view Text) override {
-    Runs.push_back(Run{X, Y, std::string(Text)});
+    const HDC DC = GetTargetCanvas()->GetHandle();
+    Runs.push_back(Run{X, Y, std::string(Text), GetTextColor(DC), GetBkColor(DC), GetBkMode(DC) == OPAQUE});
     TKlvEditPrint::TextRun(X, Y, Text);
   }
 };
@@ -61,6 +64,74 @@ std::unique_ptr<TRecordingPrint> NewPrint() {
   P->SetFont(&F);
   return P;
 }
+
+// Words, blanks, "strings", symbols, and /* comments */ that may span lines (range 1).
+class TMiniKlv : public TKlvCustomHighlighter {
+  KLV_CLASS(TMiniKlv, TKlvCustomHighlighter)
+ public:
+  explicit TMiniKlv(TComponent* AOwner) : TKlvCustomHighlighter(AOwner) {
+    Comment = new TKlvHighlighterAttributes("Comment");
+    Comment->SetForeground(clGreen);
+    Comment->SetStyle(TFontStyles{fsItalic});
+    Str = new TKlvHighlighterAttributes("String");
+    Str->SetForeground(clRed);
+    Str->SetBackground(clYellow);
+    Other = new TKlvHighlighterAttributes("Other");
+    for (TKlvHighlighterAttributes* A : {Comment, Str, Other}) AddAttribute(A);
+  }
+  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override {
+    return Index == DefaultAttrComment ? Comment : Index == DefaultAttrString ? Str : Other;
+  }
+  bool IsEndOfLine() const override { return FPos >= int32_t(FLine.size()); }
+  TKlvRange GetRange() const override { return FInComment ? 1 : 0; }
+  void SetRange(TKlvRange Value) override { FInComment = Value == 1; }
+  void ResetRange() override { FInComment = false; }
+  std::string GetTokenText() const override { return std::string(FLine.substr(size_t(FPos), size_t(FEnd - FPos))); }
+  TKlvHighlighterAttributes* GetTokenAttribute() const override { return FAttr; }
+  int32_t GetTokenKind() const override { return FAttr == Str ? 1 : 0; }
+  int32_t GetTokenPos() const override { return FPos; }
+  void NextToken() override {
+    FPos = FEnd;
+    Scan();
+  }
+  void SetLine(std::string_view NewValue, int32_t) override {
+    FLine = KeepLine(NewValue);
+    FPos = 0;
+    Scan();
+  }
+  TKlvHighlighterAttributes *Comment, *Str, *Other;
+
+ private:
+  void Scan() {
+    const int32_t N = int32_t(FLine.size());
+    if (FPos >= N) return;
+    FEnd = FPos;
+    auto At = [&](int32_t I) { return I < N ? FLine[size_t(I)] : '\0'; };
+    if (FInComment || (At(FPos) == '/' && At(FPos + 1) == '*')) {
+      if (!FInComment) FEnd += 2;
+      FInComment = true;
+      while (FEnd < N && !(At(FEnd) == '*' && At(FEnd + 1) == '/')) ++FEnd;
+      if (FEnd < N) {
+        FEnd += 2;
+        FInComment = false;
+      }
+      FAttr = Comment;
+    } else if (At(FPos) == '"') {
+      ++FEnd;
+      while (FEnd < N && At(FEnd) != '"') ++FEnd;
+      if (FEnd < N) ++FEnd;
+      FAttr = Str;
+    } else {
+      while (FEnd < N && At(FEnd) != '"' && !(At(FEnd) == '/' && At(FEnd + 1) == '*')) ++FEnd;
+      FAttr = Other;
+    }
+  }
+  std::string_view FLine;
+  int32_t FPos = 0, FEnd = 0;
+  bool FInComment = false;
+  TKlvHighlighterAttributes* FAttr = nullptr;
+};
+KLV_CLASS_IMPL(TMiniKlv)
 
 void SetLines(TKlvEditPrint* P, const std::vector<std::string>& Lines) {
   TStringList L;
@@ -522,4 +593,77 @@ TEST(KlvEditPrintTest, TabsAreExpandedForTheTabWidth) {
   EXPECT_EQ(P->GetLines()->Get(0), "a   b");
   EXPECT_EQ(P->GetLines()->Get(1), "        c");
   EXPECT_EQ(P->GetLines()->Get(2), "abcd    e");
+}
+
+TEST(KlvEditPrintTest, HighlightedLinesStartFromTheRangeOfTheLineBefore) {
+  TMiniKlv Hl(nullptr);
+  auto P = NewPrint();
+  P->GetPrinterInfo()->FillDefault();
+  P->SetHighlighter(&Hl);
+  P->GetFont()->SetColor(clNavy);
+  TTarget T;
+  SetLines(P.get(), {"a /* open", "inside the comment", "end */ \"str\" b"});
+  const int32_t Top = 245;
+  struct Case {
+    bool Colors;
+    COLORREF Comment, String, StringBg;
+    bool StringOpaque;
+  } Cases[] = {{true, ColorToRGB(clGreen), ColorToRGB(clRed), ColorToRGB(clYellow), true},
+               {false, ColorToRGB(clNavy), ColorToRGB(clNavy), ColorToRGB(clWhite), false}};
+  for (const Case& C : Cases) {
+    P->SetColors(C.Colors);
+    P->LayoutFor(T.Canvas());
+    P->Runs.clear();
+    P->PrintToCanvas(T.Canvas(), 1);
+    // The run that starts with Text (tokens that look alike are drawn as one run).
+    auto Find = [&](const std::string& Text) -> const TRecordingPrint::Run* {
+      for (const auto& R : P->Runs)
+        if (R.Text.compare(0, Text.size(), Text) == 0) return &R;
+      return nullptr;
+    };
+    const auto* Inside = Find("inside the comment");
+    ASSERT_NE(Inside, nullptr) << C.Colors;
+    EXPECT_EQ(Inside->Y, Top + P->GetLineHeight());
+    EXPECT_EQ(Inside->Fg, C.Comment) << C.Colors;
+    const auto* Str = Find("\"str\"");
+    ASSERT_NE(Str, nullptr) << C.Colors;
+    EXPECT_EQ(Str->Fg, C.String) << C.Colors;
+    EXPECT_EQ(Str->Opaque, C.StringOpaque) << C.Colors;
+    if (C.StringOpaque) {
+      EXPECT_EQ(Str->Bg, C.StringBg);
+    }
+    // Each token keeps its column on the grid.
+    EXPECT_EQ(Str->X, P->GetMargins()->PLeft + 7 * P->GetCharWidth());
+  }
+  // Without Highlight the text is one run per row in the font colour.
+  P->SetHighlight(false);
+  P->LayoutFor(T.Canvas());
+  P->Runs.clear();
+  P->PrintToCanvas(T.Canvas(), 1);
+  ASSERT_EQ(P->Runs.size(), 3u);
+  EXPECT_EQ(P->Runs[2].Text, "end */ \"str\" b");
+  EXPECT_EQ(P->Runs[2].Fg, ColorToRGB(clNavy));
+}
+
+TEST(KlvEditPrintTest, ASelectedPartKeepsTheColoursItHasInTheDocument) {
+  TMiniKlv Hl(nullptr);
+  TOwned<TForm> Form = PlainForm(400, 200);
+  auto* Edit = new TKlvEdit(Form.get());
+  Edit->SetParent(Form.get());
+  Edit->SetHighlighter(&Hl);
+  Edit->GetLines()->SetText("x /* a comment */ y");
+  Edit->SetBlockBegin(BufferCoord(8, 1));
+  Edit->SetBlockEnd(BufferCoord(15, 1));
+  auto P = NewPrint();
+  P->GetPrinterInfo()->FillDefault();
+  P->AssignFromEditor(Edit);
+  P->SetColors(true);
+  P->SetSelectedOnly(true);
+  TTarget T;
+  P->LayoutFor(T.Canvas());
+  P->PrintToCanvas(T.Canvas(), 1);
+  ASSERT_EQ(P->Runs.size(), 1u);
+  EXPECT_EQ(P->Runs[0].Text, "comment");
+  EXPECT_EQ(P->Runs[0].Fg, ColorToRGB(clGreen));
+  EXPECT_EQ(P->Runs[0].X, P->GetMargins()->PLeft);
 }
