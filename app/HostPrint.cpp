@@ -130,9 +130,9 @@ std::string THostPrint::PrintToPdf() {
   if (Active < 0) return {};
   const TDemoDocument& D = FForm->Document(Active);
   if (D.Untitled) {
-    Application->MessageBox(Cp1251("Документ «") + D.FileName +
-                                Cp1251("» не связан с файлом; PDF пишется рядом с файлом документа."),
-                            "Kelvora", MB_OK | MB_ICONWARNING);
+    Application->MessageBox(
+        Cp1251("Документ «") + D.FileName + Cp1251("» не связан с файлом; PDF пишется рядом с файлом документа."),
+        "Kelvora", MB_OK | MB_ICONWARNING);
     return {};
   }
   Prepare(D.Editor, D.FileName);

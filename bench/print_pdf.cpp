@@ -44,10 +44,16 @@ std::vector<std::string> Document() {
   for (int I = 2; I < kLines - 1; ++I) {
     const std::string N = std::to_string(I);
     switch (I % 5) {
-      case 0: L.push_back("  <div class=\"row\" id=\"r" + N + "\"><a href=\"/p/" + N + "\">Item " + N + "</a></div>"); break;
-      case 1: L.push_back("    <p>" + std::string(Words[I % 8]) + " &amp; " + Words[(I + 3) % 8] + " line " + N + "</p>"); break;
+      case 0:
+        L.push_back("  <div class=\"row\" id=\"r" + N + "\"><a href=\"/p/" + N + "\">Item " + N + "</a></div>");
+        break;
+      case 1:
+        L.push_back("    <p>" + std::string(Words[I % 8]) + " &amp; " + Words[(I + 3) % 8] + " line " + N + "</p>");
+        break;
       case 2: L.push_back("  <!-- comment " + N + " -->"); break;
-      case 3: L.push_back("<span style=\"color: red\">" + std::string(Words[I % 8]) + "</span> plain words " + N); break;
+      case 3:
+        L.push_back("<span style=\"color: red\">" + std::string(Words[I % 8]) + "</span> plain words " + N);
+        break;
       default: L.push_back("    <img src=\"i" + N + ".png\" alt=\"" + Words[(I + 1) % 8] + "\" width=\"" + N + "\">");
     }
   }
@@ -167,7 +173,8 @@ int main(int argc, char** argv) {
     std::string Have = Got[I];
     const size_t Lead = Have.find_first_not_of(' ');
     const size_t WantLead = Want.find_first_not_of(' ');
-    if (Lead != std::string::npos && WantLead != std::string::npos) Have = std::string(WantLead, ' ') + Have.substr(Lead);
+    if (Lead != std::string::npos && WantLead != std::string::npos)
+      Have = std::string(WantLead, ' ') + Have.substr(Lead);
     if (Have != Want && Mismatch++ < 5)
       std::printf("line %zu differs:\n  printed: %s\n  read:    %s\n", I + 1, Want.c_str(), Got[I].c_str());
   }

@@ -15,7 +15,7 @@ std::string IntToRoman(int32_t Value) {
     int32_t Value;
     const char* Text;
   } Table[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-               {40, "XL"},  {10, "X"},   {9, "IX"},   {5, "V"},    {4, "IV"},   {1, "I"}};
+               {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
   std::string R;
   for (const auto& E : Table)
     while (Value >= E.Value) {

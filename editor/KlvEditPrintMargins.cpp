@@ -62,8 +62,7 @@ void TKlvEditPrintMargins::InitPage(TCanvas* ACanvas, int32_t PageNum, TKlvEditP
     PLeft = PrinterInfo->PixFromLeft(FRight);
     PRight = PrinterInfo->GetPrintableWidth() - PrinterInfo->PixFromRight(FLeft + FGutter);
   }
-  if (LineNumbers && !LineNumbersInMargin && ACanvas)
-    PLeft += ACanvas->TextWidth(std::to_string(MaxLineNumber) + ": ");
+  if (LineNumbers && !LineNumbersInMargin && ACanvas) PLeft += ACanvas->TextWidth(std::to_string(MaxLineNumber) + ": ");
   PTop = PrinterInfo->PixFromTop(FTop);
   PBottom = PrinterInfo->GetPrintableHeight() - PrinterInfo->PixFromBottom(FBottom);
   PHeader = PrinterInfo->PixFromTop(FHeader);

@@ -85,8 +85,8 @@ class KlvEditPrintPreviewTest : public ControlTest {
 TEST_F(KlvEditPrintPreviewTest, WithoutAPrintingComponentOnlyThePlaceholderSheetIsPainted) {
   Preview->Invalidate();
   Pump();
-  EXPECT_EQ(Pixel(12, 30), 0u);                       // its black frame
-  EXPECT_EQ(Pixel(25, 30), Rgb(clWhite));             // the sheet
+  EXPECT_EQ(Pixel(12, 30), 0u);                     // its black frame
+  EXPECT_EQ(Pixel(25, 30), Rgb(clWhite));           // the sheet
   EXPECT_EQ(Pixel(100, 100), Rgb(clAppWorkSpace));  // the workspace
   EXPECT_EQ(Pixel(45, 30), Rgb(clAppWorkSpace));
 }
@@ -231,10 +231,10 @@ TEST_F(KlvEditPrintPreviewTest, ThePageIsDrawnOnTheSheetAndClippedToThePrintable
       for (int32_t Y = Row0; Y < Row1; ++Y) N += Pixel(X, Y) != Rgb(clWhite);
     return N;
   };
-  EXPECT_EQ(Ink(ScaleX(65 + 100), ScaleX(65 + 220)), 0);     // the left margin
-  EXPECT_GT(Ink(ScaleX(65 + 240), ScaleX(65 + 600)), 20);    // the text
-  EXPECT_GT(Ink(ScaleX(65 + 2260), ScaleX(65 + 2350)), 5);   // past the right margin, still printable
-  EXPECT_EQ(Ink(ScaleX(65 + 2358) + 1, S.right - 1), 0);     // the unprintable edge stays blank
+  EXPECT_EQ(Ink(ScaleX(65 + 100), ScaleX(65 + 220)), 0);    // the left margin
+  EXPECT_GT(Ink(ScaleX(65 + 240), ScaleX(65 + 600)), 20);   // the text
+  EXPECT_GT(Ink(ScaleX(65 + 2260), ScaleX(65 + 2350)), 5);  // past the right margin, still printable
+  EXPECT_EQ(Ink(ScaleX(65 + 2358) + 1, S.right - 1), 0);    // the unprintable edge stays blank
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST(KlvEditPrintMarginsTest, MirroredMarginsPutTheGutterOnTheInnerSide) {
   EXPECT_EQ(M.PRight, 2239);
   EXPECT_EQ(M.PGutter, 118);
   M.InitPage(nullptr, 2, &Info, false, false, 1);
-  EXPECT_EQ(M.PLeft, 112);           // the right margin, 15 mm, on the left
+  EXPECT_EQ(M.PLeft, 112);          // the right margin, 15 mm, on the left
   EXPECT_EQ(M.PRight, 2358 - 355);  // 35 mm from the right paper edge
   M.SetMirrorMargins(false);
   M.InitPage(nullptr, 2, &Info, false, false, 1);
@@ -238,8 +238,8 @@ TEST(KlvEditPrintHeaderFooterTest, RomanNumerals) {
   const struct {
     int32_t N;
     const char* R;
-  } Cases[] = {{0, ""}, {-3, ""}, {1, "I"}, {4, "IV"}, {9, "IX"}, {14, "XIV"}, {40, "XL"}, {90, "XC"},
-               {400, "CD"}, {1994, "MCMXCIV"}, {3999, "MMMCMXCIX"}};
+  } Cases[] = {{0, ""},    {-3, ""},   {1, "I"},    {4, "IV"},         {9, "IX"},          {14, "XIV"},
+               {40, "XL"}, {90, "XC"}, {400, "CD"}, {1994, "MCMXCIV"}, {3999, "MMMCMXCIX"}};
   for (const auto& C : Cases) EXPECT_EQ(IntToRoman(C.N), C.R) << C.N;
 }
 
@@ -327,6 +327,65 @@ TEST(KlvEditPrintHeaderFooterTest, HeaderWithoutItemsPrintsNothingNotEvenItsLine
   H.Print(T.Canvas(), 1);
   EXPECT_EQ(T.Canvas()->GetPixel(M.PLeft + 5, M.PHeader), clBlack);
   EXPECT_EQ(T.Canvas()->GetPixel(M.PLeft - 5, M.PHeader), clWhite);
+}
+
+TEST(KlvEditPrintHeaderFooterTest, FrameKindsAndBaselines) {
+  TKlvEditPrinterInfo Info;
+  Info.FillDefault();
+  // A strip of the page around the band: the footer's band is moved up into it.
+  TTarget T(2400, 300);
+  TKlvEditPrintMargins M;
+  M.InitPage(T.Canvas(), 1, &Info, false, false, 1);
+  struct Case {
+    const char* Name;
+    bool Footer;
+    TFrameTypes Frame;
+    bool Box, Shaded;
+  } Cases[] = {{"header, shaded", false, TFrameTypes{ftShaded}, false, true},
+               {"header, box", false, TFrameTypes{ftBox}, true, false},
+               {"footer, box and shade", true, TFrameTypes{ftBox, ftShaded}, true, true},
+               {"footer, line", true, TFrameTypes{ftLine}, false, false}};
+  for (const Case& C : Cases) {
+    std::unique_ptr<THeaderFooter> Band;
+    if (C.Footer)
+      Band = std::make_unique<TFooter>();
+    else
+      Band = std::make_unique<THeader>();
+    Band->SetFrameTypes(C.Frame);
+    Band->AddItem("Text", nullptr, taLeftJustify, 1);
+    Band->SetPixelsPerInch(300);
+    TCanvas* Cv = T.Canvas();
+    Cv->GetBrush()->SetColor(clWhite);
+    Cv->FillRect(TRect{0, 0, 2400, 300});
+    const int32_t Shift = C.Footer ? M.PFooter - 100 : 0;
+    SetViewportOrgEx(Cv->GetHandle(), 0, -Shift, nullptr);
+    Band->InitPrint(Cv, 1, "", &M);
+    Band->Print(Cv, 1);
+    SetViewportOrgEx(Cv->GetHandle(), 0, 0, nullptr);
+    const int32_t H = Band->GetFrameHeight();
+    const int32_t Top = (C.Footer ? M.PFooter : M.PHeader - H) - Shift, Bottom = Top + H;
+    const int32_t Line = (C.Footer ? M.PFooter : M.PHeader) - Shift;
+    const TColor Inside = Cv->GetPixel(M.PRight - 40, (Top + Bottom) / 2);
+    EXPECT_EQ(Inside, C.Shaded ? TColor(12632256) : clWhite) << C.Name;
+    // The line runs along the band's line; a box's edge lies on the band's side of it.
+    const bool HasLine = C.Frame.Contains(ftLine);
+    if (HasLine || C.Box) {
+      EXPECT_EQ(Cv->GetPixel(M.PLeft + 200, HasLine || C.Footer ? Line : Line - 1), clBlack) << C.Name;
+    } else {
+      EXPECT_NE(Cv->GetPixel(M.PLeft + 200, Line - 1), clBlack) << C.Name;
+    }
+    EXPECT_EQ(Cv->GetPixel(M.PLeft, (Top + Bottom) / 2), C.Box ? clBlack : (C.Shaded ? TColor(12632256) : clWhite))
+        << C.Name;
+    EXPECT_EQ(Cv->GetPixel(M.PRight + 5, (Top + Bottom) / 2), clWhite) << C.Name;
+    // The text sits on its baseline inside the band, at the left text position.
+    int Ink = 0;
+    for (int32_t Y = Top; Y < Bottom; ++Y)
+      for (int32_t X = M.PLeftHFTextIndent; X < M.PLeftHFTextIndent + 40; ++X) {
+        const TColor P = Cv->GetPixel(X, Y);
+        Ink += P != clWhite && P != TColor(12632256) && Y != Line;
+      }
+    EXPECT_GT(Ink, 20) << C.Name;
+  }
 }
 
 TEST(KlvEditPrintRowsTest, RowBreaksFollowTheThreeSetsThenFixedCuts) {
