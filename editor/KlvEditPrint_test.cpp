@@ -12,6 +12,7 @@
 #include "classlib/ControlsTestUtil.h"
 #include "editor/KlvEdit.h"
 #include "platform/CodePages.h"
+#include "platform/Printing.h"
 
 using namespace klv::classlib::testutil;
 using klv::editor::ExpandHeaderFooterMacros;
@@ -20,6 +21,19 @@ using klv::editor::PrintRowBreaks;
 using klv::editor::RoundHalfEven;
 
 namespace {
+
+// The program's printer sees no system printer here, whatever the machine has: its
+// metrics are those of the "PDF file" entry, the 300-dpi A4 page.
+class NoSystemPrinters : public ::testing::Environment {
+ public:
+  void SetUp() override { Installed = std::make_unique<klv::platform::printing::ScopedSpooler>(Spooler); }
+  void TearDown() override { Installed.reset(); }
+
+ private:
+  klv::platform::printing::FakeSpooler Spooler;
+  std::unique_ptr<klv::platform::printing::ScopedSpooler> Installed;
+};
+const auto* const Environment = ::testing::AddGlobalTestEnvironment(new NoSystemPrinters);
 
 // A printing component that records what it draws instead of (as well as) drawing it.
 class TRecordingPrint : public TKlvEditPrint {
