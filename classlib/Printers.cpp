@@ -125,8 +125,9 @@ void TPrinter::BeginDoc() {
   if (Index == GetPdfFileIndex() && FFileName.empty())
     throw EPrinter(FSystemCount == 0 ? SNoDefaultPrinter : SInvalidPrinter);
   HDC DC = GetHandle();
+  // The canvas draws on the printer's context, its objects selected afresh.
   GetCanvas()->Refresh();
-  static_cast<TPrinterCanvas*>(GetCanvas())->GetHandle();
+  GetCanvas()->GetHandle();
   DOCINFOA Info{};
   Info.cbSize = sizeof Info;
   Info.lpszDocName = FTitle.c_str();

@@ -64,8 +64,9 @@ class Spooler {
 Spooler& CurrentSpooler();
 // The CUPS spooler.
 Spooler& CupsSpooler();
-// Points libcups at a server ("host:port" or a domain socket path); empty: the
-// default again. Tests give a dead socket to see a system without printers.
+// Points libcups at a server ("host:port" or a domain socket path) for the calling
+// thread (libcups keeps its server per thread); empty: the default again. Tests give a
+// dead socket to see a system without printers.
 void SetCupsServer(const std::string& server);
 
 // Installs a spooler for its lifetime (tests), restoring the previous one after.

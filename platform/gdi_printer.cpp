@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -49,11 +50,17 @@ struct PrinterDevice {
   bool inDoc = false;
   bool inPage = false;
   int job = 0;
-  std::string title;   // UTF-8
-  std::string output;  // UTF-8 path; empty: the spooler
+  printing::Spooler* spooler = nullptr;  // the job's
+  std::string title;                     // UTF-8
+  std::string output;                    // UTF-8 path; empty: the spooler
   std::string tempPath;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
+  // What the page's cairo state holds now, so that a call changes only what differs
+  // (each clip and font change costs the PDF a few operators).
+  bool clipSet = false;
+  klv::platform::Region clip;
+  FontInstance* font = nullptr;
 
   ~PrinterDevice() {
     if (inDoc) Abort();
@@ -73,14 +80,24 @@ struct PrinterDevice {
     CloseCairo();
     if (!tempPath.empty()) unlink(tempPath.c_str());
     tempPath.clear();
-    if (job > 0) printing::CurrentSpooler().CancelJob(name, job);
+    if (job > 0 && spooler) spooler->CancelJob(name, job);
     job = 0;
+    spooler = nullptr;
     inDoc = inPage = false;
   }
 };
 
 [[noreturn]] void RefusePrinterCall(const char* call) {
-  throw UnsupportedPrinterCall(std::string(call ? call : "?") + ": not supported on a printer device context");
+  // Shared raster helpers stand for the calls that reach them.
+  static const std::map<std::string, const char*> kCalls = {
+      {"DrawShape", "Ellipse, RoundRect, Pie, Chord or a filled shape"},
+      {"ArcShape", "Arc, Pie or Chord"},
+      {"StretchCore", "a bitmap transfer (BitBlt, StretchBlt, MaskBlt ...)"},
+      {"SourceOf", "a bitmap transfer from a printer"},
+  };
+  std::string name = call ? call : "?";
+  if (auto it = kCalls.find(name); it != kCalls.end()) name = it->second;
+  throw UnsupportedPrinterCall(name + ": not supported on a printer device context");
 }
 
 int PrinterDeviceCaps(const PrinterDevice& device, int index) {
@@ -136,6 +153,9 @@ cairo_font_face_t* CairoFace(FontInstance* f) {
     FcPatternDestroy(pat);
     unsigned synth = (f->synthBold ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (f->synthItalic ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
     if (synth) cairo_ft_font_face_set_synthesize(face, synth);
+  } else {
+    // The screen draws nothing in this font either; say so rather than print blanks.
+    std::fprintf(stderr, "kelvora: printing: no font file for \"%s\": its text is left out\n", f->faceName.c_str());
   }
   faces.emplace(f, face);
   return face;
@@ -148,28 +168,45 @@ void SetColor(cairo_t* cr, COLORREF c) {
 void AddRect(cairo_t* cr, const RECT& r) { cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 // One drawing call's cairo state: the page's, clipped to the DC's clip (the printable
-// area and the application's clip); restored when the call ends.
+// area and the application's clip). The clip is set again only when it changed.
 class Drawing {
  public:
-  Drawing(DCObj* dc, const char* call) : dc_(dc) {
-    PrinterDevice& p = *dc->printer;
-    if (p.infoOnly) RefusePrinterCall((std::string(call) + " (an information context)").c_str());
-    if (!p.inPage) RefusePrinterCall((std::string(call) + " (outside a page)").c_str());
-    cr_ = p.cr;
-    cairo_save(cr_);
+  Drawing(DCObj* dc, const char* call) : dev_(*dc->printer) {
+    if (dev_.infoOnly) RefusePrinterCall((std::string(call) + " (an information context)").c_str());
+    if (!dev_.inPage) RefusePrinterCall((std::string(call) + " (outside a page)").c_str());
+    cr_ = dev_.cr;
+    const klv::platform::Region& clip = EffectiveClip(dc);
     cairo_new_path(cr_);
-    for (const RECT& r : EffectiveClip(dc).Rects()) AddRect(cr_, r);
-    cairo_clip(cr_);
+    if (!dev_.clipSet || !(clip == dev_.clip)) {
+      cairo_reset_clip(cr_);
+      for (const RECT& r : clip.Rects()) AddRect(cr_, r);
+      cairo_clip(cr_);
+      dev_.clip = clip;
+      dev_.clipSet = true;
+    }
   }
-  ~Drawing() { cairo_restore(cr_); }
+  ~Drawing() {
+    if (!narrowed_) return;
+    // The restore also takes back a font set since the save.
+    cairo_restore(cr_);
+    dev_.font = nullptr;
+  }
   Drawing(const Drawing&) = delete;
   Drawing& operator=(const Drawing&) = delete;
   cairo_t* cr() const { return cr_; }
-  bool Visible() const { return !EffectiveClip(dc_).IsEmpty(); }
+  PrinterDevice& device() const { return dev_; }
+  // Narrows the clip to a rectangle for this call only.
+  void Narrow(const RECT& r) {
+    if (!narrowed_) cairo_save(cr_);
+    narrowed_ = true;
+    AddRect(cr_, r);
+    cairo_clip(cr_);
+  }
 
  private:
-  DCObj* dc_;
+  PrinterDevice& dev_;
   cairo_t* cr_ = nullptr;
+  bool narrowed_ = false;
 };
 
 // Only the mixes that paint the pen's own colour print.
@@ -196,11 +233,16 @@ struct PenStroke {
   double width = 1;
   COLORREF color = 0;
   std::vector<double> dashes;
+  COLORREF gaps = 0;  // the background colour, with gapsOpaque
+  bool gapsOpaque = false;
   bool insideFrame = false;
   cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
   cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
 };
 
+// The pen as the screen draws it: widths scale with the mapping (a cosmetic pen is one
+// pixel), styled thin pens run their pattern in device pixels with the gaps in the
+// background colour under an opaque background mode.
 PenStroke PenOf(DCObj* dc, const char* call) {
   PenStroke s;
   const PenObj* pen = GetPen(dc->st.pen);
@@ -209,19 +251,23 @@ PenStroke PenOf(DCObj* dc, const char* call) {
   if (style == PS_NULL) return s;
   s.visible = true;
   s.color = PenColor(dc, pen);
-  s.width = std::max(1, pen->width);
-  // Cosmetic styles in device pixels, as the screen draws them.
-  switch (style) {
-    case PS_DASH: s.dashes = {18, 6}; break;
-    case PS_DOT: s.dashes = {3, 3}; break;
-    case PS_DASHDOT: s.dashes = {9, 6, 3, 6}; break;
-    case PS_DASHDOTDOT: s.dashes = {9, 3, 3, 3, 3, 3}; break;
-    case PS_ALTERNATE: s.dashes = {1, 1}; break;
-    case PS_USERSTYLE:
-      for (DWORD d : pen->userStyle) s.dashes.push_back(std::max<DWORD>(d, 1));
-      break;
-    case PS_INSIDEFRAME: s.insideFrame = true; break;
-    default: break;
+  s.width = std::max(1, pen->geometric || pen->width > 1 ? ScaleX(dc->st, pen->width) : 1);
+  s.insideFrame = style == PS_INSIDEFRAME;
+  if (s.width <= 1) {
+    switch (style) {
+      case PS_DASH: s.dashes = {18, 6}; break;
+      case PS_DOT: s.dashes = {3, 3}; break;
+      case PS_DASHDOT: s.dashes = {9, 6, 3, 6}; break;
+      case PS_DASHDOTDOT: s.dashes = {9, 3, 3, 3, 3, 3}; break;
+      case PS_ALTERNATE: s.dashes = {1, 1}; break;
+      case PS_USERSTYLE:
+        for (DWORD d : pen->userStyle) s.dashes.push_back(std::max<DWORD>(d, 1));
+        if (s.dashes.size() % 2) s.dashes.push_back(s.dashes.back());
+        break;
+      default: break;
+    }
+    s.gapsOpaque = !s.dashes.empty() && dc->st.bkMode == OPAQUE;
+    s.gaps = dc->st.bk;
   }
   if (pen->geometric) {
     s.cap = pen->endcap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
@@ -238,10 +284,15 @@ PenStroke PenOf(DCObj* dc, const char* call) {
 }
 
 void Stroke(cairo_t* cr, const PenStroke& s) {
-  SetColor(cr, s.color);
   cairo_set_line_width(cr, s.width);
   cairo_set_line_cap(cr, s.cap);
   cairo_set_line_join(cr, s.join);
+  if (s.gapsOpaque) {
+    SetColor(cr, s.gaps);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_stroke_preserve(cr);
+  }
+  SetColor(cr, s.color);
   cairo_set_dash(cr, s.dashes.empty() ? nullptr : s.dashes.data(), static_cast<int>(s.dashes.size()), 0);
   cairo_stroke(cr);
 }
@@ -277,10 +328,7 @@ void PrinterTextOut(DCObj* dc, FontInstance* f, const char16_t* text, UINT count
     AddRect(cr, *rc);
     cairo_fill(cr);
   }
-  if ((options & ETO_CLIPPED) && rc) {
-    AddRect(cr, *rc);
-    cairo_clip(cr);
-  }
+  if ((options & ETO_CLIPPED) && rc) d.Narrow(*rc);
   if (count == 0) return;
   LONG cellTop = baseline - f->tm.tmAscent, cellBottom = baseline + f->tm.tmDescent;
   bool cellsCovered = (options & ETO_OPAQUE) && rc && rc->left <= startX && rc->right >= startX + total &&
@@ -312,15 +360,13 @@ void PrinterTextOut(DCObj* dc, FontInstance* f, const char16_t* text, UINT count
 
   cairo_font_face_t* face = CairoFace(f);
   if (face) {
-    cairo_set_font_face(cr, face);
-    cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, f->xppem, f->ppem);
-    cairo_set_font_matrix(cr, &m);
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_set_font_options(cr, fo);
-    cairo_font_options_destroy(fo);
+    if (d.device().font != f) {
+      cairo_set_font_face(cr, face);
+      cairo_matrix_t m;
+      cairo_matrix_init_scale(&m, f->xppem, f->ppem);
+      cairo_set_font_matrix(cr, &m);
+      d.device().font = f;
+    }
     cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
     cairo_glyph_t* glyphs = nullptr;
     int nGlyphs = 0;
@@ -496,6 +542,14 @@ std::string MakeTempFile(const std::string& output) {
   buf.push_back('\0');
   int fd = mkstemp(buf.data());
   if (fd < 0) return std::string();
+  if (!output.empty()) {
+    // The file gets the permissions a new file gets, or keeps those of the one it
+    // replaces (mkstemp made it private).
+    struct stat st {};
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, stat(output.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
+  }
   close(fd);
   return std::string(buf.data());
 }
@@ -543,9 +597,10 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
     return SP_ERROR;
   }
   int job = 0;
+  printing::Spooler& spooler = printing::CurrentSpooler();
   if (output.empty()) {
     std::string error;
-    job = printing::CurrentSpooler().CreateJob(p->name, title, &error);
+    job = spooler.CreateJob(p->name, title, &error);
     if (job <= 0) {
       unlink(temp.c_str());
       Log("the printer \"" + p->name + "\" refused the job: " + error);
@@ -561,7 +616,7 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
     Log(std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface)));
     cairo_surface_destroy(surface);
     unlink(temp.c_str());
-    if (job > 0) printing::CurrentSpooler().CancelJob(p->name, job);
+    if (job > 0) spooler.CancelJob(p->name, job);
     SetLastError(ERROR_ACCESS_DENIED);
     return SP_ERROR;
   }
@@ -572,10 +627,19 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
   // Device pixels from the printable area's corner onto the paper, in points.
   cairo_scale(p->cr, kPointsPerPixel, kPointsPerPixel);
   cairo_translate(p->cr, p->paper.offsetX, p->paper.offsetY);
+  // Outlines as they are: no hinting to a grid the PDF does not have.
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(p->cr, fo);
+  cairo_font_options_destroy(fo);
+  p->clipSet = false;
+  p->font = nullptr;
   p->title = title;
   p->output = output;
   p->tempPath = temp;
   p->job = job;
+  p->spooler = &spooler;
   p->inDoc = true;
   p->inPage = false;
   return job > 0 ? job : 1;
@@ -635,7 +699,7 @@ int EndDoc(HDC hdc) {
     }
   } else if (ok) {
     std::string error;
-    ok = printing::CurrentSpooler().SendDocument(p->name, p->job, p->tempPath, &error);
+    ok = p->spooler->SendDocument(p->name, p->job, p->tempPath, &error);
     if (ok) {
       p->job = 0;
     } else {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
+#include <string>
 
 #include "platform/Printing.h"
 
@@ -17,12 +17,17 @@ class Cups final : public Spooler {
     std::vector<PrinterInfo> out;
     cups_dest_t* dests = nullptr;
     int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    std::string defaultQueue;
+    for (int i = 0; i < n; ++i)
+      if (dests[i].is_default) defaultQueue = dests[i].name;
     for (int i = 0; i < n; ++i) {
       cups_dest_t* d = &dests[i];
-      if (d->instance) continue;  // instances are option sets of the same queue
+      // Instances are option sets of a queue: the queue stands for them (and is the
+      // default when one of its instances is).
+      if (d->instance) continue;
       PrinterInfo p;
       p.name = d->name;
-      p.isDefault = d->is_default != 0;
+      p.isDefault = p.name == defaultQueue;
       p.paper = DefaultPaper();
       if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d)) {
         cups_size_t size{};
@@ -72,8 +77,8 @@ class Cups final : public Spooler {
 }  // namespace
 
 Spooler& CupsSpooler() {
-  static Cups cups;
-  return cups;
+  static Cups* cups = new Cups;  // never destroyed: a printer freed at exit may cancel its job
+  return *cups;
 }
 
 void SetCupsServer(const std::string& server) { cupsSetServer(server.empty() ? nullptr : server.c_str()); }
