@@ -3,9 +3,6 @@
 // printing without a printer or without a selection.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,30 +13,13 @@
 #include "classlib/Printers.h"
 #include "editor/KlvEditPrint.h"
 #include "platform/CodePages.h"
+#include "platform/PdfTestTools.h"
 #include "platform/Printing.h"
 
 namespace fs = std::filesystem;
 namespace pr = klv::platform::printing;
 
-extern char** environ;
-
 namespace {
-
-// The text of a PDF file as pdftotext -layout reads it; false when pdftotext cannot run.
-bool PdfText(const fs::path& Pdf, std::string& Text) {
-  const std::string In = Pdf.string(), Out = Pdf.string() + ".txt";
-  const char* Argv[] = {"pdftotext", "-layout", In.c_str(), Out.c_str(), nullptr};
-  pid_t Pid = 0;
-  if (posix_spawnp(&Pid, "pdftotext", nullptr, nullptr, const_cast<char**>(Argv), environ) != 0) return false;
-  int Status = 0;
-  waitpid(Pid, &Status, 0);
-  if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) return false;
-  std::ifstream F(Out, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  Text = S.str();
-  return true;
-}
 
 // Pages of a PDF file: its page objects.
 int PdfPages(const fs::path& File) {
@@ -189,8 +169,9 @@ TEST_F(KlvEditPrintPrinterTest, PageAndLineOffsetsReadBackFromThePdf) {
   const fs::path Out = Dir / "offsets.pdf";
   Prn.SetFileName(Out.string());
   Print->PrintAll();
-  std::string Text;
-  if (!PdfText(Out, Text)) GTEST_SKIP() << "pdftotext is not installed";
+  const std::optional<std::string> Read = klv::testing::PdfText(Out.string(), Dir.string());
+  if (!Read) GTEST_SKIP() << "pdftotext is not installed";
+  const std::string& Text = *Read;
   EXPECT_NE(Text.find("Page 11 of 2"), std::string::npos) << Text;
   EXPECT_NE(Text.find("Page 12 of 2"), std::string::npos);
   EXPECT_NE(Text.find("101: Русская строка"), std::string::npos);
