@@ -309,6 +309,11 @@ bool TKlvEditPrintPreview::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, T
   return true;
 }
 
+void TKlvEditPrintPreview::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (CanFocus() && !Focused()) SetFocus();
+  inherited::MouseDown(Button, Shift, X, Y);
+}
+
 void TKlvEditPrintPreview::DoPreviewPage() {
   if (OnPreviewPage) OnPreviewPage(this, FPageNumber);
 }

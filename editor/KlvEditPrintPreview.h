@@ -76,6 +76,8 @@ class TKlvEditPrintPreview : public TCustomControl {
   void Dispatch(TMessage& Message) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
+  // A click takes the focus, so the wheel scrolls this control.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
 
  private:
   void PaintPaper();

@@ -63,7 +63,6 @@ class KlvEditPrintPreviewTest : public ControlTest {
   }
   uint32_t Pixel(int X, int Y) { return pt::ClientPixel(Preview->GetHandle(), X, Y); }
   void Wheel(int Delta) {
-    Preview->SetFocus();  // the wheel goes to the focused window
     const TPoint P = Preview->ClientToScreen(TPoint{Preview->GetClientWidth() / 2, Preview->GetClientHeight() / 2});
     pt::MouseWheel(P.x, P.y, Delta);
     Pump();
@@ -185,6 +184,10 @@ TEST_F(KlvEditPrintPreviewTest, BarsAndWheelScrollTheScaledPage) {
   Attach();
   const int32_t CW = Preview->GetClientWidth(), CH = Preview->GetClientHeight();
   ASSERT_GT(Preview->GetVirtualSize().y, CH);
+  // The wheel goes to the focused window: a click on the preview gives it the focus.
+  Click(Preview, CW / 2, CH / 2);
+  Pump();
+  ASSERT_TRUE(Preview->Focused());
   Wheel(-120);
   EXPECT_EQ(Preview->GetScrollPosY(), -120);
   Wheel(60);
