@@ -385,11 +385,12 @@ void TKlvEditPrint::PrintLine(int32_t Index, int32_t RowFrom, int32_t RowTo) {
     SelectStyle(Style);
     SetTextColor(DC, ColorToRGB(Fg));
     // The text area is already filled with Color: text on it needs no background of its
-    // own, and its blanks at either end of a run draw nothing.
+    // own, and its blanks at either end of a run draw nothing (unless they are underlined
+    // or struck out).
     const bool OnPage = Bg == FColor;
     SetBkMode(DC, OnPage ? TRANSPARENT : OPAQUE);
     SetBkColor(DC, ColorToRGB(Bg));
-    if (OnPage) {
+    if (OnPage && !Style.Contains(fsUnderline) && !Style.Contains(fsStrikeOut)) {
       while (From < To && Text[size_t(From)] == ' ') ++From;
       while (To > From && Text[size_t(To - 1)] == ' ') --To;
     }

@@ -740,3 +740,25 @@ TEST(KlvEditPrintTest, ASelectedPartKeepsTheColoursItHasInTheDocument) {
   EXPECT_EQ(P->Runs[0].Fg, ColorToRGB(clGreen));
   EXPECT_EQ(P->Runs[0].X, P->GetMargins()->PLeft);
 }
+
+TEST(KlvEditPrintTest, BlanksAtTheEndsOfARunAreDrawnOnlyWhenTheyShow) {
+  auto P = NewPrint();
+  P->GetPrinterInfo()->FillDefault();
+  TTarget T;
+  SetLines(P.get(), {"  ab  "});
+  const struct {
+    TFontStyles Style;
+    const char* Text;
+    int32_t Column;
+  } Cases[] = {{TFontStyles{}, "ab", 2}, {TFontStyles{fsBold}, "ab", 2}, {TFontStyles{fsUnderline}, "  ab  ", 0},
+               {TFontStyles{fsStrikeOut}, "  ab  ", 0}};
+  for (const auto& C : Cases) {
+    P->GetFont()->SetStyle(C.Style);
+    P->LayoutFor(T.Canvas());
+    P->Runs.clear();
+    P->PrintToCanvas(T.Canvas(), 1);
+    ASSERT_EQ(P->Runs.size(), 1u);
+    EXPECT_EQ(P->Runs[0].Text, C.Text);
+    EXPECT_EQ(P->Runs[0].X, P->GetMargins()->PLeft + C.Column * P->GetCharWidth());
+  }
+}
