@@ -750,7 +750,9 @@ TEST(KlvEditPrintTest, BlanksAtTheEndsOfARunAreDrawnOnlyWhenTheyShow) {
     TFontStyles Style;
     const char* Text;
     int32_t Column;
-  } Cases[] = {{TFontStyles{}, "ab", 2}, {TFontStyles{fsBold}, "ab", 2}, {TFontStyles{fsUnderline}, "  ab  ", 0},
+  } Cases[] = {{TFontStyles{}, "ab", 2},
+               {TFontStyles{fsBold}, "ab", 2},
+               {TFontStyles{fsUnderline}, "  ab  ", 0},
                {TFontStyles{fsStrikeOut}, "  ab  ", 0}};
   for (const auto& C : Cases) {
     P->GetFont()->SetStyle(C.Style);
