@@ -10,6 +10,7 @@
 
 #include "app/HostCompanions.h"
 #include "app/HostHighlighters.h"
+#include "app/HostPrint.h"
 #include "classlib/SysUtils.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Scopes.h"
@@ -253,6 +254,8 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   miCloseDoc = AddItem(miFile, "&Close", "Ctrl+F4", [this](TObject*) {
     if (FActive >= 0 && QueryCloseDocument(FActive)) CloseDocument(FActive);
   });
+  FPrint = new THostPrint(this);
+  FPrint->AddMenuItems(miFile, miFile->GetCount());
   AddItem(miFile, "-", "", nullptr);
   miExit = AddItem(miFile, "E&xit", "", MakeEvent(this, &TfmDemo::ExitClick));
   miEdit = AddItem(mmMain->GetItems(), "&Edit", "", nullptr);

@@ -18,6 +18,8 @@
 
 namespace klv::app {
 
+class THostPrint;
+
 // The main menu drawn as a bar: the top-level captions side by side; a click, Alt with a
 // caption's letter or F10 drops the item's sub-menu below it.
 class TDemoMenuBar : public TCustomControl {
@@ -101,6 +103,7 @@ class TfmDemo : public TForm {
   TMenuItem* miFile = nullptr;
   TMenuItem* miAbout = nullptr;
   TMenuItem* miSave = nullptr;
+  THostPrint* GetHostPrint() const { return FPrint; }
   TMenuItem* miCloseDoc = nullptr;
   TMenuItem* miExit = nullptr;
   TMenuItem* miEdit = nullptr;
@@ -199,6 +202,7 @@ class TfmDemo : public TForm {
   TfmAbout* FAbout = nullptr;
   TModalResult FLastAboutResult = mrNone;
   TKlvEditSearch* FSearch = nullptr;
+  THostPrint* FPrint = nullptr;  // File > print to PDF and preview
   std::vector<TDemoDocument> FDocs;
   int32_t FActive = -1;
   int32_t FUntitledCount = 0;

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# End-to-end test of printing, on a virtual X display with a window manager and real X input.
+#
+#   scripts/e2e-print.sh path/to/kelvora
+#
+# Opens a fixture of English and Russian lines (Windows-1251), prints it through File >
+# "Печать в PDF" and reads the PDF back: pdftotext -layout gives its lines and the header
+# and footer texts, pdfinfo its pages and A4 size, pdffonts its fonts, all embedded. Then
+# opens File > "Предварительный просмотр", pages forward and back with the keys and reads
+# the status the window reports ("preview PAGE COUNT" on the program's report), and closes
+# it with Esc. Every wait is for a condition with a deadline. Exits 77 (skipped) when a
+# tool it needs is missing.
+set -uo pipefail
+
+KELVORA=${1:?usage: e2e-print.sh path/to/kelvora}
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-print
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool python3 iconv pdftotext pdfinfo pdffonts
+
+start_display
+
+# ---- the fixture: 80 lines, English and Russian, two pages --------------------------------------
+FIX="$WORK/fixture.html"
+{
+  echo "<html><body>"
+  for i in $(seq 1 39); do echo "<p class=\"en\">English line $i: the quick brown fox &amp; the lazy dog</p>"; done
+  for i in $(seq 1 39); do echo "<p>Русская строка $i: съешь же ещё этих мягких французских булок</p>"; done
+  echo "</body></html>"
+} >"$WORK/fixture.utf8"
+iconv -f UTF-8 -t CP1251 "$WORK/fixture.utf8" >"$FIX" || die "iconv could not write the fixture"
+
+start_app "$WORK/out" "$WORK/err" "$FIX"
+WID=$(wait_window "Kelvora")
+[ -n "$WID" ] || die "no visible Kelvora window"
+focus "$WID"
+
+# File is the first menu: About, Save, Close, "Печать в PDF", "Предварительный просмотр", Exit.
+file_item() {
+  X xdotool key alt+f
+  local i
+  for ((i = 0; i < $1; ++i)); do X xdotool key Down; done
+  X xdotool key Return
+}
+
+# ---- File > "Печать в PDF" --------------------------------------------------------------------
+PDF="$FIX.pdf"
+file_item 4
+wait_for 'grep -q "^printed " "$WORK/out"' 100 || die "no PDF was printed: $(tail -n 3 "$WORK/out")"
+[ "$(last_report printed)" = "printed $PDF pages=2" ] && pass "File > Печать в PDF wrote the PDF beside the document" ||
+  fail "printed: $(last_report printed)"
+[ -s "$PDF" ] || die "the PDF $PDF is missing"
+
+pdftotext -layout "$PDF" "$WORK/pdf.txt" || die "pdftotext could not read the PDF"
+missing=0
+while IFS= read -r line; do
+  # pdftotext turns "&amp;" into nothing special: the text is what was printed.
+  grep -qF -- "$line" "$WORK/pdf.txt" || { missing=$((missing + 1)); [ $missing -le 3 ] && note "not in the PDF: $line"; }
+done <"$WORK/fixture.utf8"
+[ $missing = 0 ] && pass "every line of the document, English and Russian, reads back from the PDF" ||
+  fail "$missing lines of the document are not in the PDF's text"
+grep -qF "$FIX" "$WORK/pdf.txt" && pass "the header names the document" || fail "no document name in the header"
+grep -qE '[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{1,2}:[0-9]{2}:[0-9]{2}' "$WORK/pdf.txt" &&
+  pass "the header carries the date and time" || fail "no date and time in the header"
+[ "$(grep -c 'Kelvora' "$WORK/pdf.txt")" = 2 ] && pass "the footer names the program on both pages" ||
+  fail "footer 'Kelvora' found $(grep -c 'Kelvora' "$WORK/pdf.txt") times"
+grep -qF "Страница 1 из 2" "$WORK/pdf.txt" && grep -qF "Страница 2 из 2" "$WORK/pdf.txt" &&
+  pass "the footer numbers the pages: Страница N из 2" || fail "no page numbers in the footer"
+
+pdfinfo "$PDF" >"$WORK/pdfinfo.txt" 2>&1 || die "pdfinfo could not read the PDF"
+grep -qE '^Pages: +2$' "$WORK/pdfinfo.txt" && pass "the PDF has two pages" ||
+  fail "pages: $(grep '^Pages' "$WORK/pdfinfo.txt")"
+grep -qE '^Page size: +595\.[0-9]+ x 841\.[0-9]+ pts \(A4\)' "$WORK/pdfinfo.txt" && pass "the pages are A4" ||
+  fail "size: $(grep '^Page size' "$WORK/pdfinfo.txt")"
+
+pdffonts "$PDF" >"$WORK/pdffonts.txt" 2>&1 || die "pdffonts could not read the PDF"
+# name type encoding emb sub uni object ID: every font row says "yes" under emb.
+fonts=$(tail -n +3 "$WORK/pdffonts.txt" | wc -l)
+unembedded=$(tail -n +3 "$WORK/pdffonts.txt" | awk '{ if ($(NF-4) != "yes") print }' | wc -l)
+[ "$fonts" -gt 0 ] && [ "$unembedded" = 0 ] && pass "all $fonts fonts of the PDF are embedded" ||
+  { fail "fonts not embedded:"; cat "$WORK/pdffonts.txt"; }
+
+# ---- File > "Предварительный просмотр" -----------------------------------------------------------
+focus "$WID"
+file_item 5
+# The modal preview window becomes the active one; its title is read back as UTF-8.
+PREVIEW=""
+preview_active() {
+  PREVIEW=$(X xdotool getactivewindow 2>/dev/null)
+  [ -n "$PREVIEW" ] && [ "$PREVIEW" != "$WID" ] &&
+    [ "$(X xdotool getwindowname "$PREVIEW" 2>/dev/null)" = "Предварительный просмотр" ]
+}
+wait_for preview_active 100 || die "no preview window titled Предварительный просмотр"
+wait_for '[ "$(last_report preview)" = "preview 1 2" ]' 100 && pass "the preview opens on Страница 1 из 2" ||
+  fail "preview status: $(last_report preview)"
+focus "$PREVIEW"
+step() {
+  local key=$1 want=$2 n
+  n=$(grep -c '^preview [0-9]' "$WORK/out")
+  X xdotool key "$key"
+  wait_for '[ "$(grep -c "^preview [0-9]" "$WORK/out")" -gt '"$n"' ]' 50 &&
+    [ "$(last_report preview)" = "preview $want" ] && pass "$key: Страница ${want/ / из }" ||
+    fail "after $key: $(last_report preview), expected preview $want"
+}
+step Next "2 2"
+step Next "2 2"
+step Prior "1 2"
+step End "2 2"
+step Home "1 2"
+X xdotool key Escape
+wait_for 'grep -q "^preview closed$" "$WORK/out"' 50 && pass "Esc closed the preview" || fail "the preview stayed open"
+
+close_and_wait "$WID" "$APP_PID"
+e2e_finish
