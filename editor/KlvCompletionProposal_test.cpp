@@ -1,0 +1,3 @@
+// placeholder
+#include "editor/KlvCompletionProposal.h"
+#include <gtest/gtest.h>
