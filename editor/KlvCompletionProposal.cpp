@@ -221,8 +221,11 @@ void TKlvCompletionProposal::SetEditor(TCustomKlvEdit* Value) {
 void TKlvCompletionProposal::Notification(TComponent* AComponent, TOperation Operation) {
   TKlvBaseCompletionProposal::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  auto* Ed = dynamic_cast<TCustomKlvEdit*>(AComponent);
-  if (!Ed || !IsAttached(Ed)) return;
+  // The editor is mid-destruction (no longer of its own class): found by address.
+  TCustomKlvEdit* Ed = nullptr;
+  for (TCustomKlvEdit* E : FEditors)
+    if (static_cast<TComponent*>(E) == AComponent) Ed = E;
+  if (!Ed) return;
   // The editor is being destroyed: forget it without calling it again.
   if (Ed == FForm->GetActiveEditor()) {
     FForm->SetActiveEditor(nullptr);

@@ -118,7 +118,9 @@ class TKlvBaseCompletionProposalForm : public TCustomForm {
   TKlvCompletionOptions GetOptions() const { return FOptions; }
   void SetOptions(TKlvCompletionOptions Value) { FOptions = Value; }
   KlvCompletionType GetShownKind() const { return FShownKind; }
-  void SetShownKind(KlvCompletionType Value) { FShownKind = Value; }
+  // The list has a sizing frame, the passive boxes none: a change between them makes
+  // the window again.
+  void SetShownKind(KlvCompletionType Value);
   KlvCompletionType GetDefaultKind() const { return FDefaultKind; }
   void SetDefaultKind(KlvCompletionType Value);
   int32_t GetCurrentIndex() const { return FCurrentIndex; }

@@ -87,7 +87,7 @@ void TKlvBaseCompletionProposalForm::CreateParams(TCreateParams& Params) {
   Params.Style |= WS_POPUP;
   Params.ExStyle |= WS_EX_TOOLWINDOW;
   // No drop shadow: the platform's windows have none to offer.
-  if (FDefaultKind == ctCode) Params.Style |= FResizeable ? WS_THICKFRAME : WS_BORDER;
+  if (FShownKind == ctCode) Params.Style |= FResizeable ? WS_THICKFRAME : WS_BORDER;
   if (TCustomForm* Form = NcTarget(); Form && Form->HandleAllocated()) Params.WndParent = Form->GetHandle();
 }
 
@@ -95,6 +95,16 @@ void TKlvBaseCompletionProposalForm::SetResizeable(bool Value) {
   if (FResizeable == Value) return;
   FResizeable = Value;
   if (HandleAllocated()) RecreateWnd();
+}
+
+void TKlvBaseCompletionProposalForm::SetShownKind(KlvCompletionType Value) {
+  if (FShownKind == Value) return;
+  const bool FrameChanges = (FShownKind == ctCode) != (Value == ctCode);
+  FShownKind = Value;
+  if (FrameChanges && HandleAllocated()) {
+    if (GetVisible()) SetVisible(false);
+    RecreateWnd();
+  }
 }
 
 void TKlvBaseCompletionProposalForm::SetDefaultKind(KlvCompletionType Value) {
