@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "app/HostCompletion.h"
 #include "app/HostHighlighters.h"
 #include "classlib/SysUtils.h"
 #include "classlib/Dialogs.h"
@@ -364,6 +365,7 @@ TKlvEdit* TfmDemo::NewEditor() {
   E->GetFont()->SetCharset(RUSSIAN_CHARSET);
   E->OnStatusChange = MakeEvent(this, &TfmDemo::ViewStatus);
   E->OnChange = MakeEvent(this, &TfmDemo::ViewEdit);
+  AttachHostCompletion(this, E, Report);
   return E;
 }
 
