@@ -664,3 +664,43 @@ TEST_F(CompletionPaintTest, ParameterBoxDrawsTheCurrentParameterBold) {
 }
 
 }  // namespace
+
+namespace {
+
+// The owner's caption keeps its active look while the list has the keys.
+TEST(CompletionOwner, CaptionStaysActiveWhileTheListIsOpen) {
+  TOwned<TForm> Form(new TForm(nullptr));
+  Form->SetBounds(40, 40, 500, 300);
+  auto* Edit = new TKlvEdit(Form.get());
+  Edit->SetParent(Form.get());
+  Edit->SetAlign(alClient);
+  auto* P = new TKlvCompletionProposal(Form.get());
+  P->SetEditor(Edit);
+  P->OnExecute = [P](KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool&) {
+    P->GetItemList()->Add("alpha");
+    P->GetInsertList()->Add("alpha");
+  };
+  Form->Show();
+  Edit->SetFocus();
+  Pump();
+  RECT R;
+  GetWindowRect(Form->GetHandle(), &R);
+  const int X = (R.right - R.left) / 3, Y = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+  const uint32_t Active = pt::WindowPixel(Form->GetHandle(), X, Y);
+  pt::KeyDown(VK_CONTROL);
+  pt::KeyPress(VK_SPACE);
+  pt::KeyUp(VK_CONTROL);
+  Pump();
+  ASSERT_TRUE(P->GetForm()->GetVisible());
+  EXPECT_EQ(GetActiveWindow(), P->GetForm()->GetHandle());
+  EXPECT_EQ(pt::WindowPixel(Form->GetHandle(), X, Y), Active);
+  pt::KeyPress(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
+  EXPECT_EQ(GetFocus(), Edit->GetHandle());
+  P->OnExecute = nullptr;
+  Form.reset();
+  pt::ResetThreadWindows();
+}
+
+}  // namespace
