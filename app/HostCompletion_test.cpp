@@ -34,8 +34,7 @@ class HostCompletionTest : public ControlTest {
 
 TEST_F(HostCompletionTest, DistinctWordsAreSortedWithoutCase) {
   Edits[0]->GetLines()->SetText("beta alpha, Beta\r\nx = alpha_1 + a; Gamma(beta)\r\n");
-  EXPECT_EQ(klv::app::DistinctWords(Edits[0]),
-            (std::vector<std::string>{"alpha", "alpha_1", "beta", "Beta", "Gamma"}));
+  EXPECT_EQ(klv::app::DistinctWords(Edits[0]), (std::vector<std::string>{"alpha", "alpha_1", "beta", "Beta", "Gamma"}));
   EXPECT_EQ(klv::app::DistinctWords(Edits[0], 2).size(), 2u);
 }
 

@@ -137,6 +137,7 @@ TKlvCompletionProposal::TKlvCompletionProposal(TComponent* AOwner) : TKlvBaseCom
   FForm->OnValidate = MakeEvent(this, &TKlvCompletionProposal::AcceptItem);
   FForm->OnCancel = MakeEvent(this, &TKlvCompletionProposal::PopupCancelled);
   FForm->OnDeferredOpen = MakeEvent(this, &TKlvCompletionProposal::DeferredOpen);
+  FForm->OnDeferredClose = MakeEvent(this, &TKlvCompletionProposal::DeferredClose);
 }
 
 TKlvCompletionProposal::~TKlvCompletionProposal() {
@@ -149,6 +150,7 @@ TKlvCompletionProposal::~TKlvCompletionProposal() {
   FForm->OnValidate = nullptr;
   FForm->OnCancel = nullptr;
   FForm->OnDeferredOpen = nullptr;
+  FForm->OnDeferredClose = nullptr;
 }
 
 void TKlvCompletionProposal::SetOptions(TKlvCompletionOptions Value) {
@@ -226,10 +228,14 @@ void TKlvCompletionProposal::Notification(TComponent* AComponent, TOperation Ope
   for (TCustomKlvEdit* E : FEditors)
     if (static_cast<TComponent*>(E) == AComponent) Ed = E;
   if (!Ed) return;
-  // The editor is being destroyed: forget it without calling it again.
+  // The editor is being destroyed: forget it without calling it again. Its list closes
+  // once the destruction is over: hiding the list now would activate the owner form,
+  // which would give the focus to this very editor.
   if (Ed == FForm->GetActiveEditor()) {
     FForm->SetActiveEditor(nullptr);
-    if (FForm->GetVisible()) CancelPopup();
+    StopTimer();
+    FNoNextKey = false;
+    if (FForm->GetVisible()) FForm->PostDeferredClose();
   }
   if (Ed == FReopenEditor) FReopenEditor = nullptr;
   std::erase(FEditors, Ed);
@@ -384,6 +390,10 @@ void TKlvCompletionProposal::DeferredOpen(TObject*) {
   // An editor freed or detached meanwhile is never touched.
   if (!Ed || !IsAttached(Ed) || Ed != GetActiveEditor() || FForm->GetVisible()) return;
   ActivateFor(Ed);
+}
+
+void TKlvCompletionProposal::DeferredClose(TObject*) {
+  if (FForm->GetVisible() && !GetActiveEditor()) CancelPopup();
 }
 
 void TKlvCompletionProposal::AcceptItem(TObject*, TShiftState Shift, char EndToken) {

@@ -149,6 +149,9 @@ class TKlvBaseCompletionProposalForm : public TCustomForm {
   TNotifyEvent OnCancel;
   // A posted reopening (see the proposal): run from the message loop, not from a key.
   TNotifyEvent OnDeferredOpen;
+  // A posted closing: the list of an editor that is being destroyed closes once that is
+  // over (hiding it at once would activate the owner form, which focuses that editor).
+  TNotifyEvent OnDeferredClose;
   TKlvBaseCompletionProposalPaintItem OnPaintItem;
   TKlvBaseCompletionProposalMeasureItem OnMeasureItem;
   TCompletionChange OnChangeItem;
@@ -158,8 +161,9 @@ class TKlvBaseCompletionProposalForm : public TCustomForm {
   // Set by the proposal: its Width and NbLinesInWindow follow what the user dragged.
   TDelegate<void(int32_t Width, int32_t Lines)> OnRememberSize;
 
-  // Posts the deferred-open message to the popup's window.
+  // Post the deferred-open and deferred-close messages to the popup's window.
   void PostDeferredOpen();
+  void PostDeferredClose();
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -383,6 +387,7 @@ class TKlvCompletionProposal : public TKlvBaseCompletionProposal {
   void PopupKeyTyped(TObject* Sender, char& Key);
   void PopupCancelled(TObject* Sender);
   void DeferredOpen(TObject* Sender);
+  void DeferredClose(TObject* Sender);
   void StopTimer();
   void CommandHookThunk(TObject* Sender, bool AfterProcessing, bool& Handled, TKlvEditorCommand& Command, char& AChar,
                         void* Data, void* HandlerData) {

@@ -15,6 +15,7 @@ namespace {
 // Posted to the popup to open it again after a trigger character, once the key that
 // typed it has been handled.
 constexpr UINT WM_KLV_DEFERRED_OPEN = WM_APP + 0x4B1;
+constexpr UINT WM_KLV_DEFERRED_CLOSE = WM_APP + 0x4B2;
 
 bool AsciiPrefixEqual(const std::string& Candidate, const std::string& Typed, bool CaseSensitive) {
   if (Candidate.size() < Typed.size()) return false;
@@ -161,6 +162,7 @@ void TKlvBaseCompletionProposalForm::Dispatch(TMessage& Message) {
       if (FShownKind == ctCode && HandleAllocated()) AfterResize();
       return;
     case WM_KLV_DEFERRED_OPEN: OnDeferredOpen(this); return;
+    case WM_KLV_DEFERRED_CLOSE: OnDeferredClose(this); return;
     default: break;
   }
   TCustomForm::Dispatch(Message);
@@ -169,6 +171,11 @@ void TKlvBaseCompletionProposalForm::Dispatch(TMessage& Message) {
 void TKlvBaseCompletionProposalForm::PostDeferredOpen() {
   HandleNeeded();
   PostMessage(FHandle, WM_KLV_DEFERRED_OPEN, 0, 0);
+}
+
+void TKlvBaseCompletionProposalForm::PostDeferredClose() {
+  HandleNeeded();
+  PostMessage(FHandle, WM_KLV_DEFERRED_CLOSE, 0, 0);
 }
 
 int32_t TKlvBaseCompletionProposalForm::ScrollBarWidth() const { return FScrollBar->GetWidth(); }

@@ -443,6 +443,24 @@ TEST_F(CompletionTest, EditorFreedBeforeThePostedReopeningIsNeverTouched) {
   EXPECT_EQ(Proposal->GetEditor(), nullptr);
 }
 
+TEST_F(CompletionTest, ListOfAnEditorFreedWhileOpenClosesAfterwards) {
+  int Cancelled = 0;
+  Proposal->OnCancelled = [&](TObject*) { ++Cancelled; };
+  SetText("al", 3);
+  CtrlSpace();
+  ASSERT_TRUE(Open());
+  // Closing the list inside the editor's destruction would activate the form, which
+  // focuses that editor: it closes once the destruction is over.
+  TObject::Free(Edit);
+  Edit = nullptr;
+  EXPECT_EQ(Proposal->GetActiveEditor(), nullptr);
+  Pump();
+  EXPECT_FALSE(Open());
+  EXPECT_EQ(Cancelled, 1);
+  EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
+  Proposal->OnCancelled = nullptr;
+}
+
 TEST_F(CompletionTest, ParameterHintFollowsCommandsAndClosesOnFocusChanges) {
   Proposal->SetDefaultType(ctParams);
   Items.Clear();
