@@ -574,6 +574,100 @@ TEST_F(CompletionTest, ListOpensBelowTheCaretOrAboveItsLine) {
   EXPECT_LE(Popup()->GetTop() + Popup()->GetHeight(), Low.y);
 }
 
+TEST_F(CompletionTest, LeftRightAndDeleteWorkInTheEditorAndTheFilter) {
+  SetText("x alpXs(", 5);
+  CtrlSpace();
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Popup()->GetTypedText(), "al");
+  // Right takes the character under the caret into the filter.
+  Key(VK_RIGHT);
+  EXPECT_EQ(Popup()->GetTypedText(), "alp");
+  EXPECT_EQ(Edit->GetCaretX(), 6);
+  // Delete removes the character under the caret, the filter stays.
+  Key(VK_DELETE);
+  EXPECT_EQ(Line(), "x alps(");
+  EXPECT_EQ(Popup()->GetTypedText(), "alp");
+  // Left gives back the last filter character and moves the caret.
+  Key(VK_LEFT);
+  EXPECT_EQ(Popup()->GetTypedText(), "al");
+  EXPECT_EQ(Edit->GetCaretX(), 5);
+  EXPECT_TRUE(Open());
+  // Right onto an end-of-token character closes the list (the caret still moves).
+  Key(VK_RIGHT);
+  Key(VK_RIGHT);
+  Key(VK_RIGHT);
+  EXPECT_FALSE(Open());
+  EXPECT_EQ(Edit->GetCaretX(), 8);
+  // Left with nothing typed closes the list too.
+  SetText("x (", 4);
+  CtrlSpace();
+  ASSERT_TRUE(Open());
+  Key(VK_LEFT);
+  EXPECT_FALSE(Open());
+  EXPECT_EQ(Edit->GetCaretX(), 3);
+}
+
+TEST_F(CompletionTest, SelectionFollowsTheScrollBarAndIsReported) {
+  Items.Clear();
+  for (int I = 0; I < 30; ++I) Items.Add("item" + std::to_string(I));
+  std::vector<int> Changes;
+  Proposal->OnChange() = [&](TObject*, int32_t Index) { Changes.push_back(Index); };
+  Proposal->ExecuteAt("", 100, 100, ctCode);
+  Key(VK_DOWN);
+  EXPECT_EQ(Changes, (std::vector<int>{1}));
+  // Scrolling the list past the selection moves the selection to the first visible row,
+  // and back up to the last visible row.
+  Popup()->GetScrollBar()->SetPosition(10);
+  EXPECT_EQ(Proposal->GetSelectedIndex(), 10);
+  Popup()->GetScrollBar()->SetPosition(2);
+  EXPECT_EQ(Proposal->GetSelectedIndex(), 9);
+  EXPECT_EQ(Changes, (std::vector<int>{1, 10, 9}));
+  Proposal->OnChange() = nullptr;
+}
+
+TEST_F(CompletionTest, DoubleClickAcceptsTheRow) {
+  SetText("", 1);
+  CtrlSpace();
+  ASSERT_TRUE(Open());
+  TKlvBaseCompletionProposalForm* F = Popup();
+  const TPoint P = F->ClientToScreen(TPoint{10, 2 * F->GetRowHeight() + 2});
+  pt::MouseClick(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  Pump();
+  EXPECT_FALSE(Open());
+  EXPECT_EQ(Line(), "beta");
+}
+
+TEST_F(CompletionTest, HintOpensAtTheMouseAndAClickDoesNotActivateIt) {
+  pt::MouseMove(300, 250);
+  Pump();
+  Proposal->SetDefaultType(ctHint);
+  Proposal->ActivateFor(Edit);
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(LastX, 300);
+  EXPECT_EQ(LastY, 250);
+  const TPoint P = Popup()->ClientToScreen(TPoint{5, 5});
+  pt::MouseClick(P.x, P.y);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
+  EXPECT_EQ(GetFocus(), Edit->GetHandle());
+}
+
+TEST_F(CompletionTest, PlacementKeepsToTheWorkAreaNotTheScreen) {
+  RECT Old;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &Old, 0);
+  RECT Work{0, 0, 700, 400};
+  SystemParametersInfo(SPI_SETWORKAREA, 0, &Work, 0);
+  Popup()->SetActiveEditor(Edit);  // as ActivateFor leaves it
+  Proposal->ExecuteAt("", 650, 380, ctCode);
+  const int H = Popup()->GetHeight(), W = Popup()->GetWidth();
+  // Past the right edge: moved left, 5 pixels clear; past the bottom: above the line.
+  EXPECT_EQ(Popup()->GetLeft(), 700 - W - 5);
+  EXPECT_EQ(Popup()->GetTop(), 380 - H - Edit->GetLineHeight() - 2);
+  Proposal->HidePopup();
+  SystemParametersInfo(SPI_SETWORKAREA, 0, &Old, 0);
+}
+
 TEST_F(CompletionTest, ClickSelectsTheRowUnderTheMouse) {
   Proposal->SetTitle("Words");
   Proposal->ExecuteAt("", 100, 100, ctCode);
@@ -618,6 +712,14 @@ TEST_F(CompletionPaintTest, ListPaintsTitleStripSelectedRowAndItems) {
   const int RH = F->GetRowHeight(), TH = F->GetTitleHeight();
   EXPECT_EQ(Px(F->GetClientWidth() - 30, 1), Rgb(200, 0, 200));
   EXPECT_EQ(Px(F->GetClientWidth() - 30, TH - 1), PixelOf(clBtnShadow));
+  // The title at the left, or centred with the option.
+  const int TitleLeft = RightmostOf(Dark, 0, TH - 1, 0, 12);
+  EXPECT_GE(TitleLeft, 2);
+  Proposal->SetOptions(Proposal->GetOptions() + scoTitleIsCentered);
+  F->Invalidate();
+  Pump();
+  EXPECT_LT(RightmostOf(Dark, 0, TH - 1, 0, F->GetClientWidth() / 3), 0);
+  EXPECT_GT(RightmostOf(Dark, 0, TH - 1, F->GetClientWidth() / 3, 2 * F->GetClientWidth() / 3), 0);
   // Row 1 is filled with the selection colour, the others with the background.
   EXPECT_EQ(Px(F->GetClientWidth() - 40, TH + RH + RH / 2), Rgb(0, 200, 0));
   EXPECT_EQ(Px(F->GetClientWidth() - 40, TH + 2 * RH + RH / 2), Rgb(250, 250, 210));
