@@ -338,7 +338,8 @@ void TKlvCompletionProposal::ActivateFor(TCustomKlvEdit* AEditor) {
   }
   ExecuteAt(Input, X, Y, GetDefaultType());
   StopTimer();
-  FNoNextKey = GetDefaultType() == ctCode && FCanExecute && FForm->GetVisible();
+  // The character of the shortcut's own key press is still to come to the editor.
+  FNoNextKey = GetDefaultType() == ctCode && FCanExecute;
 }
 
 void TKlvCompletionProposal::ExecuteAt(const std::string& ACurrentInput, int32_t x, int32_t y, KlvCompletionType Kind) {
@@ -366,8 +367,8 @@ void TKlvCompletionProposal::PopupCancelled(TObject*) {
   if (!Ed) return;
   StopTimer();
   HidePopup();
-  if (auto* Parent = dynamic_cast<TWinControl*>(Ed->GetParent()); Parent && Parent->GetVisible() && Parent->CanFocus())
-    Parent->SetFocus();
+  if (auto* Owner = dynamic_cast<TWinControl*>(Ed->GetOwner()); Owner && Owner->GetVisible() && Owner->CanFocus())
+    Owner->SetFocus();
   if (Ed->CanFocus()) Ed->SetFocus();
   OnCancelled(this);
 }
