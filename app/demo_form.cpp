@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
-#include "app/HostCompletion.h"
 #include "app/HostHighlighters.h"
+#include "app/HostCompletion.h"
 #include "classlib/SysUtils.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Scopes.h"
@@ -363,9 +363,9 @@ TKlvEdit* TfmDemo::NewEditor() {
   E->SetAlign(alClient);
   E->SetVisible(false);
   E->GetFont()->SetCharset(RUSSIAN_CHARSET);
+  AttachHostCompletion(this, E, Report);
   E->OnStatusChange = MakeEvent(this, &TfmDemo::ViewStatus);
   E->OnChange = MakeEvent(this, &TfmDemo::ViewEdit);
-  AttachHostCompletion(this, E, Report);
   return E;
 }
 
