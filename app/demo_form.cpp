@@ -11,6 +11,7 @@
 #include "app/HostCompanions.h"
 #include "app/HostHighlighters.h"
 #include "app/HostPrint.h"
+#include "app/HostCompletion.h"
 #include "classlib/SysUtils.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Scopes.h"
@@ -373,6 +374,7 @@ TKlvEdit* TfmDemo::NewEditor() {
   E->SetAlign(alClient);
   E->SetVisible(false);
   E->GetFont()->SetCharset(RUSSIAN_CHARSET);
+  AttachHostCompletion(this, E, Report);
   E->OnStatusChange = MakeEvent(this, &TfmDemo::ViewStatus);
   E->OnChange = MakeEvent(this, &TfmDemo::ViewEdit);
   AttachCompanions(this, E);
