@@ -459,6 +459,32 @@ TEST_F(HostFiles, SavesByteForByteInTheBreakStyleItWasReadWith) {
   EXPECT_TRUE(Shown.empty());
 }
 
+TEST_F(HostFiles, AScanThatRunsLongShowsItsProgressInTheStatusLine) {
+  std::string T;
+  for (int I = 0; I < 100000; ++I) T += "<p class=\"a\">text <!-- note --> <b>bold</b></p>\n";
+  const std::string P = Write("big.html", T);
+  Form->ProgressAfterMs = 0;  // "long" at once, so that the test need not wait a second
+  Form->Show();
+  ASSERT_TRUE(Form->OpenDocument(P));
+  // Shown before its ranges were scanned: the first screen does not wait for them.
+  ASSERT_TRUE(Form->View->GetScanPending());
+  EXPECT_NE(Form->pnStatus->GetCaption().find("Scanning 0%"), std::string::npos) << Form->pnStatus->GetCaption();
+  // The scan goes on in the background and the status line follows it to the end.
+  bool Between = false;
+  EXPECT_TRUE(klv::testing::WaitUntil([&] {
+    Pump();
+    const std::string C = Form->pnStatus->GetCaption();
+    Between = Between || (C.find("Scanning") != std::string::npos && C.find("Scanning 0%") == std::string::npos);
+    return !Form->View->GetScanPending();
+  }));
+  EXPECT_TRUE(Between) << "no progress between the start and the end";
+  EXPECT_EQ(Form->pnStatus->GetCaption().find("Scanning"), std::string::npos) << Form->pnStatus->GetCaption();
+  // A short scan shows nothing.
+  Form->ProgressAfterMs = 1000;
+  Form->View->CommandProcessor(ecChar, 'x', nullptr);
+  EXPECT_EQ(Form->pnStatus->GetCaption().find("Scanning"), std::string::npos);
+}
+
 TEST_F(HostFiles, MissingFileOpensEmptyAndIsCreatedOnSave) {
   const std::string P = Dir.Path() + "/new.html";
   ASSERT_TRUE(Form->OpenDocument(P));
