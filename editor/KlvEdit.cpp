@@ -879,12 +879,9 @@ void TCustomKlvEdit::ListPutted(TObject*, int32_t Index, int32_t Count) {
     EndLine = INT32_MAX;
     InvalidateGutterLines(Index + 1, EndLine);
   }
-  // The written lines wait for their scan; the lines after them are repainted when the
-  // scan finds their ranges changed.
   if (FHighlighter) {
-    FScanQueue.Add(Index, Index + std::max(Count, 1));
     if (Index >= FProvFrom && Index < FProvTo) FProvTo = Index;
-    ScanKick();
+    ScanWritten(Index, std::max(Count, 1));
   }
   InvalidateLines(Index + 1, EndLine);
   if (FOptions.Contains(eoAutoSizeMaxScrollWidth)) {

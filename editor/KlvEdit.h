@@ -567,6 +567,9 @@ class TCustomKlvEdit : public TCustomControl {
   bool StoreRange(int32_t Index, intptr_t R);
   // Lines First..Last (0-based) got other ranges: the lines after them are repainted.
   void ScanRangesChanged(int32_t First, int32_t Last);
+  // Lines Index..Index+Count-1 were written: scanned now when the lines before them are
+  // certain, else queued.
+  void ScanWritten(int32_t Index, int32_t Count);
   // Starts the background scan when lines wait (and no batch is open); stops it when none.
   void ScanKick();
   void ScanTimerHandler(TObject* Sender);

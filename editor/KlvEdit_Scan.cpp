@@ -192,6 +192,35 @@ void TCustomKlvEdit::PrepareRanges(int32_t From, int32_t To) {
   ScanKick();
 }
 
+void TCustomKlvEdit::ScanWritten(int32_t Index, int32_t Count) {
+  const int32_t Lines = FLines->GetCount();
+  const int32_t End = std::min(Index + Count, Lines);
+  if (Index >= FScanQueue.First(Lines) || Index >= End) {
+    FScanQueue.Add(Index, Index + Count);
+    ScanKick();
+    return;
+  }
+  // Written after certain lines (a key, a replace-all's scattered lines): scanned at
+  // once, which usually leaves its range as it was and nothing waiting. Only a changed
+  // range queues the line behind it.
+  if (Index == 0)
+    FHighlighter->ResetRange();
+  else
+    FHighlighter->SetRange(TKlvRange(FLines->GetRange(Index - 1)));
+  int32_t ChangedFirst = INT32_MAX, ChangedLast = -1;
+  for (int32_t J = Index; J < End; ++J) {
+    if (StoreRange(J, ScanLineRange(J))) {
+      ChangedFirst = std::min(ChangedFirst, J);
+      ChangedLast = J;
+    }
+  }
+  if (ChangedLast == End - 1 && End < Lines) {
+    FScanQueue.Add(End, End + 1);
+    ScanKick();
+  }
+  if (ChangedLast >= 0) ScanRangesChanged(ChangedFirst, ChangedLast);
+}
+
 intptr_t TCustomKlvEdit::GetLineRange(int32_t Index) {
   if (Index < 0 || Index >= FLines->GetCount()) return 0;
   if (FHighlighter) ScanQueued(Index, 0);
