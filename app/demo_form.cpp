@@ -429,7 +429,11 @@ bool TfmDemo::OpenDocument(const std::string& FileName) {
     // A big file takes a while: the window says so meanwhile.
     if (Disk.Size >= LoadNoticeBytes && GetVisible()) {
       pnStatus->SetCaption(" Loading " + FileName + "...");
-      pnStatus->Update();
+      RedrawWindow(GetHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+      // A look into the queue for nothing it holds: the window system shows what was
+      // painted, and no message is handled in the middle of the open.
+      MSG Msg;
+      PeekMessage(&Msg, pnStatus->GetHandle(), WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE);
     }
     try {
       E->GetLines()->LoadFromFile(FileName);
