@@ -35,6 +35,11 @@ class TKlvScanQueue {
   void Add(int32_t From, int32_t To) {
     if (From < 0) From = 0;
     if (To <= From) return;
+    // Lines going on from the last span (a load reports its lines one by one).
+    if (!FSpans.empty() && From >= FSpans.back().From && From <= FSpans.back().To) {
+      FSpans.back().To = std::max(FSpans.back().To, To);
+      return;
+    }
     auto It = std::lower_bound(FSpans.begin(), FSpans.end(), From,
                                [](const TSpan& S, int32_t F) { return S.From < F; });
     It = FSpans.insert(It, TSpan{From, To});
