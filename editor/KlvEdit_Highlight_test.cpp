@@ -269,11 +269,10 @@ TEST_F(KlvEditHighlightTest, AJumpFarAheadPaintsAtOnceAndIsCorrectedWhenTheScanA
   // comment, which only a scan from the top can know.
   std::string T = "top\r\n/* open\r\n";
   for (int I = 0; I < 200000; ++I) T += "word word\r\n";
+  // Nothing scanned yet: the jump to the end comes before the scan gets there.
   Edit->GetLines()->SetText(T);
-  Pump();
-  ASSERT_TRUE(Edit->GetScanPending() || Edit->GetScanProgress() == 100);
-  // Start over with nothing scanned, and jump to the end before the scan gets there.
-  Edit->GetLines()->SetText(T);
+  EXPECT_TRUE(Edit->GetScanPending());
+  EXPECT_EQ(Edit->GetScanProgress(), 0);
   Hl->Scans = 0;
   Edit->CommandProcessor(ecEditorBottom, '\0', nullptr);
   Edit->Update();
