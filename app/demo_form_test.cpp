@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -468,16 +469,16 @@ TEST_F(HostFiles, AScanThatRunsLongShowsItsProgressInTheStatusLine) {
   ASSERT_TRUE(Form->OpenDocument(P));
   // Shown before its ranges were scanned: the first screen does not wait for them.
   ASSERT_TRUE(Form->View->GetScanPending());
-  EXPECT_NE(Form->pnStatus->GetCaption().find("Scanning 0%"), std::string::npos) << Form->pnStatus->GetCaption();
+  const std::string First = Form->pnStatus->GetCaption();
+  EXPECT_NE(First.find("Scanning "), std::string::npos) << First;
   // The scan goes on in the background and the status line follows it to the end.
-  bool Between = false;
+  std::set<std::string> Seen{First};
   EXPECT_TRUE(klv::testing::WaitUntil([&] {
     Pump();
-    const std::string C = Form->pnStatus->GetCaption();
-    Between = Between || (C.find("Scanning") != std::string::npos && C.find("Scanning 0%") == std::string::npos);
+    if (Form->pnStatus->GetCaption().find("Scanning") != std::string::npos) Seen.insert(Form->pnStatus->GetCaption());
     return !Form->View->GetScanPending();
   }));
-  EXPECT_TRUE(Between) << "no progress between the start and the end";
+  EXPECT_GT(Seen.size(), 1u) << "no progress between the start and the end";
   EXPECT_EQ(Form->pnStatus->GetCaption().find("Scanning"), std::string::npos) << Form->pnStatus->GetCaption();
   // A short scan shows nothing.
   Form->ProgressAfterMs = 1000;

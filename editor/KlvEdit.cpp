@@ -76,10 +76,6 @@ TCustomKlvEdit::TCustomKlvEdit(TComponent* AOwner) : TCustomControl(AOwner) {
   FScrollTimer->SetEnabled(false);
   FScrollTimer->SetInterval(100);
   FScrollTimer->SetOnTimer(MakeEvent(this, &TCustomKlvEdit::ScrollTimerHandler));
-  FScanTimer = new TTimer(this);
-  FScanTimer->SetEnabled(false);
-  FScanTimer->SetInterval(1);
-  FScanTimer->SetOnTimer(MakeEvent(this, &TCustomKlvEdit::ScanTimerHandler));
   SetBounds(0, 0, 200, 150);
   SetCursor(crIBeam);
   SetTabStop(true);

@@ -761,7 +761,7 @@ class TCustomKlvEdit : public TCustomControl {
   int32_t FScanWriting = 0;
   // The lines being painted (1-based): their change needs no further repaint.
   int32_t FPaintFirstLine = 0, FPaintLastLine = -1;
-  TTimer* FScanTimer = nullptr;  // owned as a component
+  TTimer* FScanTimer = nullptr;  // owned as a component, made when first needed
   int32_t FPaintTransientLock = 0;
   int32_t FImeCount = 0;
   int32_t FMouseWheelAccumulator = 0;

@@ -14,6 +14,8 @@ namespace {
 
 // The background scan works in steps this long, so that a key waits at most one step.
 constexpr double kStepMs = 4;
+// A highlighter attached to a text scans it at once for this long.
+constexpr double kAttachStepMs = 2;
 // Painting scans the waiting lines before the view when they are at most this many lines
 // and bytes; further behind, the view is painted from a fresh start this far above it.
 constexpr int32_t kNearLines = 500;
@@ -34,6 +36,9 @@ void TCustomKlvEdit::ScanRanges() {
     return;
   }
   FScanQueue.Add(0, FLines->GetCount());
+  // A small document is scanned whole at once (most are, and then need no timer); a
+  // big one as far as this short step goes, the rest in the background.
+  ScanQueued(INT32_MAX, NowNs() + int64_t(kAttachStepMs * 1e6));
   ScanKick();
 }
 
@@ -43,8 +48,16 @@ void TCustomKlvEdit::EndScanBatch() {
 }
 
 void TCustomKlvEdit::ScanKick() {
-  if (!FScanTimer) return;
-  const bool Waiting = FHighlighter && !FScanQueue.Empty() && FScanBatch == 0;
+  const bool Waiting = FHighlighter && !FScanQueue.Empty() && FScanBatch == 0 && !FDestroying;
+  if (!FScanTimer) {
+    if (!Waiting) return;
+    // Made only for a control that has something to scan in the background: the timer
+    // takes a window of its own.
+    FScanTimer = new TTimer(this);
+    FScanTimer->SetEnabled(false);
+    FScanTimer->SetInterval(1);
+    FScanTimer->SetOnTimer(MakeEvent(this, &TCustomKlvEdit::ScanTimerHandler));
+  }
   if (FScanTimer->GetEnabled() != Waiting) FScanTimer->SetEnabled(Waiting);
 }
 
