@@ -165,7 +165,7 @@ class TfmDemo : public TForm {
   // The status line shows "Loading NAME..." while a file of at least LoadNoticeBytes is
   // read, and "Scanning N%" once the highlighter's scan of the shown document has run
   // for ProgressAfterMs.
-  int64_t LoadNoticeBytes = int64_t{32} << 20;
+  int64_t LoadNoticeBytes = int64_t{64} << 20;
   int32_t ProgressAfterMs = 1000;
 
  private:
