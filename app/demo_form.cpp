@@ -613,9 +613,9 @@ void TfmDemo::ShowStatus(bool Print) {
   std::string Status = StatusText(TextPos{C.Line - 1, C.Char - 1}, !View->GetInsertMode(), View->GetModified());
   // A scan that runs long shows how far it got; a short one shows nothing.
   if (View->GetScanPending()) {
-    const int64_t Now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    const int64_t Now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     if (FScanSeenMs < 0) FScanSeenMs = Now;
     if (Now - FScanSeenMs >= ProgressAfterMs) Status += "    Scanning " + std::to_string(View->GetScanProgress()) + "%";
   } else {

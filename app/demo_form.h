@@ -208,7 +208,7 @@ class TfmDemo : public TForm {
   int32_t FActive = -1;
   int32_t FUntitledCount = 0;
   bool FOpeningMany = false;  // inside OpenDocuments: activation waits for the end
-  int64_t FScanSeenMs = -1;    // when the view's scan was first seen running, -1 when not
+  int64_t FScanSeenMs = -1;   // when the view's scan was first seen running, -1 when not
 };
 
 // The status line's text for a caret position (0-based), the insert mode and the

@@ -135,7 +135,6 @@ BENCHMARK(BM_ReplaceAllUndo)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -85,8 +85,13 @@ void BM_FirstScreen(benchmark::State& State) {
     State.counters["rest_of_scan_ms"] = Rest;
   }
 }
-BENCHMARK(BM_FirstScreen)->Arg(100)->Arg(1000)->ArgName("MB")->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_FirstScreen)
+    ->Arg(100)
+    ->Arg(1000)
+    ->ArgName("MB")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The same with every range scanned before the first paint.
 void BM_FirstScreenScanFirst(benchmark::State& State) {
@@ -103,8 +108,13 @@ void BM_FirstScreenScanFirst(benchmark::State& State) {
     State.counters["first_screen_ms"] = First;
   }
 }
-BENCHMARK(BM_FirstScreenScanFirst)->Arg(100)->Arg(1000)->ArgName("MB")->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_FirstScreenScanFirst)
+    ->Arg(100)
+    ->Arg(1000)
+    ->ArgName("MB")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,8 +40,8 @@ class TKlvScanQueue {
       FSpans.back().To = std::max(FSpans.back().To, To);
       return;
     }
-    auto It = std::lower_bound(FSpans.begin(), FSpans.end(), From,
-                               [](const TSpan& S, int32_t F) { return S.From < F; });
+    auto It =
+        std::lower_bound(FSpans.begin(), FSpans.end(), From, [](const TSpan& S, int32_t F) { return S.From < F; });
     It = FSpans.insert(It, TSpan{From, To});
     size_t I = size_t(It - FSpans.begin());
     // Join with the span before and those after that touch or overlap it.

@@ -382,12 +382,8 @@ TEST_F(KlvEditHighlightTest, RandomEditsKeepTheRangesOfAFullScan) {
           Edit->SetSelText("");
           break;
         }
-        case 4:
-          Edit->Undo();
-          break;
-        case 5:
-          Edit->Redo();
-          break;
+        case 4: Edit->Undo(); break;
+        case 5: Edit->Redo(); break;
         case 6:  // a jump and a paint
           Edit->SetTopLine(Line);
           Edit->Update();
