@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -378,6 +379,7 @@ TKlvEdit* TfmDemo::NewEditor() {
   E->OnStatusChange = MakeEvent(this, &TfmDemo::ViewStatus);
   E->OnChange = MakeEvent(this, &TfmDemo::ViewEdit);
   AttachCompanions(this, E);
+  E->OnScanProgress = MakeEvent(this, &TfmDemo::ViewScanProgress);
   return E;
 }
 
@@ -438,6 +440,15 @@ bool TfmDemo::OpenDocument(const std::string& FileName) {
   // A final line break is kept as it was read, so the file is saved byte for byte.
   E->GetLines()->SetAppendFinalBreak(false);
   if (Attr != INVALID_FILE_ATTRIBUTES) {
+    // A big file takes a while: the window says so meanwhile.
+    if (Disk.Size >= LoadNoticeBytes && GetVisible()) {
+      pnStatus->SetCaption(" Loading " + FileName + "...");
+      RedrawWindow(GetHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+      // A look into the queue for nothing it holds: the window system shows what was
+      // painted, and no message is handled in the middle of the open.
+      MSG Msg;
+      PeekMessage(&Msg, pnStatus->GetHandle(), WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE);
+    }
     try {
       E->GetLines()->LoadFromFile(FileName);
     } catch (const Exception& Ex) {
@@ -541,6 +552,7 @@ void TfmDemo::ActivateDocument(int32_t Index) {
   // enough.
   if (View && View != E) View->SetVisible(false);
   View = E;
+  FScanSeenMs = -1;
   E->SetVisible(true);
   tcDocuments->SetTabIndex(Index);
   FocusControl(E);
@@ -603,12 +615,28 @@ void TfmDemo::AboutClick(TObject*) {
 // Closed through the message queue: the menu that ran this item is still on the stack.
 void TfmDemo::ExitClick(TObject*) { PostMessage(GetHandle(), WM_CLOSE, 0, 0); }
 
-void TfmDemo::ViewChange(TObject*) {
+void TfmDemo::ViewChange(TObject*) { ShowStatus(true); }
+
+void TfmDemo::ViewScanProgress(TObject* Sender) {
+  if (Sender == View) ShowStatus(false);
+}
+
+void TfmDemo::ShowStatus(bool Print) {
   if (!View) return;
   const TBufferCoord C = View->GetCaretXY();
-  const std::string Status = StatusText(TextPos{C.Line - 1, C.Char - 1}, !View->GetInsertMode(), View->GetModified());
-  pnStatus->SetCaption(" " + Status);
-  if (Report) {
+  std::string Status = StatusText(TextPos{C.Line - 1, C.Char - 1}, !View->GetInsertMode(), View->GetModified());
+  // A scan that runs long shows how far it got; a short one shows nothing.
+  if (View->GetScanPending()) {
+    const int64_t Now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (FScanSeenMs < 0) FScanSeenMs = Now;
+    if (Now - FScanSeenMs >= ProgressAfterMs) Status += "    Scanning " + std::to_string(View->GetScanProgress()) + "%";
+  } else {
+    FScanSeenMs = -1;
+  }
+  if (pnStatus->GetCaption() != " " + Status) pnStatus->SetCaption(" " + Status);
+  if (Print && Report) {
     std::printf("status %s\n", Status.c_str());
     std::fflush(stdout);
   }
@@ -713,6 +741,12 @@ int RunDemo(int argc, char** argv) {
       continue;
     }
     Names.push_back(Name);
+  }
+  // The window comes first: a big file then loads in a window that says so, and its
+  // first screen shows as soon as its lines are split.
+  if (!Names.empty()) {
+    Form->Show();
+    Application->ProcessMessages();
   }
   Form->OpenDocuments(Names);
   if (Form->DocumentCount() == 0) Form->NewDocument(SampleText());

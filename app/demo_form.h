@@ -167,6 +167,11 @@ class TfmDemo : public TForm {
   void PrintGeometry();
   // With the report on: an error shown to the user is also written to standard output.
   void ReportException(TObject* Sender, Exception* E);
+  // The status line shows "Loading NAME..." while a file of at least LoadNoticeBytes is
+  // read, and "Scanning N%" once the highlighter's scan of the shown document has run
+  // for ProgressAfterMs.
+  int64_t LoadNoticeBytes = int64_t{64} << 20;
+  int32_t ProgressAfterMs = 1000;
 
  private:
   // A menu item owned by Owner (the form unless told otherwise) under Parent.
@@ -179,6 +184,9 @@ class TfmDemo : public TForm {
   void ExitClick(TObject* Sender);
   void ViewChange(TObject* Sender);
   void ViewStatus(TObject* Sender, TKlvStatusChanges Changes) { ViewChange(Sender); }
+  // The status line for the view; Print: also to the report.
+  void ShowStatus(bool Print);
+  void ViewScanProgress(TObject* Sender);
   void ViewEdit(TObject* Sender);
   void FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
@@ -207,6 +215,7 @@ class TfmDemo : public TForm {
   int32_t FActive = -1;
   int32_t FUntitledCount = 0;
   bool FOpeningMany = false;  // inside OpenDocuments: activation waits for the end
+  int64_t FScanSeenMs = -1;   // when the view's scan was first seen running, -1 when not
 };
 
 // The status line's text for a caret position (0-based), the insert mode and the

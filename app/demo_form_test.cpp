@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -457,6 +458,32 @@ TEST_F(HostFiles, SavesByteForByteInTheBreakStyleItWasReadWith) {
   EXPECT_EQ(klv::testing::ReadFileBytes(P), "ax\n\nb\n");
   EXPECT_FALSE(Form->View->GetModified());
   EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(HostFiles, AScanThatRunsLongShowsItsProgressInTheStatusLine) {
+  std::string T;
+  for (int I = 0; I < 100000; ++I) T += "<p class=\"a\">text <!-- note --> <b>bold</b></p>\n";
+  const std::string P = Write("big.html", T);
+  Form->ProgressAfterMs = 0;  // "long" at once, so that the test need not wait a second
+  Form->Show();
+  ASSERT_TRUE(Form->OpenDocument(P));
+  // Shown before its ranges were scanned: the first screen does not wait for them.
+  ASSERT_TRUE(Form->View->GetScanPending());
+  const std::string First = Form->pnStatus->GetCaption();
+  EXPECT_NE(First.find("Scanning "), std::string::npos) << First;
+  // The scan goes on in the background and the status line follows it to the end.
+  std::set<std::string> Seen{First};
+  EXPECT_TRUE(klv::testing::WaitUntil([&] {
+    Pump();
+    if (Form->pnStatus->GetCaption().find("Scanning") != std::string::npos) Seen.insert(Form->pnStatus->GetCaption());
+    return !Form->View->GetScanPending();
+  }));
+  EXPECT_GT(Seen.size(), 1u) << "no progress between the start and the end";
+  EXPECT_EQ(Form->pnStatus->GetCaption().find("Scanning"), std::string::npos) << Form->pnStatus->GetCaption();
+  // A short scan shows nothing.
+  Form->ProgressAfterMs = 1000;
+  Form->View->CommandProcessor(ecChar, 'x', nullptr);
+  EXPECT_EQ(Form->pnStatus->GetCaption().find("Scanning"), std::string::npos);
 }
 
 TEST_F(HostFiles, MissingFileOpensEmptyAndIsCreatedOnSave) {

@@ -6,6 +6,9 @@
 //  - the whole text pasted into an empty document (the paste primitive), undo;
 //  - a replace-all of about 80,000 matches per 100 MB, its one-step undo.
 // Their cost must grow linearly with the size, and the highlighter must not multiply it.
+// The highlighter's ranges of the changed lines are scanned lazily (the view at once, the
+// rest in the background): the counter scan_ms is that rest, scanned to the end after
+// the pair and not part of the iteration's time.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,18 +20,26 @@ namespace {
 
 using namespace klv::bench;
 
-// The document of MB megabytes, loaded as a file is, nothing to undo, painted.
+// The document of MB megabytes, loaded as a file is, nothing to undo, painted, scanned.
 void Load(THost& H, int64_t MB) {
   H.Edit->GetLines()->SetText(GeneratedHtml(size_t(MB) * 1000000));
   H.Edit->ClearUndo();
   H.Paint();
+  H.Edit->FinishScan();
+}
+
+// Scans what the pair left waiting; returns its milliseconds.
+double ScanRest(THost& H) {
+  const auto T0 = Clock::now();
+  H.Edit->FinishScan();
+  return MsSince(T0);
 }
 
 // Times Edit and then Undo, each with its repaint, and checks the text came back.
 template <class TEdit>
 void EditAndUndo(benchmark::State& State, THost& H, TEdit Edit) {
   const std::string Before = H.Edit->GetAllText();
-  double EditMs = 0, UndoMs = 0;
+  double EditMs = 0, UndoMs = 0, ScanMs = 0;
   for (auto _ : State) {
     const auto T0 = Clock::now();
     Edit();
@@ -41,6 +52,7 @@ void EditAndUndo(benchmark::State& State, THost& H, TEdit Edit) {
     State.SetIterationTime((E + U) / 1000);
     EditMs += E;
     UndoMs += U;
+    ScanMs += ScanRest(H);
     if (H.Edit->CanUndo()) State.SkipWithError("not one undo step");
     H.Edit->ClearUndo();
   }
@@ -48,6 +60,7 @@ void EditAndUndo(benchmark::State& State, THost& H, TEdit Edit) {
   const double N = double(State.iterations());
   State.counters["edit_ms"] = EditMs / N;
   State.counters["undo_ms"] = UndoMs / N;
+  State.counters["scan_ms"] = ScanMs / N;
 }
 
 // Arguments: megabytes, highlighter (1) or none (0).
@@ -87,8 +100,9 @@ void BM_ReplaceAllUndo(benchmark::State& State) {
   H.Edit->GetLines()->SetText(GeneratedHtml(size_t(State.range(0)) * 1000000));
   H.Edit->ClearUndo();
   H.Paint();
+  H.Edit->FinishScan();
   const size_t Size = size_t(H.Edit->GetLines()->GetSaveSize());
-  double Replace = 0, Undo = 0;
+  double Replace = 0, Undo = 0, Scan = 0;
   int32_t Matches = 0;
   for (auto _ : State) {
     const auto T0 = Clock::now();
@@ -103,6 +117,7 @@ void BM_ReplaceAllUndo(benchmark::State& State) {
     State.SetIterationTime((R + U) / 1000);
     Replace += R;
     Undo += U;
+    Scan += ScanRest(H);
     if (H.Edit->CanUndo() || !H.Edit->CanRedo()) State.SkipWithError("not one undo step");
     H.Edit->ClearUndo();
   }
@@ -111,6 +126,7 @@ void BM_ReplaceAllUndo(benchmark::State& State) {
   State.counters["replace_ms"] = Replace / N;
   State.counters["undo_ms"] = Undo / N;
   State.counters["undo_over_replace"] = Replace > 0 ? Undo / Replace : 0;
+  State.counters["scan_ms"] = Scan / N;
   State.counters["matches"] = Matches;
 }
 BENCHMARK(BM_ReplaceAllUndo)
@@ -118,7 +134,6 @@ BENCHMARK(BM_ReplaceAllUndo)
     ->ArgNames({"MB", "highlighter"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
 
 }  // namespace
 

@@ -707,55 +707,7 @@ void TCustomKlvEdit::HandleHighlighterChange() {
   SizeOrFontChanged(true);
 }
 
-int32_t TCustomKlvEdit::ScanFrom(int32_t Index) {
-  const int32_t Count = FLines->GetCount();
-  if (Index >= Count) return Count - 1;
-  if (Index <= 0) {
-    FHighlighter->ResetRange();
-    Index = 0;
-  } else {
-    FHighlighter->SetRange(TKlvRange(FLines->GetRange(Index - 1)));
-  }
-  for (;;) {
-    FHighlighter->SetLine(FLines->GetLineView(Index), Index);
-    FHighlighter->SkipToEol();
-    const intptr_t R = intptr_t(FHighlighter->GetRange());
-    if (R == FLines->GetRange(Index)) return Index;
-    FLines->PutRange(Index, R);
-    if (++Index >= Count) return Index - 1;
-  }
-}
-
-void TCustomKlvEdit::MarkScanPending(int32_t From, int32_t To) {
-  FScanFrom = FScanFrom < 0 ? From : std::min(FScanFrom, From);
-  FScanTo = std::max(FScanTo, To);
-}
-
-void TCustomKlvEdit::EndScanBatch() {
-  if (--FScanBatch > 0 || FScanFrom < 0) return;
-  const int32_t From = FScanFrom;
-  const int32_t To = std::min(FScanTo, FLines->GetCount() - 1);
-  FScanFrom = FScanTo = -1;
-  if (!FHighlighter || From > To) return;
-  // Every pending line is scanned, and the lines after the last of them until their
-  // stored state is what the scan gives again.
-  int32_t L = From, Last = From;
-  while (L <= To) {
-    Last = ScanFrom(L);
-    L = Last + 1;
-  }
-  InvalidateLines(From + 1, Last + 1);
-}
-
-void TCustomKlvEdit::ScanRanges() {
-  if (!FHighlighter || FLines->GetCount() == 0) return;
-  FHighlighter->ResetRange();
-  for (int32_t I = 0; I < FLines->GetCount(); ++I) {
-    FHighlighter->SetLine(FLines->GetLineView(I), I);
-    FHighlighter->SkipToEol();
-    FLines->PutRange(I, intptr_t(FHighlighter->GetRange()));
-  }
-}
+// The scan of the ranges is in KlvEdit_Scan.cpp.
 
 // ---- Character cell, size and gutter ---------------------------------------------------
 
@@ -847,9 +799,12 @@ void TCustomKlvEdit::GutterChanged(TObject*) {
 
 // ---- Buffer notifications -----------------------------------------------------------------
 
-void TCustomKlvEdit::LinesChanging(TObject*) { FStateFlags.Include(sfLinesChanging); }
+void TCustomKlvEdit::LinesChanging(TObject*) {
+  if (FScanWriting == 0) FStateFlags.Include(sfLinesChanging);
+}
 
 void TCustomKlvEdit::HandleLinesChanged(TObject*) {
+  if (FScanWriting > 0) return;  // only ranges were stored: the text is as it was
   FStateFlags.Exclude(sfLinesChanging);
   if (!HandleAllocated()) return;
   UpdateScrollBars();
@@ -863,7 +818,8 @@ void TCustomKlvEdit::HandleLinesChanged(TObject*) {
 }
 
 void TCustomKlvEdit::ListCleared(TObject*) {
-  FScanFrom = FScanTo = -1;
+  FScanQueue.Clear();
+  FProvFrom = FProvTo = 0;
   if (FWordWrap) FWordWrap->Reset();
   ClearUndo();
   FInvalidateRect = TRect{0, 0, 0, 0};
@@ -881,22 +837,14 @@ void TCustomKlvEdit::ListCleared(TObject*) {
 }
 
 void TCustomKlvEdit::ListDeleted(TObject*, int32_t Index, int32_t Count) {
-  if (FHighlighter && FScanBatch > 0) {
-    // Pending lines behind the deleted ones move up; those among them are gone. The line
-    // that now stands at Index follows other lines than before.
-    auto Shift = [&](int32_t& L) {
-      if (L >= Index + Count)
-        L -= Count;
-      else if (L >= Index)
-        L = Index;
-    };
-    if (FScanFrom >= 0) {
-      Shift(FScanFrom);
-      Shift(FScanTo);
-    }
-    if (Index < FLines->GetCount()) MarkScanPending(Index, Index);
-  } else if (FHighlighter && FLines->GetCount() > 0) {
-    ScanFrom(Index);
+  if (FHighlighter) {
+    FScanQueue.Deleted(Index, Count);
+    // A provisional run of ranges holds on only before the deleted lines.
+    if (Index + Count <= FProvFrom)
+      FProvFrom -= Count, FProvTo -= Count;
+    else if (Index < FProvTo)
+      FProvTo = std::max(FProvFrom, Index);
+    ScanKick();
   }
   if (FWordWrap) FWordWrap->LinesDeleted(Index, Count);
   InvalidateLines(Index + 1, INT32_MAX);
@@ -904,15 +852,13 @@ void TCustomKlvEdit::ListDeleted(TObject*, int32_t Index, int32_t Count) {
 }
 
 void TCustomKlvEdit::ListInserted(TObject*, int32_t Index, int32_t Count) {
-  if (FHighlighter && FScanBatch > 0) {
-    if (FScanFrom >= Index) FScanFrom += Count;
-    if (FScanTo >= Index) FScanTo += Count;
-    MarkScanPending(Index, Index + Count - 1);
-  } else if (FHighlighter && FLines->GetCount() > 0) {
-    int32_t L = Index;
-    do {
-      L = ScanFrom(L) + 1;
-    } while (L < Index + Count && L < FLines->GetCount());
+  if (FHighlighter) {
+    FScanQueue.Inserted(Index, Count);
+    if (Index <= FProvFrom)
+      FProvFrom += Count, FProvTo += Count;
+    else if (Index < FProvTo)
+      FProvTo = Index;
+    ScanKick();
   }
   if (FWordWrap) FWordWrap->LinesInserted(Index, Count);
   InvalidateLines(Index + 1, INT32_MAX);
@@ -929,13 +875,10 @@ void TCustomKlvEdit::ListPutted(TObject*, int32_t Index, int32_t Count) {
     EndLine = INT32_MAX;
     InvalidateGutterLines(Index + 1, EndLine);
   }
-  // Inside a batch a line next to the block of new lines waits with it; a line written
-  // elsewhere (a replace-all's scattered matches) is scanned now, until the state of the
-  // lines after it settles, which is usually at once.
-  if (FHighlighter && FScanBatch > 0 && FScanFrom >= 0 && Index <= FScanTo + 1 && Index + Count >= FScanFrom)
-    MarkScanPending(Index, Index + Count - 1);
-  else if (FHighlighter)
-    EndLine = std::max(EndLine, ScanFrom(Index) + 1);
+  if (FHighlighter) {
+    if (Index >= FProvFrom && Index < FProvTo) FProvTo = Index;
+    ScanWritten(Index, std::max(Count, 1));
+  }
   InvalidateLines(Index + 1, EndLine);
   if (FOptions.Contains(eoAutoSizeMaxScrollWidth)) {
     const int32_t L = FLines->GetExpandedLength(Index);

@@ -21,6 +21,7 @@
 #include "editor/KlvEditKbdHandler.h"
 #include "editor/KlvEditKeyCmds.h"
 #include "editor/KlvEditMiscClasses.h"
+#include "editor/KlvEditScanQueue.h"
 #include "editor/KlvEditSearch.h"
 #include "editor/KlvEditTextBuffer.h"
 #include "editor/KlvEditTextDrawer.h"
@@ -217,12 +218,34 @@ class TCustomKlvEdit : public TCustomControl {
   // ---- Object, options and state
   void BeginUpdate() { IncPaintLock(); }
   void EndUpdate() { DecPaintLock(); }
-  // While a block of lines changes (a paste, an undo or redo step, a replace-all), the
-  // highlighter's ranges of the changed lines are brought up to date once, when the
-  // outermost batch ends, instead of after each line: a line's change would otherwise
-  // rescan every following line that still holds the state from before the block.
+  // While a block of lines changes (a paste, an undo or redo step, a replace-all), its
+  // lines only join the queue of lines to scan; the background scan starts when the
+  // outermost batch ends.
   void BeginScanBatch() { ++FScanBatch; }
   void EndScanBatch();
+
+  // ---- Scanning the highlighter's ranges
+  // Each line stores the highlighter's range at its end. They are scanned lazily: a line
+  // that changes (and a loaded or new text, and every line when the highlighter changes)
+  // joins a queue; painting scans what the lines in view need, queries scan up to the
+  // line they ask about, and the rest is scanned on the window thread in steps of a few
+  // milliseconds from a timer, repainting what turns out different. Lines in view far
+  // behind the scanned part are painted from a provisional state (a fresh start some
+  // lines above the view) until the scan reaches them.
+  // True while lines wait for their scan.
+  bool GetScanPending() const { return FHighlighter != nullptr && !FScanQueue.Empty(); }
+  // How much of the document is certain: the lines before the first waiting one, in
+  // percent of all lines (100 when none waits).
+  int32_t GetScanProgress() const;
+  // The range at the end of line Index (0-based) as a scan from the first line gives it:
+  // the lines up to it are scanned first where they wait.
+  intptr_t GetLineRange(int32_t Index);
+  // Scans every waiting line now.
+  void FinishScan();
+  // One step of the background scan, of about Ms milliseconds; true while lines wait.
+  bool ScanStep(double Ms);
+  // Called after each background step and when the scan ends.
+  TNotifyEvent OnScanProgress;
   void BeginUndoBlock() { FUndoList->BeginBlock(); }
   void EndUndoBlock() { FUndoList->EndBlock(); }
   void LockUndo();
@@ -530,10 +553,26 @@ class TCustomKlvEdit : public TCustomControl {
   void ListDeleted(TObject* Sender, int32_t Index, int32_t Count);
   void ListInserted(TObject* Sender, int32_t Index, int32_t Count);
   void ListPutted(TObject* Sender, int32_t Index, int32_t Count);
-  int32_t ScanFrom(int32_t Index);
-  // Lines From..To (0-based) await their scan at the end of the batch.
-  void MarkScanPending(int32_t From, int32_t To);
+  // Queues every line for a scan (a new highlighter, a new text).
   void ScanRanges();
+  // Makes the stored ranges of lines From..To (0-based) fit to paint the lines after
+  // them: scanned when the waiting lines before them are few, else provisional.
+  void PrepareRanges(int32_t From, int32_t To);
+  // Scans the waiting lines in order up to line Last, or until Deadline (steady clock,
+  // nanoseconds; 0 for none); returns whether lines still wait.
+  bool ScanQueued(int32_t Last, int64_t Deadline);
+  // The range at the end of line Index, the highlighter holding the range before it.
+  intptr_t ScanLineRange(int32_t Index);
+  // Stores R as the range of line Index; false when it was stored already.
+  bool StoreRange(int32_t Index, intptr_t R);
+  // Lines First..Last (0-based) got other ranges: the lines after them are repainted.
+  void ScanRangesChanged(int32_t First, int32_t Last);
+  // Lines Index..Index+Count-1 were written: scanned now when the lines before them are
+  // certain, else queued.
+  void ScanWritten(int32_t Index, int32_t Count);
+  // Starts the background scan when lines wait (and no batch is open); stops it when none.
+  void ScanKick();
+  void ScanTimerHandler(TObject* Sender);
   void HighlighterAttrChanged(TObject* Sender);
   void HandleHighlighterChange();
   void SelectedColorsChanged(TObject* Sender) { InvalidateSelection(); }
@@ -714,7 +753,15 @@ class TCustomKlvEdit : public TCustomControl {
   int32_t FGutterWidth = 0;
   int32_t FPaintLock = 0;
   int32_t FScanBatch = 0;
-  int32_t FScanFrom = -1, FScanTo = -1;  // lines awaiting their scan, -1 for none
+  klv::editor::TKlvScanQueue FScanQueue;  // lines whose range waits for its scan
+  // Lines FProvFrom..FProvTo-1 hold provisional ranges scanned from a fresh start at
+  // FProvFrom, far behind the scanned part.
+  int32_t FProvFrom = 0, FProvTo = 0;
+  // While ranges are stored, the buffer's change notices are not the text's changes.
+  int32_t FScanWriting = 0;
+  // The lines being painted (1-based): their change needs no further repaint.
+  int32_t FPaintFirstLine = 0, FPaintLastLine = -1;
+  TTimer* FScanTimer = nullptr;  // owned as a component, made when first needed
   int32_t FPaintTransientLock = 0;
   int32_t FImeCount = 0;
   int32_t FMouseWheelAccumulator = 0;

@@ -395,6 +395,7 @@ bool TCustomKlvEdit::GetTokenAt(const TBufferCoord& XY, std::string& Token, int3
   if (!FHighlighter || XY.Line < 1 || XY.Line > FLines->GetCount()) return false;
   const std::string_view S = FLines->GetLineView(XY.Line - 1);
   if (XY.Char < 1 || XY.Char > int32_t(S.size())) return false;
+  PrepareRanges(XY.Line - 2, XY.Line - 2);  // as the line is painted
   if (XY.Line == 1)
     FHighlighter->ResetRange();
   else

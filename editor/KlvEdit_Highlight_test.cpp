@@ -1,7 +1,13 @@
-// The edit control with a highlighter: ranges kept per line and rescanned only as far as
+// The edit control with a highlighter: ranges kept per line, scanned lazily (on demand,
+// provisionally far ahead, in the background) and rescanned only as far as
 // they change, brackets inside strings and comments skipped, tokens found at positions,
 // and token colours painted; plus input-method strings and auto-scroll.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <random>
 
 #include "classlib/ControlsTestUtil.h"
 #include "editor/KlvEdit.h"
@@ -123,29 +129,6 @@ class KlvEditHighlightTest : public ControlTest {
   TMiniKlv* Hl = nullptr;
 };
 
-TEST_F(KlvEditHighlightTest, RangesAreKeptAndRescannedOnlyAsFarAsTheyChange) {
-  std::string T;
-  for (int I = 0; I < 200; ++I) T += "word \"s\" x\r\n";
-  Edit->GetLines()->SetText(T);
-  EXPECT_EQ(Edit->GetLines()->GetRange(5), 0);
-  // Opening a comment on line 3 changes the ranges of every line below.
-  Edit->SetCaretXY(BufferCoord(1, 3));
-  Hl->Scans = 0;
-  Edit->SetSelText("/*");
-  EXPECT_EQ(Edit->GetLines()->GetRange(2), 1);
-  EXPECT_EQ(Edit->GetLines()->GetRange(150), 1);
-  // Typing inside a line whose end range does not change scans that line only.
-  Edit->SetCaretXY(BufferCoord(2, 1));
-  Hl->Scans = 0;
-  Edit->CommandProcessor(ecChar, 'q', nullptr);
-  EXPECT_LE(Hl->Scans, 2);
-  // Closing the comment again brings the ranges back.
-  Edit->SetCaretXY(BufferCoord(1, 3));
-  Edit->CommandProcessor(ecDeleteChar, '\0', nullptr);
-  Edit->CommandProcessor(ecDeleteChar, '\0', nullptr);
-  EXPECT_EQ(Edit->GetLines()->GetRange(150), 0);
-}
-
 // The stored range of every line is what a scan of the whole text from its start gives.
 void ExpectRangesOfAFullScan(TKlvEdit* Edit, TMiniKlv* Hl, const char* Step) {
   TKlvEditStringList* L = Edit->GetLines();
@@ -157,7 +140,46 @@ void ExpectRangesOfAFullScan(TKlvEdit* Edit, TMiniKlv* Hl, const char* Step) {
   }
 }
 
-TEST_F(KlvEditHighlightTest, BlocksOfLinesAreScannedOnceAndLeaveTheRangesOfAFullScan) {
+// The range a scan of the whole text gives at the end of line Index.
+intptr_t FullScanRange(TKlvEdit* Edit, int32_t Index) {
+  TMiniKlv H(nullptr);
+  for (int32_t I = 0; I <= Index; ++I) {
+    H.SetLine(Edit->GetLines()->GetLineView(I), I);
+    H.SkipToEol();
+  }
+  return intptr_t(H.GetRange());
+}
+
+TEST_F(KlvEditHighlightTest, RangesAreKeptAndRescannedOnlyAsFarAsTheyChange) {
+  std::string T;
+  for (int I = 0; I < 200; ++I) T += "word \"s\" x\r\n";
+  Edit->GetLines()->SetText(T);
+  EXPECT_EQ(Edit->GetLineRange(5), 0);
+  Edit->FinishScan();
+  EXPECT_FALSE(Edit->GetScanPending());
+  // Opening a comment on line 3 changes the ranges of every line below.
+  Edit->SetCaretXY(BufferCoord(1, 3));
+  Hl->Scans = 0;
+  Edit->SetSelText("/*");
+  EXPECT_EQ(Edit->GetLineRange(2), 1);
+  EXPECT_EQ(Edit->GetLineRange(150), 1);
+  // Typing inside a line whose end range does not change scans that line only.
+  Edit->FinishScan();
+  Edit->SetCaretXY(BufferCoord(2, 1));
+  Hl->Scans = 0;
+  Edit->CommandProcessor(ecChar, 'q', nullptr);
+  Edit->FinishScan();
+  EXPECT_LE(Hl->Scans, 2);
+  // Closing the comment again brings the ranges back.
+  Edit->SetCaretXY(BufferCoord(1, 3));
+  Edit->CommandProcessor(ecDeleteChar, '\0', nullptr);
+  Edit->CommandProcessor(ecDeleteChar, '\0', nullptr);
+  EXPECT_EQ(Edit->GetLineRange(150), 0);
+  Edit->FinishScan();
+  ExpectRangesOfAFullScan(Edit, Hl, "comment closed");
+}
+
+TEST_F(KlvEditHighlightTest, BlocksOfLinesWaitForTheScanAndLeaveTheRangesOfAFullScan) {
   // Comments over several lines: a line's state hangs on every line before it.
   std::string Block;
   for (int I = 0; I < 400; ++I) Block += I % 7 == 0 ? "a /* open\r\n" : I % 7 == 3 ? "shut */ b\r\n" : "x \"s\" y\r\n";
@@ -170,31 +192,256 @@ TEST_F(KlvEditHighlightTest, BlocksOfLinesAreScannedOnceAndLeaveTheRangesOfAFull
       {"into the middle of a comment", "one /*\r\ntwo\r\nthree */\r\nfour\r\n", BufferCoord(1, 2)},
       {"before an open comment", "a\r\nb /*\r\nc\r\n", BufferCoord(1, 1)},
   };
+  // A block edit scans at most the lines painted (none here: nothing is painted between).
+  auto Edited = [&](const char* Step) {
+    EXPECT_LE(Hl->Scans, 2 * Edit->GetLinesInWindow() + 4) << Step;
+    Edit->FinishScan();
+    ExpectRangesOfAFullScan(Edit, Hl, Step);
+    // Each line once, and the lines behind it until they settle: not once per line.
+    EXPECT_LT(Hl->Scans, 3 * Edit->GetLines()->GetCount() + 2 * Edit->GetLinesInWindow()) << Step;
+  };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     Edit->GetLines()->SetText(C.Before);
+    Edit->FinishScan();
     Edit->ClearUndo();
     Edit->SetCaretXY(C.At);
     Hl->Scans = 0;
     Edit->SetSelText(Block);
-    ExpectRangesOfAFullScan(Edit, Hl, "paste");
-    // Each line once, and the lines behind it until they settle: not once per line pasted.
-    EXPECT_LT(Hl->Scans, 3 * Edit->GetLines()->GetCount());
+    Edited("paste");
     const std::string Pasted = Edit->GetAllText();
     Edit->SelectAll();
+    Hl->Scans = 0;
     Edit->SetSelText("");
-    ExpectRangesOfAFullScan(Edit, Hl, "delete all");
+    Edited("delete all");
     Hl->Scans = 0;
     Edit->Undo();
     EXPECT_EQ(Edit->GetAllText(), Pasted);
-    ExpectRangesOfAFullScan(Edit, Hl, "undo of the delete");
-    EXPECT_LT(Hl->Scans, 3 * Edit->GetLines()->GetCount());
+    Edited("undo of the delete");
+    Hl->Scans = 0;
     Edit->Undo();
-    ExpectRangesOfAFullScan(Edit, Hl, "undo of the paste");
+    Edited("undo of the paste");
+    Hl->Scans = 0;
     Edit->Redo();
     EXPECT_EQ(Edit->GetAllText(), Pasted);
-    ExpectRangesOfAFullScan(Edit, Hl, "redo of the paste");
+    Edited("redo of the paste");
   }
+}
+
+TEST_F(KlvEditHighlightTest, AnEditNearTheTopScansOnlyUntilTheRangesSettle) {
+  std::string T;
+  for (int I = 0; I < 5000; ++I) T += I % 50 == 10 ? "a /* b\r\n" : I % 50 == 12 ? "c */ d\r\n" : "x \"y\" z\r\n";
+  Edit->GetLines()->SetText(T);
+  Edit->FinishScan();
+  // Three lines pasted at the top, then undone: the scan stops where the ranges are
+  // what they were, instead of going through the whole document.
+  Edit->SetCaretXY(BufferCoord(1, 2));
+  Hl->Scans = 0;
+  Edit->SetSelText("p\r\nq /* r */\r\ns\r\n");
+  Edit->FinishScan();
+  EXPECT_LT(Hl->Scans, 60);
+  Hl->Scans = 0;
+  Edit->Undo();
+  Edit->FinishScan();
+  EXPECT_LT(Hl->Scans, 60);
+  ExpectRangesOfAFullScan(Edit, Hl, "undo");
+  // An opened comment goes on to the next close only.
+  Edit->SetCaretXY(BufferCoord(1, 2));
+  Hl->Scans = 0;
+  Edit->SetSelText("/*\r\n");
+  Edit->FinishScan();
+  EXPECT_LT(Hl->Scans, 60);
+  ExpectRangesOfAFullScan(Edit, Hl, "opened comment");
+}
+
+// Lines of 'text' style in view: glyph pixels in the comment colour on row Row.
+int GreenPixelsOnRow(TKlvEdit* Edit, int32_t Row) {
+  const int32_t LH = Edit->GetLineHeight(), X0 = Edit->GetGutterWidth() + 2;
+  int Green = 0;
+  for (int Y = Row * LH; Y < (Row + 1) * LH; ++Y)
+    for (int X = X0; X < X0 + 10 * Edit->GetCharWidth(); ++X)
+      Green += pt::ClientPixel(Edit->GetHandle(), X, Y) == Rgb(clGreen);
+  return Green;
+}
+
+TEST_F(KlvEditHighlightTest, AJumpFarAheadPaintsAtOnceAndIsCorrectedWhenTheScanArrives) {
+  // A comment opened on the second line and never closed: every line after it is a
+  // comment, which only a scan from the top can know.
+  std::string T = "top\r\n/* open\r\n";
+  for (int I = 0; I < 200000; ++I) T += "word word\r\n";
+  // Nothing scanned yet: the jump to the end comes before the scan gets there.
+  Edit->GetLines()->SetText(T);
+  EXPECT_TRUE(Edit->GetScanPending());
+  EXPECT_EQ(Edit->GetScanProgress(), 0);
+  Hl->Scans = 0;
+  Edit->CommandProcessor(ecEditorBottom, '\0', nullptr);
+  Edit->Update();
+  EXPECT_TRUE(Edit->GetScanPending());
+  EXPECT_LT(Hl->Scans, 2000) << "the jump waited for the scan";
+  // Painted from a fresh state some lines above the view: not yet a comment.
+  EXPECT_EQ(GreenPixelsOnRow(Edit, 1), 0);
+  // Typing at the end while the scan runs does not wait for it either.
+  Hl->Scans = 0;
+  Edit->CommandProcessor(ecChar, 'k', nullptr);
+  Edit->Update();
+  EXPECT_LT(Hl->Scans, 2000);
+  EXPECT_TRUE(Edit->GetScanPending());
+  // The background scan, step by step from the timer, reaches the end and repaints.
+  int Steps = 0;
+  std::vector<int32_t> Progress;
+  Edit->OnScanProgress = [&](TObject*) { Progress.push_back(Edit->GetScanProgress()); };
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Edit->GetScanPending() && std::chrono::steady_clock::now() < Until) {
+    Pump();
+    ++Steps;
+  }
+  Edit->OnScanProgress = nullptr;
+  ASSERT_FALSE(Edit->GetScanPending());
+  EXPECT_GT(Progress.size(), 1u);
+  EXPECT_TRUE(std::is_sorted(Progress.begin(), Progress.end()));
+  EXPECT_EQ(Progress.back(), 100);
+  ExpectRangesOfAFullScan(Edit, Hl, "background scan");
+  Pump();
+  EXPECT_GT(GreenPixelsOnRow(Edit, 1), 0) << "the lines in view were not repainted";
+}
+
+// A view painted far ahead of the scan from a provisional state, then edits around it:
+// once the scan is done, every range is a full scan's.
+TEST_F(KlvEditHighlightTest, ProvisionalRangesGiveWayToTheScan) {
+  std::string T = "top /*\r\n";
+  for (int I = 0; I < 4000; ++I) T += I % 100 == 50 ? "a \"s\" b\r\n" : "word word\r\n";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Before;  // done with everything scanned, before the jump
+    std::function<void()> After;   // done once the far view was painted
+  } Cases[] = {
+      {"comment closed at the top", [&] { Edit->SetCaretXY(BufferCoord(5, 1)), Edit->SetSelText("*/"); }, [] {}},
+      {"comment opener deleted",
+       [&] {
+         Edit->SetBlockBegin(BufferCoord(5, 1));
+         Edit->SetBlockEnd(BufferCoord(7, 1));
+         Edit->SetSelText("");
+       },
+       [] {}},
+      {"typed in the far view", [&] { Edit->SetCaretXY(BufferCoord(1, 1)), Edit->SetSelText("*/"); },
+       [&] { Edit->SetCaretXY(BufferCoord(1, 2505)), Edit->SetSelText("/* x"); }},
+      {"lines inserted above the far view", [&] { Edit->SetCaretXY(BufferCoord(1, 1)), Edit->SetSelText("*/"); },
+       [&] { Edit->SetCaretXY(BufferCoord(1, 1800)), Edit->SetSelText("p\r\n/*\r\nq\r\n"); }},
+      {"lines deleted across the far view", [&] { Edit->SetCaretXY(BufferCoord(1, 1)), Edit->SetSelText("*/"); },
+       [&] {
+         Edit->SetBlockBegin(BufferCoord(1, 2490));
+         Edit->SetBlockEnd(BufferCoord(1, 2520));
+         Edit->SetSelText("");
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Edit->GetLines()->SetText(T);
+    Edit->SetTopLine(1);
+    Edit->FinishScan();
+    C.Before();
+    Edit->SetTopLine(2500);
+    Edit->Update();
+    C.After();
+    Edit->Update();
+    Edit->SetTopLine(1);
+    Edit->FinishScan();
+    ExpectRangesOfAFullScan(Edit, Hl, C.Name);
+  }
+}
+
+// Random edits, undo and redo, with random paints, jumps, background steps and queries
+// between them: each query answers what a full scan gives, and once the scan is done
+// every stored range does.
+TEST_F(KlvEditHighlightTest, RandomEditsKeepTheRangesOfAFullScan) {
+  const char* const Pieces[] = {"/*", "*/", "\"", "a", " ", "\r\n", "x /* y\r\nz */ w\r\n", "q\r\n\r\n"};
+  for (unsigned Seed = 1; Seed <= 16; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rnd(Seed);
+    std::string T;
+    const int Lines = Seed % 2 == 0 ? 3000 : 120;
+    for (int I = 0; I < Lines; ++I) T += Pieces[Rnd() % 8] + std::string(I % 5 == 0 ? "\r\n" : " t\r\n");
+    Edit->GetLines()->SetText(T);
+    Edit->ClearUndo();
+    for (int Step = 0; Step < 150; ++Step) {
+      const int32_t Count = Edit->GetLines()->GetCount();
+      const int32_t Line = 1 + int32_t(Rnd() % unsigned(std::max(1, Count)));
+      const int32_t Col = 1 + int32_t(Rnd() % unsigned(Edit->GetLines()->GetLineLength(Line - 1) + 1));
+      switch (Rnd() % 10) {
+        case 0:
+        case 1:
+        case 2: {  // a piece typed or pasted
+          Edit->SetCaretXY(BufferCoord(Col, Line));
+          Edit->SetSelText(Pieces[Rnd() % 8]);
+          break;
+        }
+        case 3: {  // a block deleted
+          const int32_t To = std::min(Count, Line + int32_t(Rnd() % 40));
+          Edit->SetBlockBegin(BufferCoord(Col, Line));
+          Edit->SetBlockEnd(BufferCoord(1, To));
+          Edit->SetSelText("");
+          break;
+        }
+        case 4: Edit->Undo(); break;
+        case 5: Edit->Redo(); break;
+        case 6:  // a jump and a paint
+          Edit->SetTopLine(Line);
+          Edit->Update();
+          break;
+        case 7:  // a little of the background scan, or all of it
+          if (Rnd() % 3 == 0)
+            Edit->FinishScan();
+          else
+            Edit->ScanStep(0.01);
+          break;
+        case 8: {
+          const int32_t Q = int32_t(Rnd() % unsigned(std::max(1, Count)));
+          ASSERT_EQ(Edit->GetLineRange(Q), FullScanRange(Edit, Q)) << "step " << Step << ", line " << Q;
+          break;
+        }
+        case 9:
+          if (Rnd() % 4 == 0) Edit->SelectAll(), Edit->SetSelText(Edit->GetSelText().substr(0, 500));
+          break;
+      }
+    }
+    Edit->FinishScan();
+    ExpectRangesOfAFullScan(Edit, Hl, "after the random edits");
+  }
+}
+
+TEST(KlvScanQueueTest, SpansFollowEditsAndJoin) {
+  using klv::editor::TKlvScanQueue;
+  struct TCase {
+    const char* Name;
+    std::function<void(TKlvScanQueue&)> Do;
+    std::vector<int32_t> Queued;  // lines 0..19 that are queued after it
+  } Cases[] = {
+      {"spans join", [](auto& Q) { Q.Add(2, 4), Q.Add(4, 6), Q.Add(9, 10); }, {2, 3, 4, 5, 9}},
+      {"overlap", [](auto& Q) { Q.Add(2, 8), Q.Add(1, 3), Q.Add(6, 11); }, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"pop first", [](auto& Q) { Q.Add(3, 5), Q.Add(8, 9), Q.PopFirst(), Q.PopFirst(); }, {8}},
+      {"insert before moves", [](auto& Q) { Q.Add(5, 7), Q.Inserted(1, 2); }, {1, 2, 3, 7, 8}},
+      {"insert inside widens", [](auto& Q) { Q.Add(5, 7), Q.Inserted(6, 3); }, {5, 6, 7, 8, 9}},
+      {"insert after keeps", [](auto& Q) { Q.Add(5, 7), Q.Inserted(12, 1); }, {5, 6, 12, 13}},
+      {"delete before moves up", [](auto& Q) { Q.Add(10, 12), Q.Deleted(2, 3); }, {2, 7, 8}},
+      {"delete over a span", [](auto& Q) { Q.Add(4, 6), Q.Add(10, 11), Q.Deleted(3, 5); }, {3, 5}},
+      {"delete inside shrinks", [](auto& Q) { Q.Add(4, 10), Q.Deleted(5, 2); }, {4, 5, 6, 7}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvScanQueue Q;
+    C.Do(Q);
+    std::vector<int32_t> Got;
+    for (int32_t L = 0; L < 20; ++L)
+      if (Q.Contains(L)) Got.push_back(L);
+    EXPECT_EQ(Got, C.Queued);
+    EXPECT_EQ(Q.First(20), C.Queued.empty() ? 20 : C.Queued.front());
+  }
+  // Past the bound the closest spans join: every line queued stays queued.
+  TKlvScanQueue Q;
+  for (int32_t I = 0; I < 200; ++I) Q.Add(I * 10 + (I % 3), I * 10 + (I % 3) + 1);
+  EXPECT_LE(Q.SpanCount(), TKlvScanQueue::kMaxSpans);
+  for (int32_t I = 0; I < 200; ++I) EXPECT_TRUE(Q.Contains(I * 10 + (I % 3))) << I;
+  EXPECT_EQ(Q.First(5000), 0);
 }
 
 TEST_F(KlvEditHighlightTest, BracketsInStringsAndCommentsAreSkipped) {

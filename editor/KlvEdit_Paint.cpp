@@ -162,6 +162,19 @@ void TCustomKlvEdit::Paint() {
     TCustomKlvEdit* E;
     ~TShow() { E->UpdateCaret(); }
   } Show{this};
+  if (FHighlighter && FLines->GetCount() > 0) {
+    // The ranges every line in view starts from, scanned (or provisional) before any is
+    // drawn; a line whose range changes outside the rows painted now is repainted.
+    FPaintFirstLine = std::max(1, RowToLine(FirstRow));
+    FPaintLastLine = RowToLine(LastRow);
+    struct TPainted {
+      TCustomKlvEdit* E;
+      ~TPainted() { E->FPaintFirstLine = 0, E->FPaintLastLine = -1; }
+    } Painted{this};
+    const int32_t ViewFirst = std::max(1, RowToLine(FTopLine));
+    const int32_t ViewLast = RowToLine(MinMax(FTopLine + FLinesInWindow, 1, std::max(1, GetDisplayLineCount())));
+    PrepareRanges(std::min(ViewFirst, FPaintFirstLine) - 2, std::max(ViewLast, FPaintLastLine) - 2);
+  }
   if (Clip.left < FGutterWidth) {
     TRect G = Clip;
     G.right = std::min(G.right, FGutterWidth);
