@@ -29,6 +29,9 @@ bool THostExport::CopyAs(TExportFormat Format, TKlvEdit* Editor, const std::stri
                                                            : nullptr;
   const bool Whole = Editor->GetSelLength() == 0;
   const TBufferCoord Begin = Editor->GetBlockBegin(), End = Editor->GetBlockEnd();
+  // The exporters start from the range stored for the line before the selection; the
+  // background scan may not have reached it yet, so bring the lines up to it up to date.
+  if (!Whole && Begin.Line > 1) Editor->GetLineRange(Begin.Line - 2);
   auto Export = [&](TKlvCustomExporter* E, bool AsText) {
     E->SetTitle(Title);
     E->SetExportAsText(AsText);

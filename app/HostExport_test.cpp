@@ -131,4 +131,23 @@ TEST_F(HostExportTest, ASelectionInsideAPhpBlockIsColouredAsPhp) {
   EXPECT_EQ(B.rfind("\\PHP", 0), 0u) << B.substr(0, 60);
 }
 
+// The highlighter's scan of a big document runs in the background: a copy from far below
+// the part scanned so far must still start in the state the lines above leave (here a PHP
+// block opened on the first line), not in the stale state stored for an unscanned line.
+TEST_F(HostExportTest, ACopyFarAheadOfTheBackgroundScanStartsFromTheTextAbove) {
+  std::string Text = "<?php\n";
+  for (int I = 0; I < 200000; ++I) Text += "  $x = 1;\n";
+  const std::string Big = Dir.Path() + "/big.php";
+  std::ofstream(Big) << Text;
+  ASSERT_TRUE(Form->OpenDocument(Big));
+  TKlvEdit* E = Form->View;
+  ASSERT_TRUE(E->GetScanPending()) << "the document must be big enough to leave lines unscanned";
+  E->SetBlockBegin(TBufferCoord{3, 150000});
+  E->SetBlockEnd(TBufferCoord{5, 150000});  // "$x"
+  ASSERT_TRUE(Form->GetExport()->CopyAs(TExportFormat::TeX, E, "t"));
+  const std::string T = Got();
+  const std::string B = T.substr(T.find("\\noindent\r\n") + 11);
+  EXPECT_EQ(B.rfind("\\PHP", 0), 0u) << B.substr(0, 60);
+}
+
 }  // namespace
