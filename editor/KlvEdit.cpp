@@ -697,6 +697,7 @@ void TCustomKlvEdit::SetHighlighter(TKlvCustomHighlighter* Value) {
 void TCustomKlvEdit::HighlighterAttrChanged(TObject*) { HandleHighlighterChange(); }
 
 void TCustomKlvEdit::HandleHighlighterChange() {
+  FLongLines->Clear();
   RecalcCharExtent();
   if (FHighlighter) {
     TUpdateScope Update(FLines.get());
@@ -717,9 +718,7 @@ int32_t TCustomKlvEdit::ScanFrom(int32_t Index) {
     FHighlighter->SetRange(TKlvRange(FLines->GetRange(Index - 1)));
   }
   for (;;) {
-    FHighlighter->SetLine(FLines->GetLineView(Index), Index);
-    FHighlighter->SkipToEol();
-    const intptr_t R = intptr_t(FHighlighter->GetRange());
+    const intptr_t R = intptr_t(FLongLines->ScanLine(FHighlighter, *FLines, Index));
     if (R == FLines->GetRange(Index)) return Index;
     FLines->PutRange(Index, R);
     if (++Index >= Count) return Index - 1;
@@ -863,6 +862,7 @@ void TCustomKlvEdit::HandleLinesChanged(TObject*) {
 }
 
 void TCustomKlvEdit::ListCleared(TObject*) {
+  FLongLines->Clear();
   FScanFrom = FScanTo = -1;
   if (FWordWrap) FWordWrap->Reset();
   ClearUndo();
@@ -881,6 +881,7 @@ void TCustomKlvEdit::ListCleared(TObject*) {
 }
 
 void TCustomKlvEdit::ListDeleted(TObject*, int32_t Index, int32_t Count) {
+  FLongLines->LinesDeleted(Index, Count);
   if (FHighlighter && FScanBatch > 0) {
     // Pending lines behind the deleted ones move up; those among them are gone. The line
     // that now stands at Index follows other lines than before.
@@ -904,6 +905,7 @@ void TCustomKlvEdit::ListDeleted(TObject*, int32_t Index, int32_t Count) {
 }
 
 void TCustomKlvEdit::ListInserted(TObject*, int32_t Index, int32_t Count) {
+  FLongLines->LinesInserted(Index, Count);
   if (FHighlighter && FScanBatch > 0) {
     if (FScanFrom >= Index) FScanFrom += Count;
     if (FScanTo >= Index) FScanTo += Count;
@@ -924,6 +926,7 @@ void TCustomKlvEdit::ListInserted(TObject*, int32_t Index, int32_t Count) {
 }
 
 void TCustomKlvEdit::ListPutted(TObject*, int32_t Index, int32_t Count) {
+  for (int32_t I = Index; I < Index + Count; ++I) FLongLines->LinePut(*FLines, I);
   int32_t EndLine = Index + 1;
   if (FWordWrap && FWordWrap->LinesPutted(Index, Count) != 0) {
     EndLine = INT32_MAX;

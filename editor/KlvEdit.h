@@ -20,6 +20,7 @@
 #include "editor/KlvEditHighlighter.h"
 #include "editor/KlvEditKbdHandler.h"
 #include "editor/KlvEditKeyCmds.h"
+#include "editor/KlvEditLongLines.h"
 #include "editor/KlvEditMiscClasses.h"
 #include "editor/KlvEditSearch.h"
 #include "editor/KlvEditTextBuffer.h"
@@ -715,6 +716,8 @@ class TCustomKlvEdit : public TCustomControl {
   int32_t FPaintLock = 0;
   int32_t FScanBatch = 0;
   int32_t FScanFrom = -1, FScanTo = -1;  // lines awaiting their scan, -1 for none
+  // Highlighter states kept inside very long lines.
+  std::unique_ptr<klv::editor::TKlvLongLineStates> FLongLines = std::make_unique<klv::editor::TKlvLongLineStates>();
   int32_t FPaintTransientLock = 0;
   int32_t FImeCount = 0;
   int32_t FMouseWheelAccumulator = 0;

@@ -52,6 +52,14 @@ class TKlvCssKlv : public klv::highlight::TKlvScanHighlighter {
   void SetRange(TKlvRange Value) override;
   void ResetRange() override;
   void NextToken() override;
+  void SaveScanState(TKlvScanPoint& P) const override {
+    P.Lang[0] = FRange;
+    P.Lang[1] = FSavedRange;
+  }
+  void RestoreScanState(const TKlvScanPoint& P) override {
+    FRange = P.Lang[0];
+    FSavedRange = P.Lang[1];
+  }
 
   // The range the current comment returns to.
   int32_t GetCommentReturnRange() const { return FSavedRange; }

@@ -46,8 +46,20 @@ class TKlvHTMLKlv : public klv::highlight::TKlvScanHighlighter {
   void SetRange(TKlvRange Value) override { FRange = static_cast<int32_t>(Value & 0xFF); }
   void ResetRange() override { FRange = hrsText; }
   void NextToken() override;
+  void SaveScanState(TKlvScanPoint& P) const override {
+    P.Lang[0] = FRange;
+    P.Lang[1] = FAndCode;
+  }
+  void RestoreScanState(const TKlvScanPoint& P) override {
+    FRange = P.Lang[0];
+    FAndCode = P.Lang[1];
+  }
   void SetLine(std::string_view NewValue, int32_t LineNumber) override;
 
+ protected:
+  void LineStarted() override { FAndCode = -1; }
+
+ public:
   TKlvHighlighterAttributes* GetAndAttri() const { return FAndAttri; }
   TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
   TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
