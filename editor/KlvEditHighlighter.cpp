@@ -462,6 +462,7 @@ void TKlvWindowScan::Open(int32_t Pos, const TKlvScanPoint& State, int32_t Size)
   FSize = Size;
   FPrevPos = -1;
   FTokens = 0;
+  FSplit = -1;
   FH->ResumeLineBorrowed(FBuf, FLineNumber, Pos - W0, FOpenState);
   Check();
 }
@@ -470,6 +471,17 @@ void TKlvWindowScan::Check() {
   if (!FCut) return;
   // A token that ends near the cut could be cut short, or read what lies behind it.
   if (!FH->IsEndOfLine() && int64_t(TokenEnd()) + LookAhead <= FEnd) return;
+  // A long one is handed out up to a place well inside the window where its language can
+  // cut it, and goes on in a window from there.
+  if (!FH->IsEndOfLine()) {
+    const int32_t Start = TokenPos();
+    for (int32_t At = FEnd - LookAhead - 1; At > Start && At > FEnd - LookAhead - 64; --At)
+      if (FH->SplitTokenAt(At - FBase, FSplitState)) {
+        FSplitState.Pos = At;
+        FSplit = At;
+        return;
+      }
+  }
   if (FPrevPos > FOpenPos) {
     const TKlvScanPoint S = FPrev;
     Open(FPrevPos, S, FSize);
@@ -489,7 +501,30 @@ void TKlvWindowScan::Check() {
   Check();
 }
 
+void TKlvWindowScan::SaveState(TKlvScanPoint& P) const {
+  if (FSplit >= 0) {
+    P.Lang = FSplitState.Lang;
+    P.Text = FSplitState.Text;
+  } else {
+    FH->SaveScanState(P);
+  }
+}
+
+bool TKlvWindowScan::SaveInside(int32_t Pos, TKlvScanPoint& P) const {
+  if (Pos <= TokenPos() || Pos >= TokenEnd()) return false;
+  TKlvScanPoint S;
+  if (!FH->SplitTokenAt(Pos - FBase, S)) return false;
+  P.Lang = S.Lang;
+  P.Text = S.Text;
+  return true;
+}
+
 void TKlvWindowScan::Next() {
+  if (FSplit >= 0) {
+    const TKlvScanPoint S = FSplitState;
+    Open(S.Pos, S, FSize);
+    return;
+  }
   if (FCut) {
     const int32_t NextPos = TokenEnd();
     if (NextPos - FOpenPos > FSize / 2) {
@@ -530,8 +565,14 @@ class TLanguageLineScan : public TKlvLineScan {
   bool Save(TKlvScanPoint& P) const override {
     if (FWin.AtEnd()) return false;
     P = TKlvScanPoint{};
-    FH->SaveScanState(P);
+    FWin.SaveState(P);
     P.Pos = FWin.TokenEnd();
+    return true;
+  }
+  bool SaveInside(int32_t Pos, TKlvScanPoint& P) const override {
+    P = TKlvScanPoint{};
+    if (!FWin.SaveInside(Pos, P)) return false;
+    P.Pos = Pos;
     return true;
   }
   TKlvRange Range() const override { return FH->GetRange(); }

@@ -236,6 +236,12 @@ class TKlvCustomHighlighter : private klv::editor::THighlighterCore, public TCom
     RestoreScanState(P);
     SetLine(NewValue, LineNumber);
   }
+  // A place inside the current token (At, 0-based in the line set, after the token's
+  // start and before its end) from which a scan resumed with P gives the rest of the token,
+  // drawn alike, and then what this scan gives: so that a token of megabytes (a run of
+  // text, a comment) need not be scanned whole to go on inside it. False where the token
+  // cannot be cut there.
+  virtual bool SplitTokenAt(int32_t At, TKlvScanPoint& P) const { return false; }
   // ResumeLine on text kept as SetLineBorrowed asks.
   void ResumeLineBorrowed(std::string_view NewValue, int32_t LineNumber, int32_t Pos, const TKlvScanPoint& P) {
     TScopedValue Borrow(FBorrowLine, true);
@@ -350,6 +356,8 @@ class TKlvLineScan {
   virtual void Next() = 0;
   // The point after the current token; false where a scan cannot go on from there.
   virtual bool Save(TKlvScanPoint& P) const = 0;
+  // The point at Pos inside the current token (see SplitTokenAt); false where there is none.
+  virtual bool SaveInside(int32_t Pos, TKlvScanPoint& P) const { return false; }
   // The range at the end of the line (once AtEnd).
   virtual TKlvRange Range() const = 0;
 };
@@ -367,13 +375,18 @@ class TKlvWindowScan {
   using TEndWithin = int32_t (*)(void* Ctx, int32_t Bound);
   void Start(TKlvCustomHighlighter* H, std::string_view Piece, TEndWithin EndWithin, void* Ctx, int32_t LineNumber,
              int32_t Pos, const TKlvScanPoint& State);
-  bool AtEnd() const { return FH->IsEndOfLine(); }
+  bool AtEnd() const { return FSplit < 0 && FH->IsEndOfLine(); }
   int32_t TokenPos() const { return FBase + FH->GetTokenPos(); }
-  int32_t TokenLength() const { return FH->GetTokenLength(); }
+  // A token cut short at the window's end is handed out in pieces where its language can
+  // cut it (each piece drawn as the token).
+  int32_t TokenLength() const { return FSplit >= 0 ? FSplit - TokenPos() : FH->GetTokenLength(); }
   int32_t TokenEnd() const { return TokenPos() + TokenLength(); }
   TKlvHighlighterAttributes* TokenAttribute() const { return FH->GetTokenAttribute(); }
   TKlvCustomHighlighter* Highlighter() const { return FH; }
   void Next();
+  // The state after the current token (or piece), and at Pos inside it.
+  void SaveState(TKlvScanPoint& P) const;
+  bool SaveInside(int32_t Pos, TKlvScanPoint& P) const;
 
   // The bytes copied before the start (the scanners look back three at most, and over
   // backslashes, which the window's start never is), the trust margin at a cut end,
@@ -398,6 +411,8 @@ class TKlvWindowScan {
   TKlvScanPoint FOpenState;
   int32_t FOpenPos = 0, FSize = 0;
   int32_t FTokens = 0;  // the tokens scanned in this window before the current one
+  int32_t FSplit = -1;  // where the current piece of a cut token ends, -1 for none
+  TKlvScanPoint FSplitState;
   TKlvScanPoint FPrev;  // the state at the current token's start, late in a cut window
   int32_t FPrevPos = -1;
 };

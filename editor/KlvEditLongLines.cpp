@@ -122,22 +122,33 @@ void TKlvLongLineStates::Settle(TEntry& E, int32_t Index, std::string_view Line)
     size_t T = 0;
     bool Met = false;
     TKlvScanPoint P;
+    // The same state at the same place: from here on the line scans as it did, up to the
+    // next change.
+    auto Meet = [&](size_t At) {
+      const int32_t B = Old[At].P.Pos;
+      while (!E.Dirty.empty() && E.Dirty.front() < B) E.Dirty.erase(E.Dirty.begin());
+      const int64_t Next = E.Dirty.empty() ? INT64_MAX : E.Dirty.front();
+      for (size_t i = At; i < Old.size(); ++i) {
+        if (Old[i].P.Pos + LookAhead <= Next) Old[i].Confirmed = true;
+        E.Points.push_back(std::move(Old[i]));
+      }
+      Met = true;
+    };
     while (!FScan->AtEnd()) {
-      const int32_t B = FScan->TokenPos() + FScan->TokenLength();
-      while (T < Old.size() && Old[T].P.Pos < B) ++T;
+      const int32_t TP = FScan->TokenPos();
+      const int32_t B = TP + FScan->TokenLength();
+      // Kept states inside the token (a long one is cut where its language can cut it).
+      for (; T < Old.size() && Old[T].P.Pos < B; ++T)
+        if (Old[T].P.Pos > TP && Old[T].P.Pos > D && FScan->SaveInside(Old[T].P.Pos, P) && P.SameAs(Old[T].P)) {
+          Meet(T);
+          break;
+        }
+      if (Met) break;
       bool Saved = false;
       if (T < Old.size() && Old[T].P.Pos == B && B > D) {
         Saved = FScan->Save(P);
         if (Saved && P.SameAs(Old[T].P)) {
-          // The same state at the same place: from here on the line scans as it did, up
-          // to the next change.
-          while (!E.Dirty.empty() && E.Dirty.front() < B) E.Dirty.erase(E.Dirty.begin());
-          const int64_t Next = E.Dirty.empty() ? INT64_MAX : E.Dirty.front();
-          for (size_t i = T; i < Old.size(); ++i) {
-            if (Old[i].P.Pos + LookAhead <= Next) Old[i].Confirmed = true;
-            E.Points.push_back(std::move(Old[i]));
-          }
-          Met = true;
+          Meet(T);
           break;
         }
       }

@@ -354,7 +354,11 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
     // anywhere): a very long line is never copied whole. Expanded starts at the 0-based
     // expanded column ExpandedBase; ExpandedLength is the whole line's.
     const std::string_view Raw = FLines->GetLineView(Line - 1);
-    const bool HasTabs = Raw.find('\t') != std::string_view::npos;
+    // (The buffer knows of most lines whether they hold a tab: a very long line is not
+    // searched for one at every paint.)
+    const TKlvLineFlags Flags = FLines->GetLineFlags(Line - 1);
+    const bool HasTabs =
+        !(Flags.Contains(lfHasNoTabs) && !Flags.Contains(lfLengthUnknown)) && Raw.find('\t') != std::string_view::npos;
     std::string ExpandedCopy;
     int32_t ExpandedBase = 0;
     int64_t ExpandedLength = int64_t(Raw.size());

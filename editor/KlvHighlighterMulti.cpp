@@ -556,8 +556,17 @@ class TKlvMultiLineScan : public TKlvLineScan {
     // start a language from.
     if (const_cast<TKlvMultiLineScan*>(this)->MarkerWithin(FRun)) return false;
     P = TKlvScanPoint{};
-    FWin.Highlighter()->SaveScanState(P);
+    FWin.SaveState(P);
     P.Pos = FRun;
+    P.Own = {FM->FCurrScheme, static_cast<int32_t>(FM->FSavedRange), FSegBase, 0};
+    return true;
+  }
+
+  bool SaveInside(int32_t Pos, TKlvScanPoint& P) const override {
+    if (FIsMarker) return false;
+    P = TKlvScanPoint{};
+    if (!FWin.SaveInside(Pos - FSegBase, P)) return false;
+    P.Pos = Pos;
     P.Own = {FM->FCurrScheme, static_cast<int32_t>(FM->FSavedRange), FSegBase, 0};
     return true;
   }

@@ -202,6 +202,7 @@ void TKlvHTMLKlv::SetLine(std::string_view NewValue, int32_t LineNumber) {
 
 void TKlvHTMLKlv::NextToken() {
   FTokenPos = FRun;
+  FTextRun = false;
   switch (FRange) {
     case hrsComment: CommentScan(); break;
     case hrsText: TextScan(); break;
@@ -265,6 +266,7 @@ void TKlvHTMLKlv::TextScan() {
     return;
   }
   FTokenKind = htkText;
+  FTextRun = true;
   const TByteFlags& Stop = FTables->TextStop;
   for (;;) {
     while (!Stop[Cur()]) ++FRun;
@@ -401,4 +403,13 @@ void TKlvHTMLKlv::QuotedValueProc() {
       return;
     }
   }
+}
+
+bool TKlvHTMLKlv::SplitTokenAt(int32_t At, TKlvScanPoint& P) const {
+  // Inside a run every byte was passed by the loop of TextScan, which a scan started at
+  // one that stops no run enters the same way (the pending reference means nothing in text).
+  if (!FTextRun || At <= FTokenPos || At >= FRun || FTables->TextStop[this->At(At)]) return false;
+  P.Lang = {hrsText, -1, 0};
+  P.Text.reset();
+  return true;
 }

@@ -46,10 +46,13 @@ class TKlvHTMLKlv : public klv::highlight::TKlvScanHighlighter {
   void SetRange(TKlvRange Value) override { FRange = static_cast<int32_t>(Value & 0xFF); }
   void ResetRange() override { FRange = hrsText; }
   void NextToken() override;
+  // The pending reference counts only while the range says one follows.
   void SaveScanState(TKlvScanPoint& P) const override {
     P.Lang[0] = FRange;
-    P.Lang[1] = FAndCode;
+    P.Lang[1] = FRange == hrsAmpersand ? FAndCode : -1;
   }
+  // A run of text goes on the same from any byte of it.
+  bool SplitTokenAt(int32_t At, TKlvScanPoint& P) const override;
   void RestoreScanState(const TKlvScanPoint& P) override {
     FRange = P.Lang[0];
     FAndCode = P.Lang[1];
@@ -87,6 +90,7 @@ class TKlvHTMLKlv : public klv::highlight::TKlvScanHighlighter {
   const TTables* FTables;
   int32_t FRange = hrsText;
   int32_t FAndCode = -1;  // the pending character reference
+  bool FTextRun = false;  // the current token is a run of text
   TKlvHighlighterAttributes* FAndAttri;
   TKlvHighlighterAttributes* FCommentAttri;
   TKlvHighlighterAttributes* FIdentifierAttri;

@@ -34,6 +34,20 @@ std::ostream& operator<<(std::ostream& S, const TTok& T) {
   return S << "{" << T.Pos << "+" << T.Len << " " << (T.Attr ? T.Attr->GetName() : "-") << "}";
 }
 
+// Words and blanks with a tag or a reference now and then: runs of text far longer than
+// the windows of a scan, which are cut where they go on alike.
+std::string RandomProse(std::mt19937& Rnd, size_t Size) {
+  static const char* const Marks[] = {"<b>", "</b>", "&amp;", "&", "<?php $a; ?>", "<!-- c -->", "\"", "/*", "*/"};
+  std::string T;
+  while (T.size() < Size) {
+    if (Rnd() % 60 == 0) T += Marks[Rnd() % std::size(Marks)];
+    T.append(1 + Rnd() % 9, char('a' + Rnd() % 26));
+    T += ' ';
+  }
+  T.resize(Size);
+  return T;
+}
+
 // Pieces that mean something to one language or another, and plain text between them.
 std::string RandomText(std::mt19937& Rnd, size_t Size) {
   static const char* const Pieces[] = {
@@ -86,6 +100,20 @@ std::vector<TTok> FullScan(TKlvCustomHighlighter* H, std::string_view Line, bool
   return R;
 }
 
+// What the tokens from Pos on draw: the attribute of each byte (a long token may come in
+// pieces, an empty one draws nothing). The tokens must tile the line from where they start.
+std::vector<TKlvHighlighterAttributes*> Colours(const std::vector<TTok>& Toks, int32_t From) {
+  std::vector<TKlvHighlighterAttributes*> C;
+  int32_t At = Toks.empty() ? From : Toks.front().Pos;
+  for (const TTok& T : Toks) {
+    EXPECT_EQ(T.Pos, At) << "tokens do not tile the line";
+    At = T.Pos + T.Len;
+    for (int32_t I = T.Pos; I < T.Pos + T.Len; ++I)
+      if (I >= From) C.push_back(T.Attr);
+  }
+  return C;
+}
+
 std::vector<TTok> Rest(TKlvLineScan& S, TKlvRange& End) {
   std::vector<TTok> R;
   while (!S.AtEnd()) {
@@ -123,7 +151,8 @@ TEST_P(ResumedScan, FromEveryPlaceGivesTheTokensAndEndOfAScanFromTheStart) {
       const bool Reset = Round % 3 == 0;
       TKlvRange Before = 0;
       if (!Reset) FullScan(H, RandomText(Rnd, 40 + Rnd() % 200), true, 0, Before);
-      const std::string Line = RandomText(Rnd, 500 + Rnd() % 3000);
+      const std::string Line =
+          Round % 4 == 3 ? RandomProse(Rnd, 500 + Rnd() % 3000) : RandomText(Rnd, 500 + Rnd() % 3000);
       TKlvRange WholeEnd = 0;
       const std::vector<TTok> Whole = FullScan(H, Line, Reset, Before, WholeEnd);
 
@@ -132,31 +161,30 @@ TEST_P(ResumedScan, FromEveryPlaceGivesTheTokensAndEndOfAScanFromTheStart) {
       TKlvScanPoint Start;
       Scan->StartPoint(Reset, Before, Start);
       // From the start, saving the state after every token where the scan can go on.
-      // (A token may be empty: the state after it is another than before it, so each
-      // point remembers how many tokens came before it.)
-      std::vector<std::pair<TKlvScanPoint, size_t>> Points;
+      std::vector<TKlvScanPoint> Points;
       Scan->Resume(Line, Facts, 0, Start);
       std::vector<TTok> FromStart;
       while (!Scan->AtEnd()) {
         FromStart.push_back({Scan->TokenPos(), Scan->TokenLength(), Scan->TokenAttribute()});
         TKlvScanPoint P;
-        if (Scan->Save(P)) Points.emplace_back(P, FromStart.size());
+        if (Scan->Save(P)) Points.push_back(P);
         Scan->Next();
       }
-      EXPECT_EQ(FromStart, Whole);
+      EXPECT_EQ(Colours(FromStart, 0), Colours(Whole, 0));
       EXPECT_EQ(Scan->Range(), WholeEnd);
       ASSERT_FALSE(Points.empty());
       // From every fourth of them (and the last): the rest of the whole scan.
       for (size_t I = 0; I < Points.size();
            I += (I + 1 == Points.size() ? 1 : std::min<size_t>(4, Points.size() - 1 - I))) {
-        const auto& [P, K] = Points[I];
+        const TKlvScanPoint& P = Points[I];
         H->ResetRange();  // whatever the instance held before is not to matter
         Scan->Resume(Line, Facts, 0, P);
         TKlvRange End = 0;
         const std::vector<TTok> Got = Rest(*Scan, End);
-        const std::vector<TTok> Want(Whole.begin() + ptrdiff_t(std::min(K, Whole.size())), Whole.end());
-        ASSERT_EQ(Got, Want) << "resumed at " << P.Pos << " in " << Line.substr(size_t(P.Pos), 80) << " own "
-                             << P.Own[0] << "," << P.Own[1] << "," << P.Own[2];
+        ASSERT_TRUE(Got.empty() || Got.front().Pos == P.Pos);
+        ASSERT_EQ(Colours(Got, P.Pos), Colours(Whole, P.Pos))
+            << "resumed at " << P.Pos << " in " << Line.substr(size_t(P.Pos), 80) << " own " << P.Own[0] << ","
+            << P.Own[1] << "," << P.Own[2];
         ASSERT_EQ(End, WholeEnd) << "resumed at " << P.Pos;
         if (I + 1 == Points.size()) break;
       }
@@ -229,6 +257,7 @@ TEST_P(LongLineStates, StayExactThroughRandomEdits) {
   B.Lines.Add(RandomText(Rnd, 20000));
   B.Lines.Add(RandomText(Rnd, 80));
   B.Lines.Add(RandomText(Rnd, 9000));
+  B.Lines.Add(RandomProse(Rnd, 40000));
   int Resumed = 0;
   for (int Step = 0; Step < 150; ++Step) {
     SCOPED_TRACE("step " + std::to_string(Step));
@@ -243,9 +272,12 @@ TEST_P(LongLineStates, StayExactThroughRandomEdits) {
       const int32_t L = int32_t(Rnd() % uint32_t(B.Lines.GetCount()));
       B.Lines.Put(L, RandomText(Rnd, 30 + Rnd() % 12000));
     } else {
-      int32_t L = 0;
+      // A key in one of the long lines.
+      std::vector<int32_t> Long;
       for (int32_t I = 0; I < B.Lines.GetCount(); ++I)
-        if (B.Lines.GetLineLength(I) > B.Lines.GetLineLength(L)) L = I;
+        if (B.Lines.GetLineLength(I) >= TKlvLongLineStates::MinLength) Long.push_back(I);
+      if (Long.empty()) Long.push_back(0);
+      const int32_t L = Long[Rnd() % Long.size()];
       const int32_t Len = B.Lines.GetLineLength(L);
       const int32_t Pos = int32_t(Rnd() % uint32_t(Len + 1));
       const int32_t Count = Kind < 8 ? 0 : std::min<int32_t>(Len - Pos, int32_t(Rnd() % 12));
@@ -270,11 +302,7 @@ TEST_P(LongLineStates, StayExactThroughRandomEdits) {
       const std::vector<TTok> Got = Rest(*S, End);
       const std::vector<TTok> Whole =
           FullScan(H, Line, I == 0, I == 0 ? 0 : TKlvRange(B.Lines.GetRange(I - 1)), WholeEnd);
-      // The whole scan's tokens from the first the resumed one gives (an empty token may
-      // stand before it at the same place).
-      size_t K = 0;
-      while (K < Whole.size() && (Whole[K].Pos < Got.front().Pos || !(Whole[K] == Got.front()))) ++K;
-      ASSERT_EQ(Got, std::vector<TTok>(Whole.begin() + ptrdiff_t(K), Whole.end())) << "line " << I << " at " << At;
+      ASSERT_EQ(Colours(Got, Got.front().Pos), Colours(Whole, Got.front().Pos)) << "line " << I << " at " << At;
       ASSERT_EQ(End, WholeEnd);
       if (S != nullptr && Got.front().Pos > 0) ++Resumed;
     }
@@ -320,7 +348,7 @@ class LongLineEditTest : public ControlTest {
 TEST_F(LongLineEditTest, KeysInAWrappedLongLinePaintAndRangeAsAWholeScanDoes) {
   LongLineSizes Sizes(5000, 500);
   std::mt19937 Rnd(3);
-  const std::string Long = RandomText(Rnd, 30000);
+  const std::string Long = RandomProse(Rnd, 20000) + RandomText(Rnd, 10000);
   Edit->GetLines()->SetText("<p>before</p>\n" + Long + "\n<p>after <?php echo 1; ?></p>\n" + RandomText(Rnd, 200));
   Edit->SetWordWrap(true);
   const char* const Keys[] = {"a", "<", "?", ">", "/", "*", "\"", "'", "<?", "?>", "<style>", "</script>", "-->"};
