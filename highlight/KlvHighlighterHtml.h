@@ -51,7 +51,7 @@ class TKlvHTMLKlv : public klv::highlight::TKlvScanHighlighter {
     P.Lang[0] = FRange;
     P.Lang[1] = FRange == hrsAmpersand ? FAndCode : -1;
   }
-  // A run of text goes on the same from any byte of it.
+  // A run of text or of a comment goes on the same from any byte of it.
   bool SplitTokenAt(int32_t At, TKlvScanPoint& P) const override;
   void RestoreScanState(const TKlvScanPoint& P) override {
     FRange = P.Lang[0];
@@ -90,7 +90,9 @@ class TKlvHTMLKlv : public klv::highlight::TKlvScanHighlighter {
   const TTables* FTables;
   int32_t FRange = hrsText;
   int32_t FAndCode = -1;  // the pending character reference
-  bool FTextRun = false;  // the current token is a run of text
+  // The current token is a run of text, or of a comment: both go on alike from any byte
+  // of theirs.
+  enum TRun : uint8_t { trNone, trText, trComment } FRunKind = trNone;
   TKlvHighlighterAttributes* FAndAttri;
   TKlvHighlighterAttributes* FCommentAttri;
   TKlvHighlighterAttributes* FIdentifierAttri;

@@ -483,6 +483,7 @@ std::string TKlvJScriptKlv::GetSampleSource() const {
 
 void TKlvJScriptKlv::NextToken() {
   FTokenPos = FRun;
+  FBlockComment = false;
   if (FRange == jsrsComment)
     CommentScan();
   else
@@ -532,6 +533,7 @@ void TKlvJScriptKlv::SlashProc() {
       ++FRun;
       FTokenKind = jstkComment;
       FRange = jsrsComment;
+      FBlockComment = true;
       for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
         ++FRun;
         if (C == '*' && Cur() == '/') {
@@ -561,6 +563,7 @@ void TKlvJScriptKlv::CommentScan() {
     return;
   }
   FTokenKind = jstkComment;
+  FBlockComment = true;
   for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
     ++FRun;
     if (C == '*' && Cur() == '/') {
@@ -569,4 +572,15 @@ void TKlvJScriptKlv::CommentScan() {
       return;
     }
   }
+}
+
+bool TKlvJScriptKlv::SplitTokenAt(int32_t At, TKlvScanPoint& P) const {
+  // Past the opening "/*", not inside the closing "*/": the loop of CommentScan goes on
+  // from there as it went.
+  if (!FBlockComment || At < FTokenPos + 2 || At >= FRun - 1 || this->At(At - 1) == '*' ||
+      IsBreakOrEnd(this->At(At)))
+    return false;
+  P.Lang = {jsrsComment, 0, 0};
+  P.Text.reset();
+  return true;
 }

@@ -35,6 +35,8 @@ class TKlvJScriptKlv : public klv::highlight::TKlvScanHighlighter {
   void NextToken() override;
   void SaveScanState(TKlvScanPoint& P) const override { P.Lang[0] = FRange; }
   void RestoreScanState(const TKlvScanPoint& P) override { FRange = P.Lang[0]; }
+  // A block comment goes on the same from any byte of it that does not end "*/".
+  bool SplitTokenAt(int32_t At, TKlvScanPoint& P) const override;
 
   TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
   TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
@@ -53,6 +55,7 @@ class TKlvJScriptKlv : public klv::highlight::TKlvScanHighlighter {
   void CommentScan();
 
   int32_t FRange = jsrsNormal;
+  bool FBlockComment = false;  // the current token is (a piece of) a block comment
   TKlvHighlighterAttributes* FCommentAttri;
   TKlvHighlighterAttributes* FIdentifierAttri;
   TKlvHighlighterAttributes* FKeyAttri;

@@ -192,6 +192,48 @@ TEST_P(ResumedScan, FromEveryPlaceGivesTheTokensAndEndOfAScanFromTheStart) {
   }
 }
 
+// A long token (a run of text, a comment) may be cut where its language says it goes on
+// alike: from every such place a scan gives the colours and the end of the whole scan.
+TEST_P(ResumedScan, FromEveryPlaceInsideATokenThatCanBeCut) {
+  TKlvCustomHighlighter* H = Highlighters().ByName(GetParam());
+  std::unique_ptr<TKlvLineScan> Scan = H->NewLineScan();
+  std::mt19937 Rnd(9);
+  size_t Cuts = 0;
+  for (int Round = 0; Round < 16; ++Round) {
+    SCOPED_TRACE("round " + std::to_string(Round));
+    const bool Reset = Round % 2 == 0;
+    TKlvRange Before = 0;
+    if (!Reset) FullScan(H, RandomProse(Rnd, 100 + Rnd() % 100), true, 0, Before);
+    const std::string Line = Round % 4 < 2 ? RandomProse(Rnd, 1500) : RandomText(Rnd, 1500);
+    TKlvRange WholeEnd = 0;
+    const std::vector<TTok> Whole = FullScan(H, Line, Reset, Before, WholeEnd);
+    std::vector<int32_t> Facts;
+    Scan->LineFacts(Line, Facts);
+    TKlvScanPoint Start;
+    Scan->StartPoint(Reset, Before, Start);
+    Scan->Resume(Line, Facts, 0, Start);
+    std::vector<TKlvScanPoint> Inside;
+    while (!Scan->AtEnd()) {
+      for (int32_t At = Scan->TokenPos() + 1; At < Scan->TokenPos() + Scan->TokenLength(); ++At) {
+        TKlvScanPoint P;
+        if (Scan->SaveInside(At, P)) Inside.push_back(P);
+      }
+      Scan->Next();
+    }
+    Cuts += Inside.size();
+    for (const TKlvScanPoint& P : Inside) {
+      Scan->Resume(Line, Facts, 0, P);
+      TKlvRange End = 0;
+      const std::vector<TTok> Got = Rest(*Scan, End);
+      ASSERT_EQ(Colours(Got, P.Pos), Colours(Whole, P.Pos)) << "cut at " << P.Pos;
+      ASSERT_EQ(End, WholeEnd) << "cut at " << P.Pos;
+    }
+  }
+  // Only the languages that know how to cut a token do (HTML, also in the multi-language
+  // highlighter, and script comments).
+  if (GetParam() == "html" || GetParam() == "multi" || GetParam() == "js") EXPECT_GT(Cuts, 1000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, ResumedScan,
                          ::testing::Values("html", "xml", "vrml", "css", "php", "perl", "java", "js", "vbs", "multi"));
 
