@@ -553,6 +553,7 @@ class TLanguageLineScan : public TKlvLineScan {
     P = TKlvScanPoint{};
     FH->SaveScanState(P);
     P.Pos = 0;
+    P.Fresh = true;
   }
   void Resume(std::string_view Line, const std::vector<int32_t>&, int32_t LineNumber, const TKlvScanPoint& P) override {
     FWin.Start(FH, Line, &WholeLine, nullptr, LineNumber, P.Pos, P);

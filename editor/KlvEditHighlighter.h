@@ -37,15 +37,18 @@ class TKlvHighlighterAttributes;
 // is where the next token starts (0-based in the line); the language scanner's words and
 // text are its state there, Own the words of a highlighter that hands pieces of the line
 // to languages (the multi-language one). Own[2] is the end of something in the line
-// before Pos (0 for none), which moves with the text when the line is edited.
+// before Pos (0 for none), which moves with the text when the line is edited. Fresh: the
+// start of a line (or of the piece a language gets), before its first token, where what
+// SetLine does first still applies (an empty token at the start is another place).
 struct TKlvScanPoint {
   int32_t Pos = 0;
+  bool Fresh = false;
   std::array<int32_t, 4> Own{};
   std::array<int32_t, 3> Lang{};
   std::shared_ptr<const std::string> Text;
   // The same place and state (texts compared by content).
   bool SameAs(const TKlvScanPoint& O) const {
-    if (Pos != O.Pos || Own != O.Own || Lang != O.Lang) return false;
+    if (Pos != O.Pos || Fresh != O.Fresh || Own != O.Own || Lang != O.Lang) return false;
     if (!Text || !O.Text) return !Text && !O.Text;
     return *Text == *O.Text;
   }
@@ -227,13 +230,13 @@ class TKlvCustomHighlighter : private klv::editor::THighlighterCore, public TCom
   // otherwise rescan them whole). A highlighter that CanResume keeps its whole state
   // between tokens in a TKlvScanPoint: SaveScanState gives the state after the current
   // token, RestoreScanState takes it back, and ResumeLine starts scanning NewValue at
-  // the token that starts at Pos with that state. A scan resumed at Pos 0 is the scan of
-  // a line from its start (what SetLine does).
+  // the token that starts at Pos with that state. A scan resumed at a Fresh point at Pos
+  // 0 is the scan of a line from its start (what SetLine does).
   virtual bool CanResume() const { return false; }
   virtual void SaveScanState(TKlvScanPoint& P) const {}
   virtual void RestoreScanState(const TKlvScanPoint& P) {}
+  // (Asked only of a highlighter that CanResume; one that cannot starts at the line's start.)
   virtual void ResumeLine(std::string_view NewValue, int32_t LineNumber, int32_t Pos, const TKlvScanPoint& P) {
-    RestoreScanState(P);
     SetLine(NewValue, LineNumber);
   }
   // A place inside the current token (At, 0-based in the line set, after the token's

@@ -460,7 +460,8 @@ class TKlvMultiLineScan : public TKlvLineScan {
     P = TKlvScanPoint{};
     FM->InCharge()->SaveScanState(P);
     P.Pos = 0;
-    P.Own = {FM->FCurrScheme, static_cast<int32_t>(FM->FSavedRange), 0, 1};
+    P.Fresh = true;
+    P.Own = {FM->FCurrScheme, static_cast<int32_t>(FM->FSavedRange), 0, 0};
   }
 
   void Resume(std::string_view Line, const std::vector<int32_t>& Facts, int32_t LineNumber,
@@ -480,7 +481,7 @@ class TKlvMultiLineScan : public TKlvLineScan {
     FNoMore = false;
     FIsMarker = false;
     FPassed = false;
-    if (P.Own[3]) {
+    if (P.Fresh) {
       // The line's start: as SetLine begins it.
       H->RestoreScanState(P);
       FSegStarted = false;
@@ -545,6 +546,7 @@ class TKlvMultiLineScan : public TKlvLineScan {
     TKlvCustomHighlighter* H = FM->InCharge();
     TKlvScanPoint State;
     H->SaveScanState(State);
+    State.Fresh = true;
     FWin.Start(H, FLine.substr(size_t(std::min<int32_t>(Run, int32_t(FLine.size())))), &EndWithin, this, FLineNumber, 0,
                State);
     Sync();

@@ -93,7 +93,7 @@ void TKlvScanHighlighter::ResumeLine(std::string_view NewValue, int32_t LineNumb
                                      const TKlvScanPoint& P) {
   StartLine(NewValue, LineNumber);
   RestoreScanState(P);
-  if (Pos == 0) LineStarted();
+  if (P.Fresh) LineStarted();
   FRun = std::clamp(Pos, 0, FLen);
   FTokenPos = FRun;
   NextToken();

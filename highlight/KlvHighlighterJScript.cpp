@@ -577,8 +577,7 @@ void TKlvJScriptKlv::CommentScan() {
 bool TKlvJScriptKlv::SplitTokenAt(int32_t At, TKlvScanPoint& P) const {
   // Past the opening "/*", not inside the closing "*/": the loop of CommentScan goes on
   // from there as it went.
-  if (!FBlockComment || At < FTokenPos + 2 || At >= FRun - 1 || this->At(At - 1) == '*' ||
-      IsBreakOrEnd(this->At(At)))
+  if (!FBlockComment || At < FTokenPos + 2 || At >= FRun - 1 || this->At(At - 1) == '*' || IsBreakOrEnd(this->At(At)))
     return false;
   P.Lang = {jsrsComment, 0, 0};
   P.Text.reset();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ using namespace klv::classlib::testutil;
 namespace pt = klv::platform::test;
 
 namespace {
+
+// The random texts' seed: KLV_RESUME_SEED=N runs the tests on other texts.
+uint32_t Seed(uint32_t Default) {
+  const char* S = std::getenv("KLV_RESUME_SEED");
+  return S ? Default + uint32_t(std::atoi(S)) * 1000u : Default;
+}
 
 struct TTok {
   int32_t Pos, Len;
@@ -141,7 +148,7 @@ TEST_P(ResumedScan, FromEveryPlaceGivesTheTokensAndEndOfAScanFromTheStart) {
   ASSERT_TRUE(H->CanResume());
   std::unique_ptr<TKlvLineScan> Scan = H->NewLineScan();
   ASSERT_TRUE(Scan);
-  std::mt19937 Rnd(7);
+  std::mt19937 Rnd(Seed(7));
   for (int32_t Window : {100, 1000, 32768}) {
     WindowSize Size(Window);
     for (int Round = 0; Round < 12; ++Round) {
@@ -197,7 +204,7 @@ TEST_P(ResumedScan, FromEveryPlaceGivesTheTokensAndEndOfAScanFromTheStart) {
 TEST_P(ResumedScan, FromEveryPlaceInsideATokenThatCanBeCut) {
   TKlvCustomHighlighter* H = Highlighters().ByName(GetParam());
   std::unique_ptr<TKlvLineScan> Scan = H->NewLineScan();
-  std::mt19937 Rnd(9);
+  std::mt19937 Rnd(Seed(9));
   size_t Cuts = 0;
   for (int Round = 0; Round < 16; ++Round) {
     SCOPED_TRACE("round " + std::to_string(Round));
@@ -293,7 +300,7 @@ class LongLineStates : public ::testing::TestWithParam<std::string> {};
 TEST_P(LongLineStates, StayExactThroughRandomEdits) {
   TKlvCustomHighlighter* H = Highlighters().ByName(GetParam());
   LongLineSizes Sizes(5000, 300);
-  std::mt19937 Rnd(11);
+  std::mt19937 Rnd(Seed(11));
   TBufferWithStates B;
   B.Lines.Add(RandomText(Rnd, 120));
   B.Lines.Add(RandomText(Rnd, 20000));
@@ -389,7 +396,7 @@ class LongLineEditTest : public ControlTest {
 
 TEST_F(LongLineEditTest, KeysInAWrappedLongLinePaintAndRangeAsAWholeScanDoes) {
   LongLineSizes Sizes(5000, 500);
-  std::mt19937 Rnd(3);
+  std::mt19937 Rnd(Seed(3));
   const std::string Long = RandomProse(Rnd, 20000) + RandomText(Rnd, 10000);
   Edit->GetLines()->SetText("<p>before</p>\n" + Long + "\n<p>after <?php echo 1; ?></p>\n" + RandomText(Rnd, 200));
   Edit->SetWordWrap(true);
@@ -418,6 +425,17 @@ TEST_F(LongLineEditTest, KeysInAWrappedLongLinePaintAndRangeAsAWholeScanDoes) {
       LongLineSizes Whole(INT32_MAX, 500);
       ASSERT_EQ(Kept, Pixels());
     }
+  }
+  // Without word wrap, scrolled to places along the line.
+  Edit->SetWordWrap(false);
+  for (int32_t Left : {1, 7000, 15003, 29950}) {
+    SCOPED_TRACE("left " + std::to_string(Left));
+    Edit->SetTopLine(1);
+    Edit->SetLeftChar(Left);
+    ASSERT_EQ(Edit->GetLeftChar(), Left);
+    const std::vector<uint32_t> Kept = Pixels();
+    LongLineSizes Whole(INT32_MAX, 500);
+    ASSERT_EQ(Kept, Pixels());
   }
 }
 
