@@ -9,7 +9,8 @@
 // a keystroke at the end of a 100,000-character line beside one in an ordinary line.
 //
 // Its last line: keystroke_median_ms=M size_ratio=R (M for the 1M-line document, R its
-// median over the 100-line median).
+// median over the 100-line median). With --long-lines it measures keys in one very long
+// wrapped line instead (see LongLines below).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,6 @@ long RssKb() {
     if (L.rfind("VmRSS:", 0) == 0) return std::atol(L.c_str() + 6);
   return 0;
 }
-
 
 struct TStats {
   double Median, P99;
@@ -234,11 +235,122 @@ double SedMs(const char* Script = "s/ab/xyz/g", bool Extended = false, std::stri
   return Ms;
 }
 
+// ---- One very long line under word wrap ----------------------------------------------
+//
+// A key typed in the middle of a wrapped line (and taken back with Backspace), each with
+// its repaint; Up and Down there; Page Down and Page Up: each per key, the median of many,
+// for a line of 5 KB beside one of 5 MB in the same run, with each kind of line:
+//   prose  words and blanks under the HTML highlighter (one run of text to the highlighter)
+//   html   minified HTML with style, script and PHP blocks under the HTML highlighter
+//   js     a minified script under the script highlighter alone
+//   plain  words and blanks without a highlighter
+// Lines "long_line kind=K op=O kb5_us=A mb5_us=B ratio=R".
+
+std::string LongLineOf(const std::string& Kind, size_t Length) {
+  std::mt19937 Rnd(5);
+  std::string T;
+  T.reserve(Length + 256);
+  while (T.size() < Length) {
+    if (Kind == "html") {
+      const unsigned K = Rnd() % 8;
+      if (K == 0)
+        T += "<?php echo $v" + std::to_string(Rnd() % 100) + "; ?>";
+      else if (K == 1)
+        T += "<style>p.c" + std::to_string(Rnd() % 100) + " { color: red; margin: 0 }</style>";
+      else if (K == 2)
+        T += "<script>var x" + std::to_string(Rnd() % 100) +
+             " = [1, 2, 3].map(function (a) { return a * 2; });</script>";
+      else
+        T += "<p class=\"c" + std::to_string(Rnd() % 100) + "\">some text &amp; more words</p>";
+    } else if (Kind == "js") {
+      // Statements of a minifier's output with names and numbers of varying length (text
+      // that repeats exactly would wrap anew to its end after every key, highlighter or not).
+      auto Name = [&] {
+        std::string N(1 + Rnd() % 6, 'a');
+        for (char& C : N) C = char('a' + Rnd() % 26);
+        return N;
+      };
+      switch (Rnd() % 5) {
+        case 0:
+          T += "var " + Name() + "=function(" + Name() + "){return " + Name() + "*" + std::to_string(Rnd()) + "};";
+          break;
+        case 1:
+          T += "if(" + Name() + "<" + std::to_string(Rnd() % 999) + "){" + Name() + "=[1,2,3].map(" + Name() + ")}";
+          break;
+        case 2: T += Name() + "." + Name() + "(\"" + Name() + " " + Name() + "\",'" + Name() + "');"; break;
+        case 3: T += "for(" + Name() + "=0;" + Name() + "<n;++i)" + Name() + "+=" + Name() + "[i]/2;"; break;
+        default: T += "/*" + Name() + "*/" + Name() + "=/[a-z]+" + Name() + "/g.test(" + Name() + ");"; break;
+      }
+    } else {
+      const size_t W = 2 + Rnd() % 8;
+      for (size_t I = 0; I < W; ++I) T += char('a' + Rnd() % 26);
+      T += ' ';
+    }
+  }
+  T.resize(Length);
+  return T;
+}
+
+struct TLongLineHost : THost {
+  TLongLineHost(const std::string& Kind, size_t Length) : THost(Kind == "prose" || Kind == "html") {
+    if (Kind == "js") Edit->SetHighlighter(SharedHighlighters().KlvJS);
+    Edit->GetLines()->SetText("<p>before</p>\n" + LongLineOf(Kind, Length) + "\n<p>after</p>\n");
+    Edit->SetWordWrap(true);
+    Edit->SetCaretXY(BufferCoord(int32_t(Length / 2), 2));
+    Edit->EnsureCursorPosVisible();
+    Paint();
+  }
+};
+
+// Microseconds per key, the median of Samples pairs of the two commands.
+double PerKeyUs(TLongLineHost& H, TKlvEditorCommand A, char CharA, TKlvEditorCommand B, int Samples) {
+  std::vector<double> Us;
+  for (int I = 0; I < Samples; ++I) {
+    const auto T0 = Clock::now();
+    H.Edit->CommandProcessor(A, CharA, nullptr);
+    H.Paint();
+    H.Edit->CommandProcessor(B, '\0', nullptr);
+    H.Paint();
+    Us.push_back(MsSince(T0) * 1000.0 / 2);
+  }
+  std::sort(Us.begin(), Us.end());
+  return Us[Us.size() / 2];
+}
+
+void LongLines() {
+  struct TOp {
+    const char* Name;
+    TKlvEditorCommand A;
+    char Char;
+    TKlvEditorCommand B;
+  };
+  const TOp Ops[] = {{"key_middle", ecChar, 'x', ecDeleteLastChar},
+                     {"up_down", ecUp, '\0', ecDown},
+                     {"page_down_up", ecPageDown, '\0', ecPageUp}};
+  for (const char* Kind : {"plain", "prose", "html", "js"}) {
+    TLongLineHost Small(Kind, 5000), Large(Kind, 5000000);
+    for (const TOp& Op : Ops) {
+      // Taken in turn, so that both see the same load of the machine.
+      double S = 1e9, L = 1e9;
+      for (int Round = 0; Round < 3; ++Round) {
+        S = std::min(S, PerKeyUs(Small, Op.A, Op.Char, Op.B, 100));
+        L = std::min(L, PerKeyUs(Large, Op.A, Op.Char, Op.B, 100));
+      }
+      std::printf("long_line kind=%s op=%s kb5_us=%.0f mb5_us=%.0f ratio=%.2f\n", Kind, Op.Name, S, L, L / S);
+      std::fflush(stdout);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("KLV_BACKEND", "headless", 1);
   Application->Initialize();
+  if (argc > 1 && std::string(argv[1]) == "--long-lines") {
+    LongLines();
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

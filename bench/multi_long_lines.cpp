@@ -6,13 +6,15 @@
 //
 // Google Benchmark runs first; the last line is markers_to_html_ratio=X: the processor
 // time of the "<?x?>" line over that of the ordinary HTML line, medians of scans taken
-// in turn (the goal is 3 or less).
+// in turn (the goal is 3 or less). Also a scan resumed inside a long line from a kept
+// state, whose cost does not grow with the line.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,32 @@ BENCHMARK(BM_MultiLongLine)
     ->Arg(lkMixed)
     ->Arg(lkStyleUnclosed)
     ->Unit(benchmark::kMillisecond);
+
+// A scan resumed in the middle of a line of Arg(1) bytes of the mixed kind, from a state
+// kept there, over 8 KB of tokens (what painting a screenful of a wrapped line scans):
+// the same for a line of 64 KB and one of 4 MB.
+void BM_MultiResumedInLongLine(benchmark::State& State) {
+  TSetup S;
+  std::string Line = LineOf(lkMixed);
+  while (Line.size() < size_t(State.range(0))) Line += Line;
+  Line.resize(size_t(State.range(0)));
+  std::unique_ptr<TKlvLineScan> Scan = S.Multi.NewLineScan();
+  std::vector<int32_t> Facts;
+  Scan->LineFacts(Line, Facts);
+  TKlvScanPoint Middle;
+  Scan->StartPoint(true, 0, Middle);
+  Scan->Resume(Line, Facts, 0, Middle);
+  while (!Scan->AtEnd() && !(Scan->TokenPos() >= int32_t(Line.size() / 2) && Scan->Save(Middle))) Scan->Next();
+  for (auto _ : State) {
+    Scan->Resume(Line, Facts, 0, Middle);
+    while (!Scan->AtEnd() && Scan->TokenPos() < Middle.Pos + 8192) {
+      benchmark::DoNotOptimize(Scan->TokenAttribute());
+      Scan->Next();
+    }
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * 8192);
+}
+BENCHMARK(BM_MultiResumedInLongLine)->ArgName("bytes")->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 
 // The processor time of one scan in milliseconds: on a shared machine the wall clock
 // also counts the time other programs had the processor.

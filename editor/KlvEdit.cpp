@@ -697,6 +697,7 @@ void TCustomKlvEdit::SetHighlighter(TKlvCustomHighlighter* Value) {
 void TCustomKlvEdit::HighlighterAttrChanged(TObject*) { HandleHighlighterChange(); }
 
 void TCustomKlvEdit::HandleHighlighterChange() {
+  FLongLines->Clear();
   RecalcCharExtent();
   if (FHighlighter) {
     TUpdateScope Update(FLines.get());
@@ -818,6 +819,7 @@ void TCustomKlvEdit::HandleLinesChanged(TObject*) {
 }
 
 void TCustomKlvEdit::ListCleared(TObject*) {
+  FLongLines->Clear();
   FScanQueue.Clear();
   FProvFrom = FProvTo = 0;
   if (FWordWrap) FWordWrap->Reset();
@@ -837,6 +839,7 @@ void TCustomKlvEdit::ListCleared(TObject*) {
 }
 
 void TCustomKlvEdit::ListDeleted(TObject*, int32_t Index, int32_t Count) {
+  FLongLines->LinesDeleted(Index, Count);
   if (FHighlighter) {
     FScanQueue.Deleted(Index, Count);
     // A provisional run of ranges holds on only before the deleted lines.
@@ -852,6 +855,7 @@ void TCustomKlvEdit::ListDeleted(TObject*, int32_t Index, int32_t Count) {
 }
 
 void TCustomKlvEdit::ListInserted(TObject*, int32_t Index, int32_t Count) {
+  FLongLines->LinesInserted(Index, Count);
   if (FHighlighter) {
     FScanQueue.Inserted(Index, Count);
     if (Index <= FProvFrom)
@@ -870,6 +874,7 @@ void TCustomKlvEdit::ListInserted(TObject*, int32_t Index, int32_t Count) {
 }
 
 void TCustomKlvEdit::ListPutted(TObject*, int32_t Index, int32_t Count) {
+  for (int32_t I = Index; I < Index + Count; ++I) FLongLines->LinePut(*FLines, I);
   int32_t EndLine = Index + 1;
   if (FWordWrap && FWordWrap->LinesPutted(Index, Count) != 0) {
     EndLine = INT32_MAX;

@@ -20,6 +20,7 @@
 #include "editor/KlvEditHighlighter.h"
 #include "editor/KlvEditKbdHandler.h"
 #include "editor/KlvEditKeyCmds.h"
+#include "editor/KlvEditLongLines.h"
 #include "editor/KlvEditMiscClasses.h"
 #include "editor/KlvEditScanQueue.h"
 #include "editor/KlvEditSearch.h"
@@ -762,6 +763,8 @@ class TCustomKlvEdit : public TCustomControl {
   // The lines being painted (1-based): their change needs no further repaint.
   int32_t FPaintFirstLine = 0, FPaintLastLine = -1;
   TTimer* FScanTimer = nullptr;  // owned as a component, made when first needed
+  // Highlighter states kept inside very long lines.
+  std::unique_ptr<klv::editor::TKlvLongLineStates> FLongLines = std::make_unique<klv::editor::TKlvLongLineStates>();
   int32_t FPaintTransientLock = 0;
   int32_t FImeCount = 0;
   int32_t FMouseWheelAccumulator = 0;

@@ -1,5 +1,7 @@
 #include "editor/KlvEditHighlighter.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 
@@ -425,4 +427,168 @@ TKlvHighlighterList* GetPlaceableHighlighters() {
 void RegisterHighlighterClass(TClass AClass) {
   TKlvHighlighterList* List = GetPlaceableHighlighters();
   if (List->IndexOf(AClass) < 0) List->Add(AClass);
+}
+
+// ---- Scans resumed inside long lines ----------------------------------------------------
+
+namespace klv::editor {
+
+int32_t TKlvWindowScan::WindowSize = 32768;
+
+void TKlvWindowScan::Start(TKlvCustomHighlighter* H, std::string_view Piece, TEndWithin EndWithin, void* Ctx,
+                           int32_t LineNumber, int32_t Pos, const TKlvScanPoint& State) {
+  FH = H;
+  FPiece = Piece;
+  FEndWithin = EndWithin;
+  FCtx = Ctx;
+  FLineNumber = LineNumber;
+  Open(Pos, State, WindowSize);
+}
+
+void TKlvWindowScan::Open(int32_t Pos, const TKlvScanPoint& State, int32_t Size) {
+  // The window starts a few bytes early, on a byte that is not a backslash: a scanner that
+  // looks back over backslashes stops there as it would in the whole piece.
+  int32_t W0 = std::max(0, Pos - LookBehind);
+  while (W0 > 0 && FPiece[size_t(W0)] == '\\') --W0;
+  const int32_t Bound = int32_t(std::min<int64_t>(int64_t(Pos) + Size, int64_t(FPiece.size())));
+  int32_t End = FEndWithin(FCtx, Bound);
+  if (End < 0 && Bound == int32_t(FPiece.size())) End = Bound;
+  FCut = End < 0;
+  FEnd = FCut ? Bound : End;
+  FBuf.assign(FPiece.data() + W0, size_t(FEnd - W0));
+  FBase = W0;
+  FOpenPos = Pos;
+  FOpenState = State;
+  FSize = Size;
+  FPrevPos = -1;
+  FTokens = 0;
+  FSplit = -1;
+  FH->ResumeLineBorrowed(FBuf, FLineNumber, Pos - W0, FOpenState);
+  Check();
+}
+
+void TKlvWindowScan::Check() {
+  if (!FCut) return;
+  // A token that ends near the cut could be cut short, or read what lies behind it.
+  if (!FH->IsEndOfLine() && int64_t(TokenEnd()) + LookAhead <= FEnd) return;
+  // A long one is handed out up to a place well inside the window where its language can
+  // cut it, and goes on in a window from there.
+  if (!FH->IsEndOfLine()) {
+    const int32_t Start = TokenPos();
+    for (int32_t At = FEnd - LookAhead - 1; At > Start && At > FEnd - LookAhead - 64; --At)
+      if (FH->SplitTokenAt(At - FBase, FSplitState)) {
+        FSplitState.Pos = At;
+        FSplit = At;
+        return;
+      }
+  }
+  if (FPrevPos > FOpenPos) {
+    const TKlvScanPoint S = FPrev;
+    Open(FPrevPos, S, FSize);
+    return;
+  }
+  // A token about as long as the window: from the same start with one twice as big, up
+  // to the token (the ones before it ended well inside the smaller window).
+  // (Counted, not found by place: a token may be empty.)
+  const int32_t Before = FTokens;
+  const TKlvScanPoint S = FOpenState;
+  const int32_t From = FOpenPos;
+  Open(From, S, FSize > (INT32_MAX / 2) ? INT32_MAX : FSize * 2);
+  while (FTokens < Before && !FH->IsEndOfLine()) {
+    FH->NextToken();
+    ++FTokens;
+  }
+  Check();
+}
+
+void TKlvWindowScan::SaveState(TKlvScanPoint& P) const {
+  if (FSplit >= 0) {
+    P.Lang = FSplitState.Lang;
+    P.Text = FSplitState.Text;
+  } else {
+    FH->SaveScanState(P);
+  }
+}
+
+bool TKlvWindowScan::SaveInside(int32_t Pos, TKlvScanPoint& P) const {
+  if (Pos <= TokenPos() || Pos >= TokenEnd()) return false;
+  TKlvScanPoint S;
+  if (!FH->SplitTokenAt(Pos - FBase, S)) return false;
+  P.Lang = S.Lang;
+  P.Text = S.Text;
+  return true;
+}
+
+void TKlvWindowScan::Next() {
+  if (FSplit >= 0) {
+    const TKlvScanPoint S = FSplitState;
+    Open(S.Pos, S, FSize);
+    return;
+  }
+  if (FCut) {
+    const int32_t NextPos = TokenEnd();
+    if (NextPos - FOpenPos > FSize / 2) {
+      FPrev = TKlvScanPoint{};
+      FH->SaveScanState(FPrev);
+      FPrev.Pos = NextPos;
+      FPrevPos = NextPos;
+    }
+  }
+  FH->NextToken();
+  ++FTokens;
+  Check();
+}
+
+namespace {
+
+// The line scan of a language highlighter: the whole line is its piece.
+class TLanguageLineScan : public TKlvLineScan {
+ public:
+  explicit TLanguageLineScan(TKlvCustomHighlighter* H) : FH(H) {}
+  void StartPoint(bool Reset, TKlvRange Before, TKlvScanPoint& P) override {
+    if (Reset)
+      FH->ResetRange();
+    else
+      FH->SetRange(Before);
+    P = TKlvScanPoint{};
+    FH->SaveScanState(P);
+    P.Pos = 0;
+    P.Fresh = true;
+  }
+  void Resume(std::string_view Line, const std::vector<int32_t>&, int32_t LineNumber, const TKlvScanPoint& P) override {
+    FWin.Start(FH, Line, &WholeLine, nullptr, LineNumber, P.Pos, P);
+  }
+  bool AtEnd() const override { return FWin.AtEnd(); }
+  int32_t TokenPos() const override { return FWin.TokenPos(); }
+  int32_t TokenLength() const override { return FWin.TokenLength(); }
+  TKlvHighlighterAttributes* TokenAttribute() const override { return FWin.TokenAttribute(); }
+  void Next() override { FWin.Next(); }
+  bool Save(TKlvScanPoint& P) const override {
+    if (FWin.AtEnd()) return false;
+    P = TKlvScanPoint{};
+    FWin.SaveState(P);
+    P.Pos = FWin.TokenEnd();
+    return true;
+  }
+  bool SaveInside(int32_t Pos, TKlvScanPoint& P) const override {
+    P = TKlvScanPoint{};
+    if (!FWin.SaveInside(Pos, P)) return false;
+    P.Pos = Pos;
+    return true;
+  }
+  TKlvRange Range() const override { return FH->GetRange(); }
+
+ private:
+  // The piece is the whole line: its end is never before a bound inside it.
+  static int32_t WholeLine(void*, int32_t) { return -1; }
+  TKlvCustomHighlighter* FH;
+  TKlvWindowScan FWin;
+};
+
+}  // namespace
+}  // namespace klv::editor
+
+std::unique_ptr<TKlvLineScan> TKlvCustomHighlighter::NewLineScan() {
+  if (!CanResume()) return nullptr;
+  return std::make_unique<klv::editor::TLanguageLineScan>(this);
 }

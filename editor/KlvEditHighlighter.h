@@ -10,7 +10,9 @@
 // be changed or freed while the highlighter still answers token queries.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,30 @@ class TStringList;
 
 // The range state a highlighter keeps between lines; 0 for one that keeps none.
 using TKlvRange = uint32_t;
+
+class TKlvHighlighterAttributes;
+
+// A place inside a line from which a scan can go on, and everything a highlighter knows
+// there: a scan resumed from it gives the same tokens as one from the line's start. Pos
+// is where the next token starts (0-based in the line); the language scanner's words and
+// text are its state there, Own the words of a highlighter that hands pieces of the line
+// to languages (the multi-language one). Own[2] is the end of something in the line
+// before Pos (0 for none), which moves with the text when the line is edited. Fresh: the
+// start of a line (or of the piece a language gets), before its first token, where what
+// SetLine does first still applies (an empty token at the start is another place).
+struct TKlvScanPoint {
+  int32_t Pos = 0;
+  bool Fresh = false;
+  std::array<int32_t, 4> Own{};
+  std::array<int32_t, 3> Lang{};
+  std::shared_ptr<const std::string> Text;
+  // The same place and state (texts compared by content).
+  bool SameAs(const TKlvScanPoint& O) const {
+    if (Pos != O.Pos || Fresh != O.Fresh || Own != O.Own || Lang != O.Lang) return false;
+    if (!Text || !O.Text) return !Text && !O.Text;
+    return *Text == *O.Text;
+  }
+};
 
 // ---- Attributes -------------------------------------------------------------------------
 
@@ -199,6 +225,34 @@ class TKlvCustomHighlighter : private klv::editor::THighlighterCore, public TCom
   }
   virtual void SetRange(TKlvRange Value) {}
   virtual void ResetRange() {}
+
+  // Resuming a scan inside a line (for very long lines, whose every keystroke would
+  // otherwise rescan them whole). A highlighter that CanResume keeps its whole state
+  // between tokens in a TKlvScanPoint: SaveScanState gives the state after the current
+  // token, RestoreScanState takes it back, and ResumeLine starts scanning NewValue at
+  // the token that starts at Pos with that state. A scan resumed at a Fresh point at Pos
+  // 0 is the scan of a line from its start (what SetLine does).
+  virtual bool CanResume() const { return false; }
+  virtual void SaveScanState(TKlvScanPoint& P) const {}
+  virtual void RestoreScanState(const TKlvScanPoint& P) {}
+  // (Asked only of a highlighter that CanResume; one that cannot starts at the line's start.)
+  virtual void ResumeLine(std::string_view NewValue, int32_t LineNumber, int32_t Pos, const TKlvScanPoint& P) {
+    SetLine(NewValue, LineNumber);
+  }
+  // A place inside the current token (At, 0-based in the line set, after the token's
+  // start and before its end) from which a scan resumed with P gives the rest of the token,
+  // drawn alike, and then what this scan gives: so that a token of megabytes (a run of
+  // text, a comment) need not be scanned whole to go on inside it. False where the token
+  // cannot be cut there.
+  virtual bool SplitTokenAt(int32_t At, TKlvScanPoint& P) const { return false; }
+  // ResumeLine on text kept as SetLineBorrowed asks.
+  void ResumeLineBorrowed(std::string_view NewValue, int32_t LineNumber, int32_t Pos, const TKlvScanPoint& P) {
+    TScopedValue Borrow(FBorrowLine, true);
+    ResumeLine(NewValue, LineNumber, Pos, P);
+  }
+  // A scan of whole lines that can start at a TKlvScanPoint; nullptr when this
+  // highlighter cannot resume.
+  virtual std::unique_ptr<class TKlvLineScan> NewLineScan();
   virtual bool UseUserSettings(int32_t SettingIndex) { return false; }
   // Empties the list.
   virtual void EnumUserSettings(TStrings* Settings);
@@ -274,3 +328,96 @@ class TKlvHighlighterList : public TObject {
 TKlvHighlighterList* GetPlaceableHighlighters();
 // Appends the class unless it is already registered.
 void RegisterHighlighterClass(TClass AClass);
+
+// ---- Scans resumed inside long lines ----------------------------------------------------
+
+// The tokens of one line from a place inside it, for highlighters that CanResume. The
+// line is read in place (it must stay alive and unchanged during the scan) and only a
+// window of it is copied at a time, so that a scan of a few kilobytes in a line of
+// megabytes costs a few kilobytes.
+class TKlvLineScan {
+ public:
+  virtual ~TKlvLineScan() = default;
+  // What the scan needs to know of the whole line besides a point (the multi-language
+  // highlighter: where each scheme's start marker stands last), computed once, and kept
+  // up to date through an edit that replaced [Prefix, OldEnd) by [Prefix, NewEnd) of the
+  // new Line: false when the edit changed them so that the line must be scanned again.
+  virtual void LineFacts(std::string_view Line, std::vector<int32_t>& Facts) { Facts.clear(); }
+  virtual bool UpdateFacts(std::string_view Line, std::vector<int32_t>& Facts, int32_t Prefix, int32_t OldEnd,
+                           int32_t NewEnd) {
+    return true;
+  }
+  // The point at the start of a line that follows the range Before (Reset: the first line).
+  virtual void StartPoint(bool Reset, TKlvRange Before, TKlvScanPoint& P) = 0;
+  // Starts at P (the line start's point or one Save gave on the same text before it).
+  virtual void Resume(std::string_view Line, const std::vector<int32_t>& Facts, int32_t LineNumber,
+                      const TKlvScanPoint& P) = 0;
+  virtual bool AtEnd() const = 0;
+  virtual int32_t TokenPos() const = 0;
+  virtual int32_t TokenLength() const = 0;
+  virtual TKlvHighlighterAttributes* TokenAttribute() const = 0;
+  virtual void Next() = 0;
+  // The point after the current token; false where a scan cannot go on from there.
+  virtual bool Save(TKlvScanPoint& P) const = 0;
+  // The point at Pos inside the current token (see SplitTokenAt); false where there is none.
+  virtual bool SaveInside(int32_t Pos, TKlvScanPoint& P) const { return false; }
+  // The range at the end of the line (once AtEnd).
+  virtual TKlvRange Range() const = 0;
+};
+
+namespace klv::editor {
+
+// A language highlighter over a piece of a line that is not ended by a NUL byte: it gets
+// a copy of a window of the piece from a few bytes before the place to start (what its
+// scanner may look back at) to some way past it, and a new window whenever a token comes
+// near the end of one that is not the piece's end (it could have been cut there). The
+// piece's end may be found lazily: EndWithin(Bound) gives it when it lies at or before
+// Bound, else -1.
+class TKlvWindowScan {
+ public:
+  using TEndWithin = int32_t (*)(void* Ctx, int32_t Bound);
+  void Start(TKlvCustomHighlighter* H, std::string_view Piece, TEndWithin EndWithin, void* Ctx, int32_t LineNumber,
+             int32_t Pos, const TKlvScanPoint& State);
+  bool AtEnd() const { return FSplit < 0 && FH->IsEndOfLine(); }
+  int32_t TokenPos() const { return FBase + FH->GetTokenPos(); }
+  // A token cut short at the window's end is handed out in pieces where its language can
+  // cut it (each piece drawn as the token).
+  int32_t TokenLength() const { return FSplit >= 0 ? FSplit - TokenPos() : FH->GetTokenLength(); }
+  int32_t TokenEnd() const { return TokenPos() + TokenLength(); }
+  TKlvHighlighterAttributes* TokenAttribute() const { return FH->GetTokenAttribute(); }
+  TKlvCustomHighlighter* Highlighter() const { return FH; }
+  void Next();
+  // The state after the current token (or piece), and at Pos inside it.
+  void SaveState(TKlvScanPoint& P) const;
+  bool SaveInside(int32_t Pos, TKlvScanPoint& P) const;
+
+  // The bytes copied before the start (the scanners look back three at most, and over
+  // backslashes, which the window's start never is), the trust margin at a cut end,
+  // and the size of a first window.
+  static constexpr int32_t LookBehind = 16;
+  static constexpr int32_t LookAhead = 64;
+  static int32_t WindowSize;  // changeable by tests
+
+ private:
+  void Open(int32_t Pos, const TKlvScanPoint& State, int32_t Size);
+  void Check();
+
+  TKlvCustomHighlighter* FH = nullptr;
+  std::string_view FPiece;
+  TEndWithin FEndWithin = nullptr;
+  void* FCtx = nullptr;
+  int32_t FLineNumber = 0;
+  std::string FBuf;
+  int32_t FBase = 0;  // the piece's position of the window's first byte
+  int32_t FEnd = 0;   // the piece's position after the window's last byte
+  bool FCut = false;  // the window ends before the piece does
+  TKlvScanPoint FOpenState;
+  int32_t FOpenPos = 0, FSize = 0;
+  int32_t FTokens = 0;  // the tokens scanned in this window before the current one
+  int32_t FSplit = -1;  // where the current piece of a cut token ends, -1 for none
+  TKlvScanPoint FSplitState;
+  TKlvScanPoint FPrev;  // the state at the current token's start, late in a cut window
+  int32_t FPrevPos = -1;
+};
+
+}  // namespace klv::editor

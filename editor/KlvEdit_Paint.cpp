@@ -367,7 +367,11 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
     // anywhere): a very long line is never copied whole. Expanded starts at the 0-based
     // expanded column ExpandedBase; ExpandedLength is the whole line's.
     const std::string_view Raw = FLines->GetLineView(Line - 1);
-    const bool HasTabs = Raw.find('\t') != std::string_view::npos;
+    // (The buffer knows of most lines whether they hold a tab: a very long line is not
+    // searched for one at every paint.)
+    const TKlvLineFlags Flags = FLines->GetLineFlags(Line - 1);
+    const bool HasTabs =
+        !(Flags.Contains(lfHasNoTabs) && !Flags.Contains(lfLengthUnknown)) && Raw.find('\t') != std::string_view::npos;
     std::string ExpandedCopy;
     int32_t ExpandedBase = 0;
     int64_t ExpandedLength = int64_t(Raw.size());
@@ -471,19 +475,26 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
         AddRun(ExpandedBase + 1, Expanded, FG, BG, FontStyle);
       }
     } else {
-      if (Line == 1)
-        FHighlighter->ResetRange();
-      else
-        FHighlighter->SetRange(TKlvRange(FLines->GetRange(Line - 2)));
-      FHighlighter->SetLine(Raw, Line - 1);
+      // A very long line without tabs is scanned from the highlighter's state kept nearest
+      // before the columns in view, others from their start.
+      TKlvLineScan* Resumed =
+          HasTabs ? nullptr
+                  : FLongLines->ScanAt(FHighlighter, *FLines, Line - 1, (FWordWrap ? ViewFrom : FirstCol) - 1);
+      if (!Resumed) {
+        if (Line == 1)
+          FHighlighter->ResetRange();
+        else
+          FHighlighter->SetRange(TKlvRange(FLines->GetRange(Line - 2)));
+        FHighlighter->SetLine(Raw, Line - 1);
+      }
       TKlvHighlighterAttributes* LastAttr = nullptr;
-      while (!FHighlighter->IsEndOfLine()) {
-        const int32_t Pos = FHighlighter->GetTokenPos();
-        const std::string Tok = FHighlighter->GetTokenText();
-        const int32_t Col1 = ColOfChar(Pos), Col2 = ColOfChar(Pos + int32_t(Tok.size()));
+      while (Resumed ? !Resumed->AtEnd() : !FHighlighter->IsEndOfLine()) {
+        const int32_t Pos = Resumed ? Resumed->TokenPos() : FHighlighter->GetTokenPos();
+        const int32_t Len = Resumed ? Resumed->TokenLength() : FHighlighter->GetTokenLength();
+        const int32_t Col1 = ColOfChar(Pos), Col2 = ColOfChar(Pos + Len);
         // Nothing behind the rows in view is drawn (nor the line's end, which is not in view).
-        if (Col1 >= ViewTo) break;
-        TKlvHighlighterAttributes* A = FHighlighter->GetTokenAttribute();
+        if (Col1 >= ViewTo || (Resumed && !FWordWrap && Col1 > LastCol + 1)) break;
+        TKlvHighlighterAttributes* A = Resumed ? Resumed->TokenAttribute() : FHighlighter->GetTokenAttribute();
         LastAttr = A;
         // Only the tokens in the painted columns (under word wrap: the rows in view) make
         // runs: a long line of short tokens would otherwise need a run record for each.
@@ -498,7 +509,10 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
           else
             AddRun(C1, Text, FG, BG, FontStyle);
         }
-        FHighlighter->NextToken();
+        if (Resumed)
+          Resumed->Next();
+        else
+          FHighlighter->NextToken();
       }
       TKlvHighlighterAttributes* EA = LastAttr && LastAttr == FHighlighter->GetDefaultAttribute(DefaultAttrComment)
                                           ? LastAttr

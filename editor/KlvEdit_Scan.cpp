@@ -68,9 +68,8 @@ int32_t TCustomKlvEdit::GetScanProgress() const {
 }
 
 intptr_t TCustomKlvEdit::ScanLineRange(int32_t Index) {
-  FHighlighter->SetLine(FLines->GetLineView(Index), Index);
-  FHighlighter->SkipToEol();
-  return intptr_t(FHighlighter->GetRange());
+  // A very long line is scanned from the states kept inside it where they still hold.
+  return intptr_t(FLongLines->ScanLine(FHighlighter, *FLines, Index));
 }
 
 bool TCustomKlvEdit::StoreRange(int32_t Index, intptr_t R) {

@@ -391,7 +391,284 @@ int32_t FindText(std::string_view Line, int32_t From, const TScheme::TMarkerExpr
   return -1;
 }
 
+// The last place in [Lo, Hi] where the literal stands in Line; -1 for none.
+int32_t LastText(std::string_view Line, int64_t Lo, int64_t Hi, const TScheme::TMarkerExpr& M) {
+  const auto L = static_cast<int64_t>(M.Text.size());
+  Hi = std::min(Hi, static_cast<int64_t>(Line.size()) - L);
+  Lo = std::max<int64_t>(Lo, 0);
+  const char* D = Line.data();
+  const char* T = M.Text.data();
+  const char* A = M.Alt.data();
+  for (int64_t P = Hi; P >= Lo; --P) {
+    if (D[P] != T[0] && D[P] != A[0]) continue;
+    int64_t K = 1;
+    while (K < L && (D[P + K] == T[K] || D[P + K] == A[K])) ++K;
+    if (K == L) return static_cast<int32_t>(P);
+  }
+  return -1;
+}
+
 }  // namespace
+
+// ---- Scans resumed inside a line ----
+
+// The tokens of a line from a point inside it, the same as TKlvMultiKlv::NextToken gives
+// from the line's start: the markers are found as far as the scan needs them (the facts
+// of the line tell which schemes still have a start marker ahead, which decides which
+// scheme's marker comes next), and each segment goes to its language through a window.
+class TKlvMultiLineScan : public TKlvLineScan {
+ public:
+  explicit TKlvMultiLineScan(TKlvMultiKlv* M) : FM(M) {}
+
+  void LineFacts(std::string_view Line, std::vector<int32_t>& Facts) override {
+    const int32_t Count = FM->FSchemes->Count();
+    Facts.assign(static_cast<size_t>(Count), -1);
+    for (int32_t i = 0; i < Count; ++i) {
+      TScheme* S = FM->FSchemes->GetScheme(i);
+      if (FM->SchemeUsable(S)) Facts[size_t(i)] = LastText(Line, 0, int64_t(Line.size()), S->StartMarker());
+    }
+  }
+
+  bool UpdateFacts(std::string_view Line, std::vector<int32_t>& Facts, int32_t Prefix, int32_t OldEnd,
+                   int32_t NewEnd) override {
+    if (int32_t(Facts.size()) != FM->FSchemes->Count()) return false;
+    const int32_t Delta = NewEnd - OldEnd;
+    for (size_t i = 0; i < Facts.size(); ++i) {
+      TScheme* S = FM->FSchemes->GetScheme(int32_t(i));
+      if (!FM->SchemeUsable(S)) continue;
+      const int32_t Q = Facts[i];
+      if (Q >= OldEnd) {  // behind the edit: it moves with the text after it
+        Facts[i] = Q + Delta;
+        continue;
+      }
+      const TScheme::TMarkerExpr& M = S->StartMarker();
+      const auto L = int32_t(M.Text.size());
+      int32_t R = LastText(Line, int64_t(Prefix) - L + 1, int64_t(NewEnd) - 1, M);
+      if (R < 0 && Q >= 0) R = Q + L <= Prefix ? Q : LastText(Line, 0, int64_t(Prefix) - L, M);
+      Facts[i] = R;
+      // Another last start marker changes which scheme opens at places before the edit.
+      if (R != Q) return false;
+    }
+    return true;
+  }
+
+  void StartPoint(bool Reset, TKlvRange Before, TKlvScanPoint& P) override {
+    if (Reset)
+      FM->ResetRange();
+    else
+      FM->SetRange(Before);
+    P = TKlvScanPoint{};
+    FM->InCharge()->SaveScanState(P);
+    P.Pos = 0;
+    P.Fresh = true;
+    P.Own = {FM->FCurrScheme, static_cast<int32_t>(FM->FSavedRange), 0, 0};
+  }
+
+  void Resume(std::string_view Line, const std::vector<int32_t>& Facts, int32_t LineNumber,
+              const TKlvScanPoint& P) override {
+    FLine = Line;
+    FFacts = &Facts;
+    FLineNumber = LineNumber;
+    const int32_t Count = FM->FSchemes->Count();
+    FM->SetCurrentScheme(P.Own[0] < Count ? P.Own[0] : -1);
+    FM->FSavedRange = static_cast<TKlvRange>(P.Own[1]);
+    TKlvCustomHighlighter* H = FM->InCharge();
+    if (H != FM->FDefaultHighlighter) FM->FDefaultHighlighter->SetRange(FM->FSavedRange);
+    FInForce = FM->FCurrScheme;
+    FOrigin = P.Own[2];
+    FSearchFrom = FOrigin;
+    FNextKnown = false;
+    FNoMore = false;
+    FIsMarker = false;
+    FPassed = false;
+    if (P.Fresh) {
+      // The line's start: as SetLine begins it.
+      H->RestoreScanState(P);
+      FSegStarted = false;
+      FRun = 0;
+      Next();
+      return;
+    }
+    FSegStarted = true;
+    FSegBase = FOrigin;
+    FWin.Start(H, FLine.substr(size_t(FSegBase)), &EndWithin, this, FLineNumber, P.Pos - FSegBase, P);
+    Sync();
+  }
+
+  bool AtEnd() const override { return !FIsMarker && FWin.AtEnd(); }
+  int32_t TokenPos() const override { return FTokPos; }
+  int32_t TokenLength() const override { return FRun - FTokPos; }
+  TKlvHighlighterAttributes* TokenAttribute() const override {
+    if (FIsMarker) return FM->FSchemes->GetScheme(FMarkerScheme)->GetMarkerAttri();
+    return FWin.TokenAttribute();
+  }
+
+  void Next() override {
+    const int32_t Run = FRun;
+    const bool AfterMarker = FIsMarker;
+    const bool MarkerDue = MarkerWithin(Run);
+    if (!AfterMarker && !MarkerDue && FSegStarted) {
+      FWin.Next();
+      Sync();
+      return;
+    }
+    FIsMarker = false;
+    TKlvCustomHighlighter* Default = FM->FDefaultHighlighter;
+    if (MarkerDue) {
+      const TFound K = FNext;
+      FNextKnown = false;
+      FOrigin = K.Pos + K.Len;
+      FSearchFrom = FOrigin;
+      FInForce = K.Open ? K.Scheme : -1;
+      FPassed = true;
+      FPassedOpen = K.Open;
+      FIsMarker = true;
+      FMarkerScheme = K.Scheme;
+      if (K.Open) {
+        FM->FSavedRange = Default->GetRange();
+        FM->FCurrScheme = K.Scheme;
+        TKlvCustomHighlighter* H = FM->FSchemes->GetScheme(K.Scheme)->GetHighlighter();
+        FM->FInCharge = H ? H : Default;
+        if (FM->FInCharge != Default) FM->FInCharge->ResetRange();
+      }
+      const int32_t Start = std::max(Run, K.Pos);
+      FTokPos = Start;
+      FRun = std::min(Start + K.Len, int32_t(FLine.size()));
+      return;
+    }
+    if (AfterMarker && FPassed && !FPassedOpen) {
+      FM->FCurrScheme = -1;
+      FM->FInCharge = Default;
+      Default->SetRange(FM->FSavedRange);
+    }
+    FSegStarted = true;
+    FSegBase = Run;
+    TKlvCustomHighlighter* H = FM->InCharge();
+    TKlvScanPoint State;
+    H->SaveScanState(State);
+    State.Fresh = true;
+    FWin.Start(H, FLine.substr(size_t(std::min<int32_t>(Run, int32_t(FLine.size())))), &EndWithin, this, FLineNumber, 0,
+               State);
+    Sync();
+  }
+
+  bool Save(TKlvScanPoint& P) const override {
+    if (FIsMarker || FWin.AtEnd()) return false;
+    // Where a marker follows at once, the scan goes on with the marker: not a place to
+    // start a language from.
+    if (const_cast<TKlvMultiLineScan*>(this)->MarkerWithin(FRun)) return false;
+    P = TKlvScanPoint{};
+    FWin.SaveState(P);
+    P.Pos = FRun;
+    P.Own = {FM->FCurrScheme, static_cast<int32_t>(FM->FSavedRange), FSegBase, 0};
+    return true;
+  }
+
+  bool SaveInside(int32_t Pos, TKlvScanPoint& P) const override {
+    if (FIsMarker) return false;
+    P = TKlvScanPoint{};
+    if (!FWin.SaveInside(Pos - FSegBase, P)) return false;
+    P.Pos = Pos;
+    P.Own = {FM->FCurrScheme, static_cast<int32_t>(FM->FSavedRange), FSegBase, 0};
+    return true;
+  }
+
+  TKlvRange Range() const override { return FM->GetRange(); }
+
+ private:
+  struct TFound {
+    int32_t Pos, Len, Scheme;
+    bool Open;
+  };
+
+  void Sync() {
+    FTokPos = FSegBase + FWin.TokenPos();
+    FRun = FTokPos + FWin.TokenLength();
+  }
+
+  // Whether the next marker starts at or before Bound (it is then in FNext). The search
+  // of one marker goes on from where the last one for it stopped.
+  bool MarkerWithin(int32_t Bound) {
+    if (FNextKnown) return FNext.Pos <= Bound;
+    if (FNoMore) return false;
+    const auto LineLen = int32_t(FLine.size());
+    if (FOrigin >= LineLen) {
+      FNoMore = true;
+      return false;
+    }
+    int32_t Scheme = FInForce;
+    bool Open = false;
+    if (Scheme < 0) {
+      // The first scheme in the list that has a start marker anywhere ahead.
+      Open = true;
+      for (int32_t i = 0; i < int32_t(FFacts->size()) && Scheme < 0; ++i)
+        if ((*FFacts)[size_t(i)] >= FOrigin) Scheme = i;
+      if (Scheme < 0) {
+        FNoMore = true;
+        return false;
+      }
+    }
+    TScheme* S = FM->FSchemes->GetScheme(Scheme);
+    const TScheme::TMarkerExpr& M = Open ? S->StartMarker() : S->EndMarker();
+    const auto L = int32_t(M.Text.size());
+    const int32_t From = std::max(FOrigin, FSearchFrom);
+    if (From > Bound) return false;
+    const int64_t ViewEnd = std::min<int64_t>(LineLen, int64_t(Bound) + L);
+    const int32_t Pos = FindText(FLine.substr(0, size_t(ViewEnd)), From, M);
+    if (Pos < 0) {
+      FSearchFrom = Bound + 1;
+      return false;
+    }
+    FNextKnown = true;
+    FNext = TFound{Pos, L, Scheme, Open};
+    return true;
+  }
+
+  static int32_t EndWithin(void* Ctx, int32_t Bound) {
+    auto* S = static_cast<TKlvMultiLineScan*>(Ctx);
+    if (S->MarkerWithin(S->FSegBase + Bound)) return S->FNext.Pos - S->FSegBase;
+    return -1;
+  }
+
+  TKlvMultiKlv* FM;
+  std::string_view FLine;
+  const std::vector<int32_t>* FFacts = nullptr;
+  int32_t FLineNumber = 0;
+  // The search for markers: its origin, the scheme in force there, the next marker once
+  // found, and where the search for it goes on.
+  int32_t FOrigin = 0, FInForce = -1, FSearchFrom = 0;
+  bool FNextKnown = false, FNoMore = false;
+  TFound FNext{};
+  // The current token: a marker, or one of the segment's language in FWin.
+  bool FIsMarker = false;
+  int32_t FMarkerScheme = 0;
+  bool FPassed = false, FPassedOpen = false;
+  bool FSegStarted = false;
+  int32_t FSegBase = 0;
+  int32_t FTokPos = 0, FRun = 0;
+  klv::editor::TKlvWindowScan FWin;
+};
+
+bool TKlvMultiKlv::CanResume() const {
+  if (FRangeLayout != rlDefault || FOnCustomRange || !FDefaultHighlighter) return false;
+  auto Language = [](TKlvCustomHighlighter* H) {
+    return H && !H->InheritsFrom(TKlvMultiKlv::StaticClass()) && H->CanResume();
+  };
+  if (!Language(FDefaultHighlighter)) return false;
+  for (int32_t i = 0; i < FSchemes->Count(); ++i) {
+    TScheme* S = FSchemes->GetScheme(i);
+    if (S->OnCheckStartMarker || S->OnCheckEndMarker) return false;
+    if (S->GetStartExpr().empty() || S->GetEndExpr().empty()) return false;
+    if (!S->StartMarker().Literal || !S->EndMarker().Literal) return false;
+    if (S->GetHighlighter() && !Language(S->GetHighlighter())) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<TKlvLineScan> TKlvMultiKlv::NewLineScan() {
+  if (!CanResume()) return nullptr;
+  return std::make_unique<TKlvMultiLineScan>(this);
+}
 
 void TKlvMultiKlv::Search(TMarkerSearch& S, const TScheme::TMarkerExpr& M, int32_t Origin) {
   S.From = Origin;

@@ -164,6 +164,11 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
   void ResetRange() override;
   bool LoadFromRegistry(HKEY RootKey, const std::string& Key) override;
   bool SaveToRegistry(HKEY RootKey, const std::string& Key) override;
+  // A scan resumes inside a line where every marker is a plain text without a check
+  // handler, the range is packed the default way, and the default highlighter and the
+  // schemes' highlighters are languages that resume.
+  bool CanResume() const override;
+  std::unique_ptr<TKlvLineScan> NewLineScan() override;
 
   TKlvCustomHighlighter* GetDefaultHighlighter() const { return FDefaultHighlighter; }
   // Raises Exception "A KlvMultiKlv cannot be its own DefaultHighlighter." for itself.
@@ -193,6 +198,7 @@ class TKlvMultiKlv : public TKlvCustomHighlighter {
  private:
   friend class TScheme;
   friend class TSchemes;
+  friend class TKlvMultiLineScan;
   enum TRangeLayout { rlDefault, rlNested, rlCustom };
   struct TPackedState {
     int32_t Scheme;

@@ -1,6 +1,8 @@
 // The scanner machinery shared by the language highlighters.
 #include "highlight/KlvHighlighterBase.h"
 
+#include <algorithm>
+
 #include "platform/win32_kernel.h"
 
 namespace klv::highlight {
@@ -84,6 +86,16 @@ void TKlvScanHighlighter::StartLine(std::string_view NewValue, int32_t LineNumbe
 
 void TKlvScanHighlighter::SetLine(std::string_view NewValue, int32_t LineNumber) {
   StartLine(NewValue, LineNumber);
+  NextToken();
+}
+
+void TKlvScanHighlighter::ResumeLine(std::string_view NewValue, int32_t LineNumber, int32_t Pos,
+                                     const TKlvScanPoint& P) {
+  StartLine(NewValue, LineNumber);
+  RestoreScanState(P);
+  if (P.Fresh) LineStarted();
+  FRun = std::clamp(Pos, 0, FLen);
+  FTokenPos = FRun;
   NextToken();
 }
 

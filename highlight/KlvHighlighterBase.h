@@ -97,6 +97,11 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
   // Keeps a copy of the line, starts at 0 and scans the first token.
   void SetLine(std::string_view NewValue, int32_t LineNumber) override;
 
+  // Every scanner keeps its state between tokens in its own members, which SaveScanState
+  // and RestoreScanState carry (none for a scanner without state).
+  bool CanResume() const override { return true; }
+  void ResumeLine(std::string_view NewValue, int32_t LineNumber, int32_t Pos, const TKlvScanPoint& P) override;
+
   // The attribute a token kind is drawn with.
   TKlvHighlighterAttributes* GetKindAttribute(int32_t Kind) const {
     return Kind >= 0 && Kind < static_cast<int32_t>(FKindAttri.size()) ? FKindAttri[static_cast<size_t>(Kind)]
@@ -118,6 +123,8 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
   void AddAttributes(std::initializer_list<TKlvHighlighterAttributes*> Attrs);
   // Starts a line without scanning its first token.
   void StartLine(std::string_view NewValue, int32_t LineNumber);
+  // What SetLine does to the state besides starting the line.
+  virtual void LineStarted() {}
 
   uint8_t At(int32_t Pos) const { return FLine[Pos]; }
   uint8_t Cur() const { return FLine[FRun]; }

@@ -186,6 +186,7 @@ void TKlvCssKlv::ResetRange() {
 
 void TKlvCssKlv::NextToken() {
   FTokenPos = FRun;
+  FCommentFrom = -1;
   switch (FRange) {
     case crsComment: CommentScan(); break;
     case crsSelector: SelectorScan(); break;
@@ -247,6 +248,7 @@ void TKlvCssKlv::CommentScan() {
     return;
   }
   FTokenKind = ctkComment;
+  FCommentFrom = FRun;
   for (uint8_t C = Cur(); C != 0; C = Cur()) {
     ++FRun;
     if (C == '*' && Cur() == '/') {
@@ -297,4 +299,15 @@ void TKlvCssKlv::NameOrValueProc() {
   FTokenKind = PropertyKind();
   ++FRun;
   while (!Tables().NameStop[Cur()]) ++FRun;
+}
+
+bool TKlvCssKlv::SplitTokenAt(int32_t At, TKlvScanPoint& P) const {
+  // Inside the loop of CommentScan and not inside the closing "*/": a scan in the comment
+  // range goes on from there as it went.
+  if (FCommentFrom < 0 || At < FCommentFrom || At >= FRun - 1 || (At > 0 && this->At(At - 1) == '*') ||
+      this->At(At) == 0)
+    return false;
+  P.Lang = {crsComment, FSavedRange, 0};
+  P.Text.reset();
+  return true;
 }

@@ -52,6 +52,16 @@ class TKlvCssKlv : public klv::highlight::TKlvScanHighlighter {
   void SetRange(TKlvRange Value) override;
   void ResetRange() override;
   void NextToken() override;
+  void SaveScanState(TKlvScanPoint& P) const override {
+    P.Lang[0] = FRange;
+    P.Lang[1] = FSavedRange;
+  }
+  void RestoreScanState(const TKlvScanPoint& P) override {
+    FRange = P.Lang[0];
+    FSavedRange = P.Lang[1];
+  }
+  // A comment goes on the same from any byte of it that does not end "*/".
+  bool SplitTokenAt(int32_t At, TKlvScanPoint& P) const override;
 
   // The range the current comment returns to.
   int32_t GetCommentReturnRange() const { return FSavedRange; }
@@ -80,6 +90,7 @@ class TKlvCssKlv : public klv::highlight::TKlvScanHighlighter {
   std::unique_ptr<TKlvHashEntryList> FKeywords;
   int32_t FRange = crsSelector;
   int32_t FSavedRange = crsSelector;
+  int32_t FCommentFrom = -1;  // where the comment loop of the current token started, -1 for none
   TKlvHighlighterAttributes* FCommentAttri;
   TKlvHighlighterAttributes* FPropertyAttri;
   TKlvHighlighterAttributes* FKeyAttri;

@@ -202,6 +202,7 @@ void TKlvHTMLKlv::SetLine(std::string_view NewValue, int32_t LineNumber) {
 
 void TKlvHTMLKlv::NextToken() {
   FTokenPos = FRun;
+  FRunKind = trNone;
   switch (FRange) {
     case hrsComment: CommentScan(); break;
     case hrsText: TextScan(); break;
@@ -265,6 +266,7 @@ void TKlvHTMLKlv::TextScan() {
     return;
   }
   FTokenKind = htkText;
+  FRunKind = trText;
   const TByteFlags& Stop = FTables->TextStop;
   for (;;) {
     while (!Stop[Cur()]) ++FRun;
@@ -338,6 +340,7 @@ void TKlvHTMLKlv::CommentScan() {
     return;
   }
   FTokenKind = htkComment;
+  FRunKind = trComment;
   for (;;) {
     const uint8_t C = Cur();
     if (IsBreakOrEnd(C)) return;
@@ -401,4 +404,22 @@ void TKlvHTMLKlv::QuotedValueProc() {
       return;
     }
   }
+}
+
+bool TKlvHTMLKlv::SplitTokenAt(int32_t At, TKlvScanPoint& P) const {
+  if (At <= FTokenPos || At >= FRun) return false;
+  // Inside a run of text every byte was passed by the loop of TextScan, which a scan
+  // started at one that stops no run enters the same way (the pending reference means
+  // nothing in text). The loop of CommentScan passes every byte of a comment up to its
+  // end the same from anywhere (it looks back at most two bytes, which a resumed scan
+  // has).
+  if (FRunKind == trText && !FTables->TextStop[this->At(At)]) {
+    P.Lang = {hrsText, -1, 0};
+  } else if (FRunKind == trComment) {
+    P.Lang = {hrsComment, -1, 0};
+  } else {
+    return false;
+  }
+  P.Text.reset();
+  return true;
 }

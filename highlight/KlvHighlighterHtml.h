@@ -46,8 +46,23 @@ class TKlvHTMLKlv : public klv::highlight::TKlvScanHighlighter {
   void SetRange(TKlvRange Value) override { FRange = static_cast<int32_t>(Value & 0xFF); }
   void ResetRange() override { FRange = hrsText; }
   void NextToken() override;
+  // The pending reference counts only while the range says one follows.
+  void SaveScanState(TKlvScanPoint& P) const override {
+    P.Lang[0] = FRange;
+    P.Lang[1] = FRange == hrsAmpersand ? FAndCode : -1;
+  }
+  // A run of text or of a comment goes on the same from any byte of it.
+  bool SplitTokenAt(int32_t At, TKlvScanPoint& P) const override;
+  void RestoreScanState(const TKlvScanPoint& P) override {
+    FRange = P.Lang[0];
+    FAndCode = P.Lang[1];
+  }
   void SetLine(std::string_view NewValue, int32_t LineNumber) override;
 
+ protected:
+  void LineStarted() override { FAndCode = -1; }
+
+ public:
   TKlvHighlighterAttributes* GetAndAttri() const { return FAndAttri; }
   TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
   TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
@@ -75,6 +90,9 @@ class TKlvHTMLKlv : public klv::highlight::TKlvScanHighlighter {
   const TTables* FTables;
   int32_t FRange = hrsText;
   int32_t FAndCode = -1;  // the pending character reference
+  // The current token is a run of text, or of a comment: both go on alike from any byte
+  // of theirs.
+  enum TRun : uint8_t { trNone, trText, trComment } FRunKind = trNone;
   TKlvHighlighterAttributes* FAndAttri;
   TKlvHighlighterAttributes* FCommentAttri;
   TKlvHighlighterAttributes* FIdentifierAttri;

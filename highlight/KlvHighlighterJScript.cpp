@@ -483,7 +483,14 @@ std::string TKlvJScriptKlv::GetSampleSource() const {
 
 void TKlvJScriptKlv::NextToken() {
   FTokenPos = FRun;
-  if (FRange == jsrsComment)
+  FBlockComment = false;
+  FStringFrom = -1;
+  if (FInString) {
+    const uint8_t Quote = FInString;
+    FInString = 0;
+    FTokenKind = jstkString;
+    StringLoop(Quote);
+  } else if (FRange == jsrsComment)
     CommentScan();
   else
     Dispatch();
@@ -519,6 +526,12 @@ void TKlvJScriptKlv::StringProc() {
   const uint8_t Quote = Cur();
   if (At(FRun + 1) == Quote && At(FRun + 2) == Quote) FRun += 2;
   ++FRun;
+  StringLoop(Quote);
+}
+
+void TKlvJScriptKlv::StringLoop(uint8_t Quote) {
+  FStringFrom = FRun;
+  FQuote = Quote;
   for (uint8_t C = Cur(); C != 0; C = Cur()) {
     ++FRun;
     if (C == 10 || C == 13 || (C == Quote && At(FRun - 2) != '\\')) return;
@@ -532,6 +545,7 @@ void TKlvJScriptKlv::SlashProc() {
       ++FRun;
       FTokenKind = jstkComment;
       FRange = jsrsComment;
+      FBlockComment = true;
       for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
         ++FRun;
         if (C == '*' && Cur() == '/') {
@@ -561,6 +575,7 @@ void TKlvJScriptKlv::CommentScan() {
     return;
   }
   FTokenKind = jstkComment;
+  FBlockComment = true;
   for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
     ++FRun;
     if (C == '*' && Cur() == '/') {
@@ -569,4 +584,24 @@ void TKlvJScriptKlv::CommentScan() {
       return;
     }
   }
+}
+
+bool TKlvJScriptKlv::SplitComment(int32_t At, TKlvScanPoint& P) const {
+  // Past the opening "/*", not inside the closing "*/": the loop of CommentScan goes on
+  // from there as it went.
+  if (!FBlockComment || At < FTokenPos + 2 || At >= FRun - 1 || this->At(At - 1) == '*' || IsBreakOrEnd(this->At(At)))
+    return false;
+  P.Lang = {jsrsComment, 0, 0};
+  P.Text.reset();
+  return true;
+}
+
+bool TKlvJScriptKlv::SplitTokenAt(int32_t At, TKlvScanPoint& P) const {
+  if (FBlockComment) return SplitComment(At, P);
+  // Each byte of a string is looked at by the loop of StringLoop alone (and the one
+  // before it), so a string goes on from any byte of it up to its end.
+  if (FStringFrom < 0 || At < FStringFrom || At >= FRun || this->At(At) == 0) return false;
+  P.Lang = {FRange, FQuote, 0};
+  P.Text.reset();
+  return true;
 }

@@ -35,6 +35,8 @@ class TKlvJavaKlv : public klv::highlight::TKlvScanHighlighter {
   void SetRange(TKlvRange Value) override { FRange = static_cast<int32_t>(Value & 0xFF); }
   void ResetRange() override { FRange = jrsNormal; }
   void NextToken() override;
+  void SaveScanState(TKlvScanPoint& P) const override { P.Lang[0] = FRange; }
+  void RestoreScanState(const TKlvScanPoint& P) override { FRange = P.Lang[0]; }
 
   TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
   TKlvHighlighterAttributes* GetDocumentAttri() const { return FDocumentAttri; }

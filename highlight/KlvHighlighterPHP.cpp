@@ -570,3 +570,14 @@ void TKlvPHPKlv::StringVariableScan() {
     }
   }
 }
+
+void TKlvPHPKlv::SaveScanState(TKlvScanPoint& P) const {
+  P.Lang[0] = FRange;
+  P.Text = FTerminator;
+}
+
+void TKlvPHPKlv::RestoreScanState(const TKlvScanPoint& P) {
+  FRange = P.Lang[0];
+  FTerminator = P.Text;
+  FSlot = -1;  // named again when the range is asked for
+}

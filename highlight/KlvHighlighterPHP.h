@@ -51,6 +51,8 @@ class TKlvPHPKlv : public klv::highlight::TKlvScanHighlighter {
   void SetRange(TKlvRange Value) override;
   void ResetRange() override;
   void NextToken() override;
+  void SaveScanState(TKlvScanPoint& P) const override;
+  void RestoreScanState(const TKlvScanPoint& P) override;
 
   // The terminator of the open here-document (empty when none).
   std::string_view GetHereDocTerminator() const;

@@ -54,6 +54,8 @@ class TKlvVrml97Klv : public klv::highlight::TKlvScanHighlighter {
   void SetRange(TKlvRange Value) override { FRange = static_cast<int32_t>(Value & 0xFF); }
   void ResetRange() override { FRange = vrsNormal; }
   void NextToken() override;
+  void SaveScanState(TKlvScanPoint& P) const override { P.Lang[0] = FRange; }
+  void RestoreScanState(const TKlvScanPoint& P) override { FRange = P.Lang[0]; }
 
   // The kind the word table gives a word (vrtkIdentifier for one it does not hold).
   static int32_t WordKind(std::string_view Word);

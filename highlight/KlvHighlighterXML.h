@@ -67,6 +67,8 @@ class TKlvXMLKlv : public klv::highlight::TKlvScanHighlighter {
   void SetRange(TKlvRange Value) override;
   void ResetRange() override { FRange = xrsText; }
   void NextToken() override;
+  void SaveScanState(TKlvScanPoint& P) const override { P.Lang[0] = FRange; }
+  void RestoreScanState(const TKlvScanPoint& P) override { FRange = P.Lang[0]; }
 
   // Stored with the component; no scan reads it.
   bool GetWantBracesParsed() const { return FWantBracesParsed; }
