@@ -412,13 +412,16 @@ TEST_F(LongLineEditTest, KeysInAWrappedLongLinePaintAndRangeAsAWholeScanDoes) {
       for (const char* K = Keys[Rnd() % std::size(Keys)]; *K; ++K) Edit->CommandProcessor(ecChar, *K, nullptr);
     }
     const std::vector<uint32_t> Kept = Pixels();
-    // The line's ranges are the ones a scan of every line gives.
+    // The line's ranges are the ones a scan of every line gives (the control's exact
+    // range: the background scan may not have come this far yet).
+    std::vector<TKlvRange> Ranges;
+    for (int32_t I = 0; I < Edit->GetLines()->GetCount(); ++I) Ranges.push_back(TKlvRange(Edit->GetLineRange(I)));
     TKlvCustomHighlighter* H = &Highlighters().Multi;
     H->ResetRange();
     for (int32_t I = 0; I < Edit->GetLines()->GetCount(); ++I) {
       H->SetLine(Edit->GetLines()->GetLineView(I), I);
       H->SkipToEol();
-      ASSERT_EQ(TKlvRange(Edit->GetLines()->GetRange(I)), H->GetRange()) << "line " << I;
+      ASSERT_EQ(Ranges[size_t(I)], H->GetRange()) << "line " << I;
     }
     // The same rows painted with every line scanned from its start.
     {
