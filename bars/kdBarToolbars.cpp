@@ -1,0 +1,5 @@
+// Toolbars and the bars collection.
+#include "bars/kdBarToolbars.h"
+
+KLV_CLASS_IMPL(TkdBar)
+KLV_CLASS_IMPL(TkdBars)
