@@ -122,6 +122,8 @@ class TkdBarItem : public TComponent {
   virtual int32_t GetItemWidth() const { return 0; }
   // Whether Down is linked to the action's Checked (buttons).
   virtual bool IsCheckedTaken() const { return false; }
+  // Whether the hint follows caption changes (not for sub-items).
+  virtual bool HintFollowsCaption() const { return true; }
   virtual bool GetDownValue() const { return false; }
   virtual void SetDownValue(bool) {}
 
@@ -153,6 +155,7 @@ class TkdBarItem : public TComponent {
   int32_t FImageIndex = -1;
   TkdShortCut FShortCut = 0;
   bool FUnclickAfterDoing = false;
+  bool FBindingWithDefaults = false;
 };
 
 class TkdBarButton : public TkdBarItem {
@@ -183,6 +186,7 @@ class TkdBarButton : public TkdBarItem {
   bool CanAccelerate(const TkdBarItemLink* Link) const override;
   void DirectClick() override;
   TkdBarPaintStyle GetItemPaintStyle() const override { return FPaintStyle; }
+  bool IsCheckedTaken() const override { return true; }
   bool GetDownValue() const override { return FDown; }
   void SetDownValue(bool Value) override { SetDown(Value); }
 
