@@ -333,7 +333,8 @@ void TkdBarItemLink::DestroyControl() {
   if (!FControl) return;
   TkdBarItemControl* V = FControl;
   FControl = nullptr;
-  if (TCustomkdBarControl* W = V->Parent(); W && W->GetSelectedControl() == V) W->SetSelectedControl(nullptr);
+  if (TCustomkdBarControl* W = V->Parent(); IsLiveBarControl(W) && W->GetSelectedControl() == V)
+    W->SetSelectedControl(nullptr);
   delete V;
 }
 
@@ -423,6 +424,10 @@ TkdBarItemLinks::~TkdBarItemLinks() {
   // The links go while the lists still exist: each leaves the recent order.
   BeginUpdate();
   while (GetCount() > 0) TObject::Free(TCollection::GetItem(GetCount() - 1));
+}
+
+TCustomkdBarControl* TkdBarItemLinks::GetBarControl() const {
+  return IsLiveBarControl(FBarControl) ? FBarControl : nullptr;
 }
 
 TkdBar* TkdBarItemLinks::GetOwnerBar() const { return dynamic_cast<TkdBar*>(FOwner); }
@@ -590,7 +595,7 @@ bool TkdBarItemLinks::IsShortCut(TkdShortCut ShortCut) {
 
 std::vector<TkdBarItemLink*> TkdBarItemLinks::SelectableLinks() const {
   std::vector<TkdBarItemLink*> R;
-  auto* W = dynamic_cast<TkdBarControl*>(FBarControl);
+  auto* W = dynamic_cast<TkdBarControl*>(GetBarControl());
   RECT Client{0, 0, 0, 0};
   if (W && W->HandleAllocated()) GetClientRect(W->GetHandle(), &Client);
   for (TkdBarItemLink* L : FShown) {
@@ -634,7 +639,8 @@ TkdBarItemLink* TkdBarItemLinks::FindAccel(uint16_t Key, TShiftState Shift, TkdB
   Shift.Exclude(ssAlt);
   std::vector<TkdBarItemLink*> Cycle;
   if (GetOwnerBar()) {
-    if (!FBarControl || !FBarControl->HandleAllocated() || !IsWindowVisible(FBarControl->GetHandle())) return nullptr;
+    TCustomkdBarControl* W = GetBarControl();
+    if (!W || !W->HandleAllocated() || !IsWindowVisible(W->GetHandle())) return nullptr;
     Cycle = SelectableLinks();
   } else {
     Cycle = FVisibleItems;
@@ -650,7 +656,7 @@ TkdBarItemLink* TkdBarItemLinks::FindAccel(uint16_t Key, TShiftState Shift, TkdB
 }
 
 TCustomkdBarControl* TkdBarItemLinks::CreateBarControl() {
-  if (FBarControl) return FBarControl;
+  if (TCustomkdBarControl* W = GetBarControl()) return W;
   if (TkdBar* Bar = GetOwnerBar()) {
     auto* W = new TkdBarControl(nullptr);
     W->SetBar(Bar);
@@ -663,10 +669,10 @@ TCustomkdBarControl* TkdBarItemLinks::CreateBarControl() {
 
 void TkdBarItemLinks::DestroyBarControl() {
   if (!FBarControl) return;
-  TCustomkdBarControl* W = FBarControl;
+  TCustomkdBarControl* W = GetBarControl();
   for (int32_t I = 0; I < GetCount(); ++I) GetItem(I)->DestroyControl();
   FBarControl = nullptr;
-  if (!W->ComponentState().Contains(csDestroying)) TObject::Free(W);
+  if (W && !W->ComponentState().Contains(csDestroying)) TObject::Free(W);
 }
 
 bool TkdBarItemLinks::ContainsItem(const TkdBarItem* Item) const {

@@ -127,7 +127,8 @@ class TkdBarItemLinks : public TCollection {
   TObject* GetLinksOwner() const { return FOwner; }
   TkdBar* GetOwnerBar() const;
   TPersistent* GetOwner() const override;
-  TCustomkdBarControl* GetBarControl() const { return FBarControl; }
+  // The owner's window while it is shown (none once the window went).
+  TCustomkdBarControl* GetBarControl() const;
 
   TkdBarItemLink* Add();
   TkdBarItemLink* GetItem(int32_t Index) const;

@@ -224,6 +224,7 @@ class TkdBars : public TCollection {
   TkdBarControl* FDraggedWindow = nullptr;
   TkdBarDockingStyle FDragStartStyle = dsNone;
   POINT FDragOffset{0, 0};
+  POINT FAnchor{0, 0};  // the cursor's offset from a floating window's top-left corner
   bool FDragging = false;
   bool FDockingAllowed = false;
 };
