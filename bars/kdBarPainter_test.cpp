@@ -434,8 +434,14 @@ TEST_F(Painters, NoGdiObjectLeftAfterPainting) {
   MakeGlyph(Glyph);
   HFONT Turned = CreateFontA(-11, 0, 2700, 2700, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
   kt::Canvas Canvas(200, 60, Green);
+  // The shared brushes that live on: the checked pattern and the system colour brushes
+  // (made on first request, never deleted).
   CheckedPatternBrush();
-  for (TkdBarItemControlPainterClass P : {Base, Standard, Enhanced}) {
+  for (int I = 0; I <= COLOR_MENUBAR; ++I) GetSysColorBrush(I);
+  bool Warm = false;
+  // The first paint also makes the platform's one-time caches (each painter after it
+  // makes none), so the base painter paints twice and is counted the second time.
+  for (TkdBarItemControlPainterClass P : {Base, Base, Standard, Enhanced}) {
     TkdBarPaintWindow W = Window(Canvas, P);
     W.HasHiddenItems = true;
     W.ShowsCloseButton = true;
@@ -481,7 +487,8 @@ TEST_F(Painters, NoGdiObjectLeftAfterPainting) {
     P->DrawPushButton(Canvas.dc(), RECT{0, 30, 60, 55}, true, "OK");
     P->DrawSpinButton(V, Canvas.dc(), true, 1, 1, true, 10, 3, 5, RECT{60, 30, 75, 50});
     P->DrawProgressBar(V, Canvas.dc(), 10, 0, 7, false, 0, RGB(0, 0, 128), RECT{80, 30, 150, 42});
-    EXPECT_EQ(klv::platform::test::LiveGdiObjectCount(), Before) << P->ClassName();
+    if (Warm) EXPECT_EQ(klv::platform::test::LiveGdiObjectCount(), Before) << P->ClassName();
+    Warm = true;
   }
   DeleteObject(Turned);
 }
