@@ -27,6 +27,20 @@ void TkdBarPaintWindow::FillDockBackground(HDC ADC, const RECT& R, HBRUSH Brush)
   FillBarBackground(ADC, R, R, nullptr, clBtnFace, Brush ? Brush : BkBrush);
 }
 
+void TkdBarPaintWindow::AssignManager(TkdBarManager* AManager) {
+  Manager = AManager;
+  if (!AManager) return;
+  GlyphSize = AManager->GlyphSize();
+  ButtonWidth = AManager->ButtonWidth();
+  ButtonHeight = AManager->ButtonHeight();
+  LargeIcons = AManager->GetLargeIcons();
+  StretchGlyphs = AManager->StretchGlyphs;
+  MakeDisabledImagesFaded = AManager->GetMakeDisabledImagesFaded();
+  UseSystemFont = AManager->GetUseSystemFont();
+  FlatCloseButton = AManager->GetFlatCloseButton();
+  FlatFaceBrush = AManager->FlatFaceBrush();
+}
+
 void TkdBarPaintWindow::AssignPainterBrushes(TkdBarItemControlPainterClass Painter) {
   BkBrush = IsVertical() || IsHorizontalDocked() ? Painter->DockedBarFaceBrush(*this) : Painter->BarFaceBrush(*this);
   CheckedBrush = Painter->BarCheckedBrush(*this);

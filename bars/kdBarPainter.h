@@ -90,6 +90,8 @@ class TkdBarPaintWindow {
   std::string_view Caption;
   RECT FloatMarkArea{};
 
+  // Takes the manager's values above (none of them when Manager is nullptr).
+  void AssignManager(TkdBarManager* AManager);
   // Takes the window brushes from a painter (BarFaceBrush .. BarSelectedBrush).
   void AssignPainterBrushes(TkdBarItemControlPainterClass Painter);
   bool IsVertical() const { return DockingStyle == dsLeft || DockingStyle == dsRight; }
