@@ -441,3 +441,34 @@ void PaintDropDownFrame(HWND Wnd, bool Sizable, bool Flat, int32_t Corner, RECT&
   }
   ReleaseDC(Wnd, DC);
 }
+
+// ---- Mouse-leave tracking ----------------------------------------------------------------
+// The platform always offers TrackMouseEvent, so the timer-polling fallback of systems
+// without it is not needed here.
+
+bool IsTrackingMouseLeave(HWND Wnd) {
+  TRACKMOUSEEVENT T{};
+  T.cbSize = sizeof(T);
+  T.dwFlags = TME_QUERY;
+  if (!TrackMouseEvent(&T)) return false;
+  return T.hwndTrack == Wnd && (T.dwFlags & TME_LEAVE) != 0;
+}
+
+void TrackMouseLeave(HWND Wnd) {
+  if (!Wnd || IsTrackingMouseLeave(Wnd)) return;
+  TRACKMOUSEEVENT T{};
+  T.cbSize = sizeof(T);
+  T.dwFlags = TME_LEAVE;
+  T.hwndTrack = Wnd;
+  TrackMouseEvent(&T);
+}
+
+void CancelMouseLeave(HWND Wnd) {
+  if (!Wnd || !IsTrackingMouseLeave(Wnd)) return;
+  TRACKMOUSEEVENT T{};
+  T.cbSize = sizeof(T);
+  T.dwFlags = TME_CANCEL | TME_LEAVE;
+  T.hwndTrack = Wnd;
+  TrackMouseEvent(&T);
+  SendMessage(Wnd, WM_MOUSELEAVE, 0, 0);
+}

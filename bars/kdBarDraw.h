@@ -109,3 +109,11 @@ RECT DrawDropDownCloseButton(HDC DC, const RECT& R, bool SizableFlat, int32_t Co
 // The non-client frame of a drop-down window, through its window DC.
 void PaintDropDownFrame(HWND Wnd, bool Sizable, bool Flat, int32_t Corner, RECT& CloseButtonRect, RECT& GripRect,
                         bool Pressed, bool Hot);
+
+// ---- Mouse-leave tracking ----------------------------------------------------------------
+
+// Asks for WM_MOUSELEAVE when the mouse leaves Wnd, unless that is already asked for.
+void TrackMouseLeave(HWND Wnd);
+// Stops a tracking of Wnd and sends it WM_MOUSELEAVE at once.
+void CancelMouseLeave(HWND Wnd);
+bool IsTrackingMouseLeave(HWND Wnd);

@@ -7,6 +7,7 @@
 
 #include "bars/kdBarTestUtil.h"
 #include "platform/gdi_test_util.h"
+#include "platform/user_test_util.h"
 
 namespace kt = klv::platform::testing;
 using klv::bars::testutil::KnownColors;
@@ -310,6 +311,36 @@ TEST_F(BarDraw, TransparentSizeGripKeepsTheBackground) {
   EXPECT_EQ(Dst.Count(GetSysColor(COLOR_BTNFACE)), 0);
   EXPECT_GT(Dst.Count(RGB(0, 255, 0)), 200);
   EXPECT_GT(Dst.Count(GetSysColor(COLOR_BTNSHADOW)) + Dst.Count(GetSysColor(COLOR_BTNHIGHLIGHT)), 0);
+}
+
+class MouseLeave : public klv::platform::testutil::UserTest {};
+
+TEST_F(MouseLeave, TrackedOnceAndReportedWhenTheMouseLeavesOrOnCancel) {
+  namespace pt = klv::platform::test;
+  HWND W = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  Top(WS_POPUP | WS_VISIBLE, RECT{250, 250, 350, 350});  // where the mouse goes
+  pt::MouseMove(150, 150);
+  pt::PumpMessages();
+  EXPECT_FALSE(IsTrackingMouseLeave(W));
+  TrackMouseLeave(W);
+  TrackMouseLeave(W);
+  EXPECT_TRUE(IsTrackingMouseLeave(W));
+  pt::MouseMove(300, 300);
+  pt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_MOUSELEAVE, W), 1);
+  EXPECT_FALSE(IsTrackingMouseLeave(W));
+  // Cancelling reports the leave at once, and nothing more comes when the mouse goes.
+  pt::MouseMove(150, 150);
+  pt::PumpMessages();
+  TrackMouseLeave(W);
+  CancelMouseLeave(W);
+  EXPECT_EQ(rec.Count(WM_MOUSELEAVE, W), 2);
+  EXPECT_FALSE(IsTrackingMouseLeave(W));
+  pt::MouseMove(300, 300);
+  pt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_MOUSELEAVE, W), 2);
+  CancelMouseLeave(W);  // not tracked: nothing sent
+  EXPECT_EQ(rec.Count(WM_MOUSELEAVE, W), 2);
 }
 
 }  // namespace
