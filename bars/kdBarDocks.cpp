@@ -281,7 +281,8 @@ void TkdDockControl::Realign() {
 }
 
 void TkdDockControl::AlignControls(TControl*, TRect&) {
-  if (FBarManager && FBarManager->IsLoading()) return;
+  // Nothing docked: the size given (a stored layout) stays until a bar comes or goes.
+  if ((FBarManager && FBarManager->IsLoading()) || FRows.empty()) return;
   Realign();
 }
 
