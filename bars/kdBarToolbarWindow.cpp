@@ -329,12 +329,18 @@ SIZE TkdBarControl::GetSizeForWidth(TkdBarDockingStyle Side, int32_t Width) {
     return Size;
   }
   if (CanWrap() && Vertical) {
-    int32_t H = GetFullHeight(Side);
-    SIZE Size = GetSizeForHeight(Side, H);
-    while (Size.cx < Width && H > 1) {
-      SIZE Next = GetSizeForHeight(Side, --H);
-      if (Next.cy == Size.cy && Next.cx == Size.cx) break;
-      Size = Next;
+    // The tallest arrangement at least the asked width across, found by halving.
+    int32_t Lo = GetMinHeight(Side), Hi = std::max(Lo, GetFullHeight(Side));
+    SIZE Size = GetSizeForHeight(Side, Hi);
+    if (Size.cx < Width && GetSizeForHeight(Side, Lo).cx >= Width) {
+      while (Hi - Lo > 1) {
+        int32_t Mid = Lo + (Hi - Lo) / 2;
+        if (GetSizeForHeight(Side, Mid).cx >= Width)
+          Lo = Mid;
+        else
+          Hi = Mid;
+      }
+      Size = GetSizeForHeight(Side, Lo);
     }
     return Size;
   }
@@ -374,8 +380,9 @@ SIZE TkdBarControl::GetSizeForHeight(TkdBarDockingStyle Side, int32_t Height) {
     return SIZE{Size.cy, Size.cx};
   }
   if (CanWrap()) {
-    // Narrower until the height is reached: each width asks the wrapping once. The views'
-    // sizes are read once, so a step costs one pass over the items.
+    // The widest arrangement whose lines reach the asked height. The height falls as the
+    // width grows, so the width is found by halving: a sizing step costs a few passes over
+    // the items, never one pass per width.
     std::vector<LayoutItem> Items = LayoutItems(false, false);
     WrapParams P;
     P.docked = Side != dsNone;
@@ -384,30 +391,28 @@ SIZE TkdBarControl::GetSizeForHeight(TkdBarDockingStyle Side, int32_t Height) {
     P.closeArea = ShowsCloseButtonArea();
     P.mdiAreaLength = GetMDIAreaWidth();
     P.mdiAreaThickness = GetMDIAreaHeight();
-    int32_t MinW = GetMinWidth(Side), MinH = GetMinHeight(Side);
+    const int32_t MinW = GetMinWidth(Side), MinH = GetMinHeight(Side);
+    std::vector<LayoutItem> Work;
     auto sizeFor = [&](int32_t W) {
-      std::vector<LayoutItem> Work = Items;
+      Work = Items;
       SIZE S{MinW, MinH};
       P.length = W;
       WrapItems(Work, P, S);
-      return std::pair{S, Work};
+      return S;
     };
-    auto [Size, Work] = sizeFor(GetFullWidth(Side));
-    // Halving search for the widest layout whose height reaches the asked height.
-    int32_t Lo = MinW, Hi = Size.cx;
-    if (Size.cy < Height) {
-      while (Lo < Hi) {
-        int32_t Mid = (Lo + Hi + 1) / 2;
-        auto [S, W] = sizeFor(Mid - 1);
-        if (S.cy >= Height && S.cx < Mid)
-          Hi = Mid - 1;
-        else
+    int32_t Lo = MinW, Hi = std::max(MinW, GetFullWidth(Side));
+    SIZE Size = sizeFor(Hi);
+    if (Size.cy < Height && sizeFor(Lo).cy >= Height) {
+      while (Hi - Lo > 1) {
+        int32_t Mid = Lo + (Hi - Lo) / 2;
+        if (sizeFor(Mid).cy >= Height)
           Lo = Mid;
-        if (Hi == Lo) break;
+        else
+          Hi = Mid;
       }
-      auto Result = sizeFor(Hi);
-      Size = Result.first;
-      Work = Result.second;
+      Size = sizeFor(Lo);
+    } else if (Size.cy < Height) {
+      Size = sizeFor(Lo);
     }
     for (int32_t i = 0; i < int32_t(Work.size()); ++i)
       if (TkdBarItemControl* V = FItemLinks->GetShownItem(i)->GetControl()) V->WrapBefore = Work[size_t(i)].wrapBefore;
