@@ -64,6 +64,9 @@ void TkdBarControl::SetDockControl(TkdDockControl* Value) {
   FDockControl = Floating ? nullptr : Value;
   if (HandleAllocated() && Floating != WasFloating) DestroyHandle();
   SetParent(Floating ? nullptr : Value);
+  // A docked window lives only while its bar is shown: it shows with its dock, also when
+  // the dock's own window comes later (a bar made before its form is shown).
+  if (!Floating) FVisible = true;
   if (!Floating && Value->HandleAllocated()) HandleNeeded();
 }
 
@@ -116,6 +119,7 @@ void TkdBarControl::CreateParams(TCreateParams& Params) {
     TCustomForm* Form = M ? M->GetOwnerForm() : nullptr;
     Params.WndParent = Form ? Form->GetHandle() : nullptr;
   }
+  if (FVisible) Params.Style |= WS_VISIBLE;
   if (FBar) Params.Caption = FBar->GetCaption();
 }
 
