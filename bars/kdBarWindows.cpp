@@ -9,6 +9,7 @@
 #include "bars/kdBarManager.h"
 #include "bars/kdBarViews.h"
 #include "classlib/Forms.h"
+#include "classlib/Resources.h"
 #include "platform/Keyboard.h"
 #include "platform/win32.h"
 
@@ -20,8 +21,19 @@ TCustomkdBarControl* gActiveBarControl = nullptr;
 
 TCustomkdBarControl* TCustomkdBarControl::ActiveBarControl() { return gActiveBarControl; }
 
+void RegisterBarCursors() {
+  static bool Done = false;
+  if (Done || !Screen) return;
+  Done = true;
+  static const char* Names[] = {"KDBARDRAGCURSOR", "KDBARDRAGCOPYCURSOR", "KDBARDRAGNODROPCURSOR",
+                                "KDBAREDITSIZINGCURSOR"};
+  for (int I = 0; I < 4; ++I)
+    if (HCURSOR C = LoadCursorResource(Names[I])) Screen->SetCursors(TCursor(crkdBarDrag + I), C);
+}
+
 TCustomkdBarControl::TCustomkdBarControl(TComponent* AOwner) : TCustomControl(AOwner) {
   AddBarControl(this);
+  RegisterBarCursors();
   FControlStyle.Exclude(csCaptureMouse);
   SetColor(clBtnFace);
   FVisible = false;

@@ -422,4 +422,13 @@ TEST_F(BarWindowTest, ButtonsInEachStatePaintTheirFaces) {
   }
 }
 
+TEST_F(BarWindowTest, TheBarCursorsComeFromTheResources) {
+  Toolbar("Standard", 1);
+  for (TCursor C : {crkdBarDrag, crkdBarDragCopy, crkdBarDragNoDrop, crkdBarEditSizing}) {
+    SCOPED_TRACE(C);
+    EXPECT_NE(Screen->GetCursors(C), nullptr);
+    EXPECT_NE(Screen->GetCursors(C), Screen->GetCursors(crDefault));
+  }
+}
+
 }  // namespace
