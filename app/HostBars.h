@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "bars/kdBar.h"
 #include "classlib/Forms.h"
@@ -30,6 +31,9 @@ class THostBars {
 
   // The manager and its bars are owned by Form; the View menu goes into Menu.
   THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TActiveEditor Active);
+  ~THostBars();
+  THostBars(const THostBars&) = delete;
+  THostBars& operator=(const THostBars&) = delete;
 
   TkdBarManager* Manager = nullptr;
   TkdBar* Standard = nullptr;
@@ -44,11 +48,18 @@ class THostBars {
 
   // The Mode toolbar's buttons follow the active editor (after a document switch).
   void UpdateModeButtons();
+  // "--report": from now on a line "bars ..." goes to standard output whenever a toolbar
+  // moves, docks, floats, shows or hides: per bar its side, whether shown and its window
+  // on the screen, and the screen points of Save, Cut, the drag handle or caption and the
+  // caption's close button (the end-to-end test aims at them).
+  void StartReport();
+  std::string ReportLine() const;
 
  private:
   TkdBarButton* AddButton(TkdBar* Bar, const char* Caption, const char* Glyph, TMenuItem* Command, bool BeginGroup);
   TForm* FForm;
   TActiveEditor FActive;
+  UINT_PTR FReportTimer = 0;
 };
 
 }  // namespace klv::app

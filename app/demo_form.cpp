@@ -661,6 +661,7 @@ void TfmDemo::PrintGeometry() {
       int(Text.right), int(Text.bottom), int(Down.left), int(Down.top), int(Down.right), int(Down.bottom),
       View->GetLineHeight(), View->GetCharWidth(), View->GetGutterWidth() + 2, int(M.x), int(M.y),
       int(M.x + RectWidth(FileItem)), int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y));
+  if (Bars) Bars->StartReport();
   // Each shown tab's rectangle on the screen.
   std::printf("tabs %d", int(tcDocuments->GetTabs()->GetCount()));
   for (int32_t I = 0; I < tcDocuments->GetTabs()->GetCount(); ++I) {

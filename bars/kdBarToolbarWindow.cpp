@@ -141,7 +141,9 @@ void TkdBarControl::CreateParams(TCreateParams& Params) {
     TCustomForm* Form = M ? M->GetOwnerForm() : nullptr;
     Params.WndParent = Form ? Form->GetHandle() : nullptr;
   }
-  if (FVisible) Params.Style |= WS_VISIBLE;
+  // A floating window is shown without activation once placed; made visible it would be
+  // activated and take the focus from the form.
+  if (FVisible && Params.Style == kDockedStyle) Params.Style |= WS_VISIBLE;
   if (FBar) Params.Caption = FBar->GetCaption();
 }
 
@@ -149,6 +151,8 @@ void TkdBarControl::CreateWnd() {
   TCustomkdBarControl::CreateWnd();
   if (FBar) SetWindowText(FHandle, FBar->GetCaption().c_str());
   ApplyRotatedFont();
+  // Made hidden (see CreateParams), shown now without taking the activation.
+  if (FVisible && FDockingStyle == dsNone) ShowWindow(FHandle, SW_SHOWNA);
 }
 
 void TkdBarControl::ApplyRotatedFont() {
@@ -548,6 +552,10 @@ void TkdBarControl::StoreBarPosition() {
     FBar->SetFloatClientWidth(C.right);
     FBar->SetFloatClientHeight(C.bottom);
   } else if (FDockControl) {
+    FBar->DockedDockingStyle = FDockingStyle;
+    TkdBars* Bars = GetBarManager() ? GetBarManager()->GetBars() : nullptr;
+    FBar->SetDockedDockControl(Bars && Bars->IsBuiltInDock(FDockControl) ? nullptr
+                                                                          : dynamic_cast<TkdBarDockControl*>(FDockControl));
     FBar->SetDockedLeft(GetLeft());
     FBar->SetDockedTop(GetTop());
     int32_t Row = 0;
@@ -557,6 +565,7 @@ void TkdBarControl::StoreBarPosition() {
         if (DR->GetCol(c)->BarControl() == this) Row = r;
     }
     FBar->SetRow(Row);
+    if (TkdDockCol* Col = FDockControl->FindCol(this)) FBar->OneOnRow = Col->Row()->GetColCount() == 1;
   }
 }
 
