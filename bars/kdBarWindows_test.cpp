@@ -157,11 +157,23 @@ TEST_F(BarWindowTest, AFloatingToolbarIsKeptReachable) {
 }
 
 TEST_F(BarWindowTest, ADoubleClickOnTheDragAreaTogglesDockedAndFloating) {
+  auto* Edit = new TEdit(Form.get());
+  Edit->SetParent(Form.get());
+  Edit->SetAlign(alClient);
+  pt::PumpMessages();
+  Edit->SetFocus();
   TkdBar* B = Toolbar("Standard", 3);
+  // From the left dock: floating, then back to the left (not the top).
+  POINT Left{0, 0};
+  ClientToScreen(Dock(dsLeft)->GetHandle(), &Left);
+  Manager->Bars()->UndockBar(B->GetControl());
+  B->SetDockingStyle(dsLeft);
+  pt::PumpMessages();
+  ASSERT_EQ(B->GetControl()->GetDockingStyle(), dsLeft);
   RECT R{};
   GetWindowRect(H(B), &R);
   // The drag handle left of the buttons.
-  POINT Grip{R.left + 3, R.top + 5};
+  POINT Grip{R.left + 5, R.top + 3};
   EXPECT_EQ(SendMessage(H(B), WM_NCHITTEST, 0, MAKELPARAM(Grip.x, Grip.y)), HTCLIENT);
   EXPECT_EQ(B->GetControl()->NCHitCode, HTCAPTION);
   POINT C = Grip;
@@ -173,7 +185,11 @@ TEST_F(BarWindowTest, ADoubleClickOnTheDragAreaTogglesDockedAndFloating) {
   EXPECT_EQ(B->GetControl()->GetDockingStyle(), dsNone);
   EXPECT_EQ(GetWindowLongPtr(H(B), GWL_STYLE) & WS_CHILD, 0);
   EXPECT_EQ(GetWindow(H(B), GW_OWNER), Form->GetHandle());
-  EXPECT_EQ(Dock(dsTop)->GetHeight(), 0);
+  EXPECT_TRUE(IsWindowVisible(H(B)));
+  EXPECT_EQ(Dock(dsLeft)->GetWidth(), 0);
+  // The new window did not take the activation or the focus.
+  EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
+  EXPECT_EQ(GetFocus(), Edit->GetHandle());
   // Its caption: back to the dock it came from.
   GetWindowRect(H(B), &R);
   RECT Cap = B->GetControl()->GetCaptionRect();
@@ -182,9 +198,10 @@ TEST_F(BarWindowTest, ADoubleClickOnTheDragAreaTogglesDockedAndFloating) {
   ScreenToClient(H(B), &P);
   SendMessage(H(B), WM_LBUTTONDBLCLK, 0, MAKELPARAM(P.x, P.y));
   pt::PumpMessages();
-  EXPECT_EQ(B->GetDockingStyle(), dsTop);
-  EXPECT_EQ(GetParent(H(B)), Dock(dsTop)->GetHandle());
-  EXPECT_GT(Dock(dsTop)->GetHeight(), 0);
+  EXPECT_EQ(B->GetDockingStyle(), dsLeft);
+  EXPECT_EQ(GetParent(H(B)), Dock(dsLeft)->GetHandle());
+  EXPECT_GT(Dock(dsLeft)->GetWidth(), 0);
+  EXPECT_EQ(GetFocus(), Edit->GetHandle());
 }
 
 TEST_F(BarWindowTest, RowsInTheTopDock) {
@@ -429,6 +446,27 @@ TEST_F(BarWindowTest, TheBarCursorsComeFromTheResources) {
     EXPECT_NE(Screen->GetCursors(C), nullptr);
     EXPECT_NE(Screen->GetCursors(C), Screen->GetCursors(crDefault));
   }
+}
+
+// Dragged off its dock, a toolbar gets a window of its own: shown, owned by the form, and
+// neither the activation nor the focus leaves the form's editor.
+TEST_F(BarWindowTest, AToolbarDraggedOffItsDockLeavesTheFocusWhereItWas) {
+  auto* Edit = new TEdit(Form.get());
+  Edit->SetParent(Form.get());
+  Edit->SetAlign(alClient);
+  pt::PumpMessages();
+  Edit->SetFocus();
+  TkdBar* B = Toolbar("Standard", 3);
+  TkdBarControl* W = B->GetControl();
+  POINT Middle{200, 150};
+  ClientToScreen(Form->GetHandle(), &Middle);
+  Manager->Bars()->MoveDraggedBar(W, Middle);
+  pt::PumpMessages();
+  ASSERT_EQ(W->GetDockingStyle(), dsNone);
+  EXPECT_TRUE(IsWindowVisible(W->GetHandle()));
+  EXPECT_EQ(GetWindow(W->GetHandle(), GW_OWNER), Form->GetHandle());
+  EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
+  EXPECT_EQ(GetFocus(), Edit->GetHandle());
 }
 
 }  // namespace
