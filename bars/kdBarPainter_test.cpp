@@ -1,0 +1,496 @@
+// The painters on memory DCs: metrics by class, the choice by style, toolbar buttons in
+// each state, grips, caption text (also turned on vertical bars), the drop-down split,
+// the combo button, the check mark, and no GDI object left after painting.
+#include "bars/kdBarPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "bars/kdBarTestUtil.h"
+#include "platform/gdi_test_util.h"
+#include "platform/user_testing.h"
+
+namespace kt = klv::platform::testing;
+using klv::bars::testutil::KnownColors;
+
+namespace {
+
+const TkdBarItemControlPainter* const Base = TkdBarItemControlPainter::Instance();
+const TkdBarItemControlPainter* const Standard = TkdBarItemControlStandardPainter::Instance();
+const TkdBarItemControlPainter* const Enhanced = TkdBarItemControlEnhancedPainter::Instance();
+
+constexpr COLORREF Green = RGB(0, 255, 0);
+constexpr COLORREF Face = RGB(200, 200, 200), Light = RGB(255, 255, 255), Shadow = RGB(128, 128, 128);
+constexpr COLORREF Red = RGB(220, 0, 0);
+
+// The bounding box of the pixels of one colour.
+RECT BoxOf(const kt::Canvas& C, COLORREF Colour) {
+  RECT B{C.w(), C.h(), 0, 0};
+  for (int Y = 0; Y < C.h(); ++Y)
+    for (int X = 0; X < C.w(); ++X)
+      if (C.At(X, Y) == Colour) {
+        B.left = std::min<LONG>(B.left, X);
+        B.top = std::min<LONG>(B.top, Y);
+        B.right = std::max<LONG>(B.right, X + 1);
+        B.bottom = std::max<LONG>(B.bottom, Y + 1);
+      }
+  return B.left < B.right ? B : RECT{};
+}
+
+// A 16x16 glyph, transparent (magenta) but for a red 4x4 square at (6, 6).
+void MakeGlyph(TBitmap& B) {
+  uint32_t Px[256];
+  for (int I = 0; I < 256; ++I) {
+    const int X = I % 16, Y = I / 16;
+    Px[I] = (X >= 6 && X < 10 && Y >= 6 && Y < 10) ? 0xDC0000 : 0xFF00FF;
+  }
+  klv::classlib::SetBitmapPixels(&B, 16, 16, Px);
+}
+
+class Painters : public KnownColors {
+ protected:
+  // A docked top bar over a canvas, with the painter's brushes.
+  TkdBarPaintWindow Window(const kt::Canvas& C, TkdBarItemControlPainterClass P, TkdBarDockingStyle Dock = dsTop) {
+    TkdBarPaintWindow W;
+    W.DC = C.dc();
+    W.DockingStyle = Dock;
+    W.ClientRect = RECT{0, 0, C.w(), C.h()};
+    W.ItemTextHeight = 16;
+    W.ItemTextMargin = 4;
+    W.AssignPainterBrushes(P);
+    return W;
+  }
+};
+
+TEST_F(Painters, MetricsByClassTable) {
+  struct Row {
+    const char* Name;
+    std::function<int(TkdBarItemControlPainterClass)> Get;
+    int BaseValue, StandardValue, EnhancedValue;
+  } Rows[] = {
+      {"SelectionOnlyFillsFace", [](auto P) { return P->SelectionOnlyFillsFace(); }, 0, 1, 1},
+      {"PressedGlyphShift", [](auto P) { return P->PressedGlyphShift(TkdBarPaintWindow()); }, 0, 1, 1},
+      {"DownGlyphShift", [](auto P) { return P->DownGlyphShift(TkdBarPaintWindow(), false); }, 0, 1, 1},
+      {"ButtonBorderSize", [](auto P) { return P->ButtonBorderSize(); }, 0, 1, 1},
+      {"GripOffset", [](auto P) { return P->GripOffset(); }, 0, 2, 1},
+      {"GripAreaSize", [](auto P) { return P->GripAreaSize(); }, 0, 9, 6},
+      {"SeparatorIndent", [](auto P) { return P->SeparatorIndent(); }, 0, 2, 12},
+      {"ShowsQuickCustomizeMark", [](auto P) { return P->ShowsQuickCustomizeMark(); }, 0, 0, 1},
+      {"FloatFrameInsetX", [](auto P) { return P->FloatFrameInsetX(); }, 0, 4, 4},
+      {"FloatFrameInsetTop", [](auto P) { return P->FloatFrameInsetTop(); }, 0, 2, 2},
+      {"FloatFrameInsetBottom", [](auto P) { return P->FloatFrameInsetBottom(); }, 0, 1, 1},
+      {"FrameSizesFromBorder", [](auto P) { return P->FrameSizesFromBorder(); }, 0, 1, 1},
+      {"UsesSystemFloatFrame", [](auto P) { return P->UsesSystemFloatFrame(); }, 0, 1, 1},
+      {"DropDownListBorderWidth", [](auto P) { return P->DropDownListBorderWidth(); }, 0, 2, 2},
+      {"BandBoundaryTakesLine", [](auto P) { return P->BandBoundaryTakesLine(); }, 0, 1, 1},
+      {"MenuTextGap", [](auto P) { return P->MenuTextGap(); }, 1, 2, 2},
+      {"ButtonWidthPadding", [](auto P) { return P->ButtonWidthPadding(); }, 7, 7, 7},
+      {"ButtonHeightPadding", [](auto P) { return P->ButtonHeightPadding(); }, 6, 6, 6},
+      {"SeparatorMargin", [](auto P) { return P->SeparatorMargin(TkdBarPaintWindow(), false); }, 2, 2, 2},
+      {"low bar at 16 pixels", [](auto P) { return P->IsLowBar(TkdBarPaintWindow(), RECT{0, 0, 50, 16}); }, 1, 0, 0},
+      {"low bar at 17 pixels", [](auto P) { return P->IsLowBar(TkdBarPaintWindow(), RECT{0, 0, 50, 17}); }, 0, 0, 0},
+      {"ChevronCountForHeight(17)", [](auto P) { return P->ChevronCountForHeight(17); }, 5, 5, 5},
+  };
+  for (const auto& R : Rows) {
+    EXPECT_EQ(R.Get(Base), R.BaseValue) << R.Name;
+    EXPECT_EQ(R.Get(Standard), R.StandardValue) << R.Name;
+    EXPECT_EQ(R.Get(Enhanced), R.EnhancedValue) << R.Name;
+  }
+  EXPECT_EQ(Standard->ClassName(), "TkdBarItemControlStandardPainter");
+  EXPECT_TRUE(Enhanced->InheritsFrom(TkdBarItemControlStandardPainter::StaticClass()));
+}
+
+TEST_F(Painters, PainterByStyleTable) {
+  struct Case {
+    TkdBarManagerStyle Style;
+    bool VisualStyles;
+    TkdBarItemControlPainterClass Expected;
+  } Cases[] = {
+      {bmsStandard, false, Standard}, {bmsEnhanced, false, Enhanced}, {bmsFlat, false, Standard},
+      {bmsOffice11, false, Standard}, {bmsXP, false, Enhanced},       {bmsXP, true, Standard},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(PainterOfStyle(C.Style, C.VisualStyles), C.Expected) << C.Style << " " << C.VisualStyles;
+}
+
+TEST_F(Painters, CaptionColoursTable) {
+  const COLORREF Text = RGB(0, 0, 0), HiText = RGB(250, 250, 250), Gray = RGB(109, 109, 109);
+  struct Case {
+    const char* Name;
+    bool Enabled, Flat, Highlighted;
+    COLORREF Text, Shadow;
+  } Cases[] = {
+      {"enabled", true, false, false, Text, Text},
+      {"enabled highlighted", true, false, true, HiText, HiText},
+      {"enabled highlighted flat", true, true, true, Text, Text},
+      {"disabled embossed", false, false, false, Shadow, Light},
+      {"disabled flat", false, true, false, Gray, Gray},
+      {"disabled highlighted", false, false, true, Gray, Gray},
+  };
+  for (const auto& C : Cases) {
+    COLORREF T, S;
+    Standard->GetCaptionColors(C.Enabled, C.Flat, C.Highlighted, T, S);
+    EXPECT_EQ(T, C.Text) << C.Name;
+    EXPECT_EQ(S, C.Shadow) << C.Name;
+  }
+}
+
+// A 23x22 Standard toolbar button with a 16x16 glyph, drawn in each state.
+TEST_F(Painters, StandardToolbarButtonInEachState) {
+  TBitmap Glyph;
+  MakeGlyph(Glyph);
+  struct Case {
+    const char* Name;
+    bool Enabled, Hot, Pressed, Down;
+    COLORREF TopLeft, BottomRight;
+    int GlyphShift;
+    COLORREF FacePixel;  // (7, 6): an odd pixel of the checked pattern
+  } Cases[] = {
+      {"normal: no edge", true, false, false, false, Face, Face, 0, Face},
+      {"hot: raised edge", true, true, false, false, Light, Shadow, 0, Face},
+      {"pressed: sunken edge, glyph moved", true, true, true, false, Shadow, Light, 1, Face},
+      {"down: sunken edge on the checked pattern", true, false, false, true, Shadow, Light, 1, Light},
+      {"down and hot: the checked-hot face", true, true, false, true, Shadow, Light, 1, Face},
+  };
+  for (const auto& C : Cases) {
+    kt::Canvas Canvas(40, 30, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard);
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Enabled = C.Enabled;
+    V.Glyph = &Glyph;
+    TkdBarButtonState S;
+    S.Hot = C.Hot;
+    S.Pressed = C.Pressed;
+    S.Down = C.Down;
+    const RECT R{5, 4, 28, 26};
+    Standard->DrawButtonWithGlyph(V, R, S, false, false);
+    EXPECT_EQ(Canvas.At(5, 4), C.TopLeft) << C.Name;
+    EXPECT_EQ(Canvas.At(27, 25), C.BottomRight) << C.Name;
+    EXPECT_EQ(Canvas.At(7, 6), C.FacePixel) << C.Name;
+    // Centred: x 5 + (23 - 16) / 2 = 8, y 4 + (22 - 16) / 2 = 7; the square at (14, 13).
+    const int D = C.GlyphShift;
+    EXPECT_EQ(BoxOf(Canvas, Red), (RECT{14 + D, 13 + D, 18 + D, 17 + D})) << C.Name;
+    EXPECT_EQ(Canvas.At(4, 4), Green) << C.Name << ": nothing outside the button";
+    EXPECT_EQ(Canvas.At(28, 10), Green) << C.Name;
+  }
+  // Disabled: embossed glyph, shadow on top of the highlight one pixel right and below.
+  kt::Canvas Canvas(40, 30, Green);
+  TkdBarPaintWindow W = Window(Canvas, Standard);
+  TkdBarPaintView V;
+  V.Window = &W;
+  V.Enabled = false;
+  V.Glyph = &Glyph;
+  Standard->DrawButtonWithGlyph(V, RECT{5, 4, 28, 26}, TkdBarButtonState(), false, false);
+  EXPECT_EQ(BoxOf(Canvas, Red), RECT{});
+  EXPECT_EQ(Canvas.At(14, 13), Shadow);
+  EXPECT_EQ(Canvas.At(18, 17), Light);
+}
+
+TEST_F(Painters, GlyphlessCaptionButtonOnlyTheEdgeChanges) {
+  // psCaption buttons draw no glyph: a hot Standard button keeps the bar's face inside
+  // its raised edge (the selection fills no face on toolbars).
+  kt::Canvas Canvas(40, 30, Green);
+  TkdBarPaintWindow W = Window(Canvas, Standard);
+  TkdBarPaintView V;
+  V.Window = &W;
+  TkdBarButtonState S;
+  S.Hot = true;
+  S.Glyphless = true;
+  Standard->DrawButtonWithGlyph(V, RECT{2, 2, 38, 28}, S, true, true);
+  EXPECT_EQ(Canvas.At(2, 2), Light);
+  EXPECT_EQ(Canvas.At(37, 27), Shadow);
+  EXPECT_EQ(Canvas.Count(Face, RECT{3, 3, 37, 27}), 34 * 24);
+}
+
+TEST_F(Painters, DockedBorderStandardHasTwoFingersEnhancedOne) {
+  kt::Canvas S(100, 26, Green), E(100, 26, Green);
+  TkdBarPaintWindow WS = Window(S, Standard), WE = Window(E, Enhanced);
+  RECT RS{0, 0, 100, 26}, RE{0, 0, 100, 26};
+  Standard->DrawDockedBarBorder(WS, S.dc(), WS.BkBrush, RS);
+  Enhanced->DrawDockedBarBorder(WE, E.dc(), WE.BkBrush, RE);
+  SelectClipRgn(S.dc(), nullptr);
+  SelectClipRgn(E.dc(), nullptr);
+  EXPECT_EQ(RS, (RECT{2, 2, 98, 24}));
+  // Standard: fingers at x 4..6 and 7..9 (grip offset 2), each raised, face inside, the
+  // highlight corner pixel at their bottom left.
+  const COLORREF StdRow[] = {Light, Face, Shadow, Light, Face, Shadow, Green};
+  for (int I = 0; I < 7; ++I) EXPECT_EQ(S.At(4 + I, 12), StdRow[I]) << I;
+  EXPECT_EQ(S.At(4, 23), Light);
+  EXPECT_EQ(S.At(4, 2), Light);
+  // Enhanced: one finger at x 3..5 (offset 1), a pixel shorter at both ends.
+  const COLORREF EnhRow[] = {Light, Face, Shadow, Green, Green};
+  for (int I = 0; I < 5; ++I) EXPECT_EQ(E.At(3 + I, 12), EnhRow[I]) << I;
+  EXPECT_EQ(E.At(3, 2), Green);
+  EXPECT_EQ(E.At(3, 3), Light);
+  EXPECT_EQ(E.At(4, 22), Shadow);
+  EXPECT_EQ(E.At(4, 23), Green);
+  // A vertical bar lays its fingers across the top.
+  kt::Canvas V(26, 100, Green);
+  TkdBarPaintWindow WV = Window(V, Standard, dsLeft);
+  RECT RV{0, 0, 26, 100};
+  Standard->DrawDockedBarBorder(WV, V.dc(), WV.BkBrush, RV);
+  SelectClipRgn(V.dc(), nullptr);
+  EXPECT_EQ(V.At(12, 4), Light);
+  EXPECT_EQ(V.At(12, 6), Shadow);
+  EXPECT_EQ(V.At(12, 7), Light);
+}
+
+// Horizontal and turned captions, the accelerator drawn by hand on a turned one.
+TEST_F(Painters, RotatedCaptionRunsDownTheBarAndUnderlinesItsAccelerator) {
+  HFONT Turned = CreateFontA(-11, 0, 2700, 2700, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+  HFONT Plain = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+  const RECT R{10, 5, 32, 95};
+  auto Draw = [&](HFONT Font, bool Rotated, const char* Text, kt::Canvas& C) {
+    TkdBarPaintWindow W = Window(C, Standard, Rotated ? dsLeft : dsTop);
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Layout = Rotated ? vlRotated : vlToolbar;
+    HGDIOBJ Old = SelectObject(C.dc(), Font);
+    Standard->DrawItemText(V, C.dc(), false, false, Rotated, false, true, 0, R, Text);
+    SelectObject(C.dc(), Old);
+  };
+  kt::Canvas Flat(100, 100, Light), Down(100, 100, Light);
+  Draw(Plain, false, "WWWW", Flat);
+  Draw(Turned, true, "WWWW", Down);
+  const RECT FB = Flat.InkBox(Light), DB = Down.InkBox(Light);
+  EXPECT_GT(FB.right - FB.left, FB.bottom - FB.top);
+  EXPECT_GT(DB.bottom - DB.top, DB.right - DB.left);
+  EXPECT_GE(DB.left, R.left);
+  EXPECT_LE(DB.right, R.right);
+  EXPECT_GE(DB.top, R.top);
+
+  // The underline: a column of the text colour along the accelerator's glyph, 2 pixels in
+  // from the text cell's far side.
+  kt::Canvas Accel(100, 100, Light), NoAccel(100, 100, Light), Doubled(100, 100, Light);
+  Draw(Turned, true, "&WWW", Accel);
+  Draw(Turned, true, "WWW", NoAccel);
+  Draw(Turned, true, "W&&W", Doubled);
+  HGDIOBJ Old = SelectObject(Accel.dc(), Turned);
+  SIZE Ext{}, Char{};
+  GetTextExtentPoint32A(Accel.dc(), "WWW", 3, &Ext);
+  GetTextExtentPoint32A(Accel.dc(), "W", 1, &Char);
+  SelectObject(Accel.dc(), Old);
+  const int UX = R.left + (R.right - R.left + Ext.cy) / 2 - Ext.cy + 2;
+  const RECT Underline{UX, R.top, UX + 1, R.top + Char.cx};
+  EXPECT_EQ(Accel.Count(RGB(0, 0, 0), Underline), Char.cx);
+  EXPECT_LT(NoAccel.Count(RGB(0, 0, 0), Underline), Char.cx);
+  // "&&" shows one "&" and underlines nothing: more ink than "WW", no full underline.
+  kt::Canvas TwoW(100, 100, Light);
+  Draw(Turned, true, "WW", TwoW);
+  EXPECT_GT(Doubled.InkBox(Light).bottom, TwoW.InkBox(Light).bottom);
+  EXPECT_LT(Doubled.Count(RGB(0, 0, 0), Underline), Char.cx);
+  DeleteObject(Turned);
+  DeleteObject(Plain);
+}
+
+TEST_F(Painters, DisabledCaptionIsEmbossedUnlessFlat) {
+  HFONT Plain = CreateFontA(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+  for (bool Flat : {false, true}) {
+    kt::Canvas C(80, 24, Green);
+    TkdBarPaintWindow W = Window(C, Standard);
+    TkdBarPaintView V;
+    V.Window = &W;
+    HGDIOBJ Old = SelectObject(C.dc(), Plain);
+    Standard->DrawItemText(V, C.dc(), Flat, false, false, false, false, 0, RECT{2, 2, 78, 22}, "HHH");
+    SelectObject(C.dc(), Old);
+    EXPECT_EQ(C.Count(Shadow) > 0, !Flat) << Flat;
+    EXPECT_EQ(C.Count(Light) > 0, !Flat) << Flat;
+    EXPECT_EQ(C.Count(RGB(109, 109, 109)) > 0, Flat) << Flat;
+  }
+  DeleteObject(Plain);
+}
+
+// The drop-down part of a split button: a down arrow sized to the part, moved when the
+// part is pressed and wider than 9 pixels.
+TEST_F(Painters, SplitButtonArrowPart) {
+  const COLORREF Text = RGB(0, 0, 0);
+  struct Case {
+    const char* Name;
+    int Width;
+    bool Pressed, Hot;
+    RECT Arrow;
+  } Cases[] = {
+      {"idle, 12 wide: size 3 centred", 12, false, false, {3, 9, 8, 12}},
+      {"pressed, 12 wide: moved", 12, true, true, {4, 10, 9, 13}},
+      {"pressed, 9 wide: not moved", 9, true, true, {2, 9, 7, 12}},
+      {"idle, 19 wide: size 6", 19, false, false, {4, 8, 15, 14}},
+  };
+  for (const auto& C : Cases) {
+    kt::Canvas Canvas(30, 22, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard);
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.ButtonStyle = bsDropDown;
+    Standard->DrawButtonArrowPart(V, Canvas.dc(), RECT{0, 0, C.Width, 22}, W.BkBrush, COLOR_BTNTEXT, C.Hot, C.Pressed,
+                                  false, false, true);
+    EXPECT_EQ(BoxOf(Canvas, Text), C.Arrow) << C.Name;
+    EXPECT_EQ(Canvas.At(0, 0), C.Hot ? Shadow : Face) << C.Name << ": sunken when pressed, no edge idle";
+    EXPECT_EQ(Canvas.At(C.Width, 5), Green) << C.Name;
+  }
+}
+
+TEST_F(Painters, ComboDropButtonArrowWidth) {
+  struct Case {
+    int ButtonWidth;
+    int ArrowPixels;
+  } Cases[] = {{3, 1}, {4, 1}, {13, 9}};  // inner 1 -> 0 made odd; inner 2 -> 1; inner 11 -> 5
+  for (const auto& C : Cases) {
+    kt::Canvas Canvas(40, 20, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard);
+    W.ComboButtonWidth = C.ButtonWidth;
+    TkdBarPaintView V;
+    V.Window = &W;
+    Standard->DrawComboDropButton(V, Canvas.dc(), RECT{0, 0, 40, 20}, false);
+    EXPECT_EQ(Canvas.Count(RGB(0, 0, 0)), C.ArrowPixels) << C.ButtonWidth;
+    EXPECT_EQ(V.ComboButtonRect, (RECT{40 - C.ButtonWidth, 0, 40, 20}));
+    EXPECT_EQ(Canvas.At(39 - C.ButtonWidth, 10), Light) << "the border column";
+  }
+}
+
+TEST_F(Painters, CheckMarkRowsByScaleAndFace) {
+  struct Case {
+    const char* Name;
+    int Scale, Column;
+    bool BlackFace;
+    COLORREF Main, Highlight;
+  } Cases[] = {
+      {"scale 1: silver, 2 black rows, white", 1, 2, false, RGB(0, 0, 0), Light},
+      {"scale 2: silver, 4 black rows, white", 2, 4, false, RGB(0, 0, 0), Light},
+      {"black face: white strokes", 1, 2, true, Light, RGB(0, 0, 0)},
+  };
+  for (const auto& C : Cases) {
+    if (C.BlackFace) {
+      const INT I = COLOR_BTNFACE;
+      const COLORREF Black = 0;
+      SetSysColors(1, &I, &Black);
+    }
+    kt::Canvas Canvas(30, 30, Green);
+    TkdBarPaintView V;
+    Standard->DrawCheckGlyph(V, Canvas.dc(), C.Scale, 0, 0);
+    // Stroke c crosses this column at row c + 3 * scale.
+    const int S = C.Scale, X = C.Column;
+    EXPECT_EQ(Canvas.At(X, 3 * S), RGB(0xC0, 0xC0, 0xC0)) << C.Name;
+    for (int Row = 1; Row <= 2 * S; ++Row) EXPECT_EQ(Canvas.At(X, 3 * S + Row), C.Main) << C.Name << " " << Row;
+    EXPECT_EQ(Canvas.At(X, 5 * S + 1), C.Highlight) << C.Name;
+    EXPECT_EQ(Canvas.At(X, 5 * S + 2), Green) << C.Name;
+  }
+}
+
+TEST_F(Painters, EnhancedMarkAndRects) {
+  kt::Canvas Canvas(120, 26, Green);
+  TkdBarPaintWindow W = Window(Canvas, Enhanced);
+  W.HasHiddenItems = true;
+  EXPECT_EQ(Enhanced->MarkRect(W), (RECT{109, 0, 120, 26}));
+  EXPECT_EQ(Standard->MarkRect(W), (RECT{109, 0, 120, 9}));
+  W.DockingStyle = dsRight;
+  EXPECT_EQ(Enhanced->MarkRect(W), (RECT{0, 15, 120, 26}));
+  EXPECT_EQ(Standard->MarkRect(W), (RECT{111, 15, 120, 26}));
+  W.DockingStyle = dsTop;
+  const RECT M = Enhanced->MarkRect(W);
+  Enhanced->DrawToolbarMark(W, Canvas.dc(), W.BkBrush, 0, M);
+  // The customize triangle (5 wide at x 112, y 19) and two chevrons at x 111 and 115.
+  EXPECT_EQ(BoxOf(Canvas, RGB(0, 0, 0)).bottom, 22);
+  EXPECT_EQ(Canvas.At(112, 19), RGB(0, 0, 0));
+  EXPECT_EQ(Canvas.At(116, 19), RGB(0, 0, 0));
+  EXPECT_EQ(Canvas.At(114, 21), RGB(0, 0, 0));
+  EXPECT_EQ(Canvas.At(111, 4), RGB(0, 0, 0));
+  EXPECT_EQ(Canvas.At(115, 4), RGB(0, 0, 0));
+  // Without hidden items only the triangle shows.
+  kt::Canvas Plain(120, 26, Green);
+  TkdBarPaintWindow P = Window(Plain, Enhanced);
+  Enhanced->DrawToolbarMark(P, Plain.dc(), P.BkBrush, 0, M);
+  EXPECT_EQ(BoxOf(Plain, RGB(0, 0, 0)), (RECT{112, 19, 117, 22}));
+}
+
+TEST_F(Painters, ProgressBarBlocksStopAtTheFilledExtent) {
+  struct Case {
+    const char* Name;
+    int Position;
+    bool Solid;
+    int Filled;  // highlight pixels on row 5
+  } Cases[] = {
+      {"at the minimum fills nothing", 0, true, 0},
+      {"at the maximum fills all", 100, true, 60},
+      {"half, solid", 50, true, 30},
+      {"half, blocks of 8 with gaps of 2", 50, false, 8 + 8 + 8},
+  };
+  for (const auto& C : Cases) {
+    kt::Canvas Canvas(60, 12, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard);
+    TkdBarPaintView V;
+    V.Window = &W;
+    Standard->DrawProgressBar(V, Canvas.dc(), 100, 0, C.Position, C.Solid, 0, RGB(0, 0, 128), RECT{0, 0, 60, 12});
+    EXPECT_EQ(Canvas.Count(RGB(0, 0, 128), RECT{0, 5, 60, 6}), C.Filled) << C.Name;
+    EXPECT_EQ(Canvas.Count(Green), 0) << C.Name;
+  }
+}
+
+// Every operation releases what it makes: the live GDI objects are the same before and
+// after a paint of a whole toolbar's worth of drawing, for each painter.
+TEST_F(Painters, NoGdiObjectLeftAfterPainting) {
+  TBitmap Glyph;
+  MakeGlyph(Glyph);
+  HFONT Turned = CreateFontA(-11, 0, 2700, 2700, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+  kt::Canvas Canvas(200, 60, Green);
+  // The shared brushes that live on: the checked pattern and the system colour brushes
+  // (made on first request, never deleted).
+  CheckedPatternBrush();
+  for (int I = 0; I <= COLOR_MENUBAR; ++I) GetSysColorBrush(I);
+  bool Warm = false;
+  // The first paint also makes the platform's one-time caches (each painter after it
+  // makes none), so the base painter paints twice and is counted the second time.
+  for (TkdBarItemControlPainterClass P : {Base, Base, Standard, Enhanced}) {
+    TkdBarPaintWindow W = Window(Canvas, P);
+    W.HasHiddenItems = true;
+    W.ShowsCloseButton = true;
+    W.ShowsQuickCustomizeMark = true;
+    W.Caption = "Standard";
+    W.UseSystemFont = false;
+    W.FontName = "Tahoma";
+    W.MakeDisabledImagesFaded = true;
+    W.ComboButtonWidth = 11;
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Glyph = &Glyph;
+    const int Before = klv::platform::test::LiveGdiObjectCount();
+    for (int State = 0; State < 16; ++State) {
+      TkdBarButtonState S;
+      S.Hot = State & 1;
+      S.Pressed = State & 2;
+      S.Down = State & 4;
+      V.Enabled = !(State & 8);
+      P->DrawButtonWithGlyph(V, RECT{2, 2, 25, 24}, S, false, false);
+      P->DrawButtonArrowPart(V, Canvas.dc(), RECT{25, 2, 36, 24}, W.BkBrush, COLOR_BTNTEXT, S.Hot, S.Pressed,
+                             S.Down, false, V.Enabled);
+      P->DrawComboDropButton(V, Canvas.dc(), RECT{40, 2, 90, 24}, S.Hot);
+      P->DrawItemText(V, Canvas.dc(), false, true, false, S.Hot, V.Enabled, 1, RECT{90, 2, 150, 24}, "&Save");
+      HGDIOBJ Old = SelectObject(Canvas.dc(), Turned);
+      P->DrawItemText(V, Canvas.dc(), false, true, true, S.Hot, V.Enabled, 1, RECT{150, 2, 170, 58}, "&Save");
+      SelectObject(Canvas.dc(), Old);
+    }
+    V.Layout = vlMenu;
+    P->DrawMenuButton(V, Canvas.dc(), true, true, true, RECT{0, 30, 120, 50});
+    P->DrawCheckGlyph(V, Canvas.dc(), 2, 0, 30);
+    RECT R{0, 0, 200, 30};
+    P->DrawDockedBarBorder(W, Canvas.dc(), W.BkBrush, R);
+    SelectClipRgn(Canvas.dc(), nullptr);
+    R = RECT{0, 0, 200, 60};
+    P->DrawFloatBarFrame(W, Canvas.dc(), W.BkBrush, R, RECT{});
+    P->DrawFloatCaption(W, Canvas.dc(), W.BkBrush, true, RECT{4, 4, 196, 20});
+    P->DrawToolbarMark(W, Canvas.dc(), W.BkBrush, 1, P->MarkRect(W));
+    P->DrawToolbarSeparator(W, Canvas.dc(), false, W.BkBrush, RECT{100, 2, 106, 24});
+    P->DrawSizeGripArea(W, Canvas.dc(), W.BkBrush, RECT{180, 20, 200, 60});
+    for (int Kind = 0; Kind < 3; ++Kind) P->DrawMDIButton(W, Kind, RECT{150, 2, 166, 16}, Canvas.dc(), true, true);
+    P->DrawPushButton(Canvas.dc(), RECT{0, 30, 60, 55}, false, "OK");
+    P->DrawPushButton(Canvas.dc(), RECT{0, 30, 60, 55}, true, "OK");
+    P->DrawSpinButton(V, Canvas.dc(), true, 1, 1, true, 10, 3, 5, RECT{60, 30, 75, 50});
+    P->DrawProgressBar(V, Canvas.dc(), 10, 0, 7, false, 0, RGB(0, 0, 128), RECT{80, 30, 150, 42});
+    if (Warm) EXPECT_EQ(klv::platform::test::LiveGdiObjectCount(), Before) << P->ClassName();
+    Warm = true;
+  }
+  DeleteObject(Turned);
+}
+
+}  // namespace
