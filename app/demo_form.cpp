@@ -283,6 +283,9 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   MenuBar->SetParent(this);
   MenuBar->SetAlign(alTop);
   MenuBar->SetMenu(mmMain);
+  Bars = std::make_unique<THostBars>(this, mmMain, THostBars::TCommands{miSave, miCut, miCopy, miPaste, miUndo, miRedo,
+                                                                     miReplace},
+                                      [this] { return View; });
 
   pnStatus = new TPanel(this);
   pnStatus->SetParent(this);

@@ -33,6 +33,28 @@ uint32_t gMDIDisabled = 0;  // bit 0 minimize, 1 restore, 2 close
 constexpr DWORD kDockedStyle = 0x46000000;    // WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
 constexpr DWORD kFloatingStyle = 0x868C0000;  // WS_POPUP | clip | WS_BORDER | WS_SYSMENU | WS_THICKFRAME
 
+// The effective group flags of the shown links in one pass: a shown link begins a group
+// when it or an available link hidden since the previous shown one does (the first never).
+std::vector<bool> ShownBeginGroups(const TkdBarItemLinks* Links) {
+  const int32_t Shown = Links->GetShownItemCount();
+  std::vector<bool> Out(static_cast<size_t>(Shown), false);
+  bool Pending = false;
+  int32_t J = 0;
+  for (int32_t I = 0; I < Links->GetAvailableItemCount() && J < Shown; ++I) {
+    TkdBarItemLink* L = Links->GetAvailableItem(I);
+    if (L == Links->GetShownItem(J)) {
+      Out[size_t(J)] = J > 0 && (Pending || L->GetStoredBeginGroup());
+      Pending = false;
+      ++J;
+    } else {
+      Pending = Pending || L->GetStoredBeginGroup();
+    }
+  }
+  // Shown links out of the available order (not expected): ask each link.
+  for (; J < Shown; ++J) Out[size_t(J)] = Links->GetShownItem(J)->GetBeginGroup();
+  return Out;
+}
+
 }  // namespace
 
 void TkdBarControl::SetMDIStateForTest(bool Maximized, uint32_t DisabledCommands) {
@@ -64,6 +86,9 @@ void TkdBarControl::SetDockControl(TkdDockControl* Value) {
   FDockControl = Floating ? nullptr : Value;
   if (HandleAllocated() && Floating != WasFloating) DestroyHandle();
   SetParent(Floating ? nullptr : Value);
+  // A docked window lives only while its bar is shown: it shows with its dock, also when
+  // the dock's own window comes later (a bar made before its form is shown).
+  if (!Floating) FVisible = true;
   if (!Floating && Value->HandleAllocated()) HandleNeeded();
 }
 
@@ -116,6 +141,7 @@ void TkdBarControl::CreateParams(TCreateParams& Params) {
     TCustomForm* Form = M ? M->GetOwnerForm() : nullptr;
     Params.WndParent = Form ? Form->GetHandle() : nullptr;
   }
+  if (FVisible) Params.Style |= WS_VISIBLE;
   if (FBar) Params.Caption = FBar->GetCaption();
 }
 
@@ -158,6 +184,7 @@ std::vector<LayoutItem> TkdBarControl::LayoutItems(bool Vertical, bool) {
   std::vector<LayoutItem> Items;
   if (!FItemLinks) return Items;
   Items.reserve(size_t(FItemLinks->GetShownItemCount()));
+  const std::vector<bool> Groups = ShownBeginGroups(FItemLinks);
   for (int32_t i = 0; i < FItemLinks->GetShownItemCount(); ++i) {
     TkdBarItemLink* Link = FItemLinks->GetShownItem(i);
     if (!Link->GetControl()) Link->CreateControl();
@@ -171,7 +198,7 @@ std::vector<LayoutItem> TkdBarControl::LayoutItems(bool Vertical, bool) {
       It.minLength = Vertical ? View->GetClientMinHeight() : View->GetClientMinWidth();
       It.wrapBefore = View->WrapBefore;
     }
-    It.beginGroup = Link->GetBeginGroup();
+    It.beginGroup = Groups[size_t(i)];
     Items.push_back(It);
   }
   return Items;
@@ -206,7 +233,10 @@ void TkdBarControl::CalcItemRects() {
     TkdBarItemLink* Link = FItemLinks->GetShownItem(i);
     Link->ItemRect = L.items[size_t(i)].rect;
     Link->LineSize = L.items[size_t(i)].lineSize;
-    if (TkdBarItemControl* V = Link->GetControl()) V->LineEnd = L.items[size_t(i)].lineEnd;
+    if (TkdBarItemControl* V = Link->GetControl()) {
+      V->LineEnd = L.items[size_t(i)].lineEnd;
+      V->BeginsGroup = Items[size_t(i)].beginGroup;
+    }
   }
 }
 
@@ -329,12 +359,18 @@ SIZE TkdBarControl::GetSizeForWidth(TkdBarDockingStyle Side, int32_t Width) {
     return Size;
   }
   if (CanWrap() && Vertical) {
-    int32_t H = GetFullHeight(Side);
-    SIZE Size = GetSizeForHeight(Side, H);
-    while (Size.cx < Width && H > 1) {
-      SIZE Next = GetSizeForHeight(Side, --H);
-      if (Next.cy == Size.cy && Next.cx == Size.cx) break;
-      Size = Next;
+    // The tallest arrangement at least the asked width across, found by halving.
+    int32_t Lo = GetMinHeight(Side), Hi = std::max(Lo, GetFullHeight(Side));
+    SIZE Size = GetSizeForHeight(Side, Hi);
+    if (Size.cx < Width && GetSizeForHeight(Side, Lo).cx >= Width) {
+      while (Hi - Lo > 1) {
+        int32_t Mid = Lo + (Hi - Lo) / 2;
+        if (GetSizeForHeight(Side, Mid).cx >= Width)
+          Lo = Mid;
+        else
+          Hi = Mid;
+      }
+      Size = GetSizeForHeight(Side, Lo);
     }
     return Size;
   }
@@ -374,8 +410,9 @@ SIZE TkdBarControl::GetSizeForHeight(TkdBarDockingStyle Side, int32_t Height) {
     return SIZE{Size.cy, Size.cx};
   }
   if (CanWrap()) {
-    // Narrower until the height is reached: each width asks the wrapping once. The views'
-    // sizes are read once, so a step costs one pass over the items.
+    // The widest arrangement whose lines reach the asked height. The height falls as the
+    // width grows, so the width is found by halving: a sizing step costs a few passes over
+    // the items, never one pass per width.
     std::vector<LayoutItem> Items = LayoutItems(false, false);
     WrapParams P;
     P.docked = Side != dsNone;
@@ -384,30 +421,28 @@ SIZE TkdBarControl::GetSizeForHeight(TkdBarDockingStyle Side, int32_t Height) {
     P.closeArea = ShowsCloseButtonArea();
     P.mdiAreaLength = GetMDIAreaWidth();
     P.mdiAreaThickness = GetMDIAreaHeight();
-    int32_t MinW = GetMinWidth(Side), MinH = GetMinHeight(Side);
+    const int32_t MinW = GetMinWidth(Side), MinH = GetMinHeight(Side);
+    std::vector<LayoutItem> Work;
     auto sizeFor = [&](int32_t W) {
-      std::vector<LayoutItem> Work = Items;
+      Work = Items;
       SIZE S{MinW, MinH};
       P.length = W;
       WrapItems(Work, P, S);
-      return std::pair{S, Work};
+      return S;
     };
-    auto [Size, Work] = sizeFor(GetFullWidth(Side));
-    // Halving search for the widest layout whose height reaches the asked height.
-    int32_t Lo = MinW, Hi = Size.cx;
-    if (Size.cy < Height) {
-      while (Lo < Hi) {
-        int32_t Mid = (Lo + Hi + 1) / 2;
-        auto [S, W] = sizeFor(Mid - 1);
-        if (S.cy >= Height && S.cx < Mid)
-          Hi = Mid - 1;
-        else
+    int32_t Lo = MinW, Hi = std::max(MinW, GetFullWidth(Side));
+    SIZE Size = sizeFor(Hi);
+    if (Size.cy < Height && sizeFor(Lo).cy >= Height) {
+      while (Hi - Lo > 1) {
+        int32_t Mid = Lo + (Hi - Lo) / 2;
+        if (sizeFor(Mid).cy >= Height)
           Lo = Mid;
-        if (Hi == Lo) break;
+        else
+          Hi = Mid;
       }
-      auto Result = sizeFor(Hi);
-      Size = Result.first;
-      Work = Result.second;
+      Size = sizeFor(Lo);
+    } else if (Size.cy < Height) {
+      Size = sizeFor(Lo);
     }
     for (int32_t i = 0; i < int32_t(Work.size()); ++i)
       if (TkdBarItemControl* V = FItemLinks->GetShownItem(i)->GetControl()) V->WrapBefore = Work[size_t(i)].wrapBefore;
@@ -1049,65 +1084,65 @@ void TkdBarControl::Paint() {
   if (M && M->GetOwnerForm() && M->GetOwnerForm()->HandleAllocated() &&
       !IsWindowVisible(M->GetOwnerForm()->GetHandle()))
     return;
-  CalcItemRects();
+  // The views were placed when the window was sized or rebuilt; a paint (a hover, a press)
+  // draws what lies in the update area and nothing else, so its cost does not grow with
+  // the number of buttons.
   HDC DC = Canvas()->GetHandle();
   HFONT Font = PaintFont();
   HGDIOBJ OldFont = Font ? SelectObject(DC, Font) : nullptr;
   RECT Client{};
   ::GetClientRect(FHandle, &Client);
-  HRGN Rest = CreateRectRgnIndirect(&Client);
+  RECT Box{};
+  if (GetClipBox(DC, &Box) == NULLREGION) Box = RECT{0, 0, 0, 0};
+  IntersectRect(&Box, &Box, &Client);
+  FillBackground(DC, Box);
   bool Vertical = IsVertical();
   int32_t Sep = GetSeparatorSize();
-  for (int32_t i = 0; i < FItemLinks->GetShownItemCount(); ++i) {
+  const int32_t Shown = FItemLinks->GetShownItemCount();
+  for (int32_t i = 0; i < Shown; ++i) {
     TkdBarItemLink* Link = FItemLinks->GetShownItem(i);
-    TkdBarItemControl* View = Link ? Link->GetControl() : nullptr;
-    if (!View || IsRectEmpty(&Link->ItemRect)) continue;
+    TkdBarItemControl* View = Link->GetControl();
+    const RECT& IR = Link->ItemRect;
+    // Along a line nothing outside the update box is touched (a separator lies within the
+    // separator size before its view).
+    if (!View || IR.right <= IR.left) continue;
+    const bool LineStart = Vertical ? IR.top == 0 : IR.left == 0;
+    if (!LineStart && (Vertical ? (IR.bottom < Box.top || IR.top - Sep > Box.bottom)
+                                : (IR.right < Box.left || IR.left - Sep > Box.right)))
+      continue;
     RECT R = GetItemControlRect(View);
-    if (RectVisible(DC, &R)) {
-      FillBackground(DC, R);
-      ++ViewsDrawn;
-      int SavedDC = SaveDC(DC);
-      IntersectClipRect(DC, Link->ItemRect.left, Link->ItemRect.top, Link->ItemRect.right, Link->ItemRect.bottom);
-      View->Paint(DC, Link->ItemRect, Rotates() ? 2 : 0);
-      RestoreDC(DC, SavedDC);
-    }
-    HRGN ItemRgn = CreateRectRgnIndirect(&R);
-    CombineRgn(Rest, Rest, ItemRgn, RGN_DIFF);
-    DeleteObject(ItemRgn);
     // The group separator before the view.
     View->SeparatorRect = RECT{0, 0, 0, 0};
-    if (i == 0 || !Link->GetBeginGroup()) continue;
-    RECT S{};
-    const RECT& IR = R;
-    if (!Vertical) {
-      if (IR.left == 0 && IR.top > 0)
-        S = RECT{0, IR.top - Sep, Client.right, IR.top};
+    if (i > 0 && View->BeginsGroup) {
+      RECT S{};
+      if (!Vertical)
+        S = R.left == 0 && R.top > 0 ? RECT{0, R.top - Sep, Client.right, R.top} : RECT{R.left - Sep, R.top, R.left, R.bottom};
       else
-        S = RECT{IR.left - Sep, IR.top, IR.left, IR.bottom};
-    } else {
-      if (IR.top > 0)
-        S = RECT{IR.left, IR.top - Sep, IR.right, IR.top};
-      else
-        S = RECT{IR.right, 0, IR.right + Sep, Client.bottom};
+        S = R.top > 0 ? RECT{R.left, R.top - Sep, R.right, R.top} : RECT{R.right, 0, R.right + Sep, Client.bottom};
+      View->SeparatorRect = S;
+      RECT Hit{};
+      if (IntersectRect(&Hit, &S, &Box)) {
+        RECT Line = S;
+        if ((S.right - S.left) > (S.bottom - S.top)) {
+          Line.top = (S.top + S.bottom) / 2 - 1;
+          Line.bottom = Line.top + 2;
+          InflateRect(&Line, -2, 0);
+          DrawEdge(DC, &Line, EDGE_ETCHED, BF_TOP);
+        } else {
+          Line.left = (S.left + S.right) / 2 - 1;
+          Line.right = Line.left + 2;
+          InflateRect(&Line, 0, -2);
+          DrawEdge(DC, &Line, EDGE_ETCHED, BF_LEFT);
+        }
+      }
     }
-    View->SeparatorRect = S;
-    FillBackground(DC, S);
-    bool AcrossLine = (S.right - S.left) > (S.bottom - S.top);
-    RECT Line = S;
-    if (AcrossLine) {
-      Line.top = (S.top + S.bottom) / 2 - 1;
-      Line.bottom = Line.top + 2;
-      InflateRect(&Line, -2, 0);
-      DrawEdge(DC, &Line, EDGE_ETCHED, BF_TOP);
-    } else {
-      Line.left = (S.left + S.right) / 2 - 1;
-      Line.right = Line.left + 2;
-      InflateRect(&Line, 0, -2);
-      DrawEdge(DC, &Line, EDGE_ETCHED, BF_LEFT);
-    }
-    HRGN SepRgn = CreateRectRgnIndirect(&S);
-    CombineRgn(Rest, Rest, SepRgn, RGN_DIFF);
-    DeleteObject(SepRgn);
+    RECT Hit{};
+    if (!IntersectRect(&Hit, &R, &Box) || !RectVisible(DC, &R)) continue;
+    ++ViewsDrawn;
+    int SavedDC = SaveDC(DC);
+    IntersectClipRect(DC, Link->ItemRect.left, Link->ItemRect.top, Link->ItemRect.right, Link->ItemRect.bottom);
+    View->Paint(DC, Link->ItemRect, Rotates() ? 2 : 0);
+    RestoreDC(DC, SavedDC);
   }
   DrawMDIButtons(DC);
   if (FDockingStyle != dsNone && HasMark()) {
@@ -1129,14 +1164,6 @@ void TkdBarControl::Paint() {
     }
     SelectObject(DC, OldPen);
     DeleteObject(Pen);
-    HRGN MarkRgn = CreateRectRgnIndirect(&Mark);
-    CombineRgn(Rest, Rest, MarkRgn, RGN_DIFF);
-    DeleteObject(MarkRgn);
   }
-  int SavedDC = SaveDC(DC);
-  ExtSelectClipRgn(DC, Rest, RGN_AND);
-  FillBackground(DC, Client);
-  RestoreDC(DC, SavedDC);
-  DeleteObject(Rest);
   if (OldFont) SelectObject(DC, OldFont);
 }

@@ -122,6 +122,7 @@ class TkdBarItemControl : public TObject {
   // Layout flags kept for the window (one line of views and the separator before it).
   bool LineEnd = false;
   bool WrapBefore = false;
+  bool BeginsGroup = false;  // the effective group flag when the window last laid out
   RECT SeparatorRect{0, 0, 0, 0};
 
  protected:

@@ -9,6 +9,7 @@
 #include "bars/kdBarManager.h"
 #include "bars/kdBarViews.h"
 #include "classlib/Forms.h"
+#include "classlib/Resources.h"
 #include "platform/Keyboard.h"
 #include "platform/win32.h"
 
@@ -20,8 +21,19 @@ TCustomkdBarControl* gActiveBarControl = nullptr;
 
 TCustomkdBarControl* TCustomkdBarControl::ActiveBarControl() { return gActiveBarControl; }
 
+void RegisterBarCursors() {
+  static bool Done = false;
+  if (Done || !Screen) return;
+  Done = true;
+  static const char* Names[] = {"KDBARDRAGCURSOR", "KDBARDRAGCOPYCURSOR", "KDBARDRAGNODROPCURSOR",
+                                "KDBAREDITSIZINGCURSOR"};
+  for (int I = 0; I < 4; ++I)
+    if (HCURSOR C = LoadCursorResource(Names[I])) Screen->SetCursors(TCursor(crkdBarDrag + I), C);
+}
+
 TCustomkdBarControl::TCustomkdBarControl(TComponent* AOwner) : TCustomControl(AOwner) {
   AddBarControl(this);
+  RegisterBarCursors();
   FControlStyle.Exclude(csCaptureMouse);
   SetColor(clBtnFace);
   FVisible = false;
@@ -116,12 +128,16 @@ RECT TCustomkdBarControl::GetItemControlRect(TkdBarItemControl* View) const {
 
 TkdBarItemControl* TCustomkdBarControl::ItemControlAtPos(POINT P) const {
   if (!FItemLinks) return nullptr;
-  for (int32_t i = 0; i < FItemLinks->GetShownItemCount(); ++i) {
+  const int32_t Shown = FItemLinks->GetShownItemCount();
+  for (int32_t i = 0; i < Shown; ++i) {
     TkdBarItemLink* Link = FItemLinks->GetShownItem(i);
-    if (!Link || !Link->GetControl()) continue;
-    RECT R = GetItemControlRect(Link->GetControl());
-    RECT Own = Link->ItemRect;
-    if (!IsRectEmpty(&Own) && PtInRect(&R, P)) return Link->GetControl();
+    const RECT& Own = Link->ItemRect;
+    // The stretched rectangle spans the line across but never more along it.
+    if (Own.right <= Own.left || ((P.x < Own.left || P.x >= Own.right) && (P.y < Own.top || P.y >= Own.bottom))) continue;
+    TkdBarItemControl* View = Link->GetControl();
+    if (!View) continue;
+    RECT R = GetItemControlRect(View);
+    if (PtInRect(&R, P)) return View;
   }
   return nullptr;
 }
@@ -149,7 +165,8 @@ void TCustomkdBarControl::DrawItemControl(TkdBarItemControl* View) {
 void TCustomkdBarControl::RepaintSelection(TkdBarItemControl* Previous) {
   bool Saved = InvalidateOnly;
   InvalidateOnly = true;
-  if (Previous && ContainsItemControl(Previous)) DrawItemControl(Previous);
+  // A view that goes clears the selection first, so Previous is one of ours or gone.
+  if (Previous && Previous->Parent() == this) DrawItemControl(Previous);
   if (FSelectedControl && FSelectedControl != Previous) DrawItemControl(FSelectedControl);
   InvalidateOnly = Saved;
 }

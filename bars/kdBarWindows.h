@@ -10,6 +10,15 @@
 #include "bars/kdBarTypes.h"
 #include "classlib/Controls.h"
 
+// The command bars' cursors in the screen's cursor table: dragging an item, dragging a
+// copy, no drop here, and sizing an edit item.
+inline constexpr TCursor crkdBarDrag = 1041;
+inline constexpr TCursor crkdBarDragCopy = 1042;
+inline constexpr TCursor crkdBarDragNoDrop = 1043;
+inline constexpr TCursor crkdBarEditSizing = 1044;
+// Puts them in the table (once; the first bar window does it).
+void RegisterBarCursors();
+
 class TCustomkdBarControl : public TCustomControl {
   KLV_CLASS(TCustomkdBarControl, TCustomControl)
  public:
