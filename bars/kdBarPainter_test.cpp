@@ -493,4 +493,187 @@ TEST_F(Painters, NoGdiObjectLeftAfterPainting) {
   DeleteObject(Turned);
 }
 
+TEST_F(Painters, MenuMetricsTable) {
+  // The expand button holds an even number of chevron rows: "0" 16 high gives 17 (count 5,
+  // odd), made 14 (count 4); 13 high gives 14 directly.
+  struct Case {
+    int TextHeight, Height;
+  } Cases[] = {{16, 14}, {13, 14}, {14, 15}, {20, 18}};
+  for (const auto& C : Cases) EXPECT_EQ(Standard->ExpandButtonHeightForText(C.TextHeight), C.Height) << C.TextHeight;
+
+  kt::Canvas Canvas(10, 10);
+  TkdBarPaintWindow M = Window(Canvas, Standard);
+  M.IsMenuWindow = true;
+  M.ItemTextHeight = 20;
+  M.BandWidth = 24;
+  M.ClientRect = RECT{0, 0, 150, 300};
+  int32_t ItemHeight = 20, ArrowPart = 0, Expand = 0, GlyphSize = 0;
+  Standard->CalcMenuItemMetrics(M, ItemHeight, ArrowPart, Expand, GlyphSize);
+  EXPECT_EQ(ArrowPart, 16);  // 20 div 4 * 3 + 1
+  EXPECT_EQ(GlyphSize, 19);
+  EXPECT_EQ(ItemHeight, 20);
+
+  SIZE Empty{0, 0}, Items{120, 60};
+  Standard->AdjustMenuSize(M, Empty, RECT{});
+  EXPECT_EQ(Empty.cx, 100);
+  EXPECT_EQ(Empty.cy, 0 + 20 + 4);  // under 3 high: one item height more
+  Standard->AdjustMenuSize(M, Items, RECT{});
+  EXPECT_EQ(Items.cx, 120 + 24 + 6);
+  EXPECT_EQ(Items.cy, 64);
+  M.HasDetachBar = true;
+  M.DetachMarkHeight = 5;
+  M.HasExpandButton = true;
+  SIZE Both{120, 60};
+  Standard->AdjustMenuSize(M, Both, RECT{});
+  EXPECT_EQ(Both.cy, 60 + 20 + 4 + 8);
+
+  int32_t Top = -1, Bottom = -1;
+  RECT Margins{};
+  Standard->MenuClientRect(M, false, Top, Bottom, Margins);
+  EXPECT_EQ(Margins, (RECT{26, 0, 148, 0}));
+  EXPECT_EQ(Bottom, 300 - 2 - 20);
+  Standard->MenuClientRect(M, true, Top, Bottom, Margins);
+  EXPECT_EQ(Top, 0);
+  EXPECT_EQ(Bottom, INT32_MAX);
+
+  TkdBarPaintView V;
+  V.Window = &M;
+  M.FontHeight = -11;
+  EXPECT_EQ(Standard->SubItemTextOffset(V), 5);
+  RECT Row{10, 5, 200, 25};
+  EXPECT_EQ(Standard->QuickCustomizeCheckRect(Row), 30);
+  EXPECT_EQ(Row, (RECT{10, 5, 30, 25}));
+}
+
+// A checked menu row without image: the check mark at scale 1 below 16 points, 2 from 16.
+TEST_F(Painters, MenuCheckMarkScalesWithTheFont) {
+  for (int Points : {8, 15, 16}) {
+    kt::Canvas Canvas(60, 40, Green);
+    TkdBarPaintWindow M = Window(Canvas, Standard);
+    M.IsMenuWindow = true;
+    M.FontSize = Points;
+    TkdBarPaintView V;
+    V.Window = &M;
+    V.Layout = vlMenu;
+    TkdBarButtonState S;
+    S.Down = true;
+    S.Glyphless = true;
+    Standard->DrawGlyphlessFace(V, Canvas.dc(), S, true, M.CheckedBrush, RECT{0, 0, 40, 40});
+    const int Scale = Points < 16 ? 1 : 2;
+    // Face 1..39: the mark's left (1 + 39 - 9s) div 2, top (1 + 39 - 7s) div 2; its black
+    // rows cross the column left + 2s at rows top + 3s + 1 .. top + 5s.
+    const int L = (40 - 9 * Scale) / 2, T = (40 - 7 * Scale) / 2;
+    EXPECT_EQ(Canvas.Count(RGB(0, 0, 0), RECT{L + 2 * Scale, 0, L + 2 * Scale + 1, 40}), 2 * Scale) << Points;
+    EXPECT_EQ(Canvas.At(L + 2 * Scale, T + 3 * Scale + 1), RGB(0, 0, 0)) << Points;
+  }
+}
+
+TEST_F(Painters, SubItemSizesTable) {
+  TBitmap Glyph;
+  MakeGlyph(Glyph);
+  kt::Canvas Canvas(10, 10);
+  HFONT Font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+  HGDIOBJ Old = SelectObject(Canvas.dc(), Font);
+  SIZE Text{};
+  GetTextExtentPoint32A(Canvas.dc(), "File", 4, &Text);
+  TkdBarPaintWindow W = Window(Canvas, Standard);
+  W.ItemTextHeight = 20;
+  W.FontHeight = -11;
+  struct Case {
+    const char* Name;
+    TkdBarViewLayout Layout;
+    bool Image, ShowsCaption, MainMenu;
+    int Width, Height;
+  } Cases[] = {
+      {"menu", vlMenu, false, true, false, Text.cx + 2 * 20 + 3, 20},
+      {"toolbar, caption only", vlToolbar, false, true, false, Text.cx + 2 * 5 + 10, 20},
+      {"toolbar, caption only, main menu", vlToolbar, false, true, true, Text.cx + 2 * 5, 20},
+      {"toolbar, glyph and caption", vlToolbar, true, true, false, Text.cx + 23 + 4 + 10, 22},
+      {"toolbar, glyph only", vlToolbar, true, false, false, 23 + 10, 22},
+      {"turned, glyph only", vlRotated, true, false, false, 22 + 10, 23},
+  };
+  for (const auto& C : Cases) {
+    W.IsMainMenu = C.MainMenu;
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Layout = C.Layout;
+    V.Caption = "&File";
+    V.ShowsCaption = C.ShowsCaption;
+    V.Glyph = C.Image ? &Glyph : nullptr;
+    EXPECT_EQ(Standard->SubItemWidth(V), C.Width) << C.Name;
+    EXPECT_EQ(Standard->SubItemHeight(V), C.Height) << C.Name;
+  }
+  SelectObject(Canvas.dc(), Old);
+  DeleteObject(Font);
+}
+
+TEST_F(Painters, MenuSeparatorIsStoredOnTheViewAndEtched) {
+  kt::Canvas Canvas(100, 60, Green);
+  TkdBarPaintWindow M = Window(Canvas, Standard);
+  M.IsMenuWindow = true;
+  TkdBarPaintView V;
+  V.Window = &M;
+  V.Layout = vlMenu;
+  Standard->DrawMenuSeparator(M, V, true, RECT{10, 30, 90, 50}, Canvas.dc());
+  EXPECT_EQ(V.SeparatorRect, (RECT{10, 20, 90, 30}));
+  // The etched line 4 rows down, SeparatorIndent (2) in from each end.
+  EXPECT_EQ(Canvas.At(12, 24), Shadow);
+  EXPECT_EQ(Canvas.At(12, 25), Light);
+  EXPECT_EQ(Canvas.At(11, 24), Face);
+  EXPECT_EQ(Canvas.At(88, 24), Face);
+  EXPECT_EQ(Canvas.At(50, 19), Green);
+  // A non-recent view inside a band widens the strip (1 left without side band, 2 right).
+  V.NonRecent = true;
+  Standard->DrawMenuSeparator(M, V, true, RECT{10, 30, 90, 50}, Canvas.dc());
+  EXPECT_EQ(V.SeparatorRect, (RECT{9, 20, 92, 30}));
+  // Starting a band: the face brush, one pixel higher.
+  V.BandStart = true;
+  Standard->DrawMenuSeparator(M, V, true, RECT{10, 30, 90, 50}, Canvas.dc());
+  EXPECT_EQ(V.SeparatorRect, (RECT{10, 19, 90, 29}));
+}
+
+TEST_F(Painters, EllipsisDotsAndDropDownCorner) {
+  kt::Canvas Canvas(30, 20, Green);
+  TkdBarPaintWindow W = Window(Canvas, Standard);
+  TkdBarPaintView V;
+  V.Window = &W;
+  RECT Content{};
+  Standard->DrawEllipsisButton(V, Canvas.dc(), false, false, Content, RECT{0, 0, 18, 20});
+  EXPECT_EQ(Content, (RECT{1, 2, 17, 18}));
+  // Inside the spin frame: 14 wide, dots of 2 at x 3, 7 and 11, 2 high, 2 above the bottom.
+  EXPECT_EQ(Canvas.Count(RGB(0, 0, 0)), 3 * 2 * 2);
+  EXPECT_EQ(BoxOf(Canvas, RGB(0, 0, 0)), (RECT{4, 13, 14, 15}));
+
+  int32_t Corner = -1;
+  RECT R{100, 100, 200, 300};
+  Standard->DropDownNCCalcSize(R, true, true, RECT{100, 80, 200, 100}, RECT{100, 100, 200, 300}, Corner);
+  EXPECT_EQ(Corner, 3);  // below and to the right of its edit box: the grip at the bottom right
+  EXPECT_EQ(R, (RECT{101, 101, 199, 299 - Standard->DropDownGripHeight()}));
+  RECT Plain{0, 0, 50, 50};
+  Corner = -1;
+  Standard->DropDownNCCalcSize(Plain, false, true, RECT{}, RECT{}, Corner);
+  EXPECT_EQ(Plain, (RECT{1, 1, 49, 49}));
+  EXPECT_EQ(Corner, -1);
+}
+
+TEST_F(Painters, ToolbarSubItemDrawsItsArrowUnlessOnTheMainMenu) {
+  TBitmap Glyph;
+  MakeGlyph(Glyph);
+  for (bool MainMenu : {false, true}) {
+    kt::Canvas Canvas(50, 22, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard);
+    W.IsMainMenu = MainMenu;
+    W.ItemTextHeight = 16;
+    W.ItemTextMargin = 5;
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Glyph = &Glyph;
+    V.ShowsCaption = false;
+    Standard->DrawSubItem(V, Canvas.dc(), false, false, false, RECT{0, 0, 40, 22});
+    // Arrow of size 4 pointing down, its left at 40 - 8 - 5 = 27: a row of 7 at its top.
+    EXPECT_EQ(Canvas.Count(RGB(0, 0, 0)), MainMenu ? 0 : 16) << MainMenu;
+    EXPECT_EQ(BoxOf(Canvas, Red), (RECT{9, 9, 13, 13})) << MainMenu;  // in the 23-wide glyph area
+  }
+}
+
 }  // namespace
