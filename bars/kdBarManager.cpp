@@ -956,7 +956,7 @@ void TkdBarManager::FontChanged(TObject*) {
     if (Bar->GetUseOwnFont())
       Bar->FontChanged();
     else
-      Bar->SetFont(FFont.get());
+      Bar->TakeManagerFont(FFont.get());
   }
   // Popup menus are a later part.
 }

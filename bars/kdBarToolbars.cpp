@@ -203,6 +203,11 @@ void TkdBar::SetFont(TFont* Value) {
   if (Value) FFont->Assign(Value);
 }
 
+void TkdBar::TakeManagerFont(TFont* Value) {
+  TScopedValue Updating(FFontUpdating, true);
+  SetFont(Value);
+}
+
 void TkdBar::SetHidden(bool Value) {
   if (FHidden == Value) return;
   FHidden = Value;

@@ -120,6 +120,8 @@ class TkdBar : public TCollectionItem {
   bool GetDockedRedrawLocked() const { return FDockedRedrawLocked; }
   void SetDockedRedrawLocked(bool Value) { FDockedRedrawLocked = Value; }
   void FontChanged(TObject* Sender = nullptr);
+  // Takes a copy of the manager's font without making it the bar's own.
+  void TakeManagerFont(TFont* Value);
   void Assign(TPersistent* Source) override;
   // Resetting to the stored design (the design copy is a later part: nothing yet).
   void Reset();
