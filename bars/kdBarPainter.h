@@ -493,3 +493,15 @@ class TkdBarItemControlEnhancedPainter : public TkdBarItemControlStandardPainter
 // drawn by the Enhanced painter without usable bar visual styles. The Flat, Office11
 // and XP painters are not built yet; their styles are drawn by the Standard painter.
 TkdBarItemControlPainterClass PainterOfStyle(TkdBarManagerStyle Style, bool BarVisualStylesUsable = false);
+
+// ---- Painting live windows and views through their manager's painter -----------------------
+
+// The painter a window draws with: its manager's class, the Standard painter without one.
+TkdBarItemControlPainterClass PainterOfWindow(const TCustomkdBarControl* Window);
+// Fills W from a bar window drawing into DC: the manager's values, the toolbar's side,
+// bar and mark, the window's measures and the painter's brushes.
+void FillPaintWindow(TkdBarPaintWindow& W, TCustomkdBarControl* Window, HDC DC);
+// Paints a button view in its window: the frame of a lowered button, the menu row or the
+// toolbar face with glyph and caption, and the drop-down part of a split button, all
+// through the painter (paint type 0 toolbar, 1 menu, 2 turned toolbar).
+void PaintButtonView(TkdBarButtonControl* View, HDC DC, const RECT& R, int32_t PaintType);
