@@ -96,29 +96,6 @@ namespace {
 int Width(const RECT& R) { return R.right - R.left; }
 int Height(const RECT& R) { return R.bottom - R.top; }
 
-// A solid pen and brush of one colour selected for the scope, deleted after.
-class TPenBrushScope {
- public:
-  TPenBrushScope(HDC DC, COLORREF C) : FDC(DC), FPen(CreatePen(PS_SOLID, 1, C)), FBrush(CreateSolidBrush(C)) {
-    FOldPen = SelectObject(DC, FPen);
-    FOldBrush = SelectObject(DC, FBrush);
-  }
-  ~TPenBrushScope() {
-    SelectObject(FDC, FOldPen);
-    SelectObject(FDC, FOldBrush);
-    DeleteObject(FPen);
-    DeleteObject(FBrush);
-  }
-  TPenBrushScope(const TPenBrushScope&) = delete;
-  TPenBrushScope& operator=(const TPenBrushScope&) = delete;
-
- private:
-  HDC FDC;
-  HPEN FPen;
-  HBRUSH FBrush;
-  HGDIOBJ FOldPen, FOldBrush;
-};
-
 // The DC's text colour and background mode for the scope.
 class TTextScope {
  public:
@@ -135,6 +112,18 @@ class TTextScope {
   COLORREF FColour;
   int FMode;
 };
+
+// A filled triangle pointing down: the base row Width wide at Top, two pixels narrower
+// per row down to the apex at (Left + Width div 2, Top + Width div 2).
+void FillDownTriangle(HDC DC, COLORREF C, int32_t Width, int32_t Top, int32_t Left) {
+  if (Width <= 0) return;
+  HBRUSH Brush = CreateSolidBrush(C);
+  for (int I = 0; I <= Width / 2; ++I) {
+    const RECT Row{Left + I, Top + I, Left + Width - I, Top + I + 1};
+    if (Row.right > Row.left) FillRect(DC, &Row, Brush);
+  }
+  DeleteObject(Brush);
+}
 
 void FillSolid(HDC DC, const RECT& R, COLORREF C) {
   HBRUSH B = CreateSolidBrush(C);
@@ -280,10 +269,9 @@ void TkdBarItemControlPainter::DrawSizeGrip(const TkdBarPaintWindow& W, HDC DC, 
 }
 
 void TkdBarItemControlPainter::DrawQuickCustomizeArrow(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const {
-  const int X = (R.left + R.right - 7) / 2, Y = (R.top + R.bottom - 4) / 2;
-  const POINT Pts[3] = {{X, Y}, {X + 6, Y}, {X + 3, Y + 3}};
-  TPenBrushScope Paint(DC, FloatCaptionGlyphColor(W, W.MarkState));
-  Polygon(DC, Pts, 3);
+  // The triangle (X, Y), (X + 6, Y), (X + 3, Y + 3): rows of 7, 5, 3 and 1 pixels.
+  FillDownTriangle(DC, FloatCaptionGlyphColor(W, W.MarkState), 7, (R.top + R.bottom - 4) / 2,
+                   (R.left + R.right - 7) / 2);
 }
 
 void TkdBarItemControlPainter::DrawMarkChevrons(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const {
@@ -303,14 +291,7 @@ int32_t TkdBarItemControlPainter::GetCaptionTextLeft(const TkdBarPaintWindow& W,
 
 void TkdBarItemControlPainter::DrawDownTriangle(HDC DC, int ColourIndex, int32_t Width, int32_t Top,
                                                 int32_t Left) const {
-  if (Width <= 0) return;
-  // Row by row: the base row Width wide, two pixels narrower per row down to the apex.
-  HBRUSH Brush = CreateSolidBrush(GetSysColor(ColourIndex));
-  for (int I = 0; I <= Width / 2; ++I) {
-    const RECT Row{Left + I, Top + I, Left + Width - I, Top + I + 1};
-    if (Row.right > Row.left) FillRect(DC, &Row, Brush);
-  }
-  DeleteObject(Brush);
+  FillDownTriangle(DC, GetSysColor(ColourIndex), Width, Top, Left);
 }
 
 void TkdBarItemControlPainter::DrawPushButtonCaption(HDC DC, const RECT& R, bool Opaque, std::string_view Text,

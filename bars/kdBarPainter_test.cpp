@@ -38,6 +38,13 @@ RECT BoxOf(const kt::Canvas& C, COLORREF Colour) {
   return B.left < B.right ? B : RECT{};
 }
 
+// The number of rows of R holding a pixel other than Bk.
+int InkRows(const kt::Canvas& C, COLORREF Bk, const RECT& R) {
+  int N = 0;
+  for (int Y = R.top; Y < R.bottom; ++Y) N += C.Count(Bk, RECT{R.left, Y, R.right, Y + 1}) < R.right - R.left;
+  return N;
+}
+
 // A 16x16 glyph, transparent (magenta) but for a red 4x4 square at (6, 6).
 void MakeGlyph(TBitmap& B) {
   uint32_t Px[256];
@@ -674,6 +681,73 @@ TEST_F(Painters, ToolbarSubItemDrawsItsArrowUnlessOnTheMainMenu) {
     EXPECT_EQ(Canvas.Count(RGB(0, 0, 0)), MainMenu ? 0 : 16) << MainMenu;
     EXPECT_EQ(BoxOf(Canvas, Red), (RECT{9, 9, 13, 13})) << MainMenu;  // in the 23-wide glyph area
   }
+}
+
+TEST_F(Painters, FloatingCaptionFontFollowsUseSystemFont) {
+  // Caption text height: with UseSystemFont off the bar font's face, at least 11 pixels.
+  auto InkHeight = [&](bool UseSystemFont, int32_t BarFontHeight) {
+    kt::Canvas Canvas(200, 30, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard, dsNone);
+    W.UseSystemFont = UseSystemFont;
+    W.FontName = "Tahoma";
+    W.FontHeight = BarFontHeight;
+    W.Caption = "HHHH";
+    Standard->DrawFloatCaption(W, Canvas.dc(), W.BkBrush, true, RECT{0, 0, 200, 28});
+    const COLORREF Caption = GetSysColor(COLOR_ACTIVECAPTION);
+    EXPECT_EQ(Canvas.At(199, 1), Caption);
+    EXPECT_EQ(Canvas.At(100, 28), GetSysColor(COLOR_BTNFACE)) << "the line below the caption";
+    return InkRows(Canvas, Caption, RECT{2, 0, 200, 28});  // the text box starts 2 in
+  };
+  auto Direct = [&](int32_t Height) {
+    kt::Canvas Canvas(200, 30, Light);
+    HFONT F = CreateFontA(Height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    HGDIOBJ Old = SelectObject(Canvas.dc(), F);
+    SetTextColor(Canvas.dc(), RGB(0, 0, 0));
+    TextOutA(Canvas.dc(), 2, 2, "HHHH", 4);
+    SelectObject(Canvas.dc(), Old);
+    DeleteObject(F);
+    return InkRows(Canvas, Light, RECT{0, 0, 200, 30});
+  };
+  EXPECT_EQ(InkHeight(false, -8), Direct(-11));
+  EXPECT_EQ(InkHeight(false, -16), Direct(-16));
+  NONCLIENTMETRICSA M{};
+  M.cbSize = sizeof(M);
+  SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(M), &M, 0);
+  EXPECT_EQ(InkHeight(true, -8), Direct(M.lfSmCaptionFont.lfHeight));
+}
+
+TEST_F(Painters, SeparatorFrameAndQuickCustomizeArrow) {
+  // A separator on a horizontal bar: margins of 2 in the bar background, an etched
+  // vertical line in the middle; across a vertical bar the line lies flat.
+  kt::Canvas H(20, 22, Green), V(22, 20, Green);
+  TkdBarPaintWindow WH = Window(H, Standard), WV = Window(V, Standard, dsLeft);
+  Standard->DrawToolbarSeparator(WH, H.dc(), false, WH.BkBrush, RECT{4, 0, 10, 22});
+  EXPECT_EQ(H.At(4, 10), Face);
+  EXPECT_EQ(H.At(6, 10), Shadow);
+  EXPECT_EQ(H.At(7, 10), Light);
+  EXPECT_EQ(H.At(9, 10), Face);
+  EXPECT_EQ(H.At(10, 10), Green);
+  Standard->DrawToolbarSeparator(WV, V.dc(), false, WV.BkBrush, RECT{0, 4, 22, 10});
+  EXPECT_EQ(V.At(10, 4), Face);
+  EXPECT_EQ(V.At(10, 6), Shadow);
+  EXPECT_EQ(V.At(10, 7), Light);
+
+  // The floating frame: a raised edge, then two button-face rings.
+  kt::Canvas F(50, 40, Green);
+  TkdBarPaintWindow WF = Window(F, Standard, dsNone);
+  RECT R{0, 0, 50, 40};
+  Standard->DrawFloatBarFrame(WF, F.dc(), WF.BkBrush, R, RECT{});
+  EXPECT_EQ(R, (RECT{4, 4, 46, 36}));
+  EXPECT_EQ(F.At(20, 2), Face);
+  EXPECT_EQ(F.At(20, 3), Face);
+  EXPECT_EQ(F.At(20, 4), Green);
+
+  // The quick-customization arrow: rows of 7, 5, 3 and 1 pixels centred in the mark.
+  kt::Canvas Q(20, 20, Green);
+  TkdBarPaintWindow WQ = Window(Q, Enhanced, dsNone);
+  Enhanced->DrawQuickCustomizeArrow(WQ, Q.dc(), RECT{0, 0, 20, 20});
+  EXPECT_EQ(BoxOf(Q, GetSysColor(COLOR_CAPTIONTEXT)), (RECT{6, 8, 13, 12}));
+  EXPECT_EQ(Q.Count(GetSysColor(COLOR_CAPTIONTEXT)), 16);
 }
 
 }  // namespace
