@@ -1137,3 +1137,61 @@ void TkdBarItemControlPainter::DrawInPlaceSubItem(const TkdBarPaintView& V, HDC 
     DrawItemArrow(DC, RECT{X, Rest.top, X + Size, Rest.bottom}, false, true, Hot, false, Size);
   }
 }
+
+void TkdBarItemControlPainter::DrawMenuBackground(const TkdBarPaintWindow& M, HDC DC,
+                                                  const TkdBarMenuBackground& State) const {
+  if (State.Scrolled) {
+    DrawMenuScrollArrow(M, DC, true, State.FirstItemRect);
+    DrawMenuBackgroundPart(M, DC, ExpandButtonBrush(), State.FirstItemRect);
+    SelectClipRgn(DC, nullptr);
+  }
+  RECT Below = State.BelowLastRect;
+  if (State.CanScrollDown) DrawMenuScrollArrow(M, DC, false, Below);
+  if (State.LastStartsBand && Below.bottom > Below.top) {
+    const RECT Line{Below.left, Below.top, Below.right, Below.top + 1};
+    FillRect(DC, &Line, GetSysColorBrush(State.LastNonRecent ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+    ++Below.top;
+  }
+  if (Below.bottom > Below.top) DrawMenuBackgroundPart(M, DC, M.BkBrush, Below);
+  const int32_t StripEnd =
+      Height(M.ClientRect) - MenuBottomMargin() - (M.HasExpandButton ? M.ItemTextHeight : 0);
+  const RECT Strip{Below.left, State.BelowLastRect.bottom, Below.right, StripEnd};
+  if (Strip.bottom > Strip.top) DrawMenuBackgroundPart(M, DC, M.BkBrush, Strip);
+  if (State.Scrolled || State.CanScrollDown) SelectClipRgn(DC, nullptr);
+  if (!M.HasExpandButton) return;
+  const RECT& B = State.ExpandButtonRect;
+  const RECT Above{B.left, std::max<LONG>(Strip.bottom, Strip.top), B.right, B.top};
+  if (Above.bottom > Above.top) DrawMenuBackgroundPart(M, DC, M.BkBrush, Above);
+  if (State.ExpandButtonHot) {
+    RECT E = B;
+    DrawEdge(DC, &E, BDR_RAISEDINNER, BF_RECT);
+    InflateRect(&E, -1, -1);
+    M.FillBackground(DC, E, M.BkBrush, true);
+  } else {
+    M.FillBackground(DC, B, M.BkBrush, false);
+  }
+  DrawExpandChevrons(M, DC, State.ExpandButtonHot, B);
+}
+
+void TkdBarItemControlPainter::DrawEditInterior(const TkdBarPaintView& V, HDC DC, bool Hot, const RECT& R) const {
+  if (!V.Window) return;
+  const TkdBarPaintWindow& W = *V.Window;
+  if (!Hot && !V.Enabled) {
+    FillRect(DC, &R, W.BkBrush);
+    return;
+  }
+  COLORREF Text, Bk;
+  GetEditColors(V, Text, Bk);
+  HRGN Saved;
+  bool Exists;
+  SaveClipRgn(DC, Saved, Exists);
+  AddClipRect(DC, R);
+  const COLORREF OldText = SetTextColor(DC, Text);
+  const COLORREF OldBk = SetBkColor(DC, Bk);
+  const HGDIOBJ OldFont = W.EditFont ? SelectObject(DC, W.EditFont) : nullptr;
+  if (V.Value) V.Value->DrawValue(DC, R);
+  if (OldFont) SelectObject(DC, OldFont);
+  SetBkColor(DC, OldBk);
+  SetTextColor(DC, OldText);
+  RestoreClipRgn(DC, Saved, Exists);
+}

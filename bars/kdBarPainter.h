@@ -62,6 +62,9 @@ class TkdBarPaintWindow {
   HBRUSH SelectedBrush = nullptr;
   TBitmap* BackgroundBitmap = nullptr;
 
+  // The font of edit items' values.
+  HFONT EditFont = nullptr;
+
   // The window's measures and state.
   RECT ClientRect{};
   int32_t ItemTextHeight = 0;
@@ -120,6 +123,29 @@ class TkdBarPaintWindow {
   virtual void RepaintCaption() const {}
 };
 
+// What an edit item draws inside its frame (its value), in the colours set on the DC.
+class TkdBarPaintValue {
+ public:
+  virtual ~TkdBarPaintValue() = default;
+  virtual void DrawValue(HDC DC, const RECT& R) const = 0;
+};
+
+// What a menu window knows of its scrolled state when its background is drawn.
+struct TkdBarMenuBackground {
+  // Scrolled away from its first item: the first shown item's rectangle.
+  bool Scrolled = false;
+  RECT FirstItemRect{};
+  // The rectangle below the last item drawn, and whether the menu scrolls further down.
+  RECT BelowLastRect{};
+  bool CanScrollDown = false;
+  // The last item drawn starts a band; whether it is non-recent.
+  bool LastStartsBand = false;
+  bool LastNonRecent = false;
+  // The expand button of a personalized menu, and whether the mouse is over it.
+  RECT ExpandButtonRect{};
+  bool ExpandButtonHot = false;
+};
+
 // An item view as its painter sees it.
 struct TkdBarPaintView {
   const TkdBarPaintWindow* Window = nullptr;
@@ -142,6 +168,8 @@ struct TkdBarPaintView {
   bool ShowsCaption = true;
   // The view begins a group (a separator is drawn before it).
   bool HasSeparator = false;
+  // An edit item's value drawer (none for other views).
+  const TkdBarPaintValue* Value = nullptr;
   // What the painter stores on the view: a combo's drop button, a menu separator.
   mutable RECT ComboButtonRect{};
   mutable RECT SeparatorRect{};
@@ -360,6 +388,7 @@ class TkdBarItemControlPainter : public TObject {
   // Size comes in as the items' size and goes out as the window's.
   virtual void AdjustMenuSize(const TkdBarPaintWindow& M, SIZE& Size, const RECT& ItemsRect) const;
   virtual int32_t DetachBarHeight(const TkdBarPaintWindow& M) const { return M.DetachMarkHeight + 3; }
+  virtual void DrawMenuBackground(const TkdBarPaintWindow& M, HDC DC, const TkdBarMenuBackground& State) const;
   virtual void DrawMenuBackgroundPart(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush, const RECT& R) const;
   virtual void DrawMenuFrame(const TkdBarPaintWindow& M, HDC DC, const RECT& R) const;
   virtual void DrawMenuDetachBarFrame(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush, RECT& R) const;
@@ -374,6 +403,7 @@ class TkdBarItemControlPainter : public TObject {
   // Edit items: the two frame rings, the caption box (R comes back past it).
   virtual void DrawEditFrame(const TkdBarPaintView& V, HDC DC, bool Hot, RECT& R) const;
   virtual void DrawEditCaption(const TkdBarPaintView& V, HDC DC, bool Hot, RECT& R) const;
+  virtual void DrawEditInterior(const TkdBarPaintView& V, HDC DC, bool Hot, const RECT& R) const;
   virtual void SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const {}
   virtual void OnEditActivated(const TkdBarPaintView& V, HWND Edit) const;
   virtual void DrawEllipsisButton(const TkdBarPaintView& V, HDC DC, bool Pressed, bool Hot, RECT& Content,

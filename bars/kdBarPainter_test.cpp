@@ -750,4 +750,83 @@ TEST_F(Painters, SeparatorFrameAndQuickCustomizeArrow) {
   EXPECT_EQ(Q.Count(GetSysColor(COLOR_CAPTIONTEXT)), 16);
 }
 
+// An edit value that fills its rectangle with the DC's background colour and writes a bar
+// in the text colour, so the colours the painter set can be read back.
+class TColourValue : public TkdBarPaintValue {
+ public:
+  mutable int Calls = 0;
+  void DrawValue(HDC DC, const RECT& R) const override {
+    ++Calls;
+    HBRUSH Bk = CreateSolidBrush(GetBkColor(DC)), Text = CreateSolidBrush(GetTextColor(DC));
+    const RECT All{0, 0, 1000, 1000}, Bar{R.left, R.top, R.left + 2, R.bottom};
+    FillRect(DC, &All, Bk);  // clipped to the interior by the painter
+    FillRect(DC, &Bar, Text);
+    DeleteObject(Bk);
+    DeleteObject(Text);
+  }
+};
+
+TEST_F(Painters, EditInteriorColoursAndClip) {
+  TColourValue Value;
+  struct Case {
+    const char* Name;
+    bool Enabled, Hot;
+    COLORREF Inside, Bar;
+    int Calls;
+  } Cases[] = {
+      {"enabled: window text on window", true, false, RGB(255, 255, 255), RGB(0, 0, 0), 1},
+      {"disabled and hot: gray text on the bar's background", false, true, Face, RGB(109, 109, 109), 1},
+      {"disabled: the bar's background, no value", false, false, Face, Face, 0},
+  };
+  for (const auto& C : Cases) {
+    Value.Calls = 0;
+    kt::Canvas Canvas(40, 20, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard);
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Enabled = C.Enabled;
+    V.Value = &Value;
+    Standard->DrawEditInterior(V, Canvas.dc(), C.Hot, RECT{5, 4, 30, 16});
+    EXPECT_EQ(Canvas.At(20, 10), C.Inside) << C.Name;
+    EXPECT_EQ(Canvas.At(5, 10), C.Bar) << C.Name;
+    EXPECT_EQ(Canvas.At(4, 10), Green) << C.Name << ": clipped to the interior";
+    EXPECT_EQ(Canvas.At(31, 3), Green) << C.Name;
+    EXPECT_EQ(Value.Calls, C.Calls) << C.Name;
+  }
+}
+
+TEST_F(Painters, MenuBackgroundWithScrollArrowsAndExpandButton) {
+  kt::Canvas Canvas(100, 120, Green);
+  TkdBarPaintWindow M = Window(Canvas, Standard);
+  M.IsMenuWindow = true;
+  M.ItemTextHeight = 21;
+  M.HasExpandButton = true;
+  M.ExpandButtonHeight = 14;
+  M.ClientRect = RECT{0, 0, 100, 120};
+  TkdBarMenuBackground S;
+  S.Scrolled = true;
+  S.FirstItemRect = RECT{2, 2, 98, 23};
+  S.BelowLastRect = RECT{2, 60, 98, 81};
+  S.CanScrollDown = true;
+  S.ExpandButtonRect = RECT{2, 97, 98, 111};
+  S.ExpandButtonHot = true;
+  Standard->DrawMenuBackground(M, Canvas.dc(), S);
+  const COLORREF Text = RGB(0, 0, 0);
+  // Arrows of half width 21 div 3 - 2 = 5 around x (100 - 0) div 2 = 50, their bases
+  // (21 - 6) div 2 + 5 = 12 from the item's top and from the bottom of the space below.
+  EXPECT_EQ(Canvas.At(50, 2 + 12 - 5), Text);  // the upper apex
+  EXPECT_EQ(Canvas.At(45, 2 + 12), Text);
+  EXPECT_EQ(Canvas.At(40, 2 + 12), Face);  // a ring of a pixel round the arrow stays out of the fill
+  EXPECT_EQ(Canvas.At(50, 81 - 12 + 5), Text);  // the lower apex
+  EXPECT_EQ(Canvas.At(55, 81 - 12), Text);
+  // Background around them and down to the expand button; a hot button is raised.
+  EXPECT_EQ(Canvas.At(10, 10), Face);
+  EXPECT_EQ(Canvas.At(10, 90), Face);
+  EXPECT_EQ(Canvas.At(2, 97), Light);
+  EXPECT_EQ(Canvas.At(97, 110), Shadow);
+  // Chevrons: (14 - 6) div 2 = 4 rows in two chevrons of two.
+  EXPECT_GT(Canvas.Count(Text, RECT{3, 98, 97, 110}), 8);
+  EXPECT_EQ(Canvas.At(0, 50), Green);
+}
+
 }  // namespace
