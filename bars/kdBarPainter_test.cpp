@@ -829,4 +829,58 @@ TEST_F(Painters, MenuBackgroundWithScrollArrowsAndExpandButton) {
   EXPECT_EQ(Canvas.At(0, 50), Green);
 }
 
+TEST_F(Painters, OnlyTheMDICloseButtonIsDrawnFlat) {
+  // A flat close button gets the painter's raised inner edge (shadow at the bottom right);
+  // the system's own caption buttons end in the dark shadow.
+  const COLORREF DarkShadow = GetSysColor(COLOR_3DDKSHADOW);
+  struct Case {
+    int Kind;
+    bool FlatCloseButton;
+    COLORREF BottomRight;
+  } Cases[] = {{2, true, Shadow}, {2, false, DarkShadow}, {0, true, DarkShadow}, {1, true, DarkShadow}};
+  for (const auto& C : Cases) {
+    kt::Canvas Canvas(20, 20, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard);
+    W.FlatCloseButton = C.FlatCloseButton;
+    Standard->DrawMDIButton(W, C.Kind, RECT{2, 2, 18, 16}, Canvas.dc(), false, false);
+    EXPECT_EQ(Canvas.At(17, 15), C.BottomRight) << C.Kind << " " << C.FlatCloseButton;
+  }
+  // The bar window may refuse a flat close button.
+  kt::Canvas Canvas(20, 20, Green);
+  TkdBarPaintWindow W = Window(Canvas, Standard);
+  W.FlatCloseButton = true;
+  W.AllowsFlatCloseButton = false;
+  Standard->DrawMDIButton(W, 2, RECT{2, 2, 18, 16}, Canvas.dc(), false, false);
+  EXPECT_EQ(Canvas.At(17, 15), DarkShadow);
+}
+
+TEST_F(Painters, StandardMenuRowHotAndChecked) {
+  kt::Canvas Canvas(120, 22, Green);
+  TkdBarPaintWindow M = Window(Canvas, Standard);
+  M.IsMenuWindow = true;
+  M.FontSize = 8;
+  TkdBarPaintView V;
+  V.Window = &M;
+  V.Layout = vlMenu;
+  V.Caption = "Word wrap";
+  // Hot and without glyph: the whole row in the selected brush, the caption highlighted.
+  Standard->DrawMenuButton(V, Canvas.dc(), false, false, true, RECT{0, 0, 120, 20});
+  EXPECT_EQ(Canvas.At(10, 10), RGB(0, 0, 128));
+  EXPECT_EQ(Canvas.At(20, 1), RGB(0, 0, 128));
+  EXPECT_EQ(Canvas.At(118, 1), RGB(0, 0, 128));
+  EXPECT_EQ(Canvas.Count(RGB(0, 0, 0), RECT{23, 0, 120, 20}), 0) << "no text in plain black";
+  EXPECT_EQ(Canvas.At(10, 21), Green);
+  // Checked and not hot: a sunken square with the check mark, the row in the background.
+  kt::Canvas Checked(120, 22, Green);
+  TkdBarPaintWindow C = Window(Checked, Standard);
+  C.IsMenuWindow = true;
+  C.FontSize = 8;
+  V.Window = &C;
+  Standard->DrawMenuButton(V, Checked.dc(), true, false, false, RECT{0, 0, 120, 20});
+  EXPECT_EQ(Checked.At(0, 0), Shadow);
+  EXPECT_EQ(Checked.At(19, 19), Light);
+  EXPECT_GT(Checked.Count(RGB(0, 0, 0), RECT{1, 1, 19, 19}), 6);
+  EXPECT_EQ(Checked.At(21, 1), Face);
+}
+
 }  // namespace
