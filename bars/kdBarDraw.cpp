@@ -148,8 +148,6 @@ TColor GetRealColor(TColor Color) {
 
 void FrameHighlight(HDC DC, const RECT& R) { FrameRect(DC, &R, GetSysColorBrush(COLOR_HIGHLIGHT)); }
 
-COLORREF BarSysColor(int Index) { return GetSysColor(Index); }
-
 // ---- Glyphs ----------------------------------------------------------------------------
 
 uint32_t TintGlyphPixel(uint32_t Pixel, COLORREF Tint) {

@@ -41,8 +41,6 @@ void ExcludeRectFromRegion(HRGN Rgn, const RECT& R);
 TColor GetRealColor(TColor Color);
 // A one-pixel frame in the COLOR_HIGHLIGHT brush.
 void FrameHighlight(HDC DC, const RECT& R);
-// The system colour (COLOR_*) as a COLORREF; an index passed as a TColor is resolved too.
-COLORREF BarSysColor(int Index);
 
 // ---- Glyphs ----------------------------------------------------------------------------
 
