@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "bars/kdBarTestUtil.h"
+#include "lookandfeel/LookAndFeelTestUtil.h"
 #include "platform/gdi_test_util.h"
 #include "platform/user_test_util.h"
 
@@ -28,6 +29,20 @@ void MakeGlyph(TBitmap& B) {
 }
 
 class BarDraw : public KnownColors {};
+
+// The bounding box of the pixels of one colour.
+RECT BoxOf(const kt::Canvas& C, COLORREF Colour) {
+  RECT B{C.w(), C.h(), 0, 0};
+  for (int Y = 0; Y < C.h(); ++Y)
+    for (int X = 0; X < C.w(); ++X)
+      if (C.At(X, Y) == Colour) {
+        B.left = std::min<LONG>(B.left, X);
+        B.top = std::min<LONG>(B.top, Y);
+        B.right = std::max<LONG>(B.right, X + 1);
+        B.bottom = std::max<LONG>(B.bottom, Y + 1);
+      }
+  return B.left < B.right ? B : RECT{};
+}
 
 // Where the glyph is drawn, by flags: a table of the colour path and the disabled path.
 TEST_F(BarDraw, GlyphPathsTable) {
@@ -341,6 +356,40 @@ TEST_F(MouseLeave, TrackedOnceAndReportedWhenTheMouseLeavesOrOnCancel) {
   EXPECT_EQ(rec.Count(WM_MOUSELEAVE, W), 2);
   CancelMouseLeave(W);  // not tracked: nothing sent
   EXPECT_EQ(rec.Count(WM_MOUSELEAVE, W), 2);
+}
+
+TEST_F(BarDraw, ThemedCloseButtonAndSizeBox) {
+  using klv::platform::test::FakeTheme;
+  klv::lookandfeel::testutil::ThemedScope Theme;  // parts of 13 x 13
+  const COLORREF Hot = FakeTheme::PartColor(u"Window", kdWP_SMALLCLOSEBUTTON, 2);
+  struct Case {
+    int Corner;
+    RECT Button;
+  } Cases[] = {{0, {27, 3, 40, 16}}, {1, {0, 3, 13, 16}}, {3, {0, 3, 13, 16}}};
+  for (const auto& C : Cases) {
+    kt::Canvas Dst(40, 20, RGB(0, 255, 0));
+    DrawThemedCloseButton(Dst.dc(), RECT{0, 0, 40, 20}, true, C.Corner, false);
+    EXPECT_EQ(Dst.InkBox(GetSysColor(COLOR_BTNFACE)), C.Button) << C.Corner;
+    EXPECT_EQ(Dst.At(C.Button.left, C.Button.top), Hot) << C.Corner;
+  }
+  // The size box, 15 x 15 with its part in the 13 x 13 towards the corner.
+  const COLORREF Grip = FakeTheme::PartColor(u"ScrollBar", kdSBP_SIZEBOX, 1);
+  struct Box {
+    int Corner;
+    RECT Part;
+  } Boxes[] = {{3, {27, 7, 40, 20}}, {0, {0, 0, 13, 13}}, {1, {27, 0, 40, 13}}, {2, {0, 7, 13, 20}}};
+  for (const auto& B : Boxes) {
+    kt::Canvas Dst(40, 20, RGB(0, 255, 0));
+    DrawThemedSizeBox(Dst.dc(), RECT{0, 0, 40, 20}, B.Corner);
+    EXPECT_EQ(BoxOf(Dst, Grip), B.Part) << B.Corner;
+    EXPECT_EQ(Dst.Count(GetSysColor(COLOR_BTNFACE)), 15 * 15 - 13 * 13) << B.Corner;
+  }
+  EXPECT_EQ(ToolbarThemeFillColor(), static_cast<TColor>(FakeTheme::PropColor(0, 0, TMT_FILLCOLOR)));
+}
+
+TEST_F(BarDraw, ToolbarFillColourWithoutATheme) {
+  klv::lookandfeel::RestartThemeManager();
+  EXPECT_EQ(ToolbarThemeFillColor(), static_cast<TColor>(15));
 }
 
 }  // namespace
