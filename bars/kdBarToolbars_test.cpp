@@ -71,6 +71,12 @@ TEST_F(ToolbarTest, SettersCorrectValues) {
   EXPECT_FALSE(B->IsStatusBarLike());
   B->SetDockingStyle(dsBottom);
   EXPECT_TRUE(B->IsStatusBarLike());
+  TBitmap Picture;
+  Picture.SetSize(4, 4);
+  B->SetBackgroundBitmap(&Picture);
+  EXPECT_FALSE(B->GetBackgroundBitmap()->GetEmpty());
+  B->SetBackgroundBitmap(nullptr);
+  EXPECT_TRUE(B->GetBackgroundBitmap()->GetEmpty()) << "none removes the picture";
 }
 
 TEST_F(ToolbarTest, ShowingMakesAWindowAndHidingFreesIt) {
