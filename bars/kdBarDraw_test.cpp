@@ -7,6 +7,7 @@
 
 #include "bars/kdBarTestUtil.h"
 #include "lookandfeel/LookAndFeelTestUtil.h"
+#include "lookandfeel/kdCommon.h"
 #include "platform/gdi_test_util.h"
 #include "platform/user_test_util.h"
 
@@ -390,6 +391,46 @@ TEST_F(BarDraw, ThemedCloseButtonAndSizeBox) {
 TEST_F(BarDraw, ToolbarFillColourWithoutATheme) {
   klv::lookandfeel::RestartThemeManager();
   EXPECT_EQ(ToolbarThemeFillColor(), static_cast<TColor>(15));
+}
+
+class DropDownFrame : public klv::platform::testutil::UserTest {};
+
+TEST_F(DropDownFrame, GripBandCloseButtonAndGripAtTheirCorners) {
+  namespace pt = klv::platform::test;
+  auto Rgb = [](COLORREF C) { return klv::platform::ColorRefToPixel(C); };
+  HWND W = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 220, 190});
+  pt::PumpMessages();
+  const int Band = DropDownFrameHeight() - 1;
+  const int GripW = GetSystemMetrics(SM_CXVSCROLL), GripH = GetSystemMetrics(SM_CYHSCROLL);
+  const int CloseW = GetSystemMetrics(SM_CXSIZE);
+  struct Case {
+    int Corner;
+    bool BandAtTop, GripAtRight;
+  } Cases[] = {{3, false, true}, {2, false, false}, {0, true, false}, {1, true, true}};
+  for (const auto& C : Cases) {
+    RECT Close{}, Grip{};
+    PaintDropDownFrame(W, true, false, C.Corner, Close, Grip, false, false);
+    const RECT BandRect = C.BandAtTop ? RECT{1, 1, 119, 1 + Band} : RECT{1, 89 - Band, 119, 89};
+    const RECT ExpectedGrip{C.GripAtRight ? 119 - GripW : 1, C.BandAtTop ? 1 : 89 - GripH,
+                            C.GripAtRight ? 119 : 1 + GripW, C.BandAtTop ? 1 + GripH : 89};
+    EXPECT_EQ(Grip, ExpectedGrip) << C.Corner;
+    // The close button at the other end, inset by one pixel across and two along.
+    EXPECT_EQ(Close.left, C.GripAtRight ? 2 : 119 - CloseW + 1) << C.Corner;
+    EXPECT_EQ(Close.right - Close.left, CloseW - 2) << C.Corner;
+    EXPECT_GE(Close.top, BandRect.top) << C.Corner;
+    EXPECT_LE(Close.bottom, BandRect.bottom) << C.Corner;
+    EXPECT_EQ(pt::WindowPixel(W, 0, 0), Rgb(GetSysColor(COLOR_WINDOWFRAME))) << C.Corner;
+    const int SeparatorY = C.BandAtTop ? BandRect.bottom : BandRect.top - 1;
+    EXPECT_EQ(pt::WindowPixel(W, 60, SeparatorY), Rgb(GetSysColor(COLOR_WINDOWFRAME))) << C.Corner;
+    EXPECT_EQ(pt::WindowPixel(W, 60, (BandRect.top + BandRect.bottom) / 2), Rgb(GetSysColor(COLOR_BTNFACE)))
+        << C.Corner;
+  }
+  // Not sizable: the frame alone, no grip or close button.
+  RECT Close{1, 1, 2, 2}, Grip{1, 1, 2, 2};
+  PaintDropDownFrame(W, false, true, 3, Close, Grip, false, false);
+  EXPECT_TRUE(IsRectEmpty(&Close));
+  EXPECT_TRUE(IsRectEmpty(&Grip));
+  EXPECT_EQ(pt::WindowPixel(W, 0, 0), Rgb(GetSysColor(COLOR_BTNSHADOW)));
 }
 
 }  // namespace
