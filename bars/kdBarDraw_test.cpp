@@ -329,6 +329,46 @@ TEST_F(BarDraw, TransparentSizeGripKeepsTheBackground) {
   EXPECT_GT(Dst.Count(GetSysColor(COLOR_BTNSHADOW)) + Dst.Count(GetSysColor(COLOR_BTNHIGHLIGHT)), 0);
 }
 
+TEST_F(BarDraw, NoGdiObjectLeftByTheHelpers) {
+  TBitmap Glyph, Tile;
+  MakeGlyph(Glyph);
+  const uint32_t Px[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x111111};
+  klv::classlib::SetBitmapPixels(&Tile, 2, 2, Px);
+  TImageList L(4, 4);
+  L.AddMasked(&Glyph, clFuchsia);
+  kt::Canvas Dst(64, 64);
+  auto Paint = [&] {
+    for (int Flags = 0; Flags < 32; ++Flags) {
+      TkdGlyphDrawParams P;
+      P.DC = Dst.dc();
+      P.FaceBrush = GetSysColorBrush(COLOR_BTNFACE);
+      P.FaceRect = RECT{0, 0, 20, 20};
+      P.GlyphRect = RECT{2, 2, 10, 10};
+      P.Bitmap = Flags & 16 ? nullptr : &Glyph;
+      P.ImageList = &L;
+      P.ImageIndex = 0;
+      P.Enabled = Flags & 1;
+      P.FlatLook = Flags & 2;
+      P.Hot = P.ShadowOnHot = Flags & 4;
+      P.TintColor = Flags & 8 ? clBlue : clNone;
+      P.TransparentFace = Flags & 2;
+      DrawItemGlyph(P);
+      DrawArrowInRect(Dst.dc(), RECT{20, 0, 40, 20}, Flags & 1, Flags & 2, Flags & 4, Flags & 8);
+    }
+    TileBitmap(Dst.dc(), RECT{0, 20, 30, 40}, RECT{3, 3, 33, 23}, &Tile);
+    FillBarBackground(Dst.dc(), RECT{0, 40, 10, 50}, RECT{0, 40, 10, 50}, nullptr, clRed);
+    FillGradientBands(Dst.dc(), RECT{30, 20, 60, 60}, 0, 255, 0, 255, 0, 255);
+    DrawTransparentSizeGrip(Dst.dc(), RECT{40, 40, 60, 60});
+    DrawDropDownCloseButton(Dst.dc(), RECT{0, 44, 64, 64}, true, 3, true, true);
+    FrameHighlight(Dst.dc(), RECT{0, 0, 64, 64});
+    GetRealColor(clBtnFace);
+  };
+  Paint();  // the platform's one-time caches
+  const int Before = klv::platform::test::LiveGdiObjectCount();
+  Paint();
+  EXPECT_EQ(klv::platform::test::LiveGdiObjectCount(), Before);
+}
+
 class MouseLeave : public klv::platform::testutil::UserTest {};
 
 TEST_F(MouseLeave, TrackedOnceAndReportedWhenTheMouseLeavesOrOnCancel) {
