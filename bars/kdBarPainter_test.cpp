@@ -883,4 +883,37 @@ TEST_F(Painters, StandardMenuRowHotAndChecked) {
   EXPECT_EQ(Checked.At(21, 1), Face);
 }
 
+TEST_F(Painters, MarkBackgroundByStateAndStandardChevrons) {
+  // Enhanced: state 0 a frame in the brush, 1 raised inner, 2 sunken inner (dark shadow
+  // and light); the bar background inside.
+  struct Case {
+    int State;
+    COLORREF TopLeft, BottomRight;
+  } Cases[] = {{0, Face, Face}, {1, Light, Shadow}, {2, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT)}};
+  for (const auto& C : Cases) {
+    kt::Canvas Canvas(40, 26, Green);
+    TkdBarPaintWindow W = Window(Canvas, Enhanced);
+    W.MarkState = C.State;
+    const RECT M = Enhanced->MarkRect(W);
+    Enhanced->DrawMarkBackground(W, Canvas.dc(), W.BkBrush, M);
+    EXPECT_EQ(Canvas.At(M.left, M.top), C.TopLeft) << C.State;
+    EXPECT_EQ(Canvas.At(M.right - 1, M.bottom - 1), C.BottomRight) << C.State;
+    EXPECT_EQ(Canvas.At(M.left + 3, 12), Face) << C.State;
+    EXPECT_EQ(Canvas.At(M.left - 1, 12), Green) << C.State;
+  }
+  // Standard: three-dimensional chevrons pointing right in the top rows of a horizontal
+  // bar: highlight from (a - 1, 1) down to (a + 2, 4), shadow from (a, 1).
+  kt::Canvas Canvas(40, 26, Green);
+  TkdBarPaintWindow W = Window(Canvas, Standard);
+  W.HasHiddenItems = true;
+  const RECT M = Standard->MarkRect(W);
+  Standard->DrawToolbarMark(W, Canvas.dc(), W.BkBrush, 0, M);
+  const int A = M.left + 2;
+  EXPECT_EQ(Canvas.At(A - 1, 1), Light);
+  EXPECT_EQ(Canvas.At(A + 1, 3), Light);
+  EXPECT_EQ(Canvas.At(A, 1), Shadow);
+  EXPECT_EQ(Canvas.At(A + 4 - 1, 1), Light);  // the second chevron, 4 to the right
+  EXPECT_EQ(Canvas.At(A, 12), Green) << "the Standard mark is 9 high";
+}
+
 }  // namespace
