@@ -12,6 +12,8 @@
 
 #include "lookandfeel/kdCommon.h"
 #include "lookandfeel/kdOffice11.h"
+#include "lookandfeel/kdThemeManager.h"
+#include "platform/win32_uxtheme.h"
 #include "platform/win32_kernel.h"
 
 namespace {
@@ -145,8 +147,6 @@ TColor GetRealColor(TColor Color) {
 }
 
 void FrameHighlight(HDC DC, const RECT& R) { FrameRect(DC, &R, GetSysColorBrush(COLOR_HIGHLIGHT)); }
-
-COLORREF BarSysColor(int Index) { return GetSysColor(Index); }
 
 // ---- Glyphs ----------------------------------------------------------------------------
 
@@ -471,4 +471,70 @@ void CancelMouseLeave(HWND Wnd) {
   T.hwndTrack = Wnd;
   TrackMouseEvent(&T);
   SendMessage(Wnd, WM_MOUSELEAVE, 0, 0);
+}
+
+// ---- Visual styles ------------------------------------------------------------------------
+
+void DrawThemedCloseButton(HDC DC, const RECT& R, bool Hot, int32_t Corner, bool Pressed) {
+  FillRect(DC, &R, GetSysColorBrush(COLOR_BTNFACE));
+  HTHEME Theme = AcquireThemeHandle(tcWindow);
+  if (!Theme) return;
+  const int State = Pressed ? 3 : Hot ? 2 : 1;
+  SIZE S{};
+  if (GetThemePartSize(Theme, DC, kdWP_SMALLCLOSEBUTTON, State, nullptr, TS_TRUE, &S) != S_OK) return;
+  RECT B = R;
+  if (Corner == 1 || Corner == 3)
+    B.right = B.left + S.cx;
+  else
+    B.left = B.right - S.cx;
+  if (S.cy < RectHeight(R)) {
+    B.top = R.top + (RectHeight(R) - S.cy) / 2;
+    B.bottom = B.top + S.cy;
+  }
+  DrawThemeBackground(Theme, DC, kdWP_SMALLCLOSEBUTTON, State, &B, nullptr);
+}
+
+void DrawThemedSizeBox(HDC DC, const RECT& R, int32_t Corner) {
+  HTHEME Theme = AcquireThemeHandle(tcScrollBar);
+  if (!Theme) return;
+  SIZE S{};
+  if (GetThemePartSize(Theme, DC, kdSBP_SIZEBOX, 1, nullptr, TS_TRUE, &S) != S_OK) return;
+  const int W = S.cx + 2, H = S.cy + 2;
+  TDibSurface Box(W, H);
+  if (!Box.Valid()) return;
+  Box.Fill(PixelOf(GetSysColor(COLOR_BTNFACE)));
+  const RECT Part{2, 2, W, H};
+  DrawThemeBackground(Theme, Box.DC(), kdSBP_SIZEBOX, 1, &Part, nullptr);
+  const bool Left = Corner == 0 || Corner == 2, Top = Corner == 0 || Corner == 1;
+  TDibSurface Turned(W, H);
+  if (!Turned.Valid()) return;
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) Turned.Set(X, Y, Box.Get(Left ? W - 1 - X : X, Top ? H - 1 - Y : Y));
+  const int X = Left ? R.left : R.right - W, Y = Top ? R.top : R.bottom - H;
+  BitBlt(DC, X, Y, W, H, Turned.DC(), 0, 0, SRCCOPY);
+}
+
+int EditThemeState(bool Enabled, bool ReadOnly) {
+  if (!Enabled) return kdETS_DISABLED;
+  return ReadOnly ? kdETS_READONLY : kdETS_NORMAL;
+}
+
+COLORREF ThemeEditColor(HTHEME Theme, int State) {
+  COLORREF C = GetSysColor(COLOR_WINDOW);
+  COLORREF Fill;
+  if (State == kdETS_DISABLED && GetThemeColor(Theme, kdEP_EDITTEXT, State, TMT_FILLCOLOR, &Fill) == S_OK) C = Fill;
+  return C;
+}
+
+COLORREF ThemeEditTextColor(HTHEME Theme, int State) {
+  COLORREF C;
+  if (GetThemeColor(Theme, kdEP_EDITTEXT, State, TMT_TEXTCOLOR, &C) == S_OK) return C;
+  return GetSysColor(State == kdETS_DISABLED ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
+}
+
+TColor ToolbarThemeFillColor() {
+  COLORREF C;
+  HTHEME Theme = AcquireThemeHandle(tcToolBar);
+  if (Theme && GetThemeColor(Theme, 0, 0, TMT_FILLCOLOR, &C) == S_OK) return static_cast<TColor>(C);
+  return static_cast<TColor>(15);
 }

@@ -13,6 +13,7 @@
 #include "classlib/ImageList.h"
 #include "platform/win32_gdi.h"
 #include "platform/win32_user.h"
+#include "platform/win32_uxtheme.h"
 
 // ---- Shared state ----------------------------------------------------------------------
 
@@ -40,8 +41,6 @@ void ExcludeRectFromRegion(HRGN Rgn, const RECT& R);
 TColor GetRealColor(TColor Color);
 // A one-pixel frame in the COLOR_HIGHLIGHT brush.
 void FrameHighlight(HDC DC, const RECT& R);
-// The system colour (COLOR_*) as a COLORREF; an index passed as a TColor is resolved too.
-COLORREF BarSysColor(int Index);
 
 // ---- Glyphs ----------------------------------------------------------------------------
 
@@ -117,3 +116,24 @@ void TrackMouseLeave(HWND Wnd);
 // Stops a tracking of Wnd and sends it WM_MOUSELEAVE at once.
 void CancelMouseLeave(HWND Wnd);
 bool IsTrackingMouseLeave(HWND Wnd);
+
+// ---- Visual styles ------------------------------------------------------------------------
+// Only called while the visual styles are usable; a class that does not open draws or
+// answers the classic way.
+
+constexpr int kdWP_SMALLCLOSEBUTTON = 19;
+constexpr int kdSBP_SIZEBOX = 10;
+constexpr int kdEP_EDITTEXT = 1;
+constexpr int kdETS_NORMAL = 1, kdETS_DISABLED = 4, kdETS_READONLY = 6;
+
+// The visual-styles small close button at its theme size over a button-face fill of R:
+// at the left end for corners 1 and 3, else at the right end; pressed, hot or normal.
+void DrawThemedCloseButton(HDC DC, const RECT& R, bool Hot, int32_t Corner, bool Pressed);
+// The visual-styles size box (its size plus 2 each way) at the corner of R, mirrored so
+// that it points into the corner.
+void DrawThemedSizeBox(HDC DC, const RECT& R, int32_t Corner);
+int EditThemeState(bool Enabled, bool ReadOnly);
+COLORREF ThemeEditColor(HTHEME Theme, int State);
+COLORREF ThemeEditTextColor(HTHEME Theme, int State);
+// The toolbar class's fill colour, or the colour value 15 when the theme gives none.
+TColor ToolbarThemeFillColor();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "bars/kdBarTestUtil.h"
+#include "lookandfeel/LookAndFeelTestUtil.h"
+#include "lookandfeel/kdCommon.h"
 #include "platform/gdi_test_util.h"
 #include "platform/user_test_util.h"
 
@@ -28,6 +30,20 @@ void MakeGlyph(TBitmap& B) {
 }
 
 class BarDraw : public KnownColors {};
+
+// The bounding box of the pixels of one colour.
+RECT BoxOf(const kt::Canvas& C, COLORREF Colour) {
+  RECT B{C.w(), C.h(), 0, 0};
+  for (int Y = 0; Y < C.h(); ++Y)
+    for (int X = 0; X < C.w(); ++X)
+      if (C.At(X, Y) == Colour) {
+        B.left = std::min<LONG>(B.left, X);
+        B.top = std::min<LONG>(B.top, Y);
+        B.right = std::max<LONG>(B.right, X + 1);
+        B.bottom = std::max<LONG>(B.bottom, Y + 1);
+      }
+  return B.left < B.right ? B : RECT{};
+}
 
 // Where the glyph is drawn, by flags: a table of the colour path and the disabled path.
 TEST_F(BarDraw, GlyphPathsTable) {
@@ -313,6 +329,46 @@ TEST_F(BarDraw, TransparentSizeGripKeepsTheBackground) {
   EXPECT_GT(Dst.Count(GetSysColor(COLOR_BTNSHADOW)) + Dst.Count(GetSysColor(COLOR_BTNHIGHLIGHT)), 0);
 }
 
+TEST_F(BarDraw, NoGdiObjectLeftByTheHelpers) {
+  TBitmap Glyph, Tile;
+  MakeGlyph(Glyph);
+  const uint32_t Px[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x111111};
+  klv::classlib::SetBitmapPixels(&Tile, 2, 2, Px);
+  TImageList L(4, 4);
+  L.AddMasked(&Glyph, clFuchsia);
+  kt::Canvas Dst(64, 64);
+  auto Paint = [&] {
+    for (int Flags = 0; Flags < 32; ++Flags) {
+      TkdGlyphDrawParams P;
+      P.DC = Dst.dc();
+      P.FaceBrush = GetSysColorBrush(COLOR_BTNFACE);
+      P.FaceRect = RECT{0, 0, 20, 20};
+      P.GlyphRect = RECT{2, 2, 10, 10};
+      P.Bitmap = Flags & 16 ? nullptr : &Glyph;
+      P.ImageList = &L;
+      P.ImageIndex = 0;
+      P.Enabled = Flags & 1;
+      P.FlatLook = Flags & 2;
+      P.Hot = P.ShadowOnHot = Flags & 4;
+      P.TintColor = Flags & 8 ? clBlue : clNone;
+      P.TransparentFace = Flags & 2;
+      DrawItemGlyph(P);
+      DrawArrowInRect(Dst.dc(), RECT{20, 0, 40, 20}, Flags & 1, Flags & 2, Flags & 4, Flags & 8);
+    }
+    TileBitmap(Dst.dc(), RECT{0, 20, 30, 40}, RECT{3, 3, 33, 23}, &Tile);
+    FillBarBackground(Dst.dc(), RECT{0, 40, 10, 50}, RECT{0, 40, 10, 50}, nullptr, clRed);
+    FillGradientBands(Dst.dc(), RECT{30, 20, 60, 60}, 0, 255, 0, 255, 0, 255);
+    DrawTransparentSizeGrip(Dst.dc(), RECT{40, 40, 60, 60});
+    DrawDropDownCloseButton(Dst.dc(), RECT{0, 44, 64, 64}, true, 3, true, true);
+    FrameHighlight(Dst.dc(), RECT{0, 0, 64, 64});
+    GetRealColor(clBtnFace);
+  };
+  Paint();  // the platform's one-time caches
+  const int Before = klv::platform::test::LiveGdiObjectCount();
+  Paint();
+  EXPECT_EQ(klv::platform::test::LiveGdiObjectCount(), Before);
+}
+
 class MouseLeave : public klv::platform::testutil::UserTest {};
 
 TEST_F(MouseLeave, TrackedOnceAndReportedWhenTheMouseLeavesOrOnCancel) {
@@ -341,6 +397,80 @@ TEST_F(MouseLeave, TrackedOnceAndReportedWhenTheMouseLeavesOrOnCancel) {
   EXPECT_EQ(rec.Count(WM_MOUSELEAVE, W), 2);
   CancelMouseLeave(W);  // not tracked: nothing sent
   EXPECT_EQ(rec.Count(WM_MOUSELEAVE, W), 2);
+}
+
+TEST_F(BarDraw, ThemedCloseButtonAndSizeBox) {
+  using klv::platform::test::FakeTheme;
+  klv::lookandfeel::testutil::ThemedScope Theme;  // parts of 13 x 13
+  const COLORREF Hot = FakeTheme::PartColor(u"Window", kdWP_SMALLCLOSEBUTTON, 2);
+  struct Case {
+    int Corner;
+    RECT Button;
+  } Cases[] = {{0, {27, 3, 40, 16}}, {1, {0, 3, 13, 16}}, {3, {0, 3, 13, 16}}};
+  for (const auto& C : Cases) {
+    kt::Canvas Dst(40, 20, RGB(0, 255, 0));
+    DrawThemedCloseButton(Dst.dc(), RECT{0, 0, 40, 20}, true, C.Corner, false);
+    EXPECT_EQ(Dst.InkBox(GetSysColor(COLOR_BTNFACE)), C.Button) << C.Corner;
+    EXPECT_EQ(Dst.At(C.Button.left, C.Button.top), Hot) << C.Corner;
+  }
+  // The size box, 15 x 15 with its part in the 13 x 13 towards the corner.
+  const COLORREF Grip = FakeTheme::PartColor(u"ScrollBar", kdSBP_SIZEBOX, 1);
+  struct Box {
+    int Corner;
+    RECT Part;
+  } Boxes[] = {{3, {27, 7, 40, 20}}, {0, {0, 0, 13, 13}}, {1, {27, 0, 40, 13}}, {2, {0, 7, 13, 20}}};
+  for (const auto& B : Boxes) {
+    kt::Canvas Dst(40, 20, RGB(0, 255, 0));
+    DrawThemedSizeBox(Dst.dc(), RECT{0, 0, 40, 20}, B.Corner);
+    EXPECT_EQ(BoxOf(Dst, Grip), B.Part) << B.Corner;
+    EXPECT_EQ(Dst.Count(GetSysColor(COLOR_BTNFACE)), 15 * 15 - 13 * 13) << B.Corner;
+  }
+  EXPECT_EQ(ToolbarThemeFillColor(), static_cast<TColor>(FakeTheme::PropColor(0, 0, TMT_FILLCOLOR)));
+}
+
+TEST_F(BarDraw, ToolbarFillColourWithoutATheme) {
+  klv::lookandfeel::RestartThemeManager();
+  EXPECT_EQ(ToolbarThemeFillColor(), static_cast<TColor>(15));
+}
+
+class DropDownFrame : public klv::platform::testutil::UserTest {};
+
+TEST_F(DropDownFrame, GripBandCloseButtonAndGripAtTheirCorners) {
+  namespace pt = klv::platform::test;
+  auto Rgb = [](COLORREF C) { return klv::platform::ColorRefToPixel(C); };
+  HWND W = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 220, 190});
+  pt::PumpMessages();
+  const int Band = DropDownFrameHeight() - 1;
+  const int GripW = GetSystemMetrics(SM_CXVSCROLL), GripH = GetSystemMetrics(SM_CYHSCROLL);
+  const int CloseW = GetSystemMetrics(SM_CXSIZE);
+  struct Case {
+    int Corner;
+    bool BandAtTop, GripAtRight;
+  } Cases[] = {{3, false, true}, {2, false, false}, {0, true, false}, {1, true, true}};
+  for (const auto& C : Cases) {
+    RECT Close{}, Grip{};
+    PaintDropDownFrame(W, true, false, C.Corner, Close, Grip, false, false);
+    const RECT BandRect = C.BandAtTop ? RECT{1, 1, 119, 1 + Band} : RECT{1, 89 - Band, 119, 89};
+    const RECT ExpectedGrip{C.GripAtRight ? 119 - GripW : 1, C.BandAtTop ? 1 : 89 - GripH,
+                            C.GripAtRight ? 119 : 1 + GripW, C.BandAtTop ? 1 + GripH : 89};
+    EXPECT_EQ(Grip, ExpectedGrip) << C.Corner;
+    // The close button at the other end, inset by one pixel across and two along.
+    EXPECT_EQ(Close.left, C.GripAtRight ? 2 : 119 - CloseW + 1) << C.Corner;
+    EXPECT_EQ(Close.right - Close.left, CloseW - 2) << C.Corner;
+    EXPECT_GE(Close.top, BandRect.top) << C.Corner;
+    EXPECT_LE(Close.bottom, BandRect.bottom) << C.Corner;
+    EXPECT_EQ(pt::WindowPixel(W, 0, 0), Rgb(GetSysColor(COLOR_WINDOWFRAME))) << C.Corner;
+    const int SeparatorY = C.BandAtTop ? BandRect.bottom : BandRect.top - 1;
+    EXPECT_EQ(pt::WindowPixel(W, 60, SeparatorY), Rgb(GetSysColor(COLOR_WINDOWFRAME))) << C.Corner;
+    EXPECT_EQ(pt::WindowPixel(W, 60, (BandRect.top + BandRect.bottom) / 2), Rgb(GetSysColor(COLOR_BTNFACE)))
+        << C.Corner;
+  }
+  // Not sizable: the frame alone, no grip or close button.
+  RECT Close{1, 1, 2, 2}, Grip{1, 1, 2, 2};
+  PaintDropDownFrame(W, false, true, 3, Close, Grip, false, false);
+  EXPECT_TRUE(IsRectEmpty(&Close));
+  EXPECT_TRUE(IsRectEmpty(&Grip));
+  EXPECT_EQ(pt::WindowPixel(W, 0, 0), Rgb(GetSysColor(COLOR_BTNSHADOW)));
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ bool TkdBarItem::HasParent() const { return FCategory >= 0 && FBarManager; }
 TComponent* TkdBarItem::GetParentComponent() const { return HasParent() ? FBarManager : nullptr; }
 
 void TkdBarItem::SetParentComponent(TComponent* Value) {
-  if (IsLoadingItem() && !ComponentState().Contains(csReading)) return;
+  // Read as a manager's child, or given a manager as parent: that manager is the item's.
   if (auto* M = dynamic_cast<TkdBarManager*>(Value)) SetBarManager(M);
 }
 

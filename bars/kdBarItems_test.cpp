@@ -305,3 +305,21 @@ TEST_F(ItemTest, AcceleratedButtonsNeedACaptionOnToolbars) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemTest, AnItemWithoutManagerTakesItsParents) {
+  auto NoManagerForm = klv::classlib::testutil::PlainForm();
+  auto* Lost = new TkdBarButton(NoManagerForm.get());
+  EXPECT_EQ(Lost->GetBarManager(), nullptr) << "a form without manager gives none";
+  Lost->SetParentComponent(Manager);
+  EXPECT_EQ(Lost->GetBarManager(), Manager);
+  EXPECT_EQ(Manager->GetItem(Manager->GetItemCount() - 1), Lost);
+  Lost->SetCategory(0);
+  EXPECT_TRUE(Lost->HasParent());
+  EXPECT_EQ(Lost->GetParentComponent(), Manager);
+  NoManagerForm.reset();
+  for (int32_t I = 0; I < Manager->GetItemCount(); ++I) EXPECT_NE(Manager->GetItem(I), Lost);
+}
+
+}  // namespace

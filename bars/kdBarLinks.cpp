@@ -451,15 +451,33 @@ TkdBarItemLink* TkdBarItemLinks::GetAvailableItem(int32_t Index) const { return 
 TkdBarItemLink* TkdBarItemLinks::GetVisibleItem(int32_t Index) const { return At(FVisibleItems, Index); }
 TkdBarItemLink* TkdBarItemLinks::GetShownItem(int32_t Index) const { return At(FShown, Index); }
 TkdBarItemLink* TkdBarItemLinks::GetRecentItem(int32_t Index) const { return At(FRecentOrder, Index); }
-int32_t TkdBarItemLinks::AvailableIndexOf(const TkdBarItemLink* Link) const { return IndexIn(FAvailable, Link); }
-int32_t TkdBarItemLinks::VisibleIndexOf(const TkdBarItemLink* Link) const { return IndexIn(FVisibleItems, Link); }
-int32_t TkdBarItemLinks::ShownIndexOf(const TkdBarItemLink* Link) const { return IndexIn(FShown, Link); }
+namespace {
+int32_t Find(const std::unordered_map<const TkdBarItemLink*, int32_t>& Index, const TkdBarItemLink* Link) {
+  auto It = Index.find(Link);
+  return It == Index.end() ? -1 : It->second;
+}
+void Fill(std::unordered_map<const TkdBarItemLink*, int32_t>& Index, const std::vector<TkdBarItemLink*>& List) {
+  Index.clear();
+  for (size_t I = 0; I < List.size(); ++I) Index[List[I]] = static_cast<int32_t>(I);
+}
+}  // namespace
+
+int32_t TkdBarItemLinks::AvailableIndexOf(const TkdBarItemLink* Link) const { return Find(FAvailableIndex, Link); }
+int32_t TkdBarItemLinks::VisibleIndexOf(const TkdBarItemLink* Link) const { return Find(FVisibleIndex, Link); }
+int32_t TkdBarItemLinks::ShownIndexOf(const TkdBarItemLink* Link) const { return Find(FShownIndex, Link); }
+
+void TkdBarItemLinks::Reindex() {
+  Fill(FAvailableIndex, FAvailable);
+  Fill(FVisibleIndex, FVisibleItems);
+  Fill(FShownIndex, FShown);
+}
 
 void TkdBarItemLinks::RemoveFromRecent(TkdBarItemLink* Link) {
   for (auto* L : {&FRecentOrder, &FAvailable, &FVisibleItems, &FShown}) {
     auto It = std::find(L->begin(), L->end(), Link);
     if (It != L->end()) L->erase(It);
   }
+  Reindex();
 }
 
 void TkdBarItemLinks::RefreshLists() {
@@ -480,18 +498,25 @@ void TkdBarItemLinks::RefreshLists() {
     FAvailable.push_back(L);
     if (L->FVisible) FVisibleItems.push_back(L);
   }
+  Fill(FVisibleIndex, FVisibleItems);
   if (Design || FRecentItemCount < 0) {
     FShown = FVisibleItems;
-    return;
+  } else {
+    // The first N visible links of the recent order, back in collection order.
+    std::vector<char> Take(FVisibleItems.size(), 0);
+    int32_t Taken = 0;
+    for (TkdBarItemLink* L : FRecentOrder) {
+      if (Taken >= FRecentItemCount) break;
+      const int32_t V = Find(FVisibleIndex, L);
+      if (V < 0) continue;
+      Take[static_cast<size_t>(V)] = 1;
+      ++Taken;
+    }
+    for (size_t I = 0; I < FVisibleItems.size(); ++I)
+      if (Take[I]) FShown.push_back(FVisibleItems[I]);
   }
-  // The first N visible links of the recent order, back in collection order.
-  std::vector<TkdBarItemLink*> Recent;
-  for (TkdBarItemLink* L : FRecentOrder) {
-    if (static_cast<int32_t>(Recent.size()) >= FRecentItemCount) break;
-    if (IndexIn(FVisibleItems, L) >= 0) Recent.push_back(L);
-  }
-  for (TkdBarItemLink* L : FVisibleItems)
-    if (std::find(Recent.begin(), Recent.end(), L) != Recent.end()) FShown.push_back(L);
+  Fill(FAvailableIndex, FAvailable);
+  Fill(FShownIndex, FShown);
 }
 
 void TkdBarItemLinks::SetUseRecentItems(bool Value) {
@@ -557,7 +582,7 @@ void TkdBarItemLinks::ApplyLoadedState(bool ApplyVisibility) {
 
 void TkdBarItemLinks::CompactRecentOrder() {
   std::stable_partition(FRecentOrder.begin(), FRecentOrder.end(),
-                        [this](const TkdBarItemLink* L) { return IndexIn(FVisibleItems, L) >= 0; });
+                        [this](const TkdBarItemLink* L) { return VisibleIndexOf(L) >= 0; });
   RefreshLists();
 }
 

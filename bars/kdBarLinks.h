@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bars/kdBarTypes.h"
@@ -201,4 +202,8 @@ class TkdBarItemLinks : public TCollection {
   std::vector<TkdBarItemLink*> FVisibleItems;
   std::vector<TkdBarItemLink*> FShown;
   std::vector<TkdBarItemLink*> FRecentOrder;
+  // Positions in the three derived lists, so that a link finds its place at once (views
+  // ask for it on every layout and paint).
+  std::unordered_map<const TkdBarItemLink*, int32_t> FAvailableIndex, FVisibleIndex, FShownIndex;
+  void Reindex();
 };

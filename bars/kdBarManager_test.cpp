@@ -364,3 +364,43 @@ TEST(ManagerGdi, NoGdiObjectOutlivesAManager) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form in the designer's state: the manager on it takes its design paths.
+class TDesignForm : public TForm {
+ public:
+  TDesignForm() : TForm(nullptr) { SetComponentState(GetComponentState() + csDesigning); }
+};
+
+TEST(ManagerDesign, DesignStatePaths) {
+  TOwned<TDesignForm> F(new TDesignForm());
+  F->SetName("Form1");
+  auto* M = new TkdBarManager(F.get());
+  M->SetName("Bars");
+  EXPECT_TRUE(M->IsDesigning());
+  EXPECT_TRUE(M->IsCustomizingOrDesigning());
+  EXPECT_EQ(BarManagerList().CustomizingManager(), M);
+
+  auto* Save = new TkdBarButton(F.get());
+  Save->SetName("BarsSave");
+  auto* Other = new TkdBarButton(F.get());
+  Other->SetName("OtherButton");
+  Save->SetCategory(0);
+  Other->SetCategory(0);
+  Other->SetVisible(ivNever);
+  std::vector<TkdBarItem*> List;
+  EXPECT_EQ(M->VisibleItemsOfCategory(0, List), 2) << "at design time every item of the category";
+
+  TkdBar* B = M->Bars()->Add();
+  B->ItemLinks()->Add()->SetItem(Other);
+  B->ItemLinks()->GetItem(0)->SetVisible(false);
+  EXPECT_EQ(B->ItemLinks()->GetShownItemCount(), 1) << "hidden links and items still show in design";
+
+  M->SetName("Menus");
+  EXPECT_EQ(Save->GetName(), "MenusSave") << "items named after the manager follow its name";
+  EXPECT_EQ(Other->GetName(), "OtherButton");
+  EXPECT_EQ(BarManagerList().CustomizingManager(), M);
+}
+
+}  // namespace

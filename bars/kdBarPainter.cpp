@@ -5,10 +5,12 @@
 #include "bars/kdBarPainter.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarManager.h"
+#include "lookandfeel/kdCommon.h"
 #include "lookandfeel/kdOffice11.h"
 #include "platform/win32_kernel.h"
 #include "platform/win32_user.h"
@@ -94,29 +96,6 @@ namespace {
 int Width(const RECT& R) { return R.right - R.left; }
 int Height(const RECT& R) { return R.bottom - R.top; }
 
-// A solid pen and brush of one colour selected for the scope, deleted after.
-class TPenBrushScope {
- public:
-  TPenBrushScope(HDC DC, COLORREF C) : FDC(DC), FPen(CreatePen(PS_SOLID, 1, C)), FBrush(CreateSolidBrush(C)) {
-    FOldPen = SelectObject(DC, FPen);
-    FOldBrush = SelectObject(DC, FBrush);
-  }
-  ~TPenBrushScope() {
-    SelectObject(FDC, FOldPen);
-    SelectObject(FDC, FOldBrush);
-    DeleteObject(FPen);
-    DeleteObject(FBrush);
-  }
-  TPenBrushScope(const TPenBrushScope&) = delete;
-  TPenBrushScope& operator=(const TPenBrushScope&) = delete;
-
- private:
-  HDC FDC;
-  HPEN FPen;
-  HBRUSH FBrush;
-  HGDIOBJ FOldPen, FOldBrush;
-};
-
 // The DC's text colour and background mode for the scope.
 class TTextScope {
  public:
@@ -133,6 +112,18 @@ class TTextScope {
   COLORREF FColour;
   int FMode;
 };
+
+// A filled triangle pointing down: the base row Width wide at Top, two pixels narrower
+// per row down to the apex at (Left + Width div 2, Top + Width div 2).
+void FillDownTriangle(HDC DC, COLORREF C, int32_t Width, int32_t Top, int32_t Left) {
+  if (Width <= 0) return;
+  HBRUSH Brush = CreateSolidBrush(C);
+  for (int I = 0; I <= Width / 2; ++I) {
+    const RECT Row{Left + I, Top + I, Left + Width - I, Top + I + 1};
+    if (Row.right > Row.left) FillRect(DC, &Row, Brush);
+  }
+  DeleteObject(Brush);
+}
 
 void FillSolid(HDC DC, const RECT& R, COLORREF C) {
   HBRUSH B = CreateSolidBrush(C);
@@ -278,10 +269,9 @@ void TkdBarItemControlPainter::DrawSizeGrip(const TkdBarPaintWindow& W, HDC DC, 
 }
 
 void TkdBarItemControlPainter::DrawQuickCustomizeArrow(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const {
-  const int X = (R.left + R.right - 7) / 2, Y = (R.top + R.bottom - 4) / 2;
-  const POINT Pts[3] = {{X, Y}, {X + 6, Y}, {X + 3, Y + 3}};
-  TPenBrushScope Paint(DC, FloatCaptionGlyphColor(W, W.MarkState));
-  Polygon(DC, Pts, 3);
+  // The triangle (X, Y), (X + 6, Y), (X + 3, Y + 3): rows of 7, 5, 3 and 1 pixels.
+  FillDownTriangle(DC, FloatCaptionGlyphColor(W, W.MarkState), 7, (R.top + R.bottom - 4) / 2,
+                   (R.left + R.right - 7) / 2);
 }
 
 void TkdBarItemControlPainter::DrawMarkChevrons(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const {
@@ -301,14 +291,7 @@ int32_t TkdBarItemControlPainter::GetCaptionTextLeft(const TkdBarPaintWindow& W,
 
 void TkdBarItemControlPainter::DrawDownTriangle(HDC DC, int ColourIndex, int32_t Width, int32_t Top,
                                                 int32_t Left) const {
-  if (Width <= 0) return;
-  // Row by row: the base row Width wide, two pixels narrower per row down to the apex.
-  HBRUSH Brush = CreateSolidBrush(GetSysColor(ColourIndex));
-  for (int I = 0; I <= Width / 2; ++I) {
-    const RECT Row{Left + I, Top + I, Left + Width - I, Top + I + 1};
-    if (Row.right > Row.left) FillRect(DC, &Row, Brush);
-  }
-  DeleteObject(Brush);
+  FillDownTriangle(DC, GetSysColor(ColourIndex), Width, Top, Left);
 }
 
 void TkdBarItemControlPainter::DrawPushButtonCaption(HDC DC, const RECT& R, bool Opaque, std::string_view Text,
@@ -796,4 +779,419 @@ void TkdBarItemControlPainter::DrawProgressBar(const TkdBarPaintView& V, HDC DC,
     const RECT Rest = Part(End, Start + Extent);
     FillRect(DC, &Rest, Bk);
   }
+}
+
+// ---- Sub-items, marks and the non-client joint -------------------------------------------
+
+namespace {
+
+int32_t TextWidthOf(HDC DC, std::string_view Text) {
+  const std::string Plain = RemoveAccelerators(Text);
+  SIZE S{};
+  GetTextExtentPoint32A(DC, Plain.data(), static_cast<int>(Plain.size()), &S);
+  return S.cx;
+}
+
+// The glyph area along the bar: the button width, or its height on a turned bar.
+int32_t GlyphAreaLength(const TkdBarPaintView& V) {
+  return V.Layout == vlRotated ? V.Window->ButtonHeight : V.Window->ButtonWidth;
+}
+
+}  // namespace
+
+int32_t TkdBarItemControlPainter::SubItemHeight(const TkdBarPaintView& V) const {
+  if (!V.Window) return 0;
+  const TkdBarPaintWindow& W = *V.Window;
+  if (V.Layout == vlMenu) return W.ItemTextHeight;
+  int32_t H = 0;
+  if (V.HasImage() || !V.ShowsCaption) H = V.Layout == vlRotated ? W.ButtonWidth : W.ButtonHeight;
+  if (H == 0 || (V.ShowsCaption && H < W.ItemTextHeight)) H = W.ItemTextHeight;
+  return H;
+}
+
+int32_t TkdBarItemControlPainter::SubItemWidth(const TkdBarPaintView& V) const {
+  if (!V.Window) return 0;
+  const TkdBarPaintWindow& W = *V.Window;
+  const int32_t CaptionWidth = TextWidthOf(W.DC, V.Caption);
+  if (V.Layout == vlMenu) return CaptionWidth + 2 * W.ItemTextHeight + 3;
+  int32_t Result = V.ShowsCaption ? CaptionWidth : 0;
+  if (V.HasImage() || !V.ShowsCaption)
+    Result += GlyphAreaLength(V) + (V.ShowsCaption ? 4 : 0);
+  else
+    Result += 2 * SubItemTextOffset(V);
+  if (!W.IsMainMenu) Result += W.ItemTextHeight / 2;
+  return Result;
+}
+
+void TkdBarItemControlPainter::DrawSubItem(const TkdBarPaintView& V, HDC DC, bool Hot, bool Pressed, bool DroppedDown,
+                                           const RECT& R) const {
+  if (!V.Window) return;
+  const TkdBarPaintWindow& W = *V.Window;
+  const int32_t FontPixels = W.FontHeight < 0 ? -W.FontHeight : W.FontHeight;
+  if (V.Layout == vlMenu) {
+    DrawMenuButton(V, DC, false, true, Hot, R);
+    const int32_t Size = W.ItemTextMargin;
+    const int X = R.right + Size - W.ItemTextHeight;
+    DrawItemArrow(DC, RECT{X, R.top, X + Size, R.bottom}, false, V.Enabled, Hot, false, Size);
+    return;
+  }
+  TkdBarButtonState S;
+  S.Hot = Hot;
+  S.Pressed = Pressed;
+  S.DroppedDown = DroppedDown;
+  S.Glyphless = !V.HasImage();
+  DrawButtonWithGlyph(V, R, S, false, !V.HasImage());
+  const bool Rotated = V.Layout == vlRotated;
+  const int32_t Skip = (V.HasImage() || !V.ShowsCaption) ? GlyphAreaLength(V) : SubItemTextOffset(V);
+  RECT T = R;
+  if (Rotated)
+    T.top += Skip;
+  else
+    T.left += Skip;
+  if (Pressed && !SkipsPressedShift(V)) OffsetRect(&T, 1, 1);
+  if (V.ShowsCaption) DrawItemText(V, DC, false, false, Rotated, false, V.Enabled, 0, T, V.Caption);
+  if (W.IsMainMenu) return;
+  const int32_t Size = W.ItemTextMargin - 1;
+  if (Rotated) {
+    const int Y = T.bottom - W.ItemTextHeight / 2 - FontPixels / 2;
+    DrawItemArrow(DC, RECT{T.left, Y, T.right, Y + 2 * Size - 1}, false, V.Enabled, false, false, Size);
+  } else {
+    const int X = T.right - W.ItemTextHeight / 2 - FontPixels / 2;
+    DrawItemArrow(DC, RECT{X, T.top, X + 2 * Size - 1, T.bottom}, true, V.Enabled, false, false, Size);
+  }
+}
+
+void TkdBarItemControlPainter::FillBarNonClientArea(const TkdBarPaintWindow& W, HDC DC) const {
+  if (IsRectEmpty(&W.JointEdgeRect)) return;
+  const HBRUSH Brush = W.Manager ? ManagerBarBrush(W.Manager) : W.FlatFaceBrush;
+  if (Brush) FillRect(DC, &W.JointEdgeRect, Brush);
+}
+
+void TkdBarItemControlPainter::InvalidateMark(const TkdBarPaintWindow& W) const {
+  if (W.DockingStyle == dsNone) {
+    W.RepaintCaption();
+    return;
+  }
+  const RECT M = MarkRect(W);
+  if (W.Handle) InvalidateRect(W.Handle, &M, FALSE);
+}
+
+int32_t TkdBarItemControlPainter::QuickCustomizeCheckRect(RECT& Row) const {
+  Row.right = Row.left + (Row.bottom - Row.top);
+  return Row.right;
+}
+
+// ---- Menus ----------------------------------------------------------------------------------
+
+void TkdBarItemControlPainter::DrawMenuScrollArrow(const TkdBarPaintWindow& M, HDC DC, bool Up, const RECT& R) const {
+  const int32_t H = M.ItemTextHeight;
+  const int32_t Half = H / 3 - 2;
+  if (Half < 0) return;
+  const int X = (Width(M.ClientRect) - M.BandWidth) / 2;
+  const int Distance = (H - (H / 3 - 1)) / 2 + H / 3 - 2;
+  const int Base = Up ? R.top + Distance : R.bottom - Distance;
+  const int Apex = Up ? Base - Half : Base + Half;
+  {
+    HBRUSH Brush = CreateSolidBrush(GetSysColor(COLOR_BTNTEXT));
+    for (int I = 0; I <= Half; ++I) {
+      const int Y = Up ? Base - I : Base + I;
+      const RECT Row{X - Half + I, Y, X + Half - I + 1, Y + 1};
+      FillRect(DC, &Row, Brush);
+    }
+    DeleteObject(Brush);
+  }
+  // The triangle grown by a pixel stays out of what is drawn next.
+  const int Out = Up ? 1 : -1;
+  const POINT Pts[3] = {{X - Half - 1, Base + Out}, {X + Half + 2, Base + Out}, {X, Apex - 2 * Out}};
+  HRGN Arrow = CreatePolygonRgn(Pts, 3, ALTERNATE);
+  ExtSelectClipRgn(DC, Arrow, RGN_DIFF);
+  DeleteObject(Arrow);
+}
+
+void TkdBarItemControlPainter::DrawExpandChevrons(const TkdBarPaintWindow& M, HDC DC, bool Hot, const RECT& R) const {
+  const int32_t N = ChevronCountForHeight(M.ExpandButtonHeight);
+  if (N <= 0) return;
+  HPEN Pen = CreatePen(PS_SOLID, 1, GetSysColor(Hot && ButtonFaceIsWhite() ? COLOR_BTNFACE : COLOR_BTNTEXT));
+  HGDIOBJ Old = SelectObject(DC, Pen);
+  const int X = (R.left + R.right - N - 1) / 2;
+  const int Y0 = R.top + (M.ExpandButtonHeight - 2 * N) / 2;
+  for (int I = 0; I < N; ++I) {
+    const int Y = Y0 + I + (I >= N / 2 ? N / 2 : 0);
+    const POINT V[3] = {{X, Y}, {X + N / 2, Y + N / 2}, {X + N + 1, Y - 1}};
+    Polyline(DC, V, 3);
+  }
+  SelectObject(DC, Old);
+  DeleteObject(Pen);
+}
+
+int32_t TkdBarItemControlPainter::ExpandButtonHeightForText(int32_t TextHeight) const {
+  int32_t H = TextHeight + 1;
+  const int32_t N = ChevronCountForHeight(H);
+  if (N % 2 != 0) H = 2 * N + 4;
+  return H;
+}
+
+void TkdBarItemControlPainter::CalcMenuItemMetrics(const TkdBarPaintWindow& M, int32_t& ItemHeight,
+                                                   int32_t& ArrowPartWidth, int32_t& ExpandButtonHeight,
+                                                   int32_t& MenuGlyphSize) const {
+  ArrowPartWidth = ItemHeight / 4 * 3 + 1;
+  SIZE Zero{};
+  GetTextExtentPoint32A(M.DC, "0", 1, &Zero);
+  ExpandButtonHeight = ExpandButtonHeightForText(Zero.cy);
+  MenuGlyphSize = 19;
+}
+
+void TkdBarItemControlPainter::MenuClientRect(const TkdBarPaintWindow& M, bool Measuring, int32_t& TopLimit,
+                                              int32_t& BottomLimit, RECT& Margins) const {
+  Margins.left = M.BandWidth + 2;
+  Margins.top = M.HasDetachBar ? 0 : 2;
+  Margins.right = Width(M.ClientRect) - 2;
+  Margins.bottom = Margins.top;
+  if (Measuring) {
+    TopLimit = 0;
+    BottomLimit = INT32_MAX;
+    return;
+  }
+  BottomLimit = Height(M.ClientRect) - 2 - (M.HasExpandButton ? M.ItemTextHeight : 0);
+}
+
+void TkdBarItemControlPainter::AdjustMenuSize(const TkdBarPaintWindow& M, SIZE& Size, const RECT& ItemsRect) const {
+  Size.cx = Size.cx == 0 ? 100 : Size.cx + M.BandWidth + 6;
+  int32_t H = Size.cy;
+  if (H < 3 || M.HasExpandButton) H += M.ItemTextHeight;
+  Size.cy = H + 4 + (M.HasDetachBar ? DetachBarHeight(M) : 0);
+}
+
+void TkdBarItemControlPainter::DrawMenuBackgroundPart(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush,
+                                                      const RECT& R) const {
+  FillBarBackground(DC, R, R, M.BackgroundBitmap, clBtnFace, Brush);
+}
+
+void TkdBarItemControlPainter::DrawMenuFrame(const TkdBarPaintWindow& M, HDC DC, const RECT& R) const {
+  const RECT Left{R.left, R.top, R.left + 1, R.bottom - 1}, Top{R.left + 1, R.top, R.right - 1, R.top + 1};
+  FillRect(DC, &Left, GetSysColorBrush(COLOR_BTNFACE));
+  FillRect(DC, &Top, GetSysColorBrush(COLOR_BTNFACE));
+  RECT E = R;
+  DrawEdge(DC, &E, BDR_RAISEDOUTER, BF_RIGHT | BF_BOTTOM);
+  if (!M.HasDetachBar) return;
+  RECT In = R;
+  InflateRect(&In, -1, -1);
+  DrawEdge(DC, &In, BDR_RAISEDINNER, BF_LEFT | BF_TOP | BF_RIGHT);
+  InflateRect(&In, -1, -1);
+  const RECT Band{In.left, In.top, In.right, In.top + DetachBarHeight(M) - 1};
+  FrameRect(DC, &Band, GetSysColorBrush(COLOR_BTNFACE));
+  FillMenuDetachBar(M, DC, M.DetachBarRect);
+}
+
+void TkdBarItemControlPainter::DrawMenuDetachBarFrame(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush,
+                                                      RECT& R) const {
+  if (M.HasDetachBar) R.top -= 2;
+  DrawEdge(DC, &R, BDR_RAISEDINNER, BF_RECT);
+  InflateRect(&R, -1, -1);
+  FrameRect(DC, &R, Brush);
+}
+
+void TkdBarItemControlPainter::FillMenuDetachBar(const TkdBarPaintWindow& M, HDC DC, const RECT& R) const {
+  FillSolid(DC, R, FloatCaptionColor(M, M.ManagerActive));
+}
+
+void TkdBarItemControlPainter::DrawMenuSeparator(const TkdBarPaintWindow& M, const TkdBarPaintView& V,
+                                                 bool NoSideBand, const RECT& R, HDC DC) const {
+  RECT S{R.left, R.top - MenuSeparatorHeight(), R.right, R.top};
+  HBRUSH Brush = M.BkBrush;
+  if (V.NonRecent && V.BandStart) {
+    Brush = BarFaceBrush(M);
+    OffsetRect(&S, 0, -1);
+  }
+  const bool OwnBrush = V.NonRecent && !V.BandStart;
+  if (OwnBrush) {
+    if (NoSideBand) --S.left;
+    S.right += 2;
+  }
+  V.SeparatorRect = S;
+  const int Indent = SeparatorIndent();
+  RECT Inner{S.left + Indent, S.top + 4, S.right - Indent, S.bottom - 4};
+  const RECT Margins[4] = {{S.left, S.top, S.right, S.top + 4},
+                           {S.left, S.bottom - 4, S.right, S.bottom},
+                           {S.left, S.top + 4, S.left + Indent, S.bottom - 4},
+                           {S.right - Indent, S.top + 4, S.right, S.bottom - 4}};
+  for (const RECT& Part : Margins) {
+    if (IsRectEmpty(&Part)) continue;
+    if (OwnBrush)
+      FillRect(DC, &Part, Brush);
+    else
+      DrawBackground(V, DC, false, Brush, Part);
+  }
+  if (Inner.right > Inner.left) DrawEdge(DC, &Inner, EDGE_ETCHED, BF_TOP);
+}
+
+void TkdBarItemControlPainter::DrawEditListItem(HDC DC, HBRUSH Brush, const RECT& R, std::string_view Text) const {
+  FillRect(DC, &R, Brush);
+  RECT T = R;
+  InflateRect(&T, -2, 0);
+  AdjustListTextRect(T);
+  const int Mode = SetBkMode(DC, TRANSPARENT);
+  DrawTextA(DC, Text.data(), static_cast<int>(Text.size()), &T, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  SetBkMode(DC, Mode);
+}
+
+void TkdBarItemControlPainter::DrawComboListItem(HDC DC, HBRUSH Brush, const RECT& R, std::string_view Text) const {
+  FillRect(DC, &R, Brush);
+  const int Mode = SetBkMode(DC, TRANSPARENT);
+  TextOutA(DC, R.left + 2, R.top, Text.data(), static_cast<int>(Text.size()));
+  SetBkMode(DC, Mode);
+}
+
+void TkdBarItemControlPainter::DrawEditFrame(const TkdBarPaintView& V, HDC DC, bool Hot, RECT& R) const {
+  const HBRUSH Bk = V.Window ? V.Window->BkBrush : GetSysColorBrush(COLOR_BTNFACE);
+  if (Hot) {
+    RECT E = R;
+    DrawEdge(DC, &E, BDR_SUNKENOUTER, BF_RECT);
+  } else {
+    FrameBackground(V, DC, V.NonRecent, Bk, R);
+  }
+  InflateRect(&R, -1, -1);
+  FrameBackground(V, DC, Hot || V.NonRecent || !V.Enabled, V.Enabled ? Bk : GetSysColorBrush(COLOR_BTNHIGHLIGHT), R);
+  InflateRect(&R, -1, -1);
+}
+
+void TkdBarItemControlPainter::DrawEditCaption(const TkdBarPaintView& V, HDC DC, bool Hot, RECT& R) const {
+  if (!V.Window) return;
+  const TkdBarPaintWindow& W = *V.Window;
+  const RECT Box{R.left, R.top, R.left + TextWidthOf(DC, V.Caption) + 2, R.bottom};
+  const RECT Gap{Box.right, R.top, Box.right + 4, R.bottom};
+  const bool Selected = V.Layout == vlMenu && Hot;
+  for (const RECT& Part : {Box, Gap}) {
+    if (Selected)
+      FillRect(DC, &Part, W.SelectedBrush);
+    else
+      DrawBackground(V, DC, V.Layout == vlMenu && V.NonRecent, W.BkBrush, Part);
+  }
+  DrawItemText(V, DC, false, false, false, Selected, V.Enabled, 2, Box, V.Caption);
+  R.left = Gap.right;
+}
+
+void TkdBarItemControlPainter::OnEditActivated(const TkdBarPaintView& V, HWND Edit) const {
+  SendMessage(Edit, EM_SETSEL, 0, -1);
+}
+
+void TkdBarItemControlPainter::DrawEllipsisButton(const TkdBarPaintView& V, HDC DC, bool Pressed, bool Hot,
+                                                  RECT& Content, const RECT& R) const {
+  const HBRUSH Bk = V.Window ? V.Window->BkBrush : GetSysColorBrush(COLOR_BTNFACE);
+  FrameBackground(V, DC, false, Bk, R);
+  RECT B = R;
+  InflateRect(&B, 0, -1);
+  FrameBackground(V, DC, false, Bk, B);
+  InflateRect(&B, -1, -1);
+  Content = B;
+  DrawSpinButtonFrame(V, DC, Pressed, Hot, V.Enabled, B);
+  ShiftPressedGlyph(V, Pressed, B);
+  const int D = Width(B) / 7;
+  if (D <= 0) return;
+  for (int K = 0; K < 3; ++K) {
+    const int X = B.left + D + 2 * K * D;
+    const RECT Dot{X, B.bottom - 2 * D, X + D, B.bottom - D};
+    if (V.Enabled)
+      FillRect(DC, &Dot, GetSysColorBrush(Hot && ButtonFaceIsWhite() ? COLOR_BTNFACE : COLOR_BTNTEXT));
+    else
+      DrawDisabledDot(V, DC, Dot);
+  }
+}
+
+void TkdBarItemControlPainter::DropDownNCCalcSize(RECT& R, bool Sizable, bool HasView, const RECT& EditRect,
+                                                  const RECT& DropDownRect, int32_t& Corner) const {
+  InflateRect(&R, -1, -1);
+  if (!Sizable || !HasView) return;
+  Corner = DropDownCornerOf(EditRect, DropDownRect);
+  if (Corner == 0 || Corner == 1)
+    R.top += DropDownGripHeight();
+  else
+    R.bottom -= DropDownGripHeight();
+}
+
+void TkdBarItemControlPainter::DropDownNCPaint(HWND Wnd, bool Sizable, int32_t Corner, RECT& CloseButtonRect,
+                                               RECT& GripRect, bool Pressed, bool Hot) const {
+  PaintDropDownFrame(Wnd, Sizable, false, Corner, CloseButtonRect, GripRect, Pressed, Hot);
+}
+
+int32_t TkdBarItemControlPainter::DropDownGripHeight() const { return DropDownFrameHeight(); }
+
+void TkdBarItemControlPainter::DrawInPlaceSubItem(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Expanded,
+                                                  bool Hot) const {
+  if (!V.Window) return;
+  const TkdBarPaintWindow& W = *V.Window;
+  const RECT Bottom{R.left, R.bottom - 1, R.right, R.bottom};
+  FillRect(DC, &Bottom, W.BkBrush);
+  const RECT Rest{R.left, R.top, R.right, R.bottom - 1};
+  FillRect(DC, &Rest, Hot ? W.SelectedBrush : ShadowBrush());
+  RECT T = Rest;
+  T.left += 5;
+  DrawItemText(V, DC, Hot, false, false, true, true, 0, T, V.Caption);
+  if (!V.Enabled) return;
+  const int32_t Size = W.ItemTextMargin;
+  if (Expanded) {
+    const int X = R.right - W.ItemTextHeight;
+    DrawItemArrow(DC, RECT{X, Rest.top, X + 2 * Size - 1, Rest.bottom}, true, true, Hot, false, Size);
+  } else {
+    const int X = R.right + Size - W.ItemTextHeight;
+    DrawItemArrow(DC, RECT{X, Rest.top, X + Size, Rest.bottom}, false, true, Hot, false, Size);
+  }
+}
+
+void TkdBarItemControlPainter::DrawMenuBackground(const TkdBarPaintWindow& M, HDC DC,
+                                                  const TkdBarMenuBackground& State) const {
+  if (State.Scrolled) {
+    DrawMenuScrollArrow(M, DC, true, State.FirstItemRect);
+    DrawMenuBackgroundPart(M, DC, ExpandButtonBrush(), State.FirstItemRect);
+    SelectClipRgn(DC, nullptr);
+  }
+  RECT Below = State.BelowLastRect;
+  if (State.CanScrollDown) DrawMenuScrollArrow(M, DC, false, Below);
+  if (State.LastStartsBand && Below.bottom > Below.top) {
+    const RECT Line{Below.left, Below.top, Below.right, Below.top + 1};
+    FillRect(DC, &Line, GetSysColorBrush(State.LastNonRecent ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+    ++Below.top;
+  }
+  if (Below.bottom > Below.top) DrawMenuBackgroundPart(M, DC, M.BkBrush, Below);
+  const int32_t StripEnd =
+      Height(M.ClientRect) - MenuBottomMargin() - (M.HasExpandButton ? M.ItemTextHeight : 0);
+  const RECT Strip{Below.left, State.BelowLastRect.bottom, Below.right, StripEnd};
+  if (Strip.bottom > Strip.top) DrawMenuBackgroundPart(M, DC, M.BkBrush, Strip);
+  if (State.Scrolled || State.CanScrollDown) SelectClipRgn(DC, nullptr);
+  if (!M.HasExpandButton) return;
+  const RECT& B = State.ExpandButtonRect;
+  const RECT Above{B.left, std::max<LONG>(Strip.bottom, Strip.top), B.right, B.top};
+  if (Above.bottom > Above.top) DrawMenuBackgroundPart(M, DC, M.BkBrush, Above);
+  if (State.ExpandButtonHot) {
+    RECT E = B;
+    DrawEdge(DC, &E, BDR_RAISEDINNER, BF_RECT);
+    InflateRect(&E, -1, -1);
+    M.FillBackground(DC, E, M.BkBrush, true);
+  } else {
+    M.FillBackground(DC, B, M.BkBrush, false);
+  }
+  DrawExpandChevrons(M, DC, State.ExpandButtonHot, B);
+}
+
+void TkdBarItemControlPainter::DrawEditInterior(const TkdBarPaintView& V, HDC DC, bool Hot, const RECT& R) const {
+  if (!V.Window) return;
+  const TkdBarPaintWindow& W = *V.Window;
+  if (!Hot && !V.Enabled) {
+    FillRect(DC, &R, W.BkBrush);
+    return;
+  }
+  COLORREF Text, Bk;
+  GetEditColors(V, Text, Bk);
+  HRGN Saved;
+  bool Exists;
+  SaveClipRgn(DC, Saved, Exists);
+  AddClipRect(DC, R);
+  const COLORREF OldText = SetTextColor(DC, Text);
+  const COLORREF OldBk = SetBkColor(DC, Bk);
+  const HGDIOBJ OldFont = W.EditFont ? SelectObject(DC, W.EditFont) : nullptr;
+  if (V.Value) V.Value->DrawValue(DC, R);
+  if (OldFont) SelectObject(DC, OldFont);
+  SetBkColor(DC, OldBk);
+  SetTextColor(DC, OldText);
+  RestoreClipRgn(DC, Saved, Exists);
 }

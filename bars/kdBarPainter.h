@@ -62,6 +62,9 @@ class TkdBarPaintWindow {
   HBRUSH SelectedBrush = nullptr;
   TBitmap* BackgroundBitmap = nullptr;
 
+  // The font of edit items' values.
+  HFONT EditFont = nullptr;
+
   // The window's measures and state.
   RECT ClientRect{};
   int32_t ItemTextHeight = 0;
@@ -89,6 +92,20 @@ class TkdBarPaintWindow {
   // A floating bar's caption text and the mark area at its caption's left.
   std::string_view Caption;
   RECT FloatMarkArea{};
+  // The window's handle (to invalidate its mark) and the segment of its border that
+  // touches the item it was opened from (empty when none).
+  HWND Handle = nullptr;
+  RECT JointEdgeRect{};
+
+  // Menu windows: the side band's width (the owner's BarSize), the detach bar, the
+  // expand button of a personalized menu, the item count.
+  int32_t BandWidth = 0;
+  bool HasDetachBar = false;
+  int32_t DetachMarkHeight = 0;
+  RECT DetachBarRect{};
+  bool HasExpandButton = false;
+  int32_t ExpandButtonHeight = 0;
+  int32_t ItemCount = 0;
 
   // Takes the manager's values above (none of them when Manager is nullptr).
   void AssignManager(TkdBarManager* AManager);
@@ -102,6 +119,31 @@ class TkdBarPaintWindow {
   virtual void FillBackground(HDC ADC, const RECT& R, HBRUSH Brush, bool NonRecent) const;
   // The background of the dock under a docked bar, over R given in the bar's coordinates.
   virtual void FillDockBackground(HDC ADC, const RECT& R, HBRUSH Brush) const;
+  // A floating bar repaints its caption in its window DC at once.
+  virtual void RepaintCaption() const {}
+};
+
+// What an edit item draws inside its frame (its value), in the colours set on the DC.
+class TkdBarPaintValue {
+ public:
+  virtual ~TkdBarPaintValue() = default;
+  virtual void DrawValue(HDC DC, const RECT& R) const = 0;
+};
+
+// What a menu window knows of its scrolled state when its background is drawn.
+struct TkdBarMenuBackground {
+  // Scrolled away from its first item: the first shown item's rectangle.
+  bool Scrolled = false;
+  RECT FirstItemRect{};
+  // The rectangle below the last item drawn, and whether the menu scrolls further down.
+  RECT BelowLastRect{};
+  bool CanScrollDown = false;
+  // The last item drawn starts a band; whether it is non-recent.
+  bool LastStartsBand = false;
+  bool LastNonRecent = false;
+  // The expand button of a personalized menu, and whether the mouse is over it.
+  RECT ExpandButtonRect{};
+  bool ExpandButtonHot = false;
 };
 
 // An item view as its painter sees it.
@@ -122,8 +164,15 @@ struct TkdBarPaintView {
   TCustomImageList* Images = nullptr;
   int32_t ImageIndex = -1;
   std::string_view Caption;
-  // Where a combo's drop button went (the painter stores it here).
+  // Whether the caption shows (sub-items on toolbars by paint style).
+  bool ShowsCaption = true;
+  // The view begins a group (a separator is drawn before it).
+  bool HasSeparator = false;
+  // An edit item's value drawer (none for other views).
+  const TkdBarPaintValue* Value = nullptr;
+  // What the painter stores on the view: a combo's drop button, a menu separator.
   mutable RECT ComboButtonRect{};
+  mutable RECT SeparatorRect{};
 
   bool HasImage() const;
   // The glyph's own size (0 x 0 without one).
@@ -316,8 +365,57 @@ class TkdBarItemControlPainter : public TObject {
   virtual int32_t DropDownListBorderWidth() const { return 0; }
   virtual void DrawDropDownListBorder(HDC DC, RECT& R) const {}
   virtual int32_t SubItemTextOffset(const TkdBarPaintView& V) const;
+  virtual int32_t SubItemHeight(const TkdBarPaintView& V) const;
+  virtual int32_t SubItemWidth(const TkdBarPaintView& V) const;
+  virtual void DrawSubItem(const TkdBarPaintView& V, HDC DC, bool Hot, bool Pressed, bool DroppedDown,
+                           const RECT& R) const;
+  virtual void FillBarNonClientArea(const TkdBarPaintWindow& W, HDC DC) const;
+  virtual void InvalidateMark(const TkdBarPaintWindow& W) const;
+  // The row becomes the check square at its left end; returns its right edge.
+  virtual int32_t QuickCustomizeCheckRect(RECT& Row) const;
+  virtual void DrawQuickCustomizeCheck(const TkdBarPaintView& V, HDC DC, const RECT& R, const RECT& Row) const {}
 
-  // --- Menus (the metrics the toolbars and sizing ask for)
+  // --- Menus
+  virtual void DrawMenuScrollArrow(const TkdBarPaintWindow& M, HDC DC, bool Up, const RECT& R) const;
+  virtual void DrawExpandChevrons(const TkdBarPaintWindow& M, HDC DC, bool Hot, const RECT& R) const;
+  virtual void CalcMenuItemMetrics(const TkdBarPaintWindow& M, int32_t& ItemHeight, int32_t& ArrowPartWidth,
+                                   int32_t& ExpandButtonHeight, int32_t& MenuGlyphSize) const;
+  // The expand button's height for the menu font's height of "0": an even chevron count.
+  int32_t ExpandButtonHeightForText(int32_t TextHeight) const;
+  // Measuring asks for the top limit: 0 and an unlimited bottom.
+  virtual void MenuClientRect(const TkdBarPaintWindow& M, bool Measuring, int32_t& TopLimit, int32_t& BottomLimit,
+                              RECT& Margins) const;
+  // Size comes in as the items' size and goes out as the window's.
+  virtual void AdjustMenuSize(const TkdBarPaintWindow& M, SIZE& Size, const RECT& ItemsRect) const;
+  virtual int32_t DetachBarHeight(const TkdBarPaintWindow& M) const { return M.DetachMarkHeight + 3; }
+  virtual void DrawMenuBackground(const TkdBarPaintWindow& M, HDC DC, const TkdBarMenuBackground& State) const;
+  virtual void DrawMenuBackgroundPart(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush, const RECT& R) const;
+  virtual void DrawMenuFrame(const TkdBarPaintWindow& M, HDC DC, const RECT& R) const;
+  virtual void DrawMenuDetachBarFrame(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush, RECT& R) const;
+  virtual void FillMenuDetachBar(const TkdBarPaintWindow& M, HDC DC, const RECT& R) const;
+  virtual void DrawMenuSeparator(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand,
+                                 const RECT& R, HDC DC) const;
+  virtual void DrawMenuBand(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand, int32_t ItemIndex,
+                            const RECT& R, HDC DC) const {}
+  virtual void SelectMenuItemBrush(const TkdBarPaintWindow& M, HBRUSH& Brush) const {}
+  virtual void DrawEditListItem(HDC DC, HBRUSH Brush, const RECT& R, std::string_view Text) const;
+  virtual void DrawComboListItem(HDC DC, HBRUSH Brush, const RECT& R, std::string_view Text) const;
+  // Edit items: the two frame rings, the caption box (R comes back past it).
+  virtual void DrawEditFrame(const TkdBarPaintView& V, HDC DC, bool Hot, RECT& R) const;
+  virtual void DrawEditCaption(const TkdBarPaintView& V, HDC DC, bool Hot, RECT& R) const;
+  virtual void DrawEditInterior(const TkdBarPaintView& V, HDC DC, bool Hot, const RECT& R) const;
+  virtual void SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const {}
+  virtual void OnEditActivated(const TkdBarPaintView& V, HWND Edit) const;
+  virtual void DrawEllipsisButton(const TkdBarPaintView& V, HDC DC, bool Pressed, bool Hot, RECT& Content,
+                                  const RECT& R) const;
+  // Drop-down windows: the frame and grip band; Corner is where the window hangs on its
+  // edit box (set only for a sizable window of an item shown on a bar).
+  virtual void DropDownNCCalcSize(RECT& R, bool Sizable, bool HasView, const RECT& EditRect,
+                                  const RECT& DropDownRect, int32_t& Corner) const;
+  virtual void DropDownNCPaint(HWND Wnd, bool Sizable, int32_t Corner, RECT& CloseButtonRect, RECT& GripRect,
+                               bool Pressed, bool Hot) const;
+  virtual int32_t DropDownGripHeight() const;
+  virtual void DrawInPlaceSubItem(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Expanded, bool Hot) const;
   virtual int32_t MenuBottomMargin() const { return 2; }
   virtual int32_t MenuSeparatorHeight() const { return 10; }
   virtual int32_t SubMenuTopOffset() const { return 3; }
@@ -391,8 +489,11 @@ class TkdBarItemControlStandardPainter : public TkdBarItemControlPainter {
   void DrawComboDropButton(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Hot) const override;
   int32_t DropDownListBorderWidth() const override { return 2; }
   void DrawDropDownListBorder(HDC DC, RECT& R) const override;
+  void DrawMenuBand(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand, int32_t ItemIndex,
+                    const RECT& R, HDC DC) const override;
   bool BandBoundaryTakesLine() const override { return true; }
   int32_t MenuTextGap() const override { return 2; }
+  void SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const override;
 
  protected:
   // One grip finger: a raised edge, its highlight corner pixel when asked, the inside
@@ -422,3 +523,15 @@ class TkdBarItemControlEnhancedPainter : public TkdBarItemControlStandardPainter
 // drawn by the Enhanced painter without usable bar visual styles. The Flat, Office11
 // and XP painters are not built yet; their styles are drawn by the Standard painter.
 TkdBarItemControlPainterClass PainterOfStyle(TkdBarManagerStyle Style, bool BarVisualStylesUsable = false);
+
+// ---- Painting live windows and views through their manager's painter -----------------------
+
+// The painter a window draws with: its manager's class, the Standard painter without one.
+TkdBarItemControlPainterClass PainterOfWindow(const TCustomkdBarControl* Window);
+// Fills W from a bar window drawing into DC: the manager's values, the toolbar's side,
+// bar and mark, the window's measures and the painter's brushes.
+void FillPaintWindow(TkdBarPaintWindow& W, TCustomkdBarControl* Window, HDC DC);
+// Paints a button view in its window: the frame of a lowered button, the menu row or the
+// toolbar face with glyph and caption, and the drop-down part of a split button, all
+// through the painter (paint type 0 toolbar, 1 menu, 2 turned toolbar).
+void PaintButtonView(TkdBarButtonControl* View, HDC DC, const RECT& R, int32_t PaintType);

@@ -38,6 +38,13 @@ RECT BoxOf(const kt::Canvas& C, COLORREF Colour) {
   return B.left < B.right ? B : RECT{};
 }
 
+// The number of rows of R holding a pixel other than Bk.
+int InkRows(const kt::Canvas& C, COLORREF Bk, const RECT& R) {
+  int N = 0;
+  for (int Y = R.top; Y < R.bottom; ++Y) N += C.Count(Bk, RECT{R.left, Y, R.right, Y + 1}) < R.right - R.left;
+  return N;
+}
+
 // A 16x16 glyph, transparent (magenta) but for a red 4x4 square at (6, 6).
 void MakeGlyph(TBitmap& B) {
   uint32_t Px[256];
@@ -491,6 +498,422 @@ TEST_F(Painters, NoGdiObjectLeftAfterPainting) {
     Warm = true;
   }
   DeleteObject(Turned);
+}
+
+TEST_F(Painters, MenuMetricsTable) {
+  // The expand button holds an even number of chevron rows: "0" 16 high gives 17 (count 5,
+  // odd), made 14 (count 4); 13 high gives 14 directly.
+  struct Case {
+    int TextHeight, Height;
+  } Cases[] = {{16, 14}, {13, 14}, {14, 15}, {20, 18}};
+  for (const auto& C : Cases) EXPECT_EQ(Standard->ExpandButtonHeightForText(C.TextHeight), C.Height) << C.TextHeight;
+
+  kt::Canvas Canvas(10, 10);
+  TkdBarPaintWindow M = Window(Canvas, Standard);
+  M.IsMenuWindow = true;
+  M.ItemTextHeight = 20;
+  M.BandWidth = 24;
+  M.ClientRect = RECT{0, 0, 150, 300};
+  int32_t ItemHeight = 20, ArrowPart = 0, Expand = 0, GlyphSize = 0;
+  Standard->CalcMenuItemMetrics(M, ItemHeight, ArrowPart, Expand, GlyphSize);
+  EXPECT_EQ(ArrowPart, 16);  // 20 div 4 * 3 + 1
+  EXPECT_EQ(GlyphSize, 19);
+  EXPECT_EQ(ItemHeight, 20);
+
+  SIZE Empty{0, 0}, Items{120, 60};
+  Standard->AdjustMenuSize(M, Empty, RECT{});
+  EXPECT_EQ(Empty.cx, 100);
+  EXPECT_EQ(Empty.cy, 0 + 20 + 4);  // under 3 high: one item height more
+  Standard->AdjustMenuSize(M, Items, RECT{});
+  EXPECT_EQ(Items.cx, 120 + 24 + 6);
+  EXPECT_EQ(Items.cy, 64);
+  M.HasDetachBar = true;
+  M.DetachMarkHeight = 5;
+  M.HasExpandButton = true;
+  SIZE Both{120, 60};
+  Standard->AdjustMenuSize(M, Both, RECT{});
+  EXPECT_EQ(Both.cy, 60 + 20 + 4 + 8);
+
+  int32_t Top = -1, Bottom = -1;
+  RECT Margins{};
+  Standard->MenuClientRect(M, false, Top, Bottom, Margins);
+  EXPECT_EQ(Margins, (RECT{26, 0, 148, 0}));
+  EXPECT_EQ(Bottom, 300 - 2 - 20);
+  Standard->MenuClientRect(M, true, Top, Bottom, Margins);
+  EXPECT_EQ(Top, 0);
+  EXPECT_EQ(Bottom, INT32_MAX);
+
+  TkdBarPaintView V;
+  V.Window = &M;
+  M.FontHeight = -11;
+  EXPECT_EQ(Standard->SubItemTextOffset(V), 5);
+  RECT Row{10, 5, 200, 25};
+  EXPECT_EQ(Standard->QuickCustomizeCheckRect(Row), 30);
+  EXPECT_EQ(Row, (RECT{10, 5, 30, 25}));
+}
+
+// A checked menu row without image: the check mark at scale 1 below 16 points, 2 from 16.
+TEST_F(Painters, MenuCheckMarkScalesWithTheFont) {
+  for (int Points : {8, 15, 16}) {
+    kt::Canvas Canvas(60, 40, Green);
+    TkdBarPaintWindow M = Window(Canvas, Standard);
+    M.IsMenuWindow = true;
+    M.FontSize = Points;
+    TkdBarPaintView V;
+    V.Window = &M;
+    V.Layout = vlMenu;
+    TkdBarButtonState S;
+    S.Down = true;
+    S.Glyphless = true;
+    Standard->DrawGlyphlessFace(V, Canvas.dc(), S, true, M.CheckedBrush, RECT{0, 0, 40, 40});
+    const int Scale = Points < 16 ? 1 : 2;
+    // Face 1..39: the mark's left (1 + 39 - 9s) div 2, top (1 + 39 - 7s) div 2; its black
+    // rows cross the column left + 2s at rows top + 3s + 1 .. top + 5s.
+    const int L = (40 - 9 * Scale) / 2, T = (40 - 7 * Scale) / 2;
+    EXPECT_EQ(Canvas.Count(RGB(0, 0, 0), RECT{L + 2 * Scale, 0, L + 2 * Scale + 1, 40}), 2 * Scale) << Points;
+    EXPECT_EQ(Canvas.At(L + 2 * Scale, T + 3 * Scale + 1), RGB(0, 0, 0)) << Points;
+  }
+}
+
+TEST_F(Painters, SubItemSizesTable) {
+  TBitmap Glyph;
+  MakeGlyph(Glyph);
+  kt::Canvas Canvas(10, 10);
+  HFONT Font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+  HGDIOBJ Old = SelectObject(Canvas.dc(), Font);
+  SIZE Text{};
+  GetTextExtentPoint32A(Canvas.dc(), "File", 4, &Text);
+  TkdBarPaintWindow W = Window(Canvas, Standard);
+  W.ItemTextHeight = 20;
+  W.FontHeight = -11;
+  struct Case {
+    const char* Name;
+    TkdBarViewLayout Layout;
+    bool Image, ShowsCaption, MainMenu;
+    int Width, Height;
+  } Cases[] = {
+      {"menu", vlMenu, false, true, false, Text.cx + 2 * 20 + 3, 20},
+      {"toolbar, caption only", vlToolbar, false, true, false, Text.cx + 2 * 5 + 10, 20},
+      {"toolbar, caption only, main menu", vlToolbar, false, true, true, Text.cx + 2 * 5, 20},
+      {"toolbar, glyph and caption", vlToolbar, true, true, false, Text.cx + 23 + 4 + 10, 22},
+      {"toolbar, glyph only", vlToolbar, true, false, false, 23 + 10, 22},
+      {"turned, glyph only", vlRotated, true, false, false, 22 + 10, 23},
+  };
+  for (const auto& C : Cases) {
+    W.IsMainMenu = C.MainMenu;
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Layout = C.Layout;
+    V.Caption = "&File";
+    V.ShowsCaption = C.ShowsCaption;
+    V.Glyph = C.Image ? &Glyph : nullptr;
+    EXPECT_EQ(Standard->SubItemWidth(V), C.Width) << C.Name;
+    EXPECT_EQ(Standard->SubItemHeight(V), C.Height) << C.Name;
+  }
+  SelectObject(Canvas.dc(), Old);
+  DeleteObject(Font);
+}
+
+TEST_F(Painters, MenuSeparatorIsStoredOnTheViewAndEtched) {
+  kt::Canvas Canvas(100, 60, Green);
+  TkdBarPaintWindow M = Window(Canvas, Standard);
+  M.IsMenuWindow = true;
+  TkdBarPaintView V;
+  V.Window = &M;
+  V.Layout = vlMenu;
+  Standard->DrawMenuSeparator(M, V, true, RECT{10, 30, 90, 50}, Canvas.dc());
+  EXPECT_EQ(V.SeparatorRect, (RECT{10, 20, 90, 30}));
+  // The etched line 4 rows down, SeparatorIndent (2) in from each end.
+  EXPECT_EQ(Canvas.At(12, 24), Shadow);
+  EXPECT_EQ(Canvas.At(12, 25), Light);
+  EXPECT_EQ(Canvas.At(11, 24), Face);
+  EXPECT_EQ(Canvas.At(88, 24), Face);
+  EXPECT_EQ(Canvas.At(50, 19), Green);
+  // A non-recent view inside a band widens the strip (1 left without side band, 2 right).
+  V.NonRecent = true;
+  Standard->DrawMenuSeparator(M, V, true, RECT{10, 30, 90, 50}, Canvas.dc());
+  EXPECT_EQ(V.SeparatorRect, (RECT{9, 20, 92, 30}));
+  // Starting a band: the face brush, one pixel higher.
+  V.BandStart = true;
+  Standard->DrawMenuSeparator(M, V, true, RECT{10, 30, 90, 50}, Canvas.dc());
+  EXPECT_EQ(V.SeparatorRect, (RECT{10, 19, 90, 29}));
+}
+
+TEST_F(Painters, EllipsisDotsAndDropDownCorner) {
+  kt::Canvas Canvas(30, 20, Green);
+  TkdBarPaintWindow W = Window(Canvas, Standard);
+  TkdBarPaintView V;
+  V.Window = &W;
+  RECT Content{};
+  Standard->DrawEllipsisButton(V, Canvas.dc(), false, false, Content, RECT{0, 0, 18, 20});
+  EXPECT_EQ(Content, (RECT{1, 2, 17, 18}));
+  // Inside the spin frame: 14 wide, dots of 2 at x 3, 7 and 11, 2 high, 2 above the bottom.
+  EXPECT_EQ(Canvas.Count(RGB(0, 0, 0)), 3 * 2 * 2);
+  EXPECT_EQ(BoxOf(Canvas, RGB(0, 0, 0)), (RECT{4, 13, 14, 15}));
+
+  int32_t Corner = -1;
+  RECT R{100, 100, 200, 300};
+  Standard->DropDownNCCalcSize(R, true, true, RECT{100, 80, 200, 100}, RECT{100, 100, 200, 300}, Corner);
+  EXPECT_EQ(Corner, 3);  // below and to the right of its edit box: the grip at the bottom right
+  EXPECT_EQ(R, (RECT{101, 101, 199, 299 - Standard->DropDownGripHeight()}));
+  RECT Plain{0, 0, 50, 50};
+  Corner = -1;
+  Standard->DropDownNCCalcSize(Plain, false, true, RECT{}, RECT{}, Corner);
+  EXPECT_EQ(Plain, (RECT{1, 1, 49, 49}));
+  EXPECT_EQ(Corner, -1);
+}
+
+TEST_F(Painters, ToolbarSubItemDrawsItsArrowUnlessOnTheMainMenu) {
+  TBitmap Glyph;
+  MakeGlyph(Glyph);
+  for (bool MainMenu : {false, true}) {
+    kt::Canvas Canvas(50, 22, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard);
+    W.IsMainMenu = MainMenu;
+    W.ItemTextHeight = 16;
+    W.ItemTextMargin = 5;
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Glyph = &Glyph;
+    V.ShowsCaption = false;
+    Standard->DrawSubItem(V, Canvas.dc(), false, false, false, RECT{0, 0, 40, 22});
+    // Arrow of size 4 pointing down, its left at 40 - 8 - 5 = 27: a row of 7 at its top.
+    EXPECT_EQ(Canvas.Count(RGB(0, 0, 0)), MainMenu ? 0 : 16) << MainMenu;
+    EXPECT_EQ(BoxOf(Canvas, Red), (RECT{9, 9, 13, 13})) << MainMenu;  // in the 23-wide glyph area
+  }
+}
+
+TEST_F(Painters, FloatingCaptionFontFollowsUseSystemFont) {
+  // Caption text height: with UseSystemFont off the bar font's face, at least 11 pixels.
+  auto InkHeight = [&](bool UseSystemFont, int32_t BarFontHeight) {
+    kt::Canvas Canvas(200, 30, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard, dsNone);
+    W.UseSystemFont = UseSystemFont;
+    W.FontName = "Tahoma";
+    W.FontHeight = BarFontHeight;
+    W.Caption = "HHHH";
+    Standard->DrawFloatCaption(W, Canvas.dc(), W.BkBrush, true, RECT{0, 0, 200, 28});
+    const COLORREF Caption = GetSysColor(COLOR_ACTIVECAPTION);
+    EXPECT_EQ(Canvas.At(199, 1), Caption);
+    EXPECT_EQ(Canvas.At(100, 28), GetSysColor(COLOR_BTNFACE)) << "the line below the caption";
+    return InkRows(Canvas, Caption, RECT{2, 0, 200, 28});  // the text box starts 2 in
+  };
+  auto Direct = [&](int32_t Height) {
+    kt::Canvas Canvas(200, 30, Light);
+    HFONT F = CreateFontA(Height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    HGDIOBJ Old = SelectObject(Canvas.dc(), F);
+    SetTextColor(Canvas.dc(), RGB(0, 0, 0));
+    TextOutA(Canvas.dc(), 2, 2, "HHHH", 4);
+    SelectObject(Canvas.dc(), Old);
+    DeleteObject(F);
+    return InkRows(Canvas, Light, RECT{0, 0, 200, 30});
+  };
+  EXPECT_EQ(InkHeight(false, -8), Direct(-11));
+  EXPECT_EQ(InkHeight(false, -16), Direct(-16));
+  NONCLIENTMETRICSA M{};
+  M.cbSize = sizeof(M);
+  SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(M), &M, 0);
+  EXPECT_EQ(InkHeight(true, -8), Direct(M.lfSmCaptionFont.lfHeight));
+}
+
+TEST_F(Painters, SeparatorFrameAndQuickCustomizeArrow) {
+  // A separator on a horizontal bar: margins of 2 in the bar background, an etched
+  // vertical line in the middle; across a vertical bar the line lies flat.
+  kt::Canvas H(20, 22, Green), V(22, 20, Green);
+  TkdBarPaintWindow WH = Window(H, Standard), WV = Window(V, Standard, dsLeft);
+  Standard->DrawToolbarSeparator(WH, H.dc(), false, WH.BkBrush, RECT{4, 0, 10, 22});
+  EXPECT_EQ(H.At(4, 10), Face);
+  EXPECT_EQ(H.At(6, 10), Shadow);
+  EXPECT_EQ(H.At(7, 10), Light);
+  EXPECT_EQ(H.At(9, 10), Face);
+  EXPECT_EQ(H.At(10, 10), Green);
+  Standard->DrawToolbarSeparator(WV, V.dc(), false, WV.BkBrush, RECT{0, 4, 22, 10});
+  EXPECT_EQ(V.At(10, 4), Face);
+  EXPECT_EQ(V.At(10, 6), Shadow);
+  EXPECT_EQ(V.At(10, 7), Light);
+
+  // The floating frame: a raised edge, then two button-face rings.
+  kt::Canvas F(50, 40, Green);
+  TkdBarPaintWindow WF = Window(F, Standard, dsNone);
+  RECT R{0, 0, 50, 40};
+  Standard->DrawFloatBarFrame(WF, F.dc(), WF.BkBrush, R, RECT{});
+  EXPECT_EQ(R, (RECT{4, 4, 46, 36}));
+  EXPECT_EQ(F.At(20, 2), Face);
+  EXPECT_EQ(F.At(20, 3), Face);
+  EXPECT_EQ(F.At(20, 4), Green);
+
+  // The quick-customization arrow: rows of 7, 5, 3 and 1 pixels centred in the mark.
+  kt::Canvas Q(20, 20, Green);
+  TkdBarPaintWindow WQ = Window(Q, Enhanced, dsNone);
+  Enhanced->DrawQuickCustomizeArrow(WQ, Q.dc(), RECT{0, 0, 20, 20});
+  EXPECT_EQ(BoxOf(Q, GetSysColor(COLOR_CAPTIONTEXT)), (RECT{6, 8, 13, 12}));
+  EXPECT_EQ(Q.Count(GetSysColor(COLOR_CAPTIONTEXT)), 16);
+}
+
+// An edit value that fills its rectangle with the DC's background colour and writes a bar
+// in the text colour, so the colours the painter set can be read back.
+class TColourValue : public TkdBarPaintValue {
+ public:
+  mutable int Calls = 0;
+  void DrawValue(HDC DC, const RECT& R) const override {
+    ++Calls;
+    HBRUSH Bk = CreateSolidBrush(GetBkColor(DC)), Text = CreateSolidBrush(GetTextColor(DC));
+    const RECT All{0, 0, 1000, 1000}, Bar{R.left, R.top, R.left + 2, R.bottom};
+    FillRect(DC, &All, Bk);  // clipped to the interior by the painter
+    FillRect(DC, &Bar, Text);
+    DeleteObject(Bk);
+    DeleteObject(Text);
+  }
+};
+
+TEST_F(Painters, EditInteriorColoursAndClip) {
+  TColourValue Value;
+  struct Case {
+    const char* Name;
+    bool Enabled, Hot;
+    COLORREF Inside, Bar;
+    int Calls;
+  } Cases[] = {
+      {"enabled: window text on window", true, false, RGB(255, 255, 255), RGB(0, 0, 0), 1},
+      {"disabled and hot: gray text on the bar's background", false, true, Face, RGB(109, 109, 109), 1},
+      {"disabled: the bar's background, no value", false, false, Face, Face, 0},
+  };
+  for (const auto& C : Cases) {
+    Value.Calls = 0;
+    kt::Canvas Canvas(40, 20, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard);
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Enabled = C.Enabled;
+    V.Value = &Value;
+    Standard->DrawEditInterior(V, Canvas.dc(), C.Hot, RECT{5, 4, 30, 16});
+    EXPECT_EQ(Canvas.At(20, 10), C.Inside) << C.Name;
+    EXPECT_EQ(Canvas.At(5, 10), C.Bar) << C.Name;
+    EXPECT_EQ(Canvas.At(4, 10), Green) << C.Name << ": clipped to the interior";
+    EXPECT_EQ(Canvas.At(31, 3), Green) << C.Name;
+    EXPECT_EQ(Value.Calls, C.Calls) << C.Name;
+  }
+}
+
+TEST_F(Painters, MenuBackgroundWithScrollArrowsAndExpandButton) {
+  kt::Canvas Canvas(100, 120, Green);
+  TkdBarPaintWindow M = Window(Canvas, Standard);
+  M.IsMenuWindow = true;
+  M.ItemTextHeight = 21;
+  M.HasExpandButton = true;
+  M.ExpandButtonHeight = 14;
+  M.ClientRect = RECT{0, 0, 100, 120};
+  TkdBarMenuBackground S;
+  S.Scrolled = true;
+  S.FirstItemRect = RECT{2, 2, 98, 23};
+  S.BelowLastRect = RECT{2, 60, 98, 81};
+  S.CanScrollDown = true;
+  S.ExpandButtonRect = RECT{2, 97, 98, 111};
+  S.ExpandButtonHot = true;
+  Standard->DrawMenuBackground(M, Canvas.dc(), S);
+  const COLORREF Text = RGB(0, 0, 0);
+  // Arrows of half width 21 div 3 - 2 = 5 around x (100 - 0) div 2 = 50, their bases
+  // (21 - 6) div 2 + 5 = 12 from the item's top and from the bottom of the space below.
+  EXPECT_EQ(Canvas.At(50, 2 + 12 - 5), Text);  // the upper apex
+  EXPECT_EQ(Canvas.At(45, 2 + 12), Text);
+  EXPECT_EQ(Canvas.At(40, 2 + 12), Face);  // a ring of a pixel round the arrow stays out of the fill
+  EXPECT_EQ(Canvas.At(50, 81 - 12 + 5), Text);  // the lower apex
+  EXPECT_EQ(Canvas.At(55, 81 - 12), Text);
+  // Background around them and down to the expand button; a hot button is raised.
+  EXPECT_EQ(Canvas.At(10, 10), Face);
+  EXPECT_EQ(Canvas.At(10, 90), Face);
+  EXPECT_EQ(Canvas.At(2, 97), Light);
+  EXPECT_EQ(Canvas.At(97, 110), Shadow);
+  // Chevrons: (14 - 6) div 2 = 4 rows in two chevrons of two.
+  EXPECT_GT(Canvas.Count(Text, RECT{3, 98, 97, 110}), 8);
+  EXPECT_EQ(Canvas.At(0, 50), Green);
+}
+
+TEST_F(Painters, OnlyTheMDICloseButtonIsDrawnFlat) {
+  // A flat close button gets the painter's raised inner edge (shadow at the bottom right);
+  // the system's own caption buttons end in the dark shadow.
+  const COLORREF DarkShadow = GetSysColor(COLOR_3DDKSHADOW);
+  struct Case {
+    int Kind;
+    bool FlatCloseButton;
+    COLORREF BottomRight;
+  } Cases[] = {{2, true, Shadow}, {2, false, DarkShadow}, {0, true, DarkShadow}, {1, true, DarkShadow}};
+  for (const auto& C : Cases) {
+    kt::Canvas Canvas(20, 20, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard);
+    W.FlatCloseButton = C.FlatCloseButton;
+    Standard->DrawMDIButton(W, C.Kind, RECT{2, 2, 18, 16}, Canvas.dc(), false, false);
+    EXPECT_EQ(Canvas.At(17, 15), C.BottomRight) << C.Kind << " " << C.FlatCloseButton;
+  }
+  // The bar window may refuse a flat close button.
+  kt::Canvas Canvas(20, 20, Green);
+  TkdBarPaintWindow W = Window(Canvas, Standard);
+  W.FlatCloseButton = true;
+  W.AllowsFlatCloseButton = false;
+  Standard->DrawMDIButton(W, 2, RECT{2, 2, 18, 16}, Canvas.dc(), false, false);
+  EXPECT_EQ(Canvas.At(17, 15), DarkShadow);
+}
+
+TEST_F(Painters, StandardMenuRowHotAndChecked) {
+  kt::Canvas Canvas(120, 22, Green);
+  TkdBarPaintWindow M = Window(Canvas, Standard);
+  M.IsMenuWindow = true;
+  M.FontSize = 8;
+  TkdBarPaintView V;
+  V.Window = &M;
+  V.Layout = vlMenu;
+  V.Caption = "Word wrap";
+  // Hot and without glyph: the whole row in the selected brush, the caption highlighted.
+  Standard->DrawMenuButton(V, Canvas.dc(), false, false, true, RECT{0, 0, 120, 20});
+  EXPECT_EQ(Canvas.At(10, 10), RGB(0, 0, 128));
+  EXPECT_EQ(Canvas.At(20, 1), RGB(0, 0, 128));
+  EXPECT_EQ(Canvas.At(118, 1), RGB(0, 0, 128));
+  EXPECT_EQ(Canvas.Count(RGB(0, 0, 0), RECT{23, 0, 120, 20}), 0) << "no text in plain black";
+  EXPECT_EQ(Canvas.At(10, 21), Green);
+  // Checked and not hot: a sunken square with the check mark, the row in the background.
+  kt::Canvas Checked(120, 22, Green);
+  TkdBarPaintWindow C = Window(Checked, Standard);
+  C.IsMenuWindow = true;
+  C.FontSize = 8;
+  V.Window = &C;
+  Standard->DrawMenuButton(V, Checked.dc(), true, false, false, RECT{0, 0, 120, 20});
+  EXPECT_EQ(Checked.At(0, 0), Shadow);
+  EXPECT_EQ(Checked.At(19, 19), Light);
+  EXPECT_GT(Checked.Count(RGB(0, 0, 0), RECT{1, 1, 19, 19}), 6);
+  EXPECT_EQ(Checked.At(21, 1), Face);
+}
+
+TEST_F(Painters, MarkBackgroundByStateAndStandardChevrons) {
+  // Enhanced: state 0 a frame in the brush, 1 raised inner, 2 sunken inner (dark shadow
+  // and light); the bar background inside.
+  struct Case {
+    int State;
+    COLORREF TopLeft, BottomRight;
+  } Cases[] = {{0, Face, Face}, {1, Light, Shadow}, {2, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT)}};
+  for (const auto& C : Cases) {
+    kt::Canvas Canvas(40, 26, Green);
+    TkdBarPaintWindow W = Window(Canvas, Enhanced);
+    W.MarkState = C.State;
+    const RECT M = Enhanced->MarkRect(W);
+    Enhanced->DrawMarkBackground(W, Canvas.dc(), W.BkBrush, M);
+    EXPECT_EQ(Canvas.At(M.left, M.top), C.TopLeft) << C.State;
+    EXPECT_EQ(Canvas.At(M.right - 1, M.bottom - 1), C.BottomRight) << C.State;
+    EXPECT_EQ(Canvas.At(M.left + 3, 12), Face) << C.State;
+    EXPECT_EQ(Canvas.At(M.left - 1, 12), Green) << C.State;
+  }
+  // Standard: three-dimensional chevrons pointing right in the top rows of a horizontal
+  // bar: highlight from (a - 1, 1) down to (a + 2, 4), shadow from (a, 1).
+  kt::Canvas Canvas(40, 26, Green);
+  TkdBarPaintWindow W = Window(Canvas, Standard);
+  W.HasHiddenItems = true;
+  const RECT M = Standard->MarkRect(W);
+  Standard->DrawToolbarMark(W, Canvas.dc(), W.BkBrush, 0, M);
+  const int A = M.left + 2;
+  EXPECT_EQ(Canvas.At(A - 1, 1), Light);
+  EXPECT_EQ(Canvas.At(A + 1, 3), Light);
+  EXPECT_EQ(Canvas.At(A, 1), Shadow);
+  EXPECT_EQ(Canvas.At(A + 4 - 1, 1), Light);  // the second chevron, 4 to the right
+  EXPECT_EQ(Canvas.At(A, 12), Green) << "the Standard mark is 9 high";
 }
 
 }  // namespace

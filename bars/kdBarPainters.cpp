@@ -391,3 +391,37 @@ RECT TkdBarItemControlEnhancedPainter::MarkRect(const TkdBarPaintWindow& W) cons
   if (W.IsHorizontalDocked()) return RECT{C.right - 11, C.top, C.right, C.bottom};
   return TkdBarItemControlStandardPainter::MarkRect(W);
 }
+
+// ---- Standard menu band and edit window ---------------------------------------------------
+
+void TkdBarItemControlStandardPainter::DrawMenuBand(const TkdBarPaintWindow& M, const TkdBarPaintView& V,
+                                                    bool NoSideBand, int32_t ItemIndex, const RECT& R, HDC DC) const {
+  const int Left = NoSideBand ? R.left - 1 : R.left;
+  if (V.BandStart) {
+    const int Y = (V.HasSeparator && !V.NonRecent) ? R.top - MenuSeparatorHeight() - 1 : R.top - 1;
+    const RECT Line{Left, Y, R.right + 1, Y + 1};
+    FillRect(DC, &Line, GetSysColorBrush(V.NonRecent ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+  }
+  if (!V.NonRecent) return;
+  const HBRUSH Current = M.BkBrush;
+  if (ItemIndex == 0 && !M.HasDetachBar) {
+    const RECT Above{Left, R.top - 2, R.right + 2, R.top};
+    FillRect(DC, &Above, Current);
+    SetPixelColour(DC, R.right + 1, R.top - 2, COLOR_BTNHIGHLIGHT);
+  }
+  if (NoSideBand) {
+    const RECT Col{R.left - 1, R.top, R.left, R.bottom};
+    FillRect(DC, &Col, Current);
+  }
+  const RECT Right{R.right, R.top, R.right + 2, R.bottom};
+  FillRect(DC, &Right, Current);
+  if (ItemIndex == M.ItemCount - 1) {
+    const RECT Below{Left, R.bottom, R.right + 2, M.ClientRect.bottom};
+    if (Below.bottom > Below.top) FillRect(DC, &Below, Current);
+    if (NoSideBand) SetPixelColour(DC, R.left - 2, M.ClientRect.bottom - 1, COLOR_BTNHIGHLIGHT);
+  }
+}
+
+void TkdBarItemControlStandardPainter::SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const {
+  SendMessage(Edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
+}

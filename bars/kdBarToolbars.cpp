@@ -642,6 +642,9 @@ void TkdBars::MoveDraggedBar(TkdBarControl* Window, POINT ScreenPoint, bool From
   Bar->FDockingStyle = Style;
   Bar->FDockControl = dynamic_cast<TkdBarDockControl*>(IsBuiltInDock(Dock) ? nullptr : Dock);
   if (Window->HandleAllocated()) ShowWindow(Window->GetHandle(), SW_SHOWNA);
+  // Moving between a dock and floating gives the window a new parent, and with it a new
+  // handle: the drag keeps the mouse on it.
+  if (FDragging && FDraggedWindow == Window) SetCapture(Window->GetHandle());
   FBarManager->DoBarDockingStyleChange(Bar);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "bars/BarsTestUtil.h"
@@ -70,6 +71,12 @@ TEST_F(ToolbarTest, SettersCorrectValues) {
   EXPECT_FALSE(B->IsStatusBarLike());
   B->SetDockingStyle(dsBottom);
   EXPECT_TRUE(B->IsStatusBarLike());
+  TBitmap Picture;
+  Picture.SetSize(4, 4);
+  B->SetBackgroundBitmap(&Picture);
+  EXPECT_FALSE(B->GetBackgroundBitmap()->GetEmpty());
+  B->SetBackgroundBitmap(nullptr);
+  EXPECT_TRUE(B->GetBackgroundBitmap()->GetEmpty()) << "none removes the picture";
 }
 
 TEST_F(ToolbarTest, ShowingMakesAWindowAndHidingFreesIt) {
@@ -216,6 +223,130 @@ TEST_F(ToolbarTest, ConfirmResetAsksWithTheCaption) {
   TkdBar* B = Bar("Standard");
   EXPECT_FALSE(B->ConfirmReset());
   EXPECT_EQ(Asked, "Are you sure you want to reset the changes made to the 'Standard' toolbar?");
+}
+
+}  // namespace
+
+namespace {
+
+namespace pt = klv::platform::test;
+
+// Drives a drag loop from inside: each step runs on a thread timer that the loop's own
+// message dispatch serves; once the steps run out the capture is released, which ends
+// any loop.
+struct DragScript {
+  static std::vector<std::function<void()>>& Steps() {
+    static std::vector<std::function<void()>> S;
+    return S;
+  }
+  static void Tick(HWND, UINT, UINT_PTR Id, DWORD) {
+    auto& S = Steps();
+    if (S.empty()) {
+      KillTimer(nullptr, Id);
+      ReleaseCapture();
+      return;
+    }
+    auto Step = S.front();
+    S.erase(S.begin());
+    Step();
+  }
+  // Between two steps the loop gets a few ticks to take the input a step injected.
+  static void Run(TkdBars* Bars, TkdBarControl* W, std::vector<std::function<void()>> Script) {
+    Steps().clear();
+    for (auto& Step : Script) {
+      Steps().push_back(std::move(Step));
+      for (int I = 0; I < 3; ++I) Steps().push_back([] {});
+    }
+    const UINT_PTR Id = SetTimer(nullptr, 0, 1, &DragScript::Tick);
+    Bars->DragBar(W);
+    KillTimer(nullptr, Id);
+    Steps().clear();
+  }
+};
+
+class DragTest : public ToolbarTest {
+ protected:
+  void SetUp() override {
+    ToolbarTest::SetUp();
+    Form->SetBounds(100, 100, 400, 300);
+    Form->Show();
+    B = Bar("Standard");
+    Link(B, Button("Save"));
+    B->SetDockingStyle(dsTop);
+    B->SetVisible(true);
+    klv::classlib::testutil::Pump();
+    ASSERT_NE(B->GetControl(), nullptr);
+  }
+  void Float() {
+    B->SetDockingStyle(dsNone);
+    klv::classlib::testutil::Pump();
+  }
+  TkdBar* B = nullptr;
+  // Inside the form's client area, away from every dock; over the top dock.
+  const POINT Away{300, 250}, OverTop{300, 110};
+};
+
+TEST_F(DragTest, DraggingOffTheDocksFloatsTheBar) {
+  TkdBarDockingStyle During = dsTop;
+  DragScript::Run(Manager->Bars(), B->GetControl(),
+                  {[&] { pt::MouseMove(Away.x, Away.y); },
+                   [&] {
+                     During = B->GetDockingStyle();
+                     pt::MouseUp(Away.x, Away.y);
+                   }});
+  EXPECT_EQ(During, dsNone);
+  EXPECT_EQ(B->GetDockingStyle(), dsNone);
+  ASSERT_NE(B->GetControl(), nullptr);
+  EXPECT_EQ(B->GetControl()->GetDockingStyle(), dsNone);
+  EXPECT_FALSE(Manager->Bars()->IsDragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(DragTest, AFloatingBarDocksAfterTheDelay) {
+  Float();
+  Manager->SetWaitForDockingTime(60000);  // on the test clock, whatever the machine's speed
+  TkdBarDockingStyle Before = dsTop, After = dsNone;
+  DragScript::Run(Manager->Bars(), B->GetControl(),
+                  {[&] { pt::MouseMove(OverTop.x, OverTop.y); },
+                   [&] {
+                     Before = B->GetDockingStyle();
+                     pt::AdvanceClock(60000);
+                   },
+                   [&] {},
+                   [&] {
+                     After = B->GetDockingStyle();
+                     pt::MouseUp(OverTop.x, OverTop.y);
+                   }});
+  EXPECT_EQ(Before, dsNone) << "a floating bar waits over the dock";
+  EXPECT_EQ(After, dsTop) << "and docks once the delay has passed";
+  EXPECT_EQ(B->GetDockingStyle(), dsTop);
+}
+
+TEST_F(DragTest, CtrlKeepsTheBarFloating) {
+  Float();
+  Manager->SetWaitForDockingTime(0);
+  TkdBarDockingStyle During = dsTop;
+  DragScript::Run(Manager->Bars(), B->GetControl(),
+                  {[&] {
+                     pt::KeyDown(VK_CONTROL);
+                     pt::MouseMove(OverTop.x, OverTop.y);
+                   },
+                   [&] { pt::AdvanceClock(1000); },
+                   [&] {
+                     During = B->GetDockingStyle();
+                     pt::MouseUp(OverTop.x, OverTop.y);
+                     pt::KeyUp(VK_CONTROL);
+                   }});
+  EXPECT_EQ(During, dsNone);
+  EXPECT_EQ(B->GetDockingStyle(), dsNone);
+}
+
+TEST_F(DragTest, EscLeavesTheBarWhereItIs) {
+  DragScript::Run(Manager->Bars(), B->GetControl(),
+                  {[&] { pt::MouseMove(Away.x, Away.y); }, [&] { pt::KeyDown(VK_ESCAPE); }});
+  EXPECT_EQ(B->GetDockingStyle(), dsNone) << "the last move stands";
+  EXPECT_FALSE(Manager->Bars()->IsDragging());
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 }  // namespace
