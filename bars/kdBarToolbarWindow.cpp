@@ -9,6 +9,7 @@
 #include "bars/kdBarLayout.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarPainter.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
@@ -1057,19 +1058,21 @@ void TkdBarControl::PaintNonClient() {
     RECT F = W;
     DrawEdge(DC, &F, EDGE_RAISED, BF_RECT);
     RECT Cap = GetCaptionRect();
-    FillRect(DC, &Cap, GetSysColorBrush(COLOR_ACTIVECAPTION));
-    std::string Text = FBar ? FBar->GetCaption() : std::string();
-    HGDIOBJ OldFont = SelectObject(DC, GetStockObject(DEFAULT_GUI_FONT));
-    if (TkdBarManager* M = GetBarManager(); M && M->GetBarFontHandle()) SelectObject(DC, M->GetBarFontHandle());
-    int OldMode = SetBkMode(DC, TRANSPARENT);
-    COLORREF OldColor = SetTextColor(DC, GetSysColor(COLOR_CAPTIONTEXT));
-    RECT T = Cap;
-    T.left += 2;
-    T.right = GetCloseButtonRect().left - 2;
-    DrawText(DC, Text.c_str(), int(Text.size()), &T, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-    SetTextColor(DC, OldColor);
-    SetBkMode(DC, OldMode);
-    SelectObject(DC, OldFont);
+    TkdBarManager* M = GetBarManager();
+    TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
+    if (Painter) {
+      TkdBarPaintWindow PW;
+      Describe(DC, PW);
+      std::string Caption = FBar ? FBar->GetCaption() : std::string();
+      PW.Caption = Caption;
+      PW.ShowsCloseButton = FBar && FBar->ShowsCloseButton();
+      PW.CloseButtonState = CloseButtonState;
+      PW.CanMove = FBar && FBar->CanMove();
+      TCustomForm* Form = M->GetOwnerForm();
+      bool Active = Form && Form->HandleAllocated() && GetActiveWindow() == Form->GetHandle();
+      PW.ManagerActive = Active;
+      Painter->DrawFloatCaption(PW, DC, PW.BkBrush, Active, Cap);
+    }
     if (FBar && FBar->ShowsCloseButton()) {
       RECT B = GetCloseButtonRect();
       UINT State = DFCS_CAPTIONCLOSE | (CloseButtonState == 2 ? DFCS_PUSHED : 0);
@@ -1107,6 +1110,11 @@ void TkdBarControl::Paint() {
   FillBackground(DC, Box);
   bool Vertical = IsVertical();
   int32_t Sep = GetSeparatorSize();
+  TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
+  TkdBarPaintWindow PW;
+  Describe(DC, PW);
+  PW.MarkState = FMarkState;
+  PW.HasHiddenItems = Truncated;
   const int32_t Shown = FItemLinks->GetShownItemCount();
   for (int32_t i = 0; i < Shown; ++i) {
     TkdBarItemLink* Link = FItemLinks->GetShownItem(i);
@@ -1130,20 +1138,7 @@ void TkdBarControl::Paint() {
         S = R.top > 0 ? RECT{R.left, R.top - Sep, R.right, R.top} : RECT{R.right, 0, R.right + Sep, Client.bottom};
       View->SeparatorRect = S;
       RECT Hit{};
-      if (IntersectRect(&Hit, &S, &Box)) {
-        RECT Line = S;
-        if ((S.right - S.left) > (S.bottom - S.top)) {
-          Line.top = (S.top + S.bottom) / 2 - 1;
-          Line.bottom = Line.top + 2;
-          InflateRect(&Line, -2, 0);
-          DrawEdge(DC, &Line, EDGE_ETCHED, BF_TOP);
-        } else {
-          Line.left = (S.left + S.right) / 2 - 1;
-          Line.right = Line.left + 2;
-          InflateRect(&Line, 0, -2);
-          DrawEdge(DC, &Line, EDGE_ETCHED, BF_LEFT);
-        }
-      }
+      if (Painter && IntersectRect(&Hit, &S, &Box)) Painter->DrawToolbarSeparator(PW, DC, Rotates(), PW.BkBrush, S);
     }
     RECT Hit{};
     if (!IntersectRect(&Hit, &R, &Box) || !RectVisible(DC, &R)) continue;
@@ -1158,21 +1153,7 @@ void TkdBarControl::Paint() {
     RECT Mark = Vertical ? RECT{0, Client.bottom - kMarkSize, Client.right, Client.bottom}
                          : RECT{Client.right - kMarkSize, 0, Client.right, Client.bottom};
     FillBackground(DC, Mark);
-    // Two chevrons: more buttons behind the mark.
-    HPEN Pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
-    HGDIOBJ OldPen = SelectObject(DC, Pen);
-    for (int k = 0; k < 2; ++k) {
-      int x = Mark.left + 2 + k * 4, y = Mark.top + 4;
-      if (Vertical) {
-        x = Mark.left + 4;
-        y = Mark.top + 2 + k * 4;
-      }
-      MoveToEx(DC, x, y, nullptr);
-      LineTo(DC, x + 2, y + 2);
-      LineTo(DC, x - 1, y + 5);
-    }
-    SelectObject(DC, OldPen);
-    DeleteObject(Pen);
+    if (Painter) Painter->DrawToolbarMark(PW, DC, PW.BkBrush, FMarkState, Mark);
   }
   if (OldFont) SelectObject(DC, OldFont);
 }

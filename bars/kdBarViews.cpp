@@ -7,6 +7,8 @@
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarPainter.h"
+#include "lookandfeel/kdOffice11.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarWindows.h"
 #include "classlib/ImageList.h"
@@ -339,123 +341,89 @@ void TkdBarButtonControl::CloseUp() {
 }
 
 bool TkdBarButtonControl::IsCaptionHighlighted(bool Pressed) const {
-  // The Standard and Enhanced painters do not highlight hot text.
-  (void)Pressed;
-  return false;
+  TkdBarManager* M = GetBarManager();
+  TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
+  if (!Painter) return false;
+  TkdBarButton* B = Button();
+  const bool Down = B && B->GetDown();
+  if (Painter->HighlightsHotText() && Painter->HighlightsDownText() && (Pressed || (Down && IsHot()))) return true;
+  return ButtonFaceIsWhite() && Painter->HighlightsHotText() && (Pressed || Down || IsHot()) && !FDroppedDown;
 }
-
-namespace {
-
-void FillSolid(HDC DC, const RECT& R, int SysColor) { FillRect(DC, &R, GetSysColorBrush(SysColor)); }
-
-}  // namespace
 
 void TkdBarButtonControl::Paint(HDC DC, const RECT& R0, int32_t PaintType) {
   if (R0.right <= R0.left) return;
-  TkdBarButton* B = Button();
-  RECT R = R0;
-  RECT Arrow{0, 0, 0, 0};
-  bool DropDownStyle = B && B->GetButtonStyle() == bsDropDown && PaintType != 1;
-  if (DropDownStyle) {
-    Arrow = R;
-    if (PaintType == 2 || (dynamic_cast<TkdBarControl*>(FParent) && static_cast<TkdBarControl*>(FParent)->IsVertical() &&
-                           R.bottom - R.top > R.right - R.left)) {
-      Arrow.top = R.bottom - GetArrowWidth();
-      R.bottom = Arrow.top;
-    } else {
-      Arrow.left = R.right - GetArrowWidth();
-      R.right = Arrow.left;
-    }
-  }
-  bool Hot = IsHot();
-  bool Down = B && B->GetDown();
-  bool Enabled = GetEnabled();
-  bool Pressed = (Hot && FParent && FParent->IsActive() && IsPressedUnderCursor() && !FDroppedDown) ||
-                 (FExecuting && !(B && B->GetButtonStyle() == bsChecked)) ||
-                 (FParent && FParent->GetPressedControl() == this && Hot);
-  // Face: the bar's colour, the checked pattern when down and not hot.
-  HBRUSH Face = GetSysColorBrush(COLOR_BTNFACE);
-  if (Down && !Hot && !Pressed)
-    FillRect(DC, &R, CheckedPatternBrush());
-  else
-    FillRect(DC, &R, Face);
-  if (Enabled && (Pressed || Down))
-    DrawEdge(DC, &R, BDR_SUNKENOUTER, BF_RECT);
-  else if (Enabled && Hot)
-    DrawEdge(DC, &R, BDR_RAISEDINNER, BF_RECT);
-  int Shift = Pressed || Down ? 1 : 0;
-  TkdBarPaintStyle Style = AdjustPaintStyle();
   TkdBarManager* M = GetBarManager();
-  int32_t Glyph = M ? M->GlyphSize() : 16;
-  RECT TextRect = R;
-  bool Rotated = PaintType == 2;
-  if (Style != psCaption && HasGlyph()) {
-    TkdGlyphDrawParams P;
-    P.DC = DC;
-    P.FaceBrush = Face;
-    RECT G = R;
-    if (Style == psCaptionGlyph) {
-      if (Rotated)
-        G.bottom = G.top + (M ? M->ButtonHeight() : 22);
-      else
-        G.right = G.left + (M ? M->ButtonWidth() : 23);
-    }
-    int gx = G.left + (G.right - G.left - Glyph) / 2 + Shift, gy = G.top + (G.bottom - G.top - Glyph) / 2 + Shift;
-    P.FaceRect = RECT{gx, gy, gx + Glyph, gy + Glyph};
-    P.GlyphRect = P.FaceRect;
-    P.Bitmap = GetGlyph() && !GetGlyph()->GetEmpty() ? GetGlyph() : nullptr;
-    P.ImageList = GetImages();
-    P.ImageIndex = GetImageIndex();
-    P.Enabled = Enabled;
-    P.Hot = Hot;
-    P.Down = Down;
-    P.Pressed = Pressed;
-    P.TransparentFace = true;
-    if (M) P.ImageBkColor = M->GetImageListBkColor();
-    DrawItemGlyph(P);
-    if (Rotated)
-      TextRect.top = G.bottom;
-    else
-      TextRect.left = G.right;
-  } else if (Style == psCaption) {
-    int32_t Half = FontSize(FParent) / 2;
-    if (Rotated)
-      TextRect.top += Half;
-    else
-      TextRect.left += Half;
+  TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
+  if (!Painter || !FParent) return;
+  TkdBarButton* B = Button();
+  TkdBarPaintWindow W;
+  FParent->Describe(DC, W);
+  const bool DropDownStyle = B && B->GetButtonStyle() == bsDropDown && PaintType != vlMenu;
+  const bool Enabled = GetEnabled();
+  const bool Hot = IsHot();
+  const bool Down = B && B->GetDown();
+  const bool OverArrow = [&] {
+    if (!DropDownStyle || !FParent->HandleAllocated()) return false;
+    POINT P{};
+    GetCursorPos(&P);
+    ::ScreenToClient(FParent->GetHandle(), &P);
+    return P.x >= R0.right - GetArrowWidth();
+  }();
+  const bool Pressed = (Hot && FParent->IsActive() && IsPressedUnderCursor() && !OverArrow && !FDroppedDown) ||
+                       (FExecuting && !(B && B->GetButtonStyle() == bsChecked)) ||
+                       (FParent->GetPressedControl() == this && Hot && !OverArrow);
+  const TkdBarPaintStyle Style = AdjustPaintStyle();
+  const std::string Caption = GetCaption();
+  TkdBarPaintView V;
+  V.Window = &W;
+  V.Layout = TkdBarViewLayout(PaintType);
+  V.Enabled = Enabled;
+  V.Hot = Hot;
+  V.Pressed = Pressed;
+  V.Down = Down;
+  V.DroppedDown = FDroppedDown;
+  V.ButtonStyle = B ? B->GetButtonStyle() : bsDefault;
+  V.PaintStyle = Style;
+  V.Glyph = GetGlyph();
+  V.Images = GetImages();
+  V.ImageIndex = GetImageIndex();
+  V.Caption = Caption;
+  V.ShowsCaption = ShowsCaption();
+  V.HasSeparator = BeginsGroup;
+  TkdBarButtonState S;
+  S.Pressed = Pressed;
+  S.Down = Down || (FDroppedDown && Painter->HighlightsHotText());
+  S.Hot = Hot;
+  S.DroppedDown = FDroppedDown;
+  S.Glyphless = Style == psCaption;
+  RECT Face = R0, Arrow{0, 0, 0, 0};
+  if (DropDownStyle && !(FDroppedDown && Painter->HighlightsHotText())) {
+    Arrow = R0;
+    Arrow.left = R0.right - GetArrowWidth();
+    Face.right = Arrow.left;
   }
+  if (B && B->GetLowered()) {
+    RECT Frame = R0;
+    Painter->DrawViewFrame(V, DC, Frame);
+  }
+  Painter->DrawButtonWithGlyph(V, R0, S, false, Style == psCaption, DropDownStyle ? &Face : nullptr);
   if (Style == psCaption || Style == psCaptionGlyph) {
-    std::string Text = GetCaption();
-    OffsetRect(&TextRect, Shift, Shift);
-    int OldMode = SetBkMode(DC, TRANSPARENT);
-    COLORREF OldColor = SetTextColor(DC, GetSysColor(Enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    if (Rotated) {
-      // The window's canvas font is turned already: text runs downwards from the right.
-      SIZE Extent{0, 0};
-      std::string Shown = ShownCaption(Text);
-      GetTextExtentPoint32(DC, Shown.c_str(), int(Shown.size()), &Extent);
-      int x = TextRect.right - (TextRect.right - TextRect.left - Extent.cy) / 2;
-      ExtTextOut(DC, x, TextRect.top, ETO_CLIPPED, &TextRect, Shown.c_str(), UINT(Shown.size()), nullptr);
-    } else {
-      if (!Enabled) {
-        RECT Light = TextRect;
-        OffsetRect(&Light, 1, 1);
-        SetTextColor(DC, GetSysColor(COLOR_BTNHIGHLIGHT));
-        DrawText(DC, Text.c_str(), int(Text.size()), &Light, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-        SetTextColor(DC, GetSysColor(COLOR_BTNSHADOW));
-      }
-      DrawText(DC, Text.c_str(), int(Text.size()), &TextRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-    }
-    SetTextColor(DC, OldColor);
-    SetBkMode(DC, OldMode);
+    const bool Rotated = PaintType == vlRotated;
+    RECT T = Face;
+    int32_t Offset = Style == psCaption ? FontSize(FParent) / 2 : (Rotated ? W.ButtonHeight : W.ButtonWidth);
+    if (Rotated)
+      T.top += Offset;
+    else
+      T.left += Offset;
+    Painter->ShiftPressedContent(V, Pressed, T);
+    const bool Highlighted = IsCaptionHighlighted(Pressed);
+    Painter->DrawItemText(V, DC, !Highlighted, true, Rotated, Highlighted, Enabled, 0, T, Caption);
   }
-  if (DropDownStyle) {
-    FillSolid(DC, Arrow, COLOR_BTNFACE);
-    bool ArrowEnabled = Enabled && B->GetDropDownEnabled();
-    if (ArrowEnabled && (FDroppedDown || Pressed))
-      DrawEdge(DC, &Arrow, BDR_SUNKENOUTER, BF_RECT);
-    else if (ArrowEnabled && Hot)
-      DrawEdge(DC, &Arrow, BDR_RAISEDINNER, BF_RECT);
-    DrawArrowInRect(DC, Arrow, true, ArrowEnabled, Hot, false);
+  if (DropDownStyle && Arrow.right > Arrow.left) {
+    int ArrowColour = COLOR_BTNTEXT;
+    HBRUSH FaceBrush = W.BkBrush;
+    Painter->GetDropButtonColors(V, ArrowColour, FaceBrush);
+    Painter->DrawButtonArrowPart(V, DC, Arrow, FaceBrush, ArrowColour, Hot, Pressed, FDroppedDown, FDroppedDown,
+                                 Enabled && B->GetDropDownEnabled());
   }
 }

@@ -7,6 +7,8 @@
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarPainter.h"
+#include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "classlib/Forms.h"
 #include "classlib/Resources.h"
@@ -62,6 +64,28 @@ bool TCustomkdBarControl::Alive() const { return IsLiveBarControl(this); }
 bool TCustomkdBarControl::IsCustomizing() const {
   TkdBarManager* M = GetBarManager();
   return M && M->IsCustomizingOrDesigning();
+}
+
+void TCustomkdBarControl::Describe(HDC DC, TkdBarPaintWindow& W) {
+  TkdBarManager* M = GetBarManager();
+  W.DC = DC;
+  W.AssignManager(M);
+  if (M && M->GetFont()) {
+    W.FontHeight = M->GetFont()->GetHeight();
+    W.FontSize = M->GetFont()->GetSize();
+  }
+  W.Font = M ? M->GetBarFontHandle() : nullptr;
+  W.Handle = FHandle;
+  if (W.Handle) ::GetClientRect(W.Handle, &W.ClientRect);
+  W.ItemTextHeight = ItemTextHeight;
+  W.ItemTextMargin = ItemTextMargin;
+  W.ComboButtonWidth = ComboButtonWidth;
+  W.IsMenuWindow = IsMenuWindow();
+  if (auto* Bar = dynamic_cast<TkdBarControl*>(this)) {
+    W.DockingStyle = Bar->GetDockingStyle();
+    W.IsMainMenu = Bar->GetBar() && Bar->GetBar()->GetIsMainMenu();
+  }
+  if (M && M->PainterClass()) W.AssignPainterBrushes(M->PainterClass());
 }
 
 void TCustomkdBarControl::RepaintBar() {

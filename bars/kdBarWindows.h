@@ -10,6 +10,8 @@
 #include "bars/kdBarTypes.h"
 #include "classlib/Controls.h"
 
+class TkdBarPaintWindow;
+
 // The command bars' cursors in the screen's cursor table: dragging an item, dragging a
 // copy, no drop here, and sizing an edit item.
 inline constexpr TCursor crkdBarDrag = 1041;
@@ -47,6 +49,9 @@ class TCustomkdBarControl : public TCustomControl {
   virtual void BarFontChanged();
   // Closes the chain of open menus that this window belongs to.
   virtual void CloseAll();
+
+  // What the painter reads of this window, drawing on DC.
+  void Describe(HDC DC, TkdBarPaintWindow& W);
 
   // ---- Views
   virtual void CreateControls();
