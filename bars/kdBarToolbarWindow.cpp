@@ -103,6 +103,11 @@ int32_t TkdBarControl::GripSize() const {
   return G > 0 ? G : 8;
 }
 
+int32_t TkdBarControl::FrameWidth() const {
+  TkdBarManager* M = GetBarManager();
+  return M && M->PainterClass() ? M->FloatFrameWidth() : 3;
+}
+
 int32_t TkdBarControl::CaptionHeight() const { return GetSystemMetrics(SM_CYSMCAPTION) + 1; }
 
 SIZE TkdBarControl::NonClientSize(TkdBarDockingStyle Side) const {
@@ -1045,18 +1050,19 @@ void TkdBarControl::PaintNonClient() {
   FillRgn(DC, Ring, GetSysColorBrush(COLOR_BTNFACE));
   DeleteObject(Inner);
   DeleteObject(Ring);
+  TkdBarManager* Manager = GetBarManager();
+  TkdBarItemControlPainterClass FramePainter = Manager ? Manager->PainterClass() : nullptr;
+  TkdBarPaintWindow Frame;
+  Describe(DC, Frame);
+  Frame.CanMove = FBar && FBar->CanMove();
   if (FDockingStyle != dsNone) {
-    if (!FBar || FBar->GetBorderStyle() != bbsNone) {
+    if ((!FBar || FBar->GetBorderStyle() != bbsNone) && FramePainter) {
       RECT B = W;
-      DrawEdge(DC, &B, BDR_RAISEDINNER, BF_RECT);
-      // The drag handle: a raised bar along the start.
-      RECT G = IsVertical() ? RECT{W.left + 3, W.top + 3, W.right - 3, W.top + 6}
-                            : RECT{W.left + 3, W.top + 3, W.left + 6, W.bottom - 3};
-      DrawEdge(DC, &G, BDR_RAISEDINNER, BF_RECT);
+      FramePainter->DrawDockedBarBorder(Frame, DC, Frame.BkBrush, B);
     }
   } else {
     RECT F = W;
-    DrawEdge(DC, &F, EDGE_RAISED, BF_RECT);
+    if (FramePainter) FramePainter->DrawFloatBarFrame(Frame, DC, Frame.BkBrush, F, GetCaptionRect());
     RECT Cap = GetCaptionRect();
     TkdBarManager* M = GetBarManager();
     TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
@@ -1072,11 +1078,6 @@ void TkdBarControl::PaintNonClient() {
       bool Active = Form && Form->HandleAllocated() && GetActiveWindow() == Form->GetHandle();
       PW.ManagerActive = Active;
       Painter->DrawFloatCaption(PW, DC, PW.BkBrush, Active, Cap);
-    }
-    if (FBar && FBar->ShowsCloseButton()) {
-      RECT B = GetCloseButtonRect();
-      UINT State = DFCS_CAPTIONCLOSE | (CloseButtonState == 2 ? DFCS_PUSHED : 0);
-      DrawFrameControl(DC, &B, DFC_CAPTION, State);
     }
   }
   ReleaseDC(FHandle, DC);

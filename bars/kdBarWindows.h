@@ -186,7 +186,7 @@ class TkdBarControl : public TCustomkdBarControl {
   RECT GetCaptionRect() const;       // window coordinates
   RECT GetCloseButtonRect() const;   // window coordinates
   int32_t CaptionHeight() const;
-  int32_t FrameWidth() const { return 3; }
+  int32_t FrameWidth() const;
 
   // ---- Keyboard mode
   void EnterKeyboardMode(TkdBarItemControl* View);
