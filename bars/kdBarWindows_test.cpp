@@ -3,6 +3,7 @@
 // keyboard mode, selection repaints, pixels of buttons in each state.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -467,6 +468,55 @@ TEST_F(BarWindowTest, AToolbarDraggedOffItsDockLeavesTheFocusWhereItWas) {
   EXPECT_EQ(GetWindow(W->GetHandle(), GW_OWNER), Form->GetHandle());
   EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
   EXPECT_EQ(GetFocus(), Edit->GetHandle());
+}
+
+// The sizes of the paint styles and of a split button, and the minimal and full lengths a
+// dock works with.
+TEST_F(BarWindowTest, PaintStylesSplitButtonsAndLengths) {
+  TkdBar* B = Bar("Styles");
+  TkdBarButton* Glyph = GlyphButton("Glyph");
+  TkdBarButton* Caption = GlyphButton("Caption");
+  Caption->SetPaintStyle(psCaption);
+  TkdBarButton* Both = GlyphButton("Both");
+  Both->SetPaintStyle(psCaptionGlyph);
+  TkdBarButton* Split = GlyphButton("Split");
+  Split->SetButtonStyle(bsDropDown);
+  TkdBarButton* NoGlyph = Button("Text");  // psStandard without a glyph shows its caption
+  for (TkdBarButton* It : {Glyph, Caption, Both, Split, NoGlyph}) Link(B, It);
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  TkdBarControl* W = B->GetControl();
+  auto Width = [&](int I) { return int(ItemRect(B, I).right - ItemRect(B, I).left); };
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(DC, Manager->GetBarFontHandle());
+  auto TextWidth = [&](const char* T) {
+    SIZE S{};
+    GetTextExtentPoint32(DC, T, int(strlen(T)), &S);
+    return int(S.cx);
+  };
+  int CaptionW = TextWidth("Caption"), BothW = TextWidth("Both"), TextW = TextWidth("Text");
+  SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  int FontSize = Manager->GetFont()->GetSize();
+  EXPECT_EQ(Width(0), 23);
+  EXPECT_EQ(Width(1), CaptionW + FontSize);
+  EXPECT_EQ(Width(2), BothW + 23 + 4);
+  EXPECT_EQ(Width(3), 23 + Manager->ArrowWidth());
+  EXPECT_EQ(Width(4), TextW + FontSize);
+  // Lengths: the first view alone (with the mark's room when it may be needed) and all.
+  int Sum = 0;
+  for (int I = 0; I < 5; ++I) Sum += Width(I);
+  EXPECT_EQ(W->GetMinWidth(dsTop), 23);
+  EXPECT_EQ(W->GetFullWidth(dsTop), Sum);
+  EXPECT_EQ(W->GetMinHeight(dsTop), 22);  // the tallest view across a horizontal bar
+  // The split button's arrow part carries its arrow: dark pixels right of the face.
+  RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT S = ItemRect(B, 3);
+  int Dark = 0;
+  for (int X = S.right - Manager->ArrowWidth(); X < S.right; ++X)
+    for (int Y = S.top; Y < S.bottom; ++Y) Dark += pt::ClientPixel(H(B), X, Y) == 0u;
+  EXPECT_GT(Dark, 0);
 }
 
 }  // namespace
