@@ -1032,6 +1032,20 @@ void TkdBarControl::WndProc(TMessage& Message) {
     case WM_SIZE:
       if (ComponentState().Contains(csDestroying)) return;
       break;
+    case WM_SETCURSOR:
+      // Over the drag handle of a docked bar that may move: the four-way arrow.
+      if (GetCapture() == nullptr && FDockingStyle != dsNone && !FDragging && FBar && FBar->CanMove() &&
+          LOWORD(Message.LParam) == HTCLIENT) {
+        POINT P{};
+        GetCursorPos(&P);
+        ::ScreenToClient(FHandle, &P);
+        if (IsVertical() ? P.y < 0 : P.x < 0) {
+          ::SetCursor(Screen->GetCursors(crSizeAll));
+          Message.Result = TRUE;
+          return;
+        }
+      }
+      break;
   }
   TCustomkdBarControl::WndProc(Message);
 }

@@ -412,7 +412,24 @@ void TCustomkdBarControl::HandleKeyDown(uint16_t& Key) {
     case VK_RIGHT:
       Next = Selected ? FItemLinks->GetNextSelectable(Selected) : FItemLinks->GetFirstSelectable();
       break;
-    default: return;
+    default: {
+      // A letter or digit: the next link whose caption has it as its accelerator.
+      if (!((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9'))) return;
+      TShiftState State;
+      if (Shift) State.Include(ssShift);
+      TkdBarItemLink* First = FItemLinks->FindAccel(Key, State, Selected);
+      if (!First || !First->GetItem() || !First->GetItem()->GetEnabled() || !First->GetControl()) return;
+      // More than one match: each press selects the next, none is run.
+      bool Ambiguous = false;
+      for (TkdBarItemLink* L = FItemLinks->FindAccel(Key, State, First); L && L != First;
+           L = FItemLinks->FindAccel(Key, State, L)) {
+        Ambiguous = true;
+        if (!L->GetControl()) break;
+      }
+      SetSelectedControl(First->GetControl());
+      if (!Ambiguous && Alive()) SendMessage(FHandle, WM_KEYDOWN, VK_RETURN, 0);
+      return;
+    }
   }
   if (Next && Next->GetControl()) SetSelectedControl(Next->GetControl());
 }

@@ -519,4 +519,46 @@ TEST_F(BarWindowTest, PaintStylesSplitButtonsAndLengths) {
   EXPECT_GT(Dark, 0);
 }
 
+// In keyboard mode a letter selects the button it is the accelerator of: a unique one runs
+// at once, a shared one selects the first and then the next without running either.
+TEST_F(BarWindowTest, AcceleratorsInKeyboardMode) {
+  TkdBar* B = Bar("Keys");
+  TkdBarButton* Open = Button("&Open");
+  TkdBarButton* Find = Button("&Find");
+  TkdBarButton* Fold = Button("F&old");
+  TkdBarButton* Fix = Button("&Fix");
+  // On a toolbar only buttons that show their captions take accelerators.
+  for (TkdBarButton* It : {Open, Find, Fold, Fix}) {
+    It->SetPaintStyle(psCaption);
+    Link(B, It);
+  }
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  int Opened = 0, Found = 0, Fixed = 0;
+  Open->OnClick = [&](TObject*) { ++Opened; };
+  Find->OnClick = [&](TObject*) { ++Found; };
+  Fix->OnClick = [&](TObject*) { ++Fixed; };
+  TkdBarControl* W = B->GetControl();
+  W->EnterKeyboardMode(nullptr);
+  SendMessage(H(B), WM_KEYDOWN, 'F', 0);
+  EXPECT_EQ(W->GetSelectedControl(), B->ItemLinks()->GetItem(1)->GetControl());
+  SendMessage(H(B), WM_KEYDOWN, 'F', 0);
+  EXPECT_EQ(W->GetSelectedControl(), B->ItemLinks()->GetItem(3)->GetControl());
+  EXPECT_EQ(Found + Fixed, 0);
+  EXPECT_TRUE(W->IsActive());
+  SendMessage(H(B), WM_KEYDOWN, 'O', 0);  // "&Open" alone (Fold's is its "o" too: two)
+  EXPECT_EQ(Opened, 0);
+  W->LeaveKeyboardMode();
+  // A unique accelerator runs its button and leaves keyboard mode.
+  Fold->SetCaption("Fol&d");
+  pt::PumpMessages();
+  W->EnterKeyboardMode(nullptr);
+  int Folded = 0;
+  Fold->OnClick = [&](TObject*) { ++Folded; };
+  SendMessage(H(B), WM_KEYDOWN, 'D', 0);
+  EXPECT_EQ(Folded, 1);
+  EXPECT_FALSE(W->IsActive());
+}
+
 }  // namespace
