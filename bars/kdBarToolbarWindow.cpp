@@ -255,15 +255,6 @@ RECT TkdBarControl::GetItemControlRect(TkdBarItemControl* View) const {
   return StretchAcrossLine(View->ItemLink()->ItemRect, View->ItemLink()->LineSize, IsVertical());
 }
 
-namespace {
-
-// Max of the view sizes, or the empty-bar size when there is none.
-struct Extents {
-  int32_t maxWidth = 0, maxHeight = 0, count = 0;
-};
-
-}  // namespace
-
 int32_t TkdBarControl::GetMinWidth(TkdBarDockingStyle Side) {
   TkdBarDockingStyle Saved = FDockingStyle;
   FDockingStyle = Side;
