@@ -339,13 +339,28 @@ SIZE TkdBarControl::GetSizeForWidth(TkdBarDockingStyle Side, int32_t Width) {
   FDockingStyle = Side;
   TScopeExit Restore([&] { FDockingStyle = Saved; });
   bool Vertical = Side == dsLeft || Side == dsRight;
-  if (FItemLinks) FItemLinks->SetRecentItemCount(-1);
+  // Every recent item shown while measuring (nothing to change when they all are already).
+  const bool ShowAll = FItemLinks && FItemLinks->GetRecentItemCount() != -1;
+  if (ShowAll) FItemLinks->SetRecentItemCount(-1);
   TScopeExit RestoreRecent([&] {
-    if (FItemLinks) FItemLinks->RestoreRecentItemCount();
+    if (ShowAll) FItemLinks->RestoreRecentItemCount();
   });
   if (CanWrap() && !Vertical) {
-    SIZE Size{GetMinWidth(Side), GetMinHeight(Side)};
+    // One pass over the views gives the minimal size and the items to wrap.
     std::vector<LayoutItem> Items = LayoutItems(false, false);
+    SIZE Size{23, 22};
+    if (!Items.empty()) {
+      Size = SIZE{0, 0};
+      for (const LayoutItem& I : Items) {
+        Size.cx = std::max<LONG>(Size.cx, I.length);
+        Size.cy = std::max<LONG>(Size.cy, I.thickness);
+      }
+      if (ShowsCloseButtonArea()) {
+        Size.cx = std::max<LONG>(Size.cx, GetMDIAreaWidth());
+        Size.cy = std::max<LONG>(Size.cy, GetMDIAreaHeight());
+      }
+    }
+    if (Side != dsNone && HasMark()) Size.cx += kMarkSize;
     WrapParams P;
     P.length = Width;
     P.docked = Side != dsNone;
