@@ -289,6 +289,9 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   MenuBar->SetParent(this);
   MenuBar->SetAlign(alTop);
   MenuBar->SetMenu(mmMain);
+  Bars = std::make_unique<THostBars>(this, mmMain, THostBars::TCommands{miSave, miCut, miCopy, miPaste, miUndo, miRedo,
+                                                                     miReplace},
+                                      [this] { return View; });
 
   pnStatus = new TPanel(this);
   pnStatus->SetParent(this);
@@ -693,6 +696,7 @@ void TfmDemo::PrintGeometry() {
       int(Text.right), int(Text.bottom), int(Down.left), int(Down.top), int(Down.right), int(Down.bottom),
       View->GetLineHeight(), View->GetCharWidth(), View->GetGutterWidth() + 2, int(M.x), int(M.y),
       int(M.x + RectWidth(FileItem)), int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y));
+  if (Bars) Bars->StartReport();
   // Each shown tab's rectangle on the screen.
   std::printf("tabs %d", int(tcDocuments->GetTabs()->GetCount()));
   for (int32_t I = 0; I < tcDocuments->GetTabs()->GetCount(); ++I) {

@@ -9,6 +9,7 @@
 
 #include "app/HostExport.h"
 #include "editor/KlvEdit.h"
+#include "app/HostBars.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/SafeSave.h"
 #include "classlib/Forms.h"
@@ -116,6 +117,7 @@ class TfmDemo : public TForm {
   TMenuItem* miReplace = nullptr;
   TMenuItem* miDocuments = nullptr;
   TDemoMenuBar* MenuBar = nullptr;
+  std::unique_ptr<THostBars> Bars;  // the toolbars below the menu bar
   TPanel* pnStatus = nullptr;
   // The open documents as tabs, in document order: a click or Ctrl+Tab switches.
   TkcTabControl* tcDocuments = nullptr;

@@ -112,7 +112,11 @@ TEST_F(DemoForm, LayoutMenuBarOnTopStatusLineBelowTextBetween) {
   EXPECT_EQ(Form->MenuBar->GetTop(), 0);
   EXPECT_EQ(Form->MenuBar->GetWidth(), RectWidth(Client));
   EXPECT_EQ(Form->pnStatus->GetTop() + Form->pnStatus->GetHeight(), Client.bottom);
-  EXPECT_EQ(View->GetTop(), Form->MenuBar->GetHeight());
+  // Under the menu bar the toolbars' dock, then the text.
+  TkdDockControl* Toolbars = Form->Bars->Manager->Bars()->GetDockControl(dsTop);
+  EXPECT_EQ(Toolbars->GetTop(), Form->MenuBar->GetHeight());
+  EXPECT_GT(Toolbars->GetHeight(), 0);
+  EXPECT_EQ(View->GetTop(), Toolbars->GetTop() + Toolbars->GetHeight());
   // Between the text and the status line: the documents' tabs.
   EXPECT_EQ(View->GetTop() + View->GetHeight(), Form->tcDocuments->GetTop());
   EXPECT_EQ(Form->tcDocuments->GetTop() + Form->tcDocuments->GetHeight(), Form->pnStatus->GetTop());
@@ -869,5 +873,52 @@ TEST_F(HostFiles, DocumentsMenuChangesOneItemAtATime) {
   EXPECT_EQ(Form->View->GetLines()->Get(0), "A");
   EXPECT_EQ(Checks(), "x--");
   EXPECT_EQ(Form->tcDocuments->GetTabIndex(), 0);
+}
+
+// The toolbars run the menu's commands: Save writes the file, the Mode toolbar switches the
+// editor's selection mode and word wrap; the View menu hides and shows a toolbar.
+TEST_F(HostFiles, TheToolbarsRunTheMenusCommands) {
+  const std::string P = Write("bars.txt", "a\n");
+  ASSERT_TRUE(Form->OpenDocument(P));
+  Form->Show();
+  Application->ProcessMessages();
+  test::PumpMessages();
+  Form->View->SetFocus();
+  Form->View->SetCaretXY(BufferCoord(2, 1));
+  Form->View->CommandProcessor(ecChar, 'x', nullptr);
+  klv::app::THostBars& Bars = *Form->Bars;
+  ASSERT_NE(Bars.Standard->GetControl(), nullptr);
+  ASSERT_NE(Bars.Mode->GetControl(), nullptr);
+  EXPECT_EQ(Bars.Manager->GetStyle(), bmsUseLookAndFeel);
+  EXPECT_FALSE(Bars.btSave->GetGlyph()->GetEmpty()) << "KDTOOL_SAVE";
+  auto ClickButton = [&](TkdBar* Bar, TkdBarItem* Item) {
+    for (int32_t I = 0; I < Bar->ItemLinks()->GetCount(); ++I) {
+      TkdBarItemLink* L = Bar->ItemLinks()->GetItem(I);
+      if (L->GetItem() != Item) continue;
+      HWND H = Bar->GetControl()->GetHandle();
+      POINT Pt{(L->ItemRect.left + L->ItemRect.right) / 2, (L->ItemRect.top + L->ItemRect.bottom) / 2};
+      ClientToScreen(H, &Pt);
+      test::MouseMove(Pt.x, Pt.y);
+      test::MouseClick(Pt.x, Pt.y);
+      Application->ProcessMessages();
+      test::PumpMessages();
+    }
+  };
+  ClickButton(Bars.Standard, Bars.btSave);
+  EXPECT_EQ(klv::testing::ReadFileBytes(P), "ax\n");
+  ClickButton(Bars.Mode, Bars.btModes[2]);
+  EXPECT_EQ(Form->View->GetSelectionMode(), smColumn);
+  EXPECT_TRUE(Bars.btModes[2]->GetDown());
+  EXPECT_FALSE(Bars.btModes[0]->GetDown());
+  ClickButton(Bars.Mode, Bars.btWordWrap);
+  EXPECT_TRUE(Form->View->GetWordWrap());
+  // The editor keeps the focus: a toolbar never takes it.
+  EXPECT_EQ(GetFocus(), Form->View->GetHandle());
+  Bars.miMode->Click();
+  EXPECT_FALSE(Bars.Mode->GetVisible());
+  EXPECT_FALSE(Bars.miMode->GetChecked());
+  Bars.miMode->Click();
+  EXPECT_TRUE(Bars.Mode->GetVisible());
+  EXPECT_NE(Bars.Mode->GetControl(), nullptr);
 }
 }  // namespace

@@ -10,6 +10,7 @@
 
 KLV_CLASS_IMPL(TCustomImageList)
 KLV_CLASS_IMPL(TImageList)
+KLV_CLASS_IMPL(TChangeLink)
 
 using klv::classlib::PixelToRGB;
 using klv::classlib::RGBToPixel;
@@ -329,7 +330,31 @@ TCustomImageList::TCustomImageList(int32_t AWidth, int32_t AHeight) : TComponent
 }
 
 TCustomImageList::~TCustomImageList() {
+  for (TChangeLink* Link : FClients) Link->SetSender(nullptr);
+  FClients.clear();
   if (FHandle) ImageList_Destroy(FHandle);
+}
+
+TChangeLink::~TChangeLink() {
+  if (FSender) FSender->UnRegisterChanges(this);
+}
+
+void TChangeLink::Change() {
+  if (FSender) OnChange(FSender);
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* Value) {
+  if (!Value || std::find(FClients.begin(), FClients.end(), Value) != FClients.end()) return;
+  if (Value->GetSender() && Value->GetSender() != this) Value->GetSender()->UnRegisterChanges(Value);
+  Value->SetSender(this);
+  FClients.push_back(Value);
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* Value) {
+  auto It = std::find(FClients.begin(), FClients.end(), Value);
+  if (It == FClients.end()) return;
+  FClients.erase(It);
+  Value->SetSender(nullptr);
 }
 
 void TCustomImageList::Recreate() {
@@ -345,6 +370,11 @@ void TCustomImageList::Change() {
   }
   FChanged = false;
   OnChange(this);
+  // A listener may unregister itself (or another) while it is told: walk a copy and
+  // skip the ones that left meanwhile.
+  const std::vector<TChangeLink*> Clients = FClients;
+  for (TChangeLink* Link : Clients)
+    if (std::find(FClients.begin(), FClients.end(), Link) != FClients.end()) Link->Change();
 }
 
 void TCustomImageList::BeginUpdate() { ++FUpdateCount; }

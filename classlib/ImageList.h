@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "classlib/Component.h"
 #include "classlib/Graphics.h"
@@ -67,6 +68,28 @@ inline constexpr const char* SImageIndexError = "Invalid ImageList Index";
 inline constexpr const char* SReplaceImage = "Unable to Replace Image";
 inline constexpr const char* SImageWriteFail = "Failed to write ImageList data to stream";
 inline constexpr const char* SInvalidImageListSize = "Invalid image size";
+
+class TCustomImageList;
+
+// A listener of an image list's changes; a list tells any number of them after its own
+// OnChange. A link unregisters itself when freed; a list that goes first leaves its links
+// without a sender.
+class TChangeLink : public TObject {
+  KLV_CLASS(TChangeLink, TObject)
+ public:
+  TChangeLink() = default;
+  ~TChangeLink() override;
+  TChangeLink(const TChangeLink&) = delete;
+  TChangeLink& operator=(const TChangeLink&) = delete;
+  TCustomImageList* GetSender() const { return FSender; }
+  void SetSender(TCustomImageList* Value) { FSender = Value; }
+  // Calls OnChange with the sender.
+  virtual void Change();
+  TNotifyEvent OnChange;
+
+ private:
+  TCustomImageList* FSender = nullptr;
+};
 
 class TCustomImageList : public TComponent {
   KLV_CLASS(TCustomImageList, TComponent)
@@ -130,6 +153,12 @@ class TCustomImageList : public TComponent {
   void BeginUpdate();
   void EndUpdate();
 
+  // Change links: each registered link is told of every change, in registration order;
+  // registering a link twice lists it once.
+  void RegisterChanges(TChangeLink* Value);
+  void UnRegisterChanges(TChangeLink* Value);
+  int32_t ChangeLinkCount() const { return static_cast<int32_t>(FClients.size()); }
+
   TNotifyEvent OnChange;
 
  protected:
@@ -149,6 +178,7 @@ class TCustomImageList : public TComponent {
   bool FMasked = true;
   int32_t FUpdateCount = 0;
   bool FChanged = false;
+  std::vector<TChangeLink*> FClients;
 };
 
 class TImageList : public TCustomImageList {

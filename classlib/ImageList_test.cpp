@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/gdi_test_util.h"
 
 namespace kt = klv::platform::testing;
@@ -193,6 +197,60 @@ TEST(ImageList, HandleCallsWorkOnTheComponentsList) {
   EXPECT_TRUE(ImageList_DrawEx(L.GetHandle(), 0, Dst.dc(), 0, 0, 0, 0, CLR_NONE, RGB(0, 0, 255), ILD_BLEND50));
   EXPECT_EQ(Dst.At(1, 0), RGB(127, 0, 127));
   EXPECT_FALSE(ImageList_Draw(reinterpret_cast<HIMAGELIST>(&W), 0, Dst.dc(), 0, 0, ILD_NORMAL));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageList, ChangeLinksTellEveryListener) {
+  auto List = std::make_unique<TImageList>(4, 4);
+  std::vector<std::string> Told;
+  TChangeLink A, B;
+  A.OnChange = TNotifyEvent([&](TObject* S) { Told.push_back(S == List.get() ? "A" : "A?"); });
+  B.OnChange = TNotifyEvent([&](TObject*) { Told.push_back("B"); });
+  List->OnChange = TNotifyEvent([&](TObject*) { Told.push_back("list"); });
+  List->RegisterChanges(&A);
+  List->RegisterChanges(&B);
+  List->RegisterChanges(&A);  // once only
+  EXPECT_EQ(List->ChangeLinkCount(), 2);
+  EXPECT_EQ(A.GetSender(), List.get());
+  TBitmap Bmp;
+  Bmp.SetSize(4, 4);
+  List->Add(&Bmp, nullptr);
+  EXPECT_EQ(Told, (std::vector<std::string>{"list", "A", "B"}));
+
+  Told.clear();
+  {
+    TChangeLink Gone;
+    Gone.OnChange = TNotifyEvent([&](TObject*) { Told.push_back("gone"); });
+    List->RegisterChanges(&Gone);
+  }  // a freed link leaves the list
+  List->UnRegisterChanges(&B);
+  EXPECT_EQ(B.GetSender(), nullptr);
+  List->BeginUpdate();
+  List->Delete(0);
+  List->Add(&Bmp, nullptr);
+  EXPECT_TRUE(Told.empty()) << "changes wait for the end of an update";
+  List->EndUpdate();
+  EXPECT_EQ(Told, (std::vector<std::string>{"list", "A"}));
+
+  List.reset();
+  EXPECT_EQ(A.GetSender(), nullptr) << "a list that goes first leaves its links without sender";
+}
+
+TEST(ImageList, AListenerMayLeaveWhileItIsTold) {
+  TImageList List(4, 4);
+  TChangeLink A, B;
+  int BTold = 0;
+  A.OnChange = TNotifyEvent([&](TObject*) { List.UnRegisterChanges(&B); });
+  B.OnChange = TNotifyEvent([&](TObject*) { ++BTold; });
+  List.RegisterChanges(&A);
+  List.RegisterChanges(&B);
+  List.Clear();
+  List.SetBkColor(clRed);
+  EXPECT_EQ(BTold, 0);
+  EXPECT_EQ(List.ChangeLinkCount(), 1);
 }
 
 }  // namespace

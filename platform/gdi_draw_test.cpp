@@ -1,6 +1,7 @@
 #include <string>
 
 #include "platform/gdi_test_util.h"
+#include "platform/user_testing.h"
 
 using namespace klv::platform::testing;
 
@@ -546,6 +547,28 @@ TEST(SysColors, StandardSchemeAndSetSysColors) {
   GetObject(GetSysColorBrush(COLOR_INFOBK), sizeof lb, &lb);
   EXPECT_EQ(lb.lbColor, newColor);
   SetSysColors(1, &idx, &oldColor);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LiveGdiObjects, CountFollowsCreationAndDeletion) {
+  namespace pt = klv::platform::test;
+  DeleteDC(CreateCompatibleDC(nullptr));  // the stock objects are made on first use
+  const int Before = pt::LiveGdiObjectCount();
+  HBRUSH B = CreateSolidBrush(RGB(1, 2, 3));
+  HPEN P = CreatePen(PS_SOLID, 1, RGB(4, 5, 6));
+  HDC DC = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(pt::LiveGdiObjectCount(), Before + 3);
+  HGDIOBJ Old = SelectObject(DC, B);
+  EXPECT_FALSE(DeleteObject(B)) << "a selected brush stays";
+  EXPECT_EQ(pt::LiveGdiObjectCount(), Before + 3);
+  SelectObject(DC, Old);
+  DeleteObject(B);
+  DeleteObject(P);
+  DeleteDC(DC);
+  EXPECT_EQ(pt::LiveGdiObjectCount(), Before);
 }
 
 }  // namespace

@@ -541,3 +541,11 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     default: return nullptr;
   }
 }
+
+namespace klv::platform::test {
+int LiveGdiObjectCount() {
+  auto& t = klv::platform::gdi::table();
+  klv::LockGuard lock(t.mu);
+  return static_cast<int>(t.objects.size());
+}
+}  // namespace klv::platform::test

@@ -245,7 +245,8 @@ void MoveSizeLoop(Window* w, int hit, POINT start) {
         if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right += dx;
         if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top += dy;
         if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom += dy;
-        SendMessage(hwnd, WM_SIZING, 0, reinterpret_cast<LPARAM>(&r));
+        // HTLEFT .. HTBOTTOMRIGHT map in order onto WMSZ_LEFT .. WMSZ_BOTTOMRIGHT.
+        SendMessage(hwnd, WM_SIZING, WPARAM(hit - HTLEFT + WMSZ_LEFT), reinterpret_cast<LPARAM>(&r));
         int cw = std::clamp<int>(r.right - r.left, mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x);
         int ch = std::clamp<int>(r.bottom - r.top, mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y);
         if (r.left != orig.left)

@@ -514,6 +514,36 @@ TEST_F(InputTest, DraggingTheCaptionMovesAndTheFrameSizes) {
   }
 }
 
+// WM_SIZING names the edge or corner being dragged, so that a window sizing in steps can
+// keep the other edges where they are.
+TEST_F(InputTest, SizingTellsTheDraggedEdge) {
+  HWND h = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 400, 300});
+  kt::PumpMessages();
+  struct Case {
+    int x, y;  // -1 left or top edge, 0 middle, 1 right or bottom edge
+    WPARAM edge;
+  } cases[] = {
+      {-1, 0, WMSZ_LEFT},   {1, 0, WMSZ_RIGHT},        {0, -1, WMSZ_TOP},
+      {0, 1, WMSZ_BOTTOM}, {1, 1, WMSZ_BOTTOMRIGHT}, {-1, -1, WMSZ_TOPLEFT},
+  };
+  auto at = [](int where, LONG lo, LONG hi) { return where < 0 ? lo + 1 : where > 0 ? hi - 2 : (lo + hi) / 2; };
+  for (const Case& c : cases) {
+    RECT r;
+    GetWindowRect(h, &r);
+    POINT p{at(c.x, r.left, r.right), at(c.y, r.top, r.bottom)};
+    kt::MouseMove(p.x, p.y);
+    kt::MouseDown(p.x, p.y);
+    kt::MouseMove(p.x + 5, p.y + 5);
+    kt::MouseUp(p.x + 5, p.y + 5);
+    rec.seen.clear();
+    kt::PumpMessages();
+    std::vector<Seen> sizing = rec.Of(WM_SIZING);
+    ASSERT_FALSE(sizing.empty()) << c.edge;
+    for (const Seen& s : sizing) EXPECT_EQ(s.wParam, c.edge);
+    kt::AdvanceClock(1000);
+  }
+}
+
 TEST_F(InputTest, SetCursorGivesTheClassCursorInTheClientArea) {
   HWND h = Top(WS_POPUP | WS_VISIBLE | WS_BORDER, RECT{100, 100, 200, 200});
   WNDCLASSA wc{};

@@ -39,4 +39,7 @@ void ForeignClipboard(const std::string& utf8, ClipboardRead result = ClipboardR
 // What this program last offered other programs on the clipboard under a MIME type other
 // than text ("text/html", "text/rtf"); empty when nothing. Headless backend only.
 std::string NativeClipboardItem(const std::string& mime);
+// The GDI objects alive now (pens, brushes, fonts, bitmaps, regions, DCs, icons, stock
+// objects included): a test compares the count before and after the code it checks.
+int LiveGdiObjectCount();
 }  // namespace klv::platform::test

@@ -521,7 +521,11 @@ struct NativeName {
     klv::platform::NativeWindowInfo info;
     info.hwnd = w->hwnd;
     info.rect = w->rect;
-    info.popup = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION;
+    bool captionless = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION;
+    // A sizeable captionless popup is a floating tool palette: the window manager must stack it
+    // with its owner, so it is not taken out of its hands like a menu is.
+    info.floatingTool = captionless && (w->style & WS_THICKFRAME) != 0;
+    info.popup = captionless && !info.floatingTool;
     info.topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     info.toolWindow = (w->exStyle & WS_EX_TOOLWINDOW) != 0;
     info.noActivate = (w->exStyle & WS_EX_NOACTIVATE) != 0;

@@ -83,6 +83,9 @@ struct NativeWindowInfo {
   RECT rect{0, 0, 0, 0};        // screen rectangle of the whole window
   bool popup = false;           // WS_POPUP without caption: no window-manager involvement
                                 // (override-redirect on X), e.g. menus, hints, drop-downs
+  bool floatingTool = false;    // WS_POPUP + WS_THICKFRAME without caption (a floating toolbar):
+                                // managed but undecorated, a utility window of its owner that
+                                // the program places and sizes and that never takes the focus
   bool topmost = false;         // WS_EX_TOPMOST
   bool toolWindow = false;      // WS_EX_TOOLWINDOW: no task-bar entry
   bool noActivate = false;      // WS_EX_NOACTIVATE: must not take the keyboard focus

@@ -26,6 +26,7 @@ class HeadlessBackend final : public Backend {
     s.hwnd = info.hwnd;
     s.rect = info.rect;
     s.popup = info.popup;
+    s.floatingTool = info.floatingTool;
     s.title = info.title;
     return true;
   }

@@ -15,6 +15,7 @@ struct NativeWindowState {
   RECT rect{0, 0, 0, 0};
   bool visible = false;
   bool popup = false;
+  bool floatingTool = false;
   std::string title;
   int presents = 0;
 };

@@ -324,15 +324,15 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   } motif{2 /* decorations */, 0, 0, 0, 0};
   XChangeProperty(dpy_, w, a_.motifWmHints, a_.motifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&motif), 5);
-  Atom type = info.popup        ? a_.typePopupMenu
-              : info.toolWindow ? a_.typeUtility
+  Atom type = info.popup                             ? a_.typePopupMenu
+              : info.toolWindow || info.floatingTool ? a_.typeUtility
               : info.owner      ? a_.typeDialog
                                 : a_.typeNormal;
   XChangeProperty(dpy_, w, a_.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
                   1);
   std::vector<Atom> states;
   if (info.topmost) states.push_back(a_.stateAbove);
-  if (info.toolWindow) {
+  if (info.toolWindow || info.floatingTool) {
     states.push_back(a_.stateSkipTaskbar);
     states.push_back(a_.stateSkipPager);
   }
@@ -343,15 +343,17 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   rec.xwin = w;
   rec.rect = info.rect;
   rec.popup = info.popup;
-  rec.noActivate = info.noActivate;
+  // A floating tool palette never takes the focus: typing goes on into its form.
+  rec.noActivate = info.noActivate || info.floatingTool;
+  rec.ownMoveSize = info.floatingTool;
   rec.topmost = info.topmost;
-  rec.placeByManager = info.placeByManager && !info.popup;
+  rec.placeByManager = info.placeByManager && !info.popup && !info.floatingTool;
   rec.minSize = info.minSize;
   rec.maxSize = info.maxSize;
   WriteNormalHints(w, rec);
   XWMHints hints{};
   hints.flags = InputHint | StateHint;
-  hints.input = info.noActivate ? False : True;
+  hints.input = rec.noActivate ? False : True;
   hints.initial_state = NormalState;
   XSetWMHints(dpy_, w, &hints);
   XClassHint cls{const_cast<char*>("kelvora"), const_cast<char*>("Kelvora")};
@@ -769,7 +771,15 @@ bool X11Backend::SetNativeMaximized(HWND hwnd, bool maximized) {
 
 bool X11Backend::BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) {
   int direction = x11::MoveResizeDirection(hitTest);
-  Window w = XWindowOf(hwnd);
+  Window w = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end()) return false;
+    // A palette sizes in steps that fit its items (WM_SIZING), which only our own loop asks.
+    if (it->second.ownMoveSize) return false;
+    w = it->second.xwin;
+  }
   if (direction < 0 || !w || !HaveWindowManager()) return false;
   // The window manager takes over the pointer from here.
   XUngrabPointer(dpy_, CurrentTime);

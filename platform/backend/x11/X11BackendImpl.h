@@ -113,6 +113,7 @@ class X11Backend final : public Backend {
     RECT rect{0, 0, 0, 0};
     bool popup = false;
     bool noActivate = false;
+    bool ownMoveSize = false;  // sized by the program's own loop, never by the window manager's
     bool wantMapped = false;      // we asked for it to be shown
     bool mapped = false;          // the server says it is
     bool minimized = false;       // the window manager iconified it

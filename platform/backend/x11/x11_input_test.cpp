@@ -767,4 +767,86 @@ TEST_F(X11Managed, WindowIconsGoToTheManager) {
   DestroyIcon(other);
 }
 
+// A floating tool palette (WS_POPUP + WS_THICKFRAME, no caption) is left to the window
+// manager, so it stacks with its form and is covered with it; it stays undecorated, placed
+// where the program put it and never takes the focus; and it sizes in the program's own
+// loop. A captionless popup without a sizing frame (a menu, a hint) stays out of the
+// manager's hands.
+TEST_F(X11Managed, AFloatingPaletteIsAManagedUtilityWindowOfItsForm) {
+  hwnd_ = CreateWindowEx(0, "KlvTestWnd", "form", WS_OVERLAPPEDWINDOW, 30, 40, 400, 300, nullptr, nullptr, nullptr,
+                         nullptr);
+  ASSERT_NE(hwnd_, nullptr);
+  ShowWindow(hwnd_, SW_SHOW);
+  ASSERT_TRUE(Serve([&] { return wm_->maps == 1; }));
+  Window form = FindByTitle("form");
+  ASSERT_NE(form, 0u);
+  HWND palette = CreateWindowEx(0, "KlvTestWnd", "palette", 0x868C0000, 120, 130, 150, 60, hwnd_, nullptr, nullptr,
+                                nullptr);
+  HWND menu = CreateWindowEx(0, "KlvTestWnd", "menu", WS_POPUP | WS_BORDER, 60, 70, 100, 80, hwnd_, nullptr, nullptr,
+                             nullptr);
+  ASSERT_TRUE(palette && menu);
+  ShowWindow(palette, SW_SHOWNOACTIVATE);
+  ShowWindow(menu, SW_SHOWNOACTIVATE);
+  ASSERT_TRUE(Serve([&] { return wm_->maps == 2; }));  // the menu maps by itself
+  Window xpal = FindByTitle("palette"), xmenu = FindByTitle("menu");
+  ASSERT_TRUE(xpal && xmenu);
+
+  XWindowAttributes attrs{};
+  ASSERT_TRUE(XGetWindowAttributes(peer_, xpal, &attrs));
+  EXPECT_FALSE(attrs.override_redirect);
+  ASSERT_TRUE(XGetWindowAttributes(peer_, xmenu, &attrs));
+  EXPECT_TRUE(attrs.override_redirect);
+
+  auto atoms = [&](Window w, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> out;
+    if (XGetWindowProperty(peer_, w, XInternAtom(peer_, name, False), 0, 64, False, XA_ATOM, &type, &format, &n, &after,
+                           &data) == Success &&
+        data) {
+      out.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + n);
+      XFree(data);
+    }
+    return out;
+  };
+  EXPECT_EQ(atoms(xpal, "_NET_WM_WINDOW_TYPE"),
+            (std::vector<Atom>{XInternAtom(peer_, "_NET_WM_WINDOW_TYPE_UTILITY", False)}));
+  std::vector<Atom> states = atoms(xpal, "_NET_WM_STATE");
+  EXPECT_NE(std::find(states.begin(), states.end(), XInternAtom(peer_, "_NET_WM_STATE_SKIP_TASKBAR", False)),
+            states.end());
+  Window transientFor = 0;
+  ASSERT_TRUE(XGetTransientForHint(peer_, xpal, &transientFor));
+  EXPECT_EQ(transientFor, form);
+  XWMHints* hints = XGetWMHints(peer_, xpal);
+  ASSERT_NE(hints, nullptr);
+  EXPECT_TRUE(hints->flags & InputHint);
+  EXPECT_FALSE(hints->input);
+  XFree(hints);
+  XSizeHints size{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(peer_, xpal, &size, &supplied));
+  EXPECT_TRUE(size.flags & USPosition);
+  EXPECT_EQ(size.x, 120);
+  EXPECT_EQ(size.y, 130);
+  // Undecorated: the program paints its frame and caption.
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* motif = nullptr;
+  ASSERT_EQ(XGetWindowProperty(peer_, xpal, XInternAtom(peer_, "_MOTIF_WM_HINTS", False), 0, 5, False, AnyPropertyType,
+                               &type, &format, &n, &after, &motif),
+            Success);
+  ASSERT_TRUE(motif && n >= 3);
+  EXPECT_EQ(reinterpret_cast<long*>(motif)[2], 0);
+  XFree(motif);
+
+  // Its sizing stays with the program's loop (WM_SIZING steps); the form's goes to the manager.
+  POINT pt{270, 150};
+  EXPECT_FALSE(klv::platform::GetBackend().BeginNativeMoveSize(palette, HTRIGHT, pt));
+  DestroyWindow(menu);
+  DestroyWindow(palette);
+}
+
 }  // namespace

@@ -1,0 +1,415 @@
+// Dock sites, rows and columns: where docked toolbar windows lie and how a row shares
+// the dock's length among them.
+#include "bars/kdBarDocks.h"
+
+#include <algorithm>
+
+#include "bars/kdBarLinks.h"
+#include "bars/kdBarManager.h"
+#include "bars/kdBarToolbars.h"
+#include "bars/kdBarWindows.h"
+#include "classlib/Forms.h"
+#include "classlib/Scopes.h"
+#include "platform/win32.h"
+
+KLV_CLASS_IMPL(TkdDockCol)
+KLV_CLASS_IMPL(TkdDockRow)
+KLV_CLASS_IMPL(TkdDockControl)
+KLV_CLASS_IMPL(TkdBarDockControl)
+
+using namespace kdbar;
+
+// ---- rows ---------------------------------------------------------------------------------
+
+TkdDockCol* TkdDockRow::InsertCol(int32_t Index, TkdBarControl* ABarControl) {
+  Index = std::clamp<int32_t>(Index, 0, GetColCount());
+  auto Col = std::make_unique<TkdDockCol>(this, ABarControl);
+  TkdDockCol* Raw = Col.get();
+  FCols.insert(FCols.begin() + Index, std::move(Col));
+  return Raw;
+}
+
+void TkdDockRow::RemoveCol(TkdDockCol* Col) {
+  FCols.erase(std::remove_if(FCols.begin(), FCols.end(), [&](const auto& C) { return C.get() == Col; }), FCols.end());
+}
+
+int32_t TkdDockRow::IndexOfBar(const TkdBarControl* ABarControl) const {
+  for (int32_t i = 0; i < GetColCount(); ++i)
+    if (FCols[size_t(i)]->BarControl() == ABarControl) return i;
+  return -1;
+}
+
+int32_t TkdDockRow::GetThickness() const {
+  int32_t T = 0;
+  bool Vertical = FDock->IsVertical();
+  for (const auto& C : FCols) T = std::max(T, Vertical ? C->BarControl()->GetWidth() : C->BarControl()->GetHeight());
+  return T;
+}
+
+// ---- dock ---------------------------------------------------------------------------------
+
+TkdDockControl::TkdDockControl(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetParentColor(true);
+  FControlStyle.Include(csAcceptsControls);
+}
+
+TkdDockControl::~TkdDockControl() {
+  if (FBarManager) FBarManager->RemoveDockControl(this);
+  FBarManager = nullptr;
+  FRows.clear();
+}
+
+TkdDockControl* TkdDockControl::CreateBuiltIn(TkdBars* ABars, TkdBarDockingStyle AStyle) {
+  TkdBarManager* Manager = ABars->GetBarManager();
+  auto* Dock = new TkdDockControl(nullptr);
+  Dock->FBuiltIn = true;
+  Dock->FDockingStyle = AStyle;
+  Dock->FBarManager = Manager;
+  static const TAlign Aligns[] = {alTop, alLeft, alTop, alRight, alBottom};
+  Dock->SetBounds(0, 0, 0, 0);
+  Dock->SetAlign(Aligns[AStyle]);
+  if (TCustomForm* Form = Manager->GetOwnerForm()) Dock->SetParent(Form);
+  Manager->AddDockControl(Dock);
+  return Dock;
+}
+
+void TkdDockControl::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | (GetVisible() ? WS_VISIBLE : 0);
+  Params.ExStyle = 0;
+  Params.WindowClass.style = CS_DBLCLKS;
+}
+
+void TkdDockControl::UpdateColors() {
+  if (HandleAllocated()) Invalidate();
+}
+
+void TkdDockControl::UpdateBorder() { Realign(); }
+
+void TkdDockControl::SetDockSize(int32_t Value) {
+  FDockSize = Value;
+  if (IsVertical())
+    SetWidth(Value);
+  else
+    SetHeight(Value);
+}
+
+int32_t TkdDockControl::DockLength() const {
+  if (!HandleAllocated()) return IsVertical() ? GetHeight() : GetWidth();
+  RECT C{};
+  ::GetClientRect(FHandle, &C);
+  return IsVertical() ? C.bottom : C.right;
+}
+
+int32_t TkdDockControl::GetRowsSize() const {
+  int32_t Sum = 0;
+  for (const auto& R : FRows) Sum += R->GetThickness();
+  return Sum;
+}
+
+DockRows TkdDockControl::RowsGeometry() const {
+  DockRows G;
+  G.side = FDockingStyle;
+  for (const auto& R : FRows) G.thickness.push_back(R->GetThickness());
+  RECT C{};
+  if (HandleAllocated()) ::GetClientRect(FHandle, &C);
+  G.clientAcross = IsVertical() ? C.right : C.bottom;
+  TkdBars* Bars = FBarManager ? FBarManager->GetBars() : nullptr;
+  G.dragging = Bars && Bars->IsDragging();
+  return G;
+}
+
+RECT TkdDockControl::GetRowRect(int32_t Index) const {
+  if (Index < 0 || Index >= GetRowCount()) return RECT{0, 0, 0, 0};
+  auto [Lo, Hi] = RowsGeometry().RowExtent(Index);
+  RECT C{};
+  if (HandleAllocated()) ::GetClientRect(FHandle, &C);
+  return IsVertical() ? RECT{Lo, 0, Hi, C.bottom} : RECT{0, Lo, C.right, Hi};
+}
+
+int32_t TkdDockControl::RowAtPos(POINT ScreenPoint, bool& NewRow) const {
+  POINT P = ScreenPoint;
+  if (HandleAllocated()) ::ScreenToClient(FHandle, &P);
+  return RowsGeometry().RowAt(IsVertical() ? P.x : P.y, NewRow);
+}
+
+void TkdDockControl::SnapToRow(int32_t Row, bool NewRow, POINT& ScreenPoint) const {
+  POINT Origin{0, 0};
+  if (HandleAllocated()) ::ClientToScreen(FHandle, &Origin);
+  int32_t Across = RowsGeometry().SnapTo(Row, NewRow);
+  if (IsVertical())
+    ScreenPoint.x = Origin.x + Across;
+  else
+    ScreenPoint.y = Origin.y + Across;
+}
+
+int32_t TkdDockControl::ColAtPos(int32_t Row, POINT ScreenPoint) const {
+  TkdDockRow* R = GetRow(Row);
+  if (!R || R->GetColCount() == 0) return 0;
+  POINT P = ScreenPoint;
+  if (HandleAllocated()) ::ScreenToClient(FHandle, &P);
+  int32_t Along = IsVertical() ? P.y : P.x;
+  TkdBars* Bars = FBarManager ? FBarManager->GetBars() : nullptr;
+  if (Bars && Bars->IsDragging() && Bars->GetDraggedWindow()) {
+    TkdBarControl* W = Bars->GetDraggedWindow();
+    Along -= IsVertical() ? W->GrabY : W->GrabX;
+  }
+  for (int32_t i = 0; i < R->GetColCount(); ++i) {
+    TkdBar* Bar = R->GetCol(i)->BarControl()->GetBar();
+    int32_t Stored = Bar ? (IsVertical() ? Bar->GetDockedTop() : Bar->GetDockedLeft()) : R->GetCol(i)->Pos;
+    if (Stored >= Along) return i;
+  }
+  return R->GetColCount();
+}
+
+TkdDockCol* TkdDockControl::FindCol(const TkdBarControl* ABarControl) const {
+  for (const auto& R : FRows) {
+    int32_t I = R->IndexOfBar(ABarControl);
+    if (I >= 0) return R->GetCol(I);
+  }
+  return nullptr;
+}
+
+RECT TkdDockControl::GetDockingRect() const {
+  RECT R{GetLeft(), GetTop(), GetLeft() + GetWidth(), GetTop() + GetHeight()};
+  if (HandleAllocated()) ::GetWindowRect(FHandle, &R);
+  R.left -= kDockingZone;
+  R.right += kDockingZone;
+  if (IsHorizontal()) {
+    R.top -= kDockingZone;
+    R.bottom += kDockingZone;
+  }
+  return R;
+}
+
+void TkdDockControl::InsertBar(TkdBarControl* W, POINT P) {
+  if (!FBarManager || !W) return;
+  TkdBar* Bar = W->GetBar();
+  TkdBars* Bars = FBarManager->GetBars();
+  bool Locked = W->IsUpdateLocked();
+  bool Loading = Bars && Bars->IsLoading();
+  int32_t Row = 0;
+  bool NewRow = false;
+  if (Locked && Bar) {
+    Row = Bar->GetRow();
+    NewRow = Bar->OneOnRow;
+  } else {
+    Row = RowAtPos(P, NewRow);
+  }
+  if (Bar && Bar->GetWholeRow()) NewRow = true;
+  if (!Locked || !Loading || Row < GetRowCount()) {
+    if (Row >= GetRowCount()) Row = NewRow ? GetRowCount() : std::max(0, GetRowCount() - 1);
+    Row = std::max(Row, 0);
+  } else {
+    while (GetRowCount() < Row) FRows.push_back(std::make_unique<TkdDockRow>(this));
+  }
+  if (Row >= GetRowCount()) NewRow = true;
+  if (!NewRow) {
+    TkdDockRow* R = GetRow(Row);
+    for (int32_t c = 0; c < R->GetColCount(); ++c) {
+      TkdBar* Other = R->GetCol(c)->BarControl()->GetBar();
+      if (R->GetCol(c)->BarControl() != W && Other && Other->GetWholeRow()) NewRow = true;
+    }
+  }
+  TkdDockCol* Col = nullptr;
+  if (NewRow) {
+    TkdDockRow* R = nullptr;
+    if (Locked && Loading && Row < GetRowCount() && GetRow(Row)->GetColCount() == 0) {
+      R = GetRow(Row);
+    } else {
+      auto NewR = std::make_unique<TkdDockRow>(this);
+      R = NewR.get();
+      FRows.insert(FRows.begin() + std::min<int32_t>(Row, GetRowCount()), std::move(NewR));
+    }
+    Col = R->InsertCol(R->GetColCount(), W);
+  } else {
+    Col = GetRow(Row)->InsertCol(ColAtPos(Row, P), W);
+  }
+  if (!Locked) {
+    POINT Grab = W->GetGrabPoint(FDockingStyle);
+    P.x -= Grab.x;
+    P.y -= Grab.y;
+  }
+  if (HandleAllocated()) ::ScreenToClient(FHandle, &P);
+  if (IsHorizontal())
+    P.x = std::max<LONG>(P.x, 0);
+  else
+    P.y = std::max<LONG>(P.y, 0);
+  Col->Pos = IsVertical() ? P.y : P.x;
+  if (!W->IsDragging()) W->SetBounds(P.x, P.y, W->GetWidth(), W->GetHeight());
+  Realign();
+  if (!Loading) Col->Pos = IsVertical() ? W->GetTop() : W->GetLeft();
+}
+
+void TkdDockControl::RemoveBar(TkdBarControl* W) {
+  TkdDockCol* Col = FindCol(W);
+  if (!Col) return;
+  TkdDockRow* Row = Col->Row();
+  Row->RemoveCol(Col);
+  if (Row->GetColCount() == 0)
+    FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.get() == Row; }),
+                FRows.end());
+  if (!ComponentState().Contains(csDestroying)) Realign();
+}
+
+void TkdDockControl::MoveBar(TkdBarControl* W, POINT P) {
+  TkdDockCol* Col = FindCol(W);
+  if (Col) {
+    TkdDockRow* Row = Col->Row();
+    Row->RemoveCol(Col);
+    if (Row->GetColCount() == 0)
+      FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.get() == Row; }),
+                  FRows.end());
+  }
+  InsertBar(W, P);
+  if (HandleAllocated()) Invalidate();
+}
+
+void TkdDockControl::StoreBarPositions() {
+  for (const auto& R : FRows)
+    for (int32_t i = 0; i < R->GetColCount(); ++i) {
+      TkdDockCol* C = R->GetCol(i);
+      C->Pos = IsVertical() ? C->BarControl()->GetTop() : C->BarControl()->GetLeft();
+    }
+}
+
+void TkdDockControl::Realign() {
+  if (!FBarManager || FBarManager->IsDestroying() || FAligningBars) return;
+  TScopedValue Guard(FAligningBars, true);
+  AlignBars();
+  UpdateSize();
+}
+
+void TkdDockControl::AlignControls(TControl*, TRect&) {
+  // Nothing docked: the size given (a stored layout) stays until a bar comes or goes.
+  if ((FBarManager && FBarManager->IsLoading()) || FRows.empty()) return;
+  Realign();
+}
+
+void TkdDockControl::AlignBars() {
+  TkdBars* Bars = FBarManager ? FBarManager->GetBars() : nullptr;
+  if (FRows.empty() || !Bars || Bars->IsLoading()) return;
+  const bool Vertical = IsVertical();
+  const int32_t D = DockLength();
+  int32_t T = 0;
+  for (const auto& Row : FRows) {
+    int32_t N = Row->GetColCount();
+    if (N == 0) continue;
+    std::vector<DockColumn> Cols(static_cast<size_t>(N));
+    for (int32_t i = 0; i < N; ++i) {
+      TkdBarControl* W = Row->GetCol(i)->BarControl();
+      TkdBar* Bar = W->GetBar();
+      W->Truncated = false;
+      if (W->GetItemLinks()) W->GetItemLinks()->SetRecentItemCount(-1);
+      SIZE NC = W->NonClientSize(FDockingStyle);
+      int32_t NcAlong = Vertical ? NC.cy : NC.cx, NcAcross = Vertical ? NC.cx : NC.cy;
+      DockColumn& C = Cols[size_t(i)];
+      C.pos = Row->GetCol(i)->Pos;
+      C.minLength = (Vertical ? W->GetMinHeight(FDockingStyle) : W->GetMinWidth(FDockingStyle)) + NcAlong;
+      C.fullLength = (Vertical ? W->GetFullHeight(FDockingStyle) : W->GetFullWidth(FDockingStyle)) + NcAlong;
+      C.hasMark = W->HasMark();
+      C.canWrap = W->CanWrap();
+      C.wholeRow = Bar && Bar->GetWholeRow();
+      C.useRestSpace = Bar && Bar->GetUseRestSpace();
+      C.dragged = W->IsDragging();
+      auto Side = FDockingStyle;
+      C.thicknessFor = [W, Side, Vertical, NcAlong, NcAcross](int32_t Length, bool Truncated) {
+        int32_t Client = Length - NcAlong - (Truncated ? kMarkSize : 0);
+        SIZE S = Vertical ? W->GetSizeForHeight(Side, Client) : W->GetSizeForWidth(Side, Client);
+        return int32_t(Vertical ? S.cx : S.cy) + NcAcross;
+      };
+      C.fullThickness = C.thicknessFor(C.fullLength, false);
+    }
+    std::vector<DockColumnResult> Res = AlignRow(Cols, D);
+    int32_t Thick = Res.empty() ? 0 : Res[0].thickness;
+    for (int32_t i = 0; i < N; ++i) {
+      TkdBarControl* W = Row->GetCol(i)->BarControl();
+      const DockColumnResult& R = Res[size_t(i)];
+      W->Truncated = R.truncated;
+      if (R.storedPos >= 0) Row->GetCol(i)->Pos = R.storedPos;
+      int32_t X = R.pos, Y = T, CX = R.length, CY = Thick;
+      if (Vertical) {
+        std::swap(X, Y);
+        std::swap(CX, CY);
+      }
+      if (W->GetLeft() != X || W->GetTop() != Y || W->GetWidth() != CX || W->GetHeight() != CY) {
+        W->BeginUpdate();
+        W->SetBounds(X, Y, CX, CY);
+        W->EndUpdate();
+      }
+      W->CalcItemRects();
+      if (W->HandleAllocated()) W->Invalidate();
+    }
+    T += Thick;
+  }
+  if (HandleAllocated()) Invalidate();
+}
+
+void TkdDockControl::UpdateSize() {
+  int32_t Size = GetRowsSize();
+  if (Size == 0) Size = GetEmptySize();
+  FDockSize = Size;
+  int32_t Old = IsVertical() ? GetWidth() : GetHeight();
+  if (Size == Old) return;
+  if (IsVertical())
+    SetWidth(Size);
+  else
+    SetHeight(Size);
+  // An open menu of a toolbar would hang in the air after the dock moved.
+  if (TCustomkdBarControl* Active = TCustomkdBarControl::ActiveBarControl())
+    if (GetCapture() != Active->GetHandle()) Active->CloseAll();
+}
+
+void TkdDockControl::Paint() {
+  RECT C{};
+  ::GetClientRect(FHandle, &C);
+  FillRect(Canvas()->GetHandle(), &C, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void TkdDockControl::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_MOUSEACTIVATE:
+      if (FBarManager && !FBarManager->IsDesigning()) {
+        Message.Result = MA_NOACTIVATE;
+        return;
+      }
+      break;
+    case WM_ERASEBKGND: {
+      RECT C{};
+      ::GetClientRect(FHandle, &C);
+      FillRect(reinterpret_cast<HDC>(Message.WParam), &C, GetSysColorBrush(COLOR_BTNFACE));
+      Message.Result = 1;
+      return;
+    }
+    case WM_SIZE:
+      TCustomControl::WndProc(Message);
+      if (!FAligningBars && !FRows.empty()) Realign();
+      return;
+  }
+  TCustomControl::WndProc(Message);
+}
+
+// ---- placed dock --------------------------------------------------------------------------
+
+TkdBarDockControl::TkdBarDockControl(TComponent* AOwner) : TkdDockControl(AOwner) { SetAlign(alTop); }
+
+TkdBarDockControl::~TkdBarDockControl() = default;
+
+int32_t TkdBarDockControl::GetRowsSize() const {
+  TkdBars* Bars = FBarManager ? FBarManager->GetBars() : nullptr;
+  if (ComponentState().Contains(csLoading) || (Bars && Bars->IsLoading()))
+    return IsVertical() ? GetWidth() : GetHeight();
+  int32_t Sum = TkdDockControl::GetRowsSize();
+  return Sum ? Sum : GetEmptySize();
+}
+
+int32_t TkdBarDockControl::GetEmptySize() const {
+  bool Designing = FBarManager && FBarManager->IsDesigning();
+  return Designing && !FAllowZeroSizeInDesignTime ? 3 : 0;
+}
+
+void TkdBarDockControl::SetAllowZeroSizeInDesignTime(bool Value) {
+  if (FAllowZeroSizeInDesignTime == Value) return;
+  FAllowZeroSizeInDesignTime = Value;
+  Realign();
+}

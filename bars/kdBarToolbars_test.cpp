@@ -1,0 +1,352 @@
+// Toolbars: captions and names, the main-menu bar, showing and hiding, docking style and
+// dock sites, fonts, and a form built in code inside the loading bracket.
+#include "bars/kdBarToolbars.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "bars/BarsTestUtil.h"
+#include "platform/user_testing.h"
+
+namespace {
+
+using namespace klv::bars::testutil;
+using klv::classlib::testutil::PlainForm;
+
+class ToolbarTest : public BarTest {};
+
+TEST_F(ToolbarTest, CaptionsAreUniqueAndNameTheBar) {
+  TkdBar* A = Bar("Standard");
+  TkdBar* B = Bar("Mode");
+  EXPECT_EQ(A->Name, "Standard");
+  B->SetCaption("Standard");
+  EXPECT_EQ(B->GetCaption(), "Mode") << "another bar's caption is refused";
+  EXPECT_EQ(A->GetCaption(), "Standard");
+
+  A->Name = "Tools";
+  TkdBar* C = Manager->Bars()->Add();
+  C->SetCaption("Tools");
+  EXPECT_EQ(C->Name, "Tools1") << "a caption equal to another bar's name";
+  TkdBar* D = Manager->Bars()->Add();
+  D->Name = "Tools2";
+  TkdBar* E = Manager->Bars()->Add();
+  E->SetCaption("Tools2");
+  EXPECT_EQ(E->Name, "Tools21");
+  EXPECT_EQ(Manager->Bars()->MakeUniqueBarName("Tools"), "Tools3");
+}
+
+TEST_F(ToolbarTest, OneMainMenuBar) {
+  TkdBar* A = Bar("Menu");
+  TkdBar* B = Bar("Other menu");
+  A->SetIsMainMenu(true);
+  EXPECT_EQ(Manager->GetMainMenuBar(), A);
+  EXPECT_TRUE(A->GetWholeRow());
+  EXPECT_TRUE(A->GetMultiLine());
+  A->SetMultiLine(false);
+  EXPECT_TRUE(A->GetMultiLine()) << "the main menu keeps wrapping";
+  B->SetIsMainMenu(true);
+  EXPECT_FALSE(A->GetIsMainMenu());
+  EXPECT_FALSE(A->GetWholeRow());
+  EXPECT_EQ(Manager->GetMainMenuBar(), B);
+  EXPECT_FALSE(B->ShowsCloseButton());
+  TObject::Free(B);
+  EXPECT_EQ(Manager->GetMainMenuBar(), nullptr);
+}
+
+TEST_F(ToolbarTest, SettersCorrectValues) {
+  TkdBar* B = Bar("b");
+  B->SetRow(-3);
+  EXPECT_EQ(B->GetRow(), 0);
+  B->SetDockedLeft(-5);
+  B->SetDockedTop(7);
+  EXPECT_EQ(B->GetDockedLeft(), 0);
+  EXPECT_EQ(B->GetDockedTop(), 7);
+  EXPECT_TRUE(B->CanMove());
+  B->NotDocking = AllDockingStyles();
+  EXPECT_FALSE(B->CanMove());
+  B->SetBorderStyle(bbsNone);
+  B->SetWholeRow(true);
+  EXPECT_FALSE(B->IsStatusBarLike());
+  B->SetDockingStyle(dsBottom);
+  EXPECT_TRUE(B->IsStatusBarLike());
+  TBitmap Picture;
+  Picture.SetSize(4, 4);
+  B->SetBackgroundBitmap(&Picture);
+  EXPECT_FALSE(B->GetBackgroundBitmap()->GetEmpty());
+  B->SetBackgroundBitmap(nullptr);
+  EXPECT_TRUE(B->GetBackgroundBitmap()->GetEmpty()) << "none removes the picture";
+}
+
+TEST_F(ToolbarTest, ShowingMakesAWindowAndHidingFreesIt) {
+  std::vector<std::string> Log;
+  Manager->OnBarVisibleChange = TkdBarVisibleChangeEvent([&](TkdBarManager*, TkdBar* B) {
+    Log.push_back(B->GetCaption() + (B->GetVisible() ? ":shown" : ":hidden"));
+  });
+  TkdBar* B = Bar("Standard");
+  TkdBarButton* Save = Button("Save");
+  Link(B, Save);
+  B->SetDockingStyle(dsTop);
+  EXPECT_EQ(B->GetControl(), nullptr);
+  EXPECT_EQ(B->GetRealDockControl(), Manager->Bars()->GetDockControl(dsTop));
+  const int32_t Windows = BarControlCount();
+  B->SetVisible(true);
+  ASSERT_NE(B->GetControl(), nullptr);
+  EXPECT_EQ(BarControlCount(), Windows + 1);
+  EXPECT_EQ(B->GetControl()->GetDockingStyle(), dsTop);
+  EXPECT_EQ(B->GetControl()->GetDockControl(), Manager->Bars()->GetDockControl(dsTop));
+  EXPECT_EQ(B->GetControl()->GetBar(), B);
+  EXPECT_NE(B->ItemLinks()->GetItem(0)->GetControl(), nullptr) << "a shown link has a view";
+
+  B->SetDockingStyle(dsLeft);
+  ASSERT_NE(B->GetControl(), nullptr);
+  EXPECT_EQ(B->GetControl()->GetDockingStyle(), dsLeft);
+  B->SetVisible(false);
+  EXPECT_EQ(B->GetControl(), nullptr);
+  EXPECT_EQ(B->ItemLinks()->GetItem(0)->GetControl(), nullptr);
+  EXPECT_EQ(BarControlCount(), Windows);
+  EXPECT_EQ(Log, (std::vector<std::string>{"Standard:shown", "Standard:hidden"}));
+}
+
+TEST_F(ToolbarTest, DockingStyleEvents) {
+  int Changes = 0;
+  Manager->OnBarDockingStyleChange = TkdBarEvent([&](TkdBarManager*, TkdBar*) { ++Changes; });
+  std::vector<std::string> Added, Deleted;
+  Manager->OnBarAdd = TkdBarEvent([&](TkdBarManager*, TkdBar* B) { Added.push_back(B->GetCaption()); });
+  Manager->OnBarDelete = TkdBarEvent([&](TkdBarManager*, TkdBar* B) { Deleted.push_back(B->GetCaption()); });
+  TkdBar* B = Bar("b");
+  B->SetDockingStyle(dsTop);
+  B->SetDockingStyle(dsTop);
+  EXPECT_EQ(Changes, 1);
+  B->SetDockingStyleAndControl(dsRight, Manager->Bars()->GetDockControl(dsRight));
+  EXPECT_EQ(B->GetDockingStyle(), dsRight) << "an edge dock counts as none";
+  EXPECT_EQ(B->GetDockControl(), nullptr);
+  TObject::Free(B);
+  EXPECT_EQ(Added, (std::vector<std::string>{""})) << "the bar is announced before it has a caption";
+  EXPECT_EQ(Deleted, (std::vector<std::string>{"b"}));
+}
+
+TEST_F(ToolbarTest, PlacedDockSites) {
+  auto* Dock = new TkdBarDockControl(Form.get());
+  Dock->SetBarManager(Manager);
+  Manager->AddDockControl(Dock);
+  auto OtherForm = PlainForm();
+  auto* Other = new TkdBarManager(OtherForm.get());
+  auto* Foreign = new TkdBarDockControl(OtherForm.get());
+  Foreign->SetBarManager(Other);
+
+  TkdBar* B = Bar("b");
+  B->SetDockControl(Foreign);
+  EXPECT_EQ(B->GetDockControl(), nullptr) << "a dock site of another manager is ignored";
+  B->SetDockControl(Dock);
+  EXPECT_EQ(B->GetDockControl(), Dock);
+  EXPECT_EQ(B->GetRealDockControl(), Dock);
+  B->SetDockedDockControl(Dock);
+  TObject::Free(Dock);
+  EXPECT_EQ(B->GetDockControl(), nullptr) << "a removed dock site is forgotten";
+  EXPECT_EQ(B->GetDockedDockControl(), nullptr);
+  EXPECT_EQ(Manager->GetDockControlCount(), 4);
+}
+
+TEST_F(ToolbarTest, FontsFollowTheManagerUnlessOwn) {
+  TkdBar* A = Bar("a");
+  TkdBar* B = Bar("b");
+  EXPECT_FALSE(A->GetUseOwnFont());
+  B->GetFont()->SetName("DejaVu Serif");
+  EXPECT_TRUE(B->GetUseOwnFont()) << "changing a bar's font makes it its own";
+  EXPECT_NE(B->GetOwnFontHandle(), nullptr);
+  Manager->GetFont()->SetName("DejaVu Sans Mono");
+  EXPECT_EQ(A->GetFont()->GetName(), "DejaVu Sans Mono");
+  EXPECT_FALSE(A->GetUseOwnFont());
+  EXPECT_EQ(B->GetFont()->GetName(), "DejaVu Serif");
+  B->SetUseOwnFont(false);
+  EXPECT_EQ(B->GetFont()->GetName(), "DejaVu Sans Mono");
+  EXPECT_EQ(B->GetOwnFontHandle(), nullptr);
+}
+
+TEST_F(ToolbarTest, FormBuiltInTheLoadingBracket) {
+  // As when a description is read: the components are made and set while the manager
+  // loads; visibility and docking take effect when loading ends.
+  auto* Dock = new TkdBarDockControl(Form.get());
+  Dock->SetBarManager(Manager);
+  Manager->AddDockControl(Dock);
+  Manager->BeginLoading();
+  TkdBar* Standard = Manager->Bars()->Add();
+  Standard->SetCaption("Standard");
+  Standard->SetDockingStyle(dsTop);
+  Standard->SetVisible(true);
+  TkdBar* Placed = Manager->Bars()->Add();
+  Placed->SetCaption("Placed");
+  Placed->SetDockControl(Dock);
+  Placed->SetDockingStyle(dsLeft);
+  Placed->SetVisible(true);
+  TkdBarButton* Save = Button("Save");
+  TkdBarButton* Hidden = Button("Hidden");
+  Hidden->SetVisible(ivNever);
+  Link(Standard, Save);
+  TkdBarItemLink* Off = Link(Standard, Hidden);
+  TkdBarItemLink* OffLink = Link(Standard, Button("Unlisted"));
+  OffLink->SetVisible(false);
+  OffLink->LoadedRecentIndex = 0;
+  OffLink->LoadedUseCount = 3;
+
+  EXPECT_EQ(Standard->Name, "") << "names are not derived while loading";
+  EXPECT_FALSE(Standard->GetVisible());
+  EXPECT_EQ(Standard->GetDockingStyle(), dsNone);
+  EXPECT_EQ(Hidden->GetVisible(), ivAlways);
+  EXPECT_TRUE(OffLink->GetVisible());
+  EXPECT_EQ(Standard->GetControl(), nullptr);
+
+  Manager->Loaded();
+  EXPECT_TRUE(Standard->GetVisible());
+  EXPECT_EQ(Standard->GetDockingStyle(), dsTop);
+  ASSERT_NE(Standard->GetControl(), nullptr);
+  EXPECT_EQ(Standard->GetControl()->GetDockingStyle(), dsTop);
+  EXPECT_EQ(Placed->GetDockControl(), Dock) << "a dock control wins over the docking style";
+  EXPECT_EQ(Placed->GetRealDockControl(), Dock);
+  EXPECT_EQ(Hidden->GetVisible(), ivNever);
+  EXPECT_EQ(Off->GetAvailableIndex(), -1);
+  EXPECT_FALSE(OffLink->GetVisible());
+  EXPECT_EQ(OffLink->UseCount, 3);
+  EXPECT_EQ(Standard->ItemLinks()->GetShownItemCount(), 1);
+  EXPECT_TRUE(Standard->CanReset()) << "bars made inside the bracket count as read from a description";
+}
+
+TEST_F(ToolbarTest, ConfirmResetAsksWithTheCaption) {
+  namespace pt = klv::platform::test;
+  static std::string Asked;
+  pt::SetMessageBoxAnswer([](const char* Text, const char*, UINT) {
+    Asked = Text;
+    return IDCANCEL;
+  });
+  TkdBar* B = Bar("Standard");
+  EXPECT_FALSE(B->ConfirmReset());
+  EXPECT_EQ(Asked, "Are you sure you want to reset the changes made to the 'Standard' toolbar?");
+}
+
+}  // namespace
+
+namespace {
+
+namespace pt = klv::platform::test;
+
+// Drives a drag loop from inside: each step runs on a thread timer that the loop's own
+// message dispatch serves; once the steps run out the capture is released, which ends
+// any loop.
+struct DragScript {
+  static std::vector<std::function<void()>>& Steps() {
+    static std::vector<std::function<void()>> S;
+    return S;
+  }
+  static void Tick(HWND, UINT, UINT_PTR Id, DWORD) {
+    auto& S = Steps();
+    if (S.empty()) {
+      KillTimer(nullptr, Id);
+      ReleaseCapture();
+      return;
+    }
+    auto Step = S.front();
+    S.erase(S.begin());
+    Step();
+  }
+  // Between two steps the loop gets a few ticks to take the input a step injected.
+  static void Run(TkdBars* Bars, TkdBarControl* W, std::vector<std::function<void()>> Script) {
+    Steps().clear();
+    for (auto& Step : Script) {
+      Steps().push_back(std::move(Step));
+      for (int I = 0; I < 3; ++I) Steps().push_back([] {});
+    }
+    const UINT_PTR Id = SetTimer(nullptr, 0, 1, &DragScript::Tick);
+    Bars->DragBar(W);
+    KillTimer(nullptr, Id);
+    Steps().clear();
+  }
+};
+
+class DragTest : public ToolbarTest {
+ protected:
+  void SetUp() override {
+    ToolbarTest::SetUp();
+    Form->SetBounds(100, 100, 400, 300);
+    Form->Show();
+    B = Bar("Standard");
+    Link(B, Button("Save"));
+    B->SetDockingStyle(dsTop);
+    B->SetVisible(true);
+    klv::classlib::testutil::Pump();
+    ASSERT_NE(B->GetControl(), nullptr);
+  }
+  void Float() {
+    B->SetDockingStyle(dsNone);
+    klv::classlib::testutil::Pump();
+  }
+  TkdBar* B = nullptr;
+  // Inside the form's client area, away from every dock; over the top dock.
+  const POINT Away{300, 250}, OverTop{300, 110};
+};
+
+TEST_F(DragTest, DraggingOffTheDocksFloatsTheBar) {
+  TkdBarDockingStyle During = dsTop;
+  DragScript::Run(Manager->Bars(), B->GetControl(),
+                  {[&] { pt::MouseMove(Away.x, Away.y); },
+                   [&] {
+                     During = B->GetDockingStyle();
+                     pt::MouseUp(Away.x, Away.y);
+                   }});
+  EXPECT_EQ(During, dsNone);
+  EXPECT_EQ(B->GetDockingStyle(), dsNone);
+  ASSERT_NE(B->GetControl(), nullptr);
+  EXPECT_EQ(B->GetControl()->GetDockingStyle(), dsNone);
+  EXPECT_FALSE(Manager->Bars()->IsDragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(DragTest, AFloatingBarDocksAfterTheDelay) {
+  Float();
+  Manager->SetWaitForDockingTime(60000);  // on the test clock, whatever the machine's speed
+  TkdBarDockingStyle Before = dsTop, After = dsNone;
+  DragScript::Run(Manager->Bars(), B->GetControl(),
+                  {[&] { pt::MouseMove(OverTop.x, OverTop.y); },
+                   [&] {
+                     Before = B->GetDockingStyle();
+                     pt::AdvanceClock(60000);
+                   },
+                   [&] {},
+                   [&] {
+                     After = B->GetDockingStyle();
+                     pt::MouseUp(OverTop.x, OverTop.y);
+                   }});
+  EXPECT_EQ(Before, dsNone) << "a floating bar waits over the dock";
+  EXPECT_EQ(After, dsTop) << "and docks once the delay has passed";
+  EXPECT_EQ(B->GetDockingStyle(), dsTop);
+}
+
+TEST_F(DragTest, CtrlKeepsTheBarFloating) {
+  Float();
+  Manager->SetWaitForDockingTime(0);
+  TkdBarDockingStyle During = dsTop;
+  DragScript::Run(Manager->Bars(), B->GetControl(),
+                  {[&] {
+                     pt::KeyDown(VK_CONTROL);
+                     pt::MouseMove(OverTop.x, OverTop.y);
+                   },
+                   [&] { pt::AdvanceClock(1000); },
+                   [&] {
+                     During = B->GetDockingStyle();
+                     pt::MouseUp(OverTop.x, OverTop.y);
+                     pt::KeyUp(VK_CONTROL);
+                   }});
+  EXPECT_EQ(During, dsNone);
+  EXPECT_EQ(B->GetDockingStyle(), dsNone);
+}
+
+TEST_F(DragTest, EscLeavesTheBarWhereItIs) {
+  DragScript::Run(Manager->Bars(), B->GetControl(),
+                  {[&] { pt::MouseMove(Away.x, Away.y); }, [&] { pt::KeyDown(VK_ESCAPE); }});
+  EXPECT_EQ(B->GetDockingStyle(), dsNone) << "the last move stands";
+  EXPECT_FALSE(Manager->Bars()->IsDragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,429 @@
+// Item views and the button view.
+#include "bars/kdBarViews.h"
+
+#include <algorithm>
+
+#include "bars/kdBarDraw.h"
+#include "bars/kdBarItems.h"
+#include "bars/kdBarLinks.h"
+#include "bars/kdBarManager.h"
+#include "bars/kdBarPainter.h"
+#include "lookandfeel/kdOffice11.h"
+#include "bars/kdBarToolbars.h"
+#include "bars/kdBarWindows.h"
+#include "classlib/ImageList.h"
+#include "platform/Keyboard.h"
+#include "platform/win32.h"
+
+KLV_CLASS_IMPL(TkdBarItemControl)
+KLV_CLASS_IMPL(TkdBarButtonControl)
+
+const TkdBarItemControlClassOps* ItemControlClassOps(TClass AClass) {
+  return dynamic_cast<const TkdBarItemControlClassOps*>(AClass);
+}
+
+// ---- base view ------------------------------------------------------------------------------
+
+TkdBarItemControl::TkdBarItemControl(TCustomkdBarControl* AParent, TkdBarItemLink* AItemLink)
+    : FParent(AParent), FItemLink(AItemLink) {}
+
+TkdBarItemControl::~TkdBarItemControl() {
+  TkdBarManager* Manager = GetBarManager();
+  if (Manager && Manager->GetSelectedItem() == this) Manager->SetSelectedItem(nullptr);
+  if (FParent && IsLiveBarControl(FParent) && FParent->GetSelectedControl() == this) {
+    // Clearing directly: the view is going, nothing of it may be repainted.
+    FParent->TCustomkdBarControl::SetSelectedControl(nullptr);
+  }
+}
+
+TkdBarItem* TkdBarItemControl::Item() const { return FItemLink ? FItemLink->GetItem() : nullptr; }
+
+TkdBarManager* TkdBarItemControl::GetBarManager() const {
+  return FItemLink ? FItemLink->GetBarManager() : (FParent ? FParent->GetBarManager() : nullptr);
+}
+
+void TkdBarItemControl::Repaint() {
+  if (FParent && IsLiveBarControl(FParent) && !FParent->IsDestroyingViews() && FParent->HandleAllocated())
+    FParent->DrawItemControl(this);
+}
+
+void TkdBarItemControl::Realign() {
+  if (FParent && IsLiveBarControl(FParent)) FParent->Rebuild();
+}
+
+void TkdBarItemControl::CaptionChanged() {
+  if (GetAlign() == iaClient)
+    Repaint();
+  else
+    Realign();
+}
+
+void TkdBarItemControl::EnabledChanged() {
+  if (!GetEnabled() && FParent && FParent->GetSelectedControl() == this) FParent->SetSelectedControl(nullptr);
+  Repaint();
+}
+
+bool TkdBarItemControl::IsSameManager() const {
+  return Item() && FParent && Item()->GetBarManager() == FParent->GetBarManager();
+}
+
+bool TkdBarItemControl::CanSelect() const { return !(FParent && FParent->IsCustomizing() && !IsSameManager()); }
+
+bool TkdBarItemControl::IsSelected() const { return FParent && FParent->GetSelectedControl() == this; }
+
+bool TkdBarItemControl::IsPressedUnderCursor() const {
+  if (!GetEnabled() || !FParent || !FParent->HandleAllocated() || !FItemLink) return false;
+  POINT P{};
+  GetCursorPos(&P);
+  ::ScreenToClient(FParent->GetHandle(), &P);
+  RECT R = FItemLink->ItemRect;
+  return PtInRect(&R, P) && (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
+}
+
+void TkdBarItemControl::SetExecuting(bool Value) {
+  FExecuting = Value;
+  ExecutingChanged();
+}
+
+std::string TkdBarItemControl::GetCaption() const { return FItemLink ? FItemLink->GetCaption() : std::string(); }
+bool TkdBarItemControl::GetEnabled() const { return FItemLink && Item() && Item()->GetEnabled(); }
+TBitmap* TkdBarItemControl::GetGlyph() const { return FItemLink ? FItemLink->GetGlyph() : nullptr; }
+int32_t TkdBarItemControl::GetImageIndex() const { return Item() ? Item()->GetImageIndex() : -1; }
+std::string TkdBarItemControl::GetHint() const { return Item() ? Item()->GetHint() : std::string(); }
+bool TkdBarItemControl::HasHint() const { return !GetHint().empty() && FParent && !FParent->IsMenuWindow(); }
+TkdBarItemAlign TkdBarItemControl::GetAlign() const { return Item() ? Item()->GetAlign() : iaLeft; }
+
+TCustomImageList* TkdBarItemControl::GetImages() const {
+  TkdBarManager* M = GetBarManager();
+  if (!M) return nullptr;
+  if (!GetEnabled() && M->GetDisabledImages()) return M->GetDisabledImages();
+  return Item() && Item()->GetImages() ? Item()->GetImages() : M->GetImages();
+}
+
+bool TkdBarItemControl::HasGlyph() const {
+  TBitmap* Glyph = GetGlyph();
+  if (Glyph && !Glyph->GetEmpty()) return true;
+  TCustomImageList* Images = GetImages();
+  int32_t Index = GetImageIndex();
+  return Images && Index >= 0 && Index < Images->GetCount();
+}
+
+int32_t TkdBarItemControl::GetRealWidth() {
+  auto* Bar = dynamic_cast<TkdBarControl*>(FParent);
+  if (GetAlign() == iaClient && Bar && !Bar->IsVertical()) return GetClientMinWidth();
+  return GetWidth();
+}
+
+int32_t TkdBarItemControl::GetRealHeight() {
+  auto* Bar = dynamic_cast<TkdBarControl*>(FParent);
+  if (GetAlign() == iaClient && Bar && Bar->IsVertical())
+    return Bar->Rotates() ? GetClientMinWidth() : GetClientMinHeight();
+  return GetHeight();
+}
+
+void TkdBarItemControl::Click() {
+  TkdBarItemLink* Link = FItemLink;
+  TkdBarItem* TheItem = Item();
+  if (!Link || !TheItem) return;
+  TkdBarItemLink* Original = Link->GetOriginalLink();
+  TCustomkdBarControl* Window = FParent;
+  if (ClosesMenusOnClick()) {
+    try {
+      Original->MarkUsed(true);
+      if (Original != Link) Link->MarkUsed(true);
+    } catch (const std::exception&) {
+      // Usage counting never stops a command.
+    }
+  }
+  bool KeepPressed = TheItem->GetUnclickAfterDoing() && (!ClosesMenusOnClick() || !Window->IsMenuWindow());
+  if (KeepPressed) SetExecuting(true);
+  if (ClosesMenusOnClick()) Window->CloseAll();
+  // The click handler may free the item, its links and this view: from here on only the
+  // window (checked to be alive) and the view found again through it are touched.
+  bool WasExecuting = KeepPressed;
+  TheItem->SetClickItemLink(Original);
+  TheItem->Click();
+  if (!IsLiveBarControl(Window)) return;
+  TkdBarItemLinks* Links = Window->GetItemLinks();
+  if (!Links || Links->IndexOf(Original) < 0) return;
+  if (Original->GetItem() == TheItem) TheItem->SetClickItemLink(nullptr);
+  if (WasExecuting && Original->GetControl() == this) {
+    try {
+      SetExecuting(false);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void TkdBarItemControl::ControlClick(bool ByMouse) {
+  if (!GetEnabled()) return;
+  TCustomkdBarControl* Window = FParent;
+  TkdBarItemLink* Link = FItemLink;
+  Press(ByMouse);
+  if (IsLiveBarControl(Window) && Window->ContainsItemControl(this) && Link->GetControl() == this) Click();
+}
+
+// ---- button view ----------------------------------------------------------------------------
+
+TkdBarButtonControl::TkdBarButtonControl(TCustomkdBarControl* AParent, TkdBarItemLink* AItemLink)
+    : TkdBarItemControl(AParent, AItemLink) {}
+
+TkdBarButton* TkdBarButtonControl::Button() const { return dynamic_cast<TkdBarButton*>(Item()); }
+
+void TkdBarButtonControl::GlyphChanged() {
+  if (AdjustPaintStyle() == psStandard)
+    Realign();
+  else
+    Repaint();
+}
+
+bool TkdBarButtonControl::IsHot() const {
+  return (TkdBarItemControl::IsHot() && !(FParent && FParent->IsCustomizing())) || FExecuting;
+}
+
+bool TkdBarButtonControl::ClosesMenusOnClick() const {
+  if (FParent && !FParent->IsMenuWindow()) return true;
+  return Button() && Button()->GetCloseSubMenuOnClick();
+}
+
+int32_t TkdBarButtonControl::GetArrowWidth() const {
+  TkdBarManager* M = GetBarManager();
+  return M ? M->ArrowWidth() : 11;
+}
+
+TkdBarPaintStyle TkdBarButtonControl::AdjustPaintStyle() const {
+  TkdBarPaintStyle Style = FItemLink ? FItemLink->GetPaintStyle() : psStandard;
+  if (Style == psStandard && !HasGlyph() && FParent && !FParent->IsMenuWindow()) Style = psCaption;
+  return Style;
+}
+
+bool TkdBarButtonControl::ShowsCaption() const {
+  TkdBarPaintStyle S = AdjustPaintStyle();
+  return S == psCaption || S == psCaptionGlyph;
+}
+
+namespace {
+
+// The caption as shown: accelerator ampersands dropped, "&&" a single "&".
+std::string ShownCaption(const std::string& Caption) {
+  std::string S;
+  for (size_t i = 0; i < Caption.size(); ++i) {
+    if (Caption[i] == '&') {
+      if (i + 1 < Caption.size() && Caption[i + 1] == '&') {
+        S += '&';
+        ++i;
+      }
+      continue;
+    }
+    S += Caption[i];
+  }
+  return S;
+}
+
+int32_t CaptionWidth(TCustomkdBarControl* Window, const std::string& Caption) {
+  if (!Window) return 0;
+  HDC DC = GetDC(nullptr);
+  HFONT Font = Window->HandleAllocated() ? reinterpret_cast<HFONT>(SendMessage(Window->GetHandle(), WM_GETFONT, 0, 0))
+                                         : nullptr;
+  TkdBarManager* M = Window->GetBarManager();
+  if (!Font && M) Font = M->GetBarFontHandle();
+  HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
+  std::string S = ShownCaption(Caption);
+  SIZE Size{0, 0};
+  GetTextExtentPoint32(DC, S.c_str(), static_cast<int>(S.size()), &Size);
+  if (Old) SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  return Size.cx;
+}
+
+int32_t FontSize(TCustomkdBarControl* Window) {
+  TkdBarManager* M = Window ? Window->GetBarManager() : nullptr;
+  return M && M->GetFont() ? M->GetFont()->GetSize() : 8;
+}
+
+}  // namespace
+
+int32_t TkdBarButtonControl::GetThickness() {
+  TkdBarManager* M = GetBarManager();
+  int32_t ButtonHeight = M ? M->ButtonHeight() : 22;
+  int32_t ButtonWidth = M ? M->ButtonWidth() : 23;
+  auto* Bar = dynamic_cast<TkdBarControl*>(FParent);
+  if (!FParent || FParent->IsMenuWindow()) return FParent ? FParent->ItemTextHeight : ButtonHeight;
+  int32_t Across = Bar && Bar->Rotates() ? ButtonWidth : ButtonHeight;
+  if (ShowsCaption()) return std::max(FParent->ItemTextHeight, Across);
+  return Across;
+}
+
+int32_t TkdBarButtonControl::GetLength() {
+  TkdBarManager* M = GetBarManager();
+  int32_t ButtonWidth = M ? M->ButtonWidth() : 23;
+  int32_t ButtonHeight = M ? M->ButtonHeight() : 22;
+  auto* Bar = dynamic_cast<TkdBarControl*>(FParent);
+  bool Rotated = Bar && Bar->Rotates();
+  if (FParent && FParent->IsMenuWindow())
+    return CaptionWidth(FParent, GetCaption()) + 2 * FParent->ItemTextHeight + 6;
+  switch (AdjustPaintStyle()) {
+    case psCaption: return CaptionWidth(FParent, GetCaption()) + FontSize(FParent);
+    case psCaptionGlyph: return CaptionWidth(FParent, GetCaption()) + (Rotated ? ButtonHeight : ButtonWidth) + 4;
+    default: return Rotated ? ButtonHeight : ButtonWidth;
+  }
+}
+
+int32_t TkdBarButtonControl::GetWidth() {
+  auto* Bar = dynamic_cast<TkdBarControl*>(FParent);
+  bool Swapped = Bar && Bar->IsVertical() && (Bar->Rotates() ? ShowsCaption() : true);
+  int32_t W = Swapped ? GetThickness() : GetLength();
+  if (Bar && Button() && Button()->GetButtonStyle() == bsDropDown && !(Bar->IsVertical() && Swapped)) W += GetArrowWidth();
+  return W;
+}
+
+int32_t TkdBarButtonControl::GetHeight() {
+  auto* Bar = dynamic_cast<TkdBarControl*>(FParent);
+  bool Swapped = Bar && Bar->IsVertical() && (Bar->Rotates() ? ShowsCaption() : true);
+  int32_t H = Swapped ? GetLength() : GetThickness();
+  if (Bar && Button() && Button()->GetButtonStyle() == bsDropDown && Bar->IsVertical() && Swapped) H += GetArrowWidth();
+  return H;
+}
+
+void TkdBarButtonControl::Press(bool ByMouse) {
+  TkdBarButton* B = Button();
+  if (B && B->GetButtonStyle() == bsDropDown && ByMouse && FParent && FParent->HandleAllocated() && FItemLink) {
+    POINT P{};
+    GetCursorPos(&P);
+    ::ScreenToClient(FParent->GetHandle(), &P);
+    RECT R = FItemLink->ItemRect;
+    if (P.x >= R.right - GetArrowWidth() && PtInRect(&R, P)) {
+      DropDown(true);
+      return;
+    }
+  }
+  if ((FParent && !FParent->IsMenuWindow()) || (B && B->GetButtonStyle() == bsDropDown)) Repaint();
+}
+
+void TkdBarButtonControl::Click() {
+  if (FDroppedDown) return;
+  TkdBarButton* B = Button();
+  if (B && B->GetButtonStyle() == bsChecked) B->SetDown(!B->GetDown());
+  Deactivate();
+  TkdBarItemControl::Click();
+}
+
+void TkdBarButtonControl::Deactivate() {
+  TkdBarItemControl::Deactivate();
+  if (FDroppedDown) CloseUp();
+}
+
+bool TkdBarButtonControl::WantsKey(uint16_t Key) const {
+  TkdBarButton* B = Button();
+  if (!B || B->GetButtonStyle() != bsDropDown) return false;
+  if (FParent && FParent->IsMenuWindow()) return Key == VK_RIGHT;
+  return Key == VK_UP || Key == VK_DOWN;
+}
+
+void TkdBarButtonControl::KeyDown(uint16_t Key) {
+  if (Key == VK_UP || Key == VK_RIGHT || Key == VK_DOWN) DropDown(false);
+}
+
+void TkdBarButtonControl::DropDown(bool ByMouse) {
+  TkdBarButton* B = Button();
+  if (FDroppedDown || !GetEnabled() || !B || !B->GetDropDownEnabled() || !B->GetDropDownMenu()) return;
+  FDroppedDown = true;
+  FActive = true;
+  FOpenedByMouse = ByMouse;
+  Repaint();
+  // The drop-down menu itself is the popup menu's (a later step); the view stays marked
+  // dropped down until the menu closes up.
+}
+
+void TkdBarButtonControl::CloseUp() {
+  FDroppedDown = false;
+  Repaint();
+}
+
+bool TkdBarButtonControl::IsCaptionHighlighted(bool Pressed) const {
+  TkdBarManager* M = GetBarManager();
+  TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
+  if (!Painter) return false;
+  TkdBarButton* B = Button();
+  const bool Down = B && B->GetDown();
+  if (Painter->HighlightsHotText() && Painter->HighlightsDownText() && (Pressed || (Down && IsHot()))) return true;
+  return ButtonFaceIsWhite() && Painter->HighlightsHotText() && (Pressed || Down || IsHot()) && !FDroppedDown;
+}
+
+void TkdBarButtonControl::Paint(HDC DC, const RECT& R0, int32_t PaintType) {
+  if (R0.right <= R0.left) return;
+  TkdBarManager* M = GetBarManager();
+  TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
+  if (!Painter || !FParent) return;
+  TkdBarButton* B = Button();
+  TkdBarPaintWindow W;
+  FParent->Describe(DC, W);
+  const bool DropDownStyle = B && B->GetButtonStyle() == bsDropDown && PaintType != vlMenu;
+  const bool Enabled = GetEnabled();
+  const bool Hot = IsHot();
+  const bool Down = B && B->GetDown();
+  const bool OverArrow = [&] {
+    if (!DropDownStyle || !FParent->HandleAllocated()) return false;
+    POINT P{};
+    GetCursorPos(&P);
+    ::ScreenToClient(FParent->GetHandle(), &P);
+    return P.x >= R0.right - GetArrowWidth();
+  }();
+  const bool Pressed = (Hot && FParent->IsActive() && IsPressedUnderCursor() && !OverArrow && !FDroppedDown) ||
+                       (FExecuting && !(B && B->GetButtonStyle() == bsChecked)) ||
+                       (FParent->GetPressedControl() == this && Hot && !OverArrow);
+  const TkdBarPaintStyle Style = AdjustPaintStyle();
+  const std::string Caption = GetCaption();
+  TkdBarPaintView V;
+  V.Window = &W;
+  V.Layout = TkdBarViewLayout(PaintType);
+  V.Enabled = Enabled;
+  V.Hot = Hot;
+  V.Pressed = Pressed;
+  V.Down = Down;
+  V.DroppedDown = FDroppedDown;
+  V.ButtonStyle = B ? B->GetButtonStyle() : bsDefault;
+  V.PaintStyle = Style;
+  V.Glyph = GetGlyph();
+  V.Images = GetImages();
+  V.ImageIndex = GetImageIndex();
+  V.Caption = Caption;
+  V.ShowsCaption = ShowsCaption();
+  V.HasSeparator = BeginsGroup;
+  TkdBarButtonState S;
+  S.Pressed = Pressed;
+  S.Down = Down || (FDroppedDown && Painter->HighlightsHotText());
+  S.Hot = Hot;
+  S.DroppedDown = FDroppedDown;
+  S.Glyphless = Style == psCaption;
+  RECT Face = R0, Arrow{0, 0, 0, 0};
+  if (DropDownStyle && !(FDroppedDown && Painter->HighlightsHotText())) {
+    Arrow = R0;
+    Arrow.left = R0.right - GetArrowWidth();
+    Face.right = Arrow.left;
+  }
+  if (B && B->GetLowered()) {
+    RECT Frame = R0;
+    Painter->DrawViewFrame(V, DC, Frame);
+  }
+  Painter->DrawButtonWithGlyph(V, R0, S, false, Style == psCaption, DropDownStyle ? &Face : nullptr);
+  if (Style == psCaption || Style == psCaptionGlyph) {
+    const bool Rotated = PaintType == vlRotated;
+    RECT T = Face;
+    int32_t Offset = Style == psCaption ? FontSize(FParent) / 2 : (Rotated ? W.ButtonHeight : W.ButtonWidth);
+    if (Rotated)
+      T.top += Offset;
+    else
+      T.left += Offset;
+    Painter->ShiftPressedContent(V, Pressed, T);
+    const bool Highlighted = IsCaptionHighlighted(Pressed);
+    Painter->DrawItemText(V, DC, !Highlighted, true, Rotated, Highlighted, Enabled, 0, T, Caption);
+  }
+  if (DropDownStyle && Arrow.right > Arrow.left) {
+    int ArrowColour = COLOR_BTNTEXT;
+    HBRUSH FaceBrush = W.BkBrush;
+    Painter->GetDropButtonColors(V, ArrowColour, FaceBrush);
+    Painter->DrawButtonArrowPart(V, DC, Arrow, FaceBrush, ArrowColour, Hot, Pressed, FDroppedDown, FDroppedDown,
+                                 Enabled && B->GetDropDownEnabled());
+  }
+}

@@ -1,0 +1,247 @@
+// Bar windows: the base of every toolbar and menu window (TCustomkdBarControl) and the
+// toolbar window (TkdBarControl). A window shows one link collection; it owns nothing of
+// the model and draws only through its manager's painter class.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "bars/kdBarLayout.h"
+#include "bars/kdBarTypes.h"
+#include "classlib/Controls.h"
+
+class TkdBarPaintWindow;
+
+// The command bars' cursors in the screen's cursor table: dragging an item, dragging a
+// copy, no drop here, and sizing an edit item.
+inline constexpr TCursor crkdBarDrag = 1041;
+inline constexpr TCursor crkdBarDragCopy = 1042;
+inline constexpr TCursor crkdBarDragNoDrop = 1043;
+inline constexpr TCursor crkdBarEditSizing = 1044;
+// Puts them in the table (once; the first bar window does it).
+void RegisterBarCursors();
+
+class TCustomkdBarControl : public TCustomControl {
+  KLV_CLASS(TCustomkdBarControl, TCustomControl)
+ public:
+  explicit TCustomkdBarControl(TComponent* AOwner);
+  ~TCustomkdBarControl() override;
+
+  // The collection the window shows (set by the collection that owns the window).
+  TkdBarItemLinks* GetItemLinks() const { return FItemLinks; }
+  virtual void SetItemLinks(TkdBarItemLinks* Value) { FItemLinks = Value; }
+  virtual TkdBarManager* GetBarManager() const;
+  virtual bool IsMenuWindow() const { return false; }
+  // In the chain of active bar windows (menu or keyboard mode).
+  virtual bool IsActive() const { return FActive; }
+  virtual void SetActive(bool Value);
+  TkdBarItemControl* GetSelectedControl() const { return FSelectedControl; }
+  // Selection by keyboard; SetHotControl is the mouse's.
+  virtual void SetSelectedControl(TkdBarItemControl* Value);
+  virtual void SetHotControl(TkdBarItemControl* Value);
+  // Rebuilds the views and the layout.
+  virtual void Rebuild() {}
+  // Re-reads colours and brushes and repaints frame and client area.
+  virtual void RepaintBar();
+  // Adapts to a new painter class of the manager.
+  virtual void StyleChanged() {}
+  // The font of the manager or the bar changed.
+  virtual void BarFontChanged();
+  // Closes the chain of open menus that this window belongs to.
+  virtual void CloseAll();
+
+  // What the painter reads of this window, drawing on DC.
+  void Describe(HDC DC, TkdBarPaintWindow& W);
+
+  // ---- Views
+  virtual void CreateControls();
+  virtual void DestroyControls();
+  virtual bool IsCustomizing() const;
+  virtual int32_t GetSeparatorSize() const { return 6; }
+  virtual RECT GetItemControlRect(TkdBarItemControl* View) const;
+  TkdBarItemControl* ItemControlAtPos(POINT ClientPoint) const;
+  bool ContainsItemControl(const TkdBarItemControl* View) const;
+  RECT GetItemScreenRect(TkdBarItemControl* View) const;
+  // Draws one view; with InvalidateOnly only invalidates its rectangle.
+  virtual void DrawItemControl(TkdBarItemControl* View);
+  // Repaints the previous and the new selection only.
+  virtual void RepaintSelection(TkdBarItemControl* Previous);
+  bool PassKeyToSelected(uint16_t Key);
+  bool IsDestroyingViews() const { return FDestroying; }
+  virtual bool HasMark() const { return false; }
+  virtual void SetMarkState(int32_t State) { FMarkState = State; }
+  int32_t GetMarkState() const { return FMarkState; }
+  virtual bool IgnoresMouseMove(POINT ClientPoint);
+  bool IsInActiveChain() const;
+  void SetSizeAllCursor(bool On);
+
+  // ---- Metrics from the window font
+  virtual void CalcDrawingConsts();
+  int32_t ItemTextHeight = 0;
+  int32_t ItemHeight = 0;
+  int32_t ItemTextMargin = 4;
+  int32_t ComboButtonWidth = 0;
+
+  // Views drawn by paints since the counter was reset (a selection change draws two).
+  int32_t ViewsDrawn = 0;
+  // While set, DrawItemControl only invalidates.
+  bool InvalidateOnly = false;
+
+  TkdBarItemControl* GetPressedControl() const { return FPressedControl; }
+  bool IgnoreNextMouseUp = false;
+
+  // The head of the chain of active bar windows (none when nothing is active).
+  static TCustomkdBarControl* ActiveBarControl();
+
+ protected:
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void WndProc(TMessage& Message) override;
+  void Paint() override;
+  virtual void ChangeSelectedControl(TkdBarItemControl* Value);
+  virtual void HandleKeyDown(uint16_t& Key);
+  virtual void HandleLButtonDown(POINT P, TShiftState Shift);
+  virtual void HandleLButtonUp(POINT P);
+  virtual void HandleMouseMove(POINT P);
+  virtual void HandleMouseLeave();
+  virtual void HandleDblClick(POINT P);
+  virtual void FillBackground(HDC DC, const RECT& R);
+  bool Alive() const;
+
+  TkdBarItemLinks* FItemLinks = nullptr;
+  TkdBarItemControl* FSelectedControl = nullptr;
+  TkdBarItemControl* FPressedControl = nullptr;
+  bool FPressedControlHot = false;
+  bool FActive = false;
+  bool FDestroying = false;
+  bool FTrackingLeave = false;
+  int32_t FMarkState = 0;
+  POINT FLastMousePos{-1, -1};
+  TCustomkdBarControl* FPrevActiveBarControl = nullptr;
+  TCustomkdBarControl* FParentBarControl = nullptr;
+};
+
+class TkdBarControl : public TCustomkdBarControl {
+  KLV_CLASS(TkdBarControl, TCustomkdBarControl)
+ public:
+  explicit TkdBarControl(TComponent* AOwner);
+  ~TkdBarControl() override;
+
+  TkdBar* GetBar() const { return FBar; }
+  void SetBar(TkdBar* Value) { FBar = Value; }
+  TkdBarDockingStyle GetDockingStyle() const { return FDockingStyle; }
+  // Takes a side (dsNone: floating) and the dock it lies in (none when floating).
+  virtual void SetDockingStyle(TkdBarDockingStyle Value);
+  TkdDockControl* GetDockControl() const { return FDockControl; }
+  virtual void SetDockControl(TkdDockControl* Value);
+  // The window size of a floating bar showing its links.
+  virtual SIZE GetFloatingSize();
+  // Stores the window's place into its bar (before the window is freed).
+  virtual void StoreBarPosition();
+  // Update lock around changes of side and dock.
+  virtual void BeginUpdate() { ++FUpdateLock; }
+  virtual void EndUpdate() {
+    if (FUpdateLock > 0) --FUpdateLock;
+  }
+  bool IsUpdateLocked() const { return FUpdateLock > 0; }
+  // Whether the window offers a close button (when the bar allows one).
+  virtual bool AllowsCloseButton() const { return true; }
+  // The floating window re-applies the bar's alpha value.
+  virtual void UpdateAlphaBlend() {}
+  // The window is being dragged by TkdBars::DragBar.
+  virtual void SetDragMode(bool Value);
+  bool IsDragging() const { return FDragging; }
+
+  void Rebuild() override;
+  void StyleChanged() override;
+  void CloseAll() override;
+  void SetActive(bool Value) override;
+  void SetSelectedControl(TkdBarItemControl* Value) override;
+  bool HasMark() const override;
+  int32_t GetSeparatorSize() const override { return 6; }
+  RECT GetItemControlRect(TkdBarItemControl* View) const override;
+  bool IgnoresMouseMove(POINT ClientPoint) override;
+
+  // ---- Layout and sizes (client sizes; side dsNone is floating)
+  bool IsVertical() const { return FDockingStyle == dsLeft || FDockingStyle == dsRight; }
+  bool IsHorizontalDocked() const { return FDockingStyle == dsTop || FDockingStyle == dsBottom; }
+  bool IsFloating() const { return FDockingStyle == dsNone; }
+  bool CanWrap() const;
+  bool Rotates() const;
+  void CalcItemRects();
+  int32_t GetMinWidth(TkdBarDockingStyle Side);
+  int32_t GetMinHeight(TkdBarDockingStyle Side);
+  int32_t GetFullWidth(TkdBarDockingStyle Side);
+  int32_t GetFullHeight(TkdBarDockingStyle Side);
+  SIZE GetSizeForWidth(TkdBarDockingStyle Side, int32_t Width);
+  SIZE GetSizeForHeight(TkdBarDockingStyle Side, int32_t Height);
+  // Window size (client plus non-client) for a side.
+  SIZE GetNaturalSize(TkdBarDockingStyle Side);
+  POINT GetGrabPoint(TkdBarDockingStyle Side);
+  // Non-client extents for a side: total width and height of the frame.
+  SIZE NonClientSize(TkdBarDockingStyle Side) const;
+  int32_t GripSize() const;
+
+  // ---- Caption of the floating window
+  RECT GetCaptionRect() const;       // window coordinates
+  RECT GetCloseButtonRect() const;   // window coordinates
+  int32_t CaptionHeight() const;
+  int32_t FrameWidth() const;
+
+  // ---- Keyboard mode
+  void EnterKeyboardMode(TkdBarItemControl* View);
+  void LeaveKeyboardMode();
+  HWND FocusedWindow() const { return FFocusedWindow; }
+
+  // ---- MDI buttons of the main menu bar (minimize, restore, close)
+  bool ShowsMDIButtons() const;
+  bool ShowsCloseButtonArea() const;
+  int32_t GetMDIAreaWidth() const;
+  int32_t GetMDIAreaHeight() const;
+  RECT GetMDIButtonRect(int32_t Index) const;
+  bool IsMDIButtonEnabled(int32_t Index, uint32_t Flags) const;
+  // For tests and the host: the MDI state the manager would report.
+  static void SetMDIStateForTest(bool Maximized, uint32_t DisabledCommands);
+
+  int32_t NCHitCode = 0;
+  bool Truncated = false;
+  int32_t MinLength = 0, FullLength = 0;
+  int32_t GrabX = 0, GrabWidth = 0, GrabY = 0, GrabHeight = 0;
+  bool DropDownMode = false;
+  int32_t CloseButtonState = 0;
+
+  // Docked or floating double click: to the last dock, or off the docks.
+  void ToggleDocking();
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& Message) override;
+  void Paint() override;
+  void HandleLButtonDown(POINT P, TShiftState Shift) override;
+  void HandleLButtonUp(POINT P) override;
+  void HandleMouseMove(POINT P) override;
+  void HandleDblClick(POINT P) override;
+  void HandleKeyDown(uint16_t& Key) override;
+  void FillBackground(HDC DC, const RECT& R) override;
+  void SwitchToNextBar(bool Forward);
+  // The window font, turned by -90 degrees on a vertical bar that rotates.
+  void ApplyRotatedFont();
+  HFONT PaintFont() const;
+  void PaintNonClient();
+  void CalcNonClient(RECT& R) const;
+  LRESULT HitTest(POINT Screen, LRESULT Default);
+  void RunCloseButtonLoop();
+  void DrawMDIButtons(HDC DC);
+  // The shown views with their sizes, in link order.
+  std::vector<kdbar::LayoutItem> LayoutItems(bool Vertical, bool RotatedCaption);
+
+  TkdBar* FBar = nullptr;
+  TkdBarDockingStyle FDockingStyle = dsNone;
+  TkdDockControl* FDockControl = nullptr;
+  int32_t FUpdateLock = 0;
+  bool FDragging = false;
+  HWND FFocusedWindow = nullptr;
+  int32_t FMDIPressed = -1, FMDIHot = -1;
+  HFONT FRotatedFont = nullptr;
+};

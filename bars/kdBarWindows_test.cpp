@@ -1,0 +1,564 @@
+// Toolbar windows and docks on the headless backend: window styles and message answers,
+// layout in docks and rows, floating sizing and reachability, docking by double click,
+// keyboard mode, selection repaints, pixels of buttons in each state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "bars/BarsTestUtil.h"
+#include "bars/kdBar.h"
+#include "bars/kdBarDocks.h"
+#include "bars/kdBarLayout.h"
+#include "bars/kdBarViews.h"
+#include "bars/kdBarWindows.h"
+#include "classlib/StdCtrls.h"
+#include "platform/Keyboard.h"
+#include "platform/user_testing.h"
+
+namespace pt = klv::platform::test;
+
+namespace {
+
+using klv::bars::testutil::BarTest;
+
+class BarWindowTest : public BarTest {
+ protected:
+  void SetUp() override {
+    BarTest::SetUp();
+    Form->Show();
+    pt::PumpMessages();
+  }
+  // A button with a 16x16 glyph of one colour (so it is 23 by 22 on a toolbar).
+  TkdBarButton* GlyphButton(const std::string& Caption, TColor Color = clRed) {
+    TkdBarButton* B = Button(Caption);
+    TBitmap G;
+    G.SetSize(16, 16);
+    G.GetCanvas()->GetBrush()->SetColor(Color);
+    G.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+    // The bottom-left pixel gives the transparent colour: keep it apart from the glyph's.
+    G.GetCanvas()->GetBrush()->SetColor(clWhite);
+    G.GetCanvas()->FillRect(TRect{0, 15, 1, 16});
+    B->SetGlyph(&G);
+    return B;
+  }
+  TkdBar* Toolbar(const std::string& Caption, int Buttons, TkdBarDockingStyle Side = dsTop) {
+    TkdBar* B = Bar(Caption);
+    for (int i = 0; i < Buttons; ++i) Link(B, GlyphButton(Caption + std::to_string(i)));
+    B->SetDockingStyle(Side);
+    B->SetVisible(true);
+    pt::PumpMessages();
+    return B;
+  }
+  HWND H(TkdBar* B) { return B->GetControl()->GetHandle(); }
+  RECT ItemRect(TkdBar* B, int i) { return B->ItemLinks()->GetItem(i)->ItemRect; }
+  TkdDockControl* Dock(TkdBarDockingStyle S) { return Manager->Bars()->GetDockControl(S); }
+};
+
+std::string Str(const RECT& R) {
+  return std::to_string(R.left) + "," + std::to_string(R.top) + "," + std::to_string(R.right) + "," +
+         std::to_string(R.bottom);
+}
+
+TEST_F(BarWindowTest, ADockedToolbarIsAChildOfItsDockAndLaysOutItsButtons) {
+  TkdBar* B = Toolbar("Standard", 3);
+  TkdBarControl* W = B->GetControl();
+  ASSERT_TRUE(W->HandleAllocated());
+  EXPECT_EQ(GetParent(H(B)), Dock(dsTop)->GetHandle());
+  EXPECT_EQ(DWORD(GetWindowLongPtr(H(B), GWL_STYLE)) & 0xFFFF0000u, 0x46000000u | WS_VISIBLE);
+  EXPECT_EQ(Str(ItemRect(B, 0)), "0,0,23,22");
+  EXPECT_EQ(Str(ItemRect(B, 2)), "46,0,69,22");
+  // Frame: the drag handle at the start and a border of 2; the dock as thick as its row.
+  SIZE NC = W->NonClientSize(dsTop);
+  EXPECT_EQ(W->GetWidth(), 69 + NC.cx);
+  EXPECT_EQ(W->GetHeight(), 22 + NC.cy);
+  EXPECT_EQ(Dock(dsTop)->GetHeight(), 22 + NC.cy);
+  // Hiding the only bar of a row removes the row; the dock shrinks to nothing.
+  B->SetVisible(false);
+  EXPECT_EQ(Dock(dsTop)->GetRowCount(), 0);
+  EXPECT_EQ(Dock(dsTop)->GetHeight(), 0);
+}
+
+TEST_F(BarWindowTest, WindowStylesAndMessageAnswers) {
+  TkdBar* B = Toolbar("Palette", 4, dsNone);
+  HWND W = H(B);
+  DWORD Style = DWORD(GetWindowLongPtr(W, GWL_STYLE));
+  EXPECT_EQ(Style & 0x868C0000u, 0x868C0000u);
+  EXPECT_NE(Style & WS_CAPTION, DWORD(WS_CAPTION)) << "no system caption: the caption is painted";
+  EXPECT_EQ(GetWindowLongPtr(W, GWL_EXSTYLE), 0);
+  EXPECT_EQ(GetWindow(W, GW_OWNER), Form->GetHandle());
+  EXPECT_EQ(SendMessage(W, WM_GETDLGCODE, 0, 0), 7);
+  EXPECT_EQ(SendMessage(W, WM_MOUSEACTIVATE, WPARAM(Form->GetHandle()), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+            MA_NOACTIVATE);
+  MINMAXINFO MMI{};
+  SendMessage(W, WM_GETMINMAXINFO, 0, LPARAM(&MMI));
+  EXPECT_EQ(MMI.ptMinTrackSize.x, 10);
+  EXPECT_EQ(MMI.ptMaxTrackSize.y, 30000);
+  // The corners of a floating toolbar size one edge only.
+  RECT R{};
+  GetWindowRect(W, &R);
+  struct Case {
+    POINT p;
+    LRESULT hit;
+  } cases[] = {
+      {{R.left + 1, R.top + 1}, HTTOP},           {{R.right - 1, R.top + 1}, HTTOP},
+      {{R.left + 1, R.bottom - 1}, HTBOTTOM},     {{R.left + 1, (R.top + R.bottom) / 2}, HTLEFT},
+      {{R.right - 1, (R.top + R.bottom) / 2}, HTRIGHT},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(c.p.x, c.p.y)), c.hit) << c.p.x << "," << c.p.y;
+  // The caption band answers HTCLIENT and is the drag area.
+  RECT Cap = B->GetControl()->GetCaptionRect();
+  EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(R.left + Cap.left + 4, R.top + Cap.top + 3)), HTCLIENT);
+  EXPECT_EQ(B->GetControl()->NCHitCode, HTCAPTION);
+}
+
+TEST_F(BarWindowTest, FloatingSizingTakesItemSteps) {
+  TkdBar* B = Toolbar("Palette", 10, dsNone);
+  TkdBarControl* W = B->GetControl();
+  SIZE NC = W->NonClientSize(dsNone);
+  RECT R{};
+  GetWindowRect(H(B), &R);
+  // Narrower by half a button: the width snaps to whole buttons and the height to the lines.
+  RECT Ask{R.left, R.top, R.left + NC.cx + 23 * 3 + 11, R.bottom};
+  SendMessage(H(B), WM_SIZING, WMSZ_RIGHT, LPARAM(&Ask));
+  EXPECT_EQ(Ask.right - Ask.left - NC.cx, 23 * 3);
+  EXPECT_EQ(Ask.bottom - Ask.top - NC.cy, 22 * 4);
+  // Narrower than one button: one button per line.
+  Ask = RECT{R.left, R.top, R.left + NC.cx + 5, R.bottom};
+  SendMessage(H(B), WM_SIZING, WMSZ_RIGHT, LPARAM(&Ask));
+  EXPECT_EQ(Ask.right - Ask.left - NC.cx, 23);
+  EXPECT_EQ(Ask.bottom - Ask.top - NC.cy, 22 * 10);
+  // Taller: the bottom edge asks for lines; a corner sizes nothing.
+  Ask = RECT{R.left, R.top, R.right, R.top + NC.cy + 22 * 5};
+  SendMessage(H(B), WM_SIZING, WMSZ_BOTTOM, LPARAM(&Ask));
+  EXPECT_EQ(Ask.bottom - Ask.top - NC.cy, 22 * 5);
+  EXPECT_EQ(Ask.right - Ask.left - NC.cx, 23 * 2);
+  RECT Corner{R.left, R.top, R.right + 100, R.bottom + 100};
+  SendMessage(H(B), WM_SIZING, WMSZ_BOTTOMRIGHT, LPARAM(&Corner));
+  EXPECT_TRUE(EqualRect(&Corner, &R));
+}
+
+TEST_F(BarWindowTest, AFloatingToolbarIsKeptReachable) {
+  TkdBar* B = Toolbar("Palette", 4, dsNone);
+  RECT R{};
+  GetWindowRect(H(B), &R);
+  int cx = R.right - R.left, cy = R.bottom - R.top;
+  RECT Work{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &Work, 0);
+  SetWindowPos(H(B), nullptr, Work.left - cx - 50, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(H(B), &R);
+  EXPECT_EQ(R.left, Work.left);
+  EXPECT_EQ(R.top, 100);
+  SetWindowPos(H(B), nullptr, Work.left - cx - 50, Work.top - cy - 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(H(B), &R);
+  EXPECT_EQ(R.left, Work.left);
+  EXPECT_EQ(R.top, Work.top);
+}
+
+TEST_F(BarWindowTest, ADoubleClickOnTheDragAreaTogglesDockedAndFloating) {
+  auto* Edit = new TEdit(Form.get());
+  Edit->SetParent(Form.get());
+  Edit->SetAlign(alClient);
+  pt::PumpMessages();
+  Edit->SetFocus();
+  TkdBar* B = Toolbar("Standard", 3);
+  // From the left dock: floating, then back to the left (not the top).
+  POINT Left{0, 0};
+  ClientToScreen(Dock(dsLeft)->GetHandle(), &Left);
+  Manager->Bars()->UndockBar(B->GetControl());
+  B->SetDockingStyle(dsLeft);
+  pt::PumpMessages();
+  ASSERT_EQ(B->GetControl()->GetDockingStyle(), dsLeft);
+  RECT R{};
+  GetWindowRect(H(B), &R);
+  // The drag handle left of the buttons.
+  POINT Grip{R.left + 5, R.top + 3};
+  EXPECT_EQ(SendMessage(H(B), WM_NCHITTEST, 0, MAKELPARAM(Grip.x, Grip.y)), HTCLIENT);
+  EXPECT_EQ(B->GetControl()->NCHitCode, HTCAPTION);
+  POINT C = Grip;
+  ScreenToClient(H(B), &C);
+  SendMessage(H(B), WM_LBUTTONDBLCLK, 0, MAKELPARAM(C.x, C.y));
+  pt::PumpMessages();
+  ASSERT_NE(B->GetControl(), nullptr);
+  EXPECT_EQ(B->GetDockingStyle(), dsNone);
+  EXPECT_EQ(B->GetControl()->GetDockingStyle(), dsNone);
+  EXPECT_EQ(GetWindowLongPtr(H(B), GWL_STYLE) & WS_CHILD, 0);
+  EXPECT_EQ(GetWindow(H(B), GW_OWNER), Form->GetHandle());
+  EXPECT_TRUE(IsWindowVisible(H(B)));
+  EXPECT_EQ(Dock(dsLeft)->GetWidth(), 0);
+  // The new window did not take the activation or the focus.
+  EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
+  EXPECT_EQ(GetFocus(), Edit->GetHandle());
+  // Its caption: back to the dock it came from.
+  GetWindowRect(H(B), &R);
+  RECT Cap = B->GetControl()->GetCaptionRect();
+  POINT P{R.left + Cap.left + 4, R.top + Cap.top + 3};
+  SendMessage(H(B), WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y));
+  ScreenToClient(H(B), &P);
+  SendMessage(H(B), WM_LBUTTONDBLCLK, 0, MAKELPARAM(P.x, P.y));
+  pt::PumpMessages();
+  EXPECT_EQ(B->GetDockingStyle(), dsLeft);
+  EXPECT_EQ(GetParent(H(B)), Dock(dsLeft)->GetHandle());
+  EXPECT_GT(Dock(dsLeft)->GetWidth(), 0);
+  EXPECT_EQ(GetFocus(), Edit->GetHandle());
+}
+
+TEST_F(BarWindowTest, RowsInTheTopDock) {
+  TkdBar* A = Toolbar("A", 3);
+  TkdBarControl* WA = A->GetControl();
+  int Row = WA->GetHeight();
+  // A second bar dropped 5 pixels into the row joins it; 11 pixels above the dock's bottom
+  // edge (past the strip) is a new row after it.
+  TkdBar* B = Bar("B");
+  Link(B, GlyphButton("b"));
+  B->SetDockingStyle(dsNone);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  TkdDockControl* Top = Dock(dsTop);
+  POINT Origin{0, 0};
+  ClientToScreen(Top->GetHandle(), &Origin);
+  bool NewRow = false;
+  EXPECT_EQ(Top->RowAtPos(POINT{Origin.x + 200, Origin.y + 5}, NewRow), 0);
+  EXPECT_FALSE(NewRow);
+  EXPECT_EQ(Top->RowAtPos(POINT{Origin.x + 200, Origin.y + 11}, NewRow), 1);
+  EXPECT_TRUE(NewRow);
+  EXPECT_EQ(Top->RowAtPos(POINT{Origin.x + 200, Origin.y - 12}, NewRow), 0);
+  EXPECT_TRUE(NewRow);
+  B->GetControl()->GrabWidth = 0;  // no grab recorded: the centre
+  Manager->Bars()->DockBarAt(B->GetControl(), dsTop, Top, POINT{Origin.x + 200, Origin.y + Row + 3});
+  EXPECT_EQ(Top->GetRowCount(), 2);
+  EXPECT_EQ(Top->GetHeight(), Row * 2);
+}
+
+TEST_F(BarWindowTest, TruncationWholeRowAndRestSpace) {
+  Form->SetBounds(0, 0, 200, 300);
+  pt::PumpMessages();
+  TkdBar* A = Toolbar("A", 5);
+  TkdBar* B = Toolbar("B", 5);
+  TkdDockControl* Top = Dock(dsTop);
+  // Both on one row when dropped there.
+  POINT Origin{0, 0};
+  ClientToScreen(Top->GetHandle(), &Origin);
+  Top->MoveBar(B->GetControl(), POINT{Origin.x + 150, Origin.y + 5});
+  ASSERT_EQ(Top->GetRowCount(), 1);
+  TkdBarControl* WA = A->GetControl();
+  TkdBarControl* WB = B->GetControl();
+  EXPECT_EQ(WA->GetLeft(), 0);
+  // The second cannot have its full length: it is truncated, shows the mark and reaches
+  // the dock's end.
+  EXPECT_TRUE(WB->Truncated || WA->Truncated);
+  TkdBarControl* Cut = WB->Truncated ? WB : WA;
+  EXPECT_TRUE(Cut->HasMark());
+  EXPECT_EQ(Cut->GetLeft() + Cut->GetWidth(), Top->GetClientWidth());
+  // A whole-row bar gets a row of its own across the dock.
+  B->SetWholeRow(true);
+  Top->MoveBar(WB, POINT{Origin.x + 150, Origin.y + 5});
+  EXPECT_EQ(Top->GetRowCount(), 2);
+  EXPECT_EQ(WB->GetLeft(), 0);
+  EXPECT_EQ(WB->GetWidth(), Top->GetClientWidth());
+}
+
+TEST_F(BarWindowTest, KeyboardModeMovesTheSelectionAndEscapeGivesTheFocusBack) {
+  auto* Edit = new TEdit(Form.get());
+  Edit->SetParent(Form.get());
+  Edit->SetAlign(alClient);
+  pt::PumpMessages();
+  Edit->SetFocus();
+  TkdBar* B = Toolbar("Standard", 4);
+  TkdBarControl* W = B->GetControl();
+  auto View = [&](int i) { return B->ItemLinks()->GetItem(i)->GetControl(); };
+  W->EnterKeyboardMode(nullptr);
+  EXPECT_TRUE(W->IsActive());
+  EXPECT_EQ(Manager->GetKeyboardModeBar(), W);
+  EXPECT_EQ(W->GetSelectedControl(), View(0));
+  SendMessage(H(B), WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(W->GetSelectedControl(), View(1));
+  SendMessage(H(B), WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(W->GetSelectedControl(), View(3));
+  SendMessage(H(B), WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(W->GetSelectedControl(), View(0));
+  SendMessage(H(B), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(W->IsActive());
+  EXPECT_EQ(W->GetSelectedControl(), nullptr);
+  EXPECT_EQ(GetFocus(), Edit->GetHandle());
+
+  // On a vertical bar the arrows are turned: Down is next.
+  TkdBar* V = Toolbar("Vertical", 3, dsLeft);
+  TkdBarControl* WV = V->GetControl();
+  WV->EnterKeyboardMode(nullptr);
+  SendMessage(WV->GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(WV->GetSelectedControl(), V->ItemLinks()->GetItem(1)->GetControl());
+  SendMessage(WV->GetHandle(), WM_KEYDOWN, VK_RIGHT, 0);  // Down: the button's own key
+  SendMessage(WV->GetHandle(), WM_KEYDOWN, VK_UP, 0);     // Left: previous
+  EXPECT_EQ(WV->GetSelectedControl(), V->ItemLinks()->GetItem(0)->GetControl());
+  // Ctrl+Tab: the next bar with something to select takes keyboard mode.
+  pt::KeyDown(VK_CONTROL);
+  pt::PumpMessages();
+  SendMessage(WV->GetHandle(), WM_KEYDOWN, VK_TAB, 0);
+  pt::KeyUp(VK_CONTROL);
+  pt::PumpMessages();
+  EXPECT_FALSE(WV->IsActive());
+  EXPECT_TRUE(W->IsActive());
+  EXPECT_EQ(Manager->GetKeyboardModeBar(), W);
+  if (TkdBarControl* K = Manager->GetKeyboardModeBar()) K->LeaveKeyboardMode();
+}
+
+TEST_F(BarWindowTest, ASelectionChangeRepaintsOnlyTheTwoViewsConcerned) {
+  TkdBar* B = Toolbar("Standard", 12);
+  TkdBarControl* W = B->GetControl();
+  RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  W->ViewsDrawn = 0;
+  RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(W->ViewsDrawn, 12);
+  W->SetHotControl(B->ItemLinks()->GetItem(3)->GetControl());
+  UpdateWindow(H(B));
+  W->ViewsDrawn = 0;
+  W->SetHotControl(B->ItemLinks()->GetItem(7)->GetControl());
+  UpdateWindow(H(B));
+  EXPECT_EQ(W->ViewsDrawn, 2);
+}
+
+TEST_F(BarWindowTest, AClickHandlerMayFreeItsOwnButton) {
+  TkdBar* B = Toolbar("Standard", 3);
+  TkdBarItem* Doomed = B->ItemLinks()->GetItem(1)->GetItem();
+  int Clicks = 0;
+  Doomed->OnClick = [&](TObject*) {
+    ++Clicks;
+    delete Doomed;
+  };
+  RECT R = ItemRect(B, 1);
+  POINT P{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+  ClientToScreen(H(B), &P);
+  pt::MouseMove(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  EXPECT_EQ(Clicks, 1);
+  EXPECT_EQ(B->ItemLinks()->GetCount(), 2);
+  ASSERT_NE(B->GetControl(), nullptr);
+  EXPECT_EQ(B->GetControl()->GetSelectedControl() == nullptr || B->GetControl()->ContainsItemControl(
+                                                                      B->GetControl()->GetSelectedControl()),
+            true);
+}
+
+TEST_F(BarWindowTest, ClickingAButtonRunsItAndAReleaseOutsideDoesNot) {
+  TkdBar* B = Toolbar("Standard", 2);
+  TkdBarItem* Item = B->ItemLinks()->GetItem(0)->GetItem();
+  int Clicks = 0;
+  Item->OnClick = [&](TObject*) { ++Clicks; };
+  RECT R = ItemRect(B, 0);
+  POINT P{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+  ClientToScreen(H(B), &P);
+  pt::MouseMove(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  EXPECT_EQ(Clicks, 1);
+  pt::MouseDown(P.x, P.y);
+  pt::MouseMove(P.x, P.y + 100);
+  pt::MouseUp(P.x, P.y + 100);
+  pt::PumpMessages();
+  EXPECT_EQ(Clicks, 1);
+  EXPECT_FALSE(B->GetControl()->IsActive());
+}
+
+TEST_F(BarWindowTest, GrabPointWithoutAGrabIsTheCentre) {
+  TkdBar* B = Toolbar("Standard", 3);
+  TkdBarControl* W = B->GetControl();
+  W->GrabWidth = W->GrabHeight = 0;
+  W->GrabX = 40;
+  W->GrabY = 7;
+  SIZE N = W->GetNaturalSize(dsTop);
+  POINT G = W->GetGrabPoint(dsTop);
+  EXPECT_EQ(G.x, N.cx / 2);
+  EXPECT_EQ(G.y, N.cy / 2);
+}
+
+TEST_F(BarWindowTest, VerticalBarsTurnCaptionsAndStackButtons) {
+  TkdBar* B = Bar("Side");
+  TkdBarButton* Text = Button("Words");
+  Text->SetPaintStyle(psCaption);
+  Link(B, GlyphButton("g"));
+  Link(B, Text);
+  B->SetDockingStyle(dsLeft);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  RECT G = ItemRect(B, 0), T = ItemRect(B, 1);
+  EXPECT_EQ(G.top, 0);
+  EXPECT_EQ(T.top, G.bottom);
+  // The caption runs down the bar: taller than wide.
+  EXPECT_GT(T.bottom - T.top, T.right - T.left);
+  EXPECT_TRUE(B->GetControl()->Rotates());
+}
+
+TEST_F(BarWindowTest, MdiButtonsOfTheMainMenu) {
+  TkdBar* M = Toolbar("Main", 2);
+  M->SetIsMainMenu(true);
+  TkdBarControl* W = M->GetControl();
+  EXPECT_FALSE(W->ShowsMDIButtons());
+  TkdBarControl::SetMDIStateForTest(true, 1u);  // minimize greyed
+  EXPECT_TRUE(W->ShowsMDIButtons());
+  int Button = GetSystemMetrics(SM_CXMENUSIZE) - 2;
+  EXPECT_EQ(W->GetMDIAreaWidth(), Button * 3 + 2);
+  EXPECT_FALSE(W->IsMDIButtonEnabled(0, 3));
+  EXPECT_TRUE(W->IsMDIButtonEnabled(1, 3));
+  EXPECT_TRUE(W->IsMDIButtonEnabled(2, 3));
+  RECT Close = W->GetMDIButtonRect(2), Restore = W->GetMDIButtonRect(1);
+  EXPECT_EQ(Close.left, Restore.right + 2);
+  TkdBarControl::SetMDIStateForTest(false, 0);
+}
+
+// Pixels of buttons in each state on a docked, a vertical and a floating toolbar.
+TEST_F(BarWindowTest, ButtonsInEachStatePaintTheirFaces) {
+  for (TkdBarDockingStyle Side : {dsTop, dsLeft, dsNone}) {
+    SCOPED_TRACE(Side);
+    TkdBar* B = Toolbar("Paint" + std::to_string(Side), 4, Side);
+    TkdBarControl* W = B->GetControl();
+    auto* Down = dynamic_cast<TkdBarButton*>(B->ItemLinks()->GetItem(1)->GetItem());
+    Down->SetButtonStyle(bsChecked);
+    Down->SetDown(true);
+    B->ItemLinks()->GetItem(2)->GetItem()->SetEnabled(false);
+    W->SetHotControl(B->ItemLinks()->GetItem(3)->GetControl());
+    // The first paint may make the shared pattern brushes; later ones leave nothing behind.
+    RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    int Before = pt::LiveGdiObjectCount();
+    RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(pt::LiveGdiObjectCount(), Before) << "no GDI object left after a paint";
+    uint32_t Face = GetSysColor(COLOR_BTNFACE);
+    auto rgb = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); };
+    RECT N = ItemRect(B, 0), D = ItemRect(B, 1), X = ItemRect(B, 2), Hot = ItemRect(B, 3);
+    // Normal: flat face around a red glyph.
+    EXPECT_EQ(pt::ClientPixel(H(B), N.left, N.top), rgb(Face));
+    EXPECT_EQ(pt::ClientPixel(H(B), (N.left + N.right) / 2, (N.top + N.bottom) / 2), 0xFF0000u);
+    // Down: sunken (shadow at the top-left).
+    EXPECT_EQ(pt::ClientPixel(H(B), D.left, D.top), rgb(GetSysColor(COLOR_BTNSHADOW)));
+    // Hot: raised (highlight at the top-left).
+    EXPECT_EQ(pt::ClientPixel(H(B), Hot.left, Hot.top), rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    // Disabled: the glyph is no longer red.
+    EXPECT_NE(pt::ClientPixel(H(B), (X.left + X.right) / 2, (X.top + X.bottom) / 2), 0xFF0000u);
+    B->SetVisible(false);
+  }
+}
+
+TEST_F(BarWindowTest, TheBarCursorsComeFromTheResources) {
+  Toolbar("Standard", 1);
+  for (TCursor C : {crkdBarDrag, crkdBarDragCopy, crkdBarDragNoDrop, crkdBarEditSizing}) {
+    SCOPED_TRACE(C);
+    EXPECT_NE(Screen->GetCursors(C), nullptr);
+    EXPECT_NE(Screen->GetCursors(C), Screen->GetCursors(crDefault));
+  }
+}
+
+// Dragged off its dock, a toolbar gets a window of its own: shown, owned by the form, and
+// neither the activation nor the focus leaves the form's editor.
+TEST_F(BarWindowTest, AToolbarDraggedOffItsDockLeavesTheFocusWhereItWas) {
+  auto* Edit = new TEdit(Form.get());
+  Edit->SetParent(Form.get());
+  Edit->SetAlign(alClient);
+  pt::PumpMessages();
+  Edit->SetFocus();
+  TkdBar* B = Toolbar("Standard", 3);
+  TkdBarControl* W = B->GetControl();
+  POINT Middle{200, 150};
+  ClientToScreen(Form->GetHandle(), &Middle);
+  Manager->Bars()->MoveDraggedBar(W, Middle);
+  pt::PumpMessages();
+  ASSERT_EQ(W->GetDockingStyle(), dsNone);
+  EXPECT_TRUE(IsWindowVisible(W->GetHandle()));
+  EXPECT_EQ(GetWindow(W->GetHandle(), GW_OWNER), Form->GetHandle());
+  EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
+  EXPECT_EQ(GetFocus(), Edit->GetHandle());
+}
+
+// The sizes of the paint styles and of a split button, and the minimal and full lengths a
+// dock works with.
+TEST_F(BarWindowTest, PaintStylesSplitButtonsAndLengths) {
+  TkdBar* B = Bar("Styles");
+  TkdBarButton* Glyph = GlyphButton("Glyph");
+  TkdBarButton* Caption = GlyphButton("Caption");
+  Caption->SetPaintStyle(psCaption);
+  TkdBarButton* Both = GlyphButton("Both");
+  Both->SetPaintStyle(psCaptionGlyph);
+  TkdBarButton* Split = GlyphButton("Split");
+  Split->SetButtonStyle(bsDropDown);
+  TkdBarButton* NoGlyph = Button("Text");  // psStandard without a glyph shows its caption
+  for (TkdBarButton* It : {Glyph, Caption, Both, Split, NoGlyph}) Link(B, It);
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  TkdBarControl* W = B->GetControl();
+  auto Width = [&](int I) { return int(ItemRect(B, I).right - ItemRect(B, I).left); };
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(DC, Manager->GetBarFontHandle());
+  auto TextWidth = [&](const char* T) {
+    SIZE S{};
+    GetTextExtentPoint32(DC, T, int(strlen(T)), &S);
+    return int(S.cx);
+  };
+  int CaptionW = TextWidth("Caption"), BothW = TextWidth("Both"), TextW = TextWidth("Text");
+  SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  int FontSize = Manager->GetFont()->GetSize();
+  EXPECT_EQ(Width(0), 23);
+  EXPECT_EQ(Width(1), CaptionW + FontSize);
+  EXPECT_EQ(Width(2), BothW + 23 + 4);
+  EXPECT_EQ(Width(3), 23 + Manager->ArrowWidth());
+  EXPECT_EQ(Width(4), TextW + FontSize);
+  // Lengths: the first view alone (with the mark's room when it may be needed) and all.
+  int Sum = 0;
+  for (int I = 0; I < 5; ++I) Sum += Width(I);
+  EXPECT_EQ(W->GetMinWidth(dsTop), 23);
+  EXPECT_EQ(W->GetFullWidth(dsTop), Sum);
+  EXPECT_EQ(W->GetMinHeight(dsTop), 22);  // the tallest view across a horizontal bar
+  // The split button's arrow part carries its arrow: dark pixels right of the face.
+  RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT S = ItemRect(B, 3);
+  int Dark = 0;
+  for (int X = S.right - Manager->ArrowWidth(); X < S.right; ++X)
+    for (int Y = S.top; Y < S.bottom; ++Y) Dark += pt::ClientPixel(H(B), X, Y) == 0u;
+  EXPECT_GT(Dark, 0);
+}
+
+// In keyboard mode a letter selects the button it is the accelerator of: a unique one runs
+// at once, a shared one selects the first and then the next without running either.
+TEST_F(BarWindowTest, AcceleratorsInKeyboardMode) {
+  TkdBar* B = Bar("Keys");
+  TkdBarButton* Open = Button("&Open");
+  TkdBarButton* Find = Button("&Find");
+  TkdBarButton* Fold = Button("F&old");
+  TkdBarButton* Fix = Button("&Fix");
+  // On a toolbar only buttons that show their captions take accelerators.
+  for (TkdBarButton* It : {Open, Find, Fold, Fix}) {
+    It->SetPaintStyle(psCaption);
+    Link(B, It);
+  }
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  int Opened = 0, Found = 0, Fixed = 0;
+  Open->OnClick = [&](TObject*) { ++Opened; };
+  Find->OnClick = [&](TObject*) { ++Found; };
+  Fix->OnClick = [&](TObject*) { ++Fixed; };
+  TkdBarControl* W = B->GetControl();
+  W->EnterKeyboardMode(nullptr);
+  SendMessage(H(B), WM_KEYDOWN, 'F', 0);
+  EXPECT_EQ(W->GetSelectedControl(), B->ItemLinks()->GetItem(1)->GetControl());
+  SendMessage(H(B), WM_KEYDOWN, 'F', 0);
+  EXPECT_EQ(W->GetSelectedControl(), B->ItemLinks()->GetItem(3)->GetControl());
+  EXPECT_EQ(Found + Fixed, 0);
+  EXPECT_TRUE(W->IsActive());
+  SendMessage(H(B), WM_KEYDOWN, 'O', 0);  // "&Open" alone (Fold's is its "o" too: two)
+  EXPECT_EQ(Opened, 0);
+  W->LeaveKeyboardMode();
+  // A unique accelerator runs its button and leaves keyboard mode.
+  Fold->SetCaption("Fol&d");
+  pt::PumpMessages();
+  W->EnterKeyboardMode(nullptr);
+  int Folded = 0;
+  Fold->OnClick = [&](TObject*) { ++Folded; };
+  SendMessage(H(B), WM_KEYDOWN, 'D', 0);
+  EXPECT_EQ(Folded, 1);
+  EXPECT_FALSE(W->IsActive());
+}
+
+}  // namespace
