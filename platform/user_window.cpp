@@ -523,8 +523,10 @@ struct NativeName {
     info.rect = w->rect;
     bool captionless = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION;
     // A sizeable captionless popup is a floating tool palette: the window manager must stack it
-    // with its owner, so it is not taken out of its hands like a menu is.
-    info.floatingTool = captionless && (w->style & WS_THICKFRAME) != 0;
+    // with its owner, so it is not taken out of its hands like a menu is. A sizeable tool
+    // window (a completion list with its size grip) is a drop-down, which stays ours alone.
+    info.floatingTool =
+        captionless && (w->style & WS_THICKFRAME) != 0 && (w->exStyle & WS_EX_TOOLWINDOW) == 0;
     info.popup = captionless && !info.floatingTool;
     info.topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     info.toolWindow = (w->exStyle & WS_EX_TOOLWINDOW) != 0;

@@ -770,8 +770,8 @@ TEST_F(X11Managed, WindowIconsGoToTheManager) {
 // A floating tool palette (WS_POPUP + WS_THICKFRAME, no caption) is left to the window
 // manager, so it stacks with its form and is covered with it; it stays undecorated, placed
 // where the program put it and never takes the focus; and it sizes in the program's own
-// loop. A captionless popup without a sizing frame (a menu, a hint) stays out of the
-// manager's hands.
+// loop. A captionless popup without a sizing frame (a menu, a hint), or a sizeable tool
+// window (a completion list with its size grip), stays out of the manager's hands.
 TEST_F(X11Managed, AFloatingPaletteIsAManagedUtilityWindowOfItsForm) {
   hwnd_ = CreateWindowEx(0, "KlvTestWnd", "form", WS_OVERLAPPEDWINDOW, 30, 40, 400, 300, nullptr, nullptr, nullptr,
                          nullptr);
@@ -784,17 +784,22 @@ TEST_F(X11Managed, AFloatingPaletteIsAManagedUtilityWindowOfItsForm) {
                                 nullptr);
   HWND menu = CreateWindowEx(0, "KlvTestWnd", "menu", WS_POPUP | WS_BORDER, 60, 70, 100, 80, hwnd_, nullptr, nullptr,
                              nullptr);
-  ASSERT_TRUE(palette && menu);
+  HWND list = CreateWindowEx(WS_EX_TOOLWINDOW, "KlvTestWnd", "list", WS_POPUP | WS_THICKFRAME, 200, 90, 120, 100,
+                             hwnd_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(palette && menu && list);
   ShowWindow(palette, SW_SHOWNOACTIVATE);
   ShowWindow(menu, SW_SHOWNOACTIVATE);
-  ASSERT_TRUE(Serve([&] { return wm_->maps == 2; }));  // the menu maps by itself
-  Window xpal = FindByTitle("palette"), xmenu = FindByTitle("menu");
-  ASSERT_TRUE(xpal && xmenu);
+  ShowWindow(list, SW_SHOWNOACTIVATE);
+  ASSERT_TRUE(Serve([&] { return wm_->maps == 2; }));  // the menu and the list map by themselves
+  Window xpal = FindByTitle("palette"), xmenu = FindByTitle("menu"), xlist = FindByTitle("list");
+  ASSERT_TRUE(xpal && xmenu && xlist);
 
   XWindowAttributes attrs{};
   ASSERT_TRUE(XGetWindowAttributes(peer_, xpal, &attrs));
   EXPECT_FALSE(attrs.override_redirect);
   ASSERT_TRUE(XGetWindowAttributes(peer_, xmenu, &attrs));
+  EXPECT_TRUE(attrs.override_redirect);
+  ASSERT_TRUE(XGetWindowAttributes(peer_, xlist, &attrs));
   EXPECT_TRUE(attrs.override_redirect);
 
   auto atoms = [&](Window w, const char* name) {
@@ -845,6 +850,7 @@ TEST_F(X11Managed, AFloatingPaletteIsAManagedUtilityWindowOfItsForm) {
   // Its sizing stays with the program's loop (WM_SIZING steps); the form's goes to the manager.
   POINT pt{270, 150};
   EXPECT_FALSE(klv::platform::GetBackend().BeginNativeMoveSize(palette, HTRIGHT, pt));
+  DestroyWindow(list);
   DestroyWindow(menu);
   DestroyWindow(palette);
 }
