@@ -243,7 +243,7 @@ void TKlvEditStringList::ReleaseText(TKlvEditStringRec& Rec) {
 }
 
 void TKlvEditStringList::ReleaseRecords(int32_t First, int32_t Count) {
-  for (int32_t I = First; I < First + Count; ++I) ReleaseText(FList[I]);
+  for (int32_t I = First; I < First + Count; ++I) ReleaseText(Rec(I));
 }
 
 // Allocates first and only then touches the record, so a failed allocation leaves it
@@ -288,7 +288,10 @@ void TKlvEditStringList::SetCapacity(int32_t NewCapacity) {
     FreeArray(FRanges);
     FreeArray(FWideRanges);  // an empty list starts over with 32-bit ranges
     FreeArray(FObjects);
+    FHeads.clear();
+    FRotated = false;
   } else {
+    ResizeHeads(NewCapacity);
     // An array that grew before a later one failed is only larger than needed.
     ResizeArray(FList, FCapacity, NewCapacity);
     ResizeArray(FFlags, FCapacity, NewCapacity);
@@ -312,35 +315,209 @@ void TKlvEditStringList::AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags*
   FFlags = Flags;
   FRanges = Ranges;
   FCapacity = Records != nullptr ? Capacity : 0;
+  FHeads.clear();
+  FRotated = false;
+  ResizeHeads(FCapacity);
+}
+
+namespace {
+
+// The moves of one change of the chunked slot layout, applied alike to every per-line
+// array (records, flags, ranges, objects) before the heads change.
+struct TSlotShift {
+  int32_t Shift, C, M;  // chunk size C = 1 << Shift, M = C - 1
+  const int32_t* Heads;
+
+  template <class T>
+  T* At(T* A, int32_t Chunk, int32_t Head, int32_t Pos) const {
+    return A + (size_t(Chunk) << Shift) + size_t((Head + Pos) & M);
+  }
+  // N lines from position SrcPos of chunk Src (head SrcHead) to position DstPos of chunk
+  // Dst (head DstHead); the two chunks differ. A run ends where either chunk wraps.
+  template <class T>
+  void Copy(T* A, int32_t Dst, int32_t DstHead, int32_t DstPos, int32_t Src, int32_t SrcHead, int32_t SrcPos,
+            int32_t N) const {
+    while (N > 0) {
+      const int32_t D = (DstHead + DstPos) & M, S = (SrcHead + SrcPos) & M;
+      const int32_t Run = std::min({N, C - D, C - S});
+      std::memcpy(static_cast<void*>(At(A, Dst, DstHead, DstPos)), At(A, Src, SrcHead, SrcPos), size_t(Run) * sizeof(T));
+      DstPos += Run;
+      SrcPos += Run;
+      N -= Run;
+    }
+  }
+  // Turns a full chunk so that its first line is in its first slot.
+  template <class T>
+  void Unrotate(T* A, int32_t Chunk, int32_t Head) const {
+    if (Head == 0) return;
+    T* B = A + (size_t(Chunk) << Shift);
+    std::rotate(B, B + Head, B + C);
+  }
+  template <class T>
+  static void Move(T* A, int64_t To, int64_t From, int64_t N) {
+    if (N > 0) std::memmove(static_cast<void*>(A + To), A + From, size_t(N) * sizeof(T));
+  }
+
+  // K < C slots open at line Index of N lines; chunk J = Index >> Shift lies before the
+  // first chunk that is not full, Tail = N >> Shift.
+  template <class T>
+  void Open(T* A, int32_t Index, int32_t K, int32_t N) const {
+    if (A == nullptr) return;
+    const int32_t J = Index >> Shift, P = Index & M, Tail = N >> Shift;
+    // The lines of the tail (not rotated) move up; the tail's first K slots take the
+    // last K lines of the chunk before it, and so on down to chunk J.
+    Move(A, int64_t{Tail} * C + K, int64_t{Tail} * C, N - int64_t{Tail} * C);
+    for (int32_t R = Tail; R > J; --R) {
+      const int32_t NewHead = R < Tail ? (Heads[R] - K) & M : 0;
+      const int32_t From = R - 1 == J ? std::max(P, C - K) : C - K;  // before P nothing moves
+      Copy(A, R, NewHead, From - (C - K), R - 1, Heads[R - 1], From, C - From);
+    }
+    // Inside chunk J the lines from P move up by K, within the chunk.
+    Unrotate(A, J, Heads[J]);
+    Move(A, int64_t{J} * C + P + K, int64_t{J} * C + P, int64_t{C} - K - P);
+  }
+
+  // K < C slots close at line Index of N lines, chunk J before the tail as for Open. The
+  // lines after the gap move down: the end of chunk J takes the first lines of chunk
+  // J + 1, whose head turns by K, and so on into the tail. NewLast is the chunk that
+  // ends up holding the last line when it is no longer full: it is unrotated.
+  template <class T>
+  void Close(T* A, int32_t Index, int32_t K, int32_t N) const {
+    if (A == nullptr) return;
+    const int32_t J = Index >> Shift, P = Index & M, Tail = N >> Shift;
+    const int32_t TailCount = N & M;
+    Unrotate(A, J, Heads[J]);
+    Move(A, int64_t{J} * C + P, int64_t{J} * C + P + K, int64_t{C} - K - P);
+    for (int32_t R = J; R < Tail; ++R) {
+      const int32_t Head = R == J ? 0 : (Heads[R] + K) & M;
+      const int32_t Lo = R == J ? std::max(P, C - K) : C - K;
+      const int32_t SrcCount = R + 1 < Tail ? C : TailCount;
+      const int32_t SrcFrom = Lo + K - C;
+      const int32_t Num = std::min(C, SrcCount + C - K) - Lo;
+      if (Num > 0) Copy(A, R, Head, Lo, R + 1, R + 1 < Tail ? Heads[R + 1] : 0, SrcFrom, Num);
+    }
+    Move(A, int64_t{Tail} * C, int64_t{Tail} * C + K, int64_t{TailCount} - K);
+    const int32_t NewTail = (N - K) >> Shift;
+    if (NewTail < Tail && NewTail > J) Unrotate(A, NewTail, (Heads[NewTail] + K) & M);
+  }
+};
+
+}  // namespace
+
+template <class F>
+void TKlvEditStringList::ForEachRun(int32_t First, int32_t Count, F&& Fn) const {
+  const int32_t End = First + Count;
+  if (!FRotated) {
+    if (Count > 0) Fn(First, First, Count);
+    return;
+  }
+  const int32_t C = int32_t{1} << FChunkShift, M = C - 1, Tail = FCount >> FChunkShift;
+  for (int32_t I = First; I < End;) {
+    const int32_t Chunk = I >> FChunkShift;
+    if (Chunk >= Tail) {
+      Fn(I, I, End - I);
+      return;
+    }
+    const int32_t Pos = (FHeads[size_t(Chunk)] + (I & M)) & M;
+    const int32_t Run = std::min({End - I, C - Pos, C - (I & M)});
+    Fn((I & ~M) | Pos, I, Run);
+    I += Run;
+  }
+}
+
+void TKlvEditStringList::ResizeHeads(int32_t Capacity) {
+  const size_t Chunks = (size_t(Capacity) + (size_t{1} << FChunkShift) - 1) >> FChunkShift;
+  if (Chunks > FHeads.size()) FHeads.resize(Chunks, 0);
+}
+
+void TKlvEditStringList::SetChunkShift(int32_t Shift) {
+  if (FCapacity != 0) throw EKlvEditStringList("The chunk size can change only while the list is empty");
+  if (Shift < 1 || Shift > 24) throw EKlvEditStringList("Chunk shift out of range: " + std::to_string(Shift));
+  FChunkShift = Shift;
+  FHeads.clear();
+  FRotated = false;
+}
+
+void TKlvEditStringList::Unrotate() {
+  if (!FRotated) return;
+  const TSlotShift S{FChunkShift, int32_t{1} << FChunkShift, (int32_t{1} << FChunkShift) - 1, FHeads.data()};
+  const int32_t Tail = FCount >> FChunkShift;
+  for (int32_t Chunk = 0; Chunk < Tail; ++Chunk) {
+    const int32_t H = FHeads[size_t(Chunk)];
+    if (H == 0) continue;
+    S.Unrotate(FList, Chunk, H);
+    S.Unrotate(FFlags, Chunk, H);
+    if (FRanges != nullptr) S.Unrotate(FRanges, Chunk, H);
+    if (FWideRanges != nullptr) S.Unrotate(FWideRanges, Chunk, H);
+    if (FObjects != nullptr) S.Unrotate(FObjects, Chunk, H);
+  }
+  std::fill(FHeads.begin(), FHeads.end(), 0);
+  FRotated = false;
 }
 
 void TKlvEditStringList::OpenSlots(int32_t Index, int32_t Count) {
-  const int32_t Tail = FCount - Index;
-  MoveSlots(FList, Index + Count, Index, Tail);
-  MoveSlots(FFlags, Index + Count, Index, Tail);
-  MoveSlots(FRanges, Index + Count, Index, Tail);
-  MoveSlots(FWideRanges, Index + Count, Index, Tail);
-  MoveSlots(FObjects, Index + Count, Index, Tail);
+  if (Index >= FCount || Count <= 0) return;
+  const int32_t C = int32_t{1} << FChunkShift, M = C - 1;
+  const int32_t J = Index >> FChunkShift, Tail = FCount >> FChunkShift;
+  if (Count >= C) Unrotate();
+  if (Count >= C || J >= Tail) {
+    // A block of a chunk or more, or a change in the tail: the slots after Index are in
+    // line order (the tail is never rotated), and move as one.
+    const int32_t N = FCount - Index;
+    TSlotShift::Move(FList, Index + Count, Index, N);
+    TSlotShift::Move(FFlags, Index + Count, Index, N);
+    if (FRanges != nullptr) TSlotShift::Move(FRanges, Index + Count, Index, N);
+    if (FWideRanges != nullptr) TSlotShift::Move(FWideRanges, Index + Count, Index, N);
+    if (FObjects != nullptr) TSlotShift::Move(FObjects, Index + Count, Index, N);
+    return;
+  }
+  const TSlotShift S{FChunkShift, C, M, FHeads.data()};
+  S.Open(FList, Index, Count, FCount);
+  S.Open(FFlags, Index, Count, FCount);
+  S.Open(FRanges, Index, Count, FCount);
+  S.Open(FWideRanges, Index, Count, FCount);
+  S.Open(FObjects, Index, Count, FCount);
+  FHeads[size_t(J)] = 0;
+  for (int32_t R = J + 1; R < Tail; ++R) FHeads[size_t(R)] = (FHeads[size_t(R)] - Count) & M;
+  FRotated = true;
 }
 
 void TKlvEditStringList::CloseSlots(int32_t Index, int32_t Count) {
-  const int32_t Tail = FCount - Index - Count;
-  MoveSlots(FList, Index, Index + Count, Tail);
-  MoveSlots(FFlags, Index, Index + Count, Tail);
-  MoveSlots(FRanges, Index, Index + Count, Tail);
-  MoveSlots(FWideRanges, Index, Index + Count, Tail);
-  MoveSlots(FObjects, Index, Index + Count, Tail);
+  if (Count <= 0) return;
+  const int32_t C = int32_t{1} << FChunkShift, M = C - 1;
+  const int32_t J = Index >> FChunkShift, Tail = FCount >> FChunkShift;
+  if (Count >= C) Unrotate();
+  if (Count >= C || J >= Tail) {
+    const int32_t N = FCount - Index - Count;
+    TSlotShift::Move(FList, Index, Index + Count, N);
+    TSlotShift::Move(FFlags, Index, Index + Count, N);
+    if (FRanges != nullptr) TSlotShift::Move(FRanges, Index, Index + Count, N);
+    if (FWideRanges != nullptr) TSlotShift::Move(FWideRanges, Index, Index + Count, N);
+    if (FObjects != nullptr) TSlotShift::Move(FObjects, Index, Index + Count, N);
+    return;
+  }
+  const TSlotShift S{FChunkShift, C, M, FHeads.data()};
+  S.Close(FList, Index, Count, FCount);
+  S.Close(FFlags, Index, Count, FCount);
+  S.Close(FRanges, Index, Count, FCount);
+  S.Close(FWideRanges, Index, Count, FCount);
+  S.Close(FObjects, Index, Count, FCount);
+  const int32_t NewTail = (FCount - Count) >> FChunkShift;
+  FHeads[size_t(J)] = 0;
+  for (int32_t R = J + 1; R < Tail; ++R) FHeads[size_t(R)] = R >= NewTail ? 0 : (FHeads[size_t(R)] + Count) & M;
+  FRotated = true;
 }
 
 void TKlvEditStringList::InitSlot(int32_t Index, const TKlvEditStringRec& Rec, TKlvLineFlags Flags, intptr_t Range,
                                   TObject* AObject) {
-  FList[Index] = Rec;
-  FFlags[Index] = Flags;
+  const int32_t At = Slot(Index);
+  FList[At] = Rec;
+  FFlags[At] = Flags;
   if (FWideRanges != nullptr)
-    FWideRanges[Index] = Range;
+    FWideRanges[At] = Range;
   else
-    FRanges[Index] = static_cast<int32_t>(Range);  // callers give -1 or 0
-  if (FObjects != nullptr) FObjects[Index] = AObject;
+    FRanges[At] = static_cast<int32_t>(Range);  // callers give -1 or 0
+  if (FObjects != nullptr) FObjects[At] = AObject;
 }
 
 void TKlvEditStringList::NeedObjects() {
@@ -378,12 +555,12 @@ std::string TKlvEditStringList::Get(int32_t Index) const { return std::string(Ge
 
 std::string_view TKlvEditStringList::GetLineView(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return {};
-  const TKlvEditStringRec& R = FList[Index];
+  const TKlvEditStringRec& R = Rec(Index);
   return R.FText != nullptr ? std::string_view(R.FText, static_cast<size_t>(R.FLength)) : std::string_view();
 }
 
 int32_t TKlvEditStringList::GetLineLength(int32_t Index) const {
-  return Index < 0 || Index >= FCount ? 0 : FList[Index].FLength;
+  return Index < 0 || Index >= FCount ? 0 : Rec(Index).FLength;
 }
 
 int32_t TKlvEditStringList::Add(const std::string& S) {
@@ -448,7 +625,7 @@ void TKlvEditStringList::Delete(int32_t Index) {
   CheckIndex(Index);
   if (OnBeforeChange) OnBeforeChange(this, Index, 1, 0);
   WithUpdate(*this, [&] {
-    ReleaseText(FList[Index]);
+    ReleaseText(Rec(Index));
     CloseSlots(Index, 1);
     --FCount;
     FIndexOfLongestLine = -1;
@@ -489,13 +666,14 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
     OnBeforeChange(this, std::min(Index1, Index2), Span, Span);
   }
   WithUpdate(*this, [&] {
-    std::swap(FList[Index1], FList[Index2]);
-    std::swap(FFlags[Index1], FFlags[Index2]);
+    const int32_t A = Slot(Index1), B = Slot(Index2);
+    std::swap(FList[A], FList[B]);
+    std::swap(FFlags[A], FFlags[B]);
     if (FWideRanges != nullptr)
-      std::swap(FWideRanges[Index1], FWideRanges[Index2]);
+      std::swap(FWideRanges[A], FWideRanges[B]);
     else
-      std::swap(FRanges[Index1], FRanges[Index2]);
-    if (FObjects != nullptr) std::swap(FObjects[Index1], FObjects[Index2]);
+      std::swap(FRanges[A], FRanges[B]);
+    if (FObjects != nullptr) std::swap(FObjects[A], FObjects[B]);
     if (FIndexOfLongestLine == Index1)
       FIndexOfLongestLine = Index2;
     else if (FIndexOfLongestLine == Index2)
@@ -511,8 +689,8 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
   CheckIndex(Index);
   if (OnBeforeChange) OnBeforeChange(this, Index, 1, 1);
   WithUpdate(*this, [&] {
-    TKlvEditStringRec& R = FList[Index];
-    TKlvLineFlags& F = FFlags[Index];
+    TKlvEditStringRec& R = Rec(Index);
+    TKlvLineFlags& F = Flags(Index);
     // A long line without tabs that gets none: where it changed, and its length is
     // known without measuring it again.
     const std::string_view Old(R.FText != nullptr ? R.FText : "", size_t(R.FLength));
@@ -534,11 +712,11 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
 // A line got a new text (without a tab where StillNoTabs, so its length is its expanded
 // length): its tab state, the longest-line bound, then the report.
 void TKlvEditStringList::LineWritten(int32_t Index, bool StillNoTabs) {
-  TKlvEditStringRec& R = FList[Index];
+  TKlvEditStringRec& R = Rec(Index);
   if (StillNoTabs) {
     R.FExpandedLength = R.FLength;
   } else {
-    TKlvLineFlags& F = FFlags[Index];
+    TKlvLineFlags& F = Flags(Index);
     F.Exclude(lfHasTabs);
     F.Exclude(lfHasNoTabs);
     F.Include(lfLengthUnknown);
@@ -552,8 +730,8 @@ void TKlvEditStringList::LineWritten(int32_t Index, bool StillNoTabs) {
 
 void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std::string_view Ins) {
   CheckIndex(Index);
-  TKlvEditStringRec& R = FList[Index];
-  TKlvLineFlags& F = FFlags[Index];
+  TKlvEditStringRec& R = Rec(Index);
+  TKlvLineFlags& F = Flags(Index);
   if (Pos < 0 || Count < 0 || Pos + int64_t{Count} > R.FLength)
     throw EKlvEditStringList("Part out of the line: " + std::to_string(Pos) + "+" + std::to_string(Count));
   const size_t Old = size_t(R.FLength), Tail = Old - size_t(Pos) - size_t(Count);
@@ -604,20 +782,21 @@ bool TKlvEditStringList::GetPutChange(int32_t Index, int32_t& Prefix, int32_t& O
 }
 
 TObject* TKlvEditStringList::GetObject(int32_t Index) const {
-  return Index < 0 || Index >= FCount || FObjects == nullptr ? nullptr : FObjects[Index];
+  return Index < 0 || Index >= FCount || FObjects == nullptr ? nullptr : FObjects[Slot(Index)];
 }
 
 void TKlvEditStringList::PutObject(int32_t Index, TObject* AObject) {
   CheckIndex(Index);
   WithUpdate(*this, [&] {
     if (AObject != nullptr) NeedObjects();
-    if (FObjects != nullptr) FObjects[Index] = AObject;
+    if (FObjects != nullptr) FObjects[Slot(Index)] = AObject;
   });
 }
 
 intptr_t TKlvEditStringList::GetRange(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return 0;
-  return FWideRanges != nullptr ? FWideRanges[Index] : FRanges[Index];
+  const int32_t At = Slot(Index);
+  return FWideRanges != nullptr ? FWideRanges[At] : FRanges[At];
 }
 
 void TKlvEditStringList::PutRange(int32_t Index, intptr_t ARange) {
@@ -625,14 +804,14 @@ void TKlvEditStringList::PutRange(int32_t Index, intptr_t ARange) {
   WithUpdate(*this, [&] {
     if (FWideRanges == nullptr && ARange != static_cast<int32_t>(ARange)) WidenRanges();
     if (FWideRanges != nullptr)
-      FWideRanges[Index] = ARange;
+      FWideRanges[Slot(Index)] = ARange;
     else
-      FRanges[Index] = static_cast<int32_t>(ARange);
+      FRanges[Slot(Index)] = static_cast<int32_t>(ARange);
   });
 }
 
 TKlvLineFlags TKlvEditStringList::GetLineFlags(int32_t Index) const {
-  return Index < 0 || Index >= FCount ? TKlvLineFlags{} : FFlags[Index];
+  return Index < 0 || Index >= FCount ? TKlvLineFlags{} : Flags(Index);
 }
 
 void TKlvEditStringList::Clear() {
@@ -657,8 +836,9 @@ std::string TKlvEditStringList::GetTextStr() const {
   char* P = R.data();
   for (int32_t I = 0; I < FCount; ++I) {
     if (I > 0) P = AppendBreak(P, lbsCRLF);
-    if (FList[I].FLength > 0) std::memcpy(P, FList[I].FText, static_cast<size_t>(FList[I].FLength));
-    P += FList[I].FLength;
+    const TKlvEditStringRec& L = Rec(I);
+    if (L.FLength > 0) std::memcpy(P, L.FText, static_cast<size_t>(L.FLength));
+    P += L.FLength;
   }
   return R;
 }
@@ -685,44 +865,44 @@ void SetTabState(TKlvEditStringRec& Rec, TKlvLineFlags& Flags, int32_t Length, b
 }  // namespace
 
 std::string TKlvEditStringList::ExpandLine(int32_t Index) const {
-  TKlvEditStringRec& Rec = FList[Index];
-  if (Rec.FLength == 0) {
-    SetTabState(Rec, FFlags[Index], 0, false);
+  TKlvEditStringRec& L = Rec(Index);
+  if (L.FLength == 0) {
+    SetTabState(L, Flags(Index), 0, false);
     return std::string();
   }
   bool HasTabs = false;
-  std::string R = FConvertTabsProc(std::string_view(Rec.FText, static_cast<size_t>(Rec.FLength)), FTabWidth, HasTabs);
-  SetTabState(Rec, FFlags[Index], static_cast<int32_t>(std::min<size_t>(R.size(), kMaxInt)), HasTabs);
+  std::string R = FConvertTabsProc(std::string_view(L.FText, static_cast<size_t>(L.FLength)), FTabWidth, HasTabs);
+  SetTabState(L, Flags(Index), static_cast<int32_t>(std::min<size_t>(R.size(), kMaxInt)), HasTabs);
   return R;
 }
 
 // The same state as ExpandLine without building the expanded text.
 int32_t TKlvEditStringList::UpdateExpandedLength(int32_t Index) const {
-  TKlvEditStringRec& Rec = FList[Index];
+  TKlvEditStringRec& L = Rec(Index);
   bool HasTabs = false;
   const int32_t Len = klv::editor::ExpandedLengthAnyWidth(
-      std::string_view(Rec.FText != nullptr ? Rec.FText : "", static_cast<size_t>(Rec.FLength)), FTabWidth, HasTabs);
-  SetTabState(Rec, FFlags[Index], Len, HasTabs);
+      std::string_view(L.FText != nullptr ? L.FText : "", static_cast<size_t>(L.FLength)), FTabWidth, HasTabs);
+  SetTabState(L, Flags(Index), Len, HasTabs);
   return Len;
 }
 
 std::string TKlvEditStringList::GetExpandedString(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return std::string();
-  if (FFlags[Index].Contains(lfHasNoTabs)) return std::string(GetLineView(Index));
+  if (Flags(Index).Contains(lfHasNoTabs)) return std::string(GetLineView(Index));
   return ExpandLine(Index);
 }
 
 int32_t TKlvEditStringList::GetExpandedLength(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return 0;
-  if (FFlags[Index].Contains(lfLengthUnknown)) return UpdateExpandedLength(Index);
-  return FList[Index].FExpandedLength;
+  if (Flags(Index).Contains(lfLengthUnknown)) return UpdateExpandedLength(Index);
+  return Rec(Index).FExpandedLength;
 }
 
 int32_t TKlvEditStringList::GetLongestLineLength() const {
   if (FIndexOfLongestLine < 0) {
     int32_t Best = 0;
     for (int32_t I = 0; I < FCount; ++I) {
-      const int32_t Len = FFlags[I].Contains(lfLengthUnknown) ? UpdateExpandedLength(I) : FList[I].FExpandedLength;
+      const int32_t Len = Flags(I).Contains(lfLengthUnknown) ? UpdateExpandedLength(I) : Rec(I).FExpandedLength;
       if (Len > Best) {
         Best = Len;
         FIndexOfLongestLine = I;
@@ -730,7 +910,7 @@ int32_t TKlvEditStringList::GetLongestLineLength() const {
     }
   }
   const int32_t Longest =
-      FIndexOfLongestLine >= 0 && FIndexOfLongestLine < FCount ? FList[FIndexOfLongestLine].FExpandedLength : 0;
+      FIndexOfLongestLine >= 0 && FIndexOfLongestLine < FCount ? Rec(FIndexOfLongestLine).FExpandedLength : 0;
   FLongestBound = Longest;  // exact now
   return Longest;
 }
@@ -743,7 +923,7 @@ int32_t TKlvEditStringList::GetLongestLineBound() const {
 void TKlvEditStringList::RaiseLongestBound(int32_t Index) const {
   if (FLongestBound < 0) return;
   const int32_t Len =
-      FFlags[Index].Contains(lfLengthUnknown) ? UpdateExpandedLength(Index) : FList[Index].FExpandedLength;
+      Flags(Index).Contains(lfLengthUnknown) ? UpdateExpandedLength(Index) : Rec(Index).FExpandedLength;
   if (Len > FLongestBound) FLongestBound = Len;
 }
 
@@ -926,7 +1106,7 @@ void TKlvEditStringList::SaveToStream(TStream* Stream) {
   std::string S(static_cast<size_t>(Size), '\0');
   char* P = S.data();
   for (int32_t I = 0; I < FCount; ++I) {
-    const TKlvEditStringRec& R = FList[I];
+    const TKlvEditStringRec& R = Rec(I);
     if (R.FLength > 0) std::memcpy(P, R.FText, static_cast<size_t>(R.FLength));
     P += R.FLength;
     if (I < FCount - 1 || FAppendFinalBreak) P = AppendBreak(P, FLineBreakStyle);

@@ -1008,4 +1008,200 @@ TEST(KlvEditStringListLoad, PiecewiseSplitMatchesTheWholeTextSplit) {
   }
 }
 
+
+// --- Chunked slots against a plain vector ------------------------------------------
+
+// What a line should hold: its text, range, object and flags.
+struct TModelLine {
+  std::string Text;
+  intptr_t Range;
+  TObject* Object;
+  uint8_t Flags;
+};
+
+class TSlotModel {
+ public:
+  TSlotModel(int32_t Shift, int32_t Lines) {
+    L.SetChunkShift(Shift);
+    for (int32_t I = 0; I < Lines; ++I) Insert(I, "l" + std::to_string(I));
+    for (int32_t I = 0; I < Lines; I += 3) PutRange(I, I * 10);
+  }
+
+  void Insert(int32_t At, const std::string& S, TObject* O = nullptr) {
+    L.InsertObject(At, S, O);
+    M.insert(M.begin() + At, TModelLine{S, -1, O, Fresh});
+  }
+  void InsertLines(int32_t At, int32_t N) {
+    L.InsertLines(At, N);
+    M.insert(M.begin() + At, size_t(N), TModelLine{"", 0, nullptr, 0});
+  }
+  void Delete(int32_t At) {
+    L.Delete(At);
+    M.erase(M.begin() + At);
+  }
+  void DeleteLines(int32_t At, int32_t N) {
+    L.DeleteLines(At, N);
+    M.erase(M.begin() + At, M.begin() + At + N);
+  }
+  void Exchange(int32_t A, int32_t B) {
+    L.Exchange(A, B);
+    std::swap(M[size_t(A)], M[size_t(B)]);
+  }
+  void PutRange(int32_t At, intptr_t R) {
+    L.PutRange(At, R);
+    M[size_t(At)].Range = R;
+  }
+  void PutObject(int32_t At, TObject* O) {
+    L.PutObject(At, O);
+    M[size_t(At)].Object = O;
+  }
+  void Put(int32_t At, const std::string& S) {
+    L.Put(At, S);
+    M[size_t(At)].Text = S;
+    M[size_t(At)].Flags = Fresh;
+  }
+  // Computes the line's tab state where it is not known, which sets its flags.
+  void Measure(int32_t At) {
+    L.GetExpandedLength(At);
+    if (M[size_t(At)].Flags == Fresh)
+      M[size_t(At)].Flags = uint8_t(1u << (M[size_t(At)].Text.find('\t') != std::string::npos ? lfHasTabs : lfHasNoTabs));
+  }
+
+  // Every line as the model has it; the first difference is named.
+  ::testing::AssertionResult Matches() const {
+    if (L.GetCount() != int32_t(M.size()))
+      return ::testing::AssertionFailure() << "count " << L.GetCount() << " != " << M.size();
+    for (int32_t I = 0; I < L.GetCount(); ++I) {
+      const TModelLine& E = M[size_t(I)];
+      if (L.Get(I) != E.Text || L.GetRange(I) != E.Range || L.GetObject(I) != E.Object ||
+          L.GetLineFlags(I).Bits != E.Flags)
+        return ::testing::AssertionFailure() << "line " << I << ": \"" << L.Get(I) << "\" range " << L.GetRange(I)
+                                             << " flags " << int(L.GetLineFlags(I).Bits) << ", expected \"" << E.Text
+                                             << "\" range " << E.Range << " flags " << int(E.Flags);
+    }
+    const std::string Saved = SaveStream(const_cast<TKlvEditStringList&>(L));
+    std::string Want;
+    for (const TModelLine& E : M) Want += E.Text + "\r\n";
+    if (Saved != Want) return ::testing::AssertionFailure() << "saved text differs";
+    return ::testing::AssertionSuccess();
+  }
+
+  TKlvEditStringList L;
+  std::vector<TModelLine> M;
+  static constexpr uint8_t Fresh = 1u << lfLengthUnknown;
+};
+
+// Inserts, deletes, exchanges, ranges and objects across chunk borders give what a plain
+// vector gives: each case starts from lines in chunks of 4 (shift 2) and of 8 (shift 3),
+// and every line is compared after every step.
+TEST(KlvEditStringListSlots, OperationsAcrossChunksMatchAPlainVector) {
+  static TObject Obj[4];
+  enum TOp { Ins, InsL, Del, DelL, Xch, Rng, Obj_, Put, Meas };
+  struct TStep {
+    TOp Op;
+    int32_t A, B;  // index and count / second index / value
+  };
+  struct TCase {
+    const char* Name;
+    int32_t Lines;
+    std::vector<TStep> Steps;
+  };
+  const TCase Cases[] = {
+      {"insert at the start turns every chunk", 21, {{Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}}},
+      {"insert at chunk borders", 24, {{Ins, 4, 0}, {Ins, 8, 0}, {Ins, 3, 0}, {Ins, 16, 0}, {Ins, 24, 0}, {Ins, 28, 0}}},
+      {"insert in the tail and at the end", 22, {{Ins, 21, 0}, {Ins, 23, 0}, {Ins, 20, 0}, {Ins, 25, 0}}},
+      {"insert fills the tail chunk exactly", 23, {{Ins, 2, 0}, {Ins, 2, 0}, {Ins, 2, 0}}},
+      {"delete at the start", 21, {{Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}}},
+      {"delete empties the tail chunk", 17,
+       {{Ins, 0, 0}, {Ins, 0, 0}, {Del, 1, 0}, {Del, 1, 0}, {Del, 6, 0}, {Ins, 0, 0}, {Del, 15, 0}}},
+      {"delete the last line of a full list", 16, {{Ins, 0, 0}, {Del, 16, 0}, {Del, 15, 0}, {Del, 3, 0}}},
+      {"blocks smaller than a chunk", 30, {{InsL, 2, 3}, {DelL, 1, 3}, {InsL, 7, 2}, {DelL, 6, 3}, {InsL, 0, 3}}},
+      {"block delete spans two chunks", 30, {{Ins, 0, 0}, {DelL, 3, 3}, {DelL, 6, 3}, {DelL, 14, 2}}},
+      {"block delete reaches into the tail", 26, {{Ins, 1, 0}, {DelL, 22, 3}, {DelL, 18, 3}, {DelL, 15, 2}}},
+      {"block delete from a full chunk into the tail", 25,
+       {{Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}, {DelL, 23, 3}, {DelL, 19, 3}}},
+      {"delete shrinks the list by a chunk", 33, {{Ins, 0, 0}, {DelL, 2, 3}, {DelL, 2, 3}, {DelL, 2, 3}, {Del, 0, 0}}},
+      {"blocks of a chunk or more", 40, {{Ins, 0, 0}, {InsL, 5, 9}, {Del, 1, 0}, {DelL, 3, 12}, {InsL, 0, 16}}},
+      {"exchange across rotated chunks", 30, {{Ins, 0, 0}, {Del, 9, 0}, {Xch, 0, 28}, {Xch, 5, 13}, {Xch, 27, 1}}},
+      {"ranges, objects and flags travel", 30,
+       {{Rng, 5, 77}, {Obj_, 5, 1}, {Meas, 5, 0}, {Ins, 0, 0}, {Rng, 13, int32_t(0x80000000u)}, {Obj_, 20, 2},
+        {Meas, 20, 0}, {Del, 2, 0}, {InsL, 3, 2}, {Put, 11, 0}, {DelL, 0, 3}, {Xch, 0, 17}}},
+      {"everything goes and comes back", 12, {{DelL, 0, 12}, {Ins, 0, 0}, {InsL, 0, 3}, {Ins, 2, 0}, {Del, 0, 0}}},
+  };
+  for (int32_t Shift : {2, 3}) {
+    for (const TCase& C : Cases) {
+      TSlotModel X(Shift, C.Lines);
+      int32_t N = 0;
+      for (const TStep& S : C.Steps) {
+        ++N;
+        const std::string Text = "s" + std::to_string(N) + (N % 2 ? "\t" : "");
+        switch (S.Op) {
+          case Ins: X.Insert(std::min<int32_t>(S.A, X.L.GetCount()), Text, &Obj[N % 4]); break;
+          case InsL: X.InsertLines(S.A, S.B); break;
+          case Del: X.Delete(S.A); break;
+          case DelL: X.DeleteLines(S.A, S.B); break;
+          case Xch: X.Exchange(S.A, S.B); break;
+          case Rng: X.PutRange(S.A, intptr_t{S.B} * (S.B < 0 ? (intptr_t{1} << 20) : 1)); break;
+          case Obj_: X.PutObject(S.A, &Obj[S.B]); break;
+          case Put: X.Put(S.A, Text); break;
+          case Meas: X.Measure(S.A); break;
+        }
+        ASSERT_TRUE(X.Matches()) << C.Name << ", shift " << Shift << ", step " << N;
+      }
+    }
+  }
+}
+
+// A long random sequence of the same operations, with chunks of 4, 8 and 64 lines.
+TEST(KlvEditStringListSlots, RandomOperationsMatchAPlainVector) {
+  static TObject Obj[3];
+  for (int32_t Shift : {2, 3, 6}) {
+    TSlotModel X(Shift, 150);
+    std::mt19937 Rnd{uint32_t(Shift)};
+    const int32_t Chunk = 1 << Shift;
+    for (int32_t Step = 0; Step < 3000; ++Step) {
+      const int32_t Count = X.L.GetCount();
+      auto Pick = [&](int32_t N) { return N <= 0 ? 0 : int32_t(Rnd() % uint32_t(N)); };
+      const int32_t Kind = Pick(10);
+      if (Count < 40 && Kind >= 4) {
+        X.InsertLines(Pick(Count + 1), 1 + Pick(3 * Chunk));
+      } else if (Kind <= 1) {
+        X.Insert(Pick(Count + 1), "r" + std::to_string(Step), Kind ? &Obj[Step % 3] : nullptr);
+      } else if (Kind == 2) {
+        X.InsertLines(Pick(Count + 1), 1 + Pick(Chunk + 2));
+      } else if (Kind == 3 && Count > 0) {
+        X.Delete(Pick(Count));
+      } else if (Kind == 4 && Count > 0) {
+        const int32_t At = Pick(Count);
+        X.DeleteLines(At, 1 + Pick(std::min(Count - At, Chunk + 2)));
+      } else if (Kind == 5 && Count > 1) {
+        X.Exchange(Pick(Count), Pick(Count));
+      } else if (Kind == 6 && Count > 0) {
+        X.PutRange(Pick(Count), Step % 7 == 0 ? intptr_t{Step} << 33 : Step);
+      } else if (Kind == 7 && Count > 0) {
+        X.PutObject(Pick(Count), &Obj[Step % 3]);
+      } else if (Kind == 8 && Count > 0) {
+        X.Put(Pick(Count), "p" + std::to_string(Step));
+      } else if (Count > 0) {
+        X.Measure(Pick(Count));
+      }
+      ASSERT_TRUE(X.Matches()) << "shift " << Shift << ", step " << Step;
+    }
+  }
+}
+
+// The chunk size is fixed once the list holds slots.
+TEST(KlvEditStringListSlots, ChunkSizeChangesOnlyWhileEmpty) {
+  TKlvEditStringList L;
+  L.SetChunkShift(4);
+  EXPECT_EQ(L.GetChunkShift(), 4);
+  L.Add("a");
+  EXPECT_THROW(L.SetChunkShift(5), EKlvEditStringList);
+  EXPECT_EQ(L.GetChunkShift(), 4);
+  EXPECT_THROW(TKlvEditStringList().SetChunkShift(0), EKlvEditStringList);
+  L.Clear();
+  L.SetChunkShift(5);
+  EXPECT_EQ(L.GetChunkShift(), 5);
+}
+
 }  // namespace
