@@ -101,50 +101,116 @@ struct TBreakMasks {
 #endif
 }
 
-// Splits Data[0, N) into lines and calls OnLine(Text, Length) for each, as the bytes
-// arrive: Feed(Have) takes the 64-byte blocks of which every byte and the byte after it
-// are in, Finish the rest. A line runs up to the next CR or LF; CR LF is one break, a
-// lone CR or LF is one, and LF CR is two (with an empty line between). A final break
-// ends the last line.
-template <class F>
-class TLineSplitter {
+[[noreturn]] void TooManyLines();
+
+// Splits Data[0, N) into line records as the bytes arrive: Feed(Have) takes the 64-byte
+// blocks of which every byte and the byte after it are in, Finish the rest. A line runs
+// up to the next CR or LF; CR LF is one break, a lone CR or LF is one, and LF CR is two
+// (with an empty line between). A final break ends the last line. The records go to an
+// array that grows as it fills (a large array grows by remapping, not by copying); an
+// empty line gets no text pointer.
+class TRecordSplitter {
  public:
-  TLineSplitter(const char* Data, size_t N, F& OnLine) : FData(Data), FN(N), FOnLine(OnLine) {}
+  TRecordSplitter(const char* Data, size_t N) : FData(Data), FN(N) {}
+  ~TRecordSplitter() { std::free(FRecords); }
+  TRecordSplitter(const TRecordSplitter&) = delete;
+  TRecordSplitter& operator=(const TRecordSplitter&) = delete;
 
   void Feed(size_t Have) {
     if (Have == 0) return;
     const size_t Limit = Have >= FN ? FN : Have - 1;
-    for (; FDone + 64 <= Limit; FDone += 64) Visit(FDone, Masks64(FData + FDone));
+    // The hot state in locals, so that the record stores need not write it back.
+    const char* const D = FData;
+    const size_t N = FN;
+    size_t Start = FLineStart, Off = FDone;
+    TKlvEditStringRec* Out = FRecords + FLines;
+    TKlvEditStringRec* End = FRecords + FCap;
+    uint64_t AnyLF = 0, AnyCR = 0;
+    size_t Empty = 0;
+    for (; Off + 64 <= Limit; Off += 64) {
+      const TBreakMasks M = Masks64(D + Off);
+      AnyLF |= M.LF;
+      AnyCR |= M.CR;
+      for (uint64_t B = M.LF | M.CR; B != 0; B &= B - 1) {
+        const size_t At = Off + static_cast<size_t>(__builtin_ctzll(B));
+        if (At < Start) continue;  // the LF of a CR LF already taken
+        if (Out == End) {
+          FLines = static_cast<size_t>(Out - FRecords);
+          Grow();
+          Out = FRecords + FLines;
+          End = FRecords + FCap;
+        }
+        const size_t Len = At - Start;
+        *Out++ = TKlvEditStringRec{Len != 0 ? D + Start : nullptr, static_cast<int32_t>(Len), -1};
+        Empty += Len == 0;
+        Start = (D[At] == '\r' && At + 1 < N && D[At + 1] == '\n') ? At + 2 : At + 1;
+      }
+    }
+    FLines = static_cast<size_t>(Out - FRecords);
+    FEmpty += Empty;
+    FLineStart = Start;
+    FDone = Off;
+    SawLF |= AnyLF != 0;
+    SawCR |= AnyCR != 0;
   }
   void Finish() {
     Feed(FN);
-    if (FDone < FN) {
-      char Tail[64] = {};
-      std::memcpy(Tail, FData + FDone, FN - FDone);
-      Visit(FDone, Masks64(Tail));
-      FDone = FN;
+    // Fewer than 64 bytes are left: byte by byte.
+    for (size_t At = FDone; At < FN; ++At) {
+      const char Ch = FData[At];
+      if (Ch != '\r' && Ch != '\n') continue;
+      (Ch == '\n' ? SawLF : SawCR) = true;
+      if (At < FLineStart) continue;
+      Add(FData + FLineStart, At - FLineStart);
+      FLineStart = (Ch == '\r' && At + 1 < FN && FData[At + 1] == '\n') ? At + 2 : At + 1;
     }
-    if (FLineStart < FN) FOnLine(FData + FLineStart, FN - FLineStart);
+    FDone = FN;
+    if (FLineStart < FN) Add(FData + FLineStart, FN - FLineStart);
   }
+  void Add(const char* Text, size_t Length) {
+    if (FLines == FCap) Grow();
+    FRecords[FLines++] = TKlvEditStringRec{Length != 0 ? Text : nullptr, static_cast<int32_t>(Length), -1};
+    FEmpty += Length == 0;
+  }
+  // Resizes the array to Slots records (at least the lines); a failed shrink keeps it.
+  void Fit(size_t Slots) {
+    if (Slots == 0) {
+      std::free(FRecords);
+      FRecords = nullptr;
+      FCap = 0;
+      return;
+    }
+    if (void* P = std::realloc(FRecords, Slots * sizeof(TKlvEditStringRec))) {
+      FRecords = static_cast<TKlvEditStringRec*>(P);
+      FCap = Slots;
+    } else if (Slots > FCap) {
+      throw std::bad_alloc();
+    }
+  }
+  TKlvEditStringRec* Release() { return std::exchange(FRecords, nullptr); }
+  size_t Lines() const { return FLines; }
+  size_t LinesInBlock() const { return FLines - FEmpty; }
 
   bool SawCR = false, SawLF = false;
 
  private:
-  void Visit(size_t Off, TBreakMasks M) {
-    SawLF |= M.LF != 0;
-    SawCR |= M.CR != 0;
-    for (uint64_t B = M.LF | M.CR; B != 0; B &= B - 1) {
-      const size_t At = Off + static_cast<size_t>(__builtin_ctzll(B));
-      if (At < FLineStart) continue;  // the LF of a CR LF already taken
-      FOnLine(FData + FLineStart, At - FLineStart);
-      FLineStart = (FData[At] == '\r' && At + 1 < FN && FData[At + 1] == '\n') ? At + 2 : At + 1;
-    }
+  void Grow() {
+    if (FLines >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) TooManyLines();
+    // A first guess of one line per 16 bytes costs only address space until used.
+    const size_t NewCap = std::min<size_t>(std::numeric_limits<int32_t>::max(),
+                                           std::max<size_t>(FCap + FCap / 2, FN / 16 + 64));
+    void* P = std::realloc(FRecords, NewCap * sizeof(TKlvEditStringRec));
+    if (P == nullptr) throw std::bad_alloc();
+    FRecords = static_cast<TKlvEditStringRec*>(P);
+    AdviseHugePages(P, NewCap * sizeof(TKlvEditStringRec));
+    FCap = NewCap;
   }
 
   const char* FData;
   size_t FN;
-  F& FOnLine;
   size_t FDone = 0, FLineStart = 0;
+  TKlvEditStringRec* FRecords = nullptr;
+  size_t FLines = 0, FCap = 0, FEmpty = 0;
 };
 
 // The slots a loaded list gets: a quarter more than its lines, so that the first edits
@@ -282,6 +348,7 @@ void TKlvEditStringList::Grow() {
 void TKlvEditStringList::SetCapacity(int32_t NewCapacity) {
   if (NewCapacity < FCount) throw EListError(SCapacityBelowCount);
   if (NewCapacity == FCapacity) return;
+  SpillPendingLoad();
   if (NewCapacity == 0) {
     FreeArray(FList);
     FreeArray(FFlags);
@@ -536,6 +603,7 @@ void TKlvEditStringList::WidenRanges() {
 }
 
 void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* AObject) {
+  SpillPendingLoad();
   TKlvEditStringRec Rec{nullptr, 0, -1};
   SetRecText(Rec, S);
   {
@@ -612,6 +680,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
   if (int64_t{FCount} + NumLines > kMaxInt) throw EKlvEditStringList("Too many lines (at most 2147483647)");
   if (OnBeforeChange) OnBeforeChange(this, Index, 0, NumLines);
   WithUpdate(*this, [&] {
+    SpillPendingLoad();
     SetCapacity(FCount + NumLines);
     if (Index < FCount) OpenSlots(Index, NumLines);
     for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0, 0}, {}, 0, nullptr);
@@ -942,15 +1011,47 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
 
 // --- Loading and saving --------------------------------------------------------
 
-void TKlvEditStringList::AppendLoadedLine(const char* Text, int32_t Length) {
-  if (OnBeforeChange) OnBeforeChange(this, FCount, 0, 1);
-  if (FCount == FCapacity) Grow();  // only when handlers added many lines meanwhile
-  InitSlot(FCount, TKlvEditStringRec{Length > 0 ? Text : nullptr, Length, -1}, FreshFlags(), -1, nullptr);
-  if (Length > 0) ++FLinesInLoadBlock;
-  ++FCount;
-  FIndexOfLongestLine = -1;
-  FLongestBound = -1;
-  if (OnInserted) OnInserted(this, FCount - 1, 1);
+// While a load reports its lines one by one, the lines not yet reported wait in the
+// slots after those reported. A change that could move or free those slots (an insert,
+// a new capacity) made by a handler meanwhile first moves them aside.
+void TKlvEditStringList::SpillPendingLoad() {
+  if (FPendingLoad.Count == 0 || FPendingLoad.Spilled) return;
+  const TKlvEditStringRec* First = FList + FPendingLoad.At;
+  FPendingLoad.Aside.assign(First, First + FPendingLoad.Count);
+  FPendingLoad.At = 0;
+  FPendingLoad.Spilled = true;
+}
+
+TKlvEditStringRec TKlvEditStringList::TakePendingLine() {
+  --FPendingLoad.Count;
+  return FPendingLoad.Spilled ? FPendingLoad.Aside[size_t(FPendingLoad.At++)] : FList[FPendingLoad.At++];
+}
+
+// Lines a load did not get to report (a handler failed) are dropped.
+void TKlvEditStringList::DropPendingLoad() {
+  while (FPendingLoad.Count > 0) {
+    TKlvEditStringRec R = TakePendingLine();
+    ReleaseText(R);
+  }
+  FPendingLoad = TPendingLoad{};
+}
+
+void TKlvEditStringList::ReportLoadedLines() {
+  TScopeExit Drop([this] { DropPendingLoad(); });
+  while (FPendingLoad.Count > 0) {
+    if (OnBeforeChange) OnBeforeChange(this, FCount, 0, 1);
+    TKlvEditStringRec R = TakePendingLine();
+    {
+      TScopeExit Release([&] { ReleaseText(R); });
+      if (FCount == FCapacity) Grow();  // only when handlers added lines meanwhile
+      Release.Dismiss();
+    }
+    InitSlot(FCount, R, FreshFlags(), -1, nullptr);
+    ++FCount;
+    FIndexOfLongestLine = -1;
+    FLongestBound = -1;
+    if (OnInserted) OnInserted(this, FCount - 1, 1);
+  }
 }
 
 void TKlvEditStringList::LoadFromFile(const std::string& FileName) {
@@ -971,6 +1072,7 @@ void TKlvEditStringList::LoadFromFile(const std::string& FileName) {
 }
 
 void TKlvEditStringList::LoadFromStream(TStream* Stream) {
+  if (FPendingLoad.Count > 0) throw EKlvEditStringList("A text cannot be loaded while a load reports its lines");
   bool SawCR = false, SawLF = false;
   WithUpdate(*this, [&] {
     const int64_t Size = Stream->GetSize();
@@ -983,106 +1085,52 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     std::unique_ptr<char, klv::editor::TFreeDeleter> Block;
     if (Size > 0) Block.reset(static_cast<char*>(AllocBig(N)));
     char* const Data = Block.get();
-    auto EndsWithBreak = [&] { return N > 0 && (Data[N - 1] == '\r' || Data[N - 1] == '\n'); };
-    auto AdoptBlock = [&] {
-      FLoadBlock = std::move(Block);
-      FLoadBlockSize = N;
-    };
 
-    if (!OnInserted && !OnBeforeChange) {
-      // Nobody watches the lines arrive: each piece is split as soon as it is read,
-      // while it is still in the cache, into a record array that grows as it fills (a
-      // large block grows by remapping, not by copying). Nothing changes until all is in.
-      std::unique_ptr<TKlvEditStringRec, klv::editor::TFreeDeleter> Records;
-      size_t Lines = 0, Cap = 0;
-      int32_t InBlock = 0;
-      auto Add = [&](const char* Text, size_t Length) {
-        if (Lines == Cap) {
-          if (Lines >= static_cast<size_t>(kMaxInt)) TooManyLines();
-          const size_t NewCap = std::min<size_t>(kMaxInt, std::max<size_t>(Cap + Cap / 2, N / 16 + 64));
-          void* P = std::realloc(Records.get(), NewCap * sizeof(TKlvEditStringRec));
-          if (P == nullptr) throw std::bad_alloc();
-          (void)Records.release();
-          Records.reset(static_cast<TKlvEditStringRec*>(P));
-          AdviseHugePages(P, NewCap * sizeof(TKlvEditStringRec));
-          Cap = NewCap;
-        }
-        Records.get()[Lines++] = TKlvEditStringRec{Length > 0 ? Text : nullptr, static_cast<int32_t>(Length), -1};
-        if (Length > 0) ++InBlock;
-      };
-      TLineSplitter<decltype(Add)> Split(Data, N, Add);
-      constexpr size_t Piece = size_t{4} << 20;
-      for (size_t Have = 0; Have < N;) {
-        const size_t Want = std::min(Piece, N - Have);
-        Stream->ReadBuffer(Data + Have, static_cast<int32_t>(Want));
-        Have += Want;
-        Split.Feed(Have);
-      }
-      Split.Finish();
-      if (!FAppendFinalBreak && EndsWithBreak()) Add(nullptr, 0);
-      std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
-      std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
-      const size_t Slots = LoadCapacity(Lines);
-      if (Lines > 0) {
-        if (void* P = std::realloc(Records.get(), Slots * sizeof(TKlvEditStringRec))) {
-          (void)Records.release();
-          Records.reset(static_cast<TKlvEditStringRec*>(P));
-        } else if (Slots > Cap) {
-          throw std::bad_alloc();
-        }  // a failed shrink keeps the larger array
-        Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
-        std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
-        Ranges.reset(static_cast<int32_t*>(AllocBig(Slots * sizeof(int32_t))));
-        std::memset(Ranges.get(), 0xFF, Lines * sizeof(int32_t));  // -1: not scanned
-      } else {
-        Records.reset();
-      }
-      // Everything is in hand: only now do the old lines go.
-      Clear();
-      AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
-      FCount = static_cast<int32_t>(Lines);
-      FLinesInLoadBlock = InBlock;
-      if (InBlock > 0) AdoptBlock();
-      FIndexOfLongestLine = -1;
-      FLongestBound = -1;
-      SawCR = Split.SawCR;
-      SawLF = Split.SawLF;
-      return;
+    // One pass: each piece is split as soon as it is read, while it is still in the
+    // cache, into records that will be the list's own. Nothing changes until all is in.
+    TRecordSplitter Split(Data, N);
+    constexpr size_t Piece = size_t{4} << 20;
+    for (size_t Have = 0; Have < N;) {
+      const size_t Want = std::min(Piece, N - Have);
+      Stream->ReadBuffer(Data + Have, static_cast<int32_t>(Want));
+      Have += Want;
+      Split.Feed(Have);
     }
-
-    // The lines are reported one by one as they are added, and a handler may change the
-    // list meanwhile: count first, so that the arrays are allocated once, then add.
-    if (N > 0) Stream->ReadBuffer(Data, static_cast<int32_t>(Size));
-    int64_t Lines = 0;
-    auto Count = [&](const char*, size_t) { ++Lines; };
-    TLineSplitter<decltype(Count)> Counter(Data, N, Count);
-    Counter.Finish();
-    if (!FAppendFinalBreak && EndsWithBreak()) ++Lines;
-    if (Lines > kMaxInt) TooManyLines();
-    std::unique_ptr<TKlvEditStringRec, klv::editor::TFreeDeleter> Records;
+    Split.Finish();
+    if (!FAppendFinalBreak && N > 0 && (Data[N - 1] == '\r' || Data[N - 1] == '\n')) Split.Add(nullptr, 0);
+    const size_t Lines = Split.Lines();
+    const size_t Slots = LoadCapacity(Lines);
+    Split.Fit(Slots);
     std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
     std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
-    const size_t Slots = LoadCapacity(static_cast<size_t>(Lines));
+    // Watched, the lines are reported one by one as they are added (a handler sees the
+    // list as it is after each); unwatched, they all arrive at once.
+    const bool Watched = OnInserted || OnBeforeChange;
     if (Lines > 0) {
-      Records.reset(static_cast<TKlvEditStringRec*>(AllocBig(Slots * sizeof(TKlvEditStringRec))));
       Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
       Ranges.reset(static_cast<int32_t*>(AllocBig(Slots * sizeof(int32_t))));
+      if (!Watched) {
+        std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
+        std::memset(Ranges.get(), 0xFF, Lines * sizeof(int32_t));  // -1: not scanned
+      }
     }
-
     // Everything is in hand: only now do the old lines go.
     Clear();
-    AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
-    AdoptBlock();
-    FLinesInLoadBlock = 0;
-    SawCR = Counter.SawCR;
-    SawLF = Counter.SawLF;
-    auto Append = [&](const char* Text, size_t Length) { AppendLoadedLine(Text, static_cast<int32_t>(Length)); };
-    TLineSplitter<decltype(Append)> Split(Data, N, Append);
-    Split.Finish();
-    if (!FAppendFinalBreak && EndsWithBreak()) AppendLoadedLine(nullptr, 0);
-    if (FLinesInLoadBlock == 0) {
-      FLoadBlock.reset();
-      FLoadBlockSize = 0;
+    AdoptRecords(Split.Release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
+    FLinesInLoadBlock = static_cast<int32_t>(Split.LinesInBlock());
+    if (FLinesInLoadBlock > 0) {
+      FLoadBlock = std::move(Block);
+      FLoadBlockSize = N;
+    }
+    FIndexOfLongestLine = -1;
+    FLongestBound = -1;
+    SawCR = Split.SawCR;
+    SawLF = Split.SawLF;
+    if (!Watched) {
+      FCount = static_cast<int32_t>(Lines);
+    } else {
+      FPendingLoad.Count = static_cast<int32_t>(Lines);
+      ReportLoadedLines();
     }
   });
   if (SawCR && !SawLF)

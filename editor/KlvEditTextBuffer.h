@@ -231,8 +231,11 @@ class TKlvEditStringList : public TStrings {
   std::string ExpandLine(int32_t Index) const;
   // Replaces the arrays by these of Capacity slots (taken over, none used yet).
   void AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int32_t* Ranges, int32_t Capacity);
-  // Adds one line that lies in the load block, ready made, at the end.
-  void AppendLoadedLine(const char* Text, int32_t Length);
+  // A watched load: adds the lines waiting in FPendingLoad one by one, each reported.
+  void ReportLoadedLines();
+  void SpillPendingLoad();
+  TKlvEditStringRec TakePendingLine();
+  void DropPendingLoad();
   // A line got a new text: the bound on the longest line takes its length.
   void RaiseLongestBound(int32_t Index) const;
   void LineWritten(int32_t Index, bool StillNoTabs);
@@ -261,7 +264,14 @@ class TKlvEditStringList : public TStrings {
   // The block of the last load that lines still point into, and how many do.
   std::unique_ptr<char, klv::editor::TFreeDeleter> FLoadBlock;
   uintptr_t FLoadBlockSize = 0;
-  int32_t FLinesInLoadBlock = 0;
+  int32_t FLinesInLoadBlock = 0;  // counts the lines still waiting to be reported too
+  // The lines a watched load has not reported yet: Count from slot At (they lie after
+  // the list's lines), or from Aside[At] once a handler's change moved them aside.
+  struct TPendingLoad {
+    int32_t Count = 0, At = 0;
+    bool Spilled = false;
+    std::vector<TKlvEditStringRec> Aside;
+  } FPendingLoad;
 };
 
 // A write buffer over a stream. The base keeps what it is given; a descendant's Flush

@@ -1204,4 +1204,79 @@ TEST(KlvEditStringListSlots, ChunkSizeChangesOnlyWhileEmpty) {
   EXPECT_EQ(L.GetChunkShift(), 5);
 }
 
+
+// A watched load reports its lines one by one; a handler that changes the list meanwhile
+// (inserts, deletes, a new capacity, a clear) does not disturb the lines still to come,
+// and one that fails leaves the lines reported so far and drops the rest.
+TEST(KlvEditStringListLoad, HandlersThatChangeTheListWhileALoadReports) {
+  std::string Text;
+  Lines Loaded;
+  for (int I = 0; I < 40; ++I) {
+    Loaded.push_back(I % 7 == 3 ? "" : "line" + std::to_string(I));
+    Text += Loaded.back() + "\n";
+  }
+  struct TCase {
+    const char* Name;
+    void (*Act)(TKlvEditStringList&, Lines&);  // on the list and on the expected lines
+  };
+  const TCase Cases[] = {
+      {"insert at the start", [](TKlvEditStringList& L, Lines& E) { L.Insert(0, "h"), E.insert(E.begin(), "h"); }},
+      {"append", [](TKlvEditStringList& L, Lines& E) { L.Add("h"), E.push_back("h"); }},
+      {"insert lines", [](TKlvEditStringList& L, Lines& E) { L.InsertLines(1, 9), E.insert(E.begin() + 1, 9, ""); }},
+      {"delete", [](TKlvEditStringList& L, Lines& E) { L.Delete(0), E.erase(E.begin()); }},
+      {"delete lines", [](TKlvEditStringList& L, Lines& E) { L.DeleteLines(0, 3), E.erase(E.begin(), E.begin() + 3); }},
+      {"capacity", [](TKlvEditStringList& L, Lines&) { L.SetCapacity(L.GetCount()); }},
+      {"clear", [](TKlvEditStringList& L, Lines& E) { L.Clear(), E.clear(); }},
+  };
+  for (const TCase& C : Cases) {
+    TKlvEditStringList L;
+    L.SetChunkShift(2);
+    Lines Expected;
+    int32_t Reports = 0;
+    bool Acting = false;
+    L.OnInserted = [&](TObject*, int32_t I, int32_t N) {
+      if (Acting) return;  // the handler's own insert
+      EXPECT_EQ(N, 1);
+      Expected.push_back(Loaded[size_t(Reports)]);
+      ASSERT_EQ(L.Get(I), Expected.back()) << C.Name;
+      if (++Reports % 6 == 5) {
+        Acting = true;
+        C.Act(L, Expected);
+        Acting = false;
+      }
+    };
+    LoadBytes(L, Text);
+    EXPECT_EQ(Reports, int32_t(Loaded.size())) << C.Name;
+    EXPECT_EQ(LinesOf(L), Expected) << C.Name;
+  }
+
+  // A failing handler: what was reported stays, the rest goes with the block.
+  TKlvEditStringList L;
+  L.OnInserted = [&](TObject*, int32_t I, int32_t) {
+    if (I == 9) throw EKlvEditStringList("stop");
+  };
+  EXPECT_THROW(LoadBytes(L, Text), EKlvEditStringList);
+  EXPECT_EQ(LinesOf(L), Lines(Loaded.begin(), Loaded.begin() + 10));
+  EXPECT_EQ(L.GetLoadBlockSize(), int64_t(Text.size()));
+  L.DeleteLines(0, 10);
+  EXPECT_EQ(L.GetLoadBlockSize(), 0);
+
+  // A load asked for while one reports its lines is refused, and the first goes on.
+  TKlvEditStringList Outer;
+  bool Refused = false;
+  Outer.OnInserted = [&](TObject*, int32_t I, int32_t) {
+    if (I == 2) Refused = [&] {
+      try {
+        LoadBytes(Outer, "x\ny\n");
+      } catch (const EKlvEditStringList&) {
+        return true;
+      }
+      return false;
+    }();
+  };
+  LoadBytes(Outer, Text);
+  EXPECT_TRUE(Refused);
+  EXPECT_EQ(LinesOf(Outer), Loaded);
+}
+
 }  // namespace
