@@ -83,6 +83,27 @@ int RunFile(const char* Name, int Repeats) {
     ScanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
     ScannedPeakKb = ReadStatusKb("VmHWM:");
   }
+  // A line inserted and one deleted in the middle, right after the load: the first of
+  // each, then the mean of the next hundred.
+  double FirstInsert = 0, NextInsert = 0, FirstDelete = 0, NextDelete = 0;
+  {
+    TKlvEditStringList L;
+    L.LoadFromFile(Name);
+    auto Time = [](auto&& F) {
+      const auto T0 = std::chrono::steady_clock::now();
+      F();
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+    };
+    const int32_t Mid = L.GetCount() / 2, Spread = std::max(1, std::min(50000, Mid / 2));
+    FirstInsert = Time([&] { L.Insert(Mid, "inserted"); });
+    NextInsert = Time([&] {
+                   for (int32_t I = 1; I <= 100; ++I) L.Insert(Mid + I * 997 % Spread, "inserted");
+                 }) / 100;
+    FirstDelete = Time([&] { L.Delete(Mid / 2); });
+    NextDelete = Time([&] {
+                   for (int32_t I = 1; I <= 100; ++I) L.Delete(Mid / 2 + I * 997 % Spread);
+                 }) / 100;
+  }
   double Best = 1e100;
   for (int I = 0; I < Repeats; ++I) {
     TKlvEditStringList L;
@@ -98,6 +119,8 @@ int RunFile(const char* Name, int Repeats) {
   std::printf("lines: %d\n", Lines);
   std::printf("style: %s\n", StyleName(Style));
   std::printf("load: %.1f ms, %.1f MB/s (best of %d)\n", Best * 1e3, MB / Best, Repeats);
+  std::printf("insert in the middle: first %.3f ms, next %.3f ms; delete: first %.3f ms, next %.3f ms\n",
+              FirstInsert * 1e3, NextInsert * 1e3, FirstDelete * 1e3, NextDelete * 1e3);
   if (PeakReset && PeakKb >= 0 && BaseKb >= 0) {
     const double PeakMB = static_cast<double>(PeakKb - BaseKb) * 1024 / 1e6;
     std::printf("peak memory: %.1f MB above the start (%.2f x the file size)\n", PeakMB, Size > 0 ? PeakMB / MB : 0.0);

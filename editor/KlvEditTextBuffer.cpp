@@ -404,6 +404,10 @@ struct TSlotShift {
   template <class T>
   void Copy(T* A, int32_t Dst, int32_t DstHead, int32_t DstPos, int32_t Src, int32_t SrcHead, int32_t SrcPos,
             int32_t N) const {
+    if (N == 1) {  // a single line, the usual case: no call
+      *At(A, Dst, DstHead, DstPos) = *At(A, Src, SrcHead, SrcPos);
+      return;
+    }
     while (N > 0) {
       const int32_t D = (DstHead + DstPos) & M, S = (SrcHead + SrcPos) & M;
       const int32_t Run = std::min({N, C - D, C - S});
