@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <atomic>
+#include <exception>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -102,6 +105,36 @@ struct TBreakMasks {
 }
 
 [[noreturn]] void TooManyLines();
+
+// Maps the pages of a large block ahead of the reads that fill it, on a second thread:
+// the kernel clears each new page before first use, which otherwise costs the reading
+// thread about as long as the read itself. Mapping does not change what a page holds,
+// so it may overlap the reads; a read that gets ahead finds the pages as before.
+// Texts from this size on are read and split on two threads.
+constexpr size_t kParallelLoad = size_t{32} << 20;
+
+class TPrefault {
+ public:
+  TPrefault(char* Block, size_t Size) {
+#if defined(MADV_POPULATE_WRITE)
+    if (Size < kParallelLoad) return;
+    // madvise wants a page-aligned start: the page holding the block's first byte.
+    const uintptr_t First = reinterpret_cast<uintptr_t>(Block) & ~uintptr_t{4095};
+    const uintptr_t End = reinterpret_cast<uintptr_t>(Block) + Size;
+    FThread = std::jthread([First, End](std::stop_token Stop) {
+      for (uintptr_t P = First; P < End && !Stop.stop_requested(); P += kStep)
+        if (madvise(reinterpret_cast<void*>(P), std::min<uintptr_t>(kStep, End - P), MADV_POPULATE_WRITE) != 0) return;
+    });
+#else
+    (void)Block;
+    (void)Size;
+#endif
+  }
+
+ private:
+  static constexpr size_t kStep = size_t{2} << 20;
+  std::jthread FThread;  // stopped and joined before the block can go
+};
 
 // Splits Data[0, N) into line records as the bytes arrive: Feed(Have) takes the 64-byte
 // blocks of which every byte and the byte after it are in, Finish the rest. A line runs
@@ -212,6 +245,58 @@ class TRecordSplitter {
   TKlvEditStringRec* FRecords = nullptr;
   size_t FLines = 0, FCap = 0, FEmpty = 0;
 };
+
+// Reads N bytes into Data a piece at a time and splits each piece once it is in. A large
+// text is split on a second thread while the reading thread reads on (and the block's
+// pages are mapped on a third), so that the load takes about as long as the read. A
+// failure on either side stops both and passes up from here.
+void ReadAndSplit(TStream* Stream, char* Data, size_t N, TRecordSplitter& Split) {
+  constexpr size_t Piece = size_t{4} << 20;
+  if (N < kParallelLoad) {
+    for (size_t Have = 0; Have < N;) {
+      const size_t Want = std::min(Piece, N - Have);
+      Stream->ReadBuffer(Data + Have, static_cast<int32_t>(Want));
+      Have += Want;
+      Split.Feed(Have);
+    }
+    return;
+  }
+  TPrefault Prefault(Data, N);
+  // The bytes read so far; the high bit stops the splitter.
+  constexpr uint64_t Abort = uint64_t{1} << 62;
+  std::atomic<uint64_t> Have{0};
+  std::atomic<bool> SplitFailed{false};
+  std::exception_ptr Failure;
+  std::jthread Splitter([&] {
+    try {
+      for (uint64_t Seen = 0; Seen < N;) {
+        Have.wait(Seen, std::memory_order_acquire);
+        const uint64_t Now = Have.load(std::memory_order_acquire);
+        if (Now & Abort) return;
+        Split.Feed(static_cast<size_t>(Now));
+        Seen = Now;
+      }
+    } catch (...) {
+      // Handed to the reading thread, which raises it.
+      Failure = std::current_exception();
+      SplitFailed.store(true);
+    }
+  });
+  TScopeExit Stop([&] {
+    Have.fetch_or(Abort, std::memory_order_release);
+    Have.notify_one();
+  });
+  for (size_t Got = 0; Got < N && !SplitFailed.load();) {
+    const size_t Want = std::min(Piece, N - Got);
+    Stream->ReadBuffer(Data + Got, static_cast<int32_t>(Want));
+    Got += Want;
+    Have.store(Got, std::memory_order_release);
+    Have.notify_one();
+  }
+  Splitter.join();
+  Stop.Dismiss();
+  if (Failure) std::rethrow_exception(Failure);
+}
 
 // The slots a loaded list gets: a quarter more than its lines, so that the first edits
 // after a load move no array (a large array's growth remaps huge pages, which takes
@@ -1093,13 +1178,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     // One pass: each piece is split as soon as it is read, while it is still in the
     // cache, into records that will be the list's own. Nothing changes until all is in.
     TRecordSplitter Split(Data, N);
-    constexpr size_t Piece = size_t{4} << 20;
-    for (size_t Have = 0; Have < N;) {
-      const size_t Want = std::min(Piece, N - Have);
-      Stream->ReadBuffer(Data + Have, static_cast<int32_t>(Want));
-      Have += Want;
-      Split.Feed(Have);
-    }
+    ReadAndSplit(Stream, Data, N, Split);
     Split.Finish();
     if (!FAppendFinalBreak && N > 0 && (Data[N - 1] == '\r' || Data[N - 1] == '\n')) Split.Add(nullptr, 0);
     const size_t Lines = Split.Lines();

@@ -360,6 +360,45 @@ class FakeStream : public TStream {
   int64_t FSize, FAvailable, FPos = 0;
 };
 
+// A large text is read and split on two threads: it gives the lines that splitting the
+// whole text byte by byte gives, breaks of every kind on piece borders included; a read
+// that fails half way leaves the lines as they were.
+TEST(KlvEditStringListLoad, LargeTextsSplitWhileReadMatchAByteByByteSplit) {
+  constexpr size_t Size = size_t{40} << 20, Piece = size_t{4} << 20;
+  std::string Text(Size, 'a');
+  std::mt19937 Rnd(7);
+  for (size_t I = 0; I < Size; I += 1 + Rnd() % 120) Text[I] = "\r\n\0\t"[Rnd() % 4];
+  for (size_t P = Piece; P < Size; P += Piece) Text.replace(P - 1, 2, (P / Piece) % 2 ? "\r\n" : "\n\r");
+  // The reference: a line runs to the next CR or LF; CR LF is one break.
+  std::vector<std::pair<size_t, size_t>> Want;
+  size_t Start = 0;
+  for (size_t I = 0; I < Size; ++I) {
+    if (Text[I] != '\r' && Text[I] != '\n') continue;
+    Want.emplace_back(Start, I - Start);
+    if (Text[I] == '\r' && I + 1 < Size && Text[I + 1] == '\n') ++I;
+    Start = I + 1;
+  }
+  if (Start < Size) Want.emplace_back(Start, Size - Start);
+  for (bool Watched : {false, true}) {
+    TKlvEditStringList L;
+    int64_t Reported = 0;
+    if (Watched) L.OnInserted = [&](TObject*, int32_t, int32_t N) { Reported += N; };
+    LoadBytes(L, Text);
+    ASSERT_EQ(L.GetCount(), int32_t(Want.size()));
+    for (int32_t I = 0; I < L.GetCount(); ++I)
+      ASSERT_EQ(L.GetLineView(I), std::string_view(Text).substr(Want[size_t(I)].first, Want[size_t(I)].second))
+          << "line " << I;
+    EXPECT_EQ(L.GetLineBreakStyle(), lbsCRLF);
+    EXPECT_EQ(Reported, Watched ? L.GetCount() : 0);
+  }
+
+  TKlvEditStringList L;
+  Fill(L, {"kept"});
+  FakeStream Short(int64_t(Size), int64_t(Size / 2));
+  EXPECT_THROW(L.LoadFromStream(&Short), EReadError);
+  EXPECT_EQ(LinesOf(L), (Lines{"kept"}));
+}
+
 TEST(KlvEditStringListLoad, TooLargeForThirtyTwoBitCountsIsRefusedBeforeReading) {
   for (int64_t Size : {int64_t{0x80000000}, int64_t{0x100000000}, int64_t{1} << 40}) {
     TKlvEditStringList L;
