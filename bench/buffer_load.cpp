@@ -55,6 +55,7 @@ int RunFile(const char* Name, int Repeats) {
   TKlvLineBreakStyle Style = lbsCRLF;
   int64_t PeakKb = -1, BaseKb = -1, ScannedPeakKb = -1;
   double ScanSeconds = 0;
+  double FirstInsert = 0, NextInsert = 0, FirstDelete = 0, NextDelete = 0;
   TKlvMultiKlv Multi(nullptr);
   SharedHighlighters().ConfigureHtmlMulti(&Multi);
   {
@@ -82,13 +83,9 @@ int RunFile(const char* Name, int Repeats) {
     }
     ScanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
     ScannedPeakKb = ReadStatusKb("VmHWM:");
-  }
-  // A line inserted and one deleted in the middle, right after the load: the first of
-  // each, then the mean of the next hundred.
-  double FirstInsert = 0, NextInsert = 0, FirstDelete = 0, NextDelete = 0;
-  {
-    TKlvEditStringList L;
-    L.LoadFromFile(Name);
+    // A line inserted and one deleted in the middle after the scan (as the edit control
+    // has the list when the user starts typing): the first of each, then the mean of the
+    // next hundred.
     auto Time = [](auto&& F) {
       const auto T0 = std::chrono::steady_clock::now();
       F();

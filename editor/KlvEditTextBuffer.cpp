@@ -479,6 +479,7 @@ namespace {
 struct TSlotShift {
   int32_t Shift, C, M;  // chunk size C = 1 << Shift, M = C - 1
   const int32_t* Heads;
+  static constexpr int32_t kAhead = 8;
 
   template <class T>
   T* At(T* A, int32_t Chunk, int32_t Head, int32_t Pos) const {
@@ -524,6 +525,11 @@ struct TSlotShift {
     // last K lines of the chunk before it, and so on down to chunk J.
     Move(A, int64_t{Tail} * C + K, int64_t{Tail} * C, N - int64_t{Tail} * C);
     for (int32_t R = Tail; R > J; --R) {
+      // The chunks lie far apart: the slots a few chunks on are asked for ahead.
+      if (R - kAhead > J) {
+        __builtin_prefetch(At(A, R - kAhead - 1, Heads[R - kAhead - 1], C - 1), 0);
+        __builtin_prefetch(At(A, R - kAhead, Heads[R - kAhead], C - 1), 1);
+      }
       const int32_t NewHead = R < Tail ? (Heads[R] - K) & M : 0;
       const int32_t From = R - 1 == J ? std::max(P, C - K) : C - K;  // before P nothing moves
       Copy(A, R, NewHead, From - (C - K), R - 1, Heads[R - 1], From, C - From);
@@ -545,6 +551,10 @@ struct TSlotShift {
     Unrotate(A, J, Heads[J]);
     Move(A, int64_t{J} * C + P, int64_t{J} * C + P + K, int64_t{C} - K - P);
     for (int32_t R = J; R < Tail; ++R) {
+      if (R + kAhead + 1 < Tail) {
+        __builtin_prefetch(At(A, R + kAhead + 1, Heads[R + kAhead + 1], 0), 0);
+        __builtin_prefetch(At(A, R + kAhead, Heads[R + kAhead], 0), 1);
+      }
       const int32_t Head = R == J ? 0 : (Heads[R] + K) & M;
       const int32_t Lo = R == J ? std::max(P, C - K) : C - K;
       const int32_t SrcCount = R + 1 < Tail ? C : TailCount;
