@@ -5,8 +5,8 @@
 // after the load; the counter peak_growth_MB is how far the resident size rose above its
 // level before the edit at any moment during it (the peak is reset before each edit).
 //
-// The counter best_ms is the fastest single edit. The counters rss_before_MB and rss_after_MB are the resident size just before and just
-// after the edit (of the last iteration).
+// The counter best_ms is the fastest single edit; rss_before_MB and rss_after_MB are
+// the resident size just before and just after the edit (of the last iteration).
 //
 // The 1 GB case loads and scans a gigabyte per iteration, so it runs only when
 // KLV_BENCH_1GB=1 is set; the file is generated once in /tmp (KLV_BENCH_DIR overrides).
