@@ -251,8 +251,8 @@ class TRecordSplitter {
 // pages are mapped on a third), so that the load takes about as long as the read. A
 // failure on either side stops both and passes up from here.
 void ReadAndSplit(TStream* Stream, char* Data, size_t N, TRecordSplitter& Split) {
-  constexpr size_t Piece = size_t{4} << 20;
   if (N < kParallelLoad) {
+    constexpr size_t Piece = size_t{4} << 20;
     for (size_t Have = 0; Have < N;) {
       const size_t Want = std::min(Piece, N - Have);
       Stream->ReadBuffer(Data + Have, static_cast<int32_t>(Want));
@@ -286,6 +286,8 @@ void ReadAndSplit(TStream* Stream, char* Data, size_t N, TRecordSplitter& Split)
     Have.fetch_or(Abort, std::memory_order_release);
     Have.notify_one();
   });
+  // Small pieces: the splitter starts early and ends soon after the last read.
+  constexpr size_t Piece = size_t{512} << 10;
   for (size_t Got = 0; Got < N && !SplitFailed.load();) {
     const size_t Want = std::min(Piece, N - Got);
     Stream->ReadBuffer(Data + Got, static_cast<int32_t>(Want));
