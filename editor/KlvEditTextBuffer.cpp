@@ -1141,13 +1141,20 @@ void TKlvEditStringList::ReportLoadedLines() {
   TScopeExit Drop([this] { DropPendingLoad(); });
   while (FPendingLoad.Count > 0) {
     if (OnBeforeChange) OnBeforeChange(this, FCount, 0, 1);
-    TKlvEditStringRec R = TakePendingLine();
-    {
-      TScopeExit Release([&] { ReleaseText(R); });
-      if (FCount == FCapacity) Grow();  // only when handlers added lines meanwhile
-      Release.Dismiss();
+    if (!FPendingLoad.Spilled && FPendingLoad.At == FCount && FWideRanges == nullptr) {
+      // Nobody moved the lines: the record already lies where the line goes, with fresh
+      // flags and range.
+      ++FPendingLoad.At;
+      --FPendingLoad.Count;
+    } else {
+      TKlvEditStringRec R = TakePendingLine();
+      {
+        TScopeExit Release([&] { ReleaseText(R); });
+        if (FCount == FCapacity) Grow();  // only when handlers added lines meanwhile
+        Release.Dismiss();
+      }
+      InitSlot(FCount, R, FreshFlags(), -1, nullptr);
     }
-    InitSlot(FCount, R, FreshFlags(), -1, nullptr);
     ++FCount;
     FIndexOfLongestLine = -1;
     FLongestBound = -1;
@@ -1204,10 +1211,8 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     if (Lines > 0) {
       Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
       Ranges.reset(static_cast<int32_t*>(AllocBig(Slots * sizeof(int32_t))));
-      if (!Watched) {
-        std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
-        std::memset(Ranges.get(), 0xFF, Lines * sizeof(int32_t));  // -1: not scanned
-      }
+      std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
+      std::memset(Ranges.get(), 0xFF, Lines * sizeof(int32_t));  // -1: not scanned
     }
     // Everything is in hand: only now do the old lines go.
     Clear();

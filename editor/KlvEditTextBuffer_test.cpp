@@ -1266,6 +1266,7 @@ TEST(KlvEditStringListLoad, HandlersThatChangeTheListWhileALoadReports) {
       {"delete lines", [](TKlvEditStringList& L, Lines& E) { L.DeleteLines(0, 3), E.erase(E.begin(), E.begin() + 3); }},
       {"capacity", [](TKlvEditStringList& L, Lines&) { L.SetCapacity(L.GetCount()); }},
       {"clear", [](TKlvEditStringList& L, Lines& E) { L.Clear(), E.clear(); }},
+      {"a range beyond 32 bits", [](TKlvEditStringList& L, Lines&) { L.PutRange(0, intptr_t{1} << 40); }},
   };
   for (const TCase& C : Cases) {
     TKlvEditStringList L;
@@ -1287,6 +1288,11 @@ TEST(KlvEditStringListLoad, HandlersThatChangeTheListWhileALoadReports) {
     LoadBytes(L, Text);
     EXPECT_EQ(Reports, int32_t(Loaded.size())) << C.Name;
     EXPECT_EQ(LinesOf(L), Expected) << C.Name;
+    // Every line loaded after the change still comes unscanned and fresh.
+    for (int32_t I = std::max(0, L.GetCount() - 10); I < L.GetCount(); ++I) {
+      EXPECT_EQ(L.GetRange(I), -1) << C.Name << " line " << I;
+      EXPECT_TRUE(L.GetLineFlags(I).Contains(lfLengthUnknown)) << C.Name << " line " << I;
+    }
   }
 
   // A failing handler: what was reported stays, the rest goes with the block.
