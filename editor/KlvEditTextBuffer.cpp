@@ -1253,12 +1253,15 @@ void TKlvEditStringList::SaveToStream(TStream* Stream) {
   const int64_t Size = GetSaveSize();
   std::string S(static_cast<size_t>(Size), '\0');
   char* P = S.data();
-  for (int32_t I = 0; I < FCount; ++I) {
-    const TKlvEditStringRec& R = Rec(I);
-    if (R.FLength > 0) std::memcpy(P, R.FText, static_cast<size_t>(R.FLength));
-    P += R.FLength;
-    if (I < FCount - 1 || FAppendFinalBreak) P = AppendBreak(P, FLineBreakStyle);
-  }
+  const int32_t LastBreak = FAppendFinalBreak ? FCount : FCount - 1;  // lines followed by a break
+  ForEachRun(0, FCount, [&](int32_t First, int32_t Index, int32_t N) {
+    for (int32_t I = 0; I < N; ++I) {
+      const TKlvEditStringRec& R = FList[First + I];
+      if (R.FLength > 0) std::memcpy(P, R.FText, static_cast<size_t>(R.FLength));
+      P += R.FLength;
+      if (Index + I < LastBreak) P = AppendBreak(P, FLineBreakStyle);
+    }
+  });
   // One write; a text beyond what one stream call moves goes in 1 GB pieces.
   constexpr int64_t Piece = int64_t{1} << 30;
   for (int64_t Done = 0; Done < Size; Done += Piece)
