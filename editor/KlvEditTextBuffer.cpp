@@ -1,11 +1,11 @@
 #include "editor/KlvEditTextBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <atomic>
 #include <exception>
+#include <limits>
 #include <new>
 #include <thread>
 #include <vector>
@@ -106,12 +106,13 @@ struct TBreakMasks {
 
 [[noreturn]] void TooManyLines();
 
-// Maps the pages of a large block ahead of the reads that fill it, on a second thread:
+// Texts from this size on are read and split on two threads.
+constexpr size_t kParallelLoad = size_t{32} << 20;
+
+// Maps the pages of a large block ahead of the reads that fill it, on a further thread:
 // the kernel clears each new page before first use, which otherwise costs the reading
 // thread about as long as the read itself. Mapping does not change what a page holds,
 // so it may overlap the reads; a read that gets ahead finds the pages as before.
-// Texts from this size on are read and split on two threads.
-constexpr size_t kParallelLoad = size_t{32} << 20;
 
 class TPrefault {
  public:
@@ -230,8 +231,8 @@ class TRecordSplitter {
   void Grow() {
     if (FLines >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) TooManyLines();
     // A first guess of one line per 16 bytes costs only address space until used.
-    const size_t NewCap = std::min<size_t>(std::numeric_limits<int32_t>::max(),
-                                           std::max<size_t>(FCap + FCap / 2, FN / 16 + 64));
+    const size_t NewCap =
+        std::min<size_t>(std::numeric_limits<int32_t>::max(), std::max<size_t>(FCap + FCap / 2, FN / 16 + 64));
     void* P = std::realloc(FRecords, NewCap * sizeof(TKlvEditStringRec));
     if (P == nullptr) throw std::bad_alloc();
     FRecords = static_cast<TKlvEditStringRec*>(P);
@@ -499,7 +500,8 @@ struct TSlotShift {
     while (N > 0) {
       const int32_t D = (DstHead + DstPos) & M, S = (SrcHead + SrcPos) & M;
       const int32_t Run = std::min({N, C - D, C - S});
-      std::memcpy(static_cast<void*>(At(A, Dst, DstHead, DstPos)), At(A, Src, SrcHead, SrcPos), size_t(Run) * sizeof(T));
+      std::memcpy(static_cast<void*>(At(A, Dst, DstHead, DstPos)), At(A, Src, SrcHead, SrcPos),
+                  size_t(Run) * sizeof(T));
       DstPos += Run;
       SrcPos += Run;
       N -= Run;

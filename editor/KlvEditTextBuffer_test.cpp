@@ -1103,7 +1103,8 @@ class TSlotModel {
   void Measure(int32_t At) {
     L.GetExpandedLength(At);
     if (M[size_t(At)].Flags == Fresh)
-      M[size_t(At)].Flags = uint8_t(1u << (M[size_t(At)].Text.find('\t') != std::string::npos ? lfHasTabs : lfHasNoTabs));
+      M[size_t(At)].Flags =
+          uint8_t(1u << (M[size_t(At)].Text.find('\t') != std::string::npos ? lfHasTabs : lfHasNoTabs));
   }
 
   // Every line as the model has it; the first difference is named.
@@ -1147,7 +1148,8 @@ TEST(KlvEditStringListSlots, OperationsAcrossChunksMatchAPlainVector) {
   };
   const TCase Cases[] = {
       {"insert at the start turns every chunk", 21, {{Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}}},
-      {"insert at chunk borders", 24, {{Ins, 4, 0}, {Ins, 8, 0}, {Ins, 3, 0}, {Ins, 16, 0}, {Ins, 24, 0}, {Ins, 28, 0}}},
+      {"insert at chunk borders", 24,
+       {{Ins, 4, 0}, {Ins, 8, 0}, {Ins, 3, 0}, {Ins, 16, 0}, {Ins, 24, 0}, {Ins, 28, 0}}},
       {"insert in the tail and at the end", 22, {{Ins, 21, 0}, {Ins, 23, 0}, {Ins, 20, 0}, {Ins, 25, 0}}},
       {"insert fills the tail chunk exactly", 23, {{Ins, 2, 0}, {Ins, 2, 0}, {Ins, 2, 0}}},
       {"delete at the start", 21, {{Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}}},
