@@ -87,12 +87,16 @@ struct TBreakMasks {
 [[gnu::always_inline]] inline TBreakMasks Masks64(const char* P) {
 #if defined(__SSE2__)
   const __m128i NL = _mm_set1_epi8('\n'), CR = _mm_set1_epi8('\r');
-  uint64_t Lf = 0, Cr = 0;
-  for (int I = 0; I < 4; ++I) {
-    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * I));
-    Lf |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, NL)))} << (16 * I);
-    Cr |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, CR)))} << (16 * I);
-  }
+  // Written out: a loop here is not unrolled, and its shifts by a variable cost.
+  const __m128i V0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+  const __m128i V1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16));
+  const __m128i V2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 32));
+  const __m128i V3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 48));
+  auto Bits = [](__m128i V, __m128i C) {
+    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, C)))};
+  };
+  const uint64_t Lf = Bits(V0, NL) | Bits(V1, NL) << 16 | Bits(V2, NL) << 32 | Bits(V3, NL) << 48;
+  const uint64_t Cr = Bits(V0, CR) | Bits(V1, CR) << 16 | Bits(V2, CR) << 32 | Bits(V3, CR) << 48;
   return {Lf, Cr};
 #else
   uint64_t Lf = 0, Cr = 0;
