@@ -2,7 +2,9 @@
 //
 //   buffer_load FILE [REPEATS]   loads FILE into a TKlvEditStringList and prints its
 //                                lines, line-break style, MB/s (best of REPEATS loads,
-//                                default 5) and the peak memory the first load took,
+//                                default 5; also with every line reported to a handler
+//                                as the edit control has it) and the peak memory the
+//                                first load took,
 //                                alone and with every line scanned by the multi-language
 //                                highlighter as the edit control scans an HTML file
 //   buffer_load [--benchmark_...] runs the registered benchmark cases on generated text
@@ -55,6 +57,7 @@ int RunFile(const char* Name, int Repeats) {
   TKlvLineBreakStyle Style = lbsCRLF;
   int64_t PeakKb = -1, BaseKb = -1, ScannedPeakKb = -1;
   double ScanSeconds = 0;
+  double FirstInsert = 0, NextInsert = 0, FirstDelete = 0, NextDelete = 0;
   TKlvMultiKlv Multi(nullptr);
   SharedHighlighters().ConfigureHtmlMulti(&Multi);
   {
@@ -82,6 +85,23 @@ int RunFile(const char* Name, int Repeats) {
     }
     ScanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
     ScannedPeakKb = ReadStatusKb("VmHWM:");
+    // A line inserted and one deleted in the middle after the scan (as the edit control
+    // has the list when the user starts typing): the first of each, then the mean of the
+    // next hundred.
+    auto Time = [](auto&& F) {
+      const auto T0 = std::chrono::steady_clock::now();
+      F();
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+    };
+    const int32_t Mid = L.GetCount() / 2, Spread = std::max(1, std::min(50000, Mid / 2));
+    FirstInsert = Time([&] { L.Insert(Mid, "inserted"); });
+    NextInsert = Time([&] {
+                   for (int32_t I = 1; I <= 100; ++I) L.Insert(Mid + I * 997 % Spread, "inserted");
+                 }) / 100;
+    FirstDelete = Time([&] { L.Delete(Mid / 2); });
+    NextDelete = Time([&] {
+                   for (int32_t I = 1; I <= 100; ++I) L.Delete(Mid / 2 + I * 997 % Spread);
+                 }) / 100;
   }
   double Best = 1e100;
   for (int I = 0; I < Repeats; ++I) {
@@ -92,12 +112,29 @@ int RunFile(const char* Name, int Repeats) {
     Best = std::min(Best, std::chrono::duration<double>(T1 - T0).count());
     benchmark::DoNotOptimize(L.GetCount());
   }
+  // The same with the lines watched as the edit control watches them: every line is
+  // reported as it is added (the handlers here only count).
+  double BestWatched = 1e100;
+  for (int I = 0; I < Repeats; ++I) {
+    TKlvEditStringList L;
+    int64_t Reported = 0;
+    L.OnInserted = [&](TObject*, int32_t, int32_t N) { Reported += N; };
+    L.OnBeforeChange = [&](TObject*, int32_t, int32_t, int32_t) {};
+    const auto T0 = std::chrono::steady_clock::now();
+    L.LoadFromFile(Name);
+    const auto T1 = std::chrono::steady_clock::now();
+    BestWatched = std::min(BestWatched, std::chrono::duration<double>(T1 - T0).count());
+    benchmark::DoNotOptimize(Reported);
+  }
   const double MB = static_cast<double>(Size) / 1e6;
   std::printf("file: %s\n", Name);
   std::printf("bytes: %lld\n", static_cast<long long>(Size));
   std::printf("lines: %d\n", Lines);
   std::printf("style: %s\n", StyleName(Style));
   std::printf("load: %.1f ms, %.1f MB/s (best of %d)\n", Best * 1e3, MB / Best, Repeats);
+  std::printf("watched load: %.1f ms, %.1f MB/s (best of %d)\n", BestWatched * 1e3, MB / BestWatched, Repeats);
+  std::printf("insert in the middle: first %.3f ms, next %.3f ms; delete: first %.3f ms, next %.3f ms\n",
+              FirstInsert * 1e3, NextInsert * 1e3, FirstDelete * 1e3, NextDelete * 1e3);
   if (PeakReset && PeakKb >= 0 && BaseKb >= 0) {
     const double PeakMB = static_cast<double>(PeakKb - BaseKb) * 1024 / 1e6;
     std::printf("peak memory: %.1f MB above the start (%.2f x the file size)\n", PeakMB, Size > 0 ? PeakMB / MB : 0.0);

@@ -5,13 +5,18 @@
 # load and the multi-language highlighter's scan of every line, by /usr/bin/time) over
 # the file size, and the throughput ratio buffer_load / wc on its last line.
 #
-#   bench/compare_load.sh [BUFFER_LOAD_BINARY] [SIZE_MB]
+# Given a second buffer_load (OTHER, e.g. one built from another branch), it is run on the
+# same file in the same run too, and a last line sets the two side by side.
+#
+#   bench/compare_load.sh [BUFFER_LOAD_BINARY] [SIZE_MB] [OTHER_BUFFER_LOAD_BINARY]
+# The file is made once in /tmp (KLV_BENCH_DIR overrides).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 bin=${1:-$here/../build/bench/buffer_load}
 size_mb=${2:-100}
-file=/tmp/klv_compare_load_${size_mb}mb.html
+other=${3:-}
+file=${KLV_BENCH_DIR:-/tmp}/klv_compare_load_${size_mb}mb.html
 
 if [[ ! -x $bin ]]; then
   echo "compare_load: no buffer_load program at $bin (build the target buffer_load)" >&2
@@ -57,26 +62,57 @@ fi
 bytes=$(stat -c %s "$file")
 cat "$file" > /dev/null  # page cache
 
-best_wc=
-for _ in 1 2 3 4 5; do
-  t0=$EPOCHREALTIME
-  wc -l "$file" > /dev/null
-  t1=$EPOCHREALTIME
-  t=$(echo "$t1 - $t0" | bc -l)
-  if [[ -z $best_wc ]] || (( $(echo "$t < $best_wc" | bc -l) )); then best_wc=$t; fi
-done
-wc_lines=$(wc -l < "$file")
-wc_mbs=$(echo "$bytes / 1000000 / $best_wc" | bc -l)
+best_wc() {
+  local best= t t0 t1
+  for _ in 1 2 3 4 5; do
+    t0=$EPOCHREALTIME
+    wc -l "$file" > /dev/null
+    t1=$EPOCHREALTIME
+    t=$(echo "$t1 - $t0" | bc -l)
+    if [[ -z $best ]] || (( $(echo "$t < $best" | bc -l) )); then best=$t; fi
+  done
+  echo "$best"
+}
 
-out=$("$bin" "$file" 5)
-echo "$out"
-load_mbs=$(echo "$out" | sed -n 's/^load: .*, \([0-9.]*\) MB\/s.*/\1/p')
-printf 'wc -l: %d lines, %.1f ms, %.1f MB/s (best of 5)\n' "$wc_lines" "$(echo "$best_wc * 1000" | bc -l)" "$wc_mbs"
-load_ms=$(echo "$out" | sed -n 's/^load: \([0-9.]*\) ms.*/\1/p')
-printf 'time ratio load/wc: %.2f\n' "$(echo "$load_ms / ($best_wc * 1000)" | bc -l)"
-if [[ -x /usr/bin/time ]]; then
-  peak_kb=$(/usr/bin/time -f %M "$bin" "$file" 1 2>&1 >/dev/null | tail -1)
+# Prints the load's best time in ms, the peak RSS of a load and scan process in kB and
+# the best time of a watched load (every line reported, as in the edit control) in ms.
+measure() {
+  local b=$1 out load_ms watched_ms peak_kb=0
+  out=$("$b" "$file" 5)
+  echo "$out" >&2
+  load_ms=$(echo "$out" | sed -n 's/^load: \([0-9.]*\) ms.*/\1/p')
+  watched_ms=$(echo "$out" | sed -n 's/^watched load: \([0-9.]*\) ms.*/\1/p')
+  if [[ -x /usr/bin/time ]]; then peak_kb=$(/usr/bin/time -f %M "$b" "$file" 1 2>&1 >/dev/null | tail -1); fi
+  echo "$load_ms $peak_kb ${watched_ms:-0}"
+}
+
+wc_s=$(best_wc)
+read -r load_ms peak_kb watched_ms < <(measure "$bin")
+if [[ -n $other ]]; then
+  read -r other_ms other_kb other_watched_ms < <(measure "$other")
+  wc_s2=$(best_wc)  # wc again after both, the better of the two counts
+  if (( $(echo "$wc_s2 < $wc_s" | bc -l) )); then wc_s=$wc_s2; fi
+fi
+wc_lines=$(wc -l < "$file")
+wc_ms=$(echo "$wc_s * 1000" | bc -l)
+wc_mbs=$(echo "$bytes / 1000000 / $wc_s" | bc -l)
+load_mbs=$(echo "$bytes / 1000 / $load_ms" | bc -l)
+printf 'wc -l: %d lines, %.1f ms, %.1f MB/s (best of 5)\n' "$wc_lines" "$wc_ms" "$wc_mbs"
+printf 'time ratio load/wc: %.2f\n' "$(echo "$load_ms / $wc_ms" | bc -l)"
+if [[ $watched_ms != 0 ]]; then
+  printf 'time ratio watched load/wc: %.2f\n' "$(echo "$watched_ms / $wc_ms" | bc -l)"
+fi
+if [[ $peak_kb != 0 ]]; then
   printf 'peak RSS of a load and scan process: %.1f MB, %.2f x the file size\n' \
     "$(echo "$peak_kb * 1024 / 1000000" | bc -l)" "$(echo "$peak_kb * 1024 / $bytes" | bc -l)"
 fi
 printf 'ratio buffer_load/wc throughput: %.3f\n' "$(echo "$load_mbs / $wc_mbs" | bc -l)"
+if [[ -n $other ]]; then
+  ratio() { if [[ $1 == 0 ]]; then echo 0; else echo "$1 / $wc_ms" | bc -l; fi; }
+  printf '%d MB side by side, wc -l %.1f ms:\n' "$size_mb" "$wc_ms"
+  printf '  this:  load %.1f ms = %.2f x wc, watched %.1f ms = %.2f x wc, peak RSS %.2f x file\n' \
+    "$load_ms" "$(ratio "$load_ms")" "$watched_ms" "$(ratio "$watched_ms")" "$(echo "$peak_kb * 1024 / $bytes" | bc -l)"
+  printf '  other: load %.1f ms = %.2f x wc, watched %.1f ms = %.2f x wc, peak RSS %.2f x file\n' \
+    "$other_ms" "$(ratio "$other_ms")" "$other_watched_ms" "$(ratio "$other_watched_ms")" \
+    "$(echo "$other_kb * 1024 / $bytes" | bc -l)"
+fi

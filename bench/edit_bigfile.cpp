@@ -5,15 +5,22 @@
 // after the load; the counter peak_growth_MB is how far the resident size rose above its
 // level before the edit at any moment during it (the peak is reset before each edit).
 //
+// The counter best_ms is the fastest single edit; rss_before_MB and rss_after_MB are
+// the resident size just before and just after the edit (of the last iteration).
+//
 // The 1 GB case loads and scans a gigabyte per iteration, so it runs only when
 // KLV_BENCH_1GB=1 is set; the file is generated once in /tmp (KLV_BENCH_DIR overrides).
+// With KLV_PERF_CTL=FIFO (the control fifo of `perf record --control=fifo:FIFO -D -1`)
+// the profiler records only the edits, not the loads and scans around them.
 //
 //   KLV_BENCH_1GB=1 edit_bigfile [--benchmark_...]
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +51,26 @@ bool ResetPeak() {
   if (F == nullptr) return false;
   const bool Ok = std::fputs("5", F) >= 0;
   return std::fclose(F) == 0 && Ok;
+}
+
+// Switches a waiting `perf record` on and off around the measured edits.
+void PerfControl(const char* Command) {
+  static std::FILE* Ctl = [] {
+    const char* Name = std::getenv("KLV_PERF_CTL");
+    return Name != nullptr ? std::fopen(Name, "w") : nullptr;
+  }();
+  if (Ctl == nullptr) return;
+  std::fputs(Command, Ctl);
+  std::fputc('\n', Ctl);
+  std::fflush(Ctl);
+}
+
+// CLOCK_MONOTONIC, the clock of `perf record -k CLOCK_MONOTONIC`: with
+// KLV_BENCH_EDIT_TIMES=1 each edit's start and end go to stderr, for `perf report --time`.
+double MonotonicSeconds() {
+  timespec T;
+  clock_gettime(CLOCK_MONOTONIC, &T);
+  return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) * 1e-9;
 }
 
 // A generated HTML page of at least MB megabytes (LF breaks), made once.
@@ -98,7 +125,7 @@ void BM_FirstEdit(benchmark::State& State) {
   const std::string File = BigHtml(MB);
   TKlvMultiKlv Multi(nullptr);
   SharedHighlighters().ConfigureHtmlMulti(&Multi);
-  double Growth = 0;
+  double Growth = 0, RssBefore = 0, RssAfter = 0, Best = 1e100;
   int32_t Lines = 0;
   for (auto _ : State) {
     State.PauseTiming();
@@ -111,17 +138,28 @@ void BM_FirstEdit(benchmark::State& State) {
     H->Edit->Update();
     ResetPeak();
     const long Before = StatusKb("VmRSS:");
+    PerfControl("enable");
+    const double T0 = MonotonicSeconds();
     State.ResumeTiming();
     H->Edit->CommandProcessor(State.range(1) ? ecChar : ecLineBreak, 'x', nullptr);
     H->Edit->Update();
     State.PauseTiming();
+    const double T1 = MonotonicSeconds();
+    PerfControl("disable");
+    Best = std::min(Best, (T1 - T0) * 1e3);
+    if (std::getenv("KLV_BENCH_EDIT_TIMES") != nullptr) std::fprintf(stderr, "edit: %.6f,%.6f\n", T0, T1);
     Growth += static_cast<double>(StatusKb("VmHWM:") - Before) / 1024.0;
+    RssBefore = static_cast<double>(Before) / 1024.0;
+    RssAfter = static_cast<double>(StatusKb("VmRSS:")) / 1024.0;
     H->Edit->SetHighlighter(nullptr);
     H.reset();
     State.ResumeTiming();
   }
   State.counters["lines"] = Lines;
   State.counters["peak_growth_MB"] = benchmark::Counter(Growth, benchmark::Counter::kAvgIterations);
+  State.counters["best_ms"] = Best;  // the shared machine's noise only adds
+  State.counters["rss_before_MB"] = RssBefore;
+  State.counters["rss_after_MB"] = RssAfter;
 }
 BENCHMARK(BM_FirstEdit)
     ->ArgsProduct({{1}, {0, 1}})

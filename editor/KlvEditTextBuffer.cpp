@@ -1,10 +1,13 @@
 #include "editor/KlvEditTextBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -84,12 +87,16 @@ struct TBreakMasks {
 [[gnu::always_inline]] inline TBreakMasks Masks64(const char* P) {
 #if defined(__SSE2__)
   const __m128i NL = _mm_set1_epi8('\n'), CR = _mm_set1_epi8('\r');
-  uint64_t Lf = 0, Cr = 0;
-  for (int I = 0; I < 4; ++I) {
-    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * I));
-    Lf |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, NL)))} << (16 * I);
-    Cr |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, CR)))} << (16 * I);
-  }
+  // Written out: a loop here is not unrolled, and its shifts by a variable cost.
+  const __m128i V0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+  const __m128i V1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16));
+  const __m128i V2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 32));
+  const __m128i V3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 48));
+  auto Bits = [](__m128i V, __m128i C) {
+    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, C)))};
+  };
+  const uint64_t Lf = Bits(V0, NL) | Bits(V1, NL) << 16 | Bits(V2, NL) << 32 | Bits(V3, NL) << 48;
+  const uint64_t Cr = Bits(V0, CR) | Bits(V1, CR) << 16 | Bits(V2, CR) << 32 | Bits(V3, CR) << 48;
   return {Lf, Cr};
 #else
   uint64_t Lf = 0, Cr = 0;
@@ -101,51 +108,202 @@ struct TBreakMasks {
 #endif
 }
 
-// Splits Data[0, N) into lines and calls OnLine(Text, Length) for each, as the bytes
-// arrive: Feed(Have) takes the 64-byte blocks of which every byte and the byte after it
-// are in, Finish the rest. A line runs up to the next CR or LF; CR LF is one break, a
-// lone CR or LF is one, and LF CR is two (with an empty line between). A final break
-// ends the last line.
-template <class F>
-class TLineSplitter {
+[[noreturn]] void TooManyLines();
+
+// Texts from this size on are read and split on two threads.
+constexpr size_t kParallelLoad = size_t{32} << 20;
+
+// Maps the pages of a large block ahead of the reads that fill it, on a further thread:
+// the kernel clears each new page before first use, which otherwise costs the reading
+// thread about as long as the read itself. Mapping does not change what a page holds,
+// so it may overlap the reads; a read that gets ahead finds the pages as before.
+
+class TPrefault {
  public:
-  TLineSplitter(const char* Data, size_t N, F& OnLine) : FData(Data), FN(N), FOnLine(OnLine) {}
+  TPrefault(char* Block, size_t Size) {
+#if defined(MADV_POPULATE_WRITE)
+    if (Size < kParallelLoad) return;
+    // madvise wants a page-aligned start: the page holding the block's first byte.
+    const uintptr_t First = reinterpret_cast<uintptr_t>(Block) & ~uintptr_t{4095};
+    const uintptr_t End = reinterpret_cast<uintptr_t>(Block) + Size;
+    FThread = std::jthread([First, End](std::stop_token Stop) {
+      for (uintptr_t P = First; P < End && !Stop.stop_requested(); P += kStep)
+        if (madvise(reinterpret_cast<void*>(P), std::min<uintptr_t>(kStep, End - P), MADV_POPULATE_WRITE) != 0) return;
+    });
+#else
+    (void)Block;
+    (void)Size;
+#endif
+  }
+
+ private:
+  static constexpr size_t kStep = size_t{2} << 20;
+  std::jthread FThread;  // stopped and joined before the block can go
+};
+
+// Splits Data[0, N) into line records as the bytes arrive: Feed(Have) takes the 64-byte
+// blocks of which every byte and the byte after it are in, Finish the rest. A line runs
+// up to the next CR or LF; CR LF is one break, a lone CR or LF is one, and LF CR is two
+// (with an empty line between). A final break ends the last line. The records go to an
+// array that grows as it fills (a large array grows by remapping, not by copying); an
+// empty line gets no text pointer.
+class TRecordSplitter {
+ public:
+  TRecordSplitter(const char* Data, size_t N) : FData(Data), FN(N) {}
+  ~TRecordSplitter() { std::free(FRecords); }
+  TRecordSplitter(const TRecordSplitter&) = delete;
+  TRecordSplitter& operator=(const TRecordSplitter&) = delete;
 
   void Feed(size_t Have) {
     if (Have == 0) return;
     const size_t Limit = Have >= FN ? FN : Have - 1;
-    for (; FDone + 64 <= Limit; FDone += 64) Visit(FDone, Masks64(FData + FDone));
+    // The hot state in locals, so that the record stores need not write it back.
+    const char* const D = FData;
+    const size_t N = FN;
+    size_t Start = FLineStart, Off = FDone;
+    TKlvEditStringRec* Out = FRecords + FLines;
+    TKlvEditStringRec* End = FRecords + FCap;
+    uint64_t AnyLF = 0, AnyCR = 0;
+    size_t Empty = 0;
+    for (; Off + 64 <= Limit; Off += 64) {
+      const TBreakMasks M = Masks64(D + Off);
+      AnyLF |= M.LF;
+      AnyCR |= M.CR;
+      for (uint64_t B = M.LF | M.CR; B != 0; B &= B - 1) {
+        const size_t At = Off + static_cast<size_t>(__builtin_ctzll(B));
+        if (At < Start) continue;  // the LF of a CR LF already taken
+        if (Out == End) {
+          FLines = static_cast<size_t>(Out - FRecords);
+          Grow();
+          Out = FRecords + FLines;
+          End = FRecords + FCap;
+        }
+        const size_t Len = At - Start;
+        *Out++ = TKlvEditStringRec{Len != 0 ? D + Start : nullptr, static_cast<int32_t>(Len), -1};
+        Empty += Len == 0;
+        Start = (D[At] == '\r' && At + 1 < N && D[At + 1] == '\n') ? At + 2 : At + 1;
+      }
+    }
+    FLines = static_cast<size_t>(Out - FRecords);
+    FEmpty += Empty;
+    FLineStart = Start;
+    FDone = Off;
+    SawLF |= AnyLF != 0;
+    SawCR |= AnyCR != 0;
   }
   void Finish() {
     Feed(FN);
-    if (FDone < FN) {
-      char Tail[64] = {};
-      std::memcpy(Tail, FData + FDone, FN - FDone);
-      Visit(FDone, Masks64(Tail));
-      FDone = FN;
+    // Fewer than 64 bytes are left: byte by byte.
+    for (size_t At = FDone; At < FN; ++At) {
+      const char Ch = FData[At];
+      if (Ch != '\r' && Ch != '\n') continue;
+      (Ch == '\n' ? SawLF : SawCR) = true;
+      if (At < FLineStart) continue;
+      Add(FData + FLineStart, At - FLineStart);
+      FLineStart = (Ch == '\r' && At + 1 < FN && FData[At + 1] == '\n') ? At + 2 : At + 1;
     }
-    if (FLineStart < FN) FOnLine(FData + FLineStart, FN - FLineStart);
+    FDone = FN;
+    if (FLineStart < FN) Add(FData + FLineStart, FN - FLineStart);
   }
+  void Add(const char* Text, size_t Length) {
+    if (FLines == FCap) Grow();
+    FRecords[FLines++] = TKlvEditStringRec{Length != 0 ? Text : nullptr, static_cast<int32_t>(Length), -1};
+    FEmpty += Length == 0;
+  }
+  // Resizes the array to Slots records (at least the lines); a failed shrink keeps it.
+  void Fit(size_t Slots) {
+    if (Slots == 0) {
+      std::free(FRecords);
+      FRecords = nullptr;
+      FCap = 0;
+      return;
+    }
+    if (void* P = std::realloc(FRecords, Slots * sizeof(TKlvEditStringRec))) {
+      FRecords = static_cast<TKlvEditStringRec*>(P);
+      FCap = Slots;
+    } else if (Slots > FCap) {
+      throw std::bad_alloc();
+    }
+  }
+  TKlvEditStringRec* Release() { return std::exchange(FRecords, nullptr); }
+  size_t Lines() const { return FLines; }
+  size_t LinesInBlock() const { return FLines - FEmpty; }
 
   bool SawCR = false, SawLF = false;
 
  private:
-  void Visit(size_t Off, TBreakMasks M) {
-    SawLF |= M.LF != 0;
-    SawCR |= M.CR != 0;
-    for (uint64_t B = M.LF | M.CR; B != 0; B &= B - 1) {
-      const size_t At = Off + static_cast<size_t>(__builtin_ctzll(B));
-      if (At < FLineStart) continue;  // the LF of a CR LF already taken
-      FOnLine(FData + FLineStart, At - FLineStart);
-      FLineStart = (FData[At] == '\r' && At + 1 < FN && FData[At + 1] == '\n') ? At + 2 : At + 1;
-    }
+  void Grow() {
+    if (FLines >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) TooManyLines();
+    // A first guess of one line per 16 bytes costs only address space until used.
+    const size_t NewCap =
+        std::min<size_t>(std::numeric_limits<int32_t>::max(), std::max<size_t>(FCap + FCap / 2, FN / 16 + 64));
+    void* P = std::realloc(FRecords, NewCap * sizeof(TKlvEditStringRec));
+    if (P == nullptr) throw std::bad_alloc();
+    FRecords = static_cast<TKlvEditStringRec*>(P);
+    AdviseHugePages(P, NewCap * sizeof(TKlvEditStringRec));
+    FCap = NewCap;
   }
 
   const char* FData;
   size_t FN;
-  F& FOnLine;
   size_t FDone = 0, FLineStart = 0;
+  TKlvEditStringRec* FRecords = nullptr;
+  size_t FLines = 0, FCap = 0, FEmpty = 0;
 };
+
+// Reads N bytes into Data a piece at a time and splits each piece once it is in. A large
+// text is split on a second thread while the reading thread reads on (and the block's
+// pages are mapped on a third), so that the load takes about as long as the read. A
+// failure on either side stops both and passes up from here.
+void ReadAndSplit(TStream* Stream, char* Data, size_t N, TRecordSplitter& Split) {
+  if (N < kParallelLoad) {
+    constexpr size_t Piece = size_t{4} << 20;
+    for (size_t Have = 0; Have < N;) {
+      const size_t Want = std::min(Piece, N - Have);
+      Stream->ReadBuffer(Data + Have, static_cast<int32_t>(Want));
+      Have += Want;
+      Split.Feed(Have);
+    }
+    return;
+  }
+  TPrefault Prefault(Data, N);
+  // The bytes read so far; the high bit stops the splitter.
+  constexpr uint64_t Abort = uint64_t{1} << 62;
+  std::atomic<uint64_t> Have{0};
+  std::atomic<bool> SplitFailed{false};
+  std::exception_ptr Failure;
+  std::jthread Splitter([&] {
+    try {
+      for (uint64_t Seen = 0; Seen < N;) {
+        Have.wait(Seen, std::memory_order_acquire);
+        const uint64_t Now = Have.load(std::memory_order_acquire);
+        if (Now & Abort) return;
+        Split.Feed(static_cast<size_t>(Now));
+        Seen = Now;
+      }
+    } catch (...) {
+      // Handed to the reading thread, which raises it.
+      Failure = std::current_exception();
+      SplitFailed.store(true);
+    }
+  });
+  TScopeExit Stop([&] {
+    Have.fetch_or(Abort, std::memory_order_release);
+    Have.notify_one();
+  });
+  // Small pieces: the splitter starts early and ends soon after the last read.
+  constexpr size_t Piece = size_t{512} << 10;
+  for (size_t Got = 0; Got < N && !SplitFailed.load();) {
+    const size_t Want = std::min(Piece, N - Got);
+    Stream->ReadBuffer(Data + Got, static_cast<int32_t>(Want));
+    Got += Want;
+    Have.store(Got, std::memory_order_release);
+    Have.notify_one();
+  }
+  Splitter.join();
+  Stop.Dismiss();
+  if (Failure) std::rethrow_exception(Failure);
+}
 
 // The slots a loaded list gets: a quarter more than its lines, so that the first edits
 // after a load move no array (a large array's growth remaps huge pages, which takes
@@ -243,7 +401,7 @@ void TKlvEditStringList::ReleaseText(TKlvEditStringRec& Rec) {
 }
 
 void TKlvEditStringList::ReleaseRecords(int32_t First, int32_t Count) {
-  for (int32_t I = First; I < First + Count; ++I) ReleaseText(FList[I]);
+  for (int32_t I = First; I < First + Count; ++I) ReleaseText(Rec(I));
 }
 
 // Allocates first and only then touches the record, so a failed allocation leaves it
@@ -282,13 +440,17 @@ void TKlvEditStringList::Grow() {
 void TKlvEditStringList::SetCapacity(int32_t NewCapacity) {
   if (NewCapacity < FCount) throw EListError(SCapacityBelowCount);
   if (NewCapacity == FCapacity) return;
+  SpillPendingLoad();
   if (NewCapacity == 0) {
     FreeArray(FList);
     FreeArray(FFlags);
     FreeArray(FRanges);
     FreeArray(FWideRanges);  // an empty list starts over with 32-bit ranges
     FreeArray(FObjects);
+    FHeads.clear();
+    FRotated = false;
   } else {
+    ResizeHeads(NewCapacity);
     // An array that grew before a later one failed is only larger than needed.
     ResizeArray(FList, FCapacity, NewCapacity);
     ResizeArray(FFlags, FCapacity, NewCapacity);
@@ -312,35 +474,224 @@ void TKlvEditStringList::AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags*
   FFlags = Flags;
   FRanges = Ranges;
   FCapacity = Records != nullptr ? Capacity : 0;
+  FHeads.clear();
+  FRotated = false;
+  ResizeHeads(FCapacity);
+}
+
+namespace {
+
+// The moves of one change of the chunked slot layout, applied alike to every per-line
+// array (records, flags, ranges, objects) before the heads change.
+struct TSlotShift {
+  int32_t Shift, C, M;  // chunk size C = 1 << Shift, M = C - 1
+  const int32_t* Heads;
+  static constexpr int32_t kAhead = 8;
+
+  template <class T>
+  T* At(T* A, int32_t Chunk, int32_t Head, int32_t Pos) const {
+    return A + (size_t(Chunk) << Shift) + size_t((Head + Pos) & M);
+  }
+  // N lines from position SrcPos of chunk Src (head SrcHead) to position DstPos of chunk
+  // Dst (head DstHead); the two chunks differ. A run ends where either chunk wraps.
+  template <class T>
+  void Copy(T* A, int32_t Dst, int32_t DstHead, int32_t DstPos, int32_t Src, int32_t SrcHead, int32_t SrcPos,
+            int32_t N) const {
+    if (N == 1) {  // a single line, the usual case: no call
+      *At(A, Dst, DstHead, DstPos) = *At(A, Src, SrcHead, SrcPos);
+      return;
+    }
+    while (N > 0) {
+      const int32_t D = (DstHead + DstPos) & M, S = (SrcHead + SrcPos) & M;
+      const int32_t Run = std::min({N, C - D, C - S});
+      std::memcpy(static_cast<void*>(At(A, Dst, DstHead, DstPos)), At(A, Src, SrcHead, SrcPos),
+                  size_t(Run) * sizeof(T));
+      DstPos += Run;
+      SrcPos += Run;
+      N -= Run;
+    }
+  }
+  // Turns a full chunk so that its first line is in its first slot.
+  template <class T>
+  void Unrotate(T* A, int32_t Chunk, int32_t Head) const {
+    if (Head == 0) return;
+    T* B = A + (size_t(Chunk) << Shift);
+    std::rotate(B, B + Head, B + C);
+  }
+  template <class T>
+  static void Move(T* A, int64_t To, int64_t From, int64_t N) {
+    if (N > 0) std::memmove(static_cast<void*>(A + To), A + From, size_t(N) * sizeof(T));
+  }
+
+  // K < C slots open at line Index of N lines; chunk J = Index >> Shift lies before the
+  // first chunk that is not full, Tail = N >> Shift.
+  template <class T>
+  void Open(T* A, int32_t Index, int32_t K, int32_t N) const {
+    if (A == nullptr) return;
+    const int32_t J = Index >> Shift, P = Index & M, Tail = N >> Shift;
+    // The lines of the tail (not rotated) move up; the tail's first K slots take the
+    // last K lines of the chunk before it, and so on down to chunk J.
+    Move(A, int64_t{Tail} * C + K, int64_t{Tail} * C, N - int64_t{Tail} * C);
+    for (int32_t R = Tail; R > J; --R) {
+      // The chunks lie far apart: the slots a few chunks on are asked for ahead.
+      if (R - kAhead > J) {
+        __builtin_prefetch(At(A, R - kAhead - 1, Heads[R - kAhead - 1], C - 1), 0);
+        __builtin_prefetch(At(A, R - kAhead, Heads[R - kAhead], C - 1), 1);
+      }
+      const int32_t NewHead = R < Tail ? (Heads[R] - K) & M : 0;
+      const int32_t From = R - 1 == J ? std::max(P, C - K) : C - K;  // before P nothing moves
+      Copy(A, R, NewHead, From - (C - K), R - 1, Heads[R - 1], From, C - From);
+    }
+    // Inside chunk J the lines from P move up by K, within the chunk.
+    Unrotate(A, J, Heads[J]);
+    Move(A, int64_t{J} * C + P + K, int64_t{J} * C + P, int64_t{C} - K - P);
+  }
+
+  // K < C slots close at line Index of N lines, chunk J before the tail as for Open. The
+  // lines after the gap move down: the end of chunk J takes the first lines of chunk
+  // J + 1, whose head turns by K, and so on into the tail. NewLast is the chunk that
+  // ends up holding the last line when it is no longer full: it is unrotated.
+  template <class T>
+  void Close(T* A, int32_t Index, int32_t K, int32_t N) const {
+    if (A == nullptr) return;
+    const int32_t J = Index >> Shift, P = Index & M, Tail = N >> Shift;
+    const int32_t TailCount = N & M;
+    Unrotate(A, J, Heads[J]);
+    Move(A, int64_t{J} * C + P, int64_t{J} * C + P + K, int64_t{C} - K - P);
+    for (int32_t R = J; R < Tail; ++R) {
+      if (R + kAhead + 1 < Tail) {
+        __builtin_prefetch(At(A, R + kAhead + 1, Heads[R + kAhead + 1], 0), 0);
+        __builtin_prefetch(At(A, R + kAhead, Heads[R + kAhead], 0), 1);
+      }
+      const int32_t Head = R == J ? 0 : (Heads[R] + K) & M;
+      const int32_t Lo = R == J ? std::max(P, C - K) : C - K;
+      const int32_t SrcCount = R + 1 < Tail ? C : TailCount;
+      const int32_t SrcFrom = Lo + K - C;
+      const int32_t Num = std::min(C, SrcCount + C - K) - Lo;
+      if (Num > 0) Copy(A, R, Head, Lo, R + 1, R + 1 < Tail ? Heads[R + 1] : 0, SrcFrom, Num);
+    }
+    Move(A, int64_t{Tail} * C, int64_t{Tail} * C + K, int64_t{TailCount} - K);
+    const int32_t NewTail = (N - K) >> Shift;
+    if (NewTail < Tail && NewTail > J) Unrotate(A, NewTail, (Heads[NewTail] + K) & M);
+  }
+};
+
+}  // namespace
+
+template <class F>
+void TKlvEditStringList::ForEachRun(int32_t First, int32_t Count, F&& Fn) const {
+  const int32_t End = First + Count;
+  if (!FRotated) {
+    if (Count > 0) Fn(First, First, Count);
+    return;
+  }
+  const int32_t C = int32_t{1} << FChunkShift, M = C - 1, Tail = FCount >> FChunkShift;
+  for (int32_t I = First; I < End;) {
+    const int32_t Chunk = I >> FChunkShift;
+    if (Chunk >= Tail) {
+      Fn(I, I, End - I);
+      return;
+    }
+    const int32_t Pos = (FHeads[size_t(Chunk)] + (I & M)) & M;
+    const int32_t Run = std::min({End - I, C - Pos, C - (I & M)});
+    Fn((I & ~M) | Pos, I, Run);
+    I += Run;
+  }
+}
+
+void TKlvEditStringList::ResizeHeads(int32_t Capacity) {
+  const size_t Chunks = (size_t(Capacity) + (size_t{1} << FChunkShift) - 1) >> FChunkShift;
+  if (Chunks > FHeads.size()) FHeads.resize(Chunks, 0);
+}
+
+void TKlvEditStringList::SetChunkShift(int32_t Shift) {
+  if (FCapacity != 0) throw EKlvEditStringList("The chunk size can change only while the list is empty");
+  if (Shift < 1 || Shift > 24) throw EKlvEditStringList("Chunk shift out of range: " + std::to_string(Shift));
+  FChunkShift = Shift;
+  FHeads.clear();
+  FRotated = false;
+}
+
+void TKlvEditStringList::Unrotate() {
+  if (!FRotated) return;
+  const TSlotShift S{FChunkShift, int32_t{1} << FChunkShift, (int32_t{1} << FChunkShift) - 1, FHeads.data()};
+  const int32_t Tail = FCount >> FChunkShift;
+  for (int32_t Chunk = 0; Chunk < Tail; ++Chunk) {
+    const int32_t H = FHeads[size_t(Chunk)];
+    if (H == 0) continue;
+    S.Unrotate(FList, Chunk, H);
+    S.Unrotate(FFlags, Chunk, H);
+    if (FRanges != nullptr) S.Unrotate(FRanges, Chunk, H);
+    if (FWideRanges != nullptr) S.Unrotate(FWideRanges, Chunk, H);
+    if (FObjects != nullptr) S.Unrotate(FObjects, Chunk, H);
+  }
+  std::fill(FHeads.begin(), FHeads.end(), 0);
+  FRotated = false;
 }
 
 void TKlvEditStringList::OpenSlots(int32_t Index, int32_t Count) {
-  const int32_t Tail = FCount - Index;
-  MoveSlots(FList, Index + Count, Index, Tail);
-  MoveSlots(FFlags, Index + Count, Index, Tail);
-  MoveSlots(FRanges, Index + Count, Index, Tail);
-  MoveSlots(FWideRanges, Index + Count, Index, Tail);
-  MoveSlots(FObjects, Index + Count, Index, Tail);
+  if (Index >= FCount || Count <= 0) return;
+  const int32_t C = int32_t{1} << FChunkShift, M = C - 1;
+  const int32_t J = Index >> FChunkShift, Tail = FCount >> FChunkShift;
+  if (Count >= C) Unrotate();
+  if (Count >= C || J >= Tail) {
+    // A block of a chunk or more, or a change in the tail: the slots after Index are in
+    // line order (the tail is never rotated), and move as one.
+    const int32_t N = FCount - Index;
+    TSlotShift::Move(FList, Index + Count, Index, N);
+    TSlotShift::Move(FFlags, Index + Count, Index, N);
+    if (FRanges != nullptr) TSlotShift::Move(FRanges, Index + Count, Index, N);
+    if (FWideRanges != nullptr) TSlotShift::Move(FWideRanges, Index + Count, Index, N);
+    if (FObjects != nullptr) TSlotShift::Move(FObjects, Index + Count, Index, N);
+    return;
+  }
+  const TSlotShift S{FChunkShift, C, M, FHeads.data()};
+  S.Open(FList, Index, Count, FCount);
+  S.Open(FFlags, Index, Count, FCount);
+  S.Open(FRanges, Index, Count, FCount);
+  S.Open(FWideRanges, Index, Count, FCount);
+  S.Open(FObjects, Index, Count, FCount);
+  FHeads[size_t(J)] = 0;
+  for (int32_t R = J + 1; R < Tail; ++R) FHeads[size_t(R)] = (FHeads[size_t(R)] - Count) & M;
+  FRotated = true;
 }
 
 void TKlvEditStringList::CloseSlots(int32_t Index, int32_t Count) {
-  const int32_t Tail = FCount - Index - Count;
-  MoveSlots(FList, Index, Index + Count, Tail);
-  MoveSlots(FFlags, Index, Index + Count, Tail);
-  MoveSlots(FRanges, Index, Index + Count, Tail);
-  MoveSlots(FWideRanges, Index, Index + Count, Tail);
-  MoveSlots(FObjects, Index, Index + Count, Tail);
+  if (Count <= 0) return;
+  const int32_t C = int32_t{1} << FChunkShift, M = C - 1;
+  const int32_t J = Index >> FChunkShift, Tail = FCount >> FChunkShift;
+  if (Count >= C) Unrotate();
+  if (Count >= C || J >= Tail) {
+    const int32_t N = FCount - Index - Count;
+    TSlotShift::Move(FList, Index, Index + Count, N);
+    TSlotShift::Move(FFlags, Index, Index + Count, N);
+    if (FRanges != nullptr) TSlotShift::Move(FRanges, Index, Index + Count, N);
+    if (FWideRanges != nullptr) TSlotShift::Move(FWideRanges, Index, Index + Count, N);
+    if (FObjects != nullptr) TSlotShift::Move(FObjects, Index, Index + Count, N);
+    return;
+  }
+  const TSlotShift S{FChunkShift, C, M, FHeads.data()};
+  S.Close(FList, Index, Count, FCount);
+  S.Close(FFlags, Index, Count, FCount);
+  S.Close(FRanges, Index, Count, FCount);
+  S.Close(FWideRanges, Index, Count, FCount);
+  S.Close(FObjects, Index, Count, FCount);
+  const int32_t NewTail = (FCount - Count) >> FChunkShift;
+  FHeads[size_t(J)] = 0;
+  for (int32_t R = J + 1; R < Tail; ++R) FHeads[size_t(R)] = R >= NewTail ? 0 : (FHeads[size_t(R)] + Count) & M;
+  FRotated = true;
 }
 
 void TKlvEditStringList::InitSlot(int32_t Index, const TKlvEditStringRec& Rec, TKlvLineFlags Flags, intptr_t Range,
                                   TObject* AObject) {
-  FList[Index] = Rec;
-  FFlags[Index] = Flags;
+  const int32_t At = Slot(Index);
+  FList[At] = Rec;
+  FFlags[At] = Flags;
   if (FWideRanges != nullptr)
-    FWideRanges[Index] = Range;
+    FWideRanges[At] = Range;
   else
-    FRanges[Index] = static_cast<int32_t>(Range);  // callers give -1 or 0
-  if (FObjects != nullptr) FObjects[Index] = AObject;
+    FRanges[At] = static_cast<int32_t>(Range);  // callers give -1 or 0
+  if (FObjects != nullptr) FObjects[At] = AObject;
 }
 
 void TKlvEditStringList::NeedObjects() {
@@ -359,6 +710,7 @@ void TKlvEditStringList::WidenRanges() {
 }
 
 void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* AObject) {
+  SpillPendingLoad();
   TKlvEditStringRec Rec{nullptr, 0, -1};
   SetRecText(Rec, S);
   {
@@ -378,12 +730,12 @@ std::string TKlvEditStringList::Get(int32_t Index) const { return std::string(Ge
 
 std::string_view TKlvEditStringList::GetLineView(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return {};
-  const TKlvEditStringRec& R = FList[Index];
+  const TKlvEditStringRec& R = Rec(Index);
   return R.FText != nullptr ? std::string_view(R.FText, static_cast<size_t>(R.FLength)) : std::string_view();
 }
 
 int32_t TKlvEditStringList::GetLineLength(int32_t Index) const {
-  return Index < 0 || Index >= FCount ? 0 : FList[Index].FLength;
+  return Index < 0 || Index >= FCount ? 0 : Rec(Index).FLength;
 }
 
 int32_t TKlvEditStringList::Add(const std::string& S) {
@@ -435,6 +787,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
   if (int64_t{FCount} + NumLines > kMaxInt) throw EKlvEditStringList("Too many lines (at most 2147483647)");
   if (OnBeforeChange) OnBeforeChange(this, Index, 0, NumLines);
   WithUpdate(*this, [&] {
+    SpillPendingLoad();
     SetCapacity(FCount + NumLines);
     if (Index < FCount) OpenSlots(Index, NumLines);
     for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0, 0}, {}, 0, nullptr);
@@ -448,7 +801,7 @@ void TKlvEditStringList::Delete(int32_t Index) {
   CheckIndex(Index);
   if (OnBeforeChange) OnBeforeChange(this, Index, 1, 0);
   WithUpdate(*this, [&] {
-    ReleaseText(FList[Index]);
+    ReleaseText(Rec(Index));
     CloseSlots(Index, 1);
     --FCount;
     FIndexOfLongestLine = -1;
@@ -489,13 +842,14 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
     OnBeforeChange(this, std::min(Index1, Index2), Span, Span);
   }
   WithUpdate(*this, [&] {
-    std::swap(FList[Index1], FList[Index2]);
-    std::swap(FFlags[Index1], FFlags[Index2]);
+    const int32_t A = Slot(Index1), B = Slot(Index2);
+    std::swap(FList[A], FList[B]);
+    std::swap(FFlags[A], FFlags[B]);
     if (FWideRanges != nullptr)
-      std::swap(FWideRanges[Index1], FWideRanges[Index2]);
+      std::swap(FWideRanges[A], FWideRanges[B]);
     else
-      std::swap(FRanges[Index1], FRanges[Index2]);
-    if (FObjects != nullptr) std::swap(FObjects[Index1], FObjects[Index2]);
+      std::swap(FRanges[A], FRanges[B]);
+    if (FObjects != nullptr) std::swap(FObjects[A], FObjects[B]);
     if (FIndexOfLongestLine == Index1)
       FIndexOfLongestLine = Index2;
     else if (FIndexOfLongestLine == Index2)
@@ -511,8 +865,8 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
   CheckIndex(Index);
   if (OnBeforeChange) OnBeforeChange(this, Index, 1, 1);
   WithUpdate(*this, [&] {
-    TKlvEditStringRec& R = FList[Index];
-    TKlvLineFlags& F = FFlags[Index];
+    TKlvEditStringRec& R = Rec(Index);
+    TKlvLineFlags& F = Flags(Index);
     // A long line without tabs that gets none: where it changed, and its length is
     // known without measuring it again.
     const std::string_view Old(R.FText != nullptr ? R.FText : "", size_t(R.FLength));
@@ -534,11 +888,11 @@ void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
 // A line got a new text (without a tab where StillNoTabs, so its length is its expanded
 // length): its tab state, the longest-line bound, then the report.
 void TKlvEditStringList::LineWritten(int32_t Index, bool StillNoTabs) {
-  TKlvEditStringRec& R = FList[Index];
+  TKlvEditStringRec& R = Rec(Index);
   if (StillNoTabs) {
     R.FExpandedLength = R.FLength;
   } else {
-    TKlvLineFlags& F = FFlags[Index];
+    TKlvLineFlags& F = Flags(Index);
     F.Exclude(lfHasTabs);
     F.Exclude(lfHasNoTabs);
     F.Include(lfLengthUnknown);
@@ -552,8 +906,8 @@ void TKlvEditStringList::LineWritten(int32_t Index, bool StillNoTabs) {
 
 void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std::string_view Ins) {
   CheckIndex(Index);
-  TKlvEditStringRec& R = FList[Index];
-  TKlvLineFlags& F = FFlags[Index];
+  TKlvEditStringRec& R = Rec(Index);
+  TKlvLineFlags& F = Flags(Index);
   if (Pos < 0 || Count < 0 || Pos + int64_t{Count} > R.FLength)
     throw EKlvEditStringList("Part out of the line: " + std::to_string(Pos) + "+" + std::to_string(Count));
   const size_t Old = size_t(R.FLength), Tail = Old - size_t(Pos) - size_t(Count);
@@ -604,20 +958,21 @@ bool TKlvEditStringList::GetPutChange(int32_t Index, int32_t& Prefix, int32_t& O
 }
 
 TObject* TKlvEditStringList::GetObject(int32_t Index) const {
-  return Index < 0 || Index >= FCount || FObjects == nullptr ? nullptr : FObjects[Index];
+  return Index < 0 || Index >= FCount || FObjects == nullptr ? nullptr : FObjects[Slot(Index)];
 }
 
 void TKlvEditStringList::PutObject(int32_t Index, TObject* AObject) {
   CheckIndex(Index);
   WithUpdate(*this, [&] {
     if (AObject != nullptr) NeedObjects();
-    if (FObjects != nullptr) FObjects[Index] = AObject;
+    if (FObjects != nullptr) FObjects[Slot(Index)] = AObject;
   });
 }
 
 intptr_t TKlvEditStringList::GetRange(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return 0;
-  return FWideRanges != nullptr ? FWideRanges[Index] : FRanges[Index];
+  const int32_t At = Slot(Index);
+  return FWideRanges != nullptr ? FWideRanges[At] : FRanges[At];
 }
 
 void TKlvEditStringList::PutRange(int32_t Index, intptr_t ARange) {
@@ -625,14 +980,14 @@ void TKlvEditStringList::PutRange(int32_t Index, intptr_t ARange) {
   WithUpdate(*this, [&] {
     if (FWideRanges == nullptr && ARange != static_cast<int32_t>(ARange)) WidenRanges();
     if (FWideRanges != nullptr)
-      FWideRanges[Index] = ARange;
+      FWideRanges[Slot(Index)] = ARange;
     else
-      FRanges[Index] = static_cast<int32_t>(ARange);
+      FRanges[Slot(Index)] = static_cast<int32_t>(ARange);
   });
 }
 
 TKlvLineFlags TKlvEditStringList::GetLineFlags(int32_t Index) const {
-  return Index < 0 || Index >= FCount ? TKlvLineFlags{} : FFlags[Index];
+  return Index < 0 || Index >= FCount ? TKlvLineFlags{} : Flags(Index);
 }
 
 void TKlvEditStringList::Clear() {
@@ -657,8 +1012,9 @@ std::string TKlvEditStringList::GetTextStr() const {
   char* P = R.data();
   for (int32_t I = 0; I < FCount; ++I) {
     if (I > 0) P = AppendBreak(P, lbsCRLF);
-    if (FList[I].FLength > 0) std::memcpy(P, FList[I].FText, static_cast<size_t>(FList[I].FLength));
-    P += FList[I].FLength;
+    const TKlvEditStringRec& L = Rec(I);
+    if (L.FLength > 0) std::memcpy(P, L.FText, static_cast<size_t>(L.FLength));
+    P += L.FLength;
   }
   return R;
 }
@@ -685,44 +1041,44 @@ void SetTabState(TKlvEditStringRec& Rec, TKlvLineFlags& Flags, int32_t Length, b
 }  // namespace
 
 std::string TKlvEditStringList::ExpandLine(int32_t Index) const {
-  TKlvEditStringRec& Rec = FList[Index];
-  if (Rec.FLength == 0) {
-    SetTabState(Rec, FFlags[Index], 0, false);
+  TKlvEditStringRec& L = Rec(Index);
+  if (L.FLength == 0) {
+    SetTabState(L, Flags(Index), 0, false);
     return std::string();
   }
   bool HasTabs = false;
-  std::string R = FConvertTabsProc(std::string_view(Rec.FText, static_cast<size_t>(Rec.FLength)), FTabWidth, HasTabs);
-  SetTabState(Rec, FFlags[Index], static_cast<int32_t>(std::min<size_t>(R.size(), kMaxInt)), HasTabs);
+  std::string R = FConvertTabsProc(std::string_view(L.FText, static_cast<size_t>(L.FLength)), FTabWidth, HasTabs);
+  SetTabState(L, Flags(Index), static_cast<int32_t>(std::min<size_t>(R.size(), kMaxInt)), HasTabs);
   return R;
 }
 
 // The same state as ExpandLine without building the expanded text.
 int32_t TKlvEditStringList::UpdateExpandedLength(int32_t Index) const {
-  TKlvEditStringRec& Rec = FList[Index];
+  TKlvEditStringRec& L = Rec(Index);
   bool HasTabs = false;
   const int32_t Len = klv::editor::ExpandedLengthAnyWidth(
-      std::string_view(Rec.FText != nullptr ? Rec.FText : "", static_cast<size_t>(Rec.FLength)), FTabWidth, HasTabs);
-  SetTabState(Rec, FFlags[Index], Len, HasTabs);
+      std::string_view(L.FText != nullptr ? L.FText : "", static_cast<size_t>(L.FLength)), FTabWidth, HasTabs);
+  SetTabState(L, Flags(Index), Len, HasTabs);
   return Len;
 }
 
 std::string TKlvEditStringList::GetExpandedString(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return std::string();
-  if (FFlags[Index].Contains(lfHasNoTabs)) return std::string(GetLineView(Index));
+  if (Flags(Index).Contains(lfHasNoTabs)) return std::string(GetLineView(Index));
   return ExpandLine(Index);
 }
 
 int32_t TKlvEditStringList::GetExpandedLength(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return 0;
-  if (FFlags[Index].Contains(lfLengthUnknown)) return UpdateExpandedLength(Index);
-  return FList[Index].FExpandedLength;
+  if (Flags(Index).Contains(lfLengthUnknown)) return UpdateExpandedLength(Index);
+  return Rec(Index).FExpandedLength;
 }
 
 int32_t TKlvEditStringList::GetLongestLineLength() const {
   if (FIndexOfLongestLine < 0) {
     int32_t Best = 0;
     for (int32_t I = 0; I < FCount; ++I) {
-      const int32_t Len = FFlags[I].Contains(lfLengthUnknown) ? UpdateExpandedLength(I) : FList[I].FExpandedLength;
+      const int32_t Len = Flags(I).Contains(lfLengthUnknown) ? UpdateExpandedLength(I) : Rec(I).FExpandedLength;
       if (Len > Best) {
         Best = Len;
         FIndexOfLongestLine = I;
@@ -730,7 +1086,7 @@ int32_t TKlvEditStringList::GetLongestLineLength() const {
     }
   }
   const int32_t Longest =
-      FIndexOfLongestLine >= 0 && FIndexOfLongestLine < FCount ? FList[FIndexOfLongestLine].FExpandedLength : 0;
+      FIndexOfLongestLine >= 0 && FIndexOfLongestLine < FCount ? Rec(FIndexOfLongestLine).FExpandedLength : 0;
   FLongestBound = Longest;  // exact now
   return Longest;
 }
@@ -743,7 +1099,7 @@ int32_t TKlvEditStringList::GetLongestLineBound() const {
 void TKlvEditStringList::RaiseLongestBound(int32_t Index) const {
   if (FLongestBound < 0) return;
   const int32_t Len =
-      FFlags[Index].Contains(lfLengthUnknown) ? UpdateExpandedLength(Index) : FList[Index].FExpandedLength;
+      Flags(Index).Contains(lfLengthUnknown) ? UpdateExpandedLength(Index) : Rec(Index).FExpandedLength;
   if (Len > FLongestBound) FLongestBound = Len;
 }
 
@@ -762,15 +1118,54 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
 
 // --- Loading and saving --------------------------------------------------------
 
-void TKlvEditStringList::AppendLoadedLine(const char* Text, int32_t Length) {
-  if (OnBeforeChange) OnBeforeChange(this, FCount, 0, 1);
-  if (FCount == FCapacity) Grow();  // only when handlers added many lines meanwhile
-  InitSlot(FCount, TKlvEditStringRec{Length > 0 ? Text : nullptr, Length, -1}, FreshFlags(), -1, nullptr);
-  if (Length > 0) ++FLinesInLoadBlock;
-  ++FCount;
-  FIndexOfLongestLine = -1;
-  FLongestBound = -1;
-  if (OnInserted) OnInserted(this, FCount - 1, 1);
+// While a load reports its lines one by one, the lines not yet reported wait in the
+// slots after those reported. A change that could move or free those slots (an insert,
+// a new capacity) made by a handler meanwhile first moves them aside.
+void TKlvEditStringList::SpillPendingLoad() {
+  if (FPendingLoad.Count == 0 || FPendingLoad.Spilled) return;
+  const TKlvEditStringRec* First = FList + FPendingLoad.At;
+  FPendingLoad.Aside.assign(First, First + FPendingLoad.Count);
+  FPendingLoad.At = 0;
+  FPendingLoad.Spilled = true;
+}
+
+TKlvEditStringRec TKlvEditStringList::TakePendingLine() {
+  --FPendingLoad.Count;
+  return FPendingLoad.Spilled ? FPendingLoad.Aside[size_t(FPendingLoad.At++)] : FList[FPendingLoad.At++];
+}
+
+// Lines a load did not get to report (a handler failed) are dropped.
+void TKlvEditStringList::DropPendingLoad() {
+  while (FPendingLoad.Count > 0) {
+    TKlvEditStringRec R = TakePendingLine();
+    ReleaseText(R);
+  }
+  FPendingLoad = TPendingLoad{};
+}
+
+void TKlvEditStringList::ReportLoadedLines() {
+  TScopeExit Drop([this] { DropPendingLoad(); });
+  while (FPendingLoad.Count > 0) {
+    if (OnBeforeChange) OnBeforeChange(this, FCount, 0, 1);
+    if (!FPendingLoad.Spilled && FPendingLoad.At == FCount && FWideRanges == nullptr) {
+      // Nobody moved the lines: the record already lies where the line goes, with fresh
+      // flags and range.
+      ++FPendingLoad.At;
+      --FPendingLoad.Count;
+    } else {
+      TKlvEditStringRec R = TakePendingLine();
+      {
+        TScopeExit Release([&] { ReleaseText(R); });
+        if (FCount == FCapacity) Grow();  // only when handlers added lines meanwhile
+        Release.Dismiss();
+      }
+      InitSlot(FCount, R, FreshFlags(), -1, nullptr);
+    }
+    ++FCount;
+    FIndexOfLongestLine = -1;
+    FLongestBound = -1;
+    if (OnInserted) OnInserted(this, FCount - 1, 1);
+  }
 }
 
 void TKlvEditStringList::LoadFromFile(const std::string& FileName) {
@@ -791,6 +1186,7 @@ void TKlvEditStringList::LoadFromFile(const std::string& FileName) {
 }
 
 void TKlvEditStringList::LoadFromStream(TStream* Stream) {
+  if (FPendingLoad.Count > 0) throw EKlvEditStringList("A text cannot be loaded while a load reports its lines");
   bool SawCR = false, SawLF = false;
   WithUpdate(*this, [&] {
     const int64_t Size = Stream->GetSize();
@@ -803,106 +1199,44 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     std::unique_ptr<char, klv::editor::TFreeDeleter> Block;
     if (Size > 0) Block.reset(static_cast<char*>(AllocBig(N)));
     char* const Data = Block.get();
-    auto EndsWithBreak = [&] { return N > 0 && (Data[N - 1] == '\r' || Data[N - 1] == '\n'); };
-    auto AdoptBlock = [&] {
-      FLoadBlock = std::move(Block);
-      FLoadBlockSize = N;
-    };
 
-    if (!OnInserted && !OnBeforeChange) {
-      // Nobody watches the lines arrive: each piece is split as soon as it is read,
-      // while it is still in the cache, into a record array that grows as it fills (a
-      // large block grows by remapping, not by copying). Nothing changes until all is in.
-      std::unique_ptr<TKlvEditStringRec, klv::editor::TFreeDeleter> Records;
-      size_t Lines = 0, Cap = 0;
-      int32_t InBlock = 0;
-      auto Add = [&](const char* Text, size_t Length) {
-        if (Lines == Cap) {
-          if (Lines >= static_cast<size_t>(kMaxInt)) TooManyLines();
-          const size_t NewCap = std::min<size_t>(kMaxInt, std::max<size_t>(Cap + Cap / 2, N / 16 + 64));
-          void* P = std::realloc(Records.get(), NewCap * sizeof(TKlvEditStringRec));
-          if (P == nullptr) throw std::bad_alloc();
-          (void)Records.release();
-          Records.reset(static_cast<TKlvEditStringRec*>(P));
-          AdviseHugePages(P, NewCap * sizeof(TKlvEditStringRec));
-          Cap = NewCap;
-        }
-        Records.get()[Lines++] = TKlvEditStringRec{Length > 0 ? Text : nullptr, static_cast<int32_t>(Length), -1};
-        if (Length > 0) ++InBlock;
-      };
-      TLineSplitter<decltype(Add)> Split(Data, N, Add);
-      constexpr size_t Piece = size_t{4} << 20;
-      for (size_t Have = 0; Have < N;) {
-        const size_t Want = std::min(Piece, N - Have);
-        Stream->ReadBuffer(Data + Have, static_cast<int32_t>(Want));
-        Have += Want;
-        Split.Feed(Have);
-      }
-      Split.Finish();
-      if (!FAppendFinalBreak && EndsWithBreak()) Add(nullptr, 0);
-      std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
-      std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
-      const size_t Slots = LoadCapacity(Lines);
-      if (Lines > 0) {
-        if (void* P = std::realloc(Records.get(), Slots * sizeof(TKlvEditStringRec))) {
-          (void)Records.release();
-          Records.reset(static_cast<TKlvEditStringRec*>(P));
-        } else if (Slots > Cap) {
-          throw std::bad_alloc();
-        }  // a failed shrink keeps the larger array
-        Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
-        std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
-        Ranges.reset(static_cast<int32_t*>(AllocBig(Slots * sizeof(int32_t))));
-        std::memset(Ranges.get(), 0xFF, Lines * sizeof(int32_t));  // -1: not scanned
-      } else {
-        Records.reset();
-      }
-      // Everything is in hand: only now do the old lines go.
-      Clear();
-      AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
-      FCount = static_cast<int32_t>(Lines);
-      FLinesInLoadBlock = InBlock;
-      if (InBlock > 0) AdoptBlock();
-      FIndexOfLongestLine = -1;
-      FLongestBound = -1;
-      SawCR = Split.SawCR;
-      SawLF = Split.SawLF;
-      return;
-    }
-
-    // The lines are reported one by one as they are added, and a handler may change the
-    // list meanwhile: count first, so that the arrays are allocated once, then add.
-    if (N > 0) Stream->ReadBuffer(Data, static_cast<int32_t>(Size));
-    int64_t Lines = 0;
-    auto Count = [&](const char*, size_t) { ++Lines; };
-    TLineSplitter<decltype(Count)> Counter(Data, N, Count);
-    Counter.Finish();
-    if (!FAppendFinalBreak && EndsWithBreak()) ++Lines;
-    if (Lines > kMaxInt) TooManyLines();
-    std::unique_ptr<TKlvEditStringRec, klv::editor::TFreeDeleter> Records;
+    // One pass: each piece is split as soon as it is read, while it is still in the
+    // cache, into records that will be the list's own. Nothing changes until all is in.
+    TRecordSplitter Split(Data, N);
+    ReadAndSplit(Stream, Data, N, Split);
+    Split.Finish();
+    if (!FAppendFinalBreak && N > 0 && (Data[N - 1] == '\r' || Data[N - 1] == '\n')) Split.Add(nullptr, 0);
+    const size_t Lines = Split.Lines();
+    const size_t Slots = LoadCapacity(Lines);
+    Split.Fit(Slots);
     std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
     std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
-    const size_t Slots = LoadCapacity(static_cast<size_t>(Lines));
+    // Watched, the lines are reported one by one as they are added (a handler sees the
+    // list as it is after each); unwatched, they all arrive at once.
+    const bool Watched = OnInserted || OnBeforeChange;
     if (Lines > 0) {
-      Records.reset(static_cast<TKlvEditStringRec*>(AllocBig(Slots * sizeof(TKlvEditStringRec))));
       Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
       Ranges.reset(static_cast<int32_t*>(AllocBig(Slots * sizeof(int32_t))));
+      std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
+      std::memset(Ranges.get(), 0xFF, Lines * sizeof(int32_t));  // -1: not scanned
     }
-
     // Everything is in hand: only now do the old lines go.
     Clear();
-    AdoptRecords(Records.release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
-    AdoptBlock();
-    FLinesInLoadBlock = 0;
-    SawCR = Counter.SawCR;
-    SawLF = Counter.SawLF;
-    auto Append = [&](const char* Text, size_t Length) { AppendLoadedLine(Text, static_cast<int32_t>(Length)); };
-    TLineSplitter<decltype(Append)> Split(Data, N, Append);
-    Split.Finish();
-    if (!FAppendFinalBreak && EndsWithBreak()) AppendLoadedLine(nullptr, 0);
-    if (FLinesInLoadBlock == 0) {
-      FLoadBlock.reset();
-      FLoadBlockSize = 0;
+    AdoptRecords(Split.Release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
+    FLinesInLoadBlock = static_cast<int32_t>(Split.LinesInBlock());
+    if (FLinesInLoadBlock > 0) {
+      FLoadBlock = std::move(Block);
+      FLoadBlockSize = N;
+    }
+    FIndexOfLongestLine = -1;
+    FLongestBound = -1;
+    SawCR = Split.SawCR;
+    SawLF = Split.SawLF;
+    if (!Watched) {
+      FCount = static_cast<int32_t>(Lines);
+    } else {
+      FPendingLoad.Count = static_cast<int32_t>(Lines);
+      ReportLoadedLines();
     }
   });
   if (SawCR && !SawLF)
@@ -925,12 +1259,15 @@ void TKlvEditStringList::SaveToStream(TStream* Stream) {
   const int64_t Size = GetSaveSize();
   std::string S(static_cast<size_t>(Size), '\0');
   char* P = S.data();
-  for (int32_t I = 0; I < FCount; ++I) {
-    const TKlvEditStringRec& R = FList[I];
-    if (R.FLength > 0) std::memcpy(P, R.FText, static_cast<size_t>(R.FLength));
-    P += R.FLength;
-    if (I < FCount - 1 || FAppendFinalBreak) P = AppendBreak(P, FLineBreakStyle);
-  }
+  const int32_t LastBreak = FAppendFinalBreak ? FCount : FCount - 1;  // lines followed by a break
+  ForEachRun(0, FCount, [&](int32_t First, int32_t Index, int32_t N) {
+    for (int32_t I = 0; I < N; ++I) {
+      const TKlvEditStringRec& R = FList[First + I];
+      if (R.FLength > 0) std::memcpy(P, R.FText, static_cast<size_t>(R.FLength));
+      P += R.FLength;
+      if (Index + I < LastBreak) P = AppendBreak(P, FLineBreakStyle);
+    }
+  });
   // One write; a text beyond what one stream call moves goes in 1 GB pieces.
   constexpr int64_t Piece = int64_t{1} << 30;
   for (int64_t Done = 0; Done < Size; Done += Piece)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classlib/Events.h"
 #include "classlib/Exceptions.h"
@@ -132,6 +133,12 @@ class TKlvEditStringList : public TStrings {
   // not point into the line.
   void PutPart(int32_t Index, int32_t Pos, int32_t Count, std::string_view Ins);
 
+  // Lines per slot chunk are 2 to the power of this (see the slot layout below).
+  int32_t GetChunkShift() const { return FChunkShift; }
+  // Only while the list holds no slots (capacity 0); tests use small chunks so that a
+  // few lines cross many chunk borders.
+  void SetChunkShift(int32_t Shift);
+
   int32_t GetTabWidth() const { return FTabWidth; }
   void SetTabWidth(int32_t Value);
   TKlvLineBreakStyle GetLineBreakStyle() const { return FLineBreakStyle; }
@@ -180,10 +187,32 @@ class TKlvEditStringList : public TStrings {
   class TUpdate;  // BeginUpdate/EndUpdate for the scope
 
   void Grow();
-  // Opens Count slots at Index (records, flags, ranges and objects move up); the
-  // capacity must hold them. CloseSlots is the reverse.
+  // Slot layout. The slots of all per-line arrays are cut into chunks of 2^FChunkShift;
+  // chunk c holds lines c*C .. c*C+C-1 in physical slots c*C .. c*C+C-1, rotated: its
+  // first line is in slot c*C + FHeads[c]. Every chunk before the one holding line
+  // FCount is full; that one and those after are not rotated, so the used slots are
+  // always 0..FCount-1 and a line's slot is found in O(1). Opening or closing K slots
+  // moves at most a chunk inside the chunk of the change and then K slots per following
+  // chunk (its head turns by K), instead of every following line.
+  int32_t Slot(int32_t Index) const {
+    if (!FRotated) return Index;
+    const int32_t M = (int32_t{1} << FChunkShift) - 1;
+    return (Index & ~M) | ((FHeads[size_t(Index) >> FChunkShift] + Index) & M);
+  }
+  TKlvEditStringRec& Rec(int32_t Index) const { return FList[Slot(Index)]; }
+  TKlvLineFlags& Flags(int32_t Index) const { return FFlags[Slot(Index)]; }
+  // Calls F(FirstSlot, FirstIndex, N) for runs of lines First..First+Count-1 that lie in
+  // consecutive slots, in line order.
+  template <class F>
+  void ForEachRun(int32_t First, int32_t Count, F&& Fn) const;
+  // Opens Count slots at Index (the following lines move up by Count), FCount not yet
+  // raised; the capacity must hold them. CloseSlots removes Count slots at Index, their
+  // texts already released, FCount not yet lowered.
   void OpenSlots(int32_t Index, int32_t Count);
   void CloseSlots(int32_t Index, int32_t Count);
+  // Unrotates every chunk (all heads 0): the layout of a plain array.
+  void Unrotate();
+  void ResizeHeads(int32_t Capacity);
   // Fills a slot: text, fresh tab state, the given range and object.
   void InitSlot(int32_t Index, const TKlvEditStringRec& Rec, TKlvLineFlags Flags, intptr_t Range, TObject* AObject);
   // Makes the object array (all nullptr) / the 64-bit range array.
@@ -202,8 +231,11 @@ class TKlvEditStringList : public TStrings {
   std::string ExpandLine(int32_t Index) const;
   // Replaces the arrays by these of Capacity slots (taken over, none used yet).
   void AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int32_t* Ranges, int32_t Capacity);
-  // Adds one line that lies in the load block, ready made, at the end.
-  void AppendLoadedLine(const char* Text, int32_t Length);
+  // A watched load: adds the lines waiting in FPendingLoad one by one, each reported.
+  void ReportLoadedLines();
+  void SpillPendingLoad();
+  TKlvEditStringRec TakePendingLine();
+  void DropPendingLoad();
   // A line got a new text: the bound on the longest line takes its length.
   void RaiseLongestBound(int32_t Index) const;
   void LineWritten(int32_t Index, bool StillNoTabs);
@@ -215,6 +247,9 @@ class TKlvEditStringList : public TStrings {
   int32_t* FRanges = nullptr;
   intptr_t* FWideRanges = nullptr;
   TObject** FObjects = nullptr;
+  std::vector<int32_t> FHeads;  // one per chunk of the capacity
+  int32_t FChunkShift = 13;
+  bool FRotated = false;  // some head is not 0
   int32_t FCount = 0;
   int32_t FCapacity = 0;
   TKlvLineBreakStyle FLineBreakStyle = lbsCRLF;
@@ -229,7 +264,14 @@ class TKlvEditStringList : public TStrings {
   // The block of the last load that lines still point into, and how many do.
   std::unique_ptr<char, klv::editor::TFreeDeleter> FLoadBlock;
   uintptr_t FLoadBlockSize = 0;
-  int32_t FLinesInLoadBlock = 0;
+  int32_t FLinesInLoadBlock = 0;  // counts the lines still waiting to be reported too
+  // The lines a watched load has not reported yet: Count from slot At (they lie after
+  // the list's lines), or from Aside[At] once a handler's change moved them aside.
+  struct TPendingLoad {
+    int32_t Count = 0, At = 0;
+    bool Spilled = false;
+    std::vector<TKlvEditStringRec> Aside;
+  } FPendingLoad;
 };
 
 // A write buffer over a stream. The base keeps what it is given; a descendant's Flush

@@ -360,6 +360,45 @@ class FakeStream : public TStream {
   int64_t FSize, FAvailable, FPos = 0;
 };
 
+// A large text is read and split on two threads: it gives the lines that splitting the
+// whole text byte by byte gives, breaks of every kind on piece borders included; a read
+// that fails half way leaves the lines as they were.
+TEST(KlvEditStringListLoad, LargeTextsSplitWhileReadMatchAByteByByteSplit) {
+  constexpr size_t Size = size_t{40} << 20, Piece = size_t{4} << 20;
+  std::string Text(Size, 'a');
+  std::mt19937 Rnd(7);
+  for (size_t I = 0; I < Size; I += 1 + Rnd() % 120) Text[I] = "\r\n\0\t"[Rnd() % 4];
+  for (size_t P = Piece; P < Size; P += Piece) Text.replace(P - 1, 2, (P / Piece) % 2 ? "\r\n" : "\n\r");
+  // The reference: a line runs to the next CR or LF; CR LF is one break.
+  std::vector<std::pair<size_t, size_t>> Want;
+  size_t Start = 0;
+  for (size_t I = 0; I < Size; ++I) {
+    if (Text[I] != '\r' && Text[I] != '\n') continue;
+    Want.emplace_back(Start, I - Start);
+    if (Text[I] == '\r' && I + 1 < Size && Text[I + 1] == '\n') ++I;
+    Start = I + 1;
+  }
+  if (Start < Size) Want.emplace_back(Start, Size - Start);
+  for (bool Watched : {false, true}) {
+    TKlvEditStringList L;
+    int64_t Reported = 0;
+    if (Watched) L.OnInserted = [&](TObject*, int32_t, int32_t N) { Reported += N; };
+    LoadBytes(L, Text);
+    ASSERT_EQ(L.GetCount(), int32_t(Want.size()));
+    for (int32_t I = 0; I < L.GetCount(); ++I)
+      ASSERT_EQ(L.GetLineView(I), std::string_view(Text).substr(Want[size_t(I)].first, Want[size_t(I)].second))
+          << "line " << I;
+    EXPECT_EQ(L.GetLineBreakStyle(), lbsCRLF);
+    EXPECT_EQ(Reported, Watched ? L.GetCount() : 0);
+  }
+
+  TKlvEditStringList L;
+  Fill(L, {"kept"});
+  FakeStream Short(int64_t(Size), int64_t(Size / 2));
+  EXPECT_THROW(L.LoadFromStream(&Short), EReadError);
+  EXPECT_EQ(LinesOf(L), (Lines{"kept"}));
+}
+
 TEST(KlvEditStringListLoad, TooLargeForThirtyTwoBitCountsIsRefusedBeforeReading) {
   for (int64_t Size : {int64_t{0x80000000}, int64_t{0x100000000}, int64_t{1} << 40}) {
     TKlvEditStringList L;
@@ -1006,6 +1045,285 @@ TEST(KlvEditStringListLoad, PiecewiseSplitMatchesTheWholeTextSplit) {
       }
     }
   }
+}
+
+
+// --- Chunked slots against a plain vector ------------------------------------------
+
+// What a line should hold: its text, range, object and flags.
+struct TModelLine {
+  std::string Text;
+  intptr_t Range;
+  TObject* Object;
+  uint8_t Flags;
+};
+
+class TSlotModel {
+ public:
+  TSlotModel(int32_t Shift, int32_t Lines) {
+    L.SetChunkShift(Shift);
+    for (int32_t I = 0; I < Lines; ++I) Insert(I, "l" + std::to_string(I));
+    for (int32_t I = 0; I < Lines; I += 3) PutRange(I, I * 10);
+  }
+
+  void Insert(int32_t At, const std::string& S, TObject* O = nullptr) {
+    L.InsertObject(At, S, O);
+    M.insert(M.begin() + At, TModelLine{S, -1, O, Fresh});
+  }
+  void InsertLines(int32_t At, int32_t N) {
+    L.InsertLines(At, N);
+    M.insert(M.begin() + At, size_t(N), TModelLine{"", 0, nullptr, 0});
+  }
+  void Delete(int32_t At) {
+    L.Delete(At);
+    M.erase(M.begin() + At);
+  }
+  void DeleteLines(int32_t At, int32_t N) {
+    L.DeleteLines(At, N);
+    M.erase(M.begin() + At, M.begin() + At + N);
+  }
+  void Exchange(int32_t A, int32_t B) {
+    L.Exchange(A, B);
+    std::swap(M[size_t(A)], M[size_t(B)]);
+  }
+  void PutRange(int32_t At, intptr_t R) {
+    L.PutRange(At, R);
+    M[size_t(At)].Range = R;
+  }
+  void PutObject(int32_t At, TObject* O) {
+    L.PutObject(At, O);
+    M[size_t(At)].Object = O;
+  }
+  void Put(int32_t At, const std::string& S) {
+    L.Put(At, S);
+    M[size_t(At)].Text = S;
+    M[size_t(At)].Flags = Fresh;
+  }
+  // Computes the line's tab state where it is not known, which sets its flags.
+  void Measure(int32_t At) {
+    L.GetExpandedLength(At);
+    if (M[size_t(At)].Flags == Fresh)
+      M[size_t(At)].Flags =
+          uint8_t(1u << (M[size_t(At)].Text.find('\t') != std::string::npos ? lfHasTabs : lfHasNoTabs));
+  }
+
+  // Every line as the model has it; the first difference is named.
+  ::testing::AssertionResult Matches() const {
+    if (L.GetCount() != int32_t(M.size()))
+      return ::testing::AssertionFailure() << "count " << L.GetCount() << " != " << M.size();
+    for (int32_t I = 0; I < L.GetCount(); ++I) {
+      const TModelLine& E = M[size_t(I)];
+      if (L.Get(I) != E.Text || L.GetRange(I) != E.Range || L.GetObject(I) != E.Object ||
+          L.GetLineFlags(I).Bits != E.Flags)
+        return ::testing::AssertionFailure() << "line " << I << ": \"" << L.Get(I) << "\" range " << L.GetRange(I)
+                                             << " flags " << int(L.GetLineFlags(I).Bits) << ", expected \"" << E.Text
+                                             << "\" range " << E.Range << " flags " << int(E.Flags);
+    }
+    const std::string Saved = SaveStream(const_cast<TKlvEditStringList&>(L));
+    std::string Want;
+    for (const TModelLine& E : M) Want += E.Text + "\r\n";
+    if (Saved != Want) return ::testing::AssertionFailure() << "saved text differs";
+    return ::testing::AssertionSuccess();
+  }
+
+  TKlvEditStringList L;
+  std::vector<TModelLine> M;
+  static constexpr uint8_t Fresh = 1u << lfLengthUnknown;
+};
+
+// Inserts, deletes, exchanges, ranges and objects across chunk borders give what a plain
+// vector gives: each case starts from lines in chunks of 4 (shift 2) and of 8 (shift 3),
+// and every line is compared after every step.
+TEST(KlvEditStringListSlots, OperationsAcrossChunksMatchAPlainVector) {
+  static TObject Obj[4];
+  enum TOp { Ins, InsL, Del, DelL, Xch, Rng, Obj_, Put, Meas };
+  struct TStep {
+    TOp Op;
+    int32_t A, B;  // index and count / second index / value
+  };
+  struct TCase {
+    const char* Name;
+    int32_t Lines;
+    std::vector<TStep> Steps;
+  };
+  const TCase Cases[] = {
+      {"insert at the start turns every chunk", 21, {{Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}}},
+      {"insert at chunk borders", 24,
+       {{Ins, 4, 0}, {Ins, 8, 0}, {Ins, 3, 0}, {Ins, 16, 0}, {Ins, 24, 0}, {Ins, 28, 0}}},
+      {"insert in the tail and at the end", 22, {{Ins, 21, 0}, {Ins, 23, 0}, {Ins, 20, 0}, {Ins, 25, 0}}},
+      {"insert fills the tail chunk exactly", 23, {{Ins, 2, 0}, {Ins, 2, 0}, {Ins, 2, 0}}},
+      {"delete at the start", 21, {{Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}}},
+      {"delete empties the tail chunk", 17,
+       {{Ins, 0, 0}, {Ins, 0, 0}, {Del, 1, 0}, {Del, 1, 0}, {Del, 6, 0}, {Ins, 0, 0}, {Del, 15, 0}}},
+      {"delete the last line of a full list", 16, {{Ins, 0, 0}, {Del, 16, 0}, {Del, 15, 0}, {Del, 3, 0}}},
+      {"blocks smaller than a chunk", 30, {{InsL, 2, 3}, {DelL, 1, 3}, {InsL, 7, 2}, {DelL, 6, 3}, {InsL, 0, 3}}},
+      {"block delete spans two chunks", 30, {{Ins, 0, 0}, {DelL, 3, 3}, {DelL, 6, 3}, {DelL, 14, 2}}},
+      {"block delete reaches into the tail", 26, {{Ins, 1, 0}, {DelL, 22, 3}, {DelL, 18, 3}, {DelL, 15, 2}}},
+      {"block delete from a full chunk into the tail", 25,
+       {{Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}, {DelL, 23, 3}, {DelL, 19, 3}}},
+      {"delete shrinks the list by a chunk", 33, {{Ins, 0, 0}, {DelL, 2, 3}, {DelL, 2, 3}, {DelL, 2, 3}, {Del, 0, 0}}},
+      {"blocks of a chunk or more", 40, {{Ins, 0, 0}, {InsL, 5, 9}, {Del, 1, 0}, {DelL, 3, 12}, {InsL, 0, 16}}},
+      {"exchange across rotated chunks", 30, {{Ins, 0, 0}, {Del, 9, 0}, {Xch, 0, 28}, {Xch, 5, 13}, {Xch, 27, 1}}},
+      {"ranges, objects and flags travel", 30,
+       {{Rng, 5, 77}, {Obj_, 5, 1}, {Meas, 5, 0}, {Ins, 0, 0}, {Rng, 13, int32_t(0x80000000u)}, {Obj_, 20, 2},
+        {Meas, 20, 0}, {Del, 2, 0}, {InsL, 3, 2}, {Put, 11, 0}, {DelL, 0, 3}, {Xch, 0, 17}}},
+      {"everything goes and comes back", 12, {{DelL, 0, 12}, {Ins, 0, 0}, {InsL, 0, 3}, {Ins, 2, 0}, {Del, 0, 0}}},
+  };
+  for (int32_t Shift : {2, 3}) {
+    for (const TCase& C : Cases) {
+      TSlotModel X(Shift, C.Lines);
+      int32_t N = 0;
+      for (const TStep& S : C.Steps) {
+        ++N;
+        const std::string Text = "s" + std::to_string(N) + (N % 2 ? "\t" : "");
+        switch (S.Op) {
+          case Ins: X.Insert(std::min<int32_t>(S.A, X.L.GetCount()), Text, &Obj[N % 4]); break;
+          case InsL: X.InsertLines(S.A, S.B); break;
+          case Del: X.Delete(S.A); break;
+          case DelL: X.DeleteLines(S.A, S.B); break;
+          case Xch: X.Exchange(S.A, S.B); break;
+          case Rng: X.PutRange(S.A, intptr_t{S.B} * (S.B < 0 ? (intptr_t{1} << 20) : 1)); break;
+          case Obj_: X.PutObject(S.A, &Obj[S.B]); break;
+          case Put: X.Put(S.A, Text); break;
+          case Meas: X.Measure(S.A); break;
+        }
+        ASSERT_TRUE(X.Matches()) << C.Name << ", shift " << Shift << ", step " << N;
+      }
+    }
+  }
+}
+
+// A long random sequence of the same operations, with chunks of 4, 8 and 64 lines.
+TEST(KlvEditStringListSlots, RandomOperationsMatchAPlainVector) {
+  static TObject Obj[3];
+  for (int32_t Shift : {2, 3, 6}) {
+    TSlotModel X(Shift, 150);
+    std::mt19937 Rnd{uint32_t(Shift)};
+    const int32_t Chunk = 1 << Shift;
+    for (int32_t Step = 0; Step < 3000; ++Step) {
+      const int32_t Count = X.L.GetCount();
+      auto Pick = [&](int32_t N) { return N <= 0 ? 0 : int32_t(Rnd() % uint32_t(N)); };
+      const int32_t Kind = Pick(10);
+      if (Count < 40 && Kind >= 4) {
+        X.InsertLines(Pick(Count + 1), 1 + Pick(3 * Chunk));
+      } else if (Kind <= 1) {
+        X.Insert(Pick(Count + 1), "r" + std::to_string(Step), Kind ? &Obj[Step % 3] : nullptr);
+      } else if (Kind == 2) {
+        X.InsertLines(Pick(Count + 1), 1 + Pick(Chunk + 2));
+      } else if (Kind == 3 && Count > 0) {
+        X.Delete(Pick(Count));
+      } else if (Kind == 4 && Count > 0) {
+        const int32_t At = Pick(Count);
+        X.DeleteLines(At, 1 + Pick(std::min(Count - At, Chunk + 2)));
+      } else if (Kind == 5 && Count > 1) {
+        X.Exchange(Pick(Count), Pick(Count));
+      } else if (Kind == 6 && Count > 0) {
+        X.PutRange(Pick(Count), Step % 7 == 0 ? intptr_t{Step} << 33 : Step);
+      } else if (Kind == 7 && Count > 0) {
+        X.PutObject(Pick(Count), &Obj[Step % 3]);
+      } else if (Kind == 8 && Count > 0) {
+        X.Put(Pick(Count), "p" + std::to_string(Step));
+      } else if (Count > 0) {
+        X.Measure(Pick(Count));
+      }
+      ASSERT_TRUE(X.Matches()) << "shift " << Shift << ", step " << Step;
+    }
+  }
+}
+
+// The chunk size is fixed once the list holds slots.
+TEST(KlvEditStringListSlots, ChunkSizeChangesOnlyWhileEmpty) {
+  TKlvEditStringList L;
+  L.SetChunkShift(4);
+  EXPECT_EQ(L.GetChunkShift(), 4);
+  L.Add("a");
+  EXPECT_THROW(L.SetChunkShift(5), EKlvEditStringList);
+  EXPECT_EQ(L.GetChunkShift(), 4);
+  EXPECT_THROW(TKlvEditStringList().SetChunkShift(0), EKlvEditStringList);
+  L.Clear();
+  L.SetChunkShift(5);
+  EXPECT_EQ(L.GetChunkShift(), 5);
+}
+
+
+// A watched load reports its lines one by one; a handler that changes the list meanwhile
+// (inserts, deletes, a new capacity, a clear) does not disturb the lines still to come,
+// and one that fails leaves the lines reported so far and drops the rest.
+TEST(KlvEditStringListLoad, HandlersThatChangeTheListWhileALoadReports) {
+  std::string Text;
+  Lines Loaded;
+  for (int I = 0; I < 40; ++I) {
+    Loaded.push_back(I % 7 == 3 ? "" : "line" + std::to_string(I));
+    Text += Loaded.back() + "\n";
+  }
+  struct TCase {
+    const char* Name;
+    void (*Act)(TKlvEditStringList&, Lines&);  // on the list and on the expected lines
+  };
+  const TCase Cases[] = {
+      {"insert at the start", [](TKlvEditStringList& L, Lines& E) { L.Insert(0, "h"), E.insert(E.begin(), "h"); }},
+      {"append", [](TKlvEditStringList& L, Lines& E) { L.Add("h"), E.push_back("h"); }},
+      {"insert lines", [](TKlvEditStringList& L, Lines& E) { L.InsertLines(1, 9), E.insert(E.begin() + 1, 9, ""); }},
+      {"delete", [](TKlvEditStringList& L, Lines& E) { L.Delete(0), E.erase(E.begin()); }},
+      {"delete lines", [](TKlvEditStringList& L, Lines& E) { L.DeleteLines(0, 3), E.erase(E.begin(), E.begin() + 3); }},
+      {"capacity", [](TKlvEditStringList& L, Lines&) { L.SetCapacity(L.GetCount()); }},
+      {"clear", [](TKlvEditStringList& L, Lines& E) { L.Clear(), E.clear(); }},
+      {"a range beyond 32 bits", [](TKlvEditStringList& L, Lines&) { L.PutRange(0, intptr_t{1} << 40); }},
+  };
+  for (const TCase& C : Cases) {
+    TKlvEditStringList L;
+    L.SetChunkShift(2);
+    Lines Expected;
+    int32_t Reports = 0;
+    bool Acting = false;
+    L.OnInserted = [&](TObject*, int32_t I, int32_t N) {
+      if (Acting) return;  // the handler's own insert
+      EXPECT_EQ(N, 1);
+      Expected.push_back(Loaded[size_t(Reports)]);
+      ASSERT_EQ(L.Get(I), Expected.back()) << C.Name;
+      if (++Reports % 6 == 5) {
+        Acting = true;
+        C.Act(L, Expected);
+        Acting = false;
+      }
+    };
+    LoadBytes(L, Text);
+    EXPECT_EQ(Reports, int32_t(Loaded.size())) << C.Name;
+    EXPECT_EQ(LinesOf(L), Expected) << C.Name;
+    // Every line loaded after the change still comes unscanned and fresh.
+    for (int32_t I = std::max(0, L.GetCount() - 10); I < L.GetCount(); ++I) {
+      EXPECT_EQ(L.GetRange(I), -1) << C.Name << " line " << I;
+      EXPECT_TRUE(L.GetLineFlags(I).Contains(lfLengthUnknown)) << C.Name << " line " << I;
+    }
+  }
+
+  // A failing handler: what was reported stays, the rest goes with the block.
+  TKlvEditStringList L;
+  L.OnInserted = [&](TObject*, int32_t I, int32_t) {
+    if (I == 9) throw EKlvEditStringList("stop");
+  };
+  EXPECT_THROW(LoadBytes(L, Text), EKlvEditStringList);
+  EXPECT_EQ(LinesOf(L), Lines(Loaded.begin(), Loaded.begin() + 10));
+  EXPECT_EQ(L.GetLoadBlockSize(), int64_t(Text.size()));
+  L.DeleteLines(0, 10);
+  EXPECT_EQ(L.GetLoadBlockSize(), 0);
+
+  // A load asked for while one reports its lines is refused, and the first goes on.
+  TKlvEditStringList Outer;
+  bool Refused = false;
+  Outer.OnInserted = [&](TObject*, int32_t I, int32_t) {
+    if (I == 2) Refused = [&] {
+      try {
+        LoadBytes(Outer, "x\ny\n");
+      } catch (const EKlvEditStringList&) {
+        return true;
+      }
+      return false;
+    }();
+  };
+  LoadBytes(Outer, Text);
+  EXPECT_TRUE(Refused);
+  EXPECT_EQ(LinesOf(Outer), Loaded);
 }
 
 }  // namespace

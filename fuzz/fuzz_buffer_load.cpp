@@ -1,8 +1,9 @@
 // Random bytes into the line buffer: loading never fails on any content, saving and
 // loading again gives the same lines and style, and a text that uses one line-break
 // style throughout comes back byte for byte. A load watched line by line gives the same
-// lines as an unwatched one; ranges follow their lines through edits, and the load block
-// goes once no line lies in it.
+// lines as an unwatched one; ranges follow their lines through edits (in small slot
+// chunks, so that they cross chunk borders), and the load block goes once no line lies
+// in it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
     TKlvEditStringList W;
     W.SetAppendFinalBreak(Append);
+    W.SetChunkShift(1 + static_cast<int32_t>(Size % 4));  // chunks of 2 to 16 lines: edits turn them
     int32_t Reported = 0;
     W.OnInserted = [&](TObject*, int32_t, int32_t N) { Reported += N; };
     TStringStream Watched(Bytes);
