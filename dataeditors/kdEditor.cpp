@@ -76,6 +76,7 @@ void TkdInplaceEdit::UpdateFrameAndRegion() {}
 void TkdInplaceEdit::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomControl::Notification(AComponent, Operation);
 }
+void TkdInplaceEdit::InitStandalone() {}
 void TkdInplaceEdit::Loaded() { TCustomControl::Loaded(); }
 void TkdInplaceEdit::CreateParams(TCreateParams& Params) { TCustomControl::CreateParams(Params); }
 void TkdInplaceEdit::CreateWnd() { TCustomControl::CreateWnd(); }

@@ -408,6 +408,9 @@ class TkdInplaceEdit : public TCustomControl {
   TkdEditValidateEvent OnValidate;
 
  protected:
+  // Standalone classes call it from their constructor (a constructor cannot ask which
+  // class it is building): 121 x 21, a tab stop, a style of the style class.
+  void InitStandalone();
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Loaded() override;
   void CreateParams(TCreateParams& Params) override;

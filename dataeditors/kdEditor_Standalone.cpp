@@ -14,14 +14,14 @@ KLV_CLASS_IMPL(TkdSpinEdit)
 KLV_CLASS_IMPL(TCustomkdPickEdit)
 KLV_CLASS_IMPL(TkdPickEdit)
 
-TCustomkdEdit::TCustomkdEdit(TComponent* AOwner) : TkdInplaceTextEdit(AOwner) {}
+TCustomkdEdit::TCustomkdEdit(TComponent* AOwner) : TkdInplaceTextEdit(AOwner) { InitStandalone(); }
 
-TCustomkdMaskEdit::TCustomkdMaskEdit(TComponent* AOwner) : TkdInplaceMaskEdit(AOwner) {}
+TCustomkdMaskEdit::TCustomkdMaskEdit(TComponent* AOwner) : TkdInplaceMaskEdit(AOwner) { InitStandalone(); }
 
-TCustomkdMemo::TCustomkdMemo(TComponent* AOwner) : TkdInplaceMemoEdit(AOwner) {}
+TCustomkdMemo::TCustomkdMemo(TComponent* AOwner) : TkdInplaceMemoEdit(AOwner) { InitStandalone(); }
 
-TCustomkdButtonEdit::TCustomkdButtonEdit(TComponent* AOwner) : TkdInplaceButtonEdit(AOwner) {}
+TCustomkdButtonEdit::TCustomkdButtonEdit(TComponent* AOwner) : TkdInplaceButtonEdit(AOwner) { InitStandalone(); }
 
-TCustomkdSpinEdit::TCustomkdSpinEdit(TComponent* AOwner) : TkdInplaceSpinEdit(AOwner) {}
+TCustomkdSpinEdit::TCustomkdSpinEdit(TComponent* AOwner) : TkdInplaceSpinEdit(AOwner) { InitStandalone(); }
 
-TCustomkdPickEdit::TCustomkdPickEdit(TComponent* AOwner) : TkdInplacePickEdit(AOwner) {}
+TCustomkdPickEdit::TCustomkdPickEdit(TComponent* AOwner) : TkdInplacePickEdit(AOwner) { InitStandalone(); }
