@@ -431,6 +431,8 @@ class TkdInplaceEdit : public TCustomControl {
   // The text-changing rule: true when Key is consumed.
   bool ConsumesTextChangingKey(uint16_t& Key, TShiftState Shift);
   void PaintNonClient();
+  // With hot tracking or button transparence, the frame follows the mouse and the focus.
+  void HotTrackRefresh();
 
   TCustomkdContainer* FContainer = nullptr;
   TAlignment FAlignment = taLeftJustify;
@@ -452,6 +454,7 @@ class TkdInplaceEdit : public TCustomControl {
   bool FTransparent = false;
   bool FCloseSuppression = false;
   TObject* FDataBinding = nullptr;
+  bool FUpdatingFrame = false;
 };
 
 // The editors built on the framework (each topic header holds its classes).
