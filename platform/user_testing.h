@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ClipboardRead.h"
 #include "platform/win32_user.h"
@@ -39,4 +40,11 @@ void ForeignClipboard(const std::string& utf8, ClipboardRead result = ClipboardR
 // What this program last offered other programs on the clipboard under a MIME type other
 // than text ("text/html", "text/rtf"); empty when nothing. Headless backend only.
 std::string NativeClipboardItem(const std::string& mime);
+// How many times the program beeped (MessageBeep and the controls' own beeps), counted
+// by the headless backend (0 on other backends).
+int BeepCount();
+// The shape the native window of a top-level window was given (its rectangles, window
+// coordinates); false when it has none (it is its whole rectangle) or has no native
+// window. Headless backend only.
+bool NativeShape(HWND hwnd, std::vector<RECT>* rects);
 }  // namespace klv::platform::test
