@@ -46,8 +46,13 @@ enum TkdEditButtonTransparence { ebtNone, ebtInactive, ebtAlways, ebtHideInactiv
 enum TkdEditEdge { edgLeft, edgTop, edgRight, edgBottom };
 using TkdEditEdges = TSet<TkdEditEdge>;
 inline const TkdEditEdges kdAllEdges{edgLeft, edgTop, edgRight, edgBottom};
-enum TkdEditStyleValue { svBorderColor, svBorderStyle, svButtonStyle, svButtonTransparence, svEdges, svHotTrack,
-                         svShadow };
+// The style values (bits 0 to 6). They live in a scope of their own: the look-and-feel
+// container style has values of the same names (svBorderColor ...) at namespace scope.
+struct TkdEditStyleValueNames {
+  enum TkdEditStyleValue { svBorderColor, svBorderStyle, svButtonStyle, svButtonTransparence, svEdges, svHotTrack,
+                           svShadow };
+};
+using TkdEditStyleValue = TkdEditStyleValueNames::TkdEditStyleValue;
 using TkdEditStyleValues = TSet<TkdEditStyleValue>;
 
 using TkdStyleChangedEvent = TDelegate<void(TObject* Sender, TObject* Link)>;
@@ -120,7 +125,7 @@ TkdEditStyleController* DefaultEditStyleController();
 
 // The look settings an editor paints from: each assigned locally or inherited from the
 // editor's controller, else the default controller, else the built-in defaults.
-class TkdEditStyle : public TPersistent {
+class TkdEditStyle : public TPersistent, public TkdEditStyleValueNames {
   KLV_CLASS(TkdEditStyle, TPersistent)
  public:
   explicit TkdEditStyle(TkdInplaceEdit* AEdit);
