@@ -120,10 +120,10 @@ namespace {
 // Draws Bitmap at (X, Y) of the memory DC Dest (W x H visible), its transparent colour
 // replaced by Brush.
 void BlitReplacingTransparent(HDC Dest, int32_t X, int32_t Y, int32_t W, int32_t H, HBRUSH Brush, TBitmap* Bitmap) {
-  HDC Src = CreateCompatibleDC(Dest);
+  // The bitmap's own canvas holds its handle (a bitmap is selected into one DC at a time).
+  HDC Src = Bitmap->GetCanvas()->GetHandle();
   HDC MaskDC = CreateCompatibleDC(Dest);
   HBITMAP Tmp = CreateCompatibleBitmap(Dest, W, H);
-  HGDIOBJ OldSrc = SelectObject(Src, Bitmap->GetHandle());
   HGDIOBJ OldMask = SelectObject(MaskDC, Bitmap->MaskHandle());
   HDC TmpDC = CreateCompatibleDC(Dest);
   HGDIOBJ OldTmp = SelectObject(TmpDC, Tmp);
@@ -139,9 +139,7 @@ void BlitReplacingTransparent(HDC Dest, int32_t X, int32_t Y, int32_t W, int32_t
   DeleteDC(TmpDC);
   DeleteObject(Tmp);
   SelectObject(MaskDC, OldMask);
-  SelectObject(Src, OldSrc);
   DeleteDC(MaskDC);
-  DeleteDC(Src);
 }
 }  // namespace
 
