@@ -335,7 +335,9 @@ void TkdInplaceEdit::DrawBorder(HDC DC, const TkdEditLayout& L, TkdEditViewData*
   switch (ViewData->BorderStyle) {
     case xbsSingle:
     case xbsThick: {
-      HBRUSH Brush = CreateSolidBrush(ColorToRGB(ViewData->BorderColor));
+      // The DC brush: no brush object per cell.
+      const COLORREF OldColor = SetDCBrushColor(DC, ColorToRGB(ViewData->BorderColor));
+      HBRUSH Brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
       if (L.Left && L.Top && L.Right && L.Bottom) {
         for (int32_t I = 0; I < B; ++I) {
           FrameRect(DC, &F, Brush);
@@ -360,7 +362,7 @@ void TkdInplaceEdit::DrawBorder(HDC DC, const TkdEditLayout& L, TkdEditViewData*
           FillRect(DC, &R, Brush);
         }
       }
-      DeleteObject(Brush);
+      SetDCBrushColor(DC, OldColor);
       break;
     }
     case xbsFlat:
