@@ -249,3 +249,19 @@ TEST_F(ContainerTest, PopupFramesShadowsAndRegions) {
     }
   }
 }
+
+TEST_F(ContainerTest, TheWheelOverAnInplaceEditorScrollsItsContainer) {
+  auto Form = PlainForm();
+  auto* Box = new TScrollCounting(Form.get());
+  Box->SetParent(Form.get());
+  Box->SetBounds(0, 0, 200, 100);
+  Form->Show();
+  auto* Edit = new TInplaceOnly(Box);
+  Edit->SetParent(Box);
+  Edit->ShowEditorAt(TRect{10, 10, 110, 30});
+  UINT Lines = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &Lines, 0);
+  SendMessage(Edit->GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(20, 20));
+  EXPECT_EQ(Box->Down, static_cast<int>(Lines)) << "the editor keeps no wheel: the container scrolls";
+  EXPECT_EQ(Box->Up, 0);
+}

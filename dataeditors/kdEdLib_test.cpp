@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/ImageList.h"
 #include "classlib/IniFiles.h"
 #include "classlib/Registry.h"
 #include "classlib/Strings.h"
@@ -267,6 +268,29 @@ TEST_F(EdLibTest, ImageListColours) {
   EXPECT_EQ(ColorToImageListColor(clDefault), 0xFF000000u);
   EXPECT_EQ(ColorToImageListColor(clRed), RGB(255, 0, 0));
   EXPECT_EQ(ColorToImageListColor(clBtnFace), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(EdLibTest, ImageListImagesDrawInTheirListsStyle) {
+  TImageList Images(nullptr);
+  Images.SetWidth(4);
+  Images.SetHeight(4);
+  TBitmap Red;
+  Red.SetSize(4, 4);
+  RECT All{0, 0, 4, 4};
+  HBRUSH B = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(Red.GetCanvas()->GetHandle(), &All, B);
+  DeleteObject(B);
+  Images.Add(&Red, nullptr);
+  TSheet S(10, 10);
+  DrawImageListImage(S.DC, 3, 3, 0, &Images);
+  EXPECT_EQ(S.At(3, 3), RGB(255, 0, 0));
+  EXPECT_EQ(S.At(6, 6), RGB(255, 0, 0));
+  EXPECT_EQ(S.At(7, 7), kMarker);
+  TSheet Mask(10, 10);
+  Images.SetImageType(itMask);
+  DrawImageListImage(Mask.DC, 0, 0, 0, &Images);
+  EXPECT_NE(Mask.At(1, 1), RGB(255, 0, 0)) << "the mask, not the image";
+  DrawImageListImage(S.DC, 0, 0, 0, nullptr);  // no list: nothing
 }
 
 // ---------------------------------------------------------------------------------------
