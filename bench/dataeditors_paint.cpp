@@ -57,8 +57,8 @@ TSurface& Surface() {
 }
 
 void CountAllocations(benchmark::State& State, uint64_t Before) {
-  State.counters["allocs_per_call"] = benchmark::Counter(
-      static_cast<double>(Allocations.load() - Before) / static_cast<double>(State.iterations()));
+  State.counters["allocs_per_call"] =
+      benchmark::Counter(static_cast<double>(Allocations.load() - Before) / static_cast<double>(State.iterations()));
 }
 
 // A column's view data, made once as a container keeps it, painted into cell after cell.
@@ -97,8 +97,7 @@ void BM_DrawTextInRectFastPath(benchmark::State& State) {
   DrawTextInRect(S.DC, kText, kLen, Fill, Text, Flags, S.Brush, S.Font.GetHandle(), RGB(255, 255, 255), 0, nullptr);
   const uint64_t Before = Allocations.load();
   for (auto _ : State)
-    DrawTextInRect(S.DC, kText, kLen, Fill, Text, Flags, S.Brush, S.Font.GetHandle(), RGB(255, 255, 255), 0,
-                   nullptr);
+    DrawTextInRect(S.DC, kText, kLen, Fill, Text, Flags, S.Brush, S.Font.GetHandle(), RGB(255, 255, 255), 0, nullptr);
   CountAllocations(State, Before);
 }
 BENCHMARK(BM_DrawTextInRectFastPath)->Arg(0)->Arg(KDDT_VCENTER | KDDT_RIGHT)->Arg(KDDT_END_ELLIPSIS);
@@ -144,10 +143,10 @@ int main(int argc, char** argv) {
   };
   const auto Fast = Get("BM_DrawTextInRectFastPath/0"), Bare = Get("BM_BareExtTextOut"),
              Cell = Get("BM_CellPaintFromViewData/border:4/shadow:0");
-  std::printf("drawtext_fast_ns=%.1f exttextout_ns=%.1f ratio=%.2f cell_allocs=%.2f drawtext_allocs=%.2f "
-              "exttextout_allocs=%.2f\n",
-              Fast.first, Bare.first, Bare.first > 0 ? Fast.first / Bare.first : 0.0, Cell.second, Fast.second,
-              Bare.second);
+  std::printf(
+      "drawtext_fast_ns=%.1f exttextout_ns=%.1f ratio=%.2f cell_allocs=%.2f drawtext_allocs=%.2f "
+      "exttextout_allocs=%.2f\n",
+      Fast.first, Bare.first, Bare.first > 0 ? Fast.first / Bare.first : 0.0, Cell.second, Fast.second, Bare.second);
   benchmark::Shutdown();
   return 0;
 }

@@ -118,10 +118,14 @@ TEST_F(ContainerTest, HintsAreKeptOnTheScreen) {
     RECT R;
     GetWindowRect(Hint.GetHandle(), &R);
     EXPECT_TRUE(IsWindowVisible(Hint.GetHandle()));
-    if (C.Right) EXPECT_EQ(R.right, SW);
-    else EXPECT_EQ(R.left, 0);
-    if (C.Bottom) EXPECT_EQ(R.bottom, SH);
-    else EXPECT_EQ(R.top, 0);
+    if (C.Right)
+      EXPECT_EQ(R.right, SW);
+    else
+      EXPECT_EQ(R.left, 0);
+    if (C.Bottom)
+      EXPECT_EQ(R.bottom, SH);
+    else
+      EXPECT_EQ(R.top, 0);
   }
   // A narrow maximum wraps the words: higher than one line.
   Hint.ShowHint(TPoint{10, 10}, 60, false, &F, "one two three four five six");

@@ -303,8 +303,8 @@ TEST_F(EdLibTest, PopupFramesInsetTheirRectangleAndDrawTheShadow) {
     TkdPopupBorder Border;
     bool Shadow;
     TRect After;
-  } Cases[] = {{"default", pbDefault, false, {0, 0, 60, 40}}, {"single", pbSingle, false, {1, 1, 59, 39}},
-               {"3-D", pbFrame3D, false, {4, 4, 56, 36}},   {"flat", pbFlat, false, {2, 2, 58, 38}},
+  } Cases[] = {{"default", pbDefault, false, {0, 0, 60, 40}},  {"single", pbSingle, false, {1, 1, 59, 39}},
+               {"3-D", pbFrame3D, false, {4, 4, 56, 36}},      {"flat", pbFlat, false, {2, 2, 58, 38}},
                {"flat, shadow", pbFlat, true, {2, 2, 56, 36}}, {"default, shadow", pbDefault, true, {0, 0, 58, 38}}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -313,8 +313,10 @@ TEST_F(EdLibTest, PopupFramesInsetTheirRectangleAndDrawTheShadow) {
     DrawPopupFrame(S.DC, R, C.Border, false, C.Shadow, 2);
     EXPECT_EQ(RectText(R), RectText(C.After));
     EXPECT_EQ(S.At(30, 20), kMarker) << "the inside is left alone";
-    if (C.Border == pbDefault) EXPECT_EQ(S.At(0, 0), kMarker);
-    else EXPECT_NE(S.At(0, 0), kMarker);
+    if (C.Border == pbDefault)
+      EXPECT_EQ(S.At(0, 0), kMarker);
+    else
+      EXPECT_NE(S.At(0, 0), kMarker);
     if (C.Shadow) {
       EXPECT_EQ(S.At(59, 39), Shadow);
       EXPECT_EQ(S.At(58, 20), Shadow);
@@ -378,7 +380,11 @@ TEST_F(EdLibTest, PopupsStayOnTheWorkArea) {
       {"too high but more room below stays", {100, W.top + 30}, 200, W.bottom - W.top, 20, {100, W.top + 30}},
       {"past the right edge moves left", {W.right - 50, 100}, 200, 100, 20, {W.right - 200, 100}},
       {"left of the work area moves right", {W.left - 30, 100}, 200, 100, 20, {W.left, 100}},
-      {"wider than the work area keeps its left edge on it", {W.left + 40, 100}, W.right - W.left + 300, 100, 20,
+      {"wider than the work area keeps its left edge on it",
+       {W.left + 40, 100},
+       W.right - W.left + 300,
+       100,
+       20,
        {W.left, 100}},
   };
   for (const TCase& C : Cases) {

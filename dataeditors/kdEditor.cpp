@@ -94,7 +94,9 @@ const TkdEditClassOps& TkdInplaceEdit::EditClass() const {
 // ---------------------------------------------------------------------------------------
 // Overridable operations.
 
-void TkdInplaceEdit::LoadValue(const Variant& Value) { SetText(Value.IsNullOrEmpty() ? std::string() : Value.AsString()); }
+void TkdInplaceEdit::LoadValue(const Variant& Value) {
+  SetText(Value.IsNullOrEmpty() ? std::string() : Value.AsString());
+}
 
 void TkdInplaceEdit::RefreshDataBinding() {}
 
@@ -369,11 +371,8 @@ void TkdInplaceEdit::DrawBorder(HDC DC, const TkdEditLayout& L, TkdEditViewData*
       DrawEdge(DC, &F, BDR_SUNKENOUTER, EdgeFlags(L) | BF_ADJUST);
       DrawEdge(DC, &F, BDR_SUNKENINNER, EdgeFlags(L) | BF_FLAT);
       break;
-    case xbs3D:
-      DrawEdge(DC, &F, EDGE_SUNKEN, EdgeFlags(L));
-      break;
-    case xbsNone:
-      break;
+    case xbs3D: DrawEdge(DC, &F, EDGE_SUNKEN, EdgeFlags(L)); break;
+    case xbsNone: break;
   }
   if (L.ShadowSize > 0) DrawEditShadow(DC, L.ShadowRect, 2, EditShadowBrush());
 }

@@ -71,9 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::vector<COLORREF> Before = (Flags & KDDT_CALCRECT) ? Pixels(DC) : std::vector<COLORREF>();
 
   int32_t TextHeight = -1;
-  const int32_t Result =
-      DrawTextInRect(DC, Text.data(), static_cast<int32_t>(Text.size()), Fill, TextR, Flags, F->Brush,
-                     F->Font.GetHandle(), RGB(255, 255, 255), RGB(0, 0, 0), &TextHeight);
+  const int32_t Result = DrawTextInRect(DC, Text.data(), static_cast<int32_t>(Text.size()), Fill, TextR, Flags,
+                                        F->Brush, F->Font.GetHandle(), RGB(255, 255, 255), RGB(0, 0, 0), &TextHeight);
 
   Require(GetBkMode(DC) == OPAQUE);
   Require(GetBkColor(DC) == RGB(1, 2, 3));
