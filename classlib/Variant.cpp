@@ -19,6 +19,18 @@ const char* TypeName(TVarType T) {
   throw EVariantError(std::string("Could not convert variant of type (") + TypeName(From) + ") into type (" + To + ")");
 }
 constexpr double kNullDate = -700000;
+
+// The whole of S as a number, with the locale's decimal separator.
+bool ParseDouble(std::string S, double& V) {
+  const char Sep = FormatSettings().DecimalSeparator;
+  if (Sep != '.')
+    for (char& C : S)
+      if (C == Sep) C = '.';
+  const char* Begin = S.data();
+  if (!S.empty() && S[0] == '+') ++Begin;
+  auto [End, Err] = std::from_chars(Begin, S.data() + S.size(), V);
+  return !S.empty() && Err == std::errc() && End == S.data() + S.size();
+}
 }  // namespace
 
 Variant Variant::Null() {
@@ -66,8 +78,10 @@ int64_t Variant::AsInteger() const {
       const std::string S = Trim(std::get<std::string>(FValue));
       int64_t V = 0;
       if (TryStrToInt64(S, V)) return V;
-      Variant D(AsDouble());  // "2.5" reads as a number too
-      return D.AsInteger();
+      // "2.5" reads as a number too; anything else is not an integer.
+      double D = 0;
+      if (!ParseDouble(S, D)) ConversionError(FType, "Int64");
+      return Variant(D).AsInteger();
     }
     case varDouble:
     case varDate: {
@@ -87,16 +101,8 @@ double Variant::AsDouble() const {
     case varDouble:
     case varDate: return std::get<double>(FValue);
     case varString: {
-      std::string S = Trim(std::get<std::string>(FValue));
-      const char Sep = FormatSettings().DecimalSeparator;
-      if (Sep != '.')
-        for (char& C : S)
-          if (C == Sep) C = '.';
       double V = 0;
-      const char* Begin = S.data();
-      if (!S.empty() && S[0] == '+') ++Begin;
-      auto [End, Err] = std::from_chars(Begin, S.data() + S.size(), V);
-      if (S.empty() || Err != std::errc() || End != S.data() + S.size()) ConversionError(FType, "Double");
+      if (!ParseDouble(Trim(std::get<std::string>(FValue)), V)) ConversionError(FType, "Double");
       return V;
     }
     default: ConversionError(FType, "Double");

@@ -52,8 +52,9 @@ TEST(Variant, NumbersRoundHalfToEvenAndRefuseWhatDoesNotFit) {
   EXPECT_THROW(Variant().AsInteger(), EVariantError);
   try {
     Variant("x").AsInteger();
+    ADD_FAILURE() << "no exception";
   } catch (const EVariantError& E) {
-    EXPECT_STREQ(E.what(), "Could not convert variant of type (String) into type (Double)");
+    EXPECT_STREQ(E.what(), "Could not convert variant of type (String) into type (Int64)");
   }
 }
 
