@@ -4,6 +4,7 @@
 // allocations it makes per call (counter allocs_per_call, from a counting operator new).
 // The last line compares the fast path with the bare call:
 //   drawtext_fast_ns=A exttextout_ns=B ratio=R cell_allocs=C drawtext_allocs=D exttextout_allocs=E
+// (CPU time per call: the machine may be shared)
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -121,11 +122,12 @@ BENCHMARK(BM_BareExtTextOut);
 // Keeps each run's time per call and allocations for the closing line.
 class TRecorder : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, std::pair<double, double>> Runs;  // name -> (ns per call, allocs per call)
+  // name -> (CPU ns per call, allocs per call); CPU time, as the machine may be shared
+  std::map<std::string, std::pair<double, double>> Runs;
   void ReportRuns(const std::vector<Run>& Report) override {
     for (const Run& R : Report) {
       auto It = R.counters.find("allocs_per_call");
-      Runs[R.benchmark_name()] = {R.GetAdjustedRealTime(), It == R.counters.end() ? 0.0 : It->second.value};
+      Runs[R.benchmark_name()] = {R.GetAdjustedCPUTime(), It == R.counters.end() ? 0.0 : It->second.value};
     }
     ConsoleReporter::ReportRuns(Report);
   }
