@@ -649,4 +649,11 @@ void ForeignClipboard(const std::string& utf8, ClipboardRead result) {
   headless::SetForeignClipboardText(utf8, result);
 }
 std::string NativeClipboardItem(const std::string& mime) { return headless::NativeClipboardItem(mime); }
+int BeepCount() { return headless::BeepCount(); }
+bool NativeShape(HWND hwnd, std::vector<RECT>* rects) {
+  headless::NativeWindowState s;
+  if (!headless::NativeWindow(hwnd, &s) || !s.shaped) return false;
+  if (rects) *rects = s.shape;
+  return true;
+}
 }  // namespace klv::platform::test

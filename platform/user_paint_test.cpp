@@ -418,6 +418,32 @@ TEST_F(PaintTest, WindowRegionShapesPaintingAndHitTesting) {
   SetWindowRgn(round, nullptr, TRUE);
   kt::PumpMessages();
   EXPECT_EQ(kt::ClientPixel(round, 1, 1), Px(kRed));
+  // Shrinking the region again: the parent paints what shows beside it, even though it
+  // clips its children.
+  SetWindowLong(p, GWL_STYLE, GetWindowLong(p, GWL_STYLE) | WS_CLIPCHILDREN);
+  SetWindowRgn(round, CreateRectRgn(2, 2, 38, 38), TRUE);
+  kt::PumpMessages();
+  EXPECT_EQ(kt::ClientPixel(round, 1, 1), Px(kBlue)) << "the parent repainted beside the region";
+  EXPECT_EQ(kt::ClientPixel(round, 20, 20), Px(kRed));
+}
+
+// A top-level window's region shapes its native window too (popup shadows on X need the
+// display to leave the corners beside the shadow), also when the region came first.
+TEST_F(PaintTest, WindowRegionOfATopLevelWindowShapesItsNativeWindow) {
+  HWND p = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 150});
+  std::vector<RECT> rects;
+  EXPECT_FALSE(kt::NativeShape(p, &rects));
+  HRGN body = CreateRectRgn(0, 0, 98, 48), moved = CreateRectRgn(2, 2, 100, 50);
+  CombineRgn(body, body, moved, RGN_OR);
+  DeleteObject(moved);
+  ASSERT_EQ(SetWindowRgn(p, body, TRUE), 1);
+  ASSERT_TRUE(kt::NativeShape(p, &rects));
+  ASSERT_EQ(rects.size(), 3u);
+  EXPECT_EQ(rects[0].right, 98);
+  EXPECT_EQ(rects[2].left, 2);
+  EXPECT_EQ(rects[2].bottom, 50);
+  SetWindowRgn(p, nullptr, TRUE);
+  EXPECT_FALSE(kt::NativeShape(p, &rects)) << "no region: the whole rectangle";
 }
 
 TEST_F(PaintTest, CaretBlinksByInvertingAndRestoring) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ClipboardRead.h"
 #include "platform/win32_user.h"
@@ -42,4 +43,11 @@ std::string NativeClipboardItem(const std::string& mime);
 // The GDI objects alive now (pens, brushes, fonts, bitmaps, regions, DCs, icons, stock
 // objects included): a test compares the count before and after the code it checks.
 int LiveGdiObjectCount();
+// How many times the program beeped (MessageBeep and the controls' own beeps), counted
+// by the headless backend (0 on other backends).
+int BeepCount();
+// The shape the native window of a top-level window was given (its rectangles, window
+// coordinates); false when it has none (it is its whole rectangle) or has no native
+// window. Headless backend only.
+bool NativeShape(HWND hwnd, std::vector<RECT>* rects);
 }  // namespace klv::platform::test

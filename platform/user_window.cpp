@@ -735,6 +735,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     std::string err;
     if (GetBackend().CreateNativeWindow(NativeName::Info(w), err)) w->nativeCreated = true;
     UpdateNativeIcon(w);
+    if (w->nativeCreated && w->shape) GetBackend().SetNativeShape(w->hwnd, &w->shape->Rects());
   }
 
   if (CallProc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -1103,6 +1104,7 @@ HWND SetParent(HWND child, HWND newParent) {
     EnsureSurface(w);
     std::string err;
     if (GetBackend().CreateNativeWindow(NativeName::Info(w), err)) w->nativeCreated = true;
+    if (w->nativeCreated && w->shape) GetBackend().SetNativeShape(w->hwnd, &w->shape->Rects());
   } else if (!w->IsTopLevel() && w->nativeCreated) {
     GetBackend().DestroyNativeWindow(w->hwnd);
     w->nativeCreated = false;
@@ -1666,6 +1668,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
   }
   if (!w) return 0;
   w->shape = std::move(shape);
+  if (w->nativeCreated) GetBackend().SetNativeShape(hwnd, w->shape ? &w->shape->Rects() : nullptr);
   if (redraw && (w->style & WS_VISIBLE)) {
     InvalidateParentArea(w, w->rect);
     InvalidateWindow(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);

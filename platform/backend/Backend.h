@@ -190,6 +190,13 @@ class Backend {
 
   // Makes a short sound (MessageBeep); may do nothing.
   virtual void Beep(unsigned type) { (void)type; }
+  // The window's shape (SetWindowRgn): the rectangles, in window coordinates, that are
+  // part of the window; null gives the whole rectangle back. Where the display cannot
+  // shape windows, nothing happens (the window stays rectangular).
+  virtual void SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) {
+    (void)hwnd;
+    (void)rects;
+  }
 
   // A drag of this program outside its windows (platform/TextDrop.h); none by default.
   virtual bool ForeignDragOver(POINT screenPt, const ForeignDragData& data) {

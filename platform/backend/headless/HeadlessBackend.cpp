@@ -120,6 +120,13 @@ class HeadlessBackend final : public Backend {
     std::lock_guard<std::mutex> lk(m_);
     ++beeps_;
   }
+  void SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return;
+    it->second.shaped = rects != nullptr;
+    it->second.shape = rects ? *rects : std::vector<RECT>();
+  }
 
   bool Window(HWND hwnd, NativeWindowState* out) {
     std::lock_guard<std::mutex> lk(m_);

@@ -140,6 +140,7 @@ bool X11Backend::Init(std::string& error) {
   WatchClipboardOwner();
   InitForeignReads();
   LoadShm();
+  LoadShape();
   announceClipboard_.store(XGetSelectionOwner(dpy_, a_.clipboard) != 0);
   gInstance.store(this);
   AddLayoutChangeHook(&OnLayoutChange);
@@ -796,6 +797,52 @@ bool X11Backend::BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) {
   XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
   Flush();
   return true;
+}
+
+// ---- window shapes ---------------------------------------------------------------------------
+
+// Values of the SHAPE protocol (X11/extensions/shapeconst.h).
+constexpr int kShapeSet = 0, kShapeBounding = 0, kShapeYXBanded = 3;
+
+void X11Backend::LoadShape() {
+  int event = 0, error = 0, opcode = 0;
+  if (!XQueryExtension(dpy_, "SHAPE", &opcode, &event, &error)) return;
+  void* lib = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return;
+  shape_.combineRectangles =
+      reinterpret_cast<decltype(shape_.combineRectangles)>(dlsym(lib, "XShapeCombineRectangles"));
+  shape_.combineMask = reinterpret_cast<decltype(shape_.combineMask)>(dlsym(lib, "XShapeCombineMask"));
+  if (!shape_.combineRectangles || !shape_.combineMask) {
+    dlclose(lib);
+    shape_ = ShapeApi{};
+  }
+}
+
+void X11Backend::SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) {
+  if (!shape_.combineRectangles) return;
+  Window w = 0;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end()) return;
+    w = it->second.xwin;
+  }
+  if (!rects) {
+    shape_.combineMask(dpy_, w, kShapeBounding, 0, 0, 0 /* None */, kShapeSet);
+  } else {
+    // A region's rectangles come in bands from top to bottom, left to right in a band.
+    std::vector<XRectangle> xr;
+    xr.reserve(rects->size());
+    for (const RECT& r : *rects) {
+      if (r.right <= r.left || r.bottom <= r.top) continue;
+      xr.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                              static_cast<unsigned short>(r.right - r.left),
+                              static_cast<unsigned short>(r.bottom - r.top)});
+    }
+    shape_.combineRectangles(dpy_, w, kShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), kShapeSet,
+                             kShapeYXBanded);
+  }
+  Flush();
 }
 
 // ---- shared-memory images ------------------------------------------------------------------

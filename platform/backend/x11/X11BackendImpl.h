@@ -58,6 +58,12 @@ struct ShmApi {
   Bool (*put)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool) = nullptr;
 };
 
+// The SHAPE extension calls (window regions), loaded from libXext like the above.
+struct ShapeApi {
+  void (*combineRectangles)(Display*, Window, int, int, int, XRectangle*, int, int, int) = nullptr;
+  void (*combineMask)(Display*, Window, int, int, int, Pixmap, int) = nullptr;
+};
+
 // A window's shared-memory image, the size of its surface.
 struct ShmImage {
   XImage* image = nullptr;
@@ -98,6 +104,7 @@ class X11Backend final : public Backend {
   bool WaitAndDispatch(int timeoutMs) override;
   void Wake() override;
   void Beep(unsigned type) override;
+  void SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) override;
   // Drags to and from other programs (XDND, X11Dnd.cpp).
   bool ForeignDragOver(POINT screenPt, const ForeignDragData& data) override;
   bool ForeignDragDrop(POINT screenPt) override;
@@ -177,6 +184,7 @@ class X11Backend final : public Backend {
   void ReadKeyboardGroups();
   void WatchClipboardOwner();
   void LoadShm();
+  void LoadShape();
   bool CreateShmImage(ShmImage& shm, int width, int height);
   void FreeShmImage(ShmImage& shm);
   bool PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width, int height);
@@ -208,6 +216,7 @@ class X11Backend final : public Backend {
   ForeignReadLimits limits_;
   std::atomic<std::thread::id> pumpThread_{};
   ShmApi shm_;
+  ShapeApi shape_;  // empty when the display has no SHAPE extension
   std::atomic<bool> shmUsable_{false};
   // Another program held the CLIPBOARD when we started: said once the pump first runs.
   std::atomic<bool> announceClipboard_{false};

@@ -3,6 +3,7 @@
 // pixels we present, and the CLIPBOARD as another program asks for it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -270,6 +271,55 @@ TEST_F(X11BackendTest, PresentedPixelsReachTheScreen) {
     Pump();
     EXPECT_TRUE(WindowGone(info.title));
   }
+}
+
+// Window regions reach the server as the window's bounding shape (popup shadows leave
+// the corners beside them to what lies below), and clearing the region restores the
+// rectangle.
+TEST_F(X11BackendTest, WindowShapeIsTheRegionOtherProgramsSee) {
+  void* lib = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) GTEST_SKIP() << "no libXext";
+  using GetRects = XRectangle* (*)(Display*, Window, int, int*, int*);
+  auto getRects = reinterpret_cast<GetRects>(dlsym(lib, "XShapeGetRectangles"));
+  ASSERT_NE(getRects, nullptr);
+  std::string error;
+  NativeWindowInfo info;
+  info.hwnd = FakeHwnd(0x310);
+  info.rect = RECT{40, 40, 140, 90};
+  info.popup = true;
+  info.title = "shaped popup";
+  ASSERT_TRUE(backend_->CreateNativeWindow(info, error)) << error;
+  backend_->ShowNativeWindow(info.hwnd, true, false);
+  Window w = FindWindow(info.title);
+  ASSERT_NE(w, 0u);
+  // The body less 2 pixels at right and bottom, and the same moved by 2: a shadow.
+  const std::vector<RECT> shape{RECT{0, 0, 98, 2}, RECT{0, 2, 100, 48}, RECT{2, 48, 100, 50}};
+  backend_->SetNativeShape(info.hwnd, &shape);
+  auto boxes = [&] {
+    int count = 0, ordering = 0;
+    std::vector<RECT> out;
+    if (XRectangle* r = getRects(peer_, w, 0 /* ShapeBounding */, &count, &ordering)) {
+      for (int i = 0; i < count; ++i) out.push_back(RECT{r[i].x, r[i].y, r[i].x + r[i].width, r[i].y + r[i].height});
+      XFree(r);
+    }
+    return out;
+  };
+  auto same = [](const std::vector<RECT>& a, const std::vector<RECT>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const RECT& x, const RECT& y) {
+             return x.left == y.left && x.top == y.top && x.right == y.right && x.bottom == y.bottom;
+           });
+  };
+  EXPECT_TRUE(WaitFor([&] { return same(boxes(), shape); }, [&] { Pump(1); })) << "the shape never arrived";
+  backend_->SetNativeShape(info.hwnd, nullptr);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return same(boxes(), {RECT{0, 0, 100, 50}});
+      },
+      [&] { Pump(1); }))
+      << "clearing the region gives the rectangle back";
+  backend_->DestroyNativeWindow(info.hwnd);
+  Pump();
+  dlclose(lib);
 }
 
 TEST_F(X11BackendTest, ClipboardAsOtherProgramsAskForIt) {

@@ -1,0 +1,27 @@
+// The standalone editors of the dialogs.
+#include "dataeditors/kdEditor.h"
+
+KLV_CLASS_IMPL(TCustomkdEdit)
+KLV_CLASS_IMPL(TkdEdit)
+KLV_CLASS_IMPL(TCustomkdMaskEdit)
+KLV_CLASS_IMPL(TkdMaskEdit)
+KLV_CLASS_IMPL(TCustomkdMemo)
+KLV_CLASS_IMPL(TkdMemo)
+KLV_CLASS_IMPL(TCustomkdButtonEdit)
+KLV_CLASS_IMPL(TkdButtonEdit)
+KLV_CLASS_IMPL(TCustomkdSpinEdit)
+KLV_CLASS_IMPL(TkdSpinEdit)
+KLV_CLASS_IMPL(TCustomkdPickEdit)
+KLV_CLASS_IMPL(TkdPickEdit)
+
+TCustomkdEdit::TCustomkdEdit(TComponent* AOwner) : TkdInplaceTextEdit(AOwner) { InitStandalone(); }
+
+TCustomkdMaskEdit::TCustomkdMaskEdit(TComponent* AOwner) : TkdInplaceMaskEdit(AOwner) { InitStandalone(); }
+
+TCustomkdMemo::TCustomkdMemo(TComponent* AOwner) : TkdInplaceMemoEdit(AOwner) { InitStandalone(); }
+
+TCustomkdButtonEdit::TCustomkdButtonEdit(TComponent* AOwner) : TkdInplaceButtonEdit(AOwner) { InitStandalone(); }
+
+TCustomkdSpinEdit::TCustomkdSpinEdit(TComponent* AOwner) : TkdInplaceSpinEdit(AOwner) { InitStandalone(); }
+
+TCustomkdPickEdit::TCustomkdPickEdit(TComponent* AOwner) : TkdInplacePickEdit(AOwner) { InitStandalone(); }
