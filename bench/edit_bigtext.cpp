@@ -26,6 +26,7 @@
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditSearch.h"
 #include "editor/KlvEditWordWrap.h"
+#include "bench/headless_bench.h"
 
 namespace {
 
@@ -135,8 +136,7 @@ int ReplaceFile(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("KLV_BACKEND", "headless", 1);
-  Application->Initialize();
+  klv::bench::StartHeadless();
   if (argc > 1 && std::strcmp(argv[1], "--replace") == 0) return ReplaceFile(argc, argv);
   if (argc > 3 && std::strcmp(argv[1], "--generate") == 0) {
     const std::string Text = GeneratedHtml(size_t(std::atol(argv[2])) * 1000000);
@@ -145,8 +145,6 @@ int main(int argc, char** argv) {
     if (F) std::fclose(F);
     return Ok ? 0 : 1;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "bench/edit_bench_host.h"
 #include "editor/KlvEditSearch.h"
+#include "bench/headless_bench.h"
 
 namespace {
 
@@ -137,11 +138,4 @@ BENCHMARK(BM_ReplaceAllUndo)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("KLV_BACKEND", "headless", 1);
-  Application->Initialize();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return klv::bench::HeadlessBenchmarkMain(argc, argv); }

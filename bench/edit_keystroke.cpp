@@ -35,6 +35,7 @@
 #include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
 #include "platform/TestSupport.h"
+#include "bench/headless_bench.h"
 
 extern char** environ;
 
@@ -345,15 +346,12 @@ void LongLines() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("KLV_BACKEND", "headless", 1);
-  Application->Initialize();
+  klv::bench::StartHeadless();
   if (argc > 1 && std::string(argv[1]) == "--long-lines") {
     LongLines();
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
 
   // Replace-all beside sed (best of three each).
   double Ours = 1e9, Sed = 1e9;

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "bench/edit_bench_host.h"
+#include "bench/headless_bench.h"
 
 namespace {
 
@@ -118,11 +119,4 @@ BENCHMARK(BM_FirstScreenScanFirst)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("KLV_BACKEND", "headless", 1);
-  Application->Initialize();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return klv::bench::HeadlessBenchmarkMain(argc, argv); }

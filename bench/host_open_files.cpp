@@ -15,6 +15,7 @@
 #include "app/demo_form.h"
 #include "classlib/Forms.h"
 #include "platform/TestSupport.h"
+#include "bench/headless_bench.h"
 
 namespace {
 
@@ -102,11 +103,8 @@ double OpenSeconds(int Count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("KLV_BACKEND", "headless", 1);
-  Application->Initialize();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  klv::bench::StartHeadless();
+  if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
   // The two sizes side by side in one run, for the ratio.
   const double A = OpenSeconds(1000), B = OpenSeconds(2000);
   std::printf("open_1000_s=%.3f open_2000_s=%.3f ratio=%.2f\n", A, B, B / A);

@@ -25,6 +25,7 @@
 #include "editor/KlvEditPrint.h"
 #include "highlight/KlvHighlighterHtml.h"
 #include "platform/Printing.h"
+#include "bench/headless_bench.h"
 
 extern char** environ;
 
@@ -141,11 +142,8 @@ BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("KLV_BACKEND", "headless", 1);
-  Application->Initialize();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  klv::bench::StartHeadless();
+  if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
 
   TBench& B = Bench();
   const fs::path Txt = B.Pdf.string() + ".txt";
