@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "classlib/Scopes.h"
 #include "editor/KlvEdit.h"
 
 namespace {
@@ -77,10 +78,7 @@ bool TCustomKlvEdit::StoreRange(int32_t Index, intptr_t R) {
   // The buffer reports a stored range as a change of the lines; the control ignores it
   // (the text is as it was), and the one report comes at the end of the outer update.
   ++FScanWriting;
-  struct TDone {
-    int32_t& N;
-    ~TDone() { --N; }
-  } Done{FScanWriting};
+  TScopeExit Done([this] { --FScanWriting; });
   FLines->PutRange(Index, R);
   return true;
 }
@@ -110,13 +108,10 @@ bool TCustomKlvEdit::ScanQueued(int32_t Last, int64_t Deadline) {
   ++FScanWriting;
   FLines->BeginUpdate();
   {
-    struct TDone {
-      TCustomKlvEdit* E;
-      ~TDone() {
-        E->FLines->EndUpdate();
-        --E->FScanWriting;
-      }
-    } Done{this};
+    TScopeExit Done([this] {
+      FLines->EndUpdate();
+      --FScanWriting;
+    });
     while (!FScanQueue.Empty()) {
       const int32_t J = FScanQueue.First(Count);
       if (J >= Count) {
@@ -177,13 +172,10 @@ void TCustomKlvEdit::PrepareRanges(int32_t From, int32_t To) {
   ++FScanWriting;
   FLines->BeginUpdate();
   {
-    struct TDone {
-      TCustomKlvEdit* E;
-      ~TDone() {
-        E->FLines->EndUpdate();
-        --E->FScanWriting;
-      }
-    } Done{this};
+    TScopeExit Done([this] {
+      FLines->EndUpdate();
+      --FScanWriting;
+    });
     if (FProvTo == FProvFrom)
       FHighlighter->ResetRange();
     else
