@@ -157,6 +157,39 @@ TEST_F(ManualsTree, ShapeOfEachRoot) {
   EXPECT_TRUE(Find(Full->Roots, "--append", 23));
 }
 
+TEST_F(ManualsTree, ItemsUnderTheirSectionsAndCategories) {
+  // (caption, kind, the captions above it from the root down)
+  struct Case {
+    const char* Caption;
+    int32_t Kind;
+    std::vector<std::string> Path;
+  } Cases[] = {
+      {"$DOCUMENT_ROOT", 6, {"PHP", Cp1251("PHP переменные"), Cp1251("Переменные Apache")}},
+      {"--with-mysql", 7, {"PHP", Cp1251("PHP опции компилятора")}},
+      {"asp_tags", 8, {"PHP", Cp1251("PHP директивы")}},
+      {"abs()", 17, {"Perl", Cp1251("Perl функции"), Cp1251("Числовые функции")}},
+      {"$ARG", 18, {"Perl", Cp1251("Perl переменные")}},
+      {"avfill()", 19, {"Perl", "Perl API"}},
+      {"CLASS", 19, {"Perl", "Perl API"}},  // a variable: no "()"
+      {"MODULE", 20, {"Perl", Cp1251("Perl ключевые слова")}},
+      {"left()", 14, {"VBS", Cp1251("VBS функции")}},
+      {"boolean", 13, {"VBS", Cp1251("VBS типы")}},
+      {"codepage", 21, {"ASP", Cp1251("Директивы")}},
+      {"break", 22, {"SSI", Cp1251("Команды")}},
+  };
+  for (const auto& C : Cases) {
+    const TManualNode* N = Find(Full->Roots, C.Caption, C.Kind);
+    ASSERT_TRUE(N) << C.Caption;
+    std::vector<std::string> Path;
+    for (const TManualNode* P = N->Parent; P; P = P->Parent) {
+      EXPECT_EQ(P->Kind, 0) << C.Caption;
+      Path.insert(Path.begin(), P->Caption);
+    }
+    EXPECT_EQ(Path, C.Path) << C.Caption;
+    EXPECT_TRUE(N->Children.empty()) << C.Caption;
+  }
+}
+
 TEST_F(ManualsTree, AttributeValues) {
   TStringList L;
   EXPECT_FALSE(CollectAttributeValues("face", &L));  // its values are the copied font list
