@@ -140,6 +140,7 @@ bool X11Backend::Init(std::string& error) {
   WatchClipboardOwner();
   InitForeignReads();
   LoadShm();
+  LoadShape();
   announceClipboard_.store(XGetSelectionOwner(dpy_, a_.clipboard) != 0);
   gInstance.store(this);
   AddLayoutChangeHook(&OnLayoutChange);
@@ -153,6 +154,7 @@ X11Backend::~X11Backend() {
   gInstance.compare_exchange_strong(self, nullptr);
   if (dpy_) {
     for (auto& [hwnd, shm] : shmImages_) FreeShmImage(shm);
+    FreeOverlay();
     for (Cursor c : cursors_)
       if (c) XFreeCursor(dpy_, c);
     for (auto& [hwnd, w] : wins_) {
