@@ -506,6 +506,11 @@ class TWinControl : public TControl {
   void Repaint() override;
 
   TBrush* GetBrush() const { return FBrush.get(); }
+  // Painting goes through an off-screen bitmap that is copied to the window at once (no
+  // flicker). The buffered paint sends WM_ERASEBKGND with the memory context in both
+  // parameters, so a control can tell it from the window's own erase.
+  bool GetDoubleBuffered() const { return FDoubleBuffered; }
+  void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
   void Dispatch(TMessage& Message) override;
   void DefaultHandler(TMessage& Message) override;
   void WndProc(TMessage& Message) override;
@@ -570,6 +575,7 @@ class TWinControl : public TControl {
   std::vector<TWinControl*> FTabList;  // windowed children, tab order
   int32_t FAlignLevel = 0;
   bool FTabStop = false;
+  bool FDoubleBuffered = false;
   std::unique_ptr<TBrush> FBrush;
   TControl* FCaptureControl = nullptr;  // graphic child that has the mouse
   TControl* FMouseControl = nullptr;    // graphic child under the mouse
