@@ -102,6 +102,11 @@ struct TkdDockPosition {
 
 using TkdZoneList = std::vector<std::unique_ptr<TkdZone>>;
 
+// Size limits of a dock control (0: no limit).
+struct TkdSizeConstraints {
+  int32_t MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+};
+
 // Events
 using TkdDockControlNotifyEvent = TDelegate<void(TkdCustomDockControl* Sender)>;
 using TkdActivateEvent = TDelegate<void(TkdCustomDockControl* Sender, bool Active)>;
@@ -123,6 +128,7 @@ using TkdDockPositionEvent = TDelegate<void(TkdCustomDockControl* Sender, TkdDoc
 using TkdUnDockEvent = TDelegate<void(TkdCustomDockControl* Sender, TkdCustomDockControl* Site)>;
 using TkdUpdateZonesEvent = TDelegate<void(TkdCustomDockControl* Sender, TkdZoneList& AZones)>;
 using TkdActiveChildChangedEvent = TDelegate<void(TkdContainerDockSite* Sender, TkdCustomDockControl* Child)>;
+using TkdDockSiteNotifyEvent = TDelegate<void(TkdDockSite* Sender, TkdCustomDockControl* AControl)>;
 using TkdSetFloatFormCaptionEvent = TDelegate<void(TkdFloatDockSite* Sender, TkdFloatForm* AForm)>;
 
 // The docking library's messages.
@@ -463,6 +469,46 @@ class TkdCustomDockControl : public TCustomControl {
   bool NCBuffered = false;
   // Mouse, hit-test and non-client messages; true when taken.
   bool HandleNCMessage(TMessage& Message);
+
+  // ---- dragging, resizing, frame and auto-hide (kdDockControl_Caption.cpp,
+  // kdDockControl_AutoHide.cpp, kdDockZones.cpp)
+ public:
+  // Size limits the resize zones keep to; 0 is no limit, and every limit is strict.
+  TkdSizeConstraints Constraints;
+  // Point checks on a client point.
+  bool PointOnCaption(const TPoint& P) const;
+  bool PointOnCloseButton(const TPoint& P) const;
+  bool PointOnHideButton(const TPoint& P) const;
+  bool PointOnMaximizeButton(const TPoint& P) const;
+  // The drop target under a screen point.
+  TkdCustomDockControl* GetDockControlAtPos(const TPoint& P);
+  // Selections on the desktop, drawn by inverting: drawing one twice erases it.
+  void DrawDockingSelection(TkdZone* AZone, const TPoint& P, bool Erasing);
+  void DrawResizingSelection(TkdZone* AZone, const TPoint& P, bool Erasing);
+  // The drag and resize loops at a screen point (the virtual slots take X, Y or only
+  // Cancel; these carry the point the user released or pressed Esc at).
+  void EndDockingAt(const TPoint& P, bool Cancel);
+  void EndResizingAt(const TPoint& P, bool Cancel);
+  // The floating frame a drag shows away from every zone (at 0, 0).
+  TRect FloatingFrame() const;
+  // The client area's position in window coordinates (after CalculateNC).
+  TRect GetClientRectNC() const { return FClientRectNC; }
+  TRect GetWindowRectNC() const { return FWindowRectNC; }
+  bool IsNCChanged() const { return FNCChanged; }
+  void SetNCChanged(bool Value) { FNCChanged = Value; }
+  bool GetWasAutoHide() const { return FWasAutoHide; }
+  TkdDockPosition& DockPositionRecord() { return FDockPosition; }
+  // While above 0, visibility changes do not run the visibility rules.
+  int32_t& VisibilityLockRef() { return FVisibilityLock; }
+  // The control's point in screen coordinates, from a client point.
+  TPoint ClientToScreenPoint(const TPoint& P);
+
+ protected:
+  void AfterAutoHideChanged();
+  void KeyDuringDrag(TMessage& Message);
+  void NCCalcSize(TMessage& Message);
+  void NCPaintMessage();
+  TPoint FDragEndPoint{0, 0};
 };
 
 // ---------------------------------------------------------------------------------------
@@ -711,6 +757,8 @@ class TkdDockSiteHideBar : public TObject {
   TkdDockSite* GetOwner() const { return FOwner; }
   std::vector<TkdCustomDockControl*> Controls;
   TRect Bounds{0, 0, 0, 0};
+  // One button rectangle per control (site window coordinates; kdDockSite.cpp).
+  std::vector<TRect> ButtonRects;
   virtual TkdAutoHidePosition GetPosition() const { return ahpUndefined; }
 
  protected:
@@ -767,6 +815,74 @@ class TkdDockSite : public TkdCustomDockSite {
   bool FAutoSize = false;
   TkdDockSiteAutoHideContainer* FAutoHideContainer = nullptr;
   std::unique_ptr<TkdDockSiteHideBar> FHideBars[4];
+
+  // ---- auto-size, hide bars and sliding (kdDockSite.cpp)
+ public:
+  static constexpr UINT_PTR kSlidingTimer = 1, kHideTimer = 2, kShowTimer = 3;
+  void AdjustAutoSize();
+  bool CanAutoSize() const;
+  TkdCustomDockControl* GetAutoSizeClientControl() const;
+  void SetAutoSizeBounds(int32_t AWidth, int32_t AHeight);
+  int32_t GetAutoSizeWidth() const { return FAutoSizeWidth; }
+  int32_t GetAutoSizeHeight() const { return FAutoSizeHeight; }
+  // Shows an auto-hidden control at once, slides one out (none: the shown one back), hides
+  // the shown one at once, or puts the shown one at its final place again.
+  void ShowImmediately(TkdCustomDockControl* AControl);
+  void SlideTo(TkdCustomDockControl* AControl);
+  void HideImmediately(bool AKeepContainer);
+  void UpdateShownPosition(TkdCustomDockControl* AControl);
+  TkdDockSiteHideBar* GetHideBarByControl(const TkdCustomDockControl* AControl) const;
+  TkdDockSiteHideBar* GetHideBarByPosition(TkdAutoHidePosition APosition) const;
+  TkdAutoHidePosition GetAutoHidePositionOf(const TkdCustomDockControl* AControl) const;
+  bool HasAutoHideControls() const;
+  // The hide bars in list order: top, bottom, left, right.
+  TkdDockSiteHideBar* HideBar(int32_t Index) const;
+  // The control whose hide-bar button holds the point (site window coordinates), and for
+  // a tab container the child whose segment it is.
+  TkdCustomDockControl* GetControlAtPos(const TPoint& P, TkdCustomDockControl*& ASubControl) const;
+  TkdCustomDockControl* ShowingControl() const { return FShowingControl; }
+  TkdCustomDockControl* MovingControl() const { return FMovingControl; }
+  TkdCustomDockControl* HoverControl() const { return FHoverControl; }
+  bool TimerRunning(UINT_PTR Id) const;
+  // One slide step; the hide check (the hide timer's tick); the show timer's tick.
+  void ShowingStep();
+  void HidingStep();
+  void HideCheck();
+  void RestartHideTimer();
+  void ShowTimerTick();
+  void HideBarMouseMove(const TPoint& P);
+  // The bar's length for a control's button, its container's thickness now.
+  int32_t GetButtonLength(const TkdDockSiteHideBar* ABar, TkdCustomDockControl* AControl);
+  int32_t ContainerThickness(const TkdDockSiteHideBar* ABar, TkdCustomDockControl* AControl) const;
+
+  TkdDockSiteNotifyEvent OnHideControl;
+  TkdDockSiteNotifyEvent OnShowControl;
+
+  void CalculateNC(TRect& ARect) override;
+  void NCPaint(TCanvas* ACanvas) override;
+  bool CanDockHost(TkdCustomDockControl* AControl, TkdDockingType AType) const override;
+  void CreateDockZones(TkdCustomDockControl* AControl, int32_t AWidth) override;
+  void CreateResizeZones(TkdCustomDockControl* AControl) override;
+  TkdAutoHidePosition GetAutoHidePositionFor(TkdCustomDockControl* AControl) override;
+  void CreateLayout(TkdCustomDockControl* AControl, TkdDockingType AType, int32_t AIndex) override;
+  void DestroyLayout(TkdCustomDockControl* AControl) override;
+  void ChildVisibilityChanged(TkdCustomDockControl* AChild) override;
+  void UpdateOriginalSize(TkdCustomDockControl* AChild) override;
+
+ protected:
+  void WndProc(TMessage& Message) override;
+  void StartTimer(UINT_PTR Id, int32_t Interval);
+  void StopTimer(UINT_PTR Id);
+  void SetInitialPosition(TkdDockSiteHideBar* ABar, TkdCustomDockControl* AControl);
+  void SetFinalPosition(TkdDockSiteHideBar* ABar, TkdCustomDockControl* AControl);
+  void MoveContainer(TkdDockSiteHideBar* ABar, TkdCustomDockControl* AControl, int32_t ADelta);
+  TRect ClientAreaInParent() const;
+  int32_t FAutoSizeWidth = 0, FAutoSizeHeight = 0;
+  TkdCustomDockControl* FMovingControl = nullptr;
+  TkdDockSiteHideBar* FMovingBar = nullptr;
+  TkdCustomDockControl* FShowingControl = nullptr;
+  TkdCustomDockControl* FHoverControl = nullptr;
+  bool FTimers[4] = {false, false, false, false};
 };
 
 // The floating window and the site inside it.
