@@ -500,6 +500,9 @@ class TkdCustomDockControl : public TCustomControl {
   TkdDockPosition& DockPositionRecord() { return FDockPosition; }
   // While above 0, visibility changes do not run the visibility rules.
   int32_t& VisibilityLockRef() { return FVisibilityLock; }
+  // The hide-bar side for this control: asked of its auto-size site, side container, tab
+  // container or itself, then OnGetAutoHidePosition.
+  TkdAutoHidePosition ChooseAutoHidePosition();
   // The control's point in screen coordinates, from a client point.
   TPoint ClientToScreenPoint(const TPoint& P);
 
@@ -895,6 +898,26 @@ class TkdFloatForm : public TCustomForm {
 
  protected:
   TkdFloatDockSite* FDockSite = nullptr;
+
+  // ---- the floating window's behaviour (kdFloatSite.cpp)
+ public:
+  ~TkdFloatForm() override;
+  void AttachSite(TkdFloatDockSite* ASite);
+  void DetachSite();
+  bool GetAttached() const { return FAttached; }
+  // Kept above (and owned by) the site's form: a utility window transient for it.
+  bool GetOnTop() const { return FOnTop; }
+  void SetOnTop();
+  void ClearOnTop();
+  bool GetCaptionPressed() const { return FCaptionPressed; }
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void WndProc(TMessage& Message) override;
+  bool FAttached = false;
+  bool FOnTop = false;
+  bool FCaptionPressed = false;
+  TPoint FPressPoint{0, 0};
 };
 
 class TkdFloatDockSite : public TkdCustomDockSite {
@@ -920,6 +943,31 @@ class TkdFloatDockSite : public TkdCustomDockSite {
 
  protected:
   std::unique_ptr<TkdFloatForm> FFloatForm;
+
+  // ---- the floating site's behaviour (kdFloatSite.cpp)
+ public:
+  int32_t GetFloatLeft() const;
+  int32_t GetFloatTop() const;
+  void SetFloatLeft(int32_t Value);
+  void SetFloatTop(int32_t Value);
+  int32_t GetFloatWidth() const;
+  int32_t GetFloatHeight() const;
+  virtual void CreateFloatForm();
+  virtual void StoreFloatPosition();
+  bool CanDockHost(TkdCustomDockControl* AControl, TkdDockingType AType) const override { return false; }
+  void CreateDockZones(TkdCustomDockControl* AControl, int32_t AWidth) override;
+  void StartDocking(const TPoint& Pt) override;
+  void Activate() override;
+  void DoClose() override;
+  void RestoreDockPosition(TkdDockPosition& APosition) override;
+  void ChildVisibilityChanged(TkdCustomDockControl* AChild) override;
+  void UpdateCaption() override;
+  void AssignOriginalSize(TkdCustomDockControl* ASource) override;
+  void UpdateOriginalSize(TkdCustomDockControl* AChild) override;
+  TkdSetFloatFormCaptionEvent OnSetFloatFormCaption;
+
+ protected:
+  int32_t FStoredFloatLeft = 0, FStoredFloatTop = 0, FStoredFloatWidth = 0, FStoredFloatHeight = 0;
 };
 
 // ---------------------------------------------------------------------------------------
