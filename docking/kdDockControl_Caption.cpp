@@ -37,15 +37,39 @@ LRESULT DragKeyHook(int Code, WPARAM WParam, LPARAM LParam) {
   return CallNextHookEx(nullptr, Code, WParam, LParam);
 }
 
+// The program losing the focus to another (the X focus leaving all its windows arrives
+// as WM_ACTIVATEAPP) cancels a running drag or resize, with or without a main form.
+HHOOK gActivateHook = nullptr;
+
+LRESULT DragActivateHook(int Code, WPARAM WParam, LPARAM LParam) {
+  if (Code == HC_ACTION) {
+    const auto* M = reinterpret_cast<const CWPSTRUCT*>(LParam);
+    if (M && M->message == WM_ACTIVATEAPP && M->wParam == 0) {
+      TkdDockingController* C = kdDockingController();
+      C->CancelDocking();
+      C->CancelResizing();
+    }
+  }
+  return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
 void HookKeys(bool On) {
-  if (On && !gKeyHook) gKeyHook = SetWindowsHookEx(WH_KEYBOARD, &DragKeyHook, nullptr, GetCurrentThreadId());
+  if (On && !gKeyHook) {
+    gKeyHook = SetWindowsHookEx(WH_KEYBOARD, &DragKeyHook, nullptr, GetCurrentThreadId());
+    gActivateHook = SetWindowsHookEx(WH_CALLWNDPROC, &DragActivateHook, nullptr, GetCurrentThreadId());
+  }
   if (!On && gKeyHook) {
     UnhookWindowsHookEx(gKeyHook);
     gKeyHook = nullptr;
+    if (gActivateHook) UnhookWindowsHookEx(gActivateHook);
+    gActivateHook = nullptr;
   }
 }
 
-bool KeyHeld(int VK) { return (GetKeyState(VK) & 0x8000) != 0; }
+// The Ctrl key as the key message being handled says (a hook sees the message before the
+// key state changes), else as the keyboard state says.
+int gCtrlFromMessage = -1;
+bool CtrlHeld() { return gCtrlFromMessage >= 0 ? gCtrlFromMessage != 0 : (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 
 }  // namespace
 
@@ -269,7 +293,7 @@ void TkdCustomDockControl::Docking(int32_t X, int32_t Y) {
   FDragEndPoint = P;
   TkdZone* Z = nullptr;
   TkdCustomDockControl* T = GetDockControlAtPos(P);
-  if (T && !KeyHeld(VK_CONTROL)) {
+  if (T && !CtrlHeld()) {
     Z = T->GetDockZoneAtPos(this, P);
     bool Accept = true;
     if (OnDocking) OnDocking(this, Z, P.x, P.y, Accept);
@@ -420,6 +444,8 @@ void TkdCustomDockControl::KeyDuringDrag(TMessage& Message) {
   const bool Dragging = Ctl->DraggingControl() == this, Resizing = Ctl->ResizingControl() == this;
   const TPoint Screen = ClientToScreen(LastMousePos);
   if (Message.WParam == VK_CONTROL && Dragging) {
+    gCtrlFromMessage = Message.Msg == WM_KEYDOWN ? 1 : 0;
+    TScopeExit Back([] { gCtrlFromMessage = -1; });
     Docking(FDragEndPoint.x, FDragEndPoint.y);
     return;
   }
@@ -562,8 +588,7 @@ bool TkdCustomDockControl::HandleNCMessage(TMessage& Message) {
     case WM_LBUTTONDBLCLK: {
       TCustomControl::WndProc(Message);
       Message.Result = 0;
-      if (ComponentState().Contains(csDesigning) || !Options().Contains(doDblClickDocking) || FAutoHide ||
-          !FDockable)
+      if (ComponentState().Contains(csDesigning) || !Options().Contains(doDblClickDocking) || FAutoHide || !FDockable)
         return true;
       if (!PointOnCaption(LastMousePos) || PointOnCloseButton(LastMousePos) || PointOnHideButton(LastMousePos) ||
           PointOnMaximizeButton(LastMousePos))

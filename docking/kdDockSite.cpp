@@ -20,9 +20,7 @@ KLV_CLASS_IMPL(TkdDockSite)
 namespace {
 
 bool PtIn(const TRect& R, const TPoint& P) { return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom; }
-bool IsVerticalBar(const TkdDockSiteHideBar* B) {
-  return B->GetPosition() == ahpLeft || B->GetPosition() == ahpRight;
-}
+bool IsVerticalBar(const TkdDockSiteHideBar* B) { return B->GetPosition() == ahpLeft || B->GetPosition() == ahpRight; }
 
 // The text width of a caption in a font (no window needed).
 int32_t TextWidthIn(TFont* AFont, const std::string& Text) {
@@ -274,8 +272,9 @@ void TkdDockSite::CalculateNC(TRect& ARect) {
   int32_t Thick[4] = {0, 0, 0, 0};  // by position: left, top, right, bottom
   for (auto& B : FHideBars) {
     const TkdAutoHidePosition P = B->GetPosition();
-    const int32_t T =
-        B->Controls.empty() ? 0 : (IsVerticalBar(B.get()) ? Painter()->GetHideBarWidth() : Painter()->GetHideBarHeight());
+    const int32_t T = B->Controls.empty()
+                          ? 0
+                          : (IsVerticalBar(B.get()) ? Painter()->GetHideBarWidth() : Painter()->GetHideBarHeight());
     Thick[P] = T;
     switch (P) {
       case ahpLeft: B->Bounds = TRect{R.left, R.top, R.left + T, R.bottom}; break;

@@ -100,7 +100,7 @@ void kdDrawSelectionFrame(HDC DC, const TRect& R, int32_t F) {
 void kdDrawTabbedSelection(HDC DC, const TRect& R, const TRect& S, const TRect& T, int32_t F, bool TabsAtBottom) {
   const int32_t L = R.left, Tp = R.top, Rt = R.right, Bt = R.bottom;
   if (TabsAtBottom) {
-    const int32_t Row = Tp + S.top;  // the top edge of the tab row
+    const int32_t Row = Tp + S.top;                              // the top edge of the tab row
     Bar(DC, L, Tp, Rt - L, F);                                   // along the page's top
     Bar(DC, L, Tp + F, F, Row - Tp - F);                         // down the left side
     Bar(DC, Rt - F, Tp + F, F, Row - Tp - F);                    // down the right side
@@ -263,18 +263,18 @@ int32_t TkdRightZone::SizeLimit() const { return ParentExtent(FOwner, true); }
 int32_t TkdTopZone::SizeLimit() const { return ParentExtent(FOwner, false); }
 int32_t TkdBottomZone::SizeLimit() const { return ParentExtent(FOwner, false); }
 
-#define KD_EDGE_RESIZE(Name, Horizontal)                                                              \
-  bool Name::CanResizeTo(const TPoint& S, const TPoint& P) {                                          \
-    const int32_t N = NewSize(S, P);                                                                  \
-    if (N <= 0 || N >= SizeLimit()) return false;                                                     \
+#define KD_EDGE_RESIZE(Name, Horizontal)                                                             \
+  bool Name::CanResizeTo(const TPoint& S, const TPoint& P) {                                         \
+    const int32_t N = NewSize(S, P);                                                                 \
+    if (N <= 0 || N >= SizeLimit()) return false;                                                    \
     const int32_t W = Horizontal ? N : FOwner->GetWidth(), H = Horizontal ? FOwner->GetHeight() : N; \
-    return IsAllowedSize(W, H) && AskCanResize(FOwner, W, H);                                         \
-  }                                                                                                   \
-  void Name::DoResize(const TPoint& S, const TPoint& E) {                                             \
-    if (Horizontal)                                                                                   \
-      FOwner->SetWidth(NewSize(S, E));                                                                \
-    else                                                                                              \
-      FOwner->SetHeight(NewSize(S, E));                                                               \
+    return IsAllowedSize(W, H) && AskCanResize(FOwner, W, H);                                        \
+  }                                                                                                  \
+  void Name::DoResize(const TPoint& S, const TPoint& E) {                                            \
+    if (Horizontal)                                                                                  \
+      FOwner->SetWidth(NewSize(S, E));                                                               \
+    else                                                                                             \
+      FOwner->SetHeight(NewSize(S, E));                                                              \
   }
 KD_EDGE_RESIZE(TkdLeftZone, true)
 KD_EDGE_RESIZE(TkdRightZone, true)
@@ -282,16 +282,32 @@ KD_EDGE_RESIZE(TkdTopZone, false)
 KD_EDGE_RESIZE(TkdBottomZone, false)
 #undef KD_EDGE_RESIZE
 
-bool TkdLeftZone::ValidateDockZone(TkdCustomDockControl* O, TkdCustomDockControl* C) { return EdgeDockValid(O, C, dtLeft); }
-bool TkdRightZone::ValidateDockZone(TkdCustomDockControl* O, TkdCustomDockControl* C) { return EdgeDockValid(O, C, dtRight); }
-bool TkdTopZone::ValidateDockZone(TkdCustomDockControl* O, TkdCustomDockControl* C) { return EdgeDockValid(O, C, dtTop); }
-bool TkdBottomZone::ValidateDockZone(TkdCustomDockControl* O, TkdCustomDockControl* C) { return EdgeDockValid(O, C, dtBottom); }
+bool TkdLeftZone::ValidateDockZone(TkdCustomDockControl* O, TkdCustomDockControl* C) {
+  return EdgeDockValid(O, C, dtLeft);
+}
+bool TkdRightZone::ValidateDockZone(TkdCustomDockControl* O, TkdCustomDockControl* C) {
+  return EdgeDockValid(O, C, dtRight);
+}
+bool TkdTopZone::ValidateDockZone(TkdCustomDockControl* O, TkdCustomDockControl* C) {
+  return EdgeDockValid(O, C, dtTop);
+}
+bool TkdBottomZone::ValidateDockZone(TkdCustomDockControl* O, TkdCustomDockControl* C) {
+  return EdgeDockValid(O, C, dtBottom);
+}
 
 // A resizable edge stands opposite the side the owner is docked at.
-bool TkdLeftZone::ValidateResizeZone(TkdCustomDockControl* O) { return O->ParentDockControl() && O->GetDockType() == dtRight; }
-bool TkdRightZone::ValidateResizeZone(TkdCustomDockControl* O) { return O->ParentDockControl() && O->GetDockType() == dtLeft; }
-bool TkdTopZone::ValidateResizeZone(TkdCustomDockControl* O) { return O->ParentDockControl() && O->GetDockType() == dtBottom; }
-bool TkdBottomZone::ValidateResizeZone(TkdCustomDockControl* O) { return O->ParentDockControl() && O->GetDockType() == dtTop; }
+bool TkdLeftZone::ValidateResizeZone(TkdCustomDockControl* O) {
+  return O->ParentDockControl() && O->GetDockType() == dtRight;
+}
+bool TkdRightZone::ValidateResizeZone(TkdCustomDockControl* O) {
+  return O->ParentDockControl() && O->GetDockType() == dtLeft;
+}
+bool TkdTopZone::ValidateResizeZone(TkdCustomDockControl* O) {
+  return O->ParentDockControl() && O->GetDockType() == dtBottom;
+}
+bool TkdBottomZone::ValidateResizeZone(TkdCustomDockControl* O) {
+  return O->ParentDockControl() && O->GetDockType() == dtTop;
+}
 
 // ---------------------------------------------------------------------------------------
 // Auto-hide edges: the control slid out of a hide bar is resized from its inner edge.
@@ -313,14 +329,14 @@ void AfterAutoHideResize(TkdCustomDockControl* O) {
 }
 }  // namespace
 
-#define KD_AUTOHIDE_IMPL(Name, Horizontal, Bar)                                                              \
-  int32_t Name::SizeLimit() const { return AutoHideLimit(FOwner, Horizontal); }                              \
-  void Name::DoResize(const TPoint& S, const TPoint& E) {                                                   \
-    inherited::DoResize(S, E);                                                                              \
-    AfterAutoHideResize(FOwner);                                                                            \
-  }                                                                                                         \
-  bool Name::ValidateResizeZone(TkdCustomDockControl* O) {                                                  \
-    return O->GetAutoHide() && O->GetDockSite() && AutoHideSide(O) == Bar;                                  \
+#define KD_AUTOHIDE_IMPL(Name, Horizontal, Bar)                                 \
+  int32_t Name::SizeLimit() const { return AutoHideLimit(FOwner, Horizontal); } \
+  void Name::DoResize(const TPoint& S, const TPoint& E) {                       \
+    inherited::DoResize(S, E);                                                  \
+    AfterAutoHideResize(FOwner);                                                \
+  }                                                                             \
+  bool Name::ValidateResizeZone(TkdCustomDockControl* O) {                      \
+    return O->GetAutoHide() && O->GetDockSite() && AutoHideSide(O) == Bar;      \
   }
 KD_AUTOHIDE_IMPL(TkdAutoHideLeftZone, true, ahpRight)
 KD_AUTOHIDE_IMPL(TkdAutoHideRightZone, true, ahpLeft)
@@ -329,11 +345,15 @@ KD_AUTOHIDE_IMPL(TkdAutoHideBottomZone, false, ahpTop)
 #undef KD_AUTOHIDE_IMPL
 
 // Auto-size edges: the inner edge of an auto-sizing dock site, by its alignment.
-bool TkdAutoSizeLeftZone::ValidateResizeZone(TkdCustomDockControl* O) { return O->GetParent() && O->GetAlign() == alRight; }
+bool TkdAutoSizeLeftZone::ValidateResizeZone(TkdCustomDockControl* O) {
+  return O->GetParent() && O->GetAlign() == alRight;
+}
 bool TkdAutoSizeRightZone::ValidateResizeZone(TkdCustomDockControl* O) {
   return O->GetParent() && (O->GetAlign() == alNone || O->GetAlign() == alLeft);
 }
-bool TkdAutoSizeTopZone::ValidateResizeZone(TkdCustomDockControl* O) { return O->GetParent() && O->GetAlign() == alBottom; }
+bool TkdAutoSizeTopZone::ValidateResizeZone(TkdCustomDockControl* O) {
+  return O->GetParent() && O->GetAlign() == alBottom;
+}
 bool TkdAutoSizeBottomZone::ValidateResizeZone(TkdCustomDockControl* O) {
   return O->GetParent() && (O->GetAlign() == alNone || O->GetAlign() == alTop);
 }
@@ -471,7 +491,9 @@ bool TkdInvisibleAutoSizeClientZone::IsZonePoint(const TPoint& P) {
 // ---------------------------------------------------------------------------------------
 // Tab zones
 
-TkdTabContainerDockSite* TkdTabContainerZone::Container() const { return dynamic_cast<TkdTabContainerDockSite*>(FOwner); }
+TkdTabContainerDockSite* TkdTabContainerZone::Container() const {
+  return dynamic_cast<TkdTabContainerDockSite*>(FOwner);
+}
 
 bool TkdTabContainerZone::ValidateDockZone(TkdCustomDockControl* O, TkdCustomDockControl* C) {
   if (O != C) return false;

@@ -34,7 +34,8 @@ void TkdFloatForm::AttachSite(TkdFloatDockSite* ASite) {
 void TkdFloatForm::DetachSite() {
   FAttached = false;
   if (!FDockSite) return;
-  if (FDockSite->GetParent() == this && !FDockSite->IsDestroying()) {
+  // The site is never freed with the window: it belongs to the form of its control.
+  if (FDockSite->GetParent() == this) {
     ++TkdCustomDockControl::ParentChangeDepth();
     TScopeExit Allow([] { --TkdCustomDockControl::ParentChangeDepth(); });
     FDockSite->SetParent(nullptr);
