@@ -530,6 +530,8 @@ class TkdContainerDockSite : public TkdCustomDockSite {
   TkdActiveChildChangedEvent OnActiveChildChanged;
 
  protected:
+  // The values a container kind writes after ActiveChildIndex.
+  virtual void SaveContainerValues(TRegistryIniFile* Ini, const std::string& Section);
   TkdCustomDockControl* FActiveChild = nullptr;
   int32_t FStoredActiveChildIndex = -1;
 };
@@ -558,6 +560,8 @@ class TkdSideContainerDockSite : public TkdContainerDockSite {
   // A member's bounds changed directly: its new length becomes its remembered length.
   void ChildBoundsChanged(TkdCustomDockControl* AChild, int32_t AWidth, int32_t AHeight);
   bool IsMaximized(const TkdCustomDockControl* AChild) const { return AChild && AChild == FActiveChild; }
+  // Members lie in child order along the axis (not in window creation order).
+  void AlignControls(TControl* AControl, TRect& Rect) override;
 
   bool CanContainerDock(TkdDockingType AType) const override;
   bool CanDockHost(TkdCustomDockControl* AControl, TkdDockingType AType) const override;
@@ -601,6 +605,7 @@ class TkdHorizContainerDockSite : public TkdSideContainerDockSite {
   void SetOriginalSize(int32_t Index, int32_t Value) override;
   void SetSize(int32_t Index, int32_t Value) override;
   void SetPosition(int32_t Index, int32_t Value) override;
+  void UpdateOriginalSize(TkdCustomDockControl* AChild) override;
 };
 
 class TkdVertContainerDockSite : public TkdSideContainerDockSite {
@@ -618,6 +623,7 @@ class TkdVertContainerDockSite : public TkdSideContainerDockSite {
   void SetOriginalSize(int32_t Index, int32_t Value) override;
   void SetSize(int32_t Index, int32_t Value) override;
   void SetPosition(int32_t Index, int32_t Value) override;
+  void UpdateOriginalSize(TkdCustomDockControl* AChild) override;
 };
 
 class TkdTabContainerDockSite : public TkdContainerDockSite {
@@ -682,6 +688,7 @@ class TkdTabContainerDockSite : public TkdContainerDockSite {
   void TabsMouseMove(const TPoint& P);
   void TabsMouseLeave();
   void ScrollTimerTick();
+  void SaveContainerValues(TRegistryIniFile* Ini, const std::string& Section) override;
   int32_t GetPressedTabIndex() const { return FPressedTabIndex; }
   bool ForwardPressed() const { return FForwardPressed; }
   bool BackPressed() const { return FBackPressed; }
@@ -1081,6 +1088,11 @@ class TkdDockingController : public TObject {
   TkdCustomDockControl* LoadControlFromCustomIni(TRegistryIniFile* Ini, TCustomForm* Form, const std::string& Section,
                                                  TkdCustomDockControl* Parent);
   void SaveControlToCustomIni(TRegistryIniFile* Ini, TkdCustomDockControl* Control);
+  // Checks a stored layout for a load: every class registered, each root's tree with
+  // classes where they may stand, each section reached once, child counts the tree
+  // allows, values in range, names free or naming a dock control of the form, auto-hide
+  // only where allowed. Raises with the library's message; changes nothing.
+  void CheckLayout(TRegistryIniFile* Ini, TCustomForm* Form);
 
  private:
   bool TakesPart(const TkdCustomDockControl* C, const TCustomForm* Form) const;
