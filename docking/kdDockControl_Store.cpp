@@ -91,9 +91,10 @@ struct TSectionCheck {
   // One section and the sections below it. Root: a dock site or float site.
   void Check(const std::string& Section, TClass Parent, TClass Root, bool AutoHiddenAbove, int32_t Depth) {
     if (Depth > 64) Fail("TkdCustomDockControl");
-    std::string Key = Lower(Section);
-    if (!Sections.count(Key) || !Reached.insert(Key).second) Fail("TkdCustomDockControl");
+    // A section that is not there reads as one without a class.
     TClass C = ClassOf(Section);
+    std::string Key = Lower(Section);
+    if (!Sections.count(Key) || !Reached.insert(Key).second) Fail(C->ClassName());
     const std::string& CN = C->ClassName();
     const bool IsDockSite = C->InheritsFrom(TkdDockSite::StaticClass());
     const bool IsFloatSite = C->InheritsFrom(TkdFloatDockSite::StaticClass());
