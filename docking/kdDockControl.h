@@ -1116,5 +1116,7 @@ class TkdDockingController : public TObject {
   std::vector<TkdCustomDockControl*>* FRecalcLog = nullptr;
 };
 
-// The controller, made on the first call.
+// The controller, made on the first call; it lives until kdFreeDockingController (the
+// program's shut-down, after its forms are gone).
 TkdDockingController* kdDockingController();
+void kdFreeDockingController();
