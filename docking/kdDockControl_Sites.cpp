@@ -339,6 +339,7 @@ bool TkdSideContainerDockSite::CanContainerDock(TkdDockingType AType) const {
 }
 
 bool TkdSideContainerDockSite::CanDockHost(TkdCustomDockControl* AControl, TkdDockingType AType) const {
+  if (!ParentDockControl()) return false;
   TkdDockingOptions O = Options();
   bool Allowed = CanContainerDock(AType) || (IsEdge(AType) && O.Contains(doSideContainerCanInSideContainer)) ||
                  (AType == dtClient && O.Contains(doSideContainerCanInTabContainer));
@@ -517,6 +518,12 @@ void TkdVertContainerDockSite::SetSize(int32_t Index, int32_t Value) { GetChild(
 void TkdVertContainerDockSite::SetPosition(int32_t Index, int32_t Value) { GetChild(Index)->SetTop(Value); }
 
 void TkdSideContainerDockSite::AlignControls(TControl* AControl, TRect& Rect) {
+  if (AlignDisabled()) {
+    // Done once when the alignment is enabled again.
+    FControlState.Include(csAlignmentNeeded);
+    return;
+  }
+  FControlState.Exclude(csAlignmentNeeded);
   // Head-type members from the start in child order, tail-type members from the end,
   // a dtClient member (the only shown one, or the maximized one) in what is left.
   const bool Horz = HeadDockType() == dtLeft;

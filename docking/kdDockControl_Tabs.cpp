@@ -342,6 +342,7 @@ void TkdTabContainerDockSite::ScrollTimerTick() {
 // Tree behaviour
 
 bool TkdTabContainerDockSite::CanDockHost(TkdCustomDockControl* AControl, TkdDockingType AType) const {
+  if (!ParentDockControl()) return false;
   TkdDockingOptions O = Options();
   bool Allowed = AType == dtClient;
   if (auto* S = dynamic_cast<TkdSideContainerDockSite*>(ParentDockControl())) {

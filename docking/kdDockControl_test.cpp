@@ -145,6 +145,7 @@ TEST_F(DockTree, RefusedDocksChangeNothing) {
   V->DockTo(P(2), dtLeft, -1);                   // onto a target inside itself
   Foreign->DockTo(P(1), dtLeft, -1);             // another form
   P(4)->DockTo(nullptr, dtLeft, -1);
+  P(4)->DockTo(P(3), dtLeft, -1);                // onto a panel outside the tree
   EXPECT_EQ(Tree(), Before);
   EXPECT_EQ(P(3)->ParentDockControl(), nullptr);
   EXPECT_EQ(Foreign->ParentDockControl(), nullptr);

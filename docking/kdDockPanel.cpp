@@ -123,6 +123,8 @@ bool TkdDockPanel::CanMaximize() const {
 }
 
 bool TkdDockPanel::CanDockHost(TkdCustomDockControl* AControl, TkdDockingType AType) const {
+  // A panel outside the tree has no place to share with another.
+  if (!ParentDockControl()) return false;
   TkdDockingOptions O = Options();
   bool Allowed;
   if (TkdContainerDockSite* C = GetContainer()) {
