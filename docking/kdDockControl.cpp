@@ -82,6 +82,11 @@ TkdCustomDockControl::~TkdCustomDockControl() {
   // Being destroyed: no layout work any more beyond leaving the tree.
   FDestroying = true;
   DetachFromDock();
+  // A parent that is itself being destroyed kept this control in its list.
+  if (FParentDockControl) {
+    FParentDockControl->RemoveChild(this);
+    FParentDockControl = nullptr;
+  }
   FResizeZones.clear();
   FDockZones.clear();
   // Children that are still attached lose their parent (they are freed by their owner).
@@ -831,11 +836,11 @@ void TkdCustomDockControl::DetachFromDock() {
     TkdDockSite* Site = GetDockSite();
     if (!Site || !Site->IsDestroying()) SetAutoHide(false);
   }
-  if (FParentDockControl && !FParentDockControl->IsDestroying()) UnDock();
-  // A control that cannot undock itself (sites) still leaves its parent's list.
   if (FParentDockControl && !FParentDockControl->IsDestroying()) {
-    FParentDockControl->RemoveChild(this);
-    FParentDockControl = nullptr;
+    if (CanDock())
+      UnDock();
+    else
+      ExcludeFromDock();
   }
 }
 

@@ -579,6 +579,8 @@ class TkdContainerDockSite : public TkdCustomDockSite {
   TkdActiveChildChangedEvent OnActiveChildChanged;
 
  protected:
+  // The values a container kind writes after ActiveChildIndex.
+  virtual void SaveContainerValues(TRegistryIniFile* Ini, const std::string& Section);
   TkdCustomDockControl* FActiveChild = nullptr;
   int32_t FStoredActiveChildIndex = -1;
 };
@@ -607,6 +609,8 @@ class TkdSideContainerDockSite : public TkdContainerDockSite {
   // A member's bounds changed directly: its new length becomes its remembered length.
   void ChildBoundsChanged(TkdCustomDockControl* AChild, int32_t AWidth, int32_t AHeight);
   bool IsMaximized(const TkdCustomDockControl* AChild) const { return AChild && AChild == FActiveChild; }
+  // Members lie in child order along the axis (not in window creation order).
+  void AlignControls(TControl* AControl, TRect& Rect) override;
 
   bool CanContainerDock(TkdDockingType AType) const override;
   bool CanDockHost(TkdCustomDockControl* AControl, TkdDockingType AType) const override;
@@ -650,6 +654,7 @@ class TkdHorizContainerDockSite : public TkdSideContainerDockSite {
   void SetOriginalSize(int32_t Index, int32_t Value) override;
   void SetSize(int32_t Index, int32_t Value) override;
   void SetPosition(int32_t Index, int32_t Value) override;
+  void UpdateOriginalSize(TkdCustomDockControl* AChild) override;
 };
 
 class TkdVertContainerDockSite : public TkdSideContainerDockSite {
@@ -667,6 +672,7 @@ class TkdVertContainerDockSite : public TkdSideContainerDockSite {
   void SetOriginalSize(int32_t Index, int32_t Value) override;
   void SetSize(int32_t Index, int32_t Value) override;
   void SetPosition(int32_t Index, int32_t Value) override;
+  void UpdateOriginalSize(TkdCustomDockControl* AChild) override;
 };
 
 class TkdTabContainerDockSite : public TkdContainerDockSite {
@@ -731,6 +737,7 @@ class TkdTabContainerDockSite : public TkdContainerDockSite {
   void TabsMouseMove(const TPoint& P);
   void TabsMouseLeave();
   void ScrollTimerTick();
+  void SaveContainerValues(TRegistryIniFile* Ini, const std::string& Section) override;
   int32_t GetPressedTabIndex() const { return FPressedTabIndex; }
   bool ForwardPressed() const { return FForwardPressed; }
   bool BackPressed() const { return FBackPressed; }
@@ -1245,6 +1252,11 @@ class TkdDockingController : public TObject {
   TkdCustomDockControl* LoadControlFromCustomIni(TRegistryIniFile* Ini, TCustomForm* Form, const std::string& Section,
                                                  TkdCustomDockControl* Parent);
   void SaveControlToCustomIni(TRegistryIniFile* Ini, TkdCustomDockControl* Control);
+  // Checks a stored layout for a load: every class registered, each root's tree with
+  // classes where they may stand, each section reached once, child counts the tree
+  // allows, values in range, names free or naming a dock control of the form, auto-hide
+  // only where allowed. Raises with the library's message; changes nothing.
+  void CheckLayout(TRegistryIniFile* Ini, TCustomForm* Form);
 
  private:
   bool TakesPart(const TkdCustomDockControl* C, const TCustomForm* Form) const;
@@ -1268,5 +1280,7 @@ class TkdDockingController : public TObject {
   std::vector<TkdCustomDockControl*>* FRecalcLog = nullptr;
 };
 
-// The controller, made on the first call.
+// The controller, made on the first call; it lives until kdFreeDockingController (the
+// program's shut-down, after its forms are gone).
 TkdDockingController* kdDockingController();
+void kdFreeDockingController();

@@ -46,8 +46,8 @@ TColor LightColor(TColor AColor, int32_t APercent);
 // top, 32 right and bottom, 64 all four) in the pen pair of Kind.
 void DrawEdges(TCanvas* ACanvas, const TRect& R, int32_t ASides, int32_t AKind, TColor AColor);
 void DrawDockImage(TCanvas* ACanvas, TCustomImageList* AImages, const TRect& R, int32_t AIndex);
-// Turns a 32-bit bitmap in place: 1 and 2 a quarter turn (clockwise, anticlockwise),
-// 3 a half turn.
+// Turns a 32-bit bitmap in place: 1 a quarter turn anticlockwise, 2 a quarter turn
+// clockwise (text on a vertical hide bar then reads downwards), 3 a half turn.
 void RotateBitmap(TBitmap* ABitmap, int32_t AKind);
 
 class TkdDockControlPainter : public TObject {

@@ -35,9 +35,12 @@ TkdDockingOptions kdDockingOptionsFromBits(uint32_t Bits) {
 }
 
 namespace {
+// The controller lives to the end of the process: the window system it hooks into is
+// torn down by static destructors in no fixed order, so it is freed only on request
+// (kdFreeDockingController), never by a static destructor.
 std::unique_ptr<TkdDockingController>& ControllerSlot() {
-  static std::unique_ptr<TkdDockingController> Slot;
-  return Slot;
+  static auto* Slot = new std::unique_ptr<TkdDockingController>();
+  return *Slot;
 }
 
 HHOOK GHook = nullptr;
@@ -87,6 +90,8 @@ void RemoveAll(std::vector<TkdCustomDockControl*>& List, TkdCustomDockControl* C
   List.erase(std::remove(List.begin(), List.end(), C), List.end());
 }
 }  // namespace
+
+void kdFreeDockingController() { ControllerSlot().reset(); }
 
 TkdDockingController* kdDockingController() {
   auto& Slot = ControllerSlot();
