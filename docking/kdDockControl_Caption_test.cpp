@@ -36,6 +36,7 @@ class DockTest : public ControlTest {
     Pump();
   }
   void TearDown() override {
+    kdDockingController()->FreeQueued();
     Form.reset();
     kdDockingController()->FreeQueued();
     klv::platform::ResetScreenOverlay();

@@ -412,7 +412,7 @@ void TkdDockSite::UnregisterAutoHideDockControl(TkdCustomDockControl* AControl) 
     AControl->SetBounds(AControl->GetLeft(), AControl->GetTop(), AControl->GetOriginalWidth(),
                         AControl->GetOriginalHeight());
   }
-  delete Container;
+  TObject::Free(Container);
   if (B) {
     B->Controls.erase(std::remove(B->Controls.begin(), B->Controls.end(), AControl), B->Controls.end());
     if (B->Controls.empty()) RecalculateNC();
