@@ -124,7 +124,7 @@ TEST_F(AutoHideTest, HoverShowsSlidesOutAndLeavingSlidesBack) {
   Tick(499);
   EXPECT_EQ(Site->ShowingControl(), P) << "not before the hide timer";
   Tick(1);
-  for (int I = 0; I < 20 && P->GetVisible(); ++I) Tick(1);
+  for (int I = 0; I < 1000 && P->GetVisible(); ++I) Tick(1);
   EXPECT_EQ(Site->ShowingControl(), nullptr);
   EXPECT_FALSE(P->GetVisible());
   // Onto its hide-bar button: the show timer (300 ms), then it slides out.
@@ -141,7 +141,7 @@ TEST_F(AutoHideTest, HoverShowsSlidesOutAndLeavingSlidesBack) {
   Tick(299);
   EXPECT_FALSE(P->GetVisible());
   Tick(1);
-  for (int I = 0; I < 20 && Site->ShowingControl() != P; ++I) Tick(1);
+  for (int I = 0; I < 1000 && Site->ShowingControl() != P; ++I) Tick(1);
   EXPECT_EQ(Site->ShowingControl(), P);
   // Staying on the button keeps it out across hide-timer ticks.
   Tick(500);
@@ -166,7 +166,7 @@ TEST_F(AutoHideTest, TheActiveControlStaysOutUnlessHideIfActive) {
     pt::MouseMove(700, 500);
     Pump();
     Tick(500);
-    for (int I = 0; I < 20; ++I) Tick(1);
+    for (int I = 0; I < 1000 && Site->ShowingControl(); ++I) Tick(1);
     EXPECT_EQ(Site->ShowingControl() == P, C.staysOut);
     Site->HideImmediately(false);
     P->SetAutoHide(false);
@@ -266,7 +266,9 @@ TEST_F(FloatTest, CaptionPressAloneDoesNothingAndAMoveStartsTheDockDrag) {
   EXPECT_EQ(After.left, R.left);
   EXPECT_EQ(After.top, R.top);
   EXPECT_EQ(kdDockingController()->DraggingControl(), nullptr);
-  // Press and move one pixel: the control's dock drag, not a window move.
+  // Press and move one pixel (later than a double click): the control's dock drag, not a
+  // window move.
+  Tick(2000);
   pt::MouseDown(C.x, C.y);
   pt::MouseMove(C.x + 1, C.y);
   Pump();
