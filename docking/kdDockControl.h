@@ -500,6 +500,11 @@ class TkdCustomDockControl : public TCustomControl {
   TkdDockPosition& DockPositionRecord() { return FDockPosition; }
   // While above 0, visibility changes do not run the visibility rules.
   int32_t& VisibilityLockRef() { return FVisibilityLock; }
+  // The site that showed this control from a hide bar is going away: no longer hidden.
+  void ForgetAutoHide() {
+    FAutoHide = false;
+    FAutoHidePosition = ahpUndefined;
+  }
   // The hide-bar side for this control: asked of its auto-size site, side container, tab
   // container or itself, then OnGetAutoHidePosition.
   TkdAutoHidePosition ChooseAutoHidePosition();
@@ -803,6 +808,8 @@ class TkdDockSiteAutoHideContainer : public TCustomControl {
   KLV_CLASS(TkdDockSiteAutoHideContainer, TCustomControl)
  public:
   explicit TkdDockSiteAutoHideContainer(TComponent* AOwner);
+  // The control it carries belongs to the form: it is let go, never freed with it.
+  ~TkdDockSiteAutoHideContainer() override;
 };
 
 class TkdDockSite : public TkdCustomDockSite {

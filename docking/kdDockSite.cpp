@@ -57,6 +57,15 @@ TkdDockSiteAutoHideContainer::TkdDockSiteAutoHideContainer(TComponent* AOwner) :
   SetControlStyle(GetControlStyle() + csOpaque);
 }
 
+TkdDockSiteAutoHideContainer::~TkdDockSiteAutoHideContainer() {
+  for (int32_t I = GetControlCount() - 1; I >= 0; --I)
+    if (auto* C = dynamic_cast<TkdCustomDockControl*>(GetControl(I))) {
+      ++TkdCustomDockControl::ParentChangeDepth();
+      TScopeExit Allow([] { --TkdCustomDockControl::ParentChangeDepth(); });
+      C->SetParent(nullptr);
+    }
+}
+
 TkdDockSite::TkdDockSite(TComponent* AOwner) : TkdCustomDockSite(AOwner) {
   FHideBars[0] = std::make_unique<TkdDockSiteLeftHideBar>(this);
   FHideBars[1] = std::make_unique<TkdDockSiteTopHideBar>(this);
@@ -68,6 +77,17 @@ TkdDockSite::TkdDockSite(TComponent* AOwner) : TkdCustomDockSite(AOwner) {
 
 TkdDockSite::~TkdDockSite() {
   for (UINT_PTR Id : {kSlidingTimer, kHideTimer, kShowTimer}) StopTimer(Id);
+  // The sliding containers die with the site; the controls they carry belong to the form.
+  for (auto& B : FHideBars)
+    for (TkdCustomDockControl* C : B->Controls)
+      if (C->GetAutoHideContainer()) {
+        ++ParentChangeDepth();
+        TScopeExit Allow([] { --ParentChangeDepth(); });
+        C->SetParent(nullptr);
+      }
+  for (auto& B : FHideBars)
+    for (TkdCustomDockControl* C : B->Controls) C->ForgetAutoHide();
+  FShowingControl = FMovingControl = FHoverControl = nullptr;
   for (auto& B : FHideBars) B.reset();
 }
 
@@ -400,7 +420,11 @@ void TkdDockSite::UnregisterAutoHideDockControl(TkdCustomDockControl* AControl) 
   if (FShowingControl == AControl) HideImmediately(true);
   TkdDockSiteHideBar* B = GetHideBarByControl(AControl);
   TkdDockSiteAutoHideContainer* Container = AControl->GetAutoHideContainer();
-  if (!Container) kd::InternalError(kd::sAutoHideInternalError, "");
+  if (!Container) {
+    // Taken out of its container by the site's own destruction: nothing left to undo.
+    if (IsDestroying() || AControl->IsDestroying()) return;
+    kd::InternalError(kd::sAutoHideInternalError, "");
+  }
   {
     TUpdateScope Lock(AControl);
     SendMessage(Container->GetHandle(), WM_SETREDRAW, FALSE, 0);
