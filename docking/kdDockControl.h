@@ -888,6 +888,8 @@ class TkdDockSite : public TkdCustomDockSite {
 
  protected:
   void WndProc(TMessage& Message) override;
+  // A control on a hide bar that is freed leaves the bar.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void StartTimer(UINT_PTR Id, int32_t Interval);
   void StopTimer(UINT_PTR Id);
   void SetInitialPosition(TkdDockSiteHideBar* ABar, TkdCustomDockControl* AControl);

@@ -385,6 +385,7 @@ void TkdDockSite::RegisterAutoHideDockControl(TkdCustomDockControl* AControl, Tk
   if (!B) return;
   AControl->SetAutoHidePositionValue(APosition);
   B->Controls.push_back(AControl);
+  AControl->FreeNotification(this);
   FMovingControl = AControl;
   FMovingBar = B;
   TScopeExit Clear([this] {
@@ -442,6 +443,23 @@ void TkdDockSite::UnregisterAutoHideDockControl(TkdCustomDockControl* AControl) 
     if (B->Controls.empty()) RecalculateNC();
   }
   AControl->SetAutoHidePositionValue(ahpUndefined);
+}
+
+void TkdDockSite::Notification(TComponent* AComponent, TOperation Operation) {
+  TkdCustomDockSite::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  bool Changed = false;
+  for (auto& B : FHideBars) {
+    if (!B) continue;
+    auto It = std::find(B->Controls.begin(), B->Controls.end(), AComponent);
+    if (It == B->Controls.end()) continue;
+    B->Controls.erase(It);
+    Changed = true;
+  }
+  for (TkdCustomDockControl** P : {&FShowingControl, &FMovingControl, &FHoverControl})
+    if (*P == AComponent) *P = nullptr;
+  if (FMovingControl == nullptr) FMovingBar = nullptr;
+  if (Changed && !IsDestroying()) RecalculateNC();
 }
 
 // ---------------------------------------------------------------------------------------
