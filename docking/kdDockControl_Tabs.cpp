@@ -225,7 +225,7 @@ void TkdTabContainerDockSite::PaintTabs(TCanvas* ACanvas) {
   TkdDockControlPainter* P = Painter();
   TRect Active = FActiveChild ? GetTabRect(IndexOfChild(FActiveChild)) : TRect{0, 0, 0, 0};
   P->DrawTabs(ACanvas, FTabsRect, Active, FTabsPosition);
-  int32_t Saved = SaveDC(ACanvas->GetHandle());
+  TkdClipScope Clip(ACanvas->GetHandle());
   if (ScrollButtonsShown()) {
     P->DrawTabsRightButton(ACanvas, FForwardButtonRect, FForwardPressed, FForwardHot, FForwardEnabled, FTabsPosition);
     P->DrawTabsLeftButton(ACanvas, FBackButtonRect, FBackPressed, FBackHot, FBackEnabled, FTabsPosition);
@@ -237,7 +237,6 @@ void TkdTabContainerDockSite::PaintTabs(TCanvas* ACanvas) {
     const TRect& T = FTabRects[static_cast<size_t>(I)];
     if (IsValidChild(C) && PtIn(FTabsRect, TPoint{T.left, T.top})) P->DrawTab(ACanvas, C, T, C == FActiveChild, FTabsPosition);
   }
-  RestoreDC(ACanvas->GetHandle(), Saved);
 }
 
 void TkdTabContainerDockSite::NCPaint(TCanvas* ACanvas) {
