@@ -465,6 +465,9 @@ class TWinControl : public TControl {
   TControl* Controls(int32_t Index) const { return GetControl(Index); }
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
+  // Asked before AControl is given this control as its parent; raises to refuse it
+  // (nothing has changed then).
+  virtual void ValidateChildInsert(TControl* AControl) {}
   bool ContainsControl(const TControl* Control) const;
   // The visible (or any, with AllowDisabled) child whose bounds contain Pos.
   TControl* ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool AllowWinControls = false) const;

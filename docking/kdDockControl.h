@@ -527,7 +527,7 @@ class TkdCustomDockSite : public TkdCustomDockControl {
  public:
   explicit TkdCustomDockSite(TComponent* AOwner);
   // Only dock controls may be inserted into a site.
-  void ValidateInsertControl(TControl* AControl);
+  void ValidateChildInsert(TControl* AControl) override;
 };
 
 class TkdLayoutDockSite : public TkdCustomDockSite {
@@ -749,6 +749,12 @@ class TkdTabContainerDockSite : public TkdContainerDockSite {
   int32_t ScrollTimerId() const { return FScrollTimerId; }
 
  protected:
+  // The strip's mouse input (what the caption and its buttons did not take).
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void DblClick() override;
+  void WndProc(TMessage& Message) override;
   TkdTabContainerTabsPosition FTabsPosition = tctpBottom;
   bool FTabsScroll = true;
   int32_t FFirstTabIndex = 0;

@@ -50,6 +50,22 @@ void DrawDockImage(TCanvas* ACanvas, TCustomImageList* AImages, const TRect& R, 
 // clockwise (text on a vertical hide bar then reads downwards), 3 a half turn.
 void RotateBitmap(TBitmap* ABitmap, int32_t AKind);
 
+// Keeps a context's clipping region for a scope. Unlike SaveDC / RestoreDC it leaves the
+// selected pen, brush and font alone, which a canvas keeps track of itself (restoring
+// them behind its back leaves its own objects selected nowhere, never freed).
+class TkdClipScope {
+ public:
+  explicit TkdClipScope(HDC DC);
+  ~TkdClipScope();
+  TkdClipScope(const TkdClipScope&) = delete;
+  TkdClipScope& operator=(const TkdClipScope&) = delete;
+
+ private:
+  HDC FDC;
+  HRGN FSaved;
+  bool FHad;
+};
+
 class TkdDockControlPainter : public TObject {
   KLV_CLASS(TkdDockControlPainter, TObject)
  public:

@@ -13,6 +13,15 @@ const TkdDockControlPainterClass* kdPainterClass(TClass AClass) {
   return dynamic_cast<const TkdDockControlPainterClass*>(AClass);
 }
 
+TkdClipScope::TkdClipScope(HDC DC) : FDC(DC), FSaved(CreateRectRgn(0, 0, 0, 0)) {
+  FHad = GetClipRgn(DC, FSaved) == 1;
+}
+
+TkdClipScope::~TkdClipScope() {
+  SelectClipRgn(FDC, FHad ? FSaved : nullptr);
+  DeleteObject(FSaved);
+}
+
 // ---------------------------------------------------------------------------------------
 // Colour functions
 

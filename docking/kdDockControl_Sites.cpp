@@ -33,8 +33,8 @@ void CheckSiteParent(TkdCustomDockControl* Self, TWinControl* AParent, bool Allo
 
 TkdCustomDockSite::TkdCustomDockSite(TComponent* AOwner) : TkdCustomDockControl(AOwner) {}
 
-void TkdCustomDockSite::ValidateInsertControl(TControl* AControl) {
-  if (dynamic_cast<TkdCustomDockControl*>(AControl)) return;
+void TkdCustomDockSite::ValidateChildInsert(TControl* AControl) {
+  if (dynamic_cast<TkdCustomDockControl*>(AControl) || dynamic_cast<TkdDockSiteAutoHideContainer*>(AControl)) return;
   throw EkdDockingError(Format(kd::sDockSiteWrongChild, {AControl->ClassType()->ClassName()}));
 }
 

@@ -225,7 +225,7 @@ void TkdTabContainerDockSite::PaintTabs(TCanvas* ACanvas) {
   TkdDockControlPainter* P = Painter();
   TRect Active = FActiveChild ? GetTabRect(IndexOfChild(FActiveChild)) : TRect{0, 0, 0, 0};
   P->DrawTabs(ACanvas, FTabsRect, Active, FTabsPosition);
-  int32_t Saved = SaveDC(ACanvas->GetHandle());
+  TkdClipScope Clip(ACanvas->GetHandle());
   if (ScrollButtonsShown()) {
     P->DrawTabsRightButton(ACanvas, FForwardButtonRect, FForwardPressed, FForwardHot, FForwardEnabled, FTabsPosition);
     P->DrawTabsLeftButton(ACanvas, FBackButtonRect, FBackPressed, FBackHot, FBackEnabled, FTabsPosition);
@@ -237,7 +237,6 @@ void TkdTabContainerDockSite::PaintTabs(TCanvas* ACanvas) {
     const TRect& T = FTabRects[static_cast<size_t>(I)];
     if (IsValidChild(C) && PtIn(FTabsRect, TPoint{T.left, T.top})) P->DrawTab(ACanvas, C, T, C == FActiveChild, FTabsPosition);
   }
-  RestoreDC(ACanvas->GetHandle(), Saved);
 }
 
 void TkdTabContainerDockSite::NCPaint(TCanvas* ACanvas) {
@@ -480,4 +479,47 @@ bool TkdTabContainerDockSite::CanAutoHide() const {
 bool TkdTabContainerDockSite::CanMaximize() const {
   auto* S = dynamic_cast<TkdSideContainerDockSite*>(ParentDockControl());
   return !FAutoHide && S && S->GetValidChildCount() > 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Input routing
+
+void TkdTabContainerDockSite::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (Button == mbLeft) TabsMouseDown(TPoint{X, Y});
+}
+
+void TkdTabContainerDockSite::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  if (Button == mbLeft) TabsMouseUp(TPoint{X, Y});
+}
+
+void TkdTabContainerDockSite::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseMove(Shift, X, Y);
+  if (IsParentFormActive() || IsFloatFormActive() || ComponentState().Contains(csDesigning)) TabsMouseMove(TPoint{X, Y});
+}
+
+void TkdTabContainerDockSite::DblClick() {
+  inherited::DblClick();
+  if (!Options().Contains(doDblClickDocking) || FAutoHide || ComponentState().Contains(csDesigning)) return;
+  POINT Pt{};
+  GetCursorPos(&Pt);
+  const TPoint P = ScreenToClient(TPoint{Pt.x, Pt.y});
+  const int32_t I = GetTabAtPos(P);
+  if (I < 0) return;
+  TkdCustomDockControl* C = GetChild(I);
+  if (!C->GetDockable()) return;
+  if (OnStartDocking) OnStartDocking(this, Pt.x, Pt.y);
+  C->MakeFloating();
+  if (OnEndDocking) OnEndDocking(this, nullptr, Pt.x, Pt.y);
+}
+
+void TkdTabContainerDockSite::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_TIMER && Message.WParam == kScrollTimer) {
+    ScrollTimerTick();
+    Message.Result = 0;
+    return;
+  }
+  if (Message.Msg == CM_MOUSELEAVE) TabsMouseLeave();
+  inherited::WndProc(Message);
 }

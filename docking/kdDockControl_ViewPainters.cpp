@@ -131,13 +131,12 @@ void TkdDockControlNETPainter::DrawCaption(TCanvas* ACanvas, const TRect& R, boo
     Solid(ACanvas, R, C);
   } else {
     HDC DC = ACanvas->GetHandle();
-    const int Saved = SaveDC(DC);
+    TkdClipScope Clip(DC);
     for (TPoint P : {TPoint{R.left, R.top}, TPoint{R.right - 1, R.top}, TPoint{R.left, R.bottom - 1},
                      TPoint{R.right - 1, R.bottom - 1}})
       ExcludeClipRect(DC, P.x, P.y, P.x + 1, P.y + 1);
     Solid(ACanvas, R, C);
     Frame(ACanvas, R, DarkColor(C, 60), DarkColor(C, 60));
-    RestoreDC(DC, Saved);
   }
   Solid(ACanvas, TRect{R.left, R.bottom, R.right, R.bottom + GetBorderWidth()}, GetBorderColor());
 }
@@ -447,14 +446,11 @@ void TkdDockControlXPPainter::DrawCaption(TCanvas* ACanvas, const TRect& R, bool
   }
   HDC DC = ACanvas->GetHandle();
   if (IsActive) {
-    HRGN Saved = CreateRectRgn(0, 0, 0, 0);
-    const bool Had = GetClipRgn(DC, Saved) == 1;
+    TkdClipScope Clip(DC);
     for (TPoint P : {TPoint{R.left, R.top}, TPoint{R.right - 2, R.top}, TPoint{R.left, R.bottom - 2},
                      TPoint{R.right - 2, R.bottom - 2}})
       ExcludeClipRect(DC, P.x, P.y, P.x + 2, P.y + 2);
     ThemeFill(Ex, DC, 5, 0, R);
-    SelectClipRgn(DC, Had ? Saved : nullptr);
-    DeleteObject(Saved);
   } else {
     ThemeFill(Tab, DC, 10, 0, R);
   }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "classlib/StdCtrls.h"
 #include "docking/DockTestUtil.h"
+#include "platform/user_testing.h"
 #include "docking/kdDockControlPainters.h"
 #include "docking/kdDockPanel.h"
 
@@ -330,6 +332,71 @@ TEST_F(TabContainer, TabsAtTheBottomTakeTheStripOffTheClientArea) {
   R = TRect{0, 0, 200, 150};
   T->CalculateTabs(R);
   EXPECT_EQ(R.top, H);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TabContainer, HoldingTheForwardButtonScrollsOnePerIntervalAndTheTimerDiesAfterRelease) {
+  namespace pt = klv::platform::test;
+  Form->Show();
+  auto* T = Tabs(4);
+  T->HandleNeeded();
+  for (int32_t I = 1; I <= 4; ++I) P(I)->SetCaption(std::string(20, 'W'));
+  T->SetBounds(0, 0, 200, 150);
+  TRect R{0, 0, 200, 150};
+  T->CalculateTabs(R);
+  ASSERT_TRUE(T->IsForwardEnabled());
+  const TRect F = T->GetForwardButtonRect();
+  const TPoint In{(F.left + F.right) / 2, (F.top + F.bottom) / 2};
+  const TPoint Screen = T->ClientToScreen(In);
+  pt::MouseMove(Screen.x, Screen.y);
+  T->TabsMouseDown(In);
+  EXPECT_TRUE(T->ForwardPressed());
+  EXPECT_NE(T->ScrollTimerId(), -1);
+  pt::AdvanceClock(T->TabsScrollInterval());
+  pt::PumpMessages();
+  EXPECT_EQ(T->GetFirstTabIndex(), 1);
+  pt::AdvanceClock(T->TabsScrollInterval());
+  pt::PumpMessages();
+  EXPECT_EQ(T->GetFirstTabIndex(), 2);
+  T->TabsMouseUp(In);  // released over the button: one more step
+  EXPECT_EQ(T->GetFirstTabIndex(), 3);
+  EXPECT_FALSE(T->ForwardPressed());
+  pt::AdvanceClock(T->TabsScrollInterval());
+  pt::PumpMessages();
+  EXPECT_EQ(T->ScrollTimerId(), -1);
+  EXPECT_EQ(T->GetFirstTabIndex(), 3);
+}
+
+TEST_F(DockTree, SitesAndPanelsRefuseWrongChildrenAndHandSetParents) {
+  P(1)->DockTo(Site, dtLeft, -1);
+  auto* Layout = Site->GetChild(0);
+  auto* Button = new TButton(Form.get());
+  try {
+    Button->SetParent(Layout);
+    ADD_FAILURE() << "a button went into a site";
+  } catch (const EkdDockingError& E) {
+    EXPECT_STREQ(E.what(), "You can only insert a TkdCustomDockControl into TkdCustomDockSite (TButton is being inserted).");
+  }
+  EXPECT_EQ(Button->GetParent(), nullptr);
+  TkdLayoutDockSite Loose(Form.get());
+  try {
+    Loose.SetParent(P(1));
+    ADD_FAILURE() << "a dock control went into a panel";
+  } catch (const EkdDockingError& E) {
+    EXPECT_STREQ(E.what(), "You cannot set the parent for this component.");
+  }
+  EXPECT_EQ(Loose.GetParent(), nullptr);
+  try {
+    P(2)->SetParent(Form.get());  // not a dock control: the panel floats instead
+    SUCCEED();
+  } catch (const Exception& E) {
+    ADD_FAILURE() << E.what();
+  }
+  EXPECT_NE(P(2)->GetFloatDockSite(), nullptr);
+  EXPECT_EQ(TreeProblem(), "");
 }
 
 }  // namespace

@@ -190,6 +190,11 @@ void TkdDockPanel::CreateDockZones(TkdCustomDockControl* AControl, int32_t AWidt
   kdCreateEdgeDockZones(this, AControl, AWidth);
 }
 
+void TkdDockPanel::ValidateChildInsert(TControl* AControl) {
+  if (dynamic_cast<TkdCustomDockControl*>(AControl))
+    throw EkdDockingError(Format(kd::sDockPanelWrongChild, {AControl->ClassType()->ClassName()}));
+}
+
 void TkdDockPanel::SingleTabMouseDown(const TPoint& P) {
   FTabPressed = IsSingleTabPoint(P);
   FTabPressPoint = P;
@@ -209,4 +214,33 @@ void TkdDockPanel::SingleTabMouseMove(const TPoint& P) {
   SetMouseCapture(false);
   FTabPressed = false;
   StartDocking(ClientToScreen(FTabPressPoint));
+}
+
+void TkdDockPanel::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (Button == mbLeft) SingleTabMouseDown(TPoint{X, Y});
+}
+
+void TkdDockPanel::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  if (Button == mbLeft) SingleTabMouseUp(TPoint{X, Y});
+}
+
+void TkdDockPanel::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseMove(Shift, X, Y);
+  SingleTabMouseMove(TPoint{X, Y});
+}
+
+void TkdDockPanel::DblClick() {
+  inherited::DblClick();
+  if (ComponentState().Contains(csDesigning) || !Options().Contains(doDblClickDocking) || FAutoHide) return;
+  POINT Pt{};
+  GetCursorPos(&Pt);
+  if (!IsSingleTabPoint(ScreenToClient(TPoint{Pt.x, Pt.y}))) return;
+  if (OnStartDocking) OnStartDocking(this, Pt.x, Pt.y);
+  if (GetFloatDockSite())
+    RestoreDockPosition(FDockPosition);
+  else
+    MakeFloating();
+  if (OnEndDocking) OnEndDocking(this, nullptr, Pt.x, Pt.y);
 }

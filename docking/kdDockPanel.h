@@ -38,6 +38,8 @@ class TkdDockPanel : public TkdCustomDockControl {
   void NCPaint(TCanvas* ACanvas) override;
   void SetParent(TWinControl* AParent) override;
   void CreateDockZones(TkdCustomDockControl* AControl, int32_t AWidth) override;
+  // Nothing is docked into a panel: a dock control is refused as a child window.
+  void ValidateChildInsert(TControl* AControl) override;
 
   // Mouse on the single tab (client coordinates).
   void SingleTabMouseDown(const TPoint& P);
@@ -45,6 +47,10 @@ class TkdDockPanel : public TkdCustomDockControl {
   void SingleTabMouseMove(const TPoint& P);
 
  protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void DblClick() override;
   bool FShowSingleTab = false;
   TkdTabContainerTabsPosition FTabPosition = tctpBottom;
   bool FTabPressed = false;

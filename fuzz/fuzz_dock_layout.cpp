@@ -62,17 +62,31 @@ void WriteKey(const klv::platform::registry::RegKey& From, const std::string& Pa
     if (!S.Name.empty() && S.Name.find('\\') == std::string::npos) WriteKey(S, Path + "\\" + S.Name);
 }
 
+TWorld& World() {
+  static TWorld W;
+  return W;
+}
+
 void Check(bool Ok) {
   if (!Ok) __builtin_trap();
 }
 
 }  // namespace
 
+// The form, the panels and what their first use sets up (fonts, the registry) are made
+// before the first input, so that a one-time allocation is not taken for a leak.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  TWorld& W = World();
+  kdDockingController()->SaveLayoutToRegistry(std::string("\\") + kAgain, W.Form);
+  kdDockingController()->LoadLayoutFromRegistry(std::string("\\") + kAgain, W.Form);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   using namespace klv::platform::registry;
   using klv::docking::testutil::TreeProblem;
   using klv::docking::testutil::TreeText;
-  static TWorld World;
+  TWorld& World = ::World();
   // The input is a registry file; its root key's sub-keys are the layout's sections.
   RegKey Tree;
   std::string Error;

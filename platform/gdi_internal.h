@@ -175,6 +175,8 @@ struct DCObj : Object {
 
 // ---- handle table -------------------------------------------------------
 HGDIOBJ AddObject(std::unique_ptr<Object> obj);
+// Objects in the handle table (stock objects included).
+DWORD ObjectCount();
 Object* Lookup(HGDIOBJ h);
 template <class T>
 T* LookupAs(HGDIOBJ h, Kind k) {
