@@ -119,3 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Check(TreeText(World.Site) == After);
   return 0;
 }
+
+// fontconfig keeps its caches for the life of the process; they are not this program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
