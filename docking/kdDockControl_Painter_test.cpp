@@ -235,6 +235,26 @@ TEST_F(DockPainter, VerticalHideBarCaptionsAreRotated) {
   EXPECT_GT(Extent(Down, Back, true), Extent(Down, Back, false));
 }
 
+TEST_F(DockPainter, HideBarButtonsDrawInsideTheirRectangle) {
+  P(1)->SetCaption("Panel");
+  for (TClass C : {TkdDockControlPainter::StaticClass(), TkdDockControlNETPainter::StaticClass()})
+    for (TkdAutoHidePosition Pos : {ahpLeft, ahpTop, ahpRight, ahpBottom}) {
+      auto Painter = Make(C);
+      Surface S(200, 200);
+      const bool Side = Pos == ahpLeft || Pos == ahpRight;
+      const TRect R = Side ? TRect{40, 40, 64, 160} : TRect{40, 40, 160, 64};
+      Painter->DrawHideBarButton(S.Bitmap.GetCanvas(), P(1), R, Pos);
+      int Outside = 0, Inside = 0;
+      for (int Y = 0; Y < 200; ++Y)
+        for (int X = 0; X < 200; ++X) {
+          const bool In = X >= R.left && X < R.right && Y >= R.top && Y < R.bottom;
+          if (S.Pixel(X, Y) != clWhite) ++(In ? Inside : Outside);
+        }
+      EXPECT_EQ(Outside, 0) << C->ClassName() << " side " << int(Pos);
+      EXPECT_GT(Inside, 0) << C->ClassName() << " side " << int(Pos);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The XP painter under a fake theme: each element falls back to the standard painter's
 // drawing when the theme class it needs does not open.
@@ -329,19 +349,20 @@ std::vector<GalleryElement> GalleryElements() {
       {"client", 30, 30, [](auto* P, auto* C, auto& R) { P->DrawClient(C, R); }},
       {"tabs", 90, 30,
        [](auto* P, auto* C, auto& R) {
-         P->DrawTabs(C, R, TRect{4, 4, 44, 26}, tctpBottom);
-         P->DrawTab(C, P->DockControl, TRect{4, 4, 44, 26}, true, tctpBottom);
-         P->DrawTab(C, P->DockControl, TRect{44, 6, 84, 26}, false, tctpBottom);
+         const TRect A{R.left + 4, R.top + 4, R.left + 44, R.top + 26};
+         P->DrawTabs(C, R, A, tctpBottom);
+         P->DrawTab(C, P->DockControl, A, true, tctpBottom);
+         P->DrawTab(C, P->DockControl, TRect{R.left + 44, R.top + 6, R.left + 84, R.top + 26}, false, tctpBottom);
        }},
       {"hide bar", 90, 28,
        [](auto* P, auto* C, auto& R) {
          P->DrawHideBar(C, R, ahpBottom);
-         P->DrawHideBarButton(C, P->DockControl, TRect{4, 2, 84, 26}, ahpBottom);
+         P->DrawHideBarButton(C, P->DockControl, TRect{R.left + 4, R.top + 2, R.left + 84, R.top + 26}, ahpBottom);
        }},
       {"left hide bar", 28, 90,
        [](auto* P, auto* C, auto& R) {
          P->DrawHideBar(C, R, ahpLeft);
-         P->DrawHideBarButton(C, P->DockControl, TRect{2, 4, 26, 84}, ahpLeft);
+         P->DrawHideBarButton(C, P->DockControl, TRect{R.left + 2, R.top + 4, R.left + 26, R.top + 84}, ahpLeft);
        }},
   };
   for (int State = 0; State < 3; ++State) {

@@ -400,3 +400,42 @@ TEST_F(DockTree, SitesAndPanelsRefuseWrongChildrenAndHandSetParents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DockTree, ANarrowedAllowDockFloatsTheControlAndAllowDockClientsItsChildren) {
+  P(1)->DockTo(Site, dtLeft, -1);
+  P(1)->SetAllowFloating(false);
+  P(1)->SetAllowDock(TkdDockingTypes{dtTop, dtRight});
+  EXPECT_TRUE(P(1)->GetAllowFloating());
+  EXPECT_NE(P(1)->GetFloatDockSite(), nullptr);
+  EXPECT_EQ(Tree(), "S");
+  EXPECT_EQ(TreeProblem(), "");
+  kdDockingController()->FreeQueued();
+  // A float site moves, never nests.
+  auto* F = P(1)->GetFloatDockSite();
+  P(1)->MakeFloating(10, 10);
+  EXPECT_EQ(P(1)->GetFloatDockSite(), F);
+  P(2)->DockTo(Site, dtBottom, -1);
+  P(3)->DockTo(Site, dtRight, -1);
+  auto* Inner = Site->GetChild(0);
+  Inner->SetAllowDockClients(TkdDockingTypes{dtClient, dtLeft});
+  EXPECT_NE(P(2)->GetFloatDockSite(), nullptr);
+  EXPECT_EQ(Tree(), "S[L:client P3:right]");
+  EXPECT_EQ(TreeProblem(), "");
+}
+
+TEST_F(DockTree, ADockedPanelErasesWithItsPainter) {
+  namespace pt = klv::platform::test;
+  P(1)->DockTo(Site, dtLeft, -1);
+  P(1)->SetColor(clYellow);
+  Form->Show();
+  pt::PumpMessages();
+  P(1)->Invalidate();
+  pt::PumpMessages();
+  ASSERT_TRUE(P(1)->HandleAllocated());
+  EXPECT_TRUE(P(1)->GetDoubleBuffered());
+  EXPECT_EQ(pt::ClientPixel(P(1)->Handle(), 3, 3), 0xFFFF00u);
+}
+
+}  // namespace

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <algorithm>
 
 #include "classlib/Forms.h"
 #include "docking/DockTreeCheck.h"
@@ -26,6 +28,16 @@ const char* const kAgain = "Software\\Varmund\\KLV\\LayoutAgain";
 struct TWorld {
   TForm* Form = nullptr;
   TkdDockSite* Site = nullptr;
+  std::vector<TkdDockPanel*> Panels;
+  // A stored name that no panel has makes a new panel; each input starts from the seven.
+  void DropExtraPanels() {
+    std::vector<TkdDockPanel*> Extra;
+    for (int32_t I = 0; I < Form->GetComponentCount(); ++I)
+      if (auto* P = dynamic_cast<TkdDockPanel*>(Form->GetComponent(I)))
+        if (std::find(Panels.begin(), Panels.end(), P) == Panels.end()) Extra.push_back(P);
+    for (TkdDockPanel* P : Extra) delete P;
+    kdDockingController()->FreeQueued();
+  }
   TWorld() {
     static std::string Dir = [] {
       char Template[] = "/tmp/klv-fuzz-dock-XXXXXX";
@@ -45,6 +57,7 @@ struct TWorld {
       auto* P = new TkdDockPanel(Form);
       P->SetName(Name);
       P->SetCaption(Name + 2);
+      Panels.push_back(P);
     }
   }
 };
@@ -108,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Check(TreeProblem().empty());
   if (!Loaded) {
     Check(TreeText(World.Site) == Before);
+    World.DropExtraPanels();
     return 0;
   }
   const std::string After = TreeText(World.Site);
@@ -117,5 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   C->FreeQueued();
   Check(TreeProblem().empty());
   Check(TreeText(World.Site) == After);
+  World.DropExtraPanels();
+  Check(TreeProblem().empty());
   return 0;
 }
+
+// fontconfig keeps its caches for the life of the process; they are not this program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
