@@ -48,7 +48,7 @@ void DrawEdges(TCanvas* ACanvas, const TRect& R, int32_t ASides, int32_t AKind, 
 void DrawDockImage(TCanvas* ACanvas, TCustomImageList* AImages, const TRect& R, int32_t AIndex);
 // Turns a 32-bit bitmap in place: 1 a quarter turn anticlockwise, 2 a quarter turn
 // clockwise (text on a vertical hide bar then reads downwards), 3 a half turn.
-void RotateBitmap(TBitmap* ABitmap, int32_t AKind);
+void kdRotateBitmap(TBitmap* ABitmap, int32_t AKind);
 
 // Keeps a context's clipping region for a scope. Unlike SaveDC / RestoreDC it leaves the
 // selected pen, brush and font alone, which a canvas keeps track of itself (restoring

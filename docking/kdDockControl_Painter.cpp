@@ -110,7 +110,7 @@ void DrawDockImage(TCanvas* ACanvas, TCustomImageList* AImages, const TRect& R, 
                    Colour(AImages->GetBkColor()), Colour(AImages->GetBlendColor()), Style);
 }
 
-void RotateBitmap(TBitmap* ABitmap, int32_t AKind) {
+void kdRotateBitmap(TBitmap* ABitmap, int32_t AKind) {
   if (AKind < 1 || AKind > 3) return;
   const int32_t W = ABitmap->GetWidth(), H = ABitmap->GetHeight();
   std::vector<uint32_t> Src(static_cast<size_t>(W) * static_cast<size_t>(H));
@@ -569,6 +569,6 @@ void TkdDockControlPainter::DrawHideBarButtonText(TCanvas* ACanvas, TkdCustomDoc
   B.GetCanvas()->FillRect(TRect{0, 0, B.GetWidth(), B.GetHeight()});
   DrawTextLine(B.GetCanvas(), AControl->GetCaption(), TRect{0, 0, B.GetWidth(), B.GetHeight()}, GetHideBarButtonFont(),
                GetHideBarButtonFontColor());
-  RotateBitmap(&B, 2);
+  kdRotateBitmap(&B, 2);
   ACanvas->Draw(X.left, X.top, &B);
 }

@@ -43,17 +43,17 @@ TEST(DockPainterColours, RotatedBitmapsTurnTheRightWay) {
   // 0 1 2      clockwise:  3 0     anticlockwise: 2 5
   // 3 4 5                  4 1                    1 4
   //                        5 2                    0 3
-  RotateBitmap(&B, 2);
+  kdRotateBitmap(&B, 2);
   ASSERT_EQ(B.GetWidth(), 2);
   EXPECT_EQ(B.ScanLine(0)[0], 3u);
   EXPECT_EQ(B.ScanLine(0)[1], 0u);
   EXPECT_EQ(B.ScanLine(2)[1], 2u);
-  RotateBitmap(&B, 1);
-  RotateBitmap(&B, 1);
+  kdRotateBitmap(&B, 1);
+  kdRotateBitmap(&B, 1);
   ASSERT_EQ(B.GetWidth(), 2);
   EXPECT_EQ(B.ScanLine(0)[0], 2u);
   EXPECT_EQ(B.ScanLine(2)[1], 3u);
-  RotateBitmap(&B, 3);
+  kdRotateBitmap(&B, 3);
   EXPECT_EQ(B.ScanLine(0)[0], 3u);
 }
 

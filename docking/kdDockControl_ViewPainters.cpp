@@ -415,7 +415,7 @@ void ThemeThroughBitmap(TCanvas* ACanvas, HTHEME T, int Part, int State, int32_t
   B.SetPixelFormat(pf32bit);
   B.SetSize(W, H);
   ThemeFill(T, B.GetCanvas()->GetHandle(), Part, State, TRect{0, 0, W, H});
-  RotateBitmap(&B, Turn);
+  kdRotateBitmap(&B, Turn);
   ACanvas->Draw(R.left, R.top, &B);
 }
 }  // namespace
@@ -505,7 +505,7 @@ void TkdDockControlXPPainter::DrawHideButton(TCanvas* ACanvas, const TRect& R, b
   Pin.SetPixelFormat(pf32bit);
   Pin.SetSize(16, 16);
   ThemeFill(T, Pin.GetCanvas()->GetHandle(), 3, ButtonState(IsDown, IsHot), TRect{0, 0, 16, 16});
-  if (!AutoHide) RotateBitmap(&Pin, 1);
+  if (!AutoHide) kdRotateBitmap(&Pin, 1);
   TBitmap Sized;
   Sized.SetPixelFormat(pf32bit);
   Sized.SetSize(std::max(1, RectWidth(R) - 2), std::max(1, RectHeight(R) - 2));

@@ -1,0 +1,200 @@
+// The host's dock panels and their layout store.
+#include "app/HostDocking.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/demo_form.h"
+#include "classlib/Registry.h"
+#include "classlib/SysUtils.h"
+
+KLV_CLASS_IMPL(klv::app::THostDocking)
+
+namespace klv::app {
+
+namespace {
+struct TPanelName {
+  const char* Name;
+  const char* Caption;  // UTF-8 here; the program's text is Windows-1251
+};
+// The main window's panels, in the order of its stored auto-hide flags.
+const TPanelName kPanels[] = {
+    {"dpCodeExplorer", "Исследование кода"}, {"dpFilesManager", "Проводник"},  {"dpManuals", "Справочники"},
+    {"dpFilesList", "Активные окна"},        {"dpFindInFiles", "Поиск в файлах"}, {"dpClipboards", "Буфер обмена"},
+    {"dpDescriptionHint", "Подсказка"},
+};
+const char* const kStyles[] = {"Стандартный", "Стиль NET", "MS Office", "Windows XP", "Настраиваемый"};
+
+bool KeyExists(const char* Key) {
+  TRegistry R;
+  return R.KeyExists(Key);
+}
+}  // namespace
+
+THostDocking::THostDocking(TfmDemo* AForm, TMainMenu* AMenu) : TComponent(AForm), FForm(AForm) {
+  FManager = new TkdDockingManager(AForm);
+  FManager->SetName("kdDockingManager");
+  FManager->SetViewStyle(vsUseLookAndFeel);
+  const TAlign Edges[4] = {alLeft, alRight, alTop, alBottom};
+  const char* Names[4] = {"dsLeft", "dsRight", "dsTop", "dsBottom"};
+  for (int I = 0; I < 4; ++I) {
+    auto* S = new TkdDockSite(AForm);
+    S->SetName(Names[I]);
+    S->SetParent(AForm);
+    S->SetAlign(Edges[I]);
+    // Empty, a site is a strip that still takes drops along its edge.
+    S->SetOriginalWidth(I < 2 ? 2 : 100);
+    S->SetOriginalHeight(I < 2 ? 100 : 2);
+    S->SetAutoSize(true);
+    FSites[I] = S;
+  }
+  for (const TPanelName& P : kPanels) AddPanel(P.Name, Cp1251(P.Caption));
+
+  // "Активные окна": the open documents; a click activates one.
+  FFilesList = new TListBox(AForm);
+  FFilesList->SetParent(Panel("dpFilesList"));
+  FFilesList->SetAlign(alClient);
+  FFilesList->OnClick = [this](TObject*) {
+    if (FFilesList->GetItemIndex() >= 0) FForm->ActivateDocument(FFilesList->GetItemIndex());
+  };
+  // "Проводник": the active document's folder.
+  FFilesManager = new TListBox(AForm);
+  FFilesManager->SetParent(Panel("dpFilesManager"));
+  FFilesManager->SetAlign(alClient);
+
+  FViewMenu = new TMenuItem(AForm);
+  FViewMenu->SetCaption("&View");
+  AMenu->GetItems()->Add(FViewMenu);
+  for (TkdDockPanel* P : FPanels) {
+    auto* Item = new TMenuItem(AForm);
+    Item->SetCaption(P->GetCaption());
+    Item->OnClick = [P](TObject*) { P->SetVisible(!P->GetVisible()); };
+    FViewMenu->Add(Item);
+    FPanelItems.push_back(Item);
+  }
+  auto* Sep = new TMenuItem(AForm);
+  Sep->SetCaption("-");
+  FViewMenu->Add(Sep);
+  auto* Styles = new TMenuItem(AForm);
+  Styles->SetCaption(Cp1251("&Свитки"));
+  FViewMenu->Add(Styles);
+  for (int I = 0; I < 5; ++I) {
+    auto* Item = new TMenuItem(AForm);
+    Item->SetCaption(Cp1251(kStyles[I]));
+    Item->SetRadioItem(true);
+    Item->OnClick = [this, I](TObject*) { FManager->SetViewStyle(static_cast<TkdDockingViewStyle>(I)); };
+    Styles->Add(Item);
+    FStyleItems.push_back(Item);
+  }
+  auto* Restore = new TMenuItem(AForm);
+  Restore->SetCaption(Cp1251("П&ервоначальные установки"));
+  Restore->SetHint(Cp1251("Вернуть первоначальные установки"));
+  Restore->OnClick = [this](TObject*) { RestoreFirstLayout(true); };
+  FViewMenu->Add(Restore);
+  FViewMenu->OnClick = MakeEvent(this, &THostDocking::UpdateViewMenu);
+  ArrangeFirstTime();
+}
+
+TkdDockPanel* THostDocking::AddPanel(const char* Name, const std::string& Caption) {
+  auto* P = new TkdDockPanel(FForm);
+  P->SetName(Name);
+  P->SetCaption(Caption);
+  P->SetOriginalWidth(180);
+  P->SetOriginalHeight(110);
+  P->SetBounds(0, 0, 180, 110);
+  FPanels.push_back(P);
+  return P;
+}
+
+TkdDockSite* THostDocking::GetSite(TAlign Edge) const {
+  for (TkdDockSite* S : FSites)
+    if (S->GetAlign() == Edge) return S;
+  return nullptr;
+}
+
+TkdDockPanel* THostDocking::Panel(const std::string& Name) const {
+  for (TkdDockPanel* P : FPanels)
+    if (P->GetName() == Name) return P;
+  return nullptr;
+}
+
+// The first arrangement: the explorer, the folder and the open documents as tabs on the
+// left, the other four as tabs at the bottom.
+void THostDocking::ArrangeFirstTime() {
+  Panel("dpCodeExplorer")->DockTo(GetSite(alLeft), dtClient, -1);
+  Panel("dpFilesManager")->DockTo(Panel("dpCodeExplorer"), dtClient, -1);
+  Panel("dpFilesList")->DockTo(Panel("dpFilesManager"), dtClient, -1);
+  Panel("dpDescriptionHint")->DockTo(GetSite(alBottom), dtClient, -1);
+  for (const char* N : {"dpManuals", "dpFindInFiles", "dpClipboards"})
+    Panel(N)->DockTo(Panel("dpDescriptionHint"), dtClient, -1);
+  kdDockingController()->FreeQueued();
+}
+
+void THostDocking::LoadLayout() {
+  if (!KeyExists(kLayoutKey)) {
+    // No stored arrangement yet: the secondary panels start hidden.
+    for (const char* N : {"dpClipboards", "dpFindInFiles", "dpManuals"}) Panel(N)->SetVisible(false);
+    return;
+  }
+  try {
+    FManager->LoadLayoutFromRegistry(kLayoutKey);
+  } catch (Exception& E) {
+    std::fprintf(stderr, "kelvora: the stored panel layout was not read: %s\n", E.Message().c_str());
+  }
+  kdDockingController()->FreeQueued();
+}
+
+void THostDocking::FormShown() {
+  if (!KeyExists(kFirstLayoutKey)) FManager->SaveLayoutToRegistry(kFirstLayoutKey);
+}
+
+void THostDocking::SaveLayout() {
+  // The layout is stored with no panel auto-hidden.
+  for (TkdDockPanel* P : FPanels) P->SetAutoHide(false);
+  FManager->SaveLayoutToRegistry(kLayoutKey);
+}
+
+void THostDocking::RestoreFirstLayout(bool Ask) {
+  if (!KeyExists(kFirstLayoutKey)) return;
+  if (Ask && Application->MessageBox(Cp1251("Вы действительно хотите восстановить первоначальный\n\rрасклад "
+                                            "инструментов и параметры отображения?"),
+                                     "Kelvora", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    return;
+  try {
+    FManager->LoadLayoutFromRegistry(kFirstLayoutKey);
+  } catch (Exception& E) {
+    std::fprintf(stderr, "kelvora: the first panel layout was not read: %s\n", E.Message().c_str());
+  }
+  kdDockingController()->FreeQueued();
+}
+
+void THostDocking::DocumentsChanged() {
+  FFilesList->GetItems()->Clear();
+  for (int32_t I = 0; I < FForm->DocumentCount(); ++I)
+    FFilesList->GetItems()->Add(TfmDemo::TabCaption(FForm->Document(I).FileName));
+  if (FForm->ActiveDocument() >= 0 && FForm->ActiveDocument() < FFilesList->GetItems()->GetCount())
+    FFilesList->SetItemIndex(FForm->ActiveDocument());
+  FFilesManager->GetItems()->Clear();
+  if (FForm->ActiveDocument() < 0) return;
+  const TDemoDocument& D = FForm->Document(FForm->ActiveDocument());
+  if (D.Untitled) return;
+  // The folder's names, as the program writes them (names Windows-1251 cannot hold are
+  // left out rather than shown wrong).
+  std::error_code Ec;
+  const std::filesystem::path Folder = std::filesystem::path(klv::classlib::Cp1251ToUtf8(D.FileName)).parent_path();
+  std::vector<std::string> Names;
+  for (const auto& E : std::filesystem::directory_iterator(Folder, Ec)) {
+    std::string N;
+    if (klv::classlib::Utf8ToCp1251(E.path().filename().string(), N)) Names.push_back(N);
+  }
+  std::sort(Names.begin(), Names.end());
+  for (const std::string& N : Names) FFilesManager->GetItems()->Add(N);
+}
+
+void THostDocking::UpdateViewMenu(TObject*) {
+  for (size_t I = 0; I < FPanels.size(); ++I) FPanelItems[I]->SetChecked(FPanels[I]->GetVisible());
+  for (size_t I = 0; I < FStyleItems.size(); ++I)
+    FStyleItems[I]->SetChecked(static_cast<size_t>(FManager->GetViewStyle()) == I);
+}
+
+}  // namespace klv::app
