@@ -19,7 +19,7 @@ struct TPanelName {
 };
 // The main window's panels, in the order of its stored auto-hide flags.
 const TPanelName kPanels[] = {
-    {"dpCodeExplorer", "Исследование кода"}, {"dpFilesManager", "Проводник"},  {"dpManuals", "Справочники"},
+    {"dpCodeExplorer", "Исследование кода"}, {"dpFilesManager", "Проводник"},     {"dpManuals", "Справочники"},
     {"dpFilesList", "Активные окна"},        {"dpFindInFiles", "Поиск в файлах"}, {"dpClipboards", "Буфер обмена"},
     {"dpDescriptionHint", "Подсказка"},
 };
@@ -32,22 +32,11 @@ bool KeyExists(const char* Key) {
 }  // namespace
 
 THostDocking::THostDocking(TfmDemo* AForm, TMainMenu* AMenu) : TComponent(AForm), FForm(AForm) {
+  // The layout store finds the panels' form by its name.
+  if (AForm->GetName().empty()) AForm->SetName("fmKLVMain");
   FManager = new TkdDockingManager(AForm);
   FManager->SetName("kdDockingManager");
   FManager->SetViewStyle(vsUseLookAndFeel);
-  const TAlign Edges[4] = {alLeft, alRight, alTop, alBottom};
-  const char* Names[4] = {"dsLeft", "dsRight", "dsTop", "dsBottom"};
-  for (int I = 0; I < 4; ++I) {
-    auto* S = new TkdDockSite(AForm);
-    S->SetName(Names[I]);
-    S->SetParent(AForm);
-    S->SetAlign(Edges[I]);
-    // Empty, a site is a strip that still takes drops along its edge.
-    S->SetOriginalWidth(I < 2 ? 2 : 100);
-    S->SetOriginalHeight(I < 2 ? 100 : 2);
-    S->SetAutoSize(true);
-    FSites[I] = S;
-  }
   for (const TPanelName& P : kPanels) AddPanel(P.Name, Cp1251(P.Caption));
 
   // "Активные окна": the open documents; a click activates one.
@@ -92,7 +81,24 @@ THostDocking::THostDocking(TfmDemo* AForm, TMainMenu* AMenu) : TComponent(AForm)
   Restore->OnClick = [this](TObject*) { RestoreFirstLayout(true); };
   FViewMenu->Add(Restore);
   FViewMenu->OnClick = MakeEvent(this, &THostDocking::UpdateViewMenu);
-  ArrangeFirstTime();
+}
+
+// The sites come last, so they lie inside the form's menu bar, status line and tabs.
+void THostDocking::CreateSites() {
+  if (FSites[0]) return;
+  const TAlign Edges[4] = {alLeft, alRight, alTop, alBottom};
+  const char* Names[4] = {"dsLeft", "dsRight", "dsTop", "dsBottom"};
+  for (int I = 0; I < 4; ++I) {
+    auto* S = new TkdDockSite(FForm);
+    S->SetName(Names[I]);
+    S->SetParent(FForm);
+    S->SetAlign(Edges[I]);
+    // Empty, a site takes no room, and still takes drops in a strip along its edge.
+    S->SetOriginalWidth(I < 2 ? 0 : 100);
+    S->SetOriginalHeight(I < 2 ? 100 : 0);
+    S->SetAutoSize(true);
+    FSites[I] = S;
+  }
 }
 
 TkdDockPanel* THostDocking::AddPanel(const char* Name, const std::string& Caption) {
@@ -108,7 +114,7 @@ TkdDockPanel* THostDocking::AddPanel(const char* Name, const std::string& Captio
 
 TkdDockSite* THostDocking::GetSite(TAlign Edge) const {
   for (TkdDockSite* S : FSites)
-    if (S->GetAlign() == Edge) return S;
+    if (S && S->GetAlign() == Edge) return S;
   return nullptr;
 }
 
@@ -131,6 +137,8 @@ void THostDocking::ArrangeFirstTime() {
 }
 
 void THostDocking::LoadLayout() {
+  CreateSites();
+  ArrangeFirstTime();
   if (!KeyExists(kLayoutKey)) {
     // No stored arrangement yet: the secondary panels start hidden.
     for (const char* N : {"dpClipboards", "dpFindInFiles", "dpManuals"}) Panel(N)->SetVisible(false);
@@ -145,17 +153,19 @@ void THostDocking::LoadLayout() {
 }
 
 void THostDocking::FormShown() {
+  if (!FSites[0]) return;
   if (!KeyExists(kFirstLayoutKey)) FManager->SaveLayoutToRegistry(kFirstLayoutKey);
 }
 
 void THostDocking::SaveLayout() {
+  if (!FSites[0]) return;
   // The layout is stored with no panel auto-hidden.
   for (TkdDockPanel* P : FPanels) P->SetAutoHide(false);
   FManager->SaveLayoutToRegistry(kLayoutKey);
 }
 
 void THostDocking::RestoreFirstLayout(bool Ask) {
-  if (!KeyExists(kFirstLayoutKey)) return;
+  if (!FSites[0] || !KeyExists(kFirstLayoutKey)) return;
   if (Ask && Application->MessageBox(Cp1251("Вы действительно хотите восстановить первоначальный\n\rрасклад "
                                             "инструментов и параметры отображения?"),
                                      "Kelvora", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)

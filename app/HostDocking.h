@@ -24,10 +24,11 @@ class THostDocking : public TComponent {
   static constexpr const char* kLayoutKey = "\\Software\\Varmund\\KLV\\Layout";
   static constexpr const char* kFirstLayoutKey = "\\Software\\Varmund\\KLV\\Layout_first";
 
-  // Builds the sites and panels on the form and the View menu in its main menu.
+  // Builds the panels and the View menu in the form's main menu.
   THostDocking(TfmDemo* AForm, TMainMenu* AMenu);
 
-  // At start: the stored arrangement, or the first one (secondary panels hidden).
+  // At start: the sites on the form's edges, the first arrangement, then the stored one
+  // (without one, the secondary panels hidden).
   void LoadLayout();
   // When the form is first shown: the first arrangement is kept unless it is already.
   void FormShown();
@@ -48,6 +49,7 @@ class THostDocking : public TComponent {
 
  private:
   TkdDockPanel* AddPanel(const char* Name, const std::string& Caption);
+  void CreateSites();
   void ArrangeFirstTime();
   void UpdateViewMenu(TObject* Sender);
   TfmDemo* FForm;

@@ -162,7 +162,9 @@ struct TSectionCheck {
           Ini->ReadInteger(Children[0], "DockType", 0) != dtClient)
         Fail(CN);
       int32_t T1 = Ini->ReadInteger(Children[1], "DockType", 0);
-      if (!InRange(T1, dtLeft, dtBottom)) Fail(CN);
+      // An auto-size site takes its one control as the client.
+      const bool AutoSizeSite = IsDockSite && Ini->ReadBool(Section, "AutoSize", false);
+      if (!InRange(T1, AutoSizeSite ? dtClient : dtLeft, dtBottom)) Fail(CN);
     }
     for (const std::string& Child : Children) Check(Child, C, Root ? Root : C, AutoHiddenAbove || AutoHide, Depth + 1);
   }
