@@ -2,9 +2,11 @@
 #include "app/HostDocking.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/demo_form.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
 
@@ -199,6 +201,79 @@ void THostDocking::DocumentsChanged() {
   }
   std::sort(Names.begin(), Names.end());
   for (const std::string& N : Names) FFilesManager->GetItems()->Add(N);
+}
+
+namespace {
+const char* TypeName(TkdDockingType T) {
+  static const char* const Names[] = {"none", "client", "left", "top", "right", "bottom"};
+  return Names[T];
+}
+std::string ScreenRect(TkdCustomDockControl* C, TRect R) {
+  // R in the control's window coordinates.
+  if (!C->HandleAllocated()) return "0,0,0,0";
+  RECT W;
+  GetWindowRect(C->GetHandle(), &W);
+  return std::to_string(W.left + R.left) + "," + std::to_string(W.top + R.top) + "," +
+         std::to_string(W.left + R.right) + "," + std::to_string(W.top + R.bottom);
+}
+}  // namespace
+
+void THostDocking::SetReport(bool Value) {
+  FReport = Value;
+  if (!Value) return;
+  // Reported once the change has settled (windows aligned), not from inside it.
+  FReportTimer = new TTimer(this);
+  FReportTimer->SetEnabled(false);
+  FReportTimer->SetInterval(30);
+  FReportTimer->SetOnTimer([this](TObject*) {
+    FReportTimer->SetEnabled(false);
+    ReportLayout();
+  });
+  FManager->OnLayoutChanged = [this](TkdCustomDockControl*) { FReportTimer->SetEnabled(true); };
+  for (TkdDockSite* S : FSites) {
+    if (!S) continue;
+    S->OnShowControl = [](TkdDockSite*, TkdCustomDockControl* C) {
+      std::printf("slid %s out\n", C->GetName().c_str());
+      std::fflush(stdout);
+    };
+    S->OnHideControl = [](TkdDockSite*, TkdCustomDockControl* C) {
+      std::printf("slid %s back\n", C->GetName().c_str());
+      std::fflush(stdout);
+    };
+  }
+}
+
+// dock NAME site=SITE parent=CLASS type=TYPE visible=V autohide=A caption=L,T,R,B
+//   button=L,T,R,B (its hide-bar button, auto-hidden) tab=L,T,R,B (in a tab container)
+//   window=L,T,R,B (floating: the floating window)
+void THostDocking::ReportLayout() {
+  if (!FReport) return;
+  for (TkdDockPanel* P : FPanels) {
+    TkdCustomDockControl* Root = P->GetTopMostDockControl();
+    std::string Site = Root == P ? "none" : dynamic_cast<TkdFloatDockSite*>(Root) ? "float" : Root->GetName();
+    TkdCustomDockControl* Parent = P->ParentDockControl();
+    std::printf("dock %s site=%s parent=%s type=%s visible=%d autohide=%d caption=%s", P->GetName().c_str(),
+                Site.c_str(), Parent ? Parent->ClassName().c_str() : "none", TypeName(P->GetDockType()),
+                int(P->GetVisible()), int(P->GetAutoHide()), ScreenRect(P, P->CaptionRect).c_str());
+    if (TkdDockSite* S = P->GetDockSite(); S && P->GetAutoHide())
+      if (TkdDockSiteHideBar* B = S->GetHideBarByControl(P))
+        for (size_t I = 0; I < B->Controls.size() && I < B->ButtonRects.size(); ++I)
+          if (B->Controls[I] == P) std::printf(" button=%s", ScreenRect(S, B->ButtonRects[I]).c_str());
+    if (TkdTabContainerDockSite* T = P->GetTabContainer(); T && T->HasTabs()) {
+      const int32_t I = T->IndexOfChild(P);
+      if (I >= 0 && I < T->TabRectCount()) std::printf(" tab=%s", ScreenRect(T, T->GetTabRect(I)).c_str());
+      std::printf(" active=%d", int(T->GetActiveChild() == P));
+    }
+    if (TkdFloatDockSite* F = P->GetFloatDockSite())
+      if (TkdFloatForm* W = F->GetFloatFormObject(); W && W->HandleAllocated()) {
+        RECT R;
+        GetWindowRect(W->GetHandle(), &R);
+        std::printf(" window=%d,%d,%d,%d", int(R.left), int(R.top), int(R.right), int(R.bottom));
+      }
+    std::printf("\n");
+  }
+  std::printf("docks end\n");
+  std::fflush(stdout);
 }
 
 void THostDocking::UpdateViewMenu(TObject*) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
 #include "classlib/StdCtrls.h"
@@ -46,6 +47,10 @@ class THostDocking : public TComponent {
   TListBox* FilesList() const { return FFilesList; }
   TListBox* FilesManager() const { return FFilesManager; }
   TMenuItem* ViewMenu() const { return FViewMenu; }
+  // With a report (the end-to-end tests read it): a "dock" line per panel whenever the
+  // arrangement changes, and "slid NAME out|back" as auto-hidden panels move.
+  void SetReport(bool Value);
+  void ReportLayout();
 
  private:
   TkdDockPanel* AddPanel(const char* Name, const std::string& Caption);
@@ -59,6 +64,8 @@ class THostDocking : public TComponent {
   TListBox* FFilesList = nullptr;
   TListBox* FFilesManager = nullptr;
   TMenuItem* FViewMenu = nullptr;
+  bool FReport = false;
+  TTimer* FReportTimer = nullptr;
   std::vector<TMenuItem*> FPanelItems;
   std::vector<TMenuItem*> FStyleItems;
 };

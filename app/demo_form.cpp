@@ -734,6 +734,8 @@ int RunDemo(int argc, char** argv) {
   Form->Show();
   Application->ProcessMessages();
   Form->GetDocking()->FormShown();
+  Form->GetDocking()->SetReport(Report);
+  Form->GetDocking()->ReportLayout();
   Application->Run();
   return 0;
 }

@@ -767,6 +767,10 @@ class TkdTabContainerDockSite : public TkdContainerDockSite {
   bool FBackEnabled = false, FBackHot = false, FBackPressed = false;
   int32_t FScrollTimerId = -1;
   TPoint FPressPoint{0, 0};
+
+  // ---- dock zones (kdDockZones.cpp)
+ public:
+  void CreateDockZones(TkdCustomDockControl* AControl, int32_t AWidth) override;
 };
 
 // The root site on a form edge, with its hide bars and the sliding container of the

@@ -67,9 +67,7 @@ bool TkdLayoutDockSite::CanDockHost(TkdCustomDockControl* AControl, TkdDockingTy
 }
 
 void TkdLayoutDockSite::CreateDockZones(TkdCustomDockControl* AControl, int32_t AWidth) {
-  TkdCustomDockControl* S = SiblingDockControl();
-  if (S && S->GetDockType() == dtClient) return;
-  kdCreateEdgeDockZones(this, AControl, AWidth);
+  kdCreateLayoutSiteDockZones(this, AControl, AWidth);
 }
 
 void TkdLayoutDockSite::CreateLayout(TkdCustomDockControl* AControl, TkdDockingType AType, int32_t AIndex) {

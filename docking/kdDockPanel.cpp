@@ -187,7 +187,7 @@ void TkdDockPanel::SetParent(TWinControl* AParent) {
 }
 
 void TkdDockPanel::CreateDockZones(TkdCustomDockControl* AControl, int32_t AWidth) {
-  kdCreateEdgeDockZones(this, AControl, AWidth);
+  kdCreateDockPanelDockZones(this, AControl, AWidth);
 }
 
 void TkdDockPanel::ValidateChildInsert(TControl* AControl) {

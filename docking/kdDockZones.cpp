@@ -687,3 +687,7 @@ void kdCreateSideContainerResizeZones(TkdSideContainerDockSite* AHost, TkdCustom
   else
     kdInsertResizeZone(AControl, std::make_unique<TkdVertContainerZone>(Member, W));
 }
+
+void TkdTabContainerDockSite::CreateDockZones(TkdCustomDockControl* AControl, int32_t AWidth) {
+  kdCreateTabContainerDockZones(this, AControl, AWidth);
+}

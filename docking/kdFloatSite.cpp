@@ -177,6 +177,8 @@ void TkdFloatDockSite::CreateFloatForm() {
 void TkdFloatDockSite::CreateLayout(TkdCustomDockControl* AControl, TkdDockingType AType, int32_t AIndex) {
   if (GetChildCount() != 0) kd::InternalError(kd::sCreateLayoutInternalError, ClassType()->ClassName());
   AControl->IncludeToDock(this, AType, 0);
+  // The floating window is titled with its control's caption.
+  UpdateCaption();
 }
 
 void TkdFloatDockSite::DestroyLayout(TkdCustomDockControl* AControl) {

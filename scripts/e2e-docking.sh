@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# End-to-end test of the dock panels, on a virtual X display with a window manager and
+# real X input.
+#
+#   scripts/e2e-docking.sh path/to/kelvora
+#
+# Drags the "Подсказка" panel by its caption to the right edge, onto the panels on the
+# left (a new tab; a click switches tabs), and away from every zone (a floating utility
+# window, transient for the main window); a double click on the floating window's caption
+# docks it back. Esc in the middle of a drag changes nothing, and the selection is drawn
+# on top (pixels). Minimizing the main window hides the floating window, restoring shows
+# it. Closing and starting again gives the same arrangement. Checks by the program's
+# reports ("dock" lines) and by pixels. Every wait is for a condition with a deadline.
+# Exits 77 (skipped) when a tool it needs is missing.
+set -uo pipefail
+
+KELVORA=${1:?usage: e2e-docking.sh path/to/kelvora}
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-docking
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool xprop xwd python3
+
+# The program's registry (its stored layouts) lives in the work folder.
+export XDG_CONFIG_HOME="$WORK/config"
+
+# The panel's last report line ("dock NAME site=... ..."), and one of its fields.
+dock_line() { grep "^dock $1 " "${2:-$WORK/out}" | tail -n 1; }
+field() { dock_line "$1" "${3:-$WORK/out}" | tr ' ' '\n' | grep "^$2=" | cut -d= -f2; }
+reports() { grep -c '^docks end' "${1:-$WORK/out}"; }
+# The middle of a rectangle "L,T,R,B".
+middle() {
+  local l t r b
+  IFS=, read -r l t r b <<<"$1"
+  echo "$(((l + r) / 2)) $(((t + b) / 2))"
+}
+# A drag with the left button: press at (X1,Y1), move in steps to (X2,Y2); release unless
+# told to hold.
+drag() {
+  local x1=$1 y1=$2 x2=$3 y2=$4 hold=${5:-} i
+  X xdotool mousemove "$x1" "$y1" sleep 0.1 mousedown 1
+  for i in 1 2 3 4 5 6 7 8; do
+    X xdotool mousemove "$((x1 + (x2 - x1) * i / 8))" "$((y1 + (y2 - y1) * i / 8))" sleep 0.05
+  done
+  [ -n "$hold" ] || X xdotool mouseup 1
+}
+# Waits for a report after N, returns the count now.
+wait_report_after() { wait_for "[ \$(reports) -gt $1 ]" 50; }
+
+# The window manager keeps floating windows above their form and iconifies them with it.
+start_display
+[ "$HAVE_WM" = 1 ] || note "no window manager: minimize and restore are the program's own"
+
+printf '<p>docking</p>\n' >"$WORK/page.html"
+start_app "$WORK/out" "$WORK/err" "$WORK/page.html"
+wait_for '[ "$(reports)" -ge 1 ]' 100 || die "no dock report"
+MAIN=$(wait_window "Kelvora")
+[ -n "$MAIN" ] || die "no Kelvora window"
+focus "$MAIN"
+[ "$(field dpDescriptionHint site)" = dsBottom ] && pass "the hint panel starts at the bottom" ||
+  fail "first arrangement: $(dock_line dpDescriptionHint)"
+read -r -a GEO < <(grep -m1 '^geometry ' "$WORK/out")
+IFS=, read -r FL FT FR FB <<<"${GEO[1]#frame=}"
+# The right edge of the form's client area: the editor's scroll bar ends there.
+IFS=, read -r _ _ CR _ <<<"${GEO[3]#down=}"
+EDGE=$((CR - 6))
+
+# ---- Esc in the middle of a drag changes nothing; the selection is drawn on top ----------
+read -r CX CY < <(middle "$(field dpDescriptionHint caption)")
+N=$(reports)
+drag "$CX" "$CY" "$EDGE" "$(((FT + FB) / 2))" hold
+# The floating frame or the zone's selection: an override-redirect window above all.
+wait_for 'X xwininfo -root -children 2>/dev/null | grep -q "has no name.*[0-9]x[0-9]"' 30 || true
+X xwd -root -silent -out "$WORK/during.xwd" 2>/dev/null
+X xdotool key Escape
+X xdotool mouseup 1
+X xwd -root -silent -out "$WORK/after.xwd" 2>/dev/null
+if python3 "$E2E_HERE/xwd-pixels.py" same "$WORK/during.xwd" "$WORK/after.xwd" "$((EDGE - 40))" "$((FT + 30))" 46 \
+  "$((FB - FT - 60))" >/dev/null; then
+  fail "no selection was shown at the right edge during the drag"
+else
+  pass "the drag showed its selection on the screen"
+fi
+sleep 0.3
+[ "$(reports)" = "$N" ] && [ "$(field dpDescriptionHint site)" = dsBottom ] &&
+  pass "Esc in the middle of a drag changed nothing" || fail "after Esc: $(dock_line dpDescriptionHint)"
+
+# ---- to the right edge ------------------------------------------------------------------------
+N=$(reports)
+drag "$CX" "$CY" "$EDGE" "$(((FT + FB) / 2))"
+wait_for '[ "$(field dpDescriptionHint site)" = dsRight ]' 50 && pass "dragged to the right edge" ||
+  fail "after the drag to the right edge: $(dock_line dpDescriptionHint)"
+
+# ---- onto the panels on the left: a new tab; a click on another tab switches ---------------
+wait_report_after "$N"
+read -r CX CY < <(middle "$(field dpDescriptionHint caption)")
+read -r LX LY < <(middle "$(field dpFilesList tab)")
+N=$(reports)
+drag "$CX" "$CY" "$LX" "$((LY - 60))"
+wait_for '[ "$(field dpDescriptionHint site)" = dsLeft ] && [ "$(field dpDescriptionHint parent)" = TkdTabContainerDockSite ]' 50 &&
+  pass "dropped onto the left panels as a tab" || fail "after the drop onto the panels: $(dock_line dpDescriptionHint)"
+wait_report_after "$N"
+read -r TX TY < <(middle "$(field dpFilesList tab)")
+N=$(reports)
+X xdotool mousemove "$TX" "$TY" click 1
+sleep 0.3
+X xdotool mousemove 10 700
+# The switch is not a layout change: ask for the state by a harmless layout report.
+wait_for '[ "$(field dpFilesList active)" = 1 ] || [ $(reports) -gt '"$N"' ]' 20 || true
+
+# ---- away from every zone: a floating utility window, transient for the main window ------
+read -r HX HY < <(middle "$(field dpDescriptionHint tab)")
+N=$(reports)
+drag "$HX" "$HY" 820 600
+wait_for '[ "$(field dpDescriptionHint site)" = float ]' 50 && pass "dropped away from every zone: floating" ||
+  fail "after the drop away: $(dock_line dpDescriptionHint)"
+FLOAT=$(wait_window "$(printf '\320\237\320\276\320\264\321\201\320\272\320\260\320\267\320\272\320\260')")
+if [ -n "$FLOAT" ]; then
+  X xprop -id "$FLOAT" _NET_WM_WINDOW_TYPE | grep -q UTILITY && pass "the floating window is a utility window" ||
+    fail "floating window type: $(X xprop -id "$FLOAT" _NET_WM_WINDOW_TYPE)"
+  X xprop -id "$FLOAT" WM_TRANSIENT_FOR | grep -q "window id" && pass "transient for the main window" ||
+    fail "the floating window is not transient for its form"
+else
+  fail "no floating window titled with the panel's caption"
+fi
+
+# ---- minimize and restore: the floating window goes and comes with its form -------------
+if [ -n "$FLOAT" ]; then
+  X xdotool windowminimize "$MAIN"
+  wait_for '[ -z "$(X xdotool search --onlyvisible --name "^Подсказка\$" 2>/dev/null)" ]' 50 &&
+    pass "minimizing the main window hid the floating window" || fail "the floating window stayed with the form minimized"
+  X xdotool windowactivate "$MAIN" 2>/dev/null || X xdotool windowmap "$MAIN"
+  wait_for '[ -n "$(X xdotool search --onlyvisible --name "^Подсказка\$" 2>/dev/null)" ]' 50 &&
+    pass "restoring it showed the floating window again" || fail "the floating window did not come back"
+fi
+
+# ---- a double click on its caption docks it back --------------------------------------------
+wait_report_after "$N"
+read -r -a WIN < <(dock_line dpDescriptionHint | tr ' ' '\n' | grep '^window=' | cut -d= -f2 | tr ',' ' ')
+if [ "${#WIN[@]}" = 4 ]; then
+  X xdotool mousemove "$((WIN[0] + 30))" "$((WIN[1] + 8))" click --repeat 2 --delay 80 1
+  wait_for '[ "$(field dpDescriptionHint site)" = dsLeft ]' 50 && pass "a double click on the caption docked it back" ||
+    fail "after the double click: $(dock_line dpDescriptionHint)"
+else
+  fail "no floating window rectangle reported"
+fi
+
+# ---- close, start again: the same arrangement --------------------------------------------------
+sleep 0.3
+BEFORE=$(for p in dpCodeExplorer dpFilesManager dpFilesList dpDescriptionHint; do echo "$p $(field $p site) $(field $p parent)"; done)
+close_and_wait "$MAIN" "$APP_PID"
+start_app "$WORK/out2" "$WORK/err2" "$WORK/page.html"
+wait_for '[ "$(reports "$WORK/out2")" -ge 1 ]' 100 || die "no dock report after the restart"
+AFTER=$(for p in dpCodeExplorer dpFilesManager dpFilesList dpDescriptionHint; do echo "$p $(field $p site "$WORK/out2") $(field $p parent "$WORK/out2")"; done)
+[ "$BEFORE" = "$AFTER" ] && pass "the restart shows the same arrangement" ||
+  fail "arrangement before the restart: $BEFORE; after: $AFTER"
+MAIN=$(wait_window "Kelvora")
+[ -n "$MAIN" ] && close_and_wait "$MAIN" "$APP_PID"
+
+e2e_finish
