@@ -63,10 +63,21 @@ read -r -a GEO < <(grep -m1 '^geometry ' "$WORK/out")
 IFS=, read -r FL FT FR FB <<<"${GEO[1]#frame=}"
 # The right edge of the form's client area: the editor's scroll bar ends there.
 IFS=, read -r _ _ CR _ <<<"${GEO[3]#down=}"
-EDGE=$((CR - 6))
+# The window manager may have placed the window after the program reported: the first
+# report's points move with the window.
+# Placed is when two looks in a row find it in the same place.
+PREV="" NOW=""
+wait_for 'NOW=$(X xdotool getwindowgeometry --shell "$MAIN" | tr "\n" " "); [ "$NOW" = "$PREV" ] || { PREV=$NOW; false; }' 50
+eval "$(X xdotool getwindowgeometry --shell "$MAIN")"
+DX=$((X - FL)) DY=$((Y - FT))
+# The program has seen the move when the pointer over its caption is on its caption.
+X xdotool mousemove "$((CR + DX - 100))" "$((FT + DY + 120))"
+FT=$((FT + DY)) FB=$((FB + DY))
+EDGE=$((CR + DX - 6))
 
 # ---- Esc in the middle of a drag changes nothing; the selection is drawn on top ----------
 read -r CX CY < <(middle "$(field dpDescriptionHint caption)")
+CX=$((CX + DX)) CY=$((CY + DY))
 N=$(reports)
 drag "$CX" "$CY" "$EDGE" "$(((FT + FB) / 2))" hold
 # The floating frame or the zone's selection: an override-redirect window above all.
@@ -114,7 +125,15 @@ N=$(reports)
 drag "$HX" "$HY" 820 600
 wait_for '[ "$(field dpDescriptionHint site)" = float ]' 50 && pass "dropped away from every zone: floating" ||
   fail "after the drop away: $(dock_line dpDescriptionHint)"
-FLOAT=$(wait_window "$(printf '\320\237\320\276\320\264\321\201\320\272\320\260\320\267\320\272\320\260')")
+# The shown window titled with the panel's caption (named as the window manager reads it).
+float_window() {
+  local w
+  for w in $(X xdotool search --onlyvisible --name . 2>/dev/null); do
+    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "Подсказка" ] && echo "$w"
+  done | tail -n 1
+}
+FLOAT=""
+wait_for 'FLOAT=$(float_window); [ -n "$FLOAT" ]' 50
 if [ -n "$FLOAT" ]; then
   X xprop -id "$FLOAT" _NET_WM_WINDOW_TYPE | grep -q UTILITY && pass "the floating window is a utility window" ||
     fail "floating window type: $(X xprop -id "$FLOAT" _NET_WM_WINDOW_TYPE)"
@@ -124,25 +143,38 @@ else
   fail "no floating window titled with the panel's caption"
 fi
 
-# ---- minimize and restore: the floating window goes and comes with its form -------------
-if [ -n "$FLOAT" ]; then
-  X xdotool windowminimize "$MAIN"
-  wait_for '[ -z "$(X xdotool search --onlyvisible --name "^Подсказка\$" 2>/dev/null)" ]' 50 &&
-    pass "minimizing the main window hid the floating window" || fail "the floating window stayed with the form minimized"
-  X xdotool windowactivate "$MAIN" 2>/dev/null || X xdotool windowmap "$MAIN"
-  wait_for '[ -n "$(X xdotool search --onlyvisible --name "^Подсказка\$" 2>/dev/null)" ]' 50 &&
-    pass "restoring it showed the floating window again" || fail "the floating window did not come back"
-fi
-
 # ---- a double click on its caption docks it back --------------------------------------------
 wait_report_after "$N"
+N=$(reports)
 read -r -a WIN < <(dock_line dpDescriptionHint | tr ' ' '\n' | grep '^window=' | cut -d= -f2 | tr ',' ' ')
+# Where the window is now (the window manager shows it again where it likes).
+if [ -n "$FLOAT" ] && eval "$(X xdotool getwindowgeometry --shell "$FLOAT")"; then
+  WIN=("$X" "$Y" "$((X + WIDTH))" "$((Y + HEIGHT))")
+fi
 if [ "${#WIN[@]}" = 4 ]; then
   X xdotool mousemove "$((WIN[0] + 30))" "$((WIN[1] + 8))" click --repeat 2 --delay 80 1
   wait_for '[ "$(field dpDescriptionHint site)" = dsLeft ]' 50 && pass "a double click on the caption docked it back" ||
     fail "after the double click: $(dock_line dpDescriptionHint)"
 else
   fail "no floating window rectangle reported"
+fi
+
+# ---- minimize and restore: the floating window goes and comes with its form -------------
+# Floated once more, away from every zone, from its tab.
+wait_report_after "$N"
+read -r HX HY < <(middle "$(field dpDescriptionHint tab)")
+N=$(reports)
+drag "$HX" "$HY" 820 600
+wait_for '[ "$(field dpDescriptionHint site)" = float ]' 50 || fail "not floating again: $(dock_line dpDescriptionHint)"
+FLOAT=""
+wait_for 'FLOAT=$(float_window); [ -n "$FLOAT" ]' 50
+if [ -n "$FLOAT" ]; then
+  X xdotool windowminimize "$MAIN"
+  wait_for '[ -z "$(float_window)" ]' 50 &&
+    pass "minimizing the main window hid the floating window" || fail "the floating window stayed with the form minimized"
+  X xdotool windowactivate "$MAIN" 2>/dev/null || X xdotool windowmap "$MAIN"
+  wait_for '[ -n "$(float_window)" ]' 50 &&
+    pass "restoring it showed the floating window again" || fail "the floating window did not come back"
 fi
 
 # ---- close, start again: the same arrangement --------------------------------------------------
