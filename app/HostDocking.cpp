@@ -227,14 +227,19 @@ void THostDocking::SetReport(bool Value) {
   FReportTimer->SetInterval(30);
   FReportTimer->SetOnTimer([this](TObject*) {
     FReportTimer->SetEnabled(false);
+    FReportTimer->SetInterval(30);
     ReportLayout();
   });
+  for (TkdDockPanel* P : FPanels) P->OnAutoHideChanged = [this](TkdCustomDockControl*) { FReportTimer->SetEnabled(true); };
   FManager->OnLayoutChanged = [this](TkdCustomDockControl*) { FReportTimer->SetEnabled(true); };
   for (TkdDockSite* S : FSites) {
     if (!S) continue;
-    S->OnShowControl = [](TkdDockSite*, TkdCustomDockControl* C) {
+    S->OnShowControl = [this](TkdDockSite*, TkdCustomDockControl* C) {
       std::printf("slid %s out\n", C->GetName().c_str());
       std::fflush(stdout);
+      // Reported again once it is all the way out.
+      FReportTimer->SetInterval(400);
+      FReportTimer->SetEnabled(true);
     };
     S->OnHideControl = [](TkdDockSite*, TkdCustomDockControl* C) {
       std::printf("slid %s back\n", C->GetName().c_str());

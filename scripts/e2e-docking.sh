@@ -102,6 +102,31 @@ drag "$CX" "$CY" "$EDGE" "$(((FT + FB) / 2))"
 wait_for '[ "$(field dpDescriptionHint site)" = dsRight ]' 50 && pass "dragged to the right edge" ||
   fail "after the drag to the right edge: $(dock_line dpDescriptionHint)"
 
+# ---- pinned to its hide bar: out while the pointer is on it, back when it leaves ----------
+wait_report_after "$N"
+slid() { grep -c "^slid dpDescriptionHint $1\$" "$WORK/out"; }
+IFS=, read -r L T R B <<<"$(field dpDescriptionHint caption)"
+N=$(reports)
+OUT=$(slid out) BACK=$(slid back)
+X xdotool mousemove "$((R - 24))" "$(((T + B) / 2))" click 1
+wait_for '[ "$(field dpDescriptionHint autohide)" = 1 ]' 50 && pass "the pin button auto-hid the panel" ||
+  fail "after the pin button: $(dock_line dpDescriptionHint)"
+X xdotool mousemove "$((FL + DX + 300))" "$((FT + 60))"
+wait_for '[ "$(slid back)" -gt '"$BACK"' ]' 50 && pass "it slid back when the pointer left it" ||
+  fail "it did not slide back"
+read -r BX BY < <(middle "$(field dpDescriptionHint button)")
+OUT=$(slid out) BACK=$(slid back) N=$(reports)
+X xdotool mousemove "$BX" "$BY"
+wait_for '[ "$(slid out)" -gt '"$OUT"' ]' 50 && pass "pointing at its hide-bar button slid it out" ||
+  fail "it did not slide out over its button at $BX,$BY"
+wait_report_after "$N"
+# Out, its caption shows the pin again: a click docks it back.
+IFS=, read -r L T R B <<<"$(field dpDescriptionHint caption)"
+X xdotool mousemove "$((R - 24))" "$(((T + B) / 2))" click 1
+wait_for '[ "$(field dpDescriptionHint autohide)" = 0 ] && [ "$(field dpDescriptionHint site)" = dsRight ]' 50 &&
+  pass "unpinned, it is docked at the right edge again" || fail "after unpinning: $(dock_line dpDescriptionHint)"
+N=$(reports)
+
 # ---- onto the panels on the left: a new tab; a click on another tab switches ---------------
 wait_report_after "$N"
 read -r CX CY < <(middle "$(field dpDescriptionHint caption)")
