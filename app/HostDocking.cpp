@@ -230,8 +230,10 @@ void THostDocking::SetReport(bool Value) {
     FReportTimer->SetInterval(30);
     ReportLayout();
   });
-  for (TkdDockPanel* P : FPanels) P->OnAutoHideChanged = [this](TkdCustomDockControl*) { FReportTimer->SetEnabled(true); };
+  for (TkdDockPanel* P : FPanels)
+    P->OnAutoHideChanged = [this](TkdCustomDockControl*) { FReportTimer->SetEnabled(true); };
   FManager->OnLayoutChanged = [this](TkdCustomDockControl*) { FReportTimer->SetEnabled(true); };
+  FManager->OnActiveDockControlChanged = [this](TObject*) { FReportTimer->SetEnabled(true); };
   for (TkdDockSite* S : FSites) {
     if (!S) continue;
     S->OnShowControl = [this](TkdDockSite*, TkdCustomDockControl* C) {
@@ -250,7 +252,7 @@ void THostDocking::SetReport(bool Value) {
 
 // dock NAME site=SITE parent=CLASS type=TYPE visible=V autohide=A caption=L,T,R,B
 //   button=L,T,R,B (its hide-bar button, auto-hidden) tab=L,T,R,B (in a tab container)
-//   window=L,T,R,B (floating: the floating window)
+//   back=L,T,R,B (its strip's scroll-back button) window=L,T,R,B (floating: the floating window)
 void THostDocking::ReportLayout() {
   if (!FReport) return;
   for (TkdDockPanel* P : FPanels) {
@@ -268,6 +270,7 @@ void THostDocking::ReportLayout() {
       const int32_t I = T->IndexOfChild(P);
       if (I >= 0 && I < T->TabRectCount()) std::printf(" tab=%s", ScreenRect(T, T->GetTabRect(I)).c_str());
       std::printf(" active=%d", int(T->GetActiveChild() == P));
+      if (T->ScrollButtonsShown()) std::printf(" back=%s", ScreenRect(T, T->GetBackButtonRect()).c_str());
     }
     if (TkdFloatDockSite* F = P->GetFloatDockSite())
       if (TkdFloatForm* W = F->GetFloatFormObject(); W && W->HandleAllocated()) {

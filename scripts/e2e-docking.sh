@@ -136,13 +136,25 @@ drag "$CX" "$CY" "$LX" "$((LY - 60))"
 wait_for '[ "$(field dpDescriptionHint site)" = dsLeft ] && [ "$(field dpDescriptionHint parent)" = TkdTabContainerDockSite ]' 50 &&
   pass "dropped onto the left panels as a tab" || fail "after the drop onto the panels: $(dock_line dpDescriptionHint)"
 wait_report_after "$N"
-read -r TX TY < <(middle "$(field dpFilesList tab)")
-N=$(reports)
-X xdotool mousemove "$TX" "$TY" click 1
-sleep 0.3
-X xdotool mousemove 10 700
-# The switch is not a layout change: ask for the state by a harmless layout report.
-wait_for '[ "$(field dpFilesList active)" = 1 ] || [ $(reports) -gt '"$N"' ]' 20 || true
+# The strip shows the new tab first: one step back brings the tab before it, where the
+# new one starts now.
+OTHER=dpFilesList
+IFS=, read -r HL HT HR HB <<<"$(field dpDescriptionHint tab)"
+IFS=, read -r OL _ OR _ <<<"$(field "$OTHER" tab)"
+if [ -n "$(field dpDescriptionHint back)" ] && [ "$OL" -lt "$HL" ]; then
+  read -r SX SY < <(middle "$(field dpDescriptionHint back)")
+  X xdotool mousemove "$SX" "$SY" click 1
+  TX=$((HL + (OR - OL) / 2)) TY=$(((HT + HB) / 2))
+else
+  read -r TX TY < <(middle "$(field "$OTHER" tab)")
+fi
+if [ -n "$TX" ]; then
+  X xdotool mousemove "$TX" "$TY" click 1
+  wait_for '[ "$(field "$OTHER" active)" = 1 ] && [ "$(field dpDescriptionHint active)" = 0 ]' 50 &&
+    pass "a click on another tab switched to it" || fail "after the tab click: $(dock_line "$OTHER")"
+else
+  fail "no other tab shown in the strip: $(grep '^dock ' "$WORK/out" | tail -n 7 | tr '\n' '|')"
+fi
 
 # ---- away from every zone: a floating utility window, transient for the main window ------
 read -r HX HY < <(middle "$(field dpDescriptionHint tab)")
