@@ -15,7 +15,6 @@
 #include "classlib/Forms.h"
 #include "docking/kdDockControl.h"
 #include "docking/kdDockPanel.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/user_testing.h"
 
 namespace {
@@ -89,7 +88,7 @@ BENCHMARK(BM_SlideStep)->Args({1280, 1024})->Args({3840, 2160})->Unit(benchmark:
 
 int main(int Argc, char** Argv) {
   setenv("KLV_BACKEND", "headless", 1);
-  klv::platform::headless::SetScreenSize(SIZE{3840, 2160});
+  setenv("KLV_HEADLESS_SCREEN", "3840x2160", 1);
   benchmark::Initialize(&Argc, Argv);
   benchmark::RunSpecifiedBenchmarks();
   double Small = 0, Large = 0;

@@ -9,7 +9,6 @@
 #include "docking/kdDockControlPainters.h"
 #include "docking/kdDockPanel.h"
 #include "platform/ScreenOverlay.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 namespace {
 
