@@ -406,4 +406,54 @@ TEST_F(DragTest, ResizeAppliesTheLastDrawnPosition) {
   EXPECT_EQ(R->GetWidth(), W0 + 30) << "the last drawn position, not the release point";
 }
 
+TEST_F(DragTest, CloseButtonClosesOnlyWhenReleasedOnIt) {
+  const TPoint Close = ScreenOf(A, (A->CloseButtonRect.left + A->CloseButtonRect.right) / 2,
+                                (A->CloseButtonRect.top + A->CloseButtonRect.bottom) / 2);
+  // Pressed, moved off and released off it: nothing.
+  pt::MouseMove(Close.x, Close.y);
+  pt::MouseDown(Close.x, Close.y);
+  pt::MouseMove(Close.x, Close.y + 60);
+  pt::MouseUp(Close.x, Close.y + 60);
+  Pump();
+  EXPECT_TRUE(A->GetVisible());
+  EXPECT_EQ(kdDockingController()->DraggingControl(), nullptr) << "a button press never drags";
+  // Pressed, moved off and back on, released on it: closed (hidden by default).
+  pt::AdvanceClock(1000);
+  pt::MouseMove(Close.x, Close.y);
+  pt::MouseDown(Close.x, Close.y);
+  pt::MouseMove(Close.x, Close.y + 60);
+  pt::MouseMove(Close.x, Close.y);
+  pt::MouseUp(Close.x, Close.y);
+  Pump();
+  EXPECT_FALSE(A->GetVisible());
+}
+
+TEST_F(DragTest, WithoutFloatingADropAwayChangesNothingAndShowsNoFrame) {
+  A->SetAllowFloating(false);
+  pt::MouseMove(CaptionPoint.x, CaptionPoint.y);
+  pt::MouseDown(CaptionPoint.x, CaptionPoint.y);
+  pt::MouseMove(CaptionPoint.x, CaptionPoint.y + 80);
+  pt::MouseMove(900, 700);
+  Pump();
+  ASSERT_EQ(kdDockingController()->DraggingControl(), A);
+  EXPECT_TRUE(GetScreenOverlay().region.IsEmpty()) << "no floating frame";
+  pt::MouseUp(900, 700);
+  Pump();
+  EXPECT_EQ(A->ParentDockControl(), Site);
+  EXPECT_EQ(A->GetFloatDockSite(), nullptr);
+}
+
+TEST_F(DragTest, DoubleClickOnTheCaptionFloatsInPlace) {
+  RECT Before;
+  GetWindowRect(A->GetHandle(), &Before);
+  pt::MouseMove(CaptionPoint.x, CaptionPoint.y);
+  pt::MouseClick(CaptionPoint.x, CaptionPoint.y);
+  pt::MouseClick(CaptionPoint.x, CaptionPoint.y);
+  Pump();
+  TkdFloatDockSite* F = A->GetFloatDockSite();
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->GetFloatLeft(), Before.left);
+  EXPECT_EQ(F->GetFloatTop(), Before.top);
+}
+
 }  // namespace
