@@ -80,8 +80,14 @@ TkdCustomDockControl::TkdCustomDockControl(TComponent* AOwner)
 
 TkdCustomDockControl::~TkdCustomDockControl() {
   // Being destroyed: no layout work any more beyond leaving the tree.
+  // Freed without BeforeDestruction (a plain delete): the derived parts are gone, so the
+  // control leaves through its parent's layout rule, which dissolves what is left over.
+  if (FAutoHide && FParentDockControl && !FParentDockControl->IsDestroying()) SetAutoHide(false);
+  if (FParentDockControl && !FParentDockControl->IsDestroying()) {
+    TUpdateScope Lock(kdDockingController());
+    FParentDockControl->DestroyLayout(this);
+  }
   FDestroying = true;
-  DetachFromDock();
   // A parent that is itself being destroyed kept this control in its list.
   if (FParentDockControl) {
     FParentDockControl->RemoveChild(this);
@@ -100,6 +106,8 @@ TkdCustomDockControl::~TkdCustomDockControl() {
 void TkdCustomDockControl::BeforeDestruction() {
   if (!CanDestroy()) throw EkdDockingError(kd::sCannotDeleteFloatingSite);
   inherited::BeforeDestruction();
+  // Leave the tree while the whole object still answers its class's rules.
+  DetachFromDock();
 }
 
 bool TkdCustomDockControl::CanDestroy() const { return true; }

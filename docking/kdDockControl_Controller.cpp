@@ -151,7 +151,7 @@ void TkdDockingController::FreeQueued() {
   while (!FDestroyQueue.empty()) {
     TkdCustomDockControl* C = FDestroyQueue.back();
     FDestroyQueue.pop_back();
-    if (!C->ComponentState().Contains(csDestroying)) delete C;
+    if (!C->ComponentState().Contains(csDestroying)) TObject::Free(C);
   }
 }
 

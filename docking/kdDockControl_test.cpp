@@ -439,3 +439,28 @@ TEST_F(DockTree, ADockedPanelErasesWithItsPainter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A docked panel that is freed takes its layout with it, whether it is freed by its owner
+// or deleted outright.
+TEST_F(DockTree, FreeingADockedPanelDissolvesItsLayout) {
+  for (bool Plain : {false, true}) {
+    auto* Extra = new TkdDockPanel(Form.get());
+    Extra->DockTo(Site, dtLeft, -1);
+    P(1)->DockTo(Site, dtBottom, -1);
+    ASSERT_EQ(Tree(), "S[L:client[L:client " + std::string(":left]") + " P1:bottom]");
+    if (Plain)
+      delete Extra;
+    else
+      TObject::Free(Extra);
+    kdDockingController()->FreeQueued();
+    EXPECT_EQ(Tree(), "S[L:client P1:bottom]") << (Plain ? "delete" : "Free");
+    EXPECT_EQ(TreeProblem(), "");
+    P(1)->UnDock();
+    kdDockingController()->FreeQueued();
+    EXPECT_EQ(Tree(), "S");
+  }
+}
+
+}  // namespace

@@ -35,7 +35,7 @@ struct TWorld {
     for (int32_t I = 0; I < Form->GetComponentCount(); ++I)
       if (auto* P = dynamic_cast<TkdDockPanel*>(Form->GetComponent(I)))
         if (std::find(Panels.begin(), Panels.end(), P) == Panels.end()) Extra.push_back(P);
-    for (TkdDockPanel* P : Extra) delete P;
+    for (TkdDockPanel* P : Extra) TObject::Free(P);
     kdDockingController()->FreeQueued();
   }
   TWorld() {
