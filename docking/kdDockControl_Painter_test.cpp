@@ -118,7 +118,6 @@ TEST_F(DockPainter, PixelsOfElementsAndStates) {
   auto C = [](TkdDockControlPainter* P) { return P->GetColor(); };
   auto L20 = [](TkdDockControlPainter* P) { return LightColor(P->GetColor(), 20); };
   auto D20 = [](TkdDockControlPainter* P) { return DarkColor(P->GetColor(), 20); };
-  auto L60 = [](TkdDockControlPainter* P) { return LightColor(P->GetColor(), 60); };
   auto D60 = [](TkdDockControlPainter* P) { return DarkColor(P->GetColor(), 60); };
   auto Sign = [](TkdDockControlPainter* P) { return P->GetCaptionSignColor(false, false, false); };
   auto Bg = [White](TkdDockControlPainter*) { return White; };
