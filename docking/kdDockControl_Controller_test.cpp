@@ -50,9 +50,9 @@ TEST_F(Controller, ANewManagerHasTheDefaultsAndTheOptionBits) {
   EXPECT_EQ(M.GetViewStyle(), vsStandard);
   const TkdDockingOptions O = M.GetOptions();
   EXPECT_EQ(kdDockingOptionsToBits(O), 3751u);
-  for (TkdDockingOption Opt : {doActivateAfterDocking, doDblClickDocking, doFloatingOnTop, doTabContainerHasCaption,
-                               doTabContainerCanAutoHide, doSideContainerCanClose, doSideContainerCanAutoHide,
-                               doTabContainerCanInSideContainer})
+  for (TkdDockingOption Opt :
+       {doActivateAfterDocking, doDblClickDocking, doFloatingOnTop, doTabContainerHasCaption, doTabContainerCanAutoHide,
+        doSideContainerCanClose, doSideContainerCanAutoHide, doTabContainerCanInSideContainer})
     EXPECT_TRUE(O.Contains(Opt)) << Opt;
   EXPECT_FALSE(O.Contains(doFreeOnClose));
 }

@@ -103,8 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // The input is a registry file; its root key's sub-keys are the layout's sections.
   RegKey Tree;
   std::string Error;
-  if (!ParseRegistryText(std::string_view(reinterpret_cast<const char*>(Data), Size), "HKEY_CURRENT_USER", Tree,
-                         Error))
+  if (!ParseRegistryText(std::string_view(reinterpret_cast<const char*>(Data), Size), "HKEY_CURRENT_USER", Tree, Error))
     return 0;
   RegDeleteTree(HKEY_CURRENT_USER, kLayout);
   WriteKey(Tree, kLayout);
