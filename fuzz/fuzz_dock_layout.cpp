@@ -39,9 +39,11 @@ struct TWorld {
     kdDockingController()->FreeQueued();
   }
   TWorld() {
+    // Every input writes the registry file (with fsync): memory-backed where there is one.
     static std::string Dir = [] {
-      char Template[] = "/tmp/klv-fuzz-dock-XXXXXX";
-      const char* D = mkdtemp(Template);
+      std::string Template =
+          access("/dev/shm", W_OK) == 0 ? "/dev/shm/klv-fuzz-dock-XXXXXX" : "/tmp/klv-fuzz-dock-XXXXXX";
+      const char* D = mkdtemp(Template.data());
       return std::string(D ? D : "/tmp");
     }();
     klv::platform::RegistrySetDirectory(Dir);
