@@ -131,7 +131,8 @@ int main(int Argc, char** Argv) {
     std::map<TkdCustomDockControl*, int> Count;
     for (TkdCustomDockControl* C : Log) MaxPerControl = std::max(MaxPerControl, ++Count[C]);
   }
-  const bool Same = klv::docking::testutil::TreeText(Small.Site) == Tree7 && klv::docking::testutil::TreeProblem().empty();
+  const bool Same =
+      klv::docking::testutil::TreeText(Small.Site) == Tree7 && klv::docking::testutil::TreeProblem().empty();
   const double Ratio = (Ms100 / 100.0) / (Ms7 / 7.0);
   std::printf("7 panels: load %.3f ms; 100 panels: load %.3f ms; per panel %.4f / %.4f ms\n", Ms7, Ms100, Ms7 / 7.0,
               Ms100 / 100.0);

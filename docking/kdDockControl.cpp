@@ -56,7 +56,6 @@ TAlign AlignOf(TkdDockingType T) {
 
 }  // namespace
 
-
 // ---------------------------------------------------------------------------------------
 // Construction and destruction
 
@@ -80,8 +79,14 @@ TkdCustomDockControl::TkdCustomDockControl(TComponent* AOwner)
 
 TkdCustomDockControl::~TkdCustomDockControl() {
   // Being destroyed: no layout work any more beyond leaving the tree.
+  // Freed without BeforeDestruction (a plain delete): the derived parts are gone, so the
+  // control leaves through its parent's layout rule, which dissolves what is left over.
+  if (FAutoHide && FParentDockControl && !FParentDockControl->IsDestroying()) SetAutoHide(false);
+  if (FParentDockControl && !FParentDockControl->IsDestroying()) {
+    TUpdateScope Lock(kdDockingController());
+    FParentDockControl->DestroyLayout(this);
+  }
   FDestroying = true;
-  DetachFromDock();
   // A parent that is itself being destroyed kept this control in its list.
   if (FParentDockControl) {
     FParentDockControl->RemoveChild(this);
@@ -100,6 +105,8 @@ TkdCustomDockControl::~TkdCustomDockControl() {
 void TkdCustomDockControl::BeforeDestruction() {
   if (!CanDestroy()) throw EkdDockingError(kd::sCannotDeleteFloatingSite);
   inherited::BeforeDestruction();
+  // Leave the tree while the whole object still answers its class's rules.
+  DetachFromDock();
 }
 
 bool TkdCustomDockControl::CanDestroy() const { return true; }
@@ -385,12 +392,8 @@ int32_t TkdCustomDockControl::DockZonesWidth() const {
   return kdDockingController()->DockZonesWidth(GetDockParentForm());
 }
 TFont* TkdCustomDockControl::ManagerFontValue() const { return kdDockingController()->Font(GetDockParentForm()); }
-TCustomImageList* TkdCustomDockControl::Images() const {
-  return kdDockingController()->Images(GetDockParentForm());
-}
-TkdDockingOptions TkdCustomDockControl::Options() const {
-  return kdDockingController()->Options(GetDockParentForm());
-}
+TCustomImageList* TkdCustomDockControl::Images() const { return kdDockingController()->Images(GetDockParentForm()); }
+TkdDockingOptions TkdCustomDockControl::Options() const { return kdDockingController()->Options(GetDockParentForm()); }
 int32_t TkdCustomDockControl::ResizeZonesWidth() const {
   return kdDockingController()->ResizeZonesWidth(GetDockParentForm());
 }
@@ -495,7 +498,9 @@ void TkdCustomDockControl::UpdateResizeZones() {
   for (TkdCustomDockControl* C : std::vector<TkdCustomDockControl*>(FChildren)) C->UpdateResizeZones();
 }
 
-void TkdCustomDockControl::CreateResizeZones(TkdCustomDockControl* AControl) { kdCreateEdgeResizeZones(this, AControl); }
+void TkdCustomDockControl::CreateResizeZones(TkdCustomDockControl* AControl) {
+  kdCreateEdgeResizeZones(this, AControl);
+}
 
 TkdZone* TkdCustomDockControl::GetDockZoneAtPos(TkdCustomDockControl* AControl, const TPoint& P) {
   if (!AControl->FDockable) return nullptr;
@@ -768,8 +773,7 @@ void TkdCustomDockControl::DestroyLayout(TkdCustomDockControl* AControl) {
   C->DestroyDeferred();
 }
 
-void TkdCustomDockControl::CreateContainerLayout(TkdCustomDockControl* AControl, TkdDockingType AType,
-                                                 int32_t AIndex) {
+void TkdCustomDockControl::CreateContainerLayout(TkdCustomDockControl* AControl, TkdDockingType AType, int32_t AIndex) {
   TkdSideContainerDockSite* Cont = nullptr;
   TkdCustomDockControl* P = FParentDockControl;
   if (AType != dtLeft && AType != dtRight && AType != dtTop && AType != dtBottom)
@@ -857,10 +861,10 @@ void TkdCustomDockControl::AssignLayoutSiteProperties(TkdLayoutDockSite* ASite) 
 
 void TkdCustomDockControl::AssignSideContainerSiteProperties(TkdSideContainerDockSite* ASite) {
   const TCustomForm* F = GetDockParentForm();
-  TkdCustomDockControlProperties* P = dynamic_cast<TkdVertContainerDockSite*>(ASite)
-                                          ? static_cast<TkdCustomDockControlProperties*>(
-                                                kdDockingController()->DefaultVertContainerSiteProperties(F))
-                                          : kdDockingController()->DefaultHorizContainerSiteProperties(F);
+  TkdCustomDockControlProperties* P =
+      dynamic_cast<TkdVertContainerDockSite*>(ASite)
+          ? static_cast<TkdCustomDockControlProperties*>(kdDockingController()->DefaultVertContainerSiteProperties(F))
+          : kdDockingController()->DefaultHorizContainerSiteProperties(F);
   if (P) P->AssignToControl(ASite);
 }
 

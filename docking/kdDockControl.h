@@ -110,15 +110,18 @@ struct TkdSizeConstraints {
 // Events
 using TkdDockControlNotifyEvent = TDelegate<void(TkdCustomDockControl* Sender)>;
 using TkdActivateEvent = TDelegate<void(TkdCustomDockControl* Sender, bool Active)>;
-using TkdCanDockingEvent =
-    TDelegate<void(TkdCustomDockControl* Sender, TkdCustomDockControl* Source, TkdZone* Zone, int32_t X, int32_t Y, bool& Accept)>;
-using TkdCanResizeEvent = TDelegate<void(TkdCustomDockControl* Sender, int32_t NewWidth, int32_t NewHeight, bool& Resize)>;
+using TkdCanDockingEvent = TDelegate<void(TkdCustomDockControl* Sender, TkdCustomDockControl* Source, TkdZone* Zone,
+                                          int32_t X, int32_t Y, bool& Accept)>;
+using TkdCanResizeEvent =
+    TDelegate<void(TkdCustomDockControl* Sender, int32_t NewWidth, int32_t NewHeight, bool& Resize)>;
 using TkdDockControlCloseQueryEvent = TDelegate<void(TkdCustomDockControl* Sender, bool& CanClose)>;
 using TkdCreateSiteEvent = TDelegate<void(TkdCustomDockControl* Sender, TkdCustomDockControl* Site)>;
-using TkdCustomDrawSelectionEvent =
-    TDelegate<void(TkdCustomDockControl* Sender, HDC DC, TkdZone* Zone, const TRect& ARect, bool Erasing, bool& Handled)>;
-using TkdDockEvent = TDelegate<void(TkdCustomDockControl* Sender, TkdCustomDockControl* Site, TkdDockingType ADockType, int32_t AIndex)>;
-using TkdDockingEvent = TDelegate<void(TkdCustomDockControl* Sender, TkdZone* Zone, int32_t X, int32_t Y, bool& Accept)>;
+using TkdCustomDrawSelectionEvent = TDelegate<void(TkdCustomDockControl* Sender, HDC DC, TkdZone* Zone,
+                                                   const TRect& ARect, bool Erasing, bool& Handled)>;
+using TkdDockEvent =
+    TDelegate<void(TkdCustomDockControl* Sender, TkdCustomDockControl* Site, TkdDockingType ADockType, int32_t AIndex)>;
+using TkdDockingEvent =
+    TDelegate<void(TkdCustomDockControl* Sender, TkdZone* Zone, int32_t X, int32_t Y, bool& Accept)>;
 using TkdStartDockingEvent = TDelegate<void(TkdCustomDockControl* Sender, int32_t X, int32_t Y)>;
 using TkdEndDockingEvent = TDelegate<void(TkdCustomDockControl* Sender, TkdZone* Zone, int32_t X, int32_t Y)>;
 using TkdGetAutoHidePositionEvent = TDelegate<void(TkdCustomDockControl* Sender, TkdAutoHidePosition& APosition)>;
@@ -417,7 +420,6 @@ class TkdCustomDockControl : public TCustomControl {
   static bool ParentChangeAllowed() { return FParentChangeAllowed > 0; }
 
  protected:
-
   TkdDockingTypes FAllowDock;
   TkdDockingTypes FAllowDockClients;
   bool FAllowFloating = true;

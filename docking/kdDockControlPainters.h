@@ -179,11 +179,13 @@ class TkdDockControlNETPainter : public TkdDockControlPainter {
   void DrawCaption(TCanvas* ACanvas, const TRect& R, bool IsActive) override;
   void DrawCaptionText(TCanvas* ACanvas, const TRect& R, bool IsActive) override;
   void DrawCaptionButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot) override;
-  void DrawCloseButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot, int32_t State) override;
+  void DrawCloseButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot,
+                       int32_t State) override;
   void DrawHideButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot, bool AutoHide) override;
   void DrawMaximizeButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot,
                           bool Maximized) override;
-  void DrawTabs(TCanvas* ACanvas, const TRect& R, const TRect& ActiveTabRect, TkdTabContainerTabsPosition APos) override;
+  void DrawTabs(TCanvas* ACanvas, const TRect& R, const TRect& ActiveTabRect,
+                TkdTabContainerTabsPosition APos) override;
   void DrawTab(TCanvas* ACanvas, TkdCustomDockControl* AControl, const TRect& R, bool IsActive,
                TkdTabContainerTabsPosition APos) override;
   void DrawTabsRightButton(TCanvas* ACanvas, const TRect& R, bool IsDown, bool IsHot, bool IsEnabled,
@@ -220,7 +222,8 @@ class TkdDockControlOfficePainter : public TkdDockControlNETPainter {
   void DrawMaximizeButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot,
                           bool Maximized) override;
   void DrawClient(TCanvas* ACanvas, const TRect& R) override;
-  void DrawTabs(TCanvas* ACanvas, const TRect& R, const TRect& ActiveTabRect, TkdTabContainerTabsPosition APos) override;
+  void DrawTabs(TCanvas* ACanvas, const TRect& R, const TRect& ActiveTabRect,
+                TkdTabContainerTabsPosition APos) override;
   void DrawTab(TCanvas* ACanvas, TkdCustomDockControl* AControl, const TRect& R, bool IsActive,
                TkdTabContainerTabsPosition APos) override;
   void DrawHideBar(TCanvas* ACanvas, const TRect& R, TkdAutoHidePosition APosition) override;
@@ -239,12 +242,14 @@ class TkdDockControlXPPainter : public TkdDockControlPainter {
   void DrawBorder(TCanvas* ACanvas, const TRect& R) override;
   void DrawCaption(TCanvas* ACanvas, const TRect& R, bool IsActive) override;
   void DrawCaptionText(TCanvas* ACanvas, const TRect& R, bool IsActive) override;
-  void DrawCloseButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot, int32_t State) override;
+  void DrawCloseButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot,
+                       int32_t State) override;
   void DrawHideButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot, bool AutoHide) override;
   void DrawMaximizeButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot,
                           bool Maximized) override;
   void DrawClient(TCanvas* ACanvas, const TRect& R) override;
-  void DrawTabs(TCanvas* ACanvas, const TRect& R, const TRect& ActiveTabRect, TkdTabContainerTabsPosition APos) override;
+  void DrawTabs(TCanvas* ACanvas, const TRect& R, const TRect& ActiveTabRect,
+                TkdTabContainerTabsPosition APos) override;
   void DrawTab(TCanvas* ACanvas, TkdCustomDockControl* AControl, const TRect& R, bool IsActive,
                TkdTabContainerTabsPosition APos) override;
   void DrawTabsRightButton(TCanvas* ACanvas, const TRect& R, bool IsDown, bool IsHot, bool IsEnabled,

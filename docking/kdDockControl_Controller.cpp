@@ -151,7 +151,7 @@ void TkdDockingController::FreeQueued() {
   while (!FDestroyQueue.empty()) {
     TkdCustomDockControl* C = FDestroyQueue.back();
     FDestroyQueue.pop_back();
-    if (!C->ComponentState().Contains(csDestroying)) delete C;
+    if (!C->ComponentState().Contains(csDestroying)) TObject::Free(C);
   }
 }
 
@@ -363,10 +363,10 @@ TClass TkdDockingController::PainterClass(const TCustomForm* Form) const {
   return M ? M->GetPainterClass() : TkdDockControlPainter::StaticClass();
 }
 
-#define KD_DEFAULT_PROPERTIES(Type, Getter)                                         \
-  Type* TkdDockingController::Getter(const TCustomForm* Form) const {               \
-    TkdDockingManager* M = GetManager(Form);                                        \
-    return M && M->GetUseDefaultSitesProperties() ? M->Getter() : nullptr;          \
+#define KD_DEFAULT_PROPERTIES(Type, Getter)                                \
+  Type* TkdDockingController::Getter(const TCustomForm* Form) const {      \
+    TkdDockingManager* M = GetManager(Form);                               \
+    return M && M->GetUseDefaultSitesProperties() ? M->Getter() : nullptr; \
   }
 KD_DEFAULT_PROPERTIES(TkdLayoutDockSiteProperties, DefaultLayoutSiteProperties)
 KD_DEFAULT_PROPERTIES(TkdFloatDockSiteProperties, DefaultFloatSiteProperties)
@@ -382,10 +382,10 @@ void TkdDockingController::DoActiveDockControlChanged(TkdCustomDockControl* C) {
   TkdDockingManager* M = GetManager(C->GetDockParentForm());
   if (M && M->OnActiveDockControlChanged) M->OnActiveDockControlChanged(M);
 }
-#define KD_FORWARD_SITE_EVENT(Name)                                                    \
+#define KD_FORWARD_SITE_EVENT(Name)                                                          \
   void TkdDockingController::Do##Name(TkdCustomDockControl* C, TkdCustomDockControl* Site) { \
-    TkdDockingManager* M = GetManager(C->GetDockParentForm());                        \
-    if (M && M->On##Name) M->On##Name(C, Site);                                       \
+    TkdDockingManager* M = GetManager(C->GetDockParentForm());                               \
+    if (M && M->On##Name) M->On##Name(C, Site);                                              \
   }
 KD_FORWARD_SITE_EVENT(CreateFloatSite)
 KD_FORWARD_SITE_EVENT(CreateLayoutSite)
@@ -400,8 +400,8 @@ bool TkdDockingController::DoCustomDrawDockingSelection(TkdCustomDockControl* C,
   if (M && M->OnCustomDrawDockingSelection) M->OnCustomDrawDockingSelection(C, DC, Zone, R, Erasing, Handled);
   return Handled;
 }
-bool TkdDockingController::DoCustomDrawResizingSelection(TkdCustomDockControl* C, HDC DC, TkdZone* Zone,
-                                                         const TRect& R, bool Erasing) {
+bool TkdDockingController::DoCustomDrawResizingSelection(TkdCustomDockControl* C, HDC DC, TkdZone* Zone, const TRect& R,
+                                                         bool Erasing) {
   TkdDockingManager* M = GetManager(C->GetDockParentForm());
   bool Handled = false;
   if (M && M->OnCustomDrawResizingSelection) M->OnCustomDrawResizingSelection(C, DC, Zone, R, Erasing, Handled);
@@ -655,12 +655,11 @@ TCustomForm* TkdDockingManager::ParentForm() const { return dynamic_cast<TCustom
 
 void TkdDockingManager::Loaded() {
   inherited::Loaded();
-  for (TkdCustomDockControlProperties* P :
-       {static_cast<TkdCustomDockControlProperties*>(FLayoutSiteProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FFloatSiteProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FHorizProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FVertProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FTabProperties.get())}) {
+  for (TkdCustomDockControlProperties* P : {static_cast<TkdCustomDockControlProperties*>(FLayoutSiteProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FFloatSiteProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FHorizProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FVertProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FTabProperties.get())}) {
     if (P->GetManagerColor()) P->TakeManagerColor(FColor);
     if (P->GetManagerFont()) P->TakeManagerFont(FFont.get());
   }
@@ -671,12 +670,11 @@ void TkdDockingManager::SetColor(TColor Value) {
   if (FColor == Value) return;
   FColor = Value;
   if (ComponentState().Contains(csLoading)) return;
-  for (TkdCustomDockControlProperties* P :
-       {static_cast<TkdCustomDockControlProperties*>(FLayoutSiteProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FFloatSiteProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FHorizProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FVertProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FTabProperties.get())})
+  for (TkdCustomDockControlProperties* P : {static_cast<TkdCustomDockControlProperties*>(FLayoutSiteProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FFloatSiteProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FHorizProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FVertProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FTabProperties.get())})
     if (P->GetManagerColor()) P->TakeManagerColor(Value);
   kdDockingController()->UpdateColors(ParentForm());
 }
@@ -685,12 +683,11 @@ void TkdDockingManager::SetFont(TFont* Value) { FFont->Assign(Value); }
 
 void TkdDockingManager::FontChanged(TObject* Sender) {
   if (ComponentState().Contains(csLoading)) return;
-  for (TkdCustomDockControlProperties* P :
-       {static_cast<TkdCustomDockControlProperties*>(FLayoutSiteProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FFloatSiteProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FHorizProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FVertProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FTabProperties.get())})
+  for (TkdCustomDockControlProperties* P : {static_cast<TkdCustomDockControlProperties*>(FLayoutSiteProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FFloatSiteProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FHorizProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FVertProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FTabProperties.get())})
     if (P->GetManagerFont()) P->TakeManagerFont(FFont.get());
   // The manager registers at the end of its constructor; font changes before that
   // reach nobody.
@@ -787,12 +784,11 @@ void TkdDockingManager::Notification(TComponent* AComponent, TOperation Operatio
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove || ComponentState().Contains(csDestroying)) return;
   if (AComponent == FImages) FImages = nullptr;
-  for (TkdCustomDockControlProperties* P :
-       {static_cast<TkdCustomDockControlProperties*>(FLayoutSiteProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FFloatSiteProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FHorizProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FVertProperties.get()),
-        static_cast<TkdCustomDockControlProperties*>(FTabProperties.get())})
+  for (TkdCustomDockControlProperties* P : {static_cast<TkdCustomDockControlProperties*>(FLayoutSiteProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FFloatSiteProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FHorizProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FVertProperties.get()),
+                                            static_cast<TkdCustomDockControlProperties*>(FTabProperties.get())})
     if (P->PopupMenu == AComponent) P->PopupMenu = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "docking/DockTestUtil.h"
 #include "docking/kdDockControlPainters.h"
 #include "lookandfeel/LookAndFeelTestUtil.h"
+#include "platform/user_testing.h"
 
 using namespace klv::docking::testutil;
 
@@ -50,9 +51,9 @@ TEST_F(Controller, ANewManagerHasTheDefaultsAndTheOptionBits) {
   EXPECT_EQ(M.GetViewStyle(), vsStandard);
   const TkdDockingOptions O = M.GetOptions();
   EXPECT_EQ(kdDockingOptionsToBits(O), 3751u);
-  for (TkdDockingOption Opt : {doActivateAfterDocking, doDblClickDocking, doFloatingOnTop, doTabContainerHasCaption,
-                               doTabContainerCanAutoHide, doSideContainerCanClose, doSideContainerCanAutoHide,
-                               doTabContainerCanInSideContainer})
+  for (TkdDockingOption Opt :
+       {doActivateAfterDocking, doDblClickDocking, doFloatingOnTop, doTabContainerHasCaption, doTabContainerCanAutoHide,
+        doSideContainerCanClose, doSideContainerCanAutoHide, doTabContainerCanInSideContainer})
     EXPECT_TRUE(O.Contains(Opt)) << Opt;
   EXPECT_FALSE(O.Contains(doFreeOnClose));
 }
@@ -222,6 +223,33 @@ TEST(DockControlMessages, InternalErrorsAreExceptionsWithTheLibrarysText) {
               std::string::npos);
   }
   kdDockingController()->FreeQueued();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Controller, TheDockControlUnderAScreenPointAndTheStripOfACollapsedEdgeSite) {
+  namespace pt = klv::platform::test;
+  // A collapsed auto-size site on the left edge still takes drops in a strip of
+  // DockZonesWidth pixels.
+  auto* Edge = new TkdDockSite(Form.get());
+  Edge->SetParent(Form.get());
+  Edge->SetAlign(alLeft);
+  Edge->SetWidth(0);
+  Edge->SetAutoSize(true);
+  Site->SetAlign(alRight);
+  Site->SetWidth(400);
+  P(1)->DockTo(Site, dtLeft, -1);
+  Form->Show();
+  pt::PumpMessages();
+  ASSERT_TRUE(P(1)->HandleAllocated());
+  const TPoint In = P(1)->ClientToScreen(TPoint{10, 10});
+  EXPECT_EQ(kdDockingController()->GetDockControlAtPos(In), P(1));
+  const TPoint Left = Form->ClientToScreen(TPoint{5, 100});
+  EXPECT_EQ(kdDockingController()->GetDockControlAtPos(Left), Edge);
+  const TPoint Away = Form->ClientToScreen(TPoint{200, 100});
+  EXPECT_EQ(kdDockingController()->GetDockControlAtPos(Away), nullptr);
 }
 
 }  // namespace

@@ -13,9 +13,7 @@ const TkdDockControlPainterClass* kdPainterClass(TClass AClass) {
   return dynamic_cast<const TkdDockControlPainterClass*>(AClass);
 }
 
-TkdClipScope::TkdClipScope(HDC DC) : FDC(DC), FSaved(CreateRectRgn(0, 0, 0, 0)) {
-  FHad = GetClipRgn(DC, FSaved) == 1;
-}
+TkdClipScope::TkdClipScope(HDC DC) : FDC(DC), FSaved(CreateRectRgn(0, 0, 0, 0)) { FHad = GetClipRgn(DC, FSaved) == 1; }
 
 TkdClipScope::~TkdClipScope() {
   SelectClipRgn(FDC, FHad ? FSaved : nullptr);
@@ -59,10 +57,22 @@ void DrawEdges(TCanvas* ACanvas, const TRect& R, int32_t ASides, int32_t AKind, 
   TColor First = AColor, Second = AColor;
   switch (AKind) {
     case 1: First = Second = DarkColor(AColor, 60); break;
-    case 2: First = LightColor(AColor, 60); Second = DarkColor(AColor, 60); break;
-    case 3: First = LightColor(AColor, 20); Second = DarkColor(AColor, 20); break;
-    case 4: First = DarkColor(AColor, 60); Second = LightColor(AColor, 60); break;
-    case 5: First = DarkColor(AColor, 20); Second = LightColor(AColor, 20); break;
+    case 2:
+      First = LightColor(AColor, 60);
+      Second = DarkColor(AColor, 60);
+      break;
+    case 3:
+      First = LightColor(AColor, 20);
+      Second = DarkColor(AColor, 20);
+      break;
+    case 4:
+      First = DarkColor(AColor, 60);
+      Second = LightColor(AColor, 60);
+      break;
+    case 5:
+      First = DarkColor(AColor, 20);
+      Second = LightColor(AColor, 20);
+      break;
     default: break;
   }
   const bool All = ASides & 64;
@@ -137,7 +147,6 @@ void kdRotateBitmap(TBitmap* ABitmap, int32_t AKind) {
       Row[X] = Src[static_cast<size_t>(SY) * W + SX];
     }
   }
-
 }
 
 // ---------------------------------------------------------------------------------------
@@ -333,8 +342,8 @@ void TkdDockControlPainter::DrawHideButton(TCanvas* ACanvas, const TRect& R, boo
   }
 }
 
-void TkdDockControlPainter::DrawMaximizeButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown,
-                                               bool IsHot, bool Maximized) {
+void TkdDockControlPainter::DrawMaximizeButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot,
+                                               bool Maximized) {
   DrawCaptionButton(ACanvas, R, IsActive, IsDown, IsHot);
   const TGlyphRect G = GlyphRect(R, IsDown, IsHot);
   const TColor C = GetCaptionSignColor(IsActive, IsDown, IsHot);
@@ -395,10 +404,11 @@ void TkdDockControlPainter::DrawTab(TCanvas* ACanvas, TkdCustomDockControl* ACon
     ACanvas->GetPen()->SetColor(L20);
     DrawLine(ACanvas, L, IsActive ? T : T + 2, L, B - 2);
     ACanvas->GetPen()->SetColor(D20);
-    ACanvas->Polyline({TPoint{L, B - 2}, TPoint{L + 2, B}, TPoint{Ri - 3, B}, TPoint{Ri - 1, B - 2}, TPoint{Ri - 1, Top}});
-    ACanvas->GetPen()->SetColor(D60);
     ACanvas->Polyline(
-        {TPoint{L + 1, B - 2}, TPoint{L + 2, B - 1}, TPoint{Ri - 3, B - 1}, TPoint{Ri - 2, B - 2}, TPoint{Ri - 2, Top}});
+        {TPoint{L, B - 2}, TPoint{L + 2, B}, TPoint{Ri - 3, B}, TPoint{Ri - 1, B - 2}, TPoint{Ri - 1, Top}});
+    ACanvas->GetPen()->SetColor(D60);
+    ACanvas->Polyline({TPoint{L + 1, B - 2}, TPoint{L + 2, B - 1}, TPoint{Ri - 3, B - 1}, TPoint{Ri - 2, B - 2},
+                       TPoint{Ri - 2, Top}});
   } else {
     const int32_t Bottom = IsActive ? B : B - 1;
     ACanvas->GetPen()->SetColor(L20);
@@ -453,7 +463,8 @@ void TabsTriangleOf(TCanvas* ACanvas, TRect R, bool Right, bool Moved, TColor C,
   if (Right)
     ACanvas->Polygon({TPoint{R.left + 4, R.top + 2}, TPoint{R.left + 4, R.bottom - 4}, TPoint{R.right - 6, R.top + 6}});
   else
-    ACanvas->Polygon({TPoint{R.right - 6, R.top + 2}, TPoint{R.right - 6, R.bottom - 4}, TPoint{R.left + 4, R.top + 6}});
+    ACanvas->Polygon(
+        {TPoint{R.right - 6, R.top + 2}, TPoint{R.right - 6, R.bottom - 4}, TPoint{R.left + 4, R.top + 6}});
 }
 }  // namespace
 

@@ -118,18 +118,17 @@ TEST_F(DockPainter, PixelsOfElementsAndStates) {
   auto C = [](TkdDockControlPainter* P) { return P->GetColor(); };
   auto L20 = [](TkdDockControlPainter* P) { return LightColor(P->GetColor(), 20); };
   auto D20 = [](TkdDockControlPainter* P) { return DarkColor(P->GetColor(), 20); };
-  auto L60 = [](TkdDockControlPainter* P) { return LightColor(P->GetColor(), 60); };
   auto D60 = [](TkdDockControlPainter* P) { return DarkColor(P->GetColor(), 60); };
   auto Sign = [](TkdDockControlPainter* P) { return P->GetCaptionSignColor(false, false, false); };
   auto Bg = [White](TkdDockControlPainter*) { return White; };
   using D = std::function<void(TkdDockControlPainter*, TCanvas*, const TRect&)>;
   auto Button = [](bool Down, bool Hot) -> D {
-    return [=](TkdDockControlPainter* P, TCanvas* Cv, const TRect& R) { P->DrawCaptionButton(Cv, R, false, Down, Hot); };
+    return
+        [=](TkdDockControlPainter* P, TCanvas* Cv, const TRect& R) { P->DrawCaptionButton(Cv, R, false, Down, Hot); };
   };
   auto Close = [](bool Down, bool Hot) -> D {
-    return [=](TkdDockControlPainter* P, TCanvas* Cv, const TRect& R) {
-      P->DrawCloseButton(Cv, R, false, Down, Hot, 0);
-    };
+    return
+        [=](TkdDockControlPainter* P, TCanvas* Cv, const TRect& R) { P->DrawCloseButton(Cv, R, false, Down, Hot, 0); };
   };
   auto Pin = [](bool AutoHide) -> D {
     return [=](TkdDockControlPainter* P, TCanvas* Cv, const TRect& R) {
@@ -137,51 +136,101 @@ TEST_F(DockPainter, PixelsOfElementsAndStates) {
     };
   };
   const std::vector<PixelCase> Cases = {
-      {"border", Std, 40, 30, [](auto* P, auto* Cv, auto& R) { P->DrawBorder(Cv, R); },
+      {"border",
+       Std,
+       40,
+       30,
+       [](auto* P, auto* Cv, auto& R) { P->DrawBorder(Cv, R); },
        {{0, 0, L20}, {39, 29, D60}, {1, 1, C}, {38, 28, C}, {5, 5, Bg}}},
-      {"border xp without styles", Xp, 40, 30, [](auto* P, auto* Cv, auto& R) { P->DrawBorder(Cv, R); },
+      {"border xp without styles",
+       Xp,
+       40,
+       30,
+       [](auto* P, auto* Cv, auto& R) { P->DrawBorder(Cv, R); },
        {{0, 0, L20}, {39, 29, D60}, {1, 1, C}}},
       {"button raised", Std, 12, 12, Button(false, false), {{0, 0, L20}, {11, 11, D20}, {10, 10, D60}, {5, 5, Bg}}},
       {"button pressed, pointer away: raised", Std, 12, 12, Button(true, false), {{0, 0, L20}, {11, 11, D20}}},
-      {"button pressed under the pointer: sunken", Std, 12, 12, Button(true, true),
+      {"button pressed under the pointer: sunken",
+       Std,
+       12,
+       12,
+       Button(true, true),
        {{0, 0, D20}, {11, 11, L20}, {1, 1, D60}}},
       {"net button not hot: nothing", Net, 12, 12, Button(false, false), {{0, 0, Bg}, {11, 11, Bg}}},
-      {"net button hot", Net, 12, 12, Button(false, true),
+      {"net button hot",
+       Net,
+       12,
+       12,
+       Button(false, true),
        {{0, 0, [](auto* P) { return LightColor(P->GetCaptionColor(false), 20); }},
         {11, 11, [](auto* P) { return DarkColor(P->GetCaptionColor(false), 60); }}}},
       {"close glyph", Std, 12, 12, Close(false, false), {{2, 2, Sign}, {3, 3, Sign}}},
       {"close glyph pressed moves by one", Std, 12, 12, Close(true, true), {{2, 2, Bg}, {3, 3, Sign}}},
       {"pin lying when auto-hidden", Std, 12, 12, Pin(true), {{2, 5, Sign}, {5, 8, Bg}}},
       {"pin standing when docked", Std, 12, 12, Pin(false), {{2, 5, Bg}, {5, 8, Sign}}},
-      {"maximize points left", Std, 12, 12,
+      {"maximize points left",
+       Std,
+       12,
+       12,
        [](auto* P, auto* Cv, auto& R) { P->DrawMaximizeButton(Cv, R, false, false, false, false); },
        {{7, 5, Sign}, {3, 5, Bg}}},
-      {"maximize points right when maximized", Std, 12, 12,
+      {"maximize points right when maximized",
+       Std,
+       12,
+       12,
        [](auto* P, auto* Cv, auto& R) { P->DrawMaximizeButton(Cv, R, false, false, false, true); },
        {{3, 5, Sign}, {7, 5, Bg}}},
       {"client", Std, 10, 10, [](auto* P, auto* Cv, auto& R) { P->DrawClient(Cv, R); }, {{0, 0, C}, {9, 9, C}}},
-      {"tabs at the bottom", Std, 60, 30,
-       [](auto* P, auto* Cv, auto& R) { P->DrawTabs(Cv, R, TRect{4, 4, 40, 26}, tctpBottom); },
+      {"tabs at the bottom",
+       Std,
+       60,
+       30,
+       [](auto* P, auto* Cv, auto& R) {
+         P->DrawTabs(Cv, R, TRect{4, 4, 40, 26}, tctpBottom);
+       },
        {{10, 1, L20}, {50, 4, D20}, {50, 5, D60}, {50, 10, C}}},
-      {"tabs at the top", Std, 60, 30,
-       [](auto* P, auto* Cv, auto& R) { P->DrawTabs(Cv, R, TRect{4, 2, 40, 26}, tctpTop); },
+      {"tabs at the top",
+       Std,
+       60,
+       30,
+       [](auto* P, auto* Cv, auto& R) {
+         P->DrawTabs(Cv, R, TRect{4, 2, 40, 26}, tctpTop);
+       },
        {{10, 28, D20}, {10, 27, D60}, {50, 25, L20}}},
-      {"net tabs join the active tab to the page", Net, 60, 30,
-       [](auto* P, auto* Cv, auto& R) { P->DrawTabs(Cv, R, TRect{4, 4, 40, 26}, tctpBottom); },
+      {"net tabs join the active tab to the page",
+       Net,
+       60,
+       30,
+       [](auto* P, auto* Cv, auto& R) {
+         P->DrawTabs(Cv, R, TRect{4, 4, 40, 26}, tctpBottom);
+       },
        {{50, 4, [](auto* P) { return DarkColor(P->GetTabColor(true), 20); }},
         {50, 2, [](auto* P) { return P->GetTabColor(true); }},
         {50, 10, [](auto* P) { return static_cast<TkdDockControlNETPainter*>(P)->GetLightenedColor(); }}}},
-      {"hide bar", Std, 30, 60, [](auto* P, auto* Cv, auto& R) { P->DrawHideBar(Cv, R, ahpLeft); },
+      {"hide bar",
+       Std,
+       30,
+       60,
+       [](auto* P, auto* Cv, auto& R) { P->DrawHideBar(Cv, R, ahpLeft); },
        {{0, 0, C}, {29, 59, C}}},
-      {"net hide bar keeps its outer strip", Net, 30, 60,
+      {"net hide bar keeps its outer strip",
+       Net,
+       30,
+       60,
        [](auto* P, auto* Cv, auto& R) { P->DrawHideBar(Cv, R, ahpLeft); },
        {{0, 10, [](auto* P) { return P->GetHideBarButtonColor(); }},
         {1, 10, [](auto* P) { return P->GetHideBarButtonColor(); }},
         {2, 10, [](auto* P) { return static_cast<TkdDockControlNETPainter*>(P)->GetLightenedColor(); }}}},
-      {"scroll button raised", Std, 16, 16,
+      {"scroll button raised",
+       Std,
+       16,
+       16,
        [](auto* P, auto* Cv, auto& R) { P->DrawTabsButton(Cv, R, true, true, false, tctpBottom); },
        {{0, 0, L20}, {15, 15, D20}}},
-      {"scroll button sunken", Std, 16, 16,
+      {"scroll button sunken",
+       Std,
+       16,
+       16,
        [](auto* P, auto* Cv, auto& R) { P->DrawTabsButton(Cv, R, true, true, true, tctpBottom); },
        {{0, 0, D20}, {15, 15, L20}}},
   };
@@ -270,14 +319,24 @@ std::vector<XpElement> XpElements() {
       {"border", {u"TOOLBAR"}, [](auto* P, auto* C, auto& R) { P->DrawBorder(C, R); }},
       {"caption", {u"EXPLORERBAR", u"TAB", u"BUTTON"}, [](auto* P, auto* C, auto& R) { P->DrawCaption(C, R, true); }},
       {"close", {u"WINDOW"}, [](auto* P, auto* C, auto& R) { P->DrawCloseButton(C, R, false, false, true, 0); }},
-      {"maximize", {u"WINDOW"}, [](auto* P, auto* C, auto& R) { P->DrawMaximizeButton(C, R, false, false, false, false); }},
-      {"hide", {u"EXPLORERBAR"}, [](auto* P, auto* C, auto& R) { P->DrawHideButton(C, R, false, false, false, false); }},
+      {"maximize",
+       {u"WINDOW"},
+       [](auto* P, auto* C, auto& R) { P->DrawMaximizeButton(C, R, false, false, false, false); }},
+      {"hide",
+       {u"EXPLORERBAR"},
+       [](auto* P, auto* C, auto& R) { P->DrawHideButton(C, R, false, false, false, false); }},
       {"client", {u"TAB"}, [](auto* P, auto* C, auto& R) { P->DrawClient(C, R); }},
-      {"tabs", {u"TAB"}, [](auto* P, auto* C, auto& R) { P->DrawTabs(C, R, TRect{2, 2, 20, 14}, tctpBottom); }},
+      {"tabs",
+       {u"TAB"},
+       [](auto* P, auto* C, auto& R) {
+         P->DrawTabs(C, R, TRect{2, 2, 20, 14}, tctpBottom);
+       }},
       {"tab", {u"TAB"}, [](auto* P, auto* C, auto& R) { P->DrawTab(C, P->DockControl, R, false, tctpBottom); }},
-      {"right scroll button", {u"SCROLLBAR"},
+      {"right scroll button",
+       {u"SCROLLBAR"},
        [](auto* P, auto* C, auto& R) { P->DrawTabsRightButton(C, R, false, true, true, tctpBottom); }},
-      {"left scroll button", {u"SCROLLBAR"},
+      {"left scroll button",
+       {u"SCROLLBAR"},
        [](auto* P, auto* C, auto& R) { P->DrawTabsLeftButton(C, R, false, false, false, tctpBottom); }},
       {"hide bar", {u"TAB"}, [](auto* P, auto* C, auto& R) { P->DrawHideBar(C, R, ahpTop); }},
   };
@@ -368,12 +427,12 @@ std::vector<GalleryElement> GalleryElements() {
   for (int State = 0; State < 3; ++State) {
     const bool Down = State == 2, Hot = State >= 1;
     E.push_back({"close", 14, 14, [=](auto* P, auto* C, auto& R) { P->DrawCloseButton(C, R, false, Down, Hot, 0); }});
-    E.push_back({"hide", 14, 14, [=](auto* P, auto* C, auto& R) { P->DrawHideButton(C, R, false, Down, Hot, State == 1); }});
     E.push_back(
-        {"maximize", 14, 14, [=](auto* P, auto* C, auto& R) { P->DrawMaximizeButton(C, R, false, Down, Hot, State == 1); }});
-    E.push_back({"scroll", 16, 16, [=](auto* P, auto* C, auto& R) {
-                   P->DrawTabsRightButton(C, R, Down, Hot, State != 0, tctpBottom);
-                 }});
+        {"hide", 14, 14, [=](auto* P, auto* C, auto& R) { P->DrawHideButton(C, R, false, Down, Hot, State == 1); }});
+    E.push_back({"maximize", 14, 14,
+                 [=](auto* P, auto* C, auto& R) { P->DrawMaximizeButton(C, R, false, Down, Hot, State == 1); }});
+    E.push_back({"scroll", 16, 16,
+                 [=](auto* P, auto* C, auto& R) { P->DrawTabsRightButton(C, R, Down, Hot, State != 0, tctpBottom); }});
   }
   return E;
 }

@@ -89,9 +89,7 @@ void TkdLayoutDockSite::SetParent(TWinControl* AParent) {
 // ---------------------------------------------------------------------------------------
 // Container base
 
-TkdContainerDockSite::TkdContainerDockSite(TComponent* AOwner) : TkdCustomDockSite(AOwner) {
-  SetDoubleBuffered(true);
-}
+TkdContainerDockSite::TkdContainerDockSite(TComponent* AOwner) : TkdCustomDockSite(AOwner) { SetDoubleBuffered(true); }
 
 void TkdContainerDockSite::SetParent(TWinControl* AParent) {
   if (AParent == GetParent()) return;

@@ -109,8 +109,8 @@ struct TSectionCheck {
       if (!IsDockSite && !IsFloatSite) Fail(CN);
     } else {
       if (IsDockSite || IsFloatSite) Fail(CN);
-      const bool ParentSite = Parent->InheritsFrom(TkdDockSite::StaticClass()) ||
-                              Parent->InheritsFrom(TkdLayoutDockSite::StaticClass());
+      const bool ParentSite =
+          Parent->InheritsFrom(TkdDockSite::StaticClass()) || Parent->InheritsFrom(TkdLayoutDockSite::StaticClass());
       const bool ParentTab = Parent->InheritsFrom(TkdTabContainerDockSite::StaticClass());
       const bool ParentSide = Parent->InheritsFrom(TkdSideContainerDockSite::StaticClass());
       if (IsLayout && !ParentSite) Fail(CN);
@@ -148,13 +148,13 @@ struct TSectionCheck {
     // Auto-hide only for a panel or container under a dock site, never nested.
     bool AutoHide = Ini->ReadBool(Section, "AutoHide", false);
     if (AutoHide) {
-      if (!(IsPanel || IsTab || IsSide) || !Root || !Root->InheritsFrom(TkdDockSite::StaticClass()) ||
-          AutoHiddenAbove)
+      if (!(IsPanel || IsTab || IsSide) || !Root || !Root->InheritsFrom(TkdDockSite::StaticClass()) || AutoHiddenAbove)
         Fail(CN);
       if (!InRange(Ini->ReadInteger(Section, "AutoHidePosition", ahpUndefined), 0, 4)) Fail(CN);
     }
     std::vector<std::string> Children;
-    for (int32_t I = 0; I < Count; ++I) Children.push_back(Ini->ReadString(Section, "Children" + std::to_string(I), ""));
+    for (int32_t I = 0; I < Count; ++I)
+      Children.push_back(Ini->ReadString(Section, "Children" + std::to_string(I), ""));
     if ((IsDockSite || IsLayout) && Count == 2) {
       // A layout site first (the earlier content, as the client), the newest control at a side.
       TClass First = ClassOf(Children[0]);
@@ -221,8 +221,8 @@ void TkdCustomDockControl::LoadLayoutFromCustomIni(TRegistryIniFile* Ini, TCusto
   }
   int32_t Count = Ini->ReadInteger(Section, "ChildCount", 0);
   for (int32_t I = 0; I < Count; ++I)
-    kdDockingController()->LoadControlFromCustomIni(Ini, AForm, Ini->ReadString(Section, "Children" + std::to_string(I), ""),
-                                                    this);
+    kdDockingController()->LoadControlFromCustomIni(Ini, AForm,
+                                                    Ini->ReadString(Section, "Children" + std::to_string(I), ""), this);
   FAutoHide = Ini->ReadBool(Section, "AutoHide", false);
   if (FAutoHide)
     if (TkdDockSite* Site = GetDockSite()) {
@@ -301,8 +301,8 @@ void TkdDockSite::LoadLayoutFromCustomIni(TRegistryIniFile* Ini, TCustomForm* AF
   SetVisible(Ini->ReadBool(Section, "Visible", GetVisible()));
   int32_t Count = Ini->ReadInteger(Section, "ChildCount", 0);
   for (int32_t I = 0; I < Count; ++I)
-    kdDockingController()->LoadControlFromCustomIni(Ini, AForm, Ini->ReadString(Section, "Children" + std::to_string(I), ""),
-                                                    this);
+    kdDockingController()->LoadControlFromCustomIni(Ini, AForm,
+                                                    Ini->ReadString(Section, "Children" + std::to_string(I), ""), this);
   SetWidth(Ini->ReadInteger(Section, "Width", GetWidth()));
   SetHeight(Ini->ReadInteger(Section, "Height", GetHeight()));
   FOriginalWidth = Ini->ReadInteger(Section, "OriginalWidth", FOriginalWidth);

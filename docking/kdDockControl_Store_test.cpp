@@ -123,9 +123,7 @@ TEST_F(LayoutStore, SavingErasesTheOldSections) {
 
 TEST_F(LayoutStore, AnEmptyKeyUndocksEveryPanel) {
   Build();
-  {
-    TRegistryIniFile Ini("\\Software\\Varmund\\KLV\\Empty");
-  }
+  { TRegistryIniFile Ini("\\Software\\Varmund\\KLV\\Empty"); }
   kdDockingController()->LoadLayoutFromRegistry("\\Software\\Varmund\\KLV\\Empty", Form.get());
   kdDockingController()->FreeQueued();
   EXPECT_EQ(Tree(), "S");
@@ -151,17 +149,18 @@ TEST_F(LayoutStore, ABadKeyChangesNothing) {
       {"unknown class", [&](TRegistryIniFile& I) { I.WriteString(P4, "ClassName", "TNoSuchPanel"); },
        "Class TNoSuchPanel not found"},
       {"empty class", [&](TRegistryIniFile& I) { I.WriteString(P1, "ClassName", ""); }, "Class  not found"},
-      {"a class that is no dock control", [&](TRegistryIniFile& I) { I.WriteString(P1, "ClassName", "TkdDockingManager"); },
+      {"a class that is no dock control",
+       [&](TRegistryIniFile& I) { I.WriteString(P1, "ClassName", "TkdDockingManager"); },
        "Class TkdDockingManager not found"},
-      {"a section reached twice",
-       [&](TRegistryIniFile& I) { I.WriteString(SiteS, "Children1", LayoutS); },
+      {"a section reached twice", [&](TRegistryIniFile& I) { I.WriteString(SiteS, "Children1", LayoutS); },
        "Internal error while creating a TkdDockSite object layout."},
       {"a page listed twice",
        [&](TRegistryIniFile& I) { I.WriteString(Tabs, "Children1", I.ReadString(Tabs, "Children0", "")); },
        "Internal error while creating a TkdDockPanel object layout."},
       {"a child section that does not exist", [&](TRegistryIniFile& I) { I.WriteString(Tabs, "Children1", "4242"); },
        "Class  not found"},
-      {"a panel with children", [&](TRegistryIniFile& I) {
+      {"a panel with children",
+       [&](TRegistryIniFile& I) {
          I.WriteInteger(P1, "ChildCount", 1);
          I.WriteString(P1, "Children0", P4);
        },
@@ -176,13 +175,15 @@ TEST_F(LayoutStore, ABadKeyChangesNothing) {
        "Internal error while creating a TkdDockPanel object layout."},
       {"an active page out of range", [&](TRegistryIniFile& I) { I.WriteInteger(Tabs, "ActiveChildIndex", 7); },
        "Internal error while creating a TkdTabContainerDockSite object layout."},
-      {"a name of a control that is no dock control", [&](TRegistryIniFile& I) { I.WriteString(P4, "Name", "Blocker"); },
-       "Invalid class typecast"},
+      {"a name of a control that is no dock control",
+       [&](TRegistryIniFile& I) { I.WriteString(P4, "Name", "Blocker"); }, "Invalid class typecast"},
       {"a name of a dock control of another class", [&](TRegistryIniFile& I) { I.WriteString(LayoutS, "Name", "P2"); },
        "Internal error while creating a TkdLayoutDockSite object layout."},
-      {"a panel inside a panel's place for sites", [&](TRegistryIniFile& I) { I.WriteString(P4, "ClassName", "TkdDockSite"); },
+      {"a panel inside a panel's place for sites",
+       [&](TRegistryIniFile& I) { I.WriteString(P4, "ClassName", "TkdDockSite"); },
        "Internal error while creating a TkdDockSite object layout."},
-      {"auto-hide inside an auto-hidden control", [&](TRegistryIniFile& I) {
+      {"auto-hide inside an auto-hidden control",
+       [&](TRegistryIniFile& I) {
          I.WriteBool(Tabs, "AutoHide", true);
          I.WriteBool(Section(P(3)), "AutoHide", true);
        },

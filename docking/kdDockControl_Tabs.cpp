@@ -235,7 +235,8 @@ void TkdTabContainerDockSite::PaintTabs(TCanvas* ACanvas) {
   for (int32_t I = 0; I < TabRectCount(); ++I) {
     TkdCustomDockControl* C = GetChild(I);
     const TRect& T = FTabRects[static_cast<size_t>(I)];
-    if (IsValidChild(C) && PtIn(FTabsRect, TPoint{T.left, T.top})) P->DrawTab(ACanvas, C, T, C == FActiveChild, FTabsPosition);
+    if (IsValidChild(C) && PtIn(FTabsRect, TPoint{T.left, T.top}))
+      P->DrawTab(ACanvas, C, T, C == FActiveChild, FTabsPosition);
   }
 }
 
@@ -496,7 +497,8 @@ void TkdTabContainerDockSite::MouseUp(TMouseButton Button, TShiftState Shift, in
 
 void TkdTabContainerDockSite::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   inherited::MouseMove(Shift, X, Y);
-  if (IsParentFormActive() || IsFloatFormActive() || ComponentState().Contains(csDesigning)) TabsMouseMove(TPoint{X, Y});
+  if (IsParentFormActive() || IsFloatFormActive() || ComponentState().Contains(csDesigning))
+    TabsMouseMove(TPoint{X, Y});
 }
 
 void TkdTabContainerDockSite::DblClick() {

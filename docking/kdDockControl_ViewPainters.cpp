@@ -48,10 +48,10 @@ void ThreeEdges(TCanvas* C, const TRect& R, TkdTabContainerTabsPosition P, TColo
 }
 // The hide-bar button's three edges, open toward the bar's outer strip.
 void ButtonEdges(TCanvas* C, const TRect& R, TkdAutoHidePosition P, TColor Colour) {
-  if (P != ahpRight) Line(C, Colour, R.left, R.top, R.left, R.bottom);                       // left
-  if (P != ahpBottom) Line(C, Colour, R.left, R.top, R.right, R.top);                        // top
-  if (P != ahpLeft) Line(C, Colour, R.right - 1, R.top, R.right - 1, R.bottom);              // right
-  if (P != ahpTop) Line(C, Colour, R.left, R.bottom - 1, R.right, R.bottom - 1);             // bottom
+  if (P != ahpRight) Line(C, Colour, R.left, R.top, R.left, R.bottom);            // left
+  if (P != ahpBottom) Line(C, Colour, R.left, R.top, R.right, R.top);             // top
+  if (P != ahpLeft) Line(C, Colour, R.right - 1, R.top, R.right - 1, R.bottom);   // right
+  if (P != ahpTop) Line(C, Colour, R.left, R.bottom - 1, R.right, R.bottom - 1);  // bottom
 }
 TRect OuterStrip(const TRect& R, TkdAutoHidePosition P, int32_t W) {
   switch (P) {
@@ -151,16 +151,16 @@ void TkdDockControlNETPainter::DrawCaptionButton(TCanvas* ACanvas, const TRect& 
   RaisedFrame(ACanvas, R, GetCaptionColor(IsActive), IsDown);
 }
 
-void TkdDockControlNETPainter::DrawCloseButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown,
-                                               bool IsHot, int32_t State) {
+void TkdDockControlNETPainter::DrawCloseButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot,
+                                               int32_t State) {
   DrawCaptionButton(ACanvas, R, IsActive, IsDown, IsHot);
   const TColor C = GetCaptionSignColor(IsActive, IsDown, IsHot);
   Line(ACanvas, C, R.left + 3, R.top + 3, R.right - 2, R.bottom - 2);
   Line(ACanvas, C, R.right - 3, R.top + 3, R.left + 2, R.bottom - 2);
 }
 
-void TkdDockControlNETPainter::DrawHideButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown,
-                                              bool IsHot, bool AutoHide) {
+void TkdDockControlNETPainter::DrawHideButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot,
+                                              bool AutoHide) {
   DrawCaptionButton(ACanvas, R, IsActive, IsDown, IsHot);
   const TColor C = GetCaptionSignColor(IsActive, IsDown, IsHot);
   const int32_t L = R.left, T = R.top, Ri = R.right, B = R.bottom;
@@ -209,8 +209,8 @@ void TkdDockControlNETPainter::DrawTabs(TCanvas* ACanvas, const TRect& R, const 
   }
 }
 
-void TkdDockControlNETPainter::DrawTab(TCanvas* ACanvas, TkdCustomDockControl* AControl, const TRect& R,
-                                       bool IsActive, TkdTabContainerTabsPosition APos) {
+void TkdDockControlNETPainter::DrawTab(TCanvas* ACanvas, TkdCustomDockControl* AControl, const TRect& R, bool IsActive,
+                                       TkdTabContainerTabsPosition APos) {
   if (IsActive) {
     Solid(ACanvas, R, GetColor());
     ThreeEdges(ACanvas, R, APos, LightColor(GetTabColor(true), 20), DarkColor(GetTabColor(true), 20));
@@ -220,8 +220,8 @@ void TkdDockControlNETPainter::DrawTab(TCanvas* ACanvas, TkdCustomDockControl* A
   DrawTabContent(ACanvas, AControl, R, IsActive, APos);
 }
 
-void TkdDockControlNETPainter::DrawTabsButton(TCanvas* ACanvas, const TRect& R, bool IsDown, bool IsHot,
-                                              bool IsEnabled, TkdTabContainerTabsPosition APos) {
+void TkdDockControlNETPainter::DrawTabsButton(TCanvas* ACanvas, const TRect& R, bool IsDown, bool IsHot, bool IsEnabled,
+                                              TkdTabContainerTabsPosition APos) {
   if (!IsEnabled || !IsHot) return;
   const TColor C = GetTabsButtonColor();
   if (IsDown)
@@ -240,7 +240,8 @@ void TkdDockControlNETPainter::TabsTriangle(TCanvas* ACanvas, TRect R, bool Righ
   if (Right)
     ACanvas->Polygon({TPoint{R.left + 4, R.top + 2}, TPoint{R.left + 4, R.bottom - 4}, TPoint{R.right - 6, R.top + 6}});
   else
-    ACanvas->Polygon({TPoint{R.right - 6, R.top + 2}, TPoint{R.right - 6, R.bottom - 4}, TPoint{R.left + 4, R.top + 6}});
+    ACanvas->Polygon(
+        {TPoint{R.right - 6, R.top + 2}, TPoint{R.right - 6, R.bottom - 4}, TPoint{R.left + 4, R.top + 6}});
 }
 
 void TkdDockControlNETPainter::DrawTabsRightButton(TCanvas* ACanvas, const TRect& R, bool IsDown, bool IsHot,
@@ -298,8 +299,8 @@ void TkdDockControlOfficePainter::DrawBorder(TCanvas* ACanvas, const TRect& R) {
   Solid(ACanvas, TRect{R.left, R.bottom - B, R.right, R.bottom}, Office11DockDarkColor);
   FillGradientRect(DC, Win(TRect{R.left, R.top, R.left + B, R.bottom}), Office11DockLightColor, Office11DockDarkColor,
                    false);
-  FillGradientRect(DC, Win(TRect{R.right - B, R.top, R.right, R.bottom}), Office11DockLightColor,
-                   Office11DockDarkColor, false);
+  FillGradientRect(DC, Win(TRect{R.right - B, R.top, R.right, R.bottom}), Office11DockLightColor, Office11DockDarkColor,
+                   false);
   if (DockControl->GetAutoHide()) Frame(ACanvas, R, Office11DockDarkColor, Office11DockDarkColor);
 }
 
@@ -380,9 +381,15 @@ void TkdDockControlOfficePainter::DrawHideBarButton(TCanvas* ACanvas, TkdCustomD
     for (int32_t I = 0; I < T->GetChildCount(); ++I) {
       if (I == A || !T->IsValidChild(T->GetChild(I))) continue;
       if (I < A) {
-        if (Down) G.top += Len; else G.left += Len;
+        if (Down)
+          G.top += Len;
+        else
+          G.left += Len;
       } else {
-        if (Down) G.bottom -= Len; else G.right -= Len;
+        if (Down)
+          G.bottom -= Len;
+        else
+          G.right -= Len;
       }
     }
   }
@@ -478,8 +485,8 @@ void TkdDockControlXPPainter::DrawCaptionText(TCanvas* ACanvas, const TRect& R, 
   DrawTextLine(ACanvas, DockControl->GetCaption(), X, GetFont(), clBlack);
 }
 
-void TkdDockControlXPPainter::DrawCloseButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown,
-                                              bool IsHot, int32_t State) {
+void TkdDockControlXPPainter::DrawCloseButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot,
+                                              int32_t State) {
   if (HTHEME T = Theme(tcWindow))
     ThemeFill(T, ACanvas->GetHandle(), 19, ButtonState(IsDown, IsHot), R);
   else
@@ -494,8 +501,8 @@ void TkdDockControlXPPainter::DrawMaximizeButton(TCanvas* ACanvas, const TRect& 
     TkdDockControlPainter::DrawMaximizeButton(ACanvas, R, IsActive, IsDown, IsHot, Maximized);
 }
 
-void TkdDockControlXPPainter::DrawHideButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown,
-                                             bool IsHot, bool AutoHide) {
+void TkdDockControlXPPainter::DrawHideButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown, bool IsHot,
+                                             bool AutoHide) {
   HTHEME T = Theme(tcExplorerBar);
   if (!T) {
     TkdDockControlPainter::DrawHideButton(ACanvas, R, IsActive, IsDown, IsHot, AutoHide);

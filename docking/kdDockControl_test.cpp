@@ -91,10 +91,8 @@ TEST_F(DockTree, DockingOnAPanelBuildsContainers) {
     const char* Tree;
   };
   const Case Cases[] = {
-      {dtLeft, "S[L:client H:left[P2:left P1:left]]"},
-      {dtRight, "S[L:client H:left[P1:left P2:left]]"},
-      {dtTop, "S[L:client V:left[P2:top P1:top]]"},
-      {dtBottom, "S[L:client V:left[P1:top P2:top]]"},
+      {dtLeft, "S[L:client H:left[P2:left P1:left]]"},       {dtRight, "S[L:client H:left[P1:left P2:left]]"},
+      {dtTop, "S[L:client V:left[P2:top P1:top]]"},          {dtBottom, "S[L:client V:left[P1:top P2:top]]"},
       {dtClient, "S[L:client T:left[P1:client P2:client]]"},
   };
   for (const Case& C : Cases) {
@@ -113,8 +111,8 @@ TEST_F(DockTree, DockingOnAPanelBuildsContainers) {
 
 TEST_F(DockTree, TheLastMemberTakesTheContainersPlaceSizeAndActiveStatus) {
   P(1)->DockTo(Site, dtLeft, -1);
-  P(2)->DockTo(P(1), dtBottom, -1);   // V[P1 P2]
-  P(3)->DockTo(P(2), dtClient, -1);   // V[P1 T[P2 P3]]
+  P(2)->DockTo(P(1), dtBottom, -1);  // V[P1 P2]
+  P(3)->DockTo(P(2), dtClient, -1);  // V[P1 T[P2 P3]]
   auto* V = dynamic_cast<TkdVertContainerDockSite*>(P(1)->ParentDockControl());
   ASSERT_NE(V, nullptr);
   auto* T = P(3)->GetTabContainer();
@@ -141,13 +139,13 @@ TEST_F(DockTree, RefusedDocksChangeNothing) {
   auto* V = P(1)->ParentDockControl();
 
   P(3)->SetAllowDock(TkdDockingTypes{dtLeft});
-  P(3)->DockTo(P(1), dtRight, -1);               // outside its AllowDock
+  P(3)->DockTo(P(1), dtRight, -1);  // outside its AllowDock
   P(1)->SetAllowDockClients(TkdDockingTypes{dtLeft});
-  P(4)->DockTo(P(1), dtRight, -1);               // outside the target's AllowDockClients
-  V->DockTo(P(2), dtLeft, -1);                   // onto a target inside itself
-  Foreign->DockTo(P(1), dtLeft, -1);             // another form
+  P(4)->DockTo(P(1), dtRight, -1);    // outside the target's AllowDockClients
+  V->DockTo(P(2), dtLeft, -1);        // onto a target inside itself
+  Foreign->DockTo(P(1), dtLeft, -1);  // another form
   P(4)->DockTo(nullptr, dtLeft, -1);
-  P(4)->DockTo(P(3), dtLeft, -1);                // onto a panel outside the tree
+  P(4)->DockTo(P(3), dtLeft, -1);  // onto a panel outside the tree
   EXPECT_EQ(Tree(), Before);
   EXPECT_EQ(P(3)->ParentDockControl(), nullptr);
   EXPECT_EQ(Foreign->ParentDockControl(), nullptr);
@@ -156,9 +154,9 @@ TEST_F(DockTree, RefusedDocksChangeNothing) {
 
 TEST_F(DockTree, AContainerTakesTheMembersOfAnotherOfItsKind) {
   P(1)->DockTo(Site, dtLeft, -1);
-  P(2)->DockTo(P(1), dtClient, -1);   // T[P1 P2]
+  P(2)->DockTo(P(1), dtClient, -1);  // T[P1 P2]
   P(3)->DockTo(Site, dtBottom, -1);
-  P(4)->DockTo(P(3), dtClient, -1);   // T[P3 P4]
+  P(4)->DockTo(P(3), dtClient, -1);  // T[P3 P4]
   auto* T2 = P(3)->GetTabContainer();
   // Docked onto P1: the members arrive next to P1, in their order.
   T2->DockTo(P(1), dtClient, -1);
@@ -212,8 +210,8 @@ TEST_F(SideContainer, SplitterLimitsAreStrict) {
   const int32_t Min = P(2)->GetMinimizedWidth();
   const int32_t Room = P(2)->GetOriginalWidth() - Min;
   EXPECT_TRUE(H->CanResizeChild(P(1), Room - 1));
-  EXPECT_FALSE(H->CanResizeChild(P(1), Room));   // the neighbour would sit at its minimum
-  EXPECT_FALSE(H->CanResizeChild(P(3), 1));      // no neighbour after the last
+  EXPECT_FALSE(H->CanResizeChild(P(1), Room));  // the neighbour would sit at its minimum
+  EXPECT_FALSE(H->CanResizeChild(P(3), 1));     // no neighbour after the last
   H->ResizeChild(P(1), 10);
   EXPECT_EQ(P(1)->GetWidth(), 110);
   EXPECT_EQ(P(2)->GetWidth(), 90);
@@ -262,11 +260,11 @@ TEST_F(TabContainer, TheActiveTabAfterHidingIsTheSameIndexElseNextElsePrevious) 
   T->SetActiveChild(T->GetChild(1));
   T->GetChild(1)->SetVisible(false);
   T->ChildVisibilityChanged(T->GetChild(1));
-  EXPECT_EQ(T->GetActiveChild(), T->GetChild(2));   // the next shown one
+  EXPECT_EQ(T->GetActiveChild(), T->GetChild(2));  // the next shown one
   T->SetActiveChild(T->GetChild(3));
   T->GetChild(3)->SetVisible(false);
   T->ChildVisibilityChanged(T->GetChild(3));
-  EXPECT_EQ(T->GetActiveChild(), T->GetChild(2));   // the previous shown one
+  EXPECT_EQ(T->GetActiveChild(), T->GetChild(2));  // the previous shown one
   T->GetChild(1)->SetVisible(true);
   T->SetActiveChild(T->GetChild(1));
   T->GetChild(1)->SetVisible(false);
@@ -311,7 +309,7 @@ TEST_F(TabContainer, ScrollButtonsAppearWhenTabsDoNotFitAndStepByShownTabs) {
   EXPECT_EQ(T->GetBackButtonRect().right, F.left - 1);
   T->GetChild(1)->SetVisible(false);
   T->ScrollForward();
-  EXPECT_EQ(T->GetFirstTabIndex(), 2);   // the hidden page is skipped
+  EXPECT_EQ(T->GetFirstTabIndex(), 2);  // the hidden page is skipped
   T->CalculateTabs(R);
   EXPECT_TRUE(T->IsBackEnabled());
   T->ScrollBack();
@@ -378,7 +376,8 @@ TEST_F(DockTree, SitesAndPanelsRefuseWrongChildrenAndHandSetParents) {
     Button->SetParent(Layout);
     ADD_FAILURE() << "a button went into a site";
   } catch (const EkdDockingError& E) {
-    EXPECT_STREQ(E.what(), "You can only insert a TkdCustomDockControl into TkdCustomDockSite (TButton is being inserted).");
+    EXPECT_STREQ(E.what(),
+                 "You can only insert a TkdCustomDockControl into TkdCustomDockSite (TButton is being inserted).");
   }
   EXPECT_EQ(Button->GetParent(), nullptr);
   TkdLayoutDockSite Loose(Form.get());
@@ -436,6 +435,31 @@ TEST_F(DockTree, ADockedPanelErasesWithItsPainter) {
   ASSERT_TRUE(P(1)->HandleAllocated());
   EXPECT_TRUE(P(1)->GetDoubleBuffered());
   EXPECT_EQ(pt::ClientPixel(P(1)->Handle(), 3, 3), 0xFFFF00u);
+}
+
+}  // namespace
+
+namespace {
+
+// A docked panel that is freed takes its layout with it, whether it is freed by its owner
+// or deleted outright.
+TEST_F(DockTree, FreeingADockedPanelDissolvesItsLayout) {
+  for (bool Plain : {false, true}) {
+    auto* Extra = new TkdDockPanel(Form.get());
+    Extra->DockTo(Site, dtLeft, -1);
+    P(1)->DockTo(Site, dtBottom, -1);
+    ASSERT_EQ(Tree(), "S[L:client[L:client " + std::string(":left]") + " P1:bottom]");
+    if (Plain)
+      delete Extra;
+    else
+      TObject::Free(Extra);
+    kdDockingController()->FreeQueued();
+    EXPECT_EQ(Tree(), "S[L:client P1:bottom]") << (Plain ? "delete" : "Free");
+    EXPECT_EQ(TreeProblem(), "");
+    P(1)->UnDock();
+    kdDockingController()->FreeQueued();
+    EXPECT_EQ(Tree(), "S");
+  }
 }
 
 }  // namespace

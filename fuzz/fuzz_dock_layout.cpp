@@ -35,13 +35,15 @@ struct TWorld {
     for (int32_t I = 0; I < Form->GetComponentCount(); ++I)
       if (auto* P = dynamic_cast<TkdDockPanel*>(Form->GetComponent(I)))
         if (std::find(Panels.begin(), Panels.end(), P) == Panels.end()) Extra.push_back(P);
-    for (TkdDockPanel* P : Extra) delete P;
+    for (TkdDockPanel* P : Extra) TObject::Free(P);
     kdDockingController()->FreeQueued();
   }
   TWorld() {
+    // Every input writes the registry file (with fsync): memory-backed where there is one.
     static std::string Dir = [] {
-      char Template[] = "/tmp/klv-fuzz-dock-XXXXXX";
-      const char* D = mkdtemp(Template);
+      std::string Template =
+          access("/dev/shm", W_OK) == 0 ? "/dev/shm/klv-fuzz-dock-XXXXXX" : "/tmp/klv-fuzz-dock-XXXXXX";
+      const char* D = mkdtemp(Template.data());
       return std::string(D ? D : "/tmp");
     }();
     klv::platform::RegistrySetDirectory(Dir);
@@ -103,8 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // The input is a registry file; its root key's sub-keys are the layout's sections.
   RegKey Tree;
   std::string Error;
-  if (!ParseRegistryText(std::string_view(reinterpret_cast<const char*>(Data), Size), "HKEY_CURRENT_USER", Tree,
-                         Error))
+  if (!ParseRegistryText(std::string_view(reinterpret_cast<const char*>(Data), Size), "HKEY_CURRENT_USER", Tree, Error))
     return 0;
   RegDeleteTree(HKEY_CURRENT_USER, kLayout);
   WriteKey(Tree, kLayout);
