@@ -11,6 +11,7 @@
 
 #include "app/HostCompanions.h"
 #include "app/HostHighlighters.h"
+#include "app/HostDocking.h"
 #include "app/HostPrint.h"
 #include "app/HostCompletion.h"
 #include "classlib/SysUtils.h"
@@ -280,6 +281,7 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
     return View;
   });
   miDocuments = AddItem(mmMain->GetItems(), "&Documents", "", nullptr);
+  FDocking = new THostDocking(this, mmMain);
   FSearch = new TKlvEditSearch(this);
   SetMenu(mmMain);
   OnShortCut = MakeEvent(this, &TfmDemo::FormShortCut);
@@ -563,6 +565,7 @@ void TfmDemo::ActivateDocument(int32_t Index) {
   UpdateCaption();
   CheckDocumentItem(Previous, Index);
   ViewChange(nullptr);
+  FDocking->DocumentsChanged();
   if (Report) {
     std::printf("active %d %s\n", int(Index), klv::classlib::Cp1251ToUtf8(FDocs[size_t(Index)].FileName).c_str());
     std::fflush(stdout);
@@ -589,6 +592,7 @@ void TfmDemo::FormCloseQuery(TObject*, bool& CanClose) {
       CanClose = false;
       return;
     }
+  FDocking->SaveLayout();
 }
 
 TMenuItem* TfmDemo::AddItem(TMenuItem* Parent, const std::string& Caption, const std::string& Shortcut,
@@ -731,6 +735,7 @@ int RunDemo(int argc, char** argv) {
   Form->Report = Report;
   if (Report) Application->OnException = TExceptionEvent(Form, &TfmDemo::ReportException);
   Form->RecoverInterruptedSaves();
+  Form->GetDocking()->LoadLayout();
   std::vector<std::string> Names;
   for (const std::string& F : Files) {
     // File names on the command line are UTF-8; the program's names are Windows-1251.
@@ -766,6 +771,11 @@ int RunDemo(int argc, char** argv) {
     Application->ProcessMessages();
     Form->PrintGeometry();
   }
+  Form->Show();
+  Application->ProcessMessages();
+  Form->GetDocking()->FormShown();
+  Form->GetDocking()->SetReport(Report);
+  Form->GetDocking()->ReportLayout();
   Application->Run();
   return 0;
 }

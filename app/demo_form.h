@@ -20,6 +20,7 @@
 namespace klv::app {
 
 class THostPrint;
+class THostDocking;
 
 // The main menu drawn as a bar: the top-level captions side by side; a click, Alt with a
 // caption's letter or F10 drops the item's sub-menu below it.
@@ -105,6 +106,7 @@ class TfmDemo : public TForm {
   TMenuItem* miAbout = nullptr;
   TMenuItem* miSave = nullptr;
   THostPrint* GetHostPrint() const { return FPrint; }
+  THostDocking* GetDocking() const { return FDocking; }
   TMenuItem* miCloseDoc = nullptr;
   TMenuItem* miExit = nullptr;
   TMenuItem* miEdit = nullptr;
@@ -213,6 +215,7 @@ class TfmDemo : public TForm {
   TModalResult FLastAboutResult = mrNone;
   TKlvEditSearch* FSearch = nullptr;
   THostPrint* FPrint = nullptr;  // File > print to PDF and preview
+  THostDocking* FDocking = nullptr;  // the dock panels (app/HostDocking.h)
   std::vector<TDemoDocument> FDocs;
   int32_t FActive = -1;
   int32_t FUntitledCount = 0;

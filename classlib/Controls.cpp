@@ -250,6 +250,7 @@ void TControl::BeforeDestruction() {
 void TControl::SetParent(TWinControl* AParent) {
   if (FParent == AParent) return;
   if (AParent == this) throw EInvalidOperation("A control cannot have itself as its parent");
+  if (AParent) AParent->ValidateChildInsert(this);
   if (FParent) FParent->RemoveControl(this);
   if (AParent) AParent->InsertControl(this);
 }
@@ -1345,8 +1346,24 @@ void TWinControl::PaintHandler(TMessage& Message) {
   HDC DC = reinterpret_cast<HDC>(Message.WParam);
   const bool Own = DC == nullptr;
   if (Own) DC = BeginPaint(FHandle, &Ps);
-  PaintWindow(DC);
-  PaintControls(DC, nullptr);
+  if (FDoubleBuffered && Own) {
+    // Paint into a bitmap of the client size, then copy it in one piece.
+    const TRect R = GetClientRect();
+    const int W = std::max(1, RectWidth(R)), H = std::max(1, RectHeight(R));
+    HDC MemDC = CreateCompatibleDC(DC);
+    HBITMAP Bmp = CreateCompatibleBitmap(DC, W, H);
+    HGDIOBJ OldBmp = SelectObject(MemDC, Bmp);
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(MemDC), reinterpret_cast<LPARAM>(MemDC));
+    PaintWindow(MemDC);
+    PaintControls(MemDC, nullptr);
+    BitBlt(DC, 0, 0, W, H, MemDC, 0, 0, SRCCOPY);
+    SelectObject(MemDC, OldBmp);
+    DeleteObject(Bmp);
+    DeleteDC(MemDC);
+  } else {
+    PaintWindow(DC);
+    PaintControls(DC, nullptr);
+  }
   if (Own) EndPaint(FHandle, &Ps);
 }
 

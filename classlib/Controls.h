@@ -465,6 +465,9 @@ class TWinControl : public TControl {
   TControl* Controls(int32_t Index) const { return GetControl(Index); }
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
+  // Asked before AControl is given this control as its parent; raises to refuse it
+  // (nothing has changed then).
+  virtual void ValidateChildInsert(TControl* AControl) {}
   bool ContainsControl(const TControl* Control) const;
   // The visible (or any, with AllowDisabled) child whose bounds contain Pos.
   TControl* ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool AllowWinControls = false) const;
@@ -506,6 +509,11 @@ class TWinControl : public TControl {
   void Repaint() override;
 
   TBrush* GetBrush() const { return FBrush.get(); }
+  // Painting goes through an off-screen bitmap that is copied to the window at once (no
+  // flicker). The buffered paint sends WM_ERASEBKGND with the memory context in both
+  // parameters, so a control can tell it from the window's own erase.
+  bool GetDoubleBuffered() const { return FDoubleBuffered; }
+  void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
   void Dispatch(TMessage& Message) override;
   void DefaultHandler(TMessage& Message) override;
   void WndProc(TMessage& Message) override;
@@ -570,6 +578,7 @@ class TWinControl : public TControl {
   std::vector<TWinControl*> FTabList;  // windowed children, tab order
   int32_t FAlignLevel = 0;
   bool FTabStop = false;
+  bool FDoubleBuffered = false;
   std::unique_ptr<TBrush> FBrush;
   TControl* FCaptureControl = nullptr;  // graphic child that has the mouse
   TControl* FMouseControl = nullptr;    // graphic child under the mouse

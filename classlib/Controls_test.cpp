@@ -658,3 +658,58 @@ TEST_F(ControlsTest, RefusedOrCancelledDragsDropNothing) {
     EXPECT_EQ(F.Log.Events, (std::vector<std::string>{"end nowhere"}));
   }
 }
+
+namespace {
+
+// A control whose erase and paint say what context they got.
+class TBufferProbe : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  std::vector<bool> EraseSameParams;  // per WM_ERASEBKGND: wParam == lParam
+  std::vector<HDC> PaintDCs;
+
+ protected:
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_ERASEBKGND) {
+      EraseSameParams.push_back(Message.WParam == static_cast<WPARAM>(Message.LParam));
+      const TRect R = GetClientRect();
+      HBRUSH B = CreateSolidBrush(RGB(0, 0, 255));
+      FillRect(reinterpret_cast<HDC>(Message.WParam), &R, B);
+      DeleteObject(B);
+      Message.Result = 1;
+      return;
+    }
+    TCustomControl::WndProc(Message);
+  }
+  void Paint() override {
+    PaintDCs.push_back(GetCanvas()->GetHandle());
+    GetCanvas()->GetBrush()->SetColor(clRed);
+    GetCanvas()->FillRect(TRect{0, 0, 10, 10});
+  }
+};
+
+TEST_F(ControlTest, DoubleBufferedPaintingGoesThroughOneMemoryContext) {
+  auto F = PlainForm(200, 100);
+  auto* C = new TBufferProbe(F.get());
+  C->SetParent(F.get());
+  C->SetBounds(10, 10, 60, 40);
+  C->SetDoubleBuffered(true);
+  F->Show();
+  C->EraseSameParams.clear();
+  C->Invalidate();
+  Pump();
+  // The buffered erase carries the memory context in both parameters; the picture
+  // reaches the window whole.
+  ASSERT_FALSE(C->EraseSameParams.empty());
+  EXPECT_TRUE(C->EraseSameParams.back());
+  EXPECT_EQ(pt::ClientPixel(C->Handle(), 5, 5), 0xFF0000u);
+  EXPECT_EQ(pt::ClientPixel(C->Handle(), 30, 20), 0x0000FFu);
+  C->SetDoubleBuffered(false);
+  C->EraseSameParams.clear();
+  C->Invalidate();
+  Pump();
+  ASSERT_FALSE(C->EraseSameParams.empty());
+  EXPECT_FALSE(C->EraseSameParams.back());
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "classlib/Resources.h"
 #include "classlib/Scopes.h"
 #include "classlib/Strings.h"
+#include "classlib/SysUtils.h"
 #include "classlib/Threads.h"
 
 KLV_CLASS_IMPL(TScrollingWinControl)
@@ -1101,4 +1102,13 @@ int32_t TMouse::GetWheelScrollLines() const {
   UINT N = 3;
   SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &N, 0);
   return static_cast<int32_t>(N);
+}
+
+TCustomForm* FindFormByName(std::string_view Name) {
+  if (Name.empty() || !Screen) return nullptr;
+  for (int32_t I = 0; I < Screen->GetFormCount(); ++I) {
+    TCustomForm* F = Screen->GetForms(I);
+    if (SameText(F->GetName(), std::string(Name))) return F;
+  }
+  return nullptr;
 }

@@ -384,3 +384,6 @@ extern TMouse* Mouse;
 
 // The form a control lies on.
 TCustomForm* GetParentForm(TControl* Control);
+// The form of the program whose component name is Name (letter case ignored; nullptr
+// when none, and for an empty name): how stored layouts find the form they belong to.
+TCustomForm* FindFormByName(std::string_view Name);

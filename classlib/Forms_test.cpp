@@ -595,3 +595,20 @@ TEST_F(FormsTest, ScreenCenterPlacesTheFormInTheWorkArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormsByName, AFormIsFoundByItsComponentNameWithoutRegardToCase) {
+  auto A = PlainForm();
+  auto B = PlainForm();
+  A->SetName("fmMain");
+  B->SetName("fmOther");
+  EXPECT_EQ(FindFormByName("fmMain"), A.get());
+  EXPECT_EQ(FindFormByName("FMOTHER"), B.get());
+  EXPECT_EQ(FindFormByName("fmNone"), nullptr);
+  EXPECT_EQ(FindFormByName(""), nullptr);
+  B.reset();
+  EXPECT_EQ(FindFormByName("fmOther"), nullptr);
+}
+
+}  // namespace

@@ -610,6 +610,7 @@ bool BrushRect(HDC hdc, const RECT& logical, HBRUSH brush, uint8_t rop) {
     PrinterFillRects(dc, {LPtoDPRect(dc->st, logical)}, brush, rop);
     return true;
   }
+  if (dc->screenOverlay) return OverlayBrushRect(dc, logical, brush, rop);
   SyncGuard g(dc);
   Painter p = MakePainter(dc);
   if (!p.s) return false;

@@ -162,6 +162,9 @@ struct DCObj : Object {
   // Printer DCs: the device and its document. Their drawing goes to it; a call it does
   // not serve raises instead of drawing nothing (TargetSurface, MakePainter).
   std::shared_ptr<PrinterDevice> printer;
+  // The desktop's DC: inverting blits toggle the screen overlay (platform/ScreenOverlay.h)
+  // instead of drawing into the surface.
+  bool screenOverlay = false;
   // Cached effective clip in surface coordinates, with the surface size it was
   // computed for (a surface resized under the DC invalidates it).
   bool clipValid = false;
@@ -172,6 +175,8 @@ struct DCObj : Object {
 
 // ---- handle table -------------------------------------------------------
 HGDIOBJ AddObject(std::unique_ptr<Object> obj);
+// Objects in the handle table (stock objects included).
+DWORD ObjectCount();
 Object* Lookup(HGDIOBJ h);
 template <class T>
 T* LookupAs(HGDIOBJ h, Kind k) {
@@ -197,6 +202,9 @@ HBITMAP DefaultBitmap();  // the 1x1 monochrome stock bitmap of fresh memory DCs
 void InitStockState(DCState& st);
 
 // ---- DC helpers ---------------------------------------------------------
+// A blit on the desktop's DC (screenOverlay): inverting operations toggle the overlay
+// region; gdi_overlay.cpp.
+bool OverlayBrushRect(DCObj* dc, const RECT& logical, HBRUSH brush, uint8_t rop);
 // The surface of the DC (nullptr for a DC with nothing to draw into). On a printer DC
 // it raises printing::UnsupportedPrinterCall naming `call`: raster drawing never
 // reaches a printer.

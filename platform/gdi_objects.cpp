@@ -104,6 +104,12 @@ Stock& stock() {
 
 }  // namespace
 
+DWORD ObjectCount() {
+  Table& t = table();
+  klv::LockGuard lock(t.mu);
+  return static_cast<DWORD>(t.objects.size());
+}
+
 HGDIOBJ AddObject(std::unique_ptr<Object> obj) {
   Table& t = table();
   klv::LockGuard lock(t.mu);
@@ -221,6 +227,10 @@ COLORREF PenColor(DCObj* dc, const PenObj* pen) {
 
 using namespace klv::platform::gdi;
 using klv::platform::Region;
+
+DWORD GetGuiResources(HANDLE, DWORD flags) {
+  return flags == GR_GDIOBJECTS ? klv::platform::gdi::ObjectCount() : 0;
+}
 
 HGDIOBJ GetStockObject(int index) {
   if (index < 0 || index > DC_PEN) return nullptr;

@@ -332,6 +332,7 @@ bool CookInput(ThreadQueue& q) {
         if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
         w->style |= WS_MINIMIZE;
         CallProc(w, WM_SIZE, SIZE_MINIMIZED, 0);
+        if (!w->destroyed) ShowOwnedWithOwner(w, false);
       } else if (!minimized && (w->style & WS_MINIMIZE) && r.flag1) {
         w->style &= ~WS_MINIMIZE;
         // Back to what it was before: a maximized window comes back maximized.
@@ -339,6 +340,7 @@ bool CookInput(ThreadQueue& q) {
                  MAKELPARAM(static_cast<WORD>(w->client.right - w->client.left),
                             static_cast<WORD>(w->client.bottom - w->client.top)));
         InvalidateWindow(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        if (!w->destroyed) ShowOwnedWithOwner(w, true);
       }
       return true;
     }

@@ -113,6 +113,7 @@ struct Window {
   Region dirty;  // window coordinates, still to be presented
   bool nativeCreated = false;
   bool placeByManager = false;                   // created at CW_USEDEFAULT: a window manager may place it
+  bool hiddenWithOwner = false;                  // hidden because its owner was minimized
   POINT minTrack{0, 0}, maxTrack{0, 0};          // sizeable: WM_GETMINMAXINFO's limits at creation
   HICON bigIcon = nullptr, smallIcon = nullptr;  // WM_SETICON (null: the class's)
 
@@ -313,6 +314,11 @@ Window* WindowFromScreenPoint(Window* top, POINT screen, bool skipDisabled);
 
 // Painting (user_paint.cpp).
 Region VisibleRegion(Window* w, bool client, bool clipChildren, bool clipSiblings);
+// An owner was minimized (show false) or restored: its visible owned windows are hidden
+// with it, and the ones so hidden come back.
+void ShowOwnedWithOwner(Window* owner, bool show);
+// Hands the screen overlay (platform/ScreenOverlay.h) to the display when it changed.
+void ShowScreenOverlayNow();
 void InvalidateWindow(Window* w, const Region* clientRgn, UINT flags);  // RDW_* semantics
 void InvalidateParentArea(Window* w, const RECT& rectInParent);
 void MarkDirty(Window* top, const Region& rgnInTop);

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/ScreenOverlay.h"
 #include "platform/user_internal.h"
 
 namespace klv::platform::user {
@@ -16,17 +17,13 @@ struct WindowDC {
   Region clip;  // top-level window coordinates
   POINT origin{0, 0};
   bool paint = false;
+  bool screen = false;  // the desktop's DC: its release shows the screen overlay
 };
 
 std::mutex g_dcMutex;
 std::map<HDC, WindowDC>& DCs() {
   static auto* m = new std::map<HDC, WindowDC>;
   return *m;
-}
-
-Surface& ScreenDummy() {
-  static thread_local Surface s(1, 1);
-  return s;
 }
 
 RECT ClientSize(const Window* w) {
@@ -430,12 +427,14 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 
 HDC GetDCEx(HWND hwnd, HRGN clipRgn, DWORD flags) {
   Window* w = hwnd ? FromHandle(hwnd) : nullptr;
-  if (!w) {
-    if (hwnd) return nullptr;
-    // The screen: measuring only, drawing goes nowhere.
-    HDC dc = CreateSurfaceDC(&ScreenDummy(), POINT{0, 0}, Region());
+  if (!w || w == Desktop()) {
+    if (hwnd && !w) return nullptr;
+    // The screen: measuring, and inverting blits that toggle the screen overlay (drag
+    // loops draw their selections so); other drawing goes nowhere.
+    const RECT s = Desktop()->rect;
+    HDC dc = CreateScreenOverlayDC(SIZE{s.right - s.left, s.bottom - s.top});
     std::lock_guard<std::mutex> lk(g_dcMutex);
-    DCs()[dc] = WindowDC{nullptr, nullptr, Region(), POINT{0, 0}, false};
+    DCs()[dc] = WindowDC{nullptr, nullptr, Region(), POINT{0, 0}, false, true};
     return dc;
   }
   bool client = !(flags & DCX_WINDOW);
@@ -495,8 +494,22 @@ int ReleaseDC(HWND, HDC dc) {
     DCs().erase(it);
   }
   ReleaseSurfaceDC(dc);
+  if (info.screen) ShowScreenOverlayNow();
   if (Window* top = FromHandle(info.top)) MarkDirty(top, info.clip);
   return 1;
+}
+
+void klv::platform::user::ShowScreenOverlayNow() {
+  // Shown once per change: a drag step that erases and draws again releases the DC once.
+  static std::mutex m;
+  static uint64_t shown = 0;
+  ScreenOverlay o = GetScreenOverlay();
+  {
+    std::lock_guard<std::mutex> lk(m);
+    if (o.serial == shown) return;
+    shown = o.serial;
+  }
+  GetBackend().ShowScreenOverlay(o);
 }
 
 HWND WindowFromDC(HDC dc) {

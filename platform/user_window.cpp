@@ -1624,6 +1624,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       GetBackend().ShowNativeWindow(hwnd, false, false);
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, swp | SWP_NOACTIVATE);
     if (!w->destroyed) SendSize(w, SIZE_MINIMIZED);
+    if (!w->destroyed) ShowOwnedWithOwner(w, false);
     if (!w->destroyed && q->active == hwnd) ActivateAnother(w);
     return wasVisible;
   }
@@ -1636,6 +1637,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (wasMin && w->IsTopLevel() && w->nativeCreated) GetBackend().ShowNativeWindow(hwnd, true, true);
     SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  (swp & ~(SWP_NOMOVE | SWP_NOSIZE)) | SWP_FRAMECHANGED);
+    if (wasMin && !w->destroyed) ShowOwnedWithOwner(w, true);
     return wasVisible;
   }
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, swp);
@@ -1643,6 +1645,23 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 }
 
 BOOL ShowWindowAsync(HWND hwnd, int cmd) { return ShowWindow(hwnd, cmd); }
+
+void klv::platform::user::ShowOwnedWithOwner(Window* owner, bool show) {
+  std::vector<HWND> change;
+  {
+    std::lock_guard<std::recursive_mutex> lk(G().m);
+    for (Window* x : Desktop()->children) {
+      if (x->owner != owner || x->destroyed) continue;
+      if (show ? x->hiddenWithOwner : (x->style & WS_VISIBLE) != 0) change.push_back(x->hwnd);
+    }
+  }
+  for (HWND h : change) {
+    Window* x = FromHandle(h);
+    if (!x) continue;
+    x->hiddenWithOwner = !show;
+    ShowWindow(h, show ? SW_SHOWNA : SW_HIDE);
+  }
+}
 
 BOOL ShowOwnedPopups(HWND hwnd, BOOL show) {
   Window* w = FromHandle(hwnd);

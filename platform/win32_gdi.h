@@ -835,6 +835,10 @@ BOOL DPtoLP(HDC dc, LPPOINT pts, int count);
 // ---------------------------------------------------------------------------
 // Objects.
 HGDIOBJ GetStockObject(int index);
+// The number of GDI objects the process holds (GR_GDIOBJECTS; the process handle is not
+// looked at): what a test compares before and after drawing to find objects left behind.
+constexpr DWORD GR_GDIOBJECTS = 0;
+DWORD GetGuiResources(HANDLE process, DWORD flags);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
 BOOL DeleteObject(HGDIOBJ obj);
 int GetObject(HGDIOBJ obj, int size, LPVOID out);

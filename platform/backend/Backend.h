@@ -42,6 +42,7 @@
 namespace klv::platform {
 
 class Surface;           // 32-bit pixels, platform/Surface.h
+struct ScreenOverlay;    // platform/ScreenOverlay.h
 struct ForeignDragData;  // platform/TextDrop.h
 
 // Standard cursor shapes; the user layer maps LoadCursor(NULL, IDC_...) handles to these.
@@ -147,6 +148,11 @@ class Backend {
   // Shows the pixels of `surface` (the whole window, surface origin = window's top-left)
   // inside `dirty` (window coordinates). Called on the window's thread after painting.
   virtual void Present(HWND hwnd, const Surface& surface, const RECT& dirty) = 0;
+
+  // Shows the screen overlay (inverted selections drawn on the desktop) on top of every
+  // window, or nothing when its region is empty. It never takes input and is no window
+  // of the user layer. May do nothing.
+  virtual void ShowScreenOverlay(const ScreenOverlay& overlay) { (void)overlay; }
 
   // The mouse cursor shown while the pointer is over `hwnd` (a top-level window).
   // `custom` is only used for CursorShape::Custom.

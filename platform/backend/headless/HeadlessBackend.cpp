@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ScreenOverlay.h"
+
 namespace klv::platform::headless {
 
 namespace {
@@ -127,6 +129,16 @@ class HeadlessBackend final : public Backend {
     it->second.shaped = rects != nullptr;
     it->second.shape = rects ? *rects : std::vector<RECT>();
   }
+  void ShowScreenOverlay(const ScreenOverlay& overlay) override {
+    std::lock_guard<std::mutex> lk(m_);
+    overlay_ = overlay.region;
+    ++overlayShows_;
+  }
+  Region Overlay(int* shows) {
+    std::lock_guard<std::mutex> lk(m_);
+    if (shows) *shows = overlayShows_;
+    return overlay_;
+  }
 
   bool Window(HWND hwnd, NativeWindowState* out) {
     std::lock_guard<std::mutex> lk(m_);
@@ -170,6 +182,8 @@ class HeadlessBackend final : public Backend {
   bool hasClipboard_ = false;
   std::vector<ClipboardItem> items_;  // the other forms of what this program put there
   int beeps_ = 0;
+  Region overlay_;  // the screen overlay as last shown
+  int overlayShows_ = 0;
   int reads_ = 0;
   ClipboardRead readResult_ = ClipboardRead::Ok;
 };
@@ -229,6 +243,15 @@ std::string NativeClipboardItem(const std::string& mime) {
 int BeepCount() {
   HeadlessBackend* b = Active();
   return b ? b->Beeps() : 0;
+}
+
+Region ShownScreenOverlay(int* shows) {
+  HeadlessBackend* b = Active();
+  if (!b) {
+    if (shows) *shows = 0;
+    return Region();
+  }
+  return b->Overlay(shows);
 }
 
 }  // namespace klv::platform::headless

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Region.h"
 #include "platform/backend/Backend.h"
 
 namespace klv::platform::headless {
@@ -42,5 +43,8 @@ std::string NativeClipboardText();
 // text ("text/html", "text/rtf"); empty when nothing.
 std::string NativeClipboardItem(const std::string& mime);
 int BeepCount();
+// The screen overlay as the window layer last showed it (screen coordinates), and how
+// many times it was shown.
+Region ShownScreenOverlay(int* shows = nullptr);
 
 }  // namespace klv::platform::headless

@@ -154,6 +154,7 @@ X11Backend::~X11Backend() {
   gInstance.compare_exchange_strong(self, nullptr);
   if (dpy_) {
     for (auto& [hwnd, shm] : shmImages_) FreeShmImage(shm);
+    FreeOverlay();
     for (Cursor c : cursors_)
       if (c) XFreeCursor(dpy_, c);
     for (auto& [hwnd, w] : wins_) {
@@ -809,13 +810,17 @@ void X11Backend::LoadShape() {
   if (!XQueryExtension(dpy_, "SHAPE", &opcode, &event, &error)) return;
   void* lib = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL);
   if (!lib) return;
+  shape_.query = reinterpret_cast<decltype(shape_.query)>(dlsym(lib, "XShapeQueryExtension"));
   shape_.combineRectangles =
       reinterpret_cast<decltype(shape_.combineRectangles)>(dlsym(lib, "XShapeCombineRectangles"));
   shape_.combineMask = reinterpret_cast<decltype(shape_.combineMask)>(dlsym(lib, "XShapeCombineMask"));
-  if (!shape_.combineRectangles || !shape_.combineMask) {
+  int ev = 0, err = 0;
+  if (!shape_.query || !shape_.combineRectangles || !shape_.combineMask || !shape_.query(dpy_, &ev, &err)) {
     dlclose(lib);
     shape_ = ShapeApi{};
+    return;
   }
+  shapeUsable_ = true;
 }
 
 void X11Backend::SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) {

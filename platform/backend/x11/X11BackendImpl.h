@@ -58,8 +58,10 @@ struct ShmApi {
   Bool (*put)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool) = nullptr;
 };
 
-// The SHAPE extension calls (window regions), loaded from libXext like the above.
+// The SHAPE extension calls (window regions, the screen overlay), loaded from libXext
+// like the shared-memory ones.
 struct ShapeApi {
+  Bool (*query)(Display*, int*, int*) = nullptr;
   void (*combineRectangles)(Display*, Window, int, int, int, XRectangle*, int, int, int) = nullptr;
   void (*combineMask)(Display*, Window, int, int, int, Pixmap, int) = nullptr;
 };
@@ -109,6 +111,8 @@ class X11Backend final : public Backend {
   bool ForeignDragOver(POINT screenPt, const ForeignDragData& data) override;
   bool ForeignDragDrop(POINT screenPt) override;
   void ForeignDragLeave() override;
+  // The screen overlay (X11Overlay.cpp).
+  void ShowScreenOverlay(const ScreenOverlay& overlay) override;
 
   // The program switched layouts itself: follow with the X keyboard group.
   void FollowProgramLayout(HKL now);
@@ -185,6 +189,7 @@ class X11Backend final : public Backend {
   void WatchClipboardOwner();
   void LoadShm();
   void LoadShape();
+  void FreeOverlay();
   bool CreateShmImage(ShmImage& shm, int width, int height);
   void FreeShmImage(ShmImage& shm);
   bool PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width, int height);
@@ -216,7 +221,14 @@ class X11Backend final : public Backend {
   ForeignReadLimits limits_;
   std::atomic<std::thread::id> pumpThread_{};
   ShmApi shm_;
-  ShapeApi shape_;  // empty when the display has no SHAPE extension
+  ShapeApi shape_;            // empty when the display has no SHAPE extension
+  bool shapeUsable_ = false;  // shape_ is loaded
+  // The screen overlay: one override-redirect window shaped to the inverted region,
+  // taking no input, tiled with the selection pattern (drawn only on the pump's thread).
+  Window overlayWin_ = 0;
+  Pixmap overlayTile_ = 0;
+  RECT overlayRect_{0, 0, 0, 0};
+  bool overlayMapped_ = false;
   std::atomic<bool> shmUsable_{false};
   // Another program held the CLIPBOARD when we started: said once the pump first runs.
   std::atomic<bool> announceClipboard_{false};

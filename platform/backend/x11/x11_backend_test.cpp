@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ScreenOverlay.h"
 #include "platform/Surface.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/x11/X11Backend.h"
@@ -320,6 +321,77 @@ TEST_F(X11BackendTest, WindowShapeIsTheRegionOtherProgramsSee) {
   backend_->DestroyNativeWindow(info.hwnd);
   Pump();
   dlclose(lib);
+}
+
+TEST_F(X11BackendTest, ScreenOverlayIsShapedPaintedWithItsPatternAndTakesNoInput) {
+  std::string error;
+  NativeWindowInfo info;
+  info.hwnd = FakeHwnd(0x400);
+  info.rect = RECT{0, 0, 200, 150};
+  info.popup = true;
+  info.title = "under the overlay";
+  ASSERT_TRUE(backend_->CreateNativeWindow(info, error)) << error;
+  backend_->ShowNativeWindow(info.hwnd, true, false);
+  Pump();
+  Surface s(200, 150);
+  s.Fill(0x00336699);
+  backend_->Present(info.hwnd, s, RECT{0, 0, 200, 150});
+  Window w = FindWindow(info.title);
+  ASSERT_NE(w, 0u);
+  Window root = DefaultRootWindow(peer_);
+  auto rootPixel = [&](int x, int y) {
+    XImage* img = XGetImage(peer_, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned long p = img ? XGetPixel(img, 0, 0) : 0x1234567;
+    if (img) XDestroyImage(img);
+    return p;
+  };
+  ASSERT_TRUE(WaitFor([&] { return rootPixel(10, 10) == 0x336699u; }, [&] { Pump(1); }));
+
+  // A frame 4 wide around (20, 20)-(120, 100), a checker of set and clear pixels.
+  klv::platform::ScreenOverlay o;
+  o.region = klv::platform::Region(RECT{20, 20, 120, 100}).Subtract(klv::platform::Region(RECT{24, 24, 116, 96}));
+  o.pattern = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+  o.serial = 1;
+  backend_->ShowScreenOverlay(o);
+  // (21, 20): bit 1 of row 0 (0x55 has it set) is black; (20, 20) is clear and white.
+  ASSERT_TRUE(WaitFor([&] { return rootPixel(21, 20) == 0u; }, [&] { Pump(1); }));
+  EXPECT_EQ(rootPixel(20, 20), 0xFFFFFFu);
+  EXPECT_EQ(rootPixel(20, 21), 0u);
+  EXPECT_EQ(rootPixel(60, 60), 0x336699u) << "the inside of the frame is not covered";
+  EXPECT_EQ(rootPixel(10, 10), 0x336699u);
+
+  // Never the root window: an override-redirect window of its own, and the pointer over
+  // a bar is still over our window below.
+  XWarpPointer(peer_, 0, root, 0, 0, 0, 0, 22, 60);
+  XSync(peer_, False);
+  Window rootRet = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  ASSERT_TRUE(XQueryPointer(peer_, root, &rootRet, &child, &rx, &ry, &wx, &wy, &mask));
+  EXPECT_EQ(child, w) << "input passes through the overlay";
+  auto overlays = [&] {
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int n = 0;
+    if (!XQueryTree(peer_, root, &r, &parent, &children, &count)) return -1;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (children[i] != w && XGetWindowAttributes(peer_, children[i], &a) && a.map_state == IsViewable &&
+          a.override_redirect && a.x == 20 && a.y == 20 && a.width == 100 && a.height == 80)
+        ++n;
+    }
+    if (children) XFree(children);
+    return n;
+  };
+  EXPECT_EQ(overlays(), 1);
+
+  // An empty overlay takes it away (the window below is then exposed and presented again
+  // by the window layer).
+  o.region = klv::platform::Region();
+  backend_->ShowScreenOverlay(o);
+  EXPECT_TRUE(WaitFor([&] { return overlays() == 0; }, [&] { Pump(1); }));
+  backend_->DestroyNativeWindow(info.hwnd);
+  Pump();
 }
 
 TEST_F(X11BackendTest, ClipboardAsOtherProgramsAskForIt) {

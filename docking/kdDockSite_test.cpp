@@ -1,0 +1,321 @@
+// Auto-hide on the dock site (sliding on the test clock, the show, hide and repeat
+// timers), auto-size sites, and the floating window (a utility window whose caption starts
+// the dock drag).
+#include <gtest/gtest.h>
+
+#include "classlib/ControlsTestUtil.h"
+#include "docking/DockTreeCheck.h"
+#include "docking/kdDockControl.h"
+#include "docking/kdDockControlPainters.h"
+#include "docking/kdDockPanel.h"
+#include "platform/ScreenOverlay.h"
+
+namespace {
+
+using namespace klv::classlib::testutil;
+
+class TAutoHidePanel : public TkdDockPanel {
+ public:
+  using TkdDockPanel::TkdDockPanel;
+  bool CanAutoHide() const override { return GetDockSite() != nullptr; }
+};
+
+class AutoHideTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    Form = PlainForm(800, 600, 0, 0);
+    Manager = new TkdDockingManager(Form.get());
+    Site = new TkdDockSite(Form.get());
+    Site->SetParent(Form.get());
+    Site->SetAlign(alClient);
+    Form->SetVisible(true);
+    SetForegroundWindow(Form->GetHandle());
+    Pump();
+  }
+  void TearDown() override {
+    kdDockingController()->FreeQueued();
+    Form.reset();
+    kdDockingController()->FreeQueued();
+    klv::platform::ResetScreenOverlay();
+    ControlTest::TearDown();
+  }
+  TAutoHidePanel* Docked(int W, TkdDockingType Side = dtLeft) {
+    auto* P = new TAutoHidePanel(Form.get());
+    P->SetCaption("Panel");
+    P->SetOriginalWidth(W);
+    P->SetOriginalHeight(W);
+    P->SetBounds(0, 0, W, W);
+    P->DockTo(Site, Side, -1);
+    Pump();
+    return P;
+  }
+  // The sliding container's width now.
+  static int Out(TkdCustomDockControl* P) {
+    TWinControl* K = P->GetAutoHideContainer();
+    return K ? K->GetWidth() : -1;
+  }
+  void Tick(int Ms) {
+    pt::AdvanceClock(Ms);
+    Pump();
+  }
+  TOwned<TForm> Form;
+  TkdDockingManager* Manager = nullptr;
+  TkdDockSite* Site = nullptr;
+};
+
+TEST_F(AutoHideTest, SlidesOutInStepsOfTheMovingSize) {
+  Manager->SetOptions(Manager->GetOptions() + doImmediatelyHideOnAutoHide);
+  struct Case {
+    int width, steps;
+  } Cases[] = {{200, 10}, {210, 11}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.width);
+    TAutoHidePanel* P = Docked(C.width);
+    P->SetAutoHide(true);
+    Pump();
+    ASSERT_TRUE(P->GetAutoHide());
+    ASSERT_EQ(Site->GetAutoHidePositionOf(P), ahpLeft);
+    EXPECT_FALSE(P->GetVisible()) << "collapsed to its hide-bar button at once";
+    Site->SlideTo(P);
+    int Steps = 1;  // the first step runs at once, the others one per timer tick
+    EXPECT_EQ(Out(P), 20);
+    for (int Ms = 0; Site->ShowingControl() != P && Ms < 1000; ++Ms) {
+      const int Before = Out(P);
+      Tick(1);
+      if (Out(P) == Before) continue;
+      ++Steps;
+      if (Site->ShowingControl() != P) EXPECT_EQ(Out(P), 20 * Steps);
+    }
+    EXPECT_EQ(Steps, C.steps);
+    EXPECT_EQ(Out(P), C.width) << "the last step is clamped";
+    EXPECT_TRUE(P->GetVisible());
+    EXPECT_EQ(klv::docking::testutil::TreeProblem(), "");
+    Site->HideImmediately(false);
+    P->SetAutoHide(false);
+    Pump();
+  }
+}
+
+TEST_F(AutoHideTest, MovingSizeBelowOneShowsAndHidesAtOnce) {
+  Manager->SetOptions(Manager->GetOptions() + doImmediatelyHideOnAutoHide);
+  Manager->SetAutoHideMovingSize(0);
+  TAutoHidePanel* P = Docked(200);
+  P->SetAutoHide(true);
+  Pump();
+  Site->SlideTo(P);
+  EXPECT_EQ(Site->ShowingControl(), P);
+  EXPECT_EQ(Out(P), 200);
+  Site->SlideTo(nullptr);
+  EXPECT_EQ(Site->ShowingControl(), nullptr);
+  EXPECT_FALSE(P->GetVisible());
+}
+
+TEST_F(AutoHideTest, HoverShowsSlidesOutAndLeavingSlidesBack) {
+  TAutoHidePanel* P = Docked(200);
+  P->SetAutoHide(true);
+  Pump();
+  // Without doImmediatelyHideOnAutoHide the control stays out until the pointer leaves.
+  EXPECT_EQ(Site->ShowingControl(), P);
+  EXPECT_EQ(Out(P), 200);
+  // Away from it: the hide timer (500 ms) slides it back.
+  pt::MouseMove(700, 500);
+  Pump();
+  Tick(499);
+  EXPECT_EQ(Site->ShowingControl(), P) << "not before the hide timer";
+  Tick(1);
+  for (int I = 0; I < 1000 && P->GetVisible(); ++I) Tick(1);
+  EXPECT_EQ(Site->ShowingControl(), nullptr);
+  EXPECT_FALSE(P->GetVisible());
+  // Onto its hide-bar button: the show timer (300 ms), then it slides out.
+  TkdDockSiteHideBar* Bar = Site->GetHideBarByControl(P);
+  ASSERT_NE(Bar, nullptr);
+  ASSERT_EQ(Bar->ButtonRects.size(), 1u);
+  RECT W;
+  GetWindowRect(Site->GetHandle(), &W);
+  const TRect B = Bar->ButtonRects[0];
+  const TPoint Over{W.left + (B.left + B.right) / 2, W.top + (B.top + B.bottom) / 2};
+  pt::MouseMove(Over.x, Over.y);
+  Pump();
+  EXPECT_EQ(Site->HoverControl(), P);
+  Tick(299);
+  EXPECT_FALSE(P->GetVisible());
+  Tick(1);
+  for (int I = 0; I < 1000 && Site->ShowingControl() != P; ++I) Tick(1);
+  EXPECT_EQ(Site->ShowingControl(), P);
+  // Staying on the button keeps it out across hide-timer ticks.
+  Tick(500);
+  Tick(500);
+  EXPECT_EQ(Site->ShowingControl(), P);
+}
+
+TEST_F(AutoHideTest, TheActiveControlStaysOutUnlessHideIfActive) {
+  struct Case {
+    bool hideIfActive, staysOut;
+  } Cases[] = {{false, true}, {true, false}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.hideIfActive);
+    TkdDockingOptions O = kdDefaultDockingOptions();
+    if (C.hideIfActive) O += doHideAutoHideIfActive;
+    Manager->SetOptions(O);
+    TAutoHidePanel* P = Docked(200);
+    P->SetAutoHide(true);
+    Pump();
+    ASSERT_EQ(Site->ShowingControl(), P);
+    kdDockingController()->SetActiveDockControl(P);
+    pt::MouseMove(700, 500);
+    Pump();
+    Tick(500);
+    for (int I = 0; I < 1000 && Site->ShowingControl(); ++I) Tick(1);
+    EXPECT_EQ(Site->ShowingControl() == P, C.staysOut);
+    Site->HideImmediately(false);
+    P->SetAutoHide(false);
+    Pump();
+  }
+}
+
+TEST_F(AutoHideTest, HidingAnAutoHiddenPanelTakesItOffTheBarUntilShownAgain) {
+  Manager->SetOptions(Manager->GetOptions() + doImmediatelyHideOnAutoHide);
+  TAutoHidePanel* P = Docked(200);
+  P->SetAutoHide(true);
+  Pump();
+  Site->ShowImmediately(P);
+  P->SetVisible(false);
+  Pump();
+  EXPECT_FALSE(P->GetAutoHide());
+  EXPECT_TRUE(P->GetWasAutoHide());
+  EXPECT_EQ(Site->GetHideBarByControl(P), nullptr);
+  P->SetVisible(true);
+  Pump();
+  EXPECT_TRUE(P->GetAutoHide()) << "back on its hide bar";
+  EXPECT_NE(Site->GetHideBarByControl(P), nullptr);
+  EXPECT_EQ(klv::docking::testutil::TreeProblem(), "");
+}
+
+TEST_F(AutoHideTest, AutoHideSideByDockTypeAndByTheNearerEdge) {
+  TAutoHidePanel* R = Docked(150, dtRight);
+  EXPECT_EQ(R->GetAutoHidePositionFor(R), ahpRight);
+  TAutoHidePanel* B = Docked(150, dtBottom);
+  EXPECT_EQ(B->GetAutoHidePositionFor(B), ahpBottom);
+}
+
+TEST_F(AutoHideTest, AutoSizeSiteTakesItsStoredSizeWhenEmpty) {
+  auto* S = new TkdDockSite(Form.get());
+  S->SetParent(Form.get());
+  S->SetAlign(alLeft);
+  S->SetOriginalWidth(1);
+  S->SetOriginalHeight(274);
+  S->SetAutoSize(true);
+  EXPECT_TRUE(S->GetAutoSize());
+  EXPECT_EQ(S->GetWidth(), 1);
+  // A panel docked into it: the site takes the panel's remembered width.
+  TAutoHidePanel* P = new TAutoHidePanel(Form.get());
+  P->SetOriginalWidth(180);
+  P->SetOriginalHeight(300);
+  P->DockTo(S, dtClient, -1);
+  Pump();
+  EXPECT_EQ(P->ParentDockControl(), S);
+  EXPECT_EQ(S->GetWidth(), 180);
+  // Switching AutoSize off and on again while it has children: on is refused.
+  S->SetAutoSize(false);
+  S->SetAutoSize(true);
+  EXPECT_FALSE(S->GetAutoSize());
+}
+
+// ---- the floating window
+
+class FloatTest : public AutoHideTest {};
+
+TEST_F(FloatTest, FloatFormIsAUtilityWindowOwnedByItsFormWithFloatingOnTop) {
+  TAutoHidePanel* P = Docked(150);
+  P->MakeFloating(300, 200);
+  Pump();
+  TkdFloatDockSite* F = P->GetFloatDockSite();
+  ASSERT_NE(F, nullptr);
+  TkdFloatForm* W = F->GetFloatFormObject();
+  ASSERT_TRUE(W->HandleAllocated());
+  EXPECT_TRUE(W->GetOnTop()) << "doFloatingOnTop is a default option";
+  EXPECT_EQ(GetWindow(W->GetHandle(), GW_OWNER), Form->GetHandle()) << "transient for its form";
+  EXPECT_TRUE(GetWindowLongPtr(W->GetHandle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(IsWindowVisible(W->GetHandle()));
+  // Minimizing the form hides it, restoring shows it.
+  ShowWindow(Form->GetHandle(), SW_MINIMIZE);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(W->GetHandle()));
+  ShowWindow(Form->GetHandle(), SW_RESTORE);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(W->GetHandle()));
+}
+
+TEST_F(FloatTest, CaptionPressAloneDoesNothingAndAMoveStartsTheDockDrag) {
+  TAutoHidePanel* P = Docked(150);
+  P->MakeFloating(300, 200);
+  Pump();
+  TkdFloatForm* W = P->GetFloatDockSite()->GetFloatFormObject();
+  RECT R;
+  GetWindowRect(W->GetHandle(), &R);
+  // The tool window's caption: a few pixels below its top edge, away from its buttons.
+  const TPoint C{R.left + 20, R.top + 8};
+  ASSERT_EQ(SendMessage(W->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(C.x, C.y)), HTCAPTION);
+  pt::MouseMove(C.x, C.y);
+  pt::MouseDown(C.x, C.y);
+  pt::MouseUp(C.x, C.y);
+  Pump();
+  RECT After;
+  GetWindowRect(W->GetHandle(), &After);
+  EXPECT_EQ(After.left, R.left);
+  EXPECT_EQ(After.top, R.top);
+  EXPECT_EQ(kdDockingController()->DraggingControl(), nullptr);
+  // Press and move one pixel (later than a double click): the control's dock drag, not a
+  // window move.
+  Tick(2000);
+  pt::MouseDown(C.x, C.y);
+  pt::MouseMove(C.x + 1, C.y);
+  Pump();
+  EXPECT_EQ(kdDockingController()->DraggingControl(), P);
+  EXPECT_FALSE(klv::platform::GetScreenOverlay().region.IsEmpty());
+  // Dropped away from every zone: the floating window moves there.
+  pt::MouseMove(C.x + 101, C.y + 50);
+  pt::MouseUp(C.x + 101, C.y + 50);
+  Pump();
+  EXPECT_EQ(kdDockingController()->DraggingControl(), nullptr);
+  ASSERT_NE(P->GetFloatDockSite(), nullptr);
+  GetWindowRect(P->GetFloatDockSite()->GetFloatFormObject()->GetHandle(), &After);
+  EXPECT_EQ(After.left, R.left + 101);
+  EXPECT_EQ(After.top, R.top + 50);
+}
+
+TEST_F(FloatTest, DoubleClickOnTheCaptionDocksBack) {
+  TAutoHidePanel* P = Docked(150);
+  TkdCustomDockControl* Parent = P->ParentDockControl();
+  P->MakeFloating(300, 200);
+  Pump();
+  ASSERT_NE(P->GetFloatDockSite(), nullptr);
+  TkdFloatForm* W = P->GetFloatDockSite()->GetFloatFormObject();
+  RECT R;
+  GetWindowRect(W->GetHandle(), &R);
+  SendMessage(W->GetHandle(), WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(R.left + 20, R.top + 8));
+  Pump();
+  kdDockingController()->FreeQueued();
+  EXPECT_EQ(P->ParentDockControl(), Parent);
+  EXPECT_EQ(P->GetDockType(), dtLeft);
+  EXPECT_EQ(klv::docking::testutil::TreeProblem(), "");
+}
+
+TEST_F(FloatTest, CloseQueryRefusalKeepsTheWindow) {
+  TAutoHidePanel* P = Docked(150);
+  P->MakeFloating(300, 200);
+  Pump();
+  P->OnCloseQuery = [](TkdCustomDockControl*, bool& CanClose) { CanClose = false; };
+  TkdFloatForm* W = P->GetFloatDockSite()->GetFloatFormObject();
+  SendMessage(W->GetHandle(), WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_TRUE(P->GetVisible());
+  EXPECT_TRUE(IsWindowVisible(W->GetHandle()));
+  P->OnCloseQuery = nullptr;
+  SendMessage(W->GetHandle(), WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(P->GetVisible());
+  EXPECT_FALSE(IsWindowVisible(W->GetHandle()));
+}
+
+}  // namespace
