@@ -204,6 +204,19 @@ std::string RemoveAccelerators(std::string_view Text) {
   return R;
 }
 
+void SetWindowAlphaBlend(HWND Window, uint8_t Value) {
+  if (!Window) return;
+  const LONG ExStyle = GetWindowLong(Window, GWL_EXSTYLE);
+  if (Value < 255) {
+    if (!(ExStyle & WS_EX_LAYERED)) SetWindowLong(Window, GWL_EXSTYLE, ExStyle | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(Window, 0, Value, LWA_ALPHA);
+    return;
+  }
+  if (!(ExStyle & WS_EX_LAYERED)) return;
+  SetWindowLong(Window, GWL_EXSTYLE, ExStyle & ~LONG(WS_EX_LAYERED));
+  RedrawWindow(Window, nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+}
+
 int32_t MinItemWidth(int32_t Width) { return Width < 20 ? 20 : Width; }
 
 void CreateBarFont(TFont* Font, HFONT& Handle, bool Scaled) {

@@ -409,6 +409,9 @@ TkdBarItemVisible VisibleToItemVisible(bool Visible);
 // "&" removed except a last character; "&&" becomes "&".
 std::string RemoveAccelerators(std::string_view Text);
 int32_t MinItemWidth(int32_t Width);
+// Below 255 the window becomes layered with that opacity; at 255 it is plain again and
+// redrawn with its frame and children.
+void SetWindowAlphaBlend(HWND Window, uint8_t Value);
 // Deletes the old handle; with Scaled, the font at the icon-title font's height (-11 at
 // most), else a plain copy.
 void CreateBarFont(TFont* Font, HFONT& Handle, bool Scaled);

@@ -79,6 +79,12 @@ void TkdBarControl::SetDockingStyle(TkdBarDockingStyle Value) {
   Truncated = false;
   // A rotated font follows the side.
   ApplyRotatedFont();
+  UpdateAlphaBlend();
+}
+
+void TkdBarControl::UpdateAlphaBlend() {
+  if (!HandleAllocated()) return;
+  SetWindowAlphaBlend(FHandle, FDockingStyle == dsNone && FBar ? FBar->GetAlphaBlendValue() : 255);
 }
 
 void TkdBarControl::SetDockControl(TkdDockControl* Value) {
@@ -157,6 +163,7 @@ void TkdBarControl::CreateWnd() {
   TCustomkdBarControl::CreateWnd();
   if (FBar) SetWindowText(FHandle, FBar->GetCaption().c_str());
   ApplyRotatedFont();
+  UpdateAlphaBlend();
   // Made hidden (see CreateParams), shown now without taking the activation.
   if (FVisible && FDockingStyle == dsNone) ShowWindow(FHandle, SW_SHOWNA);
 }

@@ -147,7 +147,8 @@ class TkdBarControl : public TCustomkdBarControl {
   // Whether the window offers a close button (when the bar allows one).
   virtual bool AllowsCloseButton() const { return true; }
   // The floating window re-applies the bar's alpha value.
-  virtual void UpdateAlphaBlend() {}
+  // The bar's opacity on its floating window; docked it is opaque.
+  virtual void UpdateAlphaBlend();
   // The window is being dragged by TkdBars::DragBar.
   virtual void SetDragMode(bool Value);
   bool IsDragging() const { return FDragging; }

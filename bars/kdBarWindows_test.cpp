@@ -157,6 +157,28 @@ TEST_F(BarWindowTest, AFloatingToolbarIsKeptReachable) {
   EXPECT_EQ(R.top, Work.top);
 }
 
+TEST_F(BarWindowTest, AFloatingToolbarTakesItsBarsOpacityAndADockedOneIsOpaque) {
+  auto Alpha = [&](TkdBar* B) -> int {
+    if (!(GetWindowLongPtr(H(B), GWL_EXSTYLE) & WS_EX_LAYERED)) return 255;
+    BYTE A = 0;
+    DWORD Flags = 0;
+    GetLayeredWindowAttributes(H(B), nullptr, &A, &Flags);
+    return (Flags & LWA_ALPHA) ? A : -1;
+  };
+  TkdBar* B = Toolbar("Palette", 3, dsNone);
+  EXPECT_EQ(GetWindowLongPtr(H(B), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "opaque by default: not layered";
+  B->SetAlphaBlendValue(128);
+  EXPECT_EQ(Alpha(B), 128);
+  B->SetDockingStyle(dsTop);
+  pt::PumpMessages();
+  EXPECT_EQ(GetWindowLongPtr(H(B), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "docked bars are opaque";
+  B->SetDockingStyle(dsNone);
+  pt::PumpMessages();
+  EXPECT_EQ(Alpha(B), 128) << "a new floating window takes the value again";
+  B->SetAlphaBlendValue(255);
+  EXPECT_EQ(GetWindowLongPtr(H(B), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "at 255 the layered style goes";
+}
+
 TEST_F(BarWindowTest, ADoubleClickOnTheDragAreaTogglesDockedAndFloating) {
   auto* Edit = new TEdit(Form.get());
   Edit->SetParent(Form.get());
