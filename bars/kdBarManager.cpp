@@ -338,6 +338,7 @@ void TkdBarManager::Loaded() {
       TkdBar* Bar = FBars->GetItem(I);
       Bar->MarkFromStoredDescription();
       Bar->ApplyLoadedState();
+      Bar->StoreDesign();
     }
     // Reading the stored toolbar layout is a later part.
   }
