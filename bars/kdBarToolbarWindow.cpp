@@ -257,6 +257,44 @@ void TkdBarControl::CalcItemRects() {
   }
 }
 
+TCustomkdBarControl::TItemHit TkdBarControl::HitTestItemControl(POINT P) {
+  TItemHit Hit = TCustomkdBarControl::HitTestItemControl(P);
+  if (Hit.View || !HandleAllocated()) return Hit;
+  RECT Client{};
+  ::GetClientRect(FHandle, &Client);
+  if (!PtInRect(&Client, P)) return Hit;
+  const bool Vertical = IsVertical();
+  // The line holding the point is found by the view that ends it.
+  int32_t LineStart = 0;
+  for (int32_t i = 0; i < FItemLinks->GetShownItemCount(); ++i) {
+    TkdBarItemControl* View = FItemLinks->GetShownItem(i)->GetControl();
+    if (!View || !View->LineEnd) continue;
+    const int32_t First = LineStart;
+    LineStart = i + 1;
+    if (!View->IsSameManager()) continue;
+    const RECT R = GetItemControlRect(View);
+    if (Vertical ? (P.x < R.left || P.x >= R.right) : (P.y < R.top || P.y >= R.bottom)) continue;
+    const bool BeforeIt = Vertical ? P.y < R.top : P.x < R.left;
+    Hit.View = View;
+    Hit.Before = BeforeIt;
+    if (BeforeIt && (View->GetAlign() == iaLeft || View->GetAlign() == iaClient)) {
+      // A gap inside the line: the drop goes before the first view of the line that
+      // starts after the point.
+      for (int32_t j = First; j < i; ++j) {
+        TkdBarItemControl* V = FItemLinks->GetShownItem(j)->GetControl();
+        if (!V) continue;
+        const RECT VR = GetItemControlRect(V);
+        if (Vertical ? P.y < VR.top : P.x < VR.left) {
+          Hit.View = V;
+          break;
+        }
+      }
+    }
+    return Hit;
+  }
+  return Hit;
+}
+
 RECT TkdBarControl::GetItemControlRect(TkdBarItemControl* View) const {
   if (!View || !View->ItemLink()) return RECT{0, 0, 0, 0};
   return StretchAcrossLine(View->ItemLink()->ItemRect, View->ItemLink()->LineSize, IsVertical());

@@ -32,6 +32,8 @@ class TCustomkdBarControl : public TCustomControl {
   virtual void SetItemLinks(TkdBarItemLinks* Value) { FItemLinks = Value; }
   virtual TkdBarManager* GetBarManager() const;
   virtual bool IsMenuWindow() const { return false; }
+  // Views stacked top to bottom (menus, vertical toolbars).
+  virtual bool HasVerticalLayout() const { return IsMenuWindow(); }
   // In the chain of active bar windows (menu or keyboard mode).
   virtual bool IsActive() const { return FActive; }
   virtual void SetActive(bool Value);
@@ -60,6 +62,18 @@ class TCustomkdBarControl : public TCustomControl {
   virtual int32_t GetSeparatorSize() const { return 6; }
   virtual RECT GetItemControlRect(TkdBarItemControl* View) const;
   TkdBarItemControl* ItemControlAtPos(POINT ClientPoint) const;
+  // Where a dropped item goes: the view whose region (with its group separator) holds the
+  // point; OnSeparator when the point is on that separator, Before when it lies in the
+  // first half along the layout (Vertical tells which way that was measured).
+  struct TItemHit {
+    TkdBarItemControl* View = nullptr;
+    bool OnSeparator = false;
+    bool Vertical = false;
+    bool Before = false;
+  };
+  virtual TItemHit HitTestItemControl(POINT ClientPoint);
+  // A new region of the view's rectangle and its separator; the caller deletes it.
+  virtual HRGN GetItemRegion(TkdBarItemControl* View);
   bool ContainsItemControl(const TkdBarItemControl* View) const;
   RECT GetItemScreenRect(TkdBarItemControl* View) const;
   // Draws one view; with InvalidateOnly only invalidates its rectangle.
@@ -146,7 +160,6 @@ class TkdBarControl : public TCustomkdBarControl {
   bool IsUpdateLocked() const { return FUpdateLock > 0; }
   // Whether the window offers a close button (when the bar allows one).
   virtual bool AllowsCloseButton() const { return true; }
-  // The floating window re-applies the bar's alpha value.
   // The bar's opacity on its floating window; docked it is opaque.
   virtual void UpdateAlphaBlend();
   // The window is being dragged by TkdBars::DragBar.
@@ -165,6 +178,9 @@ class TkdBarControl : public TCustomkdBarControl {
 
   // ---- Layout and sizes (client sizes; side dsNone is floating)
   bool IsVertical() const { return FDockingStyle == dsLeft || FDockingStyle == dsRight; }
+  bool HasVerticalLayout() const override { return IsVertical(); }
+  // Also answers for the empty space of a line: the view that ends it.
+  TItemHit HitTestItemControl(POINT ClientPoint) override;
   bool IsHorizontalDocked() const { return FDockingStyle == dsTop || FDockingStyle == dsBottom; }
   bool IsFloating() const { return FDockingStyle == dsNone; }
   bool CanWrap() const;

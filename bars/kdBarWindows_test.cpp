@@ -254,6 +254,51 @@ TEST_F(BarWindowTest, RowsInTheTopDock) {
   EXPECT_EQ(Top->GetHeight(), Row * 2);
 }
 
+TEST_F(BarWindowTest, HitTestingViewsSeparatorsAndTheEmptySpaceOfALine) {
+  TkdBar* B = Bar("Standard");
+  TkdBarButton* Right = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    TkdBarButton* Btn = GlyphButton("b" + std::to_string(i));
+    Link(B, Btn);
+    if (i == 3) Right = Btn;
+  }
+  Right->SetAlign(iaRight);
+  B->ItemLinks()->GetItem(1)->SetBeginGroup(true);
+  B->SetWholeRow(true);
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  UpdateWindow(H(B));
+  TkdBarControl* W = B->GetControl();
+  auto View = [&](int i) { return B->ItemLinks()->GetItem(i)->GetControl(); };
+  const RECT R0 = ItemRect(B, 0), R1 = ItemRect(B, 1), R2 = ItemRect(B, 2), R3 = ItemRect(B, 3);
+  ASSERT_GT(R1.left, R0.right) << "a separator lies between the first two";
+  ASSERT_GT(R3.left, R2.right + 10) << "the right-aligned button stands apart";
+  const int Mid = (R0.top + R0.bottom) / 2;
+  struct Case {
+    POINT p;
+    int view;  // -1: none
+    bool onSeparator, before;
+  } cases[] = {
+      {{R0.left + 2, Mid}, 0, false, true},
+      {{R0.right - 2, Mid}, 0, false, false},
+      {{R1.left - 1, Mid}, 1, true, false},   // the separator's second half
+      {{R0.right, Mid}, 1, true, true},       // its first half
+      {{R2.right + 3, Mid}, 3, false, true},  // the empty space before the right-aligned one
+      {{R3.right - 1, Mid}, 3, false, false},
+  };
+  for (const Case& c : cases) {
+    auto Hit = W->HitTestItemControl(c.p);
+    EXPECT_EQ(Hit.View, c.view < 0 ? nullptr : View(c.view)) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(Hit.OnSeparator, c.onSeparator) << c.p.x;
+    EXPECT_EQ(Hit.Before, c.before) << c.p.x;
+    EXPECT_FALSE(Hit.Vertical);
+  }
+  RECT Client{};
+  GetClientRect(H(B), &Client);
+  EXPECT_EQ(W->HitTestItemControl(POINT{Client.right + 5, Mid}).View, nullptr) << "outside the client area: none";
+}
+
 TEST_F(BarWindowTest, TruncationWholeRowAndRestSpace) {
   Form->SetBounds(0, 0, 200, 300);
   pt::PumpMessages();
