@@ -226,6 +226,11 @@ void TkdDockControl::InsertBar(TkdBarControl* W, POINT P) {
     Col = GetRow(Row)->InsertCol(ColAtPos(Row, P), W);
   }
   if (!Locked) {
+    if (Bars && Bars->IsDragging() && Bars->GetDraggedWindow() == W) {
+      const POINT Off = Bars->GetDragOffset();
+      P.x -= Off.x;
+      P.y -= Off.y;
+    }
     POINT Grab = W->GetGrabPoint(FDockingStyle);
     P.x -= Grab.x;
     P.y -= Grab.y;

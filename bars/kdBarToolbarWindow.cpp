@@ -551,6 +551,13 @@ SIZE TkdBarControl::GetNaturalSize(TkdBarDockingStyle Side) {
 }
 
 POINT TkdBarControl::GetGrabPoint(TkdBarDockingStyle Side) {
+  // While this bar is dragged on its starting side: along the bar the cursor's offset
+  // from the window's corner, across it the negated drag offset.
+  if (TkdBars* Bars = FBar ? FBar->GetBars() : nullptr;
+      Bars && Bars->IsDragging() && Bars->GetDraggedWindow() == this && Side == Bars->GetDragStartStyle()) {
+    const POINT Anchor = Bars->GetDragAnchor(), Off = Bars->GetDragOffset();
+    return Side == dsLeft || Side == dsRight ? POINT{-Off.x, Anchor.y} : POINT{Anchor.x, -Off.y};
+  }
   return kdbar::GrabPoint(GetNaturalSize(Side), GrabX, GrabWidth, GrabY, GrabHeight);
 }
 

@@ -803,8 +803,6 @@ void TkdBars::MoveDraggedBar(TkdBarControl* Window, POINT ScreenPoint, bool From
 void TkdBars::DragBar(TkdBarControl* Window) {
   TkdBar* Bar = Window ? Window->GetBar() : nullptr;
   if (!Bar || !Bar->CanMove() || !Window->HandleAllocated()) return;
-  FDragging = true;
-  FDraggedWindow = Window;
   Window->SetDragMode(true);
   POINT Cursor;
   GetCursorPos(&Cursor);
@@ -812,6 +810,30 @@ void TkdBars::DragBar(TkdBarControl* Window) {
   FDragOffset = POINT{0, 0};
   RECT WR;
   GetWindowRect(Window->GetHandle(), &WR);
+  if (TkdDockControl* D = Window->GetDockControl(); D && FDragStartStyle != dsNone) {
+    // The drag point starts where the dock maps the bar's own row: grabbing a bar near
+    // its row's edge and moving along the row keeps it in that row.
+    if (TkdDockCol* Col = D->FindCol(Window)) {
+      int32_t Row = 0;
+      while (Row < D->GetRowCount() && D->GetRow(Row) != Col->Row()) ++Row;
+      const bool Alone = Col->Row()->GetColCount() == 1;
+      Window->BeginUpdate();
+      TScopeExit Unlock([Window] { Window->EndUpdate(); });
+      D->RemoveBar(Window);
+      POINT Snapped = Cursor;
+      D->SnapToRow(Row, Alone, Snapped);
+      if (D->IsVertical())
+        FDragOffset.x = Snapped.x - Cursor.x;
+      else
+        FDragOffset.y = Snapped.y - Cursor.y;
+      // Back at its old place: the locked window goes to its bar's row and column.
+      Bar->SetRow(Row);
+      Bar->OneOnRow = Alone;
+      D->InsertBar(Window, POINT{WR.left, WR.top});
+    }
+  }
+  FDraggedWindow = Window;
+  FDragging = true;
   FAnchor = POINT{Cursor.x - WR.left, Cursor.y - WR.top};
   TScopeExit End([this, Window] {
     StopDockingTimer();

@@ -222,6 +222,9 @@ class TkdBars : public TCollection {
   bool IsDragging() const { return FDragging; }
   TkdBarControl* GetDraggedWindow() const { return FDraggedWindow; }
   POINT GetDragOffset() const { return FDragOffset; }
+  // The cursor's offset from the dragged window's top-left corner, and its side at the start.
+  POINT GetDragAnchor() const { return FAnchor; }
+  TkdBarDockingStyle GetDragStartStyle() const { return FDragStartStyle; }
 
  protected:
   void Update(TCollectionItem* Item) override {}

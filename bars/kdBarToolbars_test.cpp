@@ -405,6 +405,31 @@ TEST_F(DragTest, CtrlKeepsTheBarFloating) {
   EXPECT_EQ(B->GetDockingStyle(), dsNone);
 }
 
+TEST_F(DragTest, ADockedBarGrabbedNearItsRowsEdgeStaysInItsRow) {
+  TkdDockControl* Top = Manager->Bars()->GetDockControl(dsTop);
+  TkdBar* Other = Bar("Other");
+  Link(Other, Button("Open"));
+  Other->SetDockingStyle(dsNone);
+  Other->SetVisible(true);
+  klv::classlib::testutil::Pump();
+  POINT Origin{0, 0};
+  ClientToScreen(Top->GetHandle(), &Origin);
+  Manager->Bars()->DockBarAt(Other->GetControl(), dsTop, Top, POINT{Origin.x + 250, Origin.y + 5});
+  klv::classlib::testutil::Pump();
+  ASSERT_EQ(Top->GetRowCount(), 1) << "both bars share the first row";
+  RECT WR{};
+  GetWindowRect(B->GetControl()->GetHandle(), &WR);
+  // Grabbed 2 pixels above the row's bottom edge (inside the strip that, for a bar dropped
+  // there, means a new row) and moved one pixel along the row.
+  const POINT Grab{WR.left + 3, WR.bottom - 2};
+  pt::MouseMove(Grab.x, Grab.y);
+  DragScript::Run(Manager->Bars(), B->GetControl(),
+                  {[&] { pt::MouseMove(Grab.x + 1, Grab.y); }, [&] { pt::MouseUp(Grab.x + 1, Grab.y); }});
+  EXPECT_EQ(Top->GetRowCount(), 1) << "the bar stays in its row";
+  EXPECT_EQ(B->GetDockingStyle(), dsTop);
+  EXPECT_EQ(B->GetRow(), 0);
+}
+
 TEST_F(DragTest, EscLeavesTheBarWhereItIs) {
   DragScript::Run(Manager->Bars(), B->GetControl(),
                   {[&] { pt::MouseMove(Away.x, Away.y); }, [&] { pt::KeyDown(VK_ESCAPE); }});
