@@ -299,6 +299,73 @@ TEST_F(BarWindowTest, HitTestingViewsSeparatorsAndTheEmptySpaceOfALine) {
   EXPECT_EQ(W->HitTestItemControl(POINT{Client.right + 5, Mid}).View, nullptr) << "outside the client area: none";
 }
 
+TEST_F(BarWindowTest, DockColourSunkenBorderAndBackgroundBitmap) {
+  Toolbar("A", 2);
+  TkdDockControl* Top = Dock(dsTop);
+  auto Pixel = [&] {
+    RedrawWindow(Top->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT C{};
+    GetClientRect(Top->GetHandle(), &C);
+    return pt::ClientPixel(Top->GetHandle(), C.right - 3, 3);  // beside the toolbar
+  };
+  Form->SetColor(clRed);
+  EXPECT_EQ(Pixel(), 0xFF0000u) << "with AutoDockColor the dock shows its form's colour";
+  Manager->SetDockColor(clLime);
+  EXPECT_EQ(Pixel(), 0x00FF00u);
+  EXPECT_FALSE(Top->GetParentColor());
+  Manager->SetAutoDockColor(true);
+  EXPECT_EQ(Pixel(), 0xFF0000u);
+
+  const int Rows = Top->GetHeight();
+  Manager->SetSunkenBorder(true);
+  pt::PumpMessages();
+  RECT C{};
+  GetClientRect(Top->GetHandle(), &C);
+  EXPECT_EQ(Top->GetHeight(), Rows + 2) << "a one-pixel edge on each side";
+  EXPECT_EQ(C.bottom, Rows);
+  EXPECT_EQ(C.right, Top->GetWidth() - 2);
+  Manager->SetSunkenBorder(false);
+  pt::PumpMessages();
+  EXPECT_EQ(Top->GetHeight(), Rows);
+
+  TBitmap Tile;
+  Tile.SetSize(4, 4);
+  Tile.GetCanvas()->GetBrush()->SetColor(clBlue);
+  Tile.GetCanvas()->FillRect(TRect{0, 0, 4, 4});
+  Top->SetBackgroundBitmap(&Tile);
+  EXPECT_EQ(Pixel(), 0x0000FFu) << "the bitmap is tiled instead of the colour";
+  Top->SetBackgroundBitmap(nullptr);
+  EXPECT_EQ(Pixel(), 0xFF0000u);
+}
+
+TEST_F(BarWindowTest, APlacedDockKeepsItsOwnColourAndBorder) {
+  auto* D = new TkdBarDockControl(Form.get());
+  D->SetParent(Form.get());
+  D->SetBarManager(Manager);
+  Manager->AddDockControl(D);
+  Manager->SetDockColor(clLime);
+  EXPECT_EQ(D->GetColor(), clLime) << "the manager's dock colour reaches a placed dock";
+  EXPECT_FALSE(D->GetUseOwnColor());
+  D->SetColor(clBlue);
+  EXPECT_TRUE(D->GetUseOwnColor()) << "an own colour is kept";
+  Manager->SetDockColor(clYellow);
+  EXPECT_EQ(D->GetColor(), clBlue);
+  D->SetUseOwnColor(false);
+  EXPECT_EQ(D->GetColor(), clYellow);
+
+  EXPECT_FALSE(D->GetSunkenBorder());
+  Manager->SetSunkenBorder(true);
+  EXPECT_TRUE(D->GetSunkenBorder()) << "the manager's border by default";
+  D->SetSunkenBorder(false);
+  EXPECT_TRUE(D->GetUseOwnSunkenBorder());
+  EXPECT_FALSE(D->GetSunkenBorder());
+  Manager->SetSunkenBorder(false);
+  Manager->SetSunkenBorder(true);
+  EXPECT_FALSE(D->GetSunkenBorder()) << "the own value wins";
+  D->SetUseOwnSunkenBorder(false);
+  EXPECT_TRUE(D->GetSunkenBorder());
+}
+
 TEST_F(BarWindowTest, TruncationWholeRowAndRestSpace) {
   Form->SetBounds(0, 0, 200, 300);
   pt::PumpMessages();
