@@ -436,8 +436,20 @@ void TkdDockControl::Paint() {
   FillBackground(Canvas()->GetHandle(), C);
 }
 
+namespace {
+constexpr UINT WM_SHOWBARSAGAIN = WM_USER + 2;
+}
+
 void TkdDockControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_CREATE:
+      TCustomControl::WndProc(Message);
+      // Once the window is fully made (and, for an edge dock, its form's too).
+      if (FBarManager && FBarManager->BarsToShowAgainCount() > 0) PostMessage(FHandle, WM_SHOWBARSAGAIN, 0, 0);
+      return;
+    case WM_SHOWBARSAGAIN:
+      if (FBarManager) FBarManager->ShowBarsAgain(this);
+      return;
     case WM_MOUSEACTIVATE:
       if (FBarManager && !FBarManager->IsDesigning()) {
         Message.Result = MA_NOACTIVATE;

@@ -451,6 +451,31 @@ void TkdBarManager::AddDockControl(TkdDockControl* DockControl) {
   DockControl->FreeNotification(this);
 }
 
+void TkdBarManager::AddBarToShowAgain(TkdBar* Bar) {
+  if (Bar && std::find(FBarsToShowAgain.begin(), FBarsToShowAgain.end(), Bar) == FBarsToShowAgain.end())
+    FBarsToShowAgain.push_back(Bar);
+}
+
+void TkdBarManager::ForgetBarToShowAgain(TkdBar* Bar) {
+  FBarsToShowAgain.erase(std::remove(FBarsToShowAgain.begin(), FBarsToShowAgain.end(), Bar), FBarsToShowAgain.end());
+}
+
+void TkdBarManager::ShowBarsAgain(TkdDockControl* Dock) {
+  if (IsDestroying() || !Dock) return;
+  for (size_t I = FBarsToShowAgain.size(); I-- > 0;) {
+    if (I >= FBarsToShowAgain.size()) continue;  // a bar's showing changed the list
+    TkdBar* Bar = FBarsToShowAgain[I];
+    const bool Docked = Bar->GetDockingStyle() != dsNone;
+    if (Docked ? Bar->GetRealDockControl() != Dock : !Dock->IsBuiltIn()) continue;
+    FBarsToShowAgain.erase(FBarsToShowAgain.begin() + static_cast<ptrdiff_t>(I));
+    TkdBarControl* W = Bar->GetControl();
+    // A window the class library made again with its parent needs nothing.
+    if (!Bar->GetVisible() || (W && W->HandleAllocated())) continue;
+    Bar->SetVisible(false);
+    Bar->SetVisible(true);
+  }
+}
+
 void TkdBarManager::RemoveDockControl(TkdDockControl* DockControl) {
   auto It = std::find(FDockControls.begin(), FDockControls.end(), DockControl);
   if (It == FDockControls.end()) return;

@@ -77,6 +77,14 @@ class TkdBarManager : public TComponent {
   TkdDockControl* GetDockControl(int32_t Index) const;
   void AddDockControl(TkdDockControl* DockControl);
   void RemoveDockControl(TkdDockControl* DockControl);
+  // Bars whose window the system destroyed with a window it hung on (its dock's or its
+  // form's); they are shown again when that window is back.
+  void AddBarToShowAgain(TkdBar* Bar);
+  void ForgetBarToShowAgain(TkdBar* Bar);
+  // Shows again the waiting bars of the dock (and, for an edge dock, which comes back with
+  // the form's window, the floating ones), the last added first.
+  void ShowBarsAgain(TkdDockControl* Dock);
+  int32_t BarsToShowAgainCount() const { return static_cast<int32_t>(FBarsToShowAgain.size()); }
   // The widths of the left and right edge docks and the heights of the top and bottom ones.
   std::vector<int32_t> GetDockControlHeights() const;
   void SetDockControlHeights(const std::vector<int32_t>& Sizes);
@@ -297,6 +305,7 @@ class TkdBarManager : public TComponent {
   std::vector<TkdBarItem*> FItems;
   std::vector<std::string> FCategories;
   std::vector<TkdDockControl*> FDockControls;
+  std::vector<TkdBar*> FBarsToShowAgain;
   std::unique_ptr<TkdBars> FBars;
   TkdBar* FMainMenuBar = nullptr;
   TkdBarControl* FKeyboardModeBar = nullptr;

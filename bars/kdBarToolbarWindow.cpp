@@ -1009,6 +1009,16 @@ void TkdBarControl::RunCloseButtonLoop() {
 
 void TkdBarControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_DESTROY: {
+      // Destroyed by the system with the window it hangs on: remembered, so that the bar
+      // comes back when that window does.
+      TkdBarManager* M = GetBarManager();
+      TCustomForm* Form = M ? M->GetOwnerForm() : nullptr;
+      if (M && FBar && !FBar->IsHiding() && !IsUpdateLocked() && !FDragging && !M->IsDestroying() &&
+          !ComponentState().Contains(csDestroying) && !(Form && Form->ComponentState().Contains(csDestroying)))
+        M->AddBarToShowAgain(FBar);
+      break;
+    }
     case WM_NCCALCSIZE: {
       auto* R = reinterpret_cast<RECT*>(Message.LParam);
       CalcNonClient(*R);

@@ -54,6 +54,7 @@ TkdBar::~TkdBar() {
   }
   if (FVisible) HideBar();
   FVisible = false;
+  if (M) M->ForgetBarToShowAgain(this);
   ReleaseDetachedSubItems();
   if (M && M->GetMainMenuBar() == this) M->SetMainMenuBar(nullptr);
   FItemLinks.reset();

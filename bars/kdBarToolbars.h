@@ -128,6 +128,8 @@ class TkdBar : public TCollectionItem {
   void Reset();
   bool ConfirmReset();
   void MarkFromStoredDescription() { FFromStoredDescription = true; }
+  // The bar is taking its own window away (hiding).
+  bool IsHiding() const { return FHiding; }
   // Keeps the bar's present design as the one Reset returns to (the manager calls it when
   // its form has loaded: a form built in code has no other stored description).
   void StoreDesign();

@@ -366,6 +366,48 @@ TEST_F(BarWindowTest, APlacedDockKeepsItsOwnColourAndBorder) {
   EXPECT_TRUE(D->GetSunkenBorder());
 }
 
+TEST_F(BarWindowTest, BarsShowAgainWhenTheirDocksWindowIsRecreated) {
+  auto* D = new TkdBarDockControl(Form.get());
+  D->SetParent(Form.get());
+  D->SetBarManager(Manager);
+  Manager->AddDockControl(D);
+  pt::PumpMessages();
+  TkdBar* B = Bar("Placed");
+  for (int i = 0; i < 3; ++i) Link(B, GlyphButton("p" + std::to_string(i)));
+  B->SetDockControl(D);
+  B->SetVisible(true);
+  TkdBar* Edge = Toolbar("Edge", 2);
+  pt::PumpMessages();
+  ASSERT_EQ(GetParent(H(B)), D->GetHandle());
+  const int Height = D->GetHeight();
+  D->RecreateWnd();
+  pt::PumpMessages();
+  ASSERT_TRUE(D->HandleAllocated());
+  EXPECT_TRUE(B->GetVisible());
+  ASSERT_NE(B->GetControl(), nullptr);
+  ASSERT_TRUE(B->GetControl()->HandleAllocated());
+  EXPECT_EQ(GetParent(H(B)), D->GetHandle()) << "the bar is back in its dock's new window";
+  EXPECT_TRUE(IsWindowVisible(H(B)));
+  EXPECT_EQ(D->GetRowCount(), 1);
+  EXPECT_EQ(D->GetHeight(), Height);
+  EXPECT_TRUE(IsWindowVisible(H(Edge))) << "bars of other docks are untouched";
+
+  // The form's own window recreated: docked and floating bars come back with it.
+  TkdBar* Float = Toolbar("Float", 2, dsNone);
+  Form->RecreateWnd();
+  pt::PumpMessages();
+  for (TkdBar* Bar : {B, Edge, Float}) {
+    SCOPED_TRACE(Bar->GetCaption());
+    EXPECT_TRUE(Bar->GetVisible());
+    ASSERT_NE(Bar->GetControl(), nullptr);
+    ASSERT_TRUE(Bar->GetControl()->HandleAllocated());
+    EXPECT_TRUE(IsWindow(H(Bar)));
+    EXPECT_TRUE(IsWindowVisible(H(Bar)));
+  }
+  EXPECT_EQ(GetParent(H(Edge)), Dock(dsTop)->GetHandle());
+  EXPECT_EQ(GetWindow(H(Float), GW_OWNER), Form->GetHandle()) << "owned by the form's new window";
+}
+
 TEST_F(BarWindowTest, TruncationWholeRowAndRestSpace) {
   Form->SetBounds(0, 0, 200, 300);
   pt::PumpMessages();
