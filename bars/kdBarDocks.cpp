@@ -406,6 +406,8 @@ void TkdDockControl::AlignBars() {
         W->SetBounds(X, Y, CX, CY);
         W->EndUpdate();
       }
+      const SIZE NC = W->NonClientSize(FDockingStyle);
+      W->ShowRecentItemsFitting(Vertical ? CY - NC.cy : CX - NC.cx);
       W->CalcItemRects();
       if (W->HandleAllocated()) W->Invalidate();
     }

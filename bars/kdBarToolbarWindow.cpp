@@ -300,6 +300,57 @@ RECT TkdBarControl::GetItemControlRect(TkdBarItemControl* View) const {
   return StretchAcrossLine(View->ItemLink()->ItemRect, View->ItemLink()->LineSize, IsVertical());
 }
 
+bool TkdBarControl::FitsRecentItems() const {
+  TkdBarManager* M = GetBarManager();
+  return FItemLinks && FItemLinks->UsesRecentItems() && !(M && M->IsDesigning());
+}
+
+Fit TkdBarControl::FitRecentItems(bool Vertical, int32_t Room, int32_t& Count) {
+  // Every item first; when they do not all fit, the most recently used ones: the count is
+  // raised from 1 until the line overflows, and the last count that fitted is taken.
+  const int32_t Saved = FItemLinks->GetRecentItemCount();
+  TScopeExit Restore([&] {
+    if (FItemLinks->GetRecentItemCount() != Saved) FItemLinks->SetRecentItemCount(Saved);
+  });
+  if (Saved != -1) FItemLinks->SetRecentItemCount(-1);
+  std::vector<LayoutItem> Items = LayoutItems(Vertical, Vertical && Rotates());
+  Fit Best = FitLine(Items, Room, GetSeparatorSize());
+  Count = -1;
+  if (Best.count >= int32_t(Items.size()) || !FitsRecentItems()) return Best;
+  const int32_t Visible = FItemLinks->GetVisibleItemCount();
+  for (int32_t K = 1; K < Visible; ++K) {
+    FItemLinks->SetRecentItemCount(K);
+    Items = LayoutItems(Vertical, Vertical && Rotates());
+    Fit F = FitLine(Items, Room, GetSeparatorSize());
+    if (F.count < int32_t(Items.size())) break;
+    Best = F;
+    Count = K;
+  }
+  return Best;
+}
+
+void TkdBarControl::ShowRecentItemsFitting(int32_t ClientLength) {
+  if (!FitsRecentItems() || CanWrap()) return;
+  const bool Vertical = IsVertical();
+  int32_t Room = ClientLength - (HasMark() ? kMarkSize : 0) -
+                 (ShowsCloseButtonArea() ? (Vertical ? GetMDIAreaHeight() : GetMDIAreaWidth()) : 0);
+  int32_t Count = -1;
+  FitRecentItems(Vertical, Room, Count);
+  if (FItemLinks->GetRecentItemCount() != Count) FItemLinks->SetRecentItemCount(Count);
+}
+
+int32_t TkdBarControl::FirstRecentLength(bool Vertical, bool Across) {
+  // The view a one-item personalized bar shows: its most recently used one.
+  const bool Recent = FitsRecentItems();
+  if (Recent) FItemLinks->SetRecentItemCount(1);
+  TScopeExit Restore([&] {
+    if (Recent) FItemLinks->RestoreRecentItemCount();
+  });
+  std::vector<LayoutItem> Items = LayoutItems(Vertical, false);
+  if (Items.empty()) return 0;
+  return Across ? Items[0].thickness : Items[0].length;
+}
+
 int32_t TkdBarControl::GetMinWidth(TkdBarDockingStyle Side) {
   TkdBarDockingStyle Saved = FDockingStyle;
   FDockingStyle = Side;
@@ -313,7 +364,7 @@ int32_t TkdBarControl::GetMinWidth(TkdBarDockingStyle Side) {
     for (const LayoutItem& I : Items) W = std::max(W, I.length);
     if (ShowsCloseButtonArea()) W = std::max(W, GetMDIAreaWidth());
   } else {
-    W = Items[0].length + (ShowsCloseButtonArea() ? GetMDIAreaWidth() : 0);
+    W = FirstRecentLength(false, false) + (ShowsCloseButtonArea() ? GetMDIAreaWidth() : 0);
   }
   if (!Vertical && Side != dsNone && HasMark()) W += kMarkSize;
   return W;
@@ -332,7 +383,7 @@ int32_t TkdBarControl::GetMinHeight(TkdBarDockingStyle Side) {
     for (const LayoutItem& I : Items) H = std::max(H, I.thickness);
     if (ShowsCloseButtonArea()) H = std::max(H, GetMDIAreaHeight());
   } else {
-    H = Items[0].thickness + (ShowsCloseButtonArea() ? GetMDIAreaHeight() : 0);
+    H = FirstRecentLength(false, true) + (ShowsCloseButtonArea() ? GetMDIAreaHeight() : 0);
   }
   if ((Side == dsLeft || Side == dsRight) && HasMark()) H += kMarkSize;
   return H;
@@ -438,10 +489,10 @@ SIZE TkdBarControl::GetSizeForWidth(TkdBarDockingStyle Side, int32_t Width) {
   if (Vertical) return SIZE{GetMinWidth(Side), GetFullHeight(Side)};
   SIZE Size{GetMinWidth(Side), GetMinHeight(Side)};
   int32_t Room = std::max<int32_t>(Width, Size.cx) - (ShowsCloseButtonArea() ? GetMDIAreaWidth() : 0);
-  std::vector<LayoutItem> Items = LayoutItems(false, false);
-  if (Items.empty()) return Size;
+  if (FItemLinks->GetVisibleItemCount() == 0) return Size;
   if (HasMark()) Room -= kMarkSize;
-  Fit F = FitLine(Items, Room, GetSeparatorSize());
+  int32_t Count = -1;
+  Fit F = FitRecentItems(false, Room, Count);
   int32_t Length = F.length + (HasMark() ? kMarkSize : 0);
   Size.cx = std::max<int32_t>(Size.cx, Length);
   Size.cy = F.thickness;
@@ -510,12 +561,12 @@ SIZE TkdBarControl::GetSizeForHeight(TkdBarDockingStyle Side, int32_t Height) {
     return Size;
   }
   if (!Vertical) return SIZE{GetFullWidth(Side), GetMinHeight(Side)};
-  std::vector<LayoutItem> Items = LayoutItems(true, Rotates());
   SIZE Size{GetMinWidth(Side), GetMinHeight(Side)};
-  if (Items.empty()) return Size;
+  if (FItemLinks->GetVisibleItemCount() == 0) return Size;
   int32_t Room = std::max<int32_t>(Height, Size.cy) - (ShowsCloseButtonArea() ? GetMDIAreaHeight() : 0);
   if (HasMark()) Room -= kMarkSize;
-  Fit F = FitLine(Items, Room, GetSeparatorSize());
+  int32_t Count = -1;
+  Fit F = FitRecentItems(true, Room, Count);
   Size.cy = std::max<int32_t>(Size.cy, F.length + (HasMark() ? kMarkSize : 0));
   Size.cx = F.thickness;
   if (ShowsCloseButtonArea()) {

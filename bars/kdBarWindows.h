@@ -192,6 +192,8 @@ class TkdBarControl : public TCustomkdBarControl {
   int32_t GetFullHeight(TkdBarDockingStyle Side);
   SIZE GetSizeForWidth(TkdBarDockingStyle Side, int32_t Width);
   SIZE GetSizeForHeight(TkdBarDockingStyle Side, int32_t Height);
+  // Sets the links' recent count to what fits the client length the dock gave.
+  void ShowRecentItemsFitting(int32_t ClientLength);
   // Window size (client plus non-client) for a side.
   SIZE GetNaturalSize(TkdBarDockingStyle Side);
   POINT GetGrabPoint(TkdBarDockingStyle Side);
@@ -252,6 +254,11 @@ class TkdBarControl : public TCustomkdBarControl {
   void DrawMDIButtons(HDC DC);
   // The shown views with their sizes, in link order.
   std::vector<kdbar::LayoutItem> LayoutItems(bool Vertical, bool RotatedCaption);
+  // Personalized bars (recent items in force, not designing) show on a short single line
+  // only as many of their most recently used items as fit.
+  bool FitsRecentItems() const;
+  kdbar::Fit FitRecentItems(bool Vertical, int32_t Room, int32_t& Count);
+  int32_t FirstRecentLength(bool Vertical, bool Across);
 
   TkdBar* FBar = nullptr;
   TkdBarDockingStyle FDockingStyle = dsNone;

@@ -408,6 +408,40 @@ TEST_F(BarWindowTest, BarsShowAgainWhenTheirDocksWindowIsRecreated) {
   EXPECT_EQ(GetWindow(H(Float), GW_OWNER), Form->GetHandle()) << "owned by the form's new window";
 }
 
+TEST_F(BarWindowTest, APersonalizedToolbarInANarrowDockShowsItsMostRecentItems) {
+  Manager->SetStyle(bmsEnhanced);
+  TkdBar* B = Toolbar("Recent", 8);
+  TkdBarItemLinks* Links = B->ItemLinks();
+  for (int i : {4, 2, 6}) Links->GetItem(i)->MarkUsed(true);  // most recent: 6, 2, 4
+  auto Shown = [&] {
+    std::string S;
+    for (int32_t i = 0; i < Links->GetShownItemCount(); ++i) S += std::to_string(Links->GetShownItem(i)->GetIndex());
+    return S;
+  };
+  auto DockWidth = [&](int Width) {
+    Form->SetWidth(Form->GetWidth() - Dock(dsTop)->GetWidth() + Width);
+    pt::PumpMessages();
+    EXPECT_EQ(Dock(dsTop)->GetWidth(), Width);
+  };
+  const SIZE NC = B->GetControl()->NonClientSize(dsTop);
+  DockWidth(NC.cx + 8 * 23 + 20);
+  EXPECT_EQ(Shown(), "01234567");
+  // Room for three buttons beside the "More Buttons" mark: the three used last.
+  DockWidth(NC.cx + 11 + 3 * 23 + 10);
+  EXPECT_EQ(Shown(), "246");
+  EXPECT_TRUE(B->GetControl()->Truncated) << "the mark offers the rest";
+  EXPECT_EQ(ItemRect(B, 2).left, 0) << "the shown ones are laid out from the start";
+  DockWidth(NC.cx + 11 + 5 * 23 + 10);
+  EXPECT_EQ(Shown(), "01246") << "widening the dock shows more";
+  DockWidth(NC.cx + 8 * 23 + 20);
+  EXPECT_EQ(Shown(), "01234567");
+  // The standard look has no personalized bars: the row is cut instead.
+  Manager->SetStyle(bmsStandard);
+  DockWidth(NC.cx + 11 + 3 * 23 + 10);
+  EXPECT_EQ(Shown(), "01234567");
+  EXPECT_TRUE(B->GetControl()->Truncated);
+}
+
 TEST_F(BarWindowTest, TruncationWholeRowAndRestSpace) {
   Form->SetBounds(0, 0, 200, 300);
   pt::PumpMessages();
