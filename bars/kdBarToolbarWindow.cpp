@@ -307,22 +307,40 @@ bool TkdBarControl::FitsRecentItems() const {
 
 Fit TkdBarControl::FitRecentItems(bool Vertical, int32_t Room, int32_t& Count) {
   // Every item first; when they do not all fit, the most recently used ones: the count is
-  // raised from 1 until the line overflows, and the last count that fitted is taken.
+  // raised from 1 until the line overflows, and the last count that fitted is taken. The
+  // counts are tried on the measured items, without changing the links' lists.
   const int32_t Saved = FItemLinks->GetRecentItemCount();
   TScopeExit Restore([&] {
     if (FItemLinks->GetRecentItemCount() != Saved) FItemLinks->SetRecentItemCount(Saved);
   });
   if (Saved != -1) FItemLinks->SetRecentItemCount(-1);
-  std::vector<LayoutItem> Items = LayoutItems(Vertical, Vertical && Rotates());
-  Fit Best = FitLine(Items, Room, GetSeparatorSize());
+  const std::vector<LayoutItem> Items = LayoutItems(Vertical, Vertical && Rotates());
+  const int32_t Sep = GetSeparatorSize();
+  Fit Best = FitLine(Items, Room, Sep);
   Count = -1;
-  if (Best.count >= int32_t(Items.size()) || !FitsRecentItems()) return Best;
-  const int32_t Visible = FItemLinks->GetVisibleItemCount();
-  for (int32_t K = 1; K < Visible; ++K) {
-    FItemLinks->SetRecentItemCount(K);
-    Items = LayoutItems(Vertical, Vertical && Rotates());
-    Fit F = FitLine(Items, Room, GetSeparatorSize());
-    if (F.count < int32_t(Items.size())) break;
+  const int32_t N = int32_t(Items.size());
+  if (Best.count >= N || !FitsRecentItems() || FItemLinks->GetVisibleItemCount() != N) return Best;
+  // Rank of each shown item in the recent order.
+  std::vector<int32_t> Rank(size_t(N), N);
+  int32_t Next = 0;
+  for (int32_t j = 0; j < FItemLinks->GetRecentCount() && Next < N; ++j) {
+    const int32_t V = FItemLinks->VisibleIndexOf(FItemLinks->GetRecentItem(j));
+    if (V >= 0 && Rank[size_t(V)] == N) Rank[size_t(V)] = Next++;
+  }
+  for (int32_t K = 1; K < N; ++K) {
+    // The K most recent in link order; a separator of a left-out item passes to the next
+    // one shown (never to the first).
+    Fit F;
+    bool Group = false;
+    for (int32_t i = 0; i < N; ++i) {
+      Group = Group || Items[size_t(i)].beginGroup;
+      if (Rank[size_t(i)] >= K) continue;
+      F.length += (Group && F.count > 0 ? Sep : 0) + Items[size_t(i)].length;
+      F.thickness = std::max(F.thickness, Items[size_t(i)].thickness);
+      ++F.count;
+      Group = false;
+    }
+    if (F.count > 1 && F.length > Room) break;
     Best = F;
     Count = K;
   }
