@@ -1235,6 +1235,13 @@ void TkdBarControl::PaintNonClient() {
 }
 
 void TkdBarControl::FillBackground(HDC DC, const RECT& R) {
+  if (FBar && !FBar->GetBackgroundBitmap()->GetEmpty()) {
+    // Tiled from the client area's corner, so a partial repaint continues the pattern.
+    RECT Origin{};
+    if (HandleAllocated()) ::GetClientRect(FHandle, &Origin);
+    TileBitmap(DC, R, Origin, FBar->GetBackgroundBitmap());
+    return;
+  }
   if (FBar && FBar->GetColor() != clDefault) {
     FillRectColor(DC, R, FBar->GetColor());
     return;

@@ -338,6 +338,30 @@ TEST_F(BarWindowTest, DockColourSunkenBorderAndBackgroundBitmap) {
   EXPECT_EQ(Pixel(), 0xFF0000u);
 }
 
+TEST_F(BarWindowTest, ABarsBackgroundBitmapIsTiledBehindItsButtons) {
+  TkdBar* B = Bar("Pictured");
+  Link(B, GlyphButton("x"));
+  B->SetWholeRow(true);  // room beside the button
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  RECT C{};
+  GetClientRect(H(B), &C);
+  auto Pixel = [&] {
+    RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    return pt::ClientPixel(H(B), C.right - 2, 2);
+  };
+  const uint32_t Plain = Pixel();
+  TBitmap Tile;
+  Tile.SetSize(4, 4);
+  Tile.GetCanvas()->GetBrush()->SetColor(clBlue);
+  Tile.GetCanvas()->FillRect(TRect{0, 0, 4, 4});
+  B->SetBackgroundBitmap(&Tile);
+  EXPECT_EQ(Pixel(), 0x0000FFu);
+  B->SetBackgroundBitmap(nullptr);
+  EXPECT_EQ(Pixel(), Plain) << "none removes the picture";
+}
+
 TEST_F(BarWindowTest, APlacedDockKeepsItsOwnColourAndBorder) {
   auto* D = new TkdBarDockControl(Form.get());
   D->SetParent(Form.get());
