@@ -526,9 +526,17 @@ void TkdBar::StoreDesign() {
   for (int32_t I = 0; I < FItemLinks->GetCount(); ++I) {
     const TkdBarItemLink* L = FItemLinks->GetItem(I);
     if (!L->GetItem()) continue;
-    TDesign::TLink R{L->GetItem()->GetName(), L->GetStoredBeginGroup(), L->GetVisible(), L->GetMostRecentlyUsed(),
-                     L->GetUserDefine(), L->GetUserCaption(), nullptr, L->GetUserPaintStyle(), L->GetUserWidth(),
-                     L->UseCount, L->GetRecentIndex()};
+    TDesign::TLink R{L->GetItem()->GetName(),
+                     L->GetStoredBeginGroup(),
+                     L->GetVisible(),
+                     L->GetMostRecentlyUsed(),
+                     L->GetUserDefine(),
+                     L->GetUserCaption(),
+                     nullptr,
+                     L->GetUserPaintStyle(),
+                     L->GetUserWidth(),
+                     L->UseCount,
+                     L->GetRecentIndex()};
     if (L->GetUserGlyph() && !L->GetUserGlyph()->GetEmpty()) {
       R.UserGlyph = std::make_unique<TBitmap>();
       R.UserGlyph->Assign(L->GetUserGlyph());

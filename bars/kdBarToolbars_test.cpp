@@ -239,7 +239,8 @@ TEST_F(ToolbarTest, ResetReturnsToTheDesignTheFormLoadedWith) {
   };
   EXPECT_EQ(Names(), "SaveButton CutButton |CopyButton PasteButton ");
   std::string Events;
-  Manager->OnBarBeforeReset = TkdBarEvent([&](TkdBarManager*, TkdBar* Bar) { Events += "before:" + Bar->GetCaption() + " "; });
+  Manager->OnBarBeforeReset =
+      TkdBarEvent([&](TkdBarManager*, TkdBar* Bar) { Events += "before:" + Bar->GetCaption() + " "; });
   Manager->OnBarAfterReset = TkdBarEvent([&](TkdBarManager*, TkdBar* Bar) { Events += "after:" + Bar->GetCaption(); });
 
   // The user's changes: links removed, moved and added, a separator taken away, the bar

@@ -280,8 +280,7 @@ TEST_F(BarWindowTest, HitTestingViewsSeparatorsAndTheEmptySpaceOfALine) {
     int view;  // -1: none
     bool onSeparator, before;
   } cases[] = {
-      {{R0.left + 2, Mid}, 0, false, true},
-      {{R0.right - 2, Mid}, 0, false, false},
+      {{R0.left + 2, Mid}, 0, false, true},   {{R0.right - 2, Mid}, 0, false, false},
       {{R1.left - 1, Mid}, 1, true, false},   // the separator's second half
       {{R0.right, Mid}, 1, true, true},       // its first half
       {{R2.right + 3, Mid}, 3, false, true},  // the empty space before the right-aligned one
