@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "bars/kdBarDraw.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarPainter.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarWindows.h"
 #include "classlib/Forms.h"
@@ -49,7 +51,8 @@ int32_t TkdDockRow::GetThickness() const {
 // ---- dock ---------------------------------------------------------------------------------
 
 TkdDockControl::TkdDockControl(TComponent* AOwner) : TCustomControl(AOwner) {
-  SetParentColor(true);
+  FBackgroundBitmap = std::make_unique<TBitmap>();
+  TControl::SetParentColor(true);
   FControlStyle.Include(csAcceptsControls);
 }
 
@@ -81,10 +84,71 @@ void TkdDockControl::CreateParams(TCreateParams& Params) {
 }
 
 void TkdDockControl::UpdateColors() {
+  if (!FBarManager || FBarManager->GetAutoDockColor())
+    TControl::SetParentColor(true);
+  else
+    TControl::SetColor(FBarManager->GetDockColor());
   if (HandleAllocated()) Invalidate();
 }
 
-void TkdDockControl::UpdateBorder() { Realign(); }
+TColor TkdDockControl::EffectiveColor() const {
+  if (GetParentColor() && GetParent()) return GetParent()->GetColor();
+  return GetColor();
+}
+
+bool TkdDockControl::GetSunkenBorder() const { return FBarManager && FBarManager->GetSunkenBorder(); }
+
+void TkdDockControl::UpdateBorder() {
+  if (HandleAllocated())
+    SetWindowPos(FHandle, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  UpdateSize();
+  Realign();
+}
+
+void TkdDockControl::SetBackgroundBitmap(TBitmap* Value) {
+  const bool WasEmpty = FBackgroundBitmap->GetEmpty();
+  if (Value)
+    FBackgroundBitmap->Assign(Value);
+  else
+    FBackgroundBitmap->SetSize(0, 0);
+  if (!WasEmpty || !FBackgroundBitmap->GetEmpty()) BackgroundChanged();
+}
+
+void TkdDockControl::BackgroundChanged() {
+  if (HandleAllocated()) Invalidate();
+  RepaintBars();
+}
+
+void TkdDockControl::RepaintBars() {
+  for (const auto& R : FRows)
+    for (int32_t i = 0; i < R->GetColCount(); ++i) {
+      TkdBarControl* W = R->GetCol(i)->BarControl();
+      if (!W || !W->HandleAllocated()) continue;
+      SendMessage(W->GetHandle(), WM_NCPAINT, 1, 0);
+      W->Invalidate();
+    }
+}
+
+void TkdDockControl::FillBackground(HDC DC, const RECT& R) {
+  RECT Origin{};
+  if (HandleAllocated()) ::GetClientRect(FHandle, &Origin);
+  if (!FBackgroundBitmap->GetEmpty()) {
+    TileBitmap(DC, R, Origin, FBackgroundBitmap.get());
+    return;
+  }
+  if (IsRectEmpty(&Origin)) return;
+  // The dock's colour through the device context's own brush: nothing to create or free.
+  HGDIOBJ Old = SelectObject(DC, GetStockObject(DC_BRUSH));
+  const COLORREF OldColor = SetDCBrushColor(DC, ColorToRGB(EffectiveColor()));
+  HBRUSH Brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+  if (FBarManager && FBarManager->PainterClass())
+    FBarManager->PainterClass()->DrawDockBackground(DC, Brush, R, Origin);
+  else
+    FillRect(DC, &R, Brush);
+  SetDCBrushColor(DC, OldColor);
+  SelectObject(DC, Old);
+}
 
 void TkdDockControl::SetDockSize(int32_t Value) {
   FDockSize = Value;
@@ -226,6 +290,11 @@ void TkdDockControl::InsertBar(TkdBarControl* W, POINT P) {
     Col = GetRow(Row)->InsertCol(ColAtPos(Row, P), W);
   }
   if (!Locked) {
+    if (Bars && Bars->IsDragging() && Bars->GetDraggedWindow() == W) {
+      const POINT Off = Bars->GetDragOffset();
+      P.x -= Off.x;
+      P.y -= Off.y;
+    }
     POINT Grab = W->GetGrabPoint(FDockingStyle);
     P.x -= Grab.x;
     P.y -= Grab.y;
@@ -337,6 +406,8 @@ void TkdDockControl::AlignBars() {
         W->SetBounds(X, Y, CX, CY);
         W->EndUpdate();
       }
+      const SIZE NC = W->NonClientSize(FDockingStyle);
+      W->ShowRecentItemsFitting(Vertical ? CY - NC.cy : CX - NC.cx);
       W->CalcItemRects();
       if (W->HandleAllocated()) W->Invalidate();
     }
@@ -348,6 +419,7 @@ void TkdDockControl::AlignBars() {
 void TkdDockControl::UpdateSize() {
   int32_t Size = GetRowsSize();
   if (Size == 0) Size = GetEmptySize();
+  if (Size > 0 && GetSunkenBorder()) Size += 2;
   FDockSize = Size;
   int32_t Old = IsVertical() ? GetWidth() : GetHeight();
   if (Size == Old) return;
@@ -363,11 +435,23 @@ void TkdDockControl::UpdateSize() {
 void TkdDockControl::Paint() {
   RECT C{};
   ::GetClientRect(FHandle, &C);
-  FillRect(Canvas()->GetHandle(), &C, GetSysColorBrush(COLOR_BTNFACE));
+  FillBackground(Canvas()->GetHandle(), C);
+}
+
+namespace {
+constexpr UINT WM_SHOWBARSAGAIN = WM_USER + 2;
 }
 
 void TkdDockControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_CREATE:
+      TCustomControl::WndProc(Message);
+      // Once the window is fully made (and, for an edge dock, its form's too).
+      if (FBarManager && FBarManager->BarsToShowAgainCount() > 0) PostMessage(FHandle, WM_SHOWBARSAGAIN, 0, 0);
+      return;
+    case WM_SHOWBARSAGAIN:
+      if (FBarManager) FBarManager->ShowBarsAgain(this);
+      return;
     case WM_MOUSEACTIVATE:
       if (FBarManager && !FBarManager->IsDesigning()) {
         Message.Result = MA_NOACTIVATE;
@@ -377,10 +461,25 @@ void TkdDockControl::WndProc(TMessage& Message) {
     case WM_ERASEBKGND: {
       RECT C{};
       ::GetClientRect(FHandle, &C);
-      FillRect(reinterpret_cast<HDC>(Message.WParam), &C, GetSysColorBrush(COLOR_BTNFACE));
+      FillBackground(reinterpret_cast<HDC>(Message.WParam), C);
       Message.Result = 1;
       return;
     }
+    case WM_NCCALCSIZE:
+      TCustomControl::WndProc(Message);
+      if (GetSunkenBorder()) InflateRect(reinterpret_cast<RECT*>(Message.LParam), -1, -1);
+      return;
+    case WM_NCPAINT:
+      TCustomControl::WndProc(Message);
+      if (GetSunkenBorder()) {
+        HDC DC = GetWindowDC(FHandle);
+        RECT W{};
+        ::GetWindowRect(FHandle, &W);
+        OffsetRect(&W, -W.left, -W.top);
+        DrawEdge(DC, &W, BDR_SUNKENOUTER, BF_RECT);
+        ReleaseDC(FHandle, DC);
+      }
+      return;
     case WM_SIZE:
       TCustomControl::WndProc(Message);
       if (!FAligningBars && !FRows.empty()) Realign();
@@ -406,6 +505,58 @@ int32_t TkdBarDockControl::GetRowsSize() const {
 int32_t TkdBarDockControl::GetEmptySize() const {
   bool Designing = FBarManager && FBarManager->IsDesigning();
   return Designing && !FAllowZeroSizeInDesignTime ? 3 : 0;
+}
+
+bool TkdBarDockControl::IsLoading() const {
+  TkdBars* Bars = FBarManager ? FBarManager->GetBars() : nullptr;
+  return ComponentState().Contains(csLoading) || (Bars && Bars->IsLoading()) ||
+         (FBarManager && FBarManager->IsLoading());
+}
+
+void TkdBarDockControl::SetColor(TColor Value) {
+  if (GetColor() == Value && !GetParentColor()) return;
+  TControl::SetColor(Value);
+  if (!IsLoading()) FUseOwnColor = true;
+  if (HandleAllocated()) Invalidate();
+  RepaintBars();
+}
+
+void TkdBarDockControl::SetParentColor(bool Value) {
+  if (GetParentColor() == Value) return;
+  TControl::SetParentColor(Value);
+  if (!IsLoading()) FUseOwnColor = true;
+  if (HandleAllocated()) Invalidate();
+}
+
+void TkdBarDockControl::SetUseOwnColor(bool Value) {
+  if (FUseOwnColor == Value) return;
+  FUseOwnColor = Value;
+  if (!Value) UpdateColors();
+}
+
+void TkdBarDockControl::UpdateColors() {
+  if (FUseOwnColor) return;
+  TkdDockControl::UpdateColors();
+  FUseOwnColor = false;
+}
+
+bool TkdBarDockControl::GetSunkenBorder() const {
+  return FUseOwnSunkenBorder ? FOwnSunkenBorder : TkdDockControl::GetSunkenBorder();
+}
+
+void TkdBarDockControl::SetSunkenBorder(bool Value) {
+  if (GetSunkenBorder() == Value) return;
+  FOwnSunkenBorder = Value;
+  FUseOwnSunkenBorder = true;
+  UpdateBorder();
+}
+
+void TkdBarDockControl::SetUseOwnSunkenBorder(bool Value) {
+  if (FUseOwnSunkenBorder == Value) return;
+  const bool Was = GetSunkenBorder();
+  if (Value) FOwnSunkenBorder = Was;
+  FUseOwnSunkenBorder = Value;
+  if (GetSunkenBorder() != Was) UpdateBorder();
 }
 
 void TkdBarDockControl::SetAllowZeroSizeInDesignTime(bool Value) {

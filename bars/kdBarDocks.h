@@ -10,6 +10,7 @@
 #include "bars/kdBarTypes.h"
 #include "bars/kdBarLayout.h"
 #include "classlib/Controls.h"
+#include "classlib/Graphics.h"
 
 class TkdDockCol : public TObject {
   KLV_CLASS(TkdDockCol, TObject)
@@ -71,9 +72,23 @@ class TkdDockControl : public TCustomControl {
   virtual void MoveBar(TkdBarControl* ABarControl, POINT ScreenPoint);
   // Re-lays out the rows (after loading, a change of bars or of the dock's size).
   virtual void Realign();
-  // Re-reads colour, border and background.
+  // Re-derives the colour from the manager (the form's colour with AutoDockColor, else
+  // the manager's DockColor) and repaints.
   virtual void UpdateColors();
+  // The sunken border changed: the frame is computed again.
   virtual void UpdateBorder();
+  // A sunken outer edge around the dock (one pixel on each side).
+  virtual bool GetSunkenBorder() const;
+  // Tiled under the rows instead of the painter's plain fill.
+  TBitmap* GetBackgroundBitmap() const { return FBackgroundBitmap.get(); }
+  void SetBackgroundBitmap(TBitmap* Value);
+  void BackgroundChanged();
+  // Fills a part of the client area with the dock's background.
+  void FillBackground(HDC DC, const RECT& R);
+  // Every toolbar window of the dock repaints with its frame.
+  void RepaintBars();
+  // The colour the dock shows: its parent's while ParentColor.
+  TColor EffectiveColor() const;
   // Whether a bar may dock here (placed dock sites answer from their settings).
   virtual bool AllowsDocking(const TkdBar* ABar) const { return true; }
   // The size the dock takes (width of a vertical dock, height of a horizontal one).
@@ -110,6 +125,7 @@ class TkdDockControl : public TCustomControl {
   bool FBuiltIn = false;
   int32_t FDockSize = 0;
   std::vector<std::unique_ptr<TkdDockRow>> FRows;
+  std::unique_ptr<TBitmap> FBackgroundBitmap;
 };
 
 class TkdBarDockControl : public TkdDockControl {
@@ -126,7 +142,25 @@ class TkdBarDockControl : public TkdDockControl {
   bool GetAllowZeroSizeInDesignTime() const { return FAllowZeroSizeInDesignTime; }
   void SetAllowZeroSizeInDesignTime(bool Value);
 
+  // An own colour set on the dock (SetColor, SetParentColor) switches UseOwnColor on and
+  // keeps it over the manager's dock colour; switching it off takes the manager's again.
+  void SetColor(TColor Value);
+  void SetParentColor(bool Value);
+  bool GetUseOwnColor() const { return FUseOwnColor; }
+  void SetUseOwnColor(bool Value);
+  void UpdateColors() override;
+  // The own border value wins over the manager's while UseOwnSunkenBorder.
+  bool GetSunkenBorder() const override;
+  void SetSunkenBorder(bool Value);
+  bool GetUseOwnSunkenBorder() const { return FUseOwnSunkenBorder; }
+  void SetUseOwnSunkenBorder(bool Value);
+  bool GetOwnSunkenBorder() const { return FOwnSunkenBorder; }
+
  protected:
+  bool IsLoading() const;
   bool FAllowDocking = true;
   bool FAllowZeroSizeInDesignTime = false;
+  bool FUseOwnColor = false;
+  bool FOwnSunkenBorder = false;
+  bool FUseOwnSunkenBorder = false;
 };

@@ -81,20 +81,13 @@ bool TkdBarItemLink::GetBeginGroup() const {
   const TkdBarItemLinks* L = GetLinks();
   const int32_t Shown = L ? L->ShownIndexOf(this) : -1;
   if (Shown < 0) return FBeginGroup;
-  if (Shown == 0) return false;
-  if (FBeginGroup) return true;
-  // A separator survives when the links around it are hidden: any available link
-  // between the previous shown link and this one that begins a group counts.
-  const int32_t From = L->AvailableIndexOf(L->GetShownItem(Shown - 1));
-  const int32_t To = L->AvailableIndexOf(this);
-  for (int32_t I = From + 1; I < To; ++I)
-    if (L->GetAvailableItem(I)->FBeginGroup) return true;
-  return false;
+  return L->FShownGroup[static_cast<size_t>(Shown)] != 0;
 }
 
 void TkdBarItemLink::SetBeginGroup(bool Value) {
   if (FBeginGroup == Value) return;
   FBeginGroup = Value;
+  if (TkdBarItemLinks* L = GetLinks()) L->RefreshGroups();
   if (FControl) FControl->BeginGroupChanged();
   Changed();
 }
@@ -400,6 +393,7 @@ void TkdBarItemLink::Assign(TPersistent* Source) {
   if (Item) SetItem(Item);
   FUserDefine = Src->FUserDefine;
   FBeginGroup = Src->GetBeginGroup();
+  if (TkdBarItemLinks* L = GetLinks()) L->RefreshGroups();
   SetVisible(Src->FVisible);
 }
 
@@ -470,6 +464,24 @@ void TkdBarItemLinks::Reindex() {
   Fill(FAvailableIndex, FAvailable);
   Fill(FVisibleIndex, FVisibleItems);
   Fill(FShownIndex, FShown);
+  RefreshGroups();
+}
+
+void TkdBarItemLinks::RefreshGroups() {
+  // One pass over the available links: a shown link begins a group when it or any
+  // available link hidden since the previous shown one carries the flag, so a separator
+  // survives when the links around it are hidden by usage. The first shown link never does.
+  FShownGroup.assign(FShown.size(), 0);
+  bool Pending = false;
+  bool First = true;
+  for (const TkdBarItemLink* L : FAvailable) {
+    Pending = Pending || L->FBeginGroup;
+    const int32_t S = Find(FShownIndex, L);
+    if (S < 0) continue;
+    FShownGroup[static_cast<size_t>(S)] = !First && Pending;
+    First = false;
+    Pending = false;
+  }
 }
 
 void TkdBarItemLinks::RemoveFromRecent(TkdBarItemLink* Link) {
@@ -517,6 +529,7 @@ void TkdBarItemLinks::RefreshLists() {
   }
   Fill(FAvailableIndex, FAvailable);
   Fill(FShownIndex, FShown);
+  RefreshGroups();
 }
 
 void TkdBarItemLinks::SetUseRecentItems(bool Value) {

@@ -205,5 +205,8 @@ class TkdBarItemLinks : public TCollection {
   // Positions in the three derived lists, so that a link finds its place at once (views
   // ask for it on every layout and paint).
   std::unordered_map<const TkdBarItemLink*, int32_t> FAvailableIndex, FVisibleIndex, FShownIndex;
+  // Per shown link: it begins a group (computed with the lists, read in constant time).
+  std::vector<char> FShownGroup;
   void Reindex();
+  void RefreshGroups();
 };

@@ -104,6 +104,10 @@ TEST_F(LinkTest, SeparatorSurvivesOverHiddenLinks) {
   L[2]->SetVisible(false);
   EXPECT_TRUE(L[2]->GetBeginGroup()) << "a link not shown reports its own flag";
   EXPECT_TRUE(L[3]->GetBeginGroup()) << "the separator moves to the next shown link";
+  L[2]->SetBeginGroup(false);
+  EXPECT_FALSE(L[3]->GetBeginGroup()) << "a hidden link's flag change reaches the next shown link";
+  L[2]->SetBeginGroup(true);
+  EXPECT_TRUE(L[3]->GetBeginGroup());
   L[2]->SetVisible(true);
   EXPECT_FALSE(L[3]->GetBeginGroup());
   L[0]->SetVisible(false);

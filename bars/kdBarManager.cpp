@@ -204,6 +204,19 @@ std::string RemoveAccelerators(std::string_view Text) {
   return R;
 }
 
+void SetWindowAlphaBlend(HWND Window, uint8_t Value) {
+  if (!Window) return;
+  const LONG ExStyle = GetWindowLong(Window, GWL_EXSTYLE);
+  if (Value < 255) {
+    if (!(ExStyle & WS_EX_LAYERED)) SetWindowLong(Window, GWL_EXSTYLE, ExStyle | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(Window, 0, Value, LWA_ALPHA);
+    return;
+  }
+  if (!(ExStyle & WS_EX_LAYERED)) return;
+  SetWindowLong(Window, GWL_EXSTYLE, ExStyle & ~LONG(WS_EX_LAYERED));
+  RedrawWindow(Window, nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+}
+
 int32_t MinItemWidth(int32_t Width) { return Width < 20 ? 20 : Width; }
 
 void CreateBarFont(TFont* Font, HFONT& Handle, bool Scaled) {
@@ -325,6 +338,7 @@ void TkdBarManager::Loaded() {
       TkdBar* Bar = FBars->GetItem(I);
       Bar->MarkFromStoredDescription();
       Bar->ApplyLoadedState();
+      Bar->StoreDesign();
     }
     // Reading the stored toolbar layout is a later part.
   }
@@ -435,6 +449,31 @@ void TkdBarManager::AddDockControl(TkdDockControl* DockControl) {
     return;
   FDockControls.push_back(DockControl);
   DockControl->FreeNotification(this);
+}
+
+void TkdBarManager::AddBarToShowAgain(TkdBar* Bar) {
+  if (Bar && std::find(FBarsToShowAgain.begin(), FBarsToShowAgain.end(), Bar) == FBarsToShowAgain.end())
+    FBarsToShowAgain.push_back(Bar);
+}
+
+void TkdBarManager::ForgetBarToShowAgain(TkdBar* Bar) {
+  FBarsToShowAgain.erase(std::remove(FBarsToShowAgain.begin(), FBarsToShowAgain.end(), Bar), FBarsToShowAgain.end());
+}
+
+void TkdBarManager::ShowBarsAgain(TkdDockControl* Dock) {
+  if (IsDestroying() || !Dock) return;
+  for (size_t I = FBarsToShowAgain.size(); I-- > 0;) {
+    if (I >= FBarsToShowAgain.size()) continue;  // a bar's showing changed the list
+    TkdBar* Bar = FBarsToShowAgain[I];
+    const bool Docked = Bar->GetDockingStyle() != dsNone;
+    if (Docked ? Bar->GetRealDockControl() != Dock : !Dock->IsBuiltIn()) continue;
+    FBarsToShowAgain.erase(FBarsToShowAgain.begin() + static_cast<ptrdiff_t>(I));
+    TkdBarControl* W = Bar->GetControl();
+    // A window the class library made again with its parent needs nothing.
+    if (!Bar->GetVisible() || (W && W->HandleAllocated())) continue;
+    Bar->SetVisible(false);
+    Bar->SetVisible(true);
+  }
 }
 
 void TkdBarManager::RemoveDockControl(TkdDockControl* DockControl) {

@@ -77,6 +77,14 @@ class TkdBarManager : public TComponent {
   TkdDockControl* GetDockControl(int32_t Index) const;
   void AddDockControl(TkdDockControl* DockControl);
   void RemoveDockControl(TkdDockControl* DockControl);
+  // Bars whose window the system destroyed with a window it hung on (its dock's or its
+  // form's); they are shown again when that window is back.
+  void AddBarToShowAgain(TkdBar* Bar);
+  void ForgetBarToShowAgain(TkdBar* Bar);
+  // Shows again the waiting bars of the dock (and, for an edge dock, which comes back with
+  // the form's window, the floating ones), the last added first.
+  void ShowBarsAgain(TkdDockControl* Dock);
+  int32_t BarsToShowAgainCount() const { return static_cast<int32_t>(FBarsToShowAgain.size()); }
   // The widths of the left and right edge docks and the heights of the top and bottom ones.
   std::vector<int32_t> GetDockControlHeights() const;
   void SetDockControlHeights(const std::vector<int32_t>& Sizes);
@@ -297,6 +305,7 @@ class TkdBarManager : public TComponent {
   std::vector<TkdBarItem*> FItems;
   std::vector<std::string> FCategories;
   std::vector<TkdDockControl*> FDockControls;
+  std::vector<TkdBar*> FBarsToShowAgain;
   std::unique_ptr<TkdBars> FBars;
   TkdBar* FMainMenuBar = nullptr;
   TkdBarControl* FKeyboardModeBar = nullptr;
@@ -409,6 +418,9 @@ TkdBarItemVisible VisibleToItemVisible(bool Visible);
 // "&" removed except a last character; "&&" becomes "&".
 std::string RemoveAccelerators(std::string_view Text);
 int32_t MinItemWidth(int32_t Width);
+// Below 255 the window becomes layered with that opacity; at 255 it is plain again and
+// redrawn with its frame and children.
+void SetWindowAlphaBlend(HWND Window, uint8_t Value);
 // Deletes the old handle; with Scaled, the font at the icon-title font's height (-11 at
 // most), else a plain copy.
 void CreateBarFont(TFont* Font, HFONT& Handle, bool Scaled);

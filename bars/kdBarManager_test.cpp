@@ -20,6 +20,20 @@ using klv::classlib::testutil::PlainForm;
 
 class ManagerTest : public BarTest {};
 
+// Two item kinds of an extension, one shown in the command lists and one internal.
+class TToolItemA : public TkdBarButton {
+  KLV_CLASS(TToolItemA, TkdBarButton)
+ public:
+  using TkdBarButton::TkdBarButton;
+};
+KLV_CLASS_IMPL(TToolItemA)
+class TToolItemB : public TkdBarButton {
+  KLV_CLASS(TToolItemB, TkdBarButton)
+ public:
+  using TkdBarButton::TkdBarButton;
+};
+KLV_CLASS_IMPL(TToolItemB)
+
 TEST_F(ManagerTest, OwnerMustBeAFormWithoutAManager) {
   EXPECT_EQ(ManagerOfForm(Form.get()), Manager);
   EXPECT_EQ(Manager->GetOwnerForm(), Form.get());
@@ -135,6 +149,27 @@ TEST_F(ManagerTest, ItemKindsAndUniqueNames) {
   Button("a")->SetName("KDBARBUTTON1");
   Button("b")->SetName("kdBarButton3");
   EXPECT_EQ(UniqueItemName(Manager, TkdBarButton::StaticClass()), "kdBarButton2");
+}
+
+TEST_F(ManagerTest, ItemKindRegistryKeepsRegistrationOrder) {
+  const int32_t Kinds = ItemKindCount();
+  const int32_t Public = PublicItemKindCount();
+  RegisterItemKind(TToolItemB::StaticClass(), TkdBarButtonControl::StaticClass(), false);
+  RegisterItemKind(TToolItemA::StaticClass(), TkdBarButtonControl::StaticClass(), true);
+  EXPECT_EQ(ItemKindCount(), Kinds + 2);
+  ASSERT_EQ(PublicItemKindCount(), Public + 1) << "an internal kind is not offered";
+  EXPECT_EQ(PublicItemKind(0), TkdBarButton::StaticClass()) << "the built-in kinds come first";
+  EXPECT_EQ(PublicItemKind(Public), TToolItemA::StaticClass());
+  EXPECT_EQ(ItemKindViewClass(TToolItemB::StaticClass()), TkdBarButtonControl::StaticClass());
+  EXPECT_EQ(GetClass("TToolItemB"), TToolItemB::StaticClass());
+  new TToolItemA(Form.get());
+  EXPECT_EQ(UniqueItemName(Manager, TToolItemA::StaticClass()), "ToolItemA1");
+  UnregisterItemKind(TToolItemB::StaticClass());
+  UnregisterItemKind(TToolItemB::StaticClass());  // absent: nothing
+  UnregisterItemKind(TToolItemA::StaticClass());
+  EXPECT_EQ(ItemKindCount(), Kinds);
+  EXPECT_EQ(ItemKindViewClass(TToolItemB::StaticClass()), nullptr);
+  EXPECT_EQ(GetClass("TToolItemB"), nullptr) << "unregistered for stored forms too";
 }
 
 TEST_F(ManagerTest, RemoveAccelerators) {

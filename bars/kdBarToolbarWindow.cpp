@@ -79,6 +79,12 @@ void TkdBarControl::SetDockingStyle(TkdBarDockingStyle Value) {
   Truncated = false;
   // A rotated font follows the side.
   ApplyRotatedFont();
+  UpdateAlphaBlend();
+}
+
+void TkdBarControl::UpdateAlphaBlend() {
+  if (!HandleAllocated()) return;
+  SetWindowAlphaBlend(FHandle, FDockingStyle == dsNone && FBar ? FBar->GetAlphaBlendValue() : 255);
 }
 
 void TkdBarControl::SetDockControl(TkdDockControl* Value) {
@@ -157,6 +163,7 @@ void TkdBarControl::CreateWnd() {
   TCustomkdBarControl::CreateWnd();
   if (FBar) SetWindowText(FHandle, FBar->GetCaption().c_str());
   ApplyRotatedFont();
+  UpdateAlphaBlend();
   // Made hidden (see CreateParams), shown now without taking the activation.
   if (FVisible && FDockingStyle == dsNone) ShowWindow(FHandle, SW_SHOWNA);
 }
@@ -250,9 +257,116 @@ void TkdBarControl::CalcItemRects() {
   }
 }
 
+TCustomkdBarControl::TItemHit TkdBarControl::HitTestItemControl(POINT P) {
+  TItemHit Hit = TCustomkdBarControl::HitTestItemControl(P);
+  if (Hit.View || !HandleAllocated()) return Hit;
+  RECT Client{};
+  ::GetClientRect(FHandle, &Client);
+  if (!PtInRect(&Client, P)) return Hit;
+  const bool Vertical = IsVertical();
+  // The line holding the point is found by the view that ends it.
+  int32_t LineStart = 0;
+  for (int32_t i = 0; i < FItemLinks->GetShownItemCount(); ++i) {
+    TkdBarItemControl* View = FItemLinks->GetShownItem(i)->GetControl();
+    if (!View || !View->LineEnd) continue;
+    const int32_t First = LineStart;
+    LineStart = i + 1;
+    if (!View->IsSameManager()) continue;
+    const RECT R = GetItemControlRect(View);
+    if (Vertical ? (P.x < R.left || P.x >= R.right) : (P.y < R.top || P.y >= R.bottom)) continue;
+    const bool BeforeIt = Vertical ? P.y < R.top : P.x < R.left;
+    Hit.View = View;
+    Hit.Before = BeforeIt;
+    if (BeforeIt && (View->GetAlign() == iaLeft || View->GetAlign() == iaClient)) {
+      // A gap inside the line: the drop goes before the first view of the line that
+      // starts after the point.
+      for (int32_t j = First; j < i; ++j) {
+        TkdBarItemControl* V = FItemLinks->GetShownItem(j)->GetControl();
+        if (!V) continue;
+        const RECT VR = GetItemControlRect(V);
+        if (Vertical ? P.y < VR.top : P.x < VR.left) {
+          Hit.View = V;
+          break;
+        }
+      }
+    }
+    return Hit;
+  }
+  return Hit;
+}
+
 RECT TkdBarControl::GetItemControlRect(TkdBarItemControl* View) const {
   if (!View || !View->ItemLink()) return RECT{0, 0, 0, 0};
   return StretchAcrossLine(View->ItemLink()->ItemRect, View->ItemLink()->LineSize, IsVertical());
+}
+
+bool TkdBarControl::FitsRecentItems() const {
+  TkdBarManager* M = GetBarManager();
+  return FItemLinks && FItemLinks->UsesRecentItems() && !(M && M->IsDesigning());
+}
+
+Fit TkdBarControl::FitRecentItems(bool Vertical, int32_t Room, int32_t& Count) {
+  // Every item first; when they do not all fit, the most recently used ones: the count is
+  // raised from 1 until the line overflows, and the last count that fitted is taken. The
+  // counts are tried on the measured items, without changing the links' lists.
+  const int32_t Saved = FItemLinks->GetRecentItemCount();
+  TScopeExit Restore([&] {
+    if (FItemLinks->GetRecentItemCount() != Saved) FItemLinks->SetRecentItemCount(Saved);
+  });
+  if (Saved != -1) FItemLinks->SetRecentItemCount(-1);
+  const std::vector<LayoutItem> Items = LayoutItems(Vertical, Vertical && Rotates());
+  const int32_t Sep = GetSeparatorSize();
+  Fit Best = FitLine(Items, Room, Sep);
+  Count = -1;
+  const int32_t N = int32_t(Items.size());
+  if (Best.count >= N || !FitsRecentItems() || FItemLinks->GetVisibleItemCount() != N) return Best;
+  // Rank of each shown item in the recent order.
+  std::vector<int32_t> Rank(size_t(N), N);
+  int32_t Next = 0;
+  for (int32_t j = 0; j < FItemLinks->GetRecentCount() && Next < N; ++j) {
+    const int32_t V = FItemLinks->VisibleIndexOf(FItemLinks->GetRecentItem(j));
+    if (V >= 0 && Rank[size_t(V)] == N) Rank[size_t(V)] = Next++;
+  }
+  for (int32_t K = 1; K < N; ++K) {
+    // The K most recent in link order; a separator of a left-out item passes to the next
+    // one shown (never to the first).
+    Fit F;
+    bool Group = false;
+    for (int32_t i = 0; i < N; ++i) {
+      Group = Group || Items[size_t(i)].beginGroup;
+      if (Rank[size_t(i)] >= K) continue;
+      F.length += (Group && F.count > 0 ? Sep : 0) + Items[size_t(i)].length;
+      F.thickness = std::max(F.thickness, Items[size_t(i)].thickness);
+      ++F.count;
+      Group = false;
+    }
+    if (F.count > 1 && F.length > Room) break;
+    Best = F;
+    Count = K;
+  }
+  return Best;
+}
+
+void TkdBarControl::ShowRecentItemsFitting(int32_t ClientLength) {
+  if (!FitsRecentItems() || CanWrap()) return;
+  const bool Vertical = IsVertical();
+  int32_t Room = ClientLength - (HasMark() ? kMarkSize : 0) -
+                 (ShowsCloseButtonArea() ? (Vertical ? GetMDIAreaHeight() : GetMDIAreaWidth()) : 0);
+  int32_t Count = -1;
+  FitRecentItems(Vertical, Room, Count);
+  if (FItemLinks->GetRecentItemCount() != Count) FItemLinks->SetRecentItemCount(Count);
+}
+
+int32_t TkdBarControl::FirstRecentLength(bool Vertical, bool Across) {
+  // The view a one-item personalized bar shows: its most recently used one.
+  const bool Recent = FitsRecentItems();
+  if (Recent) FItemLinks->SetRecentItemCount(1);
+  TScopeExit Restore([&] {
+    if (Recent) FItemLinks->RestoreRecentItemCount();
+  });
+  std::vector<LayoutItem> Items = LayoutItems(Vertical, false);
+  if (Items.empty()) return 0;
+  return Across ? Items[0].thickness : Items[0].length;
 }
 
 int32_t TkdBarControl::GetMinWidth(TkdBarDockingStyle Side) {
@@ -268,7 +382,7 @@ int32_t TkdBarControl::GetMinWidth(TkdBarDockingStyle Side) {
     for (const LayoutItem& I : Items) W = std::max(W, I.length);
     if (ShowsCloseButtonArea()) W = std::max(W, GetMDIAreaWidth());
   } else {
-    W = Items[0].length + (ShowsCloseButtonArea() ? GetMDIAreaWidth() : 0);
+    W = FirstRecentLength(false, false) + (ShowsCloseButtonArea() ? GetMDIAreaWidth() : 0);
   }
   if (!Vertical && Side != dsNone && HasMark()) W += kMarkSize;
   return W;
@@ -287,7 +401,7 @@ int32_t TkdBarControl::GetMinHeight(TkdBarDockingStyle Side) {
     for (const LayoutItem& I : Items) H = std::max(H, I.thickness);
     if (ShowsCloseButtonArea()) H = std::max(H, GetMDIAreaHeight());
   } else {
-    H = Items[0].thickness + (ShowsCloseButtonArea() ? GetMDIAreaHeight() : 0);
+    H = FirstRecentLength(false, true) + (ShowsCloseButtonArea() ? GetMDIAreaHeight() : 0);
   }
   if ((Side == dsLeft || Side == dsRight) && HasMark()) H += kMarkSize;
   return H;
@@ -393,10 +507,10 @@ SIZE TkdBarControl::GetSizeForWidth(TkdBarDockingStyle Side, int32_t Width) {
   if (Vertical) return SIZE{GetMinWidth(Side), GetFullHeight(Side)};
   SIZE Size{GetMinWidth(Side), GetMinHeight(Side)};
   int32_t Room = std::max<int32_t>(Width, Size.cx) - (ShowsCloseButtonArea() ? GetMDIAreaWidth() : 0);
-  std::vector<LayoutItem> Items = LayoutItems(false, false);
-  if (Items.empty()) return Size;
+  if (FItemLinks->GetVisibleItemCount() == 0) return Size;
   if (HasMark()) Room -= kMarkSize;
-  Fit F = FitLine(Items, Room, GetSeparatorSize());
+  int32_t Count = -1;
+  Fit F = FitRecentItems(false, Room, Count);
   int32_t Length = F.length + (HasMark() ? kMarkSize : 0);
   Size.cx = std::max<int32_t>(Size.cx, Length);
   Size.cy = F.thickness;
@@ -465,12 +579,12 @@ SIZE TkdBarControl::GetSizeForHeight(TkdBarDockingStyle Side, int32_t Height) {
     return Size;
   }
   if (!Vertical) return SIZE{GetFullWidth(Side), GetMinHeight(Side)};
-  std::vector<LayoutItem> Items = LayoutItems(true, Rotates());
   SIZE Size{GetMinWidth(Side), GetMinHeight(Side)};
-  if (Items.empty()) return Size;
+  if (FItemLinks->GetVisibleItemCount() == 0) return Size;
   int32_t Room = std::max<int32_t>(Height, Size.cy) - (ShowsCloseButtonArea() ? GetMDIAreaHeight() : 0);
   if (HasMark()) Room -= kMarkSize;
-  Fit F = FitLine(Items, Room, GetSeparatorSize());
+  int32_t Count = -1;
+  Fit F = FitRecentItems(true, Room, Count);
   Size.cy = std::max<int32_t>(Size.cy, F.length + (HasMark() ? kMarkSize : 0));
   Size.cx = F.thickness;
   if (ShowsCloseButtonArea()) {
@@ -506,6 +620,13 @@ SIZE TkdBarControl::GetNaturalSize(TkdBarDockingStyle Side) {
 }
 
 POINT TkdBarControl::GetGrabPoint(TkdBarDockingStyle Side) {
+  // While this bar is dragged on its starting side: along the bar the cursor's offset
+  // from the window's corner, across it the negated drag offset.
+  if (TkdBars* Bars = FBar ? FBar->GetBars() : nullptr;
+      Bars && Bars->IsDragging() && Bars->GetDraggedWindow() == this && Side == Bars->GetDragStartStyle()) {
+    const POINT Anchor = Bars->GetDragAnchor(), Off = Bars->GetDragOffset();
+    return Side == dsLeft || Side == dsRight ? POINT{-Off.x, Anchor.y} : POINT{Anchor.x, -Off.y};
+  }
   return kdbar::GrabPoint(GetNaturalSize(Side), GrabX, GrabWidth, GrabY, GrabHeight);
 }
 
@@ -957,6 +1078,16 @@ void TkdBarControl::RunCloseButtonLoop() {
 
 void TkdBarControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_DESTROY: {
+      // Destroyed by the system with the window it hangs on: remembered, so that the bar
+      // comes back when that window does.
+      TkdBarManager* M = GetBarManager();
+      TCustomForm* Form = M ? M->GetOwnerForm() : nullptr;
+      if (M && FBar && !FBar->IsHiding() && !IsUpdateLocked() && !FDragging && !M->IsDestroying() &&
+          !ComponentState().Contains(csDestroying) && !(Form && Form->ComponentState().Contains(csDestroying)))
+        M->AddBarToShowAgain(FBar);
+      break;
+    }
     case WM_NCCALCSIZE: {
       auto* R = reinterpret_cast<RECT*>(Message.LParam);
       CalcNonClient(*R);
@@ -1104,6 +1235,13 @@ void TkdBarControl::PaintNonClient() {
 }
 
 void TkdBarControl::FillBackground(HDC DC, const RECT& R) {
+  if (FBar && !FBar->GetBackgroundBitmap()->GetEmpty()) {
+    // Tiled from the client area's corner, so a partial repaint continues the pattern.
+    RECT Origin{};
+    if (HandleAllocated()) ::GetClientRect(FHandle, &Origin);
+    TileBitmap(DC, R, Origin, FBar->GetBackgroundBitmap());
+    return;
+  }
   if (FBar && FBar->GetColor() != clDefault) {
     FillRectColor(DC, R, FBar->GetColor());
     return;

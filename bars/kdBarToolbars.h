@@ -123,10 +123,16 @@ class TkdBar : public TCollectionItem {
   // Takes a copy of the manager's font without making it the bar's own.
   void TakeManagerFont(TFont* Value);
   void Assign(TPersistent* Source) override;
-  // Resetting to the stored design (the design copy is a later part: nothing yet).
+  // Back to the design the bar had when its form finished loading: with the manager's
+  // UseFullReset every property and the links, otherwise the links only (with their usage).
   void Reset();
   bool ConfirmReset();
   void MarkFromStoredDescription() { FFromStoredDescription = true; }
+  // The bar is taking its own window away (hiding).
+  bool IsHiding() const { return FHiding; }
+  // Keeps the bar's present design as the one Reset returns to (the manager calls it when
+  // its form has loaded: a form built in code has no other stored description).
+  void StoreDesign();
 
   // Detached sub-items (a later part keeps them here).
   void AddDetachedSubItem(TCustomkdBarSubItem* Item);
@@ -180,6 +186,9 @@ class TkdBar : public TCollectionItem {
   bool FFontUpdating = false;
   bool FHiding = false;
   std::vector<TCustomkdBarSubItem*> FDetachedSubItems;
+  struct TDesign;
+  std::unique_ptr<TDesign> FDesign;
+  void RestoreLinks(const TDesign& D);
 };
 
 class TkdBars : public TCollection {
@@ -215,6 +224,9 @@ class TkdBars : public TCollection {
   bool IsDragging() const { return FDragging; }
   TkdBarControl* GetDraggedWindow() const { return FDraggedWindow; }
   POINT GetDragOffset() const { return FDragOffset; }
+  // The cursor's offset from the dragged window's top-left corner, and its side at the start.
+  POINT GetDragAnchor() const { return FAnchor; }
+  TkdBarDockingStyle GetDragStartStyle() const { return FDragStartStyle; }
 
  protected:
   void Update(TCollectionItem* Item) override {}

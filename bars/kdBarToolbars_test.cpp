@@ -213,6 +213,71 @@ TEST_F(ToolbarTest, FormBuiltInTheLoadingBracket) {
   EXPECT_TRUE(Standard->CanReset()) << "bars made inside the bracket count as read from a description";
 }
 
+TEST_F(ToolbarTest, ResetReturnsToTheDesignTheFormLoadedWith) {
+  Manager->BeginLoading();
+  TkdBar* B = Manager->Bars()->Add();
+  B->SetCaption("Standard");
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  std::vector<TkdBarButton*> Buttons;
+  for (const char* N : {"Save", "Cut", "Copy", "Paste"}) {
+    Buttons.push_back(Button(N));
+    Buttons.back()->SetName(std::string(N) + "Button");
+    Link(B, Buttons.back());
+  }
+  B->ItemLinks()->GetItem(2)->SetBeginGroup(true);
+  B->ItemLinks()->GetItem(1)->SetUserCaption("Cu&t it");
+  Manager->Loaded();
+  ASSERT_TRUE(B->CanReset());
+  auto Names = [&] {
+    std::string S;
+    for (int32_t I = 0; I < B->ItemLinks()->GetCount(); ++I) {
+      const TkdBarItemLink* L = B->ItemLinks()->GetItem(I);
+      S += (L->GetStoredBeginGroup() ? "|" : "") + L->GetItem()->GetName() + " ";
+    }
+    return S;
+  };
+  EXPECT_EQ(Names(), "SaveButton CutButton |CopyButton PasteButton ");
+  std::string Events;
+  Manager->OnBarBeforeReset =
+      TkdBarEvent([&](TkdBarManager*, TkdBar* Bar) { Events += "before:" + Bar->GetCaption() + " "; });
+  Manager->OnBarAfterReset = TkdBarEvent([&](TkdBarManager*, TkdBar* Bar) { Events += "after:" + Bar->GetCaption(); });
+
+  // The user's changes: links removed, moved and added, a separator taken away, the bar
+  // floated and renamed.
+  TObject::Free(B->ItemLinks()->GetItem(0));
+  B->ItemLinks()->GetItem(1)->SetBeginGroup(false);
+  B->ItemLinks()->GetItem(0)->SetUserCaption("");
+  Link(B, Button("Extra"));
+  B->SetDockingStyle(dsNone);
+  B->SetCaption("Mine");
+  TObject::Free(Buttons[3]);  // an item freed since: its link cannot come back
+
+  B->Reset();
+  EXPECT_EQ(Events, "before:Mine after:Mine");
+  EXPECT_EQ(Names(), "SaveButton CutButton |CopyButton ");
+  EXPECT_EQ(B->ItemLinks()->GetItem(1)->GetCaption(), "Cu&t it");
+  EXPECT_EQ(B->GetDockingStyle(), dsNone) << "without UseFullReset only the links go back";
+  EXPECT_EQ(B->GetCaption(), "Mine");
+
+  Manager->UseFullReset = true;
+  TObject::Free(B->ItemLinks()->GetItem(0));
+  B->Reset();
+  EXPECT_EQ(Names(), "SaveButton CutButton |CopyButton ");
+  EXPECT_EQ(B->GetDockingStyle(), dsTop);
+  EXPECT_EQ(B->GetCaption(), "Standard");
+  EXPECT_TRUE(B->GetVisible());
+  ASSERT_NE(B->GetControl(), nullptr);
+  EXPECT_EQ(B->GetControl()->GetDockingStyle(), dsTop);
+  EXPECT_FALSE(Manager->GetLockUpdate()) << "the redraw lock is released";
+
+  // A bar made after loading has nothing to go back to.
+  TkdBar* Later = Bar("Later");
+  Link(Later, Buttons[0]);
+  Later->Reset();
+  EXPECT_EQ(Later->ItemLinks()->GetCount(), 1);
+}
+
 TEST_F(ToolbarTest, ConfirmResetAsksWithTheCaption) {
   namespace pt = klv::platform::test;
   static std::string Asked;
@@ -339,6 +404,31 @@ TEST_F(DragTest, CtrlKeepsTheBarFloating) {
                    }});
   EXPECT_EQ(During, dsNone);
   EXPECT_EQ(B->GetDockingStyle(), dsNone);
+}
+
+TEST_F(DragTest, ADockedBarGrabbedNearItsRowsEdgeStaysInItsRow) {
+  TkdDockControl* Top = Manager->Bars()->GetDockControl(dsTop);
+  TkdBar* Other = Bar("Other");
+  Link(Other, Button("Open"));
+  Other->SetDockingStyle(dsNone);
+  Other->SetVisible(true);
+  klv::classlib::testutil::Pump();
+  POINT Origin{0, 0};
+  ClientToScreen(Top->GetHandle(), &Origin);
+  Manager->Bars()->DockBarAt(Other->GetControl(), dsTop, Top, POINT{Origin.x + 250, Origin.y + 5});
+  klv::classlib::testutil::Pump();
+  ASSERT_EQ(Top->GetRowCount(), 1) << "both bars share the first row";
+  RECT WR{};
+  GetWindowRect(B->GetControl()->GetHandle(), &WR);
+  // Grabbed 2 pixels above the row's bottom edge (inside the strip that, for a bar dropped
+  // there, means a new row) and moved one pixel along the row.
+  const POINT Grab{WR.left + 3, WR.bottom - 2};
+  pt::MouseMove(Grab.x, Grab.y);
+  DragScript::Run(Manager->Bars(), B->GetControl(),
+                  {[&] { pt::MouseMove(Grab.x + 1, Grab.y); }, [&] { pt::MouseUp(Grab.x + 1, Grab.y); }});
+  EXPECT_EQ(Top->GetRowCount(), 1) << "the bar stays in its row";
+  EXPECT_EQ(B->GetDockingStyle(), dsTop);
+  EXPECT_EQ(B->GetRow(), 0);
 }
 
 TEST_F(DragTest, EscLeavesTheBarWhereItIs) {

@@ -150,6 +150,39 @@ RECT TCustomkdBarControl::GetItemControlRect(TkdBarItemControl* View) const {
   return View && View->ItemLink() ? View->ItemLink()->ItemRect : RECT{0, 0, 0, 0};
 }
 
+HRGN TCustomkdBarControl::GetItemRegion(TkdBarItemControl* View) {
+  const RECT R = GetItemControlRect(View);
+  HRGN Region = CreateRectRgnIndirect(&R);
+  if (View && !IsRectEmpty(&View->SeparatorRect)) {
+    HRGN Separator = CreateRectRgnIndirect(&View->SeparatorRect);
+    CombineRgn(Region, Region, Separator, RGN_OR);
+    DeleteObject(Separator);
+  }
+  return Region;
+}
+
+TCustomkdBarControl::TItemHit TCustomkdBarControl::HitTestItemControl(POINT P) {
+  TItemHit Hit;
+  Hit.Vertical = HasVerticalLayout();
+  if (!FItemLinks) return Hit;
+  for (int32_t i = 0; i < FItemLinks->GetShownItemCount() && !Hit.View; ++i) {
+    TkdBarItemControl* View = FItemLinks->GetShownItem(i)->GetControl();
+    if (!View || !View->IsSameManager()) continue;
+    HRGN Region = GetItemRegion(View);
+    if (PtInRegion(Region, P.x, P.y)) Hit.View = View;
+    DeleteObject(Region);
+  }
+  if (!Hit.View) return Hit;
+  RECT R = GetItemControlRect(Hit.View);
+  Hit.OnSeparator = !PtInRect(&R, P);
+  if (Hit.OnSeparator) {
+    if (P.y < R.top) Hit.Vertical = true;
+    R = Hit.View->SeparatorRect;
+  }
+  Hit.Before = Hit.Vertical ? P.y < (R.top + R.bottom) / 2 : P.x < (R.left + R.right) / 2;
+  return Hit;
+}
+
 TkdBarItemControl* TCustomkdBarControl::ItemControlAtPos(POINT P) const {
   if (!FItemLinks) return nullptr;
   const int32_t Shown = FItemLinks->GetShownItemCount();

@@ -32,6 +32,8 @@ class TCustomkdBarControl : public TCustomControl {
   virtual void SetItemLinks(TkdBarItemLinks* Value) { FItemLinks = Value; }
   virtual TkdBarManager* GetBarManager() const;
   virtual bool IsMenuWindow() const { return false; }
+  // Views stacked top to bottom (menus, vertical toolbars).
+  virtual bool HasVerticalLayout() const { return IsMenuWindow(); }
   // In the chain of active bar windows (menu or keyboard mode).
   virtual bool IsActive() const { return FActive; }
   virtual void SetActive(bool Value);
@@ -60,6 +62,18 @@ class TCustomkdBarControl : public TCustomControl {
   virtual int32_t GetSeparatorSize() const { return 6; }
   virtual RECT GetItemControlRect(TkdBarItemControl* View) const;
   TkdBarItemControl* ItemControlAtPos(POINT ClientPoint) const;
+  // Where a dropped item goes: the view whose region (with its group separator) holds the
+  // point; OnSeparator when the point is on that separator, Before when it lies in the
+  // first half along the layout (Vertical tells which way that was measured).
+  struct TItemHit {
+    TkdBarItemControl* View = nullptr;
+    bool OnSeparator = false;
+    bool Vertical = false;
+    bool Before = false;
+  };
+  virtual TItemHit HitTestItemControl(POINT ClientPoint);
+  // A new region of the view's rectangle and its separator; the caller deletes it.
+  virtual HRGN GetItemRegion(TkdBarItemControl* View);
   bool ContainsItemControl(const TkdBarItemControl* View) const;
   RECT GetItemScreenRect(TkdBarItemControl* View) const;
   // Draws one view; with InvalidateOnly only invalidates its rectangle.
@@ -146,8 +160,8 @@ class TkdBarControl : public TCustomkdBarControl {
   bool IsUpdateLocked() const { return FUpdateLock > 0; }
   // Whether the window offers a close button (when the bar allows one).
   virtual bool AllowsCloseButton() const { return true; }
-  // The floating window re-applies the bar's alpha value.
-  virtual void UpdateAlphaBlend() {}
+  // The bar's opacity on its floating window; docked it is opaque.
+  virtual void UpdateAlphaBlend();
   // The window is being dragged by TkdBars::DragBar.
   virtual void SetDragMode(bool Value);
   bool IsDragging() const { return FDragging; }
@@ -164,6 +178,9 @@ class TkdBarControl : public TCustomkdBarControl {
 
   // ---- Layout and sizes (client sizes; side dsNone is floating)
   bool IsVertical() const { return FDockingStyle == dsLeft || FDockingStyle == dsRight; }
+  bool HasVerticalLayout() const override { return IsVertical(); }
+  // Also answers for the empty space of a line: the view that ends it.
+  TItemHit HitTestItemControl(POINT ClientPoint) override;
   bool IsHorizontalDocked() const { return FDockingStyle == dsTop || FDockingStyle == dsBottom; }
   bool IsFloating() const { return FDockingStyle == dsNone; }
   bool CanWrap() const;
@@ -175,6 +192,8 @@ class TkdBarControl : public TCustomkdBarControl {
   int32_t GetFullHeight(TkdBarDockingStyle Side);
   SIZE GetSizeForWidth(TkdBarDockingStyle Side, int32_t Width);
   SIZE GetSizeForHeight(TkdBarDockingStyle Side, int32_t Height);
+  // Sets the links' recent count to what fits the client length the dock gave.
+  void ShowRecentItemsFitting(int32_t ClientLength);
   // Window size (client plus non-client) for a side.
   SIZE GetNaturalSize(TkdBarDockingStyle Side);
   POINT GetGrabPoint(TkdBarDockingStyle Side);
@@ -235,6 +254,11 @@ class TkdBarControl : public TCustomkdBarControl {
   void DrawMDIButtons(HDC DC);
   // The shown views with their sizes, in link order.
   std::vector<kdbar::LayoutItem> LayoutItems(bool Vertical, bool RotatedCaption);
+  // Personalized bars (recent items in force, not designing) show on a short single line
+  // only as many of their most recently used items as fit.
+  bool FitsRecentItems() const;
+  kdbar::Fit FitRecentItems(bool Vertical, int32_t Room, int32_t& Count);
+  int32_t FirstRecentLength(bool Vertical, bool Across);
 
   TkdBar* FBar = nullptr;
   TkdBarDockingStyle FDockingStyle = dsNone;

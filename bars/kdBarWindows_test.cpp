@@ -157,6 +157,28 @@ TEST_F(BarWindowTest, AFloatingToolbarIsKeptReachable) {
   EXPECT_EQ(R.top, Work.top);
 }
 
+TEST_F(BarWindowTest, AFloatingToolbarTakesItsBarsOpacityAndADockedOneIsOpaque) {
+  auto Alpha = [&](TkdBar* B) -> int {
+    if (!(GetWindowLongPtr(H(B), GWL_EXSTYLE) & WS_EX_LAYERED)) return 255;
+    BYTE A = 0;
+    DWORD Flags = 0;
+    GetLayeredWindowAttributes(H(B), nullptr, &A, &Flags);
+    return (Flags & LWA_ALPHA) ? A : -1;
+  };
+  TkdBar* B = Toolbar("Palette", 3, dsNone);
+  EXPECT_EQ(GetWindowLongPtr(H(B), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "opaque by default: not layered";
+  B->SetAlphaBlendValue(128);
+  EXPECT_EQ(Alpha(B), 128);
+  B->SetDockingStyle(dsTop);
+  pt::PumpMessages();
+  EXPECT_EQ(GetWindowLongPtr(H(B), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "docked bars are opaque";
+  B->SetDockingStyle(dsNone);
+  pt::PumpMessages();
+  EXPECT_EQ(Alpha(B), 128) << "a new floating window takes the value again";
+  B->SetAlphaBlendValue(255);
+  EXPECT_EQ(GetWindowLongPtr(H(B), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "at 255 the layered style goes";
+}
+
 TEST_F(BarWindowTest, ADoubleClickOnTheDragAreaTogglesDockedAndFloating) {
   auto* Edit = new TEdit(Form.get());
   Edit->SetParent(Form.get());
@@ -230,6 +252,217 @@ TEST_F(BarWindowTest, RowsInTheTopDock) {
   Manager->Bars()->DockBarAt(B->GetControl(), dsTop, Top, POINT{Origin.x + 200, Origin.y + Row + 3});
   EXPECT_EQ(Top->GetRowCount(), 2);
   EXPECT_EQ(Top->GetHeight(), Row * 2);
+}
+
+TEST_F(BarWindowTest, HitTestingViewsSeparatorsAndTheEmptySpaceOfALine) {
+  TkdBar* B = Bar("Standard");
+  TkdBarButton* Right = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    TkdBarButton* Btn = GlyphButton("b" + std::to_string(i));
+    Link(B, Btn);
+    if (i == 3) Right = Btn;
+  }
+  Right->SetAlign(iaRight);
+  B->ItemLinks()->GetItem(1)->SetBeginGroup(true);
+  B->SetWholeRow(true);
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  UpdateWindow(H(B));
+  TkdBarControl* W = B->GetControl();
+  auto View = [&](int i) { return B->ItemLinks()->GetItem(i)->GetControl(); };
+  const RECT R0 = ItemRect(B, 0), R1 = ItemRect(B, 1), R2 = ItemRect(B, 2), R3 = ItemRect(B, 3);
+  ASSERT_GT(R1.left, R0.right) << "a separator lies between the first two";
+  ASSERT_GT(R3.left, R2.right + 10) << "the right-aligned button stands apart";
+  const int Mid = (R0.top + R0.bottom) / 2;
+  struct Case {
+    POINT p;
+    int view;  // -1: none
+    bool onSeparator, before;
+  } cases[] = {
+      {{R0.left + 2, Mid}, 0, false, true},   {{R0.right - 2, Mid}, 0, false, false},
+      {{R1.left - 1, Mid}, 1, true, false},   // the separator's second half
+      {{R0.right, Mid}, 1, true, true},       // its first half
+      {{R2.right + 3, Mid}, 3, false, true},  // the empty space before the right-aligned one
+      {{R3.right - 1, Mid}, 3, false, false},
+  };
+  for (const Case& c : cases) {
+    auto Hit = W->HitTestItemControl(c.p);
+    EXPECT_EQ(Hit.View, c.view < 0 ? nullptr : View(c.view)) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(Hit.OnSeparator, c.onSeparator) << c.p.x;
+    EXPECT_EQ(Hit.Before, c.before) << c.p.x;
+    EXPECT_FALSE(Hit.Vertical);
+  }
+  RECT Client{};
+  GetClientRect(H(B), &Client);
+  EXPECT_EQ(W->HitTestItemControl(POINT{Client.right + 5, Mid}).View, nullptr) << "outside the client area: none";
+}
+
+TEST_F(BarWindowTest, DockColourSunkenBorderAndBackgroundBitmap) {
+  Toolbar("A", 2);
+  TkdDockControl* Top = Dock(dsTop);
+  auto Pixel = [&] {
+    RedrawWindow(Top->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT C{};
+    GetClientRect(Top->GetHandle(), &C);
+    return pt::ClientPixel(Top->GetHandle(), C.right - 3, 3);  // beside the toolbar
+  };
+  Form->SetColor(clRed);
+  EXPECT_EQ(Pixel(), 0xFF0000u) << "with AutoDockColor the dock shows its form's colour";
+  Manager->SetDockColor(clLime);
+  EXPECT_EQ(Pixel(), 0x00FF00u);
+  EXPECT_FALSE(Top->GetParentColor());
+  Manager->SetAutoDockColor(true);
+  EXPECT_EQ(Pixel(), 0xFF0000u);
+
+  const int Rows = Top->GetHeight();
+  Manager->SetSunkenBorder(true);
+  pt::PumpMessages();
+  RECT C{};
+  GetClientRect(Top->GetHandle(), &C);
+  EXPECT_EQ(Top->GetHeight(), Rows + 2) << "a one-pixel edge on each side";
+  EXPECT_EQ(C.bottom, Rows);
+  EXPECT_EQ(C.right, Top->GetWidth() - 2);
+  Manager->SetSunkenBorder(false);
+  pt::PumpMessages();
+  EXPECT_EQ(Top->GetHeight(), Rows);
+
+  TBitmap Tile;
+  Tile.SetSize(4, 4);
+  Tile.GetCanvas()->GetBrush()->SetColor(clBlue);
+  Tile.GetCanvas()->FillRect(TRect{0, 0, 4, 4});
+  Top->SetBackgroundBitmap(&Tile);
+  EXPECT_EQ(Pixel(), 0x0000FFu) << "the bitmap is tiled instead of the colour";
+  Top->SetBackgroundBitmap(nullptr);
+  EXPECT_EQ(Pixel(), 0xFF0000u);
+}
+
+TEST_F(BarWindowTest, ABarsBackgroundBitmapIsTiledBehindItsButtons) {
+  TkdBar* B = Bar("Pictured");
+  Link(B, GlyphButton("x"));
+  B->SetWholeRow(true);  // room beside the button
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  RECT C{};
+  GetClientRect(H(B), &C);
+  auto Pixel = [&] {
+    RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    return pt::ClientPixel(H(B), C.right - 2, 2);
+  };
+  const uint32_t Plain = Pixel();
+  TBitmap Tile;
+  Tile.SetSize(4, 4);
+  Tile.GetCanvas()->GetBrush()->SetColor(clBlue);
+  Tile.GetCanvas()->FillRect(TRect{0, 0, 4, 4});
+  B->SetBackgroundBitmap(&Tile);
+  EXPECT_EQ(Pixel(), 0x0000FFu);
+  B->SetBackgroundBitmap(nullptr);
+  EXPECT_EQ(Pixel(), Plain) << "none removes the picture";
+}
+
+TEST_F(BarWindowTest, APlacedDockKeepsItsOwnColourAndBorder) {
+  auto* D = new TkdBarDockControl(Form.get());
+  D->SetParent(Form.get());
+  D->SetBarManager(Manager);
+  Manager->AddDockControl(D);
+  Manager->SetDockColor(clLime);
+  EXPECT_EQ(D->GetColor(), clLime) << "the manager's dock colour reaches a placed dock";
+  EXPECT_FALSE(D->GetUseOwnColor());
+  D->SetColor(clBlue);
+  EXPECT_TRUE(D->GetUseOwnColor()) << "an own colour is kept";
+  Manager->SetDockColor(clYellow);
+  EXPECT_EQ(D->GetColor(), clBlue);
+  D->SetUseOwnColor(false);
+  EXPECT_EQ(D->GetColor(), clYellow);
+
+  EXPECT_FALSE(D->GetSunkenBorder());
+  Manager->SetSunkenBorder(true);
+  EXPECT_TRUE(D->GetSunkenBorder()) << "the manager's border by default";
+  D->SetSunkenBorder(false);
+  EXPECT_TRUE(D->GetUseOwnSunkenBorder());
+  EXPECT_FALSE(D->GetSunkenBorder());
+  Manager->SetSunkenBorder(false);
+  Manager->SetSunkenBorder(true);
+  EXPECT_FALSE(D->GetSunkenBorder()) << "the own value wins";
+  D->SetUseOwnSunkenBorder(false);
+  EXPECT_TRUE(D->GetSunkenBorder());
+}
+
+TEST_F(BarWindowTest, BarsShowAgainWhenTheirDocksWindowIsRecreated) {
+  auto* D = new TkdBarDockControl(Form.get());
+  D->SetParent(Form.get());
+  D->SetBarManager(Manager);
+  Manager->AddDockControl(D);
+  pt::PumpMessages();
+  TkdBar* B = Bar("Placed");
+  for (int i = 0; i < 3; ++i) Link(B, GlyphButton("p" + std::to_string(i)));
+  B->SetDockControl(D);
+  B->SetVisible(true);
+  TkdBar* Edge = Toolbar("Edge", 2);
+  pt::PumpMessages();
+  ASSERT_EQ(GetParent(H(B)), D->GetHandle());
+  const int Height = D->GetHeight();
+  D->RecreateWnd();
+  pt::PumpMessages();
+  ASSERT_TRUE(D->HandleAllocated());
+  EXPECT_TRUE(B->GetVisible());
+  ASSERT_NE(B->GetControl(), nullptr);
+  ASSERT_TRUE(B->GetControl()->HandleAllocated());
+  EXPECT_EQ(GetParent(H(B)), D->GetHandle()) << "the bar is back in its dock's new window";
+  EXPECT_TRUE(IsWindowVisible(H(B)));
+  EXPECT_EQ(D->GetRowCount(), 1);
+  EXPECT_EQ(D->GetHeight(), Height);
+  EXPECT_TRUE(IsWindowVisible(H(Edge))) << "bars of other docks are untouched";
+
+  // The form's own window recreated: docked and floating bars come back with it.
+  TkdBar* Float = Toolbar("Float", 2, dsNone);
+  Form->RecreateWnd();
+  pt::PumpMessages();
+  for (TkdBar* Bar : {B, Edge, Float}) {
+    SCOPED_TRACE(Bar->GetCaption());
+    EXPECT_TRUE(Bar->GetVisible());
+    ASSERT_NE(Bar->GetControl(), nullptr);
+    ASSERT_TRUE(Bar->GetControl()->HandleAllocated());
+    EXPECT_TRUE(IsWindow(H(Bar)));
+    EXPECT_TRUE(IsWindowVisible(H(Bar)));
+  }
+  EXPECT_EQ(GetParent(H(Edge)), Dock(dsTop)->GetHandle());
+  EXPECT_EQ(GetWindow(H(Float), GW_OWNER), Form->GetHandle()) << "owned by the form's new window";
+}
+
+TEST_F(BarWindowTest, APersonalizedToolbarInANarrowDockShowsItsMostRecentItems) {
+  Manager->SetStyle(bmsEnhanced);
+  TkdBar* B = Toolbar("Recent", 8);
+  TkdBarItemLinks* Links = B->ItemLinks();
+  for (int i : {4, 2, 6}) Links->GetItem(i)->MarkUsed(true);  // most recent: 6, 2, 4
+  auto Shown = [&] {
+    std::string S;
+    for (int32_t i = 0; i < Links->GetShownItemCount(); ++i) S += std::to_string(Links->GetShownItem(i)->GetIndex());
+    return S;
+  };
+  auto DockWidth = [&](int Width) {
+    Form->SetWidth(Form->GetWidth() - Dock(dsTop)->GetWidth() + Width);
+    pt::PumpMessages();
+    EXPECT_EQ(Dock(dsTop)->GetWidth(), Width);
+  };
+  const SIZE NC = B->GetControl()->NonClientSize(dsTop);
+  DockWidth(NC.cx + 8 * 23 + 20);
+  EXPECT_EQ(Shown(), "01234567");
+  // Room for three buttons beside the "More Buttons" mark: the three used last.
+  DockWidth(NC.cx + 11 + 3 * 23 + 10);
+  EXPECT_EQ(Shown(), "246");
+  EXPECT_TRUE(B->GetControl()->Truncated) << "the mark offers the rest";
+  EXPECT_EQ(ItemRect(B, 2).left, 0) << "the shown ones are laid out from the start";
+  DockWidth(NC.cx + 11 + 5 * 23 + 10);
+  EXPECT_EQ(Shown(), "01246") << "widening the dock shows more";
+  DockWidth(NC.cx + 8 * 23 + 20);
+  EXPECT_EQ(Shown(), "01234567");
+  // The standard look has no personalized bars: the row is cut instead.
+  Manager->SetStyle(bmsStandard);
+  DockWidth(NC.cx + 11 + 3 * 23 + 10);
+  EXPECT_EQ(Shown(), "01234567");
+  EXPECT_TRUE(B->GetControl()->Truncated);
 }
 
 TEST_F(BarWindowTest, TruncationWholeRowAndRestSpace) {
