@@ -301,6 +301,8 @@ struct TListBoxChange {
   int32_t Index = -1;
   int32_t Index2 = -1;
   const std::vector<int32_t>* Order = nullptr;
+  // The delete and the insert that replace one line's text (a Put) both carry it.
+  bool Replace = false;
 };
 
 // A list of lines to choose from: one (ItemIndex) or, with MultiSelect, several. With

@@ -27,8 +27,8 @@ class TListBoxStrings : public TStringList {
     if (GetSorted()) TStringList::Put(Index, S);  // raises
     if (Index < 0 || Index >= GetCount()) IndexError(Index);
     // A list box replaces a line by deleting it and inserting the new one in its place.
-    FListBox->ItemsChanging({lbcDelete, Index});
-    FListBox->ItemsChanging({lbcInsert, Index});
+    FListBox->ItemsChanging({lbcDelete, Index, -1, nullptr, true});
+    FListBox->ItemsChanging({lbcInsert, Index, -1, nullptr, true});
     TStringList::Put(Index, S);
   }
   void InsertObject(int32_t Index, const std::string& S, TObject* AObject) override {

@@ -126,17 +126,17 @@ void TkdImageRecords::Changing(const TListBoxChange& Change) {
   switch (Change.Kind) {
     case lbcAdd:
     case lbcInsert: {
-      // A row deleted and inserted again at the same place (a replaced text) keeps its
+      // A replaced text (its row deleted and inserted again at the same place) keeps its
       // record; every other new row starts with an empty one.
       std::string R;
-      if (Change.Kind == lbcInsert && Change.Index == FLastDeletedIndex) R = FLastDeleted;
+      if (Change.Replace && Change.Index == FLastDeletedIndex) R = FLastDeleted;
       while (Count() < Change.Index) FList->Add("");
       FList->Insert(Change.Index, R);
       FLastDeletedIndex = -1;
       return;
     }
     case lbcDelete:
-      FLastDeletedIndex = Change.Index;
+      FLastDeletedIndex = Change.Replace ? Change.Index : -1;
       FLastDeleted = Change.Index < N ? FList->Get(Change.Index) : std::string();
       if (Change.Index < N) FList->Delete(Change.Index);
       return;
@@ -172,12 +172,6 @@ TkdCustomImageListBox::~TkdCustomImageListBox() {
 void TkdCustomImageListBox::ListChanging(const TListBoxChange& Change) {
   FRecords.Changing(Change);
   if (Change.Kind == lbcReset) FFramedItem = -1;
-}
-
-void TkdCustomImageListBox::Dispatch(TMessage& Message) {
-  // Only a delete followed at once by an insert at the same place keeps the record.
-  FRecords.Forget();
-  TListBox::Dispatch(Message);
 }
 
 void TkdCustomImageListBox::SetImageIndex(int32_t Index, int32_t ImageIndex) {

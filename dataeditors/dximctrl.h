@@ -49,7 +49,6 @@ class TkdImageRecords {
   bool SetItemValue(int32_t Index, const std::string& Value);
   // Keeping the records in step with the rows.
   void Changing(const TListBoxChange& Change);
-  void Forget() { FLastDeletedIndex = -1; }
 
  private:
   std::unique_ptr<TStringList> FList;
@@ -107,7 +106,6 @@ class TkdCustomImageListBox : public TListBox {
 
  protected:
   void ListChanging(const TListBoxChange& Change) override;
-  void Dispatch(TMessage& Message) override;
   void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) override;
   bool DrawsItemFocusRect() const override { return false; }
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -50,6 +50,10 @@ TEST_F(ImageListBoxTest, RecordsStayWithTheirRowsThroughEveryListChange) {
   EXPECT_EQ(Records(), "7,|3,||1,|8,");
   Items->Delete(1);
   EXPECT_EQ(Records(), "7,||1,|8,");
+  Items->Delete(0);
+  Items->Insert(0, "other");  // a new row where one was deleted: not the old record
+  EXPECT_EQ(Records(), "||1,|8,");
+  List->SetImageIndex(0, 7);
   EXPECT_THROW(List->MoveItem(0, 9), EStringListError);
   EXPECT_EQ(Records(), "7,||1,|8,");  // nothing changed
   EXPECT_EQ(Items->GetCount(), 4);
