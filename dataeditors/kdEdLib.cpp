@@ -120,10 +120,10 @@ namespace {
 // Draws Bitmap at (X, Y) of the memory DC Dest (W x H visible), its transparent colour
 // replaced by Brush.
 void BlitReplacingTransparent(HDC Dest, int32_t X, int32_t Y, int32_t W, int32_t H, HBRUSH Brush, TBitmap* Bitmap) {
-  HDC Src = CreateCompatibleDC(Dest);
+  // The bitmap's own canvas holds its handle (a bitmap is selected into one DC at a time).
+  HDC Src = Bitmap->GetCanvas()->GetHandle();
   HDC MaskDC = CreateCompatibleDC(Dest);
   HBITMAP Tmp = CreateCompatibleBitmap(Dest, W, H);
-  HGDIOBJ OldSrc = SelectObject(Src, Bitmap->GetHandle());
   HGDIOBJ OldMask = SelectObject(MaskDC, Bitmap->MaskHandle());
   HDC TmpDC = CreateCompatibleDC(Dest);
   HGDIOBJ OldTmp = SelectObject(TmpDC, Tmp);
@@ -139,9 +139,7 @@ void BlitReplacingTransparent(HDC Dest, int32_t X, int32_t Y, int32_t W, int32_t
   DeleteDC(TmpDC);
   DeleteObject(Tmp);
   SelectObject(MaskDC, OldMask);
-  SelectObject(Src, OldSrc);
   DeleteDC(MaskDC);
-  DeleteDC(Src);
 }
 }  // namespace
 
@@ -310,19 +308,14 @@ void DrawPopupFrame(HDC DC, TRect& R, TkdPopupBorder Border, bool BothScrollBars
     OffsetRect(&ShadowRect, ShadowSize, ShadowSize);
   }
   switch (Border) {
-    case pbSingle:
-      DrawEdge(DC, &R, BDR_RAISEDOUTER, BF_RECT | BF_ADJUST | BF_FLAT | BF_MONO);
-      break;
+    case pbSingle: DrawEdge(DC, &R, BDR_RAISEDOUTER, BF_RECT | BF_ADJUST | BF_FLAT | BF_MONO); break;
     case pbFrame3D:
       DrawEdge(DC, &R, EDGE_RAISED, BF_RECT | BF_ADJUST);
       DrawEdge(DC, &R, BDR_SUNKENINNER, BF_RECT | BF_ADJUST | BF_FLAT);
       DrawEdge(DC, &R, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
       break;
-    case pbFlat:
-      DrawEdge(DC, &R, EDGE_RAISED, BF_RECT | BF_ADJUST);
-      break;
-    case pbDefault:
-      break;
+    case pbFlat: DrawEdge(DC, &R, EDGE_RAISED, BF_RECT | BF_ADJUST); break;
+    case pbDefault: break;
   }
   if (Shadow) DrawEditShadow(DC, ShadowRect, ShadowSize, EditShadowBrush());
   if (BothScrollBars) {
@@ -375,8 +368,7 @@ void ClampPopupToWorkArea(TPoint& P, int32_t PopupWidth, int32_t PopupHeight, in
   // keeps its left edge (where its text starts) on it.
   P.x = std::min(P.x, W.right - PopupWidth);
   P.x = std::max(P.x, W.left);
-  if (P.y + PopupHeight > W.bottom && W.bottom - P.y - AnchorHeight < P.y - W.top)
-    P.y -= PopupHeight + AnchorHeight;
+  if (P.y + PopupHeight > W.bottom && W.bottom - P.y - AnchorHeight < P.y - W.top) P.y -= PopupHeight + AnchorHeight;
 }
 
 // ---------------------------------------------------------------------------------------
