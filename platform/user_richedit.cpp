@@ -250,9 +250,11 @@ bool Replace(HWND h, RichData* d, std::string s, bool typed, bool undoable) {
   if (!changed) return false;
   step.inserted = c.Text().substr(step.pos, c.Caret() - step.pos);
   if (undoable) {
-    step.typing = typed && step.removed.empty() && step.inserted.size() == 1;
+    // Typing undoes as one step: the first character (which may replace a selection)
+    // and the characters typed right after it.
+    step.typing = typed && step.inserted.size() == 1;
     EditStep* last = d->undo.empty() ? nullptr : &d->undo.back();
-    if (step.typing && last && last->typing && last->pos + last->inserted.size() == step.pos) {
+    if (step.typing && step.removed.empty() && last && last->typing && last->pos + last->inserted.size() == step.pos) {
       last->inserted += step.inserted;
     } else {
       d->undo.push_back(std::move(step));
