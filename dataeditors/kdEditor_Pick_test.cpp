@@ -73,6 +73,10 @@ TEST_F(PickEditTest, TypingCompletesToTheFirstItemBeginningWithTheText) {
   Type("eta2");
   EXPECT_EQ(Pick->GetText(), "Beta2");
   EXPECT_TRUE(Pick->GetModified());
+  Type("x");  // no item begins with it: the edit field takes it
+  EXPECT_EQ(Pick->GetText(), "Beta2x");
+  Key(VK_BACK);
+  EXPECT_EQ(Pick->GetText(), "Beta2");
   Pick->SetDropDownListStyle(true);
   Type("x");  // only items may be chosen
   EXPECT_EQ(Pick->GetText(), "Beta2");
