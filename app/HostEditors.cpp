@@ -156,9 +156,22 @@ void THostEditors::Sync() {
       Changed = true;
     }
   }
+  // The entries' places are reported once the list shows.
+  const bool Placed = lbFilesList->HandleAllocated() && IsWindowVisible(lbFilesList->GetHandle());
+  if (Placed && !FPlacesReported) Changed = true;
   if (Changed && FDocs->Report()) {
+    FPlacesReported = Placed;
     std::printf("files %d active %d images", int(N), int(A));
     for (int32_t I = 0; I < N; ++I) std::printf(" %d", int(lbFilesList->GetImageIndex(I)));
+    // Where each entry is on the screen (the end-to-end test clicks them).
+    if (Placed) {
+      std::printf(" rects");
+      for (int32_t I = 0; I < N; ++I) {
+        const TRect R = lbFilesList->ItemRect(I);
+        const TPoint P = lbFilesList->ClientToScreen(TPoint{R.left, R.top});
+        std::printf(" %d,%d,%d,%d", int(P.x), int(P.y), int(P.x + R.right - R.left), int(P.y + R.bottom - R.top));
+      }
+    }
     std::printf("\n");
     std::fflush(stdout);
   }
@@ -192,6 +205,10 @@ void THostEditors::ReplaceClick(TObject*) {
   TScopedValue Shown(ShownReplace, Dialog.get());
   if (Dialog->ShowModal() != mrOk) return;
   const std::string Find = Dialog->peFind->GetText(), Replace = Dialog->peReplace->GetText();
+  if (FDocs->Report()) {
+    std::printf("replace [%s] [%s]\n", Find.c_str(), Replace.c_str());
+    std::fflush(stdout);
+  }
   Remember(FFindHistory.get(), Find);
   Remember(FReplaceHistory.get(), Replace);
   FDocs->ReplaceAll(Find, Replace);

@@ -112,6 +112,7 @@ class THostEditors : public TComponent {
   std::unique_ptr<TImageList> FImages;
   std::unique_ptr<TStringList> FFindHistory, FReplaceHistory;
   bool FSyncing = false;
+  bool FPlacesReported = false;
 };
 
 // The host's editors on the demo form (HostEditorsGlue.cpp).

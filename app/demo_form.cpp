@@ -705,6 +705,7 @@ void TfmDemo::PrintGeometry() {
   }
   std::printf("\n");
   std::fflush(stdout);
+  if (FEditors) FEditors->Sync();  // the documents list's entries
 }
 
 int RunDemo(int argc, char** argv) {

@@ -441,6 +441,12 @@ bool TkdInplaceDropDownEdit::DropDownKey(uint16_t& Key, TShiftState Shift) {
   return false;
 }
 
+void TkdInplaceDropDownEdit::KeyPress(char& Key) {
+  // The form moves the focus on Tab; the character it leaves behind is no text.
+  if (Key == '\t' && !KeepsTab() && !(DialogCode() & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) Key = 0;
+  TkdInplaceMaskEdit::KeyPress(Key);
+}
+
 void TkdInplaceDropDownEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
   if (DropDownKey(Key, Shift)) return;
   TkdInplaceMaskEdit::KeyDown(Key, Shift);

@@ -118,6 +118,7 @@ class TkdInplaceDropDownEdit : public TkdInplaceMaskEdit {
   void Dispatch(TMessage& Message) override;
   void WndProc(TMessage& Message) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
   LRESULT DialogCode() override;

@@ -225,4 +225,18 @@ TEST_F(PickEditTest, ClickingTheButtonOpensAndAgainClosesWithoutAccepting) {
   EXPECT_EQ(Pick->GetText(), "Alpha");
 }
 
+TEST_F(PickEditTest, TabMovesToTheNextFieldAndLeavesNoTabCharacterBehind) {
+  auto* Next = new TkdSpinEdit(Form.get());
+  Next->SetParent(Form.get());
+  Next->SetBounds(10, 40, 121, 21);
+  Show();
+  Type("q");
+  Key(VK_TAB);
+  EXPECT_TRUE(Next->Focused());
+  EXPECT_EQ(Pick->GetText(), "q");
+  Key(VK_TAB);
+  EXPECT_TRUE(Pick->Focused());
+  EXPECT_EQ(Next->GetText(), "0");
+}
+
 }  // namespace

@@ -260,6 +260,11 @@ void TkdInplaceSpinEdit::KeyUp(uint16_t& Key, TShiftState Shift) {
 }
 
 void TkdInplaceSpinEdit::KeyPress(char& Key) {
+  // The form moves the focus on Tab; the character it leaves behind is no text.
+  if (Key == '\t' && !KeepsTab() && !(DialogCode() & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+    Key = 0;
+    return;
+  }
   if (Key == ',' || Key == '.') Key = LocaleNumbers().DecimalSeparator;
   const unsigned char C = static_cast<unsigned char>(Key);
   if ((C == VK_BACK || C >= 32) && !IsValidChar(Key)) {
