@@ -225,6 +225,45 @@ TEST_F(PickEditTest, ClickingTheButtonOpensAndAgainClosesWithoutAccepting) {
   EXPECT_EQ(Pick->GetText(), "Alpha");
 }
 
+TEST_F(PickEditTest, TheListIsFramedByItsPopupBorderWithTheShadowOutside) {
+  Show();
+  struct TCase {
+    TkdPopupBorder Border;
+    bool Shadow;
+    int Inset;
+  } const Cases[] = {{pbSingle, false, 1}, {pbFlat, false, 2}, {pbFrame3D, true, 4}, {pbSingle, true, 1}};
+  const auto Rgb = [](COLORREF C) { return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Border) + (C.Shadow ? " shadow" : ""));
+    Pick->SetPopupBorder(C.Border);
+    Pick->GetStyle()->SetShadow(C.Shadow);
+    Pick->DropDown();
+    ASSERT_TRUE(ListShown());
+    Pump();
+    TkdPopupPickListBox* L = Pick->GetPopupList();
+    HWND H = L->Handle();
+    RECT W, Cl;
+    GetWindowRect(H, &W);
+    GetClientRect(H, &Cl);
+    POINT Org{0, 0};
+    ClientToScreen(H, &Org);
+    const int S = C.Shadow ? 2 : 0;
+    EXPECT_EQ(Org.x - W.left, C.Inset);
+    EXPECT_EQ(Org.y - W.top, C.Inset);
+    const int Bar = (GetWindowLong(H, GWL_STYLE) & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    EXPECT_EQ(W.right - W.left, Cl.right + Bar + 2 * C.Inset + S);
+    EXPECT_EQ(W.bottom - W.top, Cl.bottom + 2 * C.Inset + S);
+    const int Wd = W.right - W.left, Ht = W.bottom - W.top;
+    // The frame's outer pixels are drawn (not the list's colour); the shadow lies outside.
+    EXPECT_NE(pt::WindowPixel(H, 0, Ht / 2), Rgb(GetSysColor(COLOR_WINDOW)));
+    if (C.Shadow) {
+      EXPECT_EQ(pt::WindowPixel(H, Wd - 1, Ht / 2), Rgb(GetSysColor(COLOR_BTNSHADOW)));
+      EXPECT_EQ(pt::WindowPixel(H, Wd / 2, Ht - 1), Rgb(GetSysColor(COLOR_BTNSHADOW)));
+    }
+    Pick->CloseUp(false);
+  }
+}
+
 TEST_F(PickEditTest, TabMovesToTheNextFieldAndLeavesNoTabCharacterBehind) {
   auto* Next = new TkdSpinEdit(Form.get());
   Next->SetParent(Form.get());
