@@ -94,6 +94,43 @@ TEST_F(ButtonEditTest, ExistButtonsIsStoredOnlyWithButtons) {
   EXPECT_FALSE(Bare->StoresExistButtonsProperty());
 }
 
+TEST_F(ButtonEditTest, HideInactiveButtonsShowOnlyWhileFocusedOrUnderTheMouse) {
+  auto* Other = new TkdEdit(Form.get());
+  Other->SetParent(Form.get());
+  Other->SetBounds(10, 60, 121, 21);
+  Edit->GetStyle()->SetButtonTransparence(ebtHideInactive);
+  Form->Show();
+  Other->SetFocus();
+  Pump();
+  const auto Buttons = [this] {
+    std::unique_ptr<TkdEditViewData> VD = Edit->CreateViewData(false);
+    return dynamic_cast<TkdDropDownEditViewData*>(VD.get())->ButtonCount;
+  };
+  EXPECT_EQ(Buttons(), 0);
+  Edit->SetFocus();
+  Pump();
+  EXPECT_EQ(Buttons(), 1);
+}
+
+TEST(kdDropDownEdit, APressPostsTheOpeningAndThePopupsCloseMessageClearsTheOpenState) {
+  TOwned<TForm> Form = PlainForm(300, 200, 20, 20);
+  auto* Pick = new TkdPickEdit(Form.get());
+  Pick->SetParent(Form.get());
+  Pick->SetBounds(10, 10, 121, 21);
+  Pick->GetItems()->Add("one");
+  Form->Show();
+  Pick->SetFocus();
+  Pump();
+  Pick->SetPopupOpenRequest(true);  // posted: nothing yet
+  EXPECT_FALSE(Pick->GetPopupOpenFlag());
+  Pump();
+  EXPECT_TRUE(Pick->GetPopupOpenFlag());
+  EXPECT_TRUE(Pick->IsPopupOpen());
+  SendMessage(Pick->Handle(), KDM_CLOSEUP, 0, 0);
+  EXPECT_FALSE(Pick->GetPopupOpenFlag());
+  Pick->CloseUp(false);
+}
+
 TEST(kdStandaloneEditors, TheSixClassesAreFormControlsAsTheDialogsSetThem) {
   TOwned<TForm> Form = PlainForm(400, 300);
   std::vector<TkdInplaceEdit*> Edits = {new TkdEdit(Form.get()),       new TkdMaskEdit(Form.get()),
