@@ -588,8 +588,8 @@ bool TkdInplaceDropDownEdit::IsFocused() {
 }
 
 void TkdInplaceDropDownEdit::HideEditor() {
-  if (FPopup && FPopup->HandleAllocated() && IsWindowVisible(FPopup->GetHandle()))
-    SendMessage(FPopup->GetHandle(), WM_CLOSE, 0, 0);
+  // An open popup closes with the editor (without accepting).
+  if (FPopup && FPopup->HandleAllocated() && IsWindowVisible(FPopup->GetHandle())) CloseUp(false);
   FPopupOpen = false;
   TkdInplaceMaskEdit::HideEditor();
 }
