@@ -25,7 +25,8 @@ struct TInput {
   bool More() const { return P < End; }
   uint8_t Byte() { return P < End ? *P++ : 0; }
   std::string Text() {
-    const size_t N = std::min<size_t>(Byte() % 8, static_cast<size_t>(End - P));
+    const size_t Want = Byte() % 8;  // read before what is left is measured
+    const size_t N = std::min<size_t>(Want, static_cast<size_t>(End - P));
     std::string S(reinterpret_cast<const char*>(P), N);
     P += N;
     return S;
