@@ -106,6 +106,21 @@ TEST_F(PickEditTest, KeysStepWithoutWrappingAndFromTheItemMatchingTheText) {
   EXPECT_EQ(Pick->GetText(), "Alpha");
 }
 
+TEST_F(PickEditTest, TheWheelStepsThroughTheItemsWhileTheListIsClosed) {
+  Show();
+  Pick->SetText("Alpha");
+  RECT W;
+  GetWindowRect(Pick->Handle(), &W);
+  const int X = W.left + 10, Y = (W.top + W.bottom) / 2;
+  pt::MouseMove(X, Y);
+  pt::MouseWheel(X, Y, -WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(Pick->GetText(), "beta");
+  pt::MouseWheel(X, Y, WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(Pick->GetText(), "Alpha");
+}
+
 TEST_F(PickEditTest, ADoubleClickCyclesARevertableEditorWithTwoItems) {
   Show();
   Pick->GetItems()->Clear();

@@ -208,4 +208,21 @@ TEST_F(SpinEditTest, HoldingAButtonStepsAtOnceThenAfter400ThenEvery100) {
   EXPECT_EQ(Spin->GetText(), "3");
 }
 
+TEST_F(SpinEditTest, TheWheelStepsOneIncrementPerNotch) {
+  Show();
+  Spin->SetIncrement(5);
+  RECT W;
+  GetWindowRect(Spin->Handle(), &W);
+  const int X = W.left + 10, Y = (W.top + W.bottom) / 2;
+  pt::MouseMove(X, Y);
+  pt::MouseWheel(X, Y, WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(Spin->GetText(), "5");
+  pt::MouseWheel(X, Y, -WHEEL_DELTA);
+  pt::MouseWheel(X, Y, -WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(Spin->GetText(), "-5");
+  EXPECT_EQ(Spin->GetPressedPart(), spNone);
+}
+
 }  // namespace
