@@ -672,3 +672,43 @@ TEST_F(EditorTest, AWindowPaintsItsFrameAndContent) {
   EXPECT_EQ(pt::WindowPixel(Form->GetHandle(), 10, 10), pt::WindowPixel(Form->GetHandle(), 5, 5))
       << "the margin outside a 1-pixel frame shows the form";
 }
+
+TEST_F(EditorTest, TheMouseRaisesAHotTrackedFrame) {
+  auto Form = PlainForm(200, 100);
+  auto* Edit = new TStandaloneEdit(Form.get());
+  Edit->SetParent(Form.get());
+  Edit->SetAutoSize(false);
+  Edit->SetBounds(20, 20, 80, 24);
+  Edit->GetStyle()->SetBorderStyle(xbsSingle);
+  Edit->GetStyle()->SetBorderColor(clBlue);
+  Edit->GetStyle()->SetHotTrack(true);
+  // A focused editor is hot too: the focus goes to another one.
+  auto* Other = new TStandaloneEdit(Form.get());
+  Other->SetParent(Form.get());
+  Other->SetBounds(20, 60, 80, 21);
+  Form->Show();
+  Other->SetFocus();
+  pt::MouseMove(150, 80);
+  Pump();
+  HWND H = Edit->GetHandle();
+  EXPECT_FALSE(Edit->IsHot());
+  // A single border: one blue line inside the 2-pixel margin.
+  EXPECT_EQ(pt::WindowPixel(H, 1, 1), 0x0000FFu);
+  EXPECT_NE(pt::WindowPixel(H, 0, 0), 0x0000FFu);
+  const TPoint P = ScreenPoint(Edit, 10, 10);
+  pt::MouseMove(P.x, P.y);
+  Pump();
+  EXPECT_TRUE(Edit->GetMouseInside());
+  // Hot: thick, two lines from the outer edge.
+  EXPECT_EQ(pt::WindowPixel(H, 0, 0), 0x0000FFu);
+  EXPECT_EQ(pt::WindowPixel(H, 1, 1), 0x0000FFu);
+  EXPECT_EQ(Edit->GetStyle()->GetBorderStyle(), xbsSingle);
+  pt::MouseMove(150, 80);
+  Pump();
+  EXPECT_FALSE(Edit->GetMouseInside());
+  EXPECT_NE(pt::WindowPixel(H, 0, 0), 0x0000FFu);
+  // The focus makes it hot as well.
+  Edit->SetFocus();
+  Pump();
+  EXPECT_EQ(pt::WindowPixel(H, 0, 0), 0x0000FFu);
+}
