@@ -16,10 +16,21 @@ const char* TypeName(TVarType T) {
   return Names[T];
 }
 [[noreturn]] void ConversionError(TVarType From, const char* To) {
-  throw EVariantError(std::string("Could not convert variant of type (") + TypeName(From) + ") into type (" + To +
-                      ")");
+  throw EVariantError(std::string("Could not convert variant of type (") + TypeName(From) + ") into type (" + To + ")");
 }
 constexpr double kNullDate = -700000;
+
+// The whole of S as a number, with the locale's decimal separator.
+bool ParseDouble(std::string S, double& V) {
+  const char Sep = FormatSettings().DecimalSeparator;
+  if (Sep != '.')
+    for (char& C : S)
+      if (C == Sep) C = '.';
+  const char* Begin = S.data();
+  if (!S.empty() && S[0] == '+') ++Begin;
+  auto [End, Err] = std::from_chars(Begin, S.data() + S.size(), V);
+  return !S.empty() && Err == std::errc() && End == S.data() + S.size();
+}
 }  // namespace
 
 Variant Variant::Null() {
@@ -37,14 +48,10 @@ Variant Variant::Date(double Days) {
 std::string Variant::AsString() const {
   switch (FType) {
     case varEmpty:
-    case varNull:
-      return std::string();
-    case varString:
-      return std::get<std::string>(FValue);
-    case varInteger:
-      return std::to_string(std::get<int64_t>(FValue));
-    case varDouble:
-      return FloatToStrG(std::get<double>(FValue), 15);
+    case varNull: return std::string();
+    case varString: return std::get<std::string>(FValue);
+    case varInteger: return std::to_string(std::get<int64_t>(FValue));
+    case varDouble: return FloatToStrG(std::get<double>(FValue), 15);
     case varDate: {
       const double D = std::get<double>(FValue);
       if (D == kNullDate || !std::isfinite(D) || D < -693593 || D > 2958465) return std::string();
@@ -66,14 +73,15 @@ std::string Variant::AsString() const {
 
 int64_t Variant::AsInteger() const {
   switch (FType) {
-    case varInteger:
-      return std::get<int64_t>(FValue);
+    case varInteger: return std::get<int64_t>(FValue);
     case varString: {
       const std::string S = Trim(std::get<std::string>(FValue));
       int64_t V = 0;
       if (TryStrToInt64(S, V)) return V;
-      Variant D(AsDouble());  // "2.5" reads as a number too
-      return D.AsInteger();
+      // "2.5" reads as a number too; anything else is not an integer.
+      double D = 0;
+      if (!ParseDouble(S, D)) ConversionError(FType, "Int64");
+      return Variant(D).AsInteger();
     }
     case varDouble:
     case varDate: {
@@ -83,33 +91,21 @@ int64_t Variant::AsInteger() const {
         ConversionError(FType, "Int64");
       return static_cast<int64_t>(D);
     }
-    default:
-      ConversionError(FType, "Int64");
+    default: ConversionError(FType, "Int64");
   }
 }
 
 double Variant::AsDouble() const {
   switch (FType) {
-    case varInteger:
-      return static_cast<double>(std::get<int64_t>(FValue));
+    case varInteger: return static_cast<double>(std::get<int64_t>(FValue));
     case varDouble:
-    case varDate:
-      return std::get<double>(FValue);
+    case varDate: return std::get<double>(FValue);
     case varString: {
-      std::string S = Trim(std::get<std::string>(FValue));
-      const char Sep = FormatSettings().DecimalSeparator;
-      if (Sep != '.')
-        for (char& C : S)
-          if (C == Sep) C = '.';
       double V = 0;
-      const char* Begin = S.data();
-      if (!S.empty() && S[0] == '+') ++Begin;
-      auto [End, Err] = std::from_chars(Begin, S.data() + S.size(), V);
-      if (S.empty() || Err != std::errc() || End != S.data() + S.size()) ConversionError(FType, "Double");
+      if (!ParseDouble(Trim(std::get<std::string>(FValue)), V)) ConversionError(FType, "Double");
       return V;
     }
-    default:
-      ConversionError(FType, "Double");
+    default: ConversionError(FType, "Double");
   }
 }
 

@@ -26,8 +26,7 @@ std::unique_ptr<TkdEditStyle> TCustomkdContainer::CreateEditStyle(TkdInplaceEdit
 
 void TCustomkdContainer::WheelScroll(bool Up, int32_t LineCount) {
   if (!HandleAllocated()) return;
-  for (int32_t I = 0; I < LineCount; ++I)
-    SendMessage(GetHandle(), WM_VSCROLL, Up ? SB_LINEUP : SB_LINEDOWN, 0);
+  for (int32_t I = 0; I < LineCount; ++I) SendMessage(GetHandle(), WM_VSCROLL, Up ? SB_LINEUP : SB_LINEDOWN, 0);
 }
 
 TColor TCustomkdContainer::GetEditColor() { return GetColor(); }
@@ -54,9 +53,7 @@ int32_t TCustomkdContainer::SetFlatScrollInfo(int32_t Bar, const SCROLLINFO& Inf
   return SetScrollInfo(GetHandle(), Bar, &Info, Redraw);
 }
 
-void TCustomkdContainer::CreateWindowHandle(const TCreateParams& Params) {
-  TCustomControl::CreateWindowHandle(Params);
-}
+void TCustomkdContainer::CreateWindowHandle(const TCreateParams& Params) { TCustomControl::CreateWindowHandle(Params); }
 
 bool TCustomkdContainer::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   const bool Handled = TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos);

@@ -22,24 +22,24 @@ class TCustomkdContainer : public TCustomControl {
   ~TCustomkdContainer() override;
 
   // Overridable operations, in slot order (editors call them).
-  virtual bool CanEditModify();                                                   // 1
-  virtual bool CanEditAcceptKey(char Key);                                        // 2
-  virtual bool ReservedQuery3() { return true; }                                  // 3
-  virtual std::unique_ptr<TkdEditStyle> CreateEditStyle(TkdInplaceEdit* Edit);    // 4
-  virtual void WheelScroll(bool Up, int32_t LineCount);                           // 5
-  virtual TColor GetEditColor();                                                  // 6
-  virtual TFont* GetEditFont();                                                   // 7
-  virtual bool ReservedQuery8() { return false; }                                 // 8
-  virtual bool ReservedQuery9() { return false; }                                 // 9
-  virtual void EditKeyEvent(uint16_t& Key, TShiftState Shift);                    // 10
-  virtual bool IsKeyCaptured() { return false; }                                  // 11
-  virtual bool WantsClickTiming() { return false; }                               // 12
-  virtual bool ContainerOption() { return false; }                                // 13
-  virtual bool EditWantsTab() { return false; }                                   // 14
-  virtual void NavigateRequest(bool Backwards) {}                                 // 15
-  virtual void EditFocusChanged(TkdInplaceEdit* Edit, bool Focused) {}            // 16
-  virtual void BeginEditorInit() { FInitializingEditor = true; }                  // 17
-  virtual void EndEditorInit() { FInitializingEditor = false; }                   // 18
+  virtual bool CanEditModify();                                                           // 1
+  virtual bool CanEditAcceptKey(char Key);                                                // 2
+  virtual bool ReservedQuery3() { return true; }                                          // 3
+  virtual std::unique_ptr<TkdEditStyle> CreateEditStyle(TkdInplaceEdit* Edit);            // 4
+  virtual void WheelScroll(bool Up, int32_t LineCount);                                   // 5
+  virtual TColor GetEditColor();                                                          // 6
+  virtual TFont* GetEditFont();                                                           // 7
+  virtual bool ReservedQuery8() { return false; }                                         // 8
+  virtual bool ReservedQuery9() { return false; }                                         // 9
+  virtual void EditKeyEvent(uint16_t& Key, TShiftState Shift);                            // 10
+  virtual bool IsKeyCaptured() { return false; }                                          // 11
+  virtual bool WantsClickTiming() { return false; }                                       // 12
+  virtual bool ContainerOption() { return false; }                                        // 13
+  virtual bool EditWantsTab() { return false; }                                           // 14
+  virtual void NavigateRequest(bool Backwards) {}                                         // 15
+  virtual void EditFocusChanged(TkdInplaceEdit* Edit, bool Focused) {}                    // 16
+  virtual void BeginEditorInit() { FInitializingEditor = true; }                          // 17
+  virtual void EndEditorInit() { FInitializingEditor = false; }                           // 18
   virtual TkdPopupBorder PopupBorderFor(TkdEditBorderStyle Border) { return pbFrame3D; }  // 19
 
   bool IsInitializingEditor() const { return FInitializingEditor; }
@@ -55,7 +55,6 @@ class TCustomkdContainer : public TCustomControl {
   void SetFlatScrollBarMode(int32_t Value);
   bool GetFlatScrollInfo(int32_t Bar, SCROLLINFO& Info);
   int32_t SetFlatScrollInfo(int32_t Bar, const SCROLLINFO& Info, bool Redraw);
-
 
  protected:
   void CreateWindowHandle(const TCreateParams& Params) override;

@@ -118,10 +118,14 @@ TEST_F(ContainerTest, HintsAreKeptOnTheScreen) {
     RECT R;
     GetWindowRect(Hint.GetHandle(), &R);
     EXPECT_TRUE(IsWindowVisible(Hint.GetHandle()));
-    if (C.Right) EXPECT_EQ(R.right, SW);
-    else EXPECT_EQ(R.left, 0);
-    if (C.Bottom) EXPECT_EQ(R.bottom, SH);
-    else EXPECT_EQ(R.top, 0);
+    if (C.Right)
+      EXPECT_EQ(R.right, SW);
+    else
+      EXPECT_EQ(R.left, 0);
+    if (C.Bottom)
+      EXPECT_EQ(R.bottom, SH);
+    else
+      EXPECT_EQ(R.top, 0);
   }
   // A narrow maximum wraps the words: higher than one line.
   Hint.ShowHint(TPoint{10, 10}, 60, false, &F, "one two three four five six");
@@ -248,4 +252,20 @@ TEST_F(ContainerTest, PopupFramesShadowsAndRegions) {
       EXPECT_NE(pt::WindowPixel(H, 0, 0), pt::WindowPixel(H, 60, 40)) << "a frame is drawn";
     }
   }
+}
+
+TEST_F(ContainerTest, TheWheelOverAnInplaceEditorScrollsItsContainer) {
+  auto Form = PlainForm();
+  auto* Box = new TScrollCounting(Form.get());
+  Box->SetParent(Form.get());
+  Box->SetBounds(0, 0, 200, 100);
+  Form->Show();
+  auto* Edit = new TInplaceOnly(Box);
+  Edit->SetParent(Box);
+  Edit->ShowEditorAt(TRect{10, 10, 110, 30});
+  UINT Lines = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &Lines, 0);
+  SendMessage(Edit->GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(20, 20));
+  EXPECT_EQ(Box->Down, static_cast<int>(Lines)) << "the editor keeps no wheel: the container scrolls";
+  EXPECT_EQ(Box->Up, 0);
 }

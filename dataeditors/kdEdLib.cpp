@@ -308,19 +308,14 @@ void DrawPopupFrame(HDC DC, TRect& R, TkdPopupBorder Border, bool BothScrollBars
     OffsetRect(&ShadowRect, ShadowSize, ShadowSize);
   }
   switch (Border) {
-    case pbSingle:
-      DrawEdge(DC, &R, BDR_RAISEDOUTER, BF_RECT | BF_ADJUST | BF_FLAT | BF_MONO);
-      break;
+    case pbSingle: DrawEdge(DC, &R, BDR_RAISEDOUTER, BF_RECT | BF_ADJUST | BF_FLAT | BF_MONO); break;
     case pbFrame3D:
       DrawEdge(DC, &R, EDGE_RAISED, BF_RECT | BF_ADJUST);
       DrawEdge(DC, &R, BDR_SUNKENINNER, BF_RECT | BF_ADJUST | BF_FLAT);
       DrawEdge(DC, &R, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
       break;
-    case pbFlat:
-      DrawEdge(DC, &R, EDGE_RAISED, BF_RECT | BF_ADJUST);
-      break;
-    case pbDefault:
-      break;
+    case pbFlat: DrawEdge(DC, &R, EDGE_RAISED, BF_RECT | BF_ADJUST); break;
+    case pbDefault: break;
   }
   if (Shadow) DrawEditShadow(DC, ShadowRect, ShadowSize, EditShadowBrush());
   if (BothScrollBars) {
@@ -373,8 +368,7 @@ void ClampPopupToWorkArea(TPoint& P, int32_t PopupWidth, int32_t PopupHeight, in
   // keeps its left edge (where its text starts) on it.
   P.x = std::min(P.x, W.right - PopupWidth);
   P.x = std::max(P.x, W.left);
-  if (P.y + PopupHeight > W.bottom && W.bottom - P.y - AnchorHeight < P.y - W.top)
-    P.y -= PopupHeight + AnchorHeight;
+  if (P.y + PopupHeight > W.bottom && W.bottom - P.y - AnchorHeight < P.y - W.top) P.y -= PopupHeight + AnchorHeight;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -23,10 +23,9 @@ enum TkdPopupBorder { pbDefault, pbSingle, pbFrame3D, pbFlat };
 
 // DrawTextInRect's flag word.
 constexpr uint16_t KDDT_LEFT = 0x0000, KDDT_CENTER = 0x0001, KDDT_RIGHT = 0x0002, KDDT_HALIGN_MASK = 0x0003,
-                   KDDT_VCENTER = 0x0004, KDDT_BOTTOM = 0x0008, KDDT_WORDBREAK = 0x0010,
-                   KDDT_END_ELLIPSIS = 0x0100, KDDT_PATH_ELLIPSIS = 0x0200, KDDT_FOCUSRECT = 0x0400,
-                   KDDT_FOCUS_TEXTONLY = 0x0800, KDDT_TRANSPARENT = 0x1000, KDDT_PREFIX = 0x2000,
-                   KDDT_CALCRECT = 0x4000, KDDT_KEEP_BKMODE = 0x8000;
+                   KDDT_VCENTER = 0x0004, KDDT_BOTTOM = 0x0008, KDDT_WORDBREAK = 0x0010, KDDT_END_ELLIPSIS = 0x0100,
+                   KDDT_PATH_ELLIPSIS = 0x0200, KDDT_FOCUSRECT = 0x0400, KDDT_FOCUS_TEXTONLY = 0x0800,
+                   KDDT_TRANSPARENT = 0x1000, KDDT_PREFIX = 0x2000, KDDT_CALCRECT = 0x4000, KDDT_KEEP_BKMODE = 0x8000;
 
 // Widens and heightens Bitmap to at least Width x Height; never shrinks it.
 void EnsureBitmapSize(TBitmap* Bitmap, int32_t Width, int32_t Height);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/ImageList.h"
 #include "classlib/IniFiles.h"
 #include "classlib/Registry.h"
 #include "classlib/Strings.h"
@@ -269,6 +270,29 @@ TEST_F(EdLibTest, ImageListColours) {
   EXPECT_EQ(ColorToImageListColor(clBtnFace), GetSysColor(COLOR_BTNFACE));
 }
 
+TEST_F(EdLibTest, ImageListImagesDrawInTheirListsStyle) {
+  TImageList Images(nullptr);
+  Images.SetWidth(4);
+  Images.SetHeight(4);
+  TBitmap Red;
+  Red.SetSize(4, 4);
+  RECT All{0, 0, 4, 4};
+  HBRUSH B = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(Red.GetCanvas()->GetHandle(), &All, B);
+  DeleteObject(B);
+  Images.Add(&Red, nullptr);
+  TSheet S(10, 10);
+  DrawImageListImage(S.DC, 3, 3, 0, &Images);
+  EXPECT_EQ(S.At(3, 3), RGB(255, 0, 0));
+  EXPECT_EQ(S.At(6, 6), RGB(255, 0, 0));
+  EXPECT_EQ(S.At(7, 7), kMarker);
+  TSheet Mask(10, 10);
+  Images.SetImageType(itMask);
+  DrawImageListImage(Mask.DC, 0, 0, 0, &Images);
+  EXPECT_NE(Mask.At(1, 1), RGB(255, 0, 0)) << "the mask, not the image";
+  DrawImageListImage(S.DC, 0, 0, 0, nullptr);  // no list: nothing
+}
+
 // ---------------------------------------------------------------------------------------
 // Popup frames, shadows and regions.
 
@@ -279,8 +303,8 @@ TEST_F(EdLibTest, PopupFramesInsetTheirRectangleAndDrawTheShadow) {
     TkdPopupBorder Border;
     bool Shadow;
     TRect After;
-  } Cases[] = {{"default", pbDefault, false, {0, 0, 60, 40}}, {"single", pbSingle, false, {1, 1, 59, 39}},
-               {"3-D", pbFrame3D, false, {4, 4, 56, 36}},   {"flat", pbFlat, false, {2, 2, 58, 38}},
+  } Cases[] = {{"default", pbDefault, false, {0, 0, 60, 40}},  {"single", pbSingle, false, {1, 1, 59, 39}},
+               {"3-D", pbFrame3D, false, {4, 4, 56, 36}},      {"flat", pbFlat, false, {2, 2, 58, 38}},
                {"flat, shadow", pbFlat, true, {2, 2, 56, 36}}, {"default, shadow", pbDefault, true, {0, 0, 58, 38}}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -289,8 +313,10 @@ TEST_F(EdLibTest, PopupFramesInsetTheirRectangleAndDrawTheShadow) {
     DrawPopupFrame(S.DC, R, C.Border, false, C.Shadow, 2);
     EXPECT_EQ(RectText(R), RectText(C.After));
     EXPECT_EQ(S.At(30, 20), kMarker) << "the inside is left alone";
-    if (C.Border == pbDefault) EXPECT_EQ(S.At(0, 0), kMarker);
-    else EXPECT_NE(S.At(0, 0), kMarker);
+    if (C.Border == pbDefault)
+      EXPECT_EQ(S.At(0, 0), kMarker);
+    else
+      EXPECT_NE(S.At(0, 0), kMarker);
     if (C.Shadow) {
       EXPECT_EQ(S.At(59, 39), Shadow);
       EXPECT_EQ(S.At(58, 20), Shadow);
@@ -354,7 +380,11 @@ TEST_F(EdLibTest, PopupsStayOnTheWorkArea) {
       {"too high but more room below stays", {100, W.top + 30}, 200, W.bottom - W.top, 20, {100, W.top + 30}},
       {"past the right edge moves left", {W.right - 50, 100}, 200, 100, 20, {W.right - 200, 100}},
       {"left of the work area moves right", {W.left - 30, 100}, 200, 100, 20, {W.left, 100}},
-      {"wider than the work area keeps its left edge on it", {W.left + 40, 100}, W.right - W.left + 300, 100, 20,
+      {"wider than the work area keeps its left edge on it",
+       {W.left + 40, 100},
+       W.right - W.left + 300,
+       100,
+       20,
        {W.left, 100}},
   };
   for (const TCase& C : Cases) {

@@ -94,7 +94,9 @@ const TkdEditClassOps& TkdInplaceEdit::EditClass() const {
 // ---------------------------------------------------------------------------------------
 // Overridable operations.
 
-void TkdInplaceEdit::LoadValue(const Variant& Value) { SetText(Value.IsNullOrEmpty() ? std::string() : Value.AsString()); }
+void TkdInplaceEdit::LoadValue(const Variant& Value) {
+  SetText(Value.IsNullOrEmpty() ? std::string() : Value.AsString());
+}
 
 void TkdInplaceEdit::RefreshDataBinding() {}
 
@@ -335,7 +337,9 @@ void TkdInplaceEdit::DrawBorder(HDC DC, const TkdEditLayout& L, TkdEditViewData*
   switch (ViewData->BorderStyle) {
     case xbsSingle:
     case xbsThick: {
-      HBRUSH Brush = CreateSolidBrush(ColorToRGB(ViewData->BorderColor));
+      // The DC brush: no brush object per cell.
+      const COLORREF OldColor = SetDCBrushColor(DC, ColorToRGB(ViewData->BorderColor));
+      HBRUSH Brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
       if (L.Left && L.Top && L.Right && L.Bottom) {
         for (int32_t I = 0; I < B; ++I) {
           FrameRect(DC, &F, Brush);
@@ -360,18 +364,15 @@ void TkdInplaceEdit::DrawBorder(HDC DC, const TkdEditLayout& L, TkdEditViewData*
           FillRect(DC, &R, Brush);
         }
       }
-      DeleteObject(Brush);
+      SetDCBrushColor(DC, OldColor);
       break;
     }
     case xbsFlat:
       DrawEdge(DC, &F, BDR_SUNKENOUTER, EdgeFlags(L) | BF_ADJUST);
       DrawEdge(DC, &F, BDR_SUNKENINNER, EdgeFlags(L) | BF_FLAT);
       break;
-    case xbs3D:
-      DrawEdge(DC, &F, EDGE_SUNKEN, EdgeFlags(L));
-      break;
-    case xbsNone:
-      break;
+    case xbs3D: DrawEdge(DC, &F, EDGE_SUNKEN, EdgeFlags(L)); break;
+    case xbsNone: break;
   }
   if (L.ShadowSize > 0) DrawEditShadow(DC, L.ShadowRect, 2, EditShadowBrush());
 }

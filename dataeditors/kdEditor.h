@@ -49,8 +49,15 @@ inline const TkdEditEdges kdAllEdges{edgLeft, edgTop, edgRight, edgBottom};
 // The style values (bits 0 to 6). They live in a scope of their own: the look-and-feel
 // container style has values of the same names (svBorderColor ...) at namespace scope.
 struct TkdEditStyleValueNames {
-  enum TkdEditStyleValue { svBorderColor, svBorderStyle, svButtonStyle, svButtonTransparence, svEdges, svHotTrack,
-                           svShadow };
+  enum TkdEditStyleValue {
+    svBorderColor,
+    svBorderStyle,
+    svButtonStyle,
+    svButtonTransparence,
+    svEdges,
+    svHotTrack,
+    svShadow
+  };
 };
 using TkdEditStyleValue = TkdEditStyleValueNames::TkdEditStyleValue;
 using TkdEditStyleValues = TSet<TkdEditStyleValue>;
@@ -254,9 +261,7 @@ class TkdInplaceEditMeta : public klv::classlib::TMetaClassOf<T>, public TkdEdit
   bool DrawContent(HDC DC, const TRect& R, bool PaintCopy, TkdEditViewData* VD) const override {
     return T::DrawContent(DC, R, PaintCopy, VD);
   }
-  HCURSOR GetViewCursor(int32_t X, int32_t Y, TkdEditViewData* VD) const override {
-    return T::GetViewCursor(X, Y, VD);
-  }
+  HCURSOR GetViewCursor(int32_t X, int32_t Y, TkdEditViewData* VD) const override { return T::GetViewCursor(X, Y, VD); }
   int32_t GetAutoHeight(TkdEditViewData* VD) const override { return T::GetAutoHeight(VD); }
   TRect GetFixedContentRect(TkdEditViewData* VD) const override { return T::GetFixedContentRect(VD); }
   std::unique_ptr<TkdEditViewData> NewViewData() const override {
@@ -292,61 +297,61 @@ class TkdInplaceEdit : public TCustomControl {
   const TkdEditClassOps& EditClass() const;
 
   // Overridable operations, in slot order.
-  virtual void LoadValue(const Variant& Value);                      // 1
-  virtual void RefreshDataBinding();                                 // 2
-  virtual Variant GetDisplayValue(bool PaintCopy);                   // 3
-  virtual Variant GetEditValue();                                    // 4
-  virtual void LoadFromDataBinding();                                // 5
-  virtual bool RequestFocus();                                       // 6
-  virtual void FullRefresh();                                        // 7
-  virtual void PostToDataBinding();                                  // 8
-  virtual void ReservedHook() {}                                     // 9
-  virtual bool IsValidChar(char Key);                                // 10
-  virtual void Change();                                             // 11
-  virtual TObject* CreateDataBinding() { return nullptr; }           // 12
+  virtual void LoadValue(const Variant& Value);                             // 1
+  virtual void RefreshDataBinding();                                        // 2
+  virtual Variant GetDisplayValue(bool PaintCopy);                          // 3
+  virtual Variant GetEditValue();                                           // 4
+  virtual void LoadFromDataBinding();                                       // 5
+  virtual bool RequestFocus();                                              // 6
+  virtual void FullRefresh();                                               // 7
+  virtual void PostToDataBinding();                                         // 8
+  virtual void ReservedHook() {}                                            // 9
+  virtual bool IsValidChar(char Key);                                       // 10
+  virtual void Change();                                                    // 11
+  virtual TObject* CreateDataBinding() { return nullptr; }                  // 12
   virtual std::unique_ptr<TkdEditViewData> CreateViewData(bool PaintCopy);  // 13
-  virtual void UpdateFocusState();                                   // 14
-  virtual bool CanModify();                                          // 15
-  virtual bool IsCloseSuppressed() { return FCloseSuppression; }     // 16
-  virtual std::unique_ptr<TkdEditStyle> CreateStyleOfClass();        // 17
-  virtual bool GetModified() const { return FModified; }             // 18
-  virtual bool IsTextChangingKey(uint16_t Key, TShiftState Shift);   // 19
-  virtual bool IsCtrlDown();                                         // 20
-  virtual bool IsNonEditClass() { return !IsEditClass(); }           // 21
-  virtual bool KeepsWheel() { return false; }                        // 22
-  virtual bool KeepsTab() { return false; }                          // 23
-  virtual void NavigateContainer(bool Backwards);                    // 24
-  virtual void RevertValue();                                        // 25
-  virtual void SetActive(bool Value);                                // 26
-  virtual void ApplyAlignment(TAlignment Value);                     // 27
-  virtual void ApplyReadOnly(bool Value);                            // 28
-  virtual void SetModified(bool Value) { FModified = Value; }        // 29
-  virtual void SetMouseInside(bool Value);                           // 30
-  virtual void StyleChanged();                                       // 31
-  virtual void AfterShow() {}                                        // 32
-  virtual bool IsTextEditable() { return !GetReadOnly(); }           // 33
-  virtual TAlignment DefaultAlignment() { return taLeftJustify; }    // 34
-  virtual bool DefaultReadOnly() { return false; }                   // 35
-  virtual bool BoundReadOnly() { return false; }                     // 36
-  virtual void DoF2() {}                                             // 37
-  virtual void DoFocusLost(HWND FocusedWnd);                         // 38
-  virtual std::string GetDisplayText() { return GetText(); }         // 39
-  virtual void HideEditor();                                         // 40
-  virtual bool IsEditClass() { return false; }                       // 41
-  virtual bool ValidatesOnEnter() { return false; }                  // 42
-  virtual bool IsFocused() { return Focused(); }                     // 43
-  virtual bool RepaintsOnActivation();                               // 44
-  virtual bool IsHot();                                              // 45
-  virtual bool ContainerOption();                                    // 46
-  virtual bool CanRevert() { return IsEditClass(); }                 // 47
-  virtual bool HasEditWindow() { return IsEditClass(); }             // 48
-  virtual void ContainerMouseDown(int32_t X, int32_t Y) {}           // 49
-  virtual void ContainerClick() {}                                   // 50
-  virtual void RestoreDefaults();                                    // 51
-  virtual void SelectAfterShow() {}                                  // 52
-  virtual void SetTextByUser(const std::string& Value);              // 53
-  virtual void ShowEditor();                                         // 54
-  virtual void ValidateEdit();                                       // 55
+  virtual void UpdateFocusState();                                          // 14
+  virtual bool CanModify();                                                 // 15
+  virtual bool IsCloseSuppressed() { return FCloseSuppression; }            // 16
+  virtual std::unique_ptr<TkdEditStyle> CreateStyleOfClass();               // 17
+  virtual bool GetModified() const { return FModified; }                    // 18
+  virtual bool IsTextChangingKey(uint16_t Key, TShiftState Shift);          // 19
+  virtual bool IsCtrlDown();                                                // 20
+  virtual bool IsNonEditClass() { return !IsEditClass(); }                  // 21
+  virtual bool KeepsWheel() { return false; }                               // 22
+  virtual bool KeepsTab() { return false; }                                 // 23
+  virtual void NavigateContainer(bool Backwards);                           // 24
+  virtual void RevertValue();                                               // 25
+  virtual void SetActive(bool Value);                                       // 26
+  virtual void ApplyAlignment(TAlignment Value);                            // 27
+  virtual void ApplyReadOnly(bool Value);                                   // 28
+  virtual void SetModified(bool Value) { FModified = Value; }               // 29
+  virtual void SetMouseInside(bool Value);                                  // 30
+  virtual void StyleChanged();                                              // 31
+  virtual void AfterShow() {}                                               // 32
+  virtual bool IsTextEditable() { return !GetReadOnly(); }                  // 33
+  virtual TAlignment DefaultAlignment() { return taLeftJustify; }           // 34
+  virtual bool DefaultReadOnly() { return false; }                          // 35
+  virtual bool BoundReadOnly() { return false; }                            // 36
+  virtual void DoF2() {}                                                    // 37
+  virtual void DoFocusLost(HWND FocusedWnd);                                // 38
+  virtual std::string GetDisplayText() { return GetText(); }                // 39
+  virtual void HideEditor();                                                // 40
+  virtual bool IsEditClass() { return false; }                              // 41
+  virtual bool ValidatesOnEnter() { return false; }                         // 42
+  virtual bool IsFocused() { return Focused(); }                            // 43
+  virtual bool RepaintsOnActivation();                                      // 44
+  virtual bool IsHot();                                                     // 45
+  virtual bool ContainerOption();                                           // 46
+  virtual bool CanRevert() { return IsEditClass(); }                        // 47
+  virtual bool HasEditWindow() { return IsEditClass(); }                    // 48
+  virtual void ContainerMouseDown(int32_t X, int32_t Y) {}                  // 49
+  virtual void ContainerClick() {}                                          // 50
+  virtual void RestoreDefaults();                                           // 51
+  virtual void SelectAfterShow() {}                                         // 52
+  virtual void SetTextByUser(const std::string& Value);                     // 53
+  virtual void ShowEditor();                                                // 54
+  virtual void ValidateEdit();                                              // 55
 
   // Class-level operations (56-64; see the top of this file).
   static void CalcLayout(TkdEditViewData* ViewData, bool AutoSize, TkdEditLayout& Layout);

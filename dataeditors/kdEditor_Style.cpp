@@ -92,11 +92,11 @@ void TkdEditStyleController::Assign(TPersistent* Source) {
   TkdStyleController::Assign(Source);
 }
 
-#define KD_CONTROLLER_SETTER(Name, Type)                    \
-  void TkdEditStyleController::Set##Name(Type Value) {      \
-    if (F##Name == Value) return;                           \
-    F##Name = Value;                                        \
-    NotifyAll();                                            \
+#define KD_CONTROLLER_SETTER(Name, Type)               \
+  void TkdEditStyleController::Set##Name(Type Value) { \
+    if (F##Name == Value) return;                      \
+    F##Name = Value;                                   \
+    NotifyAll();                                       \
   }
 KD_CONTROLLER_SETTER(BorderColor, TColor)
 KD_CONTROLLER_SETTER(BorderStyle, TkdEditBorderStyle)
@@ -192,15 +192,13 @@ void TkdEditStyle::SetAssignedValues(TkdEditStyleValues Value) {
   Changed();
 }
 
-#define KD_STYLE_PROPERTY(Name, Type)                                                      \
-  Type TkdEditStyle::Get##Name() const {                                                  \
-    return FAssignedValues.Contains(sv##Name) ? F##Name : Inherited##Name();              \
-  }                                                                                        \
-  void TkdEditStyle::Set##Name(Type Value) {                                              \
-    if (FAssignedValues.Contains(sv##Name) && F##Name == Value) return;                   \
-    F##Name = Value;                                                                       \
-    FAssignedValues.Include(sv##Name);                                                     \
-    Changed();                                                                             \
+#define KD_STYLE_PROPERTY(Name, Type)                                                                               \
+  Type TkdEditStyle::Get##Name() const { return FAssignedValues.Contains(sv##Name) ? F##Name : Inherited##Name(); } \
+  void TkdEditStyle::Set##Name(Type Value) {                                                                        \
+    if (FAssignedValues.Contains(sv##Name) && F##Name == Value) return;                                             \
+    F##Name = Value;                                                                                                \
+    FAssignedValues.Include(sv##Name);                                                                              \
+    Changed();                                                                                                      \
   }
 KD_STYLE_PROPERTY(BorderColor, TColor)
 KD_STYLE_PROPERTY(BorderStyle, TkdEditBorderStyle)

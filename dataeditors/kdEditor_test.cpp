@@ -255,8 +255,7 @@ TEST_F(EditorTest, AutoHeightIsTheFontHeightPlusBordersAndMargins) {
   if (Text == 13 && GetSystemMetrics(SM_CYBORDER) == 1) EXPECT_EQ(Edit->GetHeight(), 21);
   // In-place editors never size themselves; their class answers 3 more than the text.
   auto* Inplace = new TCountingEdit(Form.get());
-  EXPECT_EQ(EditClassOps(TCountingEdit::StaticClass())->GetAutoHeight(Inplace->CreateViewData(false).get()),
-            Text + 3);
+  EXPECT_EQ(EditClassOps(TCountingEdit::StaticClass())->GetAutoHeight(Inplace->CreateViewData(false).get()), Text + 3);
   Inplace->SetParent(Form.get());
   Inplace->SetBounds(0, 40, 100, 50);
   Inplace->HandleNeeded();
@@ -368,9 +367,8 @@ TEST_F(EditorTest, InplaceKeysGoToTheContainerAndNonModifiableEditsDropChanges) 
     uint16_t Key;
     TShiftState Shift;
     bool ToContainer;
-  } Cases[] = {{VK_RETURN, {}, true},     {VK_TAB, {}, true},  {VK_TAB, {ssAlt}, false},
-               {VK_UP, {}, true},         {VK_NEXT, {}, true}, {VK_INSERT, {}, true},
-               {VK_INSERT, {ssCtrl}, false}, {'A', {}, false}};
+  } Cases[] = {{VK_RETURN, {}, true}, {VK_TAB, {}, true},    {VK_TAB, {ssAlt}, false},     {VK_UP, {}, true},
+               {VK_NEXT, {}, true},   {VK_INSERT, {}, true}, {VK_INSERT, {ssCtrl}, false}, {'A', {}, false}};
   for (const TCase& C : Cases) {
     Box->Keys.clear();
     const LPARAM AltFlag = C.Shift.Contains(ssAlt) ? (1 << 29) : 0;
@@ -402,9 +400,9 @@ TEST_F(EditorTest, TheTextChangingKeysAreConsumedWhenTheEditorMayNotChange) {
     uint16_t Key;
     TShiftState Shift;
     bool Changing;
-  } Cases[] = {{'V', {ssCtrl}, true},       {'X', {ssCtrl}, true},   {VK_BACK, {}, true},
-               {VK_DELETE, {}, true},       {VK_INSERT, {ssShift}, true}, {'C', {ssCtrl}, false},
-               {VK_INSERT, {ssCtrl}, false}, {'V', {}, false}};
+  } Cases[] = {
+      {'V', {ssCtrl}, true},        {'X', {ssCtrl}, true},  {VK_BACK, {}, true},          {VK_DELETE, {}, true},
+      {VK_INSERT, {ssShift}, true}, {'C', {ssCtrl}, false}, {VK_INSERT, {ssCtrl}, false}, {'V', {}, false}};
   for (const TCase& C : Cases) EXPECT_EQ(Edit.IsTextChangingKey(C.Key, C.Shift), C.Changing) << C.Key;
 }
 
@@ -467,7 +465,13 @@ TEST_F(EditorTest, LayoutFromBorderShadowAndEdges) {
       {"single", xbsSingle, false, kdAllEdges, 1, {2, 2, 98, 22}, {1, 1, 99, 23}, {0, 0, 0, 0}},
       {"none", xbsNone, false, kdAllEdges, 0, {2, 2, 98, 22}, {2, 2, 98, 22}, {0, 0, 0, 0}},
       {"thick shadow", xbsThick, true, kdAllEdges, 2, {2, 2, 96, 20}, {0, 0, 98, 22}, {2, 2, 100, 24}},
-      {"flat left+bottom", xbsFlat, false, TkdEditEdges{edgLeft, edgBottom}, 2, {2, 2, 98, 22}, {0, 2, 98, 24},
+      {"flat left+bottom",
+       xbsFlat,
+       false,
+       TkdEditEdges{edgLeft, edgBottom},
+       2,
+       {2, 2, 98, 22},
+       {0, 2, 98, 24},
        {0, 0, 0, 0}},
   };
   for (const TCase& C : Cases) {
@@ -667,4 +671,44 @@ TEST_F(EditorTest, AWindowPaintsItsFrameAndContent) {
   EXPECT_EQ(pt::WindowPixel(H, 30, 12), 0xFFFF00u);
   EXPECT_EQ(pt::WindowPixel(Form->GetHandle(), 10, 10), pt::WindowPixel(Form->GetHandle(), 5, 5))
       << "the margin outside a 1-pixel frame shows the form";
+}
+
+TEST_F(EditorTest, TheMouseRaisesAHotTrackedFrame) {
+  auto Form = PlainForm(200, 100);
+  auto* Edit = new TStandaloneEdit(Form.get());
+  Edit->SetParent(Form.get());
+  Edit->SetAutoSize(false);
+  Edit->SetBounds(20, 20, 80, 24);
+  Edit->GetStyle()->SetBorderStyle(xbsSingle);
+  Edit->GetStyle()->SetBorderColor(clBlue);
+  Edit->GetStyle()->SetHotTrack(true);
+  // A focused editor is hot too: the focus goes to another one.
+  auto* Other = new TStandaloneEdit(Form.get());
+  Other->SetParent(Form.get());
+  Other->SetBounds(20, 60, 80, 21);
+  Form->Show();
+  Other->SetFocus();
+  pt::MouseMove(150, 80);
+  Pump();
+  HWND H = Edit->GetHandle();
+  EXPECT_FALSE(Edit->IsHot());
+  // A single border: one blue line inside the 2-pixel margin.
+  EXPECT_EQ(pt::WindowPixel(H, 1, 1), 0x0000FFu);
+  EXPECT_NE(pt::WindowPixel(H, 0, 0), 0x0000FFu);
+  const TPoint P = ScreenPoint(Edit, 10, 10);
+  pt::MouseMove(P.x, P.y);
+  Pump();
+  EXPECT_TRUE(Edit->GetMouseInside());
+  // Hot: thick, two lines from the outer edge.
+  EXPECT_EQ(pt::WindowPixel(H, 0, 0), 0x0000FFu);
+  EXPECT_EQ(pt::WindowPixel(H, 1, 1), 0x0000FFu);
+  EXPECT_EQ(Edit->GetStyle()->GetBorderStyle(), xbsSingle);
+  pt::MouseMove(150, 80);
+  Pump();
+  EXPECT_FALSE(Edit->GetMouseInside());
+  EXPECT_NE(pt::WindowPixel(H, 0, 0), 0x0000FFu);
+  // The focus makes it hot as well.
+  Edit->SetFocus();
+  Pump();
+  EXPECT_EQ(pt::WindowPixel(H, 0, 0), 0x0000FFu);
 }

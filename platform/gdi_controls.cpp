@@ -104,11 +104,13 @@ BOOL SetSysColors(int count, const INT* indices, const COLORREF* colors) {
 
 namespace {
 
+// Through the DC brush: frames are drawn for every cell of a list, and a brush object
+// per line would cost an allocation each.
 void FillSolid(HDC dc, const RECT& r, COLORREF c) {
   if (r.right <= r.left || r.bottom <= r.top) return;
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
+  const COLORREF old = SetDCBrushColor(dc, c);
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+  SetDCBrushColor(dc, old);
 }
 
 // One one-pixel border ring: top and left in `tl`, bottom and right in `br`

@@ -165,6 +165,9 @@ void BreakLines(Layout& L, const std::u16string& text, int maxW) {
           next = cut;
         }
       }
+      // A break character at the very start (a tab that is wider than the line) would
+      // give an empty line and no progress: the line then takes what was measured.
+      if (next <= start) cut = next = end;
       Line ln;
       ln.text = t.substr(start, cut - start);
       while (!ln.text.empty() && ln.text.back() == u' ') ln.text.pop_back();

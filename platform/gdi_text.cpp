@@ -126,11 +126,16 @@ void DrawRotated(const Painter& p, const Painter& tp, FontInstance* f, const cha
 }  // namespace
 
 std::u16string ToUnicode(HDC hdc, const char* text, size_t n) {
+  std::u16string u;
+  ToUnicodeInto(hdc, text, n, u);
+  return u;
+}
+
+void ToUnicodeInto(HDC hdc, const char* text, size_t n, std::u16string& out) {
   FontInstance* f = FontOfDC(hdc);
   BYTE cs = f ? f->charset : DEFAULT_CHARSET;
-  std::u16string u(n, u'\0');
-  for (size_t i = 0; i < n; ++i) u[i] = CharsetByteToUnicode(static_cast<unsigned char>(text[i]), cs);
-  return u;
+  out.resize(n);
+  for (size_t i = 0; i < n; ++i) out[i] = CharsetByteToUnicode(static_cast<unsigned char>(text[i]), cs);
 }
 
 int DeviceToLogicalX(DCObj* dc, int v) {
@@ -226,11 +231,18 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rc, const char
     textPx = MonoQuantize(textPx);
     bkPx = MonoQuantize(bkPx);
   }
-  // The clip for everything below: the DC clip, and the rectangle with ETO_CLIPPED.
-  Region clipped;
+  // The clip for everything below: the DC clip, and the rectangle with ETO_CLIPPED. Cells
+  // of lists are drawn one call each: a rectangular clip is cut without a new region.
+  thread_local Region clipped;
   const Region* clip = p.clip;
   if ((options & ETO_CLIPPED) && rc) {
-    clipped = p.clip->Intersect(Region(devRc));
+    if (p.clip->IsRect() || p.clip->IsEmpty()) {
+      RECT a = p.clip->Bounds(), i{0, 0, 0, 0};
+      IntersectRect(&i, &a, &devRc);
+      clipped.SetRect(i);
+    } else {
+      clipped = p.clip->Intersect(Region(devRc));
+    }
     clip = &clipped;
   }
   Painter tp = p;
@@ -286,7 +298,7 @@ SIZE MeasureCore(HDC hdc, const char16_t* text, size_t n, int maxExtent, int* fi
   FontInstance* f = FontOfDC(hdc);
   SIZE sz{0, 0};
   if (!dc || !f) return sz;
-  std::vector<int> adv;
+  thread_local std::vector<int> adv;
   NaturalAdvances(dc, f, text, n, adv);
   LONG total = 0;
   int fitted = 0;
@@ -311,7 +323,8 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR te
 }
 BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, UINT count, const INT* dx) {
   if (count > 0 && !text) return FALSE;
-  std::u16string u = ToUnicode(hdc, text, count);
+  thread_local std::u16string u;
+  ToUnicodeInto(hdc, text, count, u);
   return TextOutCore(hdc, x, y, options, rc, u.data(), count, dx);
 }
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, UINT count, const INT* dx) {
@@ -334,7 +347,8 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size) {
 }
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size) {
   if (!DCOf(hdc) || !size || count < 0 || (count > 0 && !text)) return FALSE;
-  std::u16string u = ToUnicode(hdc, text, static_cast<size_t>(count));
+  thread_local std::u16string u;
+  ToUnicodeInto(hdc, text, static_cast<size_t>(count), u);
   *size = MeasureCore(hdc, u.data(), u.size(), -1, nullptr, nullptr);
   return TRUE;
 }

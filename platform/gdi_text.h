@@ -11,6 +11,8 @@ namespace klv::platform::gdi {
 
 // 8-bit text to UTF-16 by the charset of the DC's font.
 std::u16string ToUnicode(HDC dc, const char* text, size_t n);
+// The same into a buffer the caller keeps (no allocation once it is large enough).
+void ToUnicodeInto(HDC dc, const char* text, size_t n, std::u16string& out);
 BOOL TextOutCore(HDC dc, int x, int y, UINT options, const RECT* rc, const char16_t* text, UINT count, const INT* dx);
 // Logical extent of the text; `fit`/`partial` as GetTextExtentExPoint.
 SIZE MeasureCore(HDC dc, const char16_t* text, size_t n, int maxExtent, int* fit, int* partial);

@@ -284,6 +284,17 @@ TEST_F(TextTest, DrawTextCalcRect) {
   EXPECT_EQ(starts[1] / 8 * 8, 32);
 }
 
+// A tab counts as a break character: one at the start of a line narrower than it used to
+// give an empty line without moving on, for ever.
+TEST_F(TextTest, WordWrapMovesOnAfterABreakAtTheLineStart) {
+  for (const char* text : {"\tetl2niab", "x\r\n\tab cd", "\t\t\tz"}) {
+    RECT r{0, 0, 0, 0};
+    int h = DrawText(c.dc(), text, -1, &r, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_GT(h, 0) << text;
+    EXPECT_LE(h, static_cast<int>(std::strlen(text)) * tm.tmHeight) << text;
+  }
+}
+
 TEST_F(TextTest, DrawTextEllipsesAndModifyString) {
   struct Case {
     const char* text;

@@ -53,6 +53,20 @@ HDC MakeWindowDC(Window* w, const Region& clip, bool client, bool paint) {
   return dc;
 }
 
+// What a child covers of its parent, in top-level coordinates (`parentOrigin`: the
+// parent's client origin there): its window region when it has one, else its rectangle,
+// so that the parent paints what shows beside a shaped child.
+Region Covered(Window* c, POINT parentOrigin) {
+  if (c->shape) {
+    Region sh = *c->shape;
+    sh.Offset(c->rect.left + parentOrigin.x, c->rect.top + parentOrigin.y);
+    return sh;
+  }
+  RECT cr = c->rect;
+  OffsetRect(&cr, parentOrigin.x, parentOrigin.y);
+  return Region(cr);
+}
+
 }  // namespace
 
 Region VisibleRegion(Window* w, bool client, bool clipChildren, bool clipSiblings) {
@@ -73,9 +87,7 @@ Region VisibleRegion(Window* w, bool client, bool clipChildren, bool clipSibling
       for (Window* s : p->children) {
         if (s == x) break;
         if (!(s->style & WS_VISIBLE)) continue;
-        RECT sr = s->rect;
-        OffsetRect(&sr, po.x, po.y);
-        rgn -= Region(sr);
+        rgn -= Covered(s, po);
       }
     }
   }
@@ -93,9 +105,7 @@ Region VisibleRegion(Window* w, bool client, bool clipChildren, bool clipSibling
     POINT co = OriginInTop(w, true);
     for (Window* c : w->children) {
       if (!(c->style & WS_VISIBLE)) continue;
-      RECT cr = c->rect;
-      OffsetRect(&cr, co.x, co.y);
-      rgn -= Region(cr);
+      rgn -= Covered(c, co);
     }
   }
   Window* top = TopLevelOf(w);

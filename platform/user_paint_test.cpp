@@ -418,6 +418,13 @@ TEST_F(PaintTest, WindowRegionShapesPaintingAndHitTesting) {
   SetWindowRgn(round, nullptr, TRUE);
   kt::PumpMessages();
   EXPECT_EQ(kt::ClientPixel(round, 1, 1), Px(kRed));
+  // Shrinking the region again: the parent paints what shows beside it, even though it
+  // clips its children.
+  SetWindowLong(p, GWL_STYLE, GetWindowLong(p, GWL_STYLE) | WS_CLIPCHILDREN);
+  SetWindowRgn(round, CreateRectRgn(2, 2, 38, 38), TRUE);
+  kt::PumpMessages();
+  EXPECT_EQ(kt::ClientPixel(round, 1, 1), Px(kBlue)) << "the parent repainted beside the region";
+  EXPECT_EQ(kt::ClientPixel(round, 20, 20), Px(kRed));
 }
 
 // A top-level window's region shapes its native window too (popup shadows on X need the

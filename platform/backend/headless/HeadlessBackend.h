@@ -17,8 +17,8 @@ struct NativeWindowState {
   bool popup = false;
   std::string title;
   int presents = 0;
-  bool shaped = false;       // SetNativeShape gave it a shape
-  std::vector<RECT> shape;   // the shape's rectangles, window coordinates
+  bool shaped = false;      // SetNativeShape gave it a shape
+  std::vector<RECT> shape;  // the shape's rectangles, window coordinates
 };
 
 // The screen size: KLV_HEADLESS_SCREEN=<width>x<height>, else 1280x1024.

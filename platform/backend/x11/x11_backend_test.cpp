@@ -311,7 +311,11 @@ TEST_F(X11BackendTest, WindowShapeIsTheRegionOtherProgramsSee) {
   };
   EXPECT_TRUE(WaitFor([&] { return same(boxes(), shape); }, [&] { Pump(1); })) << "the shape never arrived";
   backend_->SetNativeShape(info.hwnd, nullptr);
-  EXPECT_TRUE(WaitFor([&] { return same(boxes(), {RECT{0, 0, 100, 50}}); }, [&] { Pump(1); }))
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return same(boxes(), {RECT{0, 0, 100, 50}});
+      },
+      [&] { Pump(1); }))
       << "clearing the region gives the rectangle back";
   backend_->DestroyNativeWindow(info.hwnd);
   Pump();
