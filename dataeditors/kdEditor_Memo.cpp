@@ -22,14 +22,27 @@ HWND TkdMemoStrings::Window() const {
   return FMemo->GetHandle();
 }
 
-int32_t TkdMemoStrings::LineStart(int32_t Line) const {
+// Reading questions go straight to the rich edit's procedure: they change nothing, so
+// the editor's own message handling has nothing to add, and reading every line of a
+// long text stays close to splitting it.
+LRESULT TkdMemoStrings::Ask(UINT Msg, WPARAM W, LPARAM L) const {
   HWND H = Window();
-  if (!H || Line < 0) return -1;
-  return static_cast<int32_t>(SendMessage(H, EM_LINEINDEX, static_cast<WPARAM>(Line), 0));
+  if (!H) return 0;
+  static const WNDPROC Rich = [] {
+    WNDCLASSA Info{};
+    return GetClassInfo(nullptr, RICHEDIT_CLASSA, &Info) ? Info.lpfnWndProc : nullptr;
+  }();
+  if (Rich && FMemo->HasRichEditWindow()) return CallWindowProc(Rich, H, Msg, W, L);
+  return SendMessage(H, Msg, W, L);
+}
+
+int32_t TkdMemoStrings::LineStart(int32_t Line) const {
+  if (Line < 0 || !Window()) return -1;
+  return static_cast<int32_t>(Ask(EM_LINEINDEX, static_cast<WPARAM>(Line), 0));
 }
 
 int32_t TkdMemoStrings::LineLength(int32_t Start) const {
-  return static_cast<int32_t>(SendMessage(Window(), EM_LINELENGTH, static_cast<WPARAM>(Start), 0));
+  return static_cast<int32_t>(Ask(EM_LINELENGTH, static_cast<WPARAM>(Start), 0));
 }
 
 void TkdMemoStrings::ReplaceRange(int32_t From, int32_t To, const std::string& S) const {
@@ -41,21 +54,16 @@ void TkdMemoStrings::ReplaceRange(int32_t From, int32_t To, const std::string& S
 int32_t TkdMemoStrings::GetCount() const {
   HWND H = Window();
   if (!H) return 0;
-  int32_t N = static_cast<int32_t>(SendMessage(H, EM_GETLINECOUNT, 0, 0));
+  int32_t N = static_cast<int32_t>(Ask(EM_GETLINECOUNT, 0, 0));
   // A final line break makes no extra line.
   if (N > 0 && LineLength(LineStart(N - 1)) == 0) --N;
   return N;
 }
 
 std::string TkdMemoStrings::Get(int32_t Index) const {
-  const int32_t Start = LineStart(Index);
-  if (Start < 0) return std::string();
-  const int32_t Len = LineLength(Start);
-  std::string S(static_cast<size_t>(Len) + 1, '\0');
-  TEXTRANGEA R{{Start, Start + Len}, S.data()};
-  const LRESULT Got = SendMessage(Window(), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&R));
-  S.resize(static_cast<size_t>(std::max<LRESULT>(Got, 0)));
-  if (!S.empty() && S.back() == '\r') S.pop_back();
+  std::string S;
+  if (Index < 0 || !Window()) return S;
+  Ask(EM_GETLINETEXT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&S));
   return S;
 }
 

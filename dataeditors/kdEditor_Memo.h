@@ -26,6 +26,7 @@ class TkdMemoStrings : public TStrings {
  private:
   // The memo's window (created when the memo can have one), or nullptr.
   HWND Window() const;
+  LRESULT Ask(UINT Msg, WPARAM W, LPARAM L) const;
   int32_t LineStart(int32_t Line) const;
   int32_t LineLength(int32_t Start) const;
   void ReplaceRange(int32_t From, int32_t To, const std::string& S) const;

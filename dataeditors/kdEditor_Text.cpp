@@ -39,11 +39,7 @@ TkdInplaceTextEdit::TkdInplaceTextEdit(TComponent* AOwner) : TkdInplaceEdit(AOwn
 
 TkdInplaceTextEdit::~TkdInplaceTextEdit() = default;
 
-bool TkdInplaceTextEdit::HasRichEditWindow() const {
-  if (!HandleAllocated()) return false;
-  WNDCLASSA Info{};
-  return GetClassInfo(nullptr, RICHEDIT_CLASSA, &Info) != 0 && const_cast<TkdInplaceTextEdit*>(this)->IsEditClass();
-}
+bool TkdInplaceTextEdit::HasRichEditWindow() const { return HandleAllocated() && FRichWindow; }
 
 bool TkdInplaceTextEdit::Notifying() const {
   return !ComponentState().Contains(csLoading) && !FCharCaseChanging && !FCreating && !FAssigningText;
@@ -97,6 +93,8 @@ void TkdInplaceTextEdit::CreateWnd() {
   {
     TScopedValue<bool> Creating(FCreating, true);
     TkdInplaceEdit::CreateWnd();
+    WNDCLASSA Info{};
+    FRichWindow = IsEditClass() && GetClassInfo(nullptr, RICHEDIT_CLASSA, &Info) != 0;
     if (HasRichEditWindow()) {
       SetWindowText(GetHandle(), "");
       SendMessage(GetHandle(), EM_SETTEXTMODE, TM_PLAINTEXT, 0);
@@ -119,6 +117,7 @@ void TkdInplaceTextEdit::DestroyWnd() {
     FText = WindowText();
   }
   TkdInplaceEdit::DestroyWnd();
+  FRichWindow = false;
 }
 
 void TkdInplaceTextEdit::ApplyColors() {

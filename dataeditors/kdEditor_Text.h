@@ -127,4 +127,5 @@ class TkdInplaceTextEdit : public TkdInplaceEdit {
   bool FCreating = false;
   bool FAssigningText = false;
   bool FCharCaseChanging = false;
+  bool FRichWindow = false;  // the window was made over the rich edit's class
 };

@@ -788,6 +788,13 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       r->lpstrText[b - a] = 0;
       return static_cast<LRESULT>(b - a);
     }
+    case EM_GETLINETEXT: {
+      const int line = static_cast<int>(wp);
+      if (line < 0 || line >= LineCount(d)) return -1;
+      const size_t start = LineStart(d, line), n = LineLength(d, line);
+      if (auto* out = reinterpret_cast<std::string*>(lp)) out->assign(c.Text(), start, n);
+      return static_cast<LRESULT>(n);
+    }
     case EM_POSFROMCHAR: {
       const size_t p = static_cast<size_t>(wp);
       if (p > c.Size()) return -1;

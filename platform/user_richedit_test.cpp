@@ -136,6 +136,12 @@ TEST_F(RichEditTest, LinesOfAnyLength) {
   TEXTRANGEA R{{Start, Start + 70000}, Got.data()};
   EXPECT_EQ(SendMessage(e, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&R)), 70000);
   EXPECT_EQ(Got.substr(0, 70000), Long);
+  std::string Line;
+  EXPECT_EQ(SendMessage(e, EM_GETLINETEXT, 2, reinterpret_cast<LPARAM>(&Line)), 70000);
+  EXPECT_EQ(Line, Long);
+  EXPECT_EQ(SendMessage(e, EM_GETLINETEXT, 3, reinterpret_cast<LPARAM>(&Line)), 0);
+  EXPECT_EQ(Line, "");
+  EXPECT_EQ(SendMessage(e, EM_GETLINETEXT, 4, reinterpret_cast<LPARAM>(&Line)), -1);
   // A single-line window keeps the first line of what is set.
   HWND s = CreateWindowEx(0, RICHEDIT_CLASSA, "a\r\nb", WS_CHILD, 0, 0, 50, 20, top, nullptr, nullptr, nullptr);
   EXPECT_EQ(Text(s), "a");
