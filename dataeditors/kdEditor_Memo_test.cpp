@@ -94,6 +94,10 @@ TEST_F(MemoEditorTest, PutInsertAndDeleteChangeTheWindowInPlace) {
   EXPECT_EQ(L->GetCount(), 4);
   L->Clear();
   EXPECT_EQ(L->GetCount(), 0);
+  // Past the window's lines, after an empty last line: nothing.
+  L->SetTextStr("a\r\n");
+  L->Insert(2, "x");
+  EXPECT_EQ(M->GetText(), "a\r\n");
 }
 
 TEST_F(MemoEditorTest, SettingTheTextSendsOneChange) {

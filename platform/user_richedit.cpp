@@ -142,15 +142,26 @@ int Extent(HDC dc, const std::string& s, size_t n) {
   return sz.cx;
 }
 
+// Where a line starts in the formatting rectangle: centred or right-aligned lines that
+// fit are moved in (ES_CENTER, ES_RIGHT).
+int LineIndent(HWND h, HDC dc, const RECT& f, const std::string& s) {
+  const DWORD style = StyleOf(h);
+  if (!(style & (ES_CENTER | ES_RIGHT))) return 0;
+  const int room = (f.right - f.left) - Extent(dc, s, s.size());
+  if (room <= 0) return 0;
+  return (style & ES_RIGHT) ? room : room / 2;
+}
+
 // The pixel position of offset p in its line, and the offset nearest to a point.
 POINT PosToPoint(HWND h, RichData* d, size_t p) {
   const int line = LineOf(d, p);
+  const RECT f = FormatRect(h, d);
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectFont(dc, d);
-  const int x = Extent(dc, LineText(d, line), p - LineStart(d, line));
+  const std::string s = LineText(d, line);
+  const int x = Extent(dc, s, p - LineStart(d, line)) + LineIndent(h, dc, f, s);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
-  const RECT f = FormatRect(h, d);
   return POINT{f.left + x - d->hscroll, f.top + (line - d->topLine) * LineHeight(h, d)};
 }
 
@@ -161,7 +172,7 @@ size_t PointToPos(HWND h, RichData* d, int x, int y) {
   const std::string s = LineText(d, line);
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectFont(dc, d);
-  const int target = x - f.left + d->hscroll;
+  const int target = x - f.left + d->hscroll - LineIndent(h, dc, f, s);
   size_t best = 0;
   int prev = 0;
   for (size_t i = 1; i <= s.size(); ++i) {
@@ -351,7 +362,7 @@ void Paint(HWND h, RichData* d) {
     if (y >= f.bottom) break;
     const std::string s = LineText(d, line);
     const size_t ls = LineStart(d, line), le = ls + s.size();
-    const int x0 = f.left - d->hscroll;
+    const int x0 = f.left - d->hscroll + LineIndent(h, dc, f, s);
     SetTextColor(dc, ink);
     TextOut(dc, x0, y, s.data(), static_cast<int>(s.size()));
     if (showSel && a != b && a <= le && b >= ls) {

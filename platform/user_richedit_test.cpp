@@ -171,6 +171,22 @@ TEST_F(RichEditTest, FormattingRectangleSelectionBarAndPassword) {
   EXPECT_EQ(SendMessage(e, EM_GETTEXTMODE, 0, 0), static_cast<LRESULT>(TM_PLAINTEXT));
 }
 
+TEST_F(RichEditTest, RightAndCentredLinesStartFurtherIn) {
+  HWND l = Make(0, "ab");
+  HWND r =
+      CreateWindowEx(0, RICHEDIT_CLASSA, "ab", WS_CHILD | ES_RIGHT, 0, 40, 300, 20, top, nullptr, nullptr, nullptr);
+  HWND c =
+      CreateWindowEx(0, RICHEDIT_CLASSA, "ab", WS_CHILD | ES_CENTER, 0, 70, 300, 20, top, nullptr, nullptr, nullptr);
+  auto X = [](HWND h) { return static_cast<SHORT>(LOWORD(SendMessage(h, EM_POSFROMCHAR, 0, 0))); };
+  EXPECT_LT(X(l), 5);
+  EXPECT_GT(X(r), 250);
+  EXPECT_GT(X(c), 100);
+  EXPECT_LT(X(c), 200);
+  // A click at the right end of the right-aligned line lands after the text.
+  const POINT End{298, 5};
+  EXPECT_EQ(SendMessage(r, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&End)), 2);
+}
+
 TEST_F(RichEditTest, DroppedTextIsRefusedWhenSwitchedOff) {
   HWND e = Make(0, "ab");
   const POINT At{100 + 10 + 50, 100 + 10 + 8};
