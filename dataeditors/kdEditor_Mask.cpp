@@ -353,6 +353,18 @@ void TkdInplaceMaskEdit::Dispatch(TMessage& Message) {
         SetModified(true);
         return;
       }
+      if (HIWORD(Message.WParam) == EN_CHANGE) {
+        TkdInplaceTextEdit::Dispatch(Message);
+        if (Focused()) CheckCaret();  // off a literal after the change
+        return;
+      }
+      break;
+    case CM_WANTSPECIALKEY:
+      // Escape reverts a changed value here instead of closing the dialog.
+      if (Message.WParam == VK_ESCAPE && GetModified()) {
+        Message.Result = 1;
+        return;
+      }
       break;
     case WM_LBUTTONUP: {
       TkdInplaceTextEdit::Dispatch(Message);

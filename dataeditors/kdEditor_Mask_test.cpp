@@ -160,10 +160,12 @@ TEST_F(MaskEditorTest, EscapeRestoresTheValueFromActivation) {
   pt::TypeText("7");
   Pump();
   EXPECT_EQ(E->GetEditText(), "72");
+  EXPECT_EQ(E->Perform(CM_WANTSPECIALKEY, VK_ESCAPE, 0), 1);  // claimed while modified
   pt::KeyPress(VK_ESCAPE);
   Pump();
   EXPECT_EQ(E->GetEditText(), "42");
   EXPECT_FALSE(E->GetModified());
+  EXPECT_EQ(E->Perform(CM_WANTSPECIALKEY, VK_ESCAPE, 0), 0);
 }
 
 TEST_F(MaskEditorTest, WithoutAMaskItIsThePlainTextEditor) {
