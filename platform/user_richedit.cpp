@@ -166,7 +166,9 @@ std::vector<size_t> RowsOf(HWND h, HDC dc, const RECT& f, const std::string& s) 
   for (size_t pos = 0; pos < s.size();) {
     int fit = 0;
     SIZE sz{0, 0};
-    GetTextExtentExPoint(dc, s.data() + pos, static_cast<int>(s.size() - pos), width, &fit, nullptr, &sz);
+    // No more characters than pixels can fit: a long line is not measured to its end per row.
+    const int count = static_cast<int>(std::min<size_t>(s.size() - pos, static_cast<size_t>(width)));
+    GetTextExtentExPoint(dc, s.data() + pos, count, width, &fit, nullptr, &sz);
     size_t end = pos + static_cast<size_t>(std::max(fit, 1));
     if (end >= s.size()) break;
     const size_t blank = s.rfind(' ', end - 1);
