@@ -28,11 +28,7 @@ HWND TkdMemoStrings::Window() const {
 LRESULT TkdMemoStrings::Ask(UINT Msg, WPARAM W, LPARAM L) const {
   HWND H = Window();
   if (!H) return 0;
-  static const WNDPROC Rich = [] {
-    WNDCLASSA Info{};
-    return GetClassInfo(nullptr, RICHEDIT_CLASSA, &Info) ? Info.lpfnWndProc : nullptr;
-  }();
-  if (Rich && FMemo->HasRichEditWindow()) return CallWindowProc(Rich, H, Msg, W, L);
+  if (FMemo->HasRichEditWindow() && FMemo->FRichProc) return CallWindowProc(FMemo->FRichProc, H, Msg, W, L);
   return SendMessage(H, Msg, W, L);
 }
 

@@ -68,7 +68,7 @@ void TkdInplaceTextEdit::CreateParams(TCreateParams& Params) {
     return;
   }
   WNDCLASSA Rich{};
-  if (GetClassInfo(nullptr, RICHEDIT_CLASSA, &Rich)) {
+  if (GetClassInfo(nullptr, EditWindowClass(), &Rich)) {
     // Our class name over the rich edit's procedure and window data.
     Params.WindowClass.lpfnWndProc = Rich.lpfnWndProc;
     Params.WindowClass.cbWndExtra = Rich.cbWndExtra;
@@ -94,7 +94,8 @@ void TkdInplaceTextEdit::CreateWnd() {
     TScopedValue<bool> Creating(FCreating, true);
     TkdInplaceEdit::CreateWnd();
     WNDCLASSA Info{};
-    FRichWindow = IsEditClass() && GetClassInfo(nullptr, RICHEDIT_CLASSA, &Info) != 0;
+    FRichWindow = IsEditClass() && GetClassInfo(nullptr, EditWindowClass(), &Info) != 0;
+    FRichProc = FRichWindow ? Info.lpfnWndProc : nullptr;
     if (HasRichEditWindow()) {
       SetWindowText(GetHandle(), "");
       SendMessage(GetHandle(), EM_SETTEXTMODE, TM_PLAINTEXT, 0);
@@ -118,6 +119,7 @@ void TkdInplaceTextEdit::DestroyWnd() {
   }
   TkdInplaceEdit::DestroyWnd();
   FRichWindow = false;
+  FRichProc = nullptr;
 }
 
 void TkdInplaceTextEdit::ApplyColors() {
