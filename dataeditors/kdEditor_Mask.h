@@ -62,6 +62,7 @@ class TkdInplaceMaskEdit : public TkdInplaceTextEdit {
   void DoEnter() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   bool RefusesDroppedText() override { return IsMasked() || IsDataBound(); }
+  int32_t WindowLimit() override { return IsMasked() ? FMask.MaxChars() : FMaxLength; }
   // The window's text and selection as a mask state, and back (changes go in as one
   // undoable replacement, so the editor is marked modified and notified).
   TkdMaskEditState ReadState();

@@ -63,6 +63,10 @@ TEST_F(MaskEditorTest, ANewMaskFormatsTheKeptValue) {
   EXPECT_EQ(E->GetEditText(), "12-345");
   EXPECT_EQ(E->GetText(), "12345");
   EXPECT_EQ(SendMessage(E->GetHandle(), EM_GETLIMITTEXT, 0, 0), 6);
+  E->SetSelectionBar(true);  // a new window keeps the mask's limit
+  EXPECT_EQ(SendMessage(E->GetHandle(), EM_GETLIMITTEXT, 0, 0), 6);
+  E->SetText("9");
+  EXPECT_EQ(SendMessage(E->GetHandle(), EM_GETLIMITTEXT, 0, 0), 6);
 }
 
 TEST_F(MaskEditorTest, TypingFillsInputPositionsAndSkipsLiterals) {

@@ -103,7 +103,7 @@ void TkdInplaceTextEdit::CreateWnd() {
     }
   }
   if (!HasRichEditWindow()) return;
-  ApplyLengthLimit(FMaxLength);
+  ApplyLengthLimit(WindowLimit());
   SendMessage(GetHandle(), EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE | ENM_DRAGDROPDONE);
   SendMessage(GetHandle(), EM_SETREFUSEDROP, RefusesDroppedText(), 0);
   ApplyColors();
@@ -194,7 +194,7 @@ void TkdInplaceTextEdit::Dispatch(TMessage& Message) {
         FText = ApplyCharCase(FText, FCharCase);
         Invalidate();
       }
-      if (HasRichEditWindow()) ApplyLengthLimit(FMaxLength);  // set again after every text setting
+      if (HasRichEditWindow()) ApplyLengthLimit(WindowLimit());  // set again after every text setting
       return;
     case CM_COLORCHANGED:
     case WM_SYSCOLORCHANGE:

@@ -108,6 +108,8 @@ class TkdInplaceTextEdit : public TkdInplaceEdit {
   void DoEnter() override;
   LRESULT DialogCode() override;
   void BoundsChanged(bool Resized) override;
+  // The length limit the window keeps (the mask editor's is its mask's length).
+  virtual int32_t WindowLimit() { return FMaxLength; }
   // The window class the editor's window is made over ("RichEdit20A").
   virtual const char* EditWindowClass() const { return RICHEDIT_CLASS_NAME; }
   // Dropped text is refused (the data-binding query, or a mask, says so).
