@@ -56,6 +56,15 @@ TEST_F(MaskEditorTest, TextGoesThroughTheMaskBothWays) {
   EXPECT_EQ(Phone->GetText(), "");  // the kept value had no characters
 }
 
+TEST_F(MaskEditorTest, CharCaseConvertsTheEditTextInItsShape) {
+  TkdMaskEdit* E = Make("!cc-cc;0;_");
+  E->SetText("ab");
+  E->SetCharCase(ecUpperCase);
+  EXPECT_EQ(E->GetEditText(), "__-AB");
+  EXPECT_EQ(E->GetText(), "AB");
+  EXPECT_FALSE(E->GetModified());  // converted in place, not re-entered
+}
+
 TEST_F(MaskEditorTest, ANewMaskFormatsTheKeptValue) {
   TkdMaskEdit* E = Make("");
   E->SetText("12345");

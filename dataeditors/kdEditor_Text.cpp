@@ -269,7 +269,8 @@ LRESULT TkdInplaceTextEdit::DialogCode() {
 
 void TkdInplaceTextEdit::CharCaseApply() {
   if (FCharCase == ecNormal) return;
-  const std::string Old = GetText();
+  // The window's own text (a mask editor's Text differs from it).
+  const std::string Old = HasRichEditWindow() ? WindowText() : FText;
   const std::string New = ApplyCharCase(Old, FCharCase);
   if (New == Old) return;
   TScopedValue<bool> Changing(FCharCaseChanging, true);
