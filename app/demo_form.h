@@ -19,6 +19,7 @@
 namespace klv::app {
 
 class THostPrint;
+class THostEditors;
 
 // The main menu drawn as a bar: the top-level captions side by side; a click, Alt with a
 // caption's letter or F10 drops the item's sub-menu below it.
@@ -104,6 +105,7 @@ class TfmDemo : public TForm {
   TMenuItem* miAbout = nullptr;
   TMenuItem* miSave = nullptr;
   THostPrint* GetHostPrint() const { return FPrint; }
+  THostEditors* GetHostEditors() const { return FEditors; }
   TMenuItem* miCloseDoc = nullptr;
   TMenuItem* miExit = nullptr;
   TMenuItem* miEdit = nullptr;
@@ -211,6 +213,7 @@ class TfmDemo : public TForm {
   TModalResult FLastAboutResult = mrNone;
   TKlvEditSearch* FSearch = nullptr;
   THostPrint* FPrint = nullptr;  // File > print to PDF and preview
+  THostEditors* FEditors = nullptr;  // the documents list, Replace and Go to line
   std::vector<TDemoDocument> FDocs;
   int32_t FActive = -1;
   int32_t FUntitledCount = 0;
