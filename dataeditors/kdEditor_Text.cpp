@@ -39,11 +39,7 @@ TkdInplaceTextEdit::TkdInplaceTextEdit(TComponent* AOwner) : TkdInplaceEdit(AOwn
 
 TkdInplaceTextEdit::~TkdInplaceTextEdit() = default;
 
-bool TkdInplaceTextEdit::HasRichEditWindow() const {
-  if (!HandleAllocated()) return false;
-  WNDCLASSA Info{};
-  return GetClassInfo(nullptr, RICHEDIT_CLASSA, &Info) != 0 && const_cast<TkdInplaceTextEdit*>(this)->IsEditClass();
-}
+bool TkdInplaceTextEdit::HasRichEditWindow() const { return HandleAllocated() && FRichWindow; }
 
 bool TkdInplaceTextEdit::Notifying() const {
   return !ComponentState().Contains(csLoading) && !FCharCaseChanging && !FCreating && !FAssigningText;
@@ -72,7 +68,7 @@ void TkdInplaceTextEdit::CreateParams(TCreateParams& Params) {
     return;
   }
   WNDCLASSA Rich{};
-  if (GetClassInfo(nullptr, RICHEDIT_CLASSA, &Rich)) {
+  if (GetClassInfo(nullptr, EditWindowClass(), &Rich)) {
     // Our class name over the rich edit's procedure and window data.
     Params.WindowClass.lpfnWndProc = Rich.lpfnWndProc;
     Params.WindowClass.cbWndExtra = Rich.cbWndExtra;
@@ -97,6 +93,9 @@ void TkdInplaceTextEdit::CreateWnd() {
   {
     TScopedValue<bool> Creating(FCreating, true);
     TkdInplaceEdit::CreateWnd();
+    WNDCLASSA Info{};
+    FRichWindow = IsEditClass() && GetClassInfo(nullptr, EditWindowClass(), &Info) != 0;
+    FRichProc = FRichWindow ? Info.lpfnWndProc : nullptr;
     if (HasRichEditWindow()) {
       SetWindowText(GetHandle(), "");
       SendMessage(GetHandle(), EM_SETTEXTMODE, TM_PLAINTEXT, 0);
@@ -104,7 +103,7 @@ void TkdInplaceTextEdit::CreateWnd() {
     }
   }
   if (!HasRichEditWindow()) return;
-  ApplyLengthLimit(FMaxLength);
+  ApplyLengthLimit(WindowLimit());
   SendMessage(GetHandle(), EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE | ENM_DRAGDROPDONE);
   SendMessage(GetHandle(), EM_SETREFUSEDROP, RefusesDroppedText(), 0);
   ApplyColors();
@@ -119,6 +118,8 @@ void TkdInplaceTextEdit::DestroyWnd() {
     FText = WindowText();
   }
   TkdInplaceEdit::DestroyWnd();
+  FRichWindow = false;
+  FRichProc = nullptr;
 }
 
 void TkdInplaceTextEdit::ApplyColors() {
@@ -193,7 +194,7 @@ void TkdInplaceTextEdit::Dispatch(TMessage& Message) {
         FText = ApplyCharCase(FText, FCharCase);
         Invalidate();
       }
-      if (HasRichEditWindow()) ApplyLengthLimit(FMaxLength);  // set again after every text setting
+      if (HasRichEditWindow()) ApplyLengthLimit(WindowLimit());  // set again after every text setting
       return;
     case CM_COLORCHANGED:
     case WM_SYSCOLORCHANGE:
@@ -268,7 +269,8 @@ LRESULT TkdInplaceTextEdit::DialogCode() {
 
 void TkdInplaceTextEdit::CharCaseApply() {
   if (FCharCase == ecNormal) return;
-  const std::string Old = GetText();
+  // The window's own text (a mask editor's Text differs from it).
+  const std::string Old = HasRichEditWindow() ? WindowText() : FText;
   const std::string New = ApplyCharCase(Old, FCharCase);
   if (New == Old) return;
   TScopedValue<bool> Changing(FCharCaseChanging, true);

@@ -4,6 +4,9 @@
 
 class TPopupMenu;
 
+// The rich edit's window class (RICHEDIT_CLASSA of platform/win32_richedit.h).
+constexpr const char* RICHEDIT_CLASS_NAME = "RichEdit20A";
+
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
 // Text converted to the case (by the user's code page; ecNormal leaves it).
@@ -105,6 +108,10 @@ class TkdInplaceTextEdit : public TkdInplaceEdit {
   void DoEnter() override;
   LRESULT DialogCode() override;
   void BoundsChanged(bool Resized) override;
+  // The length limit the window keeps (the mask editor's is its mask's length).
+  virtual int32_t WindowLimit() { return FMaxLength; }
+  // The window class the editor's window is made over ("RichEdit20A").
+  virtual const char* EditWindowClass() const { return RICHEDIT_CLASS_NAME; }
   // Dropped text is refused (the data-binding query, or a mask, says so).
   virtual bool RefusesDroppedText() { return IsDataBound(); }
   void UpdateFormatRect();
@@ -127,4 +134,6 @@ class TkdInplaceTextEdit : public TkdInplaceEdit {
   bool FCreating = false;
   bool FAssigningText = false;
   bool FCharCaseChanging = false;
+  bool FRichWindow = false;     // the window was made over the rich edit's class
+  WNDPROC FRichProc = nullptr;  // and this is that class's procedure
 };

@@ -221,3 +221,39 @@ TEST_F(TextEditorTest, CellTextFromViewDataWithCasePasswordAndOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+// An editor built over a window class that was never registered (as when the rich-edit
+// library cannot be loaded).
+class TNoRichEdit : public TkdEdit {
+  KLV_CLASS(TNoRichEdit, TkdEdit)
+ public:
+  using TkdEdit::TkdEdit;
+
+ protected:
+  const char* EditWindowClass() const override { return "KlvNoSuchRichEdit"; }
+};
+
+}  // namespace
+
+KLV_CLASS_IMPL(TNoRichEdit)
+
+namespace {
+
+TEST_F(TextEditorTest, WithoutTheRichEditClassTheEditorKeepsItsTextButDoesNotEdit) {
+  Form->Show();
+  auto* E = new TNoRichEdit(Form.get());
+  E->SetParent(Form.get());
+  E->SetText("kept");
+  E->HandleNeeded();
+  EXPECT_FALSE(E->HasRichEditWindow());
+  EXPECT_EQ(E->GetText(), "kept");
+  E->SetFocus();
+  pt::TypeText("xy");
+  Pump();
+  EXPECT_EQ(E->GetText(), "kept");
+  EXPECT_EQ(E->GetSelLength(), 0);
+}
+
+}  // namespace

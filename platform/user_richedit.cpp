@@ -142,37 +142,117 @@ int Extent(HDC dc, const std::string& s, size_t n) {
   return sz.cx;
 }
 
-// The pixel position of offset p in its line, and the offset nearest to a point.
+// Where a line starts in the formatting rectangle: centred or right-aligned lines that
+// fit are moved in (ES_CENTER, ES_RIGHT).
+int LineIndent(HWND h, HDC dc, const RECT& f, const std::string& s) {
+  const DWORD style = StyleOf(h);
+  if (!(style & (ES_CENTER | ES_RIGHT))) return 0;
+  const int room = (f.right - f.left) - Extent(dc, s, s.size());
+  if (room <= 0) return 0;
+  return (style & ES_RIGHT) ? room : room / 2;
+}
+
+// Word wrap: a multi-line window without ES_AUTOHSCROLL breaks its lines into rows that
+// fit the formatting rectangle, after the last blank that fits (or inside a word that
+// does not fit at all). Rows are worked out for the lines being shown or walked, never
+// for the whole text, so a long text costs no more per change than a short one.
+bool Wrapping(HWND h) { return (StyleOf(h) & ES_MULTILINE) && !(StyleOf(h) & ES_AUTOHSCROLL); }
+
+// Where each row of a line's shown text starts (the first is 0).
+std::vector<size_t> RowsOf(HWND h, HDC dc, const RECT& f, const std::string& s) {
+  std::vector<size_t> rows{0};
+  if (!Wrapping(h)) return rows;
+  const int width = std::max<int>(1, f.right - f.left);
+  for (size_t pos = 0; pos < s.size();) {
+    int fit = 0;
+    SIZE sz{0, 0};
+    // No more characters than pixels can fit: a long line is not measured to its end per row.
+    const int count = static_cast<int>(std::min<size_t>(s.size() - pos, static_cast<size_t>(width)));
+    GetTextExtentExPoint(dc, s.data() + pos, count, width, &fit, nullptr, &sz);
+    size_t end = pos + static_cast<size_t>(std::max(fit, 1));
+    if (end >= s.size()) break;
+    const size_t blank = s.rfind(' ', end - 1);
+    if (blank != std::string::npos && blank >= pos && blank + 1 < end + 1 && s[end] != ' ') end = blank + 1;
+    rows.push_back(end);
+    pos = end;
+  }
+  return rows;
+}
+
+int RowCount(HWND h, RichData* d, HDC dc, const RECT& f, int line) {
+  return Wrapping(h) ? static_cast<int>(RowsOf(h, dc, f, LineText(d, line)).size()) : 1;
+}
+
+// The row of column col in rows.
+size_t RowOf(const std::vector<size_t>& rows, size_t col) {
+  return static_cast<size_t>(std::upper_bound(rows.begin(), rows.end(), col) - rows.begin()) - 1;
+}
+
+// Rows from the top line's first row to line's first row (negative above the top).
+int RowsFromTop(HWND h, RichData* d, HDC dc, const RECT& f, int line) {
+  if (!Wrapping(h)) return line - d->topLine;
+  int n = 0;
+  for (int l = d->topLine; l < line; ++l) n += RowCount(h, d, dc, f, l);
+  for (int l = line; l < d->topLine; ++l) n -= RowCount(h, d, dc, f, l);
+  return n;
+}
+
+// The pixel position of offset p, and the offset nearest to a point.
 POINT PosToPoint(HWND h, RichData* d, size_t p) {
   const int line = LineOf(d, p);
+  const RECT f = FormatRect(h, d);
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectFont(dc, d);
-  const int x = Extent(dc, LineText(d, line), p - LineStart(d, line));
+  const std::string s = LineText(d, line);
+  const std::vector<size_t> rows = RowsOf(h, dc, f, s);
+  const size_t col = p - LineStart(d, line);
+  const size_t r = RowOf(rows, col);
+  const size_t rowEnd = r + 1 < rows.size() ? rows[r + 1] : s.size();
+  const std::string row = s.substr(rows[r], rowEnd - rows[r]);
+  const int x = Extent(dc, row, col - rows[r]) + LineIndent(h, dc, f, row);
+  const int y = RowsFromTop(h, d, dc, f, line) + static_cast<int>(r);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
-  const RECT f = FormatRect(h, d);
-  return POINT{f.left + x - d->hscroll, f.top + (line - d->topLine) * LineHeight(h, d)};
+  return POINT{f.left + x - d->hscroll, f.top + y * LineHeight(h, d)};
 }
 
 size_t PointToPos(HWND h, RichData* d, int x, int y) {
   const RECT f = FormatRect(h, d);
   const int lh = LineHeight(h, d);
-  const int line = std::clamp(d->topLine + (y - f.top) / lh - (y < f.top ? 1 : 0), 0, LineCount(d) - 1);
-  const std::string s = LineText(d, line);
+  int target = (y - f.top) / lh - (y < f.top ? 1 : 0);  // rows from the top row
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectFont(dc, d);
-  const int target = x - f.left + d->hscroll;
+  const int last = LineCount(d) - 1;
+  int line = std::clamp(d->topLine, 0, last);
+  // Walk rows up or down from the top line to the line holding the target row.
+  while (target < 0 && line > 0) target += RowCount(h, d, dc, f, --line);
+  target = std::max(target, 0);
+  std::vector<size_t> rows;
+  std::string s;
+  for (;;) {
+    s = LineText(d, line);
+    rows = RowsOf(h, dc, f, s);
+    if (target < static_cast<int>(rows.size()) || line == last) break;
+    target -= static_cast<int>(rows.size());
+    ++line;
+  }
+  const size_t r = std::min(static_cast<size_t>(target), rows.size() - 1);
+  const size_t rowEnd = r + 1 < rows.size() ? rows[r + 1] : s.size();
+  const std::string row = s.substr(rows[r], rowEnd - rows[r]);
+  const int want = x - f.left + d->hscroll - LineIndent(h, dc, f, row);
   size_t best = 0;
   int prev = 0;
-  for (size_t i = 1; i <= s.size(); ++i) {
-    const int cur = Extent(dc, s, i);
-    if (target < (prev + cur) / 2) break;
+  for (size_t i = 1; i <= row.size(); ++i) {
+    const int cur = Extent(dc, row, i);
+    if (want < (prev + cur) / 2) break;
     best = i;
     prev = cur;
   }
+  // The end of a wrapped row is the start of the next one: stay on this row.
+  if (r + 1 < rows.size() && best == row.size() && best > 0) --best;
   SelectObject(dc, old);
   ReleaseDC(h, dc);
-  return LineStart(d, line) + best;
+  return LineStart(d, line) + rows[r] + best;
 }
 
 void NotifySelChange(HWND h, RichData* d) {
@@ -203,9 +283,18 @@ void ShowCaretAt(HWND h, RichData* d) {
   if (line >= d->topLine + rows) d->topLine = line - rows + 1;
   d->topLine = std::max(0, d->topLine);
   POINT pt = PosToPoint(h, d, d->core.Caret());
+  // A wrapped caret row below the rectangle: lines scroll off the top.
+  while (pt.y + lh > f.bottom && d->topLine < line) {
+    ++d->topLine;
+    pt = PosToPoint(h, d, d->core.Caret());
+  }
   const int width = f.right - f.left;
-  if (pt.x > f.right - 1) d->hscroll += pt.x - (f.right - 1) + width / 4;
-  if (pt.x < f.left) d->hscroll = std::max(0, d->hscroll - (f.left - pt.x) - width / 4);
+  if (Wrapping(h)) {
+    d->hscroll = 0;
+  } else {
+    if (pt.x > f.right - 1) d->hscroll += pt.x - (f.right - 1) + width / 4;
+    if (pt.x < f.left) d->hscroll = std::max(0, d->hscroll - (f.left - pt.x) - width / 4);
+  }
   pt = PosToPoint(h, d, d->core.Caret());
   if (StyleOf(h) & WS_VSCROLL) {
     SCROLLINFO si{};
@@ -346,23 +435,28 @@ void Paint(HWND h, RichData* d) {
   const bool showSel = GetFocus() == h || (StyleOf(h) & ES_NOHIDESEL);
   const size_t a = d->core.SelStart(), b = d->core.SelEnd();
   const int lines = LineCount(d);
-  for (int line = d->topLine; line < lines; ++line) {
-    const int y = f.top + (line - d->topLine) * lh;
-    if (y >= f.bottom) break;
-    const std::string s = LineText(d, line);
-    const size_t ls = LineStart(d, line), le = ls + s.size();
-    const int x0 = f.left - d->hscroll;
-    SetTextColor(dc, ink);
-    TextOut(dc, x0, y, s.data(), static_cast<int>(s.size()));
-    if (showSel && a != b && a <= le && b >= ls) {
-      const size_t sa = std::max(a, ls) - ls, sb = std::min(b, le) - ls;
-      const int xa = x0 + Extent(dc, s, sa);
-      int xb = x0 + Extent(dc, s, sb);
-      if (b > le) xb += lh / 3;  // the line break is selected too
-      RECT sr{xa, y, xb, y + lh};
-      FillRect(dc, &sr, GetSysColorBrush(COLOR_HIGHLIGHT));
-      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-      ExtTextOut(dc, xa, y, ETO_CLIPPED, &sr, s.data() + sa, static_cast<UINT>(sb - sa), nullptr);
+  int y = f.top;
+  for (int line = d->topLine; line < lines && y < f.bottom; ++line) {
+    const std::string text = LineText(d, line);
+    const size_t lineStart = LineStart(d, line);
+    const std::vector<size_t> rows = RowsOf(h, dc, f, text);
+    for (size_t r = 0; r < rows.size() && y < f.bottom; ++r, y += lh) {
+      const size_t rowEnd = r + 1 < rows.size() ? rows[r + 1] : text.size();
+      const std::string s = text.substr(rows[r], rowEnd - rows[r]);
+      const size_t ls = lineStart + rows[r], le = ls + s.size();
+      const int x0 = f.left - d->hscroll + LineIndent(h, dc, f, s);
+      SetTextColor(dc, ink);
+      TextOut(dc, x0, y, s.data(), static_cast<int>(s.size()));
+      if (showSel && a != b && a <= le && b >= ls) {
+        const size_t sa = std::max(a, ls) - ls, sb = std::min(b, le) - ls;
+        const int xa = x0 + Extent(dc, s, sa);
+        int xb = x0 + Extent(dc, s, sb);
+        if (b > le && r + 1 == rows.size()) xb += lh / 3;  // the line break is selected too
+        RECT sr{xa, y, xb, y + lh};
+        FillRect(dc, &sr, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        ExtTextOut(dc, xa, y, ETO_CLIPPED, &sr, s.data() + sa, static_cast<UINT>(sb - sa), nullptr);
+      }
     }
   }
   SelectClipRgn(dc, nullptr);
@@ -377,11 +471,11 @@ LRESULT KeyDown(HWND h, RichData* d, WPARAM key) {
   TextEditCore& c = d->core;
   const size_t caret = c.Caret();
   const int line = LineOf(d, caret);
-  auto vertical = [&](int toLine) {
+  // Up, Down and the page keys move by shown rows (a wrapped line has several).
+  auto vertical = [&](int rows) {
     const POINT pt = PosToPoint(h, d, caret);
-    const RECT f = FormatRect(h, d);
     const int lh = LineHeight(h, d);
-    Move(h, d, PointToPos(h, d, pt.x, f.top + (toLine - d->topLine) * lh + lh / 2), shift);
+    Move(h, d, PointToPos(h, d, pt.x, pt.y + rows * lh + lh / 2), shift);
   };
   const RECT f = FormatRect(h, d);
   const int page = std::max(1, static_cast<int>((f.bottom - f.top) / LineHeight(h, d)));
@@ -398,14 +492,10 @@ LRESULT KeyDown(HWND h, RichData* d, WPARAM key) {
       Move(h, d, p, shift);
       return 0;
     }
-    case VK_UP:
-      if (line > 0) vertical(line - 1);
-      return 0;
-    case VK_DOWN:
-      if (line + 1 < LineCount(d)) vertical(line + 1);
-      return 0;
-    case VK_PRIOR: vertical(std::max(0, line - page)); return 0;
-    case VK_NEXT: vertical(std::min(LineCount(d) - 1, line + page)); return 0;
+    case VK_UP: vertical(-1); return 0;
+    case VK_DOWN: vertical(1); return 0;
+    case VK_PRIOR: vertical(-page); return 0;
+    case VK_NEXT: vertical(page); return 0;
     case VK_HOME: Move(h, d, ctrl ? 0 : LineStart(d, line), shift); return 0;
     case VK_END: Move(h, d, ctrl ? c.Size() : LineStart(d, line) + LineLength(d, line), shift); return 0;
     case VK_DELETE:
@@ -787,6 +877,13 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       std::memcpy(r->lpstrText, c.Text().data() + a, b - a);
       r->lpstrText[b - a] = 0;
       return static_cast<LRESULT>(b - a);
+    }
+    case EM_GETLINETEXT: {
+      const int line = static_cast<int>(wp);
+      if (line < 0 || line >= LineCount(d)) return -1;
+      const size_t start = LineStart(d, line), n = LineLength(d, line);
+      if (auto* out = reinterpret_cast<std::string*>(lp)) out->assign(c.Text(), start, n);
+      return static_cast<LRESULT>(n);
     }
     case EM_POSFROMCHAR: {
       const size_t p = static_cast<size_t>(wp);

@@ -136,6 +136,12 @@ TEST_F(RichEditTest, LinesOfAnyLength) {
   TEXTRANGEA R{{Start, Start + 70000}, Got.data()};
   EXPECT_EQ(SendMessage(e, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&R)), 70000);
   EXPECT_EQ(Got.substr(0, 70000), Long);
+  std::string Line;
+  EXPECT_EQ(SendMessage(e, EM_GETLINETEXT, 2, reinterpret_cast<LPARAM>(&Line)), 70000);
+  EXPECT_EQ(Line, Long);
+  EXPECT_EQ(SendMessage(e, EM_GETLINETEXT, 3, reinterpret_cast<LPARAM>(&Line)), 0);
+  EXPECT_EQ(Line, "");
+  EXPECT_EQ(SendMessage(e, EM_GETLINETEXT, 4, reinterpret_cast<LPARAM>(&Line)), -1);
   // A single-line window keeps the first line of what is set.
   HWND s = CreateWindowEx(0, RICHEDIT_CLASSA, "a\r\nb", WS_CHILD, 0, 0, 50, 20, top, nullptr, nullptr, nullptr);
   EXPECT_EQ(Text(s), "a");
@@ -163,6 +169,50 @@ TEST_F(RichEditTest, FormattingRectangleSelectionBarAndPassword) {
   EXPECT_EQ(Text(e), "first\r\nsecond\r\nthird");
   EXPECT_EQ(SendMessage(e, EM_SETTEXTMODE, TM_PLAINTEXT, 0), 0);
   EXPECT_EQ(SendMessage(e, EM_GETTEXTMODE, 0, 0), static_cast<LRESULT>(TM_PLAINTEXT));
+}
+
+TEST_F(RichEditTest, MultiLineWithoutAutoHScrollWrapsAtBlanks) {
+  std::string Words;
+  for (int I = 0; I < 40; ++I) Words += "word ";
+  HWND w = Make(ES_MULTILINE, (Words + "\r\nnext").c_str());
+  HWND n = CreateWindowEx(0, RICHEDIT_CLASSA, Words.c_str(), WS_CHILD | ES_MULTILINE | ES_AUTOHSCROLL, 0, 0, 300, 200,
+                          top, nullptr, nullptr, nullptr);
+  auto Y = [](HWND h, size_t p) { return static_cast<SHORT>(HIWORD(SendMessage(h, EM_POSFROMCHAR, p, 0))); };
+  auto X = [](HWND h, size_t p) { return static_cast<SHORT>(LOWORD(SendMessage(h, EM_POSFROMCHAR, p, 0))); };
+  const size_t Far = Words.size() - 3;
+  EXPECT_GT(Y(w, Far), Y(w, 0));                        // on a later row of the same line
+  EXPECT_EQ(Y(n, Far), Y(n, 0));                        // no wrapping: one row
+  EXPECT_EQ(SendMessage(w, EM_GETLINECOUNT, 0, 0), 2);  // lines stay the text's lines
+  // Rows break after a blank: every row but the last starts a word.
+  for (size_t P = 5; P < Words.size(); P += 5)
+    if (Y(w, P) != Y(w, P - 1)) EXPECT_LT(X(w, P), 5) << P;
+  // Down moves to the next row of the same line.
+  SetFocus(w);
+  SendMessage(w, EM_SETSEL, 0, 0);
+  kt::KeyPress(VK_DOWN);
+  kt::PumpMessages();
+  const auto S = Sel(w);
+  EXPECT_GT(S.first, 0);
+  EXPECT_LT(S.first, static_cast<LONG>(Words.size()));
+  size_t Second = 1;
+  while (Y(w, Second) == Y(w, 0)) ++Second;
+  EXPECT_EQ(Y(w, static_cast<size_t>(S.first)), Y(w, Second));
+}
+
+TEST_F(RichEditTest, RightAndCentredLinesStartFurtherIn) {
+  HWND l = Make(0, "ab");
+  HWND r =
+      CreateWindowEx(0, RICHEDIT_CLASSA, "ab", WS_CHILD | ES_RIGHT, 0, 40, 300, 20, top, nullptr, nullptr, nullptr);
+  HWND c =
+      CreateWindowEx(0, RICHEDIT_CLASSA, "ab", WS_CHILD | ES_CENTER, 0, 70, 300, 20, top, nullptr, nullptr, nullptr);
+  auto X = [](HWND h) { return static_cast<SHORT>(LOWORD(SendMessage(h, EM_POSFROMCHAR, 0, 0))); };
+  EXPECT_LT(X(l), 5);
+  EXPECT_GT(X(r), 250);
+  EXPECT_GT(X(c), 100);
+  EXPECT_LT(X(c), 200);
+  // A click at the right end of the right-aligned line lands after the text.
+  const POINT End{298, 5};
+  EXPECT_EQ(SendMessage(r, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&End)), 2);
 }
 
 TEST_F(RichEditTest, DroppedTextIsRefusedWhenSwitchedOff) {

@@ -19,6 +19,10 @@ constexpr UINT EM_CANPASTE = WM_USER + 50, EM_EXGETSEL = WM_USER + 52, EM_EXLIMI
 // In place of an OLE callback that answers "no drop effect": wParam TRUE makes the
 // window refuse text dragged onto it, FALSE takes it again.
 constexpr UINT EM_SETREFUSEDROP = WM_USER + 240, EM_GETREFUSEDROP = WM_USER + 241;
+// A whole line in one question (EM_GETLINE's WORD-sized count cuts long lines): wParam
+// the line, lParam a std::string* that receives it without its line break; the result
+// is the line's length, -1 when there is no such line.
+constexpr UINT EM_GETLINETEXT = WM_USER + 242;
 
 constexpr WORD EN_SELCHANGE = 0x0702, EN_DRAGDROPDONE = 0x070C;
 constexpr DWORD ENM_NONE = 0, ENM_CHANGE = 0x00000001, ENM_UPDATE = 0x00000002, ENM_DRAGDROPDONE = 0x00000010,
