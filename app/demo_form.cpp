@@ -12,6 +12,7 @@
 #include "app/HostCompanions.h"
 #include "app/HostHighlighters.h"
 #include "app/HostDocking.h"
+#include "app/HostEditors.h"
 #include "app/HostPrint.h"
 #include "app/HostCompletion.h"
 #include "classlib/SysUtils.h"
@@ -312,6 +313,7 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   tcDocuments->GetLookAndFeel()->SetNativeStyle(true);
   tcDocuments->SetTabStop(false);
   tcDocuments->OnChange = MakeEvent(this, &TfmDemo::DocumentTabChange);
+  FEditors = CreateHostEditors(this);
 }
 
 std::string TfmDemo::TabCaption(const std::string& FileName) {
@@ -643,6 +645,7 @@ void TfmDemo::ShowStatus(bool Print) {
     FScanSeenMs = -1;
   }
   if (pnStatus->GetCaption() != " " + Status) pnStatus->SetCaption(" " + Status);
+  if (FEditors) FEditors->Sync();
   if (Print && Report) {
     std::printf("status %s\n", Status.c_str());
     std::fflush(stdout);
@@ -710,6 +713,7 @@ void TfmDemo::PrintGeometry() {
   }
   std::printf("\n");
   std::fflush(stdout);
+  if (FEditors) FEditors->Sync();  // the documents list's entries
 }
 
 int RunDemo(int argc, char** argv) {

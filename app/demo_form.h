@@ -21,6 +21,7 @@ namespace klv::app {
 
 class THostPrint;
 class THostDocking;
+class THostEditors;
 
 // The main menu drawn as a bar: the top-level captions side by side; a click, Alt with a
 // caption's letter or F10 drops the item's sub-menu below it.
@@ -107,6 +108,7 @@ class TfmDemo : public TForm {
   TMenuItem* miSave = nullptr;
   THostPrint* GetHostPrint() const { return FPrint; }
   THostDocking* GetDocking() const { return FDocking; }
+  THostEditors* GetHostEditors() const { return FEditors; }
   TMenuItem* miCloseDoc = nullptr;
   TMenuItem* miExit = nullptr;
   TMenuItem* miEdit = nullptr;
@@ -216,6 +218,7 @@ class TfmDemo : public TForm {
   TKlvEditSearch* FSearch = nullptr;
   THostPrint* FPrint = nullptr;  // File > print to PDF and preview
   THostDocking* FDocking = nullptr;  // the dock panels (app/HostDocking.h)
+  THostEditors* FEditors = nullptr;  // the documents list, Replace and Go to line
   std::vector<TDemoDocument> FDocs;
   int32_t FActive = -1;
   int32_t FUntitledCount = 0;

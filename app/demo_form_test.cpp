@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "app/demo_form.h"
+#include "app/HostEditors.h"
 #include "classlib/Exceptions.h"
 #include "classlib/SafeSave.h"
 #include "classlib/SysUtils.h"
@@ -754,13 +755,12 @@ TEST_F(HostFiles, ReplaceDialogReplacesAll) {
   Pump();
   int Steps = 0;
   Application->OnIdle = [&](TObject*, bool& Done) {
-    klv::app::TfmReplace* D = nullptr;
+    klv::app::TfmHostReplace* D = nullptr;
     for (int32_t I = 0; I < Form->GetComponentCount(); ++I)
-      if (auto* R = dynamic_cast<klv::app::TfmReplace*>(Form->GetComponent(I))) D = R;
+      if (auto* R = dynamic_cast<klv::app::TfmHostReplace*>(Form->GetComponent(I))) D = R;
     if (!D || !IsWindowVisible(D->Handle()) || Steps) return;
     ++Steps;
-    D->edFind->SetText("X");
-    D->edReplace->SetText("yz");
+    D->SetTexts("X", "yz");
     D->SetModalResult(mrOk);
     Done = false;
   };

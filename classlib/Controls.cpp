@@ -1503,6 +1503,16 @@ void TWinControl::Dispatch(TMessage& Message) {
       }
       DefaultHandler(Message);
       return;
+    case WM_NOTIFY:
+      // The record starts with the window it comes from (NMHDR): back to its control.
+      if (Message.LParam) {
+        if (TWinControl* C = FindControl(*reinterpret_cast<const HWND*>(Message.LParam)); C && C != this) {
+          Message.Result = C->Perform(CN_NOTIFY, Message.WParam, Message.LParam);
+          return;
+        }
+      }
+      DefaultHandler(Message);
+      return;
     case WM_CONTEXTMENU: {
       ++gContextMenus;
       // The popup menu of the graphic child under the mouse, else this control's; else

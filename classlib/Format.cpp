@@ -1,10 +1,12 @@
 #include "classlib/Format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "classlib/Exceptions.h"
+#include "platform/win32_kernel.h"
 
 namespace klv::classlib {
 namespace {
@@ -433,6 +435,57 @@ std::string Format(std::string_view Fmt, std::span<const TVarRec> Args) { return
 
 std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
   return Format(Fmt, std::span<const TVarRec>(Args.begin(), Args.size()), FormatSettings());
+}
+
+void GetLocaleFormatSettings(uint32_t Locale, TFormatSettings& Settings) {
+  char Buf[8] = {};
+  if (GetLocaleInfo(Locale, LOCALE_SDECIMAL, Buf, sizeof Buf) == 2) Settings.DecimalSeparator = Buf[0];
+  if (GetLocaleInfo(Locale, LOCALE_STHOUSAND, Buf, sizeof Buf) == 2) Settings.ThousandSeparator = Buf[0];
+}
+
+bool TryStrToFloat(const std::string& S, double& Value, const TFormatSettings& Settings) {
+  size_t B = 0, E = S.size();
+  while (B < E && S[B] == ' ') ++B;
+  while (E > B && S[E - 1] == ' ') --E;
+  // Checked by hand, then converted from a plain "C" spelling: the conversion itself
+  // would take forms ("inf", hexadecimal) that are no numbers here.
+  std::string Plain;
+  size_t I = B;
+  if (I < E && (S[I] == '+' || S[I] == '-')) Plain += S[I++];
+  size_t Digits = 0;
+  while (I < E && S[I] >= '0' && S[I] <= '9') Plain += S[I++], ++Digits;
+  if (I < E && S[I] == Settings.DecimalSeparator) {
+    Plain += '.';
+    ++I;
+    while (I < E && S[I] >= '0' && S[I] <= '9') Plain += S[I++], ++Digits;
+  }
+  if (Digits == 0) return false;
+  if (I < E && (S[I] == 'e' || S[I] == 'E')) {
+    Plain += 'e';
+    ++I;
+    if (I < E && (S[I] == '+' || S[I] == '-')) Plain += S[I++];
+    size_t ExpDigits = 0;
+    while (I < E && S[I] >= '0' && S[I] <= '9') Plain += S[I++], ++ExpDigits;
+    if (ExpDigits == 0) return false;
+  }
+  if (I != E) return false;
+  const char* First = Plain.data() + (Plain[0] == '+' ? 1 : 0);
+  double V = 0;
+  const auto R = std::from_chars(First, Plain.data() + Plain.size(), V);
+  if (R.ec == std::errc::result_out_of_range) {
+    // Underflow reads as zero; overflow is no number. A number too small has a negative
+    // exponent, or none and only zeros before its decimal point.
+    const size_t Exp = Plain.find('e');
+    const bool Small = Exp != std::string::npos ? Plain.find('-', Exp) != std::string::npos
+                                                : Plain.find_first_of("123456789") > Plain.find('.');
+    if (!Small) return false;
+    V = 0;
+  } else if (R.ec != std::errc() || R.ptr != Plain.data() + Plain.size()) {
+    return false;
+  }
+  if (!std::isfinite(V)) return false;
+  Value = V;
+  return true;
 }
 
 std::string FloatToStrG(double Value, int Precision, const TFormatSettings& S) {

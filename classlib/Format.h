@@ -96,6 +96,16 @@ struct TFormatSettings {
 // The process-wide settings (window thread: change only at start-up).
 TFormatSettings& FormatSettings();
 
+// The locale's number facts (decimal and thousand separators) into Settings; the other
+// fields stay. Locale is a locale id (0x0400 the user's).
+void GetLocaleFormatSettings(uint32_t Locale, TFormatSettings& Settings);
+
+// A number in the settings' format: optional blanks around it, an optional sign, digits
+// with at most one decimal separator, an optional exponent (E, optional sign, digits).
+// False for anything else, and for a number too large for a double (never infinity or
+// NaN).
+bool TryStrToFloat(const std::string& S, double& Value, const TFormatSettings& Settings = FormatSettings());
+
 std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args);
 std::string Format(std::string_view Fmt, std::span<const TVarRec> Args);
 std::string Format(std::string_view Fmt, std::span<const TVarRec> Args, const TFormatSettings& Settings);

@@ -135,4 +135,37 @@ TEST(Format, FloatToStrGeneral) {
   EXPECT_EQ(FloatToStrG(123456789012345678.0), "1.23456789012346E17");
 }
 
+TEST(Format, TextToFloatTakesOnlyNumbersInTheSettingsFormat) {
+  TFormatSettings Comma;
+  Comma.DecimalSeparator = ',';
+  struct TCase {
+    const char* Text;
+    bool Ok;
+    double Value;
+    bool UseComma;
+  } const Cases[] = {
+      {"2.5", true, 2.5, false},  {" -2.5 ", true, -2.5, false}, {"+7", true, 7, false},    {"1E3", true, 1000, false},
+      {".5", true, 0.5, false},   {"5.", true, 5, false},        {"2,5", true, 2.5, true},  {"2.5", false, 0, true},
+      {"2,5", false, 0, false},   {"", false, 0, false},         {"-", false, 0, false},    {"1e", false, 0, false},
+      {"inf", false, 0, false},   {"nan", false, 0, false},      {"0x10", false, 0, false}, {"1e999", false, 0, false},
+      {"1e-999", true, 0, false}, {"1 2", false, 0, false},
+  };
+  for (const TCase& C : Cases) {
+    double V = -42;
+    const bool Ok = TryStrToFloat(C.Text, V, C.UseComma ? Comma : FormatSettings());
+    EXPECT_EQ(Ok, C.Ok) << C.Text;
+    if (C.Ok) EXPECT_DOUBLE_EQ(V, C.Value) << C.Text;
+  }
+}
+
+TEST(Format, LocaleNumberFactsComeFromTheLocale) {
+  TFormatSettings En, Ru;
+  En.DecimalSeparator = Ru.DecimalSeparator = '?';
+  GetLocaleFormatSettings(0x0409, En);
+  GetLocaleFormatSettings(0x0419, Ru);
+  EXPECT_EQ(En.DecimalSeparator, '.');
+  EXPECT_EQ(En.ThousandSeparator, ',');
+  EXPECT_EQ(Ru.DecimalSeparator, ',');
+}
+
 }  // namespace

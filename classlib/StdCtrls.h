@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "classlib/Controls.h"
 #include "platform/TextEditCore.h"
@@ -280,14 +281,38 @@ class TScrollBar : public TWinControl {
 class TStringList;
 class TStrings;
 
-enum TListBoxStyle { lbStandard, lbOwnerDrawFixed };
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
 enum TOwnerDrawStateItem { odSelected, odGrayed, odDisabled, odChecked, odFocused };
 using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
 using TDrawItemEvent = TDelegate<void(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State)>;
+using TMeasureItemEvent = TDelegate<void(TWinControl* Control, int32_t Index, int32_t& Height)>;
 
-// A list of lines to choose from: one (ItemIndex) or, with MultiSelect, several
-// (Ctrl+click toggles). Up, Down, Home, End, Page Up and Page Down move the choice;
-// the list scrolls to keep it in view. A user's change of the choice fires OnClick.
+// A change of a list box's items, reported to the list box before it happens.
+enum TListBoxChangeKind {
+  lbcAdd,       // a line is added at Index (its sorted place in a sorted list, else the end)
+  lbcInsert,    // a line is inserted at Index
+  lbcDelete,    // the line at Index is deleted
+  lbcReset,     // every line is removed
+  lbcExchange,  // the lines at Index and Index2 swap places
+  lbcReorder    // the lines are rearranged: new line i is old line (*Order)[i]
+};
+struct TListBoxChange {
+  TListBoxChangeKind Kind;
+  int32_t Index = -1;
+  int32_t Index2 = -1;
+  const std::vector<int32_t>* Order = nullptr;
+  // The delete and the insert that replace one line's text (a Put) both carry it.
+  bool Replace = false;
+};
+
+// A list of lines to choose from: one (ItemIndex) or, with MultiSelect, several. With
+// ExtendedSelect (the default) a click chooses one line, Ctrl+click toggles and
+// Shift+click or Shift with the keys selects the range from the anchor; without it a
+// click toggles. Up, Down, Home, End, Page Up and Page Down move the choice; the list
+// scrolls to keep it in view. A user's change of the choice fires OnClick.
+// lbOwnerDrawVariable rows have the heights MeasureItem gives them when they are added.
+// Every change of Items is shown to ListChanging before it happens, so a descendant can
+// keep data of its own in step with the rows.
 class TListBox : public TCustomControl {
   KLV_CLASS(TListBox, TCustomControl)
  public:
@@ -313,6 +338,13 @@ class TListBox : public TCustomControl {
   int32_t GetSelCount() const;
   TListBoxStyle GetStyle() const { return FStyle; }
   void SetStyle(TListBoxStyle Value);
+  bool GetExtendedSelect() const { return FExtendedSelect; }
+  void SetExtendedSelect(bool Value) { FExtendedSelect = Value; }
+  // The height keeps to whole rows (of the fixed item height).
+  bool GetIntegralHeight() const { return FIntegralHeight; }
+  void SetIntegralHeight(bool Value);
+  // The height of one row (the fixed item height unless lbOwnerDrawVariable).
+  int32_t GetRowHeight(int32_t Index) const;
   // The row under a client point; -1 (or Count with Existing false below the last row).
   int32_t ItemAtPos(const TPoint& Pos, bool Existing) const;
   TRect ItemRect(int32_t Index) const;
@@ -321,8 +353,17 @@ class TListBox : public TCustomControl {
   void Clear();
 
   TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+
+  // Called by the list's lines around each change (see TListBoxChange).
+  void ItemsChanging(const TListBoxChange& Change);
+  void ItemInserted(int32_t Index);
 
  protected:
+  // Sees every change of Items before it happens; the base does nothing.
+  virtual void ListChanging(const TListBoxChange& Change) {}
+  // The height of a lbOwnerDrawVariable row, asked when it is added: OnMeasureItem.
+  virtual void MeasureItem(int32_t Index, int32_t& Height);
   void CreateParams(TCreateParams& Params) override;
   void CreateWindowDone() override;
   void Paint() override;
@@ -338,15 +379,22 @@ class TListBox : public TCustomControl {
 
  private:
   void ItemsChanged(TObject* Sender);
-  void UserSelect(int32_t Index, bool Toggle);
+  void UserSelect(int32_t Index, TShiftState Shift);
   void MakeVisible(int32_t Index);
   void UpdateScrollBar();
+  void AdjustIntegralHeight();
+  int32_t MaxTopIndex() const;
   std::unique_ptr<TStringList> FItems;
   std::vector<bool> FSelected;
+  std::vector<int32_t> FHeights;  // per row, lbOwnerDrawVariable only
   int32_t FItemIndex = -1;
+  int32_t FAnchor = -1;
   int32_t FTopIndex = 0;
   int32_t FItemHeight = 16;
   bool FMultiSelect = false;
+  bool FExtendedSelect = true;
+  bool FIntegralHeight = false;
+  bool FAdjusting = false;
   TListBoxStyle FStyle = lbStandard;
 };
 

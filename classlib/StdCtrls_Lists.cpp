@@ -2,8 +2,10 @@
 #include "classlib/StdCtrls.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "classlib/Forms.h"
+#include "classlib/Scopes.h"
 #include "classlib/Strings.h"
 #include "classlib/Threads.h"
 
@@ -13,7 +15,109 @@ KLV_CLASS_IMPL(TComboBox)
 // ---------------------------------------------------------------------------------------
 // TListBox
 
-TListBox::TListBox(TComponent* AOwner) : TCustomControl(AOwner), FItems(std::make_unique<TStringList>()) {
+namespace {
+
+// The lines of a list box: every change is shown to the list box before it happens (and
+// an added line once it is there, to be measured).
+class TListBoxStrings : public TStringList {
+ public:
+  explicit TListBoxStrings(TListBox* AListBox) : FListBox(AListBox) {}
+
+  void Put(int32_t Index, const std::string& S) override {
+    if (GetSorted()) TStringList::Put(Index, S);  // raises
+    if (Index < 0 || Index >= GetCount()) IndexError(Index);
+    // A list box replaces a line by deleting it and inserting the new one in its place.
+    FListBox->ItemsChanging({lbcDelete, Index, -1, nullptr, true});
+    FListBox->ItemsChanging({lbcInsert, Index, -1, nullptr, true});
+    TStringList::Put(Index, S);
+  }
+  void InsertObject(int32_t Index, const std::string& S, TObject* AObject) override {
+    if (GetSorted()) TStringList::InsertObject(Index, S, AObject);  // raises
+    if (Index < 0 || Index > GetCount()) IndexError(Index);
+    FListBox->ItemsChanging({lbcInsert, Index});
+    TStringList::InsertObject(Index, S, AObject);
+    FListBox->ItemInserted(Index);
+  }
+  int32_t AddObject(const std::string& S, TObject* AObject) override {
+    int32_t Index = GetCount();
+    if (GetSorted() && Find(S, Index)) {
+      if (GetDuplicates() == dupIgnore) return Index;
+      if (GetDuplicates() == dupError) return TStringList::AddObject(S, AObject);  // raises
+    }
+    FListBox->ItemsChanging({lbcAdd, Index});
+    const int32_t At = TStringList::AddObject(S, AObject);
+    FListBox->ItemInserted(At);
+    return At;
+  }
+  void Delete(int32_t Index) override {
+    if (Index < 0 || Index >= GetCount()) IndexError(Index);
+    FListBox->ItemsChanging({lbcDelete, Index});
+    TStringList::Delete(Index);
+  }
+  void Clear() override {
+    if (GetCount() == 0) return;
+    FListBox->ItemsChanging({lbcReset});
+    TStringList::Clear();
+  }
+  void Exchange(int32_t Index1, int32_t Index2) override {
+    if (Index1 < 0 || Index1 >= GetCount()) IndexError(Index1);
+    if (Index2 < 0 || Index2 >= GetCount()) IndexError(Index2);
+    FListBox->ItemsChanging({lbcExchange, Index1, Index2});
+    TStringList::Exchange(Index1, Index2);
+  }
+  void Sort() override {
+    if (GetCount() < 2) return;
+    // The same stable order the list gives its lines, computed first to be reported.
+    std::vector<int32_t> Order(static_cast<size_t>(GetCount()));
+    std::iota(Order.begin(), Order.end(), 0);
+    std::vector<std::string> Lines(Order.size());
+    for (size_t I = 0; I < Order.size(); ++I) Lines[I] = Get(static_cast<int32_t>(I));
+    std::stable_sort(Order.begin(), Order.end(), [&](int32_t A, int32_t B) {
+      return CompareStrings(Lines[static_cast<size_t>(A)], Lines[static_cast<size_t>(B)]) < 0;
+    });
+    FListBox->ItemsChanging({lbcReorder, -1, -1, &Order});
+    TStringList::Sort();
+  }
+  void CustomSort(const TStringListSortCompare& Compare) override {
+    if (GetCount() < 2) return;
+    std::vector<int32_t> Order(static_cast<size_t>(GetCount()));
+    std::iota(Order.begin(), Order.end(), 0);
+    std::stable_sort(Order.begin(), Order.end(), [&](int32_t A, int32_t B) { return Compare(this, A, B) < 0; });
+    FListBox->ItemsChanging({lbcReorder, -1, -1, &Order});
+    TStringList::CustomSort(Compare);
+  }
+
+ protected:
+  void ReplaceLine(int32_t Index, const std::string& S) override {
+    if (!GetSorted()) {
+      Put(Index, S);
+      return;
+    }
+    TUpdateScope Update(this);
+    TObject* Obj = GetObject(Index);
+    const bool Owns = GetOwnsObjects();
+    SetOwnsObjects(false);
+    Delete(Index);
+    SetOwnsObjects(Owns);
+    AddObject(S, Obj);
+  }
+
+ private:
+  TListBox* FListBox;
+};
+
+template <class T>
+void Reorder(std::vector<T>& V, const std::vector<int32_t>& Order) {
+  if (V.size() != Order.size()) return;
+  std::vector<T> R;
+  R.reserve(V.size());
+  for (int32_t I : Order) R.push_back(V[static_cast<size_t>(I)]);
+  V.swap(R);
+}
+
+}  // namespace
+
+TListBox::TListBox(TComponent* AOwner) : TCustomControl(AOwner), FItems(std::make_unique<TListBoxStrings>(this)) {
   FWidth = 121;
   FHeight = 97;
   FTabStop = true;
@@ -33,24 +137,114 @@ void TListBox::SetSorted(bool Value) { FItems->SetSorted(Value); }
 
 void TListBox::Clear() { FItems->Clear(); }
 
+void TListBox::ItemsChanging(const TListBoxChange& Change) {
+  ListChanging(Change);
+  const auto At = [](int32_t I) { return static_cast<size_t>(I); };
+  const bool Variable = FStyle == lbOwnerDrawVariable;
+  switch (Change.Kind) {
+    case lbcAdd:
+    case lbcInsert:
+      if (At(Change.Index) <= FSelected.size()) FSelected.insert(FSelected.begin() + Change.Index, false);
+      if (Variable && At(Change.Index) <= FHeights.size())
+        FHeights.insert(FHeights.begin() + Change.Index, FItemHeight);
+      if (FItemIndex >= Change.Index) ++FItemIndex;
+      break;
+    case lbcDelete:
+      if (At(Change.Index) < FSelected.size()) FSelected.erase(FSelected.begin() + Change.Index);
+      if (At(Change.Index) < FHeights.size()) FHeights.erase(FHeights.begin() + Change.Index);
+      if (FItemIndex > Change.Index) --FItemIndex;
+      break;
+    case lbcReset:
+      FSelected.clear();
+      FHeights.clear();
+      FItemIndex = -1;
+      FAnchor = -1;
+      FTopIndex = 0;
+      break;
+    case lbcExchange:
+      if (At(Change.Index) < FSelected.size() && At(Change.Index2) < FSelected.size()) {
+        const bool T = FSelected[At(Change.Index)];
+        FSelected[At(Change.Index)] = FSelected[At(Change.Index2)];
+        FSelected[At(Change.Index2)] = T;
+      }
+      if (At(Change.Index) < FHeights.size() && At(Change.Index2) < FHeights.size())
+        std::swap(FHeights[At(Change.Index)], FHeights[At(Change.Index2)]);
+      break;
+    case lbcReorder:
+      if (Change.Order) {
+        Reorder(FSelected, *Change.Order);
+        Reorder(FHeights, *Change.Order);
+        if (FItemIndex >= 0) {
+          const auto It = std::find(Change.Order->begin(), Change.Order->end(), FItemIndex);
+          FItemIndex = It == Change.Order->end() ? -1 : static_cast<int32_t>(It - Change.Order->begin());
+        }
+      }
+      break;
+  }
+}
+
+void TListBox::ItemInserted(int32_t Index) {
+  if (FStyle != lbOwnerDrawVariable || Index < 0 || static_cast<size_t>(Index) >= FHeights.size()) return;
+  int32_t H = FItemHeight;
+  MeasureItem(Index, H);
+  FHeights[static_cast<size_t>(Index)] = std::max(H, 1);
+}
+
+void TListBox::MeasureItem(int32_t Index, int32_t& Height) {
+  if (OnMeasureItem) OnMeasureItem(this, Index, Height);
+}
+
+int32_t TListBox::GetRowHeight(int32_t Index) const {
+  if (FStyle == lbOwnerDrawVariable && Index >= 0 && static_cast<size_t>(Index) < FHeights.size())
+    return FHeights[static_cast<size_t>(Index)];
+  return std::max(FItemHeight, 1);
+}
+
 void TListBox::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
   Params.Style |= WS_VSCROLL;
   Params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
-void TListBox::CreateWindowDone() { UpdateScrollBar(); }
+void TListBox::CreateWindowDone() {
+  UpdateScrollBar();
+  AdjustIntegralHeight();
+}
 
 void TListBox::ItemsChanged(TObject*) {
   const int32_t N = FItems->GetCount();
   FSelected.resize(static_cast<size_t>(N), false);
+  if (FStyle == lbOwnerDrawVariable) FHeights.resize(static_cast<size_t>(N), FItemHeight);
   if (FItemIndex >= N) FItemIndex = N - 1;
+  if (FAnchor >= N) FAnchor = -1;
   if (FTopIndex > std::max(N - 1, 0)) FTopIndex = std::max(N - 1, 0);
   UpdateScrollBar();
   Invalidate();
 }
 
-int32_t TListBox::VisibleRows() const { return std::max(GetClientHeight() / std::max(FItemHeight, 1), 1); }
+int32_t TListBox::VisibleRows() const {
+  if (FStyle != lbOwnerDrawVariable) return std::max(GetClientHeight() / std::max(FItemHeight, 1), 1);
+  // Rows from the top row that fit whole.
+  const int32_t Ch = GetClientHeight(), N = FItems->GetCount();
+  int32_t Rows = 0, Y = 0;
+  for (int32_t I = FTopIndex; I < N; ++I) {
+    Y += GetRowHeight(I);
+    if (Y > Ch) break;
+    ++Rows;
+  }
+  if (FTopIndex + Rows >= N) Rows += std::max(Ch - Y, 0) / std::max(FItemHeight, 1);
+  return std::max(Rows, 1);
+}
+
+int32_t TListBox::MaxTopIndex() const {
+  const int32_t N = FItems->GetCount();
+  if (FStyle != lbOwnerDrawVariable) return std::max(N - VisibleRows(), 0);
+  // The first row from which the rest fits, counted from the end.
+  const int32_t Ch = GetClientHeight();
+  int32_t Y = 0, I = N;
+  while (I > 0 && Y + GetRowHeight(I - 1) <= Ch) Y += GetRowHeight(--I);
+  return std::min(I, std::max(N - 1, 0));
+}
 
 void TListBox::UpdateScrollBar() {
   if (!FHandle) return;
@@ -59,19 +253,35 @@ void TListBox::UpdateScrollBar() {
   Si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
   Si.nMin = 0;
   Si.nMax = std::max(FItems->GetCount() - 1, 0);
-  Si.nPage = static_cast<UINT>(VisibleRows());
+  Si.nPage = static_cast<UINT>(FStyle == lbOwnerDrawVariable ? FItems->GetCount() - MaxTopIndex() : VisibleRows());
   Si.nPos = FTopIndex;
   SetScrollInfo(FHandle, SB_VERT, &Si, TRUE);
 }
 
 void TListBox::Resize() {
+  AdjustIntegralHeight();
   UpdateScrollBar();
   TCustomControl::Resize();
 }
 
+void TListBox::SetIntegralHeight(bool Value) {
+  if (FIntegralHeight == Value) return;
+  FIntegralHeight = Value;
+  AdjustIntegralHeight();
+}
+
+// With IntegralHeight the list is cut down to whole rows (at least one).
+void TListBox::AdjustIntegralHeight() {
+  if (!FIntegralHeight || FAdjusting || FStyle == lbOwnerDrawVariable || !FHandle) return;
+  const int32_t Ch = GetClientHeight(), Rh = std::max(FItemHeight, 1);
+  const int32_t Want = std::max(Ch / Rh, 1) * Rh;
+  if (Want == Ch) return;
+  TScopedValue<bool> Guard(FAdjusting, true);
+  SetHeight(GetHeight() - Ch + Want);
+}
+
 void TListBox::SetTopIndex(int32_t Value) {
-  const int32_t MaxTop = std::max(FItems->GetCount() - VisibleRows(), 0);
-  Value = std::clamp(Value, 0, MaxTop);
+  Value = std::clamp(Value, 0, MaxTopIndex());
   if (Value == FTopIndex) return;
   FTopIndex = Value;
   UpdateScrollBar();
@@ -81,21 +291,39 @@ void TListBox::SetTopIndex(int32_t Value) {
 void TListBox::SetItemHeight(int32_t Value) {
   if (Value <= 0) return;
   FItemHeight = Value;
+  AdjustIntegralHeight();
   UpdateScrollBar();
   Invalidate();
 }
 
 void TListBox::SetStyle(TListBoxStyle Value) {
+  if (Value == lbOwnerDrawVariable && FStyle != lbOwnerDrawVariable) {
+    FHeights.assign(static_cast<size_t>(FItems->GetCount()), FItemHeight);
+    FStyle = Value;
+    for (int32_t I = 0; I < FItems->GetCount(); ++I) ItemInserted(I);
+  } else if (Value != lbOwnerDrawVariable) {
+    FHeights.clear();
+  }
   FStyle = Value;
+  UpdateScrollBar();
   Invalidate();
 }
 
 void TListBox::MakeVisible(int32_t Index) {
   if (Index < 0) return;
-  if (Index < FTopIndex)
+  if (Index < FTopIndex) {
     SetTopIndex(Index);
-  else if (Index >= FTopIndex + VisibleRows())
-    SetTopIndex(Index - VisibleRows() + 1);
+    return;
+  }
+  if (FStyle != lbOwnerDrawVariable) {
+    if (Index >= FTopIndex + VisibleRows()) SetTopIndex(Index - VisibleRows() + 1);
+    return;
+  }
+  // The lowest top from which the row is wholly in view.
+  const int32_t Ch = GetClientHeight();
+  int32_t Top = Index, Y = GetRowHeight(Index);
+  while (Top > FTopIndex && Y + GetRowHeight(Top - 1) <= Ch) Y += GetRowHeight(--Top);
+  if (Top > FTopIndex) SetTopIndex(Top);
 }
 
 void TListBox::SetItemIndex(int32_t Value) {
@@ -106,6 +334,7 @@ void TListBox::SetItemIndex(int32_t Value) {
     if (Value >= 0) FSelected[static_cast<size_t>(Value)] = true;
   }
   FItemIndex = Value;
+  FAnchor = Value;
   MakeVisible(Value);
   Invalidate();
 }
@@ -139,30 +368,57 @@ int32_t TListBox::GetSelCount() const {
 
 int32_t TListBox::ItemAtPos(const TPoint& Pos, bool Existing) const {
   if (Pos.x < 0 || Pos.x >= GetClientWidth() || Pos.y < 0) return -1;
-  const int32_t I = FTopIndex + Pos.y / std::max(FItemHeight, 1);
-  if (I < FItems->GetCount()) return I;
-  return Existing ? -1 : FItems->GetCount();
+  const int32_t N = FItems->GetCount();
+  if (FStyle != lbOwnerDrawVariable) {
+    const int32_t I = FTopIndex + Pos.y / std::max(FItemHeight, 1);
+    if (I < N) return I;
+    return Existing ? -1 : N;
+  }
+  int32_t Y = 0;
+  for (int32_t I = FTopIndex; I < N; ++I) {
+    Y += GetRowHeight(I);
+    if (Pos.y < Y) return I;
+  }
+  return Existing ? -1 : N;
 }
 
 TRect TListBox::ItemRect(int32_t Index) const {
-  const int32_t Y = (Index - FTopIndex) * FItemHeight;
-  return Rect(0, Y, GetClientWidth(), Y + FItemHeight);
+  if (FStyle != lbOwnerDrawVariable) {
+    const int32_t Y = (Index - FTopIndex) * FItemHeight;
+    return Rect(0, Y, GetClientWidth(), Y + FItemHeight);
+  }
+  int32_t Y = 0;
+  for (int32_t I = FTopIndex; I < Index; ++I) Y += GetRowHeight(I);
+  for (int32_t I = Index; I < FTopIndex; ++I) Y -= GetRowHeight(I);
+  return Rect(0, Y, GetClientWidth(), Y + GetRowHeight(Index));
 }
 
-void TListBox::UserSelect(int32_t Index, bool Toggle) {
+void TListBox::UserSelect(int32_t Index, TShiftState Shift) {
   if (Index < 0 || Index >= FItems->GetCount()) return;
-  if (FMultiSelect && Toggle) {
-    FSelected[static_cast<size_t>(Index)] = !FSelected[static_cast<size_t>(Index)];
-    FItemIndex = Index;
-    MakeVisible(Index);
-    Invalidate();
-  } else {
-    if (FMultiSelect) std::fill(FSelected.begin(), FSelected.end(), false);
-    const bool Same = Index == FItemIndex && !FMultiSelect;
-    if (FMultiSelect) FSelected[static_cast<size_t>(Index)] = true;
+  const auto At = [](int32_t I) { return static_cast<size_t>(I); };
+  if (!FMultiSelect) {
+    const bool Same = Index == FItemIndex;
     SetItemIndex(Index);
-    if (Same) return;
+    if (!Same) Click();
+    return;
   }
+  if (!FExtendedSelect) {
+    // Simple multiple selection: a click toggles the row.
+    FSelected[At(Index)] = !FSelected[At(Index)];
+  } else if (Shift.Contains(ssShift) && FAnchor >= 0 && FAnchor < FItems->GetCount()) {
+    if (!Shift.Contains(ssCtrl)) std::fill(FSelected.begin(), FSelected.end(), false);
+    for (int32_t I = std::min(FAnchor, Index); I <= std::max(FAnchor, Index); ++I) FSelected[At(I)] = true;
+  } else if (Shift.Contains(ssCtrl)) {
+    FSelected[At(Index)] = !FSelected[At(Index)];
+    FAnchor = Index;
+  } else {
+    std::fill(FSelected.begin(), FSelected.end(), false);
+    FSelected[At(Index)] = true;
+    FAnchor = Index;
+  }
+  FItemIndex = Index;
+  MakeVisible(Index);
+  Invalidate();
   Click();
 }
 
@@ -181,14 +437,23 @@ void TListBox::KeyDown(uint16_t& Key, TShiftState Shift) {
     default: return;
   }
   if (FItemIndex < 0 && (Key == VK_UP || Key == VK_DOWN)) To = 0;
-  UserSelect(std::clamp(To, 0, N - 1), false);
+  // The keys move a single choice; Shift extends the range in an extended selection.
+  TShiftState S;
+  if (Shift.Contains(ssShift) && FMultiSelect && FExtendedSelect) S.Include(ssShift);
+  if (FMultiSelect && !FExtendedSelect) {
+    FItemIndex = std::clamp(To, 0, N - 1);  // the caret moves, the choice stays
+    MakeVisible(FItemIndex);
+    Invalidate();
+  } else {
+    UserSelect(std::clamp(To, 0, N - 1), S);
+  }
   Key = 0;
 }
 
 void TListBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (Button == mbLeft) {
     if (CanFocus() && !Focused()) SetFocus();
-    UserSelect(ItemAtPos(TPoint{X, Y}, true), Shift.Contains(ssCtrl));
+    UserSelect(ItemAtPos(TPoint{X, Y}, true), Shift);
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
@@ -200,7 +465,7 @@ bool TListBox::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MouseP
 }
 
 void TListBox::DrawItem(int32_t Index, const TRect& R, TOwnerDrawState State) {
-  if (FStyle == lbOwnerDrawFixed && OnDrawItem) {
+  if (FStyle != lbStandard && OnDrawItem) {
     OnDrawItem(this, Index, R, State);
     return;
   }
@@ -221,13 +486,16 @@ void TListBox::Paint() {
   FCanvas->FillRect(C);
   FCanvas->SetFont(FFont.get());
   FCanvas->TextRect(C, 0, 0, "");
-  const int32_t Last = std::min(FItems->GetCount(), FTopIndex + VisibleRows() + 1);
-  for (int32_t I = FTopIndex; I < Last; ++I) {
+  const int32_t N = FItems->GetCount();
+  int32_t Y = 0;
+  for (int32_t I = FTopIndex; I < N && Y < RectHeight(C); ++I) {
     TOwnerDrawState State;
     if (FSelected[static_cast<size_t>(I)]) State.Include(odSelected);
     if (I == FItemIndex && Focused()) State.Include(odFocused);
     if (!FEnabled) State.Include(odDisabled);
-    const TRect R = ItemRect(I);
+    const int32_t H = GetRowHeight(I);
+    const TRect R = Rect(0, Y, RectWidth(C), Y + H);
+    Y += H;
     const int Saved = SaveDC(DC);
     IntersectClipRect(DC, R.left, R.top, R.right, R.bottom);
     DrawItem(I, R, State);

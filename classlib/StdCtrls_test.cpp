@@ -386,6 +386,124 @@ TEST_F(ListBoxTest, ItemIndexFollowsTheItemsAndBadIndexesRaise) {
   EXPECT_EQ(List->ItemAtPos(TPoint{5, 3 * 16 + 2}, false), 3);
 }
 
+// Records what the list shows its descendants before each change of the items.
+class TWatchedListBox : public TListBox {
+ public:
+  using TListBox::TListBox;
+  std::vector<std::string> Seen;
+
+ protected:
+  void ListChanging(const TListBoxChange& C) override {
+    static const char* const Names[] = {"add", "insert", "delete", "reset", "exchange", "reorder"};
+    std::string S = std::string(Names[C.Kind]) + " " + std::to_string(C.Index);
+    if (C.Kind == lbcExchange) S += " " + std::to_string(C.Index2);
+    if (C.Order)
+      for (int32_t I : *C.Order) S += " " + std::to_string(I);
+    // The list has not changed yet.
+    S += " /" + std::to_string(GetItems()->GetCount());
+    Seen.push_back(S);
+  }
+};
+
+TEST_F(ListBoxTest, EveryChangeOfTheItemsIsShownBeforeItHappens) {
+  auto* W = new TWatchedListBox(Form.get());
+  W->SetParent(Form.get());
+  TStrings* Items = W->GetItems();
+  Items->Add("b");
+  Items->Insert(0, "a");
+  Items->Put(1, "c");  // a replacement: delete and insert in place
+  Items->Move(0, 1);
+  Items->Exchange(0, 1);
+  Items->Delete(0);
+  Items->Clear();
+  Items->Clear();  // nothing to clear: nothing shown
+  W->SetSorted(true);
+  for (const char* S : {"pear", "apple", "fig", "apple"}) Items->Add(S);  // the second apple is ignored
+  W->SetSorted(false);
+  Items->Add("banana");
+  W->SetSorted(true);
+  const std::vector<std::string> Want = {
+      "add 0 /0",    "insert 0 /1", "delete 1 /2", "insert 1 /2", "delete 0 /2", "insert 1 /1", "exchange 0 1 /2",
+      "delete 0 /2", "reset -1 /1", "add 0 /0",    "add 0 /1",    "add 1 /2",    "add 3 /3",    "reorder -1 0 3 1 2 /4",
+  };
+  EXPECT_EQ(W->Seen, Want);
+  EXPECT_EQ(Items->GetCommaText(), "apple,banana,fig,pear");
+}
+
+TEST_F(ListBoxTest, SelectionFollowsItsRowThroughInsertsDeletesAndSorting) {
+  List->SetMultiSelect(true);
+  List->SetSelected(3, true);
+  List->SetSelected(5, true);
+  List->GetItems()->Insert(0, "new");
+  EXPECT_TRUE(List->GetSelected(4));
+  EXPECT_TRUE(List->GetSelected(6));
+  List->GetItems()->Delete(1);
+  EXPECT_TRUE(List->GetSelected(3));
+  EXPECT_TRUE(List->GetSelected(5));
+  EXPECT_EQ(List->GetSelCount(), 2);
+  List->SetSorted(true);  // "Item 10".."Item 19" come before "Item 2"
+  EXPECT_TRUE(List->GetSelected(List->GetItems()->IndexOf("Item 3")));
+  EXPECT_TRUE(List->GetSelected(List->GetItems()->IndexOf("Item 5")));
+  EXPECT_EQ(List->GetSelCount(), 2);
+}
+
+TEST_F(ListBoxTest, ExtendedSelectTakesRangesWithShiftAndSimpleSelectTogglesByClick) {
+  List->SetMultiSelect(true);
+  Click(List, 20, 1 * 16 + 5);
+  pt::KeyDown(VK_SHIFT);
+  Click(List, 20, 3 * 16 + 5);
+  pt::KeyUp(VK_SHIFT);
+  Pump();
+  EXPECT_EQ(List->GetSelCount(), 3);
+  for (int I : {1, 2, 3}) EXPECT_TRUE(List->GetSelected(I)) << I;
+  pt::KeyDown(VK_SHIFT);
+  Key(VK_DOWN);
+  pt::KeyUp(VK_SHIFT);
+  EXPECT_EQ(List->GetSelCount(), 4);  // rows 1 to 4
+  EXPECT_TRUE(List->GetSelected(4));
+
+  List->SetExtendedSelect(false);
+  List->SetMultiSelect(false);
+  List->SetMultiSelect(true);
+  Click(List, 20, 0 * 16 + 5);
+  Click(List, 20, 2 * 16 + 5);
+  Click(List, 20, 0 * 16 + 5);  // toggled off again
+  Pump();
+  EXPECT_EQ(List->GetSelCount(), 2);  // the row chosen before and row 2
+  EXPECT_TRUE(List->GetSelected(2));
+  EXPECT_FALSE(List->GetSelected(0));
+}
+
+TEST_F(ListBoxTest, IntegralHeightKeepsWholeRows) {
+  const int32_t Frame = List->GetHeight() - List->GetClientHeight();
+  List->SetIntegralHeight(true);
+  List->SetHeight(Frame + 5 * 16 + 9);
+  EXPECT_EQ(List->GetClientHeight(), 5 * 16);
+  List->SetItemHeight(20);
+  EXPECT_EQ(List->GetClientHeight(), 4 * 20);
+  List->SetHeight(Frame + 5);  // never less than a row
+  EXPECT_EQ(List->GetClientHeight(), 20);
+}
+
+TEST_F(ListBoxTest, VariableHeightRowsAreMeasuredWhenAdded) {
+  List->Clear();
+  List->OnMeasureItem = [](TWinControl*, int32_t Index, int32_t& Height) { Height = Index % 2 ? 30 : 10; };
+  List->SetStyle(lbOwnerDrawVariable);
+  for (int I = 0; I < 10; ++I) List->GetItems()->Add("Row " + std::to_string(I));
+  // Rows 0..3 take 10, 30, 10, 30 pixels: 80 of the 80 visible.
+  EXPECT_EQ(List->GetRowHeight(1), 30);
+  EXPECT_EQ(List->ItemRect(3).top, 50);
+  EXPECT_EQ(List->ItemRect(3).bottom, 80);
+  EXPECT_EQ(List->ItemAtPos(TPoint{5, 45}, true), 2);
+  EXPECT_EQ(List->VisibleRows(), 4);
+  List->SetItemIndex(5);  // scrolled just so far that row 5 ends at the bottom
+  EXPECT_EQ(List->GetTopIndex(), 2);
+  EXPECT_EQ(List->ItemRect(5).bottom, 80);
+  List->GetItems()->Insert(0, "Top");  // measured as row 0: 10
+  EXPECT_EQ(List->GetRowHeight(0), 10);
+  EXPECT_EQ(List->GetRowHeight(2), 30);  // the old row 1 moved down with its height
+}
+
 TEST_F(ListBoxTest, OwnerDrawGetsEachVisibleRowWithItsState) {
   List->SetStyle(lbOwnerDrawFixed);
   List->SetItemIndex(1);

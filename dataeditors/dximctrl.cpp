@@ -1,11 +1,413 @@
 // The image list box and the image combo box.
 #include "dataeditors/dximctrl.h"
 
+#include <algorithm>
+
+#include "classlib/Exceptions.h"
+#include "classlib/Format.h"
+#include "classlib/Scopes.h"
+#include "classlib/Streams.h"
+#include "classlib/SysUtils.h"
+
 KLV_CLASS_IMPL(TkdCustomImageListBox)
 KLV_CLASS_IMPL(TkdImageListBox)
 KLV_CLASS_IMPL(TkdCustomImageComboBox)
 KLV_CLASS_IMPL(TkdImageComboBox)
 
-TkdCustomImageListBox::TkdCustomImageListBox(TComponent* AOwner) : TListBox(AOwner) {}
+// ---------------------------------------------------------------------------------------
+// "SaveStrings"
 
-TkdCustomImageComboBox::TkdCustomImageComboBox(TComponent* AOwner) : TComboBox(AOwner) {}
+namespace {
+
+// Value tags of the window-description format.
+constexpr uint8_t vaNull = 0, vaList = 1, vaString = 6, vaLString = 12;
+
+void BadList() { throw EReadError("Invalid property value"); }
+
+}  // namespace
+
+void WriteSaveStringsValue(TStream* Stream, const TStrings* Records) {
+  Stream->WriteBuffer(&vaList, 1);
+  for (int32_t I = 0; I < Records->GetCount(); ++I) {
+    const std::string S = Records->Get(I);
+    if (S.size() <= 255) {
+      const uint8_t Head[2] = {vaString, static_cast<uint8_t>(S.size())};
+      Stream->WriteBuffer(Head, 2);
+    } else {
+      const uint32_t N = static_cast<uint32_t>(S.size());
+      const uint8_t Head[5] = {vaLString, static_cast<uint8_t>(N), static_cast<uint8_t>(N >> 8),
+                               static_cast<uint8_t>(N >> 16), static_cast<uint8_t>(N >> 24)};
+      Stream->WriteBuffer(Head, 5);
+    }
+    if (!S.empty()) Stream->WriteBuffer(S.data(), static_cast<int32_t>(S.size()));
+  }
+  Stream->WriteBuffer(&vaNull, 1);
+}
+
+void ReadSaveStringsValue(TStream* Stream, TStrings* Records) {
+  // Read whole before the records are touched, so a damaged list loses nothing.
+  std::vector<std::string> Read;
+  const int64_t Left = Stream->GetSize() - Stream->GetPosition();
+  uint8_t Tag = 0;
+  if (Stream->Read(&Tag, 1) != 1 || Tag != vaList) BadList();
+  int64_t Total = 0;
+  for (;;) {
+    if (Stream->Read(&Tag, 1) != 1) BadList();
+    if (Tag == vaNull) break;
+    uint32_t N = 0;
+    if (Tag == vaString) {
+      uint8_t B = 0;
+      if (Stream->Read(&B, 1) != 1) BadList();
+      N = B;
+    } else if (Tag == vaLString) {
+      uint8_t B[4];
+      if (Stream->Read(B, 4) != 4) BadList();
+      N = B[0] | (B[1] << 8) | (B[2] << 16) | (static_cast<uint32_t>(B[3]) << 24);
+    } else {
+      BadList();
+    }
+    // A length beyond what the stream holds is damage, not a reason to allocate.
+    Total += N;
+    if (Total > Left) BadList();
+    std::string S(N, '\0');
+    if (N && Stream->Read(S.data(), static_cast<int32_t>(N)) != static_cast<int32_t>(N)) BadList();
+    Read.push_back(std::move(S));
+  }
+  TUpdateScope Update(Records);
+  Records->Clear();
+  for (auto& S : Read) Records->Add(S);
+}
+
+// ---------------------------------------------------------------------------------------
+// Records
+
+TkdImageRecords::TkdImageRecords() : FList(std::make_unique<TStringList>()) {}
+
+int32_t TkdImageRecords::GetImageIndex(int32_t Index) const {
+  if (Index < 0) FList->Get(Index);  // the list's index error
+  if (Index >= Count()) return -1;
+  const std::string R = FList->Get(Index);
+  const size_t Comma = R.find(',');
+  if (Comma == std::string::npos || Comma == 0) return -1;
+  return StrToInt(R.substr(0, Comma));
+}
+
+int32_t TkdImageRecords::ImageIndexOrNone(int32_t Index) const {
+  if (Index < 0 || Index >= Count()) return -1;
+  const std::string R = FList->Get(Index);
+  const size_t Comma = R.find(',');
+  int32_t V = -1;
+  if (Comma == std::string::npos || Comma == 0 || !TryStrToInt(R.substr(0, Comma), V)) return -1;
+  return V;
+}
+
+std::string TkdImageRecords::GetItemValue(int32_t Index) const {
+  if (Index < 0) FList->Get(Index);
+  if (Index >= Count()) return {};
+  const std::string R = FList->Get(Index);
+  const size_t Comma = R.find(',');
+  return Comma == std::string::npos ? std::string() : R.substr(Comma + 1);
+}
+
+bool TkdImageRecords::SetImageIndex(int32_t Index, int32_t ImageIndex) {
+  if (Index < 0 || Index >= Count() || ImageIndex == ImageIndexOrNone(Index)) return false;
+  FList->Put(Index, IntToStr(ImageIndex) + "," + GetItemValue(Index));
+  return true;
+}
+
+bool TkdImageRecords::SetItemValue(int32_t Index, const std::string& Value) {
+  if (Index < 0 || Index >= Count() || Value == GetItemValue(Index)) return false;
+  FList->Put(Index, IntToStr(ImageIndexOrNone(Index)) + "," + Value);
+  return true;
+}
+
+void TkdImageRecords::Changing(const TListBoxChange& Change) {
+  const int32_t N = Count();
+  switch (Change.Kind) {
+    case lbcAdd:
+    case lbcInsert: {
+      // A replaced text (its row deleted and inserted again at the same place) keeps its
+      // record; every other new row starts with an empty one.
+      std::string R;
+      if (Change.Replace && Change.Index == FLastDeletedIndex) R = FLastDeleted;
+      while (Count() < Change.Index) FList->Add("");
+      FList->Insert(Change.Index, R);
+      FLastDeletedIndex = -1;
+      return;
+    }
+    case lbcDelete:
+      FLastDeletedIndex = Change.Replace ? Change.Index : -1;
+      FLastDeleted = Change.Index < N ? FList->Get(Change.Index) : std::string();
+      if (Change.Index < N) FList->Delete(Change.Index);
+      return;
+    case lbcReset: FList->Clear(); break;
+    case lbcExchange:
+      if (Change.Index < N && Change.Index2 < N) FList->Exchange(Change.Index, Change.Index2);
+      break;
+    case lbcReorder:
+      if (Change.Order && static_cast<int32_t>(Change.Order->size()) <= N) {
+        std::vector<std::string> Old(Change.Order->size());
+        for (size_t I = 0; I < Old.size(); ++I) Old[I] = FList->Get(static_cast<int32_t>(I));
+        TUpdateScope Update(FList.get());
+        for (size_t I = 0; I < Old.size(); ++I)
+          FList->Put(static_cast<int32_t>(I), Old[static_cast<size_t>((*Change.Order)[I])]);
+      }
+      break;
+  }
+  FLastDeletedIndex = -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// TkdCustomImageListBox
+
+TkdCustomImageListBox::TkdCustomImageListBox(TComponent* AOwner) : TListBox(AOwner) {
+  SetStyle(lbOwnerDrawFixed);
+  UpdateItemHeight();
+}
+
+TkdCustomImageListBox::~TkdCustomImageListBox() {
+  if (FImageList) FImageList->RemoveFreeNotification(this);
+}
+
+void TkdCustomImageListBox::ListChanging(const TListBoxChange& Change) {
+  FRecords.Changing(Change);
+  if (Change.Kind == lbcReset) FFramedItem = -1;
+}
+
+void TkdCustomImageListBox::SetImageIndex(int32_t Index, int32_t ImageIndex) {
+  if (FRecords.SetImageIndex(Index, ImageIndex) && HandleAllocated()) Invalidate();
+}
+
+void TkdCustomImageListBox::SetItemValue(int32_t Index, const std::string& Value) {
+  FRecords.SetItemValue(Index, Value);
+}
+
+void TkdCustomImageListBox::AddItem(const std::string& S, int32_t ImageIndex) {
+  // The row the text landed on (its sorted place in a sorted list).
+  const int32_t At = GetItems()->Add(S);
+  SetImageIndex(At, ImageIndex);
+}
+
+void TkdCustomImageListBox::InsertItem(int32_t Index, const std::string& S, int32_t ImageIndex) {
+  Index = std::max(Index, 0);
+  if (Index < GetItems()->GetCount() && !GetSorted()) {
+    GetItems()->Insert(Index, S);
+    SetImageIndex(Index, ImageIndex);
+  } else {
+    AddItem(S, ImageIndex);
+  }
+}
+
+void TkdCustomImageListBox::MoveItem(int32_t CurIndex, int32_t NewIndex) {
+  const int32_t N = GetItems()->GetCount();
+  if (CurIndex == NewIndex || CurIndex < 0 || CurIndex >= N) return;
+  if (NewIndex < 0 || NewIndex >= N) throw EStringListError(Format("List index out of bounds (%d)", {NewIndex}));
+  const std::string R = CurIndex < FRecords.Count() ? FRecords.List()->Get(CurIndex) : std::string();
+  GetItems()->Move(CurIndex, NewIndex);
+  while (FRecords.Count() <= NewIndex) FRecords.List()->Add("");
+  FRecords.List()->Put(NewIndex, R);
+  Invalidate();
+}
+
+void TkdCustomImageListBox::Assign(TPersistent* Source) {
+  if (auto* Src = dynamic_cast<TkdCustomImageListBox*>(Source)) {
+    SetImageList(Src->FImageList);
+    GetItems()->Assign(Src->GetItems());
+    FRecords.List()->Assign(Src->FRecords.List());
+    FImageAlign = Src->FImageAlign;
+    FAlignment = Src->FAlignment;
+    FMultiLines = Src->FMultiLines;
+    FOwnItemHeight = Src->FOwnItemHeight;
+    FVertAlignment = Src->FVertAlignment;
+    GetFont()->Assign(Src->GetFont());
+    SetIntegralHeight(Src->GetIntegralHeight());
+    UpdateItemHeight();
+    Invalidate();
+    return;
+  }
+  if (auto* Src = dynamic_cast<TkdCustomImageComboBox*>(Source)) {
+    SetImageList(Src->GetImageList());
+    GetItems()->Assign(Src->GetItems());
+    FRecords.List()->Assign(Src->GetRecords());
+    GetFont()->Assign(Src->GetFont());
+    UpdateItemHeight();
+    Invalidate();
+    return;
+  }
+  TListBox::Assign(Source);
+}
+
+void TkdCustomImageListBox::SetAlignment(TAlignment Value) {
+  if (FAlignment == Value) return;
+  FAlignment = Value;
+  Invalidate();
+}
+
+void TkdCustomImageListBox::SetVertAlignment(TVertAlignment Value) {
+  if (FVertAlignment == Value) return;
+  FVertAlignment = Value;
+  Invalidate();
+}
+
+void TkdCustomImageListBox::SetImageAlign(TkdImageAlign Value) {
+  if (FImageAlign == Value) return;
+  FImageAlign = Value;
+  Invalidate();
+}
+
+void TkdCustomImageListBox::SetMultiLines(bool Value) {
+  if (FMultiLines == Value) return;
+  FMultiLines = Value;
+  Invalidate();
+}
+
+void TkdCustomImageListBox::SetItemHeight(int32_t Value) {
+  FOwnItemHeight = Value >= 10 ? Value : 0;
+  UpdateItemHeight();
+}
+
+void TkdCustomImageListBox::SetImageList(TCustomImageList* Value) {
+  if (FImageList == Value) return;
+  if (FImageList) FImageList->RemoveFreeNotification(this);
+  FImageList = Value;
+  if (FImageList) FImageList->FreeNotification(this);
+  UpdateItemHeight();
+  Invalidate();
+}
+
+void TkdCustomImageListBox::Notification(TComponent* AComponent, TOperation Operation) {
+  TListBox::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FImageList) {
+    FImageList = nullptr;
+    UpdateItemHeight();
+  }
+}
+
+void TkdCustomImageListBox::CreateWindowDone() {
+  TListBox::CreateWindowDone();
+  UpdateItemHeight();
+}
+
+void TkdCustomImageListBox::UpdateItemHeight() {
+  int32_t H = FOwnItemHeight;
+  if (H < 10) {
+    HDC DC = GetDC(nullptr);
+    HGDIOBJ Old = SelectObject(DC, GetFont()->GetHandle());
+    SIZE Sz{};
+    GetTextExtentPoint32(DC, "Wg", 2, &Sz);
+    SelectObject(DC, Old);
+    ReleaseDC(nullptr, DC);
+    H = Sz.cy;
+    if (FImageList && FImageList->GetHeight() > H) H = FImageList->GetHeight();
+    H += 2;
+  }
+  if (H != TListBox::GetItemHeight()) TListBox::SetItemHeight(H);
+  if (HandleAllocated()) Invalidate();
+}
+
+TRect TkdCustomImageListBox::ImageCell(const TRect& R) const {
+  if (!FImageList) return TRect{0, 0, 0, 0};
+  return ImageCellFor(R, FImageList->GetWidth(), FImageList->GetHeight(), FImageAlign);
+}
+
+TRect TkdCustomImageListBox::ImageCellFor(const TRect& R, int32_t ImageWidth, int32_t ImageHeight,
+                                          TkdImageAlign Align) {
+  // Images of no height have no cell (their width would divide by zero).
+  if (ImageHeight <= 0) return TRect{0, 0, 0, 0};
+  // Images keep their aspect ratio in the row's height.
+  const int64_t W = static_cast<int64_t>(RectHeight(R) - 2) * ImageWidth / ImageHeight;
+  const int32_t Wi = static_cast<int32_t>(std::clamp<int64_t>(W, 0, RectWidth(R)));
+  if (Align == dxliLeft) return Rect(R.left + 1, R.top + 1, R.left + Wi + 3, R.bottom - 1);
+  return Rect(R.right - Wi - 3, R.top + 1, R.right - 1, R.bottom - 1);
+}
+
+bool TkdCustomImageListBox::HasValidImage(int32_t Index) const {
+  if (!FImageList || FImageList->GetHeight() <= 0) return false;
+  const int32_t I = FRecords.ImageIndexOrNone(Index);
+  return I >= 0 && I < FImageList->GetCount();
+}
+
+// The raised frame of the selected item's image.
+void TkdCustomImageListBox::FrameCell(HDC DC, const TRect& Cell) {
+  RECT R = Cell;
+  DrawEdge(DC, &R, BDR_RAISEDOUTER, BF_RIGHT | BF_BOTTOM);
+  RECT R2{Cell.left, Cell.top, Cell.right - 1, Cell.bottom - 1};
+  const COLORREF C = ColorToRGB(GetColor());
+  const bool Light = C == ColorToRGB(clWindow) || C == RGB(255, 255, 255);
+  DrawEdge(DC, &R2, Light ? BDR_RAISEDOUTER : BDR_RAISEDINNER, BF_LEFT | BF_TOP);
+}
+
+void TkdCustomImageListBox::DrawItem(int32_t Index, const TRect& R, TOwnerDrawState State) {
+  TCanvas* C = GetCanvas();
+  HDC DC = C->GetHandle();
+  C->SetFont(GetFont());
+  C->GetBrush()->SetColor(GetColor());
+  const bool Selected = State.Contains(odSelected) && Index >= 0;
+  if (Selected) {
+    C->GetBrush()->SetColor(clHighlight);
+    C->GetFont()->SetColor(clHighlightText);
+  }
+  const bool Valid = HasValidImage(Index);
+  const TRect Cell = ImageCell(R);
+  const bool HasCell = RectWidth(Cell) > 0 && RectHeight(Cell) > 0;
+  if (Valid && Selected && HasCell) {
+    // The image and the pixel beside it keep out of the highlight.
+    TRect Fill = R;
+    if (FImageAlign == dxliLeft)
+      Fill.left = Cell.right + 1;
+    else
+      Fill.right = Cell.left - 1;
+    C->FillRect(Fill);
+  } else {
+    C->FillRect(R);
+  }
+  TRect Text = R;
+  if (FImageList) {
+    Text = Rect(R.left + 2, R.top + 2, R.right - 2, R.bottom - 2);
+    if (HasCell) {
+      if (FImageAlign == dxliLeft)
+        Text.left = Cell.right + 2;
+      else
+        Text.right = Cell.left - 2;
+    }
+  }
+  if (Valid && HasCell) {
+    TBitmap Bmp;
+    FImageList->GetBitmap(FRecords.ImageIndexOrNone(Index), &Bmp);
+    C->StretchDraw(Rect(Cell.left + 1, Cell.top, Cell.right - 1, Cell.bottom), &Bmp);
+    if (Selected) {
+      FFramedItem = Index;
+      FrameCell(DC, Cell);
+    }
+  }
+  Text.left += 1;
+  Text.right -= 1;
+  SetBkMode(DC, TRANSPARENT);
+  if (OnDrawItem) {
+    OnDrawItem(this, Index, Text);
+  } else {
+    UINT Flags = DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL;
+    Flags |= FAlignment == taRightJustify ? DT_RIGHT : FAlignment == taCenter ? DT_CENTER : DT_LEFT;
+    if (FMultiLines)
+      Flags |= DT_WORDBREAK;
+    else
+      Flags |= DT_SINGLELINE | (FVertAlignment == tvaTop      ? DT_TOP
+                                : FVertAlignment == tvaBottom ? DT_BOTTOM
+                                                              : DT_VCENTER);
+    SetTextColor(DC, ColorToRGB(C->GetFont()->GetColor()));
+    const std::string S = GetItems()->Get(Index);
+    RECT T = Text;
+    DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T, Flags);
+  }
+  if (State.Contains(odFocused)) {
+    RECT F = R;
+    if (FImageList) InflateRect(&F, -2, -3);
+    DrawFocusRect(DC, &F);
+  }
+  C->GetFont()->SetColor(GetFont()->GetColor());
+}
+
+// ---------------------------------------------------------------------------------------
+// TkdCustomImageComboBox
+
+TkdCustomImageComboBox::TkdCustomImageComboBox(TComponent* AOwner) : TComboBox(AOwner) { SetStyle(csDropDownList); }

@@ -1,16 +1,128 @@
 // dximctrl: the image list box (an owner-drawn list box showing an image beside every
 // item's text, with a record "image,value" per item) and the image combo box.
+//
+// Records. Record i belongs to row i (records follow positions, not texts): the image
+// index as a signed decimal number, one comma, then the value (which may hold further
+// commas); the empty record means no image and no value. The list box keeps them in
+// step with its rows through every change of Items: a replaced text keeps its record, a
+// deleted row loses it, a sorted list keeps each record with its row, clearing the list
+// empties them; MoveItem carries a record to the new place (a move through Items alone
+// does not). A window description may carry more records than rows; those are kept.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "classlib/ImageList.h"
 #include "classlib/StdCtrls.h"
+#include "classlib/Strings.h"
+
+class TStream;
+
+enum TVertAlignment { tvaTop, tvaCenter, tvaBottom };
+enum TkdImageAlign { dxliLeft, dxliRight };
+
+using TkdImageDrawItemEvent = TDelegate<void(TObject* Sender, int32_t Index, TRect Rect)>;
+
+// The "SaveStrings" list of the window-description format: the list-begin marker, each
+// record as a string value, the list-end marker. Reading a malformed list raises
+// EReadError and changes nothing.
+void WriteSaveStringsValue(TStream* Stream, const TStrings* Records);
+void ReadSaveStringsValue(TStream* Stream, TStrings* Records);
+
+// The records of one list, shared by the list box and the combo box.
+class TkdImageRecords {
+ public:
+  TkdImageRecords();
+  TStringList* List() const { return FList.get(); }
+  int32_t Count() const { return FList->GetCount(); }
+  // -1 past the records, without a comma or with nothing before it; a negative Index
+  // raises the list's index error and a field that is no number EConvertError.
+  int32_t GetImageIndex(int32_t Index) const;
+  // The same, but -1 for a field that is no number (for painting).
+  int32_t ImageIndexOrNone(int32_t Index) const;
+  // The whole value after the first comma; empty past the records or without a comma.
+  std::string GetItemValue(int32_t Index) const;
+  // Both rewrite record Index, keeping the other half; false when nothing changed.
+  bool SetImageIndex(int32_t Index, int32_t ImageIndex);
+  bool SetItemValue(int32_t Index, const std::string& Value);
+  // Keeping the records in step with the rows.
+  void Changing(const TListBoxChange& Change);
+
+ private:
+  std::unique_ptr<TStringList> FList;
+  std::string FLastDeleted;
+  int32_t FLastDeletedIndex = -1;
+};
 
 class TkdCustomImageListBox : public TListBox {
   KLV_CLASS(TkdCustomImageListBox, TListBox)
  public:
   explicit TkdCustomImageListBox(TComponent* AOwner);
+  ~TkdCustomImageListBox() override;
+
+  int32_t GetImageIndex(int32_t Index) const { return FRecords.GetImageIndex(Index); }
+  std::string GetItemValue(int32_t Index) const { return FRecords.GetItemValue(Index); }
+  void SetImageIndex(int32_t Index, int32_t ImageIndex);
+  void SetItemValue(int32_t Index, const std::string& Value);
+  // Appends S with its image (in a sorted list: at S's place).
+  void AddItem(const std::string& S, int32_t ImageIndex);
+  // A negative Index counts as 0; at or past the end (or in a sorted list) appends.
+  void InsertItem(int32_t Index, const std::string& S, int32_t ImageIndex);
+  // Moves the row with its record; a NewIndex outside the list raises EStringListError
+  // before anything changes.
+  void MoveItem(int32_t CurIndex, int32_t NewIndex);
+  void Assign(TPersistent* Source) override;
+
+  // The records as they stand (one per row, surplus ones after).
+  TStrings* GetRecords() const { return FRecords.List(); }
+  // The window-description property "SaveStrings" (always written).
+  void WriteSaveStrings(TStream* Stream) const { WriteSaveStringsValue(Stream, FRecords.List()); }
+  void ReadSaveStrings(TStream* Stream) { ReadSaveStringsValue(Stream, FRecords.List()); }
+
+  TAlignment GetAlignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  TVertAlignment GetVertAlignment() const { return FVertAlignment; }
+  void SetVertAlignment(TVertAlignment Value);
+  TkdImageAlign GetImageAlign() const { return FImageAlign; }
+  void SetImageAlign(TkdImageAlign Value);
+  bool GetMultiLines() const { return FMultiLines; }
+  void SetMultiLines(bool Value);
+  // The own item height: 0 means automatic (the text "Wg" or the images, + 2).
+  int32_t GetItemHeight() const { return FOwnItemHeight; }
+  void SetItemHeight(int32_t Value);
+  TCustomImageList* GetImageList() const { return FImageList; }
+  void SetImageList(TCustomImageList* Value);
+  // The item whose image carries the selection frame (-1 for none).
+  int32_t GetFramedItem() const { return FFramedItem; }
+  // The image cell of an item rectangle (empty without images or for images 0 high).
+  TRect ImageCell(const TRect& ItemRect) const;
+  static TRect ImageCellFor(const TRect& ItemRect, int32_t ImageWidth, int32_t ImageHeight, TkdImageAlign Align);
+  // Recomputes the applied row height (font, images or the own height).
+  void UpdateItemHeight();
+
+  TkdImageDrawItemEvent OnDrawItem;
+
+ protected:
+  void ListChanging(const TListBoxChange& Change) override;
+  void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) override;
+  bool DrawsItemFocusRect() const override { return false; }
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void CreateWindowDone() override;
+
+ private:
+  bool HasValidImage(int32_t Index) const;
+  void FrameCell(HDC DC, const TRect& Cell);
+
+  TkdImageRecords FRecords;
+  TCustomImageList* FImageList = nullptr;
+  TAlignment FAlignment = taLeftJustify;
+  TVertAlignment FVertAlignment = tvaCenter;
+  TkdImageAlign FImageAlign = dxliLeft;
+  bool FMultiLines = false;
+  int32_t FOwnItemHeight = 0;
+  int32_t FFramedItem = -1;
 };
 
 class TkdImageListBox : public TkdCustomImageListBox {
@@ -19,10 +131,25 @@ class TkdImageListBox : public TkdCustomImageListBox {
   explicit TkdImageListBox(TComponent* AOwner) : TkdCustomImageListBox(AOwner) {}
 };
 
+// The same records on a combo box. Only reading and setting images and values exist;
+// the records follow positions as the program sets them.
 class TkdCustomImageComboBox : public TComboBox {
   KLV_CLASS(TkdCustomImageComboBox, TComboBox)
  public:
   explicit TkdCustomImageComboBox(TComponent* AOwner);
+  int32_t GetImageIndex(int32_t Index) const { return FRecords.GetImageIndex(Index); }
+  std::string GetItemValue(int32_t Index) const { return FRecords.GetItemValue(Index); }
+  void SetImageIndex(int32_t Index, int32_t ImageIndex) { FRecords.SetImageIndex(Index, ImageIndex); }
+  void SetItemValue(int32_t Index, const std::string& Value) { FRecords.SetItemValue(Index, Value); }
+  TStrings* GetRecords() const { return FRecords.List(); }
+  void WriteSaveStrings(TStream* Stream) const { WriteSaveStringsValue(Stream, FRecords.List()); }
+  void ReadSaveStrings(TStream* Stream) { ReadSaveStringsValue(Stream, FRecords.List()); }
+  TCustomImageList* GetImageList() const { return FImageList; }
+  void SetImageList(TCustomImageList* Value) { FImageList = Value; }
+
+ private:
+  TkdImageRecords FRecords;
+  TCustomImageList* FImageList = nullptr;
 };
 
 class TkdImageComboBox : public TkdCustomImageComboBox {

@@ -25,3 +25,18 @@ TCustomkdButtonEdit::TCustomkdButtonEdit(TComponent* AOwner) : TkdInplaceButtonE
 TCustomkdSpinEdit::TCustomkdSpinEdit(TComponent* AOwner) : TkdInplaceSpinEdit(AOwner) { InitStandalone(); }
 
 TCustomkdPickEdit::TCustomkdPickEdit(TComponent* AOwner) : TkdInplacePickEdit(AOwner) { InitStandalone(); }
+
+void TCustomkdSpinEdit::SetMaxValueProperty(double Value) {
+  FStoredValues |= kdsvMaxValue;
+  SetMaxValue(Value);
+}
+
+void TCustomkdSpinEdit::SetMinValueProperty(double Value) {
+  FStoredValues |= kdsvMinValue;
+  SetMinValue(Value);
+}
+
+void TCustomkdSpinEdit::SetValueTypeProperty(TkdValueType Value) {
+  FStoredValues |= kdsvValueType;
+  SetValueType(Value);
+}

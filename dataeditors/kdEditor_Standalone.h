@@ -59,6 +59,12 @@ class TCustomkdSpinEdit : public TkdInplaceSpinEdit {
  public:
   explicit TCustomkdSpinEdit(TComponent* AOwner);
   static bool IsInplaceClass() { return false; }
+
+  // The published setters: the bounds and the value type are recorded as set locally.
+  void SetIntValue(int32_t Value) { SetValue(static_cast<double>(Value)); }
+  void SetMaxValueProperty(double Value);
+  void SetMinValueProperty(double Value);
+  void SetValueTypeProperty(TkdValueType Value);
 };
 
 class TkdSpinEdit : public TCustomkdSpinEdit {

@@ -372,6 +372,7 @@ CursorShape ShapeOfCursor(HCURSOR c);
 void RegisterSystemClasses();
 ATOM RegisterClassWith(const WNDCLASSEXA& wc, bool system);
 void RegisterControlClasses();  // "Static", "Edit" (called by RegisterSystemClasses)
+void RegisterRichEditClass();  // "RichEdit20A" (called by RegisterSystemClasses)
 WndClass* FindClass(LPCSTR name, HINSTANCE instance);
 
 // Text conversion for the backend (window titles).

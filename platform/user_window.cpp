@@ -215,6 +215,7 @@ void RegisterSystemClasses() {
     wc.lpszClassName = "#32769";  // the desktop
     RegisterClassInternal(wc, true);
     RegisterControlClasses();
+    RegisterRichEditClass();
   });
 }
 

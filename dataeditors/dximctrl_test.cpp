@@ -1,0 +1,204 @@
+// The image list box: records in step with the rows, the "SaveStrings" property,
+// the item height and the drawing of images and the selection frame.
+#include "dataeditors/dximctrl.h"
+
+#include <gtest/gtest.h>
+
+#include "classlib/ControlsTestUtil.h"
+#include "classlib/Streams.h"
+
+namespace {
+
+using namespace klv::classlib::testutil;
+
+class ImageListBoxTest : public ControlTest {
+ public:
+  void SetUp() override {
+    Form = PlainForm(300, 300, 10, 10);
+    List = new TkdImageListBox(Form.get());
+    List->SetParent(Form.get());
+    List->SetBounds(10, 10, 200, 200);
+  }
+  // The records joined with "|".
+  std::string Records() const {
+    std::string S;
+    for (int32_t I = 0; I < List->GetRecords()->GetCount(); ++I) S += (I ? "|" : "") + List->GetRecords()->Get(I);
+    return S;
+  }
+  TOwned<TForm> Form;
+  TkdImageListBox* List = nullptr;
+};
+
+TEST_F(ImageListBoxTest, RecordsStayWithTheirRowsThroughEveryListChange) {
+  TStrings* Items = List->GetItems();
+  List->AddItem("a", 1);
+  List->AddItem("b", 2);
+  List->AddItem("c", 3);
+  List->SetItemValue(1, "vb");
+  EXPECT_EQ(Records(), "1,|2,vb|3,");
+  Items->Put(1, "B");  // replacing the text keeps the record
+  EXPECT_EQ(List->GetImageIndex(1), 2);
+  EXPECT_EQ(List->GetItemValue(1), "vb");
+  List->MoveItem(0, 2);  // carried along
+  EXPECT_EQ(Items->GetCommaText(), "B,c,a");
+  EXPECT_EQ(Records(), "2,vb|3,|1,");
+  Items->Move(0, 1);  // through Items alone the record is lost
+  EXPECT_EQ(Records(), "3,||1,");
+  List->InsertItem(-5, "top", 7);
+  List->InsertItem(99, "end", 8);
+  EXPECT_EQ(Items->GetCommaText(), "top,c,B,a,end");
+  EXPECT_EQ(Records(), "7,|3,||1,|8,");
+  Items->Delete(1);
+  EXPECT_EQ(Records(), "7,||1,|8,");
+  Items->Delete(0);
+  Items->Insert(0, "other");  // a new row where one was deleted: not the old record
+  EXPECT_EQ(Records(), "||1,|8,");
+  List->SetImageIndex(0, 7);
+  EXPECT_THROW(List->MoveItem(0, 9), EStringListError);
+  EXPECT_EQ(Records(), "7,||1,|8,");  // nothing changed
+  EXPECT_EQ(Items->GetCount(), 4);
+  Items->Clear();  // clearing empties the records
+  EXPECT_EQ(List->GetRecords()->GetCount(), 0);
+}
+
+TEST_F(ImageListBoxTest, ASortedListKeepsEachRecordWithItsItem) {
+  for (const char* S : {"pear", "apple"}) List->AddItem(S, S[0] == 'p' ? 1 : 2);
+  List->SetSorted(true);
+  EXPECT_EQ(List->GetItems()->GetCommaText(), "apple,pear");
+  EXPECT_EQ(Records(), "2,|1,");
+  List->AddItem("fig", 3);
+  List->InsertItem(0, "kiwi", 4);  // a sorted list places it by its text
+  EXPECT_EQ(List->GetItems()->GetCommaText(), "apple,fig,kiwi,pear");
+  EXPECT_EQ(Records(), "2,|3,|4,|1,");
+}
+
+TEST_F(ImageListBoxTest, ReadingAndWritingRecords) {
+  List->GetItems()->Add("x");  // a row with an empty record
+  EXPECT_EQ(List->GetImageIndex(0), -1);
+  EXPECT_EQ(List->GetImageIndex(5), -1);  // no record at all
+  EXPECT_EQ(List->GetItemValue(5), "");
+  EXPECT_THROW(List->GetImageIndex(-1), EStringListError);
+  List->SetItemValue(0, "v,w");  // no image yet: "-1," and the value
+  EXPECT_EQ(Records(), "-1,v,w");
+  EXPECT_EQ(List->GetItemValue(0), "v,w");  // only the first comma separates
+  struct TCase {
+    const char* Record;
+    int32_t Image;
+    const char* Value;
+  } const Cases[] = {{"", -1, ""}, {"5", -1, ""}, {",v", -1, "v"}, {"12,", 12, ""}, {"-3,a,b", -3, "a,b"}};
+  for (const TCase& C : Cases) {
+    List->GetRecords()->Put(0, C.Record);
+    EXPECT_EQ(List->GetImageIndex(0), C.Image) << C.Record;
+    EXPECT_EQ(List->GetItemValue(0), C.Value) << C.Record;
+  }
+  List->GetRecords()->Put(0, "pic,v");  // not a number: reading raises
+  EXPECT_THROW(List->GetImageIndex(0), EConvertError);
+
+  // A long value stays whole, also when the image changes.
+  const std::string Long(5000, 'q');
+  List->GetRecords()->Put(0, "1,");
+  List->SetItemValue(0, Long);
+  List->SetImageIndex(0, 2);
+  EXPECT_EQ(List->GetItemValue(0), Long);
+  EXPECT_EQ(List->GetImageIndex(0), 2);
+}
+
+TEST_F(ImageListBoxTest, SaveStringsRoundTripsAndADamagedListChangesNothing) {
+  List->AddItem("a", 1);
+  List->SetItemValue(0, std::string(300, 'z'));  // a long string value
+  List->GetRecords()->Add("");                   // surplus records are kept
+  List->GetRecords()->Add("4,x");
+  TMemoryStream S;
+  List->WriteSaveStrings(&S);
+  auto* Other = new TkdImageListBox(Form.get());
+  Other->GetRecords()->Add("old");
+  S.SetPosition(0);
+  Other->ReadSaveStrings(&S);
+  EXPECT_TRUE(Other->GetRecords()->Equals(List->GetRecords()));
+
+  TMemoryStream Empty;
+  (new TkdImageListBox(Form.get()))->WriteSaveStrings(&Empty);
+  EXPECT_EQ(Empty.GetSize(), 2);  // written even without records
+
+  const std::string Damaged[] = {std::string("\x01\x06\x05"
+                                             "ab",
+                                             5),
+                                 std::string("\x02", 1), std::string("\x01\x0C\xFF\xFF\xFF\x7F", 6),
+                                 std::string("\x01\x07\x00", 3)};
+  for (const std::string& D : Damaged) {
+    TMemoryStream M;
+    M.WriteBuffer(D.data(), static_cast<int32_t>(D.size()));
+    M.SetPosition(0);
+    EXPECT_THROW(Other->ReadSaveStrings(&M), EReadError);
+    EXPECT_TRUE(Other->GetRecords()->Equals(List->GetRecords()));
+  }
+}
+
+TEST_F(ImageListBoxTest, ItemHeightFollowsFontAndImagesUnlessSet) {
+  const int32_t Auto = List->TListBox::GetItemHeight();
+  EXPECT_GT(Auto, 10);
+  List->SetItemHeight(9);
+  EXPECT_EQ(List->GetItemHeight(), 0);
+  List->SetItemHeight(30);
+  EXPECT_EQ(List->TListBox::GetItemHeight(), 30);
+  List->SetItemHeight(0);
+  TImageList Images(16, 40);
+  List->SetImageList(&Images);
+  EXPECT_EQ(List->TListBox::GetItemHeight(), 42);
+  List->SetImageList(nullptr);
+  EXPECT_EQ(List->TListBox::GetItemHeight(), Auto);
+}
+
+TEST_F(ImageListBoxTest, ImageCellKeepsTheAspectRatioAndImagesOfNoHeightGetNone) {
+  const TRect R = Rect(0, 0, 100, 18);
+  const TRect L = TkdCustomImageListBox::ImageCellFor(R, 32, 16, dxliLeft);
+  EXPECT_EQ(RectText(L), "1,1,35,17");  // (18 - 2) * 32 / 16 = 32 wide, + 2
+  EXPECT_EQ(RectText(TkdCustomImageListBox::ImageCellFor(R, 32, 16, dxliRight)), "65,1,99,17");
+  EXPECT_EQ(RectWidth(TkdCustomImageListBox::ImageCellFor(R, 32, 0, dxliLeft)), 0);
+}
+
+// A 16 x 16 image list with one red and one green image.
+struct TTwoImages {
+  TImageList Images{16, 16};
+  TTwoImages() {
+    for (TColor C : {clRed, clLime}) {
+      TBitmap B;
+      B.SetSize(16, 16);
+      B.GetCanvas()->GetBrush()->SetColor(C);
+      B.GetCanvas()->FillRect(Rect(0, 0, 16, 16));
+      Images.Add(&B, nullptr);
+    }
+  }
+};
+
+TEST_F(ImageListBoxTest, TheSelectedImageGetsARaisedFrameAndStaysOutOfTheHighlight) {
+  TTwoImages Two;
+  List->SetImageList(&Two.Images);
+  List->AddItem("first", 0);
+  List->AddItem("second", 1);
+  List->GetItems()->Add("no picture");
+  List->GetRecords()->Put(2, "pic,x");  // an image field that is no number draws no image
+  List->SetItemIndex(1);
+  Form->Show();
+  Pump();
+  HWND H = List->Handle();
+  const int32_t Rh = List->TListBox::GetItemHeight();
+  const TRect Row1 = List->ItemRect(1);
+  const TRect Cell = List->ImageCell(Row1);
+  EXPECT_EQ(List->GetFramedItem(), 1);
+  const auto Swap = [](COLORREF C) { return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); };
+  // Inside the cell the green image; its right and bottom edges dark, left and top light.
+  const int Mx = (Cell.left + Cell.right) / 2, My = (Cell.top + Cell.bottom) / 2;
+  EXPECT_EQ(pt::ClientPixel(H, Mx, My), 0x00FF00u);
+  EXPECT_EQ(pt::ClientPixel(H, Cell.right - 1, My), Swap(GetSysColor(COLOR_3DDKSHADOW)));
+  EXPECT_EQ(pt::ClientPixel(H, Mx, Cell.bottom - 1), Swap(GetSysColor(COLOR_3DDKSHADOW)));
+  EXPECT_EQ(pt::ClientPixel(H, Cell.left, My), Swap(GetSysColor(COLOR_3DLIGHT)));
+  // The highlight starts two pixels right of the cell.
+  EXPECT_EQ(pt::ClientPixel(H, Cell.right + 2, Row1.top + 1), Swap(GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_NE(pt::ClientPixel(H, Cell.right, Row1.top + 1), Swap(GetSysColor(COLOR_HIGHLIGHT)));
+  // Row 0 shows its red image without a frame; row 2 (no number) no image at all.
+  EXPECT_EQ(pt::ClientPixel(H, Mx, My - Rh), 0xFF0000u);
+  EXPECT_EQ(pt::ClientPixel(H, Mx, My + Rh), 0xFFFFFFu);
+}
+
+}  // namespace
