@@ -104,9 +104,14 @@ struct TSectionCheck {
     const bool IsPanel = C->InheritsFrom(TkdDockPanel::StaticClass());
     if (!(IsDockSite || IsFloatSite || IsLayout || IsTab || IsSide || IsPanel)) Fail(CN);
     if (C->InheritsFrom(TkdContainerDockSite::StaticClass()) && !IsTab && !IsSide) Fail(CN);
-    // Where the class may stand.
+    // Where the class may stand. A root dock site is one of the form's own: a stored
+    // one that names none would be made anew on every load (and saved with the others).
     if (!Parent) {
       if (!IsDockSite && !IsFloatSite) Fail(CN);
+      if (IsDockSite) {
+        TComponent* Own = Form ? Form->FindComponent(Ini->ReadString(Section, "Name", "")) : nullptr;
+        if (Ini->ReadString(Section, "Name", "").empty() || !dynamic_cast<TkdDockSite*>(Own)) Fail(CN);
+      }
     } else {
       if (IsDockSite || IsFloatSite) Fail(CN);
       const bool ParentSite =

@@ -188,6 +188,9 @@ TEST_F(LayoutStore, ABadKeyChangesNothing) {
          I.WriteBool(Section(P(3)), "AutoHide", true);
        },
        "Internal error while creating a TkdDockPanel object layout."},
+      {"a root dock site that is not one of the form's",
+       [&](TRegistryIniFile& I) { I.WriteString(SiteS, "Name", "Elsewhere"); },
+       "Internal error while creating a TkdDockSite object layout."},
       {"auto-hide on a layout site", [&](TRegistryIniFile& I) { I.WriteBool(LayoutS, "AutoHide", true); },
        "Internal error while creating a TkdLayoutDockSite object layout."},
   };
