@@ -87,6 +87,28 @@ void TKlvWordWrapPlugin::Restart(int32_t aFrom) {
   FLineCount = FChunkLine.back();
 }
 
+void TKlvWordWrapPlugin::Reindex(int32_t aFrom, int32_t aOldTo, int32_t aNewTo, int32_t aLines, int32_t aRows) {
+  // The chunks behind only move: their starts shift, read from the two index arrays
+  // alone (reading thousands of chunks' own arrays would cost a cache miss each).
+  for (size_t I = size_t(aOldTo) + 1; I < FChunkLine.size(); ++I) {
+    FChunkLine[I] += aLines;
+    FChunkRow[I] += aRows;
+  }
+  if (aNewTo > aOldTo) {
+    FChunkLine.insert(FChunkLine.begin() + aOldTo + 1, size_t(aNewTo - aOldTo), 0);
+    FChunkRow.insert(FChunkRow.begin() + aOldTo + 1, size_t(aNewTo - aOldTo), 0);
+  } else if (aNewTo < aOldTo) {
+    FChunkLine.erase(FChunkLine.begin() + aNewTo + 1, FChunkLine.begin() + aOldTo + 1);
+    FChunkRow.erase(FChunkRow.begin() + aNewTo + 1, FChunkRow.begin() + aOldTo + 1);
+  }
+  for (size_t C = size_t(aFrom); C < size_t(aNewTo); ++C) {
+    const TChunk& K = FChunks[C];
+    FChunkLine[C + 1] = FChunkLine[C] + int32_t(K.Ends.size());
+    FChunkRow[C + 1] = FChunkRow[C] + (K.Ends.empty() ? 0 : K.Ends.back());
+  }
+  FLineCount = FChunkLine.back();
+}
+
 void TKlvWordWrapPlugin::SplitChunk(int32_t aChunk) {
   TChunk Old = std::move(FChunks[size_t(aChunk)]);
   const int32_t N = int32_t(Old.Ends.size());
@@ -104,7 +126,7 @@ void TKlvWordWrapPlugin::SplitChunk(int32_t aChunk) {
   FChunks.erase(FChunks.begin() + aChunk);
   FChunks.insert(FChunks.begin() + aChunk, std::make_move_iterator(Pieces.begin()),
                  std::make_move_iterator(Pieces.end()));
-  Restart(aChunk);
+  Reindex(aChunk, aChunk + 1, aChunk + Parts, 0, 0);
 }
 
 namespace {
@@ -261,10 +283,9 @@ int32_t TKlvWordWrapPlugin::LinesInserted(int32_t aIndex, int32_t aCount) {
   for (size_t I = size_t(L); I < K.Ends.size(); ++I) K.Ends[I] += Added;
   for (int32_t& E : Ends) E += Base;
   K.Ends.insert(K.Ends.begin() + L, Ends.begin(), Ends.end());
-  if (int32_t(K.Ends.size()) > FChunkLines)
-    SplitChunk(C);
-  else
-    Restart(C);
+  const bool Split = int32_t(K.Ends.size()) > FChunkLines;
+  Reindex(C, C + 1, C + 1, aCount, Added);
+  if (Split) SplitChunk(C);
   return Added;
 }
 
@@ -288,9 +309,11 @@ int32_t TKlvWordWrapPlugin::LinesDeleted(int32_t aIndex, int32_t aCount) {
     L = 0;
   }
   // Chunks left empty go; a small first chunk joins the next while both fit in one.
+  const int32_t Before = int32_t(FChunks.size());
   FChunks.erase(std::remove_if(FChunks.begin() + FirstChunk, FChunks.begin() + C,
                                [](const TChunk& K) { return K.Ends.empty(); }),
                 FChunks.begin() + C);
+  int32_t OldTo = C, NewTo = C - (Before - int32_t(FChunks.size()));
   if (size_t(FirstChunk) + 1 < FChunks.size()) {
     TChunk& A = FChunks[size_t(FirstChunk)];
     TChunk& B = FChunks[size_t(FirstChunk) + 1];
@@ -299,9 +322,12 @@ int32_t TKlvWordWrapPlugin::LinesDeleted(int32_t aIndex, int32_t aCount) {
       A.Rows.insert(A.Rows.end(), B.Rows.begin(), B.Rows.end());
       for (const int32_t E : B.Ends) A.Ends.push_back(E + Base);
       FChunks.erase(FChunks.begin() + FirstChunk + 1);
+      // The two joined chunks count as changed ones.
+      for (; NewTo < FirstChunk + 2; ++NewTo) ++OldTo;
+      --NewTo;
     }
   }
-  Restart(FirstChunk);
+  Reindex(FirstChunk, OldTo, NewTo, -aCount, -Removed);
   return Removed;
 }
 

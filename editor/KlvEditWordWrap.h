@@ -82,6 +82,9 @@ class TKlvWordWrapPlugin : public TObject, public IKlvEditBufferPlugin {
   void LineRows(int32_t aLine, int32_t& aChunk, int32_t& aFirst, int32_t& aCount) const;
   // Recomputes the first lines and rows of the chunks from chunk aFrom on.
   void Restart(int32_t aFrom);
+  // After chunks [aFrom, aOldTo) became [aFrom, aNewTo) and aLines lines and aRows rows
+  // came (or went, negative) in them: the first lines and rows of the chunks again.
+  void Reindex(int32_t aFrom, int32_t aOldTo, int32_t aNewTo, int32_t aLines, int32_t aRows);
   // Cuts a chunk that outgrew kChunkLines into chunks of kChunkLines / 2 lines or more.
   void SplitChunk(int32_t aChunk);
   int32_t ReWrapLine(int32_t aIndex);

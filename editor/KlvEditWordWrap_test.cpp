@@ -127,7 +127,7 @@ TEST_F(WordWrapTest, RowsAfterLineInsertsAndDeletesEqualAFullRewrap) {
     for (char& Ch : S) Ch = Rnd() % 5 == 0 ? ' ' : char('a' + Rnd() % 26);
     return S;
   };
-  for (const int ChunkLines : {1, 2, 5, 64}) {
+  for (const int ChunkLines : {1, 2, 5, 16, 64}) {
     SCOPED_TRACE(testing::Message() << "chunks of " << ChunkLines);
     Edit->GetLines()->Clear();
     for (int I = 0; I < 40; ++I) Edit->GetLines()->Add(Line());
