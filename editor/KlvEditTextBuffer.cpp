@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
 
 #include <sys/mman.h>
-#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -113,10 +110,8 @@ struct TBreakMasks {
 
 [[noreturn]] void TooManyLines();
 
-// Texts from this size on are read and split on two threads (a file's on more).
+// Texts from this size on are read and split on two threads.
 constexpr size_t kParallelLoad = size_t{32} << 20;
-// Threads that read a large file's pieces at once.
-constexpr int kReaders = 3;
 
 // Maps the pages of a large block ahead of the reads that fill it, on a further thread:
 // the kernel clears each new page before first use, which otherwise costs the reading
@@ -298,60 +293,12 @@ void ReadAndSplit(TStream* Stream, char* Data, size_t N, TRecordSplitter& Split)
   });
   // Small pieces: the splitter starts early and ends soon after the last read.
   constexpr size_t Piece = size_t{512} << 10;
-  const auto* Handle = dynamic_cast<THandleStream*>(Stream);
-  const int Fd = Handle != nullptr ? Handle->GetFileDescriptor() : -1;
-  const int64_t Base = Stream->GetPosition();
-  if (Fd >= 0 && Base >= 0) {
-    // A file: its pieces are read at their offsets on kReaders threads at once (copying
-    // into new pages is the load's largest cost, and one thread copies at a fraction of
-    // the memory's speed); the splitter follows the longest run read in full. The stream's
-    // position moves only once all is in.
-    const size_t Pieces = (N + Piece - 1) / Piece;
-    std::unique_ptr<std::atomic<bool>[]> Done(new std::atomic<bool>[Pieces]);
-    for (size_t P = 0; P < Pieces; ++P) Done[P].store(false, std::memory_order_relaxed);
-    std::atomic<size_t> Next{0};
-    std::atomic<bool> ReadFailed{false};
-    std::mutex Front;
-    size_t Whole = 0;  // pieces read in full from the start (under Front)
-    auto Reader = [&] {
-      for (size_t P; !ReadFailed.load() && !SplitFailed.load() && (P = Next.fetch_add(1)) < Pieces;) {
-        const size_t Off = P * Piece, Len = std::min(Piece, N - Off);
-        for (size_t Got = 0; Got < Len;) {
-          const ssize_t R =
-              ::pread(Fd, Data + Off + Got, Len - Got, static_cast<off_t>(Base) + static_cast<off_t>(Off + Got));
-          if (R < 0 && errno == EINTR) continue;
-          if (R <= 0) {  // a failure, or a file cut short since its size was taken
-            ReadFailed.store(true);
-            return;
-          }
-          Got += static_cast<size_t>(R);
-        }
-        Done[P].store(true, std::memory_order_release);
-        std::lock_guard<std::mutex> Lock(Front);
-        size_t W = Whole;
-        while (W < Pieces && Done[W].load(std::memory_order_acquire)) ++W;
-        if (W != Whole) {
-          Whole = W;
-          Have.store(std::min(W * Piece, N), std::memory_order_release);
-          Have.notify_one();
-        }
-      }
-    };
-    {
-      std::vector<std::jthread> Helpers;
-      for (int I = 1; I < kReaders; ++I) Helpers.emplace_back(Reader);
-      Reader();
-    }
-    if (ReadFailed.load()) throw EReadError(SReadError);
-    if (!SplitFailed.load()) Stream->SetPosition(Base + static_cast<int64_t>(N));
-  } else {
-    for (size_t Got = 0; Got < N && !SplitFailed.load();) {
-      const size_t Want = std::min(Piece, N - Got);
-      Stream->ReadBuffer(Data + Got, static_cast<int32_t>(Want));
-      Got += Want;
-      Have.store(Got, std::memory_order_release);
-      Have.notify_one();
-    }
+  for (size_t Got = 0; Got < N && !SplitFailed.load();) {
+    const size_t Want = std::min(Piece, N - Got);
+    Stream->ReadBuffer(Data + Got, static_cast<int32_t>(Want));
+    Got += Want;
+    Have.store(Got, std::memory_order_release);
+    Have.notify_one();
   }
   Splitter.join();
   Stop.Dismiss();

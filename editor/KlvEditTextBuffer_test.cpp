@@ -379,7 +379,7 @@ TEST(KlvEditStringListLoad, LargeTextsSplitWhileReadMatchAByteByByteSplit) {
     Start = I + 1;
   }
   if (Start < Size) Want.emplace_back(Start, Size - Start);
-  // From memory, and from a file (whose pieces are read on several threads at once).
+  // From memory, and from a file.
   const std::string Name = TempName("large_split.txt");
   {
     std::ofstream F(Name, std::ios::binary);
