@@ -111,7 +111,8 @@ std::string BigHtml(int MB) {
 }
 
 
-// State.range(0): megabytes; range(1): 0 an Enter, 1 a typed character.
+// State.range(0): megabytes; range(1): 0 an Enter, 1 a typed character; range(2): 1 with
+// word wrap on (its rows are wrapped outside the timing).
 void BM_FirstEdit(benchmark::State& State) {
   const int MB = static_cast<int>(State.range(0));
   if (MB >= 1000 && std::getenv("KLV_BENCH_1GB") == nullptr) {
@@ -126,12 +127,13 @@ void BM_FirstEdit(benchmark::State& State) {
   TKlvMultiKlv Multi(nullptr);
   SharedHighlighters().ConfigureHtmlMulti(&Multi);
   double Growth = 0, RssBefore = 0, RssAfter = 0, Best = 1e100;
-  int32_t Lines = 0;
+  int32_t Lines = 0, Rows = 0;
   for (auto _ : State) {
     State.PauseTiming();
     auto H = std::make_unique<klv::bench::THost>(false);
     H->Edit->GetLines()->LoadFromFile(File);
     H->Edit->SetHighlighter(&Multi);
+    if (State.range(2) != 0) H->Edit->SetWordWrap(true);
     Lines = H->Edit->GetLines()->GetCount();
     H->Edit->SetCaretXY(BufferCoord(5, Lines / 2));
     H->Edit->EnsureCursorPosVisible();
@@ -151,24 +153,26 @@ void BM_FirstEdit(benchmark::State& State) {
     Growth += static_cast<double>(StatusKb("VmHWM:") - Before) / 1024.0;
     RssBefore = static_cast<double>(Before) / 1024.0;
     RssAfter = static_cast<double>(StatusKb("VmRSS:")) / 1024.0;
+    if (State.range(2) != 0) Rows = H->Edit->GetWordWrapPlugin()->RowCount();
     H->Edit->SetHighlighter(nullptr);
     H.reset();
     State.ResumeTiming();
   }
   State.counters["lines"] = Lines;
+  if (State.range(2) != 0) State.counters["rows"] = Rows;
   State.counters["peak_growth_MB"] = benchmark::Counter(Growth, benchmark::Counter::kAvgIterations);
   State.counters["best_ms"] = Best;  // the shared machine's noise only adds
   State.counters["rss_before_MB"] = RssBefore;
   State.counters["rss_after_MB"] = RssAfter;
 }
 BENCHMARK(BM_FirstEdit)
-    ->ArgsProduct({{1}, {0, 1}})
-    ->ArgNames({"MB", "char"})
+    ->ArgsProduct({{1}, {0, 1}, {0, 1}})
+    ->ArgNames({"MB", "char", "wrap"})
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstEdit)
-    ->ArgsProduct({{1000}, {0, 1}})
-    ->ArgNames({"MB", "char"})
+    ->ArgsProduct({{1000}, {0, 1}, {0, 1}})
+    ->ArgNames({"MB", "char", "wrap"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

@@ -379,11 +379,22 @@ TEST(KlvEditStringListLoad, LargeTextsSplitWhileReadMatchAByteByByteSplit) {
     Start = I + 1;
   }
   if (Start < Size) Want.emplace_back(Start, Size - Start);
-  for (bool Watched : {false, true}) {
+  // From memory, and from a file.
+  const std::string Name = TempName("large_split.txt");
+  {
+    std::ofstream F(Name, std::ios::binary);
+    F.write(Text.data(), std::streamsize(Text.size()));
+  }
+  for (int Way = 0; Way < 3; ++Way) {
+    const bool Watched = Way == 1, FromFile = Way == 2;
+    SCOPED_TRACE(FromFile ? "file" : Watched ? "watched" : "memory");
     TKlvEditStringList L;
     int64_t Reported = 0;
     if (Watched) L.OnInserted = [&](TObject*, int32_t, int32_t N) { Reported += N; };
-    LoadBytes(L, Text);
+    if (FromFile)
+      L.LoadFromFile(Name);
+    else
+      LoadBytes(L, Text);
     ASSERT_EQ(L.GetCount(), int32_t(Want.size()));
     for (int32_t I = 0; I < L.GetCount(); ++I)
       ASSERT_EQ(L.GetLineView(I), std::string_view(Text).substr(Want[size_t(I)].first, Want[size_t(I)].second))
@@ -397,6 +408,14 @@ TEST(KlvEditStringListLoad, LargeTextsSplitWhileReadMatchAByteByByteSplit) {
   FakeStream Short(int64_t(Size), int64_t(Size / 2));
   EXPECT_THROW(L.LoadFromStream(&Short), EReadError);
   EXPECT_EQ(LinesOf(L), (Lines{"kept"}));
+  // A file cut short after its size was taken: the read fails, nothing changes.
+  struct TLongerThanItIs : TFileStream {
+    using TFileStream::TFileStream;
+    int64_t GetSize() override { return TFileStream::GetSize() + (int64_t{8} << 20); }
+  } Cut(Name, fmOpenRead | fmShareDenyNone);
+  EXPECT_THROW(L.LoadFromStream(&Cut), EReadError);
+  EXPECT_EQ(LinesOf(L), (Lines{"kept"}));
+  std::remove(Name.c_str());
 }
 
 TEST(KlvEditStringListLoad, TooLargeForThirtyTwoBitCountsIsRefusedBeforeReading) {

@@ -112,6 +112,64 @@ TEST_F(WordWrapTest, InsertedAndDeletedLinesReportTheirRows) {
   EXPECT_EQ(W->LinesDeleted(1, 1), 3);
 }
 
+// Lines inserted and deleted at random, one or many at a time, across chunks of a few
+// lines: the rows, the rows of each line and the line of each row stay those of wrapping
+// the whole text again.
+TEST_F(WordWrapTest, RowsAfterLineInsertsAndDeletesEqualAFullRewrap) {
+  Edit->SetBorderStyle(kbsNone);
+  Edit->SetScrollBars(ssNone);
+  SetChars(12);
+  std::mt19937 Rnd(7);
+  auto Line = [&] {
+    const int Kind = int(Rnd() % 4);
+    if (Kind == 0) return std::string();
+    std::string S(size_t(Rnd() % (Kind == 3 ? 60 : 15)), 'a');
+    for (char& Ch : S) Ch = Rnd() % 5 == 0 ? ' ' : char('a' + Rnd() % 26);
+    return S;
+  };
+  for (const int ChunkLines : {1, 2, 5, 16, 64}) {
+    SCOPED_TRACE(testing::Message() << "chunks of " << ChunkLines);
+    Edit->GetLines()->Clear();
+    for (int I = 0; I < 40; ++I) Edit->GetLines()->Add(Line());
+    Edit->SetWordWrap(true);
+    TKlvWordWrapPlugin* W = Edit->GetWordWrapPlugin();
+    W->SetChunkLines(ChunkLines);
+    TKlvEditStringList* L = Edit->GetLines();
+    for (int Step = 0; Step < 250; ++Step) {
+      const int32_t Count = L->GetCount();
+      const unsigned Op = Rnd() % 6;
+      const int32_t At = int32_t(Rnd() % unsigned(Count + 1));
+      if (Op == 0 || Count == 0) {
+        L->Insert(std::min(At, Count), Line());
+      } else if (Op == 1) {
+        // A block of lines in one call, as a paste brings them.
+        const int32_t N = 1 + int32_t(Rnd() % 30);
+        L->InsertLines(std::min(At, Count), N);
+        for (int32_t I = 0; I < N; ++I) L->Put(std::min(At, Count) + I, Line());
+      } else if (Op == 2 || Op == 3) {
+        const int32_t From = std::min(At, Count - 1);
+        const int32_t N = 1 + int32_t(Rnd() % unsigned(Op == 3 ? std::min(Count - From, 25) : 1));
+        L->DeleteLines(From, N);
+      } else {
+        L->Put(std::min(At, Count - 1), Line());
+      }
+      SCOPED_TRACE(testing::Message() << "step " << Step << " op " << Op);
+      TKlvWordWrapPlugin Fresh(Edit);
+      ASSERT_EQ(W->LineCount(), L->GetCount());
+      ASSERT_EQ(W->RowCount(), Fresh.RowCount());
+      for (int32_t R = 1; R <= W->RowCount(); ++R) ASSERT_EQ(W->GetRowLength(R), Fresh.GetRowLength(R)) << "row " << R;
+      for (int32_t I = 0; I < W->LineCount(); ++I) {
+        ASSERT_EQ(W->FirstRowOfLine(I), Fresh.FirstRowOfLine(I)) << "line " << I;
+        ASSERT_EQ(W->RowsOfLine(I), Fresh.RowsOfLine(I)) << "line " << I;
+      }
+      for (int32_t R = 0; R <= W->RowCount(); ++R) ASSERT_EQ(W->LineOfRow(R), Fresh.LineOfRow(R)) << "row " << R;
+      // No chunk outgrows its limit (so none holds more lines than it may).
+      ASSERT_GE(int64_t(W->ChunkCount()) * ChunkLines, int64_t(W->LineCount()));
+    }
+    Edit->SetWordWrap(false);
+  }
+}
+
 TEST_F(WordWrapTest, PositionsRoundTripThroughWrappedRowsAndTabs) {
   Edit->SetBorderStyle(kbsNone);
   Edit->SetScrollBars(ssNone);
