@@ -38,6 +38,9 @@ LAYERS = {
     "aids": ["editor", "highlight", "lookandfeel", "bars", "docking", "dataeditors",
              "treelist", "treeview", "shell", "refbase", "app"],
 }
+# (folder, folder it builds on) -> the only headers of that folder it may include: the aids
+# sit below the main window and use of app/ just its shared text helpers
+ONLY_HEADERS = {("aids", "app"): re.compile(r"^app/uFuncs\.h$")}
 # harness folders: may include any library folder (and their own)
 HARNESS = {"bench", "fuzz"}
 
@@ -88,6 +91,8 @@ def check_file(rel, text):
             continue  # generated or system header
         if top != folder and top not in allowed:
             problems.append(f"{where}: {folder}/ may not include {top}/ (allowed: {', '.join(sorted(allowed))})")
+        elif (folder, top) in ONLY_HEADERS and not ONLY_HEADERS[(folder, top)].match(target):
+            problems.append(f"{where}: {folder}/ may include of {top}/ only what matches {ONLY_HEADERS[(folder, top)].pattern}")
         elif TEST_SUPPORT.search(target):
             if not test and folder != "platform":
                 problems.append(f"{where}: test support outside a test")
@@ -117,6 +122,8 @@ SELF_TEST_CASES = [
     ("a test may not reach up either", "classlib/Forms_test.cpp", "editor/KlvEdit.h", True),
     ("platform internals inside platform", "platform/gdi_text.cpp", "platform/gdi_internal.h", False),
     ("a generated header", "refbase/uBase.cpp", "gen/refbase/HTMLTags_data.h", False),
+    ("the aids into the shared text helpers", "aids/RefKinds.cpp", "app/uFuncs.h", False),
+    ("the aids into the main window", "aids/RefKinds.cpp", "app/demo_form.h", True),
 ]
 
 

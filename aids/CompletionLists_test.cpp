@@ -1,0 +1,3 @@
+#include "aids/CompletionLists.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "aids/ManualsTree.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "aids/RefKinds.h"
+
+#include <gtest/gtest.h>
