@@ -132,7 +132,7 @@ bool ExtractClassBody(std::string_view Text, std::string& Body, size_t& Q) {
   for (const char* W : kScanWords)
     if (ContainsWord(W, Head)) return false;
   size_t Opened = 0, Closed = 0;
-  for (size_t I = Open; I < Text.size(); ++I) {
+  for (size_t I = 0; I < Text.size(); ++I) {
     if (Text[I] == '{') {
       if (Opened++ == 0) Q = I + 1;
     } else if (Text[I] == '}') {
@@ -399,6 +399,8 @@ void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key,
 }
 
 // ---------------------------------------------------------------------------------------
+
+KLV_CLASS_IMPL(TCodeExplorerThread)
 
 TCodeExplorerThread::TCodeExplorerThread(ICodeExplorerHost* Host, bool CollapseCats)
     : TThread(true), FHost(Host) {

@@ -13,19 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "aids/CodeExplorer.h"
 #include "classlib/Threads.h"
 #include "editor/KlvEditSearch.h"
-
-// One finding of the explorer.
-struct TCodeExplRec {
-  std::string Category;
-  std::string Name;
-  std::string Additional;
-  std::string ClassName;
-  std::string FileName;
-  int32_t Line = 0;
-  int32_t Column = 0;
-};
 
 // One remembered node state of the explorer tree.
 struct TExpandedCats {
