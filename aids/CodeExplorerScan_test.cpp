@@ -67,7 +67,8 @@ TEST(CodeExplorerText, ExtractClassBody) {
       {" A { x", false, "", 0},
       {" A } {", false, "", 0},          // the walk stops at no later "}"
       {" A function f() { }", false, "", 0},  // a scan word before the brace
-      {" A $x {}", false, "", 0},
+      {" A var {}", false, "", 0},
+      {" A $x {}", true, "{}", 7},  // "$x" is not "$" standing as a word
   };
   for (const auto& C : Cases) {
     std::string Body;
