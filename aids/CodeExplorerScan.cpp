@@ -207,13 +207,19 @@ void TScanBuffer::SetText(std::string_view Text) {
 }
 
 void TScanBuffer::ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, bool WholeWord,
-                               const std::function<bool(int32_t, int32_t, int32_t)>& Found) const {
+                               const std::function<bool(int32_t, int32_t, int32_t)>& Found, int64_t From,
+                               int64_t To) const {
   TKlvSearchOptions Options;
   if (WholeWord) Options.Include(ssoWholeWord);
   Engine.SetOptions(Options);
   Engine.SetPattern(Word);
-  for (size_t L = 0; L < FLines.size(); ++L) {
+  // The first line that reaches From.
+  size_t First = size_t(std::upper_bound(FLines.begin(), FLines.end(), From,
+                                         [](int64_t P, const TLine& L) { return P < int64_t(L.Start + L.Length); }) -
+                        FLines.begin());
+  for (size_t L = First; L < FLines.size(); ++L) {
     const TLine Line = FLines[L];
+    if (int64_t(Line.Start) > To) break;
     if (Line.Length < Word.size()) continue;
     int32_t N = Engine.FindAll(std::string_view(FText).substr(Line.Start, Line.Length));
     for (int32_t M = 0; M < N; ++M) {
@@ -265,10 +271,16 @@ void TCodeExplorerScanner::AddEntry(TCodeExplRec E) {
 
 void TCodeExplorerScanner::Pass(const std::string& Word) {
   if (FAbandoned || FBuffer.IsEmpty()) return;
-  FBuffer.ForEachMatch(*FEngine, Word, Word != "$", [&](int32_t Line, int32_t Column, int32_t P) {
-    CollectMatch(Word, Line, Column, P);
-    return !FAbandoned;
-  });
+  // A class pass walks only the lines of the class body: matches outside it are ignored
+  // anyway, and walking the whole text once per class made big files quadratic.
+  const bool InClass = !FCurrentClass.empty();
+  FBuffer.ForEachMatch(
+      *FEngine, Word, Word != "$",
+      [&](int32_t Line, int32_t Column, int32_t P) {
+        CollectMatch(Word, Line, Column, P);
+        return !FAbandoned;
+      },
+      InClass ? FClassStart : 0, InClass ? FClassEnd : INT64_MAX);
 }
 
 void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, int32_t Column, int32_t P) {

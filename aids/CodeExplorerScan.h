@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,9 +57,11 @@ class TScanBuffer {
   const std::string& Text() const { return FText; }
   int32_t LineCount() const { return int32_t(FLines.size()); }
   // Calls Found(Line, Column, Offset) for every match without regard to case, whole words
-  // only when asked. Found returns false to stop the walk.
+  // only when asked, on the lines that hold offsets From..To. Found returns false to stop
+  // the walk.
   void ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, bool WholeWord,
-                    const std::function<bool(int32_t, int32_t, int32_t)>& Found) const;
+                    const std::function<bool(int32_t, int32_t, int32_t)>& Found, int64_t From = 0,
+                    int64_t To = INT64_MAX) const;
 
  private:
   std::string FText;
