@@ -146,7 +146,24 @@ std::string TTextContextSource::LineBeforeCaret() const {
 
 TEditContextSource::TEditContextSource(TCustomKlvEdit* Editor) : FEditor(Editor) {
   auto* Lines = Editor->GetLines();
-  int32_t N = Lines->GetCount();
+  const int32_t N = Lines->GetCount();
+  FCaretLine = std::clamp(Editor->GetCaretY() - 1, 0, std::max(N - 1, 0));
+  const int64_t Len = N > 0 ? Lines->GetLineLength(FCaretLine) : 0;
+  FBeyond = Editor->GetCaretX() - 1 > Len;
+  FCaretCol = std::clamp<int64_t>(Editor->GetCaretX() - 1, 0, Len);
+  FWalkLine = FCaretLine;
+  FWalkStart = -FCaretCol;
+}
+
+std::string TEditContextSource::LineBeforeCaret() const {
+  if (FEditor->GetLines()->GetCount() == 0) return {};
+  return std::string(FEditor->GetLines()->GetLineView(FCaretLine).substr(0, size_t(FCaretCol)));
+}
+
+void TEditContextSource::NeedLineStarts() const {
+  if (FLength >= 0) return;
+  auto* Lines = FEditor->GetLines();
+  const int32_t N = Lines->GetCount();
   FLineStarts.reserve(size_t(N));
   int64_t P = 0;
   for (int32_t I = 0; I < N; ++I) {
@@ -154,35 +171,41 @@ TEditContextSource::TEditContextSource(TCustomKlvEdit* Editor) : FEditor(Editor)
     P += int64_t(Lines->GetLineLength(I)) + 2;
   }
   FLength = N > 0 ? P - 2 : 0;
-  int32_t Y = Editor->GetCaretY() - 1;
-  if (Y >= 0 && Y < N) {
-    int64_t Len = Lines->GetLineLength(Y);
-    FCaret = FLineStarts[size_t(Y)] + std::min<int64_t>(Editor->GetCaretX() - 1, Len);
-  } else {
-    FCaret = FLength;
+}
+
+bool TEditContextSource::CharBefore(int64_t K, char& C) const {
+  auto* Lines = FEditor->GetLines();
+  if (K < 1 || Lines->GetCount() == 0) return false;
+  const int64_t Rel = -K;  // relative to the caret
+  if (Rel >= FWalkStart + (FWalkLine == FCaretLine ? FCaretCol : Lines->GetLineLength(FWalkLine) + 2)) {
+    FWalkLine = FCaretLine;
+    FWalkStart = -FCaretCol;
   }
-}
-
-std::string TEditContextSource::LineBeforeCaret() const {
-  std::string Line = FEditor->GetLineText();
-  size_t X = size_t(std::max(FEditor->GetCaretX() - 1, 0));
-  return Line.substr(0, std::min(X, Line.size()));
-}
-
-bool TEditContextSource::BeyondLineEnd() const {
-  return FEditor->GetCaretX() - 1 > int32_t(FEditor->GetLineText().size());
+  while (Rel < FWalkStart && FWalkLine > 0) {
+    --FWalkLine;
+    FWalkStart -= int64_t(Lines->GetLineLength(FWalkLine)) + 2;
+  }
+  if (Rel < FWalkStart) return false;
+  const int64_t Col = Rel - FWalkStart;
+  std::string_view Line = Lines->GetLineView(FWalkLine);
+  if (Col < int64_t(Line.size())) C = Line[size_t(Col)];
+  else C = Col == int64_t(Line.size()) ? '\r' : '\n';
+  return true;
 }
 
 char TEditContextSource::CharAt(int64_t P) const {
+  NeedLineStarts();
   auto It = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), P);
-  int32_t L = int32_t(It - FLineStarts.begin()) - 1;
-  if (L != FCachedLine) {
-    FCachedLine = L;
-    FCachedText = FEditor->GetLines()->Get(L);
-  }
-  int64_t Col = P - FLineStarts[size_t(L)];
-  if (Col < int64_t(FCachedText.size())) return FCachedText[size_t(Col)];
-  return Col == int64_t(FCachedText.size()) ? '\r' : '\n';
+  const int32_t L = int32_t(It - FLineStarts.begin()) - 1;
+  std::string_view Line = FEditor->GetLines()->GetLineView(L);
+  const int64_t Col = P - FLineStarts[size_t(L)];
+  if (Col < int64_t(Line.size())) return Line[size_t(Col)];
+  return Col == int64_t(Line.size()) ? '\r' : '\n';
+}
+
+int64_t TEditContextSource::TextLength() const {
+  NeedLineStarts();
+  return FLength;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -209,18 +232,20 @@ std::string FindAttributeContext(const std::string& LineBefore, bool& HasValues)
 bool FindBraceContext(const TContextSource& Src, std::string& BraceWord) {
   BraceWord.clear();
   // Walk back to the nearest brace instead of reversing the whole document.
-  int64_t P = Src.CaretOffset() - 1;
-  while (P >= 0) {
-    char C = Src.CharAt(P);
+  int64_t K = 1;
+  char C = 0;
+  for (;; ++K) {
+    if (!Src.CharBefore(K, C)) return false;
     if (C == '}') return false;
     if (C == '{') break;
-    --P;
   }
-  if (P < 0) return false;
-  int64_t I = P - 1;
-  while (I >= 0 && IsWhite(static_cast<unsigned char>(Src.CharAt(I)))) --I;
+  ++K;
+  while (Src.CharBefore(K, C) && IsWhite(static_cast<unsigned char>(C))) ++K;
   std::string Rev;
-  while (I >= 0 && IsWordCh(static_cast<unsigned char>(Src.CharAt(I)))) Rev += Src.CharAt(I--);
+  while (Src.CharBefore(K, C) && IsWordCh(static_cast<unsigned char>(C))) {
+    Rev += C;
+    ++K;
+  }
   BraceWord = LowerAscii(ReverseString(Rev));
   return true;
 }
@@ -242,15 +267,16 @@ std::string FindJSObjectContext(const std::string& LineBefore) {
 }
 
 std::string FindPreviousWord(const TContextSource& Src) {
-  int64_t P = Src.CaretOffset() - 1;
-  bool Beyond = Src.BeyondLineEnd();
-  if (P < 0 && !Beyond) return {};
-  bool Inside = !Beyond && P >= 0 && IsIdentCh(static_cast<unsigned char>(Src.CharAt(P)));
+  const bool Beyond = Src.BeyondLineEnd();
+  char First = 0;
+  if (!Src.CharBefore(1, First)) return {};
+  const bool Inside = !Beyond && IsIdentCh(static_cast<unsigned char>(First));
   // A caret beyond its line's end reads as a blank next to it: not inside a word.
   bool Collecting = false, PassedNon = false;
   std::string Rev;
-  for (; P >= 0; --P) {
-    unsigned char C = static_cast<unsigned char>(Src.CharAt(P));
+  char Ch = 0;
+  for (int64_t K = 1; Src.CharBefore(K, Ch); ++K) {
+    unsigned char C = static_cast<unsigned char>(Ch);
     if (IsIdentCh(C)) {
       if (!Collecting && (!Inside || PassedNon)) Collecting = true;
       if (Collecting) Rev += char(C);

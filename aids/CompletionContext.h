@@ -40,19 +40,20 @@ bool AttributeHasValues(std::string_view Text);
 bool IsCSSPropertyName(std::string_view Text);
 bool IsJSObjectName(std::string_view Text);
 
-// What the checks read: the caret line before the caret, and the document as lines with
-// the caret's offset (each line break counting two), read backwards from the caret
-// without copying the document.
+// What the checks read: the caret line before the caret, the characters before the caret
+// (read backwards from it without copying the document; line breaks are "\r\n"), and for
+// the class check the document by 0-based offset (each line break counting two).
 class TContextSource {
  public:
   virtual ~TContextSource() = default;
   virtual std::string LineBeforeCaret() const = 0;
   // True when the caret stands beyond the end of its line.
   virtual bool BeyondLineEnd() const = 0;
-  // The character at 0-based document offset P (line breaks are "\r\n").
+  // The K-th character before the caret (K from 1: the one next to the caret); false
+  // when the text has fewer.
+  virtual bool CharBefore(int64_t K, char& C) const = 0;
+  // The character at offset P of the whole text, and the text's length.
   virtual char CharAt(int64_t P) const = 0;
-  // The offset of the caret (the selection start).
-  virtual int64_t CaretOffset() const = 0;
   virtual int64_t TextLength() const = 0;
 };
 
@@ -62,8 +63,12 @@ class TTextContextSource : public TContextSource {
   TTextContextSource(std::string Text, int64_t Caret, int32_t BeyondColumns = 0);
   std::string LineBeforeCaret() const override;
   bool BeyondLineEnd() const override { return FBeyond > 0; }
+  bool CharBefore(int64_t K, char& C) const override {
+    if (K < 1 || K > FCaret) return false;
+    C = FText[size_t(FCaret - K)];
+    return true;
+  }
   char CharAt(int64_t P) const override { return FText[size_t(P)]; }
-  int64_t CaretOffset() const override { return FCaret; }
   int64_t TextLength() const override { return int64_t(FText.size()); }
 
  private:
@@ -72,23 +77,28 @@ class TTextContextSource : public TContextSource {
   int32_t FBeyond;
 };
 
-// A source over an edit control's lines and caret.
+// A source over an edit control's lines and caret. Reading backwards costs the lines
+// walked; only the class check's offsets need the lines from the top.
 class TEditContextSource : public TContextSource {
  public:
   explicit TEditContextSource(TCustomKlvEdit* Editor);
   std::string LineBeforeCaret() const override;
-  bool BeyondLineEnd() const override;
+  bool BeyondLineEnd() const override { return FBeyond; }
+  bool CharBefore(int64_t K, char& C) const override;
   char CharAt(int64_t P) const override;
-  int64_t CaretOffset() const override { return FCaret; }
-  int64_t TextLength() const override { return FLength; }
+  int64_t TextLength() const override;
 
  private:
+  void NeedLineStarts() const;
   TCustomKlvEdit* FEditor;
-  std::vector<int64_t> FLineStarts;  // offset of each line's first character
-  int64_t FCaret = 0;
-  int64_t FLength = 0;
-  mutable int32_t FCachedLine = -1;
-  mutable std::string FCachedText;
+  int32_t FCaretLine = 0;  // 0-based
+  int64_t FCaretCol = 0;   // characters of the caret line before the caret
+  bool FBeyond = false;
+  // Backward walk: a line and its start relative to the caret (<= 0).
+  mutable int32_t FWalkLine = 0;
+  mutable int64_t FWalkStart = 0;
+  mutable std::vector<int64_t> FLineStarts;  // absolute, made on demand
+  mutable int64_t FLength = -1;
 };
 
 std::string FindTagContext(const std::string& LineBefore);

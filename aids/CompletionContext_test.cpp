@@ -196,3 +196,31 @@ TEST_F(AfterCompletionTest, TidyingAfterAnInsertion) {
     EXPECT_EQ(Keys, C.Keys) << C.Line;
   }
 }
+
+TEST_F(AfterCompletionTest, TheEditControlReadsAsThePlainText) {
+  aids_test::FillReferenceBase();
+  TCodeExplorerModel Explorer;
+  Explorer.Rebuild({Rec("Переменные", "$obj", "3"), Rec("Классы", "Foo", "")}, "doc", false);
+  for (const char* Marked : {"body {\r\n\r\n color:|", "x\r\n$obj = new Foo;\r\n$obj->|", "new\r\n\r\n|",
+                             "{ a }\r\nx {|", "<table |", "|", "a\r\n|b"}) {
+    std::string Text = Marked;
+    size_t Caret = Text.find('|');
+    Text.erase(Caret, 1);
+    SetText(Text);
+    // The caret's line and column from its offset.
+    int32_t Line = 1, Col = 1;
+    for (size_t I = 0; I < Caret; ++I) {
+      if (Text[I] == '\r') { ++Line; Col = 1; ++I; }
+      else ++Col;
+    }
+    Edit->SetCaretXY(BufferCoord(Col, Line));
+    TEditContextSource E(Edit);
+    TTextContextSource T(Text, int64_t(Caret));
+    TCompletionContext A = FindCompletionContext(E, &Explorer), B = FindCompletionContext(T, &Explorer);
+    EXPECT_EQ(A.Tag + "/" + A.Attribute + "/" + A.BraceWord + "/" + A.CSSProperty + "/" + A.PreviousWord + "/" + A.ClassName,
+              B.Tag + "/" + B.Attribute + "/" + B.BraceWord + "/" + B.CSSProperty + "/" + B.PreviousWord + "/" + B.ClassName)
+        << Marked;
+    EXPECT_EQ(A.InBraces, B.InBraces) << Marked;
+    if (std::string(Marked).find("->") != std::string::npos) EXPECT_EQ(A.ClassName, "Foo");
+  }
+}

@@ -70,7 +70,7 @@ void BM_OpenHandler(benchmark::State& State) {
     if (Ctx.Tag != "table") State.SkipWithError("no tag context at the caret");
   }
 }
-BENCHMARK(BM_OpenHandler)->Arg(10)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenHandler)->Arg(10)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 void BM_FillCompletion(benchmark::State& State) {
   TSetup& S = Setup();
@@ -84,7 +84,7 @@ void BM_FillCompletion(benchmark::State& State) {
   }
   State.counters["items"] = double(Items.GetCount());
 }
-BENCHMARK(BM_FillCompletion)->Arg(10)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillCompletion)->Arg(10)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
