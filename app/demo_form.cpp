@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "app/HostAids.h"
 #include "app/HostCompanions.h"
 #include "app/HostHighlighters.h"
 #include "app/HostPrint.h"
@@ -563,6 +564,7 @@ void TfmDemo::ActivateDocument(int32_t Index) {
   UpdateCaption();
   CheckDocumentItem(Previous, Index);
   ViewChange(nullptr);
+  HostAidsActivated(this, E, FDocs[size_t(Index)].FileName, Report);
   if (Report) {
     std::printf("active %d %s\n", int(Index), klv::classlib::Cp1251ToUtf8(FDocs[size_t(Index)].FileName).c_str());
     std::fflush(stdout);
