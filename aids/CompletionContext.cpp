@@ -525,7 +525,7 @@ void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists,
 
 void CompletionExecute(TKlvCompletionProposal* KlvCP, TCompletionLists& Lists, const TCodeExplorerModel* Explorer,
                        uint16_t LastKey, TShiftState LastShift, bool& CanExecute) {
-  TCustomKlvEdit* Editor = KlvCP->GetEditor();
+  TCustomKlvEdit* Editor = KlvCP->GetActiveEditor();
   if (!Editor) return;
   TEditContextSource Src(Editor);
   TCompletionContext Ctx = FindCompletionContext(Src, Explorer);

@@ -148,7 +148,7 @@ bool BuildParamsHint(const std::string& Name, TStrings* Items, const TCodeExplor
 
 void ParamsExecute(TKlvCompletionProposal* Proposal, const TStrings* ParamFuncNames,
                    const TCodeExplorerModel* Explorer, bool& CanExecute) {
-  TCustomKlvEdit* Editor = Proposal->GetEditor();
+  TCustomKlvEdit* Editor = Proposal->GetActiveEditor();
   if (!Editor) return;
   // The document's functions count as names without being copied into the shared list.
   auto IsFunction = [&](const std::string& Name) {

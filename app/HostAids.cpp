@@ -129,7 +129,7 @@ class THostAids : public TComponent, public klv::aids::ICodeExplorerHost {
  private:
   void KeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
     if (Key == VK_F1 && Shift == TShiftState{}) {
-      if (auto* E = KlvCP->GetEditor() ? KlvCP->GetEditor() : Active) Describe(E->GetWordAtCaret());
+      if (auto* E = KlvCP->GetActiveEditor() ? KlvCP->GetActiveEditor() : Active) Describe(E->GetWordAtCaret());
       Key = 0;
       return;
     }
@@ -160,19 +160,23 @@ class THostAids : public TComponent, public klv::aids::ICodeExplorerHost {
 
   void Execute(KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool& CanExecute) {
     klv::aids::CompletionExecute(KlvCP, Lists, &Explorer, LastKey, LastShift, CanExecute);
+    if (FReport && KlvCP->GetActiveEditor()) {
+      klv::aids::TEditContextSource Src(KlvCP->GetActiveEditor());
+      LastTag = klv::aids::FindTagContext(Src.LineBeforeCaret());
+    }
   }
   void Shown(TObject*) {
     if (!FReport) return;
     TStringList* Items = KlvCP->GetInsertList();
     std::string First;
     for (int32_t I = 0; I < Items->GetCount() && I < 3; ++I) First += " " + Utf8(Items->Get(I));
-    std::printf("aids shown %d items first%s\n", int(Items->GetCount()), First.c_str());
+    std::printf("aids shown %d items tag=%s first%s\n", int(Items->GetCount()), LastTag.c_str(), First.c_str());
     std::fflush(stdout);
   }
   void Accepted(TObject*, const std::string& Value, TShiftState, int32_t, char) {
-    if (auto* E = KlvCP->GetEditor()) klv::aids::AfterCodeCompletion(E, Value);
+    if (auto* E = KlvCP->GetActiveEditor()) klv::aids::AfterCodeCompletion(E, Value);
     if (FReport) {
-      auto* E = KlvCP->GetEditor();
+      auto* E = KlvCP->GetActiveEditor();
       std::printf("aids accepted %s line %s caret %d\n", Utf8(Value).c_str(), E ? Utf8(E->GetLineText()).c_str() : "",
                   E ? int(E->GetCaretX()) : 0);
       std::fflush(stdout);
@@ -200,6 +204,7 @@ class THostAids : public TComponent, public klv::aids::ICodeExplorerHost {
   std::string ActiveName;
   uint16_t LastKey = 0;
   TShiftState LastShift;
+  std::string LastTag;
 };
 KLV_CLASS_IMPL(THostAids)
 
