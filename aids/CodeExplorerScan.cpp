@@ -206,6 +206,28 @@ void TScanBuffer::SetText(std::string_view Text) {
   }
 }
 
+void TScanBuffer::SetText(std::string&& Text) {
+  // Only CR LF breaks, and no final break (which SetText(view) would keep as text)?
+  std::vector<TLine> Lines;
+  size_t I = 0;
+  for (;;) {
+    size_t End = Text.find_first_of("\r\n", I);
+    if (End == std::string::npos) {
+      Lines.push_back({I, Text.size() - I});
+      break;
+    }
+    if (Text[End] != '\r' || End + 1 >= Text.size() || Text[End + 1] != '\n' || End + 2 >= Text.size()) {
+      SetText(std::string_view(Text));
+      return;
+    }
+    Lines.push_back({I, End - I});
+    I = End + 2;
+  }
+  if (Text.empty()) Lines.clear();
+  FText = std::move(Text);
+  FLines = std::move(Lines);
+}
+
 void TScanBuffer::ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, bool WholeWord,
                                const std::function<bool(int32_t, int32_t, int32_t)>& Found, int64_t From,
                                int64_t To) const {
@@ -364,13 +386,22 @@ void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class) {
 
 void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key,
                                 const std::atomic<bool>* Restart) {
+  FBuffer.SetText(Text);
+  Run(Key, Restart);
+}
+
+void TCodeExplorerScanner::ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart) {
+  FBuffer.SetText(std::move(Text));
+  Run(Key, Restart);
+}
+
+void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* Restart) {
   FEntries.clear();
   FIndex.clear();
   FCurrentClass.clear();
   FCurrentFile = Key;
   FRestart = Restart;
   FAbandoned = false;
-  FBuffer.SetText(Text);
   Pass("$");
   for (const char* W : kWordPasses) Pass(W);
   // Class bodies, for the classes found so far (the passes add members, not classes).
@@ -478,7 +509,8 @@ void TCodeExplorerThread::Execute() {
       ResetEvent(FWakeEvent);
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::TakeActiveDocument));
       if (Terminated()) break;
-      FScanner.Scan(FText, FDocumentKey, &FRestart);
+      FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart);
+      FText.clear();
       ++FScanCount;
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
       if (!FRestart) break;

@@ -51,6 +51,9 @@ std::string ExtractSignature(std::string_view Text);
 class TScanBuffer {
  public:
   void SetText(std::string_view Text);
+  // Takes Text over without a copy when its lines end in CR LF only (as the edit
+  // control's whole text does); copies it otherwise.
+  void SetText(std::string&& Text);
   void Clear();
   bool IsEmpty() const { return FLines.empty(); }
   // The text with CR LF between lines (what the edit control's whole text reads).
@@ -83,6 +86,8 @@ class TCodeExplorerScanner {
   // the scan find nothing more.
   void Scan(std::string_view Text, const std::string& Key,
             const std::atomic<bool>* Restart = nullptr);
+  // The same, taking the text over (no second copy of a big document).
+  void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   const std::vector<TCodeExplRec>& Entries() const { return FEntries; }
   std::vector<TCodeExplRec> TakeEntries() { return std::move(FEntries); }
 
@@ -99,6 +104,7 @@ class TCodeExplorerScanner {
   void CollectMatch(const std::string& Word, int32_t Line, int32_t Column, int32_t P);
   void AddEntry(TCodeExplRec E);
   void ClassPasses(const TCodeExplRec& Class);
+  void Run(const std::string& Key, const std::atomic<bool>* Restart);
   static std::string EntryKey(const std::string& Name, const std::string& ClassName,
                               int32_t Line, int32_t Column);
 

@@ -254,3 +254,12 @@ TEST_F(CodeExplorerThreadTest, FreeingASleepingWorkerEnds) {
   TObject::Free(T);  // the worker waits on its event; freeing must wake it
   EXPECT_EQ(Host.Rebuilds, 0);
 }
+
+TEST(CodeExplorerScan, ATakenTextScansAsACopiedOne) {
+  for (std::string Text : {"a\r\n$b\r\n", "a\r\n$b", "$a\n$b", "", "\r\n$x", "$x\r", "class A {\r\n $m }"}) {
+    TCodeExplorerScanner Copied, Taken;
+    Copied.Scan(std::string_view(Text), "doc");
+    Taken.ScanTaken(std::string(Text), "doc");
+    EXPECT_EQ(Dump(Taken.Entries()), Dump(Copied.Entries())) << Text;
+  }
+}

@@ -55,6 +55,9 @@ void FillReferenceTablesOnce() {
 
 std::string Utf8(const std::string& S) { return klv::classlib::Cp1251ToUtf8(S); }
 
+// Documents above this size are not scanned by the host.
+constexpr int64_t kMaxScannedBytes = 2 << 20;
+
 class THostAids : public TComponent, public klv::aids::ICodeExplorerHost {
   KLV_CLASS(THostAids, TComponent)
  public:
@@ -102,6 +105,12 @@ class THostAids : public TComponent, public klv::aids::ICodeExplorerHost {
   // ICodeExplorerHost, on the window thread.
   bool GetActiveDocument(std::string& Text, std::string& Key) override {
     if (!Active) return false;
+    // The scan works on its own copy; the host keeps a big document to one copy (its
+    // memory budget is three times the text), so such a document gets no findings.
+    int64_t Size = 0;
+    auto* Lines = Active->GetLines();
+    for (int32_t I = 0; I < Lines->GetCount() && Size <= kMaxScannedBytes; ++I) Size += Lines->GetLineLength(I) + 2;
+    if (Size > kMaxScannedBytes) return false;
     Text = Active->GetLines()->GetTextStr();
     Key = ActiveName;
     return true;
