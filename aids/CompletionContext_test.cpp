@@ -123,8 +123,10 @@ TEST_F(CompletionContextTest, FillCompletionOrder) {
     return Inserts.GetCount() > 0 ? Inserts[Inserts.GetCount() - 1] : std::string();
   };
   // Ctrl+Space after "href=": files and addresses, variables and functions, the tag's
-  // attributes, then the global list.
+  // attributes, then the global list; no window message is processed meanwhile.
+  const int PassesBefore = aids_test::MessagePasses;
   EXPECT_EQ(Fill("<a href=|"), "global");
+  EXPECT_EQ(aids_test::MessagePasses, PassesBefore);
   ASSERT_GE(Inserts.GetCount(), 6);
   EXPECT_EQ(Inserts[0], "http://e.org");
   EXPECT_EQ(Items[0].rfind("\\color{$000DC8AC}addr", 0), 0u);
