@@ -86,7 +86,10 @@ class THostAids : public TComponent, public klv::aids::ICodeExplorerHost {
   ~THostAids() override {
     if (Thread) {
       Thread->ShutDown();
-      TObject::Free(Thread);
+      // Cleared before the free: a document freed later must not wake a freed thread.
+      auto* T = Thread;
+      Thread = nullptr;
+      TObject::Free(T);
     }
   }
 
