@@ -27,6 +27,8 @@ struct TManualsTree {
   int32_t Count = 0;  // first-level items created (passed the filter)
   int32_t Total = 0;  // 2,605 plus the VRML node entries met
   std::string CountText;  // "%d из %d" with Count and Total
+  // With a filter that found nothing: the information message to show; else empty.
+  std::string NotFoundMessage;
 
   TManualNode* AddRoot(std::string_view Caption, int32_t Kind = 0);
   void Clear();
@@ -47,8 +49,9 @@ bool SplitString(std::string_view Text, std::string_view Delimiter, TStrings* Li
 bool CollectAttributeValues(std::string_view AttrName, TStrings* List);
 // The first child whose caption equals Caption exactly, or null.
 TManualNode* FindChildNode(TManualNode* Node, std::string_view Caption);
-// True when the node or one of its descendants is an item (a kind other than GroupKind).
-bool HasItemNodes(const TManualNode* Node, int32_t GroupKind = 0);
+// True when an item (a kind other than GroupKind) lies below the node; deletes the
+// childless groups it passes on the way.
+bool HasItemNodes(TManualNode* Node, int32_t GroupKind = 0);
 // Removes group branches that hold no item.
 void PruneEmptyTreeNodes(TManualsTree& Tree, int32_t GroupKind = 0);
 // The text without one pair of enclosing double quotes.

@@ -252,3 +252,16 @@ void DescribeReferenceItem(std::string_view Word, std::string& Caption, std::str
   }
   if (Show && Kind != rkJSEvent && !Name.empty() && OnMatch) OnMatch(Name, Caption, Kind);
 }
+
+TReferenceDescription DescribeWordInAllKinds(std::string_view Word, std::vector<TReferenceDescription>* Matches) {
+  TReferenceDescription First;
+  for (int32_t Kind : ReferenceKindOrder) {
+    TReferenceDescription D;
+    D.Kind = Kind;
+    DescribeReferenceItem(Word, D.Caption, D.Name, D.Color, Kind, false, D.Description);
+    if (D.Name.empty()) continue;
+    if (Matches && Kind != rkJSEvent) Matches->push_back(D);
+    if (First.Kind == 0) First = D;
+  }
+  return First;
+}

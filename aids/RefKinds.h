@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classlib/Graphics.h"
 
@@ -79,3 +80,18 @@ using TDescriptionMatchSink = std::function<void(const std::string& Name, const 
 void DescribeReferenceItem(std::string_view Word, std::string& Caption, std::string& Name, TColor& Color,
                            int32_t Kind, bool Show, std::string& Description,
                            const TDescriptionMatchSink& OnMatch = {});
+
+// One described reference item.
+struct TReferenceDescription {
+  std::string Caption;
+  std::string Name;
+  std::string Description;
+  TColor Color = clNone;
+  int32_t Kind = 0;
+};
+
+// Describes Word through every reference kind in the order of ReferenceKindOrder, as the
+// description panel does: the first kind that finds an entry gives the result (Kind 0 and
+// empty texts when none does); every find but kind 12's is appended to Matches.
+TReferenceDescription DescribeWordInAllKinds(std::string_view Word,
+                                             std::vector<TReferenceDescription>* Matches = nullptr);

@@ -216,3 +216,24 @@ TEST_F(RefKinds, LookupsProcessNoWindowMessages) {
   for (int32_t Kind : ReferenceKindOrder) Describe("nosuchwordanywhere", Kind);
   EXPECT_EQ(aids_test::MessagePasses, Before);
 }
+
+TEST_F(RefKinds, DescribingThroughAllKindsShowsTheFirstFindAndListsEachOnce) {
+  std::vector<TReferenceDescription> Matches;
+  const TReferenceDescription D = DescribeWordInAllKinds("onclick", &Matches);
+  EXPECT_EQ(D.Kind, 2);
+  EXPECT_EQ(D.Name, "onclick");
+  EXPECT_EQ(D.Color, RefKindColor(2));
+  ASSERT_EQ(Matches.size(), 1u);  // an event counts once although kinds 2 and 12 both find it
+
+  Matches.clear();
+  const TReferenceDescription Abs = DescribeWordInAllKinds("abs()", &Matches);
+  EXPECT_EQ(Abs.Kind, 5);  // PHP comes first
+  EXPECT_EQ(Abs.Name, "abs()");
+  std::vector<int32_t> Kinds;
+  for (const auto& M : Matches) Kinds.push_back(M.Kind);
+  EXPECT_EQ(Kinds, (std::vector<int32_t>{5, 11, 14, 17}));  // PHP, JS, VBS, Perl
+
+  const TReferenceDescription None = DescribeWordInAllKinds("zzqqxxnowhere");
+  EXPECT_EQ(None.Kind, 0);
+  EXPECT_EQ(None.Description, "");
+}
