@@ -1,12 +1,149 @@
-// The completion context around the caret and the insertion (the popup filler).
+// The completion context around the caret: seven checks on the text before the caret,
+// the decision from the last key whether the popup opens, the order of the lists it is
+// filled with, the tidying after an insertion, and the pair characters.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "classlib/ShortCuts.h"
+
+class TCustomKlvEdit;
+class TStrings;
+class TKlvCompletionProposal;
+class TCompletionLists;
 
 std::string ReverseString(std::string_view Text);
 // The closing character of a pair character, or "".
 std::string GetClosingPairChar(char Ch);
-// Sends a key press through the program's input queue.
+// Sends a key press through the program's input queue: the modifiers (Ctrl, Shift, Alt)
+// down, the key down and up, the modifiers up (Alt, Shift, Ctrl).
 void PostKey(uint16_t Key, uint32_t Shift, bool Extended);
+// The shift-state bits PostKey takes.
+inline constexpr uint32_t kPostShift = 1, kPostAlt = 2, kPostCtrl = 4;
+
+namespace klv::aids {
+
+class TCodeExplorerModel;
+
+std::string LeadingWordChars(std::string_view Text);
+bool IsWordText(std::string_view Text);
+std::string FirstWordAfterBlanks(std::string_view Text);
+std::string ReadIdentifier(std::string_view Text);
+bool IsBlankText(std::string_view Text);
+bool IsIdentifierText(std::string_view Text);
+std::string StripEnds(std::string_view Text);
+bool IsHTMLTagName(std::string_view Text);
+bool AttributeHasValues(std::string_view Text);
+bool IsCSSPropertyName(std::string_view Text);
+bool IsJSObjectName(std::string_view Text);
+
+// What the checks read: the caret line before the caret, the characters before the caret
+// (read backwards from it without copying the document; line breaks are "\r\n"), and for
+// the class check the document by 0-based offset (each line break counting two).
+class TContextSource {
+ public:
+  virtual ~TContextSource() = default;
+  virtual std::string LineBeforeCaret() const = 0;
+  // True when the caret stands beyond the end of its line.
+  virtual bool BeyondLineEnd() const = 0;
+  // The K-th character before the caret (K from 1: the one next to the caret); false
+  // when the text has fewer.
+  virtual bool CharBefore(int64_t K, char& C) const = 0;
+  // The character at offset P of the whole text, and the text's length.
+  virtual char CharAt(int64_t P) const = 0;
+  virtual int64_t TextLength() const = 0;
+};
+
+// A source over a plain text (tests, fuzzing) with the caret at an offset.
+class TTextContextSource : public TContextSource {
+ public:
+  TTextContextSource(std::string Text, int64_t Caret, int32_t BeyondColumns = 0);
+  std::string LineBeforeCaret() const override;
+  bool BeyondLineEnd() const override { return FBeyond > 0; }
+  bool CharBefore(int64_t K, char& C) const override {
+    if (K < 1 || K > FCaret) return false;
+    C = FText[size_t(FCaret - K)];
+    return true;
+  }
+  char CharAt(int64_t P) const override { return FText[size_t(P)]; }
+  int64_t TextLength() const override { return int64_t(FText.size()); }
+
+ private:
+  std::string FText;
+  int64_t FCaret;
+  int32_t FBeyond;
+};
+
+// A source over an edit control's lines and caret. Reading backwards costs the lines
+// walked; only the class check's offsets need the lines from the top.
+class TEditContextSource : public TContextSource {
+ public:
+  explicit TEditContextSource(TCustomKlvEdit* Editor);
+  std::string LineBeforeCaret() const override;
+  bool BeyondLineEnd() const override { return FBeyond; }
+  bool CharBefore(int64_t K, char& C) const override;
+  char CharAt(int64_t P) const override;
+  int64_t TextLength() const override;
+
+ private:
+  void NeedLineStarts() const;
+  TCustomKlvEdit* FEditor;
+  int32_t FCaretLine = 0;  // 0-based
+  int64_t FCaretCol = 0;   // characters of the caret line before the caret
+  bool FBeyond = false;
+  // Backward walk: a line and its start relative to the caret (<= 0).
+  mutable int32_t FWalkLine = 0;
+  mutable int64_t FWalkStart = 0;
+  mutable std::vector<int64_t> FLineStarts;  // absolute, made on demand
+  mutable int64_t FLength = -1;
+};
+
+std::string FindTagContext(const std::string& LineBefore);
+std::string FindAttributeContext(const std::string& LineBefore, bool& HasValues);
+bool FindBraceContext(const TContextSource& Src, std::string& BraceWord);
+std::string FindCSSPropertyContext(const std::string& LineBefore, bool InBraces);
+std::string FindJSObjectContext(const std::string& LineBefore);
+std::string FindPreviousWord(const TContextSource& Src);
+std::string FindObjectClass(const TContextSource& Src, const TCodeExplorerModel* Explorer);
+
+struct TCompletionContext {
+  std::string Tag;
+  std::string Attribute;
+  bool HasValues = false;
+  bool InBraces = false;
+  std::string BraceWord;
+  std::string CSSProperty;
+  std::string JSObject;
+  std::string PreviousWord;
+  std::string ClassName;
+  bool IsNew() const { return PreviousWord == "new"; }
+  bool IsInclude() const { return PreviousWord == "include" || PreviousWord == "require"; }
+};
+
+// The seven checks in their order.
+TCompletionContext FindCompletionContext(const TContextSource& Src, const TCodeExplorerModel* Explorer);
+// Whether the popup opens after the last key pressed in the document.
+bool CompletionOpens(const TCompletionContext& Ctx, uint16_t LastKey, TShiftState LastShift);
+
+// Appends to the lists the explorer's names (modes 1 to 5).
+void CollectCodeExplorerNames(const TCodeExplorerModel* Explorer, int Mode, TStrings* Names, TStrings* Signatures,
+                              const std::string& ClassName, TStrings* Members);
+// Fills Items and Inserts in the popup's order: explorer classes, members, files and
+// addresses, variables and functions, attribute values, tag attributes, CSS, JavaScript
+// members, the global list.
+void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists, const TCompletionContext& Ctx,
+                    const TCodeExplorerModel* Explorer);
+
+// The open handler: context, fill, decision.
+void CompletionExecute(TKlvCompletionProposal* KlvCP, TCompletionLists& Lists, const TCodeExplorerModel* Explorer,
+                       uint16_t LastKey, TShiftState LastShift, bool& CanExecute);
+
+// Tidies the text after the insertion of V at the caret of Editor and presses a key
+// when the next aid should follow (Post: by default PostKey).
+void AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
+                         const std::function<void(uint16_t, uint32_t, bool)>& Post = PostKey);
+
+}  // namespace klv::aids

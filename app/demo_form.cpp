@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "app/HostAids.h"
 #include "app/HostCompanions.h"
 #include "app/HostHighlighters.h"
 #include "app/HostDocking.h"
@@ -568,6 +569,7 @@ void TfmDemo::ActivateDocument(int32_t Index) {
   CheckDocumentItem(Previous, Index);
   ViewChange(nullptr);
   FDocking->DocumentsChanged();
+  HostAidsActivated(this, E, FDocs[size_t(Index)].FileName, Report);
   if (Report) {
     std::printf("active %d %s\n", int(Index), klv::classlib::Cp1251ToUtf8(FDocs[size_t(Index)].FileName).c_str());
     std::fflush(stdout);

@@ -1,0 +1,174 @@
+// The code explorer's scanner: what a document declares (variables, functions, classes)
+// and what it points to (files, addresses), found on a private copy of its text by a
+// worker thread that sleeps until woken, restarts when woken again mid-scan and has the
+// window thread rebuild the explorer once a scan ends undisturbed.
+#pragma once
+
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "aids/CodeExplorer.h"
+#include "classlib/Threads.h"
+#include "editor/KlvEditSearch.h"
+
+// One remembered node state of the explorer tree.
+struct TExpandedCats {
+  std::string Caption;
+  bool Expanded = false;
+};
+
+namespace klv::aids {
+
+// The category captions (Windows-1251).
+const std::string& CatVariables();
+const std::string& CatFunctions();
+const std::string& CatClasses();
+const std::string& CatFiles();
+const std::string& CatAddresses();
+
+// The identifier at the start of Text: with AtOnce it must begin there; otherwise blanks,
+// tabs and line breaks before it are skipped. Empty when there is none.
+std::string ExtractIdentifier(std::string_view Text, bool AtOnce);
+// Word in Text with no word character ("!-./0-9:@A-Za-z\_") on either side; the first
+// occurrence in each line counts, then once more on the text after the first occurrence.
+bool ContainsWord(std::string_view Word, std::string_view Text);
+// The body of a class in Text (from its "{" to the matching "}", both included) and the
+// 1-based position Q of the "{"; false when the class has no body here.
+bool ExtractClassBody(std::string_view Text, std::string& Body, size_t& Q);
+// The one-line signature of a function whose text starts at "function" or "sub".
+std::string ExtractSignature(std::string_view Text);
+
+// A text held as lines, as the edit control holds it: offsets count a line break as two
+// characters. Every match of a word is walked line by line, left to right, with the
+// edit control's plain search engine.
+class TScanBuffer {
+ public:
+  void SetText(std::string_view Text);
+  // Takes Text over without a copy when its lines end in CR LF only (as the edit
+  // control's whole text does); copies it otherwise.
+  void SetText(std::string&& Text);
+  void Clear();
+  bool IsEmpty() const { return FLines.empty(); }
+  // The text with CR LF between lines (what the edit control's whole text reads).
+  const std::string& Text() const { return FText; }
+  int32_t LineCount() const { return int32_t(FLines.size()); }
+  // Calls Found(Line, Column, Offset) for every match without regard to case, whole words
+  // only when asked, on the lines that hold offsets From..To. Found returns false to stop
+  // the walk.
+  void ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, bool WholeWord,
+                    const std::function<bool(int32_t, int32_t, int32_t)>& Found, int64_t From = 0,
+                    int64_t To = INT64_MAX) const;
+
+ private:
+  std::string FText;
+  struct TLine {
+    size_t Start;
+    size_t Length;
+  };
+  std::vector<TLine> FLines;
+};
+
+// One scan over a document and the files it references (no thread, no window): the part
+// of the worker that tests drive directly.
+class TCodeExplorerScanner {
+ public:
+  TCodeExplorerScanner();
+  ~TCodeExplorerScanner();
+
+  // Scans Text under the key Key; Restart is polled at every match and, once set, makes
+  // the scan find nothing more.
+  void Scan(std::string_view Text, const std::string& Key,
+            const std::atomic<bool>* Restart = nullptr);
+  // The same, taking the text over (no second copy of a big document).
+  void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
+  const std::vector<TCodeExplRec>& Entries() const { return FEntries; }
+  std::vector<TCodeExplRec> TakeEntries() { return std::move(FEntries); }
+
+  // Index of the first entry with this name and class (case ignored), line and column.
+  int32_t FindEntry(const std::string& Name, const std::string& ClassName, int32_t Line,
+                    int32_t Column) const;
+
+  // Reads a referenced file; false when it cannot be read (it is then skipped). Tests
+  // replace it to show an unreadable file.
+  std::function<bool(const std::string& Path, std::string& Text)> ReadFile;
+
+ private:
+  void Pass(const std::string& Word);
+  void CollectMatch(const std::string& Word, int32_t Line, int32_t Column, int32_t P);
+  void AddEntry(TCodeExplRec E);
+  void ClassPasses(const TCodeExplRec& Class);
+  void Run(const std::string& Key, const std::atomic<bool>* Restart);
+  static std::string EntryKey(const std::string& Name, const std::string& ClassName,
+                              int32_t Line, int32_t Column);
+
+  TScanBuffer FBuffer;
+  std::unique_ptr<TKlvEditSearch> FEngine;
+  std::vector<TCodeExplRec> FEntries;
+  std::unordered_map<std::string, int32_t> FIndex;
+  int32_t FClassStart = 0;
+  int32_t FClassEnd = 0;
+  std::string FCurrentClass;
+  std::string FCurrentFile;
+  const std::atomic<bool>* FRestart = nullptr;
+  bool FAbandoned = false;
+};
+
+// What the worker needs from the window thread: the active document, and the rebuild.
+class ICodeExplorerHost {
+ public:
+  virtual ~ICodeExplorerHost() = default;
+  // On the window thread: the active document's text and key; false when none is active.
+  virtual bool GetActiveDocument(std::string& Text, std::string& Key) = 0;
+  // On the window thread, while the worker waits: the explorer's new findings.
+  virtual void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+                           bool CollapseCats, const std::atomic<bool>& Stopping) = 0;
+};
+
+// The worker. Wake, Stop and the shut-down run on the window thread.
+class TCodeExplorerThread : public TThread {
+  KLV_CLASS(TCodeExplorerThread, TThread)
+ public:
+  TCodeExplorerThread(ICodeExplorerHost* Host, bool CollapseCats);
+  ~TCodeExplorerThread() override;
+  void BeforeDestruction() override;
+
+  // Flags a restart and wakes the worker.
+  void Wake();
+  // Asks the worker to end and wakes it.
+  void Stop();
+  // The window thread's shut-down: Stopping, a restart, Stop, then waits for the end
+  // (running the worker's synchronized calls meanwhile).
+  void ShutDown();
+  void SetCollapseCats(bool Value) { FCollapseCats = Value; }
+  bool GetStopping() const { return FStopping; }
+  void SetStopping(bool Value) { FStopping = Value; }
+  // Finished scans (for tests and the host's report).
+  int32_t ScanCount() const { return FScanCount; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  void TakeActiveDocument();
+  void DoRebuild();
+  void EmptyCall() {}
+
+  ICodeExplorerHost* FHost;
+  TCodeExplorerScanner FScanner;
+  std::string FText;
+  std::string FDocumentKey;
+  std::atomic<bool> FRestart{false};
+  std::atomic<bool> FStopping{false};
+  std::atomic<bool> FCollapseCats{false};
+  std::atomic<int32_t> FScanCount{0};
+  HANDLE FWakeEvent = nullptr;
+};
+
+}  // namespace klv::aids

@@ -1,0 +1,265 @@
+// The code explorer's scan: the text routines, every scan word's rule, class bodies and
+// their passes, referenced files one level deep, and the worker's wake, scan and rebuild.
+#include "aids/CodeExplorerScan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+#include "classlib/ControlsTestUtil.h"
+#include "classlib/SysUtils.h"
+#include "platform/TestSupport.h"
+
+using namespace klv::aids;
+
+namespace {
+
+std::string Dump(const std::vector<TCodeExplRec>& Entries) {
+  std::string S;
+  for (const auto& E : Entries) {
+    S += klv::classlib::Cp1251ToUtf8(E.Category) + "|" + E.Name + "|" + E.Additional + "|" + E.ClassName + "|" +
+         std::to_string(E.Line) + ":" + std::to_string(E.Column) + "\n";
+  }
+  return S;
+}
+
+std::string Scan(const std::string& Text) {
+  TCodeExplorerScanner S;
+  S.Scan(Text, "doc");
+  return Dump(S.Entries());
+}
+
+}  // namespace
+
+TEST(CodeExplorerText, ExtractIdentifier) {
+  struct Case { const char* Text; bool AtOnce; const char* Want; };
+  const Case Cases[] = {
+      {"abc_1+x", true, "abc_1"}, {" abc", true, ""}, {"_x", true, "_x"}, {"1ab", true, ""},
+      {" \t\r\n name(", false, "name"}, {"  &name", false, ""}, {"  9lives", false, ""},
+      {"", false, ""}, {"   ", false, ""}, {"\xC0\xC1", false, ""},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(ExtractIdentifier(C.Text, C.AtOnce), C.Want) << C.Text;
+}
+
+TEST(CodeExplorerText, ContainsWord) {
+  struct Case { const char* Word; const char* Text; bool Want; };
+  const Case Cases[] = {
+      {"var", "a var b", true},      {"var", "avar b", false},   {"var", "var", true},
+      {"var", "x.var", false},       {"var", "var-x", false},    {"var", "(var)", true},
+      // Only the first occurrence of a line counts; then the text after the first one.
+      {"var", "vars var", true},     {"var", "vars\r\nvarx", false},
+      {"var", "vars\r\nx var", true}, {"$", "a $ b", true}, {"$", "a $b", false},        {"", "abc", false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(ContainsWord(C.Word, C.Text), C.Want) << C.Word << " in " << C.Text;
+}
+
+TEST(CodeExplorerText, ExtractClassBody) {
+  struct Case { const char* Text; bool Has; const char* Body; size_t Q; };
+  const Case Cases[] = {
+      {" A { x }", true, "{ x }", 4},
+      {" A extends B {a{b}c} d}", true, "{a{b}c}", 14},
+      {" A {}", true, "{}", 4},
+      {" A { x", false, "", 0},
+      {" A } {", false, "", 0},          // the walk stops at no later "}"
+      {" A function f() { }", false, "", 0},  // a scan word before the brace
+      {" A var {}", false, "", 0},
+      {" A $x {}", true, "{}", 7},  // "$x" is not "$" standing as a word
+  };
+  for (const auto& C : Cases) {
+    std::string Body;
+    size_t Q = 99;
+    EXPECT_EQ(ExtractClassBody(C.Text, Body, Q), C.Has) << C.Text;
+    EXPECT_EQ(Body, C.Body) << C.Text;
+    EXPECT_EQ(Q, C.Q) << C.Text;
+  }
+}
+
+TEST(CodeExplorerText, ExtractSignature) {
+  struct Case { const char* Text; const char* Want; };
+  const Case Cases[] = {
+      {"function foo( $a,$b ) {", "function foo($a, $b)"},
+      {"sub name {", "sub name()"},
+      {"function foo ($a) {}", "function foo($a)"},
+      {"function foo", ""},
+      {"function foo(", ""},
+      {"function a.b() {}", ""},             // "." is not a head character
+      {"function my func x() {", "function my()"},
+      {"function f($a,\r\n   $b) {", "function f($a, $b)"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(ExtractSignature(C.Text), C.Want) << C.Text;
+}
+
+TEST(CodeExplorerScan, ScanWordRules) {
+  struct Case { const char* Text; const char* Want; };
+  const Case Cases[] = {
+      // Two "$" yield one variable; "$" before a blank or a digit none.
+      {"$a = $$b; $ x $1", "Переменные|$a|0||1:1\nПеременные|$b|6||1:7\n"},
+      // "var" before a "$" name: only the "$" pass lists it.
+      {"var $x;", "Переменные|$x|4||1:5\n"},
+      {"var count;", "Переменные|count|0||1:1\n"},
+      // A keyword right after "$" belongs to the variable.
+      {"$class Foo", "Переменные|$class|0||1:1\n"},
+      {"function &f() {}", ""},
+      {"function Function", ""}, {"class CLASS", ""}, {"var VAR", ""},
+      {"function  foo( $a,$b ) {\r\n}",
+       "Переменные|$a|15||1:16\nПеременные|$b|18||1:19\nФункции|foo()|function foo($a, $b)||1:1\n"},
+      {"x\r\nsub name {", "Функции|name()|sub name()||2:1\n"},
+      // An empty body gives no range.
+      {"class E {}", "Классы|E|||1:1\n"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(Scan(C.Text), C.Want) << C.Text;
+}
+
+TEST(CodeExplorerScan, ClassBodiesArePassedAgainWithTheirClass) {
+  const std::string Text = "class A extends B {\r\n var $x;\r\n function m() {}\r\n}\r\n$y";
+  EXPECT_EQ(Scan(Text),
+            "Переменные|$x|26||2:6\n"
+            "Переменные|$y|52||5:1\n"
+            "Функции|m()|function m()||3:2\n"
+            "Классы|A|19|49||1:1\n"
+            "Переменные|$x|26|A|2:6\n"
+            "Функции|m()|function m()|A|3:2\n");
+}
+
+TEST(CodeExplorerScan, LineBreaksCountTwoWhateverTheFileUses) {
+  // LF-only and CR-only texts give the same offsets as CR LF.
+  for (const char* Text : {"a\n$b\n", "a\r$b\r", "a\r\n$b\r\n"})
+    EXPECT_EQ(Scan(Text), "Переменные|$b|3||2:1\n") << Text;
+}
+
+TEST(CodeExplorerScan, LinksAreFilesOrAddresses) {
+  const std::string Text =
+      "<a href=\"http://x.com/a\">\r\n<img src='img\\p.png'>\r\n<a href=\"mailto:me@x.org\">\r\n"
+      "<a href=\"https://s.org/\"><a href=\"href\">";
+  EXPECT_EQ(Scan(Text),
+            "Адреса|\"http://x.com/a\"|||1:4\n"
+            "Адреса|\"mailto:me@x.org\"|||3:4\n"
+            "Адреса|\"https://s.org/\"|||4:4\n"
+            "Файлы|\"img/p.png\"|||2:6\n");
+}
+
+TEST(CodeExplorerScan, ReferencedFilesOneLevelDeepAndUnreadableOnesSkipped) {
+  namespace fs = std::filesystem;
+  fs::path Dir = fs::temp_directory_path() / ("klv_explorer_" + std::to_string(::getpid()));
+  fs::create_directories(Dir);
+  auto Write = [&](const char* Name, const std::string& Text) { std::ofstream(Dir / Name, std::ios::binary) << Text; };
+  Write("lib.php", "include \"deep.php\";\r\nfunction helper() {}\r\nclass L { var $m; }");
+  Write("deep.php", "function deep() {}");
+  Write("locked.php", "function locked() {}");
+  Write("pic.png", "function inpicture() {}");
+  const std::string Key = (Dir / "main.php").string();
+  TCodeExplorerScanner S;
+  S.ReadFile = [Inner = S.ReadFile](const std::string& Path, std::string& Text) {
+    return Path.find("locked") == std::string::npos && Inner(Path, Text);
+  };
+  S.Scan("include \"lib.php\";\r\nrequire 'locked.php';\r\nsrc=\"pic.png\"\r\ninclude \"gone.php\";", Key);
+  std::string Got;
+  for (const auto& E : S.Entries())
+    Got += klv::classlib::Cp1251ToUtf8(E.Category) + "|" + E.Name + "|" + E.ClassName + "|" +
+           (E.FileName == Key ? "main" : fs::path(E.FileName).filename().string()) + "|" +
+           (E.Additional.empty() ? "-" : "+") + "\n";
+  EXPECT_EQ(Got,
+            "Файлы|\"pic.png\"||main|+\n"
+            "Файлы|\"lib.php\"||main|+\n"
+            "Файлы|\"gone.php\"||main|-\n"
+            "Файлы|\"locked.php\"||main|+\n"
+            "Переменные|$m||lib.php|+\n"
+            "Функции|helper()||lib.php|+\n"
+            "Классы|L||lib.php|+\n"
+            "Переменные|$m|L|lib.php|+\n");
+  fs::remove_all(Dir);
+}
+
+TEST(CodeExplorerScan, SameNameAtSamePlaceInTwoTextsIsEnteredOnce) {
+  TCodeExplorerScanner S;
+  S.Scan("$a $A", "doc");
+  EXPECT_EQ(S.FindEntry("$A", "", 1, 1), 0);
+  EXPECT_EQ(S.FindEntry("$a", "", 1, 4), 1);
+  EXPECT_EQ(S.FindEntry("$a", "X", 1, 1), -1);
+}
+
+TEST(CodeExplorerScan, ARestartRequestThrowsTheRestAway) {
+  std::atomic<bool> Restart{true};
+  TCodeExplorerScanner S;
+  S.Scan("$a $b function f() {}", "doc", &Restart);
+  EXPECT_TRUE(S.Entries().empty());
+  Restart = false;
+  S.Scan("$a $b", "doc", &Restart);
+  EXPECT_EQ(S.Entries().size(), 2u);
+}
+
+namespace {
+
+class TRecordingHost : public ICodeExplorerHost {
+ public:
+  bool GetActiveDocument(std::string& Text, std::string& Key) override {
+    ++Takes;
+    if (!Active) return false;
+    Text = DocText;
+    Key = "doc";
+    return true;
+  }
+  void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool,
+                   const std::atomic<bool>&) override {
+    ++Rebuilds;
+    LastCount = int(Entries.size());
+    LastKey = DocumentKey;
+  }
+  // Touched on the window thread only (inside synchronized calls).
+  bool Active = true;
+  std::string DocText;
+  int Takes = 0;
+  int Rebuilds = 0;
+  int LastCount = -1;
+  std::string LastKey;
+};
+
+class CodeExplorerThreadTest : public klv::classlib::testutil::ControlTest {};
+
+}  // namespace
+
+TEST_F(CodeExplorerThreadTest, WakeScansAndRebuildsOnTheWindowThreadThenShutsDown) {
+  TRecordingHost Host;
+  Host.DocText = "$a $b\r\nfunction f() {}";
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return Host.Rebuilds >= 1;
+  }));
+  EXPECT_EQ(Host.LastCount, 3);
+  EXPECT_EQ(Host.LastKey, "doc");
+  // No document active: the findings empty.
+  Host.Active = false;
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return Host.Rebuilds >= 2;
+  }));
+  EXPECT_EQ(Host.LastCount, 0);
+  EXPECT_EQ(Host.LastKey, "");
+  T->ShutDown();
+  EXPECT_TRUE(T->GetFinished());
+  TObject::Free(T);
+}
+
+TEST_F(CodeExplorerThreadTest, FreeingASleepingWorkerEnds) {
+  TRecordingHost Host;
+  auto* T = new TCodeExplorerThread(&Host, false);
+  TObject::Free(T);  // the worker waits on its event; freeing must wake it
+  EXPECT_EQ(Host.Rebuilds, 0);
+}
+
+TEST(CodeExplorerScan, ATakenTextScansAsACopiedOne) {
+  for (std::string Text : {"a\r\n$b\r\n", "a\r\n$b", "$a\n$b", "", "\r\n$x", "$x\r", "class A {\r\n $m }"}) {
+    TCodeExplorerScanner Copied, Taken;
+    Copied.Scan(std::string_view(Text), "doc");
+    Taken.ScanTaken(std::string(Text), "doc");
+    EXPECT_EQ(Dump(Taken.Entries()), Dump(Copied.Entries())) << Text;
+  }
+}

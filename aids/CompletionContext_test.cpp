@@ -1,0 +1,228 @@
+// The completion context: the seven checks, whether the popup opens after the last key,
+// the order of the lists it is filled with, the tidying after an insertion and the pairs.
+#include "aids/CompletionContext.h"
+
+#include <gtest/gtest.h>
+
+#include "aids/AidsTestUtil.h"
+#include "aids/CodeExplorerTree.h"
+#include "aids/CompletionLists.h"
+#include "classlib/Strings.h"
+#include "classlib/SysUtils.h"
+#include "editor/KlvCompanionTestUtil.h"
+
+using namespace klv::aids;
+
+namespace {
+
+// "|" marks the caret.
+TTextContextSource Src(const std::string& Marked) {
+  size_t Caret = Marked.find('|');
+  std::string Text = Marked;
+  Text.erase(Caret, 1);
+  return TTextContextSource(Text, int64_t(Caret));
+}
+
+TCodeExplRec Rec(const char* CatUtf8, const char* Name, const char* Add = "", const char* Class = "") {
+  return {Cp1251(CatUtf8), Name, Add, Class, "doc", 1, 1};
+}
+
+class CompletionContextTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { aids_test::FillReferenceBase(); }
+};
+
+TShiftState Sh(bool Shift, bool Ctrl = false) {
+  TShiftState S;
+  if (Shift) S.Include(ssShift);
+  if (Ctrl) S.Include(ssCtrl);
+  return S;
+}
+
+}  // namespace
+
+TEST_F(CompletionContextTest, ChecksAndTheLastKeyDecideWhetherThePopupOpens) {
+  TCodeExplorerModel Explorer;
+  Explorer.Rebuild({Rec("Переменные", "$obj", "0"), Rec("Классы", "Foo", "")}, "doc", false);
+  struct Case { const char* Text; uint16_t Key; bool Shift; bool Ctrl; const char* Want; bool Opens; };
+  // Want: tag/attribute(+ when it has values)/brace word or "-" outside braces/CSS/JS/previous word/class
+  const Case Cases[] = {
+      {"<table |", 32, false, false, "table//-///table/", true},
+      {"< |", 32, false, false, "//-////", false},
+      {"<b>text |", 32, false, false, "//-///text/", false},
+      {"plain text |", 32, false, false, "//-///text/", false},
+      {"<td align=|", 187, false, false, "td/align+/-///align/", true},
+      // The tables list address schemes as the values of "href".
+      {"<a href=|", 187, false, false, "a/href+/-///href/", true},
+      {"<a hreflang=|", 187, false, false, "a/hreflang/-///hreflang/", false},
+      {"<td align =|", 187, false, false, "td//-///align/", false},
+      {"<td align=le|", 32, false, true, "td/align+/-///align/", true},
+      {"body {|", 219, true, false, "//body///body/", true},
+      {"body {\r\n color:|", 186, true, false, "//body/color//color/", true},
+      {"body {\r\n color:red;|", 186, true, false, "//body///red/", false},
+      {"body {\r\n color:|", 54, true, false, "//body/color//color/", true},
+      {"{ a } x {|", 219, true, false, "//x///x/", true},
+      {"{ a } x|", 219, true, false, "//-///a/", false},
+      {"document.|", 190, false, false, "//-//document/document/", true},
+      {"document.wr|", 32, false, true, "//-//document/document/", true},
+      {"x.|", 190, false, false, "//-///x/", false},
+      {"$obj = new Foo;\r\n$obj->|", 190, false, false, "//-///obj/Foo", true},
+      {"$obj = new Foo;\r\n$obj -> na|", 190, false, false, "//-///obj/Foo", true},
+      {"$obj = old Foo;\r\n$obj->|", 190, false, false, "//-///obj/", false},
+      {"$x = new\r\n|", 32, false, false, "//-///new/", true},
+      {"require '|", 222, false, false, "//-///require/", true},
+      {"$|", 52, true, false, "//-////", true},
+      {"a foo|", 32, false, true, "//-///a/", true},
+  };
+  for (const auto& C : Cases) {
+    TTextContextSource S = Src(C.Text);
+    TCompletionContext Ctx = FindCompletionContext(S, &Explorer);
+    std::string Got = Ctx.Tag + "/" + Ctx.Attribute + (Ctx.HasValues ? "+" : "") + "/" +
+                      (Ctx.InBraces ? Ctx.BraceWord : "-") + "/" + Ctx.CSSProperty + "/" + Ctx.JSObject + "/" +
+                      Ctx.PreviousWord + "/" + Ctx.ClassName;
+    EXPECT_EQ(Got, C.Want) << C.Text;
+    EXPECT_EQ(CompletionOpens(Ctx, C.Key, Sh(C.Shift, C.Ctrl)), C.Opens) << C.Text;
+  }
+}
+
+TEST_F(CompletionContextTest, TextHelpers) {
+  EXPECT_EQ(ReverseString("abc"), "cba");
+  EXPECT_EQ(LeadingWordChars("a-b!c d"), "a-b!c");
+  EXPECT_EQ(FirstWordAfterBlanks(" \r\n body{"), "body");
+  EXPECT_EQ(FirstWordAfterBlanks(" ;body"), "");
+  EXPECT_EQ(ReadIdentifier("  9x"), "");
+  EXPECT_EQ(ReadIdentifier("\tFoo()"), "Foo");
+  EXPECT_TRUE(IsBlankText(""));
+  EXPECT_TRUE(IsIdentifierText(""));
+  EXPECT_EQ(StripEnds("\"a\""), "a");
+  EXPECT_EQ(StripEnds("a"), "a");
+  EXPECT_TRUE(IsHTMLTagName("Table"));
+  EXPECT_FALSE(IsHTMLTagName(""));
+  EXPECT_TRUE(IsCSSPropertyName("COLOR"));
+  EXPECT_TRUE(IsJSObjectName("document"));
+  struct Pair { char In; const char* Out; };
+  for (const Pair& P : {Pair{'(', ")"}, Pair{'\'', "'"}, Pair{'"', "\""}, Pair{'<', ">"}, Pair{'{', "}"},
+                        Pair{'[', "]"}, Pair{'a', ""}, Pair{')', ""}})
+    EXPECT_EQ(GetClosingPairChar(P.In), P.Out) << P.In;
+}
+
+TEST_F(CompletionContextTest, FillCompletionOrder) {
+  TCodeExplorerModel Explorer;
+  Explorer.Rebuild({Rec("Переменные", "$a", "0"), Rec("Функции", "f()", "function f($x)"),
+                    Rec("Классы", "C", "5|9"), Rec("Переменные", "$m", "6", "C"), Rec("Файлы", "\"x.php\""),
+                    Rec("Адреса", "\"http://e.org\"")},
+                   "doc", false);
+  TCompletionLists Lists;
+  Lists.RefItemTexts()->Add("GLOBAL");
+  Lists.RefInsertTexts()->Add("global");
+  TStringList Items, Inserts;
+  auto Fill = [&](const char* Marked) {
+    TTextContextSource S = Src(Marked);
+    FillCompletion(&Items, &Inserts, Lists, FindCompletionContext(S, &Explorer), &Explorer);
+    EXPECT_EQ(Items.GetCount(), Inserts.GetCount()) << Marked;
+    return Inserts.GetCount() > 0 ? Inserts[Inserts.GetCount() - 1] : std::string();
+  };
+  // Ctrl+Space after "href=": files and addresses, variables and functions, the tag's
+  // attributes, then the global list; no window message is processed meanwhile.
+  const int PassesBefore = aids_test::MessagePasses;
+  EXPECT_EQ(Fill("<a href=|"), "global");
+  EXPECT_EQ(aids_test::MessagePasses, PassesBefore);
+  ASSERT_GE(Inserts.GetCount(), 6);
+  EXPECT_EQ(Inserts[0], "http://e.org");
+  EXPECT_EQ(Items[0].rfind("\\color{$000DC8AC}addr", 0), 0u);
+  EXPECT_EQ(Inserts[1], "x.php");
+  EXPECT_EQ(Items[1].rfind("\\color{$002291AC}file", 0), 0u);
+  EXPECT_EQ(Inserts[2], "$a");
+  EXPECT_EQ(Items[2], "\\color{$00D9D900}var\\column{}\\style{+B}\\color{clBlack}$a");
+  EXPECT_EQ(Inserts[3], "f()");
+  EXPECT_NE(Items[3].find("\\style{+B}"), std::string::npos);
+  EXPECT_GT(Inserts.GetCount(), 6);  // the tag's attributes and events follow
+  // "$": the document's variables first.
+  Fill("$|");
+  EXPECT_EQ(Inserts[0], "$a");
+  EXPECT_EQ(Inserts.GetCount(), 3);
+  // "new ": classes first.
+  Fill("$o = new |");
+  EXPECT_EQ(Inserts[0], "C");
+  EXPECT_EQ(Items[0], "\\color{$008A008A}class\\column{}\\style{+B}\\color{clBlack}C");
+}
+
+TEST_F(CompletionContextTest, ClassMembersComeFirstAndAreLeftOutOfTheVariables) {
+  TCodeExplorerModel Explorer;
+  Explorer.Rebuild({Rec("Переменные", "$o", "0"), Rec("Переменные", "m"), Rec("Классы", "C", "5|9"),
+                    Rec("Переменные", "$m", "6", "C"), Rec("Функции", "go()", "function go()", "C")},
+                   "doc", false);
+  TCompletionLists Lists;
+  TStringList Items, Inserts;
+  TTextContextSource S = Src("$o = new C;\r\n$o->|");
+  TCompletionContext Ctx = FindCompletionContext(S, &Explorer);
+  ASSERT_EQ(Ctx.ClassName, "C");
+  FillCompletion(&Items, &Inserts, Lists, Ctx, &Explorer);
+  ASSERT_EQ(Inserts.GetCount(), 3);
+  EXPECT_EQ(Inserts[0], "m");    // a variable member inserts its name without "$"
+  EXPECT_EQ(Inserts[1], "go()");
+  EXPECT_EQ(Inserts[2], "$o");   // "m" of the variables is a member: left out
+}
+
+namespace {
+class AfterCompletionTest : public KlvCompanionTest {};
+}  // namespace
+
+TEST_F(AfterCompletionTest, TidyingAfterAnInsertion) {
+  struct Case { const char* Line; const char* V; const char* Want; int Caret; const char* Keys; };
+  const Case Cases[] = {
+      {"abs()|", "abs()", "abs()", 5, "32+sc"},
+      {"abs()|()", "abs()", "abs()", 5, "32+sc"},
+      {"abs()|($x)", "abs()", "abs($x)", 5, "32+sc"},
+      {"<table></table>|", "<table></table>", "<table></table>", 8, ""},
+      {"<br>|>", "<br>", "<br>", 4, "32"},
+      {"<br/>|/>", "<br/>", "<br/>", 4, "32"},
+      {"<!--  -->|", "<!--  -->", "<!--  -->", 6, ""},
+      {"align=|", "align=", "align", 6, "187"},
+      {"align=|=", "align=", "align", 6, "187"},
+      {"ab|()", "ab", "ab()", 3, ""},
+  };
+  for (const auto& C : Cases) {
+    std::string Line = C.Line;
+    size_t Caret = Line.find('|');
+    Line.erase(Caret, 1);
+    SetText(Line);
+    Edit->SetCaretXY(BufferCoord(int32_t(Caret) + 1, 1));
+    std::string Keys;
+    AfterCodeCompletion(Edit, C.V, [&](uint16_t Key, uint32_t Shift, bool) {
+      Keys += std::to_string(Key);
+      if (Shift) Keys += std::string("+") + ((Shift & kPostShift) ? "s" : "") + ((Shift & kPostCtrl) ? "c" : "");
+    });
+    EXPECT_EQ(Edit->GetLineText(), C.Want) << C.Line;
+    EXPECT_EQ(Edit->GetCaretX(), C.Caret) << C.Line;
+    EXPECT_EQ(Keys, C.Keys) << C.Line;
+  }
+}
+
+TEST_F(AfterCompletionTest, TheEditControlReadsAsThePlainText) {
+  aids_test::FillReferenceBase();
+  TCodeExplorerModel Explorer;
+  Explorer.Rebuild({Rec("Переменные", "$obj", "3"), Rec("Классы", "Foo", "")}, "doc", false);
+  for (const char* Marked : {"body {\r\n\r\n color:|", "x\r\n$obj = new Foo;\r\n$obj->|", "new\r\n\r\n|",
+                             "{ a }\r\nx {|", "<table |", "|", "a\r\n|b"}) {
+    std::string Text = Marked;
+    size_t Caret = Text.find('|');
+    Text.erase(Caret, 1);
+    SetText(Text);
+    // The caret's line and column from its offset.
+    int32_t Line = 1, Col = 1;
+    for (size_t I = 0; I < Caret; ++I) {
+      if (Text[I] == '\r') { ++Line; Col = 1; ++I; }
+      else ++Col;
+    }
+    Edit->SetCaretXY(BufferCoord(Col, Line));
+    TEditContextSource E(Edit);
+    TTextContextSource T(Text, int64_t(Caret));
+    TCompletionContext A = FindCompletionContext(E, &Explorer), B = FindCompletionContext(T, &Explorer);
+    EXPECT_EQ(A.Tag + "/" + A.Attribute + "/" + A.BraceWord + "/" + A.CSSProperty + "/" + A.PreviousWord + "/" + A.ClassName,
+              B.Tag + "/" + B.Attribute + "/" + B.BraceWord + "/" + B.CSSProperty + "/" + B.PreviousWord + "/" + B.ClassName)
+        << Marked;
+    EXPECT_EQ(A.InBraces, B.InBraces) << Marked;
+    if (std::string(Marked).find("->") != std::string::npos) EXPECT_EQ(A.ClassName, "Foo");
+  }
+}

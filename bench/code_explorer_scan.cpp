@@ -1,0 +1,107 @@
+// One code-explorer scan of a 1 MB PHP file beside `grep -owE` counting the same eleven
+// scan words in the same file in the same run, and the description lookup through every
+// kind for a word that no table holds.
+//
+//   code_explorer_scan [benchmark flags]   the Google Benchmarks, then a last line
+//       "scan_ms=A grep_ms=B ratio=R entries=N grep_matches=M"
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "aids/AidsTestUtil.h"
+#include "aids/CodeExplorerScan.h"
+#include "aids/RefKinds.h"
+
+namespace {
+
+using namespace klv::aids;
+using Clock = std::chrono::steady_clock;
+
+std::string PhpFile(size_t Bytes) {
+  std::string T = "<?php\r\ninclude \"missing.php\";\r\n";
+  for (int I = 0; T.size() < Bytes; ++I) {
+    const std::string N = std::to_string(I);
+    T += "$var" + N + " = strlen($text" + N + ");\r\nfunction f" + N + "($a,$b) {\r\n  return $a + $b;\r\n}\r\n";
+    T += "class C" + N + " extends Base {\r\n  var $m" + N + ";\r\n  function get() { return $this->m" + N +
+         "; }\r\n}\r\n";
+    T += "?><a href=\"page" + N + ".html\"><img src='img/p" + N + ".png'></a><?php\r\n";
+    T += "// plain text without any of the words, as comments and strings often are\r\n";
+  }
+  return T;
+}
+
+const std::string& OneMB() {
+  static const std::string T = PhpFile(1024 * 1024);
+  return T;
+}
+
+void BM_ScanOneMB(benchmark::State& State) {
+  TCodeExplorerScanner S;
+  for (auto _ : State) {
+    S.Scan(OneMB(), "/nonexistent/doc.php");
+    benchmark::DoNotOptimize(S.Entries().size());
+  }
+  State.counters["entries"] = double(S.Entries().size());
+}
+BENCHMARK(BM_ScanOneMB)->Unit(benchmark::kMillisecond);
+
+void BM_DescribeUnknownWordEveryKind(benchmark::State& State) {
+  aids_test::FillReferenceBase();
+  for (auto _ : State) {
+    int Found = 0;
+    for (int32_t Kind = 1; Kind <= 36; ++Kind) {
+      if (!IsReferenceKind(Kind)) continue;
+      std::string Caption, Name, Description;
+      TColor Color = clNone;
+      DescribeReferenceItem("qqzzyyxxnothing", Caption, Name, Color, Kind, false, Description);
+      Found += !Description.empty();
+    }
+    benchmark::DoNotOptimize(Found);
+  }
+}
+BENCHMARK(BM_DescribeUnknownWordEveryKind)->Unit(benchmark::kMicrosecond);
+
+// The side-by-side figure: best of five each.
+void CompareWithGrep() {
+  namespace fs = std::filesystem;
+  const fs::path File = fs::temp_directory_path() / ("klv_scan_" + std::to_string(::getpid()) + ".php");
+  std::ofstream(File, std::ios::binary) << OneMB();
+  double Scan = 1e9, Grep = 1e9;
+  size_t Entries = 0;
+  long Matches = -1;
+  TCodeExplorerScanner S;
+  for (int I = 0; I < 5; ++I) {
+    auto T0 = Clock::now();
+    S.Scan(OneMB(), File.string());
+    Scan = std::min(Scan, std::chrono::duration<double, std::milli>(Clock::now() - T0).count());
+    Entries = S.Entries().size();
+    const std::string Cmd = "grep -owiE '\\$|var|function|sub|class|href|src|action|background|include|require' '" +
+                            File.string() + "' | wc -l";
+    T0 = Clock::now();
+    if (FILE* P = popen(Cmd.c_str(), "r")) {
+      if (std::fscanf(P, "%ld", &Matches) != 1) Matches = -1;
+      pclose(P);
+    }
+    Grep = std::min(Grep, std::chrono::duration<double, std::milli>(Clock::now() - T0).count());
+  }
+  fs::remove(File);
+  std::printf("scan_ms=%.2f grep_ms=%.2f ratio=%.2f entries=%zu grep_matches=%ld\n", Scan, Grep, Scan / Grep,
+              Entries, Matches);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  CompareWithGrep();
+  return 0;
+}
