@@ -28,32 +28,7 @@ inline void FillReferenceBase() {
   Filled = true;
   SetReferenceMessagePump(&CountPass);
   SetReferenceFontSource(&FixedFonts);
-  CreateValueLists();
-  FillHTMLTags();
-  FillWMLTags();
-  FillAttributes();
-  FillAttrValues();
-  FillEvents();
-  FillJS();
-  FillJSProps();
-  FillJSMethods();
-  FillCSS();
-  FillCSSVals();
-  FillPHPFunctions();
-  FillPHPVars();
-  FillCompileOptions();
-  FillDirectives();
-  FillVRML();
-  FillPerlFuncs1();
-  FillPerlFuncs2();
-  FillPerlVars();
-  FillPerlKeywords();
-  FillPerlAPI();
-  FillVBSTypes();
-  FillVBS();
-  FillASP();
-  FillSSI();
-  FillCurl();
+  FillAllReferenceTables();
 }
 
 }  // namespace aids_test

@@ -25,32 +25,7 @@ void FillReferenceTablesOnce() {
   static bool Filled = false;
   if (Filled) return;
   Filled = true;
-  CreateValueLists();
-  FillHTMLTags();
-  FillWMLTags();
-  FillAttributes();
-  FillAttrValues();
-  FillEvents();
-  FillJS();
-  FillJSProps();
-  FillJSMethods();
-  FillCSS();
-  FillCSSVals();
-  FillPHPFunctions();
-  FillPHPVars();
-  FillCompileOptions();
-  FillDirectives();
-  FillVRML();
-  FillPerlFuncs1();
-  FillPerlFuncs2();
-  FillPerlVars();
-  FillPerlKeywords();
-  FillPerlAPI();
-  FillVBSTypes();
-  FillVBS();
-  FillASP();
-  FillSSI();
-  FillCurl();
+  FillAllReferenceTables();
 }
 
 std::string Utf8(const std::string& S) { return klv::classlib::Cp1251ToUtf8(S); }

@@ -52,6 +52,35 @@ void FreeValueLists() {
   FontList.reset();
 }
 
+void FillAllReferenceTables() {
+  CreateValueLists();
+  FillHTMLTags();
+  FillWMLTags();
+  FillAttributes();
+  FillAttrValues();
+  FillEvents();
+  FillPHPFunctions();
+  FillPHPVars();
+  FillCompileOptions();
+  FillDirectives();
+  FillASP();
+  FillSSI();
+  FillCSS();
+  FillCSSVals();
+  FillJS();
+  FillJSProps();
+  FillJSMethods();
+  FillPerlFuncs1();
+  FillPerlFuncs2();
+  FillPerlVars();
+  FillPerlKeywords();
+  FillPerlAPI();
+  FillVBSTypes();
+  FillVBS();
+  FillCurl();
+  FillVRML();
+}
+
 namespace klv::refbase {
 
 TStrings* SharedValueList(std::string_view Name) {

@@ -347,6 +347,11 @@ void FillASP();
 void FillSSI();
 void FillCurl();
 
+// --- All tables --------------------------------------------------------------
+// The shared value lists, then every table, in the order the main window fills them at
+// start-up. Each call fills again; callers that may come twice keep their own flag.
+void FillAllReferenceTables();
+
 // --- Lookups -----------------------------------------------------------------
 // Each scans its table from index 0 and gives the first match, or -1. The word is
 // compared as the readers compare it: upper-cased for HTML tags; lower-cased for the

@@ -33,32 +33,7 @@ class RefBaseCheck : public ::testing::Test {
   static void SetUpTestSuite() {
     SetReferenceMessagePump(&NoPump);
     SetReferenceFontSource(&OneFont);
-    CreateValueLists();
-    FillHTMLTags();
-    FillWMLTags();
-    FillAttributes();
-    FillAttrValues();
-    FillEvents();
-    FillCSS();
-    FillCSSVals();
-    FillJS();
-    FillJSProps();
-    FillJSMethods();
-    FillPHPFunctions();
-    FillPHPVars();
-    FillCompileOptions();
-    FillDirectives();
-    FillVRML();
-    FillPerlFuncs1();
-    FillPerlFuncs2();
-    FillPerlVars();
-    FillPerlKeywords();
-    FillPerlAPI();
-    FillVBSTypes();
-    FillVBS();
-    FillASP();
-    FillSSI();
-    FillCurl();
+    FillAllReferenceTables();
   }
   static void TearDownTestSuite() {
     SetReferenceMessagePump(nullptr);
