@@ -291,6 +291,8 @@ class TkdCustomDockControl : public TCustomControl {
   virtual void LoadLayoutFromCustomIni(TRegistryIniFile* Ini, TCustomForm* AForm, const std::string& Section,
                                        TkdCustomDockControl* AParent);
   virtual void SaveLayoutToCustomIni(TRegistryIniFile* Ini, const std::string& Section);
+  // The values every control's section holds, from "DockType" to "AutoHide", in their order.
+  void SaveBaseLayoutValues(TRegistryIniFile* Ini, const std::string& Section);
   virtual TkdCustomDockControl* GetParentDockControl() const { return FParentDockControl; }
   virtual TCustomForm* GetDockParentForm() const;
   virtual bool IsParentFormActive() const;

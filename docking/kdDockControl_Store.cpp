@@ -179,8 +179,7 @@ struct TSectionCheck {
 // ---------------------------------------------------------------------------------------
 // Per control
 
-void TkdCustomDockControl::SaveLayoutToCustomIni(TRegistryIniFile* Ini, const std::string& Section) {
-  WriteChildren(Ini, Section, this);
+void TkdCustomDockControl::SaveBaseLayoutValues(TRegistryIniFile* Ini, const std::string& Section) {
   Ini->WriteInteger(Section, "DockType", FDockType);
   WriteTypes(Ini, Section, "AllowDock", FAllowDock);
   WriteTypes(Ini, Section, "AllowDockClients", FAllowDockClients);
@@ -195,6 +194,11 @@ void TkdCustomDockControl::SaveLayoutToCustomIni(TRegistryIniFile* Ini, const st
   Ini->WriteInteger(Section, "OriginalHeight", FOriginalHeight);
   Ini->WriteBool(Section, "Visible", GetVisible());
   Ini->WriteBool(Section, "AutoHide", FAutoHide);
+}
+
+void TkdCustomDockControl::SaveLayoutToCustomIni(TRegistryIniFile* Ini, const std::string& Section) {
+  WriteChildren(Ini, Section, this);
+  SaveBaseLayoutValues(Ini, Section);
   if (FAutoHide) Ini->WriteInteger(Section, "AutoHidePosition", FAutoHidePosition);
   SaveChildSections(Ini, this);
 }
@@ -241,20 +245,7 @@ void TkdContainerDockSite::SaveLayoutToCustomIni(TRegistryIniFile* Ini, const st
   // The container's own value goes after the base values and before the children's
   // sections; the children follow last, as for every control.
   WriteChildren(Ini, Section, this);
-  Ini->WriteInteger(Section, "DockType", FDockType);
-  WriteTypes(Ini, Section, "AllowDock", FAllowDock);
-  WriteTypes(Ini, Section, "AllowDockClients", FAllowDockClients);
-  Ini->WriteBool(Section, "AllowFloating", FAllowFloating);
-  Ini->WriteBool(Section, "CaptionButtonClose", FCaptionButtons.Contains(cbClose));
-  Ini->WriteBool(Section, "CaptionButtonHide", FCaptionButtons.Contains(cbHide));
-  Ini->WriteBool(Section, "CaptionButtonMaximize", FCaptionButtons.Contains(cbMaximize));
-  Ini->WriteBool(Section, "Dockable", FDockable);
-  Ini->WriteInteger(Section, "Width", GetWidth());
-  Ini->WriteInteger(Section, "Height", GetHeight());
-  Ini->WriteInteger(Section, "OriginalWidth", FOriginalWidth);
-  Ini->WriteInteger(Section, "OriginalHeight", FOriginalHeight);
-  Ini->WriteBool(Section, "Visible", GetVisible());
-  Ini->WriteBool(Section, "AutoHide", FAutoHide);
+  SaveBaseLayoutValues(Ini, Section);
   if (FAutoHide) Ini->WriteInteger(Section, "AutoHidePosition", FAutoHidePosition);
   Ini->WriteInteger(Section, "ActiveChildIndex", GetActiveChildIndex());
   SaveContainerValues(Ini, Section);
@@ -318,20 +309,7 @@ void TkdDockSite::LoadLayoutFromCustomIni(TRegistryIniFile* Ini, TCustomForm* AF
 void TkdFloatDockSite::SaveLayoutToCustomIni(TRegistryIniFile* Ini, const std::string& Section) {
   // The float position follows the base values, before the child's section.
   WriteChildren(Ini, Section, this);
-  Ini->WriteInteger(Section, "DockType", FDockType);
-  WriteTypes(Ini, Section, "AllowDock", FAllowDock);
-  WriteTypes(Ini, Section, "AllowDockClients", FAllowDockClients);
-  Ini->WriteBool(Section, "AllowFloating", FAllowFloating);
-  Ini->WriteBool(Section, "CaptionButtonClose", FCaptionButtons.Contains(cbClose));
-  Ini->WriteBool(Section, "CaptionButtonHide", FCaptionButtons.Contains(cbHide));
-  Ini->WriteBool(Section, "CaptionButtonMaximize", FCaptionButtons.Contains(cbMaximize));
-  Ini->WriteBool(Section, "Dockable", FDockable);
-  Ini->WriteInteger(Section, "Width", GetWidth());
-  Ini->WriteInteger(Section, "Height", GetHeight());
-  Ini->WriteInteger(Section, "OriginalWidth", FOriginalWidth);
-  Ini->WriteInteger(Section, "OriginalHeight", FOriginalHeight);
-  Ini->WriteBool(Section, "Visible", GetVisible());
-  Ini->WriteBool(Section, "AutoHide", FAutoHide);
+  SaveBaseLayoutValues(Ini, Section);
   TPoint P{0, 0};
   if (FFloatForm) P = TPoint{FFloatForm->GetLeft(), FFloatForm->GetTop()};
   Ini->WriteInteger(Section, "FloatLeft", P.x);
