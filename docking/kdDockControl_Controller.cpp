@@ -2,6 +2,7 @@
 // the deferred frame recalculation and repainting, the destroy queue) and the per-form
 // docking manager with the default properties of the sites the library creates.
 #include <algorithm>
+#include <type_traits>
 
 #include "classlib/Scopes.h"
 #include "platform/win32_kernel.h"
@@ -307,56 +308,53 @@ TkdCustomDockControl* TkdDockingController::GetDockControlAtPos(const TPoint& P)
   return nullptr;
 }
 
+namespace {
+// A setting of the form's docking manager, or the default a form without one works with.
+template <class T>
+T ManagerSetting(const TkdDockingManager* Manager, T (TkdDockingManager::*Get)() const,
+                 std::type_identity_t<T> Default) {
+  return Manager ? (Manager->*Get)() : Default;
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // Per-form settings
 
 int32_t TkdDockingController::AutoHideInterval(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetAutoHideInterval() : 500;
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetAutoHideInterval, 500);
 }
 int32_t TkdDockingController::AutoHideMovingInterval(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetAutoHideMovingInterval() : 1;
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetAutoHideMovingInterval, 1);
 }
 int32_t TkdDockingController::AutoHideMovingSize(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetAutoHideMovingSize() : 20;
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetAutoHideMovingSize, 20);
 }
 int32_t TkdDockingController::AutoShowInterval(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetAutoShowInterval() : 300;
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetAutoShowInterval, 300);
 }
 TColor TkdDockingController::Color(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetColor() : clBtnFace;
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetColor, clBtnFace);
 }
 int32_t TkdDockingController::DockZonesWidth(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetDockZonesWidth() : 20;
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetDockZonesWidth, 20);
 }
 TFont* TkdDockingController::Font(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetFont() : FDefaultFont.get();
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetFont, FDefaultFont.get());
 }
 TCustomImageList* TkdDockingController::Images(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetImages() : nullptr;
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetImages, nullptr);
 }
 TkdDockingOptions TkdDockingController::Options(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetOptions() : kdDefaultDockingOptions();
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetOptions, kdDefaultDockingOptions());
 }
 int32_t TkdDockingController::ResizeZonesWidth(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetResizeZonesWidth() : 3;
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetResizeZonesWidth, 3);
 }
 int32_t TkdDockingController::SelectionFrameWidth(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetSelectionFrameWidth() : 4;
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetSelectionFrameWidth, 4);
 }
 int32_t TkdDockingController::TabsScrollInterval(const TCustomForm* Form) const {
-  TkdDockingManager* M = GetManager(Form);
-  return M ? M->GetTabsScrollInterval() : 300;
+  return ManagerSetting(GetManager(Form), &TkdDockingManager::GetTabsScrollInterval, 300);
 }
 TClass TkdDockingController::PainterClass(const TCustomForm* Form) const {
   TkdDockingManager* M = GetManager(Form);
