@@ -118,7 +118,8 @@ void Reorder(std::vector<T>& V, const std::vector<int32_t>& Order) {
 
 }  // namespace
 
-TListBox::TListBox(TComponent* AOwner) : TCustomControl(AOwner), FItems(std::make_unique<TListBoxStrings<TListBox>>(this)) {
+TListBox::TListBox(TComponent* AOwner)
+    : TCustomControl(AOwner), FItems(std::make_unique<TListBoxStrings<TListBox>>(this)) {
   FWidth = 121;
   FHeight = 97;
   FTabStop = true;

@@ -427,9 +427,9 @@ void RunEveryChange(TWatched<TBox>* W) {
   Items->Add("banana");
   W->SetSorted(true);
   const std::vector<std::string> Want = {
-      "add 0 /0",    "insert 0 /1",          "delete 1 r /2", "insert 1 r /2", "delete 0 /2",
-      "insert 1 /1", "exchange 0 1 /2",      "delete 0 /2",   "reset -1 /1",   "add 0 /0",
-      "add 0 /1",    "add 1 /2",             "add 3 /3",      "reorder -1 0 3 1 2 /4",
+      "add 0 /0",    "insert 0 /1",     "delete 1 r /2", "insert 1 r /2",         "delete 0 /2",
+      "insert 1 /1", "exchange 0 1 /2", "delete 0 /2",   "reset -1 /1",           "add 0 /0",
+      "add 0 /1",    "add 1 /2",        "add 3 /3",      "reorder -1 0 3 1 2 /4",
   };
   EXPECT_EQ(W->Seen, Want);
   EXPECT_EQ(Items->GetCommaText(), "apple,banana,fig,pear");
