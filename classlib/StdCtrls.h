@@ -404,6 +404,7 @@ enum TComboBoxStyle { csDropDown, csDropDownList };
 // button). Up and Down choose the previous or next item without dropping down; in the
 // dropped list Return (or a click) chooses, Escape (or a click elsewhere) closes.
 // csDropDown lets the user type any text, csDropDownList only choose.
+// Every change of Items is shown to ListChanging before it happens, as in a list box.
 class TComboBox : public TCustomControl {
   KLV_CLASS(TComboBox, TCustomControl)
  public:
@@ -442,7 +443,13 @@ class TComboBox : public TCustomControl {
   void CloseUp(bool Accept);
   void ListHover(int32_t Index);
 
+  // Called by the box's lines around each change (see TListBoxChange).
+  void ItemsChanging(const TListBoxChange& Change) { ListChanging(Change); }
+  void ItemInserted(int32_t) {}
+
  protected:
+  // Sees every change of Items before it happens; the base does nothing.
+  virtual void ListChanging(const TListBoxChange& Change) {}
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
   void Dispatch(TMessage& Message) override;

@@ -17,11 +17,12 @@ KLV_CLASS_IMPL(TComboBox)
 
 namespace {
 
-// The lines of a list box: every change is shown to the list box before it happens (and
-// an added line once it is there, to be measured).
+// The lines of a list box or a combo box: every change is shown to the box before it
+// happens (and an added line once it is there, to be measured).
+template <class TBox>
 class TListBoxStrings : public TStringList {
  public:
-  explicit TListBoxStrings(TListBox* AListBox) : FListBox(AListBox) {}
+  explicit TListBoxStrings(TBox* AListBox) : FListBox(AListBox) {}
 
   void Put(int32_t Index, const std::string& S) override {
     if (GetSorted()) TStringList::Put(Index, S);  // raises
@@ -103,7 +104,7 @@ class TListBoxStrings : public TStringList {
   }
 
  private:
-  TListBox* FListBox;
+  TBox* FListBox;
 };
 
 template <class T>
@@ -117,7 +118,8 @@ void Reorder(std::vector<T>& V, const std::vector<int32_t>& Order) {
 
 }  // namespace
 
-TListBox::TListBox(TComponent* AOwner) : TCustomControl(AOwner), FItems(std::make_unique<TListBoxStrings>(this)) {
+TListBox::TListBox(TComponent* AOwner)
+    : TCustomControl(AOwner), FItems(std::make_unique<TListBoxStrings<TListBox>>(this)) {
   FWidth = 121;
   FHeight = 97;
   FTabStop = true;
@@ -607,7 +609,8 @@ class TComboListBox : public TListBox {
   TComboBox* FCombo;
 };
 
-TComboBox::TComboBox(TComponent* AOwner) : TCustomControl(AOwner), FItems(std::make_unique<TStringList>()) {
+TComboBox::TComboBox(TComponent* AOwner)
+    : TCustomControl(AOwner), FItems(std::make_unique<TListBoxStrings<TComboBox>>(this)) {
   FWidth = 145;
   FHeight = 21;
   FTabStop = true;

@@ -386,10 +386,12 @@ TEST_F(ListBoxTest, ItemIndexFollowsTheItemsAndBadIndexesRaise) {
   EXPECT_EQ(List->ItemAtPos(TPoint{5, 3 * 16 + 2}, false), 3);
 }
 
-// Records what the list shows its descendants before each change of the items.
-class TWatchedListBox : public TListBox {
+// Records what a list box or a combo box shows its descendants before each change of the
+// items.
+template <class TBox>
+class TWatched : public TBox {
  public:
-  using TListBox::TListBox;
+  using TBox::TBox;
   std::vector<std::string> Seen;
 
  protected:
@@ -399,15 +401,17 @@ class TWatchedListBox : public TListBox {
     if (C.Kind == lbcExchange) S += " " + std::to_string(C.Index2);
     if (C.Order)
       for (int32_t I : *C.Order) S += " " + std::to_string(I);
+    if (C.Replace) S += " r";
     // The list has not changed yet.
-    S += " /" + std::to_string(GetItems()->GetCount());
+    S += " /" + std::to_string(this->GetItems()->GetCount());
     Seen.push_back(S);
   }
 };
 
-TEST_F(ListBoxTest, EveryChangeOfTheItemsIsShownBeforeItHappens) {
-  auto* W = new TWatchedListBox(Form.get());
-  W->SetParent(Form.get());
+// Every kind of change, in the order the boxes' tests run them, and what each box is
+// shown: the change before it happens (with the count of lines still unchanged).
+template <class TBox>
+void RunEveryChange(TWatched<TBox>* W) {
   TStrings* Items = W->GetItems();
   Items->Add("b");
   Items->Insert(0, "a");
@@ -423,11 +427,18 @@ TEST_F(ListBoxTest, EveryChangeOfTheItemsIsShownBeforeItHappens) {
   Items->Add("banana");
   W->SetSorted(true);
   const std::vector<std::string> Want = {
-      "add 0 /0",    "insert 0 /1", "delete 1 /2", "insert 1 /2", "delete 0 /2", "insert 1 /1", "exchange 0 1 /2",
-      "delete 0 /2", "reset -1 /1", "add 0 /0",    "add 0 /1",    "add 1 /2",    "add 3 /3",    "reorder -1 0 3 1 2 /4",
+      "add 0 /0",    "insert 0 /1",     "delete 1 r /2", "insert 1 r /2",         "delete 0 /2",
+      "insert 1 /1", "exchange 0 1 /2", "delete 0 /2",   "reset -1 /1",           "add 0 /0",
+      "add 0 /1",    "add 1 /2",        "add 3 /3",      "reorder -1 0 3 1 2 /4",
   };
   EXPECT_EQ(W->Seen, Want);
   EXPECT_EQ(Items->GetCommaText(), "apple,banana,fig,pear");
+}
+
+TEST_F(ListBoxTest, EveryChangeOfTheItemsIsShownBeforeItHappens) {
+  auto* W = new TWatched<TListBox>(Form.get());
+  W->SetParent(Form.get());
+  RunEveryChange(W);
 }
 
 TEST_F(ListBoxTest, SelectionFollowsItsRowThroughInsertsDeletesAndSorting) {
@@ -555,6 +566,17 @@ class ComboBoxTest : public ControlTest {
   TButton* After = nullptr;
   std::string Log;
 };
+
+TEST_F(ComboBoxTest, EveryChangeOfTheItemsIsShownBeforeItHappens) {
+  for (TComboBoxStyle Style : {csDropDownList, csDropDown}) {
+    SCOPED_TRACE(Style);
+    Make(Style);
+    auto* W = new TWatched<TComboBox>(Form.get());
+    W->SetParent(Form.get());
+    W->SetStyle(Style);
+    RunEveryChange(W);
+  }
+}
 
 TEST_F(ComboBoxTest, ArrowsChooseAndTheDroppedListTakesReturnAndEscape) {
   for (TComboBoxStyle Style : {csDropDownList, csDropDown}) {

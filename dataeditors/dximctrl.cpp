@@ -160,13 +160,25 @@ void TkdImageRecords::Changing(const TListBoxChange& Change) {
 // ---------------------------------------------------------------------------------------
 // TkdCustomImageListBox
 
-TkdCustomImageListBox::TkdCustomImageListBox(TComponent* AOwner) : TListBox(AOwner) {
+TkdCustomImageListBox::TkdCustomImageListBox(TComponent* AOwner)
+    : TListBox(AOwner), FImageChangeLink(std::make_unique<TChangeLink>()) {
+  FImageChangeLink->OnChange = MakeEvent(this, &TkdCustomImageListBox::ImageListChanged);
   SetStyle(lbOwnerDrawFixed);
   UpdateItemHeight();
 }
 
 TkdCustomImageListBox::~TkdCustomImageListBox() {
-  if (FImageList) FImageList->RemoveFreeNotification(this);
+  if (FImageList) {
+    FImageList->UnRegisterChanges(FImageChangeLink.get());
+    FImageList->RemoveFreeNotification(this);
+  }
+}
+
+void TkdCustomImageListBox::ImageListChanged(TObject*) {
+  // New images or a new size: the rows may need another height, and every image cell is
+  // painted again.
+  UpdateItemHeight();
+  Invalidate();
 }
 
 void TkdCustomImageListBox::ListChanging(const TListBoxChange& Change) {
@@ -268,9 +280,15 @@ void TkdCustomImageListBox::SetItemHeight(int32_t Value) {
 
 void TkdCustomImageListBox::SetImageList(TCustomImageList* Value) {
   if (FImageList == Value) return;
-  if (FImageList) FImageList->RemoveFreeNotification(this);
+  if (FImageList) {
+    FImageList->UnRegisterChanges(FImageChangeLink.get());
+    FImageList->RemoveFreeNotification(this);
+  }
   FImageList = Value;
-  if (FImageList) FImageList->FreeNotification(this);
+  if (FImageList) {
+    FImageList->RegisterChanges(FImageChangeLink.get());
+    FImageList->FreeNotification(this);
+  }
   UpdateItemHeight();
   Invalidate();
 }
@@ -278,6 +296,8 @@ void TkdCustomImageListBox::SetImageList(TCustomImageList* Value) {
 void TkdCustomImageListBox::Notification(TComponent* AComponent, TOperation Operation) {
   TListBox::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FImageList) {
+    // A list on its way out has already let its links go.
+    if (FImageChangeLink->GetSender() == FImageList) FImageList->UnRegisterChanges(FImageChangeLink.get());
     FImageList = nullptr;
     UpdateItemHeight();
   }
@@ -411,3 +431,20 @@ void TkdCustomImageListBox::DrawItem(int32_t Index, const TRect& R, TOwnerDrawSt
 // TkdCustomImageComboBox
 
 TkdCustomImageComboBox::TkdCustomImageComboBox(TComponent* AOwner) : TComboBox(AOwner) { SetStyle(csDropDownList); }
+
+TkdCustomImageComboBox::~TkdCustomImageComboBox() {
+  if (FImageList) FImageList->RemoveFreeNotification(this);
+}
+
+void TkdCustomImageComboBox::SetImageList(TCustomImageList* Value) {
+  if (FImageList == Value) return;
+  if (FImageList) FImageList->RemoveFreeNotification(this);
+  FImageList = Value;
+  if (FImageList) FImageList->FreeNotification(this);
+  Invalidate();
+}
+
+void TkdCustomImageComboBox::Notification(TComponent* AComponent, TOperation Operation) {
+  TComboBox::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FImageList) FImageList = nullptr;
+}

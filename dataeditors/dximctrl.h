@@ -101,6 +101,9 @@ class TkdCustomImageListBox : public TListBox {
   static TRect ImageCellFor(const TRect& ItemRect, int32_t ImageWidth, int32_t ImageHeight, TkdImageAlign Align);
   // Recomputes the applied row height (font, images or the own height).
   void UpdateItemHeight();
+  // Listens to the image list: a change of its images or size recomputes the row height
+  // and repaints.
+  TChangeLink* ImageChangeLink() const { return FImageChangeLink.get(); }
 
   TkdImageDrawItemEvent OnDrawItem;
 
@@ -114,9 +117,11 @@ class TkdCustomImageListBox : public TListBox {
  private:
   bool HasValidImage(int32_t Index) const;
   void FrameCell(HDC DC, const TRect& Cell);
+  void ImageListChanged(TObject* Sender);
 
   TkdImageRecords FRecords;
   TCustomImageList* FImageList = nullptr;
+  std::unique_ptr<TChangeLink> FImageChangeLink;
   TAlignment FAlignment = taLeftJustify;
   TVertAlignment FVertAlignment = tvaCenter;
   TkdImageAlign FImageAlign = dxliLeft;
@@ -131,12 +136,13 @@ class TkdImageListBox : public TkdCustomImageListBox {
   explicit TkdImageListBox(TComponent* AOwner) : TkdCustomImageListBox(AOwner) {}
 };
 
-// The same records on a combo box. Only reading and setting images and values exist;
-// the records follow positions as the program sets them.
+// The same records on a combo box, kept in step with its items as the list box keeps
+// its own (a replaced text keeps its record, a sorted list keeps each with its item).
 class TkdCustomImageComboBox : public TComboBox {
   KLV_CLASS(TkdCustomImageComboBox, TComboBox)
  public:
   explicit TkdCustomImageComboBox(TComponent* AOwner);
+  ~TkdCustomImageComboBox() override;
   int32_t GetImageIndex(int32_t Index) const { return FRecords.GetImageIndex(Index); }
   std::string GetItemValue(int32_t Index) const { return FRecords.GetItemValue(Index); }
   void SetImageIndex(int32_t Index, int32_t ImageIndex) { FRecords.SetImageIndex(Index, ImageIndex); }
@@ -145,7 +151,11 @@ class TkdCustomImageComboBox : public TComboBox {
   void WriteSaveStrings(TStream* Stream) const { WriteSaveStringsValue(Stream, FRecords.List()); }
   void ReadSaveStrings(TStream* Stream) { ReadSaveStringsValue(Stream, FRecords.List()); }
   TCustomImageList* GetImageList() const { return FImageList; }
-  void SetImageList(TCustomImageList* Value) { FImageList = Value; }
+  void SetImageList(TCustomImageList* Value);
+
+ protected:
+  void ListChanging(const TListBoxChange& Change) override { FRecords.Changing(Change); }
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   TkdImageRecords FRecords;

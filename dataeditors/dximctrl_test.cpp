@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Streams.h"
 
@@ -149,6 +151,65 @@ TEST_F(ImageListBoxTest, ItemHeightFollowsFontAndImagesUnlessSet) {
   EXPECT_EQ(List->TListBox::GetItemHeight(), Auto);
 }
 
+TEST_F(ImageListBoxTest, ItemHeightFollowsChangesOfItsImageList) {
+  const int32_t Auto = List->TListBox::GetItemHeight();
+  auto* Images = new TImageList(Form.get());
+  Images->SetHeight(40);
+  List->SetImageList(Images);
+  EXPECT_EQ(List->TListBox::GetItemHeight(), 42);
+  Images->SetHeight(24);  // the list's own change, not a new list
+  EXPECT_EQ(List->TListBox::GetItemHeight(), 26);
+  Images->SetHeight(4);
+  EXPECT_EQ(List->TListBox::GetItemHeight(), Auto);
+  List->SetItemHeight(30);  // an own height stays whatever the images do
+  Images->SetHeight(50);
+  EXPECT_EQ(List->TListBox::GetItemHeight(), 30);
+  List->SetItemHeight(0);
+  EXPECT_EQ(List->TListBox::GetItemHeight(), 52);
+
+  // Another list: the first one's changes no longer reach the box.
+  TImageList Other(16, 20);
+  List->SetImageList(&Other);
+  EXPECT_EQ(Images->ChangeLinkCount(), 0);
+  Images->SetHeight(60);
+  EXPECT_EQ(List->TListBox::GetItemHeight(), 22);
+  List->SetImageList(Images);
+  // A freed list leaves the box without images and without a link to it.
+  TObject::Free(Images);
+  EXPECT_EQ(List->GetImageList(), nullptr);
+  EXPECT_EQ(List->ImageChangeLink()->GetSender(), nullptr);
+  EXPECT_EQ(List->TListBox::GetItemHeight(), Auto);
+  Other.SetHeight(30);
+  EXPECT_EQ(List->TListBox::GetItemHeight(), Auto);
+}
+
+TEST_F(ImageListBoxTest, AddedImagesRepaintTheRowsThatShowThem) {
+  TImageList Images(8, 8);
+  List->AddItem("a", 0);
+  List->SetImageList(&Images);
+  Form->Show();
+  Pump();
+  // Row 0 names image 0, which does not exist yet: no image cell is drawn.
+  TRect R = List->ItemRect(0);
+  const TRect Cell = List->ImageCell(R);
+  auto CellHasRed = [&] {
+    HDC DC = GetDC(List->GetHandle());
+    bool Red = false;
+    for (int32_t Y = Cell.top; Y < Cell.bottom && !Red; ++Y)
+      for (int32_t X = Cell.left; X < Cell.right && !Red; ++X) Red = GetPixel(DC, X, Y) == RGB(255, 0, 0);
+    ReleaseDC(List->GetHandle(), DC);
+    return Red;
+  };
+  EXPECT_FALSE(CellHasRed());
+  TBitmap Bmp;
+  Bmp.SetSize(8, 8);
+  Bmp.GetCanvas()->GetBrush()->SetColor(clRed);
+  Bmp.GetCanvas()->FillRect(TRect{0, 0, 8, 8});
+  Images.Add(&Bmp, nullptr);
+  Pump();
+  EXPECT_TRUE(CellHasRed()) << "the change of the list repaints the box";
+}
+
 TEST_F(ImageListBoxTest, ImageCellKeepsTheAspectRatioAndImagesOfNoHeightGetNone) {
   const TRect R = Rect(0, 0, 100, 18);
   const TRect L = TkdCustomImageListBox::ImageCellFor(R, 32, 16, dxliLeft);
@@ -199,6 +260,60 @@ TEST_F(ImageListBoxTest, TheSelectedImageGetsARaisedFrameAndStaysOutOfTheHighlig
   // Row 0 shows its red image without a frame; row 2 (no number) no image at all.
   EXPECT_EQ(pt::ClientPixel(H, Mx, My - Rh), 0xFF0000u);
   EXPECT_EQ(pt::ClientPixel(H, Mx, My + Rh), 0xFFFFFFu);
+}
+
+class ImageComboBoxTest : public ControlTest {};
+
+// The combo box keeps its records in step with its items, as the list box does.
+TEST_F(ImageComboBoxTest, RecordsFollowEveryChangeOfTheItems) {
+  TOwned<TForm> Form = PlainForm(200, 100, 10, 10);
+  auto* Combo = new TkdImageComboBox(Form.get());
+  Combo->SetParent(Form.get());
+  TStrings* Items = Combo->GetItems();
+  auto Records = [&] {
+    std::string S;
+    for (int32_t I = 0; I < Combo->GetRecords()->GetCount(); ++I) S += (I ? "|" : "") + Combo->GetRecords()->Get(I);
+    return S;
+  };
+  auto Fill = [&] {
+    Items->Clear();
+    Combo->SetSorted(false);
+    for (const char* S : {"pear", "apple", "fig"}) Items->Add(S);
+    for (int32_t I = 0; I < 3; ++I) Combo->SetImageIndex(I, I + 1);
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Change;
+    const char* Items;
+    const char* Records;
+  };
+  const Case Cases[] = {
+      {"add", [&] { Items->Add("kiwi"); }, "pear,apple,fig,kiwi", "1,|2,|3,|"},
+      {"insert", [&] { Items->Insert(1, "kiwi"); }, "pear,kiwi,apple,fig", "1,||2,|3,"},
+      {"replace", [&] { Items->Put(1, "plum"); }, "pear,plum,fig", "1,|2,|3,"},
+      {"delete", [&] { Items->Delete(0); }, "apple,fig", "2,|3,"},
+      {"exchange", [&] { Items->Exchange(0, 2); }, "fig,apple,pear", "3,|2,|1,"},
+      {"move", [&] { Items->Move(0, 2); }, "apple,fig,pear", "2,|3,|"},
+      {"sort", [&] { Combo->SetSorted(true); }, "apple,fig,pear", "2,|3,|1,"},
+      {"reset", [&] { Items->Clear(); }, "", ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Fill();
+    ASSERT_EQ(Records(), "1,|2,|3,");
+    C.Change();
+    EXPECT_EQ(Items->GetCommaText(), C.Items);
+    EXPECT_EQ(Records(), C.Records);
+  }
+}
+
+TEST_F(ImageComboBoxTest, AFreedImageListIsForgotten) {
+  TOwned<TForm> Form = PlainForm(200, 100, 10, 10);
+  auto* Combo = new TkdImageComboBox(Form.get());
+  auto* Images = new TImageList(Form.get());
+  Combo->SetImageList(Images);
+  TObject::Free(Images);
+  EXPECT_EQ(Combo->GetImageList(), nullptr);
 }
 
 }  // namespace

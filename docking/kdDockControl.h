@@ -1172,6 +1172,14 @@ class TkdDockingManager : public TComponent {
   std::unique_ptr<TkdSideContainerDockSiteProperties> FVertProperties;
   std::unique_ptr<TkdTabContainerDockSiteProperties> FTabProperties;
   TClass FPainterClass = nullptr;
+
+  // Listening to Images: a change of its images or size reaches the form's dock
+  // controls as a new Images does.
+ public:
+  TChangeLink* ImagesChangeLink() const { return FImagesChangeLink.get(); }
+
+ private:
+  std::unique_ptr<TChangeLink> FImagesChangeLink;
 };
 
 // ---------------------------------------------------------------------------------------

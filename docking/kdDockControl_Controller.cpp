@@ -627,6 +627,8 @@ void TkdTabContainerDockSiteProperties::AssignToControl(TkdCustomDockControl* AC
 // The manager
 
 TkdDockingManager::TkdDockingManager(TComponent* AOwner) : TComponent(AOwner) {
+  FImagesChangeLink = std::make_unique<TChangeLink>();
+  FImagesChangeLink->OnChange = TNotifyEvent(this, &TkdDockingManager::ImagesChanged);
   FFont = std::make_unique<TFont>();
   FFont->OnChange = TNotifyEvent(this, &TkdDockingManager::FontChanged);
   FLookAndFeel = std::make_unique<TkcLookAndFeel>(nullptr);
@@ -647,6 +649,8 @@ TkdDockingManager::~TkdDockingManager() {
   // The manager may not have registered (a second manager on a form).
   kdDockingController()->UnregisterManager(this);
   FFont->OnChange = TNotifyEvent();
+  // A list on its way out has already let its links go.
+  if (FImages && FImagesChangeLink->GetSender() == FImages) FImages->UnRegisterChanges(FImagesChangeLink.get());
 }
 
 TCustomForm* TkdDockingManager::ParentForm() const { return dynamic_cast<TCustomForm*>(Owner()); }
@@ -695,9 +699,13 @@ void TkdDockingManager::FontChanged(TObject* Sender) {
 
 void TkdDockingManager::SetImages(TCustomImageList* Value) {
   if (FImages == Value) return;
+  if (FImages && FImagesChangeLink->GetSender() == FImages) FImages->UnRegisterChanges(FImagesChangeLink.get());
   if (FImages && !FImages->ComponentState().Contains(csDestroying)) FImages->RemoveFreeNotification(this);
   FImages = Value;
-  if (FImages) FImages->FreeNotification(this);
+  if (FImages) {
+    FImages->RegisterChanges(FImagesChangeLink.get());
+    FImages->FreeNotification(this);
+  }
   ImagesChanged(this);
 }
 
@@ -781,7 +789,12 @@ void TkdDockingManager::ResetPainterClass() {
 void TkdDockingManager::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove || ComponentState().Contains(csDestroying)) return;
-  if (AComponent == FImages) FImages = nullptr;
+  if (AComponent == FImages) {
+    // The images are gone: the controls lose them as if Images were cleared.
+    if (FImagesChangeLink->GetSender() == FImages) FImages->UnRegisterChanges(FImagesChangeLink.get());
+    FImages = nullptr;
+    ImagesChanged(this);
+  }
   for (TkdCustomDockControlProperties* P : {static_cast<TkdCustomDockControlProperties*>(FLayoutSiteProperties.get()),
                                             static_cast<TkdCustomDockControlProperties*>(FFloatSiteProperties.get()),
                                             static_cast<TkdCustomDockControlProperties*>(FHorizProperties.get()),

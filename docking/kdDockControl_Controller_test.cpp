@@ -252,4 +252,50 @@ TEST_F(Controller, TheDockControlUnderAScreenPointAndTheStripOfACollapsedEdgeSit
   EXPECT_EQ(kdDockingController()->GetDockControlAtPos(Away), nullptr);
 }
 
+TEST_F(Controller, ChangesOfTheManagersImagesReachTheTabsWithoutANewImages) {
+  namespace pt = klv::platform::test;
+  auto* M = new TkdDockingManager(Form.get());
+  auto* Images = new TImageList(Form.get());
+  Images->SetWidth(16);
+  M->SetImages(Images);
+  P(1)->DockTo(Site, dtLeft, -1);
+  P(2)->DockTo(P(1), dtClient, -1);
+  TkdTabContainerDockSite* T = P(1)->GetTabContainer();
+  ASSERT_NE(T, nullptr);
+  Form->Show();
+  pt::PumpMessages();
+  ASSERT_GT(T->TabRectCount(), 0);
+  const int32_t Plain = RectWidth(T->GetTabRect(0));
+
+  // The first image makes room for an image on every tab (as far as the strip allows).
+  int64_t Before = T->NCCalculationCount();
+  TBitmap Bmp;
+  Bmp.SetSize(16, 16);
+  Images->Add(&Bmp, nullptr);
+  pt::PumpMessages();
+  EXPECT_GT(T->NCCalculationCount(), Before);
+  EXPECT_GT(RectWidth(T->GetTabRect(0)), Plain);
+
+  // A list no longer set is no longer heard.
+  auto* Other = new TImageList(Form.get());
+  M->SetImages(Other);
+  pt::PumpMessages();
+  EXPECT_EQ(RectWidth(T->GetTabRect(0)), Plain);
+  Before = T->NCCalculationCount();
+  Images->Clear();
+  pt::PumpMessages();
+  EXPECT_EQ(T->NCCalculationCount(), Before);
+
+  // A freed list leaves the tabs without images.
+  M->SetImages(Images);
+  Images->Add(&Bmp, nullptr);
+  pt::PumpMessages();
+  EXPECT_GT(RectWidth(T->GetTabRect(0)), Plain);
+  TObject::Free(Images);
+  pt::PumpMessages();
+  EXPECT_EQ(M->GetImages(), nullptr);
+  EXPECT_EQ(RectWidth(T->GetTabRect(0)), Plain);
+  EXPECT_EQ(M->ImagesChangeLink()->GetSender(), nullptr);
+}
+
 }  // namespace
