@@ -808,7 +808,9 @@ void TkdBarManager::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation != opRemove) return;
   auto Drop = [&](TCustomImageList*& Field, std::unique_ptr<TChangeLink>& Link) {
     if (Field != AComponent) return;
-    if (Link) Field->UnRegisterChanges(Link.get());
+    // A list being freed has already let go of its links (and its own part is gone by the
+    // time this notice comes): only a list that still holds the link is asked to drop it.
+    if (Link && Link->GetSender() == Field) Field->UnRegisterChanges(Link.get());
     Field = nullptr;
   };
   Drop(FImages, FImagesLink);
