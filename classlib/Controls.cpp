@@ -1347,16 +1347,19 @@ void TWinControl::PaintHandler(TMessage& Message) {
   const bool Own = DC == nullptr;
   if (Own) DC = BeginPaint(FHandle, &Ps);
   if (FDoubleBuffered && Own) {
-    // Paint into a bitmap of the client size, then copy it in one piece.
-    const TRect R = GetClientRect();
-    const int W = std::max(1, RectWidth(R)), H = std::max(1, RectHeight(R));
+    // Paint the part that needs it into a bitmap, then copy that in one piece: a tall
+    // window that uncovers a strip paints the strip, not its whole client area.
+    const RECT& R = Ps.rcPaint;
+    const int W = std::max(1, static_cast<int>(R.right - R.left)), H = std::max(1, static_cast<int>(R.bottom - R.top));
     HDC MemDC = CreateCompatibleDC(DC);
     HBITMAP Bmp = CreateCompatibleBitmap(DC, W, H);
     HGDIOBJ OldBmp = SelectObject(MemDC, Bmp);
+    SetViewportOrgEx(MemDC, -R.left, -R.top, nullptr);  // client coordinates go on working
     Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(MemDC), reinterpret_cast<LPARAM>(MemDC));
     PaintWindow(MemDC);
     PaintControls(MemDC, nullptr);
-    BitBlt(DC, 0, 0, W, H, MemDC, 0, 0, SRCCOPY);
+    SetViewportOrgEx(MemDC, 0, 0, nullptr);
+    BitBlt(DC, R.left, R.top, W, H, MemDC, 0, 0, SRCCOPY);
     SelectObject(MemDC, OldBmp);
     DeleteObject(Bmp);
     DeleteDC(MemDC);

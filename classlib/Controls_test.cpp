@@ -667,6 +667,7 @@ class TBufferProbe : public TCustomControl {
   using TCustomControl::TCustomControl;
   std::vector<bool> EraseSameParams;  // per WM_ERASEBKGND: wParam == lParam
   std::vector<HDC> PaintDCs;
+  std::vector<RECT> PaintClipBoxes;
 
  protected:
   void WndProc(TMessage& Message) override {
@@ -683,6 +684,9 @@ class TBufferProbe : public TCustomControl {
   }
   void Paint() override {
     PaintDCs.push_back(GetCanvas()->GetHandle());
+    RECT Box{};
+    GetClipBox(GetCanvas()->GetHandle(), &Box);
+    PaintClipBoxes.push_back(Box);
     GetCanvas()->GetBrush()->SetColor(clRed);
     GetCanvas()->FillRect(TRect{0, 0, 10, 10});
   }
@@ -710,6 +714,35 @@ TEST_F(ControlTest, DoubleBufferedPaintingGoesThroughOneMemoryContext) {
   Pump();
   ASSERT_FALSE(C->EraseSameParams.empty());
   EXPECT_FALSE(C->EraseSameParams.back());
+}
+
+TEST_F(ControlTest, DoubleBufferedPaintingBuffersOnlyThePaintRectangle) {
+  auto F = PlainForm(200, 100);
+  auto* C = new TBufferProbe(F.get());
+  C->SetParent(F.get());
+  C->SetBounds(10, 10, 60, 40);
+  C->SetDoubleBuffered(true);
+  F->Show();
+  Pump();
+  // A mark outside the strip that is about to be painted: it must survive.
+  HDC DC = GetDC(C->Handle());
+  HBRUSH Green = CreateSolidBrush(RGB(0, 255, 0));
+  RECT Mark{40, 25, 50, 35};
+  FillRect(DC, &Mark, Green);
+  DeleteObject(Green);
+  ReleaseDC(C->Handle(), DC);
+  C->PaintClipBoxes.clear();
+  RECT Strip{5, 5, 25, 25};
+  InvalidateRect(C->Handle(), &Strip, TRUE);
+  Pump();
+  ASSERT_EQ(C->PaintClipBoxes.size(), 1u);
+  EXPECT_EQ(C->PaintClipBoxes[0].left, 5);  // client coordinates, the buffer's extent
+  EXPECT_EQ(C->PaintClipBoxes[0].top, 5);
+  EXPECT_EQ(C->PaintClipBoxes[0].right, 25);
+  EXPECT_EQ(C->PaintClipBoxes[0].bottom, 25);
+  EXPECT_EQ(pt::ClientPixel(C->Handle(), 7, 7), 0xFF0000u);
+  EXPECT_EQ(pt::ClientPixel(C->Handle(), 15, 15), 0x0000FFu);
+  EXPECT_EQ(pt::ClientPixel(C->Handle(), 45, 30), 0x00FF00u);
 }
 
 }  // namespace

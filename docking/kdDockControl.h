@@ -824,6 +824,9 @@ class TkdDockSiteAutoHideContainer : public TCustomControl {
   explicit TkdDockSiteAutoHideContainer(TComponent* AOwner);
   // The control it carries belongs to the form: it is let go, never freed with it.
   ~TkdDockSiteAutoHideContainer() override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
 };
 
 class TkdDockSite : public TkdCustomDockSite {

@@ -307,7 +307,11 @@ TEST_F(TabContainer, ScrollButtonsAppearWhenTabsDoNotFitAndStepByShownTabs) {
   EXPECT_EQ(F.right, 200 - T->Painter()->GetTabHorizInterval());
   EXPECT_EQ(RectWidth(F), T->Painter()->GetTabsButtonSize());
   EXPECT_EQ(T->GetBackButtonRect().right, F.left - 1);
+  // Hide a page that is not the active one: hiding the active page would make its
+  // successor active and scroll the strip to show it.
+  T->SetActiveChild(T->GetChild(0));
   T->GetChild(1)->SetVisible(false);
+  EXPECT_EQ(T->GetFirstTabIndex(), 0);
   T->ScrollForward();
   EXPECT_EQ(T->GetFirstTabIndex(), 2);  // the hidden page is skipped
   T->CalculateTabs(R);
@@ -342,13 +346,14 @@ TEST_F(TabContainer, HoldingTheForwardButtonScrollsOnePerIntervalAndTheTimerDies
   auto* T = Tabs(4);
   T->HandleNeeded();
   for (int32_t I = 1; I <= 4; ++I) P(I)->SetCaption(std::string(20, 'W'));
-  T->SetBounds(0, 0, 200, 150);
-  TRect R{0, 0, 200, 150};
-  T->CalculateTabs(R);
+  T->InvalidateNC(true);  // the frame the window really has, border and caption included
   ASSERT_TRUE(T->IsForwardEnabled());
+  // The button lies in window coordinates, the mouse handlers take client ones.
   const TRect F = T->GetForwardButtonRect();
-  const TPoint In{(F.left + F.right) / 2, (F.top + F.bottom) / 2};
-  const TPoint Screen = T->ClientToScreen(In);
+  RECT WR;
+  GetWindowRect(T->Handle(), &WR);
+  const TPoint Screen{WR.left + (F.left + F.right) / 2, WR.top + (F.top + F.bottom) / 2};
+  const TPoint In = T->ScreenToClient(Screen);
   pt::MouseMove(Screen.x, Screen.y);
   T->TabsMouseDown(In);
   EXPECT_TRUE(T->ForwardPressed());

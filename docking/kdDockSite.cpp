@@ -57,6 +57,16 @@ TkdDockSiteAutoHideContainer::TkdDockSiteAutoHideContainer(TComponent* AOwner) :
   SetControlStyle(GetControlStyle() + csOpaque);
 }
 
+void TkdDockSiteAutoHideContainer::CreateParams(TCreateParams& Params) {
+  inherited::CreateParams(Params);
+  // Each slide step grows the container and moves the control it carries: the control
+  // keeps its pixels and paints only the strip it uncovers. Redrawing the whole container
+  // on every size change, or painting it over its child, would repaint all of the control
+  // on every step.
+  Params.Style |= WS_CLIPCHILDREN;
+  Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+}
+
 TkdDockSiteAutoHideContainer::~TkdDockSiteAutoHideContainer() {
   for (int32_t I = GetControlCount() - 1; I >= 0; --I)
     if (auto* C = dynamic_cast<TkdCustomDockControl*>(GetControl(I))) {

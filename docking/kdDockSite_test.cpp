@@ -96,6 +96,24 @@ TEST_F(AutoHideTest, SlidesOutInStepsOfTheMovingSize) {
   }
 }
 
+TEST_F(AutoHideTest, ASlideStepLeavesOnlyTheUncoveredStripOfThePanelToPaint) {
+  Manager->SetOptions(Manager->GetOptions() + doImmediatelyHideOnAutoHide);
+  TAutoHidePanel* P = Docked(200);
+  P->SetAutoHide(true);
+  Pump();
+  Site->SlideTo(P);
+  Pump();
+  ASSERT_EQ(Out(P), 20);
+  Site->ShowingStep();
+  ASSERT_EQ(Out(P), 40);
+  // The panel moved 20 pixels into view: it keeps what showed and paints the new strip.
+  RECT U{};
+  ASSERT_TRUE(GetUpdateRect(P->Handle(), &U, FALSE));
+  EXPECT_EQ(U.right - U.left, 20);
+  EXPECT_EQ(U.bottom - U.top, P->GetClientHeight());
+  Pump();
+}
+
 TEST_F(AutoHideTest, MovingSizeBelowOneShowsAndHidesAtOnce) {
   Manager->SetOptions(Manager->GetOptions() + doImmediatelyHideOnAutoHide);
   Manager->SetAutoHideMovingSize(0);

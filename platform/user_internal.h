@@ -322,6 +322,13 @@ void ShowScreenOverlayNow();
 void InvalidateWindow(Window* w, const Region* clientRgn, UINT flags);  // RDW_* semantics
 void InvalidateParentArea(Window* w, const RECT& rectInParent);
 void MarkDirty(Window* top, const Region& rgnInTop);
+// A child window that only moves keeps its pixels, as a move that copies the window's
+// bits does: while it is still at its old place, take what is shown of it
+// (VisibleRegion(w, false, false, true)) and its origin in the top-level window; once
+// moved, CopyMovedWindowPixels copies that to the new place and returns the part of the
+// window (window coordinates) that was not shown before and needs painting.
+bool CanKeepPixelsOnMove(Window* w);
+Region CopyMovedWindowPixels(Window* w, const Region& shownBefore, POINT originBefore);
 void PresentDirty(ThreadQueue& q);
 Window* FindWindowToPaint(ThreadQueue& q, HWND filter);
 void EnsureSurface(Window* top);

@@ -287,20 +287,55 @@ static Region MovePixels(Window* top, const Region& area, int dx, int dy, const 
   dst &= limit;
   if (dst.IsEmpty() || !top->surface) return dst;
   Surface& s = *top->surface;
-  RECT b = dst.Bounds();
-  int bw = b.right - b.left, bh = b.bottom - b.top;
-  std::vector<uint32_t> tmp(static_cast<size_t>(bw) * bh);
-  for (int y = 0; y < bh; ++y)
-    for (int x = 0; x < bw; ++x) tmp[static_cast<size_t>(y) * bw + x] = s.Pixel(b.left + x - dx, b.top + y - dy);
-  for (int y = b.top; y < b.bottom; ++y) {
-    dst.ForEachRun(y, b.left, b.right, [&](LONG x0, LONG x1) {
-      for (LONG x = x0; x < x1; ++x) {
-        uint32_t v = tmp[static_cast<size_t>(y - b.top) * bw + (x - b.left)];
-        if (v != 0xFFFFFFFFu && x >= 0 && y >= 0 && x < s.Width() && y < s.Height()) s.At(x, y) = v;
-      }
-    });
+  // Only pixels on the surface both where they come from and where they go are copied.
+  Region copy(0, 0, s.Width(), s.Height());
+  copy &= Region(dx, dy, s.Width() + dx, s.Height() + dy);
+  copy &= dst;
+  if (copy.IsEmpty()) return dst;
+  if (copy.IsRect()) {
+    // One rectangle: rows move in place, in the order that reads each before it is overwritten.
+    const RECT r = copy.Bounds();
+    const size_t bytes = sizeof(uint32_t) * (r.right - r.left);
+    if (dy > 0)
+      for (LONG y = r.bottom - 1; y >= r.top; --y) std::memmove(s.Row(y) + r.left, s.Row(y - dy) + (r.left - dx), bytes);
+    else
+      for (LONG y = r.top; y < r.bottom; ++y) std::memmove(s.Row(y) + r.left, s.Row(y - dy) + (r.left - dx), bytes);
+    return dst;
   }
+  // Rows are read before any is written: source and destination may overlap.
+  const auto& rects = copy.Rects();
+  size_t total = 0;
+  for (const RECT& r : rects) total += static_cast<size_t>(r.right - r.left) * (r.bottom - r.top);
+  std::vector<uint32_t> tmp(total);
+  uint32_t* t = tmp.data();
+  for (const RECT& r : rects)
+    for (LONG y = r.top; y < r.bottom; ++y, t += r.right - r.left)
+      std::memcpy(t, s.Row(y - dy) + (r.left - dx), sizeof(uint32_t) * (r.right - r.left));
+  t = tmp.data();
+  for (const RECT& r : rects)
+    for (LONG y = r.top; y < r.bottom; ++y, t += r.right - r.left)
+      std::memcpy(s.Row(y) + r.left, t, sizeof(uint32_t) * (r.right - r.left));
   return dst;
+}
+
+bool CanKeepPixelsOnMove(Window* w) {
+  if (w->IsTopLevel() || !IsVisibleChain(w) || IsLocked(w)) return false;
+  Window* top = TopLevelOf(w);
+  if (!top || !top->surface) return false;
+  // A caret drawn inside would travel with the pixels and be erased at its old place.
+  Window* caret = FromHandle(w->queue->caret.hwnd);
+  return !(caret && (caret == w || IsDescendant(w, caret)));
+}
+
+Region CopyMovedWindowPixels(Window* w, const Region& shownBefore, POINT originBefore) {
+  Window* top = TopLevelOf(w);
+  POINT o = OriginInTop(w, false);
+  Region shownNow = VisibleRegion(w, false, false, true);
+  Region dst = MovePixels(top, shownBefore, o.x - originBefore.x, o.y - originBefore.y, shownNow);
+  MarkDirty(top, dst);
+  Region exposed = shownNow.Subtract(dst);
+  exposed.Offset(-o.x, -o.y);
+  return exposed;
 }
 
 }  // namespace klv::platform::user

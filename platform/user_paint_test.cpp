@@ -224,6 +224,66 @@ TEST_F(PaintTest, ResizingInvalidatesAllOnlyWithRedrawClassStyles) {
   UnregisterClass("KlvTestHRedraw", nullptr);
 }
 
+TEST_F(PaintTest, AMovedChildKeepsItsPixelsAndPaintsOnlyWhatItUncovers) {
+  struct Case {
+    const char* name;
+    int fromX, toX;
+    UINT flags;
+    RECT childPaint;  // the child's paint rectangle after the move; empty: no WM_PAINT
+    bool markMoves;   // the pixels drawn outside WM_PAINT travel with the child
+    RECT parentPaint;  // empty: no WM_PAINT
+  };
+  const std::vector<Case> cases{
+      // The parent paints only the strip the child left.
+      {"wholly shown before and after", 10, 40, 0, {0, 0, 0, 0}, true, {10, 10, 40, 110}},
+      {"coming out from the parent's left edge", -50, -20, 0, {20, 0, 50, 100}, true, {0, 0, 0, 0}},
+      {"without copying the bits", 10, 40, SWP_NOCOPYBITS, {0, 0, 100, 100}, false, {10, 10, 140, 110}},
+  };
+  std::map<HWND, std::vector<RECT>> paints;
+  auto baseHandler = rec.handlers[WM_PAINT];
+  rec.handlers[WM_PAINT] = [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    RECT u{0, 0, 0, 0};
+    GetUpdateRect(h, &u, FALSE);
+    paints[h].push_back(u);
+    return baseHandler(h, m, wp, lp);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = Top(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 300, 200}, "KlvTestPlain");
+    HWND child = Child(top, RECT{c.fromX, 10, c.fromX + 100, 110}, WS_CHILD | WS_VISIBLE, 1, "KlvTestPlain");
+    fill[top] = kGreen;
+    fill[child] = kBlue;
+    kt::PumpMessages();
+    // A mark that only the pixels themselves remember: a repaint would fill it blue.
+    HDC dc = GetDC(child);
+    HBRUSH red = CreateSolidBrush(kRed);
+    RECT mark{60, 40, 70, 50};
+    FillRect(dc, &mark, red);
+    DeleteObject(red);
+    ReleaseDC(child, dc);
+    paints.clear();
+    SetWindowPos(child, nullptr, c.toX, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | c.flags);
+    kt::PumpMessages();
+    if (IsRectEmpty(&c.childPaint)) {
+      EXPECT_EQ(paints.count(child), 0u);
+    } else {
+      ASSERT_EQ(paints[child].size(), 1u);
+      EXPECT_TRUE(EqualRect(&paints[child][0], &c.childPaint));
+    }
+    EXPECT_EQ(kt::ClientPixel(child, 65, 45), Px(c.markMoves ? kRed : kBlue));
+    EXPECT_EQ(kt::ClientPixel(child, 25, 45), Px(kBlue));
+    if (IsRectEmpty(&c.parentPaint)) {
+      EXPECT_EQ(paints.count(top), 0u);
+    } else {
+      ASSERT_EQ(paints[top].size(), 1u);
+      EXPECT_TRUE(EqualRect(&paints[top][0], &c.parentPaint));
+      EXPECT_EQ(kt::ClientPixel(top, c.fromX + 5, 50), Px(kGreen));
+    }
+    DestroyWindow(top);
+    fill.clear();
+  }
+}
+
 TEST_F(PaintTest, UpdateWindowPaintsAtOnceAndRedrawWindowUpdatesNow) {
   HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
   kt::PumpMessages();

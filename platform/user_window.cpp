@@ -1390,6 +1390,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   bool sized = (newRect.right - newRect.left != oldRect.right - oldRect.left) ||
                (newRect.bottom - newRect.top != oldRect.bottom - oldRect.top);
   RECT oldClient = w->client;
+  // A visible child that only moves keeps its pixels; take what shows of it before it goes.
+  bool keepPixels = moved && !sized && visible && !(flags & (SWP_NOREDRAW | SWP_NOCOPYBITS | SWP_FRAMECHANGED)) &&
+                    CanKeepPixelsOnMove(w);
+  Region shownBefore;
+  POINT originBefore{0, 0};
+  if (keepPixels) {
+    shownBefore = VisibleRegion(w, false, false, true);
+    originBefore = OriginInTop(w, false);
+  }
   w->rect = newRect;
   if (sized || moved || (flags & SWP_FRAMECHANGED)) {
     NCCALCSIZE_PARAMS p{};
@@ -1470,7 +1479,22 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
   }
 
-  if (!(flags & SWP_NOREDRAW)) {
+  keepPixels = keepPixels && !zchanged && !shown && !hidden && (w->style & WS_VISIBLE) && clientSame;
+  if (keepPixels) {
+    Region exposed = CopyMovedWindowPixels(w, shownBefore, originBefore);
+    // Only what the window uncovered goes back to the parent (and the siblings below).
+    Region uncovered(oldRect);
+    uncovered -= Region(newRect);
+    for (const RECT& rr : uncovered.Rects()) InvalidateParentArea(w, rr);
+    if (!exposed.IsEmpty()) {
+      RECT clientInWindow = w->client;
+      OffsetRect(&clientInWindow, -newRect.left, -newRect.top);
+      Region frame = exposed;
+      frame -= Region(clientInWindow);
+      exposed.Offset(-clientInWindow.left, -clientInWindow.top);
+      InvalidateWindow(w, &exposed, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | (frame.IsEmpty() ? 0 : RDW_FRAME));
+    }
+  } else if (!(flags & SWP_NOREDRAW)) {
     bool vis = (w->style & WS_VISIBLE) != 0;
     if (!w->IsTopLevel() && (moved || sized || shown || hidden || zchanged)) {
       // What the window covered and now covers gets repainted in the parent.
