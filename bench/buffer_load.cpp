@@ -232,7 +232,7 @@ void BM_InsertLineInMiddle(benchmark::State& State) {
   State.counters["chunk_shift"] = L.GetChunkShift();
 }
 BENCHMARK(BM_InsertLineInMiddle)
-    ->ArgsProduct({{16 << 10, 16 << 20}, {0, 15, 16, 17}})
+    ->ArgsProduct({{16 << 10, 16 << 20}, {0, 13, 16}})
     ->ArgNames({"lines", "shift"})
     ->Unit(benchmark::kMicrosecond);
 
