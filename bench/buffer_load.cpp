@@ -204,6 +204,38 @@ void BM_LongestLineAfterTabWidthChange(benchmark::State& State) {
 }
 BENCHMARK(BM_LongestLineAfterTabWidthChange)->Unit(benchmark::kMillisecond);
 
+// An Enter in the middle of a list of State.range(0) lines with slot chunks of
+// 2^State.range(1) lines (0: the list's default): one line inserted and, outside the
+// timing, deleted again. Sets the cost of a line insertion in a big document against a
+// small one.
+void BM_InsertLineInMiddle(benchmark::State& State) {
+  const int64_t Lines = State.range(0);
+  std::string Text;
+  Text.reserve(size_t(Lines) * 2);
+  for (int64_t I = 0; I < Lines; ++I) Text += "x\n";
+  TKlvEditStringList L;
+  if (State.range(1) != 0) L.SetChunkShift(static_cast<int32_t>(State.range(1)));
+  {
+    TStringStream S(Text);
+    L.LoadFromStream(&S);
+  }
+  std::string().swap(Text);
+  // Spread edits over a small window of the middle, as typing does.
+  int32_t At = L.GetCount() / 2;
+  for (auto _ : State) {
+    L.Insert(At, "y");
+    State.PauseTiming();
+    L.Delete(At);
+    At = L.GetCount() / 2 + (At - L.GetCount() / 2 + 7) % 64;
+    State.ResumeTiming();
+  }
+  State.counters["chunk_shift"] = L.GetChunkShift();
+}
+BENCHMARK(BM_InsertLineInMiddle)
+    ->ArgsProduct({{16 << 10, 16 << 20}, {0, 13, 16}})
+    ->ArgNames({"lines", "shift"})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

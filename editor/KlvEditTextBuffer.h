@@ -193,7 +193,10 @@ class TKlvEditStringList : public TStrings {
   // FCount is full; that one and those after are not rotated, so the used slots are
   // always 0..FCount-1 and a line's slot is found in O(1). Opening or closing K slots
   // moves at most a chunk inside the chunk of the change and then K slots per following
-  // chunk (its head turns by K), instead of every following line.
+  // chunk (its head turns by K), instead of every following line. Chunks of 2^15 lines:
+  // in a 1 GB document (15 million lines) an insertion then visits ~470 chunk borders,
+  // each a cache miss in every array, against ~1,900 with 2^13, while the move inside
+  // the chunk of the change (at most 32,768 slots, in order) stays cheap.
   int32_t Slot(int32_t Index) const {
     if (!FRotated) return Index;
     const int32_t M = (int32_t{1} << FChunkShift) - 1;
@@ -248,7 +251,7 @@ class TKlvEditStringList : public TStrings {
   intptr_t* FWideRanges = nullptr;
   TObject** FObjects = nullptr;
   std::vector<int32_t> FHeads;  // one per chunk of the capacity
-  int32_t FChunkShift = 13;
+  int32_t FChunkShift = 15;
   bool FRotated = false;  // some head is not 0
   int32_t FCount = 0;
   int32_t FCapacity = 0;
