@@ -1318,3 +1318,7 @@ class TkdDockingController : public TObject {
 // program's shut-down, after its forms are gone).
 TkdDockingController* kdDockingController();
 void kdFreeDockingController();
+
+// The tab strip of a tab container or a panel's single tab: Height high at the top or the
+// bottom of R (kept inside R when R is lower than that). When Shown, R keeps the rest.
+TRect kdCutTabStrip(TRect& R, int32_t Height, TkdTabContainerTabsPosition Pos, bool Shown);

@@ -55,6 +55,22 @@ void TkdTabContainerDockSite::SetTabsScroll(bool Value) {
 // ---------------------------------------------------------------------------------------
 // Frame layout
 
+TRect kdCutTabStrip(TRect& R, int32_t Height, TkdTabContainerTabsPosition Pos, bool Shown) {
+  TRect Strip{R.left, R.top, R.right, R.top + Height};
+  if (Pos == tctpBottom) {
+    Strip.bottom = R.bottom;
+    Strip.top = R.bottom - Height;
+    if (Strip.top < R.top) {
+      Strip.top = R.top;
+      Strip.bottom = R.top + Height;
+    }
+    if (Shown) R.bottom = Strip.top;
+  } else if (Shown) {
+    R.top = Strip.bottom;
+  }
+  return Strip;
+}
+
 void TkdTabContainerDockSite::CalculateTabs(TRect& R) {
   TkdDockControlPainter* P = Painter();
   const int32_t H = P->GetTabHeight();
@@ -62,21 +78,7 @@ void TkdTabContainerDockSite::CalculateTabs(TRect& R) {
   const int32_t Margin = P->GetTabHorizInterval();
   const int32_t BtnSize = P->GetTabsButtonSize();
   const bool Shown = HasTabs();
-  FTabsRect.left = R.left;
-  FTabsRect.right = R.right;
-  if (FTabsPosition == tctpBottom) {
-    FTabsRect.bottom = R.bottom;
-    FTabsRect.top = R.bottom - H;
-    if (FTabsRect.top < R.top) {
-      FTabsRect.top = R.top;
-      FTabsRect.bottom = R.top + H;
-    }
-    if (Shown) R.bottom = FTabsRect.top;
-  } else {
-    FTabsRect.top = R.top;
-    FTabsRect.bottom = R.top + H;
-    if (Shown) R.top = FTabsRect.bottom;
-  }
+  FTabsRect = kdCutTabStrip(R, H, FTabsPosition, Shown);
   FForwardEnabled = FBackEnabled = false;
   if (FTabsScroll) {
     FForwardButtonRect.right = FTabsRect.right - Margin;

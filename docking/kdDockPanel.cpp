@@ -63,21 +63,7 @@ void TkdDockPanel::CalculateSingleTab(TRect& R) {
   const int32_t Margin = P->GetTabHorizInterval();
   const TkdTabContainerTabsPosition Pos = GetEffectiveTabPosition();
   const bool Shown = HasTabs();
-  FTabsRect.left = R.left;
-  FTabsRect.right = R.right;
-  if (Pos == tctpBottom) {
-    FTabsRect.bottom = R.bottom;
-    FTabsRect.top = R.bottom - H;
-    if (FTabsRect.top < R.top) {
-      FTabsRect.top = R.top;
-      FTabsRect.bottom = R.top + H;
-    }
-    if (Shown) R.bottom = FTabsRect.top;
-  } else {
-    FTabsRect.top = R.top;
-    FTabsRect.bottom = R.top + H;
-    if (Shown) R.top = FTabsRect.bottom;
-  }
+  FTabsRect = kdCutTabStrip(R, H, Pos, Shown);
   TCustomImageList* Imgs = Images();
   int32_t W = kdTextWidth(GetFont(), GetCaption()) + 2 * Margin;
   if (Imgs && Imgs->GetCount() > 0) W += 2 * Margin + Imgs->GetWidth();
