@@ -588,6 +588,9 @@ class TkdContainerDockSite : public TkdCustomDockSite {
   TkdActiveChildChangedEvent OnActiveChildChanged;
 
  protected:
+  // Docks every member where this container was to go (last first, each at AIndex) and
+  // frees the emptied container later: a container absorbed by a parent of its kind.
+  void PassChildrenTo(TkdCustomDockControl* AParent, TkdDockingType AType, int32_t AIndex);
   // The values a container kind writes after ActiveChildIndex.
   virtual void SaveContainerValues(TRegistryIniFile* Ini, const std::string& Section);
   TkdCustomDockControl* FActiveChild = nullptr;

@@ -372,20 +372,24 @@ bool TkdSideContainerDockSite::CanAbsorbSideContainer(TkdCustomDockControl* ACon
   return !Options().Contains(doSideContainerCanInSideContainer) || AContainer->ClassType() == ClassType();
 }
 
+void TkdContainerDockSite::PassChildrenTo(TkdCustomDockControl* AParent, TkdDockingType AType, int32_t AIndex) {
+  TUpdateScope Lock(kdDockingController());
+  for (int32_t I = GetChildCount() - 1; I >= 0; --I) {
+    TkdCustomDockControl* C = GetChild(I);
+    C->ExcludeFromDock();
+    C->IncludeToDock(AParent, AType, AIndex);
+    if (auto* S = dynamic_cast<TkdSideContainerDockSite*>(AParent)) S->UpdateChildrenLayout(C);
+  }
+  DestroyDeferred();
+}
+
 bool TkdSideContainerDockSite::CanAbsorbTabContainer(TkdCustomDockControl* AContainer) const {
   return !Options().Contains(doTabContainerCanInSideContainer);
 }
 
 void TkdSideContainerDockSite::IncludeToDock(TkdCustomDockControl* AParent, TkdDockingType AType, int32_t AIndex) {
   if (AParent->CanAbsorbSideContainer(this) && GetChildCount() > 0) {
-    TUpdateScope Lock(kdDockingController());
-    for (int32_t I = GetChildCount() - 1; I >= 0; --I) {
-      TkdCustomDockControl* C = GetChild(I);
-      C->ExcludeFromDock();
-      C->IncludeToDock(AParent, AType, AIndex);
-      if (auto* S = dynamic_cast<TkdSideContainerDockSite*>(AParent)) S->UpdateChildrenLayout(C);
-    }
-    DestroyDeferred();
+    PassChildrenTo(AParent, AType, AIndex);
     return;
   }
   inherited::IncludeToDock(AParent, AType, AIndex);

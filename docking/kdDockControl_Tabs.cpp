@@ -386,14 +386,7 @@ bool TkdTabContainerDockSite::CanAbsorbTabContainer(TkdCustomDockControl* AConta
 
 void TkdTabContainerDockSite::IncludeToDock(TkdCustomDockControl* AParent, TkdDockingType AType, int32_t AIndex) {
   if (AParent->CanAbsorbTabContainer(this) && GetChildCount() > 0) {
-    TUpdateScope Lock(kdDockingController());
-    for (int32_t I = GetChildCount() - 1; I >= 0; --I) {
-      TkdCustomDockControl* C = GetChild(I);
-      C->ExcludeFromDock();
-      C->IncludeToDock(AParent, AType, AIndex);
-      if (auto* S = dynamic_cast<TkdSideContainerDockSite*>(AParent)) S->UpdateChildrenLayout(C);
-    }
-    DestroyDeferred();
+    PassChildrenTo(AParent, AType, AIndex);
     return;
   }
   inherited::IncludeToDock(AParent, AType, AIndex);
