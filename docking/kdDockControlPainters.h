@@ -45,6 +45,8 @@ TColor LightColor(TColor AColor, int32_t APercent);
 // One-pixel edges on the sides of R (bits: 1 left, 2 top, 4 right, 8 bottom, 16 left and
 // top, 32 right and bottom, 64 all four) in the pen pair of Kind.
 void DrawEdges(TCanvas* ACanvas, const TRect& R, int32_t ASides, int32_t AKind, TColor AColor);
+// The two-pixel frame of a small button of the standard style: raised, or sunk while pressed.
+void DrawButtonEdges(TCanvas* ACanvas, const TRect& R, bool Pressed, TColor AColor);
 void DrawDockImage(TCanvas* ACanvas, TCustomImageList* AImages, const TRect& R, int32_t AIndex);
 // Turns a 32-bit bitmap in place: 1 a quarter turn anticlockwise, 2 a quarter turn
 // clockwise (text on a vertical hide bar then reads downwards), 3 a half turn.

@@ -101,6 +101,13 @@ void DrawEdges(TCanvas* ACanvas, const TRect& R, int32_t ASides, int32_t AKind, 
   }
 }
 
+void DrawButtonEdges(TCanvas* ACanvas, const TRect& R, bool Pressed, TColor AColor) {
+  TRect X = R;
+  DrawEdges(ACanvas, X, 64, Pressed ? 5 : 3, AColor);
+  InflateRect(&X, -1, -1);
+  DrawEdges(ACanvas, X, Pressed ? 16 : 32, Pressed ? 4 : 2, AColor);
+}
+
 void DrawDockImage(TCanvas* ACanvas, TCustomImageList* AImages, const TRect& R, int32_t AIndex) {
   if (!AImages) return;
   auto Colour = [](TColor C) -> COLORREF {
@@ -291,16 +298,7 @@ void TkdDockControlPainter::DrawCaptionText(TCanvas* ACanvas, const TRect& R, bo
 void TkdDockControlPainter::DrawCaptionButton(TCanvas* ACanvas, const TRect& R, bool IsActive, bool IsDown,
                                               bool IsHot) {
   const TColor C = GetCaptionColor(IsActive);
-  TRect X = R;
-  if (IsDown && IsHot) {
-    DrawEdges(ACanvas, X, 64, 5, C);
-    InflateRect(&X, -1, -1);
-    DrawEdges(ACanvas, X, 16, 4, C);
-  } else {
-    DrawEdges(ACanvas, X, 64, 3, C);
-    InflateRect(&X, -1, -1);
-    DrawEdges(ACanvas, X, 32, 2, C);
-  }
+  DrawButtonEdges(ACanvas, R, IsDown && IsHot, C);
 }
 
 namespace {
@@ -440,16 +438,7 @@ void TkdDockControlPainter::DrawTabContent(TCanvas* ACanvas, TkdCustomDockContro
 void TkdDockControlPainter::DrawTabsButton(TCanvas* ACanvas, const TRect& R, bool IsDown, bool IsHot, bool IsEnabled,
                                            TkdTabContainerTabsPosition APos) {
   const TColor C = GetTabsButtonColor();
-  TRect X = R;
-  if (IsDown && IsHot && IsEnabled) {
-    DrawEdges(ACanvas, X, 64, 5, C);
-    InflateRect(&X, -1, -1);
-    DrawEdges(ACanvas, X, 16, 4, C);
-  } else {
-    DrawEdges(ACanvas, X, 64, 3, C);
-    InflateRect(&X, -1, -1);
-    DrawEdges(ACanvas, X, 32, 2, C);
-  }
+  DrawButtonEdges(ACanvas, R, IsDown && IsHot && IsEnabled, C);
 }
 
 namespace {
