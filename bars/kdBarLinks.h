@@ -13,6 +13,7 @@
 #include "classlib/Component.h"
 #include "classlib/Graphics.h"
 #include "classlib/Events.h"
+#include "classlib/Scopes.h"
 #include "classlib/ShortCuts.h"
 
 class TkdBarItemLink : public TCollectionItem {
@@ -96,10 +97,13 @@ class TkdBarItemLink : public TCollectionItem {
   void Assign(TPersistent* Source) override;
   // Every change: the design notice, OnItemLinkChange.
   void Changed();
+  // Taken before calling out to a click handler, which may free the link.
+  TLifeFlag::TWatch LifeWatch() const { return FLife.Watch(); }
 
  private:
   friend class TkdBarItemLinks;
   friend class TkdBarItem;
+  TLifeFlag FLife;
   TkdBarItemControl* FControl = nullptr;
   TkdBarItem* FItem = nullptr;
   bool FBeginGroup = false;

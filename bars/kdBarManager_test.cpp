@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "bars/BarsTestUtil.h"
 #include "classlib/ImageList.h"
 #include "classlib/Scopes.h"
@@ -105,9 +107,12 @@ TEST_F(ManagerTest, DefaultsAndClamps) {
       {&TkdBarManager::SetWaitForDockingTime, &TkdBarManager::GetWaitForDockingTime, -1, 21},
       {&TkdBarManager::SetWaitForDockingTime, &TkdBarManager::GetWaitForDockingTime, 0, 0},
   };
+  // std::invoke rather than `(Manager->*R.Set)(...)`: GCC 12's UBSan instrumentation of a
+  // member-pointer call on a fixture member reads the fixture pointer from a register set
+  // only on the virtual branch and reports a misaligned access that is not there.
   for (const IntRow& R : Rows) {
-    (Manager->*R.Set)(R.Value);
-    EXPECT_EQ((Manager->*R.Get)(), R.Expected) << R.Value;
+    std::invoke(R.Set, Manager, R.Value);
+    EXPECT_EQ(std::invoke(R.Get, Manager), R.Expected) << R.Value;
   }
 }
 

@@ -341,6 +341,12 @@ class DragTest : public ToolbarTest {
     B->SetVisible(true);
     klv::classlib::testutil::Pump();
     ASSERT_NE(B->GetControl(), nullptr);
+    // A drag starts where the mouse is: over the bar's grip, not where the last test left it
+    // (a first move to that same place would move nothing).
+    RECT R{};
+    GetWindowRect(B->GetControl()->GetHandle(), &R);
+    pt::MouseMove(R.left + 2, (R.top + R.bottom) / 2);
+    klv::classlib::testutil::Pump();
   }
   void Float() {
     B->SetDockingStyle(dsNone);
@@ -434,6 +440,9 @@ TEST_F(DragTest, ADockedBarGrabbedNearItsRowsEdgeStaysInItsRow) {
 TEST_F(DragTest, EscLeavesTheBarWhereItIs) {
   DragScript::Run(Manager->Bars(), B->GetControl(),
                   {[&] { pt::MouseMove(Away.x, Away.y); }, [&] { pt::KeyDown(VK_ESCAPE); }});
+  // Let the key go: held down, it would end the next test's drag at once.
+  pt::KeyUp(VK_ESCAPE);
+  klv::classlib::testutil::Pump();
   EXPECT_EQ(B->GetDockingStyle(), dsNone) << "the last move stands";
   EXPECT_FALSE(Manager->Bars()->IsDragging());
   EXPECT_EQ(GetCapture(), nullptr);

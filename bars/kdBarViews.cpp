@@ -138,16 +138,16 @@ void TkdBarItemControl::Click() {
   bool KeepPressed = TheItem->GetUnclickAfterDoing() && (!ClosesMenusOnClick() || !Window->IsMenuWindow());
   if (KeepPressed) SetExecuting(true);
   if (ClosesMenusOnClick()) Window->CloseAll();
-  // The click handler may free the item, its links and this view: from here on only the
-  // window (checked to be alive) and the view found again through it are touched.
+  // The click handler may free the item, its links and this view: after it, the link and
+  // this view are touched only while their life flags say they still exist.
   bool WasExecuting = KeepPressed;
+  const TLifeFlag::TWatch SelfAlive = FLife.Watch();
+  const TLifeFlag::TWatch OriginalAlive = Original->LifeWatch();
   TheItem->SetClickItemLink(Original);
   TheItem->Click();
-  if (!IsLiveBarControl(Window)) return;
-  TkdBarItemLinks* Links = Window->GetItemLinks();
-  if (!Links || Links->IndexOf(Original) < 0) return;
+  if (!OriginalAlive.Alive()) return;
   if (Original->GetItem() == TheItem) TheItem->SetClickItemLink(nullptr);
-  if (WasExecuting && Original->GetControl() == this) {
+  if (WasExecuting && SelfAlive.Alive() && Original->GetControl() == this) {
     try {
       SetExecuting(false);
     } catch (const std::exception&) {

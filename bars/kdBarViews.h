@@ -7,6 +7,7 @@
 
 #include "bars/kdBarTypes.h"
 #include "classlib/Object.h"
+#include "classlib/Scopes.h"
 #include "platform/win32_types.h"
 
 class TkdBarItemControl;
@@ -126,6 +127,7 @@ class TkdBarItemControl : public TObject {
   RECT SeparatorRect{0, 0, 0, 0};
 
  protected:
+  TLifeFlag FLife;  // the click handler may free this view
   TCustomkdBarControl* FParent;
   TkdBarItemLink* FItemLink;
   bool FActive = false;

@@ -486,7 +486,11 @@ TEST_F(BarWindowTest, TruncationWholeRowAndRestSpace) {
   EXPECT_TRUE(Cut->HasMark());
   EXPECT_EQ(Cut->GetLeft() + Cut->GetWidth(), Top->GetClientWidth());
   // A whole-row bar gets a row of its own across the dock.
+  // Changing WholeRow hides the docked bar and shows it again: a new window.
   B->SetWholeRow(true);
+  WB = B->GetControl();
+  ASSERT_NE(WB, nullptr);
+  EXPECT_EQ(Top->GetRowCount(), 2);
   Top->MoveBar(WB, POINT{Origin.x + 150, Origin.y + 5});
   EXPECT_EQ(Top->GetRowCount(), 2);
   EXPECT_EQ(WB->GetLeft(), 0);

@@ -23,6 +23,9 @@ class TAutoHidePanel : public TkdDockPanel {
 class AutoHideTest : public ControlTest {
  protected:
   void SetUp() override {
+    // The sliding and the show and hide delays are timers: only Tick moves them, so a slow
+    // (sanitized, loaded) run sees the same steps.
+    pt::FreezeClock(true);
     Form = PlainForm(800, 600, 0, 0);
     Manager = new TkdDockingManager(Form.get());
     Site = new TkdDockSite(Form.get());
@@ -38,6 +41,7 @@ class AutoHideTest : public ControlTest {
     kdDockingController()->FreeQueued();
     klv::platform::ResetScreenOverlay();
     ControlTest::TearDown();
+    pt::FreezeClock(false);
   }
   TAutoHidePanel* Docked(int W, TkdDockingType Side = dtLeft) {
     auto* P = new TAutoHidePanel(Form.get());

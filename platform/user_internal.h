@@ -260,6 +260,7 @@ struct Global {
   void ForgetForeground(HWND hwnd) { foreground.compare_exchange_strong(hwnd, nullptr); }
   HWND lockUpdate = nullptr;
   std::atomic<int64_t> clockOffset{0};
+  std::atomic<int64_t> clockFrozenAt{-1};  // the steady time the clock stopped at; -1: running
   std::atomic<uint8_t> asyncKeys[256] = {};
   POINT cursorPos{0, 0};
   HCURSOR cursor = nullptr;

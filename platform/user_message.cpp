@@ -13,9 +13,16 @@
 
 namespace klv::platform::user {
 
-int64_t NowMs() {
+namespace {
+int64_t SteadyMs() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + G().clockOffset.load();
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+int64_t NowMs() {
+  const int64_t Frozen = G().clockFrozenAt.load();
+  return (Frozen >= 0 ? Frozen : SteadyMs()) + G().clockOffset.load();
 }
 
 DWORD MsgTime() { return static_cast<DWORD>(NowMs()); }
@@ -697,6 +704,17 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
 namespace klv::platform::test {
 
 void AdvanceClock(int64_t ms) { klv::platform::user::G().clockOffset += ms; }
+
+void FreezeClock(bool frozen) {
+  auto& g = klv::platform::user::G();
+  const int64_t now = klv::platform::user::SteadyMs();
+  if (frozen) {
+    int64_t running = -1;
+    g.clockFrozenAt.compare_exchange_strong(running, now);
+  } else if (const int64_t at = g.clockFrozenAt.exchange(-1); at >= 0) {
+    g.clockOffset += at - now;  // goes on from where it stopped: never backwards, no jump
+  }
+}
 
 int PumpMessages() {
   int n = 0;

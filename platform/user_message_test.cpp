@@ -1,6 +1,7 @@
 // Message queues: cross-thread sends, retrieval order and filters, quitting, timers,
 // hooks and registered messages.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -264,6 +265,28 @@ TEST_F(MessageTest, QuitComesAfterPostedMessages) {
 
 std::vector<UINT_PTR> g_fired;
 void CALLBACK_ThreadTimer(HWND, UINT, UINT_PTR id, DWORD) { g_fired.push_back(1000 + (id ? 0 : 1)); }
+
+TEST_F(MessageTest, AFrozenClockMovesOnlyByAdvanceClock) {
+  HWND h = Top(WS_POPUP);
+  kt::PumpMessages();
+  struct Thaw {
+    ~Thaw() { kt::FreezeClock(false); }
+  } thaw;
+  kt::FreezeClock(true);
+  SetTimer(h, 1, 10, nullptr);
+  // Real time goes past the timer's period (bounded by the steady clock itself).
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(20)) std::this_thread::yield();
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_TIMER, h), 0) << "real time does not move a frozen clock";
+  kt::AdvanceClock(9);
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_TIMER, h), 0);
+  kt::AdvanceClock(1);
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_TIMER, h), 1);
+  KillTimer(h, 1);
+}
 
 TEST_F(MessageTest, TimersFireByDueTimeAndStopWhenKilled) {
   HWND h = Top(WS_POPUP);

@@ -12,6 +12,10 @@
 // Test support: driving the headless backend and the clock from tests.
 namespace klv::platform::test {
 void AdvanceClock(int64_t ms);
+// Stops the window-system clock (timers, message times) so that only AdvanceClock moves it:
+// a test of timed steps then sees the same steps however slowly it runs. FreezeClock(false)
+// lets it run on from where it stood.
+void FreezeClock(bool frozen);
 // Processes everything pending for the calling thread (sent, posted, input, paint, and
 // timers that are due) until the queue is idle; returns the number of messages handled.
 int PumpMessages();
