@@ -1479,9 +1479,15 @@ void X11Backend::Dispatch(XEvent& ev) {
     case ButtonPress: DispatchButton(ev.xbutton, true); break;
     case ButtonRelease: DispatchButton(ev.xbutton, false); break;
     case MotionNotify: {
-      // Only the latest position of a burst matters.
-      XEvent next;
-      while (XCheckTypedWindowEvent(dpy_, ev.xmotion.window, MotionNotify, &next)) ev = next;
+      // Only the latest position of a burst matters; but a burst ends at the first other
+      // event: a move taken from behind a button press would be seen before the press
+      // (the press, then no move, and no drag starts).
+      while (XEventsQueued(dpy_, QueuedAlready) > 0) {
+        XEvent next;
+        XPeekEvent(dpy_, &next);
+        if (next.type != MotionNotify || next.xmotion.window != ev.xmotion.window) break;
+        XNextEvent(dpy_, &ev);
+      }
       {
         std::lock_guard<std::mutex> lock(mu_);
         lastTime_ = ev.xmotion.time;

@@ -264,6 +264,54 @@ TEST_F(X11Typing, AWaitForAnotherProgramsClipboardServesSentMessagesAndEscapeEnd
   EXPECT_EQ(owner.Requests(), 1);
 }
 
+// Moves that come in a burst are taken as one, but never from behind a button press: a
+// press and the moves after it, all queued at once, still reach the window as a press
+// followed by moves (else a press-and-drag that comes fast is a click).
+TEST_F(X11Typing, MovesAreNotTakenFromBehindAButtonPress) {
+  auto send = [&](int type, int x, int y) {
+    XEvent ev{};
+    ev.xany.type = type;
+    ev.xany.display = peer_;
+    ev.xany.window = xwin_;
+    if (type == MotionNotify) {
+      XMotionEvent& m = ev.xmotion;
+      m.root = DefaultRootWindow(peer_);
+      m.x = m.x_root = x;
+      m.y = m.y_root = y;
+      m.state = 0;
+      m.same_screen = True;
+    } else {
+      XButtonEvent& b = ev.xbutton;
+      b.root = DefaultRootWindow(peer_);
+      b.x = b.x_root = x;
+      b.y = b.y_root = y;
+      b.button = Button1;
+      b.state = type == ButtonRelease ? Button1Mask : 0;
+      b.same_screen = True;
+    }
+    XSendEvent(peer_, xwin_, False, NoEventMask, &ev);
+  };
+  const size_t from = rec_.seen.size();
+  send(MotionNotify, 40, 40);
+  send(ButtonPress, 40, 40);
+  send(MotionNotify, 50, 40);
+  send(MotionNotify, 150, 120);
+  send(ButtonRelease, 150, 120);
+  XSync(peer_, False);
+  ASSERT_TRUE(Pump([&] {
+    for (size_t i = from; i < rec_.seen.size(); ++i)
+      if (rec_.seen[i].msg == WM_LBUTTONUP) return true;
+    return false;
+  }));
+  std::vector<UINT> order;
+  for (size_t i = from; i < rec_.seen.size(); ++i) {
+    const UINT m = rec_.seen[i].msg;
+    if ((m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN || m == WM_LBUTTONUP) && (order.empty() || order.back() != m))
+      order.push_back(m);
+  }
+  EXPECT_EQ(order, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}));
+}
+
 TEST_F(X11Typing, EachLayoutTypesItsOwnCharacters) {
   if (!FourLayouts()) GTEST_SKIP() << "setxkbmap is missing or the server keeps its map";
   unsigned l3 = level3_;
