@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "classlib/Forms.h"
 #include "dataeditors/dximctrl.h"
@@ -87,15 +88,20 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   // The ratios, side by side.
-  const auto Add = [](int N) {
-    double Best = 1e30;
-    for (int I = 0; I < 9; ++I) {
+  // The two sizes take turns, nine fills each on a fresh list, and each gives its median:
+  // the best of a few runs would favour the small list, whose arrays stay in the cache
+  // from one run to the next.
+  std::vector<double> T4, T5;
+  for (int I = 0; I < 9; ++I)
+    for (int N : {10000, 100000}) {
       std::unique_ptr<TkdImageListBox, TFreer> L(new TkdImageListBox(nullptr));
-      Best = std::min(Best, BestSeconds(1, [&] { TListHost::Fill(L.get(), N); }));
+      (N == 10000 ? T4 : T5).push_back(BestSeconds(1, [&] { TListHost::Fill(L.get(), N); }));
     }
-    return Best;
+  const auto Median = [](std::vector<double> V) {
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2];
   };
-  const double A4 = Add(10000), A5 = Add(100000);
+  const double A4 = Median(T4), A5 = Median(T5);
   TListHost Small(10), Big(100000);
   const double R10 = BestSeconds(200, [&] { Small.Repaint(); });
   const double R1e5 = BestSeconds(200, [&] { Big.Repaint(); });

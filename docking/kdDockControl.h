@@ -470,7 +470,10 @@ class TkdCustomDockControl : public TCustomControl {
   TRect CloseButtonRect{0, 0, 0, 0};
   TRect HideButtonRect{0, 0, 0, 0};
   TRect MaximizeButtonRect{0, 0, 0, 0};
+  // Non-client painting goes through NCBuffer while this is on (no flicker of the frame on
+  // slow repaints); the buffer is made by the next frame calculation and only grows.
   bool NCBuffered = false;
+  std::unique_ptr<TBitmap> NCBuffer;
   // Mouse, hit-test and non-client messages; true when taken.
   bool HandleNCMessage(TMessage& Message);
 

@@ -173,6 +173,15 @@ void TkdCustomDockControl::NCCalcSize(TMessage& Message) {
   }
   TRect R{0, 0, Proposed->right - Proposed->left, Proposed->bottom - Proposed->top};
   FWindowRectNC = R;
+  // The buffer grows 100 pixels beyond the window when it must, so a control being resized
+  // does not get a new bitmap at every step; it never shrinks.
+  if (NCBuffered) {
+    if (!NCBuffer) NCBuffer = std::make_unique<TBitmap>();
+    if (NCBuffer->GetWidth() < R.right) NCBuffer->SetWidth(R.right + 100);
+    if (NCBuffer->GetHeight() < R.bottom) NCBuffer->SetHeight(R.bottom + 100);
+  } else {
+    NCBuffer.reset();
+  }
   if (GetCanvas()) GetCanvas()->SetFont(GetFont());
   CalculateNC(R);
   if (R.left > R.right) R.left = R.right;
@@ -189,7 +198,14 @@ void TkdCustomDockControl::NCPaintMessage() {
   HDC DC = GetWindowDC(FHandle);
   if (!DC) return;
   ExcludeClipRect(DC, FClientRectNC.left, FClientRectNC.top, FClientRectNC.right, FClientRectNC.bottom);
-  {
+  if (NCBuffered && NCBuffer) {
+    TCanvas* B = NCBuffer->GetCanvas();
+    B->SetFont(GetFont());
+    NCPaint(B);
+    // Whatever clipping the painting left on the buffer must not cut the copy.
+    SelectClipRgn(B->GetHandle(), nullptr);
+    BitBlt(DC, 0, 0, FWindowRectNC.right, FWindowRectNC.bottom, B->GetHandle(), 0, 0, SRCCOPY);
+  } else {
     TCanvas C;
     C.SetHandle(DC);
     C.SetFont(GetFont());

@@ -61,6 +61,59 @@ class DockTest : public ControlTest {
 
 // ---- the frame
 
+// The frame as the screen shows it: every pixel of the window outside its client area.
+std::vector<COLORREF> FramePixels(TkdCustomDockControl* C) {
+  RECT W;
+  GetWindowRect(C->GetHandle(), &W);
+  const TRect Client = C->GetClientRectNC();
+  std::vector<COLORREF> Pixels;
+  HDC DC = GetWindowDC(C->GetHandle());
+  for (LONG Y = 0; Y < W.bottom - W.top; ++Y)
+    for (LONG X = 0; X < W.right - W.left; ++X)
+      if (!(X >= Client.left && X < Client.right && Y >= Client.top && Y < Client.bottom))
+        Pixels.push_back(GetPixel(DC, X, Y));
+  ReleaseDC(C->GetHandle(), DC);
+  return Pixels;
+}
+
+TEST_F(DockTest, BufferedFramePaintsTheSamePixelsAndItsBufferOnlyGrows) {
+  TkdDockSite* Site = NewSite();
+  TTestPanel* P = NewPanel("Panel", 200, 120);
+  P->DockTo(Site, dtLeft, -1);
+  Pump();
+  RedrawWindow(P->GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  const std::vector<COLORREF> Direct = FramePixels(P);
+  ASSERT_FALSE(Direct.empty());
+  EXPECT_EQ(P->NCBuffer, nullptr);
+
+  P->NCBuffered = true;
+  SetWindowPos(P->GetHandle(), nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_NE(P->NCBuffer, nullptr);
+  const TRect W = P->GetWindowRectNC();
+  EXPECT_EQ(P->NCBuffer->GetWidth(), W.right + 100);
+  EXPECT_EQ(P->NCBuffer->GetHeight(), W.bottom + 100);
+  // Paint the buffer something the frame must cover, then repaint through it.
+  P->NCBuffer->GetCanvas()->GetBrush()->SetColor(clLime);
+  P->NCBuffer->GetCanvas()->FillRect(TRect{0, 0, P->NCBuffer->GetWidth(), P->NCBuffer->GetHeight()});
+  RedrawWindow(P->GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(FramePixels(P), Direct);
+
+  // Smaller: the buffer stays; wider than the buffer: 100 beyond the window.
+  const int32_t BufW = P->NCBuffer->GetWidth();
+  Site->SetWidth(Site->GetWidth() - 50);
+  Pump();
+  EXPECT_EQ(P->NCBuffer->GetWidth(), BufW);
+  P->SetWidth(P->GetWidth() + 300);
+  Pump();
+  EXPECT_GE(P->NCBuffer->GetWidth(), P->GetWindowRectNC().right);
+
+  P->NCBuffered = false;
+  SetWindowPos(P->GetHandle(), nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(P->NCBuffer, nullptr);
+}
+
 struct FrameCase {
   const char* name;
   TkdDockingViewStyle style;
