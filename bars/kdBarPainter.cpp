@@ -18,6 +18,9 @@
 KLV_CLASS_IMPL(TkdBarItemControlPainter)
 KLV_CLASS_IMPL(TkdBarItemControlStandardPainter)
 KLV_CLASS_IMPL(TkdBarItemControlEnhancedPainter)
+KLV_CLASS_IMPL(TkdBarItemControlFlatPainter)
+KLV_CLASS_IMPL(TkdBarItemControlOffice11Painter)
+KLV_CLASS_IMPL(TkdBarItemControlXPPainter)
 
 // ---- Paint descriptions ---------------------------------------------------------------
 
@@ -41,6 +44,11 @@ void TkdBarPaintWindow::AssignManager(TkdBarManager* AManager) {
   UseSystemFont = AManager->GetUseSystemFont();
   FlatCloseButton = AManager->GetFlatCloseButton();
   FlatFaceBrush = AManager->FlatFaceBrush();
+  FlatBorderBrush = AManager->FlatBorderBrush();
+  FlatCheckedBrush = AManager->FlatCheckedBrush();
+  FlatCheckedHotBrush = AManager->FlatCheckedHotBrush();
+  FlatSelectedBrush = AManager->FlatSelectedBrush();
+  ThemeFaceBrush = AManager->ThemeFaceBrush();
 }
 
 void TkdBarPaintWindow::AssignPainterBrushes(TkdBarItemControlPainterClass Painter) {
@@ -81,10 +89,13 @@ TkdBarItemControlPainterClass PainterOfStyle(TkdBarManagerStyle Style, bool BarV
   switch (Style) {
     case bmsEnhanced:
       return TkdBarItemControlEnhancedPainter::Instance();
+    case bmsFlat:
+      return TkdBarItemControlFlatPainter::Instance();
+    case bmsOffice11:
+      return TkdBarItemControlOffice11Painter::Instance();
     case bmsXP:
-      // Without visual styles the XP look falls back to Enhanced; with them it needs the
-      // XP painter, drawn by Standard until that painter exists.
-      return BarVisualStylesUsable ? TkdBarItemControlStandardPainter::Instance()
+      // Without visual styles the XP look falls back to Enhanced.
+      return BarVisualStylesUsable ? TkdBarItemControlXPPainter::Instance()
                                    : TkdBarItemControlEnhancedPainter::Instance();
     default:
       return TkdBarItemControlStandardPainter::Instance();
@@ -542,8 +553,8 @@ RECT TkdBarItemControlPainter::DockedBarBorderWidths(const TkdBarPaintWindow& W)
 
 // ---- Bar backgrounds, brushes and frames ---------------------------------------------------
 
-void TkdBarItemControlPainter::DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R,
-                                                  const RECT& OriginRect) const {
+void TkdBarItemControlPainter::DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R, const RECT& OriginRect,
+                                                  TkdBarDockingStyle Side) const {
   FillBarBackground(DC, R, OriginRect, nullptr, clBtnFace, Brush);
 }
 

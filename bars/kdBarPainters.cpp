@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "bars/kdBarDraw.h"
-#include "bars/kdBarPainter.h"
+#include "bars/kdBarPainters.h"
 #include "lookandfeel/kdOffice11.h"
 #include "platform/win32_user.h"
 
@@ -351,6 +351,44 @@ void TkdBarItemControlEnhancedPainter::DrawMarkBackground(const TkdBarPaintWindo
     DrawEdge(DC, &B, W.MarkState == 1 ? BDR_RAISEDINNER : BDR_SUNKENINNER, BF_RECT);
   InflateRect(&B, -1, -1);
   if (B.right > B.left && B.bottom > B.top) W.FillBackground(DC, B, Brush, false);
+}
+
+void DrawEnhancedMarkChevrons(TkdBarItemControlPainterClass P, const TkdBarPaintWindow& W, HDC DC, const RECT& R) {
+  const int Colour = P->MarkArrowColorIndex(W);
+  if (W.IsHorizontalDocked()) {
+    int Y = R.bottom - 7;
+    if (P->IsLowBar(W, R)) ++Y;
+    P->DrawDownTriangle(DC, Colour, 5, Y, R.left + 3);
+  } else {
+    // Pointing left: columns of 5, 3 and 1 pixels from x leftwards.
+    const int X = R.left + 5, Y = R.top + 3;
+    HBRUSH B = CreateSolidBrush(GetSysColor(Colour));
+    for (int I = 0; I < 3; ++I) {
+      const RECT Col{X - I, Y + I, X - I + 1, Y + 5 - I};
+      FillRect(DC, &Col, B);
+    }
+    DeleteObject(B);
+  }
+  if (!W.HasHiddenItems) return;
+  // The two-pixel chevrons at the base positions.
+  TPenScope Pen(DC, GetSysColor(COLOR_BTNTEXT));
+  for (int I = 0; I < 2; ++I) {
+    if (W.IsHorizontalDocked()) {
+      const int A = R.left + 2 + 4 * I, T = R.top;
+      Poly(DC, {{A, T + 4}, {A + 2, T + 6}, {A - 1, T + 9}});
+      Poly(DC, {{A + 1, T + 4}, {A + 3, T + 6}, {A, T + 9}});
+    } else {
+      const int A = R.bottom - 9 + 4 * I, Wd = W.ClientRect.right;
+      Poly(DC, {{Wd - 8, A}, {Wd - 6, A + 2}, {Wd - 3, A - 1}});
+      Poly(DC, {{Wd - 8, A + 1}, {Wd - 6, A + 3}, {Wd - 3, A}});
+    }
+  }
+}
+
+RECT EnhancedMarkRect(const TkdBarPaintWindow& W) {
+  const RECT& C = W.ClientRect;
+  if (W.IsVertical()) return RECT{C.left, C.bottom - 11, C.right, C.bottom};
+  return RECT{C.right - 11, C.top, C.right, C.bottom};
 }
 
 void TkdBarItemControlEnhancedPainter::DrawMarkChevrons(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const {
