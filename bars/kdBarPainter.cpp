@@ -350,7 +350,7 @@ void TkdBarItemControlPainter::DrawDisabledDot(const TkdBarPaintView& V, HDC DC,
 void TkdBarItemControlPainter::DrawButtonWithGlyph(const TkdBarPaintView& V, const RECT& R,
                                                    const TkdBarButtonState& S, bool KeepArea, bool NoGlyph,
                                                    const RECT* FaceRect) const {
-  if (!V.Window) return;
+  if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   RECT Area = R;
   if (!KeepArea) {
@@ -590,6 +590,7 @@ void TkdBarItemControlPainter::FillFloatCaption(const TkdBarPaintWindow& W, HDC 
 
 void TkdBarItemControlPainter::DrawToolbarSeparator(const TkdBarPaintWindow& W, HDC DC, bool Rotated, HBRUSH Brush,
                                                     const RECT& R) const {
+  if (R.right <= R.left || R.bottom <= R.top) return;
   // A separator across a vertical bar is a horizontal strip; across a horizontal bar a
   // vertical one. Its two ends get the bar background, the middle the etched line.
   const bool Across = W.IsVertical();
@@ -836,7 +837,7 @@ int32_t TkdBarItemControlPainter::SubItemWidth(const TkdBarPaintView& V) const {
 
 void TkdBarItemControlPainter::DrawSubItem(const TkdBarPaintView& V, HDC DC, bool Hot, bool Pressed, bool DroppedDown,
                                            const RECT& R) const {
-  if (!V.Window) return;
+  if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   const int32_t FontPixels = W.FontHeight < 0 ? -W.FontHeight : W.FontHeight;
   if (V.Layout == vlMenu) {
@@ -1129,7 +1130,7 @@ int32_t TkdBarItemControlPainter::DropDownGripHeight() const { return DropDownFr
 
 void TkdBarItemControlPainter::DrawInPlaceSubItem(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Expanded,
                                                   bool Hot) const {
-  if (!V.Window) return;
+  if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   const RECT Bottom{R.left, R.bottom - 1, R.right, R.bottom};
   FillRect(DC, &Bottom, W.BkBrush);

@@ -125,7 +125,7 @@ void TkdBarItemControlStandardPainter::DrawDisabledDot(const TkdBarPaintView& V,
 
 void TkdBarItemControlStandardPainter::DrawMenuButton(const TkdBarPaintView& V, HDC DC, bool Down, bool ShowsGlyph,
                                                       bool Hot, const RECT& R) const {
-  if (!V.Window) return;
+  if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   const RECT Square{R.left, R.top, R.left + Height(R), R.bottom};
   TkdBarButtonState S;
@@ -286,7 +286,7 @@ void TkdBarItemControlStandardPainter::ShiftPressedGlyph(const TkdBarPaintView& 
 
 void TkdBarItemControlStandardPainter::DrawComboDropButton(const TkdBarPaintView& V, HDC DC, const RECT& R,
                                                            bool Hot) const {
-  if (!V.Window) return;
+  if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   RECT B = R;
   B.left = R.right - W.ComboButtonWidth;

@@ -684,7 +684,7 @@ void TkdBarItemControlFlatPainter::DrawPushButton(HDC DC, const RECT& R, bool Pr
 
 void TkdBarItemControlFlatPainter::DrawInPlaceSubItem(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Expanded,
                                                       bool Hot) const {
-  if (!V.Window || Height(R) < 2) return;
+  if (!V.Window || Empty(R) || Height(R) < 2) return;
   const TkdBarPaintWindow& W = *V.Window;
   FillBrush(DC, RECT{R.left, R.bottom - 1, R.right, R.bottom}, W.BkBrush);
   RECT Rest{R.left, R.top, R.right, R.bottom - 1};
