@@ -528,12 +528,12 @@ void TkdBarItemControlOffice11Painter::DrawGlyphFace(const TkdBarPaintView& V, H
 
 void TkdBarItemControlOffice11Painter::DrawDropDownArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled,
                                                          bool Hot, TColor Colour) const {
-  if (!Empty(R)) DrawOffice11ArrowInRect(DC, R, !PointsDown, Enabled, Hot && WhiteFace());
+  if (!Empty(R)) DrawOffice11ArrowInRect(DC, R, PointsDown, Enabled, Hot);
 }
 
 void TkdBarItemControlOffice11Painter::DrawItemArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool Hot,
                                                      bool Flat, int32_t Size) const {
-  if (!Empty(R) && Size > 0) DrawOffice11Arrow(DC, R, !PointsDown, Enabled, Hot && WhiteFace(), 0, Size);
+  if (!Empty(R) && Size > 0) DrawOffice11Arrow(DC, R, PointsDown, Enabled, Hot, 0, Size);
 }
 
 HBRUSH TkdBarItemControlOffice11Painter::ButtonBackgroundBrush(const TkdBarPaintView& V,

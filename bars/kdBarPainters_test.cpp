@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bars/BarPainterGallery.h"
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarTestUtil.h"
@@ -826,3 +827,37 @@ TEST_F(Family, NoGdiObjectLeftByAnyOperation) {
 }
 
 }  // namespace
+
+// ---- The gallery ---------------------------------------------------------------------------------
+
+namespace gal = klv::bars::gallery;
+
+// Every operation of every painter in every state: each draws inside its cell, leaves no
+// GDI object, and draws something but for the operations a painter leaves to others.
+TEST_F(Family, GalleryDrawsEveryOperationOfEveryPainter) {
+  klv::lookandfeel::testutil::ThemedScope Theme;
+  // A first drawing makes the bitmap and the platform's one-time caches.
+  TBitmap B;
+  gal::DrawGallery(B);
+  const int Before = klv::platform::test::LiveGdiObjectCount();
+  const int Calls = gal::DrawGallery(B);
+  EXPECT_EQ(klv::platform::test::LiveGdiObjectCount(), Before);
+  const auto& E = gal::Elements();
+  const auto Ps = gal::Painters();
+  EXPECT_EQ(Calls, static_cast<int>(E.size() * Ps.size()) * gal::gsStateCount);
+  ASSERT_EQ(B.GetHeight(), gal::CellHeight * static_cast<int>(E.size() * Ps.size()));
+  // Personalized-menu bands belong to the classic painters only.
+  auto Blank = [](const std::string& Element, const std::string& Painter) {
+    return Element == "MenuBand" && (Painter == "Flat" || Painter == "Office11" || Painter == "XP");
+  };
+  HDC DC = B.GetCanvas()->GetHandle();
+  int Row = 0;
+  for (const auto& P : Ps)
+    for (const auto& El : E) {
+      int Ink = 0;
+      for (int Y = Row * gal::CellHeight; Y < (Row + 1) * gal::CellHeight; ++Y)
+        for (int X = 0; X < B.GetWidth(); ++X) Ink += GetPixel(DC, X, Y) != gal::Background;
+      EXPECT_EQ(Ink == 0, Blank(El.Name, P.Name)) << P.Name << " " << El.Name;
+      ++Row;
+    }
+}
