@@ -10,6 +10,7 @@
 
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarPaintersUtil.h"
 #include "lookandfeel/kdCommon.h"
 #include "lookandfeel/kdOffice11.h"
 #include "platform/win32_kernel.h"
@@ -128,19 +129,14 @@ class TTextScope {
 // per row down to the apex at (Left + Width div 2, Top + Width div 2).
 void FillDownTriangle(HDC DC, COLORREF C, int32_t Width, int32_t Top, int32_t Left) {
   if (Width <= 0) return;
-  HBRUSH Brush = CreateSolidBrush(C);
+  klv::bars::paintutil::TBrushScope Brush(DC, C);
   for (int I = 0; I <= Width / 2; ++I) {
     const RECT Row{Left + I, Top + I, Left + Width - I, Top + I + 1};
-    if (Row.right > Row.left) FillRect(DC, &Row, Brush);
+    if (Row.right > Row.left) FillRect(DC, &Row, Brush.Brush());
   }
-  DeleteObject(Brush);
 }
 
-void FillSolid(HDC DC, const RECT& R, COLORREF C) {
-  HBRUSH B = CreateSolidBrush(C);
-  FillRect(DC, &R, B);
-  DeleteObject(B);
-}
+void FillSolid(HDC DC, const RECT& R, COLORREF C) { klv::bars::paintutil::FillColour(DC, R, C); }
 
 // The rotated caption's text and the index of its accelerator (-1 for none): with an
 // accelerator every "&" goes; without one, "&&" is shown as "&".
@@ -729,13 +725,12 @@ void TkdBarItemControlPainter::DrawSpinButton(const TkdBarPaintView& V, HDC DC, 
     ++Y;
   }
   auto Triangle = [&](int DX, int Colour) {
-    HBRUSH B = CreateSolidBrush(GetSysColor(Colour));
+    klv::bars::paintutil::TBrushScope B(DC, GetSysColor(Colour));
     for (int I = 0; I <= ArrowWidth / 2; ++I) {
       const int Row = Part == 1 ? Y - I : Y + I;
       const RECT Line{Left + DX + I, Row + DX, Left + DX + ArrowWidth - I, Row + DX + 1};
-      if (Line.right > Line.left) FillRect(DC, &Line, B);
+      if (Line.right > Line.left) FillRect(DC, &Line, B.Brush());
     }
-    DeleteObject(B);
   };
   if (V.Enabled) {
     Triangle(0, COLOR_BTNTEXT);
@@ -767,7 +762,8 @@ void TkdBarItemControlPainter::DrawProgressBar(const TkdBarPaintView& V, HDC DC,
   auto Part = [&](int From, int To) {
     return Vertical ? RECT{R.left, From, R.right, To} : RECT{From, R.top, To, R.bottom};
   };
-  HBRUSH Fill = CreateSolidBrush(Colour);
+  klv::bars::paintutil::TBrushScope FillScope(DC, Colour);
+  const HBRUSH Fill = FillScope.Brush();
   if (Solid) {
     const RECT F = Part(Start, End);
     if (End > Start) FillRect(DC, &F, Fill);
@@ -786,7 +782,6 @@ void TkdBarItemControlPainter::DrawProgressBar(const TkdBarPaintView& V, HDC DC,
       P = GapEnd;
     }
   }
-  DeleteObject(Fill);
   if (Start + Extent > End) {
     const RECT Rest = Part(End, Start + Extent);
     FillRect(DC, &Rest, Bk);
@@ -904,13 +899,12 @@ void TkdBarItemControlPainter::DrawMenuScrollArrow(const TkdBarPaintWindow& M, H
   const int Base = Up ? R.top + Distance : R.bottom - Distance;
   const int Apex = Up ? Base - Half : Base + Half;
   {
-    HBRUSH Brush = CreateSolidBrush(GetSysColor(COLOR_BTNTEXT));
+    klv::bars::paintutil::TBrushScope Brush(DC, GetSysColor(COLOR_BTNTEXT));
     for (int I = 0; I <= Half; ++I) {
       const int Y = Up ? Base - I : Base + I;
       const RECT Row{X - Half + I, Y, X + Half - I + 1, Y + 1};
-      FillRect(DC, &Row, Brush);
+      FillRect(DC, &Row, Brush.Brush());
     }
-    DeleteObject(Brush);
   }
   // The triangle grown by a pixel stays out of what is drawn next.
   const int Out = Up ? 1 : -1;
@@ -923,8 +917,7 @@ void TkdBarItemControlPainter::DrawMenuScrollArrow(const TkdBarPaintWindow& M, H
 void TkdBarItemControlPainter::DrawExpandChevrons(const TkdBarPaintWindow& M, HDC DC, bool Hot, const RECT& R) const {
   const int32_t N = ChevronCountForHeight(M.ExpandButtonHeight);
   if (N <= 0) return;
-  HPEN Pen = CreatePen(PS_SOLID, 1, GetSysColor(Hot && ButtonFaceIsWhite() ? COLOR_BTNFACE : COLOR_BTNTEXT));
-  HGDIOBJ Old = SelectObject(DC, Pen);
+  klv::bars::paintutil::TPenScope Pen(DC, GetSysColor(Hot && ButtonFaceIsWhite() ? COLOR_BTNFACE : COLOR_BTNTEXT));
   const int X = (R.left + R.right - N - 1) / 2;
   const int Y0 = R.top + (M.ExpandButtonHeight - 2 * N) / 2;
   for (int I = 0; I < N; ++I) {
@@ -932,8 +925,6 @@ void TkdBarItemControlPainter::DrawExpandChevrons(const TkdBarPaintWindow& M, HD
     const POINT V[3] = {{X, Y}, {X + N / 2, Y + N / 2}, {X + N + 1, Y - 1}};
     Polyline(DC, V, 3);
   }
-  SelectObject(DC, Old);
-  DeleteObject(Pen);
 }
 
 int32_t TkdBarItemControlPainter::ExpandButtonHeightForText(int32_t TextHeight) const {

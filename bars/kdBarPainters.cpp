@@ -5,30 +5,17 @@
 
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarPainters.h"
+#include "bars/kdBarPaintersUtil.h"
 #include "lookandfeel/kdOffice11.h"
 #include "platform/win32_user.h"
+
+using klv::bars::paintutil::TBrushScope;
+using klv::bars::paintutil::TPenScope;
 
 namespace {
 
 int Width(const RECT& R) { return R.right - R.left; }
 int Height(const RECT& R) { return R.bottom - R.top; }
-
-// A one-pixel pen of one colour selected for the scope, deleted after.
-class TPenScope {
- public:
-  TPenScope(HDC DC, COLORREF C) : FDC(DC), FPen(CreatePen(PS_SOLID, 1, C)) { FOld = SelectObject(DC, FPen); }
-  ~TPenScope() {
-    SelectObject(FDC, FOld);
-    DeleteObject(FPen);
-  }
-  TPenScope(const TPenScope&) = delete;
-  TPenScope& operator=(const TPenScope&) = delete;
-
- private:
-  HDC FDC;
-  HPEN FPen;
-  HGDIOBJ FOld;
-};
 
 void Line(HDC DC, int X1, int Y1, int X2, int Y2) {
   MoveToEx(DC, X1, Y1, nullptr);
@@ -170,9 +157,10 @@ HBRUSH TkdBarItemControlStandardPainter::ButtonBackgroundBrush(const TkdBarPaint
 
 void TkdBarItemControlStandardPainter::DrawCloseButton(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const {
   RECT B = R;
-  HBRUSH Frame = CreateSolidBrush(FloatCaptionColor(W, W.ManagerActive));
-  FrameRect(DC, &B, Frame);
-  DeleteObject(Frame);
+  {
+    TBrushScope Frame(DC, FloatCaptionColor(W, W.ManagerActive));
+    FrameRect(DC, &B, Frame.Brush());
+  }
   InflateRect(&B, -1, -1);
   DrawFrameControl(DC, &B, DFC_CAPTION, DFCS_CAPTIONCLOSE | (W.CloseButtonState == 2 ? DFCS_PUSHED : 0));
 }
@@ -362,12 +350,11 @@ void DrawEnhancedMarkChevrons(TkdBarItemControlPainterClass P, const TkdBarPaint
   } else {
     // Pointing left: columns of 5, 3 and 1 pixels from x leftwards.
     const int X = R.left + 5, Y = R.top + 3;
-    HBRUSH B = CreateSolidBrush(GetSysColor(Colour));
+    TBrushScope B(DC, GetSysColor(Colour));
     for (int I = 0; I < 3; ++I) {
       const RECT Col{X - I, Y + I, X - I + 1, Y + 5 - I};
-      FillRect(DC, &Col, B);
+      FillRect(DC, &Col, B.Brush());
     }
-    DeleteObject(B);
   }
   if (!W.HasHiddenItems) return;
   // The two-pixel chevrons at the base positions.
@@ -400,12 +387,11 @@ void TkdBarItemControlEnhancedPainter::DrawMarkChevrons(const TkdBarPaintWindow&
   } else {
     // Pointing left: columns of 5, 3 and 1 pixels from x leftwards.
     const int X = R.left + 5, Y = R.top + 3;
-    HBRUSH B = CreateSolidBrush(GetSysColor(Colour));
+    TBrushScope B(DC, GetSysColor(Colour));
     for (int I = 0; I < 3; ++I) {
       const RECT Col{X - I, Y + I, X - I + 1, Y + 5 - I};
-      FillRect(DC, &Col, B);
+      FillRect(DC, &Col, B.Brush());
     }
-    DeleteObject(B);
   }
   TkdBarItemControlPainter::DrawMarkChevrons(W, DC, R);
 }

@@ -1,5 +1,6 @@
 // Small drawing helpers shared by the painters' source files: one-pixel pens and lines,
-// solid fills and frames of a colour, each releasing what it creates.
+// solid fills and frames of a colour. They draw with the DC's own pen and brush (DC_PEN,
+// DC_BRUSH) set to the colour, so a paint makes and frees no GDI object for them.
 #pragma once
 
 #include <initializer_list>
@@ -12,21 +13,42 @@ inline int Width(const RECT& R) { return R.right - R.left; }
 inline int Height(const RECT& R) { return R.bottom - R.top; }
 inline bool Empty(const RECT& R) { return R.right <= R.left || R.bottom <= R.top; }
 
-// A one-pixel pen of one colour selected for the scope, deleted after.
+// A one-pixel pen of one colour selected for the scope; the DC's pen and its colour are
+// put back after.
 class TPenScope {
  public:
-  TPenScope(HDC DC, COLORREF C) : FDC(DC), FPen(CreatePen(PS_SOLID, 1, C)) { FOld = SelectObject(DC, FPen); }
+  TPenScope(HDC DC, COLORREF C)
+      : FDC(DC), FOld(SelectObject(DC, GetStockObject(DC_PEN))), FOldColour(SetDCPenColor(DC, C)) {}
   ~TPenScope() {
+    SetDCPenColor(FDC, FOldColour);
     SelectObject(FDC, FOld);
-    DeleteObject(FPen);
   }
   TPenScope(const TPenScope&) = delete;
   TPenScope& operator=(const TPenScope&) = delete;
 
  private:
   HDC FDC;
-  HPEN FPen;
   HGDIOBJ FOld;
+  COLORREF FOldColour;
+};
+
+// A solid brush of one colour for the scope (the DC's own brush); Brush() fills with it.
+class TBrushScope {
+ public:
+  TBrushScope(HDC DC, COLORREF C)
+      : FDC(DC), FOld(SelectObject(DC, GetStockObject(DC_BRUSH))), FOldColour(SetDCBrushColor(DC, C)) {}
+  ~TBrushScope() {
+    SetDCBrushColor(FDC, FOldColour);
+    SelectObject(FDC, FOld);
+  }
+  TBrushScope(const TBrushScope&) = delete;
+  TBrushScope& operator=(const TBrushScope&) = delete;
+  static HBRUSH Brush() { return static_cast<HBRUSH>(GetStockObject(DC_BRUSH)); }
+
+ private:
+  HDC FDC;
+  HGDIOBJ FOld;
+  COLORREF FOldColour;
 };
 
 inline void Line(HDC DC, int X1, int Y1, int X2, int Y2) {
@@ -40,16 +62,14 @@ inline void Poly(HDC DC, std::initializer_list<POINT> Pts) {
 
 inline void FillColour(HDC DC, const RECT& R, COLORREF C) {
   if (Empty(R)) return;
-  HBRUSH B = CreateSolidBrush(C);
-  FillRect(DC, &R, B);
-  DeleteObject(B);
+  TBrushScope B(DC, C);
+  FillRect(DC, &R, B.Brush());
 }
 
 inline void FrameColour(HDC DC, const RECT& R, COLORREF C) {
   if (Empty(R)) return;
-  HBRUSH B = CreateSolidBrush(C);
-  FrameRect(DC, &R, B);
-  DeleteObject(B);
+  TBrushScope B(DC, C);
+  FrameRect(DC, &R, B.Brush());
 }
 
 inline void FillBrush(HDC DC, const RECT& R, HBRUSH B) {
@@ -62,15 +82,10 @@ inline void FrameBrush(HDC DC, const RECT& R, HBRUSH B) {
 
 // A filled triangle of three points in one colour.
 inline void FillTriangle(HDC DC, COLORREF C, POINT A, POINT B, POINT Cc) {
-  HBRUSH Br = CreateSolidBrush(C);
-  HPEN Pen = CreatePen(PS_SOLID, 1, C);
-  HGDIOBJ OldB = SelectObject(DC, Br), OldP = SelectObject(DC, Pen);
+  TBrushScope Br(DC, C);
+  TPenScope Pen(DC, C);
   const POINT P[3] = {A, B, Cc};
   Polygon(DC, P, 3);
-  SelectObject(DC, OldB);
-  SelectObject(DC, OldP);
-  DeleteObject(Pen);
-  DeleteObject(Br);
 }
 
 }  // namespace klv::bars::paintutil

@@ -366,12 +366,11 @@ void TkdBarItemControlOffice11Painter::DrawDownTriangle(HDC DC, int ColourIndex,
   const COLORREF Colour = ColourIndex >= 0 && ColourIndex < 0x100 ? GetSysColor(ColourIndex)
                                                                   : static_cast<COLORREF>(ColourIndex & 0xFFFFFF);
   if (Width <= 0) return;
-  HBRUSH B = CreateSolidBrush(Colour);
+  TBrushScope B(DC, Colour);
   for (int I = 0; I <= Width / 2; ++I) {
     const RECT Row{Left + I, Top + I, Left + Width - I, Top + I + 1};
-    if (Row.right > Row.left) FillRect(DC, &Row, B);
+    if (Row.right > Row.left) FillRect(DC, &Row, B.Brush());
   }
-  DeleteObject(B);
 }
 
 void TkdBarItemControlOffice11Painter::DrawToolbarSeparator(const TkdBarPaintWindow& W, HDC DC, bool Rotated,

@@ -861,3 +861,35 @@ TEST_F(Family, GalleryDrawsEveryOperationOfEveryPainter) {
       ++Row;
     }
 }
+
+namespace {
+
+// A face far larger than the DC draws its visible part only: the face colour and the
+// glyph where they show, at once (no surface of the whole face is made).
+TEST_F(Family, HugeFaceDrawsItsVisiblePart) {
+  kt::Canvas Canvas(40, 40, Green);
+  TkdGlyphDrawParams P;
+  P.DC = Canvas.dc();
+  HBRUSH Red = CreateSolidBrush(RGB(200, 0, 0));
+  P.FaceBrush = Red;
+  P.FaceRect = RECT{-30000, -30000, 30040, 30040};
+  P.GlyphRect = RECT{10, 10, 26, 26};
+  P.Bitmap = gal::GalleryGlyph();
+  DrawItemGlyph(P);
+  EXPECT_EQ(Canvas.At(5, 5), RGB(200, 0, 0));
+  EXPECT_EQ(Canvas.At(39, 39), RGB(200, 0, 0));
+  EXPECT_NE(Canvas.At(14, 14), RGB(200, 0, 0)) << "the glyph shows";
+  // A menu row as high as many screens: its glyph square is clipped the same way.
+  kt::Canvas Row(120, 40, Green);
+  TkdBarPaintWindow W = Window(Row, Flat, dsNone);
+  W.IsMenuWindow = true;
+  TkdBarPaintView V;
+  V.Window = &W;
+  V.Layout = vlMenu;
+  V.Glyph = gal::GalleryGlyph();
+  Flat->DrawMenuButton(V, Row.dc(), false, true, false, RECT{-3064, -2828, 120, 31232});
+  EXPECT_EQ(Row.Count(Green), 0);
+  DeleteObject(Red);
+}
+
+}  // namespace
