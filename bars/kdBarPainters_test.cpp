@@ -313,6 +313,29 @@ TEST_F(Family, PixelsThatMatterTable) {
          P->DrawToolbarSeparator(W, DC, false, W.BkBrush, RECT{0, 0, 5, 24});
        },
        {{2, 10, Shadow}, {1, 10, FlatFace}, {3, 10, FlatFace}}},
+      {"Standard personalized band: a recent run starts under a highlight line", Standard, vlMenu, {120, 60},
+       [](Painter P, TkdBarPaintWindow& W, TkdBarPaintView& V, HDC DC) {
+         V.BandStart = true;
+         P->DrawMenuBand(W, V, false, 1, RECT{10, 20, 100, 40}, DC);
+       },
+       {{50, 19, White}, {10, 19, White}, {100, 19, White}, {50, 20, Green}, {100, 25, Green}}},
+      {"Standard personalized band: a non-recent run, its line in shadow and its side column", Standard, vlMenu,
+       {120, 60},
+       [this](Painter P, TkdBarPaintWindow& W, TkdBarPaintView& V, HDC DC) {
+         W.BkBrush = Brushes[0];
+         W.ItemCount = 5;
+         V.BandStart = V.NonRecent = true;
+         P->DrawMenuBand(W, V, false, 1, RECT{10, 20, 100, 40}, DC);
+       },
+       {{50, 19, Shadow}, {100, 25, FlatFace}, {101, 25, FlatFace}, {102, 25, Green}, {9, 25, Green}}},
+      {"Standard personalized band: the first non-recent item, no side band", Standard, vlMenu, {120, 60},
+       [this](Painter P, TkdBarPaintWindow& W, TkdBarPaintView& V, HDC DC) {
+         W.BkBrush = Brushes[0];
+         W.ItemCount = 1;
+         V.NonRecent = true;
+         P->DrawMenuBand(W, V, true, 0, RECT{10, 20, 100, 40}, DC);
+       },
+       {{50, 18, FlatFace}, {101, 18, White}, {9, 30, FlatFace}, {50, 45, FlatFace}, {8, 59, White}}},
       {"Office11 left dock: solid face colour", Office11, vlToolbar, {80, 20},
        [](Painter P, TkdBarPaintWindow&, TkdBarPaintView&, HDC DC) {
          P->DrawDockBackground(DC, nullptr, RECT{0, 0, 80, 20}, RECT{0, 0, 80, 20}, dsLeft);
@@ -890,6 +913,30 @@ TEST_F(Family, HugeFaceDrawsItsVisiblePart) {
   Flat->DrawMenuButton(V, Row.dc(), false, true, false, RECT{-3064, -2828, 120, 31232});
   EXPECT_EQ(Row.Count(Green), 0);
   DeleteObject(Red);
+}
+
+}  // namespace
+
+namespace {
+
+// The Office11 mark: the customize arrow always, the double chevron only with hidden
+// items, each over its shadow one pixel right and down.
+TEST_F(Family, Office11MarkArrowAndChevrons) {
+  for (bool Hidden : {false, true}) {
+    kt::Canvas Canvas(120, 26, Green);
+    TkdBarPaintWindow W = Window(Canvas, Office11);
+    W.HasHiddenItems = Hidden;
+    const RECT M = Office11->MarkRect(W);
+    Office11->DrawMarkChevrons(W, Canvas.dc(), M);
+    const int Ink = Canvas.Count(Rgb(Office11ChevronColor), M);
+    const int ShadowInk = Canvas.Count(Rgb(Office11ChevronShadowColor), M);
+    EXPECT_GE(Ink, Hidden ? 5 + 3 + 4 * 2 : 5 + 3) << Hidden;
+    EXPECT_GT(ShadowInk, 0) << Hidden;
+    // The arrow's bar: 5 pixels at (right - 7, bottom - 8) on a bordered horizontal bar.
+    for (int X = 0; X < 5; ++X) EXPECT_EQ(Canvas.At(M.right - 7 + X, M.bottom - 8), Rgb(Office11ChevronColor)) << X;
+    EXPECT_EQ(Canvas.At(M.right - 7 + 5, M.bottom - 7), Rgb(Office11ChevronShadowColor));
+    EXPECT_EQ(Canvas.Count(Green, RECT{0, 0, M.left, 26}), M.left * 26) << "nothing outside the mark";
+  }
 }
 
 }  // namespace
