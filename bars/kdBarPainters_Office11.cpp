@@ -138,8 +138,8 @@ void TkdBarItemControlOffice11Painter::GetEditColors(const TkdBarPaintView& V, C
 
 // ---- Docks and toolbars ------------------------------------------------------------------
 
-void TkdBarItemControlOffice11Painter::DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R,
-                                                          const RECT& OriginRect, TkdBarDockingStyle Side) const {
+void TkdBarItemControlOffice11Painter::DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R, const RECT& OriginRect,
+                                                          TkdBarDockingStyle Side) const {
   if (Empty(R)) return;
   TColor A, B;
   DockColours(Side, A, B);
@@ -213,9 +213,9 @@ void TkdBarItemControlOffice11Painter::DrawDockedBarBorder(const TkdBarPaintWind
   const bool Vertical = W.IsVertical();
   if (W.IsMainMenu) {
     // Only the dock shows through, in a 2-pixel strip at each end.
-    const RECT Ends[2] = {Vertical ? RECT{R.left, R.top, R.right, R.top + 2} : RECT{R.left, R.top, R.left + 2, R.bottom},
-                          Vertical ? RECT{R.left, R.bottom - 2, R.right, R.bottom}
-                                   : RECT{R.right - 2, R.top, R.right, R.bottom}};
+    const RECT Ends[2] = {
+        Vertical ? RECT{R.left, R.top, R.right, R.top + 2} : RECT{R.left, R.top, R.left + 2, R.bottom},
+        Vertical ? RECT{R.left, R.bottom - 2, R.right, R.bottom} : RECT{R.right - 2, R.top, R.right, R.bottom}};
     for (const RECT& E : Ends) W.FillDockBackground(DC, E, Brush);
     const RECT Widths = DockedBarBorderWidths(W);
     R.left += Widths.left;
@@ -253,8 +253,8 @@ void TkdBarItemControlOffice11Painter::DrawDockedBarBorder(const TkdBarPaintWind
     if (MarkLen > 0) {
       // The mark's end of the shadow side in the mark's gradient, corners mixed.
       const TkdOffice11MarkColors M = Office11MarkColors(W.MarkState);
-      const RECT End = Vertical ? RECT{R.left, B - MarkLen + 1, R.right, B + 1}
-                                : RECT{Rt - MarkLen + 1, R.top, Rt + 1, R.bottom};
+      const RECT End =
+          Vertical ? RECT{R.left, B - MarkLen + 1, R.right, B + 1} : RECT{Rt - MarkLen + 1, R.top, Rt + 1, R.bottom};
       const RECT Edge = Vertical ? RECT{End.left + 1, End.bottom - 1, End.right - 1, End.bottom}
                                  : RECT{End.right - 1, End.top + 1, End.right, End.bottom - 1};
       FillMidGradientRect(DC, Edge, M.Start, M.End, Vertical);
@@ -266,9 +266,8 @@ void TkdBarItemControlOffice11Painter::DrawDockedBarBorder(const TkdBarPaintWind
   }
   InflateRect(&R, -2, -2);
   if (!W.CanMove || Empty(R)) return;
-  const RECT G = Vertical
-                     ? RECT{R.left + 3, R.top + GripOffset(), R.right - 3, R.top + GripOffset() + GripWidth()}
-                     : RECT{R.left + GripOffset(), R.top + 3, R.left + GripOffset() + GripWidth(), R.bottom - 3};
+  const RECT G = Vertical ? RECT{R.left + 3, R.top + GripOffset(), R.right - 3, R.top + GripOffset() + GripWidth()}
+                          : RECT{R.left + GripOffset(), R.top + 3, R.left + GripOffset() + GripWidth(), R.bottom - 3};
   DrawBarGripDots(W, DC, Vertical, G);
 }
 
@@ -410,14 +409,14 @@ void TkdBarItemControlOffice11Painter::DrawFloatBarFrame(const TkdBarPaintWindow
   }
   if (Empty(R)) return;
   FrameColour(DC, R, Light);
-  for (POINT P : {POINT{R.left, R.top}, POINT{R.right - 1, R.top}, POINT{R.left, R.bottom - 1},
-                  POINT{R.right - 1, R.bottom - 1}})
+  for (POINT P :
+       {POINT{R.left, R.top}, POINT{R.right - 1, R.top}, POINT{R.left, R.bottom - 1}, POINT{R.right - 1, R.bottom - 1}})
     SetPixel(DC, P.x, P.y, Dark);
   InflateRect(&R, -1, -1);
 }
 
-void TkdBarItemControlOffice11Painter::DrawFloatCaption(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
-                                                        bool Active, const RECT& R) const {
+void TkdBarItemControlOffice11Painter::DrawFloatCaption(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, bool Active,
+                                                        const RECT& R) const {
   HBRUSH Solid = CreateSolidBrush(C(Office11ToolbarColor1));
   TkdBarItemControlFlatPainter::DrawFloatCaption(W, DC, Solid, Active, R);
   DeleteObject(Solid);
@@ -482,8 +481,8 @@ void TkdBarItemControlOffice11Painter::DrawButtonBorder(const TkdBarPaintView& V
     FillBrush(DC, R, FaceBrush);
     return;
   }
-  const bool Joined = S.Down && (V.IsSubItem || V.ButtonStyle == bsDropDown) && !Empty(V.PopupJointEdge) &&
-                      !W.IsQuickCustomizingWindow;
+  const bool Joined =
+      S.Down && (V.IsSubItem || V.ButtonStyle == bsDropDown) && !Empty(V.PopupJointEdge) && !W.IsQuickCustomizingWindow;
   const bool Vertical = V.Layout == vlRotated || W.IsVertical();
   if (Joined) {
     FillGradientRect(DC, R, Office11ToolbarColor1, Office11ToolbarColor2, Vertical);
@@ -525,8 +524,8 @@ void TkdBarItemControlOffice11Painter::DrawGlyphFace(const TkdBarPaintView& V, H
   DrawItemGlyph(P);
 }
 
-void TkdBarItemControlOffice11Painter::DrawDropDownArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled,
-                                                         bool Hot, TColor Colour) const {
+void TkdBarItemControlOffice11Painter::DrawDropDownArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool Hot,
+                                                         TColor Colour) const {
   if (!Empty(R)) DrawOffice11ArrowInRect(DC, R, PointsDown, Enabled, Hot);
 }
 
@@ -579,9 +578,8 @@ void TkdBarItemControlOffice11Painter::DrawButtonArrowPart(const TkdBarPaintView
   }
 }
 
-void TkdBarItemControlOffice11Painter::FillViewBackground(const TkdBarPaintWindow& W, HDC DC,
-                                                          const TkdBarPaintView& V, const RECT& R,
-                                                          const RECT& R2) const {
+void TkdBarItemControlOffice11Painter::FillViewBackground(const TkdBarPaintWindow& W, HDC DC, const TkdBarPaintView& V,
+                                                          const RECT& R, const RECT& R2) const {
   if ((V.IsSubItem || V.ButtonStyle == bsDropDown) && !W.IsQuickCustomizingWindow) {
     FillColour(DC, R, C(V.PopupBefore ? Office11ToolbarColor2 : Office11ToolbarColor1));
     return;

@@ -179,8 +179,8 @@ void BM_Menu(benchmark::State& State, Painter P) {
   for (auto _ : State) PaintMenu(P, F.S, F.Canvas.DC, Items);
   State.counters["allocs_per_item"] = double(gNews.load() - News) / double(State.iterations()) / double(Items);
   State.counters["gdi_left"] = pt::LiveGdiObjectCount() - Gdi;
-  State.counters["per_item"] = benchmark::Counter(double(State.iterations()) * Items,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  State.counters["per_item"] =
+      benchmark::Counter(double(State.iterations()) * Items, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Register() {
@@ -284,9 +284,10 @@ int main(int Argc, char** Argv) {
     ToolbarFixture T(S.P);
     PaintToolbar(S.P, T.S, T.Canvas.DC);
   }
-  std::printf("office11_vs_standard_toolbar=%.2f menu_item_200_vs_20=%.2f%s menu_allocs_per_item=%.2f "
-              "gdi_left_per_paint=%d\n",
-              A, B, ViewAllocs.c_str(), MenuAllocs, pt::LiveGdiObjectCount() - Gdi);
+  std::printf(
+      "office11_vs_standard_toolbar=%.2f menu_item_200_vs_20=%.2f%s menu_allocs_per_item=%.2f "
+      "gdi_left_per_paint=%d\n",
+      A, B, ViewAllocs.c_str(), MenuAllocs, pt::LiveGdiObjectCount() - Gdi);
   ReleaseOffice11Scheme();
   return 0;
 }
