@@ -157,8 +157,8 @@ std::string THostBars::ReportLine() const {
   };
   for (TkdBar* Bar : {Standard, Mode}) {
     TkdBarControl* W = Bar->GetControl();
-    Line += " " + std::string(Bar == Standard ? "standard" : "mode") + "=" +
-            std::to_string(int(Bar->GetDockingStyle())) + "," + (Bar->GetVisible() ? "1" : "0");
+    Line += " " + std::string(Bar == Standard ? "standard" : "mode") + "=" + std::to_string(int(Bar->GetDockingStyle())) +
+            "," + (Bar->GetVisible() ? "1" : "0");
     if (W && W->HandleAllocated()) {
       RECT R{};
       GetWindowRect(W->GetHandle(), &R);

@@ -316,7 +316,8 @@ void TkdDockControl::RemoveBar(TkdBarControl* W) {
   TkdDockRow* Row = Col->Row();
   Row->RemoveCol(Col);
   if (Row->GetColCount() == 0)
-    FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.get() == Row; }), FRows.end());
+    FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.get() == Row; }),
+                FRows.end());
   if (!ComponentState().Contains(csDestroying)) Realign();
 }
 

@@ -56,7 +56,9 @@ struct TBarsUnit {
   TkdBarManagerList Managers;
   std::vector<TClass> BuiltIn;
 
-  TBarsUnit() { Register(TkdBarButton::StaticClass(), TkdBarButtonControl::StaticClass(), true); }
+  TBarsUnit() {
+    Register(TkdBarButton::StaticClass(), TkdBarButtonControl::StaticClass(), true);
+  }
   ~TBarsUnit() {
     for (auto It = BuiltIn.rbegin(); It != BuiltIn.rend(); ++It) {
       auto K = std::find_if(Kinds.begin(), Kinds.end(), [&](const TItemKind& R) { return R.ItemClass == *It; });
@@ -237,9 +239,12 @@ TkdBarManagerStyle EffectiveBarStyle(const TkdBarManager* Manager) {
   const TkcLookAndFeel* LF = Manager->GetLookAndFeel();
   if (LF && LF->GetNativeStyle() && Manager->BarVisualStylesUsable()) return bmsXP;
   switch (LF ? LF->GetKind() : lfUltraFlat) {
-    case lfFlat: return bmsEnhanced;
-    case lfStandard: return bmsStandard;
-    default: return bmsFlat;
+    case lfFlat:
+      return bmsEnhanced;
+    case lfStandard:
+      return bmsStandard;
+    default:
+      return bmsFlat;
   }
 }
 
@@ -440,7 +445,8 @@ TkdDockControl* TkdBarManager::GetDockControl(int32_t Index) const {
 }
 
 void TkdBarManager::AddDockControl(TkdDockControl* DockControl) {
-  if (!DockControl || std::find(FDockControls.begin(), FDockControls.end(), DockControl) != FDockControls.end()) return;
+  if (!DockControl || std::find(FDockControls.begin(), FDockControls.end(), DockControl) != FDockControls.end())
+    return;
   FDockControls.push_back(DockControl);
   DockControl->FreeNotification(this);
 }
@@ -506,8 +512,7 @@ void TkdBarManager::SetLockUpdate(bool Value) {
   if (FLockUpdate == Value) return;
   FLockUpdate = Value;
   for (TkdDockControl* Dock : FDockControls)
-    if (Dock->HandleAllocated() && IsWindowVisible(Dock->GetHandle()))
-      SendMessage(Dock->GetHandle(), WM_SETREDRAW, !Value, 0);
+    if (Dock->HandleAllocated() && IsWindowVisible(Dock->GetHandle())) SendMessage(Dock->GetHandle(), WM_SETREDRAW, !Value, 0);
   for (int32_t I = 0; I < FBars->Count(); ++I) {
     TkdBar* Bar = FBars->GetItem(I);
     if (Bar->GetVisible() && Bar->GetDockingStyle() != dsNone)
@@ -783,10 +788,16 @@ void TkdBarManager::RefreshImageItems(int Which) {
     bool Concerned = false;
     switch (Which) {
       case ilImages:
-      case ilDisabledImages: Concerned = Item->GetImageIndex() >= 0; break;
+      case ilDisabledImages:
+        Concerned = Item->GetImageIndex() >= 0;
+        break;
       case ilLargeImages:
-      case ilDisabledLargeImages: Concerned = Item->UsesLargeImages(); break;
-      case ilHotImages: Concerned = Item->UsesHotImages(); break;
+      case ilDisabledLargeImages:
+        Concerned = Item->UsesLargeImages();
+        break;
+      case ilHotImages:
+        Concerned = Item->UsesHotImages();
+        break;
     }
     if (Concerned) Item->UpdateViews();
   }
@@ -889,8 +900,8 @@ void TkdBarManager::CreateFlatBrushes() {
   DeleteBrush(FFlatCheckedHotBrush);
   DeleteBrush(FFlatSelectedBrush);
   const COLORREF Shadow = GetSysColor(COLOR_BTNSHADOW);
-  const COLORREF Border =
-      RGB(MulDiv(GetRValue(Shadow), 8, 10), MulDiv(GetGValue(Shadow), 8, 10), MulDiv(GetBValue(Shadow), 8, 10));
+  const COLORREF Border = RGB(MulDiv(GetRValue(Shadow), 8, 10), MulDiv(GetGValue(Shadow), 8, 10),
+                              MulDiv(GetBValue(Shadow), 8, 10));
   const COLORREF Face = GetSysColor(COLOR_BTNFACE);
   auto Up = [](int C) { return C + MulDiv(255 - C, 16, 100); };
   const COLORREF FlatFace = RGB(Up(GetRValue(Face)), Up(GetGValue(Face)), Up(GetBValue(Face)));

@@ -346,9 +346,7 @@ TEST_F(ManagerTest, ButtonMetrics) {
     int LargeImagesWidth;  // 0: none
     int Width, Height, Arrow;
   };
-  const Row Rows[] = {{false, false, 0, 23, 22, 11},
-                      {true, false, 0, 39, 38, 23},
-                      {true, true, 24, 31, 30, 23},
+  const Row Rows[] = {{false, false, 0, 23, 22, 11}, {true, false, 0, 39, 38, 23}, {true, true, 24, 31, 30, 23},
                       {false, true, 24, 23, 22, 11}};
   for (const Row& R : Rows) {
     TOwned<TImageList> Large(R.LargeImagesWidth ? new TImageList(R.LargeImagesWidth, R.LargeImagesWidth) : nullptr);

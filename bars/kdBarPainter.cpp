@@ -88,14 +88,18 @@ TkdBarItemControlPainterClass TkdBarItemControlEnhancedPainter::Instance() {
 
 TkdBarItemControlPainterClass PainterOfStyle(TkdBarManagerStyle Style, bool BarVisualStylesUsable) {
   switch (Style) {
-    case bmsEnhanced: return TkdBarItemControlEnhancedPainter::Instance();
-    case bmsFlat: return TkdBarItemControlFlatPainter::Instance();
-    case bmsOffice11: return TkdBarItemControlOffice11Painter::Instance();
+    case bmsEnhanced:
+      return TkdBarItemControlEnhancedPainter::Instance();
+    case bmsFlat:
+      return TkdBarItemControlFlatPainter::Instance();
+    case bmsOffice11:
+      return TkdBarItemControlOffice11Painter::Instance();
     case bmsXP:
       // Without visual styles the XP look falls back to Enhanced.
       return BarVisualStylesUsable ? TkdBarItemControlXPPainter::Instance()
                                    : TkdBarItemControlEnhancedPainter::Instance();
-    default: return TkdBarItemControlStandardPainter::Instance();
+    default:
+      return TkdBarItemControlStandardPainter::Instance();
   }
 }
 
@@ -217,12 +221,13 @@ void TkdBarItemControlPainter::DrawDropDownArrow(HDC DC, const RECT& R, bool Poi
   DrawArrowInRect(DC, R, PointsDown, Enabled, Hot, false);
 }
 
-void TkdBarItemControlPainter::DrawItemArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool Hot, bool Flat,
-                                             int32_t Size) const {
+void TkdBarItemControlPainter::DrawItemArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool Hot,
+                                             bool Flat, int32_t Size) const {
   DrawArrowOfSize(DC, R, PointsDown, Enabled, Hot, Flat, Size);
 }
 
-void TkdBarItemControlPainter::GetEditColors(const TkdBarPaintView& V, COLORREF& TextColour, COLORREF& BkColour) const {
+void TkdBarItemControlPainter::GetEditColors(const TkdBarPaintView& V, COLORREF& TextColour,
+                                             COLORREF& BkColour) const {
   if (V.Enabled) {
     TextColour = GetSysColor(COLOR_WINDOWTEXT);
     BkColour = GetSysColor(COLOR_WINDOW);
@@ -338,8 +343,9 @@ void TkdBarItemControlPainter::DrawDisabledDot(const TkdBarPaintView& V, HDC DC,
   FillRect(DC, &R, GetSysColorBrush(COLOR_BTNSHADOW));
 }
 
-void TkdBarItemControlPainter::DrawButtonWithGlyph(const TkdBarPaintView& V, const RECT& R, const TkdBarButtonState& S,
-                                                   bool KeepArea, bool NoGlyph, const RECT* FaceRect) const {
+void TkdBarItemControlPainter::DrawButtonWithGlyph(const TkdBarPaintView& V, const RECT& R,
+                                                   const TkdBarButtonState& S, bool KeepArea, bool NoGlyph,
+                                                   const RECT* FaceRect) const {
   if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   RECT Area = R;
@@ -482,7 +488,8 @@ void TkdBarItemControlPainter::DrawStaticBorder(const TkdBarPaintView& V, HDC DC
       DrawEdge(DC, &R, BDR_SUNKENOUTER, BF_RECT);
       InflateRect(&R, -1, -1);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -551,8 +558,8 @@ HBRUSH TkdBarItemControlPainter::ManagerBarBrush(const TkdBarManager* Manager) c
   return Manager->FlatFaceBrush();
 }
 
-void TkdBarItemControlPainter::DrawDockedBarBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R,
-                                                       const RECT& OriginRect) const {
+void TkdBarItemControlPainter::DrawDockedBarBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
+                                                       const RECT& R, const RECT& OriginRect) const {
   W.FillDockBackground(DC, R, Brush);
 }
 
@@ -572,7 +579,8 @@ HBRUSH TkdBarItemControlPainter::BarSelectedBrush(const TkdBarPaintWindow& W) co
   return GetSysColorBrush(COLOR_HIGHLIGHT);
 }
 
-void TkdBarItemControlPainter::FillFloatCaption(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const {
+void TkdBarItemControlPainter::FillFloatCaption(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
+                                                const RECT& R) const {
   FillRect(DC, &R, Brush);
 }
 
@@ -599,7 +607,8 @@ void TkdBarItemControlPainter::DrawToolbarSeparator(const TkdBarPaintWindow& W, 
   }
 }
 
-void TkdBarItemControlPainter::DrawCaptionButtonFace(const TkdBarPaintWindow& W, HDC DC, int32_t State, RECT& R) const {
+void TkdBarItemControlPainter::DrawCaptionButtonFace(const TkdBarPaintWindow& W, HDC DC, int32_t State,
+                                                     RECT& R) const {
   if (State == 0) {
     FillSolid(DC, R, FloatCaptionColor(W, W.ManagerActive));
     return;
@@ -641,7 +650,8 @@ void TkdBarItemControlPainter::DrawFloatCaption(const TkdBarPaintWindow& W, HDC 
     SetBkColor(DC, FloatCaptionColor(W, Active));
     SetBkMode(DC, FillsFloatCaption() ? TRANSPARENT : OPAQUE);
     if (!FillsFloatCaption()) FillSolid(DC, T, FloatCaptionColor(W, Active));
-    DrawTextA(DC, W.Caption.data(), static_cast<int>(W.Caption.size()), &T, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawTextA(DC, W.Caption.data(), static_cast<int>(W.Caption.size()), &T,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     SetBkColor(DC, OldBk);
     SelectObject(DC, OldFont);
     DeleteObject(Font);
@@ -655,7 +665,8 @@ void TkdBarItemControlPainter::DrawToolbarMark(const TkdBarPaintWindow& W, HDC D
   DrawMarkChevrons(W, DC, R);
 }
 
-void TkdBarItemControlPainter::DrawSizeGripArea(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const {
+void TkdBarItemControlPainter::DrawSizeGripArea(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
+                                                const RECT& R) const {
   const SIZE G = SizeGripSize(W.Manager);
   RECT Grip = R, Rest = R;
   Grip.top = std::max(R.top, R.bottom - static_cast<LONG>(G.cy));
@@ -975,7 +986,8 @@ void TkdBarItemControlPainter::DrawMenuFrame(const TkdBarPaintWindow& M, HDC DC,
   FillMenuDetachBar(M, DC, M.DetachBarRect);
 }
 
-void TkdBarItemControlPainter::DrawMenuDetachBarFrame(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush, RECT& R) const {
+void TkdBarItemControlPainter::DrawMenuDetachBarFrame(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush,
+                                                      RECT& R) const {
   if (M.HasDetachBar) R.top -= 2;
   DrawEdge(DC, &R, BDR_RAISEDINNER, BF_RECT);
   InflateRect(&R, -1, -1);
@@ -986,8 +998,8 @@ void TkdBarItemControlPainter::FillMenuDetachBar(const TkdBarPaintWindow& M, HDC
   FillSolid(DC, R, FloatCaptionColor(M, M.ManagerActive));
 }
 
-void TkdBarItemControlPainter::DrawMenuSeparator(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand,
-                                                 const RECT& R, HDC DC) const {
+void TkdBarItemControlPainter::DrawMenuSeparator(const TkdBarPaintWindow& M, const TkdBarPaintView& V,
+                                                 bool NoSideBand, const RECT& R, HDC DC) const {
   RECT S{R.left, R.top - MenuSeparatorHeight(), R.right, R.top};
   HBRUSH Brush = M.BkBrush;
   if (V.NonRecent && V.BandStart) {
@@ -1144,7 +1156,8 @@ void TkdBarItemControlPainter::DrawMenuBackground(const TkdBarPaintWindow& M, HD
     ++Below.top;
   }
   if (Below.bottom > Below.top) DrawMenuBackgroundPart(M, DC, M.BkBrush, Below);
-  const int32_t StripEnd = Height(M.ClientRect) - MenuBottomMargin() - (M.HasExpandButton ? M.ItemTextHeight : 0);
+  const int32_t StripEnd =
+      Height(M.ClientRect) - MenuBottomMargin() - (M.HasExpandButton ? M.ItemTextHeight : 0);
   const RECT Strip{Below.left, State.BelowLastRect.bottom, Below.right, StripEnd};
   if (Strip.bottom > Strip.top) DrawMenuBackgroundPart(M, DC, M.BkBrush, Strip);
   if (State.Scrolled || State.CanScrollDown) SelectClipRgn(DC, nullptr);

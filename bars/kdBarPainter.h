@@ -414,8 +414,8 @@ class TkdBarItemControlPainter : public TObject {
   virtual void DrawMenuFrame(const TkdBarPaintWindow& M, HDC DC, const RECT& R) const;
   virtual void DrawMenuDetachBarFrame(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush, RECT& R) const;
   virtual void FillMenuDetachBar(const TkdBarPaintWindow& M, HDC DC, const RECT& R) const;
-  virtual void DrawMenuSeparator(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand, const RECT& R,
-                                 HDC DC) const;
+  virtual void DrawMenuSeparator(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand,
+                                 const RECT& R, HDC DC) const;
   virtual void DrawMenuBand(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand, int32_t ItemIndex,
                             const RECT& R, HDC DC) const {}
   virtual void SelectMenuItemBrush(const TkdBarPaintWindow& M, HBRUSH& Brush) const {}
@@ -431,8 +431,8 @@ class TkdBarItemControlPainter : public TObject {
                                   const RECT& R) const;
   // Drop-down windows: the frame and grip band; Corner is where the window hangs on its
   // edit box (set only for a sizable window of an item shown on a bar).
-  virtual void DropDownNCCalcSize(RECT& R, bool Sizable, bool HasView, const RECT& EditRect, const RECT& DropDownRect,
-                                  int32_t& Corner) const;
+  virtual void DropDownNCCalcSize(RECT& R, bool Sizable, bool HasView, const RECT& EditRect,
+                                  const RECT& DropDownRect, int32_t& Corner) const;
   virtual void DropDownNCPaint(HWND Wnd, bool Sizable, int32_t Corner, RECT& CloseButtonRect, RECT& GripRect,
                                bool Pressed, bool Hot) const;
   virtual int32_t DropDownGripHeight() const;
