@@ -934,6 +934,46 @@ TEST_F(Family, NoGdiObjectLeftByAnyOperation) {
          P->DrawViewFrame(V, DC, R);
          P->DrawEllipsisButton(V, DC, true, true, R, RECT{0, 0, 20, 20});
        }},
+      {"caption buttons and the quick-customization mark",
+       [](Painter P, auto& W, auto& V, HDC DC) {
+         for (int State = 0; State < 3; ++State) {
+           RECT R{150, 2, 166, 16};
+           P->DrawCaptionButtonFace(W, DC, State, R);
+           W.MarkState = State;
+           P->DrawQuickCustomizeMark(W, DC, W.BkBrush, RECT{130, 2, 146, 16});
+         }
+         P->FillFloatCaption(W, DC, W.BkBrush, RECT{4, 4, 196, 20});
+         RECT Row{0, 30, 150, 50};
+         P->QuickCustomizeCheckRect(Row);
+         V.Hot = true;
+         P->DrawQuickCustomizeCheck(V, DC, Row, RECT{0, 30, 150, 50});
+         V.Hot = false;
+       }},
+      {"faces, dots and scroll arrows",
+       [](Painter P, auto& W, auto& V, HDC DC) {
+         TkdBarButtonState S;
+         S.Hot = S.Down = true;
+         P->DrawGlyphlessFace(V, DC, S, true, W.BkBrush, RECT{0, 0, 40, 24});
+         P->DrawDisabledDot(V, DC, RECT{10, 10, 12, 12});
+         P->DrawDownTriangle(DC, COLOR_BTNTEXT, 7, 5, 5);
+         P->DrawDropDownArrow(DC, RECT{0, 0, 12, 22}, true, false, true, clBtnText);
+         P->DrawItemArrow(DC, RECT{0, 0, 12, 22}, false, true, true, false, 4);
+         P->DrawMenuScrollArrow(W, DC, true, RECT{0, 0, 150, 20});
+         SelectClipRgn(DC, nullptr);
+         P->DrawPushButtonCaption(DC, RECT{0, 0, 60, 20}, true, "OK", 1);
+       }},
+      {"the Flat family's own operations",
+       [](Painter P, auto& W, auto& V, HDC DC) {
+         auto* F = dynamic_cast<const TkdBarItemControlFlatPainter*>(P);
+         if (!F) return;
+         F->DrawHotFrame(DC, RECT{0, 0, 30, 24});
+         F->DrawDroppedButtonFace(W, DC, RECT{0, 0, 30, 24}, RECT{1, 23, 29, 24});
+         F->DrawDroppedFrame(W, DC, RECT{0, 0, 30, 24}, &V, RECT{1, 23, 29, 24});
+         F->FrameWithBorderBrush(W, DC, RECT{0, 0, 30, 24});
+         F->FillViewBackground(W, DC, V, RECT{0, 0, 30, 24}, RECT{});
+         if (auto* O = dynamic_cast<const TkdBarItemControlOffice11Painter*>(P))
+           O->DrawBarGripDots(W, DC, true, RECT{0, 0, 9, 30});
+       }},
   };
   // The platform's one-time caches (fonts, the theme handles) are made by a first pass.
   auto RunAll = [&](Painter P, bool Count) {
@@ -1058,6 +1098,45 @@ TEST_F(Family, Office11MarkArrowAndChevrons) {
     EXPECT_EQ(Canvas.At(M.right - 7 + 5, M.bottom - 7), Rgb(Office11ChevronShadowColor));
     EXPECT_EQ(Canvas.Count(Green, RECT{0, 0, M.left, 26}), M.left * 26) << "nothing outside the mark";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A turned caption underlines its accelerator by hand; a doubled "&" shows one "&" and
+// underlines nothing, whichever painter draws it.
+TEST_F(Family, RotatedCaptionAmpersandsEveryPainter) {
+  HFONT Turned = CreateFontA(-11, 0, 2700, 2700, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+  const RECT R{10, 5, 32, 95};
+  for (Painter P : {Base, Standard, Enhanced, Flat, Office11, XP}) {
+    auto Draw = [&](const char* Text, kt::Canvas& C) {
+      TkdBarPaintWindow W = Window(C, P, dsLeft);
+      TkdBarPaintView V;
+      V.Window = &W;
+      V.Layout = vlRotated;
+      HGDIOBJ Old = SelectObject(C.dc(), Turned);
+      P->DrawItemText(V, C.dc(), true, false, true, false, true, 0, R, Text);
+      SelectObject(C.dc(), Old);
+    };
+    kt::Canvas Accel(100, 100, White), Doubled(100, 100, White), Plain(100, 100, White);
+    Draw("&WWW", Accel);
+    Draw("W&&W", Doubled);
+    Draw("WW", Plain);
+    HGDIOBJ Old = SelectObject(Accel.dc(), Turned);
+    SIZE Ext{}, Char{};
+    GetTextExtentPoint32A(Accel.dc(), "WWW", 3, &Ext);
+    GetTextExtentPoint32A(Accel.dc(), "W", 1, &Char);
+    SelectObject(Accel.dc(), Old);
+    const int UX = R.left + (R.right - R.left + Ext.cy) / 2 - Ext.cy + 2;
+    const RECT Underline{UX, R.top, UX + 1, R.top + Char.cx};
+    COLORREF Ink, Unused;
+    P->GetCaptionColors(true, true, false, Ink, Unused);
+    EXPECT_EQ(Accel.Count(Ink, Underline), Char.cx) << P->ClassName();
+    EXPECT_LT(Doubled.Count(Ink, Underline), Char.cx) << P->ClassName();
+    EXPECT_GT(Doubled.InkBox(White).bottom, Plain.InkBox(White).bottom) << P->ClassName() << ": one \"&\" shows";
+  }
+  DeleteObject(Turned);
 }
 
 }  // namespace
