@@ -184,7 +184,11 @@ class TkdBarItemControlFlatPainter : public TkdBarItemControlPainter {
   uint32_t EditWindowStyle() const override { return 128 | 4; }  // ES_AUTOHSCROLL | ES_MULTILINE
   void SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const override;
   bool HotDateButtonAsPressed() const override { return true; }
+  void DropDownNCPaint(HWND Wnd, bool Sizable, int32_t Corner, RECT& CloseButtonRect, RECT& GripRect, bool Pressed,
+                       bool Hot) const override;
   void DrawPushButton(HDC DC, const RECT& R, bool Pressed, std::string_view Caption) const override;
+  void DrawSpinButton(const TkdBarPaintView& V, HDC DC, bool Pressed, int32_t PressedPart, int32_t Part, bool Hot,
+                      int32_t Offset, int32_t ArrowSize, int32_t ArrowWidth, const RECT& R) const override;
   int32_t ContainerBorderWidth() const override { return 9; }
   void DrawInPlaceSubItem(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Expanded, bool Hot) const override;
 

@@ -702,3 +702,34 @@ void TkdBarItemControlFlatPainter::DrawInPlaceSubItem(const TkdBarPaintView& V, 
     DrawItemArrow(DC, RECT{X, Rest.top, X + Size, Rest.bottom}, false, true, ArrowHot, false, Size);
   }
 }
+
+void TkdBarItemControlFlatPainter::DropDownNCPaint(HWND Wnd, bool Sizable, int32_t Corner, RECT& CloseButtonRect,
+                                                   RECT& GripRect, bool Pressed, bool Hot) const {
+  // The flat frame: its outer line in the shadow colour.
+  PaintDropDownFrame(Wnd, Sizable, true, Corner, CloseButtonRect, GripRect, Pressed, Hot);
+}
+
+void TkdBarItemControlFlatPainter::DrawSpinButton(const TkdBarPaintView& V, HDC DC, bool Pressed, int32_t PressedPart,
+                                                  int32_t Part, bool Hot, int32_t Offset, int32_t ArrowSize,
+                                                  int32_t ArrowWidth, const RECT& R) const {
+  if (Empty(R)) return;
+  // The up part is one pixel taller; nothing moves when pressed; one flat triangle.
+  RECT P = R;
+  if (Part == 1)
+    P.bottom = R.top + Offset + 1;
+  else
+    P.top = R.top + Offset + 1;
+  if (Empty(P)) return;
+  const bool PartPressed = Pressed && PressedPart == Part;
+  DrawSpinButtonFrame(V, DC, PartPressed, Hot, V.Enabled, P);
+  const int Left = P.left + ArrowSize;
+  int Y = (P.top + P.bottom - ArrowSize) / 2;
+  if (Part == 1) Y += ArrowSize - 1;
+  const int Colour = !V.Enabled ? COLOR_BTNSHADOW : (Hot && WhiteFace()) ? COLOR_BTNFACE : COLOR_BTNTEXT;
+  TBrushScope B(DC, GetSysColor(Colour));
+  for (int I = 0; I <= ArrowWidth / 2; ++I) {
+    const int Row = Part == 1 ? Y - I : Y + I;
+    const RECT Line{Left + I, Row, Left + ArrowWidth - I, Row + 1};
+    if (Line.right > Line.left) FillRect(DC, &Line, B.Brush());
+  }
+}

@@ -1140,3 +1140,52 @@ TEST_F(Family, RotatedCaptionAmpersandsEveryPainter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Flat spin button: the up part one pixel taller, one flat triangle that does not
+// move when pressed (the classic one moves, and is embossed when disabled).
+TEST_F(Family, FlatSpinButtonIsFlat) {
+  auto BoxOfColour = [](const kt::Canvas& C, COLORREF Colour) {
+    RECT B{C.w(), C.h(), 0, 0};
+    for (int Y = 0; Y < C.h(); ++Y)
+      for (int X = 0; X < C.w(); ++X)
+        if (C.At(X, Y) == Colour) {
+          B.left = std::min<LONG>(B.left, X);
+          B.top = std::min<LONG>(B.top, Y);
+          B.right = std::max<LONG>(B.right, X + 1);
+          B.bottom = std::max<LONG>(B.bottom, Y + 1);
+        }
+    return B;
+  };
+  struct Case {
+    Painter P;
+    bool Enabled;
+    int Shift;      // of the triangle when pressed
+    bool Embossed;  // a highlight copy when disabled
+  } Cases[] = {{Standard, true, 1, false}, {Flat, true, 0, false}, {Standard, false, 0, true}, {Flat, false, 0, false}};
+  for (const auto& C : Cases) {
+    kt::Canvas Pressed(15, 20, Green), Idle(15, 20, Green);
+    TkdBarPaintWindow W = Window(Pressed, C.P);
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Enabled = C.Enabled;
+    C.P->DrawSpinButton(V, Pressed.dc(), C.Enabled, 1, 1, false, 10, 3, 5, RECT{0, 0, 15, 20});
+    C.P->DrawSpinButton(V, Idle.dc(), false, 1, 1, false, 10, 3, 5, RECT{0, 0, 15, 20});
+    const COLORREF Ink = C.Enabled ? Black : Shadow;
+    const RECT A = BoxOfColour(Idle, Ink), B = BoxOfColour(Pressed, Ink);
+    ASSERT_LT(A.left, A.right) << C.P->ClassName();
+    EXPECT_EQ(B.left - A.left, C.Shift) << C.P->ClassName();
+    EXPECT_EQ(Idle.Count(White) > 0, C.Embossed) << C.P->ClassName();
+  }
+  // The up part ends one pixel lower: its frame reaches row 10.
+  kt::Canvas Up(15, 20, Green);
+  TkdBarPaintWindow W = Window(Up, Flat);
+  TkdBarPaintView V;
+  V.Window = &W;
+  Flat->DrawSpinButton(V, Up.dc(), false, 1, 1, false, 10, 3, 5, RECT{0, 0, 15, 20});
+  EXPECT_EQ(Up.At(7, 10), FlatFace);
+  EXPECT_EQ(Up.At(7, 11), Green);
+}
+
+}  // namespace
