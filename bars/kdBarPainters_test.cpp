@@ -507,9 +507,11 @@ TEST_F(Family, Office11RoundedToolbarEndsAndMark) {
     kt::Canvas Canvas(120, 26, Green);
     TkdBarPaintWindow W = Window(Canvas, Office11);
     W.ShowsQuickCustomizeMark = Mark;
-    W.CanMove = false;
+    W.CanMove = Mark;
     RECT R = W.ClientRect;
     Office11->DrawDockedBarBorder(W, Canvas.dc(), W.BkBrush, R);
+    // A movable bar shows its dotted grip 3 + 2 pixels in, down the bar.
+    EXPECT_EQ(Canvas.Count(Rgb(Office11GripDarkColor), RECT{2, 2, 10, 24}) > 0, Mark) << Mark;
     EXPECT_EQ(R, (RECT{2, 2, 118, 24}));
     EXPECT_EQ(Canvas.At(0, 0), Rgb(Office11FaceColor));
     EXPECT_EQ(Canvas.At(119, 25), Rgb(Office11FaceColor));
@@ -518,6 +520,8 @@ TEST_F(Family, Office11RoundedToolbarEndsAndMark) {
     EXPECT_EQ(Canvas.At(50, 25), Rgb(Office11BarShadowColor));
     // With the mark the last 12 pixels of the shadow side are the mark's.
     EXPECT_EQ(Canvas.At(112, 25) == Rgb(Office11BarShadowColor), !Mark) << Mark;
+    EXPECT_EQ(Canvas.Count(Rgb(Office11MarkColors(0).End), RECT{0, 25, 120, 26}), Mark ? 11 : 0) << Mark;
+    EXPECT_EQ(Canvas.At(105, 25), Rgb(Office11BarShadowColor)) << Mark;
   }
   // The mark's gradient starts 2 pixels in and reaches into the bar's border.
   kt::Canvas Canvas(120, 26, Green);
