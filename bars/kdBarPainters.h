@@ -279,6 +279,7 @@ class TkdBarItemControlOffice11Painter : public TkdBarItemControlFlatPainter {
   void DrawSizeGripArea(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
   void DrawBarNonClientBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
   RECT MarkHitRect(const TkdBarPaintWindow& W) const override;
+  void InvalidateMark(const TkdBarPaintWindow& W) const override;
   void DrawBarBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R,
                          const RECT& OriginRect) const override;
   SIZE SizeGripSize(const TkdBarManager* Manager) const override;
@@ -340,6 +341,8 @@ class TkdBarItemControlXPPainter : public TkdBarItemControlPainter {
   void DrawSizeGrip(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
   void DrawMarkBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
   void DrawMarkChevrons(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const override;
+  int32_t GetCaptionTextLeft(const TkdBarPaintWindow& W, const RECT& R) const override;
+  void AdjustListTextRect(RECT& R) const override { R.top += 2; }
   void DrawMenuButton(const TkdBarPaintView& V, HDC DC, bool Down, bool ShowsGlyph, bool Hot,
                       const RECT& R) const override;
   void DrawViewFrame(const TkdBarPaintView& V, HDC DC, RECT& R) const override;
@@ -410,6 +413,8 @@ class TkdBarItemControlXPPainter : public TkdBarItemControlPainter {
   int32_t EditCaptionWidth(int32_t TextWidth) const override { return TextWidth + 11; }
   void DrawEditFrame(const TkdBarPaintView& V, HDC DC, bool Hot, RECT& R) const override;
   void DrawEditInterior(const TkdBarPaintView& V, HDC DC, bool Hot, const RECT& R) const override;
+  uint32_t EditWindowStyle() const override { return 128 | 4; }  // ES_AUTOHSCROLL | ES_MULTILINE
+  void SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const override;
   void DropDownNCPaint(HWND Wnd, bool Sizable, int32_t Corner, RECT& CloseButtonRect, RECT& GripRect, bool Pressed,
                        bool Hot) const override;
   int32_t DropDownGripHeight() const override;

@@ -316,6 +316,12 @@ RECT TkdBarItemControlOffice11Painter::MarkHitRect(const TkdBarPaintWindow& W) c
   return M;
 }
 
+void TkdBarItemControlOffice11Painter::InvalidateMark(const TkdBarPaintWindow& W) const {
+  TkdBarItemControlFlatPainter::InvalidateMark(W);
+  // The mark reaches into the border: a docked bar repaints its frame too.
+  if (W.Handle && W.DockingStyle != dsNone) SendMessage(W.Handle, WM_NCPAINT, 0, 0);
+}
+
 void TkdBarItemControlOffice11Painter::DrawMarkChevrons(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const {
   if (Empty(R)) return;
   const bool Plain = !W.HasBorder || W.IsMainMenu;

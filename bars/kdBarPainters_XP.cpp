@@ -486,3 +486,11 @@ void TkdBarItemControlXPPainter::DrawProgressBar(const TkdBarPaintView& V, HDC D
   else
     DrawThemeBackground(T, DC, ChunkPart, 1, &F, nullptr);
 }
+
+int32_t TkdBarItemControlXPPainter::GetCaptionTextLeft(const TkdBarPaintWindow& W, const RECT& R) const {
+  return Flat()->GetCaptionTextLeft(W, R);
+}
+
+void TkdBarItemControlXPPainter::SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const {
+  Flat()->SetupEditWindow(V, Edit);
+}

@@ -158,7 +158,7 @@ TEST_F(Family, EveryMetricOfEveryPainter) {
       {"EditCaptionWidth(30)", [](Painter P) { return P->EditCaptionWidth(30); }, {36, 36, 36, 41, 41, 41}},
       {"EditWindowStyle",
        [](Painter P) { return static_cast<int>(P->EditWindowStyle()); },
-       {128, 128, 128, 132, 132, 128}},
+       {128, 128, 128, 132, 132, 132}},
       {"ContainerBorderWidth", [](Painter P) { return P->ContainerBorderWidth(); }, {0, 0, 0, 9, 9, 0}},
       {"DropDownListBorderWidth", [](Painter P) { return P->DropDownListBorderWidth(); }, {0, 2, 2, 2, 2, 2}},
       {"ComboButtonGap", [](Painter P) { return P->ComboButtonGap(); }, {1, 1, 1, 1, 1, 0}},
