@@ -80,4 +80,23 @@ TEST_F(HostBarsStyle, ViewStyleSwitchesTheBarsAtOnce) {
   EXPECT_EQ(Told, (std::vector<TkdBarManagerStyle>{bmsOffice11, bmsFlat, bmsEnhanced, bmsXP, bmsStandard}));
 }
 
+// Every style paints the live toolbars and their dock, and leaves no GDI object behind.
+TEST_F(HostBarsStyle, EveryStylePaintsTheLiveBars) {
+  auto PaintAll = [&] {
+    for (TkdBar* Bar : {Bars->Standard, Bars->Mode})
+      RedrawWindow(Bar->GetControl()->GetHandle(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    TkdDockControl* Dock = Bars->Manager->Bars()->GetDockControl(dsTop);
+    RedrawWindow(Dock->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    test::PumpMessages();
+  };
+  for (int I = 0; I < THostBars::StyleCount; ++I) {
+    Bars->miStyles[I]->Click();
+    PaintAll();  // the first paint of a style may make its shared brushes
+    const int Before = test::LiveGdiObjectCount();
+    PaintAll();
+    EXPECT_EQ(test::LiveGdiObjectCount(), Before) << I;
+  }
+}
+
 }  // namespace
