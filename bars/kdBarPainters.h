@@ -159,6 +159,8 @@ class TkdBarItemControlFlatPainter : public TkdBarItemControlPainter {
   int32_t SubItemTextOffset(const TkdBarPaintView& V) const override;
   int32_t SubItemHeight(const TkdBarPaintView& V) const override;
   int32_t SubItemWidth(const TkdBarPaintView& V) const override;
+  void DrawSubItem(const TkdBarPaintView& V, HDC DC, bool Hot, bool Pressed, bool DroppedDown,
+                   const RECT& R) const override;
   int32_t MenuSeparatorHeight() const override { return 5; }
   int32_t SubMenuTopOffset() const override { return 2; }
   void CalcMenuItemMetrics(const TkdBarPaintWindow& M, int32_t& ItemHeight, int32_t& ArrowPartWidth,
@@ -413,8 +415,11 @@ class TkdBarItemControlXPPainter : public TkdBarItemControlPainter {
   int32_t EditCaptionWidth(int32_t TextWidth) const override { return TextWidth + 11; }
   void DrawEditFrame(const TkdBarPaintView& V, HDC DC, bool Hot, RECT& R) const override;
   void DrawEditInterior(const TkdBarPaintView& V, HDC DC, bool Hot, const RECT& R) const override;
+  void DrawEditCaption(const TkdBarPaintView& V, HDC DC, bool Hot, RECT& R) const override;
   uint32_t EditWindowStyle() const override { return 128 | 4; }  // ES_AUTOHSCROLL | ES_MULTILINE
   void SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const override;
+  void DrawEllipsisButton(const TkdBarPaintView& V, HDC DC, bool Pressed, bool Hot, RECT& Content,
+                          const RECT& R) const override;
   void DropDownNCPaint(HWND Wnd, bool Sizable, int32_t Corner, RECT& CloseButtonRect, RECT& GripRect, bool Pressed,
                        bool Hot) const override;
   int32_t DropDownGripHeight() const override;

@@ -733,3 +733,45 @@ void TkdBarItemControlFlatPainter::DrawSpinButton(const TkdBarPaintView& V, HDC 
     if (Line.right > Line.left) FillRect(DC, &Line, B.Brush());
   }
 }
+
+void TkdBarItemControlFlatPainter::DrawSubItem(const TkdBarPaintView& V, HDC DC, bool Hot, bool Pressed,
+                                               bool DroppedDown, const RECT& R) const {
+  if (!V.Window || Empty(R)) return;
+  const TkdBarPaintWindow& W = *V.Window;
+  const bool White = WhiteFace();
+  if (V.Layout == vlMenu) {
+    DrawMenuButton(V, DC, false, true, Hot, R);
+    const int32_t Size = W.ItemTextMargin;
+    const int X = R.right + Size - W.ItemTextHeight;
+    DrawItemArrow(DC, RECT{X, R.top, X + Size, R.bottom}, false, V.Enabled, Hot && White, false, Size);
+    return;
+  }
+  TkdBarButtonState S;
+  S.Hot = Hot;
+  S.Pressed = Pressed;
+  S.DroppedDown = DroppedDown;
+  S.Glyphless = !V.HasImage();
+  DrawButtonWithGlyph(V, R, S, false, !V.HasImage());
+  const bool Rotated = V.Layout == vlRotated;
+  const int32_t GlyphArea = Rotated ? W.ButtonHeight : W.ButtonWidth;
+  const int32_t Skip = (V.HasImage() || !V.ShowsCaption) ? GlyphArea : SubItemTextOffset(V);
+  RECT T = R;
+  if (Rotated)
+    T.top += Skip;
+  else
+    T.left += Skip;
+  if (Pressed && !SkipsPressedShift(V)) OffsetRect(&T, 1, 1);
+  // Flat text but on a white face; highlighted only hot, unpressed, on a white face.
+  if (V.ShowsCaption) DrawItemText(V, DC, !White, false, Rotated, Hot && !Pressed && White, V.Enabled, 0, T, V.Caption);
+  if (W.IsMainMenu) return;
+  const int32_t FontPixels = W.FontHeight < 0 ? -W.FontHeight : W.FontHeight;
+  const int32_t Size = W.ItemTextMargin - 1;
+  const bool ArrowHot = Hot && !Pressed && White;
+  if (Rotated) {
+    const int Y = T.bottom - W.ItemTextHeight / 2 - FontPixels / 2;
+    DrawItemArrow(DC, RECT{T.left, Y, T.right, Y + 2 * Size - 1}, false, V.Enabled, ArrowHot, false, Size);
+  } else {
+    const int X = T.right - W.ItemTextHeight / 2 - FontPixels / 2;
+    DrawItemArrow(DC, RECT{X, T.top, X + 2 * Size - 1, T.bottom}, true, V.Enabled, ArrowHot, false, Size);
+  }
+}

@@ -494,3 +494,53 @@ int32_t TkdBarItemControlXPPainter::GetCaptionTextLeft(const TkdBarPaintWindow& 
 void TkdBarItemControlXPPainter::SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const {
   Flat()->SetupEditWindow(V, Edit);
 }
+
+void TkdBarItemControlXPPainter::DrawEditCaption(const TkdBarPaintView& V, HDC DC, bool Hot, RECT& R) const {
+  if (!V.Window || Empty(R)) return;
+  const TkdBarPaintWindow& W = *V.Window;
+  // The Flat caption box, without its hot frame, with plain text.
+  SIZE Ext{};
+  const std::string Plain = RemoveAccelerators(V.Caption);
+  GetTextExtentPoint32A(DC, Plain.data(), static_cast<int>(Plain.size()), &Ext);
+  const RECT Box{R.left, R.top, std::min<LONG>(R.right, R.left + EditCaptionWidth(Ext.cx)), R.bottom};
+  const bool Selected = V.Layout == vlMenu && Hot;
+  if (Selected)
+    FillBrush(DC, Box, W.SelectedBrush);
+  else
+    DrawBackground(V, DC, V.Layout == vlMenu && V.NonRecent, W.BkBrush, Box);
+  RECT T = Box;
+  T.right -= 5;
+  DrawItemText(V, DC, false, false, false, Selected, V.Enabled, 2, T, V.Caption);
+  R.left = Box.right;
+}
+
+void TkdBarItemControlXPPainter::DrawEllipsisButton(const TkdBarPaintView& V, HDC DC, bool Pressed, bool Hot,
+                                                    RECT& Content, const RECT& R) const {
+  if (!V.Window || Empty(R)) return;
+  const HBRUSH Bk = V.Window->BkBrush;
+  FrameBackground(V, DC, false, Bk, R);
+  RECT B = R;
+  InflateRect(&B, -1, -1);
+  Content = B;
+  if (Empty(B)) return;
+  // The inside is a glyphless toolbar button of the theme.
+  TkdBarPaintView Button = V;
+  Button.Layout = vlToolbar;
+  Button.ButtonStyle = bsDefault;
+  TkdBarButtonState S;
+  S.Pressed = Pressed;
+  S.Hot = Hot;
+  S.Glyphless = true;
+  DrawButtonBorder(Button, DC, S, B, true, Bk);
+  ShiftPressedGlyph(V, Pressed, B);
+  const int D = Width(B) / 7;
+  if (D <= 0) return;
+  for (int K = 0; K < 3; ++K) {
+    const int X = B.left + D + 2 * K * D;
+    const RECT Dot{X, B.bottom - 2 * D, X + D, B.bottom - D};
+    if (V.Enabled)
+      FillBrush(DC, Dot, GetSysColorBrush(COLOR_BTNTEXT));
+    else
+      DrawDisabledDot(V, DC, Dot);
+  }
+}

@@ -1193,3 +1193,44 @@ TEST_F(Family, FlatSpinButtonIsFlat) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Flat sub-item's caption is highlighted only when hot and not pressed on a white face.
+TEST_F(Family, FlatSubItemHighlightsOnlyOnAWhiteFace) {
+  HFONT Font = CreateFontA(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+  struct Case {
+    bool WhiteFace, Pressed, Highlighted;
+  } Cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+  for (const auto& C : Cases) {
+    if (C.WhiteFace) SetSysColour(COLOR_BTNFACE, White);
+    kt::Canvas Canvas(120, 24, Green);
+    TkdBarPaintWindow W = Window(Canvas, Flat);
+    W.ButtonWidth = 23;
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Caption = "HHH";
+    HGDIOBJ Old = SelectObject(Canvas.dc(), Font);
+    Flat->DrawSubItem(V, Canvas.dc(), true, C.Pressed, false, RECT{0, 0, 120, 24});
+    SelectObject(Canvas.dc(), Old);
+    EXPECT_EQ(Canvas.Count(HighlightText) > 0, C.Highlighted) << C.WhiteFace << C.Pressed;
+    SetSysColour(COLOR_BTNFACE, Face);
+  }
+  DeleteObject(Font);
+}
+
+// The XP ellipsis button: a themed toolbar button inside the bar's ring, three dots.
+TEST_F(Family, XPEllipsisButtonIsAThemedButton) {
+  klv::lookandfeel::testutil::ThemedScope Theme;
+  kt::Canvas Canvas(16, 20, Green);
+  TkdBarPaintWindow W = Window(Canvas, XP);
+  TkdBarPaintView V;
+  V.Window = &W;
+  RECT Content{};
+  XP->DrawEllipsisButton(V, Canvas.dc(), false, true, Content, RECT{0, 0, 16, 20});
+  EXPECT_EQ(Content, (RECT{1, 1, 15, 19}));
+  EXPECT_EQ(Canvas.At(8, 5), FakeTheme::PartColor(u"ToolBar", 1, 2));
+  EXPECT_EQ(Canvas.Count(Black), 3 * 2 * 2) << "three dots of a seventh of the width";
+}
+
+}  // namespace
