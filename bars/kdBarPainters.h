@@ -238,6 +238,8 @@ class TkdBarItemControlOffice11Painter : public TkdBarItemControlFlatPainter {
   COLORREF FloatCaptionGlyphColor(const TkdBarPaintWindow& W, int32_t ButtonState) const override;
   void DrawMarkBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
   void DrawMarkChevrons(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const override;
+  // Takes a colour as well as a system colour index: a value with bit 24 set carries an
+  // RGB colour (the scheme's arrow colours, see Office11ArrowColour).
   void DrawDownTriangle(HDC DC, int ColourIndex, int32_t Width, int32_t Top, int32_t Left) const override;
   void DrawExpandChevrons(const TkdBarPaintWindow& M, HDC DC, bool Hot, const RECT& R) const override;
   void DrawMenuButton(const TkdBarPaintView& V, HDC DC, bool Down, bool ShowsGlyph, bool Hot,
@@ -314,6 +316,10 @@ class TkdBarItemControlOffice11Painter : public TkdBarItemControlFlatPainter {
   void FillViewBackground(const TkdBarPaintWindow& W, HDC DC, const TkdBarPaintView& V, const RECT& R,
                           const RECT& R2) const override;
   HBRUSH SeparatorLineBrush(const TkdBarPaintWindow& M) const override;
+
+  // A colour passed where the interface passes a system colour index (GetDropButtonColors,
+  // DrawDownTriangle).
+  static constexpr int Office11ArrowColour(COLORREF C) { return static_cast<int>(C | 0x1000000); }
 
   // --- Appended by this style
   virtual void DrawBarGripDots(const TkdBarPaintWindow& W, HDC DC, bool Vertical, const RECT& R) const;

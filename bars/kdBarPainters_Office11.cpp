@@ -612,8 +612,7 @@ void TkdBarItemControlOffice11Painter::DrawSpinButtonFrame(const TkdBarPaintView
 
 void TkdBarItemControlOffice11Painter::GetDropButtonColors(const TkdBarPaintView& V, int& ArrowColourIndex,
                                                            HBRUSH& FaceBrush) const {
-  // Colours pass as values above the system indices (see DrawDownTriangle).
-  auto AsColour = [](COLORREF Col) { return static_cast<int>(Col | 0x1000000); };
+  auto AsColour = Office11ArrowColour;
   const TkdBarPaintWindow* W = V.Window;
   if (!V.Enabled) {
     ArrowColourIndex = AsColour(C(Office11DisabledTextColor));

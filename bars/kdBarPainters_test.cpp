@@ -405,6 +405,18 @@ TEST_F(Family, PixelsThatMatterTable) {
          P->DrawMenuBand(W, V, true, 0, RECT{10, 20, 100, 40}, DC);
        },
        {{50, 18, FlatFace}, {101, 18, White}, {9, 30, FlatFace}, {50, 45, FlatFace}, {8, 59, White}}},
+      {"Office11 combo arrow in the scheme's text colour, framed in the window colour",
+       Office11,
+       vlToolbar,
+       {40, 20},
+       [](Painter P, TkdBarPaintWindow&, TkdBarPaintView& V, HDC DC) {
+         P->DrawComboDropButton(V, DC, RECT{0, 0, 40, 20}, false);
+       },
+       {{34, 9, Rgb(Office11TextColor)},
+        {32, 9, Rgb(Office11TextColor)},
+        {34, 11, Rgb(Office11TextColor)},
+        {29, 0, White},
+        {28, 10, White}}},
       {"Office11 left dock: solid face colour",
        Office11,
        vlToolbar,
