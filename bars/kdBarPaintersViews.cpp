@@ -16,7 +16,13 @@ namespace {
 class TBarColourWindow : public TkdBarPaintWindow {
  public:
   TColor Colour = clDefault;
+  // The live window: its own background where the painter asks for the bar's background.
+  TCustomkdBarControl* Owner = nullptr;
   void FillBackground(HDC ADC, const RECT& R, HBRUSH Brush, bool NonRecent) const override {
+    if (Owner && !NonRecent && (!Brush || Brush == BkBrush)) {
+      Owner->PaintBackground(ADC, R);
+      return;
+    }
     if (Colour != clDefault) {
       HBRUSH Solid = CreateSolidBrush(ColorToRGB(Colour));
       FillRect(ADC, &R, Solid);
@@ -76,6 +82,7 @@ void PaintButtonView(TkdBarButtonControl* View, HDC DC, const RECT& R0, int32_t 
   const TkdBarItemControlPainterClass P = PainterOfWindow(Parent);
   TBarColourWindow W;
   FillPaintWindow(W, Parent, DC);
+  W.Owner = Parent;
   if (auto* TB = dynamic_cast<TkdBarControl*>(Parent))
     if (TkdBar* Bar = TB->GetBar()) W.Colour = Bar->GetColor();
 

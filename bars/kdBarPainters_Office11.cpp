@@ -160,11 +160,13 @@ void TkdBarItemControlOffice11Painter::DrawDockedBarBackground(const TkdBarPaint
     return;
   }
   if (Empty(R)) return;
+  // The bar's own size (its client area and the 2-pixel border around it, in client
+  // coordinates) shrunk by one pixel across its length.
   RECT Bar = W.ClientRect;
   if (W.IsVertical())
-    InflateRect(&Bar, -1, 0);
+    InflateRect(&Bar, 1, 0);
   else
-    InflateRect(&Bar, 0, -1);
+    InflateRect(&Bar, 0, 1);
   HRGN Saved;
   bool Exists;
   SaveClipRgn(DC, Saved, Exists);

@@ -1246,3 +1246,41 @@ TEST_F(Family, XPEllipsisButtonIsAThemedButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// A docked toolbar's background is its style's: the button face (Standard), the flat face
+// (Flat), the toolbar gradient (Office11); a borderless bar shows the dock's face instead.
+TEST_F(FamilyWithManager, LiveToolbarBackgroundFollowsTheStyle) {
+  TkdBar* B = Bar("Tools");
+  Link(B, Button("One"));
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  klv::platform::test::PumpMessages();
+  TkdBarControl* W = B->GetControl();
+  ASSERT_NE(W, nullptr);
+  AcquireOffice11Scheme();
+  auto BrushColour = [](HBRUSH H) {
+    LOGBRUSH LB{};
+    GetObject(H, sizeof(LB), &LB);
+    return LB.lbColor;
+  };
+  for (TkdBarManagerStyle S : {bmsStandard, bmsFlat, bmsOffice11}) {
+    Manager->SetStyle(S);
+    kt::Canvas C(40, 30, Green);
+    RECT Client{};
+    GetClientRect(W->GetHandle(), &Client);
+    W->PaintBackground(C.dc(), RECT{0, 0, 40, 30});
+    const COLORREF Top = C.At(5, 0), Lower = C.At(5, Client.bottom - 1);
+    EXPECT_NE(Lower, Green) << S;
+    if (S == bmsStandard) EXPECT_EQ(Top, GetSysColor(COLOR_BTNFACE));
+    if (S == bmsFlat) EXPECT_EQ(Top, BrushColour(Manager->FlatFaceBrush()));
+    if (S == bmsOffice11) {
+      EXPECT_NE(Top, Green);
+      EXPECT_NE(Top, Lower) << "a gradient down the bar";
+    }
+  }
+  ReleaseOffice11Scheme();
+}
+
+}  // namespace
