@@ -82,9 +82,12 @@ void PaintButtonView(TkdBarButtonControl* View, HDC DC, const RECT& R0, int32_t 
   const TkdBarItemControlPainterClass P = PainterOfWindow(Parent);
   TBarColourWindow W;
   FillPaintWindow(W, Parent, DC);
-  W.Owner = Parent;
-  if (auto* TB = dynamic_cast<TkdBarControl*>(Parent))
+  if (auto* TB = dynamic_cast<TkdBarControl*>(Parent)) {
+    // A toolbar's views show the toolbar's own background (its style's gradient, its
+    // bitmap or colour); menu windows keep their brushes.
+    W.Owner = TB;
     if (TkdBar* Bar = TB->GetBar()) W.Colour = Bar->GetColor();
+  }
 
   TkdBarButton* B = View->Button();
   const std::string Caption = View->GetCaption();
