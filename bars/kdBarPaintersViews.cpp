@@ -16,7 +16,13 @@ namespace {
 class TBarColourWindow : public TkdBarPaintWindow {
  public:
   TColor Colour = clDefault;
+  // The live window: its own background where the painter asks for the bar's background.
+  TCustomkdBarControl* Owner = nullptr;
   void FillBackground(HDC ADC, const RECT& R, HBRUSH Brush, bool NonRecent) const override {
+    if (Owner && !NonRecent && (!Brush || Brush == BkBrush)) {
+      Owner->PaintBackground(ADC, R);
+      return;
+    }
     if (Colour != clDefault) {
       HBRUSH Solid = CreateSolidBrush(ColorToRGB(Colour));
       FillRect(ADC, &R, Solid);
@@ -61,6 +67,8 @@ void FillPaintWindow(TkdBarPaintWindow& W, TCustomkdBarControl* Window, HDC DC) 
       W.CanMove = Bar->CanMove();
       W.ShowsCloseButton = Bar->ShowsCloseButton();
       W.IsMainMenu = Bar->GetIsMainMenu();
+      W.IsStatusBarLike = Bar->IsStatusBarLike();
+      W.HasBorder = Bar->GetBorderStyle() == bbsSingle;
       W.Caption = Bar->GetCaption();
     }
   }
@@ -74,8 +82,12 @@ void PaintButtonView(TkdBarButtonControl* View, HDC DC, const RECT& R0, int32_t 
   const TkdBarItemControlPainterClass P = PainterOfWindow(Parent);
   TBarColourWindow W;
   FillPaintWindow(W, Parent, DC);
-  if (auto* TB = dynamic_cast<TkdBarControl*>(Parent))
+  if (auto* TB = dynamic_cast<TkdBarControl*>(Parent)) {
+    // A toolbar's views show the toolbar's own background (its style's gradient, its
+    // bitmap or colour); menu windows keep their brushes.
+    W.Owner = TB;
     if (TkdBar* Bar = TB->GetBar()) W.Colour = Bar->GetColor();
+  }
 
   TkdBarButton* B = View->Button();
   const std::string Caption = View->GetCaption();

@@ -1246,7 +1246,21 @@ void TkdBarControl::FillBackground(HDC DC, const RECT& R) {
     FillRectColor(DC, R, FBar->GetColor());
     return;
   }
-  TCustomkdBarControl::FillBackground(DC, R);
+  // The style's own background: the painter's face brush, or its gradient.
+  TkdBarManager* M = GetBarManager();
+  if (!M || !M->PainterClass()) {
+    TCustomkdBarControl::FillBackground(DC, R);
+    return;
+  }
+  TkdBarPaintWindow W;
+  Describe(DC, W);
+  W.HasBorder = !FBar || FBar->GetBorderStyle() != bbsNone;
+  W.IsStatusBarLike = FBar && FBar->IsStatusBarLike();
+  if (W.IsStatusBarLike) W.AssignPainterBrushes(M->PainterClass());
+  if (FDockingStyle != dsNone)
+    M->PainterClass()->DrawDockedBarBackground(W, DC, W.BkBrush, R, W.ClientRect);
+  else
+    M->PainterClass()->DrawFloatingBarBackground(W, DC, W.BkBrush, R, W.ClientRect);
 }
 
 void TkdBarControl::Paint() {

@@ -54,6 +54,8 @@ class TCustomkdBarControl : public TCustomControl {
 
   // What the painter reads of this window, drawing on DC.
   void Describe(HDC DC, TkdBarPaintWindow& W);
+  // The window's background over R (a view's face shows it where it draws no fill).
+  void PaintBackground(HDC DC, const RECT& R) { FillBackground(DC, R); }
 
   // ---- Views
   virtual void CreateControls();
