@@ -457,7 +457,34 @@ def submenu_expand():
     return g
 
 
+def lamp(colour):
+    """A status-bar state lamp, 17x8: a round lamp with a dark rim and a light spot on a
+    white ground (white is transparent), at most 16 colours."""
+    g = Grid(17, 8, WHITE)
+    r, gg, b = colour
+    dark = (r * 5 // 10, gg * 5 // 10, b * 5 // 10)
+    light = (min(255, r + (255 - r) * 6 // 10), min(255, gg + (255 - gg) * 6 // 10), min(255, b + (255 - b) * 6 // 10))
+    g.rect(6, 0, 10, 7, dark)
+    g.rect(5, 1, 11, 6, dark)
+    g.rect(6, 1, 10, 6, colour)
+    g.rect(7, 1, 9, 6, colour)
+    g.rect(5, 2, 11, 5, colour)
+    g.frame(5, 1, 11, 6, dark)
+    g.rect(6, 0, 10, 0, dark)
+    g.rect(6, 7, 10, 7, dark)
+    g.rect(4, 2, 4, 5, dark)
+    g.rect(12, 2, 12, 5, dark)
+    g.rect(7, 2, 8, 3, light)
+    return g
+
+
+LAMPS = (('GRAY', (150, 150, 150)), ('YELLOW', (255, 220, 0)), ('BLUE', (40, 90, 230)), ('GREEN', (0, 190, 40)),
+         ('RED', (230, 30, 30)), ('TEAL', (0, 160, 160)), ('PURPLE', (150, 40, 170)))
+
+
 def write_bitmaps():
+    for name, colour in LAMPS:
+        write_bmp('KDSTATUSBAR_' + name, lamp(colour))
     for prefix in ('KC_', 'KDGRID_'):
         write_bmp(prefix + 'FULLSCROLLBITMAP', anchor(('up', 'down', 'left', 'right')))
         write_bmp(prefix + 'HORSCROLLBITMAP', anchor(('left', 'right')))
