@@ -103,8 +103,8 @@ void TkdStatusBarPanel::DestroyPanelStyle() {
   if (!FPanelStyle) return;
   TkdCustomStatusBar* Bar = GetStatusBar();
   const bool Quiet = !Bar || Bar->GetComponentState().Contains(csLoading) ||
-                     Bar->GetComponentState().Contains(csReading) ||
-                     Bar->GetComponentState().Contains(csDestroying) || Bar->IsInUpdate();
+                     Bar->GetComponentState().Contains(csReading) || Bar->GetComponentState().Contains(csDestroying) ||
+                     Bar->IsInUpdate();
   if (!Quiet && !FPanelStyle->CanDelete())
     throw Exception("Selection contains a component introduced in an ancestor form which cannot be deleted");
   FPanelStyle.reset();
@@ -155,9 +155,7 @@ void TkdStatusBarPanel::SetMinWidth(int32_t Value) {
   Changed(false);
 }
 
-int32_t TkdStatusBarPanel::GetWidth() const {
-  return FIsWidthAssigned && IsSizeable() ? FWidth : GetDefaultWidth();
-}
+int32_t TkdStatusBarPanel::GetWidth() const { return FIsWidthAssigned && IsSizeable() ? FWidth : GetDefaultWidth(); }
 
 void TkdStatusBarPanel::SetWidth(int32_t Value) {
   FWidth = std::max(Value, FMinWidth);

@@ -59,8 +59,7 @@ class TkdStatusBarPainter : public TObject {
   // Paints the background outside the panels and shrinks R to the panel area.
   virtual void DrawBorder(const TkdCustomStatusBar* ABar, TkcCanvas* ACanvas, TRect& R) const;
   virtual void DrawEmptyPanel(const TkdCustomStatusBar* ABar, TkcCanvas* ACanvas, TRect R) const;
-  virtual void DrawPanel(const TkdCustomStatusBar* ABar, TkdStatusBarPanel* APanel, TkcCanvas* ACanvas,
-                         TRect R) const;
+  virtual void DrawPanel(const TkdCustomStatusBar* ABar, TkdStatusBarPanel* APanel, TkcCanvas* ACanvas, TRect R) const;
   // Draws the bevel and shrinks R to its inside.
   virtual void DrawPanelBorder(const TkdCustomStatusBar* ABar, TkdStatusBarPanelBevel ABevel, TkcCanvas* ACanvas,
                                TRect& R) const {}
@@ -253,8 +252,8 @@ class TkdStatusBarKeyStateAppearance : public TPersistent {
   KLV_CLASS(TkdStatusBarKeyStateAppearance, TPersistent)
  public:
   TkdStatusBarKeyStateAppearance(TkdStatusBarKeyboardStatePanelStyle* AOwner, TkdStatusBarKeyboardState AId,
-                                 int32_t ACode, const std::string& AActiveCaption,
-                                 const std::string& AInactiveCaption, TColor AActiveFontColor);
+                                 int32_t ACode, const std::string& AActiveCaption, const std::string& AInactiveCaption,
+                                 TColor AActiveFontColor);
   void Assign(TPersistent* Source) override;
   TkdStatusBarKeyboardState GetId() const { return FId; }
   int32_t GetCode() const { return FCode; }
@@ -458,7 +457,9 @@ class TkdStatusBarPanels : public TCollection {
  public:
   explicit TkdStatusBarPanels(TkdCustomStatusBar* AOwner);
   TkdStatusBarPanel* Add() { return static_cast<TkdStatusBarPanel*>(TCollection::Add()); }
-  TkdStatusBarPanel* GetItem(int32_t Index) const { return static_cast<TkdStatusBarPanel*>(TCollection::GetItem(Index)); }
+  TkdStatusBarPanel* GetItem(int32_t Index) const {
+    return static_cast<TkdStatusBarPanel*>(TCollection::GetItem(Index));
+  }
   TkdStatusBarPanel* operator[](int32_t Index) const { return GetItem(Index); }
   TPersistent* GetOwner() const override;
   TkdCustomStatusBar* GetStatusBar() const { return FStatusBar; }
@@ -528,9 +529,7 @@ class TkdCustomStatusBar : public TkcControl {
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void FontChanged() override;
-  void LookAndFeelChanged(TkcLookAndFeel* Sender, TkcLookAndFeelValues AChangedValues) override {
-    PaintStyleChanged();
-  }
+  void LookAndFeelChanged(TkcLookAndFeel* Sender, TkcLookAndFeelValues AChangedValues) override { PaintStyleChanged(); }
   void BoundsChanged(bool Resized) override;
 
  private:

@@ -199,7 +199,8 @@ TkdStatusBarInsets TkdStatusBarOffice11Painter::GetContentInsets(const TkdCustom
 }
 
 void TkdStatusBarOffice11Painter::DrawBorder(const TkdCustomStatusBar*, TkcCanvas* ACanvas, TRect& R) const {
-  if (!IsEmptyRect(R)) FillMidGradientRect(ACanvas->GetHandle(), R, Office11ToolbarColor1, Office11ToolbarColor2, false);
+  if (!IsEmptyRect(R))
+    FillMidGradientRect(ACanvas->GetHandle(), R, Office11ToolbarColor1, Office11ToolbarColor2, false);
   InflateRect(&R, -1, -1);
 }
 

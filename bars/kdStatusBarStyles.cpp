@@ -57,8 +57,7 @@ struct TStyleRegistry {
   TkcRegisteredClasses Classes{false};
   TStyleRegistry() {
     Add(TkdStatusBarTextPanelStyle::StaticClass(), "Text Panel", &MakeStyle<TkdStatusBarTextPanelStyle>);
-    Add(TkdStatusBarContainerPanelStyle::StaticClass(), "Container Panel",
-        &MakeStyle<TkdStatusBarContainerPanelStyle>);
+    Add(TkdStatusBarContainerPanelStyle::StaticClass(), "Container Panel", &MakeStyle<TkdStatusBarContainerPanelStyle>);
     Add(TkdStatusBarKeyboardStatePanelStyle::StaticClass(), "Keyboard State Panel",
         &MakeStyle<TkdStatusBarKeyboardStatePanelStyle>);
     Add(TkdStatusBarStateIndicatorPanelStyle::StaticClass(), "State Indicator Panel",
@@ -270,8 +269,8 @@ TkdStatusBarStateIndicatorItem::TkdStatusBarStateIndicatorItem(TCollection* ACol
 }
 
 void TkdStatusBarStateIndicatorItem::LoadBitmap() {
-  static const char* const Names[] = {"KDSTATUSBAR_GRAY", "KDSTATUSBAR_YELLOW", "KDSTATUSBAR_BLUE",
-                                      "KDSTATUSBAR_GREEN", "KDSTATUSBAR_RED", "KDSTATUSBAR_TEAL",
+  static const char* const Names[] = {"KDSTATUSBAR_GRAY",  "KDSTATUSBAR_YELLOW", "KDSTATUSBAR_BLUE",
+                                      "KDSTATUSBAR_GREEN", "KDSTATUSBAR_RED",    "KDSTATUSBAR_TEAL",
                                       "KDSTATUSBAR_PURPLE"};
   try {
     FBitmap->LoadFromResourceName(nullptr, Names[FIndicatorType]);
@@ -330,8 +329,7 @@ int32_t TkdStatusBarStateIndicatorPanelStyle::GetMinWidth() {
   return W;
 }
 
-void TkdStatusBarStateIndicatorPanelStyle::DrawContent(TkcCanvas* ACanvas, TRect R,
-                                                       TkdStatusBarPainterClass APainter) {
+void TkdStatusBarStateIndicatorPanelStyle::DrawContent(TkcCanvas* ACanvas, TRect R, TkdStatusBarPainterClass APainter) {
   TkdStatusBarPanelStyle::DrawContent(ACanvas, R, APainter);
   int32_t X = R.left + FSpacing;
   for (int32_t I = 0; I < FIndicators->Count(); ++I) {
@@ -484,8 +482,7 @@ void TkdStatusBarKeyboardStatePanelStyle::Assign(TPersistent* Source) {
   }
 }
 
-int32_t TkdStatusBarKeyboardStatePanelStyle::KeyCaptionWidth(TkcCanvas* ACanvas,
-                                                             TkdStatusBarKeyboardState AKey) const {
+int32_t TkdStatusBarKeyboardStatePanelStyle::KeyCaptionWidth(TkcCanvas* ACanvas, TkdStatusBarKeyboardState AKey) const {
   const TkdStatusBarKeyStateAppearance* A = FAppearances[AKey].get();
   return std::max(ACanvas->TextWidth(A->GetActiveCaption()), ACanvas->TextWidth(A->GetInactiveCaption())) + 4;
 }
@@ -507,8 +504,7 @@ int32_t TkdStatusBarKeyboardStatePanelStyle::GetMinWidth() {
   return W;
 }
 
-void TkdStatusBarKeyboardStatePanelStyle::DrawContent(TkcCanvas* ACanvas, TRect R,
-                                                      TkdStatusBarPainterClass APainter) {
+void TkdStatusBarKeyboardStatePanelStyle::DrawContent(TkcCanvas* ACanvas, TRect R, TkdStatusBarPainterClass APainter) {
   TkdStatusBarPanelStyle::DrawContent(ACanvas, R, APainter);
   TkdCustomStatusBar* Bar = GetStatusBar();
   ACanvas->AssignFont(FFont.get());
@@ -625,7 +621,8 @@ void TkdStatusBarContainerPanelStyle::DrawContent(TkcCanvas* ACanvas, TRect R, T
   const TRect Now{FContainer->GetLeft(), FContainer->GetTop(), FContainer->GetLeft() + FContainer->GetWidth(),
                   FContainer->GetTop() + FContainer->GetHeight()};
   if (Now.left != R.left || Now.top != R.top || Now.right != R.right || Now.bottom != R.bottom)
-    FContainer->SetBounds(R.left, R.top, std::max<int32_t>(0, R.right - R.left), std::max<int32_t>(0, R.bottom - R.top));
+    FContainer->SetBounds(R.left, R.top, std::max<int32_t>(0, R.right - R.left),
+                          std::max<int32_t>(0, R.bottom - R.top));
   if (FAlignControl && !BarIsDesigning(GetStatusBar()))
     for (int32_t I = 0; I < FContainer->GetControlCount(); ++I) {
       TControl* Child = FContainer->GetControl(I);
