@@ -323,7 +323,8 @@ void TkdCustomStatusBar::CalculatePanelWidths(int32_t AWidth, std::vector<int32_
     TkdStatusBarPanel* P = FPanels->GetItem(I);
     TkcAutoWidthItem* Item = Solver.NewItem();
     Item->MinimumWidth = P->CalcMinWidth();
-    Item->DesiredWidth = P->CalcWidth();
+    // A panel its style does not let size is as wide as its minimum: measured once.
+    Item->DesiredWidth = P->GetPanelStyle() && !P->GetPanelStyle()->CanSizing() ? Item->MinimumWidth : P->CalcWidth();
     const bool Fixed = P->GetFixed();
     // A bar of fixed panels stretches its last one.
     Item->IsFixed = Fixed && !(I == N - 1 && AllFixedBefore);
