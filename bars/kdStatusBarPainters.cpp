@@ -146,6 +146,12 @@ void DrawTransparentStatusSizeGrip(HDC DC, const TRect& R) {
   DrawFrameControl(DB, &G, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
   SetBkColor(DB, static_cast<COLORREF>(ColorToRGB(clBtnFace)));
   BitBlt(DM, 0, 0, W, H, DB, 0, 0, SRCCOPY);
+  // The mask is used on colour bitmaps next: its white must come out white and its black
+  // black, so both targets take white as background and black as text colour.
+  for (HDC D : {DA, DB}) {
+    SetBkColor(D, RGB(255, 255, 255));
+    SetTextColor(D, RGB(0, 0, 0));
+  }
   BitBlt(DA, 0, 0, W, H, DM, 0, 0, MERGEPAINT);
   BitBlt(DB, 0, 0, W, H, DM, 0, 0, SRCPAINT);
   BitBlt(DA, 0, 0, W, H, DB, 0, 0, SRCAND);

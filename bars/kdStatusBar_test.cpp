@@ -11,6 +11,7 @@
 #include "classlib/Actions.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Forms.h"
+#include "classlib/Scopes.h"
 #include "lookandfeel/LookAndFeelTestUtil.h"
 #include "lookandfeel/kdOffice11.h"
 #include "platform/Keyboard.h"
@@ -496,6 +497,105 @@ TEST_F(StatusBarTest, PaintingLeavesNoGdiObjects) {
     Bar->PaintTo(S.Canvas.get(), TRect{40, 10, 0, 0});   // inverted
     EXPECT_EQ(pt::LiveGdiObjectCount(), Before) << Style;
   }
+}
+
+// The timer polls every 100 ms: a toggle made elsewhere repaints once, a quiet tick not.
+TEST_F(StatusBarTest, TheTimerPollsTheLocksEveryTenthOfASecond) {
+  pt::FreezeClock(true);
+  TScopeExit Thaw([] { pt::FreezeClock(false); });
+  TkdStatusBarPanel* P = Bar->GetPanels()->Add();
+  P->SetPanelStyleClassName("TkdStatusBarKeyboardStatePanelStyle");
+  Form->Show();
+  pt::PumpMessages();
+  const int64_t Start = Bar->GetChangeCount();
+  pt::SetLockKeys(false, true, false);
+  pt::AdvanceClock(50);
+  pt::PumpMessages();
+  EXPECT_EQ(Bar->GetChangeCount(), Start) << "not before the tick";
+  pt::AdvanceClock(60);
+  pt::PumpMessages();
+  EXPECT_EQ(Bar->GetChangeCount(), Start + 1) << "Num Lock seen at the tick";
+  pt::AdvanceClock(110);
+  pt::PumpMessages();
+  EXPECT_EQ(Bar->GetChangeCount(), Start + 1) << "a quiet tick repaints nothing";
+}
+
+// The XP painter measures with the "Status" style's part sizes and draws its parts; the
+// theme going away makes the bar choose the Standard painter again.
+TEST_F(StatusBarTest, XPPainterUsesTheStatusStyleParts) {
+  auto Theme = std::make_unique<ThemedScope>();
+  (*Theme)->PartSizes[{1, 0}] = SIZE{5, 5};
+  (*Theme)->PartSizes[{3, 0}] = SIZE{14, 14};
+  MakeForm(bsSizeable, 400, 300);
+  AddPanel(50);
+  AddPanel(50);
+  Form->Show();
+  Bar->SetPaintStyle(stpsXP);
+  ASSERT_EQ(Bar->GetPainter(), TkdStatusBarXPPainter::Instance());
+  EXPECT_EQ(Bar->GetPainter()->GetSeparatorWidth(), 5);
+  EXPECT_EQ(Bar->GetPainter()->GetSizeGripSize().cx, 14);
+  EXPECT_EQ(Widths(300)[1], 5);
+  const int W = Bar->GetWidth(), H = Bar->GetHeight();
+  Surface S(W, H);
+  Bar->PaintTo(S.Canvas.get(), TRect{0, 0, W, H});
+  auto Part = [](int PartId) {
+    const COLORREF C = klv::platform::test::FakeTheme::PartColor(u"Status", PartId, 0);
+    return static_cast<TColor>(C);
+  };
+  EXPECT_EQ(S.Pixel(W / 2, 0), Part(0)) << "background";
+  EXPECT_EQ(S.Pixel(52 + 2, H / 2), Part(1)) << "the gap between the panels";
+  EXPECT_EQ(S.Pixel(W - 3, H - 3), Part(3)) << "the gripper";
+  EXPECT_EQ(S.Pixel(1, H / 2), Part(0)) << "panels get no bevel";
+
+  Theme.reset();
+  Bar->ThemeChanged();
+  EXPECT_EQ(Bar->GetPainter(), TkdStatusBarStandardPainter::Instance());
+}
+
+// The system grip is drawn over the last panel keeping what is under it; the row below it
+// and the column to its right take the bar's colour.
+TEST_F(StatusBarTest, SizeGripKeepsThePanelUnderIt) {
+  MakeForm(bsSizeable, 400, 300);
+  TkdStatusBarPanel* P = AddPanel(50);
+  P->GetPanelStyle()->SetColor(clRed);
+  Form->Show();
+  ASSERT_TRUE(Bar->IsSizeGripVisible());
+  const int W = Bar->GetWidth(), H = Bar->GetHeight();
+  struct Case {
+    TkdStatusBarPaintStyle Style;
+    TColor Under;  // what shows between the grip's marks
+  };
+  for (const Case& C : {Case{stpsStandard, clRed}, Case{stpsOffice11, clNone}}) {
+    SCOPED_TRACE(C.Style);
+    Bar->SetPaintStyle(C.Style);
+    Surface S(W, H, clLime);
+    Bar->PaintTo(S.Canvas.get(), TRect{0, 0, W, H});
+    int Marks = 0, Kept = 0;
+    for (int Y = H - 17; Y < H - 1; ++Y)
+      for (int X = W - 17; X < W - 1; ++X) {
+        const TColor Px = S.Pixel(X, Y);
+        if (Px == Rgb(clBtnShadow) || Px == Rgb(clBtnHighlight) || Px == Rgb(Office11GripDarkColor)) ++Marks;
+        if (C.Under != clNone && Px == Rgb(C.Under)) ++Kept;
+      }
+    EXPECT_GT(Marks, 6) << "grip marks drawn";
+    if (C.Under != clNone) EXPECT_GT(Kept, 40) << "the panel shows between the marks";
+    EXPECT_EQ(S.CountNot(clLime), W * H) << "every pixel painted";
+  }
+  Bar->SetPaintStyle(stpsStandard);
+  Surface S(W, H);
+  Bar->PaintTo(S.Canvas.get(), TRect{0, 0, W, H});
+  EXPECT_EQ(S.Pixel(W - 5, H - 1), Rgb(clBtnFace)) << "the bevel below the grip is cleared";
+}
+
+TEST_F(StatusBarTest, AFontChangeReachesStylesThatFollowTheBar) {
+  TkdStatusBarPanel* Follows = AddPanel(50);
+  TkdStatusBarPanel* Own = AddPanel(50);
+  Own->GetPanelStyle()->GetFont()->SetSize(20);
+  EXPECT_FALSE(Own->GetPanelStyle()->GetParentFont()) << "changing the style's font ends following";
+  Bar->GetFont()->SetSize(14);
+  EXPECT_EQ(Follows->GetPanelStyle()->GetFont()->GetSize(), 14);
+  EXPECT_TRUE(Follows->GetPanelStyle()->GetParentFont());
+  EXPECT_EQ(Own->GetPanelStyle()->GetFont()->GetSize(), 20);
 }
 
 }  // namespace
