@@ -110,11 +110,11 @@ void THostStatusBar::Changed() {
   std::fflush(stdout);
 }
 
-TkdStatusBarPaintStyle StatusPaintStyleFor(int32_t ABarManagerStyle) {
-  switch (ABarManagerStyle) {
-    case 2: return stpsFlat;      // bmsFlat
-    case 3: return stpsXP;        // bmsXP
-    case 4: return stpsOffice11;  // bmsOffice11
+TkdStatusBarPaintStyle StatusPaintStyleFor(TkdBarManagerStyle AStyle) {
+  switch (AStyle) {
+    case bmsFlat: return stpsFlat;
+    case bmsXP: return stpsXP;
+    case bmsOffice11: return stpsOffice11;
     default: return stpsStandard;
   }
 }

@@ -7,11 +7,16 @@
 
 #include <string>
 
+#include "bars/kdBar.h"
 #include "bars/kdStatusBar.h"
 #include "classlib/ExtCtrls.h"
 #include "editor/KlvEdit.h"
 
 namespace klv::app {
+
+// The status-bar paint style that goes with a bar manager's style (Enhanced and Standard
+// bars go with the standard status bar).
+TkdStatusBarPaintStyle StatusPaintStyleFor(TkdBarManagerStyle AStyle);
 
 class THostStatusBar : public TkdStatusBar {
   KLV_CLASS(THostStatusBar, TkdStatusBar)
@@ -31,6 +36,9 @@ class THostStatusBar : public TkdStatusBar {
   void EndOperation();
   TProgressBar* GetProgressBar() const { return FProgress; }
   TkdStatusBarPanel* Panel(TPanelIndex I) const { return GetPanels()->GetItem(I); }
+  // Takes the paint style that goes with the manager's (effective) style; what the View
+  // menu's style switch calls after it changed the manager's.
+  void FollowBarStyle(const TkdBarManager* Manager) { SetPaintStyle(StatusPaintStyleFor(EffectiveBarStyle(Manager))); }
 
   // "--report": a line "statusbar ..." with every panel's text and the lock states goes
   // to standard output whenever it changes.
@@ -44,8 +52,5 @@ class THostStatusBar : public TkdStatusBar {
   bool FReport = false;
   std::string FLastReport;
 };
-
-// The status-bar paint style that goes with a bar manager's style.
-TkdStatusBarPaintStyle StatusPaintStyleFor(int32_t ABarManagerStyle);
 
 }  // namespace klv::app

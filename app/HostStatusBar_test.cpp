@@ -100,6 +100,27 @@ TEST_F(HostStatusBarTest, ALongOperationShowsItsProgressInTheContainerPanel) {
   EXPECT_FALSE(P->GetVisible()) << "hidden again after Replace All";
 }
 
+TEST_F(HostStatusBarTest, TheBarFollowsTheToolbarsStyle) {
+  struct Case {
+    TkdBarManagerStyle Bars;
+    TkdStatusBarPaintStyle Status;
+    TkdStatusBarPainterClass Painter;
+  };
+  const Case Cases[] = {
+      {bmsOffice11, stpsOffice11, TkdStatusBarOffice11Painter::Instance()},
+      {bmsFlat, stpsFlat, TkdStatusBarFlatPainter::Instance()},
+      // No visual styles on Linux: XP bars get the standard status bar painter.
+      {bmsXP, stpsXP, TkdStatusBarStandardPainter::Instance()},
+      {bmsEnhanced, stpsStandard, TkdStatusBarStandardPainter::Instance()},
+  };
+  for (const Case& C : Cases) {
+    Form->Bars->Manager->SetStyle(C.Bars);
+    Bar->FollowBarStyle(Form->Bars->Manager);
+    EXPECT_EQ(Bar->GetPaintStyleProperty(), C.Status) << C.Bars;
+    EXPECT_EQ(Bar->GetPainter(), C.Painter) << C.Bars;
+  }
+}
+
 TEST_F(HostStatusBarTest, TheGripSitsInTheWindowsCorner) {
   EXPECT_TRUE(Bar->IsSizeGripVisible());
   const TRect Client = Form->GetClientRect();
