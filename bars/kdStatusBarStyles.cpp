@@ -156,7 +156,7 @@ void TkdStatusBarPanelStyle::SetAlignment(TAlignment Value) {
 }
 
 void TkdStatusBarPanelStyle::SetColor(TColor Value) {
-  if (FColor == Value && FIsColorAssigned) return;
+  // Compared with the stored value, which is black before any assignment.
   if (FColor == Value) return;
   FColor = Value;
   FIsColorAssigned = true;

@@ -598,4 +598,35 @@ TEST_F(StatusBarTest, AFontChangeReachesStylesThatFollowTheBar) {
   EXPECT_EQ(Own->GetPanelStyle()->GetFont()->GetSize(), 20);
 }
 
+TEST_F(StatusBarTest, AssigningPanelsCopiesStylesAndAssignedWidthsOnly) {
+  TkdStatusBarPanel* Text = AddPanel(70);
+  Text->SetText("ready");
+  Text->SetBevel(dxpbRaised);
+  static_cast<TkdStatusBarTextPanelStyle*>(Text->GetPanelStyle())->SetAlignment(taCenter);
+  TkdStatusBarPanel* Lamps = Bar->GetPanels()->Add();
+  Lamps->SetPanelStyleClassName("TkdStatusBarStateIndicatorPanelStyle");
+  auto* LampStyle = static_cast<TkdStatusBarStateIndicatorPanelStyle*>(Lamps->GetPanelStyle());
+  LampStyle->GetIndicators()->Add()->SetIndicatorType(sitGreen);
+  LampStyle->SetSpacing(6);
+
+  auto* Other = new TkdStatusBar(Form.get());
+  Other->SetParent(Form.get());
+  Other->SetPanels(Bar->GetPanels());
+  ASSERT_EQ(Other->GetPanels()->Count(), 2);
+  TkdStatusBarPanel* T = Other->GetPanels()->GetItem(0);
+  EXPECT_EQ(T->GetText(), "ready");
+  EXPECT_EQ(T->GetBevel(), dxpbRaised);
+  EXPECT_EQ(T->GetWidth(), 70);
+  EXPECT_TRUE(T->IsWidthAssigned());
+  EXPECT_FALSE(T->IsMinWidthAssigned()) << "an unassigned minimum stays unassigned";
+  EXPECT_EQ(T->GetPanelStyle()->GetAlignment(), taCenter);
+  TkdStatusBarPanel* L = Other->GetPanels()->GetItem(1);
+  ASSERT_EQ(L->GetPanelStyleClassName(), "TkdStatusBarStateIndicatorPanelStyle");
+  auto* Copied = static_cast<TkdStatusBarStateIndicatorPanelStyle*>(L->GetPanelStyle());
+  EXPECT_EQ(Copied->GetSpacing(), 6);
+  ASSERT_EQ(Copied->GetIndicators()->Count(), 1);
+  EXPECT_EQ(Copied->GetIndicators()->GetItem(0)->GetIndicatorType(), sitGreen);
+  EXPECT_EQ(L->GetWidth(), Lamps->GetWidth());
+}
+
 }  // namespace
