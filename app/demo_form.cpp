@@ -300,6 +300,8 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   pnStatus = new klv::app::THostStatusBar(this);
   pnStatus->SetParent(this);
   MenuBar->SetHint("|The menus: File, Edit, Documents and View");
+  miAbout->SetHint("|Shows the program's name and version");
+  miSave->SetHint("|Saves the document under its name");
 
   // Above the status line: one tab per open document.
   tcDocuments = new TkcTabControl(this);

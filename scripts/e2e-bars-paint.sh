@@ -6,8 +6,9 @@
 #
 # Typing moves the caret panel; Insert flips INS/OVR; Caps Lock toggled while another
 # program has the focus lights CAPS (the lock state comes from the X server, not from the
-# keys this program sees); dragging the size grip in the bar's corner resizes the window;
-# hovering over the menu bar puts its hint into the hint panel. Every wait is for a
+# keys this program sees); hovering over the menu bar, and selecting a menu item, put
+# their hints into the hint panel; dragging the size grip in the bar's corner resizes the
+# window. Every wait is for a
 # condition with a deadline. Exits 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
 
@@ -85,6 +86,15 @@ X xdotool mousemove "$((MR + 200))" "$(((MT + MB) / 2))"
 X xdotool mousemove "$((MR + 201))" "$(((MT + MB) / 2 + 1))"
 wait_for 'panel hint | grep -q "The menus"' 50 && pass "hovering over the menu bar showed its hint: $(panel hint)" ||
   fail "hint panel: $(sb)"
+
+# A menu item's hint while it is selected; gone when the menu closes.
+X xdotool key alt+f
+X xdotool key Down
+wait_for 'panel hint | grep -q "version"' 50 && pass "the selected menu item's hint shows: $(panel hint)" ||
+  fail "hint panel with the File menu open: $(sb)"
+X xdotool key Escape
+wait_for '[ -z "$(panel hint)" ]' 50 && pass "and goes when the menu closes" || fail "hint after closing the menu: $(sb)"
+X xdotool key Escape
 
 # ---- dragging the size grip resizes the window ----------------------------------------------------
 read -r W0 H0 < <(win_size)
