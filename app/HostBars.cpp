@@ -68,6 +68,22 @@ THostBars::THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TA
   miMode->SetChecked(true);
   miMode->OnClick = [this, Toggle](TObject*) { Toggle(Mode, miMode); };
   miView->Add(miMode);
+  // "Style": the bars' drawing style, switched at once.
+  miStyle = new TMenuItem(Form);
+  miStyle->SetCaption("Style");
+  miView->Add(miStyle);
+  static const char* StyleCaptions[StyleCount] = {"&Look and feel", "&Standard", "&Enhanced",
+                                                  "&Flat",          "&Office11", "&XP"};
+  for (int I = 0; I < StyleCount; ++I) {
+    auto* Item = new TMenuItem(Form);
+    Item->SetCaption(StyleCaptions[I]);
+    Item->SetRadioItem(true);
+    Item->SetGroupIndex(1);
+    Item->SetChecked(StyleChoices[I] == Manager->GetStyle());
+    Item->OnClick = [this, I](TObject*) { SetStyle(StyleChoices[I]); };
+    miStyle->Add(Item);
+    miStyles[I] = Item;
+  }
   // A toolbar closed with its caption's button unchecks its entry.
   Manager->OnBarClose = [this](TkdBarManager*, TkdBar* Bar) {
     (Bar == Standard ? miStandard : miMode)->SetChecked(false);
@@ -149,6 +165,7 @@ std::string THostBars::ReportLine() const {
       Line += "," + Pt(R.left, R.top) + "," + Pt(R.right, R.bottom);
     }
   }
+  Line += " style=" + std::to_string(int(Manager->GetStyle()));
   Line += " save=" + Center(Standard, btSave) + " cut=" + Center(Standard, btCut);
   // Where the Standard toolbar is taken to be dragged: its drag handle when docked, a point
   // on its caption when floating; and the caption's close button.
@@ -169,6 +186,12 @@ std::string THostBars::ReportLine() const {
   }
   Line += " grip=" + Grip + " close=" + Close;
   return Line;
+}
+
+void THostBars::SetStyle(TkdBarManagerStyle Style) {
+  Manager->SetStyle(Style);
+  for (int I = 0; I < StyleCount; ++I) miStyles[I]->SetChecked(StyleChoices[I] == Style);
+  if (OnStyleChanged) OnStyleChanged(Style);
 }
 
 void THostBars::UpdateModeButtons() {

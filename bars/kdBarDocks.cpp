@@ -143,7 +143,7 @@ void TkdDockControl::FillBackground(HDC DC, const RECT& R) {
   const COLORREF OldColor = SetDCBrushColor(DC, ColorToRGB(EffectiveColor()));
   HBRUSH Brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
   if (FBarManager && FBarManager->PainterClass())
-    FBarManager->PainterClass()->DrawDockBackground(DC, Brush, R, Origin);
+    FBarManager->PainterClass()->DrawDockBackground(DC, Brush, R, Origin, FDockingStyle);
   else
     FillRect(DC, &R, Brush);
   SetDCBrushColor(DC, OldColor);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bars/kdBarPaintersUtil.h"
 #include "lookandfeel/kdCommon.h"
 #include "lookandfeel/kdOffice11.h"
 #include "lookandfeel/kdThemeManager.h"
@@ -22,45 +23,92 @@ HBRUSH GCheckedPatternBrush = nullptr;
 int32_t GScreenBits = 0;
 
 // A top-down 32-bit DIB section selected into its own memory DC, freed on scope exit.
-class TDibSurface {
- public:
-  TDibSurface(int W, int H) : FW(W), FH(H) {
+// The bitmap and memory DC of an off-screen surface.
+struct TDibStore {
+  HBITMAP Bitmap = nullptr;
+  HDC DC = nullptr;
+  HGDIOBJ Old = nullptr;
+  uint32_t* Bits = nullptr;
+  int W = 0, H = 0;
+  bool Make(int AW, int AH) {
     BITMAPINFO Info{};
     Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    Info.bmiHeader.biWidth = W;
-    Info.bmiHeader.biHeight = -H;
+    Info.bmiHeader.biWidth = AW;
+    Info.bmiHeader.biHeight = -AH;
     Info.bmiHeader.biPlanes = 1;
     Info.bmiHeader.biBitCount = 32;
     Info.bmiHeader.biCompression = BI_RGB;
-    void* Bits = nullptr;
-    FBitmap = CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
-    FBits = static_cast<uint32_t*>(Bits);
-    FDC = CreateCompatibleDC(nullptr);
-    if (FBitmap && FDC) FOld = SelectObject(FDC, FBitmap);
+    void* B = nullptr;
+    Bitmap = CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &B, nullptr, 0);
+    Bits = static_cast<uint32_t*>(B);
+    DC = CreateCompatibleDC(nullptr);
+    if (Bitmap && DC) Old = SelectObject(DC, Bitmap);
+    W = AW;
+    H = AH;
+    return Bits && DC && Old;
   }
-  ~TDibSurface() {
-    if (FDC) {
-      if (FOld) SelectObject(FDC, FOld);
-      DeleteDC(FDC);
+  void Free() {
+    if (DC) {
+      if (Old) SelectObject(DC, Old);
+      DeleteDC(DC);
     }
-    if (FBitmap) DeleteObject(FBitmap);
+    if (Bitmap) DeleteObject(Bitmap);
+    *this = TDibStore();
   }
+};
+
+// Glyph painting runs for every button of every paint: its two surfaces (the face and
+// the glyph) are kept between calls and grown when a bigger one is asked for, so a paint
+// makes no bitmap, DC or heap block of its own. Surfaces beyond the bound are made for
+// the call alone (a huge face is not kept for the life of the program).
+constexpr int64_t kKeptSurfacePixels = 512 * 512;
+TDibStore& KeptSurface(int Slot) {
+  static TDibStore Slots[2];
+  return Slots[Slot];
+}
+
+// A 32-bit top-down surface of W x H (inside a kept store of at least that size, or its
+// own), with direct pixel access.
+class TDibSurface {
+ public:
+  TDibSurface(int W, int H, int Slot) : FW(W), FH(H) {
+    if (int64_t(W) * H <= kKeptSurfacePixels) {
+      TDibStore& K = KeptSurface(Slot);
+      if (K.W < W || K.H < H) {
+        const int NW = std::max(K.W, W), NH = std::max(K.H, H);
+        K.Free();
+        if (!K.Make(NW, NH)) K.Free();
+      }
+      FStore = &K;
+    } else {
+      if (!FOwn.Make(W, H)) FOwn.Free();
+      FStore = &FOwn;
+    }
+    FStride = FStore->W;
+  }
+  // A surface of its own, freed with it.
+  TDibSurface(int W, int H) : FW(W), FH(H) {
+    if (!FOwn.Make(W, H)) FOwn.Free();
+    FStore = &FOwn;
+    FStride = FStore->W;
+  }
+  ~TDibSurface() { FOwn.Free(); }
   TDibSurface(const TDibSurface&) = delete;
   TDibSurface& operator=(const TDibSurface&) = delete;
 
-  bool Valid() const { return FBits && FDC && FOld; }
-  HDC DC() const { return FDC; }
-  uint32_t Get(int X, int Y) const { return FBits[Y * FW + X] & 0xFFFFFF; }
-  void Set(int X, int Y, uint32_t P) { FBits[Y * FW + X] = P & 0xFFFFFF; }
+  bool Valid() const { return FStore->Bits && FStore->DC && FStore->Old; }
+  HDC DC() const { return FStore->DC; }
+  uint32_t Get(int X, int Y) const { return FStore->Bits[Y * FStride + X] & 0xFFFFFF; }
+  void Set(int X, int Y, uint32_t P) { FStore->Bits[Y * FStride + X] = P & 0xFFFFFF; }
   bool Inside(int X, int Y) const { return X >= 0 && Y >= 0 && X < FW && Y < FH; }
-  void Fill(uint32_t P) { std::fill(FBits, FBits + static_cast<size_t>(FW) * FH, P & 0xFFFFFF); }
+  void Fill(uint32_t P) {
+    for (int Y = 0; Y < FH; ++Y) std::fill(FStore->Bits + Y * FStride, FStore->Bits + Y * FStride + FW, P & 0xFFFFFF);
+  }
 
  private:
-  int FW, FH;
-  HBITMAP FBitmap = nullptr;
-  uint32_t* FBits = nullptr;
-  HDC FDC = nullptr;
-  HGDIOBJ FOld = nullptr;
+  int FW, FH, FStride = 0;
+  TDibStore FOwn;
+  TDibStore* FStore = nullptr;
 };
 
 constexpr uint32_t PixelOf(COLORREF C) { return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); }
@@ -168,15 +216,19 @@ uint32_t FadeGlyphPixel(uint32_t Pixel) {
 }
 
 void DrawItemGlyph(const TkdGlyphDrawParams& P) {
-  const int FW = RectWidth(P.FaceRect), FH = RectHeight(P.FaceRect);
-  if (FW <= 0 || FH <= 0 || !P.DC) return;
-  TDibSurface Face(FW, FH);
-  if (!Face.Valid()) return;
+  if (RectWidth(P.FaceRect) <= 0 || RectHeight(P.FaceRect) <= 0 || !P.DC) return;
+  // Only the part of the face the DC can show is worked on: a huge face (a row as high as
+  // a screen turned into a glyph square) costs no more than what is visible of it.
+  RECT Clip{}, Face = P.FaceRect;
+  if (GetClipBox(P.DC, &Clip) == NULLREGION || !IntersectRect(&Face, &P.FaceRect, &Clip)) return;
+  const int FW = RectWidth(Face), FH = RectHeight(Face);
+  TDibSurface Surface(FW, FH, 0);
+  if (!Surface.Valid()) return;
   RECT FaceLocal{0, 0, FW, FH};
   if (P.TransparentFace)
-    BitBlt(Face.DC(), 0, 0, FW, FH, P.DC, P.FaceRect.left, P.FaceRect.top, SRCCOPY);
+    BitBlt(Surface.DC(), 0, 0, FW, FH, P.DC, Face.left, Face.top, SRCCOPY);
   else if (P.FaceBrush)
-    FillRect(Face.DC(), &FaceLocal, P.FaceBrush);
+    FillRect(Surface.DC(), &FaceLocal, P.FaceBrush);
 
   const bool HasBitmap = P.Bitmap && !P.Bitmap->GetEmpty();
   const bool HasImage = !HasBitmap && P.ImageList && P.ImageIndex >= 0 && P.ImageIndex < P.ImageList->GetCount();
@@ -189,7 +241,7 @@ void DrawItemGlyph(const TkdGlyphDrawParams& P) {
     GH = P.ImageList->GetHeight();
   }
   if (GW > 0 && GH > 0) {
-    TDibSurface Glyph(GW, GH);
+    TDibSurface Glyph(GW, GH, 1);
     if (Glyph.Valid()) {
       const bool ColourPath = P.Enabled || P.TintColor != clNone;
       if (HasImage) {
@@ -201,16 +253,17 @@ void DrawItemGlyph(const TkdGlyphDrawParams& P) {
       // The mask: what is not the transparent colour (the bottom-left pixel; white under
       // a disabled image-list image) is glyph.
       const uint32_t Transparent = (HasImage && !ColourPath) ? 0xFFFFFFu : Glyph.Get(0, GH - 1);
-      std::vector<uint8_t> Opaque(static_cast<size_t>(GW) * GH);
+      static std::vector<uint8_t> Opaque;  // kept between calls, as the surfaces are
+      Opaque.resize(static_cast<size_t>(GW) * GH);
       for (int Y = 0; Y < GH; ++Y)
         for (int X = 0; X < GW; ++X) Opaque[Y * GW + X] = Glyph.Get(X, Y) != Transparent;
 
-      int X0 = P.GlyphRect.left - P.FaceRect.left, Y0 = P.GlyphRect.top - P.FaceRect.top;
+      int X0 = P.GlyphRect.left - Face.left, Y0 = P.GlyphRect.top - Face.top;
       // Paints Colour where the mask is glyph, at glyph size, offset by (DX, DY).
       auto PaintMask = [&](int DX, int DY, uint32_t Colour) {
         for (int Y = 0; Y < GH; ++Y)
           for (int X = 0; X < GW; ++X)
-            if (Opaque[Y * GW + X] && Face.Inside(DX + X, DY + Y)) Face.Set(DX + X, DY + Y, Colour);
+            if (Opaque[Y * GW + X] && Surface.Inside(DX + X, DY + Y)) Surface.Set(DX + X, DY + Y, Colour);
       };
 
       if (ColourPath) {
@@ -230,11 +283,14 @@ void DrawItemGlyph(const TkdGlyphDrawParams& P) {
         if (DW > 0 && DH > 0) {
           // Stretched to the glyph rectangle (nearest pixel), the mask with it.
           auto Composite = [&](int DX, int DY, bool ShadowOnly, uint32_t Colour) {
-            for (int Y = 0; Y < DH; ++Y)
-              for (int X = 0; X < DW; ++X) {
+            // Only the rows and columns that land on the surface.
+            const int YA = std::max(0, -DY), YB = std::min(DH, FH - DY);
+            const int XA = std::max(0, -DX), XB = std::min(DW, FW - DX);
+            for (int Y = YA; Y < YB; ++Y)
+              for (int X = XA; X < XB; ++X) {
                 const int SX = X * GW / DW, SY = Y * GH / DH;
-                if (!Opaque[SY * GW + SX] || !Face.Inside(DX + X, DY + Y)) continue;
-                Face.Set(DX + X, DY + Y, ShadowOnly ? Colour : Glyph.Get(SX, SY));
+                if (!Opaque[SY * GW + SX] || !Surface.Inside(DX + X, DY + Y)) continue;
+                Surface.Set(DX + X, DY + Y, ShadowOnly ? Colour : Glyph.Get(SX, SY));
               }
           };
           if (P.FlatLook && P.ShadowOnHot && P.Hot && !P.Pressed) {
@@ -250,7 +306,7 @@ void DrawItemGlyph(const TkdGlyphDrawParams& P) {
       }
     }
   }
-  BitBlt(P.DC, P.FaceRect.left, P.FaceRect.top, FW, FH, Face.DC(), 0, 0, SRCCOPY);
+  BitBlt(P.DC, Face.left, Face.top, FW, FH, Surface.DC(), 0, 0, SRCCOPY);
 }
 
 // ---- Arrows ----------------------------------------------------------------------------
@@ -274,16 +330,16 @@ void DrawArrowOfSize(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool 
     X = (R.left + R.right - Size) / 2;
     Y = (R.top + R.bottom - 2 * Size + 1) / 2;
   }
-  HBRUSH Brush = CreateSolidBrush(GetSysColor(Colour));
-  for (int I = 0; I < Size; ++I) {
-    const RECT Strip = PointsDown ? RECT{X + I, Y + I, X + 2 * Size - 1 - I, Y + I + 1}
-                                  : RECT{X + I, Y + I, X + I + 1, Y + 2 * Size - 1 - I};
-    FillRect(DC, &Strip, Brush);
+  {
+    klv::bars::paintutil::TBrushScope Brush(DC, GetSysColor(Colour));
+    for (int I = 0; I < Size; ++I) {
+      const RECT Strip = PointsDown ? RECT{X + I, Y + I, X + 2 * Size - 1 - I, Y + I + 1}
+                                    : RECT{X + I, Y + I, X + I + 1, Y + 2 * Size - 1 - I};
+      FillRect(DC, &Strip, Brush.Brush());
+    }
   }
-  DeleteObject(Brush);
   if (!Enabled && !Flat) {
-    HPEN Pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-    HGDIOBJ Old = SelectObject(DC, Pen);
+    klv::bars::paintutil::TPenScope Pen(DC, GetSysColor(COLOR_BTNHIGHLIGHT));
     if (PointsDown) {
       Line(DC, X + Size, Y + Size - 1, X + 2 * Size - 1, Y);
       Line(DC, X + Size, Y + Size, X + 2 * Size, Y);
@@ -291,8 +347,6 @@ void DrawArrowOfSize(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool 
       Line(DC, X + Size - 1, Y + Size, X, Y + 2 * Size - 1);
       Line(DC, X + Size, Y + Size, X, Y + 2 * Size);
     }
-    SelectObject(DC, Old);
-    DeleteObject(Pen);
   }
 }
 
@@ -330,9 +384,12 @@ void FillBarBackground(HDC DC, const RECT& R, const RECT& OriginRect, TBitmap* B
   } else if (Brush) {
     FillRect(DC, &R, Brush);
   } else {
-    HBRUSH Solid = CreateSolidBrush(ColorToRGB(Color));
-    FillRect(DC, &R, Solid);
-    DeleteObject(Solid);
+    // The DC's own brush in the colour: nothing made or freed.
+    HGDIOBJ Old = SelectObject(DC, GetStockObject(DC_BRUSH));
+    const COLORREF OldColour = SetDCBrushColor(DC, ColorToRGB(Color));
+    FillRect(DC, &R, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    SetDCBrushColor(DC, OldColour);
+    SelectObject(DC, Old);
   }
 }
 

@@ -837,8 +837,7 @@ void TkdBarManager::SetLookAndFeel(TkcLookAndFeel* Value) {
 
 TkdBarItemControlPainterClass TkdBarManager::PainterClassForStyle() {
   const TkdBarManagerStyle S = EffectiveBarStyle(this);
-  if (S == bmsXP && !FBarVisualStylesUsable) return PainterOfStyle(bmsEnhanced);
-  return PainterOfStyle(S);
+  return PainterOfStyle(S, FBarVisualStylesUsable);
 }
 
 void TkdBarManager::UpdatePainterClass() {

@@ -314,7 +314,7 @@ TEST_F(ManagerTest, EffectiveStyleAndPainter) {
     M->SetStyle(R.Style);
     const std::string Where = std::to_string(&R - Rows);
     EXPECT_EQ(EffectiveBarStyle(M), R.Effective) << Where;
-    EXPECT_EQ(M->PainterClass(), PainterOfStyle(R.PainterStyle)) << Where;
+    EXPECT_EQ(M->PainterClass(), PainterOfStyle(R.PainterStyle, M->BarVisualStylesUsable())) << Where;
     EXPECT_EQ(HasEnhancedLook(M), R.Enhanced) << Where;
     EXPECT_EQ(M->ThemeFaceBrush() != nullptr, M->BarVisualStylesUsable()) << Where;
     F.reset();

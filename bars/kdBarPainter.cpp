@@ -10,6 +10,7 @@
 
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarPaintersUtil.h"
 #include "lookandfeel/kdCommon.h"
 #include "lookandfeel/kdOffice11.h"
 #include "platform/win32_kernel.h"
@@ -18,6 +19,9 @@
 KLV_CLASS_IMPL(TkdBarItemControlPainter)
 KLV_CLASS_IMPL(TkdBarItemControlStandardPainter)
 KLV_CLASS_IMPL(TkdBarItemControlEnhancedPainter)
+KLV_CLASS_IMPL(TkdBarItemControlFlatPainter)
+KLV_CLASS_IMPL(TkdBarItemControlOffice11Painter)
+KLV_CLASS_IMPL(TkdBarItemControlXPPainter)
 
 // ---- Paint descriptions ---------------------------------------------------------------
 
@@ -41,6 +45,11 @@ void TkdBarPaintWindow::AssignManager(TkdBarManager* AManager) {
   UseSystemFont = AManager->GetUseSystemFont();
   FlatCloseButton = AManager->GetFlatCloseButton();
   FlatFaceBrush = AManager->FlatFaceBrush();
+  FlatBorderBrush = AManager->FlatBorderBrush();
+  FlatCheckedBrush = AManager->FlatCheckedBrush();
+  FlatCheckedHotBrush = AManager->FlatCheckedHotBrush();
+  FlatSelectedBrush = AManager->FlatSelectedBrush();
+  ThemeFaceBrush = AManager->ThemeFaceBrush();
 }
 
 void TkdBarPaintWindow::AssignPainterBrushes(TkdBarItemControlPainterClass Painter) {
@@ -81,10 +90,13 @@ TkdBarItemControlPainterClass PainterOfStyle(TkdBarManagerStyle Style, bool BarV
   switch (Style) {
     case bmsEnhanced:
       return TkdBarItemControlEnhancedPainter::Instance();
+    case bmsFlat:
+      return TkdBarItemControlFlatPainter::Instance();
+    case bmsOffice11:
+      return TkdBarItemControlOffice11Painter::Instance();
     case bmsXP:
-      // Without visual styles the XP look falls back to Enhanced; with them it needs the
-      // XP painter, drawn by Standard until that painter exists.
-      return BarVisualStylesUsable ? TkdBarItemControlStandardPainter::Instance()
+      // Without visual styles the XP look falls back to Enhanced.
+      return BarVisualStylesUsable ? TkdBarItemControlXPPainter::Instance()
                                    : TkdBarItemControlEnhancedPainter::Instance();
     default:
       return TkdBarItemControlStandardPainter::Instance();
@@ -117,19 +129,14 @@ class TTextScope {
 // per row down to the apex at (Left + Width div 2, Top + Width div 2).
 void FillDownTriangle(HDC DC, COLORREF C, int32_t Width, int32_t Top, int32_t Left) {
   if (Width <= 0) return;
-  HBRUSH Brush = CreateSolidBrush(C);
+  klv::bars::paintutil::TBrushScope Brush(DC, C);
   for (int I = 0; I <= Width / 2; ++I) {
     const RECT Row{Left + I, Top + I, Left + Width - I, Top + I + 1};
-    if (Row.right > Row.left) FillRect(DC, &Row, Brush);
+    if (Row.right > Row.left) FillRect(DC, &Row, Brush.Brush());
   }
-  DeleteObject(Brush);
 }
 
-void FillSolid(HDC DC, const RECT& R, COLORREF C) {
-  HBRUSH B = CreateSolidBrush(C);
-  FillRect(DC, &R, B);
-  DeleteObject(B);
-}
+void FillSolid(HDC DC, const RECT& R, COLORREF C) { klv::bars::paintutil::FillColour(DC, R, C); }
 
 // The rotated caption's text and the index of its accelerator (-1 for none): with an
 // accelerator every "&" goes; without one, "&&" is shown as "&".
@@ -339,7 +346,7 @@ void TkdBarItemControlPainter::DrawDisabledDot(const TkdBarPaintView& V, HDC DC,
 void TkdBarItemControlPainter::DrawButtonWithGlyph(const TkdBarPaintView& V, const RECT& R,
                                                    const TkdBarButtonState& S, bool KeepArea, bool NoGlyph,
                                                    const RECT* FaceRect) const {
-  if (!V.Window) return;
+  if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   RECT Area = R;
   if (!KeepArea) {
@@ -542,8 +549,8 @@ RECT TkdBarItemControlPainter::DockedBarBorderWidths(const TkdBarPaintWindow& W)
 
 // ---- Bar backgrounds, brushes and frames ---------------------------------------------------
 
-void TkdBarItemControlPainter::DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R,
-                                                  const RECT& OriginRect) const {
+void TkdBarItemControlPainter::DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R, const RECT& OriginRect,
+                                                  TkdBarDockingStyle Side) const {
   FillBarBackground(DC, R, OriginRect, nullptr, clBtnFace, Brush);
 }
 
@@ -579,6 +586,7 @@ void TkdBarItemControlPainter::FillFloatCaption(const TkdBarPaintWindow& W, HDC 
 
 void TkdBarItemControlPainter::DrawToolbarSeparator(const TkdBarPaintWindow& W, HDC DC, bool Rotated, HBRUSH Brush,
                                                     const RECT& R) const {
+  if (R.right <= R.left || R.bottom <= R.top) return;
   // A separator across a vertical bar is a horizontal strip; across a horizontal bar a
   // vertical one. Its two ends get the bar background, the middle the etched line.
   const bool Across = W.IsVertical();
@@ -717,13 +725,12 @@ void TkdBarItemControlPainter::DrawSpinButton(const TkdBarPaintView& V, HDC DC, 
     ++Y;
   }
   auto Triangle = [&](int DX, int Colour) {
-    HBRUSH B = CreateSolidBrush(GetSysColor(Colour));
+    klv::bars::paintutil::TBrushScope B(DC, GetSysColor(Colour));
     for (int I = 0; I <= ArrowWidth / 2; ++I) {
       const int Row = Part == 1 ? Y - I : Y + I;
       const RECT Line{Left + DX + I, Row + DX, Left + DX + ArrowWidth - I, Row + DX + 1};
-      if (Line.right > Line.left) FillRect(DC, &Line, B);
+      if (Line.right > Line.left) FillRect(DC, &Line, B.Brush());
     }
-    DeleteObject(B);
   };
   if (V.Enabled) {
     Triangle(0, COLOR_BTNTEXT);
@@ -755,7 +762,8 @@ void TkdBarItemControlPainter::DrawProgressBar(const TkdBarPaintView& V, HDC DC,
   auto Part = [&](int From, int To) {
     return Vertical ? RECT{R.left, From, R.right, To} : RECT{From, R.top, To, R.bottom};
   };
-  HBRUSH Fill = CreateSolidBrush(Colour);
+  klv::bars::paintutil::TBrushScope FillScope(DC, Colour);
+  const HBRUSH Fill = FillScope.Brush();
   if (Solid) {
     const RECT F = Part(Start, End);
     if (End > Start) FillRect(DC, &F, Fill);
@@ -774,7 +782,6 @@ void TkdBarItemControlPainter::DrawProgressBar(const TkdBarPaintView& V, HDC DC,
       P = GapEnd;
     }
   }
-  DeleteObject(Fill);
   if (Start + Extent > End) {
     const RECT Rest = Part(End, Start + Extent);
     FillRect(DC, &Rest, Bk);
@@ -825,7 +832,7 @@ int32_t TkdBarItemControlPainter::SubItemWidth(const TkdBarPaintView& V) const {
 
 void TkdBarItemControlPainter::DrawSubItem(const TkdBarPaintView& V, HDC DC, bool Hot, bool Pressed, bool DroppedDown,
                                            const RECT& R) const {
-  if (!V.Window) return;
+  if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   const int32_t FontPixels = W.FontHeight < 0 ? -W.FontHeight : W.FontHeight;
   if (V.Layout == vlMenu) {
@@ -892,13 +899,12 @@ void TkdBarItemControlPainter::DrawMenuScrollArrow(const TkdBarPaintWindow& M, H
   const int Base = Up ? R.top + Distance : R.bottom - Distance;
   const int Apex = Up ? Base - Half : Base + Half;
   {
-    HBRUSH Brush = CreateSolidBrush(GetSysColor(COLOR_BTNTEXT));
+    klv::bars::paintutil::TBrushScope Brush(DC, GetSysColor(COLOR_BTNTEXT));
     for (int I = 0; I <= Half; ++I) {
       const int Y = Up ? Base - I : Base + I;
       const RECT Row{X - Half + I, Y, X + Half - I + 1, Y + 1};
-      FillRect(DC, &Row, Brush);
+      FillRect(DC, &Row, Brush.Brush());
     }
-    DeleteObject(Brush);
   }
   // The triangle grown by a pixel stays out of what is drawn next.
   const int Out = Up ? 1 : -1;
@@ -911,8 +917,7 @@ void TkdBarItemControlPainter::DrawMenuScrollArrow(const TkdBarPaintWindow& M, H
 void TkdBarItemControlPainter::DrawExpandChevrons(const TkdBarPaintWindow& M, HDC DC, bool Hot, const RECT& R) const {
   const int32_t N = ChevronCountForHeight(M.ExpandButtonHeight);
   if (N <= 0) return;
-  HPEN Pen = CreatePen(PS_SOLID, 1, GetSysColor(Hot && ButtonFaceIsWhite() ? COLOR_BTNFACE : COLOR_BTNTEXT));
-  HGDIOBJ Old = SelectObject(DC, Pen);
+  klv::bars::paintutil::TPenScope Pen(DC, GetSysColor(Hot && ButtonFaceIsWhite() ? COLOR_BTNFACE : COLOR_BTNTEXT));
   const int X = (R.left + R.right - N - 1) / 2;
   const int Y0 = R.top + (M.ExpandButtonHeight - 2 * N) / 2;
   for (int I = 0; I < N; ++I) {
@@ -920,8 +925,6 @@ void TkdBarItemControlPainter::DrawExpandChevrons(const TkdBarPaintWindow& M, HD
     const POINT V[3] = {{X, Y}, {X + N / 2, Y + N / 2}, {X + N + 1, Y - 1}};
     Polyline(DC, V, 3);
   }
-  SelectObject(DC, Old);
-  DeleteObject(Pen);
 }
 
 int32_t TkdBarItemControlPainter::ExpandButtonHeightForText(int32_t TextHeight) const {
@@ -1118,7 +1121,7 @@ int32_t TkdBarItemControlPainter::DropDownGripHeight() const { return DropDownFr
 
 void TkdBarItemControlPainter::DrawInPlaceSubItem(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Expanded,
                                                   bool Hot) const {
-  if (!V.Window) return;
+  if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   const RECT Bottom{R.left, R.bottom - 1, R.right, R.bottom};
   FillRect(DC, &Bottom, W.BkBrush);

@@ -52,6 +52,12 @@ class TkdBarPaintWindow {
   // The manager's active-caption flag (its form is active).
   bool ManagerActive = true;
   HBRUSH FlatFaceBrush = nullptr;
+  HBRUSH FlatBorderBrush = nullptr;
+  HBRUSH FlatCheckedBrush = nullptr;
+  HBRUSH FlatCheckedHotBrush = nullptr;
+  HBRUSH FlatSelectedBrush = nullptr;
+  // The toolbar theme's face (a solid brush of its fill colour) while bar themes are usable.
+  HBRUSH ThemeFaceBrush = nullptr;
   TBitmap* ManagerBarBitmap = nullptr;
 
   // The window's own brushes (from the painter's BarFaceBrush .. BarSelectedBrush).
@@ -74,6 +80,12 @@ class TkdBarPaintWindow {
   TkdBarDockingStyle DockingStyle = dsTop;
   bool IsMenuWindow = false;
   bool IsMainMenu = false;
+  // A borderless bar docked at the bottom over its whole row (drawn like a status bar).
+  bool IsStatusBarLike = false;
+  // The bar has a single border (borderless bars show their dock through).
+  bool HasBorder = true;
+  // The quick-customization popup of a toolbar mark.
+  bool IsQuickCustomizingWindow = false;
   // The window draws the faces of its buttons (never while transparent).
   bool DrawsButtonBackgrounds = true;
   // The toolbar mark: state 0 normal, 1 hot, 2 pressed; the window rectangle of the mark;
@@ -173,6 +185,13 @@ struct TkdBarPaintView {
   // What the painter stores on the view: a combo's drop button, a menu separator.
   mutable RECT ComboButtonRect{};
   mutable RECT SeparatorRect{};
+  // A sub-item (a sub-menu on a bar), as opposed to a button.
+  bool IsSubItem = false;
+  // Where the popup opened from this view touches it: the one-pixel segment just outside
+  // the popup's border, already in the coordinates of the DC (empty without an open popup).
+  RECT PopupJointEdge{};
+  // The open popup lies before the view's middle (above it, or left of it).
+  bool PopupBefore = false;
 
   bool HasImage() const;
   // The glyph's own size (0 x 0 without one).
@@ -278,7 +297,9 @@ class TkdBarItemControlPainter : public TObject {
   virtual int32_t SeparatorIndent() const { return 0; }
 
   // --- Bar backgrounds and brushes
-  virtual void DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R, const RECT& OriginRect) const;
+  // Side is the dock's docking style (its alignment).
+  virtual void DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R, const RECT& OriginRect,
+                                  TkdBarDockingStyle Side = dsTop) const;
   virtual bool TexturedBackground() const { return false; }
   virtual bool FlatBarWindows() const { return false; }
   // The brush of a bar window's face (owned by the system, the manager or the scheme).
@@ -443,85 +464,10 @@ class TkdBarItemControlPainter : public TObject {
   virtual HBRUSH ShadowBrush() const { return GetSysColorBrush(COLOR_BTNSHADOW); }
 };
 
-// The classic three-dimensional bars of bmsStandard.
-class TkdBarItemControlStandardPainter : public TkdBarItemControlPainter {
-  KLV_CLASS(TkdBarItemControlStandardPainter, TkdBarItemControlPainter)
- public:
-  static TkdBarItemControlPainterClass Instance();
-
-  void DrawButtonBorder(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R,
-                        bool RoomForBorder, HBRUSH FaceBrush) const override;
-  void DrawCheckGlyph(const TkdBarPaintView& V, HDC DC, int32_t Scale, int32_t Left, int32_t Top) const override;
-  bool SelectionOnlyFillsFace() const override { return true; }
-  bool IsLowBar(const TkdBarPaintWindow& W, const RECT& R) const override { return false; }
-  void DrawMarkChevron(const TkdBarPaintWindow& W, HDC DC, int32_t Position, const RECT& R) const override;
-  void DrawMarkBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
-  void DrawDisabledDot(const TkdBarPaintView& V, HDC DC, const RECT& R) const override;
-  void DrawMenuButton(const TkdBarPaintView& V, HDC DC, bool Down, bool ShowsGlyph, bool Hot,
-                      const RECT& R) const override;
-  void DrawViewFrame(const TkdBarPaintView& V, HDC DC, RECT& R) const override;
-  void DrawSpinButtonFrame(const TkdBarPaintView& V, HDC DC, bool Pressed, bool Hot, bool Enabled,
-                           RECT& R) const override;
-  HBRUSH ButtonBackgroundBrush(const TkdBarPaintView& V, const TkdBarButtonState& S) const override;
-  int32_t PressedGlyphShift(const TkdBarPaintWindow& W) const override { return 1; }
-  int32_t DownGlyphShift(const TkdBarPaintWindow& W, bool Pressed) const override { return 1; }
-  int32_t ButtonBorderSize() const override { return 1; }
-  int32_t GripOffset() const override { return 2; }
-  int32_t GripAreaSize() const override { return GripOffset() + 2 * GripWidth() + 1; }
-  int32_t SeparatorIndent() const override { return 2; }
-  void DrawCloseButton(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const override;
-  void DrawDockedBarBorder(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, RECT& R) const override;
-  void DrawFloatBarFrame(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, RECT& R,
-                         const RECT& CaptionRect) const override;
-  void DrawMDIButton(const TkdBarPaintWindow& W, int32_t Kind, const RECT& R, HDC DC, bool Hot,
-                     bool Pressed) const override;
-  int32_t FloatFrameInsetX() const override { return 4; }
-  RECT MarkRect(const TkdBarPaintWindow& W) const override;
-  int32_t FloatFrameInsetTop() const override { return 2; }
-  int32_t FloatFrameInsetBottom() const override { return 1; }
-  bool FrameSizesFromBorder() const override { return true; }
-  bool UsesSystemFloatFrame() const override { return true; }
-  void DrawButtonArrowPart(const TkdBarPaintView& V, HDC DC, const RECT& R, HBRUSH FaceBrush, int ArrowColourIndex,
-                           bool Hot, bool Pressed, bool DroppedDown, bool MenuOpen,
-                           bool ArrowEnabled) const override;
-  void ShiftPressedContent(const TkdBarPaintView& V, bool Pressed, RECT& R) const override;
-  void ShiftPressedGlyph(const TkdBarPaintView& V, bool Pressed, RECT& R) const override;
-  void DrawComboDropButton(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Hot) const override;
-  int32_t DropDownListBorderWidth() const override { return 2; }
-  void DrawDropDownListBorder(HDC DC, RECT& R) const override;
-  void DrawMenuBand(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand, int32_t ItemIndex,
-                    const RECT& R, HDC DC) const override;
-  bool BandBoundaryTakesLine() const override { return true; }
-  int32_t MenuTextGap() const override { return 2; }
-  void SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const override;
-
- protected:
-  // One grip finger: a raised edge, its highlight corner pixel when asked, the inside
-  // filled with the button face, then left out of the clip region.
-  void DrawGripFinger(HDC DC, const RECT& R, bool Vertical, bool CornerPixel) const;
-};
-
-// bmsEnhanced (and bmsXP without visual styles): one grip finger, the quick-customization
-// mark with its chevrons and triangle, a wider separator indent.
-class TkdBarItemControlEnhancedPainter : public TkdBarItemControlStandardPainter {
-  KLV_CLASS(TkdBarItemControlEnhancedPainter, TkdBarItemControlStandardPainter)
- public:
-  static TkdBarItemControlPainterClass Instance();
-
-  void DrawMarkChevron(const TkdBarPaintWindow& W, HDC DC, int32_t Position, const RECT& R) const override;
-  void DrawMarkBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
-  void DrawMarkChevrons(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const override;
-  int32_t GripOffset() const override { return 1; }
-  int32_t GripAreaSize() const override { return GripOffset() + GripWidth() + 2; }
-  int32_t SeparatorIndent() const override { return 12; }
-  bool ShowsQuickCustomizeMark() const override { return true; }
-  void DrawDockedBarBorder(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, RECT& R) const override;
-  RECT MarkRect(const TkdBarPaintWindow& W) const override;
-};
+#include "bars/kdBarPainters.h"  // the descendants
 
 // The painter class that draws an effective style (never bmsUseLookAndFeel): bmsXP is
-// drawn by the Enhanced painter without usable bar visual styles. The Flat, Office11
-// and XP painters are not built yet; their styles are drawn by the Standard painter.
+// drawn by the Enhanced painter without usable bar visual styles.
 TkdBarItemControlPainterClass PainterOfStyle(TkdBarManagerStyle Style, bool BarVisualStylesUsable = false);
 
 // ---- Painting live windows and views through their manager's painter -----------------------

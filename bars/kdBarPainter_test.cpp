@@ -114,8 +114,12 @@ TEST_F(Painters, PainterByStyleTable) {
     bool VisualStyles;
     TkdBarItemControlPainterClass Expected;
   } Cases[] = {
-      {bmsStandard, false, Standard}, {bmsEnhanced, false, Enhanced}, {bmsFlat, false, Standard},
-      {bmsOffice11, false, Standard}, {bmsXP, false, Enhanced},       {bmsXP, true, Standard},
+      {bmsStandard, false, Standard},
+      {bmsEnhanced, false, Enhanced},
+      {bmsFlat, false, TkdBarItemControlFlatPainter::Instance()},
+      {bmsOffice11, false, TkdBarItemControlOffice11Painter::Instance()},
+      {bmsXP, false, Enhanced},
+      {bmsXP, true, TkdBarItemControlXPPainter::Instance()},
   };
   for (const auto& C : Cases)
     EXPECT_EQ(PainterOfStyle(C.Style, C.VisualStyles), C.Expected) << C.Style << " " << C.VisualStyles;

@@ -4,31 +4,18 @@
 #include <algorithm>
 
 #include "bars/kdBarDraw.h"
-#include "bars/kdBarPainter.h"
+#include "bars/kdBarPainters.h"
+#include "bars/kdBarPaintersUtil.h"
 #include "lookandfeel/kdOffice11.h"
 #include "platform/win32_user.h"
+
+using klv::bars::paintutil::TBrushScope;
+using klv::bars::paintutil::TPenScope;
 
 namespace {
 
 int Width(const RECT& R) { return R.right - R.left; }
 int Height(const RECT& R) { return R.bottom - R.top; }
-
-// A one-pixel pen of one colour selected for the scope, deleted after.
-class TPenScope {
- public:
-  TPenScope(HDC DC, COLORREF C) : FDC(DC), FPen(CreatePen(PS_SOLID, 1, C)) { FOld = SelectObject(DC, FPen); }
-  ~TPenScope() {
-    SelectObject(FDC, FOld);
-    DeleteObject(FPen);
-  }
-  TPenScope(const TPenScope&) = delete;
-  TPenScope& operator=(const TPenScope&) = delete;
-
- private:
-  HDC FDC;
-  HPEN FPen;
-  HGDIOBJ FOld;
-};
 
 void Line(HDC DC, int X1, int Y1, int X2, int Y2) {
   MoveToEx(DC, X1, Y1, nullptr);
@@ -125,7 +112,7 @@ void TkdBarItemControlStandardPainter::DrawDisabledDot(const TkdBarPaintView& V,
 
 void TkdBarItemControlStandardPainter::DrawMenuButton(const TkdBarPaintView& V, HDC DC, bool Down, bool ShowsGlyph,
                                                       bool Hot, const RECT& R) const {
-  if (!V.Window) return;
+  if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   const RECT Square{R.left, R.top, R.left + Height(R), R.bottom};
   TkdBarButtonState S;
@@ -170,9 +157,10 @@ HBRUSH TkdBarItemControlStandardPainter::ButtonBackgroundBrush(const TkdBarPaint
 
 void TkdBarItemControlStandardPainter::DrawCloseButton(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const {
   RECT B = R;
-  HBRUSH Frame = CreateSolidBrush(FloatCaptionColor(W, W.ManagerActive));
-  FrameRect(DC, &B, Frame);
-  DeleteObject(Frame);
+  {
+    TBrushScope Frame(DC, FloatCaptionColor(W, W.ManagerActive));
+    FrameRect(DC, &B, Frame.Brush());
+  }
   InflateRect(&B, -1, -1);
   DrawFrameControl(DC, &B, DFC_CAPTION, DFCS_CAPTIONCLOSE | (W.CloseButtonState == 2 ? DFCS_PUSHED : 0));
 }
@@ -286,7 +274,7 @@ void TkdBarItemControlStandardPainter::ShiftPressedGlyph(const TkdBarPaintView& 
 
 void TkdBarItemControlStandardPainter::DrawComboDropButton(const TkdBarPaintView& V, HDC DC, const RECT& R,
                                                            bool Hot) const {
-  if (!V.Window) return;
+  if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   RECT B = R;
   B.left = R.right - W.ComboButtonWidth;
@@ -353,6 +341,43 @@ void TkdBarItemControlEnhancedPainter::DrawMarkBackground(const TkdBarPaintWindo
   if (B.right > B.left && B.bottom > B.top) W.FillBackground(DC, B, Brush, false);
 }
 
+void DrawEnhancedMarkChevrons(TkdBarItemControlPainterClass P, const TkdBarPaintWindow& W, HDC DC, const RECT& R) {
+  const int Colour = P->MarkArrowColorIndex(W);
+  if (W.IsHorizontalDocked()) {
+    int Y = R.bottom - 7;
+    if (P->IsLowBar(W, R)) ++Y;
+    P->DrawDownTriangle(DC, Colour, 5, Y, R.left + 3);
+  } else {
+    // Pointing left: columns of 5, 3 and 1 pixels from x leftwards.
+    const int X = R.left + 5, Y = R.top + 3;
+    TBrushScope B(DC, GetSysColor(Colour));
+    for (int I = 0; I < 3; ++I) {
+      const RECT Col{X - I, Y + I, X - I + 1, Y + 5 - I};
+      FillRect(DC, &Col, B.Brush());
+    }
+  }
+  if (!W.HasHiddenItems) return;
+  // The two-pixel chevrons at the base positions.
+  TPenScope Pen(DC, GetSysColor(COLOR_BTNTEXT));
+  for (int I = 0; I < 2; ++I) {
+    if (W.IsHorizontalDocked()) {
+      const int A = R.left + 2 + 4 * I, T = R.top;
+      Poly(DC, {{A, T + 4}, {A + 2, T + 6}, {A - 1, T + 9}});
+      Poly(DC, {{A + 1, T + 4}, {A + 3, T + 6}, {A, T + 9}});
+    } else {
+      const int A = R.bottom - 9 + 4 * I, Wd = W.ClientRect.right;
+      Poly(DC, {{Wd - 8, A}, {Wd - 6, A + 2}, {Wd - 3, A - 1}});
+      Poly(DC, {{Wd - 8, A + 1}, {Wd - 6, A + 3}, {Wd - 3, A}});
+    }
+  }
+}
+
+RECT EnhancedMarkRect(const TkdBarPaintWindow& W) {
+  const RECT& C = W.ClientRect;
+  if (W.IsVertical()) return RECT{C.left, C.bottom - 11, C.right, C.bottom};
+  return RECT{C.right - 11, C.top, C.right, C.bottom};
+}
+
 void TkdBarItemControlEnhancedPainter::DrawMarkChevrons(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const {
   const int Colour = MarkArrowColorIndex(W);
   if (W.IsHorizontalDocked()) {
@@ -362,12 +387,11 @@ void TkdBarItemControlEnhancedPainter::DrawMarkChevrons(const TkdBarPaintWindow&
   } else {
     // Pointing left: columns of 5, 3 and 1 pixels from x leftwards.
     const int X = R.left + 5, Y = R.top + 3;
-    HBRUSH B = CreateSolidBrush(GetSysColor(Colour));
+    TBrushScope B(DC, GetSysColor(Colour));
     for (int I = 0; I < 3; ++I) {
       const RECT Col{X - I, Y + I, X - I + 1, Y + 5 - I};
-      FillRect(DC, &Col, B);
+      FillRect(DC, &Col, B.Brush());
     }
-    DeleteObject(B);
   }
   TkdBarItemControlPainter::DrawMarkChevrons(W, DC, R);
 }

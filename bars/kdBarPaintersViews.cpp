@@ -61,6 +61,8 @@ void FillPaintWindow(TkdBarPaintWindow& W, TCustomkdBarControl* Window, HDC DC) 
       W.CanMove = Bar->CanMove();
       W.ShowsCloseButton = Bar->ShowsCloseButton();
       W.IsMainMenu = Bar->GetIsMainMenu();
+      W.IsStatusBarLike = Bar->IsStatusBarLike();
+      W.HasBorder = Bar->GetBorderStyle() == bbsSingle;
       W.Caption = Bar->GetCaption();
     }
   }

@@ -82,7 +82,8 @@ void StretchCore(DCObj* dst, LONG dx, LONG dy, int dw, int dh, const SrcInfo& sr
   int i0 = static_cast<int>(std::max<LONG>(0, cb.left - dx)), i1 = static_cast<int>(std::min<LONG>(dw, cb.right - dx));
   int j0 = static_cast<int>(std::max<LONG>(0, cb.top - dy)), j1 = static_cast<int>(std::min<LONG>(dh, cb.bottom - dy));
   if (i0 >= i1 || j0 >= j1) return;
-  std::vector<std::pair<int, int>> xm, ym;
+  // The maps keep their storage between blits: painting blits small glyphs very often.
+  thread_local std::vector<std::pair<int, int>> xm, ym;
   BuildMap(i0, i1, dw, sx, sw, xm);
   BuildMap(j0, j1, dh, sy, sh, ym);
   bool exact = std::abs(sw) == dw && std::abs(sh) == dh;
