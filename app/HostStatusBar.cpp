@@ -22,15 +22,17 @@ THostStatusBar::THostStatusBar(TComponent* AOwner) : TkdStatusBar(AOwner) {
     P->SetFixed(Fixed);
     return P;
   };
+  // Fixed panels for what has a known width; the operation and the hint share the rest,
+  // so that the window's default width shows every panel.
   Add("TkdStatusBarKeyboardStatePanelStyle", 0);
-  Add(nullptr, 140);
-  TkdStatusBarPanel* Container = Add("TkdStatusBarContainerPanelStyle", 120);
-  Add(nullptr, 110);
-  Add(nullptr, 36);
-  Add(nullptr, 64);
-  Add(nullptr, 56);
-  Add(nullptr, 70);
-  TkdStatusBarPanel* Hint = Add(nullptr, 100, false);
+  Add(nullptr, 80, false);
+  TkdStatusBarPanel* Container = Add("TkdStatusBarContainerPanelStyle", 80);
+  Add(nullptr, 84);
+  Add(nullptr, 32);
+  Add(nullptr, 52);
+  Add(nullptr, 48);
+  Add(nullptr, 54);
+  TkdStatusBarPanel* Hint = Add(nullptr, 120, false);
   static_cast<TkdStatusBarTextPanelStyle*>(Hint->GetPanelStyle())->SetAutoHint(true);
   for (TPanelIndex I : {piInsert, piModified, piSelection, piReadOnly})
     static_cast<TkdStatusBarTextPanelStyle*>(Panel(I)->GetPanelStyle())->SetAlignment(taCenter);

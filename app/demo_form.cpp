@@ -302,6 +302,9 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   MenuBar->SetHint("|The menus: File, Edit, Documents and View");
   miAbout->SetHint("|Shows the program's name and version");
   miSave->SetHint("|Saves the document under its name");
+  // The status bar is drawn in the style the toolbars are.
+  pnStatus->FollowBarStyle(Bars->Manager);
+  Bars->OnStyleChanged = [this](TkdBarManagerStyle) { pnStatus->FollowBarStyle(Bars->Manager); };
 
   // Above the status line: one tab per open document.
   tcDocuments = new TkcTabControl(this);

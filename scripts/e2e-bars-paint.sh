@@ -110,4 +110,26 @@ wait_for bigger 50 && pass "dragging the size grip resized the window from ${W0}
 wait_for '[ "$(field rect | cut -d, -f3)" -gt "$R" ]' 50 && pass "the status bar followed the new width" ||
   fail "status bar after the resize: $(sb)"
 
+# ---- Office11: the docked toolbar and the status bar take the scheme's colours ---------------------
+bars() { grep '^bars ' "$WORK/out" | tail -n 1; }
+bfield() { bars | tr ' ' '\n' | grep "^$1=" | cut -d= -f2; }
+focus "$WID"
+X xdotool key alt+v
+X xdotool key Down Down Down Right Down Down Down Down Return
+wait_for '[ "$(bfield style)" = 4 ]' 50 || fail "View > Style > Office11: $(bars)"
+wait_for '[ "$(field style)" = 3 ]' 50 && pass "the status bar follows the toolbars into Office11" ||
+  fail "status bar style with Office11 toolbars: $(sb)"
+# With the classic colours: the top dock runs from the button face to
+# MixColors(face, window, 20) = F6F6F4 at its right end, and the status bar's top row is
+# the toolbar gradient's light colour MixColors(face, window, 22) = F6F5F3.
+read -r L T R B < <(field rect | tr ',' ' ')
+read -r DL DT DR DB < <(bfield standard | cut -d, -f3-6 | tr ',' ' ')
+px() { python3 "$E2E_HERE/xwd-pixels.py" pixel "$WORK/office11.xwd" "$1" "$2" | tr a-f A-F; }
+office11() {
+  X xwd -root -silent >"$WORK/office11.xwd" 2>/dev/null &&
+    [ "$(px "$((R - 2))" "$(((DT + DB) / 2))")" = F6F6F4 ] && [ "$(px "$(((L + R) / 2))" "$T")" = F6F5F3 ]
+}
+wait_for office11 50 && pass "Office11: the dock's light end F6F6F4 and the status bar's top row F6F5F3" ||
+  fail "Office11 pixels: dock $(px "$((R - 2))" "$(((DT + DB) / 2))"), status bar top $(px "$(((L + R) / 2))" "$T")"
+
 e2e_finish
