@@ -11,6 +11,7 @@
 #include "classlib/Actions.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Forms.h"
+#include "classlib/ImageList.h"
 #include "classlib/Scopes.h"
 #include "lookandfeel/LookAndFeelTestUtil.h"
 #include "lookandfeel/kdOffice11.h"
@@ -627,6 +628,35 @@ TEST_F(StatusBarTest, AssigningPanelsCopiesStylesAndAssignedWidthsOnly) {
   ASSERT_EQ(Copied->GetIndicators()->Count(), 1);
   EXPECT_EQ(Copied->GetIndicators()->GetItem(0)->GetIndicatorType(), sitGreen);
   EXPECT_EQ(L->GetWidth(), Lamps->GetWidth());
+}
+
+TEST_F(StatusBarTest, TextPanelDrawsItsImageOnlyForAValidIndex) {
+  Bar->SetSizeGrip(false);
+  auto* Images = new TImageList(Form.get());
+  Images->SetWidth(8);
+  Images->SetHeight(8);
+  TBitmap Red;
+  Red.SetSize(8, 8);
+  Red.GetCanvas()->GetBrush()->SetColor(clRed);
+  Red.GetCanvas()->FillRect(TRect{0, 0, 8, 8});
+  ASSERT_EQ(Images->Add(&Red, nullptr), 0);
+  Bar->SetImages(Images);
+  TkdStatusBarPanel* P = AddPanel(60);
+  auto* Style = static_cast<TkdStatusBarTextPanelStyle*>(P->GetPanelStyle());
+  struct Case {
+    int Index;
+    bool Drawn;
+  };
+  for (const Case C : {Case{0, true}, Case{1, false}, Case{-1, false}}) {
+    SCOPED_TRACE(C.Index);
+    Style->SetImageIndex(C.Index);
+    Surface S(200, 20);
+    Bar->PaintTo(S.Canvas.get(), TRect{0, 0, 200, 20});
+    // Inside the bevel (1) and one pixel in (1); vertically centred on the panel.
+    EXPECT_EQ(S.Pixel(2 + 3, 11) == Rgb(clRed), C.Drawn);
+  }
+  TObject::Free(Images);
+  EXPECT_EQ(Bar->GetImages(), nullptr) << "a freed image list is let go";
 }
 
 }  // namespace
