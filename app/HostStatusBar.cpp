@@ -102,6 +102,12 @@ std::string THostStatusBar::ReportLine() const {
   return L;
 }
 
+void THostStatusBar::StartReport() {
+  FReport = true;
+  FLastReport.clear();
+  Changed();
+}
+
 void THostStatusBar::Changed() {
   TkdStatusBar::Changed();
   if (!FReport || IsInUpdate() || GetPanels()->Count() < 9) return;

@@ -41,8 +41,8 @@ class THostStatusBar : public TkdStatusBar {
   void FollowBarStyle(const TkdBarManager* Manager) { SetPaintStyle(StatusPaintStyleFor(EffectiveBarStyle(Manager))); }
 
   // "--report": a line "statusbar ..." with every panel's text and the lock states goes
-  // to standard output whenever it changes.
-  void StartReport() { FReport = true; }
+  // to standard output now and whenever it changes.
+  void StartReport();
   std::string ReportLine() const;
   void Changed() override;
 

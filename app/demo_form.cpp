@@ -715,7 +715,6 @@ void TfmDemo::PrintGeometry() {
       int(M.x + RectWidth(FileItem)), int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y));
   if (Bars) Bars->StartReport();
   pnStatus->StartReport();
-  pnStatus->Changed();
   // Each shown tab's rectangle on the screen.
   std::printf("tabs %d", int(tcDocuments->GetTabs()->GetCount()));
   for (int32_t I = 0; I < tcDocuments->GetTabs()->GetCount(); ++I) {
