@@ -70,6 +70,19 @@ struct Host {
   }
 };
 
+// The same through the window: the change invalidates the bar and the window paints it
+// (WM_PAINT into the window's surface) at once.
+void BM_WindowRepaint(benchmark::State& State, TkdStatusBarPaintStyle Style) {
+  Host H(Style);
+  for (auto _ : State) {
+    ++H.Moves;
+    H.Bar->GetPanels()->GetItem(3)->SetText("Ln " + std::to_string(H.Moves % 5000 + 1) + ", Col 7");
+    UpdateWindow(H.Bar->GetHandle());
+  }
+}
+BENCHMARK_CAPTURE(BM_WindowRepaint, standard, stpsStandard)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WindowRepaint, office11, stpsOffice11)->Unit(benchmark::kMicrosecond);
+
 void BM_Repaint(benchmark::State& State, TkdStatusBarPaintStyle Style) {
   Host H(Style);
   for (auto _ : State) H.CaretMove();
