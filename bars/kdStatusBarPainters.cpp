@@ -23,6 +23,19 @@ constexpr int kStatusPartBackground = 0, kStatusPartPane = 1, kStatusPartGripper
 
 bool IsEmptyRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 
+// Drawing cut to a rectangle for the life of the object (a grip is larger than a tiny bar).
+class TClipScope {
+ public:
+  TClipScope(TkcCanvas* C, const TRect& R) : FCanvas(C), FSaved(C->SaveState()) { C->IntersectClip(R); }
+  ~TClipScope() { FCanvas->RestoreState(FSaved); }
+  TClipScope(const TClipScope&) = delete;
+  TClipScope& operator=(const TClipScope&) = delete;
+
+ private:
+  TkcCanvas* FCanvas;
+  int32_t FSaved;
+};
+
 void FillWithColor(TkcCanvas* C, const TRect& R, TColor Color) {
   if (IsEmptyRect(R)) return;
   C->FillSolid(R, Color);
@@ -58,18 +71,28 @@ void TkdStatusBarPainter::DrawTopIndent(const TkdCustomStatusBar* ABar, TkcCanva
 }
 
 void TkdStatusBarPainter::DrawBorder(const TkdCustomStatusBar* ABar, TkcCanvas* ACanvas, TRect& R) const {
-  DrawTopIndent(ABar, ACanvas, TRect{R.left, R.top, R.right, R.top + GetTopIndent()});
+  // On a rectangle smaller than the border the strips would cross it: each is cut to it.
+  const TRect Whole = R;
+  auto Strip = [&](TRect S, TColor Color) {
+    S.left = std::max(S.left, Whole.left);
+    S.top = std::max(S.top, Whole.top);
+    S.right = std::min(S.right, Whole.right);
+    S.bottom = std::min(S.bottom, Whole.bottom);
+    return std::make_pair(S, Color);
+  };
+  const auto Indent = Strip(TRect{R.left, R.top, R.right, R.top + GetTopIndent()}, ABar->GetColor());
+  DrawTopIndent(ABar, ACanvas, Indent.first);
   R.top += GetTopIndent();
   const int32_t B = ABar->GetBorderWidth();
   if (B < 1) return;
   const TColor Color = ABar->GetColor();
-  FillWithColor(ACanvas, TRect{R.left, R.top, R.right, R.top + B}, Color);
+  FillWithColor(ACanvas, Strip(TRect{R.left, R.top, R.right, R.top + B}, Color).first, Color);
   R.top += B;
-  FillWithColor(ACanvas, TRect{R.left, R.bottom - B, R.right, R.bottom}, Color);
+  FillWithColor(ACanvas, Strip(TRect{R.left, R.bottom - B, R.right, R.bottom}, Color).first, Color);
   R.bottom -= B;
-  FillWithColor(ACanvas, TRect{R.left, R.top, R.left + B, R.bottom}, Color);
+  FillWithColor(ACanvas, Strip(TRect{R.left, R.top, R.left + B, R.bottom}, Color).first, Color);
   R.left += B;
-  FillWithColor(ACanvas, TRect{R.right - B, R.top, R.right, R.bottom}, Color);
+  FillWithColor(ACanvas, Strip(TRect{R.right - B, R.top, R.right, R.bottom}, Color).first, Color);
   R.right -= B;
 }
 
@@ -99,6 +122,8 @@ void TkdStatusBarPainter::DrawPanel(const TkdCustomStatusBar* ABar, TkdStatusBar
 }
 
 void TkdStatusBarPainter::DrawSizeGrip(const TkdCustomStatusBar* ABar, TkcCanvas* ACanvas, TRect R) const {
+  if (IsEmptyRect(R)) return;
+  TClipScope Clip(ACanvas, R);
   InflateRect(&R, -1, -1);
   const TSize Grip = GetSizeGripSize();
   const TSize Edge = GetSizeGripEdgeSize();
@@ -218,6 +243,8 @@ void TkdStatusBarOffice11Painter::DrawPanelBorder(const TkdCustomStatusBar*, Tkd
 }
 
 void TkdStatusBarOffice11Painter::DrawSizeGrip(const TkdCustomStatusBar*, TkcCanvas* ACanvas, TRect R) const {
+  if (IsEmptyRect(R)) return;
+  TClipScope Clip(ACanvas, R);
   R.top += 1;
   R.bottom -= 1;
   const TSize Grip = GetSizeGripSize();
@@ -256,6 +283,8 @@ void TkdStatusBarXPPainter::DrawPanelSeparator(const TkdCustomStatusBar*, TkcCan
 }
 
 void TkdStatusBarXPPainter::DrawSizeGrip(const TkdCustomStatusBar*, TkcCanvas* ACanvas, TRect R) const {
+  if (IsEmptyRect(R)) return;
+  TClipScope Clip(ACanvas, R);
   R.left += 1;
   R.right -= 1;
   const TSize Grip = GetSizeGripSize();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -657,6 +658,49 @@ TEST_F(StatusBarTest, TextPanelDrawsItsImageOnlyForAValidIndex) {
   }
   TObject::Free(Images);
   EXPECT_EQ(Bar->GetImages(), nullptr) << "a freed image list is let go";
+}
+
+// Every operation of every painter on ordinary, empty, inverted and tiny rectangles: no
+// GDI object is left behind and nothing is drawn outside the rectangle's clip.
+TEST_F(StatusBarTest, EveryPainterOperationStaysInsideAndReleasesWhatItMakes) {
+  ThemedScope Theme;
+  Bar->SetBorderWidth(2);
+  TkdStatusBarPanel* P = AddPanel(40);
+  const TRect Rects[] = {TRect{10, 4, 90, 24}, TRect{30, 10, 30, 20}, TRect{60, 20, 40, 8}, TRect{50, 10, 51, 11},
+                         TRect{10, 4, 28, 22}};
+  const TkdStatusBarPainterClass Painters[] = {
+      TkdStatusBarStandardPainter::Instance(), TkdStatusBarFlatPainter::Instance(),
+      TkdStatusBarOffice11Painter::Instance(), TkdStatusBarXPPainter::Instance()};
+  using TOp = std::function<void(TkdStatusBarPainterClass, TkcCanvas*, TRect)>;
+  const std::pair<const char*, TOp> Ops[] = {
+      {"DrawBorder", [&](auto Pn, auto C, TRect R) { Pn->DrawBorder(Bar, C, R); }},
+      {"DrawEmptyPanel", [&](auto Pn, auto C, TRect R) { Pn->DrawEmptyPanel(Bar, C, R); }},
+      {"DrawPanel", [&](auto Pn, auto C, TRect R) { Pn->DrawPanel(Bar, P, C, R); }},
+      {"DrawPanelBorder raised", [&](auto Pn, auto C, TRect R) { Pn->DrawPanelBorder(Bar, dxpbRaised, C, R); }},
+      {"DrawPanelBorder lowered", [&](auto Pn, auto C, TRect R) { Pn->DrawPanelBorder(Bar, dxpbLowered, C, R); }},
+      {"DrawPanelSeparator", [&](auto Pn, auto C, TRect R) { Pn->DrawPanelSeparator(Bar, C, R); }},
+      {"DrawSizeGrip", [&](auto Pn, auto C, TRect R) { Pn->DrawSizeGrip(Bar, C, R); }},
+      {"DrawTopIndent", [&](auto Pn, auto C, TRect R) { Pn->DrawTopIndent(Bar, C, R); }},
+      {"FillPanelBackground", [&](auto Pn, auto C, TRect R) { Pn->FillPanelBackground(Bar, P, C, R); }},
+  };
+  for (TkdStatusBarPainterClass Pn : Painters)
+    for (const auto& [Name, Op] : Ops)
+      for (const TRect& R : Rects) {
+        SCOPED_TRACE(std::string(Pn->ClassName()) + " " + Name + " " + klv::classlib::testutil::RectText(R));
+        Surface Fresh(100, 30, clLime);
+        Op(Pn, Fresh.Canvas.get(), R);  // the canvas's font and brush settle
+        Fresh.Canvas->FillSolid(TRect{0, 0, 100, 30}, clLime);
+        const int Before = pt::LiveGdiObjectCount();
+        Op(Pn, Fresh.Canvas.get(), R);
+        EXPECT_EQ(pt::LiveGdiObjectCount(), Before);
+        int Outside = 0;
+        for (int Y = 0; Y < 30; ++Y)
+          for (int X = 0; X < 100; ++X) {
+            const bool In = X >= R.left && X < R.right && Y >= R.top && Y < R.bottom;
+            if (!In && Fresh.Pixel(X, Y) != Rgb(clLime)) ++Outside;
+          }
+        EXPECT_EQ(Outside, 0);
+      }
 }
 
 }  // namespace
