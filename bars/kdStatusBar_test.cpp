@@ -353,6 +353,7 @@ TEST_F(StatusBarTest, StateLampsMeasureTheirVisibleBitmaps) {
     It->SetIndicatorType(static_cast<TkdStatusBarStateIndicatorType>(T));
     EXPECT_EQ(It->GetIndicatorBitmap()->GetWidth(), 17) << T;
     EXPECT_EQ(It->GetIndicatorBitmap()->GetHeight(), 8) << T;
+    EXPECT_EQ(It->GetIndicatorBitmap()->GetPixelFormat(), pf4bit) << T << ": 16 colours";
   }
   EXPECT_EQ(P->GetWidth(), 4 + 7 * 21);
   EXPECT_TRUE(P->GetFixed());

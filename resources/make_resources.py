@@ -91,6 +91,30 @@ def write_bmp(name, g):
         f.write(head + info + data)
 
 
+def write_bmp4(name, g):
+    """A 16-colour BMP (4 bits a pixel, its palette the grid's colours in first-seen order)."""
+    palette = []
+    for row in g.px:
+        for c in row:
+            if c not in palette:
+                palette.append(c)
+    assert len(palette) <= 16, name
+    palette += [BLACK] * (16 - len(palette))
+    stride = ((g.w + 1) // 2 + 3) // 4 * 4
+    data = b''
+    for y in range(g.h - 1, -1, -1):
+        row = bytearray(stride)
+        for x, c in enumerate(g.px[y]):
+            row[x // 2] |= palette.index(c) << (0 if x & 1 else 4)
+        data += bytes(row)
+    pal = b''.join(bytes((b, gg, r, 0)) for (r, gg, b) in palette)
+    offset = 54 + len(pal)
+    head = struct.pack('<2sIHHI', b'BM', offset + len(data), 0, 0, offset)
+    info = struct.pack('<IiiHHIIiiII', 40, g.w, g.h, 1, 4, 0, len(data), 3780, 3780, 16, 0)
+    with open(os.path.join(HERE, 'bitmap', name + '.bmp'), 'wb') as f:
+        f.write(head + info + pal + data)
+
+
 def write_cur(name, shape, hot):
     """shape: Grid of None (transparent), BLACK or WHITE; 32x32."""
     w = h = 32
@@ -484,7 +508,7 @@ LAMPS = (('GRAY', (150, 150, 150)), ('YELLOW', (255, 220, 0)), ('BLUE', (40, 90,
 
 def write_bitmaps():
     for name, colour in LAMPS:
-        write_bmp('KDSTATUSBAR_' + name, lamp(colour))
+        write_bmp4('KDSTATUSBAR_' + name, lamp(colour))
     for prefix in ('KC_', 'KDGRID_'):
         write_bmp(prefix + 'FULLSCROLLBITMAP', anchor(('up', 'down', 'left', 'right')))
         write_bmp(prefix + 'HORSCROLLBITMAP', anchor(('left', 'right')))
