@@ -110,7 +110,9 @@ void Scene::Prepare(P Painter, HDC DC, const RECT& Client, TkdBarViewLayout L, i
 const std::vector<Element>& Elements() {
   static const std::vector<Element> List = {
       {"Button", 23, 22, vlToolbar,
-       [](P p, Scene& s, HDC, const RECT& r, int st) { p->DrawButtonWithGlyph(s.View, r, ButtonState(st, false), false, false); }},
+       [](P p, Scene& s, HDC, const RECT& r, int st) {
+         p->DrawButtonWithGlyph(s.View, r, ButtonState(st, false), false, false);
+       }},
       {"CaptionButton", 60, 22, vlToolbar,
        [](P p, Scene& s, HDC dc, const RECT& r, int st) {
          p->DrawButtonWithGlyph(s.View, r, ButtonState(st, true), true, true);
@@ -169,7 +171,9 @@ const std::vector<Element>& Elements() {
          p->DrawMenuBand(s.Window, s.View, true, 0, r, dc);
        }},
       {"CheckMark", 24, 20, vlMenu,
-       [](P p, Scene& s, HDC dc, const RECT& r, int st) { p->DrawCheckGlyph(s.View, dc, st == gsDownHot ? 2 : 1, r.left + 2, r.top + 6); }},
+       [](P p, Scene& s, HDC dc, const RECT& r, int st) {
+         p->DrawCheckGlyph(s.View, dc, st == gsDownHot ? 2 : 1, r.left + 2, r.top + 6);
+       }},
       {"ExpandButton", 60, 18, vlMenu,
        [](P p, Scene& s, HDC dc, const RECT& r, int st) {
          s.Window.ExpandButtonHeight = r.bottom - r.top;
@@ -189,7 +193,9 @@ const std::vector<Element>& Elements() {
          p->DrawToolbarMark(s.Window, dc, s.Window.BkBrush, s.Window.MarkState, p->MarkRect(s.Window));
        }},
       {"Separator", 8, 22, vlToolbar,
-       [](P p, Scene& s, HDC dc, const RECT& r, int st) { p->DrawToolbarSeparator(s.Window, dc, false, s.Window.BkBrush, r); }},
+       [](P p, Scene& s, HDC dc, const RECT& r, int st) {
+         p->DrawToolbarSeparator(s.Window, dc, false, s.Window.BkBrush, r);
+       }},
       {"Dock", 120, 26, vlToolbar,
        [](P p, Scene& s, HDC dc, const RECT& r, int st) {
          static const TkdBarDockingStyle Sides[] = {dsTop, dsLeft, dsRight, dsBottom, dsTop, dsTop};

@@ -12,8 +12,8 @@ class TkdBarItemControlStandardPainter : public TkdBarItemControlPainter {
  public:
   static TkdBarItemControlPainterClass Instance();
 
-  void DrawButtonBorder(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R,
-                        bool RoomForBorder, HBRUSH FaceBrush) const override;
+  void DrawButtonBorder(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R, bool RoomForBorder,
+                        HBRUSH FaceBrush) const override;
   void DrawCheckGlyph(const TkdBarPaintView& V, HDC DC, int32_t Scale, int32_t Left, int32_t Top) const override;
   bool SelectionOnlyFillsFace() const override { return true; }
   bool IsLowBar(const TkdBarPaintWindow& W, const RECT& R) const override { return false; }
@@ -45,8 +45,7 @@ class TkdBarItemControlStandardPainter : public TkdBarItemControlPainter {
   bool FrameSizesFromBorder() const override { return true; }
   bool UsesSystemFloatFrame() const override { return true; }
   void DrawButtonArrowPart(const TkdBarPaintView& V, HDC DC, const RECT& R, HBRUSH FaceBrush, int ArrowColourIndex,
-                           bool Hot, bool Pressed, bool DroppedDown, bool MenuOpen,
-                           bool ArrowEnabled) const override;
+                           bool Hot, bool Pressed, bool DroppedDown, bool MenuOpen, bool ArrowEnabled) const override;
   void ShiftPressedContent(const TkdBarPaintView& V, bool Pressed, RECT& R) const override;
   void ShiftPressedGlyph(const TkdBarPaintView& V, bool Pressed, RECT& R) const override;
   void DrawComboDropButton(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Hot) const override;
@@ -91,11 +90,11 @@ class TkdBarItemControlFlatPainter : public TkdBarItemControlPainter {
  public:
   static TkdBarItemControlPainterClass Instance();
 
-  void DrawButtonBorder(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R,
-                        bool RoomForBorder, HBRUSH FaceBrush) const override;
+  void DrawButtonBorder(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R, bool RoomForBorder,
+                        HBRUSH FaceBrush) const override;
   void DrawCheckGlyph(const TkdBarPaintView& V, HDC DC, int32_t Scale, int32_t Left, int32_t Top) const override;
-  void DrawGlyphFace(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R,
-                     const RECT& GlyphRect, HBRUSH FaceBrush) const override;
+  void DrawGlyphFace(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R, const RECT& GlyphRect,
+                     HBRUSH FaceBrush) const override;
   COLORREF FloatCaptionColor(const TkdBarPaintWindow& W, bool Active) const override;
   COLORREF FloatCaptionGlyphColor(const TkdBarPaintWindow& W, int32_t ButtonState) const override;
   void DrawMarkBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
@@ -151,8 +150,7 @@ class TkdBarItemControlFlatPainter : public TkdBarItemControlPainter {
   void AdjustMenuTextIndent(int32_t& Indent) const override { Indent += 2; }
   void AdjustMenuItemWidth(const TkdBarPaintView& V, int32_t& Width) const override { Width += 9; }
   void DrawButtonArrowPart(const TkdBarPaintView& V, HDC DC, const RECT& R, HBRUSH FaceBrush, int ArrowColourIndex,
-                           bool Hot, bool Pressed, bool DroppedDown, bool MenuOpen,
-                           bool ArrowEnabled) const override;
+                           bool Hot, bool Pressed, bool DroppedDown, bool MenuOpen, bool ArrowEnabled) const override;
   bool RepaintsAfterDropDown() const override { return true; }
   void DrawComboDropButton(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Hot) const override;
   void GetComboButtonColors(const TkdBarPaintView& V, int& ArrowColourIndex, HBRUSH& FaceBrush) const override;
@@ -186,7 +184,11 @@ class TkdBarItemControlFlatPainter : public TkdBarItemControlPainter {
   uint32_t EditWindowStyle() const override { return 128 | 4; }  // ES_AUTOHSCROLL | ES_MULTILINE
   void SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const override;
   bool HotDateButtonAsPressed() const override { return true; }
+  void DropDownNCPaint(HWND Wnd, bool Sizable, int32_t Corner, RECT& CloseButtonRect, RECT& GripRect, bool Pressed,
+                       bool Hot) const override;
   void DrawPushButton(HDC DC, const RECT& R, bool Pressed, std::string_view Caption) const override;
+  void DrawSpinButton(const TkdBarPaintView& V, HDC DC, bool Pressed, int32_t PressedPart, int32_t Part, bool Hot,
+                      int32_t Offset, int32_t ArrowSize, int32_t ArrowWidth, const RECT& R) const override;
   int32_t ContainerBorderWidth() const override { return 9; }
   void DrawInPlaceSubItem(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Expanded, bool Hot) const override;
 
@@ -218,10 +220,10 @@ class TkdBarItemControlOffice11Painter : public TkdBarItemControlFlatPainter {
  public:
   static TkdBarItemControlPainterClass Instance();
 
-  void DrawButtonBorder(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R,
-                        bool RoomForBorder, HBRUSH FaceBrush) const override;
-  void DrawGlyphFace(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R,
-                     const RECT& GlyphRect, HBRUSH FaceBrush) const override;
+  void DrawButtonBorder(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R, bool RoomForBorder,
+                        HBRUSH FaceBrush) const override;
+  void DrawGlyphFace(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R, const RECT& GlyphRect,
+                     HBRUSH FaceBrush) const override;
   void DrawDropDownArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool Hot, TColor Colour) const override;
   void DrawItemArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool Hot, bool Flat,
                      int32_t Size) const override;
@@ -264,9 +266,7 @@ class TkdBarItemControlOffice11Painter : public TkdBarItemControlFlatPainter {
   HBRUSH BarCheckedBrush(const TkdBarPaintWindow& W) const override;
   HBRUSH BarCheckedHotBrush(const TkdBarPaintWindow& W) const override;
   HBRUSH BarSelectedBrush(const TkdBarPaintWindow& W) const override;
-  int32_t ComboButtonWidthFromText(const TkdBarPaintWindow& W, HDC DC, int32_t TextWidth) const override {
-    return 13;
-  }
+  int32_t ComboButtonWidthFromText(const TkdBarPaintWindow& W, HDC DC, int32_t TextWidth) const override { return 13; }
   RECT DockedBarBorderWidths(const TkdBarPaintWindow& W) const override;
   RECT FloatBarBorderWidths(const TkdBar* Bar, bool Docked) const override;
   void DrawToolbarSeparator(const TkdBarPaintWindow& W, HDC DC, bool Rotated, HBRUSH Brush,
@@ -279,6 +279,7 @@ class TkdBarItemControlOffice11Painter : public TkdBarItemControlFlatPainter {
   void DrawSizeGripArea(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
   void DrawBarNonClientBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
   RECT MarkHitRect(const TkdBarPaintWindow& W) const override;
+  void InvalidateMark(const TkdBarPaintWindow& W) const override;
   void DrawBarBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R,
                          const RECT& OriginRect) const override;
   SIZE SizeGripSize(const TkdBarManager* Manager) const override;
@@ -286,8 +287,7 @@ class TkdBarItemControlOffice11Painter : public TkdBarItemControlFlatPainter {
   int32_t QuickCustomizeCheckRect(RECT& Row) const override;
   void DrawQuickCustomizeCheck(const TkdBarPaintView& V, HDC DC, const RECT& R, const RECT& Row) const override;
   void DrawButtonArrowPart(const TkdBarPaintView& V, HDC DC, const RECT& R, HBRUSH FaceBrush, int ArrowColourIndex,
-                           bool Hot, bool Pressed, bool DroppedDown, bool MenuOpen,
-                           bool ArrowEnabled) const override;
+                           bool Hot, bool Pressed, bool DroppedDown, bool MenuOpen, bool ArrowEnabled) const override;
   void DrawComboDropButton(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Hot) const override;
   void GetComboButtonColors(const TkdBarPaintView& V, int& ArrowColourIndex, HBRUSH& FaceBrush) const override;
   void DrawDropDownListBorder(HDC DC, RECT& R) const override;
@@ -331,16 +331,18 @@ class TkdBarItemControlXPPainter : public TkdBarItemControlPainter {
  public:
   static TkdBarItemControlPainterClass Instance();
 
-  void DrawButtonBorder(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R,
-                        bool RoomForBorder, HBRUSH FaceBrush) const override;
+  void DrawButtonBorder(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R, bool RoomForBorder,
+                        HBRUSH FaceBrush) const override;
   void DrawCheckGlyph(const TkdBarPaintView& V, HDC DC, int32_t Scale, int32_t Left, int32_t Top) const override;
-  void DrawGlyphFace(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R,
-                     const RECT& GlyphRect, HBRUSH FaceBrush) const override;
+  void DrawGlyphFace(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R, const RECT& GlyphRect,
+                     HBRUSH FaceBrush) const override;
   TColor DisabledGlyphFadeColor(const TkdBarPaintWindow& W) const override;
   bool SkipsPressedShift(const TkdBarPaintView& V) const override;
   void DrawSizeGrip(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
   void DrawMarkBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const override;
   void DrawMarkChevrons(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const override;
+  int32_t GetCaptionTextLeft(const TkdBarPaintWindow& W, const RECT& R) const override;
+  void AdjustListTextRect(RECT& R) const override { R.top += 2; }
   void DrawMenuButton(const TkdBarPaintView& V, HDC DC, bool Down, bool ShowsGlyph, bool Hot,
                       const RECT& R) const override;
   void DrawViewFrame(const TkdBarPaintView& V, HDC DC, RECT& R) const override;
@@ -387,8 +389,7 @@ class TkdBarItemControlXPPainter : public TkdBarItemControlPainter {
   int32_t ButtonWidthPadding() const override { return ButtonHeightPadding(); }
   void AdjustMenuTextIndent(int32_t& Indent) const override { Indent += 1; }
   void DrawButtonArrowPart(const TkdBarPaintView& V, HDC DC, const RECT& R, HBRUSH FaceBrush, int ArrowColourIndex,
-                           bool Hot, bool Pressed, bool DroppedDown, bool MenuOpen,
-                           bool ArrowEnabled) const override;
+                           bool Hot, bool Pressed, bool DroppedDown, bool MenuOpen, bool ArrowEnabled) const override;
   void ShiftPressedContent(const TkdBarPaintView& V, bool Pressed, RECT& R) const override;
   void ShiftPressedGlyph(const TkdBarPaintView& V, bool Pressed, RECT& R) const override;
   int32_t ComboButtonGap() const override { return 0; }
@@ -412,6 +413,8 @@ class TkdBarItemControlXPPainter : public TkdBarItemControlPainter {
   int32_t EditCaptionWidth(int32_t TextWidth) const override { return TextWidth + 11; }
   void DrawEditFrame(const TkdBarPaintView& V, HDC DC, bool Hot, RECT& R) const override;
   void DrawEditInterior(const TkdBarPaintView& V, HDC DC, bool Hot, const RECT& R) const override;
+  uint32_t EditWindowStyle() const override { return 128 | 4; }  // ES_AUTOHSCROLL | ES_MULTILINE
+  void SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const override;
   void DropDownNCPaint(HWND Wnd, bool Sizable, int32_t Corner, RECT& CloseButtonRect, RECT& GripRect, bool Pressed,
                        bool Hot) const override;
   int32_t DropDownGripHeight() const override;
@@ -422,8 +425,8 @@ class TkdBarItemControlXPPainter : public TkdBarItemControlPainter {
   void DrawProgressFrame(const TkdBarPaintView& V, HDC DC, RECT& R) const override {}
   COLORREF ProgressBarColor() const override;
   int32_t ProgressBarHeight() const override;
-  void DrawProgressBar(const TkdBarPaintView& V, HDC DC, int32_t Maximum, int32_t Minimum, int32_t Position,
-                       bool Solid, int32_t Direction, COLORREF Colour, const RECT& R) const override;
+  void DrawProgressBar(const TkdBarPaintView& V, HDC DC, int32_t Maximum, int32_t Minimum, int32_t Position, bool Solid,
+                       int32_t Direction, COLORREF Colour, const RECT& R) const override;
 };
 
 // The quick-customization triangle and two-pixel chevrons of the Enhanced mark, drawn

@@ -56,9 +56,7 @@ inline void Line(HDC DC, int X1, int Y1, int X2, int Y2) {
   LineTo(DC, X2, Y2);
 }
 
-inline void Poly(HDC DC, std::initializer_list<POINT> Pts) {
-  Polyline(DC, Pts.begin(), static_cast<int>(Pts.size()));
-}
+inline void Poly(HDC DC, std::initializer_list<POINT> Pts) { Polyline(DC, Pts.begin(), static_cast<int>(Pts.size())); }
 
 inline void FillColour(HDC DC, const RECT& R, COLORREF C) {
   if (Empty(R)) return;

@@ -107,8 +107,7 @@ void TkdBarItemControlFlatPainter::DrawButtonBorder(const TkdBarPaintView& V, HD
   }
 }
 
-HBRUSH TkdBarItemControlFlatPainter::ButtonBackgroundBrush(const TkdBarPaintView& V,
-                                                           const TkdBarButtonState& S) const {
+HBRUSH TkdBarItemControlFlatPainter::ButtonBackgroundBrush(const TkdBarPaintView& V, const TkdBarButtonState& S) const {
   if (!V.Window) return GetSysColorBrush(COLOR_BTNFACE);
   const TkdBarPaintWindow& W = *V.Window;
   if (S.Hot && (S.Pressed || S.Down)) {
@@ -180,8 +179,8 @@ void TkdBarItemControlFlatPainter::DrawButtonArrowPart(const TkdBarPaintView& V,
   if (InMenu) {
     const int32_t Size = W.ItemTextMargin;
     const int X = (In.left + In.right - Size) / 2;
-    DrawItemArrow(DC, RECT{X, In.top, X + Size, In.bottom}, false, ArrowEnabled, Pressed || (Hot && WhiteFace()),
-                  false, Size);
+    DrawItemArrow(DC, RECT{X, In.top, X + Size, In.bottom}, false, ArrowEnabled, Pressed || (Hot && WhiteFace()), false,
+                  Size);
   } else {
     DrawDropDownArrow(DC, In, true, ArrowEnabled, Hot && !DroppedDown && WhiteFace(),
                       static_cast<TColor>(GetSysColor(ArrowColourIndex)));
@@ -325,16 +324,12 @@ void TkdBarItemControlFlatPainter::DrawMarkBackground(const TkdBarPaintWindow& W
   RECT In = R;
   InflateRect(&In, -1, -1);
   switch (W.MarkState) {
-    case 2:
-      DrawDroppedButtonFace(W, DC, R, RECT{});
-      break;
+    case 2: DrawDroppedButtonFace(W, DC, R, RECT{}); break;
     case 1:
       DrawHotFrame(DC, R);
       FillBrush(DC, In, BarSelectedBrush(W));
       break;
-    default:
-      FrameBrush(DC, R, Brush);
-      W.FillBackground(DC, In, Brush, false);
+    default: FrameBrush(DC, R, Brush); W.FillBackground(DC, In, Brush, false);
   }
 }
 
@@ -405,14 +400,14 @@ void TkdBarItemControlFlatPainter::DrawDockedBarBorder(const TkdBarPaintWindow& 
                     : RECT{R.left + GripOffset(), R.top + 3, R.left + GripOffset() + GripWidth(), R.bottom - 3};
   const int N = Vertical ? Height(G) : Width(G);
   for (int I = 0; I < N; ++I) {
-    const RECT L = Vertical ? RECT{G.left, G.top + I, G.right, G.top + I + 1}
-                            : RECT{G.left + I, G.top, G.left + I + 1, G.bottom};
+    const RECT L =
+        Vertical ? RECT{G.left, G.top + I, G.right, G.top + I + 1} : RECT{G.left + I, G.top, G.left + I + 1, G.bottom};
     FillBrush(DC, L, I % 2 == 0 ? GetSysColorBrush(COLOR_BTNSHADOW) : Brush);
   }
 }
 
-void TkdBarItemControlFlatPainter::DrawToolbarSeparator(const TkdBarPaintWindow& W, HDC DC, bool Rotated,
-                                                        HBRUSH Brush, const RECT& R) const {
+void TkdBarItemControlFlatPainter::DrawToolbarSeparator(const TkdBarPaintWindow& W, HDC DC, bool Rotated, HBRUSH Brush,
+                                                        const RECT& R) const {
   if (Empty(R)) return;
   W.FillBackground(DC, R, Brush, false);
   const int M = SeparatorMargin(W, Rotated);
@@ -542,8 +537,7 @@ void TkdBarItemControlFlatPainter::MenuClientRect(const TkdBarPaintWindow& M, bo
   BottomLimit = Height(M.ClientRect) - 1 - (M.HasExpandButton ? M.ItemTextHeight : 0);
 }
 
-void TkdBarItemControlFlatPainter::AdjustMenuSize(const TkdBarPaintWindow& M, SIZE& Size,
-                                                  const RECT& ItemsRect) const {
+void TkdBarItemControlFlatPainter::AdjustMenuSize(const TkdBarPaintWindow& M, SIZE& Size, const RECT& ItemsRect) const {
   Size.cx = Size.cx == 0 ? 100 : Size.cx + M.BandWidth + 4;
   int32_t H = Size.cy;
   if (H < 3 || M.HasExpandButton) H += M.ItemTextHeight;
@@ -657,8 +651,7 @@ void TkdBarItemControlFlatPainter::DrawEditCaption(const TkdBarPaintView& V, HDC
   R.left = Box.right;
 }
 
-void TkdBarItemControlFlatPainter::DrawEditInterior(const TkdBarPaintView& V, HDC DC, bool Hot,
-                                                    const RECT& R) const {
+void TkdBarItemControlFlatPainter::DrawEditInterior(const TkdBarPaintView& V, HDC DC, bool Hot, const RECT& R) const {
   TkdBarItemControlPainter::DrawEditInterior(V, DC, true, R);
 }
 
@@ -671,8 +664,7 @@ void TkdBarItemControlFlatPainter::SetupEditWindow(const TkdBarPaintView& V, HWN
 
 // ---- Other items ------------------------------------------------------------------------------
 
-void TkdBarItemControlFlatPainter::DrawPushButton(HDC DC, const RECT& R, bool Pressed,
-                                                  std::string_view Caption) const {
+void TkdBarItemControlFlatPainter::DrawPushButton(HDC DC, const RECT& R, bool Pressed, std::string_view Caption) const {
   if (Empty(R)) return;
   RECT In = R;
   FrameBrush(DC, In, GetSysColorBrush(COLOR_BTNSHADOW));
@@ -708,5 +700,36 @@ void TkdBarItemControlFlatPainter::DrawInPlaceSubItem(const TkdBarPaintView& V, 
   } else {
     const int X = R.right + Size - W.ItemTextHeight;
     DrawItemArrow(DC, RECT{X, Rest.top, X + Size, Rest.bottom}, false, true, ArrowHot, false, Size);
+  }
+}
+
+void TkdBarItemControlFlatPainter::DropDownNCPaint(HWND Wnd, bool Sizable, int32_t Corner, RECT& CloseButtonRect,
+                                                   RECT& GripRect, bool Pressed, bool Hot) const {
+  // The flat frame: its outer line in the shadow colour.
+  PaintDropDownFrame(Wnd, Sizable, true, Corner, CloseButtonRect, GripRect, Pressed, Hot);
+}
+
+void TkdBarItemControlFlatPainter::DrawSpinButton(const TkdBarPaintView& V, HDC DC, bool Pressed, int32_t PressedPart,
+                                                  int32_t Part, bool Hot, int32_t Offset, int32_t ArrowSize,
+                                                  int32_t ArrowWidth, const RECT& R) const {
+  if (Empty(R)) return;
+  // The up part is one pixel taller; nothing moves when pressed; one flat triangle.
+  RECT P = R;
+  if (Part == 1)
+    P.bottom = R.top + Offset + 1;
+  else
+    P.top = R.top + Offset + 1;
+  if (Empty(P)) return;
+  const bool PartPressed = Pressed && PressedPart == Part;
+  DrawSpinButtonFrame(V, DC, PartPressed, Hot, V.Enabled, P);
+  const int Left = P.left + ArrowSize;
+  int Y = (P.top + P.bottom - ArrowSize) / 2;
+  if (Part == 1) Y += ArrowSize - 1;
+  const int Colour = !V.Enabled ? COLOR_BTNSHADOW : (Hot && WhiteFace()) ? COLOR_BTNFACE : COLOR_BTNTEXT;
+  TBrushScope B(DC, GetSysColor(Colour));
+  for (int I = 0; I <= ArrowWidth / 2; ++I) {
+    const int Row = Part == 1 ? Y - I : Y + I;
+    const RECT Line{Left + I, Row, Left + ArrowWidth - I, Row + 1};
+    if (Line.right > Line.left) FillRect(DC, &Line, B.Brush());
   }
 }

@@ -138,8 +138,8 @@ void TkdBarItemControlOffice11Painter::GetEditColors(const TkdBarPaintView& V, C
 
 // ---- Docks and toolbars ------------------------------------------------------------------
 
-void TkdBarItemControlOffice11Painter::DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R,
-                                                          const RECT& OriginRect, TkdBarDockingStyle Side) const {
+void TkdBarItemControlOffice11Painter::DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R, const RECT& OriginRect,
+                                                          TkdBarDockingStyle Side) const {
   if (Empty(R)) return;
   TColor A, B;
   DockColours(Side, A, B);
@@ -213,9 +213,9 @@ void TkdBarItemControlOffice11Painter::DrawDockedBarBorder(const TkdBarPaintWind
   const bool Vertical = W.IsVertical();
   if (W.IsMainMenu) {
     // Only the dock shows through, in a 2-pixel strip at each end.
-    const RECT Ends[2] = {Vertical ? RECT{R.left, R.top, R.right, R.top + 2} : RECT{R.left, R.top, R.left + 2, R.bottom},
-                          Vertical ? RECT{R.left, R.bottom - 2, R.right, R.bottom}
-                                   : RECT{R.right - 2, R.top, R.right, R.bottom}};
+    const RECT Ends[2] = {
+        Vertical ? RECT{R.left, R.top, R.right, R.top + 2} : RECT{R.left, R.top, R.left + 2, R.bottom},
+        Vertical ? RECT{R.left, R.bottom - 2, R.right, R.bottom} : RECT{R.right - 2, R.top, R.right, R.bottom}};
     for (const RECT& E : Ends) W.FillDockBackground(DC, E, Brush);
     const RECT Widths = DockedBarBorderWidths(W);
     R.left += Widths.left;
@@ -236,40 +236,37 @@ void TkdBarItemControlOffice11Painter::DrawDockedBarBorder(const TkdBarPaintWind
     for (POINT P : {POINT{L + 1, T}, POINT{L, T + 1}, POINT{Rt - 1, T}, POINT{Rt, T + 1}, POINT{L + 1, B},
                     POINT{L, B - 1}, POINT{Rt - 1, B}, POINT{Rt, B - 1}})
       SetPixel(DC, P.x, P.y, Half(Dock, BarAt(P.x, P.y)));
-    // The shadow line along the bottom (or the right side), its ends mixed with the dock.
+    // The shadow line along the bottom (or the right side), its ends mixed with the dock;
+    // with the mark shown its last 12 pixels are the mark's, in the mark's closing colour
+    // up to the corner, which mixes the mark's corner colour with the dock.
     const COLORREF Shadow = C(Office11BarShadowColor);
     const int MarkLen = W.ShowsQuickCustomizeMark ? 12 : 0;
-    if (Vertical) {
-      const RECT Line{Rt, T + 2, Rt + 1, B - 1 - MarkLen};
-      FillColour(DC, Line, Shadow);
-      SetPixel(DC, Rt, T + 2, Half(Shadow, Dock));
-      if (MarkLen == 0) SetPixel(DC, Rt, B - 2, Half(Shadow, Dock));
-    } else {
-      const RECT Line{L + 2, B, Rt - 1 - MarkLen, B + 1};
-      FillColour(DC, Line, Shadow);
-      SetPixel(DC, L + 2, B, Half(Shadow, Dock));
-      if (MarkLen == 0) SetPixel(DC, Rt - 2, B, Half(Shadow, Dock));
-    }
-    if (MarkLen > 0) {
-      // The mark's end of the shadow side in the mark's gradient, corners mixed.
+    const int First = (Vertical ? T : L) + 2, Last = (Vertical ? B : Rt) - 2;  // inclusive
+    const int ShadowEnd = MarkLen ? Last - MarkLen : Last;                     // inclusive
+    auto Put = [&](int Along, COLORREF Colour) {
+      if (Vertical)
+        SetPixel(DC, Rt, Along, Colour);
+      else
+        SetPixel(DC, Along, B, Colour);
+    };
+    const RECT Line = Vertical ? RECT{Rt, First, Rt + 1, ShadowEnd + 1} : RECT{First, B, ShadowEnd + 1, B + 1};
+    FillColour(DC, Line, Shadow);
+    Put(First, Half(Shadow, Dock));
+    if (MarkLen) {
       const TkdOffice11MarkColors M = Office11MarkColors(W.MarkState);
-      const RECT End = Vertical ? RECT{R.left, B - MarkLen + 1, R.right, B + 1}
-                                : RECT{Rt - MarkLen + 1, R.top, Rt + 1, R.bottom};
-      const RECT Edge = Vertical ? RECT{End.left + 1, End.bottom - 1, End.right - 1, End.bottom}
-                                 : RECT{End.right - 1, End.top + 1, End.right, End.bottom - 1};
-      FillMidGradientRect(DC, Edge, M.Start, M.End, Vertical);
-      const POINT Corner1 = Vertical ? POINT{End.left + 1, End.bottom - 1} : POINT{End.right - 1, End.top + 1};
-      const POINT Corner2 = Vertical ? POINT{End.right - 2, End.bottom - 1} : POINT{End.right - 1, End.bottom - 2};
-      SetPixel(DC, Corner1.x, Corner1.y, Half(C(M.Corner), Dock));
-      SetPixel(DC, Corner2.x, Corner2.y, Half(C(M.Corner), Dock));
+      const RECT End = Vertical ? RECT{Rt, ShadowEnd + 1, Rt + 1, Last} : RECT{ShadowEnd + 1, B, Last, B + 1};
+      FillColour(DC, End, C(M.End));
+      Put(Last, Half(C(M.Corner), Dock));
+    } else {
+      Put(Last, Half(Shadow, Dock));
     }
   }
   InflateRect(&R, -2, -2);
   if (!W.CanMove || Empty(R)) return;
-  const RECT G = Vertical
-                     ? RECT{R.left + 3, R.top + GripOffset(), R.right - 3, R.top + GripOffset() + GripWidth()}
-                     : RECT{R.left + GripOffset(), R.top + 3, R.left + GripOffset() + GripWidth(), R.bottom - 3};
-  DrawBarGripDots(W, DC, Vertical, G);
+  const RECT G = Vertical ? RECT{R.left + 3, R.top + GripOffset(), R.right - 3, R.top + GripOffset() + GripWidth()}
+                          : RECT{R.left + GripOffset(), R.top + 3, R.left + GripOffset() + GripWidth(), R.bottom - 3};
+  // The dots run along the grip: down it on a horizontal bar.
+  DrawBarGripDots(W, DC, !Vertical, G);
 }
 
 void TkdBarItemControlOffice11Painter::DrawMarkBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
@@ -317,6 +314,12 @@ RECT TkdBarItemControlOffice11Painter::MarkHitRect(const TkdBarPaintWindow& W) c
     M.left -= 1;
   }
   return M;
+}
+
+void TkdBarItemControlOffice11Painter::InvalidateMark(const TkdBarPaintWindow& W) const {
+  TkdBarItemControlFlatPainter::InvalidateMark(W);
+  // The mark reaches into the border: a docked bar repaints its frame too.
+  if (W.Handle && W.DockingStyle != dsNone) SendMessage(W.Handle, WM_NCPAINT, 0, 0);
 }
 
 void TkdBarItemControlOffice11Painter::DrawMarkChevrons(const TkdBarPaintWindow& W, HDC DC, const RECT& R) const {
@@ -410,14 +413,14 @@ void TkdBarItemControlOffice11Painter::DrawFloatBarFrame(const TkdBarPaintWindow
   }
   if (Empty(R)) return;
   FrameColour(DC, R, Light);
-  for (POINT P : {POINT{R.left, R.top}, POINT{R.right - 1, R.top}, POINT{R.left, R.bottom - 1},
-                  POINT{R.right - 1, R.bottom - 1}})
+  for (POINT P :
+       {POINT{R.left, R.top}, POINT{R.right - 1, R.top}, POINT{R.left, R.bottom - 1}, POINT{R.right - 1, R.bottom - 1}})
     SetPixel(DC, P.x, P.y, Dark);
   InflateRect(&R, -1, -1);
 }
 
-void TkdBarItemControlOffice11Painter::DrawFloatCaption(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
-                                                        bool Active, const RECT& R) const {
+void TkdBarItemControlOffice11Painter::DrawFloatCaption(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, bool Active,
+                                                        const RECT& R) const {
   HBRUSH Solid = CreateSolidBrush(C(Office11ToolbarColor1));
   TkdBarItemControlFlatPainter::DrawFloatCaption(W, DC, Solid, Active, R);
   DeleteObject(Solid);
@@ -482,8 +485,8 @@ void TkdBarItemControlOffice11Painter::DrawButtonBorder(const TkdBarPaintView& V
     FillBrush(DC, R, FaceBrush);
     return;
   }
-  const bool Joined = S.Down && (V.IsSubItem || V.ButtonStyle == bsDropDown) && !Empty(V.PopupJointEdge) &&
-                      !W.IsQuickCustomizingWindow;
+  const bool Joined =
+      S.Down && (V.IsSubItem || V.ButtonStyle == bsDropDown) && !Empty(V.PopupJointEdge) && !W.IsQuickCustomizingWindow;
   const bool Vertical = V.Layout == vlRotated || W.IsVertical();
   if (Joined) {
     FillGradientRect(DC, R, Office11ToolbarColor1, Office11ToolbarColor2, Vertical);
@@ -525,8 +528,8 @@ void TkdBarItemControlOffice11Painter::DrawGlyphFace(const TkdBarPaintView& V, H
   DrawItemGlyph(P);
 }
 
-void TkdBarItemControlOffice11Painter::DrawDropDownArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled,
-                                                         bool Hot, TColor Colour) const {
+void TkdBarItemControlOffice11Painter::DrawDropDownArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool Hot,
+                                                         TColor Colour) const {
   if (!Empty(R)) DrawOffice11ArrowInRect(DC, R, PointsDown, Enabled, Hot);
 }
 
@@ -579,9 +582,8 @@ void TkdBarItemControlOffice11Painter::DrawButtonArrowPart(const TkdBarPaintView
   }
 }
 
-void TkdBarItemControlOffice11Painter::FillViewBackground(const TkdBarPaintWindow& W, HDC DC,
-                                                          const TkdBarPaintView& V, const RECT& R,
-                                                          const RECT& R2) const {
+void TkdBarItemControlOffice11Painter::FillViewBackground(const TkdBarPaintWindow& W, HDC DC, const TkdBarPaintView& V,
+                                                          const RECT& R, const RECT& R2) const {
   if ((V.IsSubItem || V.ButtonStyle == bsDropDown) && !W.IsQuickCustomizingWindow) {
     FillColour(DC, R, C(V.PopupBefore ? Office11ToolbarColor2 : Office11ToolbarColor1));
     return;

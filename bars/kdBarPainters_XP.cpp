@@ -95,9 +95,7 @@ int32_t TkdBarItemControlXPPainter::ComboButtonWidthFromText(const TkdBarPaintWi
   const SIZE S = PartSize(tcComboBox, CP_DROPDOWNBUTTON, 1, DC);
   return S.cx > 0 ? S.cx : TkdBarItemControlPainter::ComboButtonWidthFromText(W, DC, TextWidth);
 }
-int32_t TkdBarItemControlXPPainter::ItemHeightPadding() const {
-  return ContentMargins(tcEdit, EP_EDITTEXT, 1).cx + 5;
-}
+int32_t TkdBarItemControlXPPainter::ItemHeightPadding() const { return ContentMargins(tcEdit, EP_EDITTEXT, 1).cx + 5; }
 int32_t TkdBarItemControlXPPainter::SeparatorSize(const TkdBarPaintWindow& W, bool Rotated) const {
   const SIZE S = PartSize(tcToolBar, TP_SEPARATOR, TS_NORMAL);
   return S.cx > 0 ? S.cx : 6;
@@ -144,8 +142,7 @@ bool TkdBarItemControlXPPainter::SkipsPressedShift(const TkdBarPaintView& V) con
 HBRUSH TkdBarItemControlXPPainter::BarFaceBrush(const TkdBarPaintWindow& W) const {
   return W.ThemeFaceBrush ? W.ThemeFaceBrush : GetSysColorBrush(COLOR_BTNFACE);
 }
-HBRUSH TkdBarItemControlXPPainter::ButtonBackgroundBrush(const TkdBarPaintView& V,
-                                                         const TkdBarButtonState& S) const {
+HBRUSH TkdBarItemControlXPPainter::ButtonBackgroundBrush(const TkdBarPaintView& V, const TkdBarButtonState& S) const {
   if (!V.Window) return GetSysColorBrush(COLOR_BTNFACE);
   if (V.Layout == vlMenu && S.Hot && S.Glyphless && !S.Down) return V.Window->SelectedBrush;
   return V.Window->BkBrush;
@@ -195,9 +192,9 @@ void TkdBarItemControlXPPainter::DrawGlyphFace(const TkdBarPaintView& V, HDC DC,
   DrawItemGlyph(P);
 }
 
-void TkdBarItemControlXPPainter::DrawButtonArrowPart(const TkdBarPaintView& V, HDC DC, const RECT& R,
-                                                     HBRUSH FaceBrush, int ArrowColourIndex, bool Hot, bool Pressed,
-                                                     bool DroppedDown, bool MenuOpen, bool ArrowEnabled) const {
+void TkdBarItemControlXPPainter::DrawButtonArrowPart(const TkdBarPaintView& V, HDC DC, const RECT& R, HBRUSH FaceBrush,
+                                                     int ArrowColourIndex, bool Hot, bool Pressed, bool DroppedDown,
+                                                     bool MenuOpen, bool ArrowEnabled) const {
   if (Empty(R) || !V.Window) return;
   DrawBackground(V, DC, V.NonRecent, FaceBrush, R);
   const int State = !ArrowEnabled ? TS_DISABLED : (Pressed || DroppedDown) ? TS_PRESSED : Hot ? TS_HOT : TS_NORMAL;
@@ -219,8 +216,7 @@ void TkdBarItemControlXPPainter::ShiftPressedGlyph(const TkdBarPaintView& V, boo
   if (Pressed && !SkipsPressedShift(V)) OffsetRect(&R, 1, 1);
 }
 
-void TkdBarItemControlXPPainter::DrawComboDropButton(const TkdBarPaintView& V, HDC DC, const RECT& R,
-                                                     bool Hot) const {
+void TkdBarItemControlXPPainter::DrawComboDropButton(const TkdBarPaintView& V, HDC DC, const RECT& R, bool Hot) const {
   if (!V.Window || Empty(R)) return;
   const RECT B{std::max<LONG>(R.left, R.right - V.Window->ComboButtonWidth), R.top, R.right, R.bottom};
   V.ComboButtonRect = B;
@@ -232,14 +228,14 @@ void TkdBarItemControlXPPainter::DrawSpinButton(const TkdBarPaintView& V, HDC DC
                                                 int32_t Part, bool Hot, int32_t Offset, int32_t ArrowSize,
                                                 int32_t ArrowWidth, const RECT& R) const {
   if (Empty(R) || !V.Window) return;
-  const RECT P = Part == 1 ? RECT{R.left, R.top, R.right, R.top + Offset} : RECT{R.left, R.top + Offset, R.right, R.bottom};
+  const RECT P =
+      Part == 1 ? RECT{R.left, R.top, R.right, R.top + Offset} : RECT{R.left, R.top + Offset, R.right, R.bottom};
   FillBrush(DC, P, V.Window->BkBrush);
   const int State = !V.Enabled ? 4 : (PressedPart == Part && Pressed) ? 3 : (PressedPart == Part && Hot) ? 2 : 1;
   DrawPart(tcSpin, DC, Part == 1 ? SPNP_UP : SPNP_DOWN, State, P);
 }
 
-void TkdBarItemControlXPPainter::DrawPushButton(HDC DC, const RECT& R, bool Pressed,
-                                                std::string_view Caption) const {
+void TkdBarItemControlXPPainter::DrawPushButton(HDC DC, const RECT& R, bool Pressed, std::string_view Caption) const {
   if (Empty(R)) return;
   FillBrush(DC, R, GetSysColorBrush(COLOR_WINDOW));
   DrawPart(tcToolBar, DC, TP_BUTTON, Pressed ? TS_PRESSED : TS_HOT, R);
@@ -265,8 +261,7 @@ void TkdBarItemControlXPPainter::DrawDockBackground(HDC DC, HBRUSH Brush, const 
   RestoreClipRgn(DC, Saved, Exists);
 }
 
-void TkdBarItemControlXPPainter::DrawDockedBarBorder(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
-                                                     RECT& R) const {
+void TkdBarItemControlXPPainter::DrawDockedBarBorder(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, RECT& R) const {
   if (!W.CanMove || Empty(R)) return;
   RECT In = R;
   InflateRect(&In, -2, -2);
@@ -410,8 +405,10 @@ void TkdBarItemControlXPPainter::DrawEditFrame(const TkdBarPaintView& V, HDC DC,
   const int State = !V.Enabled ? 4 : 1;
   HTHEME T = Theme(tcEdit);
   RECT Content = R;
-  if (T) GetThemeBackgroundContentRect(T, DC, EP_EDITTEXT, State, &R, &Content);
-  else InflateRect(&Content, -1, -1);
+  if (T)
+    GetThemeBackgroundContentRect(T, DC, EP_EDITTEXT, State, &R, &Content);
+  else
+    InflateRect(&Content, -1, -1);
   HRGN Saved;
   bool Exists;
   SaveClipRgn(DC, Saved, Exists);
@@ -488,4 +485,12 @@ void TkdBarItemControlXPPainter::DrawProgressBar(const TkdBarPaintView& V, HDC D
     FillColour(DC, F, Colour);
   else
     DrawThemeBackground(T, DC, ChunkPart, 1, &F, nullptr);
+}
+
+int32_t TkdBarItemControlXPPainter::GetCaptionTextLeft(const TkdBarPaintWindow& W, const RECT& R) const {
+  return Flat()->GetCaptionTextLeft(W, R);
+}
+
+void TkdBarItemControlXPPainter::SetupEditWindow(const TkdBarPaintView& V, HWND Edit) const {
+  Flat()->SetupEditWindow(V, Edit);
 }

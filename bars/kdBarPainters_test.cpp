@@ -119,34 +119,51 @@ TEST_F(Family, EveryMetricOfEveryPainter) {
       {"SeparatorIndent", [](Painter P) { return P->SeparatorIndent(); }, {0, 2, 12, 8, 8, 0}},
       {"SeparatorSize", [&](Painter P) { return P->SeparatorSize(W, false); }, {6, 6, 6, 5, 5, 6}},
       {"SeparatorMargin", [&](Painter P) { return P->SeparatorMargin(W, false); }, {2, 2, 2, 2, 2, 2}},
-      {"IsLowBar at 16", [&](Painter P) { return P->IsLowBar(W, RECT{0, 0, 50, 16}); }, {1, 0, 0, 1, 1, 1}},
-      {"IsLowBar at 17", [&](Painter P) { return P->IsLowBar(W, RECT{0, 0, 50, 17}); }, {0, 0, 0, 0, 0, 0}},
-      {"SubItemTextOffset for font height -11", [&](Painter P) { return P->SubItemTextOffset(Menu); }, {5, 5, 5, 5, 5, 5}},
-      {"SubItemTextOffset on the main menu", [&](Painter P) { return P->SubItemTextOffset(OnMainMenu); },
+      {"IsLowBar at 16",
+       [&](Painter P) {
+         return P->IsLowBar(W, RECT{0, 0, 50, 16});
+       },
+       {1, 0, 0, 1, 1, 1}},
+      {"IsLowBar at 17",
+       [&](Painter P) {
+         return P->IsLowBar(W, RECT{0, 0, 50, 17});
+       },
+       {0, 0, 0, 0, 0, 0}},
+      {"SubItemTextOffset for font height -11",
+       [&](Painter P) { return P->SubItemTextOffset(Menu); },
+       {5, 5, 5, 5, 5, 5}},
+      {"SubItemTextOffset on the main menu",
+       [&](Painter P) { return P->SubItemTextOffset(OnMainMenu); },
        {5, 5, 5, 8, 8, 5}},
-      {"ComboButtonWidthFromText(20)", [&](Painter P) { return P->ComboButtonWidthFromText(W, C.dc(), 20); },
+      {"ComboButtonWidthFromText(20)",
+       [&](Painter P) { return P->ComboButtonWidthFromText(W, C.dc(), 20); },
        {39, 39, 39, 39, 13, 39}},
       {"ChevronCountForHeight(17)", [](Painter P) { return P->ChevronCountForHeight(17); }, {5, 5, 5, 6, 6, 5}},
       {"ChevronCountForHeight(20)", [](Painter P) { return P->ChevronCountForHeight(20); }, {7, 7, 7, 8, 8, 7}},
-      {"ChevronCountForHeight(15): 5 made 4", [](Painter P) { return P->ChevronCountForHeight(15); },
+      {"ChevronCountForHeight(15): 5 made 4",
+       [](Painter P) { return P->ChevronCountForHeight(15); },
        {4, 4, 4, 4, 4, 4}},
-      {"expand button for a 16-high \"0\"", [](Painter P) { return P->ExpandButtonHeightForText(16); },
+      {"expand button for a 16-high \"0\"",
+       [](Painter P) { return P->ExpandButtonHeightForText(16); },
        {14, 14, 14, 17, 17, 14}},
       {"ItemHeightPadding", [](Painter P) { return P->ItemHeightPadding(); }, {6, 6, 6, 7, 7, 5}},
       {"ButtonBorderSize", [](Painter P) { return P->ButtonBorderSize(); }, {0, 1, 1, 1, 1, 0}},
-      {"MenuGlyphColumnWidth (item height 20)", [&](Painter P) { return P->MenuGlyphColumnWidth(Menu); },
+      {"MenuGlyphColumnWidth (item height 20)",
+       [&](Painter P) { return P->MenuGlyphColumnWidth(Menu); },
        {21, 21, 21, 23, 23, 21}},
       {"MenuSeparatorHeight", [](Painter P) { return P->MenuSeparatorHeight(); }, {10, 10, 10, 5, 5, 10}},
       {"SubMenuTopOffset", [](Painter P) { return P->SubMenuTopOffset(); }, {3, 3, 3, 2, 2, 1}},
       {"MenuBottomMargin", [](Painter P) { return P->MenuBottomMargin(); }, {2, 2, 2, 2, 2, 1}},
       {"DetachBarHeight (mark 7)", [&](Painter P) { return P->DetachBarHeight(W); }, {10, 10, 10, 8, 12, 8}},
       {"EditCaptionWidth(30)", [](Painter P) { return P->EditCaptionWidth(30); }, {36, 36, 36, 41, 41, 41}},
-      {"EditWindowStyle", [](Painter P) { return static_cast<int>(P->EditWindowStyle()); },
-       {128, 128, 128, 132, 132, 128}},
+      {"EditWindowStyle",
+       [](Painter P) { return static_cast<int>(P->EditWindowStyle()); },
+       {128, 128, 128, 132, 132, 132}},
       {"ContainerBorderWidth", [](Painter P) { return P->ContainerBorderWidth(); }, {0, 0, 0, 9, 9, 0}},
       {"DropDownListBorderWidth", [](Painter P) { return P->DropDownListBorderWidth(); }, {0, 2, 2, 2, 2, 2}},
       {"ComboButtonGap", [](Painter P) { return P->ComboButtonGap(); }, {1, 1, 1, 1, 1, 0}},
-      {"FloatFrameWidth", [](Painter P) { return P->FloatFrameWidth(); },
+      {"FloatFrameWidth",
+       [](Painter P) { return P->FloatFrameWidth(); },
        {GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CXFRAME),
         GetSystemMetrics(SM_CXFRAME), 3, GetSystemMetrics(SM_CXFRAME)}},
       {"DockedBarBorderWidth", [](Painter P) { return P->DockedBarBorderWidth(); }, {1, 1, 1, 1, 1, 0}},
@@ -197,7 +214,9 @@ TEST_F(FamilyWithManager, ArrowSizesAndStylesFollowTheManager) {
     int ArrowWidth;
     bool Large;
     int Values[5];  // Base/Standard, Flat, Office11, XP, large arrow of Flat
-  } Cases[] = {{11, false, {11, 10, 10, 14, 12}}, {11, true, {23, 22, 22, 26, 12}}, {10, false, {11, 10, 10, 14, 12}},
+  } Cases[] = {{11, false, {11, 10, 10, 14, 12}},
+               {11, true, {23, 22, 22, 26, 12}},
+               {10, false, {11, 10, 10, 14, 12}},
                {10, true, {21, 20, 20, 24, 12}}};
   for (const auto& C : Cases) {
     Manager->SetButtonArrowWidth(C.ArrowWidth);
@@ -276,54 +295,136 @@ TEST_F(Family, PixelsThatMatterTable) {
   };
   const TColor SavedPressed1 = Office11PressedColor1, SavedPressed2 = Office11PressedColor2;
   std::vector<Case> Cases = {
-      {"Flat hot toolbar button: highlight frame, selected face", Flat, vlToolbar, {30, 24}, Button(true, false, false),
+      {"Flat hot toolbar button: highlight frame, selected face",
+       Flat,
+       vlToolbar,
+       {30, 24},
+       Button(true, false, false),
        {{0, 0, Highlight}, {29, 23, Highlight}, {15, 12, FlatSelected}}},
-      {"Flat down button: checked face", Flat, vlToolbar, {30, 24}, Button(false, false, true),
+      {"Flat down button: checked face",
+       Flat,
+       vlToolbar,
+       {30, 24},
+       Button(false, false, true),
        {{0, 0, Highlight}, {15, 12, FlatChecked}}},
-      {"Flat hot and down: checked-hot face", Flat, vlToolbar, {30, 24}, Button(true, false, true),
+      {"Flat hot and down: checked-hot face",
+       Flat,
+       vlToolbar,
+       {30, 24},
+       Button(true, false, true),
        {{15, 12, FlatCheckedHot}}},
-      {"Flat normal: the bar's face, no frame", Flat, vlToolbar, {30, 24}, Button(false, false, false),
+      {"Flat normal: the bar's face, no frame",
+       Flat,
+       vlToolbar,
+       {30, 24},
+       Button(false, false, false),
        {{0, 0, FlatFace}, {15, 12, FlatFace}}},
-      {"Standard hot: raised edge on the bar's face", Standard, vlToolbar, {30, 24}, Button(true, false, false),
+      {"Standard hot: raised edge on the bar's face",
+       Standard,
+       vlToolbar,
+       {30, 24},
+       Button(true, false, false),
        {{0, 0, White}, {29, 23, Shadow}, {15, 12, Face}}},
-      {"Office11 checked button without Luna: solid selected colour", Office11, vlToolbar, {30, 24},
+      {"Office11 checked button without Luna: solid selected colour",
+       Office11,
+       vlToolbar,
+       {30, 24},
        Button(false, false, true),
        {{15, 3, Rgb(Office11SelectedColor1)}, {15, 20, Rgb(Office11SelectedColor1)}}},
-      {"Flat check mark at scale 1: two black rows, nothing silver", Flat, vlMenu, {30, 30},
+      {"Flat check mark at scale 1: two black rows, nothing silver",
+       Flat,
+       vlMenu,
+       {30, 30},
        [](Painter P, TkdBarPaintWindow&, TkdBarPaintView& V, HDC DC) { P->DrawCheckGlyph(V, DC, 1, 0, 0); },
        {{2, 3, Black}, {2, 4, Black}, {2, 5, Green}, {2, 2, Green}}},
-      {"Flat check mark at scale 2: four black rows", Flat, vlMenu, {30, 30},
+      {"Flat check mark at scale 2: four black rows",
+       Flat,
+       vlMenu,
+       {30, 30},
        [](Painter P, TkdBarPaintWindow&, TkdBarPaintView& V, HDC DC) { P->DrawCheckGlyph(V, DC, 2, 0, 0); },
        {{4, 6, Black}, {4, 9, Black}, {4, 10, Green}}},
-      {"Flat striped grip: shadow and face in turn", Flat, vlToolbar, {60, 26},
+      {"Flat striped grip: shadow and face in turn",
+       Flat,
+       vlToolbar,
+       {60, 26},
        [](Painter P, TkdBarPaintWindow& W, TkdBarPaintView&, HDC DC) {
          RECT R = W.ClientRect;
          P->DrawDockedBarBorder(W, DC, GetSysColorBrush(COLOR_BTNFACE), R);
        },
        {{0, 0, Face}, {1, 1, Face}, {3, 12, Shadow}, {4, 12, Face}, {5, 12, Shadow}, {3, 4, Green}, {3, 5, Shadow}}},
-      {"Flat separator: one shadow line at the middle of a 5-pixel strip, 8 right of the column", Flat, vlMenu,
+      {"Flat separator: one shadow line at the middle of a 5-pixel strip, 8 right of the column",
+       Flat,
+       vlMenu,
        {100, 30},
        [](Painter P, TkdBarPaintWindow& W, TkdBarPaintView& V, HDC DC) {
          P->DrawMenuSeparator(W, V, false, RECT{0, 20, 100, 40}, DC);
        },
-       {{10, 17, FlatFace}, {22, 17, FlatFace}, {23 + 8, 17, Shadow}, {30, 17, White}, {99, 17, Shadow},
-        {40, 16, White}, {40, 18, White}}},
-      {"Flat toolbar separator: a shadow column", Flat, vlToolbar, {5, 24},
+       {{10, 17, FlatFace},
+        {22, 17, FlatFace},
+        {23 + 8, 17, Shadow},
+        {30, 17, White},
+        {99, 17, Shadow},
+        {40, 16, White},
+        {40, 18, White}}},
+      {"Flat toolbar separator: a shadow column",
+       Flat,
+       vlToolbar,
+       {5, 24},
        [](Painter P, TkdBarPaintWindow& W, TkdBarPaintView&, HDC DC) {
          P->DrawToolbarSeparator(W, DC, false, W.BkBrush, RECT{0, 0, 5, 24});
        },
        {{2, 10, Shadow}, {1, 10, FlatFace}, {3, 10, FlatFace}}},
-      {"Office11 left dock: solid face colour", Office11, vlToolbar, {80, 20},
+      {"Standard personalized band: a recent run starts under a highlight line",
+       Standard,
+       vlMenu,
+       {120, 60},
+       [](Painter P, TkdBarPaintWindow& W, TkdBarPaintView& V, HDC DC) {
+         V.BandStart = true;
+         P->DrawMenuBand(W, V, false, 1, RECT{10, 20, 100, 40}, DC);
+       },
+       {{50, 19, White}, {10, 19, White}, {100, 19, White}, {50, 20, Green}, {100, 25, Green}}},
+      {"Standard personalized band: a non-recent run, its line in shadow and its side column",
+       Standard,
+       vlMenu,
+       {120, 60},
+       [this](Painter P, TkdBarPaintWindow& W, TkdBarPaintView& V, HDC DC) {
+         W.BkBrush = Brushes[0];
+         W.ItemCount = 5;
+         V.BandStart = V.NonRecent = true;
+         P->DrawMenuBand(W, V, false, 1, RECT{10, 20, 100, 40}, DC);
+       },
+       {{50, 19, Shadow}, {100, 25, FlatFace}, {101, 25, FlatFace}, {102, 25, Green}, {9, 25, Green}}},
+      {"Standard personalized band: the first non-recent item, no side band",
+       Standard,
+       vlMenu,
+       {120, 60},
+       [this](Painter P, TkdBarPaintWindow& W, TkdBarPaintView& V, HDC DC) {
+         W.BkBrush = Brushes[0];
+         W.ItemCount = 1;
+         V.NonRecent = true;
+         P->DrawMenuBand(W, V, true, 0, RECT{10, 20, 100, 40}, DC);
+       },
+       {{50, 18, FlatFace}, {101, 18, White}, {9, 30, FlatFace}, {50, 45, FlatFace}, {8, 59, White}}},
+      {"Office11 left dock: solid face colour",
+       Office11,
+       vlToolbar,
+       {80, 20},
        [](Painter P, TkdBarPaintWindow&, TkdBarPaintView&, HDC DC) {
          P->DrawDockBackground(DC, nullptr, RECT{0, 0, 80, 20}, RECT{0, 0, 80, 20}, dsLeft);
        },
        {{0, 5, Rgb(Office11FaceColor)}, {79, 5, Rgb(Office11FaceColor)}}},
-      {"Office11 right dock: solid light colour", Office11, vlToolbar, {80, 20},
+      {"Office11 right dock: solid light colour",
+       Office11,
+       vlToolbar,
+       {80, 20},
        [](Painter P, TkdBarPaintWindow&, TkdBarPaintView&, HDC DC) {
          P->DrawDockBackground(DC, nullptr, RECT{0, 0, 80, 20}, RECT{0, 0, 80, 20}, dsRight);
        },
        {{0, 5, Rgb(Office11FaceLightColor)}, {79, 5, Rgb(Office11FaceLightColor)}}},
-      {"Office11 top dock: a gradient from face to light", Office11, vlToolbar, {80, 20},
+      {"Office11 top dock: a gradient from face to light",
+       Office11,
+       vlToolbar,
+       {80, 20},
        [](Painter P, TkdBarPaintWindow&, TkdBarPaintView&, HDC DC) {
          P->DrawDockBackground(DC, nullptr, RECT{0, 0, 80, 20}, RECT{0, 0, 80, 20}, dsTop);
        },
@@ -406,9 +507,11 @@ TEST_F(Family, Office11RoundedToolbarEndsAndMark) {
     kt::Canvas Canvas(120, 26, Green);
     TkdBarPaintWindow W = Window(Canvas, Office11);
     W.ShowsQuickCustomizeMark = Mark;
-    W.CanMove = false;
+    W.CanMove = Mark;
     RECT R = W.ClientRect;
     Office11->DrawDockedBarBorder(W, Canvas.dc(), W.BkBrush, R);
+    // A movable bar shows its dotted grip 3 + 2 pixels in, down the bar.
+    EXPECT_EQ(Canvas.Count(Rgb(Office11GripDarkColor), RECT{2, 2, 10, 24}) > 0, Mark) << Mark;
     EXPECT_EQ(R, (RECT{2, 2, 118, 24}));
     EXPECT_EQ(Canvas.At(0, 0), Rgb(Office11FaceColor));
     EXPECT_EQ(Canvas.At(119, 25), Rgb(Office11FaceColor));
@@ -417,6 +520,8 @@ TEST_F(Family, Office11RoundedToolbarEndsAndMark) {
     EXPECT_EQ(Canvas.At(50, 25), Rgb(Office11BarShadowColor));
     // With the mark the last 12 pixels of the shadow side are the mark's.
     EXPECT_EQ(Canvas.At(112, 25) == Rgb(Office11BarShadowColor), !Mark) << Mark;
+    EXPECT_EQ(Canvas.Count(Rgb(Office11MarkColors(0).End), RECT{0, 25, 120, 26}), Mark ? 11 : 0) << Mark;
+    EXPECT_EQ(Canvas.At(105, 25), Rgb(Office11BarShadowColor)) << Mark;
   }
   // The mark's gradient starts 2 pixels in and reaches into the bar's border.
   kt::Canvas Canvas(120, 26, Green);
@@ -443,9 +548,12 @@ TEST_F(Family, ProgressBarRangesEveryPainter) {
     bool Solid;
     int Filled;  // pixels of the fill colour on row 5 of a 60-wide bar
   } Cases[] = {
-      {"equal range", 80, 80, 80, true, 0},       {"inverted range", 50, 80, 70, true, 0},
-      {"below the range", 100, 0, -40, true, 0},  {"above the range", 100, 0, 400, true, 60},
-      {"at the maximum", 100, 0, 100, true, 60},  {"half in blocks of 8 and gaps of 2", 100, 0, 50, false, 24},
+      {"equal range", 80, 80, 80, true, 0},
+      {"inverted range", 50, 80, 70, true, 0},
+      {"below the range", 100, 0, -40, true, 0},
+      {"above the range", 100, 0, 400, true, 60},
+      {"at the maximum", 100, 0, 100, true, 60},
+      {"half in blocks of 8 and gaps of 2", 100, 0, 50, false, 24},
       {"huge values", INT32_MAX, 0, INT32_MAX, true, 60},
   };
   const COLORREF Fill = RGB(0, 0, 200);
@@ -481,8 +589,8 @@ TEST_F(Family, EmptyAndInvertedRectanglesDrawNothing) {
       P->DrawMenuButton(V, Canvas.dc(), true, false, true, R);
       P->DrawInPlaceSubItem(V, Canvas.dc(), R, true, true);
       SelectClipRgn(Canvas.dc(), nullptr);
-      EXPECT_EQ(Canvas.Count(Green), 40 * 40) << P->ClassName() << " " << R.left << "," << R.top << "," << R.right
-                                              << "," << R.bottom;
+      EXPECT_EQ(Canvas.Count(Green), 40 * 40)
+          << P->ClassName() << " " << R.left << "," << R.top << "," << R.right << "," << R.bottom;
     }
   }
 }
@@ -499,10 +607,10 @@ class SeeThroughTheme : public FakeTheme {
 TEST_F(Family, XPThemedSizesAndParts) {
   klv::lookandfeel::testutil::ThemedScope Theme;
   Theme->ContentMargin = 3;
-  Theme->PartSizes[{1, 1}] = SIZE{4, 13};   // RP_GRIPPER (and TP_BUTTON, EP_EDITTEXT by number)
-  Theme->PartSizes[{5, 1}] = SIZE{8, 22};   // TP_SEPARATOR
-  Theme->PartSizes[{6, 1}] = SIZE{22, 7};   // TP_SEPARATORVERT
-  Theme->PartSizes[{3, 1}] = SIZE{9, 10};   // PP_CHUNK (and TP_SPLITBUTTON)
+  Theme->PartSizes[{1, 1}] = SIZE{4, 13};    // RP_GRIPPER (and TP_BUTTON, EP_EDITTEXT by number)
+  Theme->PartSizes[{5, 1}] = SIZE{8, 22};    // TP_SEPARATOR
+  Theme->PartSizes[{6, 1}] = SIZE{22, 7};    // TP_SEPARATORVERT
+  Theme->PartSizes[{3, 1}] = SIZE{9, 10};    // PP_CHUNK (and TP_SPLITBUTTON)
   Theme->PartSizes[{19, 1}] = SIZE{15, 14};  // WP_SMALLCLOSEBUTTON
   ASSERT_TRUE(VisualStylesUsable());
   kt::Canvas C(60, 30, Green);
@@ -525,7 +633,7 @@ TEST_F(Family, XPThemedSizesAndParts) {
   struct Case {
     bool Enabled, Hot, Pressed, Down;
     int State;
-  } Cases[] = {{false, true, true, true, 4}, {true, true, true, false, 3}, {true, false, false, true, 5},
+  } Cases[] = {{false, true, true, true, 4}, {true, true, true, false, 3},  {true, false, false, true, 5},
                {true, true, false, true, 5}, {true, true, false, false, 2}, {true, false, false, false, 1}};
   for (const auto& Cs : Cases) {
     kt::Canvas Canvas(30, 24, Green);
@@ -667,62 +775,94 @@ TEST_F(Family, NoGdiObjectLeftByAnyOperation) {
        [](Painter P, auto& W, auto& V, HDC DC) {
          P->DrawButtonArrowPart(V, DC, RECT{25, 2, 36, 24}, W.BkBrush, COLOR_BTNTEXT, true, true, true, true, true);
        }},
-      {"DrawComboDropButton", [](Painter P, auto&, auto& V, HDC DC) { P->DrawComboDropButton(V, DC, RECT{40, 2, 90, 24}, true); }},
-      {"DrawItemText", [](Painter P, auto&, auto& V, HDC DC) {
+      {"DrawComboDropButton",
+       [](Painter P, auto&, auto& V, HDC DC) {
+         P->DrawComboDropButton(V, DC, RECT{40, 2, 90, 24}, true);
+       }},
+      {"DrawItemText",
+       [](Painter P, auto&, auto& V, HDC DC) {
          P->DrawItemText(V, DC, false, true, false, true, false, 1, RECT{90, 2, 150, 24}, "&Save");
        }},
-      {"DrawMenuButton", [](Painter P, auto&, auto& V, HDC DC) {
+      {"DrawMenuButton",
+       [](Painter P, auto&, auto& V, HDC DC) {
          V.Layout = vlMenu;
          P->DrawMenuButton(V, DC, true, true, true, RECT{0, 30, 120, 50});
          P->DrawMenuButton(V, DC, false, false, false, RECT{0, 30, 120, 50});
          V.Layout = vlToolbar;
        }},
       {"DrawCheckGlyph", [](Painter P, auto&, auto& V, HDC DC) { P->DrawCheckGlyph(V, DC, 2, 0, 30); }},
-      {"DrawDockedBarBorder", [](Painter P, auto& W, auto&, HDC DC) {
+      {"DrawDockedBarBorder",
+       [](Painter P, auto& W, auto&, HDC DC) {
          RECT R{0, 0, 200, 30};
          P->DrawDockedBarBorder(W, DC, W.BkBrush, R);
          SelectClipRgn(DC, nullptr);
        }},
-      {"DrawDockBackground", [](Painter P, auto& W, auto&, HDC DC) {
-         for (auto Side : {dsTop, dsLeft, dsRight}) P->DrawDockBackground(DC, W.BkBrush, RECT{0, 0, 50, 20}, RECT{0, 0, 200, 20}, Side);
+      {"DrawDockBackground",
+       [](Painter P, auto& W, auto&, HDC DC) {
+         for (auto Side : {dsTop, dsLeft, dsRight})
+           P->DrawDockBackground(DC, W.BkBrush, RECT{0, 0, 50, 20}, RECT{0, 0, 200, 20}, Side);
        }},
-      {"DrawDockedBarBackground", [](Painter P, auto& W, auto&, HDC DC) {
+      {"DrawDockedBarBackground",
+       [](Painter P, auto& W, auto&, HDC DC) {
          P->DrawDockedBarBackground(W, DC, W.BkBrush, RECT{0, 0, 50, 20}, RECT{0, 0, 200, 20});
        }},
-      {"DrawFloatingBarBackground", [](Painter P, auto& W, auto&, HDC DC) {
+      {"DrawFloatingBarBackground",
+       [](Painter P, auto& W, auto&, HDC DC) {
          P->DrawFloatingBarBackground(W, DC, W.BkBrush, RECT{0, 0, 50, 20}, RECT{0, 0, 200, 20});
        }},
-      {"DrawFloatBarFrame", [](Painter P, auto& W, auto&, HDC DC) {
+      {"DrawFloatBarFrame",
+       [](Painter P, auto& W, auto&, HDC DC) {
          RECT R{0, 0, 200, 60};
          P->DrawFloatBarFrame(W, DC, W.BkBrush, R, RECT{});
        }},
-      {"DrawFloatCaption", [](Painter P, auto& W, auto&, HDC DC) { P->DrawFloatCaption(W, DC, W.BkBrush, true, RECT{4, 4, 196, 20}); }},
-      {"DrawToolbarMark", [](Painter P, auto& W, auto&, HDC DC) {
+      {"DrawFloatCaption",
+       [](Painter P, auto& W, auto&, HDC DC) {
+         P->DrawFloatCaption(W, DC, W.BkBrush, true, RECT{4, 4, 196, 20});
+       }},
+      {"DrawToolbarMark",
+       [](Painter P, auto& W, auto&, HDC DC) {
          for (int S = 0; S < 3; ++S) {
            W.MarkState = S;
            P->DrawToolbarMark(W, DC, W.BkBrush, S, P->MarkRect(W));
          }
        }},
-      {"DrawToolbarSeparator", [](Painter P, auto& W, auto&, HDC DC) { P->DrawToolbarSeparator(W, DC, false, W.BkBrush, RECT{100, 2, 106, 24}); }},
-      {"DrawSizeGripArea", [](Painter P, auto& W, auto&, HDC DC) { P->DrawSizeGripArea(W, DC, W.BkBrush, RECT{180, 20, 200, 60}); }},
-      {"DrawMDIButton", [](Painter P, auto& W, auto&, HDC DC) {
+      {"DrawToolbarSeparator",
+       [](Painter P, auto& W, auto&, HDC DC) {
+         P->DrawToolbarSeparator(W, DC, false, W.BkBrush, RECT{100, 2, 106, 24});
+       }},
+      {"DrawSizeGripArea",
+       [](Painter P, auto& W, auto&, HDC DC) {
+         P->DrawSizeGripArea(W, DC, W.BkBrush, RECT{180, 20, 200, 60});
+       }},
+      {"DrawMDIButton",
+       [](Painter P, auto& W, auto&, HDC DC) {
          for (int Kind = 0; Kind < 3; ++Kind) P->DrawMDIButton(W, Kind, RECT{150, 2, 166, 16}, DC, true, true);
        }},
-      {"DrawCloseButton", [](Painter P, auto& W, auto&, HDC DC) { P->DrawCloseButton(W, DC, RECT{150, 2, 166, 16}); }},
-      {"DrawPushButton", [](Painter P, auto&, auto&, HDC DC) {
+      {"DrawCloseButton",
+       [](Painter P, auto& W, auto&, HDC DC) {
+         P->DrawCloseButton(W, DC, RECT{150, 2, 166, 16});
+       }},
+      {"DrawPushButton",
+       [](Painter P, auto&, auto&, HDC DC) {
          P->DrawPushButton(DC, RECT{0, 30, 60, 55}, false, "OK");
          P->DrawPushButton(DC, RECT{0, 30, 60, 55}, true, "OK");
        }},
-      {"DrawSpinButton", [](Painter P, auto&, auto& V, HDC DC) { P->DrawSpinButton(V, DC, true, 1, 1, true, 10, 3, 5, RECT{60, 30, 75, 50}); }},
-      {"DrawSpinButtonFrame", [](Painter P, auto&, auto& V, HDC DC) {
+      {"DrawSpinButton",
+       [](Painter P, auto&, auto& V, HDC DC) {
+         P->DrawSpinButton(V, DC, true, 1, 1, true, 10, 3, 5, RECT{60, 30, 75, 50});
+       }},
+      {"DrawSpinButtonFrame",
+       [](Painter P, auto&, auto& V, HDC DC) {
          RECT R{60, 30, 75, 50};
          P->DrawSpinButtonFrame(V, DC, true, true, true, R);
        }},
-      {"DrawProgressBar", [](Painter P, auto&, auto& V, HDC DC) {
+      {"DrawProgressBar",
+       [](Painter P, auto&, auto& V, HDC DC) {
          P->DrawProgressBar(V, DC, 10, 0, 7, false, 0, RGB(0, 0, 128), RECT{80, 30, 150, 42});
          P->DrawProgressBar(V, DC, 10, 0, 7, true, 2, RGB(0, 0, 128), RECT{80, 30, 92, 72});
        }},
-      {"DrawEditFrame and caption", [](Painter P, auto&, auto& V, HDC DC) {
+      {"DrawEditFrame and caption",
+       [](Painter P, auto&, auto& V, HDC DC) {
          V.Caption = "&Find";
          for (bool Hot : {false, true}) {
            RECT R{0, 50, 150, 72};
@@ -731,12 +871,17 @@ TEST_F(Family, NoGdiObjectLeftByAnyOperation) {
            P->DrawEditInterior(V, DC, Hot, R);
          }
        }},
-      {"DrawInPlaceSubItem", [](Painter P, auto&, auto& V, HDC DC) {
+      {"DrawInPlaceSubItem",
+       [](Painter P, auto&, auto& V, HDC DC) {
          P->DrawInPlaceSubItem(V, DC, RECT{0, 50, 150, 72}, true, true);
          P->DrawInPlaceSubItem(V, DC, RECT{0, 50, 150, 72}, false, false);
        }},
-      {"DrawSubItem", [](Painter P, auto&, auto& V, HDC DC) { P->DrawSubItem(V, DC, true, true, true, RECT{0, 50, 150, 72}); }},
-      {"menus", [](Painter P, auto& W, auto& V, HDC DC) {
+      {"DrawSubItem",
+       [](Painter P, auto&, auto& V, HDC DC) {
+         P->DrawSubItem(V, DC, true, true, true, RECT{0, 50, 150, 72});
+       }},
+      {"menus",
+       [](Painter P, auto& W, auto& V, HDC DC) {
          W.IsMenuWindow = true;
          W.HasDetachBar = true;
          W.DetachMarkHeight = 5;
@@ -765,22 +910,26 @@ TEST_F(Family, NoGdiObjectLeftByAnyOperation) {
          V.Layout = vlToolbar;
          W.IsMenuWindow = W.HasDetachBar = W.HasExpandButton = false;
        }},
-      {"FillBarNonClientArea", [](Painter P, auto& W, auto&, HDC DC) {
+      {"FillBarNonClientArea",
+       [](Painter P, auto& W, auto&, HDC DC) {
          W.JointEdgeRect = RECT{10, 0, 40, 1};
          P->FillBarNonClientArea(W, DC);
        }},
-      {"DrawBarBackground and grips", [](Painter P, auto& W, auto&, HDC DC) {
+      {"DrawBarBackground and grips",
+       [](Painter P, auto& W, auto&, HDC DC) {
          P->DrawBarBackground(W, DC, W.BkBrush, RECT{0, 0, 50, 20}, RECT{0, 0, 200, 20});
          P->DrawSizeGrip(W, DC, W.BkBrush, RECT{180, 60, 200, 80});
          P->DrawBarNonClientBackground(W, DC, W.BkBrush, RECT{0, 0, 200, 80});
        }},
-      {"drop-down lists", [](Painter P, auto&, auto&, HDC DC) {
+      {"drop-down lists",
+       [](Painter P, auto&, auto&, HDC DC) {
          RECT R{0, 0, 100, 60};
          P->DrawDropDownListBorder(DC, R);
          P->DrawEditListItem(DC, GetSysColorBrush(COLOR_WINDOW), RECT{2, 2, 90, 18}, "item");
          P->DrawComboListItem(DC, GetSysColorBrush(COLOR_WINDOW), RECT{2, 2, 90, 18}, "item");
        }},
-      {"static borders and frames", [](Painter P, auto&, auto& V, HDC DC) {
+      {"static borders and frames",
+       [](Painter P, auto&, auto& V, HDC DC) {
          for (int Style = 0; Style < 5; ++Style) {
            RECT R{0, 0, 100, 60};
            P->DrawStaticBorder(V, DC, Style, 2, R);
@@ -788,6 +937,46 @@ TEST_F(Family, NoGdiObjectLeftByAnyOperation) {
          RECT R{0, 0, 100, 60};
          P->DrawViewFrame(V, DC, R);
          P->DrawEllipsisButton(V, DC, true, true, R, RECT{0, 0, 20, 20});
+       }},
+      {"caption buttons and the quick-customization mark",
+       [](Painter P, auto& W, auto& V, HDC DC) {
+         for (int State = 0; State < 3; ++State) {
+           RECT R{150, 2, 166, 16};
+           P->DrawCaptionButtonFace(W, DC, State, R);
+           W.MarkState = State;
+           P->DrawQuickCustomizeMark(W, DC, W.BkBrush, RECT{130, 2, 146, 16});
+         }
+         P->FillFloatCaption(W, DC, W.BkBrush, RECT{4, 4, 196, 20});
+         RECT Row{0, 30, 150, 50};
+         P->QuickCustomizeCheckRect(Row);
+         V.Hot = true;
+         P->DrawQuickCustomizeCheck(V, DC, Row, RECT{0, 30, 150, 50});
+         V.Hot = false;
+       }},
+      {"faces, dots and scroll arrows",
+       [](Painter P, auto& W, auto& V, HDC DC) {
+         TkdBarButtonState S;
+         S.Hot = S.Down = true;
+         P->DrawGlyphlessFace(V, DC, S, true, W.BkBrush, RECT{0, 0, 40, 24});
+         P->DrawDisabledDot(V, DC, RECT{10, 10, 12, 12});
+         P->DrawDownTriangle(DC, COLOR_BTNTEXT, 7, 5, 5);
+         P->DrawDropDownArrow(DC, RECT{0, 0, 12, 22}, true, false, true, clBtnText);
+         P->DrawItemArrow(DC, RECT{0, 0, 12, 22}, false, true, true, false, 4);
+         P->DrawMenuScrollArrow(W, DC, true, RECT{0, 0, 150, 20});
+         SelectClipRgn(DC, nullptr);
+         P->DrawPushButtonCaption(DC, RECT{0, 0, 60, 20}, true, "OK", 1);
+       }},
+      {"the Flat family's own operations",
+       [](Painter P, auto& W, auto& V, HDC DC) {
+         auto* F = dynamic_cast<const TkdBarItemControlFlatPainter*>(P);
+         if (!F) return;
+         F->DrawHotFrame(DC, RECT{0, 0, 30, 24});
+         F->DrawDroppedButtonFace(W, DC, RECT{0, 0, 30, 24}, RECT{1, 23, 29, 24});
+         F->DrawDroppedFrame(W, DC, RECT{0, 0, 30, 24}, &V, RECT{1, 23, 29, 24});
+         F->FrameWithBorderBrush(W, DC, RECT{0, 0, 30, 24});
+         F->FillViewBackground(W, DC, V, RECT{0, 0, 30, 24}, RECT{});
+         if (auto* O = dynamic_cast<const TkdBarItemControlOffice11Painter*>(P))
+           O->DrawBarGripDots(W, DC, true, RECT{0, 0, 9, 30});
        }},
   };
   // The platform's one-time caches (fonts, the theme handles) are made by a first pass.
@@ -809,8 +998,7 @@ TEST_F(Family, NoGdiObjectLeftByAnyOperation) {
         V.Enabled = Enabled;
         const int Before = klv::platform::test::LiveGdiObjectCount();
         N.Call(P, W, V, Canvas.dc());
-        if (Count)
-          EXPECT_EQ(klv::platform::test::LiveGdiObjectCount(), Before) << P->ClassName() << "::" << N.Name;
+        if (Count) EXPECT_EQ(klv::platform::test::LiveGdiObjectCount(), Before) << P->ClassName() << "::" << N.Name;
       }
     }
   };
@@ -890,6 +1078,118 @@ TEST_F(Family, HugeFaceDrawsItsVisiblePart) {
   Flat->DrawMenuButton(V, Row.dc(), false, true, false, RECT{-3064, -2828, 120, 31232});
   EXPECT_EQ(Row.Count(Green), 0);
   DeleteObject(Red);
+}
+
+}  // namespace
+
+namespace {
+
+// The Office11 mark: the customize arrow always, the double chevron only with hidden
+// items, each over its shadow one pixel right and down.
+TEST_F(Family, Office11MarkArrowAndChevrons) {
+  for (bool Hidden : {false, true}) {
+    kt::Canvas Canvas(120, 26, Green);
+    TkdBarPaintWindow W = Window(Canvas, Office11);
+    W.HasHiddenItems = Hidden;
+    const RECT M = Office11->MarkRect(W);
+    Office11->DrawMarkChevrons(W, Canvas.dc(), M);
+    const int Ink = Canvas.Count(Rgb(Office11ChevronColor), M);
+    const int ShadowInk = Canvas.Count(Rgb(Office11ChevronShadowColor), M);
+    EXPECT_GE(Ink, Hidden ? 5 + 3 + 4 * 2 : 5 + 3) << Hidden;
+    EXPECT_GT(ShadowInk, 0) << Hidden;
+    // The arrow's bar: 5 pixels at (right - 7, bottom - 8) on a bordered horizontal bar.
+    for (int X = 0; X < 5; ++X) EXPECT_EQ(Canvas.At(M.right - 7 + X, M.bottom - 8), Rgb(Office11ChevronColor)) << X;
+    EXPECT_EQ(Canvas.At(M.right - 7 + 5, M.bottom - 7), Rgb(Office11ChevronShadowColor));
+    EXPECT_EQ(Canvas.Count(Green, RECT{0, 0, M.left, 26}), M.left * 26) << "nothing outside the mark";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A turned caption underlines its accelerator by hand; a doubled "&" shows one "&" and
+// underlines nothing, whichever painter draws it.
+TEST_F(Family, RotatedCaptionAmpersandsEveryPainter) {
+  HFONT Turned = CreateFontA(-11, 0, 2700, 2700, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+  const RECT R{10, 5, 32, 95};
+  for (Painter P : {Base, Standard, Enhanced, Flat, Office11, XP}) {
+    auto Draw = [&](const char* Text, kt::Canvas& C) {
+      TkdBarPaintWindow W = Window(C, P, dsLeft);
+      TkdBarPaintView V;
+      V.Window = &W;
+      V.Layout = vlRotated;
+      HGDIOBJ Old = SelectObject(C.dc(), Turned);
+      P->DrawItemText(V, C.dc(), true, false, true, false, true, 0, R, Text);
+      SelectObject(C.dc(), Old);
+    };
+    kt::Canvas Accel(100, 100, White), Doubled(100, 100, White), Plain(100, 100, White);
+    Draw("&WWW", Accel);
+    Draw("W&&W", Doubled);
+    Draw("WW", Plain);
+    HGDIOBJ Old = SelectObject(Accel.dc(), Turned);
+    SIZE Ext{}, Char{};
+    GetTextExtentPoint32A(Accel.dc(), "WWW", 3, &Ext);
+    GetTextExtentPoint32A(Accel.dc(), "W", 1, &Char);
+    SelectObject(Accel.dc(), Old);
+    const int UX = R.left + (R.right - R.left + Ext.cy) / 2 - Ext.cy + 2;
+    const RECT Underline{UX, R.top, UX + 1, R.top + Char.cx};
+    COLORREF Ink, Unused;
+    P->GetCaptionColors(true, true, false, Ink, Unused);
+    EXPECT_EQ(Accel.Count(Ink, Underline), Char.cx) << P->ClassName();
+    EXPECT_LT(Doubled.Count(Ink, Underline), Char.cx) << P->ClassName();
+    EXPECT_GT(Doubled.InkBox(White).bottom, Plain.InkBox(White).bottom) << P->ClassName() << ": one \"&\" shows";
+  }
+  DeleteObject(Turned);
+}
+
+}  // namespace
+
+namespace {
+
+// The Flat spin button: the up part one pixel taller, one flat triangle that does not
+// move when pressed (the classic one moves, and is embossed when disabled).
+TEST_F(Family, FlatSpinButtonIsFlat) {
+  auto BoxOfColour = [](const kt::Canvas& C, COLORREF Colour) {
+    RECT B{C.w(), C.h(), 0, 0};
+    for (int Y = 0; Y < C.h(); ++Y)
+      for (int X = 0; X < C.w(); ++X)
+        if (C.At(X, Y) == Colour) {
+          B.left = std::min<LONG>(B.left, X);
+          B.top = std::min<LONG>(B.top, Y);
+          B.right = std::max<LONG>(B.right, X + 1);
+          B.bottom = std::max<LONG>(B.bottom, Y + 1);
+        }
+    return B;
+  };
+  struct Case {
+    Painter P;
+    bool Enabled;
+    int Shift;      // of the triangle when pressed
+    bool Embossed;  // a highlight copy when disabled
+  } Cases[] = {{Standard, true, 1, false}, {Flat, true, 0, false}, {Standard, false, 0, true}, {Flat, false, 0, false}};
+  for (const auto& C : Cases) {
+    kt::Canvas Pressed(15, 20, Green), Idle(15, 20, Green);
+    TkdBarPaintWindow W = Window(Pressed, C.P);
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Enabled = C.Enabled;
+    C.P->DrawSpinButton(V, Pressed.dc(), C.Enabled, 1, 1, false, 10, 3, 5, RECT{0, 0, 15, 20});
+    C.P->DrawSpinButton(V, Idle.dc(), false, 1, 1, false, 10, 3, 5, RECT{0, 0, 15, 20});
+    const COLORREF Ink = C.Enabled ? Black : Shadow;
+    const RECT A = BoxOfColour(Idle, Ink), B = BoxOfColour(Pressed, Ink);
+    ASSERT_LT(A.left, A.right) << C.P->ClassName();
+    EXPECT_EQ(B.left - A.left, C.Shift) << C.P->ClassName();
+    EXPECT_EQ(Idle.Count(White) > 0, C.Embossed) << C.P->ClassName();
+  }
+  // The up part ends one pixel lower: its frame reaches row 10.
+  kt::Canvas Up(15, 20, Green);
+  TkdBarPaintWindow W = Window(Up, Flat);
+  TkdBarPaintView V;
+  V.Window = &W;
+  Flat->DrawSpinButton(V, Up.dc(), false, 1, 1, false, 10, 3, 5, RECT{0, 0, 15, 20});
+  EXPECT_EQ(Up.At(7, 10), FlatFace);
+  EXPECT_EQ(Up.At(7, 11), Green);
 }
 
 }  // namespace

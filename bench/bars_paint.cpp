@@ -5,9 +5,11 @@
 // their short-lived copies; GDI objects left per paint are reported (0 expected).
 //
 // Google Benchmark runs first; the last line is
-//   office11_vs_standard_toolbar=A menu_item_200_vs_20=B toolbar_allocs_per_view=C
+//   office11_vs_standard_toolbar=A menu_item_200_vs_20=B <Style>_allocs_per_view=C ...
 //   menu_allocs_per_item=D gdi_left_per_paint=E
-// (medians of repeated runs; goals: A at most 2, B at most 1.2, C 0).
+// (medians of repeated runs; goals: A at most 2, B at most 1.2, C 0; a menu item's
+// allocations are its caption's copies; the XP row runs over the test theme, whose own
+// drawing makes brushes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,6 +76,8 @@ HFONT MenuFont() {
 // One paint of a docked toolbar of 30 views: 24 glyph buttons (one hot, one checked), a
 // split button, a combo, 4 separators; its background, border with grip, and mark.
 constexpr int kToolbarViews = 30;
+// Heap allocations made while the views (not the bar's background, border and mark) drew.
+long gViewNews = 0;
 void PaintToolbar(Painter P, klv::bars::gallery::Scene& S, HDC DC) {
   TkdBarPaintWindow& W = S.Window;
   const RECT Client = W.ClientRect;
@@ -82,6 +86,7 @@ void PaintToolbar(Painter P, klv::bars::gallery::Scene& S, HDC DC) {
   P->DrawDockedBarBorder(W, DC, W.BkBrush, Inner);
   SelectClipRgn(DC, nullptr);
   TkdBarPaintView& V = S.View;
+  const long ViewsFrom = gNews.load(std::memory_order_relaxed);
   int X = Inner.left + P->GripAreaSize();
   const int Top = Inner.top, Bottom = Inner.bottom;
   for (int I = 0; I < 24; ++I) {
@@ -108,6 +113,7 @@ void PaintToolbar(Painter P, klv::bars::gallery::Scene& S, HDC DC) {
   RECT Combo{X, Top + 1, X + 100, Bottom - 1};
   P->DrawEditFrame(V, DC, false, Combo);
   P->DrawComboDropButton(V, DC, Combo, false);
+  gViewNews += gNews.load(std::memory_order_relaxed) - ViewsFrom;
   P->DrawToolbarMark(W, DC, W.BkBrush, 0, P->MarkRect(W));
 }
 
@@ -154,10 +160,11 @@ void BM_Toolbar(benchmark::State& State, Painter P) {
   ToolbarFixture F(P);
   PaintToolbar(P, F.S, F.Canvas.DC);
   const int Gdi = pt::LiveGdiObjectCount();
-  const long News = gNews.load();
+  const long News = gNews.load(), ViewNews = gViewNews;
   for (auto _ : State) PaintToolbar(P, F.S, F.Canvas.DC);
-  State.counters["allocs_per_view"] =
-      double(gNews.load() - News) / double(State.iterations()) / double(kToolbarViews);
+  const double Paints = double(State.iterations());
+  State.counters["allocs_per_view"] = double(gViewNews - ViewNews) / Paints / double(kToolbarViews);
+  State.counters["allocs_bar_frame"] = double(gNews.load() - News - (gViewNews - ViewNews)) / Paints;
   State.counters["gdi_left"] = pt::LiveGdiObjectCount() - Gdi;
   State.counters["us_per_view"] = benchmark::Counter(double(State.iterations()) * kToolbarViews,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -172,8 +179,8 @@ void BM_Menu(benchmark::State& State, Painter P) {
   for (auto _ : State) PaintMenu(P, F.S, F.Canvas.DC, Items);
   State.counters["allocs_per_item"] = double(gNews.load() - News) / double(State.iterations()) / double(Items);
   State.counters["gdi_left"] = pt::LiveGdiObjectCount() - Gdi;
-  State.counters["per_item"] = benchmark::Counter(double(State.iterations()) * Items,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  State.counters["per_item"] =
+      benchmark::Counter(double(State.iterations()) * Items, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Register() {
@@ -258,9 +265,16 @@ int main(int Argc, char** Argv) {
     std::sort(Ratios.begin(), Ratios.end());
     B = Ratios[Ratios.size() / 2];
   }
+  std::string ViewAllocs;
+  for (const Style& St : Styles) {
+    ToolbarFixture T(St.P);
+    const long Before = gViewNews;
+    PaintToolbar(St.P, T.S, T.Canvas.DC);
+    char Buf[64];
+    std::snprintf(Buf, sizeof(Buf), " %s_allocs_per_view=%.2f", St.Name, double(gViewNews - Before) / kToolbarViews);
+    ViewAllocs += Buf;
+  }
   long News = gNews.load();
-  PaintToolbar(Std, TS.S, TS.Canvas.DC);
-  const double ToolbarAllocs = double(gNews.load() - News) / kToolbarViews;
   MenuFixture M(Std, 200);
   News = gNews.load();
   PaintMenu(Std, M.S, M.Canvas.DC, 200);
@@ -270,9 +284,10 @@ int main(int Argc, char** Argv) {
     ToolbarFixture T(S.P);
     PaintToolbar(S.P, T.S, T.Canvas.DC);
   }
-  std::printf("office11_vs_standard_toolbar=%.2f menu_item_200_vs_20=%.2f toolbar_allocs_per_view=%.2f "
-              "menu_allocs_per_item=%.2f gdi_left_per_paint=%d\n",
-              A, B, ToolbarAllocs, MenuAllocs, pt::LiveGdiObjectCount() - Gdi);
+  std::printf(
+      "office11_vs_standard_toolbar=%.2f menu_item_200_vs_20=%.2f%s menu_allocs_per_item=%.2f "
+      "gdi_left_per_paint=%d\n",
+      A, B, ViewAllocs.c_str(), MenuAllocs, pt::LiveGdiObjectCount() - Gdi);
   ReleaseOffice11Scheme();
   return 0;
 }

@@ -35,16 +35,11 @@ int16_t Word(const uint8_t* B) { return static_cast<int16_t>(B[0] | B[1] << 8); 
 
 RECT RectFrom(uint8_t Mode, const uint8_t* B) {
   switch (Mode % 5) {
-    case 1:
-      return RECT{-30000, -30000, 30000, 30000};
-    case 2:
-      return RECT{120, 50, 20, 10};
-    case 3:
-      return RECT{40, 20, 40, 20};
-    case 4:
-      return RECT{40, 20, 41, 21};
-    default:
-      return RECT{Word(B), Word(B + 2), Word(B + 4), Word(B + 6)};
+    case 1: return RECT{-30000, -30000, 30000, 30000};
+    case 2: return RECT{120, 50, 20, 10};
+    case 3: return RECT{40, 20, 40, 20};
+    case 4: return RECT{40, 20, 41, 21};
+    default: return RECT{Word(B), Word(B + 2), Word(B + 4), Word(B + 6)};
   }
 }
 
