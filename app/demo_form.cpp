@@ -297,12 +297,14 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
                                                                      miReplace},
                                       [this] { return View; });
 
-  pnStatus = new TPanel(this);
+  pnStatus = new klv::app::THostStatusBar(this);
   pnStatus->SetParent(this);
-  pnStatus->SetAlign(alBottom);
-  pnStatus->SetHeight(20);
-  pnStatus->SetBevelOuter(bvLowered);
-  pnStatus->SetAlignment(taLeftJustify);
+  MenuBar->SetHint("|The menus: File, Edit, Documents and View");
+  miAbout->SetHint("|Shows the program's name and version");
+  miSave->SetHint("|Saves the document under its name");
+  // The status bar is drawn in the style the toolbars are.
+  pnStatus->FollowBarStyle(Bars->Manager);
+  Bars->OnStyleChanged = [this](TkdBarManagerStyle) { pnStatus->FollowBarStyle(Bars->Manager); };
 
   // Above the status line: one tab per open document.
   tcDocuments = new TkcTabControl(this);
@@ -349,6 +351,8 @@ void TfmDemo::DocumentTabChange(TObject*) {
 int32_t TfmDemo::ReplaceAll(const std::string& Find, const std::string& Replace) {
   if (!View || Find.empty()) return 0;
   View->SetSearchEngine(FSearch);
+  pnStatus->BeginOperation("Replacing...", View->GetLines()->GetCount());
+  TScopeExit Done([this] { pnStatus->EndOperation(); });
   const int32_t N = View->SearchReplace(Find, Replace, TKlvSearchOptions{ssoMatchCase, ssoReplaceAll, ssoEntireScope});
   if (Report) {
     std::printf("replaced %d\n", int(N));
@@ -451,6 +455,7 @@ bool TfmDemo::OpenDocument(const std::string& FileName) {
     // A big file takes a while: the window says so meanwhile.
     if (Disk.Size >= LoadNoticeBytes && GetVisible()) {
       pnStatus->SetCaption(" Loading " + FileName + "...");
+      pnStatus->ShowEditor(nullptr, "Loading " + FileName + "...");
       RedrawWindow(GetHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
       // A look into the queue for nothing it holds: the window system shows what was
       // painted, and no message is handled in the middle of the open.
@@ -636,17 +641,20 @@ void TfmDemo::ShowStatus(bool Print) {
   if (!View) return;
   const TBufferCoord C = View->GetCaretXY();
   std::string Status = StatusText(TextPos{C.Line - 1, C.Char - 1}, !View->GetInsertMode(), View->GetModified());
+  std::string Operation;
   // A scan that runs long shows how far it got; a short one shows nothing.
   if (View->GetScanPending()) {
     const int64_t Now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     if (FScanSeenMs < 0) FScanSeenMs = Now;
-    if (Now - FScanSeenMs >= ProgressAfterMs) Status += "    Scanning " + std::to_string(View->GetScanProgress()) + "%";
+    if (Now - FScanSeenMs >= ProgressAfterMs) Operation = "Scanning " + std::to_string(View->GetScanProgress()) + "%";
+    if (!Operation.empty()) Status += "    " + Operation;
   } else {
     FScanSeenMs = -1;
   }
   if (pnStatus->GetCaption() != " " + Status) pnStatus->SetCaption(" " + Status);
+  pnStatus->ShowEditor(View, Operation);
   if (FEditors) FEditors->Sync();
   if (Print && Report) {
     std::printf("status %s\n", Status.c_str());
@@ -706,6 +714,7 @@ void TfmDemo::PrintGeometry() {
       View->GetLineHeight(), View->GetCharWidth(), View->GetGutterWidth() + 2, int(M.x), int(M.y),
       int(M.x + RectWidth(FileItem)), int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y));
   if (Bars) Bars->StartReport();
+  pnStatus->StartReport();
   // Each shown tab's rectangle on the screen.
   std::printf("tabs %d", int(tcDocuments->GetTabs()->GetCount()));
   for (int32_t I = 0; I < tcDocuments->GetTabs()->GetCount(); ++I) {

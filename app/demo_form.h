@@ -10,6 +10,7 @@
 #include "app/HostExport.h"
 #include "editor/KlvEdit.h"
 #include "app/HostBars.h"
+#include "app/HostStatusBar.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/SafeSave.h"
 #include "classlib/Forms.h"
@@ -122,7 +123,7 @@ class TfmDemo : public TForm {
   TMenuItem* miDocuments = nullptr;
   TDemoMenuBar* MenuBar = nullptr;
   std::unique_ptr<THostBars> Bars;  // the toolbars below the menu bar
-  TPanel* pnStatus = nullptr;
+  klv::app::THostStatusBar* pnStatus = nullptr;  // the status bar
   // The open documents as tabs, in document order: a click or Ctrl+Tab switches.
   TkcTabControl* tcDocuments = nullptr;
   // The active document's edit control.

@@ -8,6 +8,7 @@
 KLV_CLASS_IMPL(TBasicAction)
 KLV_CLASS_IMPL(TContainedAction)
 KLV_CLASS_IMPL(TCustomAction)
+KLV_CLASS_IMPL(THintAction)
 KLV_CLASS_IMPL(TAction)
 KLV_CLASS_IMPL(TActionList)
 KLV_CLASS_IMPL(TEditAction)

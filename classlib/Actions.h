@@ -178,6 +178,14 @@ class TAction : public TCustomAction {
   explicit TAction(TComponent* AOwner) : TCustomAction(AOwner) {}
 };
 
+// Carries the application's current hint to the controls that show hints (a status
+// bar's hint panel answers it through ExecuteAction).
+class THintAction : public TCustomAction {
+  KLV_CLASS(THintAction, TCustomAction)
+ public:
+  explicit THintAction(TComponent* AOwner) : TCustomAction(AOwner) {}
+};
+
 using TActionEvent = TDelegate<void(TBasicAction* Action, bool& Handled)>;
 
 class TActionList : public TComponent {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/Menus.h"
 #include "classlib/StdCtrls.h"
 
@@ -258,6 +259,44 @@ TEST_F(ActionsTest, MenuItemsAndOtherClientsFollowTheActionThroughOneLinkFamily)
   EXPECT_EQ(Link.GetAction(), nullptr);
   EXPECT_FALSE(Link.Execute());
   EXPECT_EQ(Runs, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A control that shows hints, as a status bar's hint panel does.
+class THintShowingControl : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  std::string Shown;
+  bool ExecuteAction(TBasicAction* A) override {
+    if (auto* H = dynamic_cast<THintAction*>(A)) {
+      Shown = H->GetHint();
+      return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(ActionsTest, ApplicationHintGoesToTheControlsUnlessOnHintTakesIt) {
+  auto F = PlainForm(300, 200, 10, 10);
+  auto* Holder = new TPanel(F.get());
+  Holder->SetParent(F.get());
+  auto* C = new THintShowingControl(F.get());
+  C->SetParent(Holder);  // found below the form's direct children too
+  F->Show();
+  Application->SetHint("Opens a file");
+  EXPECT_EQ(C->Shown, "Opens a file");
+
+  int Handled = 0;
+  Application->OnHint = [&Handled](TObject*) { ++Handled; };
+  Application->SetHint("Saves the file");
+  EXPECT_EQ(Handled, 1);
+  EXPECT_EQ(C->Shown, "Opens a file") << "the handler took it";
+  Application->OnHint = nullptr;
+  Application->SetHint("");
+  EXPECT_EQ(C->Shown, "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "classlib/Actions.h"
 #include "classlib/Menus.h"
 #include "classlib/Resources.h"
 #include "classlib/Scopes.h"
@@ -860,10 +861,33 @@ int32_t TApplication::MessageBox(const std::string& Text, const std::string& Cap
   return ::MessageBox(Owner, Text.c_str(), Caption.c_str(), Flags);
 }
 
+namespace {
+// The first control (depth first, in z order) that takes the action.
+bool ExecuteOnControls(TWinControl* Parent, TBasicAction* Action) {
+  for (int32_t I = 0; I < Parent->GetControlCount(); ++I) {
+    TControl* C = Parent->GetControl(I);
+    if (C->ExecuteAction(Action)) return true;
+    if (auto* W = dynamic_cast<TWinControl*>(C); W && ExecuteOnControls(W, Action)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void TApplication::SetHint(const std::string& Value) {
   if (FHint == Value) return;
   FHint = Value;
-  OnHint(this);
+  if (OnHint) {
+    OnHint(this);
+    return;
+  }
+  // Without a handler the hint goes to whatever control shows hints, the active form's
+  // first, then the other forms'.
+  THintAction Action(nullptr);
+  Action.SetHint(Value);
+  TCustomForm* Active = Screen ? Screen->GetActiveForm() : nullptr;
+  if (Active && ExecuteOnControls(Active, &Action)) return;
+  for (int32_t I = 0; Screen && I < Screen->GetFormCount(); ++I)
+    if (TCustomForm* F = Screen->GetForms(I); F != Active && ExecuteOnControls(F, &Action)) return;
 }
 
 void TApplication::SetShowHint(bool Value) {

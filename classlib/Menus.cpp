@@ -385,7 +385,17 @@ TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
     Tracking = false;
   };
   SetCapture(Deepest()->Handle());
+  // The selected item's hint is the application's while it is selected (a status bar's
+  // hint panel shows it); closing the menu clears it again.
+  TMenuItem* HintItem = nullptr;
+  auto FollowHint = [&] {
+    TMenuItem* S = Deepest()->Selected();
+    if (S == HintItem) return;
+    HintItem = S;
+    if (Application) Application->SetHint(S ? GetLongHint(S->GetHint()) : std::string());
+  };
   while (Tracking) {
+    FollowHint();
     MSG M;
     if (!klv::platform::GetModalMessage(M)) break;
     if (M.message == WM_KEYDOWN || M.message == WM_SYSKEYDOWN) {
@@ -456,6 +466,7 @@ TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
     if (!Held) Tracking = false;
   }
   FWindow = nullptr;
+  if (HintItem && Application) Application->SetHint(std::string());
   for (auto& W : Open)
     if (GetCapture() == W->Handle()) ReleaseCapture();
   Open.clear();

@@ -153,6 +153,22 @@ TEST_F(MenusTest, PopupIsChosenWithTheKeyboardSkippingLinesAndDisabledItems) {
 
 // A quit that arrives while a popup menu tracks ends the menu with nothing chosen and
 // reaches the loop outside once, with its code.
+TEST_F(MenusTest, TheSelectedItemsHintIsTheApplicationsWhileTheMenuIsOpen) {
+  auto F = PlainForm(300, 200, 10, 10);
+  F->Show();
+  Pump();
+  TOwned<TPopupMenu> M(new TPopupMenu(nullptr));
+  Item(M.get(), "Cu&t")->SetHint("Cut|Moves the selection to the clipboard");
+  Item(M.get(), "-");
+  Item(M.get(), "Select &all")->SetHint("|Selects the whole text");
+  std::vector<std::string> Hints;
+  Application->OnHint = [&Hints](TObject*) { Hints.push_back(Application->GetHint()); };
+  for (UINT K : {VK_DOWN, VK_DOWN, VK_ESCAPE}) pt::KeyPress(K);
+  M->Popup(100, 100);
+  Application->OnHint = nullptr;
+  EXPECT_EQ(Hints, (std::vector<std::string>{"Moves the selection to the clipboard", "Selects the whole text", ""}));
+}
+
 TEST_F(MenusTest, QuitDuringAPopupEndsItAndIsPostedOnceMore) {
   auto F = PlainForm(300, 200, 10, 10);
   F->Show();

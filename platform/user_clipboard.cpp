@@ -650,6 +650,9 @@ void ForeignClipboard(const std::string& utf8, ClipboardRead result) {
 }
 std::string NativeClipboardItem(const std::string& mime) { return headless::NativeClipboardItem(mime); }
 int BeepCount() { return headless::BeepCount(); }
+void SetLockKeys(bool capsLock, bool numLock, bool scrollLock) {
+  headless::SetLockKeys(capsLock, numLock, scrollLock);
+}
 bool NativeShape(HWND hwnd, std::vector<RECT>* rects) {
   headless::NativeWindowState s;
   if (!headless::NativeWindow(hwnd, &s) || !s.shaped) return false;

@@ -518,6 +518,11 @@ void WindowGoingAway(Window* w) {
   if (q->lastClickHwnd == w->hwnd) q->lastClickMsg = 0;
 }
 
+std::atomic<int>& DisplayLocks() {
+  static std::atomic<int> locks{-1};
+  return locks;
+}
+
 }  // namespace klv::platform::user
 
 // ---------------------------------------------------------------------------------------
@@ -634,6 +639,10 @@ void ScreenChanged() {
   PushRaw(DisplayQueue(), r);
 }
 
+void LockKeysEvent(bool capsLock, bool numLock, bool scrollLock) {
+  user::DisplayLocks().store((capsLock ? 1 : 0) | (numLock ? 2 : 0) | (scrollLock ? 4 : 0));
+}
+
 }  // namespace klv::platform::input
 
 using namespace klv::platform;
@@ -693,8 +702,25 @@ BOOL TranslateMessage(const MSG* msg) {
   return TRUE;
 }
 
+namespace {
+// The key state byte with the display's lock state in the toggle bit of the lock keys
+// (once the display has told it): a lock toggled in another program shows here too.
+BYTE WithDisplayLock(int vk, BYTE v) {
+  const int locks = DisplayLocks().load();
+  if (locks < 0) return v;
+  int bit = 0;
+  switch (vk) {
+    case VK_CAPITAL: bit = 1; break;
+    case VK_NUMLOCK: bit = 2; break;
+    case VK_SCROLL: bit = 4; break;
+    default: return v;
+  }
+  return static_cast<BYTE>((v & ~0x01) | ((locks & bit) ? 1 : 0));
+}
+}  // namespace
+
 SHORT GetKeyState(int vk) {
-  BYTE v = CurrentQueue()->keyState[vk & 0xFF];
+  BYTE v = WithDisplayLock(vk & 0xFF, CurrentQueue()->keyState[vk & 0xFF]);
   return static_cast<SHORT>(((v & 0x80) ? 0xFF80 : 0) | (v & 0x01));
 }
 
@@ -706,6 +732,7 @@ SHORT GetAsyncKeyState(int vk) {
 BOOL GetKeyboardState(PBYTE state) {
   if (!state) return FALSE;
   std::memcpy(state, CurrentQueue()->keyState, 256);
+  for (int vk : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL}) state[vk] = WithDisplayLock(vk, state[vk]);
   return TRUE;
 }
 

@@ -783,3 +783,39 @@ TEST_F(ScrollBarTest, ScrollBarControlNotifiesItsParent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lock keys follow the display's lock state once it has told one (another program may
+// have toggled them); presses this program sees no longer flip them, and Insert, which
+// the display holds no lock for, keeps the program's own toggle.
+TEST_F(InputTest, LockKeysFollowTheDisplayNotThePressesSeenHere) {
+  struct Case {
+    bool caps, num, scroll;
+  };
+  for (const Case c : {Case{true, false, false}, Case{false, true, true}, Case{false, false, false}}) {
+    kt::SetLockKeys(c.caps, c.num, c.scroll);
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, c.caps ? 1 : 0);
+    EXPECT_EQ(GetKeyState(VK_NUMLOCK) & 1, c.num ? 1 : 0);
+    EXPECT_EQ(GetKeyState(VK_SCROLL) & 1, c.scroll ? 1 : 0);
+    BYTE state[256];
+    ASSERT_TRUE(GetKeyboardState(state));
+    EXPECT_EQ(state[VK_CAPITAL] & 1, c.caps ? 1 : 0);
+    EXPECT_EQ(state[VK_SCROLL] & 1, c.scroll ? 1 : 0);
+  }
+  // A press seen here does not flip Caps Lock on its own: the display says.
+  HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  (void)top;
+  BYTE state[256];
+  GetKeyboardState(state);
+  state[VK_CAPITAL] = 0x81;  // held and toggled by this program's own count
+  state[VK_INSERT] = 0x01;
+  SetKeyboardState(state);
+  EXPECT_EQ(GetKeyState(VK_CAPITAL) & 0xFF, 0x80) << "the display holds Caps Lock off";
+  EXPECT_EQ(GetKeyState(VK_INSERT) & 1, 1) << "Insert keeps the program's toggle";
+  state[VK_CAPITAL] = 0;
+  state[VK_INSERT] = 0;
+  SetKeyboardState(state);
+}
+
+}  // namespace

@@ -270,6 +270,8 @@ struct Global {
 };
 
 Global& G();
+// The display's lock keys (bit 0 Caps, 1 Num, 2 Scroll Lock); -1 until the display tells.
+std::atomic<int>& DisplayLocks();
 
 // Clock: monotonic milliseconds, advanced by tests through test::AdvanceClock.
 int64_t NowMs();

@@ -50,6 +50,9 @@ int LiveGdiObjectCount();
 // How many times the program beeped (MessageBeep and the controls' own beeps), counted
 // by the headless backend (0 on other backends).
 int BeepCount();
+// The display's Caps, Num and Scroll Lock states, as if toggled in another program.
+// Headless backend only.
+void SetLockKeys(bool capsLock, bool numLock, bool scrollLock);
 // The shape the native window of a top-level window was given (its rectangles, window
 // coordinates); false when it has none (it is its whole rectangle) or has no native
 // window. Headless backend only.

@@ -91,6 +91,30 @@ def write_bmp(name, g):
         f.write(head + info + data)
 
 
+def write_bmp4(name, g):
+    """A 16-colour BMP (4 bits a pixel, its palette the grid's colours in first-seen order)."""
+    palette = []
+    for row in g.px:
+        for c in row:
+            if c not in palette:
+                palette.append(c)
+    assert len(palette) <= 16, name
+    palette += [BLACK] * (16 - len(palette))
+    stride = ((g.w + 1) // 2 + 3) // 4 * 4
+    data = b''
+    for y in range(g.h - 1, -1, -1):
+        row = bytearray(stride)
+        for x, c in enumerate(g.px[y]):
+            row[x // 2] |= palette.index(c) << (0 if x & 1 else 4)
+        data += bytes(row)
+    pal = b''.join(bytes((b, gg, r, 0)) for (r, gg, b) in palette)
+    offset = 54 + len(pal)
+    head = struct.pack('<2sIHHI', b'BM', offset + len(data), 0, 0, offset)
+    info = struct.pack('<IiiHHIIiiII', 40, g.w, g.h, 1, 4, 0, len(data), 3780, 3780, 16, 0)
+    with open(os.path.join(HERE, 'bitmap', name + '.bmp'), 'wb') as f:
+        f.write(head + info + pal + data)
+
+
 def write_cur(name, shape, hot):
     """shape: Grid of None (transparent), BLACK or WHITE; 32x32."""
     w = h = 32
@@ -457,7 +481,34 @@ def submenu_expand():
     return g
 
 
+def lamp(colour):
+    """A status-bar state lamp, 17x8: a round lamp with a dark rim and a light spot on a
+    white ground (white is transparent), at most 16 colours."""
+    g = Grid(17, 8, WHITE)
+    r, gg, b = colour
+    dark = (r * 5 // 10, gg * 5 // 10, b * 5 // 10)
+    light = (min(255, r + (255 - r) * 6 // 10), min(255, gg + (255 - gg) * 6 // 10), min(255, b + (255 - b) * 6 // 10))
+    g.rect(6, 0, 10, 7, dark)
+    g.rect(5, 1, 11, 6, dark)
+    g.rect(6, 1, 10, 6, colour)
+    g.rect(7, 1, 9, 6, colour)
+    g.rect(5, 2, 11, 5, colour)
+    g.frame(5, 1, 11, 6, dark)
+    g.rect(6, 0, 10, 0, dark)
+    g.rect(6, 7, 10, 7, dark)
+    g.rect(4, 2, 4, 5, dark)
+    g.rect(12, 2, 12, 5, dark)
+    g.rect(7, 2, 8, 3, light)
+    return g
+
+
+LAMPS = (('GRAY', (150, 150, 150)), ('YELLOW', (255, 220, 0)), ('BLUE', (40, 90, 230)), ('GREEN', (0, 190, 40)),
+         ('RED', (230, 30, 30)), ('TEAL', (0, 160, 160)), ('PURPLE', (150, 40, 170)))
+
+
 def write_bitmaps():
+    for name, colour in LAMPS:
+        write_bmp4('KDSTATUSBAR_' + name, lamp(colour))
     for prefix in ('KC_', 'KDGRID_'):
         write_bmp(prefix + 'FULLSCROLLBITMAP', anchor(('up', 'down', 'left', 'right')))
         write_bmp(prefix + 'HORSCROLLBITMAP', anchor(('left', 'right')))

@@ -292,5 +292,10 @@ void ServeSentMessages();
 // The screen size or work area changed.
 void ScreenChanged();
 
+// The display's lock keys as it holds them now (also while another program has the
+// focus): GetKeyState's toggle bit of Caps, Num and Scroll Lock follows them from here on.
+// Insert has no lock on the display and keeps the program's own toggle.
+void LockKeysEvent(bool capsLock, bool numLock, bool scrollLock);
+
 }  // namespace input
 }  // namespace klv::platform

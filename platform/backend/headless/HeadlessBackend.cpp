@@ -225,6 +225,10 @@ void SetForeignClipboardText(const std::string& utf8, ClipboardRead result) {
   }
 }
 
+void SetLockKeys(bool capsLock, bool numLock, bool scrollLock) {
+  if (Active()) input::LockKeysEvent(capsLock, numLock, scrollLock);
+}
+
 int NativeClipboardReads() {
   HeadlessBackend* b = Active();
   return b ? b->Reads() : 0;

@@ -43,6 +43,8 @@ std::string NativeClipboardText();
 // text ("text/html", "text/rtf"); empty when nothing.
 std::string NativeClipboardItem(const std::string& mime);
 int BeepCount();
+// The display's lock keys change (as when another program toggles Caps Lock).
+void SetLockKeys(bool capsLock, bool numLock, bool scrollLock);
 // The screen overlay as the window layer last showed it (screen coordinates), and how
 // many times it was shown.
 Region ShownScreenOverlay(int* shows = nullptr);

@@ -126,12 +126,16 @@ bool X11Backend::Init(std::string& error) {
   if (XkbQueryExtension(dpy_, &opcode, &xkbEventBase_, &errorBase, &major, &minor)) {
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy_, True, &supported);
-    XkbSelectEventDetails(dpy_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
-    XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
-                    XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+    // Lock modifiers and indicators arrive whoever has the focus, so a lock toggled in
+    // another program shows here too.
+    XkbSelectEventDetails(dpy_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask | XkbModifierLockMask,
+                          XkbGroupStateMask | XkbModifierLockMask);
+    XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbIndicatorStateNotifyMask,
+                    XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbIndicatorStateNotifyMask);
     numLockMask_ = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
     level3Mask_ = XkbKeysymToModifiers(dpy_, XK_ISO_Level3_Shift) | XkbKeysymToModifiers(dpy_, XK_Mode_switch);
     ReadKeyboardGroups();
+    ReadLockKeys();
   } else {
     xkbEventBase_ = -1;
   }
@@ -1249,12 +1253,27 @@ void X11Backend::DispatchButton(XButtonEvent& ev, bool down) {
   }
 }
 
+void X11Backend::ReadLockKeys() {
+  XkbStateRec state{};
+  if (XkbGetState(dpy_, XkbUseCoreKbd, &state) != Success) return;
+  const bool caps = (state.locked_mods & LockMask) != 0;
+  const bool num = numLockMask_ && (state.locked_mods & numLockMask_) != 0;
+  // Scroll Lock is rarely bound to a modifier: its indicator says.
+  Bool scroll = False;
+  const Atom name = XInternAtom(dpy_, "Scroll Lock", False);
+  if (!XkbGetNamedIndicator(dpy_, name, nullptr, &scroll, nullptr, nullptr)) scroll = False;
+  input::LockKeysEvent(caps, num, scroll == True);
+}
+
 void X11Backend::Dispatch(XEvent& ev) {
   if (xkbEventBase_ >= 0 && ev.type == xkbEventBase_) {
     const XkbAnyEvent& any = reinterpret_cast<const XkbAnyEvent&>(ev);
     if (any.xkb_type == XkbStateNotify) {
       const XkbStateNotifyEvent& st = reinterpret_cast<const XkbStateNotifyEvent&>(ev);
       if (st.changed & XkbGroupStateMask) GroupChanged(st.group);
+      if (st.changed & XkbModifierLockMask) ReadLockKeys();
+    } else if (any.xkb_type == XkbIndicatorStateNotify) {
+      ReadLockKeys();
     } else if (any.xkb_type == XkbNewKeyboardNotify || any.xkb_type == XkbMapNotify) {
       XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&ev));
       numLockMask_ = XkbKeysymToModifiers(dpy_, XK_Num_Lock);

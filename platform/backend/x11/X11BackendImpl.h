@@ -194,6 +194,8 @@ class X11Backend final : public Backend {
   void FreeShmImage(ShmImage& shm);
   bool PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width, int height);
   void GroupChanged(int group);
+  // Tells the user layer the display's Caps, Num and Scroll Lock states.
+  void ReadLockKeys();
   Cursor ShapeCursor(CursorShape shape);
   void Flush() { XFlush(dpy_); }
   void InitDnd();

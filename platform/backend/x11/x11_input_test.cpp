@@ -228,6 +228,24 @@ constexpr uintptr_t kUS = 0x04090409, kRU = 0x04190419, kDE = 0x04070407, kFR = 
 
 // While a paste waits for another program's clipboard, the window thread serves what
 // other threads send it, and Escape ends the wait.
+// Caps Lock and Num Lock locked by another client (no key event reaches our window): the
+// lock state comes from the server's XKB state, so GetKeyState follows it.
+TEST_F(X11Typing, LockKeysFollowTheServerWhoeverChangesThem) {
+  const unsigned num = XkbKeysymToModifiers(peer_, 0xFF7F /* Num_Lock */);
+  struct Case {
+    unsigned locked;
+    int caps, numLock;
+  };
+  for (const Case c : {Case{LockMask, 1, 0}, Case{num, 0, 1}, Case{0, 0, 0}}) {
+    XkbLockModifiers(peer_, XkbUseCoreKbd, LockMask | num, c.locked);
+    XFlush(peer_);
+    EXPECT_TRUE(Pump([&] {
+      return (GetKeyState(VK_CAPITAL) & 1) == c.caps && (num == 0 || (GetKeyState(VK_NUMLOCK) & 1) == c.numLock);
+    })) << "locked mods " << c.locked << ": caps " << (GetKeyState(VK_CAPITAL) & 1) << " num "
+        << (GetKeyState(VK_NUMLOCK) & 1);
+  }
+}
+
 TEST_F(X11Typing, AWaitForAnotherProgramsClipboardServesSentMessagesAndEscapeEndsIt) {
   using klv::platform::ClipboardRead;
   using klv::platform::xtest::PeerOwner;
