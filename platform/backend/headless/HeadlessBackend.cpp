@@ -226,7 +226,9 @@ void SetForeignClipboardText(const std::string& utf8, ClipboardRead result) {
 }
 
 void SetLockKeys(bool capsLock, bool numLock, bool scrollLock) {
-  if (Active()) input::LockKeysEvent(capsLock, numLock, scrollLock);
+  // Before any window exists there is no backend yet; the state is the input layer's, so
+  // a test may set it first. Only another display's state is left alone.
+  if (!HaveBackend() || Active()) input::LockKeysEvent(capsLock, numLock, scrollLock);
 }
 
 int NativeClipboardReads() {
