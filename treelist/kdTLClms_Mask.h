@@ -1,0 +1,38 @@
+// The mask column, the in-place editors of the tree list's columns and the edit style a
+// tree list gives its in-place editors.
+#pragma once
+
+#include <string>
+
+// The mask editor header builds on the text editor's.
+#include "dataeditors/kdEditor.h"
+#include "dataeditors/kdEditor_Text.h"
+#include "dataeditors/kdEditor_Mask.h"
+#include "treelist/kdTLClms_Columns.h"
+
+class TkdInplaceTreeListTextEdit : public TkdInplaceTextEdit {
+  KLV_CLASS(TkdInplaceTreeListTextEdit, TkdInplaceTextEdit)
+ public:
+  using TkdInplaceTextEdit::TkdInplaceTextEdit;
+};
+
+class TkdInplaceTreeListMaskEdit : public TkdInplaceMaskEdit {
+  KLV_CLASS(TkdInplaceTreeListMaskEdit, TkdInplaceMaskEdit)
+ public:
+  using TkdInplaceMaskEdit::TkdInplaceMaskEdit;
+};
+
+class TkdTreeListMaskColumn : public TkdTreeListColumn {
+  KLV_CLASS(TkdTreeListMaskColumn, TkdTreeListColumn)
+ public:
+  explicit TkdTreeListMaskColumn(TComponent* AOwner) : TkdTreeListColumn(AOwner) {}
+
+  const std::string& GetEditMask() const { return FEditMask; }
+  void SetEditMask(const std::string& Value) { FEditMask = Value; }
+  bool GetIgnoreMaskBlank() const { return FIgnoreMaskBlank; }
+  void SetIgnoreMaskBlank(bool Value) { FIgnoreMaskBlank = Value; }
+
+ private:
+  std::string FEditMask;
+  bool FIgnoreMaskBlank = false;
+};
