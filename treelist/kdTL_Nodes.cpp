@@ -341,10 +341,9 @@ void TCustomkdTreeList::ClearNodes() {
   FFocusedNode = nullptr;
   std::exception_ptr Pending;
   if (FTopVisibleNode) SetTopVisibleNode(nullptr);
-  while (TkdTreeListNode* Root = FRoots.First()) {
-    DestroySubtreeKeeping(Root, Pending);
-    FRoots.Remove(Root);
-  }
+  // Roots stay in the list while they go (a freed one is never looked at again); the
+  // list is emptied once at the end.
+  for (int32_t I = 0; I < FRoots.Count(); ++I) DestroySubtreeKeeping(FRoots.Item(I), Pending);
   FRoots.Clear();
   if (Pending) std::rethrow_exception(Pending);
 }
