@@ -29,8 +29,8 @@ std::map<std::string, double> Seconds;  // per iteration, by name, for the ratio
 // Identifier-like texts, the same in every run.
 std::vector<std::string> Texts(size_t Count) {
   std::mt19937 Random(42);
-  const char* Parts[] = {"get", "set", "Item", "Node", "value", "Count", "draw", "Text", "list", "Index", "on",
-                         "Click", "tree", "Column", "_", "x", "Width", "html", "Style", "parse"};
+  const char* Parts[] = {"get", "set",   "Item", "Node",   "value", "Count", "draw",  "Text", "list",  "Index",
+                         "on",  "Click", "tree", "Column", "_",     "x",     "Width", "html", "Style", "parse"};
   std::vector<std::string> Result;
   Result.reserve(Count);
   for (size_t I = 0; I < Count; ++I) {
@@ -125,6 +125,23 @@ void BM_PeerSortLcAllC(benchmark::State& State) {
 }
 BENCHMARK(BM_PeerSortLcAllC)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same with one thread, as the tree list sorts.
+void BM_PeerSortLcAllCOneThread(benchmark::State& State) {
+  std::vector<std::string> Names = Texts(static_cast<size_t>(State.range(0)));
+  std::string Dir = "/tmp/treelist_fill_" + std::to_string(getpid());
+  std::string In = Dir + ".in", Out = Dir + ".out";
+  {
+    std::ofstream File(In, std::ios::binary);
+    for (const std::string& S : Names) File << S << '\n';
+  }
+  std::string Command = "LC_ALL=C sort --parallel=1 " + In + " -o " + Out;
+  for (auto _ : State)
+    if (std::system(Command.c_str()) != 0) State.SkipWithError("sort failed");
+  std::remove(In.c_str());
+  std::remove(Out.c_str());
+}
+BENCHMARK(BM_PeerSortLcAllCOneThread)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // 1000 kinds of 1000 items, all expanded: 1,001,000 visible rows.
 struct TBigTree {
   TkdTreeList Tree{nullptr};
@@ -187,9 +204,12 @@ int main(int argc, char** argv) {
     return 0.0;
   };
   double Fill5 = Get("BM_FillSortedInOneUpdate/100000"), Fill6 = Get("BM_FillSortedInOneUpdate/1000000");
-  double Bytes = Get("BM_SortFlatBytes"), Ansi = Get("BM_SortFlatAnsi"), Peer = Get("BM_PeerSortLcAllC");
+  double Bytes = Get("BM_SortFlatBytes"), Ansi = Get("BM_SortFlatAnsi"), Peer = Get("BM_PeerSortLcAllC/"),
+         Peer1 = Get("BM_PeerSortLcAllCOneThread");
   if (Fill5 > 0 && Fill6 > 0) std::printf("fill_1e6/fill_1e5=%.2f\n", Fill6 / Fill5);
   if (Peer > 0) std::printf("sort_bytes/peer_sort=%.2f sort_ansi/peer_sort=%.2f\n", Bytes / Peer, Ansi / Peer);
+  if (Peer1 > 0)
+    std::printf("sort_bytes/peer_sort_1thread=%.2f sort_ansi/peer_sort_1thread=%.2f\n", Bytes / Peer1, Ansi / Peer1);
   benchmark::Shutdown();
   return 0;
 }

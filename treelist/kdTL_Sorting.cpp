@@ -57,10 +57,49 @@ int32_t TCustomkdTreeList::CompareNodesTie(const TkdTreeListNode* A, const TkdTr
 }
 
 namespace {
+
+// A sort record: the node's position in the list and, for text keys, the first eight
+// bytes of the key in an order that compares as the bytes do.
 struct TSortKey {
-  TkdTreeListNode* Node;
-  std::vector<Variant> Values;  // one per sorted column, in sort order
+  uint64_t Prefix;
+  uint32_t Index;
 };
+
+uint64_t BytePrefix(const std::string& S) {
+  uint64_t P = 0;
+  for (size_t I = 0; I < 8; ++I) P = P << 8 | (I < S.size() ? static_cast<uint8_t>(S[I]) : 0);
+  return P;
+}
+
+// A bottom-up merge sort: every step stays inside the array and the sort ends after
+// log2(n) passes whatever Less answers (an OnCompare handler need not be consistent).
+template <class TLess>
+void MergeSort(std::vector<TSortKey>& Keys, TLess Less) {
+  size_t Count = Keys.size();
+  // Short runs first by insertion, each step bounded by the run's start.
+  constexpr size_t Run = 16;
+  for (size_t Lo = 0; Lo < Count; Lo += Run) {
+    size_t Hi = std::min(Lo + Run, Count);
+    for (size_t I = Lo + 1; I < Hi; ++I) {
+      TSortKey Key = Keys[I];
+      size_t J = I;
+      for (; J > Lo && Less(Key, Keys[J - 1]); --J) Keys[J] = Keys[J - 1];
+      Keys[J] = Key;
+    }
+  }
+  std::vector<TSortKey> Buffer(Count);
+  for (size_t Width = Run; Width < Count; Width *= 2) {
+    for (size_t Lo = 0; Lo < Count; Lo += 2 * Width) {
+      size_t Mid = std::min(Lo + Width, Count), Hi = std::min(Lo + 2 * Width, Count);
+      size_t I = Lo, J = Mid, Out = Lo;
+      while (I < Mid && J < Hi) Buffer[Out++] = Less(Keys[J], Keys[I]) ? Keys[J++] : Keys[I++];
+      while (I < Mid) Buffer[Out++] = Keys[I++];
+      while (J < Hi) Buffer[Out++] = Keys[J++];
+    }
+    Keys.swap(Buffer);
+  }
+}
+
 }  // namespace
 
 void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, bool Descending) {
@@ -76,55 +115,62 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
       Descendings.push_back(IsSortedColumnDescending(I));
     }
   }
-  bool ByEvent = static_cast<bool>(OnCompare);
-  bool Ansi = IsOptionExOn(aoAnsiSort);
+  std::vector<TkdTreeListNode*> Nodes(List.Items().begin(), List.Items().end());
   std::vector<TSortKey> Keys(static_cast<size_t>(Count));
-  for (int32_t I = 0; I < Count; ++I) {
-    TSortKey& K = Keys[static_cast<size_t>(I)];
-    K.Node = List.Item(I);
-    if (!ByEvent)
-      for (int32_t C : Columns) K.Values.push_back(GetNodeSortValue(K.Node, C));
-  }
-  auto CompareValues = [&](const Variant& A, const Variant& B) -> int32_t {
-    if (Ansi && A.Type() == varString) return Sign(AnsiCompareStr(A.AsString(), B.AsString()));
-    return VariantCompare(A, B);
-  };
-  auto Compare = [&](const TSortKey& A, const TSortKey& B) -> int32_t {
-    if (ByEvent) {
+  for (uint32_t I = 0; I < static_cast<uint32_t>(Count); ++I) Keys[I] = {0, I};
+  auto Tie = [&](const TSortKey& A, const TSortKey& B) { return CompareNodesTie(Nodes[A.Index], Nodes[B.Index]) < 0; };
+
+  if (OnCompare) {
+    MergeSort(Keys, [&](const TSortKey& A, const TSortKey& B) {
       int32_t R = 0;
-      OnCompare(this, A.Node, B.Node, R);
-      return R != 0 ? Sign(R) : CompareNodesTie(A.Node, B.Node);
-    }
-    for (size_t I = 0; I < A.Values.size(); ++I) {
-      if (A.Values[I] == B.Values[I]) continue;
-      int32_t R = CompareValues(A.Values[I], B.Values[I]);
-      if (R != 0) return Descendings[I] ? -R : R;
-    }
-    return CompareNodesTie(A.Node, B.Node);
-  };
-  // A bottom-up merge sort over positions: every step stays inside the list and the sort
-  // ends after log2(n) passes whatever the comparison answers (an OnCompare handler need
-  // not be consistent).
-  std::vector<int32_t> Order(static_cast<size_t>(Count)), Buffer(static_cast<size_t>(Count));
-  for (int32_t I = 0; I < Count; ++I) Order[static_cast<size_t>(I)] = I;
-  for (int32_t Width = 1; Width < Count; Width *= 2) {
-    for (int32_t Lo = 0; Lo < Count; Lo += 2 * Width) {
-      int32_t Mid = std::min(Lo + Width, Count), Hi = std::min(Lo + 2 * Width, Count);
-      int32_t I = Lo, J = Mid, Out = Lo;
-      while (I < Mid && J < Hi) {
-        const TSortKey& Right = Keys[static_cast<size_t>(Order[static_cast<size_t>(J)])];
-        const TSortKey& Left = Keys[static_cast<size_t>(Order[static_cast<size_t>(I)])];
-        Buffer[static_cast<size_t>(Out++)] =
-            Compare(Right, Left) < 0 ? Order[static_cast<size_t>(J++)] : Order[static_cast<size_t>(I++)];
+      OnCompare(this, Nodes[A.Index], Nodes[B.Index], R);
+      return R != 0 ? R < 0 : Tie(A, B);
+    });
+  } else {
+    // The keys, column by column; texts are kept apart so that comparing them copies
+    // nothing.
+    size_t Columns_ = Columns.size();
+    std::vector<std::vector<Variant>> Values(Columns_);
+    std::vector<std::vector<std::string>> Texts(Columns_);
+    std::vector<std::vector<bool>> IsText(Columns_);
+    for (size_t C = 0; C < Columns_; ++C) {
+      Values[C].reserve(static_cast<size_t>(Count));
+      Texts[C].resize(static_cast<size_t>(Count));
+      IsText[C].resize(static_cast<size_t>(Count));
+      for (size_t I = 0; I < static_cast<size_t>(Count); ++I) {
+        Values[C].push_back(GetNodeSortValue(Nodes[I], Columns[C]));
+        if (Values[C][I].Type() == varString) {
+          Texts[C][I] = Values[C][I].AsString();
+          IsText[C][I] = true;
+        }
       }
-      while (I < Mid) Buffer[static_cast<size_t>(Out++)] = Order[static_cast<size_t>(I++)];
-      while (J < Hi) Buffer[static_cast<size_t>(Out++)] = Order[static_cast<size_t>(J++)];
     }
-    Order.swap(Buffer);
+    bool Ansi = IsOptionExOn(aoAnsiSort);
+    for (TSortKey& K : Keys)
+      if (IsText[0][K.Index]) K.Prefix = BytePrefix(Texts[0][K.Index]);
+    // -1, 0, 1 for one column: texts by bytes or by the locale, other values as Variants.
+    auto CompareColumn = [&](size_t C, uint32_t A, uint32_t B) -> int32_t {
+      if (IsText[C][A] && IsText[C][B]) {
+        const std::string &X = Texts[C][A], &Y = Texts[C][B];
+        if (X == Y) return 0;
+        return Ansi ? Sign(AnsiCompareStr(X, Y)) : Sign(X.compare(Y));
+      }
+      if (Values[C][A] == Values[C][B]) return 0;
+      if (Ansi && IsText[C][A]) return Sign(AnsiCompareStr(Texts[C][A], Values[C][B].AsString()));
+      return VariantCompare(Values[C][A], Values[C][B]);
+    };
+    MergeSort(Keys, [&](const TSortKey& A, const TSortKey& B) {
+      if (!Ansi && A.Prefix != B.Prefix && IsText[0][A.Index] && IsText[0][B.Index])
+        return Descendings[0] ? A.Prefix > B.Prefix : A.Prefix < B.Prefix;
+      for (size_t C = 0; C < Columns_; ++C) {
+        int32_t R = CompareColumn(C, A.Index, B.Index);
+        if (R != 0) return Descendings[C] ? R > 0 : R < 0;
+      }
+      return Tie(A, B);
+    });
   }
   std::vector<TkdTreeListNode*> Sorted(static_cast<size_t>(Count));
-  for (int32_t I = 0; I < Count; ++I)
-    Sorted[static_cast<size_t>(I)] = Keys[static_cast<size_t>(Order[static_cast<size_t>(I)])].Node;
+  for (size_t I = 0; I < static_cast<size_t>(Count); ++I) Sorted[I] = Nodes[Keys[I].Index];
   List.Reorder(Sorted);
 }
 

@@ -144,7 +144,7 @@ void TCustomkdTreeList::ClearCaches() {
 
 void TCustomkdTreeList::ClearRowHeightCache() {
   if (FClearing || IsDestroying()) return;
-  for (TkdTreeListNode* N = FRoots.First(); N; N = N->GetNext()) N->FRowHeight = 0;
+  ForEachNode([](TkdTreeListNode* N) { N->FRowHeight = 0; });
 }
 
 void TCustomkdTreeList::UpdateVisibleListsForNode(TkdTreeListNode* Node, bool Removal) {
