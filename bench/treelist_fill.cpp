@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -108,38 +109,35 @@ BENCHMARK(BM_SortFlatBytes)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_SortFlatAnsi)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The peer: `LC_ALL=C sort` over a file of the same texts, one per line (its time
-// includes its start, reading and writing, as a user would run it).
-void BM_PeerSortLcAllC(benchmark::State& State) {
-  std::vector<std::string> Names = Texts(static_cast<size_t>(State.range(0)));
-  std::string Dir = "/tmp/treelist_fill_" + std::to_string(getpid());
-  std::string In = Dir + ".in", Out = Dir + ".out";
-  {
-    std::ofstream File(In, std::ios::binary);
-    for (const std::string& S : Names) File << S << '\n';
-  }
-  std::string Command = "LC_ALL=C sort " + In + " -o " + Out;
-  for (auto _ : State)
-    if (std::system(Command.c_str()) != 0) State.SkipWithError("sort failed");
-  std::remove(In.c_str());
-  std::remove(Out.c_str());
+// includes its start, reading and writing, as a user would run it); once as it comes
+// (several threads on a large input) and once with one thread, as the tree list sorts.
+// The counter child_cpu_ms is the peer's own processor time per run.
+double ChildCpuMs() {
+  rusage Usage{};
+  getrusage(RUSAGE_CHILDREN, &Usage);
+  return (Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) * 1e3 +
+         (Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e3;
 }
-BENCHMARK(BM_PeerSortLcAllC)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same with one thread, as the tree list sorts.
-void BM_PeerSortLcAllCOneThread(benchmark::State& State) {
+void PeerSort(benchmark::State& State, const char* Options) {
   std::vector<std::string> Names = Texts(static_cast<size_t>(State.range(0)));
-  std::string Dir = "/tmp/treelist_fill_" + std::to_string(getpid());
-  std::string In = Dir + ".in", Out = Dir + ".out";
+  std::string Base = "/tmp/treelist_fill_" + std::to_string(getpid());
+  std::string In = Base + ".in", Out = Base + ".out";
   {
     std::ofstream File(In, std::ios::binary);
     for (const std::string& S : Names) File << S << '\n';
   }
-  std::string Command = "LC_ALL=C sort --parallel=1 " + In + " -o " + Out;
+  std::string Command = std::string("LC_ALL=C sort ") + Options + In + " -o " + Out;
+  double Cpu0 = ChildCpuMs();
   for (auto _ : State)
     if (std::system(Command.c_str()) != 0) State.SkipWithError("sort failed");
+  State.counters["child_cpu_ms"] = (ChildCpuMs() - Cpu0) / static_cast<double>(State.iterations());
   std::remove(In.c_str());
   std::remove(Out.c_str());
 }
+void BM_PeerSortLcAllC(benchmark::State& State) { PeerSort(State, ""); }
+void BM_PeerSortLcAllCOneThread(benchmark::State& State) { PeerSort(State, "--parallel=1 "); }
+BENCHMARK(BM_PeerSortLcAllC)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeerSortLcAllCOneThread)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 1000 kinds of 1000 items, all expanded: 1,001,000 visible rows.

@@ -112,6 +112,8 @@ class TkdTreeListNode : public TObject {
   TkdTreeListNode* GetParent() const { return FParent; }
   // Creation number within the tree list: equal sort keys keep this order, in every run.
   uint64_t GetSerial() const { return FSerial; }
+  // A TkdTreeListTextNode (checked without a cast on every text access).
+  bool IsTextNode() const { return FIsTextNode; }
 
   // Row height and line count cached by the layout (0: not computed).
   int32_t FRowHeight = 0;
@@ -121,6 +123,8 @@ class TkdTreeListNode : public TObject {
   // Nodes are freed through Free (or by their parent and tree list), never by delete:
   // the notifications need the whole object, its subclass fields included.
   ~TkdTreeListNode() override;
+
+  bool FIsTextNode = false;
 
  private:
   intptr_t FData = 0;
@@ -138,7 +142,7 @@ class TkdTreeListNode : public TObject {
 class TkdTreeListTextNode : public TkdTreeListNode {
   KLV_CLASS(TkdTreeListTextNode, TkdTreeListNode)
  public:
-  explicit TkdTreeListTextNode(TCustomkdTreeList* AOwner);
+  explicit TkdTreeListTextNode(TCustomkdTreeList* AOwner) : TkdTreeListNode(AOwner) { FIsTextNode = true; }
 
   int32_t FImageIndex = 0;
   int32_t FSelectedIndex = -1;

@@ -128,26 +128,30 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
     });
   } else {
     // The keys, column by column; texts are kept apart so that comparing them copies
-    // nothing.
-    size_t Columns_ = Columns.size();
-    std::vector<std::vector<Variant>> Values(Columns_);
-    std::vector<std::vector<std::string>> Texts(Columns_);
-    std::vector<std::vector<bool>> IsText(Columns_);
-    for (size_t C = 0; C < Columns_; ++C) {
-      Values[C].reserve(static_cast<size_t>(Count));
+    // nothing, other values (rare) as Variants.
+    size_t ColumnCount = Columns.size();
+    std::vector<std::vector<std::string>> Texts(ColumnCount);
+    std::vector<std::vector<Variant>> Values(ColumnCount);
+    std::vector<std::vector<uint8_t>> IsText(ColumnCount);
+    bool AllText = true;  // of the first column
+    for (size_t C = 0; C < ColumnCount; ++C) {
       Texts[C].resize(static_cast<size_t>(Count));
       IsText[C].resize(static_cast<size_t>(Count));
       for (size_t I = 0; I < static_cast<size_t>(Count); ++I) {
-        Values[C].push_back(GetNodeSortValue(Nodes[I], Columns[C]));
-        if (Values[C][I].Type() == varString) {
-          Texts[C][I] = Values[C][I].AsString();
-          IsText[C][I] = true;
+        Variant V = GetNodeSortValue(Nodes[I], Columns[C]);
+        if (V.Type() == varString) {
+          Texts[C][I] = V.AsString();
+          IsText[C][I] = 1;
+          continue;
         }
+        if (C == 0) AllText = false;
+        if (Values[C].empty()) Values[C].resize(static_cast<size_t>(Count));
+        Values[C][I] = std::move(V);
       }
     }
     bool Ansi = IsOptionExOn(aoAnsiSort);
-    for (TSortKey& K : Keys)
-      if (IsText[0][K.Index]) K.Prefix = BytePrefix(Texts[0][K.Index]);
+    // The value of a key as a Variant, for the comparisons that are not text with text.
+    auto ValueOf = [&](size_t C, uint32_t I) -> Variant { return IsText[C][I] ? Variant(Texts[C][I]) : Values[C][I]; };
     // -1, 0, 1 for one column: texts by bytes or by the locale, other values as Variants.
     auto CompareColumn = [&](size_t C, uint32_t A, uint32_t B) -> int32_t {
       if (IsText[C][A] && IsText[C][B]) {
@@ -155,19 +159,29 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
         if (X == Y) return 0;
         return Ansi ? Sign(AnsiCompareStr(X, Y)) : Sign(X.compare(Y));
       }
-      if (Values[C][A] == Values[C][B]) return 0;
-      if (Ansi && IsText[C][A]) return Sign(AnsiCompareStr(Texts[C][A], Values[C][B].AsString()));
-      return VariantCompare(Values[C][A], Values[C][B]);
+      Variant X = ValueOf(C, A), Y = ValueOf(C, B);
+      if (X == Y) return 0;
+      if (Ansi && IsText[C][A]) return Sign(AnsiCompareStr(Texts[C][A], Y.AsString()));
+      return VariantCompare(X, Y);
     };
-    MergeSort(Keys, [&](const TSortKey& A, const TSortKey& B) {
-      if (!Ansi && A.Prefix != B.Prefix && IsText[0][A.Index] && IsText[0][B.Index])
-        return Descendings[0] ? A.Prefix > B.Prefix : A.Prefix < B.Prefix;
-      for (size_t C = 0; C < Columns_; ++C) {
+    auto ByColumns = [&](const TSortKey& A, const TSortKey& B) {
+      for (size_t C = 0; C < ColumnCount; ++C) {
         int32_t R = CompareColumn(C, A.Index, B.Index);
         if (R != 0) return Descendings[C] ? R > 0 : R < 0;
       }
       return Tie(A, B);
-    });
+    };
+    if (AllText && !Ansi) {
+      // Byte order: the prefixes decide most comparisons without reaching the texts.
+      for (TSortKey& K : Keys) K.Prefix = BytePrefix(Texts[0][K.Index]);
+      bool Down = Descendings[0];
+      MergeSort(Keys, [&](const TSortKey& A, const TSortKey& B) {
+        if (A.Prefix != B.Prefix) return Down ? A.Prefix > B.Prefix : A.Prefix < B.Prefix;
+        return ByColumns(A, B);
+      });
+    } else {
+      MergeSort(Keys, ByColumns);
+    }
   }
   std::vector<TkdTreeListNode*> Sorted(static_cast<size_t>(Count));
   for (size_t I = 0; I < static_cast<size_t>(Count); ++I) Sorted[I] = Nodes[Keys[I].Index];
@@ -184,8 +198,11 @@ void TCustomkdTreeList::SortNodes(int32_t Level, int32_t Column, bool Descending
   TScopeExit RestoreCursor([&] {
     if (HourGlass) Screen->SetCursor(OldCursor);
   });
-  // The order changes under the visible list: it is rebuilt on the next query.
-  TScopeExit Forget([this] { ClearCaches(); });
+  // The order changes under the visible list: it is rebuilt on the next query (an open
+  // update emptied it already, and its close rebuilds it).
+  TScopeExit Forget([this] {
+    if (!IsUpdating()) ClearCaches();
+  });
   // Lists are visited parents first, with an explicit path: (list, depth, next entry).
   struct TStep {
     TkdTreeListNodeList* List;

@@ -9,13 +9,10 @@
 
 KLV_CLASS_IMPL(TkdTreeListTextNode)
 
-TkdTreeListTextNode::TkdTreeListTextNode(TCustomkdTreeList* AOwner) : TkdTreeListNode(AOwner) {}
-
 namespace {
 TkdTreeListTextNode* TextNode(const TkdTreeListNode* Node) {
-  auto* Text = dynamic_cast<const TkdTreeListTextNode*>(Node);
-  if (!Text) throw EInvalidCast("Invalid class typecast");
-  return const_cast<TkdTreeListTextNode*>(Text);
+  if (!Node->IsTextNode()) throw EInvalidCast("Invalid class typecast");
+  return static_cast<TkdTreeListTextNode*>(const_cast<TkdTreeListNode*>(Node));
 }
 }  // namespace
 
