@@ -528,7 +528,18 @@ void TCustomkdTreeList::DrawCellByViewData(HDC DC, const TRect& R, HBRUSH Column
       D.Brush = SolidBrush(Rgb(D.BkColor));
       D.SearchLength = static_cast<int32_t>(std::min(FSearchText.size(), D.Text.size()));
       D.Overlay = true;
-      DrawCellByEditor(DC, R, D, Column);
+      TRect Prefix = R;
+      if (D.Alignment == taLeftJustify) {
+        // Left-aligned text: the prefix's own box is painted opaque in the search colours.
+        HGDIOBJ Old = SelectObject(DC, D.Font);
+        SIZE S{0, 0};
+        GetTextExtentPoint32(DC, D.Text.data(), D.SearchLength, &S);
+        SelectObject(DC, Old);
+        Prefix.right = std::min(R.right, R.left + 2 + static_cast<int32_t>(S.cx));
+        D.Overlay = false;
+        D.Text.resize(static_cast<size_t>(D.SearchLength));
+      }
+      DrawCellByEditor(DC, Prefix, D, Column);
     }
     TRect F = R;
     InflateRect(&F, -1, -1);
