@@ -295,7 +295,10 @@ void TCustomkdTreeList::RetireNode(TkdTreeListNode* N, std::exception_ptr& Pendi
     FRemovedNodeWasVisible = false;
   } else {
     Prev = N->GetPrevSiblingOrParent();
-    NextVisible = GetNextVisible(N);
+    // The next visible node only stands in for a missing previous one, which only the
+    // first root lacks; its children are gone by now, so that is the next root. (A walk
+    // for any node could climb every ancestor, which a deep branch must not pay per node.)
+    if (!Prev) NextVisible = NodeAfterSubtree(N);
     WasLast = N->GetIsLast();
     WasVisible = !(N->FParent && N->FParent->FDeleting) && N->GetIsVisible();
     FRemovedNodeWasVisible = WasVisible;
@@ -338,10 +341,9 @@ void TCustomkdTreeList::ClearNodes() {
   FFocusedNode = nullptr;
   std::exception_ptr Pending;
   if (FTopVisibleNode) SetTopVisibleNode(nullptr);
-  while (TkdTreeListNode* Root = FRoots.First()) {
-    DestroySubtreeKeeping(Root, Pending);
-    FRoots.Remove(Root);
-  }
+  // Roots stay in the list while they go (a freed one is never looked at again); the
+  // list is emptied once at the end.
+  for (int32_t I = 0; I < FRoots.Count(); ++I) DestroySubtreeKeeping(FRoots.Item(I), Pending);
   FRoots.Clear();
   if (Pending) std::rethrow_exception(Pending);
 }

@@ -6,7 +6,7 @@
 #include "classlib/ImageList.h"
 #include "treelist/kdTL.h"
 #include "treelist/kdTLClms.h"
-#include "treelist/kdTL_TestUtil.h"
+#include "treelist/kdTL_ViewTestUtil.h"
 
 using namespace klv::classlib::testutil;
 using namespace klv::treelist::test;

@@ -317,16 +317,9 @@ void TCustomkdTreeList::SetTopIndex(int32_t Value) {
   int32_t N = GetAbsoluteCount();
   if (N < 2) return;
   A = std::min(A, N - 1);
+  // The full rows from A, and from the rows before A when the nodes run out first.
   TRowCount R = CountRowsInHeight(GetAbsoluteNode(A), RectHeight(GetRowsRect()));
-  // The full rows from A itself, without the rows before A that the count adds at the end.
-  int32_t FromA = 0, Pixels = 0, Height = RectHeight(GetRowsRect());
-  for (TkdTreeListNode* Node = GetAbsoluteNode(A); Node; Node = GetNextVisible(Node)) {
-    Pixels += GetRowHeight(Node);
-    if (Pixels > Height) break;
-    ++FromA;
-  }
-  (void)R;
-  if (N < A + std::max(FromA, 1)) {
+  if (N < A + R.FullRows) {
     CalcPageRows();
     A = std::max(N - FPageRows, 0);
   }

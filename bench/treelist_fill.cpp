@@ -1,0 +1,195 @@
+// The tree list at the sizes of a large code explorer tree:
+// - filling 10^5 and 10^6 nodes (kinds, items, members, as the code explorer shapes its
+//   tree) inside one update with aoAutoSort and aoAnsiSort, sorted before the update
+//   closes, as the application fills it; the time should grow linearly with the nodes;
+// - sorting the same texts as a flat list, beside `LC_ALL=C sort` on a file of those
+//   texts, in the same run;
+// - expanding or collapsing one node and reading an absolute index in a tree of 10^6
+//   visible rows, each of which must fit in a frame (16 ms).
+// The last lines print the ratios.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "treelist/kdTL.h"
+#include "treelist/kdTLClms.h"
+
+namespace {
+
+std::map<std::string, double> Seconds;  // per iteration, by name, for the ratios
+
+// Identifier-like texts, the same in every run.
+std::vector<std::string> Texts(size_t Count) {
+  std::mt19937 Random(42);
+  const char* Parts[] = {"get", "set", "Item", "Node", "value", "Count", "draw", "Text", "list", "Index", "on",
+                         "Click", "tree", "Column", "_", "x", "Width", "html", "Style", "parse"};
+  std::vector<std::string> Result;
+  Result.reserve(Count);
+  for (size_t I = 0; I < Count; ++I) {
+    std::string S;
+    for (int K = 1 + static_cast<int>(Random() % 3); K > 0; --K) S += Parts[Random() % 20];
+    S += std::to_string(Random() % 1000);
+    Result.push_back(std::move(S));
+  }
+  return Result;
+}
+
+// The application's configuration of its code explorer tree.
+void Configure(TkdTreeList& Tree) {
+  Tree.SetOptions({aoColumnSizing, aoTabThrough, aoMultiSelect, aoAutoWidth, aoAutoSort});
+  Tree.SetOptionsEx({aoUseBitmap, aoBandHeaderWidth, aoAutoCalcPreviewLines, aoBandSizing, aoFullSizing, aoDragScroll,
+                     aoDragExpand, aoRowAutoHeight, aoAnsiSort, aoMouseScroll, aoAutoSearch});
+  TkdTreeListColumn* Column = Tree.CreateColumn(TkdTreeListMaskColumn::StaticClass());
+  Column->SetSorted(csUp);
+}
+
+// 10 kinds; under them items with 9 members each, N nodes in all.
+void Fill(TkdTreeList& Tree, const std::vector<std::string>& Names) {
+  Tree.BeginUpdate();
+  size_t Next = 0;
+  std::vector<TkdTreeListNode*> Kinds;
+  for (int K = 0; K < 10; ++K) {
+    Kinds.push_back(Tree.Add());
+    Kinds.back()->SetString(0, Names[Next++]);
+  }
+  for (size_t K = 0; Next < Names.size(); K = (K + 1) % 10) {
+    TkdTreeListNode* Item = Kinds[K]->AddChild();
+    Item->SetString(0, Names[Next++]);
+    Item->SetStateIndex(static_cast<int32_t>(K));
+    for (int M = 0; M < 9 && Next < Names.size(); ++M) Item->AddChild()->SetString(0, Names[Next++]);
+  }
+  Tree.RefreshSorting();
+  Tree.EndUpdate();
+}
+
+void BM_FillSortedInOneUpdate(benchmark::State& State) {
+  std::vector<std::string> Names = Texts(static_cast<size_t>(State.range(0)));
+  for (auto _ : State) {
+    auto* Tree = new TkdTreeList(nullptr);
+    Configure(*Tree);
+    Fill(*Tree, Names);
+    State.PauseTiming();
+    TObject::Free(Tree);
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_FillSortedInOneUpdate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A flat list of the texts: the sort alone, by the locale (aoAnsiSort) or by bytes.
+void SortFlat(benchmark::State& State, bool Ansi) {
+  std::vector<std::string> Names = Texts(static_cast<size_t>(State.range(0)));
+  TkdTreeList Tree(nullptr);
+  if (Ansi) Tree.SetOptionsEx(Tree.GetOptionsEx() + aoAnsiSort);
+  Tree.BeginUpdate();
+  for (const std::string& S : Names) Tree.Add()->SetString(0, S);
+  Tree.EndUpdate();
+  std::mt19937 Random(1);
+  for (auto _ : State) {
+    State.PauseTiming();
+    Tree.SortNodes(-1, 0, Random() % 2 == 0);  // a shuffled order to start from
+    State.ResumeTiming();
+    Tree.BeginUpdate();
+    Tree.SortNodes(-1, 0, false);
+    Tree.EndUpdate();
+  }
+}
+void BM_SortFlatBytes(benchmark::State& State) { SortFlat(State, false); }
+void BM_SortFlatAnsi(benchmark::State& State) { SortFlat(State, true); }
+BENCHMARK(BM_SortFlatBytes)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortFlatAnsi)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peer: `LC_ALL=C sort` over a file of the same texts, one per line (its time
+// includes its start, reading and writing, as a user would run it).
+void BM_PeerSortLcAllC(benchmark::State& State) {
+  std::vector<std::string> Names = Texts(static_cast<size_t>(State.range(0)));
+  std::string Dir = "/tmp/treelist_fill_" + std::to_string(getpid());
+  std::string In = Dir + ".in", Out = Dir + ".out";
+  {
+    std::ofstream File(In, std::ios::binary);
+    for (const std::string& S : Names) File << S << '\n';
+  }
+  std::string Command = "LC_ALL=C sort " + In + " -o " + Out;
+  for (auto _ : State)
+    if (std::system(Command.c_str()) != 0) State.SkipWithError("sort failed");
+  std::remove(In.c_str());
+  std::remove(Out.c_str());
+}
+BENCHMARK(BM_PeerSortLcAllC)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 1000 kinds of 1000 items, all expanded: 1,001,000 visible rows.
+struct TBigTree {
+  TkdTreeList Tree{nullptr};
+  TBigTree() {
+    Tree.SetBounds(0, 0, 300, 800);
+    Tree.BeginUpdate();
+    for (int K = 0; K < 1000; ++K) {
+      TkdTreeListNode* Kind = Tree.Add();
+      for (int I = 0; I < 1000; ++I) Kind->AddChild();
+    }
+    Tree.EndUpdate();
+    Tree.FullExpand();
+    Tree.GetAbsoluteCount();
+  }
+};
+
+void BM_CollapseExpandOneNodeOf1e6Rows(benchmark::State& State) {
+  TBigTree Big;
+  TkdTreeListNode* Middle = Big.Tree.GetItem(500);
+  TkdTreeListNode* Last = Big.Tree.GetLastVisibleNode();
+  int32_t Index = 0;
+  for (auto _ : State) {
+    Middle->SetExpanded(!Middle->GetExpanded());
+    Index = Big.Tree.GetAbsoluteIndex(Last);
+    benchmark::DoNotOptimize(Index);
+  }
+  State.counters["rows"] = Big.Tree.GetAbsoluteCount();
+}
+BENCHMARK(BM_CollapseExpandOneNodeOf1e6Rows)->Unit(benchmark::kMillisecond);
+
+void BM_AbsoluteIndexOf1e6Rows(benchmark::State& State) {
+  TBigTree Big;
+  std::mt19937 Random(3);
+  int32_t Count = Big.Tree.GetAbsoluteCount();
+  for (auto _ : State) {
+    TkdTreeListNode* N = Big.Tree.GetAbsoluteNode(static_cast<int32_t>(Random() % static_cast<uint32_t>(Count)));
+    benchmark::DoNotOptimize(Big.Tree.GetAbsoluteIndex(N));
+  }
+}
+BENCHMARK(BM_AbsoluteIndexOf1e6Rows)->Unit(benchmark::kMicrosecond);
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    ConsoleReporter::ReportRuns(Runs);
+    for (const Run& R : Runs) Seconds[R.benchmark_name()] = R.GetAdjustedRealTime() / 1000.0;  // ms -> s
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("KLV_BACKEND", "headless", 1);
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter Reporter;
+  benchmark::RunSpecifiedBenchmarks(&Reporter);
+  auto Get = [](const char* Name) {
+    for (auto& [Key, Value] : Seconds)
+      if (Key.rfind(Name, 0) == 0) return Value;
+    return 0.0;
+  };
+  double Fill5 = Get("BM_FillSortedInOneUpdate/100000"), Fill6 = Get("BM_FillSortedInOneUpdate/1000000");
+  double Bytes = Get("BM_SortFlatBytes"), Ansi = Get("BM_SortFlatAnsi"), Peer = Get("BM_PeerSortLcAllC");
+  if (Fill5 > 0 && Fill6 > 0) std::printf("fill_1e6/fill_1e5=%.2f\n", Fill6 / Fill5);
+  if (Peer > 0) std::printf("sort_bytes/peer_sort=%.2f sort_ansi/peer_sort=%.2f\n", Bytes / Peer, Ansi / Peer);
+  benchmark::Shutdown();
+  return 0;
+}
