@@ -54,7 +54,8 @@ void TCustomkdTreeList::InitView() {
 // Relayout and metrics.
 
 void TCustomkdTreeList::RequestLayout() {
-  if (IsUpdating() || IsDestroying() || FInLayout) return;
+  // Without a window there is nothing to lay out; creating the window relayouts.
+  if (IsUpdating() || IsDestroying() || FInLayout || !HandleAllocated()) return;
   TScopedValue<bool> Guard(FInLayout, true);
   CalcMetrics();
 }

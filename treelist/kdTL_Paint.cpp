@@ -289,10 +289,20 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
 
   // First pass: the tree part, clipped to the first band's tree area.
   {
-    const int Saved = SaveDC(DC);
+    // Clipping costs the platform a region; it is needed only when a row's tree part
+    // reaches past the tree area (deep levels, a scrolled or narrow first band).
     const int32_t TreeLeft = I.CellsRect.left - Shift;
-    IntersectClipRect(DC, std::max(TreeLeft, I.CellsRect.left), I.CellsRect.top,
-                      std::min(TreeLeft + I.TreeColumnWidth, I.CellsRect.right), I.CellsRect.bottom);
+    const int32_t ClipLeft = std::max(TreeLeft, I.CellsRect.left),
+                  ClipRight = std::min(TreeLeft + I.TreeColumnWidth, I.CellsRect.right);
+    bool NeedClip = ClipLeft > TreeLeft;
+    for (const TRowEntry& R : I.Rows) {
+      if (NeedClip) break;
+      int32_t LevelIndent = 0, TextIndent = 0;
+      GetNodeIndents(R.Node, LevelIndent, TextIndent);
+      NeedClip = TreeLeft + std::max(TextIndent, (R.Node->GetLevel() + 1) * IW) > ClipRight;
+    }
+    const int Saved = NeedClip ? SaveDC(DC) : 0;
+    if (NeedClip) IntersectClipRect(DC, ClipLeft, I.CellsRect.top, ClipRight, I.CellsRect.bottom);
     int32_t Y = I.CellsRect.top;
     int32_t PrevHeight = 0;
     for (const TRowEntry& R : I.Rows) {
@@ -369,7 +379,7 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
       PrevHeight = H;
       Y += H;
     }
-    RestoreDC(DC, Saved);
+    if (NeedClip) RestoreDC(DC, Saved);
   }
 
   // Second pass: the cells.
@@ -430,17 +440,23 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
         TextColor = GetFont()->GetColor();
       }
       const bool FocusedCell = Focus && FocusedRow && (RowSelect || Invert || HE.Column == FocusedColumn);
-      const int Saved = SaveDC(DC);
+      // A partly hidden cell of a scrolling band is clipped to the scrolling area.
+      bool Clipped = false;
+      int Saved = 0;
       if (HE.Band != I.FixedLeftIndex && HE.Band != I.FixedRightIndex) {
         const int32_t L = I.FixedLeftIndex >= 0 ? I.FixedLeftRect.right : I.CellsRect.left;
         const int32_t Rt = I.FixedRightIndex >= 0 ? I.FixedRightRect.left : I.CellsRect.right;
-        IntersectClipRect(DC, L, I.CellsRect.top, Rt, I.CellsRect.bottom);
+        if (Cell.left < L || Cell.right > Rt) {
+          Clipped = true;
+          Saved = SaveDC(DC);
+          IntersectClipRect(DC, L, I.CellsRect.top, Rt, I.CellsRect.bottom);
+        }
       }
       const TColor ColumnBack = ColumnColor ? GetColumnColor(HE.Column) : GetColor();
       DrawCellByViewData(DC, Cell, SolidBrush(Rgb(ColumnBack)), ColumnBack, HE.LastOfLastBand, HE.FirstOfFirstBand,
                          HE.LineSpan > 1 || R.LineCount > 1 || HE.MultiLine, SolidBrush(Rgb(BkColor)), TextColor,
                          BkColor, FocusedCell, Selected, HE.Column, N);
-      RestoreDC(DC, Saved);
+      if (Clipped) RestoreDC(DC, Saved);
       // f. Focus mark of a cell.
       if (FocusedRow && !RowSelect && !Invert && HE.Column == FocusedColumn) {
         if (Focus && !IsOptionOn(aoHideFocusRect))
