@@ -4,3 +4,13 @@
 KLV_CLASS_IMPL(TkdInplaceTreeListTextEdit)
 KLV_CLASS_IMPL(TkdInplaceTreeListMaskEdit)
 KLV_CLASS_IMPL(TkdTreeListMaskColumn)
+
+void TkdTreeListMaskColumn::Assign(TPersistent* Source) {
+  TkdTreeListColumn::Assign(Source);
+  if (auto* M = dynamic_cast<TkdTreeListMaskColumn*>(Source)) FEditMask = M->FEditMask;
+}
+
+void TkdTreeListMaskColumn::RestoreDefaults() {
+  TkdTreeListColumn::RestoreDefaults();
+  FEditMask.clear();
+}

@@ -27,6 +27,11 @@ class TkdTreeListMaskColumn : public TkdTreeListColumn {
  public:
   explicit TkdTreeListMaskColumn(TComponent* AOwner) : TkdTreeListColumn(AOwner) {}
 
+  TClass GetEditorClass() const override { return TkdInplaceTreeListMaskEdit::StaticClass(); }
+  // From another mask column: the base properties and EditMask (not IgnoreMaskBlank).
+  void Assign(TPersistent* Source) override;
+  void RestoreDefaults() override;
+
   const std::string& GetEditMask() const { return FEditMask; }
   void SetEditMask(const std::string& Value) { FEditMask = Value; }
   bool GetIgnoreMaskBlank() const { return FIgnoreMaskBlank; }

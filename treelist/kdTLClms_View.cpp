@@ -1,0 +1,320 @@
+// TCustomkdTreeListControl: the caches of visible bands and band rows, the answers to the
+// core's band and column questions, and cells painted and measured through the columns'
+// editor classes. TkdTreeListColumn: its view data and editor class.
+#include <algorithm>
+#include <tuple>
+
+#include "classlib/Scopes.h"
+#include "treelist/kdTLClms.h"
+
+// ---------------------------------------------------------------------------------------
+// Caches.
+
+void TCustomkdTreeListControl::ClearCaches() {
+  TCustomkdTreeList::ClearCaches();
+  FBandCachesValid = false;
+  FVisibleBands.clear();
+  FBandPositions.clear();
+  FBandRows.clear();
+  ClearWidthCache();
+}
+
+void TCustomkdTreeListControl::ClearRowHeightCache() {
+  TCustomkdTreeList::ClearRowHeightCache();
+  ClearWidthCache();
+}
+
+void TCustomkdTreeListControl::LayoutCalculated() {
+  RebuildBandCaches();
+  TCustomkdTreeList::LayoutCalculated();
+}
+
+void TCustomkdTreeListControl::RebuildBandCaches() {
+  FBandCachesValid = false;
+  FVisibleBands.clear();
+  FBandPositions.clear();
+  FBandRows.clear();
+  const int32_t Bands = GetBandCount();
+  for (int32_t B = 0; B < Bands; ++B) {
+    if (FBands->GetItem(B)->GetVisible()) {
+      FBandPositions.push_back(static_cast<int32_t>(FVisibleBands.size()));
+      FVisibleBands.push_back(B);
+    } else {
+      FBandPositions.push_back(-1);
+    }
+  }
+  struct TRec {
+    int32_t Band, Row, Column;
+  };
+  std::vector<TRec> Recs;
+  for (int32_t C = 0; C < GetColumnCount(); ++C) {
+    TkdTreeListColumn* Col = FColumns[static_cast<size_t>(C)];
+    const int32_t B = Col->GetBandIndex();
+    if (!Col->GetVisible() || B < 0 || B >= Bands || !FBands->GetItem(B)->GetVisible()) continue;
+    Recs.push_back(TRec{B, Col->GetRowIndex(), C});
+  }
+  std::sort(Recs.begin(), Recs.end(), [](const TRec& A, const TRec& B) {
+    return std::tie(A.Band, A.Row, A.Column) < std::tie(B.Band, B.Row, B.Column);
+  });
+  for (size_t I = 0; I < Recs.size();) {
+    const int32_t B = Recs[I].Band;
+    const int32_t Pos = FBandPositions[static_cast<size_t>(B)];
+    while (static_cast<int32_t>(FBandRows.size()) < Pos) FBandRows.emplace_back();
+    std::vector<std::vector<int32_t>> Rows;
+    while (I < Recs.size() && Recs[I].Band == B) {
+      const int32_t R = Recs[I].Row;
+      std::vector<int32_t> Row;
+      while (I < Recs.size() && Recs[I].Band == B && Recs[I].Row == R) Row.push_back(Recs[I++].Column);
+      Rows.push_back(std::move(Row));
+    }
+    FBandRows.push_back(std::move(Rows));
+  }
+  FBandCachesValid = true;
+  ClearWidthCache();
+}
+
+int32_t TCustomkdTreeListControl::GetBandAbsoluteIndex(int32_t V) {
+  if (!FBandCachesValid) RebuildBandCaches();
+  return V >= 0 && V < static_cast<int32_t>(FVisibleBands.size()) ? FVisibleBands[static_cast<size_t>(V)] : -1;
+}
+
+int32_t TCustomkdTreeListControl::GetBandVisibleIndex(int32_t B) {
+  if (!FBandCachesValid) RebuildBandCaches();
+  return B >= 0 && B < static_cast<int32_t>(FBandPositions.size()) ? FBandPositions[static_cast<size_t>(B)] : -1;
+}
+
+bool TCustomkdTreeListControl::IsColumnShown(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  if (!Col || !Col->GetVisible()) return false;
+  const int32_t B = Col->GetBandIndex();
+  return B >= 0 && B < GetBandCount() && FBands->GetItem(B)->GetVisible();
+}
+
+// ---------------------------------------------------------------------------------------
+// Answers to the core.
+
+int32_t TCustomkdTreeListControl::GetVisibleBandCount() {
+  if (!FBandCachesValid) RebuildBandCaches();
+  return static_cast<int32_t>(FVisibleBands.size());
+}
+
+int32_t TCustomkdTreeListControl::GetBandOwnWidth(int32_t V) {
+  const int32_t B = GetBandAbsoluteIndex(V);
+  return B < 0 ? 0 : FBands->GetItem(B)->GetWidth();
+}
+
+int32_t TCustomkdTreeListControl::GetBandOwnMinWidth(int32_t V) {
+  const int32_t B = GetBandAbsoluteIndex(V);
+  return B < 0 ? 0 : FBands->GetItem(B)->GetMinWidth();
+}
+
+bool TCustomkdTreeListControl::CanBandSizing(int32_t V) {
+  const int32_t B = GetBandAbsoluteIndex(V);
+  return B >= 0 && FBands->GetItem(B)->GetSizing();
+}
+
+TkdTreeListBandFixed TCustomkdTreeListControl::GetBandFixedKind(int32_t V) {
+  const int32_t B = GetBandAbsoluteIndex(V);
+  return B < 0 ? bfNone : FBands->GetItem(B)->GetFixed();
+}
+
+std::string TCustomkdTreeListControl::GetBandCaption(int32_t V) {
+  const int32_t B = GetBandAbsoluteIndex(V);
+  return B < 0 ? std::string() : FBands->GetItem(B)->GetCaption();
+}
+
+int32_t TCustomkdTreeListControl::GetBandHeaderRowCount(int32_t V) {
+  if (!FBandCachesValid) RebuildBandCaches();
+  return V >= 0 && V < static_cast<int32_t>(FBandRows.size())
+             ? static_cast<int32_t>(FBandRows[static_cast<size_t>(V)].size())
+             : 0;
+}
+
+int32_t TCustomkdTreeListControl::GetBandRowColumnCount(int32_t V, int32_t Row) {
+  if (Row < 0 || Row >= GetBandHeaderRowCount(V)) return 0;
+  return static_cast<int32_t>(FBandRows[static_cast<size_t>(V)][static_cast<size_t>(Row)].size());
+}
+
+int32_t TCustomkdTreeListControl::GetBandRowColumn(int32_t V, int32_t Row, int32_t Pos) {
+  if (Pos < 0 || Pos >= GetBandRowColumnCount(V, Row)) return -1;
+  return FBandRows[static_cast<size_t>(V)][static_cast<size_t>(Row)][static_cast<size_t>(Pos)];
+}
+
+int32_t TCustomkdTreeListControl::GetColumnWidth(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col ? Col->GetWidth() : 0;
+}
+
+int32_t TCustomkdTreeListControl::GetColumnMinWidth(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return !Col ? 0 : Col->GetSizing() ? Col->GetMinWidth() : Col->GetWidth();
+}
+
+bool TCustomkdTreeListControl::CanColumnSizing(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col && Col->GetSizing();
+}
+
+int32_t TCustomkdTreeListControl::GetColumnHeaderMaxLineCount(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col ? Col->GetHeaderMaxLineCount() : 1;
+}
+
+std::string TCustomkdTreeListControl::GetColumnHeaderText(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return !Col || Col->GetDisableCaption() ? std::string() : Col->GetCaption();
+}
+
+TAlignment TCustomkdTreeListControl::GetColumnHeaderAlignment(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col ? Col->GetHeaderAlignment() : taLeftJustify;
+}
+
+TAlignment TCustomkdTreeListControl::GetColumnAlignment(TkdTreeListNode* Node, int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col ? Col->GetAlignment() : taLeftJustify;
+}
+
+bool TCustomkdTreeListControl::HasColumnColor(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col && Col->FColorSet && Col->GetColor() != GetColor();
+}
+
+TColor TCustomkdTreeListControl::GetColumnColor(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col ? Col->GetColor() : GetColor();
+}
+
+bool TCustomkdTreeListControl::IsColumnMultiLine(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col && Col->IsMultiLine();
+}
+
+std::string TCustomkdTreeListControl::GetCellText(TkdTreeListNode* Node, int32_t C) { return GetNodeString(Node, C); }
+
+int32_t TCustomkdTreeListControl::GetColumnAutoWidth(int32_t C) {
+  if (C < 0 || C >= GetColumnCount()) return 0;
+  if (FWidthCache.empty() && !IsUpdating() && !FRebuildingWidths) {
+    TScopedValue<bool> Guard(FRebuildingWidths, true);
+    std::vector<int32_t> Widths(static_cast<size_t>(GetColumnCount()), 0);
+    for (int32_t I = 0; I < GetColumnCount(); ++I)
+      if (IsColumnShown(I)) Widths[static_cast<size_t>(I)] = CalcColumnAutoWidth(I);
+    FWidthCache = std::move(Widths);
+  }
+  if (!FRebuildingWidths && static_cast<size_t>(C) < FWidthCache.size()) return FWidthCache[static_cast<size_t>(C)];
+  return CalcColumnAutoWidth(C);
+}
+
+// ---------------------------------------------------------------------------------------
+// Cells through the editor classes.
+
+void TCustomkdTreeListControl::DrawCellByEditor(HDC DC, const TRect& R, TkdTreeListCellViewData& D, int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  if (!Col) return;
+  const TkdEditClassOps* Ops = EditClassOps(Col->GetEditorClass());
+  if (!Ops) return;
+  TkdEditViewData* V = Col->GetViewData();
+  Col->FillViewData(V, D);
+  TRect Cell = R;
+  if (D.InvertSelect) {
+    // Under aoInvertSelect a selected cell keeps a frame of the unselected colour.
+    const TRect Top{Cell.left, Cell.top, Cell.right, Cell.top + 1}, Bottom{Cell.left, Cell.bottom - 1, Cell.right,
+                                                                             Cell.bottom};
+    FillRect(DC, &Top, D.ColumnBrush);
+    FillRect(DC, &Bottom, D.ColumnBrush);
+    Cell.top += 1;
+    Cell.bottom -= 1;
+    if (D.FirstInRow) {
+      const TRect L{Cell.left, Cell.top, Cell.left + 1, Cell.bottom};
+      FillRect(DC, &L, D.ColumnBrush);
+      Cell.left += 1;
+    }
+    if (D.LastInRow) {
+      const TRect Rt{Cell.right - 1, Cell.top, Cell.right, Cell.bottom};
+      FillRect(DC, &Rt, D.ColumnBrush);
+      Cell.right -= 1;
+    }
+  }
+  V->ViewBounds = GetCellViewBounds(Cell);
+  Ops->PaintViewData(DC, nullptr, V);
+}
+
+bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, const std::string& Text,
+                                             int32_t Width, int32_t TextHeight, int32_t MaxLines, int32_t& LineCount,
+                                             int32_t& LineHeight) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  auto* V = Col ? dynamic_cast<TkdTextEditViewData*>(Col->GetViewData()) : nullptr;
+  const TkdEditClassOps* Ops = Col ? EditClassOps(Col->GetEditorClass()) : nullptr;
+  if (!V || !Ops)
+    return TCustomkdTreeList::CalcCellLines(Node, C, Text, Width, TextHeight, MaxLines, LineCount, LineHeight);
+  TkdTreeListCellViewData& D = FCellData;
+  D = TkdTreeListCellViewData();
+  D.Font = GetFont()->GetHandle();
+  D.Alignment = Col->GetAlignment();
+  D.Text = Text;
+  D.Node = Node;
+  D.MultiLine = true;
+  D.HighlightColor = GetHighlightColor();
+  Col->FillViewData(V, D);
+  V->ViewBounds = TRect{-2, -2, Width + 2, TextHeight + 2};
+  V->MeasureLines = true;
+  TkdEditLayout L;
+  Ops->CalcLayout(V, false, L);
+  Ops->DrawContent(MeasureDC(), L.InnerRect, true, V);
+  V->MeasureLines = false;
+  LineCount = std::max(V->LineCount, 1);
+  LineHeight = V->TextHeight;
+  if (MaxLines != -1 && LineCount > MaxLines) {
+    LineCount = MaxLines;
+    LineHeight = V->LineHeight * LineCount;
+  }
+  LineHeight += 3;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The column's view data.
+
+TClass TkdTreeListColumn::GetEditorClass() const { return TkdInplaceTreeListTextEdit::StaticClass(); }
+
+TkdEditViewData* TkdTreeListColumn::GetViewData() {
+  if (!FViewData) {
+    const TkdEditClassOps* Ops = EditClassOps(GetEditorClass());
+    FViewData = Ops ? Ops->NewViewData() : std::make_unique<TkdTextEditViewData>();
+  }
+  return FViewData.get();
+}
+
+void TkdTreeListColumn::FillViewData(TkdEditViewData* V, const TCustomkdTreeList::TkdTreeListCellViewData& D) {
+  V->Enabled = true;
+  V->Focused = false;
+  V->Selected = D.Hot;
+  V->BorderColor = clNone;
+  V->BorderStyle = xbsNone;
+  const TkdLookAndFeel Look = FTreeList ? FTreeList->GetLookAndFeel() : lfStandard;
+  V->ButtonStyle = Look == lfStandard ? bts3D : Look == lfFlat ? btsFlat : btsHotFlat;
+  V->ButtonTransparent = false;
+  V->Edges = kdAllEdges;
+  V->Shadow = false;
+  V->Transparent = D.Overlay;
+  V->Offsets = TRect{1, 0, 0, 0};
+  V->ViewBounds = D.Bounds;
+  V->DrawAlignment = D.MultiLine ? KDDT_WORDBREAK
+                     : FVertAlignment == tlCenter ? KDDT_VCENTER
+                     : FVertAlignment == tlBottom ? KDDT_BOTTOM
+                                                  : 0;
+  V->Font = D.Font;
+  V->Brush = D.Brush;
+  V->BkColor = ColorToRGB(D.BkColor);
+  V->TextColor = ColorToRGB(D.TextColor);
+  V->Alignment = D.Alignment;
+  // The search overlay paints only the typed prefix, over the finished cell.
+  V->Value = Variant(D.Overlay ? D.Text.substr(0, static_cast<size_t>(D.SearchLength)) : D.Text);
+  V->DataLength = D.SearchLength;
+  if (auto* T = dynamic_cast<TkdTextEditViewData*>(V)) {
+    T->CharCase = FCharCase;
+    T->PasswordChar = FPasswordChar;
+    T->EndEllipsis = D.EndEllipsis;
+    T->OpaqueText = D.Overlay;
+  }
+}
