@@ -159,8 +159,9 @@ TEST(TreeListSelectionTest, SelectedCountChangeIsBatchedAndFiresForANoOpDeselect
   N[0]->SetSelected(true);  // without aoMultiSelect nothing changes and nothing fires
   EXPECT_EQ(Tree.GetSelectedCount(), 0);
   EXPECT_TRUE(Log.Take().empty());
-  Tree.SetOptions(Tree.GetOptions() + aoMultiSelect);
-  N[0]->SetSelected(true);
+  Tree.SetOptions(Tree.GetOptions() + aoMultiSelect);  // selects the focused node, a
+  EXPECT_EQ(Log.Take(), std::vector<std::string>{"SelectedCount"});
+  N[0]->SetSelected(true);  // once selected, selecting again keeps one entry and still reports
   N[0]->SetSelected(true);
   EXPECT_EQ(Tree.GetSelectedCount(), 1);
   EXPECT_EQ(Log.Take(), (std::vector<std::string>{"SelectedCount", "SelectedCount"}));
