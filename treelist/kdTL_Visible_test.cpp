@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/ControlsTestUtil.h"
+#include "classlib/Forms.h"
 #include "treelist/kdTL_TestUtil.h"
 
 namespace {
@@ -115,6 +117,65 @@ TEST(TreeListVisibleTest, ThumbDragReachesTheLastOf100000Rows) {
   EXPECT_EQ(Tree.GetTopIndex(), 100000 - 40);
   Tree.WMVScroll(SB_LINEDOWN, 0);
   EXPECT_EQ(Tree.GetTopIndex(), 100000 - 39);
+}
+
+class TreeListScrollBarTest : public klv::classlib::testutil::ControlTest {};
+
+SCROLLINFO VertBar(TkdTreeList* T) {
+  SCROLLINFO Si{};
+  Si.cbSize = sizeof(Si);
+  Si.fMask = SIF_ALL;
+  EXPECT_TRUE(T->GetFlatScrollInfo(SB_VERT, Si));
+  return Si;
+}
+
+// The vertical bar shows the visible rows, the page and the top index, and follows them.
+TEST_F(TreeListScrollBarTest, VerticalBarShowsRowsPageAndTopIndex) {
+  auto Form = klv::classlib::testutil::PlainForm(300, 300);
+  auto* T = new TkdTreeList(Form.get());
+  T->SetParent(Form.get());
+  T->SetBounds(0, 0, 200, 200);
+  T->SetBorderStyle(bsNone);
+  T->SetScrollBars(ssVertical);
+  T->SetShowHeader(false);  // the rows area is the client area
+  T->BeginUpdate();
+  for (int I = 0; I < 50; ++I) T->Add()->AddChild();
+  T->EndUpdate();
+  Form->Show();
+  T->SetClientHeight(20 * T->GetRowHeight(T->GetItem(0)));
+  SCROLLINFO Si = VertBar(T);
+  EXPECT_EQ(Si.nMin, 0);
+  EXPECT_EQ(Si.nMax, 49);
+  EXPECT_EQ(Si.nPage, 20u);
+  EXPECT_EQ(Si.nPos, 0);
+  T->SetTopIndex(25);
+  EXPECT_EQ(VertBar(T).nPos, 25);
+  T->FullExpand();  // 100 rows; the top row stays
+  Si = VertBar(T);
+  EXPECT_EQ(Si.nMax, 99);
+  EXPECT_EQ(Si.nPos, T->GetTopIndex());
+  T->ClearNodes();
+  T->Add();
+  EXPECT_EQ(VertBar(T).nMax, 0);  // all rows fit: no range
+}
+
+// Two bars that are shown only because of each other are dropped.
+TEST_F(TreeListScrollBarTest, BarsNeededOnlyByEachOtherAreDropped) {
+  auto Form = klv::classlib::testutil::PlainForm(300, 300);
+  auto* T = new TkdTreeList(Form.get());
+  T->SetParent(Form.get());
+  T->SetBounds(0, 0, 280, 200);  // the band's 250 pixels fit
+  for (int I = 0; I < 3; ++I) T->Add();
+  Form->Show();
+  HWND H = T->GetHandle();
+  SetWindowLong(H, GWL_STYLE, GetWindowLong(H, GWL_STYLE) | WS_HSCROLL | WS_VSCROLL);
+  T->DropNeedlessScrollBars();
+  EXPECT_EQ(GetWindowLong(H, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
+  // Rows that need the height keep both bars.
+  for (int I = 0; I < 100; ++I) T->Add();
+  SetWindowLong(H, GWL_STYLE, GetWindowLong(H, GWL_STYLE) | WS_HSCROLL | WS_VSCROLL);
+  T->DropNeedlessScrollBars();
+  EXPECT_EQ(GetWindowLong(H, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
 }
 
 TEST(TreeListVisibleTest, FocusChangesFireOnlyWhenSomethingChanged) {
