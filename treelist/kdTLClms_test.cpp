@@ -117,6 +117,25 @@ TEST(TreeListColumnsTest, DestroyingAColumnRemovesItsValues) {
   EXPECT_EQ(N[2]->GetString(0), "");
 }
 
+TEST(TreeListColumnsTest, ExportLinesFollowTheVisibleColumns) {
+  TkdTreeList Tree(nullptr);
+  const char* Captions[] = {"Name", "Kind", "Hidden", "Size"};
+  std::vector<TkdTreeListColumn*> Columns;
+  for (const char* Caption : Captions) {
+    Columns.push_back(Tree.CreateColumn());
+    Columns.back()->SetCaption(Caption);
+  }
+  Columns[1]->SetDisableCaption(true);
+  Columns[2]->SetVisible(false);
+  auto N = Build(Tree, {"a"});
+  N[0]->SetString(1, "kind");
+  N[0]->SetString(2, "hidden");
+  N[0]->SetString(3, "size");
+  Columns[3]->SetIndex(0);  // Size, Name, Kind, Hidden: the texts move along
+  EXPECT_EQ(Tree.GetHeaderLineText(), "Size\tName\t\r\n");
+  EXPECT_EQ(Tree.GetNodeLineText(N[0]), "size\ta\tkind");
+}
+
 TEST(TreeListColumnsTest, ColumnByNameIgnoresAsciiCaseOnly) {
   TkdTreeList Tree(nullptr);
   TkdTreeListColumn* Manual = Tree.CreateColumn();

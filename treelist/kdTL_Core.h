@@ -73,6 +73,13 @@ class TCustomkdTreeList : public TCustomkdContainer {
   virtual void ClearRowHeightCache();
   void UpdateVisibleListsForNode(TkdTreeListNode* Node, bool Removal);
 
+  // Lines of the exported text: the header texts of the visible columns (in flat visible
+  // order, tab-separated) followed by a line end, and a node's texts of those columns.
+  std::string GetHeaderLineText();
+  std::string GetNodeLineText(TkdTreeListNode* Node);
+  // A group row shows one text across the row (no group rows in this family).
+  virtual bool IsGroupNode(const TkdTreeListNode* Node) const { return false; }
+
   // --- top row and scrolling ---
   int32_t GetTopIndex() const;
   void SetTopIndex(int32_t Value);

@@ -192,6 +192,25 @@ TkdTreeListNode* TCustomkdTreeList::GetLastVisibleNode() const {
   return Last ? Last->GetLastVisibleDescendant() : nullptr;
 }
 
+std::string TCustomkdTreeList::GetHeaderLineText() {
+  std::string Line;
+  for (int32_t I = 0; I < GetVisibleColumnCount(); ++I) {
+    if (I > 0) Line += '\t';
+    Line += GetColumnHeaderText(GetVisibleColumn(I));
+  }
+  return Line + "\r\n";
+}
+
+std::string TCustomkdTreeList::GetNodeLineText(TkdTreeListNode* Node) {
+  if (IsGroupNode(Node)) return Node->GetString(0);
+  std::string Line;
+  for (int32_t I = 0; I < GetVisibleColumnCount(); ++I) {
+    if (I > 0) Line += '\t';
+    Line += GetCellText(Node, GetVisibleColumn(I));
+  }
+  return Line;
+}
+
 // --- top row and scrolling ---
 
 int32_t TCustomkdTreeList::GetTopIndex() const { return FTopVisibleNode ? GetAbsoluteIndex(FTopVisibleNode) : -1; }
