@@ -1,5 +1,6 @@
 // Tree list visible order, top row and scrolling by rows, focus and selection.
 #include "treelist/kdTL.h"
+#include "treelist/kdTLClms.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,34 @@ TEST_F(TreeListScrollBarTest, BarsNeededOnlyByEachOtherAreDropped) {
   SetWindowLong(H, GWL_STYLE, GetWindowLong(H, GWL_STYLE) | WS_HSCROLL | WS_VSCROLL);
   T->DropNeedlessScrollBars();
   EXPECT_EQ(GetWindowLong(H, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
+}
+
+// A horizontal thumb position rounds down to a multiple of 4 past the first pixel, except
+// near the end, where it goes to the pixel.
+TEST_F(TreeListScrollBarTest, HorizontalThumbPositions) {
+  auto Form = klv::classlib::testutil::PlainForm(300, 300);
+  auto* T = new TkdTreeList(Form.get());
+  T->SetParent(Form.get());
+  T->SetBounds(0, 0, 200, 200);
+  TkdTreeListColumn* Column = T->CreateColumn();
+  Column->SetWidth(600);
+  T->GetBands()->GetItem(0)->SetWidth(600);
+  T->Add();
+  Form->Show();
+  const int32_t Area = T->GetScrollAreaWidth(), Width = T->GetScrollWidth();
+  ASSERT_GT(Width, Area + 20);
+  struct Case {
+    int32_t Track, LeftCoord;
+  };
+  const Case Cases[] = {{10, 8}, {0, 0}, {-3, 0}, {5, 4}, {Width - Area - 1, Width - Area}, {Width + 50, Width - Area}};
+  for (const Case& C : Cases) {
+    T->WMHScroll(SB_THUMBTRACK, C.Track);
+    EXPECT_EQ(T->GetLeftCoord(), C.LeftCoord) << "track " << C.Track;
+  }
+  T->WMHScroll(SB_LEFT, 0);
+  EXPECT_EQ(T->GetLeftCoord(), 0);
+  T->WMHScroll(SB_LINERIGHT, 0);
+  EXPECT_EQ(T->GetLeftCoord(), T->GetCharWidth());
 }
 
 TEST(TreeListVisibleTest, FocusChangesFireOnlyWhenSomethingChanged) {
