@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "classlib/Forms.h"
 #include "classlib/Scopes.h"
@@ -74,7 +75,7 @@ uint64_t BytePrefix(const std::string& S) {
 // A bottom-up merge sort: every step stays inside the array and the sort ends after
 // log2(n) passes whatever Less answers (an OnCompare handler need not be consistent).
 template <class TLess>
-void MergeSort(std::vector<TSortKey>& Keys, TLess Less) {
+void MergeSort(std::vector<TSortKey>& Keys, std::vector<TSortKey>& Buffer, TLess Less) {
   size_t Count = Keys.size();
   // Short runs first by insertion, each step bounded by the run's start.
   constexpr size_t Run = 16;
@@ -87,7 +88,7 @@ void MergeSort(std::vector<TSortKey>& Keys, TLess Less) {
       Keys[J] = Key;
     }
   }
-  std::vector<TSortKey> Buffer(Count);
+  Buffer.resize(Count);
   for (size_t Width = Run; Width < Count; Width *= 2) {
     for (size_t Lo = 0; Lo < Count; Lo += 2 * Width) {
       size_t Mid = std::min(Lo + Width, Count), Hi = std::min(Lo + 2 * Width, Count);
@@ -100,13 +101,34 @@ void MergeSort(std::vector<TSortKey>& Keys, TLess Less) {
   }
 }
 
+// Working storage of one list's sort. A tree's many short lists reuse one set (a sort of
+// the whole tree otherwise allocates a dozen blocks per list); a sort started from inside
+// a handler during another one gets its own.
+struct TSortScratch {
+  std::vector<int32_t> Columns;
+  std::vector<uint8_t> Descendings;
+  std::vector<TkdTreeListNode*> Nodes, Sorted;
+  std::vector<TSortKey> Keys, Buffer;
+  std::vector<std::vector<std::string>> Texts;
+  std::vector<std::vector<Variant>> Values;
+  std::vector<std::vector<uint8_t>> IsText;
+};
+thread_local TSortScratch SharedScratch;
+thread_local int ScratchUsers = 0;
+
 }  // namespace
 
 void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, bool Descending) {
   int32_t Count = List.Count();
   if (Count < 2) return;
-  std::vector<int32_t> Columns{Column};
-  std::vector<bool> Descendings{Descending};
+  std::optional<TSortScratch> Own;
+  TSortScratch& W = ScratchUsers > 0 ? Own.emplace() : SharedScratch;
+  ++ScratchUsers;
+  TScopeExit Release([] { --ScratchUsers; });
+  std::vector<int32_t>& Columns = W.Columns;
+  std::vector<uint8_t>& Descendings = W.Descendings;
+  Columns.assign(1, Column);
+  Descendings.assign(1, Descending);
   if (CanMultiSort() && GetSortedColumnCount() > 1) {
     Columns.clear();
     Descendings.clear();
@@ -115,13 +137,15 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
       Descendings.push_back(IsSortedColumnDescending(I));
     }
   }
-  std::vector<TkdTreeListNode*> Nodes(List.Items().begin(), List.Items().end());
-  std::vector<TSortKey> Keys(static_cast<size_t>(Count));
+  std::vector<TkdTreeListNode*>& Nodes = W.Nodes;
+  Nodes.assign(List.Items().begin(), List.Items().end());
+  std::vector<TSortKey>& Keys = W.Keys;
+  Keys.resize(static_cast<size_t>(Count));
   for (uint32_t I = 0; I < static_cast<uint32_t>(Count); ++I) Keys[I] = {0, I};
   auto Tie = [&](const TSortKey& A, const TSortKey& B) { return CompareNodesTie(Nodes[A.Index], Nodes[B.Index]) < 0; };
 
   if (OnCompare) {
-    MergeSort(Keys, [&](const TSortKey& A, const TSortKey& B) {
+    MergeSort(Keys, W.Buffer, [&](const TSortKey& A, const TSortKey& B) {
       int32_t R = 0;
       OnCompare(this, Nodes[A.Index], Nodes[B.Index], R);
       return R != 0 ? R < 0 : Tie(A, B);
@@ -130,13 +154,19 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
     // The keys, column by column; texts are kept apart so that comparing them copies
     // nothing, other values (rare) as Variants.
     size_t ColumnCount = Columns.size();
-    std::vector<std::vector<std::string>> Texts(ColumnCount);
-    std::vector<std::vector<Variant>> Values(ColumnCount);
-    std::vector<std::vector<uint8_t>> IsText(ColumnCount);
+    auto& Texts = W.Texts;
+    auto& Values = W.Values;
+    auto& IsText = W.IsText;
+    if (Texts.size() < ColumnCount) {
+      Texts.resize(ColumnCount);
+      Values.resize(ColumnCount);
+      IsText.resize(ColumnCount);
+    }
     bool AllText = true;  // of the first column
     for (size_t C = 0; C < ColumnCount; ++C) {
       Texts[C].resize(static_cast<size_t>(Count));
-      IsText[C].resize(static_cast<size_t>(Count));
+      IsText[C].assign(static_cast<size_t>(Count), 0);
+      Values[C].clear();
       for (size_t I = 0; I < static_cast<size_t>(Count); ++I) {
         Variant V = GetNodeSortValue(Nodes[I], Columns[C]);
         if (V.Type() == varString) {
@@ -175,17 +205,24 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
       // Byte order: the prefixes decide most comparisons without reaching the texts.
       for (TSortKey& K : Keys) K.Prefix = BytePrefix(Texts[0][K.Index]);
       bool Down = Descendings[0];
-      MergeSort(Keys, [&](const TSortKey& A, const TSortKey& B) {
+      MergeSort(Keys, W.Buffer, [&](const TSortKey& A, const TSortKey& B) {
         if (A.Prefix != B.Prefix) return Down ? A.Prefix > B.Prefix : A.Prefix < B.Prefix;
         return ByColumns(A, B);
       });
     } else {
-      MergeSort(Keys, ByColumns);
+      MergeSort(Keys, W.Buffer, ByColumns);
     }
   }
-  std::vector<TkdTreeListNode*> Sorted(static_cast<size_t>(Count));
+  std::vector<TkdTreeListNode*>& Sorted = W.Sorted;
+  Sorted.resize(static_cast<size_t>(Count));
   for (size_t I = 0; I < static_cast<size_t>(Count); ++I) Sorted[I] = Nodes[Keys[I].Index];
   List.Reorder(Sorted);
+  // A sort of a very long list does not keep its storage for the short ones after it.
+  if (Count > 4096) {
+    for (auto& T : W.Texts) std::vector<std::string>().swap(T);
+    for (auto& V : W.Values) std::vector<Variant>().swap(V);
+    std::vector<TSortKey>().swap(W.Buffer);
+  }
 }
 
 void TCustomkdTreeList::SortNodes(int32_t Level, int32_t Column, bool Descending) {
