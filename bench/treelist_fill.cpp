@@ -5,7 +5,8 @@
 // - sorting the same texts as a flat list, beside `LC_ALL=C sort` on a file of those
 //   texts, in the same run;
 // - expanding or collapsing one node and reading an absolute index in a tree of 10^6
-//   visible rows, each of which must fit in a frame (16 ms).
+//   visible rows, each of which must fit in a frame (16 ms);
+// - walking, indexing and freeing 10^6 siblings.
 // The last lines print the ratios.
 #include <benchmark/benchmark.h>
 
@@ -180,6 +181,32 @@ void BM_AbsoluteIndexOf1e6Rows(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_AbsoluteIndexOf1e6Rows)->Unit(benchmark::kMicrosecond);
+
+// A parent with 10^6 children: walking them by next sibling with each one's index, and
+// freeing them all (the first child each time, as freeing a branch does). Each step costs
+// O(1) amortised, so the per-child time stays that of a short list.
+void BM_SiblingsOf1e6Children(benchmark::State& State) {
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto* Tree = new TkdTreeList(nullptr);
+    Tree->BeginUpdate();
+    TkdTreeListNode* Parent = Tree->Add();
+    for (int I = 0; I < 1000000; ++I) Parent->AddChild();
+    Tree->EndUpdate();
+    State.ResumeTiming();
+    int64_t Sum = 0;
+    for (TkdTreeListNode* N = Parent->GetFirstChild(); N; N = N->GetNextSibling()) Sum += N->GetIndex();
+    benchmark::DoNotOptimize(Sum);
+    Parent->GetItem(500000)->Free();  // a change in the middle, then the walk again
+    for (TkdTreeListNode* N = Parent->GetLastChild(); N; N = N->GetPrevSibling()) Sum += N->GetIndex();
+    Parent->DeleteChildren();
+    State.PauseTiming();
+    TObject::Free(Tree);
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * 1000000);
+}
+BENCHMARK(BM_SiblingsOf1e6Children)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:

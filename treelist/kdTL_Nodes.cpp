@@ -255,6 +255,7 @@ TCustomkdTreeList::TCustomkdTreeList(TComponent* AOwner) : TCustomkdContainer(AO
 
 TCustomkdTreeList::~TCustomkdTreeList() {
   // Handlers may run while the nodes go; they see a tree list that is being destroyed.
+  Destroying();
   ClearNodes();
 }
 
