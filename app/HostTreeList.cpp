@@ -48,10 +48,12 @@ THostTreeList::THostTreeList(TWinControl* Host) : TComponent(Host) {
   Title->SetBevelOuter(bvNone);
   Title->SetAlignment(taLeftJustify);
   Title->SetCaption(Cp1251(" Справочники"));
-  auto* Split = new TSplitter(Host);
-  Split->SetParent(Host);
-  Split->SetAlign(alRight);
-  Split->SetWidth(4);
+  FSplitter = new TSplitter(Host);
+  FSplitter->SetParent(Host);
+  FSplitter->SetAlign(alRight);
+  FSplitter->SetWidth(4);
+  FPanel->SetVisible(false);
+  FSplitter->SetVisible(false);
 
   FStateImages = new TCustomImageList(this);
   FStateImages->SetWidth(16);
@@ -136,7 +138,16 @@ void THostTreeList::Fill() {
   }
 }
 
+bool THostTreeList::GetShown() const { return FPanel->GetVisible(); }
+
+void THostTreeList::SetShown(bool Value) {
+  FPanel->SetVisible(Value);
+  FSplitter->SetVisible(Value);
+  if (Value) FSplitter->SetLeft(FPanel->GetLeft() - FSplitter->GetWidth());
+}
+
 void THostTreeList::ToggleFocus(TWinControl* Editor) {
+  if (!GetShown()) SetShown(true);
   if (FTree->Focused()) {
     if (Editor && Editor->CanFocus()) Editor->SetFocus();
   } else if (FTree->CanFocus()) {

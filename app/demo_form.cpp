@@ -681,7 +681,7 @@ void TfmDemo::FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled) {
     MenuBar->DropDown(Index);
     return;
   }
-  // F6 moves the focus between the reference panel and the editor.
+  // F6 shows the reference panel and moves the focus between it and the editor.
   if (Key == VK_F6 && Shift == TShiftState{} && FReference) {
     Handled = true;
     FReference->ToggleFocus(View);
@@ -727,11 +727,13 @@ void TfmDemo::PrintGeometry() {
 }
 
 int RunDemo(int argc, char** argv) {
-  bool Report = false;
+  bool Report = false, Reference = false;
   std::vector<std::string> Files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--report") == 0)
       Report = true;
+    else if (std::strcmp(argv[i], "--reference") == 0)
+      Reference = true;
     else
       Files.push_back(argv[i]);
   }
@@ -747,6 +749,7 @@ int RunDemo(int argc, char** argv) {
   TfmDemo* Form = nullptr;
   Application->CreateForm(Form);
   Form->Report = Report;
+  if (Reference) Form->GetReference()->SetShown(true);
   if (Report) Application->OnException = TExceptionEvent(Form, &TfmDemo::ReportException);
   Form->RecoverInterruptedSaves();
   Form->GetDocking()->LoadLayout();

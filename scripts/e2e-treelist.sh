@@ -28,7 +28,7 @@ pixel() {
 }
 
 start_display
-start_app "$WORK/out" "$WORK/err"
+start_app "$WORK/out" "$WORK/err" --reference
 wait_for '[ -n "$(last_ref)" ] && [ "$(field count)" -gt 100 ]' 150 ||
   die "the program did not report its reference panel: $(last_ref)"
 WID=$(wait_window "Kelvora.*")
