@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "classlib/ImageList.h"
 #include "classlib/Scopes.h"
 #include "treelist/kdTLClms.h"
 
@@ -270,6 +271,48 @@ bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, c
   }
   LineHeight += 3;
   return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Best fit.
+
+void TCustomkdTreeListControl::ApplyBestFit(TkdTreeListColumn* Column) {
+  if (!Column) {
+    BeginUpdate();
+    TScopeExit Close([this] { EndUpdate(); });
+    for (int32_t I = 0; I < GetColumnCount(); ++I) ApplyBestFit(GetColumn(I));
+    return;
+  }
+  TCanvas Canvas;
+  Canvas.SetHandle(MeasureDC());
+  TScopeExit Release([&Canvas] { Canvas.SetHandle(nullptr); });
+  Canvas.SetFont(GetFont());
+  const int32_t Pad = Canvas.TextWidth("0") / 2 + 1;
+  const int32_t C = IndexOfColumn(Column);
+  const bool TreeColumn =
+      IsColumnShown(C) && GetBandVisibleIndex(Column->GetBandIndex()) == 0 && Column->GetColIndex() == 0;
+  const int32_t S = GetShowRoot() && GetPaintStyle() == psStandard ? 1 : 0;
+  const int32_t StateWidth = GetStateImages() ? GetStateImages()->GetWidth() : 0;
+  const int32_t ImageWidth = GetImages() ? GetImages()->GetWidth() : 0;
+  int32_t M = 0;
+  // Every node, expanded or not, walked without recursion.
+  std::vector<TkdTreeListNode*> Stack;
+  for (int32_t I = GetCount() - 1; I >= 0; --I) Stack.push_back(GetItem(I));
+  while (!Stack.empty()) {
+    TkdTreeListNode* N = Stack.back();
+    Stack.pop_back();
+    for (int32_t I = N->GetCount() - 1; I >= 0; --I) Stack.push_back(N->GetItem(I));
+    int32_t W = Column->GetBestFitWidth(&Canvas, N);
+    if (TreeColumn) {
+      W += (N->GetLevel() + S) * Metrics().IndentWidth;
+      if (GetNodeStateIndex(N) != -1) W += StateWidth;
+      if (GetNodeImageIndex(N) != -1 || GetNodeSelectedIndex(N) != -1) W += ImageWidth;
+    }
+    M = std::max(M, W);
+  }
+  Canvas.SetFont(GetHeaderFont());
+  M = std::max(M, Canvas.TextWidth(Column->GetCaption()) + (Column->GetHeaderButtonOff() ? 0 : 15));
+  if (Column->GetSizing()) Column->SetWidth(M + 2 * Pad);
 }
 
 // ---------------------------------------------------------------------------------------

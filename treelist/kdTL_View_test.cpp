@@ -348,3 +348,52 @@ TEST_F(TreeListViewTest, ThumbDragReachesTheLastOfManyRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeListViewTest, BestFitMeasuresEveryNodeWithItsIndentAndImages) {
+  auto Form = PlainForm(400, 300);
+  TkdTreeList* T = AppTree(Form.get(), 0, 0, 300, 200);
+  T->SetOptions(T->GetOptions() - TkdTreeListOptions{aoAutoWidth});
+  T->BeginUpdate();
+  TkdTreeListNode* A = T->Add();
+  A->SetString(0, "a");
+  TkdTreeListNode* Deep = A->AddChild()->AddChild();  // level 2, inside a collapsed branch
+  Deep->SetString(0, "the widest text");
+  T->Add()->SetString(0, "a rather long root text");
+  T->EndUpdate();
+  Form->Show();
+  TCanvas Canvas;
+  Canvas.SetHandle(TCustomkdTreeList::MeasureDC());
+  Canvas.SetFont(T->GetFont());
+  const int32_t Pad = Canvas.TextWidth("0") / 2 + 1;
+  const int32_t DeepWidth = Canvas.TextWidth("the widest text"), RootWidth = Canvas.TextWidth("a rather long root text");
+  Canvas.SetHandle(nullptr);
+  struct Case {
+    const char* Name;
+    TkdTreeListPaintStyle Style;
+    int32_t StateIndex;  // of the deep node; the list is 12 wide
+    int32_t Expected;
+  } Cases[] = {
+      {"standard: level 2 plus the root's indent", psStandard, -1, std::max(DeepWidth + 3 * 16, RootWidth + 16)},
+      {"outlook: no root indent", psOutlook, -1, std::max(DeepWidth + 2 * 16, RootWidth)},
+      {"a state image adds its width", psStandard, 0, std::max(DeepWidth + 3 * 16 + 12, RootWidth + 16)},
+  };
+  TCustomImageList States(12, 12);
+  T->SetStateImages(&States);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    T->SetPaintStyle(C.Style);
+    Deep->SetStateIndex(C.StateIndex);
+    T->ApplyBestFit(T->Columns(0));
+    EXPECT_EQ(T->Columns(0)->GetWidth(), std::max(C.Expected, 15) + 2 * Pad);
+  }
+  // A column that cannot be sized keeps its width.
+  T->Columns(0)->SetWidth(77);
+  T->Columns(0)->SetSizing(false);
+  T->ApplyBestFit(nullptr);
+  EXPECT_EQ(T->Columns(0)->GetWidth(), 77);
+  T->SetStateImages(nullptr);
+}
+
+}  // namespace
