@@ -273,6 +273,10 @@ bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, c
   return true;
 }
 
+std::unique_ptr<TkdEditStyle> TCustomkdTreeList::CreateEditStyle(TkdInplaceEdit* Edit) {
+  return std::make_unique<TkdTreeListEditStyle>(Edit, this);
+}
+
 // ---------------------------------------------------------------------------------------
 // Best fit.
 

@@ -397,3 +397,35 @@ TEST_F(TreeListViewTest, BestFitMeasuresEveryNodeWithItsIndentAndImages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeListViewTest, EditorsTakeTheirStyleFromTheTreeList) {
+  auto Form = PlainForm(400, 300);
+  TkdTreeList* T = AppTree(Form.get(), 0, 0, 300, 200);
+  auto* Edit = new TkdInplaceTreeListMaskEdit(Form.get());
+  struct Case {
+    TkdLookAndFeel Look;
+    bool Grid;
+    TkdEditButtonViewStyle Buttons;
+    TkdEditBorderStyle Border;
+  } Cases[] = {{lfStandard, false, bts3D, xbsSingle},
+               {lfFlat, true, btsFlat, xbsNone},
+               {lfUltraFlat, false, btsHotFlat, xbsSingle}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Look));
+    T->SetLookAndFeel(C.Look);
+    T->SetShowGrid(C.Grid);
+    std::unique_ptr<TkdEditStyle> S = T->CreateEditStyle(Edit);
+    EXPECT_EQ(S->GetButtonStyle(), C.Buttons);
+    EXPECT_EQ(S->GetBorderStyle(), C.Border);
+    EXPECT_EQ(S->GetBorderColor(), clWindowFrame);
+    EXPECT_EQ(S->GetButtonTransparence(), ebtNone);
+    EXPECT_FALSE(S->GetHotTrack() || S->GetShadow());
+    // A value set on the style itself wins.
+    S->SetBorderStyle(xbsThick);
+    EXPECT_EQ(S->GetBorderStyle(), xbsThick);
+  }
+}
+
+}  // namespace
