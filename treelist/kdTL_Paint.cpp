@@ -176,7 +176,12 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
   const TkdTreeListDrawInfo& I = CalcDrawInfo();
   const COLORREF Back = Rgb(GetColor());
   const COLORREF PanelLine = FLookAndFeel == lfUltraFlat ? RGB(160, 160, 160) : Rgb(clBtnShadow);
-  const int SavedDC = SaveDC(DC);
+  // The device state is saved only when the clipping will change (indicator, footer): a
+  // restore makes the platform rebuild its clip region on the next call.
+  const bool Excludes = (FM.IndicatorWidth > 0 && Meets(DC, I.IndicatorRect, Clip)) || Meets(DC, I.FooterRect, Clip);
+  const int SavedDC = Excludes ? SaveDC(DC) : 0;
+  const COLORREF OldBk = GetBkColor(DC), OldText = GetTextColor(DC);
+  const int OldMode = GetBkMode(DC);
   HGDIOBJ OldFont = SelectObject(DC, GetFont()->GetHandle());
   SetBkMode(DC, OPAQUE);
 
@@ -255,7 +260,10 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
   // Rows.
   PaintRows(DC, I, Clip);
   SelectObject(DC, OldFont);
-  RestoreDC(DC, SavedDC);
+  SetBkColor(DC, OldBk);
+  SetTextColor(DC, OldText);
+  SetBkMode(DC, OldMode);
+  if (Excludes) RestoreDC(DC, SavedDC);
   (void)Back;
 }
 
