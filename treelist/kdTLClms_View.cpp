@@ -26,6 +26,7 @@ void TCustomkdTreeListControl::ClearRowHeightCache() {
 }
 
 void TCustomkdTreeListControl::LayoutCalculated() {
+  NormalizeColumnRows();
   RebuildBandCaches();
   TCustomkdTreeList::LayoutCalculated();
 }
@@ -89,6 +90,88 @@ bool TCustomkdTreeListControl::IsColumnShown(int32_t C) {
   if (!Col || !Col->GetVisible()) return false;
   const int32_t B = Col->GetBandIndex();
   return B >= 0 && B < GetBandCount() && FBands->GetItem(B)->GetVisible();
+}
+
+// ---------------------------------------------------------------------------------------
+// Header rows and the default layout.
+
+void TCustomkdTreeListControl::NormalizeColumnRows() {
+  if (FNormalizing) return;
+  TScopedValue<bool> Guard(FNormalizing, true);
+  const int32_t Rows = std::max(FHeaderPanelRowCount, 1);
+  for (TkdTreeListColumn* C : FColumns) C->FRowIndex = std::clamp(C->FRowIndex, 0, Rows - 1);
+  // Empty rows among a band's rows are closed up, from the last down.
+  const int32_t Bands = GetBandCount();
+  for (int32_t B = 0; B < Bands; ++B) {
+    if (!FBands->GetItem(B)->GetVisible()) continue;
+    int32_t N = 0;
+    for (TkdTreeListColumn* C : FColumns)
+      if (C->GetVisible() && C->GetBandIndex() == B) N = std::max(N, C->GetRowIndex() + 1);
+    for (int32_t R = N - 1; R >= 0; --R) {
+      bool Used = false;
+      for (TkdTreeListColumn* C : FColumns) Used = Used || (C->GetVisible() && C->GetBandIndex() == B && C->GetRowIndex() == R);
+      if (Used) continue;
+      for (TkdTreeListColumn* C : FColumns)
+        if (C->GetVisible() && C->GetBandIndex() == B && C->GetRowIndex() > R) {
+          C->FRowIndex = C->GetRowIndex() - 1;
+          C->FStoredRowIndex = C->FRowIndex;
+        }
+    }
+  }
+  // A column below its band's occupied rows moves into the band's last row.
+  for (int32_t B = 0; B < Bands; ++B) {
+    int32_t Count = 0;
+    for (int32_t R = 0; R <= Rows; ++R) {
+      bool Used = false;
+      for (TkdTreeListColumn* C : FColumns) Used = Used || (C->GetVisible() && C->GetBandIndex() == B && C->GetRowIndex() == R);
+      Count += Used ? 1 : 0;
+    }
+    for (TkdTreeListColumn* C : FColumns)
+      if (C->GetBandIndex() == B && C->FRowIndex >= Count) C->FRowIndex = C->FStoredRowIndex = std::max(Count - 1, 0);
+  }
+}
+
+void TCustomkdTreeListControl::ApplyDefaultLayout() {
+  BeginUpdate();
+  TScopeExit Close([this] { EndUpdate(); });
+  SetShowBands(false);
+  SetHeaderPanelRowCount(1);
+  while (GetBandCount() > 1) FBands->Delete(GetBandCount() - 1);
+  if (GetBandCount() == 0) FBands->Add();
+  FBands->GetItem(0)->SetVisible(true);
+  for (TkdTreeListColumn* C : FColumns) C->SetBandIndex(0);
+  FDefaultLayout = true;
+}
+
+void TCustomkdTreeListControl::SetDefaultLayout(bool Value) {
+  if (FDefaultLayout == Value) return;
+  FDefaultLayout = Value;
+  if (Value) ApplyDefaultLayout();
+}
+
+void TCustomkdTreeListControl::SetBandMaxRowCount(int32_t Value) {
+  FBandMaxRowCount = std::max(Value, 1);
+  SetBandRowCount(FBandRowCount);
+}
+
+void TCustomkdTreeListControl::SetBandRowCount(int32_t Value) {
+  Value = std::clamp(Value, 1, FBandMaxRowCount);
+  if (Value == FBandRowCount) return;
+  FBandRowCount = Value;
+  ClearCaches();
+  RequestLayout();
+}
+
+void TCustomkdTreeListControl::SetHeaderPanelMaxRowCount(int32_t Value) {
+  FHeaderPanelMaxRowCount = std::max(Value, 1);
+  if (FHeaderPanelRowCount > FHeaderPanelMaxRowCount) SetHeaderPanelRowCount(FHeaderPanelMaxRowCount);
+}
+
+void TCustomkdTreeListControl::SetHeaderMinRowCount(int32_t Value) {
+  Value = std::max(Value, 1);
+  if (Value == FHeaderMinRowCount) return;
+  FHeaderMinRowCount = Value;
+  RequestLayout();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -429,3 +429,41 @@ TEST_F(TreeListViewTest, EditorsTakeTheirStyleFromTheTreeList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeListViewTest, HeaderRowsCloseUpAndTheDefaultLayoutRestoresOneBand) {
+  auto Form = PlainForm(400, 300);
+  TkdTreeList* T = AppTree(Form.get(), 0, 0, 300, 200);
+  Form->Show();
+  T->SetDefaultLayout(false);
+  T->SetHeaderPanelRowCount(3);
+  auto* B = new TkdTreeListMaskColumn(Form.get());
+  B->AttachTo(T);
+  T->Columns(0)->SetRowIndex(0);
+  B->SetRowIndex(2);  // row 1 stays empty
+  T->RequestLayout();
+  EXPECT_EQ(T->Columns(0)->GetRowIndex(), 0);
+  EXPECT_EQ(B->GetRowIndex(), 1);
+  EXPECT_EQ(B->GetStoredRowIndex(), 1);
+  EXPECT_EQ(T->GetBandHeaderRowCount(0), 2);
+  // Two bands, the band panel shown: the default layout brings back one band and one row.
+  T->GetBands()->Add();
+  B->SetBandIndex(1);
+  T->SetShowBands(true);
+  T->SetDefaultLayout(true);
+  EXPECT_EQ(T->GetBandCount(), 1);
+  EXPECT_EQ(T->GetHeaderPanelRowCount(), 1);
+  EXPECT_FALSE(T->GetShowBands());
+  EXPECT_EQ(B->GetBandIndex(), 0);
+  EXPECT_TRUE(T->IsBandHeaderWidthQ());
+  // Row counts are clamped.
+  T->SetBandMaxRowCount(0);
+  EXPECT_EQ(T->GetBandMaxRowCount(), 1);
+  T->SetBandRowCount(4);
+  EXPECT_EQ(T->GetBandRowCount(), 1);
+  T->SetHeaderMinRowCount(-2);
+  EXPECT_EQ(T->GetHeaderMinRowCount(), 1);
+}
+
+}  // namespace
