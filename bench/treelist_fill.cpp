@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,8 +30,8 @@ std::map<std::string, double> Seconds;  // per iteration, by name, for the ratio
 // Identifier-like texts, the same in every run.
 std::vector<std::string> Texts(size_t Count) {
   std::mt19937 Random(42);
-  const char* Parts[] = {"get", "set", "Item", "Node", "value", "Count", "draw", "Text", "list", "Index", "on",
-                         "Click", "tree", "Column", "_", "x", "Width", "html", "Style", "parse"};
+  const char* Parts[] = {"get", "set",   "Item", "Node",   "value", "Count", "draw",  "Text", "list",  "Index",
+                         "on",  "Click", "tree", "Column", "_",     "x",     "Width", "html", "Style", "parse"};
   std::vector<std::string> Result;
   Result.reserve(Count);
   for (size_t I = 0; I < Count; ++I) {
@@ -108,22 +109,36 @@ BENCHMARK(BM_SortFlatBytes)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_SortFlatAnsi)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The peer: `LC_ALL=C sort` over a file of the same texts, one per line (its time
-// includes its start, reading and writing, as a user would run it).
-void BM_PeerSortLcAllC(benchmark::State& State) {
+// includes its start, reading and writing, as a user would run it); once as it comes
+// (several threads on a large input) and once with one thread, as the tree list sorts.
+// The counter child_cpu_ms is the peer's own processor time per run.
+double ChildCpuMs() {
+  rusage Usage{};
+  getrusage(RUSAGE_CHILDREN, &Usage);
+  return (Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) * 1e3 +
+         (Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e3;
+}
+
+void PeerSort(benchmark::State& State, const char* Options) {
   std::vector<std::string> Names = Texts(static_cast<size_t>(State.range(0)));
-  std::string Dir = "/tmp/treelist_fill_" + std::to_string(getpid());
-  std::string In = Dir + ".in", Out = Dir + ".out";
+  std::string Base = "/tmp/treelist_fill_" + std::to_string(getpid());
+  std::string In = Base + ".in", Out = Base + ".out";
   {
     std::ofstream File(In, std::ios::binary);
     for (const std::string& S : Names) File << S << '\n';
   }
-  std::string Command = "LC_ALL=C sort " + In + " -o " + Out;
+  std::string Command = std::string("LC_ALL=C sort ") + Options + In + " -o " + Out;
+  double Cpu0 = ChildCpuMs();
   for (auto _ : State)
     if (std::system(Command.c_str()) != 0) State.SkipWithError("sort failed");
+  State.counters["child_cpu_ms"] = (ChildCpuMs() - Cpu0) / static_cast<double>(State.iterations());
   std::remove(In.c_str());
   std::remove(Out.c_str());
 }
+void BM_PeerSortLcAllC(benchmark::State& State) { PeerSort(State, ""); }
+void BM_PeerSortLcAllCOneThread(benchmark::State& State) { PeerSort(State, "--parallel=1 "); }
 BENCHMARK(BM_PeerSortLcAllC)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeerSortLcAllCOneThread)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 1000 kinds of 1000 items, all expanded: 1,001,000 visible rows.
 struct TBigTree {
@@ -187,9 +202,12 @@ int main(int argc, char** argv) {
     return 0.0;
   };
   double Fill5 = Get("BM_FillSortedInOneUpdate/100000"), Fill6 = Get("BM_FillSortedInOneUpdate/1000000");
-  double Bytes = Get("BM_SortFlatBytes"), Ansi = Get("BM_SortFlatAnsi"), Peer = Get("BM_PeerSortLcAllC");
+  double Bytes = Get("BM_SortFlatBytes"), Ansi = Get("BM_SortFlatAnsi"), Peer = Get("BM_PeerSortLcAllC/"),
+         Peer1 = Get("BM_PeerSortLcAllCOneThread");
   if (Fill5 > 0 && Fill6 > 0) std::printf("fill_1e6/fill_1e5=%.2f\n", Fill6 / Fill5);
   if (Peer > 0) std::printf("sort_bytes/peer_sort=%.2f sort_ansi/peer_sort=%.2f\n", Bytes / Peer, Ansi / Peer);
+  if (Peer1 > 0)
+    std::printf("sort_bytes/peer_sort_1thread=%.2f sort_ansi/peer_sort_1thread=%.2f\n", Bytes / Peer1, Ansi / Peer1);
   benchmark::Shutdown();
   return 0;
 }

@@ -77,15 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       case 9:
         if (N) Tree.SelectRange(N, Pick(Nodes, P.U16()));
         break;
-      case 10:
-        Tree.ClearSelection();
-        break;
+      case 10: Tree.ClearSelection(); break;
       case 11:
         if (P.U8() % 4 == 0) Tree.DeleteSelection();
         break;
-      case 12:
-        Tree.SortNodes(static_cast<int32_t>(P.U8() % 4) - 1, 0, P.U8() & 1);
-        break;
+      case 12: Tree.SortNodes(static_cast<int32_t>(P.U8() % 4) - 1, 0, P.U8() & 1); break;
       case 13:
         if (Updates < 4) {
           Tree.BeginUpdate();
@@ -98,9 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
           --Updates;
         }
         break;
-      case 15:
-        Tree.SetTopIndex(static_cast<int32_t>(P.U16() % 600) - 20);
-        break;
+      case 15: Tree.SetTopIndex(static_cast<int32_t>(P.U16() % 600) - 20); break;
       case 16:
         if (N) N->SetHasChildren(P.U8() & 1);
         break;

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   };
   Tree.SortNodes(static_cast<int32_t>(P.U8() % 3) - 1, 0, P.U8() & 1);
   std::vector<TkdTreeListNode*> After = klv::fuzz::AllNodes(Tree);
-  if (std::set<TkdTreeListNode*>(Before.begin(), Before.end()) != std::set<TkdTreeListNode*>(After.begin(), After.end()))
+  if (std::set<TkdTreeListNode*>(Before.begin(), Before.end()) !=
+      std::set<TkdTreeListNode*>(After.begin(), After.end()))
     klv::fuzz::TreeListFault("the sort lost or invented a node");
   klv::fuzz::CheckTreeList(Tree);
   // All answers 0: the tie-break alone restores creation order.

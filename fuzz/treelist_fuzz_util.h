@@ -83,7 +83,8 @@ inline void CheckTreeList(TCustomkdTreeList& Tree) {
   if (Tree.GetTopVisibleNode() && (!Live.count(Tree.GetTopVisibleNode()) || !Tree.GetTopVisibleNode()->GetIsVisible()))
     TreeListFault("top node is not alive and visible");
   if (Tree.GetSelectionAnchor() && !Live.count(Tree.GetSelectionAnchor())) TreeListFault("anchor is not alive");
-  if (Nodes.empty() && (Tree.GetFocusedNode() || Tree.GetTopVisibleNode())) TreeListFault("references in an empty tree");
+  if (Nodes.empty() && (Tree.GetFocusedNode() || Tree.GetTopVisibleNode()))
+    TreeListFault("references in an empty tree");
 }
 
 }  // namespace klv::fuzz

@@ -32,6 +32,24 @@ TCustomkdTreeListControl* TkdTreeListBand::GetTreeList() const {
   return Bands ? Bands->GetTreeList() : nullptr;
 }
 
+int32_t TkdTreeListBand::GetRowCount() const {
+  TCustomkdTreeListControl* TreeList = GetTreeList();
+  int32_t V = TreeList ? TreeList->GetBands()->GetVisibleIndex(GetIndex()) : -1;
+  return V < 0 ? 0 : TreeList->GetBandHeaderRowCount(V);
+}
+
+int32_t TkdTreeListBand::GetRowColumnCount(int32_t Row) const {
+  TCustomkdTreeListControl* TreeList = GetTreeList();
+  int32_t V = TreeList ? TreeList->GetBands()->GetVisibleIndex(GetIndex()) : -1;
+  return V < 0 ? 0 : TreeList->GetBandRowColumnCount(V, Row);
+}
+
+TkdTreeListColumn* TkdTreeListBand::GetRowColumn(int32_t Row, int32_t Pos) const {
+  TCustomkdTreeListControl* TreeList = GetTreeList();
+  int32_t V = TreeList ? TreeList->GetBands()->GetVisibleIndex(GetIndex()) : -1;
+  return V < 0 ? nullptr : TreeList->GetColumn(TreeList->GetBandRowColumn(V, Row, Pos));
+}
+
 void TkdTreeListBand::RestoreDefaults() {
   FAlignment = taCenter;
   FFixed = bfNone;
@@ -143,6 +161,31 @@ TkdTreeListBands::TkdTreeListBands(TCustomkdTreeListControl* ATreeList)
     : TCollection(TkdTreeListBand::StaticClass()), FTreeList(ATreeList) {}
 
 TPersistent* TkdTreeListBands::GetOwner() const { return FTreeList; }
+
+int32_t TkdTreeListBands::GetVisibleCount() const {
+  int32_t Count = 0;
+  for (int32_t I = 0; I < GetCount(); ++I) Count += GetItem(I)->GetVisible() ? 1 : 0;
+  return Count;
+}
+
+int32_t TkdTreeListBands::GetAbsoluteIndex(int32_t VisibleIndex) const {
+  if (VisibleIndex < 0) return -1;
+  for (int32_t I = 0; I < GetCount(); ++I)
+    if (GetItem(I)->GetVisible() && VisibleIndex-- == 0) return I;
+  return -1;
+}
+
+int32_t TkdTreeListBands::GetVisibleIndex(int32_t Index) const {
+  if (Index < 0 || Index >= GetCount() || !GetItem(Index)->GetVisible()) return -1;
+  int32_t Visible = 0;
+  for (int32_t I = 0; I < Index; ++I) Visible += GetItem(I)->GetVisible() ? 1 : 0;
+  return Visible;
+}
+
+TkdTreeListBand* TkdTreeListBands::GetVisibleItem(int32_t VisibleIndex) const {
+  int32_t I = GetAbsoluteIndex(VisibleIndex);
+  return I < 0 ? nullptr : GetItem(I);
+}
 
 void TkdTreeListBands::Update(TCollectionItem* Item) {
   if (!FTreeList) return;

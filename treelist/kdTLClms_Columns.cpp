@@ -3,6 +3,7 @@
 #include "treelist/kdTLClms_Columns.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
@@ -60,8 +61,55 @@ void TkdTreeListColumn::MoveTo(int32_t Index) {
   Changed(true);
 }
 
+namespace {
+bool SameFont(TFont* A, TFont* B) {
+  return A->GetName() == B->GetName() && A->GetHeight() == B->GetHeight() && A->GetStyle() == B->GetStyle() &&
+         A->GetColor() == B->GetColor() && A->GetCharset() == B->GetCharset() && A->GetPitch() == B->GetPitch();
+}
+}  // namespace
+
+void TkdTreeListColumn::CopyTreeListFont() {
+  if (!FTreeList || !FFont) return;
+  TScopedValue<bool> Copying(FCopyingFont, true);
+  FFont->Assign(FTreeList->GetFont());
+}
+
+TFont* TkdTreeListColumn::GetFont() {
+  if (!FFont) {
+    FFont = std::make_unique<TFont>();
+    FFont->OnChange = TNotifyEvent(this, &TkdTreeListColumn::FontChanged);
+    CopyTreeListFont();
+  } else if (!FFontSet && FTreeList && !SameFont(FFont.get(), FTreeList->GetFont())) {
+    CopyTreeListFont();
+  }
+  return FFont.get();
+}
+
+void TkdTreeListColumn::SetFont(TFont* Value) { GetFont()->Assign(Value); }
+
+void TkdTreeListColumn::FontChanged(TObject*) {
+  if (FCopyingFont) return;
+  FFontSet = true;
+  Changed(true);
+}
+
+TBitmap* TkdTreeListColumn::GetHeaderGlyph() {
+  if (!FHeaderGlyph) FHeaderGlyph = std::make_unique<TBitmap>();
+  return FHeaderGlyph.get();
+}
+
+void TkdTreeListColumn::SetHeaderGlyph(TBitmap* Value) {
+  if (!Value)
+    FHeaderGlyph.reset();
+  else
+    GetHeaderGlyph()->Assign(Value);
+  Changed(true);
+}
+
 void TkdTreeListColumn::RestoreDefaults() {
   FAlignmentSet = FCaptionSet = FColorSet = FMaxLengthSet = FReadOnlySet = FWidthSet = false;
+  FFontSet = false;
+  CopyTreeListFont();
   FWidth = GetDefaultWidth();
   FDisableEditor = FDisableCaption = FDisableCustomizing = false;
   FHeaderAlignment = taLeftJustify;
@@ -82,11 +130,13 @@ void TkdTreeListColumn::Assign(TPersistent* Source) {
     if (Src->FReadOnlySet) SetReadOnly(Src->FReadOnly);
     if (Src->FWidthSet) SetWidth(Src->FWidth);
     if (Src->FColorSet) SetColor(Src->FColor);
+    if (Src->FFontSet) SetFont(Src->FFont.get());
     SetDisableCaption(Src->FDisableCaption);
     SetDisableCustomizing(Src->FDisableCustomizing);
     SetDisableEditor(Src->FDisableEditor);
     SetHeaderButtonOff(Src->FHeaderButtonOff);
     SetHeaderAlignment(Src->FHeaderAlignment);
+    if (Src->HasHeaderGlyph()) SetHeaderGlyph(Src->FHeaderGlyph.get());
     SetMinWidth(Src->FMinWidth);
     SetSizing(Src->FSizing);
     SetSorted(Src->FSorted);
@@ -308,7 +358,7 @@ bool TkdTreeListColumn::HasHeaderButton() const {
 }
 
 int32_t TkdTreeListColumn::GetBestFitWidth(TCanvas* ACanvas, TkdTreeListNode* Node) const {
-  std::string Text = GetDisplayText(Node);
+  std::string Text = FormatText(GetDisplayText(Node));
   if (FCharCase == ecUpperCase) Text = AnsiUpperCase(Text);
   if (FCharCase == ecLowerCase) Text = AnsiLowerCase(Text);
   return ACanvas->TextWidth(Text);

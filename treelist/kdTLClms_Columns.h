@@ -21,6 +21,11 @@ class TkdTreeListBand : public TCollectionItem {
   // Moves the band, renumbering the columns' BandIndex so every column stays with its band.
   void SetIndex(int32_t Value) override;
   TCustomkdTreeListControl* GetTreeList() const;
+  // The header rows of this band, the columns in a row, the column at a row and position
+  // (the tree list's answers for the band's visible index; 0 or nil without one).
+  int32_t GetRowCount() const;
+  int32_t GetRowColumnCount(int32_t Row) const;
+  TkdTreeListColumn* GetRowColumn(int32_t Row, int32_t Pos) const;
 
   TAlignment GetAlignment() const { return FAlignment; }
   void SetAlignment(TAlignment Value);
@@ -67,6 +72,12 @@ class TkdTreeListBands : public TCollection {
   TkdTreeListBand* GetItem(int32_t Index) const { return static_cast<TkdTreeListBand*>(TCollection::GetItem(Index)); }
   TCustomkdTreeListControl* GetTreeList() const { return FTreeList; }
   TPersistent* GetOwner() const override;
+  // Visible bands: their number, a visible index as a collection index and back (-1
+  // outside), and the band at a visible index.
+  int32_t GetVisibleCount() const;
+  int32_t GetAbsoluteIndex(int32_t VisibleIndex) const;
+  int32_t GetVisibleIndex(int32_t Index) const;
+  TkdTreeListBand* GetVisibleItem(int32_t VisibleIndex) const;
   // Repairs a wrong arrangement of fixed bands (a fixed-left band not first and so on).
   void NormalizeFixedBands();
   // Cleared while the control adds its first band, so that adding it reports nothing.
@@ -156,6 +167,16 @@ class TkdTreeListColumn : public TComponent {
   bool GetHeaderButtonOff() const { return FHeaderButtonOff; }
   void SetHeaderButtonOff(bool Value) { FHeaderButtonOff = Value; }
 
+  // The column's own font: a copy of the tree list's font that follows it until the
+  // column's font is set (or changed) for itself.
+  TFont* GetFont();
+  void SetFont(TFont* Value);
+  bool IsFontSet() const { return FFontSet; }
+  // The header glyph (an empty bitmap until one is set); nullptr frees it.
+  TBitmap* GetHeaderGlyph();
+  void SetHeaderGlyph(TBitmap* Value);
+  bool HasHeaderGlyph() const { return FHeaderGlyph && !FHeaderGlyph->GetEmpty(); }
+
   bool IsWidthSet() const { return FWidthSet; }
   // Plain write used while renumbering bands (no report).
   void WriteBandIndex(int32_t Value) { FBandIndex = Value; }
@@ -212,6 +233,14 @@ class TkdTreeListColumn : public TComponent {
   int32_t FSortedOrder = -1;  // read from "SortedOrder"; -1: none
   int32_t FValueIndexOverride = -1;
   bool FHeaderButtonOff = false;
+  std::unique_ptr<TFont> FFont;
+  bool FFontSet = false;
+  bool FCopyingFont = false;  // the tree list's font is being copied in: not a change of its own
+  std::unique_ptr<TBitmap> FHeaderGlyph;
+
+ private:
+  void FontChanged(TObject* Sender);
+  void CopyTreeListFont();
 
  public:
 #include "treelist/kdTLClms_ColumnView.inc"

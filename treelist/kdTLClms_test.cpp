@@ -117,6 +117,50 @@ TEST(TreeListColumnsTest, DestroyingAColumnRemovesItsValues) {
   EXPECT_EQ(N[2]->GetString(0), "");
 }
 
+TEST(TreeListColumnsTest, ExportLinesFollowTheVisibleColumns) {
+  TkdTreeList Tree(nullptr);
+  const char* Captions[] = {"Name", "Kind", "Hidden", "Size"};
+  std::vector<TkdTreeListColumn*> Columns;
+  for (const char* Caption : Captions) {
+    Columns.push_back(Tree.CreateColumn());
+    Columns.back()->SetCaption(Caption);
+  }
+  Columns[1]->SetDisableCaption(true);
+  Columns[2]->SetVisible(false);
+  auto N = Build(Tree, {"a"});
+  N[0]->SetString(1, "kind");
+  N[0]->SetString(2, "hidden");
+  N[0]->SetString(3, "size");
+  Columns[3]->SetIndex(0);  // Size, Name, Kind, Hidden: the texts move along
+  EXPECT_EQ(Tree.GetHeaderLineText(), "Size\tName\t\r\n");
+  EXPECT_EQ(Tree.GetNodeLineText(N[0]), "size\ta\tkind");
+}
+
+TEST(TreeListColumnsTest, ColumnFontFollowsTheTreeListUntilSetForItself) {
+  TkdTreeList Tree(nullptr);
+  TkdTreeListColumn* Column = Tree.CreateColumn();
+  Tree.GetFont()->SetHeight(-20);
+  EXPECT_EQ(Column->GetFont()->GetHeight(), -20);
+  EXPECT_FALSE(Column->IsFontSet());
+  Tree.GetFont()->SetHeight(-24);
+  EXPECT_EQ(Column->GetFont()->GetHeight(), -24);
+  Column->GetFont()->SetStyle(TFontStyles{fsBold});  // its own change: set from now on
+  EXPECT_TRUE(Column->IsFontSet());
+  Tree.GetFont()->SetHeight(-30);
+  EXPECT_EQ(Column->GetFont()->GetHeight(), -24);
+  TkdTreeListColumn* Copy = Tree.CreateColumn();
+  Copy->Assign(Column);
+  EXPECT_TRUE(Copy->IsFontSet());
+  EXPECT_EQ(Copy->GetFont()->GetStyle(), TFontStyles{fsBold});
+  Column->RestoreDefaults();
+  EXPECT_FALSE(Column->IsFontSet());
+  EXPECT_EQ(Column->GetFont()->GetHeight(), -30);
+  EXPECT_FALSE(Column->HasHeaderGlyph());
+  EXPECT_TRUE(Column->GetHeaderGlyph()->GetEmpty());
+  Column->SetHeaderGlyph(nullptr);
+  EXPECT_FALSE(Column->HasHeaderGlyph());
+}
+
 TEST(TreeListColumnsTest, ColumnByNameIgnoresAsciiCaseOnly) {
   TkdTreeList Tree(nullptr);
   TkdTreeListColumn* Manual = Tree.CreateColumn();
@@ -156,6 +200,34 @@ TEST(TreeListColumnsTest, MovingABandRenumbersTheColumns) {
       EXPECT_EQ(Bands[static_cast<size_t>(B)]->GetIndex(), C.BandIndexes[static_cast<size_t>(B)]);
     }
   }
+}
+
+TEST(TreeListColumnsTest, VisibleBandsAndTheirRows) {
+  TkdTreeList Tree(nullptr);
+  TkdTreeListBands* Bands = Tree.GetBands();
+  Bands->Add();
+  Bands->Add();
+  Bands->GetItem(1)->SetVisible(false);
+  EXPECT_EQ(Bands->GetVisibleCount(), 2);
+  EXPECT_EQ(Bands->GetAbsoluteIndex(1), 2);
+  EXPECT_EQ(Bands->GetAbsoluteIndex(2), -1);
+  EXPECT_EQ(Bands->GetVisibleIndex(2), 1);
+  EXPECT_EQ(Bands->GetVisibleIndex(1), -1);
+  EXPECT_EQ(Bands->GetVisibleItem(0), Bands->GetItem(0));
+  Tree.SetHeaderPanelRowCount(2);
+  TkdTreeListColumn* A = Tree.CreateColumn();
+  TkdTreeListColumn* B = Tree.CreateColumn();
+  TkdTreeListColumn* C = Tree.CreateColumn();
+  B->SetRowIndex(1);
+  C->SetBandIndex(2);
+  TkdTreeListBand* First = Bands->GetItem(0);
+  EXPECT_EQ(First->GetRowCount(), 2);
+  EXPECT_EQ(First->GetRowColumnCount(0), 1);
+  EXPECT_EQ(First->GetRowColumn(0, 0), A);
+  EXPECT_EQ(First->GetRowColumn(1, 0), B);
+  EXPECT_EQ(First->GetRowColumn(1, 1), nullptr);
+  EXPECT_EQ(Bands->GetItem(2)->GetRowColumn(0, 0), C);
+  EXPECT_EQ(Bands->GetItem(1)->GetRowCount(), 0);  // hidden
 }
 
 TEST(TreeListColumnsTest, FixedBands) {

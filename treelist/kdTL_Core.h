@@ -40,6 +40,22 @@ class TCustomkdTreeList : public TCustomkdContainer {
   TkdTreeListNode* GetItem(int32_t Index) const { return FRoots.Item(Index); }
   TkdTreeListNode* Items(int32_t Index) const { return GetItem(Index); }
   const TkdTreeListNodeList& Roots() const { return FRoots; }
+  // Calls Fn for every node in tree order, reading the child lists directly (no per-node
+  // index lookups, no recursion).
+  template <class TFn>
+  void ForEachNode(TFn Fn) const {
+    std::vector<std::pair<const TkdTreeListNodeList*, size_t>> Path{{&FRoots, 0}};
+    while (!Path.empty()) {
+      auto& [List, Next] = Path.back();
+      if (Next >= List->Items().size()) {
+        Path.pop_back();
+        continue;
+      }
+      TkdTreeListNode* N = List->Items()[Next++];
+      Fn(N);
+      if (N->FChildren) Path.push_back({N->FChildren.get(), 0});
+    }
+  }
   bool IsClearingNodes() const { return FClearing; }
 
   // --- visible order ---
@@ -56,6 +72,13 @@ class TCustomkdTreeList : public TCustomkdContainer {
   virtual void ClearCaches();
   virtual void ClearRowHeightCache();
   void UpdateVisibleListsForNode(TkdTreeListNode* Node, bool Removal);
+
+  // Lines of the exported text: the header texts of the visible columns (in flat visible
+  // order, tab-separated) followed by a line end, and a node's texts of those columns.
+  std::string GetHeaderLineText();
+  std::string GetNodeLineText(TkdTreeListNode* Node);
+  // A group row shows one text across the row (no group rows in this family).
+  virtual bool IsGroupNode(const TkdTreeListNode* Node) const { return false; }
 
   // --- top row and scrolling ---
   int32_t GetTopIndex() const;

@@ -113,6 +113,7 @@ TEST(TreeListEventsTest, DeletedFocusGoesToPreviousSiblingParentOrNextVisible) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     TkdTreeList Tree(nullptr);
+    kdtl_test::SizeForRows(Tree, 1);  // a one-row page: no clamping moves the top row back
     auto N = Build(Tree, C.Outline);
     Tree.FullExpand();
     Tree.SetFocusedNode(N[static_cast<size_t>(C.Deleted)]);

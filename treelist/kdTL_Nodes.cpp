@@ -14,8 +14,8 @@ KLV_CLASS_IMPL(TCustomkdTreeList)
 // --- TkdTreeListNodeList ---
 
 void TkdTreeListNodeList::Renumber() const {
-  for (size_t I = static_cast<size_t>(FValidEnd); I < FItems.size(); ++I)
-    FItems[I]->FSlot = FBase + static_cast<int64_t>(I);
+  for (size_t I = static_cast<size_t>(FValidEnd); I < static_cast<size_t>(Count()); ++I)
+    FSlots[FHead + I]->FSlot = FBase + static_cast<int64_t>(I);
   FValidEnd = Count();
 }
 
@@ -23,7 +23,7 @@ int32_t TkdTreeListNodeList::IndexOf(const TkdTreeListNode* Node) const {
   if (!Node) return -1;
   for (int Pass = 0; Pass < 2; ++Pass) {
     int64_t Index = Node->FSlot - FBase;
-    if (Index >= 0 && Index < FValidEnd && FItems[static_cast<size_t>(Index)] == Node)
+    if (Index >= 0 && Index < FValidEnd && FSlots[FHead + static_cast<size_t>(Index)] == Node)
       return static_cast<int32_t>(Index);
     if (FValidEnd == Count()) return -1;
     Renumber();
@@ -35,17 +35,22 @@ void TkdTreeListNodeList::Insert(int32_t Index, TkdTreeListNode* Node) {
   int32_t N = Count();
   Index = std::clamp(Index, 0, N);
   if (Index == N) {
-    FItems.push_back(Node);
+    FSlots.push_back(Node);
     Node->FSlot = FBase + N;
     if (FValidEnd == N) FValidEnd = N + 1;
-  } else if (Index == 0) {
-    FItems.push_front(Node);
+  } else if (Index == 0 && FHead > 0) {
+    FSlots[--FHead] = Node;
     Node->FSlot = --FBase;
     ++FValidEnd;
   } else {
-    FItems.insert(FItems.begin() + Index, Node);
-    Node->FSlot = FBase + Index;
-    FValidEnd = FValidEnd >= Index ? Index + 1 : FValidEnd;
+    FSlots.insert(FSlots.begin() + static_cast<ptrdiff_t>(FHead) + Index, Node);
+    if (Index == 0) {
+      Node->FSlot = --FBase;
+      ++FValidEnd;
+    } else {
+      Node->FSlot = FBase + Index;
+      FValidEnd = FValidEnd >= Index ? Index + 1 : FValidEnd;
+    }
   }
 }
 
@@ -54,25 +59,35 @@ void TkdTreeListNodeList::Remove(TkdTreeListNode* Node) {
   if (Index < 0) return;
   int32_t N = Count();
   if (Index == 0) {
-    FItems.pop_front();
+    FSlots[FHead++] = nullptr;
     ++FBase;
     FValidEnd = std::max(FValidEnd - 1, 0);
+    // The gap never outgrows the entries for long.
+    if (FHead == FSlots.size()) {
+      FSlots.clear();
+      FHead = 0;
+    } else if (FHead > 32 && FHead > FSlots.size() / 2) {
+      FSlots.erase(FSlots.begin(), FSlots.begin() + static_cast<ptrdiff_t>(FHead));
+      FHead = 0;
+    }
   } else if (Index == N - 1) {
-    FItems.pop_back();
+    FSlots.pop_back();
     FValidEnd = std::min(FValidEnd, N - 1);
   } else {
-    FItems.erase(FItems.begin() + Index);
+    FSlots.erase(FSlots.begin() + static_cast<ptrdiff_t>(FHead) + Index);
     FValidEnd = std::min(FValidEnd, Index);
   }
 }
 
 void TkdTreeListNodeList::Reorder(const std::vector<TkdTreeListNode*>& Nodes) {
-  FItems.assign(Nodes.begin(), Nodes.end());
+  FSlots.assign(Nodes.begin(), Nodes.end());
+  FHead = 0;
   FValidEnd = 0;
 }
 
 void TkdTreeListNodeList::Clear() {
-  FItems.clear();
+  FSlots.clear();
+  FHead = 0;
   FValidEnd = 0;
 }
 

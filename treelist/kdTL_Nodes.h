@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,15 +14,17 @@
 // in the nodes, so a node's index, its next sibling and the last child cost O(1) amortised:
 // removing the first or the last entry keeps every cached position valid, a change in the
 // middle invalidates the positions from there on until the next index query renumbers them.
+// The entries sit in one array with a gap at its front, so removing the first entry (as
+// freeing all children does, in order) moves nothing.
 class TkdTreeListNodeList {
  public:
-  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-  bool Empty() const { return FItems.empty(); }
+  int32_t Count() const { return static_cast<int32_t>(FSlots.size() - FHead); }
+  bool Empty() const { return FSlots.size() == FHead; }
   TkdTreeListNode* Item(int32_t Index) const {
-    return Index >= 0 && Index < Count() ? FItems[static_cast<size_t>(Index)] : nullptr;
+    return Index >= 0 && Index < Count() ? FSlots[FHead + static_cast<size_t>(Index)] : nullptr;
   }
-  TkdTreeListNode* First() const { return FItems.empty() ? nullptr : FItems.front(); }
-  TkdTreeListNode* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
+  TkdTreeListNode* First() const { return Empty() ? nullptr : FSlots[FHead]; }
+  TkdTreeListNode* Last() const { return Empty() ? nullptr : FSlots.back(); }
   // Position of a node of this list; -1 when the node is not in it.
   int32_t IndexOf(const TkdTreeListNode* Node) const;
   void Insert(int32_t Index, TkdTreeListNode* Node);
@@ -31,11 +33,12 @@ class TkdTreeListNodeList {
   // Replaces the order (the same nodes, another order), as a sort writes it back.
   void Reorder(const std::vector<TkdTreeListNode*>& Nodes);
   void Clear();
-  const std::deque<TkdTreeListNode*>& Items() const { return FItems; }
+  std::span<TkdTreeListNode* const> Items() const { return {FSlots.data() + FHead, FSlots.size() - FHead}; }
 
  private:
   void Renumber() const;
-  std::deque<TkdTreeListNode*> FItems;
+  std::vector<TkdTreeListNode*> FSlots;  // entries from FHead on
+  size_t FHead = 0;
   int64_t FBase = 0;              // slot number of entry 0
   mutable int32_t FValidEnd = 0;  // cached positions below this entry are exact
 };
@@ -112,6 +115,8 @@ class TkdTreeListNode : public TObject {
   TkdTreeListNode* GetParent() const { return FParent; }
   // Creation number within the tree list: equal sort keys keep this order, in every run.
   uint64_t GetSerial() const { return FSerial; }
+  // A TkdTreeListTextNode (checked without a cast on every text access).
+  bool IsTextNode() const { return FIsTextNode; }
 
   // Row height and line count cached by the layout (0: not computed).
   int32_t FRowHeight = 0;
@@ -121,6 +126,8 @@ class TkdTreeListNode : public TObject {
   // Nodes are freed through Free (or by their parent and tree list), never by delete:
   // the notifications need the whole object, its subclass fields included.
   ~TkdTreeListNode() override;
+
+  bool FIsTextNode = false;
 
  private:
   intptr_t FData = 0;
@@ -138,7 +145,7 @@ class TkdTreeListNode : public TObject {
 class TkdTreeListTextNode : public TkdTreeListNode {
   KLV_CLASS(TkdTreeListTextNode, TkdTreeListNode)
  public:
-  explicit TkdTreeListTextNode(TCustomkdTreeList* AOwner);
+  explicit TkdTreeListTextNode(TCustomkdTreeList* AOwner) : TkdTreeListNode(AOwner) { FIsTextNode = true; }
 
   int32_t FImageIndex = 0;
   int32_t FSelectedIndex = -1;

@@ -16,7 +16,7 @@ inline std::string Name(TkdTreeListNode* Node) { return Node ? Node->GetString(0
 struct TEventLog {
   std::vector<std::string> Lines;
 
-  explicit TEventLog(TCustomkdTreeList& Tree) {
+  explicit TEventLog(TCustomkdTreeList& Tree) : FTree(Tree) {
     Tree.OnExpanding = [this](TObject*, TkdTreeListNode* N, bool&) { Lines.push_back("Expanding " + Name(N)); };
     Tree.OnCollapsing = [this](TObject*, TkdTreeListNode* N, bool&) { Lines.push_back("Collapsing " + Name(N)); };
     Tree.OnExpanded = [this](TObject*, TkdTreeListNode* N) { Lines.push_back("Expanded " + Name(N)); };
@@ -33,7 +33,22 @@ struct TEventLog {
     };
     Tree.OnSelectedCountChange = [this](TObject*) { Lines.push_back("SelectedCount"); };
   }
+  // The tree list may outlive the log (its destructor frees nodes): the handlers go first.
+  ~TEventLog() {
+    FTree.OnExpanding = nullptr;
+    FTree.OnCollapsing = nullptr;
+    FTree.OnExpanded = nullptr;
+    FTree.OnCollapsed = nullptr;
+    FTree.OnDeletion = nullptr;
+    FTree.OnChangeNode = nullptr;
+    FTree.OnChangeColumn = nullptr;
+    FTree.OnChangeTopVisibleNode = nullptr;
+    FTree.OnSelectedCountChange = nullptr;
+  }
   std::vector<std::string> Take() { return std::exchange(Lines, {}); }
+
+ private:
+  TCustomkdTreeList& FTree;
 };
 
 // Sizes the control so that its rows area holds Rows rows of the default height.

@@ -9,13 +9,10 @@
 
 KLV_CLASS_IMPL(TkdTreeListTextNode)
 
-TkdTreeListTextNode::TkdTreeListTextNode(TCustomkdTreeList* AOwner) : TkdTreeListNode(AOwner) {}
-
 namespace {
 TkdTreeListTextNode* TextNode(const TkdTreeListNode* Node) {
-  auto* Text = dynamic_cast<const TkdTreeListTextNode*>(Node);
-  if (!Text) throw EInvalidCast("Invalid class typecast");
-  return const_cast<TkdTreeListTextNode*>(Text);
+  if (!Node->IsTextNode()) throw EInvalidCast("Invalid class typecast");
+  return static_cast<TkdTreeListTextNode*>(const_cast<TkdTreeListNode*>(Node));
 }
 }  // namespace
 
@@ -93,16 +90,16 @@ void TCustomkdTreeListControl::DeleteNodeValue(TkdTreeListNode* Node, int32_t Va
 
 void TCustomkdTreeListControl::MoveNodeValues(int32_t From, int32_t To) {
   if (From == To || From < 0 || To < 0) return;
-  for (TkdTreeListNode* N = GetFirstNode(); N; N = N->GetNext()) {
+  ForEachNode([&](TkdTreeListNode* N) {
     std::vector<std::string>& Strings = TextNode(N)->FStrings;
     // Values past the end are empty: moving among them changes nothing.
-    if (Strings.size() <= static_cast<size_t>(std::min(From, To))) continue;
+    if (Strings.size() <= static_cast<size_t>(std::min(From, To))) return;
     size_t Need = static_cast<size_t>(std::max(From, To)) + 1;
     if (Strings.size() < Need) Strings.resize(Need);
     std::string Moved = std::move(Strings[static_cast<size_t>(From)]);
     Strings.erase(Strings.begin() + From);
     Strings.insert(Strings.begin() + To, std::move(Moved));
-  }
+  });
 }
 
 // --- TkdTreeList: text changes ask for a re-sort ---

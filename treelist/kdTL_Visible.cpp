@@ -144,7 +144,7 @@ void TCustomkdTreeList::ClearCaches() {
 
 void TCustomkdTreeList::ClearRowHeightCache() {
   if (FClearing || IsDestroying()) return;
-  for (TkdTreeListNode* N = FRoots.First(); N; N = N->GetNext()) N->FRowHeight = 0;
+  ForEachNode([](TkdTreeListNode* N) { N->FRowHeight = 0; });
 }
 
 void TCustomkdTreeList::UpdateVisibleListsForNode(TkdTreeListNode* Node, bool Removal) {
@@ -190,6 +190,25 @@ TkdTreeListNode* TCustomkdTreeList::GetAbsoluteNode(int32_t Index) const {
 TkdTreeListNode* TCustomkdTreeList::GetLastVisibleNode() const {
   TkdTreeListNode* Last = FRoots.Last();
   return Last ? Last->GetLastVisibleDescendant() : nullptr;
+}
+
+std::string TCustomkdTreeList::GetHeaderLineText() {
+  std::string Line;
+  for (int32_t I = 0; I < GetVisibleColumnCount(); ++I) {
+    if (I > 0) Line += '\t';
+    Line += GetColumnHeaderText(GetVisibleColumn(I));
+  }
+  return Line + "\r\n";
+}
+
+std::string TCustomkdTreeList::GetNodeLineText(TkdTreeListNode* Node) {
+  if (IsGroupNode(Node)) return Node->GetString(0);
+  std::string Line;
+  for (int32_t I = 0; I < GetVisibleColumnCount(); ++I) {
+    if (I > 0) Line += '\t';
+    Line += GetCellText(Node, GetVisibleColumn(I));
+  }
+  return Line;
 }
 
 // --- top row and scrolling ---
@@ -245,26 +264,33 @@ TCustomkdTreeList::TScrollInfo TCustomkdTreeList::GetVertScrollInfo() {
 
 void TCustomkdTreeList::UpdateScrollBars() {
   if (!HandleAllocated()) return;
-  for (int Round = 0; Round < 2; ++Round) {
-    CalcPageRows();
-    TScrollInfo V = GetVertScrollInfo();
+  // Twice: showing one bar changes the room, and so the range, of the other.
+  auto Apply = [this](int32_t Bar, int32_t Min, int32_t Max, int32_t Page, int32_t Pos) {
+    SCROLLINFO Shown{};
+    Shown.cbSize = sizeof(Shown);
+    Shown.fMask = SIF_ALL;
+    if (GetFlatScrollInfo(Bar, Shown) && Shown.nMin == Min && Shown.nMax == Max &&
+        Shown.nPage == static_cast<UINT>(std::max(Page, 0)) && Shown.nPos == Pos)
+      return;
     SCROLLINFO Si{};
     Si.cbSize = sizeof(Si);
     Si.fMask = SIF_ALL;
-    Si.nMin = V.Min;
-    Si.nMax = V.Max;
-    Si.nPage = static_cast<UINT>(std::max(V.Page, 0));
-    Si.nPos = std::max(V.Pos, 0);
-    SetFlatScrollInfo(SB_VERT, Si, true);
-    int32_t Area = GetScrollAreaWidth(), Width = GetScrollWidth();
-    SCROLLINFO Hi{};
-    Hi.cbSize = sizeof(Hi);
-    Hi.fMask = SIF_ALL;
-    Hi.nMin = 0;
-    Hi.nPage = static_cast<UINT>(std::max(Area, 0));
-    Hi.nMax = Area >= Width ? 0 : Width - 1;
-    Hi.nPos = FLeftCoord;
-    SetFlatScrollInfo(SB_HORZ, Hi, true);
+    Si.nMin = Min;
+    Si.nMax = Max;
+    Si.nPage = static_cast<UINT>(std::max(Page, 0));
+    Si.nPos = Pos;
+    SetFlatScrollInfo(Bar, Si, true);
+  };
+  for (int Round = 0; Round < 2; ++Round) {
+    if (HasVertScrollBar()) {
+      CalcPageRows();
+      TScrollInfo V = GetVertScrollInfo();
+      Apply(SB_VERT, V.Min, V.Max, V.Page, std::max(V.Pos, 0));
+    }
+    if (HasHorzScrollBar()) {
+      int32_t Area = GetScrollAreaWidth(), Width = GetScrollWidth();
+      Apply(SB_HORZ, 0, Area >= Width ? 0 : Width - 1, Area, FLeftCoord);
+    }
   }
 }
 
@@ -283,7 +309,23 @@ void TCustomkdTreeList::ClampScrollPositions() {
   }
 }
 
-void TCustomkdTreeList::DropNeedlessScrollBars() {}
+// Two bars that are shown only because of each other go: when every visible row fits the
+// rows area grown by the horizontal bar's height and the data fits its width grown by the
+// vertical bar's width.
+void TCustomkdTreeList::DropNeedlessScrollBars() {
+  if (!HandleAllocated()) return;
+  LONG Style = GetWindowLong(GetHandle(), GWL_STYLE);
+  if ((Style & WS_HSCROLL) == 0 || (Style & WS_VSCROLL) == 0) return;
+  TRect Rows = GetRowsRect();
+  int32_t Height = RectHeight(Rows) + GetSystemMetrics(SM_CYHSCROLL);
+  int32_t Width = RectWidth(Rows) + GetSystemMetrics(SM_CXVSCROLL);
+  int32_t Used = 0;
+  for (TkdTreeListNode* N = GetFirstNode(); N && Used <= Height; N = GetNextVisible(N)) Used += GetRowHeight(N);
+  if (Used > Height || GetScrollWidth() > Width) return;
+  SetWindowLong(GetHandle(), GWL_STYLE, Style & ~(WS_HSCROLL | WS_VSCROLL));
+  SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
 
 int32_t TCustomkdTreeList::GetScrollDistance(int32_t Rows) {
   int32_t Sum = 0;

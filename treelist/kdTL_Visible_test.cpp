@@ -1,11 +1,14 @@
 // Tree list visible order, top row and scrolling by rows, focus and selection.
 #include "treelist/kdTL.h"
+#include "treelist/kdTLClms.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "classlib/ControlsTestUtil.h"
+#include "classlib/Forms.h"
 #include "treelist/kdTL_TestUtil.h"
 
 namespace {
@@ -117,6 +120,93 @@ TEST(TreeListVisibleTest, ThumbDragReachesTheLastOf100000Rows) {
   EXPECT_EQ(Tree.GetTopIndex(), 100000 - 39);
 }
 
+class TreeListScrollBarTest : public klv::classlib::testutil::ControlTest {};
+
+SCROLLINFO VertBar(TkdTreeList* T) {
+  SCROLLINFO Si{};
+  Si.cbSize = sizeof(Si);
+  Si.fMask = SIF_ALL;
+  EXPECT_TRUE(T->GetFlatScrollInfo(SB_VERT, Si));
+  return Si;
+}
+
+// The vertical bar shows the visible rows, the page and the top index, and follows them.
+TEST_F(TreeListScrollBarTest, VerticalBarShowsRowsPageAndTopIndex) {
+  auto Form = klv::classlib::testutil::PlainForm(300, 300);
+  auto* T = new TkdTreeList(Form.get());
+  T->SetParent(Form.get());
+  T->SetBounds(0, 0, 200, 200);
+  T->SetBorderStyle(bsNone);
+  T->SetScrollBars(ssVertical);
+  T->SetShowHeader(false);  // the rows area is the client area
+  T->BeginUpdate();
+  for (int I = 0; I < 50; ++I) T->Add()->AddChild();
+  T->EndUpdate();
+  Form->Show();
+  T->SetClientHeight(20 * T->GetRowHeight(T->GetItem(0)));
+  SCROLLINFO Si = VertBar(T);
+  EXPECT_EQ(Si.nMin, 0);
+  EXPECT_EQ(Si.nMax, 49);
+  EXPECT_EQ(Si.nPage, 20u);
+  EXPECT_EQ(Si.nPos, 0);
+  T->SetTopIndex(25);
+  EXPECT_EQ(VertBar(T).nPos, 25);
+  T->FullExpand();  // 100 rows; the top row stays
+  Si = VertBar(T);
+  EXPECT_EQ(Si.nMax, 99);
+  EXPECT_EQ(Si.nPos, T->GetTopIndex());
+  T->ClearNodes();
+  T->Add();
+  EXPECT_EQ(VertBar(T).nMax, 0);  // all rows fit: no range
+}
+
+// Two bars that are shown only because of each other are dropped.
+TEST_F(TreeListScrollBarTest, BarsNeededOnlyByEachOtherAreDropped) {
+  auto Form = klv::classlib::testutil::PlainForm(300, 300);
+  auto* T = new TkdTreeList(Form.get());
+  T->SetParent(Form.get());
+  T->SetBounds(0, 0, 280, 200);  // the band's 250 pixels fit
+  for (int I = 0; I < 3; ++I) T->Add();
+  Form->Show();
+  HWND H = T->GetHandle();
+  SetWindowLong(H, GWL_STYLE, GetWindowLong(H, GWL_STYLE) | WS_HSCROLL | WS_VSCROLL);
+  T->DropNeedlessScrollBars();
+  EXPECT_EQ(GetWindowLong(H, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
+  // Rows that need the height keep both bars.
+  for (int I = 0; I < 100; ++I) T->Add();
+  SetWindowLong(H, GWL_STYLE, GetWindowLong(H, GWL_STYLE) | WS_HSCROLL | WS_VSCROLL);
+  T->DropNeedlessScrollBars();
+  EXPECT_EQ(GetWindowLong(H, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
+}
+
+// A horizontal thumb position rounds down to a multiple of 4 past the first pixel, except
+// near the end, where it goes to the pixel.
+TEST_F(TreeListScrollBarTest, HorizontalThumbPositions) {
+  auto Form = klv::classlib::testutil::PlainForm(300, 300);
+  auto* T = new TkdTreeList(Form.get());
+  T->SetParent(Form.get());
+  T->SetBounds(0, 0, 200, 200);
+  TkdTreeListColumn* Column = T->CreateColumn();
+  Column->SetWidth(600);
+  T->GetBands()->GetItem(0)->SetWidth(600);
+  T->Add();
+  Form->Show();
+  const int32_t Area = T->GetScrollAreaWidth(), Width = T->GetScrollWidth();
+  ASSERT_GT(Width, Area + 20);
+  struct Case {
+    int32_t Track, LeftCoord;
+  };
+  const Case Cases[] = {{10, 8}, {0, 0}, {-3, 0}, {5, 4}, {Width - Area - 1, Width - Area}, {Width + 50, Width - Area}};
+  for (const Case& C : Cases) {
+    T->WMHScroll(SB_THUMBTRACK, C.Track);
+    EXPECT_EQ(T->GetLeftCoord(), C.LeftCoord) << "track " << C.Track;
+  }
+  T->WMHScroll(SB_LEFT, 0);
+  EXPECT_EQ(T->GetLeftCoord(), 0);
+  T->WMHScroll(SB_LINERIGHT, 0);
+  EXPECT_EQ(T->GetLeftCoord(), T->GetCharWidth());
+}
+
 TEST(TreeListVisibleTest, FocusChangesFireOnlyWhenSomethingChanged) {
   TkdTreeList Tree(nullptr);
   kdtl_test::SizeForRows(Tree, 10);
@@ -159,8 +249,9 @@ TEST(TreeListSelectionTest, SelectedCountChangeIsBatchedAndFiresForANoOpDeselect
   N[0]->SetSelected(true);  // without aoMultiSelect nothing changes and nothing fires
   EXPECT_EQ(Tree.GetSelectedCount(), 0);
   EXPECT_TRUE(Log.Take().empty());
-  Tree.SetOptions(Tree.GetOptions() + aoMultiSelect);
-  N[0]->SetSelected(true);
+  Tree.SetOptions(Tree.GetOptions() + aoMultiSelect);  // selects the focused node, a
+  EXPECT_EQ(Log.Take(), std::vector<std::string>{"SelectedCount"});
+  N[0]->SetSelected(true);  // once selected, selecting again keeps one entry and still reports
   N[0]->SetSelected(true);
   EXPECT_EQ(Tree.GetSelectedCount(), 1);
   EXPECT_EQ(Log.Take(), (std::vector<std::string>{"SelectedCount", "SelectedCount"}));
