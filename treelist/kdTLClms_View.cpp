@@ -276,6 +276,27 @@ bool TCustomkdTreeListControl::IsColumnMultiLine(int32_t C) {
 
 std::string TCustomkdTreeListControl::GetCellText(TkdTreeListNode* Node, int32_t C) { return GetNodeString(Node, C); }
 
+TFont* TCustomkdTreeListControl::GetColumnOwnFont(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col && Col->IsFontSet() ? Col->GetFont() : nullptr;
+}
+
+int32_t TCustomkdTreeListControl::GetMaxColumnMinRowHeight() {
+  // A column with a font of its own asks for the row height that font's text needs.
+  int32_t Max = 0;
+  for (int32_t C = 0; C < GetColumnCount(); ++C) {
+    TFont* F = IsColumnShown(C) ? GetColumnOwnFont(C) : nullptr;
+    if (!F) continue;
+    HDC DC = MeasureDC();
+    HGDIOBJ Old = SelectObject(DC, F->GetHandle());
+    SIZE S{0, 0};
+    GetTextExtentPoint32(DC, "Wg", 2, &S);
+    SelectObject(DC, Old);
+    Max = std::max({Max, static_cast<int32_t>(S.cy) + 3, 16});
+  }
+  return Max;
+}
+
 int32_t TCustomkdTreeListControl::GetColumnAutoWidth(int32_t C) {
   if (C < 0 || C >= GetColumnCount()) return 0;
   if (FWidthCache.empty() && !IsUpdating() && !FRebuildingWidths) {
@@ -375,6 +396,7 @@ void TCustomkdTreeListControl::ApplyBestFit(TkdTreeListColumn* Column) {
   TScopeExit Release([&Canvas] { Canvas.SetHandle(nullptr); });
   Canvas.SetFont(GetFont());
   const int32_t Pad = Canvas.TextWidth("0") / 2 + 1;
+  if (Column->IsFontSet()) Canvas.SetFont(Column->GetFont());
   const int32_t C = IndexOfColumn(Column);
   const bool TreeColumn =
       IsColumnShown(C) && GetBandVisibleIndex(Column->GetBandIndex()) == 0 && Column->GetColIndex() == 0;

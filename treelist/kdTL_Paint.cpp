@@ -520,8 +520,11 @@ void TCustomkdTreeList::DrawCellByViewData(HDC DC, const TRect& R, HBRUSH Column
                                            TColor TextColor, TColor BkColor, bool Focused, bool Selected,
                                            int32_t Column, TkdTreeListNode* Node) {
   TkdTreeListCellViewData& D = FCellData;
+  // A column's own font draws the text, in its colour unless the cell is selected.
+  TFont* Own = GetColumnOwnFont(Column);
+  if (Own && !Selected) TextColor = Own->GetColor();
   D.Brush = Brush;
-  D.Font = GetFont()->GetHandle();
+  D.Font = Own ? Own->GetHandle() : GetFont()->GetHandle();
   D.BkColor = BkColor;
   D.TextColor = TextColor;
   D.Alignment = GetColumnAlignment(Node, Column);

@@ -259,3 +259,38 @@ TEST_F(TreeListPaintTest, AutomaticSearchShowsTheTypedPrefixInvertedWithAFrame) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeListPaintTest, AColumnsOwnFontDrawsItsTextAndRaisesTheRowHeight) {
+  TkdTreeList* T = Make(200, 150);
+  Fill(T, {"MMMM", "MMMM"}, 0);
+  Form->Show();
+  const int32_t Before = T->GetMinRowHeight();
+  TFont Big;
+  Big.Assign(T->GetFont());
+  Big.SetSize(T->GetFont()->GetSize() * 2);
+  Big.SetColor(clRed);
+  T->Columns(0)->SetFont(&Big);
+  T->SetFocus();
+  T->Items(0)->SetFocused(true);
+  T->Items(0)->SetSelected(true);
+  Pump();
+  EXPECT_GT(T->GetMinRowHeight(), Before);
+  const auto I = T->CalcDrawInfo();
+  ASSERT_GE(I.Rows.size(), 2u);
+  auto Count = [&](uint32_t Colour, int Y0, int Y1) {
+    int N = 0;
+    for (int Y = Y0; Y < Y1; ++Y)
+      for (int X = 16; X < 190; ++X) N += Px(T, X, Y) == Colour;
+    return N;
+  };
+  const int H0 = I.Rows[0].Height, H1 = I.Rows[1].Height;
+  // The unselected row's text in the column font's colour; the selected one's in the
+  // highlight text colour.
+  EXPECT_GT(Count(Rgb(clRed), H0, H0 + H1), 20);
+  EXPECT_EQ(Count(Rgb(clRed), 0, H0), 0);
+  EXPECT_GT(Count(Rgb(clHighlightText), 2, H0 - 2), 20);
+}
+
+}  // namespace
