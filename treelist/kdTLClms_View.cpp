@@ -470,3 +470,24 @@ void TkdTreeListColumn::FillViewData(TkdEditViewData* V, const TCustomkdTreeList
     T->OpaqueText = D.Overlay;
   }
 }
+
+// ---------------------------------------------------------------------------------------
+// TkdTreeList's hooks.
+
+std::string TkdTreeList::GetPreviewText(TkdTreeListNode* Node) {
+  std::string Text;
+  OnGetPreviewText(this, Node, Text);
+  return Text;
+}
+
+int32_t TkdTreeList::GetPreviewLineCount(TkdTreeListNode* Node) {
+  int32_t Count = TCustomkdTreeListControl::GetPreviewLineCount(Node);
+  OnGetPreviewLineCount(this, Node, Count);
+  return Count;
+}
+
+int32_t TkdTreeList::GetRowLineCount(TkdTreeListNode* Node, int32_t& Height) {
+  int32_t Count = TCustomkdTreeListControl::GetRowLineCount(Node, Height);
+  OnGetRowLineCount(this, Node, Count);
+  return Count;
+}

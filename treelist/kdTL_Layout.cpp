@@ -639,6 +639,17 @@ int32_t TCustomkdTreeList::GetRowLineCount(TkdTreeListNode* Node, int32_t& Heigh
   return Answer;
 }
 
+int32_t TCustomkdTreeList::GetPreviewLineCount(TkdTreeListNode* Node) {
+  if (!Node || !IsOptionExOn(aoAutoCalcPreviewLines)) return std::max(FPreviewLines, 0);
+  const std::string Text = GetPreviewText(Node);
+  if (Text.empty()) return 0;
+  int32_t Level = 0, TextIndent = 0;
+  GetNodeIndents(Node, Level, TextIndent);
+  const int32_t Width = GetDataWidth() - (FShowGrid ? 1 : 0) - TextIndent - FIndentDesc;
+  return std::max(MeasureTextLines(Text, Width, FM.PreviewTextHeight, FPreviewFont->GetHandle(), FPreviewLines, nullptr),
+                  0);
+}
+
 int32_t TCustomkdTreeList::MeasureTextLines(const std::string& Text, int32_t Width, int32_t LineHeight, HFONT Font,
                                             int32_t Cap, int32_t* Height) {
   if (Height) *Height = 0;

@@ -478,6 +478,17 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
     }
     // i. Empty bands.
     for (const TEmptyBandEntry& E : I.EmptyBands) Fill(DC, TRect{E.Rect.left, Y, E.Rect.right, Y + H}, Back);
+    // j. The preview, from the text indent to the data's end, under the cells.
+    if (R.PreviewLines > 0) {
+      const int32_t Bottom = Y + H - I.GridLineWidth;
+      const TRect P{I.CellsRect.left - Shift + TextIndent, Bottom - (R.PreviewLines * FM.PreviewTextHeight + 2),
+                    I.DataRight + 1, Bottom};
+      const bool Selected = R.Selected && (Focus || !FHideSelection);
+      const TColor PBack = !Selected ? GetColor() : Focus ? FHighlightColor : FHideSelectionColor;
+      const TColor PText = !Selected ? GetFont()->GetColor() : Focus ? FHighlightTextColor : FHideSelectionTextColor;
+      DrawPreviewText(DC, P, Selected, PText, PBack, N);
+      if (FShowGrid && FShowPreviewGrid) Fill(DC, TRect{P.left, P.top - 1, P.right, P.top}, Rgb(GridPaintColor()));
+    }
     // l. Focus mark of a row.
     if (FocusedRow && (RowSelect || Invert)) {
       const TRect F{I.CellsRect.left - Shift + TextIndent, Y + (!Standard && Parent && !FShowGrid ? 1 : 0),
@@ -576,4 +587,26 @@ void TCustomkdTreeList::DrawCellByViewData(HDC DC, const TRect& R, HBRUSH Column
     }
     DrawFocusFrame(DC, F);
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The preview.
+
+void TCustomkdTreeList::DrawPreviewText(HDC DC, const TRect& R, bool Selected, TColor TextColor, TColor BkColor,
+                                        TkdTreeListNode* Node) {
+  const std::string Text = GetPreviewText(Node);
+  // The preview keeps the selection's text colour on a highlighted row, else its own font's.
+  if (BkColor != FHighlightColor) TextColor = FPreviewFont->GetColor();
+  Fill(DC, R, Rgb(BkColor));
+  TRect T = R;
+  InflateRect(&T, -1, -1);
+  T.left += FIndentDesc;
+  HGDIOBJ Old = SelectObject(DC, FPreviewFont->GetHandle());
+  const int OldMode = SetBkMode(DC, TRANSPARENT);
+  const COLORREF OldText = SetTextColor(DC, Rgb(TextColor));
+  DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &T,
+           DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK);
+  SetTextColor(DC, OldText);
+  SetBkMode(DC, OldMode);
+  SelectObject(DC, Old);
 }

@@ -294,3 +294,41 @@ TEST_F(TreeListPaintTest, AColumnsOwnFontDrawsItsTextAndRaisesTheRowHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeListPaintTest, PreviewLinesUnderTheCellsInThePreviewFont) {
+  TkdTreeList* T = Make(300, 200);
+  Fill(T, {"a", "b"}, 0);
+  T->OnGetPreviewText = [T](TObject*, TkdTreeListNode* N, std::string& S) {
+    if (N == T->Items(0)) S = "MMMM MMMM MMMM";
+  };
+  T->SetOptions(T->GetOptions() + TkdTreeListOptions{aoPreview});
+  Form->Show();
+  Other->SetFocus();
+  Pump();
+  const int32_t Base = T->GetDefaultRowHeight(), PH = T->Metrics().PreviewTextHeight;
+  // One measured line for the node with a text, none for the other (aoAutoCalcPreviewLines).
+  EXPECT_EQ(T->GetRowHeight(T->Items(0)), Base + PH + 2);
+  EXPECT_EQ(T->GetRowHeight(T->Items(1)), Base);
+  // Without aoAutoCalcPreviewLines every row has PreviewLines lines.
+  T->SetOptionsEx(T->GetOptionsEx() - TkdTreeListOptionsEx{aoAutoCalcPreviewLines});
+  EXPECT_EQ(T->GetRowHeight(T->Items(1)), Base + 2 * PH + 2);
+  T->SetOptionsEx(T->GetOptionsEx() + TkdTreeListOptionsEx{aoAutoCalcPreviewLines});
+  Pump();
+  // The preview text in blue below the cell, indented by IndentDesc from the text.
+  int32_t Level = 0, Text = 0;
+  T->GetNodeIndents(T->Items(0), Level, Text);
+  int Blue = 0, BlueLeft = 0;
+  for (int Y = Base; Y < Base + PH + 2; ++Y)
+    for (int X = Text; X < 290; ++X)
+      if (Px(T, X, Y) == Rgb(clBlue)) {
+        ++Blue;
+        BlueLeft += X < Text + 1 + T->GetIndentDesc();
+      }
+  EXPECT_GT(Blue, 20);
+  EXPECT_EQ(BlueLeft, 0);
+  for (int X = Text; X < 290; ++X) EXPECT_NE(Px(T, X, Base / 2), Rgb(clBlue));
+}
+
+}  // namespace
