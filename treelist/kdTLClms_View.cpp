@@ -491,3 +491,21 @@ int32_t TkdTreeList::GetRowLineCount(TkdTreeListNode* Node, int32_t& Height) {
   OnGetRowLineCount(this, Node, Count);
   return Count;
 }
+
+bool TkdTreeList::IsLevelFooter(int32_t Level) {
+  bool Exist = false;
+  OnIsLevelFooter(this, Level, Exist);
+  return Exist;
+}
+
+bool TkdTreeList::IsExistRowFooterCell(TkdTreeListNode* Node, int32_t Column, int32_t Footer) {
+  bool Exist = false;
+  OnIsExistRowFooterCell(this, Node, Column, Footer, Exist);
+  return Exist;
+}
+
+std::string TkdTreeList::GetFooterCellText(TkdTreeListNode* Node, int32_t Column, int32_t Footer) {
+  std::string Text;
+  OnGetFooterCellText(this, Node, Column, Footer, Text);
+  return Text;
+}

@@ -407,8 +407,8 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
     GetNodeIndents(N, LevelIndent, TextIndent);
     const bool FocusedRow = N == GetFocusedNode();
     const bool Parent = N->GetHasChildren();
-    const int32_t CellsBottom =
-        Y + H - R.PreviewLines * FM.PreviewTextHeight - (R.PreviewLines > 0 ? 2 : 0) - I.GridLineWidth;
+    const int32_t CellsBottom = Y + H - R.PreviewLines * FM.PreviewTextHeight - (R.PreviewLines > 0 ? 2 : 0) -
+                                I.GridLineWidth - R.FooterHeight;
     // a. Fixed band separators.
     if (I.FixedLeftIndex >= 0)
       Fill(DC, TRect{I.FixedLeftRect.right - FFixedBandLineWidth, Y, I.FixedLeftRect.right, CellsBottom},
@@ -480,7 +480,7 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
     for (const TEmptyBandEntry& E : I.EmptyBands) Fill(DC, TRect{E.Rect.left, Y, E.Rect.right, Y + H}, Back);
     // j. The preview, from the text indent to the data's end, under the cells.
     if (R.PreviewLines > 0) {
-      const int32_t Bottom = Y + H - I.GridLineWidth;
+      const int32_t Bottom = Y + H - I.GridLineWidth - R.FooterHeight;
       const TRect P{I.CellsRect.left - Shift + TextIndent, Bottom - (R.PreviewLines * FM.PreviewTextHeight + 2),
                     I.DataRight + 1, Bottom};
       const bool Selected = R.Selected && (Focus || !FHideSelection);
@@ -488,6 +488,25 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
       const TColor PText = !Selected ? GetFont()->GetColor() : Focus ? FHighlightTextColor : FHideSelectionTextColor;
       DrawPreviewText(DC, P, Selected, PText, PBack, N);
       if (FShowGrid && FShowPreviewGrid) Fill(DC, TRect{P.left, P.top - 1, P.right, P.top}, Rgb(GridPaintColor()));
+    }
+    // k. Row footers: a band per footer, a sunken cell with its text where one exists.
+    for (int32_t K = 0; K < R.FooterCount; ++K) {
+      const TRect F = GetRowFooterRect(N, K, I, Y + H - I.GridLineWidth - R.FooterHeight);
+      Fill(DC, F, Rgb(FRowFooterColor));
+      for (const THeaderEntry& HE : I.Headers) {
+        if (!IsExistRowFooterCell(N, HE.Column, K)) continue;
+        TRect Cell{std::max(HE.Rect.left, F.left), F.top + 1, HE.Rect.right - 1, F.bottom - 1};
+        if (Cell.right <= Cell.left) continue;
+        DrawEdge(DC, &Cell, BDR_SUNKENOUTER, BF_RECT);
+        InflateRect(&Cell, -2, -1);
+        const std::string Text = GetFooterCellText(N, HE.Column, K);
+        const int OldMode = SetBkMode(DC, TRANSPARENT);
+        const COLORREF OldText = SetTextColor(DC, Rgb(FRowFooterTextColor));
+        DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &Cell,
+                 DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        SetTextColor(DC, OldText);
+        SetBkMode(DC, OldMode);
+      }
     }
     // l. Focus mark of a row.
     if (FocusedRow && (RowSelect || Invert)) {

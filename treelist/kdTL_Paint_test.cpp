@@ -332,3 +332,47 @@ TEST_F(TreeListPaintTest, PreviewLinesUnderTheCellsInThePreviewFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// a > a1 > (x, y); b. y is the last leaf under a1 (itself a's last child): with footers
+// for levels 0 and 1 it gets two footer bands, the inner one indented one level more.
+TEST_F(TreeListPaintTest, RowFootersUnderTheLastLeafOfEachLevel) {
+  TkdTreeList* T = Make(300, 250);
+  T->BeginUpdate();
+  TkdTreeListNode* A = T->Add();
+  A->SetString(0, "a");
+  TkdTreeListNode* A1 = A->AddChild();
+  A1->SetString(0, "a1");
+  A1->AddChild()->SetString(0, "x");
+  TkdTreeListNode* Y = A1->AddChild();
+  Y->SetString(0, "y");
+  T->Add()->SetString(0, "b");
+  T->EndUpdate();
+  T->FullExpand();
+  T->SetRowFooterColor(clYellow);
+  T->OnIsLevelFooter = [](TObject*, int32_t Level, bool& Exist) { Exist = Level <= 1; };
+  T->SetShowRowFooter(true);
+  Form->Show();
+  Other->SetFocus();
+  Pump();
+  const int32_t Base = T->GetDefaultRowHeight(), F = T->Metrics().RowFooterHeight;
+  EXPECT_EQ(T->GetRowFooterCount(Y), 2);
+  EXPECT_EQ(T->GetRowFooterCount(A1->GetItem(0)), 0);
+  EXPECT_EQ(T->GetRowFooterCount(A), 0);
+  EXPECT_EQ(T->GetRowHeight(Y), Base + 2 * F);
+  const auto I = T->CalcDrawInfo();
+  const int32_t YTop = 3 * Base;  // a, a1, x above it
+  const TRect Inner = T->GetRowFooterRect(Y, 0, I, YTop + Base), Outer = T->GetRowFooterRect(Y, 1, I, YTop + Base);
+  EXPECT_EQ(Inner.left, 2 * 16);  // a1's level 1, below its indent
+  EXPECT_EQ(Outer.left, 16);
+  EXPECT_EQ(Inner.top, YTop + Base);
+  EXPECT_EQ(Outer.top, YTop + Base + F);
+  EXPECT_EQ(Px(T, Inner.left + 5, Inner.top + F / 2), Rgb(clYellow));
+  EXPECT_EQ(Px(T, Outer.left + 5, Outer.top + F / 2), Rgb(clYellow));
+  EXPECT_NE(Px(T, Inner.left - 5, Inner.top + F / 2), Rgb(clYellow));
+  // b below the footers.
+  EXPECT_EQ(T->GetNodeRect(T->Items(1), true).top, YTop + Base + 2 * F);
+}
+
+}  // namespace
