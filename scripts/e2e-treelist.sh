@@ -46,6 +46,12 @@ IFS=, read -r FX FY <<<"$(field frow)"
 [ "$FX" -ge 0 ] || die "the focused row is not on screen: $(last_ref)"
 wait_for '[ "$(pixel "$FX" "$FY")" = FFFFFF ]' 50 && pass "unfocused, the selected row shows no selection" ||
   fail "unfocused row colour: $(pixel "$FX" "$FY")"
+# The first row's text is drawn: ink left of the row's middle, a plain background at its end.
+IFS=, read -r BL BT BR BB <<<"$(field bar)"
+WHITE=$($PIXELS count "$WORK/screen.xwd" $((BL - 190)) $((FY - 5)) 60 10 FFFFFF)
+END=$($PIXELS count "$WORK/screen.xwd" $((BL - 40)) $((FY - 5)) 30 10 FFFFFF)
+[ "$WHITE" -lt 590 ] && [ "$END" = 300 ] && pass "the first row's text is on the screen ($((600 - WHITE)) inked pixels)" ||
+  fail "first row: $((600 - WHITE)) inked pixels at its text, $((300 - END)) at its end"
 X xdotool key F6
 wait_for '[ "$(field focused)" = 1 ]' 50 || fail "F6 did not move the focus into the panel: $(last_ref)"
 wait_for 'P=$(pixel "$FX" "$FY"); [ "$P" != FFFFFF ] && [ "$P" != 000000 ]' 50 &&
