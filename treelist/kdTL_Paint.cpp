@@ -174,7 +174,6 @@ void TCustomkdTreeList::Paint() {
 
 void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
   const TkdTreeListDrawInfo& I = CalcDrawInfo();
-  const COLORREF Back = Rgb(GetColor());
   const COLORREF PanelLine = FLookAndFeel == lfUltraFlat ? RGB(160, 160, 160) : Rgb(clBtnShadow);
   // The device state is saved only when the clipping will change (indicator, footer): a
   // restore makes the platform rebuild its clip region on the next call.
@@ -264,7 +263,6 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
   SetTextColor(DC, OldText);
   SetBkMode(DC, OldMode);
   if (Excludes) RestoreDC(DC, SavedDC);
-  (void)Back;
 }
 
 void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TRect& Clip) {
