@@ -4,6 +4,16 @@
 KLV_CLASS_IMPL(TkdInplaceTreeListTextEdit)
 KLV_CLASS_IMPL(TkdInplaceTreeListMaskEdit)
 KLV_CLASS_IMPL(TkdTreeListMaskColumn)
+KLV_CLASS_IMPL(TkdTreeListEditStyle)
+
+TkdEditBorderStyle TkdTreeListEditStyle::InheritedBorderStyle() const {
+  return FTreeList && FTreeList->GetShowGrid() ? xbsNone : xbsSingle;
+}
+
+TkdEditButtonViewStyle TkdTreeListEditStyle::InheritedButtonStyle() const {
+  const TkdLookAndFeel Look = FTreeList ? FTreeList->GetLookAndFeel() : lfStandard;
+  return Look == lfStandard ? bts3D : Look == lfFlat ? btsFlat : btsHotFlat;
+}
 
 void TkdTreeListMaskColumn::Assign(TPersistent* Source) {
   TkdTreeListColumn::Assign(Source);

@@ -22,6 +22,25 @@ class TkdInplaceTreeListMaskEdit : public TkdInplaceMaskEdit {
   using TkdInplaceMaskEdit::TkdInplaceMaskEdit;
 };
 
+// The style a tree list gives the in-place editors it hosts: what is not set on the style
+// itself follows the tree list (no border over a grid, buttons by the look).
+class TkdTreeListEditStyle : public TkdEditStyle {
+  KLV_CLASS(TkdTreeListEditStyle, TkdEditStyle)
+ public:
+  TkdTreeListEditStyle(TkdInplaceEdit* AEdit, TCustomkdTreeList* ATreeList) : TkdEditStyle(AEdit), FTreeList(ATreeList) {}
+  TCustomkdTreeList* GetTreeList() const { return FTreeList; }
+  TColor InheritedBorderColor() const override { return clWindowFrame; }
+  TkdEditBorderStyle InheritedBorderStyle() const override;
+  TkdEditButtonViewStyle InheritedButtonStyle() const override;
+  TkdEditButtonTransparence InheritedButtonTransparence() const override { return ebtNone; }
+  TkdEditEdges InheritedEdges() const override { return kdAllEdges; }
+  bool InheritedHotTrack() const override { return false; }
+  bool InheritedShadow() const override { return false; }
+
+ private:
+  TCustomkdTreeList* FTreeList;
+};
+
 class TkdTreeListMaskColumn : public TkdTreeListColumn {
   KLV_CLASS(TkdTreeListMaskColumn, TkdTreeListColumn)
  public:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "classlib/ImageList.h"
 #include "classlib/Scopes.h"
 #include "treelist/kdTLClms.h"
 
@@ -25,6 +26,7 @@ void TCustomkdTreeListControl::ClearRowHeightCache() {
 }
 
 void TCustomkdTreeListControl::LayoutCalculated() {
+  NormalizeColumnRows();
   RebuildBandCaches();
   TCustomkdTreeList::LayoutCalculated();
 }
@@ -88,6 +90,88 @@ bool TCustomkdTreeListControl::IsColumnShown(int32_t C) {
   if (!Col || !Col->GetVisible()) return false;
   const int32_t B = Col->GetBandIndex();
   return B >= 0 && B < GetBandCount() && FBands->GetItem(B)->GetVisible();
+}
+
+// ---------------------------------------------------------------------------------------
+// Header rows and the default layout.
+
+void TCustomkdTreeListControl::NormalizeColumnRows() {
+  if (FNormalizing) return;
+  TScopedValue<bool> Guard(FNormalizing, true);
+  const int32_t Rows = std::max(FHeaderPanelRowCount, 1);
+  for (TkdTreeListColumn* C : FColumns) C->FRowIndex = std::clamp(C->FRowIndex, 0, Rows - 1);
+  // Empty rows among a band's rows are closed up, from the last down.
+  const int32_t Bands = GetBandCount();
+  for (int32_t B = 0; B < Bands; ++B) {
+    if (!FBands->GetItem(B)->GetVisible()) continue;
+    int32_t N = 0;
+    for (TkdTreeListColumn* C : FColumns)
+      if (C->GetVisible() && C->GetBandIndex() == B) N = std::max(N, C->GetRowIndex() + 1);
+    for (int32_t R = N - 1; R >= 0; --R) {
+      bool Used = false;
+      for (TkdTreeListColumn* C : FColumns) Used = Used || (C->GetVisible() && C->GetBandIndex() == B && C->GetRowIndex() == R);
+      if (Used) continue;
+      for (TkdTreeListColumn* C : FColumns)
+        if (C->GetVisible() && C->GetBandIndex() == B && C->GetRowIndex() > R) {
+          C->FRowIndex = C->GetRowIndex() - 1;
+          C->FStoredRowIndex = C->FRowIndex;
+        }
+    }
+  }
+  // A column below its band's occupied rows moves into the band's last row.
+  for (int32_t B = 0; B < Bands; ++B) {
+    int32_t Count = 0;
+    for (int32_t R = 0; R <= Rows; ++R) {
+      bool Used = false;
+      for (TkdTreeListColumn* C : FColumns) Used = Used || (C->GetVisible() && C->GetBandIndex() == B && C->GetRowIndex() == R);
+      Count += Used ? 1 : 0;
+    }
+    for (TkdTreeListColumn* C : FColumns)
+      if (C->GetBandIndex() == B && C->FRowIndex >= Count) C->FRowIndex = C->FStoredRowIndex = std::max(Count - 1, 0);
+  }
+}
+
+void TCustomkdTreeListControl::ApplyDefaultLayout() {
+  BeginUpdate();
+  TScopeExit Close([this] { EndUpdate(); });
+  SetShowBands(false);
+  SetHeaderPanelRowCount(1);
+  while (GetBandCount() > 1) FBands->Delete(GetBandCount() - 1);
+  if (GetBandCount() == 0) FBands->Add();
+  FBands->GetItem(0)->SetVisible(true);
+  for (TkdTreeListColumn* C : FColumns) C->SetBandIndex(0);
+  FDefaultLayout = true;
+}
+
+void TCustomkdTreeListControl::SetDefaultLayout(bool Value) {
+  if (FDefaultLayout == Value) return;
+  FDefaultLayout = Value;
+  if (Value) ApplyDefaultLayout();
+}
+
+void TCustomkdTreeListControl::SetBandMaxRowCount(int32_t Value) {
+  FBandMaxRowCount = std::max(Value, 1);
+  SetBandRowCount(FBandRowCount);
+}
+
+void TCustomkdTreeListControl::SetBandRowCount(int32_t Value) {
+  Value = std::clamp(Value, 1, FBandMaxRowCount);
+  if (Value == FBandRowCount) return;
+  FBandRowCount = Value;
+  ClearCaches();
+  RequestLayout();
+}
+
+void TCustomkdTreeListControl::SetHeaderPanelMaxRowCount(int32_t Value) {
+  FHeaderPanelMaxRowCount = std::max(Value, 1);
+  if (FHeaderPanelRowCount > FHeaderPanelMaxRowCount) SetHeaderPanelRowCount(FHeaderPanelMaxRowCount);
+}
+
+void TCustomkdTreeListControl::SetHeaderMinRowCount(int32_t Value) {
+  Value = std::max(Value, 1);
+  if (Value == FHeaderMinRowCount) return;
+  FHeaderMinRowCount = Value;
+  RequestLayout();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -192,6 +276,27 @@ bool TCustomkdTreeListControl::IsColumnMultiLine(int32_t C) {
 
 std::string TCustomkdTreeListControl::GetCellText(TkdTreeListNode* Node, int32_t C) { return GetNodeString(Node, C); }
 
+TFont* TCustomkdTreeListControl::GetColumnOwnFont(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col && Col->IsFontSet() ? Col->GetFont() : nullptr;
+}
+
+int32_t TCustomkdTreeListControl::GetMaxColumnMinRowHeight() {
+  // A column with a font of its own asks for the row height that font's text needs.
+  int32_t Max = 0;
+  for (int32_t C = 0; C < GetColumnCount(); ++C) {
+    TFont* F = IsColumnShown(C) ? GetColumnOwnFont(C) : nullptr;
+    if (!F) continue;
+    HDC DC = MeasureDC();
+    HGDIOBJ Old = SelectObject(DC, F->GetHandle());
+    SIZE S{0, 0};
+    GetTextExtentPoint32(DC, "Wg", 2, &S);
+    SelectObject(DC, Old);
+    Max = std::max({Max, static_cast<int32_t>(S.cy) + 3, 16});
+  }
+  return Max;
+}
+
 int32_t TCustomkdTreeListControl::GetColumnAutoWidth(int32_t C) {
   if (C < 0 || C >= GetColumnCount()) return 0;
   if (FWidthCache.empty() && !IsUpdating() && !FRebuildingWidths) {
@@ -272,6 +377,53 @@ bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, c
   return true;
 }
 
+std::unique_ptr<TkdEditStyle> TCustomkdTreeList::CreateEditStyle(TkdInplaceEdit* Edit) {
+  return std::make_unique<TkdTreeListEditStyle>(Edit, this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Best fit.
+
+void TCustomkdTreeListControl::ApplyBestFit(TkdTreeListColumn* Column) {
+  if (!Column) {
+    BeginUpdate();
+    TScopeExit Close([this] { EndUpdate(); });
+    for (int32_t I = 0; I < GetColumnCount(); ++I) ApplyBestFit(GetColumn(I));
+    return;
+  }
+  TCanvas Canvas;
+  Canvas.SetHandle(MeasureDC());
+  TScopeExit Release([&Canvas] { Canvas.SetHandle(nullptr); });
+  Canvas.SetFont(GetFont());
+  const int32_t Pad = Canvas.TextWidth("0") / 2 + 1;
+  if (Column->IsFontSet()) Canvas.SetFont(Column->GetFont());
+  const int32_t C = IndexOfColumn(Column);
+  const bool TreeColumn =
+      IsColumnShown(C) && GetBandVisibleIndex(Column->GetBandIndex()) == 0 && Column->GetColIndex() == 0;
+  const int32_t S = GetShowRoot() && GetPaintStyle() == psStandard ? 1 : 0;
+  const int32_t StateWidth = GetStateImages() ? GetStateImages()->GetWidth() : 0;
+  const int32_t ImageWidth = GetImages() ? GetImages()->GetWidth() : 0;
+  int32_t M = 0;
+  // Every node, expanded or not, walked without recursion.
+  std::vector<TkdTreeListNode*> Stack;
+  for (int32_t I = GetCount() - 1; I >= 0; --I) Stack.push_back(GetItem(I));
+  while (!Stack.empty()) {
+    TkdTreeListNode* N = Stack.back();
+    Stack.pop_back();
+    for (int32_t I = N->GetCount() - 1; I >= 0; --I) Stack.push_back(N->GetItem(I));
+    int32_t W = Column->GetBestFitWidth(&Canvas, N);
+    if (TreeColumn) {
+      W += (N->GetLevel() + S) * Metrics().IndentWidth;
+      if (GetNodeStateIndex(N) != -1) W += StateWidth;
+      if (GetNodeImageIndex(N) != -1 || GetNodeSelectedIndex(N) != -1) W += ImageWidth;
+    }
+    M = std::max(M, W);
+  }
+  Canvas.SetFont(GetHeaderFont());
+  M = std::max(M, Canvas.TextWidth(Column->GetCaption()) + (Column->GetHeaderButtonOff() ? 0 : 15));
+  if (Column->GetSizing()) Column->SetWidth(M + 2 * Pad);
+}
+
 // ---------------------------------------------------------------------------------------
 // The column's view data.
 
@@ -317,4 +469,43 @@ void TkdTreeListColumn::FillViewData(TkdEditViewData* V, const TCustomkdTreeList
     T->EndEllipsis = D.EndEllipsis;
     T->OpaqueText = D.Overlay;
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// TkdTreeList's hooks.
+
+std::string TkdTreeList::GetPreviewText(TkdTreeListNode* Node) {
+  std::string Text;
+  OnGetPreviewText(this, Node, Text);
+  return Text;
+}
+
+int32_t TkdTreeList::GetPreviewLineCount(TkdTreeListNode* Node) {
+  int32_t Count = TCustomkdTreeListControl::GetPreviewLineCount(Node);
+  OnGetPreviewLineCount(this, Node, Count);
+  return Count;
+}
+
+int32_t TkdTreeList::GetRowLineCount(TkdTreeListNode* Node, int32_t& Height) {
+  int32_t Count = TCustomkdTreeListControl::GetRowLineCount(Node, Height);
+  OnGetRowLineCount(this, Node, Count);
+  return Count;
+}
+
+bool TkdTreeList::IsLevelFooter(int32_t Level) {
+  bool Exist = false;
+  OnIsLevelFooter(this, Level, Exist);
+  return Exist;
+}
+
+bool TkdTreeList::IsExistRowFooterCell(TkdTreeListNode* Node, int32_t Column, int32_t Footer) {
+  bool Exist = false;
+  OnIsExistRowFooterCell(this, Node, Column, Footer, Exist);
+  return Exist;
+}
+
+std::string TkdTreeList::GetFooterCellText(TkdTreeListNode* Node, int32_t Column, int32_t Footer) {
+  std::string Text;
+  OnGetFooterCellText(this, Node, Column, Footer, Text);
+  return Text;
 }

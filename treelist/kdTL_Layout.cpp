@@ -539,6 +539,8 @@ const TCustomkdTreeList::TkdTreeListDrawInfo& TCustomkdTreeList::CalcDrawInfo() 
       E.Height = GetRowHeightEx(N, FRowHeight, false);
       E.PreviewLines = Preview ? GetPreviewLineCount(N) : 0;
       E.LineCount = IsRowAutoHeight() ? N->FRowLineCount : -1;
+      E.FooterCount = GetRowFooterCount(N);
+      E.FooterHeight = E.FooterCount * FM.RowFooterHeight;
       I.Rows.push_back(E);
       Y += E.Height;
     }
@@ -604,6 +606,7 @@ int32_t TCustomkdTreeList::GetRowHeightEx(TkdTreeListNode* Node, int32_t Base, b
   if (!FShowGrid && Node->GetHasChildren() && FPaintStyle == psOutlook) ++Result;
   if (P > 0) Result += 2;
   if (FShowGrid && FShowPreviewGrid) --Result;
+  Result += GetRowFooterCount(Node) * FM.RowFooterHeight;
   if (!NoCache) {
     Node->FRowHeight = Result;
     Node->FRowLineCount = C;
@@ -637,6 +640,53 @@ int32_t TCustomkdTreeList::GetRowLineCount(TkdTreeListNode* Node, int32_t& Heigh
     Answer = std::max(Answer, Lines);
   }
   return Answer;
+}
+
+int32_t TCustomkdTreeList::GetRowFooterCount(TkdTreeListNode* Node) {
+  if (!FShowRowFooter || !Node || Node->GetCount() > 0) return 0;
+  int32_t Count = 0;
+  for (TkdTreeListNode* N = Node; N->GetParent() && N->GetIsLast(); N = N->GetParent())
+    if (IsLevelFooter(N->GetParent()->GetLevel())) ++Count;
+  return Count;
+}
+
+int32_t TCustomkdTreeList::GetRowFooterLevel(TkdTreeListNode* Node, int32_t Footer) {
+  int32_t K = 0;
+  for (TkdTreeListNode* N = Node; N && N->GetParent() && N->GetIsLast(); N = N->GetParent())
+    if (IsLevelFooter(N->GetParent()->GetLevel()) && K++ == Footer) return N->GetParent()->GetLevel();
+  return -1;
+}
+
+TRect TCustomkdTreeList::GetRowFooterRect(TkdTreeListNode* Node, int32_t Footer, const TkdTreeListDrawInfo& I,
+                                          int32_t FooterTop) {
+  const int32_t V = GetRowFooterLevel(Node, Footer), G = FShowGrid ? 1 : 0, IW = FM.IndentWidth;
+  TRect R{I.CellsRect.left + (V < 0 ? 0 : (V + 1) * IW), FooterTop + Footer * FM.RowFooterHeight,
+          I.CellsRect.left + GetDataWidth() - G, 0};
+  R.bottom = R.top + FM.RowFooterHeight;
+  if (!GetShowRoot()) R.left -= IW;
+  if (I.FixedLeftIndex < 0) {
+    R.left -= GetLeftCoord();
+    R.right -= GetLeftCoord();
+  } else {
+    R.right -= GetLeftCoord();
+  }
+  if (I.FixedRightIndex >= 0) {
+    if (R.right >= I.CellsRect.right) R.right = I.CellsRect.right - G;
+    R.left = std::min(R.left, I.FixedRightRect.left);
+  }
+  R.left = std::max(R.left, I.CellsRect.left);
+  return R;
+}
+
+int32_t TCustomkdTreeList::GetPreviewLineCount(TkdTreeListNode* Node) {
+  if (!Node || !IsOptionExOn(aoAutoCalcPreviewLines)) return std::max(FPreviewLines, 0);
+  const std::string Text = GetPreviewText(Node);
+  if (Text.empty()) return 0;
+  int32_t Level = 0, TextIndent = 0;
+  GetNodeIndents(Node, Level, TextIndent);
+  const int32_t Width = GetDataWidth() - (FShowGrid ? 1 : 0) - TextIndent - FIndentDesc;
+  return std::max(MeasureTextLines(Text, Width, FM.PreviewTextHeight, FPreviewFont->GetHandle(), FPreviewLines, nullptr),
+                  0);
 }
 
 int32_t TCustomkdTreeList::MeasureTextLines(const std::string& Text, int32_t Width, int32_t LineHeight, HFONT Font,

@@ -174,9 +174,13 @@ void TCustomkdTreeList::Paint() {
 
 void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
   const TkdTreeListDrawInfo& I = CalcDrawInfo();
-  const COLORREF Back = Rgb(GetColor());
   const COLORREF PanelLine = FLookAndFeel == lfUltraFlat ? RGB(160, 160, 160) : Rgb(clBtnShadow);
-  const int SavedDC = SaveDC(DC);
+  // The device state is saved only when the clipping will change (indicator, footer): a
+  // restore makes the platform rebuild its clip region on the next call.
+  const bool Excludes = (FM.IndicatorWidth > 0 && Meets(DC, I.IndicatorRect, Clip)) || Meets(DC, I.FooterRect, Clip);
+  const int SavedDC = Excludes ? SaveDC(DC) : 0;
+  const COLORREF OldBk = GetBkColor(DC), OldText = GetTextColor(DC);
+  const int OldMode = GetBkMode(DC);
   HGDIOBJ OldFont = SelectObject(DC, GetFont()->GetHandle());
   SetBkMode(DC, OPAQUE);
 
@@ -255,8 +259,10 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
   // Rows.
   PaintRows(DC, I, Clip);
   SelectObject(DC, OldFont);
-  RestoreDC(DC, SavedDC);
-  (void)Back;
+  SetBkColor(DC, OldBk);
+  SetTextColor(DC, OldText);
+  SetBkMode(DC, OldMode);
+  if (Excludes) RestoreDC(DC, SavedDC);
 }
 
 void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TRect& Clip) {
@@ -399,8 +405,8 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
     GetNodeIndents(N, LevelIndent, TextIndent);
     const bool FocusedRow = N == GetFocusedNode();
     const bool Parent = N->GetHasChildren();
-    const int32_t CellsBottom =
-        Y + H - R.PreviewLines * FM.PreviewTextHeight - (R.PreviewLines > 0 ? 2 : 0) - I.GridLineWidth;
+    const int32_t CellsBottom = Y + H - R.PreviewLines * FM.PreviewTextHeight - (R.PreviewLines > 0 ? 2 : 0) -
+                                I.GridLineWidth - R.FooterHeight;
     // a. Fixed band separators.
     if (I.FixedLeftIndex >= 0)
       Fill(DC, TRect{I.FixedLeftRect.right - FFixedBandLineWidth, Y, I.FixedLeftRect.right, CellsBottom},
@@ -470,6 +476,36 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
     }
     // i. Empty bands.
     for (const TEmptyBandEntry& E : I.EmptyBands) Fill(DC, TRect{E.Rect.left, Y, E.Rect.right, Y + H}, Back);
+    // j. The preview, from the text indent to the data's end, under the cells.
+    if (R.PreviewLines > 0) {
+      const int32_t Bottom = Y + H - I.GridLineWidth - R.FooterHeight;
+      const TRect P{I.CellsRect.left - Shift + TextIndent, Bottom - (R.PreviewLines * FM.PreviewTextHeight + 2),
+                    I.DataRight + 1, Bottom};
+      const bool Selected = R.Selected && (Focus || !FHideSelection);
+      const TColor PBack = !Selected ? GetColor() : Focus ? FHighlightColor : FHideSelectionColor;
+      const TColor PText = !Selected ? GetFont()->GetColor() : Focus ? FHighlightTextColor : FHideSelectionTextColor;
+      DrawPreviewText(DC, P, Selected, PText, PBack, N);
+      if (FShowGrid && FShowPreviewGrid) Fill(DC, TRect{P.left, P.top - 1, P.right, P.top}, Rgb(GridPaintColor()));
+    }
+    // k. Row footers: a band per footer, a sunken cell with its text where one exists.
+    for (int32_t K = 0; K < R.FooterCount; ++K) {
+      const TRect F = GetRowFooterRect(N, K, I, Y + H - I.GridLineWidth - R.FooterHeight);
+      Fill(DC, F, Rgb(FRowFooterColor));
+      for (const THeaderEntry& HE : I.Headers) {
+        if (!IsExistRowFooterCell(N, HE.Column, K)) continue;
+        TRect Cell{std::max(HE.Rect.left, F.left), F.top + 1, HE.Rect.right - 1, F.bottom - 1};
+        if (Cell.right <= Cell.left) continue;
+        DrawEdge(DC, &Cell, BDR_SUNKENOUTER, BF_RECT);
+        InflateRect(&Cell, -2, -1);
+        const std::string Text = GetFooterCellText(N, HE.Column, K);
+        const int OldMode = SetBkMode(DC, TRANSPARENT);
+        const COLORREF OldText = SetTextColor(DC, Rgb(FRowFooterTextColor));
+        DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &Cell,
+                 DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        SetTextColor(DC, OldText);
+        SetBkMode(DC, OldMode);
+      }
+    }
     // l. Focus mark of a row.
     if (FocusedRow && (RowSelect || Invert)) {
       const TRect F{I.CellsRect.left - Shift + TextIndent, Y + (!Standard && Parent && !FShowGrid ? 1 : 0),
@@ -512,8 +548,11 @@ void TCustomkdTreeList::DrawCellByViewData(HDC DC, const TRect& R, HBRUSH Column
                                            TColor TextColor, TColor BkColor, bool Focused, bool Selected,
                                            int32_t Column, TkdTreeListNode* Node) {
   TkdTreeListCellViewData& D = FCellData;
+  // A column's own font draws the text, in its colour unless the cell is selected.
+  TFont* Own = GetColumnOwnFont(Column);
+  if (Own && !Selected) TextColor = Own->GetColor();
   D.Brush = Brush;
-  D.Font = GetFont()->GetHandle();
+  D.Font = Own ? Own->GetHandle() : GetFont()->GetHandle();
   D.BkColor = BkColor;
   D.TextColor = TextColor;
   D.Alignment = GetColumnAlignment(Node, Column);
@@ -565,4 +604,26 @@ void TCustomkdTreeList::DrawCellByViewData(HDC DC, const TRect& R, HBRUSH Column
     }
     DrawFocusFrame(DC, F);
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The preview.
+
+void TCustomkdTreeList::DrawPreviewText(HDC DC, const TRect& R, bool Selected, TColor TextColor, TColor BkColor,
+                                        TkdTreeListNode* Node) {
+  const std::string Text = GetPreviewText(Node);
+  // The preview keeps the selection's text colour on a highlighted row, else its own font's.
+  if (BkColor != FHighlightColor) TextColor = FPreviewFont->GetColor();
+  Fill(DC, R, Rgb(BkColor));
+  TRect T = R;
+  InflateRect(&T, -1, -1);
+  T.left += FIndentDesc;
+  HGDIOBJ Old = SelectObject(DC, FPreviewFont->GetHandle());
+  const int OldMode = SetBkMode(DC, TRANSPARENT);
+  const COLORREF OldText = SetTextColor(DC, Rgb(TextColor));
+  DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &T,
+           DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK);
+  SetTextColor(DC, OldText);
+  SetBkMode(DC, OldMode);
+  SelectObject(DC, Old);
 }

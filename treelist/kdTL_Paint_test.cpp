@@ -259,3 +259,120 @@ TEST_F(TreeListPaintTest, AutomaticSearchShowsTheTypedPrefixInvertedWithAFrame) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeListPaintTest, AColumnsOwnFontDrawsItsTextAndRaisesTheRowHeight) {
+  TkdTreeList* T = Make(200, 150);
+  Fill(T, {"MMMM", "MMMM"}, 0);
+  Form->Show();
+  const int32_t Before = T->GetMinRowHeight();
+  TFont Big;
+  Big.Assign(T->GetFont());
+  Big.SetSize(T->GetFont()->GetSize() * 2);
+  Big.SetColor(clRed);
+  T->Columns(0)->SetFont(&Big);
+  T->SetFocus();
+  T->Items(0)->SetFocused(true);
+  T->Items(0)->SetSelected(true);
+  Pump();
+  EXPECT_GT(T->GetMinRowHeight(), Before);
+  const auto I = T->CalcDrawInfo();
+  ASSERT_GE(I.Rows.size(), 2u);
+  auto Count = [&](uint32_t Colour, int Y0, int Y1) {
+    int N = 0;
+    for (int Y = Y0; Y < Y1; ++Y)
+      for (int X = 16; X < 190; ++X) N += Px(T, X, Y) == Colour;
+    return N;
+  };
+  const int H0 = I.Rows[0].Height, H1 = I.Rows[1].Height;
+  // The unselected row's text in the column font's colour; the selected one's in the
+  // highlight text colour.
+  EXPECT_GT(Count(Rgb(clRed), H0, H0 + H1), 20);
+  EXPECT_EQ(Count(Rgb(clRed), 0, H0), 0);
+  EXPECT_GT(Count(Rgb(clHighlightText), 2, H0 - 2), 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeListPaintTest, PreviewLinesUnderTheCellsInThePreviewFont) {
+  TkdTreeList* T = Make(300, 200);
+  Fill(T, {"a", "b"}, 0);
+  T->OnGetPreviewText = [T](TObject*, TkdTreeListNode* N, std::string& S) {
+    if (N == T->Items(0)) S = "MMMM MMMM MMMM";
+  };
+  T->SetOptions(T->GetOptions() + TkdTreeListOptions{aoPreview});
+  Form->Show();
+  Other->SetFocus();
+  Pump();
+  const int32_t Base = T->GetDefaultRowHeight(), PH = T->Metrics().PreviewTextHeight;
+  // One measured line for the node with a text, none for the other (aoAutoCalcPreviewLines).
+  EXPECT_EQ(T->GetRowHeight(T->Items(0)), Base + PH + 2);
+  EXPECT_EQ(T->GetRowHeight(T->Items(1)), Base);
+  // Without aoAutoCalcPreviewLines every row has PreviewLines lines.
+  T->SetOptionsEx(T->GetOptionsEx() - TkdTreeListOptionsEx{aoAutoCalcPreviewLines});
+  EXPECT_EQ(T->GetRowHeight(T->Items(1)), Base + 2 * PH + 2);
+  T->SetOptionsEx(T->GetOptionsEx() + TkdTreeListOptionsEx{aoAutoCalcPreviewLines});
+  Pump();
+  // The preview text in blue below the cell, indented by IndentDesc from the text.
+  int32_t Level = 0, Text = 0;
+  T->GetNodeIndents(T->Items(0), Level, Text);
+  int Blue = 0, BlueLeft = 0;
+  for (int Y = Base; Y < Base + PH + 2; ++Y)
+    for (int X = Text; X < 290; ++X)
+      if (Px(T, X, Y) == Rgb(clBlue)) {
+        ++Blue;
+        BlueLeft += X < Text + 1 + T->GetIndentDesc();
+      }
+  EXPECT_GT(Blue, 20);
+  EXPECT_EQ(BlueLeft, 0);
+  for (int X = Text; X < 290; ++X) EXPECT_NE(Px(T, X, Base / 2), Rgb(clBlue));
+}
+
+}  // namespace
+
+namespace {
+
+// a > a1 > (x, y); b. y is the last leaf under a1 (itself a's last child): with footers
+// for levels 0 and 1 it gets two footer bands, the inner one indented one level more.
+TEST_F(TreeListPaintTest, RowFootersUnderTheLastLeafOfEachLevel) {
+  TkdTreeList* T = Make(300, 250);
+  T->BeginUpdate();
+  TkdTreeListNode* A = T->Add();
+  A->SetString(0, "a");
+  TkdTreeListNode* A1 = A->AddChild();
+  A1->SetString(0, "a1");
+  A1->AddChild()->SetString(0, "x");
+  TkdTreeListNode* Y = A1->AddChild();
+  Y->SetString(0, "y");
+  T->Add()->SetString(0, "b");
+  T->EndUpdate();
+  T->FullExpand();
+  T->SetRowFooterColor(clYellow);
+  T->OnIsLevelFooter = [](TObject*, int32_t Level, bool& Exist) { Exist = Level <= 1; };
+  T->SetShowRowFooter(true);
+  Form->Show();
+  Other->SetFocus();
+  Pump();
+  const int32_t Base = T->GetDefaultRowHeight(), F = T->Metrics().RowFooterHeight;
+  EXPECT_EQ(T->GetRowFooterCount(Y), 2);
+  EXPECT_EQ(T->GetRowFooterCount(A1->GetItem(0)), 0);
+  EXPECT_EQ(T->GetRowFooterCount(A), 0);
+  EXPECT_EQ(T->GetRowHeight(Y), Base + 2 * F);
+  const auto I = T->CalcDrawInfo();
+  const int32_t YTop = 3 * Base;  // a, a1, x above it
+  const TRect Inner = T->GetRowFooterRect(Y, 0, I, YTop + Base), Outer = T->GetRowFooterRect(Y, 1, I, YTop + Base);
+  EXPECT_EQ(Inner.left, 2 * 16);  // a1's level 1, below its indent
+  EXPECT_EQ(Outer.left, 16);
+  EXPECT_EQ(Inner.top, YTop + Base);
+  EXPECT_EQ(Outer.top, YTop + Base + F);
+  EXPECT_EQ(Px(T, Inner.left + 5, Inner.top + F / 2), Rgb(clYellow));
+  EXPECT_EQ(Px(T, Outer.left + 5, Outer.top + F / 2), Rgb(clYellow));
+  EXPECT_NE(Px(T, Inner.left - 5, Inner.top + F / 2), Rgb(clYellow));
+  // b below the footers.
+  EXPECT_EQ(T->GetNodeRect(T->Items(1), true).top, YTop + Base + 2 * F);
+}
+
+}  // namespace

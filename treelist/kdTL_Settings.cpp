@@ -199,7 +199,8 @@ LRESULT TCustomkdTreeList::DialogCode() {
 }
 
 void TCustomkdTreeList::FocusIn(HWND Previous) {
-  if (!GetFocusedNode() && GetTopVisibleNode()) SetFocusedNodeAndColumn(GetTopVisibleNode(), GetFocusedColumn(), false);
+  // Without a focused node the top row takes the focus, silently.
+  if (!FFocusedNode && FTopVisibleNode) FFocusedNode = FTopVisibleNode;
   InvalidateNode(GetFocusedNode(), false);
   if (IsMultiSelect() && GetSelectedCount() > 0) InvalidateSelection();
 }

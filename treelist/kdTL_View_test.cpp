@@ -348,3 +348,122 @@ TEST_F(TreeListViewTest, ThumbDragReachesTheLastOfManyRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeListViewTest, BestFitMeasuresEveryNodeWithItsIndentAndImages) {
+  auto Form = PlainForm(400, 300);
+  TkdTreeList* T = AppTree(Form.get(), 0, 0, 300, 200);
+  T->SetOptions(T->GetOptions() - TkdTreeListOptions{aoAutoWidth});
+  T->BeginUpdate();
+  TkdTreeListNode* A = T->Add();
+  A->SetString(0, "a");
+  TkdTreeListNode* Deep = A->AddChild()->AddChild();  // level 2, inside a collapsed branch
+  Deep->SetString(0, "the widest text");
+  T->Add()->SetString(0, "a rather long root text");
+  T->EndUpdate();
+  Form->Show();
+  TCanvas Canvas;
+  Canvas.SetHandle(TCustomkdTreeList::MeasureDC());
+  Canvas.SetFont(T->GetFont());
+  const int32_t Pad = Canvas.TextWidth("0") / 2 + 1;
+  const int32_t DeepWidth = Canvas.TextWidth("the widest text"), RootWidth = Canvas.TextWidth("a rather long root text");
+  Canvas.SetHandle(nullptr);
+  struct Case {
+    const char* Name;
+    TkdTreeListPaintStyle Style;
+    int32_t StateIndex;  // of the deep node; the list is 12 wide
+    int32_t Expected;
+  } Cases[] = {
+      {"standard: level 2 plus the root's indent", psStandard, -1, std::max(DeepWidth + 3 * 16, RootWidth + 16)},
+      {"outlook: no root indent", psOutlook, -1, std::max(DeepWidth + 2 * 16, RootWidth)},
+      {"a state image adds its width", psStandard, 0, std::max(DeepWidth + 3 * 16 + 12, RootWidth + 16)},
+  };
+  TCustomImageList States(12, 12);
+  T->SetStateImages(&States);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    T->SetPaintStyle(C.Style);
+    Deep->SetStateIndex(C.StateIndex);
+    T->ApplyBestFit(T->Columns(0));
+    EXPECT_EQ(T->Columns(0)->GetWidth(), std::max(C.Expected, 15) + 2 * Pad);
+  }
+  // A column that cannot be sized keeps its width.
+  T->Columns(0)->SetWidth(77);
+  T->Columns(0)->SetSizing(false);
+  T->ApplyBestFit(nullptr);
+  EXPECT_EQ(T->Columns(0)->GetWidth(), 77);
+  T->SetStateImages(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeListViewTest, EditorsTakeTheirStyleFromTheTreeList) {
+  auto Form = PlainForm(400, 300);
+  TkdTreeList* T = AppTree(Form.get(), 0, 0, 300, 200);
+  auto* Edit = new TkdInplaceTreeListMaskEdit(Form.get());
+  struct Case {
+    TkdLookAndFeel Look;
+    bool Grid;
+    TkdEditButtonViewStyle Buttons;
+    TkdEditBorderStyle Border;
+  } Cases[] = {{lfStandard, false, bts3D, xbsSingle},
+               {lfFlat, true, btsFlat, xbsNone},
+               {lfUltraFlat, false, btsHotFlat, xbsSingle}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Look));
+    T->SetLookAndFeel(C.Look);
+    T->SetShowGrid(C.Grid);
+    std::unique_ptr<TkdEditStyle> S = T->CreateEditStyle(Edit);
+    EXPECT_EQ(S->GetButtonStyle(), C.Buttons);
+    EXPECT_EQ(S->GetBorderStyle(), C.Border);
+    EXPECT_EQ(S->GetBorderColor(), clWindowFrame);
+    EXPECT_EQ(S->GetButtonTransparence(), ebtNone);
+    EXPECT_FALSE(S->GetHotTrack() || S->GetShadow());
+    // A value set on the style itself wins.
+    S->SetBorderStyle(xbsThick);
+    EXPECT_EQ(S->GetBorderStyle(), xbsThick);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeListViewTest, HeaderRowsCloseUpAndTheDefaultLayoutRestoresOneBand) {
+  auto Form = PlainForm(400, 300);
+  TkdTreeList* T = AppTree(Form.get(), 0, 0, 300, 200);
+  Form->Show();
+  T->SetDefaultLayout(false);
+  T->SetHeaderPanelRowCount(3);
+  auto* B = new TkdTreeListMaskColumn(Form.get());
+  B->AttachTo(T);
+  T->Columns(0)->SetRowIndex(0);
+  B->SetRowIndex(2);  // row 1 stays empty
+  T->RequestLayout();
+  EXPECT_EQ(T->Columns(0)->GetRowIndex(), 0);
+  EXPECT_EQ(B->GetRowIndex(), 1);
+  EXPECT_EQ(B->GetStoredRowIndex(), 1);
+  EXPECT_EQ(T->GetBandHeaderRowCount(0), 2);
+  // Two bands, the band panel shown: the default layout brings back one band and one row.
+  T->GetBands()->Add();
+  B->SetBandIndex(1);
+  T->SetShowBands(true);
+  T->SetDefaultLayout(true);
+  EXPECT_EQ(T->GetBandCount(), 1);
+  EXPECT_EQ(T->GetHeaderPanelRowCount(), 1);
+  EXPECT_FALSE(T->GetShowBands());
+  EXPECT_EQ(B->GetBandIndex(), 0);
+  EXPECT_TRUE(T->IsBandHeaderWidthQ());
+  // Row counts are clamped.
+  T->SetBandMaxRowCount(0);
+  EXPECT_EQ(T->GetBandMaxRowCount(), 1);
+  T->SetBandRowCount(4);
+  EXPECT_EQ(T->GetBandRowCount(), 1);
+  T->SetHeaderMinRowCount(-2);
+  EXPECT_EQ(T->GetHeaderMinRowCount(), 1);
+}
+
+}  // namespace
