@@ -86,6 +86,22 @@ void BM_FillSortedInOneUpdate(benchmark::State& State) {
 }
 BENCHMARK(BM_FillSortedInOneUpdate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The re-sort alone of a filled tree (as RefreshSorting after a refill of the texts).
+void BM_ResortFilledTree(benchmark::State& State) {
+  std::vector<std::string> Names = Texts(static_cast<size_t>(State.range(0)));
+  TkdTreeList Tree(nullptr);
+  Configure(Tree);
+  Fill(Tree, Names);
+  for (auto _ : State) {
+    State.PauseTiming();
+    Tree.SortNodes(-1, 0, true);  // the other order to start from
+    State.ResumeTiming();
+    Tree.RefreshSorting();
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_ResortFilledTree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A flat list of the texts: the sort alone, by the locale (aoAnsiSort) or by bytes.
 void SortFlat(benchmark::State& State, bool Ansi) {
   std::vector<std::string> Names = Texts(static_cast<size_t>(State.range(0)));
@@ -232,6 +248,8 @@ int main(int argc, char** argv) {
   double Bytes = Get("BM_SortFlatBytes"), Ansi = Get("BM_SortFlatAnsi"), Peer = Get("BM_PeerSortLcAllC/"),
          Peer1 = Get("BM_PeerSortLcAllCOneThread");
   if (Fill5 > 0 && Fill6 > 0) std::printf("fill_1e6/fill_1e5=%.2f\n", Fill6 / Fill5);
+  double Resort5 = Get("BM_ResortFilledTree/100000"), Resort6 = Get("BM_ResortFilledTree/1000000");
+  if (Resort5 > 0 && Resort6 > 0) std::printf("resort_1e6/resort_1e5=%.2f\n", Resort6 / Resort5);
   if (Peer > 0) std::printf("sort_bytes/peer_sort=%.2f sort_ansi/peer_sort=%.2f\n", Bytes / Peer, Ansi / Peer);
   if (Peer1 > 0)
     std::printf("sort_bytes/peer_sort_1thread=%.2f sort_ansi/peer_sort_1thread=%.2f\n", Bytes / Peer1, Ansi / Peer1);
