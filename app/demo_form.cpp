@@ -15,6 +15,7 @@
 #include "app/HostDocking.h"
 #include "app/HostEditors.h"
 #include "app/HostPrint.h"
+#include "app/HostTreeList.h"
 #include "app/HostCompletion.h"
 #include "classlib/SysUtils.h"
 #include "classlib/Dialogs.h"
@@ -317,6 +318,7 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   tcDocuments->SetTabStop(false);
   tcDocuments->OnChange = MakeEvent(this, &TfmDemo::DocumentTabChange);
   FEditors = CreateHostEditors(this);
+  FReference = new THostTreeList(this);
 }
 
 std::string TfmDemo::TabCaption(const std::string& FileName) {
@@ -687,6 +689,12 @@ void TfmDemo::FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled) {
     MenuBar->DropDown(Index);
     return;
   }
+  // F6 shows the reference panel and moves the focus between it and the editor.
+  if (Key == VK_F6 && Shift == TShiftState{} && FReference) {
+    Handled = true;
+    FReference->ToggleFocus(View);
+    return;
+  }
   // Ctrl+Tab goes to the next document's tab, Ctrl+Shift+Tab to the previous one.
   if (Key == VK_TAB && (Shift == TShiftState{ssCtrl} || Shift == TShiftState{ssCtrl, ssShift}) && DocumentCount() > 1) {
     Handled = true;
@@ -728,11 +736,13 @@ void TfmDemo::PrintGeometry() {
 }
 
 int RunDemo(int argc, char** argv) {
-  bool Report = false;
+  bool Report = false, Reference = false;
   std::vector<std::string> Files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--report") == 0)
       Report = true;
+    else if (std::strcmp(argv[i], "--reference") == 0)
+      Reference = true;
     else
       Files.push_back(argv[i]);
   }
@@ -748,6 +758,7 @@ int RunDemo(int argc, char** argv) {
   TfmDemo* Form = nullptr;
   Application->CreateForm(Form);
   Form->Report = Report;
+  if (Reference) Form->GetReference()->SetShown(true);
   if (Report) Application->OnException = TExceptionEvent(Form, &TfmDemo::ReportException);
   Form->RecoverInterruptedSaves();
   Form->GetDocking()->LoadLayout();
@@ -791,6 +802,7 @@ int RunDemo(int argc, char** argv) {
   Form->GetDocking()->FormShown();
   Form->GetDocking()->SetReport(Report);
   Form->GetDocking()->ReportLayout();
+  Form->GetReference()->SetReport(Report);
   Application->Run();
   return 0;
 }

@@ -23,6 +23,7 @@ namespace klv::app {
 class THostPrint;
 class THostDocking;
 class THostEditors;
+class THostTreeList;
 
 // The main menu drawn as a bar: the top-level captions side by side; a click, Alt with a
 // caption's letter or F10 drops the item's sub-menu below it.
@@ -110,6 +111,7 @@ class TfmDemo : public TForm {
   THostPrint* GetHostPrint() const { return FPrint; }
   THostDocking* GetDocking() const { return FDocking; }
   THostEditors* GetHostEditors() const { return FEditors; }
+  THostTreeList* GetReference() const { return FReference; }
   TMenuItem* miCloseDoc = nullptr;
   TMenuItem* miExit = nullptr;
   TMenuItem* miEdit = nullptr;
@@ -220,6 +222,7 @@ class TfmDemo : public TForm {
   THostPrint* FPrint = nullptr;  // File > print to PDF and preview
   THostDocking* FDocking = nullptr;  // the dock panels (app/HostDocking.h)
   THostEditors* FEditors = nullptr;  // the documents list, Replace and Go to line
+  THostTreeList* FReference = nullptr;  // the "Справочники" panel beside the editor
   std::vector<TDemoDocument> FDocs;
   int32_t FActive = -1;
   int32_t FUntitledCount = 0;

@@ -1,0 +1,140 @@
+// TCustomkdTreeListControl (the banded, multi-column tree list: columns, bands, sorted
+// columns) and TkdTreeList (text nodes, selection list, sorting and the node stream).
+// Their caches, band rows, best fit, drawing hooks and published appearance are declared in
+// treelist/kdTL_ControlView.inc and treelist/kdTL_TreeListView.inc.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/Streams.h"
+#include "treelist/kdTL_Core.h"
+
+class TkdTreeListBands;
+class TkdInplaceEdit;
+
+class TCustomkdTreeListControl : public TCustomkdTreeList {
+  KLV_CLASS(TCustomkdTreeListControl, TCustomkdTreeList)
+  friend class TkdTreeListColumn;
+  friend class TkdTreeListBand;
+
+ public:
+  explicit TCustomkdTreeListControl(TComponent* AOwner);
+  ~TCustomkdTreeListControl() override;
+
+  // --- columns ---
+  int32_t GetColumnCount() const { return static_cast<int32_t>(FColumns.size()); }
+  TkdTreeListColumn* GetColumn(int32_t Index) const;
+  TkdTreeListColumn* Columns(int32_t Index) const { return GetColumn(Index); }
+  int32_t IndexOfColumn(const TkdTreeListColumn* Column) const;
+  // A new column of the given class (TkdTreeListColumn when none), owned by the control's
+  // owner (or by the control when it has none) and attached to the control.
+  TkdTreeListColumn* CreateColumn(TClass ColumnClass = nullptr);
+  void AddColumn(TkdTreeListColumn* Column);
+  void RemoveColumn(TkdTreeListColumn* Column);
+  // The first column whose Name equals the text, ASCII letters compared without case.
+  TkdTreeListColumn* ColumnByName(const std::string& AName) const;
+  // A column reported a change (nullptr: all columns).
+  virtual void ColumnChanged(TkdTreeListColumn* Column);
+  // Moves the value at From to To in every node, so texts stay with their columns.
+  void MoveNodeValues(int32_t From, int32_t To);
+  // Moves a column in the column list (no value moves, no report).
+  void MoveColumnInList(int32_t From, int32_t To);
+
+  // --- bands ---
+  TkdTreeListBands* GetBands() const { return FBands.get(); }
+  int32_t GetBandCount() const;
+  int32_t GetHeaderPanelRowCount() const { return FHeaderPanelRowCount; }
+  void SetHeaderPanelRowCount(int32_t Value);
+
+  // --- sorted columns ---
+  int32_t GetSortedColumnCount() const override { return static_cast<int32_t>(FSortedColumns.size()); }
+  bool IsSortedColumnDescending(int32_t Index) const override;
+  int32_t GetSortedColumnIndex(int32_t Index) const override;
+  TkdTreeListColumn* GetSortedColumn(int32_t Index) const;
+  virtual void ColumnSortChanging(TkdTreeListColumn* Column);
+  virtual void ColumnSortChanged(TkdTreeListColumn* Column);
+  void RemoveSortedColumn(TkdTreeListColumn* Column);
+  void ClearSorting() override;
+  void LockSorting() { ++FSortingLock; }
+  virtual void UnlockSorting();
+  bool IsSortingLocked() const { return FSortingLock > 0; }
+  // Re-sorts every node by the driving sort column.
+  void RefreshSorting();
+  // Set while a Shift+click on a header adds a sort column under aoMultiSort.
+  bool FSortingByShiftClick = false;
+
+  // --- node values (text nodes) ---
+  TkdTreeListNode* CreateNode() override;
+  void DeleteNodeValue(TkdTreeListNode* Node, int32_t ValueIndex) override;
+  int32_t GetNodeImageIndex(const TkdTreeListNode* Node) override;
+  int32_t GetNodeSelectedIndex(const TkdTreeListNode* Node) override;
+  int32_t GetNodeStateIndex(const TkdTreeListNode* Node) override;
+  void SetNodeImageIndex(TkdTreeListNode* Node, int32_t Value) override;
+  void SetNodeSelectedIndex(TkdTreeListNode* Node, int32_t Value) override;
+  void SetNodeStateIndex(TkdTreeListNode* Node, int32_t Value) override;
+  std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) override;
+  void SetNodeString(TkdTreeListNode* Node, int32_t ValueIndex, const std::string& Value) override;
+  Variant GetNodeValue(const TkdTreeListNode* Node, int32_t ValueIndex) override;
+  void SetNodeValue(TkdTreeListNode* Node, int32_t ValueIndex, const Variant& Value) override;
+
+  TTLGetImageEvent OnGetImageIndex, OnGetSelectedIndex, OnGetStateIndex;
+
+ protected:
+  std::vector<TkdTreeListColumn*> FColumns;
+  std::unique_ptr<TkdTreeListBands> FBands;
+  std::vector<TkdTreeListColumn*> FSortedColumns;
+  int32_t FSortingLock = 0;
+  int32_t FHeaderPanelRowCount = 1;
+  bool FDestroyingColumns = false;
+
+ public:
+#include "treelist/kdTL_ControlView.inc"
+};
+
+class TkdTreeList : public TCustomkdTreeListControl {
+  KLV_CLASS(TkdTreeList, TCustomkdTreeListControl)
+ public:
+  explicit TkdTreeList(TComponent* AOwner);
+  ~TkdTreeList() override;
+
+  // --- selection list, kept in address order ---
+  int32_t GetSelectedCount() const override { return static_cast<int32_t>(FSelection.size()); }
+  TkdTreeListNode* GetSelectedItem(int32_t Index) const override;
+  bool IsNodeSelected(const TkdTreeListNode* Node) const override;
+  void SetNodeSelected(TkdTreeListNode* Node, bool Value) override;
+  void SelectRange(TkdTreeListNode* A, TkdTreeListNode* B) override;
+  void ClearSelection() override;
+  void DeleteSelection() override;
+
+  // --- sorting ---
+  Variant GetNodeSortValue(const TkdTreeListNode* Node, int32_t ValueIndex) override;
+  void SetNodeString(TkdTreeListNode* Node, int32_t ValueIndex, const std::string& Value) override;
+  void NodeAdded(TkdTreeListNode* Node) override;
+  void NodeDeleted(TkdTreeListNode* Node, TkdTreeListNode* Prev, TkdTreeListNode* NextVisible, bool WasLast,
+                   bool WasVisible) override;
+  void ColumnSortChanging(TkdTreeListColumn* Column) override;
+  void ColumnSortChanged(TkdTreeListColumn* Column) override;
+  void UnlockSorting() override;
+  // Sorts now, or once the open update closes.
+  void RequestResort();
+  bool IsResortPending() const { return FResortPending; }
+
+  // --- node stream (the stored "Data") ---
+  void WriteData(TStream* Stream);
+  void ReadData(TStream* Stream);
+  // The first word of the last stream read when it was negative, else 0.
+  int32_t GetStreamMarker() const { return FStreamMarker; }
+
+ protected:
+  void UpdateClosed() override;
+
+  std::vector<TkdTreeListNode*> FSelection;
+  bool FResortPending = false;
+  int32_t FStreamMarker = 0;
+
+ public:
+#include "treelist/kdTL_TreeListView.inc"
+};

@@ -1,0 +1,258 @@
+// TCustomkdTreeList: the tree list control core. This header holds the node bookkeeping,
+// the visible order, scrolling by rows, focus, selection, sorting and the node events; the
+// layout, painting and appearance members are declared in treelist/kdTL_CoreView.inc,
+// which the class body includes.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dataeditors/kdCntner.h"
+#include "treelist/kdTL_Nodes.h"
+#include "treelist/kdTL_Types.h"
+
+class TCustomkdTreeList : public TCustomkdContainer {
+  KLV_CLASS(TCustomkdTreeList, TCustomkdContainer)
+  friend class TkdTreeListNode;
+
+ public:
+  explicit TCustomkdTreeList(TComponent* AOwner);
+  ~TCustomkdTreeList() override;
+
+  // --- nodes ---
+  TkdTreeListNode* Add();
+  void ClearNodes();
+  void BeginUpdate();
+  void EndUpdate();
+  int32_t GetUpdateCount() const { return FUpdateCount; }
+  bool IsUpdating() const { return FUpdateCount > 0; }
+  void FullExpand();
+  void FullCollapse();
+  TkdTreeListNode* GetNextVisible(const TkdTreeListNode* Node) const;
+  void MakeNodeVisible(TkdTreeListNode* Node);
+  int32_t IndexOfRoot(const TkdTreeListNode* Node) const { return FRoots.IndexOf(Node); }
+  bool IsNodeVisible(const TkdTreeListNode* Node) const;
+  int32_t GetCount() const { return FRoots.Count(); }
+  TkdTreeListNode* GetItem(int32_t Index) const { return FRoots.Item(Index); }
+  TkdTreeListNode* Items(int32_t Index) const { return GetItem(Index); }
+  const TkdTreeListNodeList& Roots() const { return FRoots; }
+  // Calls Fn for every node in tree order, reading the child lists directly (no per-node
+  // index lookups, no recursion).
+  template <class TFn>
+  void ForEachNode(TFn Fn) const {
+    std::vector<std::pair<const TkdTreeListNodeList*, size_t>> Path{{&FRoots, 0}};
+    while (!Path.empty()) {
+      auto& [List, Next] = Path.back();
+      if (Next >= List->Items().size()) {
+        Path.pop_back();
+        continue;
+      }
+      TkdTreeListNode* N = List->Items()[Next++];
+      Fn(N);
+      if (N->FChildren) Path.push_back({N->FChildren.get(), 0});
+    }
+  }
+  bool IsClearingNodes() const { return FClearing; }
+
+  // --- visible order ---
+  int32_t GetAbsoluteCount() const;
+  int32_t GetAbsoluteIndex(const TkdTreeListNode* Node) const;
+  TkdTreeListNode* GetAbsoluteNode(int32_t Index) const;
+  TkdTreeListNode* GetFirstNode() const { return FRoots.First(); }
+  TkdTreeListNode* GetLastVisibleNode() const;
+  // The node's position in the visible list (its absolute index); -1 when absent or when
+  // the lists are not built.
+  int32_t FindVisiblePosition(const TkdTreeListNode* Node) const;
+  bool VisibleListsValid() const;
+  virtual void RebuildVisibleNodes();
+  virtual void ClearCaches();
+  virtual void ClearRowHeightCache();
+  void UpdateVisibleListsForNode(TkdTreeListNode* Node, bool Removal);
+
+  // Lines of the exported text: the header texts of the visible columns (in flat visible
+  // order, tab-separated) followed by a line end, and a node's texts of those columns.
+  std::string GetHeaderLineText();
+  std::string GetNodeLineText(TkdTreeListNode* Node);
+  // A group row shows one text across the row (no group rows in this family).
+  virtual bool IsGroupNode(const TkdTreeListNode* Node) const { return false; }
+
+  // --- top row and scrolling ---
+  int32_t GetTopIndex() const;
+  void SetTopIndex(int32_t Value);
+  TkdTreeListNode* GetTopVisibleNode() const { return FTopVisibleNode; }
+  virtual void SetTopVisibleNode(TkdTreeListNode* Node, TObject* Sender = nullptr);
+  int32_t GetLeftCoord() const { return FLeftCoord; }
+  void SetLeftCoord(int32_t Value);
+  virtual int32_t CalcPageRows();
+  virtual int32_t GetPartialRowCount() { return FPartialRows; }
+  int32_t GetPageRowCount() const { return FPageRows; }
+  struct TScrollInfo {
+    int32_t Min = 0, Max = 0, Page = 0, Pos = 0;
+  };
+  virtual TScrollInfo GetVertScrollInfo();
+  virtual void UpdateScrollBars();
+  void ClampScrollPositions();
+  void DropNeedlessScrollBars();
+  void WMVScroll(int32_t Code, int32_t TrackPos);
+  void WMHScroll(int32_t Code, int32_t TrackPos);
+  virtual void InvalidateNode(TkdTreeListNode* Node, bool ToBottom);
+  int32_t GetScrollDistance(int32_t Rows);
+  struct TRowCount {
+    int32_t Rows = 1, FullRows = 1, Pixels = 0;
+  };
+  TRowCount CountRowsInHeight(TkdTreeListNode* Start, int32_t Height);
+  int32_t GetTopIndexForLastRow(int32_t Index);
+
+  // --- focus ---
+  TkdTreeListNode* GetFocusedNode() const { return FFocusedNode; }
+  void SetFocusedNode(TkdTreeListNode* Node);
+  virtual void SetFocusedNodeAndColumn(TkdTreeListNode* Node, int32_t Column, bool MakeVisible);
+  virtual void SetFocusedAbsoluteIndex(int32_t Index);
+  int32_t GetFocusedAbsoluteIndex() const;
+  int32_t GetFocusedColumn() const;
+  void SetFocusedColumn(int32_t Value);
+  void FocusNextColumn(bool Backwards);
+  virtual bool FocusCollapsingNode(TkdTreeListNode* Node);
+
+  // --- selection (the base keeps none; TkdTreeList stores it) ---
+  virtual int32_t GetSelectedCount() const { return 0; }
+  virtual TkdTreeListNode* GetSelectedItem(int32_t Index) const { return nullptr; }
+  virtual bool IsNodeSelected(const TkdTreeListNode* Node) const { return false; }
+  virtual void SetNodeSelected(TkdTreeListNode* Node, bool Value) { DoSelectedCountChange(); }
+  virtual void SelectRange(TkdTreeListNode* A, TkdTreeListNode* B);
+  virtual void ClearSelection() {}
+  virtual void DeleteSelection() {}
+  virtual void InvalidateSelection();
+  virtual bool CanSelectNode(TkdTreeListNode* Node);
+  virtual void SetSelectionAnchor(TkdTreeListNode* Node) { FSelectionAnchor = Node; }
+  TkdTreeListNode* GetSelectionAnchor() const { return FSelectionAnchor; }
+  virtual int32_t CompareWithSelectionAnchor(TkdTreeListNode* Node);
+  TkdTreeListNode* GetFirstSelectedNode() const;
+  virtual void BeginSelection();
+  virtual void EndSelection();
+  virtual void DoSelectedCountChange();
+
+  // --- sorting ---
+  virtual void ClearSorting() {}
+  virtual int32_t CompareNodesTie(const TkdTreeListNode* A, const TkdTreeListNode* B);
+  virtual void SortNodes(int32_t Level, int32_t Column, bool Descending);
+  void SortNodeList(TkdTreeListNodeList& List, int32_t Column, bool Descending);
+  virtual int32_t GetSortedColumnCount() const { return 0; }
+  virtual bool IsSortedColumnDescending(int32_t Index) const { return false; }
+  virtual int32_t GetSortedColumnIndex(int32_t Index) const { return -1; }
+  virtual bool CanMultiSort() const;
+
+  // --- node notifications and node values (the banded control stores the values) ---
+  virtual TkdTreeListNode* CreateNode();
+  virtual void NodeAdded(TkdTreeListNode* Node);
+  virtual void NodeDeleted(TkdTreeListNode* Node, TkdTreeListNode* Prev, TkdTreeListNode* NextVisible, bool WasLast,
+                           bool WasVisible);
+  virtual bool NodeHasChildren(const TkdTreeListNode* Node) { return Node->GetCount() != 0; }
+  virtual void DeleteNodeValue(TkdTreeListNode* Node, int32_t ValueIndex);
+  virtual bool CanSetData(TkdTreeListNode* Node) { return true; }
+  virtual int32_t GetNodeImageIndex(const TkdTreeListNode* Node) { return -1; }
+  virtual int32_t GetNodeSelectedIndex(const TkdTreeListNode* Node) { return -1; }
+  virtual int32_t GetNodeStateIndex(const TkdTreeListNode* Node) { return -1; }
+  virtual Variant GetNodeValue(const TkdTreeListNode* Node, int32_t ValueIndex) { return Variant(); }
+  virtual std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) { return std::string(); }
+  virtual Variant GetNodeSortValue(const TkdTreeListNode* Node, int32_t ValueIndex) { return Variant(); }
+  virtual void SetNodeImageIndex(TkdTreeListNode* Node, int32_t Value) {}
+  virtual void SetNodeSelectedIndex(TkdTreeListNode* Node, int32_t Value) {}
+  virtual void SetNodeStateIndex(TkdTreeListNode* Node, int32_t Value) {}
+  virtual void SetNodeString(TkdTreeListNode* Node, int32_t ValueIndex, const std::string& Value) {}
+  virtual void SetNodeValue(TkdTreeListNode* Node, int32_t ValueIndex, const Variant& Value) {}
+
+  // --- event firing ---
+  virtual void DoCollapsed(TkdTreeListNode* Node);
+  virtual void DoExpanded(TkdTreeListNode* Node);
+  virtual void DoCollapsing(TkdTreeListNode* Node, bool& Allow);
+  virtual void DoExpanding(TkdTreeListNode* Node, bool& Allow);
+  virtual void DoChangeColumn(TkdTreeListNode* Node, int32_t Column);
+  virtual void DoChangeLeftCoord();
+  virtual void DoChangeNode(TkdTreeListNode* OldNode, TkdTreeListNode* Node);
+
+  // --- options (each read through its own query, so a descendant may force one) ---
+  TkdTreeListOptions GetOptions() const { return FOptions; }
+  TkdTreeListOptionsEx GetOptionsEx() const { return FOptionsEx; }
+  virtual bool IsOptionOn(TkdTreeListOption Option) const { return FOptions.Contains(Option); }
+  virtual bool IsOptionExOn(TkdTreeListOptionEx Option) const { return FOptionsEx.Contains(Option); }
+  bool IsRowAutoHeight() const;
+
+  TTLExpandingEvent OnExpanding, OnCollapsing;
+  TTLExpandedEvent OnExpanded, OnCollapsed, OnDeletion;
+  TTLChangeNodeEvent OnChangeNode;
+  TTLChangeColumnEvent OnChangeColumn;
+  TNotifyEvent OnChangeTopVisibleNode, OnChangeLeftCoord, OnSelectedCountChange;
+  TkdTLCanNodeSelected OnCanNodeSelected;
+  TkdTLCompareEvent OnCompare;
+
+ protected:
+  bool IsDestroying() const { return GetComponentState().Contains(csDestroying); }
+  bool IsLoading() const { return GetComponentState().Contains(csLoading); }
+  // Called by the EndUpdate that closes the outermost update, after the relayout.
+  virtual void UpdateClosed() {}
+  // Moves every node reference of the control off a node that is being freed.
+  void ForgetNodeReferences(TkdTreeListNode* Node, TkdTreeListNode* Replacement);
+
+  TkdTreeListOptions FOptions;
+  TkdTreeListOptionsEx FOptionsEx;
+  TkdTreeListNode* FSelectionAnchor = nullptr;
+  TkdTreeListNode* FRangeStartNode = nullptr;
+  int32_t FSelectionDepth = 0;
+  int32_t FSelectionCountAtStart = 0;
+  bool FKeyboardExtending = false;
+
+  // Frees the node object itself (a test may watch it).
+  virtual void DestroyNodeObject(TkdTreeListNode* Node);
+
+ private:
+  void DestroySubtree(TkdTreeListNode* Root);
+  void DestroySubtreeKeeping(TkdTreeListNode* Root, std::exception_ptr& Pending);
+  void DeleteChildrenOf(TkdTreeListNode* Node);
+  void RetireNode(TkdTreeListNode* Node, std::exception_ptr& Pending);
+  TkdTreeListNode* NodeAfterSubtree(const TkdTreeListNode* Node) const;
+  void ChangeExpanded(TkdTreeListNode* Node, bool Value);
+  void ExpandBranch(TkdTreeListNode* Node, bool Expand, bool Recurse);
+  // Visible list maintenance (kdTL_Visible.cpp).
+  void RenumberVisible() const;
+  void BuildVisibleList();
+  bool EnsureVisibleLists() const;
+  void RemoveVisibleBranch(TkdTreeListNode* Node);
+  void RemoveVisibleDescendants(TkdTreeListNode* Node);
+  void InsertVisibleDescendants(TkdTreeListNode* Node);
+
+  TkdTreeListNodeList FRoots;
+  int32_t FUpdateCount = 0;
+  bool FClearing = false;
+  bool FListsFrozen = false;
+  bool FRemovedNodeWasVisible = false;
+  uint64_t FNextSerial = 0;
+
+  // Visible order: entry i is the node at absolute index i. Each node caches its position;
+  // a cached position below FVisibleValidEnd is exact (see FindVisiblePosition).
+  mutable std::vector<TkdTreeListNode*> FVisible;
+  mutable size_t FVisibleValidEnd = 0;
+  mutable bool FListsBuilt = false;
+  TkdTreeListNode* FChangingNode = nullptr;
+  bool FChangingNodeVisible = false;
+  bool FChangingRemoval = false;
+
+  TkdTreeListNode* FTopVisibleNode = nullptr;
+  int32_t FLeftCoord = 0;
+  int32_t FPageRows = 1;
+  int32_t FPartialRows = 1;
+  TkdTreeListNode* FFocusedNode = nullptr;
+  int32_t FFocusedColumnField = 0;
+
+ public:
+#include "treelist/kdTL_CoreView.inc"
+};
+
+// -1, 0 or 1: Null sorts first; a comparison that cannot be made answers -1.
+int32_t VariantCompare(const Variant& A, const Variant& B);
+// Tree order of two nodes of one tree list (negative: A comes first).
+int32_t TreeOrderCompare(const TkdTreeListNode* A, const TkdTreeListNode* B);

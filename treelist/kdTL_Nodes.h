@@ -1,0 +1,157 @@
+// Tree list nodes: the node (structure, four flags, user data) and the text node that
+// stores one text per value index and three image indexes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "classlib/Variant.h"
+#include "treelist/kdTL_Types.h"
+
+// An ordered list of sibling nodes (a node's children or the roots). Positions are cached
+// in the nodes, so a node's index, its next sibling and the last child cost O(1) amortised:
+// removing the first or the last entry keeps every cached position valid, a change in the
+// middle invalidates the positions from there on until the next index query renumbers them.
+// The entries sit in one array with a gap at its front, so removing the first entry (as
+// freeing all children does, in order) moves nothing.
+class TkdTreeListNodeList {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(FSlots.size() - FHead); }
+  bool Empty() const { return FSlots.size() == FHead; }
+  TkdTreeListNode* Item(int32_t Index) const {
+    return Index >= 0 && Index < Count() ? FSlots[FHead + static_cast<size_t>(Index)] : nullptr;
+  }
+  TkdTreeListNode* First() const { return Empty() ? nullptr : FSlots[FHead]; }
+  TkdTreeListNode* Last() const { return Empty() ? nullptr : FSlots.back(); }
+  // Position of a node of this list; -1 when the node is not in it.
+  int32_t IndexOf(const TkdTreeListNode* Node) const;
+  void Insert(int32_t Index, TkdTreeListNode* Node);
+  void Append(TkdTreeListNode* Node) { Insert(Count(), Node); }
+  void Remove(TkdTreeListNode* Node);
+  // Replaces the order (the same nodes, another order), as a sort writes it back.
+  void Reorder(const std::vector<TkdTreeListNode*>& Nodes);
+  void Clear();
+  std::span<TkdTreeListNode* const> Items() const { return {FSlots.data() + FHead, FSlots.size() - FHead}; }
+
+ private:
+  void Renumber() const;
+  std::vector<TkdTreeListNode*> FSlots;  // entries from FHead on
+  size_t FHead = 0;
+  int64_t FBase = 0;              // slot number of entry 0
+  mutable int32_t FValidEnd = 0;  // cached positions below this entry are exact
+};
+
+class TkdTreeListNode : public TObject {
+  KLV_CLASS(TkdTreeListNode, TObject)
+  friend class TCustomkdTreeList;
+  friend class TkdTreeListNodeList;
+
+ public:
+  // Only the tree list's node factory constructs nodes; a nil owner raises
+  // EInvalidkdTreeListOperation "Invalid Owner TkdTreeListNode".
+  explicit TkdTreeListNode(TCustomkdTreeList* AOwner);
+
+  // Frees the node and its subtree with every notification (children first). Never
+  // recursive, so a tree of any depth is freed.
+  void Free();
+
+  TkdTreeListNode* AddChild();
+  TkdTreeListNode* InsertChild(TkdTreeListNode* BeforeNode);
+  void DeleteChildren();
+
+  int32_t GetCount() const { return FChildren ? FChildren->Count() : 0; }
+  int32_t Count() const { return GetCount(); }
+  TkdTreeListNode* GetItem(int32_t Index) const { return FChildren ? FChildren->Item(Index) : nullptr; }
+  TkdTreeListNode* Items(int32_t Index) const { return GetItem(Index); }
+  int32_t IndexOf(const TkdTreeListNode* Child) const;
+  int32_t GetIndex() const;
+  int32_t GetLevel() const;
+  bool GetIsLast() const;
+  bool HasAsParent(const TkdTreeListNode* Node) const;
+  bool GetIsVisible() const;
+  TkdTreeListNode* GetFirstChild() const { return FChildren ? FChildren->First() : nullptr; }
+  TkdTreeListNode* GetLastChild() const { return FChildren ? FChildren->Last() : nullptr; }
+  TkdTreeListNode* GetNextSibling() const;
+  TkdTreeListNode* GetPrevSibling() const;
+  TkdTreeListNode* GetPrevSiblingOrParent() const;
+  TkdTreeListNode* GetNext() const;
+  TkdTreeListNode* GetPrev() const;
+  TkdTreeListNode* GetNextVisible() const;
+  TkdTreeListNode* GetPrevVisible() const;
+  TkdTreeListNode* GetLastVisibleDescendant() const;
+  int32_t GetAbsoluteIndex() const;
+  void MakeVisible();
+
+  bool GetExpanded() const { return FExpanded; }
+  void SetExpanded(bool Value);
+  void Expand(bool Recurse);
+  void Collapse(bool Recurse);
+  bool GetHasChildren() const { return FHasChildren; }
+  void SetHasChildren(bool Value);
+  bool GetDeleting() const { return FDeleting; }
+  bool GetFocused() const;
+  void SetFocused(bool Value);
+  bool GetSelected() const;
+  void SetSelected(bool Value);
+
+  std::string GetString(int32_t ValueIndex) const;
+  void SetString(int32_t ValueIndex, const std::string& Value);
+  Variant GetValue(int32_t ValueIndex) const;
+  void SetValue(int32_t ValueIndex, const Variant& Value);
+  int32_t GetImageIndex() const;
+  int32_t GetSelectedIndex() const;
+  int32_t GetStateIndex() const;
+  void SetImageIndex(int32_t Value);
+  void SetSelectedIndex(int32_t Value);
+  void SetStateIndex(int32_t Value);
+
+  // The user data word: as wide as a pointer, so a handler may keep an object's address.
+  intptr_t GetData() const { return FData; }
+  void SetData(intptr_t Value);
+
+  TCustomkdTreeList* GetOwner() const { return FOwner; }
+  TkdTreeListNode* GetParent() const { return FParent; }
+  // Creation number within the tree list: equal sort keys keep this order, in every run.
+  uint64_t GetSerial() const { return FSerial; }
+  // A TkdTreeListTextNode (checked without a cast on every text access).
+  bool IsTextNode() const { return FIsTextNode; }
+
+  // Row height and line count cached by the layout (0: not computed).
+  int32_t FRowHeight = 0;
+  int32_t FRowLineCount = 0;
+
+ protected:
+  // Nodes are freed through Free (or by their parent and tree list), never by delete:
+  // the notifications need the whole object, its subclass fields included.
+  ~TkdTreeListNode() override;
+
+  bool FIsTextNode = false;
+
+ private:
+  intptr_t FData = 0;
+  bool FDeleting = false;
+  bool FExpanded = false;
+  bool FHasChildren = false;
+  std::unique_ptr<TkdTreeListNodeList> FChildren;
+  TCustomkdTreeList* FOwner;
+  TkdTreeListNode* FParent = nullptr;
+  uint64_t FSerial = 0;
+  mutable int64_t FSlot = 0;              // position in the sibling list, see TkdTreeListNodeList
+  mutable size_t FVisiblePos = SIZE_MAX;  // position in the visible list, when it is current
+};
+
+class TkdTreeListTextNode : public TkdTreeListNode {
+  KLV_CLASS(TkdTreeListTextNode, TkdTreeListNode)
+ public:
+  explicit TkdTreeListTextNode(TCustomkdTreeList* AOwner) : TkdTreeListNode(AOwner) { FIsTextNode = true; }
+
+  int32_t FImageIndex = 0;
+  int32_t FSelectedIndex = -1;
+  int32_t FStateIndex = -1;
+  std::vector<std::string> FStrings;
+
+ protected:
+  ~TkdTreeListTextNode() override = default;
+};

@@ -1,0 +1,265 @@
+// Tree list nodes: ownership, the HasChildren and Expanded rules, inserting, order, the
+// update brackets, clearing, and trees deep enough to overflow any recursion.
+#include "treelist/kdTL.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "treelist/kdTL_TestUtil.h"
+
+namespace {
+
+using kdtl_test::Build;
+using kdtl_test::ChildNames;
+using kdtl_test::Name;
+using kdtl_test::TEventLog;
+
+TEST(TreeListNodesTest, LastChildLeavingClearsHasChildrenAndExpanded) {
+  TkdTreeList Tree(nullptr);
+  TkdTreeListNode* Root = Tree.Add();
+  TkdTreeListNode* Child = Root->AddChild();
+  EXPECT_TRUE(Root->GetHasChildren());
+  Root->SetExpanded(true);
+  EXPECT_TRUE(Root->GetExpanded());
+  Child->Free();
+  EXPECT_EQ(Root->GetCount(), 0);
+  EXPECT_FALSE(Root->GetHasChildren());
+  EXPECT_FALSE(Root->GetExpanded());
+  // HasChildren alone keeps the button and allows expanding: a handler fills on demand.
+  Root->SetHasChildren(true);
+  Tree.OnExpanding = [](TObject*, TkdTreeListNode* N, bool&) { N->AddChild()->SetString(0, "filled"); };
+  Root->SetExpanded(true);
+  EXPECT_TRUE(Root->GetExpanded());
+  EXPECT_EQ(Name(Root->GetFirstChild()), "filled");
+}
+
+TEST(TreeListNodesTest, InsertChildIgnoresTheBeforeNodeOnAChildlessParent) {
+  TkdTreeList Tree(nullptr);
+  auto N = Build(Tree, {"a", "b", " b1", " b2"});
+  TkdTreeListNode* A = N[0];
+  TkdTreeListNode* B = N[1];
+  A->InsertChild(N[3])->SetString(0, "a1");  // a node of another parent: ignored
+  EXPECT_EQ(ChildNames(Tree, A), "a1");
+  B->InsertChild(N[3])->SetString(0, "bx");
+  EXPECT_EQ(ChildNames(Tree, B), "b1 bx b2");
+}
+
+TEST(TreeListNodesTest, ANodeWithoutOwnerIsRefused) {
+  try {
+    new TkdTreeListTextNode(nullptr);
+    FAIL() << "no exception";
+  } catch (const EInvalidkdTreeListOperation& E) {
+    EXPECT_STREQ(E.what(), "Invalid Owner TkdTreeListNode");
+  }
+}
+
+// Index, siblings and last child after changes at the front, middle and back of a list.
+TEST(TreeListNodesTest, SiblingPositionsFollowEveryKindOfChange) {
+  struct Case {
+    const char* Name;
+    void (*Change)(TkdTreeListNode* Parent);
+    const char* Children;
+  };
+  auto Insert = [](TkdTreeListNode* P, int32_t Before, const char* Text) {
+    P->InsertChild(P->GetItem(Before))->SetString(0, Text);
+  };
+  static decltype(Insert) Ins = Insert;
+  const Case Cases[] = {
+      {"append", [](TkdTreeListNode* P) { P->AddChild()->SetString(0, "x"); }, "c0 c1 c2 c3 x"},
+      {"insert at front", [](TkdTreeListNode* P) { Ins(P, 0, "x"); }, "x c0 c1 c2 c3"},
+      {"insert in the middle", [](TkdTreeListNode* P) { Ins(P, 2, "x"); }, "c0 c1 x c2 c3"},
+      {"free the first", [](TkdTreeListNode* P) { P->GetItem(0)->Free(); }, "c1 c2 c3"},
+      {"free the last", [](TkdTreeListNode* P) { P->GetItem(3)->Free(); }, "c0 c1 c2"},
+      {"free one in the middle", [](TkdTreeListNode* P) { P->GetItem(1)->Free(); }, "c0 c2 c3"},
+      {"front, middle, back",
+       [](TkdTreeListNode* P) {
+         P->GetItem(0)->Free();
+         Ins(P, 0, "x");
+         Ins(P, 2, "y");
+         P->GetItem(P->GetCount() - 1)->Free();
+         Ins(P, 1, "z");
+       },
+       "x z c1 y c2"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TkdTreeList Tree(nullptr);
+    auto N = Build(Tree, {"p", " c0", " c1", " c2", " c3"});
+    TkdTreeListNode* P = N[0];
+    // Positions are asked for first, so the change has cached ones to keep right.
+    for (int32_t I = 0; I < P->GetCount(); ++I) ASSERT_EQ(P->GetItem(I)->GetIndex(), I);
+    C.Change(P);
+    EXPECT_EQ(ChildNames(Tree, P), C.Children);
+    for (int32_t I = 0; I < P->GetCount(); ++I) {
+      TkdTreeListNode* Child = P->GetItem(I);
+      EXPECT_EQ(Child->GetIndex(), I);
+      EXPECT_EQ(P->IndexOf(Child), I);
+      EXPECT_EQ(Child->GetNextSibling(), P->GetItem(I + 1));
+      EXPECT_EQ(Child->GetPrevSibling(), P->GetItem(I - 1));
+      EXPECT_EQ(Child->GetIsLast(), I == P->GetCount() - 1);
+    }
+    EXPECT_EQ(P->GetLastChild(), P->GetItem(P->GetCount() - 1));
+  }
+}
+
+TEST(TreeListNodesTest, TreeOrderAndLevels) {
+  TkdTreeList Tree(nullptr);
+  auto N = Build(Tree, {"a", " a1", "  a11", " a2", "b"});
+  std::vector<std::string> Forward, Backward;
+  for (TkdTreeListNode* X = Tree.GetFirstNode(); X; X = X->GetNext()) Forward.push_back(Name(X));
+  for (TkdTreeListNode* X = N[4]; X; X = X->GetPrev()) Backward.push_back(Name(X));
+  EXPECT_EQ(Forward, (std::vector<std::string>{"a", "a1", "a11", "a2", "b"}));
+  EXPECT_EQ(Backward, (std::vector<std::string>{"b", "a2", "a11", "a1", "a"}));
+  EXPECT_EQ(N[2]->GetLevel(), 2);
+  EXPECT_EQ(N[4]->GetLevel(), 0);
+  EXPECT_EQ(N[4]->GetIndex(), 1);
+  EXPECT_TRUE(N[2]->HasAsParent(N[0]));
+  EXPECT_FALSE(N[0]->HasAsParent(N[0]));
+  EXPECT_EQ(TreeOrderCompare(N[1], N[0]), 1);   // a node after its parent
+  EXPECT_EQ(TreeOrderCompare(N[0], N[4]), -1);  // roots by their indexes
+  EXPECT_LT(TreeOrderCompare(N[2], N[3]), 0);   // a11 before a2
+}
+
+TEST(TreeListNodesTest, ExpandWithAndWithoutRecursion) {
+  TkdTreeList Tree(nullptr);
+  auto N = Build(Tree, {"a", " a1", "  a11", " a2"});
+  N[0]->Expand(false);
+  EXPECT_TRUE(N[0]->GetExpanded());
+  EXPECT_FALSE(N[1]->GetExpanded());
+  N[0]->Collapse(false);
+  N[0]->Expand(true);
+  EXPECT_TRUE(N[0]->GetExpanded());
+  EXPECT_TRUE(N[1]->GetExpanded());
+  EXPECT_FALSE(N[3]->GetExpanded());  // no children: left alone
+  Tree.FullCollapse();
+  EXPECT_FALSE(N[0]->GetExpanded());
+  EXPECT_FALSE(N[1]->GetExpanded());
+  EXPECT_EQ(Tree.GetUpdateCount(), 0);
+}
+
+// A refusing OnCollapsing or FocusCollapsingNode leaves the node expanded and the focus
+// where it was.
+class TRefusingTree : public TkdTreeList {
+ public:
+  using TkdTreeList::TkdTreeList;
+  bool FocusCollapsingNode(TkdTreeListNode*) override { return false; }
+};
+
+TEST(TreeListNodesTest, RefusedCollapseChangesNothing) {
+  {
+    TkdTreeList Tree(nullptr);
+    auto N = Build(Tree, {"a", " a1"});
+    N[0]->SetExpanded(true);
+    N[1]->SetFocused(true);
+    Tree.OnCollapsing = [](TObject*, TkdTreeListNode*, bool& Allow) { Allow = false; };
+    N[0]->SetExpanded(false);
+    EXPECT_TRUE(N[0]->GetExpanded());
+    EXPECT_EQ(Tree.GetFocusedNode(), N[1]);
+  }
+  {
+    TRefusingTree Tree(nullptr);
+    auto N = Build(Tree, {"a", " a1"});
+    N[0]->SetExpanded(true);
+    N[1]->SetFocused(true);
+    N[0]->SetExpanded(false);
+    EXPECT_TRUE(N[0]->GetExpanded());
+    EXPECT_EQ(Tree.GetFocusedNode(), N[1]);
+  }
+}
+
+TEST(TreeListNodesTest, UpdateBracketsNestAndTheLastCloseRebuilds) {
+  TkdTreeList Tree(nullptr);
+  auto N = Build(Tree, {"a", " a1", "b"});
+  N[0]->SetExpanded(true);
+  ASSERT_EQ(Tree.GetAbsoluteIndex(N[2]), 2);
+  Tree.BeginUpdate();
+  Tree.BeginUpdate();
+  N[0]->AddChild()->SetString(0, "a2");
+  Tree.EndUpdate();
+  EXPECT_EQ(Tree.GetUpdateCount(), 1);
+  EXPECT_EQ(Tree.GetAbsoluteIndex(N[2]), 3);  // answered by walking while the update is open
+  Tree.EndUpdate();
+  EXPECT_EQ(Tree.GetUpdateCount(), 0);
+  EXPECT_EQ(Tree.GetAbsoluteIndex(N[2]), 3);
+  EXPECT_EQ(kdtl_test::Names(kdtl_test::WalkVisible(Tree)), "a a1 a2 b");
+}
+
+TEST(TreeListNodesTest, ClearNodesFiresDeletionForEveryNodeChildrenFirst) {
+  TkdTreeList Tree(nullptr);
+  Build(Tree, {"a", " a1", "  a11", " a2", "b", " b1"});
+  TEventLog Log(Tree);
+  Tree.ClearNodes();
+  EXPECT_EQ(Log.Take(), (std::vector<std::string>{"ChangeTop -", "Deletion a11", "Deletion a1", "Deletion a2",
+                                                  "Deletion a", "Deletion b1", "Deletion b"}));
+  EXPECT_EQ(Tree.GetCount(), 0);
+  EXPECT_EQ(Tree.GetTopVisibleNode(), nullptr);
+  EXPECT_EQ(Tree.GetFocusedNode(), nullptr);
+  Tree.ClearNodes();  // empty: no events, the update still opens and closes
+  EXPECT_TRUE(Log.Take().empty());
+  EXPECT_EQ(Tree.GetUpdateCount(), 0);
+}
+
+TEST(TreeListNodesTest, TextNodesPadTheirValuesAndPassImageIndexesThroughTheEvents) {
+  TkdTreeList Tree(nullptr);
+  auto* N = static_cast<TkdTreeListTextNode*>(Tree.Add());
+  EXPECT_EQ(N->GetImageIndex(), 0);
+  EXPECT_EQ(N->GetSelectedIndex(), -1);
+  EXPECT_EQ(N->GetStateIndex(), -1);
+  N->SetString(0, "zero");
+  N->SetString(3, "three");
+  EXPECT_EQ(N->FStrings, (std::vector<std::string>{"zero", "", "", "three"}));
+  EXPECT_EQ(N->GetString(7), "");
+  EXPECT_EQ(N->GetValue(3).AsString(), "three");
+  N->SetValue(1, Variant(int64_t{42}));
+  EXPECT_EQ(N->GetString(1), "42");
+  // The event's answer is what reading gives; writing that same answer stores nothing.
+  Tree.OnGetImageIndex = [](TObject*, TkdTreeListNode*, int32_t& Index) { Index += 10; };
+  EXPECT_EQ(N->GetImageIndex(), 10);
+  N->SetImageIndex(10);
+  EXPECT_EQ(N->FImageIndex, 0);
+  N->SetImageIndex(5);
+  EXPECT_EQ(N->FImageIndex, 5);
+  EXPECT_EQ(N->GetImageIndex(), 15);
+}
+
+// A chain of 100,000 levels: built, walked, expanded, sorted, written, read and freed
+// with no step recursing per level.
+TEST(TreeListNodesTest, DeepChainIsHandledWithoutRecursion) {
+  constexpr int32_t Depth = 100000;
+  TkdTreeList Tree(nullptr);
+  Tree.BeginUpdate();
+  TkdTreeListNode* N = Tree.Add();
+  for (int32_t I = 1; I < Depth; ++I) {
+    N = N->AddChild();
+    N->SetString(0, std::to_string(I % 7));
+  }
+  TkdTreeListNode* Deepest = N;
+  Tree.EndUpdate();
+  EXPECT_EQ(Deepest->GetLevel(), Depth - 1);
+  Tree.FullExpand();
+  EXPECT_EQ(Tree.GetAbsoluteCount(), Depth);
+  EXPECT_EQ(Tree.GetAbsoluteIndex(Deepest), Depth - 1);
+  Tree.SortNodes(-1, 0, false);
+  int32_t Walked = 0;
+  for (TkdTreeListNode* X = Tree.GetFirstNode(); X; X = X->GetNext()) ++Walked;
+  EXPECT_EQ(Walked, Depth);
+  TMemoryStream Stream;
+  Tree.WriteData(&Stream);
+  Stream.SetPosition(0);
+  Tree.ReadData(&Stream);
+  EXPECT_EQ(Tree.GetFirstNode()->GetLastVisibleDescendant()->GetLevel(), 0);  // read collapsed
+  int32_t Read = 0;
+  for (TkdTreeListNode* X = Tree.GetFirstNode(); X; X = X->GetNext()) ++Read;
+  EXPECT_EQ(Read, Depth);
+  Tree.FullExpand();
+  EXPECT_EQ(Tree.GetAbsoluteCount(), Depth);
+  int32_t Deleted = 0;
+  Tree.OnDeletion = [&](TObject*, TkdTreeListNode*) { ++Deleted; };
+  Tree.GetFirstNode()->Free();
+  EXPECT_EQ(Deleted, Depth);
+  EXPECT_EQ(Tree.GetCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,629 @@
+// TCustomkdTreeList: painting. The whole client area is painted from one draw info: the
+// panels, then the rows with their tree part (indent cells, tree lines, expand buttons,
+// state images and images), their cells (drawn through each column's editor class), grid
+// lines and the focus mark.
+#include <algorithm>
+
+#include "classlib/ImageList.h"
+#include "dataeditors/kdEdLib.h"
+#include "treelist/kdTL_Core.h"
+#include "treelist/kdTL_Paint.h"
+
+namespace {
+
+COLORREF Rgb(TColor C) { return ColorToRGB(C); }
+
+// Brushes by colour, kept for the process: painting a row makes no GDI object.
+HBRUSH SolidBrush(COLORREF C) {
+  struct TEntry {
+    COLORREF Color;
+    HBRUSH Brush;
+  };
+  static TEntry Cache[32];
+  static int32_t Used = 0, Next = 0;
+  for (int32_t I = 0; I < Used; ++I)
+    if (Cache[I].Color == C) return Cache[I].Brush;
+  HBRUSH B = CreateSolidBrush(C);
+  if (Used < 32) {
+    Cache[Used++] = TEntry{C, B};
+  } else {
+    DeleteObject(Cache[Next].Brush);
+    Cache[Next] = TEntry{C, B};
+    Next = (Next + 1) % 32;
+  }
+  return B;
+}
+
+void Fill(HDC DC, const TRect& R, COLORREF C) {
+  if (R.right <= R.left || R.bottom <= R.top) return;
+  FillRect(DC, &R, SolidBrush(C));
+}
+
+bool Meets(HDC DC, const TRect& R, const TRect& Clip) {
+  return R.right > R.left && R.bottom > R.top && R.left < Clip.right && R.right > Clip.left && R.top < Clip.bottom &&
+         R.bottom > Clip.top;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Shared drawing routines.
+
+void DrawExpandButton(HDC DC, const TRect& Cell, int32_t Y, bool Plus) {
+  const int32_t X = (Cell.left + Cell.right - 9) / 2;
+  const TRect Box{X, Y - 4, X + 9, Y + 5};
+  FillRect(DC, &Box, SolidBrush(GetSysColor(COLOR_WINDOW)));
+  FrameRect(DC, &Box, SolidBrush(GetSysColor(COLOR_GRAYTEXT)));
+  HBRUSH Ink = SolidBrush(GetSysColor(COLOR_WINDOWTEXT));
+  const TRect H{X + 2, Y, X + 7, Y + 1};
+  FillRect(DC, &H, Ink);
+  if (Plus) {
+    const TRect V{X + 4, Y - 2, X + 5, Y + 3};
+    FillRect(DC, &V, Ink);
+  }
+}
+
+void DrawExpandButton3D(HDC DC, const TRect& Cell, bool Plus) {
+  const int32_t X = (Cell.left + Cell.right - 11) / 2, Y = (Cell.top + Cell.bottom - 11) / 2;
+  HBRUSH Shadow = SolidBrush(GetSysColor(COLOR_BTNSHADOW));
+  const TRect Right{X + 10, Y + 1, X + 11, Y + 11}, Bottom{X + 1, Y + 10, X + 11, Y + 11};
+  FillRect(DC, &Right, Shadow);
+  FillRect(DC, &Bottom, Shadow);
+  const TRect Box{X, Y, X + 10, Y + 10};
+  FillRect(DC, &Box, SolidBrush(GetSysColor(COLOR_BTNFACE)));
+  FrameRect(DC, &Box, SolidBrush(GetSysColor(COLOR_WINDOWFRAME)));
+  HBRUSH Ink = SolidBrush(GetSysColor(COLOR_BTNTEXT));
+  const TRect H{X + 3, Y + 5, X + 8, Y + 6};
+  FillRect(DC, &H, Ink);
+  if (Plus) {
+    const TRect V{X + 5, Y + 3, X + 6, Y + 8};
+    FillRect(DC, &V, Ink);
+  }
+}
+
+void DrawFocusFrame(HDC DC, const TRect& R) {
+  const COLORREF OldBk = SetBkColor(DC, RGB(0, 0, 0)), OldText = SetTextColor(DC, RGB(255, 255, 255));
+  DrawFocusRect(DC, &R);
+  SetBkColor(DC, OldBk);
+  SetTextColor(DC, OldText);
+}
+
+void DrawInvertedFrame(HDC DC, const TRect& R) {
+  if (R.right <= R.left || R.bottom <= R.top) return;
+  const TRect Edges[4] = {{R.left, R.top, R.right, R.top + 1},
+                          {R.left, R.bottom - 1, R.right, R.bottom},
+                          {R.left, R.top + 1, R.left + 1, R.bottom - 1},
+                          {R.right - 1, R.top + 1, R.right, R.bottom - 1}};
+  for (const TRect& E : Edges)
+    if (E.right > E.left && E.bottom > E.top) InvertRect(DC, &E);
+}
+
+void DrawImageCentered(HDC DC, const TRect& R, TCustomImageList* Images, int32_t Index) {
+  if (!Images || Index < 0 || Index >= Images->GetCount()) return;
+  const int32_t X = (R.left + R.right - Images->GetWidth() + 1) / 2;
+  const int32_t Y = (R.top + R.bottom - Images->GetHeight() + 1) / 2;
+  DrawImageListImage(DC, X, Y, Index, Images);
+}
+
+void DrawButtonFrame(HDC DC, TRect R, HBRUSH Brush, TkdLookAndFeel Look, int32_t Kind, bool Pressed) {
+  if (Look == lfStandard) {
+    DrawEdge(DC, &R, Pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+    FillRect(DC, &R, Brush);
+    return;
+  }
+  if (Look == lfUltraFlat) {
+    FrameRect(DC, &R, SolidBrush(GetSysColor(COLOR_BTNSHADOW)));
+    InflateRect(&R, -1, -1);
+  } else {
+    DrawEdge(DC, &R, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+  }
+  FillRect(DC, &R, Brush);
+}
+
+// ---------------------------------------------------------------------------------------
+// The psOutlook buttons.
+
+namespace {
+HBITMAP GButtons[2] = {nullptr, nullptr};
+
+void DrawExpandButtonBitmap(HDC DC, bool Plus) {
+  RECT R{0, 0, 12, 12};
+  DrawEdge(DC, &R, BDR_RAISEDINNER, BF_LEFT | BF_TOP);
+  DrawEdge(DC, &R, BDR_RAISEDOUTER, BF_RIGHT | BF_BOTTOM);
+  InflateRect(&R, -1, -1);
+  DrawEdge(DC, &R, BDR_RAISEDINNER, BF_RIGHT | BF_BOTTOM);
+  const RECT Face{1, 1, 10, 10};
+  FillRect(DC, &Face, GetSysColorBrush(COLOR_BTNFACE));
+  const RECT H{3, 5, 8, 6};
+  FillRect(DC, &H, GetSysColorBrush(COLOR_BTNTEXT));
+  if (Plus) {
+    const RECT V{5, 3, 6, 8};
+    FillRect(DC, &V, GetSysColorBrush(COLOR_BTNTEXT));
+  }
+}
+}  // namespace
+
+void TCustomkdTreeList::BuildButtonBitmaps() {
+  HDC Screen = MeasureDC();
+  for (int Plus = 0; Plus < 2; ++Plus) {
+    if (!GButtons[Plus]) GButtons[Plus] = CreateBitmap(12, 12, 1, 32, nullptr);
+    HDC Mem = CreateCompatibleDC(Screen);
+    HGDIOBJ Old = SelectObject(Mem, GButtons[Plus]);
+    DrawExpandButtonBitmap(Mem, Plus != 0);
+    SelectObject(Mem, Old);
+    DeleteDC(Mem);
+  }
+}
+
+HBITMAP TCustomkdTreeList::ButtonBitmap(bool Plus) { return GButtons[Plus ? 1 : 0]; }
+
+// ---------------------------------------------------------------------------------------
+// The paint.
+
+int32_t TCustomkdTreeList::GetRowState(TkdTreeListNode* Node, bool Selected) {
+  if (Node != GetFocusedNode()) return Selected ? 4 : 0;
+  return Selected && IsMultiSelect() ? 5 : 1;
+}
+
+void TCustomkdTreeList::Paint() {
+  HDC DC = GetCanvas()->GetHandle();
+  RECT Clip{};
+  if (GetClipBox(DC, &Clip) == NULLREGION) return;
+  PaintTo(DC, Clip);
+}
+
+void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
+  const TkdTreeListDrawInfo& I = CalcDrawInfo();
+  const COLORREF PanelLine = FLookAndFeel == lfUltraFlat ? RGB(160, 160, 160) : Rgb(clBtnShadow);
+  // The device state is saved only when the clipping will change (indicator, footer): a
+  // restore makes the platform rebuild its clip region on the next call.
+  const bool Excludes = (FM.IndicatorWidth > 0 && Meets(DC, I.IndicatorRect, Clip)) || Meets(DC, I.FooterRect, Clip);
+  const int SavedDC = Excludes ? SaveDC(DC) : 0;
+  const COLORREF OldBk = GetBkColor(DC), OldText = GetTextColor(DC);
+  const int OldMode = GetBkMode(DC);
+  HGDIOBJ OldFont = SelectObject(DC, GetFont()->GetHandle());
+  SetBkMode(DC, OPAQUE);
+
+  // Band panel and header panel.
+  if (Meets(DC, I.BandRect, Clip) || Meets(DC, I.BandIndicatorRect, Clip)) {
+    if (!IsRectEmpty(&I.BandIndicatorRect))
+      DrawButtonFrame(DC, I.BandIndicatorRect, SolidBrush(Rgb(FBandColor)), FLookAndFeel, 0, false);
+    SelectObject(DC, FBandFont->GetHandle());
+    for (const TBandEntry& B : I.Bands) {
+      DrawButtonFrame(DC, B.Clip, SolidBrush(Rgb(FBandColor)), FLookAndFeel, 0, false);
+      const std::string Caption = GetBandCaption(B.Band);
+      TRect T = B.Clip;
+      InflateRect(&T, -2, -1);
+      SetBkMode(DC, TRANSPARENT);
+      SetTextColor(DC, Rgb(FBandFont->GetColor()));
+      DrawText(DC, Caption.c_str(), static_cast<int>(Caption.size()), &T,
+               DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      SetBkMode(DC, OPAQUE);
+    }
+  }
+  if (Meets(DC, I.HeaderRect, Clip) || Meets(DC, I.HeaderIndicatorRect, Clip)) {
+    if (!IsRectEmpty(&I.HeaderIndicatorRect))
+      DrawButtonFrame(DC, I.HeaderIndicatorRect, SolidBrush(Rgb(FHeaderColor)), FLookAndFeel, 0, false);
+    SelectObject(DC, FHeaderFont->GetHandle());
+    for (const THeaderEntry& H : I.Headers) {
+      const int32_t Kind = H.FirstInRow && H.LastInRow ? 0 : H.FirstInRow ? 2 : H.LastInRow ? 1 : 3;
+      const int Saved = SaveDC(DC);
+      IntersectClipRect(DC, H.Clip.left, H.Clip.top, H.Clip.right, H.Clip.bottom);
+      DrawButtonFrame(DC, H.Rect, SolidBrush(Rgb(FHeaderColor)), FLookAndFeel, Kind, false);
+      const std::string Caption = GetColumnHeaderText(H.Column);
+      TRect T = H.Rect;
+      InflateRect(&T, -2, -1);
+      SetBkMode(DC, TRANSPARENT);
+      SetTextColor(DC, Rgb(FHeaderFont->GetColor()));
+      const TAlignment A = GetColumnHeaderAlignment(H.Column);
+      DrawText(DC, Caption.c_str(), static_cast<int>(Caption.size()), &T,
+               DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER |
+                   (A == taCenter ? DT_CENTER : A == taRightJustify ? DT_RIGHT : DT_LEFT));
+      RestoreDC(DC, Saved);
+      if (!IsRectEmpty(&H.Empty)) Fill(DC, H.Empty, PanelLine);
+    }
+    for (const TEmptyBandEntry& E : I.EmptyBands) Fill(DC, E.Rect, PanelLine);
+  }
+  SelectObject(DC, GetFont()->GetHandle());
+  SetBkMode(DC, OPAQUE);
+
+  // Indicator column.
+  if (FM.IndicatorWidth > 0 && Meets(DC, I.IndicatorRect, Clip)) {
+    int32_t Y = I.CellsRect.top;
+    for (const TRowEntry& R : I.Rows) {
+      TRect Cell{I.IndicatorRect.left, Y, I.IndicatorRect.right, std::min(Y + R.Height, I.IndicatorRect.bottom)};
+      DrawButtonFrame(DC, Cell, SolidBrush(Rgb(FHeaderColor)), FLookAndFeel, 0, false);
+      const int32_t State = GetRowState(R.Node, R.Selected);
+      if (State & 1) {
+        // The arrow of the focused row: a small right-pointing triangle.
+        const int32_t CX = (Cell.left + Cell.right) / 2 - 1, CY = (Cell.top + Cell.bottom) / 2;
+        for (int32_t K = 0; K < 4; ++K) {
+          const TRect L{CX - 1 + K, CY - 3 + K, CX + K, CY + 4 - K};
+          Fill(DC, L, Rgb(clBtnText));
+        }
+      } else if (State & 4) {
+        const int32_t CX = (Cell.left + Cell.right) / 2, CY = (Cell.top + Cell.bottom) / 2;
+        Fill(DC, TRect{CX - 1, CY - 1, CX + 1, CY + 1}, Rgb(clBtnText));
+      }
+      Y += R.Height;
+    }
+    ExcludeClipRect(DC, I.IndicatorRect.left, I.IndicatorRect.top, I.IndicatorRect.right, I.IndicatorRect.bottom);
+  }
+  // Footer.
+  if (Meets(DC, I.FooterRect, Clip)) {
+    TRect F = I.FooterRect;
+    DrawEdge(DC, &F, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+    FillRect(DC, &F, SolidBrush(Rgb(FHeaderColor)));
+    ExcludeClipRect(DC, I.FooterRect.left, I.FooterRect.top, I.FooterRect.right, I.FooterRect.bottom);
+  }
+  // Rows.
+  PaintRows(DC, I, Clip);
+  SelectObject(DC, OldFont);
+  SetBkColor(DC, OldBk);
+  SetTextColor(DC, OldText);
+  SetBkMode(DC, OldMode);
+  if (Excludes) RestoreDC(DC, SavedDC);
+}
+
+void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TRect& Clip) {
+  const COLORREF Back = Rgb(GetColor());
+  HBRUSH BackBrush = SolidBrush(Back);
+  if (!IsRectEmpty(&I.EmptyRightRect)) FillRect(DC, &I.EmptyRightRect, BackBrush);
+  if (!IsRectEmpty(&I.EmptyBottomRect)) FillRect(DC, &I.EmptyBottomRect, BackBrush);
+  if (!Meets(DC, I.CellsRect, Clip) || I.Rows.empty()) return;
+
+  const int32_t IW = FM.IndentWidth;
+  const bool Standard = FPaintStyle == psStandard;
+  const bool Dotted = Standard && FShowLines && FTreeLineStyle == tlDot;
+  const COLORREF LineColor = Rgb(FTreeLineColor);
+  const int32_t Shift = I.FixedLeftIndex < 0 ? GetLeftCoord() : 0;
+  const int32_t Origin = I.CellsRect.left - Shift - (GetShowRoot() ? 0 : IW);
+  const int32_t DotL = I.CellsRect.left, DotT = I.CellsRect.top;
+  // A line is a 1-pixel-wide or -high rectangle, both ends included. Dots sit where the
+  // distance from the rows area's corner is even, so they keep their place whatever the
+  // parity of the area's origin.
+  auto Line = [&](int32_t X0, int32_t Y0, int32_t X1, int32_t Y1) {
+    if (X1 < X0 || Y1 < Y0) return;
+    if (!Dotted) {
+      Fill(DC, TRect{X0, Y0, X1 + 1, Y1 + 1}, LineColor);
+      return;
+    }
+    for (int32_t Y = Y0; Y <= Y1; ++Y)
+      for (int32_t X = X0; X <= X1; ++X)
+        if (((X - DotL) + (Y - DotT)) % 2 == 0) SetPixelV(DC, X, Y, LineColor);
+  };
+
+  // First pass: the tree part, clipped to the first band's tree area.
+  {
+    // Clipping costs the platform a region; it is needed only when a row's tree part
+    // reaches past the tree area (deep levels, a scrolled or narrow first band).
+    const int32_t TreeLeft = I.CellsRect.left - Shift;
+    const int32_t ClipLeft = std::max(TreeLeft, I.CellsRect.left),
+                  ClipRight = std::min(TreeLeft + I.TreeColumnWidth, I.CellsRect.right);
+    bool NeedClip = ClipLeft > TreeLeft;
+    for (const TRowEntry& R : I.Rows) {
+      if (NeedClip) break;
+      int32_t LevelIndent = 0, TextIndent = 0;
+      GetNodeIndents(R.Node, LevelIndent, TextIndent);
+      NeedClip = TreeLeft + std::max(TextIndent, (R.Node->GetLevel() + 1) * IW) > ClipRight;
+    }
+    const int Saved = NeedClip ? SaveDC(DC) : 0;
+    if (NeedClip) IntersectClipRect(DC, ClipLeft, I.CellsRect.top, ClipRight, I.CellsRect.bottom);
+    int32_t Y = I.CellsRect.top;
+    int32_t PrevHeight = 0;
+    for (const TRowEntry& R : I.Rows) {
+      TkdTreeListNode* N = R.Node;
+      const int32_t H = R.Height, C = Y + H / 2, L = N->GetLevel();
+      int32_t LevelIndent = 0, TextIndent = 0;
+      GetNodeIndents(N, LevelIndent, TextIndent);
+      const bool Parent = N->GetHasChildren();
+      const COLORREF CellColor = Standard ? Back : Rgb(FGroupNodeColor);
+      // a. Indent cells.
+      const int32_t Cells = Parent || Standard ? L + 1 : L;
+      for (int32_t K = 0; K < Cells; ++K) {
+        TRect Cell{Origin + K * IW, Y, Origin + (K + 1) * IW - ((!FShowGrid && Standard) ? 0 : 1), Y + H};
+        if (!Standard && Parent && !FShowGrid && K == Cells - 1) Cell.top += 1;
+        Fill(DC, Cell, CellColor);
+      }
+      // b. Tree lines.
+      const bool Button = FShowButtons && Parent;
+      if (Standard && FShowLines) {
+        const int32_t XV = Origin + L * IW + IW / 2 - 1;
+        Line(XV + (Button ? 5 : 0), C, Origin + L * IW + IW - 1, C);
+        const bool First = N == GetFirstNode();
+        const bool Last = N->GetIsLast();
+        int32_t Top = Y;
+        if (!First && N->GetParent() && N == N->GetParent()->GetFirstChild() && FM.ImageHeight > 0 && PrevHeight > 0)
+          Top -= (PrevHeight - FM.ImageHeight) / 2;
+        if (Button) {
+          if (!First) Line(XV, Top, XV, C - 5);
+          if (!Last) Line(XV, C + 5, XV, Y + H - 1);
+        } else {
+          Line(XV, First ? C : Top, XV, Last ? C : Y + H - 1);
+        }
+        int32_t X = XV - IW;
+        for (TkdTreeListNode* A = N->GetParent(); A; A = A->GetParent(), X -= IW)
+          if (!A->GetIsLast()) Line(X, Y, X, Y + H - 1);
+      }
+      // c. The column right of a parent's last indent cell.
+      if (Parent && (!Standard || !FShowGrid)) {
+        const int32_t X = Origin + Cells * IW - 1;
+        if (!Standard) Fill(DC, TRect{X, Y, X + 1, Y + H}, CellColor);
+      }
+      // d. Expand button.
+      if (Button) {
+        const TRect Cell{Origin + L * IW, Y, Origin + L * IW + IW - 1, Y + H};
+        const bool Plus = !N->GetExpanded();
+        if (Standard)
+          DrawExpandButton(DC, Cell, C, Plus);
+        else if (FLookAndFeel == lfUltraFlat)
+          DrawExpandButton3D(DC, Cell, Plus);
+        else {
+          HDC Mem = CreateCompatibleDC(DC);
+          HGDIOBJ Old = SelectObject(Mem, ButtonBitmap(Plus));
+          BitBlt(DC, (Cell.left + Cell.right - 12 + 1) / 2, (Cell.top + Cell.bottom - 12 + 1) / 2, 12, 12, Mem, 0, 0,
+                 SRCCOPY);
+          SelectObject(Mem, Old);
+          DeleteDC(Mem);
+        }
+      }
+      // e. State image, f. image.
+      int32_t X = Origin + LevelIndent + (GetShowRoot() ? 0 : IW);
+      const COLORREF ImageBack = !Standard && !Parent ? Back : CellColor;
+      const int32_t State = GetNodeStateIndex(N);
+      if (State != -1) {
+        const TRect Box{X, Y, X + FM.StateImageWidth, Y + H};
+        Fill(DC, Box, ImageBack);
+        DrawImageCentered(DC, Box, FStateImages, State);
+        X += FM.StateImageWidth;
+      }
+      if (FM.ImageWidth > 0) {
+        const TRect Box{X, Y, X + FM.ImageWidth, Y + H};
+        Fill(DC, Box, ImageBack);
+        DrawImageCentered(DC, Box, FImages, R.Selected ? GetNodeSelectedIndex(N) : GetNodeImageIndex(N));
+      }
+      PrevHeight = H;
+      Y += H;
+    }
+    if (NeedClip) RestoreDC(DC, Saved);
+  }
+
+  // Second pass: the cells.
+  const bool Focus = HasFocusWithin();
+  const bool RowSelect = IsRowSelect(), Invert = IsInvertSelect(), Multi = IsMultiSelect();
+  const int32_t FocusedColumn = GetVisibleColumn(GetFocusedColumn());
+  int32_t Y = I.CellsRect.top;
+  for (const TRowEntry& R : I.Rows) {
+    TkdTreeListNode* N = R.Node;
+    const int32_t H = R.Height;
+    const TRect RowRect{I.CellsRect.left, Y, I.CellsRect.right, Y + H};
+    if (!Meets(DC, RowRect, Clip)) {
+      Y += H;
+      continue;
+    }
+    int32_t LevelIndent = 0, TextIndent = 0;
+    GetNodeIndents(N, LevelIndent, TextIndent);
+    const bool FocusedRow = N == GetFocusedNode();
+    const bool Parent = N->GetHasChildren();
+    const int32_t CellsBottom = Y + H - R.PreviewLines * FM.PreviewTextHeight - (R.PreviewLines > 0 ? 2 : 0) -
+                                I.GridLineWidth - R.FooterHeight;
+    // a. Fixed band separators.
+    if (I.FixedLeftIndex >= 0)
+      Fill(DC, TRect{I.FixedLeftRect.right - FFixedBandLineWidth, Y, I.FixedLeftRect.right, CellsBottom},
+           Rgb(FFixedBandLineColor));
+    if (I.FixedRightIndex >= 0)
+      Fill(DC, TRect{I.FixedRightRect.left, Y, I.FixedRightRect.left + FFixedBandLineWidth, CellsBottom},
+           Rgb(FFixedBandLineColor));
+    for (const THeaderEntry& HE : I.Headers) {
+      TRect Cell{HE.Rect.left, Y + FRowHeight * HE.Row + (!Standard && Parent && !FShowGrid ? 1 : 0), HE.Rect.right,
+                 0};
+      Cell.bottom = Cell.top + FRowHeight * HE.LineSpan - (FShowGrid && FShowPreviewGrid ? 1 : 0);
+      if (std::max(GetHeaderRowCount(), 1) == 1) Cell.bottom = CellsBottom;
+      if (HE.FirstOfFirstBand) Cell.left = std::max(Cell.left, I.CellsRect.left - Shift + TextIndent);
+      if (Cell.right <= Cell.left) continue;
+      // c. Selected?
+      bool Selected = false;
+      if (R.Selected) {
+        if (RowSelect || (Multi && !Invert))
+          Selected = true;
+        else if (Invert)
+          Selected = HE.Column != FocusedColumn || (Multi && !FocusedRow);
+        else
+          Selected = HE.Column == FocusedColumn;
+      }
+      if (FHideSelection && !Focus) Selected = false;
+      // d. Colours.
+      TColor BkColor, TextColor;
+      const bool ColumnColor = HasColumnColor(HE.Column);
+      if (Selected) {
+        BkColor = Focus ? FHighlightColor : FHideSelectionColor;
+        TextColor = Focus ? FHighlightTextColor : FHideSelectionTextColor;
+      } else if (!Standard && Parent) {
+        BkColor = FGroupNodeColor;
+        TextColor = FGroupNodeTextColor == clNone ? GetFont()->GetColor() : FGroupNodeTextColor;
+      } else {
+        BkColor = ColumnColor ? GetColumnColor(HE.Column) : GetColor();
+        TextColor = GetFont()->GetColor();
+      }
+      const bool FocusedCell = Focus && FocusedRow && (RowSelect || Invert || HE.Column == FocusedColumn);
+      // A partly hidden cell of a scrolling band is clipped to the scrolling area.
+      bool Clipped = false;
+      int Saved = 0;
+      if (HE.Band != I.FixedLeftIndex && HE.Band != I.FixedRightIndex) {
+        const int32_t L = I.FixedLeftIndex >= 0 ? I.FixedLeftRect.right : I.CellsRect.left;
+        const int32_t Rt = I.FixedRightIndex >= 0 ? I.FixedRightRect.left : I.CellsRect.right;
+        if (Cell.left < L || Cell.right > Rt) {
+          Clipped = true;
+          Saved = SaveDC(DC);
+          IntersectClipRect(DC, L, I.CellsRect.top, Rt, I.CellsRect.bottom);
+        }
+      }
+      const TColor ColumnBack = ColumnColor ? GetColumnColor(HE.Column) : GetColor();
+      DrawCellByViewData(DC, Cell, SolidBrush(Rgb(ColumnBack)), ColumnBack, HE.LastOfLastBand, HE.FirstOfFirstBand,
+                         HE.LineSpan > 1 || R.LineCount > 1 || HE.MultiLine, SolidBrush(Rgb(BkColor)), TextColor,
+                         BkColor, FocusedCell, Selected, HE.Column, N);
+      if (Clipped) RestoreDC(DC, Saved);
+      // f. Focus mark of a cell.
+      if (FocusedRow && !RowSelect && !Invert && HE.Column == FocusedColumn) {
+        if (Focus && !IsOptionOn(aoHideFocusRect))
+          DrawFocusFrame(DC, Cell);
+        else if (!Focus && !FHideFocusRect)
+          DrawInvertedFrame(DC, Cell);
+      }
+      // h. The empty part below a short header.
+      if (!IsRectEmpty(&HE.Empty))
+        Fill(DC, TRect{HE.Empty.left, Cell.bottom, HE.Empty.right, CellsBottom}, Rgb(BkColor));
+    }
+    // i. Empty bands.
+    for (const TEmptyBandEntry& E : I.EmptyBands) Fill(DC, TRect{E.Rect.left, Y, E.Rect.right, Y + H}, Back);
+    // j. The preview, from the text indent to the data's end, under the cells.
+    if (R.PreviewLines > 0) {
+      const int32_t Bottom = Y + H - I.GridLineWidth - R.FooterHeight;
+      const TRect P{I.CellsRect.left - Shift + TextIndent, Bottom - (R.PreviewLines * FM.PreviewTextHeight + 2),
+                    I.DataRight + 1, Bottom};
+      const bool Selected = R.Selected && (Focus || !FHideSelection);
+      const TColor PBack = !Selected ? GetColor() : Focus ? FHighlightColor : FHideSelectionColor;
+      const TColor PText = !Selected ? GetFont()->GetColor() : Focus ? FHighlightTextColor : FHideSelectionTextColor;
+      DrawPreviewText(DC, P, Selected, PText, PBack, N);
+      if (FShowGrid && FShowPreviewGrid) Fill(DC, TRect{P.left, P.top - 1, P.right, P.top}, Rgb(GridPaintColor()));
+    }
+    // k. Row footers: a band per footer, a sunken cell with its text where one exists.
+    for (int32_t K = 0; K < R.FooterCount; ++K) {
+      const TRect F = GetRowFooterRect(N, K, I, Y + H - I.GridLineWidth - R.FooterHeight);
+      Fill(DC, F, Rgb(FRowFooterColor));
+      for (const THeaderEntry& HE : I.Headers) {
+        if (!IsExistRowFooterCell(N, HE.Column, K)) continue;
+        TRect Cell{std::max(HE.Rect.left, F.left), F.top + 1, HE.Rect.right - 1, F.bottom - 1};
+        if (Cell.right <= Cell.left) continue;
+        DrawEdge(DC, &Cell, BDR_SUNKENOUTER, BF_RECT);
+        InflateRect(&Cell, -2, -1);
+        const std::string Text = GetFooterCellText(N, HE.Column, K);
+        const int OldMode = SetBkMode(DC, TRANSPARENT);
+        const COLORREF OldText = SetTextColor(DC, Rgb(FRowFooterTextColor));
+        DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &Cell,
+                 DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        SetTextColor(DC, OldText);
+        SetBkMode(DC, OldMode);
+      }
+    }
+    // l. Focus mark of a row.
+    if (FocusedRow && (RowSelect || Invert)) {
+      const TRect F{I.CellsRect.left - Shift + TextIndent, Y + (!Standard && Parent && !FShowGrid ? 1 : 0),
+                    I.DataRight + 1, CellsBottom};
+      if (Focus && !IsOptionOn(aoHideFocusRect))
+        DrawFocusFrame(DC, F);
+      else if (!Focus && !FHideFocusRect)
+        DrawInvertedFrame(DC, F);
+    }
+    // m, n. Grid lines.
+    if (FShowGrid) {
+      const COLORREF GridColor = Rgb(GridPaintColor());
+      if (Standard)
+        for (int32_t K = 0; K <= N->GetLevel(); ++K) {
+          const int32_t X = Origin + (K + 1) * IW - 1;
+          Fill(DC, TRect{X, Y, X + 1, Y + H}, GridColor);
+        }
+      for (const THeaderEntry& HE : I.Headers)
+        if (!HE.LastOfLastBand) Fill(DC, TRect{HE.Rect.right - 1, Y, HE.Rect.right, CellsBottom}, GridColor);
+      int32_t StartX = N->GetLevel() * IW + (N->GetExpanded() ? IW - 1 : 0) - (N->GetIsLast() && !Parent ? IW : 0);
+      TkdTreeListNode* Next = GetNextVisible(N);
+      if (Next && Next->GetLevel() < N->GetLevel()) StartX = Next->GetLevel() * IW;
+      if (!Next) StartX = 0;
+      StartX = std::max(StartX, 0);
+      Fill(DC, TRect{Origin + StartX, Y + H - I.GridLineWidth, I.DataRight + 1, Y + H}, GridColor);
+    }
+    Y += H;
+  }
+  if (FShowGrid) {
+    const int32_t Bottom = I.LastRowBottom >= 0 ? I.LastRowBottom + 1 : I.CellsRect.bottom;
+    Fill(DC, TRect{I.DataRight, I.CellsRect.top, I.DataRight + 1, Bottom}, Rgb(GridPaintColor()));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// One data cell.
+
+void TCustomkdTreeList::DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor,
+                                           bool LastInRow, bool FirstInRow, bool MultiLine, HBRUSH Brush,
+                                           TColor TextColor, TColor BkColor, bool Focused, bool Selected,
+                                           int32_t Column, TkdTreeListNode* Node) {
+  TkdTreeListCellViewData& D = FCellData;
+  // A column's own font draws the text, in its colour unless the cell is selected.
+  TFont* Own = GetColumnOwnFont(Column);
+  if (Own && !Selected) TextColor = Own->GetColor();
+  D.Brush = Brush;
+  D.Font = Own ? Own->GetHandle() : GetFont()->GetHandle();
+  D.BkColor = BkColor;
+  D.TextColor = TextColor;
+  D.Alignment = GetColumnAlignment(Node, Column);
+  D.Text = GetCellText(Node, Column);
+  D.SearchLength = 0;
+  D.Selected = Selected;
+  D.InvertSelect = IsInvertSelect();
+  D.FirstInRow = FirstInRow;
+  D.LastInRow = LastInRow;
+  D.MultiLine = MultiLine;
+  D.Overlay = false;
+  D.EndEllipsis = IsOptionOn(aoDrawEndEllipsis);
+  D.Node = Node;
+  D.NewItemText = false;
+  D.HighlightColor = Focused ? FHighlightColor : FHideSelectionColor;
+  D.ColumnBrush = ColumnBrush;
+  D.ColumnColor = ColumnColor;
+  D.Hot = false;
+  D.Bounds = TRect{R.left - 2, R.top - 2, R.right + 2, R.bottom + 2};
+  DrawCellByEditor(DC, R, D, Column);
+  // The automatic search: the typed prefix in the search colours, then a focus frame.
+  if (IsSearching() && Focused && Column == FSearchColumn && Node == GetFocusedNode()) {
+    if (!FSearchText.empty()) {
+      D.BkColor = FAutoSearchColor != clNone ? FAutoSearchColor
+                                              : static_cast<TColor>(Rgb(BkColor) ^ 0xFFFFFF);
+      D.TextColor = FAutoSearchTextColor != clNone ? FAutoSearchTextColor
+                                                    : static_cast<TColor>(Rgb(TextColor) ^ 0xFFFFFF);
+      D.Brush = SolidBrush(Rgb(D.BkColor));
+      D.SearchLength = static_cast<int32_t>(std::min(FSearchText.size(), D.Text.size()));
+      D.Overlay = true;
+      TRect Prefix = R;
+      if (D.Alignment == taLeftJustify) {
+        // Left-aligned text: the prefix's own box is painted opaque in the search colours.
+        HGDIOBJ Old = SelectObject(DC, D.Font);
+        SIZE S{0, 0};
+        GetTextExtentPoint32(DC, D.Text.data(), D.SearchLength, &S);
+        SelectObject(DC, Old);
+        Prefix.right = std::min(R.right, R.left + 2 + static_cast<int32_t>(S.cx));
+        D.Overlay = false;
+        D.Text.resize(static_cast<size_t>(D.SearchLength));
+      }
+      DrawCellByEditor(DC, Prefix, D, Column);
+    }
+    TRect F = R;
+    InflateRect(&F, -1, -1);
+    if (IsRowSelect() || IsInvertSelect()) {
+      if (!FirstInRow) F.left -= 1;
+      if (!LastInRow) F.right += 1;
+    }
+    DrawFocusFrame(DC, F);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The preview.
+
+void TCustomkdTreeList::DrawPreviewText(HDC DC, const TRect& R, bool Selected, TColor TextColor, TColor BkColor,
+                                        TkdTreeListNode* Node) {
+  const std::string Text = GetPreviewText(Node);
+  // The preview keeps the selection's text colour on a highlighted row, else its own font's.
+  if (BkColor != FHighlightColor) TextColor = FPreviewFont->GetColor();
+  Fill(DC, R, Rgb(BkColor));
+  TRect T = R;
+  InflateRect(&T, -1, -1);
+  T.left += FIndentDesc;
+  HGDIOBJ Old = SelectObject(DC, FPreviewFont->GetHandle());
+  const int OldMode = SetBkMode(DC, TRANSPARENT);
+  const COLORREF OldText = SetTextColor(DC, Rgb(TextColor));
+  DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &T,
+           DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK);
+  SetTextColor(DC, OldText);
+  SetBkMode(DC, OldMode);
+  SelectObject(DC, Old);
+}
