@@ -252,8 +252,40 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
   // Footer.
   if (Meets(DC, I.FooterRect, Clip)) {
     TRect F = I.FooterRect;
-    DrawEdge(DC, &F, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+    if (GetFlat()) {
+      DrawEdge(DC, &F, BDR_SUNKENOUTER, BF_TOP | BF_ADJUST);
+      if (FLookAndFeel == lfFlat) DrawEdge(DC, &F, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+    } else {
+      FrameRect(DC, &F, SolidBrush(Rgb(clWindowFrame)));
+      InflateRect(&F, -1, -1);
+      DrawEdge(DC, &F, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+    }
     FillRect(DC, &F, SolidBrush(Rgb(FHeaderColor)));
+    // A sunken cell under each column that has one, with its text.
+    for (const THeaderEntry& H : I.Headers) {
+      if (!IsExistFooterCell(H.Column)) continue;
+      TRect Cell{std::max(H.Rect.left, I.CellsRect.left), F.top + FM.FooterLineHeight * H.Row, H.Rect.right,
+                 F.top + FM.FooterLineHeight * (H.Row + H.LineSpan)};
+      InflateRect(&Cell, -1, -1);
+      if (H.FirstOfFirstBand) Cell.left += 1;
+      if (H.LastInRow && H.LastOfLastBand) Cell.right -= 2;
+      if (Cell.right <= Cell.left) continue;
+      if (FLookAndFeel == lfUltraFlat)
+        FrameRect(DC, &Cell, SolidBrush(Rgb(clBtnShadow)));
+      else
+        DrawEdge(DC, &Cell, BDR_SUNKENOUTER, BF_RECT);
+      TRect T = Cell;
+      InflateRect(&T, -2, -1);
+      const std::string Text = GetFooterCellText(nullptr, H.Column, -1);
+      const int OldMode = SetBkMode(DC, TRANSPARENT);
+      const COLORREF OldText = SetTextColor(DC, Rgb(GetFont()->GetColor()));
+      const TAlignment A = GetColumnAlignment(nullptr, H.Column);
+      DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &T,
+               DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS |
+                   (A == taCenter ? DT_CENTER : A == taRightJustify ? DT_RIGHT : DT_LEFT));
+      SetTextColor(DC, OldText);
+      SetBkMode(DC, OldMode);
+    }
     ExcludeClipRect(DC, I.FooterRect.left, I.FooterRect.top, I.FooterRect.right, I.FooterRect.bottom);
   }
   // Rows.

@@ -376,3 +376,38 @@ TEST_F(TreeListPaintTest, RowFootersUnderTheLastLeafOfEachLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeListPaintTest, FooterPanelCellsWithTheirTexts) {
+  TkdTreeList* T = Make(300, 200);
+  Fill(T, {"a", "b"}, 0);
+  T->SetShowFooter(true);
+  T->SetHeaderColor(clYellow);
+  bool Exist = false;
+  T->OnIsExistFooterCell = [&Exist](TObject*, int32_t, bool& E) { E = Exist; };
+  T->OnGetFooterCellText = [](TObject*, TkdTreeListNode* N, int32_t C, int32_t F, std::string& S) {
+    if (!N && C == 0 && F == -1) S = "MMMMMMMM";
+  };
+  Form->Show();
+  Other->SetFocus();
+  Pump();
+  const auto I = T->CalcDrawInfo();
+  ASSERT_FALSE(IsRectEmpty(&I.FooterRect));
+  EXPECT_EQ(I.CellsRect.bottom, I.FooterRect.top);
+  auto Yellow = [&] {
+    int N = 0;
+    for (int Y = I.FooterRect.top; Y < I.FooterRect.bottom; ++Y)
+      for (int X = 0; X < I.FooterRect.right; ++X) N += Px(T, X, Y) == Rgb(clYellow);
+    return N;
+  };
+  const int Plain = Yellow();
+  EXPECT_GT(Plain, 0);
+  Exist = true;
+  T->Invalidate();
+  Pump();
+  // The cell's frame and text take some of the panel's colour.
+  EXPECT_LT(Yellow(), Plain - 20);
+}
+
+}  // namespace
