@@ -286,6 +286,23 @@ TEST_F(TreeListViewTest, RowAutoHeightWrapsLongTextsAndCapsTheLines) {
   EXPECT_EQ(T->GetRowHeight(T->Items(1)), One);
 }
 
+// One-line texts after the first are measured by their width alone; the answer is the
+// editor's, as when such a text is the first measured.
+TEST_F(TreeListViewTest, OneLineTextsMeasureAsTheEditorDoes) {
+  int32_t Heights[2] = {0, 0};
+  for (int K = 0; K < 2; ++K) {
+    auto Form = PlainForm(300, 300);
+    TkdTreeList* T = AppTree(Form.get(), 0, 0, 120, 250);
+    Fill(T, {"ab", "Wg Wg Wg"}, 0);
+    Form->Show();
+    T->RequestLayout();  // forgets what the first paint measured
+    if (K == 1) T->GetRowHeightEx(T->Items(0), 1, true);  // measured first
+    Heights[K] = T->GetRowHeightEx(T->Items(1), 1, true);
+  }
+  EXPECT_GT(Heights[0], 1);
+  EXPECT_EQ(Heights[0], Heights[1]);
+}
+
 TEST_F(TreeListViewTest, DialogCodeOfTheApplicationsTrees) {
   auto Form = PlainForm(300, 200);
   TkdTreeList* T = AppTree(Form.get(), 0, 0, 200, 150);
