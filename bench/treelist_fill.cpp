@@ -5,7 +5,8 @@
 // - sorting the same texts as a flat list, beside `LC_ALL=C sort` on a file of those
 //   texts, in the same run;
 // - expanding or collapsing one node and reading an absolute index in a tree of 10^6
-//   visible rows, each of which must fit in a frame (16 ms).
+//   visible rows, each of which must fit in a frame (16 ms);
+// - walking, indexing and freeing 10^6 siblings.
 // The last lines print the ratios.
 #include <benchmark/benchmark.h>
 
@@ -84,6 +85,22 @@ void BM_FillSortedInOneUpdate(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(BM_FillSortedInOneUpdate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The re-sort alone of a filled tree (as RefreshSorting after a refill of the texts).
+void BM_ResortFilledTree(benchmark::State& State) {
+  std::vector<std::string> Names = Texts(static_cast<size_t>(State.range(0)));
+  TkdTreeList Tree(nullptr);
+  Configure(Tree);
+  Fill(Tree, Names);
+  for (auto _ : State) {
+    State.PauseTiming();
+    Tree.SortNodes(-1, 0, true);  // the other order to start from
+    State.ResumeTiming();
+    Tree.RefreshSorting();
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_ResortFilledTree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A flat list of the texts: the sort alone, by the locale (aoAnsiSort) or by bytes.
 void SortFlat(benchmark::State& State, bool Ansi) {
@@ -181,6 +198,32 @@ void BM_AbsoluteIndexOf1e6Rows(benchmark::State& State) {
 }
 BENCHMARK(BM_AbsoluteIndexOf1e6Rows)->Unit(benchmark::kMicrosecond);
 
+// A parent with 10^6 children: walking them by next sibling with each one's index, and
+// freeing them all (the first child each time, as freeing a branch does). Each step costs
+// O(1) amortised, so the per-child time stays that of a short list.
+void BM_SiblingsOf1e6Children(benchmark::State& State) {
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto* Tree = new TkdTreeList(nullptr);
+    Tree->BeginUpdate();
+    TkdTreeListNode* Parent = Tree->Add();
+    for (int I = 0; I < 1000000; ++I) Parent->AddChild();
+    Tree->EndUpdate();
+    State.ResumeTiming();
+    int64_t Sum = 0;
+    for (TkdTreeListNode* N = Parent->GetFirstChild(); N; N = N->GetNextSibling()) Sum += N->GetIndex();
+    benchmark::DoNotOptimize(Sum);
+    Parent->GetItem(500000)->Free();  // a change in the middle, then the walk again
+    for (TkdTreeListNode* N = Parent->GetLastChild(); N; N = N->GetPrevSibling()) Sum += N->GetIndex();
+    Parent->DeleteChildren();
+    State.PauseTiming();
+    TObject::Free(Tree);
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * 1000000);
+}
+BENCHMARK(BM_SiblingsOf1e6Children)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& Runs) override {
@@ -205,6 +248,8 @@ int main(int argc, char** argv) {
   double Bytes = Get("BM_SortFlatBytes"), Ansi = Get("BM_SortFlatAnsi"), Peer = Get("BM_PeerSortLcAllC/"),
          Peer1 = Get("BM_PeerSortLcAllCOneThread");
   if (Fill5 > 0 && Fill6 > 0) std::printf("fill_1e6/fill_1e5=%.2f\n", Fill6 / Fill5);
+  double Resort5 = Get("BM_ResortFilledTree/100000"), Resort6 = Get("BM_ResortFilledTree/1000000");
+  if (Resort5 > 0 && Resort6 > 0) std::printf("resort_1e6/resort_1e5=%.2f\n", Resort6 / Resort5);
   if (Peer > 0) std::printf("sort_bytes/peer_sort=%.2f sort_ansi/peer_sort=%.2f\n", Bytes / Peer, Ansi / Peer);
   if (Peer1 > 0)
     std::printf("sort_bytes/peer_sort_1thread=%.2f sort_ansi/peer_sort_1thread=%.2f\n", Bytes / Peer1, Ansi / Peer1);

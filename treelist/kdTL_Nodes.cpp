@@ -255,6 +255,7 @@ TCustomkdTreeList::TCustomkdTreeList(TComponent* AOwner) : TCustomkdContainer(AO
 
 TCustomkdTreeList::~TCustomkdTreeList() {
   // Handlers may run while the nodes go; they see a tree list that is being destroyed.
+  Destroying();
   ClearNodes();
 }
 
@@ -366,7 +367,9 @@ void TCustomkdTreeList::ClearNodes() {
 void TCustomkdTreeList::BeginUpdate() {
   ++FUpdateCount;
   HideEditor();
-  ClearCaches();
+  // The outermost bracket empties the caches; nothing refills them while it is open, so a
+  // nested one (a sort inside a fill) need not walk every node again.
+  if (FUpdateCount == 1) ClearCaches();
   BeginSelection();
 }
 

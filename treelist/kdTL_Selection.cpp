@@ -118,6 +118,7 @@ void TkdTreeList::ClearSelection() {
   if (FSelection.empty()) return;
   if (!IsDestroying() && !IsClearingNodes()) InvalidateSelection();
   FSelection.clear();
+  FKeyboardExtending = false;
   DoSelectedCountChange();
 }
 
@@ -135,4 +136,5 @@ void TkdTreeList::DeleteSelection() {
     for (TkdTreeListNode* N : Roots) N->Free();
   }
   FSelection.clear();
+  FKeyboardExtending = false;
 }

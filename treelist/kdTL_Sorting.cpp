@@ -168,6 +168,12 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
       IsText[C].assign(static_cast<size_t>(Count), 0);
       Values[C].clear();
       for (size_t I = 0; I < static_cast<size_t>(Count); ++I) {
+        // Siblings lie far apart in a large tree: ask for the nodes and their texts ahead.
+        if (I + 16 < static_cast<size_t>(Count)) __builtin_prefetch(Nodes[I + 16]);
+        if (I + 8 < static_cast<size_t>(Count) && Nodes[I + 8]->IsTextNode()) {
+          const auto& Strings = static_cast<const TkdTreeListTextNode*>(Nodes[I + 8])->FStrings;
+          if (!Strings.empty()) __builtin_prefetch(Strings.data());
+        }
         Variant V = GetNodeSortValue(Nodes[I], Columns[C]);
         if (V.Type() == varString) {
           Texts[C][I] = V.AsString();
@@ -255,6 +261,7 @@ void TCustomkdTreeList::SortNodes(int32_t Level, int32_t Column, bool Descending
       Path.pop_back();
       continue;
     }
+    if (TkdTreeListNode* Ahead = S.List->Item(S.Next + 8)) __builtin_prefetch(Ahead);
     TkdTreeListNode* N = S.List->Item(S.Next++);
     int32_t Depth = S.Depth + 1;
     if (!N->FChildren) continue;

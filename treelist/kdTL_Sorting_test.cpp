@@ -207,6 +207,10 @@ TEST(TreeListSortingTest, MultiSortComparesTheSortedColumnsInOrder) {
   Name->SetSorted(csDown);
   Tree.FSortingByShiftClick = false;
   ASSERT_EQ(Tree.GetSortedColumnCount(), 2);
+  // "SortedOrder" is stored for both, as their places in the sort.
+  EXPECT_TRUE(Group->HasStoredSortedOrder());
+  EXPECT_EQ(Group->GetSortedOrder(), 0);
+  EXPECT_EQ(Name->GetSortedOrder(), 1);
   std::string Order;
   for (int32_t I = 0; I < Tree.GetCount(); ++I) Order += Tree.GetItem(I)->GetString(0) + Tree.GetItem(I)->GetString(1);
   EXPECT_EQ(Order, "x4x2y3y1");

@@ -75,6 +75,7 @@ class TDataReader {
 void TkdTreeList::WriteData(TStream* Stream) {
   // Every Data word must fit the stream's 32 bits; check them all before writing a byte.
   for (TkdTreeListNode* N = GetFirstNode(); N; N = N->GetNext()) {
+    if (!N->IsTextNode()) throw EInvalidCast("Invalid class typecast");
     intptr_t D = N->GetData();
     if (D < std::numeric_limits<int32_t>::min() || D > std::numeric_limits<int32_t>::max())
       throw EWriteError(Format("Tree list data: node %s holds Data %d, which does not fit in 32 bits",
