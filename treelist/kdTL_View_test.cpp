@@ -484,3 +484,32 @@ TEST_F(TreeListViewTest, HeaderRowsCloseUpAndTheDefaultLayoutRestoresOneBand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeListViewTest, CellAndEditorRectanglesOfARow) {
+  auto Form = PlainForm(400, 300);
+  TkdTreeList* T = AppTree(Form.get(), 0, 0, 300, 200);
+  T->SetBorderStyle(bsNone);
+  T->SetScrollBars(ssNone);
+  Fill(T, {"a"}, 1);
+  T->Items(0)->SetExpanded(true);
+  TkdTreeListNode* Child = T->Items(0)->Items(0);
+  Form->Show();
+  const int32_t H = T->GetDefaultRowHeight();
+  EXPECT_EQ(RectText(T->GetNodeRect(Child, true)), RectText(TRect{0, H, 300, 2 * H}));
+  // The first cell starts after the level indent; the editor after the text indent.
+  EXPECT_EQ(RectText(T->GetCellRect(Child, 0)), RectText(TRect{32, H, 300, 2 * H}));
+  TCustomImageList States(10, 10);
+  T->SetStateImages(&States);
+  Child->SetStateIndex(0);
+  const TRect E = T->GetEditorRect(Child, 0);
+  EXPECT_EQ(E.left, 42);
+  EXPECT_EQ(E.right, 300);
+  // A node that is not on screen has no rectangle.
+  T->Items(0)->SetExpanded(false);
+  EXPECT_EQ(T->GetNodeRect(Child, true).top, -1);
+  T->SetStateImages(nullptr);
+}
+
+}  // namespace
