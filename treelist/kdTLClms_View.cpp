@@ -279,6 +279,11 @@ bool TCustomkdTreeListControl::IsColumnMultiLine(int32_t C) {
 
 std::string TCustomkdTreeListControl::GetCellText(TkdTreeListNode* Node, int32_t C) { return GetNodeString(Node, C); }
 
+TkdTreeListColumnSort TCustomkdTreeListControl::GetColumnSorted(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col ? Col->GetSorted() : csNone;
+}
+
 TFont* TCustomkdTreeListControl::GetColumnOwnFont(int32_t C) {
   TkdTreeListColumn* Col = GetColumn(C);
   return Col && Col->IsFontSet() ? Col->GetFont() : nullptr;

@@ -24,12 +24,12 @@ class TreeListPaintTest : public ControlTest {
  protected:
   // A tree list without a border (client = window) beside an edit that can take the focus.
   TkdTreeList* Make(int W = 200, int H = 150) {
-    Form = PlainForm(400, 300);
+    Form = PlainForm(420, 300);
     TkdTreeList* T = AppTree(Form.get(), 0, 0, W, H);
     T->SetBorderStyle(bsNone);
     Other = new TEdit(Form.get());
     Other->SetParent(Form.get());
-    Other->SetBounds(250, 10, 100, 21);
+    Other->SetBounds(310, 270, 100, 21);  // clear of every tree list of these tests
     return T;
   }
   uint32_t Px(TkdTreeList* T, int X, int Y) { return pt::ClientPixel(T->GetHandle(), X, Y); }
@@ -408,6 +408,45 @@ TEST_F(TreeListPaintTest, FooterPanelCellsWithTheirTexts) {
   Pump();
   // The cell's frame and text take some of the panel's colour.
   EXPECT_LT(Yellow(), Plain - 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeListPaintTest, HeaderSortMarkAndOutlookLevelColours) {
+  TkdTreeList* T = Make(300, 200);
+  Fill(T, {"a"}, 1);
+  T->Items(0)->SetExpanded(true);
+  T->SetShowHeader(true);
+  T->SetHeaderColor(clYellow);
+  Form->Show();
+  Other->SetFocus();
+  Pump();
+  const auto I = T->CalcDrawInfo();
+  ASSERT_EQ(I.Headers.size(), 1u);
+  const TRect Hd = I.Headers[0].Rect;
+  auto MarkPixels = [&] {
+    int N = 0;
+    for (int Y = Hd.top + 1; Y < Hd.bottom - 1; ++Y)
+      for (int X = Hd.right - 16; X < Hd.right - 2; ++X) N += Px(T, X, Y) == Rgb(clBtnShadow);
+    return N;
+  };
+  const int Frame = MarkPixels();  // the cell's own edge
+  for (TkdTreeListColumnSort S : {csUp, csDown}) {
+    T->Columns(0)->SetSorted(S);
+    T->Invalidate();
+    Pump();
+    EXPECT_GE(MarkPixels(), Frame + 4) << S;
+  }
+  // psOutlook: the parent's indent cell in the level's colour.
+  T->SetPaintStyle(psOutlook);
+  T->OnGetLevelColor = [](TObject*, int32_t Level, TColor& C) { C = Level == 0 ? clRed : clGreen; };
+  T->Invalidate();
+  Pump();
+  const int Row0 = I.CellsRect.top;
+  // (left of the button, which is drawn over the cell)
+  EXPECT_EQ(Px(T, 1, Row0 + 2), Rgb(clRed));
 }
 
 }  // namespace
