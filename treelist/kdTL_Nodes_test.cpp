@@ -201,6 +201,29 @@ TEST(TreeListNodesTest, ClearNodesFiresDeletionForEveryNodeChildrenFirst) {
   EXPECT_EQ(Tree.GetUpdateCount(), 0);
 }
 
+TEST(TreeListNodesTest, TextNodesPadTheirValuesAndPassImageIndexesThroughTheEvents) {
+  TkdTreeList Tree(nullptr);
+  auto* N = static_cast<TkdTreeListTextNode*>(Tree.Add());
+  EXPECT_EQ(N->GetImageIndex(), 0);
+  EXPECT_EQ(N->GetSelectedIndex(), -1);
+  EXPECT_EQ(N->GetStateIndex(), -1);
+  N->SetString(0, "zero");
+  N->SetString(3, "three");
+  EXPECT_EQ(N->FStrings, (std::vector<std::string>{"zero", "", "", "three"}));
+  EXPECT_EQ(N->GetString(7), "");
+  EXPECT_EQ(N->GetValue(3).AsString(), "three");
+  N->SetValue(1, Variant(int64_t{42}));
+  EXPECT_EQ(N->GetString(1), "42");
+  // The event's answer is what reading gives; writing that same answer stores nothing.
+  Tree.OnGetImageIndex = [](TObject*, TkdTreeListNode*, int32_t& Index) { Index += 10; };
+  EXPECT_EQ(N->GetImageIndex(), 10);
+  N->SetImageIndex(10);
+  EXPECT_EQ(N->FImageIndex, 0);
+  N->SetImageIndex(5);
+  EXPECT_EQ(N->FImageIndex, 5);
+  EXPECT_EQ(N->GetImageIndex(), 15);
+}
+
 // A chain of 100,000 levels: built, walked, expanded, sorted, written, read and freed
 // with no step recursing per level.
 TEST(TreeListNodesTest, DeepChainIsHandledWithoutRecursion) {
