@@ -4,6 +4,8 @@
 // shows what the node count costs the paint. Heap allocations per paint come from a
 // counting operator new, after one warm-up paint. Last line:
 //   paint_1e6_ms=A paint_100_ms=B ratio=R allocs_1e6=C allocs_100=D
+// and, for a node of a shown 10^6-row tree expanded or collapsed and the window repainted,
+//   expand_collapse_frame_1e6_ms=E
 // (CPU time per paint: the machine may be shared)
 #include <benchmark/benchmark.h>
 
@@ -44,7 +46,8 @@ TResult Results[2];
 struct TFixture {
   TForm* Form;
   TkdTreeList* Tree;
-  explicit TFixture(int32_t Count) {
+  // Count flat rows, or (Kinds > 0) Kinds roots of Count / Kinds children, all expanded.
+  explicit TFixture(int32_t Count, int32_t Kinds = 0) {
     Form = new TForm(nullptr);
     Form->SetBorderStyle(bsNone);
     Form->SetBounds(0, 0, W, H);
@@ -61,8 +64,17 @@ struct TFixture {
     Tree->SetOptionsEx(TkdTreeListOptionsEx{aoUseBitmap, aoBandHeaderWidth, aoAutoCalcPreviewLines, aoBandSizing,
                                             aoFullSizing, aoDragScroll, aoDragExpand, aoRowAutoHeight, aoAnsiSort,
                                             aoMouseScroll, aoAutoSearch});
-    for (int32_t I = 0; I < Count; ++I) Tree->Add()->SetString(0, "item " + std::to_string(I * 7919 % 1000003));
+    if (Kinds == 0) {
+      for (int32_t I = 0; I < Count; ++I) Tree->Add()->SetString(0, "item " + std::to_string(I * 7919 % 1000003));
+    } else {
+      for (int32_t K = 0; K < Kinds; ++K) {
+        TkdTreeListNode* Kind = Tree->Add();
+        Kind->SetString(0, "kind " + std::to_string(K));
+        for (int32_t I = 0; I < Count / Kinds; ++I) Kind->AddChild()->SetString(0, "item " + std::to_string(I));
+      }
+    }
     Tree->EndUpdate();
+    if (Kinds > 0) Tree->FullExpand();
     Form->Show();
     Tree->HandleNeeded();
     Tree->SetTopIndex(Count / 2);
@@ -99,6 +111,30 @@ void BM_Paint100(benchmark::State& State) { Paint(State, 1, 100); }
 BENCHMARK(BM_Paint1e6)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Paint100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// One frame after a click on an expand button: a node of a shown 10^6-row tree expanded or
+// collapsed, then the window repainted.
+double ExpandFrameMs = 0;
+void BM_ExpandCollapseAndRepaint1e6(benchmark::State& State) {
+  TFixture F(1000000, 1000);
+  TBitmap Target;
+  Target.SetPixelFormat(pf32bit);
+  Target.SetSize(W, H);
+  HDC DC = Target.GetCanvas()->GetHandle();
+  const TRect All{0, 0, W, H};
+  TkdTreeListNode* Middle = F.Tree->GetItem(500);
+  F.Tree->PaintTo(DC, All);
+  const auto T0 = std::chrono::steady_clock::now();
+  int64_t N = 0;
+  for (auto _ : State) {
+    Middle->SetExpanded(!Middle->GetExpanded());
+    F.Tree->PaintTo(DC, All);
+    ++N;
+  }
+  ExpandFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count() / N;
+  State.counters["rows"] = F.Tree->GetAbsoluteCount();
+}
+BENCHMARK(BM_ExpandCollapseAndRepaint1e6)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +144,6 @@ int main(int argc, char** argv) {
   if (Results[0].Ms > 0 && Results[1].Ms > 0)
     std::printf("paint_1e6_ms=%.3f paint_100_ms=%.3f ratio=%.2f allocs_1e6=%.1f allocs_100=%.1f\n", Results[0].Ms,
                 Results[1].Ms, Results[0].Ms / Results[1].Ms, Results[0].Allocs, Results[1].Allocs);
+  if (ExpandFrameMs > 0) std::printf("expand_collapse_frame_1e6_ms=%.3f\n", ExpandFrameMs);
   return 0;
 }

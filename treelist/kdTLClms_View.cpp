@@ -26,6 +26,9 @@ void TCustomkdTreeListControl::ClearRowHeightCache() {
 }
 
 void TCustomkdTreeListControl::LayoutCalculated() {
+  // Fonts may have changed: the one-line height is measured again.
+  FOneLineFont = nullptr;
+  FOneLineHeight = 0;
   NormalizeColumnRows();
   RebuildBandCaches();
   TCustomkdTreeList::LayoutCalculated();
@@ -276,6 +279,11 @@ bool TCustomkdTreeListControl::IsColumnMultiLine(int32_t C) {
 
 std::string TCustomkdTreeListControl::GetCellText(TkdTreeListNode* Node, int32_t C) { return GetNodeString(Node, C); }
 
+TkdTreeListColumnSort TCustomkdTreeListControl::GetColumnSorted(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col ? Col->GetSorted() : csNone;
+}
+
 TFont* TCustomkdTreeListControl::GetColumnOwnFont(int32_t C) {
   TkdTreeListColumn* Col = GetColumn(C);
   return Col && Col->IsFontSet() ? Col->GetFont() : nullptr;
@@ -352,9 +360,26 @@ bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, c
   const TkdEditClassOps* Ops = Col ? EditClassOps(Col->GetEditorClass()) : nullptr;
   if (!V || !Ops)
     return TCustomkdTreeList::CalcCellLines(Node, C, Text, Width, TextHeight, MaxLines, LineCount, LineHeight);
+  HFONT Font = Col->IsFontSet() ? Col->GetFont()->GetHandle() : GetFont()->GetHandle();
+  // A text without tabs or line breaks that fits the text area is one line: the editor's
+  // answer for one line, measured once per font and width class, serves every such cell.
+  const bool Plain = Text.find_first_of("\t\r\n") == std::string::npos && Col->GetCharCase() == ecNormal &&
+                     Col->GetPasswordChar() == 0;
+  if (Plain && FOneLineFont == Font && FOneLineHeight > 0) {
+    HDC DC = MeasureDC();
+    HGDIOBJ Old = SelectObject(DC, Font);
+    SIZE S{0, 0};
+    GetTextExtentPoint32(DC, Text.data(), static_cast<int>(Text.size()), &S);
+    SelectObject(DC, Old);
+    if (S.cx <= Width - 4) {
+      LineCount = 1;
+      LineHeight = FOneLineHeight;
+      return true;
+    }
+  }
   TkdTreeListCellViewData& D = FCellData;
   D = TkdTreeListCellViewData();
-  D.Font = GetFont()->GetHandle();
+  D.Font = Font;
   D.Alignment = Col->GetAlignment();
   D.Text = Text;
   D.Node = Node;
@@ -374,6 +399,10 @@ bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, c
     LineHeight = V->LineHeight * LineCount;
   }
   LineHeight += 3;
+  if (LineCount == 1 && Plain && MaxLines != 0) {
+    FOneLineFont = Font;
+    FOneLineHeight = LineHeight;
+  }
   return true;
 }
 

@@ -213,6 +213,22 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
       const std::string Caption = GetColumnHeaderText(H.Column);
       TRect T = H.Rect;
       InflateRect(&T, -2, -1);
+      // The sort mark takes the cell's right 16 pixels: an engraved triangle pointing up
+      // for an ascending sort, down for a descending one.
+      const TkdTreeListColumnSort Sorted = GetColumnSorted(H.Column);
+      if (Sorted != csNone && RectWidth(H.Rect) > 15) {
+        T.right -= 16;
+        const int32_t X = H.Rect.right - 16 + 4, Y = (H.Rect.top + H.Rect.bottom) / 2 - 3;
+        const COLORREF Dark = Rgb(clBtnShadow), Light = Rgb(clBtnHighlight);
+        for (int32_t K = 0; K < 7; ++K) {
+          // Row K of a 7-pixel-high triangle, 1 to 7 pixels wide from its apex.
+          const int32_t Row = Sorted == csUp ? K : 6 - K, Half = K / 2;
+          const int32_t Y0 = Y + Row, Left = X + 3 - Half, Right = X + 3 + Half;
+          SetPixelV(DC, Left, Y0, Dark);
+          SetPixelV(DC, Right, Y0, Light);
+        }
+        for (int32_t XX = X; XX <= X + 6; ++XX) SetPixelV(DC, XX, Sorted == csUp ? Y + 6 : Y, Sorted == csUp ? Light : Dark);
+      }
       SetBkMode(DC, TRANSPARENT);
       SetTextColor(DC, Rgb(FHeaderFont->GetColor()));
       const TAlignment A = GetColumnHeaderAlignment(H.Column);
@@ -252,8 +268,40 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
   // Footer.
   if (Meets(DC, I.FooterRect, Clip)) {
     TRect F = I.FooterRect;
-    DrawEdge(DC, &F, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+    if (GetFlat()) {
+      DrawEdge(DC, &F, BDR_SUNKENOUTER, BF_TOP | BF_ADJUST);
+      if (FLookAndFeel == lfFlat) DrawEdge(DC, &F, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+    } else {
+      FrameRect(DC, &F, SolidBrush(Rgb(clWindowFrame)));
+      InflateRect(&F, -1, -1);
+      DrawEdge(DC, &F, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+    }
     FillRect(DC, &F, SolidBrush(Rgb(FHeaderColor)));
+    // A sunken cell under each column that has one, with its text.
+    for (const THeaderEntry& H : I.Headers) {
+      if (!IsExistFooterCell(H.Column)) continue;
+      TRect Cell{std::max(H.Rect.left, I.CellsRect.left), F.top + FM.FooterLineHeight * H.Row, H.Rect.right,
+                 F.top + FM.FooterLineHeight * (H.Row + H.LineSpan)};
+      InflateRect(&Cell, -1, -1);
+      if (H.FirstOfFirstBand) Cell.left += 1;
+      if (H.LastInRow && H.LastOfLastBand) Cell.right -= 2;
+      if (Cell.right <= Cell.left) continue;
+      if (FLookAndFeel == lfUltraFlat)
+        FrameRect(DC, &Cell, SolidBrush(Rgb(clBtnShadow)));
+      else
+        DrawEdge(DC, &Cell, BDR_SUNKENOUTER, BF_RECT);
+      TRect T = Cell;
+      InflateRect(&T, -2, -1);
+      const std::string Text = GetFooterCellText(nullptr, H.Column, -1);
+      const int OldMode = SetBkMode(DC, TRANSPARENT);
+      const COLORREF OldText = SetTextColor(DC, Rgb(GetFont()->GetColor()));
+      const TAlignment A = GetColumnAlignment(nullptr, H.Column);
+      DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &T,
+               DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS |
+                   (A == taCenter ? DT_CENTER : A == taRightJustify ? DT_RIGHT : DT_LEFT));
+      SetTextColor(DC, OldText);
+      SetBkMode(DC, OldMode);
+    }
     ExcludeClipRect(DC, I.FooterRect.left, I.FooterRect.top, I.FooterRect.right, I.FooterRect.bottom);
   }
   // Rows.
@@ -318,12 +366,18 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
       GetNodeIndents(N, LevelIndent, TextIndent);
       const bool Parent = N->GetHasChildren();
       const COLORREF CellColor = Standard ? Back : Rgb(FGroupNodeColor);
-      // a. Indent cells.
+      // a. Indent cells; under psOutlook in the group colour, or a level's own colour.
       const int32_t Cells = Parent || Standard ? L + 1 : L;
       for (int32_t K = 0; K < Cells; ++K) {
         TRect Cell{Origin + K * IW, Y, Origin + (K + 1) * IW - ((!FShowGrid && Standard) ? 0 : 1), Y + H};
         if (!Standard && Parent && !FShowGrid && K == Cells - 1) Cell.top += 1;
-        Fill(DC, Cell, CellColor);
+        COLORREF C = CellColor;
+        if (!Standard && OnGetLevelColor && K <= L) {
+          TColor Level = FGroupNodeColor;
+          OnGetLevelColor(this, K, Level);
+          C = Rgb(Level);
+        }
+        Fill(DC, Cell, C);
       }
       // b. Tree lines.
       const bool Button = FShowButtons && Parent;

@@ -24,12 +24,12 @@ class TreeListPaintTest : public ControlTest {
  protected:
   // A tree list without a border (client = window) beside an edit that can take the focus.
   TkdTreeList* Make(int W = 200, int H = 150) {
-    Form = PlainForm(400, 300);
+    Form = PlainForm(420, 300);
     TkdTreeList* T = AppTree(Form.get(), 0, 0, W, H);
     T->SetBorderStyle(bsNone);
     Other = new TEdit(Form.get());
     Other->SetParent(Form.get());
-    Other->SetBounds(250, 10, 100, 21);
+    Other->SetBounds(310, 270, 100, 21);  // clear of every tree list of these tests
     return T;
   }
   uint32_t Px(TkdTreeList* T, int X, int Y) { return pt::ClientPixel(T->GetHandle(), X, Y); }
@@ -373,6 +373,80 @@ TEST_F(TreeListPaintTest, RowFootersUnderTheLastLeafOfEachLevel) {
   EXPECT_NE(Px(T, Inner.left - 5, Inner.top + F / 2), Rgb(clYellow));
   // b below the footers.
   EXPECT_EQ(T->GetNodeRect(T->Items(1), true).top, YTop + Base + 2 * F);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeListPaintTest, FooterPanelCellsWithTheirTexts) {
+  TkdTreeList* T = Make(300, 200);
+  Fill(T, {"a", "b"}, 0);
+  T->SetShowFooter(true);
+  T->SetHeaderColor(clYellow);
+  bool Exist = false;
+  T->OnIsExistFooterCell = [&Exist](TObject*, int32_t, bool& E) { E = Exist; };
+  T->OnGetFooterCellText = [](TObject*, TkdTreeListNode* N, int32_t C, int32_t F, std::string& S) {
+    if (!N && C == 0 && F == -1) S = "MMMMMMMM";
+  };
+  Form->Show();
+  Other->SetFocus();
+  Pump();
+  const auto I = T->CalcDrawInfo();
+  ASSERT_FALSE(IsRectEmpty(&I.FooterRect));
+  EXPECT_EQ(I.CellsRect.bottom, I.FooterRect.top);
+  auto Yellow = [&] {
+    int N = 0;
+    for (int Y = I.FooterRect.top; Y < I.FooterRect.bottom; ++Y)
+      for (int X = 0; X < I.FooterRect.right; ++X) N += Px(T, X, Y) == Rgb(clYellow);
+    return N;
+  };
+  const int Plain = Yellow();
+  EXPECT_GT(Plain, 0);
+  Exist = true;
+  T->Invalidate();
+  Pump();
+  // The cell's frame and text take some of the panel's colour.
+  EXPECT_LT(Yellow(), Plain - 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeListPaintTest, HeaderSortMarkAndOutlookLevelColours) {
+  TkdTreeList* T = Make(300, 200);
+  Fill(T, {"a"}, 1);
+  T->Items(0)->SetExpanded(true);
+  T->SetShowHeader(true);
+  T->SetHeaderColor(clYellow);
+  Form->Show();
+  Other->SetFocus();
+  Pump();
+  const auto I = T->CalcDrawInfo();
+  ASSERT_EQ(I.Headers.size(), 1u);
+  const TRect Hd = I.Headers[0].Rect;
+  auto MarkPixels = [&] {
+    int N = 0;
+    for (int Y = Hd.top + 1; Y < Hd.bottom - 1; ++Y)
+      for (int X = Hd.right - 16; X < Hd.right - 2; ++X) N += Px(T, X, Y) == Rgb(clBtnShadow);
+    return N;
+  };
+  const int Frame = MarkPixels();  // the cell's own edge
+  for (TkdTreeListColumnSort S : {csUp, csDown}) {
+    T->Columns(0)->SetSorted(S);
+    T->Invalidate();
+    Pump();
+    EXPECT_GE(MarkPixels(), Frame + 4) << S;
+  }
+  // psOutlook: the parent's indent cell in the level's colour.
+  T->SetPaintStyle(psOutlook);
+  T->OnGetLevelColor = [](TObject*, int32_t Level, TColor& C) { C = Level == 0 ? clRed : clGreen; };
+  T->Invalidate();
+  Pump();
+  const int Row0 = I.CellsRect.top;
+  // (left of the button, which is drawn over the cell)
+  EXPECT_EQ(Px(T, 1, Row0 + 2), Rgb(clRed));
 }
 
 }  // namespace

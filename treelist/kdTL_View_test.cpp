@@ -286,6 +286,23 @@ TEST_F(TreeListViewTest, RowAutoHeightWrapsLongTextsAndCapsTheLines) {
   EXPECT_EQ(T->GetRowHeight(T->Items(1)), One);
 }
 
+// One-line texts after the first are measured by their width alone; the answer is the
+// editor's, as when such a text is the first measured.
+TEST_F(TreeListViewTest, OneLineTextsMeasureAsTheEditorDoes) {
+  int32_t Heights[2] = {0, 0};
+  for (int K = 0; K < 2; ++K) {
+    auto Form = PlainForm(300, 300);
+    TkdTreeList* T = AppTree(Form.get(), 0, 0, 120, 250);
+    Fill(T, {"ab", "Wg Wg Wg"}, 0);
+    Form->Show();
+    T->RequestLayout();  // forgets what the first paint measured
+    if (K == 1) T->GetRowHeightEx(T->Items(0), 1, true);  // measured first
+    Heights[K] = T->GetRowHeightEx(T->Items(1), 1, true);
+  }
+  EXPECT_GT(Heights[0], 1);
+  EXPECT_EQ(Heights[0], Heights[1]);
+}
+
 TEST_F(TreeListViewTest, DialogCodeOfTheApplicationsTrees) {
   auto Form = PlainForm(300, 200);
   TkdTreeList* T = AppTree(Form.get(), 0, 0, 200, 150);
@@ -464,6 +481,35 @@ TEST_F(TreeListViewTest, HeaderRowsCloseUpAndTheDefaultLayoutRestoresOneBand) {
   EXPECT_EQ(T->GetBandRowCount(), 1);
   T->SetHeaderMinRowCount(-2);
   EXPECT_EQ(T->GetHeaderMinRowCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeListViewTest, CellAndEditorRectanglesOfARow) {
+  auto Form = PlainForm(400, 300);
+  TkdTreeList* T = AppTree(Form.get(), 0, 0, 300, 200);
+  T->SetBorderStyle(bsNone);
+  T->SetScrollBars(ssNone);
+  Fill(T, {"a"}, 1);
+  T->Items(0)->SetExpanded(true);
+  TkdTreeListNode* Child = T->Items(0)->Items(0);
+  Form->Show();
+  const int32_t H = T->GetDefaultRowHeight();
+  EXPECT_EQ(RectText(T->GetNodeRect(Child, true)), RectText(TRect{0, H, 300, 2 * H}));
+  // The first cell starts after the level indent; the editor after the text indent.
+  EXPECT_EQ(RectText(T->GetCellRect(Child, 0)), RectText(TRect{32, H, 300, 2 * H}));
+  TCustomImageList States(10, 10);
+  T->SetStateImages(&States);
+  Child->SetStateIndex(0);
+  const TRect E = T->GetEditorRect(Child, 0);
+  EXPECT_EQ(E.left, 42);
+  EXPECT_EQ(E.right, 300);
+  // A node that is not on screen has no rectangle.
+  T->Items(0)->SetExpanded(false);
+  EXPECT_EQ(T->GetNodeRect(Child, true).top, -1);
+  T->SetStateImages(nullptr);
 }
 
 }  // namespace
