@@ -61,3 +61,11 @@ void ResetLayoutKeys() {}
 void StoreAppVersion() {}
 std::string GetFileVersion() { return "3.0.0.0"; }
 void WriteHelpContents(const std::string&) {}
+
+static std::vector<std::string> GArguments;
+int KelvoraMain(int, char**) { return 0; }
+void SetProgramArguments(const std::vector<std::string>& Args) { GArguments = Args; }
+int32_t ParamCount() { return GArguments.empty() ? 0 : int32_t(GArguments.size()) - 1; }
+std::string ParamStr(int32_t Index) {
+  return Index >= 0 && size_t(Index) < GArguments.size() ? GArguments[size_t(Index)] : std::string();
+}

@@ -305,6 +305,13 @@ class TfmKLVMain : public TForm {
 extern TfmKLVMain* fmKLVMain;
 
 // ---- Free routines of the life cycle (uKLVMain.cpp) ----
+// The program's main block: the splash, the main window, its placement, the message loop.
+int KelvoraMain(int argc, char** argv);
+// The command line as the program was started (ParamStr(0) the program, 1.. the
+// parameters, Windows-1251); set by the main block, by tests through SetProgramArguments.
+void SetProgramArguments(const std::vector<std::string>& Args);
+int32_t ParamCount();
+std::string ParamStr(int32_t Index);
 // The program's folder (with a final '/') and the data folder inside it (no final '/').
 std::string ProgramFolder();
 std::string DataFolder();
@@ -321,6 +328,9 @@ std::string GetFileVersion();
 void WriteHelpContents(const std::string& Path);
 
 // ---- Free routines of the other topics ----
+// False when another copy runs and has been handed this copy's command line: this copy
+// then ends without showing anything.
+bool CheckSingleInstance();                        // uKLVMain_Instance.cpp
 std::string JoinCommandLine();                     // uKLVMain_Instance.cpp
 void WriteFilesToOpen(const std::string& Path);    // uKLVMain_Instance.cpp
 std::string TakeFileToOpen();                      // uKLVMain_Instance.cpp

@@ -8,6 +8,7 @@ void TFilesToOpen::Execute() {}
 
 void TfmKLVMain::WMFilesToOpen(TMessage& Message) { Message.Result = 1; }
 
+bool CheckSingleInstance() { return true; }
 std::string JoinCommandLine() { return {}; }
 void WriteFilesToOpen(const std::string&) {}
 std::string TakeFileToOpen() { return {}; }
