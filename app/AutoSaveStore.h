@@ -13,7 +13,8 @@
 //   is renamed in. A value may name a copy that is not there yet (recovery skips it); a
 //   copy is never there without its value. A failed write keeps the previous copy.
 // - deleting: the copy first, then its value.
-// Only documents changed since their last copy are written. Only regular files directly
+// Only documents changed since their last copy are written (every modified one when its
+// changes are not counted). Only regular files directly
 // inside the copies' folder, under a name this store gives, are ever deleted.
 #pragma once
 

@@ -71,7 +71,7 @@ std::string FormatWorkingSet(const std::vector<TWorkingSetEntry>& Entries) {
   return Out;
 }
 
-bool IsValidSetName(std::string_view Name) {
+bool IsValidSetName(const std::string& Name) {
   if (Trimmed(Name).empty()) return false;
   for (char Ch : Name) {
     const uint8_t C = uint8_t(Ch);

@@ -25,4 +25,4 @@ std::vector<TWorkingSetEntry> ParseWorkingSet(std::string_view Text);
 std::string FormatWorkingSet(const std::vector<TWorkingSetEntry>& Entries);
 
 // A set's name: letters (Latin and Cyrillic), digits, blank, '!', '-' and '_'; not blank.
-bool IsValidSetName(std::string_view Name);
+bool IsValidSetName(const std::string& Name);

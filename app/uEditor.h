@@ -22,6 +22,7 @@ class TfmEditor : public TForm {
   TKlvEdit* seEditor = nullptr;
 
   std::string FileName;            // empty for an untitled document
+  uint64_t ChangeStamp = 0;        // counts changes of the text (auto-save); 0: not counted
   bool LastSaveSucceeded = false;  // outcome of the latest save attempt
   std::vector<int32_t> DiffLines;  // lines the document comparison marks
   int32_t ErrorLine = -1;          // line a syntax check reported, -1 for none

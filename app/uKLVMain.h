@@ -334,6 +334,7 @@ bool CheckSingleInstance();                        // uKLVMain_Instance.cpp
 std::string JoinCommandLine();                     // uKLVMain_Instance.cpp
 void WriteFilesToOpen(const std::string& Path);    // uKLVMain_Instance.cpp
 std::string TakeFileToOpen();                      // uKLVMain_Instance.cpp
+std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args);  // uKLVMain_Instance.cpp
 bool IsReadOnlyFile(const std::string& Path);      // uKLVMain_Documents.cpp
 std::string AutoSaveFolder();                      // uKLVMain_AutoSave.cpp
 std::string AutoSaveName(const std::string& Key);  // uKLVMain_AutoSave.cpp
@@ -341,3 +342,4 @@ std::string DocumentNameFromAutoSave(const std::string& Copy);
 std::string WorkingSetsFolder();                     // uKLVMain_WorkSets.cpp
 void ListWorkingSets(TStrings* List);                // uKLVMain_WorkSets.cpp
 bool IsValidSetName(const std::string& Name);        // uKLVMain_WorkSets.cpp
+std::string LastWorkingSetFile();                    // uKLVMain_WorkSets.cpp
