@@ -29,7 +29,6 @@
 #include "platform/win32_kernel.h"
 #include "platform/win32_registry.h"
 
-KLV_CLASS_IMPL(TFilesToOpen)
 
 namespace {
 
