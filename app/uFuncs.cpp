@@ -289,7 +289,7 @@ bool IsFixedDrive(std::string_view Path) { return DriveKindOf(Path) == DRIVE_FIX
 bool IsCDROMDrive(std::string_view Path) { return DriveKindOf(Path) == DRIVE_CDROM; }
 bool IsOnFixedDrive(std::string_view Path) { return !Path.empty() && IsFixedDrive(Path); }
 
-bool IsReadOnlyFile(std::string_view Path) {
+bool FileIsWriteProtected(std::string_view Path) {
   auto N = Native(Path);
   struct stat St {};
   if (!N || stat(N->c_str(), &St) != 0 || S_ISDIR(St.st_mode)) return false;
@@ -325,4 +325,37 @@ std::string ShortenPathOnce(std::string_view Path) {
   const std::string File = S.substr(Last + 1);
   const size_t Before = S.rfind(D, Last - 1);
   return S.substr(0, Before) + Mark + File;
+}
+
+bool IsOpenableAddress(std::string_view Address) {
+  const std::string A = AnsiLowerCase(std::string(Address));
+  for (std::string_view Scheme : {"http://", "https://", "ftp://", "mailto:"})
+    if (StartsWith(A, Scheme) && A.size() > Scheme.size()) return true;
+  return false;
+}
+
+std::string OpenableAddressAt(std::string_view Line, int Col) {
+  // An address runs over the link characters and the few others addresses hold.
+  auto InAddress = [](char Ch) {
+    return IsLinkChar(Ch) || Ch == '?' || Ch == '&' || Ch == '=' || Ch == '%' || Ch == '#' || Ch == '+' ||
+           Ch == '~' || Ch == ',' || Ch == ';';
+  };
+  if (Col < 1 || size_t(Col) > Line.size() || !InAddress(Line[size_t(Col) - 1])) return {};
+  size_t B = size_t(Col) - 1, E = B;
+  while (B > 0 && InAddress(Line[B - 1])) --B;
+  while (E < Line.size() && InAddress(Line[E])) ++E;
+  std::string_view Run = Line.substr(B, E - B);
+  // The address begins at its scheme; what precedes it ("href=") is not part of it.
+  const std::string Lower = AnsiLowerCase(std::string(Run));
+  size_t At = std::string::npos;
+  for (std::string_view Scheme : {"http://", "https://", "ftp://", "mailto:"}) {
+    const size_t P = Lower.find(Scheme);
+    if (P != std::string::npos && P < At) At = P;
+  }
+  if (At == std::string::npos || B + At > size_t(Col) - 1) return {};
+  std::string Address(Run.substr(At));
+  // Punctuation that ends a sentence ends the address.
+  while (!Address.empty() && (Address.back() == '.' || Address.back() == ',' || Address.back() == ';'))
+    Address.pop_back();
+  return IsOpenableAddress(Address) ? Address : std::string();
 }

@@ -65,7 +65,7 @@ bool IsCDROMDrive(std::string_view Path);
 bool IsOnFixedDrive(std::string_view Path);
 // A document opens read-only when its file exists and this user may not write it, or it
 // lies on a read-only mount or a CD. A leading dot (a hidden name) does not count.
-bool IsReadOnlyFile(std::string_view Path);
+bool FileIsWriteProtected(std::string_view Path);
 // The same file under two names (links, "..", another spelling): same device and inode.
 // False when either does not exist.
 bool SameFile(std::string_view A, std::string_view B);
@@ -81,6 +81,13 @@ void ListFiles(std::string_view Folder, std::vector<std::string>& Files, std::st
 // then, with more than one delimiter, the file's folder gives way to "...":
 // "/a/b/c/f.txt" becomes "/a/b/.../f.txt".
 std::string ShortenPathOnce(std::string_view Path);
+
+// The address around column Col (1-based) of a line, when the link characters there
+// form one that Ctrl+click may open: "http://", "https://", "ftp://" or "mailto:"
+// (case ignored). Empty otherwise: a "file:" address, a script, or plain text.
+std::string OpenableAddressAt(std::string_view Line, int Col);
+// Whether the address may be handed to the desktop's opener: http, https, ftp or mailto.
+bool IsOpenableAddress(std::string_view Address);
 
 // Text helpers that the lookups share.
 std::string ExtractBetweenChars(std::string_view Text, char Open, char Close);

@@ -185,11 +185,11 @@ class FilesOnDisk : public ::testing::Test {
 TEST_F(FilesOnDisk, ReadOnlyMeansNoWritePermissionNeverALeadingDot) {
   const std::string Plain = Make("page.html"), Hidden = Make(".hidden.html"), Locked = Make("locked.html");
   std::filesystem::permissions(Locked, std::filesystem::perms::owner_read);
-  EXPECT_FALSE(IsReadOnlyFile(Plain));
-  EXPECT_FALSE(IsReadOnlyFile(Hidden));
-  if (::geteuid() != 0) EXPECT_TRUE(IsReadOnlyFile(Locked));  // root may write anything
-  EXPECT_FALSE(IsReadOnlyFile((Dir / "missing.html").string()));
-  EXPECT_FALSE(IsReadOnlyFile(Dir.string()));  // a folder is no document
+  EXPECT_FALSE(FileIsWriteProtected(Plain));
+  EXPECT_FALSE(FileIsWriteProtected(Hidden));
+  if (::geteuid() != 0) EXPECT_TRUE(FileIsWriteProtected(Locked));  // root may write anything
+  EXPECT_FALSE(FileIsWriteProtected((Dir / "missing.html").string()));
+  EXPECT_FALSE(FileIsWriteProtected(Dir.string()));  // a folder is no document
 }
 
 TEST_F(FilesOnDisk, SameFileByDeviceAndInode) {
@@ -230,4 +230,25 @@ TEST_F(FilesOnDisk, DriveKindsOfALocalFolder) {
   EXPECT_FALSE(IsOnFixedDrive(""));
   EXPECT_FALSE(IsCDROMDrive(F));
   EXPECT_FALSE(IsOnFixedDrive("/no/such/folder/x.txt"));
+}
+
+TEST(OpenableAddressAt, OnlyWebMailAndFtpAddressesUnderTheMouse) {
+  struct Case {
+    const char* Line;
+    int Col;
+    const char* Address;
+  } Cases[] = {
+      {"see http://example.org/a?b=1&c=2 here", 10, "http://example.org/a?b=1&c=2"},
+      {"see http://example.org/a?b=1&c=2 here", 5, "http://example.org/a?b=1&c=2"},  // on the scheme
+      {"<a href=\"https://x.org/p\">", 15, "https://x.org/p"},
+      {"<a href=\"https://x.org/p\">", 4, ""},  // on "href", before the address
+      {"mail mailto:a@b.org.", 12, "mailto:a@b.org"},
+      {"FTP://h/f", 3, "FTP://h/f"},
+      {"file:///etc/passwd", 8, ""},
+      {"javascript:alert(1)", 3, ""},
+      {"http://", 3, ""},
+      {"plain words", 3, ""},
+      {"x", 5, ""},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(OpenableAddressAt(C.Line, C.Col), C.Address) << C.Line << " @" << C.Col;
 }
