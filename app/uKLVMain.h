@@ -326,8 +326,13 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void miWindowPopup(TObject* Sender);
   void lbFilesListMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void lbFilesListClick(TObject* Sender);
+  bool IsDocumentMarkedModified(const std::string& Key) const;  // the list's image of the key is 1
+  bool SkipCodeExplorerRefresh = false;  // set by ClickEditControl: key releases then wake nothing
+  uint16_t LastEditorKey = 0;            // the latest key pressed in any edit control
+  TShiftState LastEditorShift;
   // Highlighter by extension and the "Highlighters" key.
   TKlvCustomHighlighter* SetHighlighterByExt(TfmEditor* Editor, const std::string& Ext);
+  void SetHighlighterByExt(TfmEditor* Editor, TKlvCustomHighlighter* Given);  // the menu's choice, as given
   void LoadHighlighters();
   void SaveHighlighters();
 
@@ -421,10 +426,13 @@ bool CheckSingleInstance();                        // uKLVMain_Instance.cpp
 std::string JoinCommandLine();                     // uKLVMain_Instance.cpp
 void WriteFilesToOpen(const std::string& Path);    // uKLVMain_Instance.cpp
 std::string TakeFileToOpen();                      // uKLVMain_Instance.cpp
+std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args);  // uKLVMain_Instance.cpp
 bool IsReadOnlyFile(const std::string& Path);      // uKLVMain_Documents.cpp
+std::string UntitledCaption(int32_t Number);       // uKLVMain_Documents.cpp
 std::string AutoSaveFolder();                      // uKLVMain_AutoSave.cpp
 std::string AutoSaveName(const std::string& Key);  // uKLVMain_AutoSave.cpp
 std::string DocumentNameFromAutoSave(const std::string& Copy);
 std::string WorkingSetsFolder();                     // uKLVMain_WorkSets.cpp
 void ListWorkingSets(TStrings* List);                // uKLVMain_WorkSets.cpp
 bool IsValidSetName(const std::string& Name);        // uKLVMain_WorkSets.cpp
+std::string LastWorkingSetFile();                    // uKLVMain_WorkSets.cpp
