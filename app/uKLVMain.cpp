@@ -37,11 +37,9 @@
 
 TfmKLVMain* fmKLVMain = nullptr;
 
-// The metaclasses of the classes this unit's header declares (the main window's, the
-// hand-off thread's) and of the document window.
+// The metaclasses of the classes this unit's header declares.
 KLV_CLASS_IMPL(TfmKLVMain)
 KLV_CLASS_IMPL(TFilesToOpen)
-KLV_CLASS_IMPL(TfmEditor)
 
 // ---------------------------------------------------------------------------------------
 // The trace of the life cycle's steps.

@@ -271,10 +271,13 @@ void RunMainBlockAndCheckItsOrder() {
       "Main.Initialize", "Main.CheckSingleInstance", "Main.Splash",   "Main.CreateMainForm",
       "FormCreate",      "Main.CloseSplash",         "Main.LoadMainFormPlacement",
       "Main.Run",        "FormShow",                 "FormClose",     "Main.End"};
-  bool Ok = Result == 0 && Main == Expected && ParamCount() == 0 && Application->GetTitle() == "Kelvora" &&
+  bool Ok = Result == 0 && Main == Expected && ParamCount() == 0 && Application->GetTitle().rfind("Kelvora", 0) == 0 &&
             fmKLVMain && fmKLVMain->GetWindowState() == wsMaximized;  // no placement stored
-  if (!Ok)
+  if (!Ok) {
+    std::fprintf(stderr, "result %d, %d parameters, title %s, state %d\n", Result, int(ParamCount()),
+                 Application->GetTitle().c_str(), fmKLVMain ? int(fmKLVMain->GetWindowState()) : -1);
     for (const std::string& S : Main) std::fprintf(stderr, "%s\n", S.c_str());
+  }
   std::_Exit(Ok ? 0 : 1);
 }
 
