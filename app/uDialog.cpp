@@ -1,0 +1,7 @@
+#include "app/uDialog.h"
+
+TfmDialog::TfmDialog(TComponent* AOwner) : TForm(AOwner) {
+  SetBorderStyle(bsDialog);
+  SetPosition(poMainFormCenter);
+  SetKeyPreview(true);
+}

@@ -1,0 +1,55 @@
+// A document window: a child form of the main window holding the document's edit control
+// `seEditor`. Its key (GetDocumentName) is the file's path, or the untitled caption.
+// The editor page's behaviour (panels, keys, pair characters, bracket highlight, line
+// colours, links and the close question) lives in uEditor.cpp. Texts are Windows-1251.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classlib/Forms.h"
+#include "editor/KlvEdit.h"
+
+class TfmKLVMain;
+
+class TfmEditor : public TForm {
+  KLV_CLASS(TfmEditor, TForm)
+ public:
+  explicit TfmEditor(TComponent* AOwner);
+  ~TfmEditor() override;
+
+  TKlvEdit* seEditor = nullptr;
+
+  std::string FileName;            // empty for an untitled document
+  bool LastSaveSucceeded = false;  // outcome of the latest save attempt
+  std::vector<int32_t> DiffLines;  // lines the document comparison marks
+  int32_t ErrorLine = -1;          // line a syntax check reported, -1 for none
+  bool MouseHeld = false;          // a button went down in the edit control and is still down
+  std::string LinkToken;           // the token under the mouse while Ctrl is held
+  std::string LinkCategory, LinkDocument, LinkPath;
+  int32_t LinkLine = 0, LinkColumn = 0;
+
+  // The document key: the file's path, or the caption of an untitled document.
+  std::string GetDocumentName() const;
+  // Panels 3 to 7 of the main window's status line from the edit control.
+  void UpdatePositionPanel();
+
+  void FormCreate(TObject* Sender);
+  void FormActivate(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormDestroy(TObject* Sender);
+  void seEditorChange(TObject* Sender);
+  void seEditorStatusChange(TObject* Sender, TKlvStatusChanges Changes);
+  void seEditorKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void seEditorKeyPress(TObject* Sender, char& Key);
+  void seEditorKeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void seEditorMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void seEditorMouseMove(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
+  void seEditorMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void seEditorSpecialLineColors(TObject* Sender, int32_t Line, bool& Special, TColor& FG, TColor& BG);
+
+ protected:
+  TfmKLVMain* MainForm() const;
+};

@@ -1,0 +1,343 @@
+// The main window: a multiple-document frame that owns every document window, the shared
+// services of the documents (highlighters, completion, auto-complete, the directory
+// monitor, the hand-off thread) and all settings. Its life from creation to destruction
+// (the write probe, the data folder, settings read and written in fixed orders, the first
+// showing, shut-down) is in uKLVMain.cpp; each other topic has a source of its own:
+//   uKLVMain_Settings.cpp   the application settings, address list, placement
+//   uKLVMain_Documents.cpp  opening, the open-documents list, next/previous, close all
+//   uKLVMain_Save.cpp       saving, backups, Save As, revert
+//   uKLVMain_Recent.cpp     recent files
+//   uKLVMain_Instance.cpp   the single-instance hand-off (TFilesToOpen, WM_USER+932)
+//   uKLVMain_AutoSave.cpp   auto-save copies and crash recovery
+//   uKLVMain_WorkSets.cpp   working sets
+//   uKLVMain_Monitor.cpp    the directory monitor's prompts
+// Texts are Windows-1251.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/Actions.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/Forms.h"
+#include "classlib/Graphics.h"
+#include "classlib/Menus.h"
+#include "classlib/StdCtrls.h"
+#include "classlib/Threads.h"
+
+class TfmEditor;
+class TDirMonitor;
+class TStatusBar;
+class TOpenDialog;
+class TSaveDialog;
+class TStringList;
+class TKlvAutoComplete;
+class TKlvAutoCorrect;
+class TKlvCompletionProposal;
+class TKlvMacroRecorder;
+class TKlvMultiKlv;
+class TKlvCustomHighlighter;
+
+// Window messages of the main window.
+constexpr UINT WM_FILESTOOPEN = WM_USER + 932;  // LParam: a zero-terminated path; result 1
+
+// The registry folder of every setting (under HKEY_CURRENT_USER).
+inline constexpr const char* KLVRegKey = "\\Software\\Varmund\\KLV";
+
+// One entry of the address list: a local path prefix and the address that replaces it.
+struct TReplaceAddrsList {
+  std::string From;
+  std::string To;
+  bool operator==(const TReplaceAddrsList&) const = default;
+};
+
+// The application settings, each field named as its value under "Application".
+struct TAppOptions {
+  std::string FontName;
+  int32_t FontSize = 0;
+  bool Tabs2Spaces = false, DisRoll = false, bHidden = false, CtrlC = false, FigureIndent = false, LoadLastWG = false;
+  TColor SelBG = 0, SelFG = 0, CSSbg = 0, CSSfg = 0, JSbg = 0, JSfg = 0, PHPbg = 0, PHPfg = 0, CurRow = 0;
+  int32_t Indent = 0, ExtraLines = 0, CodeDelay = 0, AutoSaveInt = 0;
+  bool GutterShow = false, GutterNumbers = false, HLMarks = false, Duplicate = false, HLBrackets = false,
+       SaveBKP = false, HTMLKeys = false, SaveForPreview = false, ReplaceAddrs = false, ShowInputParams = false,
+       CollapseCats = false, FailPaths = false;
+  bool InfoAftPaste = false;
+  TColor LastColor = 0;
+  std::string PathPHP, PathPerl, ParamsPHP, ParamsPerl;
+  bool operator==(const TAppOptions&) const = default;
+};
+
+// The hand-off thread: a second copy's paths reach the main window through it
+// (WM_FILESTOOPEN), only between the end of the first showing and the start of shut-down.
+class TFilesToOpen : public TThread {
+  KLV_CLASS(TFilesToOpen, TThread)
+ public:
+  explicit TFilesToOpen(HWND AMainWindow);
+  ~TFilesToOpen() override;
+  HWND MainWindow = nullptr;
+  // One round: takes at most one pending path and hands it over.
+  void PollOnce();
+
+ protected:
+  void Execute() override;
+};
+
+class TfmKLVMain : public TForm {
+  KLV_CLASS(TfmKLVMain, TForm)
+ public:
+  explicit TfmKLVMain(TComponent* AOwner);
+  ~TfmKLVMain() override;
+
+  // ---- Components (class-library stand-ins until the bars and docking move in) ----
+  TMainMenu* mmMain = nullptr;
+  TMenuItem* miFile = nullptr;
+  TMenuItem* miEdit = nullptr;
+  TMenuItem* miView = nullptr;
+  TMenuItem* miWindow = nullptr;
+  TMenuItem* miHelp = nullptr;
+  TMenuItem* kdRecentFiles = nullptr;     // submenu "Последние файлы"
+  TMenuItem* kdClearRecentFiles = nullptr;
+  TMenuItem* kdNoRecentFiles = nullptr;
+  TMenuItem* kdChildren = nullptr;        // submenu "&Открытые формы"
+  TActionList* alMain = nullptr;
+  TAction* kdNew = nullptr;
+  TAction* kdOpen = nullptr;
+  TAction* kdSave = nullptr;
+  TAction* kdSaveAs = nullptr;
+  TAction* kdSaveCopy = nullptr;
+  TAction* kdSaveAll = nullptr;
+  TAction* kdRevert = nullptr;
+  TAction* kdCancelSave = nullptr;
+  TAction* kdClose = nullptr;
+  TAction* kdCloseAllWindows = nullptr;
+  TAction* kdDuplicateWindow = nullptr;
+  TAction* kdCascade = nullptr;
+  TAction* kdVTile = nullptr;
+  TAction* kdHTile = nullptr;
+  TAction* kdArrangeIcons = nullptr;
+  TAction* kdMinimizeAllWindows = nullptr;
+  TAction* kdNextWindow = nullptr;
+  TAction* kdPriorWindow = nullptr;
+  TAction* kdSaveWG = nullptr;
+  TAction* kdLoadWG = nullptr;
+  TAction* kdFilesManager = nullptr;
+  TAction* kdFilesList = nullptr;
+  TAction* kdParams = nullptr;
+  TAction* kdAbout = nullptr;
+  TAction* kdExit = nullptr;
+  TStatusBar* kdStatusBar = nullptr;  // nine panels, indexes as the Status* constants
+  TListBox* lbFilesList = nullptr;    // the open documents' keys, parallel to the tabs
+  TPopupMenu* pmWindows = nullptr;
+  TPopupMenu* pmRecentFiles = nullptr;
+  TTimer* tmAutoSave = nullptr;
+  TOpenDialog* OpenDialog = nullptr;
+  TSaveDialog* SaveDialog = nullptr;
+  TDirMonitor* DirMonitor = nullptr;
+  TKlvMultiKlv* KlvMultiKlv = nullptr;
+  TKlvCompletionProposal* KlvCP = nullptr;
+  TKlvCompletionProposal* KlvCPParams = nullptr;
+  TKlvMacroRecorder* KlvMacroRecorder = nullptr;
+  TKlvAutoCorrect* KlvAutoCorrect = nullptr;
+
+  // Status line panels.
+  static constexpr int32_t StatusKeyboard = 0, StatusOperation = 1, StatusProgress = 2, StatusCaret = 3,
+                           StatusInsert = 4, StatusModified = 5, StatusSelMode = 6, StatusReadOnly = 7,
+                           StatusHint = 8, StatusPanelCount = 9;
+
+  // ---- Life cycle (uKLVMain.cpp) ----
+  bool ProgramFolderWritable = false;
+  bool StartupComplete = false;
+  bool ShutdownStarted = false;
+  int32_t WindowNameCounter = 1;
+  int32_t UntitledCounter = 1;
+  HDC ScreenDC = nullptr;
+  HWND NextClipboardViewer = nullptr;
+  bool PreviewWarningShown = false;
+  std::unique_ptr<TFilesToOpen> FilesToOpenThread;
+  TKlvAutoComplete* AutoComplete = nullptr;
+  // Initial values of the editing aids' fields.
+  std::string GoToLineLine = "1", GoToLineColumn = "1";
+  int32_t GoToLineMode = 0;
+  int32_t NextMacroNumber = 1;
+  std::string FindInFilesMask = "*.*";
+  std::string BracketPairs;  // the pair characters of the document windows
+  // The text lists the reference data build makes on the main window (five).
+  std::vector<std::unique_ptr<TStringList>> ReferenceLists;
+
+  void FormCreate(TObject* Sender);
+  void FormShow(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormDestroy(TObject* Sender);
+  void FormDblClick(TObject* Sender);
+  void CheckProgramFolder();
+  void InitMainForm();
+  void LoadSettings();
+  void SaveSettings();
+  void OpenAtStartup();
+  void ShutdownMainForm();
+  void BuildReferenceData();
+  void FreeReferenceData();
+  void InitBracketPairs();
+  void RestackBottom();
+  void RefreshTabContainers();
+  void RegisterFilePropsExtension(bool Unregister, bool Silent);
+  void InstallHelpFiles();
+  void kdExitClick(TObject* Sender);
+  void kdAboutClick(TObject* Sender);
+  void kdFilesManagerClick(TObject* Sender);
+  void kdFilesListClick(TObject* Sender);
+  void miViewPopup(TObject* Sender);
+  // The status line: panel texts, the current operation with its progress (0..100, -1 none).
+  void SetStatusText(int32_t Panel, const std::string& Text);
+  std::string GetStatusText(int32_t Panel) const;
+  void SetStatusProgress(const std::string& Text, int32_t Percent);
+
+  // ---- Settings (uKLVMain_Settings.cpp) ----
+  TAppOptions AppOptions;
+  std::vector<TReplaceAddrsList> ReplaceAddrsList;
+  std::string SearchTextHistory, ReplaceTextHistory;
+  // Docking timing values kept until the docking manager moves onto this window.
+  int32_t DockHideInterval = 100, DockShowInterval = 100, DockTabScrollInterval = 100,
+          DockHideMovingInterval = 1, DockHideMovingSize = 20;
+  void LoadApplicationSettings();
+  void SaveApplicationSettings();
+  void LoadReplaceAddrsList();
+  void SaveReplaceAddrsList();
+  std::string MapPathToURL(const std::string& Path) const;
+  void BindEditingAids(const std::string& Key);
+  void ApplyEditorOptions(TfmEditor* Editor);
+  void LoadMainFormPlacement();
+  void SaveMainFormPlacement();
+  void kdParamsClick(TObject* Sender);
+
+  // ---- Documents (uKLVMain_Documents.cpp) ----
+  // The one entry for showing a document: open a file (FileName), a new untitled one, an
+  // untitled one of a given Number, one from a template, or a duplicate of the active one.
+  TfmEditor* OpenDocument(bool Duplicate, const std::string& FileName, int32_t Number, bool ReplaceUntitled,
+                          const std::string& TemplateFile);
+  TfmEditor* FindEditorByName(const std::string& Key) const;
+  bool IsInFilesList(const std::string& Key) const;
+  static bool IsUntitled(const std::string& Key);
+  void ActivateEditor(const std::string& Key, bool Focus);
+  void AddToFilesList(const std::string& Key, bool Modified);
+  void SelectInFilesList(const std::string& Key);
+  void SetDocumentModified(const std::string& Key, bool Modified);
+  void RenameInFilesList(const std::string& OldKey, const std::string& NewKey);
+  void RemoveFromFilesList(const std::string& Key);
+  void MinimizeAllExcept(const std::string& Keys);
+  TfmEditor* ActiveEditor() const;
+  int32_t EditorCount() const;
+  TfmEditor* Editors(int32_t Index) const;  // window order, the active one first
+  void WMDropFiles(TMessage& Message);
+  void ClearDescriptionHint();
+  void kdNewClick(TObject* Sender);
+  void kdOpenClick(TObject* Sender);
+  void kdDuplicateWindowClick(TObject* Sender);
+  void kdCloseClick(TObject* Sender);
+  void kdCloseAllWindowsClick(TObject* Sender);
+  void kdCascadeClick(TObject* Sender);
+  void kdVTileClick(TObject* Sender);
+  void kdHTileClick(TObject* Sender);
+  void kdArrangeIconsClick(TObject* Sender);
+  void kdMinimizeAllWindowsClick(TObject* Sender);
+  void kdNextWindowClick(TObject* Sender);
+  void kdPriorWindowClick(TObject* Sender);
+  void kdChildrenPopup(TObject* Sender);
+  void kdWindowListClick(TObject* Sender);
+  void miWindowPopup(TObject* Sender);
+  void lbFilesListMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void lbFilesListClick(TObject* Sender);
+  // Highlighter by extension and the "Highlighters" key.
+  TKlvCustomHighlighter* SetHighlighterByExt(TfmEditor* Editor, const std::string& Ext);
+  void LoadHighlighters();
+  void SaveHighlighters();
+
+  // ---- Saving (uKLVMain_Save.cpp) ----
+  void SaveDocument(TfmEditor* Editor, bool Reload);
+  void SaveDocumentAs(TfmEditor* Editor, bool Copy);
+  void kdSaveClick(TObject* Sender);
+  void kdSaveAsClick(TObject* Sender);
+  void kdSaveCopyClick(TObject* Sender);
+  void kdSaveAllClick(TObject* Sender);
+  void kdRevertClick(TObject* Sender);
+  void kdCancelSaveClick(TObject* Sender);
+
+  // ---- Recent files (uKLVMain_Recent.cpp) ----
+  std::vector<std::string> RecentFiles;
+  void AddRecentFile(const std::string& Key);
+  void AddOpenDocumentsToRecent();
+  void LoadRecentFiles();
+  void SaveRecentFiles();
+  void kdRecentFilesClick(TObject* Sender);
+  void pmRecentFilesPopup(TObject* Sender);
+  void kdClearRecentFilesClick(TObject* Sender);
+
+  // ---- Single instance (uKLVMain_Instance.cpp) ----
+  void WMFilesToOpen(TMessage& Message);
+
+  // ---- Auto-save (uKLVMain_AutoSave.cpp) ----
+  void tmAutoSaveTimer(TObject* Sender);
+  void AutoSaveDocuments();
+  void DeleteAutoSaveFiles();
+  void RestoreAfterCrash();
+  void ShowRestoreNotice(const std::string& Copies);
+
+  // ---- Working sets (uKLVMain_WorkSets.cpp) ----
+  bool SaveWorkingSet(const std::string& FileName, bool Silent);
+  void LoadWorkingSet(const std::string& FileName);
+  void kdSaveWGClick(TObject* Sender);
+  void kdLoadWGClick(TObject* Sender);
+
+  // ---- Directory monitor (uKLVMain_Monitor.cpp) ----
+  bool AppActive = false;  // set while the program is the active application
+  void WatchDocumentDrive(const std::string& Path);
+  void DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName);
+  void DeactivateDirMonitor();
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+};
+
+// The program's main window (set by the main block; null before and after).
+extern TfmKLVMain* fmKLVMain;
+
+// ---- Free routines of the life cycle (uKLVMain.cpp) ----
+// The program's main block: the splash, the main window, its placement, the message loop.
+int KelvoraMain(int argc, char** argv);
+// The command line as the program was started (ParamStr(0) the program, 1.. the
+// parameters, Windows-1251); set by the main block, by tests through SetProgramArguments.
+void SetProgramArguments(const std::vector<std::string>& Args);
+int32_t ParamCount();
+std::string ParamStr(int32_t Index);
+// The program's folder (with a final '/') and the data folder inside it (no final '/').
+std::string ProgramFolder();
+std::string DataFolder();
+// Tests point the program's folder elsewhere (empty: back to the real one).
+void SetProgramFolderForTests(const std::string& Folder);
+bool IsWritableProgramFolder();
+bool EnsureDataFolder(bool Writable);
+bool IsFirstRun();
+bool IsNewVersion();
+bool CheckNewVersion();
+void ResetLayoutKeys();
+void StoreAppVersion();
+std::string GetFileVersion();
+void WriteHelpContents(const std::string& Path);
+
+// ---- Free routines of the other topics ----
+// False when another copy runs and has been handed this copy's command line: this copy
+// then ends without showing anything.
+bool CheckSingleInstance();                        // uKLVMain_Instance.cpp
+std::string JoinCommandLine();                     // uKLVMain_Instance.cpp
+void WriteFilesToOpen(const std::string& Path);    // uKLVMain_Instance.cpp
+std::string TakeFileToOpen();                      // uKLVMain_Instance.cpp
+bool IsReadOnlyFile(const std::string& Path);      // uKLVMain_Documents.cpp
+std::string AutoSaveFolder();                      // uKLVMain_AutoSave.cpp
+std::string AutoSaveName(const std::string& Key);  // uKLVMain_AutoSave.cpp
+std::string DocumentNameFromAutoSave(const std::string& Copy);
+std::string WorkingSetsFolder();                     // uKLVMain_WorkSets.cpp
+void ListWorkingSets(TStrings* List);                // uKLVMain_WorkSets.cpp
+bool IsValidSetName(const std::string& Name);        // uKLVMain_WorkSets.cpp
