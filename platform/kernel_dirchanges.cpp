@@ -54,7 +54,8 @@ bool DirChangeTranslator::Feed(const void* Data, size_t Size, std::vector<DirCha
       Overflow = true;
       continue;
     }
-    if (E.mask & IN_IGNORED) continue;
+    // A change of the folder itself (no name) is no record: the names inside it are.
+    if ((E.mask & IN_IGNORED) || Name.empty()) continue;
     if (E.mask & IN_MOVED_FROM) {
       FPending = TPendingMove{E.wd, E.cookie, std::move(Name)};
       continue;
@@ -76,8 +77,7 @@ bool DirChangeTranslator::Feed(const void* Data, size_t Size, std::vector<DirCha
       Action = FILE_ACTION_REMOVED;
     else if (E.mask & (IN_CLOSE_WRITE | IN_ATTRIB | IN_ACCESS))
       Action = FILE_ACTION_MODIFIED;
-    // A change of the folder itself (no name) is no record: the names inside it are.
-    if (Action && !Name.empty()) Out.push_back({E.wd, Action, std::move(Name)});
+    if (Action) Out.push_back({E.wd, Action, std::move(Name)});
   }
   return !Overflow;
 }

@@ -78,6 +78,7 @@ TEST(DirChangeTranslatorTest, EventsBecomeRecordsInOrder) {
       {"the folder's own changes and dropped watches are no records",
        {{1, IN_ATTRIB, 0, ""}, {1, IN_IGNORED, 0, ""}, {1, IN_ATTRIB, 0, "f"}},
        {{1, M, "f"}}},
+      {"moves without a name are no records", {{1, IN_MOVED_FROM, 2, ""}, {1, IN_MOVED_TO, 2, ""}}, {}},
       {"a move-from ending the read is held",
        {{1, IN_CREATE, 0, "x"}, {1, IN_MOVED_FROM, 2, "y"}},
        {{1, A, "x"}},
