@@ -39,6 +39,7 @@ TDirMonitor::TDirMonitor(TComponent* AOwner) : TComponent(AOwner) {
 
 TDirMonitor::~TDirMonitor() {
   FDestroying = true;
+  *FAlive = false;
   FActive = false;
   if (FWorker && !FWorker->GetSuspended()) {
     FWorker->Terminate();
@@ -217,4 +218,12 @@ TFileStamp TFileStamp::Of(const std::string& Path) {
   S.Size = St.st_size;
   S.ModifiedNs = int64_t{St.st_mtim.tv_sec} * 1000000000 + St.st_mtim.tv_nsec;
   return S;
+}
+
+TOutsideChange ClassifyOutsideChange(const TFileStamp& Now, const TFileStamp& Disk, const TFileStamp& Asked,
+                                     bool RenamedToExists) {
+  if (Now.Exists && Now == Disk) return ocNone;
+  if (Now == Asked && (Now.Exists || Disk.Exists)) return ocNone;
+  if (Now.Exists) return ocModified;
+  return RenamedToExists ? ocRenamed : ocRemoved;
 }

@@ -77,6 +77,10 @@ class TDirMonitor : public TComponent {
   // The folder (with a final '/') of the change being reported; empty outside OnChange.
   const std::string& GetChangeDirectory() const { return FChangeDirectory; }
 
+  // True until the monitor starts going away: calls queued for later check it (the
+  // monitor goes with its owner).
+  std::shared_ptr<const bool> GetAliveFlag() const { return FAlive; }
+
   // The platform change-filter bits of FilterNotification.
   uint32_t BuildNotifyFilter() const;
   // Walks the records in Buffer (of Size bytes, names relative to Folder, or to Prefix
@@ -102,6 +106,7 @@ class TDirMonitor : public TComponent {
   bool FActive = false;
   bool FStoredActive = false;  // Active asked for while loading
   bool FDestroying = false;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   std::string FChangeDirectory;
   std::unique_ptr<klv::platform::DirChangeWatch> FWatch;
   struct TWatched {
@@ -123,3 +128,16 @@ struct TFileStamp {
   // The stamp of the file at Path (Windows-1251) now.
   static TFileStamp Of(const std::string& Path);
 };
+
+// What a document's file went through, judged from the file as it is now (Now), as it
+// was read or saved here (Disk), as it was when last asked about (Asked) and whether a
+// rename took it to a file that is there now:
+//   ocNone      the file is as read or saved here (our own save, or a change undone), or
+//               this state was asked about already
+//   ocModified  the file is there but different (written, or replaced by a rename onto it)
+//   ocRenamed   the file is gone and a rename took it to a file that is there
+//   ocRemoved   the file is gone otherwise
+// A missing file is asked about once, when the file was known here (Disk.Exists).
+enum TOutsideChange { ocNone, ocModified, ocRenamed, ocRemoved };
+TOutsideChange ClassifyOutsideChange(const TFileStamp& Now, const TFileStamp& Disk, const TFileStamp& Asked,
+                                     bool RenamedToExists);

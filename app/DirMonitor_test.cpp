@@ -208,3 +208,32 @@ TEST(FileStampTest, TellsAFileRewrittenOrReplacedFromTheSameOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OutsideChangeTest, JudgedFromTheFileAsItIsNow) {
+  const TFileStamp Missing, Read{true, 1, 10, 5, 100}, Written{true, 1, 10, 7, 200}, Replaced{true, 1, 11, 5, 100};
+  struct TCase {
+    const char* What;
+    TFileStamp Now, Disk, Asked;
+    bool RenamedToExists;
+    TOutsideChange Expected;
+  };
+  const TCase Cases[] = {
+      {"as read: our own save, or a change undone", Read, Read, Read, false, ocNone},
+      {"written by another program", Written, Read, Read, false, ocModified},
+      {"another editor's file renamed onto it (same size and time, new inode)", Replaced, Read, Read, false,
+       ocModified},
+      {"a change already asked about", Written, Read, Written, false, ocNone},
+      {"changed again after the question", Replaced, Read, Written, false, ocModified},
+      {"deleted", Missing, Read, Read, false, ocRemoved},
+      {"renamed to a file that is there", Missing, Read, Read, true, ocRenamed},
+      {"gone, asked about already", Missing, Read, Missing, true, ocNone},
+      {"gone, never known here: asked", Missing, Missing, Missing, false, ocRemoved},
+      {"back as it was read after being asked about", Read, Read, Missing, false, ocNone},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(ClassifyOutsideChange(C.Now, C.Disk, C.Asked, C.RenamedToExists), C.Expected) << C.What;
+}
+
+}  // namespace
