@@ -26,3 +26,7 @@ bool IsEditableExtension(std::string_view Ext);
 
 // True when the key exists under HKEY_CURRENT_USER.
 bool RegKeyExists(const std::string& Key);
+
+// The filter text of the open and save dialogs (filter 2, "WEB документы", is chosen at
+// start), Windows-1251.
+std::string OpenSaveFilterText();

@@ -13,6 +13,24 @@
 #include "editor/KlvEdit.h"
 
 class TfmKLVMain;
+class TfmEditor;
+
+// The name a document shows in the program's title and print header: its key, reduced to
+// the file name for a saved document; on the preview page (Page 1, or -1 for the window's
+// current page) of a document drawn by the multi-language highlighter, the text of its
+// first <title> element when that is 1 to 150 characters long.
+std::string DocumentDisplayName(TfmEditor* Window, int32_t Page);
+
+// Where the bracket highlight paints: the bracket beside the caret (the one after it,
+// else the one before) and its partner, each as a 1-based column and line; Found false
+// when there is nothing to paint.
+struct TBracketHighlight {
+  bool Found = false;
+  TBufferCoord Bracket{}, Partner{};
+  bool HasPartner = false;
+  char BracketChar = 0, PartnerChar = 0;
+};
+TBracketHighlight FindBracketHighlight(TKlvEdit* Edit);
 
 class TfmEditor : public TForm {
   KLV_CLASS(TfmEditor, TForm)
@@ -23,6 +41,7 @@ class TfmEditor : public TForm {
   TKlvEdit* seEditor = nullptr;
 
   std::string FileName;            // empty for an untitled document
+  uint64_t ChangeStamp = 0;        // counts changes of the text (auto-save); 0: not counted
   bool LastSaveSucceeded = false;  // outcome of the latest save attempt
   std::vector<int32_t> DiffLines;  // lines the document comparison marks
   int32_t ErrorLine = -1;          // line a syntax check reported, -1 for none
@@ -51,6 +70,12 @@ class TfmEditor : public TForm {
   void seEditorMouseMove(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
   void seEditorMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void seEditorSpecialLineColors(TObject* Sender, int32_t Line, bool& Special, TColor& FG, TColor& BG);
+  void seEditorPaintTransient(TObject* Sender, TCanvas* Canvas, TTransientType TransientType);
+  void seEditorGutterClick(TObject* Sender, TMouseButton Button, int32_t X, int32_t Y, int32_t Line,
+                           TKlvEditMark* Mark);
+  bool Closed = false;  // closed and waiting to be freed: no longer a document
+  int32_t ActivePage() const { return 0; }  // 0 the editor page, 1 the preview page
+  void ShowEditorPage();
 
  protected:
   TfmKLVMain* MainForm() const;

@@ -14,9 +14,12 @@
 // Texts are Windows-1251.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/Actions.h"
@@ -26,10 +29,20 @@
 #include "classlib/Menus.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/Threads.h"
+#include "aids/CodeExplorerScan.h"
+#include "aids/CodeExplorerTree.h"
 
 class TfmEditor;
+class TRegistry;
 class TDirMonitor;
 class TStatusBar;
+class TProgressBar;
+class TSplitter;
+class TCompletionLists;
+struct TManualsTree;
+namespace klv::app {
+class TDemoMenuBar;
+}
 class TOpenDialog;
 class TSaveDialog;
 class TStringList;
@@ -69,6 +82,29 @@ struct TAppOptions {
   bool operator==(const TAppOptions&) const = default;
 };
 
+// What the key "Application" holds beside TAppOptions: the docking panels' timing values
+// (kept here until the docking manager moves onto the main window) and the search and
+// replace histories (lines joined by CR LF).
+struct TAppExtras {
+  int32_t HideInterval = 100, ShowInterval = 100, TabScrollInterval = 100, HideMovingInterval = 1,
+          HideMovingSize = 20;
+  std::string SearchTextHistory, ReplaceTextHistory;
+  bool operator==(const TAppExtras&) const = default;
+};
+
+// The settings with nothing stored: the interpreters found on this system, the addresses
+// of the usual local web server folders.
+TAppOptions DefaultAppOptions();
+std::vector<TReplaceAddrsList> DefaultReplaceAddrsList();
+// The 46 values of "Application" from and to the open key. Reading keeps the field of a
+// value that is missing, of another type, or a colour text naming no colour.
+void ReadApplicationValues(TRegistry& Reg, TAppOptions& Options, TAppExtras& Extras);
+void WriteApplicationValues(TRegistry& Reg, TAppOptions& Options, TAppExtras& Extras);
+// Bounds that show on one of the monitors' work areas: unchanged when a strip of the top
+// edge shows on one, else moved (and shrunk when needed) onto the nearest.
+TRect PlaceOnAMonitor(const TRect& Bounds, const std::vector<TRect>& WorkAreas);
+std::vector<TRect> MonitorWorkAreas();
+
 // The hand-off thread: a second copy's paths reach the main window through it
 // (WM_FILESTOOPEN), only between the end of the first showing and the start of shut-down.
 class TFilesToOpen : public TThread {
@@ -84,11 +120,26 @@ class TFilesToOpen : public TThread {
   void Execute() override;
 };
 
-class TfmKLVMain : public TForm {
+// Owns an object freed the way an owner frees it (BeforeDestruction first: a thread ends
+// before it goes).
+struct TFreeObject {
+  void operator()(TObject* Object) const { TObject::Free(Object); }
+};
+template <class T>
+using TOwnedObject = std::unique_ptr<T, TFreeObject>;
+
+// The trace of the life cycle: each step's name, in the order the steps run (a test
+// pins the orders with it). No sink: nothing is traced.
+using TAppTraceSink = std::function<void(std::string_view Step)>;
+void SetAppTraceSink(TAppTraceSink Sink);
+void AppTrace(std::string_view Step);
+
+class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   KLV_CLASS(TfmKLVMain, TForm)
  public:
   explicit TfmKLVMain(TComponent* AOwner);
   ~TfmKLVMain() override;
+  void BeforeDestruction() override;
 
   // ---- Components (class-library stand-ins until the bars and docking move in) ----
   TMainMenu* mmMain = nullptr;
@@ -127,8 +178,11 @@ class TfmKLVMain : public TForm {
   TAction* kdParams = nullptr;
   TAction* kdAbout = nullptr;
   TAction* kdExit = nullptr;
+  klv::app::TDemoMenuBar* MenuBar = nullptr;  // draws mmMain
   TStatusBar* kdStatusBar = nullptr;  // nine panels, indexes as the Status* constants
+  TProgressBar* pbStatus = nullptr;   // over panel 2 while an operation runs
   TListBox* lbFilesList = nullptr;    // the open documents' keys, parallel to the tabs
+  TSplitter* spFilesList = nullptr;
   TPopupMenu* pmWindows = nullptr;
   TPopupMenu* pmRecentFiles = nullptr;
   TTimer* tmAutoSave = nullptr;
@@ -155,20 +209,32 @@ class TfmKLVMain : public TForm {
   HDC ScreenDC = nullptr;
   HWND NextClipboardViewer = nullptr;
   bool PreviewWarningShown = false;
-  std::unique_ptr<TFilesToOpen> FilesToOpenThread;
+  bool ClipboardChainJoined = false;
+  bool LastCopyWhileActive = false;  // the last clipboard text was copied while this program was active
+  bool FirstShowDone = false;
+  bool ReferenceBuilt = false;
+  TOwnedObject<TFilesToOpen> FilesToOpenThread;
+  TOwnedObject<klv::aids::TCodeExplorerThread> CodeExplorerThread;
+  klv::aids::TCodeExplorerModel CodeExplorerModel;
+  std::unique_ptr<TCompletionLists> CompletionLists;  // the five lists the reference build makes
+  std::unique_ptr<TManualsTree> ManualsTree;           // the reference tree's content
   TKlvAutoComplete* AutoComplete = nullptr;
+  // The open and save dialogs' filter text and the filter chosen at start.
+  std::string DialogFilter;
+  int32_t DialogFilterIndex = 2;
   // Initial values of the editing aids' fields.
   std::string GoToLineLine = "1", GoToLineColumn = "1";
   int32_t GoToLineMode = 0;
   int32_t NextMacroNumber = 1;
   std::string FindInFilesMask = "*.*";
   std::string BracketPairs;  // the pair characters of the document windows
-  // The text lists the reference data build makes on the main window (five).
-  std::vector<std::unique_ptr<TStringList>> ReferenceLists;
 
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // Every document window is asked first, in window order; any may refuse. Then the
+  // main window's own answer.
+  bool CloseQuery() override;
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormDestroy(TObject* Sender);
   void FormDblClick(TObject* Sender);
@@ -181,6 +247,17 @@ class TfmKLVMain : public TForm {
   void BuildReferenceData();
   void FreeReferenceData();
   void InitBracketPairs();
+  void ApplyDialogFilters();
+  void LoadAutoCorrect();
+  void SaveAutoCorrect();
+  void LoadLayout();
+  void SaveLayout();
+  void LoadPageSetup();
+  void SavePageSetup();
+  void LoadOptimizeLayout();
+  void SaveOptimizeLayout();
+  void OpenCommandLine();
+  void AskAboutBigClipboardText();
   void RestackBottom();
   void RefreshTabContainers();
   void RegisterFilePropsExtension(bool Unregister, bool Silent);
@@ -198,10 +275,7 @@ class TfmKLVMain : public TForm {
   // ---- Settings (uKLVMain_Settings.cpp) ----
   TAppOptions AppOptions;
   std::vector<TReplaceAddrsList> ReplaceAddrsList;
-  std::string SearchTextHistory, ReplaceTextHistory;
-  // Docking timing values kept until the docking manager moves onto this window.
-  int32_t DockHideInterval = 100, DockShowInterval = 100, DockTabScrollInterval = 100,
-          DockHideMovingInterval = 1, DockHideMovingSize = 20;
+  TAppExtras AppExtras;
   void LoadApplicationSettings();
   void SaveApplicationSettings();
   void LoadReplaceAddrsList();
@@ -209,6 +283,8 @@ class TfmKLVMain : public TForm {
   std::string MapPathToURL(const std::string& Path) const;
   void BindEditingAids(const std::string& Key);
   void ApplyEditorOptions(TfmEditor* Editor);
+  // The marker colours of the multi-language highlighter's three schemes from the settings.
+  void ApplyMarkerColours();
   void LoadMainFormPlacement();
   void SaveMainFormPlacement();
   void kdParamsClick(TObject* Sender);
@@ -250,8 +326,13 @@ class TfmKLVMain : public TForm {
   void miWindowPopup(TObject* Sender);
   void lbFilesListMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void lbFilesListClick(TObject* Sender);
+  bool IsDocumentMarkedModified(const std::string& Key) const;  // the list's image of the key is 1
+  bool SkipCodeExplorerRefresh = false;  // set by ClickEditControl: key releases then wake nothing
+  uint16_t LastEditorKey = 0;            // the latest key pressed in any edit control
+  TShiftState LastEditorShift;
   // Highlighter by extension and the "Highlighters" key.
   TKlvCustomHighlighter* SetHighlighterByExt(TfmEditor* Editor, const std::string& Ext);
+  void SetHighlighterByExt(TfmEditor* Editor, TKlvCustomHighlighter* Given);  // the menu's choice, as given
   void LoadHighlighters();
   void SaveHighlighters();
 
@@ -311,8 +392,20 @@ class TfmKLVMain : public TForm {
   // since it was read or saved here and the user chose not to write over it.
   bool ConfirmSaveOverChanged(TfmEditor* Editor);
 
+ // The code explorer's worker asks for the active document here.
+  bool GetActiveDocument(std::string& Text, std::string& Key) override;
+  void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
+                   const std::atomic<bool>& Stopping) override;
+
  protected:
   void Dispatch(TMessage& Message) override;
+
+ private:
+  void BuildCommands();
+  TAction* NewAction(const char* Name, const std::string& Caption, const char* ShortCutText,
+                     void (TfmKLVMain::*Handler)(TObject*));
+  TMenuItem* AddMenuItem(TMenuItem* Parent, TAction* Action);
+  TMenuItem* AddSubMenu(TMenuItem* Parent, const std::string& Caption);
 };
 
 // The program's main window (set by the main block; null before and after).
@@ -339,7 +432,6 @@ bool CheckNewVersion();
 void ResetLayoutKeys();
 void StoreAppVersion();
 std::string GetFileVersion();
-void WriteHelpContents(const std::string& Path);
 
 // ---- Free routines of the other topics ----
 // False when another copy runs and has been handed this copy's command line: this copy
@@ -348,10 +440,13 @@ bool CheckSingleInstance();                        // uKLVMain_Instance.cpp
 std::string JoinCommandLine();                     // uKLVMain_Instance.cpp
 void WriteFilesToOpen(const std::string& Path);    // uKLVMain_Instance.cpp
 std::string TakeFileToOpen();                      // uKLVMain_Instance.cpp
+std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args);  // uKLVMain_Instance.cpp
 bool IsReadOnlyFile(const std::string& Path);      // uKLVMain_Documents.cpp
+std::string UntitledCaption(int32_t Number);       // uKLVMain_Documents.cpp
 std::string AutoSaveFolder();                      // uKLVMain_AutoSave.cpp
 std::string AutoSaveName(const std::string& Key);  // uKLVMain_AutoSave.cpp
 std::string DocumentNameFromAutoSave(const std::string& Copy);
 std::string WorkingSetsFolder();                     // uKLVMain_WorkSets.cpp
 void ListWorkingSets(TStrings* List);                // uKLVMain_WorkSets.cpp
 bool IsValidSetName(const std::string& Name);        // uKLVMain_WorkSets.cpp
+std::string LastWorkingSetFile();                    // uKLVMain_WorkSets.cpp

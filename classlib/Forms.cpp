@@ -584,6 +584,10 @@ void TCustomForm::Dispatch(TMessage& Message) {
         Deactivate();
       }
       return;
+    case WM_ACTIVATEAPP:
+      DefaultHandler(Message);
+      if (Application) Application->ActiveChanged(Message.WParam != 0);
+      return;
     case WM_CLOSE: Close(); return;
     case CM_DIALOGKEY: HandleDialogKey(Message); return;
     case CM_RELEASE: TObject::Free(this); return;
@@ -684,6 +688,15 @@ HWND TApplication::GetHandle() {
 }
 
 HWND TApplication::GetHandleIfAllocated() const { return FHandle; }
+
+void TApplication::ActiveChanged(bool Active) {
+  if (Active == FAppActive) return;
+  FAppActive = Active;
+  if (Active)
+    OnActivate(this);
+  else
+    OnDeactivate(this);
+}
 
 bool TApplication::GetActive() const {
   HWND A = GetActiveWindow();
