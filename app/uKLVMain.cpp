@@ -37,9 +37,10 @@
 
 TfmKLVMain* fmKLVMain = nullptr;
 
-// The metaclasses of the classes this unit's header declares.
+// The metaclasses of the main window, the hand-off thread and the document window.
 KLV_CLASS_IMPL(TfmKLVMain)
 KLV_CLASS_IMPL(TFilesToOpen)
+KLV_CLASS_IMPL(TfmEditor)
 
 // ---------------------------------------------------------------------------------------
 // The trace of the life cycle's steps.
