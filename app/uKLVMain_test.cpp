@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/uAbout.h"
 #include "app/uConsts.h"
 #include "app/uDialog.h"
+#include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Registry.h"
@@ -129,6 +131,7 @@ const std::vector<std::string> kCreateOrder = {
     "InitMainForm.FilesToOpenThread",
     "InitMainForm.AutoComplete",
     "InitMainForm.BracketPairs",
+    "InitMainForm.AcceptDroppedFiles",
     "LoadSettings",
     "LoadSettings.1 LoadAutoCorrect",
     "LoadSettings.2 LoadRecentFiles",
@@ -457,6 +460,43 @@ TEST_F(MainWindow, FilePropertiesRegistrationNeverStartsAndSaysSoOnlyWhenAskedAl
   EXPECT_FALSE(FileExists(DataFolder() + "/command.bat"));
   EXPECT_FALSE(FileExists(DataFolder() + "/file_props.dll"));
   EXPECT_FALSE(FileExists(DataFolder() + "/KLV.hlp"));
+}
+
+// ---------------------------------------------------------------------------------------
+// The start-up documents.
+
+TEST_F(MainWindow, OpensTheCommandLineAsOnePathFirstThenEachParameterElseOneUntitledDocument) {
+  TempFolder Files("appmain-files");
+  const std::string Dir = Files.Path() + "/";
+  for (const char* Name : {"a.html", "b.css", "my page.html", "rel.txt"}) std::ofstream(Dir + Name) << "x";
+  const std::string Before = GetCurrentDir();
+  ASSERT_TRUE(SetCurrentDir(Files.Path()));
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::vector<std::string> Keys;  // the open documents, the active one first
+  };
+  const TCase Cases[] = {
+      {"none", {}, {Cp1251("Документ 1")}},
+      {"two files", {Dir + "a.html", Dir + "b.css"}, {Dir + "b.css", Dir + "a.html"}},
+      {"an unquoted path with a blank", {Dir + "my", "page.html"}, {Dir + "my page.html"}},
+      {"a relative path", {"rel.txt"}, {Dir + "rel.txt"}},
+      {"a missing file beside one that exists", {Dir + "gone.txt", Dir + "a.html"}, {Dir + "a.html"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<std::string> Args = {"kelvora"};
+    Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+    SetProgramArguments(Args);
+    Create();
+    Show();
+    std::vector<std::string> Keys;
+    for (int32_t I = 0; I < Form->EditorCount(); ++I) Keys.push_back(Form->Editors(I)->GetDocumentName());
+    EXPECT_EQ(Keys, C.Keys);
+    Free();
+  }
+  SetProgramArguments({});
+  SetCurrentDir(Before);
 }
 
 // ---------------------------------------------------------------------------------------
