@@ -708,7 +708,7 @@ void TfmKLVMain::OpenAtStartup() {
   AppTrace("OpenAtStartup.2 CommandLine");
   OpenCommandLine();
   AppTrace("OpenAtStartup.3 LastWorkingSet");
-  const std::string LastSet = WorkingSetsFolder() + "/" + Cp1251("Последний рабочий набор") + ".wg";
+  const std::string LastSet = LastWorkingSetFile();
   if (EditorCount() == 0 && AppOptions.LoadLastWG && FileExists(LastSet)) LoadWorkingSet(LastSet);
   AppTrace("OpenAtStartup.4 NewDocument");
   if (EditorCount() == 0) kdNewClick(kdNew);
@@ -754,8 +754,7 @@ void TfmKLVMain::ShutdownMainForm() {
   AppTrace("ShutdownMainForm");
   ShutdownStarted = true;
   AppTrace("Shutdown.1 LastWorkingSet");
-  if (ProgramFolderWritable)
-    SaveWorkingSet(WorkingSetsFolder() + "/" + Cp1251("Последний рабочий набор") + ".wg", true);
+  SaveWorkingSet(LastWorkingSetFile(), true);
   AppTrace("Shutdown.2 CodeExplorerThread");
   if (CodeExplorerThread) {
     CodeExplorerThread->ShutDown();
