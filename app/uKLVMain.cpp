@@ -703,6 +703,15 @@ void TfmKLVMain::FormShow(TObject*) {
 
 void TfmKLVMain::OpenAtStartup() {
   AppTrace("OpenAtStartup");
+  // The documents of a start come up without drawing each on its way: the document area
+  // is drawn once, when they are all there.
+  HWND ClientArea = GetClientHandle();
+  if (ClientArea) SendMessage(ClientArea, WM_SETREDRAW, FALSE, 0);
+  TScopeExit Redraw([ClientArea] {
+    if (!ClientArea) return;
+    SendMessage(ClientArea, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(ClientArea, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE | RDW_FRAME);
+  });
   AppTrace("OpenAtStartup.1 RestoreAfterCrash");
   if (RegKeyExists(KeyPath("AutoSave"))) RestoreAfterCrash();
   AppTrace("OpenAtStartup.2 CommandLine");
