@@ -499,6 +499,36 @@ TEST_F(MainWindow, OpensTheCommandLineAsOnePathFirstThenEachParameterElseOneUnti
   SetCurrentDir(Before);
 }
 
+TEST_F(MainWindow, CompletionFollowsTheActiveDocumentAndListsWhatFitsTheCaret) {
+  TempFolder Files("appmain-aids");
+  const std::string Page = Files.Path() + "/page.html", Style = Files.Path() + "/style.css";
+  std::ofstream(Page) << "<html>\n<body>\n\n</body>\n</html>\n";
+  std::ofstream(Style) << "p {\n\n}\n";
+  SetProgramArguments({"kelvora", Style, Page});
+  Create();
+  Show();
+  SetProgramArguments({});
+  ASSERT_EQ(Form->EditorCount(), 2);
+  TfmEditor* Css = Form->Editors(1);
+  ASSERT_EQ(Css->GetDocumentName(), Style);
+  Form->ActivateEditor(Style, true);
+  Pump();
+  ASSERT_EQ(Form->ActiveEditor(), Css);
+  // Inside a rule, the style sheet's properties: a list only the context gives.
+  Css->seEditor->SetCaretXY(BufferCoord(1, 2));
+  test::TypeText("  col");
+  Pump();
+  test::KeyDown(VK_CONTROL);
+  test::KeyPress(VK_SPACE);
+  test::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_EQ(Form->KlvCP->GetActiveEditor(), Css->seEditor);
+  TStringList* Inserts = Form->KlvCP->GetInsertList();
+  bool Color = false;
+  for (int32_t I = 0; I < Inserts->GetCount(); ++I) Color = Color || Inserts->Get(I).rfind("color", 0) == 0;
+  EXPECT_TRUE(Color) << Inserts->GetCount() << " items";
+}
+
 // ---------------------------------------------------------------------------------------
 // Closing.
 
