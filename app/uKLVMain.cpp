@@ -841,6 +841,8 @@ void TfmKLVMain::kdExitClick(TObject*) { Close(); }
 void TfmKLVMain::kdAboutClick(TObject*) {
   std::unique_ptr<TfmAbout> About(new TfmAbout(this));
   About->AfterConstruction();
+  // Opened with Shift held, the box shows its second picture.
+  if (GetKeyState(VK_SHIFT) < 0) About->imPhoto->SetVisible(true);
   About->AllowClose = true;
   About->ShowModal();
 }
