@@ -424,6 +424,16 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
 // Creation.
 
 void TfmKLVMain::FormCreate(TObject*) {
+  // A step that fails (exhausted memory in the reference build, say) ends the set-up
+  // there; the error is shown and the program comes up with what was made.
+  try {
+    CreateSteps();
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+void TfmKLVMain::CreateSteps() {
   AppTrace("FormCreate");
   StartupComplete = false;
   AppTrace("CheckProgramFolder");
