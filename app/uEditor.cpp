@@ -9,6 +9,7 @@
 #include "app/uFuncs.h"
 #include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
+#include "classlib/ComCtrls.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Format.h"
 #include "classlib/SysUtils.h"
@@ -27,6 +28,14 @@ std::string TrimRightText(std::string S) {
 }
 
 constexpr uint16_t VK_COMMA = 0xBC, VK_PERIOD = 0xBE;
+
+// A panel of the main window's status line: its text, and a width that fits the text in
+// the status line's font (an empty text makes it 0 wide).
+void SetPanel(TfmKLVMain* M, int32_t Panel, const std::string& Text) {
+  M->SetStatusText(Panel, Text);
+  if (M->kdStatusBar)
+    M->kdStatusBar->SetPanelWidth(Panel, MeasureTextWidth(Text, M->kdStatusBar->GetFont()->GetName(), false, true));
+}
 
 }  // namespace
 
@@ -84,9 +93,9 @@ void TfmEditor::FormCreate(TObject*) {
 void TfmEditor::UpdatePositionPanel() {
   TfmKLVMain* M = MainForm();
   if (!M) return;
-  M->SetStatusText(TfmKLVMain::StatusCaret, Format("X=%d; Y=%d; Abs=%d; Sel=%d",
-                                                   {seEditor->GetCaretX(), seEditor->GetCaretY(),
-                                                    seEditor->GetSelStart(), seEditor->GetSelLength()}));
+  SetPanel(M, TfmKLVMain::StatusCaret, Format("X=%d; Y=%d; Abs=%d; Sel=%d",
+                                           {seEditor->GetCaretX(), seEditor->GetCaretY(), seEditor->GetSelStart(),
+                                            seEditor->GetSelLength()}));
 }
 
 void TfmEditor::FormActivate(TObject*) {
@@ -103,15 +112,15 @@ void TfmEditor::seEditorStatusChange(TObject*, TKlvStatusChanges Changes) {
   if (M->ActiveEditor() && M->ActiveEditor() != this) return;
   if (Changes.Contains(scAll) || Changes.Contains(scCaretX) || Changes.Contains(scCaretY)) UpdatePositionPanel();
   if (Changes.Contains(scAll) || Changes.Contains(scInsertMode))
-    M->SetStatusText(TfmKLVMain::StatusInsert, seEditor->GetInsertMode() ? Cp1251("Вставка") : Cp1251("Замена"));
+    SetPanel(M, TfmKLVMain::StatusInsert, seEditor->GetInsertMode() ? Cp1251("Вставка") : Cp1251("Замена"));
   if (Changes.Contains(scAll) || Changes.Contains(scModified)) {
     M->SetDocumentModified(GetDocumentName(), seEditor->GetModified());
-    M->SetStatusText(TfmKLVMain::StatusModified, seEditor->GetModified() ? Cp1251("Изменен") : std::string());
+    SetPanel(M, TfmKLVMain::StatusModified, seEditor->GetModified() ? Cp1251("Изменен") : std::string());
   }
   if (Changes.Contains(scAll) || Changes.Contains(scSelection))
-    M->SetStatusText(TfmKLVMain::StatusSelMode, SelectionModeCaption(seEditor->GetSelectionMode()));
+    SetPanel(M, TfmKLVMain::StatusSelMode, SelectionModeCaption(seEditor->GetSelectionMode()));
   if (Changes.Contains(scAll) || Changes.Contains(scReadOnly))
-    M->SetStatusText(TfmKLVMain::StatusReadOnly, seEditor->GetReadOnly() ? Cp1251("Только чтение") : std::string());
+    SetPanel(M, TfmKLVMain::StatusReadOnly, seEditor->GetReadOnly() ? Cp1251("Только чтение") : std::string());
 }
 
 void TfmEditor::FormCloseQuery(TObject*, bool& CanClose) {
