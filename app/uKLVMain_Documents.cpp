@@ -131,9 +131,9 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
         Only->Close();
     }
   }
-  // 3.-4. The window and its highlighter.
+  // 3. The window. Its highlighter is chosen once the text is in: a highlighter attached
+  // before would be told of every line as it is read.
   auto* E = new TfmEditor(this);
-  SetHighlighterByExt(E, FileName.empty() ? std::string() : ExtractFileExt(FileName));
   if (!FileName.empty()) {
     // 5. The file's bytes as they are. A save of this file that was cut short is made
     // whole first. A file that cannot be read leaves no window behind: a later save of a
@@ -152,7 +152,10 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     E->FileName = FileName;
     E->SetCaption(ExtractFileName(FileName));
     WatchDocumentDrive(FileName);
-  } else {
+  }
+  // 4. The highlighter by the file's extension (none for an untitled document).
+  SetHighlighterByExt(E, FileName.empty() ? std::string() : ExtractFileExt(FileName));
+  if (FileName.empty()) {
     // 6. An untitled document: the given number, else the next one.
     int32_t N = Number;
     if (N > 0) {
