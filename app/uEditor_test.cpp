@@ -293,3 +293,25 @@ TEST_F(EditorPageTest, TheDisplayNameIsTheFileNameOrThePreviewedTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorPageTest, MeasuredTextsAndPathsShortenOnlyWhenTooWide) {
+  EXPECT_EQ(MeasureTextWidth("", "", false, true), 0);
+  const int32_t W = MeasureTextWidth("abcdef", "", false, false);
+  EXPECT_GT(W, 0);
+  EXPECT_EQ(MeasureTextWidth("abcdef", "", false, true), W + 10);
+  EXPECT_GE(MeasureTextWidth("abcdef", "", true, false), W);
+  EXPECT_EQ(FitTextToWidth("abcdef", W + 20), "abcdef") << "never \"...\" on a text that was not cut";
+  const std::string Cut = FitTextToWidth(std::string(60, 'w'), W + 10);
+  EXPECT_LT(Cut.size(), 60u);
+  EXPECT_EQ(Cut.substr(Cut.size() - 3), "...");
+  EXPECT_EQ(FitTextToWidth("   ", 1), "   ");
+  EXPECT_EQ(FitPathToWidth("/f.txt", 1), "/f.txt") << "a file in the root stays, however narrow";
+  EXPECT_EQ(FitPathToWidth("/a/b/c/d/f.txt", 1), "/.../f.txt") << "the shortest form";
+  EXPECT_EQ(FitPathToWidth("/a/b/c/d/f.txt", 10000), "/a/b/c/d/f.txt");
+  EXPECT_EQ(SelectionModeCaption(smLine), Cp1251("Выделение строк"));
+  EXPECT_EQ(SelectionModeCaption(smNormal), "");
+}
+
+}  // namespace
