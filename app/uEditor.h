@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/uFuncs.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
 
@@ -71,6 +72,7 @@ class TfmEditor : public TForm {
   void seEditorGutterClick(TObject* Sender, TMouseButton Button, int32_t X, int32_t Y, int32_t Line,
                            TKlvEditMark* Mark);
   bool Closed = false;  // closed and waiting to be freed: no longer a document
+  TFileStamp DiskStamp;  // the file when it was read or last saved here
   int32_t ActivePage() const { return 0; }  // 0 the editor page, 1 the preview page
   void ShowEditorPage();
 

@@ -139,6 +139,8 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     // whole first. A file that cannot be read leaves no window behind: a later save of a
     // half-read text would cut the file short.
     klv::classlib::RecoverInterruptedSaves(FileName);
+    // Taken before reading: a change made while the file is read makes the next save ask.
+    E->DiskStamp = TFileStamp::Of(FileName);
     try {
       E->seEditor->GetLines()->LoadFromFile(FileName);
     } catch (const Exception& Ex) {

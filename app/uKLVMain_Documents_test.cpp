@@ -543,3 +543,31 @@ TEST_F(DocsTest, TheOpenDialogOpensTheChosenFilesInTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocsTest, SavingOverAFileChangedElsewhereAsksFirst) {
+  const std::string F = Make("page.html", "mine\n");
+  TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+  Type(E, "1");
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Shown.size(), 0u) << "our own save asks nothing";
+  std::ofstream(Dir / "page.html", std::ios::binary | std::ios::trunc) << "theirs, longer\n";
+  Type(E, "2");
+  Answer = IDNO;
+  Main->kdSaveClick(nullptr);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(F), std::string::npos);
+  EXPECT_EQ(Read(F), "theirs, longer\n");
+  EXPECT_FALSE(E->LastSaveSucceeded);
+  EXPECT_TRUE(E->seEditor->GetModified());
+  Answer = IDYES;
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Read(F), "21mine\n");
+  Shown.clear();
+  Type(E, "3");
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Shown.size(), 0u) << "once written, the file is ours again";
+}
+
+}  // namespace
