@@ -571,3 +571,27 @@ TEST_F(DocsTest, SavingOverAFileChangedElsewhereAsksFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocsTest, MinimizeAllKeepsOnlyTheGivenDocumentsShownAndTheTitleFollowsTheActiveOne) {
+  const std::string A = Make("a.html"), B = Make("b.html"), C = Make("c.html");
+  for (const auto& F : {A, B, C}) Main->OpenDocument(false, F, 0, true, "");
+  EXPECT_EQ(Application->GetTitle(), "Kelvora - [c.html]");
+  Main->MinimizeAllExcept(A + "\r" + C);
+  Pump();
+  EXPECT_EQ(Main->FindEditorByName(A)->GetWindowState(), wsNormal);
+  EXPECT_EQ(Main->FindEditorByName(B)->GetWindowState(), wsMinimized);
+  EXPECT_EQ(Main->FindEditorByName(C)->GetWindowState(), wsNormal);
+  Main->kdMinimizeAllWindowsClick(nullptr);
+  Pump();
+  for (const auto& F : {A, B, C}) EXPECT_EQ(Main->FindEditorByName(F)->GetWindowState(), wsMinimized) << F;
+  Main->ActivateEditor(B, false);
+  EXPECT_EQ(Application->GetTitle(), "Kelvora - [b.html]");
+  Main->kdCloseAllWindowsClick(nullptr);
+  Pump();
+  EXPECT_EQ(Main->EditorCount(), 0);
+  EXPECT_EQ(Application->GetTitle(), "Kelvora");
+}
+
+}  // namespace
