@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DirMonitor.h"
 #include "app/uFuncs.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
@@ -41,6 +42,7 @@ class TfmEditor : public TForm {
   TKlvEdit* seEditor = nullptr;
 
   std::string FileName;            // empty for an untitled document
+  uint64_t ChangeStamp = 0;        // counts changes of the text (auto-save); 0: not counted
   bool LastSaveSucceeded = false;  // outcome of the latest save attempt
   std::vector<int32_t> DiffLines;  // lines the document comparison marks
   int32_t ErrorLine = -1;          // line a syntax check reported, -1 for none
@@ -48,6 +50,7 @@ class TfmEditor : public TForm {
   std::string LinkToken;           // the token under the mouse while Ctrl is held
   std::string LinkCategory, LinkDocument, LinkPath;
   int32_t LinkLine = 0, LinkColumn = 0;
+  TFileStamp DiskStamp, AskedStamp;  // the file as read or saved here; as last asked about
 
   // The document key: the file's path, or the caption of an untitled document.
   std::string GetDocumentName() const;
@@ -72,7 +75,6 @@ class TfmEditor : public TForm {
   void seEditorGutterClick(TObject* Sender, TMouseButton Button, int32_t X, int32_t Y, int32_t Line,
                            TKlvEditMark* Mark);
   bool Closed = false;  // closed and waiting to be freed: no longer a document
-  TFileStamp DiskStamp;  // the file when it was read or last saved here
   int32_t ActivePage() const { return 0; }  // 0 the editor page, 1 the preview page
   void ShowEditorPage();
 

@@ -359,16 +359,3 @@ std::string OpenableAddressAt(std::string_view Line, int Col) {
     Address.pop_back();
   return IsOpenableAddress(Address) ? Address : std::string();
 }
-
-TFileStamp TFileStamp::Of(std::string_view Path) {
-  TFileStamp S;
-  auto N = Native(Path);
-  struct stat St {};
-  if (!N || stat(N->c_str(), &St) != 0) return S;
-  S.Exists = true;
-  S.Size = St.st_size;
-  S.ModifiedNs = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
-  S.Device = St.st_dev;
-  S.Inode = St.st_ino;
-  return S;
-}

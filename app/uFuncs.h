@@ -71,18 +71,6 @@ bool FileIsWriteProtected(std::string_view Path);
 // False when either does not exist.
 bool SameFile(std::string_view A, std::string_view B);
 
-// What a file on the disk looked like: a save compares it with what the document was read
-// from, so it never writes over another program's changes unasked.
-struct TFileStamp {
-  bool Exists = false;
-  int64_t Size = 0;
-  int64_t ModifiedNs = 0;
-  uint64_t Device = 0, Inode = 0;
-  bool operator==(const TFileStamp&) const = default;
-  // The file as it is now (a Windows-1251 name); Exists false when it is not there.
-  static TFileStamp Of(std::string_view Path);
-};
-
 // Appends to Files the full paths of the files in Folder matching Mask ("*" and "?";
 // a mask without "." is "*.*", which matches every name), in the order the file system
 // gives them; with Subfolders, each subfolder is listed the same way where it is met,

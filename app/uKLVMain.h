@@ -374,9 +374,23 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
 
   // ---- Directory monitor (uKLVMain_Monitor.cpp) ----
   bool AppActive = false;  // set while the program is the active application
+  std::string DirMonitorOldName;  // the full path the last rename moved a file away from
+  // Documents changed outside and not asked about yet, in order: the key, and the path a
+  // rename gave the file (empty for other changes).
+  std::vector<std::pair<std::string, std::string>> ExternalChanges;
+  bool AskingExternalChanges = false;
+  TWndMethod MonitorNextWndProc;  // the window procedure the activation watch passes on to
   void WatchDocumentDrive(const std::string& Path);
   void DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName);
+  void DirMonitorOverflow(TObject* Sender);
   void DeactivateDirMonitor();
+  void SetAppActive(bool Value);
+  void AskExternalChanges();
+  // After a document is read from its file or saved: remember the file as it is now.
+  void NoteDiskState(TfmEditor* Editor);
+  // Before a save over the document's file: false when another program changed the file
+  // since it was read or saved here and the user chose not to write over it.
+  bool ConfirmSaveOverChanged(TfmEditor* Editor);
 
  // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;
@@ -426,6 +440,7 @@ bool CheckSingleInstance();                        // uKLVMain_Instance.cpp
 std::string JoinCommandLine();                     // uKLVMain_Instance.cpp
 void WriteFilesToOpen(const std::string& Path);    // uKLVMain_Instance.cpp
 std::string TakeFileToOpen();                      // uKLVMain_Instance.cpp
+std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args);  // uKLVMain_Instance.cpp
 bool IsReadOnlyFile(const std::string& Path);      // uKLVMain_Documents.cpp
 std::string UntitledCaption(int32_t Number);       // uKLVMain_Documents.cpp
 std::string AutoSaveFolder();                      // uKLVMain_AutoSave.cpp
@@ -434,3 +449,4 @@ std::string DocumentNameFromAutoSave(const std::string& Copy);
 std::string WorkingSetsFolder();                     // uKLVMain_WorkSets.cpp
 void ListWorkingSets(TStrings* List);                // uKLVMain_WorkSets.cpp
 bool IsValidSetName(const std::string& Name);        // uKLVMain_WorkSets.cpp
+std::string LastWorkingSetFile();                    // uKLVMain_WorkSets.cpp

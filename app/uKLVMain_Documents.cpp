@@ -140,7 +140,8 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     // half-read text would cut the file short.
     klv::classlib::RecoverInterruptedSaves(FileName);
     // Taken before reading: a change made while the file is read makes the next save ask.
-    E->DiskStamp = TFileStamp::Of(FileName);
+    E->FileName = FileName;
+    NoteDiskState(E);
     try {
       E->seEditor->GetLines()->LoadFromFile(FileName);
     } catch (const Exception& Ex) {

@@ -554,14 +554,14 @@ TEST_F(DocsTest, SavingOverAFileChangedElsewhereAsksFirst) {
   EXPECT_EQ(Shown.size(), 0u) << "our own save asks nothing";
   std::ofstream(Dir / "page.html", std::ios::binary | std::ios::trunc) << "theirs, longer\n";
   Type(E, "2");
-  Answer = IDNO;
+  Answer = IDCANCEL;
   Main->kdSaveClick(nullptr);
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_NE(Shown[0].find(F), std::string::npos);
   EXPECT_EQ(Read(F), "theirs, longer\n");
   EXPECT_FALSE(E->LastSaveSucceeded);
   EXPECT_TRUE(E->seEditor->GetModified());
-  Answer = IDYES;
+  Answer = IDOK;
   Main->kdSaveClick(nullptr);
   EXPECT_EQ(Read(F), "21mine\n");
   Shown.clear();

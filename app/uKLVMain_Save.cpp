@@ -54,7 +54,7 @@ void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
   }
   TKlvEdit* E = Editor->seEditor;
   if (Reload) {
-    Editor->DiskStamp = TFileStamp::Of(Editor->FileName);
+    NoteDiskState(Editor);
     try {
       E->GetLines()->LoadFromFile(Editor->FileName);
     } catch (const Exception& Ex) {
@@ -64,12 +64,7 @@ void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
     E->ClearUndo();
   } else {
     // Another program changed the file since it was read or saved here: asked first.
-    const TFileStamp Now = TFileStamp::Of(Editor->FileName);
-    if (Editor->DiskStamp.Exists && Now.Exists && Now != Editor->DiskStamp &&
-        MessageDlg(Format(Cp1251("Файл \"%s\" был изменен другой программой после того, как был открыт или сохранен "
-                                 "здесь!\n\rЗаписать текст документа поверх этих изменений?"),
-                          {Editor->FileName}),
-                   mtConfirmation, mbYesNo, 0) != mrYes) {
+    if (!ConfirmSaveOverChanged(Editor)) {
       Editor->LastSaveSucceeded = false;
       return;
     }
@@ -91,7 +86,7 @@ void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
       Editor->LastSaveSucceeded = false;
       return;
     }
-    Editor->DiskStamp = TFileStamp::Of(Editor->FileName);
+    NoteDiskState(Editor);
   }
   Editor->LastSaveSucceeded = true;
   E->SetModified(false);
@@ -139,7 +134,7 @@ void TfmKLVMain::SaveDocumentAs(TfmEditor* Editor, bool Copy) {
     Editor->seEditor->SetModified(false);
     SetDocumentModified(Key, false);
     RenameInFilesList(Key, Name);
-    Editor->DiskStamp = TFileStamp::Of(Name);
+    NoteDiskState(Editor);
     WatchDocumentDrive(Name);
   }
 }

@@ -104,8 +104,18 @@ void ReadValue(TRegistry& Reg, const TValueRef& V) {
         break;
       case TValueKind::Colour: {
         if (Type != rdString && Type != rdExpandString) break;
+        // A colour name, "$" and hexadecimal digits, or a decimal number.
+        const std::string Text = Trim(Reg.ReadString(V.Name));
         TColor C = 0;
-        if (IdentToColor(Trim(Reg.ReadString(V.Name)), C)) *static_cast<TColor*>(V.Field) = C;
+        if (IdentToColor(Text, C)) {
+          *static_cast<TColor*>(V.Field) = C;
+        } else {
+          try {
+            *static_cast<TColor*>(V.Field) = StringToColor(Text);
+          } catch (const EConvertError&) {
+            // Neither: the default stays.
+          }
+        }
         break;
       }
     }
