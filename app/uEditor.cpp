@@ -155,7 +155,10 @@ void TfmEditor::FormClose(TObject*, TCloseAction& Action) {
   Hide();
 }
 
-void TfmEditor::FormDestroy(TObject*) {}
+void TfmEditor::FormDestroy(TObject*) {
+  // The document that is active now is scanned again.
+  if (TfmKLVMain* M = MainForm(); M && M->CodeExplorerThread) M->CodeExplorerThread->Wake();
+}
 
 void TfmEditor::seEditorChange(TObject*) { ErrorLine = -1; }
 
@@ -254,41 +257,81 @@ void TfmEditor::seEditorKeyPress(TObject*, char& Key) {
 
 void TfmEditor::seEditorKeyUp(TObject*, uint16_t&, TShiftState) {
   UpdatePositionPanel();
-  if (TfmKLVMain* M = MainForm()) M->SkipCodeExplorerRefresh = false;
+  TfmKLVMain* M = MainForm();
+  if (!M) return;
+  if (M->SkipCodeExplorerRefresh)
+    M->SkipCodeExplorerRefresh = false;
+  else if (M->CodeExplorerThread)
+    M->CodeExplorerThread->Wake();
 }
 
 void TfmEditor::seEditorMouseDown(TObject*, TMouseButton, TShiftState, int32_t, int32_t) { MouseHeld = true; }
 
 void TfmEditor::seEditorMouseMove(TObject*, TShiftState Shift, int32_t, int32_t) {
   if (MouseHeld) UpdatePositionPanel();
-  // With Ctrl held, an address under the mouse shows the hand: a click opens it.
   LinkToken.clear();
   LinkCategory.clear();
-  if (!Shift.Contains(ssCtrl)) {
-    seEditor->SetCursor(crIBeam);
-    return;
-  }
+  TfmKLVMain* M = MainForm();
+  seEditor->SetCursor(crIBeam);
+  if (!Shift.Contains(ssCtrl)) return;
   TBufferCoord P{};
-  if (seEditor->GetPositionUnderMouse(P) && P.Line >= 1 && P.Line <= seEditor->GetLines()->GetCount()) {
+  if (!seEditor->GetPositionUnderMouse(P) || P.Line < 1 || P.Line > seEditor->GetLines()->GetCount()) return;
+  // A name the code explorer knows: a file, an address, or a place in a document.
+  if (M && M->CodeExplorerThread && !M->CodeExplorerThread->GetStopping() && seEditor->GetHighlighter()) {
+    std::string Token;
+    int32_t Kind = 0, Start = 0;
+    TKlvHighlighterAttributes* Attr = nullptr;
+    TKlvCustomHighlighter* H = seEditor->GetHighlighter();
+    const bool InSelection = seEditor->GetOptions().Contains(eoDragDropEditing) && seEditor->GetSelLength() > 0 &&
+                             seEditor->RowColToCharIndex(P) >= seEditor->GetSelStart() &&
+                             seEditor->RowColToCharIndex(P) < seEditor->GetSelStart() + seEditor->GetSelLength();
+    if (seEditor->GetTokenAt(P, Token, Kind, Start, Attr) && !Token.empty() &&
+        Attr != H->GetDefaultAttribute(DefaultAttrSymbol) && Attr != H->GetDefaultAttribute(DefaultAttrWhitespace) &&
+        !InSelection) {
+      std::string Additional;
+      for (const std::string& Name : {Token, Token + "()"})
+        if (M->CodeExplorerModel.FindCodeExplorerEntry(Name, LinkCategory, LinkDocument, Additional, LinkLine,
+                                                        LinkColumn)) {
+          LinkToken = Token;
+          LinkPath = Additional.empty() ? LinkDocument : Additional;
+          break;
+        }
+    }
+  }
+  // Else an address written in the text: web, mail or ftp only.
+  if (LinkCategory.empty()) {
     LinkToken = OpenableAddressAt(seEditor->GetLines()->Get(P.Line - 1), P.Char);
     if (!LinkToken.empty()) LinkCategory = Cp1251("Адреса");
   }
-  seEditor->SetCursor(LinkToken.empty() ? crIBeam : crHandPoint);
+  if (!LinkCategory.empty()) seEditor->SetCursor(crHandPoint);
 }
 
-void TfmEditor::seEditorMouseUp(TObject*, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+void TfmEditor::seEditorMouseUp(TObject*, TMouseButton Button, TShiftState, int32_t, int32_t) {
   MouseHeld = false;
   if (Button == mbRight) return;
   UpdatePositionPanel();
-  if (Shift.Contains(ssCtrl) && LinkCategory == Cp1251("Адреса") && IsOpenableAddress(LinkToken)) {
-    // The desktop's opener gets the address as one argument; no shell sees it.
-    std::string Error;
-    if (!klv::platform::StartProcess({"xdg-open", klv::platform::Cp1251ToUtf8(LinkToken)}, &Error))
-      MessageDlg(Error, mtError, TMsgDlgButtons{mbOK}, 0);
+  TfmKLVMain* M = MainForm();
+  if (seEditor->GetCursor() == crHandPoint && !LinkCategory.empty() && M) {
+    const std::string Category = LinkCategory;
+    LinkCategory.clear();
+    if (Category == Cp1251("Файлы")) {
+      const std::string Ext = ExtractFileExt(LinkPath);
+      if (FileExists(LinkPath) && !IsImageExt(Ext) && !IsArchiveExt(Ext)) M->OpenDocument(false, LinkPath, 0, true, "");
+    } else if (Category == Cp1251("Адреса")) {
+      // Only web, mail and ftp addresses go to the desktop's opener, as one argument that
+      // no shell sees.
+      std::string Error;
+      if (IsOpenableAddress(LinkToken) &&
+          !klv::platform::StartProcess({"xdg-open", klv::platform::Cp1251ToUtf8(LinkToken)}, &Error))
+        MessageDlg(Error, mtError, TMsgDlgButtons{mbOK}, 0);
+    } else {
+      // A place in a document: that document comes forward with the caret there.
+      TfmEditor* Target = LinkDocument.empty() ? this : M->FindEditorByName(LinkDocument);
+      if (Target && Target != this) M->ActivateEditor(LinkDocument, true);
+      if (Target) Target->seEditor->SetCaretXY(BufferCoord(std::max(LinkColumn, 1), std::max(LinkLine, 1)));
+    }
   }
   LinkCategory.clear();
-  (void)X;
-  (void)Y;
 }
 
 void TfmEditor::seEditorGutterClick(TObject*, TMouseButton, int32_t, int32_t, int32_t Line, TKlvEditMark*) {
