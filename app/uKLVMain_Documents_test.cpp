@@ -595,3 +595,35 @@ TEST_F(DocsTest, MinimizeAllKeepsOnlyTheGivenDocumentsShownAndTheTitleFollowsThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocsTest, ATemplateMakesAnUntitledDocumentWithItsTextAndHighlighter) {
+  const std::string T = Make("templates/page.css", "body { }\n");
+  TfmEditor* E = Main->OpenDocument(false, "", 0, true, T);
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->GetDocumentName(), U(1));
+  EXPECT_TRUE(E->FileName.empty()) << "a template is never the document's file";
+  EXPECT_EQ(E->seEditor->GetLines()->Get(0), "body { }");
+  EXPECT_EQ(E->seEditor->GetHighlighter(), SharedHighlighters().KlvCSS);
+}
+
+TEST_F(DocsTest, TheRecentFilesMenuListsTheEntriesAndOpensTheChosenOne) {
+  Main->pmRecentFilesPopup(nullptr);
+  if (Main->kdNoRecentFiles) EXPECT_TRUE(Main->kdNoRecentFiles->GetVisible());
+  if (Main->kdClearRecentFiles) EXPECT_FALSE(Main->kdClearRecentFiles->GetVisible());
+  const std::string A = Make("a.html"), B = Make("b.html");
+  Main->AddRecentFile(A);
+  Main->AddRecentFile(B);
+  Main->pmRecentFilesPopup(nullptr);
+  ASSERT_NE(Main->kdRecentFiles, nullptr);
+  ASSERT_EQ(Main->kdRecentFiles->GetCount(), 2);
+  EXPECT_EQ(Main->kdRecentFiles->GetItem(0)->GetHint(), B);
+  if (Main->kdNoRecentFiles) EXPECT_FALSE(Main->kdNoRecentFiles->GetVisible());
+  if (Main->kdClearRecentFiles) EXPECT_TRUE(Main->kdClearRecentFiles->GetVisible());
+  Main->kdRecentFilesClick(Main->kdRecentFiles->GetItem(1));
+  ASSERT_NE(Main->ActiveEditor(), nullptr);
+  EXPECT_EQ(Main->ActiveEditor()->FileName, A);
+}
+
+}  // namespace
