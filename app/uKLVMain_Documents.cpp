@@ -125,11 +125,13 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
       ActivateEditor(Open->GetDocumentName(), false);
       return Open;
     }
-    if (ReplaceUntitled && EditorCount() == 1) {
-      TfmEditor* Only = Editors(0);
-      if (Only->FileName.empty() && Only->GetCaption() == UntitledCaption(1) && !Only->seEditor->GetModified())
-        Only->Close();
-    }
+  }
+  // The untouched first untitled document, alone, gives way to a file (once it is read).
+  TfmEditor* Replaced = nullptr;
+  if (!FileName.empty() && ReplaceUntitled && EditorCount() == 1) {
+    TfmEditor* Only = Editors(0);
+    if (Only->FileName.empty() && Only->GetCaption() == UntitledCaption(1) && !Only->seEditor->GetModified())
+      Replaced = Only;
   }
   // 3. The window. Its highlighter is chosen once the text is in: a highlighter attached
   // before would be told of every line as it is read.
@@ -155,6 +157,7 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     E->FileName = FileName;
     E->SetCaption(ExtractFileName(FileName));
     WatchDocumentDrive(FileName);
+    if (Replaced) Replaced->Close();
   }
   // 4. The highlighter by the file's extension (none for an untitled document).
   SetHighlighterByExt(E, FileName.empty() ? std::string() : ExtractFileExt(FileName));

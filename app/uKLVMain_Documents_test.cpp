@@ -627,3 +627,15 @@ TEST_F(DocsTest, TheRecentFilesMenuListsTheEntriesAndOpensTheChosenOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocsTest, AFileThatCannotBeReadReplacesNothing) {
+  Main->kdNewClick(nullptr);
+  ASSERT_EQ(::mkfifo((Dir / "pipe.html").c_str(), 0600), 0);
+  EXPECT_EQ(Main->OpenDocument(false, D() + "pipe.html", 0, true, ""), nullptr);
+  Pump();
+  EXPECT_EQ(Keys(), std::vector<std::string>{U(1)}) << "the untitled document stays";
+}
+
+}  // namespace
