@@ -315,3 +315,36 @@ TEST_F(EditorPageTest, MeasuredTextsAndPathsShortenOnlyWhenTooWide) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of a character cell of the edit control in a colour (0x00RRGGBB); Red: any
+// reddish pixel (glyphs are smoothed over their background).
+int CellPixels(TfmEditor* E, int32_t Col, int32_t Line, uint32_t Rgb) {
+  const TPoint P = E->seEditor->RowColumnToPixels(E->seEditor->BufferToDisplayPos(BufferCoord(Col, Line)));
+  int N = 0;
+  for (int Y = P.y; Y < P.y + E->seEditor->GetLineHeight(); ++Y)
+    for (int X = P.x; X < P.x + E->seEditor->GetCharWidth(); ++X)
+      if (const uint32_t C = klv::platform::test::ClientPixel(E->seEditor->GetHandle(), X, Y);
+          Rgb == 0xFF0000 ? (C >> 16) > 0xC0 && ((C >> 8) & 0xFF) < 0xA0 && (C & 0xFF) < 0x40 : C == Rgb)
+        ++N;
+  return N;
+}
+
+TEST_F(EditorPageTest, TheBracketAndItsPartnerAreDrawnRedOnYellow) {
+  constexpr uint32_t Yellow = 0xFFFF00, Red = 0xFF0000;
+  for (bool On : {true, false}) {
+    SCOPED_TRACE(On ? "on" : "off");
+    Main->AppOptions.HLBrackets = On;
+    TfmEditor* E = Doc(On ? "on.js" : "off.js", "f(a);", 4, 1);
+    E->seEditor->SetCaretXY(BufferCoord(4, 1));  // between "a" and ")"
+    E->seEditor->Invalidate();
+    Pump();
+    EXPECT_EQ(CellPixels(E, 4, 1, Yellow) > 0, On) << "the bracket after the caret";
+    EXPECT_EQ(CellPixels(E, 2, 1, Yellow) > 0, On) << "its partner";
+    EXPECT_EQ(CellPixels(E, 4, 1, Red) > 0, On);
+    EXPECT_EQ(CellPixels(E, 3, 1, Yellow), 0) << "the letter between stays as it was";
+  }
+}
+
+}  // namespace
