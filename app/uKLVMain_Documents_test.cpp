@@ -617,11 +617,19 @@ TEST_F(DocsTest, TheRecentFilesMenuListsTheEntriesAndOpensTheChosenOne) {
   Main->AddRecentFile(B);
   Main->pmRecentFilesPopup(nullptr);
   ASSERT_NE(Main->kdRecentFiles, nullptr);
-  ASSERT_EQ(Main->kdRecentFiles->GetCount(), 2);
-  EXPECT_EQ(Main->kdRecentFiles->GetItem(0)->GetHint(), B);
+  std::vector<TMenuItem*> Entries;
+  for (int32_t I = 0; I < Main->kdRecentFiles->GetCount(); ++I)
+    if (!Main->kdRecentFiles->GetItem(I)->GetHint().empty()) Entries.push_back(Main->kdRecentFiles->GetItem(I));
+  ASSERT_EQ(Entries.size(), 2u);
+  EXPECT_EQ(Entries[0]->GetHint(), B);
+  Main->pmRecentFilesPopup(nullptr);  // again: the entries are not doubled
+  Entries.clear();
+  for (int32_t I = 0; I < Main->kdRecentFiles->GetCount(); ++I)
+    if (!Main->kdRecentFiles->GetItem(I)->GetHint().empty()) Entries.push_back(Main->kdRecentFiles->GetItem(I));
+  ASSERT_EQ(Entries.size(), 2u);
   if (Main->kdNoRecentFiles) EXPECT_FALSE(Main->kdNoRecentFiles->GetVisible());
   if (Main->kdClearRecentFiles) EXPECT_TRUE(Main->kdClearRecentFiles->GetVisible());
-  Main->kdRecentFilesClick(Main->kdRecentFiles->GetItem(1));
+  Main->kdRecentFilesClick(Entries[1]);
   ASSERT_NE(Main->ActiveEditor(), nullptr);
   EXPECT_EQ(Main->ActiveEditor()->FileName, A);
 }
