@@ -263,6 +263,7 @@ TEST_F(EditorPageTest, InsertedTextLeavesTheCaretAfterItOrBetweenParentheses) {
     Main->kdNewClick(nullptr);
     TfmEditor* E = Main->ActiveEditor();
     InsertTextInEditor(E, C.Text, C.Select);
+    EXPECT_TRUE(E->seEditor->Focused()) << "the edit control has the focus, as after a click into it";
     EXPECT_EQ(E->seEditor->GetSelStart(), C.SelStart);
     EXPECT_EQ(E->seEditor->GetSelLength(), C.SelLength);
     EXPECT_EQ(E->seEditor->GetAllText(), C.Text);
