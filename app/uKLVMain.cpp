@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "aids/CodeExplorerScan.h"
+#include "aids/CompletionContext.h"
 #include "aids/CompletionLists.h"
+#include "aids/ParamHints.h"
 #include "aids/ManualsTree.h"
 #include "app/demo_form.h"
 #include "app/uAbout.h"
@@ -224,7 +226,7 @@ namespace {
 
 // The status line's panel widths at start; 1 and 2 (the operation and its progress) are
 // collapsed until an operation runs, 8 (the hint) takes what is left.
-constexpr int32_t kPanelWidths[TfmKLVMain::StatusPanelCount] = {60, 0, 0, 90, 60, 80, 90, 80, 100};
+constexpr int32_t kPanelWidths[TfmKLVMain::StatusPanelCount] = {60, 0, 0, 150, 70, 90, 110, 90, 100};
 
 }  // namespace
 
@@ -634,6 +636,18 @@ void TfmKLVMain::BuildReferenceData() {
   AppTrace("InitCompletion");
   CompletionLists = std::make_unique<TCompletionLists>();
   CompletionLists->InitCompletion(KlvCP, KlvCPParams);
+  // Ctrl+Space and the trigger characters: the lists of the context at the caret; "(" and
+  // Ctrl+Shift+Space: the parameters of the function before it.
+  KlvCP->OnExecute = [this](KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool& CanExecute) {
+    klv::aids::CompletionExecute(KlvCP, *CompletionLists, &CodeExplorerModel, LastEditorKey, LastEditorShift,
+                                 CanExecute);
+  };
+  KlvCP->OnAfterCodeCompletion = [this](TObject*, const std::string& Value, TShiftState, int32_t, char) {
+    if (auto* E = KlvCP->GetActiveEditor()) klv::aids::AfterCodeCompletion(E, Value);
+  };
+  KlvCPParams->OnExecute = [this](KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool& CanExecute) {
+    klv::aids::ParamsExecute(KlvCPParams, CompletionLists->ParamFuncNames(), &CodeExplorerModel, CanExecute);
+  };
   AppTrace("BuildManualsTree");
   ManualsTree = std::make_unique<TManualsTree>();
   BuildManualsTree(*ManualsTree, "");
@@ -827,6 +841,8 @@ void TfmKLVMain::kdExitClick(TObject*) { Close(); }
 void TfmKLVMain::kdAboutClick(TObject*) {
   std::unique_ptr<TfmAbout> About(new TfmAbout(this));
   About->AfterConstruction();
+  // Opened with Shift held, the box shows its second picture.
+  if (GetKeyState(VK_SHIFT) < 0) About->imPhoto->SetVisible(true);
   About->AllowClose = true;
   About->ShowModal();
 }
