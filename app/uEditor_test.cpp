@@ -349,3 +349,20 @@ TEST_F(EditorPageTest, TheBracketAndItsPartnerAreDrawnRedOnYellow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorPageTest, ListItemsByKeyAndTheUSLayout) {
+  TListBox* L = Main->lbFilesList;
+  EXPECT_EQ(FindListItemByKey(nullptr, "x"), -1);
+  EXPECT_EQ(FindListItemByKey(L, "x"), -1) << "an empty list";
+  for (const char* S : {"alpha\tone", "Beta", "beta\ttwo"}) L->GetItems()->Add(S);
+  EXPECT_EQ(FindListItemByKey(L, "ALPHA"), 0) << "the text before the TAB, case ignored";
+  EXPECT_EQ(FindListItemByKey(L, "beta"), 1) << "the first that matches";
+  EXPECT_EQ(FindListItemByKey(L, "one"), -1);
+  L->GetItems()->Clear();
+  EnsureUSKeyboardLayout();
+  EXPECT_TRUE(IsUSKeyboardLayout());
+}
+
+}  // namespace
