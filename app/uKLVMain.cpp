@@ -38,10 +38,9 @@
 TfmKLVMain* fmKLVMain = nullptr;
 
 // The metaclasses of the classes this unit's header declares (the main window's, the
-// hand-off thread's) and of the document window.
+// hand-off thread's); the document window's is in uEditor.cpp.
 KLV_CLASS_IMPL(TfmKLVMain)
 KLV_CLASS_IMPL(TFilesToOpen)
-KLV_CLASS_IMPL(TfmEditor)
 
 // ---------------------------------------------------------------------------------------
 // The trace of the life cycle's steps.

@@ -39,6 +39,20 @@ int32_t UntitledNumber(const std::string& Key) {
   return Blank == std::string::npos ? 0 : StrToIntDef(Key.substr(Blank + 1), 0);
 }
 
+// Makes the document window count the changes of its text, unless it does already: the
+// edit control's change event is wrapped once (a stamp of 1 marks it), so a tick can tell
+// a document changed since its copy from one that is only still modified. Changes made
+// before the wrap are covered: the first tick after it writes the copy anyway.
+void CountChanges(TfmEditor* Ed) {
+  if (Ed->ChangeStamp != 0) return;
+  Ed->ChangeStamp = 1;
+  TNotifyEvent Old = Ed->seEditor->OnChange;
+  Ed->seEditor->OnChange = [Ed, Old](TObject* Sender) {
+    ++Ed->ChangeStamp;
+    Old(Sender);
+  };
+}
+
 }  // namespace
 
 void TfmKLVMain::tmAutoSaveTimer(TObject*) { AutoSaveDocuments(); }
@@ -51,6 +65,7 @@ void TfmKLVMain::AutoSaveDocuments() {
   for (int32_t I = 0; I < Count; ++I) {
     TfmEditor* Ed = Editors(I);
     if (!Ed || !Ed->seEditor) continue;
+    CountChanges(Ed);
     TAutoSaveDocument D;
     D.Key = Ed->GetDocumentName();
     D.Modified = Ed->seEditor->GetModified();

@@ -29,7 +29,6 @@
 #include "platform/win32_kernel.h"
 #include "platform/win32_registry.h"
 
-
 namespace {
 
 using klv::platform::HandOff;
@@ -157,8 +156,10 @@ void TFilesToOpen::PollOnce() {
   if (GInstance && GInstance->IsFirst() && GInstance->ListenDescriptor() >= 0) {
     GInstance->ServeOnce(1000, [this](HandOff&& Message) {
       for (const std::string& Path : HandOffPaths(Message.WorkingFolder, Message.Arguments)) {
-        if (GetTerminated()) WriteFilesToOpen(Path);  // the window is going: keep it for the next copy
-        else SendMessage(MainWindow, WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Path.c_str()));
+        if (GetTerminated())
+          WriteFilesToOpen(Path);  // the window is going: keep it for the next copy
+        else
+          SendMessage(MainWindow, WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Path.c_str()));
       }
       const uint32_t Time = Message.UserTime;
       Synchronize([this, Time] {
