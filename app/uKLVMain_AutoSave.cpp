@@ -21,7 +21,11 @@
 namespace {
 
 const std::string& AutoSaveKey() {
-  static const std::string Key = std::string(KLVRegKey).substr(1) + "\\AutoSave";  // relative to the root
+  static const std::string Key = [] {
+    std::string K = KLVRegKey + 1;  // relative to the root: no leading '\\'
+    K.append("\\AutoSave");
+    return K;
+  }();
   return Key;
 }
 

@@ -42,7 +42,11 @@ std::unique_ptr<SingleInstance> GInstance;
 constexpr int kHandOffTimeoutMs = 5000;
 
 const std::string& FilesToOpenKey() {
-  static const std::string Key = std::string(KLVRegKey) + "\\FilesToOpen";
+  static const std::string Key = [] {
+    std::string K = KLVRegKey;
+    K.append("\\FilesToOpen");
+    return K;
+  }();
   return Key;
 }
 
