@@ -63,16 +63,19 @@ void TfmKLVMain::tmAutoSaveTimer(TObject*) { AutoSaveDocuments(); }
 
 void TfmKLVMain::AutoSaveDocuments() {
   if (!ProgramFolderWritable) return;
+  // One pass over the document windows (in window order); only the modified ones matter to
+  // the store, so the others cost a look at their flag and nothing more.
   std::vector<TAutoSaveDocument> Docs;
-  const int32_t Count = EditorCount();
-  Docs.reserve(size_t(std::max(Count, 0)));
-  for (int32_t I = 0; I < Count; ++I) {
-    TfmEditor* Ed = Editors(I);
-    if (!Ed || !Ed->seEditor) continue;
+  for (int32_t I = 0; I < GetMDIChildCount(); ++I) {
+    TCustomForm* Child = GetMDIChildren(I);
+    auto* Ed = Child->ClassType() == TfmEditor::StaticClass() ? static_cast<TfmEditor*>(Child)
+                                                              : dynamic_cast<TfmEditor*>(Child);
+    if (!Ed || Ed->Closed || !Ed->seEditor) continue;
     CountChanges(Ed);
+    if (!Ed->seEditor->GetModified()) continue;
     TAutoSaveDocument D;
     D.Key = Ed->GetDocumentName();
-    D.Modified = Ed->seEditor->GetModified();
+    D.Modified = true;
     D.Stamp = Ed->ChangeStamp;
     TKlvEditStringList* Lines = Ed->seEditor->GetLines();
     D.Write = [Lines](TStream& S) { Lines->SaveToStream(&S); };
