@@ -17,7 +17,6 @@
 #include "platform/CodePages.h"
 #include "platform/Process.h"
 
-KLV_CLASS_IMPL(TfmEditor)
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DirMonitor.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
 
@@ -48,6 +49,7 @@ class TfmEditor : public TForm {
   std::string LinkToken;           // the token under the mouse while Ctrl is held
   std::string LinkCategory, LinkDocument, LinkPath;
   int32_t LinkLine = 0, LinkColumn = 0;
+  TFileStamp DiskStamp, AskedStamp;  // the file as read or saved here; as last asked about
 
   // The document key: the file's path, or the caption of an untitled document.
   std::string GetDocumentName() const;

@@ -89,8 +89,9 @@ int32_t IndexInList(TListBox* List, const std::string& Key) {
 void TfmKLVMain::ActivateEditor(const std::string& Key, bool Focus) {
   TfmEditor* E = FindEditorByName(Key);
   if (!E) return;
-  E->BringToFront();
-  E->Show();
+  if (!E->GetVisible()) E->Show();
+  // The frame's client makes it the active document window.
+  SendMessage(GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(E->GetHandle()), 0);
   if (Focus && E->seEditor->CanFocus()) E->seEditor->SetFocus();
 }
 
@@ -175,6 +176,8 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
   if (Duplicate) {
     SetHighlighterByExt(E, DupHighlighter);
     E->seEditor->SetAllText(DupText);
+    // A final line break is one more, empty, line here (as a file's is when read).
+    if (!DupText.empty() && (DupText.back() == '\n' || DupText.back() == '\r')) E->seEditor->GetLines()->Add("");
     if (DupWhole)
       E->seEditor->SetSelStart(DupOffset);
     else
