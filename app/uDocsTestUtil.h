@@ -19,6 +19,7 @@
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Dialogs.h"
 #include "classlib/StdCtrls.h"
+#include "classlib/SysUtils.h"
 #include "editor/KlvHighlighterMulti.h"
 #include "highlight/KlvHighlighterShared.h"
 #include "platform/CodePages.h"
@@ -61,7 +62,7 @@ class DocsTest : public ::testing::Test {
   }
   void TearDown() override {
     for (int32_t I = 0; I < Main->EditorCount(); ++I) Main->Editors(I)->seEditor->SetModified(false);
-    delete Main;
+    TObject::Free(Main);
     fmKLVMain = nullptr;
     Application->SetMainForm(nullptr);
     TFileDialogForm::TestDriver = nullptr;
