@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "aids/CodeExplorerScan.h"
+#include "aids/CompletionContext.h"
 #include "aids/CompletionLists.h"
+#include "aids/ParamHints.h"
 #include "aids/ManualsTree.h"
 #include "app/demo_form.h"
 #include "app/uAbout.h"
@@ -20,6 +22,7 @@
 #include "classlib/Clipbrd.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Dialogs.h"
+#include "platform/win32_shell.h"
 #include "classlib/Registry.h"
 #include "classlib/Scopes.h"
 #include "classlib/Strings.h"
@@ -37,8 +40,7 @@
 
 TfmKLVMain* fmKLVMain = nullptr;
 
-// The metaclasses of the classes this unit's header declares (the main window's, the
-// hand-off thread's) and of the document window.
+// The metaclasses of the main window, the hand-off thread and the document window.
 KLV_CLASS_IMPL(TfmKLVMain)
 KLV_CLASS_IMPL(TFilesToOpen)
 KLV_CLASS_IMPL(TfmEditor)
@@ -224,7 +226,7 @@ namespace {
 
 // The status line's panel widths at start; 1 and 2 (the operation and its progress) are
 // collapsed until an operation runs, 8 (the hint) takes what is left.
-constexpr int32_t kPanelWidths[TfmKLVMain::StatusPanelCount] = {60, 0, 0, 90, 60, 80, 90, 80, 100};
+constexpr int32_t kPanelWidths[TfmKLVMain::StatusPanelCount] = {60, 0, 0, 150, 70, 90, 110, 90, 100};
 
 }  // namespace
 
@@ -490,6 +492,8 @@ void TfmKLVMain::InitMainForm() {
   AutoComplete->SetEndOfTokenChr("()[]>=\":;,. ");
   AppTrace("InitMainForm.BracketPairs");
   InitBracketPairs();
+  AppTrace("InitMainForm.AcceptDroppedFiles");
+  DragAcceptFiles(Handle(), TRUE);
   LoadSettings();
   AppTrace("InitMainForm.CodeExplorerThread");
   CodeExplorerThread.reset(new klv::aids::TCodeExplorerThread(this, AppOptions.CollapseCats));
@@ -499,6 +503,14 @@ void TfmKLVMain::ApplyDialogFilters() {
   // One text for the open and the save dialog, filter 2 ("WEB документы") chosen.
   DialogFilter = OpenSaveFilterText();
   DialogFilterIndex = 2;
+  if (!OpenDialog) OpenDialog = new TOpenDialog(this);
+  if (!SaveDialog) SaveDialog = new TSaveDialog(this);
+  OpenDialog->SetName("OpenDialog");
+  SaveDialog->SetName("SaveDialog");
+  for (TOpenDialog* D : {static_cast<TOpenDialog*>(OpenDialog), static_cast<TOpenDialog*>(SaveDialog)}) {
+    D->SetFilter(DialogFilter);
+    D->SetFilterIndex(DialogFilterIndex);
+  }
 }
 
 void TfmKLVMain::InitBracketPairs() { BracketPairs = "'\"(<[{"; }
@@ -624,6 +636,18 @@ void TfmKLVMain::BuildReferenceData() {
   AppTrace("InitCompletion");
   CompletionLists = std::make_unique<TCompletionLists>();
   CompletionLists->InitCompletion(KlvCP, KlvCPParams);
+  // Ctrl+Space and the trigger characters: the lists of the context at the caret; "(" and
+  // Ctrl+Shift+Space: the parameters of the function before it.
+  KlvCP->OnExecute = [this](KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool& CanExecute) {
+    klv::aids::CompletionExecute(KlvCP, *CompletionLists, &CodeExplorerModel, LastEditorKey, LastEditorShift,
+                                 CanExecute);
+  };
+  KlvCP->OnAfterCodeCompletion = [this](TObject*, const std::string& Value, TShiftState, int32_t, char) {
+    if (auto* E = KlvCP->GetActiveEditor()) klv::aids::AfterCodeCompletion(E, Value);
+  };
+  KlvCPParams->OnExecute = [this](KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool& CanExecute) {
+    klv::aids::ParamsExecute(KlvCPParams, CompletionLists->ParamFuncNames(), &CodeExplorerModel, CanExecute);
+  };
   AppTrace("BuildManualsTree");
   ManualsTree = std::make_unique<TManualsTree>();
   BuildManualsTree(*ManualsTree, "");
@@ -693,32 +717,39 @@ void TfmKLVMain::FormShow(TObject*) {
 
 void TfmKLVMain::OpenAtStartup() {
   AppTrace("OpenAtStartup");
+  // The documents of a start come up without drawing each on its way: the document area
+  // is drawn once, when they are all there.
+  HWND ClientArea = GetClientHandle();
+  if (ClientArea) SendMessage(ClientArea, WM_SETREDRAW, FALSE, 0);
+  TScopeExit Redraw([ClientArea] {
+    if (!ClientArea) return;
+    SendMessage(ClientArea, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(ClientArea, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE | RDW_FRAME);
+  });
   AppTrace("OpenAtStartup.1 RestoreAfterCrash");
   if (RegKeyExists(KeyPath("AutoSave"))) RestoreAfterCrash();
   AppTrace("OpenAtStartup.2 CommandLine");
   OpenCommandLine();
   AppTrace("OpenAtStartup.3 LastWorkingSet");
-  const std::string LastSet = WorkingSetsFolder() + "/" + Cp1251("Последний рабочий набор") + ".wg";
+  const std::string LastSet = LastWorkingSetFile();
   if (EditorCount() == 0 && AppOptions.LoadLastWG && FileExists(LastSet)) LoadWorkingSet(LastSet);
   AppTrace("OpenAtStartup.4 NewDocument");
   if (EditorCount() == 0) kdNewClick(kdNew);
 }
 
 void TfmKLVMain::OpenCommandLine() {
-  // The parameters joined by blanks name one path (a path with blanks may come unquoted);
-  // when that names no file and there are several parameters, each is a file of its own.
-  const std::string Joined = JoinCommandLine();
-  if (Joined.empty()) return;
-  auto Resolve = [](const std::string& P) { return P.empty() || P[0] == '/' ? P : ExpandFileName(P); };
-  const std::string Whole = Resolve(Joined);
-  if (ParamCount() <= 1 || FileExists(Whole)) {
-    OpenDocument(false, Whole, 0, true, "");
-    return;
+  // The parameters joined by blanks name one path first (a path with blanks may come
+  // unquoted); when that names no file, each parameter is a file of its own. Relative
+  // paths are taken in the folder the program was started in.
+  std::vector<std::string> Args;
+  for (int32_t I = 1; I <= ParamCount(); ++I) Args.push_back(ParamStr(I));
+  std::string Folder;
+  try {
+    Folder = GetCurrentDir();
+  } catch (const Exception&) {
+    Folder.clear();  // a folder Windows-1251 cannot name: absolute paths still open
   }
-  for (int32_t I = 1; I <= ParamCount(); ++I) {
-    const std::string P = ParamStr(I);
-    if (!P.empty()) OpenDocument(false, Resolve(P), 0, true, "");
-  }
+  for (const std::string& Path : HandOffPaths(Folder, Args)) OpenDocument(false, Path, 0, true, "");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -746,8 +777,7 @@ void TfmKLVMain::ShutdownMainForm() {
   AppTrace("ShutdownMainForm");
   ShutdownStarted = true;
   AppTrace("Shutdown.1 LastWorkingSet");
-  if (ProgramFolderWritable)
-    SaveWorkingSet(WorkingSetsFolder() + "/" + Cp1251("Последний рабочий набор") + ".wg", true);
+  SaveWorkingSet(LastWorkingSetFile(), true);
   AppTrace("Shutdown.2 CodeExplorerThread");
   if (CodeExplorerThread) {
     CodeExplorerThread->ShutDown();
@@ -811,6 +841,8 @@ void TfmKLVMain::kdExitClick(TObject*) { Close(); }
 void TfmKLVMain::kdAboutClick(TObject*) {
   std::unique_ptr<TfmAbout> About(new TfmAbout(this));
   About->AfterConstruction();
+  // Opened with Shift held, the box shows its second picture.
+  if (GetKeyState(VK_SHIFT) < 0) About->imPhoto->SetVisible(true);
   About->AllowClose = true;
   About->ShowModal();
 }

@@ -312,6 +312,8 @@ void TfmKLVMain::BindEditingAids(const std::string& Key) {
   if (AutoComplete) AutoComplete->SetEditor(E->seEditor);
   KlvMacroRecorder->SetEditor(E->seEditor);
   KlvAutoCorrect->SetEditor(E->seEditor);
+  // The code explorer follows the active document.
+  if (CodeExplorerThread) CodeExplorerThread->Wake();
 }
 
 void TfmKLVMain::ApplyEditorOptions(TfmEditor* Editor) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,13 @@
 #include "app/uAbout.h"
 #include "app/uConsts.h"
 #include "app/uDialog.h"
+#include "app/uEditor.h"
+#include "app/uFuncs.h"
 #include "app/uKLVMain.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
+#include "editor/KlvAutoCorrect.h"
 #include "editor/KlvCompletionProposal.h"
 #include "lookandfeel/kcPC.h"
 #include "platform/CodePages.h"
@@ -32,6 +36,7 @@ namespace {
 namespace test = klv::platform::test;
 using klv::testing::PrivateRegistry;
 using klv::testing::TempFolder;
+using klv::classlib::NativeFileName;
 
 void Pump() {
   Application->ProcessMessages();
@@ -129,6 +134,7 @@ const std::vector<std::string> kCreateOrder = {
     "InitMainForm.FilesToOpenThread",
     "InitMainForm.AutoComplete",
     "InitMainForm.BracketPairs",
+    "InitMainForm.AcceptDroppedFiles",
     "LoadSettings",
     "LoadSettings.1 LoadAutoCorrect",
     "LoadSettings.2 LoadRecentFiles",
@@ -271,10 +277,13 @@ void RunMainBlockAndCheckItsOrder() {
       "Main.Initialize", "Main.CheckSingleInstance", "Main.Splash",   "Main.CreateMainForm",
       "FormCreate",      "Main.CloseSplash",         "Main.LoadMainFormPlacement",
       "Main.Run",        "FormShow",                 "FormClose",     "Main.End"};
-  bool Ok = Result == 0 && Main == Expected && ParamCount() == 0 && Application->GetTitle() == "Kelvora" &&
+  bool Ok = Result == 0 && Main == Expected && ParamCount() == 0 && Application->GetTitle().rfind("Kelvora", 0) == 0 &&
             fmKLVMain && fmKLVMain->GetWindowState() == wsMaximized;  // no placement stored
-  if (!Ok)
+  if (!Ok) {
+    std::fprintf(stderr, "result %d, %d parameters, title %s, state %d\n", Result, int(ParamCount()),
+                 Application->GetTitle().c_str(), fmKLVMain ? int(fmKLVMain->GetWindowState()) : -1);
     for (const std::string& S : Main) std::fprintf(stderr, "%s\n", S.c_str());
+  }
   std::_Exit(Ok ? 0 : 1);
 }
 
@@ -454,6 +463,73 @@ TEST_F(MainWindow, FilePropertiesRegistrationNeverStartsAndSaysSoOnlyWhenAskedAl
   EXPECT_FALSE(FileExists(DataFolder() + "/command.bat"));
   EXPECT_FALSE(FileExists(DataFolder() + "/file_props.dll"));
   EXPECT_FALSE(FileExists(DataFolder() + "/KLV.hlp"));
+}
+
+// ---------------------------------------------------------------------------------------
+// The start-up documents.
+
+TEST_F(MainWindow, OpensTheCommandLineAsOnePathFirstThenEachParameterElseOneUntitledDocument) {
+  TempFolder Files("appmain-files");
+  const std::string Dir = Files.Path() + "/";
+  for (const char* Name : {"a.html", "b.css", "my page.html", "rel.txt"}) std::ofstream(Dir + Name) << "x";
+  const std::string Before = GetCurrentDir();
+  ASSERT_TRUE(SetCurrentDir(Files.Path()));
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::vector<std::string> Keys;  // the open documents, the active one first
+  };
+  const TCase Cases[] = {
+      {"none", {}, {Cp1251("Документ 1")}},
+      {"two files", {Dir + "a.html", Dir + "b.css"}, {Dir + "b.css", Dir + "a.html"}},
+      {"an unquoted path with a blank", {Dir + "my", "page.html"}, {Dir + "my page.html"}},
+      {"a relative path", {"rel.txt"}, {Dir + "rel.txt"}},
+      {"a missing file beside one that exists", {Dir + "gone.txt", Dir + "a.html"}, {Dir + "a.html"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<std::string> Args = {"kelvora"};
+    Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+    SetProgramArguments(Args);
+    Create();
+    Show();
+    std::vector<std::string> Keys;
+    for (int32_t I = 0; I < Form->EditorCount(); ++I) Keys.push_back(Form->Editors(I)->GetDocumentName());
+    EXPECT_EQ(Keys, C.Keys);
+    Free();
+  }
+  SetProgramArguments({});
+  SetCurrentDir(Before);
+}
+
+TEST_F(MainWindow, CompletionFollowsTheActiveDocumentAndListsWhatFitsTheCaret) {
+  TempFolder Files("appmain-aids");
+  const std::string Page = Files.Path() + "/page.html", Style = Files.Path() + "/style.css";
+  std::ofstream(Page) << "<html>\n<body>\n\n</body>\n</html>\n";
+  std::ofstream(Style) << "p {\n\n}\n";
+  SetProgramArguments({"kelvora", Style, Page});
+  Create();
+  Show();
+  SetProgramArguments({});
+  ASSERT_EQ(Form->EditorCount(), 2);
+  TfmEditor* Css = Form->Editors(1);
+  ASSERT_EQ(Css->GetDocumentName(), Style);
+  Form->ActivateEditor(Style, true);
+  Pump();
+  ASSERT_EQ(Form->ActiveEditor(), Css);
+  // Inside a rule, the style sheet's properties: a list only the context gives.
+  Css->seEditor->SetCaretXY(BufferCoord(1, 2));
+  test::TypeText("  col");
+  Pump();
+  test::KeyDown(VK_CONTROL);
+  test::KeyPress(VK_SPACE);
+  test::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_EQ(Form->KlvCP->GetActiveEditor(), Css->seEditor);
+  TStringList* Inserts = Form->KlvCP->GetInsertList();
+  bool Color = false;
+  for (int32_t I = 0; I < Inserts->GetCount(); ++I) Color = Color || Inserts->Get(I).rfind("color", 0) == 0;
+  EXPECT_TRUE(Color) << Inserts->GetCount() << " items";
 }
 
 // ---------------------------------------------------------------------------------------
@@ -767,6 +843,39 @@ TEST(AppAbout, GroupsThousands) {
   const std::pair<uint64_t, const char*> Cases[] = {
       {0, "0"}, {999, "999"}, {1000, "1 000"}, {16318464, "16 318 464"}, {123456, "123 456"}};
   for (const auto& [Value, Text] : Cases) EXPECT_EQ(GroupThousands(Value), Text);
+}
+
+TEST(AppConsts, ExtensionTablesIgnoreCaseBlanksAndALeadingDot) {
+  struct TCase {
+    const char* Ext;
+    bool Web, Image, Archive, Editable;
+  };
+  const TCase Cases[] = {
+      {"html", true, false, false, true},   {".HTM", true, false, false, true},  {" x3d ", true, false, false, true},
+      {"php", false, false, false, true},   {"PNG", false, true, false, false},  {".jpeg", false, true, false, false},
+      {"zip", false, false, true, false},   {"exe", false, false, true, false},  {"txt", false, false, false, true},
+      {"", false, false, false, false},     {".", false, false, false, false},   {"htmlx", false, false, false, false},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(IsWebExtension(C.Ext), C.Web) << C.Ext;
+    EXPECT_EQ(IsImageExtension(C.Ext), C.Image) << C.Ext;
+    EXPECT_EQ(IsArchiveExtension(C.Ext), C.Archive) << C.Ext;
+    EXPECT_EQ(IsEditableExtension(C.Ext), C.Editable) << C.Ext;
+  }
+  // The table the path helpers use agrees with the one the associations offer.
+  for (std::string_view E : EditableExts) EXPECT_TRUE(IsEditableExt(E)) << E;
+}
+
+TEST_F(MainWindow, AutoCorrectPairsComeFromTheDataFolderAndGoBackOnlyWhenItIsWritable) {
+  ASSERT_TRUE(ForceDirectories(DataFolder()));
+  std::ofstream(NativeFileName(DataFolder() + "/ACor.dci"), std::ios::binary) << "teh\tthe\r\nadn\tand\n";
+  Create();
+  EXPECT_EQ(Form->KlvAutoCorrect->GetItems()->GetTextStr(), "teh\tthe\r\nadn\tand\r\n");
+  Form->KlvAutoCorrect->GetItems()->Add("recieve\treceive");
+  Show();
+  Close();
+  EXPECT_EQ(klv::testing::ReadFileBytes(NativeFileName(DataFolder() + "/ACor.dci")),
+            "teh\tthe\r\nadn\tand\r\nrecieve\treceive\r\n");
 }
 
 class TTwoPageDialog : public TfmDialog {

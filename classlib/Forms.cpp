@@ -541,6 +541,8 @@ bool TCustomForm::IsShortCut(uint16_t Key, TShiftState Shift) {
   if (FMenu && FMenu->IsShortCut(Key, Shift)) return true;
   for (int32_t I = 0; I < GetComponentCount(); ++I)
     if (auto* L = dynamic_cast<TActionList*>(GetComponent(I)); L && L->IsShortCut(Key, Shift)) return true;
+  // A document form's keys reach the commands of its frame too.
+  if (FFormStyle == fsMDIChild && FFrame && FFrame != this) return FFrame->IsShortCut(Key, Shift);
   return false;
 }
 
