@@ -19,6 +19,7 @@
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Dialogs.h"
 #include "classlib/StdCtrls.h"
+#include "classlib/SysUtils.h"
 #include "editor/KlvHighlighterMulti.h"
 #include "highlight/KlvHighlighterShared.h"
 #include "platform/CodePages.h"

@@ -9,6 +9,7 @@
 #include "app/uFuncs.h"
 #include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
+#include "classlib/ComCtrls.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Format.h"
 #include "classlib/SysUtils.h"
@@ -27,6 +28,14 @@ std::string TrimRightText(std::string S) {
 }
 
 constexpr uint16_t VK_COMMA = 0xBC, VK_PERIOD = 0xBE;
+
+// A panel of the main window's status line: its text, and a width that fits the text in
+// the status line's font (an empty text makes it 0 wide).
+void SetPanel(TfmKLVMain* M, int32_t Panel, const std::string& Text) {
+  M->SetStatusText(Panel, Text);
+  if (M->kdStatusBar)
+    M->kdStatusBar->SetPanelWidth(Panel, MeasureTextWidth(Text, M->kdStatusBar->GetFont()->GetName(), false, true));
+}
 
 }  // namespace
 
@@ -84,9 +93,9 @@ void TfmEditor::FormCreate(TObject*) {
 void TfmEditor::UpdatePositionPanel() {
   TfmKLVMain* M = MainForm();
   if (!M) return;
-  M->SetStatusText(TfmKLVMain::StatusCaret, Format("X=%d; Y=%d; Abs=%d; Sel=%d",
-                                                   {seEditor->GetCaretX(), seEditor->GetCaretY(),
-                                                    seEditor->GetSelStart(), seEditor->GetSelLength()}));
+  SetPanel(M, TfmKLVMain::StatusCaret, Format("X=%d; Y=%d; Abs=%d; Sel=%d",
+                                           {seEditor->GetCaretX(), seEditor->GetCaretY(), seEditor->GetSelStart(),
+                                            seEditor->GetSelLength()}));
 }
 
 void TfmEditor::FormActivate(TObject*) {
@@ -103,15 +112,15 @@ void TfmEditor::seEditorStatusChange(TObject*, TKlvStatusChanges Changes) {
   if (M->ActiveEditor() && M->ActiveEditor() != this) return;
   if (Changes.Contains(scAll) || Changes.Contains(scCaretX) || Changes.Contains(scCaretY)) UpdatePositionPanel();
   if (Changes.Contains(scAll) || Changes.Contains(scInsertMode))
-    M->SetStatusText(TfmKLVMain::StatusInsert, seEditor->GetInsertMode() ? Cp1251("Вставка") : Cp1251("Замена"));
+    SetPanel(M, TfmKLVMain::StatusInsert, seEditor->GetInsertMode() ? Cp1251("Вставка") : Cp1251("Замена"));
   if (Changes.Contains(scAll) || Changes.Contains(scModified)) {
     M->SetDocumentModified(GetDocumentName(), seEditor->GetModified());
-    M->SetStatusText(TfmKLVMain::StatusModified, seEditor->GetModified() ? Cp1251("Изменен") : std::string());
+    SetPanel(M, TfmKLVMain::StatusModified, seEditor->GetModified() ? Cp1251("Изменен") : std::string());
   }
   if (Changes.Contains(scAll) || Changes.Contains(scSelection))
-    M->SetStatusText(TfmKLVMain::StatusSelMode, SelectionModeCaption(seEditor->GetSelectionMode()));
+    SetPanel(M, TfmKLVMain::StatusSelMode, SelectionModeCaption(seEditor->GetSelectionMode()));
   if (Changes.Contains(scAll) || Changes.Contains(scReadOnly))
-    M->SetStatusText(TfmKLVMain::StatusReadOnly, seEditor->GetReadOnly() ? Cp1251("Только чтение") : std::string());
+    SetPanel(M, TfmKLVMain::StatusReadOnly, seEditor->GetReadOnly() ? Cp1251("Только чтение") : std::string());
 }
 
 void TfmEditor::FormCloseQuery(TObject*, bool& CanClose) {
@@ -146,7 +155,10 @@ void TfmEditor::FormClose(TObject*, TCloseAction& Action) {
   Hide();
 }
 
-void TfmEditor::FormDestroy(TObject*) {}
+void TfmEditor::FormDestroy(TObject*) {
+  // The document that is active now is scanned again.
+  if (TfmKLVMain* M = MainForm(); M && M->CodeExplorerThread) M->CodeExplorerThread->Wake();
+}
 
 void TfmEditor::seEditorChange(TObject*) { ErrorLine = -1; }
 
@@ -245,41 +257,81 @@ void TfmEditor::seEditorKeyPress(TObject*, char& Key) {
 
 void TfmEditor::seEditorKeyUp(TObject*, uint16_t&, TShiftState) {
   UpdatePositionPanel();
-  if (TfmKLVMain* M = MainForm()) M->SkipCodeExplorerRefresh = false;
+  TfmKLVMain* M = MainForm();
+  if (!M) return;
+  if (M->SkipCodeExplorerRefresh)
+    M->SkipCodeExplorerRefresh = false;
+  else if (M->CodeExplorerThread)
+    M->CodeExplorerThread->Wake();
 }
 
 void TfmEditor::seEditorMouseDown(TObject*, TMouseButton, TShiftState, int32_t, int32_t) { MouseHeld = true; }
 
 void TfmEditor::seEditorMouseMove(TObject*, TShiftState Shift, int32_t, int32_t) {
   if (MouseHeld) UpdatePositionPanel();
-  // With Ctrl held, an address under the mouse shows the hand: a click opens it.
   LinkToken.clear();
   LinkCategory.clear();
-  if (!Shift.Contains(ssCtrl)) {
-    seEditor->SetCursor(crIBeam);
-    return;
-  }
+  TfmKLVMain* M = MainForm();
+  seEditor->SetCursor(crIBeam);
+  if (!Shift.Contains(ssCtrl)) return;
   TBufferCoord P{};
-  if (seEditor->GetPositionUnderMouse(P) && P.Line >= 1 && P.Line <= seEditor->GetLines()->GetCount()) {
+  if (!seEditor->GetPositionUnderMouse(P) || P.Line < 1 || P.Line > seEditor->GetLines()->GetCount()) return;
+  // A name the code explorer knows: a file, an address, or a place in a document.
+  if (M && M->CodeExplorerThread && !M->CodeExplorerThread->GetStopping() && seEditor->GetHighlighter()) {
+    std::string Token;
+    int32_t Kind = 0, Start = 0;
+    TKlvHighlighterAttributes* Attr = nullptr;
+    TKlvCustomHighlighter* H = seEditor->GetHighlighter();
+    const bool InSelection = seEditor->GetOptions().Contains(eoDragDropEditing) && seEditor->GetSelLength() > 0 &&
+                             seEditor->RowColToCharIndex(P) >= seEditor->GetSelStart() &&
+                             seEditor->RowColToCharIndex(P) < seEditor->GetSelStart() + seEditor->GetSelLength();
+    if (seEditor->GetTokenAt(P, Token, Kind, Start, Attr) && !Token.empty() &&
+        Attr != H->GetDefaultAttribute(DefaultAttrSymbol) && Attr != H->GetDefaultAttribute(DefaultAttrWhitespace) &&
+        !InSelection) {
+      std::string Additional;
+      for (const std::string& Name : {Token, Token + "()"})
+        if (M->CodeExplorerModel.FindCodeExplorerEntry(Name, LinkCategory, LinkDocument, Additional, LinkLine,
+                                                        LinkColumn)) {
+          LinkToken = Token;
+          LinkPath = Additional.empty() ? LinkDocument : Additional;
+          break;
+        }
+    }
+  }
+  // Else an address written in the text: web, mail or ftp only.
+  if (LinkCategory.empty()) {
     LinkToken = OpenableAddressAt(seEditor->GetLines()->Get(P.Line - 1), P.Char);
     if (!LinkToken.empty()) LinkCategory = Cp1251("Адреса");
   }
-  seEditor->SetCursor(LinkToken.empty() ? crIBeam : crHandPoint);
+  if (!LinkCategory.empty()) seEditor->SetCursor(crHandPoint);
 }
 
-void TfmEditor::seEditorMouseUp(TObject*, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+void TfmEditor::seEditorMouseUp(TObject*, TMouseButton Button, TShiftState, int32_t, int32_t) {
   MouseHeld = false;
   if (Button == mbRight) return;
   UpdatePositionPanel();
-  if (Shift.Contains(ssCtrl) && LinkCategory == Cp1251("Адреса") && IsOpenableAddress(LinkToken)) {
-    // The desktop's opener gets the address as one argument; no shell sees it.
-    std::string Error;
-    if (!klv::platform::StartProcess({"xdg-open", klv::platform::Cp1251ToUtf8(LinkToken)}, &Error))
-      MessageDlg(Error, mtError, TMsgDlgButtons{mbOK}, 0);
+  TfmKLVMain* M = MainForm();
+  if (seEditor->GetCursor() == crHandPoint && !LinkCategory.empty() && M) {
+    const std::string Category = LinkCategory;
+    LinkCategory.clear();
+    if (Category == Cp1251("Файлы")) {
+      const std::string Ext = ExtractFileExt(LinkPath);
+      if (FileExists(LinkPath) && !IsImageExt(Ext) && !IsArchiveExt(Ext)) M->OpenDocument(false, LinkPath, 0, true, "");
+    } else if (Category == Cp1251("Адреса")) {
+      // Only web, mail and ftp addresses go to the desktop's opener, as one argument that
+      // no shell sees.
+      std::string Error;
+      if (IsOpenableAddress(LinkToken) &&
+          !klv::platform::StartProcess({"xdg-open", klv::platform::Cp1251ToUtf8(LinkToken)}, &Error))
+        MessageDlg(Error, mtError, TMsgDlgButtons{mbOK}, 0);
+    } else {
+      // A place in a document: that document comes forward with the caret there.
+      TfmEditor* Target = LinkDocument.empty() ? this : M->FindEditorByName(LinkDocument);
+      if (Target && Target != this) M->ActivateEditor(LinkDocument, true);
+      if (Target) Target->seEditor->SetCaretXY(BufferCoord(std::max(LinkColumn, 1), std::max(LinkLine, 1)));
+    }
   }
   LinkCategory.clear();
-  (void)X;
-  (void)Y;
 }
 
 void TfmEditor::seEditorGutterClick(TObject*, TMouseButton, int32_t, int32_t, int32_t Line, TKlvEditMark*) {

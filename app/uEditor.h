@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/DirMonitor.h"
+#include "app/uFuncs.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
 

@@ -5,6 +5,7 @@
 // look at the disk say so.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>

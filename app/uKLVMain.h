@@ -327,7 +327,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void lbFilesListMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void lbFilesListClick(TObject* Sender);
   bool IsDocumentMarkedModified(const std::string& Key) const;  // the list's image of the key is 1
-  bool SkipCodeExplorerRefresh = false;  // set by ClickEditControl: key releases then wake nothing
+  bool SkipCodeExplorerRefresh = false;  // set by ClickEditControl: the next key release wakes nothing
   uint16_t LastEditorKey = 0;            // the latest key pressed in any edit control
   TShiftState LastEditorShift;
   // Highlighter by extension and the "Highlighters" key.

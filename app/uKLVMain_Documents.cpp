@@ -125,20 +125,25 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
       ActivateEditor(Open->GetDocumentName(), false);
       return Open;
     }
-    if (ReplaceUntitled && EditorCount() == 1) {
-      TfmEditor* Only = Editors(0);
-      if (Only->FileName.empty() && Only->GetCaption() == UntitledCaption(1) && !Only->seEditor->GetModified())
-        Only->Close();
-    }
   }
-  // 3.-4. The window and its highlighter.
+  // The untouched first untitled document, alone, gives way to a file (once it is read).
+  TfmEditor* Replaced = nullptr;
+  if (!FileName.empty() && ReplaceUntitled && EditorCount() == 1) {
+    TfmEditor* Only = Editors(0);
+    if (Only->FileName.empty() && Only->GetCaption() == UntitledCaption(1) && !Only->seEditor->GetModified())
+      Replaced = Only;
+  }
+  // 3. The window. Its highlighter is chosen once the text is in: a highlighter attached
+  // before would be told of every line as it is read.
   auto* E = new TfmEditor(this);
-  SetHighlighterByExt(E, FileName.empty() ? std::string() : ExtractFileExt(FileName));
   if (!FileName.empty()) {
     // 5. The file's bytes as they are. A save of this file that was cut short is made
     // whole first. A file that cannot be read leaves no window behind: a later save of a
     // half-read text would cut the file short.
     klv::classlib::RecoverInterruptedSaves(FileName);
+    // Taken before reading: a change made while the file is read makes the next save ask.
+    E->FileName = FileName;
+    NoteDiskState(E);
     try {
       E->seEditor->GetLines()->LoadFromFile(FileName);
     } catch (const Exception& Ex) {
@@ -152,7 +157,11 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     E->FileName = FileName;
     E->SetCaption(ExtractFileName(FileName));
     WatchDocumentDrive(FileName);
-  } else {
+    if (Replaced) Replaced->Close();
+  }
+  // 4. The highlighter by the file's extension (none for an untitled document).
+  SetHighlighterByExt(E, FileName.empty() ? std::string() : ExtractFileExt(FileName));
+  if (FileName.empty()) {
     // 6. An untitled document: the given number, else the next one.
     int32_t N = Number;
     if (N > 0) {

@@ -14,6 +14,7 @@
 #include "app/uDocsTestUtil.h"
 #include "classlib/Registry.h"
 #include "classlib/SafeSave.h"
+#include "editor/KlvEditHighlighter.h"
 #include "platform/FileDrop.h"
 #include "platform/win32_shell.h"
 
@@ -112,14 +113,26 @@ TEST_F(DocsTest, UntitledKeysNeverMatchASavedFile) {
 }
 
 TEST_F(DocsTest, AFileThatCannotBeReadLeavesNoWindow) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  const std::string F = Make("secret.html", "<p>");
-  ::chmod(F.c_str(), 0);
-  EXPECT_EQ(Main->OpenDocument(false, F, 0, true, ""), nullptr);
-  EXPECT_EQ(Main->EditorCount(), 0);
-  EXPECT_EQ(ListItems(), std::vector<std::string>{});
-  ASSERT_EQ(Shown.size(), 1u);
-  EXPECT_NE(Shown[0].find("secret.html"), std::string::npos) << Shown[0];
+  // A pipe is refused by the reader (it would wait for a writer); a file without read
+  // permission too, for users other than root.
+  std::vector<std::string> Unreadable;
+  const std::string Pipe = D() + "pipe.html";
+  ASSERT_EQ(::mkfifo((Dir / "pipe.html").c_str(), 0600), 0);
+  Unreadable.push_back(Pipe);
+  if (::geteuid() != 0) {
+    const std::string F = Make("secret.html", "<p>");
+    ::chmod((Dir / "secret.html").c_str(), 0);
+    Unreadable.push_back(F);
+  }
+  for (const std::string& F : Unreadable) {
+    SCOPED_TRACE(F);
+    Shown.clear();
+    EXPECT_EQ(Main->OpenDocument(false, F, 0, true, ""), nullptr);
+    EXPECT_EQ(Main->EditorCount(), 0);
+    EXPECT_EQ(ListItems(), std::vector<std::string>{});
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find(ExtractFileName(F)), std::string::npos) << Shown[0];
+  }
 }
 
 TEST_F(DocsTest, ReadOnlyMeansNoWritePermissionNotADot) {
@@ -473,6 +486,156 @@ TEST_F(DocsTest, TheHighlighterFollowsTheExtensionAsTheFilterTextsHoldIt) {
       {".js", S.KlvJS},    {".vb", S.KlvVBS},      {".cs", S.KlvCSS},      {".asp", Multi},      {".tpl", Multi},
   };
   for (const auto& C : Cases) EXPECT_EQ(Main->SetHighlighterByExt(E, C.Ext), C.Want) << C.Ext;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsTest, TheHighlightersKeyKeepsEachLanguageAndAMissingOneKeepsItsOwn) {
+  const TKlvSharedHighlighters& S = SharedHighlighters();
+  TKlvHighlighterAttributes* Php = S.KlvPHP->GetAttribute(0);
+  TKlvHighlighterAttributes* Css = S.KlvCSS->GetAttribute(0);
+  ASSERT_NE(Php, nullptr);
+  ASSERT_NE(Css, nullptr);
+  const TColor PhpWas = Php->GetForeground(), CssWas = Css->GetForeground();
+  Php->SetForeground(TColor(0x00123456));
+  Css->SetForeground(TColor(0x00654321));
+  Main->SaveHighlighters();
+  // The CSS subkey goes; what the program holds then changes.
+  {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(Reg.KeyExists(std::string(KLVRegKey) + "\\Highlighters\\PHP"));
+    ASSERT_TRUE(Reg.DeleteKey(std::string(KLVRegKey) + "\\Highlighters\\CSS"));
+  }
+  Php->SetForeground(TColor(0x00000001));
+  Css->SetForeground(TColor(0x00000002));
+  Main->LoadHighlighters();
+  EXPECT_EQ(Php->GetForeground(), TColor(0x00123456)) << "read back from its key";
+  EXPECT_EQ(Css->GetForeground(), TColor(0x00000002)) << "no key: the value it had stays";
+  // Without the key every language gets its first preset, which is not what was stored.
+  {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(Reg.DeleteKey(std::string(KLVRegKey) + "\\Highlighters"));
+  }
+  Main->LoadHighlighters();
+  EXPECT_NE(Php->GetForeground(), TColor(0x00123456));
+  Php->SetForeground(PhpWas);
+  Css->SetForeground(CssWas);
+}
+
+TEST_F(DocsTest, TheOpenDialogOpensTheChosenFilesInTheirOrder) {
+  const std::string A = Make("a.html"), B = Make("b.css"), C = Make("c.js");
+  Main->OpenDocument(false, B, 0, true, "");
+  std::string Preset, Folder;
+  SaveAsAnswer = [&](TFileDialogForm& F) {
+    Preset = F.edName->GetText();
+    Folder = F.GetFolder();
+    F.edName->SetText("\"c.js\" \"a.html\" \"b.css\"");
+    F.SetModalResult(F.Accept() ? mrOk : mrCancel);
+  };
+  Main->kdOpenClick(nullptr);
+  EXPECT_EQ(Preset, "b.css") << "the active document's file name";
+  EXPECT_EQ(Folder, D());
+  EXPECT_EQ(ListItems(), (std::vector<std::string>{B, C, A}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsTest, SavingOverAFileChangedElsewhereAsksFirst) {
+  const std::string F = Make("page.html", "mine\n");
+  TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+  Type(E, "1");
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Shown.size(), 0u) << "our own save asks nothing";
+  std::ofstream(Dir / "page.html", std::ios::binary | std::ios::trunc) << "theirs, longer\n";
+  Type(E, "2");
+  Answer = IDCANCEL;
+  Main->kdSaveClick(nullptr);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(F), std::string::npos);
+  EXPECT_EQ(Read(F), "theirs, longer\n");
+  EXPECT_FALSE(E->LastSaveSucceeded);
+  EXPECT_TRUE(E->seEditor->GetModified());
+  Answer = IDOK;
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Read(F), "21mine\n");
+  Shown.clear();
+  Type(E, "3");
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Shown.size(), 0u) << "once written, the file is ours again";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsTest, MinimizeAllKeepsOnlyTheGivenDocumentsShownAndTheTitleFollowsTheActiveOne) {
+  const std::string A = Make("a.html"), B = Make("b.html"), C = Make("c.html");
+  for (const auto& F : {A, B, C}) Main->OpenDocument(false, F, 0, true, "");
+  EXPECT_EQ(Application->GetTitle(), "Kelvora - [c.html]");
+  Main->MinimizeAllExcept(A + "\r" + C);
+  Pump();
+  EXPECT_EQ(Main->FindEditorByName(A)->GetWindowState(), wsNormal);
+  EXPECT_EQ(Main->FindEditorByName(B)->GetWindowState(), wsMinimized);
+  EXPECT_EQ(Main->FindEditorByName(C)->GetWindowState(), wsNormal);
+  Main->kdMinimizeAllWindowsClick(nullptr);
+  Pump();
+  for (const auto& F : {A, B, C}) EXPECT_EQ(Main->FindEditorByName(F)->GetWindowState(), wsMinimized) << F;
+  Main->ActivateEditor(B, false);
+  EXPECT_EQ(Application->GetTitle(), "Kelvora - [b.html]");
+  Main->kdCloseAllWindowsClick(nullptr);
+  Pump();
+  EXPECT_EQ(Main->EditorCount(), 0);
+  EXPECT_EQ(Application->GetTitle(), "Kelvora");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsTest, ATemplateMakesAnUntitledDocumentWithItsTextAndHighlighter) {
+  const std::string T = Make("templates/page.css", "body { }\n");
+  TfmEditor* E = Main->OpenDocument(false, "", 0, true, T);
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->GetDocumentName(), U(1));
+  EXPECT_TRUE(E->FileName.empty()) << "a template is never the document's file";
+  EXPECT_EQ(E->seEditor->GetLines()->Get(0), "body { }");
+  EXPECT_EQ(E->seEditor->GetHighlighter(), SharedHighlighters().KlvCSS);
+}
+
+TEST_F(DocsTest, TheRecentFilesMenuListsTheEntriesAndOpensTheChosenOne) {
+  Main->pmRecentFilesPopup(nullptr);
+  if (Main->kdNoRecentFiles) EXPECT_TRUE(Main->kdNoRecentFiles->GetVisible());
+  if (Main->kdClearRecentFiles) EXPECT_FALSE(Main->kdClearRecentFiles->GetVisible());
+  const std::string A = Make("a.html"), B = Make("b.html");
+  Main->AddRecentFile(A);
+  Main->AddRecentFile(B);
+  Main->pmRecentFilesPopup(nullptr);
+  ASSERT_NE(Main->kdRecentFiles, nullptr);
+  ASSERT_EQ(Main->kdRecentFiles->GetCount(), 2);
+  EXPECT_EQ(Main->kdRecentFiles->GetItem(0)->GetHint(), B);
+  if (Main->kdNoRecentFiles) EXPECT_FALSE(Main->kdNoRecentFiles->GetVisible());
+  if (Main->kdClearRecentFiles) EXPECT_TRUE(Main->kdClearRecentFiles->GetVisible());
+  Main->kdRecentFilesClick(Main->kdRecentFiles->GetItem(1));
+  ASSERT_NE(Main->ActiveEditor(), nullptr);
+  EXPECT_EQ(Main->ActiveEditor()->FileName, A);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsTest, AFileThatCannotBeReadReplacesNothing) {
+  Main->kdNewClick(nullptr);
+  ASSERT_EQ(::mkfifo((Dir / "pipe.html").c_str(), 0600), 0);
+  EXPECT_EQ(Main->OpenDocument(false, D() + "pipe.html", 0, true, ""), nullptr);
+  Pump();
+  EXPECT_EQ(Keys(), std::vector<std::string>{U(1)}) << "the untitled document stays";
 }
 
 }  // namespace

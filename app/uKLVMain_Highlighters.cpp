@@ -18,7 +18,11 @@ std::vector<TStored> StoredHighlighters() {
   return {{S.KlvHTML, "HTML"}, {S.KlvXML, "XML"},   {S.KlvVrml, "Vrml"}, {S.KlvCSS, "CSS"}, {S.KlvPHP, "PHP"},
           {S.KlvPerl, "Perl"}, {S.KlvJava, "Java"}, {S.KlvJS, "JS"},     {S.KlvVBS, "VBS"}};
 }
-std::string HighlightersKey() { return std::string(KLVRegKey) + "\\Highlighters"; }
+std::string HighlightersKey() {
+  std::string Key = KLVRegKey;
+  Key.append("\\Highlighters");
+  return Key;
+}
 }  // namespace
 
 TKlvCustomHighlighter* TfmKLVMain::SetHighlighterByExt(TfmEditor* Editor, const std::string& Ext) {

@@ -11,7 +11,11 @@
 
 namespace {
 constexpr size_t MaxRecentFiles = 15;
-std::string RecentFilesKey() { return std::string(KLVRegKey) + "\\RecentFiles"; }
+std::string RecentFilesKey() {
+  std::string Key = KLVRegKey;
+  Key.append("\\RecentFiles");
+  return Key;
+}
 }  // namespace
 
 void TfmKLVMain::AddRecentFile(const std::string& Key) {

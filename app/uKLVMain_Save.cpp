@@ -54,6 +54,7 @@ void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
   }
   TKlvEdit* E = Editor->seEditor;
   if (Reload) {
+    NoteDiskState(Editor);
     try {
       E->GetLines()->LoadFromFile(Editor->FileName);
     } catch (const Exception& Ex) {
@@ -62,6 +63,11 @@ void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
     }
     E->ClearUndo();
   } else {
+    // Another program changed the file since it was read or saved here: asked first.
+    if (!ConfirmSaveOverChanged(Editor)) {
+      Editor->LastSaveSucceeded = false;
+      return;
+    }
     if (AppOptions.SaveBKP && FileExists(Editor->FileName)) {
       const std::string Backup = Editor->FileName + ".bkp";
       try {
@@ -80,6 +86,7 @@ void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
       Editor->LastSaveSucceeded = false;
       return;
     }
+    NoteDiskState(Editor);
   }
   Editor->LastSaveSucceeded = true;
   E->SetModified(false);
@@ -127,6 +134,7 @@ void TfmKLVMain::SaveDocumentAs(TfmEditor* Editor, bool Copy) {
     Editor->seEditor->SetModified(false);
     SetDocumentModified(Key, false);
     RenameInFilesList(Key, Name);
+    NoteDiskState(Editor);
     WatchDocumentDrive(Name);
   }
 }

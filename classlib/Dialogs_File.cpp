@@ -147,6 +147,7 @@ BOOL ShowFileDialog(OPENFILENAMEA& Ofn, bool Save) {
   if (!Form.SetFolder(Folder)) Form.SetFolder(GetCurrentDir());
   Form.edName->SetText(Preset);
   Form.cbFilter->SetItemIndex(Form.FilterIndex);
+
   TModalResult Result;
   if (TFileDialogForm::TestDriver) {
     TFileDialogForm::TestDriver(Form);
@@ -223,6 +224,12 @@ TFileDialogForm::TFileDialogForm(TComponent* AOwner, bool Save) : TForm(AOwner),
   btCancel->SetCaption("Cancel");
   btCancel->SetCancel(true);
   btCancel->SetModalResult(mrCancel);
+  // Once shown, the name box has the focus with the preset name selected: typing
+  // replaces it.
+  OnShow = [this](TObject*) {
+    edName->SelectAll();
+    if (edName->CanFocus()) SetActiveControl(edName);
+  };
 }
 
 bool TFileDialogForm::SetFolder(const std::string& Folder) {

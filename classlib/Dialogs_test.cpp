@@ -211,3 +211,18 @@ TEST_F(FileDialogTest, SaveAsksBeforeReplacingAndAddsTheDefaultExtension) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileDialogTest, ShownTheNameBoxHasTheFocusWithThePresetSelected) {
+  TFileDialogForm F(nullptr, false);
+  F.SetFolder(Dir.string());
+  F.edName->SetText("a.html");
+  F.Show();
+  pt::PumpMessages();
+  EXPECT_TRUE(F.edName->Focused());
+  EXPECT_EQ(F.edName->GetSelText(), "a.html") << "typing replaces the preset name";
+  F.Hide();
+}
+
+}  // namespace
