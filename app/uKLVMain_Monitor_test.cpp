@@ -218,18 +218,27 @@ TEST_F(MonitorPromptTest, TheFoldersOfOpenDocumentsAreWatchedEachAlone) {
 
 TEST_F(MonitorPromptTest, SavingOverAFileChangedSinceItWasReadAsksFirst) {
   TfmEditor* E = Editor(Doc);
-  EXPECT_TRUE(Main->ConfirmSaveOverChanged(E));  // unchanged: no question
+  Type(E, "mine ");
+  Main->SaveDocument(E, false);  // unchanged on disk: no question
+  EXPECT_TRUE(E->LastSaveSucceeded);
   EXPECT_TRUE(Shown.empty());
   Main->SetAppActive(true);  // the monitor's own question waits
   Write(Doc, "theirs");
-  for (int Reply : {IDCANCEL, IDOK}) {
-    Answer = Reply;
+  Type(E, "more ");
+  struct TCase {
+    int Reply;
+    bool Saved;
+    std::string OnDisk;
+  } Cases[] = {{IDCANCEL, false, "theirs"}, {IDOK, true, "more mine one"}};
+  for (const auto& C : Cases) {
+    Answer = C.Reply;
     Shown.clear();
-    EXPECT_EQ(Main->ConfirmSaveOverChanged(E), Reply == IDOK);
+    Main->SaveDocument(E, false);
+    EXPECT_EQ(E->LastSaveSucceeded, C.Saved);
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_NE(Shown[0].find(Doc), std::string::npos);
+    EXPECT_EQ(Read(Doc), C.OnDisk);
   }
-  EXPECT_EQ(Read(Doc), "theirs");
 }
 
 }  // namespace
