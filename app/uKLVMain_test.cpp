@@ -811,6 +811,27 @@ TEST_F(MainWindow, StatusLineHasNinePanelsAndShowsAnOperationWithItsProgress) {
   EXPECT_EQ(Form->kdStatusBar->GetTop() + Form->kdStatusBar->GetHeight(), Form->GetClientHeight());
 }
 
+TEST_F(MainWindow, TheOpenDocumentsListIsToggledAndTheViewMenuShowsItsState) {
+  Create();
+  Show();
+  const int32_t ClientWithList = Form->GetClientWidth();
+  ASSERT_TRUE(Form->lbFilesList->GetVisible());
+  for (bool Visible : {false, true}) {
+    Form->kdFilesList->Execute();
+    Pump();
+    EXPECT_EQ(Form->lbFilesList->GetVisible(), Visible);
+    EXPECT_EQ(Form->spFilesList->GetVisible(), Visible);
+    Form->miView->Click();
+    EXPECT_EQ(Form->kdFilesList->GetChecked(), Visible);
+    // The document area takes the list's place.
+    HWND Area = Form->GetClientHandle();
+    RECT R{};
+    GetWindowRect(Area, &R);
+    EXPECT_EQ(R.right - R.left + (Visible ? Form->lbFilesList->GetWidth() + Form->spFilesList->GetWidth() : 0),
+              ClientWithList);
+  }
+}
+
 TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   Create();
   int32_t Actions = 0;
