@@ -261,7 +261,11 @@ TEST_F(MainWindow, RunsCreationShowingShutdownAndDestructionInTheirOrders) {
 }
 
 // The main block ends the application's loop for good, so it runs in a process of its own.
-void RunMainBlockAndCheckItsOrder() {
+void RunMainBlockAndCheckItsOrder(const std::vector<std::string>& Scratch) {
+  // A lock of its own: a copy running elsewhere on this machine is not this one's first.
+  TempFolder Runtime("appmain-runtime");
+  chmod(Runtime.Path().c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
   // The loop runs until the first showing is over; then the window is closed.
   Application->OnIdle = [](TObject*, bool&) {
     if (fmKLVMain && fmKLVMain->StartupComplete) fmKLVMain->Close();
@@ -284,12 +288,16 @@ void RunMainBlockAndCheckItsOrder() {
                  Application->GetTitle().c_str(), fmKLVMain ? int(fmKLVMain->GetWindowState()) : -1);
     for (const std::string& S : Main) std::fprintf(stderr, "%s\n", S.c_str());
   }
+  // _Exit runs no destructor: the scratch folders go here.
+  std::error_code Ignored;
+  std::filesystem::remove_all(Runtime.Path(), Ignored);
+  for (const std::string& Folder : Scratch) std::filesystem::remove_all(Folder, Ignored);
   std::_Exit(Ok ? 0 : 1);
 }
 
 TEST_F(MainWindow, MainBlockShowsTheSplashAroundCreationAndPlacesTheWindowBeforeTheLoop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(RunMainBlockAndCheckItsOrder(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(RunMainBlockAndCheckItsOrder({Program.Path(), Registry.Path()}), testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------------------------------
