@@ -102,7 +102,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TMenuItem* miView = nullptr;
   TMenuItem* miWindow = nullptr;
   TMenuItem* miHelp = nullptr;
-  TMenuItem* kdRecentFiles = nullptr;     // submenu "Последние файлы"
+  TMenuItem* kdRecentFiles = nullptr;     // submenu "Файлы" of the recent files
   TMenuItem* kdClearRecentFiles = nullptr;
   TMenuItem* kdNoRecentFiles = nullptr;
   TMenuItem* kdChildren = nullptr;        // submenu "&Открытые формы"

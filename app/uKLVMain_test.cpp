@@ -556,6 +556,21 @@ TEST_F(MainWindow, CompletionFollowsTheActiveDocumentAndListsWhatFitsTheCaret) {
   EXPECT_TRUE(Color) << Inserts->GetCount() << " items";
 }
 
+TEST_F(MainWindow, TypingAfterTheStartGoesIntoTheActiveDocument) {
+  TempFolder Files("appmain-focus");
+  const std::string Page = Files.Path() + "/page.html";
+  std::ofstream(Page) << "<p></p>\n";
+  SetProgramArguments({"kelvora", Page});
+  Create();
+  Show();
+  SetProgramArguments({});
+  ASSERT_NE(Form->ActiveEditor(), nullptr);
+  EXPECT_EQ(GetFocus(), Form->ActiveEditor()->seEditor->Handle());
+  test::TypeText("x");
+  Pump();
+  EXPECT_EQ(Form->ActiveEditor()->seEditor->GetLines()->Get(0), "x<p></p>");
+}
+
 // ---------------------------------------------------------------------------------------
 // Closing.
 
