@@ -497,6 +497,8 @@ void TfmKLVMain::InitMainForm() {
   AutoComplete = new TKlvAutoComplete(this);
   AutoComplete->SetName("AutoComplete");
   AutoComplete->SetEndOfTokenChr("()[]>=\":;,. ");
+  AppTrace("InitMainForm.CodeTemplates");
+  LoadCodeTemplates();
   AppTrace("InitMainForm.BracketPairs");
   InitBracketPairs();
   AppTrace("InitMainForm.AcceptDroppedFiles");
@@ -517,6 +519,19 @@ void TfmKLVMain::ApplyDialogFilters() {
   for (TOpenDialog* D : {static_cast<TOpenDialog*>(OpenDialog), static_cast<TOpenDialog*>(SaveDialog)}) {
     D->SetFilter(DialogFilter);
     D->SetFilterIndex(DialogFilterIndex);
+  }
+}
+
+void TfmKLVMain::LoadCodeTemplates() {
+  // The user's templates from the data folder; reading does not depend on the folder
+  // being writable. An unreadable file leaves the list as it is.
+  const std::string File = DataFolder() + "/AC.dci";
+  if (!FileExists(File)) return;
+  try {
+    TStringList Lines;
+    Lines.LoadFromFile(File);
+    AutoComplete->SetAutoCompleteList(&Lines);
+  } catch (const Exception&) {
   }
 }
 

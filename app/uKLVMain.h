@@ -202,6 +202,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void BuildReferenceData();
   void FreeReferenceData();
   void InitBracketPairs();
+  void LoadCodeTemplates();
   void ApplyDialogFilters();
   void LoadAutoCorrect();
   void SaveAutoCorrect();

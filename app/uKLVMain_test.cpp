@@ -23,6 +23,7 @@
 #include "classlib/ComCtrls.h"
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
+#include "editor/KlvAutoComplete.h"
 #include "editor/KlvAutoCorrect.h"
 #include "editor/KlvCompletionProposal.h"
 #include "lookandfeel/kcPC.h"
@@ -133,6 +134,7 @@ const std::vector<std::string> kCreateOrder = {
     "InitMainForm.DialogFilters",
     "InitMainForm.FilesToOpenThread",
     "InitMainForm.AutoComplete",
+    "InitMainForm.CodeTemplates",
     "InitMainForm.BracketPairs",
     "InitMainForm.AcceptDroppedFiles",
     "LoadSettings",
@@ -926,11 +928,13 @@ TEST(AppConsts, ExtensionTablesIgnoreCaseBlanksAndALeadingDot) {
   for (std::string_view E : EditableExts) EXPECT_TRUE(IsEditableExt(E)) << E;
 }
 
-TEST_F(MainWindow, AutoCorrectPairsComeFromTheDataFolderAndGoBackOnlyWhenItIsWritable) {
+TEST_F(MainWindow, AutoCorrectPairsAndTemplatesComeFromTheDataFolderAndPairsGoBack) {
   ASSERT_TRUE(ForceDirectories(DataFolder()));
   std::ofstream(NativeFileName(DataFolder() + "/ACor.dci"), std::ios::binary) << "teh\tthe\r\nadn\tand\n";
+  std::ofstream(NativeFileName(DataFolder() + "/AC.dci"), std::ios::binary) << "[tbl | table]\r\n<table>|</table>\r\n\r\n";
   Create();
   EXPECT_EQ(Form->KlvAutoCorrect->GetItems()->GetTextStr(), "teh\tthe\r\nadn\tand\r\n");
+  EXPECT_EQ(Form->AutoComplete->GetAutoCompleteList()->GetTextStr(), "[tbl | table]\r\n<table>|</table>\r\n\r\n");
   Form->KlvAutoCorrect->GetItems()->Add("recieve\treceive");
   Show();
   Close();
