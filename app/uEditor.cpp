@@ -18,7 +18,6 @@
 #include "platform/CodePages.h"
 #include "platform/Process.h"
 
-
 namespace {
 
 // A line's text without its trailing blanks.
@@ -93,16 +92,16 @@ void TfmEditor::FormCreate(TObject*) {
 void TfmEditor::UpdatePositionPanel() {
   TfmKLVMain* M = MainForm();
   if (!M) return;
-  SetPanel(M, TfmKLVMain::StatusCaret, Format("X=%d; Y=%d; Abs=%d; Sel=%d",
-                                           {seEditor->GetCaretX(), seEditor->GetCaretY(), seEditor->GetSelStart(),
-                                            seEditor->GetSelLength()}));
+  SetPanel(M, TfmKLVMain::StatusCaret,
+           Format("X=%d; Y=%d; Abs=%d; Sel=%d",
+                  {seEditor->GetCaretX(), seEditor->GetCaretY(), seEditor->GetSelStart(), seEditor->GetSelLength()}));
 }
 
 void TfmEditor::FormActivate(TObject*) {
   if (Closed) return;
   if (TfmKLVMain* M = MainForm()) M->SelectInFilesList(GetDocumentName());
-  seEditorStatusChange(seEditor, TKlvStatusChanges{scCaretX, scCaretY, scInsertMode, scModified, scSelection,
-                                                   scReadOnly});
+  seEditorStatusChange(seEditor,
+                       TKlvStatusChanges{scCaretX, scCaretY, scInsertMode, scModified, scSelection, scReadOnly});
 }
 
 void TfmEditor::seEditorStatusChange(TObject*, TKlvStatusChanges Changes) {
@@ -240,8 +239,8 @@ void TfmEditor::seEditorKeyPress(TObject*, char& Key) {
   TfmKLVMain* M = MainForm();
   if (!M || !M->AppOptions.Duplicate || seEditor->GetReadOnly() || seEditor->GetSelLength() > 0) return;
   // The pairs the main window set up, else the usual six.
-  std::string Pairs = M->BracketPairs.size() >= 2 && M->BracketPairs.size() % 2 == 0 ? M->BracketPairs
-                                                                                       : "\"\"''()<>[]{}";
+  std::string Pairs =
+      M->BracketPairs.size() >= 2 && M->BracketPairs.size() % 2 == 0 ? M->BracketPairs : "\"\"''()<>[]{}";
   char Partner = 0;
   for (size_t I = 0; I + 1 < Pairs.size(); I += 2)
     if (Pairs[I] == Key && std::string("\"'(<[{").find(Key) != std::string::npos) Partner = Pairs[I + 1];
@@ -291,7 +290,7 @@ void TfmEditor::seEditorMouseMove(TObject*, TShiftState Shift, int32_t, int32_t)
       std::string Additional;
       for (const std::string& Name : {Token, Token + "()"})
         if (M->CodeExplorerModel.FindCodeExplorerEntry(Name, LinkCategory, LinkDocument, Additional, LinkLine,
-                                                        LinkColumn)) {
+                                                       LinkColumn)) {
           LinkToken = Token;
           LinkPath = Additional.empty() ? LinkDocument : Additional;
           break;
@@ -361,8 +360,11 @@ void TfmEditor::seEditorSpecialLineColors(TObject*, int32_t Line, bool& Special,
     static const struct {
       int32_t Image;
       TColor Color;
-    } Colors[] = {{10, TColor(0x00FFECD9)}, {11, TColor(0x00FEDAEB)}, {12, TColor(0x00B7F4FF)},
-                  {13, TColor(0x00CCFFCC)}, {14, TColor(0x00E4CAFF)}};
+    } Colors[] = {{10, TColor(0x00FFECD9)},
+                  {11, TColor(0x00FEDAEB)},
+                  {12, TColor(0x00B7F4FF)},
+                  {13, TColor(0x00CCFFCC)},
+                  {14, TColor(0x00E4CAFF)}};
     for (const auto& C : Colors)
       if (C.Image == Mark->GetImageIndex()) {
         Special = true;
@@ -417,7 +419,8 @@ void TfmEditor::seEditorPaintTransient(TObject*, TCanvas* Canvas, TTransientType
   if (TransientType == ttBefore && Attr) {
     Fg = Attr->GetForeground() == clNone ? seEditor->GetFont()->GetColor() : Attr->GetForeground();
     Bg = Attr->GetBackground();
-    if (Bg == clNone) Bg = seEditor->GetActiveLineColor() != clNone ? seEditor->GetActiveLineColor() : seEditor->GetColor();
+    if (Bg == clNone)
+      Bg = seEditor->GetActiveLineColor() != clNone ? seEditor->GetActiveLineColor() : seEditor->GetColor();
   }
   Canvas->GetBrush()->SetStyle(bsSolid);
   Canvas->GetBrush()->SetColor(Bg);
