@@ -14,6 +14,7 @@
 #include "classlib/Format.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvEditHighlighter.h"
+#include "editor/KlvEditKeyCmds.h"
 #include "editor/KlvHighlighterMulti.h"
 #include "platform/CodePages.h"
 #include "platform/Process.h"
@@ -48,6 +49,15 @@ TfmEditor::TfmEditor(TComponent* AOwner) : TForm(AOwner) {
                                          eoTrimTrailingSpaces});
   seEditor->SetTabWidth(2);
   seEditor->SetWantTabs(true);
+  // F1 belongs to the program (the description of the word at the caret); context help
+  // moves to Ctrl+F1, and Ctrl+J expands a code template.
+  TKlvEditKeyStrokes* Keys = seEditor->GetKeystrokes();
+  for (int32_t I = Keys->FindKeycode(VK_F1, TShiftState{}); I >= 0; I = Keys->FindKeycode(VK_F1, TShiftState{})) {
+    if (Keys->GetItem(I)->GetCommand() != ecContextHelp) break;
+    Keys->Delete(I);
+  }
+  Keys->AddKey(ecContextHelp, VK_F1, TShiftState{ssCtrl});
+  Keys->AddKey(ecAutoCompletion, 'J', TShiftState{ssCtrl});
   // A file's last line keeps its break or its lack of one, so a save gives back its bytes.
   seEditor->GetLines()->SetAppendFinalBreak(false);
   OnActivate = [this](TObject* S) { FormActivate(S); };

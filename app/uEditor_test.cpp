@@ -9,6 +9,7 @@
 #include "app/uDocsTestUtil.h"
 #include "app/uFuncs_Editor.h"
 #include "classlib/ComCtrls.h"
+#include "editor/KlvEditKeyCmds.h"
 #include "platform/Process.h"
 
 namespace {
@@ -360,6 +361,23 @@ TEST_F(EditorPageTest, ListItemsByKeyAndTheUSLayout) {
   L->GetItems()->Clear();
   EnsureUSKeyboardLayout();
   EXPECT_TRUE(IsUSKeyboardLayout());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorPageTest, F1IsTheProgramsCtrlF1ContextHelpCtrlJATemplate) {
+  Main->kdNewClick(nullptr);
+  TKlvEditKeyStrokes* Keys = Main->ActiveEditor()->seEditor->GetKeystrokes();
+  const int32_t F1 = Keys->FindKeycode(VK_F1, TShiftState{});
+  EXPECT_TRUE(F1 < 0 || Keys->GetItem(F1)->GetCommand() != ecContextHelp);
+  const int32_t CtrlF1 = Keys->FindKeycode(VK_F1, TShiftState{ssCtrl});
+  ASSERT_GE(CtrlF1, 0);
+  EXPECT_EQ(Keys->GetItem(CtrlF1)->GetCommand(), ecContextHelp);
+  const int32_t CtrlJ = Keys->FindKeycode('J', TShiftState{ssCtrl});
+  ASSERT_GE(CtrlJ, 0);
+  EXPECT_EQ(Keys->GetItem(CtrlJ)->GetCommand(), ecAutoCompletion);
 }
 
 }  // namespace
