@@ -343,9 +343,11 @@ void TfmEditor::seEditorMouseUp(TObject*, TMouseButton Button, TShiftState, int3
   LinkCategory.clear();
 }
 
-void TfmEditor::seEditorGutterClick(TObject*, TMouseButton, int32_t, int32_t, int32_t Line, TKlvEditMark*) {
+void TfmEditor::seEditorGutterClick(TObject*, TMouseButton, int32_t, int32_t, int32_t Line, TKlvEditMark* Mark) {
   if (seEditor->GetWordWrap()) return;
   seEditor->SetCaretXY(BufferCoord(1, Line));
+  // A click on a bookmark takes it away: setting bookmark n where it stands toggles it.
+  if (Mark && Mark->IsBookmark()) seEditor->CommandProcessor(ecSetMarker0 + Mark->GetBookmarkNumber(), '\0', nullptr);
 }
 
 void TfmEditor::seEditorSpecialLineColors(TObject*, int32_t Line, bool& Special, TColor& FG, TColor& BG) {

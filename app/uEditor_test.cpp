@@ -381,3 +381,21 @@ TEST_F(EditorPageTest, F1IsTheProgramsCtrlF1ContextHelpCtrlJATemplate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorPageTest, AGutterClickPutsTheCaretOnTheLineAndTakesABookmarkAway) {
+  TfmEditor* E = Doc("g.html", "a\r\nb\r\nc", 2, 3);
+  E->seEditor->SetBookMark(3, 1, 2);
+  TKlvEditMarks Marks{};
+  E->seEditor->GetMarks()->GetMarksForLine(2, Marks);
+  ASSERT_NE(Marks[0], nullptr);
+  E->seEditorGutterClick(E->seEditor, mbLeft, 0, 0, 2, Marks[0]);
+  EXPECT_EQ(E->seEditor->GetCaretXY(), BufferCoord(1, 2));
+  int32_t X = 0, Y = 0;
+  EXPECT_FALSE(E->seEditor->GetBookMark(3, X, Y)) << "the bookmark is gone";
+  E->seEditorGutterClick(E->seEditor, mbLeft, 0, 0, 1, nullptr);
+  EXPECT_EQ(E->seEditor->GetCaretXY(), BufferCoord(1, 1));
+}
+
+}  // namespace
