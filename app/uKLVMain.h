@@ -184,6 +184,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   std::string BracketPairs;  // the pair characters of the document windows
 
   void FormCreate(TObject* Sender);
+  void CreateSteps();
   void FormShow(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   // Every document window is asked first, in window order; any may refuse. Then the

@@ -370,6 +370,22 @@ TEST_F(MainWindow, BuildsTheReferenceBaseAndFreesEachOfItsListsOnceWithoutHandli
   EXPECT_EQ(OwnedListCount(), 0);
 }
 
+TEST_F(MainWindow, AFailingCreationStepIsShownAndEndsTheSetUpThere) {
+  SetAppTraceSink([](std::string_view Step) {
+    Trace.emplace_back(Step);
+    if (Step == "FillPHPFunctions") throw EOutOfMemory("Out of memory");
+  });
+  Create();
+  EXPECT_EQ(Messages, std::vector<std::string>{"Out of memory"});
+  EXPECT_EQ(Trace.back(), "FillPHPFunctions");
+  EXPECT_FALSE(Form->ReferenceBuilt);
+  // The window runs on with what was made.
+  Show();
+  EXPECT_TRUE(Form->StartupComplete);
+  Close();
+  EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "FormClose"), 1);
+}
+
 // ---------------------------------------------------------------------------------------
 // The write probe, the data folder, first run and new version.
 
