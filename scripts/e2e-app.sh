@@ -15,7 +15,7 @@
 # Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool is missing.
 set -uo pipefail
 
-KELVORA=${1:?usage: e2e-app.sh path/to/kelvora}
+KELVORA=$(realpath "${1:?usage: e2e-app.sh path/to/kelvora}")
 E2E_HERE=$(cd "$(dirname "$0")" && pwd)
 E2E_NAME=e2e-app
 # shellcheck source=e2e-lib.sh
@@ -55,6 +55,13 @@ edit_and_save() {
 }
 # A visible window other than the main one (a question or a notice); empty when none.
 other_window() { X xdotool search --onlyvisible --name "." 2>/dev/null | grep -vx "$WID" | tail -n 1; }
+# The visible window titled exactly $1 (compared as text, UTF-8 included); empty when none.
+window_titled() {
+  local w
+  for w in $(X xdotool search --onlyvisible --name "." 2>/dev/null); do
+    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
+  done | tail -n 1
+}
 start_main() {
   KLV_BACKEND=x11 "$KELVORA" "$@" >>"$WORK/out" 2>>"$WORK/err" &
   APP_PID=$!
@@ -118,11 +125,11 @@ bytes_are "$WORK/site/drop.txt" "Ddrop\n" && pass "the kill left the saved file 
 
 start_main
 NOTICE=""
-wait_for 'NOTICE=$(X xdotool search --onlyvisible --name "^Восставновление файлов$" 2>/dev/null | tail -n 1); [ -n "$NOTICE" ]' 150 &&
+wait_for 'NOTICE=$(window_titled "Восставновление файлов"); [ -n "$NOTICE" ]' 150 &&
   pass "the next start shows the restore notice" || die "no restore notice"
 focus "$NOTICE"
 X xdotool key Return
-wait_for '! X xdotool search --onlyvisible --name "^Восставновление файлов$" >/dev/null 2>&1' 100 || fail "the notice did not close"
+wait_for '[ -z "$(window_titled "Восставновление файлов")" ]' 100 || fail "the notice did not close"
 WID=$(wait_window "Kelvora")
 focus "$WID"
 X xdotool key ctrl+shift+s  # save all: only modified documents are written
