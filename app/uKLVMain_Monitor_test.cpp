@@ -192,6 +192,20 @@ TEST_F(MonitorPromptTest, AChangeSeenWhileActiveIsAskedAtTheNextActivation) {
   EXPECT_EQ(Shown, std::vector<std::string>{Modified(Doc)});
 }
 
+TEST_F(MonitorPromptTest, AChangeStillWaitingIsAskedWhenTheSameFileChangesAgainWhileInactive) {
+  Answers({IDCANCEL});
+  Main->SetAppActive(true);
+  Write(Doc, "two");
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    klv::classlib::CheckSynchronize(5);
+    return !Main->ExternalChanges.empty();
+  }));
+  Main->SetAppActive(false);
+  Write(Doc, "three!");
+  ASSERT_TRUE(WaitForPrompts(1));
+  EXPECT_EQ(Shown, std::vector<std::string>{Modified(Doc)});
+}
+
 TEST_F(MonitorPromptTest, LostChangesMakeEveryDocumentBeLookedAtAgain) {
   Answers({IDCANCEL});
   Main->DirMonitor->SetActive(false);  // the change below is never reported
