@@ -36,6 +36,13 @@ class MonitorPromptTest : public klv::app::testutil::DocsTest {
     Main->SetAppActive(false);
     Shown.clear();
   }
+  // The document windows go before the main window: freeing the main window with
+  // document windows still open reads its freed MDI client (seen under AddressSanitizer),
+  // which is no part of what these tests check.
+  void TearDown() override {
+    CloseAllQuietly();
+    DocsTest::TearDown();
+  }
   // Runs the window thread until Count questions were asked (or the time is up), each
   // answered by the next of Answers (Cancel once they run out).
   bool WaitForPrompts(size_t Count) {
