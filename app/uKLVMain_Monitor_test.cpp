@@ -148,6 +148,21 @@ TEST_F(MonitorPromptTest, ARenamedFileIsSavedUnderItsOldNameOrOpenedUnderItsNewO
   EXPECT_EQ(ListItems(), (std::vector<std::string>{Other, New}));
 }
 
+TEST_F(MonitorPromptTest, CancelOnAnyQuestionLeavesTheDocumentMarkedModified) {
+  const std::string Changed = Make("changed.txt", "a"), Deleted = Make("deleted.txt", "b"),
+                    Moved = Make("moved.txt", "c");
+  for (const std::string& Name : {Changed, Deleted, Moved})
+    ASSERT_NE(Main->OpenDocument(false, Name, 0, false, ""), nullptr);
+  Answers({});  // Cancel to every question, the rename's second one included
+  Write(Changed, "changed elsewhere");
+  ASSERT_EQ(unlink(klv::platform::NativePath(Deleted)->c_str()), 0);
+  ASSERT_EQ(Rename(Moved, Moved + ".old"), 0);
+  ASSERT_TRUE(WaitForPrompts(4));
+  for (const std::string& Name : {Changed, Deleted, Moved}) EXPECT_TRUE(ListedModified(Name)) << Name;
+  EXPECT_FALSE(ListedModified(Doc));
+  EXPECT_EQ(Read(Moved + ".old"), "c");  // nothing written on Cancel
+}
+
 TEST_F(MonitorPromptTest, AnotherEditorsRenameOntoADocumentIsAChange) {
   Answers({IDCANCEL});
   const std::string Swap = Make(".index.html.swp", "from another editor");
