@@ -84,7 +84,8 @@ void TfmKLVMain::WatchDocumentDrive(const std::string& Path) {
   for (int32_t I = 0; I < EditorCount(); ++I)
     if (TfmEditor* E = Editors(I); E && E->FileName == Path) NoteDiskState(E);
 
-  // The new document's folder first: an error watching it goes to the caller.
+  // The new document's folder first: when the first activation cannot watch it, the
+  // error goes to the caller. Later lists leave out the folders that cannot be watched.
   std::vector<std::string> Folders = {Folder};
   for (int32_t I = 0; I < EditorCount(); ++I) {
     TfmEditor* E = Editors(I);
@@ -106,7 +107,8 @@ void TfmKLVMain::DirMonitorChange(TObject* Sender, int32_t Action, const std::st
     TfmEditor* E = IsInFilesList(Key) ? FindEditorByName(Key) : nullptr;
     return E && !E->Closed;
   };
-  auto Note = [this](const std::string& Key, const std::string& RenamedTo) {
+  bool Noted = false;
+  auto Note = [this, &Noted](const std::string& Key, const std::string& RenamedTo) {
     // Our own save has just written the text that the window holds unchanged: its new
     // state is the one read here, nothing to ask about.
     TfmEditor* E = FindEditorByName(Key);
@@ -127,8 +129,8 @@ void TfmKLVMain::DirMonitorChange(TObject* Sender, int32_t Action, const std::st
       ExternalChanges.emplace_back(Key, RenamedTo);
     else if (!RenamedTo.empty())
       It->second = RenamedTo;
+    Noted = true;
   };
-  const size_t Before = ExternalChanges.size();
   switch (Action) {
     case TDirMonitor::faRENAMED_OLD_NAME: DirMonitorOldName = Full; return;
     case TDirMonitor::faRENAMED_NEW_NAME: {
@@ -141,7 +143,7 @@ void TfmKLVMain::DirMonitorChange(TObject* Sender, int32_t Action, const std::st
       if (IsDocument(Full)) Note(Full, {});
       break;
   }
-  if (ExternalChanges.size() == Before || AppActive) return;
+  if (!Noted || AppActive) return;
   // Asked once the batch is through, so the whole of what another program did is seen.
   std::shared_ptr<const bool> Alive = DirMonitor->GetAliveFlag();
   TThread::Queue(nullptr, [this, Alive] {

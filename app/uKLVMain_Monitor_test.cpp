@@ -36,6 +36,13 @@ class MonitorPromptTest : public klv::app::testutil::DocsTest {
     Main->SetAppActive(false);
     Shown.clear();
   }
+  // The document windows go before the main window: freeing the main window with
+  // document windows still open reads its freed MDI client (seen under AddressSanitizer),
+  // which is no part of what these tests check.
+  void TearDown() override {
+    CloseAllQuietly();
+    DocsTest::TearDown();
+  }
   // Runs the window thread until Count questions were asked (or the time is up), each
   // answered by the next of Answers (Cancel once they run out).
   bool WaitForPrompts(size_t Count) {
@@ -141,6 +148,21 @@ TEST_F(MonitorPromptTest, ARenamedFileIsSavedUnderItsOldNameOrOpenedUnderItsNewO
   EXPECT_EQ(ListItems(), (std::vector<std::string>{Other, New}));
 }
 
+TEST_F(MonitorPromptTest, CancelOnAnyQuestionLeavesTheDocumentMarkedModified) {
+  const std::string Changed = Make("changed.txt", "a"), Deleted = Make("deleted.txt", "b"),
+                    Moved = Make("moved.txt", "c");
+  for (const std::string& Name : {Changed, Deleted, Moved})
+    ASSERT_NE(Main->OpenDocument(false, Name, 0, false, ""), nullptr);
+  Answers({});  // Cancel to every question, the rename's second one included
+  Write(Changed, "changed elsewhere");
+  ASSERT_EQ(unlink(klv::platform::NativePath(Deleted)->c_str()), 0);
+  ASSERT_EQ(Rename(Moved, Moved + ".old"), 0);
+  ASSERT_TRUE(WaitForPrompts(4));
+  for (const std::string& Name : {Changed, Deleted, Moved}) EXPECT_TRUE(ListedModified(Name)) << Name;
+  EXPECT_FALSE(ListedModified(Doc));
+  EXPECT_EQ(Read(Moved + ".old"), "c");  // nothing written on Cancel
+}
+
 TEST_F(MonitorPromptTest, AnotherEditorsRenameOntoADocumentIsAChange) {
   Answers({IDCANCEL});
   const std::string Swap = Make(".index.html.swp", "from another editor");
@@ -188,6 +210,20 @@ TEST_F(MonitorPromptTest, AChangeSeenWhileActiveIsAskedAtTheNextActivation) {
   Pump();
   EXPECT_TRUE(Shown.empty());  // going inactive asks nothing by itself
   SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
+  ASSERT_TRUE(WaitForPrompts(1));
+  EXPECT_EQ(Shown, std::vector<std::string>{Modified(Doc)});
+}
+
+TEST_F(MonitorPromptTest, AChangeStillWaitingIsAskedWhenTheSameFileChangesAgainWhileInactive) {
+  Answers({IDCANCEL});
+  Main->SetAppActive(true);
+  Write(Doc, "two");
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    klv::classlib::CheckSynchronize(5);
+    return !Main->ExternalChanges.empty();
+  }));
+  Main->SetAppActive(false);
+  Write(Doc, "three!");
   ASSERT_TRUE(WaitForPrompts(1));
   EXPECT_EQ(Shown, std::vector<std::string>{Modified(Doc)});
 }

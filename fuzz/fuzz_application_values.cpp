@@ -85,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Length > Size - Pos) Length = Size - Pos;
     const std::string Name = Pick < Known.size() ? Known[Pick].Name : "Other" + std::to_string(Pick);
     const DWORD Type = kTypes[TypeByte % 8];
-    RegSetValueEx(Full, Name.c_str(), 0, Type, Data + Pos, static_cast<DWORD>(Length));
+    // A value the registry refuses (a QWORD of the wrong size ...) changes neither key.
+    if (RegSetValueEx(Full, Name.c_str(), 0, Type, Data + Pos, static_cast<DWORD>(Length)) != ERROR_SUCCESS) {
+      Pos += Length;
+      continue;
+    }
     // The same key without the values of a type their setting does not take.
     if (Pick < Known.size() && Takes(Known[Pick].Written, Type))
       RegSetValueEx(Filtered, Name.c_str(), 0, Type, Data + Pos, static_cast<DWORD>(Length));
