@@ -1,4 +1,18 @@
-// The program. Until the application's own windows exist it shows the demo form.
-#include "app/demo_form.h"
+// The program: the main window and its documents.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-int main(int argc, char** argv) { return klv::app::RunDemo(argc, argv); }
+#include "app/uKLVMain.h"
+#include "platform/win32_user.h"
+
+int main(int argc, char** argv) {
+  // Without a display the window would be shown nowhere and nothing could close it.
+  const char* Forced = std::getenv("KLV_BACKEND");
+  if (std::strcmp(klv::platform::DisplayBackendName(), "x11") != 0 &&
+      !(Forced && std::strcmp(Forced, "headless") == 0)) {
+    std::fprintf(stderr, "kelvora: no X display to show the window on (is DISPLAY set?)\n");
+    return 1;
+  }
+  return KelvoraMain(argc, argv);
+}

@@ -1,9 +1,16 @@
 #include "app/uFuncs.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "classlib/SysUtils.h"
+#include "platform/win32_kernel.h"
 
 namespace {
 
@@ -16,6 +23,8 @@ bool StartsWith(std::string_view S, std::string_view Prefix) { return S.substr(0
 bool EndsWith(std::string_view S, std::string_view Suffix) {
   return S.size() >= Suffix.size() && S.substr(S.size() - Suffix.size()) == Suffix;
 }
+
+}  // namespace
 
 // Some "." without a "." on either side is followed by another character.
 bool HasLoneDot(std::string_view S) {
@@ -45,8 +54,6 @@ std::string ParentFolder(std::string_view Path) {
   if (S.empty() || (S.back() != '/' && S.back() != '\\')) S += Delim;
   return S;
 }
-
-}  // namespace
 
 std::string TrimText(std::string_view Text) { return Trim(std::string(Text)); }
 
@@ -111,7 +118,8 @@ std::string ExtractLinkTarget(std::string_view Text, bool& IsAddress) {
 std::string ResolveRelativePath(std::string_view BasePath, std::string_view Reference, bool MustExist) {
   if (Reference.find(':') != std::string_view::npos) return std::string(Reference);
   const size_t LastDelim = BasePath.find_last_of("/\\");
-  std::string Folder = LastDelim == std::string_view::npos ? std::string() : std::string(BasePath.substr(0, LastDelim + 1));
+  std::string Folder =
+      LastDelim == std::string_view::npos ? std::string() : std::string(BasePath.substr(0, LastDelim + 1));
   std::string Ref(Reference);
   for (size_t p = Ref.find(".."); p != std::string::npos; p = Ref.find("..")) {
     Ref.erase(p, 3);
@@ -131,10 +139,10 @@ bool IsEditableExt(std::string_view Ext) {
   std::string E = AnsiLowerCase(Trim(std::string(Ext)));
   if (!E.empty() && E[0] == '.') E.erase(0, 1);
   if (E.empty()) return false;
-  static constexpr std::string_view Editable[] = {
-      "html", "htm", "shtml", "shtm", "php",  "phtml", "phtm", "php2", "php3", "php4", "php5",
-      "inc",  "pl",  "pm",    "cgi",  "java", "jav",   "class", "xml", "xsd",  "xsl",  "xslt",
-      "dtd",  "js",  "vbs",   "wrl",  "wrml", "vrl",   "vrml", "x3d",  "css",  "txt"};
+  static constexpr std::string_view Editable[] = {"html", "htm",   "shtml", "shtm", "php",  "phtml", "phtm", "php2",
+                                                  "php3", "php4",  "php5",  "inc",  "pl",   "pm",    "cgi",  "java",
+                                                  "jav",  "class", "xml",   "xsd",  "xsl",  "xslt",  "dtd",  "js",
+                                                  "vbs",  "wrl",   "wrml",  "vrl",  "vrml", "x3d",   "css",  "txt"};
   for (std::string_view X : Editable)
     if (E == X) return true;
   return false;
@@ -153,7 +161,8 @@ std::string TextToOneLine(std::string_view Text) {
   size_t Start = 0;
   while (Start <= Text.size()) {
     size_t End = Text.find_first_of("\r\n", Start);
-    const std::string_view Line = Text.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start);
+    const std::string_view Line =
+        Text.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start);
     Result += Trim(std::string(Line));
     Result += ' ';
     if (End == std::string_view::npos) break;
@@ -161,4 +170,194 @@ std::string TextToOneLine(std::string_view Text) {
     if (Start == Text.size()) break;  // a final break starts no further line
   }
   return Trim(Result);
+}
+
+namespace {
+
+// The extension as the tables hold it: trimmed, lower case, without its leading ".".
+std::string TableExt(std::string_view Ext) {
+  std::string E = AnsiLowerCase(Trim(std::string(Ext)));
+  if (!E.empty() && E[0] == '.') E.erase(0, 1);
+  return E;
+}
+
+template <size_t N>
+bool InTable(std::string_view Ext, const std::string_view (&Table)[N]) {
+  const std::string E = TableExt(Ext);
+  if (E.empty()) return false;
+  return std::find(std::begin(Table), std::end(Table), E) != std::end(Table);
+}
+
+// The native name of a Windows-1251 path; nullopt when it cannot be one.
+std::optional<std::string> Native(std::string_view Path) {
+  if (Path.empty()) return std::nullopt;
+  return klv::platform::NativePath(std::string(Path));
+}
+
+// The drive kind of the folder that holds Path (the path itself when it is a folder).
+UINT DriveKindOf(std::string_view Path) {
+  auto N = Native(Path);
+  if (!N) return DRIVE_NO_ROOT_DIR;
+  struct stat St {};
+  std::string Folder = *N;
+  if (stat(Folder.c_str(), &St) != 0 || !S_ISDIR(St.st_mode)) {
+    const size_t Slash = Folder.find_last_of('/');
+    Folder = Slash == std::string::npos ? std::string(".") : Slash == 0 ? std::string("/") : Folder.substr(0, Slash);
+  }
+  auto Name = klv::platform::PathFromNative(Folder);
+  return Name ? GetDriveType(Name->c_str()) : DRIVE_NO_ROOT_DIR;
+}
+
+// Whether Name matches Mask: "*" any run, "?" any one character; case counts.
+bool MatchesMask(std::string_view Name, std::string_view Mask) {
+  size_t N = 0, M = 0, StarM = std::string_view::npos, StarN = 0;
+  while (N < Name.size()) {
+    if (M < Mask.size() && (Mask[M] == '?' || Mask[M] == Name[N])) {
+      ++N;
+      ++M;
+    } else if (M < Mask.size() && Mask[M] == '*') {
+      StarM = M++;
+      StarN = N;
+    } else if (StarM != std::string_view::npos) {
+      M = StarM + 1;
+      N = ++StarN;
+    } else {
+      return false;
+    }
+  }
+  while (M < Mask.size() && Mask[M] == '*') ++M;
+  return M == Mask.size();
+}
+
+// Lists one folder; false when Stop ended the listing.
+bool ListFolder(const std::string& Folder, std::vector<std::string>& Files, std::string_view Mask, bool Subfolders,
+                const std::function<bool()>& Stop) {
+  auto N = Native(Folder);
+  if (!N) return true;
+  std::error_code Ec;
+  std::filesystem::directory_iterator It(*N, Ec), End;
+  for (; !Ec && It != End; It.increment(Ec)) {
+    if (Stop && Stop()) return false;
+    auto Name = klv::platform::PathFromNative(It->path().filename().string());
+    if (!Name) continue;  // a name Windows-1251 cannot hold cannot be opened by the program either
+    std::error_code Ec2;
+    if (It->is_directory(Ec2)) {
+      if (Subfolders && !ListFolder(Folder + *Name + "/", Files, Mask, Subfolders, Stop)) return false;
+    } else if (MatchesMask(*Name, Mask)) {
+      Files.push_back(Folder + *Name);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string InsertBeforeFirstDot(std::string_view Name, std::string_view Text) {
+  std::string S(Name);
+  const size_t Dot = S.find('.');
+  S.insert(Dot == std::string::npos ? S.size() : Dot, Text);
+  return S;
+}
+
+std::string RemoveBeforeFirstDot(std::string_view Path, std::string_view Text) {
+  std::string S(Path);
+  if (Text.empty() || Text.find('.') != std::string_view::npos || S.find(Text) == std::string::npos) return S;
+  const size_t NameAt = S.find_last_of("/\\") == std::string::npos ? 0 : S.find_last_of("/\\") + 1;
+  const size_t Dot = S.find('.', NameAt);
+  if (Dot != std::string::npos) {
+    if (Dot - NameAt >= Text.size() && S.compare(Dot - Text.size(), Text.size(), Text) == 0)
+      S.erase(Dot - Text.size(), Text.size());
+  } else if (S.size() - NameAt >= Text.size() && EndsWith(S, Text)) {
+    S.erase(S.size() - Text.size());
+  }
+  return S;
+}
+
+bool IsArchiveExt(std::string_view Ext) {
+  static constexpr std::string_view Archives[] = {"zip", "rar", "exe"};
+  return InTable(Ext, Archives);
+}
+
+bool IsImageExt(std::string_view Ext) {
+  static constexpr std::string_view Images[] = {"bmp", "tif", "gif",  "jpg",  "jpeg", "jpe",
+                                                "ico", "png", "tiff", "wbmp", "wbm",  "pct"};
+  return InTable(Ext, Images);
+}
+
+size_t CountChar(char Ch, std::string_view Text) { return size_t(std::count(Text.begin(), Text.end(), Ch)); }
+
+bool IsFixedDrive(std::string_view Path) { return DriveKindOf(Path) == DRIVE_FIXED; }
+bool IsCDROMDrive(std::string_view Path) { return DriveKindOf(Path) == DRIVE_CDROM; }
+bool IsOnFixedDrive(std::string_view Path) { return !Path.empty() && IsFixedDrive(Path); }
+
+bool FileIsWriteProtected(std::string_view Path) {
+  auto N = Native(Path);
+  struct stat St {};
+  if (!N || stat(N->c_str(), &St) != 0 || S_ISDIR(St.st_mode)) return false;
+  if (access(N->c_str(), W_OK) != 0) return true;
+  struct statvfs Vfs {};
+  if (statvfs(N->c_str(), &Vfs) == 0 && (Vfs.f_flag & ST_RDONLY)) return true;
+  return IsCDROMDrive(Path);
+}
+
+bool SameFile(std::string_view A, std::string_view B) {
+  auto NA = Native(A), NB = Native(B);
+  struct stat SA {
+  }, SB{};
+  if (!NA || !NB || stat(NA->c_str(), &SA) != 0 || stat(NB->c_str(), &SB) != 0) return false;
+  return SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino;
+}
+
+void ListFiles(std::string_view Folder, std::vector<std::string>& Files, std::string_view Mask, bool Subfolders,
+               const std::function<bool()>& Stop) {
+  std::string F(Folder);
+  if (F.empty() || (F.back() != '/' && F.back() != '\\')) F += '/';
+  const std::string M = Mask.find('.') == std::string_view::npos ? std::string("*") : std::string(Mask);
+  // "*.*" matches every name, with a dot or without, as it always has.
+  ListFolder(F, Files, M == "*.*" ? std::string_view("*") : std::string_view(M), Subfolders, Stop);
+}
+
+std::string ShortenPathOnce(std::string_view Path) {
+  const char D = PathDelimiterOf(Path) ? PathDelimiterOf(Path) : '/';
+  const std::string Mark = std::string(1, D) + "..." + D;
+  std::string S(Path);
+  if (const size_t At = S.find(Mark); At != std::string::npos) S.erase(At, 4);
+  if (CountChar(D, S) <= 1) return S;
+  const size_t Last = S.rfind(D);
+  const std::string File = S.substr(Last + 1);
+  const size_t Before = S.rfind(D, Last - 1);
+  return S.substr(0, Before) + Mark + File;
+}
+
+bool IsOpenableAddress(std::string_view Address) {
+  const std::string A = AnsiLowerCase(std::string(Address));
+  for (std::string_view Scheme : {"http://", "https://", "ftp://", "mailto:"})
+    if (StartsWith(A, Scheme) && A.size() > Scheme.size()) return true;
+  return false;
+}
+
+std::string OpenableAddressAt(std::string_view Line, int Col) {
+  // An address runs over the link characters and the few others addresses hold.
+  auto InAddress = [](char Ch) {
+    return IsLinkChar(Ch) || Ch == '?' || Ch == '&' || Ch == '=' || Ch == '%' || Ch == '#' || Ch == '+' || Ch == '~' ||
+           Ch == ',' || Ch == ';';
+  };
+  if (Col < 1 || size_t(Col) > Line.size() || !InAddress(Line[size_t(Col) - 1])) return {};
+  size_t B = size_t(Col) - 1, E = B;
+  while (B > 0 && InAddress(Line[B - 1])) --B;
+  while (E < Line.size() && InAddress(Line[E])) ++E;
+  std::string_view Run = Line.substr(B, E - B);
+  // The address begins at its scheme; what precedes it ("href=") is not part of it.
+  const std::string Lower = AnsiLowerCase(std::string(Run));
+  size_t At = std::string::npos;
+  for (std::string_view Scheme : {"http://", "https://", "ftp://", "mailto:"}) {
+    const size_t P = Lower.find(Scheme);
+    if (P != std::string::npos && P < At) At = P;
+  }
+  if (At == std::string::npos || B + At > size_t(Col) - 1) return {};
+  std::string Address(Run.substr(At));
+  // Punctuation that ends a sentence ends the address.
+  while (!Address.empty() && (Address.back() == '.' || Address.back() == ',' || Address.back() == ';'))
+    Address.pop_back();
+  return IsOpenableAddress(Address) ? Address : std::string();
 }

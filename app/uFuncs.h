@@ -1,9 +1,14 @@
 // Small text and path helpers shared by the program and its editing aids: the cleaning of a
-// word before a reference lookup, link and address recognition, relative paths, editable
-// extensions and one-line texts. Pure functions of their arguments; Windows-1251 text.
+// word before a reference lookup, link and address recognition, relative paths, extension
+// classes, the "~" of the auto-save copies, drive kinds and the read-only rule, file
+// listing, one-line texts and the shortening of paths. Windows-1251 text; the helpers that
+// look at the disk say so.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 // The word a reference lookup compares: cut to its first 100 characters, then the first
@@ -33,6 +38,57 @@ std::string ReplaceSlashes(std::string_view Text, char Slash);
 
 // Every line trimmed and followed by one blank, the whole trimmed.
 std::string TextToOneLine(std::string_view Text);
+
+// "/" when the path holds more "/" than "\"; else "\" when it holds any; else 0.
+char PathDelimiterOf(std::string_view Path);
+// The folder above the path's last component, ending in the path's own delimiter; the
+// path unchanged when it holds no delimiter.
+std::string ParentFolder(std::string_view Path);
+// Some "." that has no "." on either side is followed by another character.
+bool HasLoneDot(std::string_view Text);
+// Text inserted before the first "." of Name, or appended when Name has none
+// ("jquery.min.js", "~" gives "jquery~.min.js"; "Makefile" gives "Makefile~").
+std::string InsertBeforeFirstDot(std::string_view Name, std::string_view Text);
+// The inverse for a path: in its file name, the Text.size() characters before the first
+// "." removed, or a final Text removed when the name has no "."; unchanged when Text holds
+// a "." or the path does not hold Text.
+std::string RemoveBeforeFirstDot(std::string_view Path, std::string_view Text);
+// Extension classes (trimmed, case ignored, a leading "." optional; false for "").
+bool IsArchiveExt(std::string_view Ext);
+bool IsImageExt(std::string_view Ext);
+size_t CountChar(char Ch, std::string_view Text);
+
+// Drives are mount points (the file system holding the path). Fixed: a local block file
+// system; CD: iso9660 or udf. Both look at the disk.
+bool IsFixedDrive(std::string_view Path);
+bool IsCDROMDrive(std::string_view Path);
+// False for "" or a path whose folder does not exist; else whether it lies on a fixed drive.
+bool IsOnFixedDrive(std::string_view Path);
+// A document opens read-only when its file exists and this user may not write it, or it
+// lies on a read-only mount or a CD. A leading dot (a hidden name) does not count.
+bool FileIsWriteProtected(std::string_view Path);
+// The same file under two names (links, "..", another spelling): same device and inode.
+// False when either does not exist.
+bool SameFile(std::string_view A, std::string_view B);
+
+// Appends to Files the full paths of the files in Folder matching Mask ("*" and "?";
+// a mask without "." is "*.*", which matches every name), in the order the file system
+// gives them; with Subfolders, each subfolder is listed the same way where it is met,
+// whatever the mask. Stop is asked before each entry; true ends the whole listing.
+void ListFiles(std::string_view Folder, std::vector<std::string>& Files, std::string_view Mask, bool Subfolders,
+               const std::function<bool()>& Stop = {});
+
+// One shortening step of a path for a narrow label: a "\...\" loses its "\..." first;
+// then, with more than one delimiter, the file's folder gives way to "...":
+// "/a/b/c/f.txt" becomes "/a/b/.../f.txt".
+std::string ShortenPathOnce(std::string_view Path);
+
+// The address around column Col (1-based) of a line, when the link characters there
+// form one that Ctrl+click may open: "http://", "https://", "ftp://" or "mailto:"
+// (case ignored). Empty otherwise: a "file:" address, a script, or plain text.
+std::string OpenableAddressAt(std::string_view Line, int Col);
+// Whether the address may be handed to the desktop's opener: http, https, ftp or mailto.
+bool IsOpenableAddress(std::string_view Address);
 
 // Text helpers that the lookups share.
 std::string ExtractBetweenChars(std::string_view Text, char Open, char Close);

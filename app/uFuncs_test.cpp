@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -13,10 +14,9 @@ TEST(CleanLookupWord, FirstRuleThatAppliesWins) {
   struct Case {
     std::string In, Out;
   } Cases[] = {
-      {"$var", "var"},     {"strlen()", "strlen"}, {"--x", "x"},         {"-A", "A"},
-      {"<table>", "table"}, {"<br/>", "br"},        {"<table", "<table"}, {"href=", "href"},
-      {"$f()", "$f"},      {"", ""},               {"plain", "plain"},   {"a>b<", "a>b<"},
-      {"-x=", "x="},       {"<>", ""},
+      {"$var", "var"},    {"strlen()", "strlen"}, {"--x", "x"},      {"-A", "A"},    {"<table>", "table"},
+      {"<br/>", "br"},    {"<table", "<table"},   {"href=", "href"}, {"$f()", "$f"}, {"", ""},
+      {"plain", "plain"}, {"a>b<", "a>b<"},       {"-x=", "x="},     {"<>", ""},
   };
   for (const auto& C : Cases) EXPECT_EQ(CleanLookupWord(C.In), C.Out) << C.In;
 }
@@ -33,9 +33,15 @@ TEST(IsURL, AddressMarksAnywhereCaseIgnored) {
     const char* Text;
     bool Url;
   } Cases[] = {
-      {"http://example.org", true}, {"  HTTPS://example.org/a ", true}, {"www.example.org", true},
-      {"mailto:a@b.c", true},       {"ftp://h/f", true},                {"img/x.png", false},
-      {"", false},                  {"file:///tmp/x", true},            {"https:/x", false},
+      {"http://example.org", true},
+      {"  HTTPS://example.org/a ", true},
+      {"www.example.org", true},
+      {"mailto:a@b.c", true},
+      {"ftp://h/f", true},
+      {"img/x.png", false},
+      {"", false},
+      {"file:///tmp/x", true},
+      {"https:/x", false},
   };
   for (const auto& C : Cases) EXPECT_EQ(IsURL(C.Text), C.Url) << C.Text;
 }
@@ -48,8 +54,8 @@ TEST(ExtractLinkTarget, TakesTheValueAfterTheFirstQuoteOrEquals) {
   } Cases[] = {
       {"=\"img/x.png\" width=3", "img/x.png", false},
       {"='https://example.org/a.html' x", "https://example.org/a.html", true},
-      {"href='a.html'", "", false},  // a link character before any quote or "="
-      {"img/x.png", "", false},              // no "=" or quote before the first link character
+      {"href='a.html'", "", false},             // a link character before any quote or "="
+      {"img/x.png", "", false},                 // no "=" or quote before the first link character
       {"=\"javascript:go.now()\"", "", false},  // scripts are no links
       {"=\"nodot\"", "", false},
       {"=\"a..b\"", "", false},  // no lone dot
@@ -103,4 +109,151 @@ TEST(ExtractBetweenChars, BetweenOrWholeLessATrailingSlash) {
   EXPECT_EQ(ExtractBetweenChars("f(a, b)", '(', ')'), "a, b");
   EXPECT_EQ(ExtractBetweenChars("none/", '(', ')'), "none");
   EXPECT_EQ(ExtractBetweenChars("<br/>", '<', '>'), "br");
+}
+
+TEST(InsertBeforeFirstDot, AutoSaveNamesAndTheirInverse) {
+  struct Case {
+    const char *Name, *Inserted;
+  } Cases[] = {
+      {"index.html", "index~.html"},
+      {"jquery.min.js", "jquery~.min.js"},
+      {"Makefile", "Makefile~"},
+      {".htaccess", "~.htaccess"},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(InsertBeforeFirstDot(C.Name, "~"), C.Inserted) << C.Name;
+    EXPECT_EQ(RemoveBeforeFirstDot(std::string("/site/") + C.Inserted, "~"), std::string("/site/") + C.Name) << C.Name;
+  }
+  // the "." of a folder is not the file name's
+  EXPECT_EQ(RemoveBeforeFirstDot("/my.site/Makefile~", "~"), "/my.site/Makefile");
+  // nothing to remove, or a text with a dot: unchanged
+  EXPECT_EQ(RemoveBeforeFirstDot("/site/index.html", "~"), "/site/index.html");
+  EXPECT_EQ(RemoveBeforeFirstDot("/site/a~.b", "~."), "/site/a~.b");
+  EXPECT_EQ(InsertBeforeFirstDot("page.html", " copy"), "page copy.html");
+}
+
+TEST(ExtensionTables, TrimmedCaseIgnoredDotOptional) {
+  struct Case {
+    const char* Ext;
+    bool Image, Archive;
+  } Cases[] = {
+      {".JPG", true, false}, {" png ", true, false}, {"wbm", true, false}, {".zip", false, true},
+      {"EXE", false, true},  {"", false, false},     {".", false, false},  {".html", false, false},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(IsImageExt(C.Ext), C.Image) << C.Ext;
+    EXPECT_EQ(IsArchiveExt(C.Ext), C.Archive) << C.Ext;
+  }
+}
+
+TEST(HasLoneDot, DotsInRowsAndAtTheEndDoNotCount) {
+  EXPECT_FALSE(HasLoneDot("a..b"));
+  EXPECT_FALSE(HasLoneDot("abc."));
+  EXPECT_TRUE(HasLoneDot(".htaccess"));
+  EXPECT_TRUE(HasLoneDot("../x.png"));
+  EXPECT_FALSE(HasLoneDot(""));
+}
+
+TEST(ShortenPathOnce, FolderByFolderDownToRootAndFile) {
+  std::string P = "/a/b/c/f.txt";
+  const char* Steps[] = {"/a/b/.../f.txt", "/a/.../f.txt", "/.../f.txt"};
+  for (const char* Want : Steps) {
+    P = ShortenPathOnce(P);
+    EXPECT_EQ(P, Want);
+  }
+  EXPECT_EQ(ShortenPathOnce("C:\\a\\b\\c\\f.txt"), "C:\\a\\b\\...\\f.txt");
+  EXPECT_EQ(ShortenPathOnce("/f.txt"), "/f.txt");  // a file in the root stays as it is
+}
+
+// A scratch folder removed at the end of each test.
+class FilesOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = std::filesystem::temp_directory_path() / ("klv_ufuncs_" + std::to_string(::getpid()) + "_" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(Dir);
+  }
+  void TearDown() override {
+    std::error_code Ec;
+    std::filesystem::permissions(Dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, Ec);
+    std::filesystem::remove_all(Dir, Ec);
+  }
+  std::string Make(const std::string& Rel, const std::string& Text = "x") {
+    const auto P = Dir / Rel;
+    std::filesystem::create_directories(P.parent_path());
+    std::ofstream(P) << Text;
+    return P.string();
+  }
+  std::filesystem::path Dir;
+};
+
+TEST_F(FilesOnDisk, ReadOnlyMeansNoWritePermissionNeverALeadingDot) {
+  const std::string Plain = Make("page.html"), Hidden = Make(".hidden.html"), Locked = Make("locked.html");
+  std::filesystem::permissions(Locked, std::filesystem::perms::owner_read);
+  EXPECT_FALSE(FileIsWriteProtected(Plain));
+  EXPECT_FALSE(FileIsWriteProtected(Hidden));
+  if (::geteuid() != 0) EXPECT_TRUE(FileIsWriteProtected(Locked));  // root may write anything
+  EXPECT_FALSE(FileIsWriteProtected((Dir / "missing.html").string()));
+  EXPECT_FALSE(FileIsWriteProtected(Dir.string()));  // a folder is no document
+}
+
+TEST_F(FilesOnDisk, SameFileByDeviceAndInode) {
+  const std::string A = Make("site/index.html");
+  std::filesystem::create_symlink(A, Dir / "link.html");
+  EXPECT_TRUE(SameFile(A, (Dir / "link.html").string()));
+  EXPECT_TRUE(SameFile(A, (Dir / "site" / ".." / "site" / "index.html").string()));
+  EXPECT_FALSE(SameFile(A, Make("other.html")));
+  EXPECT_FALSE(SameFile(A, (Dir / "missing.html").string()));
+}
+
+TEST_F(FilesOnDisk, ListFilesMasksSubfoldersAndStop) {
+  Make("a.php");
+  Make("b.html");
+  Make("Makefile");
+  Make("sub/c.php");
+  Make("sub.php/deep/d.php");
+  std::vector<std::string> Found;
+  ListFiles(Dir.string(), Found, "*.php", true);
+  std::sort(Found.begin(), Found.end());
+  const std::string D = Dir.string() + "/";
+  EXPECT_EQ(Found, (std::vector<std::string>{D + "a.php", D + "sub.php/deep/d.php", D + "sub/c.php"}));
+
+  Found.clear();
+  ListFiles(Dir.string(), Found, "*", false);  // a mask without "." is every name
+  std::sort(Found.begin(), Found.end());
+  EXPECT_EQ(Found, (std::vector<std::string>{D + "Makefile", D + "a.php", D + "b.html"}));
+
+  Found.clear();
+  int Asked = 0;
+  ListFiles(Dir.string(), Found, "*.*", true, [&] { return ++Asked > 2; });
+  EXPECT_EQ(Asked, 3);  // the stop ends the listing at once, inside subfolders too
+  EXPECT_LE(Found.size(), 2u);
+}
+
+TEST_F(FilesOnDisk, DriveKindsOfALocalFolder) {
+  const std::string F = Make("x.txt");
+  EXPECT_FALSE(IsOnFixedDrive(""));
+  EXPECT_FALSE(IsCDROMDrive(F));
+  EXPECT_FALSE(IsOnFixedDrive("/no/such/folder/x.txt"));
+}
+
+TEST(OpenableAddressAt, OnlyWebMailAndFtpAddressesUnderTheMouse) {
+  struct Case {
+    const char* Line;
+    int Col;
+    const char* Address;
+  } Cases[] = {
+      {"see http://example.org/a?b=1&c=2 here", 10, "http://example.org/a?b=1&c=2"},
+      {"see http://example.org/a?b=1&c=2 here", 5, "http://example.org/a?b=1&c=2"},  // on the scheme
+      {"<a href=\"https://x.org/p\">", 15, "https://x.org/p"},
+      {"<a href=\"https://x.org/p\">", 4, ""},  // on "href", before the address
+      {"mail mailto:a@b.org.", 12, "mailto:a@b.org"},
+      {"FTP://h/f", 3, "FTP://h/f"},
+      {"file:///etc/passwd", 8, ""},
+      {"javascript:alert(1)", 3, ""},
+      {"http://", 3, ""},
+      {"plain words", 3, ""},
+      {"x", 5, ""},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(OpenableAddressAt(C.Line, C.Col), C.Address) << C.Line << " @" << C.Col;
 }

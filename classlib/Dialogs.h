@@ -1,11 +1,16 @@
 // Message dialogs: ShowMessage and MessageDlg, shown with the window system's message
-// box and answered with modal results (mrOk, mrYes ...).
+// box and answered with modal results (mrOk, mrYes ...); the open and save dialogs.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "classlib/Controls.h"
+#include "classlib/Forms.h"
 #include "classlib/Set.h"
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -33,3 +38,113 @@ int32_t MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons B
 // The same with a caption of the caller's.
 int32_t MessageDlgCaption(const std::string& Caption, const std::string& Msg, TMsgDlgType DlgType,
                           TMsgDlgButtons Buttons, int32_t HelpCtx);
+
+// ---------------------------------------------------------------------------------------
+// The open and save dialogs. Execute runs GetOpenFileName or GetSaveFileName; unless a test
+// registered another, the dialog shown is TFileDialogForm below.
+
+class TStrings;
+class TStringList;
+class TListBox;
+class TEdit;
+class TComboBox;
+class TButton;
+class TLabel;
+
+enum TOpenOption {
+  ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, ofAllowMultiSelect,
+  ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, ofNoReadOnlyReturn, ofEnableSizing,
+  ofDontAddToRecent, ofForceShowHidden
+};
+using TOpenOptions = TSet<TOpenOption>;
+
+class TOpenDialog : public TComponent {
+  KLV_CLASS(TOpenDialog, TComponent)
+ public:
+  explicit TOpenDialog(TComponent* AOwner);
+  ~TOpenDialog() override;
+  // Shows the dialog; true when the user chose: FileName is then the first file (full
+  // name), Files every file in the order chosen, FilterIndex the filter last shown.
+  virtual bool Execute();
+  std::string GetFileName() const { return FFileName; }
+  void SetFileName(const std::string& Value) { FFileName = Value; }
+  // "Description|*.a;*.b|Description|*.c": pairs of a description and its patterns.
+  std::string GetFilter() const { return FFilter; }
+  void SetFilter(const std::string& Value) { FFilter = Value; }
+  int32_t GetFilterIndex() const { return FFilterIndex; }  // 1-based
+  void SetFilterIndex(int32_t Value) { FFilterIndex = Value; }
+  std::string GetInitialDir() const { return FInitialDir; }
+  void SetInitialDir(const std::string& Value) { FInitialDir = Value; }
+  std::string GetTitle() const { return FTitle; }
+  void SetTitle(const std::string& Value) { FTitle = Value; }
+  std::string GetDefaultExt() const { return FDefaultExt; }  // without the dot
+  void SetDefaultExt(const std::string& Value) { FDefaultExt = Value; }
+  TOpenOptions GetOptions() const { return FOptions; }
+  void SetOptions(TOpenOptions Value) { FOptions = Value; }
+  TStrings* GetFiles() const;
+
+ protected:
+  virtual bool IsSave() const { return false; }
+
+ private:
+  std::string FFileName, FFilter, FInitialDir, FTitle, FDefaultExt;
+  int32_t FFilterIndex = 1;
+  TOpenOptions FOptions{ofHideReadOnly, ofEnableSizing};
+  std::unique_ptr<TStringList> FFiles;
+};
+
+class TSaveDialog : public TOpenDialog {
+  KLV_CLASS(TSaveDialog, TOpenDialog)
+ public:
+  using TOpenDialog::TOpenDialog;
+
+ protected:
+  bool IsSave() const override { return true; }
+};
+
+// The dialog of GetOpenFileName and GetSaveFileName: the folder, its entries (folders
+// first, then the files that match the chosen filter; names beginning with "." only when
+// hidden files are asked for), the file name box and the filter box. Clicking files with
+// multiple selection puts them into the name box in the order clicked ("a" "b"); OK takes
+// the names in that order. A name naming a folder opens it; a name with "*" or "?" lists
+// by it. Open: every file must exist. Save: the default extension is added to a name
+// without one, and an existing file is replaced only when the user agrees.
+class TFileDialogForm : public TForm {
+  KLV_CLASS(TFileDialogForm, TForm)
+ public:
+  TFileDialogForm(TComponent* AOwner, bool Save);
+  TLabel* lbFolder = nullptr;
+  TListBox* lbEntries = nullptr;
+  TEdit* edName = nullptr;
+  TComboBox* cbFilter = nullptr;
+  TButton* btOk = nullptr;
+  TButton* btCancel = nullptr;
+
+  // The dialog's settings (names Windows-1251; Filters as description, patterns pairs).
+  std::vector<std::pair<std::string, std::string>> Filters;
+  int32_t FilterIndex = 0;  // 0-based while shown
+  bool MultiSelect = false, ShowHidden = false, MustExist = false, OverwritePrompt = false;
+  std::string DefaultExt;
+  // Lists Folder (a Windows-1251 path); false when it cannot be read.
+  bool SetFolder(const std::string& Folder);
+  const std::string& GetFolder() const { return FFolder; }
+  // Runs OK: true when the names are accepted (Chosen then holds them, full names).
+  bool Accept();
+  // An entry of the list was clicked or chosen: a file goes into the name box (several, in
+  // the order clicked), a folder opens on Open.
+  void EntriesClick(TObject* Sender);
+  void EntriesDblClick(TObject* Sender);
+  void FilterChange(TObject* Sender);
+  std::vector<std::string> Chosen;
+
+  // Tests: runs instead of the modal loop once the dialog is ready; it acts on the form
+  // and sets its ModalResult.
+  static std::function<void(TFileDialogForm&)> TestDriver;
+
+ private:
+  void OkClick(TObject* Sender);
+  void Refill();
+  std::string FFolder;  // with a final '/'
+  bool FSave;
+  std::vector<int32_t> FClickOrder;  // entries selected, in the order clicked
+};

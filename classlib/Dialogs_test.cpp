@@ -74,3 +74,155 @@ TEST_F(DialogsTest, ShowMessageUsesTheApplicationTitle) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The open and save dialogs, driven through their form.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "classlib/StdCtrls.h"
+#include "classlib/Strings.h"
+
+namespace {
+
+class FileDialogTest : public DialogsTest {
+ protected:
+  void SetUp() override {
+    DialogsTest::SetUp();
+    Dir = std::filesystem::temp_directory_path() /
+          ("klv_filedlg_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(Dir / "sub");
+    for (const char* N : {"a.html", "b.html", "c.css", "d.php", ".hidden.html", "notes.txt"}) std::ofstream(Dir / N) << N;
+  }
+  void TearDown() override {
+    TFileDialogForm::TestDriver = nullptr;
+    std::filesystem::remove_all(Dir);
+    DialogsTest::TearDown();
+  }
+  std::string D() const { return Dir.string() + "/"; }
+  std::vector<std::string> Entries(TFileDialogForm& F) {
+    std::vector<std::string> E;
+    for (int32_t I = 0; I < F.lbEntries->GetItems()->GetCount(); ++I) E.push_back(F.lbEntries->GetItems()->Get(I));
+    return E;
+  }
+  std::vector<std::string> Files(TOpenDialog& Dlg) {
+    std::vector<std::string> F;
+    for (int32_t I = 0; I < Dlg.GetFiles()->GetCount(); ++I) F.push_back(Dlg.GetFiles()->Get(I));
+    return F;
+  }
+  std::filesystem::path Dir;
+};
+
+TEST_F(FileDialogTest, FiltersIndexHiddenFilesAndTheOrderOfAMultipleChoice) {
+  TOpenDialog Dlg(nullptr);
+  Dlg.SetFilter("Web|*.html;*.css|PHP|*.php|All|*.*");
+  Dlg.SetFilterIndex(1);
+  Dlg.SetInitialDir(Dir.string());
+  Dlg.SetOptions(TOpenOptions{ofAllowMultiSelect, ofFileMustExist});
+  std::vector<std::string> Shown, AfterFilter;
+  TFileDialogForm::TestDriver = [&](TFileDialogForm& F) {
+    Shown = Entries(F);
+    F.cbFilter->SetItemIndex(2);
+    F.FilterChange(F.cbFilter);
+    AfterFilter = Entries(F);
+    // The user picks c.css, then a.html, then d.php (Ctrl+click): that order stands.
+    for (const char* N : {"c.css", "a.html", "d.php"}) {
+      const int32_t I = F.lbEntries->GetItems()->IndexOf(N);
+      F.lbEntries->SetSelected(I, true);
+      F.lbEntries->SetItemIndex(I);
+      F.EntriesClick(F.lbEntries);
+    }
+    EXPECT_EQ(F.edName->GetText(), "\"c.css\" \"a.html\" \"d.php\"");
+    if (F.Accept()) F.SetModalResult(mrOk);
+  };
+  ASSERT_TRUE(Dlg.Execute());
+  EXPECT_EQ(Shown, (std::vector<std::string>{"../", "sub/", "a.html", "b.html", "c.css"}));
+  EXPECT_EQ(AfterFilter, (std::vector<std::string>{"../", "sub/", "a.html", "b.html", "c.css", "d.php", "notes.txt"}))
+      << "no hidden file unless asked for";
+  EXPECT_EQ(Files(Dlg), (std::vector<std::string>{D() + "c.css", D() + "a.html", D() + "d.php"}));
+  EXPECT_EQ(Dlg.GetFileName(), D() + "c.css");
+  EXPECT_EQ(Dlg.GetFilterIndex(), 3) << "the filter the user chose last";
+
+  Dlg.SetOptions(TOpenOptions{ofForceShowHidden});
+  TFileDialogForm::TestDriver = [&](TFileDialogForm& F) {
+    Shown = Entries(F);
+    F.edName->SetText(".hidden.html");
+    if (F.Accept()) F.SetModalResult(mrOk);
+  };
+  ASSERT_TRUE(Dlg.Execute());
+  EXPECT_NE(std::find(Shown.begin(), Shown.end(), ".hidden.html"), Shown.end());
+  EXPECT_EQ(Files(Dlg), (std::vector<std::string>{D() + ".hidden.html"}));
+}
+
+TEST_F(FileDialogTest, OpenRefusesAMissingFileAndANameOfAFolderOpensIt) {
+  TOpenDialog Dlg(nullptr);
+  Dlg.SetOptions(TOpenOptions{ofFileMustExist});
+  Dlg.SetFileName(D() + "a.html");  // presets the folder and the name
+  std::string Preset, FolderAfter;
+  bool AcceptedMissing = true;
+  TFileDialogForm::TestDriver = [&](TFileDialogForm& F) {
+    Preset = F.GetFolder() + F.edName->GetText();
+    F.edName->SetText("missing.html");
+    AcceptedMissing = F.Accept();
+    F.edName->SetText("sub");
+    EXPECT_FALSE(F.Accept());
+    FolderAfter = F.GetFolder();
+    F.SetModalResult(mrCancel);
+  };
+  EXPECT_FALSE(Dlg.Execute());
+  EXPECT_EQ(Preset, D() + "a.html");
+  EXPECT_FALSE(AcceptedMissing);
+  EXPECT_NE(gShown.Text.find("missing.html"), std::string::npos) << gShown.Text;
+  EXPECT_EQ(FolderAfter, D() + "sub/");
+}
+
+TEST_F(FileDialogTest, SaveAsksBeforeReplacingAndAddsTheDefaultExtension) {
+  TSaveDialog Dlg(nullptr);
+  Dlg.SetInitialDir(Dir.string());
+  Dlg.SetOptions(TOpenOptions{ofOverwritePrompt});
+  Dlg.SetDefaultExt("html");
+  struct Case {
+    const char* Typed;
+    int Answer;
+    bool Chosen;
+    const char* File;
+  } const Cases[] = {
+      {"a.html", IDNO, false, ""},        // exists, the user keeps it
+      {"a.html", IDYES, true, "a.html"},  // exists, the user replaces it
+      {"new", IDYES, true, "new.html"},   // the default extension; nothing to ask
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Typed);
+    gAnswer = C.Answer;
+    gShown = Shown{};
+    TFileDialogForm::TestDriver = [&](TFileDialogForm& F) {
+      F.edName->SetText(C.Typed);
+      F.SetModalResult(F.Accept() ? mrOk : mrCancel);
+    };
+    EXPECT_EQ(Dlg.Execute(), C.Chosen);
+    if (C.Chosen) EXPECT_EQ(Dlg.GetFileName(), D() + C.File);
+    EXPECT_EQ(!gShown.Text.empty(), std::string(C.Typed) == "a.html") << "asked only about an existing file";
+  }
+  gAnswer = IDOK;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileDialogTest, ShownTheNameBoxHasTheFocusWithThePresetSelected) {
+  TFileDialogForm F(nullptr, false);
+  F.SetFolder(Dir.string());
+  F.edName->SetText("a.html");
+  F.Show();
+  pt::PumpMessages();
+  EXPECT_TRUE(F.edName->Focused());
+  EXPECT_EQ(F.edName->GetSelText(), "a.html") << "typing replaces the preset name";
+  F.Hide();
+}
+
+}  // namespace

@@ -542,6 +542,8 @@ bool TCustomForm::IsShortCut(uint16_t Key, TShiftState Shift) {
   if (FMenu && FMenu->IsShortCut(Key, Shift)) return true;
   for (int32_t I = 0; I < GetComponentCount(); ++I)
     if (auto* L = dynamic_cast<TActionList*>(GetComponent(I)); L && L->IsShortCut(Key, Shift)) return true;
+  // A document form's keys reach the commands of its frame too.
+  if (FFormStyle == fsMDIChild && FFrame && FFrame != this) return FFrame->IsShortCut(Key, Shift);
   return false;
 }
 
@@ -584,6 +586,10 @@ void TCustomForm::Dispatch(TMessage& Message) {
         FActive = false;
         Deactivate();
       }
+      return;
+    case WM_ACTIVATEAPP:
+      DefaultHandler(Message);
+      if (Application) Application->ActiveChanged(Message.WParam != 0);
       return;
     case WM_CLOSE: Close(); return;
     case CM_DIALOGKEY: HandleDialogKey(Message); return;
@@ -685,6 +691,15 @@ HWND TApplication::GetHandle() {
 }
 
 HWND TApplication::GetHandleIfAllocated() const { return FHandle; }
+
+void TApplication::ActiveChanged(bool Active) {
+  if (Active == FAppActive) return;
+  FAppActive = Active;
+  if (Active)
+    OnActivate(this);
+  else
+    OnDeactivate(this);
+}
 
 bool TApplication::GetActive() const {
   HWND A = GetActiveWindow();

@@ -241,6 +241,10 @@ class TApplication : public TComponent {
   HWND GetHandleIfAllocated() const;
   DWORD MainThreadId() const { return FMainThreadId; }
   bool GetActive() const;
+  // The program became the active application (Active true) or stopped being it: fires
+  // OnActivate or OnDeactivate once per change (every top-level window of the program hears
+  // of it, and forms pass it here).
+  void ActiveChanged(bool Active);
 
   // Hints.
   const std::string& GetHint() const { return FHint; }
@@ -278,6 +282,7 @@ class TApplication : public TComponent {
 
  protected:
   void Idle(const MSG& Msg);
+  bool FAppActive = false;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void AppWndProc(TMessage& Message);
   void HintMouseMessage(TControl* Control, TMessage& Message);

@@ -12,6 +12,8 @@
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/StdCtrls.h"
+#include "classlib/Actions.h"
+#include "classlib/ShortCuts.h"
 #include "classlib/Strings.h"
 
 using namespace klv::classlib::testutil;
@@ -544,6 +546,34 @@ TEST_F(MdiTest, ClosingAChildMinimizesUnlessToldToFreeAndTheNextBecomesActive) {
   TOwned<TForm> Orphan(new TForm(nullptr));
   EXPECT_THROW(Orphan->SetFormStyle(fsMDIChild), EInvalidOperation);
   EXPECT_EQ(Orphan->GetFormStyle(), fsNormal);
+}
+
+TEST_F(MdiTest, KeysInAChildReachTheFrameCommandsAfterItsOwn) {
+  TForm* A = Child("A");
+  auto* Edit = new TEdit(A);
+  Edit->SetParent(A);
+  std::string Ran;
+  auto* Own = new TActionList(A);
+  auto* ChildAction = new TAction(A);
+  ChildAction->SetActionList(Own);
+  ChildAction->SetShortCut(ShortCut('K', TShiftState{ssCtrl}));
+  ChildAction->OnExecute = [&](TObject*) { Ran += "child "; };
+  auto* FrameList = new TActionList(Frame.get());
+  for (char Key : {'K', 'L'}) {
+    auto* FrameAction = new TAction(Frame.get());
+    FrameAction->SetActionList(FrameList);
+    FrameAction->SetShortCut(ShortCut(uint16_t(Key), TShiftState{ssCtrl}));
+    FrameAction->OnExecute = [&Ran, Key](TObject*) { Ran += std::string("frame ") + Key + " "; };
+  }
+  Edit->SetFocus();
+  Pump();
+  for (UINT Key : {UINT('K'), UINT('L')}) {
+    pt::KeyDown(VK_CONTROL);
+    pt::KeyPress(Key);
+    pt::KeyUp(VK_CONTROL);
+    Pump();
+  }
+  EXPECT_EQ(Ran, "child frame L ");
 }
 
 // ---------------------------------------------------------------------------------------

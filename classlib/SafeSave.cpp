@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -598,6 +599,25 @@ std::string UserCacheFolder() {
 void SafeSaveAllowAnonymousTemporaries(bool Allow) { GAllowAnonymous = Allow; }
 
 void SetSafeSaveFaultHook(TSaveFaultHook Hook) { FaultHook() = std::move(Hook); }
+
+TSaveFaultHook FailNthSaveStep(TSaveFaultKind Kind, int N, int Errno, int* Hits) {
+  auto Seen = std::make_shared<int>(0);
+  return [=](TSaveStep Step, size_t&) {
+    bool Match = false;
+    switch (Kind) {
+      case TSaveFaultKind::Write:
+        Match = Step == TSaveStep::WriteTemporary || Step == TSaveStep::WriteBackup || Step == TSaveStep::WriteTarget ||
+                Step == TSaveStep::Restore;
+        break;
+      case TSaveFaultKind::Sync: Match = Step == TSaveStep::Sync; break;
+      case TSaveFaultKind::Rename: Match = Step == TSaveStep::Rename; break;
+    }
+    if (!Match) return 0;
+    ++*Seen;
+    if (Hits) *Hits = *Seen;
+    return *Seen == N ? Errno : 0;
+  };
+}
 
 std::vector<TSaveRecovery> RecoverInterruptedSaves() {
   return Recover([](const TBackupHeader&) { return true; });

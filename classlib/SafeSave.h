@@ -155,4 +155,23 @@ enum class TSaveStep {
 // returns 0 to let the step run, or an errno the step then fails with.
 using TSaveFaultHook = std::function<int(TSaveStep Step, size_t& Count)>;
 void SetSafeSaveFaultHook(TSaveFaultHook Hook);
+
+// Tests only: the kinds of step a fault is aimed at.
+enum class TSaveFaultKind {
+  Write,   // any write of bytes (temporary, backup, target, restore)
+  Sync,    // a flush to the disk
+  Rename,  // a temporary or backup given its name
+};
+// A hook that fails the Nth step of Kind (counting from 1, across saves) with Errno
+// (ENOSPC, EIO, EACCES ...) and lets every other step run. Hits counts the steps of Kind
+// seen so far, when given.
+TSaveFaultHook FailNthSaveStep(TSaveFaultKind Kind, int N, int Errno, int* Hits = nullptr);
+// Installs a hook for its life and removes it at the end.
+class TSaveFaultScope {
+ public:
+  explicit TSaveFaultScope(TSaveFaultHook Hook) { SetSafeSaveFaultHook(std::move(Hook)); }
+  ~TSaveFaultScope() { SetSafeSaveFaultHook(nullptr); }
+  TSaveFaultScope(const TSaveFaultScope&) = delete;
+  TSaveFaultScope& operator=(const TSaveFaultScope&) = delete;
+};
 }  // namespace klv::classlib

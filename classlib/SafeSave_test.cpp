@@ -864,3 +864,48 @@ TEST_F(InPlaceSaveTest, InPlaceSavesKilledAtRandomPointsAreRecoveredWhole) {
 }
 
 }  // namespace
+
+// The test hook aimed at the Nth write, flush or rename: each fails the save with the
+// cause it was given, names the file, and the old contents stay; the step after it is
+// not failed again.
+TEST_F(SafeSaveTest, FailingTheNthWriteSyncOrRenameKeepsTheOldFile) {
+  using klv::classlib::FailNthSaveStep;
+  using klv::classlib::TSaveFaultKind;
+  using klv::classlib::TSaveFaultScope;
+  struct Case {
+    TSaveFaultKind Kind;
+    int Errno;
+    const char* Cause;
+  } Cases[] = {
+      {TSaveFaultKind::Write, ENOSPC, "not enough space on the disk"},
+      {TSaveFaultKind::Sync, EIO, "not functioning"},
+      {TSaveFaultKind::Rename, EACCES, "Access is denied"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Cause);
+    WriteAll(FName, "old contents");
+    int Hits = 0;
+    {
+      // The first save passes; the second meets the fault at the first step of its kind.
+      TSaveFaultScope Count(FailNthSaveStep(C.Kind, 1000, 0, &Hits));
+      SafeSaveFile(FName, [](TStream& S) { S.WriteBuffer("first", 5); });
+    }
+    ASSERT_GE(Hits, 1);
+    const int PerSave = Hits;
+    WriteAll(FName, "old contents");
+    TSaveFaultScope Fault(FailNthSaveStep(C.Kind, PerSave + 1, C.Errno));
+    SafeSaveFile(FName, [](TStream& S) { S.WriteBuffer("first", 5); });
+    EXPECT_EQ(ReadFileBytes(FName), "first");
+    try {
+      SafeSaveFile(FName, [](TStream& S) { S.WriteBuffer("second", 6); });
+      ADD_FAILURE() << "the save did not fail";
+    } catch (const Exception& E) {
+      EXPECT_NE(E.Message().find("doc.txt"), std::string::npos) << E.Message();
+      EXPECT_NE(E.Message().find(C.Cause), std::string::npos) << E.Message();
+    }
+    EXPECT_EQ(ReadFileBytes(FName), "first");
+    EXPECT_EQ(EntryCount(FDir), 1) << "no temporary left behind";
+    SafeSaveFile(FName, [](TStream& S) { S.WriteBuffer("third", 5); });  // only the Nth fails
+    EXPECT_EQ(ReadFileBytes(FName), "third");
+  }
+}

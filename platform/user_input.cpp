@@ -828,6 +828,22 @@ BOOL SetForegroundWindow(HWND hwnd) {
 
 HWND GetForegroundWindow() { return G().foreground.load(); }
 
+namespace klv::platform {
+void ActivateForUserAction(HWND hwnd, uint32_t xTime) {
+  Window* w = FromHandle(hwnd);
+  if (!w || w->threadId != CurrentThreadId()) return;
+  w = TopLevelOf(w);
+  if (w->style & WS_MINIMIZE) ShowWindow(w->hwnd, SW_RESTORE);
+  if (HaveBackend()) GetBackend().NoteUserTime(xTime);
+  if (CurrentQueue()->active == w->hwnd) {
+    // Active for us, maybe not for the window manager: ask it again.
+    if (w->nativeCreated && (w->style & WS_VISIBLE) && HaveBackend()) GetBackend().ActivateNativeWindow(w->hwnd);
+    return;
+  }
+  ActivateWindow(w, WA_ACTIVE);
+}
+}  // namespace klv::platform
+
 HWND SetCapture(HWND hwnd) {
   auto q = CurrentQueue();
   HWND old = q->capture;

@@ -818,6 +818,11 @@ namespace klv::platform {
 enum class ResourceImageKind { Cursor, Icon };
 using ResourceImageLoader = HANDLE (*)(LPCSTR name, ResourceImageKind kind);
 void SetResourceImageLoader(ResourceImageLoader loader);
+// Brings a top-level window to the front for a user action elsewhere (a second copy the
+// user started): restores it when minimized and asks the window manager to activate it
+// with that action's X server time (0 when unknown), even when this program believes it
+// is active already.
+void ActivateForUserAction(HWND hwnd, uint32_t xTime);
 }  // namespace klv::platform
 
 // Keyboard state

@@ -15,6 +15,8 @@ hostile (DISPLAY names the display):
                                        "status accept=0|1", "request TARGET" and
                                        "finished accepted=0|1"
   x-dnd-peer.py mute WINDOW X Y BYTES  the same drag, but the data are never handed over
+  x-dnd-peer.py files WINDOW X Y PATH...  drags the files as a file manager does (text/uri-list,
+                                       also offering text/plain) and drops them; reports as drag
 
 Ends after its one job, or after 120 s.
 """
@@ -50,6 +52,7 @@ def say(text):
 XDND = {n: X.atom("Xdnd" + n) for n in ("Aware", "Enter", "Position", "Status", "Leave", "Drop", "Finished",
                                         "Selection", "ActionCopy", "TypeList")}
 TEXT_UTF8, INCR = X.atom("text/plain;charset=utf-8"), X.atom("INCR")
+URI_LIST, TEXT_PLAIN = X.atom("text/uri-list"), X.atom("text/plain")
 
 
 def dead(left, top):
@@ -118,6 +121,33 @@ def drag(target, px, py, nbytes, mute=False):
     sys.exit("x-dnd-peer: the drop did not finish within 120 s")
 
 
+def files(target, px, py, paths):
+    """Drags the files as a file manager: a text/uri-list of file: URIs, escaped."""
+    from urllib.parse import quote
+    data = b"".join(b"file://" + quote(os.path.abspath(p)).encode() + b"\r\n" for p in paths)
+    w = X.window(0, 0, 1, 1, 0)
+    now = xl.CURRENT_TIME
+    X.x.XSetSelectionOwner(X.d, XDND["Selection"], w, now)
+    X.send_client(target, XDND["Enter"], [w, 5 << 24, URI_LIST, TEXT_PLAIN, 0])
+    X.send_client(target, XDND["Position"], [w, 0, (px << 16) | py, now, XDND["ActionCopy"]])
+    dropped = False
+    for ev in X.events(time.monotonic() + 120, 0.05):
+        if ev.type == xl.CLIENT_MESSAGE and ev.xclient.message_type == XDND["Status"] and not dropped:
+            say("status accept=%d" % (ev.xclient.l[1] & 1))
+            X.send_client(target, XDND["Drop"], [w, 0, now, 0, 0])
+            dropped = True
+        elif ev.type == xl.CLIENT_MESSAGE and ev.xclient.message_type == XDND["Finished"]:
+            say("finished accepted=%d" % (ev.xclient.l[1] & 1))
+            return
+        elif ev.type == xl.SELECTION_REQUEST:
+            rq = xl.SelectionRequest.from_buffer_copy(ev.xselectionrequest)
+            say("request " + X.atom_name(rq.target))
+            body = data if rq.target == URI_LIST else b"\n".join(os.path.abspath(p).encode() for p in paths)
+            X.put(rq.requestor, rq.property, rq.target, 8, body, len(body))
+            X.answer(rq, rq.property)
+    sys.exit("x-dnd-peer: the drop did not finish within 120 s")
+
+
 kind = sys.argv[1]
 if kind == "dead":
     dead(int(sys.argv[2]), int(sys.argv[3]))
@@ -125,5 +155,7 @@ elif kind == "forge":
     forge(int(sys.argv[2], 0), sys.argv[3])
 elif kind in ("drag", "mute"):
     drag(int(sys.argv[2], 0), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), kind == "mute")
+elif kind == "files":
+    files(int(sys.argv[2], 0), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5:])
 else:
     sys.exit("x-dnd-peer: unknown kind " + kind)

@@ -119,6 +119,10 @@ class Backend {
   virtual void SetNativeTopmost(HWND hwnd, bool topmost) = 0;
   // Asks for the keyboard focus for `hwnd` (activation of a top-level window).
   virtual void ActivateNativeWindow(HWND hwnd) = 0;
+  // The time (X server time) of a user action that asked for an activation elsewhere (a
+  // second copy started by the user): the next activation request carries it when it is
+  // newer than the last input this program saw, so the window manager grants it.
+  virtual void NoteUserTime(uint32_t time) { (void)time; }
   // Minimizes (iconifies) through the window manager. False when there is none to do it
   // (the user layer then hides the window itself); a manager's later restore comes back
   // as input::StateEvent.
@@ -296,6 +300,11 @@ void ScreenChanged();
 // focus): GetKeyState's toggle bit of Caps, Num and Scroll Lock follows them from here on.
 // Insert has no lock on the display and keeps the program's own toggle.
 void LockKeysEvent(bool capsLock, bool numLock, bool scrollLock);
+// The connection to the display is lost: the session's end is announced at once, on this
+// thread (see platform/SessionEnd.h); the backend then ends the process, since nothing
+// can be shown any more. May be called from inside the display library's error handler:
+// the window procedure it reaches must not draw.
+void DisplayLost();
 
 }  // namespace input
 }  // namespace klv::platform

@@ -43,6 +43,15 @@ int OnXError(Display* dpy, XErrorEvent* e) {
 
 std::atomic<X11Backend*> gInstance{nullptr};
 
+// The X connection is gone (the server ended or the network dropped): announce the end of
+// the session so the program can keep its work, then end, as Xlib requires of this
+// handler. A second loss met while announcing (something tried to draw) ends at once.
+int OnXIOError(Display*) {
+  static std::atomic<bool> Announcing{false};
+  if (!Announcing.exchange(true)) input::DisplayLost();
+  std::_Exit(1);
+}
+
 void OnLayoutChange(HKL now, HKL before, bool byProgram) {
   (void)before;
   if (!byProgram) return;
@@ -56,6 +65,7 @@ std::atomic<bool> gDebug{false};
 bool X11Backend::Init(std::string& error) {
   gDebug.store(std::getenv("KLV_X11_DEBUG") != nullptr);
   XSetErrorHandler(&OnXError);
+  XSetIOErrorHandler(&OnXIOError);
   screen_ = DefaultScreen(dpy_);
   root_ = RootWindow(dpy_, screen_);
   visual_ = DefaultVisual(dpy_, screen_);
@@ -569,6 +579,12 @@ void X11Backend::SetNativeTopmost(HWND hwnd, bool topmost) {
   SetWmState(w, a_.stateAbove, topmost, mapped);
   if (topmost) XRaiseWindow(dpy_, w);
   Flush();
+}
+
+void X11Backend::NoteUserTime(uint32_t time) {
+  std::lock_guard<std::mutex> lock(mu_);
+  // X times wrap after 49 days: newer means less than half the range ahead.
+  if (time != 0 && (lastTime_ == CurrentTime || int32_t(time - uint32_t(lastTime_)) > 0)) lastTime_ = time;
 }
 
 void X11Backend::ActivateNativeWindow(HWND hwnd) {

@@ -91,6 +91,7 @@ class X11Backend final : public Backend {
   void RestackNativeWindow(HWND hwnd, HWND above) override;
   void SetNativeTopmost(HWND hwnd, bool topmost) override;
   void ActivateNativeWindow(HWND hwnd) override;
+  void NoteUserTime(uint32_t time) override;
   bool MinimizeNativeWindow(HWND hwnd) override;
   bool SetNativeMaximized(HWND hwnd, bool maximized) override;
   bool BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) override;

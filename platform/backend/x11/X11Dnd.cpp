@@ -1,6 +1,7 @@
 // Drag and drop with other programs over XDND: as a target, top-level windows announce
-// XdndAware and text dropped on them goes to the window's text drop handler
-// (platform/TextDrop.h); as a source, a drag of this program that leaves its windows
+// XdndAware; files (text/uri-list) dropped on a window that takes files reach it as
+// WM_DROPFILES (platform/FileDrop.h), text dropped on them goes to the window's text drop
+// handler (platform/TextDrop.h); as a source, a drag of this program that leaves its windows
 // offers its text through XdndSelection to the XdndAware window under the mouse.
 #include <poll.h>
 
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileDrop.h"
 #include "platform/TextDrop.h"
 #include "platform/backend/x11/X11BackendImpl.h"
 
@@ -25,7 +27,7 @@ constexpr int kStatusTimeoutMs = 1000;
 
 struct DndAtoms {
   Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, typeList, textUtf8, textPlain,
-      textHtml;
+      textHtml, uriList;
 };
 
 // The state of both sides; one drag at a time in each direction.
@@ -43,6 +45,8 @@ struct DndState {
   Window source = 0;
   Window into = 0;  // our window the drag is over
   Atom type = 0;    // the text type we take from the source (0: nothing we can use)
+  bool uris = false;  // the source offers text/uri-list
+  bool files = false;  // the drag is taken as files by the window it is over
   POINT pos{0, 0};
   bool accept = false;
 };
@@ -69,7 +73,8 @@ void X11Backend::InitDnd() {
                {&a.typeList, "XdndTypeList"},
                {&a.textUtf8, "text/plain;charset=utf-8"},
                {&a.textPlain, "text/plain"},
-               {&a.textHtml, "text/html"}};
+               {&a.textHtml, "text/html"},
+               {&a.uriList, "text/uri-list"}};
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
   XSetWindowAttributes attrs{};
   gDnd.srcWin =
@@ -126,6 +131,8 @@ void EndTargetDrag() {
   gDnd.source = 0;
   gDnd.into = 0;
   gDnd.type = 0;
+  gDnd.uris = false;
+  gDnd.files = false;
   gDnd.accept = false;
 }
 
@@ -184,12 +191,17 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
       for (int i = 2; i < 5; ++i)
         if (m.data.l[i]) types.push_back(Atom(m.data.l[i]));
       gDnd.type = PickType(types, a_.utf8String);
+      gDnd.uris = std::find(types.begin(), types.end(), a.uriList) != types.end();
+      gDnd.files = false;
       return true;
     }
     if (t == a.position) {
       if (Window(m.data.l[0]) != gDnd.source) return true;
       gDnd.pos = POINT{int(m.data.l[2] >> 16) & 0xffff, int(m.data.l[2] & 0xffff)};
-      gDnd.accept = gDnd.type != 0 && TextDropAt(gDnd.pos, nullptr);
+      // Files go to a window that takes files; elsewhere the drag is text, when it has any.
+      gDnd.files = gDnd.uris && FileDropOver(gDnd.pos);
+      if (gDnd.files) TextDropLeave();
+      gDnd.accept = gDnd.files || (gDnd.type != 0 && TextDropAt(gDnd.pos, nullptr));
       // An empty rectangle: every move is reported.
       SendDndMessage(dpy_, gDnd.source, a.status, long(m.window), gDnd.accept ? 1 : 0, 0, 0,
                      gDnd.accept ? long(a.actionCopy) : 0);
@@ -212,6 +224,20 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
       // The data are taken only from the owner of the drag's selection, for this drop
       // (its time), into a property of ours named for this one request: an answer
       // nobody asked for, or one to another request, is never taken for the data.
+      if (gDnd.accept && gDnd.files && XGetSelectionOwner(dpy_, a.selection) == source) {
+        std::string bytes;
+        Atom type = 0;
+        r = ConvertAndRead(a.selection, a.uriList, Time(m.data.l[2]), bytes, type);
+        if (r == ClipboardRead::Ok) ok = FileDropAt(pos, ParseUriList(bytes));
+        if (!ok) {
+          const std::string why = DropReadMessage(r);
+          if (!why.empty()) TextDropRefused(pos, why);
+        }
+        SendDndMessage(dpy_, source, a.finished, long(m.window), ok ? 1 : 0, ok ? long(a.actionCopy) : 0, 0, 0);
+        EndTargetDrag();
+        Flush();
+        return true;
+      }
       if (gDnd.accept && XGetSelectionOwner(dpy_, a.selection) == source) {
         std::string bytes;
         Atom type = 0;

@@ -5,6 +5,7 @@
 // maximize, hints) against a small manager of the test's own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -24,7 +25,9 @@
 #include "platform/ClipboardRead.h"
 #include "platform/backend/x11/X11Backend.h"
 #include "platform/backend/x11/x11_test_server.h"
+#include "platform/TestSupport.h"
 #include "platform/user_test_util.h"
+#include "platform/win32_shell.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -280,6 +283,55 @@ TEST_F(X11Typing, AWaitForAnotherProgramsClipboardServesSentMessagesAndEscapeEnd
   EXPECT_TRUE(servedWhileReading);
   EXPECT_EQ(result, ClipboardRead::Cancelled);
   EXPECT_EQ(owner.Requests(), 1);
+}
+
+// A file manager drags files over our window and drops them (XDND, text/uri-list): a
+// window that takes files gets them as WM_DROPFILES, in the order given, names in
+// Windows-1251; one that does not refuses the drag.
+TEST_F(X11Typing, FilesDroppedByAFileManagerArriveAsDropFiles) {
+  const klv::testing::TempFolder Dir("x11-filedrop");
+  const std::vector<std::string> Files = {Dir.Path() + "/b file.html", Dir.Path() + "/\xD0\xB0.css"};
+  std::vector<std::string> Got;
+  rec_.handlers[WM_DROPFILES] = [&](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+    auto Drop = reinterpret_cast<HDROP>(wParam);
+    char Buf[MAX_PATH];
+    for (UINT i = 0; i < DragQueryFile(Drop, 0xFFFFFFFF, nullptr, 0); ++i) {
+      DragQueryFile(Drop, i, Buf, sizeof Buf);
+      Got.push_back(Buf);
+    }
+    DragFinish(Drop);
+    return 0;
+  };
+  // The peer drags from its own connection; its report says whether the drop was taken.
+  auto DragFiles = [&](const std::string& Report) {
+    std::vector<std::string> Args = {"python3", std::string(klv::testing::SourceDir()) + "/scripts/x-dnd-peer.py",
+                                     "files", std::to_string(xwin_), "60", "60"};
+    for (const auto& F : Files) Args.push_back(F);
+    std::vector<char*> Argv;
+    for (auto& A : Args) Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, 1, Report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t Pid = 0;
+    const bool Started = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&Actions);
+    if (!Started) return std::string("<not started>");
+    int ExitCode = 0;
+    Pump([&] { return waitpid(Pid, &ExitCode, WNOHANG) == Pid; });
+    return klv::testing::ReadFileBytes(Report);
+  };
+  const std::string Report = Dir.Path() + "/peer.txt";
+  const std::string Refused = DragFiles(Report);
+  EXPECT_NE(Refused.find("finished accepted=0"), std::string::npos) << Refused;
+  EXPECT_TRUE(Got.empty());
+
+  DragAcceptFiles(hwnd_, TRUE);
+  const std::string Taken = DragFiles(Report);
+  EXPECT_NE(Taken.find("request text/uri-list"), std::string::npos) << Taken;
+  EXPECT_NE(Taken.find("finished accepted=1"), std::string::npos) << Taken;
+  ASSERT_TRUE(Pump([&] { return !Got.empty(); }));
+  EXPECT_EQ(Got, (std::vector<std::string>{Dir.Path() + "/b file.html", Dir.Path() + "/\xE0.css"}));
 }
 
 // Moves that come in a burst are taken as one, but never from behind a button press: a

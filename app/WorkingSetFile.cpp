@@ -1,0 +1,84 @@
+// The working-set file format (see WorkingSetFile.h).
+#include "app/WorkingSetFile.h"
+
+#include <limits>
+
+namespace {
+
+bool IsBlank(char C) { return uint8_t(C) <= ' '; }
+
+std::string_view Trimmed(std::string_view S) {
+  while (!S.empty() && IsBlank(S.front())) S.remove_prefix(1);
+  while (!S.empty() && IsBlank(S.back())) S.remove_suffix(1);
+  return S;
+}
+
+// A decimal number, blanks around it allowed; anything else, a negative value or one past
+// the 32-bit range gives 0.
+int32_t FieldNumber(std::string_view Field) {
+  Field = Trimmed(Field);
+  if (!Field.empty() && Field.front() == '+') Field.remove_prefix(1);
+  if (Field.empty()) return 0;
+  int64_t V = 0;
+  for (char C : Field) {
+    if (C < '0' || C > '9') return 0;
+    V = V * 10 + (C - '0');
+    if (V > std::numeric_limits<int32_t>::max()) return 0;
+  }
+  return int32_t(V);
+}
+
+}  // namespace
+
+bool ParseWorkingSetLine(std::string_view Line, TWorkingSetEntry& Entry) {
+  if (Trimmed(Line).empty()) return false;
+  Entry = TWorkingSetEntry{};
+  const size_t Last = Line.rfind('|');
+  if (Last == std::string_view::npos) {
+    Entry.Path = std::string(Trimmed(Line));
+    return true;
+  }
+  const size_t Before = Last == 0 ? std::string_view::npos : Line.rfind('|', Last - 1);
+  if (Before == std::string_view::npos) {  // "path|start" only
+    Entry.Path = std::string(Trimmed(Line.substr(0, Last)));
+    Entry.SelStart = FieldNumber(Line.substr(Last + 1));
+    return true;
+  }
+  Entry.Path = std::string(Trimmed(Line.substr(0, Before)));
+  Entry.SelStart = FieldNumber(Line.substr(Before + 1, Last - Before - 1));
+  Entry.SelLength = FieldNumber(Line.substr(Last + 1));
+  return true;
+}
+
+std::vector<TWorkingSetEntry> ParseWorkingSet(std::string_view Text) {
+  std::vector<TWorkingSetEntry> Out;
+  size_t Start = 0;
+  while (Start <= Text.size()) {
+    size_t End = Text.find_first_of("\r\n", Start);
+    if (End == std::string_view::npos) End = Text.size();
+    TWorkingSetEntry E;
+    if (ParseWorkingSetLine(Text.substr(Start, End - Start), E)) Out.push_back(std::move(E));
+    if (End == Text.size()) break;
+    Start = End + ((Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ? 2 : 1);
+  }
+  return Out;
+}
+
+std::string FormatWorkingSet(const std::vector<TWorkingSetEntry>& Entries) {
+  std::string Out;
+  for (const TWorkingSetEntry& E : Entries)
+    Out += E.Path + "|" + std::to_string(E.SelStart) + "|" + std::to_string(E.SelLength) + "\r\n";
+  return Out;
+}
+
+bool IsValidSetName(const std::string& Name) {
+  if (Trimmed(Name).empty()) return false;
+  for (char Ch : Name) {
+    const uint8_t C = uint8_t(Ch);
+    const bool Latin = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+    const bool Cyrillic = C >= 0xC0 || C == 0xA8 || C == 0xB8;  // А..я, Ё, ё in Windows-1251
+    const bool Digit = C >= '0' && C <= '9';
+    if (!Latin && !Cyrillic && !Digit && C != ' ' && C != '!' && C != '-' && C != '_') return false;
+  }
+  return true;
+}

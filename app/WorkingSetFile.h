@@ -1,0 +1,28 @@
+// The working-set file: one line per document, "path|start|length", lines ending in CR LF.
+// Lines are read from the right, so a path may itself hold "|": the last field is the
+// selection length, the one before it the selection start, everything before them the
+// path. A field that is missing or no decimal number counts as 0 (the caret at the start);
+// a negative number counts as 0 too. Blank lines are skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TWorkingSetEntry {
+  std::string Path;
+  int32_t SelStart = 0;
+  int32_t SelLength = 0;
+  bool operator==(const TWorkingSetEntry&) const = default;
+};
+
+// False for a line that is blank after trimming.
+bool ParseWorkingSetLine(std::string_view Line, TWorkingSetEntry& Entry);
+// The lines of a file (CR LF, LF or CR breaks), blank ones left out.
+std::vector<TWorkingSetEntry> ParseWorkingSet(std::string_view Text);
+// Each entry as "path|start|length" CR LF.
+std::string FormatWorkingSet(const std::vector<TWorkingSetEntry>& Entries);
+
+// A set's name: letters (Latin and Cyrillic), digits, blank, '!', '-' and '_'; not blank.
+bool IsValidSetName(const std::string& Name);

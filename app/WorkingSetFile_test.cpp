@@ -1,0 +1,66 @@
+// The working-set file: lines read from the right, written back as they were read.
+#include "app/WorkingSetFile.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/CodePages.h"
+
+namespace {
+
+TEST(WorkingSetFile, LinesAreReadFromTheRight) {
+  const struct {
+    const char* Line;
+    TWorkingSetEntry Want;
+  } Cases[] = {
+      {"/site/index.html|120|5", {"/site/index.html", 120, 5}},
+      {"/site/a|b|c.html|7|0", {"/site/a|b|c.html", 7, 0}},  // "|" inside the path
+      {"/site/index.html", {"/site/index.html", 0, 0}},      // no selection fields
+      {"/site/index.html|9", {"/site/index.html", 9, 0}},
+      {"/site/index.html|x|y", {"/site/index.html", 0, 0}},  // not numbers
+      {"/site/index.html||", {"/site/index.html", 0, 0}},
+      {"/site/index.html|-4|3", {"/site/index.html", 0, 3}},           // negative
+      {"/site/index.html|99999999999|1", {"/site/index.html", 0, 1}},  // past 32 bits
+      {"  /site/my file.html | 12 | 3 ", {"/site/my file.html", 12, 3}},
+  };
+  for (const auto& C : Cases) {
+    TWorkingSetEntry E;
+    ASSERT_TRUE(ParseWorkingSetLine(C.Line, E)) << C.Line;
+    EXPECT_EQ(E, C.Want) << C.Line;
+  }
+  TWorkingSetEntry E;
+  EXPECT_FALSE(ParseWorkingSetLine(" \t ", E));
+  EXPECT_FALSE(ParseWorkingSetLine("", E));
+}
+
+TEST(WorkingSetFile, WrittenSetsReadBackWithCrLfAndPathsHoldingBars) {
+  const std::vector<TWorkingSetEntry> Set = {
+      {"/site/index.html", 0, 0}, {"/site/odd|name|1|2.txt", 40, 12}, {Cp1251("/сайт/страница.php"), 3, 1}};
+  const std::string Text = FormatWorkingSet(Set);
+  EXPECT_EQ(Text.substr(0, 20), "/site/index.html|0|0");
+  EXPECT_EQ(Text.substr(20, 2), "\r\n");
+  EXPECT_EQ(ParseWorkingSet(Text), Set);
+}
+
+TEST(WorkingSetFile, BlankLinesAndOtherBreaksAreAccepted) {
+  const auto Got = ParseWorkingSet("\r\n/a|1|2\n\n/b|3|4\r/c\r\n  \r\n");
+  const std::vector<TWorkingSetEntry> Want = {{"/a", 1, 2}, {"/b", 3, 4}, {"/c", 0, 0}};
+  EXPECT_EQ(Got, Want);
+  EXPECT_TRUE(ParseWorkingSet("").empty());
+}
+
+TEST(WorkingSetFile, SetNamesAllowOnlyTheirCharacters) {
+  const struct {
+    std::string Name;
+    bool Valid;
+  } Cases[] = {
+      {"My set 2", true}, {Cp1251("Мой рабочий набор"), true},
+      {"a-b_c!", true},   {Cp1251("Ёлка ёж"), true},
+      {"", false},        {"   ", false},
+      {"a.b", false},     {"a/b", false},
+      {"a\\b", false},    {"tab\there", false},
+      {"a|b", false},     {"semi;colon", false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(IsValidSetName(C.Name), C.Valid) << C.Name;
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "app/uDialog.h"
+
+#include "app/uKLVMain.h"
+#include "classlib/SysUtils.h"
+#include "lookandfeel/kcPC.h"
+#include "platform/CodePages.h"
+
+KLV_CLASS_IMPL(TfmDialog)
+
+TfmDialog::TfmDialog(TComponent* AOwner) : TForm(AOwner) {
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  SetShowHint(true);
+  SetKeyPreview(true);
+  SetClientWidth(400);
+  SetClientHeight(260);
+
+  Panel1 = new TPanel(this);
+  Panel1->SetName("Panel1");
+  Panel1->SetBevelOuter(bvLowered);
+  Panel1->SetCaption("");
+  Panel1->SetBounds(8, GetClientHeight() - 44, GetClientWidth() - 16, 2);
+  Panel1->SetAnchors(TAnchors{akLeft, akRight, akBottom});
+  Panel1->SetParent(this);
+
+  btClose = new TButton(this);
+  btClose->SetName("btClose");
+  btClose->SetCaption(Cp1251("&Закрыть"));
+  btClose->SetModalResult(mrOk);
+  btClose->SetDefault(true);
+  btClose->SetCancel(true);
+  btClose->SetBounds(GetClientWidth() - 176, GetClientHeight() - 34, 80, 25);
+  btClose->SetAnchors(TAnchors{akRight, akBottom});
+  btClose->SetParent(this);
+
+  btHelp = new TButton(this);
+  btHelp->SetName("btHelp");
+  btHelp->SetCaption(Cp1251("&Справка"));
+  btHelp->SetBounds(GetClientWidth() - 88, GetClientHeight() - 34, 80, 25);
+  btHelp->SetAnchors(TAnchors{akRight, akBottom});
+  btHelp->SetParent(this);
+  btHelp->OnClick = MakeEvent(this, &TfmDialog::btHelpClick);
+}
+
+void TfmDialog::AfterConstruction() {
+  FormCreate(this);
+  TForm::AfterConstruction();
+}
+
+void TfmDialog::FormCreate(TObject*) {
+  for (int32_t I = 0; I < GetComponentCount(); ++I) {
+    TComponent* C = GetComponent(I);
+    if (auto* Pages = dynamic_cast<TkcPageControl*>(C)) {
+      if (Pages->GetPageCount() > 0) Pages->SetActivePageIndex(0);
+    } else if (auto* Tabs = dynamic_cast<TkcTabControl*>(C)) {
+      if (Tabs->GetTabs()->GetCount() > 0) Tabs->SetTabIndex(0);
+    }
+  }
+}
+
+void TfmDialog::btHelpClick(TObject*) {
+  // The help file is not installed on this platform: the button finds none and does
+  // nothing, as it does wherever the file is missing.
+  const std::string HelpFile = DataFolder() + "/KLV.hlp";
+  Application->SetHelpFile(HelpFile);
+}

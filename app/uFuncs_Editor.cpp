@@ -1,0 +1,109 @@
+// Helpers of the document windows that need the window system (app/uFuncs_Editor.h).
+#include "app/uFuncs_Editor.h"
+
+#include "app/uEditor.h"
+#include "app/uFuncs.h"
+#include "app/uKLVMain.h"
+#include "classlib/Graphics.h"
+#include "classlib/SysUtils.h"
+#include "classlib/StdCtrls.h"
+#include "platform/CodePages.h"
+#include "platform/Keyboard.h"
+
+void InsertTextInEditor(TfmEditor* Window, const std::string& Text, bool Select) {
+  if (Text.empty() || !Window) return;
+  TKlvEdit* E = Window->seEditor;
+  const int32_t Start = E->GetSelStart();
+  E->SetSelText(Text);
+  ClickEditControl(E);
+  // Positions count each line break as two characters, as the text's own breaks do.
+  if (Select) {
+    E->SetSelStart(Start);
+    E->SetSelLength(int32_t(Text.size()));
+  } else {
+    int32_t After = Start + int32_t(Text.size());
+    if (Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "()") == 0) --After;
+    E->SetSelStart(After);
+    E->SetSelLength(0);
+  }
+  Window->ShowEditorPage();
+}
+
+void ClickEditControl(TKlvEdit* Edit) {
+  if (!Edit) return;
+  if (fmKLVMain) fmKLVMain->SkipCodeExplorerRefresh = true;
+  if (Edit->CanFocus()) Edit->SetFocus();
+}
+
+std::string SelectionModeCaption(TKlvSelectionMode Mode) {
+  switch (Mode) {
+    case smLine: return Cp1251("Выделение строк");
+    case smColumn: return Cp1251("Выделение столбцов");
+    default: return {};
+  }
+}
+
+namespace {
+// A canvas to measure on, with the default font.
+struct TMeasure {
+  TBitmap Bitmap;
+  TMeasure(int32_t W, int32_t H) { Bitmap.SetSize(W, H); }
+  TCanvas* Canvas() { return Bitmap.GetCanvas(); }
+};
+}  // namespace
+
+int32_t MeasureTextWidth(const std::string& Text, const std::string& FontName, bool Bold, bool Margin) {
+  if (Text.empty()) return 0;
+  TMeasure M(1500, 100);
+  TCanvas* C = M.Canvas();
+  if (!FontName.empty() && Screen) {
+    TStrings* Fonts = Screen->GetFonts();
+    for (int32_t I = 0; Fonts && I < Fonts->GetCount(); ++I)
+      if (AnsiLowerCase(Fonts->Get(I)) == AnsiLowerCase(FontName)) {
+        C->GetFont()->SetName(FontName);
+        break;
+      }
+  }
+  if (Bold) C->GetFont()->SetStyle(TFontStyles{fsBold});
+  return C->TextWidth(Text) + (Margin ? 10 : 0);
+}
+
+std::string FitTextToWidth(const std::string& Text, int32_t Width) {
+  if (Trim(Text).empty()) return Text;
+  const int32_t Limit = Width > 10 ? Width - 10 : Width;
+  TMeasure M(100, 100);
+  std::string S = Text;
+  bool Cut = false;
+  while (M.Canvas()->TextWidth(S) > Limit) {
+    if (S.size() < 4) return S;
+    S.resize(S.size() - 3);
+    Cut = true;
+  }
+  return Cut ? S + "..." : S;
+}
+
+std::string FitPathToWidth(const std::string& Path, int32_t Width) {
+  const char D = PathDelimiterOf(Path) ? PathDelimiterOf(Path) : '/';
+  if (Trim(Path).empty() || CountChar(D, Path) <= 1 || MeasureTextWidth(Path, "", false, false) <= Width) return Path;
+  std::string S = Path;
+  do {
+    S = ShortenPathOnce(S);
+  } while (CountChar(D, S) > 2 && MeasureTextWidth(S, "", false, false) > Width);
+  return S;
+}
+
+int32_t FindListItemByKey(TListBox* List, const std::string& Key) {
+  if (!List) return -1;
+  TStrings* Items = List->GetItems();
+  for (int32_t I = 0; I < Items->GetCount(); ++I) {
+    const std::string& S = Items->Get(I);
+    if (klv::platform::Cp1251SameText(S.substr(0, S.find('\t')), Key)) return I;
+  }
+  return -1;
+}
+
+bool IsUSKeyboardLayout() { return reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)) == 0x04090409u; }
+
+void EnsureUSKeyboardLayout() {
+  if (!IsUSKeyboardLayout()) ActivateKeyboardLayout(LoadKeyboardLayout("00000409", 0), 0);
+}

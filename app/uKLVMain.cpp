@@ -1,0 +1,903 @@
+// The main window's life cycle: the program's main block, creation (the write probe, the
+// data folder, first run and new version, the set-up and the settings in fixed orders, the
+// reference data), the first showing, the close rules and shut-down.
+#include "app/uKLVMain.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "aids/CodeExplorerScan.h"
+#include "aids/CompletionContext.h"
+#include "aids/CompletionLists.h"
+#include "aids/ParamHints.h"
+#include "aids/ManualsTree.h"
+#include "app/demo_form.h"
+#include "app/uAbout.h"
+#include "app/uConsts.h"
+#include "app/uEditor.h"
+#include "classlib/Clipbrd.h"
+#include "classlib/ComCtrls.h"
+#include "classlib/Dialogs.h"
+#include "platform/win32_shell.h"
+#include "classlib/Registry.h"
+#include "classlib/Scopes.h"
+#include "classlib/Strings.h"
+#include "classlib/SysUtils.h"
+#include "editor/KlvAutoComplete.h"
+#include "editor/KlvAutoCorrect.h"
+#include "editor/KlvCompletionProposal.h"
+#include "editor/KlvMacroRecorder.h"
+#include "platform/CodePages.h"
+#include "refbase/uBase.h"
+
+#ifndef KLV_VERSION_TEXT
+#define KLV_VERSION_TEXT "0.0.0.0"
+#endif
+
+TfmKLVMain* fmKLVMain = nullptr;
+
+// The metaclasses of the main window, the hand-off thread and the document window.
+KLV_CLASS_IMPL(TfmKLVMain)
+KLV_CLASS_IMPL(TFilesToOpen)
+KLV_CLASS_IMPL(TfmEditor)
+
+// ---------------------------------------------------------------------------------------
+// The trace of the life cycle's steps.
+
+namespace {
+TAppTraceSink GTraceSink;
+}
+
+void SetAppTraceSink(TAppTraceSink Sink) { GTraceSink = std::move(Sink); }
+void AppTrace(std::string_view Step) {
+  if (GTraceSink) GTraceSink(Step);
+}
+
+// ---------------------------------------------------------------------------------------
+// Folders, the write probe, first run and new version.
+
+namespace {
+
+std::string GProgramFolderOverride;
+std::vector<std::string> GArguments;
+
+// An environment variable as a Windows-1251 text; empty when unset or not expressible.
+std::string EnvText(const char* Name) {
+  const char* V = std::getenv(Name);
+  std::string Out;
+  if (!V || !*V || !klv::classlib::Utf8ToCp1251(V, Out)) return {};
+  return Out;
+}
+
+std::string KeyPath(const char* Sub) {
+  std::string Path = KLVRegKey;
+  Path += '\\';
+  Path += Sub;
+  return Path;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  if (!GProgramFolderOverride.empty()) return IncludeTrailingPathDelimiter(GProgramFolderOverride);
+  std::string Base = EnvText("XDG_DATA_HOME");
+  if (Base.empty() || Base[0] != '/') {
+    const std::string Home = EnvText("HOME");
+    Base = (Home.empty() ? std::string("/tmp") : Home) + "/.local/share";
+  }
+  return IncludeTrailingPathDelimiter(Base) + "kelvora/";
+}
+
+std::string DataFolder() { return ProgramFolder() + "KLV_Main"; }
+
+void SetProgramFolderForTests(const std::string& Folder) { GProgramFolderOverride = Folder; }
+
+bool IsWritableProgramFolder() {
+  // The folder is made when missing; then a file of a name no one else uses is created
+  // and removed again, so that a second copy probing at the same moment cannot interfere.
+  const std::string Folder = ProgramFolder();
+  if (!DirectoryExists(Folder) && !ForceDirectories(ExcludeTrailingPathDelimiter(Folder))) return false;
+  static std::atomic<uint32_t> Serial{0};
+  const std::string Name = Folder + ".probe-" + IntToStr(int64_t(getpid())) + "-" + IntToStr(int64_t(++Serial)) + ".temp";
+  const std::string Native = klv::classlib::NativeFileName(Name);
+  const int Fd = ::open(Native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (Fd < 0) return false;
+  const bool Written = ::write(Fd, "\r\n", 2) == 2;
+  const bool Closed = ::close(Fd) == 0;
+  const bool Removed = ::unlink(Native.c_str()) == 0;
+  return Written && Closed && Removed;
+}
+
+bool EnsureDataFolder(bool Writable) {
+  const std::string Folder = DataFolder();
+  if (!DirectoryExists(Folder) && Writable) ForceDirectories(Folder);
+  return DirectoryExists(Folder);
+}
+
+bool IsFirstRun() { return !RegKeyExists(KLVRegKey); }
+
+bool IsNewVersion() {
+  TRegistry Reg(KEY_READ);
+  if (!Reg.KeyExists(KLVRegKey) || !Reg.OpenKeyReadOnly(KLVRegKey)) return false;
+  std::string Stored;
+  try {
+    Stored = Reg.ReadString("AppVersion");
+  } catch (const Exception&) {
+    Stored.clear();  // a value of another type counts as no version
+  }
+  return Stored != GetFileVersion();
+}
+
+bool CheckNewVersion() {
+  const bool NewVersion = IsNewVersion();
+  if (NewVersion) {
+    MessageDlg(Cp1251("Обнаружен запуск новой версии программы KLV!\n\rНекоторые установки будут загружены в "
+                      "первоначальном виде!"),
+               mtInformation, TMsgDlgButtons{mbOK}, 0);
+    ResetLayoutKeys();
+  }
+  return NewVersion;
+}
+
+void ResetLayoutKeys() {
+  TRegistry Reg;
+  for (const char* Key : {"Toolbars", "Toolbars_first", "Layout", "Layout_first", "OptimizeLayout", "Application"})
+    if (Reg.KeyExists(KeyPath(Key))) Reg.DeleteKey(KeyPath(Key));
+}
+
+void StoreAppVersion() {
+  TRegistry Reg;
+  if (!Reg.OpenKey(KLVRegKey, true)) return;
+  try {
+    Reg.WriteString("AppVersion", GetFileVersion());
+    Reg.CloseKey();
+  } catch (const Exception&) {
+    // The registry file could not be written: the next start sees a new version again.
+  }
+}
+
+std::string GetFileVersion() { return KLV_VERSION_TEXT; }
+
+// ---------------------------------------------------------------------------------------
+// The program's arguments and main block.
+
+void SetProgramArguments(const std::vector<std::string>& Args) { GArguments = Args; }
+int32_t ParamCount() { return GArguments.empty() ? 0 : int32_t(GArguments.size()) - 1; }
+std::string ParamStr(int32_t Index) {
+  return Index >= 0 && size_t(Index) < GArguments.size() ? GArguments[size_t(Index)] : std::string();
+}
+
+int KelvoraMain(int argc, char** argv) {
+  std::vector<std::string> Args;
+  for (int I = 0; I < argc; ++I) {
+    // The command line is UTF-8; the program's names are Windows-1251. A name that code
+    // page cannot write is passed on with '?' in place of what it lacks, and so names no
+    // file: opening it is refused with its name.
+    std::string Name;
+    if (!klv::classlib::Utf8ToCp1251(argv[I], Name)) {
+      std::fprintf(stderr, "kelvora: %s: the name cannot be written in Windows-1251\n", argv[I]);
+      Name.clear();
+      for (const char* P = argv[I]; *P; ++P) Name += (static_cast<unsigned char>(*P) < 0x80) ? *P : '?';
+    }
+    Args.push_back(Name);
+  }
+  SetProgramArguments(Args);
+
+  AppTrace("Main.Initialize");
+  Application->Initialize();
+  Application->SetTitle("Kelvora");
+  AppTrace("Main.CheckSingleInstance");
+  if (!CheckSingleInstance()) return 0;
+
+  AppTrace("Main.Splash");
+  std::unique_ptr<TfmAbout> Splash(new TfmAbout(Application));
+  Splash->AfterConstruction();
+  Splash->AllowClose = false;
+  Splash->Show();
+  Splash->Update();
+  Screen->SetCursor(crHourGlass);
+  std::this_thread::yield();
+
+  AppTrace("Main.CreateMainForm");
+  Application->CreateForm(fmKLVMain);
+
+  AppTrace("Main.CloseSplash");
+  Splash->AllowClose = true;
+  Splash->Close();
+  Splash.reset();
+  Screen->SetCursor(crDefault);
+
+  AppTrace("Main.LoadMainFormPlacement");
+  fmKLVMain->LoadMainFormPlacement();
+  AppTrace("Main.Run");
+  Application->Run();
+  AppTrace("Main.End");
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// The window.
+
+namespace {
+
+// The status line's panel widths at start; 1 and 2 (the operation and its progress) are
+// collapsed until an operation runs, 8 (the hint) takes what is left.
+constexpr int32_t kPanelWidths[TfmKLVMain::StatusPanelCount] = {60, 0, 0, 150, 70, 90, 110, 90, 100};
+
+}  // namespace
+
+TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
+  fmKLVMain = this;
+  SetName("fmKLVMain");
+  SetCaption("Kelvora");
+  SetFormStyle(fsMDIForm);
+  SetBounds(0, 0, 900, 640);
+  SetKeyPreview(true);
+  BuildCommands();
+
+  kdStatusBar = new TStatusBar(this);
+  kdStatusBar->SetName("kdStatusBar");
+  kdStatusBar->SetPanelCount(StatusPanelCount);
+  for (int32_t I = 0; I < StatusPanelCount; ++I) kdStatusBar->SetPanelWidth(I, kPanelWidths[I]);
+  kdStatusBar->SetParent(this);
+  pbStatus = new TProgressBar(this);
+  pbStatus->SetName("pbStatus");
+  pbStatus->SetVisible(false);
+  pbStatus->SetParent(kdStatusBar);
+
+  lbFilesList = new TListBox(this);
+  lbFilesList->SetName("lbFilesList");
+  lbFilesList->SetAlign(alLeft);
+  lbFilesList->SetWidth(180);
+  lbFilesList->SetParent(this);
+  lbFilesList->OnClick = MakeEvent(this, &TfmKLVMain::lbFilesListClick);
+  lbFilesList->OnDblClick = MakeEvent(this, &TfmKLVMain::lbFilesListClick);
+  lbFilesList->OnMouseDown = MakeEvent(this, &TfmKLVMain::lbFilesListMouseDown);
+  spFilesList = new TSplitter(this);
+  spFilesList->SetAlign(alLeft);
+  spFilesList->SetLeft(lbFilesList->GetWidth() + 1);
+  spFilesList->SetParent(this);
+
+  tmAutoSave = new TTimer(this);
+  tmAutoSave->SetName("tmAutoSave");
+  tmAutoSave->SetEnabled(false);
+  tmAutoSave->SetInterval(10000);
+  tmAutoSave->SetOnTimer(MakeEvent(this, &TfmKLVMain::tmAutoSaveTimer));
+
+  KlvCP = new TKlvCompletionProposal(this);
+  KlvCP->SetName("KlvCP");
+  KlvCPParams = new TKlvCompletionProposal(this);
+  KlvCPParams->SetName("KlvCPParams");
+  KlvMacroRecorder = new TKlvMacroRecorder(this);
+  KlvMacroRecorder->SetName("KlvMacroRecorder");
+  KlvAutoCorrect = new TKlvAutoCorrect(this);
+  KlvAutoCorrect->SetName("KlvAutoCorrect");
+
+  OnCreate = MakeEvent(this, &TfmKLVMain::FormCreate);
+  OnShow = MakeEvent(this, &TfmKLVMain::FormShow);
+  OnCloseQuery = MakeEvent(this, &TfmKLVMain::FormCloseQuery);
+  OnClose = MakeEvent(this, &TfmKLVMain::FormClose);
+  OnDestroy = MakeEvent(this, &TfmKLVMain::FormDestroy);
+}
+
+TfmKLVMain::~TfmKLVMain() {
+  // The threads hold this window: they end before it goes, whatever path the
+  // destruction took.
+  if (CodeExplorerThread) {
+    CodeExplorerThread->ShutDown();
+    CodeExplorerThread.reset();
+  }
+  FilesToOpenThread.reset();
+  if (fmKLVMain == this) fmKLVMain = nullptr;
+}
+
+void TfmKLVMain::BeforeDestruction() {
+  // OnDestroy runs while every component still exists.
+  TForm::BeforeDestruction();
+}
+
+TMenuItem* TfmKLVMain::AddMenuItem(TMenuItem* Parent, TAction* Action) {
+  auto* Item = new TMenuItem(this);
+  Item->SetAction(Action);
+  Parent->Add(Item);
+  return Item;
+}
+
+TMenuItem* TfmKLVMain::AddSubMenu(TMenuItem* Parent, const std::string& Caption) {
+  auto* Item = new TMenuItem(this);
+  Item->SetCaption(Caption);
+  Parent->Add(Item);
+  return Item;
+}
+
+TAction* TfmKLVMain::NewAction(const char* Name, const std::string& Caption, const char* ShortCutText,
+                               void (TfmKLVMain::*Handler)(TObject*)) {
+  auto* A = new TAction(this);
+  A->SetName(Name);
+  A->SetActionList(alMain);
+  A->SetCaption(Caption);
+  if (ShortCutText && *ShortCutText) A->SetShortCut(TextToShortCut(ShortCutText));
+  A->OnExecute = TNotifyEvent(this, Handler);
+  return A;
+}
+
+void TfmKLVMain::BuildCommands() {
+  alMain = new TActionList(this);
+  alMain->SetName("alMain");
+  using M = TfmKLVMain;
+  kdNew = NewAction("kdNew", Cp1251("&Новый"), "Ctrl+N", &M::kdNewClick);
+  kdOpen = NewAction("kdOpen", Cp1251("&Открыть файл..."), "Ctrl+O", &M::kdOpenClick);
+  kdSave = NewAction("kdSave", Cp1251("&Сохранить"), "Ctrl+S", &M::kdSaveClick);
+  kdSaveAs = NewAction("kdSaveAs", Cp1251("Сохранить &как..."), "", &M::kdSaveAsClick);
+  kdSaveCopy = NewAction("kdSaveCopy", Cp1251("Сохранить ко&пию..."), "", &M::kdSaveCopyClick);
+  kdSaveAll = NewAction("kdSaveAll", Cp1251("Со&хранить все"), "Ctrl+Shift+S", &M::kdSaveAllClick);
+  kdRevert = NewAction("kdRevert", Cp1251("&Вернуть "), "", &M::kdRevertClick);
+  kdCancelSave = NewAction("kdCancelSave", Cp1251("Отменит&ь сохранение"), "", &M::kdCancelSaveClick);
+  kdSaveWG = NewAction("kdSaveWG", Cp1251("Сохранить рабочий набор..."), "", &M::kdSaveWGClick);
+  kdLoadWG = NewAction("kdLoadWG", Cp1251("Выбрать рабочий набор..."), "", &M::kdLoadWGClick);
+  kdClose = NewAction("kdClose", Cp1251("&Закрыть окно"), "Ctrl+F4", &M::kdCloseClick);
+  kdExit = NewAction("kdExit", Cp1251("В&ыход"), "Alt+X", &M::kdExitClick);
+  kdParams = NewAction("kdParams", Cp1251("&Параметры..."), "", &M::kdParamsClick);
+  kdFilesManager = NewAction("kdFilesManager", Cp1251("Пров&одник"), "", &M::kdFilesManagerClick);
+  kdFilesList = NewAction("kdFilesList", Cp1251("&Активные окна"), "", &M::kdFilesListClick);
+  kdDuplicateWindow = NewAction("kdDuplicateWindow", Cp1251("&Дублировать окно"), "", &M::kdDuplicateWindowClick);
+  kdCloseAllWindows = NewAction("kdCloseAllWindows", Cp1251("&Закрыть все окна"), "", &M::kdCloseAllWindowsClick);
+  kdCascade = NewAction("kdCascade", Cp1251("Окна &каскадом"), "", &M::kdCascadeClick);
+  kdVTile = NewAction("kdVTile", Cp1251("&Вертикальная черепица"), "", &M::kdVTileClick);
+  kdHTile = NewAction("kdHTile", Cp1251("&Горизонтальная черепица"), "", &M::kdHTileClick);
+  kdArrangeIcons = NewAction("kdArrangeIcons", Cp1251("&Упорядочить значки"), "", &M::kdArrangeIconsClick);
+  kdMinimizeAllWindows =
+      NewAction("kdMinimizeAllWindows", Cp1251("Св&ернуть все окна"), "", &M::kdMinimizeAllWindowsClick);
+  kdNextWindow = NewAction("kdNextWindow", Cp1251("&Следующее окно"), "Ctrl+F6", &M::kdNextWindowClick);
+  kdPriorWindow = NewAction("kdPriorWindow", Cp1251("&Предыдущее"), "Ctrl+Shift+F6", &M::kdPriorWindowClick);
+  kdAbout = NewAction("kdAbout", Cp1251("&О программе..."), "", &M::kdAboutClick);
+
+  mmMain = new TMainMenu(this);
+  mmMain->SetName("mmMain");
+  TMenuItem* Root = mmMain->GetItems();
+  miFile = AddSubMenu(Root, Cp1251("&Файл"));
+  miFile->SetName("miFile");
+  for (TAction* A : {kdNew, kdOpen, kdSave, kdSaveAs, kdSaveCopy, kdSaveAll, kdRevert, kdCancelSave}) AddMenuItem(miFile, A);
+  kdRecentFiles = AddSubMenu(miFile, Cp1251("Файлы"));
+  kdRecentFiles->SetName("kdRecentFiles");
+  kdRecentFiles->OnClick = MakeEvent(this, &TfmKLVMain::pmRecentFilesPopup);
+  kdNoRecentFiles = AddSubMenu(kdRecentFiles, Cp1251("<нет файлов>"));
+  kdNoRecentFiles->SetName("kdNoRecentFiles");
+  kdNoRecentFiles->SetEnabled(false);
+  kdClearRecentFiles = AddSubMenu(kdRecentFiles, Cp1251("&Очистить историю"));
+  kdClearRecentFiles->SetName("kdClearRecentFiles");
+  kdClearRecentFiles->OnClick = MakeEvent(this, &TfmKLVMain::kdClearRecentFilesClick);
+  for (TAction* A : {kdSaveWG, kdLoadWG, kdClose, kdExit}) AddMenuItem(miFile, A);
+  miView = AddSubMenu(Root, Cp1251("&Вид"));
+  miView->SetName("miView");
+  miView->OnClick = MakeEvent(this, &TfmKLVMain::miViewPopup);
+  for (TAction* A : {kdFilesManager, kdFilesList, kdParams}) AddMenuItem(miView, A);
+  miWindow = AddSubMenu(Root, Cp1251("&Окно"));
+  miWindow->SetName("miWindow");
+  miWindow->OnClick = MakeEvent(this, &TfmKLVMain::miWindowPopup);
+  for (TAction* A : {kdDuplicateWindow, kdCloseAllWindows, kdCascade, kdVTile, kdHTile, kdArrangeIcons,
+                     kdMinimizeAllWindows, kdNextWindow, kdPriorWindow})
+    AddMenuItem(miWindow, A);
+  kdChildren = AddSubMenu(miWindow, Cp1251("&Открытые формы"));
+  kdChildren->SetName("kdChildren");
+  kdChildren->OnClick = MakeEvent(this, &TfmKLVMain::kdChildrenPopup);
+  miHelp = AddSubMenu(Root, Cp1251("&Справка"));
+  miHelp->SetName("miHelp");
+  AddMenuItem(miHelp, kdAbout);
+  SetMenu(mmMain);
+
+  MenuBar = new klv::app::TDemoMenuBar(this);
+  MenuBar->SetName("MenuBar");
+  MenuBar->SetAlign(alTop);
+  MenuBar->SetParent(this);
+  MenuBar->SetMenu(mmMain);
+}
+
+void TfmKLVMain::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_FILESTOOPEN:
+      WMFilesToOpen(Message);
+      return;
+    case WM_DROPFILES:
+      WMDropFiles(Message);
+      return;
+    case WM_DRAWCLIPBOARD:
+      // Every viewer of the chain passes the news on.
+      if (NextClipboardViewer) SendMessage(NextClipboardViewer, Message.Msg, Message.WParam, Message.LParam);
+      return;
+    case WM_CHANGECBCHAIN:
+      if (reinterpret_cast<HWND>(Message.WParam) == NextClipboardViewer)
+        NextClipboardViewer = reinterpret_cast<HWND>(Message.LParam);
+      else if (NextClipboardViewer)
+        SendMessage(NextClipboardViewer, Message.Msg, Message.WParam, Message.LParam);
+      return;
+    default:
+      TForm::Dispatch(Message);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Creation.
+
+void TfmKLVMain::FormCreate(TObject*) {
+  // A step that fails (exhausted memory in the reference build, say) ends the set-up
+  // there; the error is shown and the program comes up with what was made.
+  try {
+    CreateSteps();
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+void TfmKLVMain::CreateSteps() {
+  AppTrace("FormCreate");
+  StartupComplete = false;
+  AppTrace("CheckProgramFolder");
+  CheckProgramFolder();
+  AppTrace("EnsureDataFolder");
+  EnsureDataFolder(ProgramFolderWritable);
+  AppTrace("FirstRunOrNewVersion");
+  if (IsFirstRun() || CheckNewVersion()) {
+    RegisterFilePropsExtension(false, true);
+    InstallHelpFiles();
+  }
+  AppTrace("StoreAppVersion");
+  StoreAppVersion();
+  InitMainForm();
+  BuildReferenceData();
+}
+
+void TfmKLVMain::CheckProgramFolder() {
+  ProgramFolderWritable = IsWritableProgramFolder();
+  if (!ProgramFolderWritable)
+    MessageDlg(Cp1251("Вы не сможете полноценно работать в программе\n\rпод пользователем с ограниченными "
+                      "правами\n\rили при запуске программы с CD-носителя!"),
+               mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+void TfmKLVMain::RegisterFilePropsExtension(bool, bool Silent) {
+  // The file-properties shell extension exists only on Windows: the registration is
+  // never started here. Asked aloud, the user learns it.
+  AppTrace("RegisterFilePropsExtension");
+  if (!Silent)
+    MessageDlg(Cp1251("Возможность не поддерживается данной операционной системой!"), mtWarning,
+               TMsgDlgButtons{mbOK}, 0);
+}
+
+void TfmKLVMain::InstallHelpFiles() {
+  // No help file is carried on this platform; nothing is written into the data folder.
+  AppTrace("InstallHelpFiles");
+}
+
+void TfmKLVMain::InitMainForm() {
+  AppTrace("InitMainForm");
+  AppTrace("InitMainForm.Counters");
+  WindowNameCounter = 1;
+  UntitledCounter = 1;
+  GoToLineLine = "1";
+  GoToLineColumn = "1";
+  GoToLineMode = 0;
+  NextMacroNumber = 1;
+  FindInFilesMask = "*.*";
+  PreviewWarningShown = false;
+  AppTrace("InitMainForm.ScreenAndClipboardChain");
+  ScreenDC = GetDC(nullptr);
+  NextClipboardViewer = SetClipboardViewer(Handle());
+  ClipboardChainJoined = true;
+  AppTrace("InitMainForm.DialogFilters");
+  ApplyDialogFilters();
+  AppTrace("InitMainForm.FilesToOpenThread");
+  FilesToOpenThread.reset(new TFilesToOpen(Handle()));
+  FilesToOpenThread->AfterConstruction();
+  AppTrace("InitMainForm.AutoComplete");
+  AutoComplete = new TKlvAutoComplete(this);
+  AutoComplete->SetName("AutoComplete");
+  AutoComplete->SetEndOfTokenChr("()[]>=\":;,. ");
+  AppTrace("InitMainForm.CodeTemplates");
+  LoadCodeTemplates();
+  AppTrace("InitMainForm.BracketPairs");
+  InitBracketPairs();
+  AppTrace("InitMainForm.AcceptDroppedFiles");
+  DragAcceptFiles(Handle(), TRUE);
+  LoadSettings();
+  AppTrace("InitMainForm.CodeExplorerThread");
+  CodeExplorerThread.reset(new klv::aids::TCodeExplorerThread(this, AppOptions.CollapseCats));
+}
+
+void TfmKLVMain::ApplyDialogFilters() {
+  // One text for the open and the save dialog, filter 2 ("WEB документы") chosen.
+  DialogFilter = OpenSaveFilterText();
+  DialogFilterIndex = 2;
+  if (!OpenDialog) OpenDialog = new TOpenDialog(this);
+  if (!SaveDialog) SaveDialog = new TSaveDialog(this);
+  OpenDialog->SetName("OpenDialog");
+  SaveDialog->SetName("SaveDialog");
+  for (TOpenDialog* D : {static_cast<TOpenDialog*>(OpenDialog), static_cast<TOpenDialog*>(SaveDialog)}) {
+    D->SetFilter(DialogFilter);
+    D->SetFilterIndex(DialogFilterIndex);
+  }
+}
+
+void TfmKLVMain::LoadCodeTemplates() {
+  // The user's templates from the data folder; reading does not depend on the folder
+  // being writable. An unreadable file leaves the list as it is.
+  const std::string File = DataFolder() + "/AC.dci";
+  if (!FileExists(File)) return;
+  try {
+    TStringList Lines;
+    Lines.LoadFromFile(File);
+    AutoComplete->SetAutoCompleteList(&Lines);
+  } catch (const Exception&) {
+  }
+}
+
+void TfmKLVMain::InitBracketPairs() { BracketPairs = "'\"(<[{"; }
+
+void TfmKLVMain::LoadSettings() {
+  AppTrace("LoadSettings");
+  AppTrace("LoadSettings.1 LoadAutoCorrect");
+  LoadAutoCorrect();
+  AppTrace("LoadSettings.2 LoadRecentFiles");
+  LoadRecentFiles();
+  AppTrace("LoadSettings.3 LoadLayout");
+  LoadLayout();
+  AppTrace("LoadSettings.4 LoadPageSetup");
+  LoadPageSetup();
+  AppTrace("LoadSettings.5 LoadHighlighters");
+  LoadHighlighters();
+  AppTrace("LoadSettings.6 LoadApplicationSettings");
+  LoadApplicationSettings();
+  AppTrace("LoadSettings.7 LoadOptimizeLayout");
+  LoadOptimizeLayout();
+  AppTrace("LoadSettings.8 RestackBottom");
+  RestackBottom();
+}
+
+void TfmKLVMain::SaveSettings() {
+  AppTrace("SaveSettings");
+  AppTrace("SaveSettings.1 SaveOptimizeLayout");
+  SaveOptimizeLayout();
+  AppTrace("SaveSettings.2 SaveMainFormPlacement");
+  SaveMainFormPlacement();
+  AppTrace("SaveSettings.3 SaveRecentFiles");
+  SaveRecentFiles();
+  AppTrace("SaveSettings.4 SaveLayout");
+  SaveLayout();
+  AppTrace("SaveSettings.5 SavePageSetup");
+  SavePageSetup();
+  AppTrace("SaveSettings.6 SaveHighlighters");
+  SaveHighlighters();
+  AppTrace("SaveSettings.7 SaveApplicationSettings");
+  SaveApplicationSettings();
+  AppTrace("SaveSettings.8 SaveAutoCorrect");
+  SaveAutoCorrect();
+}
+
+// The toolbar and dock layouts, their styles and the page setup have no owner on this
+// window until the bars, the docking panels and printing move onto it; their steps keep
+// their places in the orders.
+void TfmKLVMain::LoadLayout() {}
+void TfmKLVMain::SaveLayout() {}
+void TfmKLVMain::LoadPageSetup() {}
+void TfmKLVMain::SavePageSetup() {}
+void TfmKLVMain::LoadOptimizeLayout() {}
+void TfmKLVMain::SaveOptimizeLayout() {}
+
+void TfmKLVMain::LoadAutoCorrect() {
+  const std::string File = DataFolder() + "/ACor.dci";
+  if (!DirectoryExists(DataFolder()) || !FileExists(File)) return;
+  try {
+    KlvAutoCorrect->GetItems()->LoadFromFile(File);
+  } catch (const Exception&) {
+    // An unreadable file leaves the built-in pairs.
+  }
+}
+
+void TfmKLVMain::SaveAutoCorrect() {
+  if (!DirectoryExists(DataFolder()) || !ProgramFolderWritable) return;
+  try {
+    KlvAutoCorrect->GetItems()->SaveToFile(DataFolder() + "/ACor.dci");
+  } catch (const Exception&) {
+    // The pairs of this run are lost; the file keeps the previous ones.
+  }
+}
+
+void TfmKLVMain::RestackBottom() {
+  // The status line stays the lowest control: re-aligning it after the others puts it
+  // back under anything aligned to the bottom since.
+  if (GetHeight() - (kdStatusBar->GetTop() + kdStatusBar->GetHeight()) < 50) return;
+  kdStatusBar->SetAlign(alNone);
+  kdStatusBar->SetAlign(alBottom);
+}
+
+void TfmKLVMain::RefreshTabContainers() {}
+
+// ---------------------------------------------------------------------------------------
+// The reference base and what is built from it.
+
+namespace {
+
+void NoMessagePass() {}
+
+}  // namespace
+
+void TfmKLVMain::BuildReferenceData() {
+  AppTrace("BuildReferenceData");
+  struct TStep {
+    const char* Name;
+    void (*Fill)();
+  };
+  static constexpr TStep Steps[] = {
+      {"CreateValueLists", &CreateValueLists}, {"FillHTMLTags", &FillHTMLTags},
+      {"FillWMLTags", &FillWMLTags},           {"FillAttributes", &FillAttributes},
+      {"FillAttrValues", &FillAttrValues},     {"FillEvents", &FillEvents},
+      {"FillPHPFunctions", &FillPHPFunctions}, {"FillPHPVars", &FillPHPVars},
+      {"FillCompileOptions", &FillCompileOptions}, {"FillDirectives", &FillDirectives},
+      {"FillASP", &FillASP},                   {"FillSSI", &FillSSI},
+      {"FillCSS", &FillCSS},                   {"FillCSSVals", &FillCSSVals},
+      {"FillJS", &FillJS},                     {"FillJSProps", &FillJSProps},
+      {"FillJSMethods", &FillJSMethods},       {"FillPerlFuncs1", &FillPerlFuncs1},
+      {"FillPerlFuncs2", &FillPerlFuncs2},     {"FillPerlVars", &FillPerlVars},
+      {"FillPerlKeywords", &FillPerlKeywords}, {"FillPerlAPI", &FillPerlAPI},
+      {"FillVBSTypes", &FillVBSTypes},         {"FillVBS", &FillVBS},
+      {"FillCurl", &FillCurl},                 {"FillVRML", &FillVRML},
+  };
+  for (const TStep& S : Steps) {
+    AppTrace(S.Name);
+    S.Fill();
+  }
+  // The completion lists, in their fixed order, then the proposals' settings.
+  AppTrace("AddGlobalCompletionItems");
+  SetupKlvCP(KlvCP, AppOptions.CodeDelay);
+  SetupKlvCPParams(KlvCPParams);
+  AddGlobalCompletionItems(KlvCP);
+  AppTrace("InitCompletion");
+  CompletionLists = std::make_unique<TCompletionLists>();
+  CompletionLists->InitCompletion(KlvCP, KlvCPParams);
+  // Ctrl+Space and the trigger characters: the lists of the context at the caret; "(" and
+  // Ctrl+Shift+Space: the parameters of the function before it.
+  KlvCP->OnExecute = [this](KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool& CanExecute) {
+    klv::aids::CompletionExecute(KlvCP, *CompletionLists, &CodeExplorerModel, LastEditorKey, LastEditorShift,
+                                 CanExecute);
+  };
+  KlvCP->OnAfterCodeCompletion = [this](TObject*, const std::string& Value, TShiftState, int32_t, char) {
+    if (auto* E = KlvCP->GetActiveEditor()) klv::aids::AfterCodeCompletion(E, Value);
+  };
+  KlvCPParams->OnExecute = [this](KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool& CanExecute) {
+    klv::aids::ParamsExecute(KlvCPParams, CompletionLists->ParamFuncNames(), &CodeExplorerModel, CanExecute);
+  };
+  AppTrace("BuildManualsTree");
+  ManualsTree = std::make_unique<TManualsTree>();
+  BuildManualsTree(*ManualsTree, "");
+  ReferenceBuilt = true;
+}
+
+void TfmKLVMain::FreeReferenceData() {
+  AppTrace("FreeReferenceData");
+  if (!ReferenceBuilt) return;
+  ReferenceBuilt = false;
+  // Nothing else runs while the lists go: a handler started by a pending message would
+  // find a table half released. The messages wait for the loop.
+  SetReferenceMessagePump(&NoMessagePass);
+  TScopeExit RestorePump([] { SetReferenceMessagePump(nullptr); });
+  struct TStep {
+    const char* Name;
+    void (*Free)();
+  };
+  static constexpr TStep Steps[] = {
+      {"FreePHPFunctions", &FreePHPFunctions}, {"FreeHTMLTags", &FreeHTMLTags},
+      {"FreeWMLTags", &FreeWMLTags},           {"FreePHPVars", &FreePHPVars},
+      {"FreeAttributes", &FreeAttributes},     {"FreeCompileOptions", &FreeCompileOptions},
+      {"FreeDirectives", &FreeDirectives},     {"FreeCSS", &FreeCSS},
+      {"FreeJS", &FreeJS},                     {"FreePerlFuncs", &FreePerlFuncs},
+      {"FreePerlVars", &FreePerlVars},         {"FreePerlKeywords", &FreePerlKeywords},
+      {"FreePerlAPI", &FreePerlAPI},           {"FreeVBS", &FreeVBS},
+      {"FreeVRML", &FreeVRML},                 {"FreeValueLists", &FreeValueLists},
+  };
+  for (const TStep& S : Steps) {
+    AppTrace(S.Name);
+    S.Free();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The code explorer's view of the documents.
+
+bool TfmKLVMain::GetActiveDocument(std::string& Text, std::string& Key) {
+  TfmEditor* E = ActiveEditor();
+  if (!E || !E->seEditor || (CodeExplorerThread && CodeExplorerThread->GetStopping())) return false;
+  Text = E->seEditor->GetLines()->GetTextStr();
+  Key = E->GetDocumentName();
+  return true;
+}
+
+void TfmKLVMain::RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+                             bool CollapseCats, const std::atomic<bool>& Stopping) {
+  CodeExplorerModel.Rebuild(Entries, DocumentKey, CollapseCats, &Stopping);
+}
+
+// ---------------------------------------------------------------------------------------
+// The first showing.
+
+void TfmKLVMain::FormShow(TObject*) {
+  if (FirstShowDone) return;
+  FirstShowDone = true;
+  AppTrace("FormShow");
+  OpenAtStartup();
+  // The factory snapshots of the toolbar and dock layouts come with the bars and the
+  // docking panels; the step keeps its place.
+  AppTrace("FormShow.FactoryLayout");
+  AppTrace("FormShow.AutoSaveTimer");
+  if (ProgramFolderWritable) tmAutoSave->SetEnabled(true);
+  AppTrace("FormShow.RefreshTabContainers");
+  RefreshTabContainers();
+  AppTrace("FormShow.StartupComplete");
+  StartupComplete = true;
+}
+
+void TfmKLVMain::OpenAtStartup() {
+  AppTrace("OpenAtStartup");
+  // The documents of a start come up without drawing each on its way: the document area
+  // is drawn once, when they are all there.
+  HWND ClientArea = GetClientHandle();
+  if (ClientArea) SendMessage(ClientArea, WM_SETREDRAW, FALSE, 0);
+  TScopeExit Redraw([ClientArea] {
+    if (!ClientArea) return;
+    SendMessage(ClientArea, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(ClientArea, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE | RDW_FRAME);
+  });
+  AppTrace("OpenAtStartup.1 RestoreAfterCrash");
+  if (RegKeyExists(KeyPath("AutoSave"))) RestoreAfterCrash();
+  AppTrace("OpenAtStartup.2 CommandLine");
+  OpenCommandLine();
+  AppTrace("OpenAtStartup.3 LastWorkingSet");
+  const std::string LastSet = LastWorkingSetFile();
+  if (EditorCount() == 0 && AppOptions.LoadLastWG && FileExists(LastSet)) LoadWorkingSet(LastSet);
+  AppTrace("OpenAtStartup.4 NewDocument");
+  if (EditorCount() == 0) kdNewClick(kdNew);
+}
+
+void TfmKLVMain::OpenCommandLine() {
+  // The parameters joined by blanks name one path first (a path with blanks may come
+  // unquoted); when that names no file, each parameter is a file of its own. Relative
+  // paths are taken in the folder the program was started in.
+  std::vector<std::string> Args;
+  for (int32_t I = 1; I <= ParamCount(); ++I) Args.push_back(ParamStr(I));
+  std::string Folder;
+  try {
+    Folder = GetCurrentDir();
+  } catch (const Exception&) {
+    Folder.clear();  // a folder Windows-1251 cannot name: absolute paths still open
+  }
+  for (const std::string& Path : HandOffPaths(Folder, Args)) OpenDocument(false, Path, 0, true, "");
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing.
+
+bool TfmKLVMain::CloseQuery() {
+  // Window order: the active document first. A question may save or close windows, so
+  // the list is taken before asking.
+  std::vector<TCustomForm*> Children;
+  for (int32_t I = 0; I < GetMDIChildCount(); ++I) Children.push_back(GetMDIChildren(I));
+  for (TCustomForm* Child : Children)
+    if (!Child->CloseQuery()) return false;
+  return TForm::CloseQuery();
+}
+
+void TfmKLVMain::FormCloseQuery(TObject*, bool& CanClose) { CanClose = StartupComplete; }
+
+void TfmKLVMain::FormClose(TObject*, TCloseAction&) {
+  AppTrace("FormClose");
+  ShutdownMainForm();
+  FreeReferenceData();
+}
+
+void TfmKLVMain::ShutdownMainForm() {
+  AppTrace("ShutdownMainForm");
+  ShutdownStarted = true;
+  AppTrace("Shutdown.1 LastWorkingSet");
+  SaveWorkingSet(LastWorkingSetFile(), true);
+  AppTrace("Shutdown.2 CodeExplorerThread");
+  if (CodeExplorerThread) {
+    CodeExplorerThread->ShutDown();
+    CodeExplorerThread.reset();
+  }
+  AppTrace("Shutdown.3 ScreenDC");
+  if (ScreenDC) {
+    ReleaseDC(nullptr, ScreenDC);
+    ScreenDC = nullptr;
+  }
+  AppTrace("Shutdown.4 MacroHook");
+  AppTrace("Shutdown.5 ClipboardChain");
+  if (ClipboardChainJoined) {
+    ChangeClipboardChain(Handle(), NextClipboardViewer);
+    NextClipboardViewer = nullptr;
+    ClipboardChainJoined = false;
+  }
+  AppTrace("Shutdown.6 BigClipboardText");
+  AskAboutBigClipboardText();
+  AppTrace("Shutdown.7 Explorer");
+  AppTrace("Shutdown.8 DirMonitor");
+  DeactivateDirMonitor();
+  AppTrace("Shutdown.9 AutoSaveTimer");
+  tmAutoSave->SetEnabled(false);
+  AppTrace("Shutdown.10 DeleteAutoSaveFiles");
+  if (ProgramFolderWritable) DeleteAutoSaveFiles();
+  AppTrace("Shutdown.11 RecentFiles");
+  AddOpenDocumentsToRecent();
+  AppTrace("Shutdown.12 ClipboardHistory");
+  AppTrace("Shutdown.13 CodePageConvertor");
+  SaveSettings();
+}
+
+void TfmKLVMain::AskAboutBigClipboardText() {
+  if (!LastCopyWhileActive || !Clipboard()->HasFormat(CF_TEXT)) return;
+  if (Clipboard()->GetAsText().size() <= 500) return;
+  if (MessageDlg(Cp1251("Буфер обмена содержит большой фрагмент текста!\n\rОставить его для работы в других "
+                        "приложениях?"),
+                 mtConfirmation, mbYesNo, 0) == mrNo)
+    Clipboard()->Clear();
+}
+
+void TfmKLVMain::FormDestroy(TObject*) {
+  AppTrace("FormDestroy");
+  AppTrace("FormDestroy.CompletionLists");
+  CompletionLists.reset();
+  AppTrace("FormDestroy.FilesToOpenThread");
+  FilesToOpenThread.reset();
+  AppTrace("FormDestroy.AutoComplete");
+  if (AutoComplete) {
+    TObject::Free(AutoComplete);
+    AutoComplete = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Small commands and the status line.
+
+void TfmKLVMain::kdExitClick(TObject*) { Close(); }
+
+void TfmKLVMain::kdAboutClick(TObject*) {
+  std::unique_ptr<TfmAbout> About(new TfmAbout(this));
+  About->AfterConstruction();
+  // Opened with Shift held, the box shows its second picture.
+  if (GetKeyState(VK_SHIFT) < 0) About->imPhoto->SetVisible(true);
+  About->AllowClose = true;
+  About->ShowModal();
+}
+
+void TfmKLVMain::kdFilesManagerClick(TObject*) {}
+
+void TfmKLVMain::kdFilesListClick(TObject*) {
+  lbFilesList->SetVisible(!lbFilesList->GetVisible());
+  spFilesList->SetVisible(lbFilesList->GetVisible());
+  RestackBottom();
+}
+
+void TfmKLVMain::miViewPopup(TObject*) { kdFilesList->SetChecked(lbFilesList->GetVisible()); }
+
+void TfmKLVMain::SetStatusText(int32_t Panel, const std::string& Text) { kdStatusBar->SetPanelText(Panel, Text); }
+
+std::string TfmKLVMain::GetStatusText(int32_t Panel) const { return kdStatusBar->GetPanelText(Panel); }
+
+void TfmKLVMain::SetStatusProgress(const std::string& Text, int32_t Percent) {
+  if (Trim(Text).empty()) {
+    kdStatusBar->SetPanelText(StatusOperation, "");
+    kdStatusBar->SetPanelWidth(StatusOperation, 0);
+    kdStatusBar->SetPanelWidth(StatusProgress, 0);
+    pbStatus->SetVisible(false);
+    return;
+  }
+  kdStatusBar->SetPanelText(StatusOperation, Text);
+  kdStatusBar->SetPanelWidth(StatusOperation, kdStatusBar->GetCanvas()->TextWidth(Text) + 12);
+  kdStatusBar->SetPanelWidth(StatusProgress, 150);
+  const TRect R = kdStatusBar->PanelRect(StatusProgress);
+  pbStatus->SetBounds(R.left + 1, R.top + 1, RectWidth(R) - 2, RectHeight(R) - 2);
+  pbStatus->SetPosition(Percent < 0 ? 100 : std::min(Percent, 100));
+  pbStatus->SetVisible(true);
+}

@@ -1,0 +1,408 @@
+// The main window: a multiple-document frame that owns every document window, the shared
+// services of the documents (highlighters, completion, auto-complete, the directory
+// monitor, the hand-off thread) and all settings. Its life from creation to destruction
+// (the write probe, the data folder, settings read and written in fixed orders, the first
+// showing, shut-down) is in uKLVMain.cpp; each other topic has a source of its own:
+//   uKLVMain_Settings.cpp   the application settings, address list, placement
+//   uKLVMain_Documents.cpp  opening, the open-documents list, next/previous, close all
+//   uKLVMain_Save.cpp       saving, backups, Save As, revert
+//   uKLVMain_Recent.cpp     recent files
+//   uKLVMain_Instance.cpp   the single-instance hand-off (TFilesToOpen, WM_USER+932)
+//   uKLVMain_AutoSave.cpp   auto-save copies and crash recovery
+//   uKLVMain_WorkSets.cpp   working sets
+//   uKLVMain_Monitor.cpp    the directory monitor's prompts
+// Texts are Windows-1251.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/Actions.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/Forms.h"
+#include "classlib/Graphics.h"
+#include "classlib/Menus.h"
+#include "classlib/StdCtrls.h"
+#include "classlib/Threads.h"
+#include "aids/CodeExplorerScan.h"
+#include "app/AppSettings.h"
+#include "aids/CodeExplorerTree.h"
+
+class TfmEditor;
+class TDirMonitor;
+class TStatusBar;
+class TProgressBar;
+class TSplitter;
+class TCompletionLists;
+struct TManualsTree;
+namespace klv::app {
+class TDemoMenuBar;
+}
+class TOpenDialog;
+class TSaveDialog;
+class TStringList;
+class TKlvAutoComplete;
+class TKlvAutoCorrect;
+class TKlvCompletionProposal;
+class TKlvMacroRecorder;
+class TKlvMultiKlv;
+class TKlvCustomHighlighter;
+
+// Window messages of the main window.
+constexpr UINT WM_FILESTOOPEN = WM_USER + 932;  // LParam: a zero-terminated path; result 1
+
+// The registry folder of every setting (under HKEY_CURRENT_USER).
+inline constexpr const char* KLVRegKey = "\\Software\\Varmund\\KLV";
+
+// The hand-off thread: a second copy's paths reach the main window through it
+// (WM_FILESTOOPEN), only between the end of the first showing and the start of shut-down.
+class TFilesToOpen : public TThread {
+  KLV_CLASS(TFilesToOpen, TThread)
+ public:
+  explicit TFilesToOpen(HWND AMainWindow);
+  ~TFilesToOpen() override;
+  HWND MainWindow = nullptr;
+  // One round: takes at most one pending path and hands it over.
+  void PollOnce();
+
+ protected:
+  void Execute() override;
+};
+
+// Owns an object freed the way an owner frees it (BeforeDestruction first: a thread ends
+// before it goes).
+struct TFreeObject {
+  void operator()(TObject* Object) const { TObject::Free(Object); }
+};
+template <class T>
+using TOwnedObject = std::unique_ptr<T, TFreeObject>;
+
+// The trace of the life cycle: each step's name, in the order the steps run (a test
+// pins the orders with it). No sink: nothing is traced.
+using TAppTraceSink = std::function<void(std::string_view Step)>;
+void SetAppTraceSink(TAppTraceSink Sink);
+void AppTrace(std::string_view Step);
+
+class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
+  KLV_CLASS(TfmKLVMain, TForm)
+ public:
+  explicit TfmKLVMain(TComponent* AOwner);
+  ~TfmKLVMain() override;
+  void BeforeDestruction() override;
+
+  // ---- Components (class-library stand-ins until the bars and docking move in) ----
+  TMainMenu* mmMain = nullptr;
+  TMenuItem* miFile = nullptr;
+  TMenuItem* miEdit = nullptr;
+  TMenuItem* miView = nullptr;
+  TMenuItem* miWindow = nullptr;
+  TMenuItem* miHelp = nullptr;
+  TMenuItem* kdRecentFiles = nullptr;     // submenu "Файлы" of the recent files
+  TMenuItem* kdClearRecentFiles = nullptr;
+  TMenuItem* kdNoRecentFiles = nullptr;
+  TMenuItem* kdChildren = nullptr;        // submenu "&Открытые формы"
+  TActionList* alMain = nullptr;
+  TAction* kdNew = nullptr;
+  TAction* kdOpen = nullptr;
+  TAction* kdSave = nullptr;
+  TAction* kdSaveAs = nullptr;
+  TAction* kdSaveCopy = nullptr;
+  TAction* kdSaveAll = nullptr;
+  TAction* kdRevert = nullptr;
+  TAction* kdCancelSave = nullptr;
+  TAction* kdClose = nullptr;
+  TAction* kdCloseAllWindows = nullptr;
+  TAction* kdDuplicateWindow = nullptr;
+  TAction* kdCascade = nullptr;
+  TAction* kdVTile = nullptr;
+  TAction* kdHTile = nullptr;
+  TAction* kdArrangeIcons = nullptr;
+  TAction* kdMinimizeAllWindows = nullptr;
+  TAction* kdNextWindow = nullptr;
+  TAction* kdPriorWindow = nullptr;
+  TAction* kdSaveWG = nullptr;
+  TAction* kdLoadWG = nullptr;
+  TAction* kdFilesManager = nullptr;
+  TAction* kdFilesList = nullptr;
+  TAction* kdParams = nullptr;
+  TAction* kdAbout = nullptr;
+  TAction* kdExit = nullptr;
+  klv::app::TDemoMenuBar* MenuBar = nullptr;  // draws mmMain
+  TStatusBar* kdStatusBar = nullptr;  // nine panels, indexes as the Status* constants
+  TProgressBar* pbStatus = nullptr;   // over panel 2 while an operation runs
+  TListBox* lbFilesList = nullptr;    // the open documents' keys, parallel to the tabs
+  TSplitter* spFilesList = nullptr;
+  TPopupMenu* pmWindows = nullptr;
+  TPopupMenu* pmRecentFiles = nullptr;
+  TTimer* tmAutoSave = nullptr;
+  TOpenDialog* OpenDialog = nullptr;
+  TSaveDialog* SaveDialog = nullptr;
+  TDirMonitor* DirMonitor = nullptr;
+  TKlvMultiKlv* KlvMultiKlv = nullptr;
+  TKlvCompletionProposal* KlvCP = nullptr;
+  TKlvCompletionProposal* KlvCPParams = nullptr;
+  TKlvMacroRecorder* KlvMacroRecorder = nullptr;
+  TKlvAutoCorrect* KlvAutoCorrect = nullptr;
+
+  // Status line panels.
+  static constexpr int32_t StatusKeyboard = 0, StatusOperation = 1, StatusProgress = 2, StatusCaret = 3,
+                           StatusInsert = 4, StatusModified = 5, StatusSelMode = 6, StatusReadOnly = 7,
+                           StatusHint = 8, StatusPanelCount = 9;
+
+  // ---- Life cycle (uKLVMain.cpp) ----
+  bool ProgramFolderWritable = false;
+  bool StartupComplete = false;
+  bool ShutdownStarted = false;
+  int32_t WindowNameCounter = 1;
+  int32_t UntitledCounter = 1;
+  HDC ScreenDC = nullptr;
+  HWND NextClipboardViewer = nullptr;
+  bool PreviewWarningShown = false;
+  bool ClipboardChainJoined = false;
+  bool LastCopyWhileActive = false;  // the last clipboard text was copied while this program was active
+  bool FirstShowDone = false;
+  bool ReferenceBuilt = false;
+  TOwnedObject<TFilesToOpen> FilesToOpenThread;
+  TOwnedObject<klv::aids::TCodeExplorerThread> CodeExplorerThread;
+  klv::aids::TCodeExplorerModel CodeExplorerModel;
+  std::unique_ptr<TCompletionLists> CompletionLists;  // the five lists the reference build makes
+  std::unique_ptr<TManualsTree> ManualsTree;           // the reference tree's content
+  TKlvAutoComplete* AutoComplete = nullptr;
+  // The open and save dialogs' filter text and the filter chosen at start.
+  std::string DialogFilter;
+  int32_t DialogFilterIndex = 2;
+  // Initial values of the editing aids' fields.
+  std::string GoToLineLine = "1", GoToLineColumn = "1";
+  int32_t GoToLineMode = 0;
+  int32_t NextMacroNumber = 1;
+  std::string FindInFilesMask = "*.*";
+  std::string BracketPairs;  // the pair characters of the document windows
+
+  void FormCreate(TObject* Sender);
+  void CreateSteps();
+  void FormShow(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // Every document window is asked first, in window order; any may refuse. Then the
+  // main window's own answer.
+  bool CloseQuery() override;
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormDestroy(TObject* Sender);
+  void FormDblClick(TObject* Sender);
+  void CheckProgramFolder();
+  void InitMainForm();
+  void LoadSettings();
+  void SaveSettings();
+  void OpenAtStartup();
+  void ShutdownMainForm();
+  void BuildReferenceData();
+  void FreeReferenceData();
+  void InitBracketPairs();
+  void LoadCodeTemplates();
+  void ApplyDialogFilters();
+  void LoadAutoCorrect();
+  void SaveAutoCorrect();
+  void LoadLayout();
+  void SaveLayout();
+  void LoadPageSetup();
+  void SavePageSetup();
+  void LoadOptimizeLayout();
+  void SaveOptimizeLayout();
+  void OpenCommandLine();
+  void AskAboutBigClipboardText();
+  void RestackBottom();
+  void RefreshTabContainers();
+  void RegisterFilePropsExtension(bool Unregister, bool Silent);
+  void InstallHelpFiles();
+  void kdExitClick(TObject* Sender);
+  void kdAboutClick(TObject* Sender);
+  void kdFilesManagerClick(TObject* Sender);
+  void kdFilesListClick(TObject* Sender);
+  void miViewPopup(TObject* Sender);
+  // The status line: panel texts, the current operation with its progress (0..100, -1 none).
+  void SetStatusText(int32_t Panel, const std::string& Text);
+  std::string GetStatusText(int32_t Panel) const;
+  void SetStatusProgress(const std::string& Text, int32_t Percent);
+
+  // ---- Settings (uKLVMain_Settings.cpp) ----
+  TAppOptions AppOptions;
+  std::vector<TReplaceAddrsList> ReplaceAddrsList;
+  TAppExtras AppExtras;
+  void LoadApplicationSettings();
+  void SaveApplicationSettings();
+  void LoadReplaceAddrsList();
+  void SaveReplaceAddrsList();
+  std::string MapPathToURL(const std::string& Path) const;
+  void BindEditingAids(const std::string& Key);
+  void ApplyEditorOptions(TfmEditor* Editor);
+  // The marker colours of the multi-language highlighter's three schemes from the settings.
+  void ApplyMarkerColours();
+  void LoadMainFormPlacement();
+  void SaveMainFormPlacement();
+  void kdParamsClick(TObject* Sender);
+
+  // ---- Documents (uKLVMain_Documents.cpp) ----
+  // The one entry for showing a document: open a file (FileName), a new untitled one, an
+  // untitled one of a given Number, one from a template, or a duplicate of the active one.
+  TfmEditor* OpenDocument(bool Duplicate, const std::string& FileName, int32_t Number, bool ReplaceUntitled,
+                          const std::string& TemplateFile);
+  TfmEditor* FindEditorByName(const std::string& Key) const;
+  bool IsInFilesList(const std::string& Key) const;
+  static bool IsUntitled(const std::string& Key);
+  void ActivateEditor(const std::string& Key, bool Focus);
+  void AddToFilesList(const std::string& Key, bool Modified);
+  void SelectInFilesList(const std::string& Key);
+  void SetDocumentModified(const std::string& Key, bool Modified);
+  void RenameInFilesList(const std::string& OldKey, const std::string& NewKey);
+  void RemoveFromFilesList(const std::string& Key);
+  void MinimizeAllExcept(const std::string& Keys);
+  TfmEditor* ActiveEditor() const;
+  int32_t EditorCount() const;
+  TfmEditor* Editors(int32_t Index) const;  // window order, the active one first
+  void WMDropFiles(TMessage& Message);
+  void ClearDescriptionHint();
+  void kdNewClick(TObject* Sender);
+  void kdOpenClick(TObject* Sender);
+  void kdDuplicateWindowClick(TObject* Sender);
+  void kdCloseClick(TObject* Sender);
+  void kdCloseAllWindowsClick(TObject* Sender);
+  void kdCascadeClick(TObject* Sender);
+  void kdVTileClick(TObject* Sender);
+  void kdHTileClick(TObject* Sender);
+  void kdArrangeIconsClick(TObject* Sender);
+  void kdMinimizeAllWindowsClick(TObject* Sender);
+  void kdNextWindowClick(TObject* Sender);
+  void kdPriorWindowClick(TObject* Sender);
+  void kdChildrenPopup(TObject* Sender);
+  void kdWindowListClick(TObject* Sender);
+  void miWindowPopup(TObject* Sender);
+  void lbFilesListMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void lbFilesListClick(TObject* Sender);
+  bool IsDocumentMarkedModified(const std::string& Key) const;  // the list's image of the key is 1
+  bool SkipCodeExplorerRefresh = false;  // set by ClickEditControl: the next key release wakes nothing
+  uint16_t LastEditorKey = 0;            // the latest key pressed in any edit control
+  TShiftState LastEditorShift;
+  // Highlighter by extension and the "Highlighters" key.
+  TKlvCustomHighlighter* SetHighlighterByExt(TfmEditor* Editor, const std::string& Ext);
+  void SetHighlighterByExt(TfmEditor* Editor, TKlvCustomHighlighter* Given);  // the menu's choice, as given
+  void LoadHighlighters();
+  void SaveHighlighters();
+
+  // ---- Saving (uKLVMain_Save.cpp) ----
+  void SaveDocument(TfmEditor* Editor, bool Reload);
+  void SaveDocumentAs(TfmEditor* Editor, bool Copy);
+  void kdSaveClick(TObject* Sender);
+  void kdSaveAsClick(TObject* Sender);
+  void kdSaveCopyClick(TObject* Sender);
+  void kdSaveAllClick(TObject* Sender);
+  void kdRevertClick(TObject* Sender);
+  void kdCancelSaveClick(TObject* Sender);
+
+  // ---- Recent files (uKLVMain_Recent.cpp) ----
+  std::vector<std::string> RecentFiles;
+  void AddRecentFile(const std::string& Key);
+  void AddOpenDocumentsToRecent();
+  void LoadRecentFiles();
+  void SaveRecentFiles();
+  void kdRecentFilesClick(TObject* Sender);
+  void pmRecentFilesPopup(TObject* Sender);
+  void kdClearRecentFilesClick(TObject* Sender);
+
+  // ---- Single instance (uKLVMain_Instance.cpp) ----
+  void WMFilesToOpen(TMessage& Message);
+
+  // ---- Auto-save (uKLVMain_AutoSave.cpp) ----
+  void tmAutoSaveTimer(TObject* Sender);
+  void AutoSaveDocuments();
+  void DeleteAutoSaveFiles();
+  void RestoreAfterCrash();
+  void ShowRestoreNotice(const std::string& Copies);
+
+  // ---- Working sets (uKLVMain_WorkSets.cpp) ----
+  bool SaveWorkingSet(const std::string& FileName, bool Silent);
+  void LoadWorkingSet(const std::string& FileName);
+  void kdSaveWGClick(TObject* Sender);
+  void kdLoadWGClick(TObject* Sender);
+
+  // ---- Directory monitor (uKLVMain_Monitor.cpp) ----
+  bool AppActive = false;  // set while the program is the active application
+  std::string DirMonitorOldName;  // the full path the last rename moved a file away from
+  // Documents changed outside and not asked about yet, in order: the key, and the path a
+  // rename gave the file (empty for other changes).
+  std::vector<std::pair<std::string, std::string>> ExternalChanges;
+  bool AskingExternalChanges = false;
+  TWndMethod MonitorNextWndProc;  // the window procedure the activation watch passes on to
+  void WatchDocumentDrive(const std::string& Path);
+  void DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName);
+  void DirMonitorOverflow(TObject* Sender);
+  void DeactivateDirMonitor();
+  void SetAppActive(bool Value);
+  void AskExternalChanges();
+  // After a document is read from its file or saved: remember the file as it is now.
+  void NoteDiskState(TfmEditor* Editor);
+  // Before a save over the document's file: false when another program changed the file
+  // since it was read or saved here and the user chose not to write over it.
+  bool ConfirmSaveOverChanged(TfmEditor* Editor);
+
+ // The code explorer's worker asks for the active document here.
+  bool GetActiveDocument(std::string& Text, std::string& Key) override;
+  void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
+                   const std::atomic<bool>& Stopping) override;
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  void BuildCommands();
+  TAction* NewAction(const char* Name, const std::string& Caption, const char* ShortCutText,
+                     void (TfmKLVMain::*Handler)(TObject*));
+  TMenuItem* AddMenuItem(TMenuItem* Parent, TAction* Action);
+  TMenuItem* AddSubMenu(TMenuItem* Parent, const std::string& Caption);
+};
+
+// The program's main window (set by the main block; null before and after).
+extern TfmKLVMain* fmKLVMain;
+
+// ---- Free routines of the life cycle (uKLVMain.cpp) ----
+// The program's main block: the splash, the main window, its placement, the message loop.
+int KelvoraMain(int argc, char** argv);
+// The command line as the program was started (ParamStr(0) the program, 1.. the
+// parameters, Windows-1251); set by the main block, by tests through SetProgramArguments.
+void SetProgramArguments(const std::vector<std::string>& Args);
+int32_t ParamCount();
+std::string ParamStr(int32_t Index);
+// The program's folder (with a final '/') and the data folder inside it (no final '/').
+std::string ProgramFolder();
+std::string DataFolder();
+// Tests point the program's folder elsewhere (empty: back to the real one).
+void SetProgramFolderForTests(const std::string& Folder);
+bool IsWritableProgramFolder();
+bool EnsureDataFolder(bool Writable);
+bool IsFirstRun();
+bool IsNewVersion();
+bool CheckNewVersion();
+void ResetLayoutKeys();
+void StoreAppVersion();
+std::string GetFileVersion();
+
+// ---- Free routines of the other topics ----
+// False when another copy runs and has been handed this copy's command line: this copy
+// then ends without showing anything.
+bool CheckSingleInstance();                        // uKLVMain_Instance.cpp
+std::string JoinCommandLine();                     // uKLVMain_Instance.cpp
+void WriteFilesToOpen(const std::string& Path);    // uKLVMain_Instance.cpp
+std::string TakeFileToOpen();                      // uKLVMain_Instance.cpp
+std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args);  // uKLVMain_Instance.cpp
+bool IsReadOnlyFile(const std::string& Path);      // uKLVMain_Documents.cpp
+std::string UntitledCaption(int32_t Number);       // uKLVMain_Documents.cpp
+std::string AutoSaveFolder();                      // uKLVMain_AutoSave.cpp
+std::string AutoSaveName(const std::string& Key);  // uKLVMain_AutoSave.cpp
+std::string DocumentNameFromAutoSave(const std::string& Copy);
+std::string WorkingSetsFolder();                     // uKLVMain_WorkSets.cpp
+void ListWorkingSets(TStrings* List);                // uKLVMain_WorkSets.cpp
+bool IsValidSetName(const std::string& Name);        // uKLVMain_WorkSets.cpp
+std::string LastWorkingSetFile();                    // uKLVMain_WorkSets.cpp

@@ -1,0 +1,649 @@
+// The main window's documents: opening in every mode, untitled numbering, the
+// replace-untitled rule, keys and the same file under other names, the read-only rule,
+// the open-documents list, next and previous, close all, dropped files; saving, backups,
+// Save As, revert, taking the backup back; recent files; the highlighter choice.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/uDocsTestUtil.h"
+#include "classlib/Registry.h"
+#include "classlib/SafeSave.h"
+#include "editor/KlvEditHighlighter.h"
+#include "platform/FileDrop.h"
+#include "platform/win32_shell.h"
+
+namespace {
+
+using namespace klv::app::testutil;
+
+TEST_F(DocsTest, UntitledNumbersOnlyGrowAndAGivenNumberRaisesThem) {
+  Main->kdNewClick(nullptr);
+  Main->kdNewClick(nullptr);
+  EXPECT_EQ(Keys(), (std::vector<std::string>{U(1), U(2)}));
+  CloseAllQuietly();
+  Main->kdNewClick(nullptr);
+  EXPECT_EQ(Keys(), (std::vector<std::string>{U(3)})) << "numbers of closed documents are not reused";
+  // Crash recovery brings back number 5; the next new one is 6, an older number stays free.
+  Main->OpenDocument(false, "", 5, true, "");
+  Main->OpenDocument(false, "", 4, true, "");
+  Main->kdNewClick(nullptr);
+  EXPECT_EQ(Keys(), (std::vector<std::string>{U(3), U(5), U(4), U(6)}));
+  // Window names are never reused either.
+  EXPECT_EQ(Main->Editors(0)->GetName(), "fmEditor6");
+}
+
+TEST_F(DocsTest, AFileReplacesOnlyTheUntouchedFirstUntitledDocumentAlone) {
+  const std::string F = Make("a.html", "<p>");
+  struct Case {
+    const char* Name;
+    std::function<void()> Before;
+    std::vector<std::string> After;
+  } Cases[] = {
+      {"the untouched first one alone", [&] { Main->kdNewClick(nullptr); }, {F}},
+      {"modified",
+       [&] {
+         Main->kdNewClick(nullptr);
+         Main->ActiveEditor()->seEditor->SetAllText("x");
+         Main->ActiveEditor()->seEditor->SetModified(true);
+       },
+       {U(1), F}},
+      {"two windows",
+       [&] {
+         Main->kdNewClick(nullptr);
+         Main->kdNewClick(nullptr);
+       },
+       {U(1), U(2), F}},
+      {"number 2 alone",
+       [&] {
+         Main->kdNewClick(nullptr);
+         Main->kdNewClick(nullptr);
+         Main->FindEditorByName(U(1))->Close();
+       },
+       {U(2), F}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Reset();
+    C.Before();
+    ASSERT_NE(Main->OpenDocument(false, F, 0, true, ""), nullptr);
+    Pump();
+    EXPECT_EQ(Keys(), C.After);
+    EXPECT_EQ(ListItems(), C.After) << "the list follows the windows";
+  }
+}
+
+TEST_F(DocsTest, TheSameFileUnderAnotherNameIsTheOpenDocument) {
+  const std::string F = Make("site/index.html", "<html>");
+  std::filesystem::create_symlink(F, Dir / "link.html");
+  TfmEditor* First = Main->OpenDocument(false, F, 0, true, "");
+  ASSERT_NE(First, nullptr);
+  Main->kdNewClick(nullptr);
+  for (const std::string& Other : {(Dir / "link.html").string(), (Dir / "site" / ".." / "site" / "index.html").string(),
+                                   D() + "site\\index.html"}) {
+    SCOPED_TRACE(Other);
+    EXPECT_EQ(Main->OpenDocument(false, Other, 0, true, ""), First);
+    EXPECT_EQ(Main->ActiveEditor(), First) << "only brought forward";
+    Main->kdNewClick(nullptr);
+  }
+  EXPECT_EQ(Main->EditorCount(), 5);
+  // Names differ by case on Linux: another file, another document.
+  const std::string Upper = Make("site/INDEX.html", "<HTML>");
+  EXPECT_NE(Main->OpenDocument(false, Upper, 0, true, ""), First);
+  // A missing file opens nothing and says nothing.
+  EXPECT_EQ(Main->OpenDocument(false, D() + "missing.html", 0, true, ""), nullptr);
+  EXPECT_EQ(Shown.size(), 0u);
+}
+
+TEST_F(DocsTest, UntitledKeysNeverMatchASavedFile) {
+  const std::string F = Make(klv::platform::Cp1251ToUtf8(U(2)), "text");
+  Main->kdNewClick(nullptr);
+  ASSERT_NE(Main->OpenDocument(false, D() + U(2), 0, false, ""), nullptr);
+  EXPECT_EQ(Main->FindEditorByName(U(2)), nullptr) << "the file is not untitled document 2";
+  Main->kdNewClick(nullptr);
+  EXPECT_NE(Main->FindEditorByName(U(2)), nullptr);
+  EXPECT_TRUE(Main->FindEditorByName(U(2))->FileName.empty());
+  EXPECT_EQ(Main->FindEditorByName(klv::platform::Cp1251LowerCase(U(2))), Main->FindEditorByName(U(2)))
+      << "captions ignore case";
+}
+
+TEST_F(DocsTest, AFileThatCannotBeReadLeavesNoWindow) {
+  // A pipe is refused by the reader (it would wait for a writer); a file without read
+  // permission too, for users other than root.
+  std::vector<std::string> Unreadable;
+  const std::string Pipe = D() + "pipe.html";
+  ASSERT_EQ(::mkfifo((Dir / "pipe.html").c_str(), 0600), 0);
+  Unreadable.push_back(Pipe);
+  if (::geteuid() != 0) {
+    const std::string F = Make("secret.html", "<p>");
+    ::chmod((Dir / "secret.html").c_str(), 0);
+    Unreadable.push_back(F);
+  }
+  for (const std::string& F : Unreadable) {
+    SCOPED_TRACE(F);
+    Shown.clear();
+    EXPECT_EQ(Main->OpenDocument(false, F, 0, true, ""), nullptr);
+    EXPECT_EQ(Main->EditorCount(), 0);
+    EXPECT_EQ(ListItems(), std::vector<std::string>{});
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find(ExtractFileName(F)), std::string::npos) << Shown[0];
+  }
+}
+
+TEST_F(DocsTest, ReadOnlyMeansNoWritePermissionNotADot) {
+  const std::string Plain = Make("a.html"), Dotted = Make(".hidden.css"), Locked = Make("locked.js");
+  ::chmod(Locked.c_str(), 0444);
+  for (const auto& [Name, ReadOnly] :
+       std::vector<std::pair<std::string, bool>>{{Plain, false}, {Dotted, false}, {Locked, ::geteuid() != 0}}) {
+    TfmEditor* E = Main->OpenDocument(false, Name, 0, true, "");
+    ASSERT_NE(E, nullptr) << Name;
+    EXPECT_EQ(E->seEditor->GetReadOnly(), ReadOnly) << Name;
+  }
+}
+
+TEST_F(DocsTest, NextAndPreviousWrapThroughTheListAndCloseAllStopsAtACancel) {
+  Main->kdNextWindowClick(nullptr);  // nothing to do without documents
+  Main->kdNewClick(nullptr);
+  Main->kdNextWindowClick(nullptr);
+  EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), U(1)) << "one document: nothing moves";
+  Main->kdNewClick(nullptr);
+  Main->kdNewClick(nullptr);
+  Main->kdNewClick(nullptr);
+  const std::vector<std::string> Order = {U(1), U(2), U(3), U(4)};
+  for (const std::string& Want : Order) {
+    Main->kdNextWindowClick(nullptr);
+    EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), Want);
+  }
+  Main->kdPriorWindowClick(nullptr);
+  EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), U(3));
+
+  // The second window in window order is modified; its question is cancelled.
+  Main->ActivateEditor(U(4), false);
+  const std::vector<std::string> Order2 = WindowOrder();
+  TfmEditor* Second = Main->FindEditorByName(Order2[1]);
+  Second->seEditor->SetAllText("keep");
+  Second->seEditor->SetModified(true);
+  Answer = IDCANCEL;
+  Main->kdCloseAllWindowsClick(nullptr);
+  Pump();
+  EXPECT_EQ(Main->EditorCount(), 3) << "the first closed; the cancelled one and those after it stay";
+  EXPECT_TRUE(Main->IsInFilesList(Order2[1]));
+  EXPECT_FALSE(Main->IsInFilesList(Order2[0]));
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(Order2[1]), std::string::npos);
+}
+
+TEST_F(DocsTest, DuplicatingTakesTheSelectionOrTheWholeText) {
+  const std::string F = Make("page.js", "var a = 1;\r\nvar b = 2;\r\n");
+  struct Case {
+    const char* Name;
+    std::string Text;
+    int32_t SelStart, SelLength;
+    std::string Copy;
+    bool Modified, AllSelected;
+  } Cases[] = {
+      {"a selection", "var a = 1;\r\nvar b = 2;\r\n", 4, 1, "a", true, true},
+      {"blanks only: the whole text", "var a = 1;\r\nvar b = 2;\r\n", 3, 1, "*", true, false},
+      {"an empty document", "", 0, 0, "", false, false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Reset();
+    TfmEditor* A =
+        C.Text.empty() ? (Main->kdNewClick(nullptr), Main->ActiveEditor()) : Main->OpenDocument(false, F, 0, true, "");
+    A->seEditor->SetSelStart(C.SelStart);
+    A->seEditor->SetSelLength(C.SelLength);
+    Main->kdDuplicateWindowClick(nullptr);
+    TfmEditor* Copy = Main->ActiveEditor();
+    ASSERT_NE(Copy, A);
+    EXPECT_TRUE(Copy->FileName.empty());
+    EXPECT_EQ(Copy->seEditor->GetAllText(), C.Copy == "*" ? A->seEditor->GetAllText() : C.Copy);
+    if (C.Copy == "*") EXPECT_EQ(Copy->seEditor->GetSelStart(), 3) << "the caret where it was";
+    EXPECT_EQ(Copy->seEditor->GetModified(), C.Modified);
+    EXPECT_EQ(Main->IsDocumentMarkedModified(Copy->GetDocumentName()), C.Modified);
+    EXPECT_EQ(Copy->seEditor->GetHighlighter(), A->seEditor->GetHighlighter());
+    if (C.AllSelected) EXPECT_EQ(Copy->seEditor->GetSelText(), C.Copy);
+  }
+}
+
+TEST_F(DocsTest, DroppedFilesOpenInTheDropOrder) {
+  const std::string A = Make("a.html"), B = Make("b.css"), C = Make("c.js");
+  Main->OpenDocument(false, B, 0, true, "");
+  DragAcceptFiles(Main->GetHandle(), TRUE);
+  POINT At{100, 100};
+  ClientToScreen(Main->GetHandle(), &At);
+  ASSERT_TRUE(klv::platform::FileDropAt(At, {C, B, A}));
+  Pump();
+  EXPECT_EQ(ListItems(), (std::vector<std::string>{B, C, A})) << "the open one is only activated";
+  EXPECT_EQ(Main->ActiveEditor()->FileName, A);
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving
+
+TEST_F(DocsTest, SavingWritesTheBytesBackAndTheBackupHoldsTheTextBefore) {
+  const std::string F = Make("page.html", "one\nLF file\n");
+  Main->AppOptions.SaveBKP = true;
+  TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+  Type(E, "A");
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Read(F), "Aone\nLF file\n") << "the line breaks as read, the last break kept";
+  EXPECT_EQ(Read(F + ".bkp"), "one\nLF file\n");
+  EXPECT_FALSE(E->seEditor->GetModified());
+  EXPECT_FALSE(Main->IsDocumentMarkedModified(F));
+  EXPECT_TRUE(E->LastSaveSucceeded);
+  Type(E, "B");
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Read(F + ".bkp"), "Aone\nLF file\n") << "one backup, replaced by the text before each save";
+  // The file deleted meanwhile: the save writes it and leaves the backup alone.
+  std::filesystem::remove(*klv::platform::NativePath(F));
+  Type(E, "C");
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Read(F), "CBAone\nLF file\n");
+  EXPECT_EQ(Read(F + ".bkp"), "Aone\nLF file\n");
+  // Without the option no backup is made.
+  Main->AppOptions.SaveBKP = false;
+  const std::string G = Make("other.html", "x\r\n");
+  TfmEditor* E2 = Main->OpenDocument(false, G, 0, true, "");
+  Type(E2, "y");
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Read(G), "yx\r\n");
+  EXPECT_FALSE(std::filesystem::exists(G + ".bkp"));
+}
+
+TEST_F(DocsTest, AFullDiskNamesTheFileAndLeavesItAsItWas) {
+  using klv::classlib::FailNthSaveStep;
+  using klv::classlib::TSaveFaultKind;
+  using klv::classlib::TSaveFaultScope;
+  const std::string F = Make("page.html", "old text\n");
+  TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+  Type(E, "new ");
+  struct Case {
+    const char* Name;
+    bool Backup;
+    TSaveFaultKind Kind;
+    int Errno;
+  } Cases[] = {
+      {"the file's write", false, TSaveFaultKind::Write, ENOSPC},
+      {"its flush", false, TSaveFaultKind::Sync, EIO},
+      {"the rename", false, TSaveFaultKind::Rename, EACCES},
+      {"the backup's write", true, TSaveFaultKind::Write, ENOSPC},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Shown.clear();
+    Main->AppOptions.SaveBKP = C.Backup;
+    {
+      TSaveFaultScope Fault(FailNthSaveStep(C.Kind, 1, C.Errno));
+      Main->kdSaveClick(nullptr);
+    }
+    EXPECT_EQ(Read(F), "old text\n");
+    EXPECT_TRUE(E->seEditor->GetModified());
+    EXPECT_TRUE(Main->IsDocumentMarkedModified(F));
+    EXPECT_FALSE(E->LastSaveSucceeded);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].rfind(Cp1251("Не удается сохранить файл:\n\r"), 0), 0u) << Shown[0];
+    EXPECT_NE(Shown[0].find(C.Backup ? F + ".bkp" : F), std::string::npos) << Shown[0];
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), {}), 1) << "nothing left beside the file";
+  }
+  // With room again the save goes through.
+  Main->AppOptions.SaveBKP = false;
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Read(F), "new old text\n");
+}
+
+TEST_F(DocsTest, SaveAsRenamesACopyKeepsTheDocumentAndAnOpenFileIsRefused) {
+  const std::string A = Make("index.html", "<p>\n"), B = Make("b.html", "b\n");
+  TfmEditor* EA = Main->OpenDocument(false, A, 0, true, "");
+  Main->OpenDocument(false, B, 0, true, "");
+  Main->ActivateEditor(A, false);
+  Type(EA, "x");
+  // A copy: proposed as "index copy.html"; the document keeps its key and its mark.
+  std::string Proposed;
+  SaveAsAnswer = [&](TFileDialogForm& F) {
+    Proposed = F.edName->GetText();
+    F.edName->SetText("index.txt");
+    F.SetModalResult(F.Accept() ? mrOk : mrCancel);
+  };
+  Main->kdSaveCopyClick(nullptr);
+  EXPECT_EQ(Proposed, "index copy.html");
+  EXPECT_EQ(Read(D() + "index.txt"), "x<p>\n");
+  EXPECT_EQ(EA->GetDocumentName(), A);
+  EXPECT_TRUE(EA->seEditor->GetModified());
+  EXPECT_EQ(EA->seEditor->GetHighlighter(), nullptr) << "the copy's extension chose the highlighter";
+
+  // Onto another open document (also by another name of the same file): refused.
+  std::filesystem::create_symlink(B, Dir / "blink.html");
+  for (const char* Target : {"b.html", "blink.html"}) {
+    SCOPED_TRACE(Target);
+    Shown.clear();
+    Main->ActivateEditor(A, false);
+    SaveAsAnswer = [&](TFileDialogForm& F) {
+      F.Chosen = {D() + Target};
+      F.SetModalResult(mrOk);
+    };
+    Main->kdSaveAsClick(nullptr);
+    EXPECT_EQ(Read(B), "b\n");
+    EXPECT_FALSE(EA->LastSaveSucceeded);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], Cp1251("Нельзя заменить файл, который активен в другом окне!"));
+    EXPECT_EQ(Main->ActiveEditor()->FileName, B) << "that window comes forward";
+  }
+
+  // A new name: the document, its list item and caption follow.
+  Main->ActivateEditor(A, false);
+  SaveAsAnswer = [&](TFileDialogForm& F) {
+    F.edName->SetText("renamed.css");
+    F.SetModalResult(F.Accept() ? mrOk : mrCancel);
+  };
+  Main->kdSaveAsClick(nullptr);
+  EXPECT_EQ(EA->GetDocumentName(), D() + "renamed.css");
+  EXPECT_EQ(EA->GetCaption(), "renamed.css");
+  EXPECT_FALSE(EA->seEditor->GetModified());
+  EXPECT_TRUE(Main->IsInFilesList(D() + "renamed.css"));
+  EXPECT_FALSE(Main->IsInFilesList(A));
+  EXPECT_EQ(Read(A), "<p>\n") << "the old file is left as it was";
+}
+
+TEST_F(DocsTest, SaveAllStopsAtTheFirstDocumentThatStaysModified) {
+  const std::string A = Make("a.html", "a");
+  TfmEditor* EA = Main->OpenDocument(false, A, 0, true, "");
+  Type(EA, "1");
+  Main->kdNewClick(nullptr);
+  Type(Main->ActiveEditor(), "untitled");
+  int Asked = 0;
+  SaveAsAnswer = [&](TFileDialogForm& F) {
+    ++Asked;
+    F.SetModalResult(mrCancel);
+  };
+  Main->kdSaveAllClick(nullptr);
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(Read(A), "a") << "after the cancelled dialog nothing more is saved";
+}
+
+TEST_F(DocsTest, TheCloseQuestionSavesItsOwnWindow) {
+  const std::string A = Make("a.html", "a"), B = Make("b.html", "b");
+  TfmEditor* EA = Main->OpenDocument(false, A, 0, true, "");
+  TfmEditor* EB = Main->OpenDocument(false, B, 0, true, "");
+  Type(EA, "1");
+  Type(EB, "2");
+  Main->ActivateEditor(B, false);
+  struct Case {
+    int Answer;
+    bool Closes;
+    const char* OnDisk;
+  } Cases[] = {{IDCANCEL, false, "a"}, {IDYES, true, "1a"}};
+  for (const auto& C : Cases) {
+    Shown.clear();
+    Answer = C.Answer;
+    EA->Close();  // asked while B is the active window
+    Pump();
+    EXPECT_EQ(Main->IsInFilesList(A), !C.Closes);
+    EXPECT_EQ(Read(A), C.OnDisk);
+    EXPECT_EQ(Read(B), "b") << "the other window's text is not saved";
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], Cp1251("Текст в файле \"a.html\" был изменен!\n\rСохранить изменения?"));
+  }
+  // A failed save keeps the window open; No closes without saving.
+  Answer = IDYES;
+  {
+    klv::classlib::TSaveFaultScope Fault(
+        klv::classlib::FailNthSaveStep(klv::classlib::TSaveFaultKind::Write, 1, ENOSPC));
+    EB->Close();
+    Pump();
+  }
+  EXPECT_TRUE(Main->IsInFilesList(B));
+  Answer = IDNO;
+  EB->Close();
+  Pump();
+  EXPECT_FALSE(Main->IsInFilesList(B));
+  EXPECT_EQ(Read(B), "b");
+  EXPECT_EQ(Main->EditorCount(), 0);
+}
+
+TEST_F(DocsTest, RevertAndTakingTheBackupBack) {
+  const std::string F = Make("page.html", "saved\n");
+  TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+  Main->kdRevertClick(nullptr);
+  EXPECT_EQ(Shown.size(), 0u) << "not modified: nothing to revert";
+  Type(E, "x");
+  Answer = IDOK;
+  Main->kdRevertClick(nullptr);
+  EXPECT_EQ(E->seEditor->GetLines()->Get(0), "saved");
+  EXPECT_FALSE(E->seEditor->GetModified());
+
+  // No backup: why not is said.
+  Shown.clear();
+  Main->AppOptions.SaveBKP = false;
+  Main->kdCancelSaveClick(nullptr);
+  Main->AppOptions.SaveBKP = true;
+  Main->kdCancelSaveClick(nullptr);
+  EXPECT_EQ(Shown, (std::vector<std::string>{Cp1251("Сохранение резервных файлов отключено!"),
+                                             Cp1251("Резервный файл не найден!")}));
+  Type(E, "y");
+  Main->kdSaveClick(nullptr);
+  Main->kdCancelSaveClick(nullptr);
+  EXPECT_EQ(E->seEditor->GetLines()->Get(0), "saved") << "the backup's text";
+  EXPECT_TRUE(E->seEditor->GetModified());
+  EXPECT_EQ(Read(F), "ysaved\n") << "the file waits for the next save";
+}
+
+// ---------------------------------------------------------------------------------------
+// Recent files
+
+TEST_F(DocsTest, RecentFilesTopFifteenNoUntitledNoMissingAndTheStoredList) {
+  std::vector<std::string> Files;
+  for (int I = 0; I < 17; ++I) Files.push_back(Make("f" + std::to_string(I) + ".html"));
+  Main->AddRecentFile(U(1));
+  Main->AddRecentFile(D() + "missing.html");
+  EXPECT_TRUE(Main->RecentFiles.empty());
+  for (const auto& F : Files) Main->AddRecentFile(F);
+  Main->AddRecentFile(Files[5]);
+  ASSERT_EQ(Main->RecentFiles.size(), 15u);
+  EXPECT_EQ(Main->RecentFiles[0], Files[5]) << "moved to the top, once";
+  EXPECT_EQ(Main->RecentFiles[1], Files[16]);
+  EXPECT_EQ(std::count(Main->RecentFiles.begin(), Main->RecentFiles.end(), Files[1]), 0) << "the oldest pushed out";
+
+  // Closing a document enters it.
+  Main->RecentFiles.clear();
+  Main->OpenDocument(false, Files[0], 0, true, "");
+  Main->kdCloseClick(nullptr);
+  EXPECT_EQ(Main->RecentFiles, std::vector<std::string>{Files[0]});
+
+  Main->SaveRecentFiles();
+  // A cleared list stores nothing: the next start shows the old one again.
+  Main->kdClearRecentFilesClick(nullptr);
+  Main->SaveRecentFiles();
+  Main->LoadRecentFiles();
+  EXPECT_EQ(Main->RecentFiles, std::vector<std::string>{Files[0]});
+  std::filesystem::remove(*klv::platform::NativePath(Files[3]));
+  Main->RecentFiles = {Files[2], Files[3]};
+  Main->SaveRecentFiles();
+  Main->RecentFiles.clear();
+  Main->LoadRecentFiles();
+  EXPECT_EQ(Main->RecentFiles, std::vector<std::string>{Files[2]}) << "missing files are dropped when read";
+}
+
+// ---------------------------------------------------------------------------------------
+// Highlighters
+
+TEST_F(DocsTest, TheHighlighterFollowsTheExtensionAsTheFilterTextsHoldIt) {
+  const TKlvSharedHighlighters& S = SharedHighlighters();
+  Main->kdNewClick(nullptr);
+  TfmEditor* E = Main->ActiveEditor();
+  TKlvCustomHighlighter* Multi = Main->KlvMultiKlv;
+  struct Case {
+    const char* Ext;
+    TKlvCustomHighlighter* Want;
+  } Cases[] = {
+      {".TXT", nullptr}, {".text", Multi},  {".c", S.KlvPerl},    {".h", Multi},      {"", Multi},
+      {".php", Multi},   {".inc", Multi},   {".Java", S.KlvJava}, {".xsd", S.KlvXML}, {".x3d", S.KlvVrml},
+      {".js", S.KlvJS},  {".vb", S.KlvVBS}, {".cs", S.KlvCSS},    {".asp", Multi},    {".tpl", Multi},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(Main->SetHighlighterByExt(E, C.Ext), C.Want) << C.Ext;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsTest, TheHighlightersKeyKeepsEachLanguageAndAMissingOneKeepsItsOwn) {
+  const TKlvSharedHighlighters& S = SharedHighlighters();
+  TKlvHighlighterAttributes* Php = S.KlvPHP->GetAttribute(0);
+  TKlvHighlighterAttributes* Css = S.KlvCSS->GetAttribute(0);
+  ASSERT_NE(Php, nullptr);
+  ASSERT_NE(Css, nullptr);
+  const TColor PhpWas = Php->GetForeground(), CssWas = Css->GetForeground();
+  Php->SetForeground(TColor(0x00123456));
+  Css->SetForeground(TColor(0x00654321));
+  Main->SaveHighlighters();
+  // The CSS subkey goes; what the program holds then changes.
+  {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(Reg.KeyExists(std::string(KLVRegKey) + "\\Highlighters\\PHP"));
+    ASSERT_TRUE(Reg.DeleteKey(std::string(KLVRegKey) + "\\Highlighters\\CSS"));
+  }
+  Php->SetForeground(TColor(0x00000001));
+  Css->SetForeground(TColor(0x00000002));
+  Main->LoadHighlighters();
+  EXPECT_EQ(Php->GetForeground(), TColor(0x00123456)) << "read back from its key";
+  EXPECT_EQ(Css->GetForeground(), TColor(0x00000002)) << "no key: the value it had stays";
+  // Without the key every language gets its first preset, which is not what was stored.
+  {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(Reg.DeleteKey(std::string(KLVRegKey) + "\\Highlighters"));
+  }
+  Main->LoadHighlighters();
+  EXPECT_NE(Php->GetForeground(), TColor(0x00123456));
+  Php->SetForeground(PhpWas);
+  Css->SetForeground(CssWas);
+}
+
+TEST_F(DocsTest, TheOpenDialogOpensTheChosenFilesInTheirOrder) {
+  const std::string A = Make("a.html"), B = Make("b.css"), C = Make("c.js");
+  Main->OpenDocument(false, B, 0, true, "");
+  std::string Preset, Folder;
+  SaveAsAnswer = [&](TFileDialogForm& F) {
+    Preset = F.edName->GetText();
+    Folder = F.GetFolder();
+    F.edName->SetText("\"c.js\" \"a.html\" \"b.css\"");
+    F.SetModalResult(F.Accept() ? mrOk : mrCancel);
+  };
+  Main->kdOpenClick(nullptr);
+  EXPECT_EQ(Preset, "b.css") << "the active document's file name";
+  EXPECT_EQ(Folder, D());
+  EXPECT_EQ(ListItems(), (std::vector<std::string>{B, C, A}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsTest, SavingOverAFileChangedElsewhereAsksFirst) {
+  const std::string F = Make("page.html", "mine\n");
+  TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+  Type(E, "1");
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Shown.size(), 0u) << "our own save asks nothing";
+  std::ofstream(Dir / "page.html", std::ios::binary | std::ios::trunc) << "theirs, longer\n";
+  Type(E, "2");
+  Answer = IDCANCEL;
+  Main->kdSaveClick(nullptr);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(F), std::string::npos);
+  EXPECT_EQ(Read(F), "theirs, longer\n");
+  EXPECT_FALSE(E->LastSaveSucceeded);
+  EXPECT_TRUE(E->seEditor->GetModified());
+  Answer = IDOK;
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Read(F), "21mine\n");
+  Shown.clear();
+  Type(E, "3");
+  Main->kdSaveClick(nullptr);
+  EXPECT_EQ(Shown.size(), 0u) << "once written, the file is ours again";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsTest, MinimizeAllKeepsOnlyTheGivenDocumentsShownAndTheTitleFollowsTheActiveOne) {
+  const std::string A = Make("a.html"), B = Make("b.html"), C = Make("c.html");
+  for (const auto& F : {A, B, C}) Main->OpenDocument(false, F, 0, true, "");
+  EXPECT_EQ(Application->GetTitle(), "Kelvora - [c.html]");
+  Main->MinimizeAllExcept(A + "\r" + C);
+  Pump();
+  EXPECT_EQ(Main->FindEditorByName(A)->GetWindowState(), wsNormal);
+  EXPECT_EQ(Main->FindEditorByName(B)->GetWindowState(), wsMinimized);
+  EXPECT_EQ(Main->FindEditorByName(C)->GetWindowState(), wsNormal);
+  Main->kdMinimizeAllWindowsClick(nullptr);
+  Pump();
+  for (const auto& F : {A, B, C}) EXPECT_EQ(Main->FindEditorByName(F)->GetWindowState(), wsMinimized) << F;
+  Main->ActivateEditor(B, false);
+  EXPECT_EQ(Application->GetTitle(), "Kelvora - [b.html]");
+  Main->kdCloseAllWindowsClick(nullptr);
+  Pump();
+  EXPECT_EQ(Main->EditorCount(), 0);
+  EXPECT_EQ(Application->GetTitle(), "Kelvora");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsTest, ATemplateMakesAnUntitledDocumentWithItsTextAndHighlighter) {
+  const std::string T = Make("templates/page.css", "body { }\n");
+  TfmEditor* E = Main->OpenDocument(false, "", 0, true, T);
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->GetDocumentName(), U(1));
+  EXPECT_TRUE(E->FileName.empty()) << "a template is never the document's file";
+  EXPECT_EQ(E->seEditor->GetLines()->Get(0), "body { }");
+  EXPECT_EQ(E->seEditor->GetHighlighter(), SharedHighlighters().KlvCSS);
+}
+
+TEST_F(DocsTest, TheRecentFilesMenuListsTheEntriesAndOpensTheChosenOne) {
+  Main->pmRecentFilesPopup(nullptr);
+  if (Main->kdNoRecentFiles) EXPECT_TRUE(Main->kdNoRecentFiles->GetVisible());
+  if (Main->kdClearRecentFiles) EXPECT_FALSE(Main->kdClearRecentFiles->GetVisible());
+  const std::string A = Make("a.html"), B = Make("b.html");
+  Main->AddRecentFile(A);
+  Main->AddRecentFile(B);
+  Main->pmRecentFilesPopup(nullptr);
+  ASSERT_NE(Main->kdRecentFiles, nullptr);
+  std::vector<TMenuItem*> Entries;
+  for (int32_t I = 0; I < Main->kdRecentFiles->GetCount(); ++I)
+    if (!Main->kdRecentFiles->GetItem(I)->GetHint().empty()) Entries.push_back(Main->kdRecentFiles->GetItem(I));
+  ASSERT_EQ(Entries.size(), 2u);
+  EXPECT_EQ(Entries[0]->GetHint(), B);
+  Main->pmRecentFilesPopup(nullptr);  // again: the entries are not doubled
+  Entries.clear();
+  for (int32_t I = 0; I < Main->kdRecentFiles->GetCount(); ++I)
+    if (!Main->kdRecentFiles->GetItem(I)->GetHint().empty()) Entries.push_back(Main->kdRecentFiles->GetItem(I));
+  ASSERT_EQ(Entries.size(), 2u);
+  if (Main->kdNoRecentFiles) EXPECT_FALSE(Main->kdNoRecentFiles->GetVisible());
+  if (Main->kdClearRecentFiles) EXPECT_TRUE(Main->kdClearRecentFiles->GetVisible());
+  Main->kdRecentFilesClick(Entries[1]);
+  ASSERT_NE(Main->ActiveEditor(), nullptr);
+  EXPECT_EQ(Main->ActiveEditor()->FileName, A);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsTest, AFileThatCannotBeReadReplacesNothing) {
+  Main->kdNewClick(nullptr);
+  ASSERT_EQ(::mkfifo((Dir / "pipe.html").c_str(), 0600), 0);
+  EXPECT_EQ(Main->OpenDocument(false, D() + "pipe.html", 0, true, ""), nullptr);
+  Pump();
+  EXPECT_EQ(Keys(), std::vector<std::string>{U(1)}) << "the untitled document stays";
+}
+
+}  // namespace

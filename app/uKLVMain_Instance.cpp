@@ -1,0 +1,258 @@
+// One copy per user and display: a second copy hands its working folder and arguments to
+// the running one and ends. The channel (a lock and a socket in a private folder, see
+// platform/SingleInstance.h) replaces looking for the main window by its class; the
+// registry key "FilesToOpen" stays as the queue for what cannot be opened at once: paths
+// that arrive before the first showing has ended or after shut-down has begun, and those
+// of a second copy that found no live first copy within five seconds.
+//
+// TFilesToOpen is the running copy's listener. Each round it waits up to a second for a
+// second copy; then, when the main window is ready, it takes at most one queued path.
+// Paths reach the window only through WM_FILESTOOPEN, sent (the thread waits while the
+// window thread opens the document); the handler itself queues a path that arrives
+// outside the ready period, so none is opened too early or too late.
+//
+// The listener also watches the end of the session (SIGTERM, SIGHUP, a lost display):
+// the running copy then makes a last auto-save tick and ends, keeping the copies.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/uKLVMain.h"
+#include "classlib/Controls.h"
+#include "classlib/Registry.h"
+#include "classlib/Strings.h"
+#include "classlib/SysUtils.h"
+#include "platform/SessionEnd.h"
+#include "platform/SingleInstance.h"
+#include "platform/win32_kernel.h"
+#include "platform/win32_registry.h"
+
+namespace {
+
+using klv::platform::HandOff;
+using klv::platform::SingleInstance;
+
+// The first copy's claim, held for the life of the process: the kernel drops the lock
+// when the process ends, however it ends.
+std::unique_ptr<SingleInstance> GInstance;
+
+// How long a second copy waits for a running copy to take its message.
+constexpr int kHandOffTimeoutMs = 5000;
+
+const std::string& FilesToOpenKey() {
+  static const std::string Key = [] {
+    std::string K = KLVRegKey;
+    K.append("\\FilesToOpen");
+    return K;
+  }();
+  return Key;
+}
+
+// The X server time of the user's action that started this copy, when the launcher says
+// (startup notification ids end in "_TIME<time>"); 0 otherwise.
+uint32_t LaunchUserTime() {
+  const char* Id = std::getenv("DESKTOP_STARTUP_ID");
+  if (!Id) return 0;
+  const std::string S = Id;
+  const size_t P = S.rfind("_TIME");
+  if (P == std::string::npos) return 0;
+  uint64_t T = 0;
+  for (size_t I = P + 5; I < S.size(); ++I) {
+    if (S[I] < '0' || S[I] > '9') return 0;
+    T = T * 10 + uint64_t(S[I] - '0');
+    if (T > 0xFFFFFFFFu) return 0;
+  }
+  return uint32_t(T);
+}
+
+std::string CurrentFolder() {
+  try {
+    return GetCurrentDir();
+  } catch (const std::exception&) {
+    return {};  // a folder Windows-1251 cannot name: relative paths cannot be resolved
+  }
+}
+
+// The main window behind the handle, when it is ready for a hand-off (window thread only).
+TfmKLVMain* ReadyWindow(HWND Window) {
+  auto* Form = dynamic_cast<TfmKLVMain*>(TWinControl::FindControl(Window));
+  return Form && Form->StartupComplete && !Form->ShutdownStarted ? Form : nullptr;
+}
+
+// A last auto-save tick when the session ends; then the program ends the way the signal
+// asked (a lost display: the display layer ends it).
+class TSessionEndWatch {
+ public:
+  explicit TSessionEndWatch(HWND AMainWindow) : FMainWindow(AMainWindow) {
+    FWindow = AllocateHWnd(TWndMethod(this, &TSessionEndWatch::WndProc));
+    klv::platform::WatchSessionEnd(FWindow);
+  }
+  ~TSessionEndWatch() {
+    klv::platform::WatchSessionEnd(nullptr);
+    DeallocateHWnd(FWindow);
+  }
+  TSessionEndWatch(const TSessionEndWatch&) = delete;
+  TSessionEndWatch& operator=(const TSessionEndWatch&) = delete;
+
+ private:
+  void WndProc(TMessage& Message) {
+    if (Message.Msg != WM_ENDSESSION || !Message.WParam) {
+      Message.Result = DefWindowProc(FWindow, Message.Msg, Message.WParam, Message.LParam);
+      return;
+    }
+    if (auto* Form = dynamic_cast<TfmKLVMain*>(TWinControl::FindControl(FMainWindow))) Form->AutoSaveDocuments();
+    klv::platform::RegistryFlushAll();
+    if (Message.LParam == klv::platform::kSessionEndDisplayLost) return;
+    const int Sig = int(Message.LParam);
+    signal(Sig, SIG_DFL);
+    raise(Sig);
+    _exit(128 + Sig);  // a signal that does not end the program by default
+  }
+
+  HWND FMainWindow;
+  HWND FWindow = nullptr;
+};
+
+std::unique_ptr<TSessionEndWatch> GSessionEndWatch;
+
+}  // namespace
+
+std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args) {
+  std::string Joined;
+  for (const std::string& A : Args) {
+    if (!Joined.empty()) Joined += ' ';
+    Joined += A;
+  }
+  if (Trim(Joined).empty()) return {};
+  auto Resolve = [&](const std::string& P) {
+    if (P.empty() || P[0] == '/' || Folder.empty()) return P;
+    return ExpandFileName(IncludeTrailingPathDelimiter(Folder) + P);
+  };
+  // The joined text first: a path with blanks comes unquoted, in pieces.
+  if (const std::string Whole = Resolve(Joined); FileExists(Whole)) return {Whole};
+  std::vector<std::string> Out;
+  for (const std::string& A : Args)
+    if (!A.empty() && FileExists(Resolve(A))) Out.push_back(Resolve(A));
+  return Out;
+}
+
+TFilesToOpen::TFilesToOpen(HWND AMainWindow) : TThread(true), MainWindow(AMainWindow) {
+  GSessionEndWatch = std::make_unique<TSessionEndWatch>(AMainWindow);
+  Start();
+}
+
+TFilesToOpen::~TFilesToOpen() {
+  // Freed on the window thread: WaitFor keeps serving the thread's sent messages and calls,
+  // so a hand-off in progress cannot block it.
+  Terminate();
+  if (!GetSuspended()) WaitFor();
+  if (GInstance) GInstance->StopServing();
+  GSessionEndWatch.reset();
+}
+
+void TFilesToOpen::Execute() {
+  while (!GetTerminated()) PollOnce();
+}
+
+void TFilesToOpen::PollOnce() {
+  if (GInstance && GInstance->IsFirst() && GInstance->ListenDescriptor() >= 0) {
+    GInstance->ServeOnce(1000, [this](HandOff&& Message) {
+      for (const std::string& Path : HandOffPaths(Message.WorkingFolder, Message.Arguments)) {
+        if (GetTerminated())
+          WriteFilesToOpen(Path);  // the window is going: keep it for the next copy
+        else
+          SendMessage(MainWindow, WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Path.c_str()));
+      }
+      const uint32_t Time = Message.UserTime;
+      Synchronize([this, Time] {
+        if (!GetTerminated() && ReadyWindow(MainWindow)) klv::platform::ActivateForUserAction(MainWindow, Time);
+      });
+    });
+  } else {
+    for (int I = 0; I < 20 && !GetTerminated(); ++I) Sleep(50);
+  }
+  if (GetTerminated()) return;
+  bool Ready = false;
+  Synchronize([&] { Ready = !GetTerminated() && ReadyWindow(MainWindow); });
+  if (!Ready) return;
+  const std::string Path = TakeFileToOpen();
+  if (!Path.empty()) SendMessage(MainWindow, WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Path.c_str()));
+}
+
+void TfmKLVMain::WMFilesToOpen(TMessage& Message) {
+  Message.Result = 1;
+  const char* Text = reinterpret_cast<const char*>(Message.LParam);
+  if (!Text || !*Text) return;
+  const std::string Path = Text;
+  if (!StartupComplete || ShutdownStarted) {
+    WriteFilesToOpen(Path);  // held back: taken once start-up completes, or by the next copy
+    return;
+  }
+  if (FileExists(Path)) OpenDocument(false, Path, 0, true, "");
+}
+
+bool CheckSingleInstance() {
+  std::string Error;
+  const std::string Folder = klv::platform::InstanceFolder(Error);
+  std::unique_ptr<SingleInstance> Claim;
+  if (!Folder.empty()) Claim = SingleInstance::Claim(Folder, klv::platform::InstanceKey(std::getenv("DISPLAY")), Error);
+  if (!Claim) {
+    // Without a usable folder every copy runs on its own: better than none starting.
+    std::fprintf(stderr, "kelvora: %s; running without the single-instance check\n", Error.c_str());
+    return true;
+  }
+  if (Claim->IsFirst()) {
+    GInstance = std::move(Claim);
+    return true;
+  }
+  HandOff Message;
+  Message.WorkingFolder = CurrentFolder();
+  for (int32_t I = 1; I <= ParamCount(); ++I) Message.Arguments.push_back(ParamStr(I));
+  Message.UserTime = LaunchUserTime();
+  if (!Claim->Send(Message, kHandOffTimeoutMs)) {
+    // No live first copy: the paths wait in the key for the next start.
+    for (const std::string& Path : HandOffPaths(Message.WorkingFolder, Message.Arguments)) WriteFilesToOpen(Path);
+  }
+  return false;
+}
+
+std::string JoinCommandLine() {
+  std::string Out;
+  for (int32_t I = 1; I <= ParamCount(); ++I) {
+    if (!Out.empty()) Out += ' ';
+    Out += ParamStr(I);
+  }
+  return Out;
+}
+
+void WriteFilesToOpen(const std::string& Path) {
+  try {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!Reg.OpenKey(FilesToOpenKey(), true)) return;
+    Reg.WriteString(Path, Path);
+    Reg.CloseKey();
+  } catch (const std::exception&) {
+    // Registry failures are silent: nothing is queued.
+  }
+}
+
+std::string TakeFileToOpen() {
+  try {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!Reg.KeyExists(FilesToOpenKey()) || !Reg.OpenKey(FilesToOpenKey(), false)) return {};
+    TStringList Names;
+    Reg.GetValueNames(&Names);
+    if (Names.GetCount() == 0) return {};
+    const std::string Name = Names.Get(0);
+    std::string Path = Reg.ValueExists(Name) ? Reg.ReadString(Name) : std::string();
+    Reg.DeleteValue(Name);
+    Reg.CloseKey();
+    return Path;
+  } catch (const std::exception&) {
+    return {};
+  }
+}

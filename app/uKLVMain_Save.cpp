@@ -1,0 +1,186 @@
+// Saving documents: save, the ".bkp" backup, Save As, a copy, all, revert, and taking the
+// backup back. Every write goes through the safe-save writer: the old file stays whole
+// until the new bytes are all on the disk, so a full disk or a failing device leaves the
+// file as it was and the document modified.
+#include <cstring>
+#include <vector>
+
+#include "app/uEditor.h"
+#include "app/uFuncs.h"
+#include "app/uKLVMain.h"
+#include "classlib/Dialogs.h"
+#include "classlib/Format.h"
+#include "classlib/SafeSave.h"
+#include "classlib/Streams.h"
+#include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
+
+namespace {
+
+// The message of a failed write: the file, why it may have failed, and what the system
+// said.
+std::string CannotSaveMessage(const std::string& FileName, const std::string& Cause) {
+  std::string Text = Format(
+      Cp1251("Не удается сохранить файл:\n\r%s\n\r\n\rУ Вас может не хватать прав на выполнение данного действия, "
+             "файл может находиться на носителе, на который запрещена запись, или же у файла могут быть выставлены "
+             "атрибуты \"Скрытый\" или \"Только чтение\"!"),
+      {FileName});
+  if (!Cause.empty()) Text += "\n\r\n\r" + Cause;
+  return Text;
+}
+
+// Copies the file to Backup through the safe-save writer: a backup cut short never
+// replaces the one before it.
+void CopyToBackup(const std::string& FileName, const std::string& Backup) {
+  TFileStream Source(FileName, fmOpenRead | fmShareDenyNone);
+  SafeSaveFile(Backup, [&](TStream& Out) {
+    std::vector<char> Buffer(size_t(1) << 16);
+    for (;;) {
+      const int32_t N = Source.Read(Buffer.data(), int32_t(Buffer.size()));
+      if (N <= 0) break;
+      Out.WriteBuffer(Buffer.data(), N);
+    }
+  });
+}
+
+}  // namespace
+
+void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
+  if (!Editor) return;
+  const std::string Key = Editor->GetDocumentName();
+  if (IsUntitled(Key)) {
+    SaveDocumentAs(Editor, false);
+    return;
+  }
+  TKlvEdit* E = Editor->seEditor;
+  if (Reload) {
+    NoteDiskState(Editor);
+    try {
+      E->GetLines()->LoadFromFile(Editor->FileName);
+    } catch (const Exception& Ex) {
+      MessageDlg(Ex.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
+      return;
+    }
+    E->ClearUndo();
+  } else {
+    // Another program changed the file since it was read or saved here: asked first.
+    if (!ConfirmSaveOverChanged(Editor)) {
+      Editor->LastSaveSucceeded = false;
+      return;
+    }
+    if (AppOptions.SaveBKP && FileExists(Editor->FileName)) {
+      const std::string Backup = Editor->FileName + ".bkp";
+      try {
+        CopyToBackup(Editor->FileName, Backup);
+      } catch (const Exception& Ex) {
+        // Without its backup the save does not go on: the file stays as it is.
+        MessageDlg(CannotSaveMessage(Backup, Ex.Message()), mtError, TMsgDlgButtons{mbOK}, 0);
+        Editor->LastSaveSucceeded = false;
+        return;
+      }
+    }
+    try {
+      E->GetLines()->SaveToFile(Editor->FileName);
+    } catch (const Exception& Ex) {
+      MessageDlg(CannotSaveMessage(Editor->FileName, Ex.Message()), mtError, TMsgDlgButtons{mbOK}, 0);
+      Editor->LastSaveSucceeded = false;
+      return;
+    }
+    NoteDiskState(Editor);
+  }
+  Editor->LastSaveSucceeded = true;
+  E->SetModified(false);
+  SetDocumentModified(Key, false);
+}
+
+void TfmKLVMain::SaveDocumentAs(TfmEditor* Editor, bool Copy) {
+  if (!Editor) return;
+  Editor->BringToFront();
+  const std::string Key = Editor->GetDocumentName();
+  std::string Proposed = IsUntitled(Key) ? Key : ExtractFileName(Key);
+  if (Copy) Proposed = InsertBeforeFirstDot(Proposed, " copy");
+  if (!SaveDialog) SaveDialog = new TSaveDialog(this);
+  SaveDialog->SetFileName(Proposed);
+  if (!IsUntitled(Key)) SaveDialog->SetInitialDir(ExtractFileDir(Key));
+  TOpenOptions Options = SaveDialog->GetOptions();
+  Options.Include(ofOverwritePrompt);
+  SaveDialog->SetOptions(Options);
+  const bool Chosen = SaveDialog->Execute();
+  Editor->LastSaveSucceeded = Chosen;
+  if (!Chosen) return;
+  const std::string Name = ExpandFileName(SaveDialog->GetFileName());
+  // Another window's file is not written over from here; nor is the same file under
+  // another name.
+  TfmEditor* Other = nullptr;
+  if (Name != Key && IsInFilesList(Name)) Other = FindEditorByName(Name);
+  for (int32_t I = 0; !Other && I < EditorCount(); ++I)
+    if (Editors(I) != Editor && !Editors(I)->FileName.empty() && SameFile(Editors(I)->FileName, Name))
+      Other = Editors(I);
+  if (Other || (Name != Key && IsInFilesList(Name))) {
+    MessageDlg(Cp1251("Нельзя заменить файл, который активен в другом окне!"), mtInformation, TMsgDlgButtons{mbOK}, 0);
+    if (Other) ActivateEditor(Other->GetDocumentName(), false);
+    Editor->LastSaveSucceeded = false;
+    return;
+  }
+  try {
+    Editor->seEditor->GetLines()->SaveToFile(Name);
+  } catch (const Exception& Ex) {
+    MessageDlg(CannotSaveMessage(Name, Ex.Message()), mtError, TMsgDlgButtons{mbOK}, 0);
+    Editor->LastSaveSucceeded = false;
+    return;
+  }
+  SetHighlighterByExt(Editor, ExtractFileExt(Name));
+  if (!Copy) {
+    Editor->seEditor->SetModified(false);
+    SetDocumentModified(Key, false);
+    RenameInFilesList(Key, Name);
+    NoteDiskState(Editor);
+    WatchDocumentDrive(Name);
+  }
+}
+
+void TfmKLVMain::kdSaveClick(TObject*) { SaveDocument(ActiveEditor(), false); }
+void TfmKLVMain::kdSaveAsClick(TObject*) { SaveDocumentAs(ActiveEditor(), false); }
+void TfmKLVMain::kdSaveCopyClick(TObject*) { SaveDocumentAs(ActiveEditor(), true); }
+
+void TfmKLVMain::kdSaveAllClick(TObject*) {
+  // Taken first: a save dialog brings its window to the front and changes the order.
+  std::vector<TfmEditor*> All;
+  for (int32_t I = 0; I < EditorCount(); ++I) All.push_back(Editors(I));
+  for (TfmEditor* E : All) {
+    SaveDocument(E, false);
+    if (E->seEditor->GetModified()) return;
+  }
+}
+
+void TfmKLVMain::kdRevertClick(TObject*) {
+  TfmEditor* A = ActiveEditor();
+  if (!A || A->FileName.empty() || !FileExists(A->FileName) || !A->seEditor->GetModified()) return;
+  if (MessageDlg(Cp1251("Вернуться к сохраненному документу с отменой всех изменений?"), mtConfirmation, mbOKCancel,
+                 0) == mrOk)
+    SaveDocument(A, true);
+}
+
+void TfmKLVMain::kdCancelSaveClick(TObject*) {
+  TfmEditor* A = ActiveEditor();
+  if (!A) return;
+  const std::string Key = A->GetDocumentName();
+  if (IsUntitled(Key)) return;
+  const std::string Backup = Key + ".bkp";
+  if (FileExists(Backup)) {
+    if (MessageDlg(Cp1251("Вы действительно хотите отменить последнее сохранение?"), mtConfirmation, mbOKCancel, 0) !=
+        mrOk)
+      return;
+    try {
+      A->seEditor->GetLines()->LoadFromFile(Backup);
+    } catch (const Exception& Ex) {
+      MessageDlg(Ex.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
+      return;
+    }
+    SetDocumentModified(Key, true);
+    return;
+  }
+  MessageDlg(
+      AppOptions.SaveBKP ? Cp1251("Резервный файл не найден!") : Cp1251("Сохранение резервных файлов отключено!"),
+      mtInformation, TMsgDlgButtons{mbOK}, 0);
+}

@@ -1,0 +1,42 @@
+// The working-set save dialog (see uWGSave.h).
+#include "app/uWGSave.h"
+
+#include "app/uKLVMain.h"
+#include "dataeditors/kdEditor.h"
+#include "platform/CodePages.h"
+
+KLV_CLASS_IMPL(TfmWGSave)
+
+TfmWGSave::TfmWGSave(TComponent* AOwner) : TfmDialog(AOwner) {
+  SetName("fmWGSave");
+  SetCaption(Cp1251("Сохранение рабочего набора"));
+  SetClientWidth(360);
+  SetClientHeight(120);
+  lbName = new TLabel(this);
+  lbName->SetName("lbName");
+  lbName->SetCaption(Cp1251("Введите название"));
+  lbName->SetBounds(12, 12, 336, 16);
+  lbName->SetParent(this);
+  peWGName = new TkdPickEdit(this);
+  peWGName->SetName("peWGName");
+  peWGName->SetBounds(12, 32, 336, 21);
+  peWGName->SetParent(this);
+  ListWorkingSets(peWGName->GetItems());
+  // OK closes with OK; Cancel is a button of its own beside it.
+  btClose->SetCaption("&OK");
+  btClose->SetCancel(false);
+  btCancel = new TButton(this);
+  btCancel->SetName("btCancel");
+  btCancel->SetCaption(Cp1251("От&мена"));
+  btCancel->SetModalResult(mrCancel);
+  btCancel->SetCancel(true);
+  btCancel->SetBounds(btClose->GetLeft() - 88, btClose->GetTop(), 80, 25);
+  btCancel->SetAnchors(TAnchors{akRight, akBottom});
+  btCancel->SetParent(this);
+  btClose->SetLeft(btCancel->GetLeft() - 88);
+  btHelp->SetTag(4);  // its help topic
+}
+
+std::string TfmWGSave::GetSetName() const { return peWGName->GetText(); }
+
+void TfmWGSave::SetSetName(const std::string& Value) { peWGName->SetText(Value); }

@@ -1,0 +1,153 @@
+// The program's start on the headless backend, to a usable window: the main window made
+// (settings, reference base, completion lists), shown, its first showing over and the
+// messages that brings handled. An empty start (nothing to reopen: one untitled document)
+// beside a start that reopens 100 documents of the last working set, which the previous
+// run left at its close.
+//
+// Its last line: empty_start_s=A reopen_100_s=B ratio=R (R = B / A, medians of runs made
+// side by side in this one process; the aim is R within 1.5). With KLV_START_PHASES set
+// in the environment it prints instead the steps of one reopening start that took longer
+// than 0.3 ms.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/uEditor.h"
+#include "app/uKLVMain.h"
+#include "bench/headless_bench.h"
+#include "classlib/SysUtils.h"
+#include "platform/TestSupport.h"
+#include "platform/user_testing.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace test = klv::platform::test;
+
+constexpr int kDocuments = 100;
+
+// A program folder and registry of its own; with Documents, a previous run has opened
+// that many files (about 2 KB each, five languages) and closed, leaving them as its last
+// working set.
+class TInstallation {
+ public:
+  explicit TInstallation(int Documents) : FRegistry("bench-start-reg"), FProgram("bench-start"), FDocs("bench-docs") {
+    Use();
+    if (Documents == 0) return;
+    static const char* const Ext[] = {".html", ".css", ".js", ".php", ".txt"};
+    std::vector<std::string> Args = {"kelvora"};
+    for (int I = 0; I < Documents; ++I) {
+      const std::string Name = FDocs.Path() + "/doc" + std::to_string(I) + Ext[I % 5];
+      std::ofstream Out(Name, std::ios::binary);
+      for (int L = 0; L < 40; ++L) Out << "<p class=\"c" << L << "\">line " << L << " of document " << I << "</p>\n";
+      Args.push_back(Name);
+    }
+    SetProgramArguments(Args);
+    TfmKLVMain* Form = Start();
+    if (Form->EditorCount() != Documents) std::fprintf(stderr, "app_start: only %d documents opened\n", Form->EditorCount());
+    Stop(Form);
+    SetProgramArguments({"kelvora"});
+  }
+  void Use() { SetProgramFolderForTests(FProgram.Path()); }
+  ~TInstallation() { SetProgramFolderForTests(""); }
+
+  // Made, shown and its first showing over: what the user sees as the program ready.
+  static TfmKLVMain* Start() {
+    auto* Form = new TfmKLVMain(Application);
+    Application->SetMainForm(Form);
+    Form->AfterConstruction();
+    Form->Show();
+    Application->ProcessMessages();
+    test::PumpMessages();
+    return Form;
+  }
+  static void Stop(TfmKLVMain* Form) {
+    Application->SetMainForm(nullptr);
+    Form->Close();
+    TObject::Free(Form);
+  }
+
+ private:
+  klv::testing::PrivateRegistry FRegistry;
+  klv::testing::TempFolder FProgram;
+  klv::testing::TempFolder FDocs;
+};
+
+// One start in Setup's installation (made anew, so each start finds the same state).
+double StartSeconds(int Documents, int* Opened = nullptr) {
+  TInstallation Setup(Documents);
+  Setup.Use();
+  const auto T0 = Clock::now();
+  TfmKLVMain* Form = TInstallation::Start();
+  const double S = std::chrono::duration<double>(Clock::now() - T0).count();
+  if (Opened) *Opened = Form->EditorCount();
+  TInstallation::Stop(Form);
+  return S;
+}
+
+void BM_Start(benchmark::State& State) {
+  const int Documents = int(State.range(0));
+  for (auto _ : State) {
+    State.PauseTiming();
+    TInstallation Setup(Documents);
+    Setup.Use();
+    State.ResumeTiming();
+    TfmKLVMain* Form = TInstallation::Start();
+    State.PauseTiming();
+    if (Form->EditorCount() != std::max(Documents, 1)) State.SkipWithError("the documents did not come back");
+    TInstallation::Stop(Form);
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Start)->Arg(0)->Arg(kDocuments)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V[V.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  klv::bench::StartHeadless();
+  // Nothing asks: a message box would wait for no one.
+  test::SetMessageBoxAnswer([](const char*, const char*, UINT) { return IDOK; });
+  SetProgramArguments({"kelvora"});
+  if (std::getenv("KLV_START_PHASES")) {
+    // Where a start reopening the documents spends its time: each step of the life cycle
+    // that took above 0.3 ms.
+    static auto T0 = Clock::now();
+    static std::string Last = "begin";
+    TInstallation Setup(kDocuments);
+    Setup.Use();
+    SetAppTraceSink([](std::string_view Step) {
+      const auto Now = Clock::now();
+      const double Ms = std::chrono::duration<double, std::milli>(Now - T0).count();
+      if (Ms > 0.3) std::printf("%7.2f ms  %s\n", Ms, Last.c_str());
+      T0 = Now;
+      Last = std::string(Step);
+    });
+    T0 = Clock::now();
+    TfmKLVMain* Form = TInstallation::Start();
+    AppTrace("end");
+    SetAppTraceSink(nullptr);
+    TInstallation::Stop(Form);
+    return 0;
+  }
+  if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
+  std::vector<double> Empty, Reopen;
+  int Opened = 0;
+  for (int Round = 0; Round < 7; ++Round) {
+    Empty.push_back(StartSeconds(0));
+    Reopen.push_back(StartSeconds(kDocuments, &Opened));
+  }
+  if (Opened != kDocuments) std::fprintf(stderr, "app_start: %d of %d documents came back\n", Opened, kDocuments);
+  const double A = Median(Empty), B = Median(Reopen);
+  std::printf("empty_start_s=%.4f reopen_%d_s=%.4f ratio=%.2f\n", A, kDocuments, B, B / A);
+  return Opened == kDocuments ? 0 : 1;
+}

@@ -1,0 +1,22 @@
+// Working-set files: any bytes read to entries without a crash; the entries written out
+// read back to the same entries (paths free of line breaks, as paths of documents are).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/WorkingSetFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const std::string_view In(reinterpret_cast<const char*>(Data), Size);
+  const std::vector<TWorkingSetEntry> Entries = ParseWorkingSet(In);
+  for (const TWorkingSetEntry& E : Entries) {
+    if (E.SelStart < 0 || E.SelLength < 0) std::abort();
+    if (E.Path.find_first_of("\r\n") != std::string::npos) std::abort();
+  }
+  std::vector<TWorkingSetEntry> Kept;
+  for (const TWorkingSetEntry& E : Entries)
+    if (!E.Path.empty() && uint8_t(E.Path.front()) > ' ' && uint8_t(E.Path.back()) > ' ') Kept.push_back(E);
+  if (ParseWorkingSet(FormatWorkingSet(Kept)) != Kept) std::abort();
+  return 0;
+}

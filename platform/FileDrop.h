@@ -1,0 +1,31 @@
+// Files dropped from other programs (file managers) as the window message WM_DROPFILES.
+// A window takes files when it has the extended style WS_EX_ACCEPTFILES (DragAcceptFiles);
+// the display backend asks here whether the window under a drag of files would take them
+// and, at the drop, posts that window WM_DROPFILES with an HDROP (platform/win32_shell.h)
+// that holds the files' Windows-1251 names in the order the other program gave them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win32_types.h"
+
+namespace klv::platform {
+
+// The local files of a text/uri-list (RFC 2483): one URI a line (CR LF, or LF alone),
+// lines beginning with "#" are comments; "file:" URIs whose host is empty or "localhost"
+// become native paths, percent escapes decoded. Other schemes, other hosts, relative or
+// malformed URIs and paths holding a NUL are left out.
+std::vector<std::string> ParseUriList(std::string_view UriList);
+
+// The window at Screen (the deepest there, then its parents) that takes files, or null.
+HWND FileDropTargetAt(POINT Screen);
+// A drag of files is over Screen: true when a window there takes files.
+bool FileDropOver(POINT Screen);
+// Drops the files (native UTF-8 paths) at Screen: posts WM_DROPFILES to the window that
+// takes them. Names Windows-1251 cannot hold are not passed on; the user is told which
+// were left out. False when no window there takes files or none of the names is left.
+bool FileDropAt(POINT Screen, const std::vector<std::string>& NativePaths);
+
+}  // namespace klv::platform
