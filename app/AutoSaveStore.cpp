@@ -151,7 +151,8 @@ void TAutoSaveStore::Tick(const std::vector<TAutoSaveDocument>& Documents) {
   std::vector<const TAutoSaveDocument*> Due;
   for (const auto& [Path, D] : Wanted) {
     auto It = FWritten.find(Path);
-    if (It == FWritten.end() || !It->second.StampKnown || D->Stamp == 0 || It->second.Stamp != D->Stamp || It->second.Key != D->Key)
+    if (It == FWritten.end() || !It->second.StampKnown || D->Stamp == 0 || It->second.Stamp != D->Stamp ||
+        It->second.Key != D->Key)
       Due.push_back(D);
   }
   if (Stale.empty() && Due.empty()) return;

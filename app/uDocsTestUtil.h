@@ -62,7 +62,7 @@ class DocsTest : public ::testing::Test {
   }
   void TearDown() override {
     for (int32_t I = 0; I < Main->EditorCount(); ++I) Main->Editors(I)->seEditor->SetModified(false);
-    delete Main;
+    TObject::Free(Main);
     fmKLVMain = nullptr;
     Application->SetMainForm(nullptr);
     TFileDialogForm::TestDriver = nullptr;

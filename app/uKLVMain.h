@@ -30,10 +30,10 @@
 #include "classlib/StdCtrls.h"
 #include "classlib/Threads.h"
 #include "aids/CodeExplorerScan.h"
+#include "app/AppSettings.h"
 #include "aids/CodeExplorerTree.h"
 
 class TfmEditor;
-class TRegistry;
 class TDirMonitor;
 class TStatusBar;
 class TProgressBar;
@@ -58,52 +58,6 @@ constexpr UINT WM_FILESTOOPEN = WM_USER + 932;  // LParam: a zero-terminated pat
 
 // The registry folder of every setting (under HKEY_CURRENT_USER).
 inline constexpr const char* KLVRegKey = "\\Software\\Varmund\\KLV";
-
-// One entry of the address list: a local path prefix and the address that replaces it.
-struct TReplaceAddrsList {
-  std::string From;
-  std::string To;
-  bool operator==(const TReplaceAddrsList&) const = default;
-};
-
-// The application settings, each field named as its value under "Application".
-struct TAppOptions {
-  std::string FontName;
-  int32_t FontSize = 0;
-  bool Tabs2Spaces = false, DisRoll = false, bHidden = false, CtrlC = false, FigureIndent = false, LoadLastWG = false;
-  TColor SelBG = 0, SelFG = 0, CSSbg = 0, CSSfg = 0, JSbg = 0, JSfg = 0, PHPbg = 0, PHPfg = 0, CurRow = 0;
-  int32_t Indent = 0, ExtraLines = 0, CodeDelay = 0, AutoSaveInt = 0;
-  bool GutterShow = false, GutterNumbers = false, HLMarks = false, Duplicate = false, HLBrackets = false,
-       SaveBKP = false, HTMLKeys = false, SaveForPreview = false, ReplaceAddrs = false, ShowInputParams = false,
-       CollapseCats = false, FailPaths = false;
-  bool InfoAftPaste = false;
-  TColor LastColor = 0;
-  std::string PathPHP, PathPerl, ParamsPHP, ParamsPerl;
-  bool operator==(const TAppOptions&) const = default;
-};
-
-// What the key "Application" holds beside TAppOptions: the docking panels' timing values
-// (kept here until the docking manager moves onto the main window) and the search and
-// replace histories (lines joined by CR LF).
-struct TAppExtras {
-  int32_t HideInterval = 100, ShowInterval = 100, TabScrollInterval = 100, HideMovingInterval = 1,
-          HideMovingSize = 20;
-  std::string SearchTextHistory, ReplaceTextHistory;
-  bool operator==(const TAppExtras&) const = default;
-};
-
-// The settings with nothing stored: the interpreters found on this system, the addresses
-// of the usual local web server folders.
-TAppOptions DefaultAppOptions();
-std::vector<TReplaceAddrsList> DefaultReplaceAddrsList();
-// The 46 values of "Application" from and to the open key. Reading keeps the field of a
-// value that is missing, of another type, or a colour text naming no colour.
-void ReadApplicationValues(TRegistry& Reg, TAppOptions& Options, TAppExtras& Extras);
-void WriteApplicationValues(TRegistry& Reg, TAppOptions& Options, TAppExtras& Extras);
-// Bounds that show on one of the monitors' work areas: unchanged when a strip of the top
-// edge shows on one, else moved (and shrunk when needed) onto the nearest.
-TRect PlaceOnAMonitor(const TRect& Bounds, const std::vector<TRect>& WorkAreas);
-std::vector<TRect> MonitorWorkAreas();
 
 // The hand-off thread: a second copy's paths reach the main window through it
 // (WM_FILESTOOPEN), only between the end of the first showing and the start of shut-down.
@@ -148,7 +102,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TMenuItem* miView = nullptr;
   TMenuItem* miWindow = nullptr;
   TMenuItem* miHelp = nullptr;
-  TMenuItem* kdRecentFiles = nullptr;     // submenu "Последние файлы"
+  TMenuItem* kdRecentFiles = nullptr;     // submenu "Файлы" of the recent files
   TMenuItem* kdClearRecentFiles = nullptr;
   TMenuItem* kdNoRecentFiles = nullptr;
   TMenuItem* kdChildren = nullptr;        // submenu "&Открытые формы"
@@ -230,6 +184,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   std::string BracketPairs;  // the pair characters of the document windows
 
   void FormCreate(TObject* Sender);
+  void CreateSteps();
   void FormShow(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   // Every document window is asked first, in window order; any may refuse. Then the
@@ -247,6 +202,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void BuildReferenceData();
   void FreeReferenceData();
   void InitBracketPairs();
+  void LoadCodeTemplates();
   void ApplyDialogFilters();
   void LoadAutoCorrect();
   void SaveAutoCorrect();

@@ -21,7 +21,11 @@
 namespace {
 
 const std::string& AutoSaveKey() {
-  static const std::string Key = std::string(KLVRegKey).substr(1) + "\\AutoSave";  // relative to the root
+  static const std::string Key = [] {
+    std::string K = KLVRegKey + 1;  // relative to the root: no leading '\\'
+    K.append("\\AutoSave");
+    return K;
+  }();
   return Key;
 }
 
@@ -39,21 +43,39 @@ int32_t UntitledNumber(const std::string& Key) {
   return Blank == std::string::npos ? 0 : StrToIntDef(Key.substr(Blank + 1), 0);
 }
 
+// Makes the document window count the changes of its text, unless it does already: the
+// edit control's change event is wrapped once (a stamp of 1 marks it), so a tick can tell
+// a document changed since its copy from one that is only still modified. Changes made
+// before the wrap are covered: the first tick after it writes the copy anyway.
+void CountChanges(TfmEditor* Ed) {
+  if (Ed->ChangeStamp != 0) return;
+  Ed->ChangeStamp = 1;
+  TNotifyEvent Old = Ed->seEditor->OnChange;
+  Ed->seEditor->OnChange = [Ed, Old](TObject* Sender) {
+    ++Ed->ChangeStamp;
+    Old(Sender);
+  };
+}
+
 }  // namespace
 
 void TfmKLVMain::tmAutoSaveTimer(TObject*) { AutoSaveDocuments(); }
 
 void TfmKLVMain::AutoSaveDocuments() {
   if (!ProgramFolderWritable) return;
+  // One pass over the document windows (in window order); only the modified ones matter to
+  // the store, so the others cost a look at their flag and nothing more.
   std::vector<TAutoSaveDocument> Docs;
-  const int32_t Count = EditorCount();
-  Docs.reserve(size_t(std::max(Count, 0)));
-  for (int32_t I = 0; I < Count; ++I) {
-    TfmEditor* Ed = Editors(I);
-    if (!Ed || !Ed->seEditor) continue;
+  for (int32_t I = 0; I < GetMDIChildCount(); ++I) {
+    TCustomForm* Child = GetMDIChildren(I);
+    auto* Ed = Child->ClassType() == TfmEditor::StaticClass() ? static_cast<TfmEditor*>(Child)
+                                                              : dynamic_cast<TfmEditor*>(Child);
+    if (!Ed || Ed->Closed || !Ed->seEditor) continue;
+    CountChanges(Ed);
+    if (!Ed->seEditor->GetModified()) continue;
     TAutoSaveDocument D;
     D.Key = Ed->GetDocumentName();
-    D.Modified = Ed->seEditor->GetModified();
+    D.Modified = true;
     D.Stamp = Ed->ChangeStamp;
     TKlvEditStringList* Lines = Ed->seEditor->GetLines();
     D.Write = [Lines](TStream& S) { Lines->SaveToStream(&S); };

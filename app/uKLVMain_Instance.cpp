@@ -29,7 +29,6 @@
 #include "platform/win32_kernel.h"
 #include "platform/win32_registry.h"
 
-
 namespace {
 
 using klv::platform::HandOff;
@@ -43,7 +42,11 @@ std::unique_ptr<SingleInstance> GInstance;
 constexpr int kHandOffTimeoutMs = 5000;
 
 const std::string& FilesToOpenKey() {
-  static const std::string Key = std::string(KLVRegKey) + "\\FilesToOpen";
+  static const std::string Key = [] {
+    std::string K = KLVRegKey;
+    K.append("\\FilesToOpen");
+    return K;
+  }();
   return Key;
 }
 
@@ -157,8 +160,10 @@ void TFilesToOpen::PollOnce() {
   if (GInstance && GInstance->IsFirst() && GInstance->ListenDescriptor() >= 0) {
     GInstance->ServeOnce(1000, [this](HandOff&& Message) {
       for (const std::string& Path : HandOffPaths(Message.WorkingFolder, Message.Arguments)) {
-        if (GetTerminated()) WriteFilesToOpen(Path);  // the window is going: keep it for the next copy
-        else SendMessage(MainWindow, WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Path.c_str()));
+        if (GetTerminated())
+          WriteFilesToOpen(Path);  // the window is going: keep it for the next copy
+        else
+          SendMessage(MainWindow, WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Path.c_str()));
       }
       const uint32_t Time = Message.UserTime;
       Synchronize([this, Time] {

@@ -62,13 +62,18 @@ void TfmKLVMain::kdRecentFilesClick(TObject* Sender) {
 
 void TfmKLVMain::pmRecentFilesPopup(TObject*) {
   if (kdRecentFiles) {
-    kdRecentFiles->Clear();
+    // The entries stand between "<нет файлов>" and what follows them; those stay.
+    for (int32_t I = kdRecentFiles->GetCount() - 1; I >= 0; --I) {
+      TMenuItem* Item = kdRecentFiles->GetItem(I);
+      if (Item != kdNoRecentFiles && Item != kdClearRecentFiles && Item->GetCaption() != "-") kdRecentFiles->Delete(I);
+    }
+    int32_t At = kdNoRecentFiles ? kdRecentFiles->IndexOf(kdNoRecentFiles) + 1 : 0;
     for (const std::string& F : RecentFiles) {
       auto* Item = new TMenuItem(kdRecentFiles);
       Item->SetCaption(F);
       Item->SetHint(F);
       Item->OnClick = [this](TObject* S) { kdRecentFilesClick(S); };
-      kdRecentFiles->Add(Item);
+      kdRecentFiles->Insert(At++, Item);
     }
   }
   if (kdClearRecentFiles) kdClearRecentFiles->SetVisible(!RecentFiles.empty());

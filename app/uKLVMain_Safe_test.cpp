@@ -1,10 +1,282 @@
-// The main window's single-instance hand-off, auto-save and working sets.
+// The main window's single-instance hand-off, auto-save with crash recovery, and working
+// sets, on the headless display with a private registry and data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app/AutoSaveStore.h"
+#include "app/uEditor.h"
+#include "app/uFilesRestore.h"
 #include "app/uKLVMain.h"
+#include "classlib/AppEvnts.h"
+#include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
+#include "platform/TestSupport.h"
+#include "platform/user_testing.h"
+#include "platform/win32_kernel.h"
 
 namespace {
 
-TEST(HandOff, Placeholder) { SUCCEED(); }
+namespace fs = std::filesystem;
+namespace test = klv::platform::test;
+
+void Pump() {
+  Application->ProcessMessages();
+  test::PumpMessages();
+}
+
+class SafeTest : public testing::Test {
+ protected:
+  klv::testing::PrivateRegistry Registry{"safe-reg"};
+  klv::testing::TempFolder Dir{"safe"};
+  TfmKLVMain* Main = nullptr;
+
+  void SetUp() override {
+    fs::create_directories(Dir.Path() + "/prog/KLV_Main");
+    fs::create_directories(Dir.Path() + "/site");
+    SetProgramFolderForTests(Dir.Path() + "/prog/");
+    test::SetMessageBoxAnswer([](const char*, const char*, UINT) { return IDNO; });
+    StartMain();
+  }
+  void TearDown() override {
+    StopMain();
+    test::SetMessageBoxAnswer(nullptr);
+    SetProgramFolderForTests("");
+    test::ResetThreadWindows();
+    Pump();
+  }
+  // A main window as after its first showing, without the settings and reference data.
+  void StartMain() {
+    Main = new TfmKLVMain(Application);
+    Application->SetMainForm(Main);
+    Main->OnShow = nullptr;  // its first-show handler would open documents of its own
+    Main->ProgramFolderWritable = true;
+    Main->StartupComplete = true;
+    Main->Show();
+    Pump();
+  }
+  // Gone without a word, as a killed program: no shut-down, nothing deleted.
+  void StopMain() {
+    if (!Main) return;
+    Main->StartupComplete = false;  // closing asks nothing
+    for (int32_t I = Main->EditorCount() - 1; I >= 0; --I)
+      if (TfmEditor* E = Main->Editors(I)) E->seEditor->SetModified(false);
+    Application->SetMainForm(nullptr);
+    TObject::Free(Main);
+    Main = nullptr;
+    Pump();
+  }
+  std::string File(const std::string& Name, const std::string& Text) {
+    const std::string P = Dir.Path() + "/site/" + Name;
+    std::ofstream(P, std::ios::binary) << Text;
+    return P;
+  }
+  void Type(TfmEditor* E, const std::string& Text) {
+    E->seEditor->SetSelStart(0);
+    E->seEditor->SetSelText(Text);
+    Pump();
+  }
+  std::string CopyText(const std::string& Key) {
+    return klv::testing::ReadFileBytes(*klv::platform::NativePath(AutoSaveName(Key)));
+  }
+};
+
+TEST_F(SafeTest, HandedOffPathsResolveInTheSendersFolderJoinedTextFirst) {
+  const std::string A = File("a.html", "a"), B = File("b.html", "b"), Blank = File("my page.html", "m");
+  const std::string Site = Dir.Path() + "/site";
+  File("a.html b.html", "joined");
+  const struct {
+    const char* Why;
+    std::string Folder;
+    std::vector<std::string> Args;
+    std::vector<std::string> Want;
+  } Cases[] = {
+      {"a relative path", Site, {"a.html"}, {A}},
+      {"relative with a step up", Site + "/sub", {"../a.html"}, {A}},
+      {"an unquoted path holding a blank", Site, {"my", "page.html"}, {Blank}},
+      {"the joined text names a file", Site, {"a.html", "b.html"}, {Site + "/a.html b.html"}},
+      {"several files", Site, {"b.html", "a.html", "missing.html"}, {B, A}},
+      {"an absolute path", "/", {A}, {A}},
+      {"nothing that exists", Site, {"x", "y"}, {}},
+      {"no arguments", Site, {}, {}},
+  };
+  fs::create_directories(Site + "/sub");
+  for (const auto& C : Cases) EXPECT_EQ(HandOffPaths(C.Folder, C.Args), C.Want) << C.Why;
+}
+
+TEST_F(SafeTest, HandOffsOpenOnlyBetweenTheFirstShowingAndShutDown) {
+  const std::string A = File("a.html", "<p>a");
+  auto Send = [&](const std::string& P) {
+    return SendMessage(Main->Handle(), WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(P.c_str()));
+  };
+  Main->StartupComplete = false;
+  EXPECT_EQ(Send(A), 1);
+  EXPECT_EQ(Main->EditorCount(), 0) << "opened before start-up completed";
+  Main->StartupComplete = true;
+  EXPECT_EQ(TakeFileToOpen(), A) << "held back in FilesToOpen";
+  EXPECT_EQ(TakeFileToOpen(), "");
+
+  EXPECT_EQ(Send(A), 1);
+  ASSERT_EQ(Main->EditorCount(), 1);
+  EXPECT_EQ(Main->Editors(0)->GetDocumentName(), A);
+  EXPECT_EQ(Send(Dir.Path() + "/site/none.html"), 1);  // names no file: dropped
+  EXPECT_EQ(Main->EditorCount(), 1);
+
+  Main->ShutdownStarted = true;
+  const std::string B = File("b.html", "b");
+  EXPECT_EQ(Send(B), 1);
+  EXPECT_EQ(Main->EditorCount(), 1) << "opened after shut-down began";
+  EXPECT_EQ(TakeFileToOpen(), B) << "kept for the next copy";
+  Main->ShutdownStarted = false;
+}
+
+TEST_F(SafeTest, APathQueuedTwiceIsTakenOnce) {
+  WriteFilesToOpen("/x/a.html");
+  WriteFilesToOpen("/x/b.html");
+  WriteFilesToOpen("/x/a.html");
+  EXPECT_EQ(TakeFileToOpen(), "/x/a.html");
+  EXPECT_EQ(TakeFileToOpen(), "/x/b.html");
+  EXPECT_EQ(TakeFileToOpen(), "");
+}
+
+TEST_F(SafeTest, ChangedDocumentsGetCopiesInTheDataFolderOnly) {
+  const std::string A = File("index.html", "<p>saved");
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_TRUE(Ed);
+  TfmEditor* Untitled = Main->OpenDocument(false, "", 0, false, "");
+  ASSERT_TRUE(Untitled);
+  Main->AutoSaveDocuments();
+  EXPECT_FALSE(fs::exists(Dir.Path() + "/prog/KLV_Main/KLV_Save")) << "nothing changed, nothing written";
+
+  Type(Ed, "<h1>");
+  Type(Untitled, "draft!");
+  Main->AutoSaveDocuments();
+  EXPECT_EQ(CopyText(A), "<h1><p>saved");
+  EXPECT_EQ(CopyText(Untitled->GetDocumentName()), "draft!");
+  EXPECT_EQ(fs::path(*klv::platform::NativePath(AutoSaveName(A))).parent_path(),
+            Dir.Path() + "/prog/KLV_Main/KLV_Save");
+  std::vector<std::string> SiteFiles;
+  for (const auto& E : fs::directory_iterator(Dir.Path() + "/site")) SiteFiles.push_back(E.path().filename().string());
+  EXPECT_EQ(SiteFiles, std::vector<std::string>{"index.html"}) << "nothing beside the user's file";
+
+  // Only documents changed since their copy are written: a copy removed behind the store's
+  // back stays away until its document changes again.
+  fs::remove(*klv::platform::NativePath(AutoSaveName(A)));
+  Main->AutoSaveDocuments();
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(AutoSaveName(A)))) << "rewritten without a change";
+  Type(Ed, "<!-- -->");
+  Main->AutoSaveDocuments();
+  EXPECT_EQ(CopyText(A), "<!-- --><h1><p>saved");
+
+  Main->ProgramFolderWritable = false;  // a data folder that cannot be written: no copies at all
+  Type(Ed, "x");
+  Main->AutoSaveDocuments();
+  EXPECT_EQ(CopyText(A), "<!-- --><h1><p>saved");
+}
+
+TEST_F(SafeTest, AfterACrashTheNoticeListsTheDocumentsAndTheirTextsComeBackModified) {
+  const std::string A = File("index.html", "<p>saved");
+  const std::string Gone = File("gone.html", "gone");
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  TfmEditor* G = Main->OpenDocument(false, Gone, 0, false, "");
+  Main->OpenDocument(false, "", 0, false, "");
+  TfmEditor* Untitled = Main->OpenDocument(false, "", 0, false, "");  // number 2
+  ASSERT_TRUE(Ed && G && Untitled);
+  const std::string UntitledKey = Untitled->GetDocumentName();
+  Type(Ed, "changed-");
+  Type(G, "lost-");
+  Type(Untitled, "draft 2");
+  Main->AutoSaveDocuments();
+  StopMain();  // killed
+  ASSERT_TRUE(Registry.Restart());
+  fs::remove(Gone);
+
+  StartMain();
+  std::vector<std::string> Listed;
+  TApplicationEvents Watch(nullptr);
+  Watch.OnIdle = [&](TObject*, bool& Done) {
+    Done = false;  // come back until the notice shows
+    for (int32_t I = 0; I < Screen->GetFormCount(); ++I)
+      if (auto* N = dynamic_cast<TfmFilesRestore*>(Screen->GetForms(I)); N && N->GetVisible() && Listed.empty()) {
+        for (int32_t J = 0; J < N->lbRestoreFiles->GetItems()->GetCount(); ++J)
+          Listed.push_back(N->lbRestoreFiles->GetItems()->Get(J));
+        N->SetModalResult(mrOk);
+      }
+  };
+  Main->RestoreAfterCrash();
+  std::vector<std::string> Want = {A, Gone, UntitledKey};
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Listed, Want);
+
+  TfmEditor* RA = Main->FindEditorByName(A);
+  ASSERT_TRUE(RA);
+  EXPECT_EQ(RA->seEditor->GetAllText(), "changed-<p>saved");
+  EXPECT_TRUE(RA->seEditor->GetModified());
+  TfmEditor* RU = Main->FindEditorByName(UntitledKey);
+  ASSERT_TRUE(RU) << "the untitled document keeps its number";
+  EXPECT_EQ(RU->seEditor->GetAllText(), "draft 2");
+  // The document whose file is gone comes back untitled, its text kept.
+  bool FoundLost = false;
+  for (int32_t I = 0; I < Main->EditorCount(); ++I)
+    FoundLost |= Main->IsUntitled(Main->Editors(I)->GetDocumentName()) &&
+                 Main->Editors(I)->seEditor->GetAllText() == "lost-gone";
+  EXPECT_TRUE(FoundLost);
+
+  // The first tick after recovery keeps a copy of every restored document, and drops the
+  // copy of the file that is gone (its text lives on in the untitled document's copy).
+  Main->AutoSaveDocuments();
+  EXPECT_EQ(CopyText(A), "changed-<p>saved");
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(AutoSaveName(Gone))));
+  // A normal end deletes every copy and the list.
+  Main->DeleteAutoSaveFiles();
+  EXPECT_TRUE(fs::is_empty(Dir.Path() + "/prog/KLV_Main/KLV_Save"));
+}
+
+TEST_F(SafeTest, WorkingSetsKeepPathsAndSelectionsAndLeaveUntitledOut) {
+  const std::string A = File("a.html", "0123456789");
+  const std::string Bar = File("odd|name.txt", "abcdef");
+  TfmEditor* EA = Main->OpenDocument(false, A, 0, false, "");
+  TfmEditor* EB = Main->OpenDocument(false, Bar, 0, false, "");
+  Main->OpenDocument(false, "", 0, false, "");
+  ASSERT_TRUE(EA && EB);
+  EA->seEditor->SetSelStart(3);
+  EA->seEditor->SetSelLength(4);
+  EB->seEditor->SetSelStart(1);
+  EB->seEditor->SetSelLength(0);
+  const std::string Set = WorkingSetsFolder() + "/Test.wg";
+  ASSERT_TRUE(Main->SaveWorkingSet(Set, true));
+  const std::string Text = klv::testing::ReadFileBytes(*klv::platform::NativePath(Set));
+  EXPECT_NE(Text.find(A + "|3|4\r\n"), std::string::npos) << Text;
+  EXPECT_NE(Text.find(Bar + "|1|0\r\n"), std::string::npos) << Text;
+  EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), 2) << "the untitled document is left out";
+
+  TStringList Names;
+  WriteFilesToOpen("unused");  // (the registry is not the set list)
+  std::ofstream(*klv::platform::NativePath(LastWorkingSetFile())) << "";
+  ListWorkingSets(&Names);
+  ASSERT_EQ(Names.GetCount(), 1);
+  EXPECT_EQ(Names.Get(0), "Test") << "the last working set is not listed";
+
+  for (int32_t I = Main->EditorCount() - 1; I >= 0; --I) Main->Editors(I)->seEditor->SetModified(false);
+  Main->LoadWorkingSet(Set);
+  Pump();
+  ASSERT_EQ(Main->EditorCount(), 2);
+  TfmEditor* LA = Main->FindEditorByName(A);
+  TfmEditor* LB = Main->FindEditorByName(Bar);
+  ASSERT_TRUE(LA && LB);
+  EXPECT_EQ(LA->seEditor->GetSelStart(), 3);
+  EXPECT_EQ(LA->seEditor->GetSelLength(), 4);
+  EXPECT_EQ(LB->seEditor->GetSelStart(), 1);
+}
+
+TEST_F(SafeTest, OnlyUntitledDocumentsLeftDeleteTheLastWorkingSet) {
+  fs::create_directories(*klv::platform::NativePath(WorkingSetsFolder()));
+  std::ofstream(*klv::platform::NativePath(LastWorkingSetFile())) << "/old|0|0\r\n";
+  Main->OpenDocument(false, "", 0, false, "");
+  EXPECT_FALSE(Main->SaveWorkingSet(LastWorkingSetFile(), true));
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(LastWorkingSetFile())));
+}
 
 }  // namespace

@@ -97,15 +97,13 @@ void TfmKLVMain::kdSaveWGClick(TObject*) {
   if (Dialog->ShowModal() != mrOk) return;
   const std::string Name = Dialog->GetSetName();
   if (!IsValidSetName(Name)) {
-    Application->MessageBox(Cp1251("Использовались неверные символы!"), Application->GetTitle(),
-                            MB_OK | MB_ICONERROR);
+    Application->MessageBox(Cp1251("Использовались неверные символы!"), Application->GetTitle(), MB_OK | MB_ICONERROR);
     return;
   }
   LastSetName() = Name;
   const std::string File = WorkingSetsFolder() + "/" + Name + ".wg";
-  if (FileExists(File) &&
-      Application->MessageBox(Cp1251("Элемент с таким названием уже существует! Перезаписать?"),
-                              Application->GetTitle(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+  if (FileExists(File) && Application->MessageBox(Cp1251("Элемент с таким названием уже существует! Перезаписать?"),
+                                                  Application->GetTitle(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
   SaveWorkingSet(File, false);
 }

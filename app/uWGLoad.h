@@ -12,7 +12,7 @@ class TfmWGLoad : public TfmDialog {
  public:
   TfmWGLoad(TComponent* AOwner, TfmKLVMain* AMainForm);
   TLabel* lbName = nullptr;
-  TkdPickEdit* peWGs = nullptr;  // choice only from the existing sets
+  TkdPickEdit* peWGs = nullptr;   // choice only from the existing sets
   TButton* btDelMacro = nullptr;  // "&Удалить"
   TButton* btCancel = nullptr;
   // The set chosen, "" when none.

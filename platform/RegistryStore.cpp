@@ -596,6 +596,15 @@ bool ReadRoot(const std::string& Dir, const std::string& RootName, FileStamp Kno
   return false;
 }
 
+std::function<void(int)>& WriteStepHook() {
+  static std::function<void(int)> Hook;
+  return Hook;
+}
+
+void Step(int N) {
+  if (WriteStepHook()) WriteStepHook()(N);
+}
+
 bool WriteAll(int Fd, const std::string& Text) {
   size_t Done = 0;
   while (Done < Text.size()) {
@@ -644,14 +653,19 @@ bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName
     for (const auto& Op : Journal) Apply(Tree, Op);
   const std::string Text = WriteRegistryText(Tree);
   std::string Temp = Path + ".tmpXXXXXX";
+  Step(0);
   const int Fd = mkostemp(Temp.data(), O_CLOEXEC);
   if (Fd < 0) return Fail(errno, "cannot create a file in " + Directory);
-  bool Ok = WriteAll(Fd, Text) && fsync(Fd) == 0;
+  Step(1);
+  bool Ok = WriteAll(Fd, Text);
+  Step(2);
+  Ok = Ok && fsync(Fd) == 0;
   int Err = errno;
   if (close(Fd) != 0 && Ok) {
     Ok = false;
     Err = errno;
   }
+  if (Ok) Step(3);
   if (Ok && rename(Temp.c_str(), Path.c_str()) != 0) {
     Ok = false;
     Err = errno;
@@ -661,6 +675,7 @@ bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName
     return Fail(Err, "");
   }
   Stamp = FileStamp::Of(Text);
+  Step(4);
   const int DirFd = open(Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DirFd >= 0) {
     fsync(DirFd);
@@ -668,6 +683,8 @@ bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName
   }
   return true;
 }
+
+void SetWriteStepHookForTests(std::function<void(int Step)> Hook) { WriteStepHook() = std::move(Hook); }
 
 }  // namespace klv::platform::registry
 // A growing list of keys moves its keys, never copies them.

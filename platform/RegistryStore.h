@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -189,4 +190,8 @@ LoadResult LoadRootFile(const std::string& Directory, const std::string& RootNam
 bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName, const std::vector<RegOp>& Journal,
                        RegKey& Tree, FileStamp& Stamp, std::string& Problem, WriteFailure& Failure);
 
+// Tests only: called before each step of writing a root's file that touches the disk (0
+// the temporary made, 1 its bytes written, 2 forced to the disk, 3 renamed over the file,
+// 4 the folder forced to the disk), so a test can kill the writer at any of them.
+void SetWriteStepHookForTests(std::function<void(int Step)> Hook);
 }  // namespace klv::platform::registry
