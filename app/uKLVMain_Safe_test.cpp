@@ -1,5 +1,10 @@
 // The main window's single-instance hand-off, auto-save with crash recovery, and working
 // sets, on the headless display with a private registry and data folder.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +18,12 @@
 #include "classlib/AppEvnts.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
+#include "platform/SingleInstance.h"
+#include "platform/SessionEnd.h"
 #include "platform/TestSupport.h"
 #include "platform/user_testing.h"
 #include "platform/win32_kernel.h"
+#include "platform/win32_registry.h"
 
 namespace {
 
@@ -277,6 +285,59 @@ TEST_F(SafeTest, OnlyUntitledDocumentsLeftDeleteTheLastWorkingSet) {
   Main->OpenDocument(false, "", 0, false, "");
   EXPECT_FALSE(Main->SaveWorkingSet(LastWorkingSetFile(), true));
   EXPECT_FALSE(fs::exists(*klv::platform::NativePath(LastWorkingSetFile())));
+}
+
+}  // namespace
+
+namespace {
+
+// The end of the session (here a lost display; SIGTERM and SIGHUP arrive as the same
+// message, see the end-to-end test) makes a last tick: the changed document's copy is
+// written and listed, and nothing is deleted.
+TEST_F(SafeTest, TheSessionsEndMakesALastTickKeepingTheCopies) {
+  const std::string A = File("a.html", "saved");
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_TRUE(Ed);
+  Type(Ed, "unsaved-");
+  {
+    TFilesToOpen Listener(Main->Handle());  // watches the session's end
+    // As the display layer announces a lost display: at once, on the window thread.
+    SendMessage(klv::platform::SessionEndWindow(), WM_ENDSESSION, TRUE, klv::platform::kSessionEndDisplayLost);
+  }
+  EXPECT_EQ(CopyText(A), "unsaved-saved");
+  ASSERT_TRUE(Registry.Restart());  // what the next start reads
+  const auto Entries =
+      TAutoSaveStore(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", AutoSaveFolder()).ReadEntries();
+  ASSERT_EQ(Entries.size(), 1u);
+  EXPECT_EQ(Entries[0].DocumentKey, A);
+}
+
+// With the lock held by a copy that no longer listens (it hangs, or is shutting down), a
+// second copy gives up after five seconds and leaves its paths for the next start.
+TEST_F(SafeTest, WithNoLiveFirstCopyTheSecondQueuesItsPathsAndEnds) {
+  klv::testing::TempFolder Runtime("safe-rt");
+  chmod(Runtime.Path().c_str(), 0700);
+  const char* OldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const char* OldDisplay = std::getenv("DISPLAY");
+  const std::string SavedRuntime = OldRuntime ? OldRuntime : "", SavedDisplay = OldDisplay ? OldDisplay : "";
+  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
+  setenv("DISPLAY", ":73", 1);
+  std::string Error;
+  const std::string Folder = klv::platform::InstanceFolder(Error);
+  auto Hung = klv::platform::SingleInstance::Claim(Folder, klv::platform::InstanceKey(":73"), Error);
+  ASSERT_TRUE(Hung && Hung->IsFirst()) << Error;
+  Hung->StopServing();
+  const std::string A = File("a.html", "a");
+  const std::string Cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(Dir.Path() + "/site");
+  SetProgramArguments({"kelvora", "a.html"});
+  const bool RunOn = CheckSingleInstance();
+  std::filesystem::current_path(Cwd);
+  SetProgramArguments({});
+  OldRuntime ? setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+  OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
+  EXPECT_FALSE(RunOn) << "a second copy must end";
+  EXPECT_EQ(TakeFileToOpen(), A) << "resolved in the second copy's folder and queued";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 # program killed (SIGKILL): the next start shows its restore notice and the texts come
 # back modified (saved and compared). Last, the close questions: Cancel keeps the program,
 # then Yes saves one document and No leaves the other as it was, and the copies are gone.
+# A SIGTERM at the end makes a last auto-save tick: the newest text is copied and kept.
 # Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool is missing.
 set -uo pipefail
 
@@ -176,5 +177,19 @@ else
   fail "after Yes and No: drop.txt $(head -c 40 "$WORK/site/drop.txt"), three $(head -c 40 "$WORK/other/my three.txt")"
 fi
 [ -z "$(ls -A "$SAVE_DIR" 2>/dev/null)" ] && pass "a normal end deleted every copy" || fail "copies left: $(ls "$SAVE_DIR")"
+
+# ---- the session ends (SIGTERM): a last tick, the copies kept ---------------------------------
+start_main "$WORK/site/two.html"
+WID=$(wait_window "Kelvora")
+[ -n "$WID" ] || die "no window after the restart"
+focus "$WID"
+X xdotool key ctrl+Home
+X xdotool type --delay 30 "last-"
+kill -TERM "$APP_PID"
+wait "$APP_PID"
+STATUS=$?
+[ "$STATUS" = 143 ] && pass "SIGTERM ended the program" || fail "after SIGTERM the status is $STATUS"
+[ -n "$(copy_of "last-Atwo")" ] && pass "the newest text was copied before the end" ||
+  fail "no copy of the newest text: $(ls -la "$SAVE_DIR" 2>&1)"
 
 e2e_finish
