@@ -341,6 +341,14 @@ TEST_F(SafeTest, WithNoLiveFirstCopyTheSecondQueuesItsPathsAndEnds) {
   OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
   EXPECT_FALSE(RunOn) << "a second copy must end";
   EXPECT_EQ(TakeFileToOpen(), A) << "resolved in the second copy's folder and queued";
+
+  // The hung copy is killed: its lock goes with it and the next start runs.
+  Hung.reset();
+  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
+  setenv("DISPLAY", ":73", 1);
+  EXPECT_TRUE(CheckSingleInstance());
+  OldRuntime ? setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+  OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
 }
 
 }  // namespace
