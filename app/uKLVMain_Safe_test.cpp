@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -449,6 +451,47 @@ TEST_F(SafeTest, TheLoadDialogListsDeletesAndLoadsSets) {
   ASSERT_EQ(Main->EditorCount(), 1);
   EXPECT_EQ(Main->Editors(0)->GetDocumentName(), B);
   EXPECT_EQ(Main->Editors(0)->seEditor->GetSelStart(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole hand-off: a second copy's message over the socket reaches the listener
+// thread, which sends the resolved path to the window; the file opens in the running copy.
+TEST_F(SafeTest, ASecondCopysMessageOpensItsFileInTheRunningCopy) {
+  const std::string Blank = File("my page.html", "<p>");
+  klv::testing::TempFolder Runtime("safe-rt2");
+  chmod(Runtime.Path().c_str(), 0700);
+  const char* OldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const char* OldDisplay = std::getenv("DISPLAY");
+  const std::string SavedRuntime = OldRuntime ? OldRuntime : "", SavedDisplay = OldDisplay ? OldDisplay : "";
+  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
+  setenv("DISPLAY", ":74", 1);
+  ASSERT_TRUE(CheckSingleInstance()) << "this process is the first copy";
+  {
+    TFilesToOpen Listener(Main->Handle());
+    std::atomic<bool> Sent{false};
+    std::thread Second([&] {
+      std::string E;
+      auto S =
+          klv::platform::SingleInstance::Claim(klv::platform::InstanceFolder(E), klv::platform::InstanceKey(":74"), E);
+      Sent = S && !S->IsFirst() &&
+             S->Send(klv::platform::HandOff{Dir.Path() + "/site", {"my", "page.html"}, 0}, klv::testing::kWaitMs);
+    });
+    EXPECT_TRUE(klv::testing::WaitUntil([&] {
+      Pump();
+      return Main->FindEditorByName(Blank) != nullptr;
+    })) << "the handed file did not open";
+    // The acknowledgement comes once the window has answered and been brought forward.
+    EXPECT_TRUE(klv::testing::WaitUntil([&] {
+      Pump();
+      return Sent.load();
+    })) << "the second copy was not acknowledged";
+    Second.join();
+  }
+  OldRuntime ? setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+  OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
 }
 
 }  // namespace
