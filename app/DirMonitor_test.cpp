@@ -179,6 +179,18 @@ TEST_F(DirMonitorTest, LostChangesAreAnOverflowAndAStoppedMonitorReportsNothing)
   EXPECT_EQ(Seen.front().Name, "marker");
 }
 
+TEST_F(DirMonitorTest, ActiveStoredWhileLoadingTakesEffectWhenLoaded) {
+  Monitor.BeginLoading();
+  Monitor.SetActive(true);  // read before Directory: nothing happens yet
+  Monitor.SetDirectory(A);
+  EXPECT_FALSE(Monitor.GetActive());
+  Monitor.Loaded();
+  EXPECT_TRUE(Monitor.GetActive());
+  Write(A + "/loaded");
+  ASSERT_TRUE(WaitFor(2));
+  EXPECT_EQ(Seen.front(), (TSeen{Added, "loaded", A + "/"}));
+}
+
 TEST(DirMonitorLifeTest, FreeingAMonitorWithChangesUnreportedCallsNothing) {
   klv::testing::TempFolder Folder{"dirmonitor-free"};
   bool Called = false;

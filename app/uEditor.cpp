@@ -14,10 +14,10 @@
 #include "classlib/Format.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvEditHighlighter.h"
+#include "editor/KlvEditKeyCmds.h"
 #include "editor/KlvHighlighterMulti.h"
 #include "platform/CodePages.h"
 #include "platform/Process.h"
-
 
 namespace {
 
@@ -49,6 +49,15 @@ TfmEditor::TfmEditor(TComponent* AOwner) : TForm(AOwner) {
                                          eoTrimTrailingSpaces});
   seEditor->SetTabWidth(2);
   seEditor->SetWantTabs(true);
+  // F1 belongs to the program (the description of the word at the caret); context help
+  // moves to Ctrl+F1, and Ctrl+J expands a code template.
+  TKlvEditKeyStrokes* Keys = seEditor->GetKeystrokes();
+  for (int32_t I = Keys->FindKeycode(VK_F1, TShiftState{}); I >= 0; I = Keys->FindKeycode(VK_F1, TShiftState{})) {
+    if (Keys->GetItem(I)->GetCommand() != ecContextHelp) break;
+    Keys->Delete(I);
+  }
+  Keys->AddKey(ecContextHelp, VK_F1, TShiftState{ssCtrl});
+  Keys->AddKey(ecAutoCompletion, 'J', TShiftState{ssCtrl});
   // A file's last line keeps its break or its lack of one, so a save gives back its bytes.
   seEditor->GetLines()->SetAppendFinalBreak(false);
   OnActivate = [this](TObject* S) { FormActivate(S); };
@@ -93,16 +102,16 @@ void TfmEditor::FormCreate(TObject*) {
 void TfmEditor::UpdatePositionPanel() {
   TfmKLVMain* M = MainForm();
   if (!M) return;
-  SetPanel(M, TfmKLVMain::StatusCaret, Format("X=%d; Y=%d; Abs=%d; Sel=%d",
-                                           {seEditor->GetCaretX(), seEditor->GetCaretY(), seEditor->GetSelStart(),
-                                            seEditor->GetSelLength()}));
+  SetPanel(M, TfmKLVMain::StatusCaret,
+           Format("X=%d; Y=%d; Abs=%d; Sel=%d",
+                  {seEditor->GetCaretX(), seEditor->GetCaretY(), seEditor->GetSelStart(), seEditor->GetSelLength()}));
 }
 
 void TfmEditor::FormActivate(TObject*) {
   if (Closed) return;
   if (TfmKLVMain* M = MainForm()) M->SelectInFilesList(GetDocumentName());
-  seEditorStatusChange(seEditor, TKlvStatusChanges{scCaretX, scCaretY, scInsertMode, scModified, scSelection,
-                                                   scReadOnly});
+  seEditorStatusChange(seEditor,
+                       TKlvStatusChanges{scCaretX, scCaretY, scInsertMode, scModified, scSelection, scReadOnly});
 }
 
 void TfmEditor::seEditorStatusChange(TObject*, TKlvStatusChanges Changes) {
@@ -240,8 +249,8 @@ void TfmEditor::seEditorKeyPress(TObject*, char& Key) {
   TfmKLVMain* M = MainForm();
   if (!M || !M->AppOptions.Duplicate || seEditor->GetReadOnly() || seEditor->GetSelLength() > 0) return;
   // The pairs the main window set up, else the usual six.
-  std::string Pairs = M->BracketPairs.size() >= 2 && M->BracketPairs.size() % 2 == 0 ? M->BracketPairs
-                                                                                       : "\"\"''()<>[]{}";
+  std::string Pairs =
+      M->BracketPairs.size() >= 2 && M->BracketPairs.size() % 2 == 0 ? M->BracketPairs : "\"\"''()<>[]{}";
   char Partner = 0;
   for (size_t I = 0; I + 1 < Pairs.size(); I += 2)
     if (Pairs[I] == Key && std::string("\"'(<[{").find(Key) != std::string::npos) Partner = Pairs[I + 1];
@@ -291,7 +300,7 @@ void TfmEditor::seEditorMouseMove(TObject*, TShiftState Shift, int32_t, int32_t)
       std::string Additional;
       for (const std::string& Name : {Token, Token + "()"})
         if (M->CodeExplorerModel.FindCodeExplorerEntry(Name, LinkCategory, LinkDocument, Additional, LinkLine,
-                                                        LinkColumn)) {
+                                                       LinkColumn)) {
           LinkToken = Token;
           LinkPath = Additional.empty() ? LinkDocument : Additional;
           break;
@@ -334,9 +343,11 @@ void TfmEditor::seEditorMouseUp(TObject*, TMouseButton Button, TShiftState, int3
   LinkCategory.clear();
 }
 
-void TfmEditor::seEditorGutterClick(TObject*, TMouseButton, int32_t, int32_t, int32_t Line, TKlvEditMark*) {
+void TfmEditor::seEditorGutterClick(TObject*, TMouseButton, int32_t, int32_t, int32_t Line, TKlvEditMark* Mark) {
   if (seEditor->GetWordWrap()) return;
   seEditor->SetCaretXY(BufferCoord(1, Line));
+  // A click on a bookmark takes it away: setting bookmark n where it stands toggles it.
+  if (Mark && Mark->IsBookmark()) seEditor->CommandProcessor(ecSetMarker0 + Mark->GetBookmarkNumber(), '\0', nullptr);
 }
 
 void TfmEditor::seEditorSpecialLineColors(TObject*, int32_t Line, bool& Special, TColor& FG, TColor& BG) {
@@ -361,8 +372,11 @@ void TfmEditor::seEditorSpecialLineColors(TObject*, int32_t Line, bool& Special,
     static const struct {
       int32_t Image;
       TColor Color;
-    } Colors[] = {{10, TColor(0x00FFECD9)}, {11, TColor(0x00FEDAEB)}, {12, TColor(0x00B7F4FF)},
-                  {13, TColor(0x00CCFFCC)}, {14, TColor(0x00E4CAFF)}};
+    } Colors[] = {{10, TColor(0x00FFECD9)},
+                  {11, TColor(0x00FEDAEB)},
+                  {12, TColor(0x00B7F4FF)},
+                  {13, TColor(0x00CCFFCC)},
+                  {14, TColor(0x00E4CAFF)}};
     for (const auto& C : Colors)
       if (C.Image == Mark->GetImageIndex()) {
         Special = true;
@@ -417,7 +431,8 @@ void TfmEditor::seEditorPaintTransient(TObject*, TCanvas* Canvas, TTransientType
   if (TransientType == ttBefore && Attr) {
     Fg = Attr->GetForeground() == clNone ? seEditor->GetFont()->GetColor() : Attr->GetForeground();
     Bg = Attr->GetBackground();
-    if (Bg == clNone) Bg = seEditor->GetActiveLineColor() != clNone ? seEditor->GetActiveLineColor() : seEditor->GetColor();
+    if (Bg == clNone)
+      Bg = seEditor->GetActiveLineColor() != clNone ? seEditor->GetActiveLineColor() : seEditor->GetColor();
   }
   Canvas->GetBrush()->SetStyle(bsSolid);
   Canvas->GetBrush()->SetColor(Bg);

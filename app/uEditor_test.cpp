@@ -9,6 +9,7 @@
 #include "app/uDocsTestUtil.h"
 #include "app/uFuncs_Editor.h"
 #include "classlib/ComCtrls.h"
+#include "editor/KlvEditKeyCmds.h"
 #include "platform/Process.h"
 
 namespace {
@@ -69,7 +70,10 @@ TEST_F(EditorPageTest, TheBraceBlockOpensAnIndentedLineAndClosesUnderTheBrace) {
     TBufferCoord Caret;
   } Cases[] = {
       {"at the end", "  if (x) {", 11, {"  if (x) {", "", "         }"}, BufferCoord(12, 2)},
-      {"beyond the end, blanks after the brace", "  if (x) {  ", 15, {"  if (x) {", "", "         }"},
+      {"beyond the end, blanks after the brace",
+       "  if (x) {  ",
+       15,
+       {"  if (x) {", "", "         }"},
        BufferCoord(12, 2)},
       {"in the middle: nothing extra", "a { b", 4, {"a { b"}, BufferCoord(4, 1)},
       {"no brace", "  x;", 5, {"  x;"}, BufferCoord(5, 1)},
@@ -103,10 +107,8 @@ TEST_F(EditorPageTest, PairCharactersTypedWithTheirPartner) {
     std::string After;
     int32_t CaretCol;
   } Cases[] = {
-      {"after a name", "f", 2, 0, '(', "f()", 3},
-      {"before its partner", "f)", 2, 0, '(', "f()", 3},
-      {"a quote", "a=", 3, 0, '"', "a=\"\"", 4},
-      {"over a selection", "xyz", 1, 1, '(', "(yz", 2},
+      {"after a name", "f", 2, 0, '(', "f()", 3},     {"before its partner", "f)", 2, 0, '(', "f()", 3},
+      {"a quote", "a=", 3, 0, '"', "a=\"\"", 4},      {"over a selection", "xyz", 1, 1, '(', "(yz", 2},
       {"no pair character", "a", 2, 0, 'b', "ab", 3},
   };
   for (const auto& C : Cases) {
@@ -137,8 +139,8 @@ TEST_F(EditorPageTest, TagKeysCloseTheLastTagAndWrapTheSelection) {
     int32_t CaretCol;
   } Cases[] = {
       {"Alt+D after <td>", "a.html", "<tr><td>", 9, 0, 'D', TShiftState{ssAlt}, "<tr><td></td>", 9},
-      {"Alt+D after a tag with attributes", "a.html", "<td class=x>", 13, 0, 'D', TShiftState{ssAlt},
-       "<td class=x>", 13},
+      {"Alt+D after a tag with attributes", "a.html", "<td class=x>", 13, 0, 'D', TShiftState{ssAlt}, "<td class=x>",
+       13},
       {"Alt+D after a closing tag", "a.html", "</td>", 6, 0, 'D', TShiftState{ssAlt}, "</td>", 6},
       {"Alt+comma", "a.html", "ab", 2, 0, 0xBC, TShiftState{ssAlt}, "a<>b", 3},
       {"Alt+period", "a.html", "ab", 2, 0, 0xBE, TShiftState{ssAlt}, "a</>b", 4},
@@ -251,12 +253,8 @@ TEST_F(EditorPageTest, InsertedTextLeavesTheCaretAfterItOrBetweenParentheses) {
     bool Select;
     int32_t SelStart, SelLength;
   } Cases[] = {
-      {"strlen()", false, 7, 0},
-      {"()", false, 1, 0},
-      {"(", false, 1, 0},
-      {"abc", false, 3, 0},
-      {"trim()", true, 0, 6},
-      {"a\r\nb", false, 4, 0},
+      {"strlen()", false, 7, 0}, {"()", false, 1, 0},    {"(", false, 1, 0},
+      {"abc", false, 3, 0},      {"trim()", true, 0, 6}, {"a\r\nb", false, 4, 0},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Text);
@@ -346,6 +344,58 @@ TEST_F(EditorPageTest, TheBracketAndItsPartnerAreDrawnRedOnYellow) {
     EXPECT_EQ(CellPixels(E, 4, 1, Red) > 0, On);
     EXPECT_EQ(CellPixels(E, 3, 1, Yellow), 0) << "the letter between stays as it was";
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorPageTest, ListItemsByKeyAndTheUSLayout) {
+  TListBox* L = Main->lbFilesList;
+  EXPECT_EQ(FindListItemByKey(nullptr, "x"), -1);
+  EXPECT_EQ(FindListItemByKey(L, "x"), -1) << "an empty list";
+  for (const char* S : {"alpha\tone", "Beta", "beta\ttwo"}) L->GetItems()->Add(S);
+  EXPECT_EQ(FindListItemByKey(L, "ALPHA"), 0) << "the text before the TAB, case ignored";
+  EXPECT_EQ(FindListItemByKey(L, "beta"), 1) << "the first that matches";
+  EXPECT_EQ(FindListItemByKey(L, "one"), -1);
+  L->GetItems()->Clear();
+  EnsureUSKeyboardLayout();
+  EXPECT_TRUE(IsUSKeyboardLayout());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorPageTest, F1IsTheProgramsCtrlF1ContextHelpCtrlJATemplate) {
+  Main->kdNewClick(nullptr);
+  TKlvEditKeyStrokes* Keys = Main->ActiveEditor()->seEditor->GetKeystrokes();
+  const int32_t F1 = Keys->FindKeycode(VK_F1, TShiftState{});
+  EXPECT_TRUE(F1 < 0 || Keys->GetItem(F1)->GetCommand() != ecContextHelp);
+  const int32_t CtrlF1 = Keys->FindKeycode(VK_F1, TShiftState{ssCtrl});
+  ASSERT_GE(CtrlF1, 0);
+  EXPECT_EQ(Keys->GetItem(CtrlF1)->GetCommand(), ecContextHelp);
+  const int32_t CtrlJ = Keys->FindKeycode('J', TShiftState{ssCtrl});
+  ASSERT_GE(CtrlJ, 0);
+  EXPECT_EQ(Keys->GetItem(CtrlJ)->GetCommand(), ecAutoCompletion);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorPageTest, AGutterClickPutsTheCaretOnTheLineAndTakesABookmarkAway) {
+  TfmEditor* E = Doc("g.html", "a\r\nb\r\nc", 2, 3);
+  E->seEditor->SetBookMark(3, 1, 2);
+  TKlvEditMarks Marks{};
+  E->seEditor->GetMarks()->GetMarksForLine(2, Marks);
+  ASSERT_NE(Marks[0], nullptr);
+  E->seEditorGutterClick(E->seEditor, mbLeft, 0, 0, 2, Marks[0]);
+  EXPECT_EQ(E->seEditor->GetCaretXY(), BufferCoord(1, 2));
+  int32_t X = 0, Y = 0;
+  EXPECT_FALSE(E->seEditor->GetBookMark(3, X, Y)) << "the bookmark is gone";
+  E->seEditorGutterClick(E->seEditor, mbLeft, 0, 0, 1, nullptr);
+  EXPECT_EQ(E->seEditor->GetCaretXY(), BufferCoord(1, 1));
 }
 
 }  // namespace

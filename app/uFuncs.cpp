@@ -55,7 +55,6 @@ std::string ParentFolder(std::string_view Path) {
   return S;
 }
 
-
 std::string TrimText(std::string_view Text) { return Trim(std::string(Text)); }
 
 std::string ExtractBetweenChars(std::string_view Text, char Open, char Close) {
@@ -119,7 +118,8 @@ std::string ExtractLinkTarget(std::string_view Text, bool& IsAddress) {
 std::string ResolveRelativePath(std::string_view BasePath, std::string_view Reference, bool MustExist) {
   if (Reference.find(':') != std::string_view::npos) return std::string(Reference);
   const size_t LastDelim = BasePath.find_last_of("/\\");
-  std::string Folder = LastDelim == std::string_view::npos ? std::string() : std::string(BasePath.substr(0, LastDelim + 1));
+  std::string Folder =
+      LastDelim == std::string_view::npos ? std::string() : std::string(BasePath.substr(0, LastDelim + 1));
   std::string Ref(Reference);
   for (size_t p = Ref.find(".."); p != std::string::npos; p = Ref.find("..")) {
     Ref.erase(p, 3);
@@ -139,10 +139,10 @@ bool IsEditableExt(std::string_view Ext) {
   std::string E = AnsiLowerCase(Trim(std::string(Ext)));
   if (!E.empty() && E[0] == '.') E.erase(0, 1);
   if (E.empty()) return false;
-  static constexpr std::string_view Editable[] = {
-      "html", "htm", "shtml", "shtm", "php",  "phtml", "phtm", "php2", "php3", "php4", "php5",
-      "inc",  "pl",  "pm",    "cgi",  "java", "jav",   "class", "xml", "xsd",  "xsl",  "xslt",
-      "dtd",  "js",  "vbs",   "wrl",  "wrml", "vrl",   "vrml", "x3d",  "css",  "txt"};
+  static constexpr std::string_view Editable[] = {"html", "htm",   "shtml", "shtm", "php",  "phtml", "phtm", "php2",
+                                                  "php3", "php4",  "php5",  "inc",  "pl",   "pm",    "cgi",  "java",
+                                                  "jav",  "class", "xml",   "xsd",  "xsl",  "xslt",  "dtd",  "js",
+                                                  "vbs",  "wrl",   "wrml",  "vrl",  "vrml", "x3d",   "css",  "txt"};
   for (std::string_view X : Editable)
     if (E == X) return true;
   return false;
@@ -161,7 +161,8 @@ std::string TextToOneLine(std::string_view Text) {
   size_t Start = 0;
   while (Start <= Text.size()) {
     size_t End = Text.find_first_of("\r\n", Start);
-    const std::string_view Line = Text.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start);
+    const std::string_view Line =
+        Text.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start);
     Result += Trim(std::string(Line));
     Result += ' ';
     if (End == std::string_view::npos) break;
@@ -278,8 +279,8 @@ bool IsArchiveExt(std::string_view Ext) {
 }
 
 bool IsImageExt(std::string_view Ext) {
-  static constexpr std::string_view Images[] = {"bmp", "tif",  "gif",  "jpg", "jpeg", "jpe",
-                                                "ico", "png", "tiff", "wbmp", "wbm", "pct"};
+  static constexpr std::string_view Images[] = {"bmp", "tif", "gif",  "jpg",  "jpeg", "jpe",
+                                                "ico", "png", "tiff", "wbmp", "wbm",  "pct"};
   return InTable(Ext, Images);
 }
 
@@ -301,7 +302,8 @@ bool FileIsWriteProtected(std::string_view Path) {
 
 bool SameFile(std::string_view A, std::string_view B) {
   auto NA = Native(A), NB = Native(B);
-  struct stat SA {}, SB {};
+  struct stat SA {
+  }, SB{};
   if (!NA || !NB || stat(NA->c_str(), &SA) != 0 || stat(NB->c_str(), &SB) != 0) return false;
   return SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino;
 }
@@ -337,8 +339,8 @@ bool IsOpenableAddress(std::string_view Address) {
 std::string OpenableAddressAt(std::string_view Line, int Col) {
   // An address runs over the link characters and the few others addresses hold.
   auto InAddress = [](char Ch) {
-    return IsLinkChar(Ch) || Ch == '?' || Ch == '&' || Ch == '=' || Ch == '%' || Ch == '#' || Ch == '+' ||
-           Ch == '~' || Ch == ',' || Ch == ';';
+    return IsLinkChar(Ch) || Ch == '?' || Ch == '&' || Ch == '=' || Ch == '%' || Ch == '#' || Ch == '+' || Ch == '~' ||
+           Ch == ',' || Ch == ';';
   };
   if (Col < 1 || size_t(Col) > Line.size() || !InAddress(Line[size_t(Col) - 1])) return {};
   size_t B = size_t(Col) - 1, E = B;

@@ -6,7 +6,9 @@
 #include "app/uKLVMain.h"
 #include "classlib/Graphics.h"
 #include "classlib/SysUtils.h"
+#include "classlib/StdCtrls.h"
 #include "platform/CodePages.h"
+#include "platform/Keyboard.h"
 
 void InsertTextInEditor(TfmEditor* Window, const std::string& Text, bool Select) {
   if (Text.empty() || !Window) return;
@@ -88,4 +90,20 @@ std::string FitPathToWidth(const std::string& Path, int32_t Width) {
     S = ShortenPathOnce(S);
   } while (CountChar(D, S) > 2 && MeasureTextWidth(S, "", false, false) > Width);
   return S;
+}
+
+int32_t FindListItemByKey(TListBox* List, const std::string& Key) {
+  if (!List) return -1;
+  TStrings* Items = List->GetItems();
+  for (int32_t I = 0; I < Items->GetCount(); ++I) {
+    const std::string& S = Items->Get(I);
+    if (klv::platform::Cp1251SameText(S.substr(0, S.find('\t')), Key)) return I;
+  }
+  return -1;
+}
+
+bool IsUSKeyboardLayout() { return reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)) == 0x04090409u; }
+
+void EnsureUSKeyboardLayout() {
+  if (!IsUSKeyboardLayout()) ActivateKeyboardLayout(LoadKeyboardLayout("00000409", 0), 0);
 }

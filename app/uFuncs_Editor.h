@@ -31,3 +31,12 @@ std::string FitTextToWidth(const std::string& Text, int32_t Width);
 // The path shortened folder by folder ("/a/.../f.txt") until it fits Width or cannot be
 // shortened further.
 std::string FitPathToWidth(const std::string& Path, int32_t Width);
+
+class TListBox;
+// The first item of the list whose text before its first TAB equals Key (case ignored);
+// -1 when none, for no list or an empty one.
+int32_t FindListItemByKey(TListBox* List, const std::string& Key);
+// Whether the active keyboard layout is English (United States).
+bool IsUSKeyboardLayout();
+// Makes the US layout the active one when it is not.
+void EnsureUSKeyboardLayout();

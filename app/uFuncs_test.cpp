@@ -14,10 +14,9 @@ TEST(CleanLookupWord, FirstRuleThatAppliesWins) {
   struct Case {
     std::string In, Out;
   } Cases[] = {
-      {"$var", "var"},     {"strlen()", "strlen"}, {"--x", "x"},         {"-A", "A"},
-      {"<table>", "table"}, {"<br/>", "br"},        {"<table", "<table"}, {"href=", "href"},
-      {"$f()", "$f"},      {"", ""},               {"plain", "plain"},   {"a>b<", "a>b<"},
-      {"-x=", "x="},       {"<>", ""},
+      {"$var", "var"},    {"strlen()", "strlen"}, {"--x", "x"},      {"-A", "A"},    {"<table>", "table"},
+      {"<br/>", "br"},    {"<table", "<table"},   {"href=", "href"}, {"$f()", "$f"}, {"", ""},
+      {"plain", "plain"}, {"a>b<", "a>b<"},       {"-x=", "x="},     {"<>", ""},
   };
   for (const auto& C : Cases) EXPECT_EQ(CleanLookupWord(C.In), C.Out) << C.In;
 }
@@ -34,9 +33,15 @@ TEST(IsURL, AddressMarksAnywhereCaseIgnored) {
     const char* Text;
     bool Url;
   } Cases[] = {
-      {"http://example.org", true}, {"  HTTPS://example.org/a ", true}, {"www.example.org", true},
-      {"mailto:a@b.c", true},       {"ftp://h/f", true},                {"img/x.png", false},
-      {"", false},                  {"file:///tmp/x", true},            {"https:/x", false},
+      {"http://example.org", true},
+      {"  HTTPS://example.org/a ", true},
+      {"www.example.org", true},
+      {"mailto:a@b.c", true},
+      {"ftp://h/f", true},
+      {"img/x.png", false},
+      {"", false},
+      {"file:///tmp/x", true},
+      {"https:/x", false},
   };
   for (const auto& C : Cases) EXPECT_EQ(IsURL(C.Text), C.Url) << C.Text;
 }
@@ -49,8 +54,8 @@ TEST(ExtractLinkTarget, TakesTheValueAfterTheFirstQuoteOrEquals) {
   } Cases[] = {
       {"=\"img/x.png\" width=3", "img/x.png", false},
       {"='https://example.org/a.html' x", "https://example.org/a.html", true},
-      {"href='a.html'", "", false},  // a link character before any quote or "="
-      {"img/x.png", "", false},              // no "=" or quote before the first link character
+      {"href='a.html'", "", false},             // a link character before any quote or "="
+      {"img/x.png", "", false},                 // no "=" or quote before the first link character
       {"=\"javascript:go.now()\"", "", false},  // scripts are no links
       {"=\"nodot\"", "", false},
       {"=\"a..b\"", "", false},  // no lone dot
@@ -164,8 +169,8 @@ TEST(ShortenPathOnce, FolderByFolderDownToRootAndFile) {
 class FilesOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dir = std::filesystem::temp_directory_path() /
-          ("klv_ufuncs_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Dir = std::filesystem::temp_directory_path() / ("klv_ufuncs_" + std::to_string(::getpid()) + "_" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(Dir);
   }
   void TearDown() override {

@@ -424,6 +424,16 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
 // Creation.
 
 void TfmKLVMain::FormCreate(TObject*) {
+  // A step that fails (exhausted memory in the reference build, say) ends the set-up
+  // there; the error is shown and the program comes up with what was made.
+  try {
+    CreateSteps();
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+void TfmKLVMain::CreateSteps() {
   AppTrace("FormCreate");
   StartupComplete = false;
   AppTrace("CheckProgramFolder");
@@ -453,9 +463,6 @@ void TfmKLVMain::RegisterFilePropsExtension(bool, bool Silent) {
   // The file-properties shell extension exists only on Windows: the registration is
   // never started here. Asked aloud, the user learns it.
   AppTrace("RegisterFilePropsExtension");
-  const TCursor Saved = Screen->GetCursor();
-  Screen->SetCursor(crHourGlass);
-  Screen->SetCursor(Saved);
   if (!Silent)
     MessageDlg(Cp1251("Возможность не поддерживается данной операционной системой!"), mtWarning,
                TMsgDlgButtons{mbOK}, 0);
@@ -490,6 +497,8 @@ void TfmKLVMain::InitMainForm() {
   AutoComplete = new TKlvAutoComplete(this);
   AutoComplete->SetName("AutoComplete");
   AutoComplete->SetEndOfTokenChr("()[]>=\":;,. ");
+  AppTrace("InitMainForm.CodeTemplates");
+  LoadCodeTemplates();
   AppTrace("InitMainForm.BracketPairs");
   InitBracketPairs();
   AppTrace("InitMainForm.AcceptDroppedFiles");
@@ -510,6 +519,19 @@ void TfmKLVMain::ApplyDialogFilters() {
   for (TOpenDialog* D : {static_cast<TOpenDialog*>(OpenDialog), static_cast<TOpenDialog*>(SaveDialog)}) {
     D->SetFilter(DialogFilter);
     D->SetFilterIndex(DialogFilterIndex);
+  }
+}
+
+void TfmKLVMain::LoadCodeTemplates() {
+  // The user's templates from the data folder; reading does not depend on the folder
+  // being writable. An unreadable file leaves the list as it is.
+  const std::string File = DataFolder() + "/AC.dci";
+  if (!FileExists(File)) return;
+  try {
+    TStringList Lines;
+    Lines.LoadFromFile(File);
+    AutoComplete->SetAutoCompleteList(&Lines);
+  } catch (const Exception&) {
   }
 }
 
@@ -706,6 +728,8 @@ void TfmKLVMain::FormShow(TObject*) {
   FirstShowDone = true;
   AppTrace("FormShow");
   OpenAtStartup();
+  // The factory snapshots of the toolbar and dock layouts come with the bars and the
+  // docking panels; the step keeps its place.
   AppTrace("FormShow.FactoryLayout");
   AppTrace("FormShow.AutoSaveTimer");
   if (ProgramFolderWritable) tmAutoSave->SetEnabled(true);

@@ -102,7 +102,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TMenuItem* miView = nullptr;
   TMenuItem* miWindow = nullptr;
   TMenuItem* miHelp = nullptr;
-  TMenuItem* kdRecentFiles = nullptr;     // submenu "Последние файлы"
+  TMenuItem* kdRecentFiles = nullptr;     // submenu "Файлы" of the recent files
   TMenuItem* kdClearRecentFiles = nullptr;
   TMenuItem* kdNoRecentFiles = nullptr;
   TMenuItem* kdChildren = nullptr;        // submenu "&Открытые формы"
@@ -184,6 +184,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   std::string BracketPairs;  // the pair characters of the document windows
 
   void FormCreate(TObject* Sender);
+  void CreateSteps();
   void FormShow(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   // Every document window is asked first, in window order; any may refuse. Then the
@@ -201,6 +202,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void BuildReferenceData();
   void FreeReferenceData();
   void InitBracketPairs();
+  void LoadCodeTemplates();
   void ApplyDialogFilters();
   void LoadAutoCorrect();
   void SaveAutoCorrect();

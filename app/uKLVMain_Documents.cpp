@@ -61,8 +61,7 @@ TfmEditor* TfmKLVMain::FindEditorByName(const std::string& Key) const {
   const bool Untitled = IsUntitled(Key);
   for (int32_t I = 0; I < EditorCount(); ++I) {
     TfmEditor* E = Editors(I);
-    if (Untitled ? (E->FileName.empty() && klv::platform::Cp1251SameText(E->GetCaption(), Key))
-                 : E->FileName == Key)
+    if (Untitled ? (E->FileName.empty() && klv::platform::Cp1251SameText(E->GetCaption(), Key)) : E->FileName == Key)
       return E;
   }
   return nullptr;
@@ -95,8 +94,8 @@ void TfmKLVMain::ActivateEditor(const std::string& Key, bool Focus) {
   if (Focus && E->seEditor->CanFocus()) E->seEditor->SetFocus();
 }
 
-TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameIn, int32_t Number,
-                                    bool ReplaceUntitled, const std::string& TemplateFile) {
+TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameIn, int32_t Number, bool ReplaceUntitled,
+                                    const std::string& TemplateFile) {
   // 1. What a duplicate takes from the active document.
   TKlvCustomHighlighter* DupHighlighter = nullptr;
   int32_t DupOffset = 0;

@@ -138,8 +138,8 @@ TEST_F(DocsTest, AFileThatCannotBeReadLeavesNoWindow) {
 TEST_F(DocsTest, ReadOnlyMeansNoWritePermissionNotADot) {
   const std::string Plain = Make("a.html"), Dotted = Make(".hidden.css"), Locked = Make("locked.js");
   ::chmod(Locked.c_str(), 0444);
-  for (const auto& [Name, ReadOnly] : std::vector<std::pair<std::string, bool>>{
-           {Plain, false}, {Dotted, false}, {Locked, ::geteuid() != 0}}) {
+  for (const auto& [Name, ReadOnly] :
+       std::vector<std::pair<std::string, bool>>{{Plain, false}, {Dotted, false}, {Locked, ::geteuid() != 0}}) {
     TfmEditor* E = Main->OpenDocument(false, Name, 0, true, "");
     ASSERT_NE(E, nullptr) << Name;
     EXPECT_EQ(E->seEditor->GetReadOnly(), ReadOnly) << Name;
@@ -194,8 +194,8 @@ TEST_F(DocsTest, DuplicatingTakesTheSelectionOrTheWholeText) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     Reset();
-    TfmEditor* A = C.Text.empty() ? (Main->kdNewClick(nullptr), Main->ActiveEditor())
-                                  : Main->OpenDocument(false, F, 0, true, "");
+    TfmEditor* A =
+        C.Text.empty() ? (Main->kdNewClick(nullptr), Main->ActiveEditor()) : Main->OpenDocument(false, F, 0, true, "");
     A->seEditor->SetSelStart(C.SelStart);
     A->seEditor->SetSelLength(C.SelLength);
     Main->kdDuplicateWindowClick(nullptr);
@@ -481,9 +481,9 @@ TEST_F(DocsTest, TheHighlighterFollowsTheExtensionAsTheFilterTextsHoldIt) {
     const char* Ext;
     TKlvCustomHighlighter* Want;
   } Cases[] = {
-      {".TXT", nullptr},   {".text", Multi},       {".c", S.KlvPerl},      {".h", Multi},        {"", Multi},
-      {".php", Multi},     {".inc", Multi},        {".Java", S.KlvJava},   {".xsd", S.KlvXML},   {".x3d", S.KlvVrml},
-      {".js", S.KlvJS},    {".vb", S.KlvVBS},      {".cs", S.KlvCSS},      {".asp", Multi},      {".tpl", Multi},
+      {".TXT", nullptr}, {".text", Multi},  {".c", S.KlvPerl},    {".h", Multi},      {"", Multi},
+      {".php", Multi},   {".inc", Multi},   {".Java", S.KlvJava}, {".xsd", S.KlvXML}, {".x3d", S.KlvVrml},
+      {".js", S.KlvJS},  {".vb", S.KlvVBS}, {".cs", S.KlvCSS},    {".asp", Multi},    {".tpl", Multi},
   };
   for (const auto& C : Cases) EXPECT_EQ(Main->SetHighlighterByExt(E, C.Ext), C.Want) << C.Ext;
 }

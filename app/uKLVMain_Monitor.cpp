@@ -10,6 +10,8 @@
 // once. Changes seen while the program is the active application wait for its next
 // activation; otherwise they are asked as soon as the batch they came in is through.
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +23,7 @@
 #include "classlib/Dialogs.h"
 #include "classlib/Format.h"
 #include "classlib/Scopes.h"
+#include "classlib/Streams.h"
 #include "classlib/Threads.h"
 #include "platform/CodePages.h"
 #include "platform/win32_user.h"
@@ -34,6 +37,22 @@ std::string FolderOf(const std::string& Path) {
 }
 
 bool Confirm(const std::string& Text) { return MessageDlg(Text, mtConfirmation, mbOKCancel, 0) == mrOk; }
+
+// Whether the document's file holds exactly the bytes a save of its text would write:
+// then nothing was lost on either side (our own save, or another program writing the
+// same text), and there is nothing to ask.
+bool FileHoldsText(TfmEditor* Editor, const TFileStamp& Now) {
+  TKlvEditStringList* Lines = Editor->seEditor->GetLines();
+  if (!Now.Exists || Now.Size != Lines->GetSaveSize()) return false;
+  TMemoryStream Mine;
+  Lines->SaveToStream(&Mine);
+  const auto Native = klv::platform::NativePath(Editor->FileName);
+  if (!Native) return false;
+  std::ifstream In(*Native, std::ios::binary);
+  std::string Theirs(static_cast<size_t>(Now.Size), '\0');
+  if (!In.read(Theirs.data(), Now.Size) || In.peek() != EOF) return false;
+  return Mine.GetSize() == Now.Size && std::memcmp(Mine.GetMemory(), Theirs.data(), Theirs.size()) == 0;
+}
 
 }  // namespace
 
@@ -65,7 +84,8 @@ void TfmKLVMain::WatchDocumentDrive(const std::string& Path) {
   for (int32_t I = 0; I < EditorCount(); ++I)
     if (TfmEditor* E = Editors(I); E && E->FileName == Path) NoteDiskState(E);
 
-  // The new document's folder first: an error watching it goes to the caller.
+  // The new document's folder first: when the first activation cannot watch it, the
+  // error goes to the caller. Later lists leave out the folders that cannot be watched.
   std::vector<std::string> Folders = {Folder};
   for (int32_t I = 0; I < EditorCount(); ++I) {
     TfmEditor* E = Editors(I);
@@ -83,16 +103,34 @@ void TfmKLVMain::WatchDocumentDrive(const std::string& Path) {
 
 void TfmKLVMain::DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName) {
   const std::string Full = DirMonitor->GetChangeDirectory() + FileName;
-  auto IsDocument = [this](const std::string& Key) { return IsInFilesList(Key) && FindEditorByName(Key); };
-  auto Note = [this](const std::string& Key, const std::string& RenamedTo) {
+  auto IsDocument = [this](const std::string& Key) {
+    TfmEditor* E = IsInFilesList(Key) ? FindEditorByName(Key) : nullptr;
+    return E && !E->Closed;
+  };
+  bool Noted = false;
+  auto Note = [this, &Noted](const std::string& Key, const std::string& RenamedTo) {
+    // Our own save has just written the text that the window holds unchanged: its new
+    // state is the one read here, nothing to ask about.
+    TfmEditor* E = FindEditorByName(Key);
+    if (RenamedTo.empty()) {
+      const TFileStamp Now = TFileStamp::Of(Key);
+      // Already the state read or saved here (the changes of our own save, seen after it
+      // was noted): nothing to keep for later, where it could be mistaken for what
+      // another program did meanwhile.
+      if (Now.Exists && Now == E->DiskStamp) return;
+      if (Now.Exists && !E->seEditor->GetModified() && FileHoldsText(E, Now)) {
+        NoteDiskState(E);
+        return;
+      }
+    }
     auto It =
         std::find_if(ExternalChanges.begin(), ExternalChanges.end(), [&](const auto& C) { return C.first == Key; });
     if (It == ExternalChanges.end())
       ExternalChanges.emplace_back(Key, RenamedTo);
     else if (!RenamedTo.empty())
       It->second = RenamedTo;
+    Noted = true;
   };
-  const size_t Before = ExternalChanges.size();
   switch (Action) {
     case TDirMonitor::faRENAMED_OLD_NAME: DirMonitorOldName = Full; return;
     case TDirMonitor::faRENAMED_NEW_NAME: {
@@ -105,7 +143,7 @@ void TfmKLVMain::DirMonitorChange(TObject* Sender, int32_t Action, const std::st
       if (IsDocument(Full)) Note(Full, {});
       break;
   }
-  if (ExternalChanges.size() == Before || AppActive) return;
+  if (!Noted || AppActive) return;
   // Asked once the batch is through, so the whole of what another program did is seen.
   std::shared_ptr<const bool> Alive = DirMonitor->GetAliveFlag();
   TThread::Queue(nullptr, [this, Alive] {
@@ -153,14 +191,19 @@ void TfmKLVMain::AskExternalChanges() {
     const auto [Key, RenamedTo] = ExternalChanges.front();
     ExternalChanges.erase(ExternalChanges.begin());
     TfmEditor* Editor = IsInFilesList(Key) ? FindEditorByName(Key) : nullptr;
-    if (!Editor) continue;
+    if (!Editor || Editor->Closed) continue;
     const TFileStamp Now = TFileStamp::Of(Key);
+    if (Now.Exists && Now != Editor->DiskStamp && FileHoldsText(Editor, Now)) {
+      NoteDiskState(Editor);
+      continue;
+    }
     const TOutsideChange Change = ClassifyOutsideChange(Now, Editor->DiskStamp, Editor->AskedStamp,
                                                         !RenamedTo.empty() && TFileStamp::Of(RenamedTo).Exists);
     if (Change == ocNone) continue;
     Editor->AskedStamp = Now;
 
     ActivateEditor(Key, false);
+    Editor->ShowEditorPage();
     SetDocumentModified(Key, true);
     if (Change == ocModified) {
       if (Confirm(Format(Cp1251("Текст в файле \"%s\" был изменен из другой программы!\n\rЗагрузить текст заново?"),

@@ -2,87 +2,86 @@
 // renamed onto; our own saves asking nothing; changes seen while active asked at the next
 // activation; lost changes making every document be looked at again; the question before
 // saving over a file changed since it was read.
-#include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/DirMonitor.h"
+#include "app/uDocsTestUtil.h"
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
-#include "classlib/Forms.h"
 #include "classlib/Threads.h"
 #include "platform/CodePages.h"
 #include "platform/TestSupport.h"
-#include "platform/user_testing.h"
 #include "platform/win32_user.h"
 
 namespace {
 
-using klv::platform::Cp1251;
+using klv::app::testutil::Answer;
+using klv::app::testutil::Shown;
 
-std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
-
-void WriteFile(const std::string& Path, const std::string& Text) { std::ofstream(Path, std::ios::binary) << Text; }
-
-// The answers the message boxes get, in order, and the texts they showed.
-struct TPrompts {
-  std::vector<std::string> Texts;
-  std::vector<int> Answers;
-};
-TPrompts* gPrompts = nullptr;
-
-int Answer(const char* Text, const char*, UINT) {
-  gPrompts->Texts.push_back(Text);
-  const size_t N = gPrompts->Texts.size();
-  return N <= gPrompts->Answers.size() ? gPrompts->Answers[N - 1] : IDCANCEL;
-}
-
-class MonitorPromptTest : public testing::Test {
+class MonitorPromptTest : public klv::app::testutil::DocsTest {
  protected:
   void SetUp() override {
-    gPrompts = &Prompts;
-    klv::platform::test::SetMessageBoxAnswer(&Answer);
-    Main = std::make_unique<TfmKLVMain>(nullptr);
-    WriteFile(Doc, "one");
-    WriteFile(Other, "other");
+    DocsTest::SetUp();
+    Doc = Make("index.html", "one");
+    Other = Make("other.css", "other");
     ASSERT_NE(Main->OpenDocument(false, Doc, 0, false, ""), nullptr);
     ASSERT_NE(Main->OpenDocument(false, Other, 0, false, ""), nullptr);
     ASSERT_TRUE(Main->DirMonitor && Main->DirMonitor->GetActive());
     Main->SetAppActive(false);
+    Shown.clear();
   }
+  // The document windows go before the main window: freeing the main window with
+  // document windows still open reads its freed MDI client (seen under AddressSanitizer),
+  // which is no part of what these tests check.
   void TearDown() override {
-    Main->DeactivateDirMonitor();
-    Main.reset();
-    klv::platform::test::SetMessageBoxAnswer(nullptr);
-    gPrompts = nullptr;
+    CloseAllQuietly();
+    DocsTest::TearDown();
   }
-  // Runs the window thread's calls until Count questions were asked (or the time is up).
+  // Runs the window thread until Count questions were asked (or the time is up), each
+  // answered by the next of Answers (Cancel once they run out).
   bool WaitForPrompts(size_t Count) {
     return klv::testing::WaitUntil([&] {
       klv::classlib::CheckSynchronize(5);
-      Application->ProcessMessages();
-      return Prompts.Texts.size() >= Count;
+      Pump();
+      return Shown.size() >= Count;
     });
   }
-  // Something another program did to the second document: once its question came, what
-  // came before it has been seen too.
-  void ChangeOtherAndWait(size_t Count) {
-    WriteFile(Other, "changed " + std::to_string(Count));
-    ASSERT_TRUE(WaitForPrompts(Count));
-    EXPECT_EQ(Prompts.Texts.back(), Modified(Other));
+  void Answers(std::vector<int> List) {
+    Queue = std::move(List);
+    klv::platform::test::SetMessageBoxAnswer([](const char* Text, const char*, UINT) {
+      Shown.push_back(Text);
+      const size_t N = Shown.size();
+      return N <= Queue.size() ? Queue[N - 1] : IDCANCEL;
+    });
   }
-  TfmEditor* Editor(const std::string& Key) const { return Main->FindEditorByName(Key); }
+  // Another program changes the second document; once its question came, everything that
+  // happened before it has been seen too. (Each time to another size: two writes of one
+  // size within one tick of the file system's clock cannot be told apart.)
+  void ChangeOtherAndWait(size_t Count) {
+    Write(Other, "changed " + std::string(Count, '+'));
+    ASSERT_TRUE(WaitForPrompts(Count));
+    EXPECT_EQ(Shown.back(), Modified(Other));
+  }
+  void Write(const std::string& Name, const std::string& Text) {
+    std::ofstream(*klv::platform::NativePath(Name), std::ios::binary) << Text;
+  }
+  static int Rename(const std::string& From, const std::string& To) {
+    return rename(klv::platform::NativePath(From)->c_str(), klv::platform::NativePath(To)->c_str());
+  }
+  TfmEditor* Editor(const std::string& Key) const {
+    TfmEditor* E = Main->FindEditorByName(Key);
+    return E && !E->Closed ? E : nullptr;
+  }
+  bool ListedModified(const std::string& Key) const {
+    const int I = Main->lbFilesList->GetItems()->IndexOf(Key);
+    return I >= 0 && Editor(Key)->seEditor->GetModified();
+  }
   static std::string Modified(const std::string& Path) {
     return Cp1251("Текст в файле \"") + Path + Cp1251("\" был изменен из другой программы!\n\rЗагрузить текст заново?");
   }
@@ -95,111 +94,187 @@ class MonitorPromptTest : public testing::Test {
            Cp1251("\"!\n\rСохранить под прежним именем оставшийся в открытой форме текст?");
   }
 
-  TPrompts Prompts;
-  klv::testing::TempFolder FFolder{"monitor-prompts"};
-  const std::string Root = FFolder.Path();
-  const std::string Doc = Root + "/index.html", Other = Root + "/other.css";
-  std::unique_ptr<TfmKLVMain> Main;
+  static inline std::vector<int> Queue;
+  std::string Doc, Other;
 };
 
-TEST_F(MonitorPromptTest, AChangedFileIsReloadedOnOkAndLeftModifiedOnCancel) {
-  Prompts.Answers = {IDOK, IDCANCEL};
-  WriteFile(Doc, "two");
+TEST_F(MonitorPromptTest, AChangedFileIsReloadedOnOkAndStaysModifiedOnCancel) {
+  Answers({IDOK, IDCANCEL});
+  Write(Doc, "two");
   ASSERT_TRUE(WaitForPrompts(1));
-  EXPECT_EQ(Prompts.Texts[0], Modified(Doc));
-  EXPECT_EQ(Editor(Doc)->seEditor->GetText(), "two");
+  EXPECT_EQ(Shown[0], Modified(Doc));
+  EXPECT_EQ(Editor(Doc)->seEditor->GetAllText(), "two");
+  EXPECT_FALSE(Editor(Doc)->seEditor->GetModified());
 
-  WriteFile(Doc, "three");
+  Write(Doc, "three");
   ASSERT_TRUE(WaitForPrompts(2));
-  EXPECT_EQ(Prompts.Texts[1], Modified(Doc));
-  EXPECT_EQ(Editor(Doc)->seEditor->GetText(), "two");
-  EXPECT_TRUE(Editor(Doc)->seEditor->GetModified());  // closing it later asks to save
-  ChangeOtherAndWait(3);                               // and the same state is not asked again
+  EXPECT_EQ(Shown[1], Modified(Doc));
+  EXPECT_EQ(Editor(Doc)->seEditor->GetAllText(), "two");
+  EXPECT_TRUE(ListedModified(Doc));  // closing it later asks to save
+  ChangeOtherAndWait(3);             // and that state of the file is not asked about again
 }
 
 TEST_F(MonitorPromptTest, ADeletedFileIsWrittenBackOnOk) {
-  Prompts.Answers = {IDOK};
-  ASSERT_EQ(unlink(Doc.c_str()), 0);
+  Answers({IDOK});
+  ASSERT_EQ(unlink(klv::platform::NativePath(Doc)->c_str()), 0);
   ASSERT_TRUE(WaitForPrompts(1));
-  EXPECT_EQ(Prompts.Texts[0], Removed(Doc));
-  EXPECT_EQ(ReadFile(Doc), "one");
-  ChangeOtherAndWait(2);  // our own save of it asked nothing
+  EXPECT_EQ(Shown[0], Removed(Doc));
+  EXPECT_EQ(Read(Doc), "one");
+  ChangeOtherAndWait(2);  // writing it back asked nothing
 }
 
 TEST_F(MonitorPromptTest, ARenamedFileIsSavedUnderItsOldNameOrOpenedUnderItsNewOne) {
-  const std::string New = Root + "/renamed.html";
-  Prompts.Answers = {IDOK};
-  ASSERT_EQ(std::rename(Doc.c_str(), New.c_str()), 0);
+  const std::string New = D() + "renamed.html";
+  Answers({IDOK});
+  ASSERT_EQ(Rename(Doc, New), 0);
   ASSERT_TRUE(WaitForPrompts(1));
-  EXPECT_EQ(Prompts.Texts[0], Renamed(Doc, New));
-  EXPECT_EQ(ReadFile(Doc), "one");
+  EXPECT_EQ(Shown[0], Renamed(Doc, New));
+  EXPECT_EQ(Read(Doc), "one");
+  ChangeOtherAndWait(2);  // writing it back asked nothing
 
-  // Cancel, then load the text from the new file: the window now holds the new file.
-  Prompts.Answers = {IDOK, IDCANCEL, IDOK};
-  ASSERT_EQ(unlink(New.c_str()), 0);
-  ASSERT_EQ(std::rename(Doc.c_str(), New.c_str()), 0);
-  ASSERT_TRUE(WaitForPrompts(3));
-  EXPECT_EQ(Prompts.Texts[2], Cp1251("Загрузить текст из нового файла \"") + New + "\"?");
+  // Cancel, then take the text from the new file: the window now holds the new file.
+  Answers({IDOK, IDCANCEL, IDCANCEL, IDOK});
+  ASSERT_EQ(Rename(New, D() + "elsewhere.txt"), 0);  // not a document: asks nothing
+  ASSERT_EQ(Rename(Doc, New), 0);
+  ASSERT_TRUE(WaitForPrompts(4)) << testing::PrintToString(Shown);
+  EXPECT_EQ(Shown[2], Renamed(Doc, New));
+  EXPECT_EQ(Shown[3], Cp1251("Загрузить текст из нового файла \"") + New + "\"?");
   ASSERT_TRUE(klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
+    Pump();
     return Editor(Doc) == nullptr;
   }));
   ASSERT_NE(Editor(New), nullptr);
-  EXPECT_EQ(Editor(New)->seEditor->GetText(), "one");
+  EXPECT_EQ(Editor(New)->seEditor->GetAllText(), "one");
+  EXPECT_EQ(ListItems(), (std::vector<std::string>{Other, New}));
+}
+
+TEST_F(MonitorPromptTest, CancelOnAnyQuestionLeavesTheDocumentMarkedModified) {
+  const std::string Changed = Make("changed.txt", "a"), Deleted = Make("deleted.txt", "b"),
+                    Moved = Make("moved.txt", "c");
+  for (const std::string& Name : {Changed, Deleted, Moved})
+    ASSERT_NE(Main->OpenDocument(false, Name, 0, false, ""), nullptr);
+  Answers({});  // Cancel to every question, the rename's second one included
+  Write(Changed, "changed elsewhere");
+  ASSERT_EQ(unlink(klv::platform::NativePath(Deleted)->c_str()), 0);
+  ASSERT_EQ(Rename(Moved, Moved + ".old"), 0);
+  ASSERT_TRUE(WaitForPrompts(4));
+  for (const std::string& Name : {Changed, Deleted, Moved}) EXPECT_TRUE(ListedModified(Name)) << Name;
+  EXPECT_FALSE(ListedModified(Doc));
+  EXPECT_EQ(Read(Moved + ".old"), "c");  // nothing written on Cancel
 }
 
 TEST_F(MonitorPromptTest, AnotherEditorsRenameOntoADocumentIsAChange) {
-  WriteFile(Root + "/.index.html.swp", "from another editor");
-  ASSERT_EQ(std::rename((Root + "/.index.html.swp").c_str(), Doc.c_str()), 0);
+  Answers({IDCANCEL});
+  const std::string Swap = Make(".index.html.swp", "from another editor");
+  ASSERT_EQ(Rename(Swap, Doc), 0);
   ASSERT_TRUE(WaitForPrompts(1));
-  EXPECT_EQ(Prompts.Texts, std::vector<std::string>{Modified(Doc)});
+  ChangeOtherAndWait(2);
+  EXPECT_EQ(Shown, (std::vector<std::string>{Modified(Doc), Modified(Other)}));
 }
 
-TEST_F(MonitorPromptTest, OurOwnSavesAskNothing) {
-  TfmEditor* E = Editor(Doc);
-  E->seEditor->SetText("saved here");
-  E->seEditor->SetModified(true);
-  Main->SaveDocument(E, false);
-  ASSERT_TRUE(E->LastSaveSucceeded);
-  EXPECT_EQ(ReadFile(Doc), "saved here");
-  ChangeOtherAndWait(1);
-  EXPECT_EQ(Prompts.Texts.size(), 1u);
+TEST_F(MonitorPromptTest, OurOwnSavesAskNothingWhetherActiveOrNot) {
+  for (bool Active : {false, true}) {
+    SCOPED_TRACE(Active ? "active" : "inactive");
+    Main->SetAppActive(Active);
+    TfmEditor* E = Editor(Doc);
+    Type(E, Active ? "while active " : "saved here ");
+    Main->SaveDocument(E, false);
+    ASSERT_TRUE(E->LastSaveSucceeded);
+    // The save's own changes are taken for the state read here as they arrive...
+    ASSERT_TRUE(klv::testing::WaitUntil([&] {
+      klv::classlib::CheckSynchronize(5);
+      return E->DiskStamp == TFileStamp::Of(Doc);
+    }));
+    Type(E, "typed after the save ");  // ...so text typed later does not make them a question
+    Main->SetAppActive(false);
+    const size_t Asked = Active ? 2 : 1;
+    ChangeOtherAndWait(Asked);
+    EXPECT_EQ(Shown.size(), Asked) << Shown.front();
+  }
 }
 
 TEST_F(MonitorPromptTest, AChangeSeenWhileActiveIsAskedAtTheNextActivation) {
-  Main->SetAppActive(true);
-  WriteFile(Doc, "two");
+  Answers({IDCANCEL});
+  // The application's activation reaches the main window's procedure.
+  SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
+  EXPECT_TRUE(Main->AppActive);
+  Write(Doc, "two");
   ASSERT_TRUE(klv::testing::WaitUntil([&] {
     klv::classlib::CheckSynchronize(5);
     return !Main->ExternalChanges.empty();
   }));
-  klv::classlib::CheckSynchronize(0);
-  EXPECT_TRUE(Prompts.Texts.empty());
-  Main->SetAppActive(false);
-  Main->SetAppActive(true);
+  Pump();
+  EXPECT_TRUE(Shown.empty());
+  SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_FALSE(Main->AppActive);
+  Pump();
+  EXPECT_TRUE(Shown.empty());  // going inactive asks nothing by itself
+  SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
   ASSERT_TRUE(WaitForPrompts(1));
-  EXPECT_EQ(Prompts.Texts[0], Modified(Doc));
+  EXPECT_EQ(Shown, std::vector<std::string>{Modified(Doc)});
+}
+
+TEST_F(MonitorPromptTest, AChangeStillWaitingIsAskedWhenTheSameFileChangesAgainWhileInactive) {
+  Answers({IDCANCEL});
+  Main->SetAppActive(true);
+  Write(Doc, "two");
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    klv::classlib::CheckSynchronize(5);
+    return !Main->ExternalChanges.empty();
+  }));
+  Main->SetAppActive(false);
+  Write(Doc, "three!");
+  ASSERT_TRUE(WaitForPrompts(1));
+  EXPECT_EQ(Shown, std::vector<std::string>{Modified(Doc)});
 }
 
 TEST_F(MonitorPromptTest, LostChangesMakeEveryDocumentBeLookedAtAgain) {
+  Answers({IDCANCEL});
   Main->DirMonitor->SetActive(false);  // the change below is never reported
-  WriteFile(Doc, "unseen");
+  Write(Doc, "unseen");
+  Main->DirMonitor->SetActive(true);
   Main->DirMonitorOverflow(Main->DirMonitor);
   ASSERT_TRUE(WaitForPrompts(1));
-  EXPECT_EQ(Prompts.Texts, std::vector<std::string>{Modified(Doc)});
+  Pump();
+  EXPECT_EQ(Shown, std::vector<std::string>{Modified(Doc)});
+}
+
+TEST_F(MonitorPromptTest, TheFoldersOfOpenDocumentsAreWatchedEachAlone) {
+  const std::string Sub = Make("site/css/deep.css", "deep");
+  ASSERT_NE(Main->OpenDocument(false, Sub, 0, false, ""), nullptr);
+  const auto& Folders = Main->DirMonitor->GetDirectories();
+  EXPECT_EQ(Folders.size(), 2u);
+  EXPECT_FALSE(Main->DirMonitor->GetWatchSubtree());
+  EXPECT_EQ(Folders.front(), D() + "site/css");
+  Answers({IDCANCEL});
+  Write(Sub, "changed deep");
+  ASSERT_TRUE(WaitForPrompts(1));
+  EXPECT_EQ(Shown[0], Modified(Sub));
 }
 
 TEST_F(MonitorPromptTest, SavingOverAFileChangedSinceItWasReadAsksFirst) {
   TfmEditor* E = Editor(Doc);
-  EXPECT_TRUE(Main->ConfirmSaveOverChanged(E));  // unchanged: no question
-  EXPECT_TRUE(Prompts.Texts.empty());
+  Type(E, "mine ");
+  Main->SaveDocument(E, false);  // unchanged on disk: no question
+  EXPECT_TRUE(E->LastSaveSucceeded);
+  EXPECT_TRUE(Shown.empty());
   Main->SetAppActive(true);  // the monitor's own question waits
-  WriteFile(Doc, "theirs");
-  Prompts.Answers = {IDCANCEL};
-  EXPECT_FALSE(Main->ConfirmSaveOverChanged(E));
-  ASSERT_EQ(Prompts.Texts.size(), 1u);
-  EXPECT_NE(Prompts.Texts[0].find(Doc), std::string::npos);
-  EXPECT_EQ(ReadFile(Doc), "theirs");
+  Write(Doc, "theirs");
+  Type(E, "more ");
+  struct TCase {
+    int Reply;
+    bool Saved;
+    std::string OnDisk;
+  } Cases[] = {{IDCANCEL, false, "theirs"}, {IDOK, true, "more mine one"}};
+  for (const auto& C : Cases) {
+    Answer = C.Reply;
+    Shown.clear();
+    Main->SaveDocument(E, false);
+    EXPECT_EQ(E->LastSaveSucceeded, C.Saved);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find(Doc), std::string::npos);
+    EXPECT_EQ(Read(Doc), C.OnDisk);
+  }
 }
 
 }  // namespace

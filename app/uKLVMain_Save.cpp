@@ -180,6 +180,7 @@ void TfmKLVMain::kdCancelSaveClick(TObject*) {
     SetDocumentModified(Key, true);
     return;
   }
-  MessageDlg(AppOptions.SaveBKP ? Cp1251("Резервный файл не найден!") : Cp1251("Сохранение резервных файлов отключено!"),
-             mtInformation, TMsgDlgButtons{mbOK}, 0);
+  MessageDlg(
+      AppOptions.SaveBKP ? Cp1251("Резервный файл не найден!") : Cp1251("Сохранение резервных файлов отключено!"),
+      mtInformation, TMsgDlgButtons{mbOK}, 0);
 }

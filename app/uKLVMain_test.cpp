@@ -23,6 +23,7 @@
 #include "classlib/ComCtrls.h"
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
+#include "editor/KlvAutoComplete.h"
 #include "editor/KlvAutoCorrect.h"
 #include "editor/KlvCompletionProposal.h"
 #include "lookandfeel/kcPC.h"
@@ -133,6 +134,7 @@ const std::vector<std::string> kCreateOrder = {
     "InitMainForm.DialogFilters",
     "InitMainForm.FilesToOpenThread",
     "InitMainForm.AutoComplete",
+    "InitMainForm.CodeTemplates",
     "InitMainForm.BracketPairs",
     "InitMainForm.AcceptDroppedFiles",
     "LoadSettings",
@@ -261,7 +263,11 @@ TEST_F(MainWindow, RunsCreationShowingShutdownAndDestructionInTheirOrders) {
 }
 
 // The main block ends the application's loop for good, so it runs in a process of its own.
-void RunMainBlockAndCheckItsOrder() {
+void RunMainBlockAndCheckItsOrder(const std::vector<std::string>& Scratch) {
+  // A lock of its own: a copy running elsewhere on this machine is not this one's first.
+  TempFolder Runtime("appmain-runtime");
+  chmod(Runtime.Path().c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
   // The loop runs until the first showing is over; then the window is closed.
   Application->OnIdle = [](TObject*, bool&) {
     if (fmKLVMain && fmKLVMain->StartupComplete) fmKLVMain->Close();
@@ -284,12 +290,16 @@ void RunMainBlockAndCheckItsOrder() {
                  Application->GetTitle().c_str(), fmKLVMain ? int(fmKLVMain->GetWindowState()) : -1);
     for (const std::string& S : Main) std::fprintf(stderr, "%s\n", S.c_str());
   }
+  // _Exit runs no destructor: the scratch folders go here.
+  std::error_code Ignored;
+  std::filesystem::remove_all(Runtime.Path(), Ignored);
+  for (const std::string& Folder : Scratch) std::filesystem::remove_all(Folder, Ignored);
   std::_Exit(Ok ? 0 : 1);
 }
 
 TEST_F(MainWindow, MainBlockShowsTheSplashAroundCreationAndPlacesTheWindowBeforeTheLoop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(RunMainBlockAndCheckItsOrder(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(RunMainBlockAndCheckItsOrder({Program.Path(), Registry.Path()}), testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -368,6 +378,22 @@ TEST_F(MainWindow, BuildsTheReferenceBaseAndFreesEachOfItsListsOnceWithoutHandli
   // A second close frees nothing twice.
   Form->FreeReferenceData();
   EXPECT_EQ(OwnedListCount(), 0);
+}
+
+TEST_F(MainWindow, AFailingCreationStepIsShownAndEndsTheSetUpThere) {
+  SetAppTraceSink([](std::string_view Step) {
+    Trace.emplace_back(Step);
+    if (Step == "FillPHPFunctions") throw EOutOfMemory("Out of memory");
+  });
+  Create();
+  EXPECT_EQ(Messages, std::vector<std::string>{"Out of memory"});
+  EXPECT_EQ(Trace.back(), "FillPHPFunctions");
+  EXPECT_FALSE(Form->ReferenceBuilt);
+  // The window runs on with what was made.
+  Show();
+  EXPECT_TRUE(Form->StartupComplete);
+  Close();
+  EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "FormClose"), 1);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -530,6 +556,21 @@ TEST_F(MainWindow, CompletionFollowsTheActiveDocumentAndListsWhatFitsTheCaret) {
   bool Color = false;
   for (int32_t I = 0; I < Inserts->GetCount(); ++I) Color = Color || Inserts->Get(I).rfind("color", 0) == 0;
   EXPECT_TRUE(Color) << Inserts->GetCount() << " items";
+}
+
+TEST_F(MainWindow, TypingAfterTheStartGoesIntoTheActiveDocument) {
+  TempFolder Files("appmain-focus");
+  const std::string Page = Files.Path() + "/page.html";
+  std::ofstream(Page) << "<p></p>\n";
+  SetProgramArguments({"kelvora", Page});
+  Create();
+  Show();
+  SetProgramArguments({});
+  ASSERT_NE(Form->ActiveEditor(), nullptr);
+  EXPECT_EQ(GetFocus(), Form->ActiveEditor()->seEditor->Handle());
+  test::TypeText("x");
+  Pump();
+  EXPECT_EQ(Form->ActiveEditor()->seEditor->GetLines()->Get(0), "x<p></p>");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -795,6 +836,27 @@ TEST_F(MainWindow, StatusLineHasNinePanelsAndShowsAnOperationWithItsProgress) {
   EXPECT_EQ(Form->kdStatusBar->GetTop() + Form->kdStatusBar->GetHeight(), Form->GetClientHeight());
 }
 
+TEST_F(MainWindow, TheOpenDocumentsListIsToggledAndTheViewMenuShowsItsState) {
+  Create();
+  Show();
+  const int32_t ClientWithList = Form->GetClientWidth();
+  ASSERT_TRUE(Form->lbFilesList->GetVisible());
+  for (bool Visible : {false, true}) {
+    Form->kdFilesList->Execute();
+    Pump();
+    EXPECT_EQ(Form->lbFilesList->GetVisible(), Visible);
+    EXPECT_EQ(Form->spFilesList->GetVisible(), Visible);
+    Form->miView->Click();
+    EXPECT_EQ(Form->kdFilesList->GetChecked(), Visible);
+    // The document area takes the list's place.
+    HWND Area = Form->GetClientHandle();
+    RECT R{};
+    GetWindowRect(Area, &R);
+    EXPECT_EQ(R.right - R.left + (Visible ? Form->lbFilesList->GetWidth() + Form->spFilesList->GetWidth() : 0),
+              ClientWithList);
+  }
+}
+
 TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   Create();
   int32_t Actions = 0;
@@ -866,11 +928,13 @@ TEST(AppConsts, ExtensionTablesIgnoreCaseBlanksAndALeadingDot) {
   for (std::string_view E : EditableExts) EXPECT_TRUE(IsEditableExt(E)) << E;
 }
 
-TEST_F(MainWindow, AutoCorrectPairsComeFromTheDataFolderAndGoBackOnlyWhenItIsWritable) {
+TEST_F(MainWindow, AutoCorrectPairsAndTemplatesComeFromTheDataFolderAndPairsGoBack) {
   ASSERT_TRUE(ForceDirectories(DataFolder()));
   std::ofstream(NativeFileName(DataFolder() + "/ACor.dci"), std::ios::binary) << "teh\tthe\r\nadn\tand\n";
+  std::ofstream(NativeFileName(DataFolder() + "/AC.dci"), std::ios::binary) << "[tbl | table]\r\n<table>|</table>\r\n\r\n";
   Create();
   EXPECT_EQ(Form->KlvAutoCorrect->GetItems()->GetTextStr(), "teh\tthe\r\nadn\tand\r\n");
+  EXPECT_EQ(Form->AutoComplete->GetAutoCompleteList()->GetTextStr(), "[tbl | table]\r\n<table>|</table>\r\n\r\n");
   Form->KlvAutoCorrect->GetItems()->Add("recieve\treceive");
   Show();
   Close();

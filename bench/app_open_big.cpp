@@ -55,7 +55,8 @@ class TBigFile {
     std::ofstream Out(FName, std::ios::binary);
     std::string Block;
     for (int I = 0; I < 1000; ++I)
-      Block += "<tr><td class=\"c" + std::to_string(I % 7) + "\">cell " + std::to_string(I) + "</td><td>&nbsp;</td></tr>\r\n";
+      Block += "<tr><td class=\"c" + std::to_string(I % 7) + "\">cell " + std::to_string(I) +
+               "</td><td>&nbsp;</td></tr>\r\n";
     for (FSize = 0; FSize < Want; FSize += int64_t(Block.size())) Out << Block;
   }
   const std::string& Name() const { return FName; }
@@ -159,8 +160,9 @@ int main(int argc, char** argv) {
   }
   FreeMain(M);
   const double SizeMb = double(Big().Size()) / (1 << 20), PeakMb = double(Peak) / 1024;
-  std::printf("load_s=%.3f edit_load_s=%.3f open_s=%.3f ratio=%.2f edit_ratio=%.2f size_mb=%.0f peak_mb=%.0f "
-              "mem_ratio=%.2f\n",
-              Load, EditLoad, Open, Open / Load, Open / EditLoad, SizeMb, PeakMb, PeakMb / SizeMb);
+  std::printf(
+      "load_s=%.3f edit_load_s=%.3f open_s=%.3f ratio=%.2f edit_ratio=%.2f size_mb=%.0f peak_mb=%.0f "
+      "mem_ratio=%.2f\n",
+      Load, EditLoad, Open, Open / Load, Open / EditLoad, SizeMb, PeakMb, PeakMb / SizeMb);
   return 0;
 }

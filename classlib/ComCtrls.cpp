@@ -45,14 +45,6 @@ TRect TStatusBar::PanelRect(int32_t Index) {
   return TRect{0, 0, 0, 0};
 }
 
-int32_t TStatusBar::PanelAt(int32_t X, int32_t Y) {
-  for (int32_t I = 0; I < GetPanelCount(); ++I) {
-    const TRect R = PanelRect(I);
-    if (X >= R.left && X < R.right && Y >= R.top && Y < R.bottom) return I;
-  }
-  return -1;
-}
-
 void TStatusBar::Paint() {
   HDC DC = FCanvas->GetHandle();
   FCanvas->GetBrush()->SetColor(FColor);

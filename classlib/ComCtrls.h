@@ -27,8 +27,6 @@ class TStatusBar : public TCustomControl {
   void SetPanelWidth(int32_t Index, int32_t Width);
   // A panel's rectangle in client coordinates (empty for a panel of width 0).
   TRect PanelRect(int32_t Index);
-  // The panel under a client point; -1 when none.
-  int32_t PanelAt(int32_t X, int32_t Y);
 
  protected:
   void Paint() override;

@@ -400,11 +400,16 @@ bool TOpenDialog::Execute() {
   struct Flag {
     TOpenOption Option;
     DWORD Bit;
-  } const Flags[] = {{ofReadOnly, OFN_READONLY},           {ofOverwritePrompt, OFN_OVERWRITEPROMPT},
-                     {ofHideReadOnly, OFN_HIDEREADONLY},   {ofNoChangeDir, OFN_NOCHANGEDIR},
-                     {ofNoValidate, OFN_NOVALIDATE},       {ofAllowMultiSelect, OFN_ALLOWMULTISELECT},
-                     {ofPathMustExist, OFN_PATHMUSTEXIST}, {ofFileMustExist, OFN_FILEMUSTEXIST},
-                     {ofCreatePrompt, OFN_CREATEPROMPT},   {ofEnableSizing, OFN_ENABLESIZING},
+  } const Flags[] = {{ofReadOnly, OFN_READONLY},
+                     {ofOverwritePrompt, OFN_OVERWRITEPROMPT},
+                     {ofHideReadOnly, OFN_HIDEREADONLY},
+                     {ofNoChangeDir, OFN_NOCHANGEDIR},
+                     {ofNoValidate, OFN_NOVALIDATE},
+                     {ofAllowMultiSelect, OFN_ALLOWMULTISELECT},
+                     {ofPathMustExist, OFN_PATHMUSTEXIST},
+                     {ofFileMustExist, OFN_FILEMUSTEXIST},
+                     {ofCreatePrompt, OFN_CREATEPROMPT},
+                     {ofEnableSizing, OFN_ENABLESIZING},
                      {ofForceShowHidden, OFN_FORCESHOWHIDDEN}};
   Ofn.Flags = OFN_EXPLORER;
   for (const Flag& F : Flags)

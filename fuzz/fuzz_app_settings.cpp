@@ -6,11 +6,12 @@
 // Input: records of a name byte (below 46 one of the key's values, else a name of its
 // own), a type byte (number, text or binary), a length byte and that many data bytes.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/AppSettings.h"
@@ -32,13 +33,21 @@ constexpr size_t kNameCount = sizeof(kNames) / sizeof(kNames[0]);
 const char* kFuzzKey = "\\Software\\KelvoraFuzz\\Application";
 const char* kCopyKey = "\\Software\\KelvoraFuzz\\Copy";
 
+// The registry of this process in a scratch folder, removed at exit; each input starts
+// from an empty registry and leaves nothing to write.
+char GFolder[] = "/tmp/klv-fuzz-app-settings-XXXXXX";
+
 void PrivateRegistryOnce() {
   static bool Done = false;
   if (Done) return;
   Done = true;
-  char Folder[] = "/tmp/klv-fuzz-app-settings-XXXXXX";
-  if (!mkdtemp(Folder)) __builtin_trap();
-  klv::platform::RegistrySetDirectory(Folder);
+  if (!mkdtemp(GFolder)) __builtin_trap();
+  klv::platform::RegistrySetDirectory(GFolder);
+  std::atexit([] {
+    klv::platform::RegistryReset();
+    std::error_code Ignored;
+    std::filesystem::remove_all(GFolder, Ignored);
+  });
 }
 
 }  // namespace
@@ -84,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ReadApplicationValues(Reg, Again, AgainExtras);
   Reg.CloseKey();
   if (!(Again == Options) || !(AgainExtras == Extras)) __builtin_trap();
+  klv::platform::RegistryReset();
   return 0;
 }

@@ -76,8 +76,7 @@ bool StartProcess(const std::vector<std::string>& Argv, std::string* Error) {
   // Reaped when it ends, so no zombie stays behind; nobody waits for it.
   std::thread([Pid] {
     int Status = 0;
-    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return true;
 }

@@ -37,8 +37,8 @@ TEST(StartProcess, ArgumentsReachTheProgramExactlyAsGiven) {
   const auto Out = Dir / "args.txt";
   // A shell would split, expand or run these; an argument vector passes them through.
   const std::string Tricky[] = {"a b", "$(touch " + (Dir / "pwned").string() + ")", "x;y", "'q\"", ""};
-  std::vector<std::string> Argv = {"/bin/sh", "-c", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0\"; echo >> \"$0\"",
-                                   Out.string()};
+  std::vector<std::string> Argv = {
+      "/bin/sh", "-c", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0\"; echo >> \"$0\"", Out.string()};
   for (const auto& T : Tricky) Argv.push_back(T);
   std::string Error;
   ASSERT_TRUE(StartProcess(Argv, &Error)) << Error;

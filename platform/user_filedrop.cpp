@@ -97,8 +97,8 @@ bool FileDropAt(POINT Screen, const std::vector<std::string>& NativePaths) {
       LeftOut += "\n" + P;
   }
   if (!LeftOut.empty())
-    TextDropRefused(Screen, "These files were not opened: their names hold characters the program cannot show." +
-                                LeftOut);
+    TextDropRefused(Screen,
+                    "These files were not opened: their names hold characters the program cannot show." + LeftOut);
   if (R->Files.empty()) return false;
   POINT Client = Screen;
   ScreenToClient(Target, &Client);

@@ -19,9 +19,12 @@ TEST(ParseUriList, LocalFilesInOrderEscapesDecoded) {
     std::string List;
     std::vector<std::string> Paths;
   } Cases[] = {
-      {"two files, CR LF", "file:///srv/www/a.html\r\nfile:///srv/www/b.css\r\n", {"/srv/www/a.html", "/srv/www/b.css"}},
+      {"two files, CR LF",
+       "file:///srv/www/a.html\r\nfile:///srv/www/b.css\r\n",
+       {"/srv/www/a.html", "/srv/www/b.css"}},
       {"LF alone, no final break", "file:///a\nfile:///b", {"/a", "/b"}},
-      {"blanks and Cyrillic escaped", "file:///home/u/My%20Site/%D0%B8%D0%BD%D0%B4%D0%B5%D0%BA%D1%81.html\r\n",
+      {"blanks and Cyrillic escaped",
+       "file:///home/u/My%20Site/%D0%B8%D0%BD%D0%B4%D0%B5%D0%BA%D1%81.html\r\n",
        {"/home/u/My Site/\xD0\xB8\xD0\xBD\xD0\xB4\xD0\xB5\xD0\xBA\xD1\x81.html"}},
       {"localhost is this machine", "file://localhost/etc/hosts\r\n", {"/etc/hosts"}},
       {"another host is not", "file://server/share/a.txt\r\n", {}},
