@@ -64,13 +64,13 @@ void TDirMonitor::SetDirectories(const std::vector<std::string>& Value) {
   // Re-aim in place: drop the watches of folders no longer wanted, add the new ones.
   std::vector<std::string> Roots;
   for (const auto& D : Value) Roots.push_back(WithSlash(D));
-  std::vector<TWatched> Kept;
-  for (auto& W : FWatched) {
-    if (std::find(Roots.begin(), Roots.end(), W.Folder) != Roots.end())
-      Kept.push_back(W);
-    else
+  std::vector<TWatched> Kept, Dropped;
+  for (auto& W : FWatched)
+    (std::find(Roots.begin(), Roots.end(), W.Folder) != Roots.end() ? Kept : Dropped).push_back(W);
+  // One folder reached by two paths has one watch: it goes only when neither path is left.
+  for (const auto& W : Dropped)
+    if (std::none_of(Kept.begin(), Kept.end(), [&](const TWatched& K) { return K.Watch == W.Watch; }))
       FWatch->RemoveFolder(W.Watch);
-  }
   FWatched = std::move(Kept);
   for (const auto& D : Value) {
     const std::string Root = WithSlash(D);
@@ -135,8 +135,7 @@ void TDirMonitor::AddWatches(const std::string& Folder, bool Raise) {
       if (!Rel) continue;
       Prefix = *Rel + "/";
     }
-    FWatched.push_back({W, Root});
-    FPrefixes[W] = Prefix;
+    FWatched.push_back({W, Root, Prefix});
     ++Added;
     if (!FWatchSubtree || Depth >= kMaxDepth || Added >= kMaxSubfolders) continue;
     if (DIR* D = opendir(Dir.c_str())) {
@@ -163,7 +162,6 @@ void TDirMonitor::Activate() {
 void TDirMonitor::Deactivate() {
   for (const auto& W : FWatched) FWatch->RemoveFolder(W.Watch);
   FWatched.clear();
-  FPrefixes.clear();
   FActive = false;
   FWatch->Wake();  // the worker goes back to waiting with nothing watched
 }
@@ -172,9 +170,19 @@ void TDirMonitor::RunBatch(int Watch, const std::vector<uint8_t>& Buffer) {
   // A batch of a watch dropped since it was read (the monitor re-aimed or stopped) is
   // not reported.
   if (FDestroying || !FActive) return;
-  auto It = std::find_if(FWatched.begin(), FWatched.end(), [&](const TWatched& W) { return W.Watch == Watch; });
-  if (It == FWatched.end()) return;
-  ProcessChanges(Buffer.data(), Buffer.size(), It->Folder, FPrefixes[Watch]);
+  // A folder reached by two paths has one watch: its changes are told under each path.
+  std::vector<TWatched> Paths;
+  for (const auto& W : FWatched)
+    if (W.Watch == Watch) Paths.push_back(W);
+  for (const auto& W : Paths) {
+    if (FDestroying || !FActive) return;
+    ProcessChanges(Buffer.data(), Buffer.size(), W.Folder, W.Prefix);
+  }
+}
+
+void TDirMonitor::RunIdle() {
+  if (FDestroying || !FActive) return;
+  OnIdle(this);
 }
 
 void TDirMonitor::RunOverflow() {

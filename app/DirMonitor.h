@@ -18,7 +18,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +72,8 @@ class TDirMonitor : public TComponent {
 
   TEventChange OnChange;
   TNotifyEvent OnOverflow;
+  // Every change seen so far has been reported (the worker found nothing more to read).
+  TNotifyEvent OnIdle;
 
   // The folder (with a final '/') of the change being reported; empty outside OnChange.
   const std::string& GetChangeDirectory() const { return FChangeDirectory; }
@@ -98,6 +99,7 @@ class TDirMonitor : public TComponent {
   void AddWatches(const std::string& Folder, bool Raise);
   void RunBatch(int Watch, const std::vector<uint8_t>& Buffer);  // window thread
   void RunOverflow();                                            // window thread
+  void RunIdle();                                                // window thread
 
   std::vector<std::string> FDirectories{"/"};
   bool FWatchSubtree = false;
@@ -112,9 +114,9 @@ class TDirMonitor : public TComponent {
   struct TWatched {
     int Watch;
     std::string Folder;  // Windows-1251, with a final '/'
+    std::string Prefix;  // a subfolder watch's path below Folder
   };
   std::vector<TWatched> FWatched;
-  std::map<int, std::string> FPrefixes;  // a subfolder watch's path below its folder
   std::unique_ptr<TProcessMonitor> FWorker;
 };
 

@@ -150,6 +150,20 @@ TEST_F(DirMonitorTest, AListOfFoldersChangesWhileActiveWithoutLosingTheFoldersTh
   EXPECT_EQ(Monitor.GetDirectory(), B);
 }
 
+TEST_F(DirMonitorTest, AFolderReachedByTwoPathsIsToldUnderEach) {
+  const std::string Link = Root + "link";
+  ASSERT_EQ(symlink(A.c_str(), Link.c_str()), 0);
+  Monitor.SetFilterAction({Added});
+  Monitor.SetDirectories({A, Link});
+  Monitor.SetActive(true);
+  Write(A + "/1");
+  ASSERT_TRUE(WaitFor(2));
+  Monitor.SetDirectories({Link});  // the one watch stays for the path that is left
+  Write(A + "/2");
+  ASSERT_TRUE(WaitFor(3));
+  EXPECT_EQ(Seen, (std::vector<TSeen>{{Added, "1", A + "/"}, {Added, "1", Link + "/"}, {Added, "2", Link + "/"}}));
+}
+
 TEST_F(DirMonitorTest, ASubtreeReportsNamesBelowTheFolder) {
   ASSERT_EQ(mkdir((A + "/sub").c_str(), 0700), 0);
   Monitor.SetFilterAction({Added});

@@ -5,7 +5,11 @@
 // the monitor wakes it to end.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "classlib/Threads.h"
+#include "platform/DirChanges.h"
 
 class TDirMonitor;
 
@@ -20,5 +24,6 @@ class TProcessMonitor : public TThread {
   void Execute() override;
 
  private:
+  void Deliver(const std::vector<klv::platform::DirChangeRecord>& Records, std::vector<uint8_t>& Buffer);
   TDirMonitor* FMonitor;
 };

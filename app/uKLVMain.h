@@ -335,10 +335,12 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   // rename gave the file (empty for other changes).
   std::vector<std::pair<std::string, std::string>> ExternalChanges;
   bool AskingExternalChanges = false;
+  bool AskWhenMonitorIdle = false;  // changes were noted: ask once the monitor has told all
   TWndMethod MonitorNextWndProc;  // the window procedure the activation watch passes on to
   void WatchDocumentDrive(const std::string& Path);
   void DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName);
   void DirMonitorOverflow(TObject* Sender);
+  void DirMonitorIdle(TObject* Sender);
   void DeactivateDirMonitor();
   void SetAppActive(bool Value);
   void AskExternalChanges();

@@ -71,6 +71,7 @@ void TfmKLVMain::WatchDocumentDrive(const std::string& Path) {
       DirMonitorChange(Sender, Action, FileName);
     };
     DirMonitor->OnOverflow = TNotifyEvent(this, &TfmKLVMain::DirMonitorOverflow);
+    DirMonitor->OnIdle = TNotifyEvent(this, &TfmKLVMain::DirMonitorIdle);
     // The application's activation reaches every top-level window; the main window's
     // procedure passes it on after noting it.
     MonitorNextWndProc = WindowProc;
@@ -143,12 +144,16 @@ void TfmKLVMain::DirMonitorChange(TObject* Sender, int32_t Action, const std::st
       if (IsDocument(Full)) Note(Full, {});
       break;
   }
-  if (!Noted || AppActive) return;
-  // Asked once the batch is through, so the whole of what another program did is seen.
-  std::shared_ptr<const bool> Alive = DirMonitor->GetAliveFlag();
-  TThread::Queue(nullptr, [this, Alive] {
-    if (*Alive && !AppActive) AskExternalChanges();
-  });
+  // Asked once every change seen so far has been told (the monitor's idle call), so the
+  // whole of what another program did is known: a rename whose two halves came in two
+  // batches is not taken for a deletion.
+  if (Noted) AskWhenMonitorIdle = true;
+}
+
+void TfmKLVMain::DirMonitorIdle(TObject*) {
+  if (!AskWhenMonitorIdle || AppActive) return;
+  AskWhenMonitorIdle = false;
+  AskExternalChanges();
 }
 
 void TfmKLVMain::DirMonitorOverflow(TObject*) {
@@ -160,11 +165,7 @@ void TfmKLVMain::DirMonitorOverflow(TObject*) {
     if (std::none_of(ExternalChanges.begin(), ExternalChanges.end(), [&](const auto& C) { return C.first == Key; }))
       ExternalChanges.emplace_back(Key, std::string());
   }
-  if (AppActive || ExternalChanges.empty()) return;
-  std::shared_ptr<const bool> Alive = DirMonitor->GetAliveFlag();
-  TThread::Queue(nullptr, [this, Alive] {
-    if (*Alive && !AppActive) AskExternalChanges();
-  });
+  AskWhenMonitorIdle = !ExternalChanges.empty();
 }
 
 void TfmKLVMain::DeactivateDirMonitor() {

@@ -136,7 +136,7 @@ TEST_F(MonitorPromptTest, ARenamedFileIsSavedUnderItsOldNameOrOpenedUnderItsNewO
   Answers({IDOK, IDCANCEL, IDCANCEL, IDOK});
   ASSERT_EQ(Rename(New, D() + "elsewhere.txt"), 0);  // not a document: asks nothing
   ASSERT_EQ(Rename(Doc, New), 0);
-  ASSERT_TRUE(WaitForPrompts(4)) << testing::PrintToString(Shown);
+  ASSERT_TRUE(WaitForPrompts(4));
   EXPECT_EQ(Shown[2], Renamed(Doc, New));
   EXPECT_EQ(Shown[3], Cp1251("Загрузить текст из нового файла \"") + New + "\"?");
   ASSERT_TRUE(klv::testing::WaitUntil([&] {
@@ -233,7 +233,8 @@ TEST_F(MonitorPromptTest, LostChangesMakeEveryDocumentBeLookedAtAgain) {
   Main->DirMonitor->SetActive(false);  // the change below is never reported
   Write(Doc, "unseen");
   Main->DirMonitor->SetActive(true);
-  Main->DirMonitorOverflow(Main->DirMonitor);
+  Main->DirMonitorOverflow(Main->DirMonitor);  // as the worker calls them
+  Main->DirMonitorIdle(Main->DirMonitor);
   ASSERT_TRUE(WaitForPrompts(1));
   Pump();
   EXPECT_EQ(Shown, std::vector<std::string>{Modified(Doc)});

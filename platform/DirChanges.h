@@ -120,8 +120,12 @@ class DirChangeWatch {
   // Waits (without a limit when TimeoutMs is negative) for the next batch, or for Wake.
   // Called by one thread at a time.
   TBatch Wait(int TimeoutMs = -1);
-  // Makes the waiting (or the next) Wait return Woken; any thread.
+  // Makes the waiting (or the next) Wait return Woken; any thread. Records read before
+  // the wake are returned first.
   void Wake();
+  // Whether changes are waiting to be read (or a move's first half is held): called by
+  // the thread that waits, after it handled a batch.
+  bool HasPending() const;
 
  private:
   int FFd = -1;

@@ -19,7 +19,7 @@ namespace {
 
 // How long a move-from that ended a read waits for its move-to. The kernel queues the two
 // halves together, so the partner is either in the next read at once or never comes.
-constexpr int kMovePartnerMs = 20;
+constexpr int kMovePartnerMs = 50;
 
 uint32_t InotifyMask(DWORD Filter) {
   // The folder itself going away (or its file system) is always told: what was seen of
@@ -179,6 +179,13 @@ bool DirChangeWatch::IsWatched(int Watch) const {
   return FFolders.count(Watch) != 0;
 }
 
+bool DirChangeWatch::HasPending() const {
+  if (FFd < 0) return false;
+  if (FTranslator.HasPendingMove()) return true;
+  struct pollfd P = {FFd, POLLIN, 0};
+  return poll(&P, 1, 0) > 0 && (P.revents & POLLIN);
+}
+
 void DirChangeWatch::Wake() {
   const char B = 1;
   if (write(FWakeWrite, &B, 1) < 0) {}  // a full pipe already wakes the reader
@@ -204,7 +211,13 @@ DirChangeWatch::TBatch DirChangeWatch::Wait(int TimeoutMs) {
     if (P[1].revents & POLLIN) {
       char Drain[64];
       while (read(FWakeRead, Drain, sizeof Drain) > 0) {}
-      Batch.Result = TWait::Woken;
+      // What was read already is not lost: a held move's first half goes as a removal.
+      FTranslator.FlushPending(Batch.Records);
+      {
+        std::lock_guard<std::mutex> G(FLock);
+        std::erase_if(Batch.Records, [&](const DirChangeRecord& R) { return !FFolders.count(R.Watch); });
+      }
+      Batch.Result = Overflow ? TWait::Overflow : Batch.Records.empty() ? TWait::Woken : TWait::Records;
       return Batch;
     }
     if (N == 0) {
