@@ -211,9 +211,16 @@ bool CheckSingleInstance() {
   Message.WorkingFolder = CurrentFolder();
   for (int32_t I = 1; I <= ParamCount(); ++I) Message.Arguments.push_back(ParamStr(I));
   Message.UserTime = LaunchUserTime();
-  if (!Claim->Send(Message, kHandOffTimeoutMs)) {
-    // No live first copy: the paths wait in the key for the next start.
-    for (const std::string& Path : HandOffPaths(Message.WorkingFolder, Message.Arguments)) WriteFilesToOpen(Path);
+  if (Claim->Send(Message, kHandOffTimeoutMs)) return false;
+  // No live first copy: the paths wait in the key for the next start.
+  for (const std::string& Path : HandOffPaths(Message.WorkingFolder, Message.Arguments)) WriteFilesToOpen(Path);
+  // When the first copy has died meanwhile, nobody would take them: this copy runs on
+  // instead (and takes them, with its own command line, once it is up).
+  Claim.reset();
+  auto Again = SingleInstance::Claim(Folder, klv::platform::InstanceKey(std::getenv("DISPLAY")), Error);
+  if (Again && Again->IsFirst()) {
+    GInstance = std::move(Again);
+    return true;
   }
   return false;
 }
@@ -243,14 +250,20 @@ std::string TakeFileToOpen() {
   try {
     TRegistry Reg;
     Reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!Reg.KeyExists(FilesToOpenKey()) || !Reg.OpenKey(FilesToOpenKey(), false)) return {};
+    // Looked at read-only first: this runs every second, and a key opened for writing is
+    // written back when closed.
+    if (!Reg.KeyExists(FilesToOpenKey()) || !Reg.OpenKeyReadOnly(FilesToOpenKey())) return {};
     TStringList Names;
     Reg.GetValueNames(&Names);
-    if (Names.GetCount() == 0) return {};
-    const std::string Name = Names.Get(0);
-    std::string Path = Reg.ValueExists(Name) ? Reg.ReadString(Name) : std::string();
-    Reg.DeleteValue(Name);
     Reg.CloseKey();
+    if (Names.GetCount() == 0) return {};
+    TRegistry Writer;  // a reader keeps its read-only access
+    Writer.SetRootKey(HKEY_CURRENT_USER);
+    if (!Writer.OpenKey(FilesToOpenKey(), false)) return {};
+    const std::string Name = Names.Get(0);
+    std::string Path = Writer.ValueExists(Name) ? Writer.ReadString(Name) : std::string();
+    Writer.DeleteValue(Name);
+    Writer.CloseKey();
     return Path;
   } catch (const std::exception&) {
     return {};

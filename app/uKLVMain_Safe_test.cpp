@@ -8,12 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/AutoSaveStore.h"
 #include "app/uEditor.h"
 #include "app/uFilesRestore.h"
+#include "app/uWGLoad.h"
+#include "app/uWGSave.h"
 #include "app/uKLVMain.h"
 #include "classlib/AppEvnts.h"
 #include "classlib/SysUtils.h"
@@ -338,6 +343,155 @@ TEST_F(SafeTest, WithNoLiveFirstCopyTheSecondQueuesItsPathsAndEnds) {
   OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
   EXPECT_FALSE(RunOn) << "a second copy must end";
   EXPECT_EQ(TakeFileToOpen(), A) << "resolved in the second copy's folder and queued";
+
+  // The hung copy is killed: its lock goes with it and the next start runs.
+  Hung.reset();
+  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
+  setenv("DISPLAY", ":73", 1);
+  EXPECT_TRUE(CheckSingleInstance());
+  OldRuntime ? setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+  OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
+}
+
+}  // namespace
+
+namespace {
+
+// Message boxes answered by the test: each text is recorded, the answer is the next one
+// queued (IDOK when none).
+std::vector<std::string> GAsked;
+std::vector<int> GAnswers;
+int RecordAndAnswer(const char* Text, const char*, UINT) {
+  GAsked.push_back(Text);
+  if (GAnswers.empty()) return IDOK;
+  const int A = GAnswers.front();
+  GAnswers.erase(GAnswers.begin());
+  return A;
+}
+
+// Runs Act on the first visible form of class T once the modal loop idles.
+template <class T>
+class TOnDialog {
+ public:
+  explicit TOnDialog(std::function<void(T*)> Act) {
+    FEvents.OnIdle = [this, Act](TObject*, bool& Done) {
+      Done = false;
+      for (int32_t I = 0; I < Screen->GetFormCount() && !FDone; ++I)
+        if (auto* D = dynamic_cast<T*>(Screen->GetForms(I)); D && D->GetVisible()) {
+          FDone = true;
+          Act(D);
+        }
+    };
+  }
+  bool Done() const { return FDone; }
+
+ private:
+  TApplicationEvents FEvents{nullptr};
+  bool FDone = false;
+};
+
+TEST_F(SafeTest, SavingASetByNameRefusesBadNamesAndAsksBeforeReplacing) {
+  Main->OpenDocument(false, File("a.html", "a"), 0, false, "");
+  GAsked.clear();
+  test::SetMessageBoxAnswer(RecordAndAnswer);
+  auto SaveAs = [&](const std::string& Name) {
+    TOnDialog<TfmWGSave> Answer([&](TfmWGSave* D) {
+      D->SetSetName(Name);
+      D->SetModalResult(mrOk);
+    });
+    Main->kdSaveWGClick(nullptr);
+    EXPECT_TRUE(Answer.Done());
+  };
+  SaveAs("bad.name");
+  ASSERT_EQ(GAsked.size(), 1u);
+  EXPECT_EQ(GAsked[0], Cp1251("Использовались неверные символы!"));
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(WorkingSetsFolder() + "/bad.name.wg")));
+
+  SaveAs(Cp1251("Мой набор"));
+  const std::string Set = *klv::platform::NativePath(WorkingSetsFolder() + "/" + Cp1251("Мой набор") + ".wg");
+  ASSERT_TRUE(fs::exists(Set));
+  const std::string Before = klv::testing::ReadFileBytes(Set);
+
+  Main->Editors(0)->seEditor->SetSelStart(1);  // the set would change
+  GAsked.clear();
+  GAnswers = {IDCANCEL};
+  SaveAs(Cp1251("Мой набор"));
+  ASSERT_EQ(GAsked.size(), 1u);
+  EXPECT_EQ(GAsked[0], Cp1251("Элемент с таким названием уже существует! Перезаписать?"));
+  EXPECT_EQ(klv::testing::ReadFileBytes(Set), Before) << "replaced after Cancel";
+  GAnswers = {IDOK};
+  SaveAs(Cp1251("Мой набор"));
+  EXPECT_NE(klv::testing::ReadFileBytes(Set), Before);
+}
+
+TEST_F(SafeTest, TheLoadDialogListsDeletesAndLoadsSets) {
+  const std::string A = File("a.html", "aaa"), B = File("b.html", "bbbb");
+  fs::create_directories(*klv::platform::NativePath(WorkingSetsFolder()));
+  auto Write = [](const std::string& Name, const std::string& Text) {
+    std::ofstream(*klv::platform::NativePath(WorkingSetsFolder() + "/" + Name + ".wg"), std::ios::binary) << Text;
+  };
+  Write("first", A + "|1|1\r\n");
+  Write("second", B + "|2|2\r\n");
+  Write(Cp1251("Последний рабочий набор"), A + "|0|0\r\n");
+  test::SetMessageBoxAnswer(RecordAndAnswer);
+  GAnswers = {IDOK};
+  std::vector<std::string> Listed, AfterDelete;
+  TOnDialog<TfmWGLoad> Act([&](TfmWGLoad* D) {
+    for (int32_t I = 0; I < D->GetSets()->GetCount(); ++I) Listed.push_back(D->GetSets()->Get(I));
+    D->btDelMacroClick(nullptr);  // the first, selected at creation
+    for (int32_t I = 0; I < D->GetSets()->GetCount(); ++I) AfterDelete.push_back(D->GetSets()->Get(I));
+    D->btCloseClick(nullptr);  // loads what is selected now
+    D->SetModalResult(mrOk);
+  });
+  Main->kdLoadWGClick(nullptr);
+  ASSERT_TRUE(Act.Done());
+  EXPECT_EQ(Listed, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(AfterDelete, std::vector<std::string>{"second"});
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(WorkingSetsFolder() + "/first.wg")));
+  ASSERT_EQ(Main->EditorCount(), 1);
+  EXPECT_EQ(Main->Editors(0)->GetDocumentName(), B);
+  EXPECT_EQ(Main->Editors(0)->seEditor->GetSelStart(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole hand-off: a second copy's message over the socket reaches the listener
+// thread, which sends the resolved path to the window; the file opens in the running copy.
+TEST_F(SafeTest, ASecondCopysMessageOpensItsFileInTheRunningCopy) {
+  const std::string Blank = File("my page.html", "<p>");
+  klv::testing::TempFolder Runtime("safe-rt2");
+  chmod(Runtime.Path().c_str(), 0700);
+  const char* OldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const char* OldDisplay = std::getenv("DISPLAY");
+  const std::string SavedRuntime = OldRuntime ? OldRuntime : "", SavedDisplay = OldDisplay ? OldDisplay : "";
+  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
+  setenv("DISPLAY", ":74", 1);
+  ASSERT_TRUE(CheckSingleInstance()) << "this process is the first copy";
+  {
+    TFilesToOpen Listener(Main->Handle());
+    std::atomic<bool> Sent{false};
+    std::thread Second([&] {
+      std::string E;
+      auto S =
+          klv::platform::SingleInstance::Claim(klv::platform::InstanceFolder(E), klv::platform::InstanceKey(":74"), E);
+      Sent = S && !S->IsFirst() &&
+             S->Send(klv::platform::HandOff{Dir.Path() + "/site", {"my", "page.html"}, 0}, klv::testing::kWaitMs);
+    });
+    EXPECT_TRUE(klv::testing::WaitUntil([&] {
+      Pump();
+      return Main->FindEditorByName(Blank) != nullptr;
+    })) << "the handed file did not open";
+    // The acknowledgement comes once the window has answered and been brought forward.
+    EXPECT_TRUE(klv::testing::WaitUntil([&] {
+      Pump();
+      return Sent.load();
+    })) << "the second copy was not acknowledged";
+    Second.join();
+  }
+  OldRuntime ? setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+  OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
 }
 
 }  // namespace

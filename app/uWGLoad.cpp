@@ -54,6 +54,8 @@ std::string TfmWGLoad::SelectedSet() const {
   return peWGs->GetItems()->IndexOf(Name) >= 0 ? Name : std::string();
 }
 
+TStrings* TfmWGLoad::GetSets() const { return peWGs->GetItems(); }
+
 void TfmWGLoad::btDelMacroClick(TObject*) {
   const std::string Name = SelectedSet();
   if (Name.empty()) return;

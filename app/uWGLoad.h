@@ -17,6 +17,8 @@ class TfmWGLoad : public TfmDialog {
   TButton* btCancel = nullptr;
   // The set chosen, "" when none.
   std::string SelectedSet() const;
+  // The sets listed (the pick list's items).
+  TStrings* GetSets() const;
   void btDelMacroClick(TObject* Sender);
   void btCloseClick(TObject* Sender);
 

@@ -12,7 +12,8 @@
 # program killed (SIGKILL): the next start shows its restore notice and the texts come
 # back modified (saved and compared). Last, the close questions: Cancel keeps the program,
 # then Yes saves one document and No leaves the other as it was, and the copies are gone.
-# A SIGTERM at the end makes a last auto-save tick: the newest text is copied and kept.
+# A SIGTERM at the end makes a last auto-save tick: the newest text is copied and kept; so
+# does the display's going away.
 # Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool is missing.
 set -uo pipefail
 
@@ -191,5 +192,27 @@ STATUS=$?
 [ "$STATUS" = 143 ] && pass "SIGTERM ended the program" || fail "after SIGTERM the status is $STATUS"
 [ -n "$(copy_of "last-Atwo")" ] && pass "the newest text was copied before the end" ||
   fail "no copy of the newest text: $(ls -la "$SAVE_DIR" 2>&1)"
+
+# ---- the display goes away: a last tick too ------------------------------------------------------
+start_main
+wait_for 'NOTICE=$(window_titled "Восставновление файлов"); [ -n "$NOTICE" ]' 150 || die "no restore notice after SIGTERM"
+focus "$NOTICE"
+X xdotool key Return
+WID=$(wait_window "Kelvora")
+focus "$WID"
+X xdotool key ctrl+Home
+X xdotool type --delay 30 "gone-"
+kill "$XVFB_PID"
+wait "$XVFB_PID" 2>/dev/null
+XVFB_PID=""
+if wait_for "! kill -0 $APP_PID 2>/dev/null" 100; then
+  wait "$APP_PID"
+  STATUS=$?
+  [ "$STATUS" = 1 ] && pass "losing the display ended the program" || fail "after the display went the status is $STATUS"
+else
+  fail "the program still runs without its display"
+fi
+[ -n "$(copy_of "gone-last-Atwo")" ] && pass "the newest text was copied when the display went" ||
+  fail "no copy after the display went: $(ls -la "$SAVE_DIR" 2>&1)"
 
 e2e_finish
