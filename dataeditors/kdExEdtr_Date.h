@@ -1,0 +1,57 @@
+// The date editor: a date typed in the locale's short form or as a keyword, or picked in
+// the calendar popup (kdGrDate.h). Included by kdExEdtr.h.
+#pragma once
+
+class TkdGridDatePopup;
+class TCustomkdCalendar;
+
+enum TDateButton { btnToday, btnClear };
+using TDateButtons = TSet<TDateButton>;
+enum TDateOnError { deToday, deNull };
+
+using TkdDateValidateInput = TDelegate<void(TObject* Sender, const std::string& AText, double& ADate,
+                                            std::string& AMessage, bool& AError)>;
+
+class TkdInplaceDateEdit : public TkdInplaceDropDownEdit {
+  KLV_CLASS(TkdInplaceDateEdit, TkdInplaceDropDownEdit)
+ public:
+  explicit TkdInplaceDateEdit(TComponent* AOwner);
+  ~TkdInplaceDateEdit() override;
+
+  // The editor's own overridable operation.
+  virtual void ValidateInput(const std::string& Text, double& Date, std::string& Message, bool& Error);
+
+  double GetDate() const { return FDate; }
+  void SetDate(double Value);
+  void ChangeDate(double Value);
+  void UpdateEditMask();
+  void DateSelected(TObject* Sender);
+
+  TDateButtons GetDateButtons() const { return FDateButtons; }
+  void SetDateButtons(TDateButtons Value) { FDateButtons = Value; }
+  TDateOnError GetDateOnError() const { return FDateOnError; }
+  void SetDateOnError(TDateOnError Value) { FDateOnError = Value; }
+  bool GetDateValidation() const { return FDateValidation; }
+  void SetDateValidation(bool Value) { FDateValidation = Value; }
+  bool GetSaveTime() const { return FSaveTime; }
+  void SetSaveTime(bool Value) { FSaveTime = Value; }
+  bool GetUseEditMask() const { return FUseEditMask; }
+  void SetUseEditMask(bool Value);
+  double GetDropDownDate() const { return FDropDownDate; }
+  TkdGridDatePopup* GetCalendar() const { return FCalendar.get(); }
+
+  TkdDateValidateInput OnDateValidateInput;
+  TNotifyEvent OnDateChange;
+
+ protected:
+  TDateButtons FDateButtons{btnToday, btnClear};
+  TDateOnError FDateOnError = deNull;
+  bool FDateValidation = false;
+  bool FSaveTime = true;
+  bool FUseEditMask = false;
+  double FDate = kdNullDate;
+  double FDropDownDate = kdNullDate;
+  bool FTextChanged = false;
+  bool FInternalChange = false;
+  std::unique_ptr<TkdGridDatePopup> FCalendar;
+};
