@@ -40,10 +40,27 @@ class TkdInplaceDateEdit : public TkdInplaceDropDownEdit {
   double GetDropDownDate() const { return FDropDownDate; }
   TkdGridDatePopup* GetCalendar() const { return FCalendar.get(); }
 
+  // Overrides of the editor base and the drop-down editor.
+  void LoadValue(const Variant& Value) override;
+  Variant GetEditValue() override;
+  void Change() override;
+  bool IsCloseSuppressed() override { return false; }
+  std::string GetDisplayText() override;
+  bool ValidatesOnEnter() override { return true; }
+  void ValidateEdit() override;
+  void DropDown() override;
+  void CloseUp(bool Accept) override;
+  bool DropDownKey(uint16_t& Key, TShiftState Shift) override;
+
   TkdDateValidateInput OnDateValidateInput;
   TNotifyEvent OnDateChange;
 
  protected:
+  void Dispatch(TMessage& Message) override;
+  // A text with nothing typed (the empty mask, or no text without one).
+  bool IsBlankText(const std::string& EditText) const;
+
+  TkdExEdtrScope FResourceScope;
   TDateButtons FDateButtons{btnToday, btnClear};
   TDateOnError FDateOnError = deNull;
   bool FDateValidation = false;
