@@ -11,6 +11,9 @@
 #include "platform/win32_kernel.h"
 
 KLV_CLASS_IMPL(TkdInplaceDateEdit)
+KLV_CLASS_IMPL(TkdDateEdit)
+
+TkdDateEdit::TkdDateEdit(TComponent* AOwner) : TkdInplaceDateEdit(AOwner) { InitStandalone(); }
 
 TkdInplaceDateEdit::TkdInplaceDateEdit(TComponent* AOwner) : TkdInplaceDropDownEdit(AOwner) {
   TControlStyle S = GetControlStyle();
@@ -149,10 +152,10 @@ void TkdInplaceDateEdit::DropDown() {
     }
   }
   if (FDropDownDate != kdNullDate) S = kdWholeDays(FDropDownDate);
-  if (!FCalendar->OnDateSelected) {
-    FCalendar->SetFirstDate(S);
-    FCalendar->SetSelStart(S);
-  }
+  // Every opening shows the day read (a popup kept from an earlier opening would
+  // otherwise show the day chosen then, whatever the text says now).
+  FCalendar->SetFirstDate(S);
+  FCalendar->SetSelStart(S);
   FCalendar->OnDateSelected = TNotifyEvent(this, &TkdInplaceDateEdit::DateSelected);
   FCalendar->UpdateSize();
   PlacePopup(FCalendar.get(), false);

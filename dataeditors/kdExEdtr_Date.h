@@ -72,3 +72,11 @@ class TkdInplaceDateEdit : public TkdInplaceDropDownEdit {
   bool FInternalChange = false;
   std::unique_ptr<TkdGridDatePopup> FCalendar;
 };
+
+// The standalone date editor of forms (121 x 21, a tab stop).
+class TkdDateEdit : public TkdInplaceDateEdit {
+  KLV_CLASS(TkdDateEdit, TkdInplaceDateEdit)
+ public:
+  explicit TkdDateEdit(TComponent* AOwner);
+  static bool IsInplaceClass() { return false; }
+};

@@ -277,7 +277,8 @@ void TkdGridDatePopup::MakeSelectionVisible() {
   if (S == kdNullDate || !InRange(S)) return;
   if (GetFirstVisibleDate() > S) {
     double Before;
-    if (MonthsAway(S, -1, Before)) SetFirstDate(Before);
+    // In the first month a date may hold there is no month before to show.
+    SetFirstDate(MonthsAway(S, -1, Before) ? Before : S);
   }
   if (GetLastVisibleDate() < S) SetFirstDate(S);
 }
