@@ -275,6 +275,7 @@ void kdExEdtrStart() {
   R->ToolGlyphs = LoadToolGlyphs();
   R->SharedCanvas = std::make_unique<TCanvas>();
   R->BlobImages = LoadBlobImages();
+  R->CalcBitmap = std::make_unique<TBitmap>();
   GResources = std::move(R);
   GResources->CheckStyleController = std::make_unique<TkdCheckEditStyleController>(nullptr);
 }

@@ -66,6 +66,7 @@ struct TkdExEdtrResources {
   std::unique_ptr<TCanvas> SharedCanvas;
   std::unique_ptr<TImageList> BlobImages;
   std::unique_ptr<TkdCheckEditStyleController> CheckStyleController;
+  std::unique_ptr<TBitmap> CalcBitmap;  // the calculators paint their buttons through it
   ~TkdExEdtrResources();
 };
 // nullptr outside start and end.
