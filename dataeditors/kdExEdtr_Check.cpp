@@ -56,6 +56,10 @@ TkdInplaceCheckEdit::TkdInplaceCheckEdit(TComponent* AOwner) : TkdInplaceEdit(AO
   // The style made by the base is of the base's class; the check style supplies its
   // own defaults.
   FStyle = CreateStyleOfClass();
+  // OnClick reports toggles only, never the bare mouse click.
+  TControlStyle S = GetControlStyle();
+  S.Exclude(csClickEvents);
+  SetControlStyle(S);
 }
 
 TkdInplaceCheckEdit::~TkdInplaceCheckEdit() = default;
@@ -217,24 +221,28 @@ bool TkdInplaceCheckEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, Tk
   const TkdEditButtonViewStyle Style = VD->ButtonStyle;
   if (Style != bts3D) Flags |= DFCS_FLAT;
   if (Style == btsFlat || Style == btsSimple) {
-    // The platform's own frame is cut away; the box gets this style's frame.
-    TRect Clip = Box;
-    if (Style == btsFlat) InflateRect(&Clip, -1, -1);
-    const int Saved = SaveDC(DC);
-    IntersectClipRect(DC, Clip.left, Clip.top, Clip.right, Clip.bottom);
-    TRect Big = Box;
-    InflateRect(&Big, 1, 1);
-    DrawFrameControl(DC, &Big, DFC_BUTTON, Flags);
-    RestoreDC(DC, Saved);
+    // The platform draws its box at a fixed size, so its own frame cannot be cut away:
+    // the box is drawn here, the platform lends only the mark.
     TRect F = Box;
     if (Style == btsFlat) {
       DrawEdge(DC, &F, BDR_SUNKENOUTER, BF_RECT);
       InflateRect(&F, -1, -1);
       DrawEdge(DC, &F, BDR_SUNKENINNER, BF_RECT | BF_FLAT);
+      InflateRect(&F, -1, -1);
     } else {
       HBRUSH Shadow = CreateSolidBrush(ColorToRGB(clBtnShadow));
       FrameRect(DC, &F, Shadow);
       DeleteObject(Shadow);
+      InflateRect(&F, -1, -1);
+    }
+    const bool Dim = (Flags & (DFCS_PUSHED | DFCS_INACTIVE)) || ((Flags & DFCS_BUTTON3STATE) && (Flags & DFCS_CHECKED));
+    HBRUSH Fill = CreateSolidBrush(ColorToRGB(Dim ? clBtnFace : clWindow));
+    FillRect(DC, &F, Fill);
+    DeleteObject(Fill);
+    if (Flags & DFCS_CHECKED) {
+      TRect M = F;
+      SetTextColor(DC, ColorToRGB((Flags & DFCS_BUTTON3STATE) ? clBtnShadow : clWindowText));
+      DrawFrameControl(DC, &M, DFC_MENU, DFCS_MENUCHECK | DFCS_TRANSPARENT);
     }
   } else {
     TRect B = Box;
