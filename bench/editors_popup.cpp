@@ -149,9 +149,10 @@ int main(int argc, char** argv) {
     Frame.push_back(std::chrono::duration<double, std::milli>(Clock::now() - T0).count());
   }
   const double A = Median(Cal), B = Median(Calc), C = Median(Frame);
-  std::printf("calendar_open_ms=%.3f calculator_open_ms=%.3f edit_repaint_ms=%.3f calendar_over_frame=%.3f "
-              "calculator_over_frame=%.3f\n",
-              A, B, C, A / 16.0, B / 16.0);
+  std::printf(
+      "calendar_open_ms=%.3f calculator_open_ms=%.3f edit_repaint_ms=%.3f calendar_over_frame=%.3f "
+      "calculator_over_frame=%.3f\n",
+      A, B, C, A / 16.0, B / 16.0);
   benchmark::Shutdown();
   return 0;
 }

@@ -32,7 +32,7 @@ std::vector<std::string> SplitSections(const std::string& Format) {
 }
 
 struct TSectionInfo {
-  int IntPlaces = 0;     // digit placeholders before the decimal point (or the exponent)
+  int IntPlaces = 0;      // digit placeholders before the decimal point (or the exponent)
   int FirstIntZero = -1;  // index of the first "0" among them
   int MinDec = 0, MaxDec = 0;
   bool Thousands = false;
@@ -347,10 +347,14 @@ void AppendDateTime(std::string& Out, std::string_view F, TDateTime Value, const
     switch (L) {
       case 'd': {
         const size_t N = Run('d');
-        if (N == 1 || N == 2) Out += Pad(D, static_cast<int>(N));
-        else if (N == 3) Out += S.ShortDayNames[DayOfWeek(Value) - 1];
-        else if (N == 4) Out += S.LongDayNames[DayOfWeek(Value) - 1];
-        else if (Depth < 2) AppendDateTime(Out, N == 5 ? S.ShortDateFormat : S.LongDateFormat, Value, S, Depth + 1);
+        if (N == 1 || N == 2)
+          Out += Pad(D, static_cast<int>(N));
+        else if (N == 3)
+          Out += S.ShortDayNames[DayOfWeek(Value) - 1];
+        else if (N == 4)
+          Out += S.LongDayNames[DayOfWeek(Value) - 1];
+        else if (Depth < 2)
+          AppendDateTime(Out, N == 5 ? S.ShortDateFormat : S.LongDateFormat, Value, S, Depth + 1);
         P += N > 6 ? 6 : N;
         continue;
       }
@@ -484,8 +488,10 @@ bool ScanDate(TScanner& Sc, TDateTime& Value, const TFormatSettings& S) {
       Count = 3;
       // A trailing separator ("1.2.2005.") is accepted.
       const size_t AfterThree = Sc.P;
-      if (!(Sc.P < Sc.S.size() && (Sc.S[Sc.P] == S.DateSeparator || Sc.S[Sc.P] == '.'))) Sc.P = AfterThree;
-      else ++Sc.P;
+      if (!(Sc.P < Sc.S.size() && (Sc.S[Sc.P] == S.DateSeparator || Sc.S[Sc.P] == '.')))
+        Sc.P = AfterThree;
+      else
+        ++Sc.P;
     } else {
       Sc.P = AfterTwo;
     }
@@ -544,8 +550,12 @@ bool ScanTime(TScanner& Sc, TDateTime& Value, const TFormatSettings& S) {
   }
   Sc.SkipBlanks();
   int Half = -1;
-  for (const auto& [Text, Which] : {std::pair<std::string, int>{S.TimeAMString, 0}, {S.TimePMString, 1},
-                                    {"AM", 0}, {"PM", 1}, {"A", 0}, {"P", 1}}) {
+  for (const auto& [Text, Which] : {std::pair<std::string, int>{S.TimeAMString, 0},
+                                    {S.TimePMString, 1},
+                                    {"AM", 0},
+                                    {"PM", 1},
+                                    {"A", 0},
+                                    {"P", 1}}) {
     if (!Text.empty() && StartsWithNoCase(Sc.S, Sc.P, Text)) {
       Half = Which;
       Sc.P += Text.size();

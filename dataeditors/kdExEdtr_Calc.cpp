@@ -18,8 +18,20 @@ KLV_CLASS_IMPL(TkdCalcEdit)
 
 namespace {
 
-enum TCalcClass { ccBack, ccClear, ccMemClear, ccMemRecall, ccMemStore, ccMemAdd, ccDigit, ccNegate, ccDecimal,
-                  ccOperator, ccSqrt, ccReciprocal };
+enum TCalcClass {
+  ccBack,
+  ccClear,
+  ccMemClear,
+  ccMemRecall,
+  ccMemStore,
+  ccMemAdd,
+  ccDigit,
+  ccNegate,
+  ccDecimal,
+  ccOperator,
+  ccSqrt,
+  ccReciprocal
+};
 
 constexpr TColor kMaroon = 0x000080, kRed = 0x0000FF, kBlue = 0xFF0000, kNavy = 0x800000;
 
@@ -30,15 +42,13 @@ struct TButtonDef {
 };
 
 const TButtonDef kButtons[kdCalcButtonCount] = {
-    {"Back", kMaroon, ccBack},      {"CE", kMaroon, ccClear},        {"C", kMaroon, ccClear},
-    {"MC", kRed, ccMemClear},       {"MR", kRed, ccMemRecall},       {"MS", kRed, ccMemStore},
-    {"M+", kRed, ccMemAdd},         {"0", kBlue, ccDigit},           {"1", kBlue, ccDigit},
-    {"2", kBlue, ccDigit},          {"3", kBlue, ccDigit},           {"4", kBlue, ccDigit},
-    {"5", kBlue, ccDigit},          {"6", kBlue, ccDigit},           {"7", kBlue, ccDigit},
-    {"8", kBlue, ccDigit},          {"9", kBlue, ccDigit},           {"+/-", kBlue, ccNegate},
-    {".", kBlue, ccDecimal},        {"/", kRed, ccOperator},         {"*", kRed, ccOperator},
-    {"-", kRed, ccOperator},        {"+", kRed, ccOperator},         {"sqrt", kNavy, ccSqrt},
-    {"%", kNavy, ccOperator},       {"1/x", kNavy, ccReciprocal},    {"=", kRed, ccOperator},
+    {"Back", kMaroon, ccBack}, {"CE", kMaroon, ccClear},     {"C", kMaroon, ccClear}, {"MC", kRed, ccMemClear},
+    {"MR", kRed, ccMemRecall}, {"MS", kRed, ccMemStore},     {"M+", kRed, ccMemAdd},  {"0", kBlue, ccDigit},
+    {"1", kBlue, ccDigit},     {"2", kBlue, ccDigit},        {"3", kBlue, ccDigit},   {"4", kBlue, ccDigit},
+    {"5", kBlue, ccDigit},     {"6", kBlue, ccDigit},        {"7", kBlue, ccDigit},   {"8", kBlue, ccDigit},
+    {"9", kBlue, ccDigit},     {"+/-", kBlue, ccNegate},     {".", kBlue, ccDecimal}, {"/", kRed, ccOperator},
+    {"*", kRed, ccOperator},   {"-", kRed, ccOperator},      {"+", kRed, ccOperator}, {"sqrt", kNavy, ccSqrt},
+    {"%", kNavy, ccOperator},  {"1/x", kNavy, ccReciprocal}, {"=", kRed, ccOperator},
 };
 
 // The keypad rows of the five columns.
@@ -166,7 +176,8 @@ void TCustomkdCalculator::UpdateMetrics() {
   LayoutButtons();
   // The client takes the calculator's size (the frame around it stays).
   const int32_t DW = GetWidth() - C.right, DH = GetHeight() - C.bottom;
-  if (C.right != FCalcWidth || C.bottom != FCalcHeight) SetBounds(GetLeft(), GetTop(), FCalcWidth + DW, FCalcHeight + DH);
+  if (C.right != FCalcWidth || C.bottom != FCalcHeight)
+    SetBounds(GetLeft(), GetTop(), FCalcWidth + DW, FCalcHeight + DH);
   FScaling = false;
   Invalidate();
 }
@@ -269,7 +280,8 @@ void TCustomkdCalculator::PressButton(int32_t Code) {
       std::string S = GetDisplayText();
       if (S == "0") S.clear();
       const size_t Minus = S.find('-');
-      const size_t Limit = static_cast<size_t>(std::max<int>(2, FPrecision)) + (Minus == std::string::npos ? 0 : Minus + 1);
+      const size_t Limit =
+          static_cast<size_t>(std::max<int>(2, FPrecision)) + (Minus == std::string::npos ? 0 : Minus + 1);
       if (S.size() < Limit) {
         SetDisplayText(S + static_cast<char>('0' + (Code - kdcb0)));
       } else if (FBeepOnError) {

@@ -6,9 +6,33 @@ enum TkdButtonStyle { bsStandard, bsFlat, bsExtraFlat };
 
 // Button codes 0..26; kdcbNone is no button.
 enum TkdCalcButton : int32_t {
-  kdcbBack, kdcbCE, kdcbC, kdcbMC, kdcbMR, kdcbMS, kdcbMP,
-  kdcb0, kdcb1, kdcb2, kdcb3, kdcb4, kdcb5, kdcb6, kdcb7, kdcb8, kdcb9,
-  kdcbNegate, kdcbDecimal, kdcbDiv, kdcbMul, kdcbSub, kdcbAdd, kdcbSqrt, kdcbPercent, kdcbRev, kdcbEq,
+  kdcbBack,
+  kdcbCE,
+  kdcbC,
+  kdcbMC,
+  kdcbMR,
+  kdcbMS,
+  kdcbMP,
+  kdcb0,
+  kdcb1,
+  kdcb2,
+  kdcb3,
+  kdcb4,
+  kdcb5,
+  kdcb6,
+  kdcb7,
+  kdcb8,
+  kdcb9,
+  kdcbNegate,
+  kdcbDecimal,
+  kdcbDiv,
+  kdcbMul,
+  kdcbSub,
+  kdcbAdd,
+  kdcbSqrt,
+  kdcbPercent,
+  kdcbRev,
+  kdcbEq,
   kdcbNone
 };
 constexpr int32_t kdCalcButtonCount = 27;

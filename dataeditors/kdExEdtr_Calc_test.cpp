@@ -69,10 +69,10 @@ TEST_F(CalculatorTest, LayoutAtTheDefaultSize) {
     int32_t Code;
     TRect Bounds;
   } Cases[] = {
-      {kdcbBack, {48, 4, 96, 26}},    {kdcbCE, {100, 4, 148, 26}},  {kdcbC, {152, 4, 200, 26}},
-      {kdcbMC, {4, 30, 32, 52}},      {kdcbMR, {4, 56, 32, 78}},    {kdcbMS, {4, 82, 32, 104}},
-      {kdcbMP, {4, 108, 32, 130}},    {kdcb7, {44, 30, 72, 52}},    {kdcbSqrt, {172, 30, 200, 52}},
-      {kdcbPercent, {172, 56, 200, 78}}, {kdcb1, {44, 82, 72, 104}}, {kdcb0, {44, 108, 72, 130}},
+      {kdcbBack, {48, 4, 96, 26}},       {kdcbCE, {100, 4, 148, 26}},         {kdcbC, {152, 4, 200, 26}},
+      {kdcbMC, {4, 30, 32, 52}},         {kdcbMR, {4, 56, 32, 78}},           {kdcbMS, {4, 82, 32, 104}},
+      {kdcbMP, {4, 108, 32, 130}},       {kdcb7, {44, 30, 72, 52}},           {kdcbSqrt, {172, 30, 200, 52}},
+      {kdcbPercent, {172, 56, 200, 78}}, {kdcb1, {44, 82, 72, 104}},          {kdcb0, {44, 108, 72, 130}},
       {kdcbNegate, {76, 108, 104, 130}}, {kdcbDecimal, {108, 108, 136, 130}}, {kdcbEq, {172, 108, 200, 130}},
   };
   for (const Case& C : Cases) EXPECT_EQ(RectText(Calc->Button(C.Code).Bounds), RectText(C.Bounds)) << C.Code;
@@ -129,10 +129,10 @@ TEST_F(CalculatorTest, EngineSequences) {
       {"1.5.2", "1.52"},
       {"2*3*4=", "24"},
       {"7=", "7"},
-      {"12345678901234", "1234567890123"},   // the 14th digit is refused
+      {"12345678901234", "1234567890123"},    // the 14th digit is refused
       {"1234567890123n4", "-1234567890123"},  // the sign does not count, the limit holds
       {"123456789012n4", "-1234567890124"},
-      {"1.234567890123", "1.23456789012"},   // the separator counts
+      {"1.234567890123", "1.23456789012"},  // the separator counts
   };
   for (const Case& C : Cases) {
     Calc->PressButton(kdcbC);

@@ -182,7 +182,8 @@ bool TkdInplaceCheckEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, Tk
   if (VD->Alignment != taCenter && !VD->Caption.empty()) {
     HGDIOBJ Old = VD->Font ? SelectObject(DC, VD->Font) : nullptr;
     SetBkMode(DC, TRANSPARENT);
-    const UINT Flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (VD->Alignment == taRightJustify ? DT_RIGHT : DT_LEFT);
+    const UINT Flags =
+        DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (VD->Alignment == taRightJustify ? DT_RIGHT : DT_LEFT);
     TRect T = Caption;
     if (!VD->Enabled) {
       TRect E = T;

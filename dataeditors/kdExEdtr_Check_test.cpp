@@ -218,7 +218,7 @@ TEST_F(CheckEditTest, AStripOfThreeShowsTheSameImagesPressed) {
   pt::MouseUp(P.x, P.y);
   Pump();
   EXPECT_EQ(pt::ClientPixel(Check->GetHandle(), Mid.x, Mid.y), 0xFF0000u);  // toggled to unchecked
-  Check->SetGlyphCount(0);  // the platform's box again
+  Check->SetGlyphCount(0);                                                  // the platform's box again
   Pump();
   EXPECT_NE(pt::ClientPixel(Check->GetHandle(), Mid.x, Mid.y), 0xFF0000u);
 }

@@ -72,9 +72,7 @@ void TkdInplaceDateEdit::LoadValue(const Variant& Value) {
     SetDate(Value.AsDouble());
 }
 
-Variant TkdInplaceDateEdit::GetEditValue() {
-  return FDate == kdNullDate ? Variant::Null() : Variant::Date(FDate);
-}
+Variant TkdInplaceDateEdit::GetEditValue() { return FDate == kdNullDate ? Variant::Null() : Variant::Date(FDate); }
 
 void TkdInplaceDateEdit::Change() {
   if (FInternalChange) return;

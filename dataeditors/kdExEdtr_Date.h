@@ -9,8 +9,8 @@ enum TDateButton { btnToday, btnClear };
 using TDateButtons = TSet<TDateButton>;
 enum TDateOnError { deToday, deNull };
 
-using TkdDateValidateInput = TDelegate<void(TObject* Sender, const std::string& AText, double& ADate,
-                                            std::string& AMessage, bool& AError)>;
+using TkdDateValidateInput =
+    TDelegate<void(TObject* Sender, const std::string& AText, double& ADate, std::string& AMessage, bool& AError)>;
 
 class TkdInplaceDateEdit : public TkdInplaceDropDownEdit {
   KLV_CLASS(TkdInplaceDateEdit, TkdInplaceDropDownEdit)

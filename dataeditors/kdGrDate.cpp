@@ -456,7 +456,9 @@ void TkdGridDatePopup::KeyDown(uint16_t& Key, TShiftState Shift) {
     case VK_NEXT:
       if (!MonthsAway(S, Key == VK_PRIOR ? -1 : 1, Target)) return;
       break;
-    case VK_END: Target = CtrlAlone ? EncodeDate(Y, M, static_cast<uint16_t>(kdDaysInMonth(Y, M))) : S + 6 - kdDateColumn(S); break;
+    case VK_END:
+      Target = CtrlAlone ? EncodeDate(Y, M, static_cast<uint16_t>(kdDaysInMonth(Y, M))) : S + 6 - kdDateColumn(S);
+      break;
     case VK_HOME: Target = CtrlAlone ? EncodeDate(Y, M, 1) : S - kdDateColumn(S); break;
     case VK_LEFT: Target = S - 1; break;
     case VK_RIGHT: Target = S + 1; break;
@@ -760,7 +762,8 @@ void TAMonthListBox::Paint() {
     const bool Hot = I == FItemIndex;
     Fill(DC, Row, Hot ? clWindowText : clWindow);
     double D;
-    if (MonthsAway(FTopDate, I, D)) Text(DC, MonthCaption(D), Row, DT_CENTER | DT_VCENTER | DT_NOCLIP, Hot ? clWindow : clWindowText);
+    if (MonthsAway(FTopDate, I, D))
+      Text(DC, MonthCaption(D), Row, DT_CENTER | DT_VCENTER | DT_NOCLIP, Hot ? clWindow : clWindowText);
   }
   if (7 * FItemHeight < C.bottom) Fill(DC, TRect{0, 7 * FItemHeight, C.right, C.bottom}, clWindow);
   SelectObject(DC, Old);

@@ -36,15 +36,15 @@ class TCustomkdCalendar : public TkdInplacePopupControl {
   explicit TCustomkdCalendar(TComponent* AOwner);
 
   // Overridable operations added, in slot order.
-  virtual double GetFirstVisibleDate() { return FFirstDate; }  // 1
-  virtual double GetLastVisibleDate() { return GetLastDate(); }  // 2
-  virtual double GetLastDate() { return FFirstDate; }           // 3
-  virtual double GetSelStart();                                 // 4
-  virtual double GetSelFinish();                                // 5
-  virtual void SetFirstDate(double Value);                      // 6
-  virtual void SetSelStart(double Value);                       // 7
-  virtual void SetSelFinish(double Value);                      // 8
-  virtual void MakeSelectionVisible() {}                        // 9
+  virtual double GetFirstVisibleDate() { return FFirstDate; }          // 1
+  virtual double GetLastVisibleDate() { return GetLastDate(); }        // 2
+  virtual double GetLastDate() { return FFirstDate; }                  // 3
+  virtual double GetSelStart();                                        // 4
+  virtual double GetSelFinish();                                       // 5
+  virtual void SetFirstDate(double Value);                             // 6
+  virtual void SetSelStart(double Value);                              // 7
+  virtual void SetSelFinish(double Value);                             // 8
+  virtual void MakeSelectionVisible() {}                               // 9
   virtual double GetDateAtPos(const TPoint& P) { return kdNullDate; }  // 10
   virtual void DoDateSelected();
 

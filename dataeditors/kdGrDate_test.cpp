@@ -75,7 +75,7 @@ TEST(Calendar, FirstDayOfWeekComesFromTheLocale) {
 TEST(Calendar, DateRoutines) {
   struct Case {
     int Y, M, N, ExpY, ExpM;
-  } Cases[] = {{2004, 2, 1, 2004, 3},  {2004, 12, 1, 2005, 1},  {2004, 1, -1, 2003, 12},
+  } Cases[] = {{2004, 2, 1, 2004, 3},    {2004, 12, 1, 2005, 1}, {2004, 1, -1, 2003, 12},
                {2004, 5, -17, 2002, 12}, {2004, 5, 24, 2006, 5}, {2004, 5, 0, 2004, 5}};
   for (const Case& C : Cases) {
     int32_t Y = C.Y, M = C.M;
@@ -405,8 +405,7 @@ TEST_F(DateEditTest, ValidateInputHandlerDecides) {
   Edit->SetDateValidation(true);
   std::string SeenText;
   bool SeenError = true;
-  Edit->OnDateValidateInput = [&](TObject*, const std::string& Text, double& Date, std::string& Message,
-                                  bool& Error) {
+  Edit->OnDateValidateInput = [&](TObject*, const std::string& Text, double& Date, std::string& Message, bool& Error) {
     SeenText = Text;
     SeenError = Error;
     if (Text == "nonsense") {
