@@ -130,7 +130,7 @@ std::string FormatSection(const std::string& F, const TSectionInfo& I, double Ab
   std::string Out;
   const int Len = static_cast<int>(Int.size());
   int IntIndex = 0, FracIndex = 0;
-  bool Dot = false, DotWritten = false;
+  bool Dot = false, DotWritten = false, AfterExponent = false;
   auto EmitIntDigit = [&](int Idx) {
     Out += Int[static_cast<size_t>(Idx)];
     const int Remaining = Len - 1 - Idx;
@@ -148,7 +148,11 @@ std::string FormatSection(const std::string& F, const TSectionInfo& I, double Ab
     }
     if (C == '\'' || C == '"') {
       Quote = C;
+    } else if (AfterExponent) {
+      // The mantissa's places all stand before the exponent: what follows it is text.
+      if (C != '0' && C != '#' && C != '.' && C != ',') Out += C;
     } else if (I.Scientific && (C == 'E' || C == 'e') && P + 1 < F.size() && (F[P + 1] == '+' || F[P + 1] == '-')) {
+      AfterExponent = true;
       Out += C;
       if (Exponent < 0)
         Out += '-';
@@ -186,7 +190,7 @@ std::string FormatSection(const std::string& F, const TSectionInfo& I, double Ab
   }
   (void)DotWritten;
   // A format without integer placeholders still shows the integer digits.
-  if (I.IntPlaces == 0 && Len > 0 && !I.Scientific) {
+  if (I.IntPlaces == 0 && Len > 0) {
     const size_t Where = Out.find(S.DecimalSeparator);
     std::string Grouped;
     for (int K = 0; K < Len; ++K) {

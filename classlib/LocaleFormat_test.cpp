@@ -67,6 +67,9 @@ TEST(LocaleFormat, FormatFloatSectionsQuotesAndGrouping) {
       {"0.00E+00", 12345, "1.23E+04"},
       {"0.0E-0", 0.00123, "1.2E-3"},
       {"", 1.5, "1.5"},
+      // Placeholders after the exponent are text, never digit places of their own.
+      {"E+#0", 5, "5E+0"},
+      {"0E+0 ##0", 5, "5E+0 "},
       {"0", 1e20, "1E20"},
   };
   for (const Case& C : Cases) EXPECT_EQ(FormatFloat(C.Format, C.Value, En), C.Expected) << C.Format;
