@@ -437,10 +437,62 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
   return Format(Fmt, std::span<const TVarRec>(Args.begin(), Args.size()), FormatSettings());
 }
 
+namespace {
+// One locale fact as text; Default when the locale does not know it.
+std::string LocaleText(uint32_t Locale, LCTYPE Type, const std::string& Default) {
+  char Buf[128] = {};
+  return GetLocaleInfo(Locale, Type, Buf, sizeof Buf) > 0 ? std::string(Buf) : Default;
+}
+}  // namespace
+
 void GetLocaleFormatSettings(uint32_t Locale, TFormatSettings& Settings) {
   char Buf[8] = {};
   if (GetLocaleInfo(Locale, LOCALE_SDECIMAL, Buf, sizeof Buf) == 2) Settings.DecimalSeparator = Buf[0];
   if (GetLocaleInfo(Locale, LOCALE_STHOUSAND, Buf, sizeof Buf) == 2) Settings.ThousandSeparator = Buf[0];
+  if (GetLocaleInfo(Locale, LOCALE_SDATE, Buf, sizeof Buf) == 2) Settings.DateSeparator = Buf[0];
+  if (GetLocaleInfo(Locale, LOCALE_STIME, Buf, sizeof Buf) == 2) Settings.TimeSeparator = Buf[0];
+  Settings.CurrencyString = LocaleText(Locale, LOCALE_SCURRENCY, Settings.CurrencyString);
+  auto Number = [&](LCTYPE Type, uint8_t& Field) {
+    const std::string T = LocaleText(Locale, Type, "");
+    if (!T.empty() && T.size() <= 2 && T.find_first_not_of("0123456789") == std::string::npos)
+      Field = static_cast<uint8_t>(std::stoi(T));
+  };
+  Number(LOCALE_ICURRDIGITS, Settings.CurrencyDecimals);
+  Number(LOCALE_ICURRENCY, Settings.CurrencyFormat);
+  Number(LOCALE_INEGCURR, Settings.NegCurrFormat);
+  Settings.ShortDateFormat = LocaleText(Locale, LOCALE_SSHORTDATE, Settings.ShortDateFormat);
+  Settings.LongDateFormat = LocaleText(Locale, LOCALE_SLONGDATE, Settings.LongDateFormat);
+  std::string Time = LocaleText(Locale, LOCALE_STIMEFORMAT, "");
+  if (!Time.empty()) {
+    if (const size_t T = Time.find("tt"); T != std::string::npos) Time.replace(T, 2, "AMPM");
+    Settings.LongTimeFormat = Time;
+    // The short form: the seconds and the separator before them removed.
+    std::string Short = Time;
+    if (const size_t S = Short.find('s'); S != std::string::npos) {
+      size_t B = S, E = S;
+      while (E < Short.size() && Short[E] == 's') ++E;
+      if (B > 0 && Short[B - 1] == ':') --B;
+      Short.erase(B, E - B);
+    }
+    Settings.ShortTimeFormat = Short;
+  }
+  Settings.TimeAMString = LocaleText(Locale, LOCALE_S1159, Settings.TimeAMString);
+  Settings.TimePMString = LocaleText(Locale, LOCALE_S2359, Settings.TimePMString);
+  for (int I = 0; I < 12; ++I) {
+    Settings.LongMonthNames[I] = LocaleText(Locale, LOCALE_SMONTHNAME1 + I, Settings.LongMonthNames[I]);
+    Settings.ShortMonthNames[I] = LocaleText(Locale, LOCALE_SABBREVMONTHNAME1 + I, Settings.ShortMonthNames[I]);
+  }
+  // The locale counts Monday first, the settings Sunday first.
+  for (int I = 0; I < 7; ++I) {
+    const LCTYPE Day = static_cast<LCTYPE>((I + 6) % 7);
+    Settings.LongDayNames[I] = LocaleText(Locale, LOCALE_SDAYNAME1 + Day, Settings.LongDayNames[I]);
+    Settings.ShortDayNames[I] = LocaleText(Locale, LOCALE_SABBREVDAYNAME1 + Day, Settings.ShortDayNames[I]);
+  }
+}
+
+bool& UpdateFormatSettings() {
+  static bool Update = true;
+  return Update;
 }
 
 bool TryStrToFloat(const std::string& S, double& Value, const TFormatSettings& Settings) {

@@ -91,14 +91,34 @@ struct TFormatSettings {
   // 8 "-1 $", 9 "-$ 1", 10 "1 $-", 11 "$ 1-", 12 "$ -1", 13 "1- $", 14 "($ 1)", 15 "(1 $)"
   uint8_t NegCurrFormat = 0;
   uint8_t CurrencyDecimals = 2;
+  // Dates and times (format letters of FormatDateTime, classlib/LocaleFormat.h).
+  char DateSeparator = '/';
+  char TimeSeparator = ':';
+  std::string ShortDateFormat = "M/d/yyyy";
+  std::string LongDateFormat = "dddd, MMMM dd, yyyy";
+  std::string ShortTimeFormat = "h:mm AMPM";
+  std::string LongTimeFormat = "h:mm:ss AMPM";
+  std::string TimeAMString = "AM";
+  std::string TimePMString = "PM";
+  // Months January first; days Sunday first.
+  std::string ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::string LongMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                    "July",    "August",   "September", "October", "November", "December"};
+  std::string ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  std::string LongDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 };
 
 // The process-wide settings (window thread: change only at start-up).
 TFormatSettings& FormatSettings();
 
-// The locale's number facts (decimal and thousand separators) into Settings; the other
-// fields stay. Locale is a locale id (0x0400 the user's).
+// The locale's facts into Settings: separators, currency, date and time formats, month
+// and day names (the locale's "tt" becomes "AMPM"; the short time format is the long one
+// without its seconds). Locale is a locale id (0x0400 the user's).
 void GetLocaleFormatSettings(uint32_t Locale, TFormatSettings& Settings);
+// Whether the program re-reads its settings when the system says they changed
+// (WM_WININICHANGE); on by default.
+bool& UpdateFormatSettings();
 
 // A number in the settings' format: optional blanks around it, an optional sign, digits
 // with at most one decimal separator, an optional exponent (E, optional sign, digits).

@@ -627,7 +627,22 @@ void DecodeTime(TDateTime Time, uint16_t& Hour, uint16_t& Min, uint16_t& Sec, ui
   MSec = static_cast<uint16_t>(ms % 1000);
 }
 
+namespace {
+bool GTestNowSet = false;
+TDateTime GTestNow = 0;
+}  // namespace
+
+void SetTestNow(TDateTime Value) {
+  GTestNow = Value;
+  GTestNowSet = true;
+}
+
+void ClearTestNow() { GTestNowSet = false; }
+
+TDateTime Today() { return std::trunc(Now()); }
+
 TDateTime Now() {
+  if (GTestNowSet) return GTestNow;
   struct timeval tv;
   gettimeofday(&tv, nullptr);
   return FromUnixLocal(tv.tv_sec, tv.tv_usec);

@@ -146,7 +146,11 @@ TDateTime EncodeTime(uint16_t Hour, uint16_t Min, uint16_t Sec, uint16_t MSec);
 bool TryEncodeDate(uint16_t Year, uint16_t Month, uint16_t Day, TDateTime& Date);
 void DecodeDate(TDateTime Date, uint16_t& Year, uint16_t& Month, uint16_t& Day);
 void DecodeTime(TDateTime Time, uint16_t& Hour, uint16_t& Min, uint16_t& Sec, uint16_t& MSec);
-TDateTime Now();  // local time
+TDateTime Now();    // local time
+TDateTime Today();  // Now() without the time of day
+// A test fixes the clock: until ClearTestNow, Now() answers Value (and Today() its day).
+void SetTestNow(TDateTime Value);
+void ClearTestNow();
 // A file's modification time as a packed DOS date-time in local time, -1 when the file
 // does not exist.
 int32_t FileAge(const std::string& FileName);

@@ -240,8 +240,66 @@ bool LocaleFact(LCID Locale, LCTYPE Type, std::u16string& Out) {
     case LOCALE_IDEFAULTCODEPAGE: Out = En ? u"437" : u"866"; return true;
     case LOCALE_IDEFAULTANSICODEPAGE: Out = En ? u"1252" : u"1251"; return true;
     case LOCALE_IFIRSTDAYOFWEEK: Out = En ? u"6" : u"0"; return true;
-    default: return false;
+    case LOCALE_SCURRENCY: Out = En ? u"$" : u"\u0440."; return true;
+    case LOCALE_ICURRDIGITS: Out = u"2"; return true;
+    case LOCALE_ICURRENCY: Out = En ? u"0" : u"3"; return true;
+    case LOCALE_INEGCURR: Out = En ? u"0" : u"8"; return true;
+    case LOCALE_SDATE: Out = En ? u"/" : u"."; return true;
+    case LOCALE_STIME: Out = u":"; return true;
+    case LOCALE_SSHORTDATE: Out = En ? u"M/d/yyyy" : u"dd.MM.yyyy"; return true;
+    case LOCALE_SLONGDATE: Out = En ? u"dddd, MMMM dd, yyyy" : u"d MMMM yyyy '\u0433.'"; return true;
+    case LOCALE_STIMEFORMAT: Out = En ? u"h:mm:ss tt" : u"H:mm:ss"; return true;
+    case LOCALE_S1159: Out = En ? u"AM" : u""; return true;
+    case LOCALE_S2359: Out = En ? u"PM" : u""; return true;
+    default: break;
   }
+  static constexpr const char16_t* kRuMonths[12] = {
+      u"\u042F\u043D\u0432\u0430\u0440\u044C", u"\u0424\u0435\u0432\u0440\u0430\u043B\u044C",
+      u"\u041C\u0430\u0440\u0442", u"\u0410\u043F\u0440\u0435\u043B\u044C", u"\u041C\u0430\u0439",
+      u"\u0418\u044E\u043D\u044C", u"\u0418\u044E\u043B\u044C",
+      u"\u0410\u0432\u0433\u0443\u0441\u0442",
+      u"\u0421\u0435\u043D\u0442\u044F\u0431\u0440\u044C",
+      u"\u041E\u043A\u0442\u044F\u0431\u0440\u044C", u"\u041D\u043E\u044F\u0431\u0440\u044C",
+      u"\u0414\u0435\u043A\u0430\u0431\u0440\u044C"};
+  static constexpr const char16_t* kRuShortMonths[12] = {
+      u"\u044F\u043D\u0432", u"\u0444\u0435\u0432", u"\u043C\u0430\u0440", u"\u0430\u043F\u0440",
+      u"\u043C\u0430\u0439", u"\u0438\u044E\u043D", u"\u0438\u044E\u043B", u"\u0430\u0432\u0433",
+      u"\u0441\u0435\u043D", u"\u043E\u043A\u0442", u"\u043D\u043E\u044F", u"\u0434\u0435\u043A"};
+  // Monday first.
+  static constexpr const char16_t* kRuDays[7] = {
+      u"\u043F\u043E\u043D\u0435\u0434\u0435\u043B\u044C\u043D\u0438\u043A",
+      u"\u0432\u0442\u043E\u0440\u043D\u0438\u043A", u"\u0441\u0440\u0435\u0434\u0430",
+      u"\u0447\u0435\u0442\u0432\u0435\u0440\u0433", u"\u043F\u044F\u0442\u043D\u0438\u0446\u0430",
+      u"\u0441\u0443\u0431\u0431\u043E\u0442\u0430",
+      u"\u0432\u043E\u0441\u043A\u0440\u0435\u0441\u0435\u043D\u044C\u0435"};
+  static constexpr const char16_t* kRuShortDays[7] = {u"\u041F\u043D", u"\u0412\u0442", u"\u0421\u0440",
+                                                      u"\u0427\u0442", u"\u041F\u0442", u"\u0421\u0431",
+                                                      u"\u0412\u0441"};
+  static constexpr const char16_t* kEnMonths[12] = {u"January", u"February", u"March",     u"April",
+                                                    u"May",     u"June",     u"July",      u"August",
+                                                    u"September", u"October", u"November", u"December"};
+  static constexpr const char16_t* kEnDays[7] = {u"Monday", u"Tuesday",  u"Wednesday", u"Thursday",
+                                                 u"Friday", u"Saturday", u"Sunday"};
+  const LCTYPE T = Type & 0x0FFFFFFF;
+  if (T >= LOCALE_SDAYNAME1 && T < LOCALE_SDAYNAME1 + 7) {
+    Out = En ? kEnDays[T - LOCALE_SDAYNAME1] : kRuDays[T - LOCALE_SDAYNAME1];
+    return true;
+  }
+  if (T >= LOCALE_SABBREVDAYNAME1 && T < LOCALE_SABBREVDAYNAME1 + 7) {
+    Out = En ? std::u16string(kEnDays[T - LOCALE_SABBREVDAYNAME1]).substr(0, 3)
+             : kRuShortDays[T - LOCALE_SABBREVDAYNAME1];
+    return true;
+  }
+  if (T >= LOCALE_SMONTHNAME1 && T < LOCALE_SMONTHNAME1 + 12) {
+    Out = En ? kEnMonths[T - LOCALE_SMONTHNAME1] : kRuMonths[T - LOCALE_SMONTHNAME1];
+    return true;
+  }
+  if (T >= LOCALE_SABBREVMONTHNAME1 && T < LOCALE_SABBREVMONTHNAME1 + 12) {
+    Out = En ? std::u16string(kEnMonths[T - LOCALE_SABBREVMONTHNAME1]).substr(0, 3)
+             : kRuShortMonths[T - LOCALE_SABBREVMONTHNAME1];
+    return true;
+  }
+  return false;
 }
 
 template <typename Ch>

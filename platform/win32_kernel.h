@@ -231,9 +231,27 @@ constexpr LCTYPE LOCALE_IDEFAULTCODEPAGE = 0x000B;
 constexpr LCTYPE LOCALE_IDEFAULTANSICODEPAGE = 0x1004;
 constexpr LCTYPE LOCALE_IFIRSTDAYOFWEEK = 0x100C;
 constexpr LCTYPE LOCALE_SENGLANGUAGE = 0x1001;
+constexpr LCTYPE LOCALE_SCURRENCY = 0x0014;
+constexpr LCTYPE LOCALE_ICURRDIGITS = 0x0019;
+constexpr LCTYPE LOCALE_ICURRENCY = 0x001B;
+constexpr LCTYPE LOCALE_INEGCURR = 0x001C;
+constexpr LCTYPE LOCALE_SDATE = 0x001D;
+constexpr LCTYPE LOCALE_STIME = 0x001E;
+constexpr LCTYPE LOCALE_SSHORTDATE = 0x001F;
+constexpr LCTYPE LOCALE_SLONGDATE = 0x0020;
+constexpr LCTYPE LOCALE_STIMEFORMAT = 0x1003;
+constexpr LCTYPE LOCALE_S1159 = 0x0028;
+constexpr LCTYPE LOCALE_S2359 = 0x0029;
+// Day names run Monday (..DAYNAME1) to Sunday (..DAYNAME7); months January to December.
+constexpr LCTYPE LOCALE_SDAYNAME1 = 0x002A;
+constexpr LCTYPE LOCALE_SABBREVDAYNAME1 = 0x0031;
+constexpr LCTYPE LOCALE_SMONTHNAME1 = 0x0038;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME1 = 0x0044;
 // Locale facts for Russian (0x0419) and English (0x0409) locales and the defaults (which
 // are Russian): list separator ";", first day Monday ("0"), ANSI code page "1251" (1252
-// for English). Unknown types give 0 with ERROR_INVALID_FLAGS. Size conventions as
+// for English); dates dd.MM.yyyy and times H:mm:ss (English M/d/yyyy, h:mm:ss tt), the
+// month and day names, the currency ("р." after the number with a blank; English "$"
+// before it), 2 currency decimals. Unknown types give 0 with ERROR_INVALID_FLAGS. Size conventions as
 // MultiByteToWideChar (0 asks the size with the NUL).
 int GetLocaleInfo(LCID Locale, LCTYPE Type, LPSTR Data, int DataLength);
 int GetLocaleInfoW(LCID Locale, LCTYPE Type, LPWSTR Data, int DataLength);

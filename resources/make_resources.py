@@ -444,6 +444,34 @@ def tool(kind):
     return g
 
 
+def blob_symbol(kind, empty):
+    """The symbols of a large value in a cell: a sheet for bytes, lines of text for a memo,
+    a landscape for a picture, a box for an object; the empty ones hollow and grey. Olive
+    is transparent."""
+    g = Grid(16, 16, (128, 128, 0))
+    ink = GRAY if empty else BLACK
+    paper = SILVER if empty else WHITE
+    g.rect(2, 1, 13, 14, paper)
+    g.frame(2, 1, 13, 14, ink)
+    if not empty:
+        if kind == 'blob':
+            g.art(4, 3, ["1.0.1", "0.1.0", "1.1.0", "0.0.1"], {'1': NAVY, '0': GRAY})
+            g.art(4, 8, ["0.1.1", "1.0.0", "0.1.0", "1.1.1"], {'1': NAVY, '0': GRAY})
+        elif kind == 'memo':
+            for y in (4, 6, 8, 10, 12):
+                g.rect(4, y, 11 if y != 12 else 8, y, NAVY)
+        elif kind == 'pict':
+            g.rect(3, 2, 12, 13, (128, 192, 255))
+            g.triangle('up', 7, 7, 5, (0, 128, 0))
+            g.disc(10, 4, 1, YELLOW)
+        else:
+            g.rect(4, 5, 11, 11, YELLOW)
+            g.frame(4, 5, 11, 11, BLUE)
+            g.line(4, 5, 7, 3, BLUE)
+            g.line(11, 5, 13, 3, BLUE)
+    return g
+
+
 def expand_button(plus_sign, size):
     g = Grid(size, size, WHITE)
     g.rect(0, 0, size - 1, size - 1, SILVER)
@@ -527,6 +555,9 @@ def write_bitmaps():
         write_bmp(name, caption_glyph(kind))
     for kind in ('cut', 'copy', 'paste', 'delete', 'load', 'save'):
         write_bmp('KDTOOL_' + kind.upper(), tool(kind))
+    for kind in ('blob', 'memo', 'pict', 'ole'):
+        write_bmp('KDINPLACE_%s_NULL' % kind.upper(), blob_symbol(kind, True))
+        write_bmp('KDINPLACE_%s' % kind.upper(), blob_symbol(kind, False))
     write_bmp('KDSUBMENUEXPAND', submenu_expand())
     write_bmp('KDEXPANDBUTTON_MINUS', expand_button(False, 12))
     write_bmp('KDEXPANDBUTTON_PLUS', expand_button(True, 12))
