@@ -11,7 +11,68 @@ KLV_CLASS_IMPL(TkdInplaceGraphicEdit)
 TMemoryStreamReadOnly::TMemoryStreamReadOnly(const void* Ptr, int64_t Size) {
   SetPointer(const_cast<void*>(Ptr), Size);
 }
-bool IsEmptyPicture(TPicture* Picture) { return true; }
+bool IsEmptyPicture(TPicture* Picture) {
+  return Picture == nullptr || Picture->GetGraphic() == nullptr || Picture->GetGraphic()->GetEmpty();
+}
+
+namespace klv::dataeditors {
+
+std::string_view PictureValueBytes(std::string_view Value) {
+  constexpr size_t kHeader = 8;
+  if (Value.size() < kHeader) return Value;
+  auto Byte = [&](size_t I) { return static_cast<uint32_t>(static_cast<uint8_t>(Value[I])); };
+  const uint32_t Kind = Byte(0) | Byte(1) << 8;
+  const uint32_t Version = Byte(2) | Byte(3) << 8;
+  const uint64_t Length = Byte(4) | Byte(5) << 8 | Byte(6) << 16 | uint64_t{Byte(7)} << 24;
+  if (Kind != 1 || Version != 0x0100 || Length != Value.size() - kHeader) return Value;
+  return Value.substr(kHeader);
+}
+
+// Through intptr_t so the whole address survives on 64-bit systems.
+Variant GraphicToVariant(TGraphic* Graphic) {
+  return Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(Graphic)));
+}
+
+TGraphic* VariantToGraphic(const Variant& Value) {
+  if (Value.Type() != varInteger) return nullptr;
+  return reinterpret_cast<TGraphic*>(static_cast<intptr_t>(Value.AsInteger()));
+}
+
+}  // namespace klv::dataeditors
+
+void LoadPictureFromVariant(TPicture* Picture, const TkdGraphicClassProvider& Provider, const Variant& Value) {
+  if (Value.Type() != varString) {
+    Picture->SetGraphic(nullptr);
+    return;
+  }
+  const std::string Raw = Value.AsString();
+  if (Raw.empty()) {
+    Picture->SetGraphic(nullptr);
+    return;
+  }
+  const std::string_view Bytes = klv::dataeditors::PictureValueBytes(Raw);
+  TMemoryStreamReadOnly Stream(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  TGraphicClass Class = Provider ? Provider() : nullptr;
+  if (Class == nullptr || Class == TBitmap::StaticClass()) {
+    // Read into a bitmap of our own first, so malformed bytes leave the picture as it was.
+    TBitmap Bitmap;
+    Bitmap.LoadFromStream(&Stream);
+    Picture->GetBitmap()->Assign(&Bitmap);
+    return;
+  }
+  std::unique_ptr<TObject> Object(Class->Create());
+  auto* Graphic = dynamic_cast<TGraphic*>(Object.get());
+  if (Graphic == nullptr) throw EInvalidGraphic(SInvalidBitmap);
+  Graphic->LoadFromStream(&Stream);
+  Picture->SetGraphic(Graphic);
+}
+
+std::string SavePictureToString(TPicture* Picture) {
+  if (IsEmptyPicture(Picture)) return std::string();
+  TStringStream Out;
+  Picture->GetGraphic()->SaveToStream(&Out);
+  return Out.GetDataString();
+}
 TkdPopupToolBarWindow::TkdPopupToolBarWindow() = default;
 TkdPopupToolBarWindow::~TkdPopupToolBarWindow() = default;
 TkdPopupToolBar::TkdPopupToolBar(TComponent* AOwner) : TForm(AOwner) {}

@@ -2,6 +2,9 @@
 // kdExEdtr.h.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 class TPicture;
 class TGraphic;
 
@@ -19,6 +22,26 @@ enum TkdPopupToolBarButton { ptbCut, ptbCopy, ptbPaste, ptbDelete, ptbLoad, ptbS
 using TkdPopupToolBarButtons = TSet<TkdPopupToolBarButton>;
 
 bool IsEmptyPicture(TPicture* Picture);
+
+// Chooses the graphic class a picture value is read into; nullptr reads a bitmap.
+using TkdGraphicClassProvider = std::function<TGraphicClass()>;
+
+namespace klv::dataeditors {
+// The bytes of a picture value that hold the graphic: after the 8-byte header (16-bit 1,
+// 16-bit 0x0100, 32-bit length of the rest) when the value starts with one whose length
+// matches, otherwise all of them. Never looks outside Value.
+std::string_view PictureValueBytes(std::string_view Value);
+// A graphic carried in an edit value: a pointer-sized integer (0 for none).
+Variant GraphicToVariant(TGraphic* Graphic);
+TGraphic* VariantToGraphic(const Variant& Value);
+}  // namespace klv::dataeditors
+
+// A string value fills the picture (an empty or non-string value clears it). With a
+// provider the graphic is of the class it returns, else a bitmap. Malformed bytes raise
+// EInvalidGraphic and leave the picture as it was.
+void LoadPictureFromVariant(TPicture* Picture, const TkdGraphicClassProvider& Provider, const Variant& Value);
+// The graphic's own stream format (no header); empty for no or an empty picture.
+std::string SavePictureToString(TPicture* Picture);
 
 class TkdGraphicEditViewData : public TkdEditViewData {
   KLV_CLASS(TkdGraphicEditViewData, TkdEditViewData)
