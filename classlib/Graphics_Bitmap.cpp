@@ -6,6 +6,7 @@
 
 #include "classlib/Graphics.h"
 #include "classlib/Jpeg.h"
+#include "classlib/PngImage.h"
 #include "classlib/Resources.h"
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
@@ -923,7 +924,8 @@ std::vector<FileFormat>& Formats() {
   static std::vector<FileFormat> F = {{"BMP", "Bitmaps", TBitmap::StaticClass()},
                                       {"ICO", "Icons", TIcon::StaticClass()},
                                       {"JPG", "JPEG Image File", TJPEGImage::StaticClass()},
-                                      {"JPEG", "JPEG Image File", TJPEGImage::StaticClass()}};
+                                      {"JPEG", "JPEG Image File", TJPEGImage::StaticClass()},
+                                      {"PNG", "Portable Network Graphics", TPngImage::StaticClass()}};
   return F;
 }
 }  // namespace

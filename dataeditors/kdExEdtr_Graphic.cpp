@@ -1,6 +1,8 @@
 #include "dataeditors/kdExEdtr.h"
 
 #include "classlib/Forms.h"
+#include "classlib/Jpeg.h"
+#include "classlib/PngImage.h"
 
 KLV_CLASS_IMPL(TMemoryStreamReadOnly)
 KLV_CLASS_IMPL(TkdGraphicEditViewData)
@@ -26,6 +28,15 @@ std::string_view PictureValueBytes(std::string_view Value) {
   const uint64_t Length = Byte(4) | Byte(5) << 8 | Byte(6) << 16 | uint64_t{Byte(7)} << 24;
   if (Kind != 1 || Version != 0x0100 || Length != Value.size() - kHeader) return Value;
   return Value.substr(kHeader);
+}
+
+TGraphicClass GraphicClassOfBytes(std::string_view B) {
+  auto Starts = [&](std::string_view Sig) { return B.substr(0, Sig.size()) == Sig; };
+  if (Starts("BM")) return TBitmap::StaticClass();
+  if (Starts(std::string_view("\0\0\1\0", 4)) || Starts(std::string_view("\0\0\2\0", 4))) return TIcon::StaticClass();
+  if (Starts("\xFF\xD8")) return TJPEGImage::StaticClass();
+  if (Starts("\x89PNG\r\n\x1A\n")) return TPngImage::StaticClass();
+  return nullptr;
 }
 
 // Through intptr_t so the whole address survives on 64-bit systems.

@@ -31,6 +31,9 @@ namespace klv::dataeditors {
 // 16-bit 0x0100, 32-bit length of the rest) when the value starts with one whose length
 // matches, otherwise all of them. Never looks outside Value.
 std::string_view PictureValueBytes(std::string_view Value);
+// The graphic class whose signature starts Bytes (BMP, ICO/CUR, JPEG, PNG); nullptr for
+// none. For providers that read pictures of any of these kinds.
+TGraphicClass GraphicClassOfBytes(std::string_view Bytes);
 // A graphic carried in an edit value: a pointer-sized integer (0 for none).
 Variant GraphicToVariant(TGraphic* Graphic);
 TGraphic* VariantToGraphic(const Variant& Value);
