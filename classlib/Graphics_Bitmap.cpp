@@ -984,6 +984,16 @@ void TPicture::Assign(TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
+void TPicture::TakeGraphic(std::unique_ptr<TGraphic> Value) {
+  if (!Value) {
+    SetGraphic(nullptr);
+    return;
+  }
+  Value->OnChange = MakeEvent(this, &TPicture::GraphicChanged);
+  FGraphic = std::move(Value);
+  OnChange(this);
+}
+
 TBitmap* TPicture::GetBitmap() {
   if (!dynamic_cast<TBitmap*>(FGraphic.get())) {
     FGraphic = std::make_unique<TBitmap>();

@@ -52,37 +52,51 @@ TGraphic* VariantToGraphic(const Variant& Value) {
 }  // namespace klv::dataeditors
 
 void LoadPictureFromVariant(TPicture* Picture, const TkdGraphicClassProvider& Provider, const Variant& Value) {
-  if (Value.Type() != varString) {
+  const std::string* Str = Value.StringPtr();
+  if (Str == nullptr || Str->empty()) {
     Picture->SetGraphic(nullptr);
     return;
   }
-  const std::string Raw = Value.AsString();
-  if (Raw.empty()) {
-    Picture->SetGraphic(nullptr);
-    return;
-  }
-  const std::string_view Bytes = klv::dataeditors::PictureValueBytes(Raw);
+  const std::string_view Bytes = klv::dataeditors::PictureValueBytes(*Str);
   TMemoryStreamReadOnly Stream(Bytes.data(), static_cast<int64_t>(Bytes.size()));
   TGraphicClass Class = Provider ? Provider() : nullptr;
-  if (Class == nullptr || Class == TBitmap::StaticClass()) {
-    // Read into a bitmap of our own first, so malformed bytes leave the picture as it was.
-    TBitmap Bitmap;
-    Bitmap.LoadFromStream(&Stream);
-    Picture->GetBitmap()->Assign(&Bitmap);
-    return;
-  }
+  if (Class == nullptr) Class = TBitmap::StaticClass();
   std::unique_ptr<TObject> Object(Class->Create());
   auto* Graphic = dynamic_cast<TGraphic*>(Object.get());
   if (Graphic == nullptr) throw EInvalidGraphic(SInvalidBitmap);
+  // Read into a graphic of our own, so malformed bytes leave the picture as it was, then
+  // handed over without a copy.
   Graphic->LoadFromStream(&Stream);
-  Picture->SetGraphic(Graphic);
+  Object.release();
+  Picture->TakeGraphic(std::unique_ptr<TGraphic>(Graphic));
 }
+
+namespace {
+// Appends what is written to a string the caller owns.
+class TStringAppendStream : public TStream {
+ public:
+  explicit TStringAppendStream(std::string& Out) : FOut(Out) {}
+  int32_t Read(void*, int32_t) override { return 0; }
+  int32_t Write(const void* Buffer, int32_t Count) override {
+    if (Count <= 0) return 0;
+    FOut.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+    return Count;
+  }
+  int64_t Seek(int64_t Offset, uint16_t Origin) override {
+    return Origin == soFromBeginning ? Offset : static_cast<int64_t>(FOut.size()) + (Origin == soFromCurrent ? Offset : 0);
+  }
+
+ private:
+  std::string& FOut;
+};
+}  // namespace
 
 std::string SavePictureToString(TPicture* Picture) {
   if (IsEmptyPicture(Picture)) return std::string();
-  TStringStream Out;
-  Picture->GetGraphic()->SaveToStream(&Out);
-  return Out.GetDataString();
+  std::string Out;
+  TStringAppendStream Stream(Out);
+  Picture->GetGraphic()->SaveToStream(&Stream);
+  return Out;
 }
 TkdPopupToolBarWindow::TkdPopupToolBarWindow() = default;
 TkdPopupToolBarWindow::~TkdPopupToolBarWindow() = default;
