@@ -7,6 +7,7 @@
 
 class TPicture;
 class TGraphic;
+class TPopupMenu;
 
 // A read-only stream over a caller's buffer: writes write nothing.
 class TMemoryStreamReadOnly : public TCustomMemoryStream {
@@ -79,13 +80,77 @@ class TkdPopupToolBar : public TForm {
   explicit TkdPopupToolBar(TComponent* AOwner);
 };
 
+// Asks for a picture file to open (Save false) or to save to (Save true) with a filter
+// and default extension; false when the user cancels. Supplied by the owner (tests answer
+// it directly).
+using TkdPictureFileQuery = std::function<bool(bool Save, const std::string& Filter, const std::string& DefaultExt,
+                                               std::string& FileName)>;
+
+// Where a picture of PicW x PicH is drawn in R: with Stretch the largest rectangle of its
+// proportions at the top left; otherwise its own size at the top left, or centred.
+TRect GraphicEditPictureRect(const TRect& R, int32_t PicW, int32_t PicH, bool Stretch, bool Center);
+
+// The clipboard format pictures travel in: PNG bytes, offered to other programs as
+// image/png.
+UINT kdPictureClipboardFormat();
+// Puts the picture on the clipboard; false for an empty one.
+bool PutPictureOnClipboard(TPicture* Picture);
+// The picture on the clipboard (ours, or another program's image/png) as a bitmap;
+// false when there is none.
+bool GetPictureFromClipboard(TPicture* Picture);
+// Whether a picture can be pasted (ours now, or another program holds the clipboard).
+bool ClipboardMayHavePicture();
+
+// Shows and edits a picture; cut, copy, paste, delete, load and save by keys and by a
+// context menu.
 class TkdInplaceGraphicEdit : public TkdInplaceEdit {
   KLV_CLASS(TkdInplaceGraphicEdit, TkdInplaceEdit)
  public:
   explicit TkdInplaceGraphicEdit(TComponent* AOwner);
   ~TkdInplaceGraphicEdit() override;
 
+  // Overrides, in slot order.
+  void LoadValue(const Variant& Value) override;
+  Variant GetDisplayValue(bool PaintCopy) override { return Variant(GetText()); }
+  Variant GetEditValue() override;
+  std::unique_ptr<TkdEditViewData> CreateViewData(bool PaintCopy) override;
+  static bool DrawContent(HDC DC, const TRect& R, bool PaintCopy, TkdEditViewData* ViewData);
+  static TRect GetFixedContentRect(TkdEditViewData* ViewData);
+  static std::unique_ptr<TkdEditViewData> NewViewData() { return std::make_unique<TkdGraphicEditViewData>(); }
+
+  TPicture* GetPicture() const { return FPicture.get(); }
+  void SetPicture(TPicture* Value);
+  void ClearPicture();
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  void LoadFromFile();
+  void SaveToFile();
+  // The context menu of the six commands, enabled for the editor's state now.
+  TPopupMenu* CommandMenu();
+
+  bool GetCenter() const { return FCenter; }
+  void SetCenter(bool Value);
+  bool GetStretch() const { return FStretch; }
+  void SetStretch(bool Value);
+  bool GetQuickDraw() const { return FQuickDraw; }
+  void SetQuickDraw(bool Value) { FQuickDraw = Value; }
+  TkdGraphicEditTransparency GetGraphicTransparency() const { return FGraphicTransparency; }
+  void SetGraphicTransparency(TkdGraphicEditTransparency Value);
+  const std::string& GetCustomFilter() const { return FCustomFilter; }
+  void SetCustomFilter(const std::string& Value) { FCustomFilter = Value; }
+
+  TkdGraphicClassProvider GraphicClassProvider;
+  std::function<void(TPicture*)> OnAssignPicture;
+  TkdPictureFileQuery OnQueryFileName;
+
  protected:
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void Dispatch(TMessage& Message) override;
+  LRESULT DialogCode() override;
+  void PictureChanged(TObject* Sender);
+
   std::unique_ptr<TPicture> FPicture;
   bool FCenter = true;
   bool FStretch = false;
@@ -95,8 +160,16 @@ class TkdInplaceGraphicEdit : public TkdInplaceEdit {
   std::string FCustomFilter;
   bool FDblClickActivate = true;
   std::unique_ptr<TkdPopupToolBarWindow> FToolbarLayout;
+  std::unique_ptr<TPopupMenu> FMenu;
   TPoint FToolbarPos{-10000, -10000};
   TPoint FLastToolbarPos{-10000, -10000};
   bool FPopupToolbarPosStored = true;
   bool FInternalChange = false;
+};
+
+class TkdGraphicEdit : public TkdInplaceGraphicEdit {
+  KLV_CLASS(TkdGraphicEdit, TkdInplaceGraphicEdit)
+ public:
+  explicit TkdGraphicEdit(TComponent* AOwner) : TkdInplaceGraphicEdit(AOwner) { InitStandalone(); }
+  static bool IsInplaceClass() { return false; }
 };

@@ -8,6 +8,8 @@
 #include "classlib/Jpeg.h"
 #include "dataeditors/kdExEdtr.h"
 #include "platform/TestSupport.h"
+#include "dataeditors/kdExEdtr_TestUtil.h"
+#include "classlib/Menus.h"
 
 namespace {
 
@@ -115,6 +117,147 @@ TEST(PictureValueTest, GraphicTravelsAsAPointerSizedValue) {
   EXPECT_EQ(klv::dataeditors::VariantToGraphic(V), Far);
   EXPECT_EQ(klv::dataeditors::VariantToGraphic(Variant("x")), nullptr);
   EXPECT_EQ(klv::dataeditors::VariantToGraphic(klv::dataeditors::GraphicToVariant(nullptr)), nullptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The graphic editor.
+
+#include "classlib/Clipbrd.h"
+#include "classlib/ControlsTestUtil.h"
+
+namespace {
+
+using namespace klv::classlib::testutil;
+
+TEST(GraphicEditRectTest, StretchKeepsProportionsAndCentreCentres) {
+  const TRect R{10, 20, 110, 120};  // 100 x 100
+  struct TCase {
+    int32_t W, H;
+    bool Stretch, Center;
+    TRect Expected;
+  } const Cases[] = {
+      {200, 100, true, true, {10, 20, 110, 70}},    // 100 x 50 at the top
+      {100, 200, true, false, {10, 20, 60, 120}},   // 50 x 100 at the left
+      {40, 20, true, true, {10, 20, 110, 70}},      // small pictures grow
+      {40, 20, false, true, {40, 60, 80, 80}},
+      {40, 20, false, false, {10, 20, 50, 40}},
+      {300, 300, false, true, {-90, -80, 210, 220}},  // larger than the room: centred, clipped when drawn
+  };
+  for (const TCase& C : Cases) {
+    const TRect P = GraphicEditPictureRect(R, C.W, C.H, C.Stretch, C.Center);
+    EXPECT_EQ(P.left, C.Expected.left) << C.W << "x" << C.H << C.Stretch << C.Center;
+    EXPECT_EQ(P.top, C.Expected.top);
+    EXPECT_EQ(P.right, C.Expected.right);
+    EXPECT_EQ(P.bottom, C.Expected.bottom);
+  }
+}
+
+class GraphicEditTest : public ControlTest {
+ public:
+  void SetUp() override {
+    Form = PlainForm(400, 300, 20, 20);
+    for (TkdGraphicEdit*& E : Edits) {
+      E = new TkdGraphicEdit(Form.get());
+      E->SetParent(Form.get());
+    }
+    Edits[0]->SetBounds(10, 10, 140, 100);
+    Edits[1]->SetBounds(200, 10, 140, 100);
+    Form->Show();
+    Pump();
+  }
+  static std::string Solid(int32_t W, int32_t H, uint32_t Colour) {
+    std::vector<uint32_t> Px(static_cast<size_t>(W) * H, Colour);
+    TBitmap B;
+    klv::classlib::SetBitmapPixels(&B, W, H, Px.data());
+    TStringStream S;
+    B.SaveToStream(&S);
+    return S.GetDataString();
+  }
+  klv::dataeditors::testutil::TLocaleScope Locale{0x0409};
+  TOwned<TForm> Form;
+  TkdGraphicEdit* Edits[2] = {};
+};
+
+TEST_F(GraphicEditTest, LoadingIsNoChangeAndTheEditValueIsTheGraphic) {
+  TkdGraphicEdit* E = Edits[0];
+  int32_t Changes = 0;
+  E->OnChange = [&](TObject*) { ++Changes; };
+  E->LoadValue(Variant(Solid(4, 3, 0xFF0000)));
+  EXPECT_EQ(Changes, 0);
+  EXPECT_FALSE(E->GetModified());
+  EXPECT_EQ(E->GetPicture()->GetWidth(), 4);
+  EXPECT_EQ(klv::dataeditors::VariantToGraphic(E->GetEditValue()), E->GetPicture()->GetGraphic());
+  E->ClearPicture();
+  EXPECT_EQ(Changes, 1);
+  EXPECT_TRUE(E->GetModified());
+  EXPECT_EQ(klv::dataeditors::VariantToGraphic(E->GetEditValue()), nullptr);
+}
+
+TEST_F(GraphicEditTest, CopyPasteBetweenEditorsAndNothingFromText) {
+  Edits[0]->LoadValue(Variant(Solid(5, 2, 0x123456)));
+  Edits[0]->CopyToClipboard();
+  Edits[1]->PasteFromClipboard();
+  ASSERT_NE(dynamic_cast<TBitmap*>(Edits[1]->GetPicture()->GetGraphic()), nullptr);
+  EXPECT_EQ(Edits[1]->GetPicture()->GetWidth(), 5);
+  EXPECT_EQ(Edits[1]->GetPicture()->GetBitmap()->ScanLine(1)[4], 0x123456u);
+  EXPECT_TRUE(Edits[1]->GetModified());
+  // Text on the clipboard pastes nothing.
+  Clipboard()->SetAsText("not a picture");
+  Edits[1]->ClearPicture();
+  Edits[1]->PasteFromClipboard();
+  EXPECT_TRUE(IsEmptyPicture(Edits[1]->GetPicture()));
+}
+
+TEST_F(GraphicEditTest, CutOnReadOnlyCopiesWithoutClearing) {
+  Edits[0]->LoadValue(Variant(Solid(3, 3, 0x00FF00)));
+  Edits[0]->SetReadOnly(true);
+  Clipboard()->SetAsText("x");
+  Edits[0]->CutToClipboard();
+  EXPECT_FALSE(IsEmptyPicture(Edits[0]->GetPicture()));
+  EXPECT_TRUE(Clipboard()->HasFormat(kdPictureClipboardFormat()));
+  // A read-only editor takes no paste either.
+  Edits[1]->SetReadOnly(true);
+  Edits[1]->PasteFromClipboard();
+  EXPECT_TRUE(IsEmptyPicture(Edits[1]->GetPicture()));
+}
+
+TEST_F(GraphicEditTest, MenuCommandsEnabledByState) {
+  TkdGraphicEdit* E = Edits[0];
+  auto Enabled = [&] {
+    std::string R;
+    TMenuItem* Items = E->CommandMenu()->GetItems();
+    for (int32_t I = 0; I < Items->GetCount(); ++I) R += Items->Items(I)->GetEnabled() ? '1' : '0';
+    return R;
+  };
+  Clipboard()->SetAsText("x");
+  EXPECT_EQ(Enabled(), "0000110");  // cut copy paste delete - load save
+  E->LoadValue(Variant(Solid(2, 2, 0)));
+  E->CopyToClipboard();
+  EXPECT_EQ(Enabled(), "1111111");
+  E->SetReadOnly(true);
+  EXPECT_EQ(Enabled(), "0100101");
+  EXPECT_EQ(E->CommandMenu()->GetItems()->Items(0)->GetCaption(), "Cu&t");
+}
+
+TEST_F(GraphicEditTest, StretchedPictureIsDrawnAtTheTopOverTheBackground) {
+  TkdGraphicEdit* E = Edits[0];
+  E->LoadValue(Variant(Solid(200, 100, 0xFF0000)));
+  E->SetStretch(true);
+  E->SetColor(clWhite);
+  auto VD = E->CreateViewData(true);
+  VD->Focused = false;
+  TBitmap Target;
+  Target.SetSize(100, 100);
+  HDC DC = Target.GetCanvas()->GetHandle();
+  ASSERT_TRUE(E->EditClass().DrawContent(DC, TRect{0, 0, 100, 100}, true, VD.get()));
+  GdiFlush();
+  const struct {
+    int X, Y;
+    uint32_t Pixel;
+  } Probes[] = {{0, 0, 0xFF0000}, {99, 49, 0xFF0000}, {50, 25, 0xFF0000}, {0, 50, 0xFFFFFF}, {99, 99, 0xFFFFFF}};
+  for (const auto& P : Probes) EXPECT_EQ(Target.ScanLine(P.Y)[P.X], P.Pixel) << P.X << "," << P.Y;
 }
 
 }  // namespace
