@@ -32,7 +32,7 @@ std::vector<std::string> SplitSections(const std::string& Format) {
 }
 
 struct TSectionInfo {
-  int IntPlaces = 0;     // digit placeholders before the decimal point (or the exponent)
+  int IntPlaces = 0;      // digit placeholders before the decimal point (or the exponent)
   int FirstIntZero = -1;  // index of the first "0" among them
   int MinDec = 0, MaxDec = 0;
   bool Thousands = false;
@@ -130,7 +130,7 @@ std::string FormatSection(const std::string& F, const TSectionInfo& I, double Ab
   std::string Out;
   const int Len = static_cast<int>(Int.size());
   int IntIndex = 0, FracIndex = 0;
-  bool Dot = false, DotWritten = false;
+  bool Dot = false, DotWritten = false, AfterExponent = false;
   auto EmitIntDigit = [&](int Idx) {
     Out += Int[static_cast<size_t>(Idx)];
     const int Remaining = Len - 1 - Idx;
@@ -148,7 +148,11 @@ std::string FormatSection(const std::string& F, const TSectionInfo& I, double Ab
     }
     if (C == '\'' || C == '"') {
       Quote = C;
+    } else if (AfterExponent) {
+      // The mantissa's places all stand before the exponent: what follows it is text.
+      if (C != '0' && C != '#' && C != '.' && C != ',') Out += C;
     } else if (I.Scientific && (C == 'E' || C == 'e') && P + 1 < F.size() && (F[P + 1] == '+' || F[P + 1] == '-')) {
+      AfterExponent = true;
       Out += C;
       if (Exponent < 0)
         Out += '-';
@@ -186,7 +190,7 @@ std::string FormatSection(const std::string& F, const TSectionInfo& I, double Ab
   }
   (void)DotWritten;
   // A format without integer placeholders still shows the integer digits.
-  if (I.IntPlaces == 0 && Len > 0 && !I.Scientific) {
+  if (I.IntPlaces == 0 && Len > 0) {
     const size_t Where = Out.find(S.DecimalSeparator);
     std::string Grouped;
     for (int K = 0; K < Len; ++K) {
@@ -347,10 +351,14 @@ void AppendDateTime(std::string& Out, std::string_view F, TDateTime Value, const
     switch (L) {
       case 'd': {
         const size_t N = Run('d');
-        if (N == 1 || N == 2) Out += Pad(D, static_cast<int>(N));
-        else if (N == 3) Out += S.ShortDayNames[DayOfWeek(Value) - 1];
-        else if (N == 4) Out += S.LongDayNames[DayOfWeek(Value) - 1];
-        else if (Depth < 2) AppendDateTime(Out, N == 5 ? S.ShortDateFormat : S.LongDateFormat, Value, S, Depth + 1);
+        if (N == 1 || N == 2)
+          Out += Pad(D, static_cast<int>(N));
+        else if (N == 3)
+          Out += S.ShortDayNames[DayOfWeek(Value) - 1];
+        else if (N == 4)
+          Out += S.LongDayNames[DayOfWeek(Value) - 1];
+        else if (Depth < 2)
+          AppendDateTime(Out, N == 5 ? S.ShortDateFormat : S.LongDateFormat, Value, S, Depth + 1);
         P += N > 6 ? 6 : N;
         continue;
       }
@@ -484,8 +492,10 @@ bool ScanDate(TScanner& Sc, TDateTime& Value, const TFormatSettings& S) {
       Count = 3;
       // A trailing separator ("1.2.2005.") is accepted.
       const size_t AfterThree = Sc.P;
-      if (!(Sc.P < Sc.S.size() && (Sc.S[Sc.P] == S.DateSeparator || Sc.S[Sc.P] == '.'))) Sc.P = AfterThree;
-      else ++Sc.P;
+      if (!(Sc.P < Sc.S.size() && (Sc.S[Sc.P] == S.DateSeparator || Sc.S[Sc.P] == '.')))
+        Sc.P = AfterThree;
+      else
+        ++Sc.P;
     } else {
       Sc.P = AfterTwo;
     }
@@ -544,8 +554,12 @@ bool ScanTime(TScanner& Sc, TDateTime& Value, const TFormatSettings& S) {
   }
   Sc.SkipBlanks();
   int Half = -1;
-  for (const auto& [Text, Which] : {std::pair<std::string, int>{S.TimeAMString, 0}, {S.TimePMString, 1},
-                                    {"AM", 0}, {"PM", 1}, {"A", 0}, {"P", 1}}) {
+  for (const auto& [Text, Which] : {std::pair<std::string, int>{S.TimeAMString, 0},
+                                    {S.TimePMString, 1},
+                                    {"AM", 0},
+                                    {"PM", 1},
+                                    {"A", 0},
+                                    {"P", 1}}) {
     if (!Text.empty() && StartsWithNoCase(Sc.S, Sc.P, Text)) {
       Half = Which;
       Sc.P += Text.size();

@@ -67,11 +67,16 @@ TEST(LocaleFormat, FormatFloatSectionsQuotesAndGrouping) {
       {"0.00E+00", 12345, "1.23E+04"},
       {"0.0E-0", 0.00123, "1.2E-3"},
       {"", 1.5, "1.5"},
+      // Placeholders after the exponent are text, never digit places of their own.
+      {"E+#0", 5, "5E+0"},
+      {"0E+0 ##0", 5, "5E+0 "},
       {"0", 1e20, "1E20"},
   };
   for (const Case& C : Cases) EXPECT_EQ(FormatFloat(C.Format, C.Value, En), C.Expected) << C.Format;
   // The locale's separators; a quoted full stop in a currency stays a full stop.
-  EXPECT_EQ(FormatFloat(",0.00 'р.'", 1234.5, Ru), "1\xA0" "234,50 р.");
+  EXPECT_EQ(FormatFloat(",0.00 'р.'", 1234.5, Ru),
+            "1\xA0"
+            "234,50 р.");
 }
 
 TEST(LocaleFormat, FormatDateTimeLettersAndLocaleForms) {
@@ -82,10 +87,17 @@ TEST(LocaleFormat, FormatDateTimeLettersAndLocaleForms) {
     const char* Format;
     const char* Expected;
   } Cases[] = {
-      {"d/m/yy", "9/2/04"},         {"dd.mm.yyyy", "09.02.2004"}, {"ddd dddd", "Mon Monday"},
-      {"mmm mmmm", "Feb February"}, {"hh:nn:ss.zzz", "14:05:07.030"}, {"h:mm", "14:05"},
-      {"h:mm am/pm", "2:05 pm"},    {"'dd' d", "dd 9"},            {"c", "2/9/2004 2:05:07 PM"},
-      {"ddddd", "2/9/2004"},        {"tt", "2:05:07 PM"},
+      {"d/m/yy", "9/2/04"},
+      {"dd.mm.yyyy", "09.02.2004"},
+      {"ddd dddd", "Mon Monday"},
+      {"mmm mmmm", "Feb February"},
+      {"hh:nn:ss.zzz", "14:05:07.030"},
+      {"h:mm", "14:05"},
+      {"h:mm am/pm", "2:05 pm"},
+      {"'dd' d", "dd 9"},
+      {"c", "2/9/2004 2:05:07 PM"},
+      {"ddddd", "2/9/2004"},
+      {"tt", "2:05:07 PM"},
   };
   for (const Case& C : Cases) EXPECT_EQ(FormatDateTime(C.Format, D, En), C.Expected) << C.Format;
   EXPECT_EQ(FormatDateTime("c", EncodeDate(2005, 12, 31), Ru), "31.12.2005");
@@ -105,11 +117,16 @@ TEST(LocaleFormat, ReadingDatesAndTimes) {
     bool Ok;
     int Y, M, D;
   } Cases[] = {
-      {"31.12.2005", true, true, 2005, 12, 31},  {"31 12 2005", true, true, 2005, 12, 31},
-      {"5.3", true, true, 2026, 3, 5},           {"12/31/2005", false, true, 2005, 12, 31},
-      {"1.2.05", true, true, 2005, 2, 1},        {"31.02.2005", true, false, 0, 0, 0},
-      {"0.1.2005", true, false, 0, 0, 0},        {"1.1.10000", true, false, 0, 0, 0},
-      {"abc", true, false, 0, 0, 0},             {"1.1.2005x", true, false, 0, 0, 0},
+      {"31.12.2005", true, true, 2005, 12, 31},
+      {"31 12 2005", true, true, 2005, 12, 31},
+      {"5.3", true, true, 2026, 3, 5},
+      {"12/31/2005", false, true, 2005, 12, 31},
+      {"1.2.05", true, true, 2005, 2, 1},
+      {"31.02.2005", true, false, 0, 0, 0},
+      {"0.1.2005", true, false, 0, 0, 0},
+      {"1.1.10000", true, false, 0, 0, 0},
+      {"abc", true, false, 0, 0, 0},
+      {"1.1.2005x", true, false, 0, 0, 0},
       {"", true, false, 0, 0, 0},
   };
   for (const Case& C : Cases) {

@@ -6,9 +6,33 @@ enum TkdButtonStyle { bsStandard, bsFlat, bsExtraFlat };
 
 // Button codes 0..26; kdcbNone is no button.
 enum TkdCalcButton : int32_t {
-  kdcbBack, kdcbCE, kdcbC, kdcbMC, kdcbMR, kdcbMS, kdcbMP,
-  kdcb0, kdcb1, kdcb2, kdcb3, kdcb4, kdcb5, kdcb6, kdcb7, kdcb8, kdcb9,
-  kdcbNegate, kdcbDecimal, kdcbDiv, kdcbMul, kdcbSub, kdcbAdd, kdcbSqrt, kdcbPercent, kdcbRev, kdcbEq,
+  kdcbBack,
+  kdcbCE,
+  kdcbC,
+  kdcbMC,
+  kdcbMR,
+  kdcbMS,
+  kdcbMP,
+  kdcb0,
+  kdcb1,
+  kdcb2,
+  kdcb3,
+  kdcb4,
+  kdcb5,
+  kdcb6,
+  kdcb7,
+  kdcb8,
+  kdcb9,
+  kdcbNegate,
+  kdcbDecimal,
+  kdcbDiv,
+  kdcbMul,
+  kdcbSub,
+  kdcbAdd,
+  kdcbSqrt,
+  kdcbPercent,
+  kdcbRev,
+  kdcbEq,
   kdcbNone
 };
 constexpr int32_t kdCalcButtonCount = 27;
@@ -58,10 +82,45 @@ class TCustomkdCalculator : public TkdInplacePopupControl {
   uint8_t GetPrecision() const { return FPrecision; }
   void SetPrecision(uint8_t Value) { FPrecision = Value; }
 
+  // The metrics now (button height and width, gap, large width, font size).
+  int32_t GetButtonHeight() const { return FButtonHeight; }
+  int32_t GetButtonWidth() const { return FButtonWidth; }
+  int32_t GetGap() const { return FHorzGap; }
+  int32_t GetLargeWidth() const { return FLargeWidth; }
+  int32_t GetFontSize() const { return FFontSize; }
+  int32_t GetPressedButton() const { return FDownButton; }
+  int32_t ButtonAt(int32_t X, int32_t Y) const;
+  // The metrics and the size follow the client size (run by every size change).
+  void UpdateMetrics();
+
   TkdCalcButtonClickEvent OnCalcButtonClick;
   TNotifyEvent OnDisplayChanged, OnCalcError, OnCalcResult;
 
  protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Dispatch(TMessage& Message) override;
+  void BoundsChanged(bool Resized) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyUp(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  LRESULT DialogCode() override;
+  void Paint() override;
+  void PaintButton(HDC DC, int32_t Code, TRect R);
+  // The metrics for a client size.
+  void Rescale(int32_t ClientWidth, int32_t ClientHeight);
+  void UpdateMemoryButtons();
+  void InvalidateButton(int32_t Code);
+  void BeginEntry();
+  void Error();
+  // A key of the key-down or character column: pressed, shown and (once) performed.
+  void PressByKeyboard(int32_t Code);
+  void ReleaseKeyboardButton();
+
+  TkdExEdtrScope FResourceScope;
+  bool FScaling = false;
   TkdCalcButtonInfo FButtons[kdCalcButtonCount];
   bool FBeepOnError = true;
   TkdButtonStyle FButtonStyle = bsStandard;
@@ -92,8 +151,13 @@ class TkdPopupCalculator : public TCustomkdCalculator {
   void SetEdit(TkdInplaceCalcEdit* Value) { FEdit = Value; }
   bool GetQuickClose() const { return FQuickClose; }
   void SetQuickClose(bool Value) { FQuickClose = Value; }
+  // Destroys the window; the next show creates it afresh.
+  void ReleaseWindow() { DestroyHandle(); }
 
  protected:
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+
   TkdInplaceCalcEdit* FEdit = nullptr;
   bool FQuickClose = false;
 };
@@ -116,11 +180,26 @@ class TkdInplaceCalcEdit : public TkdInplaceDropDownEdit {
   bool GetShowButtonFrame() const { return FShowButtonFrame; }
   void SetShowButtonFrame(bool Value) { FShowButtonFrame = Value; }
 
+  void DropDown() override;
+  void CloseUp(bool Accept) override;
+  bool DropDownKey(uint16_t& Key, TShiftState Shift) override;
+
  protected:
+  void WndProc(TMessage& Message) override;
+
+  TkdExEdtrScope FResourceScope;
   std::unique_ptr<TkdPopupCalculator> FCalculator;
   bool FBeepOnError = true;
   TkdButtonStyle FButtonStyle = bsStandard;
   uint8_t FPrecision = 13;
   bool FQuickClose = false;
   bool FShowButtonFrame = false;
+};
+
+// The standalone calculator editor of forms (121 x 21, a tab stop).
+class TkdCalcEdit : public TkdInplaceCalcEdit {
+  KLV_CLASS(TkdCalcEdit, TkdInplaceCalcEdit)
+ public:
+  explicit TkdCalcEdit(TComponent* AOwner);
+  static bool IsInplaceClass() { return false; }
 };

@@ -9,8 +9,8 @@ enum TDateButton { btnToday, btnClear };
 using TDateButtons = TSet<TDateButton>;
 enum TDateOnError { deToday, deNull };
 
-using TkdDateValidateInput = TDelegate<void(TObject* Sender, const std::string& AText, double& ADate,
-                                            std::string& AMessage, bool& AError)>;
+using TkdDateValidateInput =
+    TDelegate<void(TObject* Sender, const std::string& AText, double& ADate, std::string& AMessage, bool& AError)>;
 
 class TkdInplaceDateEdit : public TkdInplaceDropDownEdit {
   KLV_CLASS(TkdInplaceDateEdit, TkdInplaceDropDownEdit)
@@ -40,10 +40,27 @@ class TkdInplaceDateEdit : public TkdInplaceDropDownEdit {
   double GetDropDownDate() const { return FDropDownDate; }
   TkdGridDatePopup* GetCalendar() const { return FCalendar.get(); }
 
+  // Overrides of the editor base and the drop-down editor.
+  void LoadValue(const Variant& Value) override;
+  Variant GetEditValue() override;
+  void Change() override;
+  bool IsCloseSuppressed() override { return false; }
+  std::string GetDisplayText() override;
+  bool ValidatesOnEnter() override { return true; }
+  void ValidateEdit() override;
+  void DropDown() override;
+  void CloseUp(bool Accept) override;
+  bool DropDownKey(uint16_t& Key, TShiftState Shift) override;
+
   TkdDateValidateInput OnDateValidateInput;
   TNotifyEvent OnDateChange;
 
  protected:
+  void Dispatch(TMessage& Message) override;
+  // A text with nothing typed (the empty mask, or no text without one).
+  bool IsBlankText(const std::string& EditText) const;
+
+  TkdExEdtrScope FResourceScope;
   TDateButtons FDateButtons{btnToday, btnClear};
   TDateOnError FDateOnError = deNull;
   bool FDateValidation = false;
@@ -54,4 +71,12 @@ class TkdInplaceDateEdit : public TkdInplaceDropDownEdit {
   bool FTextChanged = false;
   bool FInternalChange = false;
   std::unique_ptr<TkdGridDatePopup> FCalendar;
+};
+
+// The standalone date editor of forms (121 x 21, a tab stop).
+class TkdDateEdit : public TkdInplaceDateEdit {
+  KLV_CLASS(TkdDateEdit, TkdInplaceDateEdit)
+ public:
+  explicit TkdDateEdit(TComponent* AOwner);
+  static bool IsInplaceClass() { return false; }
 };

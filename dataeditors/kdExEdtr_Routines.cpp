@@ -13,9 +13,8 @@
 namespace {
 
 const char* const kBuiltInKeywords[kdDateKeywordCount] = {
-    "TODAY",  "YESTERDAY", "TOMORROW", "SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY",
-    "THURSDAY", "FRIDAY",  "SATURDAY", "FIRST",  "SECOND", "THIRD",   "FOURTH",
-    "FIFTH",  "SIXTH",     "SEVENTH",  "BOM",    "EOM",    "NOW"};
+    "TODAY", "YESTERDAY", "TOMORROW", "SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY",
+    "FIRST", "SECOND",    "THIRD",    "FOURTH", "FIFTH",  "SIXTH",   "SEVENTH",   "BOM",      "EOM",    "NOW"};
 
 int32_t GStartCount = 0;
 std::unique_ptr<TkdExEdtrResources> GResources;
@@ -26,7 +25,7 @@ std::string Keyword(int32_t Index) {
 }
 
 // The first date and the day after the last one a date may hold (years 1 to 9999).
-constexpr double kMinDate = -693593.0;  // 1 January 0001
+constexpr double kMinDate = -693593.0;     // 1 January 0001
 constexpr double kMaxDateEnd = 2958466.0;  // 1 January 10000
 
 bool InDateRange(double D) { return D >= kMinDate && D < kMaxDateEnd; }
@@ -114,12 +113,22 @@ bool SmartTextToDate(const std::string& Text, double& Date) {
       case dkToday: break;
       case dkYesterday: D = Day - 1; break;
       case dkTomorrow: D = Day + 1; break;
-      case dkSunday: case dkMonday: case dkTuesday: case dkWednesday: case dkThursday: case dkFriday:
+      case dkSunday:
+      case dkMonday:
+      case dkTuesday:
+      case dkWednesday:
+      case dkThursday:
+      case dkFriday:
       case dkSaturday: D = Day + ((K - dkSunday + 1) - Dow + 7) % 7; break;
-      case dkFirst: case dkSecond: case dkThird: case dkFourth: case dkFifth: case dkSixth: case dkSeventh:
-        D = Day - (Dow - 1) + (K - dkFirst);
-        break;
-      case dkBOM: case dkEOM: {
+      case dkFirst:
+      case dkSecond:
+      case dkThird:
+      case dkFourth:
+      case dkFifth:
+      case dkSixth:
+      case dkSeventh: D = Day - (Dow - 1) + (K - dkFirst); break;
+      case dkBOM:
+      case dkEOM: {
         uint16_t Y, M, Dd;
         DecodeDateTrunc(Day, Y, M, Dd);
         D = EncodeDate(Y, M, 1);
@@ -275,6 +284,7 @@ void kdExEdtrStart() {
   R->ToolGlyphs = LoadToolGlyphs();
   R->SharedCanvas = std::make_unique<TCanvas>();
   R->BlobImages = LoadBlobImages();
+  R->CalcBitmap = std::make_unique<TBitmap>();
   GResources = std::move(R);
   GResources->CheckStyleController = std::make_unique<TkdCheckEditStyleController>(nullptr);
 }

@@ -19,8 +19,26 @@ constexpr double kdNullDate = -700000.0;
 
 // The date keywords, index 0 to 19.
 enum TkdDateKeyword {
-  dkToday, dkYesterday, dkTomorrow, dkSunday, dkMonday, dkTuesday, dkWednesday, dkThursday, dkFriday, dkSaturday,
-  dkFirst, dkSecond, dkThird, dkFourth, dkFifth, dkSixth, dkSeventh, dkBOM, dkEOM, dkNow
+  dkToday,
+  dkYesterday,
+  dkTomorrow,
+  dkSunday,
+  dkMonday,
+  dkTuesday,
+  dkWednesday,
+  dkThursday,
+  dkFriday,
+  dkSaturday,
+  dkFirst,
+  dkSecond,
+  dkThird,
+  dkFourth,
+  dkFifth,
+  dkSixth,
+  dkSeventh,
+  dkBOM,
+  dkEOM,
+  dkNow
 };
 constexpr int32_t kdDateKeywordCount = 20;
 
@@ -66,6 +84,7 @@ struct TkdExEdtrResources {
   std::unique_ptr<TCanvas> SharedCanvas;
   std::unique_ptr<TImageList> BlobImages;
   std::unique_ptr<TkdCheckEditStyleController> CheckStyleController;
+  std::unique_ptr<TBitmap> CalcBitmap;  // the calculators paint their buttons through it
   ~TkdExEdtrResources();
 };
 // nullptr outside start and end.

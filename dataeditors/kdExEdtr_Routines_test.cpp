@@ -15,10 +15,8 @@ TEST(ExEdtrRoutines, DateMaskAndEditFormatFollowTheShortDateFormat) {
     const char* Mask;
     const char* EditFormat;
   } Cases[] = {
-      {"dd.MM.yyyy", "!99.99.9999;1; ", "dd.MM.yyyy"},
-      {"d.M.yy", "!99.99.99;1; ", "dd.MM.yy"},
-      {"M/d/yyyy", "!99/99/9999;1; ", "MM/dd/yyyy"},
-      {"dd-MMMM-yyyy", "!99-lll-9999;1; ", "dd-MMM-yyyy"},
+      {"dd.MM.yyyy", "!99.99.9999;1; ", "dd.MM.yyyy"}, {"d.M.yy", "!99.99.99;1; ", "dd.MM.yy"},
+      {"M/d/yyyy", "!99/99/9999;1; ", "MM/dd/yyyy"},   {"dd-MMMM-yyyy", "!99-lll-9999;1; ", "dd-MMM-yyyy"},
       {"yyyy.MM.dd", "!9999.99.99;1; ", "yyyy.MM.dd"},
   };
   for (const Case& C : Cases) {
@@ -35,11 +33,11 @@ TEST(ExEdtrRoutines, KeywordsWithDayOffsets) {
     const char* Text;
     double Expected;
   } Cases[] = {
-      {"today", D(2004, 2, 10)},       {"Today + 3", D(2004, 2, 13)},   {"TODAY-1", D(2004, 2, 9)},
-      {"yesterday", D(2004, 2, 9)},    {"tomorrow +1", D(2004, 2, 12)}, {"tuesday", D(2004, 2, 10)},
-      {"monday", D(2004, 2, 16)},      {"sunday", D(2004, 2, 15)},      {"first", D(2004, 2, 8)},
-      {"seventh", D(2004, 2, 14)},     {"bom", D(2004, 2, 1)},          {"eom", D(2004, 2, 29)},
-      {"eom + 1", D(2004, 3, 1)},      {"today +x", D(2004, 2, 10)},    {"today +", D(2004, 2, 10)},
+      {"today", D(2004, 2, 10)},    {"Today + 3", D(2004, 2, 13)},   {"TODAY-1", D(2004, 2, 9)},
+      {"yesterday", D(2004, 2, 9)}, {"tomorrow +1", D(2004, 2, 12)}, {"tuesday", D(2004, 2, 10)},
+      {"monday", D(2004, 2, 16)},   {"sunday", D(2004, 2, 15)},      {"first", D(2004, 2, 8)},
+      {"seventh", D(2004, 2, 14)},  {"bom", D(2004, 2, 1)},          {"eom", D(2004, 2, 29)},
+      {"eom + 1", D(2004, 3, 1)},   {"today +x", D(2004, 2, 10)},    {"today +", D(2004, 2, 10)},
   };
   for (const Case& C : Cases) {
     double V = 0;
@@ -100,12 +98,9 @@ TEST(ExEdtrRoutines, CurrencyDisplayFormatPlacesAndQuotesTheSymbol) {
     uint8_t Placement, Decimals;
     const char* Expected;
   } Cases[] = {
-      {"$", 0, 2, "$,0.00;-$,0.00"},
-      {"$", 1, 0, ",0.$;-,0.$"},
-      {"EUR", 2, 3, "EUR ,0.000;-EUR ,0.000"},
-      {"р.", 3, 2, ",0.00 р'.';-,0.00 р'.'"},
-      {"a,b", 1, 1, ",0.0a','b;-,0.0a','b"},
-      {"", 3, 2, ",0.00;-,0.00"},
+      {"$", 0, 2, "$,0.00;-$,0.00"},           {"$", 1, 0, ",0.$;-,0.$"},
+      {"EUR", 2, 3, "EUR ,0.000;-EUR ,0.000"}, {"р.", 3, 2, ",0.00 р'.';-,0.00 р'.'"},
+      {"a,b", 1, 1, ",0.0a','b;-,0.0a','b"},   {"", 3, 2, ",0.00;-,0.00"},
   };
   for (const Case& C : Cases) {
     FormatSettings().CurrencyString = C.Symbol;
@@ -117,7 +112,9 @@ TEST(ExEdtrRoutines, CurrencyDisplayFormatPlacesAndQuotesTheSymbol) {
   FormatSettings().CurrencyString = "р.";
   FormatSettings().CurrencyFormat = 3;
   FormatSettings().CurrencyDecimals = 2;
-  EXPECT_EQ(FormatFloat(GetCurrencyDisplayFormat(), -1234.5), "-1\xA0" "234,50 р.");
+  EXPECT_EQ(FormatFloat(GetCurrencyDisplayFormat(), -1234.5),
+            "-1\xA0"
+            "234,50 р.");
 }
 
 TEST(ExEdtrRoutines, CurrencyTextDropsThousandSeparatorsAndRefusesWhatNoDoubleHolds) {
@@ -127,9 +124,8 @@ TEST(ExEdtrRoutines, CurrencyTextDropsThousandSeparatorsAndRefusesWhatNoDoubleHo
     bool Ok;
     double Value;
   } Cases[] = {
-      {"1,234.5", true, 1234.5}, {"-12", true, -12},     {"0", true, 0},         {"1e308", true, 1e308},
-      {"1e309", false, 0},       {"1e-400", false, 0},   {"0e-400", true, 0},    {"abc", false, 0},
-      {"", false, 0},            {"1.2.3", false, 0},
+      {"1,234.5", true, 1234.5}, {"-12", true, -12},  {"0", true, 0},    {"1e308", true, 1e308}, {"1e309", false, 0},
+      {"1e-400", false, 0},      {"0e-400", true, 0}, {"abc", false, 0}, {"", false, 0},         {"1.2.3", false, 0},
   };
   for (const Case& C : Cases) {
     double V = -7;

@@ -13,7 +13,8 @@ namespace klv::dataeditors::testutil {
 // clock fixed for the scope; the shared resources of the extended editors started.
 class TLocaleScope {
  public:
-  explicit TLocaleScope(uint32_t Locale = 0x0419, TDateTime NowValue = EncodeDate(2004, 2, 10) + EncodeTime(10, 30, 0, 0))
+  explicit TLocaleScope(uint32_t Locale = 0x0419,
+                        TDateTime NowValue = EncodeDate(2004, 2, 10) + EncodeTime(10, 30, 0, 0))
       : FSaved(FormatSettings()) {
     TFormatSettings S;
     GetLocaleFormatSettings(Locale, S);
