@@ -3,6 +3,7 @@
 #include "classlib/Clipbrd.h"
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
+#include "classlib/StdCtrls.h"
 #include "classlib/ShortCuts.h"
 #include "platform/ClipboardRead.h"
 #include "classlib/Scopes.h"
@@ -106,7 +107,157 @@ std::string SavePictureToString(TPicture* Picture) {
 }
 TkdPopupToolBarWindow::TkdPopupToolBarWindow() = default;
 TkdPopupToolBarWindow::~TkdPopupToolBarWindow() = default;
-TkdPopupToolBar::TkdPopupToolBar(TComponent* AOwner) : TForm(AOwner) {}
+
+void TkdPopupToolBarWindow::Assign(TPersistent* Source) {
+  auto* W = dynamic_cast<TkdPopupToolBarWindow*>(Source);
+  if (!W) {
+    TPersistent::Assign(Source);
+    return;
+  }
+  FAlignment = W->FAlignment;
+  FButtons = W->FButtons;
+  FCustomButtonCaption = W->FCustomButtonCaption;
+  SetCustomButtonGlyph(W->FCustomButtonGlyph.get());
+  FIsPopupMenu = W->FIsPopupMenu;
+  FShowCaptions = W->FShowCaptions;
+  FVisible = W->FVisible;
+}
+
+TBitmap* TkdPopupToolBarWindow::GetCustomButtonGlyph() {
+  if (!FCustomButtonGlyph) FCustomButtonGlyph = std::make_unique<TBitmap>();
+  return FCustomButtonGlyph.get();
+}
+
+void TkdPopupToolBarWindow::SetCustomButtonGlyph(TBitmap* Value) {
+  if (!Value) {
+    FCustomButtonGlyph.reset();
+    return;
+  }
+  GetCustomButtonGlyph()->Assign(Value);
+}
+
+TkdPopupToolBar::TkdPopupToolBar(TComponent* AOwner) : TForm(AOwner) {
+  SetBorderStyle(bsToolWindow);
+  SetFormStyle(fsStayOnTop);
+  TkdExEdtrResources* R = kdExEdtrResources();
+  SetCaption("Toolbox");
+  SetShowHint(true);
+  for (int32_t I = 0; I < 7; ++I) {
+    auto* B = new TButton(this);
+    B->SetParent(this);
+    B->SetTabStop(false);
+    B->SetCaption(R ? R->CommandCaptions[I] : std::string());
+    B->SetHint(R ? R->CommandHints[I] : std::string());
+    const auto Which = static_cast<TkdPopupToolBarButton>(I);
+    B->OnClick = [this, Which](TObject*) {
+      if (OnButton) OnButton(Which);
+    };
+    FButtons[I] = B;
+  }
+  LayoutButtons();
+}
+
+TkdPopupToolBar::~TkdPopupToolBar() = default;
+
+void TkdPopupToolBar::CreateWnd() {
+  TForm::CreateWnd();
+  FNextViewer = SetClipboardViewer(GetHandle());
+}
+
+void TkdPopupToolBar::DestroyWnd() {
+  ChangeClipboardChain(GetHandle(), FNextViewer);
+  FNextViewer = nullptr;
+  TForm::DestroyWnd();
+}
+
+void TkdPopupToolBar::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_DRAWCLIPBOARD:
+      UpdateStates(FPictureEmpty, FReadOnly);
+      if (FNextViewer) SendMessage(FNextViewer, Message.Msg, Message.WParam, Message.LParam);
+      return;
+    case WM_CHANGECBCHAIN:
+      if (reinterpret_cast<HWND>(Message.WParam) == FNextViewer)
+        FNextViewer = reinterpret_cast<HWND>(Message.LParam);
+      else if (FNextViewer)
+        SendMessage(FNextViewer, Message.Msg, Message.WParam, Message.LParam);
+      return;
+    case WM_MOUSEACTIVATE:
+      Message.Result = MA_NOACTIVATE;  // a click does not take the activation
+      return;
+    case WM_CLOSE:
+      // The close button hides it until the editor shows it again.
+      FClosedByUser = true;
+      ShowWindow(GetHandle(), SW_HIDE);
+      return;
+    default: break;
+  }
+  TForm::Dispatch(Message);
+}
+
+void TkdPopupToolBar::ApplyLayout(TkdPopupToolBarWindow* L) {
+  FShown = L->GetButtons();
+  FShowCaptions = L->GetShowCaptions();
+  FAlignment = L->GetAlignment();
+  if (!L->GetCustomButtonCaption().empty()) FButtons[ptbCustom]->SetCaption(L->GetCustomButtonCaption());
+  LayoutButtons();
+}
+
+void TkdPopupToolBar::LayoutButtons() {
+  // A column beside the editor (left, right), a row above or below it.
+  const bool Row = FAlignment == ptaTop || FAlignment == ptaBottom;
+  const int32_t W = FShowCaptions ? 80 : 28, H = 24;
+  int32_t X = 2, Y = 2;
+  for (int32_t I = 0; I < 7; ++I) {
+    TButton* B = FButtons[I];
+    const bool Shown = FShown.Contains(static_cast<TkdPopupToolBarButton>(I));
+    B->SetVisible(Shown);
+    if (!Shown) continue;
+    B->SetBounds(X, Y, W, H);
+    if (Row)
+      X += W + 2;
+    else
+      Y += H + 2;
+  }
+  const int32_t ClientW = Row ? std::max(X, W + 4) : W + 4, ClientH = Row ? H + 4 : std::max(Y, H + 4);
+  SetClientWidth(ClientW);
+  SetClientHeight(ClientH);
+}
+
+void TkdPopupToolBar::PlaceNear(const TRect& E) {
+  int32_t X = E.right + 2, Y = E.top;
+  switch (FAlignment) {
+    case ptaLeft: X = E.left - GetWidth() - 2; break;
+    case ptaRight: break;
+    case ptaTop:
+      X = E.left;
+      Y = E.top - GetHeight() - 2;
+      break;
+    case ptaBottom:
+      X = E.left;
+      Y = E.bottom + 2;
+      break;
+  }
+  SetBounds(X, Y, GetWidth(), GetHeight());
+}
+
+void TkdPopupToolBar::UpdateStates(bool PictureEmpty, bool ReadOnly) {
+  FPictureEmpty = PictureEmpty;
+  FReadOnly = ReadOnly;
+  FButtons[ptbCut]->SetEnabled(!PictureEmpty && !ReadOnly);
+  FButtons[ptbCopy]->SetEnabled(!PictureEmpty);
+  FButtons[ptbPaste]->SetEnabled(!ReadOnly && ClipboardMayHavePicture());
+  FButtons[ptbDelete]->SetEnabled(!PictureEmpty && !ReadOnly);
+  FButtons[ptbLoad]->SetEnabled(!ReadOnly);
+  FButtons[ptbSave]->SetEnabled(!PictureEmpty);
+}
+
+void TkdPopupToolBar::ShowNoActivate() {
+  if (FClosedByUser) return;
+  HandleNeeded();
+  FVisible = true;
+  SetWindowPos(GetHandle(), HWND_TOPMOST, GetLeft(), GetTop(), GetWidth(), GetHeight(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+}
 
 // ---------------------------------------------------------------------------------------
 // Pictures on the clipboard.
@@ -194,10 +345,83 @@ TRect GraphicEditPictureRect(const TRect& R, int32_t PicW, int32_t PicH, bool St
 TkdInplaceGraphicEdit::TkdInplaceGraphicEdit(TComponent* AOwner)
     : TkdInplaceEdit(AOwner), FPicture(std::make_unique<TPicture>()), FToolbarLayout(std::make_unique<TkdPopupToolBarWindow>()) {
   FPicture->OnChange = MakeEvent(this, &TkdInplaceGraphicEdit::PictureChanged);
+  FControlStyle.Include(csDoubleClicks);
   SetBounds(GetLeft(), GetTop(), 140, 100);
 }
 
 TkdInplaceGraphicEdit::~TkdInplaceGraphicEdit() { FPicture->OnChange = nullptr; }
+
+void TkdInplaceGraphicEdit::SetPopupToolbarPosStored(bool Value) {
+  FPopupToolbarPosStored = Value;
+  if (!Value) FToolbarPos = TPoint{-10000, -10000};
+}
+
+void TkdInplaceGraphicEdit::ToolbarButton(TkdPopupToolBarButton B) {
+  switch (B) {
+    case ptbCut: CutToClipboard(); break;
+    case ptbCopy: CopyToClipboard(); break;
+    case ptbPaste: PasteFromClipboard(); break;
+    case ptbDelete: ClearPicture(); break;
+    case ptbLoad: LoadFromFile(); break;
+    case ptbSave: SaveToFile(); break;
+    case ptbCustom:
+      if (OnCustomButton) OnCustomButton(this);
+      break;
+  }
+  if (FToolbar) FToolbar->UpdateStates(IsEmptyPicture(FPicture.get()), !IsTextEditable());
+}
+
+void TkdInplaceGraphicEdit::ShowToolbar() {
+  if (FToolbarLayout->GetIsPopupMenu() || !FToolbarLayout->GetVisible()) return;
+  if (!FToolbar) {
+    FToolbar = new TkdPopupToolBar(this);
+    FToolbar->OnButton = [this](TkdPopupToolBarButton B) { ToolbarButton(B); };
+  }
+  FToolbar->ApplyLayout(FToolbarLayout.get());
+  // Moved by the user since it was last shown: that is where it goes from now on.
+  const TPoint Now{FToolbar->GetLeft(), FToolbar->GetTop()};
+  if (FLastToolbarPos.x != -10000 && (Now.x != FLastToolbarPos.x || Now.y != FLastToolbarPos.y)) FToolbarPos = Now;
+  HandleNeeded();
+  RECT WR;
+  GetWindowRect(GetHandle(), &WR);
+  if (!FPopupToolbarPosStored || FToolbarPos.x == -10000)
+    FToolbar->PlaceNear(TRect{WR.left, WR.top, WR.right, WR.bottom});
+  else
+    FToolbar->SetBounds(FToolbarPos.x, FToolbarPos.y, FToolbar->GetWidth(), FToolbar->GetHeight());
+  FLastToolbarPos = TPoint{FToolbar->GetLeft(), FToolbar->GetTop()};
+  FToolbar->SetClosedByUser(false);
+  FToolbar->UpdateStates(IsEmptyPicture(FPicture.get()), !IsTextEditable());
+  FToolbar->ShowNoActivate();
+}
+
+void TkdInplaceGraphicEdit::HideToolbar() {
+  if (FToolbar && FToolbar->HandleAllocated()) ShowWindow(FToolbar->GetHandle(), SW_HIDE);
+}
+
+void TkdInplaceGraphicEdit::DblClick() {
+  TkdInplaceEdit::DblClick();
+  if (FDblClickActivate) ShowToolbar();
+}
+
+void TkdInplaceGraphicEdit::UpdateFocusState() {
+  TkdInplaceEdit::UpdateFocusState();
+  if (!FDblClickActivate && Focused()) ShowToolbar();
+}
+
+bool TkdInplaceGraphicEdit::IsFocused() {
+  if (FToolbar && FToolbar->HandleAllocated()) {
+    HWND F = GetFocus();
+    if (F == FToolbar->GetHandle() || IsChild(FToolbar->GetHandle(), F)) return true;
+  }
+  return TkdInplaceEdit::IsFocused();
+}
+
+void TkdInplaceGraphicEdit::DoFocusLost(HWND FocusedWnd) {
+  const bool ToToolbar = FToolbar && FToolbar->HandleAllocated() &&
+                         (FocusedWnd == FToolbar->GetHandle() || IsChild(FToolbar->GetHandle(), FocusedWnd));
+  if (!ToToolbar) HideToolbar();
+  TkdInplaceEdit::DoFocusLost(FocusedWnd);
+}
 
 void TkdInplaceGraphicEdit::PictureChanged(TObject*) {
   if (FGraphicTransparency != gtDefault && !IsEmptyPicture(FPicture.get())) {
@@ -207,6 +431,7 @@ void TkdInplaceGraphicEdit::PictureChanged(TObject*) {
     FPicture->OnChange = Saved;
   }
   Invalidate();
+  if (FToolbar) FToolbar->UpdateStates(IsEmptyPicture(FPicture.get()), !IsTextEditable());
   if (FInternalChange || ComponentState().Contains(csLoading)) return;
   Change();
   SetModified(true);

@@ -58,11 +58,29 @@ class TkdGraphicEditViewData : public TkdEditViewData {
   TBitmap* TempBitmap = nullptr;
 };
 
+// How the graphic editor offers its commands: a popup menu, or a floating toolbar of the
+// given buttons beside the editor.
 class TkdPopupToolBarWindow : public TPersistent {
   KLV_CLASS(TkdPopupToolBarWindow, TPersistent)
  public:
   TkdPopupToolBarWindow();
   ~TkdPopupToolBarWindow() override;
+  void Assign(TPersistent* Source) override;
+
+  TkdPopupToolBarAlignment GetAlignment() const { return FAlignment; }
+  void SetAlignment(TkdPopupToolBarAlignment Value) { FAlignment = Value; }
+  TkdPopupToolBarButtons GetButtons() const { return FButtons; }
+  void SetButtons(TkdPopupToolBarButtons Value) { FButtons = Value; }
+  const std::string& GetCustomButtonCaption() const { return FCustomButtonCaption; }
+  void SetCustomButtonCaption(const std::string& Value) { FCustomButtonCaption = Value; }
+  TBitmap* GetCustomButtonGlyph();
+  void SetCustomButtonGlyph(TBitmap* Value);
+  bool GetIsPopupMenu() const { return FIsPopupMenu; }
+  void SetIsPopupMenu(bool Value) { FIsPopupMenu = Value; }
+  bool GetShowCaptions() const { return FShowCaptions; }
+  void SetShowCaptions(bool Value) { FShowCaptions = Value; }
+  bool GetVisible() const { return FVisible; }
+  void SetVisible(bool Value) { FVisible = Value; }
 
  protected:
   TkdPopupToolBarAlignment FAlignment = ptaBottom;
@@ -74,10 +92,45 @@ class TkdPopupToolBarWindow : public TPersistent {
   bool FVisible = true;
 };
 
+class TButton;
+
+// A floating tool window ("Toolbox") that stays on top with the editor's command buttons.
+// It joins the clipboard viewer chain so that Paste follows what the clipboard holds,
+// whichever program changed it.
 class TkdPopupToolBar : public TForm {
   KLV_CLASS(TkdPopupToolBar, TForm)
  public:
   explicit TkdPopupToolBar(TComponent* AOwner);
+  ~TkdPopupToolBar() override;
+
+  // Takes the layout: shown buttons, captions, alignment.
+  void ApplyLayout(TkdPopupToolBarWindow* Layout);
+  // Places the toolbar next to the editor's screen rectangle by the alignment.
+  void PlaceNear(const TRect& EditScreenRect);
+  // Lays the shown buttons out and sizes the window to them.
+  void LayoutButtons();
+  // Enables the buttons for the picture's state and the clipboard.
+  void UpdateStates(bool PictureEmpty, bool ReadOnly);
+  void ShowNoActivate();
+  TButton* Button(TkdPopupToolBarButton B) const { return FButtons[B]; }
+  bool GetClosedByUser() const { return FClosedByUser; }
+  void SetClosedByUser(bool Value) { FClosedByUser = Value; }
+  TkdPopupToolBarAlignment GetAlignment() const { return FAlignment; }
+
+  std::function<void(TkdPopupToolBarButton)> OnButton;
+
+ protected:
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void Dispatch(TMessage& Message) override;
+
+  TButton* FButtons[7] = {};
+  TkdPopupToolBarButtons FShown{ptbCut, ptbCopy, ptbPaste, ptbDelete, ptbLoad, ptbSave};
+  bool FShowCaptions = true;
+  TkdPopupToolBarAlignment FAlignment = ptaRight;
+  bool FClosedByUser = false;
+  bool FPictureEmpty = true, FReadOnly = false;
+  HWND FNextViewer = nullptr;
 };
 
 // Asks for a picture file to open (Save false) or to save to (Save true) with a filter
@@ -128,6 +181,18 @@ class TkdInplaceGraphicEdit : public TkdInplaceEdit {
   void SaveToFile();
   // The context menu of the six commands, enabled for the editor's state now.
   TPopupMenu* CommandMenu();
+  // The floating toolbar (when the layout is not a popup menu and is visible).
+  void ShowToolbar();
+  void HideToolbar();
+  TkdPopupToolBar* GetToolbar() const { return FToolbar; }
+  TkdPopupToolBarWindow* GetToolbarLayout() const { return FToolbarLayout.get(); }
+  bool GetDblClickActivate() const { return FDblClickActivate; }
+  void SetDblClickActivate(bool Value) { FDblClickActivate = Value; }
+  bool GetPopupToolbarPosStored() const { return FPopupToolbarPosStored; }
+  void SetPopupToolbarPosStored(bool Value);
+  void UpdateFocusState() override;
+  void DoFocusLost(HWND FocusedWnd) override;
+  bool IsFocused() override;
 
   bool GetCenter() const { return FCenter; }
   void SetCenter(bool Value);
@@ -143,6 +208,7 @@ class TkdInplaceGraphicEdit : public TkdInplaceEdit {
   TkdGraphicClassProvider GraphicClassProvider;
   std::function<void(TPicture*)> OnAssignPicture;
   TkdPictureFileQuery OnQueryFileName;
+  TNotifyEvent OnCustomButton;
 
  protected:
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
@@ -150,8 +216,11 @@ class TkdInplaceGraphicEdit : public TkdInplaceEdit {
   void Dispatch(TMessage& Message) override;
   LRESULT DialogCode() override;
   void PictureChanged(TObject* Sender);
+  void DblClick() override;
+  void ToolbarButton(TkdPopupToolBarButton B);
 
   std::unique_ptr<TPicture> FPicture;
+  TkdPopupToolBar* FToolbar = nullptr;  // owned as a component
   bool FCenter = true;
   bool FStretch = false;
   bool FQuickDraw = false;
@@ -170,6 +239,11 @@ class TkdInplaceGraphicEdit : public TkdInplaceEdit {
 class TkdGraphicEdit : public TkdInplaceGraphicEdit {
   KLV_CLASS(TkdGraphicEdit, TkdInplaceGraphicEdit)
  public:
-  explicit TkdGraphicEdit(TComponent* AOwner) : TkdInplaceGraphicEdit(AOwner) { InitStandalone(); }
+  // 140 x 100 and no automatic height: a picture decides nothing about the field's size.
+  explicit TkdGraphicEdit(TComponent* AOwner) : TkdInplaceGraphicEdit(AOwner) {
+    InitStandalone();
+    SetAutoSize(false);
+    SetBounds(GetLeft(), GetTop(), 140, 100);
+  }
   static bool IsInplaceClass() { return false; }
 };

@@ -261,3 +261,102 @@ TEST_F(GraphicEditTest, StretchedPictureIsDrawnAtTheTopOverTheBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace klv::classlib::testutil;
+
+class GraphicToolbarTest : public ControlTest {
+ public:
+  void SetUp() override {
+    Form = PlainForm(400, 300, 20, 20);
+    Edit = new TkdGraphicEdit(Form.get());
+    Edit->SetParent(Form.get());
+    Edit->SetBounds(10, 10, 140, 100);
+    Edit->GetToolbarLayout()->SetIsPopupMenu(false);
+    Form->Show();
+    Edit->SetFocus();
+    Pump();
+  }
+  bool Shown() {
+    TkdPopupToolBar* T = Edit->GetToolbar();
+    return T && T->HandleAllocated() && IsWindowVisible(T->GetHandle());
+  }
+  void DoubleClick() {
+    pt::AdvanceClock(2000);
+    Click(Edit, 30, 30);
+    Click(Edit, 30, 30);
+    Pump();
+  }
+  klv::dataeditors::testutil::TLocaleScope Locale{0x0409};
+  TOwned<TForm> Form;
+  TkdGraphicEdit* Edit = nullptr;
+};
+
+TEST_F(GraphicToolbarTest, DoubleClickShowsItBelowTheEditorAndItsCloseButtonKeepsItHidden) {
+  EXPECT_EQ(Edit->GetHeight(), 100);  // no automatic height
+  EXPECT_FALSE(Shown());
+  DoubleClick();
+  ASSERT_TRUE(Shown());
+  TkdPopupToolBar* T = Edit->GetToolbar();
+  RECT E, W;
+  GetWindowRect(Edit->GetHandle(), &E);
+  GetWindowRect(T->GetHandle(), &W);
+  EXPECT_EQ(W.left, E.left);
+  EXPECT_GT(W.top, E.bottom - 1);
+  SendMessage(T->GetHandle(), WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(Shown());
+  EXPECT_TRUE(T->GetClosedByUser());
+  DoubleClick();  // the editor shows it again
+  EXPECT_TRUE(Shown());
+  // A popup-menu layout never shows the toolbar.
+  Edit->HideToolbar();
+  Edit->GetToolbarLayout()->SetIsPopupMenu(true);
+  DoubleClick();
+  EXPECT_FALSE(Shown());
+}
+
+TEST_F(GraphicToolbarTest, ReopensWhereMovedUnlessPositionsAreNotStored) {
+  DoubleClick();
+  ASSERT_TRUE(Shown());
+  TkdPopupToolBar* T = Edit->GetToolbar();
+  T->SetBounds(300, 250, T->GetWidth(), T->GetHeight());
+  Edit->HideToolbar();
+  DoubleClick();
+  EXPECT_EQ(T->GetLeft(), 300);
+  Edit->SetPopupToolbarPosStored(false);
+  Edit->HideToolbar();
+  DoubleClick();
+  RECT E;
+  GetWindowRect(Edit->GetHandle(), &E);
+  EXPECT_EQ(T->GetLeft(), E.left);
+}
+
+TEST_F(GraphicToolbarTest, ButtonsFollowThePictureAndTheClipboard) {
+  Clipboard()->SetAsText("text");
+  DoubleClick();
+  ASSERT_TRUE(Shown());
+  TkdPopupToolBar* T = Edit->GetToolbar();
+  auto States = [&] {
+    std::string R;
+    for (int I = 0; I < 6; ++I) R += T->Button(static_cast<TkdPopupToolBarButton>(I))->GetEnabled() ? '1' : '0';
+    return R;
+  };
+  EXPECT_EQ(States(), "000010");
+  // A picture put on the clipboard (by any editor) enables Paste through the viewer chain.
+  TPicture P;
+  std::vector<uint32_t> Px(4, 0x00FF00);
+  klv::classlib::SetBitmapPixels(P.GetBitmap(), 2, 2, Px.data());
+  PutPictureOnClipboard(&P);
+  Pump();
+  EXPECT_EQ(States(), "001010");
+  T->Button(ptbPaste)->Click();
+  Pump();
+  EXPECT_EQ(Edit->GetPicture()->GetWidth(), 2);
+  EXPECT_EQ(States(), "111111");
+  T->Button(ptbDelete)->Click();
+  EXPECT_TRUE(IsEmptyPicture(Edit->GetPicture()));
+}
+
+}  // namespace
