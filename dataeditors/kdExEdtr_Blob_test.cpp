@@ -143,6 +143,44 @@ TEST_F(BlobEditTest, EmptyValuesAndTheEditValue) {
   }
 }
 
+TEST_F(BlobEditTest, PanelAndGripStandInTheCornerAwayFromTheEditor) {
+  Edit->DropDown();
+  Pump();
+  TCustomkdBlobPopup* P = Edit->GetPopup();
+  const TRect Work = GetMonitorWorkArea(TPoint{0, 0});
+  struct TCase {
+    int32_t EditX, EditY;  // where the 121 x 21 editor stands in the work area
+    int32_t Corner;
+  } const Cases[] = {{10, 10, 3}, {10, -40, 1}, {-140, 10, 2}, {-140, -40, 0}};
+  for (const TCase& C : Cases) {
+    const int32_t X = C.EditX >= 0 ? Work.left + C.EditX : Work.right + C.EditX;
+    const int32_t Y = C.EditY >= 0 ? Work.top + C.EditY : Work.bottom + C.EditY;
+    P->PlaceAt(TRect{X, Y, X + 121, Y + 21}, 200, 140);
+    ASSERT_EQ(P->GetSizingCorner(), C.Corner);
+    // Drawn: the grip's ridges (dark and light) in its corner square, the panel's face
+    // colour at the far end of the panel, the content's colour on the other side.
+    TBitmap Shot;
+    Shot.SetSize(P->GetWidth(), P->GetHeight());
+    P->PaintTo(Shot.GetCanvas()->GetHandle(), 0, 0);
+    GdiFlush();
+    const TRect G = P->GripRect();
+    const TRect Client = P->GetClientRect();
+    const TPoint Off = P->ClientToScreen(TPoint{0, 0});
+    const int32_t DX = Off.x - P->GetLeft(), DY = Off.y - P->GetTop();
+    int Shadow = 0;
+    for (int Y = G.top; Y < G.bottom; ++Y)
+      for (int X = G.left; X < G.right; ++X)
+        Shadow += Shot.ScanLine(Y + DY)[X + DX] == klv::classlib::RGBToPixel(GetSysColor(COLOR_BTNSHADOW)) ? 1 : 0;
+    EXPECT_GT(Shadow, 3) << "corner " << C.Corner;
+    const bool PanelTop = C.Corner < 2;
+    const int32_t PanelY = PanelTop ? Client.top + 1 : Client.bottom - 2;
+    EXPECT_EQ(Shot.ScanLine(PanelY + DY)[(Client.left + Client.right) / 2 + DX],
+              klv::classlib::RGBToPixel(GetSysColor(COLOR_BTNFACE)))
+        << "corner " << C.Corner;
+  }
+  Key(VK_ESCAPE);
+}
+
 TEST_F(BlobEditTest, GripDragResizesFromItsCorner) {
   Edit->DropDown();
   Pump();

@@ -142,6 +142,36 @@ TEST_F(ImageEditTest, ListShowsDescriptionsAndImagesAndChoosing) {
   EXPECT_EQ(CloseUps, 1);
 }
 
+TEST_F(ImageEditTest, WithoutDescriptionTheImageIsCentredAndNoTextDrawn) {
+  std::vector<uint32_t> Px(16 * 16, 0x0000FF);
+  TBitmap Square;
+  klv::classlib::SetBitmapPixels(&Square, 16, 16, Px.data());
+  for (int I = 0; I < 3; ++I) Images->Add(&Square, nullptr);
+  Edit->SetText("B");
+  Edit->SetColor(clWhite);
+  struct TCase {
+    bool ShowDescription;
+    int32_t BlueFrom;  // the image's left edge in a 100-pixel cell
+  } const Cases[] = {{false, 42}, {true, 0}};
+  for (const TCase& C : Cases) {
+    Edit->SetShowDescription(C.ShowDescription);
+    auto VD = Edit->CreateViewData(true);
+    VD->Focused = false;
+    TBitmap Target;
+    Target.SetSize(100, 20);
+    Edit->EditClass().DrawContent(Target.GetCanvas()->GetHandle(), TRect{0, 0, 100, 20}, true, VD.get());
+    GdiFlush();
+    const uint32_t* Row = Target.ScanLine(10);
+    EXPECT_EQ(Row[C.BlueFrom], 0x0000FFu) << C.ShowDescription;
+    EXPECT_EQ(Row[C.BlueFrom + 15], 0x0000FFu) << C.ShowDescription;
+    // Text (the description "Banana") only with descriptions: dark pixels right of the image.
+    int Dark = 0;
+    for (int Y = 0; Y < 20; ++Y)
+      for (int X = C.ShowDescription ? 17 : 60; X < 100; ++X) Dark += (Target.ScanLine(Y)[X] & 0xFF) < 0x80 ? 1 : 0;
+    EXPECT_EQ(Dark > 0, C.ShowDescription) << Dark;
+  }
+}
+
 TEST_F(ImageEditTest, AutoHeightTakesTheImages) {
   TImageList Tall(nullptr);
   Tall.SetWidth(8);

@@ -387,6 +387,16 @@ void TkdInplaceCurrencyEdit::KeyPress(char& Key) {
 }
 
 void TkdInplaceCurrencyEdit::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_WININICHANGE) {
+    // The regional settings changed (the program's format settings follow them): a
+    // display format not set here becomes the new default.
+    TkdInplaceMaskEdit::Dispatch(Message);
+    if (!(FStoredValues & kdsvDisplayFormat)) {
+      FDisplayFormat = GetCurrencyDisplayFormat();
+      Invalidate();
+    }
+    return;
+  }
   if (Message.Msg == WM_PASTE) {
     if (!IsTextEditable()) return;
     const std::string Before = GetText();

@@ -122,6 +122,14 @@ TEST_F(HyperLinkTest, ViewDataCarriesTheUnderlinedLinkFontAndColour) {
   EXPECT_EQ(H->TextColor, ColorToRGB(clBlue));
   Edit->SetEditFontColor(clRed);
   EXPECT_EQ(Edit->LinkFont()->GetColor(), clRed);
+  // The hand pointer (-1140) over an active link only.
+  EXPECT_FALSE(H->LinkActive);
+  EXPECT_NE(Edit->EditClass().GetViewCursor(5, 5, VD.get()), CursorHandle(crkdHandPoint));
+  Edit->SetReadOnly(true);
+  auto Active = Edit->CreateViewData(false);
+  ASSERT_TRUE(dynamic_cast<TkdHyperLinkEditViewData*>(Active.get())->LinkActive);
+  ASSERT_NE(CursorHandle(crkdHandPoint), nullptr);
+  EXPECT_EQ(Edit->EditClass().GetViewCursor(5, 5, Active.get()), CursorHandle(crkdHandPoint));
 }
 
 class TimeEditTest : public ControlTest {
@@ -262,6 +270,20 @@ TEST_F(CurrencyEditTest, ValueReadingClampingAndDisplay) {
   Edit->SetText("x");
   EXPECT_EQ(Edit->GetDisplayValue(false).AsString(), "$0.00");
   EXPECT_TRUE(Edit->RepaintsOnActivation());
+}
+
+TEST_F(CurrencyEditTest, RegionalSettingsChangeRenewsAnUnsetDisplayFormat) {
+  Form->Show();
+  Pump();
+  FormatSettings().CurrencyString = "EUR";
+  // Linux sends no such message; the test does what the system would.
+  SendMessage(Edit->GetHandle(), WM_WININICHANGE, 0, 0);
+  EXPECT_EQ(Edit->GetDisplayFormat(), GetCurrencyDisplayFormat());
+  EXPECT_NE(Edit->GetDisplayFormat().find("EUR"), std::string::npos);
+  Edit->SetDisplayFormat("0.0");
+  FormatSettings().CurrencyString = "$";
+  SendMessage(Edit->GetHandle(), WM_WININICHANGE, 0, 0);
+  EXPECT_EQ(Edit->GetDisplayFormat(), "0.0");  // set here: kept
 }
 
 }  // namespace
