@@ -352,7 +352,56 @@ void TCustomkdBlobPopup::MemoKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
 
 void TCustomkdBlobPopup::KeyDown(uint16_t& Key, TShiftState Shift) {
   if (PopupKey(Key, Shift)) return;
+  if (FBlobKind == bekPict) {
+    const bool Ctrl = Shift.Contains(ssCtrl) && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt);
+    const bool ShiftOnly = Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt);
+    const bool None = !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt);
+    bool Used = true;
+    if ((Ctrl && Key == 'C') || (Ctrl && Key == VK_INSERT))
+      PictureCommand(ptbCopy);
+    else if ((Ctrl && Key == 'V') || (ShiftOnly && Key == VK_INSERT))
+      PictureCommand(ptbPaste);
+    else if ((Ctrl && Key == 'X') || (ShiftOnly && Key == VK_DELETE))
+      PictureCommand(ptbCut);
+    else if (None && Key == VK_DELETE)
+      PictureCommand(ptbDelete);
+    else
+      Used = false;
+    if (Used) {
+      Key = 0;
+      return;
+    }
+  }
   TkdInplacePopupControl::KeyDown(Key, Shift);
+}
+
+void TCustomkdBlobPopup::PictureCommand(TkdPopupToolBarButton Command) {
+  TPicture* P = GetPicture();
+  const bool Has = !IsEmptyPicture(P);
+  bool Changes = false;
+  switch (Command) {
+    case ptbCopy: PutPictureOnClipboard(P); break;
+    case ptbCut:
+      PutPictureOnClipboard(P);
+      if (Has && !FReadOnly) {
+        P->SetGraphic(nullptr);
+        Changes = true;
+      }
+      break;
+    case ptbPaste:
+      if (!FReadOnly) Changes = GetPictureFromClipboard(P);
+      break;
+    case ptbDelete:
+      if (Has && !FReadOnly) {
+        P->SetGraphic(nullptr);
+        Changes = true;
+      }
+      break;
+    default: break;
+  }
+  if (!Changes) return;
+  FModified = true;
+  Changed();
 }
 
 void TCustomkdBlobPopup::MemoChange(TObject*) { Changed(); }
@@ -385,6 +434,7 @@ void TCustomkdBlobPopup::ShowPopup() {
   TkdInplacePopupControl::ShowPopup();
   FSaved = false;
   if (FBlobKind == bekMemo && FMemo->CanFocus()) FMemo->SetFocus();
+  if (FBlobKind != bekMemo) ::SetFocus(GetHandle());  // the picture view takes the keys
 }
 
 // ---------------------------------------------------------------------------------------
@@ -518,7 +568,13 @@ void TkdInplaceBlobEdit::DropDown() {
   HandleNeeded();
   RECT WR;
   GetWindowRect(GetHandle(), &WR);
-  P->PlaceAt(TRect{WR.left, WR.top, WR.right, WR.bottom}, FPopupWidth, FPopupHeight);
+  int32_t W = FPopupWidth, H = FPopupHeight;
+  if (FBlobEditKind == bekPict && !IsEmptyPicture(P->GetPicture())) {
+    // Sized to the picture (scaled down to the screen when placed).
+    W = P->GetPicture()->GetWidth() + 2;
+    H = P->GetPicture()->GetHeight() + P->PanelHeight() + 2;
+  }
+  P->PlaceAt(TRect{WR.left, WR.top, WR.right, WR.bottom}, W, H);
   SetActivePopup(P);
   FPopupOpen = true;
   P->ShowPopup();

@@ -89,6 +89,8 @@ class TCustomkdBlobPopup : public TkdInplacePopupControl {
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void MemoKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  // Cut, copy, paste or delete of the picture view.
+  void PictureCommand(TkdPopupToolBarButton Command);
   void MemoChange(TObject* Sender);
   // True when the key closed the popup.
   bool PopupKey(uint16_t& Key, TShiftState Shift);

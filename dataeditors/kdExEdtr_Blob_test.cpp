@@ -181,6 +181,36 @@ TEST_F(BlobEditTest, PanelAndGripStandInTheCornerAwayFromTheEditor) {
   Key(VK_ESCAPE);
 }
 
+TEST_F(BlobEditTest, PicturePastedIntoThePopupIsSavedAsAPictureValue) {
+  Edit->SetBlobEditKind(bekPict);
+  TPicture Pic;
+  std::vector<uint32_t> Px(6 * 4, 0x3366CC);
+  klv::classlib::SetBitmapPixels(Pic.GetBitmap(), 6, 4, Px.data());
+  PutPictureOnClipboard(&Pic);
+  Edit->DropDown();
+  Pump();
+  ASSERT_TRUE(Edit->IsPopupShown());
+  EXPECT_FALSE(Edit->GetPopup()->GetModified());
+  Key('V', VK_CONTROL);
+  EXPECT_TRUE(Edit->GetPopup()->GetModified());  // OK is enabled now
+  Key(VK_RETURN);
+  EXPECT_FALSE(Edit->IsPopupShown());
+  TPicture Back;
+  LoadPictureFromVariant(&Back, nullptr, Variant(Edit->GetBlobValue()));
+  EXPECT_EQ(Back.GetWidth(), 6);
+  EXPECT_EQ(Back.GetBitmap()->ScanLine(3)[5], 0x3366CCu);
+  // The edit value is the picture's graphic, by a pointer-sized reference.
+  TGraphic* G = klv::dataeditors::VariantToGraphic(Edit->GetEditValue());
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(G->GetHeight(), 4);
+  // Reopened, the popup is sized to the picture; Delete then OK empties the value.
+  Edit->DropDown();
+  Pump();
+  Key(VK_DELETE);
+  Key(VK_RETURN);
+  EXPECT_EQ(Edit->GetBlobValue(), "");
+}
+
 TEST_F(BlobEditTest, GripDragResizesFromItsCorner) {
   Edit->DropDown();
   Pump();
