@@ -241,6 +241,37 @@ TEST_F(GraphicEditTest, MenuCommandsEnabledByState) {
   EXPECT_EQ(E->CommandMenu()->GetItems()->Items(0)->GetCaption(), "Cu&t");
 }
 
+TEST_F(GraphicEditTest, SaveAndLoadThroughTheFileQuery) {
+  klv::testing::TempFolder Dir("graphic");
+  TkdGraphicEdit* E = Edits[0];
+  std::vector<std::string> Asked;
+  std::string Answer;
+  E->OnQueryFileName = [&](bool Save, const std::string& Filter, const std::string& Ext, std::string& Name) {
+    Asked.push_back(std::string(Save ? "save " : "open ") + Filter + " " + Ext);
+    Name = Answer;
+    return !Answer.empty();
+  };
+  E->SaveToFile();  // nothing to save: not asked
+  EXPECT_TRUE(Asked.empty());
+  E->LoadValue(Variant(Solid(3, 2, 0xABCDEF)));
+  Answer = Dir.Path() + "/p.bmp";
+  E->SaveToFile();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], "save *.bmp|*.bmp bmp");
+  E->ClearPicture();
+  E->LoadFromFile();
+  EXPECT_EQ(E->GetPicture()->GetWidth(), 3);
+  EXPECT_EQ(E->GetPicture()->GetBitmap()->ScanLine(0)[0], 0xABCDEFu);
+  // A cancelled question changes nothing; a file that is not a picture raises and keeps it.
+  Answer.clear();
+  E->LoadFromFile();
+  EXPECT_EQ(E->GetPicture()->GetWidth(), 3);
+  Answer = Dir.Path() + "/bad.bmp";
+  std::ofstream(Answer) << "not a bitmap";
+  EXPECT_THROW(E->LoadFromFile(), EInvalidGraphic);
+  EXPECT_EQ(E->GetPicture()->GetWidth(), 3);
+}
+
 TEST_F(GraphicEditTest, StretchedPictureIsDrawnAtTheTopOverTheBackground) {
   TkdGraphicEdit* E = Edits[0];
   E->LoadValue(Variant(Solid(200, 100, 0xFF0000)));
