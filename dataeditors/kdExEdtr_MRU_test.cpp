@@ -95,6 +95,30 @@ TEST_F(MRUEditTest, CtrlEnterRaisesTheEllipsisEventOnlyWithTheButton) {
   EXPECT_EQ(Clicks, 1);
 }
 
+TEST_F(MRUEditTest, ClickOnTheEllipsisRaisesItsEventAndOpensNoList) {
+  SetItems({"a", "b"});
+  int32_t Clicks = 0;
+  Edit->OnEllipsisClick = [&](TObject*) { ++Clicks; };
+  Form->Show();
+  Edit->SetFocus();
+  Pump();
+  RECT W;
+  GetWindowRect(Edit->GetHandle(), &W);
+  pt::MouseClick(W.right - 6, (W.top + W.bottom) / 2);  // the far right button: the ellipsis
+  Pump();
+  EXPECT_EQ(Clicks, 1);
+  TkdPopupPickListBox* L = Edit->GetPopupList();
+  EXPECT_FALSE(L->HandleAllocated() && IsWindowVisible(L->GetHandle()));
+  // The drop-down button beside it still opens the list.
+  auto VD = Edit->CreateViewData(false);
+  auto* M = dynamic_cast<TkdMRUEditViewData*>(VD.get());
+  Edit->ButtonsToViewData(M);
+  pt::MouseClick(W.right - 4 - M->Buttons[1].Width - M->Buttons[0].Width / 2, (W.top + W.bottom) / 2);
+  Pump();
+  EXPECT_TRUE(L->HandleAllocated() && IsWindowVisible(L->GetHandle()));
+  EXPECT_EQ(Clicks, 1);
+}
+
 TEST_F(MRUEditTest, EllipsisIsASecondButtonThatTakesTheGlyph) {
   auto VD = Edit->CreateViewData(false);
   auto* M = dynamic_cast<TkdMRUEditViewData*>(VD.get());
