@@ -279,9 +279,8 @@ void TCustomkdCalculator::PressButton(int32_t Code) {
       BeginEntry();
       std::string S = GetDisplayText();
       if (S == "0") S.clear();
-      const size_t Minus = S.find('-');
-      const size_t Limit =
-          static_cast<size_t>(std::max<int>(2, FPrecision)) + (Minus == std::string::npos ? 0 : Minus + 1);
+      // A leading minus sign is no digit; one inside an exponent ("1E-7") buys no room.
+      const size_t Limit = static_cast<size_t>(std::max<int>(2, FPrecision)) + (!S.empty() && S[0] == '-' ? 1 : 0);
       if (S.size() < Limit) {
         SetDisplayText(S + static_cast<char>('0' + (Code - kdcb0)));
       } else if (FBeepOnError) {

@@ -132,7 +132,8 @@ TEST_F(CalculatorTest, EngineSequences) {
       {"12345678901234", "1234567890123"},    // the 14th digit is refused
       {"1234567890123n4", "-1234567890123"},  // the sign does not count, the limit holds
       {"123456789012n4", "-1234567890124"},
-      {"1.234567890123", "1.23456789012"},  // the separator counts
+      {"1.234567890123", "1.23456789012"},   // the separator counts
+      {"0+7000000r5", "1.428571428571E-7"},  // the exponent's minus is no sign
   };
   for (const Case& C : Cases) {
     Calc->PressButton(kdcbC);

@@ -224,3 +224,59 @@ TEST_F(CheckEditTest, AStripOfThreeShowsTheSameImagesPressed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A container that allows changes and records navigation requests.
+class TRecordingContainer : public TCustomkdContainer {
+ public:
+  using TCustomkdContainer::TCustomkdContainer;
+  bool CanEditModify() override { return Modifiable; }
+  void NavigateRequest(bool Backwards) override { Moves += Backwards ? "<" : ">"; }
+  bool Modifiable = true;
+  std::string Moves;
+};
+
+TEST(InplaceEditors, CheckCellsToggleOnTheOpeningClickAndPassLeftAndRight) {
+  TkdExEdtrScope Resources;
+  auto Form = PlainForm(300, 200, 20, 20);
+  auto* Box = new TRecordingContainer(Form.get());
+  Box->SetParent(Form.get());
+  Box->SetBounds(0, 0, 300, 200);
+  auto* Check = new TkdInplaceCheckEdit(Box);
+  Check->SetParent(Box);
+  Form->Show();
+  Check->ShowEditorAt(TRect{10, 10, 110, 30});
+  Pump();
+  Check->ContainerClick();
+  EXPECT_EQ(Check->GetCheckState(), cbsChecked);
+  pt::KeyPress(VK_LEFT);
+  pt::KeyPress(VK_RIGHT);
+  Pump();
+  EXPECT_EQ(Box->Moves, "<>");
+  // A container that forbids changes keeps the value.
+  Box->Modifiable = false;
+  Check->ContainerClick();
+  EXPECT_EQ(Check->GetCheckState(), cbsChecked);
+  pt::ResetThreadWindows();
+}
+
+TEST(InplaceEditors, DateCellsTakeTheirValueWhileTheContainerPreparesThem) {
+  TLocaleScope Locale;
+  auto Form = PlainForm(300, 200, 20, 20);
+  auto* Box = new TRecordingContainer(Form.get());
+  Box->SetParent(Form.get());
+  Box->Modifiable = false;
+  auto* Date = new TkdInplaceDateEdit(Box);
+  Date->SetParent(Box);
+  Date->ChangeDate(D(2005, 3, 5));
+  EXPECT_EQ(Date->GetDate(), kdNullDate);  // no changes allowed
+  Box->BeginEditorInit();
+  Date->ChangeDate(D(2005, 3, 5));
+  Box->EndEditorInit();
+  EXPECT_EQ(Date->GetDate(), D(2005, 3, 5));
+  EXPECT_EQ(Date->GetText(), "05.03.2005");
+  pt::ResetThreadWindows();
+}
+
+}  // namespace

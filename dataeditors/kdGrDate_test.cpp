@@ -222,6 +222,26 @@ TEST_F(DateEditTest, ClicksOnDaysTodayAndClear) {
   EXPECT_EQ(Changes, 3);
 }
 
+TEST_F(DateEditTest, DraggingOutOfTheCalendarRestoresTheSelection) {
+  Open();
+  const TPoint A = Screen(CellPoint(D(2004, 2, 20)));
+  const TPoint B = Screen(CellPoint(D(2004, 2, 22)));
+  pt::MouseDown(A.x, A.y);
+  Pump();
+  EXPECT_EQ(Popup()->GetSelStart(), D(2004, 2, 20));
+  pt::MouseMove(B.x, B.y);
+  Pump();
+  EXPECT_EQ(Popup()->GetSelStart(), D(2004, 2, 22));
+  pt::MouseMove(B.x, B.y + 300);
+  Pump();
+  EXPECT_EQ(Popup()->GetSelStart(), D(2004, 2, 10));  // the selection before the press
+  pt::MouseUp(B.x, B.y + 300);
+  Pump();
+  EXPECT_TRUE(Shown());  // a release outside neither closes nor chooses
+  EXPECT_EQ(Edit->GetDate(), kdNullDate);
+  Key(VK_ESCAPE);
+}
+
 TEST_F(DateEditTest, SaveTimeKeepsTheTimeOfTheTextWhenADayIsClicked) {
   for (bool SaveTime : {true, false}) {
     Edit->SetSaveTime(SaveTime);
@@ -309,6 +329,34 @@ TEST_F(DateEditTest, MonthListScrollsByTimerAndChoosesAMonth) {
   EXPECT_EQ(Popup()->GetFirstDate(), D(2004, 3, 1));
   EXPECT_TRUE(Shown());
   EXPECT_EQ(Popup()->GetSelStart(), D(2004, 2, 10));
+}
+
+TEST_F(DateEditTest, MonthListStopsAtTheFirstMonthADateMayHold) {
+  Edit->SetText("05.02.0001");
+  Open();
+  EXPECT_EQ(Popup()->GetFirstDate(), D(1, 2, 1));
+  pt::FreezeClock(true);
+  const TRect Cap = Popup()->CaptionRect();
+  const TPoint P = Screen(TPoint{(Cap.left + Cap.right) / 2, (Cap.top + Cap.bottom) / 2});
+  pt::MouseDown(P.x, P.y);
+  Pump();
+  TAMonthListBox* List = Popup()->GetMonthList();
+  ASSERT_NE(List, nullptr);
+  EXPECT_EQ(List->GetTopDate(), D(1, 2, 1));  // three months before would leave year 1
+  POINT Top{0, 0};
+  ClientToScreen(List->GetHandle(), &Top);
+  pt::MouseMove(P.x, Top.y - 60);  // far above: the fastest scroll back
+  Pump();
+  EXPECT_EQ(List->GetTimerId(), 1u);
+  for (int Tick = 0; Tick < 5; ++Tick) {
+    pt::AdvanceClock(50);
+    Pump();
+  }
+  EXPECT_EQ(List->GetTopDate(), D(1, 1, 1));
+  pt::MouseUp(P.x, Top.y - 60);
+  Pump();
+  EXPECT_EQ(Popup()->GetFirstDate(), D(1, 2, 1));  // released outside: no month chosen
+  Key(VK_ESCAPE);
 }
 
 TEST_F(DateEditTest, PaintShowsTodayFrameSelectionGreyDaysLettersAndTriangles) {

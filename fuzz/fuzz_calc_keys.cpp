@@ -4,6 +4,7 @@
 // precision, a sign, a separator, or a number written with that many digits).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -59,7 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     // Typed: digits up to the limit, a sign and a separator; written: the general form
     // with that many digits, a sign, a separator and an exponent.
-    if (D.size() > Limit + 8) std::abort();
+    if (D.size() > Limit + 8) {
+      std::fprintf(stderr, "display \"%s\" over the limit %zu\n", D.c_str(), Limit + 8);
+      std::abort();
+    }
   }
   return 0;
 }
