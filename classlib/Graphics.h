@@ -615,6 +615,8 @@ class TPicture : public TPersistent {
   TGraphic* GetGraphic() const { return FGraphic.get(); }
   // Copies Value (nullptr empties the picture).
   void SetGraphic(TGraphic* Value);
+  // Takes Value itself, without a copy (for large images just read).
+  void TakeGraphic(std::unique_ptr<TGraphic> Value);
   // The graphic as a bitmap: a picture holding something else is replaced by an empty
   // bitmap first.
   TBitmap* GetBitmap();

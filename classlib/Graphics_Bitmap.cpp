@@ -6,6 +6,7 @@
 
 #include "classlib/Graphics.h"
 #include "classlib/Jpeg.h"
+#include "classlib/PngImage.h"
 #include "classlib/Resources.h"
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
@@ -258,9 +259,17 @@ void DecodeDib(const uint8_t* Hdr, const uint8_t* End, const uint8_t* Bits, Imag
   }
 
   const Field FR(Masks[0]), FG(Masks[1]), FB(Masks[2]);
+  // Plain 32-bit rows are the pixels themselves (blue, green, red, pad in memory): copied
+  // whole, the pad cleared.
+  const bool Plain32 = Bpp == 32 && Masks[0] == 0xFF0000u && Masks[1] == 0xFF00u && Masks[2] == 0xFFu;
   for (int64_t FileRow = 0; FileRow < H; ++FileRow) {
     const uint8_t* Row = Bits + Stride * static_cast<size_t>(FileRow);
     uint32_t* Dst = Out.Pixels.data() + static_cast<size_t>(RowOf(FileRow) * W);
+    if (Plain32) {
+      std::memcpy(Dst, Row, static_cast<size_t>(W) * 4);
+      for (int64_t X = 0; X < W; ++X) Dst[X] &= 0xFFFFFFu;
+      continue;
+    }
     for (int64_t X = 0; X < W; ++X) {
       uint32_t Px;
       switch (Bpp) {
@@ -688,8 +697,17 @@ void TBitmap::SaveToStream(TStream* Stream) {
   GdiFlush();
   std::vector<uint8_t> Row(Stride);
   for (int32_t FileRow = 0; FileRow < FHeight; ++FileRow) {
-    std::fill(Row.begin(), Row.end(), 0);
     const uint32_t* Src = FBits + static_cast<size_t>(FHeight - 1 - FileRow) * FWidth;
+    if (Bpp == 32) {
+      // The pixels as they are in memory (blue, green, red), the pad byte 0.
+      for (int32_t X = 0; X < FWidth; ++X) {
+        const uint32_t Px = Src[X] & 0xFFFFFFu;
+        std::memcpy(&Row[4 * static_cast<size_t>(X)], &Px, 4);
+      }
+      S.append(reinterpret_cast<const char*>(Row.data()), Row.size());
+      continue;
+    }
+    std::fill(Row.begin(), Row.end(), 0);
     for (int32_t X = 0; X < FWidth; ++X) {
       const uint32_t Px = Src[X] & 0xFFFFFF;
       const uint32_t r = Px >> 16, g = (Px >> 8) & 0xFF, b = Px & 0xFF;
@@ -923,7 +941,8 @@ std::vector<FileFormat>& Formats() {
   static std::vector<FileFormat> F = {{"BMP", "Bitmaps", TBitmap::StaticClass()},
                                       {"ICO", "Icons", TIcon::StaticClass()},
                                       {"JPG", "JPEG Image File", TJPEGImage::StaticClass()},
-                                      {"JPEG", "JPEG Image File", TJPEGImage::StaticClass()}};
+                                      {"JPEG", "JPEG Image File", TJPEGImage::StaticClass()},
+                                      {"PNG", "Portable Network Graphics", TPngImage::StaticClass()}};
   return F;
 }
 }  // namespace
@@ -980,6 +999,16 @@ void TPicture::Assign(TPersistent* Source) {
   if (auto* P = dynamic_cast<TPicture*>(Source)) return SetGraphic(P->GetGraphic());
   if (auto* G = dynamic_cast<TGraphic*>(Source)) return SetGraphic(G);
   TPersistent::Assign(Source);
+}
+
+void TPicture::TakeGraphic(std::unique_ptr<TGraphic> Value) {
+  if (!Value) {
+    SetGraphic(nullptr);
+    return;
+  }
+  Value->OnChange = MakeEvent(this, &TPicture::GraphicChanged);
+  FGraphic = std::move(Value);
+  OnChange(this);
 }
 
 TBitmap* TPicture::GetBitmap() {

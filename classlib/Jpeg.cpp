@@ -4,6 +4,7 @@
 #include "classlib/Jpeg.h"
 
 #include <algorithm>
+#include <functional>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -66,7 +67,10 @@ void ProgressMonitor(j_common_ptr Info) {
 
 // Returns 0 on success, the libjpeg message code after a fatal error, or -1 for an
 // image too large to hold. Only plain data lives in this frame across setjmp.
-int Decode(const std::string& Data, int32_t& Width, int32_t& Height, std::vector<uint32_t>& Pixels,
+// Allocate(W, H) gives the W x H top-down pixels to decode into (it may raise before
+// anything is decoded).
+using TPixelTarget = std::function<uint32_t*(int32_t, int32_t)>;
+int Decode(const std::string& Data, int32_t& Width, int32_t& Height, const TPixelTarget& Allocate,
            std::vector<JSAMPLE>& Row) {
   if (Data.empty()) return JERR_INPUT_EMPTY;
   jpeg_decompress_struct Info;
@@ -102,26 +106,38 @@ int Decode(const std::string& Data, int32_t& Width, int32_t& Height, std::vector
     return -1;
   }
   const bool Cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
-  Info.out_color_space = Cmyk ? JCS_CMYK : JCS_RGB;
+  const bool Gray = Info.jpeg_color_space == JCS_GRAYSCALE;
+  // Colour pictures come out straight as 32-bit pixels (blue, green, red, pad in memory:
+  // 0x??RRGGBB), the pad cleared afterwards; grey and CMYK go through a row buffer.
+  const bool Direct = !Cmyk && !Gray;
+  Info.out_color_space = Cmyk ? JCS_CMYK : Gray ? JCS_GRAYSCALE : JCS_EXT_BGRX;
   jpeg_start_decompress(&Info);
   Width = static_cast<int32_t>(Info.output_width);
   Height = static_cast<int32_t>(Info.output_height);
   const int Comps = Info.output_components;
-  Pixels.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height), 0);
-  Row.assign(static_cast<size_t>(Width) * static_cast<size_t>(Comps), 0);
+  uint32_t* const Pixels = Allocate(Width, Height);
+  if (!Direct) Row.assign(static_cast<size_t>(Width) * static_cast<size_t>(Comps), 0);
   while (Info.output_scanline < Info.output_height) {
     const size_t Y = Info.output_scanline;
+    uint32_t* Out = Pixels + Y * static_cast<size_t>(Width);
+    if (Direct) {
+      JSAMPROW Rows[16];
+      const JDIMENSION Want = std::min<JDIMENSION>(16, Info.output_height - Info.output_scanline);
+      for (JDIMENSION I = 0; I < Want; ++I) Rows[I] = reinterpret_cast<JSAMPROW>(Out + I * static_cast<size_t>(Width));
+      const JDIMENSION Got = jpeg_read_scanlines(&Info, Rows, Want);
+      if (Got == 0) break;
+      uint32_t* P = Out;
+      for (size_t N = static_cast<size_t>(Got) * static_cast<size_t>(Width); N > 0; --N, ++P) *P &= 0x00FFFFFFu;
+      continue;
+    }
     JSAMPROW R = Row.data();
     if (jpeg_read_scanlines(&Info, &R, 1) != 1) break;
-    uint32_t* Out = Pixels.data() + Y * static_cast<size_t>(Width);
     for (int32_t X = 0; X < Width; ++X) {
       const JSAMPLE* P = Row.data() + static_cast<size_t>(X) * Comps;
       if (Comps == 4) {
         // Adobe's CMYK JPEGs store inverted values: each channel times K.
         const uint32_t K = P[3];
         Out[X] = ((P[0] * K / 255) << 16) | ((P[1] * K / 255) << 8) | (P[2] * K / 255);
-      } else if (Comps == 3) {
-        Out[X] = (uint32_t(P[0]) << 16) | (uint32_t(P[1]) << 8) | P[2];
       } else {
         Out[X] = uint32_t(P[0]) * 0x010101u;
       }
@@ -137,7 +153,11 @@ int Decode(const std::string& Data, int32_t& Width, int32_t& Height, std::vector
 namespace klv::classlib {
 void DecodeJpeg(const std::string& Data, int32_t& Width, int32_t& Height, std::vector<uint32_t>& Pixels) {
   std::vector<JSAMPLE> Row;
-  const int R = Decode(Data, Width, Height, Pixels, Row);
+  const TPixelTarget Target = [&](int32_t W, int32_t H) {
+    Pixels.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
+    return Pixels.data();
+  };
+  const int R = Decode(Data, Width, Height, Target, Row);
   if (R == -1) throw EInvalidGraphic(SInvalidImageSize);
   if (R != 0) throw EJPEG(SJPEGError, {R});
 }
@@ -166,10 +186,19 @@ void TJPEGImage::LoadFromStream(TStream* Stream) {
     const int32_t Got = Stream->Read(Data.data(), static_cast<int32_t>(Left));
     Data.resize(static_cast<size_t>(std::max(Got, 0)));
   }
+  // Decoded straight into a new bitmap's pixels, which replaces ours only on success.
+  auto New = std::make_unique<TBitmap>();
+  New->SetPixelFormat(pf24bit);
+  std::vector<JSAMPLE> Row;
   int32_t W = 0, H = 0;
-  std::vector<uint32_t> Px;
-  klv::classlib::DecodeJpeg(Data, W, H, Px);
-  klv::classlib::SetBitmapPixels(FBitmap.get(), W, H, Px.data());
+  const TPixelTarget Target = [&](int32_t AW, int32_t AH) {
+    New->SetSize(AW, AH);
+    return New->ScanLine(0);
+  };
+  const int R = Decode(Data, W, H, Target, Row);
+  if (R == -1) throw EInvalidGraphic(SInvalidImageSize);
+  if (R != 0) throw EJPEG(SJPEGError, {R});
+  FBitmap = std::move(New);
   FData = std::move(Data);
   Changed(this);
 }

@@ -41,6 +41,9 @@ class Variant {
   // The value as a double: null/empty raise EVariantError.
   double AsDouble() const;
 
+  // The string a varString value holds, without a copy (nullptr for other types).
+  const std::string* StringPtr() const { return FType == varString ? std::get_if<std::string>(&FValue) : nullptr; }
+
   bool operator==(const Variant& Other) const;
 
  private:

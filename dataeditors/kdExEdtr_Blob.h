@@ -1,8 +1,25 @@
 // The blob editor and the blob popup. Included by kdExEdtr.h.
 #pragma once
 
+class TMemo;
+
 enum TkdBlobEditKind { bekMemo, bekPict, bekOle, bekBlob };
 enum TkdBlobPaintStyle { bpsDefault, bpsIcon, bpsText };
+
+// The symbol of a blob value in the blob image list: 3 memo, 5 picture, 7 object, 1 raw
+// bytes; one less for an empty value.
+int32_t BlobIconIndex(TkdBlobEditKind Kind, bool Empty);
+
+// Where a blob popup goes: P is the editor's bottom-left, EditRect the editor (screen),
+// Work the work area, W x H the wanted outer size (already at least MinW x MinH where it
+// fits). Gives the popup's bounds and its sizing corner (0 top left, 1 top right, 2 bottom
+// left, 3 bottom right): the corner away from the editor.
+struct TkdBlobPlacement {
+  TRect Bounds;
+  int32_t SizingCorner = 3;
+};
+TkdBlobPlacement PlaceBlobPopup(const TRect& EditRect, const TRect& Work, int32_t W, int32_t H, int32_t MinW,
+                                int32_t MinH);
 
 class TkdBlobEditViewData : public TkdDropDownEditViewData {
   KLV_CLASS(TkdBlobEditViewData, TkdDropDownEditViewData)
@@ -14,31 +31,151 @@ class TkdBlobEditViewData : public TkdDropDownEditViewData {
   bool IsEmpty = true;
 };
 
+// The blob popup: a memo or a picture view above (or, opened upwards, below) a panel of
+// OK and Cancel (Close alone when read-only), with a size grip in the corner away from
+// the editor.
 class TCustomkdBlobPopup : public TkdInplacePopupControl {
   KLV_CLASS(TCustomkdBlobPopup, TkdInplacePopupControl)
  public:
   explicit TCustomkdBlobPopup(TComponent* AOwner);
   ~TCustomkdBlobPopup() override;
 
+  // Overrides and new operations, in slot order.
+  void ClosePopup() override;
+  void ShowPopup() override;
+  virtual void ClosePopupBy(int32_t Button);  // 0 OK, 1 Cancel, 2 Close
+  virtual void Changed();
+  virtual void SaveValue();
+
+  // Button height, panel height and the smallest size, by the popup's font.
+  int32_t ButtonHeight();
+  int32_t ButtonWidth();
+  int32_t PanelHeight();
+  TSize MinimumSize();
+  void PlaceAt(const TRect& EditRect, int32_t W, int32_t H);
+  // The buttons shown, right to left from the panel's right end: Close; or Cancel then OK.
+  std::vector<int32_t> ShownButtons() const;
+  TRect ButtonRect(int32_t Button);
+  TRect GripRect();
+  TRect ContentRect();
+
+  TkdBlobEditKind GetBlobKind() const { return FBlobKind; }
+  void SetBlobKind(TkdBlobEditKind Value) { FBlobKind = Value; }
+  bool GetReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  bool GetModified() const;
+  void SetModified(bool Value);
+  bool GetAlwaysSaveText() const { return FAlwaysSaveText; }
+  void SetAlwaysSaveText(bool Value) { FAlwaysSaveText = Value; }
+  bool GetSizeable() const { return FSizeable; }
+  void SetSizeable(bool Value) { FSizeable = Value; }
+  int32_t GetSizingCorner() const { return FSizingCorner; }
+  bool GetSaved() const { return FSaved; }
+  TMemo* GetMemo() const { return FMemo; }
+  TPicture* GetPicture();
+  std::string GetMemoText() const;
+  void SetMemoText(const std::string& Value);
+  // The text kept when the popup closed.
+  const std::string& GetEditedText() const { return FEditedText; }
+
+  TNotifyEvent OnSave, OnClosing, OnChanged;
+
  protected:
+  void Dispatch(TMessage& Message) override;
+  void Paint() override;
+  void Resize() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void MemoKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  // Cut, copy, paste or delete of the picture view.
+  void PictureCommand(TkdPopupToolBarButton Command);
+  void MemoChange(TObject* Sender);
+  // True when the key closed the popup.
+  bool PopupKey(uint16_t& Key, TShiftState Shift);
+  void LayoutContent();
+
   TkdBlobEditKind FBlobKind = bekMemo;
   bool FReadOnly = false;
+  bool FAlwaysSaveText = true;
+  bool FSizeable = true;
   int32_t FSizingCorner = 3;
   int32_t FButtonPanelHeight = 26;
+  int32_t FPressedButton = -1;
+  bool FSaved = false;
+  bool FModified = false;
+  std::string FEditedText;
+  TMemo* FMemo = nullptr;  // owned as a component
+  std::unique_ptr<TPicture> FPicture;
+  // Sizing by the grip: the pointer's screen point and the bounds when it started.
+  bool FSizing = false;
+  TPoint FSizeStart{0, 0};
+  TRect FSizeBounds{0, 0, 0, 0};
 };
 
+// A large value in one cell: an icon or a short text, and a popup to edit text or pictures.
 class TkdInplaceBlobEdit : public TkdInplaceDropDownEdit {
   KLV_CLASS(TkdInplaceBlobEdit, TkdInplaceDropDownEdit)
  public:
   explicit TkdInplaceBlobEdit(TComponent* AOwner);
   ~TkdInplaceBlobEdit() override;
 
+  // Overrides, in slot order.
+  void LoadValue(const Variant& Value) override;
+  Variant GetDisplayValue(bool PaintCopy) override;
+  Variant GetEditValue() override;
+  std::unique_ptr<TkdEditViewData> CreateViewData(bool PaintCopy) override;
+  bool IsEditClass() override { return false; }
+  static bool DrawContent(HDC DC, const TRect& R, bool PaintCopy, TkdEditViewData* ViewData);
+  static std::unique_ptr<TkdEditViewData> NewViewData() { return std::make_unique<TkdBlobEditViewData>(); }
+  void CloseUp(bool Accept) override {}
+  void DropDown() override;
+  void ButtonsToViewData(TkdDropDownEditViewData* ViewData) override;
+  // New operations.
+  virtual bool IsEmptyValue(const Variant& Value);
+  virtual void SaveFromPopup();
+
+  const std::string& GetBlobValue() const { return FBlobValue; }
+  void SetBlobValue(const std::string& Value);
+  TkdBlobEditKind GetBlobEditKind() const { return FBlobEditKind; }
+  void SetBlobEditKind(TkdBlobEditKind Value);
+  TkdBlobPaintStyle GetBlobPaintStyle() const { return FBlobPaintStyle; }
+  void SetBlobPaintStyle(TkdBlobPaintStyle Value);
+  bool GetAlwaysSaveText() const { return FAlwaysSaveText; }
+  void SetAlwaysSaveText(bool Value) { FAlwaysSaveText = Value; }
+  int32_t GetPopupWidth() const { return FPopupWidth; }
+  int32_t GetPopupHeight() const { return FPopupHeight; }
+  void SetPopupSize(int32_t W, int32_t H) {
+    FPopupWidth = W;
+    FPopupHeight = H;
+  }
+  bool GetSizeablePopup() const { return FSizeablePopup; }
+  void SetSizeablePopup(bool Value) { FSizeablePopup = Value; }
+  TCustomkdBlobPopup* GetPopup() const { return FPopup.get(); }
+  bool IsPopupShown() const;
+
+  TkdGraphicClassProvider GraphicClassProvider;
+
  protected:
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  LRESULT DialogCode() override;
+
   std::string FBlobValue;
   TkdBlobEditKind FBlobEditKind = bekMemo;
   TkdBlobPaintStyle FBlobPaintStyle = bpsIcon;
   bool FAlwaysSaveText = true;
   int32_t FPopupWidth = 200, FPopupHeight = 140;
   bool FSizeablePopup = true;
+  TGraphicClass FGraphicClass = nullptr;
   std::unique_ptr<TCustomkdBlobPopup> FPopup;
+  std::unique_ptr<TPicture> FTempPicture;
+};
+
+class TkdBlobEdit : public TkdInplaceBlobEdit {
+  KLV_CLASS(TkdBlobEdit, TkdInplaceBlobEdit)
+ public:
+  explicit TkdBlobEdit(TComponent* AOwner) : TkdInplaceBlobEdit(AOwner) { InitStandalone(); }
+  static bool IsInplaceClass() { return false; }
 };

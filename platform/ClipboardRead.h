@@ -33,4 +33,8 @@ ClipboardRead LastClipboardRead();
 // Cancelled (the user asked for that).
 std::string ClipboardReadMessage(ClipboardRead Result);
 
+// Another program's clipboard as bytes of a MIME type ("image/png"); NoText when this
+// program holds the clipboard (its own formats answer then) or the holder has no such form.
+ClipboardRead ReadForeignClipboardBytes(const char* mime, std::string& bytes);
+
 }  // namespace klv::platform

@@ -323,7 +323,8 @@ struct MimeFormat {
   const char* name;
   const char* mime;
 };
-constexpr MimeFormat kMimeFormats[] = {{"HTML Format", "text/html"}, {"Rich Text Format", "text/rtf"}};
+constexpr MimeFormat kMimeFormats[] = {
+    {"HTML Format", "text/html"}, {"Rich Text Format", "text/rtf"}, {"PNG", "image/png"}};
 
 }  // namespace
 
@@ -568,6 +569,16 @@ int GetClipboardFormatName(UINT format, LPSTR buffer, int size) {
   buffer[n] = 0;
   return n;
 }
+
+namespace klv::platform {
+ClipboardRead ReadForeignClipboardBytes(const char* mime, std::string& bytes) {
+  using namespace klv::platform::user;
+  Clipboard& c = CB();
+  std::lock_guard<std::recursive_mutex> lk(c.m);
+  if (!c.foreign && c.owner) return ClipboardRead::NoText;  // ours: read through its formats
+  return GetBackend().ReadClipboardBytes(mime, bytes);
+}
+}  // namespace klv::platform
 
 HWND GetClipboardOwner() {
   Clipboard& c = CB();

@@ -45,6 +45,7 @@ PACKAGES=(
   libcairo2-dev libcups2-dev poppler-utils
   # peer tools for the benchmarks
   libpcre2-dev source-highlight
+  libjpeg-turbo-progs  # djpeg, beside the picture value benchmark
   php-cli  # the PHP function table is checked against php's own reflection
 )
 

@@ -192,6 +192,13 @@ class Backend {
     (void)items;
     return utf8 && SetClipboardText(*utf8);
   }
+  // Another program's clipboard in the form of a MIME type ("image/png"), as bytes,
+  // within the same limits as its text; NoText when it has no such form.
+  virtual ClipboardRead ReadClipboardBytes(const std::string& mime, std::string& bytes) {
+    (void)mime;
+    (void)bytes;
+    return ClipboardRead::NoText;
+  }
 
   // The event pump (see the threading rules above). Returns true when at least one
   // native event was dispatched or Wake() was called.

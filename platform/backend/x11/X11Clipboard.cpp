@@ -1,7 +1,8 @@
 // The x11 backend's CLIPBOARD: text both ways (UTF8_STRING, STRING, TEXT), large texts in
 // pieces (INCR), and line breaks converted at the boundary: X programs expect LF, the
 // window layer's text has CR LF. What we hold in other forms (text/html, text/rtf) is
-// offered under those targets, beside the text or alone.
+// offered under those targets, beside the text or alone (a picture as image/png), and
+// another program's forms other than text are read by MIME type when asked for.
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -416,6 +417,25 @@ ClipboardRead X11Backend::ReadClipboardText(std::string& utf8) {
   if (r != ClipboardRead::Ok) return r;
   utf8 = FromXLineBreaks(ForeignTextToUtf8(std::move(bytes), type == XA_STRING));
   return ClipboardRead::Ok;
+}
+
+ClipboardRead X11Backend::ReadClipboardBytes(const std::string& mime, std::string& bytes) {
+  const Atom target = XInternAtom(dpy_, mime.c_str(), False);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (ownClipboard_) {
+      for (const auto& [atom, data] : clipItems_)
+        if (atom == target) {
+          bytes = data;
+          return ClipboardRead::Ok;
+        }
+      return ClipboardRead::NoText;
+    }
+  }
+  if (XGetSelectionOwner(dpy_, a_.clipboard) == 0) return ClipboardRead::NoText;
+  Atom type = 0;
+  bytes.clear();
+  return ConvertAndRead(a_.clipboard, target, CurrentTime, bytes, type);
 }
 
 bool X11Backend::GetClipboardText(std::string& utf8) { return ReadClipboardText(utf8) == ClipboardRead::Ok; }

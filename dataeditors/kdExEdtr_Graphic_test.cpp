@@ -1,0 +1,393 @@
+// Picture values: the optional header, reading into the provider's class, writing back,
+// malformed bytes, and the graphic carried in an edit value.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "classlib/Jpeg.h"
+#include "dataeditors/kdExEdtr.h"
+#include "platform/TestSupport.h"
+#include "dataeditors/kdExEdtr_TestUtil.h"
+#include "classlib/Menus.h"
+
+namespace {
+
+using klv::dataeditors::PictureValueBytes;
+
+std::string Header(uint32_t Length, uint16_t Kind = 1, uint16_t Version = 0x0100) {
+  std::string H(8, '\0');
+  H[0] = static_cast<char>(Kind & 0xFF);
+  H[1] = static_cast<char>(Kind >> 8);
+  H[2] = static_cast<char>(Version & 0xFF);
+  H[3] = static_cast<char>(Version >> 8);
+  for (int I = 0; I < 4; ++I) H[4 + I] = static_cast<char>((Length >> (8 * I)) & 0xFF);
+  return H;
+}
+
+// A 3 x 2 bitmap value whose pixels differ, so a wrong start shows.
+std::string SmallBitmapValue() {
+  const uint32_t Px[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
+  TBitmap B;
+  klv::classlib::SetBitmapPixels(&B, 3, 2, Px);
+  TStringStream S;
+  B.SaveToStream(&S);
+  return S.GetDataString();
+}
+
+TEST(PictureValueTest, HeaderIsSkippedOnlyWhenItsLengthMatches) {
+  const std::string Body = "BMxyz";
+  struct TCase {
+    std::string Value;
+    size_t Skipped;
+  } const Cases[] = {
+      {Header(5) + Body, 8},
+      {Header(6) + Body, 0},               // length one too many
+      {Header(4) + Body, 0},               // one too few
+      {Header(5, 2) + Body, 0},            // another kind
+      {Header(5, 1, 0x0101) + Body, 0},    // another version
+      {Header(0), 8},                      // a header and nothing else
+      {Header(0).substr(0, 7), 0},         // shorter than a header
+      {Header(0xFFFFFFFF) + Body, 0},      // a length far past the bytes
+      {"", 0},
+  };
+  for (const TCase& C : Cases) {
+    const std::string_view R = PictureValueBytes(C.Value);
+    EXPECT_EQ(R.size(), C.Value.size() - C.Skipped) << C.Value.size();
+    EXPECT_EQ(R.data(), C.Value.data() + C.Skipped);
+  }
+}
+
+TEST(PictureValueTest, BitmapReadsWithAndWithoutHeaderAndWritesWithout) {
+  const std::string Bmp = SmallBitmapValue();
+  for (const std::string& Value : {Bmp, Header(static_cast<uint32_t>(Bmp.size())) + Bmp}) {
+    TPicture P;
+    LoadPictureFromVariant(&P, nullptr, Variant(Value));
+    ASSERT_NE(dynamic_cast<TBitmap*>(P.GetGraphic()), nullptr);
+    EXPECT_EQ(P.GetWidth(), 3);
+    EXPECT_EQ(P.GetHeight(), 2);
+    EXPECT_EQ(P.GetBitmap()->ScanLine(1)[0], 0x123456u);
+    EXPECT_EQ(SavePictureToString(&P), Bmp);  // never adds the header
+  }
+}
+
+TEST(PictureValueTest, NonStringAndEmptyValuesClearAndMalformedBytesKeepThePicture) {
+  TPicture P;
+  LoadPictureFromVariant(&P, nullptr, Variant(SmallBitmapValue()));
+  ASSERT_FALSE(IsEmptyPicture(&P));
+  // A header with a wrong length is read from its first byte, which is not a bitmap.
+  const std::string Bad = Header(99) + SmallBitmapValue();
+  EXPECT_THROW(LoadPictureFromVariant(&P, nullptr, Variant(Bad)), EInvalidGraphic);
+  EXPECT_EQ(P.GetWidth(), 3);
+  // Every cut of a bitmap is refused without reading past its end.
+  const std::string Bmp = SmallBitmapValue();
+  for (size_t N = 1; N < Bmp.size(); ++N) {
+    const std::string Cut = Bmp.substr(0, N);
+    EXPECT_THROW(LoadPictureFromVariant(&P, nullptr, Variant(Cut)), EInvalidGraphic) << N;
+  }
+  for (const Variant& V : {Variant(""), Variant(int64_t{7}), Variant::Null(), Variant()}) {
+    LoadPictureFromVariant(&P, nullptr, Variant(SmallBitmapValue()));
+    LoadPictureFromVariant(&P, nullptr, V);
+    EXPECT_TRUE(IsEmptyPicture(&P));
+  }
+  EXPECT_EQ(SavePictureToString(&P), "");
+  EXPECT_EQ(SavePictureToString(nullptr), "");
+}
+
+TEST(PictureValueTest, ProviderChoosesTheGraphicClass) {
+  std::ifstream F(std::string(klv::testing::SourceDir()) + "/testdata/graphics/quad.jpg", std::ios::binary);
+  ASSERT_TRUE(F);
+  std::stringstream Buf;
+  Buf << F.rdbuf();
+  const std::string Jpeg = Buf.str();
+  TPicture P;
+  LoadPictureFromVariant(&P, [] { return TJPEGImage::StaticClass(); }, Variant(Header(static_cast<uint32_t>(Jpeg.size())) + Jpeg));
+  ASSERT_NE(dynamic_cast<TJPEGImage*>(P.GetGraphic()), nullptr);
+  EXPECT_GT(P.GetWidth(), 0);
+  EXPECT_EQ(SavePictureToString(&P), Jpeg);
+  // Without a provider the same bytes are not a bitmap.
+  EXPECT_THROW(LoadPictureFromVariant(&P, nullptr, Variant(Jpeg)), EInvalidGraphic);
+}
+
+TEST(PictureValueTest, GraphicTravelsAsAPointerSizedValue) {
+  // An address above 4 GB must come back whole.
+  auto* Far = reinterpret_cast<TGraphic*>(static_cast<intptr_t>(0x7F12345678A0LL));
+  const Variant V = klv::dataeditors::GraphicToVariant(Far);
+  EXPECT_EQ(V.Type(), varInteger);
+  EXPECT_EQ(klv::dataeditors::VariantToGraphic(V), Far);
+  EXPECT_EQ(klv::dataeditors::VariantToGraphic(Variant("x")), nullptr);
+  EXPECT_EQ(klv::dataeditors::VariantToGraphic(klv::dataeditors::GraphicToVariant(nullptr)), nullptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The graphic editor.
+
+#include "classlib/Clipbrd.h"
+#include "classlib/ControlsTestUtil.h"
+
+namespace {
+
+using namespace klv::classlib::testutil;
+
+TEST(GraphicEditRectTest, StretchKeepsProportionsAndCentreCentres) {
+  const TRect R{10, 20, 110, 120};  // 100 x 100
+  struct TCase {
+    int32_t W, H;
+    bool Stretch, Center;
+    TRect Expected;
+  } const Cases[] = {
+      {200, 100, true, true, {10, 20, 110, 70}},    // 100 x 50 at the top
+      {100, 200, true, false, {10, 20, 60, 120}},   // 50 x 100 at the left
+      {40, 20, true, true, {10, 20, 110, 70}},      // small pictures grow
+      {40, 20, false, true, {40, 60, 80, 80}},
+      {40, 20, false, false, {10, 20, 50, 40}},
+      {300, 300, false, true, {-90, -80, 210, 220}},  // larger than the room: centred, clipped when drawn
+  };
+  for (const TCase& C : Cases) {
+    const TRect P = GraphicEditPictureRect(R, C.W, C.H, C.Stretch, C.Center);
+    EXPECT_EQ(P.left, C.Expected.left) << C.W << "x" << C.H << C.Stretch << C.Center;
+    EXPECT_EQ(P.top, C.Expected.top);
+    EXPECT_EQ(P.right, C.Expected.right);
+    EXPECT_EQ(P.bottom, C.Expected.bottom);
+  }
+}
+
+class GraphicEditTest : public ControlTest {
+ public:
+  void SetUp() override {
+    Form = PlainForm(400, 300, 20, 20);
+    for (TkdGraphicEdit*& E : Edits) {
+      E = new TkdGraphicEdit(Form.get());
+      E->SetParent(Form.get());
+    }
+    Edits[0]->SetBounds(10, 10, 140, 100);
+    Edits[1]->SetBounds(200, 10, 140, 100);
+    Form->Show();
+    Pump();
+  }
+  static std::string Solid(int32_t W, int32_t H, uint32_t Colour) {
+    std::vector<uint32_t> Px(static_cast<size_t>(W) * H, Colour);
+    TBitmap B;
+    klv::classlib::SetBitmapPixels(&B, W, H, Px.data());
+    TStringStream S;
+    B.SaveToStream(&S);
+    return S.GetDataString();
+  }
+  klv::dataeditors::testutil::TLocaleScope Locale{0x0409};
+  TOwned<TForm> Form;
+  TkdGraphicEdit* Edits[2] = {};
+};
+
+TEST_F(GraphicEditTest, LoadingIsNoChangeAndTheEditValueIsTheGraphic) {
+  TkdGraphicEdit* E = Edits[0];
+  int32_t Changes = 0;
+  E->OnChange = [&](TObject*) { ++Changes; };
+  E->LoadValue(Variant(Solid(4, 3, 0xFF0000)));
+  EXPECT_EQ(Changes, 0);
+  EXPECT_FALSE(E->GetModified());
+  EXPECT_EQ(E->GetPicture()->GetWidth(), 4);
+  EXPECT_EQ(klv::dataeditors::VariantToGraphic(E->GetEditValue()), E->GetPicture()->GetGraphic());
+  E->ClearPicture();
+  EXPECT_EQ(Changes, 1);
+  EXPECT_TRUE(E->GetModified());
+  EXPECT_EQ(klv::dataeditors::VariantToGraphic(E->GetEditValue()), nullptr);
+}
+
+TEST_F(GraphicEditTest, CopyPasteBetweenEditorsAndNothingFromText) {
+  Edits[0]->LoadValue(Variant(Solid(5, 2, 0x123456)));
+  Edits[0]->CopyToClipboard();
+  Edits[1]->PasteFromClipboard();
+  ASSERT_NE(dynamic_cast<TBitmap*>(Edits[1]->GetPicture()->GetGraphic()), nullptr);
+  EXPECT_EQ(Edits[1]->GetPicture()->GetWidth(), 5);
+  EXPECT_EQ(Edits[1]->GetPicture()->GetBitmap()->ScanLine(1)[4], 0x123456u);
+  EXPECT_TRUE(Edits[1]->GetModified());
+  // Text on the clipboard pastes nothing.
+  Clipboard()->SetAsText("not a picture");
+  Edits[1]->ClearPicture();
+  Edits[1]->PasteFromClipboard();
+  EXPECT_TRUE(IsEmptyPicture(Edits[1]->GetPicture()));
+}
+
+TEST_F(GraphicEditTest, CutOnReadOnlyCopiesWithoutClearing) {
+  Edits[0]->LoadValue(Variant(Solid(3, 3, 0x00FF00)));
+  Edits[0]->SetReadOnly(true);
+  Clipboard()->SetAsText("x");
+  Edits[0]->CutToClipboard();
+  EXPECT_FALSE(IsEmptyPicture(Edits[0]->GetPicture()));
+  EXPECT_TRUE(Clipboard()->HasFormat(kdPictureClipboardFormat()));
+  // A read-only editor takes no paste either.
+  Edits[1]->SetReadOnly(true);
+  Edits[1]->PasteFromClipboard();
+  EXPECT_TRUE(IsEmptyPicture(Edits[1]->GetPicture()));
+}
+
+TEST_F(GraphicEditTest, MenuCommandsEnabledByState) {
+  TkdGraphicEdit* E = Edits[0];
+  auto Enabled = [&] {
+    std::string R;
+    TMenuItem* Items = E->CommandMenu()->GetItems();
+    for (int32_t I = 0; I < Items->GetCount(); ++I) R += Items->Items(I)->GetEnabled() ? '1' : '0';
+    return R;
+  };
+  Clipboard()->SetAsText("x");
+  EXPECT_EQ(Enabled(), "0000110");  // cut copy paste delete - load save
+  E->LoadValue(Variant(Solid(2, 2, 0)));
+  E->CopyToClipboard();
+  EXPECT_EQ(Enabled(), "1111111");
+  E->SetReadOnly(true);
+  EXPECT_EQ(Enabled(), "0100101");
+  EXPECT_EQ(E->CommandMenu()->GetItems()->Items(0)->GetCaption(), "Cu&t");
+}
+
+TEST_F(GraphicEditTest, SaveAndLoadThroughTheFileQuery) {
+  klv::testing::TempFolder Dir("graphic");
+  TkdGraphicEdit* E = Edits[0];
+  std::vector<std::string> Asked;
+  std::string Answer;
+  E->OnQueryFileName = [&](bool Save, const std::string& Filter, const std::string& Ext, std::string& Name) {
+    Asked.push_back(std::string(Save ? "save " : "open ") + Filter + " " + Ext);
+    Name = Answer;
+    return !Answer.empty();
+  };
+  E->SaveToFile();  // nothing to save: not asked
+  EXPECT_TRUE(Asked.empty());
+  E->LoadValue(Variant(Solid(3, 2, 0xABCDEF)));
+  Answer = Dir.Path() + "/p.bmp";
+  E->SaveToFile();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], "save *.bmp|*.bmp bmp");
+  E->ClearPicture();
+  E->LoadFromFile();
+  EXPECT_EQ(E->GetPicture()->GetWidth(), 3);
+  EXPECT_EQ(E->GetPicture()->GetBitmap()->ScanLine(0)[0], 0xABCDEFu);
+  // A cancelled question changes nothing; a file that is not a picture raises and keeps it.
+  Answer.clear();
+  E->LoadFromFile();
+  EXPECT_EQ(E->GetPicture()->GetWidth(), 3);
+  Answer = Dir.Path() + "/bad.bmp";
+  std::ofstream(Answer) << "not a bitmap";
+  EXPECT_THROW(E->LoadFromFile(), EInvalidGraphic);
+  EXPECT_EQ(E->GetPicture()->GetWidth(), 3);
+}
+
+TEST_F(GraphicEditTest, StretchedPictureIsDrawnAtTheTopOverTheBackground) {
+  TkdGraphicEdit* E = Edits[0];
+  E->LoadValue(Variant(Solid(200, 100, 0xFF0000)));
+  E->SetStretch(true);
+  E->SetColor(clWhite);
+  auto VD = E->CreateViewData(true);
+  VD->Focused = false;
+  TBitmap Target;
+  Target.SetSize(100, 100);
+  HDC DC = Target.GetCanvas()->GetHandle();
+  ASSERT_TRUE(E->EditClass().DrawContent(DC, TRect{0, 0, 100, 100}, true, VD.get()));
+  GdiFlush();
+  const struct {
+    int X, Y;
+    uint32_t Pixel;
+  } Probes[] = {{0, 0, 0xFF0000}, {99, 49, 0xFF0000}, {50, 25, 0xFF0000}, {0, 50, 0xFFFFFF}, {99, 99, 0xFFFFFF}};
+  for (const auto& P : Probes) EXPECT_EQ(Target.ScanLine(P.Y)[P.X], P.Pixel) << P.X << "," << P.Y;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace klv::classlib::testutil;
+
+class GraphicToolbarTest : public ControlTest {
+ public:
+  void SetUp() override {
+    Form = PlainForm(400, 300, 20, 20);
+    Edit = new TkdGraphicEdit(Form.get());
+    Edit->SetParent(Form.get());
+    Edit->SetBounds(10, 10, 140, 100);
+    Edit->GetToolbarLayout()->SetIsPopupMenu(false);
+    Form->Show();
+    Edit->SetFocus();
+    Pump();
+  }
+  bool Shown() {
+    TkdPopupToolBar* T = Edit->GetToolbar();
+    return T && T->HandleAllocated() && IsWindowVisible(T->GetHandle());
+  }
+  void DoubleClick() {
+    pt::AdvanceClock(2000);
+    Click(Edit, 30, 30);
+    Click(Edit, 30, 30);
+    Pump();
+  }
+  klv::dataeditors::testutil::TLocaleScope Locale{0x0409};
+  TOwned<TForm> Form;
+  TkdGraphicEdit* Edit = nullptr;
+};
+
+TEST_F(GraphicToolbarTest, DoubleClickShowsItBelowTheEditorAndItsCloseButtonKeepsItHidden) {
+  EXPECT_EQ(Edit->GetHeight(), 100);  // no automatic height
+  EXPECT_FALSE(Shown());
+  DoubleClick();
+  ASSERT_TRUE(Shown());
+  TkdPopupToolBar* T = Edit->GetToolbar();
+  RECT E, W;
+  GetWindowRect(Edit->GetHandle(), &E);
+  GetWindowRect(T->GetHandle(), &W);
+  EXPECT_EQ(W.left, E.left);
+  EXPECT_GT(W.top, E.bottom - 1);
+  SendMessage(T->GetHandle(), WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(Shown());
+  EXPECT_TRUE(T->GetClosedByUser());
+  DoubleClick();  // the editor shows it again
+  EXPECT_TRUE(Shown());
+  // A popup-menu layout never shows the toolbar.
+  Edit->HideToolbar();
+  Edit->GetToolbarLayout()->SetIsPopupMenu(true);
+  DoubleClick();
+  EXPECT_FALSE(Shown());
+}
+
+TEST_F(GraphicToolbarTest, ReopensWhereMovedUnlessPositionsAreNotStored) {
+  DoubleClick();
+  ASSERT_TRUE(Shown());
+  TkdPopupToolBar* T = Edit->GetToolbar();
+  T->SetBounds(300, 250, T->GetWidth(), T->GetHeight());
+  Edit->HideToolbar();
+  DoubleClick();
+  EXPECT_EQ(T->GetLeft(), 300);
+  Edit->SetPopupToolbarPosStored(false);
+  Edit->HideToolbar();
+  DoubleClick();
+  RECT E;
+  GetWindowRect(Edit->GetHandle(), &E);
+  EXPECT_EQ(T->GetLeft(), E.left);
+}
+
+TEST_F(GraphicToolbarTest, ButtonsFollowThePictureAndTheClipboard) {
+  Clipboard()->SetAsText("text");
+  DoubleClick();
+  ASSERT_TRUE(Shown());
+  TkdPopupToolBar* T = Edit->GetToolbar();
+  auto States = [&] {
+    std::string R;
+    for (int I = 0; I < 6; ++I) R += T->Button(static_cast<TkdPopupToolBarButton>(I))->GetEnabled() ? '1' : '0';
+    return R;
+  };
+  EXPECT_EQ(States(), "000010");
+  // A picture put on the clipboard (by any editor) enables Paste through the viewer chain.
+  TPicture P;
+  std::vector<uint32_t> Px(4, 0x00FF00);
+  klv::classlib::SetBitmapPixels(P.GetBitmap(), 2, 2, Px.data());
+  PutPictureOnClipboard(&P);
+  Pump();
+  EXPECT_EQ(States(), "001010");
+  T->Button(ptbPaste)->Click();
+  Pump();
+  EXPECT_EQ(Edit->GetPicture()->GetWidth(), 2);
+  EXPECT_EQ(States(), "111111");
+  T->Button(ptbDelete)->Click();
+  EXPECT_TRUE(IsEmptyPicture(Edit->GetPicture()));
+}
+
+}  // namespace
