@@ -211,6 +211,7 @@ bool CheckSingleInstance() {
   Message.WorkingFolder = CurrentFolder();
   for (int32_t I = 1; I <= ParamCount(); ++I) Message.Arguments.push_back(ParamStr(I));
   Message.UserTime = LaunchUserTime();
+  if (Message.UserTime == 0) Message.UserTime = klv::platform::DisplayTimeNow();  // the user started it just now
   if (Claim->Send(Message, kHandOffTimeoutMs)) return false;
   // No live first copy: the paths wait in the key for the next start.
   for (const std::string& Path : HandOffPaths(Message.WorkingFolder, Message.Arguments)) WriteFilesToOpen(Path);

@@ -495,3 +495,21 @@ TEST_F(SafeTest, ASecondCopysMessageOpensItsFileInTheRunningCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paths queued in FilesToOpen (by a second copy that found no live first copy, or held
+// back during start-up) are taken by the listener once the window is ready, in order.
+TEST_F(SafeTest, QueuedPathsAreOpenedOnceTheWindowIsReady) {
+  const std::string A = File("a.html", "a"), B = File("b.html", "b");
+  WriteFilesToOpen(A);
+  WriteFilesToOpen(B);
+  TFilesToOpen Listener(Main->Handle());
+  EXPECT_TRUE(klv::testing::WaitUntil([&] {
+    Pump();
+    return Main->FindEditorByName(A) && Main->FindEditorByName(B);
+  })) << "the queued paths were not opened";
+  EXPECT_EQ(TakeFileToOpen(), "") << "the queue is empty";
+}
+
+}  // namespace

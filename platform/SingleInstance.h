@@ -23,8 +23,10 @@
 namespace klv::platform {
 
 // What a second copy hands over.
+// Texts are bytes as the sending program gives them (the program sends Windows-1251, as
+// both ends are the same program).
 struct HandOff {
-  std::string WorkingFolder;           // native (UTF-8) path of the second copy's folder
+  std::string WorkingFolder;           // the second copy's current folder
   std::vector<std::string> Arguments;  // its command-line parameters, as given
   uint32_t UserTime = 0;               // X server time of the user's action; 0 unknown
 

@@ -842,6 +842,8 @@ void ActivateForUserAction(HWND hwnd, uint32_t xTime) {
   }
   ActivateWindow(w, WA_ACTIVE);
 }
+
+uint32_t DisplayTimeNow() { return GetBackend().ServerTime(); }
 }  // namespace klv::platform
 
 HWND SetCapture(HWND hwnd) {

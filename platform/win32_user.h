@@ -823,6 +823,9 @@ void SetResourceImageLoader(ResourceImageLoader loader);
 // with that action's X server time (0 when unknown), even when this program believes it
 // is active already.
 void ActivateForUserAction(HWND hwnd, uint32_t xTime);
+// The display server's time now, as the time of the user's action that started this
+// program when no launcher said (0 without a display that keeps one).
+uint32_t DisplayTimeNow();
 }  // namespace klv::platform
 
 // Keyboard state

@@ -22,7 +22,7 @@ E2E_HERE=$(cd "$(dirname "$0")" && pwd)
 E2E_NAME=e2e-app
 # shellcheck source=e2e-lib.sh
 . "$E2E_HERE/e2e-lib.sh"
-e2e_init Xvfb xdotool python3 openbox xprop
+e2e_init Xvfb xdotool python3 openbox xprop xmessage
 
 start_display
 [ "$HAVE_WM" = 1 ] || die "no window manager: activation cannot be checked"
@@ -33,15 +33,6 @@ export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_RUNTIME_DIR" "$WORK/site" "$WORK/other"
 chmod 700 "$XDG_RUNTIME_DIR"
 SAVE_DIR="$XDG_DATA_HOME/kelvora/KLV_Main/KLV_Save"
-# Auto-save every second instead of every ten, so the copies come quickly.
-cat >"$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg" <<'EOF'
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\Software\Varmund\KLV\Application]
-"AutoSaveInt"=dword:000003e8
-
-EOF
-
 printf 'one\n' >"$WORK/site/one.html"
 printf 'two\n' >"$WORK/site/two.html"
 printf 'rel\n' >"$WORK/other/rel.txt"
@@ -70,6 +61,15 @@ start_main() {
   APP_PIDS+=("$APP_PID")
 }
 
+# ---- a first run, closed at once: the settings it writes then get a one-second auto-save ----------
+start_main
+WID=$(wait_window "Kelvora")
+[ -n "$WID" ] || die "no visible Kelvora window at the first run"
+close_and_wait "$WID" "$APP_PID"
+REG="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
+grep -q '"AutoSaveInt"=dword:' "$REG" || die "the first run wrote no auto-save interval"
+sed -i 's/"AutoSaveInt"=dword:[0-9a-f]*/"AutoSaveInt"=dword:000003e8/' "$REG"
+
 # ---- start with two files -------------------------------------------------------------------
 start_main "$WORK/site/one.html" "$WORK/site/two.html"
 WID=$(wait_window "Kelvora")
@@ -93,10 +93,20 @@ edit_and_save "R"
 wait_for 'bytes_are "$WORK/other/rel.txt" "Rrel\n"' 100 && pass "the relative path opened the file of the second copy's folder" ||
   fail "rel.txt holds: $(od -c "$WORK/other/rel.txt" | head -n 2)"
 
-# ---- an unquoted path holding a blank -----------------------------------------------------------
+# ---- an unquoted path holding a blank, while another program was just used ----------------------
+xmessage -title "Another program" "another program" >/dev/null 2>&1 &
+OTHER_PID=$!
+APP_PIDS+=("$OTHER_PID")
+OTHER=$(wait_window "Another program")
+[ -n "$OTHER" ] || die "xmessage did not show"
+focus "$OTHER"
+X xdotool mousemove --window "$OTHER" 4 4 click 1  # the user's latest action is there
 (cd "$WORK/other" && KLV_BACKEND=x11 "$KELVORA" my three.txt >>"$WORK/out2" 2>>"$WORK/err2") ||
   fail "the second copy with an unquoted path failed"
-wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 100 || fail "not active after the second hand-off"
+wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 100 &&
+  pass "the first copy was activated over the program used last" || fail "not active after the second hand-off"
+kill "$OTHER_PID"
+wait_for '[ -z "$(window_titled "Another program")" ]' 50 || fail "xmessage stayed"
 edit_and_save "T"
 wait_for 'bytes_are "$WORK/other/my three.txt" "Tthree\n"' 100 && pass "an unquoted path with a blank opened that file" ||
   fail "'my three.txt' holds: $(od -c "$WORK/other/my three.txt" | head -n 2)"

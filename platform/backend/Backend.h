@@ -123,6 +123,9 @@ class Backend {
   // second copy started by the user): the next activation request carries it when it is
   // newer than the last input this program saw, so the window manager grants it.
   virtual void NoteUserTime(uint32_t time) { (void)time; }
+  // The display server's time now (0 when the display keeps none): what a program started
+  // by the user, without a launcher's time of its own, gives as the time of that action.
+  virtual uint32_t ServerTime() { return 0; }
   // Minimizes (iconifies) through the window manager. False when there is none to do it
   // (the user layer then hides the window itself); a manager's later restore comes back
   // as input::StateEvent.

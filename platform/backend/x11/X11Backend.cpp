@@ -342,8 +342,8 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
                   reinterpret_cast<unsigned char*>(&motif), 5);
   Atom type = info.popup                             ? a_.typePopupMenu
               : info.toolWindow || info.floatingTool ? a_.typeUtility
-              : info.owner      ? a_.typeDialog
-                                : a_.typeNormal;
+              : info.owner                           ? a_.typeDialog
+                                                     : a_.typeNormal;
   XChangeProperty(dpy_, w, a_.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
                   1);
   std::vector<Atom> states;
@@ -585,6 +585,32 @@ void X11Backend::NoteUserTime(uint32_t time) {
   std::lock_guard<std::mutex> lock(mu_);
   // X times wrap after 49 days: newer means less than half the range ahead.
   if (time != 0 && (lastTime_ == CurrentTime || int32_t(time - uint32_t(lastTime_)) > 0)) lastTime_ = time;
+}
+
+// The server stamps every property change with its time: an empty append to a property of
+// our own unmapped window, and the time of its PropertyNotify, without waiting past a
+// second.
+uint32_t X11Backend::ServerTime() {
+  struct Match {
+    Window window;
+    Atom atom;
+  } match{clipWin_, XInternAtom(dpy_, "_KLV_SERVER_TIME", False)};
+  XChangeProperty(dpy_, clipWin_, match.atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XFlush(dpy_);
+  auto pred = [](Display*, XEvent* e, XPointer p) -> Bool {
+    const auto* m = reinterpret_cast<const Match*>(p);
+    return e->type == PropertyNotify && e->xproperty.window == m->window && e->xproperty.atom == m->atom;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  XEvent ev;
+  while (!XCheckIfEvent(dpy_, &ev, pred, reinterpret_cast<XPointer>(&match))) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return 0;
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&fd, 1, int(left.count()));
+  }
+  return uint32_t(ev.xproperty.time);
 }
 
 void X11Backend::ActivateNativeWindow(HWND hwnd) {

@@ -92,6 +92,7 @@ class X11Backend final : public Backend {
   void SetNativeTopmost(HWND hwnd, bool topmost) override;
   void ActivateNativeWindow(HWND hwnd) override;
   void NoteUserTime(uint32_t time) override;
+  uint32_t ServerTime() override;
   bool MinimizeNativeWindow(HWND hwnd) override;
   bool SetNativeMaximized(HWND hwnd, bool maximized) override;
   bool BeginNativeMoveSize(HWND hwnd, int hitTest, POINT screenPt) override;

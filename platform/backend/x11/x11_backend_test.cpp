@@ -563,3 +563,28 @@ TEST_F(X11BackendTest, ALateAnswerIsNotTakenForTheNextRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server's own time, as another program sees it stamped on a property change: the
+// backend's answer lies between two such stamps taken around it.
+TEST_F(X11BackendTest, ServerTimeIsTheDisplaysClock) {
+  auto Stamp = [&] {
+    Window w = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(peer_, w, PropertyChangeMask);
+    XChangeProperty(peer_, w, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent ev;
+    XWindowEvent(peer_, w, PropertyChangeMask, &ev);
+    XDestroyWindow(peer_, w);
+    XFlush(peer_);
+    return uint32_t(ev.xproperty.time);
+  };
+  const uint32_t Before = Stamp();
+  const uint32_t Now = backend_->ServerTime();
+  const uint32_t After = Stamp();
+  EXPECT_NE(Now, 0u);
+  EXPECT_LE(Before, Now);
+  EXPECT_LE(Now, After);
+}
+
+}  // namespace
