@@ -1,16 +1,7 @@
 #include "platform/ShellOpen.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <cstring>
-#include <thread>
-#include <vector>
-
 #include "platform/CodePages.h"
-
-extern char** environ;
+#include "platform/Process.h"
 
 namespace klv::platform {
 
@@ -28,21 +19,11 @@ ShellOpenResult ShellOpen(std::string_view Target, std::string* Error) {
     if (Error) *Error = "refused: an empty target, a leading '-' or a control character";
     return ShellOpenResult::Refused;
   }
-  std::string Program = "xdg-open";
-  std::string Argument = Cp1251ToUtf8(Target);
-  std::vector<char*> Argv{Program.data(), Argument.data(), nullptr};
-  pid_t Pid = 0;
-  const int Rc = posix_spawnp(&Pid, Program.c_str(), nullptr, nullptr, Argv.data(), environ);
-  if (Rc != 0) {
-    if (Error) *Error = std::string("xdg-open: ") + std::strerror(Rc);
+  std::string Why;
+  if (!StartProcess({"xdg-open", Cp1251ToUtf8(Target)}, &Why)) {
+    if (Error) *Error = Why;
     return ShellOpenResult::Failed;
   }
-  // The handler may run for long (a browser it starts); reap it without blocking the caller.
-  std::thread([Pid] {
-    int Status = 0;
-    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
   return ShellOpenResult::Started;
 }
 
