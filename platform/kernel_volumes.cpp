@@ -42,13 +42,9 @@ bool NativeOfW(LPCWSTR Name, std::string& Out) {
     SetLastError(!Name ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
     return false;
   }
-  auto Utf8 = Utf16ToUtf8(Name);
-  if (!Utf8) {
-    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return false;
-  }
-  std::replace(Utf8->begin(), Utf8->end(), '\\', '/');
-  Out = std::move(*Utf8);
+  std::string Native = WideToFileName(Name);
+  std::replace(Native.begin(), Native.end(), '\\', '/');
+  Out = std::move(Native);
   return true;
 }
 
