@@ -918,10 +918,7 @@ std::string SpecialPath(int Csidl) {
     case CSIDL_MYVIDEO: return UserDir("VIDEOS");
     case CSIDL_MYPICTURES: return UserDir("PICTURES");
     case CSIDL_PROFILE: return HomeDir();
-    case CSIDL_APPDATA: {
-      const char* C = std::getenv("XDG_CONFIG_HOME");
-      return C && *C ? C : HomeDir() + "/.config";
-    }
+    case CSIDL_APPDATA: return ConfigHomeDir();
     case CSIDL_LOCAL_APPDATA: return DataHomeDir();
     default: return {};
   }
