@@ -490,3 +490,7 @@ HIMAGELIST Shell_GetImageLists(HIMAGELIST* Large, HIMAGELIST* Small) {
   if (Small) *Small = Lists().List(false);
   return Lists().List(false);
 }
+
+// GIO keeps its MIME tables for the life of the process and never frees them; under the
+// leak checker of sanitized builds they are not our leaks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgio-2.0.so\nleak:libglib-2.0.so\n"; }
