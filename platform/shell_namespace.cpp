@@ -309,21 +309,24 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     LPITEMIDLIST Result = nullptr;
     if (IsDesktop()) {
       Result = ParseFromDesktop(Text);
-    } else if (!FPath.empty() && !Text.empty() && Text[0] != u'/') {
-      Result = PathToPidl(FPath + "/" + WideToName(Text));
-      if (Result) {
-        // Relative to this folder: drop this folder's own items.
-        if (!ILIsParent(FPidl, Result, FALSE) || ILIsEqual(FPidl, Result)) {
-          ILFree(Result);
-          Result = nullptr;
-        } else {
-          auto* P = reinterpret_cast<uint8_t*>(Result);
-          const size_t Skip = ItemBytes(FPidl);
-          LPITEMIDLIST Rel = ILClone(reinterpret_cast<LPITEMIDLIST>(P + Skip));
-          ILFree(Result);
-          Result = Rel;
-        }
+    } else if (!FPath.empty() && !IsTrash() && !Text.empty() && Text[0] != u'/') {
+      // Names relative to this folder: one item per component, each of which must exist.
+      const std::string Rel = WideToName(Text);
+      std::vector<std::string> Items;
+      std::string Walked = FPath;
+      size_t Pos = 0;
+      bool Ok = true;
+      while (Ok && Pos <= Rel.size()) {
+        const size_t End = std::min(Rel.find('/', Pos), Rel.size());
+        const std::string Name = Rel.substr(Pos, End - Pos);
+        Pos = End + 1;
+        if (Name.empty() || Name == ".") continue;
+        struct stat St;
+        Walked += "/" + Name;
+        Ok = Name != ".." && Name.size() <= 4096 && lstat(Walked.c_str(), &St) == 0;
+        if (Ok) Items.push_back(MakeItem(ItemKind::Entry, FlagsForPath(Walked, Name), Name));
       }
+      if (Ok && !Items.empty()) Result = PidlFromItems(Items);
     }
     if (!Result) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     if (Eaten) *Eaten = static_cast<ULONG>(Text.size());
