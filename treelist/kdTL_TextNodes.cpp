@@ -47,7 +47,10 @@ void TCustomkdTreeListControl::SetNodeSelectedIndex(TkdTreeListNode* Node, int32
 }
 
 void TCustomkdTreeListControl::SetNodeStateIndex(TkdTreeListNode* Node, int32_t Value) {
-  if (Value != GetNodeStateIndex(Node)) TextNode(Node)->FStateIndex = Value;
+  if (Value != GetNodeStateIndex(Node)) {
+    TextNode(Node)->FStateIndex = Value;
+    Node->FRowHeight = 0;  // the state image moves the text, so the lines may wrap otherwise
+  }
   InvalidateNode(Node, false);
 }
 
@@ -62,6 +65,7 @@ void TCustomkdTreeListControl::SetNodeString(TkdTreeListNode* Node, int32_t Valu
   std::vector<std::string>& Strings = TextNode(Node)->FStrings;
   if (Strings.size() <= static_cast<size_t>(ValueIndex)) Strings.resize(static_cast<size_t>(ValueIndex) + 1);
   Strings[static_cast<size_t>(ValueIndex)] = Value;
+  Node->FRowHeight = 0;  // measured again with the new text
 }
 
 Variant TCustomkdTreeListControl::GetNodeValue(const TkdTreeListNode* Node, int32_t ValueIndex) {

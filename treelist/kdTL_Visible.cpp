@@ -109,7 +109,11 @@ void TCustomkdTreeList::RemoveVisibleDescendants(TkdTreeListNode* Node) {
   TkdTreeListNode* After = NodeAfterSubtree(Node);
   int32_t A = After ? FindVisiblePosition(After) : -1;
   size_t Begin = static_cast<size_t>(P) + 1, End = A >= 0 ? static_cast<size_t>(A) : FVisible.size();
-  for (size_t I = Begin; I < End; ++I) FVisible[I]->FVisiblePos = SIZE_MAX;
+  const bool AutoHeight = IsRowAutoHeight();
+  for (size_t I = Begin; I < End; ++I) {
+    FVisible[I]->FVisiblePos = SIZE_MAX;
+    if (AutoHeight) FVisible[I]->FRowHeight = 0;
+  }
   FVisible.erase(FVisible.begin() + static_cast<ptrdiff_t>(Begin), FVisible.begin() + static_cast<ptrdiff_t>(End));
   FVisibleValidEnd = std::min(FVisibleValidEnd, Begin);
 }
@@ -117,6 +121,7 @@ void TCustomkdTreeList::RemoveVisibleDescendants(TkdTreeListNode* Node) {
 void TCustomkdTreeList::InsertVisibleDescendants(TkdTreeListNode* Node) {
   int32_t P = FindVisiblePosition(Node);
   if (P < 0 || !Node->FChildren) return;
+  const bool AutoHeight = IsRowAutoHeight();
   std::vector<TkdTreeListNode*> Branch;
   std::vector<std::pair<const TkdTreeListNodeList*, int32_t>> Path{{Node->FChildren.get(), 0}};
   while (!Path.empty()) {
@@ -126,6 +131,7 @@ void TCustomkdTreeList::InsertVisibleDescendants(TkdTreeListNode* Node) {
       continue;
     }
     TkdTreeListNode* N = List->Item(Next++);
+    if (AutoHeight) N->FRowHeight = 0;
     Branch.push_back(N);
     if (N->FExpanded && N->FChildren) Path.push_back({N->FChildren.get(), 0});
   }
