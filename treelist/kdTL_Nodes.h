@@ -53,7 +53,7 @@ class TkdTreeListTexts {
   size_t size() const { return FMore ? FMore->size() + 1 : FFirst.empty() ? 0 : 1; }
   bool empty() const { return size() == 0; }
   const std::string& operator[](size_t Index) const { return Index == 0 ? FFirst : (*FMore)[Index - 1]; }
-  // Sets an existing value.
+  // Sets a value; one past the end adds it (with empty values before it).
   void Set(size_t Index, const std::string& Value);
   // Grows (with empty values) or shrinks to Count values.
   void resize(size_t Count);

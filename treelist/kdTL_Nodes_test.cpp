@@ -260,6 +260,10 @@ TEST(TreeListNodesTest, NodeTextsKeepTheirCountAndOrder) {
                   [](TkdTreeListTexts& T) { T.resize(1); }},
        {"x"}},
       {"emptied", {[](TkdTreeListTexts& T) { T.resize(4); }, [](TkdTreeListTexts& T) { T.resize(0); }}, {}},
+      {"set past the end", {[](TkdTreeListTexts& T) { T.Set(2, "c"); }}, {"", "", "c"}},
+      {"set first, then emptied", {[](TkdTreeListTexts& T) { T.Set(0, "a"); }, [](TkdTreeListTexts& T) { T.Set(0, ""); }},
+       {""}},
+      {"an empty value set past the end", {[](TkdTreeListTexts& T) { T.Set(0, ""); }}, {""}},
   };
   for (const Case& C : Cases) {
     TkdTreeListTexts T;

@@ -59,6 +59,15 @@ int32_t TCustomkdTreeList::CompareNodesTie(const TkdTreeListNode* A, const TkdTr
 
 namespace {
 
+// Asks for the whole of a node ahead: a text node spans two or three cache lines, its
+// first text in the last of them.
+inline void PrefetchNode(const TkdTreeListNode* Node) {
+  const char* P = reinterpret_cast<const char*>(Node);
+  __builtin_prefetch(P);
+  __builtin_prefetch(P + 64);
+  __builtin_prefetch(P + sizeof(TkdTreeListTextNode) - 1);
+}
+
 // A sort record: the node's position in the list and, for text keys, the first eight
 // bytes of the key in an order that compares as the bytes do.
 struct TSortKey {
@@ -177,7 +186,7 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
       for (size_t I = 0; I < static_cast<size_t>(Count); ++I) {
         // Siblings may lie far apart in a large tree: ask for the nodes ahead (a short
         // text lies in its node, a long one in its own block).
-        if (I + 16 < static_cast<size_t>(Count)) __builtin_prefetch(Nodes[I + 16]);
+        if (I + 16 < static_cast<size_t>(Count)) PrefetchNode(Nodes[I + 16]);
         if (I + 8 < static_cast<size_t>(Count) && Nodes[I + 8]->IsTextNode()) {
           const auto& Strings = static_cast<const TkdTreeListTextNode*>(Nodes[I + 8])->FStrings;
           if (!Strings.empty()) __builtin_prefetch(Strings[0].data());
@@ -233,6 +242,17 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
       MergeSort(Keys, W.Buffer, [&](const TSortKey& A, const TSortKey& B) {
         if (A.Prefix != B.Prefix) return Down ? A.Prefix > B.Prefix : A.Prefix < B.Prefix;
         return ByColumns(A, B);
+      });
+    } else if (AllText && ColumnCount == 1) {
+      // One column of texts by the locale (the application's trees): the comparison
+      // without the per-column dispatch.
+      const std::string* const* Text = Texts[0].data();
+      bool Down = Descendings[0];
+      MergeSort(Keys, W.Buffer, [&](const TSortKey& A, const TSortKey& B) {
+        const std::string &X = *Text[A.Index], &Y = *Text[B.Index];
+        const int32_t R = X == Y ? 0 : AnsiCompareStr(X, Y);
+        if (R != 0) return Down ? R > 0 : R < 0;
+        return Tie(A, B);
       });
     } else {
       MergeSort(Keys, W.Buffer, ByColumns);
@@ -296,7 +316,7 @@ void TCustomkdTreeList::SortNodes(int32_t Level, int32_t Column, bool Descending
         continue;
       }
       // Ahead of the walk, in stages: a node, then its child list, then the children.
-      if (F.Next + 8 < F.End) __builtin_prefetch(Snapshot[F.Next + 8]);
+      if (F.Next + 8 < F.End) PrefetchNode(Snapshot[F.Next + 8]);
       if (F.Next + 4 < F.End)
         if (const TkdTreeListNodeList* Ahead = Snapshot[F.Next + 4]->FChildren.get()) __builtin_prefetch(Ahead);
       if (F.Next + 2 < F.End)
@@ -305,7 +325,7 @@ void TCustomkdTreeList::SortNodes(int32_t Level, int32_t Column, bool Descending
       if (F.Next + 1 < F.End)
         if (const TkdTreeListNodeList* Ahead = Snapshot[F.Next + 1]->FChildren.get())
           for (TkdTreeListNode* Child : Ahead->Items().first(std::min<size_t>(Ahead->Items().size(), 16)))
-            __builtin_prefetch(Child);
+            PrefetchNode(Child);
       TkdTreeListNode* N = Snapshot[F.Next++];
       const int32_t Depth = F.Depth + 1;
       TkdTreeListNodeList* Children = N->FChildren.get();

@@ -17,9 +17,14 @@ void TkdTreeListTexts::NeedMore() {
 }
 
 void TkdTreeListTexts::Set(size_t Index, const std::string& Value) {
-  if (Index == 0) {
+  if (Index >= size()) {
+    // Past the end: the values between are empty.
+    resize(Index);
+    insert(Index, Value);
+  } else if (Index == 0) {
     if (Value.empty()) NeedMore();  // one empty value is still one value
     FFirst = Value;
+    if (!FFirst.empty() && FMore && FMore->empty()) FMore.reset();
   } else {
     (*FMore)[Index - 1] = Value;
   }
@@ -129,9 +134,7 @@ std::string TCustomkdTreeListControl::GetNodeString(const TkdTreeListNode* Node,
 
 void TCustomkdTreeListControl::SetNodeString(TkdTreeListNode* Node, int32_t ValueIndex, const std::string& Value) {
   if (ValueIndex < 0) return;
-  TkdTreeListTexts& Strings = TextNode(Node)->FStrings;
-  if (Strings.size() <= static_cast<size_t>(ValueIndex)) Strings.resize(static_cast<size_t>(ValueIndex) + 1);
-  Strings.Set(static_cast<size_t>(ValueIndex), Value);
+  TextNode(Node)->FStrings.Set(static_cast<size_t>(ValueIndex), Value);
   Node->FRowHeight = 0;  // measured again with the new text
 }
 
