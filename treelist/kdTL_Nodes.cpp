@@ -109,6 +109,7 @@ TkdTreeListNode* TkdTreeListNode::InsertChild(TkdTreeListNode* BeforeNode) {
   N->FParent = this;
   if (!FChildren) {
     FChildren = std::make_unique<TkdTreeListNodeList>();
+    FChildren->Reserve(8);  // a parent seldom has one child: fewer steps of growth
     FChildren->Append(N);
   } else {
     int32_t Index = BeforeNode ? FChildren->IndexOf(BeforeNode) : -1;

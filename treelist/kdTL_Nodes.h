@@ -30,6 +30,7 @@ class TkdTreeListNodeList {
   int32_t IndexOf(const TkdTreeListNode* Node) const;
   void Insert(int32_t Index, TkdTreeListNode* Node);
   void Append(TkdTreeListNode* Node) { Insert(Count(), Node); }
+  void Reserve(int32_t Entries) { FSlots.reserve(FHead + static_cast<size_t>(Entries)); }
   void Remove(TkdTreeListNode* Node);
   // Replaces the order (the same nodes, another order), as a sort writes it back.
   void Reorder(const std::vector<TkdTreeListNode*>& Nodes);
