@@ -54,7 +54,7 @@ void Configure(TkdTreeList& Tree) {
 }
 
 // 10 kinds; under them items with 9 members each, N nodes in all.
-void Fill(TkdTreeList& Tree, const std::vector<std::string>& Names) {
+void Fill(TkdTreeList& Tree, const std::vector<std::string>& Names, bool Sort = true) {
   Tree.BeginUpdate();
   size_t Next = 0;
   std::vector<TkdTreeListNode*> Kinds;
@@ -68,7 +68,7 @@ void Fill(TkdTreeList& Tree, const std::vector<std::string>& Names) {
     Item->SetStateIndex(static_cast<int32_t>(K));
     for (int M = 0; M < 9 && Next < Names.size(); ++M) Item->AddChild()->SetString(0, Names[Next++]);
   }
-  Tree.RefreshSorting();
+  if (Sort) Tree.RefreshSorting();
   Tree.EndUpdate();
 }
 
@@ -85,6 +85,21 @@ void BM_FillSortedInOneUpdate(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(BM_FillSortedInOneUpdate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same fill without its sort: what the nodes and their texts cost alone.
+void BM_FillUnsortedInOneUpdate(benchmark::State& State) {
+  std::vector<std::string> Names = Texts(static_cast<size_t>(State.range(0)));
+  for (auto _ : State) {
+    auto* Tree = new TkdTreeList(nullptr);
+    Configure(*Tree);
+    Fill(*Tree, Names, false);
+    State.PauseTiming();
+    TObject::Free(Tree);
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_FillUnsortedInOneUpdate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The re-sort alone of a filled tree (as RefreshSorting after a refill of the texts).
 void BM_ResortFilledTree(benchmark::State& State) {
@@ -248,6 +263,8 @@ int main(int argc, char** argv) {
   double Bytes = Get("BM_SortFlatBytes"), Ansi = Get("BM_SortFlatAnsi"), Peer = Get("BM_PeerSortLcAllC/"),
          Peer1 = Get("BM_PeerSortLcAllCOneThread");
   if (Fill5 > 0 && Fill6 > 0) std::printf("fill_1e6/fill_1e5=%.2f\n", Fill6 / Fill5);
+  double Unsorted5 = Get("BM_FillUnsortedInOneUpdate/100000"), Unsorted6 = Get("BM_FillUnsortedInOneUpdate/1000000");
+  if (Unsorted5 > 0 && Unsorted6 > 0) std::printf("fill_unsorted_1e6/fill_unsorted_1e5=%.2f\n", Unsorted6 / Unsorted5);
   double Resort5 = Get("BM_ResortFilledTree/100000"), Resort6 = Get("BM_ResortFilledTree/1000000");
   if (Resort5 > 0 && Resort6 > 0) std::printf("resort_1e6/resort_1e5=%.2f\n", Resort6 / Resort5);
   if (Peer > 0) std::printf("sort_bytes/peer_sort=%.2f sort_ansi/peer_sort=%.2f\n", Bytes / Peer, Ansi / Peer);

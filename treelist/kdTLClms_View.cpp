@@ -23,6 +23,8 @@ void TCustomkdTreeListControl::ClearCaches() {
 void TCustomkdTreeListControl::ClearRowHeightCache() {
   TCustomkdTreeList::ClearRowHeightCache();
   ClearWidthCache();
+  FOneLineFont = nullptr;  // a font's handle may be reused by the next one
+  FOneLineHeight = 0;
 }
 
 void TCustomkdTreeListControl::LayoutCalculated() {
@@ -360,7 +362,7 @@ bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, c
   const TkdEditClassOps* Ops = Col ? EditClassOps(Col->GetEditorClass()) : nullptr;
   if (!V || !Ops)
     return TCustomkdTreeList::CalcCellLines(Node, C, Text, Width, TextHeight, MaxLines, LineCount, LineHeight);
-  HFONT Font = Col->IsFontSet() ? Col->GetFont()->GetHandle() : GetFont()->GetHandle();
+  HFONT Font = Col->IsFontSet() ? Col->GetFont()->GetHandle() : MeasureFontHandle();
   // A text without tabs or line breaks that fits the text area is one line: the editor's
   // answer for one line, measured once per font and width class, serves every such cell.
   const bool Plain = Text.find_first_of("\t\r\n") == std::string::npos && Col->GetCharCase() == ecNormal &&

@@ -111,6 +111,8 @@ class TkdTreeList : public TCustomkdTreeListControl {
 
   // --- sorting ---
   Variant GetNodeSortValue(const TkdTreeListNode* Node, int32_t ValueIndex) override;
+  bool CanReadSortTextsInPlace() const override;
+  const std::string* FindNodeSortText(const TkdTreeListNode* Node, int32_t ValueIndex) override;
   void SetNodeString(TkdTreeListNode* Node, int32_t ValueIndex, const std::string& Value) override;
   void NodeAdded(TkdTreeListNode* Node) override;
   void NodeDeleted(TkdTreeListNode* Node, TkdTreeListNode* Prev, TkdTreeListNode* NextVisible, bool WasLast,

@@ -160,6 +160,10 @@ class TCustomkdTreeList : public TCustomkdContainer {
   virtual Variant GetNodeValue(const TkdTreeListNode* Node, int32_t ValueIndex) { return Variant(); }
   virtual std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) { return std::string(); }
   virtual Variant GetNodeSortValue(const TkdTreeListNode* Node, int32_t ValueIndex) { return Variant(); }
+  // Whether every sort value is a text the node stores as it is; then FindNodeSortText
+  // gives it in place (no copy), nil for a node that stores none.
+  virtual bool CanReadSortTextsInPlace() const { return false; }
+  virtual const std::string* FindNodeSortText(const TkdTreeListNode* Node, int32_t ValueIndex) { return nullptr; }
   virtual void SetNodeImageIndex(TkdTreeListNode* Node, int32_t Value) {}
   virtual void SetNodeSelectedIndex(TkdTreeListNode* Node, int32_t Value) {}
   virtual void SetNodeStateIndex(TkdTreeListNode* Node, int32_t Value) {}

@@ -34,6 +34,8 @@ void TCustomkdTreeList::InitView() {
   FHeaderFont = std::make_unique<TFont>();
   FPreviewFont = std::make_unique<TFont>();
   FPreviewFont->SetColor(clBlue);
+  FMeasureFont = std::make_unique<TFont>();
+  FMeasureFont->Assign(GetFont());
   for (TFont* F : {FBandFont.get(), FHeaderFont.get(), FPreviewFont.get()})
     F->OnChange = TNotifyEvent(this, &TCustomkdTreeList::PanelFontChanged);
   auto Images = std::make_unique<TChangeLink>(), States = std::make_unique<TChangeLink>();
@@ -81,7 +83,7 @@ void TCustomkdTreeList::CalcMetrics() {
   FM.HeaderLineHeight =
       WgHeight(DC, FHeaderFont->GetHandle()) * std::max(GetHeaderMinRowCount(), 1) + (Flat ? 0 : 1) + 5;
   FM.HeaderPanelHeight = FShowHeader ? FM.HeaderLineHeight * HeaderRows : 0;
-  FM.TextHeight = WgHeight(DC, GetFont()->GetHandle());
+  FM.TextHeight = WgHeight(DC, MeasureFontHandle());
   FM.FooterLineHeight = FM.TextHeight + 7;
   FM.FooterHeight = FShowFooter ? FM.FooterLineHeight * HeaderRows + (Flat ? 0 : 1) + 3 : 0;
   FM.RowFooterHeight = FM.FooterLineHeight * HeaderRows + (FShowGrid && FShowPreviewGrid ? 1 : 0) + 2;
@@ -94,7 +96,7 @@ void TCustomkdTreeList::CalcMetrics() {
   FM.StateImageHeight = FStateImages ? FStateImages->GetHeight() : 0;
   FM.PreviewTextHeight = WgHeight(DC, FPreviewFont->GetHandle());
   {
-    HGDIOBJ Old = SelectObject(DC, GetFont()->GetHandle());
+    HGDIOBJ Old = SelectObject(DC, MeasureFontHandle());
     SIZE S{0, 0};
     GetTextExtentPoint32(DC, "0", 1, &S);
     SelectObject(DC, Old);
@@ -716,7 +718,7 @@ int32_t TCustomkdTreeList::MeasureTextLines(const std::string& Text, int32_t Wid
 bool TCustomkdTreeList::CalcCellLines(TkdTreeListNode* Node, int32_t Column, const std::string& Text, int32_t Width,
                                       int32_t TextHeight, int32_t MaxLines, int32_t& LineCount, int32_t& LineHeight) {
   int32_t H = 0;
-  LineCount = std::max(MeasureTextLines(Text, Width, TextHeight, GetFont()->GetHandle(), MaxLines, &H), 1);
+  LineCount = std::max(MeasureTextLines(Text, Width, TextHeight, MeasureFontHandle(), MaxLines, &H), 1);
   LineHeight = std::max(H, TextHeight + 3);
   return true;
 }

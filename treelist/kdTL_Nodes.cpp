@@ -109,6 +109,7 @@ TkdTreeListNode* TkdTreeListNode::InsertChild(TkdTreeListNode* BeforeNode) {
   N->FParent = this;
   if (!FChildren) {
     FChildren = std::make_unique<TkdTreeListNodeList>();
+    FChildren->Reserve(8);  // a parent seldom has one child: fewer steps of growth
     FChildren->Append(N);
   } else {
     int32_t Index = BeforeNode ? FChildren->IndexOf(BeforeNode) : -1;
@@ -205,6 +206,7 @@ void TkdTreeListNode::MakeVisible() { FOwner->MakeNodeVisible(this); }
 void TkdTreeListNode::SetHasChildren(bool Value) {
   if (Value == FHasChildren) return;
   FHasChildren = Value || GetCount() > 0;
+  FRowHeight = 0;  // the indent of an outlook row depends on it
   FOwner->InvalidateNode(this, false);
 }
 
@@ -428,11 +430,14 @@ void TCustomkdTreeList::ChangeExpanded(TkdTreeListNode* Node, bool Value) {
   if (Splice && !Value) RemoveVisibleDescendants(Node);
   Node->FExpanded = Value;
   if (!IsUpdating() && !IsDestroying()) {
+    // A row's height depends on its own texts and indent and on the layout's widths, never
+    // on whether a parent is expanded: only the rows that come into or go out of view are
+    // measured again (theirs may have been cached while they were hidden). A rebuild
+    // forgets them all.
     if (Splice && Value)
       InsertVisibleDescendants(Node);
     else if (!Splice)
       RebuildVisibleNodes();
-    if (IsRowAutoHeight()) ClearRowHeightCache();
   }
   InvalidateNode(Node, true);
   if (Value)

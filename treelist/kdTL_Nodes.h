@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ class TkdTreeListNodeList {
   int32_t IndexOf(const TkdTreeListNode* Node) const;
   void Insert(int32_t Index, TkdTreeListNode* Node);
   void Append(TkdTreeListNode* Node) { Insert(Count(), Node); }
+  void Reserve(int32_t Entries) { FSlots.reserve(FHead + static_cast<size_t>(Entries)); }
   void Remove(TkdTreeListNode* Node);
   // Replaces the order (the same nodes, another order), as a sort writes it back.
   void Reorder(const std::vector<TkdTreeListNode*>& Nodes);
@@ -41,6 +43,31 @@ class TkdTreeListNodeList {
   size_t FHead = 0;
   int64_t FBase = 0;              // slot number of entry 0
   mutable int32_t FValidEnd = 0;  // cached positions below this entry are exact
+};
+
+// The texts of a text node, one per value index. Most nodes hold one short text: the first
+// value lives in the node itself (a short one needs no block of its own), the others in a
+// block that only nodes with several values have. A node that holds exactly one empty value
+// keeps an empty block, so the count (which the node stream writes) stays exact.
+class TkdTreeListTexts {
+ public:
+  size_t size() const { return FMore ? FMore->size() + 1 : FFirst.empty() ? 0 : 1; }
+  bool empty() const { return size() == 0; }
+  const std::string& operator[](size_t Index) const { return Index == 0 ? FFirst : (*FMore)[Index - 1]; }
+  // Sets a value; one past the end adds it (with empty values before it).
+  void Set(size_t Index, const std::string& Value);
+  // Grows (with empty values) or shrinks to Count values.
+  void resize(size_t Count);
+  void erase(size_t Index);
+  void insert(size_t Index, std::string Value);
+  std::vector<std::string> ToVector() const;
+  bool operator==(const std::vector<std::string>& Other) const { return ToVector() == Other; }
+
+ private:
+  // Makes the count explicit before the first value may become empty.
+  void NeedMore();
+  std::string FFirst;
+  std::unique_ptr<std::vector<std::string>> FMore;  // values from index 1 on
 };
 
 class TkdTreeListNode : public TObject {
@@ -127,19 +154,23 @@ class TkdTreeListNode : public TObject {
   // the notifications need the whole object, its subclass fields included.
   ~TkdTreeListNode() override;
 
-  bool FIsTextNode = false;
-
  private:
+  // Ordered so that the node packs without holes: a large tree has millions of them.
   intptr_t FData = 0;
-  bool FDeleting = false;
-  bool FExpanded = false;
-  bool FHasChildren = false;
   std::unique_ptr<TkdTreeListNodeList> FChildren;
   TCustomkdTreeList* FOwner;
   TkdTreeListNode* FParent = nullptr;
   uint64_t FSerial = 0;
-  mutable int64_t FSlot = 0;              // position in the sibling list, see TkdTreeListNodeList
-  mutable size_t FVisiblePos = SIZE_MAX;  // position in the visible list, when it is current
+  mutable int64_t FSlot = 0;                // position in the sibling list, see TkdTreeListNodeList
+  mutable uint32_t FVisiblePos = UINT32_MAX;  // position in the visible list, when it is current
+
+ protected:
+  bool FIsTextNode = false;
+
+ private:
+  bool FDeleting = false;
+  bool FExpanded = false;
+  bool FHasChildren = false;
 };
 
 class TkdTreeListTextNode : public TkdTreeListNode {
@@ -150,7 +181,7 @@ class TkdTreeListTextNode : public TkdTreeListNode {
   int32_t FImageIndex = 0;
   int32_t FSelectedIndex = -1;
   int32_t FStateIndex = -1;
-  std::vector<std::string> FStrings;
+  TkdTreeListTexts FStrings;
 
  protected:
   ~TkdTreeListTextNode() override = default;

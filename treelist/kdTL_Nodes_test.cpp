@@ -224,6 +224,55 @@ TEST(TreeListNodesTest, TextNodesPadTheirValuesAndPassImageIndexesThroughTheEven
   EXPECT_EQ(N->GetImageIndex(), 15);
 }
 
+// The texts of a node keep their count exactly (the stream writes it), whether the values
+// are empty or not and wherever one is removed or moved.
+TEST(TreeListNodesTest, NodeTextsKeepTheirCountAndOrder) {
+  using TOp = void (*)(TkdTreeListTexts&);
+  struct Case {
+    const char* Name;
+    std::vector<TOp> Ops;
+    std::vector<std::string> Expected;
+  };
+  const Case Cases[] = {
+      {"none", {}, {}},
+      {"one empty value", {[](TkdTreeListTexts& T) { T.resize(1); }}, {""}},
+      {"a value emptied", {[](TkdTreeListTexts& T) { T.insert(0, "a"); }, [](TkdTreeListTexts& T) { T.Set(0, ""); }},
+       {""}},
+      {"empty first of two", {[](TkdTreeListTexts& T) { T.resize(2); }, [](TkdTreeListTexts& T) { T.Set(1, "b"); }},
+       {"", "b"}},
+      {"the first removed",
+       {[](TkdTreeListTexts& T) { T.resize(3); }, [](TkdTreeListTexts& T) { T.Set(1, "b"); },
+        [](TkdTreeListTexts& T) { T.erase(0); }},
+       {"b", ""}},
+      {"down to one empty value",
+       {[](TkdTreeListTexts& T) { T.resize(2); }, [](TkdTreeListTexts& T) { T.Set(0, "a"); },
+        [](TkdTreeListTexts& T) { T.erase(0); }},
+       {""}},
+      {"the last removed",
+       {[](TkdTreeListTexts& T) { T.insert(0, "a"); }, [](TkdTreeListTexts& T) { T.insert(1, "b"); },
+        [](TkdTreeListTexts& T) { T.erase(1); }},
+       {"a"}},
+      {"inserted first and in the middle",
+       {[](TkdTreeListTexts& T) { T.insert(0, "c"); }, [](TkdTreeListTexts& T) { T.insert(0, "a"); },
+        [](TkdTreeListTexts& T) { T.insert(1, "b"); }},
+       {"a", "b", "c"}},
+      {"shrunk", {[](TkdTreeListTexts& T) { T.resize(4); }, [](TkdTreeListTexts& T) { T.Set(0, "x"); },
+                  [](TkdTreeListTexts& T) { T.resize(1); }},
+       {"x"}},
+      {"emptied", {[](TkdTreeListTexts& T) { T.resize(4); }, [](TkdTreeListTexts& T) { T.resize(0); }}, {}},
+      {"set past the end", {[](TkdTreeListTexts& T) { T.Set(2, "c"); }}, {"", "", "c"}},
+      {"set first, then emptied", {[](TkdTreeListTexts& T) { T.Set(0, "a"); }, [](TkdTreeListTexts& T) { T.Set(0, ""); }},
+       {""}},
+      {"an empty value set past the end", {[](TkdTreeListTexts& T) { T.Set(0, ""); }}, {""}},
+  };
+  for (const Case& C : Cases) {
+    TkdTreeListTexts T;
+    for (TOp Op : C.Ops) Op(T);
+    EXPECT_EQ(T.ToVector(), C.Expected) << C.Name;
+    EXPECT_EQ(T.size(), C.Expected.size()) << C.Name;
+  }
+}
+
 // A chain of 100,000 levels: built, walked, expanded, sorted, written, read and freed
 // with no step recursing per level.
 TEST(TreeListNodesTest, DeepChainIsHandledWithoutRecursion) {

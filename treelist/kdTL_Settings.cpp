@@ -273,6 +273,13 @@ void TCustomkdTreeList::Dispatch(TMessage& Message) {
       return;
     }
     case CM_FONTCHANGED:
+      TCustomkdContainer::Dispatch(Message);
+      if (FMeasureFont) {
+        FMeasureFont->Assign(GetFont());
+        ClearRowHeightCache();
+      }
+      RequestLayout();
+      return;
     case CM_COLORCHANGED:
       TCustomkdContainer::Dispatch(Message);
       RequestLayout();

@@ -59,6 +59,15 @@ int32_t TCustomkdTreeList::CompareNodesTie(const TkdTreeListNode* A, const TkdTr
 
 namespace {
 
+// Asks for the whole of a node ahead: a text node spans two or three cache lines, its
+// first text in the last of them.
+inline void PrefetchNode(const TkdTreeListNode* Node) {
+  const char* P = reinterpret_cast<const char*>(Node);
+  __builtin_prefetch(P);
+  __builtin_prefetch(P + 64);
+  __builtin_prefetch(P + sizeof(TkdTreeListTextNode) - 1);
+}
+
 // A sort record: the node's position in the list and, for text keys, the first eight
 // bytes of the key in an order that compares as the bytes do.
 struct TSortKey {
@@ -109,7 +118,9 @@ struct TSortScratch {
   std::vector<uint8_t> Descendings;
   std::vector<TkdTreeListNode*> Nodes, Sorted;
   std::vector<TSortKey> Keys, Buffer;
-  std::vector<std::vector<std::string>> Texts;
+  // Texts by column: the nodes' own where they can be read in place, else copies in Owned.
+  std::vector<std::vector<const std::string*>> Texts;
+  std::vector<std::vector<std::string>> Owned;
   std::vector<std::vector<Variant>> Values;
   std::vector<std::vector<uint8_t>> IsText;
 };
@@ -155,28 +166,45 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
     // nothing, other values (rare) as Variants.
     size_t ColumnCount = Columns.size();
     auto& Texts = W.Texts;
+    auto& Owned = W.Owned;
     auto& Values = W.Values;
     auto& IsText = W.IsText;
     if (Texts.size() < ColumnCount) {
       Texts.resize(ColumnCount);
+      Owned.resize(ColumnCount);
       Values.resize(ColumnCount);
       IsText.resize(ColumnCount);
     }
     bool AllText = true;  // of the first column
+    const bool InPlace = CanReadSortTextsInPlace();
+    constexpr int32_t kInPlaceMax = 64;
     for (size_t C = 0; C < ColumnCount; ++C) {
       Texts[C].resize(static_cast<size_t>(Count));
       IsText[C].assign(static_cast<size_t>(Count), 0);
       Values[C].clear();
+      Owned[C].clear();
       for (size_t I = 0; I < static_cast<size_t>(Count); ++I) {
-        // Siblings lie far apart in a large tree: ask for the nodes and their texts ahead.
-        if (I + 16 < static_cast<size_t>(Count)) __builtin_prefetch(Nodes[I + 16]);
+        // Siblings may lie far apart in a large tree: ask for the nodes ahead (a short
+        // text lies in its node, a long one in its own block).
+        if (I + 16 < static_cast<size_t>(Count)) PrefetchNode(Nodes[I + 16]);
         if (I + 8 < static_cast<size_t>(Count) && Nodes[I + 8]->IsTextNode()) {
           const auto& Strings = static_cast<const TkdTreeListTextNode*>(Nodes[I + 8])->FStrings;
-          if (!Strings.empty()) __builtin_prefetch(Strings.data());
+          if (!Strings.empty()) __builtin_prefetch(Strings[0].data());
         }
-        Variant V = GetNodeSortValue(Nodes[I], Columns[C]);
-        if (V.Type() == varString) {
-          Texts[C][I] = V.AsString();
+        // A short list compares the texts where they lie; a long one copies them side by
+        // side (its comparisons would otherwise reach into nodes all over the tree).
+        const std::string* Text = InPlace ? FindNodeSortText(Nodes[I], Columns[C]) : nullptr;
+        if (Text && Count <= kInPlaceMax) {
+          Texts[C][I] = Text;
+          IsText[C][I] = 1;
+          continue;
+        }
+        Variant V = Text ? Variant() : GetNodeSortValue(Nodes[I], Columns[C]);
+        if (Text || V.Type() == varString) {
+          // Reserved once for the whole list, so the addresses taken stay valid.
+          if (Owned[C].capacity() < static_cast<size_t>(Count)) Owned[C].reserve(static_cast<size_t>(Count));
+          Owned[C].push_back(Text ? *Text : V.AsString());
+          Texts[C][I] = &Owned[C].back();
           IsText[C][I] = 1;
           continue;
         }
@@ -187,17 +215,17 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
     }
     bool Ansi = IsOptionExOn(aoAnsiSort);
     // The value of a key as a Variant, for the comparisons that are not text with text.
-    auto ValueOf = [&](size_t C, uint32_t I) -> Variant { return IsText[C][I] ? Variant(Texts[C][I]) : Values[C][I]; };
+    auto ValueOf = [&](size_t C, uint32_t I) -> Variant { return IsText[C][I] ? Variant(*Texts[C][I]) : Values[C][I]; };
     // -1, 0, 1 for one column: texts by bytes or by the locale, other values as Variants.
     auto CompareColumn = [&](size_t C, uint32_t A, uint32_t B) -> int32_t {
       if (IsText[C][A] && IsText[C][B]) {
-        const std::string &X = Texts[C][A], &Y = Texts[C][B];
+        const std::string &X = *Texts[C][A], &Y = *Texts[C][B];
         if (X == Y) return 0;
         return Ansi ? Sign(AnsiCompareStr(X, Y)) : Sign(X.compare(Y));
       }
       Variant X = ValueOf(C, A), Y = ValueOf(C, B);
       if (X == Y) return 0;
-      if (Ansi && IsText[C][A]) return Sign(AnsiCompareStr(Texts[C][A], Y.AsString()));
+      if (Ansi && IsText[C][A]) return Sign(AnsiCompareStr(*Texts[C][A], Y.AsString()));
       return VariantCompare(X, Y);
     };
     auto ByColumns = [&](const TSortKey& A, const TSortKey& B) {
@@ -209,11 +237,22 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
     };
     if (AllText && !Ansi) {
       // Byte order: the prefixes decide most comparisons without reaching the texts.
-      for (TSortKey& K : Keys) K.Prefix = BytePrefix(Texts[0][K.Index]);
+      for (TSortKey& K : Keys) K.Prefix = BytePrefix(*Texts[0][K.Index]);
       bool Down = Descendings[0];
       MergeSort(Keys, W.Buffer, [&](const TSortKey& A, const TSortKey& B) {
         if (A.Prefix != B.Prefix) return Down ? A.Prefix > B.Prefix : A.Prefix < B.Prefix;
         return ByColumns(A, B);
+      });
+    } else if (AllText && ColumnCount == 1) {
+      // One column of texts by the locale (the application's trees): the comparison
+      // without the per-column dispatch.
+      const std::string* const* Text = Texts[0].data();
+      bool Down = Descendings[0];
+      MergeSort(Keys, W.Buffer, [&](const TSortKey& A, const TSortKey& B) {
+        const std::string &X = *Text[A.Index], &Y = *Text[B.Index];
+        const int32_t R = X == Y ? 0 : AnsiCompareStr(X, Y);
+        if (R != 0) return Down ? R > 0 : R < 0;
+        return Tie(A, B);
       });
     } else {
       MergeSort(Keys, W.Buffer, ByColumns);
@@ -225,7 +264,8 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
   List.Reorder(Sorted);
   // A sort of a very long list does not keep its storage for the short ones after it.
   if (Count > 4096) {
-    for (auto& T : W.Texts) std::vector<std::string>().swap(T);
+    for (auto& T : W.Texts) std::vector<const std::string*>().swap(T);
+    for (auto& T : W.Owned) std::vector<std::string>().swap(T);
     for (auto& V : W.Values) std::vector<Variant>().swap(V);
     std::vector<TSortKey>().swap(W.Buffer);
   }
@@ -255,6 +295,49 @@ void TCustomkdTreeList::SortNodes(int32_t Level, int32_t Column, bool Descending
   std::vector<TStep> Path{{&FRoots, 0, 0}};
   if (Level == -1 || Level == 0) SortNodeList(FRoots, Column, Descending);
   if (Level == 0) return;
+  if (!OnCompare) {
+    // Each list is sorted on its own, so the order in which the lists are visited does not
+    // matter to the result: a node's children are visited in the order they had before
+    // their parent's list was sorted (for a tree just filled, the order the nodes were made
+    // and lie in memory). Following the sorted order instead would jump across the whole
+    // tree once per node that has children.
+    // Frames over one stack of snapshots: a frame's children lie at the stack's end.
+    struct TFrame {
+      size_t Begin, Next, End;
+      int32_t Depth;
+    };
+    std::vector<TkdTreeListNode*> Snapshot(FRoots.Items().begin(), FRoots.Items().end());
+    std::vector<TFrame> Frames{{0, 0, Snapshot.size(), 0}};
+    while (!Frames.empty()) {
+      TFrame& F = Frames.back();
+      if (F.Next >= F.End) {
+        Snapshot.resize(F.Begin);
+        Frames.pop_back();
+        continue;
+      }
+      // Ahead of the walk, in stages: a node, then its child list, then the children.
+      if (F.Next + 8 < F.End) PrefetchNode(Snapshot[F.Next + 8]);
+      if (F.Next + 4 < F.End)
+        if (const TkdTreeListNodeList* Ahead = Snapshot[F.Next + 4]->FChildren.get()) __builtin_prefetch(Ahead);
+      if (F.Next + 2 < F.End)
+        if (const TkdTreeListNodeList* Ahead = Snapshot[F.Next + 2]->FChildren.get())
+          __builtin_prefetch(Ahead->Items().data());
+      if (F.Next + 1 < F.End)
+        if (const TkdTreeListNodeList* Ahead = Snapshot[F.Next + 1]->FChildren.get())
+          for (TkdTreeListNode* Child : Ahead->Items().first(std::min<size_t>(Ahead->Items().size(), 16)))
+            PrefetchNode(Child);
+      TkdTreeListNode* N = Snapshot[F.Next++];
+      const int32_t Depth = F.Depth + 1;
+      TkdTreeListNodeList* Children = N->FChildren.get();
+      if (!Children) continue;
+      const bool Descend = Level == -1 || Depth < Level;
+      const size_t Begin = Snapshot.size();
+      if (Descend) Snapshot.insert(Snapshot.end(), Children->Items().begin(), Children->Items().end());
+      if (Level == -1 || Depth == Level) SortNodeList(*Children, Column, Descending);
+      if (Descend) Frames.push_back({Begin, Begin, Snapshot.size(), Depth});
+    }
+    return;
+  }
   while (!Path.empty()) {
     TStep& S = Path.back();
     if (S.Next >= S.List->Count()) {

@@ -69,6 +69,48 @@ TEST(TreeListSortingTest, EqualKeysFollowCreationOrderInEveryRun) {
   }
 }
 
+// Lists short and long (a long one compares copies of its texts, a short one the texts in
+// place), in every level of a tree, by bytes and by the locale: each list ends in the
+// comparison's order, equal texts in creation order.
+TEST(TreeListSortingTest, ShortAndLongListsAtEveryLevelEndInOrder) {
+  for (bool Ansi : {false, true})
+    for (int Size : {9, 300}) {
+      SCOPED_TRACE(std::string(Ansi ? "aoAnsiSort " : "bytes ") + std::to_string(Size));
+      TkdTreeList Tree(nullptr);
+      if (Ansi) Tree.SetOptionsEx(Tree.GetOptionsEx() + aoAnsiSort);
+      std::mt19937 Random(7);
+      auto Text = [&] {
+        const std::string Parts[] = {"b", "A", "a", "B", Cp1251("ж"), "item", "Item", "x1", "x10"};
+        return Parts[Random() % 9] + Parts[Random() % 9];
+      };
+      Tree.BeginUpdate();
+      for (int R = 0; R < 3; ++R) {
+        TkdTreeListNode* Root = Tree.Add();
+        Root->SetString(0, Text());
+        for (int I = 0; I < Size; ++I) {
+          TkdTreeListNode* Item = Root->AddChild();
+          Item->SetString(0, Text());
+          for (int M = 0; M < 3; ++M) Item->AddChild()->SetString(0, Text());
+        }
+      }
+      Tree.SortNodes(-1, 0, false);
+      Tree.EndUpdate();
+      auto Check = [&](TkdTreeListNode* Parent) {
+        for (int32_t I = 1; I < Parent->GetCount(); ++I) {
+          const TkdTreeListNode *A = Parent->GetItem(I - 1), *B = Parent->GetItem(I);
+          const int32_t C = Ansi ? AnsiCompareStr(A->GetString(0), B->GetString(0))
+                                 : A->GetString(0).compare(B->GetString(0));
+          ASSERT_TRUE(C < 0 || (C == 0 && A->GetSerial() < B->GetSerial()))
+              << A->GetString(0) << " before " << B->GetString(0);
+        }
+      };
+      for (int32_t R = 0; R < Tree.GetCount(); ++R) {
+        Check(Tree.GetItem(R));
+        for (int32_t I = 0; I < Tree.GetItem(R)->GetCount(); ++I) Check(Tree.GetItem(R)->GetItem(I));
+      }
+    }
+}
+
 TEST(TreeListSortingTest, AnsiSortUsesTheLocaleCaseInsensitiveKeysAreEqual) {
   struct Case {
     const char* Name;

@@ -93,7 +93,8 @@ void TkdTreeList::WriteData(TStream* Stream) {
     PutInt32(Out, static_cast<int32_t>(N->GetData()));
     PutInt32(Out, N->GetCount());
     PutInt32(Out, static_cast<int32_t>(Text->FStrings.size()));
-    for (const std::string& S : Text->FStrings) {
+    for (size_t I = 0; I < Text->FStrings.size(); ++I) {
+      const std::string& S = Text->FStrings[I];
       PutInt32(Out, static_cast<int32_t>(S.size()));
       Out += S;
     }

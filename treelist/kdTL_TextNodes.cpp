@@ -3,11 +3,83 @@
 #include "treelist/kdTL_Control.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "classlib/Exceptions.h"
 #include "classlib/SysUtils.h"
 
 KLV_CLASS_IMPL(TkdTreeListTextNode)
+
+// --- TkdTreeListTexts ---
+
+void TkdTreeListTexts::NeedMore() {
+  if (!FMore) FMore = std::make_unique<std::vector<std::string>>();
+}
+
+void TkdTreeListTexts::Set(size_t Index, const std::string& Value) {
+  if (Index >= size()) {
+    // Past the end: the values between are empty.
+    resize(Index);
+    insert(Index, Value);
+  } else if (Index == 0) {
+    if (Value.empty()) NeedMore();  // one empty value is still one value
+    FFirst = Value;
+    if (!FFirst.empty() && FMore && FMore->empty()) FMore.reset();
+  } else {
+    (*FMore)[Index - 1] = Value;
+  }
+}
+
+void TkdTreeListTexts::resize(size_t Count) {
+  const size_t Current = size();
+  if (Count == Current) return;
+  if (Count == 0) {
+    FFirst.clear();
+    FMore.reset();
+    return;
+  }
+  NeedMore();
+  FMore->resize(Count - 1);
+  if (FMore->empty() && !FFirst.empty()) FMore.reset();
+}
+
+void TkdTreeListTexts::erase(size_t Index) {
+  if (Index >= size()) return;
+  if (size() == 1) {
+    resize(0);
+    return;
+  }
+  if (Index == 0) {
+    FFirst = std::move(FMore->front());
+    FMore->erase(FMore->begin());
+  } else {
+    FMore->erase(FMore->begin() + static_cast<ptrdiff_t>(Index - 1));
+  }
+  if (FMore->empty() && !FFirst.empty()) FMore.reset();
+}
+
+void TkdTreeListTexts::insert(size_t Index, std::string Value) {
+  const size_t Current = size();
+  if (Index > Current) Index = Current;
+  if (Current == 0) {
+    FFirst = std::move(Value);
+    if (FFirst.empty()) NeedMore();
+    return;
+  }
+  NeedMore();
+  if (Index == 0) {
+    FMore->insert(FMore->begin(), std::move(FFirst));
+    FFirst = std::move(Value);
+  } else {
+    FMore->insert(FMore->begin() + static_cast<ptrdiff_t>(Index - 1), std::move(Value));
+  }
+}
+
+std::vector<std::string> TkdTreeListTexts::ToVector() const {
+  std::vector<std::string> Result;
+  for (size_t I = 0; I < size(); ++I) Result.push_back((*this)[I]);
+  return Result;
+}
 
 namespace {
 TkdTreeListTextNode* TextNode(const TkdTreeListNode* Node) {
@@ -47,21 +119,23 @@ void TCustomkdTreeListControl::SetNodeSelectedIndex(TkdTreeListNode* Node, int32
 }
 
 void TCustomkdTreeListControl::SetNodeStateIndex(TkdTreeListNode* Node, int32_t Value) {
-  if (Value != GetNodeStateIndex(Node)) TextNode(Node)->FStateIndex = Value;
+  if (Value != GetNodeStateIndex(Node)) {
+    TextNode(Node)->FStateIndex = Value;
+    Node->FRowHeight = 0;  // the state image moves the text, so the lines may wrap otherwise
+  }
   InvalidateNode(Node, false);
 }
 
 std::string TCustomkdTreeListControl::GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) {
-  const std::vector<std::string>& Strings = TextNode(Node)->FStrings;
+  const TkdTreeListTexts& Strings = TextNode(Node)->FStrings;
   return ValueIndex >= 0 && static_cast<size_t>(ValueIndex) < Strings.size() ? Strings[static_cast<size_t>(ValueIndex)]
                                                                              : std::string();
 }
 
 void TCustomkdTreeListControl::SetNodeString(TkdTreeListNode* Node, int32_t ValueIndex, const std::string& Value) {
   if (ValueIndex < 0) return;
-  std::vector<std::string>& Strings = TextNode(Node)->FStrings;
-  if (Strings.size() <= static_cast<size_t>(ValueIndex)) Strings.resize(static_cast<size_t>(ValueIndex) + 1);
-  Strings[static_cast<size_t>(ValueIndex)] = Value;
+  TextNode(Node)->FStrings.Set(static_cast<size_t>(ValueIndex), Value);
+  Node->FRowHeight = 0;  // measured again with the new text
 }
 
 Variant TCustomkdTreeListControl::GetNodeValue(const TkdTreeListNode* Node, int32_t ValueIndex) {
@@ -77,8 +151,8 @@ void TCustomkdTreeListControl::DeleteNodeValue(TkdTreeListNode* Node, int32_t Va
   if (ValueIndex < 0) return;
   // The node and every descendant, walked without recursion.
   for (TkdTreeListNode* N = Node; N;) {
-    std::vector<std::string>& Strings = TextNode(N)->FStrings;
-    if (Strings.size() > static_cast<size_t>(ValueIndex)) Strings.erase(Strings.begin() + ValueIndex);
+    TkdTreeListTexts& Strings = TextNode(N)->FStrings;
+    if (Strings.size() > static_cast<size_t>(ValueIndex)) Strings.erase(static_cast<size_t>(ValueIndex));
     if (TkdTreeListNode* Child = N->GetFirstChild()) {
       N = Child;
       continue;
@@ -91,14 +165,14 @@ void TCustomkdTreeListControl::DeleteNodeValue(TkdTreeListNode* Node, int32_t Va
 void TCustomkdTreeListControl::MoveNodeValues(int32_t From, int32_t To) {
   if (From == To || From < 0 || To < 0) return;
   ForEachNode([&](TkdTreeListNode* N) {
-    std::vector<std::string>& Strings = TextNode(N)->FStrings;
+    TkdTreeListTexts& Strings = TextNode(N)->FStrings;
     // Values past the end are empty: moving among them changes nothing.
     if (Strings.size() <= static_cast<size_t>(std::min(From, To))) return;
     size_t Need = static_cast<size_t>(std::max(From, To)) + 1;
     if (Strings.size() < Need) Strings.resize(Need);
-    std::string Moved = std::move(Strings[static_cast<size_t>(From)]);
-    Strings.erase(Strings.begin() + From);
-    Strings.insert(Strings.begin() + To, std::move(Moved));
+    std::string Moved = Strings[static_cast<size_t>(From)];
+    Strings.erase(static_cast<size_t>(From));
+    Strings.insert(static_cast<size_t>(To), std::move(Moved));
   });
 }
 
@@ -107,6 +181,19 @@ void TCustomkdTreeListControl::MoveNodeValues(int32_t From, int32_t To) {
 Variant TkdTreeList::GetNodeSortValue(const TkdTreeListNode* Node, int32_t ValueIndex) {
   std::string Text = GetNodeString(Node, ValueIndex);
   return Variant(IsOptionOn(aoCaseInsensitive) ? AnsiUpperCase(Text) : std::move(Text));
+}
+
+bool TkdTreeList::CanReadSortTextsInPlace() const {
+  // A descendant may answer GetNodeSortValue its own way.
+  return typeid(*this) == typeid(TkdTreeList) && !IsOptionOn(aoCaseInsensitive);
+}
+
+const std::string* TkdTreeList::FindNodeSortText(const TkdTreeListNode* Node, int32_t ValueIndex) {
+  static const std::string Empty;
+  if (!Node->IsTextNode()) return nullptr;
+  const TkdTreeListTexts& Strings = static_cast<const TkdTreeListTextNode*>(Node)->FStrings;
+  return ValueIndex >= 0 && static_cast<size_t>(ValueIndex) < Strings.size() ? &Strings[static_cast<size_t>(ValueIndex)]
+                                                                             : &Empty;
 }
 
 void TkdTreeList::SetNodeString(TkdTreeListNode* Node, int32_t ValueIndex, const std::string& Value) {

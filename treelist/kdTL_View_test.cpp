@@ -286,6 +286,56 @@ TEST_F(TreeListViewTest, RowAutoHeightWrapsLongTextsAndCapsTheLines) {
   EXPECT_EQ(T->GetRowHeight(T->Items(1)), One);
 }
 
+// Row auto height: after expanding, collapsing, changing texts (shown or hidden), the font
+// and the width, every shown row's height is the one a fresh measurement gives.
+TEST_F(TreeListViewTest, AutoRowHeightsStayRightThroughExpandTextFontAndWidthChanges) {
+  auto Form = PlainForm(300, 400);
+  TkdTreeList* T = AppTree(Form.get(), 0, 0, 140, 380);
+  const std::string Long = "a long text that wraps over several lines in a narrow column";
+  T->BeginUpdate();
+  TkdTreeListNode* Alpha = T->Add();
+  Alpha->SetString(0, "alpha");
+  TkdTreeListNode* Beta = T->Add();
+  Beta->SetString(0, "beta");
+  TkdTreeListNode* A1 = Alpha->AddChild();
+  A1->SetString(0, "a1");
+  TkdTreeListNode* A2 = Alpha->AddChild();
+  A2->SetString(0, Long);
+  Beta->AddChild()->SetString(0, Long);
+  T->EndUpdate();
+  Form->Show();
+  auto ExpectRight = [&](const char* Step) {
+    int32_t Shown = 0;
+    for (TkdTreeListNode* N = T->GetFirstNode(); N; N = T->GetNextVisible(N), ++Shown) {
+      const int32_t Cached = T->GetRowHeight(N);
+      EXPECT_EQ(Cached, T->GetRowHeightEx(N, T->GetDefaultRowHeight(), true)) << Step << ": " << N->GetString(0);
+    }
+    EXPECT_GT(Shown, 0) << Step;
+  };
+  ExpectRight("shown");
+  Alpha->SetExpanded(true);
+  ExpectRight("expanded");
+  ASSERT_GE(T->GetRowHeight(A2), T->GetRowHeight(A1) + 2 * T->GetTextHeight());  // the fixture wraps
+  Alpha->SetExpanded(false);
+  A1->SetString(0, Long);  // hidden rows change while their parent is collapsed
+  A2->SetString(0, "a2");
+  Beta->SetExpanded(true);
+  ExpectRight("another branch expanded");
+  Alpha->SetExpanded(true);
+  ExpectRight("expanded again");
+  Beta->SetString(0, Long);  // a shown row changes, nothing else happens
+  ExpectRight("shown text changed");
+  T->SetPaintStyle(psOutlook);
+  Beta->GetItem(0)->SetStateIndex(0);
+  ExpectRight("state image");
+  Beta->SetExpanded(false);
+  T->GetFont()->SetSize(T->GetFont()->GetSize() + 6);
+  ExpectRight("font");
+  Beta->SetExpanded(true);
+  T->SetWidth(100);
+  ExpectRight("narrower");
+}
+
 // One-line texts after the first are measured by their width alone; the answer is the
 // editor's, as when such a text is the first measured.
 TEST_F(TreeListViewTest, OneLineTextsMeasureAsTheEditorDoes) {

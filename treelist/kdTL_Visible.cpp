@@ -36,7 +36,7 @@ void TCustomkdTreeList::BuildVisibleList() {
       continue;
     }
     TkdTreeListNode* N = List->Item(Next++);
-    N->FVisiblePos = FVisible.size();
+    N->FVisiblePos = static_cast<uint32_t>(FVisible.size());
     FVisible.push_back(N);
     if (N->FExpanded && N->FChildren) Path.push_back({N->FChildren.get(), 0});
   }
@@ -44,7 +44,7 @@ void TCustomkdTreeList::BuildVisibleList() {
 }
 
 void TCustomkdTreeList::RenumberVisible() const {
-  for (size_t I = FVisibleValidEnd; I < FVisible.size(); ++I) FVisible[I]->FVisiblePos = I;
+  for (size_t I = FVisibleValidEnd; I < FVisible.size(); ++I) FVisible[I]->FVisiblePos = static_cast<uint32_t>(I);
   FVisibleValidEnd = FVisible.size();
 }
 
@@ -68,14 +68,14 @@ void TCustomkdTreeList::RebuildVisibleNodes() {
         if (P >= 0) {
           FVisible.erase(FVisible.begin() + P);
           FVisibleValidEnd = std::min(FVisibleValidEnd, static_cast<size_t>(P));
-          N->FVisiblePos = SIZE_MAX;
+          N->FVisiblePos = UINT32_MAX;
         }
       } else if (FindVisiblePosition(N) < 0) {
         TkdTreeListNode* F = NodeAfterSubtree(N);
         int32_t V = F ? FindVisiblePosition(F) : -1;
         size_t At = V >= 0 ? static_cast<size_t>(V) : FVisible.size();
         FVisible.insert(FVisible.begin() + static_cast<ptrdiff_t>(At), N);
-        N->FVisiblePos = At;
+        N->FVisiblePos = static_cast<uint32_t>(At);
         FVisibleValidEnd = std::min(FVisibleValidEnd, At) == At ? At + 1 : FVisibleValidEnd;
       }
       // The tree lines of the second-to-last child change with its last sibling.
@@ -98,7 +98,7 @@ void TCustomkdTreeList::RemoveVisibleBranch(TkdTreeListNode* Node) {
     int32_t A = After ? FindVisiblePosition(After) : -1;
     End = A >= 0 ? static_cast<size_t>(A) : FVisible.size();
   }
-  for (size_t I = static_cast<size_t>(P); I < End; ++I) FVisible[I]->FVisiblePos = SIZE_MAX;
+  for (size_t I = static_cast<size_t>(P); I < End; ++I) FVisible[I]->FVisiblePos = UINT32_MAX;
   FVisible.erase(FVisible.begin() + P, FVisible.begin() + static_cast<ptrdiff_t>(End));
   FVisibleValidEnd = std::min(FVisibleValidEnd, static_cast<size_t>(P));
 }
@@ -109,7 +109,11 @@ void TCustomkdTreeList::RemoveVisibleDescendants(TkdTreeListNode* Node) {
   TkdTreeListNode* After = NodeAfterSubtree(Node);
   int32_t A = After ? FindVisiblePosition(After) : -1;
   size_t Begin = static_cast<size_t>(P) + 1, End = A >= 0 ? static_cast<size_t>(A) : FVisible.size();
-  for (size_t I = Begin; I < End; ++I) FVisible[I]->FVisiblePos = SIZE_MAX;
+  const bool AutoHeight = IsRowAutoHeight();
+  for (size_t I = Begin; I < End; ++I) {
+    FVisible[I]->FVisiblePos = UINT32_MAX;
+    if (AutoHeight) FVisible[I]->FRowHeight = 0;
+  }
   FVisible.erase(FVisible.begin() + static_cast<ptrdiff_t>(Begin), FVisible.begin() + static_cast<ptrdiff_t>(End));
   FVisibleValidEnd = std::min(FVisibleValidEnd, Begin);
 }
@@ -117,6 +121,7 @@ void TCustomkdTreeList::RemoveVisibleDescendants(TkdTreeListNode* Node) {
 void TCustomkdTreeList::InsertVisibleDescendants(TkdTreeListNode* Node) {
   int32_t P = FindVisiblePosition(Node);
   if (P < 0 || !Node->FChildren) return;
+  const bool AutoHeight = IsRowAutoHeight();
   std::vector<TkdTreeListNode*> Branch;
   std::vector<std::pair<const TkdTreeListNodeList*, int32_t>> Path{{Node->FChildren.get(), 0}};
   while (!Path.empty()) {
@@ -126,6 +131,7 @@ void TCustomkdTreeList::InsertVisibleDescendants(TkdTreeListNode* Node) {
       continue;
     }
     TkdTreeListNode* N = List->Item(Next++);
+    if (AutoHeight) N->FRowHeight = 0;
     Branch.push_back(N);
     if (N->FExpanded && N->FChildren) Path.push_back({N->FChildren.get(), 0});
   }
