@@ -305,6 +305,13 @@ void TNamespace::SetIconIndexFromThread(int32_t Index, bool ClearPending) {
 // ---------------------------------------------------------------------------------------
 // Shell interfaces
 
+void TNamespace::SetFolderForTest(IShellFolder* Folder) {
+  ReleaseAndClear(FFolder);
+  ReleaseAndClear(FFolder2);
+  FFolder = Folder;
+  if (FFolder) FFolder->AddRef();
+}
+
 IShellFolder* TNamespace::Folder() {
   if (FFolder) return FFolder;
   if (IsDesktop()) {
