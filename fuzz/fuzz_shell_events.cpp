@@ -64,13 +64,15 @@ void CheckBatch(TVxShellEventList* Batch, bool Filtered) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static std::vector<LPITEMIDLIST> Items = MakeItems();
+  // Kept for the whole run (never destroyed, so the leak check sees them held).
+  static const std::vector<LPITEMIDLIST>& Items = *new std::vector<LPITEMIDLIST>(MakeItems());
   const int32_t Before = TVxShellEventList::LiveCount();
   {
     TVxChangeDispatchCore Core;
     Core.SetRecycleBins({Items[6]});
     TPIDLManager* M = TPIDLManager::Create();
     size_t P = 0;
+    bool AllFiltered = true;  // every event since the last batch went through the filter
     auto Next = [&]() -> uint8_t { return P < Size ? Data[P++] : 0; };
     while (P < Size) {
       uint8_t Op = Next();
@@ -79,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         continue;
       }
       if (Op >= 0xF0) {
-        bool Filtered = Core.FilterEnabled;
         TVxShellEventList* Batch = Core.TakeBatch();
+        const bool Filtered = AllFiltered;
+        AllFiltered = true;
         if (!Batch) continue;
         CheckBatch(Batch, Filtered);
         if (Op & 1) StripEventList(Batch->LockList()), Batch->UnlockList();
@@ -95,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       uint8_t A = Next(), B = Next();
       LPCITEMIDLIST P1 = A < 200 ? Items[A % Items.size()] : nullptr;
       LPCITEMIDLIST P2 = B < 200 ? Items[B % Items.size()] : nullptr;
+      if (!Core.FilterEnabled) AllFiltered = false;
       Core.FilterEvent(Kind, P1, P2, Next(), Next(), M);
     }
     if (TVxShellEventList* Last = Core.TakeBatch()) ReleaseEventList(Last);
