@@ -155,3 +155,43 @@ TEST(NamespaceFs, CreateDirectoryTellsTheShell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NamespaceFs, SymbolicLinksAreShortcuts) {
+  TSandbox S;
+  mkdir((S.Home + "/target").c_str(), 0755);
+  std::string File = S.File("doc.txt", 4);
+  ASSERT_EQ(symlink((S.Home + "/target").c_str(), (S.Home + "/to-dir").c_str()), 0);
+  ASSERT_EQ(symlink(File.c_str(), (S.Home + "/to-file").c_str()), 0);
+
+  TVxShellLink Link(nullptr);
+  ASSERT_TRUE(Link.LoadShortcut(W(S.Home + "/to-file")));
+  EXPECT_EQ(Link.TargetPath, W(File));
+  EXPECT_EQ(Link.FileName, W(S.Home + "/to-file"));
+  EXPECT_FALSE(Link.LoadShortcut(W(S.Home + "/missing")));
+  EXPECT_TRUE(Link.FileName.empty());
+
+  std::unique_ptr<TNamespace> ToDir(TNamespace::CreateFromPath(W(S.Home + "/to-dir")));
+  EXPECT_TRUE(ToDir->IsLink());
+  // A shortcut to a folder is not opened when folder shortcuts are not allowed, nor a
+  // folder when folders are not.
+  EXPECT_FALSE(ToDir->ShellExecute(u"", u"", true, false));
+  std::unique_ptr<TNamespace> Dir(TNamespace::CreateFromPath(W(S.Home + "/target")));
+  EXPECT_FALSE(Dir->ShellExecute(u"", u"", false, true));
+}
+
+TEST(NamespaceFs, HiddenItemsAreGhosted) {
+  TSandbox S;
+  S.File(".dot", 1);
+  S.File("listed", 1);
+  S.File("plain", 1);
+  std::ofstream(S.Home + "/.hidden") << "listed\n";
+  klv::platform::shell::ResetCachesForTest();
+  for (auto [Name, Hidden] : {std::pair{".dot", true}, {"listed", true}, {"plain", false}}) {
+    std::unique_ptr<TNamespace> N(TNamespace::CreateFromPath(W(S.Home + "/" + Name)));
+    EXPECT_EQ(N->IsGhosted(), Hidden) << Name;
+  }
+}
+
+}  // namespace
