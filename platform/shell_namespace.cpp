@@ -309,21 +309,24 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     LPITEMIDLIST Result = nullptr;
     if (IsDesktop()) {
       Result = ParseFromDesktop(Text);
-    } else if (!FPath.empty() && !Text.empty() && Text[0] != u'/') {
-      Result = PathToPidl(FPath + "/" + WideToName(Text));
-      if (Result) {
-        // Relative to this folder: drop this folder's own items.
-        if (!ILIsParent(FPidl, Result, FALSE) || ILIsEqual(FPidl, Result)) {
-          ILFree(Result);
-          Result = nullptr;
-        } else {
-          auto* P = reinterpret_cast<uint8_t*>(Result);
-          const size_t Skip = ItemBytes(FPidl);
-          LPITEMIDLIST Rel = ILClone(reinterpret_cast<LPITEMIDLIST>(P + Skip));
-          ILFree(Result);
-          Result = Rel;
-        }
+    } else if (!FPath.empty() && !IsTrash() && !Text.empty() && Text[0] != u'/') {
+      // Names relative to this folder: one item per component, each of which must exist.
+      const std::string Rel = WideToName(Text);
+      std::vector<std::string> Items;
+      std::string Walked = FPath;
+      size_t Pos = 0;
+      bool Ok = true;
+      while (Ok && Pos <= Rel.size()) {
+        const size_t End = std::min(Rel.find('/', Pos), Rel.size());
+        const std::string Name = Rel.substr(Pos, End - Pos);
+        Pos = End + 1;
+        if (Name.empty() || Name == ".") continue;
+        struct stat St;
+        Walked += "/" + Name;
+        Ok = Name != ".." && Name.size() <= 4096 && lstat(Walked.c_str(), &St) == 0;
+        if (Ok) Items.push_back(MakeItem(ItemKind::Entry, FlagsForPath(Walked, Name), Name));
       }
+      if (Ok && !Items.empty()) Result = PidlFromItems(Items);
     }
     if (!Result) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     if (Eaten) *Eaten = static_cast<ULONG>(Text.size());
@@ -413,8 +416,11 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
       size_t I = FDepth;
       for (; I < IA.size() && I < IB.size() && Code == 0; ++I) {
         const bool Last = I + 1 == IA.size() && I + 1 == IB.size();
-        Code = CompareItems(IA[I], IB[I], Last ? static_cast<int>(Param & 0xFFFF) : 0,
-                            Last ? PathOfItems(IA) : std::string(), Last ? PathOfItems(IB) : std::string());
+        const int Column = Last ? static_cast<int>(Param & 0xFFFF) : 0;
+        // Paths only for the columns that read the file: sorting by name stats nothing.
+        const bool NeedPaths = Column == 1 || Column == 3;
+        Code = CompareItems(IA[I], IB[I], Column, NeedPaths ? PathOfItems(IA) : std::string(),
+                            NeedPaths ? PathOfItems(IB) : std::string());
       }
       if (Code == 0 && IA.size() != IB.size()) Code = IA.size() < IB.size() ? -1 : 1;
       Hr = CodeResult(Code);
@@ -576,7 +582,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     if (RA < 3) return 0;
     const bool FA = IsFolderItem(A), FB = IsFolderItem(B);
     if (FA != FB) return FA ? -1 : 1;
-    if (Column >= 1 && Column <= 3 && !PathA.empty() && !PathB.empty()) {
+    if (Column == 2 || ((Column == 1 || Column == 3) && !PathA.empty() && !PathB.empty())) {
       int C = 0;
       if (Column == 2) {
         auto Ext = [](std::string_view N) {
@@ -915,10 +921,7 @@ std::string SpecialPath(int Csidl) {
     case CSIDL_MYVIDEO: return UserDir("VIDEOS");
     case CSIDL_MYPICTURES: return UserDir("PICTURES");
     case CSIDL_PROFILE: return HomeDir();
-    case CSIDL_APPDATA: {
-      const char* C = std::getenv("XDG_CONFIG_HOME");
-      return C && *C ? C : HomeDir() + "/.config";
-    }
+    case CSIDL_APPDATA: return ConfigHomeDir();
     case CSIDL_LOCAL_APPDATA: return DataHomeDir();
     default: return {};
   }

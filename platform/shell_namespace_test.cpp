@@ -380,3 +380,44 @@ TEST(ShellNamespace, SpecialFoldersMapToTheUserDirs) {
     EXPECT_EQ(P.P, nullptr);
   }
 }
+
+TEST(ShellNamespace, CompareIdsByColumn) {
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/c";
+  mkdir(Dir.c_str(), 0755);
+  ShellSandbox::Write(Dir + "/big.txt", "0123456789");
+  ShellSandbox::Write(Dir + "/small.html", "0");
+  auto F = Bind(PidlPtr(PathToPidl(Dir)).P);
+  PidlPtr Big(PathToPidl(Dir + "/big.txt")), Small(PathToPidl(Dir + "/small.html"));
+  struct Case {
+    LPARAM Column;
+    int16_t BigVsSmall;
+  };
+  for (const Case& C : {Case{0, -1}, Case{1, 1}, Case{2, 1}}) {
+    const HRESULT Hr = F->CompareIDs(C.Column, ILFindLastID(Big.P), ILFindLastID(Small.P));
+    EXPECT_EQ(static_cast<int16_t>(Hr & 0xFFFF), C.BigVsSmall) << "column " << C.Column;
+  }
+}
+
+TEST(ShellNamespace, FoldersParseNamesRelativeToThemselves) {
+  ShellSandbox Box;
+  // Reached through Computer and a mount, not through Home.
+  mkdir((Box.Mount + "/a").c_str(), 0755);
+  ShellSandbox::Write(Box.Mount + "/a/b.txt", "x");
+  auto F = Bind(PidlPtr(PathToPidl(Box.Mount)).P);
+  ASSERT_TRUE(F.P);
+  struct Case {
+    std::u16string Text;
+    bool Found;
+  };
+  for (const Case& C : {Case{u"a/b.txt", true}, Case{u"a", true}, Case{u"a/missing", false}, Case{u"../mnt", false}}) {
+    std::u16string Copy = C.Text;
+    PidlPtr Rel;
+    const HRESULT Hr = F->ParseDisplayName(nullptr, nullptr, Copy.data(), nullptr, &Rel.P, nullptr);
+    EXPECT_EQ(SUCCEEDED(Hr), C.Found);
+    if (!C.Found) continue;
+    LPITEMIDLIST Abs = ILCombine(PidlPtr(PathToPidl(Box.Mount)).P, Rel.P);
+    EXPECT_EQ(PidlToPath(Abs), Box.Mount + "/" + std::string(C.Text.begin(), C.Text.end()));
+    ILFree(Abs);
+  }
+}
