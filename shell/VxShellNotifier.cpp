@@ -550,10 +550,17 @@ TVxChangeNotifier::TVxChangeNotifier() : FPIDLManager(TPIDLManager::Create()) {
   if (FHubWindow) SetWindowLongPtr(FHubWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-TVxChangeNotifier::~TVxChangeNotifier() {
+void TVxChangeNotifier::AssertIdle() {
   if (FKernelThread && FKernelThread->RefCount() > 0) Assert(false, "A KernelChangeNotifier is still registered with a Control");
   if (FShellThread && FShellThread->RefCount() > 0) Assert(false, "A ShellChangeThread is still registered with a Control");
-  if (FDispatchThread && FDispatchThread->RefCount() > 0) Assert(false, "ChangeDispatchThread is still registered");
+  if (FDispatchThread && FDispatchThread->RefCount() > (FKernelThread ? 1 : 0) + (FShellThread ? 1 : 0))
+    Assert(false, "ChangeDispatchThread is still registered");
+}
+
+TVxChangeNotifier::~TVxChangeNotifier() {
+  // A watcher made only to read or set one of its options counts no control and was
+  // never stopped by an unregistration: stop it here rather than leave it running.
+  IdleCheck();
   TList* L = FControlList.LockList();
   for (int32_t I = 0; I < L->GetCount(); ++I) delete static_cast<TVxChangeControl*>(L->Get(I));
   L->Clear();
@@ -866,6 +873,7 @@ IVxChangeNotifier* ChangeNotifier() {
 void FreeChangeNotifier() {
   if (!GNotifierRef) return;
   GNotifier->UnRegisterAll();
+  GNotifier->AssertIdle();
   IVxChangeNotifier* R = GNotifierRef;
   GNotifierRef = nullptr;
   GNotifier = nullptr;

@@ -198,6 +198,10 @@ class TVxChangeNotifier : public TInterfacedObject, public IVxChangeNotifier {
   void UnRegisterChangeNotify(TWinControl* Control) override;
   void UnRegisterAll() override;
 
+  // Raises the assertion failure naming the first thread that still counts registered
+  // controls. (A destructor cannot raise: the notifier is checked before its last
+  // reference goes, and destroying it stops whatever still runs.)
+  void AssertIdle();
   HWND HubWindow() const { return FHubWindow; }
   bool ShellWatcherRunning() const { return FShellThread != nullptr; }
   bool KernelWatcherRunning() const { return FKernelThread != nullptr; }

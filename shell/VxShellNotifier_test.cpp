@@ -240,6 +240,20 @@ TEST(ChangeNotifier, EndlessChangesStillGiveBatches) {
   FreeChangeNotifier();
 }
 
+TEST(ChangeNotifier, WatchersMadeForTheirOptionsEndWithTheNotifier) {
+  IVxChangeNotifier* N = ChangeNotifier();
+  EXPECT_TRUE(N->GetMapVirtualFolders());
+  EXPECT_TRUE(N->GetFilterEnabled());
+  auto* Impl = dynamic_cast<TVxChangeNotifier*>(N);
+  EXPECT_TRUE(Impl->ShellWatcherRunning());
+  FreeChangeNotifier();  // must stop them, not leave them running on a freed notifier
+  TListener L;
+  N = ChangeNotifier();
+  N->RegisterShellChangeNotify(&L);
+  N->UnRegisterShellChangeNotify(&L);
+  FreeChangeNotifier();
+}
+
 TEST(ChangeNotifier, MisuseIsReportedWithItsText) {
   TListener L;
   IVxChangeNotifier* N = ChangeNotifier();
