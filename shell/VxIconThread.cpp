@@ -63,6 +63,7 @@ class TVxImageThread : public TVxThread {
   TThreadList Queue;
   HANDLE Event = nullptr;
   std::atomic<bool> Paused{false};
+  std::function<void()> LookUpHook;
   int32_t LastIndex = 0;
 
  protected:
@@ -92,6 +93,7 @@ class TVxImageThread : public TVxThread {
           Copy = M->CopyPIDL(Item->PIDL);
         }
         if (!Copy) continue;
+        if (LookUpHook) LookUpHook();
         int32_t Index = LookUpIconIndexOfPIDL(Copy);
         M->FreePIDL(Copy);
         LastIndex = Index;
@@ -244,6 +246,10 @@ void TVxImageThreadManager::SetPaused(bool Value) {
     FThread->Paused = Value;
     SetEvent(FThread->Event);
   }
+}
+
+void TVxImageThreadManager::SetLookUpHookForTest(std::function<void()> Hook) {
+  if (FThread) FThread->LookUpHook = std::move(Hook);
 }
 
 void TVxImageThreadManager::Unregister(TWinControl* Control) {

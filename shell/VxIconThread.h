@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -77,6 +78,9 @@ class TVxImageThreadManager : public TInterfacedObject, public IVxImageThreadMan
   bool ThreadRunning() const { return FThread != nullptr; }
   // For tests: look-ups wait while paused (the queue fills without being served).
   void SetPaused(bool Value);
+  // For tests: called on the icon thread after it took a request and before it looks the
+  // icon up (the queue is not locked then).
+  void SetLookUpHookForTest(std::function<void()> Hook);
 
  private:
   void Add(TWinControl* Control, uint32_t Message, LPCITEMIDLIST PIDL, bool Large, void* Node, uint32_t Data,

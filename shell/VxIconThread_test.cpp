@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
 #include <vector>
 
 #include "classlib/Exceptions.h"
 #include "classlib/Forms.h"
 #include "platform/TestSupport.h"
+#include "platform/shell_test_util.h"
 #include "shell/ShellTestUtil.h"
 
 namespace {
@@ -150,6 +155,66 @@ TEST(IconThread, AControlWithoutWindowGetsNothingAndTheItemIsFreed) {
     M->Unregister(&Keep);
   }
   M->Release();
+}
+
+// A request cleared while its look-up runs, and a new one queued in its place (very likely
+// in the same block of memory): the result of the old look-up must not be taken for the
+// new request.
+TEST(IconThread, AResultGoesOnlyToTheRequestItWasLookedUpFor) {
+  klv::testing::ShellSandbox Sandbox;
+  mkdir((Sandbox.Home + "/folder").c_str(), 0755);
+  std::ofstream(Sandbox.Home + "/note.txt") << "1";
+  LPITEMIDLIST Folder = klv::platform::shell::PathToPidl(Sandbox.Home + "/folder");
+  LPITEMIDLIST Note = klv::platform::shell::PathToPidl(Sandbox.Home + "/note.txt");
+  const int32_t FolderIcon = LookUpIconIndexOfPIDL(Folder), NoteIcon = LookUpIconIndexOfPIDL(Note);
+  ASSERT_NE(FolderIcon, NoteIcon) << "the test needs two different icons";
+
+  auto* Impl = new TVxImageThreadManager;
+  IVxImageThreadManager* M = Impl;
+  M->AddRef();
+  {
+    class TResults : public TForm {
+     public:
+      explicit TResults(IVxImageThreadManager* Mgr) : TForm(nullptr), FM(Mgr) { HandleNeeded(); }
+      std::vector<std::pair<uint32_t, int32_t>> Got;
+
+     protected:
+      void WndProc(TMessage& Message) override {
+        if (Message.Msg == WM_ICON) {
+          auto* Item = reinterpret_cast<TImageThreadItem*>(Message.WParam);
+          Got.push_back({Item->Data, Item->ImageIndex});
+          FM->FreeItem(Item, nullptr);
+          return;
+        }
+        TForm::WndProc(Message);
+      }
+
+     private:
+      IVxImageThreadManager* FM;
+    } C(M);
+    M->Register(&C);
+    std::atomic<int> Stage{0};
+    Impl->SetLookUpHookForTest([&] {
+      if (Stage == 0) {
+        Stage = 1;
+        klv::testing::WaitUntil([&] { return Stage == 2; });
+      }
+    });
+    M->QueueItem(&C, WM_ICON, Folder, false, nullptr, 1);
+    ASSERT_TRUE(klv::testing::WaitUntil([&] { return Stage == 1; }));
+    M->ClearControlItems(&C, WM_ICON, nullptr);
+    M->QueueItem(&C, WM_ICON, Note, false, nullptr, 2);
+    Stage = 2;
+    ASSERT_TRUE(PumpUntil([&] { return !C.Got.empty(); }));
+    Application->ProcessMessages();
+    ASSERT_EQ(C.Got.size(), 1u);
+    EXPECT_EQ(C.Got[0].first, 2u);
+    EXPECT_EQ(C.Got[0].second, NoteIcon);
+    M->Unregister(&C);
+  }
+  M->Release();
+  CoTaskMemFree(Folder);
+  CoTaskMemFree(Note);
 }
 
 }  // namespace
