@@ -195,15 +195,19 @@ TEST(ChangeNotifier, BatchReachesEveryControlAndIsFreedByTheLastRelease) {
   const int32_t Before = TVxShellEventList::LiveCount();
   {
     TListener One, Two;
+    TForm NoWindow(nullptr);  // gets nothing; its reference is released at once
     IVxChangeNotifier* N = ChangeNotifier();
     ASSERT_TRUE(N->RegisterShellChangeNotify(&One));
+    ASSERT_TRUE(N->RegisterShellChangeNotify(&NoWindow));
     ASSERT_TRUE(N->RegisterShellChangeNotify(&Two));
     N->DispatchEvent(ckCreate, T.AX, nullptr, nullptr);
     N->DispatchEvent(ckDelete, T.AX, nullptr, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return One.Lists == 1 && Two.Lists == 1; })) << "no batch arrived";
     EXPECT_EQ(One.Seen[0], (std::vector<TSeen>{Dir(T.A)}));
     EXPECT_EQ(Two.Seen[0], One.Seen[0]);
+    EXPECT_FALSE(NoWindow.HandleAllocated());
     N->UnRegisterShellChangeNotify(&One);
+    N->UnRegisterShellChangeNotify(&NoWindow);
     N->UnRegisterShellChangeNotify(&Two);
     auto* Impl = dynamic_cast<TVxChangeNotifier*>(N);
     ASSERT_NE(Impl, nullptr);
