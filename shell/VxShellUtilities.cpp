@@ -750,6 +750,21 @@ std::u16string TNamespace::BuiltInColumnText(int32_t Column) {
   }
 }
 
+namespace {
+// Counts the columns whose title a details source answers (up to Limit), freeing each
+// title the answer carries.
+template <class TSource>
+int32_t CountDetailColumns(TSource* Source, int32_t Limit) {
+  int32_t N = 0;
+  for (; N < Limit; ++N) {
+    SHELLDETAILS D{};
+    if (Source->GetDetailsOf(nullptr, N, &D) != S_OK) break;
+    if (D.str.uType == STRRET_WSTR && D.str.pOleStr) CoTaskMemFree(D.str.pOleStr);
+  }
+  return N;
+}
+}  // namespace
+
 int32_t TNamespace::ColumnCount() {
   if (FCache.Valid & cvColumnCount) return FCache.Data.ColumnCount;
   int32_t N = 0;
@@ -758,16 +773,13 @@ int32_t TNamespace::ColumnCount() {
     while (N < 200 && F2->GetDefaultColumnState(N, &State) == S_OK) ++N;
     if (N == 200) N = 0;
     if (N == 0) {
-      SHELLDETAILS D;
-      while (N < 200 && F2->GetDetailsOf(nullptr, N, &D) == S_OK) ++N;
+      N = CountDetailColumns(F2, 200);
       if (N == 200) N = 0;
     }
   }
+  // A details source that never fails is cut at 1000 columns, beyond any real folder.
   if (N == 0)
-    if (IShellDetails* SD = ShellDetails()) {
-      SHELLDETAILS D;
-      while (N < 200 && SD->GetDetailsOf(nullptr, N, &D) == S_OK) ++N;
-    }
+    if (IShellDetails* SD = ShellDetails()) N = CountDetailColumns(SD, 1000);
   if (N == 0) N = BuiltInColumnCount();
   FCache.Data.ColumnCount = N;
   FCache.Valid |= cvColumnCount;
