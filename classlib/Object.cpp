@@ -39,6 +39,11 @@ TClass FindRegistered(std::string_view Name) {
 
 void RaiseInvalidGUID(std::string_view S) { throw EConvertError("'%s' is not a valid GUID value", {S}); }
 
+namespace {
+// GUID::Parse lives in the platform; a malformed text raises the class library's error.
+const bool kInvalidGUIDHandlerSet = (klv::platform::SetInvalidGUIDHandler(&RaiseInvalidGUID), true);
+}  // namespace
+
 void RaiseCannotCreate(TClass Class) { throw EInvalidOperation(SCannotCreateInstance, {Class->ClassName()}); }
 
 }  // namespace klv::classlib
@@ -98,7 +103,8 @@ KLV_CLASS_IMPL(TInterfacedObject)
 
 std::string GUIDToString(const TGUID& G) {
   return Format("{%.8x-%.4x-%.4x-%.2x%.2x-%.2x%.2x%.2x%.2x%.2x%.2x}",
-                {G.D1, G.D2, G.D3, G.D4[0], G.D4[1], G.D4[2], G.D4[3], G.D4[4], G.D4[5], G.D4[6], G.D4[7]});
+                {G.Data1, G.Data2, G.Data3, G.Data4[0], G.Data4[1], G.Data4[2], G.Data4[3], G.Data4[4], G.Data4[5], G.Data4[6],
+                 G.Data4[7]});
 }
 
 int32_t TInterfacedObject::QueryInterface(const TGUID& Iid, void** Obj) {

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/win32_com.h"
+
 class TObject;
 class TComponent;
 class TCollection;
@@ -199,76 +201,27 @@ TClass FindClass(std::string_view ClassName);
 // from inside its own constructor may be freed by the first Release: hand it out after
 // construction.
 
-// A 128-bit interface identifier.
-struct TGUID {
-  uint32_t D1 = 0;
-  uint16_t D2 = 0;
-  uint16_t D3 = 0;
-  uint8_t D4[8] = {};
-
-  friend constexpr bool operator==(const TGUID&, const TGUID&) = default;
-
-  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (hexadecimal digits of either case). A
-  // malformed text is a compile error in a constant and raises EConvertError
-  // ("'%s' is not a valid GUID value") at run time.
-  static constexpr TGUID Parse(std::string_view S);
-};
-
-namespace klv::classlib {
-[[noreturn]] void RaiseInvalidGUID(std::string_view S);
-constexpr int HexDigit(char C) {
-  return (C >= '0' && C <= '9')   ? C - '0'
-         : (C >= 'A' && C <= 'F') ? C - 'A' + 10
-         : (C >= 'a' && C <= 'f') ? C - 'a' + 10
-                                  : -1;
-}
-}  // namespace klv::classlib
-
-constexpr TGUID TGUID::Parse(std::string_view S) {
-  using klv::classlib::HexDigit;
-  if (S.size() != 38 || S[0] != '{' || S[37] != '}' || S[9] != '-' || S[14] != '-' || S[19] != '-' || S[24] != '-')
-    klv::classlib::RaiseInvalidGUID(S);
-  auto Hex = [&](size_t Pos, size_t Count) {
-    uint64_t V = 0;
-    for (size_t i = 0; i < Count; ++i) {
-      const int D = HexDigit(S[Pos + i]);
-      if (D < 0) klv::classlib::RaiseInvalidGUID(S);
-      V = V * 16 + static_cast<uint64_t>(D);
-    }
-    return V;
-  };
-  TGUID G;
-  G.D1 = static_cast<uint32_t>(Hex(1, 8));
-  G.D2 = static_cast<uint16_t>(Hex(10, 4));
-  G.D3 = static_cast<uint16_t>(Hex(15, 4));
-  G.D4[0] = static_cast<uint8_t>(Hex(20, 2));
-  G.D4[1] = static_cast<uint8_t>(Hex(22, 2));
-  for (size_t i = 0; i < 6; ++i) G.D4[2 + i] = static_cast<uint8_t>(Hex(25 + 2 * i, 2));
-  return G;
-}
+// A 128-bit interface identifier, and the root interface: the platform's GUID and
+// IUnknown (platform/win32_com.h). TGUID::Parse of a malformed text raises EConvertError
+// ("'%s' is not a valid GUID value") at run time.
+using TGUID = GUID;
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with upper-case digits.
 std::string GUIDToString(const TGUID& G);
 inline TGUID StringToGUID(std::string_view S) { return TGUID::Parse(S); }
 
 namespace klv::classlib {
+[[noreturn]] void RaiseInvalidGUID(std::string_view S);
+using klv::platform::GuidHexDigit;
+constexpr int HexDigit(char C) { return GuidHexDigit(C); }
 // QueryInterface results: the values of S_OK and E_NOINTERFACE.
-inline constexpr int32_t QueryOk = 0;
-inline constexpr int32_t NoInterface = static_cast<int32_t>(0x80004002u);
+inline constexpr int32_t QueryOk = S_OK;
+inline constexpr int32_t NoInterface = E_NOINTERFACE;
 }  // namespace klv::classlib
 
-class IInterface {
- public:
-  static constexpr TGUID IID = TGUID::Parse("{00000000-0000-0000-C000-000000000046}");
-  // On success stores the interface pointer (already counted) in *Obj and returns 0;
-  // otherwise stores nullptr and returns E_NOINTERFACE (0x80004002).
-  virtual int32_t QueryInterface(const TGUID& Iid, void** Obj) = 0;
-  virtual uint32_t AddRef() = 0;
-  virtual uint32_t Release() = 0;
-
- protected:
-  virtual ~IInterface() = default;
-};
+// On success QueryInterface stores the interface pointer (already counted) in *Obj and
+// returns 0; otherwise stores nullptr and returns E_NOINTERFACE (0x80004002).
+using IInterface = IUnknown;
 
 // For QueryInterface implementations: answers Iid when it is one of the interfaces I...
 // (or IInterface) that Self implements.

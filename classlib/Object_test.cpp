@@ -235,8 +235,8 @@ namespace {
 
 TEST(Interfaces, GuidTextRoundTripAndErrors) {
   const TGUID G = TGUID::Parse("{f6cdcfe6-4294-4169-a6ed-d1e24f3152ac}");
-  EXPECT_EQ(G.D1, 0xF6CDCFE6u);
-  EXPECT_EQ(G.D4[7], 0xAC);
+  EXPECT_EQ(G.Data1, 0xF6CDCFE6u);
+  EXPECT_EQ(G.Data4[7], 0xAC);
   EXPECT_EQ(GUIDToString(G), "{F6CDCFE6-4294-4169-A6ED-D1E24F3152AC}");
   EXPECT_TRUE(StringToGUID(GUIDToString(G)) == G);
   EXPECT_EQ(GUIDToString(IInterface::IID), "{00000000-0000-0000-C000-000000000046}");

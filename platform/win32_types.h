@@ -34,6 +34,7 @@ using COLORREF = DWORD;
 using LCID = DWORD;
 using LANGID = WORD;
 
+using SIZE_T = size_t;
 using LPVOID = void*;
 using LPCVOID = const void*;
 using LPBYTE = BYTE*;

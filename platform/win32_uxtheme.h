@@ -6,15 +6,13 @@
 
 #include <string>
 
+#include "platform/win32_com.h"
 #include "platform/win32_gdi.h"
 #include "platform/win32_user.h"
 
 using HTHEME = HANDLE;
 
 enum THEMESIZE { TS_MIN = 0, TS_TRUE = 1, TS_DRAW = 2 };
-
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 
 // Theme colour properties.
 constexpr int TMT_TEXTCOLOR = 3803;

@@ -37,7 +37,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # display, fonts and images
   libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev
-  fonts-liberation fonts-liberation2 fonts-dejavu-core libpng-dev libjpeg-dev
+  fonts-liberation fonts-liberation2 fonts-dejavu-core libpng-dev libglib2.0-dev libjpeg-dev
   # end-to-end tests under a virtual display, with a window manager
   xvfb xauth xdotool x11-xkb-utils x11-apps x11-utils python3 xclip openbox
   # printing: PDF pages through cairo, printers and jobs through CUPS; the PDF tools
