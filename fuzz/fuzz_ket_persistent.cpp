@@ -51,8 +51,10 @@ void Exercise(const std::string& Bytes, int32_t Version, bool VersionInStream) {
 
 extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
   klv::fuzz::AppendFlag(Argc, Argv, "-timeout=1");
-  // The namespace the readers check stored items against: an empty temporary home.
-  klv::shell::testing::UseTemporaryNamespace();
+  // The namespace the readers check stored items against: a few names in memory, so
+  // stored items are kept or dropped without touching the disk.
+  static klv::shell::testing::TFakeNamespace Namespace;
+  Namespace.Add({"a/b/c", "a/x", "m"});
   return 0;
 }
 

@@ -102,10 +102,12 @@ int CompareInFolder(IShellFolder* Folder, LPCITEMIDLIST A, LPCITEMIDLIST B) {
   return static_cast<int8_t>(static_cast<uint32_t>(Hr) & 0xFF);
 }
 
+TKETDesktopFolderSource GDesktopFolderSource = nullptr;
+
 IShellFolder* DesktopFolder() {
   IShellFolder* F = nullptr;
-  if (FAILED(SHGetDesktopFolder(&F))) return nullptr;
-  return F;
+  HRESULT Hr = GDesktopFolderSource ? GDesktopFolderSource(&F) : SHGetDesktopFolder(&F);
+  return FAILED(Hr) ? nullptr : F;
 }
 
 // --- Stream fields ---------------------------------------------------------------------
@@ -182,6 +184,8 @@ KLV_CLASS_IMPL(TView)
 KLV_CLASS_IMPL(TViewList)
 KLV_CLASS_IMPL(TViewManager)
 KLV_CLASS_IMPL(TGlobalViewManager)
+
+void SetKETDesktopFolderForTest(TKETDesktopFolderSource Source) { GDesktopFolderSource = Source; }
 
 void TPIDLFree::operator()(ITEMIDLIST* P) const { CoTaskMemFree(P); }
 

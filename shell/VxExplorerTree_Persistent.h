@@ -35,6 +35,11 @@ struct TPIDLFree {
 };
 using TOwnedPIDL = std::unique_ptr<ITEMIDLIST, TPIDLFree>;
 
+// Where the storage binds folders from and checks stored items against: the shell's
+// desktop folder, or (tests, fuzz targets) another source; nullptr restores the shell's.
+using TKETDesktopFolderSource = HRESULT (*)(IShellFolder** Folder);
+void SetKETDesktopFolderForTest(TKETDesktopFolderSource Source);
+
 // PIDL stream form: u32 byte count including the two-byte terminator, then the bytes; a
 // count of 0 (or, reading, 0 or less) is no PIDL. The reader raises EReadError for a
 // count beyond the bytes left or an item-size chain that does not end exactly at the

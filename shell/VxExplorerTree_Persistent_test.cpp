@@ -1,5 +1,5 @@
 // The storage tree keyed by PIDLs and the stream forms of the explorer tree's saved
-// state, on PIDLs of a temporary folder tree.
+// state, on PIDLs of a small in-memory namespace.
 #include "shell/VxExplorerTree_Persistent.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +11,15 @@
 #include "classlib/Streams.h"
 #include "shell/ShellTestSupport.h"
 
-using klv::shell::testing::PIDLOf;
-using klv::shell::testing::TTemporaryNamespace;
+using klv::shell::testing::TFakeNamespace;
 
 namespace {
 
 class TPersistentTest : public ::testing::Test {
  protected:
-  TTemporaryNamespace NS;
-  void SetUp() override {
-    NS.MakeDirs({"a/b/c/d", "a/x", "a/y", "m"});
-    NS.MakeFiles({"a/b/file.txt"});
-  }
-  TOwnedPIDL P(const std::string& Rel) { return PIDLOf(NS.Path(Rel)); }
+  TFakeNamespace NS;
+  void SetUp() override { NS.Add({"a/b/c/d", "a/x", "a/y", "a/b/file.txt", "m"}); }
+  TOwnedPIDL P(const std::string& Rel) { return NS.PIDL(Rel); }
 };
 
 std::string Save(TStreamableClass& Obj, int32_t Version = 3, bool WithVersion = true) {
@@ -38,7 +34,7 @@ int32_t ChildCount(TNodeStorage* S) { return S->ChildNodes() ? S->ChildNodes()->
 
 TEST_F(TPersistentTest, TheDesktopPIDLIsTheRootAndTheRootIsNeverDeleted) {
   TRootNodeStorage Root;
-  TOwnedPIDL Desktop = PIDLOf(u"");  // the empty item ID list
+  TOwnedPIDL Desktop = P("");  // the empty item ID list
   EXPECT_EQ(Root.Locate(Desktop.get(), false), &Root);
   Root.Storage.CheckState = 2;
   EXPECT_EQ(Root.Store(Desktop.get(), TStorageKinds{skCheckState}), &Root);

@@ -1,0 +1,188 @@
+// What a node of the explorer tree shows and what the tree does with it through the
+// shell: cell texts, hints, icons with overlay and ghosting, text colours, executing a
+// node (or browsing it), and renaming in place.
+#include "shell/VxExplorerTree.h"
+
+#include "classlib/Exceptions.h"
+#include "shell/VxIconThread.h"
+#include "shell/VxShellUtilities.h"
+#include "shell/VxWideStrings.h"
+
+// --- Texts ------------------------------------------------------------------------------------
+
+void TCustomVxExplorerTree::FireOnGetText(PVxNode Node, TColumnIndex Column, TVSTTextType TextType,
+                                          std::u16string& Text) {
+  TNamespace* NS = NamespaceOf(Node);
+  if (!NS) {
+    Text.clear();
+    FireOnGetKETText(Column, Node, Text, nullptr);
+    return;
+  }
+  if (Column < 0) {
+    Text = NS->NameInFolder();
+  } else if (FColumnDetails != cdShellColumns) {
+    auto* Col = dynamic_cast<TKETColumn*>(GetHeader()->GetColumns()->Items(Column));
+    switch (Col ? Col->GetColumnDetails() : cdFileName) {
+      case cdFileName: Text = NS->NameInFolder(); break;
+      case cdSize:
+        Text = FFileSizeFormat == fsfExplorer ? NS->SizeKBText()
+               : FFileSizeFormat == fsfActual ? NS->SizeText()
+                                              : NS->SizeOnDiskText();
+        break;
+      case cdType: Text = NS->FileTypeText(); break;
+      case cdModified: Text = NS->WriteTimeText(); break;
+      case cdAccessed: Text = NS->AccessTimeText(); break;
+      case cdCreated: Text = NS->CreationTimeText(); break;
+      case cdAttributes: Text = NS->AttributeText(); break;
+      case cdPath: Text = NS->NameParseAddress(); break;
+      case cdDOSName: Text = NS->ShortName(); break;
+      case cdCustom: break;
+    }
+  } else if (Column == 0) {
+    Text = NS->NameInFolder();
+  }
+  (void)TextType;
+  FireOnGetKETText(Column, Node, Text, NS);
+}
+
+void TCustomVxExplorerTree::FireOnGetKETText(TColumnIndex Column, PVxNode Node, std::u16string& Text,
+                                             TNamespace* NS) {
+  if (OnGetKETText) OnGetKETText(this, Column, Node, NS, Text);
+}
+
+void TCustomVxExplorerTree::FireOnGetHint(PVxNode Node, TColumnIndex Column, std::u16string& Text) {
+  if (HasShellOption(toShellHints)) {
+    if (TNamespace* NS = NamespaceOf(Node)) Text = NS->InfoTip();
+    return;
+  }
+  TCustomVxStringTree::FireOnGetHint(Node, Column, Text);
+}
+
+// --- Icons and colours ---------------------------------------------------------------------------
+
+void TCustomVxExplorerTree::FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind, TColumnIndex Column, bool& Ghosted,
+                                                int32_t& Index) {
+  TNamespace* NS = NamespaceOf(Node);
+  const TColumnIndex Main = GetHeader()->GetColumns()->Count() > 0 ? GetHeader()->GetMainColumn() : NoColumn;
+  if (!NS || Column != Main) return;
+  if (!NS->ThreadIconLoaded() && FImageThreadRegistered && !GetComponentState().Contains(csDesigning)) {
+    if (Kind == ikNormal || Kind == ikSelected) {
+      if (!NS->ThreadIconPending()) {
+        NS->SetThreadIconPending(true);
+        ImageThreadManager()->AddNewItem(this, WM_VETBASE_ICONRESULT, Node, HasImageOption(toLargeImages),
+                                         NS->AbsolutePIDL());
+      }
+      Index = NS->IsFolder() && NS->IsFileSystem() ? FFolderImageIndex : FFileImageIndex;
+    } else {
+      Index = -1;
+    }
+    return;
+  }
+  if (!HasFolderOption(toDisableGhostedFolders)) Ghosted = NS->IsGhosted();
+  switch (Kind) {
+    case ikNormal: Index = NS->IconIndex(GetExpanded(Node), icSmall, true); break;
+    case ikSelected:
+      Index = NS->IconIndex(HasFolderOption(toShowOpenIconOnSelect) || GetExpanded(Node), icSmall, true);
+      break;
+    case ikOverlay:
+      if (!HasImageOption(toHideOverlay) && NS->ShellIconOverlay())
+        Index = NS->OverlayIndex() - 1;
+      else if (NS->IsLink())
+        Index = 1;
+      else if (NS->IsShared())
+        Index = 0;
+      break;
+    case ikState: break;
+  }
+}
+
+void TCustomVxExplorerTree::FireOnPaintText(PVxNode Node, TCanvas* Canvas, TColumnIndex Column,
+                                            TVSTTextType TextType) {
+  if (TNamespace* NS = NamespaceOf(Node); NS && !HasFolderOption(toNoUseKETColorsProp)) {
+    if (TextType == ttNormal) {
+      const bool Hot = Node == GetHotNode() && GetTreeOptions()->GetPaintOptions().Contains(toHotTrack);
+      if (!Hot && !GetSelected(Node) && Node != GetDropTargetNode()) {
+        if (NS->IsCompressed())
+          Canvas->GetFont()->SetColor(FKETColors->GetCompressedTextColor());
+        else if (NS->IsFolder())
+          Canvas->GetFont()->SetColor(FKETColors->GetFolderTextColor());
+        else
+          Canvas->GetFont()->SetColor(FKETColors->GetFileTextColor());
+      }
+    } else if (NS->IsCompressed()) {
+      Canvas->GetFont()->SetColor(FKETColors->GetCompressedTextColor());
+    }
+  }
+  TCustomVxStringTree::FireOnPaintText(Node, Canvas, Column, TextType);
+}
+
+// --- Executing ---------------------------------------------------------------------------------
+
+void TCustomVxExplorerTree::ExecuteNode(PVxNode Node) {
+  TNamespace* NS = NamespaceOf(Node);
+  if (!NS || !HasMiscOption(toExecuteOnDblClk)) return;
+  std::u16string WorkingDir, CmdLine;
+  bool Allow = true;
+  if (OnShellExecute) OnShellExecute(this, NS, WorkingDir, CmdLine, Allow);
+  if (!Allow) return;
+  BrowseOrExecute(NS, WorkingDir, CmdLine);
+  if (NS->IsLink() && HasMiscOption(toBrowseExecuteFolderShortcut)) FollowFolderShortcut(NS, WorkingDir, CmdLine);
+}
+
+void TCustomVxExplorerTree::BrowseOrExecute(TNamespace* NS, std::u16string& WorkingDir,
+                                            std::u16string& CmdLineArgument) {
+  if (!NS) return;
+  bool AllowFolders = true;
+  if (HasMiscOption(toBrowseExecuteFolder) && NS->IsFolder()) {
+    AllowFolders = false;
+    if (NS->Extension() == u".zip") AllowFolders = !HasMiscOption(toBrowseExecuteZipFolder);
+  }
+  NS->ShellExecute(WorkingDir, CmdLineArgument, AllowFolders, !HasMiscOption(toBrowseExecuteFolderShortcut));
+}
+
+void TCustomVxExplorerTree::FollowFolderShortcut(TNamespace* NS, const std::u16string&, const std::u16string&) {
+  if (!NS || !NS->IsLink()) return;
+  TVxShellLink Link(nullptr);
+  if (!Link.ReadLink(NS->NameParseAddress())) return;
+  if (!WideDirectoryExists(Link.TargetPath()) || !Link.TargetIDList()) return;
+  if (AcceptBrowseTarget(Link.TargetIDList()))
+    BrowseTo(Link.TargetIDList(), HasSyncOption(toExpandTarget), HasSyncOption(toSelectTarget), false,
+             HasSyncOption(toCollapseTargetFirst), true);
+}
+
+// --- Renaming in place ---------------------------------------------------------------------------
+
+void TCustomVxExplorerTree::FireOnEditing(PVxNode Node, TColumnIndex Column, bool& Allowed) {
+  if (Allowed && Column >= 0) {
+    auto* Col = dynamic_cast<TKETColumn*>(GetHeader()->GetColumns()->Items(Column));
+    const TColumnDetails Kind = Col ? Col->GetColumnDetails() : cdFileName;
+    if (FColumnDetails == cdShellColumns)
+      Allowed = Column == 0 || Kind == cdCustom;
+    else
+      Allowed = Kind == cdFileName || Kind == cdCustom;
+  }
+  if (HasMiscOption(toKETReadOnly)) Allowed = false;
+  TCustomVxStringTree::FireOnEditing(Node, Column, Allowed);
+}
+
+void TCustomVxExplorerTree::FireOnNewText(PVxNode Node, TColumnIndex Column, const std::u16string& NewText) {
+  if (HasState(tsEditStartPending)) MessageBeep(0);
+  bool Custom = false;
+  if (Column >= 0) {
+    auto* Col = dynamic_cast<TKETColumn*>(GetHeader()->GetColumns()->Items(Column));
+    Custom = FColumnDetails != cdShellColumns && Col && Col->GetColumnDetails() == cdCustom;
+  }
+  if (Custom) {
+    TCustomVxStringTree::FireOnNewText(Node, Column, NewText);
+    return;
+  }
+  TNamespace* NS = NamespaceOf(Node);
+  if (!NS) return;
+  if (NS->Rename(NewText)) {
+    NS->InvalidateCache();
+    RepaintNode(Node);
+  } else {
+    // The shell refused (an existing name, a bad character): edit the same node again.
+    PostMessage(Handle(), WM_EDITREQUEST, reinterpret_cast<WPARAM>(Node), 0);
+  }
+}
