@@ -25,6 +25,13 @@ std::string WideToAnsi(const WideString& S) {
   return R;
 }
 
+// Bytes from Offset to the end of PIDL's first item: an offset text never reads past it.
+static size_t ReadLimit(LPCITEMIDLIST PIDL, UINT Offset) {
+  uint16_t CB;
+  std::memcpy(&CB, PIDL, 2);
+  return Offset < CB ? CB - Offset : 0;
+}
+
 // ---------------------------------------------------------------------------------------
 // TWideStringList
 
@@ -580,4 +587,25 @@ SIZE WideTextExtent(const char16_t* S, HDC DC) {
   SIZE Size{0, 0};
   GetTextExtentPoint32W(DC, S ? S : u"", static_cast<int>(WideStrLength(S)), &Size);
   return Size;
+}
+
+WideString StrRetToWide(STRRET& Ret, LPCITEMIDLIST PIDL) {
+  switch (Ret.uType) {
+    case STRRET_WSTR: {
+      WideString R = Ret.pOleStr ? WideString(Ret.pOleStr) : WideString();
+      if (Ret.pOleStr) CoTaskMemFree(Ret.pOleStr);
+      Ret.pOleStr = nullptr;
+      return R;
+    }
+    case STRRET_OFFSET: {
+      if (!PIDL) return {};
+      const char* P = reinterpret_cast<const char*>(PIDL) + Ret.uOffset;
+      size_t Limit = ReadLimit(PIDL, Ret.uOffset);
+      return AnsiToWide(std::string(P, strnlen(P, Limit)));
+    }
+    case STRRET_CSTR:
+      return AnsiToWide(std::string(Ret.cStr, strnlen(Ret.cStr, sizeof Ret.cStr)));
+    default:
+      return {};
+  }
 }

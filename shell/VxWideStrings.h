@@ -15,6 +15,7 @@
 #include "classlib/Events.h"
 #include "classlib/Streams.h"
 #include "platform/win32.h"
+#include "platform/win32_shell.h"
 
 using WideString = std::u16string;
 
@@ -156,6 +157,9 @@ WideString WideNewFolderName(const WideString& Folder, const WideString& Suggest
 bool DriveHasMedia(const WideString& Root);
 void WideMessageBox(HWND Window, const WideString& Caption, const WideString& Text);
 SIZE WideTextExtent(const char16_t* S, HDC DC);
+// The text of a shell STRRET (a wide text in it is freed); PIDL is the item for the
+// offset form (empty without it).
+WideString StrRetToWide(STRRET& Ret, LPCITEMIDLIST PIDL);
 
 // UTF-16 text of the program's 8-bit (Windows-1251) text, and back; a character
 // Windows-1251 cannot hold becomes '?' in the 8-bit form.
