@@ -21,6 +21,15 @@ KLV_CLASS_IMPL(TVxExplorerTree)
 
 namespace {
 
+// Special folders of the Windows shell that the platform has no name for: their
+// documented identifiers, so a root folder of that kind asks for them and gets none.
+constexpr int CSIDL_ALTSTARTUP = 0x1D, CSIDL_COMMON_ALTSTARTUP = 0x1E, CSIDL_COMMON_FAVORITES = 0x1F,
+              CSIDL_INTERNET_CACHE = 0x20, CSIDL_COOKIES = 0x21, CSIDL_COMMON_APPDATA = 0x23, CSIDL_WINDOWS = 0x24,
+              CSIDL_SYSTEM = 0x25, CSIDL_PROGRAM_FILES = 0x26, CSIDL_PROGRAM_FILES_COMMON = 0x2B,
+              CSIDL_COMMON_TEMPLATES = 0x2D, CSIDL_COMMON_DOCUMENTS = 0x2E, CSIDL_COMMON_ADMINTOOLS = 0x2F,
+              CSIDL_ADMINTOOLS = 0x30, CSIDL_COMMON_STARTMENU = 0x16, CSIDL_COMMON_PROGRAMS = 0x17,
+              CSIDL_COMMON_STARTUP = 0x18, CSIDL_COMMON_DESKTOPDIRECTORY = 0x19, CSIDL_PRINTHOOD = 0x1B;
+
 // Process-wide: one explorer tree at a time shows the hourglass.
 bool WaitCursorShown = false;
 
@@ -63,8 +72,8 @@ TCustomVxExplorerTree::TCustomVxExplorerTree(TComponent* AOwner) : TCustomVxStri
   GetClipboardFormats()->Clear();
   GetClipboardFormats()->Add("Kelvora Tree Data");
   GetClipboardFormats()->Add("Kelvora Tree Reference");
-  FFolderImageIndex = DefaultSystemIconIndex(true);
-  FFileImageIndex = DefaultSystemIconIndex(false);
+  FFolderImageIndex = SpecialIconIndex(0);
+  FFileImageIndex = SpecialIconIndex(2);
   LockRebuild();
   SetDefaultOptions();
   UnlockRebuild();
@@ -107,7 +116,7 @@ TClass TCustomVxExplorerTree::HeaderClass() { return TKETHeader::StaticClass(); 
 TClass TCustomVxExplorerTree::OptionsClass() { return TVxExplorerTreeOptions::StaticClass(); }
 
 TVxExplorerTreeOptions* TCustomVxExplorerTree::GetTreeOptions() const {
-  return static_cast<TVxExplorerTreeOptions*>(GetOptions());
+  return static_cast<TVxExplorerTreeOptions*>(TCustomVxStringTree::GetTreeOptions());
 }
 
 void TCustomVxExplorerTree::SetTreeOptions(TVxExplorerTreeOptions* Value) {
@@ -171,7 +180,10 @@ bool TCustomVxExplorerTree::ColumnManagerOf(PVxNode Node, TColumnManager*& CM) {
 
 void TCustomVxExplorerTree::FreeNodeMemory(PVxNode Node) {
   TExplorerNodeData* D = NodeDataOf(Node);
-  if (D && FImageThreadRegistered) ImageThreadManager()->ClearPendingItem(this, Node);
+  // Results and edit requests already posted for the node must find it gone.
+  FIconPendingNodes.erase(Node);
+  if (Node == FEditAgainNode) FEditAgainNode = nullptr;
+  if (D && FImageThreadRegistered) ImageThreadManager()->ClearNodeItems(this, Node, WM_ICONTHREADRESULT, PIDLMgr()->Allocator());
   TNamespace* NS = D ? D->Namespace : nullptr;
   TColumnManager* CM = D ? D->ColumnManager : nullptr;
   if (D) {
@@ -231,13 +243,13 @@ void TCustomVxExplorerTree::RebuildFromRoot() {
   {
     TScopeExit Finally([this] {
       ResumeUpdates();
-      SetFocusedNode(GetFirstNodeOrNull());
+      SetFocusedNode(GetRootNode()->FirstChild);
       DispatchSelectionChange();
       FireOnRootRebuild();
     });
     SuspendUpdates();
     DeleteAllNodes();
-    if (FImageThreadRegistered) ImageThreadManager()->ClearPendingItems(this, WM_VETBASE_ICONRESULT, nullptr);
+    if (FImageThreadRegistered) ImageThreadManager()->ClearControlItems(this, WM_ICONTHREADRESULT, PIDLMgr()->Allocator());
     TExplorerNodeData* RootData = NodeDataOf(GetRootNode());
     if (!HasFolderOption(toHideRootFolder)) {
       if (RootData) {
@@ -368,7 +380,7 @@ void TCustomVxExplorerTree::FireOnInitNode(PVxNode ParentNode, PVxNode Node, TVx
   if (!ParentNode && GetRootNodeCount() < 2 && !HasFolderOption(toHideRootFolder) && D) {
     delete D->Namespace;
     delete D->ColumnManager;
-    D->Namespace = FRootNamespace ? FRootNamespace->Duplicate(true) : TNamespace::Desktop()->Duplicate(true);
+    D->Namespace = FRootNamespace ? FRootNamespace->Duplicate(true) : DesktopFolder()->Duplicate(true);
     D->ColumnManager = new TColumnManager(this);
     InitialStates.Include(ivsExpanded);
   }
@@ -460,10 +472,12 @@ int32_t TCustomVxExplorerTree::EnumerateFolder(PVxNode Node) {
   if (Node->ChildCount == 0) {
     if (TNamespace* NS = NamespaceOf(Node)) {
       NS->EnumerateChildren(
-          [this, Node](LPITEMIDLIST Child, TNamespace* Parent, bool& Terminate) {
+          FFileObjects.Contains(foFolders), FFileObjects.Contains(foNonFolders), FFileObjects.Contains(foHidden),
+          [this, Node](LPITEMIDLIST Child, TNamespace* Parent, void*, bool& Terminate) {
             AddChildForEnumeration(Child, Parent, Terminate, Node);
+            return true;
           },
-          FFileObjects.Contains(foFolders), FFileObjects.Contains(foNonFolders), FFileObjects.Contains(foHidden));
+          Node);
     }
     AddCustomNamespaces(Node);
     if (Node->ChildCount > 0) SortChildren(Node, GetHeader()->GetSortColumn(), GetHeader()->GetSortDirection(), false);
@@ -503,7 +517,7 @@ void TCustomVxExplorerTree::AddMyDocumentsNode(PVxNode Node, bool DesktopOnly) {
   if (FAILED(Hr) || !P) return;
   auto Docs = std::make_unique<TNamespace>(P, nullptr);
   for (PVxNode C = Node->FirstChild; C; C = C->NextSibling)
-    if (TNamespace* CNS = NamespaceOf(C); CNS && PIDLMgr()->EqualPIDL(CNS->AbsolutePIDL(), Docs->AbsolutePIDL()))
+    if (TNamespace* CNS = NamespaceOf(C); CNS && PIDLsEqual(CNS->AbsolutePIDL(), Docs->AbsolutePIDL()))
       return;
   AddCustomNode(Node, Docs.release(), HasTreeMiscOption(toCheckSupport), chtTriStateCheckBox);
 }
@@ -545,7 +559,7 @@ void TCustomVxExplorerTree::SelectCollapsingNode(PVxNode Node) {
 void TCustomVxExplorerTree::FireOnCollapsed(PVxNode Node) {
   TCustomVxStringTree::FireOnCollapsed(Node);
   if (FImageThreadRegistered && !FBrowsing)
-    ImageThreadManager()->ClearPendingItems(this, WM_VETBASE_ICONRESULT, nullptr);
+    ImageThreadManager()->ClearControlItems(this, WM_ICONTHREADRESULT, PIDLMgr()->Allocator());
 }
 
 // --- Dispatch, updates, selection -----------------------------------------------------------
@@ -616,17 +630,17 @@ void TCustomVxExplorerTree::SelectionNamespaces(std::vector<TNamespace*>& Namesp
 }
 
 void TCustomVxExplorerTree::ShowWaitCursor(bool Show) {
-  if (FWaitCursorDisabled || !Screen()) return;
+  if (FWaitCursorDisabled || !Screen) return;
   if (Show) {
     if (FWaitCursorCount == 0 && !WaitCursorShown) {
-      FSavedCursor = Screen()->GetCursor();
-      Screen()->SetCursor(crHourGlass);
+      FSavedCursor = Screen->GetCursor();
+      Screen->SetCursor(crHourGlass);
       WaitCursorShown = true;
     }
     ++FWaitCursorCount;
   } else if (FWaitCursorCount > 0) {
     if (--FWaitCursorCount == 0 && WaitCursorShown) {
-      Screen()->SetCursor(FSavedCursor);
+      Screen->SetCursor(FSavedCursor);
       WaitCursorShown = false;
     }
   }
@@ -636,7 +650,7 @@ void TCustomVxExplorerTree::SetWaitCursorDisabled(bool Value) {
   if (Value == FWaitCursorDisabled) return;
   if (FWaitCursorCount > 0) {
     FWaitCursorCount = 0;
-    if (WaitCursorShown && Screen()) Screen()->SetCursor(FSavedCursor);
+    if (WaitCursorShown && Screen) Screen->SetCursor(FSavedCursor);
     WaitCursorShown = false;
   }
   FWaitCursorDisabled = Value;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "classlib/Events.h"
@@ -24,20 +25,13 @@
 #include "classlib/Set.h"
 #include "platform/win32_shell.h"
 #include "shell/VxExplorerTree_Persistent.h"
+#include "shell/VxShellNotifier.h"
+#include "shell/VxShellUtilities.h"
 #include "treeview/VxTrees.h"
 #include "treeview/VxTrees_Columns.h"
 #include "treeview/VxTrees_StringTree.h"
 
-class TNamespace;
-class TVxShellEvent;
-class TVxShellEventList;
-class TShellSortHelper;
 class TCustomVxExplorerTree;
-
-// Messages posted to an explorer tree's window.
-inline constexpr UINT WM_SHELLNOTIFY = 0x8033;      // WParam: a TVxShellEventList, one reference
-inline constexpr UINT WM_VETBASE_ICONRESULT = 0x8034;  // WParam: the icon thread's result
-inline constexpr UINT WM_EDITREQUEST = 0x8035;      // WParam: the node to edit again
 
 // --- Value types ------------------------------------------------------------------------
 
@@ -54,7 +48,6 @@ int32_t RootFolderCSIDL(TRootFolder Value);
 
 enum TFileObject : uint8_t { foFolders, foNonFolders, foHidden };
 using TFileObjects = TSet<TFileObject>;
-enum TFileSort : uint8_t { fsFileType, fsFileExtension };
 enum TFileSizeFormat : uint8_t { fsfExplorer, fsfActual, fsfDiskUsage };
 enum TColumnDetailType : uint8_t { cdUser, cdKETColumns, cdShellColumns };
 enum TColumnDetails : uint8_t {
@@ -245,7 +238,6 @@ struct TNodeSearchRec {
   TNamespace* NS;
 };
 using TNodeSearchArray = std::vector<TNodeSearchRec>;
-using TPIDLArray = std::vector<LPITEMIDLIST>;
 
 // --- Events -----------------------------------------------------------------------------
 
@@ -492,6 +484,10 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   bool FExpandButtonHit = false;
   bool FAltKeyDown = false;
   TObject* FExplorerComboBox = nullptr;
+  // Nodes with an icon request out, and the node a failed rename edits again: a posted
+  // result or request is taken only for a node still listed here.
+  std::unordered_set<PVxNode> FIconPendingNodes;
+  PVxNode FEditAgainNode = nullptr;
 };
 
 class TVxExplorerTree : public TCustomVxExplorerTree {
@@ -500,6 +496,8 @@ class TVxExplorerTree : public TCustomVxExplorerTree {
   explicit TVxExplorerTree(TComponent* AOwner) : TCustomVxExplorerTree(AOwner) {}
   TCustomVxExplorerTree* GetVxExplorerTree() const { return FVxExplorerTree; }
   void SetVxExplorerTree(TCustomVxExplorerTree* Value);
+  // The link went away (the linked control was freed or relinked).
+  void ForgetVxExplorerTree() { FVxExplorerTree = nullptr; }
 
  private:
   TCustomVxExplorerTree* FVxExplorerTree = nullptr;

@@ -104,7 +104,7 @@ int CompareInFolder(IShellFolder* Folder, LPCITEMIDLIST A, LPCITEMIDLIST B) {
 
 TKETDesktopFolderSource GDesktopFolderSource = nullptr;
 
-IShellFolder* DesktopFolder() {
+IShellFolder* BindDesktopFolder() {
   IShellFolder* F = nullptr;
   HRESULT Hr = GDesktopFolderSource ? GDesktopFolderSource(&F) : SHGetDesktopFolder(&F);
   return FAILED(Hr) ? nullptr : F;
@@ -170,7 +170,6 @@ void WriteArray(TStream* S, const std::vector<T>& A) {
 constexpr int64_t MinStorageBytes = 4 + 1 + 1 + 1 + 4 + 4 + 4;
 constexpr int64_t MinLeafBytes = 1 + 4;
 
-TGlobalViewManager* GGlobalViewManager = nullptr;
 
 }  // namespace
 
@@ -263,7 +262,7 @@ void TNodeStorageList::LoadFromStream(TStream* S, int32_t Version, bool ReadVerF
   uint32_t N = ReadCount(S, MinStorageBytes);
   std::vector<std::unique_ptr<TNodeStorage>> Read;
   Read.reserve(N);
-  IShellFolder* Desktop = DesktopFolder();
+  IShellFolder* Desktop = BindDesktopFolder();
   for (uint32_t I = 0; I < N; ++I) {
     auto Node = std::make_unique<TNodeStorage>(nullptr, nullptr);
     Node->LoadFields(S, Version, ReadVerFromStream, FDepth + 1);
@@ -329,7 +328,7 @@ TNodeStorageList* TNodeStorage::EnsureChildNodes() {
 IShellFolder* TNodeStorage::GetShellFolder() {
   if (FShellFolder) return FShellFolder;
   if (!FParentNode) {
-    FShellFolder = DesktopFolder();
+    FShellFolder = BindDesktopFolder();
   } else if (IShellFolder* ParentFolder = FParentNode->GetShellFolder(); ParentFolder && FRelativePIDL) {
     IShellFolder* F = nullptr;
     if (SUCCEEDED(ParentFolder->BindToObject(FRelativePIDL, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&F))))
@@ -686,7 +685,7 @@ void TKETPersistent::LoadFields(TStream* S, int32_t Version, bool ReadVerFromStr
 }
 
 void TKETPersistent::TakeFields(TKETPersistent& From) {
-  std::swap(LeafNodes, From.LeafNodes);
+  LeafNodes.Swap(From.LeafNodes);
   SelectedPIDLs = std::move(From.SelectedPIDLs);
   SelectionFolderPIDL = std::move(From.SelectionFolderPIDL);
   RootFolderCustomPIDL = std::move(From.RootFolderCustomPIDL);
@@ -776,4 +775,7 @@ void TGlobalViewManager::LoadFromStream(TStream* S, int32_t Version, bool) {
 
 void TGlobalViewManager::SaveToStream(TStream* S, int32_t, bool) { TViewManager::SaveToStream(S, 3, true); }
 
-TGlobalViewManager* GlobalViewManager() { return GGlobalViewManager; }
+TGlobalViewManager* GlobalViewManager() {
+  static TGlobalViewManager Manager;
+  return &Manager;
+}

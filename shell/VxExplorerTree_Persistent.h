@@ -118,6 +118,7 @@ class TNodeStorage : public TStreamableClass {
  protected:
   friend class TNodeStorageList;
   friend class TRootNodeStorage;
+  friend class TKETPersistent;
   void SetAbsolutePIDL(TOwnedPIDL P);
   // Reads this storage's fields into a fresh object; Depth bounds the nesting.
   void LoadFields(TStream* S, int32_t Version, bool ReadVerFromStream, int32_t Depth);
@@ -168,6 +169,10 @@ class TLeafNodeList : public TStreamableList {
   void Clear() override;
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   TLeafNode* Item(int32_t I) const { return FItems[static_cast<size_t>(I)].get(); }
+  void Swap(TLeafNodeList& Other) {
+    FItems.swap(Other.FItems);
+    std::swap(StreamVersion, Other.StreamVersion);
+  }
   void LoadFromStream(TStream* S, int32_t Version, bool ReadVerFromStream) override;
   void SaveToStream(TStream* S, int32_t Version, bool WriteVerToStream) override;
 

@@ -35,7 +35,7 @@ void TCustomVxExplorerTree::FireOnGetText(PVxNode Node, TColumnIndex Column, TVS
       case cdCreated: Text = NS->CreationTimeText(); break;
       case cdAttributes: Text = NS->AttributeText(); break;
       case cdPath: Text = NS->NameParseAddress(); break;
-      case cdDOSName: Text = NS->ShortName(); break;
+      case cdDOSName: Text = NS->ShortFileName(); break;
       case cdCustom: break;
     }
   } else if (Column == 0) {
@@ -69,8 +69,9 @@ void TCustomVxExplorerTree::FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind,
     if (Kind == ikNormal || Kind == ikSelected) {
       if (!NS->ThreadIconPending()) {
         NS->SetThreadIconPending(true);
-        ImageThreadManager()->AddNewItem(this, WM_VETBASE_ICONRESULT, Node, HasImageOption(toLargeImages),
-                                         NS->AbsolutePIDL());
+        FIconPendingNodes.insert(Node);
+        ImageThreadManager()->QueueItem(this, WM_ICONTHREADRESULT, NS->AbsolutePIDL(), HasImageOption(toLargeImages),
+                                        Node, 0);
       }
       Index = NS->IsFolder() && NS->IsFileSystem() ? FFolderImageIndex : FFileImageIndex;
     } else {
@@ -80,9 +81,9 @@ void TCustomVxExplorerTree::FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind,
   }
   if (!HasFolderOption(toDisableGhostedFolders)) Ghosted = NS->IsGhosted();
   switch (Kind) {
-    case ikNormal: Index = NS->IconIndex(GetExpanded(Node), icSmall, true); break;
+    case ikNormal: Index = NS->IconIndex(GetExpanded(Node), 0, true); break;
     case ikSelected:
-      Index = NS->IconIndex(HasFolderOption(toShowOpenIconOnSelect) || GetExpanded(Node), icSmall, true);
+      Index = NS->IconIndex(HasFolderOption(toShowOpenIconOnSelect) || GetExpanded(Node), 0, true);
       break;
     case ikOverlay:
       if (!HasImageOption(toHideOverlay) && NS->ShellIconOverlay())
@@ -143,10 +144,10 @@ void TCustomVxExplorerTree::BrowseOrExecute(TNamespace* NS, std::u16string& Work
 void TCustomVxExplorerTree::FollowFolderShortcut(TNamespace* NS, const std::u16string&, const std::u16string&) {
   if (!NS || !NS->IsLink()) return;
   TVxShellLink Link(nullptr);
-  if (!Link.ReadLink(NS->NameParseAddress())) return;
-  if (!WideDirectoryExists(Link.TargetPath()) || !Link.TargetIDList()) return;
-  if (AcceptBrowseTarget(Link.TargetIDList()))
-    BrowseTo(Link.TargetIDList(), HasSyncOption(toExpandTarget), HasSyncOption(toSelectTarget), false,
+  if (!Link.LoadShortcut(NS->NameParseAddress())) return;
+  if (!WideDirectoryExists(Link.TargetPath) || !Link.TargetPIDL) return;
+  if (AcceptBrowseTarget(Link.TargetPIDL))
+    BrowseTo(Link.TargetPIDL, HasSyncOption(toExpandTarget), HasSyncOption(toSelectTarget), false,
              HasSyncOption(toCollapseTargetFirst), true);
 }
 
@@ -183,6 +184,7 @@ void TCustomVxExplorerTree::FireOnNewText(PVxNode Node, TColumnIndex Column, con
     RepaintNode(Node);
   } else {
     // The shell refused (an existing name, a bad character): edit the same node again.
-    PostMessage(Handle(), WM_EDITREQUEST, reinterpret_cast<WPARAM>(Node), 0);
+    FEditAgainNode = Node;
+    PostMessage(Handle(), WM_EDITNODEAGAIN, reinterpret_cast<WPARAM>(Node), 0);
   }
 }
