@@ -10,3 +10,10 @@ HIMAGELIST Shell_GetImageLists(HIMAGELIST* Large, HIMAGELIST* Small) {
   if (Small) *Small = nullptr;
   return nullptr;
 }
+
+namespace klv::platform::shell {
+int IconIndexOfPidl(LPCITEMIDLIST, bool) { return 0; }
+int LinkOverlayImageIndex() { return 0; }
+void ResetIconCaches() {}
+void SetIconDirectoryForTest(const std::string&, const std::string&) {}
+}  // namespace klv::platform::shell

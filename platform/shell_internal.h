@@ -1,4 +1,58 @@
-// What the shell_*.cpp sources share: the namespace's internal helpers.
+// What the shell_*.cpp sources share: item building and reading, the namespace's
+// folder objects, the icon caches and the notifier's hooks.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/win32_shell.h"
+
+namespace klv::platform::shell {
+
+// Files and folders.
+bool ReadSmallFile(const std::string& Path, std::string* Out, size_t Limit);
+std::string MountInfoPath();
+std::string DataHomeDir();
+void ResetIconCaches();
+
+// Items. An item is built in a std::string of bytes (cb included).
+std::string MakeItem(ItemKind Kind, uint8_t Flags, std::string_view Name);
+// A PIDL in the task allocator from items (each with its cb) and the terminator.
+LPITEMIDLIST PidlFromItems(const std::vector<std::string>& Items);
+// The items of a valid PIDL (header view and name); empty for the desktop.
+struct ItemView {
+  ItemKind Kind;
+  uint8_t Flags;
+  std::string_view Name;
+};
+std::vector<ItemView> ItemsOf(LPCITEMIDLIST Pidl);
+// One item of a relative PIDL (its first item); false when it is not a valid item.
+bool FirstItem(LPCITEMIDLIST Pidl, ItemView* Item);
+// Size of the list without its terminator, or 0 for an invalid one.
+size_t ItemBytes(LPCITEMIDLIST Pidl);
+// Path of a valid item list from the desktop (empty for virtual folders).
+std::string PathOfItems(const std::vector<ItemView>& Items);
+// Normalizes an absolute path: no "//", no "." or "..", no trailing "/".
+std::string NormalizePath(std::string_view Path);
+// Type flags from lstat/stat of a path (folder, link); hidden from its name.
+uint8_t FlagsForPath(const std::string& Path, std::string_view Name);
+// Whether Name is hidden in Folder (a dot name or listed in the folder's .hidden).
+bool IsHiddenIn(const std::string& Folder, std::string_view Name);
+
+// Folder objects: a new one on a valid absolute PIDL naming a folder (counted once), and
+// what a folder object of this namespace is (false for any other object).
+IShellFolder* NewFolder(LPCITEMIDLIST AbsPidl);
+bool FolderInfo(IShellFolder* Folder, std::string* Path, LPCITEMIDLIST* Pidl);
+
+// Icons: the system image list index of an item (a valid absolute PIDL), and the image
+// index of the link emblem in both lists.
+int IconIndexOfPidl(LPCITEMIDLIST AbsPidl, bool Open);
+int LinkOverlayImageIndex();
+
+// The notifier learns of every folder that is listed (EnumObjects), with the absolute
+// PIDL it was listed through; the folder object says when it ends.
+void WatchFolderListed(const std::string& Path, LPCITEMIDLIST Pidl, const void* Owner);
+void WatchFolderReleased(const void* Owner);
+
+}  // namespace klv::platform::shell

@@ -17,3 +17,8 @@ void InjectInotifyOverflowForTest() {}
 std::string RefusedWatchReport() { return {}; }
 int WatchCount() { return 0; }
 }  // namespace klv::platform::shell
+
+namespace klv::platform::shell {
+void WatchFolderListed(const std::string&, LPCITEMIDLIST, const void*) {}
+void WatchFolderReleased(const void*) {}
+}  // namespace klv::platform::shell

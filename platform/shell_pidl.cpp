@@ -1,28 +1,495 @@
 // Item-identifier lists: the IL* helpers, validation of the namespace's item layout,
-// PIDLs from paths and paths from PIDLs.
+// PIDLs from paths and paths from PIDLs, file-name texts and the namespace's name order.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/CodePages.h"
 #include "platform/shell_internal.h"
 
-HRESULT SHGetMalloc(LPMALLOC* Malloc) { return CoGetMalloc(1, Malloc); }
-UINT ILGetSize(LPCITEMIDLIST) { return 0; }
-LPITEMIDLIST ILGetNext(LPCITEMIDLIST) { return nullptr; }
-LPITEMIDLIST ILFindLastID(LPCITEMIDLIST) { return nullptr; }
-BOOL ILRemoveLastID(LPITEMIDLIST) { return FALSE; }
-LPITEMIDLIST ILClone(LPCITEMIDLIST) { return nullptr; }
-LPITEMIDLIST ILCloneFirst(LPCITEMIDLIST) { return nullptr; }
-LPITEMIDLIST ILCombine(LPCITEMIDLIST, LPCITEMIDLIST) { return nullptr; }
-void ILFree(LPITEMIDLIST Pidl) { CoTaskMemFree(Pidl); }
-BOOL ILIsEmpty(LPCITEMIDLIST Pidl) { return !Pidl || Pidl->mkid.cb == 0; }
-BOOL ILIsEqual(LPCITEMIDLIST, LPCITEMIDLIST) { return FALSE; }
-BOOL ILIsParent(LPCITEMIDLIST, LPCITEMIDLIST, BOOL) { return FALSE; }
-LPITEMIDLIST ILCreateFromPathW(LPCWSTR) { return nullptr; }
-BOOL SHGetPathFromIDListW(LPCITEMIDLIST, LPWSTR) { return FALSE; }
-BOOL SHGetPathFromIDListA(LPCITEMIDLIST, LPSTR) { return FALSE; }
-
 namespace klv::platform::shell {
-bool ValidatePidl(LPCITEMIDLIST, size_t) { return false; }
-std::string PidlToPath(LPCITEMIDLIST) { return {}; }
-LPITEMIDLIST PathToPidl(const std::string&) { return nullptr; }
-std::u16string NameToWide(std::string_view) { return {}; }
-std::string WideToName(std::u16string_view) { return {}; }
-int CompareNames(std::string_view, std::string_view) { return 0; }
+namespace {
+
+constexpr size_t kMaxItems = 4096;
+constexpr size_t kMaxName = 4096;
+
+uint16_t ReadU16(const void* P) {
+  uint16_t V;
+  std::memcpy(&V, P, 2);
+  return V;
+}
+
+bool KindOk(uint8_t K) { return K >= 1 && K <= 6; }
+
+// Walks the list checking each cb; Count and Bytes (terminator excluded) when valid.
+bool Walk(LPCITEMIDLIST Pidl, size_t Limit, size_t* Count, size_t* Bytes, bool CheckLayout) {
+  if (!Pidl) return false;
+  const auto* P = reinterpret_cast<const uint8_t*>(Pidl);
+  size_t Off = 0, N = 0;
+  for (;;) {
+    if (Limit && Off + 2 > Limit) return false;
+    const uint16_t Cb = ReadU16(P + Off);
+    if (Cb == 0) break;
+    if (Cb < 2 || (Limit && Off + Cb + 2 > Limit) || ++N > kMaxItems) return false;
+    if (CheckLayout) {
+      if (Cb < sizeof(ItemHeader)) return false;
+      ItemHeader H;
+      std::memcpy(&H, P + Off, sizeof H);
+      if (H.magic != kItemMagic || H.version != kItemVersion || !KindOk(H.kind)) return false;
+    }
+    Off += Cb;
+  }
+  if (Count) *Count = N;
+  if (Bytes) *Bytes = Off;
+  return true;
+}
+
+ItemView ViewAt(const uint8_t* P) {
+  ItemHeader H;
+  std::memcpy(&H, P, sizeof H);
+  return {static_cast<ItemKind>(H.kind), H.flags,
+          std::string_view(reinterpret_cast<const char*>(P + sizeof H), H.cb - sizeof H)};
+}
+
+// Simple case folding of the letters file names use most: ASCII, Latin-1, Greek and
+// Cyrillic; locale-independent by design.
+char32_t Fold(char32_t C) {
+  if (C >= 'A' && C <= 'Z') return C + 32;
+  if (C < 0x80) return C;
+  if ((C >= 0xC0 && C <= 0xDE && C != 0xD7)) return C + 32;
+  if (C >= 0x391 && C <= 0x3AB && C != 0x3A2) return C + 32;
+  if (C >= 0x410 && C <= 0x42F) return C + 32;
+  if (C >= 0x400 && C <= 0x40F) return C + 80;
+  if (C >= 0x100 && C <= 0x17F && !(C & 1) && C != 0x130) return C + 1;
+  return C;
+}
+
+// Decodes one UTF-8 sequence at S[I]; an invalid byte decodes as U+DC80 + byte.
+char32_t DecodeAt(std::string_view S, size_t& I) {
+  const auto B = static_cast<uint8_t>(S[I]);
+  auto Bad = [&]() -> char32_t {
+    ++I;
+    return 0xDC00 + B;  // bytes 0x80..0xFF become U+DC80..U+DCFF
+  };
+  if (B < 0x80) {
+    ++I;
+    return B;
+  }
+  int Len;
+  char32_t C;
+  if (B >= 0xC2 && B <= 0xDF) Len = 2, C = B & 0x1F;
+  else if (B >= 0xE0 && B <= 0xEF) Len = 3, C = B & 0x0F;
+  else if (B >= 0xF0 && B <= 0xF4) Len = 4, C = B & 0x07;
+  else return Bad();
+  if (I + Len > S.size()) return Bad();
+  for (int K = 1; K < Len; ++K) {
+    const auto T = static_cast<uint8_t>(S[I + K]);
+    if ((T & 0xC0) != 0x80) return Bad();
+    C = (C << 6) | (T & 0x3F);
+  }
+  if ((Len == 3 && C < 0x800) || (Len == 4 && (C < 0x10000 || C > 0x10FFFF)) || (C >= 0xD800 && C <= 0xDFFF))
+    return Bad();
+  I += Len;
+  return C;
+}
+
+bool IsDigit(char32_t C) { return C >= '0' && C <= '9'; }
+
+}  // namespace
+
+std::string MakeItem(ItemKind Kind, uint8_t Flags, std::string_view Name) {
+  std::string Out;
+  const size_t Cb = sizeof(ItemHeader) + Name.size();
+  ItemHeader H{static_cast<uint16_t>(Cb), kItemMagic, kItemVersion, static_cast<uint8_t>(Kind), Flags};
+  Out.append(reinterpret_cast<const char*>(&H), sizeof H);
+  Out.append(Name);
+  return Out;
+}
+
+LPITEMIDLIST PidlFromItems(const std::vector<std::string>& Items) {
+  size_t Size = 2;
+  for (const auto& I : Items) Size += I.size();
+  auto* P = static_cast<uint8_t*>(CoTaskMemAlloc(Size));
+  if (!P) return nullptr;
+  size_t Off = 0;
+  for (const auto& I : Items) {
+    std::memcpy(P + Off, I.data(), I.size());
+    Off += I.size();
+  }
+  P[Off] = P[Off + 1] = 0;
+  return reinterpret_cast<LPITEMIDLIST>(P);
+}
+
+std::vector<ItemView> ItemsOf(LPCITEMIDLIST Pidl) {
+  std::vector<ItemView> Out;
+  const auto* P = reinterpret_cast<const uint8_t*>(Pidl);
+  for (size_t Off = 0; P && ReadU16(P + Off) != 0; Off += ReadU16(P + Off)) Out.push_back(ViewAt(P + Off));
+  return Out;
+}
+
+bool FirstItem(LPCITEMIDLIST Pidl, ItemView* Item) {
+  if (!Pidl || Pidl->mkid.cb == 0) return false;
+  const auto* P = reinterpret_cast<const uint8_t*>(Pidl);
+  const uint16_t Cb = ReadU16(P);
+  if (Cb < sizeof(ItemHeader) || Cb - sizeof(ItemHeader) > kMaxName) return false;
+  ItemHeader H;
+  std::memcpy(&H, P, sizeof H);
+  if (H.magic != kItemMagic || H.version != kItemVersion || !KindOk(H.kind)) return false;
+  *Item = ViewAt(P);
+  if (Item->Kind == ItemKind::Entry || Item->Kind == ItemKind::TrashEntry) {
+    if (Item->Name.empty() || Item->Name == "." || Item->Name == ".." ||
+        Item->Name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+size_t ItemBytes(LPCITEMIDLIST Pidl) {
+  size_t Bytes = 0;
+  return Walk(Pidl, 0, nullptr, &Bytes, false) ? Bytes : 0;
+}
+
+bool ValidatePidl(LPCITEMIDLIST Pidl, size_t Limit) {
+  size_t Count = 0;
+  if (!Walk(Pidl, Limit, &Count, nullptr, true)) return false;
+  const auto Items = ItemsOf(Pidl);
+  for (size_t I = 0; I < Items.size(); ++I) {
+    const ItemView& V = Items[I];
+    if (V.Name.size() > kMaxName || V.Name.find('\0') != std::string_view::npos) return false;
+    switch (V.Kind) {
+      case ItemKind::Home:
+      case ItemKind::Computer:
+      case ItemKind::Trash:
+        if (I != 0 || !V.Name.empty()) return false;
+        break;
+      case ItemKind::Mount:
+        if (I != 1 || Items[0].Kind != ItemKind::Computer || V.Name.empty() || V.Name[0] != '/' ||
+            (V.Name.size() > 1 && V.Name.back() == '/') || V.Name.find("//") != std::string_view::npos)
+          return false;
+        break;
+      case ItemKind::TrashEntry:
+        if (I != 1 || Items[0].Kind != ItemKind::Trash) return false;
+        [[fallthrough]];
+      case ItemKind::Entry:
+        if (V.Name.empty() || V.Name == "." || V.Name == ".." || V.Name.find('/') != std::string_view::npos)
+          return false;
+        if (V.Kind == ItemKind::Entry && I == 1 &&
+            (Items[0].Kind == ItemKind::Computer || Items[0].Kind == ItemKind::Trash))
+          return false;
+        break;
+    }
+  }
+  return true;
+}
+
+std::string PathOfItems(const std::vector<ItemView>& Items) {
+  if (Items.empty()) return {};
+  std::string Path;
+  size_t Next = 1;
+  switch (Items[0].Kind) {
+    case ItemKind::Home:
+      Path = HomeDir();
+      break;
+    case ItemKind::Computer:
+      if (Items.size() < 2) return {};
+      Path = std::string(Items[1].Name);
+      Next = 2;
+      break;
+    case ItemKind::Trash:
+      if (Items.size() < 2) return {};
+      Path = TrashDir() + "/files/" + std::string(Items[1].Name);
+      Next = 2;
+      break;
+    case ItemKind::Entry:
+      Path = UserDir("DESKTOP");
+      Next = 0;
+      break;
+    default:
+      return {};
+  }
+  for (size_t I = Next; I < Items.size(); ++I) {
+    if (Path.empty() || Path.back() != '/') Path += '/';
+    Path += Items[I].Name;
+  }
+  return Path;
+}
+
+std::string PidlToPath(LPCITEMIDLIST Pidl) {
+  if (!ValidatePidl(Pidl)) return {};
+  return PathOfItems(ItemsOf(Pidl));
+}
+
+std::string NormalizePath(std::string_view Path) {
+  std::vector<std::string_view> Parts;
+  size_t Pos = 0;
+  while (Pos < Path.size()) {
+    const size_t End = std::min(Path.find('/', Pos), Path.size());
+    const std::string_view C = Path.substr(Pos, End - Pos);
+    if (C == "..") {
+      if (!Parts.empty()) Parts.pop_back();
+    } else if (!C.empty() && C != ".") {
+      Parts.push_back(C);
+    }
+    Pos = End + 1;
+  }
+  std::string Out;
+  for (auto C : Parts) {
+    Out += '/';
+    Out += C;
+  }
+  return Out.empty() ? "/" : Out;
+}
+
+uint8_t FlagsForPath(const std::string& Path, std::string_view Name) {
+  uint8_t F = 0;
+  struct stat St;
+  if (lstat(Path.c_str(), &St) == 0) {
+    if (S_ISLNK(St.st_mode)) {
+      F |= kItemLink;
+      struct stat T;
+      if (stat(Path.c_str(), &T) == 0 && S_ISDIR(T.st_mode)) F |= kItemFolder;
+    } else if (S_ISDIR(St.st_mode)) {
+      F |= kItemFolder;
+    }
+  }
+  const size_t Slash = Path.rfind('/');
+  if (IsHiddenIn(Slash == 0 ? "/" : Path.substr(0, Slash), Name)) F |= kItemHidden;
+  return F;
+}
+
+LPITEMIDLIST PathToPidl(const std::string& RawPath) {
+  if (RawPath.empty() || RawPath[0] != '/') return nullptr;
+  const std::string Path = NormalizePath(RawPath);
+  const std::string Home = NormalizePath(HomeDir());
+  // The anchor: the longest of $HOME and the mount points that holds the path.
+  auto Holds = [&](const std::string& A) {
+    return A == "/" || Path == A || (Path.compare(0, A.size(), A) == 0 && Path[A.size()] == '/');
+  };
+  std::string Anchor = "/";
+  bool AtHome = false;
+  for (const MountEntry& M : ReadMounts())
+    if (Holds(M.MountPoint) && M.MountPoint.size() > Anchor.size()) Anchor = M.MountPoint;
+  if (Home != "/" && Holds(Home) && Home.size() >= Anchor.size()) {
+    Anchor = Home;
+    AtHome = true;
+  }
+  std::vector<std::string> Items;
+  if (AtHome) {
+    Items.push_back(MakeItem(ItemKind::Home, kItemFolder, {}));
+  } else {
+    Items.push_back(MakeItem(ItemKind::Computer, kItemFolder, {}));
+    Items.push_back(MakeItem(ItemKind::Mount, kItemFolder, Anchor));
+  }
+  std::string Walked = Anchor;
+  size_t Pos = Anchor == "/" ? 1 : Anchor.size() + 1;
+  while (Pos < Path.size() + 1 && Pos <= Path.size()) {
+    const size_t End = std::min(Path.find('/', Pos), Path.size());
+    const std::string Name = Path.substr(Pos, End - Pos);
+    if (Name.empty()) break;
+    if (Name.size() > kMaxName || Items.size() >= kMaxItems) return nullptr;
+    if (Walked.back() != '/') Walked += '/';
+    Walked += Name;
+    Items.push_back(MakeItem(ItemKind::Entry, FlagsForPath(Walked, Name), Name));
+    Pos = End + 1;
+  }
+  for (const auto& I : Items)
+    if (I.size() > 0xFFFF) return nullptr;
+  return PidlFromItems(Items);
+}
+
+std::u16string NameToWide(std::string_view Bytes) {
+  std::u16string Out;
+  Out.reserve(Bytes.size());
+  for (size_t I = 0; I < Bytes.size();) {
+    const char32_t C = DecodeAt(Bytes, I);
+    if (C >= 0x10000) {
+      Out.push_back(static_cast<char16_t>(0xD800 + ((C - 0x10000) >> 10)));
+      Out.push_back(static_cast<char16_t>(0xDC00 + ((C - 0x10000) & 0x3FF)));
+    } else {
+      Out.push_back(static_cast<char16_t>(C));
+    }
+  }
+  return Out;
+}
+
+std::string WideToName(std::u16string_view Text) {
+  std::string Out;
+  Out.reserve(Text.size());
+  auto Put = [&](char32_t C) {
+    if (C < 0x80) {
+      Out.push_back(static_cast<char>(C));
+    } else if (C < 0x800) {
+      Out.push_back(static_cast<char>(0xC0 | (C >> 6)));
+      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+    } else if (C < 0x10000) {
+      Out.push_back(static_cast<char>(0xE0 | (C >> 12)));
+      Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
+      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+    } else {
+      Out.push_back(static_cast<char>(0xF0 | (C >> 18)));
+      Out.push_back(static_cast<char>(0x80 | ((C >> 12) & 0x3F)));
+      Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
+      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+    }
+  };
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t U = Text[I];
+    if (U >= 0xDC80 && U <= 0xDCFF) {
+      Out.push_back(static_cast<char>(U - 0xDC00));  // a byte that was not UTF-8
+    } else if (U >= 0xD800 && U <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
+      Put(0x10000 + ((static_cast<char32_t>(U) - 0xD800) << 10) + (Text[I + 1] - 0xDC00));
+      ++I;
+    } else if (U >= 0xD800 && U <= 0xDFFF) {
+      Out.push_back('?');  // a lone surrogate names no file
+    } else {
+      Put(U);
+    }
+  }
+  return Out;
+}
+
+int CompareNames(std::string_view A, std::string_view B) {
+  size_t I = 0, J = 0;
+  while (I < A.size() && J < B.size()) {
+    size_t I0 = I, J0 = J;
+    const char32_t CA = DecodeAt(A, I), CB = DecodeAt(B, J);
+    if (IsDigit(CA) && IsDigit(CB)) {
+      // Digit runs compare by value: skip leading zeros, then the longer run is bigger.
+      size_t EA = I0, EB = J0;
+      while (EA < A.size() && IsDigit(static_cast<unsigned char>(A[EA]))) ++EA;
+      while (EB < B.size() && IsDigit(static_cast<unsigned char>(B[EB]))) ++EB;
+      size_t SA = I0, SB = J0;
+      while (SA + 1 < EA && A[SA] == '0') ++SA;
+      while (SB + 1 < EB && B[SB] == '0') ++SB;
+      if (EA - SA != EB - SB) return EA - SA < EB - SB ? -1 : 1;
+      const int C = A.substr(SA, EA - SA).compare(B.substr(SB, EB - SB));
+      if (C) return C < 0 ? -1 : 1;
+      I = EA;
+      J = EB;
+      continue;
+    }
+    const char32_t FA = Fold(CA), FB = Fold(CB);
+    if (FA != FB) return FA < FB ? -1 : 1;
+  }
+  if ((I < A.size()) != (J < B.size())) return I < A.size() ? 1 : -1;
+  const int C = A.compare(B);
+  return C < 0 ? -1 : C > 0 ? 1 : 0;
+}
+
 }  // namespace klv::platform::shell
+
+using namespace klv::platform::shell;
+
+HRESULT SHGetMalloc(LPMALLOC* Malloc) { return CoGetMalloc(1, Malloc); }
+
+UINT ILGetSize(LPCITEMIDLIST Pidl) {
+  if (!Pidl) return 0;
+  return static_cast<UINT>(ItemBytes(Pidl) + 2);
+}
+
+LPITEMIDLIST ILGetNext(LPCITEMIDLIST Pidl) {
+  if (!Pidl || Pidl->mkid.cb == 0) return nullptr;
+  auto* P = reinterpret_cast<const uint8_t*>(Pidl) + Pidl->mkid.cb;
+  return ReadU16(P) == 0 ? nullptr : reinterpret_cast<LPITEMIDLIST>(const_cast<uint8_t*>(P));
+}
+
+LPITEMIDLIST ILFindLastID(LPCITEMIDLIST Pidl) {
+  if (!Pidl) return nullptr;
+  const auto* P = reinterpret_cast<const uint8_t*>(Pidl);
+  const uint8_t* Last = P;
+  for (size_t Off = 0; ReadU16(P + Off) != 0; Off += ReadU16(P + Off)) Last = P + Off;
+  return reinterpret_cast<LPITEMIDLIST>(const_cast<uint8_t*>(Last));
+}
+
+BOOL ILRemoveLastID(LPITEMIDLIST Pidl) {
+  if (!Pidl || Pidl->mkid.cb == 0) return FALSE;
+  LPITEMIDLIST Last = ILFindLastID(Pidl);
+  Last->mkid.cb = 0;
+  return TRUE;
+}
+
+LPITEMIDLIST ILClone(LPCITEMIDLIST Pidl) {
+  if (!Pidl) return nullptr;
+  const UINT Size = ILGetSize(Pidl);
+  void* P = CoTaskMemAlloc(Size);
+  if (P) std::memcpy(P, Pidl, Size);
+  return static_cast<LPITEMIDLIST>(P);
+}
+
+LPITEMIDLIST ILCloneFirst(LPCITEMIDLIST Pidl) {
+  if (!Pidl) return nullptr;
+  const UINT Cb = Pidl->mkid.cb;
+  auto* P = static_cast<uint8_t*>(CoTaskMemAlloc(Cb + 2));
+  if (!P) return nullptr;
+  std::memcpy(P, Pidl, Cb);
+  P[Cb] = P[Cb + 1] = 0;
+  return reinterpret_cast<LPITEMIDLIST>(P);
+}
+
+LPITEMIDLIST ILCombine(LPCITEMIDLIST Parent, LPCITEMIDLIST Child) {
+  if (!Parent && !Child) return nullptr;
+  const size_t A = Parent ? ItemBytes(Parent) : 0, B = Child ? ItemBytes(Child) : 0;
+  auto* P = static_cast<uint8_t*>(CoTaskMemAlloc(A + B + 2));
+  if (!P) return nullptr;
+  if (A) std::memcpy(P, Parent, A);
+  if (B) std::memcpy(P + A, Child, B);
+  P[A + B] = P[A + B + 1] = 0;
+  return reinterpret_cast<LPITEMIDLIST>(P);
+}
+
+void ILFree(LPITEMIDLIST Pidl) { CoTaskMemFree(Pidl); }
+
+BOOL ILIsEmpty(LPCITEMIDLIST Pidl) { return !Pidl || Pidl->mkid.cb == 0; }
+
+namespace {
+// Items are the same when kind and name are: the flags (folder, link, hidden) describe
+// the item as it was seen and may differ between two PIDLs of one item.
+bool SameItem(const ItemView& A, const ItemView& B) { return A.Kind == B.Kind && A.Name == B.Name; }
+}  // namespace
+
+BOOL ILIsEqual(LPCITEMIDLIST Pidl1, LPCITEMIDLIST Pidl2) {
+  if (!ValidatePidl(Pidl1) || !ValidatePidl(Pidl2)) return FALSE;
+  const auto A = ItemsOf(Pidl1), B = ItemsOf(Pidl2);
+  if (A.size() != B.size()) return FALSE;
+  for (size_t I = 0; I < A.size(); ++I)
+    if (!SameItem(A[I], B[I])) return FALSE;
+  return TRUE;
+}
+
+BOOL ILIsParent(LPCITEMIDLIST Parent, LPCITEMIDLIST Child, BOOL Immediate) {
+  if (!ValidatePidl(Parent) || !ValidatePidl(Child)) return FALSE;
+  const auto A = ItemsOf(Parent), B = ItemsOf(Child);
+  if (A.size() > B.size() || (Immediate && A.size() + 1 != B.size())) return FALSE;
+  for (size_t I = 0; I < A.size(); ++I)
+    if (!SameItem(A[I], B[I])) return FALSE;
+  return TRUE;
+}
+
+LPITEMIDLIST ILCreateFromPathW(LPCWSTR Path) {
+  if (!Path) return nullptr;
+  return PathToPidl(WideToName(Path));
+}
+
+BOOL SHGetPathFromIDListW(LPCITEMIDLIST Pidl, LPWSTR Path) {
+  if (!Path) return FALSE;
+  Path[0] = 0;
+  const std::string P = PidlToPath(Pidl);
+  if (P.empty()) return FALSE;
+  const std::u16string W = NameToWide(P);
+  if (W.size() >= MAX_PATH) return FALSE;
+  std::copy(W.begin(), W.end(), Path);
+  Path[W.size()] = 0;
+  return TRUE;
+}
+
+BOOL SHGetPathFromIDListA(LPCITEMIDLIST Pidl, LPSTR Path) {
+  if (!Path) return FALSE;
+  Path[0] = 0;
+  WCHAR W[MAX_PATH];
+  if (!SHGetPathFromIDListW(Pidl, W)) return FALSE;
+  const auto Out = klv::platform::Utf16ToCp1251(std::u16string_view(W));
+  if (!Out || Out->size() >= MAX_PATH) return FALSE;
+  std::memcpy(Path, Out->c_str(), Out->size() + 1);
+  return TRUE;
+}

@@ -14,7 +14,7 @@
 // stays valid across runs; every PIDL handed in is validated before use.
 //
 // Texts are UTF-16. A file name that is not UTF-8 keeps its bytes: each byte that does
-// not decode becomes U+DC80 + byte and goes back to the same byte. "\" is an ordinary
+// not decode becomes one of U+DC80..U+DCFF (U+DC00 + the byte) and goes back to it. "\" is an ordinary
 // name character; the path separator is "/".
 #pragma once
 
@@ -611,7 +611,7 @@ std::string PidlToPath(LPCITEMIDLIST Pidl);
 LPITEMIDLIST PathToPidl(const std::string& Path);
 
 // Texts: UTF-8 file-name bytes to UTF-16 and back; bytes that do not decode become
-// U+DC80 + byte, and such code units become their byte again.
+// U+DC00 + byte (U+DC80..U+DCFF), and such code units become their byte again.
 std::u16string NameToWide(std::string_view Bytes);
 std::string WideToName(std::u16string_view Text);
 

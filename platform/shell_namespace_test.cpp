@@ -1,0 +1,382 @@
+// The namespace over a private desktop: PIDLs from paths, validation, the desktop's
+// children, enumeration, attributes, display names, parsing, order and renaming.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/shell_test_util.h"
+#include "platform/win32_shell.h"
+
+using namespace klv::platform::shell;
+using klv::testing::ShellSandbox;
+
+namespace {
+
+struct PidlPtr {
+  LPITEMIDLIST P = nullptr;
+  PidlPtr() = default;
+  explicit PidlPtr(LPITEMIDLIST Q) : P(Q) {}
+  PidlPtr(const PidlPtr&) = delete;
+  ~PidlPtr() { ILFree(P); }
+};
+
+template <class I>
+struct Ref {
+  I* P = nullptr;
+  ~Ref() {
+    if (P) P->Release();
+  }
+  I* operator->() const { return P; }
+  void** Out() { return reinterpret_cast<void**>(&P); }
+};
+
+std::u16string Wide(const std::string& S) { return NameToWide(S); }
+
+std::u16string NameOf(IShellFolder* F, LPCITEMIDLIST Pidl, DWORD Flags) {
+  STRRET S;
+  if (FAILED(F->GetDisplayNameOf(Pidl, Flags, &S))) return u"<failed>";
+  WCHAR Buf[1024];
+  StrRetToBufW(&S, Pidl, Buf, 1024);
+  return Buf;
+}
+
+std::vector<std::u16string> List(IShellFolder* F, DWORD Flags) {
+  std::vector<std::u16string> Out;
+  Ref<IEnumIDList> E;
+  if (F->EnumObjects(nullptr, Flags, &E.P) != S_OK) return Out;
+  LPITEMIDLIST Item;
+  ULONG Got;
+  while (E->Next(1, &Item, &Got) == S_OK) {
+    Out.push_back(NameOf(F, Item, SHGDN_INFOLDER));
+    ILFree(Item);
+  }
+  return Out;
+}
+
+LPITEMIDLIST Parse(const std::u16string& Text) {
+  Ref<IShellFolder> D;
+  if (FAILED(SHGetDesktopFolder(&D.P))) return nullptr;
+  LPITEMIDLIST P = nullptr;
+  std::u16string Copy = Text;
+  return SUCCEEDED(D->ParseDisplayName(nullptr, nullptr, Copy.data(), nullptr, &P, nullptr)) ? P : nullptr;
+}
+
+Ref<IShellFolder> Bind(LPCITEMIDLIST Abs) {
+  Ref<IShellFolder> D, F;
+  SHGetDesktopFolder(&D.P);
+  if (ILIsEmpty(Abs)) {
+    D->AddRef();
+    F.P = D.P;
+  } else {
+    D->BindToObject(Abs, nullptr, IShellFolder::IID, F.Out());
+  }
+  return F;
+}
+
+}  // namespace
+
+TEST(ShellPidl, PathsAnchorAtTheLongestOfHomeAndTheMounts) {
+  ShellSandbox Box;
+  mkdir((Box.Mount + "/sub").c_str(), 0755);
+  mkdir((Box.Home + "/proj").c_str(), 0755);
+  struct Case {
+    std::string Path;
+    std::vector<ItemKind> Kinds;
+  };
+  const Case Cases[] = {
+      {Box.Home + "/proj", {ItemKind::Home, ItemKind::Entry}},
+      {Box.Home, {ItemKind::Home}},
+      {Box.Mount + "/sub", {ItemKind::Computer, ItemKind::Mount, ItemKind::Entry}},
+      {"/etc", {ItemKind::Computer, ItemKind::Mount, ItemKind::Entry}},
+      {"/", {ItemKind::Computer, ItemKind::Mount}},
+  };
+  for (const Case& C : Cases) {
+    PidlPtr P(PathToPidl(C.Path));
+    ASSERT_TRUE(P.P) << C.Path;
+    ASSERT_TRUE(ValidatePidl(P.P));
+    std::vector<ItemKind> Kinds;
+    for (LPCITEMIDLIST I = P.P; I && I->mkid.cb; I = ILGetNext(I)) {
+      ItemHeader H;
+      std::memcpy(&H, I, sizeof H);
+      Kinds.push_back(static_cast<ItemKind>(H.kind));
+    }
+    EXPECT_EQ(Kinds, C.Kinds) << C.Path;
+    EXPECT_EQ(PidlToPath(P.P), C.Path);
+  }
+}
+
+TEST(ShellPidl, ValidationRefusesDamagedLists) {
+  auto Item = [](uint16_t Magic, uint8_t Version, uint8_t Kind, const std::string& Name) {
+    std::string S(7, '\0');
+    const uint16_t Cb = static_cast<uint16_t>(7 + Name.size());
+    std::memcpy(&S[0], &Cb, 2);
+    std::memcpy(&S[2], &Magic, 2);
+    S[4] = static_cast<char>(Version);
+    S[5] = static_cast<char>(Kind);
+    return S + Name;
+  };
+  const std::string End(2, '\0');
+  const std::string Home = Item(kItemMagic, kItemVersion, 1, ""), Computer = Item(kItemMagic, kItemVersion, 2, "");
+  struct Case {
+    const char* Why;
+    std::string Bytes;
+    bool Valid;
+  };
+  const Case Cases[] = {
+      {"home entry", Home + Item(kItemMagic, kItemVersion, 5, "a") + End, true},
+      {"mount", Computer + Item(kItemMagic, kItemVersion, 4, "/mnt") + End, true},
+      {"bad magic", Item(0x1234, kItemVersion, 1, "") + End, false},
+      {"bad version", Item(kItemMagic, 9, 1, "") + End, false},
+      {"unknown kind", Item(kItemMagic, kItemVersion, 77, "") + End, false},
+      {"home not first", Home + Home + End, false},
+      {"mount not under computer", Home + Item(kItemMagic, kItemVersion, 4, "/mnt") + End, false},
+      {"relative mount", Computer + Item(kItemMagic, kItemVersion, 4, "mnt") + End, false},
+      {"entry under computer", Computer + Item(kItemMagic, kItemVersion, 5, "x") + End, false},
+      {"slash in a name", Home + Item(kItemMagic, kItemVersion, 5, "a/b") + End, false},
+      {"dot dot", Home + Item(kItemMagic, kItemVersion, 5, "..") + End, false},
+      {"empty name", Home + Item(kItemMagic, kItemVersion, 5, "") + End, false},
+      {"cb past the end", Home.substr(0, 5), false},
+  };
+  for (const Case& C : Cases)
+    EXPECT_EQ(ValidatePidl(reinterpret_cast<LPCITEMIDLIST>(C.Bytes.data()), C.Bytes.size()), C.Valid) << C.Why;
+  EXPECT_FALSE(ValidatePidl(nullptr));
+}
+
+TEST(ShellNamespace, DesktopListsHomeComputerTrashThenTheDesktopFolder) {
+  ShellSandbox Box;
+  ShellSandbox::Write(Box.Home + "/Desktop/note.txt", "x");
+  Ref<IShellFolder> D;
+  ASSERT_EQ(SHGetDesktopFolder(&D.P), S_OK);
+  EXPECT_EQ(List(D.P, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS),
+            (std::vector<std::u16string>{u"Home", u"Computer", u"Trash", u"note.txt"}));
+  // The desktop is named like its folder; its parsing name is that folder.
+  const uint8_t Empty[2] = {0, 0};
+  auto* DesktopPidl = reinterpret_cast<LPCITEMIDLIST>(Empty);
+  EXPECT_EQ(NameOf(D.P, DesktopPidl, SHGDN_NORMAL), u"Desktop");
+  EXPECT_EQ(NameOf(D.P, DesktopPidl, SHGDN_FORPARSING), Wide(Box.Home + "/Desktop"));
+}
+
+TEST(ShellNamespace, ComputerListsRootAndTheRealMounts) {
+  ShellSandbox Box;
+  PidlPtr C;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &C.P), S_OK);
+  auto F = Bind(C.P);
+  ASSERT_TRUE(F.P);
+  EXPECT_EQ(List(F.P, SHCONTF_FOLDERS), (std::vector<std::u16string>{u"/", u"mnt"}));
+}
+
+TEST(ShellNamespace, HiddenFilesAreLeftOutOrGhosted) {
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/w";
+  mkdir(Dir.c_str(), 0755);
+  for (const char* N : {"shown", ".dot", "listed", "sub"}) ShellSandbox::Write(Dir + "/" + N, "x");
+  ShellSandbox::Write(Dir + "/.hidden", "listed\n");
+  PidlPtr P(PathToPidl(Dir));
+  auto F = Bind(P.P);
+  ASSERT_TRUE(F.P);
+  auto Sorted = [](std::vector<std::u16string> V) {
+    std::sort(V.begin(), V.end());
+    return V;
+  };
+  EXPECT_EQ(Sorted(List(F.P, SHCONTF_NONFOLDERS)), (std::vector<std::u16string>{u"shown", u"sub"}));
+  EXPECT_EQ(Sorted(List(F.P, SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN)),
+            (std::vector<std::u16string>{u".dot", u".hidden", u"listed", u"shown", u"sub"}));
+  for (const char* N : {".dot", "listed", "shown"}) {
+    PidlPtr Child(ILCloneFirst(ILFindLastID(PidlPtr(PathToPidl(Dir + "/" + N)).P)));
+    LPCITEMIDLIST One = Child.P;
+    ULONG A = SFGAO_GHOSTED;
+    ASSERT_EQ(F->GetAttributesOf(1, &One, &A), S_OK);
+    EXPECT_EQ(A, std::string(N) == "shown" ? 0u : SFGAO_GHOSTED) << N;
+  }
+}
+
+TEST(ShellNamespace, AttributesComeFromTheEntryKindAndOnlyWhatIsAsked) {
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/a";
+  for (const std::string& D : {Dir, Dir + "/empty", Dir + "/full", Dir + "/full/inner"}) mkdir(D.c_str(), 0755);
+  ShellSandbox::Write(Dir + "/file", "x");
+  ASSERT_EQ(symlink("full", (Dir + "/link").c_str()), 0);
+  auto F = Bind(PidlPtr(PathToPidl(Dir)).P);
+  ASSERT_TRUE(F.P);
+  struct Case {
+    const char* Name;
+    ULONG Set;
+    ULONG Clear;
+  };
+  const Case Cases[] = {
+      {"file", SFGAO_FILESYSTEM | SFGAO_CANRENAME | SFGAO_STREAM, SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER},
+      {"empty", SFGAO_FOLDER | SFGAO_FILESYSTEM, SFGAO_HASSUBFOLDER | SFGAO_LINK},
+      {"full", SFGAO_FOLDER | SFGAO_HASSUBFOLDER, SFGAO_LINK},
+      {"link", SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER, 0},
+  };
+  for (const Case& C : Cases) {
+    PidlPtr Abs(PathToPidl(Dir + "/" + C.Name));
+    LPCITEMIDLIST One = ILFindLastID(Abs.P);
+    ULONG A = 0xFFFFFFFF;
+    ASSERT_EQ(F->GetAttributesOf(1, &One, &A), S_OK) << C.Name;
+    EXPECT_EQ(A & C.Set, C.Set) << C.Name;
+    EXPECT_EQ(A & C.Clear, 0u) << C.Name;
+    ULONG Only = SFGAO_FOLDER;
+    F->GetAttributesOf(1, &One, &Only);
+    EXPECT_EQ(Only & ~SFGAO_FOLDER, 0u) << "answers only what was asked";
+  }
+  // A damaged item answers no attribute rather than all.
+  const char Junk[] = "\x09\x00garbage\x00\x00";
+  LPCITEMIDLIST Bad = reinterpret_cast<LPCITEMIDLIST>(Junk);
+  ULONG A = 0xFFFFFFFF;
+  EXPECT_TRUE(FAILED(F->GetAttributesOf(1, &Bad, &A)));
+  EXPECT_EQ(A, 0u);
+}
+
+TEST(ShellNamespace, ParseTakesPathsHomeUrisAndGuidNames) {
+  ShellSandbox Box;
+  ShellSandbox::Write(Box.Home + "/Documents/My File.txt", "x");
+  PidlPtr Want(PathToPidl(Box.Home + "/Documents/My File.txt"));
+  PidlPtr Docs(PathToPidl(Box.Home + "/Documents"));
+  struct Case {
+    std::u16string Text;
+    LPCITEMIDLIST Want;
+  };
+  const Case Cases[] = {
+      {Wide(Box.Home + "/Documents/My File.txt"), Want.P},
+      {Wide(Box.Home + "//Documents/./My File.txt"), Want.P},
+      {u"~/Documents/My File.txt", Want.P},
+      {Wide("file://" + Box.Home + "/Documents/My%20File.txt"), Want.P},
+      {kShellNameDocuments, Docs.P},
+      {u"::{450d8fba-ad25-11d0-98a8-0800361b1103}", Docs.P},
+  };
+  for (const Case& C : Cases) {
+    PidlPtr Got(Parse(C.Text));
+    ASSERT_TRUE(Got.P) << std::string(C.Text.begin(), C.Text.end());
+    EXPECT_TRUE(ILIsEqual(Got.P, C.Want));
+  }
+  for (const std::u16string& Bad : {std::u16string(u"relative/path"), Wide(Box.Home + "/missing"), std::u16string(u""),
+                                    std::u16string(u"::{00000000-0000-0000-0000-000000000000}")})
+    EXPECT_EQ(Parse(Bad), nullptr);
+  // Virtual items parse back from their own parsing names.
+  Ref<IShellFolder> D;
+  SHGetDesktopFolder(&D.P);
+  for (int Csidl : {CSIDL_DRIVES, CSIDL_BITBUCKET, CSIDL_PROFILE}) {
+    PidlPtr P;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, Csidl, &P.P), S_OK);
+    PidlPtr Back(Parse(NameOf(D.P, P.P, SHGDN_FORPARSING)));
+    EXPECT_TRUE(ILIsEqual(P.P, Back.P)) << Csidl;
+  }
+}
+
+TEST(ShellNamespace, CompareIdsPutsVirtualItemsThenFoldersThenNaturalNames) {
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/Desktop";
+  mkdir((Dir + "/zdir").c_str(), 0755);
+  for (const char* N : {"file10", "file2", "File2", "a"}) ShellSandbox::Write(Dir + "/" + N, "x");
+  Ref<IShellFolder> D;
+  SHGetDesktopFolder(&D.P);
+  std::vector<LPITEMIDLIST> Items;
+  {
+    Ref<IEnumIDList> E;
+    ASSERT_EQ(D->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &E.P), S_OK);
+    LPITEMIDLIST I;
+    while (E->Next(1, &I, nullptr) == S_OK) Items.push_back(I);
+  }
+  std::sort(Items.begin(), Items.end(), [&](LPITEMIDLIST A, LPITEMIDLIST B) {
+    return static_cast<int16_t>(D->CompareIDs(0, A, B) & 0xFFFF) < 0;
+  });
+  std::vector<std::u16string> Names;
+  for (LPITEMIDLIST I : Items) Names.push_back(NameOf(D.P, I, SHGDN_INFOLDER));
+  EXPECT_EQ(Names, (std::vector<std::u16string>{u"Home", u"Computer", u"Trash", u"zdir", u"a", u"File2", u"file2",
+                                                 u"file10"}));
+  for (LPITEMIDLIST A : Items)
+    for (LPITEMIDLIST B : Items) {
+      const int16_t Code = static_cast<int16_t>(D->CompareIDs(0, A, B) & 0xFFFF);
+      EXPECT_TRUE(Code >= -1 && Code <= 1);
+      EXPECT_EQ(Code == 0, A == B) << "0 only for the same name";
+    }
+  for (LPITEMIDLIST I : Items) ILFree(I);
+}
+
+TEST(ShellNamespace, RenameNeverReplacesAnExistingName) {
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/r";
+  mkdir(Dir.c_str(), 0755);
+  ShellSandbox::Write(Dir + "/old.txt", "old");
+  ShellSandbox::Write(Dir + "/taken.txt", "keep me");
+  auto F = Bind(PidlPtr(PathToPidl(Dir)).P);
+  PidlPtr Abs(PathToPidl(Dir + "/old.txt"));
+  LPCITEMIDLIST Child = ILFindLastID(Abs.P);
+  PidlPtr NewPidl;
+  EXPECT_TRUE(FAILED(F->SetNameOf(nullptr, Child, u"taken.txt", 0, &NewPidl.P)));
+  EXPECT_EQ(klv::testing::ReadFileBytes(Dir + "/taken.txt"), "keep me");
+  EXPECT_EQ(klv::testing::ReadFileBytes(Dir + "/old.txt"), "old");
+  for (const char16_t* Bad : {u"", u"a/b", u".."})
+    EXPECT_TRUE(FAILED(F->SetNameOf(nullptr, Child, Bad, 0, &NewPidl.P)));
+  ASSERT_EQ(F->SetNameOf(nullptr, Child, u"new \\ name.txt", 0, &NewPidl.P), S_OK);
+  EXPECT_EQ(klv::testing::ReadFileBytes(Dir + "/new \\ name.txt"), "old");
+  EXPECT_EQ(NameOf(F.P, NewPidl.P, SHGDN_INFOLDER), u"new \\ name.txt");
+}
+
+TEST(ShellNamespace, NamesThatAreNotUtf8KeepTheirBytes) {
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/n";
+  mkdir(Dir.c_str(), 0755);
+  const std::string Raw = "caf\xE9.txt";
+  ShellSandbox::Write(Dir + "/" + Raw, "latin1");
+  auto F = Bind(PidlPtr(PathToPidl(Dir)).P);
+  EXPECT_EQ(List(F.P, SHCONTF_NONFOLDERS), (std::vector<std::u16string>{u"caf\xDCE9.txt"}));
+  PidlPtr Back(Parse(NameToWide(Dir + "/" + Raw)));
+  ASSERT_TRUE(Back.P);
+  EXPECT_EQ(PidlToPath(Back.P), Dir + "/" + Raw);
+}
+
+TEST(ShellNamespace, TrashShowsItsFilesUnderTheirOriginalNames) {
+  ShellSandbox Box;
+  ShellSandbox::Write(Box.Data + "/Trash/files/report.2.txt", "x");
+  ShellSandbox::Write(Box.Data + "/Trash/info/report.2.txt.trashinfo",
+                      "[Trash Info]\nPath=/home/u/report.txt\nDeletionDate=2026-12-01T10:00:00\n");
+  PidlPtr T;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_BITBUCKET, &T.P), S_OK);
+  auto F = Bind(T.P);
+  ASSERT_TRUE(F.P);
+  EXPECT_EQ(List(F.P, SHCONTF_NONFOLDERS), (std::vector<std::u16string>{u"report.txt"}));
+}
+
+TEST(ShellNamespace, FindDataComesFromTheFile) {
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/f";
+  mkdir(Dir.c_str(), 0755);
+  mkdir((Dir + "/sub").c_str(), 0755);
+  ShellSandbox::Write(Dir + "/five.bin", "12345");
+  auto F = Bind(PidlPtr(PathToPidl(Dir)).P);
+  struct Case {
+    const char* Name;
+    DWORD Attr;
+    DWORD Size;
+  };
+  for (const Case& C : {Case{"five.bin", FILE_ATTRIBUTE_NORMAL, 5}, Case{"sub", FILE_ATTRIBUTE_DIRECTORY, 0}}) {
+    PidlPtr Abs(PathToPidl(Dir + "/" + C.Name));
+    WIN32_FIND_DATAW D;
+    ASSERT_EQ(SHGetDataFromIDListW(F.P, ILFindLastID(Abs.P), SHGDFIL_FINDDATA, &D, sizeof D), S_OK);
+    EXPECT_EQ(D.dwFileAttributes, C.Attr);
+    EXPECT_EQ(D.nFileSizeLow, C.Size);
+    EXPECT_EQ(std::u16string(D.cFileName), Wide(C.Name));
+    EXPECT_NE(D.ftLastWriteTime.dwHighDateTime, 0u);
+  }
+}
+
+TEST(ShellNamespace, SpecialFoldersMapToTheUserDirs) {
+  ShellSandbox Box;
+  struct Case {
+    int Csidl;
+    std::string Path;
+  };
+  for (const Case& C : {Case{CSIDL_PERSONAL, Box.Home + "/Documents"}, Case{CSIDL_DESKTOPDIRECTORY, Box.Home + "/Desktop"}}) {
+    PidlPtr P;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, C.Csidl, &P.P), S_OK);
+    EXPECT_EQ(PidlToPath(P.P), C.Path);
+  }
+  for (int Csidl : {CSIDL_NETWORK, CSIDL_PRINTERS, CSIDL_CONTROLS, CSIDL_HISTORY, CSIDL_FAVORITES}) {
+    PidlPtr P;
+    EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, Csidl, &P.P), E_FAIL) << Csidl;
+    EXPECT_EQ(P.P, nullptr);
+  }
+}
