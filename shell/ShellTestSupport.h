@@ -1,7 +1,8 @@
-// For tests and fuzz targets of the explorer tree's saved state: a small in-memory shell
-// namespace (item IDs are plain names, folders order their items by name bytes, an item
-// exists when it was added) installed as the desktop folder that the state's storage
-// binds and validates through.
+// For tests and fuzz targets of the explorer tree: a small in-memory shell namespace
+// (item IDs are plain names, folders order their items by name bytes, an item exists when
+// it was added) installed as the desktop folder that the state's storage binds and
+// validates through; and a temporary home that the platform's namespace shows instead of
+// the real one.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/TestSupport.h"
 #include "platform/win32_shell.h"
 #include "shell/VxExplorerTree_Persistent.h"
 
@@ -148,6 +153,45 @@ class TFakeNamespace {
     return S_OK;
   }
   std::shared_ptr<std::set<std::string>> Items = std::make_shared<std::set<std::string>>();
+};
+
+// A temporary $HOME (with its config and data folders) and a mount table holding only
+// "/", in effect for the platform's namespace while the object lives.
+class TTemporaryHome {
+ public:
+  TTemporaryHome() : Dir("shell-home") {
+    namespace fs = std::filesystem;
+    Home = Dir.Path() + "/home";
+    fs::create_directories(Home + "/.config");
+    fs::create_directories(Home + "/.local/share");
+    const std::string MountInfo = Dir.Path() + "/mountinfo";
+    std::ofstream(MountInfo) << "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+    klv::platform::shell::SetMountInfoPathForTest(MountInfo);
+    klv::platform::shell::SetXdgDirsForTest(Home, Home + "/.config", Home + "/.local/share");
+    klv::platform::shell::ResetCachesForTest();
+  }
+  ~TTemporaryHome() {
+    klv::platform::shell::SetXdgDirsForTest("", "", "");
+    klv::platform::shell::SetMountInfoPathForTest("");
+    klv::platform::shell::ResetCachesForTest();
+  }
+  TTemporaryHome(const TTemporaryHome&) = delete;
+  TTemporaryHome& operator=(const TTemporaryHome&) = delete;
+
+  std::string Path(const std::string& Rel) const { return Rel.empty() ? Home : Home + "/" + Rel; }
+  void MakeDirs(std::initializer_list<std::string> Rels) const {
+    for (const auto& R : Rels) std::filesystem::create_directories(Path(R));
+  }
+  void MakeFiles(std::initializer_list<std::string> Rels) const {
+    for (const auto& R : Rels) std::ofstream(Path(R)) << R << "\n";
+  }
+  TOwnedPIDL PIDL(const std::string& Rel) const {
+    return TOwnedPIDL(klv::platform::shell::PathToPidl(Path(Rel)));
+  }
+
+ private:
+  klv::testing::TempFolder Dir;
+  std::string Home;
 };
 
 }  // namespace klv::shell::testing

@@ -53,6 +53,20 @@ int32_t RootFolderCSIDL(TRootFolder Value) {
 
 TCustomVxExplorerTree::TCustomVxExplorerTree(TComponent* AOwner) : TCustomVxStringTree(AOwner) {
   FCreating = true;
+  // The tree view made its header and options before this class existed: make them the
+  // explorer's kinds now, keeping what they hold.
+  FHeader = std::make_unique<TKETHeader>(this);
+  {
+    auto Options = std::make_unique<TVxExplorerTreeOptions>(this);
+    auto* Old = static_cast<TCustomStringTreeOptions*>(FOptions.get());
+    Options->SetAnimationOptions(Old->GetAnimationOptions());
+    Options->TStringTreeOptions::SetAutoOptions(Old->GetAutoOptions());
+    Options->SetMiscOptions(Old->GetMiscOptions());
+    Options->SetPaintOptions(Old->GetPaintOptions());
+    Options->TStringTreeOptions::SetSelectionOptions(Old->GetSelectionOptions());
+    Options->SetStringOptions(Old->GetStringOptions());
+    FOptions = std::move(Options);
+  }
   SuspendDispatch();
   FActive = false;
   FColumnMenu = new TColumnMenu(this);
@@ -77,20 +91,26 @@ TCustomVxExplorerTree::TCustomVxExplorerTree(TComponent* AOwner) : TCustomVxStri
   LockRebuild();
   SetDefaultOptions();
   UnlockRebuild();
-  FNodeDataOffset = ReserveInternalNodeData(static_cast<int32_t>(sizeof(TExplorerNodeData)));
+  // Two pointers per node, kept 8-byte aligned inside the record.
+  const int32_t Reserved = ReserveInternalNodeData(static_cast<int32_t>(sizeof(TExplorerNodeData)) + 7);
+  FNodeDataOffset = (Reserved + 7) & ~7;
   FSortHelper = std::make_unique<TShellSortHelper>();
   FCreating = false;
 }
 
-TCustomVxExplorerTree::~TCustomVxExplorerTree() {
+void TCustomVxExplorerTree::BeforeDestruction() {
+  // The tree view frees its nodes here: the tree leaves its registrations and frees what
+  // its nodes own while the nodes still exist.
+  ReleaseTreeResources();
+  TCustomVxStringTree::BeforeDestruction();
+}
+
+void TCustomVxExplorerTree::ReleaseTreeResources() {
+  if (FReleased) return;
+  FReleased = true;
   DeleteAllNodes();
   SetImageThreadRegistration(false);
   SetNotifierRegistration(false);
-  FRootFolderCustomPIDL.reset();
-  delete FRootNamespace;
-  FRootNamespace = nullptr;
-  delete FPendingRootNamespace;
-  FPendingRootNamespace = nullptr;
   if (TExplorerNodeData* D = NodeDataOf(GetRootNode())) {
     delete D->Namespace;
     D->Namespace = nullptr;
@@ -98,6 +118,15 @@ TCustomVxExplorerTree::~TCustomVxExplorerTree() {
     D->ColumnManager = nullptr;
   }
   ChangeDispatch()->UnRegisterChangeLink(this, this, 3);
+}
+
+TCustomVxExplorerTree::~TCustomVxExplorerTree() {
+  ReleaseTreeResources();
+  FRootFolderCustomPIDL.reset();
+  delete FRootNamespace;
+  FRootNamespace = nullptr;
+  delete FPendingRootNamespace;
+  FPendingRootNamespace = nullptr;
 }
 
 void TCustomVxExplorerTree::SetDefaultOptions() {
@@ -157,7 +186,7 @@ void TCustomVxExplorerTree::ApplySystemImages() {
 
 TExplorerNodeData* TCustomVxExplorerTree::NodeDataOf(PVxNode Node) {
   if (!Node || FNodeDataOffset < 0) return nullptr;
-  return reinterpret_cast<TExplorerNodeData*>(Node->Data() + FNodeDataOffset);
+  return reinterpret_cast<TExplorerNodeData*>(reinterpret_cast<uint8_t*>(Node) + FNodeDataOffset);
 }
 
 bool TCustomVxExplorerTree::NamespaceOf(PVxNode Node, TNamespace*& NS) {

@@ -263,6 +263,7 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
  public:
   explicit TCustomVxExplorerTree(TComponent* AOwner);
   ~TCustomVxExplorerTree() override;
+  void BeforeDestruction() override;
 
   // Published properties.
   bool GetActive() const { return FActive; }
@@ -442,12 +443,14 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void HandleLeftButtonDown(TMessage& Message);
   void HandleLeftButtonDblClick(TMessage& Message);
   void DrainShellNotifyMessages();
+  void ReleaseTreeResources();
 
  private:
   friend class TCustomVxExplorerTreeOptions;
   friend class TKETPersistent;
 
   bool FActive = false;
+  bool FReleased = false;
   bool FActiveApplied = false;
   bool FCreating = false;
   int32_t FRebuildLock = 0;
