@@ -7,6 +7,7 @@
 
 #include "classlib/Exceptions.h"
 #include "classlib/Format.h"
+#include "classlib/Scopes.h"
 #include "platform/CodePages.h"
 #include "shell/VxWideStrings.h"
 
@@ -263,6 +264,10 @@ void TNodeStorageList::LoadFromStream(TStream* S, int32_t Version, bool ReadVerF
   std::vector<std::unique_ptr<TNodeStorage>> Read;
   Read.reserve(N);
   IShellFolder* Desktop = BindDesktopFolder();
+  // A stream that fails half-way still lets the folder go.
+  TScopeExit ReleaseDesktop([Desktop] {
+    if (Desktop) Desktop->Release();
+  });
   for (uint32_t I = 0; I < N; ++I) {
     auto Node = std::make_unique<TNodeStorage>(nullptr, nullptr);
     Node->LoadFields(S, Version, ReadVerFromStream, FDepth + 1);
@@ -290,7 +295,6 @@ void TNodeStorageList::LoadFromStream(TStream* S, int32_t Version, bool ReadVerF
     }
     if (Keep) Read.push_back(std::move(Node));
   }
-  if (Desktop) Desktop->Release();
   FItems = std::move(Read);
   StreamVersion = V;
 }
