@@ -22,6 +22,7 @@ namespace klv::app {
 
 class THostPrint;
 class THostDocking;
+class THostExplorer;
 class THostEditors;
 
 // The main menu drawn as a bar: the top-level captions side by side; a click, Alt with a
@@ -109,6 +110,7 @@ class TfmDemo : public TForm {
   TMenuItem* miSave = nullptr;
   THostPrint* GetHostPrint() const { return FPrint; }
   THostDocking* GetDocking() const { return FDocking; }
+  THostExplorer* GetExplorer() const { return FExplorer; }
   THostEditors* GetHostEditors() const { return FEditors; }
   TMenuItem* miCloseDoc = nullptr;
   TMenuItem* miExit = nullptr;
@@ -219,6 +221,7 @@ class TfmDemo : public TForm {
   TKlvEditSearch* FSearch = nullptr;
   THostPrint* FPrint = nullptr;  // File > print to PDF and preview
   THostDocking* FDocking = nullptr;  // the dock panels (app/HostDocking.h)
+  THostExplorer* FExplorer = nullptr;  // the explorer tree in the files panel (app/HostExplorer.h)
   THostEditors* FEditors = nullptr;  // the documents list, Replace and Go to line
   std::vector<TDemoDocument> FDocs;
   int32_t FActive = -1;

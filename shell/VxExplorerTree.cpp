@@ -286,6 +286,8 @@ void TCustomVxExplorerTree::RebuildFromRoot() {
         RootData->Namespace = nullptr;
       }
       SetRootNodeCount(1);
+      // The top node opens at once, whether or not it is painted yet.
+      if (PVxNode Top = GetRootNode()->FirstChild) InitializeNode(Top);
     } else if (RootData) {
       delete RootData->Namespace;
       RootData->Namespace = FRootNamespace->Duplicate(true);
@@ -458,6 +460,8 @@ uint32_t TCustomVxExplorerTree::EnumerationFlags(bool WithNonFolders) const {
 
 bool TCustomVxExplorerTree::NodeHasChildren(TNamespace* NS, PVxNode Parent) {
   bool Result = HasFolderOption(toFoldersExpandable) || (!Parent && !HasFolderOption(toHideRootFolder));
+  // The desktop always holds Home, Computer and Trash; it has no parent to ask.
+  if (Result && NS && NS->IsDesktop()) return true;
   if (Result && NS && !NS->IsRecycleBin()) {
     Result = NS->HasSubFolder();
     if (!Result && FFileObjects.Contains(foFolders)) Result = NS->HasChildren(EnumerationFlags(false));
