@@ -8,6 +8,9 @@
 #include "classlib/Exceptions.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/Registry.h"
+#include "app/HostDocking.h"
+#include "docking/kdDockControl.h"
+#include "docking/kdDockPanel.h"
 #include "platform/CodePages.h"
 
 namespace klv::app {
@@ -129,6 +132,22 @@ std::string THostExplorer::RowsText() {
   return R;
 }
 
+std::string THostExplorer::PositionsText() {
+  std::string R;
+  if (!FTree->HandleAllocated()) return R;
+  const TRect Client = FTree->GetClientRect();
+  for (PVxNode N = FTree->GetRootNode()->FirstChild ? FTree->FirstVisibleNode() : nullptr; N;
+       N = FTree->NextVisibleNode(N)) {
+    const TRect T = FTree->GetDisplayRect(N, NoColumn, true);
+    const int Y = (T.top + T.bottom) / 2;
+    if (Y < Client.top || Y >= Client.bottom) continue;
+    const TPoint P = FTree->ClientToScreen(TPoint{T.left + 6, Y});
+    std::string Name = klv::platform::Utf16ToUtf8(FTree->CellText(N, NoColumn)).value_or("?");
+    R += (R.empty() ? "" : "|") + Name + "=" + std::to_string(P.x) + "," + std::to_string(P.y);
+  }
+  return R;
+}
+
 void THostExplorer::SetReport(bool Value) {
   if (!Value) return;
   FReportTimer = new TTimer(this);
@@ -138,10 +157,46 @@ void THostExplorer::SetReport(bool Value) {
 }
 
 void THostExplorer::ReportTick(TObject*) {
-  std::string Rows = RowsText();
+  // The end-to-end test works on the tree with real input: the panel gets a place of its
+  // own on the right, out of the tabs it shares on the left.
+  if (!FPanelPlaced) {
+    FPanelPlaced = true;
+    auto* Panel = dynamic_cast<TkdDockPanel*>(FTree->GetParent());
+    TkdDockSite* Right = FForm->GetDocking()->GetSite(alRight);
+    if (Panel && Right) {
+      Panel->DockTo(Right, dtClient, -1);
+      kdDockingController()->FreeQueued();
+    }
+  }
+  // Where the panel's tabs are: the test clicks the explorer's tab when it is not in front.
+  if (auto* Panel = dynamic_cast<TWinControl*>(FTree->GetParent()))
+    if (TWinControl* Tabs = Panel->GetParent(); Tabs && Tabs->HandleAllocated()) {
+      const TPoint P = Tabs->ClientToScreen(TPoint{0, 0});
+      char Line[120];
+      std::snprintf(Line, sizeof Line, "vtexplorer-tabs rect=%d,%d,%d,%d", int(P.x), int(P.y),
+                    int(P.x + Tabs->GetClientWidth()), int(P.y + Tabs->GetClientHeight()));
+      if (Line != FLastTabs) {
+        FLastTabs = Line;
+        std::printf("%s\n", Line);
+        std::fflush(stdout);
+      }
+    }
+  if (FTree->HandleAllocated() && FTree->GetVisible()) {
+    const TRect R = FTree->GetClientRect();
+    const TPoint P = FTree->ClientToScreen(TPoint{R.left, R.top});
+    char Geometry[160];
+    std::snprintf(Geometry, sizeof Geometry, "vtexplorer-geometry client=%d,%d,%d,%d row=%u", int(P.x), int(P.y),
+                  int(P.x + RectWidth(R)), int(P.y + RectHeight(R)), FTree->GetDefaultNodeHeight());
+    if (Geometry != FLastGeometry) {
+      FLastGeometry = Geometry;
+      std::printf("%s\n", Geometry);
+      std::fflush(stdout);
+    }
+  }
+  std::string Rows = RowsText() + "\nvtexplorer-at " + PositionsText();
   if (Rows == FLastReport) return;
   FLastReport = Rows;
-  std::printf("explorer %s\n", Rows.c_str());
+  std::printf("vtexplorer %s\n", Rows.c_str());
   std::fflush(stdout);
 }
 

@@ -38,10 +38,12 @@ class THostExplorer : public TComponent {
   // Opens each selected existing file in a tab; a name the program's code page cannot
   // hold is reported instead. Returns the number opened.
   int32_t OpenSelected();
-  // With a report (the end-to-end test reads it): an "explorer" line with the rows shown
-  // whenever they change.
+  // With a report (the end-to-end test reads it): a "vtexplorer" line with the rows shown
+  // and a "vtexplorer-at" line with where those in view are, whenever they change.
   void SetReport(bool Value);
   std::string RowsText();
+  // The rows in view, "name=x,y" (screen coordinates of the start of each text).
+  std::string PositionsText();
 
  private:
   void TreeDblClick(TObject* Sender);
@@ -54,6 +56,9 @@ class THostExplorer : public TComponent {
   TMenuItem* FHiddenItem = nullptr;
   TTimer* FReportTimer = nullptr;
   std::string FLastReport;
+  std::string FLastGeometry;
+  std::string FLastTabs;
+  bool FPanelPlaced = false;
 };
 
 }  // namespace klv::app
