@@ -1,5 +1,5 @@
-// Image lists: the comctl32-style ImageList_* calls over HIMAGELIST handles, and the
-// TCustomImageList/TImageList component that owns one.
+// Image lists: the TCustomImageList/TImageList component that owns an HIMAGELIST (the
+// handle and its ImageList_* calls are the platform's).
 //
 // Every image is kept as 32-bit pixels plus a mask (a pixel is transparent where the
 // mask is set). Drawing combines them with the destination through the GDI, so clipping
@@ -11,53 +11,9 @@
 
 #include "classlib/Component.h"
 #include "classlib/Graphics.h"
+#include "platform/ImageListStore.h"
 
-// ---------------------------------------------------------------------------------------
-// The Win32 calls.
-constexpr UINT ILC_MASK = 0x0001;
-constexpr UINT ILC_COLOR = 0x0000;
-constexpr UINT ILC_COLORDDB = 0x00FE;
-constexpr UINT ILC_COLOR4 = 0x0004;
-constexpr UINT ILC_COLOR8 = 0x0008;
-constexpr UINT ILC_COLOR16 = 0x0010;
-constexpr UINT ILC_COLOR24 = 0x0018;
-constexpr UINT ILC_COLOR32 = 0x0020;
-
-constexpr UINT ILD_NORMAL = 0x0000;
-constexpr UINT ILD_TRANSPARENT = 0x0001;
-constexpr UINT ILD_MASK = 0x0010;
-constexpr UINT ILD_IMAGE = 0x0020;
-constexpr UINT ILD_BLEND25 = 0x0002;
-constexpr UINT ILD_BLEND50 = 0x0004;
-constexpr UINT ILD_FOCUS = ILD_BLEND25;
-constexpr UINT ILD_SELECTED = ILD_BLEND50;
-constexpr UINT ILD_BLEND = ILD_BLEND50;
-
-constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
-constexpr COLORREF CLR_DEFAULT = 0xFF000000;
-
-HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
-BOOL ImageList_Destroy(HIMAGELIST list);
-int ImageList_GetImageCount(HIMAGELIST list);
-BOOL ImageList_SetImageCount(HIMAGELIST list, UINT count);
-BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
-BOOL ImageList_SetIconSize(HIMAGELIST list, int cx, int cy);  // removes all images
-COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
-COLORREF ImageList_GetBkColor(HIMAGELIST list);
-// Adds the images of a strip (its width divided by the list's image width); the mask
-// (monochrome sense: white = transparent) may be nullptr. Returns the first index or -1.
-int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
-int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
-BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask);
-// index -1 removes every image.
-BOOL ImageList_Remove(HIMAGELIST list, int index);
-BOOL ImageList_Copy(HIMAGELIST dst, int iDst, HIMAGELIST src, int iSrc, UINT flags);
-// ILD_NORMAL draws over the list's background colour (transparently when that is
-// CLR_NONE); ILD_TRANSPARENT always transparently; ILD_MASK draws the mask;
-// ILD_BLEND25/50 blend the image with fg (CLR_DEFAULT: the highlight colour).
-BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
-BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg,
-                      UINT style);
+// The Win32 calls live in platform/win32_imagelist.h.
 
 // ---------------------------------------------------------------------------------------
 // The component.

@@ -54,6 +54,13 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view Utf8);
 // nullopt on an unpaired surrogate.
 std::optional<std::string> Utf16ToUtf8(std::u16string_view Text);
 
+// --- File names: bytes <-> UTF-16 without loss ----------------------------------
+// Linux file names are bytes, mostly UTF-8. A byte that does not decode becomes one of
+// U+DC80..U+DCFF (U+DC00 + the byte) and such a code unit goes back to its byte, so every
+// name survives the trip; another lone surrogate becomes '?'.
+std::u16string FileNameToWide(std::string_view Bytes);
+std::string WideToFileName(std::u16string_view Text);
+
 // --- Windows-1251 case and character classes --------------------------------
 // Single bytes. Case pairs: A-Z/a-z, А-Я/а-я, Ё/ё and the other Cyrillic letters of the
 // code page (Ђ/ђ, Ѓ/ѓ, Љ/љ, Њ/њ, Ќ/ќ, Ћ/ћ, Џ/џ, Ў/ў, Ј/ј, Ґ/ґ, Є/є, Ї/ї, І/і, Ѕ/ѕ);

@@ -79,7 +79,8 @@ SIZE ScreenSize();
 // PNG files (8-bit RGB). Write returns false and sets `error` on failure; the bitmap and
 // device-context forms are in Png.h.
 bool WritePng(const Surface& surface, const std::string& path, std::string* error = nullptr);
-// Reads an 8-bit RGB/RGBA/gray/palette PNG into an owned surface (alpha dropped).
-bool ReadPng(const std::string& path, Surface* out, std::string* error = nullptr);
+// Reads an 8-bit RGB/RGBA/gray/palette PNG into an owned surface; with keepAlpha each
+// pixel's alpha (not premultiplied) stands in its top byte, else the top byte is 0.
+bool ReadPng(const std::string& path, Surface* out, std::string* error = nullptr, bool keepAlpha = false);
 
 }  // namespace klv::platform

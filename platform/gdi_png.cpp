@@ -122,7 +122,7 @@ bool WritePng(HDC dc, const RECT& area, const std::string& path, std::string* er
   return WritePng(part, path, error);
 }
 
-bool ReadPng(const std::string& path, Surface* out, std::string* error) {
+bool ReadPng(const std::string& path, Surface* out, std::string* error, bool keepAlpha) {
   if (!out) return false;
   png_image img;
   std::memset(&img, 0, sizeof img);
@@ -147,7 +147,7 @@ bool ReadPng(const std::string& path, Surface* out, std::string* error) {
   for (int y = 0; y < out->Height(); ++y)
     for (int x = 0; x < out->Width(); ++x) {
       const uint8_t* p = buf.data() + (static_cast<size_t>(y) * img.width + static_cast<size_t>(x)) * 4;
-      out->At(x, y) = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+      out->At(x, y) = (keepAlpha ? uint32_t{p[3]} << 24 : 0u) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
     }
   return true;
 }

@@ -393,6 +393,91 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view Text) {
   return Out;
 }
 
+namespace {
+
+// Decodes one UTF-8 sequence at S[I]; an invalid byte decodes as U+DC80 + byte.
+char32_t DecodeFileNameAt(std::string_view S, size_t& I) {
+  const auto B = static_cast<uint8_t>(S[I]);
+  auto Bad = [&]() -> char32_t {
+    ++I;
+    return 0xDC00 + B;  // bytes 0x80..0xFF become U+DC80..U+DCFF
+  };
+  if (B < 0x80) {
+    ++I;
+    return B;
+  }
+  int Len;
+  char32_t C;
+  if (B >= 0xC2 && B <= 0xDF) Len = 2, C = B & 0x1F;
+  else if (B >= 0xE0 && B <= 0xEF) Len = 3, C = B & 0x0F;
+  else if (B >= 0xF0 && B <= 0xF4) Len = 4, C = B & 0x07;
+  else return Bad();
+  if (I + Len > S.size()) return Bad();
+  for (int K = 1; K < Len; ++K) {
+    const auto T = static_cast<uint8_t>(S[I + K]);
+    if ((T & 0xC0) != 0x80) return Bad();
+    C = (C << 6) | (T & 0x3F);
+  }
+  if ((Len == 3 && C < 0x800) || (Len == 4 && (C < 0x10000 || C > 0x10FFFF)) || (C >= 0xD800 && C <= 0xDFFF))
+    return Bad();
+  I += Len;
+  return C;
+}
+
+}  // namespace
+
+std::u16string FileNameToWide(std::string_view Bytes) {
+  std::u16string Out;
+  Out.reserve(Bytes.size());
+  for (size_t I = 0; I < Bytes.size();) {
+    const char32_t C = DecodeFileNameAt(Bytes, I);
+    if (C >= 0x10000) {
+      Out.push_back(static_cast<char16_t>(0xD800 + ((C - 0x10000) >> 10)));
+      Out.push_back(static_cast<char16_t>(0xDC00 + ((C - 0x10000) & 0x3FF)));
+    } else {
+      Out.push_back(static_cast<char16_t>(C));
+    }
+  }
+  return Out;
+}
+
+std::string WideToFileName(std::u16string_view Text) {
+  std::string Out;
+  Out.reserve(Text.size());
+  auto Put = [&](char32_t C) {
+    if (C < 0x80) {
+      Out.push_back(static_cast<char>(C));
+    } else if (C < 0x800) {
+      Out.push_back(static_cast<char>(0xC0 | (C >> 6)));
+      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+    } else if (C < 0x10000) {
+      Out.push_back(static_cast<char>(0xE0 | (C >> 12)));
+      Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
+      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+    } else {
+      Out.push_back(static_cast<char>(0xF0 | (C >> 18)));
+      Out.push_back(static_cast<char>(0x80 | ((C >> 12) & 0x3F)));
+      Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
+      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+    }
+  };
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t U = Text[I];
+    if (U >= 0xDC80 && U <= 0xDCFF) {
+      Out.push_back(static_cast<char>(U - 0xDC00));  // a byte that was not UTF-8
+    } else if (U >= 0xD800 && U <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
+      Put(0x10000 + ((static_cast<char32_t>(U) - 0xD800) << 10) + (Text[I + 1] - 0xDC00));
+      ++I;
+    } else if (U >= 0xD800 && U <= 0xDFFF) {
+      Out.push_back('?');  // a lone surrogate names no file
+    } else {
+      Put(U);
+    }
+  }
+  return Out;
+}
+
+
 }  // namespace klv::platform
 
 using namespace klv::platform;

@@ -145,17 +145,25 @@ bool ToNativeW(LPCWSTR Name, std::string& Out) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  auto Utf8 = Utf16ToUtf8(Name);
-  if (!Utf8) {
-    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return false;
+  // Names may carry bytes that are not UTF-8 as U+DC80..U+DCFF (FileNameToWide);
+  // any other lone surrogate names no file.
+  const std::u16string_view Text(Name);
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t U = Text[I];
+    if (U >= 0xD800 && U <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
+      ++I;
+    } else if (U >= 0xD800 && U <= 0xDFFF && !(U >= 0xDC80 && U <= 0xDCFF)) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return false;
+    }
   }
-  if (Utf8->empty()) {
+  std::string Native = WideToFileName(Text);
+  if (Native.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  std::replace(Utf8->begin(), Utf8->end(), '\\', '/');
-  Out = std::move(*Utf8);
+  std::replace(Native.begin(), Native.end(), '\\', '/');
+  Out = std::move(Native);
   return true;
 }
 
@@ -760,7 +768,9 @@ bool FillData(const FoundEntry& E, TData* D, const std::optional<TName>& Name) {
 
 bool FillData(const FoundEntry& E, WIN32_FIND_DATA* D) { return FillData(E, D, PathFromNative(E.Native)); }
 
-bool FillData(const FoundEntry& E, WIN32_FIND_DATAW* D) { return FillData(E, D, Utf8ToUtf16(E.Native)); }
+bool FillData(const FoundEntry& E, WIN32_FIND_DATAW* D) {
+  return FillData(E, D, std::optional<std::u16string>(FileNameToWide(E.Native)));
+}
 
 template <typename Data>
 bool NextEntry(FindObject& F, Data* D) {
@@ -782,7 +792,7 @@ HANDLE FindFirstNative(const std::string& Pattern, Data* D) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  const auto WideMask = Utf8ToUtf16(Mask);
+  const std::optional<std::u16string> WideMask = FileNameToWide(Mask);
   DIR* Dp = opendir(Dir.c_str());
   if (!Dp) {
     SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
@@ -791,7 +801,7 @@ HANDLE FindFirstNative(const std::string& Pattern, Data* D) {
   auto F = std::make_shared<FindObject>();
   while (struct dirent* E = readdir(Dp)) {
     const std::string Name = E->d_name;
-    const auto WideName = Utf8ToUtf16(Name);
+    const std::optional<std::u16string> WideName = FileNameToWide(Name);
     const bool Match = WideMask && WideName ? WildcardMatch(*WideMask, *WideName) : Name == Mask;
     if (!Match) continue;
     FoundEntry Entry;
@@ -949,7 +959,7 @@ DWORD GetFullPathNameW(LPCWSTR Name, DWORD BufferLength, LPWSTR Buffer, LPWSTR* 
     if (!NativeCwd(Cwd)) return 0;
     Native = Cwd + "/" + Native;
   }
-  const auto Full = Utf8ToUtf16(Normalize(Native));
+  const std::optional<std::u16string> Full = FileNameToWide(Normalize(Native));
   if (!Full) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;

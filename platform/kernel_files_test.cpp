@@ -315,3 +315,33 @@ TEST(Time, FileTimeAndSystemTimeConversions) {
 }
 
 }  // namespace
+
+TEST(WideFileNames, NamesThatAreNotUtf8TravelAsEscapes) {
+  klv::testing::TempFolder Folder("wide");
+  const std::string Raw = Folder.Path() + "/caf\xE9";
+  std::ofstream(Raw) << "bytes";
+  const std::u16string Dir = FileNameToWide(Folder.Path());
+  // The listing reports the name with its byte escaped.
+  WIN32_FIND_DATAW D;
+  const HANDLE F = FindFirstFileW((Dir + u"/*").c_str(), &D);
+  ASSERT_NE(F, INVALID_HANDLE_VALUE);
+  std::set<std::u16string> Names;
+  do Names.insert(D.cFileName);
+  while (FindNextFileW(F, &D));
+  FindClose(F);
+  EXPECT_TRUE(Names.count(u"caf\xDCE9"));
+  // The escaped name opens the very file.
+  const std::u16string Escaped = Dir + u"/caf\xDCE9";
+  EXPECT_NE(GetFileAttributesW(Escaped.c_str()), INVALID_FILE_ATTRIBUTES);
+  const HANDLE H = CreateFileW(Escaped.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(H, INVALID_HANDLE_VALUE);
+  char Buf[8] = {};
+  DWORD Got = 0;
+  EXPECT_TRUE(ReadFile(H, Buf, sizeof Buf, &Got, nullptr));
+  EXPECT_EQ(std::string(Buf, Got), "bytes");
+  CloseHandle(H);
+  // A lone surrogate outside the escapes names no file.
+  const std::u16string Bad = Dir + u"/x\xD801";
+  EXPECT_EQ(GetFileAttributesW(Bad.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+}

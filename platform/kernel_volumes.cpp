@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,13 +43,9 @@ bool NativeOfW(LPCWSTR Name, std::string& Out) {
     SetLastError(!Name ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
     return false;
   }
-  auto Utf8 = Utf16ToUtf8(Name);
-  if (!Utf8) {
-    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return false;
-  }
-  std::replace(Utf8->begin(), Utf8->end(), '\\', '/');
-  Out = std::move(*Utf8);
+  std::string Native = WideToFileName(Name);
+  std::replace(Native.begin(), Native.end(), '\\', '/');
+  Out = std::move(Native);
   return true;
 }
 
@@ -244,6 +241,160 @@ BOOL FindCloseChangeNotification(HANDLE Change) {
   RemoveHandle(Change);
   return TRUE;
 }
+
+// ---------------------------------------------------------------------------
+// Change groups: many folders behind one handle, one inotify instance and one thread.
+
+namespace {
+
+class ChangeGroupObject : public KernelObject {
+ public:
+  ChangeGroupObject(int Fd, int StopRead, int StopWrite) : Fd(Fd), StopRead(StopRead), StopWrite(StopWrite) {}
+  ~ChangeGroupObject() override {
+    if (Watcher.joinable()) {
+      const char B = 1;
+      if (write(StopWrite, &B, 1) < 0) {}
+      Watcher.join();
+    }
+    close(Fd);
+    close(StopRead);
+    close(StopWrite);
+  }
+  bool Waitable() const override { return true; }
+  bool IsSignaled() const override { return !Fired.empty(); }
+
+  DWORD Add(const std::string& Native, DWORD Filter) {
+    std::lock_guard<std::mutex> G(Lock);
+    const int Wd = inotify_add_watch(Fd, Native.c_str(), InotifyMask(Filter) | IN_ONLYDIR);
+    if (Wd < 0) {
+      SetLastError(errno == ENOSPC ? 1816 /* ERROR_NOT_ENOUGH_QUOTA */
+                   : errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                         : ErrorFromErrno(errno));
+      return 0;
+    }
+    const DWORD Id = ++NextId;
+    Members[Id] = {Wd, Filter};
+    ByWd[Wd].push_back(Id);
+    return Id;
+  }
+
+  bool Remove(DWORD Id) {
+    std::lock_guard<std::mutex> G(Lock);
+    auto It = Members.find(Id);
+    if (It == Members.end()) return false;
+    auto& Ids = ByWd[It->second.first];
+    std::erase(Ids, Id);
+    if (Ids.empty()) {
+      inotify_rm_watch(Fd, It->second.first);
+      ByWd.erase(It->second.first);
+    }
+    Members.erase(It);
+    std::lock_guard<std::mutex> W(WaitLockForObjects());
+    std::erase(Fired, Id);
+    return true;
+  }
+
+  std::vector<DWORD> Take() {
+    std::lock_guard<std::mutex> W(WaitLockForObjects());
+    std::vector<DWORD> Out;
+    Out.swap(Fired);
+    return Out;
+  }
+
+  void Start() {
+    Watcher = std::thread([this] { Run(); });
+  }
+
+ private:
+  void FireLocked(DWORD Id) {
+    if (std::find(Fired.begin(), Fired.end(), Id) == Fired.end()) Fired.push_back(Id);
+  }
+
+  void Run() {
+    alignas(struct inotify_event) char Buf[16384];
+    for (;;) {
+      struct pollfd P[2] = {{Fd, POLLIN, 0}, {StopRead, POLLIN, 0}};
+      if (poll(P, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (P[1].revents) return;
+      const ssize_t N = read(Fd, Buf, sizeof Buf);
+      if (N <= 0) {
+        if (N < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return;
+      }
+      std::lock_guard<std::mutex> G(Lock);
+      std::lock_guard<std::mutex> W(WaitLockForObjects());
+      const size_t Before = Fired.size();
+      for (ssize_t Off = 0; Off < N;) {
+        const auto* E = reinterpret_cast<const struct inotify_event*>(Buf + Off);
+        Off += static_cast<ssize_t>(sizeof(struct inotify_event) + E->len);
+        if (E->mask & IN_Q_OVERFLOW) {
+          for (const auto& [Id, M] : Members) FireLocked(Id);  // something was lost: all may have changed
+          continue;
+        }
+        auto It = ByWd.find(E->wd);
+        if (It == ByWd.end()) continue;
+        for (DWORD Id : It->second)
+          if (Wanted(Members[Id].second, *E)) FireLocked(Id);
+      }
+      if (Fired.size() != Before) NotifyWaiters();
+    }
+  }
+
+  const int Fd, StopRead, StopWrite;
+  std::mutex Lock;  // members; taken before the wait lock
+  std::map<DWORD, std::pair<int, DWORD>> Members;  // id -> watch descriptor, filter
+  std::unordered_map<int, std::vector<DWORD>> ByWd;
+  DWORD NextId = 0;
+  std::vector<DWORD> Fired;  // guarded by the wait lock
+  std::thread Watcher;
+};
+
+}  // namespace
+
+namespace klv::platform {
+
+HANDLE CreateChangeGroup() {
+  const int Fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  int Stop[2];
+  if (Fd < 0 || pipe2(Stop, O_CLOEXEC) != 0) {
+    SetLastError(ErrorFromErrno(errno));
+    if (Fd >= 0) close(Fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto G = std::make_shared<ChangeGroupObject>(Fd, Stop[0], Stop[1]);
+  G->Start();
+  return AddHandle(G);
+}
+
+DWORD ChangeGroupAdd(HANDLE Group, LPCWSTR Folder, DWORD Filter) {
+  auto G = FindHandleAs<ChangeGroupObject>(Group);
+  if (!G) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  std::string Native;
+  if (!NativeOfW(Folder, Native)) return 0;
+  if (Filter == 0 || (Filter & ~0x17Fu)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return G->Add(Native, Filter);
+}
+
+BOOL ChangeGroupRemove(HANDLE Group, DWORD Member) {
+  auto G = FindHandleAs<ChangeGroupObject>(Group);
+  return G && G->Remove(Member) ? TRUE : FALSE;
+}
+
+std::vector<DWORD> ChangeGroupTakeFired(HANDLE Group) {
+  auto G = FindHandleAs<ChangeGroupObject>(Group);
+  return G ? G->Take() : std::vector<DWORD>();
+}
+
+}  // namespace klv::platform
 
 // ---------------------------------------------------------------------------
 // Drives

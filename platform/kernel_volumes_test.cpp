@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -49,6 +50,49 @@ TEST_F(ChangeTest, SignalledByAWantedChangeUntilRearmed) {
   EXPECT_TRUE(FindCloseChangeNotification(Names));
   EXPECT_FALSE(FindNextChangeNotification(Names));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(ChangeTest, AGroupWaitsOnManyFoldersThroughOneHandle) {
+  HANDLE Group = klv::platform::CreateChangeGroup();
+  ASSERT_NE(Group, INVALID_HANDLE_VALUE);
+  // Far more folders than one wait could take handles for.
+  std::vector<DWORD> Members;
+  for (int I = 0; I < 100; ++I) {
+    const std::string Dir = Native + "/d" + std::to_string(I);
+    ASSERT_EQ(mkdir(Dir.c_str(), 0700), 0);
+    const DWORD M = klv::platform::ChangeGroupAdd(Group, klv::platform::FileNameToWide(Dir).c_str(),
+                                                  FILE_NOTIFY_CHANGE_FILE_NAME);
+    ASSERT_NE(M, 0u);
+    Members.push_back(M);
+  }
+  EXPECT_EQ(WaitForSingleObject(Group, 0), WAIT_TIMEOUT);
+  Touch("d7/a");
+  Touch("d93/b");
+  ASSERT_EQ(WaitForSingleObject(Group, kDelivery), WAIT_OBJECT_0);
+  std::vector<DWORD> Fired;
+  const klv::testing::Deadline End;
+  while (Fired.size() < 2 && !End.Expired()) {
+    auto More = klv::platform::ChangeGroupTakeFired(Group);
+    Fired.insert(Fired.end(), More.begin(), More.end());
+    if (Fired.size() < 2) WaitForSingleObject(Group, kDelivery);
+  }
+  std::sort(Fired.begin(), Fired.end());
+  EXPECT_EQ(Fired, (std::vector<DWORD>{Members[7], Members[93]}));
+  EXPECT_EQ(WaitForSingleObject(Group, 0), WAIT_TIMEOUT) << "taking rearms";
+  // A removed member fires no more.
+  EXPECT_TRUE(klv::platform::ChangeGroupRemove(Group, Members[7]));
+  EXPECT_FALSE(klv::platform::ChangeGroupRemove(Group, Members[7]));
+  Touch("d7/c");
+  Touch("d8/c");
+  ASSERT_EQ(WaitForSingleObject(Group, kDelivery), WAIT_OBJECT_0);
+  std::vector<DWORD> Later;
+  while (Later.empty() && !End.Expired()) {
+    Later = klv::platform::ChangeGroupTakeFired(Group);
+    if (Later.empty()) WaitForSingleObject(Group, kDelivery);
+  }
+  EXPECT_EQ(Later, (std::vector<DWORD>{Members[8]}));
+  EXPECT_EQ(klv::platform::ChangeGroupAdd(Group, u"/no/such/folder", FILE_NOTIFY_CHANGE_FILE_NAME), 0u);
+  EXPECT_TRUE(CloseHandle(Group));
 }
 
 TEST_F(ChangeTest, SubfoldersOnlyWithWatchSubtree) {

@@ -298,56 +298,9 @@ LPITEMIDLIST PathToPidl(const std::string& RawPath) {
   return PidlFromItems(Items);
 }
 
-std::u16string NameToWide(std::string_view Bytes) {
-  std::u16string Out;
-  Out.reserve(Bytes.size());
-  for (size_t I = 0; I < Bytes.size();) {
-    const char32_t C = DecodeAt(Bytes, I);
-    if (C >= 0x10000) {
-      Out.push_back(static_cast<char16_t>(0xD800 + ((C - 0x10000) >> 10)));
-      Out.push_back(static_cast<char16_t>(0xDC00 + ((C - 0x10000) & 0x3FF)));
-    } else {
-      Out.push_back(static_cast<char16_t>(C));
-    }
-  }
-  return Out;
-}
+std::u16string NameToWide(std::string_view Bytes) { return FileNameToWide(Bytes); }
 
-std::string WideToName(std::u16string_view Text) {
-  std::string Out;
-  Out.reserve(Text.size());
-  auto Put = [&](char32_t C) {
-    if (C < 0x80) {
-      Out.push_back(static_cast<char>(C));
-    } else if (C < 0x800) {
-      Out.push_back(static_cast<char>(0xC0 | (C >> 6)));
-      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-    } else if (C < 0x10000) {
-      Out.push_back(static_cast<char>(0xE0 | (C >> 12)));
-      Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-    } else {
-      Out.push_back(static_cast<char>(0xF0 | (C >> 18)));
-      Out.push_back(static_cast<char>(0x80 | ((C >> 12) & 0x3F)));
-      Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-    }
-  };
-  for (size_t I = 0; I < Text.size(); ++I) {
-    const char16_t U = Text[I];
-    if (U >= 0xDC80 && U <= 0xDCFF) {
-      Out.push_back(static_cast<char>(U - 0xDC00));  // a byte that was not UTF-8
-    } else if (U >= 0xD800 && U <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
-      Put(0x10000 + ((static_cast<char32_t>(U) - 0xD800) << 10) + (Text[I + 1] - 0xDC00));
-      ++I;
-    } else if (U >= 0xD800 && U <= 0xDFFF) {
-      Out.push_back('?');  // a lone surrogate names no file
-    } else {
-      Put(U);
-    }
-  }
-  return Out;
-}
+std::string WideToName(std::u16string_view Text) { return WideToFileName(Text); }
 
 int CompareNames(std::string_view A, std::string_view B) {
   size_t I = 0, J = 0;

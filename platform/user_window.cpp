@@ -590,7 +590,13 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   }
   Window* parent = nullptr;
   Window* owner = nullptr;
-  if (parentHwnd == HWND_MESSAGE) parentHwnd = nullptr;
+  // A message-only window: a hidden top-level window that never gets a native window
+  // and never makes its thread the display's pump (workers make them for notifications).
+  const bool messageOnly = parentHwnd == HWND_MESSAGE;
+  if (messageOnly) {
+    parentHwnd = nullptr;
+    style = (style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP;
+  }
   if (style & WS_CHILD) {
     parent = FromHandle(parentHwnd);
     if (!parent) {
@@ -613,7 +619,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     // The first thread that makes a top-level window pumps the display.
     Global& g = G();
     std::lock_guard<std::recursive_mutex> lk(g.m);
-    if (!(style & WS_CHILD) && !g.displayQueue.lock()) {
+    if (!(style & WS_CHILD) && !messageOnly && !g.displayQueue.lock()) {
       g.displayQueue = q;
       q->pumpsBackend = true;
     }
@@ -656,6 +662,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     g.handles[reinterpret_cast<uintptr_t>(w->hwnd)] = w;
     w->cls = cls;
     w->placeByManager = defaultPosition;
+    w->messageOnly = messageOnly;
     w->queue = q;
     w->threadId = q->threadId;
     w->style = style & ~WS_VISIBLE;
@@ -731,7 +738,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (w->destroyed) return nullptr;
     w->client = p.rgrc[0];
   }
-  if (w->IsTopLevel()) {
+  if (w->IsTopLevel() && !w->messageOnly) {
     EnsureSurface(w);
     std::string err;
     if (GetBackend().CreateNativeWindow(NativeName::Info(w), err)) w->nativeCreated = true;
@@ -1101,7 +1108,7 @@ HWND SetParent(HWND child, HWND newParent) {
     w->parent = p;
     InsertChild(p, w, HWND_TOP);
   }
-  if (w->IsTopLevel() && !w->nativeCreated) {
+  if (w->IsTopLevel() && !w->nativeCreated && !w->messageOnly) {
     EnsureSurface(w);
     std::string err;
     if (GetBackend().CreateNativeWindow(NativeName::Info(w), err)) w->nativeCreated = true;

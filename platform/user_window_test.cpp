@@ -460,4 +460,18 @@ TEST_F(WindowTest, SystemMetricsAndMonitors) {
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
 }
 
+TEST_F(WindowTest, MessageOnlyWindowsTakeMessagesButNeverReachTheDisplay) {
+  HWND w = CreateWindowEx(0, "KlvTestWnd", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                          nullptr, nullptr);
+  ASSERT_TRUE(w);
+  klv::platform::headless::NativeWindowState state;
+  EXPECT_FALSE(klv::platform::headless::NativeWindow(w, &state));
+  EXPECT_FALSE(IsWindowVisible(w));
+  EXPECT_TRUE(PostMessage(w, WM_APP + 7, 1, 2));
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, w, WM_APP + 7, WM_APP + 7, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 1u);
+  DestroyWindow(w);
+}
+
 }  // namespace

@@ -20,3 +20,4 @@
 #include "platform/win32_gdi.h"
 #include "platform/win32_print.h"
 #include "platform/win32_user.h"
+#include "platform/win32_imagelist.h"

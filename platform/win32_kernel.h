@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Further Win32 error codes reported by the kernel functions.
 constexpr LONG ERROR_NOT_SAME_DEVICE = 17;
@@ -488,6 +489,21 @@ HANDLE FindFirstChangeNotification(LPCSTR PathName, BOOL WatchSubtree, DWORD Fil
 HANDLE FindFirstChangeNotificationW(LPCWSTR PathName, BOOL WatchSubtree, DWORD Filter);
 BOOL FindNextChangeNotification(HANDLE Change);
 BOOL FindCloseChangeNotification(HANDLE Change);
+
+namespace klv::platform {
+// A change group: one waitable handle over any number of folder watches (one inotify
+// instance, one thread), so a watcher waits on one handle instead of one per folder.
+// The handle is signalled while members have fired; ChangeGroupTakeFired hands them out
+// (each once) and rearms it. An overflow of the kernel's queue fires every member.
+// CloseHandle ends the group.
+HANDLE CreateChangeGroup();
+// Watches Folder (not its subfolders) for the FILE_NOTIFY_CHANGE_* of Filter; the
+// member's id, or 0 (GetLastError: ERROR_NOT_ENOUGH_QUOTA (1816) when the system's watch
+// limit, fs.inotify.max_user_watches, is reached; ERROR_PATH_NOT_FOUND ...).
+DWORD ChangeGroupAdd(HANDLE Group, LPCWSTR Folder, DWORD Filter);
+BOOL ChangeGroupRemove(HANDLE Group, DWORD Member);
+std::vector<DWORD> ChangeGroupTakeFired(HANDLE Group);
+}  // namespace klv::platform
 
 // Drives are mount points: GetDriveType classifies the file system that holds RootPath
 // (nfs, cifs, sshfs and other FUSE file systems are remote; iso9660 and udf CD-ROM;

@@ -567,6 +567,10 @@ TVxChangeNotifier::~TVxChangeNotifier() {
   L->Clear();
   FControlList.UnlockList();
   if (FHubWindow) {
+    // Batches still on their way to the hub are released, not lost with the window.
+    MSG Msg;
+    while (PeekMessage(&Msg, FHubWindow, WM_SHELLNOTIFY, WM_SHELLNOTIFY, PM_REMOVE))
+      ReleaseEventList(reinterpret_cast<TVxShellEventList*>(Msg.wParam));
     SetWindowLongPtr(FHubWindow, GWLP_USERDATA, 0);
     DestroyWindow(FHubWindow);
   }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "classlib/Controls.h"
@@ -120,15 +119,9 @@ TNamespace* CreateSpecialFolderNamespace(int CSIDL) {
 }
 
 std::vector<std::u16string> RecycleFolderPaths() {
-  std::vector<std::u16string> R;
-  std::string Data;
-  if (const char* X = std::getenv("XDG_DATA_HOME"); X && *X == '/')
-    Data = X;
-  else if (const char* H = std::getenv("HOME"))
-    Data = std::string(H) + "/.local/share";
-  if (Data.empty()) return R;
-  if (auto W = klv::platform::Utf8ToUtf16(Data + "/Trash/files")) R.push_back(*W);
-  return R;
+  std::string Trash = klv::platform::shell::TrashDir();
+  if (Trash.empty()) return {};
+  return {klv::platform::shell::NameToWide(Trash + "/files")};
 }
 
 TPIDLArray NamespacesToRelativePIDLs(const TNamespaceArray& Namespaces) {
@@ -304,6 +297,13 @@ void TNamespace::SetIconIndexFromThread(int32_t Index, bool ClearPending) {
 
 // ---------------------------------------------------------------------------------------
 // Shell interfaces
+
+void TNamespace::SetFolderForTest(IShellFolder* Folder) {
+  ReleaseAndClear(FFolder);
+  ReleaseAndClear(FFolder2);
+  FFolder = Folder;
+  if (FFolder) FFolder->AddRef();
+}
 
 IShellFolder* TNamespace::Folder() {
   if (FFolder) return FFolder;

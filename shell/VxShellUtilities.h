@@ -194,6 +194,9 @@ class TNamespace : public TObject {
   // After a change notice: finds the item's current PIDL in its parent folder.
   void ReacquirePIDL(bool Folders, bool NonFolders, bool IncludeHidden);
 
+  // Test seam: the folder object this item is (taken with a reference of its own), in
+  // place of the one the shell would bind.
+  void SetFolderForTest(IShellFolder* Folder);
   // For tests: the cache and state as they stand.
   const TShellCacheRec& Cache() const { return FCache; }
   uint16_t State() const { return FState; }

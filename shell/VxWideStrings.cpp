@@ -5,6 +5,7 @@
 
 #include "classlib/Exceptions.h"
 #include "classlib/Format.h"
+#include "classlib/Graphics.h"
 #include "classlib/SafeSave.h"
 #include "classlib/Scopes.h"
 #include "classlib/Strings.h"
@@ -608,4 +609,14 @@ WideString StrRetToWide(STRRET& Ret, LPCITEMIDLIST PIDL) {
     default:
       return {};
   }
+}
+
+SIZE WideTextExtentForFont(const WideString& S, TFont* Font) {
+  if (S.empty()) return SIZE{0, 0};
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Old = Font ? SelectObject(DC, Font->GetHandle()) : nullptr;
+  SIZE Size = WideTextExtent(S.c_str(), DC);
+  if (Old) SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  return Size;
 }

@@ -157,6 +157,9 @@ WideString WideNewFolderName(const WideString& Folder, const WideString& Suggest
 bool DriveHasMedia(const WideString& Root);
 void WideMessageBox(HWND Window, const WideString& Caption, const WideString& Text);
 SIZE WideTextExtent(const char16_t* S, HDC DC);
+class TFont;
+// (0, 0) for an empty text; else measured on a screen context with the font selected.
+SIZE WideTextExtentForFont(const WideString& S, TFont* Font);
 // The text of a shell STRRET (a wide text in it is freed); PIDL is the item for the
 // offset form (empty without it).
 WideString StrRetToWide(STRRET& Ret, LPCITEMIDLIST PIDL);

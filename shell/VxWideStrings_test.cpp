@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "classlib/Exceptions.h"
+#include "classlib/Graphics.h"
 #include "classlib/Strings.h"
 #include "platform/CodePages.h"
 #include "platform/TestSupport.h"
@@ -273,4 +274,17 @@ TEST(WideText, NewFolderNameCountsUpAndGivesUp) {
   EXPECT_FALSE(WideFileExists(F + u"/nothing"));
 }
 
+}  // namespace
+
+namespace {
+TEST(WideText, ExtentGrowsWithTheTextAndIsZeroForNone) {
+  TFont Font;
+  SIZE Empty = WideTextExtentForFont(u"", &Font);
+  EXPECT_EQ(Empty.cx, 0);
+  EXPECT_EQ(Empty.cy, 0);
+  SIZE One = WideTextExtentForFont(u"W", &Font), Three = WideTextExtentForFont(u"WWW", &Font);
+  EXPECT_GT(One.cx, 0);
+  EXPECT_GT(One.cy, 0);
+  EXPECT_GT(Three.cx, One.cx);
+}
 }  // namespace
