@@ -4,6 +4,8 @@
 #include "shell/VxExplorerTree.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "classlib/Exceptions.h"
 #include "classlib/Forms.h"
@@ -44,6 +46,56 @@ constexpr int32_t RootFolderCSIDLs[42] = {
     CSIDL_STARTUP, CSIDL_SYSTEM, CSIDL_TEMPLATES, CSIDL_WINDOWS};
 
 }  // namespace
+
+namespace {
+
+// An item of a file-system folder as the namespace lays it out: its folder flag and name.
+bool PlainItem(LPCITEMIDLIST P, bool& Folder, std::string_view& Name) {
+  using namespace klv::platform::shell;
+  if (!P || P->mkid.cb < sizeof(ItemHeader)) return false;
+  ItemHeader H;
+  std::memcpy(&H, P, sizeof H);
+  const auto Kind = static_cast<ItemKind>(H.kind);
+  if (H.magic != kItemMagic || H.version != kItemVersion ||
+      (Kind != ItemKind::Entry && Kind != ItemKind::TrashEntry && Kind != ItemKind::Mount))
+    return false;
+  // One item only.
+  uint16_t Next;
+  std::memcpy(&Next, reinterpret_cast<const uint8_t*>(P) + H.cb, 2);
+  if (Next != 0) return false;
+  Folder = Kind == ItemKind::Mount || (H.flags & kItemFolder) != 0;
+  Name = std::string_view(reinterpret_cast<const char*>(P) + sizeof H, H.cb - sizeof H);
+  return true;
+}
+
+}  // namespace
+
+// The folder's order of its items (CompareIDs by column 0). For plain file-system items it
+// is worked out from the items themselves, folders first and then by the namespace's name
+// order, which is what the folder answers; anything else asks the folder.
+void SortInFolderOrder(IShellFolder* Folder, std::vector<LPITEMIDLIST>& Items) {
+  struct TKey {
+    LPITEMIDLIST P;
+    bool Plain, Folder;
+    std::string_view Name;
+  };
+  std::vector<TKey> Keys;
+  Keys.reserve(Items.size());
+  for (LPITEMIDLIST P : Items) {
+    TKey K{P, false, false, {}};
+    K.Plain = PlainItem(P, K.Folder, K.Name);
+    Keys.push_back(K);
+  }
+  std::stable_sort(Keys.begin(), Keys.end(), [Folder](const TKey& A, const TKey& B) {
+    if (A.Plain && B.Plain) {
+      if (A.Folder != B.Folder) return A.Folder;
+      return klv::platform::shell::CompareNames(A.Name, B.Name) < 0;
+    }
+    if (!Folder) return false;
+    return static_cast<int8_t>(static_cast<uint32_t>(Folder->CompareIDs(0, A.P, B.P)) & 0xFF) < 0;
+  });
+  for (size_t I = 0; I < Keys.size(); ++I) Items[I] = Keys[I].P;
+}
 
 int32_t RootFolderCSIDL(TRootFolder Value) {
   return Value < rfCustom ? RootFolderCSIDLs[Value] : -1;
@@ -503,17 +555,29 @@ int32_t TCustomVxExplorerTree::EnumerateFolder(PVxNode Node) {
     ShowWaitCursor(false);
   });
   if (Node->ChildCount == 0) {
+    // Sorted in the folder's own order before the nodes are made: with no sort column of
+    // its own the tree then needs no sort of its nodes afterwards.
+    const bool PreSort = !HasMiscOption(toUserSort) && GetHeader()->GetSortColumn() == NoColumn &&
+                         GetHeader()->GetSortDirection() == sdAscending;
+    bool Sorted = PreSort;
     if (TNamespace* NS = NamespaceOf(Node)) {
+      std::vector<LPITEMIDLIST> Children;
       NS->EnumerateChildren(
           FFileObjects.Contains(foFolders), FFileObjects.Contains(foNonFolders), FFileObjects.Contains(foHidden),
-          [this, Node](LPITEMIDLIST Child, TNamespace* Parent, void*, bool& Terminate) {
-            AddChildForEnumeration(Child, Parent, Terminate, Node);
+          [&Children](LPITEMIDLIST Child, TNamespace*, void*, bool&) {
+            Children.push_back(Child);
             return true;
           },
           Node);
+      if (PreSort) SortInFolderOrder(NS->Folder(), Children);
+      bool Terminate = false;
+      for (LPITEMIDLIST Child : Children) AddChildForEnumeration(Child, NS, Terminate, Node);
     }
+    const uint32_t Listed = Node->ChildCount;
     AddCustomNamespaces(Node);
-    if (Node->ChildCount > 0) SortChildren(Node, GetHeader()->GetSortColumn(), GetHeader()->GetSortDirection(), false);
+    if (Node->ChildCount != Listed) Sorted = false;
+    if (Node->ChildCount > 0 && !Sorted)
+      SortChildren(Node, GetHeader()->GetSortColumn(), GetHeader()->GetSortDirection(), false);
   }
   return static_cast<int32_t>(Node->ChildCount);
 }

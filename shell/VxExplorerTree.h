@@ -43,6 +43,9 @@ enum TRootFolder : uint8_t {
   rfNetwork, rfPersonal, rfPrinters, rfPrintHood, rfProfile, rfProgramFiles, rfCommonProgramFiles, rfPrograms,
   rfRecent, rfSendTo, rfStartMenu, rfStartUp, rfSystem, rfTemplate, rfWindows, rfCustom, rfCustomPIDL
 };
+// Sorts child PIDLs of a folder into the folder's own order of its items.
+void SortInFolderOrder(IShellFolder* Folder, std::vector<LPITEMIDLIST>& Items);
+
 // The CSIDL of each of the first 42 root folders.
 int32_t RootFolderCSIDL(TRootFolder Value);
 

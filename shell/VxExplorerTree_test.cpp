@@ -371,3 +371,27 @@ TEST_F(ExplorerTree, DestroyingALinkedTreeClearsTheLink) {
   TObject::Free(Other);
   EXPECT_EQ(Tree->GetVxExplorerTree(), nullptr);
 }
+
+TEST_F(ExplorerTree, TheFolderOrderWorkedOutFromItemsIsTheFoldersOwn) {
+  Home.MakeDirs({"mix/Zdir", "mix/adir", "mix/dir10", "mix/dir2"});
+  Home.MakeFiles({"mix/file10.txt", "mix/File2.txt", "mix/file2.txt", "mix/\xd0\xb6.txt", "mix/B.txt", "mix/a.txt"});
+  TNamespace Mix(Home.PIDL("mix").release(), nullptr);
+  IShellFolder* Folder = Mix.Folder();
+  ASSERT_NE(Folder, nullptr);
+  std::vector<LPITEMIDLIST> Fast, ByFolder;
+  Mix.EnumerateChildren(true, true, true,
+                        [&](LPITEMIDLIST Child, TNamespace*, void*, bool&) {
+                          Fast.push_back(Child);
+                          ByFolder.push_back(PIDLMgr()->CopyPIDL(Child));
+                          return true;
+                        },
+                        nullptr);
+  ASSERT_EQ(Fast.size(), 10u);
+  SortInFolderOrder(Folder, Fast);
+  std::sort(ByFolder.begin(), ByFolder.end(), [Folder](LPITEMIDLIST A, LPITEMIDLIST B) {
+    return static_cast<int8_t>(static_cast<uint32_t>(Folder->CompareIDs(0, A, B)) & 0xFF) < 0;
+  });
+  for (size_t I = 0; I < Fast.size(); ++I) EXPECT_TRUE(PIDLsEqual(Fast[I], ByFolder[I])) << "at " << I;
+  for (LPITEMIDLIST P : Fast) PIDLMgr()->FreePIDL(P);
+  for (LPITEMIDLIST P : ByFolder) PIDLMgr()->FreePIDL(P);
+}
