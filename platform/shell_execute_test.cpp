@@ -121,3 +121,21 @@ TEST(ShellLink, ASymbolicLinkIsAShortcutToItsTarget) {
   File->Release();
   Link->Release();
 }
+
+TEST(ShellModule, EntryPointsByOrdinalAndName) {
+  HMODULE Shell = GetModuleHandle("shell32.dll");
+  ASSERT_TRUE(Shell);
+  struct Case {
+    LPCSTR Name;
+    FARPROC Want;
+  };
+  const Case Cases[] = {
+      {reinterpret_cast<LPCSTR>(21), reinterpret_cast<FARPROC>(&ILIsEqual)},
+      {reinterpret_cast<LPCSTR>(23), reinterpret_cast<FARPROC>(&ILIsParent)},
+      {reinterpret_cast<LPCSTR>(644), reinterpret_cast<FARPROC>(&SHChangeNotification_Lock)},
+      {"SHGetFileInfoW", reinterpret_cast<FARPROC>(&SHGetFileInfoW)},
+      {reinterpret_cast<LPCSTR>(747), nullptr},
+      {"NoSuchFunction", nullptr},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(GetProcAddress(Shell, C.Name), C.Want);
+}

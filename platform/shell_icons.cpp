@@ -306,9 +306,18 @@ struct TypeInfo {
   std::vector<std::string> Icons;
 };
 
+// Answers by the name's extension (or the whole name without one), so a folder of many
+// files of a few types asks GIO a few times.
+std::map<std::pair<std::string, bool>, TypeInfo> GTypeCache;
+
 TypeInfo TypeOfName(const std::string& Name, bool Folder) {
-  TypeInfo T;
+  const size_t Dot = Name.rfind('.');
+  const std::string Key = Folder ? std::string() : Dot == std::string::npos || Dot == 0 ? Name : Name.substr(Dot);
   std::lock_guard<std::mutex> G(GGioLock);
+  auto Hit = GTypeCache.find({Key, Folder});
+  if (Hit != GTypeCache.end()) return Hit->second;
+  if (GTypeCache.size() > 4096) GTypeCache.clear();
+  TypeInfo& T = GTypeCache[{Key, Folder}];
   gchar* Type = Folder ? g_strdup("inode/directory") : g_content_type_guess(Name.c_str(), nullptr, 0, nullptr);
   if (!Type) return T;
   if (gchar* D = g_content_type_get_description(Type)) {

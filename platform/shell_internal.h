@@ -14,6 +14,7 @@ namespace klv::platform::shell {
 bool ReadSmallFile(const std::string& Path, std::string* Out, size_t Limit);
 std::string MountInfoPath();
 std::string DataHomeDir();
+std::string ConfigHomeDir();
 void ResetIconCaches();
 
 // Items. An item is built in a std::string of bytes (cb included).

@@ -413,8 +413,11 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
       size_t I = FDepth;
       for (; I < IA.size() && I < IB.size() && Code == 0; ++I) {
         const bool Last = I + 1 == IA.size() && I + 1 == IB.size();
-        Code = CompareItems(IA[I], IB[I], Last ? static_cast<int>(Param & 0xFFFF) : 0,
-                            Last ? PathOfItems(IA) : std::string(), Last ? PathOfItems(IB) : std::string());
+        const int Column = Last ? static_cast<int>(Param & 0xFFFF) : 0;
+        // Paths only for the columns that read the file: sorting by name stats nothing.
+        const bool NeedPaths = Column == 1 || Column == 3;
+        Code = CompareItems(IA[I], IB[I], Column, NeedPaths ? PathOfItems(IA) : std::string(),
+                            NeedPaths ? PathOfItems(IB) : std::string());
       }
       if (Code == 0 && IA.size() != IB.size()) Code = IA.size() < IB.size() ? -1 : 1;
       Hr = CodeResult(Code);
@@ -576,7 +579,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     if (RA < 3) return 0;
     const bool FA = IsFolderItem(A), FB = IsFolderItem(B);
     if (FA != FB) return FA ? -1 : 1;
-    if (Column >= 1 && Column <= 3 && !PathA.empty() && !PathB.empty()) {
+    if (Column == 2 || ((Column == 1 || Column == 3) && !PathA.empty() && !PathB.empty())) {
       int C = 0;
       if (Column == 2) {
         auto Ext = [](std::string_view N) {
@@ -915,10 +918,7 @@ std::string SpecialPath(int Csidl) {
     case CSIDL_MYVIDEO: return UserDir("VIDEOS");
     case CSIDL_MYPICTURES: return UserDir("PICTURES");
     case CSIDL_PROFILE: return HomeDir();
-    case CSIDL_APPDATA: {
-      const char* C = std::getenv("XDG_CONFIG_HOME");
-      return C && *C ? C : HomeDir() + "/.config";
-    }
+    case CSIDL_APPDATA: return ConfigHomeDir();
     case CSIDL_LOCAL_APPDATA: return DataHomeDir();
     default: return {};
   }

@@ -380,3 +380,21 @@ TEST(ShellNamespace, SpecialFoldersMapToTheUserDirs) {
     EXPECT_EQ(P.P, nullptr);
   }
 }
+
+TEST(ShellNamespace, CompareIdsByColumn) {
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/c";
+  mkdir(Dir.c_str(), 0755);
+  ShellSandbox::Write(Dir + "/big.txt", "0123456789");
+  ShellSandbox::Write(Dir + "/small.html", "0");
+  auto F = Bind(PidlPtr(PathToPidl(Dir)).P);
+  PidlPtr Big(PathToPidl(Dir + "/big.txt")), Small(PathToPidl(Dir + "/small.html"));
+  struct Case {
+    LPARAM Column;
+    int16_t BigVsSmall;
+  };
+  for (const Case& C : {Case{0, -1}, Case{1, 1}, Case{2, 1}}) {
+    const HRESULT Hr = F->CompareIDs(C.Column, ILFindLastID(Big.P), ILFindLastID(Small.P));
+    EXPECT_EQ(static_cast<int16_t>(Hr & 0xFFFF), C.BigVsSmall) << "column " << C.Column;
+  }
+}

@@ -49,6 +49,7 @@ struct Registration {
 };
 
 struct LockRecord {
+  HWND Window = nullptr;  // the receiver: its records go when it does
   PidlBytes Pidl1, Pidl2;
   LPITEMIDLIST Pidls[2] = {nullptr, nullptr};
   LONG Event = 0;
@@ -220,9 +221,21 @@ class Notifier {
   }
 
   void DeliverLocked(LONG Event, const PidlBytes& P1, const PidlBytes& P2) {
+    // A registration whose window is gone receives nothing more, and the locks posted to
+    // it (lost with its queue) are freed.
+    for (auto It = FRegs.begin(); It != FRegs.end();) {
+      if (IsWindow(It->second.Window)) {
+        ++It;
+        continue;
+      }
+      const HWND Dead = It->second.Window;
+      std::erase_if(FLocks, [&](const auto& L) { return L.second->Window == Dead; });
+      It = FRegs.erase(It);
+    }
     for (auto& [Id, R] : FRegs) {
       if (!(R.Events & Event) || !(Covers(R, P1) || (!P2.empty() && Covers(R, P2)))) continue;
       auto Rec = std::make_unique<LockRecord>();
+      Rec->Window = R.Window;
       Rec->Pidl1 = P1;
       Rec->Pidl2 = P2;
       Rec->Event = Event;

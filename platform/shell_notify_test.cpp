@@ -208,3 +208,27 @@ TEST_F(ShellNotifyTest, LocksAreHandlesNotPointers) {
 }
 
 }  // namespace
+
+TEST(ShellNotifyLifetime, ARegistrationEndsWithItsWindow) {
+  ShellSandbox Box;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "KlvShellNotifyGone";
+  RegisterClass(&wc);
+  HWND W = CreateWindowEx(0, "KlvShellNotifyGone", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(W);
+  SHChangeNotifyEntry Entry{nullptr, TRUE};
+  const ULONG Id = SHChangeNotifyRegister(W, SHCNRF_ShellLevel | SHCNRF_NewDelivery, SHCNE_ALLEVENTS, 0x8037, 1, &Entry);
+  ASSERT_NE(Id, 0u);
+  // A lock posted to it, never read.
+  SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW, NameToWide(Box.Home).c_str(), nullptr);
+  MSG M;
+  ASSERT_TRUE(PeekMessage(&M, W, 0x8037, 0x8037, PM_NOREMOVE));
+  const HANDLE Lost = reinterpret_cast<HANDLE>(M.wParam);
+  DestroyWindow(W);
+  SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW, NameToWide(Box.Home).c_str(), nullptr);
+  LPITEMIDLIST* Pidls = nullptr;
+  LONG Kind = 0;
+  EXPECT_EQ(SHChangeNotification_Lock(Lost, 0, &Pidls, &Kind), nullptr) << "freed with its window";
+  EXPECT_FALSE(SHChangeNotifyDeregister(Id)) << "the registration went with the window";
+}

@@ -372,6 +372,11 @@ std::string DataHomeDir() {
   return DataHomeLocked(State());
 }
 
+std::string ConfigHomeDir() {
+  std::lock_guard<std::mutex> G(State().Lock);
+  return ConfigHomeLocked(State());
+}
+
 std::string TrashDir() { return DataHomeDir() + "/Trash"; }
 
 std::string UserDir(const std::string& Name) {

@@ -569,6 +569,14 @@ constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
 UINT SetErrorMode(UINT Mode);
 
 // ---------------------------------------------------------------------------------------
+// Entry points by name or ordinal (MAKEINTRESOURCE-style values below 0x10000) of the
+// functions the shell explorer binds at start: the shell's ordinals 2, 4, 21, 23, 644,
+// 645 and 660 and the wide functions by name. Every module handle (GetModuleHandle of
+// any name) answers the same table; an unknown entry gives null and ERROR_PROC_NOT_FOUND.
+using FARPROC = intptr_t (*)();
+FARPROC GetProcAddress(HMODULE Module, LPCSTR Name);
+
+// ---------------------------------------------------------------------------------------
 // Linux-side services of the namespace, for the platform's own users and tests.
 namespace klv::platform::shell {
 
