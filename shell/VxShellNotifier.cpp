@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 
 #include "classlib/Controls.h"
 #include "classlib/Exceptions.h"
@@ -458,44 +459,29 @@ class TVxKernelChangeThread : public TVxThread {
   TPIDLList SpecialAliases;
 
  protected:
+  // Every watched folder is a member of one change group, so the thread waits on two
+  // handles (the wake event and the group) however many folders are watched.
   void Run() override {
     TPIDLManager* M = TPIDLManager::Create();
     TScopeExit FreeManager([&] { delete M; });
-    std::vector<HANDLE> Handles;
-    std::vector<LPITEMIDLIST> PIDLs;
-    auto CloseAll = [&] {
-      for (size_t I = 1; I < Handles.size(); ++I) {
-        FindCloseChangeNotification(Handles[I]);
-        M->FreePIDL(PIDLs[I]);
-      }
-      Handles.resize(1);
-      PIDLs.resize(1);
-    };
     while (!Terminated()) {
       try {
         ResetEvent(WakeEvent);
-        Handles.assign(1, WakeEvent);
-        PIDLs.assign(1, nullptr);
-        Build(Handles, PIDLs, M);
-        TScopeExit Close(CloseAll);
+        HANDLE Group = klv::platform::CreateChangeGroup();
+        std::map<DWORD, LPITEMIDLIST> Members;
+        TScopeExit Close([&] {
+          for (auto& [Id, P] : Members) M->FreePIDL(P);
+          if (Group) CloseHandle(Group);
+        });
+        if (Group) Build(Group, Members, M);
+        HANDLE Handles[2] = {WakeEvent, Group};
         while (!Terminated()) {
-          DWORD R = WaitForMultipleObjects(static_cast<DWORD>(Handles.size()), Handles.data(), FALSE, INFINITE);
-          if (R == WAIT_OBJECT_0 || R >= WAIT_OBJECT_0 + Handles.size() || Terminated()) break;
-          size_t I = R - WAIT_OBJECT_0;
-          FDispatcher->Core.AddEvent(ckUpdateDir, PIDLs[I], PIDLs[I], M);
-          for (int32_t K = 0; K < SpecialPIDLs.GetCount(); ++K) {
-            if (!InsideOrEqual(SpecialPIDLs.GetPIDL(K), PIDLs[I])) continue;
-            if (LPITEMIDLIST Alias = SpecialAliases.GetPIDL(K)) {
-              LPITEMIDLIST Rest = PIDLs[I];
-              for (int32_t N = TPIDLManager::ItemCount(SpecialPIDLs.GetPIDL(K)); N > 0; --N)
-                Rest = TPIDLManager::NextItem(Rest);
-              LPITEMIDLIST Shown = M->AppendPIDL(Alias, Rest);
-              FDispatcher->Core.AddEvent(ckUpdateDir, Shown, nullptr, M);
-              M->FreePIDL(Shown);
-            }
-            break;
+          DWORD R = WaitForMultipleObjects(Group ? 2 : 1, Handles, FALSE, INFINITE);
+          if (R != WAIT_OBJECT_0 + 1 || Terminated()) break;
+          for (DWORD Id : klv::platform::ChangeGroupTakeFired(Group)) {
+            auto It = Members.find(Id);
+            if (It != Members.end()) Fired(It->second, M);
           }
-          FindNextChangeNotification(Handles[I]);
         }
       } catch (...) {
       }
@@ -503,33 +489,39 @@ class TVxKernelChangeThread : public TVxThread {
   }
 
  private:
-  void Build(std::vector<HANDLE>& Handles, std::vector<LPITEMIDLIST>& PIDLs, TPIDLManager* M) {
+  void Fired(LPITEMIDLIST Folder, TPIDLManager* M) {
+    FDispatcher->Core.AddEvent(ckUpdateDir, Folder, Folder, M);
+    for (int32_t K = 0; K < SpecialPIDLs.GetCount(); ++K) {
+      if (!InsideOrEqual(SpecialPIDLs.GetPIDL(K), Folder)) continue;
+      if (LPITEMIDLIST Alias = SpecialAliases.GetPIDL(K)) {
+        LPITEMIDLIST Rest = Folder;
+        for (int32_t N = TPIDLManager::ItemCount(SpecialPIDLs.GetPIDL(K)); N > 0; --N) Rest = TPIDLManager::NextItem(Rest);
+        LPITEMIDLIST Shown = M->AppendPIDL(Alias, Rest);
+        FDispatcher->Core.AddEvent(ckUpdateDir, Shown, nullptr, M);
+        M->FreePIDL(Shown);
+      }
+      break;
+    }
+  }
+
+  void Build(HANDLE Group, std::map<DWORD, LPITEMIDLIST>& Members, TPIDLManager* M) {
     std::lock_guard<std::recursive_mutex> G(FOwner->FLock);
     TList* L = FOwner->LockControlList();
     TScopeExit Unlock([&] { FOwner->UnlockControlList(); });
-    for (int32_t I = 0; I < SpecialPaths.GetCount() && Handles.size() < MAXIMUM_WAIT_OBJECTS; ++I) {
-      HANDLE H = FindFirstChangeNotificationW(SpecialPaths.Get(I).c_str(), FALSE, 0x1F);
-      if (H == INVALID_HANDLE_VALUE || !H) continue;
-      LPITEMIDLIST P = M->CopyPIDL(SpecialPIDLs.GetPIDL(I));
-      if (!P) {
-        FindCloseChangeNotification(H);
-        continue;
-      }
-      Handles.push_back(H);
-      PIDLs.push_back(P);
-    }
-    for (int32_t I = 0; I < L->GetCount() && Handles.size() < MAXIMUM_WAIT_OBJECTS; ++I) {
+    auto Watch = [&](const std::u16string& Folder, DWORD Filter, LPITEMIDLIST PIDL) {
+      if (!PIDL) return;
+      DWORD Id = klv::platform::ChangeGroupAdd(Group, Folder.c_str(), Filter);
+      if (Id)
+        Members[Id] = PIDL;
+      else
+        M->FreePIDL(PIDL);
+    };
+    for (int32_t I = 0; I < SpecialPaths.GetCount(); ++I)
+      Watch(SpecialPaths.Get(I), 0x1F, M->CopyPIDL(SpecialPIDLs.GetPIDL(I)));
+    for (int32_t I = 0; I < L->GetCount(); ++I) {
       auto* C = static_cast<TVxChangeControl*>(L->Get(I));
       if (!C->KernelRegistered || C->WatchFolder.empty()) continue;
-      HANDLE H = FindFirstChangeNotificationW(C->WatchFolder.c_str(), FALSE, KernelFilterToNotifyFilter(C->KernelFilter));
-      if (H == INVALID_HANDLE_VALUE || !H) continue;
-      LPITEMIDLIST P = PathToPIDL(C->WatchFolder);
-      if (!P) {
-        FindCloseChangeNotification(H);
-        continue;
-      }
-      Handles.push_back(H);
-      PIDLs.push_back(P);
+      Watch(C->WatchFolder, KernelFilterToNotifyFilter(C->KernelFilter), PathToPIDL(C->WatchFolder));
     }
   }
 

@@ -10,6 +10,7 @@
 #include "classlib/SafeSave.h"
 #include "classlib/Scopes.h"
 #include "platform/CodePages.h"
+#include "shell/VxSystemImageLists.h"
 #include "shell/VxThread.h"
 
 KLV_CLASS_IMPL(TNamespace)
@@ -68,6 +69,11 @@ bool SameShared(const TNamespace* Self, int Which) {
 
 // ---------------------------------------------------------------------------------------
 // Shared objects
+
+void InitShellIconCache() {
+  FileIconInit(TRUE);
+  SyncSysImages(true);
+}
 
 void InitShellUtilities() {
   if (GShared.Made) return;
@@ -289,6 +295,7 @@ void TNamespace::SetThreadIconPending(bool Value) {
 }
 
 void TNamespace::SetIconIndexFromThread(int32_t Index, bool ClearPending) {
+  SyncSysImages();
   FState |= nsThreadIconLoaded;
   FCache.Data.IconIndex = Index;
   FCache.Valid |= cvIconIndex;
@@ -830,6 +837,7 @@ int32_t TNamespace::IconIndex(bool Open, int32_t SizeKind, bool LookUp) {
     if (!(FCache.Valid & cvIconIndex) && LookUp) {
       FCache.Data.IconIndex = LookUpIcon(false, SizeKind);
       FCache.Valid |= cvIconIndex;
+      SyncSysImages();
     }
     return FCache.Data.IconIndex;
   }
@@ -843,6 +851,7 @@ int32_t TNamespace::IconIndex(bool Open, int32_t SizeKind, bool LookUp) {
     }
     FCache.Data.OpenIconIndex = I;
     FCache.Valid |= cvOpenIconIndex;
+    SyncSysImages();
   }
   return FCache.Data.OpenIconIndex;
 }

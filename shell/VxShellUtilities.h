@@ -231,6 +231,9 @@ class TNamespace : public TObject {
 // FreeShellUtilities. Any of the namespace objects may be nullptr when the platform has
 // no such folder.
 void InitShellUtilities();
+// Reloads the system image lists in place (indexes stay) and the shared image lists with
+// them.
+void InitShellIconCache();
 void FreeShellUtilities();
 TPIDLManager* PIDLMgr();
 TNamespace* DesktopFolder();
