@@ -132,3 +132,14 @@ TEST_F(HostExplorer, HiddenFilesAreSwitchedFromTheMenuAndKeptAcrossARestart) {
   EXPECT_TRUE(Form->GetExplorer()->HiddenItem()->GetChecked());
   EXPECT_FALSE(Tree()->GetActive() == false);
 }
+
+TEST_F(HostExplorer, FilesMadeInAnOpenFolderShowUp) {
+  PVxNode Docs = HomeNode("docs");
+  ASSERT_NE(Docs, nullptr);
+  Tree()->SetExpanded(Docs, true);
+  Home.MakeFiles({"docs/three.js"});
+  EXPECT_TRUE(klv::testing::WaitUntil([&] {
+    Pump();
+    return Child(HomeNode("docs"), "three.js") != nullptr;
+  }));
+}

@@ -308,8 +308,13 @@ void TCustomVxExplorerTree::UnlockRebuild() {
   if (FRebuildLock > 0 && --FRebuildLock == 0) RebuildFromRoot();
 }
 
-void TCustomVxExplorerTree::SetUpWindow() {
-  TCustomVxStringTree::SetUpWindow();
+void TCustomVxExplorerTree::SetUpWindow() { CreateWnd(); }
+
+void TCustomVxExplorerTree::CreateWnd() {
+  TCustomVxStringTree::CreateWnd();
+  // A new window: the registrations name the old one, so they are made again.
+  if (FImageThreadRegistered) SetImageThreadRegistration(false);
+  if (FNotifierRegistered) SetNotifierRegistration(false);
   SetImageThreadRegistration(HasImageOption(toThreadedImages));
   SetNotifierRegistration(HasMiscOption(toChangeNotifierThread));
   // A re-created window may show another display state: every namespace asks again.

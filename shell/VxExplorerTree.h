@@ -432,6 +432,9 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void LoadFromStream(TStream* Stream) override;
   void SaveToStream(TStream* Stream, PVxNode Node = nullptr) override;
   void SetUpWindow() override;
+  // Every window the tree gets (the first and each re-created one) renews its
+  // registrations and makes its namespaces ask the shell again.
+  void CreateWnd() override;
   void FinishLoading() override;
   void Dispatch(TMessage& Message) override;
 

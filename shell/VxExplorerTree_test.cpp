@@ -395,3 +395,21 @@ TEST_F(ExplorerTree, TheFolderOrderWorkedOutFromItemsIsTheFoldersOwn) {
   for (LPITEMIDLIST P : Fast) PIDLMgr()->FreePIDL(P);
   for (LPITEMIDLIST P : ByFolder) PIDLMgr()->FreePIDL(P);
 }
+
+TEST_F(ExplorerTree, FilesMadeAndRemovedOnDiskFollowThroughTheNotifier) {
+  Tree->GetTreeOptions()->SetKETMiscOptions(Tree->GetTreeOptions()->GetKETMiscOptions() + toChangeNotifierThread);
+  Open(TFileObjects{foFolders, foNonFolders});
+  ASSERT_TRUE(Tree->NotifierRegistered());
+  PVxNode A = Child(Top(), "a");
+  Tree->SetExpanded(A, true);
+  Home.MakeFiles({"a/made.txt"});
+  EXPECT_TRUE(klv::testing::WaitUntil([&] {
+    Pump();
+    return Child(A, "made.txt") != nullptr;
+  })) << Children(A);
+  std::filesystem::remove(Home.Path("a/made.txt"));
+  EXPECT_TRUE(klv::testing::WaitUntil([&] {
+    Pump();
+    return Child(A, "made.txt") == nullptr;
+  })) << Children(A);
+}
