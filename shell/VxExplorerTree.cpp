@@ -147,6 +147,9 @@ TCustomVxExplorerTree::TCustomVxExplorerTree(TComponent* AOwner) : TCustomVxStri
   const int32_t Reserved = ReserveInternalNodeData(static_cast<int32_t>(sizeof(TExplorerNodeData)) + 7);
   FNodeDataOffset = (Reserved + 7) & ~7;
   FSortHelper = std::make_unique<TShellSortHelper>();
+  // The string tree asks for a text's colours only while a paint-text handler is set; the
+  // explorer's colours come from FireOnPaintText, so a handler that changes nothing is set.
+  OnPaintText = [](TBaseVxTree*, TCanvas*, PVxNode, TColumnIndex, TVSTTextType) {};
   FCreating = false;
 }
 

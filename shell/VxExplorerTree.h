@@ -425,6 +425,8 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind, TColumnIndex Column, bool& Ghosted,
                            int32_t& Index) override;
   void FireOnPaintText(PVxNode Node, TCanvas* Canvas, TColumnIndex Column, TVSTTextType TextType) override;
+  // Ghosted items blended toward the background; overlays as their system-list images.
+  void DrawNodeImage(TVxPaintInfo& PaintInfo, TVxImageKind Which, bool DoOverlay, TCustomImageList* Images) override;
   void FireOnEditing(PVxNode Node, TColumnIndex Column, bool& Allowed) override;
   void FireOnNewText(PVxNode Node, TColumnIndex Column, const std::u16string& NewText) override;
   bool FinishEditing() override;

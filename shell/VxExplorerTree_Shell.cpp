@@ -4,6 +4,9 @@
 #include "shell/VxExplorerTree.h"
 
 #include "classlib/Exceptions.h"
+#include "classlib/ImageList.h"
+#include "platform/win32_imagelist.h"
+#include "treeview/VxTrees_PaintInfo.h"
 #include "shell/VxIconThread.h"
 #include "shell/VxShellUtilities.h"
 #include "shell/VxWideStrings.h"
@@ -115,6 +118,31 @@ void TCustomVxExplorerTree::FireOnPaintText(PVxNode Node, TCanvas* Canvas, TColu
     }
   }
   TCustomVxStringTree::FireOnPaintText(Node, Canvas, Column, TextType);
+}
+
+void TCustomVxExplorerTree::DrawNodeImage(TVxPaintInfo& PaintInfo, TVxImageKind Which, bool DoOverlay,
+                                          TCustomImageList* Images) {
+  const TVxCellImage& I = PaintInfo.Images[Which == ikState ? ciState : ciNormal];
+  TNamespace* NS = NamespaceOf(PaintInfo.Node);
+  if (!Images || I.Index < 0 || Which == ikState || !NS) {
+    TCustomVxStringTree::DrawNodeImage(PaintInfo, Which, DoOverlay, Images);
+    return;
+  }
+  // A ghosted (hidden) item: its icon half toward the window colour.
+  if (I.Ghosted)
+    ImageList_DrawEx(Images->GetHandle(), I.Index, PaintInfo.Canvas->GetHandle(), I.X, I.Y, 0, 0, CLR_NONE,
+                     ColorToRGB(GetColor()), ILD_TRANSPARENT | ILD_BLEND50);
+  else
+    Images->Draw(PaintInfo.Canvas, I.X, I.Y, I.Index, dsTransparent, itImage, true);
+  if (!DoOverlay) return;
+  // The overlay the shell names is drawn as its image in the system list.
+  bool Ghosted = false;
+  if (QueryImageIndex(PaintInfo.Node, ikOverlay, PaintInfo.Column, Ghosted) < 0) return;
+  int Image = -1;
+  TNamespace* Parent = NS->Parent();
+  IShellIconOverlay* Overlay = Parent ? Parent->ShellIconOverlay() : nullptr;
+  if (!Overlay || Overlay->GetOverlayIconIndex(NS->RelativePIDL(), &Image) != S_OK) Image = -1;
+  if (Image >= 0) Images->Draw(PaintInfo.Canvas, I.X, I.Y, Image, dsTransparent, itImage, true);
 }
 
 // --- Executing ---------------------------------------------------------------------------------
