@@ -266,6 +266,7 @@ void TCustomVxExplorerTree::FreeNodeMemory(PVxNode Node) {
   TExplorerNodeData* D = NodeDataOf(Node);
   // Results and edit requests already posted for the node must find it gone.
   FIconPendingNodes.erase(Node);
+  ForgetLookupIndex();
   if (Node == FEditAgainNode) FEditAgainNode = nullptr;
   if (D && FImageThreadRegistered) ImageThreadManager()->ClearNodeItems(this, Node, WM_ICONTHREADRESULT, PIDLMgr()->Allocator());
   TNamespace* NS = D ? D->Namespace : nullptr;
@@ -590,7 +591,10 @@ int32_t TCustomVxExplorerTree::EnumerateFolder(PVxNode Node) {
   return static_cast<int32_t>(Node->ChildCount);
 }
 
-PVxNode TCustomVxExplorerTree::AddNode(PVxNode Parent) { return AppendChild(Parent); }
+PVxNode TCustomVxExplorerTree::AddNode(PVxNode Parent) {
+  ForgetLookupIndex();
+  return AppendChild(Parent);
+}
 
 void TCustomVxExplorerTree::AddChildForEnumeration(LPITEMIDLIST ChildPIDL, TNamespace* ParentNamespace,
                                                    bool& /*Terminate*/, PVxNode Node) {
@@ -628,6 +632,7 @@ void TCustomVxExplorerTree::AddMyDocumentsNode(PVxNode Node, bool DesktopOnly) {
 }
 
 PVxNode TCustomVxExplorerTree::AddCustomNode(PVxNode Parent, TNamespace* NS, bool UseCheckBox, TCheckType CheckType) {
+  ForgetLookupIndex();
   PVxNode Node = AppendChild(Parent);
   NodeDataOf(Node)->Namespace = NS;
   if (UseCheckBox) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -419,6 +420,11 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void FireOnChecked(PVxNode Node) override;
   void FireOnChange(PVxNode Node) override;
   void FireOnUpdating(TVxUpdateState State) override;
+  void FireOnStructureChange(PVxNode Node, TChangeReason Reason) override;
+  void ForgetLookupIndex() {
+    FLookupParent = nullptr;
+    FLookupIndex.clear();
+  }
   int32_t FireOnCompareNodes(PVxNode Node1, PVxNode Node2, TColumnIndex Column) override;
   void FireOnGetText(PVxNode Node, TColumnIndex Column, TVSTTextType TextType, std::u16string& Text) override;
   void FireOnGetHint(PVxNode Node, TColumnIndex Column, std::u16string& Text) override;
@@ -498,6 +504,10 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // Nodes with an icon request out, and the node a failed rename edits again: a posted
   // result or request is taken only for a node still listed here.
   std::unordered_set<PVxNode> FIconPendingNodes;
+  // FindNodeByPIDL's index of one folder's children by their item IDs, kept until the
+  // tree's structure changes.
+  PVxNode FLookupParent = nullptr;
+  std::unordered_map<std::string, PVxNode> FLookupIndex;
   PVxNode FEditAgainNode = nullptr;
 };
 

@@ -2,6 +2,10 @@
 // item, and following a linked control through the change dispatch.
 #include "shell/VxExplorerTree.h"
 
+#include <cstring>
+#include <string>
+#include <string_view>
+
 #include "classlib/Scopes.h"
 #include "shell/VxPIDLTools.h"
 
@@ -82,9 +86,28 @@ PVxNode TCustomVxExplorerTree::FindNodeByPIDL(LPCITEMIDLIST PIDL) {
     uint8_t Saved[2] = {B[Cut], B[Cut + 1]};
     B[Cut] = B[Cut + 1] = 0;
     PVxNode Next = nullptr;
-    for (PVxNode C = Current->FirstChild; C && !Next; C = C->NextSibling) {
-      TNamespace* NS = NamespaceOf(C);
-      if (NS && PIDLsEqual(NS->AbsolutePIDL(), Walk)) Next = C;
+    // The parent chain matched already: the child is the one whose own item ID has the
+    // same bytes. A folder of many children is looked up through an index of them.
+    const LPCITEMIDLIST Item = TPIDLManager::LastItem(Walk);
+    const std::string_view Key(reinterpret_cast<const char*>(Item), Item->mkid.cb);
+    if (Current->ChildCount > 32) {
+      if (FLookupParent != Current) {
+        FLookupIndex.clear();
+        for (PVxNode C = Current->FirstChild; C; C = C->NextSibling)
+          if (TNamespace* NS = NamespaceOf(C); NS && NS->RelativePIDL())
+            FLookupIndex.emplace(std::string(reinterpret_cast<const char*>(NS->RelativePIDL()),
+                                             NS->RelativePIDL()->mkid.cb),
+                                 C);
+        FLookupParent = Current;
+      }
+      auto It = FLookupIndex.find(std::string(Key));
+      if (It != FLookupIndex.end()) Next = It->second;
+    } else {
+      for (PVxNode C = Current->FirstChild; C && !Next; C = C->NextSibling) {
+        TNamespace* NS = NamespaceOf(C);
+        const LPCITEMIDLIST Own = NS ? NS->RelativePIDL() : nullptr;
+        if (Own && Own->mkid.cb == Key.size() && std::memcmp(Own, Key.data(), Key.size()) == 0) Next = C;
+      }
     }
     B[Cut] = Saved[0];
     B[Cut + 1] = Saved[1];
@@ -149,4 +172,9 @@ void TCustomVxExplorerTree::ForgetLinkedControl(TKETChangeLink* Link) {
     return;
   }
   if (Link->LinkClient == FExplorerComboBox) FExplorerComboBox = nullptr;
+}
+
+void TCustomVxExplorerTree::FireOnStructureChange(PVxNode Node, TChangeReason Reason) {
+  ForgetLookupIndex();
+  TCustomVxStringTree::FireOnStructureChange(Node, Reason);
 }
