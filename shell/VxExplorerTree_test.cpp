@@ -413,3 +413,21 @@ TEST_F(ExplorerTree, FilesMadeAndRemovedOnDiskFollowThroughTheNotifier) {
     return Child(A, "made.txt") == nullptr;
   })) << Children(A);
 }
+
+TEST_F(ExplorerTree, NodesOfABigFolderAreFoundAsItChanges) {
+  for (int I = 0; I < 40; ++I) Home.MakeFiles({"e/f" + std::to_string(I) + ".txt"});
+  Open(TFileObjects{foFolders, foNonFolders});
+  PVxNode E = Child(Top(), "e");
+  Tree->SetExpanded(E, true);
+  ASSERT_EQ(E->ChildCount, 40u);
+  PVxNode F17 = Tree->FindNodeByPIDL(Home.PIDL("e/f17.txt").get());
+  ASSERT_NE(F17, nullptr);
+  EXPECT_EQ(Utf8(Tree->CellText(F17, NoColumn)), "f17.txt");
+  std::filesystem::remove(Home.Path("e/f17.txt"));
+  Home.MakeFiles({"e/new.txt"});
+  Tree->RereadFolder(E, false);
+  EXPECT_EQ(Tree->FindNodeByPIDL(Home.PIDL("e/f17.txt").get()), nullptr);
+  PVxNode New = Tree->FindNodeByPIDL(Home.PIDL("e/new.txt").get());
+  ASSERT_NE(New, nullptr);
+  EXPECT_EQ(Utf8(Tree->CellText(New, NoColumn)), "new.txt");
+}
