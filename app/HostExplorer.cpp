@@ -40,16 +40,15 @@ THostExplorer::THostExplorer(TfmDemo* AForm, TWinControl* AParent, TMenuItem* AV
   FTree->SetIncrementalSearch(isVisibleOnly);
   FTree->SetShowHint(true);
   TVxExplorerTreeOptions* O = FTree->GetTreeOptions();
-  O->SetMiscOptions(TVxMiscOptions{toAcceptOLEDrop, toEditable, toFullRepaintOnResize, toInitOnSave,
-                                   toToggleOnDblClick, toWheelPanning});
+  O->SetMiscOptions(TVxMiscOptions{toAcceptOLEDrop, toEditable, toFullRepaintOnResize, toInitOnSave, toToggleOnDblClick,
+                                   toWheelPanning});
   O->SetPaintOptions(TVxPaintOptions{toShowButtons, toShowTreeLines, toUseBlendedImages, toGhostedIfUnfocused});
   O->SetSelectionOptions(TVxSelectionOptions{toMultiSelect, toSiblingSelectConstraint});
   O->SetKETShellOptions(TKETShellOptions{toRightAlignSizeColumn, toContextMenus, toDragDrop, toShellHints});
   O->SetKETSyncOptions(TKETSyncOptions{toCollapseTargetFirst, toExpandTarget, toSelectTarget});
   // No execution through the shell on a double-click: the window opens files itself.
-  O->SetKETMiscOptions(TKETMiscOptions{toBrowseExecuteFolder, toBrowseExecuteFolderShortcut,
-                                       toBrowseExecuteZipFolder, toChangeNotifierThread, toRightButtonSelect,
-                                       toRestoreTopNodeOnRefresh});
+  O->SetKETMiscOptions(TKETMiscOptions{toBrowseExecuteFolder, toBrowseExecuteFolderShortcut, toBrowseExecuteZipFolder,
+                                       toChangeNotifierThread, toRightButtonSelect, toRestoreTopNodeOnRefresh});
   O->SetKETImageOptions(TKETImageOptions{toImages, toMarkCutAndCopy});
   FTree->GetKETColors()->SetFolderTextColor(clWindowText);
   FTree->GetKETColors()->SetFileTextColor(clWindowText);

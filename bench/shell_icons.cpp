@@ -20,10 +20,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point T) { return std::chrono::duration<double, std::milli>(Clock::now() - T).count(); }
 
-const char* const Types[50] = {
-    "html", "htm", "css", "js", "json", "xml", "txt", "md", "php", "pl", "py", "rb", "c", "h", "cpp", "hpp", "java",
-    "sh", "sql", "csv", "svg", "png", "jpg", "gif", "bmp", "ico", "pdf", "zip", "gz", "tar", "bz2", "xz", "7z", "rar",
-    "doc", "odt", "xls", "ods", "ppt", "odp", "mp3", "ogg", "wav", "mp4", "avi", "mkv", "ttf", "otf", "ini", "log"};
+const char* const Types[50] = {"html", "htm", "css", "js",  "json", "xml", "txt",  "md",  "php", "pl",
+                               "py",   "rb",  "c",   "h",   "cpp",  "hpp", "java", "sh",  "sql", "csv",
+                               "svg",  "png", "jpg", "gif", "bmp",  "ico", "pdf",  "zip", "gz",  "tar",
+                               "bz2",  "xz",  "7z",  "rar", "doc",  "odt", "xls",  "ods", "ppt", "odp",
+                               "mp3",  "ogg", "wav", "mp4", "avi",  "mkv", "ttf",  "otf", "ini", "log"};
 
 struct TIconScreen {
   TForm* Form;

@@ -132,7 +132,7 @@ class TFakeNamespace {
   // Adds the items of the paths and every folder on the way.
   void Add(std::initializer_list<std::string> Paths) {
     for (const std::string& P : Paths)
-      for (size_t At = P.find('/'); ; At = P.find('/', At + 1)) {
+      for (size_t At = P.find('/');; At = P.find('/', At + 1)) {
         Items->insert(P.substr(0, At));
         if (At == std::string::npos) break;
       }
@@ -185,9 +185,7 @@ class TTemporaryHome {
   void MakeFiles(std::initializer_list<std::string> Rels) const {
     for (const auto& R : Rels) std::ofstream(Path(R)) << R << "\n";
   }
-  TOwnedPIDL PIDL(const std::string& Rel) const {
-    return TOwnedPIDL(klv::platform::shell::PathToPidl(Path(Rel)));
-  }
+  TOwnedPIDL PIDL(const std::string& Rel) const { return TOwnedPIDL(klv::platform::shell::PathToPidl(Path(Rel))); }
 
  private:
   klv::testing::TempFolder Dir;

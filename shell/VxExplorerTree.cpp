@@ -35,15 +35,48 @@ constexpr int CSIDL_ALTSTARTUP = 0x1D, CSIDL_COMMON_ALTSTARTUP = 0x1E, CSIDL_COM
 // Process-wide: one explorer tree at a time shows the hourglass.
 bool WaitCursorShown = false;
 
-constexpr int32_t RootFolderCSIDLs[42] = {
-    CSIDL_ADMINTOOLS, CSIDL_ALTSTARTUP, CSIDL_APPDATA, CSIDL_BITBUCKET, CSIDL_COMMON_ADMINTOOLS,
-    CSIDL_COMMON_ALTSTARTUP, CSIDL_COMMON_APPDATA, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS,
-    CSIDL_COMMON_FAVORITES, CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_STARTMENU, CSIDL_COMMON_STARTUP,
-    CSIDL_COMMON_TEMPLATES, CSIDL_CONTROLS, CSIDL_COOKIES, CSIDL_DESKTOP, CSIDL_DESKTOPDIRECTORY, CSIDL_DRIVES,
-    CSIDL_FAVORITES, CSIDL_FONTS, CSIDL_HISTORY, CSIDL_INTERNET, CSIDL_INTERNET_CACHE, CSIDL_LOCAL_APPDATA,
-    CSIDL_MYPICTURES, CSIDL_NETHOOD, CSIDL_NETWORK, CSIDL_PERSONAL, CSIDL_PRINTERS, CSIDL_PRINTHOOD, CSIDL_PROFILE,
-    CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAMS, CSIDL_RECENT, CSIDL_SENDTO, CSIDL_STARTMENU,
-    CSIDL_STARTUP, CSIDL_SYSTEM, CSIDL_TEMPLATES, CSIDL_WINDOWS};
+constexpr int32_t RootFolderCSIDLs[42] = {CSIDL_ADMINTOOLS,
+                                          CSIDL_ALTSTARTUP,
+                                          CSIDL_APPDATA,
+                                          CSIDL_BITBUCKET,
+                                          CSIDL_COMMON_ADMINTOOLS,
+                                          CSIDL_COMMON_ALTSTARTUP,
+                                          CSIDL_COMMON_APPDATA,
+                                          CSIDL_COMMON_DESKTOPDIRECTORY,
+                                          CSIDL_COMMON_DOCUMENTS,
+                                          CSIDL_COMMON_FAVORITES,
+                                          CSIDL_COMMON_PROGRAMS,
+                                          CSIDL_COMMON_STARTMENU,
+                                          CSIDL_COMMON_STARTUP,
+                                          CSIDL_COMMON_TEMPLATES,
+                                          CSIDL_CONTROLS,
+                                          CSIDL_COOKIES,
+                                          CSIDL_DESKTOP,
+                                          CSIDL_DESKTOPDIRECTORY,
+                                          CSIDL_DRIVES,
+                                          CSIDL_FAVORITES,
+                                          CSIDL_FONTS,
+                                          CSIDL_HISTORY,
+                                          CSIDL_INTERNET,
+                                          CSIDL_INTERNET_CACHE,
+                                          CSIDL_LOCAL_APPDATA,
+                                          CSIDL_MYPICTURES,
+                                          CSIDL_NETHOOD,
+                                          CSIDL_NETWORK,
+                                          CSIDL_PERSONAL,
+                                          CSIDL_PRINTERS,
+                                          CSIDL_PRINTHOOD,
+                                          CSIDL_PROFILE,
+                                          CSIDL_PROGRAM_FILES,
+                                          CSIDL_PROGRAM_FILES_COMMON,
+                                          CSIDL_PROGRAMS,
+                                          CSIDL_RECENT,
+                                          CSIDL_SENDTO,
+                                          CSIDL_STARTMENU,
+                                          CSIDL_STARTUP,
+                                          CSIDL_SYSTEM,
+                                          CSIDL_TEMPLATES,
+                                          CSIDL_WINDOWS};
 
 }  // namespace
 
@@ -97,9 +130,7 @@ void SortInFolderOrder(IShellFolder* Folder, std::vector<LPITEMIDLIST>& Items) {
   for (size_t I = 0; I < Keys.size(); ++I) Items[I] = Keys[I].P;
 }
 
-int32_t RootFolderCSIDL(TRootFolder Value) {
-  return Value < rfCustom ? RootFolderCSIDLs[Value] : -1;
-}
+int32_t RootFolderCSIDL(TRootFolder Value) { return Value < rfCustom ? RootFolderCSIDLs[Value] : -1; }
 
 // --- Construction ---------------------------------------------------------------------------
 
@@ -189,8 +220,8 @@ void TCustomVxExplorerTree::SetDefaultOptions() {
   O->SetPaintOptions(TVxPaintOptions{toShowButtons, toShowTreeLines, toUseBlendedImages, toGhostedIfUnfocused});
   O->SetKETFolderOptions(TKETFolderOptions{toFoldersExpandable});
   O->SetKETShellOptions(TKETShellOptions{toRightAlignSizeColumn, toContextMenus});
-  O->SetKETMiscOptions(TKETMiscOptions{toBrowseExecuteFolder, toBrowseExecuteFolderShortcut,
-                                       toBrowseExecuteZipFolder, toExecuteOnDblClk});
+  O->SetKETMiscOptions(TKETMiscOptions{toBrowseExecuteFolder, toBrowseExecuteFolderShortcut, toBrowseExecuteZipFolder,
+                                       toExecuteOnDblClk});
   O->SetKETImageOptions(TKETImageOptions{toImages, toMarkCutAndCopy});
   O->SetKETSyncOptions(TKETSyncOptions{toCollapseTargetFirst, toExpandTarget, toSelectTarget});
 }
@@ -268,7 +299,8 @@ void TCustomVxExplorerTree::FreeNodeMemory(PVxNode Node) {
   FIconPendingNodes.erase(Node);
   ForgetLookupIndex();
   if (Node == FEditAgainNode) FEditAgainNode = nullptr;
-  if (D && FImageThreadRegistered) ImageThreadManager()->ClearNodeItems(this, Node, WM_ICONTHREADRESULT, PIDLMgr()->Allocator());
+  if (D && FImageThreadRegistered)
+    ImageThreadManager()->ClearNodeItems(this, Node, WM_ICONTHREADRESULT, PIDLMgr()->Allocator());
   TNamespace* NS = D ? D->Namespace : nullptr;
   TColumnManager* CM = D ? D->ColumnManager : nullptr;
   if (D) {
@@ -339,7 +371,8 @@ void TCustomVxExplorerTree::RebuildFromRoot() {
     });
     SuspendUpdates();
     DeleteAllNodes();
-    if (FImageThreadRegistered) ImageThreadManager()->ClearControlItems(this, WM_ICONTHREADRESULT, PIDLMgr()->Allocator());
+    if (FImageThreadRegistered)
+      ImageThreadManager()->ClearControlItems(this, WM_ICONTHREADRESULT, PIDLMgr()->Allocator());
     TExplorerNodeData* RootData = NodeDataOf(GetRootNode());
     if (!HasFolderOption(toHideRootFolder)) {
       if (RootData) {
@@ -490,8 +523,8 @@ void TCustomVxExplorerTree::FireOnInitNode(PVxNode ParentNode, PVxNode Node, TVx
     } else if (TNodeStorage* S = Store->Find(D->Namespace->AbsolutePIDL(), TStorageKinds{skCheckState})) {
       SetCheckType(Node, static_cast<TCheckType>(S->Storage.CheckType));
       SetCheckState(Node, static_cast<TCheckState>(S->Storage.CheckState));
-      if (GetTreeOptions()->GetAutoOptions().Contains(toAutoTristateTracking) && Parent &&
-          Parent != GetRootNode() && GetCheckState(Parent) == chsUnchecked)
+      if (GetTreeOptions()->GetAutoOptions().Contains(toAutoTristateTracking) && Parent && Parent != GetRootNode() &&
+          GetCheckState(Parent) == chsUnchecked)
         for (PVxNode Up = Parent; Up && Up != GetRootNode(); Up = Up->Parent) SetCheckState(Up, chsMixed);
     }
   }
@@ -626,8 +659,7 @@ void TCustomVxExplorerTree::AddMyDocumentsNode(PVxNode Node, bool DesktopOnly) {
   if (FAILED(Hr) || !P) return;
   auto Docs = std::make_unique<TNamespace>(P, nullptr);
   for (PVxNode C = Node->FirstChild; C; C = C->NextSibling)
-    if (TNamespace* CNS = NamespaceOf(C); CNS && PIDLsEqual(CNS->AbsolutePIDL(), Docs->AbsolutePIDL()))
-      return;
+    if (TNamespace* CNS = NamespaceOf(C); CNS && PIDLsEqual(CNS->AbsolutePIDL(), Docs->AbsolutePIDL())) return;
   AddCustomNode(Node, Docs.release(), HasTreeMiscOption(toCheckSupport), chtTriStateCheckBox);
 }
 
@@ -820,8 +852,7 @@ bool TCustomVxExplorerTree::CollectChildNodes(PVxNode Node, TNodeSearchArray& Pa
   return true;
 }
 
-bool TCustomVxExplorerTree::EnumerateFolderPIDLs(IShellFolder* Folder, TPIDLArray& PIDLs, int32_t& Count,
-                                                 bool Sorted) {
+bool TCustomVxExplorerTree::EnumerateFolderPIDLs(IShellFolder* Folder, TPIDLArray& PIDLs, int32_t& Count, bool Sorted) {
   Count = 0;
   if (!Folder) return false;
   IEnumIDList* Enum = nullptr;
@@ -857,11 +888,13 @@ void TCustomVxExplorerTree::InitializeSubtree(PVxNode StartNode) {
 }
 
 void TCustomVxExplorerTree::LoadFromStream(TStream*) {
-  throw EAssertionFailed("LoadFromStream is not supported in KET. Use the ViewManager Property (VxExplorerTree, line 5759)");
+  throw EAssertionFailed(
+      "LoadFromStream is not supported in KET. Use the ViewManager Property (VxExplorerTree, line 5759)");
 }
 
 void TCustomVxExplorerTree::SaveToStream(TStream*, PVxNode) {
-  throw EAssertionFailed("SaveToStream is not supported in KET. Use the ViewManager Property (VxExplorerTree, line 6403)");
+  throw EAssertionFailed(
+      "SaveToStream is not supported in KET. Use the ViewManager Property (VxExplorerTree, line 6403)");
 }
 
 // --- Events -------------------------------------------------------------------------------------
@@ -895,6 +928,7 @@ void TVxExplorerTree::SetVxExplorerTree(TCustomVxExplorerTree* Value) {
   if (FVxExplorerTree) ChangeDispatch()->UnRegisterChangeLink(FVxExplorerTree, this, 2);
   FVxExplorerTree = Value;
   if (Value)
-    ChangeDispatch()->RegisterChangeLink(Value, this, TKETLinkChangeEvent(this, &TCustomVxExplorerTree::FollowLinkedSelection),
+    ChangeDispatch()->RegisterChangeLink(Value, this,
+                                         TKETLinkChangeEvent(this, &TCustomVxExplorerTree::FollowLinkedSelection),
                                          TKETLinkFreeEvent(this, &TCustomVxExplorerTree::ForgetLinkedControl));
 }

@@ -37,12 +37,50 @@ class TCustomVxExplorerTree;
 // --- Value types ------------------------------------------------------------------------
 
 enum TRootFolder : uint8_t {
-  rfAdminTools, rfAltStartup, rfAppData, rfBitBucket, rfCommonAdminTools, rfCommonAltStartup, rfCommonAppData,
-  rfCommonDesktopDirectory, rfCommonDocuments, rfCommonFavorties, rfCommonPrograms, rfCommonStartMenu,
-  rfCommonStartup, rfCommonTemplates, rfControlPanel, rfCookies, rfDesktop, rfDesktopDirectory, rfDrives,
-  rfFavorites, rfFonts, rfHistory, rfInternet, rfInternetCache, rfLocalAppData, rfMyPictures, rfNetHood,
-  rfNetwork, rfPersonal, rfPrinters, rfPrintHood, rfProfile, rfProgramFiles, rfCommonProgramFiles, rfPrograms,
-  rfRecent, rfSendTo, rfStartMenu, rfStartUp, rfSystem, rfTemplate, rfWindows, rfCustom, rfCustomPIDL
+  rfAdminTools,
+  rfAltStartup,
+  rfAppData,
+  rfBitBucket,
+  rfCommonAdminTools,
+  rfCommonAltStartup,
+  rfCommonAppData,
+  rfCommonDesktopDirectory,
+  rfCommonDocuments,
+  rfCommonFavorties,
+  rfCommonPrograms,
+  rfCommonStartMenu,
+  rfCommonStartup,
+  rfCommonTemplates,
+  rfControlPanel,
+  rfCookies,
+  rfDesktop,
+  rfDesktopDirectory,
+  rfDrives,
+  rfFavorites,
+  rfFonts,
+  rfHistory,
+  rfInternet,
+  rfInternetCache,
+  rfLocalAppData,
+  rfMyPictures,
+  rfNetHood,
+  rfNetwork,
+  rfPersonal,
+  rfPrinters,
+  rfPrintHood,
+  rfProfile,
+  rfProgramFiles,
+  rfCommonProgramFiles,
+  rfPrograms,
+  rfRecent,
+  rfSendTo,
+  rfStartMenu,
+  rfStartUp,
+  rfSystem,
+  rfTemplate,
+  rfWindows,
+  rfCustom,
+  rfCustomPIDL
 };
 // Sorts child PIDLs of a folder into the folder's own order of its items.
 void SortInFolderOrder(IShellFolder* Folder, std::vector<LPITEMIDLIST>& Items);
@@ -55,24 +93,47 @@ using TFileObjects = TSet<TFileObject>;
 enum TFileSizeFormat : uint8_t { fsfExplorer, fsfActual, fsfDiskUsage };
 enum TColumnDetailType : uint8_t { cdUser, cdKETColumns, cdShellColumns };
 enum TColumnDetails : uint8_t {
-  cdFileName, cdSize, cdType, cdModified, cdAccessed, cdCreated, cdAttributes, cdPath, cdDOSName, cdCustom
+  cdFileName,
+  cdSize,
+  cdType,
+  cdModified,
+  cdAccessed,
+  cdCreated,
+  cdAttributes,
+  cdPath,
+  cdDOSName,
+  cdCustom
 };
 enum TNamespaceStructureChange : uint8_t { nscDelete, nscAdd };
 
 enum TKETFolderOption : uint8_t {
-  toFoldersExpandable, toHideRootFolder, toForceHideRecycleBin, toForceShowMyDocuments, toShowOpenIconOnSelect,
-  toDisableGhostedFolders, toNoUseKETColorsProp
+  toFoldersExpandable,
+  toHideRootFolder,
+  toForceHideRecycleBin,
+  toForceShowMyDocuments,
+  toShowOpenIconOnSelect,
+  toDisableGhostedFolders,
+  toNoUseKETColorsProp
 };
 enum TKETImageOption : uint8_t { toHideOverlay, toImages, toThreadedImages, toLargeImages, toMarkCutAndCopy };
 enum TKETMiscOption : uint8_t {
-  toBrowseExecuteFolder, toBrowseExecuteFolderShortcut, toBrowseExecuteZipFolder, toChangeNotifierThread,
-  toListviewLimitBrowseToRoot, toNoRebuildIconListOnAssocChange, toTrackChangesInMappedDrives,
-  toPersistentColumns, toExecuteOnDblClk, toRightButtonSelect, toRemoveContextMenuShortCut, toUserSort,
-  toAutoScrollHorz, toKETReadOnly, toRestoreTopNodeOnRefresh
+  toBrowseExecuteFolder,
+  toBrowseExecuteFolderShortcut,
+  toBrowseExecuteZipFolder,
+  toChangeNotifierThread,
+  toListviewLimitBrowseToRoot,
+  toNoRebuildIconListOnAssocChange,
+  toTrackChangesInMappedDrives,
+  toPersistentColumns,
+  toExecuteOnDblClk,
+  toRightButtonSelect,
+  toRemoveContextMenuShortCut,
+  toUserSort,
+  toAutoScrollHorz,
+  toKETReadOnly,
+  toRestoreTopNodeOnRefresh
 };
-enum TKETShellOption : uint8_t {
-  toRightAlignSizeColumn, toContextMenus, toDragDrop, toShellHints, toShellColumnMenu
-};
+enum TKETShellOption : uint8_t { toRightAlignSizeColumn, toContextMenus, toDragDrop, toShellHints, toShellColumnMenu };
 enum TKETSyncOption : uint8_t { toCollapseTargetFirst, toExpandTarget, toSelectTarget };
 using TKETFolderOptions = TSet<TKETFolderOption>;
 using TKETImageOptions = TSet<TKETImageOption>;

@@ -51,8 +51,7 @@ PVxNode TCustomVxExplorerTree::FindOrCreateNodeByPIDL(LPCITEMIDLIST PIDL, bool S
       TNamespace* NS = NamespaceOf(C);
       if (NS && CompareChildPIDLs(Current, NS->RelativePIDL(), Item) == 0) Next = C;
     }
-    if (!Next && NetworkNeighborHoodFolder() &&
-        PIDLIsParent(NetworkNeighborHoodFolder()->AbsolutePIDL(), Walk, false))
+    if (!Next && NetworkNeighborHoodFolder() && PIDLIsParent(NetworkNeighborHoodFolder()->AbsolutePIDL(), Walk, false))
       Next = AddCustomNode(Current, new TNamespace(PIDLMgr()->CopyPIDL(Walk), nullptr), false);
     B[Cut] = Saved[0];
     B[Cut + 1] = Saved[1];
@@ -95,9 +94,8 @@ PVxNode TCustomVxExplorerTree::FindNodeByPIDL(LPCITEMIDLIST PIDL) {
         FLookupIndex.clear();
         for (PVxNode C = Current->FirstChild; C; C = C->NextSibling)
           if (TNamespace* NS = NamespaceOf(C); NS && NS->RelativePIDL())
-            FLookupIndex.emplace(std::string(reinterpret_cast<const char*>(NS->RelativePIDL()),
-                                             NS->RelativePIDL()->mkid.cb),
-                                 C);
+            FLookupIndex.emplace(
+                std::string(reinterpret_cast<const char*>(NS->RelativePIDL()), NS->RelativePIDL()->mkid.cb), C);
         FLookupParent = Current;
       }
       auto It = FLookupIndex.find(std::string(Key));

@@ -14,8 +14,8 @@ struct TDetailColumn {
   int32_t Width;
 };
 constexpr TDetailColumn DetailColumns[10] = {
-    {u"Name", 180},    {u"Size", 96},        {u"Type", 120}, {u"Modified", 120}, {u"Accessed", 180},
-    {u"Created", 120}, {u"Attributes", 60},  {u"Path", 150}, {u"DOS Name", 80},  {u"Custom", 80}};
+    {u"Name", 180},    {u"Size", 96},       {u"Type", 120}, {u"Modified", 120}, {u"Accessed", 180},
+    {u"Created", 120}, {u"Attributes", 60}, {u"Path", 150}, {u"DOS Name", 80},  {u"Custom", 80}};
 
 }  // namespace
 

@@ -123,12 +123,8 @@ bool TCustomVxExplorerTree::FireOnKeyAction(uint16_t& CharCode, TShiftState& Shi
       CharCode = 0;
       return true;
     }
-    case VK_F3:
-      RefreshNode(FirstSelectedNode());
-      return true;
-    case VK_F5:
-      RefreshTree(HasMiscOption(toRestoreTopNodeOnRefresh));
-      return true;
+    case VK_F3: RefreshNode(FirstSelectedNode()); return true;
+    case VK_F5: RefreshTree(HasMiscOption(toRestoreTopNodeOnRefresh)); return true;
     default: break;
   }
   return true;

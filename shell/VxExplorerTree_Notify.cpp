@@ -13,8 +13,7 @@
 
 void TCustomVxExplorerTree::SetNotifierRegistration(bool Register) {
   const TComponentState State = GetComponentState();
-  if (State.Contains(csDesigning) || State.Contains(csLoading) || FCreating || FNotifierRegistered == Register)
-    return;
+  if (State.Contains(csDesigning) || State.Contains(csLoading) || FCreating || FNotifierRegistered == Register) return;
   if (Register) {
     if (!HasMiscOption(toChangeNotifierThread)) return;
     ChangeNotifier()->RegisterShellChangeNotify(this);

@@ -27,8 +27,8 @@ constexpr TColor FolderText = static_cast<TColor>(0x00FF00FF), FileText = static
 
 class TPaintedTree : public TVxExplorerTree {
  public:
-  using TVxExplorerTree::TVxExplorerTree;
   using TVxExplorerTree::PaintTreeArea;
+  using TVxExplorerTree::TVxExplorerTree;
 };
 
 class ExplorerPaint : public ControlTest {

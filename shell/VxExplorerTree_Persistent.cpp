@@ -81,8 +81,8 @@ TOwnedPIDL JoinPIDL(LPCITEMIDLIST Parent, LPCITEMIDLIST Item) {
 
 // A copy of P without its last item ID.
 TOwnedPIDL ParentPIDL(LPCITEMIDLIST P) {
-  size_t Keep = reinterpret_cast<const uint8_t*>(LastItem(const_cast<LPITEMIDLIST>(P))) -
-                reinterpret_cast<const uint8_t*>(P);
+  size_t Keep =
+      reinterpret_cast<const uint8_t*>(LastItem(const_cast<LPITEMIDLIST>(P))) - reinterpret_cast<const uint8_t*>(P);
   LPITEMIDLIST R = AllocPIDL(Keep + 2);
   if (!R) throw EOutOfMemory(SOutOfMemory);
   std::memcpy(R, P, Keep);
@@ -170,7 +170,6 @@ void WriteArray(TStream* S, const std::vector<T>& A) {
 // Smallest stream form of one node storage / leaf node / view (for bounding counts).
 constexpr int64_t MinStorageBytes = 4 + 1 + 1 + 1 + 4 + 4 + 4;
 constexpr int64_t MinLeafBytes = 1 + 4;
-
 
 }  // namespace
 

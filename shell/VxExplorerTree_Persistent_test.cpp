@@ -210,13 +210,15 @@ TEST_F(TPersistentTest, AMalformedStreamIsRefusedAndChangesNothing) {
       {"cut inside the root storage", Valid.substr(0, Valid.size() - 3)},
       {"leaf count beyond the bytes left", WithU32At(8, 0x7FFFFFFF)},
       {"PIDL longer than the stream", WithU32At(LeafPIDL, 0x10000)},
-      {"item size running past the terminator", [&] {
+      {"item size running past the terminator",
+       [&] {
          std::string B = Valid;
          uint16_t Big = static_cast<uint16_t>(FirstCb + 40);
          std::memcpy(B.data() + LeafPIDL + 4, &Big, 2);
          return B;
        }()},
-      {"item size below two", [&] {
+      {"item size below two",
+       [&] {
          std::string B = Valid;
          uint16_t One = 1;
          std::memcpy(B.data() + LeafPIDL + 4, &One, 2);
@@ -243,12 +245,12 @@ TEST_F(TPersistentTest, NestingDeeperThanTheLimitIsRefused) {
   auto U8 = [&](uint8_t V) { B.push_back(static_cast<char>(V)); };
   const int32_t Levels = KETMaxStorageDepth + 2;
   for (int32_t I = 0; I < Levels; ++I) {
-    U32(3);      // version
-    U32(2);      // PIDL: the desktop
+    U32(3);  // version
+    U32(2);  // PIDL: the desktop
     U8(0), U8(0);
-    U8(1);       // has a child list
-    U32(3);      // list version
-    U32(1);      // one child
+    U8(1);   // has a child list
+    U32(3);  // list version
+    U32(1);  // one child
   }
   U32(3), U32(0), U8(0);  // innermost: no PIDL, no children
   for (int32_t I = 0; I <= Levels; ++I) {

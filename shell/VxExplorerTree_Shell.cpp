@@ -48,8 +48,7 @@ void TCustomVxExplorerTree::FireOnGetText(PVxNode Node, TColumnIndex Column, TVS
   FireOnGetKETText(Column, Node, Text, NS);
 }
 
-void TCustomVxExplorerTree::FireOnGetKETText(TColumnIndex Column, PVxNode Node, std::u16string& Text,
-                                             TNamespace* NS) {
+void TCustomVxExplorerTree::FireOnGetKETText(TColumnIndex Column, PVxNode Node, std::u16string& Text, TNamespace* NS) {
   if (OnGetKETText) OnGetKETText(this, Column, Node, NS, Text);
 }
 
@@ -100,8 +99,7 @@ void TCustomVxExplorerTree::FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind,
   }
 }
 
-void TCustomVxExplorerTree::FireOnPaintText(PVxNode Node, TCanvas* Canvas, TColumnIndex Column,
-                                            TVSTTextType TextType) {
+void TCustomVxExplorerTree::FireOnPaintText(PVxNode Node, TCanvas* Canvas, TColumnIndex Column, TVSTTextType TextType) {
   if (TNamespace* NS = NamespaceOf(Node); NS && !HasFolderOption(toNoUseKETColorsProp)) {
     if (TextType == ttNormal) {
       const bool Hot = Node == GetHotNode() && GetTreeOptions()->GetPaintOptions().Contains(toHotTrack);

@@ -25,8 +25,7 @@ void TKETPersistent::SaveTree(TCustomVxExplorerTree* Tree, bool SaveSelection, b
   if (TNamespace* NS = Tree->NamespaceOf(Tree->GetTopNode())) SavedTopNodePIDL = CopyOf(NS->AbsolutePIDL());
   if (SaveFocus)
     if (TNamespace* NS = Tree->NamespaceOf(Tree->GetFocusedNode())) FocusPIDL = CopyOf(NS->AbsolutePIDL());
-  PVxNode Start =
-      Tree->HasFolderOption(toHideRootFolder) ? Tree->GetRootNode() : Tree->GetRootNode()->FirstChild;
+  PVxNode Start = Tree->HasFolderOption(toHideRootFolder) ? Tree->GetRootNode() : Tree->GetRootNode()->FirstChild;
   SaveNodes(Tree, Start, SaveSelection);
   TNamespace* Top = Tree->NamespaceOf(Tree->GetTopNode());
   TopNodePIDL = Top ? CopyOf(Top->AbsolutePIDL()) : nullptr;

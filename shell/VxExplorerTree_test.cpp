@@ -379,13 +379,14 @@ TEST_F(ExplorerTree, TheFolderOrderWorkedOutFromItemsIsTheFoldersOwn) {
   IShellFolder* Folder = Mix.Folder();
   ASSERT_NE(Folder, nullptr);
   std::vector<LPITEMIDLIST> Fast, ByFolder;
-  Mix.EnumerateChildren(true, true, true,
-                        [&](LPITEMIDLIST Child, TNamespace*, void*, bool&) {
-                          Fast.push_back(Child);
-                          ByFolder.push_back(PIDLMgr()->CopyPIDL(Child));
-                          return true;
-                        },
-                        nullptr);
+  Mix.EnumerateChildren(
+      true, true, true,
+      [&](LPITEMIDLIST Child, TNamespace*, void*, bool&) {
+        Fast.push_back(Child);
+        ByFolder.push_back(PIDLMgr()->CopyPIDL(Child));
+        return true;
+      },
+      nullptr);
   ASSERT_EQ(Fast.size(), 10u);
   SortInFolderOrder(Folder, Fast);
   std::sort(ByFolder.begin(), ByFolder.end(), [Folder](LPITEMIDLIST A, LPITEMIDLIST B) {
