@@ -140,9 +140,6 @@ uint32_t ReadCount(TStream* S, int64_t MinBytes) {
 int32_t ReadVersion(TStream* S, int32_t Version, bool ReadVerFromStream) {
   return ReadVerFromStream ? static_cast<int32_t>(ReadU32(S)) : Version;
 }
-void WriteVersion(TStream* S, int32_t Version, bool WriteVerToStream) {
-  if (WriteVerToStream) WriteU32(S, static_cast<uint32_t>(Version));
-}
 
 std::u16string ReadWideText(TStream* S) {
   uint32_t N = ReadCount(S, 2);

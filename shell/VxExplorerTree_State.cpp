@@ -90,7 +90,7 @@ void TKETPersistent::RestoreTree(TCustomVxExplorerTree* Tree, bool RestoreSelect
     else if (RootFolderCustomPIDL)
       Tree->SetRootFolderCustomPIDL(RootFolderCustomPIDL.get());
     else
-      Tree->SetRootFolder(static_cast<TRootFolder>(RootFolder < 44 ? RootFolder : rfDesktop));
+      Tree->SetRootFolder(RootFolder <= rfCustomPIDL ? static_cast<TRootFolder>(RootFolder) : rfDesktop);
     RestoreNodes(Tree, RestoreSelection);
     Candidate = TopNodePIDL ? Tree->FindOrCreateNodeByPIDL(TopNodePIDL.get(), false, true) : nullptr;
     if (RestoreFocus) {
