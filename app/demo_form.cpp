@@ -13,6 +13,7 @@
 #include "app/HostCompanions.h"
 #include "app/HostHighlighters.h"
 #include "app/HostDocking.h"
+#include "app/HostExplorer.h"
 #include "app/HostEditors.h"
 #include "app/HostPrint.h"
 #include "app/HostTreeList.h"
@@ -285,6 +286,9 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   });
   miDocuments = AddItem(mmMain->GetItems(), "&Documents", "", nullptr);
   FDocking = new THostDocking(this, mmMain);
+  // The files panel shows the shell's folders: the tree takes the place of the list.
+  FDocking->FilesManager()->SetVisible(false);
+  FExplorer = new THostExplorer(this, FDocking->Panel("dpFilesManager"), FDocking->ViewMenu());
   FSearch = new TKlvEditSearch(this);
   SetMenu(mmMain);
   OnShortCut = MakeEvent(this, &TfmDemo::FormShortCut);
@@ -604,6 +608,7 @@ void TfmDemo::FormCloseQuery(TObject*, bool& CanClose) {
       return;
     }
   FDocking->SaveLayout();
+  FExplorer->ShutDown();
 }
 
 TMenuItem* TfmDemo::AddItem(TMenuItem* Parent, const std::string& Caption, const std::string& Shortcut,
@@ -762,6 +767,8 @@ int RunDemo(int argc, char** argv) {
   if (Report) Application->OnException = TExceptionEvent(Form, &TfmDemo::ReportException);
   Form->RecoverInterruptedSaves();
   Form->GetDocking()->LoadLayout();
+  Form->GetExplorer()->SetUp();
+  Form->GetExplorer()->SetReport(Report);
   std::vector<std::string> Names;
   for (const std::string& F : Files) {
     // File names on the command line are UTF-8; the program's names are Windows-1251.

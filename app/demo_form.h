@@ -22,6 +22,7 @@ namespace klv::app {
 
 class THostPrint;
 class THostDocking;
+class THostExplorer;
 class THostEditors;
 class THostTreeList;
 
@@ -110,6 +111,7 @@ class TfmDemo : public TForm {
   TMenuItem* miSave = nullptr;
   THostPrint* GetHostPrint() const { return FPrint; }
   THostDocking* GetDocking() const { return FDocking; }
+  THostExplorer* GetExplorer() const { return FExplorer; }
   THostEditors* GetHostEditors() const { return FEditors; }
   THostTreeList* GetReference() const { return FReference; }
   TMenuItem* miCloseDoc = nullptr;
@@ -221,6 +223,7 @@ class TfmDemo : public TForm {
   TKlvEditSearch* FSearch = nullptr;
   THostPrint* FPrint = nullptr;  // File > print to PDF and preview
   THostDocking* FDocking = nullptr;  // the dock panels (app/HostDocking.h)
+  THostExplorer* FExplorer = nullptr;  // the explorer tree in the files panel (app/HostExplorer.h)
   THostEditors* FEditors = nullptr;  // the documents list, Replace and Go to line
   THostTreeList* FReference = nullptr;  // the "Справочники" panel beside the editor
   std::vector<TDemoDocument> FDocs;

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# End-to-end test of the explorer pane ("Проводник") on a virtual X display with a window
+# manager and real X input, in a temporary home with XDG user folders.
+#
+#   scripts/e2e-shell.sh path/to/kelvora
+#
+# Opens Home and a project folder in the tree, opens a file by a double click; files made,
+# renamed and deleted by a shell show up in the tree within 3 s; renames a file in the
+# tree (F2), then tries to rename it onto an existing name (nothing is overwritten);
+# switches hidden files on from the View menu; starts again and finds hidden files still
+# shown. Checks by the program's reports ("explorer" lines: the rows shown) and by the
+# files on disk. Every wait is for a condition with a deadline. Exits 77 (skipped) when a
+# tool it needs is missing.
+set -uo pipefail
+
+KELVORA=${1:?usage: e2e-shell.sh path/to/kelvora}
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-shell
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool xprop python3
+
+# ---- the temporary home -------------------------------------------------------------------
+export HOME="$WORK/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+mkdir -p "$HOME/Desktop" "$HOME/proj" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+printf 'XDG_DESKTOP_DIR="$HOME/Desktop"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+printf '<p>a</p>\n' >"$HOME/proj/a.html"
+printf 'keep\n' >"$HOME/proj/c.html"
+printf 'hidden\n' >"$HOME/Desktop/.dotted"
+
+# The rows of the last report, one per line ("  name" indented by level).
+rows() { grep '^vtexplorer ' "$WORK/out" | tail -n 1 | sed 's/^vtexplorer //' | tr '|' '\n'; }
+has_row() { rows | grep -qx -- "$1"; }
+# Where the row NAME is in view ("x y"), empty when it is not.
+row_at() {
+  grep '^vtexplorer-at ' "$WORK/out" | tail -n 1 | sed 's/^vtexplorer-at //' | tr '|' '\n' |
+    grep -m1 "^$1=" | sed -E 's/^.*=([0-9-]+),([0-9-]+)$/\1 \2/'
+}
+# click_row NAME [COUNT]: clicks (COUNT times) on the text of the row NAME, once it is in view.
+click_row() {
+  local name=$1 count=${2:-1} at
+  wait_for '[ -n "$(row_at "$name")" ]' 30 || { fail "the row $name is not in view"; return 1; }
+  at=$(row_at "$name")
+  X xdotool mousemove ${at% *} ${at#* } click --repeat "$count" --delay 80 1
+}
+seconds_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
+
+start_display
+start_app "$WORK/out" "$WORK/err"
+MAIN=$(wait_window "Kelvora")
+[ -n "$MAIN" ] || die "no Kelvora window"
+focus "$MAIN"
+wait_for 'has_row " Home"' 100 || die "the explorer did not show Home: $(rows | tr '\n' '|')"
+pass "the desktop lists Home"
+
+# ---- expand Home and proj, open a file by a double click -----------------------------------
+click_row Home && X xdotool key Right
+wait_for 'has_row "  proj"' 50 && pass "Home opens" || fail "Home did not open: $(rows | tr '\n' '|')"
+click_row proj && X xdotool key Right
+wait_for 'has_row "   a.html"' 50 && pass "proj opens" || fail "proj did not open: $(rows | tr '\n' '|')"
+# The keys bring a.html into view; a double click on it opens it.
+X xdotool key Down
+click_row a.html 2
+wait_for 'grep -q "^active .*a.html" "$WORK/out"' 50 && pass "a double click opens a.html" ||
+  fail "a.html was not opened: $(last_report active)"
+
+# ---- changes made by a shell ------------------------------------------------------------------
+T0=$(date +%s%N)
+touch "$HOME/proj/new.txt"
+wait_for 'has_row "   new.txt"' 30 && pass "a new file shows in $(seconds_since "$T0") ms" || fail "new.txt did not show"
+[ "$(seconds_since "$T0")" -le 3000 ] || fail "new.txt took $(seconds_since "$T0") ms"
+T0=$(date +%s%N)
+mv "$HOME/proj/new.txt" "$HOME/proj/moved.txt"
+wait_for 'has_row "   moved.txt" && ! has_row "   new.txt"' 30 && pass "a rename shows in $(seconds_since "$T0") ms" ||
+  fail "the rename did not show: $(rows | tr '\n' '|')"
+T0=$(date +%s%N)
+rm "$HOME/proj/moved.txt"
+wait_for '! has_row "   moved.txt"' 30 && pass "a deletion shows in $(seconds_since "$T0") ms" || fail "moved.txt stays"
+
+# ---- rename in the tree, and onto an existing name ----------------------------------------------
+focus "$MAIN"
+click_row a.html && X xdotool key F2 sleep 0.3 key ctrl+a type "b.html"
+X xdotool key Return
+wait_for '[ -f "$HOME/proj/b.html" ] && [ ! -f "$HOME/proj/a.html" ]' 50 && pass "F2 renames a.html to b.html" ||
+  fail "the rename in the tree did not happen"
+wait_for 'has_row "   b.html"' 30 || fail "b.html is not shown"
+click_row b.html && X xdotool key F2 sleep 0.3 key ctrl+a type "c.html"
+X xdotool key Return sleep 1 key Escape
+wait_for '[ "$(cat "$HOME/proj/c.html")" = keep ] && [ -f "$HOME/proj/b.html" ]' 30 &&
+  pass "renaming onto c.html overwrote nothing" || fail "c.html or b.html changed"
+
+# ---- hidden files from the View menu, kept across a restart --------------------------------------
+has_row " .dotted" && fail "a hidden file shows before it is asked for"
+focus "$MAIN"
+# The View menu of the panels (the second of the two) opens by a click on its title; Up picks
+# its last item, "Скрытые файлы".
+read -r FL FT _ < <(grep -m1 '^geometry ' "$WORK/out" | sed -E 's/^geometry frame=([0-9-]+),([0-9-]+),.*/\1 \2 x/')
+X xdotool mousemove $((FL + 196)) $((FT + 33)) click 1 sleep 0.5 key Up sleep 0.2 key Return
+wait_for 'has_row " .dotted"' 50 && pass "View > hidden files lists .dotted" ||
+  fail "hidden files did not show: $(rows | tr '\n' '|')"
+close_and_wait "$MAIN" "$APP_PID"
+start_app "$WORK/out2" "$WORK/err2"
+MAIN=$(wait_window "Kelvora")
+[ -n "$MAIN" ] || die "no Kelvora window after the restart"
+wait_for 'grep "^vtexplorer " "$WORK/out2" | tail -n 1 | tr "|" "\n" | grep -qx " .dotted"' 100 &&
+  pass "hidden files are still shown after a restart" || fail "hidden files were not kept"
+close_and_wait "$MAIN" "$APP_PID"
+
+e2e_finish

@@ -1,0 +1,586 @@
+// The explorer tree: a string tree whose nodes are shell items, listed lazily folder by
+// folder, with the shell's icons and texts, following the change notifier, keeping its
+// expanded folders and selection across refreshes. Its option object, text colours and
+// the process-wide change dispatch that links explorer controls are here too.
+//
+// The unit is split by topic: VxExplorerTree.cpp (class, options, building),
+// VxExplorerTree_Shell.cpp (texts, icons, execute, rename), VxExplorerTree_Notify.cpp
+// (change notification and refresh), VxExplorerTree_Input.cpp (mouse and keys),
+// VxExplorerTree_Browse.cpp (finding nodes by PIDL, browsing, links),
+// VxExplorerTree_State.cpp (saving and restoring a live tree), VxExplorerTree_Options.cpp
+// (option object, colours, change dispatch), VxExplorerTree_Columns.cpp (the column,
+// header, column manager and menu classes the tree is built with).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "classlib/Events.h"
+#include "classlib/Graphics.h"
+#include "classlib/Menus.h"
+#include "classlib/Set.h"
+#include "platform/win32_shell.h"
+#include "shell/VxExplorerTree_Persistent.h"
+#include "shell/VxShellNotifier.h"
+#include "shell/VxShellUtilities.h"
+#include "treeview/VxTrees.h"
+#include "treeview/VxTrees_Columns.h"
+#include "treeview/VxTrees_StringTree.h"
+
+class TCustomVxExplorerTree;
+
+// --- Value types ------------------------------------------------------------------------
+
+enum TRootFolder : uint8_t {
+  rfAdminTools,
+  rfAltStartup,
+  rfAppData,
+  rfBitBucket,
+  rfCommonAdminTools,
+  rfCommonAltStartup,
+  rfCommonAppData,
+  rfCommonDesktopDirectory,
+  rfCommonDocuments,
+  rfCommonFavorties,
+  rfCommonPrograms,
+  rfCommonStartMenu,
+  rfCommonStartup,
+  rfCommonTemplates,
+  rfControlPanel,
+  rfCookies,
+  rfDesktop,
+  rfDesktopDirectory,
+  rfDrives,
+  rfFavorites,
+  rfFonts,
+  rfHistory,
+  rfInternet,
+  rfInternetCache,
+  rfLocalAppData,
+  rfMyPictures,
+  rfNetHood,
+  rfNetwork,
+  rfPersonal,
+  rfPrinters,
+  rfPrintHood,
+  rfProfile,
+  rfProgramFiles,
+  rfCommonProgramFiles,
+  rfPrograms,
+  rfRecent,
+  rfSendTo,
+  rfStartMenu,
+  rfStartUp,
+  rfSystem,
+  rfTemplate,
+  rfWindows,
+  rfCustom,
+  rfCustomPIDL
+};
+// Sorts child PIDLs of a folder into the folder's own order of its items.
+void SortInFolderOrder(IShellFolder* Folder, std::vector<LPITEMIDLIST>& Items);
+
+// The CSIDL of each of the first 42 root folders.
+int32_t RootFolderCSIDL(TRootFolder Value);
+
+enum TFileObject : uint8_t { foFolders, foNonFolders, foHidden };
+using TFileObjects = TSet<TFileObject>;
+enum TFileSizeFormat : uint8_t { fsfExplorer, fsfActual, fsfDiskUsage };
+enum TColumnDetailType : uint8_t { cdUser, cdKETColumns, cdShellColumns };
+enum TColumnDetails : uint8_t {
+  cdFileName,
+  cdSize,
+  cdType,
+  cdModified,
+  cdAccessed,
+  cdCreated,
+  cdAttributes,
+  cdPath,
+  cdDOSName,
+  cdCustom
+};
+enum TNamespaceStructureChange : uint8_t { nscDelete, nscAdd };
+
+enum TKETFolderOption : uint8_t {
+  toFoldersExpandable,
+  toHideRootFolder,
+  toForceHideRecycleBin,
+  toForceShowMyDocuments,
+  toShowOpenIconOnSelect,
+  toDisableGhostedFolders,
+  toNoUseKETColorsProp
+};
+enum TKETImageOption : uint8_t { toHideOverlay, toImages, toThreadedImages, toLargeImages, toMarkCutAndCopy };
+enum TKETMiscOption : uint8_t {
+  toBrowseExecuteFolder,
+  toBrowseExecuteFolderShortcut,
+  toBrowseExecuteZipFolder,
+  toChangeNotifierThread,
+  toListviewLimitBrowseToRoot,
+  toNoRebuildIconListOnAssocChange,
+  toTrackChangesInMappedDrives,
+  toPersistentColumns,
+  toExecuteOnDblClk,
+  toRightButtonSelect,
+  toRemoveContextMenuShortCut,
+  toUserSort,
+  toAutoScrollHorz,
+  toKETReadOnly,
+  toRestoreTopNodeOnRefresh
+};
+enum TKETShellOption : uint8_t { toRightAlignSizeColumn, toContextMenus, toDragDrop, toShellHints, toShellColumnMenu };
+enum TKETSyncOption : uint8_t { toCollapseTargetFirst, toExpandTarget, toSelectTarget };
+using TKETFolderOptions = TSet<TKETFolderOption>;
+using TKETImageOptions = TSet<TKETImageOption>;
+using TKETMiscOptions = TSet<TKETMiscOption>;
+using TKETShellOptions = TSet<TKETShellOption>;
+using TKETSyncOptions = TSet<TKETSyncOption>;
+
+// --- Option object ----------------------------------------------------------------------
+
+class TCustomVxExplorerTreeOptions : public TStringTreeOptions {
+  KLV_CLASS(TCustomVxExplorerTreeOptions, TStringTreeOptions)
+ public:
+  explicit TCustomVxExplorerTreeOptions(TBaseVxTree* AOwner);
+  void Assign(TPersistent* Source) override;
+
+  // These hide the tree view's setters of the same sets: the explorer adjusts them.
+  void SetAutoOptions(TVxAutoOptions Value);
+  void SetSelectionOptions(TVxSelectionOptions Value);
+
+  TKETFolderOptions GetKETFolderOptions() const { return FKETFolderOptions; }
+  void SetKETFolderOptions(TKETFolderOptions Value);
+  TKETImageOptions GetKETImageOptions() const { return FKETImageOptions; }
+  void SetKETImageOptions(TKETImageOptions Value);
+  TKETMiscOptions GetKETMiscOptions() const { return FKETMiscOptions; }
+  void SetKETMiscOptions(TKETMiscOptions Value);
+  TKETShellOptions GetKETShellOptions() const { return FKETShellOptions; }
+  void SetKETShellOptions(TKETShellOptions Value);
+  TKETSyncOptions GetKETSyncOptions() const { return FKETSyncOptions; }
+  void SetKETSyncOptions(TKETSyncOptions Value) { FKETSyncOptions = Value; }
+
+ protected:
+  void AssignTo(TPersistent* Dest) override;
+  TCustomVxExplorerTree* ExplorerOwner() const;
+
+  TKETFolderOptions FKETFolderOptions{toFoldersExpandable};
+  TKETImageOptions FKETImageOptions;
+  TKETMiscOptions FKETMiscOptions;
+  TKETShellOptions FKETShellOptions;
+  TKETSyncOptions FKETSyncOptions;
+};
+
+class TVxExplorerTreeOptions : public TCustomVxExplorerTreeOptions {
+  KLV_CLASS(TVxExplorerTreeOptions, TCustomVxExplorerTreeOptions)
+ public:
+  using TCustomVxExplorerTreeOptions::TCustomVxExplorerTreeOptions;
+};
+
+// Text colours of compressed items, folders and files.
+class TKETColors : public TPersistent {
+  KLV_CLASS(TKETColors, TPersistent)
+ public:
+  explicit TKETColors(TCustomVxExplorerTree* AOwner) : FOwner(AOwner) {}
+  void Assign(TPersistent* Source) override;
+  TColor GetColor(int32_t Index) const { return FColors[static_cast<size_t>(Index)]; }
+  void SetColor(int32_t Index, TColor Value);
+  TColor GetCompressedTextColor() const { return FColors[0]; }
+  void SetCompressedTextColor(TColor Value) { SetColor(0, Value); }
+  TColor GetFolderTextColor() const { return FColors[1]; }
+  void SetFolderTextColor(TColor Value) { SetColor(1, Value); }
+  TColor GetFileTextColor() const { return FColors[2]; }
+  void SetFileTextColor(TColor Value) { SetColor(2, Value); }
+
+ protected:
+  void AssignTo(TPersistent* Dest) override;
+
+ private:
+  TCustomVxExplorerTree* FOwner;
+  TColor FColors[3] = {static_cast<TColor>(0x00FF0000), static_cast<TColor>(0), static_cast<TColor>(0)};
+};
+
+// --- Change links between explorer controls ----------------------------------------------
+
+using TKETLinkChangeEvent = TDelegate<void(TObject* Sender, LPCITEMIDLIST PIDL)>;
+class TKETChangeLink;
+using TKETLinkFreeEvent = TDelegate<void(TKETChangeLink* Link)>;
+
+class TKETChangeLink {
+ public:
+  TObject* LinkClient = nullptr;  // the control whose changes are reported
+  TObject* LinkServer = nullptr;  // the control that follows
+  TKETLinkChangeEvent OnLinkChange;
+  TKETLinkFreeEvent OnLinkFree;
+};
+
+class TKETChangeDispatch {
+ public:
+  void RegisterChangeLink(TObject* Client, TObject* Server, TKETLinkChangeEvent OnLinkChange,
+                          TKETLinkFreeEvent OnLinkFree);
+  // Kind 0: links of Client; 1: links to Server; 2: both; 3: either (all of them).
+  bool UnRegisterChangeLink(TObject* Client, TObject* Server, int32_t Kind);
+  void DispatchChange(TObject* Sender, LPCITEMIDLIST PIDL);
+  int32_t Count();
+
+ private:
+  std::recursive_mutex FLock;
+  std::vector<std::shared_ptr<TKETChangeLink>> FLinks;
+  std::vector<std::shared_ptr<TKETChangeLink>> FSecondaryLinks;
+  TObject* FDispatchingControl = nullptr;
+};
+
+// The process-wide change dispatch.
+TKETChangeDispatch* ChangeDispatch();
+
+// --- Columns, header, column memory, menus (the pieces the tree is built with) ---------
+
+class TKETColumn : public TVxTreeColumn {
+  KLV_CLASS(TKETColumn, TVxTreeColumn)
+ public:
+  explicit TKETColumn(TCollection* ACollection);
+  TColumnDetails GetColumnDetails() const { return FColumnDetails; }
+  void SetColumnDetails(TColumnDetails Value);
+
+ private:
+  TColumnDetails FColumnDetails = cdFileName;
+};
+
+class TKETHeader : public TVxHeader {
+  KLV_CLASS(TKETHeader, TVxHeader)
+ public:
+  using TVxHeader::TVxHeader;
+};
+
+class TColumnManager {
+ public:
+  struct TColumnWidth {
+    int32_t SavedWidth = 0;
+    uint8_t WidthState = 0;  // 0 normal, 1 fitted, 2 collapsed
+  };
+  explicit TColumnManager(TCustomVxExplorerTree* ATree) : Tree(ATree) {}
+  std::vector<TColumnWidth> ColumnWidths;
+  TCustomVxExplorerTree* Tree;
+};
+
+class TColumnMenu : public TPopupMenu {
+  KLV_CLASS(TColumnMenu, TPopupMenu)
+ public:
+  explicit TColumnMenu(TCustomVxExplorerTree* ATree);
+  TCustomVxExplorerTree* Tree() const { return FTree; }
+
+ private:
+  TCustomVxExplorerTree* FTree;
+};
+
+class TContextMenuManager {
+ public:
+  explicit TContextMenuManager(TCustomVxExplorerTree* ATree) : Tree(ATree) {}
+  void ResetState();
+  PVxNode MenuNode = nullptr;
+  PVxNode PreviousSelectedNode = nullptr;
+  TCustomVxExplorerTree* Tree;
+  PVxNode PreviousFocusedNode = nullptr;
+  bool RenameActive = false;
+  bool ShowingMenu = false;
+  bool ContextMenusEnabled = false;
+  bool RightClickSelecting = false;
+};
+
+// --- Node data --------------------------------------------------------------------------
+
+struct TExplorerNodeData {
+  TNamespace* Namespace;
+  TColumnManager* ColumnManager;
+};
+
+struct TNodeSearchRec {
+  PVxNode Node;
+  TNamespace* NS;
+};
+using TNodeSearchArray = std::vector<TNodeSearchRec>;
+
+// --- Events -----------------------------------------------------------------------------
+
+using TKETEnumFolderEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS, bool& AllowAsChild)>;
+using TKETNotifyEvent = TDelegate<void(TCustomVxExplorerTree* Sender)>;
+using TKETCustomNamespaceEvent = TDelegate<void(TCustomVxExplorerTree* Sender, PVxNode AParentNode)>;
+using TKETGetTextEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TColumnIndex Column, PVxNode Node,
+                                        TNamespace* NS, std::u16string& Text)>;
+using TKETStructureChangeEvent =
+    TDelegate<void(TCustomVxExplorerTree* Sender, PVxNode Node, TNamespace* NS, TNamespaceStructureChange Change)>;
+using TKETRootChangingEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TRootFolder NewValue,
+                                             TNamespace* CurrentNamespace, TNamespace* Namespace, bool& Allow)>;
+using TKETShellExecuteEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS, std::u16string& WorkingDir,
+                                             std::u16string& CmdLineArgument, bool& Allow)>;
+using TKETShellNotifyEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TVxShellEvent* ShellEvent)>;
+using TKETTreeDblClickEvent =
+    TDelegate<void(TCustomVxExplorerTree* Sender, PVxNode Node, TMouseButton Button, const TPoint& Point)>;
+
+// --- The tree ---------------------------------------------------------------------------
+
+class TCustomVxExplorerTree : public TCustomVxStringTree {
+  KLV_CLASS(TCustomVxExplorerTree, TCustomVxStringTree)
+ public:
+  explicit TCustomVxExplorerTree(TComponent* AOwner);
+  ~TCustomVxExplorerTree() override;
+  void BeforeDestruction() override;
+
+  // Published properties.
+  bool GetActive() const { return FActive; }
+  void SetActive(bool Value);
+  TRootFolder GetRootFolder() const { return FRootFolder; }
+  void SetRootFolder(TRootFolder Value);
+  const std::u16string& GetRootFolderCustomPath() const { return FRootFolderCustomPath; }
+  void SetRootFolderCustomPath(const std::u16string& Path);
+  LPCITEMIDLIST GetRootFolderCustomPIDL() const { return FRootFolderCustomPIDL.get(); }
+  void SetRootFolderCustomPIDL(LPCITEMIDLIST PIDL);
+  TFileObjects GetFileObjects() const { return FFileObjects; }
+  void SetFileObjects(TFileObjects Value);
+  TFileSort GetFileSort() const { return FFileSort; }
+  void SetFileSort(TFileSort Value);
+  TFileSizeFormat GetFileSizeFormat() const { return FFileSizeFormat; }
+  void SetFileSizeFormat(TFileSizeFormat Value);
+  TColumnDetailType GetColumnDetails() const { return FColumnDetails; }
+  void SetColumnDetails(TColumnDetailType Value);
+  int32_t GetColumnMenuItemCount() const { return FColumnMenuItemCount; }
+  void SetColumnMenuItemCount(int32_t Value) { FColumnMenuItemCount = Value; }
+  TVxExplorerTreeOptions* GetTreeOptions() const;
+  void SetTreeOptions(TVxExplorerTreeOptions* Value);
+  TKETColors* GetKETColors() const { return FKETColors.get(); }
+  int32_t GetExplorerNodeDataSize() const { return GetNodeDataSize(); }
+  void SetExplorerNodeDataSize(int32_t Value);
+
+  // Shortcuts to the option sets.
+  bool HasFolderOption(TKETFolderOption O) const;
+  bool HasImageOption(TKETImageOption O) const;
+  bool HasMiscOption(TKETMiscOption O) const;
+  bool HasShellOption(TKETShellOption O) const;
+  bool HasSyncOption(TKETSyncOption O) const;
+  bool HasTreeMiscOption(TVxMiscOption O) const;
+
+  // Node data.
+  TExplorerNodeData* NodeDataOf(PVxNode Node);
+  bool NamespaceOf(PVxNode Node, TNamespace*& NS);
+  TNamespace* NamespaceOf(PVxNode Node);
+  bool ColumnManagerOf(PVxNode Node, TColumnManager*& CM);
+
+  // Building.
+  void ApplyActive(bool Value);
+  virtual void RebuildFromRoot();
+  void LockRebuild() { ++FRebuildLock; }
+  void UnlockRebuild();
+  TNamespace* NamespaceForRootFolder(TRootFolder Value);
+  virtual int32_t EnumerateFolder(PVxNode Node);
+  bool CanEnumerate(PVxNode Node);
+  bool NodeHasChildren(TNamespace* NS, PVxNode Parent);
+  PVxNode AddCustomNode(PVxNode Parent, TNamespace* NS, bool UseCheckBox, TCheckType CheckType = chtTriStateCheckBox);
+  virtual void AddCustomNamespaces(PVxNode Node);
+  void AddMyDocumentsNode(PVxNode Node, bool DesktopOnly);
+  uint32_t EnumerationFlags(bool WithNonFolders = true) const;
+  bool CollectChildNodes(PVxNode Node, TNodeSearchArray& Pairs, int32_t& Count, bool Sorted);
+  bool EnumerateFolderPIDLs(IShellFolder* Folder, TPIDLArray& PIDLs, int32_t& Count, bool Sorted);
+  void RemoveNodeKeepingFocus(PVxNode Node, bool Reindex = true);
+  void InitializeSubtree(PVxNode StartNode);
+
+  // Selection.
+  TStrings* SelectedFilePaths();
+  void SelectionNamespaces(std::vector<TNamespace*>& Namespaces);
+
+  // Wait cursor and dispatch.
+  void ShowWaitCursor(bool Show);
+  void SetWaitCursorDisabled(bool Value);
+  void SuspendDispatch();
+  void ResumeDispatch();
+  virtual void DispatchSelectionChange();
+
+  // Shell actions (VxExplorerTree_Shell.cpp).
+  virtual void ExecuteNode(PVxNode Node);
+  virtual void BrowseOrExecute(TNamespace* NS, std::u16string& WorkingDir, std::u16string& CmdLineArgument);
+  virtual void FollowFolderShortcut(TNamespace* NS, const std::u16string& WorkingDir,
+                                    const std::u16string& CmdLineArgument);
+  virtual bool IsEditing();
+
+  // Change notification and refresh (VxExplorerTree_Notify.cpp).
+  void SetNotifierRegistration(bool Register);
+  void SetImageThreadRegistration(bool Register);
+  void HandleShellNotify(TVxShellEventList* List);
+  void HandleImageResult(void* Result);
+  void HandleEditRequest(PVxNode Node);
+  virtual void RereadFolder(PVxNode Node, bool Resort);
+  void RefreshNode(PVxNode Node);
+  void RefreshTree(bool RestoreTopNode);
+  void RebuildIconCache();
+  void InvalidateChildNamespaces(PVxNode Node, bool DropIcons);
+  void InvalidateImageIndex(int32_t ImageIndex);
+  bool NotifierRegistered() const { return FNotifierRegistered; }
+  bool RefreshDeferred() const { return FRefreshDeferred; }
+
+  // Finding and browsing (VxExplorerTree_Browse.cpp).
+  PVxNode FindOrCreateNodeByPIDL(LPCITEMIDLIST PIDL, bool SelectTarget, bool ExpandPath);
+  PVxNode FindNodeNoExpand(LPCITEMIDLIST PIDL) { return FindOrCreateNodeByPIDL(PIDL, false, false); }
+  PVxNode FindNodeByPIDL(LPCITEMIDLIST PIDL);
+  virtual bool BrowseTo(LPCITEMIDLIST PIDL, bool ExpandTarget, bool SelectTarget, bool SetFocusToTree,
+                        bool CollapseAllFirst, bool ExpandPath);
+  virtual bool AcceptBrowseTarget(LPCITEMIDLIST PIDL) { return true; }
+  void FollowLinkedSelection(TObject* Server, LPCITEMIDLIST PIDL);
+  void ForgetLinkedControl(TKETChangeLink* Link);
+
+  // The system image list (small or large) as the tree's images, or none without toImages.
+  void ApplySystemImages();
+
+  // Input helpers (VxExplorerTree_Input.cpp).
+  PVxNode LastFullyVisibleNode();
+
+  TKETPersistent* Persistent() const { return FPersistent.get(); }
+  TViewManager* ViewManager() const { return FViewManager.get(); }
+  TContextMenuManager* ContextMenuManager() const { return FContextMenuManager.get(); }
+  TColumnMenu* ColumnMenu() const { return FColumnMenu; }
+  TNamespace* RootNamespace() const { return FRootNamespace; }
+  int32_t FolderImageIndex() const { return FFolderImageIndex; }
+  int32_t FileImageIndex() const { return FFileImageIndex; }
+  bool ImageThreadRegistered() const { return FImageThreadRegistered; }
+
+  // Events.
+  TKETEnumFolderEvent OnEnumFolder;
+  TKETCustomNamespaceEvent OnCustomNamespace;
+  TKETGetTextEvent OnGetKETText;
+  TKETStructureChangeEvent OnNamespaceStructureChange;
+  TKETNotifyEvent OnRootChange;
+  TKETRootChangingEvent OnRootChanging;
+  TKETNotifyEvent OnRootRebuild;
+  TKETShellExecuteEvent OnShellExecute;
+  TKETShellNotifyEvent OnShellNotify;
+  TKETTreeDblClickEvent OnTreeDblClick;
+
+  // The operations that fire events.
+  virtual void FireOnEnumFolder(TNamespace* NS, bool& AllowAsChild);
+  virtual void FireOnNamespaceStructureChange(PVxNode Node, TNamespace* NS, TNamespaceStructureChange Change);
+  virtual void FireOnRootChange();
+  virtual void FireOnRootChanging(TRootFolder NewValue, TNamespace* NS, bool& Allow);
+  virtual void FireOnRootRebuild();
+  virtual void FireOnShellNotify(TVxShellEvent* Event);
+  virtual void FireOnTreeDblClick(PVxNode Node, TMouseButton Button, const TPoint& Point);
+  virtual void SetDefaultOptions();
+
+  // Overrides of the tree view.
+  TClass ColumnClass() override;
+  TClass HeaderClass() override;
+  TClass OptionsClass() override;
+  void DeleteAllNodes() override;
+  void FreeNodeMemory(PVxNode Node) override;
+  void FireOnInitNode(PVxNode ParentNode, PVxNode Node, TVxNodeInitStates& InitialStates) override;
+  void FireOnInitChildren(PVxNode Node, uint32_t& ChildCount) override;
+  bool FireOnExpanding(PVxNode Node) override;
+  bool FireOnCollapsing(PVxNode Node) override;
+  void FireOnCollapsed(PVxNode Node) override;
+  void FireOnChecked(PVxNode Node) override;
+  void FireOnChange(PVxNode Node) override;
+  void FireOnUpdating(TVxUpdateState State) override;
+  void FireOnStructureChange(PVxNode Node, TChangeReason Reason) override;
+  void ForgetLookupIndex() {
+    FLookupParent = nullptr;
+    FLookupIndex.clear();
+  }
+  int32_t FireOnCompareNodes(PVxNode Node1, PVxNode Node2, TColumnIndex Column) override;
+  void FireOnGetText(PVxNode Node, TColumnIndex Column, TVSTTextType TextType, std::u16string& Text) override;
+  void FireOnGetHint(PVxNode Node, TColumnIndex Column, std::u16string& Text) override;
+  void FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind, TColumnIndex Column, bool& Ghosted,
+                           int32_t& Index) override;
+  void FireOnPaintText(PVxNode Node, TCanvas* Canvas, TColumnIndex Column, TVSTTextType TextType) override;
+  // Ghosted items blended toward the background; overlays as their system-list images.
+  void DrawNodeImage(TVxPaintInfo& PaintInfo, TVxImageKind Which, bool DoOverlay, TCustomImageList* Images) override;
+  void FireOnEditing(PVxNode Node, TColumnIndex Column, bool& Allowed) override;
+  void FireOnNewText(PVxNode Node, TColumnIndex Column, const std::u16string& NewText) override;
+  bool FinishEditing() override;
+  bool FireOnKeyAction(uint16_t& CharCode, TShiftState& Shift) override;
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream, PVxNode Node = nullptr) override;
+  void SetUpWindow() override;
+  // Every window the tree gets (the first and each re-created one) renews its
+  // registrations and makes its namespaces ask the shell again.
+  void CreateWnd() override;
+  void FinishLoading() override;
+  void Dispatch(TMessage& Message) override;
+
+  // Building blocks of the explorer tree's own operations.
+  virtual void FireOnGetKETText(TColumnIndex Column, PVxNode Node, std::u16string& Text, TNamespace* NS);
+  void SelectCollapsingNode(PVxNode Node);
+  void AddChildForEnumeration(LPITEMIDLIST ChildPIDL, TNamespace* ParentNamespace, bool& Terminate, PVxNode Node);
+  PVxNode AddNode(PVxNode Parent);
+  int CompareChildPIDLs(PVxNode Parent, LPCITEMIDLIST A, LPCITEMIDLIST B);
+
+ protected:
+  void HandleLeftButtonDown(TMessage& Message);
+  void HandleLeftButtonDblClick(TMessage& Message);
+  void DrainShellNotifyMessages();
+  void ReleaseTreeResources();
+
+ private:
+  friend class TCustomVxExplorerTreeOptions;
+  friend class TKETPersistent;
+
+  bool FActive = false;
+  bool FReleased = false;
+  bool FActiveApplied = false;
+  bool FCreating = false;
+  int32_t FRebuildLock = 0;
+  TRootFolder FRootFolder = rfDesktop;
+  std::u16string FRootFolderCustomPath;
+  TOwnedPIDL FRootFolderCustomPIDL;
+  TNamespace* FRootNamespace = nullptr;         // owned
+  TNamespace* FPendingRootNamespace = nullptr;  // owned while a root change runs
+  TFileObjects FFileObjects{foFolders};
+  TFileSort FFileSort = fsFileType;
+  TFileSizeFormat FFileSizeFormat = fsfExplorer;
+  TColumnDetailType FColumnDetails = cdUser;
+  int32_t FColumnMenuItemCount = 8;
+  int32_t FFolderImageIndex = -1;
+  int32_t FFileImageIndex = -1;
+  int32_t FNodeDataOffset = -1;
+  std::unique_ptr<TKETColors> FKETColors;
+  std::unique_ptr<TKETPersistent> FPersistent;
+  std::unique_ptr<TViewManager> FViewManager;
+  std::unique_ptr<TShellSortHelper> FSortHelper;
+  TColumnMenu* FColumnMenu = nullptr;  // owned through the component owner model
+  std::unique_ptr<TContextMenuManager> FContextMenuManager;
+  std::unique_ptr<TStringList> FSelectedPaths;
+  bool FBrowsing = false;
+  bool FSyncing = false;
+  bool FDispatchSuspended = false;
+  int32_t FPendingDispatch = 0;
+  bool FNotifierRegistered = false;
+  bool FRefreshDeferred = false;
+  bool FImageThreadRegistered = false;
+  int32_t FWaitCursorCount = 0;
+  bool FWaitCursorDisabled = false;
+  TCursor FSavedCursor = 0;
+  bool FExpandButtonHit = false;
+  bool FAltKeyDown = false;
+  TObject* FExplorerComboBox = nullptr;
+  // Nodes with an icon request out, and the node a failed rename edits again: a posted
+  // result or request is taken only for a node still listed here.
+  std::unordered_set<PVxNode> FIconPendingNodes;
+  // FindNodeByPIDL's index of one folder's children by their item IDs, kept until the
+  // tree's structure changes.
+  PVxNode FLookupParent = nullptr;
+  std::unordered_map<std::string, PVxNode> FLookupIndex;
+  PVxNode FEditAgainNode = nullptr;
+};
+
+class TVxExplorerTree : public TCustomVxExplorerTree {
+  KLV_CLASS(TVxExplorerTree, TCustomVxExplorerTree)
+ public:
+  explicit TVxExplorerTree(TComponent* AOwner) : TCustomVxExplorerTree(AOwner) {}
+  TCustomVxExplorerTree* GetVxExplorerTree() const { return FVxExplorerTree; }
+  void SetVxExplorerTree(TCustomVxExplorerTree* Value);
+  // The link went away (the linked control was freed or relinked).
+  void ForgetVxExplorerTree() { FVxExplorerTree = nullptr; }
+
+ private:
+  TCustomVxExplorerTree* FVxExplorerTree = nullptr;
+};

@@ -1,0 +1,434 @@
+// The explorer tree on a temporary home: defaults and options, building and listing,
+// re-reading a folder after changes, finding and browsing, the selection's paths,
+// renaming, keys and saving/restoring the tree's state; and the change dispatch.
+#include "shell/VxExplorerTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "classlib/ControlsTestUtil.h"
+#include "classlib/Exceptions.h"
+#include "classlib/Strings.h"
+#include "platform/CodePages.h"
+#include "platform/TestSupport.h"
+#include "shell/ShellTestSupport.h"
+
+using klv::classlib::testutil::ControlTest;
+using klv::classlib::testutil::PlainForm;
+using klv::classlib::testutil::Pump;
+using klv::classlib::testutil::TOwned;
+using klv::shell::testing::TTemporaryHome;
+
+namespace {
+
+std::string Utf8(const std::u16string& S) { return klv::platform::Utf16ToUtf8(S).value_or("?"); }
+
+class ExplorerTree : public ControlTest {
+ protected:
+  TTemporaryHome Home;
+  TOwned<TForm> Form = PlainForm(300, 400);
+  TVxExplorerTree* Tree = nullptr;
+
+  void SetUp() override {
+    Home.MakeDirs({"a/b/c", "a/d", "e", ".hid"});
+    Home.MakeFiles({"a/f1.txt", "a/f2.txt", "top.txt"});
+    Tree = new TVxExplorerTree(Form.get());
+    Tree->SetParent(Form.get());
+    Tree->SetBounds(0, 0, 300, 400);
+    Form->Show();
+  }
+  void TearDown() override {
+    Form.reset();
+    ControlTest::TearDown();
+  }
+  // Rooted at the temporary home with the given objects, switched on.
+  void Open(TFileObjects Objects) {
+    Tree->SetFileObjects(Objects);
+    Tree->SetRootFolderCustomPath(klv::platform::Utf8ToUtf16(Home.Path("")).value());
+    Tree->SetActive(true);
+  }
+  PVxNode Top() { return Tree->GetRootNode()->FirstChild; }
+  std::string Children(PVxNode N) {
+    std::string R;
+    for (PVxNode C = N->FirstChild; C; C = C->NextSibling)
+      R += (R.empty() ? "" : ",") + Utf8(Tree->CellText(C, NoColumn));
+    return R;
+  }
+  PVxNode Child(PVxNode N, const std::string& Name) {
+    for (PVxNode C = Tree->FirstChildOf(N); C; C = Tree->NextSiblingOf(C))
+      if (Utf8(Tree->CellText(C, NoColumn)) == Name) return C;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(ExplorerTree, ConstructionGivesTheExplorerDefaults) {
+  TVxExplorerTreeOptions* O = Tree->GetTreeOptions();
+  EXPECT_FALSE(Tree->GetActive());
+  EXPECT_EQ(Tree->GetRootFolder(), rfDesktop);
+  EXPECT_EQ(Tree->GetFileObjects(), TFileObjects{foFolders});
+  EXPECT_EQ(Tree->GetDefaultNodeHeight(), 17u);
+  EXPECT_EQ(Tree->GetHeader()->GetHeight(), 17);
+  EXPECT_EQ(Tree->GetDragHeight(), 250);
+  EXPECT_EQ(Tree->GetDragWidth(), 150);
+  EXPECT_EQ(Tree->GetHintMode(), hmHint);
+  EXPECT_EQ(Tree->GetColumnMenuItemCount(), 8);
+  EXPECT_EQ(Tree->GetClipboardFormats()->GetText(), "Kelvora Tree Data\r\nKelvora Tree Reference\r\n");
+  EXPECT_EQ(O->GetKETFolderOptions(), TKETFolderOptions{toFoldersExpandable});
+  EXPECT_EQ(O->GetKETShellOptions(), (TKETShellOptions{toRightAlignSizeColumn, toContextMenus}));
+  EXPECT_EQ(O->GetKETMiscOptions(), (TKETMiscOptions{toBrowseExecuteFolder, toBrowseExecuteFolderShortcut,
+                                                     toBrowseExecuteZipFolder, toExecuteOnDblClk}));
+  EXPECT_EQ(O->GetKETImageOptions(), (TKETImageOptions{toImages, toMarkCutAndCopy}));
+  EXPECT_EQ(O->GetKETSyncOptions(), (TKETSyncOptions{toCollapseTargetFirst, toExpandTarget, toSelectTarget}));
+  EXPECT_EQ(O->GetPaintOptions(),
+            (TVxPaintOptions{toShowButtons, toShowTreeLines, toUseBlendedImages, toGhostedIfUnfocused}));
+  EXPECT_EQ(Tree->GetKETColors()->GetCompressedTextColor(), static_cast<TColor>(0x00FF0000));
+  EXPECT_EQ(Tree->GetKETColors()->GetFolderTextColor(), static_cast<TColor>(0));
+  EXPECT_TRUE(Tree->ContextMenuManager()->ContextMenusEnabled);
+}
+
+TEST_F(ExplorerTree, OptionSettersAdjustWhatTheyAreGiven) {
+  TVxExplorerTreeOptions* O = Tree->GetTreeOptions();
+  O->SetSelectionOptions(TVxSelectionOptions{toMultiSelect, toLevelSelectConstraint});
+  EXPECT_EQ(O->GetSelectionOptions(), (TVxSelectionOptions{toMultiSelect, toSiblingSelectConstraint}));
+  O->SetAutoOptions(TVxAutoOptions{toAutoSort, toAutoScroll});
+  EXPECT_EQ(O->GetAutoOptions(), TVxAutoOptions{toAutoScroll});
+  O->SetKETMiscOptions(O->GetKETMiscOptions() + toTrackChangesInMappedDrives);
+  EXPECT_TRUE(O->GetKETMiscOptions().Contains(toChangeNotifierThread));
+  EXPECT_TRUE(Tree->NotifierRegistered());
+  O->SetKETMiscOptions(O->GetKETMiscOptions() - toChangeNotifierThread);
+  EXPECT_FALSE(O->GetKETMiscOptions().Contains(toTrackChangesInMappedDrives));
+  EXPECT_FALSE(Tree->NotifierRegistered());
+  O->SetKETShellOptions(TKETShellOptions{});
+  EXPECT_FALSE(Tree->ContextMenuManager()->ContextMenusEnabled);
+}
+
+TEST_F(ExplorerTree, RefusedOperationsFailWithTheirTexts) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Do;
+    std::string Text;
+  } Cases[] = {
+      {"tree-view read-only option",
+       [&] {
+         TVxExplorerTreeOptions Other(Tree);
+         Other.SetMiscOptions(TVxMiscOptions{toReadOnly});
+         Tree->SetTreeOptions(&Other);
+       },
+       "Please use the TreeOptions.KETMiscOptions ReadOnly property and not the TreeOptions.MiscOptions ReadOnly "
+       "property"},
+      {"loading a tree stream",
+       [&] {
+         TStringStream S{std::string()};
+         Tree->LoadFromStream(&S);
+       },
+       "LoadFromStream is not supported in KET. Use the ViewManager Property"},
+      {"saving a tree stream",
+       [&] {
+         TStringStream S{std::string()};
+         Tree->SaveToStream(&S);
+       },
+       "SaveToStream is not supported in KET. Use the ViewManager Property"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    try {
+      C.Do();
+      ADD_FAILURE() << "not refused";
+    } catch (const EAssertionFailed& E) {
+      EXPECT_EQ(std::string(E.what()).rfind(C.Text, 0), 0u) << E.what();
+    }
+  }
+}
+
+TEST_F(ExplorerTree, TheTopNodeOpensAtOnceAndListsWhatFileObjectsAsk) {
+  struct TCase {
+    TFileObjects Objects;
+    const char* Listed;
+  } Cases[] = {
+      {TFileObjects{foFolders}, "a,e"},
+      {TFileObjects{foFolders, foNonFolders}, "a,e,top.txt"},
+      {TFileObjects{foFolders, foHidden}, ".config,.hid,.local,a,e"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Listed);
+    Open(C.Objects);
+    ASSERT_NE(Top(), nullptr);
+    EXPECT_EQ(Tree->GetRootNodeCount(), 1u);
+    EXPECT_TRUE(Tree->GetExpanded(Top()));
+    EXPECT_EQ(Children(Top()), C.Listed);
+    Tree->SetActive(false);
+    EXPECT_EQ(Tree->GetRootNode()->FirstChild, nullptr);
+  }
+}
+
+TEST_F(ExplorerTree, ACustomRootPathMustNameAnExistingFolder) {
+  Tree->SetRootFolderCustomPath(klv::platform::Utf8ToUtf16(Home.Path("missing")).value());
+  EXPECT_EQ(Tree->GetRootFolder(), rfDesktop);
+  EXPECT_TRUE(Tree->GetRootFolderCustomPath().empty());
+  Tree->SetRootFolderCustomPath(klv::platform::Utf8ToUtf16(Home.Path("a")).value());
+  EXPECT_EQ(Tree->GetRootFolder(), rfCustom);
+  EXPECT_EQ(Utf8(Tree->GetRootFolderCustomPath()), Home.Path("a") + "/");
+}
+
+TEST_F(ExplorerTree, RereadingAFolderAddsAndRemovesOnlyWhatChanged) {
+  Open(TFileObjects{foFolders, foNonFolders});
+  PVxNode A = Child(Top(), "a");
+  ASSERT_NE(A, nullptr);
+  Tree->SetExpanded(A, true);
+  PVxNode B = Child(A, "b");
+  ASSERT_NE(B, nullptr);
+  Tree->SetExpanded(B, true);
+  EXPECT_EQ(Children(A), "b,d,f1.txt,f2.txt");
+  PVxNode F1 = Child(A, "f1.txt");
+  Tree->SetSelected(F1, true);
+  Tree->SetFocusedNode(F1);
+
+  // A new file is appended (no re-sort with files listed); what stayed keeps its state.
+  Home.MakeFiles({"a/0new.txt"});
+  Tree->RereadFolder(A, false);
+  EXPECT_EQ(Children(A), "b,d,f1.txt,f2.txt,0new.txt");
+  EXPECT_TRUE(Tree->GetExpanded(B));
+  EXPECT_EQ(Children(B), "c");
+  // Sorted again (as with folders only): in the folder's order, folders first.
+  Tree->RereadFolder(A, true);
+  EXPECT_EQ(Children(A), "b,d,0new.txt,f1.txt,f2.txt");
+
+  // The focused file goes: the focus moves to its next sibling.
+  std::filesystem::remove(Home.Path("a/f1.txt"));
+  Tree->RereadFolder(A, false);
+  EXPECT_EQ(Children(A), "b,d,0new.txt,f2.txt");
+  EXPECT_EQ(Tree->GetFocusedNode(), Child(A, "f2.txt"));
+  uint32_t Index = 0;
+  for (PVxNode C = A->FirstChild; C; C = C->NextSibling) EXPECT_EQ(C->Index, Index++);
+}
+
+TEST_F(ExplorerTree, LookupsFindExistingNodesWithoutListingAndBrowseListsTheWay) {
+  Open(TFileObjects{foFolders});
+  TOwnedPIDL Deep = Home.PIDL("a/b/c");
+  PVxNode A = Child(Top(), "a");
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(Tree->FindNodeByPIDL(Deep.get()), nullptr);
+  EXPECT_EQ(A->ChildCount, 0u) << "nothing was listed by the lookup";
+  EXPECT_EQ(Tree->FindNodeByPIDL(Home.PIDL("").get()), Top());
+
+  EXPECT_TRUE(Tree->BrowseTo(Deep.get(), false, true, false, true, true));
+  PVxNode C = Tree->GetFocusedNode();
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(Utf8(Tree->CellText(C, NoColumn)), "c");
+  EXPECT_TRUE(Tree->GetSelected(C));
+  EXPECT_EQ(Tree->FindNodeByPIDL(Deep.get()), C);
+  TOwnedPIDL Outside(klv::platform::shell::PathToPidl("/"));
+  EXPECT_FALSE(Tree->BrowseTo(Outside.get(), false, true, false, false, true));
+}
+
+TEST_F(ExplorerTree, SelectedFilePathsFollowTreeOrderAndReportUnwritableNames) {
+  Home.MakeFiles({"a/\xd0\xb6.txt"});
+  Open(TFileObjects{foFolders, foNonFolders});
+  Tree->GetTreeOptions()->SetSelectionOptions(TVxSelectionOptions{toMultiSelect});
+  PVxNode A = Child(Top(), "a");
+  Tree->SetExpanded(A, true);
+  Tree->SetSelected(Child(A, "f2.txt"), true);
+  Tree->SetSelected(Child(A, "f1.txt"), true);
+  TStrings* First = Tree->SelectedFilePaths();
+  ASSERT_EQ(First->GetCount(), 2);
+  EXPECT_EQ(First->Get(0), Home.Path("a/f1.txt"));
+  EXPECT_EQ(First->Get(1), Home.Path("a/f2.txt"));
+  EXPECT_EQ(Tree->SelectedFilePaths(), First) << "the same list, refilled";
+
+  // A name Windows-1251 holds is converted; one it cannot hold is reported.
+  Home.MakeFiles({"a/\xe4\xb8\xad.txt"});
+  Tree->RereadFolder(A, false);
+  Tree->UnselectAll();
+  Tree->SetSelected(Child(A, "\xd0\xb6.txt"), true);
+  ASSERT_EQ(Tree->SelectedFilePaths()->GetCount(), 1);
+  EXPECT_EQ(Tree->SelectedFilePaths()->Get(0), Home.Path("a/") + "\xe6.txt");
+  Tree->SetSelected(Child(A, "\xe4\xb8\xad.txt"), true);
+  EXPECT_THROW(Tree->SelectedFilePaths(), EConvertError);
+}
+
+TEST_F(ExplorerTree, ARenameOntoAnExistingNameReplacesNothingAndEditsAgain) {
+  Open(TFileObjects{foFolders, foNonFolders});
+  PVxNode A = Child(Top(), "a");
+  Tree->SetExpanded(A, true);
+  PVxNode F1 = Child(A, "f1.txt");
+  Tree->FireOnNewText(F1, NoColumn, u"f2.txt");
+  EXPECT_EQ(klv::testing::ReadFileBytes(Home.Path("a/f2.txt")), "a/f2.txt\n");
+  EXPECT_TRUE(std::filesystem::exists(Home.Path("a/f1.txt")));
+  MSG Msg;
+  ASSERT_TRUE(PeekMessage(&Msg, Tree->Handle(), WM_EDITNODEAGAIN, WM_EDITNODEAGAIN, PM_NOREMOVE));
+  EXPECT_EQ(reinterpret_cast<PVxNode>(Msg.wParam), F1);
+
+  // A free name renames the file.
+  Tree->FireOnNewText(F1, NoColumn, u"g.txt");
+  EXPECT_TRUE(std::filesystem::exists(Home.Path("a/g.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Home.Path("a/f1.txt")));
+}
+
+TEST_F(ExplorerTree, KeysRefreshCollapseAndMoveTheFocusAlone) {
+  Open(TFileObjects{foFolders});
+  PVxNode A = Child(Top(), "a");
+  Tree->SetExpanded(A, true);
+  PVxNode B = Child(A, "b");
+  Tree->SetExpanded(B, true);
+  Tree->SetSelected(B, true);
+  Tree->SetFocusedNode(B);
+
+  // Ctrl+Down: the focus goes to the next sibling, the selection stays.
+  uint16_t Key = VK_DOWN;
+  TShiftState Ctrl{ssCtrl};
+  EXPECT_FALSE(Tree->FireOnKeyAction(Key, Ctrl));
+  EXPECT_EQ(Tree->GetFocusedNode(), Child(A, "d"));
+  EXPECT_TRUE(Tree->GetSelected(B));
+
+  // F5 rebuilds the tree: expanded folders and the selection come back.
+  Home.MakeDirs({"a/b/new"});
+  Key = VK_F5;
+  TShiftState None;
+  EXPECT_TRUE(Tree->FireOnKeyAction(Key, None));
+  A = Child(Top(), "a");
+  ASSERT_NE(A, nullptr);
+  B = Child(A, "b");
+  ASSERT_NE(B, nullptr);
+  EXPECT_TRUE(Tree->GetExpanded(A));
+  EXPECT_TRUE(Tree->GetExpanded(B));
+  EXPECT_EQ(Children(B), "c,new");
+  EXPECT_TRUE(Tree->GetSelected(B));
+
+  // Divide collapses everything below the focused node.
+  Tree->SetFocusedNode(A);
+  Key = VK_DIVIDE;
+  EXPECT_TRUE(Tree->FireOnKeyAction(Key, None));
+  EXPECT_EQ(Key, 0);
+  EXPECT_FALSE(Tree->GetExpanded(B));
+}
+
+TEST_F(ExplorerTree, SavingRecordsTheDeepestExpandedFolders) {
+  Home.MakeDirs({"e/x"});
+  Open(TFileObjects{foFolders});
+  PVxNode A = Child(Top(), "a");
+  PVxNode E = Child(Top(), "e");
+  Tree->SetExpanded(A, true);
+  Tree->SetExpanded(Child(A, "b"), true);
+  Tree->SetExpanded(E, true);
+  TKETPersistent State;
+  State.SaveTree(Tree, true, true);
+  ASSERT_EQ(State.LeafNodes.Count(), 2);
+  EXPECT_TRUE(PIDLsEqual(State.LeafNodes.Item(0)->PIDL.get(), Home.PIDL("a/b").get()));
+  EXPECT_TRUE(PIDLsEqual(State.LeafNodes.Item(1)->PIDL.get(), Home.PIDL("e").get()));
+}
+
+TEST_F(ExplorerTree, CollapsingAFolderThatHoldsTheSelectionSelectsIt) {
+  Open(TFileObjects{foFolders});
+  PVxNode A = Child(Top(), "a");
+  Tree->SetExpanded(A, true);
+  PVxNode B = Child(A, "b");
+  Tree->SetSelected(B, true);
+  Tree->SetFocusedNode(B);
+  Tree->SetExpanded(A, false);
+  EXPECT_TRUE(Tree->GetSelected(A));
+  EXPECT_FALSE(Tree->GetSelected(B));
+  EXPECT_EQ(Tree->GetFocusedNode(), A);
+}
+
+// --- Change dispatch ---------------------------------------------------------------------------
+
+TEST(ChangeDispatch, AChangeReachesFollowersOnceAndNeverComesBack) {
+  TKETChangeDispatch D;
+  TObject A, B, C;
+  std::vector<std::string> Log;
+  auto Follow = [&](const char* Name, TObject* Self) {
+    return TKETLinkChangeEvent([&D, &Log, Name, Self](TObject* Sender, LPCITEMIDLIST P) {
+      Log.push_back(Name);
+      D.DispatchChange(Self, P);  // a follower passes the change on
+    });
+  };
+  D.RegisterChangeLink(&A, &B, Follow("B", &B), nullptr);  // B follows A
+  D.RegisterChangeLink(&B, &C, Follow("C", &C), nullptr);  // C follows B
+  D.RegisterChangeLink(&B, &A, Follow("A", &A), nullptr);  // A follows B
+  D.DispatchChange(&A, nullptr);
+  EXPECT_EQ(Log, (std::vector<std::string>{"B", "C"}));
+
+  std::vector<TKETChangeLink*> Freed;
+  auto Free = TKETLinkFreeEvent([&](TKETChangeLink* L) { Freed.push_back(L); });
+  D.RegisterChangeLink(&C, &A, nullptr, Free);
+  D.RegisterChangeLink(&C, &B, nullptr, Free);
+  EXPECT_TRUE(D.UnRegisterChangeLink(&C, &B, 2));
+  EXPECT_EQ(Freed.size(), 1u);
+  EXPECT_FALSE(D.UnRegisterChangeLink(&A, &A, 3)) << "kind 3 removes every match";
+  EXPECT_EQ(Freed.size(), 2u);
+  EXPECT_EQ(D.Count(), 1);  // B -> C is all that is left
+}
+
+TEST_F(ExplorerTree, DestroyingALinkedTreeClearsTheLink) {
+  auto* Other = new TVxExplorerTree(Form.get());
+  Tree->SetVxExplorerTree(Other);
+  EXPECT_EQ(Tree->GetVxExplorerTree(), Other);
+  TObject::Free(Other);
+  EXPECT_EQ(Tree->GetVxExplorerTree(), nullptr);
+}
+
+TEST_F(ExplorerTree, TheFolderOrderWorkedOutFromItemsIsTheFoldersOwn) {
+  Home.MakeDirs({"mix/Zdir", "mix/adir", "mix/dir10", "mix/dir2"});
+  Home.MakeFiles({"mix/file10.txt", "mix/File2.txt", "mix/file2.txt", "mix/\xd0\xb6.txt", "mix/B.txt", "mix/a.txt"});
+  TNamespace Mix(Home.PIDL("mix").release(), nullptr);
+  IShellFolder* Folder = Mix.Folder();
+  ASSERT_NE(Folder, nullptr);
+  std::vector<LPITEMIDLIST> Fast, ByFolder;
+  Mix.EnumerateChildren(
+      true, true, true,
+      [&](LPITEMIDLIST Child, TNamespace*, void*, bool&) {
+        Fast.push_back(Child);
+        ByFolder.push_back(PIDLMgr()->CopyPIDL(Child));
+        return true;
+      },
+      nullptr);
+  ASSERT_EQ(Fast.size(), 10u);
+  SortInFolderOrder(Folder, Fast);
+  std::sort(ByFolder.begin(), ByFolder.end(), [Folder](LPITEMIDLIST A, LPITEMIDLIST B) {
+    return static_cast<int8_t>(static_cast<uint32_t>(Folder->CompareIDs(0, A, B)) & 0xFF) < 0;
+  });
+  for (size_t I = 0; I < Fast.size(); ++I) EXPECT_TRUE(PIDLsEqual(Fast[I], ByFolder[I])) << "at " << I;
+  for (LPITEMIDLIST P : Fast) PIDLMgr()->FreePIDL(P);
+  for (LPITEMIDLIST P : ByFolder) PIDLMgr()->FreePIDL(P);
+}
+
+TEST_F(ExplorerTree, FilesMadeAndRemovedOnDiskFollowThroughTheNotifier) {
+  Tree->GetTreeOptions()->SetKETMiscOptions(Tree->GetTreeOptions()->GetKETMiscOptions() + toChangeNotifierThread);
+  Open(TFileObjects{foFolders, foNonFolders});
+  ASSERT_TRUE(Tree->NotifierRegistered());
+  PVxNode A = Child(Top(), "a");
+  Tree->SetExpanded(A, true);
+  Home.MakeFiles({"a/made.txt"});
+  EXPECT_TRUE(klv::testing::WaitUntil([&] {
+    Pump();
+    return Child(A, "made.txt") != nullptr;
+  })) << Children(A);
+  std::filesystem::remove(Home.Path("a/made.txt"));
+  EXPECT_TRUE(klv::testing::WaitUntil([&] {
+    Pump();
+    return Child(A, "made.txt") == nullptr;
+  })) << Children(A);
+}
+
+TEST_F(ExplorerTree, NodesOfABigFolderAreFoundAsItChanges) {
+  for (int I = 0; I < 40; ++I) Home.MakeFiles({"e/f" + std::to_string(I) + ".txt"});
+  Open(TFileObjects{foFolders, foNonFolders});
+  PVxNode E = Child(Top(), "e");
+  Tree->SetExpanded(E, true);
+  ASSERT_EQ(E->ChildCount, 40u);
+  PVxNode F17 = Tree->FindNodeByPIDL(Home.PIDL("e/f17.txt").get());
+  ASSERT_NE(F17, nullptr);
+  EXPECT_EQ(Utf8(Tree->CellText(F17, NoColumn)), "f17.txt");
+  std::filesystem::remove(Home.Path("e/f17.txt"));
+  Home.MakeFiles({"e/new.txt"});
+  Tree->RereadFolder(E, false);
+  EXPECT_EQ(Tree->FindNodeByPIDL(Home.PIDL("e/f17.txt").get()), nullptr);
+  PVxNode New = Tree->FindNodeByPIDL(Home.PIDL("e/new.txt").get());
+  ASSERT_NE(New, nullptr);
+  EXPECT_EQ(Utf8(Tree->CellText(New, NoColumn)), "new.txt");
+}
