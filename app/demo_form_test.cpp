@@ -473,16 +473,21 @@ TEST_F(HostFiles, AScanThatRunsLongShowsItsProgressInTheStatusLine) {
   Form->Show();
   ASSERT_TRUE(Form->OpenDocument(P));
   // Shown before its ranges were scanned: the first screen does not wait for them.
-  ASSERT_TRUE(Form->View->GetScanPending());
+  ASSERT_TRUE(Form->View->GetScanPending())
+      << Form->View->GetScanProgress() << "% of " << Form->View->GetLines()->GetCount() << " lines";
   const std::string First = Form->pnStatus->GetCaption();
   EXPECT_NE(First.find("Scanning "), std::string::npos) << First;
-  // The scan goes on in the background and the status line follows it to the end.
+  // The scan goes on in steps and the status line follows it to the end. The steps are
+  // run here as the scan's timer runs them (a step, then the progress event): on a busy
+  // machine the timer's steps could all fall inside one pump, and no caption between
+  // the first and the last would be seen.
   std::set<std::string> Seen{First};
-  EXPECT_TRUE(klv::testing::WaitUntil([&] {
-    Pump();
+  for (int Steps = 0; Form->View->GetScanPending() && Steps < 1000000; ++Steps) {
+    Form->View->ScanStep(0.1);
+    Form->View->OnScanProgress(Form->View);
     if (Form->pnStatus->GetCaption().find("Scanning") != std::string::npos) Seen.insert(Form->pnStatus->GetCaption());
-    return !Form->View->GetScanPending();
-  }));
+  }
+  EXPECT_FALSE(Form->View->GetScanPending());
   EXPECT_GT(Seen.size(), 1u) << "no progress between the start and the end";
   EXPECT_EQ(Form->pnStatus->GetCaption().find("Scanning"), std::string::npos) << Form->pnStatus->GetCaption();
   // A short scan shows nothing.
