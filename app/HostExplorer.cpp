@@ -155,18 +155,19 @@ void THostExplorer::SetReport(bool Value) {
   FReportTimer->SetEnabled(true);
 }
 
-void THostExplorer::ReportTick(TObject*) {
-  // The end-to-end test works on the tree with real input: the panel gets a place of its
-  // own on the right, out of the tabs it shares on the left.
-  if (!FPanelPlaced) {
-    FPanelPlaced = true;
-    auto* Panel = dynamic_cast<TkdDockPanel*>(FTree->GetParent());
-    TkdDockSite* Right = FForm->GetDocking()->GetSite(alRight);
-    if (Panel && Right) {
-      Panel->DockTo(Right, dtClient, -1);
-      kdDockingController()->FreeQueued();
-    }
+// The explorer's end-to-end test works on the tree with real input: the panel gets a place
+// of its own on the right, out of the tabs it shares on the left (`--explorer`). Other
+// tests keep the first arrangement, whose right edge belongs to the form.
+void THostExplorer::PlaceApart() {
+  auto* Panel = dynamic_cast<TkdDockPanel*>(FTree->GetParent());
+  TkdDockSite* Right = FForm->GetDocking()->GetSite(alRight);
+  if (Panel && Right) {
+    Panel->DockTo(Right, dtClient, -1);
+    kdDockingController()->FreeQueued();
   }
+}
+
+void THostExplorer::ReportTick(TObject*) {
   // Where the panel's tabs are: the test clicks the explorer's tab when it is not in front.
   if (auto* Panel = dynamic_cast<TWinControl*>(FTree->GetParent()))
     if (TWinControl* Tabs = Panel->GetParent(); Tabs && Tabs->HandleAllocated()) {

@@ -41,6 +41,8 @@ class THostExplorer : public TComponent {
   // With a report (the end-to-end test reads it): a "vtexplorer" line with the rows shown
   // and a "vtexplorer-at" line with where those in view are, whenever they change.
   void SetReport(bool Value);
+  // Docks the explorer's panel alone at the form's right edge.
+  void PlaceApart();
   std::string RowsText();
   // The rows in view, "name=x,y" (screen coordinates of the start of each text).
   std::string PositionsText();
@@ -58,7 +60,6 @@ class THostExplorer : public TComponent {
   std::string FLastReport;
   std::string FLastGeometry;
   std::string FLastTabs;
-  bool FPanelPlaced = false;
 };
 
 }  // namespace klv::app

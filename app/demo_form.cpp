@@ -298,9 +298,9 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   MenuBar->SetParent(this);
   MenuBar->SetAlign(alTop);
   MenuBar->SetMenu(mmMain);
-  Bars = std::make_unique<THostBars>(this, mmMain, THostBars::TCommands{miSave, miCut, miCopy, miPaste, miUndo, miRedo,
-                                                                     miReplace},
-                                      [this] { return View; });
+  Bars = std::make_unique<THostBars>(this, mmMain,
+                                     THostBars::TCommands{miSave, miCut, miCopy, miPaste, miUndo, miRedo, miReplace},
+                                     [this] { return View; });
 
   pnStatus = new klv::app::THostStatusBar(this);
   pnStatus->SetParent(this);
@@ -741,13 +741,15 @@ void TfmDemo::PrintGeometry() {
 }
 
 int RunDemo(int argc, char** argv) {
-  bool Report = false, Reference = false;
+  bool Report = false, Reference = false, ExplorerApart = false;
   std::vector<std::string> Files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--report") == 0)
       Report = true;
     else if (std::strcmp(argv[i], "--reference") == 0)
       Reference = true;
+    else if (std::strcmp(argv[i], "--explorer") == 0)
+      ExplorerApart = true;
     else
       Files.push_back(argv[i]);
   }
@@ -769,6 +771,7 @@ int RunDemo(int argc, char** argv) {
   Form->GetDocking()->LoadLayout();
   Form->GetExplorer()->SetUp();
   Form->GetExplorer()->SetReport(Report);
+  if (ExplorerApart) Form->GetExplorer()->PlaceApart();
   std::vector<std::string> Names;
   for (const std::string& F : Files) {
     // File names on the command line are UTF-8; the program's names are Windows-1251.

@@ -48,7 +48,7 @@ click_row() {
 seconds_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 
 start_display
-start_app "$WORK/out" "$WORK/err"
+start_app "$WORK/out" "$WORK/err" --explorer
 MAIN=$(wait_window "Kelvora")
 [ -n "$MAIN" ] || die "no Kelvora window"
 focus "$MAIN"
@@ -101,7 +101,7 @@ X xdotool mousemove $((FL + 196)) $((FT + 33)) click 1 sleep 0.5 key Up sleep 0.
 wait_for 'has_row " .dotted"' 50 && pass "View > hidden files lists .dotted" ||
   fail "hidden files did not show: $(rows | tr '\n' '|')"
 close_and_wait "$MAIN" "$APP_PID"
-start_app "$WORK/out2" "$WORK/err2"
+start_app "$WORK/out2" "$WORK/err2" --explorer
 MAIN=$(wait_window "Kelvora")
 [ -n "$MAIN" ] || die "no Kelvora window after the restart"
 wait_for 'grep "^vtexplorer " "$WORK/out2" | tail -n 1 | tr "|" "\n" | grep -qx " .dotted"' 100 &&
