@@ -608,15 +608,12 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
 
   // Attributes of one child; only what was asked is worked out (no stat otherwise).
   bool AttributesOf(LPCITEMIDLIST Child, ULONG Asked, ULONG* Out) const {
-    LPITEMIDLIST Abs = ILCombine(FPidl, Child);
-    if (!Child || Child->mkid.cb == 0 || !ValidatePidl(Abs)) {
-      ILFree(Abs);
-      return false;
-    }
-    const auto Items = ItemsOf(Abs);
+    // The names below are views into Abs: it lives until the last of them is read.
+    const OwnedPidl Abs(ILCombine(FPidl, Child));
+    if (!Child || Child->mkid.cb == 0 || !ValidatePidl(Abs.get())) return false;
+    const auto Items = ItemsOf(Abs.get());
     const ItemView V = Items.back();
     const std::string Path = PathOfItems(Items);
-    ILFree(Abs);
     ULONG A = 0;
     const bool Folder = IsFolderItem(V);
     switch (V.Kind) {
