@@ -438,8 +438,9 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   HRESULT GetAttributesOf(UINT Count, LPCITEMIDLIST* Pidls, ULONG* InOut) override {
     if (!InOut) return E_POINTER;
     const ULONG Asked = *InOut;
-    if (Count == 0) {
-      // The folder itself.
+    // The folder itself; the desktop also answers for itself when asked about the empty
+    // item list (it is its own parent).
+    if (Count == 0 || (IsDesktop() && Count == 1 && Pidls && Pidls[0] && ILIsEmpty(Pidls[0]))) {
       *InOut = Asked & (SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR |
                         (FPath.empty() || IsTrash() ? 0 : SFGAO_FILESYSTEM));
       return S_OK;
