@@ -1,18 +1,15 @@
-// Opening documents with the desktop's opener: xdg-open, else gio open, started by
-// posix_spawnp with an argument vector (never through a shell), found on $PATH.
-#include <spawn.h>
+// Opening documents with the desktop's opener: xdg-open, else gio open, found on $PATH
+// and started like every other program (platform/Process.h: an argument vector, never
+// through a shell).
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/Process.h"
 #include "platform/shell_internal.h"
-
-extern char** environ;
 
 namespace {
 
@@ -29,27 +26,6 @@ bool OnPath(const std::string& Program) {
     Pos = End + 1;
   }
   return false;
-}
-
-// Starts Args; the child is reaped by a thread of its own, which signals Done (when given).
-bool Spawn(const std::vector<std::string>& Args, const std::string& Directory, HANDLE Done) {
-  std::vector<char*> Argv;
-  for (const auto& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-  Argv.push_back(nullptr);
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  if (!Directory.empty()) posix_spawn_file_actions_addchdir_np(&Actions, Directory.c_str());
-  pid_t Pid = 0;
-  const int Rc = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  if (Rc != 0) return false;
-  std::thread([Pid, Done] {
-    int Status;
-    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-    }
-    if (Done) SetEvent(Done);
-  }).detach();
-  return true;
 }
 
 }  // namespace
@@ -91,18 +67,13 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* Info) {
     Info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(31));  // SE_ERR_NOASSOC
     return FALSE;
   }
-  std::string Directory;
-  if (Info->lpDirectory && *Info->lpDirectory) {
-    Directory = WideToName(Info->lpDirectory);
-    if (stat(Directory.c_str(), &St) != 0 || !S_ISDIR(St.st_mode)) Directory.clear();
-  }
-  HANDLE Done = (Info->fMask & SEE_MASK_NOCLOSEPROCESS) ? CreateEvent(nullptr, TRUE, FALSE, nullptr) : nullptr;
-  if (!Spawn(Args, Directory, Done)) {
-    if (Done) CloseHandle(Done);
+  // The opener gets an absolute path (or an address), so its own folder does not matter,
+  // and the program it hands the document to is started by the desktop, not as its child:
+  // there is no process of the document's program to hand back in hProcess.
+  if (!klv::platform::StartProcess(Args)) {
     SetLastError(kErrorNoAssociation);
     return FALSE;
   }
-  Info->hProcess = Done;
   Info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(42));
   return TRUE;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/Process.h"
 #include "platform/shell_test_util.h"
 #include "platform/win32.h"
 #include "platform/win32_shell.h"
@@ -52,9 +53,9 @@ TEST(ShellExecute, TheOpenerGetsThePathAsOneArgument) {
     Info.lpFile = File.c_str();
     Info.nShow = SW_SHOWNORMAL;
     ASSERT_TRUE(ShellExecuteExW(&Info)) << C.Opener;
-    ASSERT_TRUE(Info.hProcess);
-    EXPECT_EQ(WaitForSingleObject(Info.hProcess, klv::testing::kWaitMs), WAIT_OBJECT_0);
-    CloseHandle(Info.hProcess);
+    EXPECT_EQ(Info.hProcess, nullptr) << "the document's program is not our child";
+    struct stat Log;
+    ASSERT_TRUE(klv::testing::WaitUntil([&] { return stat(Fake.Log().c_str(), &Log) == 0; })) << C.Opener;
     const std::string Args = klv::testing::ReadFileBytes(Fake.Log());
     EXPECT_EQ(Args.substr(Args.find('\n') + 1), C.Expected) << C.Opener;
     struct stat St;
@@ -138,4 +139,32 @@ TEST(ShellModule, EntryPointsByOrdinalAndName) {
       {"NoSuchFunction", nullptr},
   };
   for (const Case& C : Cases) EXPECT_EQ(GetProcAddress(Shell, C.Name), C.Want);
+}
+
+// The opener is started like every other program: a start that fails is the call's failure.
+TEST(ShellExecute, TheOpenerIsStartedLikeEveryProgram) {
+  ShellSandbox Box;
+  const std::string Bin = Box.Root() + "/bin";
+  mkdir(Bin.c_str(), 0755);
+  FakeOpener Fake(Bin, "xdg-open");
+  const std::string Doc = Box.Home + "/doc.txt";
+  ShellSandbox::Write(Doc, "x");
+  std::vector<std::vector<std::string>> Started;
+  bool Starts = true;
+  klv::platform::SetProcessStarterForTests([&](const std::vector<std::string>& Argv, std::string*) {
+    Started.push_back(Argv);
+    return Starts;
+  });
+  const std::u16string File = klv::platform::shell::NameToWide(Doc);
+  SHELLEXECUTEINFOW Info{};
+  Info.cbSize = sizeof Info;
+  Info.lpFile = File.c_str();
+  EXPECT_TRUE(ShellExecuteExW(&Info));
+  EXPECT_GT(reinterpret_cast<intptr_t>(Info.hInstApp), 32);
+  Starts = false;
+  EXPECT_FALSE(ShellExecuteExW(&Info));
+  EXPECT_EQ(GetLastError(), 1155u);
+  EXPECT_LE(reinterpret_cast<intptr_t>(Info.hInstApp), 32);
+  klv::platform::SetProcessStarterForTests(nullptr);
+  EXPECT_EQ(Started, (std::vector<std::vector<std::string>>(2, {"xdg-open", Doc})));
 }

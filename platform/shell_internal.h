@@ -2,6 +2,7 @@
 // folder objects, the icon caches and the notifier's hooks.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ void ResetIconCaches();
 std::string MakeItem(ItemKind Kind, uint8_t Flags, std::string_view Name);
 // A PIDL in the task allocator from items (each with its cb) and the terminator.
 LPITEMIDLIST PidlFromItems(const std::vector<std::string>& Items);
+// A PIDL owned by a scope: item views read from it stay good while it lives.
+struct PidlFree {
+  void operator()(ITEMIDLIST* P) const { ILFree(P); }
+};
+using OwnedPidl = std::unique_ptr<ITEMIDLIST, PidlFree>;
 // The items of a valid PIDL (header view and name); empty for the desktop.
 struct ItemView {
   ItemKind Kind;

@@ -438,8 +438,9 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   HRESULT GetAttributesOf(UINT Count, LPCITEMIDLIST* Pidls, ULONG* InOut) override {
     if (!InOut) return E_POINTER;
     const ULONG Asked = *InOut;
-    if (Count == 0) {
-      // The folder itself.
+    // The folder itself; the desktop also answers for itself when asked about the empty
+    // item list (it is its own parent).
+    if (Count == 0 || (IsDesktop() && Count == 1 && Pidls && Pidls[0] && ILIsEmpty(Pidls[0]))) {
       *InOut = Asked & (SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR |
                         (FPath.empty() || IsTrash() ? 0 : SFGAO_FILESYSTEM));
       return S_OK;
@@ -608,15 +609,12 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
 
   // Attributes of one child; only what was asked is worked out (no stat otherwise).
   bool AttributesOf(LPCITEMIDLIST Child, ULONG Asked, ULONG* Out) const {
-    LPITEMIDLIST Abs = ILCombine(FPidl, Child);
-    if (!Child || Child->mkid.cb == 0 || !ValidatePidl(Abs)) {
-      ILFree(Abs);
-      return false;
-    }
-    const auto Items = ItemsOf(Abs);
+    // The names below are views into Abs: it lives until the last of them is read.
+    const OwnedPidl Abs(ILCombine(FPidl, Child));
+    if (!Child || Child->mkid.cb == 0 || !ValidatePidl(Abs.get())) return false;
+    const auto Items = ItemsOf(Abs.get());
     const ItemView V = Items.back();
     const std::string Path = PathOfItems(Items);
-    ILFree(Abs);
     ULONG A = 0;
     const bool Folder = IsFolderItem(V);
     switch (V.Kind) {

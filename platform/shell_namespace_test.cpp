@@ -166,6 +166,46 @@ TEST(ShellNamespace, ComputerListsRootAndTheRealMounts) {
   EXPECT_EQ(List(F.P, SHCONTF_FOLDERS), (std::vector<std::u16string>{u"/", u"mnt"}));
 }
 
+// A mount's attributes follow its kind in the mount table, looked up by the mount's name
+// while the item is still being read (long names, so a freed copy would not pass by luck).
+TEST(ShellNamespace, MountAttributesFollowTheMountTable) {
+  ShellSandbox Box;
+  const std::string Disc = Box.Root() + "/a-mounted-disc-with-a-name-long-enough-to-leave-small-buffers";
+  const std::string Remote = Box.Root() + "/a-remote-share-that-is-never-probed-because-it-may-not-answer";
+  mkdir(Disc.c_str(), 0755);
+  mkdir((Box.Mount + "/sub").c_str(), 0755);
+  std::string Table = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+  Table += "40 22 8:2 / " + Box.Mount + " rw,relatime - ext4 /dev/sdb1 rw\n";
+  Table += "41 22 11:0 / " + Disc + " ro - iso9660 /dev/sr0 ro\n";
+  Table += "42 22 0:50 / " + Remote + " rw - nfs4 server:/share rw\n";
+  ShellSandbox::Write(Box.Root() + "/mountinfo", Table);
+  ResetCachesForTest();
+  PidlPtr C;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &C.P), S_OK);
+  auto F = Bind(C.P);
+  ASSERT_TRUE(F.P);
+  struct Case {
+    const char* Name;
+    std::string Path;
+    ULONG Set;
+    ULONG Clear;
+  };
+  const Case Cases[] = {
+      {"fixed disk with a subfolder", Box.Mount, SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER, SFGAO_REMOVABLE},
+      {"empty disc", Disc, SFGAO_FOLDER | SFGAO_REMOVABLE, SFGAO_HASSUBFOLDER},
+      {"remote share, absent", Remote, SFGAO_FOLDER | SFGAO_HASSUBFOLDER, SFGAO_REMOVABLE},
+  };
+  for (const Case& K : Cases) {
+    PidlPtr Abs(PathToPidl(K.Path));
+    ASSERT_TRUE(Abs.P) << K.Name;
+    LPCITEMIDLIST One = ILFindLastID(Abs.P);
+    ULONG A = SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER | SFGAO_REMOVABLE;
+    ASSERT_EQ(F->GetAttributesOf(1, &One, &A), S_OK) << K.Name;
+    EXPECT_EQ(A & K.Set, K.Set) << K.Name;
+    EXPECT_EQ(A & K.Clear, 0u) << K.Name;
+  }
+}
+
 TEST(ShellNamespace, HiddenFilesAreLeftOutOrGhosted) {
   ShellSandbox Box;
   const std::string Dir = Box.Home + "/w";

@@ -570,11 +570,13 @@ struct SHELLEXECUTEINFOW {
   HKEY hkeyClass;
   DWORD dwHotKey;
   HANDLE hIcon;
-  HANDLE hProcess;  // with SEE_MASK_NOCLOSEPROCESS: the opener's process (wait on it)
+  HANDLE hProcess;  // always null: the document's program is started by the desktop, not here
 };
 // Opens lpFile (or the item lpIDList) with the desktop's opener: xdg-open, else gio open,
-// started by posix_spawn with an argument vector (no shell). Verbs: none, "open".
-// lpParameters are ignored (openers take none). Fails for a missing file or opener.
+// started by StartProcess with an argument vector (no shell). Verbs: none, "open".
+// lpParameters are ignored (openers take none), and so is lpDirectory once a relative
+// lpFile is joined to it (the opener gets absolute paths). Fails for a missing file or
+// opener.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* Info);
 HINSTANCE ShellExecuteW(HWND Owner, LPCWSTR Verb, LPCWSTR File, LPCWSTR Parameters, LPCWSTR Directory, int Show);
 

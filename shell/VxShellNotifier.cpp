@@ -339,14 +339,22 @@ class TVxChangeDispatchThread : public TVxThread {
 
 class TVxShellChangeThread : public TVxThread {
  public:
-  TVxShellChangeThread(TVxChangeDispatchThread* Dispatcher) : TVxThread(true), FDispatcher(Dispatcher) {}
+  TVxShellChangeThread(TVxChangeDispatchThread* Dispatcher) : TVxThread(true), FDispatcher(Dispatcher) {
+    Ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  }
+  ~TVxShellChangeThread() override {
+    if (Ready) CloseHandle(Ready);
+  }
   std::atomic<bool> MapVirtualFolders{true};
+  // Set once the thread receives the shell's notifications (or gave up trying).
+  HANDLE Ready = nullptr;
   HWND Window() const { return FWindow.load(); }
 
  protected:
   void Run() override {
     FManager = TPIDLManager::Create();
     TScopeExit Cleanup([&] {
+      SetEvent(Ready);
       if (FRegistration) SHChangeNotifyDeregister(FRegistration);
       HWND W = FWindow.exchange(nullptr);
       if (W) DestroyWindow(W);
@@ -362,6 +370,7 @@ class TVxShellChangeThread : public TVxThread {
     FRegistration =
         SHChangeNotifyRegister(W, SHCNRF_InterruptLevel | SHCNRF_ShellLevel | SHCNRF_NewDelivery, SHCNE_ALLEVENTS,
                                WM_SHELLCHANGELOCKED, 1, &Entry);
+    SetEvent(Ready);
     // The loop looks at Terminated at least every 200 ms, so stopping never hangs on a
     // lost wake-up message.
     while (!Terminated()) {
@@ -536,9 +545,18 @@ namespace {
 TVxChangeNotifier* GNotifier = nullptr;
 IVxChangeNotifier* GNotifierRef = nullptr;
 constexpr const char* HubClassName = "vstVxChangeNotifierHub";
+// The longest a registration waits for a new shell watcher to receive notifications.
+constexpr DWORD ShellWatcherStartMs = 2000;
 }  // namespace
 
-TVxChangeNotifier::TVxChangeNotifier() : FPIDLManager(TPIDLManager::Create()) {
+TVxChangeNotifier::TVxChangeNotifier() : FPIDLManager(TPIDLManager::Create()) {}
+
+// The hub is made with the dispatcher and goes with it, so a notifier that fell idle
+// starts afresh with its next registration. A hub destroyed from outside (the windows of
+// its thread torn down while the notifier stayed) is made again rather than posted to.
+void TVxChangeNotifier::MakeHubWindow() {
+  const HWND Old = FHubWindow.load();
+  if (Old && IsWindow(Old) && GetWindowLongPtr(Old, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) return;
   static std::once_flag Once;
   std::call_once(Once, [] {
     WNDCLASSA Wc{};
@@ -546,8 +564,20 @@ TVxChangeNotifier::TVxChangeNotifier() : FPIDLManager(TPIDLManager::Create()) {
     Wc.lpszClassName = HubClassName;
     RegisterClassA(&Wc);
   });
-  FHubWindow = CreateWindowEx(0, HubClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  if (FHubWindow) SetWindowLongPtr(FHubWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  HWND W = CreateWindowEx(0, HubClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  if (W) SetWindowLongPtr(W, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  FHubWindow = W;
+}
+
+void TVxChangeNotifier::DestroyHubWindow() {
+  const HWND W = FHubWindow.exchange(nullptr);
+  if (!W || !IsWindow(W) || GetWindowLongPtr(W, GWLP_USERDATA) != reinterpret_cast<LONG_PTR>(this)) return;
+  // Batches still on their way to the hub are released, not lost with the window.
+  MSG Msg;
+  while (PeekMessage(&Msg, W, WM_SHELLNOTIFY, WM_SHELLNOTIFY, PM_REMOVE))
+    ReleaseEventList(reinterpret_cast<TVxShellEventList*>(Msg.wParam));
+  SetWindowLongPtr(W, GWLP_USERDATA, 0);
+  DestroyWindow(W);
 }
 
 void TVxChangeNotifier::AssertIdle() {
@@ -565,14 +595,7 @@ TVxChangeNotifier::~TVxChangeNotifier() {
   for (int32_t I = 0; I < L->GetCount(); ++I) delete static_cast<TVxChangeControl*>(L->Get(I));
   L->Clear();
   FControlList.UnlockList();
-  if (FHubWindow) {
-    // Batches still on their way to the hub are released, not lost with the window.
-    MSG Msg;
-    while (PeekMessage(&Msg, FHubWindow, WM_SHELLNOTIFY, WM_SHELLNOTIFY, PM_REMOVE))
-      ReleaseEventList(reinterpret_cast<TVxShellEventList*>(Msg.wParam));
-    SetWindowLongPtr(FHubWindow, GWLP_USERDATA, 0);
-    DestroyWindow(FHubWindow);
-  }
+  DestroyHubWindow();
   delete FPIDLManager;
 }
 
@@ -621,6 +644,7 @@ TVxChangeControl* TVxChangeNotifier::FindControl(TList* List, TWinControl* Contr
 
 TVxChangeDispatchThread* TVxChangeNotifier::Dispatcher() {
   if (!FDispatchThread) {
+    MakeHubWindow();
     FDispatchThread = new TVxChangeDispatchThread(this);
     FDispatchThread->SetPriority(vtpNormal);
     FDispatchThread->SetSuspended(false);
@@ -635,6 +659,10 @@ TVxShellChangeThread* TVxChangeNotifier::ShellWatcher() {
     FShellThread = new TVxShellChangeThread(D);
     FShellThread->SetPriority(vtpNormal);
     FShellThread->SetSuspended(false);
+    // A control registered is told of every change made after its registration: the
+    // watcher's own registration is waited for (the wait serves messages sent to this
+    // thread, which making the watcher's window may need).
+    WaitForSingleObject(FShellThread->Ready, ShellWatcherStartMs);
   }
   return FShellThread;
 }
@@ -687,8 +715,10 @@ void TVxChangeNotifier::IdleCheck() {
     });
     if (FDispatchThread) FDispatchThread->DecRefCount();
   }
-  if (FDispatchThread && FDispatchThread->RefCount() <= 0)
+  if (FDispatchThread && FDispatchThread->RefCount() <= 0) {
     StopThread(FDispatchThread, [](TVxChangeDispatchThread* T) { T->Wake(); });
+    DestroyHubWindow();
+  }
 }
 
 void TVxChangeNotifier::WakeKernelWatcher() {
@@ -748,6 +778,7 @@ bool TVxChangeNotifier::RegisterShellChangeNotify(TWinControl* Control) {
   }
   C->ShellRegistered = true;
   ShellWatcher()->IncRefCount();
+  MakeHubWindow();
   return true;
 }
 
@@ -766,6 +797,7 @@ bool TVxChangeNotifier::RegisterKernelChangeNotify(TWinControl* Control, TKernel
       C->KernelRegistered = true;
       C->KernelFilter = Filter;
       KernelWatcher()->IncRefCount();
+      MakeHubWindow();
       Changed = true;
     } else if (C->KernelFilter != Filter) {
       C->KernelFilter = Filter;

@@ -202,7 +202,9 @@ class TVxChangeNotifier : public TInterfacedObject, public IVxChangeNotifier {
   // controls. (A destructor cannot raise: the notifier is checked before its last
   // reference goes, and destroying it stops whatever still runs.)
   void AssertIdle();
-  HWND HubWindow() const { return FHubWindow; }
+  // The window on the registering (main) thread that hands batches to the controls; it
+  // lives while the dispatcher runs (null when idle).
+  HWND HubWindow() const { return FHubWindow.load(); }
   bool ShellWatcherRunning() const { return FShellThread != nullptr; }
   bool KernelWatcherRunning() const { return FKernelThread != nullptr; }
   bool DispatcherRunning() const { return FDispatchThread != nullptr; }
@@ -217,12 +219,14 @@ class TVxChangeNotifier : public TInterfacedObject, public IVxChangeNotifier {
   void IdleCheck();
   void WakeKernelWatcher();
   void Hub(TVxShellEventList* List);
+  void MakeHubWindow();
+  void DestroyHubWindow();
 
   TThreadList FControlList;
   TVxKernelChangeThread* FKernelThread = nullptr;
   TVxShellChangeThread* FShellThread = nullptr;
   TVxChangeDispatchThread* FDispatchThread = nullptr;
-  HWND FHubWindow = nullptr;
+  std::atomic<HWND> FHubWindow{nullptr};
   std::recursive_mutex FLock;
   TPIDLManager* FPIDLManager = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,44 @@ TEST(ChangeNotifier, BatchReachesEveryControlAndIsFreedByTheLastRelease) {
   }
   FreeChangeNotifier();
   EXPECT_EQ(TVxShellEventList::LiveCount(), Before);
+}
+
+// The notifier outlives its controls (the process keeps one): after the last control left,
+// or after the windows of its thread were torn down around it, the next control that
+// registers gets its batches again.
+TEST(ChangeNotifier, AControlRegisteringAgainGetsBatches) {
+  TTree T;
+  IVxChangeNotifier* N = ChangeNotifier();
+  auto* Impl = dynamic_cast<TVxChangeNotifier*>(N);
+  ASSERT_NE(Impl, nullptr);
+  struct Case {
+    const char* Name;
+    std::function<void()> Between;
+  };
+  const Case Cases[] = {
+      {"the last control left", [] {}},
+      {"the hub was destroyed from outside",
+       [&] {
+         N->GetFilterEnabled();  // a dispatcher (and its hub) made for an option, no control
+         ASSERT_NE(Impl->HubWindow(), nullptr);
+         DestroyWindow(Impl->HubWindow());
+       }},
+  };
+  for (const Case& C : Cases) {
+    {
+      TListener First;
+      ASSERT_TRUE(N->RegisterShellChangeNotify(&First));
+      N->UnRegisterShellChangeNotify(&First);
+    }
+    EXPECT_EQ(Impl->HubWindow(), nullptr) << C.Name << ": an idle notifier keeps no hub";
+    C.Between();
+    TListener Again;
+    ASSERT_TRUE(N->RegisterShellChangeNotify(&Again));
+    N->DispatchEvent(ckCreate, T.AX, nullptr, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return Again.Lists == 1; })) << C.Name << ": no batch arrived";
+    N->UnRegisterShellChangeNotify(&Again);
+  }
+  FreeChangeNotifier();
 }
 
 TEST(ChangeNotifier, EndlessChangesStillGiveBatches) {

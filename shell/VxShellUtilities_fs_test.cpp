@@ -123,6 +123,31 @@ TEST(NamespaceFs, ReacquireFindsTheFileAgainAfterItWasReplaced) {
   EXPECT_EQ(N->NameForParsing(), W(A));
 }
 
+// The virtual folders answer as folders, the desktop too (it is its own parent, asked
+// about the empty item list).
+TEST(NamespaceFs, TheDesktopAndTheVirtualFoldersAreFolders) {
+  TSandbox S;
+  struct Case {
+    const char* Name;
+    int CSIDL;
+    bool HasSubFolder;
+  };
+  const Case Cases[] = {
+      {"desktop", CSIDL_DESKTOP, true},
+      {"computer", CSIDL_DRIVES, true},
+      {"home", CSIDL_PROFILE, true},
+  };
+  for (const Case& C : Cases) {
+    LPITEMIDLIST P = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, C.CSIDL, &P), S_OK) << C.Name;
+    TNamespace N(P, nullptr);
+    EXPECT_TRUE(N.IsFolder()) << C.Name;
+    EXPECT_EQ(N.HasSubFolder(), C.HasSubFolder) << C.Name;
+  }
+  ASSERT_NE(DesktopFolder(), nullptr);
+  EXPECT_TRUE(DesktopFolder()->IsFolder());
+}
+
 TEST(NamespaceFs, SharedObjectsAndPaths) {
   TSandbox S;
   ASSERT_NE(DesktopFolder(), nullptr);
