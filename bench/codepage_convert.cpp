@@ -73,34 +73,29 @@ void Agree(const std::string& Ours, const char* To) {
   }
 }
 
+// Our conversion of the whole text, checked against iconv's once timed.
+template <class TConvert>
+void Ours(benchmark::State& State, TConvert Convert, const char* IconvName) {
+  std::string Out;
+  for (auto _ : State) {
+    Out = Convert(Text10MB());
+    benchmark::DoNotOptimize(Out.data());
+  }
+  Agree(Out, IconvName);
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text10MB().size()));
+}
+
 void BM_TranslateWinToKoi(benchmark::State& State) {
-  std::string Out;
-  for (auto _ : State) {
-    Out = TranslateChars(Text10MB(), TRecodeTable::Ansi2Koi8r);
-    benchmark::DoNotOptimize(Out.data());
-  }
-  Agree(Out, "KOI8-R");
-  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text10MB().size()));
+  Ours(
+      State, [](const std::string& T) { return TranslateChars(T, TRecodeTable::Ansi2Koi8r); }, "KOI8-R");
 }
-
 void BM_PairsWinToKoi(benchmark::State& State) {
-  std::string Out;
-  for (auto _ : State) {
-    Out = ConvertCodePage(Text10MB(), cpWIN, cpKOI);
-    benchmark::DoNotOptimize(Out.data());
-  }
-  Agree(Out, "KOI8-R");
-  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text10MB().size()));
+  Ours(
+      State, [](const std::string& T) { return ConvertCodePage(T, cpWIN, cpKOI); }, "KOI8-R");
 }
-
 void BM_PairsWinToAlt(benchmark::State& State) {
-  std::string Out;
-  for (auto _ : State) {
-    Out = ConvertCodePage(Text10MB(), cpWIN, cpALT);
-    benchmark::DoNotOptimize(Out.data());
-  }
-  Agree(Out, "CP866");
-  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text10MB().size()));
+  Ours(
+      State, [](const std::string& T) { return ConvertCodePage(T, cpWIN, cpALT); }, "CP866");
 }
 
 void IconvTo(benchmark::State& State, const char* To) {
