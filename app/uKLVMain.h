@@ -11,6 +11,7 @@
 //   uKLVMain_AutoSave.cpp   auto-save copies and crash recovery
 //   uKLVMain_WorkSets.cpp   working sets
 //   uKLVMain_Monitor.cpp    the directory monitor's prompts
+//   uKLVMain_Tools.cpp      the text tools of the menu "Сервис" on the selection
 // Texts are Windows-1251.
 #pragma once
 
