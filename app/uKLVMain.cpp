@@ -385,6 +385,9 @@ void TfmKLVMain::BuildCommands() {
   kdChildren = AddSubMenu(miWindow, Cp1251("&Открытые формы"));
   kdChildren->SetName("kdChildren");
   kdChildren->OnClick = MakeEvent(this, &TfmKLVMain::kdChildrenPopup);
+  miTools = AddSubMenu(Root, Cp1251("С&ервис"));
+  miTools->SetName("miTools");
+  BuildToolsCommands();
   miHelp = AddSubMenu(Root, Cp1251("&Справка"));
   miHelp->SetName("miHelp");
   AddMenuItem(miHelp, kdAbout);

@@ -11,6 +11,7 @@
 //   uKLVMain_AutoSave.cpp   auto-save copies and crash recovery
 //   uKLVMain_WorkSets.cpp   working sets
 //   uKLVMain_Monitor.cpp    the directory monitor's prompts
+//   uKLVMain_Tools.cpp      the text tools of the menu "Сервис" on the selection
 // Texts are Windows-1251.
 #pragma once
 
@@ -102,6 +103,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TMenuItem* miView = nullptr;
   TMenuItem* miWindow = nullptr;
   TMenuItem* miHelp = nullptr;
+  TMenuItem* miTools = nullptr;  // "Сервис": each tool's source appends its commands
   TMenuItem* kdRecentFiles = nullptr;     // submenu "Файлы" of the recent files
   TMenuItem* kdClearRecentFiles = nullptr;
   TMenuItem* kdNoRecentFiles = nullptr;
@@ -349,6 +351,21 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   // Before a save over the document's file: false when another program changed the file
   // since it was read or saved here and the user chose not to write over it.
   bool ConfirmSaveOverChanged(TfmEditor* Editor);
+
+  // ---- Text tools on the selection (uKLVMain_Tools.cpp) ----
+  TAction* kdRus2Eng = nullptr;
+  TAction* kdChangeLayout2Rus = nullptr;  // Tag 1
+  TAction* kdChangeLayout2Eng = nullptr;  // Tag 0
+  TAction* kdComment = nullptr;
+  TAction* kdRecodeWin2Koi = nullptr;
+  TAction* kdRecodeKoi2Win = nullptr;
+  TAction* kdChangeTextCase[7] = {};  // the seven ways, in the order of klv::aids::TCaseChange
+  void BuildToolsCommands();
+  void kdRus2EngClick(TObject* Sender);
+  void kdChangeLayout2RusClick(TObject* Sender);
+  void kdCommentClick(TObject* Sender);
+  void kdRecodeClick(TObject* Sender);
+  void kdChangeTextCaseClick(TObject* Sender);
 
  // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;

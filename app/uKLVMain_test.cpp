@@ -870,7 +870,7 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
     EXPECT_EQ(Count(Form->mmMain->GetItems(), A), 1) << A->GetName();
     ++Actions;
   }
-  EXPECT_EQ(Actions, 25);
+  EXPECT_EQ(Actions, 25 + 13);  // the text tools of "Сервис": six commands and the seven case changes
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# End-to-end test of the text tools of the menu "Сервис" in the program, on a virtual X
+# display with a window manager and real X input.
+#
+#   scripts/e2e-tools.sh path/to/kelvora
+#
+# Russian text is selected and transliterated; "ghbdtn" is retyped as "привет"; a Russian
+# line is recoded to KOI8-R (the saved bytes are iconv's) and back (the saved bytes are
+# the original ones), each in a run of the program on that file alone. Each result is
+# saved with Ctrl+S and compared byte for byte. The
+# menu is opened with the mouse on its caption, found in the menu bar's pixels, and its
+# commands chosen with the keyboard (a submenu opened with Right has its first item chosen).
+# Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool is missing.
+set -uo pipefail
+
+KELVORA=$(realpath "${1:?usage: e2e-tools.sh path/to/kelvora}")
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-tools
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool python3 openbox xprop xwd iconv
+
+start_display
+
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
+export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_RUNTIME_DIR" "$WORK/site"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp1251() { printf '%s' "$1" | iconv -f utf-8 -t cp1251; }
+cp1251 $'Щука и объявление\n' >"$WORK/site/translit.txt"
+printf 'ghbdtn\n' >"$WORK/site/layout.txt"
+cp1251 $'Ёжик, привет!\n' >"$WORK/site/recode.txt"
+ORIGINAL=$(od -An -tx1 "$WORK/site/recode.txt" | tr -d ' \n')
+
+hex() { od -An -tx1 | tr -d ' \n'; }
+# True when the file holds exactly the bytes given in hexadecimal.
+holds() { [ "$(hex <"$1")" = "$2" ]; }
+# The centre of the caption "Сервис" (the fourth of the menu bar) in the window's
+# coordinates: the first row, under the window's own caption, whose dark pixels form five
+# runs (the five captions), and the middle of its fourth run.
+tools_caption() {
+  X xwd -silent -id "$WID" -out "$WORK/menu.xwd" || return 1
+  python3 - "$E2E_HERE/xwd-pixels.py" "$WORK/menu.xwd" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+for y in range(10, min(90, img.height)):
+    runs, start, last = [], None, None
+    for x in range(0, min(420, img.width)):
+        if xp.dark(img.pixel(x, y)):
+            if start is None or x - last > 8:
+                if start is not None:
+                    runs.append((start, last))
+                start = x
+            last = x
+    if start is not None:
+        runs.append((start, last))
+    if len(runs) == 5:
+        a, b = runs[3]
+        print((a + b) // 2, y)
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
+# Opens "Сервис" and chooses with the keyboard: KEYS are xdotool key names.
+tools_menu() {
+  focus "$WID"
+  local before
+  before=$(shown_windows)
+  X xdotool mousemove --window "$WID" "$MX" "$MY" click 1
+  # The popup is one more window of the program's class; it takes the keys once shown.
+  wait_for '[ "$(shown_windows)" -gt "$before" ]' 50 || fail "the menu \"Сервис\" did not drop down"
+  X xdotool key --delay 80 "$@"
+  wait_for '[ "$(shown_windows)" -le "$before" ]' 50 || fail "the menu stayed after a choice"
+}
+# Selects the first line of the active document (without its line break) and runs KEYS.
+select_first_line_and() {
+  focus "$WID"
+  X xdotool key ctrl+Home shift+End
+  tools_menu "$@"
+}
+save_active() { focus "$WID"; X xdotool key ctrl+s; }
+
+# Starts the program on one file (it becomes the active document) and finds the menu.
+start_on() {
+  KLV_BACKEND=x11 "$KELVORA" "$1" >>"$WORK/out" 2>>"$WORK/err" &
+  APP_PID=$!
+  APP_PIDS+=("$APP_PID")
+  WID=$(wait_window "Kelvora")
+  [ -n "$WID" ] || die "no visible Kelvora window"
+  focus "$WID"
+  POS=""
+  wait_for 'POS=$(tools_caption); [ -n "$POS" ]' 100 || die "the menu bar's captions were not found"
+  read -r MX MY <<<"$POS"
+}
+
+# ---- transliteration: the first item --------------------------------------------------------
+start_on "$WORK/site/translit.txt"
+pass "the menu bar shows \"Сервис\" at $MX,$MY"
+select_first_line_and Down Return
+save_active
+TRANSLIT=$(printf "SHuka i ob'yavlenie\n" | hex)
+wait_for 'holds "$WORK/site/translit.txt" "$TRANSLIT"' 100 &&
+  pass "Russian text transliterated and saved" ||
+  fail "translit.txt holds: $(od -c "$WORK/site/translit.txt" | head -n 2)"
+close_and_wait "$WID" "$APP_PID"
+
+# ---- the Russian layout: the second item ------------------------------------------------------
+start_on "$WORK/site/layout.txt"
+select_first_line_and Down Down Return
+save_active
+PRIVET=$(cp1251 $'привет\n' | hex)
+wait_for 'holds "$WORK/site/layout.txt" "$PRIVET"' 100 &&
+  pass "\"ghbdtn\" retyped as \"привет\" and saved" ||
+  fail "layout.txt holds: $(od -c "$WORK/site/layout.txt" | head -n 2)"
+close_and_wait "$WID" "$APP_PID"
+
+# ---- recoding to KOI8-R and back: the sixth item's submenu ------------------------------------
+start_on "$WORK/site/recode.txt"
+select_first_line_and Down Down Down Down Down Down Right Return
+save_active
+KOI=$(cp1251 $'Ёжик, привет!\n' | iconv -f cp1251 -t koi8-r | hex)
+wait_for 'holds "$WORK/site/recode.txt" "$KOI"' 100 &&
+  pass "recoded to KOI8-R: the saved bytes are iconv's" ||
+  fail "recode.txt holds: $(od -An -tx1 "$WORK/site/recode.txt" | head -n 2), iconv: $KOI"
+select_first_line_and Down Down Down Down Down Down Right Down Return
+save_active
+wait_for 'holds "$WORK/site/recode.txt" "$ORIGINAL"' 100 &&
+  pass "recoded back to Windows-1251: the original bytes" ||
+  fail "recode.txt holds: $(od -An -tx1 "$WORK/site/recode.txt" | head -n 2), was $ORIGINAL"
+
+close_and_wait "$WID" "$APP_PID"
+e2e_finish
