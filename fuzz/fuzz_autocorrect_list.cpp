@@ -13,14 +13,9 @@
 #include "fuzz/stored_list_fuzz.h"
 
 using klv::fuzz::Check;
+using klv::fuzz::ListLines;
 
 namespace {
-
-std::vector<std::string> Lines(TStrings* L) {
-  std::vector<std::string> Out;
-  for (int32_t I = 0; I < L->GetCount(); ++I) Out.push_back(L->Get(I));
-  return Out;
-}
 
 constexpr std::string_view kWordChars = "aAbB \t\xE0\xC0";
 
@@ -29,15 +24,12 @@ constexpr std::string_view kWordChars = "aAbB \t\xE0\xC0";
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   using namespace klv::aids;
   const std::string& Folder = klv::fuzz::ListDataFolder();
-  const std::string_view In(reinterpret_cast<const char*>(Data), Size);
-  const size_t Cut = In.find('\xFF');
-  klv::fuzz::WriteListFile(AutoCorrectFile(Folder), In.substr(0, Cut));
-  klv::fuzz::TOpReader Ops{Cut == std::string_view::npos ? std::string_view() : In.substr(Cut + 1)};
+  klv::fuzz::TOpReader Ops = klv::fuzz::SplitListInput(Data, Size, AutoCorrectFile(Folder));
 
   TStringList Items;
   FillBuiltInAutoCorrect(&Items);
   Check(LoadAutoCorrect(&Items, Folder), "the file was not read");
-  for (const std::string& L : Lines(&Items)) {
+  for (const std::string& L : ListLines(&Items)) {
     Check(L.find_first_of("\r\n") == std::string::npos, "a line break kept in a line");
     std::string From, To;
     SplitAutoCorrectPair(L, From, To);
@@ -73,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       case 2: Ed.DeleteAll(); break;
       default: {
         Ed.ApplyTo(&Items);
-        Check(Lines(&Items) == Ed.Items(), "the component did not get the editor's lines");
+        Check(ListLines(&Items) == Ed.Items(), "the component did not get the editor's lines");
         Check(SaveAutoCorrect(&Items, Folder, true), "the list was not written");
         TStringList Again;
         Check(LoadAutoCorrect(&Again, Folder), "the file was not read back");
-        Check(Lines(&Again) == Lines(&Items), "the file read back differs");
+        Check(ListLines(&Again) == ListLines(&Items), "the file read back differs");
         break;
       }
     }

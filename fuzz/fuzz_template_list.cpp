@@ -13,14 +13,9 @@
 #include "fuzz/stored_list_fuzz.h"
 
 using klv::fuzz::Check;
+using klv::fuzz::ListLines;
 
 namespace {
-
-std::vector<std::string> Lines(TStrings* L) {
-  std::vector<std::string> Out;
-  for (int32_t I = 0; I < L->GetCount(); ++I) Out.push_back(L->Get(I));
-  return Out;
-}
 
 // Texts the editor accepts, and a few it refuses.
 constexpr std::string_view kNameChars = "abcXYZ _-1";
@@ -32,16 +27,13 @@ constexpr std::string_view kBadChars = "a[]";
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   using namespace klv::aids;
   const std::string& Folder = klv::fuzz::ListDataFolder();
-  const std::string_view In(reinterpret_cast<const char*>(Data), Size);
-  const size_t Cut = In.find('\xFF');
-  klv::fuzz::WriteListFile(TemplatesFile(Folder), In.substr(0, Cut));
-  klv::fuzz::TOpReader Ops{Cut == std::string_view::npos ? std::string_view() : In.substr(Cut + 1)};
+  klv::fuzz::TOpReader Ops = klv::fuzz::SplitListInput(Data, Size, TemplatesFile(Folder));
 
   TStringList List;
   TTemplateEditor Ed(&List);
   Ed.Open(Folder);
   size_t Headers = 0;
-  for (const std::string& L : Lines(&List)) {
+  for (const std::string& L : ListLines(&List)) {
     Check(L.find_first_of("\r\n") == std::string::npos, "a line break kept in a line");
     Headers += IsTemplateHeader(L);
   }
@@ -68,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         // Where the saved header is the only one of its name, it shows the body saved: a
         // rewritten one whole, an appended one (at the end) less one last empty line.
         int32_t Holding = 0;
-        for (const std::string& L : Lines(&List))
+        for (const std::string& L : ListLines(&List))
           Holding += AnsiLowerCase(L).find(AnsiLowerCase("[" + Name + " | ")) != std::string::npos;
         const int32_t Expected = R == TTemplateEditor::tsAppended ? List.GetCount() - int32_t(Body.size()) - 1 : Header;
         if (Holding == 1 && At == Expected) {
@@ -96,11 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         }
         break;
       default: {  // written and read back
-        const std::vector<std::string> Before = Lines(&List);
+        const std::vector<std::string> Before = ListLines(&List);
         Check(WriteTemplates(&List, Folder, true), "the list was not written");
         TStringList Again;
         Check(ReloadTemplates(&Again, Folder), "the file was not read");
-        Check(Lines(&Again) == Before, "the file read back differs");
+        Check(ListLines(&Again) == Before, "the file read back differs");
         break;
       }
     }

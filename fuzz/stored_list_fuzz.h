@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/Strings.h"
 #include "platform/TestSupport.h"
 
 namespace klv::fuzz {
@@ -18,10 +19,6 @@ namespace klv::fuzz {
 inline const std::string& ListDataFolder() {
   static klv::testing::TempFolder Folder("fuzzlist");
   return Folder.Path();
-}
-
-inline void WriteListFile(const std::string& Path, std::string_view Bytes) {
-  std::ofstream(Path, std::ios::binary | std::ios::trunc).write(Bytes.data(), std::streamsize(Bytes.size()));
 }
 
 inline void Check(bool Ok, const char* What) {
@@ -48,5 +45,21 @@ struct TOpReader {
     return S;
   }
 };
+
+// Writes the input's bytes up to its first 0xFF as the file Path and gives the bytes after
+// it as the operations.
+inline TOpReader SplitListInput(const uint8_t* Data, size_t Size, const std::string& Path) {
+  const std::string_view In(reinterpret_cast<const char*>(Data), Size);
+  const size_t Cut = In.find('\xFF');
+  const std::string_view File = In.substr(0, Cut);
+  std::ofstream(Path, std::ios::binary | std::ios::trunc).write(File.data(), std::streamsize(File.size()));
+  return TOpReader{Cut == std::string_view::npos ? std::string_view() : In.substr(Cut + 1)};
+}
+
+inline std::vector<std::string> ListLines(TStrings* L) {
+  std::vector<std::string> Out;
+  for (int32_t I = 0; I < L->GetCount(); ++I) Out.push_back(L->Get(I));
+  return Out;
+}
 
 }  // namespace klv::fuzz
