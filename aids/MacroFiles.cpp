@@ -103,4 +103,40 @@ bool DeleteStoredMacro(const std::string& DataFolder, const std::string& Typed, 
   return true;
 }
 
+void TMacroCommands::Record(TCustomKlvEdit* Active) {
+  FLastName = ProposedMacroName(FCounter++);
+  if (!Active || !FRecorder) return;
+  if (FRecorder->GetState() == mrsRecording) {
+    Stop(Active);
+    return;
+  }
+  TStringList Stored;
+  ListMacros(DataFolder, &Stored);
+  std::string Name = FLastName;
+  if (!AskName || !AskName(Name, &Stored)) return;
+  const TMacroNameCheck Check = CheckNewMacroName(Name, DataFolder);
+  if (Check == mnInvalid) {
+    if (ShowError) ShowError(Cp1251("Использовались неверные символы!"));
+    return;
+  }
+  FLastName = Name;
+  if (Check == mnExists && !(Confirm && Confirm(Cp1251("Элемент с таким названием уже существует! Перезаписать?"))))
+    return;
+  FRecorder->SetMacroTitle(Name);
+  FRecorder->RecordMacro(Active);
+}
+
+void TMacroCommands::Stop(TCustomKlvEdit* Active) {
+  if (!Active || !FRecorder || FRecorder->GetState() != mrsRecording) return;
+  FRecorder->Stop();
+  const std::string Error = WriteRecordedMacro(FRecorder, DataFolder, Writable);
+  if (!Error.empty() && ShowError) ShowError(Error);
+}
+
+void TMacroCommands::Play(TCustomKlvEdit* Active) {
+  if (!Active || !FRecorder) return;
+  if (FRecorder->GetState() == mrsRecording || FRecorder->GetState() == mrsPlaying) return;
+  FRecorder->PlaybackMacro(Active);
+}
+
 }  // namespace klv::aids

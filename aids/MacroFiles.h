@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TStrings;
+class TCustomKlvEdit;
 class TCustomKlvMacroRecorder;
 
 namespace klv::aids {
@@ -43,5 +45,42 @@ bool LoadStoredMacro(TCustomKlvMacroRecorder* Recorder, const std::string& DataF
 // Deletes the file of a listed name (when it exists) and takes the name out of Listed.
 // False when Typed is not listed. The recorder's macro is not touched.
 bool DeleteStoredMacro(const std::string& DataFolder, const std::string& Typed, TStrings* Listed);
+
+// The main window's record, stop and play commands around its one recorder, for the
+// active document's edit control (none: nothing happens). The questions go through the
+// three callbacks, which the dialogs answer.
+class TMacroCommands {
+ public:
+  explicit TMacroCommands(TCustomKlvMacroRecorder* Recorder) : FRecorder(Recorder) {}
+
+  std::string DataFolder;
+  bool Writable = false;  // the program's folder may be written
+  // The name dialog: Name holds the proposal and gets what was typed; Stored lists the
+  // stored names. False for Cancel.
+  std::function<bool(std::string& Name, TStrings* Stored)> AskName;
+  // An OK/Cancel question; true for OK.
+  std::function<bool(const std::string& Question)> Confirm;
+  std::function<void(const std::string& Error)> ShowError;
+
+  // Proposes "Макрос <counter>" (the counter grows on every use, also without a
+  // document); while recording it stops instead; otherwise asks for a name and starts
+  // recording into the active control under it (a refused name is reported; an existing
+  // file is replaced only when the user agrees).
+  void Record(TCustomKlvEdit* Active);
+  // Stops a recording (a paused recorder is left alone) and writes it when the program's
+  // folder is writable, reporting a failed write.
+  void Stop(TCustomKlvEdit* Active);
+  // Plays the current macro into the active control unless recording or playing (a
+  // paused recorder refuses with its own error).
+  void Play(TCustomKlvEdit* Active);
+
+  int32_t NextNumber() const { return FCounter; }
+  const std::string& LastName() const { return FLastName; }
+
+ private:
+  TCustomKlvMacroRecorder* FRecorder;
+  int32_t FCounter = 1;
+  std::string FLastName;
+};
 
 }  // namespace klv::aids

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 
 #include "aids/AutoCorrectList.h"
 #include "aids/CodeTemplates.h"
@@ -414,4 +416,92 @@ TEST_F(MacroFilesTest, ChoosingANameWhoseFileIsGoneLoadsNothingAndDeletingRemove
   EXPECT_FALSE(fs::exists(Data.Path() + "/Macros/keep.mcr"));
   EXPECT_EQ(LinesOf(&Listed), (std::vector<std::string>{"x"}));
   EXPECT_EQ(Recorder->EventCount(), 3) << "the macro in memory is not touched";
+}
+
+class MacroCommandsTest : public MacroFilesTest {
+ protected:
+  void SetUp() override {
+    MacroFilesTest::SetUp();
+    Commands = std::make_unique<TMacroCommands>(Recorder);
+    Commands->DataFolder = Data.Path();
+    Commands->Writable = true;
+    Commands->AskName = [this](std::string& Name, TStrings* Stored) {
+      Proposals.push_back(Name);
+      StoredSeen = LinesOf(Stored);
+      if (!Typed) return false;
+      Name = *Typed;
+      return true;
+    };
+    Commands->Confirm = [this](const std::string& Q) {
+      Questions.push_back(Q);
+      return Agree;
+    };
+    Commands->ShowError = [this](const std::string& E) { Errors.push_back(E); };
+  }
+  std::unique_ptr<TMacroCommands> Commands;
+  std::optional<std::string> Typed;
+  bool Agree = true;
+  std::vector<std::string> Proposals, StoredSeen, Questions, Errors;
+};
+
+TEST_F(MacroCommandsTest, RecordingAsksANameAndTheSameCommandStopsAndWrites) {
+  Typed = "typed";
+  Commands->Record(Edit);
+  ASSERT_EQ(Recorder->GetState(), mrsRecording);
+  EXPECT_EQ(Proposals, (std::vector<std::string>{Cp1251("Макрос 1")}));
+  Type("ab");
+  Commands->Record(Edit);  // toggles: stops
+  EXPECT_EQ(Recorder->GetState(), mrsStopped);
+  EXPECT_EQ(Proposals.size(), 1u) << "no name is asked for when stopping";
+  EXPECT_EQ(klv::testing::ReadFileBytes(Data.Path() + "/Macros/typed.mcr").substr(0, 4), std::string("\x02\0\0\0", 4));
+  EXPECT_EQ(Commands->NextNumber(), 3);
+  Commands->Record(nullptr);
+  EXPECT_EQ(Commands->NextNumber(), 4) << "the counter grows without a document too";
+  EXPECT_EQ(Commands->LastName(), Cp1251("Макрос 3"));
+
+  SetText("");
+  Commands->Play(Edit);
+  EXPECT_EQ(Text(), "ab");
+  Typed = "typed";
+  Commands->Record(Edit);
+  EXPECT_EQ(StoredSeen, (std::vector<std::string>{"typed"}));
+  EXPECT_EQ(Questions, (std::vector<std::string>{Cp1251("Элемент с таким названием уже существует! Перезаписать?")}));
+  EXPECT_EQ(Recorder->GetState(), mrsRecording) << "agreed to overwrite";
+  Commands->Play(Edit);
+  EXPECT_EQ(Recorder->GetState(), mrsRecording) << "no playing while recording";
+  Commands->Stop(Edit);
+  EXPECT_EQ(klv::testing::ReadFileBytes(Data.Path() + "/Macros/typed.mcr"), std::string(4, '\0'));
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(MacroCommandsTest, RefusedNamesCancelsAndUnwritableFolders) {
+  struct Case {
+    const char* Name;
+    std::optional<std::string> Typed;
+    bool Agree, Writable;
+    TMacroRecorderState WantState;
+    size_t WantErrors;
+    bool WantFile;
+  };
+  fs::create_directories(Data.Path() + "/Macros");
+  WriteBytes(Data.Path() + "/Macros/old.mcr", "keep");
+  const Case Cases[] = {
+      {"a refused name starts nothing", std::string("bad.name"), true, true, mrsStopped, 1, false},
+      {"cancel in the name dialog", std::nullopt, true, true, mrsStopped, 0, false},
+      {"no overwrite of a stored macro", std::string("old"), false, true, mrsStopped, 0, true},
+      {"an unwritable folder records without writing", std::string("fresh"), true, false, mrsRecording, 0, false},
+  };
+  for (const Case& C : Cases) {
+    Typed = C.Typed;
+    Agree = C.Agree;
+    Commands->Writable = C.Writable;
+    Errors.clear();
+    Commands->Record(Edit);
+    EXPECT_EQ(Recorder->GetState(), C.WantState) << C.Name;
+    Type("z");
+    Commands->Stop(Edit);
+    EXPECT_EQ(Errors.size(), C.WantErrors) << C.Name;
+    if (C.Typed) EXPECT_EQ(fs::exists(Data.Path() + "/Macros/" + *C.Typed + ".mcr"), C.WantFile) << C.Name;
+  }
+  EXPECT_EQ(klv::testing::ReadFileBytes(Data.Path() + "/Macros/old.mcr"), "keep");
 }
