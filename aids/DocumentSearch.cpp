@@ -57,6 +57,61 @@ std::string RememberSearchText(std::vector<std::string>& Items, const std::strin
   return Items.front();
 }
 
+TSearchDialogValues OpenSearchDialog(const TSearchState& State, TCustomKlvEdit* Editor, bool Replace, int32_t Page) {
+  const bool TextPage = Replace || Page == SearchTextPage;
+  TSearchDialogValues V;
+  V.Backwards = State.Backwards;
+  V.CaseSensitive = State.CaseSensitive;
+  V.FromCursor = TextPage && State.FromCursor;
+  V.SelectedOnly = State.SelectedOnly;
+  V.RegularExpression = State.RegularExpression;
+  V.InFolder = State.InFolder;
+  V.SubFolders = State.SubFolders;
+  V.Folder = State.Folder;
+  V.SearchText = State.SearchText;
+  if (Editor && Editor->HasSelection() && Editor->GetBlockBegin().Line == Editor->GetBlockEnd().Line) {
+    V.SearchText = Editor->GetSelText();
+    if (TextPage) V.FromCursor = true;
+  }
+  V.SearchHistory = HistoryItems(State.SearchTextHistory);
+  V.FileMask = State.FileMask;
+  if (Replace) {
+    V.ReplaceText = State.ReplaceText;
+    V.ReplaceHistory = HistoryItems(State.ReplaceTextHistory);
+  }
+  V.WholeWords = State.WholeWords;
+  return V;
+}
+
+std::string CheckSearchDialog(const TSearchDialogValues& Values, int32_t Page) {
+  if (Values.SearchText.empty()) return Cp1251("Введите искомый текст!");
+  if (Page == FindInFilesPage && Values.InFolder && !DirectoryExists(Values.Folder))
+    return Cp1251("Директория \"") + Values.Folder + Cp1251("\" не существует!");
+  return {};
+}
+
+void AcceptSearchDialog(TSearchState& State, TSearchDialogValues& Values, bool Replace) {
+  Values.SearchText = RememberSearchText(Values.SearchHistory, Values.SearchText);
+  if (Replace) Values.ReplaceText = RememberSearchText(Values.ReplaceHistory, Values.ReplaceText);
+  State.Backwards = Values.Backwards;
+  State.CaseSensitive = Values.CaseSensitive;
+  State.FromCursor = Values.FromCursor;
+  State.SelectedOnly = Values.SelectedOnly;
+  State.WholeWords = Values.WholeWords;
+  State.RegularExpression = Values.RegularExpression;
+  State.SearchText = Values.SearchText;
+  State.SearchTextHistory = HistoryText(Values.SearchHistory);
+  State.FileMask = Values.FileMask;
+  State.InFolder = Values.InFolder;
+  State.SubFolders = Values.SubFolders;
+  State.Folder = Values.Folder;
+  if (Replace) {
+    State.ReplaceText = Values.ReplaceText;
+    State.ReplaceTextHistory = HistoryText(Values.ReplaceHistory);
+  }
+  State.SearchFromCaret = Values.FromCursor;
+}
+
 std::string ConfirmReplaceText(const std::string& ReplaceText) {
   return Cp1251("Заменить этот текст на \"") + ReplaceText + "\"?";
 }
@@ -117,6 +172,13 @@ int32_t TDocumentSearch::SearchInEditor(bool Replace, bool Backwards, TCustomKlv
     Editor->SetBlockEnd(P);
     Editor->SetCaretXY(P);
   }
+  return Found;
+}
+
+int32_t TDocumentSearch::SearchAfterDialog(bool Replace, TCustomKlvEdit* Editor) {
+  if (FState.SearchText.empty()) return 0;
+  const int32_t Found = SearchInEditor(Replace, FState.Backwards, Editor, false);
+  FState.SearchFromCaret = true;
   return Found;
 }
 

@@ -54,6 +54,29 @@ std::string HistoryText(const std::vector<std::string>& Items);
 // uncut. Returns the text the edit then shows (the listed spelling for a known one).
 std::string RememberSearchText(std::vector<std::string>& Items, const std::string& Text);
 
+// What the search dialog (and the replace dialog, which adds the replacement) shows and
+// gives back: its check boxes, texts and the items of its two drop-down lists.
+struct TSearchDialogValues {
+  bool Backwards = false, CaseSensitive = false, FromCursor = false, SelectedOnly = false;
+  bool RegularExpression = false, WholeWords = false, InFolder = false, SubFolders = false;
+  std::string Folder, SearchText, FileMask, ReplaceText;
+  std::vector<std::string> SearchHistory, ReplaceHistory;
+};
+inline constexpr int32_t SearchTextPage = 0, FindInFilesPage = 1;
+// The dialog as it opens on Page from the state: "from the cursor" is checked on the text
+// page (and in the replace dialog) and then takes the state's value, and is cleared on the
+// find-in-files page; a selection within one line becomes the search text and checks
+// "from the cursor" again (on the text page and in the replace dialog).
+TSearchDialogValues OpenSearchDialog(const TSearchState& State, TCustomKlvEdit* Editor, bool Replace, int32_t Page);
+// OK's check: the information to show ("Введите искомый текст!", or on the find-in-files
+// page with its folder box checked "Директория "%s" не существует!"), empty when the
+// dialog may close.
+std::string CheckSearchDialog(const TSearchDialogValues& Values, int32_t Page);
+// Closing with OK: each text joins its list (RememberSearchText, the edit showing the
+// listed spelling), then every value goes back into the state; the next search starts at
+// the caret exactly when "from the cursor" was checked.
+void AcceptSearchDialog(TSearchState& State, TSearchDialogValues& Values, bool Replace);
+
 // The question of the confirmation window.
 std::string ConfirmReplaceText(const std::string& ReplaceText);
 // The information after a search that found nothing.
@@ -105,6 +128,10 @@ class TDocumentSearch {
   // what the edit control's search returned (the number of matches). An expression the
   // engine refuses raises ERegExpr.
   int32_t SearchInEditor(bool Replace, bool Backwards, TCustomKlvEdit* Editor, bool ACollect);
+  // After a dialog closed with OK on its text page (or the replace dialog): a non-empty
+  // search text is searched for in the stored direction, and the next search starts at
+  // the caret. Returns SearchInEditor's result (0 for an empty text).
+  int32_t SearchAfterDialog(bool Replace, TCustomKlvEdit* Editor);
   // The edit control's OnReplaceText while searching.
   void HandleReplaceText(TObject* Sender, const std::string& ASearch, const std::string& AReplace, int32_t Line,
                          int32_t Column, TKlvReplaceAction& Action);

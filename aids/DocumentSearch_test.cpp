@@ -8,6 +8,7 @@
 #include "editor/KlvCompanionTestUtil.h"
 #include "editor/KlvRegExpr.h"
 #include "platform/CodePages.h"
+#include "platform/TestSupport.h"
 
 using namespace klv::aids;
 
@@ -377,4 +378,123 @@ TEST(GoToDialog, OnlyWholeNumbersGoAndJoinTheHistories) {
     EXPECT_EQ(T.Column, C.Want.Column) << C.Name;
     EXPECT_EQ(T.AbsolutePosition, C.Want.AbsolutePosition) << C.Name;
   }
+}
+
+TEST_F(DocumentSearchTest, TheDialogOpensWithTheStateAndAOneLineSelection) {
+  struct Case {
+    const char* Name;
+    bool Replace;
+    int32_t Page;
+    bool StateFromCursor;
+    TBufferCoord SelB, SelE;
+    const char* WantText;
+    bool WantFromCursor;
+  };
+  const Case Cases[] = {
+      {"text page: the state's choice", false, SearchTextPage, false, {1, 1}, {1, 1}, "stored", false},
+      {"text page, a one-line selection", false, SearchTextPage, false, {3, 1}, {6, 1}, "pha", true},
+      {"a selection over two lines keeps the stored text",
+       false,
+       SearchTextPage,
+       false,
+       {3, 1},
+       {2, 2},
+       "stored",
+       false},
+      {"find-in-files page: never from the cursor", false, FindInFilesPage, true, {3, 1}, {6, 1}, "pha", false},
+      {"replace dialog: from the cursor as the state says",
+       true,
+       FindInFilesPage,
+       true,
+       {1, 1},
+       {1, 1},
+       "stored",
+       true},
+  };
+  for (const Case& C : Cases) {
+    SetText("alpha beta\r\ngamma");
+    Edit->SetBlockBegin(C.SelB);
+    Edit->SetBlockEnd(C.SelE);
+    TSearchState S;
+    S.SearchText = "stored";
+    S.FromCursor = C.StateFromCursor;
+    S.SearchTextHistory = "one\r\ntwo";
+    S.ReplaceTextHistory = "r";
+    S.ReplaceText = "with";
+    S.FileMask = "*.php";
+    S.WholeWords = true;
+    const TSearchDialogValues V = OpenSearchDialog(S, Edit, C.Replace, C.Page);
+    EXPECT_EQ(V.SearchText, C.WantText) << C.Name;
+    EXPECT_EQ(V.FromCursor, C.WantFromCursor) << C.Name;
+    EXPECT_EQ(V.SearchHistory, (std::vector<std::string>{"one", "two"})) << C.Name;
+    EXPECT_EQ(V.ReplaceText, C.Replace ? "with" : "") << C.Name;
+    EXPECT_EQ(V.ReplaceHistory.size(), C.Replace ? 1u : 0u) << C.Name;
+    EXPECT_EQ(V.FileMask, "*.php") << C.Name;
+    EXPECT_TRUE(V.WholeWords) << C.Name;
+  }
+}
+
+TEST(SearchDialog, OkIsRefusedForAnEmptyTextOrAMissingFolder) {
+  klv::testing::TempFolder Dir("srchdlg");
+  struct Case {
+    const char* Name;
+    const char* Text;
+    int32_t Page;
+    bool InFolder;
+    std::string Folder;
+    std::string Want;
+  };
+  const Case Cases[] = {
+      {"an empty text", "", SearchTextPage, false, "", Cp1251("Введите искомый текст!")},
+      {"a text", "x", SearchTextPage, true, "/no/such", ""},
+      {"a missing folder on the files page", "x", FindInFilesPage, true, "/no/such",
+       Cp1251("Директория \"/no/such\" не существует!")},
+      {"an existing folder", "x", FindInFilesPage, true, Dir.Path(), ""},
+      {"the folder box unchecked", "x", FindInFilesPage, false, "/no/such", ""},
+  };
+  for (const Case& C : Cases) {
+    TSearchDialogValues V;
+    V.SearchText = C.Text;
+    V.InFolder = C.InFolder;
+    V.Folder = C.Folder;
+    EXPECT_EQ(CheckSearchDialog(V, C.Page), C.Want) << C.Name;
+  }
+}
+
+TEST(SearchDialog, OkStoresTheValuesAndTheHistoriesOfBothTexts) {
+  TSearchState S;
+  S.SearchTextHistory = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12";
+  S.ReplaceTextHistory = "Old";
+  TSearchDialogValues V = OpenSearchDialog(S, nullptr, true, SearchTextPage);
+  EXPECT_EQ(V.SearchHistory.size(), 12u) << "a longer stored history is offered whole";
+  V.SearchText = "3";
+  V.ReplaceText = "OLD";
+  V.Backwards = V.CaseSensitive = V.RegularExpression = V.SelectedOnly = true;
+  V.FromCursor = true;
+  V.FileMask = "*.htm";
+  AcceptSearchDialog(S, V, true);
+  EXPECT_EQ(S.SearchText, "3");
+  EXPECT_EQ(S.SearchTextHistory, "3\r\n1\r\n2\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10") << "ten lines stored back";
+  EXPECT_EQ(S.ReplaceText, "Old") << "the listed spelling";
+  EXPECT_EQ(S.ReplaceTextHistory, "Old");
+  EXPECT_TRUE(S.Backwards && S.CaseSensitive && S.RegularExpression && S.SelectedOnly);
+  EXPECT_TRUE(S.SearchFromCaret);
+  EXPECT_EQ(S.FileMask, "*.htm");
+  V.FromCursor = false;
+  AcceptSearchDialog(S, V, false);
+  EXPECT_FALSE(S.SearchFromCaret);
+}
+
+TEST_F(DocumentSearchTest, ASearchFromTheDialogMakesTheNextOneStartAtTheCaret) {
+  SetText("a b a");
+  EXPECT_EQ(Search.SearchAfterDialog(false, Edit), 0);
+  EXPECT_TRUE(Informed.empty()) << "an empty text searches nothing";
+  EXPECT_FALSE(Search.State().SearchFromCaret);
+  Search.State().SearchText = "a";
+  Edit->SetCaretXY(BufferCoord(2, 1));
+  EXPECT_EQ(Search.SearchAfterDialog(false, Edit), 1);
+  EXPECT_EQ(Edit->GetBlockBegin(), BufferCoord(1, 1)) << "the whole scope the first time";
+  EXPECT_TRUE(Search.State().SearchFromCaret);
+  EXPECT_EQ(Search.SearchInEditor(false, false, Edit, false), 1);
+  EXPECT_EQ(Edit->GetBlockBegin(), BufferCoord(5, 1)) << "then onwards from the caret";
 }
