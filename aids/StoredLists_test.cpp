@@ -2,6 +2,7 @@
 // macro names and ".mcr" files through the recorder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "aids/AutoCorrectList.h"
 #include "aids/CodeTemplates.h"
 #include "aids/MacroFiles.h"
+#include "classlib/SafeSave.h"
 #include "classlib/Strings.h"
 #include "editor/KlvAutoComplete.h"
 #include "editor/KlvCompanionTestUtil.h"
@@ -236,6 +238,27 @@ TEST(AutoCorrectList, TheFileReplacesTheListAndIsWrittenWithCrLf) {
   ASSERT_TRUE(SaveAutoCorrect(&Items, Data.Path(), true));
   EXPECT_TRUE(fs::exists(Data.Path() + "/ACor.dci"));
   EXPECT_EQ(fs::file_size(Data.Path() + "/ACor.dci"), 0u) << "an empty list writes an empty file";
+}
+
+TEST(StoredListWrites, AFullDiskLeavesTheOldFilesWhole) {
+  klv::testing::TempFolder Data("fulldisk");
+  WriteBytes(Data.Path() + "/ACor.dci", "old\tpair\r\n");
+  WriteBytes(Data.Path() + "/AC.dci", "[old | kept]\r\nbody\r\n");
+  TStringList Items;
+  FillBuiltInAutoCorrect(&Items);
+  {
+    klv::classlib::TSaveFaultScope Full(
+        klv::classlib::FailNthSaveStep(klv::classlib::TSaveFaultKind::Write, 1, ENOSPC));
+    EXPECT_FALSE(SaveAutoCorrect(&Items, Data.Path(), true));
+  }
+  {
+    klv::classlib::TSaveFaultScope Full(
+        klv::classlib::FailNthSaveStep(klv::classlib::TSaveFaultKind::Write, 1, ENOSPC));
+    EXPECT_FALSE(WriteTemplates(&Items, Data.Path(), true));
+  }
+  EXPECT_EQ(klv::testing::ReadFileBytes(Data.Path() + "/ACor.dci"), "old\tpair\r\n");
+  EXPECT_EQ(klv::testing::ReadFileBytes(Data.Path() + "/AC.dci"), "[old | kept]\r\nbody\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Data.Path()), fs::directory_iterator()), 2) << "no temporary left";
 }
 
 TEST(AutoCorrectEditor, SavingAPairChangesTheFirstEqualWrongWordOrAppends) {
