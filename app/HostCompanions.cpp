@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "aids/AutoCorrectList.h"
 #include "app/demo_form.h"
 #include "platform/CodePages.h"
 
@@ -48,54 +49,6 @@ std::vector<std::string> HostTemplates() {
   };
 }
 
-std::vector<std::string> BuiltInAutoCorrectPairs() {
-  // Latin words typed with the Russian layout active, and common misspellings.
-  static const char* const Pairs[][2] = {
-      {"реьд", "html"},
-      {"ищвн", "body"},
-      {"руфв", "head"},
-      {"мукышщт", "version"},
-      {"агтсешщт", "function"},
-      {"мфдгу", "value"},
-      {"екгу", "true"},
-      {"афдыу", "false"},
-      {"ture", "true"},
-      {"flase", "false"},
-      {"зкщсувгку", "procedure"},
-      {"funtion", "function"},
-      {"procdure", "procedure"},
-      {"мфдгу", "value"},
-      {"valeu", "value"},
-      {"дутпер", "length"},
-      {"legnth", "length"},
-      {"ащте", "font"},
-      {"ышяу", "size"},
-      {"siez", "size"},
-      {"зкште", "print"},
-      {"ащк", "for"},
-      {"цршду", "while"},
-      {"удыу", "else"},
-      {"esle", "else"},
-      {"усрщ", "echo"},
-      {"куйгшку", "require"},
-      {"reqiure", "require"},
-      {"гыу", "use"},
-      {"шьзщке", "import"},
-      {"inport", "import"},
-      {"згидшс", "public"},
-      {"сдфыы", "class"},
-      {"мфк", "var"},
-      {"туче", "next"},
-      {"вщсгьуте", "document"},
-      {"docuemnt", "document"},
-      {"ша", "if"},
-      {"иупшт", "begin"},
-  };
-  std::vector<std::string> Lines;
-  for (const auto& P : Pairs) Lines.push_back(Cp1251(P[0]) + "\t" + P[1]);
-  return Lines;
-}
-
 THostCompanions::THostCompanions(TComponent* AOwner)
     : TComponent(AOwner), FAutoComplete(new TKlvAutoComplete(this)), FRecorder(new TKlvMacroRecorder(this)) {
   SetName("HostCompanions");
@@ -112,7 +65,7 @@ void THostCompanions::Attach(TKlvEdit* AEditor) {
   FAutoComplete->AddEditor(AEditor);
   FRecorder->AttachEditor(AEditor);
   auto* Correct = new TKlvAutoCorrect(AEditor);  // freed with the control
-  for (const std::string& S : BuiltInAutoCorrectPairs()) Correct->GetItems()->Add(S);
+  klv::aids::FillBuiltInAutoCorrect(Correct->GetItems());
   Correct->SetEditor(AEditor);
 }
 

@@ -43,7 +43,5 @@ void AttachCompanions(TfmDemo* AForm, TKlvEdit* AEditor);
 
 // The code templates the host offers, as the template source (bracket form).
 std::vector<std::string> HostTemplates();
-// The 39 built-in auto-correct pairs (Windows-1251): wrong word, Tab, correction.
-std::vector<std::string> BuiltInAutoCorrectPairs();
 
 }  // namespace klv::app

@@ -58,14 +58,7 @@ class HostCompanions : public testing::Test {
   TKlvEdit* View = nullptr;
 };
 
-TEST(HostCompanionLists, TheBuiltInPairsAndTemplates) {
-  const std::vector<std::string> Pairs = klv::app::BuiltInAutoCorrectPairs();
-  ASSERT_EQ(Pairs.size(), 39u);
-  EXPECT_EQ(Pairs[0], Cp1251("реьд") + "\thtml");
-  EXPECT_EQ(Pairs[8], "ture\ttrue");
-  EXPECT_EQ(Pairs[38], Cp1251("иупшт") + "\tbegin");
-  EXPECT_EQ(std::count(Pairs.begin(), Pairs.end(), Cp1251("мфдгу") + "\tvalue"), 2);
-  for (const std::string& P : Pairs) EXPECT_EQ(std::count(P.begin(), P.end(), '\t'), 1) << P;
+TEST(HostCompanionLists, TheBuiltInTemplates) {
   const std::vector<std::string> T = klv::app::HostTemplates();
   EXPECT_NE(std::find(T.begin(), T.end(), "[table | " + Cp1251("Таблица") + "]"), T.end());
 }

@@ -1,5 +1,6 @@
 #include "app/HostExport.h"
 
+#include "aids/EditorTools.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Scopes.h"
@@ -27,26 +28,8 @@ bool THostExport::CopyAs(TExportFormat Format, TKlvEdit* Editor, const std::stri
   TKlvCustomExporter* Own = Format == TExportFormat::Html  ? static_cast<TKlvCustomExporter*>(FHtmlFormat)
                             : Format == TExportFormat::Rtf ? static_cast<TKlvCustomExporter*>(FRtfFormat)
                                                            : nullptr;
-  const bool Whole = Editor->GetSelLength() == 0;
-  const TBufferCoord Begin = Editor->GetBlockBegin(), End = Editor->GetBlockEnd();
-  // The exporters start from the range stored for the line before the selection; the
-  // background scan may not have reached it yet, so bring the lines up to it up to date.
-  if (!Whole && Begin.Line > 1) Editor->GetLineRange(Begin.Line - 2);
-  auto Export = [&](TKlvCustomExporter* E, bool AsText) {
-    E->SetTitle(Title);
-    E->SetExportAsText(AsText);
-    E->SetHighlighter(Editor->GetHighlighter());
-    if (Whole)
-      E->ExportAll(Editor->GetLines());
-    else
-      E->ExportRange(Editor->GetLines(), Begin, End);
-  };
-  try {
-    Export(Text, true);
-    if (Own) Export(Own, false);
-  } catch (EAbort&) {
-    return false;  // nothing to copy: the clipboard stays as it was
-  }
+  if (!klv::aids::ExportEditor(Text, Editor, Title, true)) return false;  // nothing to copy
+  if (Own && !klv::aids::ExportEditor(Own, Editor, Title, false)) return false;
   // Both forms go on in one change of the clipboard.
   Clipboard()->Open();
   TScopeExit Closing([] { Clipboard()->Close(); });

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "aids/AutoCorrectList.h"
 #include "aids/CodeExplorerScan.h"
+#include "aids/CodeTemplates.h"
 #include "aids/CompletionContext.h"
 #include "aids/CompletionLists.h"
 #include "aids/ParamHints.h"
@@ -276,6 +278,8 @@ TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   KlvMacroRecorder->SetName("KlvMacroRecorder");
   KlvAutoCorrect = new TKlvAutoCorrect(this);
   KlvAutoCorrect->SetName("KlvAutoCorrect");
+  // The pairs it corrects until "ACor.dci" is read (and when there is none).
+  klv::aids::FillBuiltInAutoCorrect(KlvAutoCorrect->GetItems());
 
   OnCreate = MakeEvent(this, &TfmKLVMain::FormCreate);
   OnShow = MakeEvent(this, &TfmKLVMain::FormShow);
@@ -528,14 +532,7 @@ void TfmKLVMain::ApplyDialogFilters() {
 void TfmKLVMain::LoadCodeTemplates() {
   // The user's templates from the data folder; reading does not depend on the folder
   // being writable. An unreadable file leaves the list as it is.
-  const std::string File = DataFolder() + "/AC.dci";
-  if (!FileExists(File)) return;
-  try {
-    TStringList Lines;
-    Lines.LoadFromFile(File);
-    AutoComplete->SetAutoCompleteList(&Lines);
-  } catch (const Exception&) {
-  }
+  klv::aids::ReloadTemplates(AutoComplete->GetAutoCompleteList(), DataFolder());
 }
 
 void TfmKLVMain::InitBracketPairs() { BracketPairs = "'\"(<[{"; }
@@ -591,22 +588,13 @@ void TfmKLVMain::LoadOptimizeLayout() {}
 void TfmKLVMain::SaveOptimizeLayout() {}
 
 void TfmKLVMain::LoadAutoCorrect() {
-  const std::string File = DataFolder() + "/ACor.dci";
-  if (!DirectoryExists(DataFolder()) || !FileExists(File)) return;
-  try {
-    KlvAutoCorrect->GetItems()->LoadFromFile(File);
-  } catch (const Exception&) {
-    // An unreadable file leaves the built-in pairs.
-  }
+  // Without a file (or with an unreadable one) the built-in pairs stay.
+  klv::aids::LoadAutoCorrect(KlvAutoCorrect->GetItems(), DataFolder());
 }
 
 void TfmKLVMain::SaveAutoCorrect() {
-  if (!DirectoryExists(DataFolder()) || !ProgramFolderWritable) return;
-  try {
-    KlvAutoCorrect->GetItems()->SaveToFile(DataFolder() + "/ACor.dci");
-  } catch (const Exception&) {
-    // The pairs of this run are lost; the file keeps the previous ones.
-  }
+  // A failed write loses this run's pairs; the file keeps the previous ones.
+  klv::aids::SaveAutoCorrect(KlvAutoCorrect->GetItems(), DataFolder(), ProgramFolderWritable);
 }
 
 void TfmKLVMain::RestackBottom() {

@@ -2,6 +2,7 @@
 // main window's placement ("MainForm") and the binding of the shared editing aids.
 #include <algorithm>
 
+#include "aids/EditorTools.h"
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "classlib/Registry.h"
@@ -122,23 +123,7 @@ void TfmKLVMain::BindEditingAids(const std::string& Key) {
 }
 
 void TfmKLVMain::ApplyEditorOptions(TfmEditor* Editor) {
-  if (!Editor || !Editor->seEditor) return;
-  TKlvEdit* E = Editor->seEditor;
-  E->GetFont()->SetName(AppOptions.FontName);
-  E->GetFont()->SetSize(AppOptions.FontSize);
-  E->GetSelectedColor()->SetBackground(AppOptions.SelBG);
-  E->GetSelectedColor()->SetForeground(AppOptions.SelFG);
-  E->SetActiveLineColor(AppOptions.CurRow);
-  E->SetTabWidth(AppOptions.Indent);
-  E->SetExtraLineSpacing(AppOptions.ExtraLines);
-  E->GetGutter()->SetVisible(AppOptions.GutterShow);
-  E->GetGutter()->SetShowLineNumbers(AppOptions.GutterNumbers);
-  TKlvEditorOptions Options = E->GetOptions();
-  if (AppOptions.Tabs2Spaces)
-    Options.Include(eoTabsToSpaces);
-  else
-    Options.Exclude(eoTabsToSpaces);
-  E->SetOptions(Options);
+  if (Editor) klv::aids::ApplyEditorOptions(Editor->seEditor, AppOptions);
 }
 
 // ---------------------------------------------------------------------------------------

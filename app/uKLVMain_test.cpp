@@ -942,6 +942,19 @@ TEST_F(MainWindow, AutoCorrectPairsAndTemplatesComeFromTheDataFolderAndPairsGoBa
             "teh\tthe\r\nadn\tand\r\nrecieve\treceive\r\n");
 }
 
+// Without "ACor.dci" the main window corrects with the built-in pairs, and shut-down
+// writes them out as the first file.
+TEST_F(MainWindow, WithoutAFileTheBuiltInAutoCorrectPairsServe) {
+  ASSERT_TRUE(ForceDirectories(DataFolder()));
+  Create();
+  ASSERT_EQ(Form->KlvAutoCorrect->GetItems()->GetCount(), 39);
+  EXPECT_EQ(Form->KlvAutoCorrect->GetItems()->Get(8), "ture\ttrue");
+  Show();
+  Close();
+  const std::string Written = klv::testing::ReadFileBytes(NativeFileName(DataFolder() + "/ACor.dci"));
+  EXPECT_EQ(std::count(Written.begin(), Written.end(), '\n'), 39);
+}
+
 class TTwoPageDialog : public TfmDialog {
  public:
   explicit TTwoPageDialog(TComponent* AOwner) : TfmDialog(AOwner) {

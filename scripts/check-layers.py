@@ -39,8 +39,9 @@ LAYERS = {
              "treelist", "treeview", "shell", "refbase", "app"],
 }
 # (folder, folder it builds on) -> the only headers of that folder it may include: the aids
-# sit below the main window and use of app/ just its shared text helpers
-ONLY_HEADERS = {("aids", "app"): re.compile(r"^app/uFuncs\.h$")}
+# sit below the main window and use of app/ just what lies below it too: the shared text
+# helpers, the settings record and the working sets' naming rule
+ONLY_HEADERS = {("aids", "app"): re.compile(r"^app/(uFuncs|AppSettings|WorkingSetFile)\.h$")}
 # harness folders: may include any library folder (and their own)
 HARNESS = {"bench", "fuzz"}
 
@@ -124,6 +125,8 @@ SELF_TEST_CASES = [
     ("a generated header", "refbase/uBase.cpp", "gen/refbase/HTMLTags_data.h", False),
     ("the aids into the shared text helpers", "aids/RefKinds.cpp", "app/uFuncs.h", False),
     ("the aids into the main window", "aids/RefKinds.cpp", "app/demo_form.h", True),
+    ("the aids into the settings record", "aids/EditorTools.cpp", "app/AppSettings.h", False),
+    ("the aids into the main window's header", "aids/EditorTools.cpp", "app/uKLVMain.h", True),
 ]
 
 
