@@ -32,6 +32,7 @@
 #include "aids/CodeExplorerScan.h"
 #include "app/AppSettings.h"
 #include "aids/CodeExplorerTree.h"
+#include "aids/SyntaxCheck.h"
 
 class TfmEditor;
 class TDirMonitor;
@@ -349,6 +350,21 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   // Before a save over the document's file: false when another program changed the file
   // since it was read or saved here and the user chose not to write over it.
   bool ConfirmSaveOverChanged(TfmEditor* Editor);
+
+  // ---- Syntax check (uKLVMain_Check.cpp) ----
+  TAction* kdCheckCode = nullptr;
+  TMemo* meCheckOutput = nullptr;  // the interpreter's output, shown by the first check
+  int CheckTimeLimitMs = 10000;    // then the interpreter's process group is killed
+  struct TCheckState;
+  struct TCheckStateFree {
+    void operator()(TCheckState* State) const;
+  };
+  std::unique_ptr<TCheckState, TCheckStateFree> CheckState;
+  void BuildCheckCommand();
+  void kdCheckCodeClick(TObject* Sender);
+  bool CheckRunning() const;  // an interpreter runs and its result is not shown yet
+  void ShowCheckOutput(const std::string& Text);
+  void ShowCheckResult(const klv::aids::TSyntaxCheckResult& Result);
 
  // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;

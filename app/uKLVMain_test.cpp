@@ -624,7 +624,7 @@ TEST_F(MainWindow, WritesTheFortySixApplicationValuesWithTheirDefaultsAndColourT
       {"FontName", "Courier New"}, {"SelBG", "clHighlight"}, {"SelFG", "clHighlightText"},
       {"CSSbg", "$00B0EDFF"},      {"CSSfg", "clNone"},      {"JSbg", "$00B5FDB0"},
       {"PHPbg", "$00FFC488"},      {"CurRow", "clNone"},     {"LastColor", "clWhite"},
-      {"ParamsPHP", "-l -c -e"},   {"ParamsPerl", "-c"},     {"SearchTextHistory", ""},
+      {"ParamsPHP", "-n -l -d display_errors=1 -d html_errors=1"},   {"ParamsPerl", "-c"},     {"SearchTextHistory", ""},
   };
   for (const auto& [Name, Text] : Texts) EXPECT_EQ(Reg.ReadString(Name), Text) << Name;
   const std::pair<const char*, int32_t> Numbers[] = {
