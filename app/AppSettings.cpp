@@ -181,7 +181,8 @@ TAppOptions DefaultAppOptions() {
   O.LastColor = clWhite;
   O.PathPHP = FirstExisting({"/usr/bin/php", "/usr/local/bin/php"});
   O.PathPerl = FirstExisting({"/usr/bin/perl"});
-  O.ParamsPHP = "-l -c -e";
+  // Without html_errors php prints "on line 3" with no bold tag, which the check never finds.
+  O.ParamsPHP = "-n -l -d display_errors=1 -d html_errors=1";
   O.ParamsPerl = "-c";
   return O;
 }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
 #include "platform/win32_kernel.h"
 
 namespace {
@@ -229,27 +230,6 @@ bool MatchesMask(std::string_view Name, std::string_view Mask) {
   return M == Mask.size();
 }
 
-// Lists one folder; false when Stop ended the listing.
-bool ListFolder(const std::string& Folder, std::vector<std::string>& Files, std::string_view Mask, bool Subfolders,
-                const std::function<bool()>& Stop) {
-  auto N = Native(Folder);
-  if (!N) return true;
-  std::error_code Ec;
-  std::filesystem::directory_iterator It(*N, Ec), End;
-  for (; !Ec && It != End; It.increment(Ec)) {
-    if (Stop && Stop()) return false;
-    auto Name = klv::platform::PathFromNative(It->path().filename().string());
-    if (!Name) continue;  // a name Windows-1251 cannot hold cannot be opened by the program either
-    std::error_code Ec2;
-    if (It->is_directory(Ec2)) {
-      if (Subfolders && !ListFolder(Folder + *Name + "/", Files, Mask, Subfolders, Stop)) return false;
-    } else if (MatchesMask(*Name, Mask)) {
-      Files.push_back(Folder + *Name);
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string InsertBeforeFirstDot(std::string_view Name, std::string_view Text) {
@@ -308,13 +288,80 @@ bool SameFile(std::string_view A, std::string_view B) {
   return SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino;
 }
 
+namespace {
+
+struct TWalk {
+  std::string_view Mask;
+  bool Subfolders;
+  const std::function<bool(const TWalkedFile&)>& Visit;
+  const std::function<bool()>& Stop;
+  // Every folder walked, by device and inode: a link to one of them (a loop, or a second
+  // way to the same folder) is not walked again.
+  std::vector<std::pair<dev_t, ino_t>> Seen;
+
+  bool SeenBefore(const struct stat& St) {
+    const std::pair<dev_t, ino_t> Id{St.st_dev, St.st_ino};
+    if (std::find(Seen.begin(), Seen.end(), Id) != Seen.end()) return true;
+    Seen.push_back(Id);
+    return false;
+  }
+
+  // False when the walk was stopped.
+  bool Folder(const std::string& Native, const std::string& Relative, bool Exact) {
+    std::vector<std::string> Names;
+    std::error_code Ec;
+    for (std::filesystem::directory_iterator It(Native, Ec), End; !Ec && It != End; It.increment(Ec))
+      Names.push_back(It->path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    for (const std::string& Name : Names) {
+      if (Stop && Stop()) return false;
+      TWalkedFile F;
+      F.Native = Native + "/" + Name;
+      std::string Shown;
+      const bool NameExact = klv::classlib::Utf8ToCp1251(Name, Shown);
+      if (!NameExact) Shown = Cp1251(std::string_view(Name));
+      F.Relative = Relative + Shown;
+      F.Exact = Exact && NameExact;
+      struct stat St {};
+      if (::stat(F.Native.c_str(), &St) != 0) continue;  // a dangling link, or gone meanwhile
+      if (S_ISDIR(St.st_mode)) {
+        if (Subfolders && !SeenBefore(St) && !Folder(F.Native, F.Relative + "/", F.Exact)) return false;
+      } else if (MatchesMask(Shown, Mask)) {
+        if (!Visit(F)) return false;
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool WalkFiles(const std::string& NativeFolder, std::string_view Mask, bool Subfolders,
+               const std::function<bool(const TWalkedFile&)>& Visit, const std::function<bool()>& Stop) {
+  std::string Root = NativeFolder;
+  while (Root.size() > 1 && Root.back() == '/') Root.pop_back();
+  const std::string M = Mask.find('.') == std::string_view::npos ? std::string("*") : std::string(Mask);
+  TWalk W{M == "*.*" ? std::string_view("*") : std::string_view(M), Subfolders, Visit, Stop, {}};
+  struct stat St {};
+  if (::stat(Root.c_str(), &St) != 0 || !S_ISDIR(St.st_mode)) return true;
+  W.SeenBefore(St);
+  return W.Folder(Root == "/" ? std::string() : Root, "", true);
+}
+
 void ListFiles(std::string_view Folder, std::vector<std::string>& Files, std::string_view Mask, bool Subfolders,
                const std::function<bool()>& Stop) {
   std::string F(Folder);
   if (F.empty() || (F.back() != '/' && F.back() != '\\')) F += '/';
-  const std::string M = Mask.find('.') == std::string_view::npos ? std::string("*") : std::string(Mask);
-  // "*.*" matches every name, with a dot or without, as it always has.
-  ListFolder(F, Files, M == "*.*" ? std::string_view("*") : std::string_view(M), Subfolders, Stop);
+  auto N = Native(F);
+  if (!N) return;
+  // A name Windows-1251 cannot hold cannot be opened by the program either.
+  WalkFiles(
+      *N, Mask, Subfolders,
+      [&](const TWalkedFile& W) {
+        if (W.Exact) Files.push_back(F + W.Relative);
+        return true;
+      },
+      Stop);
 }
 
 std::string ShortenPathOnce(std::string_view Path) {

@@ -71,10 +71,26 @@ bool FileIsWriteProtected(std::string_view Path);
 // False when either does not exist.
 bool SameFile(std::string_view A, std::string_view B);
 
-// Appends to Files the full paths of the files in Folder matching Mask ("*" and "?";
-// a mask without "." is "*.*", which matches every name), in the order the file system
-// gives them; with Subfolders, each subfolder is listed the same way where it is met,
-// whatever the mask. Stop is asked before each entry; true ends the whole listing.
+// A file met by WalkFiles: its native (UTF-8) path, and its path below the walked folder
+// in Windows-1251 ("/" between folders); a name Windows-1251 cannot hold shows "?" for
+// what it lacks, and Exact is then false (the program cannot name that file).
+struct TWalkedFile {
+  std::string Native;
+  std::string Relative;
+  bool Exact = true;
+};
+// Walks the folder NativeFolder (a native path) and hands Visit the files whose names
+// match Mask ("*" and "?", case counts; a mask without "." and "*.*" match every name),
+// each folder in the order of its names (bytes); with Subfolders every subfolder is
+// walked where it is met, whatever the mask. Links are followed, but a folder already
+// walked (a link loop, or a second link to it) is not walked again. Stop is asked before
+// each entry and Visit returning false ends the walk; false then.
+bool WalkFiles(const std::string& NativeFolder, std::string_view Mask, bool Subfolders,
+               const std::function<bool(const TWalkedFile&)>& Visit, const std::function<bool()>& Stop = {});
+
+// Appends to Files the full paths of the files in Folder matching Mask, walked as
+// WalkFiles walks them; a name Windows-1251 cannot hold is left out. Stop is asked before
+// each entry; true ends the whole listing.
 void ListFiles(std::string_view Folder, std::vector<std::string>& Files, std::string_view Mask, bool Subfolders,
                const std::function<bool()>& Stop = {});
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
 
 TEST(CleanLookupWord, FirstRuleThatAppliesWins) {
   struct Case {
@@ -228,6 +229,39 @@ TEST_F(FilesOnDisk, ListFilesMasksSubfoldersAndStop) {
   ListFiles(Dir.string(), Found, "*.*", true, [&] { return ++Asked > 2; });
   EXPECT_EQ(Asked, 3);  // the stop ends the listing at once, inside subfolders too
   EXPECT_LE(Found.size(), 2u);
+}
+
+TEST_F(FilesOnDisk, WalkInNameOrderIntoEveryFolderFollowingEachLinkOnce) {
+  Make("b/x.php");
+  Make("a.php");
+  Make("c.txt");
+  Make("B.php");
+  Make("lib.inc/y.php");
+  std::filesystem::create_directories(Dir / "b" / "deep");
+  std::filesystem::create_directory_symlink(Dir, Dir / "b" / "deep" / "loop");  // back to the top
+  std::filesystem::create_directory_symlink(Dir / "lib.inc", Dir / "z-link");   // a second way in
+  Make("\xd0\xb4\xd0\xbe\xd0\xba.php");                                         // "док" in UTF-8
+  Make("\xe4\xb8\xad.php");                                                     // a CJK name Windows-1251 cannot hold
+  std::vector<std::string> Seen;
+  std::vector<bool> Exact;
+  EXPECT_TRUE(WalkFiles(Dir.string(), "*.php", true, [&](const TWalkedFile& F) {
+    Seen.push_back(F.Relative);
+    Exact.push_back(F.Exact);
+    EXPECT_TRUE(std::filesystem::exists(F.Native)) << F.Native;
+    return true;
+  }));
+  EXPECT_EQ(Seen, (std::vector<std::string>{"B.php", "a.php", "b/x.php", "lib.inc/y.php", Cp1251("док.php"), "?.php"}));
+  EXPECT_EQ(Exact, (std::vector<bool>{true, true, true, true, true, false}));
+
+  // ListFiles leaves out what the program cannot name; a Visit that says no stops the walk.
+  std::vector<std::string> Listed;
+  ListFiles(Dir.string(), Listed, "*.php", true);
+  EXPECT_EQ(Listed.size(), 5u);
+  int Visited = 0;
+  EXPECT_FALSE(WalkFiles(Dir.string(), "*", true, [&](const TWalkedFile&) { return ++Visited < 2; }));
+  EXPECT_EQ(Visited, 2);
+  // Not a folder: nothing.
+  EXPECT_TRUE(WalkFiles((Dir / "a.php").string(), "*", true, [&](const TWalkedFile&) { return false; }));
 }
 
 TEST_F(FilesOnDisk, DriveKindsOfALocalFolder) {

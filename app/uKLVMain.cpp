@@ -240,6 +240,7 @@ TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   SetBounds(0, 0, 900, 640);
   SetKeyPreview(true);
   BuildCommands();
+  BuildCheckCommand();
 
   kdStatusBar = new TStatusBar(this);
   kdStatusBar->SetName("kdStatusBar");

@@ -33,6 +33,7 @@
 #include "aids/CodeExplorerScan.h"
 #include "app/AppSettings.h"
 #include "aids/CodeExplorerTree.h"
+#include "aids/SyntaxCheck.h"
 
 class TfmEditor;
 class TDirMonitor;
@@ -366,6 +367,20 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void kdCommentClick(TObject* Sender);
   void kdRecodeClick(TObject* Sender);
   void kdChangeTextCaseClick(TObject* Sender);
+  // ---- Syntax check (uKLVMain_Check.cpp) ----
+  TAction* kdCheckCode = nullptr;
+  TMemo* meCheckOutput = nullptr;  // the interpreter's output, shown by the first check
+  int CheckTimeLimitMs = 10000;    // then the interpreter's process group is killed
+  struct TCheckState;
+  struct TCheckStateFree {
+    void operator()(TCheckState* State) const;
+  };
+  std::unique_ptr<TCheckState, TCheckStateFree> CheckState;
+  void BuildCheckCommand();
+  void kdCheckCodeClick(TObject* Sender);
+  bool CheckRunning() const;  // an interpreter runs and its result is not shown yet
+  void ShowCheckOutput(const std::string& Text);
+  void ShowCheckResult(const klv::aids::TSyntaxCheckResult& Result);
 
  // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;

@@ -104,7 +104,9 @@ TEST_F(ToolsTest, TheServiceMenuHoldsTheToolsAndTakesMore) {
   ASSERT_NE(Main->miTools, nullptr);
   EXPECT_EQ(Main->miTools->GetCaption(), Cp1251("С&ервис"));
   const int32_t Before = Main->miTools->GetCount();
-  EXPECT_EQ(Before, 6);  // four commands, the case and recode submenus
+  // four commands, the case and recode submenus, then the syntax check
+  EXPECT_EQ(Before, 7);
+  EXPECT_EQ(Main->miTools->GetItem(6)->GetAction(), Main->kdCheckCode);
   auto* More = new TMenuItem(Main);
   Main->miTools->Add(More);
   EXPECT_EQ(Main->miTools->GetItem(Before), More);

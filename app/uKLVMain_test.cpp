@@ -624,7 +624,7 @@ TEST_F(MainWindow, WritesTheFortySixApplicationValuesWithTheirDefaultsAndColourT
       {"FontName", "Courier New"}, {"SelBG", "clHighlight"}, {"SelFG", "clHighlightText"},
       {"CSSbg", "$00B0EDFF"},      {"CSSfg", "clNone"},      {"JSbg", "$00B5FDB0"},
       {"PHPbg", "$00FFC488"},      {"CurRow", "clNone"},     {"LastColor", "clWhite"},
-      {"ParamsPHP", "-l -c -e"},   {"ParamsPerl", "-c"},     {"SearchTextHistory", ""},
+      {"ParamsPHP", "-n -l -d display_errors=1 -d html_errors=1"},   {"ParamsPerl", "-c"},     {"SearchTextHistory", ""},
   };
   for (const auto& [Name, Text] : Texts) EXPECT_EQ(Reg.ReadString(Name), Text) << Name;
   const std::pair<const char*, int32_t> Numbers[] = {
@@ -870,7 +870,8 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
     EXPECT_EQ(Count(Form->mmMain->GetItems(), A), 1) << A->GetName();
     ++Actions;
   }
-  EXPECT_EQ(Actions, 25 + 13);  // the text tools of "Сервис": six commands and the seven case changes
+  // "Сервис": the text tools (six commands and the seven case changes) and the syntax check
+  EXPECT_EQ(Actions, 25 + 13 + 1);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);

@@ -1,8 +1,11 @@
 // Starting another program with an argument vector: no shell sees the arguments, so an
 // address or a file name holding blanks, quotes, ";" or "$(...)" reaches the program as
-// one argument, exactly as given.
+// one argument, exactly as given. Either started and left to run (StartProcess), or run
+// to its end with its output captured (RunCaptured).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,5 +21,36 @@ bool StartProcess(const std::vector<std::string>& Argv, std::string* Error = nul
 // Tests: every StartProcess goes to Starter instead (an empty one restores the real start).
 using ProcessStarter = std::function<bool(const std::vector<std::string>& Argv, std::string* Error)>;
 void SetProcessStarterForTests(ProcessStarter Starter);
+
+struct RunOptions {
+  // Empty: the caller's current folder.
+  std::string WorkingFolder;
+  // The program gets no environment variables at all.
+  bool EmptyEnvironment = false;
+  // After this long the program's whole process group is killed; 0 or less: no limit.
+  int TimeoutMs = 10000;
+  // Bytes kept of standard output and standard error together; the rest is read and
+  // dropped, so the program is never blocked on a full pipe.
+  size_t OutputLimit = size_t{1} << 20;
+  // Checked between reads: when it becomes true the process group is killed.
+  const std::atomic<bool>* Cancel = nullptr;
+};
+
+struct RunResult {
+  bool Started = false;
+  std::string Error;  // why it did not start
+  std::string Out, Err;
+  bool TimedOut = false;   // killed at the time limit
+  bool Cancelled = false;  // killed on the cancel flag
+  bool Truncated = false;  // more than OutputLimit bytes came
+  int ExitCode = -1;       // when it ended by itself with exit()
+  int Signal = 0;          // the signal that ended it
+};
+
+// Runs Argv[0] (searched in PATH when it holds no "/") with the arguments Argv, standard
+// input empty (/dev/null), standard output and standard error through two pipes that are
+// read together (poll), in a process group of its own, and waits for it to end within the
+// time limit.
+RunResult RunCaptured(const std::vector<std::string>& Argv, const RunOptions& Options = {});
 
 }  // namespace klv::platform

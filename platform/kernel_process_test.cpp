@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <filesystem>
@@ -66,6 +69,108 @@ TEST(StartProcess, ATestStarterTakesEveryStart) {
   EXPECT_TRUE(StartProcess({"xdg-open", "http://example.org/a b"}));
   SetProcessStarterForTests({});
   EXPECT_EQ(Seen, (std::vector<std::string>{"xdg-open", "http://example.org/a b"}));
+}
+
+}  // namespace
+}  // namespace klv::platform
+
+namespace klv::platform {
+namespace {
+
+// Programs run to their end with their output: a table of what a caller relies on.
+TEST(RunCaptured, OutputErrorsAndArguments) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Argv;
+    RunOptions Options;
+    std::string Out, Err;
+    int ExitCode;
+  };
+  RunOptions NoEnv;
+  NoEnv.EmptyEnvironment = true;
+  RunOptions InTmp;
+  InTmp.WorkingFolder = "/tmp";
+  const Case Cases[] = {
+      {"both streams apart", {"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, {}, "out\n", "err\n", 3},
+      {"arguments exactly",
+       {"/bin/sh", "-c", "printf '[%s]' \"$@\"", "x", "a b", "$(no)", "'q\""},
+       {},
+       "[a b][$(no)]['q\"]",
+       "",
+       0},
+      {"standard input is empty", {"/bin/sh", "-c", "cat; echo end"}, {}, "end\n", "", 0},
+      {"no environment", {"/usr/bin/env"}, NoEnv, "", "", 0},
+      {"working folder", {"/bin/sh", "-c", "pwd"}, InTmp, "/tmp\n", "", 0},
+  };
+  for (const Case& C : Cases) {
+    const RunResult R = RunCaptured(C.Argv, C.Options);
+    EXPECT_TRUE(R.Started) << C.Name << ": " << R.Error;
+    EXPECT_EQ(R.Out, C.Out) << C.Name;
+    EXPECT_EQ(R.Err, C.Err) << C.Name;
+    EXPECT_EQ(R.ExitCode, C.ExitCode) << C.Name;
+    EXPECT_FALSE(R.TimedOut || R.Truncated || R.Cancelled) << C.Name;
+  }
+}
+
+TEST(RunCaptured, BothPipesFullAtOnceDoNotBlockTheProgram) {
+  // 256 KB to each stream, interleaved: one pipe read to its end before the other would
+  // leave the program waiting on the other forever.
+  const RunResult R = RunCaptured({"/bin/sh", "-c",
+                                   "i=0; while [ $i -lt 16 ]; do head -c 16384 /dev/zero; head -c 16384 /dev/zero >&2; "
+                                   "i=$((i+1)); done"});
+  ASSERT_TRUE(R.Started) << R.Error;
+  EXPECT_EQ(R.Out.size(), 16u * 16384);
+  EXPECT_EQ(R.Err.size(), 16u * 16384);
+  EXPECT_FALSE(R.TimedOut);
+}
+
+TEST(RunCaptured, OutputIsCappedWhileTheRestIsDrained) {
+  RunOptions O;
+  O.OutputLimit = 1000;
+  const RunResult R = RunCaptured({"/bin/sh", "-c", "head -c 300000 /dev/zero; echo done >&2"}, O);
+  EXPECT_EQ(R.Out.size(), 1000u);
+  EXPECT_TRUE(R.Err.empty());  // the limit was spent on standard output
+  EXPECT_TRUE(R.Truncated);
+  EXPECT_EQ(R.ExitCode, 0);
+}
+
+TEST(RunCaptured, TheTimeLimitKillsTheWholeGroup) {
+  const auto Dir = std::filesystem::temp_directory_path() / ("klv_run_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Dir);
+  const auto Mark = Dir / "late";
+  RunOptions O;
+  O.TimeoutMs = 300;
+  // The grandchild would write the mark after 2 s unless it goes with the group.
+  const RunResult R =
+      RunCaptured({"/bin/sh", "-c", "echo begun; (sleep 2; touch '" + Mark.string() + "') & sleep 30"}, O);
+  EXPECT_TRUE(R.TimedOut);
+  EXPECT_EQ(R.Signal, SIGKILL);
+  EXPECT_EQ(R.Out, "begun\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_FALSE(std::filesystem::exists(Mark));
+  std::filesystem::remove_all(Dir);
+}
+
+TEST(RunCaptured, TheCancelFlagStopsIt) {
+  std::atomic<bool> Cancel{false};
+  RunOptions O;
+  O.Cancel = &Cancel;
+  O.TimeoutMs = 0;
+  std::thread T([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Cancel = true;
+  });
+  const RunResult R = RunCaptured({"/bin/sh", "-c", "sleep 30"}, O);
+  T.join();
+  EXPECT_TRUE(R.Cancelled);
+  EXPECT_FALSE(R.TimedOut);
+}
+
+TEST(RunCaptured, AMissingProgramIsNotStarted) {
+  const RunResult R = RunCaptured({"/no/such/interpreter", "x"});
+  EXPECT_FALSE(R.Started);
+  EXPECT_NE(R.Error.find("/no/such/interpreter"), std::string::npos) << R.Error;
+  EXPECT_TRUE(R.Out.empty() && R.Err.empty());
 }
 
 }  // namespace

@@ -1,0 +1,293 @@
+#include "aids/FindInFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "app/uFuncs.h"
+#include "classlib/Exceptions.h"
+#include "editor/KlvEditRegexSearch.h"
+#include "editor/KlvEditSearch.h"
+#include "platform/CodePages.h"
+
+KLV_CLASS_IMPL(klv::aids::TFindInFilesThread)
+
+namespace klv::aids {
+
+bool LooksBinary(std::string_view Head) {
+  return std::memchr(Head.data(), 0, std::min(Head.size(), kBinaryProbeBytes)) != nullptr;
+}
+
+TTextSearcher::TTextSearcher(const TFindOptions& Options) : FOptions(Options) {
+  TKlvSearchOptions O;
+  if (Options.CaseSensitive) O.Include(ssoMatchCase);
+  if (Options.WholeWords) O.Include(ssoWholeWord);
+  if (Options.RegularExpression)
+    FEngine = std::make_unique<TKlvEditRegexSearch>(nullptr);
+  else
+    FEngine = std::make_unique<TKlvEditSearch>(nullptr);
+  FEngine->SetOptions(O);
+  FEngine->SetPattern(Options.Text);
+  FWholeBuffer = !Options.RegularExpression && Options.Text.find_first_of("\r\n") == std::string::npos;
+}
+
+TTextSearcher::~TTextSearcher() = default;
+
+namespace {
+
+inline bool IsBreak(char C) { return C == '\r' || C == '\n'; }
+
+// The offset of the next line break at or after From (Text.size() when none).
+size_t NextBreak(std::string_view Text, size_t From) {
+  const char* P = Text.data();
+  const size_t N = Text.size();
+  while (From < N) {
+    const void* Lf = std::memchr(P + From, '\n', N - From);
+    const size_t LfAt = Lf ? size_t(static_cast<const char*>(Lf) - P) : N;
+    const void* Cr = std::memchr(P + From, '\r', LfAt - From);
+    return Cr ? size_t(static_cast<const char*>(Cr) - P) : LfAt;
+  }
+  return N;
+}
+
+// The start of the line after the break at At.
+size_t AfterBreak(std::string_view Text, size_t At) {
+  return Text[At] == '\r' && At + 1 < Text.size() && Text[At + 1] == '\n' ? At + 2 : At + 1;
+}
+
+}  // namespace
+
+void TTextSearcher::Search(std::string_view Text, const std::string& File, const std::string& NativePath,
+                           std::vector<TFindHit>& Hits) {
+  auto Add = [&](int32_t Line, std::string_view LineText, int32_t Column, int32_t Length) {
+    TFindHit H;
+    H.File = File;
+    H.NativePath = NativePath;
+    H.Line = Line;
+    H.Column = Column;
+    H.Length = Length;
+    H.LineText.assign(LineText);
+    Hits.push_back(std::move(H));
+  };
+  if (FWholeBuffer) {
+    // A match never spans a line break here, so the whole buffer is searched at once and
+    // only the lines that hold matches are looked for.
+    const int32_t Count = FEngine->FindAll(Text);
+    size_t LineStart = 0, LineEnd = NextBreak(Text, 0);
+    int32_t Line = 1;
+    for (int32_t I = 0; I < Count; ++I) {
+      const size_t Pos = size_t(FEngine->GetMatchPos(I) - 1);
+      while (Pos >= LineEnd && LineEnd < Text.size()) {
+        LineStart = AfterBreak(Text, LineEnd);
+        LineEnd = NextBreak(Text, LineStart);
+        ++Line;
+      }
+      Add(Line, Text.substr(LineStart, LineEnd - LineStart), int32_t(Pos - LineStart + 1), FEngine->GetMatchLength(I));
+    }
+    return;
+  }
+  // Line by line, as the edit control holds the text: a final line break leaves one more,
+  // empty, line.
+  size_t Start = 0;
+  int32_t Line = 1;
+  while (Start <= Text.size()) {
+    const size_t End = NextBreak(Text, Start);
+    if (Start == Text.size() && (Start == 0 || !IsBreak(Text[Start - 1]))) break;
+    const std::string_view L = Text.substr(Start, End - Start);
+    const int32_t Count = FEngine->FindAll(L);
+    for (int32_t I = 0; I < Count; ++I) Add(Line, L, FEngine->GetMatchPos(I), FEngine->GetMatchLength(I));
+    if (End >= Text.size()) break;
+    Start = AfterBreak(Text, End);
+    ++Line;
+  }
+}
+
+bool ReadWholeFile(const std::string& NativePath, std::string& Buffer) {
+  Buffer.clear();
+  const int Fd = ::open(NativePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) return false;
+  struct stat St {};
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    ::close(Fd);
+    return false;
+  }
+  Buffer.resize(size_t(St.st_size));
+  size_t Got = 0;
+  for (;;) {
+    if (Got == Buffer.size()) Buffer.resize(Buffer.size() + 65536);  // it grew since
+    const ssize_t N = ::read(Fd, Buffer.data() + Got, Buffer.size() - Got);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Got += size_t(N);
+  }
+  ::close(Fd);
+  Buffer.resize(Got);
+  return true;
+}
+
+namespace {
+std::string LinePrefix(const TFindHit& Hit) { return Hit.File + "(" + std::to_string(Hit.Line) + "): "; }
+}  // namespace
+
+std::string FindResultLine(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit) {
+  const std::string Prefix = LinePrefix(Hit);
+  if (Prefix.size() + Hit.LineText.size() > 256 && Fit) return Prefix + Fit(Hit.LineText);
+  return Prefix + Hit.LineText;
+}
+
+std::string FindItemValue(const TFindHit& Hit) {
+  const size_t Position = size_t(Hit.Column) + LinePrefix(Hit).size();
+  return "(" + std::to_string(Position) + ")" + std::to_string(Hit.Length) + "-" + std::to_string(Hit.Column);
+}
+
+bool ParseFindResult(std::string_view Text, std::string_view Value, std::string& File, int32_t& Line, int32_t& Column) {
+  const size_t Close = Text.find("): ");
+  if (Close == std::string_view::npos) return false;
+  const size_t Open = Text.rfind('(', Close);
+  if (Open == std::string_view::npos) return false;
+  File.assign(Text.substr(0, Open));
+  auto Number = [](std::string_view S) {
+    int64_t N = 0;
+    bool Any = false;
+    for (char C : S) {
+      if (C < '0' || C > '9') return int32_t(-1);
+      N = std::min<int64_t>(N * 10 + (C - '0'), INT32_MAX);
+      Any = true;
+    }
+    return Any ? int32_t(N) : int32_t(-1);
+  };
+  Line = Number(Text.substr(Open + 1, Close - Open - 1));
+  const size_t Dash = Value.find('-');
+  Column = Dash == std::string_view::npos ? -1 : Number(Value.substr(Dash + 1));
+  return true;
+}
+
+namespace {
+
+// The files of the source, listed before any is searched (the progress has its range).
+struct TListed {
+  std::string Native, Shown;
+};
+
+bool ListSource(const TFindSource& Source, std::vector<TListed>& Files, const std::function<bool()>& Stop) {
+  if (Source.Folder.empty()) return true;
+  std::string Root = Source.Folder;
+  while (Root.size() > 1 && Root.back() == '/') Root.pop_back();
+  std::string Shown = Cp1251(std::string_view(Root));
+  if (Shown != "/") Shown += '/';
+  return WalkFiles(
+      Root, Source.Mask, Source.Subfolders,
+      [&](const TWalkedFile& F) {
+        Files.push_back({F.Native, Shown + F.Relative});
+        return true;
+      },
+      Stop);
+}
+
+// Searches one file; false when it was binary or could not be read.
+bool SearchFile(TTextSearcher& Searcher, const TListed& F, std::string& Buffer, std::vector<TFindHit>& Hits) {
+  if (!ReadWholeFile(F.Native, Buffer) || LooksBinary(Buffer)) return false;
+  Searcher.Search(Buffer, F.Shown, F.Native, Hits);
+  return true;
+}
+
+}  // namespace
+
+std::vector<TFindHit> FindInFilesNow(const TFindOptions& Options, const TFindSource& Source,
+                                     const std::function<bool()>& Stop) {
+  TTextSearcher Searcher(Options);
+  std::vector<TFindHit> Hits;
+  if (Source.Folder.empty()) {
+    for (const TFindDocument& D : Source.Documents) {
+      if (Stop && Stop()) break;
+      Searcher.Search(D.Text, D.Key, "", Hits);
+    }
+    return Hits;
+  }
+  std::vector<TListed> Files;
+  if (!ListSource(Source, Files, Stop)) return Hits;
+  std::string Buffer;
+  for (const TListed& F : Files) {
+    if (Stop && Stop()) break;
+    SearchFile(Searcher, F, Buffer, Hits);
+  }
+  return Hits;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TFindInFilesThread::TFindInFilesThread(TFindOptions Options, TFindSource Source)
+    : TThread(true), FOptions(std::move(Options)), FSource(std::move(Source)) {}
+
+TFindInFilesThread::~TFindInFilesThread() {
+  // The thread ends before its handlers and texts go.
+  if (!GetSuspended() && !GetFinished()) {
+    Cancel();
+    Terminate();
+    WaitFor();
+  }
+}
+
+namespace {
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void TFindInFilesThread::Flush(bool Force) {
+  const int64_t Now = NowMs();
+  if (!Force && FPending.size() < 1000 && Now - FLastFlushMs < 250) return;
+  FLastFlushMs = Now;
+  std::vector<TFindHit> Batch = std::move(FPending);
+  FPending.clear();
+  const int32_t Done = FDone, Total = FTotal;
+  const std::string Current = FCurrent;
+  Synchronize(TThreadMethod([&] {
+    if (!Batch.empty() && OnHits) OnHits(std::move(Batch));
+    if (OnProgress) OnProgress(Done, Total, Current);
+  }));
+}
+
+void TFindInFilesThread::Execute() {
+  std::string Error;
+  try {
+    TTextSearcher Searcher(FOptions);
+    auto Stop = [this] { return FCancel.load() || Terminated(); };
+    if (FSource.Folder.empty()) {
+      FTotal = int32_t(FSource.Documents.size());
+      for (const TFindDocument& D : FSource.Documents) {
+        if (Stop()) break;
+        FCurrent = D.Key;
+        Searcher.Search(D.Text, D.Key, "", FPending);
+        ++FDone;
+        Flush(false);
+      }
+    } else {
+      std::vector<TListed> Files;
+      if (ListSource(FSource, Files, Stop)) {
+        FTotal = int32_t(Files.size());
+        std::string Buffer;
+        for (const TListed& F : Files) {
+          if (Stop()) break;
+          FCurrent = F.Shown;
+          SearchFile(Searcher, F, Buffer, FPending);
+          ++FDone;
+          Flush(false);
+        }
+      }
+    }
+  } catch (const Exception& E) {
+    Error = E.Message();
+  }
+  Flush(true);
+  const bool WasCancelled = FCancel.load();
+  Synchronize(TThreadMethod([&] {
+    if (OnDone) OnDone(WasCancelled, Error);
+  }));
+}
+
+}  // namespace klv::aids

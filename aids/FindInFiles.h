@@ -1,0 +1,125 @@
+// The find in files' engine: the files of a folder (or the texts of the open documents)
+// searched for the search text on a worker thread, its hits handed to the window thread
+// in batches, and the result list's lines and item values formed from them.
+// Texts are Windows-1251; files are read as their bytes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/Threads.h"
+
+class TKlvEditSearchCustom;
+
+namespace klv::aids {
+
+struct TFindOptions {
+  std::string Text;  // never empty when searching
+  bool CaseSensitive = false;
+  bool WholeWords = false;
+  bool RegularExpression = false;
+};
+
+// One occurrence.
+struct TFindHit {
+  std::string File;        // the document key, or the file's path in Windows-1251 ("?" where it cannot say)
+  std::string NativePath;  // the file's real path (empty for an open document)
+  int32_t Line = 0;        // 1-based
+  int32_t Column = 0;      // 1-based, in bytes of the line
+  int32_t Length = 0;      // of the matched text: the search text's, or the expression's own match
+  std::string LineText;    // the whole line of the occurrence
+};
+
+// Files whose first 32 KiB hold a NUL are binary and are not searched.
+constexpr size_t kBinaryProbeBytes = 32 * 1024;
+bool LooksBinary(std::string_view Head);
+
+// One search over texts with the edit control's engines (plain or regular expression),
+// line by line as the edit control's search visits them (lines end at CR LF, CR or LF).
+class TTextSearcher {
+ public:
+  // Raises ERegExpr for an expression the engine rejects.
+  explicit TTextSearcher(const TFindOptions& Options);
+  ~TTextSearcher();
+  // Appends every occurrence in Text to Hits with File and NativePath as given.
+  void Search(std::string_view Text, const std::string& File, const std::string& NativePath,
+              std::vector<TFindHit>& Hits);
+
+ private:
+  TFindOptions FOptions;
+  std::unique_ptr<TKlvEditSearchCustom> FEngine;
+  bool FWholeBuffer = false;  // a plain text without line breaks is found in the whole buffer at once
+};
+
+// Reads a file into Buffer; false when it cannot be read (gone, a folder, no permission).
+bool ReadWholeFile(const std::string& NativePath, std::string& Buffer);
+
+// The result list's text of a hit: the file, "(", the line, "): " and the line's text;
+// when that is longer than 256 characters the line's text is replaced by Fit of it (the
+// main window fits it to 350 pixels and ends it with "...").
+std::string FindResultLine(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit);
+// The item value: "(" the 1-based position of the occurrence in the full (unshortened)
+// result line ")" the match length "-" the column.
+std::string FindItemValue(const TFindHit& Hit);
+// Going to a result: the file is the text before the "(" that opens the line number (the
+// last "(" before the first "): "), the line the number between, the column the number
+// after the value's "-". False when the text holds no "): ".
+bool ParseFindResult(std::string_view Text, std::string_view Value, std::string& File, int32_t& Line, int32_t& Column);
+
+// What a find in files searches: the open documents' texts (taken on the window thread
+// before the start), or the files of a folder.
+struct TFindDocument {
+  std::string Key;
+  std::string Text;
+};
+struct TFindSource {
+  std::vector<TFindDocument> Documents;  // used when Folder is empty
+  std::string Folder;                    // a native path
+  std::string Mask = "*.*";
+  bool Subfolders = false;
+};
+
+// Runs a find in files on its own thread. The window thread gets the hits in batches
+// (OnHits, about four times a second or every 1000 hits), the progress (OnProgress: files
+// done, files listed, the file being searched), and at the end OnDone (whether it was
+// cancelled, and an error text when the expression was rejected). Every handler runs on
+// the window thread. Cancel stops the listing at its next entry and the searching before
+// its next file; the hits of the file being searched are still handed over.
+class TFindInFilesThread : public TThread {
+  KLV_CLASS(TFindInFilesThread, TThread)
+ public:
+  TFindInFilesThread(TFindOptions Options, TFindSource Source);
+  ~TFindInFilesThread() override;
+
+  std::function<void(std::vector<TFindHit>&&)> OnHits;
+  std::function<void(int32_t Done, int32_t Total, const std::string& File)> OnProgress;
+  std::function<void(bool Cancelled, const std::string& Error)> OnDone;
+
+  void Cancel() { FCancel = true; }
+  bool Cancelled() const { return FCancel; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  void Flush(bool Force);
+  TFindOptions FOptions;
+  TFindSource FSource;
+  std::atomic<bool> FCancel{false};
+  std::vector<TFindHit> FPending;
+  int64_t FLastFlushMs = 0;
+  int32_t FDone = 0, FTotal = 0;
+  std::string FCurrent;
+};
+
+// Runs the whole search on the calling thread (the benchmark and tests use it); Stop is
+// asked before each file. Returns the hits.
+std::vector<TFindHit> FindInFilesNow(const TFindOptions& Options, const TFindSource& Source,
+                                     const std::function<bool()>& Stop = {});
+
+}  // namespace klv::aids

@@ -1,0 +1,247 @@
+// The find in files' engine: occurrences as the edit control's search finds them, the
+// walk's files (binary ones left out, names shown in Windows-1251), result lines and item
+// values, and the worker with its batches and cancellation.
+#include "aids/FindInFiles.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "classlib/Exceptions.h"
+#include "platform/CodePages.h"
+
+namespace klv::aids {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Found {
+  int32_t Line, Column, Length;
+  std::string LineText;
+  bool operator==(const Found&) const = default;
+};
+std::ostream& operator<<(std::ostream& O, const Found& F) {
+  return O << "{" << F.Line << "," << F.Column << "," << F.Length << ",\"" << F.LineText << "\"}";
+}
+
+std::vector<Found> Occurrences(const TFindOptions& O, std::string_view Text) {
+  TTextSearcher S(O);
+  std::vector<TFindHit> Hits;
+  S.Search(Text, "doc", "", Hits);
+  std::vector<Found> R;
+  for (const auto& H : Hits) {
+    EXPECT_EQ(H.File, "doc");
+    R.push_back({H.Line, H.Column, H.Length, H.LineText});
+  }
+  return R;
+}
+
+TEST(FindInFiles, OccurrencesAsTheEditControlFindsThem) {
+  auto Plain = [](std::string T, bool Case = false, bool Whole = false) {
+    TFindOptions O;
+    O.Text = std::move(T);
+    O.CaseSensitive = Case;
+    O.WholeWords = Whole;
+    return O;
+  };
+  auto Regex = [](std::string T) {
+    TFindOptions O;
+    O.Text = std::move(T);
+    O.RegularExpression = true;
+    return O;
+  };
+  using V = std::vector<Found>;
+  struct {
+    const char* Name;
+    TFindOptions Options;
+    std::string Text;
+    V Want;
+  } Cases[] = {
+      {"lines end at CR LF, CR and LF", Plain("ab"), "x ab\r\nab\rz\nabab",
+       V{{1, 3, 2, "x ab"}, {2, 1, 2, "ab"}, {4, 1, 2, "abab"}, {4, 3, 2, "abab"}}},
+      {"case ignored by default", Plain("Echo"), "ECHO echo", V{{1, 1, 4, "ECHO echo"}, {1, 6, 4, "ECHO echo"}}},
+      {"case sensitive", Plain("Echo", true), "ECHO Echo", V{{1, 6, 4, "ECHO Echo"}}},
+      {"whole words", Plain("id", false, true), "id idx $id\n_id", V{{1, 1, 2, "id idx $id"}, {1, 9, 2, "id idx $id"}}},
+      {"Russian letters fold", Plain(Cp1251("привет")), Cp1251("ПРИВЕТ мир"), V{{1, 1, 6, Cp1251("ПРИВЕТ мир")}}},
+      {"a match at the very end", Plain("z"), "a\nz", V{{2, 1, 1, "z"}}},
+      {"no match", Plain("q"), "abc\n", V{}},
+      {"regex: its own match length", Regex("a+"), "caaat\na", V{{1, 2, 3, "caaat"}, {2, 1, 1, "a"}}},
+      {"regex: anchors see each line", Regex("^b"), "ab\nbc\r\nb", V{{2, 1, 1, "bc"}, {3, 1, 1, "b"}}},
+      {"regex: a final break leaves an empty line", Regex("^$"), "a\n", V{{2, 1, 0, ""}}},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(Occurrences(C.Options, C.Text), C.Want) << C.Name;
+}
+
+TEST(FindInFiles, ARejectedExpressionRaises) {
+  TFindOptions O;
+  O.Text = "a(";
+  O.RegularExpression = true;
+  EXPECT_THROW(
+      {
+        TTextSearcher S(O);
+        std::vector<TFindHit> H;
+        S.Search("a(", "d", "", H);
+      },
+      Exception);
+}
+
+TEST(FindInFiles, ResultLinesAndItemValues) {
+  TFindHit H;
+  H.File = "/w/a(1).php";
+  H.Line = 12;
+  H.Column = 5;
+  H.Length = 3;
+  H.LineText = "abc def";
+  EXPECT_EQ(FindResultLine(H, nullptr), "/w/a(1).php(12): abc def");
+  // Position: the column after the 17 characters of "/w/a(1).php(12): ".
+  EXPECT_EQ(FindItemValue(H), "(22)3-5");
+  std::string File;
+  int32_t Line = 0, Column = 0;
+  ASSERT_TRUE(ParseFindResult(FindResultLine(H, nullptr), FindItemValue(H), File, Line, Column));
+  EXPECT_EQ(File, "/w/a(1).php");  // a path holding "(" and ")" still opens at its line
+  EXPECT_EQ(Line, 12);
+  EXPECT_EQ(Column, 5);
+  EXPECT_FALSE(ParseFindResult("no line", "(1)1-1", File, Line, Column));
+
+  // A long line is fitted; the position still counts in the full line.
+  H.LineText = std::string(300, 'x');
+  H.Column = 200;
+  EXPECT_EQ(FindResultLine(H, [](const std::string& T) { return T.substr(0, 10) + "..."; }),
+            "/w/a(1).php(12): xxxxxxxxxx...");
+  EXPECT_EQ(FindItemValue(H), "(217)3-200");
+}
+
+class FindOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = fs::temp_directory_path() / ("klv_fif_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(Dir);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+  void Make(const std::string& Rel, const std::string& Text) {
+    fs::create_directories((Dir / Rel).parent_path());
+    std::ofstream(Dir / Rel, std::ios::binary) << Text;
+  }
+  fs::path Dir;
+};
+
+TEST_F(FindOnDisk, FolderWalkedInOrderBinaryFilesLeftOutNamesShownInWindows1251) {
+  Make("b.php", "needle\n");
+  Make("a.html", "needle in html\n");  // not matching the mask
+  Make("sub.d/c.php", "x\nneedle\n");
+  std::string Bin = "needle";
+  Bin += '\0';
+  Make("z/bin.php", Bin + "needle");
+  std::string LateNul(40000, 'x');
+  Make("z/late.php", LateNul + '\0' + "needle");  // a NUL after the probe: searched
+  Make("\xd0\xb4.php", "needle");                 // "д" in UTF-8
+  Make("\xe4\xb8\xad.php", "needle");             // a name Windows-1251 cannot hold
+  fs::create_directory_symlink(Dir, Dir / "sub.d" / "loop");
+  TFindOptions O;
+  O.Text = "needle";
+  TFindSource S;
+  S.Folder = Dir.string();
+  S.Mask = "*.php";
+  S.Subfolders = true;
+  const auto Hits = FindInFilesNow(O, S);
+  std::vector<std::string> Files;
+  for (const auto& H : Hits) Files.push_back(H.File + ":" + std::to_string(H.Line));
+  const std::string D = Cp1251(std::string_view(Dir.string())) + "/";
+  EXPECT_EQ(Files, (std::vector<std::string>{D + "b.php:1", D + "sub.d/c.php:2", D + "z/late.php:1",
+                                             D + Cp1251("д.php:1"), D + "?.php:1"}));
+  ASSERT_EQ(Hits.size(), 5u);
+  EXPECT_EQ(Hits[4].NativePath, (Dir / "\xe4\xb8\xad.php").string());  // opened by its real name
+  EXPECT_EQ(Hits[2].Column, 40002);
+}
+
+TEST(FindInFiles, BinaryProbe) {
+  EXPECT_FALSE(LooksBinary("plain text"));
+  EXPECT_TRUE(LooksBinary(std::string_view("a\0b", 3)));
+  EXPECT_FALSE(LooksBinary(std::string(kBinaryProbeBytes, 'x') + '\0'));
+}
+
+// Runs the window thread's loop until Done or the deadline.
+bool PumpUntil(const std::function<bool()>& Done) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!Done() && std::chrono::steady_clock::now() < Deadline) klv::classlib::CheckSynchronize(20);
+  return Done();
+}
+
+TEST_F(FindOnDisk, TheWorkerHandsHitsOverInBatchesOnTheWindowThread) {
+  for (int I = 0; I < 50; ++I) Make("f" + std::to_string(100 + I) + ".txt", "one needle\nneedle two\n");
+  TFindOptions O;
+  O.Text = "needle";
+  TFindSource S;
+  S.Folder = Dir.string();
+  auto* T = new TFindInFilesThread(O, S);
+  std::vector<TFindHit> Got;
+  int32_t LastDone = 0, LastTotal = 0;
+  bool Finished = false, WasCancelled = true;
+  T->OnHits = [&](std::vector<TFindHit>&& B) {
+    EXPECT_TRUE(TThread::IsMainThread());
+    for (auto& H : B) Got.push_back(std::move(H));
+  };
+  T->OnProgress = [&](int32_t Done, int32_t Total, const std::string&) {
+    LastDone = Done;
+    LastTotal = Total;
+  };
+  T->OnDone = [&](bool Cancelled, const std::string& Error) {
+    Finished = true;
+    WasCancelled = Cancelled;
+    EXPECT_EQ(Error, "");
+  };
+  T->Start();
+  EXPECT_TRUE(PumpUntil([&] { return Finished; }));
+  T->WaitFor();
+  TObject::Free(T);
+  EXPECT_FALSE(WasCancelled);
+  EXPECT_EQ(Got.size(), 100u);
+  EXPECT_EQ(LastDone, 50);
+  EXPECT_EQ(LastTotal, 50);
+  EXPECT_EQ(Got.front().Line, 1);
+  EXPECT_EQ(Got.back().Line, 2);
+}
+
+TEST_F(FindOnDisk, CancelKeepsWhatWasFoundAndStopsBeforeTheNextFile) {
+  for (int I = 0; I < 200; ++I) Make("f" + std::to_string(1000 + I) + ".txt", "needle\n");
+  TFindOptions O;
+  O.Text = "needle";
+  TFindSource S;
+  S.Folder = Dir.string();
+  auto* T = new TFindInFilesThread(O, S);
+  size_t Got = 0;
+  bool Finished = false, WasCancelled = false;
+  T->OnHits = [&](std::vector<TFindHit>&& B) {
+    Got += B.size();
+    T->Cancel();  // the first batch cancels
+  };
+  T->OnDone = [&](bool Cancelled, const std::string&) {
+    Finished = true;
+    WasCancelled = Cancelled;
+  };
+  T->Start();
+  EXPECT_TRUE(PumpUntil([&] { return Finished; }));
+  TObject::Free(T);
+  EXPECT_TRUE(WasCancelled);
+  EXPECT_GE(Got, 1u);
+  EXPECT_LT(Got, 200u);
+}
+
+TEST(FindInFiles, OpenDocumentsAreSearchedUnderTheirKeys) {
+  TFindOptions O;
+  O.Text = "x";
+  TFindSource S;
+  S.Documents = {{Cp1251("Документ 1"), "a\r\nx"}, {"/w/b.html", "x"}};
+  const auto Hits = FindInFilesNow(O, S);
+  ASSERT_EQ(Hits.size(), 2u);
+  EXPECT_EQ(FindResultLine(Hits[0], nullptr), Cp1251("Документ 1(2): x"));
+  EXPECT_EQ(Hits[1].File, "/w/b.html");
+  EXPECT_EQ(Hits[1].NativePath, "");
+}
+
+}  // namespace
+}  // namespace klv::aids

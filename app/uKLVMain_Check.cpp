@@ -1,0 +1,157 @@
+// The syntax check of the active PHP or Perl document (F8): the document is saved, its
+// interpreter runs on a worker thread (the window keeps working and repainting), and the
+// output goes into a panel at the bottom of the main window; the line it names becomes
+// the document's error line, with the caret on it.
+#include <atomic>
+
+#include "aids/SyntaxCheck.h"
+#include "app/HostHighlighters.h"
+#include "app/uEditor.h"
+#include "app/uKLVMain.h"
+#include "classlib/Dialogs.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/StdCtrls.h"
+#include "classlib/SysUtils.h"
+#include "platform/win32_user.h"
+#include "editor/KlvEdit.h"
+#include "platform/CodePages.h"
+
+namespace {
+
+// The interpreter's run: the output and line reach the window thread in one call at its end.
+class TCheckThread : public TThread {
+  KLV_CLASS(TCheckThread, TThread)
+ public:
+  TCheckThread(klv::aids::TCheckLanguage Language, std::string Interpreter, std::string Params, std::string Path,
+               int TimeLimitMs)
+      : TThread(true),
+        FLanguage(Language),
+        FInterpreter(std::move(Interpreter)),
+        FParams(std::move(Params)),
+        FPath(std::move(Path)),
+        FTimeLimitMs(TimeLimitMs) {}
+  std::function<void(const klv::aids::TSyntaxCheckResult&)> OnDone;
+  std::atomic<bool> Cancel{false};
+
+ protected:
+  void Execute() override {
+    const klv::aids::TSyntaxCheckResult R =
+        klv::aids::RunSyntaxCheck(FLanguage, FInterpreter, FParams, FPath, FTimeLimitMs, &Cancel);
+    if (!Cancel)
+      Synchronize(TThreadMethod([&] {
+        if (OnDone) OnDone(R);
+      }));
+  }
+
+ private:
+  klv::aids::TCheckLanguage FLanguage;
+  std::string FInterpreter, FParams, FPath;
+  int FTimeLimitMs;
+};
+
+}  // namespace
+
+KLV_CLASS_IMPL(TCheckThread)
+
+struct TfmKLVMain::TCheckState {
+  TOwnedObject<TCheckThread> Thread;
+  std::string Key;       // the checked document
+  bool Running = false;  // until its result is shown
+  bool Closing = false;  // the window goes: a result that still arrives is dropped
+};
+
+void TfmKLVMain::TCheckStateFree::operator()(TCheckState* State) const {
+  if (State && State->Thread) {
+    // The interpreter is killed and the thread ends before the window goes.
+    State->Closing = true;
+    State->Thread->Cancel = true;
+    State->Thread->WaitFor();
+  }
+  delete State;
+}
+
+bool TfmKLVMain::CheckRunning() const { return CheckState && CheckState->Running; }
+
+void TfmKLVMain::BuildCheckCommand() {
+  kdCheckCode = NewAction("kdCheckCode", Cp1251("Про&верка PHP/Perl"), "F8", &TfmKLVMain::kdCheckCodeClick);
+  kdCheckCode->SetHint(Cp1251("Проверка синтаксиса PHP/Perl"));
+  // After the text tools of "Сервис".
+  AddMenuItem(miTools, kdCheckCode);
+}
+
+void TfmKLVMain::ShowCheckOutput(const std::string& Text) {
+  if (!meCheckOutput) {
+    meCheckOutput = new TMemo(this);
+    meCheckOutput->SetName("meCheckOutput");
+    meCheckOutput->SetAlign(alBottom);
+    meCheckOutput->SetHeight(110);
+    meCheckOutput->SetReadOnly(true);
+    meCheckOutput->SetScrollBars(ssBoth);
+    meCheckOutput->SetParent(this);
+    auto* Split = new TSplitter(this);
+    Split->SetAlign(alBottom);
+    Split->SetParent(this);
+  }
+  meCheckOutput->SetVisible(true);
+  meCheckOutput->Lines()->SetText(Text);
+}
+
+void TfmKLVMain::kdCheckCodeClick(TObject*) {
+  using klv::aids::TCheckLanguage;
+  TfmEditor* Editor = ActiveEditor();
+  if (!Editor || !Editor->seEditor->GetHighlighter()) return;
+  if (CheckState && CheckState->Running) {
+    MessageBeep(0);  // one check at a time
+    return;
+  }
+  const klv::app::THostHighlighters& H = klv::app::HostHighlighters();
+  const TKlvCustomHighlighter* Hl = Editor->seEditor->GetHighlighter();
+  TCheckLanguage Language;
+  if (Hl == H.Shared->KlvPerl)
+    Language = TCheckLanguage::Perl;
+  else if (Hl == H.Shared->KlvPHP || Hl == H.Multi)
+    Language = TCheckLanguage::PHP;
+  else {
+    MessageDlg(Cp1251("Проверка только для PHP или Perl кода!"), mtInformation, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  const bool Perl = Language == TCheckLanguage::Perl;
+  const std::string Interpreter = Perl ? AppOptions.PathPerl : AppOptions.PathPHP;
+  if (!FileExists(Interpreter)) {
+    MessageDlg(Cp1251("Выполняемый файл PHP или Perl не найден!"), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    kdParamsClick(this);
+    return;
+  }
+  const std::string Key = Editor->GetDocumentName();
+  if (IsUntitled(Key)) {
+    MessageDlg(Cp1251("Документ не сохранялся!"), mtInformation, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  // The check reads the file on disk, also when this save failed.
+  kdSave->Execute();
+  if (!CheckState) CheckState.reset(new TCheckState);
+  CheckState->Key = Key;
+  CheckState->Running = true;
+  CheckState->Thread.reset(new TCheckThread(Language, Interpreter, Perl ? AppOptions.ParamsPerl : AppOptions.ParamsPHP,
+                                            Key, CheckTimeLimitMs));
+  CheckState->Thread->OnDone = [this](const klv::aids::TSyntaxCheckResult& R) { ShowCheckResult(R); };
+  SetStatusText(StatusOperation, Cp1251("Проверка синтаксиса..."));
+  CheckState->Thread->Start();
+}
+
+void TfmKLVMain::ShowCheckResult(const klv::aids::TSyntaxCheckResult& R) {
+  SetStatusText(StatusOperation, "");
+  const std::string Key = CheckState->Key;
+  // The thread has said all it will; the next check frees it.
+  CheckState->Running = false;
+  if (ShutdownStarted || CheckState->Closing) return;
+  ShowCheckOutput(R.Text);
+  TfmEditor* Editor = FindEditorByName(Key);
+  if (!Editor) return;  // closed meanwhile
+  Editor->ErrorLine = R.Line;
+  if (R.Line > 0) {
+    Editor->seEditor->GotoLineAndCenter(R.Line);
+    Editor->seEditor->SetCaretX(1);
+  }
+  Editor->seEditor->Invalidate();
+}

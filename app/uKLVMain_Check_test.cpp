@@ -1,0 +1,87 @@
+// F8 on the main window: the interpreter runs off the window thread, its output reaches
+// the panel, the named line becomes the document's error line with the caret on it, and
+// the refusals come as their messages.
+#include <chrono>
+
+#include "app/uDocsTestUtil.h"
+#include "classlib/Threads.h"
+#include "editor/KlvEdit.h"
+
+namespace klv::app::testutil {
+namespace {
+
+class CheckTest : public DocsTest {
+ protected:
+  // Runs the window thread's loop (and the worker's calls) until Done or 30 s.
+  bool PumpUntil(const std::function<bool()>& Done) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Done() && std::chrono::steady_clock::now() < Deadline) {
+      klv::classlib::CheckSynchronize(20);
+      Pump();
+    }
+    return Done();
+  }
+  bool Running() const { return Main->CheckRunning(); }
+};
+
+TEST_F(CheckTest, PerlErrorLineGetsTheCaretAndThePanelTheOutput) {
+  if (!FileExists("/usr/bin/perl")) GTEST_SKIP() << "no /usr/bin/perl";
+  Main->AppOptions.PathPerl = "/usr/bin/perl";
+  Main->AppOptions.ParamsPerl = "-c";
+  const std::string Path = Make("my dir/bad.pl", "use strict;\nmy $a = 1;\nmy $b = ;\nprint 1;\n");
+  TfmEditor* E = Main->OpenDocument(false, Path, 0, true, "");
+  ASSERT_TRUE(E);
+  Main->kdCheckCode->Execute();
+  EXPECT_TRUE(Running());  // the window thread is free while the interpreter runs
+  ASSERT_TRUE(PumpUntil([&] { return !Running(); }));
+  EXPECT_EQ(E->ErrorLine, 3);
+  EXPECT_EQ(E->seEditor->GetCaretXY().Line, 3);
+  EXPECT_EQ(E->seEditor->GetCaretXY().Char, 1);
+  ASSERT_TRUE(Main->meCheckOutput);
+  EXPECT_NE(Main->meCheckOutput->GetText().find("line 3"), std::string::npos) << Main->meCheckOutput->GetText();
+
+  // Fixed and checked again: the error line goes.
+  E->seEditor->SetAllText("my $a = 1;\r\n");
+  Main->kdCheckCode->Execute();
+  ASSERT_TRUE(PumpUntil([&] { return !Running(); }));
+  EXPECT_EQ(E->ErrorLine, -1);
+}
+
+TEST_F(CheckTest, ALoopingBeginBlockIsStoppedAtTheLimitAndThePanelSaysSo) {
+  if (!FileExists("/usr/bin/perl")) GTEST_SKIP() << "no /usr/bin/perl";
+  Main->AppOptions.PathPerl = "/usr/bin/perl";
+  Main->CheckTimeLimitMs = 500;
+  TfmEditor* E = Main->OpenDocument(false, Make("loop.pl", "BEGIN { 1 while 1 }\n"), 0, true, "");
+  ASSERT_TRUE(E);
+  Main->kdCheckCode->Execute();
+  ASSERT_TRUE(PumpUntil([&] { return !Running(); }));
+  EXPECT_EQ(E->ErrorLine, -1);
+  EXPECT_NE(Main->meCheckOutput->GetText().find(klv::aids::CheckTimeLimitNotice(500)), std::string::npos);
+}
+
+TEST_F(CheckTest, RefusalsAsMessages) {
+  struct {
+    const char* Name;
+    const char* File;  // empty: an untitled document
+    std::string Perl;  // the interpreter's path
+    std::string Message;
+  } Cases[] = {
+      {"not PHP or Perl", "a.css", "/usr/bin/perl", Cp1251("Проверка только для PHP или Perl кода!")},
+      {"no interpreter", "a.pl", "/no/such/perl", Cp1251("Выполняемый файл PHP или Perl не найден!")},
+      {"untitled", "", "/bin/sh", Cp1251("Документ не сохранялся!")},
+  };
+  for (const auto& C : Cases) {
+    Reset();
+    Main->AppOptions.PathPerl = C.Perl;
+    Main->AppOptions.PathPHP = C.Perl;
+    TfmEditor* E = Main->OpenDocument(false, *C.File ? Make(C.File, "a") : "", 0, true, "");
+    ASSERT_TRUE(E) << C.Name;
+    Main->kdCheckCode->Execute();
+    EXPECT_FALSE(Running()) << C.Name;
+    ASSERT_EQ(Shown.size(), 1u) << C.Name;
+    EXPECT_EQ(Shown[0], C.Message) << C.Name;
+  }
+}
+
+}  // namespace
+}  // namespace klv::app::testutil
