@@ -33,7 +33,7 @@ std::vector<Found> Occurrences(const TFindOptions& O, std::string_view Text) {
   S.Search(Text, "doc", "", Hits);
   std::vector<Found> R;
   for (const auto& H : Hits) {
-    EXPECT_EQ(H.File, "doc");
+    EXPECT_EQ(H.File(), "doc");
     R.push_back({H.Line, H.Column, H.Length, H.LineText});
   }
   return R;
@@ -90,7 +90,7 @@ TEST(FindInFiles, ARejectedExpressionRaises) {
 
 TEST(FindInFiles, ResultLinesAndItemValues) {
   TFindHit H;
-  H.File = "/w/a(1).php";
+  H.Source = std::make_shared<const TFindSourceFile>(TFindSourceFile{"/w/a(1).php", ""});
   H.Line = 12;
   H.Column = 5;
   H.Length = 3;
@@ -147,14 +147,15 @@ TEST_F(FindOnDisk, FolderWalkedInOrderBinaryFilesLeftOutNamesShownInWindows1251)
   S.Folder = Dir.string();
   S.Mask = "*.php";
   S.Subfolders = true;
-  const auto Hits = FindInFilesNow(O, S);
+  std::vector<TFindHit> Hits;
+  EXPECT_EQ(FindInFilesNow(O, S, [&](std::vector<TFindHit>&& B) { Hits.insert(Hits.end(), B.begin(), B.end()); }), 5u);
   std::vector<std::string> Files;
-  for (const auto& H : Hits) Files.push_back(H.File + ":" + std::to_string(H.Line));
+  for (const auto& H : Hits) Files.push_back(H.File() + ":" + std::to_string(H.Line));
   const std::string D = Cp1251(std::string_view(Dir.string())) + "/";
   EXPECT_EQ(Files, (std::vector<std::string>{D + "b.php:1", D + "sub.d/c.php:2", D + "z/late.php:1",
                                              D + Cp1251("д.php:1"), D + "?.php:1"}));
   ASSERT_EQ(Hits.size(), 5u);
-  EXPECT_EQ(Hits[4].NativePath, (Dir / "\xe4\xb8\xad.php").string());  // opened by its real name
+  EXPECT_EQ(Hits[4].NativePath(), (Dir / "\xe4\xb8\xad.php").string());  // opened by its real name
   EXPECT_EQ(Hits[2].Column, 40002);
 }
 
@@ -236,11 +237,12 @@ TEST(FindInFiles, OpenDocumentsAreSearchedUnderTheirKeys) {
   O.Text = "x";
   TFindSource S;
   S.Documents = {{Cp1251("Документ 1"), "a\r\nx"}, {"/w/b.html", "x"}};
-  const auto Hits = FindInFilesNow(O, S);
+  std::vector<TFindHit> Hits;
+  FindInFilesNow(O, S, [&](std::vector<TFindHit>&& B) { Hits.insert(Hits.end(), B.begin(), B.end()); });
   ASSERT_EQ(Hits.size(), 2u);
   EXPECT_EQ(FindResultLine(Hits[0], nullptr), Cp1251("Документ 1(2): x"));
-  EXPECT_EQ(Hits[1].File, "/w/b.html");
-  EXPECT_EQ(Hits[1].NativePath, "");
+  EXPECT_EQ(Hits[1].File(), "/w/b.html");
+  EXPECT_EQ(Hits[1].NativePath(), "");
 }
 
 }  // namespace

@@ -27,9 +27,10 @@ int main(int argc, char** argv) {
   size_t Matches = 0;
   for (int R = 0; R < Runs; ++R) {
     const auto T0 = std::chrono::steady_clock::now();
-    const auto Hits = klv::aids::FindInFilesNow(O, S);
+    // Each file's hits are formed (line, column, length, line text) and handed over, as the
+    // worker hands them to the window; here they are dropped.
+    Matches = klv::aids::FindInFilesNow(O, S, [](std::vector<klv::aids::TFindHit>&&) {});
     const double Sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
-    Matches = Hits.size();
     if (Sec < Best) Best = Sec;
   }
   std::printf("matches=%zu seconds=%.3f\n", Matches, Best);
