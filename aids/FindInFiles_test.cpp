@@ -122,6 +122,14 @@ class FindOnDisk : public ::testing::Test {
     fs::create_directories(Dir);
   }
   void TearDown() override { fs::remove_all(Dir); }
+  // A search for "needle" in the whole folder, not started.
+  TFindInFilesThread* NeedleSearch() const {
+    TFindOptions O;
+    O.Text = "needle";
+    TFindSource S;
+    S.Folder = Dir.string();
+    return new TFindInFilesThread(O, S);
+  }
   void Make(const std::string& Rel, const std::string& Text) {
     fs::create_directories((Dir / Rel).parent_path());
     std::ofstream(Dir / Rel, std::ios::binary) << Text;
@@ -174,11 +182,7 @@ bool PumpUntil(const std::function<bool()>& Done) {
 
 TEST_F(FindOnDisk, TheWorkerHandsHitsOverInBatchesOnTheWindowThread) {
   for (int I = 0; I < 50; ++I) Make("f" + std::to_string(100 + I) + ".txt", "one needle\nneedle two\n");
-  TFindOptions O;
-  O.Text = "needle";
-  TFindSource S;
-  S.Folder = Dir.string();
-  auto* T = new TFindInFilesThread(O, S);
+  auto* T = NeedleSearch();
   std::vector<TFindHit> Got;
   int32_t LastDone = 0, LastTotal = 0;
   bool Finished = false, WasCancelled = true;
@@ -209,11 +213,7 @@ TEST_F(FindOnDisk, TheWorkerHandsHitsOverInBatchesOnTheWindowThread) {
 
 TEST_F(FindOnDisk, CancelKeepsWhatWasFoundAndStopsBeforeTheNextFile) {
   for (int I = 0; I < 200; ++I) Make("f" + std::to_string(1000 + I) + ".txt", "needle\n");
-  TFindOptions O;
-  O.Text = "needle";
-  TFindSource S;
-  S.Folder = Dir.string();
-  auto* T = new TFindInFilesThread(O, S);
+  auto* T = NeedleSearch();
   size_t Got = 0;
   bool Finished = false, WasCancelled = false;
   T->OnHits = [&](std::vector<TFindHit>&& B) {
