@@ -870,7 +870,7 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
     EXPECT_EQ(Count(Form->mmMain->GetItems(), A), 1) << A->GetName();
     ++Actions;
   }
-  EXPECT_EQ(Actions, 25);
+  EXPECT_EQ(Actions, 26);  // with kdCheckCode (F8)
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);
