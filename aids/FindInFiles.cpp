@@ -62,10 +62,11 @@ size_t AfterBreak(std::string_view Text, size_t At) {
 
 void TTextSearcher::Search(std::string_view Text, const std::string& File, const std::string& NativePath,
                            std::vector<TFindHit>& Hits) {
+  std::shared_ptr<const TFindSourceFile> Source;
   auto Add = [&](int32_t Line, std::string_view LineText, int32_t Column, int32_t Length) {
+    if (!Source) Source = std::make_shared<const TFindSourceFile>(TFindSourceFile{File, NativePath});
     TFindHit H;
-    H.File = File;
-    H.NativePath = NativePath;
+    H.Source = Source;
     H.Line = Line;
     H.Column = Column;
     H.Length = Length;
@@ -129,7 +130,7 @@ bool ReadWholeFile(const std::string& NativePath, std::string& Buffer) {
 }
 
 namespace {
-std::string LinePrefix(const TFindHit& Hit) { return Hit.File + "(" + std::to_string(Hit.Line) + "): "; }
+std::string LinePrefix(const TFindHit& Hit) { return Hit.File() + "(" + std::to_string(Hit.Line) + "): "; }
 }  // namespace
 
 std::string FindResultLine(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit) {
@@ -196,25 +197,34 @@ bool SearchFile(TTextSearcher& Searcher, const TListed& F, std::string& Buffer, 
 
 }  // namespace
 
-std::vector<TFindHit> FindInFilesNow(const TFindOptions& Options, const TFindSource& Source,
-                                     const std::function<bool()>& Stop) {
+size_t FindInFilesNow(const TFindOptions& Options, const TFindSource& Source, const TFindSink& Sink,
+                      const std::function<bool()>& Stop) {
   TTextSearcher Searcher(Options);
   std::vector<TFindHit> Hits;
+  size_t Count = 0;
+  auto Hand = [&] {
+    if (Hits.empty()) return;
+    Count += Hits.size();
+    if (Sink) Sink(std::move(Hits));
+    Hits.clear();
+  };
   if (Source.Folder.empty()) {
     for (const TFindDocument& D : Source.Documents) {
       if (Stop && Stop()) break;
       Searcher.Search(D.Text, D.Key, "", Hits);
+      Hand();
     }
-    return Hits;
+    return Count;
   }
   std::vector<TListed> Files;
-  if (!ListSource(Source, Files, Stop)) return Hits;
+  if (!ListSource(Source, Files, Stop)) return Count;
   std::string Buffer;
   for (const TListed& F : Files) {
     if (Stop && Stop()) break;
     SearchFile(Searcher, F, Buffer, Hits);
+    Hand();
   }
-  return Hits;
+  return Count;
 }
 
 // ---------------------------------------------------------------------------------------

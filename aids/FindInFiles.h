@@ -25,14 +25,21 @@ struct TFindOptions {
   bool RegularExpression = false;
 };
 
-// One occurrence.
-struct TFindHit {
+// The text an occurrence was found in; shared by its occurrences.
+struct TFindSourceFile {
   std::string File;        // the document key, or the file's path in Windows-1251 ("?" where it cannot say)
   std::string NativePath;  // the file's real path (empty for an open document)
-  int32_t Line = 0;        // 1-based
-  int32_t Column = 0;      // 1-based, in bytes of the line
-  int32_t Length = 0;      // of the matched text: the search text's, or the expression's own match
-  std::string LineText;    // the whole line of the occurrence
+};
+
+// One occurrence.
+struct TFindHit {
+  std::shared_ptr<const TFindSourceFile> Source;
+  const std::string& File() const { return Source->File; }
+  const std::string& NativePath() const { return Source->NativePath; }
+  int32_t Line = 0;      // 1-based
+  int32_t Column = 0;    // 1-based, in bytes of the line
+  int32_t Length = 0;    // of the matched text: the search text's, or the expression's own match
+  std::string LineText;  // the whole line of the occurrence
 };
 
 // Files whose first 32 KiB hold a NUL are binary and are not searched.
@@ -117,9 +124,11 @@ class TFindInFilesThread : public TThread {
   std::string FCurrent;
 };
 
-// Runs the whole search on the calling thread (the benchmark and tests use it); Stop is
-// asked before each file. Returns the hits.
-std::vector<TFindHit> FindInFilesNow(const TFindOptions& Options, const TFindSource& Source,
-                                     const std::function<bool()>& Stop = {});
+// Runs the whole search on the calling thread (the benchmark and tests use it): the hits
+// of each text go to Sink as soon as that text is searched; Stop is asked before each
+// file. Returns the number of hits.
+using TFindSink = std::function<void(std::vector<TFindHit>&& Hits)>;
+size_t FindInFilesNow(const TFindOptions& Options, const TFindSource& Source, const TFindSink& Sink,
+                      const std::function<bool()>& Stop = {});
 
 }  // namespace klv::aids

@@ -33,7 +33,7 @@ std::vector<Found> Occurrences(const TFindOptions& O, std::string_view Text) {
   S.Search(Text, "doc", "", Hits);
   std::vector<Found> R;
   for (const auto& H : Hits) {
-    EXPECT_EQ(H.File, "doc");
+    EXPECT_EQ(H.File(), "doc");
     R.push_back({H.Line, H.Column, H.Length, H.LineText});
   }
   return R;
@@ -90,7 +90,7 @@ TEST(FindInFiles, ARejectedExpressionRaises) {
 
 TEST(FindInFiles, ResultLinesAndItemValues) {
   TFindHit H;
-  H.File = "/w/a(1).php";
+  H.Source = std::make_shared<const TFindSourceFile>(TFindSourceFile{"/w/a(1).php", ""});
   H.Line = 12;
   H.Column = 5;
   H.Length = 3;
@@ -122,6 +122,14 @@ class FindOnDisk : public ::testing::Test {
     fs::create_directories(Dir);
   }
   void TearDown() override { fs::remove_all(Dir); }
+  // A search for "needle" in the whole folder, not started.
+  TFindInFilesThread* NeedleSearch() const {
+    TFindOptions O;
+    O.Text = "needle";
+    TFindSource S;
+    S.Folder = Dir.string();
+    return new TFindInFilesThread(O, S);
+  }
   void Make(const std::string& Rel, const std::string& Text) {
     fs::create_directories((Dir / Rel).parent_path());
     std::ofstream(Dir / Rel, std::ios::binary) << Text;
@@ -147,14 +155,15 @@ TEST_F(FindOnDisk, FolderWalkedInOrderBinaryFilesLeftOutNamesShownInWindows1251)
   S.Folder = Dir.string();
   S.Mask = "*.php";
   S.Subfolders = true;
-  const auto Hits = FindInFilesNow(O, S);
+  std::vector<TFindHit> Hits;
+  EXPECT_EQ(FindInFilesNow(O, S, [&](std::vector<TFindHit>&& B) { Hits.insert(Hits.end(), B.begin(), B.end()); }), 5u);
   std::vector<std::string> Files;
-  for (const auto& H : Hits) Files.push_back(H.File + ":" + std::to_string(H.Line));
+  for (const auto& H : Hits) Files.push_back(H.File() + ":" + std::to_string(H.Line));
   const std::string D = Cp1251(std::string_view(Dir.string())) + "/";
   EXPECT_EQ(Files, (std::vector<std::string>{D + "b.php:1", D + "sub.d/c.php:2", D + "z/late.php:1",
                                              D + Cp1251("д.php:1"), D + "?.php:1"}));
   ASSERT_EQ(Hits.size(), 5u);
-  EXPECT_EQ(Hits[4].NativePath, (Dir / "\xe4\xb8\xad.php").string());  // opened by its real name
+  EXPECT_EQ(Hits[4].NativePath(), (Dir / "\xe4\xb8\xad.php").string());  // opened by its real name
   EXPECT_EQ(Hits[2].Column, 40002);
 }
 
@@ -173,11 +182,7 @@ bool PumpUntil(const std::function<bool()>& Done) {
 
 TEST_F(FindOnDisk, TheWorkerHandsHitsOverInBatchesOnTheWindowThread) {
   for (int I = 0; I < 50; ++I) Make("f" + std::to_string(100 + I) + ".txt", "one needle\nneedle two\n");
-  TFindOptions O;
-  O.Text = "needle";
-  TFindSource S;
-  S.Folder = Dir.string();
-  auto* T = new TFindInFilesThread(O, S);
+  auto* T = NeedleSearch();
   std::vector<TFindHit> Got;
   int32_t LastDone = 0, LastTotal = 0;
   bool Finished = false, WasCancelled = true;
@@ -208,11 +213,7 @@ TEST_F(FindOnDisk, TheWorkerHandsHitsOverInBatchesOnTheWindowThread) {
 
 TEST_F(FindOnDisk, CancelKeepsWhatWasFoundAndStopsBeforeTheNextFile) {
   for (int I = 0; I < 200; ++I) Make("f" + std::to_string(1000 + I) + ".txt", "needle\n");
-  TFindOptions O;
-  O.Text = "needle";
-  TFindSource S;
-  S.Folder = Dir.string();
-  auto* T = new TFindInFilesThread(O, S);
+  auto* T = NeedleSearch();
   size_t Got = 0;
   bool Finished = false, WasCancelled = false;
   T->OnHits = [&](std::vector<TFindHit>&& B) {
@@ -236,11 +237,12 @@ TEST(FindInFiles, OpenDocumentsAreSearchedUnderTheirKeys) {
   O.Text = "x";
   TFindSource S;
   S.Documents = {{Cp1251("Документ 1"), "a\r\nx"}, {"/w/b.html", "x"}};
-  const auto Hits = FindInFilesNow(O, S);
+  std::vector<TFindHit> Hits;
+  FindInFilesNow(O, S, [&](std::vector<TFindHit>&& B) { Hits.insert(Hits.end(), B.begin(), B.end()); });
   ASSERT_EQ(Hits.size(), 2u);
   EXPECT_EQ(FindResultLine(Hits[0], nullptr), Cp1251("Документ 1(2): x"));
-  EXPECT_EQ(Hits[1].File, "/w/b.html");
-  EXPECT_EQ(Hits[1].NativePath, "");
+  EXPECT_EQ(Hits[1].File(), "/w/b.html");
+  EXPECT_EQ(Hits[1].NativePath(), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the document's error line, with the caret on it.
 #include <atomic>
 
+#include "aids/DocumentSearch.h"
 #include "aids/SyntaxCheck.h"
 #include "app/HostHighlighters.h"
 #include "app/uEditor.h"
@@ -149,9 +150,6 @@ void TfmKLVMain::ShowCheckResult(const klv::aids::TSyntaxCheckResult& R) {
   TfmEditor* Editor = FindEditorByName(Key);
   if (!Editor) return;  // closed meanwhile
   Editor->ErrorLine = R.Line;
-  if (R.Line > 0) {
-    Editor->seEditor->GotoLineAndCenter(R.Line);
-    Editor->seEditor->SetCaretX(1);
-  }
+  klv::aids::GoToPositionInEditor(Editor->seEditor, R.Line, 1, 0);  // nothing when no line was named
   Editor->seEditor->Invalidate();
 }
