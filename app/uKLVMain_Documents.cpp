@@ -125,9 +125,10 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     FileName = PathKey(FileNameIn);
     if (!FileExists(FileName)) return nullptr;
     TfmEditor* Open = FindEditorByName(FileName);
-    if (!Open)
+    // The new file is looked at once, not once per open document.
+    if (TFileIdentity New; !Open && FileIdentity(FileName, New))
       for (TfmEditor* Other : EditorList())
-        if (!Other->FileName.empty() && SameFile(Other->FileName, FileName)) {
+        if (TFileIdentity Id; !Other->FileName.empty() && FileIdentity(Other->FileName, Id) && Id == New) {
           Open = Other;
           break;
         }
