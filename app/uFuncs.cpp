@@ -280,12 +280,17 @@ bool FileIsWriteProtected(std::string_view Path) {
   return IsCDROMDrive(Path);
 }
 
+bool FileIdentity(std::string_view Path, TFileIdentity& Id) {
+  auto N = Native(Path);
+  struct stat St {};
+  if (!N || stat(N->c_str(), &St) != 0) return false;
+  Id = TFileIdentity{uint64_t(St.st_dev), uint64_t(St.st_ino)};
+  return true;
+}
+
 bool SameFile(std::string_view A, std::string_view B) {
-  auto NA = Native(A), NB = Native(B);
-  struct stat SA {
-  }, SB{};
-  if (!NA || !NB || stat(NA->c_str(), &SA) != 0 || stat(NB->c_str(), &SB) != 0) return false;
-  return SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino;
+  TFileIdentity IA, IB;
+  return FileIdentity(A, IA) && FileIdentity(B, IB) && IA == IB;
 }
 
 namespace {

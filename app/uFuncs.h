@@ -70,6 +70,13 @@ bool FileIsWriteProtected(std::string_view Path);
 // The same file under two names (links, "..", another spelling): same device and inode.
 // False when either does not exist.
 bool SameFile(std::string_view A, std::string_view B);
+// A file's device and inode (false when it cannot be looked at): a path compared with many
+// is looked at once, each of the others with FileIdentity too.
+struct TFileIdentity {
+  uint64_t Device = 0, Inode = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+bool FileIdentity(std::string_view Path, TFileIdentity& Id);
 
 // A file met by WalkFiles: its native (UTF-8) path, and its path below the walked folder
 // in Windows-1251 ("/" between folders); a name Windows-1251 cannot hold shows "?" for

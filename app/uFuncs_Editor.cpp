@@ -44,7 +44,8 @@ std::string SelectionModeCaption(TKlvSelectionMode Mode) {
 }
 
 namespace {
-// A canvas to measure on, with the default font.
+// A canvas to measure on, with the default font. Its size plays no part in a text's
+// width: keep it small, a large one costs a cleared bitmap per measure.
 struct TMeasure {
   TBitmap Bitmap;
   TMeasure(int32_t W, int32_t H) { Bitmap.SetSize(W, H); }
@@ -54,12 +55,13 @@ struct TMeasure {
 
 int32_t MeasureTextWidth(const std::string& Text, const std::string& FontName, bool Bold, bool Margin) {
   if (Text.empty()) return 0;
-  TMeasure M(1500, 100);
+  TMeasure M(1, 1);
   TCanvas* C = M.Canvas();
   if (!FontName.empty() && Screen) {
     TStrings* Fonts = Screen->GetFonts();
+    const std::string Wanted = AnsiLowerCase(FontName);
     for (int32_t I = 0; Fonts && I < Fonts->GetCount(); ++I)
-      if (AnsiLowerCase(Fonts->Get(I)) == AnsiLowerCase(FontName)) {
+      if (AnsiLowerCase(Fonts->Get(I)) == Wanted) {
         C->GetFont()->SetName(FontName);
         break;
       }
@@ -71,7 +73,7 @@ int32_t MeasureTextWidth(const std::string& Text, const std::string& FontName, b
 std::string FitTextToWidth(const std::string& Text, int32_t Width) {
   if (Trim(Text).empty()) return Text;
   const int32_t Limit = Width > 10 ? Width - 10 : Width;
-  TMeasure M(100, 100);
+  TMeasure M(1, 1);
   std::string S = Text;
   bool Cut = false;
   while (M.Canvas()->TextWidth(S) > Limit) {

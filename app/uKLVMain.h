@@ -266,6 +266,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TfmEditor* ActiveEditor() const;
   int32_t EditorCount() const;
   TfmEditor* Editors(int32_t Index) const;  // window order, the active one first
+  // All of them in that order, in one walk (a loop over Editors(I) walks the windows
+  // once per step).
+  std::vector<TfmEditor*> EditorList() const;
   void WMDropFiles(TMessage& Message);
   void ClearDescriptionHint();
   void kdNewClick(TObject* Sender);

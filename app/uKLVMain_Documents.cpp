@@ -39,6 +39,14 @@ bool TfmKLVMain::IsUntitled(const std::string& Key) {
   return Key.find('\\') == std::string::npos && Key.find('/') == std::string::npos;
 }
 
+std::vector<TfmEditor*> TfmKLVMain::EditorList() const {
+  std::vector<TfmEditor*> L;
+  L.reserve(size_t(GetMDIChildCount()));
+  for (int32_t I = 0; I < GetMDIChildCount(); ++I)
+    if (auto* E = dynamic_cast<TfmEditor*>(GetMDIChildren(I)); E && !E->Closed) L.push_back(E);
+  return L;
+}
+
 int32_t TfmKLVMain::EditorCount() const {
   int32_t N = 0;
   for (int32_t I = 0; I < GetMDIChildCount(); ++I)
@@ -59,8 +67,7 @@ TfmEditor* TfmKLVMain::ActiveEditor() const {
 
 TfmEditor* TfmKLVMain::FindEditorByName(const std::string& Key) const {
   const bool Untitled = IsUntitled(Key);
-  for (int32_t I = 0; I < EditorCount(); ++I) {
-    TfmEditor* E = Editors(I);
+  for (TfmEditor* E : EditorList()) {
     if (Untitled ? (E->FileName.empty() && klv::platform::Cp1251SameText(E->GetCaption(), Key)) : E->FileName == Key)
       return E;
   }
@@ -118,8 +125,13 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     FileName = PathKey(FileNameIn);
     if (!FileExists(FileName)) return nullptr;
     TfmEditor* Open = FindEditorByName(FileName);
-    for (int32_t I = 0; !Open && I < EditorCount(); ++I)
-      if (!Editors(I)->FileName.empty() && SameFile(Editors(I)->FileName, FileName)) Open = Editors(I);
+    // The new file is looked at once, not once per open document.
+    if (TFileIdentity New; !Open && FileIdentity(FileName, New))
+      for (TfmEditor* Other : EditorList())
+        if (TFileIdentity Id; !Other->FileName.empty() && FileIdentity(Other->FileName, Id) && Id == New) {
+          Open = Other;
+          break;
+        }
     if (Open) {
       ActivateEditor(Open->GetDocumentName(), false);
       return Open;
@@ -260,9 +272,7 @@ void TfmKLVMain::MinimizeAllExcept(const std::string& Keys) {
     Start = End + 1;
   }
   kdCascadeClick(this);
-  std::vector<TfmEditor*> All;
-  for (int32_t I = 0; I < EditorCount(); ++I) All.push_back(Editors(I));
-  for (TfmEditor* E : All)
+  for (TfmEditor* E : EditorList())
     if (std::none_of(Kept.begin(), Kept.end(), [&](const std::string& K) { return SameKey(K, E->GetDocumentName()); }))
       E->SetWindowState(wsMinimized);
   for (const std::string& K : Kept)
@@ -320,7 +330,7 @@ void TfmKLVMain::kdCloseClick(TObject*) {
 
 void TfmKLVMain::kdCloseAllWindowsClick(TObject*) {
   std::vector<std::string> Keys;
-  for (int32_t I = 0; I < EditorCount(); ++I) Keys.push_back(Editors(I)->GetDocumentName());
+  for (TfmEditor* E : EditorList()) Keys.push_back(E->GetDocumentName());
   for (const std::string& K : Keys) {
     TfmEditor* E = FindEditorByName(K);
     if (!E) continue;

@@ -82,15 +82,15 @@ void TfmKLVMain::WatchDocumentDrive(const std::string& Path) {
     AppActive = Application && Application->GetActive();
   }
   // The document just read or saved under a new name is as it is on disk now.
-  for (int32_t I = 0; I < EditorCount(); ++I)
-    if (TfmEditor* E = Editors(I); E && E->FileName == Path) NoteDiskState(E);
+  const std::vector<TfmEditor*> Documents = EditorList();
+  for (TfmEditor* E : Documents)
+    if (E->FileName == Path) NoteDiskState(E);
 
   // The new document's folder first: when the first activation cannot watch it, the
   // error goes to the caller. Later lists leave out the folders that cannot be watched.
   std::vector<std::string> Folders = {Folder};
-  for (int32_t I = 0; I < EditorCount(); ++I) {
-    TfmEditor* E = Editors(I);
-    if (!E || E->FileName.empty()) continue;
+  for (TfmEditor* E : Documents) {
+    if (E->FileName.empty()) continue;
     const std::string F = FolderOf(E->FileName);
     if (!F.empty() && std::find(Folders.begin(), Folders.end(), F) == Folders.end()) Folders.push_back(F);
   }
@@ -158,9 +158,8 @@ void TfmKLVMain::DirMonitorIdle(TObject*) {
 
 void TfmKLVMain::DirMonitorOverflow(TObject*) {
   // Changes were lost: every document's file is looked at again.
-  for (int32_t I = 0; I < EditorCount(); ++I) {
-    TfmEditor* E = Editors(I);
-    if (!E || E->FileName.empty()) continue;
+  for (TfmEditor* E : EditorList()) {
+    if (E->FileName.empty()) continue;
     const std::string Key = E->GetDocumentName();
     if (std::none_of(ExternalChanges.begin(), ExternalChanges.end(), [&](const auto& C) { return C.first == Key; }))
       ExternalChanges.emplace_back(Key, std::string());

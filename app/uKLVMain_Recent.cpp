@@ -26,7 +26,7 @@ void TfmKLVMain::AddRecentFile(const std::string& Key) {
 }
 
 void TfmKLVMain::AddOpenDocumentsToRecent() {
-  for (int32_t I = 0; I < EditorCount(); ++I) AddRecentFile(Editors(I)->GetDocumentName());
+  for (TfmEditor* E : EditorList()) AddRecentFile(E->GetDocumentName());
 }
 
 void TfmKLVMain::LoadRecentFiles() {

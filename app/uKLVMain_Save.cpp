@@ -113,9 +113,12 @@ void TfmKLVMain::SaveDocumentAs(TfmEditor* Editor, bool Copy) {
   // another name.
   TfmEditor* Other = nullptr;
   if (Name != Key && IsInFilesList(Name)) Other = FindEditorByName(Name);
-  for (int32_t I = 0; !Other && I < EditorCount(); ++I)
-    if (Editors(I) != Editor && !Editors(I)->FileName.empty() && SameFile(Editors(I)->FileName, Name))
-      Other = Editors(I);
+  if (!Other)
+    for (TfmEditor* E : EditorList())
+      if (E != Editor && !E->FileName.empty() && SameFile(E->FileName, Name)) {
+        Other = E;
+        break;
+      }
   if (Other || (Name != Key && IsInFilesList(Name))) {
     MessageDlg(Cp1251("Нельзя заменить файл, который активен в другом окне!"), mtInformation, TMsgDlgButtons{mbOK}, 0);
     if (Other) ActivateEditor(Other->GetDocumentName(), false);
@@ -145,9 +148,7 @@ void TfmKLVMain::kdSaveCopyClick(TObject*) { SaveDocumentAs(ActiveEditor(), true
 
 void TfmKLVMain::kdSaveAllClick(TObject*) {
   // Taken first: a save dialog brings its window to the front and changes the order.
-  std::vector<TfmEditor*> All;
-  for (int32_t I = 0; I < EditorCount(); ++I) All.push_back(Editors(I));
-  for (TfmEditor* E : All) {
+  for (TfmEditor* E : EditorList()) {
     SaveDocument(E, false);
     if (E->seEditor->GetModified()) return;
   }

@@ -38,9 +38,8 @@ std::string ReadWholeFile(const std::string& FileName) {
 
 bool TfmKLVMain::SaveWorkingSet(const std::string& FileName, bool Silent) {
   std::vector<TWorkingSetEntry> Entries;
-  for (int32_t I = 0; I < EditorCount(); ++I) {
-    TfmEditor* Ed = Editors(I);
-    if (!Ed || !Ed->seEditor) continue;
+  for (TfmEditor* Ed : EditorList()) {
+    if (!Ed->seEditor) continue;
     const std::string Key = Ed->GetDocumentName();
     if (IsUntitled(Key)) continue;
     Entries.push_back(TWorkingSetEntry{Key, Ed->seEditor->GetSelStart(), Ed->seEditor->GetSelLength()});

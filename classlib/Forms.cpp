@@ -62,6 +62,22 @@ class TMDIClient : public TWinControl {
     FControlStyle.Include(csAcceptsControls);
   }
   std::vector<TCustomForm*> Children;  // the active one first
+
+  // A frame that goes frees its children before its client window: each child takes
+  // itself out of the client as it goes. The frame is marked as going first, so no child
+  // is made active on the way.
+  static void FreeWithChildren(TCustomForm* Frame) {
+    TMDIClient* C = Frame->FClient;
+    if (!C) return;
+    Frame->Destroying();
+    while (!C->Children.empty()) {
+      TCustomForm* Child = C->Children.back();
+      TObject::Free(Child);
+      std::erase(C->Children, Child);  // never freed twice, whatever its handlers did
+    }
+    Frame->FClient = nullptr;
+    TObject::Free(C);
+  }
   TCustomForm* Active() const { return Children.empty() ? nullptr : Children.front(); }
 
   void Add(TCustomForm* Child) {
@@ -218,18 +234,19 @@ void TCustomForm::BeforeDestruction() {
   if (FFrame && FFrame->FClient) FFrame->FClient->Remove(this);
   FFrame = nullptr;
   // Children of a frame go with it.
-  if (FClient) {
-    while (!FClient->Children.empty()) TObject::Free(FClient->Children.back());
-    TMDIClient* C = FClient;
-    FClient = nullptr;
-    TObject::Free(C);
-  }
+  TMDIClient::FreeWithChildren(this);
   if (Screen) Screen->RemoveForm(this);
   if (Application && Application->GetMainForm() == this) Application->SetMainForm(nullptr);
   TScrollingWinControl::BeforeDestruction();
 }
 
 TCustomForm::~TCustomForm() {
+  // Destroyed without Free (a plain delete, or a constructor that threw): a frame's
+  // children still go while its client window, which the control destructor deletes,
+  // is there for them to leave; a child leaves its frame's client.
+  TMDIClient::FreeWithChildren(this);
+  if (FFrame && FFrame->FClient) FFrame->FClient->Remove(this);
+  FFrame = nullptr;
   if (Screen) Screen->RemoveForm(this);
   if (Application && Application->GetMainForm() == this) Application->SetMainForm(nullptr);
 }
@@ -240,9 +257,13 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
   if (AComponent == FActiveControl) FActiveControl = nullptr;
   if (AComponent == FFocusedControl) FFocusedControl = nullptr;
   if (AComponent == FMenu) FMenu = nullptr;
+  // opRemove also comes when a component only moves to another owner: a child leaves the
+  // client only when it goes, and forgets a frame that goes before it.
+  if (!AComponent->GetComponentState().Contains(csDestroying)) return;
   if (FClient && AComponent != this) {
     if (auto* F = dynamic_cast<TCustomForm*>(AComponent)) FClient->Remove(F);
   }
+  if (AComponent == FFrame) FFrame = nullptr;
 }
 
 void TCustomForm::SetMenu(TMainMenu* Value) {

@@ -548,6 +548,41 @@ TEST_F(MdiTest, ClosingAChildMinimizesUnlessToldToFreeAndTheNextBecomesActive) {
   EXPECT_EQ(Orphan->GetFormStyle(), fsNormal);
 }
 
+TEST_F(MdiTest, AFrameGoingWithChildrenOpenFreesThemBeforeItsClientAndActivatesNone) {
+  // Freed as an owner frees it, or deleted plainly (no BeforeDestruction: the client
+  // window goes in the control destructor); the children owned by the frame or by no one.
+  struct Case {
+    const char* Name;
+    bool Plain;
+    bool OwnedByFrame;
+  };
+  for (const Case& C : {Case{"freed, owned by the frame", false, true}, Case{"deleted, owned by the frame", true, true},
+                        Case{"freed, owned by no one", false, false}, Case{"deleted, owned by no one", true, false}}) {
+    SCOPED_TRACE(C.Name);
+    std::vector<std::string> Destroyed;
+    for (const char* Name : {"A", "B", "C"}) {
+      TForm* F = Child(Name);
+      if (!C.OwnedByFrame) Frame->RemoveComponent(F);
+      F->OnDestroy = [&Destroyed, F](TObject*) { Destroyed.push_back(F->GetName()); };
+    }
+    ASSERT_EQ(Frame->GetMDIChildCount(), 3);
+    Log.clear();
+    TForm* Going = Frame.release();
+    if (C.Plain)
+      delete Going;
+    else
+      TObject::Free(Going);
+    EXPECT_EQ(Destroyed, (std::vector<std::string>{"A", "B", "C"}));  // the active one (C) last
+    EXPECT_EQ(Log.find('+'), std::string::npos) << Log;               // none made active
+    Application->SetMainForm(nullptr);
+    pt::ResetThreadWindows();
+    Frame.reset(new TForm(nullptr));
+    Frame->SetFormStyle(fsMDIForm);
+    Application->SetMainForm(Frame.get());
+    Frame->Show();
+  }
+}
+
 TEST_F(MdiTest, KeysInAChildReachTheFrameCommandsAfterItsOwn) {
   TForm* A = Child("A");
   auto* Edit = new TEdit(A);
