@@ -143,6 +143,46 @@ TEST(ShellPidl, ValidationRefusesDamagedLists) {
   EXPECT_FALSE(ValidatePidl(nullptr));
 }
 
+// A PIDL's identity tells PIDLs apart exactly as ILIsEqual does (kinds and names; not
+// the flags an item was seen with), so it can key a hash table of PIDLs.
+TEST(ShellPidl, IdentityAgreesWithEquality) {
+  auto Item = [](ItemKind Kind, uint8_t Flags, const std::string& Name) {
+    std::string S(7, '\0');
+    const uint16_t Cb = static_cast<uint16_t>(7 + Name.size());
+    std::memcpy(&S[0], &Cb, 2);
+    std::memcpy(&S[2], &kItemMagic, 2);
+    S[4] = static_cast<char>(kItemVersion);
+    S[5] = static_cast<char>(Kind);
+    S[6] = static_cast<char>(Flags);
+    return S + Name;
+  };
+  const std::string End(2, '\0'), Home = Item(ItemKind::Home, 0, "");
+  const std::string Bad = std::string("\x09\x00garbage") + End;
+  struct Case {
+    const char* Name;
+    std::string A, B;
+  };
+  const Case Cases[] = {
+      {"same item", Home + Item(ItemKind::Entry, 0, "a") + End, Home + Item(ItemKind::Entry, 0, "a") + End},
+      {"flags differ", Home + Item(ItemKind::Entry, kItemFolder, "a") + End,
+       Home + Item(ItemKind::Entry, kItemHidden, "a") + End},
+      {"names differ", Home + Item(ItemKind::Entry, 0, "a") + End, Home + Item(ItemKind::Entry, 0, "b") + End},
+      {"a name split differently", Home + Item(ItemKind::Entry, 0, "ab") + Item(ItemKind::Entry, 0, "c") + End,
+       Home + Item(ItemKind::Entry, 0, "a") + Item(ItemKind::Entry, 0, "bc") + End},
+      {"kinds differ", Item(ItemKind::Home, 0, "") + End, Item(ItemKind::Trash, 0, "") + End},
+      {"desktop", End, End},
+      {"desktop and a damaged list", End, Bad},
+      {"two damaged lists", Bad, Bad},
+  };
+  for (const Case& C : Cases) {
+    auto A = reinterpret_cast<LPCITEMIDLIST>(C.A.data()), B = reinterpret_cast<LPCITEMIDLIST>(C.B.data());
+    const std::string IA = PidlIdentity(A), IB = PidlIdentity(B);
+    EXPECT_EQ(!IA.empty() && IA == IB, ILIsEqual(A, B) != FALSE) << C.Name;
+  }
+  EXPECT_TRUE(PidlIdentity(reinterpret_cast<LPCITEMIDLIST>(Bad.data())).empty());
+  EXPECT_FALSE(PidlIdentity(reinterpret_cast<LPCITEMIDLIST>(End.data())).empty());
+}
+
 TEST(ShellNamespace, DesktopListsHomeComputerTrashThenTheDesktopFolder) {
   ShellSandbox Box;
   ShellSandbox::Write(Box.Home + "/Desktop/note.txt", "x");
