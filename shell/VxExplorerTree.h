@@ -565,6 +565,9 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // Nodes with an icon request out, and the node a failed rename edits again: a posted
   // result or request is taken only for a node still listed here.
   std::unordered_set<PVxNode> FIconPendingNodes;
+  // While a change list is handled: the nodes its re-reads made, read whole just now, so
+  // the list's updates of their items are not read again.
+  std::unordered_set<PVxNode>* FFreshNodes = nullptr;
   // FindNodeByPIDL's index of one folder's children by their item IDs, kept until the
   // tree's structure changes.
   PVxNode FLookupParent = nullptr;
