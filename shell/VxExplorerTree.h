@@ -404,6 +404,12 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   virtual void FollowFolderShortcut(TNamespace* NS, const std::u16string& WorkingDir,
                                     const std::u16string& CmdLineArgument);
   virtual bool IsEditing();
+  // Makes a folder in the folder ParentPIDL (named NewName, else "New Folder", numbered
+  // when taken), adds its node and starts editing its name; NewFolderPath is its path,
+  // empty when nothing was made.
+  virtual void CreateNewFolder(LPCITEMIDLIST ParentPIDL, const std::u16string& NewName, std::u16string& NewFolderPath);
+  // The absolute PIDL (a new copy) of the child of NS whose parsing name is Path, or null.
+  LPITEMIDLIST FindChildByParsingName(TNamespace* NS, const std::u16string& Path);
 
   // Change notification and refresh (VxExplorerTree_Notify.cpp).
   void SetNotifierRegistration(bool Register);
@@ -428,6 +434,12 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
                         bool CollapseAllFirst, bool ExpandPath);
   virtual bool AcceptBrowseTarget(LPCITEMIDLIST PIDL) { return true; }
   void FollowLinkedSelection(TObject* Server, LPCITEMIDLIST PIDL);
+  // Lookups by display name (regardless of case) for the explorer combo box: NS (whatever
+  // it held is freed) becomes a new namespace of the item found, null when none is.
+  // The desktop itself or one of its children:
+  bool FindSpecialFolderByName(const std::u16string& Text, TNamespace*& NS);
+  // A folder on the desktop, else a folder of the computer:
+  bool FindDesktopOrDriveItemByName(const std::u16string& Text, TNamespace*& NS);
   void ForgetLinkedControl(TKETChangeLink* Link);
 
   // The system image list (small or large) as the tree's images, or none without toImages.
