@@ -106,15 +106,23 @@ TEST(ShellPidl, PathsAnchorAtTheLongestOfHomeAndTheMounts) {
   }
 }
 
+namespace {
+// The bytes of one item as given, valid or not (cb counts the header and the name).
+std::string RawItem(uint16_t Magic, uint8_t Version, uint8_t Kind, uint8_t Flags, const std::string& Name) {
+  std::string S(7, '\0');
+  const uint16_t Cb = static_cast<uint16_t>(7 + Name.size());
+  std::memcpy(&S[0], &Cb, 2);
+  std::memcpy(&S[2], &Magic, 2);
+  S[4] = static_cast<char>(Version);
+  S[5] = static_cast<char>(Kind);
+  S[6] = static_cast<char>(Flags);
+  return S + Name;
+}
+}  // namespace
+
 TEST(ShellPidl, ValidationRefusesDamagedLists) {
   auto Item = [](uint16_t Magic, uint8_t Version, uint8_t Kind, const std::string& Name) {
-    std::string S(7, '\0');
-    const uint16_t Cb = static_cast<uint16_t>(7 + Name.size());
-    std::memcpy(&S[0], &Cb, 2);
-    std::memcpy(&S[2], &Magic, 2);
-    S[4] = static_cast<char>(Version);
-    S[5] = static_cast<char>(Kind);
-    return S + Name;
+    return RawItem(Magic, Version, Kind, 0, Name);
   };
   const std::string End(2, '\0');
   const std::string Home = Item(kItemMagic, kItemVersion, 1, ""), Computer = Item(kItemMagic, kItemVersion, 2, "");
@@ -147,14 +155,7 @@ TEST(ShellPidl, ValidationRefusesDamagedLists) {
 // the flags an item was seen with), so it can key a hash table of PIDLs.
 TEST(ShellPidl, IdentityAgreesWithEquality) {
   auto Item = [](ItemKind Kind, uint8_t Flags, const std::string& Name) {
-    std::string S(7, '\0');
-    const uint16_t Cb = static_cast<uint16_t>(7 + Name.size());
-    std::memcpy(&S[0], &Cb, 2);
-    std::memcpy(&S[2], &kItemMagic, 2);
-    S[4] = static_cast<char>(kItemVersion);
-    S[5] = static_cast<char>(Kind);
-    S[6] = static_cast<char>(Flags);
-    return S + Name;
+    return RawItem(kItemMagic, kItemVersion, static_cast<uint8_t>(Kind), Flags, Name);
   };
   const std::string End(2, '\0'), Home = Item(ItemKind::Home, 0, "");
   const std::string Bad = std::string("\x09\x00garbage") + End;
