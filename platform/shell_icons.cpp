@@ -5,6 +5,7 @@
 // The system image lists grow only: an icon key (its list of icon names) gets one index,
 // the same in the 16 and the 32 pixel list, and keeps it; FileIconInit(TRUE) draws every
 // index again from the current theme in place.
+#include <dirent.h>
 #include <gio/gio.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -14,6 +15,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/CodePages.h"
 #include "platform/Surface.h"
@@ -82,36 +86,19 @@ bool IsFile(const std::string& P) {
   return stat(P.c_str(), &St) == 0 && S_ISREG(St.st_mode);
 }
 
-// The icon themes and where they live.
+// The icon themes and where they live. A theme's folders are listed once, when a look-up
+// first needs them, and every answer is kept: a screen of rows costs a few look-ups in
+// memory, not a stat per folder of every theme per icon name.
 class Themes {
  public:
   // The file of the best PNG for Name at Size, or empty.
   std::string Find(const std::string& Name, int Size) {
     std::lock_guard<std::mutex> G(FLock);
     Load();
-    std::vector<std::string> Chain;
-    AddChain(FTheme, Chain, 0);
-    if (std::find(Chain.begin(), Chain.end(), "hicolor") == Chain.end()) Chain.push_back("hicolor");
-    for (const std::string& T : Chain) {
-      std::string Best;
-      int BestDistance = 1 << 30;
-      for (const auto& [Base, Index] : FIndexes[T]) {
-        for (const IconThemeDir& D : Index.Dirs) {
-          const std::string File = Base + "/" + D.Path + "/" + Name + ".png";
-          const int Distance = SizeDistance(D, Size);
-          if (Distance >= BestDistance || !IsFile(File)) continue;
-          Best = File;
-          BestDistance = Distance;
-          if (Distance == 0) return Best;
-        }
-      }
-      if (!Best.empty()) return Best;
-    }
-    for (const std::string& Base : FBases) {
-      const std::string Pixmap = Base + "/../pixmaps/" + Name + ".png";
-      if (IsFile(Pixmap)) return Pixmap;
-    }
-    return {};
+    const std::string Key = Name + '\n' + std::to_string(Size);
+    auto Known = FFound.find(Key);
+    if (Known != FFound.end()) return Known->second;
+    return FFound[Key] = Search(Name, Size);
   }
 
   void Reset(const std::string& Dir, const std::string& Theme) {
@@ -127,6 +114,49 @@ class Themes {
   }
 
  private:
+  // One folder of a theme and, once listed, the icon names it holds as PNG files.
+  struct ThemeFolder {
+    std::string Path;
+    IconThemeDir Dir;
+    bool Listed = false;
+    std::unordered_set<std::string> Names;
+  };
+
+  bool Holds(ThemeFolder& F, const std::string& Name) {
+    if (!F.Listed) {
+      F.Listed = true;
+      if (DIR* D = opendir(F.Path.c_str())) {
+        while (struct dirent* E = readdir(D)) {
+          const std::string_view N = E->d_name;
+          if (N.size() > 4 && N.substr(N.size() - 4) == ".png" && E->d_type != DT_DIR)
+            F.Names.emplace(N.substr(0, N.size() - 4));
+        }
+        closedir(D);
+      }
+    }
+    return F.Names.count(Name) != 0;
+  }
+
+  std::string Search(const std::string& Name, int Size) {
+    for (const std::string& T : FChain) {
+      ThemeFolder* Best = nullptr;
+      int BestDistance = 1 << 30;
+      for (ThemeFolder& F : FFolders[T]) {
+        const int Distance = SizeDistance(F.Dir, Size);
+        if (Distance >= BestDistance || !Holds(F, Name)) continue;
+        Best = &F;
+        BestDistance = Distance;
+        if (Distance == 0) break;
+      }
+      if (Best) return Best->Path + "/" + Name + ".png";
+    }
+    for (const std::string& Base : FBases) {
+      const std::string Pixmap = Base + "/../pixmaps/" + Name + ".png";
+      if (IsFile(Pixmap)) return Pixmap;
+    }
+    return {};
+  }
+
   static int SizeDistance(const IconThemeDir& D, int Size) {
     const int S = Size * 1;
     if (D.Type == "Fixed") return std::abs(D.Size - S);
@@ -147,6 +177,9 @@ class Themes {
     }
     if (FIndexes[Theme].empty()) return;
     Chain.push_back(Theme);
+    std::vector<ThemeFolder>& Folders = FFolders[Theme];
+    for (const auto& [Base, Index] : FIndexes[Theme])
+      for (const IconThemeDir& D : Index.Dirs) Folders.push_back({Base + "/" + D.Path, D, false, {}});
     for (const auto& [Base, Index] : FIndexes[Theme])
       for (const std::string& Parent : Index.Inherits) AddChain(Parent, Chain, Depth + 1);
   }
@@ -172,7 +205,16 @@ class Themes {
     if (FLoaded) return;
     FLoaded = true;
     FIndexes.clear();
+    FFolders.clear();
+    FFound.clear();
+    FChain.clear();
     FBases.clear();
+    LoadBases();
+    AddChain(FTheme, FChain, 0);
+    if (std::find(FChain.begin(), FChain.end(), "hicolor") == FChain.end()) AddChain("hicolor", FChain, 0);
+  }
+
+  void LoadBases() {
     if (!FTestDir.empty()) {
       FBases.push_back(FTestDir);
       FTheme = FTestTheme;
@@ -198,6 +240,9 @@ class Themes {
   std::string FTestDir, FTestTheme, FTheme;
   std::vector<std::string> FBases;
   std::map<std::string, std::vector<std::pair<std::string, IconThemeIndex>>> FIndexes;
+  std::vector<std::string> FChain;  // the theme, what it inherits, then hicolor
+  std::map<std::string, std::vector<ThemeFolder>> FFolders;
+  std::unordered_map<std::string, std::string> FFound;  // name and size to file ("" when none)
 };
 
 Themes& TheThemes() {
@@ -205,11 +250,24 @@ Themes& TheThemes() {
   return T;
 }
 
+// Decoded icon files: many types share an icon (and a file may serve both sizes), so each
+// file is decoded once until the icons are reloaded. Used under the image lists' lock.
+std::unordered_map<std::string, std::optional<Pixels>> GDecoded;
+
 // The first of Names that a theme or the built-in set has, at Size.
 bool LoadIcon(const std::vector<std::string>& Names, int Size, Pixels* Out) {
   for (const std::string& N : Names) {
     const std::string File = TheThemes().Find(N, Size);
-    if (!File.empty() && DecodePngFile(File, Out)) return true;
+    if (File.empty()) continue;
+    auto It = GDecoded.find(File);
+    if (It == GDecoded.end()) {
+      Pixels P;
+      It = GDecoded.emplace(File, DecodePngFile(File, &P) ? std::optional<Pixels>(std::move(P)) : std::nullopt).first;
+    }
+    if (It->second) {
+      *Out = *It->second;
+      return true;
+    }
   }
   for (const std::string& N : Names) {
     const std::string Want = N + "-" + std::to_string(Size);
@@ -250,6 +308,7 @@ class SystemLists {
 
   void Reload() {
     std::lock_guard<std::mutex> G(FLock);
+    GDecoded.clear();
     Init();
     for (size_t I = 0; I < FKeys.size(); ++I) Draw(static_cast<int>(I), FKeys[I]);
   }
@@ -300,40 +359,50 @@ SystemLists& Lists() {
 
 std::mutex GGioLock;
 
-// The content type of a file name (from the name alone), its description and icon names.
+// The content type of a file name (from the name alone), its icon names and, when asked
+// for (GIO reads it from the MIME database's texts, slowly), its description.
 struct TypeInfo {
-  std::string Description;
+  std::string Type;
   std::vector<std::string> Icons;
+  bool DescriptionRead = false;
+  std::string Description;
 };
 
 // Answers by the name's extension (or the whole name without one), so a folder of many
 // files of a few types asks GIO a few times.
 std::map<std::pair<std::string, bool>, TypeInfo> GTypeCache;
 
-TypeInfo TypeOfName(const std::string& Name, bool Folder) {
+TypeInfo TypeOfName(const std::string& Name, bool Folder, bool WithDescription = false) {
   const size_t Dot = Name.rfind('.');
   const std::string Key = Folder ? std::string() : Dot == std::string::npos || Dot == 0 ? Name : Name.substr(Dot);
   std::lock_guard<std::mutex> G(GGioLock);
   auto Hit = GTypeCache.find({Key, Folder});
-  if (Hit != GTypeCache.end()) return Hit->second;
-  if (GTypeCache.size() > 4096) GTypeCache.clear();
-  TypeInfo& T = GTypeCache[{Key, Folder}];
-  gchar* Type = Folder ? g_strdup("inode/directory") : g_content_type_guess(Name.c_str(), nullptr, 0, nullptr);
-  if (!Type) return T;
-  if (gchar* D = g_content_type_get_description(Type)) {
-    T.Description = D;
-    g_free(D);
+  if (Hit == GTypeCache.end()) {
+    if (GTypeCache.size() > 4096) GTypeCache.clear();
+    Hit = GTypeCache.emplace(std::pair{Key, Folder}, TypeInfo{}).first;
+    TypeInfo& T = Hit->second;
+    gchar* Type = Folder ? g_strdup("inode/directory") : g_content_type_guess(Name.c_str(), nullptr, 0, nullptr);
+    if (!Type) return T;
+    T.Type = Type;
+    if (GIcon* I = g_content_type_get_icon(Type)) {
+      if (G_IS_THEMED_ICON(I))
+        for (const gchar* const* N = g_themed_icon_get_names(G_THEMED_ICON(I)); N && *N; ++N) T.Icons.emplace_back(*N);
+      g_object_unref(I);
+    }
+    if (gchar* Generic = g_content_type_get_generic_icon_name(Type)) {
+      T.Icons.emplace_back(Generic);
+      g_free(Generic);
+    }
+    g_free(Type);
   }
-  if (GIcon* I = g_content_type_get_icon(Type)) {
-    if (G_IS_THEMED_ICON(I))
-      for (const gchar* const* N = g_themed_icon_get_names(G_THEMED_ICON(I)); N && *N; ++N) T.Icons.emplace_back(*N);
-    g_object_unref(I);
+  TypeInfo& T = Hit->second;
+  if (WithDescription && !T.DescriptionRead && !T.Type.empty()) {
+    T.DescriptionRead = true;
+    if (gchar* D = g_content_type_get_description(T.Type.c_str())) {
+      T.Description = D;
+      g_free(D);
+    }
   }
-  if (gchar* Generic = g_content_type_get_generic_icon_name(Type)) {
-    T.Icons.emplace_back(Generic);
-    g_free(Generic);
-  }
-  g_free(Type);
   return T;
 }
 
@@ -423,7 +492,7 @@ DWORD_PTR FileInfo(const std::string& PathOrEmpty, LPCITEMIDLIST Pidl, DWORD Fil
     if (!Items.empty() && Items.back().Kind != ItemKind::Entry && Items.back().Kind != ItemKind::TrashEntry)
       *TypeName = u"System Folder";
     else
-      *TypeName = NameToWide(TypeOfName(Name, Folder).Description);
+      *TypeName = NameToWide(TypeOfName(Name, Folder, true).Description);
   }
   if (Flags & SHGFI_DISPLAYNAME) *DisplayName = NameToWide(Name.empty() ? Path : Name);
   if (Flags & SHGFI_ATTRIBUTES) {

@@ -106,15 +106,23 @@ TEST(ShellPidl, PathsAnchorAtTheLongestOfHomeAndTheMounts) {
   }
 }
 
+namespace {
+// The bytes of one item as given, valid or not (cb counts the header and the name).
+std::string RawItem(uint16_t Magic, uint8_t Version, uint8_t Kind, uint8_t Flags, const std::string& Name) {
+  std::string S(7, '\0');
+  const uint16_t Cb = static_cast<uint16_t>(7 + Name.size());
+  std::memcpy(&S[0], &Cb, 2);
+  std::memcpy(&S[2], &Magic, 2);
+  S[4] = static_cast<char>(Version);
+  S[5] = static_cast<char>(Kind);
+  S[6] = static_cast<char>(Flags);
+  return S + Name;
+}
+}  // namespace
+
 TEST(ShellPidl, ValidationRefusesDamagedLists) {
   auto Item = [](uint16_t Magic, uint8_t Version, uint8_t Kind, const std::string& Name) {
-    std::string S(7, '\0');
-    const uint16_t Cb = static_cast<uint16_t>(7 + Name.size());
-    std::memcpy(&S[0], &Cb, 2);
-    std::memcpy(&S[2], &Magic, 2);
-    S[4] = static_cast<char>(Version);
-    S[5] = static_cast<char>(Kind);
-    return S + Name;
+    return RawItem(Magic, Version, Kind, 0, Name);
   };
   const std::string End(2, '\0');
   const std::string Home = Item(kItemMagic, kItemVersion, 1, ""), Computer = Item(kItemMagic, kItemVersion, 2, "");
@@ -141,6 +149,39 @@ TEST(ShellPidl, ValidationRefusesDamagedLists) {
   for (const Case& C : Cases)
     EXPECT_EQ(ValidatePidl(reinterpret_cast<LPCITEMIDLIST>(C.Bytes.data()), C.Bytes.size()), C.Valid) << C.Why;
   EXPECT_FALSE(ValidatePidl(nullptr));
+}
+
+// A PIDL's identity tells PIDLs apart exactly as ILIsEqual does (kinds and names; not
+// the flags an item was seen with), so it can key a hash table of PIDLs.
+TEST(ShellPidl, IdentityAgreesWithEquality) {
+  auto Item = [](ItemKind Kind, uint8_t Flags, const std::string& Name) {
+    return RawItem(kItemMagic, kItemVersion, static_cast<uint8_t>(Kind), Flags, Name);
+  };
+  const std::string End(2, '\0'), Home = Item(ItemKind::Home, 0, "");
+  const std::string Bad = std::string("\x09\x00garbage") + End;
+  struct Case {
+    const char* Name;
+    std::string A, B;
+  };
+  const Case Cases[] = {
+      {"same item", Home + Item(ItemKind::Entry, 0, "a") + End, Home + Item(ItemKind::Entry, 0, "a") + End},
+      {"flags differ", Home + Item(ItemKind::Entry, kItemFolder, "a") + End,
+       Home + Item(ItemKind::Entry, kItemHidden, "a") + End},
+      {"names differ", Home + Item(ItemKind::Entry, 0, "a") + End, Home + Item(ItemKind::Entry, 0, "b") + End},
+      {"a name split differently", Home + Item(ItemKind::Entry, 0, "ab") + Item(ItemKind::Entry, 0, "c") + End,
+       Home + Item(ItemKind::Entry, 0, "a") + Item(ItemKind::Entry, 0, "bc") + End},
+      {"kinds differ", Item(ItemKind::Home, 0, "") + End, Item(ItemKind::Trash, 0, "") + End},
+      {"desktop", End, End},
+      {"desktop and a damaged list", End, Bad},
+      {"two damaged lists", Bad, Bad},
+  };
+  for (const Case& C : Cases) {
+    auto A = reinterpret_cast<LPCITEMIDLIST>(C.A.data()), B = reinterpret_cast<LPCITEMIDLIST>(C.B.data());
+    const std::string IA = PidlIdentity(A), IB = PidlIdentity(B);
+    EXPECT_EQ(!IA.empty() && IA == IB, ILIsEqual(A, B) != FALSE) << C.Name;
+  }
+  EXPECT_TRUE(PidlIdentity(reinterpret_cast<LPCITEMIDLIST>(Bad.data())).empty());
+  EXPECT_FALSE(PidlIdentity(reinterpret_cast<LPCITEMIDLIST>(End.data())).empty());
 }
 
 TEST(ShellNamespace, DesktopListsHomeComputerTrashThenTheDesktopFolder) {

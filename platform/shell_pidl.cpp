@@ -401,6 +401,20 @@ namespace {
 bool SameItem(const ItemView& A, const ItemView& B) { return A.Kind == B.Kind && A.Name == B.Name; }
 }  // namespace
 
+namespace klv::platform::shell {
+std::string PidlIdentity(LPCITEMIDLIST Pidl) {
+  if (!ValidatePidl(Pidl)) return {};
+  std::string Key(1, '\1');  // the desktop's identity is not empty
+  for (const ItemView& V : ItemsOf(Pidl)) {
+    const auto Size = static_cast<uint16_t>(V.Name.size());
+    Key += static_cast<char>(V.Kind);
+    Key.append(reinterpret_cast<const char*>(&Size), sizeof Size);
+    Key.append(V.Name);
+  }
+  return Key;
+}
+}  // namespace klv::platform::shell
+
 BOOL ILIsEqual(LPCITEMIDLIST Pidl1, LPCITEMIDLIST Pidl2) {
   if (!ValidatePidl(Pidl1) || !ValidatePidl(Pidl2)) return FALSE;
   const auto A = ItemsOf(Pidl1), B = ItemsOf(Pidl2);

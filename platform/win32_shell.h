@@ -638,6 +638,10 @@ std::string PidlToPath(LPCITEMIDLIST Pidl);
 // A new absolute PIDL for an absolute path (the anchor is the longest of $HOME and the
 // mount points; without one, "/"). Nothing is asked of the disk except link/folder flags.
 LPITEMIDLIST PathToPidl(const std::string& Path);
+// What ILIsEqual compares of a PIDL (each item's kind and name) as bytes: two valid PIDLs
+// are equal exactly when their identities are, so identities can key a hash table.
+// Empty for an invalid PIDL (which equals nothing).
+std::string PidlIdentity(LPCITEMIDLIST Pidl);
 
 // Texts: UTF-8 file-name bytes to UTF-16 and back; bytes that do not decode become
 // U+DC00 + byte (U+DC80..U+DCFF), and such code units become their byte again.

@@ -404,6 +404,12 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   virtual void FollowFolderShortcut(TNamespace* NS, const std::u16string& WorkingDir,
                                     const std::u16string& CmdLineArgument);
   virtual bool IsEditing();
+  // Makes a folder in the folder ParentPIDL (named NewName, else "New Folder", numbered
+  // when taken), adds its node and starts editing its name; NewFolderPath is its path,
+  // empty when nothing was made.
+  virtual void CreateNewFolder(LPCITEMIDLIST ParentPIDL, const std::u16string& NewName, std::u16string& NewFolderPath);
+  // The absolute PIDL (a new copy) of the child of NS whose parsing name is Path, or null.
+  LPITEMIDLIST FindChildByParsingName(TNamespace* NS, const std::u16string& Path);
 
   // Change notification and refresh (VxExplorerTree_Notify.cpp).
   void SetNotifierRegistration(bool Register);
@@ -428,6 +434,12 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
                         bool CollapseAllFirst, bool ExpandPath);
   virtual bool AcceptBrowseTarget(LPCITEMIDLIST PIDL) { return true; }
   void FollowLinkedSelection(TObject* Server, LPCITEMIDLIST PIDL);
+  // Lookups by display name (regardless of case) for the explorer combo box: NS (whatever
+  // it held is freed) becomes a new namespace of the item found, null when none is.
+  // The desktop itself or one of its children:
+  bool FindSpecialFolderByName(const std::u16string& Text, TNamespace*& NS);
+  // A folder on the desktop, else a folder of the computer:
+  bool FindDesktopOrDriveItemByName(const std::u16string& Text, TNamespace*& NS);
   void ForgetLinkedControl(TKETChangeLink* Link);
 
   // The system image list (small or large) as the tree's images, or none without toImages.
@@ -565,6 +577,9 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // Nodes with an icon request out, and the node a failed rename edits again: a posted
   // result or request is taken only for a node still listed here.
   std::unordered_set<PVxNode> FIconPendingNodes;
+  // While a change list is handled: the nodes its re-reads made, read whole just now, so
+  // the list's updates of their items are not read again.
+  std::unordered_set<PVxNode>* FFreshNodes = nullptr;
   // FindNodeByPIDL's index of one folder's children by their item IDs, kept until the
   // tree's structure changes.
   PVxNode FLookupParent = nullptr;

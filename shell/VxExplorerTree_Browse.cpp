@@ -8,6 +8,7 @@
 
 #include "classlib/Scopes.h"
 #include "shell/VxPIDLTools.h"
+#include "shell/VxWideStrings.h"
 
 namespace {
 
@@ -175,4 +176,50 @@ void TCustomVxExplorerTree::ForgetLinkedControl(TKETChangeLink* Link) {
 void TCustomVxExplorerTree::FireOnStructureChange(PVxNode Node, TChangeReason Reason) {
   ForgetLookupIndex();
   TCustomVxStringTree::FireOnStructureChange(Node, Reason);
+}
+
+// --- Lookups by display name ------------------------------------------------------------------
+
+namespace {
+
+// The absolute PIDL (a new copy) of the first child of Folder whose normal display name is
+// Text regardless of case, or null.
+LPITEMIDLIST FindChildByDisplayName(TNamespace* Folder, const std::u16string& Text, bool NonFolders) {
+  if (!Folder) return nullptr;
+  const std::u16string Sought = WideLowerCaseCopy(Text);
+  LPITEMIDLIST Found = nullptr;
+  Folder->EnumerateChildren(
+      true, NonFolders, false,
+      [&](LPITEMIDLIST Child, TNamespace* Parent, void*, bool& Terminate) {
+        TNamespace Item(Child, Parent);
+        if (WideLowerCaseCopy(Item.NameNormal()) != Sought) return false;
+        Found = PIDLMgr()->CopyPIDL(Item.AbsolutePIDL());
+        Terminate = true;
+        return true;
+      },
+      nullptr);
+  return Found;
+}
+
+}  // namespace
+
+bool TCustomVxExplorerTree::FindSpecialFolderByName(const std::u16string& Text, TNamespace*& NS) {
+  delete NS;
+  NS = nullptr;
+  TNamespace* Desktop = DesktopFolder();
+  if (!Desktop) return false;
+  LPITEMIDLIST Found = WideLowerCaseCopy(Text) == WideLowerCaseCopy(Desktop->NameNormal())
+                           ? PIDLMgr()->CopyPIDL(Desktop->AbsolutePIDL())
+                           : FindChildByDisplayName(Desktop, Text, true);
+  if (Found) NS = new TNamespace(Found, nullptr);
+  return NS != nullptr;
+}
+
+bool TCustomVxExplorerTree::FindDesktopOrDriveItemByName(const std::u16string& Text, TNamespace*& NS) {
+  delete NS;
+  NS = nullptr;
+  LPITEMIDLIST Found = FindChildByDisplayName(DesktopFolder(), Text, false);
+  if (!Found) Found = FindChildByDisplayName(DrivesFolder(), Text, false);
+  if (Found) NS = new TNamespace(Found, nullptr);
+  return NS != nullptr;
 }

@@ -60,6 +60,11 @@ void TCustomVxExplorerTree::HandleShellNotify(TVxShellEventList* List) {
     List->UnlockList();
     ReleaseEventList(List);
   });
+  // One update of the tree for the whole list, however many events it holds.
+  TUpdateScope Update(this);
+  std::unordered_set<PVxNode> Fresh;
+  FFreshNodes = &Fresh;
+  TScopeExit ForgetFresh([this] { FFreshNodes = nullptr; });
   const bool Resort = !FFileObjects.Contains(foNonFolders);
   for (int32_t I = 0; I < Events->Count(); ++I) {
     auto* Event = static_cast<TVxShellEvent*>(Events->Get(I));
@@ -109,9 +114,8 @@ void TCustomVxExplorerTree::HandleShellNotify(TVxShellEventList* List) {
       case ckNetUnShare:
       case ckServerDisconnect:
       case ckUpdateItem:
-        if (PVxNode N = FindNodeByPIDL(Event->PIDL1))
+        if (PVxNode N = FindNodeByPIDL(Event->PIDL1); N && !Fresh.count(N))
           if (TNamespace* NS = NamespaceOf(N)) {
-            TUpdateScope Update(this);
             NS->ReacquirePIDL(FFileObjects.Contains(foFolders), FFileObjects.Contains(foNonFolders),
                               FFileObjects.Contains(foHidden));
             RepaintNode(N);
@@ -160,7 +164,9 @@ void TCustomVxExplorerTree::RereadFolder(PVxNode Node, bool Resort) {
     auto Child = std::make_unique<TNamespace>(P, NS);
     bool Allow = true;
     if (OnEnumFolder) OnEnumFolder(this, Child.get(), Allow);
-    if (Allow) AddCustomNode(Node, Child.release(), HasTreeMiscOption(toCheckSupport), chtTriStateCheckBox);
+    if (!Allow) return;
+    PVxNode Added = AddCustomNode(Node, Child.release(), HasTreeMiscOption(toCheckSupport), chtTriStateCheckBox);
+    if (FFreshNodes && Added) FFreshNodes->insert(Added);
   };
   auto RemoveOld = [&](int32_t I) {
     const TNodeSearchRec& R = Pairs[static_cast<size_t>(I)];

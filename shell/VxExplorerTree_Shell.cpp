@@ -214,3 +214,54 @@ void TCustomVxExplorerTree::FireOnNewText(PVxNode Node, TColumnIndex Column, con
     PostMessage(Handle(), WM_EDITNODEAGAIN, reinterpret_cast<WPARAM>(Node), 0);
   }
 }
+
+// --- New folders ----------------------------------------------------------------------------
+
+void TCustomVxExplorerTree::CreateNewFolder(LPCITEMIDLIST ParentPIDL, const std::u16string& NewName,
+                                            std::u16string& NewFolderPath) {
+  if (!HasTreeMiscOption(toEditable))
+    throw EAssertionFailed("You must set the toEditable option to Edit paths (VxExplorerTree, line 5466)");
+  NewFolderPath.clear();
+  if (!ParentPIDL) return;
+  TNamespace Parent(const_cast<LPITEMIDLIST>(ParentPIDL), nullptr);
+  Parent.SetFreePIDLOnDestroy(false);
+  const std::u16string ParentPath = WideRemoveTrailingBackslash(Parent.NameForParsing());
+  if (!WideDirectoryExists(ParentPath)) return;
+  PVxNode Node = FindOrCreateNodeByPIDL(ParentPIDL, false, true);
+  if (!Node) return;
+  const std::u16string Path = WideNewFolderName(ParentPath, NewName);
+  if (Path.empty() || !WideCreateDirectory(Path)) return;
+  // The shell may list a new folder late: looked for a while before giving up (the
+  // change notifier then re-reads the parent).
+  LPITEMIDLIST Found = nullptr;
+  for (int Try = 0; Try < 200 && !Found; ++Try) {
+    Found = FindChildByParsingName(&Parent, Path);
+    if (!Found) Sleep(10);
+  }
+  if (!Found) return;
+  PVxNode Added =
+      AddCustomNode(Node, new TNamespace(Found, nullptr), HasTreeMiscOption(toCheckSupport), chtTriStateCheckBox);
+  if (!Added) return;
+  UnselectAll();
+  SetFocusedNode(Added);
+  SetSelected(Added, true);
+  NewFolderPath = NamespaceOf(Added)->NameForEditing();
+  EditNodeCell(Added, GetHeader()->GetColumns()->Count() > 0 ? 0 : NoColumn);
+}
+
+LPITEMIDLIST TCustomVxExplorerTree::FindChildByParsingName(TNamespace* NS, const std::u16string& Path) {
+  if (!NS || !NS->IsFolder()) return nullptr;
+  LPITEMIDLIST Result = nullptr;
+  NS->EnumerateChildren(
+      true, true, true,
+      [&](LPITEMIDLIST Child, TNamespace* Folder, void*, bool& Terminate) {
+        TNamespace Item(PIDLMgr()->AppendPIDL(Folder->AbsolutePIDL(), Child), nullptr);
+        PIDLMgr()->FreePIDL(Child);
+        if (Item.NameForParsing() != Path) return false;
+        Result = PIDLMgr()->CopyPIDL(Item.AbsolutePIDL());
+        Terminate = true;
+        return true;
+      },
+      nullptr);
+  return Result;
+}

@@ -269,6 +269,59 @@ TEST_F(ExplorerTree, ARenameOntoAnExistingNameReplacesNothingAndEditsAgain) {
   EXPECT_FALSE(std::filesystem::exists(Home.Path("a/f1.txt")));
 }
 
+TEST_F(ExplorerTree, NewFoldersAreNumberedAddedAndEdited) {
+  Open(TFileObjects{foFolders});
+  std::u16string Path;
+  try {
+    Tree->CreateNewFolder(Home.PIDL("e").get(), u"", Path);
+    FAIL() << "made a folder without toEditable";
+  } catch (const EAssertionFailed& E) {
+    EXPECT_EQ(E.Message(), "You must set the toEditable option to Edit paths (VxExplorerTree, line 5466)");
+  }
+  Tree->GetTreeOptions()->SetMiscOptions(Tree->GetTreeOptions()->GetMiscOptions() + toEditable);
+  for (const char* Want : {"e/New Folder", "e/New Folder (1)"}) {
+    Tree->CreateNewFolder(Home.PIDL("e").get(), u"", Path);
+    EXPECT_EQ(Utf8(Path), std::string(Want).substr(2)) << "the new node's name for editing";
+    EXPECT_TRUE(std::filesystem::is_directory(Home.Path(Want)));
+    PVxNode Made = Tree->GetFocusedNode();
+    ASSERT_NE(Made, nullptr);
+    EXPECT_EQ(Utf8(Tree->CellText(Made, NoColumn)), std::string(Want).substr(2));
+    EXPECT_TRUE(Tree->GetSelected(Made));
+    EXPECT_TRUE(Tree->IsEditing());
+    Tree->CancelEditing();
+  }
+  Tree->CreateNewFolder(Home.PIDL("e").get(), u"named", Path);
+  EXPECT_EQ(Utf8(Path), "named");
+  EXPECT_TRUE(std::filesystem::is_directory(Home.Path("e/named")));
+  Tree->CancelEditing();
+  // With New Folder and (1) to (19) taken nothing is made, though (20) is free.
+  for (int N = 2; N <= 19; ++N) Home.MakeDirs({"e/New Folder (" + std::to_string(N) + ")"});
+  Tree->CreateNewFolder(Home.PIDL("e").get(), u"", Path);
+  EXPECT_TRUE(Path.empty());
+  EXPECT_FALSE(std::filesystem::exists(Home.Path("e/New Folder (20)")));
+}
+
+TEST_F(ExplorerTree, ItemsAreFoundByTheirDisplayNameInAnyCase) {
+  Open(TFileObjects{foFolders});
+  TNamespace* NS = new TNamespace(Home.PIDL("a").release(), nullptr);  // freed by the lookup
+  ASSERT_NE(DesktopFolder(), nullptr);
+  std::u16string DesktopName = DesktopFolder()->NameNormal();
+  for (char16_t& C : DesktopName) C = (C >= u'a' && C <= u'z') ? C - 32 : C;
+  ASSERT_TRUE(Tree->FindSpecialFolderByName(DesktopName, NS));
+  EXPECT_TRUE(NS->IsDesktop());
+  ASSERT_TRUE(Tree->FindSpecialFolderByName(u"cOMPUTER", NS));
+  EXPECT_TRUE(PIDLsEqual(NS->AbsolutePIDL(), DrivesFolder()->AbsolutePIDL()));
+  EXPECT_FALSE(Tree->FindSpecialFolderByName(u"no such item", NS));
+  EXPECT_EQ(NS, nullptr);
+  // A folder of the desktop, else of the computer (here the root of the file system).
+  ASSERT_TRUE(Tree->FindDesktopOrDriveItemByName(u"home", NS));
+  EXPECT_EQ(Utf8(NS->NameNormal()), "Home");
+  ASSERT_TRUE(Tree->FindDesktopOrDriveItemByName(u"/", NS));
+  EXPECT_EQ(Utf8(NS->NameForParsing()), "/");
+  EXPECT_FALSE(Tree->FindDesktopOrDriveItemByName(u"nothing", NS));
+  EXPECT_EQ(NS, nullptr);
+}
+
 TEST_F(ExplorerTree, KeysRefreshCollapseAndMoveTheFocusAlone) {
   Open(TFileObjects{foFolders});
   PVxNode A = Child(Top(), "a");

@@ -1,5 +1,6 @@
 #include "shell/VxShellNotifier.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -162,16 +163,25 @@ void TVxChangeDispatchCore::SetRecycleBins(const std::vector<LPCITEMIDLIST>& Bin
     if (B) FRecycleBins.CopyAdd(B);
 }
 
+std::vector<std::string> TVxChangeDispatchCore::DuplicateKeys(TShellChangeKind Kind, LPCITEMIDLIST PIDL1,
+                                                              uint32_t DW1) {
+  std::vector<std::string> Keys;
+  // An invalid PIDL equals nothing, so it has no key.
+  std::string Identity = PIDL1 ? klv::platform::shell::PidlIdentity(PIDL1) : std::string();
+  if (!Identity.empty()) Keys.push_back(static_cast<char>(Kind) + std::string(1, 'P') + Identity);
+  if (Kind == ckFreeSpace)
+    Keys.push_back(static_cast<char>(Kind) + std::string(1, 'V') +
+                   std::string(reinterpret_cast<const char*>(&DW1), sizeof DW1));
+  return Keys;
+}
+
 bool TVxChangeDispatchCore::IsQueued(TShellChangeKind Kind, LPCITEMIDLIST PIDL1, uint32_t DW1) {
   if (!FQueue) return false;
-  TList* L = FQueue->LockList();
+  const auto Keys = DuplicateKeys(Kind, PIDL1, DW1);
+  FQueue->LockList();
   TScopeExit Unlock([&] { FQueue->UnlockList(); });
-  for (int32_t I = 0; I < L->GetCount(); ++I) {
-    auto* E = static_cast<TVxShellEvent*>(L->Get(I));
-    if (E->Kind != Kind) continue;
-    if (PIDLsEqual(E->PIDL1, PIDL1)) return true;
-    if (Kind == ckFreeSpace && E->DoubleWord1 == DW1) return true;
-  }
+  for (const std::string& K : Keys)
+    if (FQueuedKeys.count(K)) return true;
   return false;
 }
 
@@ -179,17 +189,16 @@ void TVxChangeDispatchCore::Queue(TShellChangeKind Kind, LPCITEMIDLIST PIDL1, LP
                                   uint32_t DW2, TPIDLManager* Manager, bool DuplicateTest) {
   {
     if (!FQueue) FQueue = new TVxShellEventList;
+    const auto Keys = DuplicateKeys(Kind, PIDL1, DW1);
     TList* L = FQueue->LockList();
     TScopeExit Unlock([&] { FQueue->UnlockList(); });
     bool Duplicate = false;
-    if (DuplicateTest) {
-      for (int32_t I = 0; I < L->GetCount() && !Duplicate; ++I) {
-        auto* E = static_cast<TVxShellEvent*>(L->Get(I));
-        Duplicate = E->Kind == Kind &&
-                    (PIDLsEqual(E->PIDL1, PIDL1) || (Kind == ckFreeSpace && E->DoubleWord1 == DW1));
-      }
+    if (DuplicateTest)
+      for (const std::string& K : Keys) Duplicate = Duplicate || FQueuedKeys.count(K) != 0;
+    if (!Duplicate) {
+      L->Add(new TVxShellEvent(Kind, PIDL1, PIDL2, DW1, DW2, Manager));
+      FQueuedKeys.insert(Keys.begin(), Keys.end());
     }
-    if (!Duplicate) L->Add(new TVxShellEvent(Kind, PIDL1, PIDL2, DW1, DW2, Manager));
   }
   if (WakeEvent) SetEvent(WakeEvent);
 }
@@ -209,6 +218,7 @@ void TVxChangeDispatchCore::FilterEvent(TShellChangeKind Kind, LPCITEMIDLIST PID
   TScopeExit SetPending([&] {
     std::lock_guard<std::mutex> G(FPendingLock);
     FPending = true;
+    FLastEvent = std::chrono::steady_clock::now();
   });
   if (!FilterEnabled.load()) {
     Queue(Kind, PIDL1, PIDL2, DW1, DW2, Manager, false);
@@ -262,6 +272,7 @@ TVxShellEventList* TVxChangeDispatchCore::TakeBatch() {
   for (int32_t I = 0; I < L->GetCount(); ++I) B->Add(L->Get(I));
   Batch->UnlockList();
   L->Clear();
+  FQueuedKeys.clear();
   Batch->RefCount = 1;
   return Batch;
 }
@@ -271,6 +282,11 @@ bool TVxChangeDispatchCore::TakePending() {
   bool P = FPending;
   FPending = false;
   return P;
+}
+
+std::chrono::steady_clock::time_point TVxChangeDispatchCore::LastEventTime() {
+  std::lock_guard<std::mutex> G(FPendingLock);
+  return FLastEvent;
 }
 
 int32_t TVxChangeDispatchCore::QueuedCount() {
@@ -304,14 +320,21 @@ class TVxChangeDispatchThread : public TVxThread {
       try {
         WaitForSingleObject(Core.WakeEvent, INFINITE);
         if (Terminated()) break;
-        // Quiet window: one whole interval without a new event, but never longer than
-        // the batch limit however long the changes go on.
-        auto Start = std::chrono::steady_clock::now();
-        do {
-          WaitForSingleObject(FStop, ChangeQuietMs);
+        // Quiet window: one whole interval without a new event, counted from the last
+        // event (not in whole intervals, which would wait up to twice as long), and never
+        // longer than the batch limit however long the changes go on.
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point Limit = Clock::now() + std::chrono::milliseconds(ChangeBatchLimitMs);
+        for (;;) {
+          const Clock::time_point Due =
+              std::min(Core.LastEventTime() + std::chrono::milliseconds(ChangeQuietMs), Limit);
+          const Clock::time_point Now = Clock::now();
+          if (Now >= Due) break;
+          const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Due - Now).count();
+          WaitForSingleObject(FStop, static_cast<DWORD>(Left));
           if (Terminated()) return;
-        } while (Core.TakePending() &&
-                 std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(ChangeBatchLimitMs));
+        }
+        Core.TakePending();
         TVxShellEventList* Batch = Core.TakeBatch();
         if (!Batch) continue;
         HWND Hub = FOwner->HubWindow();

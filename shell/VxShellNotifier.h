@@ -9,9 +9,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "classlib/List.h"
@@ -121,6 +123,8 @@ class TVxChangeDispatchCore {
   TVxShellEventList* TakeBatch();
   // Reads and clears the flag that an event came since the last call.
   bool TakePending();
+  // When the last event came (filtered or not); the epoch before the first.
+  std::chrono::steady_clock::time_point LastEventTime();
   int32_t QueuedCount();
 
   std::atomic<bool> FilterEnabled{true};
@@ -131,10 +135,17 @@ class TVxChangeDispatchCore {
              TPIDLManager* Manager, bool DuplicateTest);
   bool IsQueued(TShellChangeKind Kind, LPCITEMIDLIST PIDL1, uint32_t DW1);
   void AddUpdateDirOfParent(LPCITEMIDLIST PIDL, TPIDLManager* Manager);
+  // The keys an event is a duplicate by (its kind with its PIDL, or with its first value
+  // for a free-space event); read and changed under the queue's lock.
+  static std::vector<std::string> DuplicateKeys(TShellChangeKind Kind, LPCITEMIDLIST PIDL1, uint32_t DW1);
 
   TVxShellEventList* FQueue = nullptr;
+  // The keys of the queued events, so that a storm of events finds its duplicates at once
+  // rather than by comparing with every queued event.
+  std::unordered_set<std::string> FQueuedKeys;
   std::mutex FPendingLock;
   bool FPending = false;
+  std::chrono::steady_clock::time_point FLastEvent{};
   TPIDLList FRecycleBins;
   TPIDLManager* FManager;
 };

@@ -566,10 +566,10 @@ WideString WideNewFolderName(const WideString& Folder, const WideString& Suggest
   if (!F.empty() && F.back() == WidePathDelim) F.pop_back();
   WideString Base = F + WidePathDelim;
   WideString Candidate = Base + (Suggested.empty() ? WideString(u"New Folder") : Suggested);
-  if (!WideDirectoryExists(Candidate)) return Candidate;
+  if (!WideFileExists(Candidate)) return Candidate;  // a file of that name takes it too
   for (int N = 1; N <= 19; ++N) {
     Candidate = Base + u"New Folder (" + WideIntToText(N) + u")";
-    if (!WideDirectoryExists(Candidate)) return Candidate;
+    if (!WideFileExists(Candidate)) return Candidate;
   }
   return {};
 }

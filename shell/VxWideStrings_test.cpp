@@ -266,7 +266,10 @@ TEST(WideText, NewFolderNameCountsUpAndGivesUp) {
   EXPECT_EQ(WideNewFolderName(F + u"/", u"Docs"), F + u"/Docs");
   ASSERT_TRUE(CreateDirectoryW((F + u"/New Folder").c_str(), nullptr));
   EXPECT_EQ(WideNewFolderName(F, u""), F + u"/New Folder (1)");
-  for (int N = 1; N <= 19; ++N)
+  // A file takes the name as well as a folder does: a folder could not be made there.
+  std::ofstream(WideToAnsi(F + u"/New Folder (1)")) << "x";
+  EXPECT_EQ(WideNewFolderName(F, u""), F + u"/New Folder (2)");
+  for (int N = 2; N <= 19; ++N)
     ASSERT_TRUE(CreateDirectoryW((F + u"/New Folder (" + WideIntToText(N) + u")").c_str(), nullptr));
   EXPECT_EQ(WideNewFolderName(F, u""), u"");
   EXPECT_TRUE(WideDirectoryExists(F));
