@@ -765,6 +765,7 @@ void TfmKLVMain::OpenCommandLine() {
   } catch (const Exception&) {
     Folder.clear();  // a folder Windows-1251 cannot name: absolute paths still open
   }
+  const auto Batch = BeginOpenBatch();
   for (const std::string& Path : HandOffPaths(Folder, Args)) OpenDocument(false, Path, 0, true, "");
 }
 

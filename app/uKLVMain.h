@@ -269,6 +269,12 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   // All of them in that order, in one walk (a loop over Editors(I) walks the windows
   // once per step).
   std::vector<TfmEditor*> EditorList() const;
+  // While a batch of files opens (the command line, a working set), each open document's
+  // file is looked at once for the same-file check, not once per file opened. The batch
+  // lasts while a result of BeginOpenBatch is held.
+  struct TOpenBatch;
+  std::shared_ptr<TOpenBatch> BeginOpenBatch();
+  std::weak_ptr<TOpenBatch> OpenBatch;
   void WMDropFiles(TMessage& Message);
   void ClearDescriptionHint();
   void kdNewClick(TObject* Sender);

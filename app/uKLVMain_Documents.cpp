@@ -7,6 +7,7 @@
 // taken for one. The same file under another name (a link, "..") is found by its device
 // and inode.
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/uEditor.h"
 #include "app/uFuncs.h"
@@ -45,6 +46,19 @@ std::vector<TfmEditor*> TfmKLVMain::EditorList() const {
   for (int32_t I = 0; I < GetMDIChildCount(); ++I)
     if (auto* E = dynamic_cast<TfmEditor*>(GetMDIChildren(I)); E && !E->Closed) L.push_back(E);
   return L;
+}
+
+struct TfmKLVMain::TOpenBatch {
+  std::unordered_map<std::string, TFileIdentity> Identities;  // by document path
+};
+
+std::shared_ptr<TfmKLVMain::TOpenBatch> TfmKLVMain::BeginOpenBatch() {
+  std::shared_ptr<TOpenBatch> Batch = OpenBatch.lock();
+  if (!Batch) {
+    Batch = std::make_shared<TOpenBatch>();
+    OpenBatch = Batch;
+  }
+  return Batch;
 }
 
 int32_t TfmKLVMain::EditorCount() const {
@@ -125,10 +139,22 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     FileName = PathKey(FileNameIn);
     if (!FileExists(FileName)) return nullptr;
     TfmEditor* Open = FindEditorByName(FileName);
-    // The new file is looked at once, not once per open document.
+    // The new file is looked at once, not once per open document; in a batch, each
+    // open document's file once in the batch.
+    const std::shared_ptr<TOpenBatch> Batch = OpenBatch.lock();
+    auto IdentityOf = [&Batch](const std::string& Path, TFileIdentity& Id) {
+      if (!Batch) return FileIdentity(Path, Id);
+      if (auto It = Batch->Identities.find(Path); It != Batch->Identities.end()) {
+        Id = It->second;
+        return true;
+      }
+      if (!FileIdentity(Path, Id)) return false;
+      Batch->Identities.emplace(Path, Id);
+      return true;
+    };
     if (TFileIdentity New; !Open && FileIdentity(FileName, New))
       for (TfmEditor* Other : EditorList())
-        if (TFileIdentity Id; !Other->FileName.empty() && FileIdentity(Other->FileName, Id) && Id == New) {
+        if (TFileIdentity Id; !Other->FileName.empty() && IdentityOf(Other->FileName, Id) && Id == New) {
           Open = Other;
           break;
         }

@@ -91,6 +91,21 @@ TEST_F(DocsTest, TheSameFileUnderAnotherNameIsTheOpenDocument) {
     EXPECT_EQ(Main->ActiveEditor(), First) << "only brought forward";
     Main->kdNewClick(nullptr);
   }
+  {
+    // So in a batch (the command line, a working set), which looks at each document's
+    // file once, also after a save in it gave the file another inode.
+    const auto Batch = Main->BeginOpenBatch();
+    const std::string Link = (Dir / "link.html").string();
+    EXPECT_EQ(Main->OpenDocument(false, Link, 0, true, ""), First);
+    struct stat Before = {};
+    struct stat After = {};
+    ASSERT_EQ(::stat(F.c_str(), &Before), 0);
+    Main->SaveDocument(First, false);
+    ASSERT_TRUE(First->LastSaveSucceeded);
+    ASSERT_EQ(::stat(F.c_str(), &After), 0);
+    ASSERT_NE(Before.st_ino, After.st_ino) << "the save put a new file in place of the old";
+    EXPECT_EQ(Main->OpenDocument(false, Link, 0, true, ""), First);
+  }
   EXPECT_EQ(Main->EditorCount(), 5);
   // Names differ by case on Linux: another file, another document.
   const std::string Upper = Make("site/INDEX.html", "<HTML>");

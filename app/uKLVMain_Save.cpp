@@ -79,6 +79,7 @@ void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
         return;
       }
     }
+    OpenBatch.reset();  // a save gives the file another inode: a batch's identities are old
     try {
       E->GetLines()->SaveToFile(Editor->FileName);
     } catch (const Exception& Ex) {
@@ -125,6 +126,7 @@ void TfmKLVMain::SaveDocumentAs(TfmEditor* Editor, bool Copy) {
     Editor->LastSaveSucceeded = false;
     return;
   }
+  OpenBatch.reset();  // as above
   try {
     Editor->seEditor->GetLines()->SaveToFile(Name);
   } catch (const Exception& Ex) {

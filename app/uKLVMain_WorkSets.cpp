@@ -78,6 +78,7 @@ void TfmKLVMain::LoadWorkingSet(const std::string& FileName) {
   }
   kdCloseAllWindowsClick(this);
   Application->ProcessMessages();  // the closed windows are gone
+  const auto Batch = BeginOpenBatch();
   for (const TWorkingSetEntry& E : Entries) {
     if (!FileExists(E.Path)) continue;
     OpenDocument(false, E.Path, 0, true, "");
