@@ -129,7 +129,13 @@ void TkdImageRecords::Changing(const TListBoxChange& Change) {
       // A replaced text (its row deleted and inserted again at the same place) keeps its
       // record; every other new row starts with an empty one.
       std::string R;
-      if (Change.Replace && Change.Index == FLastDeletedIndex) R = FLastDeleted;
+      if (Change.Replace && Change.Index == FLastDeletedIndex) {
+        R = FLastDeleted;
+      } else if (TakeAddedImage() && FAddedImage != -1) {
+        // As SetImageIndex would write it on an empty record (-1 leaves it empty).
+        R = IntToStr(FAddedImage);
+        R += ',';
+      }
       while (Count() < Change.Index) FList->Add("");
       FList->Insert(Change.Index, R);
       FLastDeletedIndex = -1;
@@ -195,9 +201,14 @@ void TkdCustomImageListBox::SetItemValue(int32_t Index, const std::string& Value
 }
 
 void TkdCustomImageListBox::AddItem(const std::string& S, int32_t ImageIndex) {
+  // The record is made with the row (not written afterwards, which would read, parse and
+  // replace it again for every row of a long fill).
+  FRecords.SetAddedImage(ImageIndex);
+  TScopeExit Forget([this] { FRecords.TakeAddedImage(); });
   // The row the text landed on (its sorted place in a sorted list).
   const int32_t At = GetItems()->Add(S);
-  SetImageIndex(At, ImageIndex);
+  // No row was added (the text was there already): its record takes the image.
+  if (FRecords.TakeAddedImage()) SetImageIndex(At, ImageIndex);
 }
 
 void TkdCustomImageListBox::InsertItem(int32_t Index, const std::string& S, int32_t ImageIndex) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "classlib/ImageList.h"
 #include "classlib/StdCtrls.h"
@@ -49,9 +50,18 @@ class TkdImageRecords {
   bool SetItemValue(int32_t Index, const std::string& Value);
   // Keeping the records in step with the rows.
   void Changing(const TListBoxChange& Change);
+  // The image of the next row added: its record is made with the row, in one step.
+  // False from TakeAddedImage when no row took it (the text was already in a sorted list).
+  void SetAddedImage(int32_t ImageIndex) {
+    FAddedImage = ImageIndex;
+    FHasAddedImage = true;
+  }
+  bool TakeAddedImage() { return std::exchange(FHasAddedImage, false); }
 
  private:
   std::unique_ptr<TStringList> FList;
+  int32_t FAddedImage = -1;
+  bool FHasAddedImage = false;
   std::string FLastDeleted;
   int32_t FLastDeletedIndex = -1;
 };

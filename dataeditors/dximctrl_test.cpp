@@ -72,6 +72,14 @@ TEST_F(ImageListBoxTest, ASortedListKeepsEachRecordWithItsItem) {
   List->InsertItem(0, "kiwi", 4);  // a sorted list places it by its text
   EXPECT_EQ(List->GetItems()->GetCommaText(), "apple,fig,kiwi,pear");
   EXPECT_EQ(Records(), "2,|3,|4,|1,");
+  // A text already there adds no row: its record takes the new image, and the next row
+  // added still starts from its own.
+  List->AddItem("fig", 5);
+  List->GetItems()->Add("lime");
+  EXPECT_EQ(List->GetItems()->GetCommaText(), "apple,fig,kiwi,lime,pear");
+  EXPECT_EQ(Records(), "2,|5,|4,||1,");
+  List->AddItem("date", -1);  // no image: an empty record, as for a plain Add
+  EXPECT_EQ(Records(), "2,||5,|4,||1,");
 }
 
 TEST_F(ImageListBoxTest, ReadingAndWritingRecords) {
