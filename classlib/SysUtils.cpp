@@ -306,6 +306,28 @@ int Collate(const std::string& S1, const std::string& S2, DWORD Flags) {
 }  // namespace
 
 int32_t AnsiCompareStr(const std::string& S1, const std::string& S2) { return Collate(S1, S2, 0); }
+
+bool AnsiSortPrefix(const std::string& S, uint64_t& Prefix) {
+  const TCollation& t = Collation();
+  // Each weight one above its rank, so a text that ends (0) sorts before any letter, as a
+  // shorter text whose letters match sorts first.
+  uint64_t P = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    uint32_t W = 0;
+    if (i < S.size()) {
+      const uint8_t c = static_cast<uint8_t>(S[i]);
+      if (t.Special[c] || t.Primary[c] >= 255) return false;
+      W = t.Primary[c] + 1u;
+    }
+    P = P << 8 | W;
+  }
+  // A special byte further on changes how the platform weighs the letters before it.
+  if (t.AnySpecial)
+    for (size_t i = 8; i < S.size(); ++i)
+      if (t.Special[static_cast<uint8_t>(S[i])]) return false;
+  Prefix = P;
+  return true;
+}
 int32_t AnsiCompareText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, NORM_IGNORECASE); }
 bool AnsiSameText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, NORM_IGNORECASE) == 0; }
 bool AnsiSameStr(const std::string& S1, const std::string& S2) { return S1 == S2; }
