@@ -229,6 +229,7 @@ struct TCollation {
   uint8_t Case[256];
   bool Special[256];
   bool AnySpecial = false;
+  bool PrefixFits = true;  // every rank fits in a byte beside the end mark (AnsiSortPrefix)
 
   TCollation() {
     auto cmp = [](uint8_t A, uint8_t B, DWORD Flags) {
@@ -273,6 +274,7 @@ struct TCollation {
       Accent[bytes[i]] = a;
       Case[bytes[i]] = k;
     }
+    PrefixFits = p < 255;
   }
 };
 
@@ -309,22 +311,22 @@ int32_t AnsiCompareStr(const std::string& S1, const std::string& S2) { return Co
 
 bool AnsiSortPrefix(const std::string& S, uint64_t& Prefix) {
   const TCollation& t = Collation();
+  if (!t.PrefixFits) return false;
   // Each weight one above its rank, so a text that ends (0) sorts before any letter, as a
   // shorter text whose letters match sorts first.
+  const auto* p = reinterpret_cast<const uint8_t*>(S.data());
+  const size_t n = std::min<size_t>(S.size(), 8);
   uint64_t P = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    uint32_t W = 0;
-    if (i < S.size()) {
-      const uint8_t c = static_cast<uint8_t>(S[i]);
-      if (t.Special[c] || t.Primary[c] >= 255) return false;
-      W = t.Primary[c] + 1u;
-    }
-    P = P << 8 | W;
+  bool Special = false;
+  for (size_t i = 0; i < n; ++i) {
+    Special |= t.Special[p[i]];
+    P = P << 8 | (t.Primary[p[i]] + 1u);
   }
-  // A special byte further on changes how the platform weighs the letters before it.
+  if (n < 8) P = n == 0 ? 0 : P << (8 * (8 - n));
+  // A special byte anywhere changes how the platform weighs the letters.
   if (t.AnySpecial)
-    for (size_t i = 8; i < S.size(); ++i)
-      if (t.Special[static_cast<uint8_t>(S[i])]) return false;
+    for (size_t i = n; i < S.size(); ++i) Special |= t.Special[p[i]];
+  if (Special) return false;
   Prefix = P;
   return true;
 }
