@@ -146,7 +146,11 @@ void TListBox::ItemsChanging(const TListBoxChange& Change) {
   switch (Change.Kind) {
     case lbcAdd:
     case lbcInsert:
-      if (At(Change.Index) <= FSelected.size()) FSelected.insert(FSelected.begin() + Change.Index, false);
+      // Rows mostly come at the end (a fill): appending skips the general insert's shifting.
+      if (At(Change.Index) == FSelected.size())
+        FSelected.push_back(false);
+      else if (At(Change.Index) < FSelected.size())
+        FSelected.insert(FSelected.begin() + Change.Index, false);
       if (Variable && At(Change.Index) <= FHeights.size())
         FHeights.insert(FHeights.begin() + Change.Index, FItemHeight);
       if (FItemIndex >= Change.Index) ++FItemIndex;

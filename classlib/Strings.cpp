@@ -336,7 +336,10 @@ void TStringList::PutObject(int32_t Index, TObject* AObject) {
 
 void TStringList::InsertItem(int32_t Index, const std::string& S, TObject* AObject) {
   Changing();
-  FList.insert(FList.begin() + Index, TStringItem{S, AObject});
+  if (static_cast<size_t>(Index) == FList.size())
+    FList.emplace_back(S, AObject);  // built in place: no temporary line to move
+  else
+    FList.insert(FList.begin() + Index, TStringItem{S, AObject});
   Changed();
 }
 

@@ -229,6 +229,7 @@ struct TCollation {
   uint8_t Case[256];
   bool Special[256];
   bool AnySpecial = false;
+  bool PrefixFits = true;  // every rank fits in a byte beside the end mark (AnsiSortPrefix)
 
   TCollation() {
     auto cmp = [](uint8_t A, uint8_t B, DWORD Flags) {
@@ -273,6 +274,7 @@ struct TCollation {
       Accent[bytes[i]] = a;
       Case[bytes[i]] = k;
     }
+    PrefixFits = p < 255;
   }
 };
 
@@ -306,6 +308,28 @@ int Collate(const std::string& S1, const std::string& S2, DWORD Flags) {
 }  // namespace
 
 int32_t AnsiCompareStr(const std::string& S1, const std::string& S2) { return Collate(S1, S2, 0); }
+
+bool AnsiSortPrefix(const std::string& S, uint64_t& Prefix) {
+  const TCollation& t = Collation();
+  if (!t.PrefixFits) return false;
+  // Each weight one above its rank, so a text that ends (0) sorts before any letter, as a
+  // shorter text whose letters match sorts first.
+  const auto* p = reinterpret_cast<const uint8_t*>(S.data());
+  const size_t n = std::min<size_t>(S.size(), 8);
+  uint64_t P = 0;
+  bool Special = false;
+  for (size_t i = 0; i < n; ++i) {
+    Special |= t.Special[p[i]];
+    P = P << 8 | (t.Primary[p[i]] + 1u);
+  }
+  if (n < 8) P = n == 0 ? 0 : P << (8 * (8 - n));
+  // A special byte anywhere changes how the platform weighs the letters.
+  if (t.AnySpecial)
+    for (size_t i = n; i < S.size(); ++i) Special |= t.Special[p[i]];
+  if (Special) return false;
+  Prefix = P;
+  return true;
+}
 int32_t AnsiCompareText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, NORM_IGNORECASE); }
 bool AnsiSameText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, NORM_IGNORECASE) == 0; }
 bool AnsiSameStr(const std::string& S1, const std::string& S2) { return S1 == S2; }

@@ -76,6 +76,10 @@ bool SameText(const std::string& S1, const std::string& S2);
 std::string AnsiUpperCase(const std::string& S);
 std::string AnsiLowerCase(const std::string& S);
 int32_t AnsiCompareStr(const std::string& S1, const std::string& S2);
+// The first eight letter weights of S as one number, for sorting many texts: where the
+// numbers of two texts differ, they order the texts as AnsiCompareStr and AnsiCompareText
+// do (equal numbers decide nothing). False for a text the platform compares itself.
+bool AnsiSortPrefix(const std::string& S, uint64_t& Prefix);
 int32_t AnsiCompareText(const std::string& S1, const std::string& S2);
 bool AnsiSameText(const std::string& S1, const std::string& S2);
 bool AnsiSameStr(const std::string& S1, const std::string& S2);

@@ -182,6 +182,15 @@ TEST(StringsHelpersTest, AnsiCompareAgreesWithThePlatformCollation) {
     for (size_t n = next() % 5; n; --n) y += alphabet[(next() >> 8) % alphabet.size()];
     check(x, y);
     check(x, x);
+    // Sort prefixes that differ agree with the comparison (longer texts share 8 letters more often).
+    const std::string lx = x + x + x, ly = x + x + y;
+    for (const auto& [A, B] : {std::pair{x, y}, std::pair{lx, ly}}) {
+      uint64_t PA = 0, PB = 0;
+      if (AnsiSortPrefix(A, PA) && AnsiSortPrefix(B, PB) && PA != PB) {
+        ASSERT_EQ(PA < PB ? -1 : 1, AnsiCompareStr(A, B));
+        ASSERT_EQ(PA < PB ? -1 : 1, AnsiCompareText(A, B));
+      }
+    }
   }
 }
 

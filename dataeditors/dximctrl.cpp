@@ -2,6 +2,7 @@
 #include "dataeditors/dximctrl.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "classlib/Exceptions.h"
 #include "classlib/Format.h"
@@ -79,13 +80,86 @@ void ReadSaveStringsValue(TStream* Stream, TStrings* Records) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Record list
+
+TkdImageRecordList::TRecord TkdImageRecordList::Make(const std::string& S) {
+  TRecord R;
+  if (S.empty()) return R;
+  R.Empty = false;
+  // Image only: a number written as IntToStr writes it, then the comma and nothing more.
+  int32_t V = 0;
+  if (S.size() >= 2 && S.size() <= 12 && S.back() == ',') {
+    const char* End = S.data() + S.size() - 1;
+    const auto [P, Error] = std::from_chars(S.data(), End, V);
+    if (Error == std::errc() && P == End && IntToStr(V).size() == S.size() - 1) {
+      R.Image = V;
+      return R;
+    }
+  }
+  R.Text = std::make_unique<std::string>(S);
+  return R;
+}
+
+std::string TkdImageRecordList::Get(int32_t Index) const {
+  CheckIndex(Index);
+  const TRecord& R = FRecords[static_cast<size_t>(Index)];
+  if (R.Text) return *R.Text;
+  if (R.Empty) return {};
+  std::string S = IntToStr(R.Image);
+  S += ',';
+  return S;
+}
+
+void TkdImageRecordList::Put(int32_t Index, const std::string& S) {
+  CheckIndex(Index);
+  FRecords[static_cast<size_t>(Index)] = Make(S);
+}
+
+void TkdImageRecordList::Insert(int32_t Index, const std::string& S) {
+  if (Index < 0 || Index > GetCount()) IndexError(Index);
+  FRecords.insert(FRecords.begin() + Index, Make(S));
+}
+
+void TkdImageRecordList::InsertImage(int32_t Index, int32_t ImageIndex) {
+  if (Index < 0 || Index > GetCount()) IndexError(Index);
+  TRecord R;
+  R.Empty = false;
+  R.Image = ImageIndex;
+  FRecords.insert(FRecords.begin() + Index, std::move(R));
+}
+
+void TkdImageRecordList::Delete(int32_t Index) {
+  CheckIndex(Index);
+  FRecords.erase(FRecords.begin() + Index);
+}
+
+void TkdImageRecordList::Exchange(int32_t Index1, int32_t Index2) {
+  CheckIndex(Index1);
+  CheckIndex(Index2);
+  std::swap(FRecords[static_cast<size_t>(Index1)], FRecords[static_cast<size_t>(Index2)]);
+}
+
+void TkdImageRecordList::SetCapacity(int32_t NewCapacity) {
+  if (NewCapacity > GetCount()) FRecords.reserve(static_cast<size_t>(NewCapacity));
+}
+
+bool TkdImageRecordList::FindImageOnly(int32_t Index, int32_t& ImageIndex) const {
+  const TRecord& R = FRecords[static_cast<size_t>(Index)];
+  if (R.Text || R.Empty) return false;
+  ImageIndex = R.Image;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
 // Records
 
-TkdImageRecords::TkdImageRecords() : FList(std::make_unique<TStringList>()) {}
+TkdImageRecords::TkdImageRecords() : FList(std::make_unique<TkdImageRecordList>()) {}
+TkdImageRecords::~TkdImageRecords() = default;
 
 int32_t TkdImageRecords::GetImageIndex(int32_t Index) const {
   if (Index < 0) FList->Get(Index);  // the list's index error
   if (Index >= Count()) return -1;
+  if (int32_t Image = -1; FList->FindImageOnly(Index, Image)) return Image;
   const std::string R = FList->Get(Index);
   const size_t Comma = R.find(',');
   if (Comma == std::string::npos || Comma == 0) return -1;
@@ -94,6 +168,7 @@ int32_t TkdImageRecords::GetImageIndex(int32_t Index) const {
 
 int32_t TkdImageRecords::ImageIndexOrNone(int32_t Index) const {
   if (Index < 0 || Index >= Count()) return -1;
+  if (int32_t Image = -1; FList->FindImageOnly(Index, Image)) return Image;
   const std::string R = FList->Get(Index);
   const size_t Comma = R.find(',');
   int32_t V = -1;
@@ -104,6 +179,7 @@ int32_t TkdImageRecords::ImageIndexOrNone(int32_t Index) const {
 std::string TkdImageRecords::GetItemValue(int32_t Index) const {
   if (Index < 0) FList->Get(Index);
   if (Index >= Count()) return {};
+  if (int32_t Image = -1; FList->FindImageOnly(Index, Image)) return {};
   const std::string R = FList->Get(Index);
   const size_t Comma = R.find(',');
   return Comma == std::string::npos ? std::string() : R.substr(Comma + 1);
@@ -128,10 +204,13 @@ void TkdImageRecords::Changing(const TListBoxChange& Change) {
     case lbcInsert: {
       // A replaced text (its row deleted and inserted again at the same place) keeps its
       // record; every other new row starts with an empty one.
-      std::string R;
-      if (Change.Replace && Change.Index == FLastDeletedIndex) R = FLastDeleted;
       while (Count() < Change.Index) FList->Add("");
-      FList->Insert(Change.Index, R);
+      if (Change.Replace && Change.Index == FLastDeletedIndex)
+        FList->Insert(Change.Index, FLastDeleted);
+      else if (TakeAddedImage() && FAddedImage != -1)  // as SetImageIndex writes it (-1 leaves it empty)
+        FList->InsertImage(Change.Index, FAddedImage);
+      else
+        FList->Insert(Change.Index, std::string());
       FLastDeletedIndex = -1;
       return;
     }
@@ -195,9 +274,14 @@ void TkdCustomImageListBox::SetItemValue(int32_t Index, const std::string& Value
 }
 
 void TkdCustomImageListBox::AddItem(const std::string& S, int32_t ImageIndex) {
+  // The record is made with the row (not written afterwards, which would read, parse and
+  // replace it again for every row of a long fill).
+  FRecords.SetAddedImage(ImageIndex);
+  TScopeExit Forget([this] { FRecords.TakeAddedImage(); });
   // The row the text landed on (its sorted place in a sorted list).
   const int32_t At = GetItems()->Add(S);
-  SetImageIndex(At, ImageIndex);
+  // No row was added (the text was there already): its record takes the image.
+  if (FRecords.TakeAddedImage()) SetImageIndex(At, ImageIndex);
 }
 
 void TkdCustomImageListBox::InsertItem(int32_t Index, const std::string& S, int32_t ImageIndex) {

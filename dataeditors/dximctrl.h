@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "classlib/ImageList.h"
 #include "classlib/StdCtrls.h"
@@ -31,11 +33,44 @@ using TkdImageDrawItemEvent = TDelegate<void(TObject* Sender, int32_t Index, TRe
 void WriteSaveStringsValue(TStream* Stream, const TStrings* Records);
 void ReadSaveStringsValue(TStream* Stream, TStrings* Records);
 
+// The records as a list of texts. A record that is only an image ("3,") or empty, as nearly
+// every record of a list filled by AddItem, is kept as its number, without a text of its
+// own; any other text is kept as it is. Records carry no objects.
+class TkdImageRecordList : public TStrings {
+ public:
+  int32_t GetCount() const override { return static_cast<int32_t>(FRecords.size()); }
+  std::string Get(int32_t Index) const override;
+  void Put(int32_t Index, const std::string& S) override;
+  void Insert(int32_t Index, const std::string& S) override;
+  void Delete(int32_t Index) override;
+  void Clear() override { FRecords.clear(); }
+  void Exchange(int32_t Index1, int32_t Index2) override;
+  int32_t GetCapacity() const override { return static_cast<int32_t>(FRecords.capacity()); }
+  void SetCapacity(int32_t NewCapacity) override;
+  // The image of an image-only record, without making its text; false for another record.
+  bool FindImageOnly(int32_t Index, int32_t& ImageIndex) const;
+  // Inserts the image-only record of ImageIndex ("ImageIndex,").
+  void InsertImage(int32_t Index, int32_t ImageIndex);
+
+ private:
+  struct TRecord {
+    std::unique_ptr<std::string> Text;  // any other record
+    int32_t Image = 0;                  // an image-only record when Text is nil and not Empty
+    bool Empty = true;
+  };
+  static TRecord Make(const std::string& S);
+  void CheckIndex(int32_t Index) const {
+    if (Index < 0 || Index >= GetCount()) IndexError(Index);
+  }
+  std::vector<TRecord> FRecords;
+};
+
 // The records of one list, shared by the list box and the combo box.
 class TkdImageRecords {
  public:
   TkdImageRecords();
-  TStringList* List() const { return FList.get(); }
+  ~TkdImageRecords();
+  TkdImageRecordList* List() const { return FList.get(); }
   int32_t Count() const { return FList->GetCount(); }
   // -1 past the records, without a comma or with nothing before it; a negative Index
   // raises the list's index error and a field that is no number EConvertError.
@@ -49,9 +84,18 @@ class TkdImageRecords {
   bool SetItemValue(int32_t Index, const std::string& Value);
   // Keeping the records in step with the rows.
   void Changing(const TListBoxChange& Change);
+  // The image of the next row added: its record is made with the row, in one step.
+  // False from TakeAddedImage when no row took it (the text was already in a sorted list).
+  void SetAddedImage(int32_t ImageIndex) {
+    FAddedImage = ImageIndex;
+    FHasAddedImage = true;
+  }
+  bool TakeAddedImage() { return std::exchange(FHasAddedImage, false); }
 
  private:
-  std::unique_ptr<TStringList> FList;
+  std::unique_ptr<TkdImageRecordList> FList;
+  int32_t FAddedImage = -1;
+  bool FHasAddedImage = false;
   std::string FLastDeleted;
   int32_t FLastDeletedIndex = -1;
 };

@@ -72,6 +72,14 @@ TEST_F(ImageListBoxTest, ASortedListKeepsEachRecordWithItsItem) {
   List->InsertItem(0, "kiwi", 4);  // a sorted list places it by its text
   EXPECT_EQ(List->GetItems()->GetCommaText(), "apple,fig,kiwi,pear");
   EXPECT_EQ(Records(), "2,|3,|4,|1,");
+  // A text already there adds no row: its record takes the new image, and the next row
+  // added still starts from its own.
+  List->AddItem("fig", 5);
+  List->GetItems()->Add("lime");
+  EXPECT_EQ(List->GetItems()->GetCommaText(), "apple,fig,kiwi,lime,pear");
+  EXPECT_EQ(Records(), "2,|5,|4,||1,");
+  List->AddItem("date", -1);  // no image: an empty record, as for a plain Add
+  EXPECT_EQ(Records(), "2,||5,|4,||1,");
 }
 
 TEST_F(ImageListBoxTest, ReadingAndWritingRecords) {
@@ -87,9 +95,21 @@ TEST_F(ImageListBoxTest, ReadingAndWritingRecords) {
     const char* Record;
     int32_t Image;
     const char* Value;
-  } const Cases[] = {{"", -1, ""}, {"5", -1, ""}, {",v", -1, "v"}, {"12,", 12, ""}, {"-3,a,b", -3, "a,b"}};
+  } const Cases[] = {{"", -1, ""},
+                     {"5", -1, ""},
+                     {",v", -1, "v"},
+                     {"12,", 12, ""},
+                     {"-3,a,b", -3, "a,b"},
+                     // Near the image-only form, which the records keep as a number: each
+                     // reads back as written.
+                     {"-0,", 0, ""},
+                     {"01,", 1, ""},
+                     {"7,,", 7, ","},
+                     {"2147483647,", 2147483647, ""},
+                     {"-2147483648,", INT32_MIN, ""}};
   for (const TCase& C : Cases) {
     List->GetRecords()->Put(0, C.Record);
+    EXPECT_EQ(List->GetRecords()->Get(0), C.Record);
     EXPECT_EQ(List->GetImageIndex(0), C.Image) << C.Record;
     EXPECT_EQ(List->GetItemValue(0), C.Value) << C.Record;
   }

@@ -212,6 +212,14 @@ class TCustomkdTreeList : public TCustomkdContainer {
 
   // Frees the node object itself (a test may watch it).
   virtual void DestroyNodeObject(TkdTreeListNode* Node);
+  // A node of this tree list's own classes, in the node pool (see TkdTreeListNodePool).
+  template <class TNode>
+  TNode* NewPooledNode() {
+    static_assert(sizeof(TNode) <= TkdTreeListNodePool::kSlotSize);
+    if constexpr (!TkdTreeListNodePool::kEnabled) return new TNode(this);
+    // The constructor raises only for a nil owner; the slot belongs to the pool either way.
+    return new (FNodePool.Allocate()) TNode(this);
+  }
 
  private:
   void DestroySubtree(TkdTreeListNode* Root);
@@ -229,6 +237,7 @@ class TCustomkdTreeList : public TCustomkdContainer {
   void RemoveVisibleDescendants(TkdTreeListNode* Node);
   void InsertVisibleDescendants(TkdTreeListNode* Node);
 
+  TkdTreeListNodePool FNodePool;  // declared first: outlives every node
   TkdTreeListNodeList FRoots;
   int32_t FUpdateCount = 0;
   bool FClearing = false;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <utility>
 
 #include "classlib/Scopes.h"
 
@@ -89,6 +91,46 @@ void TkdTreeListNodeList::Clear() {
   FSlots.clear();
   FHead = 0;
   FValidEnd = 0;
+}
+
+// --- TkdTreeListNodePool ---
+
+void* TkdTreeListNodePool::Allocate() {
+  ++FLive;
+  if (FFree) return std::exchange(FFree, FFree->Next);
+  if (FCursor == FEnd) {
+    const size_t Bytes = FNextBlockSlots * kSlotSize;
+    TBlock Block{std::make_unique_for_overwrite<std::byte[]>(Bytes), Bytes};
+    FCursor = Block.Memory.get();
+    FEnd = FCursor + Bytes;
+    const auto At = std::upper_bound(FBlocks.begin(), FBlocks.end(), FCursor,
+                                     [](const std::byte* P, const TBlock& B) { return P < B.Memory.get(); });
+    FBlocks.insert(At, std::move(Block));
+    FNextBlockSlots = std::min(FNextBlockSlots * 2, kMaxBlockSlots);
+  }
+  return std::exchange(FCursor, FCursor + kSlotSize);
+}
+
+void TkdTreeListNodePool::Release(void* Slot) {
+  --FLive;
+  FFree = new (Slot) TFreeSlot{FFree};
+}
+
+bool TkdTreeListNodePool::Owns(const void* P) const {
+  const auto* B = static_cast<const std::byte*>(P);
+  auto At = std::upper_bound(FBlocks.begin(), FBlocks.end(), B,
+                             [](const std::byte* X, const TBlock& Block) { return X < Block.Memory.get(); });
+  if (At == FBlocks.begin()) return false;
+  --At;
+  return B < At->Memory.get() + At->Bytes;
+}
+
+void TkdTreeListNodePool::ReleaseBlocksIfEmpty() {
+  if (FLive != 0) return;
+  FBlocks.clear();
+  FCursor = FEnd = nullptr;
+  FFree = nullptr;
+  FNextBlockSlots = 16;
 }
 
 // --- TkdTreeListNode ---
@@ -261,7 +303,7 @@ TCustomkdTreeList::~TCustomkdTreeList() {
   ClearNodes();
 }
 
-TkdTreeListNode* TCustomkdTreeList::CreateNode() { return new TkdTreeListNode(this); }
+TkdTreeListNode* TCustomkdTreeList::CreateNode() { return NewPooledNode<TkdTreeListNode>(); }
 
 TkdTreeListNode* TCustomkdTreeList::Add() {
   TkdTreeListNode* N = CreateNode();
@@ -270,7 +312,15 @@ TkdTreeListNode* TCustomkdTreeList::Add() {
   return N;
 }
 
-void TCustomkdTreeList::DestroyNodeObject(TkdTreeListNode* Node) { delete Node; }
+void TCustomkdTreeList::DestroyNodeObject(TkdTreeListNode* Node) {
+  // A descendant's CreateNode may make its nodes with new.
+  if (!FNodePool.Owns(Node)) {
+    delete Node;
+    return;
+  }
+  Node->~TkdTreeListNode();
+  FNodePool.Release(Node);
+}
 
 // Frees a node and its subtree, children before their parent and in child order, with an
 // explicit path instead of recursion. An exception from a handler is kept until every node
@@ -363,6 +413,7 @@ void TCustomkdTreeList::ClearNodes() {
   // list is emptied once at the end.
   for (int32_t I = 0; I < FRoots.Count(); ++I) DestroySubtreeKeeping(FRoots.Item(I), Pending);
   FRoots.Clear();
+  FNodePool.ReleaseBlocksIfEmpty();
   if (Pending) std::rethrow_exception(Pending);
 }
 

@@ -2,6 +2,8 @@
 // stores one text per value index and three image indexes.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -161,7 +163,7 @@ class TkdTreeListNode : public TObject {
   TCustomkdTreeList* FOwner;
   TkdTreeListNode* FParent = nullptr;
   uint64_t FSerial = 0;
-  mutable int64_t FSlot = 0;                // position in the sibling list, see TkdTreeListNodeList
+  mutable int64_t FSlot = 0;                  // position in the sibling list, see TkdTreeListNodeList
   mutable uint32_t FVisiblePos = UINT32_MAX;  // position in the visible list, when it is current
 
  protected:
@@ -185,4 +187,57 @@ class TkdTreeListTextNode : public TkdTreeListNode {
 
  protected:
   ~TkdTreeListTextNode() override = default;
+};
+
+// Storage of one tree list's nodes: slots of one size cut from blocks that grow with the
+// tree (up to 96 KB each), freed slots used again. A large tree costs one
+// allocation per block instead of one per node, and the nodes of a fill lie side by side
+// in the order they were made, as the walks and sorts that follow read them. Under the
+// address sanitizer every node is its own allocation, so a use after free is still caught.
+class TkdTreeListNodePool {
+ public:
+  static constexpr size_t kAlign = std::max(alignof(TkdTreeListNode), alignof(TkdTreeListTextNode));
+  static constexpr size_t kSlotSize =
+      (std::max(sizeof(TkdTreeListNode), sizeof(TkdTreeListTextNode)) + kAlign - 1) & ~(kAlign - 1);
+  // Blocks stay below the C library's threshold for mapping an allocation on its own, so a
+  // tree filled again reuses the memory the last one gave back instead of faulting in
+  // fresh pages.
+  static constexpr size_t kMaxBlockSlots = 96 * 1024 / kSlotSize;
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr bool kEnabled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  static constexpr bool kEnabled = false;
+#else
+  static constexpr bool kEnabled = true;
+#endif
+#else
+  static constexpr bool kEnabled = true;
+#endif
+
+  TkdTreeListNodePool() = default;
+  TkdTreeListNodePool(const TkdTreeListNodePool&) = delete;
+  TkdTreeListNodePool& operator=(const TkdTreeListNodePool&) = delete;
+
+  void* Allocate();
+  // A slot of this pool (Owns) goes back to it.
+  void Release(void* Slot);
+  bool Owns(const void* P) const;
+  // Gives every block back once no node lives in them (after the tree is cleared).
+  void ReleaseBlocksIfEmpty();
+
+ private:
+  struct TFreeSlot {
+    TFreeSlot* Next;
+  };
+  struct TBlock {
+    std::unique_ptr<std::byte[]> Memory;
+    size_t Bytes;
+  };
+  std::vector<TBlock> FBlocks;  // by address, for Owns
+  std::byte* FCursor = nullptr;
+  std::byte* FEnd = nullptr;
+  TFreeSlot* FFree = nullptr;
+  size_t FNextBlockSlots = 16;
+  int64_t FLive = 0;
 };

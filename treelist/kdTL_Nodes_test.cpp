@@ -236,9 +236,11 @@ TEST(TreeListNodesTest, NodeTextsKeepTheirCountAndOrder) {
   const Case Cases[] = {
       {"none", {}, {}},
       {"one empty value", {[](TkdTreeListTexts& T) { T.resize(1); }}, {""}},
-      {"a value emptied", {[](TkdTreeListTexts& T) { T.insert(0, "a"); }, [](TkdTreeListTexts& T) { T.Set(0, ""); }},
+      {"a value emptied",
+       {[](TkdTreeListTexts& T) { T.insert(0, "a"); }, [](TkdTreeListTexts& T) { T.Set(0, ""); }},
        {""}},
-      {"empty first of two", {[](TkdTreeListTexts& T) { T.resize(2); }, [](TkdTreeListTexts& T) { T.Set(1, "b"); }},
+      {"empty first of two",
+       {[](TkdTreeListTexts& T) { T.resize(2); }, [](TkdTreeListTexts& T) { T.Set(1, "b"); }},
        {"", "b"}},
       {"the first removed",
        {[](TkdTreeListTexts& T) { T.resize(3); }, [](TkdTreeListTexts& T) { T.Set(1, "b"); },
@@ -256,12 +258,14 @@ TEST(TreeListNodesTest, NodeTextsKeepTheirCountAndOrder) {
        {[](TkdTreeListTexts& T) { T.insert(0, "c"); }, [](TkdTreeListTexts& T) { T.insert(0, "a"); },
         [](TkdTreeListTexts& T) { T.insert(1, "b"); }},
        {"a", "b", "c"}},
-      {"shrunk", {[](TkdTreeListTexts& T) { T.resize(4); }, [](TkdTreeListTexts& T) { T.Set(0, "x"); },
-                  [](TkdTreeListTexts& T) { T.resize(1); }},
+      {"shrunk",
+       {[](TkdTreeListTexts& T) { T.resize(4); }, [](TkdTreeListTexts& T) { T.Set(0, "x"); },
+        [](TkdTreeListTexts& T) { T.resize(1); }},
        {"x"}},
       {"emptied", {[](TkdTreeListTexts& T) { T.resize(4); }, [](TkdTreeListTexts& T) { T.resize(0); }}, {}},
       {"set past the end", {[](TkdTreeListTexts& T) { T.Set(2, "c"); }}, {"", "", "c"}},
-      {"set first, then emptied", {[](TkdTreeListTexts& T) { T.Set(0, "a"); }, [](TkdTreeListTexts& T) { T.Set(0, ""); }},
+      {"set first, then emptied",
+       {[](TkdTreeListTexts& T) { T.Set(0, "a"); }, [](TkdTreeListTexts& T) { T.Set(0, ""); }},
        {""}},
       {"an empty value set past the end", {[](TkdTreeListTexts& T) { T.Set(0, ""); }}, {""}},
   };
@@ -309,6 +313,42 @@ TEST(TreeListNodesTest, DeepChainIsHandledWithoutRecursion) {
   Tree.GetFirstNode()->Free();
   EXPECT_EQ(Deleted, Depth);
   EXPECT_EQ(Tree.GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A descendant that makes every other node itself, with new, beside the pooled ones.
+class TMixedNodesTree : public TkdTreeList {
+ public:
+  using TkdTreeList::TkdTreeList;
+  TkdTreeListNode* CreateNode() override {
+    if (++Made % 2 == 0) return TkdTreeList::CreateNode();
+    return new TkdTreeListTextNode(this);
+  }
+  int Made = 0;
+};
+
+TEST(TreeListNodesTest, PooledAndOwnNodesAreFreedAndMadeAgainInAnyOrder) {
+  TMixedNodesTree Tree(nullptr);
+  for (int Round = 0; Round < 3; ++Round) {
+    Tree.BeginUpdate();
+    for (int R = 0; R < 40; ++R) {
+      TkdTreeListNode* Root = Tree.Add();
+      Root->SetString(0, "root " + std::to_string(R));
+      for (int C = 0; C < 30; ++C) Root->AddChild()->SetString(0, std::string(C, 'x'));
+    }
+    Tree.EndUpdate();
+    // Some freed in the middle, their slots taken by the next ones made.
+    for (int R = 0; R < 40; R += 3) Tree.GetItem(R)->GetItem(5)->Free();
+    for (int R = 0; R < 10; ++R) Tree.GetItem(R)->AddChild()->SetString(0, "again");
+    EXPECT_EQ(Tree.GetItem(0)->GetCount(), 30);
+    EXPECT_EQ(Tree.GetItem(1)->GetCount(), 31);
+    EXPECT_EQ(Tree.GetItem(1)->GetLastChild()->GetString(0), "again");
+    EXPECT_EQ(Tree.GetItem(39)->GetString(0), "root 39");
+    if (Round < 2) Tree.ClearNodes();  // the last round is freed with the tree
+  }
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ inline void PrefetchNode(const TkdTreeListNode* Node) {
 struct TSortKey {
   uint64_t Prefix;
   uint32_t Index;
+  uint32_t HasPrefix;  // the locale order's prefix (AnsiSortPrefix) is set
 };
 
 uint64_t BytePrefix(const std::string& S) {
@@ -152,7 +153,7 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
   Nodes.assign(List.Items().begin(), List.Items().end());
   std::vector<TSortKey>& Keys = W.Keys;
   Keys.resize(static_cast<size_t>(Count));
-  for (uint32_t I = 0; I < static_cast<uint32_t>(Count); ++I) Keys[I] = {0, I};
+  for (uint32_t I = 0; I < static_cast<uint32_t>(Count); ++I) Keys[I] = {0, I, 0};
   auto Tie = [&](const TSortKey& A, const TSortKey& B) { return CompareNodesTie(Nodes[A.Index], Nodes[B.Index]) < 0; };
 
   if (OnCompare) {
@@ -248,7 +249,11 @@ void TCustomkdTreeList::SortNodeList(TkdTreeListNodeList& List, int32_t Column, 
       // without the per-column dispatch.
       const std::string* const* Text = Texts[0].data();
       bool Down = Descendings[0];
+      // The letter weights of the first eight letters decide most comparisons without the
+      // collation of both texts.
+      for (TSortKey& K : Keys) K.HasPrefix = AnsiSortPrefix(*Text[K.Index], K.Prefix);
       MergeSort(Keys, W.Buffer, [&](const TSortKey& A, const TSortKey& B) {
+        if (A.HasPrefix && B.HasPrefix && A.Prefix != B.Prefix) return Down ? A.Prefix > B.Prefix : A.Prefix < B.Prefix;
         const std::string &X = *Text[A.Index], &Y = *Text[B.Index];
         const int32_t R = X == Y ? 0 : AnsiCompareStr(X, Y);
         if (R != 0) return Down ? R > 0 : R < 0;

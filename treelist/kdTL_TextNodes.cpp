@@ -88,7 +88,7 @@ TkdTreeListTextNode* TextNode(const TkdTreeListNode* Node) {
 }
 }  // namespace
 
-TkdTreeListNode* TCustomkdTreeListControl::CreateNode() { return new TkdTreeListTextNode(this); }
+TkdTreeListNode* TCustomkdTreeListControl::CreateNode() { return NewPooledNode<TkdTreeListTextNode>(); }
 
 int32_t TCustomkdTreeListControl::GetNodeImageIndex(const TkdTreeListNode* Node) {
   int32_t Index = TextNode(Node)->FImageIndex;
