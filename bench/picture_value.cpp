@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -121,11 +122,12 @@ double RunDjpeg() {
 
 double BmpRoundTrip(size_t* Bytes) {
   const auto T0 = std::chrono::steady_clock::now();
-  const std::string Value = SavePictureToString(&Fixture().Bmp);
-  TPicture Back;
-  LoadPictureFromVariant(&Back, nullptr, Variant(Value));
-  if (Back.GetWidth() != kBmpW) std::abort();
+  std::string Value = SavePictureToString(&Fixture().Bmp);
   *Bytes = Value.size();
+  // The value is handed to the edit value as it is, not copied.
+  TPicture Back;
+  LoadPictureFromVariant(&Back, nullptr, Variant(std::move(Value)));
+  if (Back.GetWidth() != kBmpW) std::abort();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
 }
 

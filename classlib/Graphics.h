@@ -472,6 +472,30 @@ using TGraphicClass = TClass;
 namespace klv::classlib {
 // Builds a TBitmap from top-down 0x00RRGGBB pixels.
 void SetBitmapPixels(TBitmap* Bitmap, int32_t Width, int32_t Height, const uint32_t* Pixels);
+
+// A new image for a bitmap, written in place by a decoder: Start gives W x H top-down
+// pixels, all zero (black), and Commit makes them the bitmap's image (without its change
+// notice). Until then the bitmap keeps its old image, and a writer dropped uncommitted
+// (a decoder that raised) frees the new one.
+class TBitmapImageWriter {
+ public:
+  TBitmapImageWriter() = default;
+  ~TBitmapImageWriter();
+  TBitmapImageWriter(const TBitmapImageWriter&) = delete;
+  TBitmapImageWriter& operator=(const TBitmapImageWriter&) = delete;
+  // Raises EInvalidGraphic for a size out of range, EOutOfResources without the memory.
+  uint32_t* Start(int32_t Width, int32_t Height);
+  void Commit(TBitmap* Bitmap);
+
+ private:
+  HBITMAP FHandle = nullptr;
+  uint32_t* FBits = nullptr;
+  int32_t FWidth = 0;
+  int32_t FHeight = 0;
+};
+
+// Appends Bitmap as a BMP file (what SaveToStream writes) to Out.
+void AppendBitmapFile(TBitmap* Bitmap, std::string& Out);
 }  // namespace klv::classlib
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
@@ -544,9 +568,13 @@ class TBitmap : public TGraphic {
  private:
   friend class TBitmapCanvas;
   friend void klv::classlib::SetBitmapPixels(TBitmap*, int32_t, int32_t, const uint32_t*);
+  friend class klv::classlib::TBitmapImageWriter;
+  friend void klv::classlib::AppendBitmapFile(TBitmap*, std::string&);
   // Replaces the image by W x H pixels (top-down rows of SrcStride pixels; nullptr for
   // white), keeping the canvas's context on the new handle.
   void NewImage(int32_t W, int32_t H, const uint32_t* Pixels, ptrdiff_t SrcStride);
+  // Makes Handle (a DIB section of W x H whose pixels are Bits) the image.
+  void AdoptImage(HBITMAP Handle, uint32_t* Bits, int32_t W, int32_t H);
   void CanvasChanged(TObject* Sender);
 
   int32_t FWidth = 0;

@@ -1,6 +1,7 @@
 // TGraphic, TBitmap with its BMP reader and writer, TIcon and TPicture.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
+#include "platform/LargeBuffer.h"
 
 KLV_CLASS_IMPL(TGraphic)
 KLV_CLASS_IMPL(TBitmap)
@@ -127,6 +129,8 @@ struct Image {
   int32_t Height = 0;
   std::vector<uint32_t> Pixels;
   int BitCount = 32;
+  // Where the pixels go when set (zeroed W x H memory of the caller's); else into Pixels.
+  std::function<uint32_t*(int32_t, int32_t)> Target;
 };
 
 // Decodes a DIB (info header, masks, colour table) whose bits start at Bits (Data
@@ -220,7 +224,8 @@ void DecodeDib(const uint8_t* Hdr, const uint8_t* End, const uint8_t* Bits, Imag
   Out.Width = static_cast<int32_t>(W);
   Out.Height = static_cast<int32_t>(H);
   Out.BitCount = Bpp;
-  Out.Pixels.assign(static_cast<size_t>(W * H), 0);
+  uint32_t* const Dest = Out.Target ? Out.Target(Out.Width, Out.Height)
+                                    : (Out.Pixels.assign(static_cast<size_t>(W * H), 0), Out.Pixels.data());
   auto RowOf = [&](int64_t FileRow) { return TopDown ? FileRow : H - 1 - FileRow; };
 
   if (Rle) {
@@ -228,7 +233,7 @@ void DecodeDib(const uint8_t* Hdr, const uint8_t* End, const uint8_t* Bits, Imag
     int64_t X = 0, Y = H - 1;
     const uint8_t* Q = Bits;
     auto Put = [&](uint32_t Index) {
-      if (X < W && Y >= 0) Out.Pixels[static_cast<size_t>(Y * W + X)] = Pal[Index & (Pal.size() - 1)];
+      if (X < W && Y >= 0) Dest[static_cast<size_t>(Y * W + X)] = Pal[Index & (Pal.size() - 1)];
       ++X;
     };
     for (;;) {
@@ -264,10 +269,13 @@ void DecodeDib(const uint8_t* Hdr, const uint8_t* End, const uint8_t* Bits, Imag
   const bool Plain32 = Bpp == 32 && Masks[0] == 0xFF0000u && Masks[1] == 0xFF00u && Masks[2] == 0xFFu;
   for (int64_t FileRow = 0; FileRow < H; ++FileRow) {
     const uint8_t* Row = Bits + Stride * static_cast<size_t>(FileRow);
-    uint32_t* Dst = Out.Pixels.data() + static_cast<size_t>(RowOf(FileRow) * W);
+    uint32_t* Dst = Dest + static_cast<size_t>(RowOf(FileRow) * W);
     if (Plain32) {
-      std::memcpy(Dst, Row, static_cast<size_t>(W) * 4);
-      for (int64_t X = 0; X < W; ++X) Dst[X] &= 0xFFFFFFu;
+      for (int64_t X = 0; X < W; ++X) {
+        uint32_t V;
+        std::memcpy(&V, Row + 4 * X, 4);
+        Dst[X] = V & 0xFFFFFFu;
+      }
       continue;
     }
     for (int64_t X = 0; X < W; ++X) {
@@ -339,6 +347,39 @@ const RGBQUAD* StandardPalette16() {
 void SetBitmapPixels(TBitmap* Bitmap, int32_t Width, int32_t Height, const uint32_t* Pixels) {
   Bitmap->NewImage(Width, Height, Pixels, Width);
   Bitmap->Changed(Bitmap);
+}
+
+TBitmapImageWriter::~TBitmapImageWriter() {
+  if (FHandle) DeleteObject(FHandle);
+}
+
+uint32_t* TBitmapImageWriter::Start(int32_t Width, int32_t Height) {
+  if (Width < 0 || Height < 0 || Width > kMaxSide || Height > kMaxSide || int64_t{Width} * Height > kMaxPixels)
+    throw EInvalidGraphic(SInvalidImageSize);
+  if (FHandle) DeleteObject(FHandle);
+  FHandle = nullptr;
+  FBits = nullptr;
+  FWidth = Width;
+  FHeight = Height;
+  if (Width == 0 || Height == 0) return nullptr;
+  BITMAPINFO BI{};
+  BI.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  BI.bmiHeader.biWidth = Width;
+  BI.bmiHeader.biHeight = -Height;
+  BI.bmiHeader.biPlanes = 1;
+  BI.bmiHeader.biBitCount = 32;
+  BI.bmiHeader.biCompression = BI_RGB;
+  void* Bits = nullptr;
+  FHandle = CreateDIBSection(nullptr, &BI, DIB_RGB_COLORS, &Bits, nullptr, 0);
+  if (!FHandle || !Bits) throw EOutOfResources("Out of system resources");
+  FBits = static_cast<uint32_t*>(Bits);
+  return FBits;
+}
+
+void TBitmapImageWriter::Commit(TBitmap* Bitmap) {
+  Bitmap->AdoptImage(FHandle, FBits, FWidth, FHeight);
+  FHandle = nullptr;
+  FBits = nullptr;
 }
 
 }  // namespace klv::classlib
@@ -414,22 +455,8 @@ TBitmap::~TBitmap() {
 }
 
 void TBitmap::NewImage(int32_t W, int32_t H, const uint32_t* Pixels, ptrdiff_t SrcStride) {
-  if (W < 0 || H < 0 || W > kMaxSide || H > kMaxSide || int64_t{W} * H > kMaxPixels)
-    throw EInvalidGraphic(SInvalidImageSize);
-  HBITMAP NewHandle = nullptr;
-  uint32_t* NewBits = nullptr;
-  if (W > 0 && H > 0) {
-    BITMAPINFO BI{};
-    BI.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    BI.bmiHeader.biWidth = W;
-    BI.bmiHeader.biHeight = -H;
-    BI.bmiHeader.biPlanes = 1;
-    BI.bmiHeader.biBitCount = 32;
-    BI.bmiHeader.biCompression = BI_RGB;
-    void* Bits = nullptr;
-    NewHandle = CreateDIBSection(nullptr, &BI, DIB_RGB_COLORS, &Bits, nullptr, 0);
-    if (!NewHandle || !Bits) throw EOutOfResources("Out of system resources");
-    NewBits = static_cast<uint32_t*>(Bits);
+  klv::classlib::TBitmapImageWriter Writer;
+  if (uint32_t* NewBits = Writer.Start(W, H)) {
     for (int32_t Y = 0; Y < H; ++Y) {
       uint32_t* Row = NewBits + static_cast<size_t>(Y) * W;
       if (Pixels)
@@ -438,6 +465,10 @@ void TBitmap::NewImage(int32_t W, int32_t H, const uint32_t* Pixels, ptrdiff_t S
         std::fill(Row, Row + W, 0xFFFFFFu);
     }
   }
+  Writer.Commit(this);
+}
+
+void TBitmap::AdoptImage(HBITMAP NewHandle, uint32_t* NewBits, int32_t W, int32_t H) {
   HBITMAP Old = FHandle;
   FHandle = NewHandle;
   FBits = NewBits;
@@ -455,11 +486,19 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   if (AWidth < 0) AWidth = 0;
   if (AHeight < 0) AHeight = 0;
   if (AWidth == FWidth && AHeight == FHeight) return;
-  std::vector<uint32_t> Px(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight), 0xFFFFFF);
-  for (int32_t Y = 0; Y < std::min(AHeight, FHeight); ++Y)
-    std::memcpy(Px.data() + static_cast<size_t>(Y) * AWidth, FBits + static_cast<size_t>(Y) * FWidth,
-                sizeof(uint32_t) * static_cast<size_t>(std::min(AWidth, FWidth)));
-  NewImage(AWidth, AHeight, Px.empty() ? nullptr : Px.data(), AWidth);
+  // The old pixels that fit go straight into the new image; the rest is white.
+  klv::classlib::TBitmapImageWriter Writer;
+  if (uint32_t* NewBits = Writer.Start(AWidth, AHeight)) {
+    const int32_t Keep = FBits ? std::min(AWidth, FWidth) : 0;
+    for (int32_t Y = 0; Y < AHeight; ++Y) {
+      uint32_t* Row = NewBits + static_cast<size_t>(Y) * AWidth;
+      const int32_t Kept = Y < FHeight ? Keep : 0;
+      if (Kept > 0)
+        std::memcpy(Row, FBits + static_cast<size_t>(Y) * FWidth, sizeof(uint32_t) * static_cast<size_t>(Kept));
+      std::fill(Row + Kept, Row + AWidth, 0xFFFFFFu);
+    }
+  }
+  Writer.Commit(this);
   Changed(this);
 }
 
@@ -629,15 +668,21 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& R) {
 }
 
 void TBitmap::LoadFromStream(TStream* Stream) {
-  const std::string Data = ReadRest(Stream);
+  // A memory stream is read in place and the pixels decoded straight into the new image:
+  // a big picture is not copied on the way.
+  std::string Copy;
+  std::string_view Data;
+  if (!klv::classlib::ReadRestOf(Stream, Copy, Data)) throw EInvalidGraphic(SInvalidImageSize);
   const auto* D = reinterpret_cast<const uint8_t*>(Data.data());
   const uint8_t* End = D + Data.size();
   if (Data.size() < 14 + 12 || D[0] != 'B' || D[1] != 'M') InvalidBitmap();
   const uint32_t OffBits = Get32(D + 10);
   if (OffBits >= Data.size()) InvalidBitmap();
   Image Img;
+  klv::classlib::TBitmapImageWriter Writer;
+  Img.Target = [&Writer](int32_t W, int32_t H) { return Writer.Start(W, H); };
   DecodeDib(D + 14, End, D + OffBits, Img, false, nullptr);
-  NewImage(Img.Width, Img.Height, Img.Pixels.data(), Img.Width);
+  Writer.Commit(this);
   switch (Img.BitCount) {
     case 1: FPixelFormat = pf1bit; break;
     case 4: FPixelFormat = pf4bit; break;
@@ -650,8 +695,17 @@ void TBitmap::LoadFromStream(TStream* Stream) {
 }
 
 void TBitmap::SaveToStream(TStream* Stream) {
+  std::string S;
+  klv::classlib::AppendBitmapFile(this, S);
+  Stream->WriteBuffer(S.data(), static_cast<int32_t>(S.size()));
+}
+
+void klv::classlib::AppendBitmapFile(TBitmap* Bitmap, std::string& S) {
+  const TPixelFormat Format = Bitmap->FPixelFormat;
+  const int32_t Width = Bitmap->FWidth, Height = Bitmap->FHeight;
+  const uint32_t* const Bits = Bitmap->FBits;
   int Bpp;
-  switch (FPixelFormat) {
+  switch (Format) {
     case pf1bit: Bpp = 1; break;
     case pf4bit: Bpp = 4; break;
     case pf8bit: Bpp = 8; break;
@@ -667,19 +721,22 @@ void TBitmap::SaveToStream(TStream* Stream) {
     Pal = Palette16();
   else if (Bpp == 8)
     Pal = Palette256();
-  const bool Fields565 = FPixelFormat == pf16bit;
-  const size_t Stride = ((static_cast<size_t>(FWidth) * Bpp + 31) / 32) * 4;
+  const bool Fields565 = Format == pf16bit;
+  const size_t Stride = ((static_cast<size_t>(Width) * Bpp + 31) / 32) * 4;
   const uint32_t HeaderBytes = 14 + 40 + (Fields565 ? 12 : 0) + static_cast<uint32_t>(Pal.size() * 4);
-  const size_t ImageBytes = Stride * static_cast<size_t>(FHeight);
-  std::string S;
-  S.reserve(HeaderBytes + ImageBytes);
+  const size_t ImageBytes = Stride * static_cast<size_t>(Height);
+  // One block for the whole file, its pages large ones when it is big: it is written
+  // once from end to end.
+  const size_t Start = S.size();
+  S.reserve(Start + HeaderBytes + ImageBytes);
+  klv::platform::AdviseLargePages(S.data() + Start, HeaderBytes + ImageBytes);
   S += "BM";
   Put32(S, static_cast<uint32_t>(HeaderBytes + ImageBytes));
   Put32(S, 0);
   Put32(S, HeaderBytes);
   Put32(S, 40);
-  Put32(S, static_cast<uint32_t>(FWidth));
-  Put32(S, static_cast<uint32_t>(FHeight));
+  Put32(S, static_cast<uint32_t>(Width));
+  Put32(S, static_cast<uint32_t>(Height));
   Put16(S, 1);
   Put16(S, static_cast<uint32_t>(Bpp));
   Put32(S, Fields565 ? BI_BITFIELDS : BI_RGB);
@@ -695,20 +752,18 @@ void TBitmap::SaveToStream(TStream* Stream) {
   }
   for (uint32_t P : Pal) Put32(S, P);
   GdiFlush();
-  std::vector<uint8_t> Row(Stride);
-  for (int32_t FileRow = 0; FileRow < FHeight; ++FileRow) {
-    const uint32_t* Src = FBits + static_cast<size_t>(FHeight - 1 - FileRow) * FWidth;
+  std::vector<uint32_t> RowWords((Stride + 3) / 4);
+  uint8_t* const Row = reinterpret_cast<uint8_t*>(RowWords.data());
+  for (int32_t FileRow = 0; FileRow < Height; ++FileRow) {
+    const uint32_t* Src = Bits + static_cast<size_t>(Height - 1 - FileRow) * Width;
     if (Bpp == 32) {
       // The pixels as they are in memory (blue, green, red), the pad byte 0.
-      for (int32_t X = 0; X < FWidth; ++X) {
-        const uint32_t Px = Src[X] & 0xFFFFFFu;
-        std::memcpy(&Row[4 * static_cast<size_t>(X)], &Px, 4);
-      }
-      S.append(reinterpret_cast<const char*>(Row.data()), Row.size());
+      for (int32_t X = 0; X < Width; ++X) RowWords[static_cast<size_t>(X)] = Src[X] & 0xFFFFFFu;
+      S.append(reinterpret_cast<const char*>(Row), Stride);
       continue;
     }
-    std::fill(Row.begin(), Row.end(), 0);
-    for (int32_t X = 0; X < FWidth; ++X) {
+    std::fill(Row, Row + Stride, 0);
+    for (int32_t X = 0; X < Width; ++X) {
       const uint32_t Px = Src[X] & 0xFFFFFF;
       const uint32_t r = Px >> 16, g = (Px >> 8) & 0xFF, b = Px & 0xFF;
       switch (Bpp) {
@@ -736,9 +791,8 @@ void TBitmap::SaveToStream(TStream* Stream) {
           break;
       }
     }
-    S.append(reinterpret_cast<const char*>(Row.data()), Row.size());
+    S.append(reinterpret_cast<const char*>(Row), Stride);
   }
-  Stream->WriteBuffer(S.data(), static_cast<int32_t>(S.size()));
 }
 
 void TBitmap::LoadFromResourceName(HINSTANCE, std::string_view ResName) {

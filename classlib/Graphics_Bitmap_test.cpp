@@ -227,6 +227,49 @@ TEST(BitmapRead, MalformedFilesAreReportedAndChangeNothing) {
   }
 }
 
+// A memory stream is read in place from its position: the same picture as through any
+// other stream, the position left at the end, and a damaged file still changes nothing.
+TEST(BitmapRead, AMemoryStreamIsReadInPlaceFromItsPosition) {
+  const std::string Prefix = "value header";
+  struct Case {
+    const char* Name;
+    std::string Data;
+    bool Valid;
+  } const Cases[] = {
+      {"24-bit",
+       MakeBmp(
+           {3, 2, 24, BI_RGB, {}, {}, std::string("\1\2\3\4\5\6\7\10\11\0\0\0\12\13\14\15\16\17\20\21\22\0\0\0", 24)}),
+       true},
+      {"32-bit top-down",
+       MakeBmp({2, -2, 32, BI_RGB, {}, {}, std::string("\1\2\3\377\4\5\6\0\7\10\11\1\12\13\14\0", 16)}), true},
+      {"RLE8", MakeBmp({4, 2, 8, BI_RLE8, {0, 0xFF00FF}, {}, std::string("\x02\x01\x00\x00\x03\x01\x00\x01", 8)}),
+       true},
+      {"cut short", MakeBmp({3, 2, 24, BI_RGB, {}, {}, std::string(10, '\x7F')}), false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TMemoryStream M;
+    const std::string All = Prefix + C.Data;
+    M.WriteBuffer(All.data(), static_cast<int32_t>(All.size()));
+    M.SetPosition(static_cast<int64_t>(Prefix.size()));
+    TBitmap InPlace;
+    InPlace.SetSize(1, 1);
+    if (!C.Valid) {
+      EXPECT_THROW(InPlace.LoadFromStream(&M), EInvalidGraphic);
+      EXPECT_EQ(InPlace.GetWidth(), 1);
+      EXPECT_EQ(PixelsOf(InPlace), std::vector<uint32_t>{0xFFFFFF});
+      continue;
+    }
+    InPlace.LoadFromStream(&M);
+    EXPECT_EQ(M.GetPosition(), M.GetSize());
+    TBitmap Copied;
+    Load(Copied, C.Data);
+    EXPECT_EQ(InPlace.GetWidth(), Copied.GetWidth());
+    EXPECT_EQ(PixelsOf(InPlace), PixelsOf(Copied));
+    EXPECT_EQ(InPlace.GetPixelFormat(), Copied.GetPixelFormat());
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Writing.
 TEST(BitmapWrite, EveryFormatReadsBackAsWritten) {
@@ -260,6 +303,23 @@ TEST(BitmapWrite, EveryFormatReadsBackAsWritten) {
     TBitmap B;
     Load(B, Data);
     EXPECT_EQ(PixelsOf(B), Want);
+  }
+}
+
+// The file built in a string (how a picture value is saved) is what the stream gets,
+// added after what the string held.
+TEST(BitmapWrite, AppendBitmapFileWritesWhatSaveToStreamDoes) {
+  for (TPixelFormat Format : {pf1bit, pf8bit, pf16bit, pf24bit, pf32bit}) {
+    SCOPED_TRACE(static_cast<int>(Format));
+    TBitmap A;
+    A.SetSize(5, 3);
+    for (int32_t i = 0; i < 15; ++i) A.ScanLine(i / 5)[i % 5] = 0x10305 * static_cast<uint32_t>(i) | 0xFF000000u;
+    A.SetPixelFormat(Format);
+    TStringStream S;
+    A.SaveToStream(&S);
+    std::string Out = "before";
+    klv::classlib::AppendBitmapFile(&A, Out);
+    EXPECT_EQ(Out, "before" + S.GetDataString());
   }
 }
 

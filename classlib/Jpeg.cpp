@@ -7,6 +7,7 @@
 #include <functional>
 #include <csetjmp>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
@@ -70,7 +71,7 @@ void ProgressMonitor(j_common_ptr Info) {
 // Allocate(W, H) gives the W x H top-down pixels to decode into (it may raise before
 // anything is decoded).
 using TPixelTarget = std::function<uint32_t*(int32_t, int32_t)>;
-int Decode(const std::string& Data, int32_t& Width, int32_t& Height, const TPixelTarget& Allocate,
+int Decode(std::string_view Data, int32_t& Width, int32_t& Height, const TPixelTarget& Allocate,
            std::vector<JSAMPLE>& Row) {
   if (Data.empty()) return JERR_INPUT_EMPTY;
   jpeg_decompress_struct Info;
@@ -178,28 +179,25 @@ void TJPEGImage::Assign(TPersistent* Source) {
 }
 
 void TJPEGImage::LoadFromStream(TStream* Stream) {
-  std::string Data;
-  const int64_t Left = Stream->GetSize() - Stream->GetPosition();
-  if (Left > (int64_t{1} << 31) - 1) throw EInvalidGraphic(SInvalidImageSize);
-  if (Left > 0) {
-    Data.resize(static_cast<size_t>(Left));
-    const int32_t Got = Stream->Read(Data.data(), static_cast<int32_t>(Left));
-    Data.resize(static_cast<size_t>(std::max(Got, 0)));
-  }
-  // Decoded straight into a new bitmap's pixels, which replaces ours only on success.
-  auto New = std::make_unique<TBitmap>();
-  New->SetPixelFormat(pf24bit);
+  // A memory stream is decoded in place; the bytes are kept (to be written back as they
+  // were) only once the picture has read well.
+  std::string Copy;
+  std::string_view Data;
+  if (!klv::classlib::ReadRestOf(Stream, Copy, Data)) throw EInvalidGraphic(SInvalidImageSize);
+  // Decoded straight into the pixels of a new image, which replaces ours only on success.
+  klv::classlib::TBitmapImageWriter Writer;
   std::vector<JSAMPLE> Row;
   int32_t W = 0, H = 0;
-  const TPixelTarget Target = [&](int32_t AW, int32_t AH) {
-    New->SetSize(AW, AH);
-    return New->ScanLine(0);
-  };
+  const TPixelTarget Target = [&Writer](int32_t AW, int32_t AH) { return Writer.Start(AW, AH); };
   const int R = Decode(Data, W, H, Target, Row);
   if (R == -1) throw EInvalidGraphic(SInvalidImageSize);
   if (R != 0) throw EJPEG(SJPEGError, {R});
+  std::string Kept = Copy.empty() ? std::string(Data) : std::move(Copy);
+  auto New = std::make_unique<TBitmap>();
+  New->SetPixelFormat(pf24bit);
+  Writer.Commit(New.get());
   FBitmap = std::move(New);
-  FData = std::move(Data);
+  FData = std::move(Kept);
   Changed(this);
 }
 

@@ -118,6 +118,27 @@ TEST(Jpeg, SavesTheBytesItRead) {
   EXPECT_EQ(Out.GetDataString(), Good);
 }
 
+// A memory stream is decoded in place: the bytes kept are a copy of their own (the
+// stream's memory may go), and the picture is the one any stream gives.
+TEST(Jpeg, AMemoryStreamIsDecodedInPlaceAndItsBytesKept) {
+  const std::string Good = ReadFile(Fixture("quad.jpg"));
+  TJPEGImage J;
+  {
+    TMemoryStream In;
+    In.WriteBuffer(Good.data(), static_cast<int32_t>(Good.size()));
+    In.SetPosition(0);
+    J.LoadFromStream(&In);
+    EXPECT_EQ(In.GetPosition(), In.GetSize());
+  }
+  TStringStream Out;
+  J.SaveToStream(&Out);
+  EXPECT_EQ(Out.GetDataString(), Good);
+  TJPEGImage Ref;
+  TStringStream Copied(Good);
+  Ref.LoadFromStream(&Copied);
+  EXPECT_EQ(PixelsOf(*J.GetBitmap()), PixelsOf(*Ref.GetBitmap()));
+}
+
 TEST(Jpeg, PicturesOpenJpegFiles) {
   TPicture P;
   P.LoadFromFile(Fixture("quad.jpg"));

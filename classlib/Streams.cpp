@@ -427,3 +427,23 @@ std::string TStringStream::ReadString(int32_t Count) {
 }
 
 void TStringStream::WriteString(const std::string& S) { WriteBuffer(S.data(), static_cast<int32_t>(S.size())); }
+
+namespace klv::classlib {
+bool ReadRestOf(TStream* Stream, std::string& Copy, std::string_view& Bytes) {
+  const int64_t Position = Stream->GetPosition();
+  const int64_t Left = Stream->GetSize() - Position;
+  Bytes = std::string_view();
+  if (Left > (int64_t{1} << 31) - 1) return false;
+  if (Left <= 0) return true;
+  if (auto* Memory = dynamic_cast<TCustomMemoryStream*>(Stream); Memory && Position >= 0) {
+    Bytes = std::string_view(static_cast<const char*>(Memory->GetMemory()) + Position, static_cast<size_t>(Left));
+    Memory->Seek(0, soFromEnd);
+    return true;
+  }
+  Copy.resize(static_cast<size_t>(Left));
+  const int32_t Got = Stream->Read(Copy.data(), static_cast<int32_t>(Left));
+  Copy.resize(static_cast<size_t>(std::max(Got, 0)));
+  Bytes = Copy;
+  return true;
+}
+}  // namespace klv::classlib

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "classlib/Object.h"
 #include "platform/win32_types.h"
@@ -171,3 +172,10 @@ class TStringStream : public TStream {
   std::string FDataString;
   int64_t FPosition = 0;
 };
+
+namespace klv::classlib {
+// The bytes from Stream's position to its end, the position left at the end: the memory
+// itself for a memory stream (valid while that memory is), otherwise read into Copy.
+// False, with nothing read, for more than one Read call can move (2 GB).
+bool ReadRestOf(TStream* Stream, std::string& Copy, std::string_view& Bytes);
+}  // namespace klv::classlib

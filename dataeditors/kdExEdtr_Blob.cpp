@@ -468,8 +468,9 @@ Variant TkdInplaceBlobEdit::GetEditValue() {
   if (FBlobEditKind == bekPict) {
     if (!FTempPicture) FTempPicture = std::make_unique<TPicture>();
     const TGraphicClass Class = FGraphicClass;
-    LoadPictureFromVariant(FTempPicture.get(), GraphicClassProvider ? GraphicClassProvider : TkdGraphicClassProvider([Class] { return Class; }),
-                           Variant(FBlobValue));
+    LoadPictureFromBytes(
+        FTempPicture.get(),
+        GraphicClassProvider ? GraphicClassProvider : TkdGraphicClassProvider([Class] { return Class; }), FBlobValue);
     return klv::dataeditors::GraphicToVariant(FTempPicture->GetGraphic());
   }
   if (FBlobValue.empty()) return Variant::Null();
@@ -548,7 +549,7 @@ void TkdInplaceBlobEdit::DropDown() {
   P->SetAlwaysSaveText(FAlwaysSaveText);
   if (FBlobEditKind == bekPict) {
     try {
-      LoadPictureFromVariant(P->GetPicture(), GraphicClassProvider, Variant(FBlobValue));
+      LoadPictureFromBytes(P->GetPicture(), GraphicClassProvider, FBlobValue);
     } catch (const EInvalidGraphic&) {
       P->GetPicture()->SetGraphic(nullptr);
       throw;

@@ -60,11 +60,15 @@ TGraphic* VariantToGraphic(const Variant& Value) {
 
 void LoadPictureFromVariant(TPicture* Picture, const TkdGraphicClassProvider& Provider, const Variant& Value) {
   const std::string* Str = Value.StringPtr();
-  if (Str == nullptr || Str->empty()) {
+  LoadPictureFromBytes(Picture, Provider, Str ? std::string_view(*Str) : std::string_view());
+}
+
+void LoadPictureFromBytes(TPicture* Picture, const TkdGraphicClassProvider& Provider, std::string_view Value) {
+  if (Value.empty()) {
     Picture->SetGraphic(nullptr);
     return;
   }
-  const std::string_view Bytes = klv::dataeditors::PictureValueBytes(*Str);
+  const std::string_view Bytes = klv::dataeditors::PictureValueBytes(Value);
   TMemoryStreamReadOnly Stream(Bytes.data(), static_cast<int64_t>(Bytes.size()));
   TGraphicClass Class = Provider ? Provider() : nullptr;
   if (Class == nullptr) Class = TBitmap::StaticClass();
@@ -101,6 +105,11 @@ class TStringAppendStream : public TStream {
 std::string SavePictureToString(TPicture* Picture) {
   if (IsEmptyPicture(Picture)) return std::string();
   std::string Out;
+  // A bitmap's file is built in the string itself: a big picture is not copied again.
+  if (auto* Bitmap = dynamic_cast<TBitmap*>(Picture->GetGraphic())) {
+    klv::classlib::AppendBitmapFile(Bitmap, Out);
+    return Out;
+  }
   TStringAppendStream Stream(Out);
   Picture->GetGraphic()->SaveToStream(&Stream);
   return Out;

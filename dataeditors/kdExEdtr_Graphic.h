@@ -44,6 +44,8 @@ TGraphic* VariantToGraphic(const Variant& Value);
 // provider the graphic is of the class it returns, else a bitmap. Malformed bytes raise
 // EInvalidGraphic and leave the picture as it was.
 void LoadPictureFromVariant(TPicture* Picture, const TkdGraphicClassProvider& Provider, const Variant& Value);
+// The same for a value's bytes held elsewhere (read in place, not copied).
+void LoadPictureFromBytes(TPicture* Picture, const TkdGraphicClassProvider& Provider, std::string_view Value);
 // The graphic's own stream format (no header); empty for no or an empty picture.
 std::string SavePictureToString(TPicture* Picture);
 

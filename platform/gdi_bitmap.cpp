@@ -300,7 +300,10 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* bmi, UINT usage, void** bits, HA
   std::memcpy(b->masks, f.masks, sizeof(f.masks));
   for (uint32_t p : f.palette)
     b->colors.push_back(RGBQUAD{static_cast<BYTE>(p), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p >> 16), 0});
-  b->dibBits.assign(f.stride * static_cast<size_t>(f.height), 0);
+  // Zero, as a new section's bits are, without writing the zeros: a big picture's pages
+  // are only touched when its pixels are written.
+  b->dibBits = klv::platform::ZeroedBuffer(f.stride * static_cast<size_t>(f.height));
+  if (b->dibBits.data() == nullptr) return nullptr;
   if (f.bpp == 32 && f.compression == BI_RGB) {
     auto* base = reinterpret_cast<uint32_t*>(b->dibBits.data());
     if (f.topDown)

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LargeBuffer.h"
 #include "platform/Region.h"
 #include "platform/Surface.h"
 #include "platform/win32_gdi.h"
@@ -85,7 +86,7 @@ struct BitmapObj : Object {
   bool dib = false;
   BITMAPINFOHEADER bih{};
   std::vector<RGBQUAD> colors;             // DIB colour table
-  std::vector<uint8_t> dibBits;            // storage of a DIB section (non-32 bpp or 32 bpp)
+  klv::platform::ZeroedBuffer dibBits;     // storage of a DIB section (non-32 bpp or 32 bpp)
   uint32_t masks[3]{};                     // BI_BITFIELDS masks
   std::atomic<void*> selectedIn{nullptr};  // the DC holding it (only one DC at a time)
   SIZE dimension{0, 0};
