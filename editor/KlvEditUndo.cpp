@@ -254,6 +254,34 @@ int32_t RedoStep(TKlvEditUndoList& RedoList, TKlvEditUndoList& UndoList, bool Gr
 
 // ---- The line journal ---------------------------------------------------------------------
 
+void TKlvLinePack::push_back(std::string_view S) {
+  FText.append(S);
+  FEnds.push_back(static_cast<uint32_t>(FText.size()));
+}
+
+void TKlvLinePack::AppendLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
+  if (From >= End) return;
+  // The bytes are counted first, so that a block of many lines is copied once.
+  size_t N = 0;
+  for (int32_t L = From; L < End; ++L) N += size_t(Lines.GetLineLength(L));
+  reserve(size_t(End - From), N);
+  for (int32_t L = From; L < End; ++L) push_back(Lines.GetLineView(L));
+}
+
+void TKlvLinePack::AssignOne(std::string_view S) {
+  std::string Text(S);
+  FText = std::move(Text);
+  FEnds.assign(1, static_cast<uint32_t>(FText.size()));
+}
+
+void TKlvLinePack::PushFront(const TKlvLinePack& Front) {
+  TKlvLinePack Both;
+  Both.reserve(Front.size() + size(), Front.Bytes() + Bytes());
+  for (size_t K = 0; K < Front.size(); ++K) Both.push_back(Front[K]);
+  for (size_t K = 0; K < size(); ++K) Both.push_back((*this)[K]);
+  *this = std::move(Both);
+}
+
 void TKlvLineJournal::BeforePartChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Pos, int32_t Count) {
   if (FActive) {
     BeforeChange(Lines, Index, 1, 1);
@@ -263,7 +291,7 @@ void TKlvLineJournal::BeforePartChange(const TKlvEditStringList& Lines, int32_t 
   FActive = true;
   FImage.First = Index;
   FImage.NewCount = 1;
-  FImage.Old.assign(1, std::string(Line.substr(size_t(Pos), size_t(Count))));
+  FImage.Old.AssignOne(Line.substr(size_t(Pos), size_t(Count)));
   FImage.Head = Pos;
   FImage.Tail = int32_t(Line.size()) - Pos - Count;
 }
@@ -279,7 +307,7 @@ void TKlvLineJournal::BeforeChange(const TKlvEditStringList& Lines, int32_t Inde
     Old.append(Now.substr(0, size_t(I.Head)));
     Old.append(I.Old[0]);
     Old.append(Now.substr(Now.size() - size_t(I.Tail)));
-    I.Old[0] = std::move(Old);
+    I.Old.AssignOne(Old);
     I.Head = I.Tail = 0;
   }
   if (!FActive) {
@@ -291,18 +319,16 @@ void TKlvLineJournal::BeforeChange(const TKlvEditStringList& Lines, int32_t Inde
   // Outside the window the lines are still those before the change: widen the window
   // over [Index, Index + Count) with them.
   if (Index < I.First) {
-    std::vector<std::string> Front;
-    Front.reserve(static_cast<size_t>(I.First - Index));
-    for (int32_t L = Index; L < I.First; ++L) Front.emplace_back(Lines.GetLineView(L));
-    I.Old.insert(I.Old.begin(), std::make_move_iterator(Front.begin()), std::make_move_iterator(Front.end()));
+    TKlvLinePack Front;
+    Front.AppendLines(Lines, Index, I.First);
+    I.Old.PushFront(Front);
     I.NewCount += I.First - Index;
     I.First = Index;
   }
   const int32_t End = Index + Count;
-  for (int32_t L = I.First + I.NewCount; L < End; ++L) {
-    I.Old.emplace_back(Lines.GetLineView(L));
-    ++I.NewCount;
-  }
+  const int32_t From = I.First + I.NewCount;
+  I.Old.AppendLines(Lines, From, End);
+  if (End > From) I.NewCount += End - From;
   I.NewCount += NewCount - Count;
 }
 

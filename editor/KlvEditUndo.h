@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/Component.h"
@@ -48,6 +49,41 @@ enum TKlvUndoReason : uint8_t {
 
 class TKlvEditStringList;
 
+// Lines kept in one block: their bytes one after another and where each ends. Keeping a
+// whole document this way (a select-all replaced) costs one allocation and four bytes a
+// line instead of one allocation and a string object per line.
+class TKlvLinePack {
+ public:
+  size_t size() const { return FEnds.size(); }
+  bool empty() const { return FEnds.empty(); }
+  std::string_view operator[](size_t K) const {
+    const size_t Start = K == 0 ? 0 : FEnds[K - 1];
+    return std::string_view(FText.data() + Start, FEnds[K] - Start);
+  }
+  // Room for Lines more lines of Bytes more bytes.
+  void reserve(size_t Lines, size_t Bytes) {
+    FEnds.reserve(FEnds.size() + Lines);
+    FText.reserve(FText.size() + Bytes);
+  }
+  void push_back(std::string_view S);
+  // Lines From..End-1 of Lines.
+  void AppendLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
+  void clear() {
+    FText.clear();
+    FEnds.clear();
+  }
+  // Only S (which may lie in the pack itself).
+  void AssignOne(std::string_view S);
+  // Front's lines go before the pack's own.
+  void PushFront(const TKlvLinePack& Front);
+  // Bytes of all lines.
+  size_t Bytes() const { return FText.size(); }
+
+ private:
+  std::string FText;
+  std::vector<uint32_t> FEnds;  // a buffer holds less than 2 GB
+};
+
 // What one recorded change did to the lines, exactly: in the text after the change the
 // NewCount lines from First (0-based) stand where the lines Old stood before it. Putting
 // Old back undoes the change byte for byte, whatever trimming, padding or selection mode
@@ -55,7 +91,7 @@ class TKlvEditStringList;
 struct TKlvUndoLineImage {
   int32_t First = 0;
   int32_t NewCount = 0;
-  std::vector<std::string> Old;
+  TKlvLinePack Old;
   // For one long line that changed in place (a key typed in a line of megabytes), Old[0]
   // keeps only the changed middle: the old line is the Head bytes that begin the line now
   // at First, then Old[0], then the Tail bytes that end it.
