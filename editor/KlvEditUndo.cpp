@@ -1,5 +1,7 @@
 #include "editor/KlvEditUndo.h"
 
+#include <algorithm>
+
 #include "classlib/Exceptions.h"
 #include "editor/KlvEditTextBuffer.h"
 
@@ -253,6 +255,11 @@ int32_t RedoStep(TKlvEditUndoList& RedoList, TKlvEditUndoList& UndoList, bool Gr
 }  // namespace klv::editor
 
 // ---- The line journal ---------------------------------------------------------------------
+
+void TKlvLinePack::reserve(size_t Lines, size_t Bytes) {
+  if (FEnds.size() + Lines > FEnds.capacity()) FEnds.reserve(std::max(FEnds.size() + Lines, 2 * FEnds.capacity()));
+  if (FText.size() + Bytes > FText.capacity()) FText.reserve(std::max(FText.size() + Bytes, 2 * FText.capacity()));
+}
 
 void TKlvLinePack::push_back(std::string_view S) {
   FText.append(S);

@@ -60,11 +60,9 @@ class TKlvLinePack {
     const size_t Start = K == 0 ? 0 : FEnds[K - 1];
     return std::string_view(FText.data() + Start, FEnds[K] - Start);
   }
-  // Room for Lines more lines of Bytes more bytes.
-  void reserve(size_t Lines, size_t Bytes) {
-    FEnds.reserve(FEnds.size() + Lines);
-    FText.reserve(FText.size() + Bytes);
-  }
+  // Room for Lines more lines of Bytes more bytes; the room at least doubles when it
+  // grows, so that many small additions (a replace-all's lines one by one) cost linear time.
+  void reserve(size_t Lines, size_t Bytes);
   void push_back(std::string_view S);
   // Lines From..End-1 of Lines.
   void AppendLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
