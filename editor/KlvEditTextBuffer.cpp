@@ -887,9 +887,11 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
   });
 }
 
-void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
+void TKlvEditStringList::Put(int32_t Index, const std::string& S) { PutView(Index, S); }
+
+void TKlvEditStringList::PutView(int32_t Index, std::string_view S) {
   if ((Index == 0 && FCount == 0) || Index == FCount) {
-    Add(S);
+    Add(std::string(S));
     return;
   }
   CheckIndex(Index);

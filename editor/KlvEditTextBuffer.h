@@ -80,6 +80,9 @@ class TKlvEditStringList : public TStrings {
   // The text; the empty string for an index outside the list.
   std::string Get(int32_t Index) const override;
   void Put(int32_t Index, const std::string& S) override;
+  // Put of a text that is not a string of its own (a piece of a pasted block); S must not
+  // lie in the line's own text.
+  void PutView(int32_t Index, std::string_view S);
   TObject* GetObject(int32_t Index) const override;
   void PutObject(int32_t Index, TObject* AObject) override;
   int32_t Add(const std::string& S) override;
