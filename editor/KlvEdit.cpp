@@ -446,7 +446,7 @@ std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(const TKlvUndo
   }
   if (OldCount > NewCount) {
     FLines->InsertLines(First + Common, OldCount - Common);
-    for (int32_t K = Common; K < OldCount; ++K) FLines->Put(First + K, std::string(Image.Old[size_t(K)]));
+    for (int32_t K = Common; K < OldCount; ++K) FLines->PutView(First + K, Image.Old[size_t(K)]);
     DoLinesInserted(First + Common + 1, OldCount - Common);
   } else if (NewCount > OldCount) {
     FLines->DeleteLines(First + Common, NewCount - Common);

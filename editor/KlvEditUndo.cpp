@@ -256,37 +256,37 @@ int32_t RedoStep(TKlvEditUndoList& RedoList, TKlvEditUndoList& UndoList, bool Gr
 
 // ---- The line journal ---------------------------------------------------------------------
 
-void TKlvLinePack::reserve(size_t Lines, size_t Bytes) {
-  if (FEnds.size() + Lines > FEnds.capacity()) FEnds.reserve(std::max(FEnds.size() + Lines, 2 * FEnds.capacity()));
-  if (FText.size() + Bytes > FText.capacity()) FText.reserve(std::max(FText.size() + Bytes, 2 * FText.capacity()));
+void TKlvLinePack::TPart::Reserve(size_t Lines, size_t Bytes) {
+  if (Ends.size() + Lines > Ends.capacity()) Ends.reserve(std::max(Ends.size() + Lines, 2 * Ends.capacity()));
+  if (Text.size() + Bytes > Text.capacity()) Text.reserve(std::max(Text.size() + Bytes, 2 * Text.capacity()));
 }
 
-void TKlvLinePack::push_back(std::string_view S) {
-  FText.append(S);
-  FEnds.push_back(static_cast<uint32_t>(FText.size()));
+namespace {
+// Bytes of lines From..End-1: counted first, so that a block of many lines is copied once.
+size_t LineBytes(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
+  size_t N = 0;
+  for (int32_t L = From; L < End; ++L) N += size_t(Lines.GetLineLength(L));
+  return N;
 }
+}  // namespace
 
 void TKlvLinePack::AppendLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
   if (From >= End) return;
-  // The bytes are counted first, so that a block of many lines is copied once.
-  size_t N = 0;
-  for (int32_t L = From; L < End; ++L) N += size_t(Lines.GetLineLength(L));
-  reserve(size_t(End - From), N);
-  for (int32_t L = From; L < End; ++L) push_back(Lines.GetLineView(L));
+  FBody.Reserve(size_t(End - From), LineBytes(Lines, From, End));
+  for (int32_t L = From; L < End; ++L) FBody.Push(Lines.GetLineView(L));
+}
+
+void TKlvLinePack::PrependLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
+  if (From >= End) return;
+  FHead.Reserve(size_t(End - From), LineBytes(Lines, From, End));
+  for (int32_t L = End - 1; L >= From; --L) FHead.Push(Lines.GetLineView(L));
 }
 
 void TKlvLinePack::AssignOne(std::string_view S) {
   std::string Text(S);
-  FText = std::move(Text);
-  FEnds.assign(1, static_cast<uint32_t>(FText.size()));
-}
-
-void TKlvLinePack::PushFront(const TKlvLinePack& Front) {
-  TKlvLinePack Both;
-  Both.reserve(Front.size() + size(), Front.Bytes() + Bytes());
-  for (size_t K = 0; K < Front.size(); ++K) Both.push_back(Front[K]);
-  for (size_t K = 0; K < size(); ++K) Both.push_back((*this)[K]);
-  *this = std::move(Both);
+  clear();
+  FBody.Text = std::move(Text);
+  FBody.Ends.assign(1, static_cast<uint32_t>(FBody.Text.size()));
 }
 
 void TKlvLineJournal::BeforePartChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Pos, int32_t Count) {
@@ -326,9 +326,7 @@ void TKlvLineJournal::BeforeChange(const TKlvEditStringList& Lines, int32_t Inde
   // Outside the window the lines are still those before the change: widen the window
   // over [Index, Index + Count) with them.
   if (Index < I.First) {
-    TKlvLinePack Front;
-    Front.AppendLines(Lines, Index, I.First);
-    I.Old.PushFront(Front);
+    I.Old.PrependLines(Lines, Index, I.First);
     I.NewCount += I.First - Index;
     I.First = Index;
   }

@@ -418,16 +418,17 @@ TEST(KlvLinePack, KeepsEveryLineAsItWasAdded) {
   P.push_back("one");
   P.push_back("");
   P.push_back(std::string_view("n\0l", 3));
-  TKlvLinePack Front;
-  Front.push_back("zero");
-  P.PushFront(Front);
+  P.PushFront("zero");
   ASSERT_EQ(P.size(), 4u);
   EXPECT_EQ(P[0], "zero");
   EXPECT_EQ(P[1], "one");
   EXPECT_EQ(P[2], "");
   EXPECT_EQ(P[3], std::string_view("n\0l", 3));
   EXPECT_EQ(P.Bytes(), 10u);
-  P.AssignOne(P[1].substr(1));  // from the pack's own bytes
+  P.PushFront("minus one");
+  EXPECT_EQ(P[0], "minus one");
+  EXPECT_EQ(P[1], "zero");
+  P.AssignOne(P[2].substr(1));  // from the pack's own bytes
   ASSERT_EQ(P.size(), 1u);
   EXPECT_EQ(P[0], "ne");
 }
