@@ -334,7 +334,7 @@ namespace {
 void CompactLineImage(TKlvUndoLineImage& Image, std::string_view Now) {
   constexpr size_t MinLength = 4096;
   if (Image.Old.size() != 1 || Image.NewCount != 1 || Image.Head != 0 || Image.Tail != 0) return;
-  std::string& Old = Image.Old[0];
+  const std::string_view Old = Image.Old[0];
   if (Old.size() < MinLength) return;
   const size_t Limit = std::min(Old.size(), Now.size());
   // Compared a page at a time first: the line may run to megabytes.
@@ -347,14 +347,14 @@ void CompactLineImage(TKlvUndoLineImage& Image, std::string_view Now) {
          std::memcmp(Old.data() + Old.size() - Tail - Page, Now.data() + Now.size() - Tail - Page, Page) == 0)
     Tail += Page;
   while (Tail < Limit - Head && Old[Old.size() - 1 - Tail] == Now[Now.size() - 1 - Tail]) ++Tail;
-  Old = Old.substr(Head, Old.size() - Head - Tail);
+  Image.Old.AssignOne(Old.substr(Head, Old.size() - Head - Tail));
   Image.Head = int32_t(Head);
   Image.Tail = int32_t(Tail);
 }
 
 // The whole old text of line K of Image, with Now the line in its place.
 std::string OldLine(const TKlvUndoLineImage& Image, size_t K, std::string_view Now) {
-  if (K != 0 || (Image.Head == 0 && Image.Tail == 0)) return Image.Old[K];
+  if (K != 0 || (Image.Head == 0 && Image.Tail == 0)) return std::string(Image.Old[K]);
   // The line in place is the one the image was taken against, unless the application
   // wrote it outside an edit meanwhile: then no more than it holds is taken.
   const size_t Head = std::min(size_t(Image.Head), Now.size());
@@ -429,8 +429,7 @@ std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(const TKlvUndo
   const int32_t First = Image.First, NewCount = Image.NewCount, OldCount = int32_t(Image.Old.size());
   Inverse->First = First;
   Inverse->NewCount = OldCount;
-  Inverse->Old.reserve(size_t(NewCount));
-  for (int32_t L = First; L < First + NewCount; ++L) Inverse->Old.emplace_back(FLines->GetLineView(L));
+  Inverse->Old.AppendLines(*FLines, First, First + NewCount);
   Inverse->CaretBefore = Image.CaretAfter;
   Inverse->BlockBeginBefore = Image.BlockBeginAfter;
   Inverse->BlockEndBefore = Image.BlockEndAfter;
@@ -447,7 +446,7 @@ std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(const TKlvUndo
   }
   if (OldCount > NewCount) {
     FLines->InsertLines(First + Common, OldCount - Common);
-    for (int32_t K = Common; K < OldCount; ++K) FLines->Put(First + K, Image.Old[size_t(K)]);
+    for (int32_t K = Common; K < OldCount; ++K) FLines->PutView(First + K, Image.Old[size_t(K)]);
     DoLinesInserted(First + Common + 1, OldCount - Common);
   } else if (NewCount > OldCount) {
     FLines->DeleteLines(First + Common, NewCount - Common);

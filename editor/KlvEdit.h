@@ -380,7 +380,7 @@ class TCustomKlvEdit : public TCustomControl {
   std::string GetWordAtCaret() { return GetWordAtRowCol(FCaret); }
   std::string GetWordAtRowCol(const TBufferCoord& XY) const;
   void SetWordBlock(TBufferCoord Value);
-  void ProperSetLine(int32_t ALine, const std::string& ALineText);
+  void ProperSetLine(int32_t ALine, std::string_view ALineText);
   void DoLinesInserted(int32_t FirstLine, int32_t Count);
   void DoLinesDeleted(int32_t FirstLine, int32_t Count);
 

@@ -377,6 +377,7 @@ TKlvEditStringList::~TKlvEditStringList() {
   ReleaseRecords(0, FCount);
   FreeArray(FList);
   FreeArray(FFlags);
+  FreeArray(FNarrowRanges);
   FreeArray(FRanges);
   FreeArray(FWideRanges);
   FreeArray(FObjects);
@@ -444,8 +445,9 @@ void TKlvEditStringList::SetCapacity(int32_t NewCapacity) {
   if (NewCapacity == 0) {
     FreeArray(FList);
     FreeArray(FFlags);
+    FreeArray(FNarrowRanges);
     FreeArray(FRanges);
-    FreeArray(FWideRanges);  // an empty list starts over with 32-bit ranges
+    FreeArray(FWideRanges);  // an empty list starts over with 16-bit ranges
     FreeArray(FObjects);
     FHeads.clear();
     FRotated = false;
@@ -456,23 +458,26 @@ void TKlvEditStringList::SetCapacity(int32_t NewCapacity) {
     ResizeArray(FFlags, FCapacity, NewCapacity);
     if (FWideRanges != nullptr)
       ResizeArray(FWideRanges, FCapacity, NewCapacity);
-    else
+    else if (FRanges != nullptr)
       ResizeArray(FRanges, FCapacity, NewCapacity);
+    else
+      ResizeArray(FNarrowRanges, FCapacity, NewCapacity);
     if (FObjects != nullptr) ResizeArray(FObjects, FCapacity, NewCapacity);
   }
   FCapacity = NewCapacity;
 }
 
-void TKlvEditStringList::AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int32_t* Ranges,
+void TKlvEditStringList::AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int16_t* Ranges,
                                       int32_t Capacity) {
   FreeArray(FList);
   FreeArray(FFlags);
+  FreeArray(FNarrowRanges);
   FreeArray(FRanges);
   FreeArray(FWideRanges);
   FreeArray(FObjects);
   FList = Records;
   FFlags = Flags;
-  FRanges = Ranges;
+  FNarrowRanges = Ranges;
   FCapacity = Records != nullptr ? Capacity : 0;
   FHeads.clear();
   FRotated = false;
@@ -621,6 +626,7 @@ void TKlvEditStringList::Unrotate() {
     if (H == 0) continue;
     S.Unrotate(FList, Chunk, H);
     S.Unrotate(FFlags, Chunk, H);
+    if (FNarrowRanges != nullptr) S.Unrotate(FNarrowRanges, Chunk, H);
     if (FRanges != nullptr) S.Unrotate(FRanges, Chunk, H);
     if (FWideRanges != nullptr) S.Unrotate(FWideRanges, Chunk, H);
     if (FObjects != nullptr) S.Unrotate(FObjects, Chunk, H);
@@ -640,6 +646,7 @@ void TKlvEditStringList::OpenSlots(int32_t Index, int32_t Count) {
     const int32_t N = FCount - Index;
     TSlotShift::Move(FList, Index + Count, Index, N);
     TSlotShift::Move(FFlags, Index + Count, Index, N);
+    if (FNarrowRanges != nullptr) TSlotShift::Move(FNarrowRanges, Index + Count, Index, N);
     if (FRanges != nullptr) TSlotShift::Move(FRanges, Index + Count, Index, N);
     if (FWideRanges != nullptr) TSlotShift::Move(FWideRanges, Index + Count, Index, N);
     if (FObjects != nullptr) TSlotShift::Move(FObjects, Index + Count, Index, N);
@@ -648,6 +655,7 @@ void TKlvEditStringList::OpenSlots(int32_t Index, int32_t Count) {
   const TSlotShift S{FChunkShift, C, M, FHeads.data()};
   S.Open(FList, Index, Count, FCount);
   S.Open(FFlags, Index, Count, FCount);
+  S.Open(FNarrowRanges, Index, Count, FCount);
   S.Open(FRanges, Index, Count, FCount);
   S.Open(FWideRanges, Index, Count, FCount);
   S.Open(FObjects, Index, Count, FCount);
@@ -665,6 +673,7 @@ void TKlvEditStringList::CloseSlots(int32_t Index, int32_t Count) {
     const int32_t N = FCount - Index - Count;
     TSlotShift::Move(FList, Index, Index + Count, N);
     TSlotShift::Move(FFlags, Index, Index + Count, N);
+    if (FNarrowRanges != nullptr) TSlotShift::Move(FNarrowRanges, Index, Index + Count, N);
     if (FRanges != nullptr) TSlotShift::Move(FRanges, Index, Index + Count, N);
     if (FWideRanges != nullptr) TSlotShift::Move(FWideRanges, Index, Index + Count, N);
     if (FObjects != nullptr) TSlotShift::Move(FObjects, Index, Index + Count, N);
@@ -673,6 +682,7 @@ void TKlvEditStringList::CloseSlots(int32_t Index, int32_t Count) {
   const TSlotShift S{FChunkShift, C, M, FHeads.data()};
   S.Close(FList, Index, Count, FCount);
   S.Close(FFlags, Index, Count, FCount);
+  S.Close(FNarrowRanges, Index, Count, FCount);
   S.Close(FRanges, Index, Count, FCount);
   S.Close(FWideRanges, Index, Count, FCount);
   S.Close(FObjects, Index, Count, FCount);
@@ -689,8 +699,10 @@ void TKlvEditStringList::InitSlot(int32_t Index, const TKlvEditStringRec& Rec, T
   FFlags[At] = Flags;
   if (FWideRanges != nullptr)
     FWideRanges[At] = Range;
-  else
+  else if (FRanges != nullptr)
     FRanges[At] = static_cast<int32_t>(Range);  // callers give -1 or 0
+  else
+    FNarrowRanges[At] = static_cast<int16_t>(Range);
   if (FObjects != nullptr) FObjects[At] = AObject;
 }
 
@@ -700,13 +712,29 @@ void TKlvEditStringList::NeedObjects() {
   if (FObjects == nullptr) throw std::bad_alloc();
 }
 
-// All ranges move to 64-bit slots at the first one that 32 bits do not hold.
-void TKlvEditStringList::WidenRanges() {
-  if (FWideRanges != nullptr || FCapacity == 0) return;
-  auto* Wide = static_cast<intptr_t*>(AllocBig(static_cast<size_t>(FCapacity) * sizeof(intptr_t)));
-  for (int32_t I = 0; I < FCount; ++I) Wide[I] = FRanges[I];
-  FreeArray(FRanges);
-  FWideRanges = Wide;
+namespace {
+// A copy of the FCount used slots of From in a new array of Capacity wider slots.
+template <class To, class From>
+To* WidenArray(From*& Src, int32_t Count, int32_t Capacity) {
+  auto* Wide = static_cast<To*>(AllocBig(static_cast<size_t>(Capacity) * sizeof(To)));
+  for (int32_t I = 0; I < Count; ++I) Wide[I] = Src[I];
+  FreeArray(Src);
+  return Wide;
+}
+}  // namespace
+
+// Ranges start in 16-bit slots (the highlighters' states mostly fit) and move to 32-bit,
+// then 64-bit slots at the first one that the narrower slots do not hold.
+void TKlvEditStringList::WidenRangesFor(intptr_t Range) {
+  if (FCapacity == 0) return;
+  if (FNarrowRanges != nullptr && Range != static_cast<int16_t>(Range)) {
+    if (Range == static_cast<int32_t>(Range))
+      FRanges = WidenArray<int32_t>(FNarrowRanges, FCount, FCapacity);
+    else
+      FWideRanges = WidenArray<intptr_t>(FNarrowRanges, FCount, FCapacity);
+  } else if (FRanges != nullptr && Range != static_cast<int32_t>(Range)) {
+    FWideRanges = WidenArray<intptr_t>(FRanges, FCount, FCapacity);
+  }
 }
 
 void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* AObject) {
@@ -847,8 +875,10 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
     std::swap(FFlags[A], FFlags[B]);
     if (FWideRanges != nullptr)
       std::swap(FWideRanges[A], FWideRanges[B]);
-    else
+    else if (FRanges != nullptr)
       std::swap(FRanges[A], FRanges[B]);
+    else
+      std::swap(FNarrowRanges[A], FNarrowRanges[B]);
     if (FObjects != nullptr) std::swap(FObjects[A], FObjects[B]);
     if (FIndexOfLongestLine == Index1)
       FIndexOfLongestLine = Index2;
@@ -857,9 +887,11 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
   });
 }
 
-void TKlvEditStringList::Put(int32_t Index, const std::string& S) {
+void TKlvEditStringList::Put(int32_t Index, const std::string& S) { PutView(Index, S); }
+
+void TKlvEditStringList::PutView(int32_t Index, std::string_view S) {
   if ((Index == 0 && FCount == 0) || Index == FCount) {
-    Add(S);
+    Add(std::string(S));
     return;
   }
   CheckIndex(Index);
@@ -920,8 +952,8 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
   else if (OnBeforeChange)
     OnBeforeChange(this, Index, 1, 1);
   WithUpdate(*this, [&] {
-    const bool Known = F.Contains(lfHasNoTabs) && !F.Contains(lfLengthUnknown) &&
-                       Ins.find('\t') == std::string_view::npos;
+    const bool Known =
+        F.Contains(lfHasNoTabs) && !F.Contains(lfLengthUnknown) && Ins.find('\t') == std::string_view::npos;
     if (New == 0) {
       ReleaseText(R);
     } else if (!InLoadBlock(R.FText)) {
@@ -972,17 +1004,19 @@ void TKlvEditStringList::PutObject(int32_t Index, TObject* AObject) {
 intptr_t TKlvEditStringList::GetRange(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return 0;
   const int32_t At = Slot(Index);
-  return FWideRanges != nullptr ? FWideRanges[At] : FRanges[At];
+  return FWideRanges != nullptr ? FWideRanges[At] : FRanges != nullptr ? FRanges[At] : FNarrowRanges[At];
 }
 
 void TKlvEditStringList::PutRange(int32_t Index, intptr_t ARange) {
   CheckIndex(Index);
   WithUpdate(*this, [&] {
-    if (FWideRanges == nullptr && ARange != static_cast<int32_t>(ARange)) WidenRanges();
+    WidenRangesFor(ARange);
     if (FWideRanges != nullptr)
       FWideRanges[Slot(Index)] = ARange;
-    else
+    else if (FRanges != nullptr)
       FRanges[Slot(Index)] = static_cast<int32_t>(ARange);
+    else
+      FNarrowRanges[Slot(Index)] = static_cast<int16_t>(ARange);
   });
 }
 
@@ -1098,8 +1132,7 @@ int32_t TKlvEditStringList::GetLongestLineBound() const {
 
 void TKlvEditStringList::RaiseLongestBound(int32_t Index) const {
   if (FLongestBound < 0) return;
-  const int32_t Len =
-      Flags(Index).Contains(lfLengthUnknown) ? UpdateExpandedLength(Index) : Rec(Index).FExpandedLength;
+  const int32_t Len = Flags(Index).Contains(lfLengthUnknown) ? UpdateExpandedLength(Index) : Rec(Index).FExpandedLength;
   if (Len > FLongestBound) FLongestBound = Len;
 }
 
@@ -1147,7 +1180,7 @@ void TKlvEditStringList::ReportLoadedLines() {
   TScopeExit Drop([this] { DropPendingLoad(); });
   while (FPendingLoad.Count > 0) {
     if (OnBeforeChange) OnBeforeChange(this, FCount, 0, 1);
-    if (!FPendingLoad.Spilled && FPendingLoad.At == FCount && FWideRanges == nullptr) {
+    if (!FPendingLoad.Spilled && FPendingLoad.At == FCount && FNarrowRanges != nullptr) {
       // Nobody moved the lines: the record already lies where the line goes, with fresh
       // flags and range.
       ++FPendingLoad.At;
@@ -1210,15 +1243,15 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     const size_t Slots = LoadCapacity(Lines);
     Split.Fit(Slots);
     std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
-    std::unique_ptr<int32_t, klv::editor::TFreeDeleter> Ranges;
+    std::unique_ptr<int16_t, klv::editor::TFreeDeleter> Ranges;
     // Watched, the lines are reported one by one as they are added (a handler sees the
     // list as it is after each); unwatched, they all arrive at once.
     const bool Watched = OnInserted || OnBeforeChange;
     if (Lines > 0) {
       Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
-      Ranges.reset(static_cast<int32_t*>(AllocBig(Slots * sizeof(int32_t))));
+      Ranges.reset(static_cast<int16_t*>(AllocBig(Slots * sizeof(int16_t))));
       std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
-      std::memset(Ranges.get(), 0xFF, Lines * sizeof(int32_t));  // -1: not scanned
+      std::memset(Ranges.get(), 0xFF, Lines * sizeof(int16_t));  // -1: not scanned
     }
     // Everything is in hand: only now do the old lines go.
     Clear();

@@ -53,8 +53,8 @@ struct TKlvLineFlags {
 // to the record or lie in the block the buffer last loaded, which it keeps while any
 // line still uses it (so loading a file copies no line), and the cached expanded
 // length. A line's flags, range and object live in arrays beside the records: a line
-// costs 21 bytes besides its text (25 once a range outside 32 bits was stored, 29 once
-// any line carries an object).
+// costs 19 bytes besides its text (21 once a range outside 16 bits was stored, 25 once
+// one outside 32 bits was, 8 more once any line carries an object).
 struct TKlvEditStringRec {
   const char* FText;        // nullptr for an empty line
   int32_t FLength;          // bytes of text
@@ -80,6 +80,9 @@ class TKlvEditStringList : public TStrings {
   // The text; the empty string for an index outside the list.
   std::string Get(int32_t Index) const override;
   void Put(int32_t Index, const std::string& S) override;
+  // Put of a text that is not a string of its own (a piece of a pasted block); S must not
+  // lie in the line's own text.
+  void PutView(int32_t Index, std::string_view S);
   TObject* GetObject(int32_t Index) const override;
   void PutObject(int32_t Index, TObject* AObject) override;
   int32_t Add(const std::string& S) override;
@@ -218,9 +221,9 @@ class TKlvEditStringList : public TStrings {
   void ResizeHeads(int32_t Capacity);
   // Fills a slot: text, fresh tab state, the given range and object.
   void InitSlot(int32_t Index, const TKlvEditStringRec& Rec, TKlvLineFlags Flags, intptr_t Range, TObject* AObject);
-  // Makes the object array (all nullptr) / the 64-bit range array.
+  // Makes the object array (all nullptr) / range slots wide enough for Range.
   void NeedObjects();
-  void WidenRanges();
+  void WidenRangesFor(intptr_t Range);
   bool InLoadBlock(const char* P) const {
     return reinterpret_cast<uintptr_t>(P) - reinterpret_cast<uintptr_t>(FLoadBlock.get()) < FLoadBlockSize;
   }
@@ -233,7 +236,7 @@ class TKlvEditStringList : public TStrings {
   int32_t UpdateExpandedLength(int32_t Index) const;
   std::string ExpandLine(int32_t Index) const;
   // Replaces the arrays by these of Capacity slots (taken over, none used yet).
-  void AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int32_t* Ranges, int32_t Capacity);
+  void AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int16_t* Ranges, int32_t Capacity);
   // A watched load: adds the lines waiting in FPendingLoad one by one, each reported.
   void ReportLoadedLines();
   void SpillPendingLoad();
@@ -243,10 +246,12 @@ class TKlvEditStringList : public TStrings {
   void RaiseLongestBound(int32_t Index) const;
   void LineWritten(int32_t Index, bool StillNoTabs);
 
-  // FCapacity slots each; FRanges is nullptr while FWideRanges holds the ranges (after
-  // a range that does not fit in 32 bits), FObjects until an object is set.
+  // FCapacity slots each; one of the three range arrays holds the ranges: FNarrowRanges
+  // until a range does not fit in 16 bits, then FRanges until one does not fit in 32.
+  // FObjects is nullptr until an object is set.
   TKlvEditStringRec* FList = nullptr;
   TKlvLineFlags* FFlags = nullptr;
+  int16_t* FNarrowRanges = nullptr;
   int32_t* FRanges = nullptr;
   intptr_t* FWideRanges = nullptr;
   TObject** FObjects = nullptr;

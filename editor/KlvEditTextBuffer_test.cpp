@@ -985,6 +985,39 @@ TEST(KlvEditStringList, RangesBeyondThirtyTwoBitsKeepTheirValues) {
   }
 }
 
+// Ranges start in 16-bit slots: the first range that does not fit widens them, and every
+// range stored before or after keeps its value through line moves, at each width.
+TEST(KlvEditStringList, RangesKeepTheirValuesAsTheirSlotsWiden) {
+  struct TCase {
+    const char* Name;
+    intptr_t Range;
+  };
+  const TCase Cases[] = {
+      {"16-bit maximum", INT16_MAX},         {"16-bit minimum", INT16_MIN}, {"just above 16 bits", INT16_MAX + 1},
+      {"just below 16 bits", INT16_MIN - 1}, {"32-bit maximum", INT32_MAX}, {"beyond 32 bits", intptr_t{1} << 40},
+  };
+  for (const TCase& C : Cases) {
+    TKlvEditStringList L;
+    L.SetChunkShift(1);  // lines rotated within chunks before the widening
+    LoadBytes(L, "a\nb\nc\nd\ne\n");
+    L.PutRange(0, 5);
+    L.PutRange(1, -7);
+    L.Insert(1, "x");  // a, x, b, c, d, e
+    L.PutRange(3, C.Range);
+    L.Delete(0);  // x, b, c, d, e
+    L.Insert(4, "y");
+    L.Exchange(0, 1);  // b, x, c, d, y, e
+    EXPECT_EQ(L.GetRange(0), -7) << C.Name;
+    EXPECT_EQ(L.GetRange(1), -1) << C.Name;
+    EXPECT_EQ(L.GetRange(2), C.Range) << C.Name;
+    EXPECT_EQ(L.GetRange(3), -1) << C.Name;
+    EXPECT_EQ(L.GetRange(4), -1) << C.Name;
+    L.PutRange(4, INT16_MIN);
+    EXPECT_EQ(L.GetRange(4), INT16_MIN) << C.Name;
+    EXPECT_EQ(L.GetRange(2), C.Range) << C.Name;
+  }
+}
+
 // The loaded block is freed as soon as no line lies in it, however the lines left it.
 TEST(KlvEditStringList, LoadBlockIsReleasedWhenNoLineLiesInIt) {
   struct TCase {
@@ -1065,7 +1098,6 @@ TEST(KlvEditStringListLoad, PiecewiseSplitMatchesTheWholeTextSplit) {
     }
   }
 }
-
 
 // --- Chunked slots against a plain vector ------------------------------------------
 
@@ -1167,25 +1199,39 @@ TEST(KlvEditStringListSlots, OperationsAcrossChunksMatchAPlainVector) {
   };
   const TCase Cases[] = {
       {"insert at the start turns every chunk", 21, {{Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}}},
-      {"insert at chunk borders", 24,
+      {"insert at chunk borders",
+       24,
        {{Ins, 4, 0}, {Ins, 8, 0}, {Ins, 3, 0}, {Ins, 16, 0}, {Ins, 24, 0}, {Ins, 28, 0}}},
       {"insert in the tail and at the end", 22, {{Ins, 21, 0}, {Ins, 23, 0}, {Ins, 20, 0}, {Ins, 25, 0}}},
       {"insert fills the tail chunk exactly", 23, {{Ins, 2, 0}, {Ins, 2, 0}, {Ins, 2, 0}}},
       {"delete at the start", 21, {{Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}, {Del, 0, 0}}},
-      {"delete empties the tail chunk", 17,
+      {"delete empties the tail chunk",
+       17,
        {{Ins, 0, 0}, {Ins, 0, 0}, {Del, 1, 0}, {Del, 1, 0}, {Del, 6, 0}, {Ins, 0, 0}, {Del, 15, 0}}},
       {"delete the last line of a full list", 16, {{Ins, 0, 0}, {Del, 16, 0}, {Del, 15, 0}, {Del, 3, 0}}},
       {"blocks smaller than a chunk", 30, {{InsL, 2, 3}, {DelL, 1, 3}, {InsL, 7, 2}, {DelL, 6, 3}, {InsL, 0, 3}}},
       {"block delete spans two chunks", 30, {{Ins, 0, 0}, {DelL, 3, 3}, {DelL, 6, 3}, {DelL, 14, 2}}},
       {"block delete reaches into the tail", 26, {{Ins, 1, 0}, {DelL, 22, 3}, {DelL, 18, 3}, {DelL, 15, 2}}},
-      {"block delete from a full chunk into the tail", 25,
+      {"block delete from a full chunk into the tail",
+       25,
        {{Ins, 0, 0}, {Ins, 0, 0}, {Ins, 0, 0}, {DelL, 23, 3}, {DelL, 19, 3}}},
       {"delete shrinks the list by a chunk", 33, {{Ins, 0, 0}, {DelL, 2, 3}, {DelL, 2, 3}, {DelL, 2, 3}, {Del, 0, 0}}},
       {"blocks of a chunk or more", 40, {{Ins, 0, 0}, {InsL, 5, 9}, {Del, 1, 0}, {DelL, 3, 12}, {InsL, 0, 16}}},
       {"exchange across rotated chunks", 30, {{Ins, 0, 0}, {Del, 9, 0}, {Xch, 0, 28}, {Xch, 5, 13}, {Xch, 27, 1}}},
-      {"ranges, objects and flags travel", 30,
-       {{Rng, 5, 77}, {Obj_, 5, 1}, {Meas, 5, 0}, {Ins, 0, 0}, {Rng, 13, int32_t(0x80000000u)}, {Obj_, 20, 2},
-        {Meas, 20, 0}, {Del, 2, 0}, {InsL, 3, 2}, {Put, 11, 0}, {DelL, 0, 3}, {Xch, 0, 17}}},
+      {"ranges, objects and flags travel",
+       30,
+       {{Rng, 5, 77},
+        {Obj_, 5, 1},
+        {Meas, 5, 0},
+        {Ins, 0, 0},
+        {Rng, 13, int32_t(0x80000000u)},
+        {Obj_, 20, 2},
+        {Meas, 20, 0},
+        {Del, 2, 0},
+        {InsL, 3, 2},
+        {Put, 11, 0},
+        {DelL, 0, 3},
+        {Xch, 0, 17}}},
       {"everything goes and comes back", 12, {{DelL, 0, 12}, {Ins, 0, 0}, {InsL, 0, 3}, {Ins, 2, 0}, {Del, 0, 0}}},
   };
   for (int32_t Shift : {2, 3}) {
@@ -1264,7 +1310,6 @@ TEST(KlvEditStringListSlots, ChunkSizeChangesOnlyWhileEmpty) {
   EXPECT_EQ(L.GetChunkShift(), 5);
 }
 
-
 // A watched load reports its lines one by one; a handler that changes the list meanwhile
 // (inserts, deletes, a new capacity, a clear) does not disturb the lines still to come,
 // and one that fails leaves the lines reported so far and drops the rest.
@@ -1331,14 +1376,15 @@ TEST(KlvEditStringListLoad, HandlersThatChangeTheListWhileALoadReports) {
   TKlvEditStringList Outer;
   bool Refused = false;
   Outer.OnInserted = [&](TObject*, int32_t I, int32_t) {
-    if (I == 2) Refused = [&] {
-      try {
-        LoadBytes(Outer, "x\ny\n");
-      } catch (const EKlvEditStringList&) {
-        return true;
-      }
-      return false;
-    }();
+    if (I == 2)
+      Refused = [&] {
+        try {
+          LoadBytes(Outer, "x\ny\n");
+        } catch (const EKlvEditStringList&) {
+          return true;
+        }
+        return false;
+      }();
   };
   LoadBytes(Outer, Text);
   EXPECT_TRUE(Refused);

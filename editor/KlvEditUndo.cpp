@@ -1,5 +1,7 @@
 #include "editor/KlvEditUndo.h"
 
+#include <algorithm>
+
 #include "classlib/Exceptions.h"
 #include "editor/KlvEditTextBuffer.h"
 
@@ -254,6 +256,39 @@ int32_t RedoStep(TKlvEditUndoList& RedoList, TKlvEditUndoList& UndoList, bool Gr
 
 // ---- The line journal ---------------------------------------------------------------------
 
+void TKlvLinePack::TPart::Reserve(size_t Lines, size_t Bytes) {
+  if (Ends.size() + Lines > Ends.capacity()) Ends.reserve(std::max(Ends.size() + Lines, 2 * Ends.capacity()));
+  if (Text.size() + Bytes > Text.capacity()) Text.reserve(std::max(Text.size() + Bytes, 2 * Text.capacity()));
+}
+
+namespace {
+// Bytes of lines From..End-1: counted first, so that a block of many lines is copied once.
+size_t LineBytes(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
+  size_t N = 0;
+  for (int32_t L = From; L < End; ++L) N += size_t(Lines.GetLineLength(L));
+  return N;
+}
+}  // namespace
+
+void TKlvLinePack::AppendLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
+  if (From >= End) return;
+  FBody.Reserve(size_t(End - From), LineBytes(Lines, From, End));
+  for (int32_t L = From; L < End; ++L) FBody.Push(Lines.GetLineView(L));
+}
+
+void TKlvLinePack::PrependLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
+  if (From >= End) return;
+  FHead.Reserve(size_t(End - From), LineBytes(Lines, From, End));
+  for (int32_t L = End - 1; L >= From; --L) FHead.Push(Lines.GetLineView(L));
+}
+
+void TKlvLinePack::AssignOne(std::string_view S) {
+  std::string Text(S);
+  clear();
+  FBody.Text = std::move(Text);
+  FBody.Ends.assign(1, static_cast<uint32_t>(FBody.Text.size()));
+}
+
 void TKlvLineJournal::BeforePartChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Pos, int32_t Count) {
   if (FActive) {
     BeforeChange(Lines, Index, 1, 1);
@@ -263,7 +298,7 @@ void TKlvLineJournal::BeforePartChange(const TKlvEditStringList& Lines, int32_t 
   FActive = true;
   FImage.First = Index;
   FImage.NewCount = 1;
-  FImage.Old.assign(1, std::string(Line.substr(size_t(Pos), size_t(Count))));
+  FImage.Old.AssignOne(Line.substr(size_t(Pos), size_t(Count)));
   FImage.Head = Pos;
   FImage.Tail = int32_t(Line.size()) - Pos - Count;
 }
@@ -279,7 +314,7 @@ void TKlvLineJournal::BeforeChange(const TKlvEditStringList& Lines, int32_t Inde
     Old.append(Now.substr(0, size_t(I.Head)));
     Old.append(I.Old[0]);
     Old.append(Now.substr(Now.size() - size_t(I.Tail)));
-    I.Old[0] = std::move(Old);
+    I.Old.AssignOne(Old);
     I.Head = I.Tail = 0;
   }
   if (!FActive) {
@@ -291,18 +326,14 @@ void TKlvLineJournal::BeforeChange(const TKlvEditStringList& Lines, int32_t Inde
   // Outside the window the lines are still those before the change: widen the window
   // over [Index, Index + Count) with them.
   if (Index < I.First) {
-    std::vector<std::string> Front;
-    Front.reserve(static_cast<size_t>(I.First - Index));
-    for (int32_t L = Index; L < I.First; ++L) Front.emplace_back(Lines.GetLineView(L));
-    I.Old.insert(I.Old.begin(), std::make_move_iterator(Front.begin()), std::make_move_iterator(Front.end()));
+    I.Old.PrependLines(Lines, Index, I.First);
     I.NewCount += I.First - Index;
     I.First = Index;
   }
   const int32_t End = Index + Count;
-  for (int32_t L = I.First + I.NewCount; L < End; ++L) {
-    I.Old.emplace_back(Lines.GetLineView(L));
-    ++I.NewCount;
-  }
+  const int32_t From = I.First + I.NewCount;
+  I.Old.AppendLines(Lines, From, End);
+  if (End > From) I.NewCount += End - From;
   I.NewCount += NewCount - Count;
 }
 

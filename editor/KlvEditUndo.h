@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/Component.h"
@@ -48,6 +49,57 @@ enum TKlvUndoReason : uint8_t {
 
 class TKlvEditStringList;
 
+// Lines kept in one block: their bytes one after another and where each ends. Keeping a
+// whole document this way (a select-all replaced) costs one allocation and four bytes a
+// line instead of one allocation and a string object per line. Lines put in front go to
+// a second block in reverse order, so that a window widened a line at a time towards
+// the start does not copy what it holds.
+class TKlvLinePack {
+ public:
+  size_t size() const { return FHead.Ends.size() + FBody.Ends.size(); }
+  bool empty() const { return size() == 0; }
+  std::string_view operator[](size_t K) const {
+    const size_t H = FHead.Ends.size();
+    return K < H ? FHead.View(H - 1 - K) : FBody.View(K - H);
+  }
+  void push_back(std::string_view S) { FBody.Push(S); }
+  void PushFront(std::string_view S) { FHead.Push(S); }
+  // Lines From..End-1 of Lines after / before the pack's own.
+  void AppendLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
+  void PrependLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
+  void clear() {
+    FHead.Clear();
+    FBody.Clear();
+  }
+  // Only S (which may lie in the pack itself).
+  void AssignOne(std::string_view S);
+  // Bytes of all lines.
+  size_t Bytes() const { return FHead.Text.size() + FBody.Text.size(); }
+
+ private:
+  struct TPart {
+    std::string Text;
+    std::vector<uint32_t> Ends;  // a buffer holds less than 2 GB
+    std::string_view View(size_t K) const {
+      const size_t Start = K == 0 ? 0 : Ends[K - 1];
+      return std::string_view(Text.data() + Start, Ends[K] - Start);
+    }
+    void Push(std::string_view S) {
+      Text.append(S);
+      Ends.push_back(static_cast<uint32_t>(Text.size()));
+    }
+    // Room for Lines more lines of Bytes more bytes; the room at least doubles when it
+    // grows, so that many small additions (a replace-all's lines one by one) cost
+    // linear time.
+    void Reserve(size_t Lines, size_t Bytes);
+    void Clear() {
+      Text.clear();
+      Ends.clear();
+    }
+  };
+  TPart FHead, FBody;
+};
+
 // What one recorded change did to the lines, exactly: in the text after the change the
 // NewCount lines from First (0-based) stand where the lines Old stood before it. Putting
 // Old back undoes the change byte for byte, whatever trimming, padding or selection mode
@@ -55,7 +107,7 @@ class TKlvEditStringList;
 struct TKlvUndoLineImage {
   int32_t First = 0;
   int32_t NewCount = 0;
-  std::vector<std::string> Old;
+  TKlvLinePack Old;
   // For one long line that changed in place (a key typed in a line of megabytes), Old[0]
   // keeps only the changed middle: the old line is the Head bytes that begin the line now
   // at First, then Old[0], then the Tail bytes that end it.

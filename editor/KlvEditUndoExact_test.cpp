@@ -277,8 +277,7 @@ size_t ImageBytes(TKlvEdit* E) {
   size_t N = 0;
   TKlvEditUndoList* U = E->GetUndoList();
   for (int32_t I = 0; I < U->ItemCount(); ++I)
-    if (const TKlvUndoLineImage* Image = U->Item(I)->FImage.get())
-      for (const std::string& L : Image->Old) N += L.size();
+    if (const TKlvUndoLineImage* Image = U->Item(I)->FImage.get()) N += Image->Old.Bytes();
   return N;
 }
 

@@ -411,6 +411,28 @@ TEST_F(ReplayTest, GroupUndoNeverStopsInsideABlock) {
 
 // The line journal turns any run of buffer changes into one image whose old lines are
 // the text before the run.
+// The lines of an undo image in one block: empty lines and NUL bytes keep their place,
+// lines put in front come first, and a line may be kept alone from a part of itself.
+TEST(KlvLinePack, KeepsEveryLineAsItWasAdded) {
+  TKlvLinePack P;
+  P.push_back("one");
+  P.push_back("");
+  P.push_back(std::string_view("n\0l", 3));
+  P.PushFront("zero");
+  ASSERT_EQ(P.size(), 4u);
+  EXPECT_EQ(P[0], "zero");
+  EXPECT_EQ(P[1], "one");
+  EXPECT_EQ(P[2], "");
+  EXPECT_EQ(P[3], std::string_view("n\0l", 3));
+  EXPECT_EQ(P.Bytes(), 10u);
+  P.PushFront("minus one");
+  EXPECT_EQ(P[0], "minus one");
+  EXPECT_EQ(P[1], "zero");
+  P.AssignOne(P[2].substr(1));  // from the pack's own bytes
+  ASSERT_EQ(P.size(), 1u);
+  EXPECT_EQ(P[0], "ne");
+}
+
 TEST(KlvLineJournal, GathersTheLinesARunOfChangesReplaced) {
   struct Case {
     const char* Name;
@@ -456,7 +478,8 @@ TEST(KlvLineJournal, GathersTheLinesARunOfChangesReplaced) {
     std::vector<std::string> Lines;
     for (int32_t I = 0; I < L.GetCount(); ++I) Lines.push_back(L.Get(I));
     Lines.erase(Lines.begin() + Image->First, Lines.begin() + Image->First + Image->NewCount);
-    Lines.insert(Lines.begin() + Image->First, Image->Old.begin(), Image->Old.end());
+    for (size_t K = 0; K < Image->Old.size(); ++K)
+      Lines.insert(Lines.begin() + Image->First + ptrdiff_t(K), std::string(Image->Old[K]));
     EXPECT_EQ(Lines, (std::vector<std::string>{"a", "b", "c", "d"}));
   }
 }

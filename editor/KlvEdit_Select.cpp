@@ -17,8 +17,10 @@ using klv::editor::TUndoBlock;
 namespace {
 
 // Splits a text at CR LF, CR or LF.
-std::vector<std::string> SplitLines(const std::string& Text) {
-  std::vector<std::string> Pieces;
+// The lines of Text as views into it (a pasted block of megabytes is not copied line
+// by line).
+std::vector<std::string_view> SplitLineViews(std::string_view Text) {
+  std::vector<std::string_view> Pieces;
   size_t Start = 0;
   for (;;) {
     const size_t Br = FindLineEnd(Text, Start);
@@ -27,6 +29,11 @@ std::vector<std::string> SplitLines(const std::string& Text) {
     Start = Br + ((Text[Br] == '\r' && Br + 1 < Text.size() && Text[Br + 1] == '\n') ? 2 : 1);
   }
   return Pieces;
+}
+
+std::vector<std::string> SplitLines(const std::string& Text) {
+  const std::vector<std::string_view> Views = SplitLineViews(Text);
+  return std::vector<std::string>(Views.begin(), Views.end());
 }
 
 std::string TrimTrailing(std::string S) {
@@ -206,13 +213,13 @@ void TCustomKlvEdit::InsertBlock(const TBufferCoord& BB, const TBufferCoord& BE,
   StatusChanged({scSelection});
 }
 
-void TCustomKlvEdit::ProperSetLine(int32_t ALine, const std::string& ALineText) {
+void TCustomKlvEdit::ProperSetLine(int32_t ALine, std::string_view ALineText) {
   // Copied only when there is something to trim (a very long line is costly to copy).
   if (FOptions.Contains(eoTrimTrailingSpaces) && !ALineText.empty() &&
       (ALineText.back() == ' ' || ALineText.back() == '\t'))
-    FLines->Put(ALine, TrimTrailing(ALineText));
+    FLines->Put(ALine, TrimTrailing(std::string(ALineText)));
   else
-    FLines->Put(ALine, ALineText);
+    FLines->PutView(ALine, ALineText);
 }
 
 void TCustomKlvEdit::DeleteSelection(bool KeepJoinedLine) {
@@ -271,20 +278,19 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
   if (int32_t(S.size()) < FCaret.Char - 1) S.append(size_t(FCaret.Char - 1 - int32_t(S.size())), ' ');
   const std::string Left = S.substr(0, size_t(FCaret.Char - 1));
   const std::string Right = S.substr(size_t(FCaret.Char - 1));
-  const std::vector<std::string> Pieces = SplitLines(Value);
+  const std::vector<std::string_view> Pieces = SplitLineViews(Value);
   std::string Written;
   int32_t Added = 0;
   if (Pieces.size() == 1) {
     Written = Left + Value;
     ProperSetLine(Line - 1, Written + Right);
   } else {
-    ProperSetLine(Line - 1, Left + Pieces[0]);
+    ProperSetLine(Line - 1, Left + std::string(Pieces[0]));
     Added = int32_t(Pieces.size()) - 1;
     FLines->InsertLines(Line, Added);
-    for (int32_t I = 1; I <= Added; ++I) {
-      Written = Pieces[size_t(I)];
-      ProperSetLine(Line - 1 + I, I == Added ? Written + Right : Written);
-    }
+    for (int32_t I = 1; I < Added; ++I) ProperSetLine(Line - 1 + I, Pieces[size_t(I)]);
+    Written = Pieces.back();
+    ProperSetLine(Line - 1 + Added, Written + Right);
     FCaret.Line = Line + Added;
     FStatusChanges.Include(scCaretY);
   }

@@ -132,7 +132,7 @@ class TUndoChecker {
                      int(It->FChangeSelMode), Escaped(It->FChangeStr).c_str(), It->FCovered ? " covered" : "");
         if (It->FImage) {
           std::string Old;
-          for (const std::string& L : It->FImage->Old) Old += L + "|";
+          for (size_t K = 0; K < It->FImage->Old.size(); ++K) (Old += It->FImage->Old[K]) += "|";
           std::fprintf(stderr, " image %d+%d old [%s]", It->FImage->First, It->FImage->NewCount, Old.c_str());
         }
         std::fprintf(stderr, "\n");
