@@ -5,10 +5,12 @@
 #include "editor/KlvEdit_Scopes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 
+#include "classlib/AppEvnts.h"
 #include "classlib/Format.h"
 #include "classlib/Forms.h"
 #include "platform/win32.h"
@@ -554,13 +556,71 @@ void TCustomKlvEdit::SetKeystrokes(TKlvEditKeyStrokes* Value) {
     FKeystrokes->Assign(Value);
 }
 
+namespace {
+// A text of at most this many lines has its lines measured at once for the horizontal
+// scroll bar; a bigger one in the background, in steps of this length.
+constexpr int32_t kMeasureAtOnceLines = 65536;
+constexpr auto kMeasureStep = std::chrono::milliseconds(4);
+}  // namespace
+
+int32_t TCustomKlvEdit::LongestLineBound() const {
+  if (FLines->GetLongestLineBoundKnown() || FLines->GetCount() <= kMeasureAtOnceLines)
+    return FLines->GetLongestLineBound();
+  // Meanwhile the lines in view and the caret's line count too, so that what is shown
+  // stays reachable.
+  int32_t Longest = FMeasuredLongest;
+  const int32_t First = RowToLine(FTopLine), Last = RowToLine(FTopLine + FLinesInWindow);
+  for (int32_t L = std::max(First, 1); L <= Last && L <= FLines->GetCount(); ++L)
+    Longest = std::max(Longest, FLines->GetExpandedLength(L - 1));
+  return std::max(Longest, FLines->GetExpandedLength(FCaret.Line - 1));
+}
+
+void TCustomKlvEdit::MeasureKick() {
+  const bool Waiting = !FLines->GetLongestLineBoundKnown() && FLines->GetCount() > kMeasureAtOnceLines &&
+                       HandleAllocated() && !FDestroying;
+  if (!Waiting || FMeasureEvents) return;
+  // Idle time, not a timer: a window that has just taken a big file is usable at once,
+  // and input always comes before the next step. Kept once made (its handler returns at
+  // once when nothing waits): it is not freed from inside its own event.
+  FMeasureEvents = new TApplicationEvents(this);
+  FMeasureEvents->OnIdle = MakeEvent(this, &TCustomKlvEdit::MeasureIdle);
+}
+
+void TCustomKlvEdit::MeasureIdle(TObject*, bool& Done) {
+  if (FLines->GetLongestLineBoundKnown() || FLines->GetCount() <= kMeasureAtOnceLines) {
+    FMeasureNext = 0;
+    FMeasuredLongest = 0;
+    return;
+  }
+  const auto Deadline = std::chrono::steady_clock::now() + kMeasureStep;
+  const int32_t Count = FLines->GetCount();
+  int64_t Since = 0;
+  while (!FLines->GetLongestLineBoundKnown() && FMeasureNext < Count) {
+    FMeasuredLongest = std::max(FMeasuredLongest, FLines->GetExpandedLength(FMeasureNext));
+    // The clock is read every few thousand lines, or after a long line.
+    Since += 1 + FLines->GetLineLength(FMeasureNext++) / 256;
+    if (Since >= 4096) {
+      Since = 0;
+      if (std::chrono::steady_clock::now() >= Deadline) {
+        Done = false;  // more to measure: idle again at once
+        return;
+      }
+    }
+  }
+  // Every line has its length cached now (lines inserted meanwhile are measured here):
+  // the buffer's count is exact and cheap.
+  FLines->GetLongestLineBound();
+  FMeasureNext = 0;
+  FMeasuredLongest = 0;
+  UpdateScrollBars();
+}
+
 // A line longer than MaxScrollWidth (minified scripts and styles run to hundreds of
 // thousands of characters) stays reachable to its end; the buffer keeps the bound on the
 // longest line as lines are written, so this costs nothing per keystroke.
 int32_t TCustomKlvEdit::ScrollWidth() const {
   // One more than the longest line, so that the caret after its end can be scrolled into view.
-  return std::max(FMaxScrollWidth,
-                  int32_t(std::min<int64_t>(int64_t(FLines->GetLongestLineBound()) + 1, INT32_MAX - 1)));
+  return std::max(FMaxScrollWidth, int32_t(std::min<int64_t>(int64_t(LongestLineBound()) + 1, INT32_MAX - 1)));
 }
 
 void TCustomKlvEdit::SetMaxScrollWidth(int32_t Value) {
@@ -819,6 +879,8 @@ void TCustomKlvEdit::HandleLinesChanged(TObject*) {
 
 void TCustomKlvEdit::ListCleared(TObject*) {
   FLongLines->Clear();
+  FMeasureNext = 0;
+  FMeasuredLongest = 0;
   FScanQueue.Clear();
   FProvFrom = FProvTo = 0;
   if (FWordWrap) FWordWrap->Reset();
@@ -864,8 +926,11 @@ void TCustomKlvEdit::ListInserted(TObject*, int32_t Index, int32_t Count) {
     ScanKick();
   }
   if (FWordWrap) FWordWrap->LinesInserted(Index, Count);
-  InvalidateLines(Index + 1, INT32_MAX);
-  InvalidateGutterLines(Index + 1, INT32_MAX);
+  // Lines added below the view (a load reports its lines one by one) move nothing shown.
+  if (FWordWrap || int64_t(Index) + 1 <= int64_t(FTopLine) + FLinesInWindow) {
+    InvalidateLines(Index + 1, INT32_MAX);
+    InvalidateGutterLines(Index + 1, INT32_MAX);
+  }
   if (FOptions.Contains(eoAutoSizeMaxScrollWidth)) {
     const int32_t L = FLines->GetExpandedLength(Index);
     if (L > FMaxScrollWidth) SetMaxScrollWidth(L);
@@ -1510,7 +1575,7 @@ void TCustomKlvEdit::SetLeftChar(int32_t Value) {
   if (FOptions.Contains(eoScrollPastEol)) {
     Max = FOptions.Contains(eoAutoSizeMaxScrollWidth) ? INT32_MAX - FCharsInWindow : ScrollWidth() - FCharsInWindow + 1;
   } else {
-    const int32_t Longest = FLines->GetLongestLineBound();
+    const int32_t Longest = LongestLineBound();
     Max = Longest > FCharsInWindow ? Longest - FCharsInWindow + 1 : 1;
   }
   Value = std::max(1, std::min(Value, Max));
@@ -1591,8 +1656,8 @@ void TCustomKlvEdit::UpdateScrollBars() {
     return;
   }
   if ((FScrollBars == ssHorizontal || FScrollBars == ssBoth) && !FWordWrap) {
-    const int32_t Range =
-        FOptions.Contains(eoScrollPastEol) ? ScrollWidth() : std::max(FLines->GetLongestLineBound(), 1);
+    MeasureKick();
+    const int32_t Range = FOptions.Contains(eoScrollPastEol) ? ScrollWidth() : std::max(LongestLineBound(), 1);
     SetBar(FHandle, SB_HORZ, Range, FCharsInWindow, FLeftChar, false, int64_t(FLeftChar) + FCharsInWindow > Range,
            FOptions);
   } else {
@@ -1634,7 +1699,7 @@ std::string TCustomKlvEdit::ScrollHintText() const {
 
 void TCustomKlvEdit::WMHScroll(TMessage& Msg) {
   Msg.Result = 0;
-  const int32_t Range = FOptions.Contains(eoScrollPastEol) ? ScrollWidth() : std::max(FLines->GetLongestLineBound(), 1);
+  const int32_t Range = FOptions.Contains(eoScrollPastEol) ? ScrollWidth() : std::max(LongestLineBound(), 1);
   const int32_t Page = FCharsInWindow - (FOptions.Contains(eoScrollByOneLess) ? 1 : 0);
   switch (LOWORD(Msg.WParam)) {
     case SB_LINELEFT: SetLeftChar(FLeftChar - 1); break;
@@ -1643,8 +1708,7 @@ void TCustomKlvEdit::WMHScroll(TMessage& Msg) {
     case SB_PAGERIGHT: SetLeftChar(FLeftChar + Page); break;
     case SB_LEFT: SetLeftChar(1); break;
     case SB_RIGHT:
-      SetLeftChar(FOptions.Contains(eoScrollPastEol) ? ScrollWidth() - FCharsInWindow + 1
-                                                     : FLines->GetLongestLineBound());
+      SetLeftChar(FOptions.Contains(eoScrollPastEol) ? ScrollWidth() - FCharsInWindow + 1 : LongestLineBound());
       break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {

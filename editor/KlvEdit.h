@@ -99,6 +99,7 @@ enum TKlvBorderStyle { kbsNone, kbsSingle };
 enum TKlvReplaceAction { raCancel, raSkip, raReplace, raReplaceAll };
 enum TTransientType { ttBefore, ttAfter };
 
+class TApplicationEvents;
 class TCustomKlvEdit;
 class TKlvEditMark;
 
@@ -655,6 +656,12 @@ class TCustomKlvEdit : public TCustomControl {
   // How far the caret, the selection and the horizontal scroll range reach: MaxScrollWidth,
   // or the longest line's expanded length + 1 when that is more (at most INT32_MAX - 1).
   int32_t ScrollWidth() const;
+  // The expanded length of the longest line as the horizontal scroll bar spans it: the
+  // buffer's bound once known; for a big text loaded just now, the longest of the lines
+  // measured so far while the rest are measured in the background.
+  int32_t LongestLineBound() const;
+  void MeasureKick();
+  void MeasureIdle(TObject* Sender, bool& Done);
   // Puts the block ends in text order (begin first).
   void OrderBlock() {
     const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();
@@ -763,6 +770,11 @@ class TCustomKlvEdit : public TCustomControl {
   // The lines being painted (1-based): their change needs no further repaint.
   int32_t FPaintFirstLine = 0, FPaintLastLine = -1;
   TTimer* FScanTimer = nullptr;  // owned as a component, made when first needed
+  // The measuring of a big text's lines while the application idles: the next line to
+  // measure and the longest of those measured.
+  TApplicationEvents* FMeasureEvents = nullptr;  // owned as a component, made when first needed
+  int32_t FMeasureNext = 0;
+  int32_t FMeasuredLongest = 0;
   // Highlighter states kept inside very long lines.
   std::unique_ptr<klv::editor::TKlvLongLineStates> FLongLines = std::make_unique<klv::editor::TKlvLongLineStates>();
   int32_t FPaintTransientLock = 0;

@@ -119,6 +119,8 @@ class TKlvEditStringList : public TStrings {
   // shorter since the last full count): kept as lines are written, so asking for it
   // after every keystroke costs nothing; a load, Clear or a new tab width count again.
   int32_t GetLongestLineBound() const;
+  // Whether GetLongestLineBound answers without measuring every line.
+  bool GetLongestLineBoundKnown() const { return FLongestBound >= 0; }
   // The cached index of the longest line, -1 when not known.
   int32_t GetLongestLineIndex() const { return FIndexOfLongestLine; }
   // The line's flags (for the edit control's painting and for checks).

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/AppEvnts.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvEditRegexSearch.h"
@@ -917,6 +918,48 @@ TEST_F(KlvEditTest, LinesLongerThanMaxScrollWidthAreReachableAndEditable) {
   ASSERT_TRUE(GetScrollInfo(Edit->GetHandle(), SB_HORZ, &SI));
   EXPECT_EQ(SI.nMax, 32767);                           // a range beyond 32767 columns is scaled
   EXPECT_NEAR(SI.nPos + int(SI.nPage), 32767 + 1, 2);  // the thumb at the end, within the scaling
+}
+
+// A big text is shown before all its lines are measured: the horizontal scroll range
+// covers the lines in view and the caret's line at once, and the longest line of all
+// (lines written meanwhile included) as soon as the application idles.
+TEST_F(KlvEditTest, BigTextHorizontalRangeBecomesExactWhenIdle) {
+  auto HorzMax = [&] {
+    SCROLLINFO SI{};
+    SI.cbSize = sizeof SI;
+    SI.fMask = SIF_ALL;
+    EXPECT_TRUE(GetScrollInfo(Edit->GetHandle(), SB_HORZ, &SI));
+    return SI.nMax;
+  };
+  // Idles until nothing waits; the extra listener keeps the last idle from waiting for a
+  // message that never comes.
+  auto IdleOut = [&] {
+    TOwned<TApplicationEvents> Spin(new TApplicationEvents(nullptr));
+    Spin->OnIdle = [](TObject*, bool& Done) { Done = false; };
+    for (int I = 0; I < 10000 && !Edit->GetLines()->GetLongestLineBoundKnown(); ++I) Application->HandleMessage();
+  };
+  const std::string Short = "<td>cell</td>\n";
+  std::string Big;
+  for (int I = 0; I < 100000; ++I) Big += Short;
+  Big += std::string(3000, 'x') + "\t" + std::string(1999, 'y');  // 3000 + tab to 3008 + 1999
+  TKlvEditorOptions O = Edit->GetOptions();
+  O.Exclude(eoScrollPastEol);  // the range is then the longest line's length itself
+  Edit->SetOptions(O);
+  SetText(Big);
+  EXPECT_EQ(HorzMax(), 13);  // the lines in view
+  IdleOut();
+  EXPECT_EQ(HorzMax(), 5007);
+
+  SetText(Big);
+  TBufferCoord P = BufferCoord(1, 50000);
+  Cmd(ecGotoXY, '\0', &P);
+  Edit->SetSelText(std::string(6000, 'z'));  // the caret's line counts at once
+  EXPECT_EQ(HorzMax(), 6013);
+  IdleOut();
+  EXPECT_EQ(HorzMax(), 6013);
+  SetText(Big);  // a new text is measured again
+  IdleOut();
+  EXPECT_EQ(HorzMax(), 5007);
 }
 
 // Without a long line the caret still stops at MaxScrollWidth + 1, and what is typed

@@ -267,7 +267,7 @@ class ChangeGroupObject : public KernelObject {
     std::lock_guard<std::mutex> G(Lock);
     const int Wd = inotify_add_watch(Fd, Native.c_str(), InotifyMask(Filter) | IN_ONLYDIR);
     if (Wd < 0) {
-      SetLastError(errno == ENOSPC ? 1816 /* ERROR_NOT_ENOUGH_QUOTA */
+      SetLastError(errno == ENOSPC                       ? 1816 /* ERROR_NOT_ENOUGH_QUOTA */
                    : errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
                                                          : ErrorFromErrno(errno));
       return 0;
@@ -344,7 +344,7 @@ class ChangeGroupObject : public KernelObject {
   }
 
   const int Fd, StopRead, StopWrite;
-  std::mutex Lock;  // members; taken before the wait lock
+  std::mutex Lock;                                 // members; taken before the wait lock
   std::map<DWORD, std::pair<int, DWORD>> Members;  // id -> watch descriptor, filter
   std::unordered_map<int, std::vector<DWORD>> ByWd;
   DWORD NextId = 0;
@@ -416,36 +416,103 @@ std::string Unescape(const std::string& S) {
   return Out;
 }
 
+struct TMountEntry {
+  std::string Mount, FsType;
+};
+
+std::vector<TMountEntry> ParseMountTable(const std::string& Text) {
+  std::vector<TMountEntry> Table;
+  size_t LineStart = 0;
+  std::vector<std::string> F;
+  while (LineStart < Text.size()) {
+    const size_t LineEnd = std::min(Text.find('\n', LineStart), Text.size());
+    // id parent major:minor root mountpoint options [optional fields] - fstype source super
+    F.clear();
+    for (size_t Pos = LineStart; Pos < LineEnd;) {
+      const size_t End = std::min(Text.find(' ', Pos), LineEnd);
+      F.push_back(Text.substr(Pos, End - Pos));
+      Pos = End + 1;
+    }
+    LineStart = LineEnd + 1;
+    auto Dash = std::find(F.begin(), F.end(), "-");
+    if (F.size() < 5 || Dash == F.end() || Dash + 1 == F.end()) continue;
+    Table.push_back(TMountEntry{Unescape(F[4]), *(Dash + 1)});
+  }
+  return Table;
+}
+
+// The mount table, read once and read again only when the kernel reports a change: an
+// open mountinfo polls with POLLPRI after a mount or an unmount. Opening a hundred files
+// asks for the drive of each, which would otherwise parse the whole table every time.
+class TMountTableCache {
+ public:
+  ~TMountTableCache() {
+    if (FFd >= 0) ::close(FFd);
+  }
+
+  template <typename Fn>
+  void Visit(Fn&& Each) {
+    std::lock_guard<std::mutex> Lock(FLock);
+    if (Stale()) Reload();
+    for (const TMountEntry& E : FTable) Each(E);
+  }
+
+ private:
+  bool Stale() {
+    if (FFd < 0) return true;  // no watch: read every time
+    if (!FLoaded) return true;
+    pollfd P{FFd, POLLPRI, 0};
+    return ::poll(&P, 1, 0) > 0 && (P.revents & (POLLPRI | POLLERR)) != 0;
+  }
+
+  void Reload() {
+    if (FFd < 0) FFd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    std::string Text;
+    if (FFd >= 0 && ::lseek(FFd, 0, SEEK_SET) == 0) {
+      // Reading the table to its end through the watched descriptor clears the change.
+      char Buf[16384];
+      for (ssize_t N; (N = ::read(FFd, Buf, sizeof Buf)) != 0;) {
+        if (N < 0) {
+          if (errno == EINTR) continue;
+          Text.clear();
+          break;
+        }
+        Text.append(Buf, size_t(N));
+      }
+    }
+    FTable = ParseMountTable(Text);
+    FLoaded = FFd >= 0 && !FTable.empty();
+  }
+
+  std::mutex FLock;
+  int FFd = -1;
+  bool FLoaded = false;
+  std::vector<TMountEntry> FTable;
+};
+
+TMountTableCache& MountTable() {
+  static TMountTableCache Cache;
+  return Cache;
+}
+
 // The mount point and file system type holding Native (an existing path).
 bool MountOf(const std::string& Native, std::string& MountPoint, std::string& FsType) {
   char Real[PATH_MAX];
   if (!realpath(Native.c_str(), Real)) return false;
   const std::string Path = Real;
-  std::ifstream In("/proc/self/mountinfo");
-  std::string Line;
   size_t Best = 0;
   bool Found = false;
-  while (std::getline(In, Line)) {
-    // id parent major:minor root mountpoint options [optional fields] - fstype source super
-    std::vector<std::string> F;
-    size_t Pos = 0;
-    while (Pos < Line.size()) {
-      const size_t End = std::min(Line.find(' ', Pos), Line.size());
-      F.push_back(Line.substr(Pos, End - Pos));
-      Pos = End + 1;
-    }
-    auto Dash = std::find(F.begin(), F.end(), "-");
-    if (F.size() < 5 || Dash == F.end() || Dash + 1 == F.end()) continue;
-    const std::string Mount = Unescape(F[4]);
+  MountTable().Visit([&](const TMountEntry& E) {
+    const std::string& Mount = E.Mount;
     const bool Inside =
         Mount == "/" || Path == Mount || (Path.compare(0, Mount.size(), Mount) == 0 && Path[Mount.size()] == '/');
     if (Inside && Mount.size() >= Best) {
       Best = Mount.size();
       MountPoint = Mount;
-      FsType = *(Dash + 1);
+      FsType = E.FsType;
       Found = true;
     }
-  }
+  });
   return Found;
 }
 
