@@ -1539,10 +1539,15 @@ void TWinControl::Dispatch(TMessage& Message) {
       DefaultHandler(Message);
       return;
     }
-    case WM_SETTEXT:
+    case WM_SETTEXT: {
+      // Copied first: the text may be this control's own, which a handler below can
+      // replace (a hyperlink editor styles its text as it changes).
+      const bool HasText = Message.LParam != 0;
+      std::string Text = HasText ? reinterpret_cast<const char*>(Message.LParam) : "";
       DefaultHandler(Message);
-      if (Message.LParam) FText = reinterpret_cast<const char*>(Message.LParam);
+      if (HasText) FText = std::move(Text);
       return;
+    }
     case CM_TEXTCHANGED:
       if (FHandle) SetWindowText(FHandle, FText.c_str());
       Invalidate();
