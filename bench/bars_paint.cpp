@@ -27,20 +27,13 @@
 #include "lookandfeel/kdThemeManager.h"
 #include "platform/user_testing.h"
 #include "platform/uxtheme_fake.h"
+#include "bench/counting_new.h"
 
 // ---- Counting heap allocations ---------------------------------------------------------------
 
 namespace {
-std::atomic<long> gNews{0};
+std::atomic<uint64_t>& gNews = klv::bench::Allocations;
 }  // namespace
-
-void* operator new(std::size_t N) {
-  gNews.fetch_add(1, std::memory_order_relaxed);
-  if (void* P = std::malloc(N ? N : 1)) return P;
-  throw std::bad_alloc();
-}
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
 
 namespace {
 
@@ -230,7 +223,7 @@ int main(int Argc, char** Argv) {
         S.Prepare(St.P, DC, R, E.Layout, 0);
         const long Before = gNews.load();
         E.Draw(St.P, S, DC, R, 0);
-        std::printf("%-9s %-24s %ld\n", St.Name, E.Name, gNews.load() - Before);
+        std::printf("%-9s %-24s %ld\n", St.Name, E.Name, long(gNews.load() - Before));
       }
     }
     return 0;

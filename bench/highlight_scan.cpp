@@ -16,18 +16,11 @@
 #include <vector>
 
 #include "highlight/KlvHighlighterShared.h"
+#include "bench/counting_new.h"
 
 namespace {
-std::atomic<uint64_t> Allocations{0};
+std::atomic<uint64_t>& Allocations = klv::bench::Allocations;
 }
-
-void* operator new(size_t Size) {
-  Allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* P = std::malloc(Size ? Size : 1)) return P;
-  throw std::bad_alloc();
-}
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, size_t) noexcept { std::free(P); }
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -20,18 +20,11 @@
 #include "classlib/Graphics.h"
 #include "treelist/kdTL.h"
 #include "treelist/kdTLClms.h"
+#include "bench/counting_new.h"
 
 namespace {
-std::atomic<uint64_t> Allocations{0};
+std::atomic<uint64_t>& Allocations = klv::bench::Allocations;
 }
-
-void* operator new(size_t Size) {
-  Allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* P = std::malloc(Size ? Size : 1)) return P;
-  throw std::bad_alloc();
-}
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, size_t) noexcept { std::free(P); }
 
 namespace {
 
