@@ -124,6 +124,8 @@ class TkdBarItem : public TComponent {
   virtual bool IsCheckedTaken() const { return false; }
   // Whether the hint follows caption changes (not for sub-items).
   virtual bool HintFollowsCaption() const { return true; }
+  // The links this item opens as a menu (a sub-item's own, a drop-down button's menu).
+  virtual TkdBarItemLinks* GetChildLinks() const { return nullptr; }
   virtual bool GetDownValue() const { return false; }
   virtual void SetDownValue(bool) {}
 

@@ -7,6 +7,7 @@
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarPainter.h"
+#include "bars/kdBarSubItems.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
@@ -258,6 +259,7 @@ void DesignModifiedOf(TkdBarManager* Manager) {
 // TkdBarManager: construction and destruction
 
 TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
+  RegisterSubItemKinds();
   TComponent* Owner = AOwner;
   if (!Owner && Application && Application->GetMainForm()) {
     Owner = Application->GetMainForm();
@@ -511,8 +513,22 @@ void TkdBarManager::SetDockControlHeights(const std::vector<int32_t>& Sizes) {
 void TkdBarManager::SetLockUpdate(bool Value) {
   if (FLockUpdate == Value) return;
   FLockUpdate = Value;
-  for (TkdDockControl* Dock : FDockControls)
-    if (Dock->HandleAllocated() && IsWindowVisible(Dock->GetHandle())) SendMessage(Dock->GetHandle(), WM_SETREDRAW, !Value, 0);
+  // Turning redraw off hides a window until it is turned on again: the docks locked here
+  // are the ones unlocked (they no longer read as visible meanwhile).
+  if (Value) {
+    FRedrawLockedDocks.clear();
+    for (TkdDockControl* Dock : FDockControls)
+      if (Dock->HandleAllocated() && IsWindowVisible(Dock->GetHandle())) {
+        FRedrawLockedDocks.push_back(Dock);
+        SendMessage(Dock->GetHandle(), WM_SETREDRAW, FALSE, 0);
+      }
+  } else {
+    std::vector<TkdDockControl*> Locked;
+    Locked.swap(FRedrawLockedDocks);
+    for (TkdDockControl* Dock : Locked)
+      if (std::find(FDockControls.begin(), FDockControls.end(), Dock) != FDockControls.end() && Dock->HandleAllocated())
+        SendMessage(Dock->GetHandle(), WM_SETREDRAW, TRUE, 0);
+  }
   for (int32_t I = 0; I < FBars->Count(); ++I) {
     TkdBar* Bar = FBars->GetItem(I);
     if (Bar->GetVisible() && Bar->GetDockingStyle() != dsNone)

@@ -305,6 +305,7 @@ class TkdBarManager : public TComponent {
   std::vector<TkdBarItem*> FItems;
   std::vector<std::string> FCategories;
   std::vector<TkdDockControl*> FDockControls;
+  std::vector<TkdDockControl*> FRedrawLockedDocks;
   std::vector<TkdBar*> FBarsToShowAgain;
   std::unique_ptr<TkdBars> FBars;
   TkdBar* FMainMenuBar = nullptr;

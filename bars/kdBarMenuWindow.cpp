@@ -61,9 +61,9 @@ TkdBarSubMenuControl::~TkdBarSubMenuControl() {
   FClosing = true;
   if (FChildMenu && IsLiveBarControl(FChildMenu) && !FChildMenu->IsClosing()) FChildMenu->Close();
   FChildMenu = nullptr;
-  if (auto* Parent = dynamic_cast<TkdBarSubMenuControl*>(FParentBarControl);
-      Parent && IsLiveBarControl(Parent) && Parent->FChildMenu == this)
-    Parent->FChildMenu = nullptr;
+  if (FParentBarControl && IsLiveBarControl(FParentBarControl))
+    if (auto* Parent = dynamic_cast<TkdBarSubMenuControl*>(FParentBarControl); Parent && Parent->FChildMenu == this)
+      Parent->FChildMenu = nullptr;
   if (HandleAllocated()) DestroyHandle();
   if (FItemLinks && FItemLinks->GetBarControl() == this) FItemLinks->SetBarControl(nullptr);
   if (FNonRecentBrush) DeleteObject(FNonRecentBrush);
@@ -509,8 +509,10 @@ void TkdBarSubMenuControl::KeepInView(TkdBarItemControl* View) {
 // ---- views ----------------------------------------------------------------------------------
 
 void TkdBarSubMenuControl::CreateControls() {
-  if (!IsCustomizing() && FItemLinks && !FRestoringContainers && FContainerLinks.empty()) {
+  if (!IsCustomizing() && FItemLinks && !FRestoringContainers && FContainerLinks.empty() && !FClosing) {
     // Each container puts its entries after its own link, which then only holds the place.
+    // The window takes the new links as a whole afterwards, not one by one.
+    TScopedValue Expanding(FRestoringContainers, true);
     std::vector<const TkdBarItem*> Seen;
     for (int32_t I = 0; I < FItemLinks->GetCount(); ++I) {
       TkdBarItemLink* Link = FItemLinks->GetItem(I);
@@ -570,6 +572,7 @@ void TkdBarSubMenuControl::ChangeSelectedControl(TkdBarItemControl* Value) {
 
 bool TkdBarSubMenuControl::RightButtonActsAsLeft() const {
   if (OwnerItemWidth || OwnerItemHeight) {
+    if (FParentBarControl && !IsLiveBarControl(FParentBarControl)) return false;
     if (auto* Parent = dynamic_cast<TkdBarSubMenuControl*>(FParentBarControl)) return Parent->RightButtonActsAsLeft();
     if (FParentBarControl || DropDownOwner) return false;
   }
@@ -595,7 +598,7 @@ void TkdBarSubMenuControl::CloseAll() {
 }
 
 void TkdBarSubMenuControl::Rebuild() {
-  if (FClosing || !HandleAllocated() || !FItemLinks) return;
+  if (FClosing || FRestoringContainers || !HandleAllocated() || !FItemLinks) return;
   TkdBarItemLink* Selected = FSelectedControl ? FSelectedControl->ItemLink() : nullptr;
   DestroyControls();
   CreateControls();
