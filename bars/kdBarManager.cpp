@@ -340,7 +340,10 @@ void TkdBarManager::Loaded() {
       Bar->ApplyLoadedState();
       Bar->StoreDesign();
     }
-    // Reading the stored toolbar layout is a later part.
+    if (!FDesigning) {
+      if (StoreInRegistry) ReadLayoutFromRegistry(RegistryPath);
+      if (StoreInIniFile) ReadLayoutFromIni(IniFileName);
+    }
   }
   for (TkdDockControl* Dock : FDockControls) Dock->Realign();
 }
