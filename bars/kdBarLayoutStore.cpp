@@ -480,8 +480,11 @@ void ReadOneLink(TStore& Store, TkdBarItemLinks* Links, TNodeReader& R, const TI
 
 void ReadLinks(TStore& Store, TkdBarItemLinks* Links, const std::string& Node, TNodeReader& Owner,
                const TItemIndex& Items, bool WithVisible) {
-  Links->Clear();
+  // One refresh of the collection's lists for the whole read; its loaded state applies
+  // also after a failure.
+  TUpdateScope Update(Links);
   TScopeExit Apply([Links] { Links->ApplyLoadedState(); });
+  Links->Clear();
   const int32_t Count = Owner.Int("ItemLinkCount").value_or(0);
   if (Count <= 0) return;
   const bool Usage = HasUsageData(Links);
@@ -536,13 +539,7 @@ void ReadBarValues(TkdBarManager* M, TStore& Store, TkdBar* Bar, TNodeReader& R)
   auto Visible = R.Bool("Visible");
   if (!Visible && Ini) Visible = false;
   if (IsMainMenuBar(Bar)) Visible = true;
-  if (Visible) {
-    TkdBars* Bars = M->Bars();
-    const bool WasLoading = Bars->IsLoading();
-    Bars->SetLoading(true);
-    TScopeExit Back([&] { Bars->SetLoading(WasLoading); });
-    Guarded([&] { Bar->SetVisible(*Visible); });
-  }
+  if (Visible) Guarded([&] { Bar->SetVisible(*Visible); });
 }
 
 void ReadBars(TkdBarManager* M, TStore& Store, int32_t Count, const TItemIndex& Items) {
@@ -569,6 +566,10 @@ void ReadBars(TkdBarManager* M, TStore& Store, int32_t Count, const TItemIndex& 
   }
 }
 
+void RealignDocks(TkdBarManager* M) {
+  for (int32_t I = 0; I < M->GetDockControlCount(); ++I) M->GetDockControl(I)->Realign();
+}
+
 void ReadLayout(TkdBarManager* M, TStore& Store) {
   auto Main = Store.Open(Store.MainNode());
   if (!Main) return;
@@ -577,7 +578,19 @@ void ReadLayout(TkdBarManager* M, TStore& Store) {
   TScopeExit Unlock([M, WasLocked] { M->SetLockUpdate(WasLocked); });
   ReadOptions(M, *Main);
   const TItemIndex Items(M);
-  if (auto Count = Main->Int("BarCount"); Count && *Count >= 0) ReadBars(M, Store, *Count, Items);
+  if (auto Count = Main->Int("BarCount"); Count && *Count >= 0) {
+    // The bars go and come in the collection's loading state, as when the form loads: a
+    // dock lines its bars up once at the end, by their stored rows, instead of after
+    // every bar that is hidden or shown.
+    TkdBars* Bars = M->Bars();
+    {
+      const bool WasLoading = Bars->IsLoading();
+      Bars->SetLoading(true);
+      TScopeExit Back([&] { Bars->SetLoading(WasLoading); });
+      ReadBars(M, Store, *Count, Items);
+    }
+    if (!Bars->IsLoading()) RealignDocks(M);
+  }
   for (auto& [Item, Links] : NamedSubItems(M)) {
     const std::string Node = Store.TopNode("SubItem_" + Item->GetName());
     auto R = Store.Open(Node);
@@ -690,14 +703,9 @@ void TkdBarManager::WriteLayoutToIni(const std::string& FileName) {
   if (FileName.empty()) return;
   TMemIniFile Ini(FileName);
   const std::string Prefix = IniSectionPrefix(this);
-  {
-    TStringList Sections;
-    Ini.ReadSections(&Sections);
-    for (int32_t I = 0; I < Sections.GetCount(); ++I) {
-      const std::string S = Sections.Get(I);
-      if (S.compare(0, Prefix.size(), Prefix) == 0) Ini.EraseSection(S);
-    }
-  }
+  // The prefix is compared exactly: another form's or manager's layout differing only in
+  // letter case is not this one.
+  Ini.EraseSections([&](const std::string& S) { return S.compare(0, Prefix.size(), Prefix) == 0; });
   TIniStore Store(&Ini, Prefix);
   WriteLayout(this, Store);
   Ini.UpdateFile();
