@@ -222,7 +222,9 @@ std::string ShownCaption(const std::string& Caption) {
 
 int32_t CaptionWidth(TCustomkdBarControl* Window, const std::string& Caption) {
   if (!Window) return 0;
-  HDC DC = GetDC(nullptr);
+  // A memory DC of the screen's kind measures as the screen does, without making and
+  // releasing a screen DC for every view of every layout (a bar is measured many times).
+  static const HDC DC = CreateCompatibleDC(nullptr);
   HFONT Font = Window->HandleAllocated() ? reinterpret_cast<HFONT>(SendMessage(Window->GetHandle(), WM_GETFONT, 0, 0))
                                          : nullptr;
   TkdBarManager* M = Window->GetBarManager();
@@ -232,7 +234,6 @@ int32_t CaptionWidth(TCustomkdBarControl* Window, const std::string& Caption) {
   SIZE Size{0, 0};
   GetTextExtentPoint32(DC, S.c_str(), static_cast<int>(S.size()), &Size);
   if (Old) SelectObject(DC, Old);
-  ReleaseDC(nullptr, DC);
   return Size.cx;
 }
 
