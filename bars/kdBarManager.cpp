@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bars/kdBarDocks.h"
+#include "bars/kdBarEditItems.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarPainter.h"
@@ -58,6 +59,9 @@ struct TBarsUnit {
 
   TBarsUnit() {
     Register(TkdBarButton::StaticClass(), TkdBarButtonControl::StaticClass(), true);
+    Register(TkdBarEdit::StaticClass(), TkdBarEditControl::StaticClass(), true);
+    Register(TCustomkdBarCombo::StaticClass(), TCustomkdBarComboControl::StaticClass(), true);
+    Register(TkdBarCombo::StaticClass(), TkdBarComboControl::StaticClass(), true);
   }
   ~TBarsUnit() {
     for (auto It = BuiltIn.rbegin(); It != BuiltIn.rend(); ++It) {
