@@ -370,8 +370,11 @@ void TkdBarCustomCombo::DrawItem(int32_t Index, const RECT& R, TOwnerDrawState S
     const COLORREF OldText = SetTextColor(DC, GetSysColor(Selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     const std::string S = Index >= 0 && Index < FItems->GetCount() ? FItems->Get(Index) : FText;
     if (InField) {
+      // In the field: the edit colours the painter set on the DC.
       SetTextColor(DC, OldText);
-      M->PainterClass()->DrawEditListItem(DC, reinterpret_cast<HBRUSH>(GetCurrentObject(DC, OBJ_BRUSH)), R, S);
+      const HBRUSH Back = CreateSolidBrush(GetBkColor(DC));
+      M->PainterClass()->DrawEditListItem(DC, Back, R, S);
+      DeleteObject(Back);
     } else {
       M->PainterClass()->DrawComboListItem(DC, Brush, R, S);
       SetTextColor(DC, OldText);
@@ -697,12 +700,12 @@ void TValueText::DrawValue(HDC DC, const RECT& R) const { FView->DrawValue(DC, R
 void TkdBarEditControl::DrawValue(HDC DC, const RECT& R) const {
   TkdBarEdit* E = Edit();
   if (!E) return;
-  RECT T = R;
-  InflateRect(&T, -2, 0);
-  const int Mode = SetBkMode(DC, OPAQUE);
-  ExtTextOut(DC, T.left, T.top + ((T.bottom - T.top) - 13) / 2, ETO_OPAQUE | ETO_CLIPPED, &R, E->GetText().c_str(),
-             static_cast<UINT>(E->GetText().size()), nullptr);
-  SetBkMode(DC, Mode);
+  TkdBarManager* M = GetBarManager();
+  if (!M || !M->PainterClass()) return;
+  // The field's background in the DC's colour, then the text as a list row draws it.
+  const HBRUSH Back = CreateSolidBrush(GetBkColor(DC));
+  M->PainterClass()->DrawEditListItem(DC, Back, R, E->GetText());
+  DeleteObject(Back);
 }
 
 RECT TkdBarEditControl::PaintField(HDC DC, const RECT& R0, int32_t PaintType, int32_t ButtonRoom,

@@ -315,3 +315,29 @@ TEST_F(EditItemTest, WithoutAnEditorTheWholeFieldOpensTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditItemTest, TheTextIsPaintedInTheFieldWhileNobodyEdits) {
+  auto* E = OnToolbar<TkdBarEdit>("Find");
+  auto* V = ViewOf<TkdBarEditControl>(E);
+  HWND W = V->Parent()->GetHandle();
+  auto DarkPixels = [&] {
+    InvalidateRect(W, nullptr, TRUE);
+    pt::PumpMessages();
+    const RECT R = V->GetEditRect();
+    int Dark = 0;
+    for (int Y = R.top; Y < R.bottom; ++Y)
+      for (int X = R.left; X < R.right; ++X) {
+        const uint32_t P = pt::ClientPixel(W, X, Y);
+        Dark += ((P >> 16 & 0xFF) + (P >> 8 & 0xFF) + (P & 0xFF)) < 200;
+      }
+    return Dark;
+  };
+  EXPECT_EQ(DarkPixels(), 0) << "an empty field";
+  E->SetText("WWWW");
+  EXPECT_GT(DarkPixels(), 10) << "the text drawn by the painter";
+  EXPECT_GT(V->GetEditRect().right - V->GetEditRect().left, 80) << "the field takes the item's width";
+}
+
+}  // namespace
