@@ -126,6 +126,9 @@ class TkdBarItem : public TComponent {
   virtual bool HintFollowsCaption() const { return true; }
   // The links this item opens as a menu (a sub-item's own, a drop-down button's menu).
   virtual TkdBarItemLinks* GetChildLinks() const { return nullptr; }
+  // The links of the item's own menu when it has one (sub-items); the layout store keeps
+  // them under the item's name.
+  virtual TkdBarItemLinks* GetSubItemLinks() const { return nullptr; }
   virtual bool GetDownValue() const { return false; }
   virtual void SetDownValue(bool) {}
 
@@ -139,6 +142,7 @@ class TkdBarItem : public TComponent {
   void RemoveLink(TkdBarItemLink* Link);
   void ApplyLoadedVisible();
   friend class TkdBarManager;
+  friend class TkdBarManagerCategories;  // renumbers categories
 
   TkdBarManager* FBarManager = nullptr;
   std::unique_ptr<TkdBarItemActionLink> FActionLink;

@@ -53,6 +53,7 @@ class TCustomkdBarSubItem : public TkdBarItem, public TkdBarMenuOwner {
   void BarChanged(TOperation Operation, TkdBar* Bar) override;
   bool HintFollowsCaption() const override { return false; }
   TkdBarItemLinks* GetChildLinks() const override { return FItemLinks.get(); }
+  TkdBarItemLinks* GetSubItemLinks() const override { return FItemLinks.get(); }
 
   // TkdBarMenuOwner
   int32_t MenuBarSize() const override { return FBarSize; }

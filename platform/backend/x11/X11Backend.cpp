@@ -97,6 +97,7 @@ bool X11Backend::Init(std::string& error) {
       {&a_.typeUtility, "_NET_WM_WINDOW_TYPE_UTILITY"},
       {&a_.typePopupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
       {&a_.netWmWindowOpacity, "_NET_WM_WINDOW_OPACITY"},
+      {&a_.typeTooltip, "_NET_WM_WINDOW_TYPE_TOOLTIP"},
       {&a_.netWmState, "_NET_WM_STATE"},
       {&a_.stateAbove, "_NET_WM_STATE_ABOVE"},
       {&a_.stateSkipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
@@ -341,7 +342,8 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   } motif{2 /* decorations */, 0, 0, 0, 0};
   XChangeProperty(dpy_, w, a_.motifWmHints, a_.motifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&motif), 5);
-  Atom type = info.popup                             ? a_.typePopupMenu
+  Atom type = info.tooltip                           ? a_.typeTooltip
+              : info.popup                           ? a_.typePopupMenu
               : info.toolWindow || info.floatingTool ? a_.typeUtility
               : info.owner                           ? a_.typeDialog
                                                      : a_.typeNormal;

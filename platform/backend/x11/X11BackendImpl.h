@@ -44,8 +44,8 @@ extern std::atomic<bool> gDebug;
 
 struct Atoms {
   Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmWindowType, typeNormal, typeDialog,
-      typeUtility, typePopupMenu, netWmState, stateAbove, stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard,
-      targets, text, timestamp, incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
+      typeUtility, typePopupMenu, typeTooltip, netWmState, stateAbove, stateSkipTaskbar, stateSkipPager, motifWmHints,
+      clipboard, targets, text, timestamp, incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
       netSupportingWmCheck, atomPair, multiple, xkbRulesNames, wmState, netSupported, stateMaxVert, stateMaxHorz, wmS0,
       netWmIcon, netWmWindowOpacity, netWmCmScreen;
 };

@@ -147,11 +147,13 @@ TEST_F(X11BackendTest, WindowsShowTheirKindToOtherPrograms) {
     bool popup, tool, owned;
     const char* type;
     bool overrideRedirect;
+    bool tooltip = false;
   } cases[] = {
       {"Main window", false, false, false, "_NET_WM_WINDOW_TYPE_NORMAL", false},
       {"Окно инструментов", false, true, false, "_NET_WM_WINDOW_TYPE_UTILITY", false},
       {"Dialog", false, false, true, "_NET_WM_WINDOW_TYPE_DIALOG", false},
       {"Menu", true, false, false, "_NET_WM_WINDOW_TYPE_POPUP_MENU", true},
+      {"Hint", true, false, false, "_NET_WM_WINDOW_TYPE_TOOLTIP", true, true},
   };
   std::string error;
   NativeWindowInfo owner;
@@ -166,6 +168,7 @@ TEST_F(X11BackendTest, WindowsShowTheirKindToOtherPrograms) {
     info.hwnd = FakeHwnd(next++);
     info.rect = RECT{50, 40, 250, 140};
     info.popup = c.popup;
+    info.tooltip = c.tooltip;
     info.toolWindow = c.tool;
     info.owner = c.owned ? owner.hwnd : nullptr;
     info.title = c.title;
