@@ -194,6 +194,8 @@ class TkdBarButton : public TkdBarItem {
   TkdBarPaintStyle GetItemPaintStyle() const override { return FPaintStyle; }
   bool IsCheckedTaken() const override { return true; }
   bool GetDownValue() const override { return FDown; }
+  // A drop-down button opens its menu's links.
+  TkdBarItemLinks* GetChildLinks() const override;
   void SetDownValue(bool Value) override { SetDown(Value); }
 
   virtual void ButtonStyleChanged();
