@@ -27,9 +27,6 @@ namespace {
 // chain starts and by any expansion.
 bool gShowAllMenuItems = false;
 
-int32_t Height(const RECT& R) { return R.bottom - R.top; }
-int32_t Width(const RECT& R) { return R.right - R.left; }
-POINT PointOf(LPARAM lp) { return POINT{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))}; }
 bool KeyHeld(int VK) { return (GetKeyState(VK) & 0x8000) != 0; }
 
 TkdBarMenuOwner* MenuOwnerOf(const TkdBarItemLinks* Links) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bars/kdBar.h"
+#include "bench/bench_timing.h"
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuWindow.h"
 #include "classlib/Forms.h"
@@ -23,6 +24,8 @@
 namespace {
 
 namespace pt = klv::platform::test;
+using klv::bench::Median;
+using klv::bench::MedianMs;
 
 struct TFree {
   void operator()(TObject* O) const { TObject::Free(O); }
@@ -90,23 +93,6 @@ void BM_HoverStep(benchmark::State& State) {
   for (auto _ : State) H.Hover();
 }
 BENCHMARK(BM_HoverStep)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
-
-template <class F>
-double MedianMs(int Runs, F&& Step) {
-  std::vector<double> Times;
-  for (int I = 0; I < Runs; ++I) {
-    const auto T0 = std::chrono::steady_clock::now();
-    Step();
-    Times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
-  }
-  std::sort(Times.begin(), Times.end());
-  return Times[Times.size() / 2];
-}
-
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  return V[V.size() / 2];
-}
 
 }  // namespace
 

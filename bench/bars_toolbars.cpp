@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "bars/kdBar.h"
+#include "bench/bench_timing.h"
 #include "classlib/Forms.h"
 #include "platform/user_testing.h"
 
 namespace {
 
 namespace pt = klv::platform::test;
+using klv::bench::MedianMs;
 
 struct TFree {
   void operator()(TObject* O) const { TObject::Free(O); }
@@ -139,18 +141,6 @@ void BM_HoverStep(benchmark::State& State) {
 }
 BENCHMARK(BM_HoverStep)->Arg(40)->Arg(400)->Unit(benchmark::kMicrosecond);
 
-template <class F>
-double MedianMs(int Runs, F&& Step) {
-  std::vector<double> Times;
-  for (int I = 0; I < Runs; ++I) {
-    const auto T0 = std::chrono::steady_clock::now();
-    Step();
-    Times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
-  }
-  std::sort(Times.begin(), Times.end());
-  return Times[Times.size() / 2];
-}
-
 }  // namespace
 
 int main(int Argc, char** Argv) {
@@ -201,8 +191,9 @@ int main(int Argc, char** Argv) {
     Gdi40 = Leak(Small);
     Gdi400 = Leak(Large);
   }
-  std::printf("sizing_30_ms=%.4f sizing_300_ms=%.4f hover_40_ms=%.4f hover_400_ms=%.4f gdi_left_40=%d gdi_left_400=%d\n",
-              Sizing30, Sizing300, Hover40, Hover400, Gdi40, Gdi400);
+  std::printf(
+      "sizing_30_ms=%.4f sizing_300_ms=%.4f hover_40_ms=%.4f hover_400_ms=%.4f gdi_left_40=%d gdi_left_400=%d\n",
+      Sizing30, Sizing300, Hover40, Hover400, Gdi40, Gdi400);
   std::printf("realign_ms=%.3f sizing_ratio=%.2f hover_ratio=%.2f\n", Realign, Sizing300 / Sizing30,
               Hover400 / Hover40);
   return 0;
