@@ -284,11 +284,14 @@ TEST_F(PersonalizedMenuTest, CtrlDownExpandsAndDownOnTheLastRecentItemMovesIntoT
   EXPECT_EQ(Menu()->GetSelectedControl()->ItemLink(), Links->GetItem(3));
 }
 
-TEST_F(MenuWindowTest, OpeningPlaysTheMenuPopupSoundEvent) {
+TEST_F(MenuWindowTest, OpeningAndChoosingPlayTheMenuSoundEvents) {
   AddMany(1);
   pt::PlayedSoundEvents(true);
   Open(100, 100);
   EXPECT_EQ(pt::PlayedSoundEvents(), std::vector<std::string>{"menu-popup"});
+  Key(VK_DOWN);
+  Key(VK_RETURN);
+  EXPECT_EQ(pt::PlayedSoundEvents(), (std::vector<std::string>{"menu-popup", "menu-click"}));
 }
 
 TEST_F(MenuWindowTest, RepaintingMakesNoLastingGdiObjects) {

@@ -145,6 +145,7 @@ void TkdBarItemControl::Click() {
   bool WasExecuting = KeepPressed;
   const TLifeFlag::TWatch SelfAlive = FLife.Watch();
   const TLifeFlag::TWatch OriginalAlive = Original->LifeWatch();
+  if (Window->IsMenuWindow()) PlayMenuSound("MenuCommand");
   if (ClosesMenusOnClick()) Window->CloseAll();
   if (!OriginalAlive.Alive()) return;
   TheItem->SetClickItemLink(Original);
