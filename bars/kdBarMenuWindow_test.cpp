@@ -144,6 +144,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"bottom_drop_down_goes_above", {100, 580}, 0, 20, false, true, 100, INT32_MIN}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+TEST_F(MenuWindowTest, AMenuOnASecondMonitorKeepsToThatMonitorsWorkArea) {
+  // The work area set above is the primary's; the second monitor has a panel at its top.
+  pt::SetMonitors({{RECT{0, 0, 800, 600}, RECT{0, 0, 800, 600}}, {RECT{800, 0, 1600, 600}, RECT{800, 40, 1600, 600}}});
+  AddMany(5);
+  auto* M = dynamic_cast<TkdBarSubMenuControl*>(Links->CreateBarControl());
+  M->PreferDown = false;
+  M->SetBounds(1590, 10, 0, 0);
+  ShowMenuAnimated(M);
+  pt::PumpMessages();
+  const RECT R = Bounds(M);
+  EXPECT_EQ(R.right, 1600) << "pushed in at the second monitor's right edge";
+  EXPECT_EQ(R.top, 40) << "below its panel";
+  pt::SetMonitors({});
+}
+
 TEST_F(MenuWindowTest, AMenuTallerThanTheWorkAreaIsShortenedAndScrollsAnItemPer80ms) {
   AddMany(80);
   TkdBarSubMenuControl* M = Open(100, 0);

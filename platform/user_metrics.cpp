@@ -1,5 +1,6 @@
 // System metrics and parameters, monitors, cursors and standard icons, sounds.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,21 @@ RECT ScreenRect() {
 }
 
 RECT WorkArea() { return g_workAreaSet ? g_workArea : GetBackend().WorkArea(); }
+
+// The monitors as the backend reports them; the primary's work area is the one
+// SPI_SETWORKAREA set, when set.
+std::vector<NativeMonitor> MonitorList() {
+  std::vector<NativeMonitor> m = GetBackend().Monitors();
+  if (m.empty()) m.push_back(NativeMonitor{ScreenRect(), GetBackend().WorkArea()});
+  if (g_workAreaSet) m.front().work = g_workArea;
+  return m;
+}
+
+HMONITOR MonitorHandle(size_t index) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001 + index)); }
+int MonitorIndex(HMONITOR monitor, size_t count) {
+  const uintptr_t v = reinterpret_cast<uintptr_t>(monitor);
+  return v >= 0x10001 && v < 0x10001 + count ? int(v - 0x10001) : -1;
+}
 
 void ClassicFont(LOGFONTA* lf, bool bold) {
   std::memset(lf, 0, sizeof *lf);
@@ -295,16 +311,52 @@ BOOL SetDoubleClickTime(UINT ms) {
   return TRUE;
 }
 
+namespace {
+// The monitor a point or rectangle falls on, else as the flags say: none, the primary, or
+// the nearest.
+HMONITOR PickMonitor(const std::vector<NativeMonitor>& m, int found, POINT pt, DWORD flags) {
+  if (found >= 0) return MonitorHandle(size_t(found));
+  if (flags == MONITOR_DEFAULTTONULL) return nullptr;
+  if (flags == MONITOR_DEFAULTTOPRIMARY) return MonitorHandle(0);
+  size_t best = 0;
+  long bestDistance = -1;
+  for (size_t i = 0; i < m.size(); ++i) {
+    const RECT& r = m[i].rect;
+    const long dx = pt.x < r.left ? r.left - pt.x : pt.x >= r.right ? pt.x - r.right + 1 : 0;
+    const long dy = pt.y < r.top ? r.top - pt.y : pt.y >= r.bottom ? pt.y - r.bottom + 1 : 0;
+    const long d = dx * dx + dy * dy;
+    if (bestDistance < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return MonitorHandle(best);
+}
+}  // namespace
+
 HMONITOR MonitorFromPoint(POINT pt, DWORD flags) {
-  RECT s = ScreenRect();
-  if (PtInRect(&s, pt) || flags != MONITOR_DEFAULTTONULL) return TheMonitor();
-  return nullptr;
+  const std::vector<NativeMonitor> m = MonitorList();
+  int found = -1;
+  for (size_t i = 0; i < m.size() && found < 0; ++i)
+    if (PtInRect(&m[i].rect, pt)) found = int(i);
+  return PickMonitor(m, found, pt, flags);
 }
 
 HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags) {
-  RECT s = ScreenRect(), tmp;
-  if ((rect && IntersectRect(&tmp, rect, &s)) || flags != MONITOR_DEFAULTTONULL) return TheMonitor();
-  return nullptr;
+  const std::vector<NativeMonitor> m = MonitorList();
+  int found = -1;
+  long bestArea = 0;
+  for (size_t i = 0; rect && i < m.size(); ++i) {
+    RECT tmp;
+    if (!IntersectRect(&tmp, rect, &m[i].rect)) continue;
+    const long area = long(tmp.right - tmp.left) * long(tmp.bottom - tmp.top);
+    if (area > bestArea) {
+      bestArea = area;
+      found = int(i);
+    }
+  }
+  const POINT centre = rect ? POINT{(rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2} : POINT{0, 0};
+  return PickMonitor(m, found, centre, flags);
 }
 
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
@@ -314,24 +366,30 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
 }
 
 BOOL GetMonitorInfo(HMONITOR monitor, LPMONITORINFO info) {
-  if (monitor != TheMonitor() || !info || info->cbSize < sizeof(MONITORINFO)) return FALSE;
-  info->rcMonitor = ScreenRect();
-  info->rcWork = WorkArea();
-  info->dwFlags = MONITORINFOF_PRIMARY;
+  const std::vector<NativeMonitor> m = MonitorList();
+  const int i = MonitorIndex(monitor, m.size());
+  if (i < 0 || !info || info->cbSize < sizeof(MONITORINFO)) return FALSE;
+  info->rcMonitor = m[size_t(i)].rect;
+  info->rcWork = m[size_t(i)].work;
+  info->dwFlags = i == 0 ? MONITORINFOF_PRIMARY : 0;
   if (info->cbSize >= sizeof(MONITORINFOEXA))
-    std::strcpy(reinterpret_cast<MONITORINFOEXA*>(info)->szDevice, "\\\\.\\DISPLAY1");
+    std::snprintf(reinterpret_cast<MONITORINFOEXA*>(info)->szDevice, sizeof(MONITORINFOEXA::szDevice),
+                  "\\\\.\\DISPLAY%d", i + 1);
   return TRUE;
 }
 
 BOOL EnumDisplayMonitors(HDC, LPCRECT clip, MONITORENUMPROC proc, LPARAM data) {
   if (!proc) return FALSE;
-  RECT s = ScreenRect();
-  if (clip) {
-    RECT tmp;
-    if (!IntersectRect(&tmp, clip, &s)) return TRUE;
-    s = tmp;
+  const std::vector<NativeMonitor> m = MonitorList();
+  for (size_t i = 0; i < m.size(); ++i) {
+    RECT s = m[i].rect;
+    if (clip) {
+      RECT tmp;
+      if (!IntersectRect(&tmp, clip, &s)) continue;
+      s = tmp;
+    }
+    if (!proc(MonitorHandle(i), nullptr, &s, data)) break;
   }
-  proc(TheMonitor(), nullptr, &s, data);
   return TRUE;
 }
 

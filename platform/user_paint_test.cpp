@@ -230,8 +230,8 @@ TEST_F(PaintTest, AMovedChildKeepsItsPixelsAndPaintsOnlyWhatItUncovers) {
     const char* name;
     int fromX, toX;
     UINT flags;
-    RECT childPaint;  // the child's paint rectangle after the move; empty: no WM_PAINT
-    bool markMoves;   // the pixels drawn outside WM_PAINT travel with the child
+    RECT childPaint;   // the child's paint rectangle after the move; empty: no WM_PAINT
+    bool markMoves;    // the pixels drawn outside WM_PAINT travel with the child
     RECT parentPaint;  // empty: no WM_PAINT
   };
   const std::vector<Case> cases{
@@ -503,6 +503,34 @@ TEST_F(PaintTest, PerPixelAlphaStaysWithTheLayeredWindowAndOpacityGoesToTheCompo
   EXPECT_TRUE(IsWindowVisible(h));
   EXPECT_EQ(kt::NativeOpacity(h), 200);
   kt::SetCompositing(false);
+}
+
+TEST_F(PaintTest, EachMonitorHasItsOwnWorkArea) {
+  kt::SetMonitors(
+      {{RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 994}}, {RECT{1280, 0, 2560, 1024}, RECT{1280, 30, 2560, 1024}}});
+  HMONITOR left = MonitorFromPoint(POINT{100, 100}, MONITOR_DEFAULTTONULL);
+  HMONITOR right = MonitorFromPoint(POINT{1300, 100}, MONITOR_DEFAULTTONULL);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_NE(left, right);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  ASSERT_TRUE(GetMonitorInfo(right, &mi));
+  EXPECT_EQ(mi.rcWork.top, 30);
+  EXPECT_EQ(mi.rcWork.left, 1280);
+  EXPECT_EQ(mi.dwFlags, 0u);
+  ASSERT_TRUE(GetMonitorInfo(left, &mi));
+  EXPECT_EQ(mi.dwFlags, DWORD(MONITORINFOF_PRIMARY));
+  EXPECT_EQ(MonitorFromPoint(POINT{5000, 100}, MONITOR_DEFAULTTONULL), nullptr);
+  EXPECT_EQ(MonitorFromPoint(POINT{5000, 100}, MONITOR_DEFAULTTONEAREST), right);
+  const RECT mostlyRight{1200, 0, 1500, 50};
+  EXPECT_EQ(MonitorFromRect(&mostlyRight, MONITOR_DEFAULTTONULL), right);
+  int count = 0;
+  EnumDisplayMonitors(
+      nullptr, nullptr, [](HMONITOR, HDC, LPRECT, LPARAM data) { return ++*reinterpret_cast<int*>(data), TRUE; },
+      LPARAM(&count));
+  EXPECT_EQ(count, 2);
+  kt::SetMonitors({});
 }
 
 TEST_F(PaintTest, MenuSoundsMapToSoundThemeEvents) {

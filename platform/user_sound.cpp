@@ -69,6 +69,11 @@ BOOL PlaySound(LPCSTR name, HMODULE, DWORD flags) {
 
 namespace klv::platform::test {
 void SetCompositing(bool on) { headless::SetCompositing(on); }
+void SetMonitors(const std::vector<std::pair<RECT, RECT>>& monitors) {
+  std::vector<NativeMonitor> m;
+  for (const auto& [rect, work] : monitors) m.push_back(NativeMonitor{rect, work});
+  headless::SetMonitors(m);
+}
 int NativeOpacity(HWND hwnd) { return headless::NativeOpacity(hwnd); }
 
 std::vector<std::string> PlayedSoundEvents(bool clear) {

@@ -79,6 +79,12 @@ struct NativeIconImage {
   std::vector<uint32_t> pixels;
 };
 
+// One monitor of the display: its screen rectangle and its work area (without panels).
+struct NativeMonitor {
+  RECT rect{0, 0, 0, 0};
+  RECT work{0, 0, 0, 0};
+};
+
 struct NativeWindowInfo {
   HWND hwnd = nullptr;          // the top-level window this native window shows
   RECT rect{0, 0, 0, 0};        // screen rectangle of the whole window
@@ -107,6 +113,9 @@ class Backend {
   // The screen and its work area (the screen less panels and task bars).
   virtual SIZE ScreenSize() = 0;
   virtual RECT WorkArea() = 0;
+  // The monitors, the primary first (RandR on X); none: one monitor, the whole screen with
+  // WorkArea().
+  virtual std::vector<NativeMonitor> Monitors() { return {}; }
 
   // Native windows. Create returns false (and says why in `error`) when it cannot.
   // A new native window is hidden; Show makes it visible.

@@ -123,6 +123,14 @@ class HeadlessBackend final : public Backend {
     std::lock_guard<std::mutex> lk(m_);
     ++beeps_;
   }
+  std::vector<NativeMonitor> Monitors() override {
+    std::lock_guard<std::mutex> lk(m_);
+    return monitors_;
+  }
+  void SetMonitors(std::vector<NativeMonitor> m) {
+    std::lock_guard<std::mutex> lk(m_);
+    monitors_ = std::move(m);
+  }
   bool CompositingActive() override {
     std::lock_guard<std::mutex> lk(m_);
     return compositing_;
@@ -194,6 +202,7 @@ class HeadlessBackend final : public Backend {
   std::condition_variable cv_;
   bool woken_ = false;
   bool compositing_ = false;
+  std::vector<NativeMonitor> monitors_;
   std::map<HWND, int> opacity_;
   SIZE screen_;
   POINT cursor_{0, 0};
@@ -273,6 +282,10 @@ int BeepCount() {
 
 void SetCompositing(bool on) {
   if (HeadlessBackend* b = Active()) b->SetCompositing(on);
+}
+
+void SetMonitors(const std::vector<NativeMonitor>& monitors) {
+  if (HeadlessBackend* b = Active()) b->SetMonitors(monitors);
 }
 
 int NativeOpacity(HWND hwnd) {

@@ -45,6 +45,8 @@ std::string NativeClipboardItem(const std::string& mime);
 int BeepCount();
 // Pretends a compositing manager runs; the opacity given to a native window (255: none).
 void SetCompositing(bool on);
+// Gives the virtual display these monitors (none: one, the whole screen).
+void SetMonitors(const std::vector<NativeMonitor>& monitors);
 int NativeOpacity(HWND hwnd);
 // The display's lock keys change (as when another program toggles Caps Lock).
 void SetLockKeys(bool capsLock, bool numLock, bool scrollLock);

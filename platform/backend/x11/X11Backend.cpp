@@ -568,6 +568,40 @@ void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped, Atom sec
                   int(states.size()));
 }
 
+std::vector<NativeMonitor> X11Backend::Monitors() {
+  // RandR's monitor list, from libXrandr when the system has it.
+  struct RRMonitor {
+    Atom name;
+    Bool primary, automatic;
+    int noutput, x, y, width, height, mwidth, mheight;
+    unsigned long* outputs;
+  };
+  using GetMonitors = RRMonitor* (*)(Display*, Window, Bool, int*);
+  using FreeMonitors = void (*)(RRMonitor*);
+  static void* lib = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
+  static auto get = lib ? reinterpret_cast<GetMonitors>(dlsym(lib, "XRRGetMonitors")) : nullptr;
+  static auto release = lib ? reinterpret_cast<FreeMonitors>(dlsym(lib, "XRRFreeMonitors")) : nullptr;
+  std::vector<NativeMonitor> out;
+  if (!get || !release) return out;
+  // _NET_WORKAREA covers the whole desktop: each monitor keeps its part of it.
+  const RECT work = WorkArea();
+  int count = 0;
+  RRMonitor* list = get(dpy_, root_, True, &count);
+  for (int i = 0; list && i < count; ++i) {
+    NativeMonitor m;
+    m.rect = RECT{list[i].x, list[i].y, list[i].x + list[i].width, list[i].y + list[i].height};
+    m.work = RECT{std::max(m.rect.left, work.left), std::max(m.rect.top, work.top), std::min(m.rect.right, work.right),
+                  std::min(m.rect.bottom, work.bottom)};
+    if (m.work.right <= m.work.left || m.work.bottom <= m.work.top) m.work = m.rect;
+    if (list[i].primary)
+      out.insert(out.begin(), m);
+    else
+      out.push_back(m);
+  }
+  if (list) release(list);
+  return out;
+}
+
 bool X11Backend::CompositingActive() {
   // A compositing manager owns _NET_WM_CM_S<screen> while it runs.
   Atom selection = None;

@@ -110,6 +110,7 @@ class X11Backend final : public Backend {
   void Wake() override;
   void Beep(unsigned type) override;
   bool CompositingActive() override;
+  std::vector<NativeMonitor> Monitors() override;
   void SetNativeOpacity(HWND hwnd, uint8_t alpha) override;
   void SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) override;
   // Drags to and from other programs (XDND, X11Dnd.cpp).

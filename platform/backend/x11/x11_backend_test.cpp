@@ -217,6 +217,17 @@ TEST_F(X11BackendTest, WindowsShowTheirKindToOtherPrograms) {
   EXPECT_EQ(Property(FindWindow("Kelvora — документ"), "_NET_WM_NAME"), "Kelvora — документ");
 }
 
+TEST_F(X11BackendTest, MonitorsComeFromRandRWithTheirPartOfTheWorkArea) {
+  const auto Monitors = backend_->Monitors();
+  ASSERT_FALSE(Monitors.empty()) << "the server's one screen is a monitor";
+  const SIZE S = backend_->ScreenSize();
+  EXPECT_EQ(Monitors[0].rect.left, 0);
+  EXPECT_EQ(Monitors[0].rect.right, S.cx);
+  EXPECT_EQ(Monitors[0].rect.bottom, S.cy);
+  const RECT& W = Monitors[0].work;
+  EXPECT_TRUE(W.left >= 0 && W.top >= 0 && W.right <= S.cx && W.bottom <= S.cy && W.right > W.left);
+}
+
 TEST_F(X11BackendTest, CompositingFollowsTheManagerSelectionAndOpacityIsAWindowProperty) {
   EXPECT_FALSE(backend_->CompositingActive());
   // Another program becomes the compositing manager of screen 0.
