@@ -338,7 +338,6 @@ void TkdBarManager::Loaded() {
       TkdBar* Bar = FBars->GetItem(I);
       Bar->MarkFromStoredDescription();
       Bar->ApplyLoadedState();
-      Bar->StoreDesign();
     }
     // Reading the stored toolbar layout is a later part.
   }
@@ -653,7 +652,7 @@ void TkdBarManager::SetShowCloseButton(bool Value) {
 void TkdBarManager::SetHideFloatingBarsWhenInactive(bool Value) {
   if (FHideFloatingBarsWhenInactive == Value) return;
   FHideFloatingBarsWhenInactive = Value;
-  // Showing and hiding floating bars with the form's activation is a later part.
+  ShowFloatingBars(FFormActive || !Value, false, nullptr);
 }
 
 void TkdBarManager::SetImageListBkColor(TColor Value) {

@@ -726,7 +726,18 @@ bool TkdBarControl::IgnoresMouseMove(POINT ClientPoint) {
 
 // ---- MDI buttons ----------------------------------------------------------------------------
 
-bool TkdBarControl::ShowsMDIButtons() const { return FBar && FBar->GetIsMainMenu() && gMDIMaximized; }
+bool TkdBarControl::ShowsMDIButtons() const {
+  if (!FBar || !FBar->GetIsMainMenu()) return false;
+  if (gMDIMaximized) return true;
+  // A maximized document child of the manager's frame that has a system menu.
+  TkdBarManager* M = GetBarManager();
+  HWND Child = M && M->IsMDIChildMaximized() ? M->GetMDIActiveChild() : nullptr;
+  return Child && IsWindow(Child) && GetSystemMenu(Child, FALSE);
+}
+
+namespace {
+const UINT kMDICommands[] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
+}  // namespace
 
 bool TkdBarControl::ShowsCloseButtonArea() const {
   TkdBarManager* M = GetBarManager();
@@ -759,10 +770,14 @@ RECT TkdBarControl::GetMDIButtonRect(int32_t Index) const {
   return R;
 }
 
-bool TkdBarControl::IsMDIButtonEnabled(int32_t Index, uint32_t) const {
+bool TkdBarControl::IsMDIButtonEnabled(int32_t Index, uint32_t Flags) const {
   if (Index == 1) return true;
   if (Index == 2 && !ShowsMDIButtons()) return true;
-  return (gMDIDisabled & (1u << Index)) == 0;
+  if (gMDIMaximized) return (gMDIDisabled & (1u << Index)) == 0;
+  TkdBarManager* M = GetBarManager();
+  HMENU Menu = M && M->GetMDIActiveChild() ? GetSystemMenu(M->GetMDIActiveChild(), FALSE) : nullptr;
+  const UINT State = Menu && Index >= 0 && Index <= 2 ? GetMenuState(Menu, kMDICommands[Index], MF_BYCOMMAND) : 0;
+  return State == static_cast<UINT>(-1) || (State & Flags) == 0;
 }
 
 void TkdBarControl::DrawMDIButtons(HDC DC) {
@@ -929,8 +944,12 @@ void TkdBarControl::HandleLButtonUp(POINT P) {
     FMDIPressed = FMDIHot = -1;
     if (GetCapture() == FHandle) ReleaseCapture();
     Invalidate();
-    if (Over && !ShowsMDIButtons())
-      if (TkdBarManager* M = GetBarManager(); M && M->OnCloseButtonClick) M->OnCloseButtonClick(M);
+    TkdBarManager* M = GetBarManager();
+    if (Over && !ShowsMDIButtons()) {
+      if (M && M->OnCloseButtonClick) M->OnCloseButtonClick(M);
+    } else if (Over && M && M->GetMDIActiveChild()) {
+      SendMessage(M->GetMDIActiveChild(), WM_SYSCOMMAND, kMDICommands[Pressed], 0);
+    }
     return;
   }
   TCustomkdBarControl::HandleLButtonUp(P);

@@ -105,9 +105,15 @@ class TCustomkdBarControl : public TCustomControl {
 
   TkdBarItemControl* GetPressedControl() const { return FPressedControl; }
   bool IgnoreNextMouseUp = false;
+  // Customizing: a view was pressed; moving out of the drag rectangle around
+  // DragStartPos starts dragging it (kdBarCustomizing.cpp).
+  bool DragPending = false;
+  POINT DragStartPos{0, 0};
 
   // The head of the chain of active bar windows (none when nothing is active).
   static TCustomkdBarControl* ActiveBarControl();
+  // The window one level up: the one whose view opened this one.
+  TCustomkdBarControl* GetParentBarControl() const { return FParentBarControl; }
 
  protected:
   void CreateWnd() override;
@@ -123,6 +129,10 @@ class TCustomkdBarControl : public TCustomControl {
   virtual void HandleDblClick(POINT P);
   virtual void FillBackground(HDC DC, const RECT& R);
   bool Alive() const;
+  // The customizing side of a press and of a move (kdBarCustomizing.cpp); the move
+  // answers true when it started a drag.
+  void CustomizingLButtonDown(POINT P, TkdBarItemControl* View);
+  bool CustomizingMouseMove(POINT P);
 
   TkdBarItemLinks* FItemLinks = nullptr;
   TkdBarItemControl* FSelectedControl = nullptr;

@@ -4,6 +4,7 @@
 
 #include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
+#include "platform/win32_sysmenu.h"
 
 namespace klv::platform::user {
 
@@ -480,6 +481,20 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+      }
+      return 0;
+    case WM_KEYDOWN:
+      // F1 alone asks for context help on the window that has the keys; WM_HELP goes up
+      // the parent chain to whoever answers it.
+      if (wParam == VK_F1 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0) {
+        HELPINFO hi{};
+        hi.cbSize = sizeof hi;
+        hi.iContextType = HELPINFO_WINDOW;
+        hi.iCtrlId = w->IsChild() ? static_cast<int>(w->id) : 0;
+        hi.hItemHandle = hwnd;
+        hi.dwContextId = w->helpId;
+        GetCursorPos(&hi.MousePos);
+        SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
       }
       return 0;
     case WM_SYSKEYDOWN:
