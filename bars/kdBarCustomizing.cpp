@@ -535,3 +535,88 @@ bool TCustomkdBarControl::CustomizingMouseMove(POINT P) {
   M->DragItem(Item, Link);
   return true;
 }
+
+// ---------------------------------------------------------------------------------------
+// Widths of edit items, dragged by their edges while customizing
+
+namespace {
+constexpr int32_t kEditSizingEdge = 7, kMinEditWidth = 20;
+}  // namespace
+
+bool TkdBarControl::UpdateEditSizing(POINT P) {
+  EditSizing = false;
+  TkdBarManager* M = GetBarManager();
+  TkdBarItemControl* View = M ? M->GetSelectedItem() : nullptr;
+  if (!IsCustomizing() || !View || View->Parent() != this || !View->Item() || View->Item()->GetItemWidth() <= 0)
+    return false;
+  const RECT R = GetItemControlRect(View);
+  if (P.y < R.top || P.y >= R.bottom) return false;
+  if (P.x >= R.left && P.x < R.left + kEditSizingEdge) {
+    EditSizing = true;
+    EditSizingFromRight = false;
+  } else if (P.x < R.right && P.x >= R.right - kEditSizingEdge) {
+    EditSizing = true;
+    EditSizingFromRight = true;
+  }
+  return EditSizing;
+}
+
+// Four 2-pixel inverted strips on the screen around the item's rectangle, its dragged end
+// at the new width; drawn twice they are gone.
+void TkdBarControl::DrawEditSizingFrame() {
+  TkdBarManager* M = GetBarManager();
+  TkdBarItemControl* View = M ? M->GetSelectedItem() : nullptr;
+  if (!View || EditNewWidth <= 0) return;
+  RECT R = GetItemScreenRect(View);
+  const int32_t Own = View->ItemLink() ? View->ItemLink()->GetWidth() : 0;
+  const int32_t Delta = EditNewWidth - (Own > 0 ? Own : View->Item()->GetItemWidth());
+  if (EditSizingFromRight)
+    R.right += Delta;
+  else
+    R.left -= Delta;
+  HDC DC = GetDC(nullptr);
+  if (!DC) return;
+  const RECT Strips[] = {{R.left, R.top, R.right, R.top + 2},
+                         {R.left, R.bottom - 2, R.right, R.bottom},
+                         {R.left, R.top + 2, R.left + 2, R.bottom - 2},
+                         {R.right - 2, R.top + 2, R.right, R.bottom - 2}};
+  for (const RECT& S : Strips) PatBlt(DC, S.left, S.top, S.right - S.left, S.bottom - S.top, DSTINVERT);
+  ReleaseDC(nullptr, DC);
+}
+
+void TkdBarControl::EditSizingMove(POINT P) {
+  TkdBarManager* M = GetBarManager();
+  TkdBarItemControl* View = M ? M->GetSelectedItem() : nullptr;
+  if (!View) return;
+  const RECT R = GetItemControlRect(View);
+  const int32_t Link = View->ItemLink() ? View->ItemLink()->GetWidth() : 0;
+  const int32_t Own = Link > 0 ? Link : View->Item()->GetItemWidth();
+  // The caption before the field takes the rest of the view.
+  const int32_t Caption = std::max<int32_t>(0, (R.right - R.left) - Own);
+  const int32_t Width = std::max(kMinEditWidth, (EditSizingFromRight ? P.x - R.left : R.right - P.x) - Caption);
+  if (EditNewWidth == 0)
+    View->Repaint();
+  else
+    DrawEditSizingFrame();
+  EditNewWidth = Width;
+  DrawEditSizingFrame();
+}
+
+void TkdBarControl::EditSizingEnd(bool Take) {
+  const int32_t Width = EditNewWidth;
+  if (Width != 0) DrawEditSizingFrame();
+  EditNewWidth = 0;
+  EditSizing = false;
+  if (GetCapture() == FHandle) ReleaseCapture();
+  TkdBarManager* M = GetBarManager();
+  TkdBarItemControl* View = M ? M->GetSelectedItem() : nullptr;
+  if (!View || !View->ItemLink()) return;
+  const int32_t Link = View->ItemLink()->GetWidth();
+  const int32_t Own = Link > 0 ? Link : View->Item()->GetItemWidth();
+  if (Take && Width != 0 && Width != Own) {
+    View->ItemLink()->SetUserWidth(Width);
+    Rebuild();
+  } else {
+    View->Repaint();
+  }
+}

@@ -10,6 +10,7 @@
 #include "bars/BarsTestUtil.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Scopes.h"
+#include "platform/ScreenOverlay.h"
 #include "platform/win32.h"
 
 namespace {
@@ -409,6 +410,78 @@ TEST_F(CustomizingTest, TheToolbarsPopup) {
   Plain.Clear();
   FreeUnusedTempItems();
   EXPECT_EQ(TempItemCount(), 0);
+}
+
+// A command with a width of its own, as an edit field has.
+class TWideButton : public TkdBarButton {
+ public:
+  using TkdBarButton::TkdBarButton;
+  int32_t GetItemWidth() const override { return 100; }
+};
+
+TEST_F(CustomizingTest, AnEditItemsWidthIsDraggedByItsEdge) {
+  auto* Wide = new TWideButton(Form.get());
+  Wide->SetCaption("Find");
+  TkdBarItemLink* L = Link(A, Wide);
+  Pump();
+  TkdBarControl* W = A->GetControl();
+  ASSERT_NE(L->GetControl(), nullptr);
+  const RECT R = W->GetItemControlRect(L->GetControl());
+  const int Y = (R.top + R.bottom) / 2;
+  auto Send = [&](UINT Msg, int X) {
+    SendMessage(W->GetHandle(), Msg, Msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(X, Y));
+  };
+
+  // Only the selected command's edges size it.
+  EXPECT_FALSE(W->UpdateEditSizing(POINT{R.right - 2, Y}));
+  Manager->SetSelectedItem(L->GetControl());
+  struct Row {
+    const char* Name;
+    int X;
+    bool Sizing, FromRight;
+  };
+  const Row Rows[] = {{"within 7 of the right edge", R.right - 7, true, true},
+                      {"within 7 of the left edge", R.left + 6, true, false},
+                      {"the middle", (R.left + R.right) / 2, false, false}};
+  for (const Row& Row : Rows) {
+    EXPECT_EQ(W->UpdateEditSizing(POINT{Row.X, Y}), Row.Sizing) << Row.Name;
+    if (Row.Sizing) EXPECT_EQ(W->EditSizingFromRight, Row.FromRight) << Row.Name;
+  }
+  // The cursor over an edge.
+  POINT S{R.right - 2, Y};
+  ClientToScreen(W->GetHandle(), &S);
+  pt::MouseMove(S.x, S.y);
+  Pump();
+  SendMessage(W->GetHandle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(W->GetHandle()),
+              MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), Screen->GetCursors(crkdBarEditSizing));
+
+  // Dragging the right edge: the frame shows on the screen, the release takes the width.
+  const uint64_t Before = klv::platform::GetScreenOverlay().serial;
+  Send(WM_LBUTTONDOWN, R.right - 2);
+  EXPECT_EQ(GetCapture(), W->GetHandle());
+  Send(WM_MOUSEMOVE, R.left + 60);
+  EXPECT_EQ(W->EditNewWidth, 60);
+  EXPECT_FALSE(klv::platform::GetScreenOverlay().region.IsEmpty()) << "the sizing frame";
+  Send(WM_MOUSEMOVE, R.left + 5);
+  EXPECT_EQ(W->EditNewWidth, 20) << "never narrower than 20";
+  Send(WM_MOUSEMOVE, R.left + 70);
+  Send(WM_LBUTTONUP, R.left + 70);
+  EXPECT_TRUE(klv::platform::GetScreenOverlay().region.IsEmpty()) << "the frame is gone";
+  EXPECT_GT(klv::platform::GetScreenOverlay().serial, Before);
+  EXPECT_EQ(L->GetWidth(), 70);
+  EXPECT_TRUE(L->GetUserDefine().Contains(udWidth));
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // Losing the capture drops the frame and keeps the width.
+  Manager->SetSelectedItem(L->GetControl());
+  const RECT R2 = W->GetItemControlRect(L->GetControl());
+  SendMessage(W->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(R2.right - 2, Y));
+  SendMessage(W->GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(R2.right + 30, Y));
+  ReleaseCapture();
+  EXPECT_TRUE(klv::platform::GetScreenOverlay().region.IsEmpty());
+  EXPECT_EQ(W->EditNewWidth, 0);
+  EXPECT_EQ(L->GetWidth(), 70);
 }
 
 // A form whose bars are built in code, with a builder registered for the resets.

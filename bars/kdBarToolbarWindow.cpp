@@ -887,6 +887,12 @@ void TkdBarControl::SwitchToNextBar(bool Forward) {
 
 void TkdBarControl::HandleLButtonDown(POINT P, TShiftState Shift) {
   if (IgnoreNextMouseUp) return;
+  if (IsCustomizing() && UpdateEditSizing(P)) {
+    // Dragging an edge of the selected edit item sets its width.
+    EditNewWidth = 0;
+    SetCapture(FHandle);
+    return;
+  }
   RECT Client{};
   ::GetClientRect(FHandle, &Client);
   bool InClient = PtInRect(&Client, P) != 0;
@@ -938,6 +944,10 @@ void TkdBarControl::HandleLButtonDown(POINT P, TShiftState Shift) {
 }
 
 void TkdBarControl::HandleLButtonUp(POINT P) {
+  if (EditSizing && GetCapture() == FHandle) {
+    EditSizingEnd(true);
+    return;
+  }
   if (FMDIPressed >= 0) {
     int32_t Pressed = FMDIPressed;
     bool Over = FMDIHot == Pressed;
@@ -956,6 +966,10 @@ void TkdBarControl::HandleLButtonUp(POINT P) {
 }
 
 void TkdBarControl::HandleMouseMove(POINT P) {
+  if (EditSizing && GetCapture() == FHandle) {
+    EditSizingMove(P);
+    return;
+  }
   if (FMDIPressed >= 0) {
     RECT R = GetMDIButtonRect(FMDIPressed);
     int32_t Hot = PtInRect(&R, P) ? FMDIPressed : -1;
@@ -1097,6 +1111,9 @@ void TkdBarControl::RunCloseButtonLoop() {
 
 void TkdBarControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_CAPTURECHANGED:
+      if (EditSizing && EditNewWidth != 0) EditSizingEnd(false);
+      break;
     case WM_DESTROY: {
       // Destroyed by the system with the window it hangs on: remembered, so that the bar
       // comes back when that window does.
@@ -1189,6 +1206,16 @@ void TkdBarControl::WndProc(TMessage& Message) {
       if (ComponentState().Contains(csDestroying)) return;
       break;
     case WM_SETCURSOR:
+      if (GetCapture() == nullptr) {
+        POINT P{};
+        GetCursorPos(&P);
+        ::ScreenToClient(FHandle, &P);
+        if (UpdateEditSizing(P)) {
+          ::SetCursor(Screen->GetCursors(crkdBarEditSizing));
+          Message.Result = TRUE;
+          return;
+        }
+      }
       // Over the drag handle of a docked bar that may move: the four-way arrow.
       if (GetCapture() == nullptr && FDockingStyle != dsNone && !FDragging && FBar && FBar->CanMove() &&
           LOWORD(Message.LParam) == HTCLIENT) {

@@ -244,6 +244,14 @@ class TkdBarControl : public TCustomkdBarControl {
   // Docked or floating double click: to the last dock, or off the docks.
   void ToggleDocking();
 
+  // ---- Widths of edit items dragged by their edges while customizing (kdBarCustomizing.cpp)
+  bool EditSizing = false;
+  bool EditSizingFromRight = false;
+  int32_t EditNewWidth = 0;  // the width the sizing frame shows; 0 while none is drawn
+  // Recomputes EditSizing for a client point: within 7 pixels inside an edge of the
+  // selected view whose command has a width of its own.
+  bool UpdateEditSizing(POINT P);
+
  protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
@@ -264,6 +272,9 @@ class TkdBarControl : public TCustomkdBarControl {
   LRESULT HitTest(POINT Screen, LRESULT Default);
   void RunCloseButtonLoop();
   void DrawMDIButtons(HDC DC);
+  void EditSizingMove(POINT P);
+  void EditSizingEnd(bool Take);
+  void DrawEditSizingFrame();
   // The shown views with their sizes, in link order.
   std::vector<kdbar::LayoutItem> LayoutItems(bool Vertical, bool RotatedCaption);
   // Personalized bars (recent items in force, not designing) show on a short single line
