@@ -5,6 +5,7 @@
 
 #include "bars/kdBarItems.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
@@ -494,6 +495,22 @@ void TkdBarItemLinks::RemoveFromRecent(TkdBarItemLink* Link) {
 
 void TkdBarItemLinks::RefreshLists() {
   if (!FListsReady) return;
+  if (UpdateCount() > 0) {
+    // Many changes in a row (a stored layout read) make the lists once, at the end; until
+    // then they are empty, so nothing reads a link that went meanwhile.
+    if (!FListsDeferred) {
+      FAvailable.clear();
+      FVisibleItems.clear();
+      FShown.clear();
+      FAvailableIndex.clear();
+      FVisibleIndex.clear();
+      FShownIndex.clear();
+      FShownGroup.clear();
+      FListsDeferred = true;
+    }
+    return;
+  }
+  FListsDeferred = false;
   const bool Design = ManagerDesigning(FBarManager);
   FAvailable.clear();
   FVisibleItems.clear();
@@ -700,8 +717,11 @@ TCustomkdBarControl* TkdBarItemLinks::CreateBarControl() {
     W->SetBar(Bar);
     W->SetItemLinks(this);
     FBarControl = W;
+  } else {
+    auto* Menu = new TkdBarSubMenuControl(FBarManager);
+    Menu->SetItemLinks(this);
+    FBarControl = Menu;
   }
-  // Sub-menu windows come with the menus.
   return FBarControl;
 }
 

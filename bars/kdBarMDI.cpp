@@ -33,6 +33,9 @@ bool IsMaximizedChild(HWND Window) { return Window && IsWindow(Window) && IsZoom
 }  // namespace
 
 void TkdBarManager::MDIChildChanged(HWND) {
+  // The merge itself makes windows and views, whose messages come back here.
+  if (FMDIChanging) return;
+  TScopedValue Changing(FMDIChanging, true);
   HWND Active = GetActiveMDIChild();
   const bool WasMaximized = FMDIChildMaximized;
   FMDIChildMaximized = IsMaximizedChild(Active);

@@ -149,6 +149,7 @@ TEST_F(MDIMergeTest, OnMenuMergeReplacesTheBuiltInMerge) {
   Restore(Doc);
   EXPECT_EQ(Log, "add remove ");
   EXPECT_EQ(Captions(FrameMenu), "File Window") << "the unmerge still removes the child's entries";
+  FrameManager->OnMenuMerge = TkdBarMenuMergeEvent();  // the log goes before the frame
 }
 
 TEST_F(MDIMergeTest, ChildrenWithoutAMenuAreNotMerged) {

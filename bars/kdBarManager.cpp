@@ -3,7 +3,11 @@
 
 #include <algorithm>
 
+#include "bars/kdBarCategories.h"
 #include "bars/kdBarDocks.h"
+#include "bars/kdBarHints.h"
+#include "bars/kdBarHooks.h"
+#include "bars/kdBarEditItems.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarPainter.h"
@@ -58,6 +62,9 @@ struct TBarsUnit {
 
   TBarsUnit() {
     Register(TkdBarButton::StaticClass(), TkdBarButtonControl::StaticClass(), true);
+    Register(TkdBarEdit::StaticClass(), TkdBarEditControl::StaticClass(), true);
+    Register(TCustomkdBarCombo::StaticClass(), TCustomkdBarComboControl::StaticClass(), true);
+    Register(TkdBarCombo::StaticClass(), TkdBarComboControl::StaticClass(), true);
   }
   ~TBarsUnit() {
     for (auto It = BuiltIn.rbegin(); It != BuiltIn.rend(); ++It) {
@@ -267,13 +274,14 @@ TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
   if (!Form) throw EkdBarManagerError(GetResourceText(SkdBarManagerBadOwner));
   if (ManagerOfForm(Form)) throw EkdBarManagerError(GetResourceText(SkdBarManagerMoreThanOne));
   FOwnerForm = Form;
-  // The hooks of the keyboard, the mouse and window calls are a later part; the list is
-  // what they will walk.
-  BarManagerList().Add(this);
+  // Joins the manager list; the first manager puts in the thread's hooks.
+  InstallBarHooks(this);
 
   FConstructed = true;
   FDesigning = ComponentState().Contains(csDesigning) || Form->ComponentState().Contains(csDesigning);
-  if (!IsLoading()) FCategories.push_back("Default");
+  FCategories = std::make_unique<TkdBarManagerCategories>(this);
+  if (!IsLoading()) FCategories->Add("Default");
+  FPopupMenuLinks = std::make_unique<TkdBarPopupMenuLinks>(this);
   FBars = std::make_unique<TkdBars>(this);
   FFont = std::make_unique<TFont>();
   FFont->OnChange = TNotifyEvent(this, &TkdBarManager::FontChanged);
@@ -305,9 +313,15 @@ TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
 
 TkdBarManager::~TkdBarManager() {
   if (!FConstructed) return;
+  // A form that frees its components before its window: the layout is written now.
+  if (FOwnerForm && FOwnerForm->ComponentState().Contains(csDestroying)) FormMessage(WM_DESTROY, 0, 0);
   FLookAndFeel.reset();
   FThemeListener.reset();
-  // Hints, customizing, popup menus and groups are later parts.
+  ForgetBarHintManager(this);
+  for (TkdBarGroup* Group : std::vector<TkdBarGroup*>(FGroups)) Group->BarManagerDestroyed();
+  FGroups.clear();
+  FPopupMenuLinks.reset();
+  // Customizing and popup menus are later parts.
   ReleaseBrushes();
   auto Unlink = [](TCustomImageList* List, std::unique_ptr<TChangeLink>& Link) {
     if (List && Link) List->UnRegisterChanges(Link.get());
@@ -323,12 +337,16 @@ TkdBarManager::~TkdBarManager() {
   FBarFont = nullptr;
   FBars.reset();
   while (!FItems.empty()) TObject::Free(FItems.back());  // each leaves the list itself
-  BarManagerList().Remove(this);
+  FCategories.reset();
+  // Leaves the manager list; the last manager takes the hooks out.
+  RemoveBarHooks(this);
 }
 
 void TkdBarManager::Loaded() {
   TComponent::Loaded();
   ++FReadCount;
+  for (int32_t I = 0; I < GetCategoryCount(); ++I)
+    if (FCategories->HasRecord(I)) SetCategoryItemsVisible(I, FCategories->GetLoadedItemsVisible(I));
   if (FLockUpdate) return;
   FBars->SetLoading(true);
   {
@@ -339,7 +357,11 @@ void TkdBarManager::Loaded() {
       Bar->MarkFromStoredDescription();
       Bar->ApplyLoadedState();
     }
-    // Reading the stored toolbar layout is a later part.
+    // A design copy reads no layout: it is the form as its code builds it.
+    if (!FDesigning && !BuildingBarDesignCopy()) {
+      if (StoreInRegistry) ReadLayoutFromRegistry(RegistryPath);
+      if (StoreInIniFile) ReadLayoutFromIni(IniFileName);
+    }
   }
   for (TkdDockControl* Dock : FDockControls) Dock->Realign();
 }
@@ -510,8 +532,12 @@ void TkdBarManager::SetDockControlHeights(const std::vector<int32_t>& Sizes) {
 void TkdBarManager::SetLockUpdate(bool Value) {
   if (FLockUpdate == Value) return;
   FLockUpdate = Value;
-  for (TkdDockControl* Dock : FDockControls)
-    if (Dock->HandleAllocated() && IsWindowVisible(Dock->GetHandle())) SendMessage(Dock->GetHandle(), WM_SETREDRAW, !Value, 0);
+  // Locking switches the visible docks' redraw off, which takes their visible bit away:
+  // unlocking gives it back to every dock that is to be visible.
+  for (TkdDockControl* Dock : FDockControls) {
+    if (!Dock->HandleAllocated() || !Dock->GetVisible()) continue;
+    if (!Value || IsWindowVisible(Dock->GetHandle())) SendMessage(Dock->GetHandle(), WM_SETREDRAW, !Value, 0);
+  }
   for (int32_t I = 0; I < FBars->Count(); ++I) {
     TkdBar* Bar = FBars->GetItem(I);
     if (Bar->GetVisible() && Bar->GetDockingStyle() != dsNone)
@@ -818,7 +844,8 @@ void TkdBarManager::Notification(TComponent* AComponent, TOperation Operation) {
   Drop(FDisabledImages, FDisabledImagesLink);
   Drop(FDisabledLargeImages, FDisabledLargeImagesLink);
   if (auto* Dock = dynamic_cast<TkdDockControl*>(AComponent)) RemoveDockControl(Dock);
-  // Popup-menu links and popup menus are a later part.
+  if (FPopupMenuLinks) FPopupMenuLinks->ComponentRemoved(AComponent);
+  // Popup menus are a later part.
 }
 
 // ---------------------------------------------------------------------------------------

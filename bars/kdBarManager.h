@@ -24,6 +24,8 @@ class TCustomImageList;
 class TChangeLink;
 class TkdThemeChangedNotificator;
 struct HELPINFO;
+class TkdBarManagerCategories;
+class TkdBarPopupMenuLinks;
 
 using TkdBarEvent = TDelegate<void(TkdBarManager* Sender, TkdBar* ABar)>;
 using TkdBarVisibleChangeEvent = TDelegate<void(TkdBarManager* Sender, TkdBar* ABar)>;
@@ -91,10 +93,30 @@ class TkdBarManager : public TComponent {
   std::vector<int32_t> GetDockControlHeights() const;
   void SetDockControlHeights(const std::vector<int32_t>& Sizes);
 
-  // ---- Categories (names only until the categories part is built)
-  std::vector<std::string>& Categories() { return FCategories; }
-  const std::vector<std::string>& Categories() const { return FCategories; }
-  int32_t GetCategoryCount() const { return static_cast<int32_t>(FCategories.size()); }
+  // ---- Categories (kdBarCategories.cpp)
+  TkdBarManagerCategories* Categories() const { return FCategories.get(); }
+  int32_t GetCategoryCount() const;
+  TkdBarItemVisible GetCategoryItemsVisible(int32_t Index) const;
+  bool GetCategoryVisible(int32_t Index) const;
+  // Gives the category's items whose Visible was the category's value the new one; with
+  // AutoHideEmptyBars hides the bars that end up empty and shows those it hid again.
+  void SetCategoryItemsVisible(int32_t Index, TkdBarItemVisible Value);
+  void SetCategoryVisible(int32_t Index, bool Value);
+  int32_t VisibleCategoryToIndex(int32_t N) const;
+  void ForgetAutoHiddenBar(TkdBar* Bar);
+
+  // ---- Groups and popup-menu links (kdBarCategories.cpp)
+  TkdBarGroup* CreateGroup();
+  void AddGroup(TkdBarGroup* Group);
+  void InsertGroup(int32_t Index, TkdBarGroup* Group);
+  void RemoveGroup(TkdBarGroup* Group);
+  int32_t GetGroupCount() const { return static_cast<int32_t>(FGroups.size()); }
+  TkdBarGroup* GetGroup(int32_t Index) const;
+  TkdBarPopupMenuLinks* GetPopupMenuLinks() const { return FPopupMenuLinks.get(); }
+
+  // ---- Hints (kdBarHints.cpp): the only entry for hints, from the bar and menu windows.
+  void UpdateHint(bool Show, const std::string& Text = std::string());
+  void DisplayHint();
 
   // ---- State
   bool IsDesigning() const { return FDesigning; }
@@ -182,6 +204,16 @@ class TkdBarManager : public TComponent {
   void SetDisabledImages(TCustomImageList* Value);
   TCustomImageList* GetDisabledLargeImages() const { return FDisabledLargeImages; }
   void SetDisabledLargeImages(TCustomImageList* Value);
+
+  // ---- Layout store (kdBarLayoutStore.cpp): the bars' arrangement and the personalization
+  // options under a registry key (below HKEY_CURRENT_USER) or in an INI file. An empty
+  // path or file name does nothing.
+  void WriteLayoutToRegistry(const std::string& Path);
+  void ReadLayoutFromRegistry(const std::string& Path);
+  void WriteLayoutToIni(const std::string& FileName);
+  void ReadLayoutFromIni(const std::string& FileName);
+  // "Form.Dock" names a dock site of another form, "Dock" one of the manager's own form.
+  TkdBarDockControl* FindDockControlByPath(const std::string& Path) const;
 
   // ---- Docking
   virtual bool CanDocking(TkdBar* Bar, TkdBarDockingStyle Style, TkdDockControl* DockControl);
@@ -285,7 +317,8 @@ class TkdBarManager : public TComponent {
   TkdBarShowPopupEvent OnShowToolbarsPopup;
   TkdBarClickItemEvent OnClickItem;
 
-  // ---- The owner form's messages and the floating bars (kdBarOwnerForm.cpp)
+  // ---- The owner form's messages and the floating bars (kdBarOwnerForm.cpp), handed
+  // over by the call-window hook (kdBarHooks.cpp), with those of its MDI children.
   // Sees every message of the form's window before the form does; never consumes one.
   void FormMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
   bool IsFormActive() const { return FFormActive; }
@@ -348,7 +381,10 @@ class TkdBarManager : public TComponent {
   bool FLockUpdate = false;
   int32_t FReadCount = 0;
   std::vector<TkdBarItem*> FItems;
-  std::vector<std::string> FCategories;
+  std::unique_ptr<TkdBarManagerCategories> FCategories;
+  std::vector<TkdBar*> FAutoHiddenBars;
+  std::vector<TkdBarGroup*> FGroups;
+  std::unique_ptr<TkdBarPopupMenuLinks> FPopupMenuLinks;
   std::vector<TkdDockControl*> FDockControls;
   std::vector<TkdBar*> FBarsToShowAgain;
   std::unique_ptr<TkdBars> FBars;
@@ -367,6 +403,7 @@ class TkdBarManager : public TComponent {
   bool FMDIChildMaximized = false;
   bool FMergedBarVisible = false;
   bool FMDILock = false;
+  bool FMDIChanging = false;
   TkdBarItem* FDraggedItem = nullptr;
   TkdBarItemLink* FDraggedLink = nullptr;
   bool FDraggingItem = false;

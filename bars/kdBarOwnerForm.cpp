@@ -39,14 +39,16 @@ bool FormIsMinimized(TCustomForm* Form) {
 
 void TkdBarManager::FormMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
   TCustomForm* Form = FOwnerForm;
-  if (!Form || IsDestroying()) return;
+  if (!Form) return;
   if (Form->ComponentState().Contains(csDestroying)) {
-    // The layout is written once, when the form's window goes with the form.
+    // The layout is written once, when the form's window goes with the form (the manager
+    // goes with it too).
     if (Msg != WM_DESTROY || FDesigning || FLayoutWritten) return;
     FLayoutWritten = true;
     WriteStoredLayout();
     return;
   }
+  if (IsDestroying()) return;
   switch (Msg) {
     case WM_CREATE: ShowWaitingBars(); break;
     case WM_ACTIVATE: {
@@ -116,17 +118,21 @@ void TkdBarManager::FormMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 void TkdBarManager::ShowWaitingBars() {
-  if (FBarsToShowAgain.empty()) return;
-  // Each dock's window comes back first (a dock shows its own waiting bars with it).
-  for (TkdDockControl* Dock : std::vector<TkdDockControl*>(FDockControls)) Dock->HandleNeeded();
-  std::vector<TkdBar*> Waiting;
-  Waiting.swap(FBarsToShowAgain);
-  for (auto It = Waiting.rbegin(); It != Waiting.rend(); ++It) {
-    TkdBar* Bar = *It;
+  // Docked bars come back with their dock's window, which the class library makes right
+  // after the form's (ShowBarsAgain); floating ones are shown again here, the last added
+  // first. A bar that cannot have its window yet stays for its dock to show.
+  for (size_t I = FBarsToShowAgain.size(); I-- > 0;) {
+    if (I >= FBarsToShowAgain.size()) continue;  // a bar's showing changed the list
+    TkdBar* Bar = FBarsToShowAgain[I];
+    if (Bar->GetDockingStyle() != dsNone) continue;
     TkdBarControl* W = Bar->GetControl();
-    if (!Bar->GetVisible() || (W && W->HandleAllocated())) continue;
-    Bar->SetVisible(false);
-    Bar->SetVisible(true);
+    if (Bar->GetVisible() && !(W && W->HandleAllocated())) {
+      Bar->SetVisible(false);
+      Bar->SetVisible(true);
+      W = Bar->GetControl();
+      if (!W || !W->HandleAllocated()) continue;
+    }
+    ForgetBarToShowAgain(Bar);
   }
 }
 
@@ -258,6 +264,6 @@ void TkdBarManager::ShowItemHelp(const HELPINFO& Info) {
 }
 
 void TkdBarManager::WriteStoredLayout() {
-  // The toolbar layout store writes the user's arrangement here once it is part of the
-  // manager (StoreInRegistry, StoreInIniFile).
+  if (StoreInRegistry) WriteLayoutToRegistry(RegistryPath);
+  if (StoreInIniFile) WriteLayoutToIni(IniFileName);
 }

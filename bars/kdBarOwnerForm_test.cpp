@@ -4,6 +4,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "classlib/ControlsTestUtil.h"
+#include "platform/TestSupport.h"
 #include "platform/win32.h"
 
 namespace {
@@ -166,6 +167,36 @@ TEST_F(OwnerFormTest, FloatingBarsAreKeptInsideAChangedWorkArea) {
   Manager->KeepFloatingBarsOnScreen();
   EXPECT_EQ(Hidden->GetFloatLeft(), 0);
   EXPECT_EQ(Hidden->GetFloatTop(), 0);
+}
+
+TEST_F(OwnerFormTest, ANewWindowOfTheFormKeepsItsToolbars) {
+  // A new border style makes the form's window again: its toolbars' windows go with the
+  // old one and come back with the new one.
+  Form->SetBorderStyle(bsSingle);
+  Pump();
+  ASSERT_NE(Floating->GetControl(), nullptr);
+  ASSERT_NE(Docked->GetControl(), nullptr);
+  EXPECT_TRUE(Floating->GetControl()->HandleAllocated());
+  EXPECT_TRUE(DockedShown());
+  Manager->FormMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_TRUE(FloatingShown());
+  EXPECT_EQ(Manager->BarsToShowAgainCount(), 0);
+}
+
+TEST_F(OwnerFormTest, TheLayoutIsWrittenOnceWhenTheFormGoes) {
+  klv::testing::PrivateRegistry Registry{"bars-owner"};
+  const std::string Path = "Software\\Kelvora\\Tests\\OwnerFormLayout";
+  Manager->SetName("BarManager");
+  Manager->RegistryPath = Path;
+  Manager->StoreInRegistry = true;
+  // Messages of a form that lives write nothing.
+  Manager->FormMessage(WM_DESTROY, 0, 0);
+  HKEY Key = nullptr;
+  EXPECT_NE(RegOpenKeyEx(HKEY_CURRENT_USER, Path.c_str(), 0, KEY_READ, &Key), ERROR_SUCCESS);
+  Form.reset();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, Path.c_str(), 0, KEY_READ, &Key), ERROR_SUCCESS)
+      << "written when the form's window went";
+  RegCloseKey(Key);
 }
 
 class ItemHelpTest : public OwnerFormTest {

@@ -137,12 +137,14 @@ void TkdBarItemControl::Click() {
   }
   bool KeepPressed = TheItem->GetUnclickAfterDoing() && (!ClosesMenusOnClick() || !Window->IsMenuWindow());
   if (KeepPressed) SetExecuting(true);
-  if (ClosesMenusOnClick()) Window->CloseAll();
-  // The click handler may free the item, its links and this view: after it, the link and
-  // this view are touched only while their life flags say they still exist.
+  // Closing the menus frees the views of their windows, this one among them; the click
+  // handler may free the item, its links and this view: after either, the link and this
+  // view are touched only while their life flags say they still exist.
   bool WasExecuting = KeepPressed;
   const TLifeFlag::TWatch SelfAlive = FLife.Watch();
   const TLifeFlag::TWatch OriginalAlive = Original->LifeWatch();
+  if (ClosesMenusOnClick()) Window->CloseAll();
+  if (!OriginalAlive.Alive()) return;
   TheItem->SetClickItemLink(Original);
   TheItem->Click();
   if (!OriginalAlive.Alive()) return;
@@ -202,6 +204,22 @@ bool TkdBarButtonControl::ShowsCaption() const {
   return S == psCaption || S == psCaptionGlyph;
 }
 
+int32_t BarTextWidth(TCustomkdBarControl* Window, std::string_view Text) {
+  if (!Window) return 0;
+  // A memory DC of the screen's kind measures as the screen does, without making and
+  // releasing a screen DC for every view of every layout (a bar is measured many times).
+  static const HDC DC = CreateCompatibleDC(nullptr);
+  HFONT Font = Window->HandleAllocated() ? reinterpret_cast<HFONT>(SendMessage(Window->GetHandle(), WM_GETFONT, 0, 0))
+                                         : nullptr;
+  TkdBarManager* M = Window->GetBarManager();
+  if (!Font && M) Font = M->GetBarFontHandle();
+  HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
+  SIZE Size{0, 0};
+  GetTextExtentPoint32(DC, Text.data(), static_cast<int>(Text.size()), &Size);
+  if (Old) SelectObject(DC, Old);
+  return Size.cx;
+}
+
 namespace {
 
 // The caption as shown: accelerator ampersands dropped, "&&" a single "&".
@@ -221,19 +239,7 @@ std::string ShownCaption(const std::string& Caption) {
 }
 
 int32_t CaptionWidth(TCustomkdBarControl* Window, const std::string& Caption) {
-  if (!Window) return 0;
-  HDC DC = GetDC(nullptr);
-  HFONT Font = Window->HandleAllocated() ? reinterpret_cast<HFONT>(SendMessage(Window->GetHandle(), WM_GETFONT, 0, 0))
-                                         : nullptr;
-  TkdBarManager* M = Window->GetBarManager();
-  if (!Font && M) Font = M->GetBarFontHandle();
-  HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
-  std::string S = ShownCaption(Caption);
-  SIZE Size{0, 0};
-  GetTextExtentPoint32(DC, S.c_str(), static_cast<int>(S.size()), &Size);
-  if (Old) SelectObject(DC, Old);
-  ReleaseDC(nullptr, DC);
-  return Size.cx;
+  return BarTextWidth(Window, ShownCaption(Caption));
 }
 
 int32_t FontSize(TCustomkdBarControl* Window) {
@@ -352,6 +358,11 @@ bool TkdBarButtonControl::IsCaptionHighlighted(bool Pressed) const {
 
 void TkdBarButtonControl::Paint(HDC DC, const RECT& R0, int32_t PaintType) {
   if (R0.right <= R0.left) return;
+  // A menu row: glyph column, caption and the lighter band of rarely used rows.
+  if (PaintType == vlMenu) {
+    PaintButtonView(this, DC, R0, PaintType);
+    return;
+  }
   TkdBarManager* M = GetBarManager();
   TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
   if (!Painter || !FParent) return;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bars/kdBarTypes.h"
 #include "classlib/Object.h"
@@ -32,6 +33,9 @@ class TkdBarItemControlMeta : public klv::classlib::TMetaClassOf<T>, public TkdB
       return new T(AParent, AItemLink);
   }
 };
+
+// The width of a text in the bar window's font.
+int32_t BarTextWidth(TCustomkdBarControl* Window, std::string_view Text);
 
 // The view constructor of a view class (nullptr for another class).
 const TkdBarItemControlClassOps* ItemControlClassOps(TClass AClass);
@@ -83,10 +87,14 @@ class TkdBarItemControl : public TObject {
   void ControlClick(bool ByMouse);
   virtual void Activate() { FActive = true; }
   virtual void Deactivate() { FActive = false; }
+  // Deactivates without the delay a view of a menu may take (its sub-menu closes now).
+  virtual void DeactivateNow() { Deactivate(); }
   bool IsActive() const { return FActive; }
   virtual bool WantsKey(uint16_t Key) const { return false; }
   virtual void KeyDown(uint16_t Key) {}
   virtual bool IsExpandable() const { return false; }
+  // A notification (WM_COMMAND code) of a window the view hosts; False: not the view's.
+  virtual bool ChildNotify(HWND Child, uint16_t Code) { return false; }
   virtual void DefaultAction() {}
 
   // ---- State
@@ -125,6 +133,11 @@ class TkdBarItemControl : public TObject {
   bool WrapBefore = false;
   bool BeginsGroup = false;  // the effective group flag when the window last laid out
   RECT SeparatorRect{0, 0, 0, 0};
+  // In a personalized menu: the view is rarely used, and starts a band of such views.
+  bool NonRecent = false;
+  bool BandStart = false;
+  // Set by a menu window on a left press just before it tells the view.
+  bool OpenedByMouse = false;
 
  protected:
   TLifeFlag FLife;  // the click handler may free this view

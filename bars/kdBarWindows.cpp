@@ -244,6 +244,7 @@ void TCustomkdBarControl::SetSizeAllCursor(bool On) { SetCursor(On ? crSizeAll :
 // ---- the active chain and the selection -------------------------------------------------------
 
 void TCustomkdBarControl::SetActive(bool Value) {
+  if (TkdBarManager* M = GetBarManager()) M->UpdateHint(false);
   if (FActive == Value) return;
   FActive = Value;
   if (Value) {
@@ -292,7 +293,10 @@ void TCustomkdBarControl::SetHotControl(TkdBarItemControl* Value) {
 void TCustomkdBarControl::ChangeSelectedControl(TkdBarItemControl* Value) {
   TkdBarItemControl* Previous = FSelectedControl;
   FSelectedControl = Value;
+  TkdBarManager* M = GetBarManager();
+  if (M && !IsCustomizing()) M->SetSelectedItem(Value);
   RepaintSelection(Previous);
+  if (M && (Value || IsMenuWindow() || FMarkState == 0)) M->UpdateHint(true);
 }
 
 bool TCustomkdBarControl::IgnoresMouseMove(POINT ClientPoint) {
@@ -323,6 +327,14 @@ void TCustomkdBarControl::WndProc(TMessage& Message) {
     case WM_MOUSEACTIVATE: Message.Result = MA_NOACTIVATE; return;
     case WM_ERASEBKGND: Message.Result = 1; return;
     case WM_KDBAR_RELAYOUT: Rebuild(); return;
+    case WM_COMMAND:
+      // A field hosted by a view (an edit item's) tells its view about its changes.
+      if (Message.LParam && FItemLinks)
+        for (int32_t I = 0; I < FItemLinks->GetCount(); ++I)
+          if (TkdBarItemControl* View = FItemLinks->GetItem(I)->GetControl();
+              View && View->ChildNotify(reinterpret_cast<HWND>(Message.LParam), HIWORD(Message.WParam)))
+            return;
+      break;
     case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS; return;
     case WM_LBUTTONDOWN:
       HandleLButtonDown(PointOf(Message.LParam), TShiftState());
@@ -426,6 +438,7 @@ void TCustomkdBarControl::HandleMouseMove(POINT P) {
 
 void TCustomkdBarControl::HandleMouseLeave() {
   if (FMarkState == 1) SetMarkState(0);
+  if (TkdBarManager* M = GetBarManager()) M->UpdateHint(false);
   if (IsCustomizing()) return;
   FLastMousePos = POINT{-1, -1};
   auto* B = dynamic_cast<TkdBarButtonControl*>(FSelectedControl);

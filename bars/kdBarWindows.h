@@ -56,6 +56,9 @@ class TCustomkdBarControl : public TCustomControl {
   void Describe(HDC DC, TkdBarPaintWindow& W);
   // The window's background over R (a view's face shows it where it draws no fill).
   void PaintBackground(HDC DC, const RECT& R) { FillBackground(DC, R); }
+  // The background of a rarely used view of a personalized menu.
+  virtual void FillNonRecentBackground(HDC DC, const RECT& R) { FillBackground(DC, R); }
+  virtual HBRUSH GetNonRecentBrush() const { return nullptr; }
 
   // ---- Views
   virtual void CreateControls();
@@ -89,6 +92,8 @@ class TCustomkdBarControl : public TCustomControl {
   int32_t GetMarkState() const { return FMarkState; }
   virtual bool IgnoresMouseMove(POINT ClientPoint);
   bool IsInActiveChain() const;
+  // The window whose item opened this one (none for a toolbar or a popup menu).
+  TCustomkdBarControl* GetParentBarControl() const { return FParentBarControl; }
   void SetSizeAllCursor(bool On);
 
   // ---- Metrics from the window font
@@ -112,8 +117,6 @@ class TCustomkdBarControl : public TCustomControl {
 
   // The head of the chain of active bar windows (none when nothing is active).
   static TCustomkdBarControl* ActiveBarControl();
-  // The window one level up: the one whose view opened this one.
-  TCustomkdBarControl* GetParentBarControl() const { return FParentBarControl; }
 
  protected:
   void CreateWnd() override;

@@ -484,17 +484,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_KEYDOWN:
-      // F1 alone asks for context help on the window that has the keys; WM_HELP goes up
-      // the parent chain to whoever answers it.
-      if (wParam == VK_F1 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0) {
-        HELPINFO hi{};
-        hi.cbSize = sizeof hi;
-        hi.iContextType = HELPINFO_WINDOW;
-        hi.iCtrlId = w->IsChild() ? static_cast<int>(w->id) : 0;
-        hi.hItemHandle = hwnd;
-        hi.dwContextId = w->helpId;
-        GetCursorPos(&hi.MousePos);
-        SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+      // F1 alone asks for help on the window with the focus; WM_HELP goes up the parents.
+      if (wParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+        HELPINFO info{};
+        info.cbSize = sizeof(info);
+        info.iContextType = HELPINFO_WINDOW;
+        info.iCtrlId = GetDlgCtrlID(hwnd);
+        info.hItemHandle = hwnd;
+        info.dwContextId = GetWindowContextHelpId(hwnd);
+        GetCursorPos(&info.MousePos);
+        SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
       }
       return 0;
     case WM_SYSKEYDOWN:

@@ -1,20 +1,9 @@
-// Context help (WM_HELP) and the menus the window system keeps for windows: the system
+// Help commands and the menus the window system keeps for windows: the system
 // menu of a window with WS_SYSMENU, read with the menu calls below.
 #pragma once
 
 #include "platform/win32_types.h"
-
-// WM_HELP's LPARAM.
-struct HELPINFO {
-  UINT cbSize;
-  int iContextType;
-  int iCtrlId;
-  HANDLE hItemHandle;
-  DWORD_PTR dwContextId;
-  POINT MousePos;
-};
-using LPHELPINFO = HELPINFO*;
-constexpr int HELPINFO_WINDOW = 0x0001, HELPINFO_MENUITEM = 0x0002;
+#include "platform/win32_user.h"
 
 // Help commands (handed to the application's help event).
 constexpr UINT HELP_CONTEXT = 0x0001, HELP_QUIT = 0x0002, HELP_CONTENTS = 0x0003, HELP_CONTEXTPOPUP = 0x0008,
