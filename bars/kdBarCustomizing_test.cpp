@@ -20,37 +20,7 @@ using klv::classlib::testutil::Pump;
 using klv::classlib::testutil::TOwned;
 namespace pt = klv::platform::test;
 
-// Runs the steps of a drag from inside its loop: each step on a thread timer that the
-// loop's own dispatch serves, a few idle ticks between them; when they run out the
-// capture is released, which ends any loop.
-struct Script {
-  static std::vector<std::function<void()>>& Steps() {
-    static std::vector<std::function<void()>> S;
-    return S;
-  }
-  static void Tick(HWND, UINT, UINT_PTR Id, DWORD) {
-    auto& S = Steps();
-    if (S.empty()) {
-      KillTimer(nullptr, Id);
-      ReleaseCapture();
-      return;
-    }
-    auto Step = S.front();
-    S.erase(S.begin());
-    Step();
-  }
-  static void Run(const std::function<void()>& Start, std::vector<std::function<void()>> Steps_) {
-    Steps().clear();
-    for (auto& Step : Steps_) {
-      Steps().push_back(std::move(Step));
-      for (int I = 0; I < 3; ++I) Steps().push_back([] {});
-    }
-    const UINT_PTR Id = SetTimer(nullptr, 0, 1, &Script::Tick);
-    Start();
-    KillTimer(nullptr, Id);
-    Steps().clear();
-  }
-};
+using Script = klv::bars::testutil::LoopScript;
 
 class CustomizingTest : public BarTest {
  protected:

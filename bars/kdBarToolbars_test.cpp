@@ -81,9 +81,8 @@ TEST_F(ToolbarTest, SettersCorrectValues) {
 
 TEST_F(ToolbarTest, ShowingMakesAWindowAndHidingFreesIt) {
   std::vector<std::string> Log;
-  Manager->OnBarVisibleChange = TkdBarVisibleChangeEvent([&](TkdBarManager*, TkdBar* B) {
-    Log.push_back(B->GetCaption() + (B->GetVisible() ? ":shown" : ":hidden"));
-  });
+  Manager->OnBarVisibleChange = TkdBarVisibleChangeEvent(
+      [&](TkdBarManager*, TkdBar* B) { Log.push_back(B->GetCaption() + (B->GetVisible() ? ":shown" : ":hidden")); });
   TkdBar* B = Bar("Standard");
   TkdBarButton* Save = Button("Save");
   Link(B, Save);
@@ -327,36 +326,10 @@ namespace {
 
 namespace pt = klv::platform::test;
 
-// Drives a drag loop from inside: each step runs on a thread timer that the loop's own
-// message dispatch serves; once the steps run out the capture is released, which ends
-// any loop.
+// Drags a bar with the steps run from inside the drag loop.
 struct DragScript {
-  static std::vector<std::function<void()>>& Steps() {
-    static std::vector<std::function<void()>> S;
-    return S;
-  }
-  static void Tick(HWND, UINT, UINT_PTR Id, DWORD) {
-    auto& S = Steps();
-    if (S.empty()) {
-      KillTimer(nullptr, Id);
-      ReleaseCapture();
-      return;
-    }
-    auto Step = S.front();
-    S.erase(S.begin());
-    Step();
-  }
-  // Between two steps the loop gets a few ticks to take the input a step injected.
   static void Run(TkdBars* Bars, TkdBarControl* W, std::vector<std::function<void()>> Script) {
-    Steps().clear();
-    for (auto& Step : Script) {
-      Steps().push_back(std::move(Step));
-      for (int I = 0; I < 3; ++I) Steps().push_back([] {});
-    }
-    const UINT_PTR Id = SetTimer(nullptr, 0, 1, &DragScript::Tick);
-    Bars->DragBar(W);
-    KillTimer(nullptr, Id);
-    Steps().clear();
+    klv::bars::testutil::LoopScript::Run([&] { Bars->DragBar(W); }, std::move(Script));
   }
 };
 
