@@ -127,6 +127,17 @@ TEST_F(CustomizingTest, ModeOnAndOff) {
   EXPECT_TRUE(OtherManager->IsCustomizing());
 }
 
+TEST_F(CustomizingTest, ADoubleClickOnADockStartsCustomizing) {
+  Manager->SetCustomizing(false);
+  HWND Dock = Manager->Bars()->GetDockControl(dsTop)->GetHandle();
+  Manager->CanCustomize = false;
+  SendMessage(Dock, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(1, 1));
+  EXPECT_FALSE(Manager->IsCustomizing());
+  Manager->CanCustomize = true;
+  SendMessage(Dock, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(1, 1));
+  EXPECT_TRUE(Manager->IsCustomizing());
+}
+
 TEST_F(CustomizingTest, ACommandMovesToAnotherToolbar) {
   const POINT Target = At(B, "Open", 0.25);
   TCursor During = crDefault;
