@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bars/kdBar.h"
 #include "classlib/ControlsTestUtil.h"
@@ -27,6 +29,39 @@ class TCountingButton : public TkdBarButton {
   }
   bool UsesLargeImages() const override { return Large; }
   bool UsesHotImages() const override { return Hot; }
+};
+
+// Drives a modal loop (a drag) from inside: Start enters the loop, and each step runs on a
+// thread timer that the loop's own message dispatch serves, with a few idle ticks after
+// it for the loop to take the input the step injected; once the steps run out the capture
+// is released, which ends any loop.
+struct LoopScript {
+  static std::vector<std::function<void()>>& Steps() {
+    static std::vector<std::function<void()>> S;
+    return S;
+  }
+  static void Tick(HWND, UINT, UINT_PTR Id, DWORD) {
+    auto& S = Steps();
+    if (S.empty()) {
+      KillTimer(nullptr, Id);
+      ReleaseCapture();
+      return;
+    }
+    auto Step = S.front();
+    S.erase(S.begin());
+    Step();
+  }
+  static void Run(const std::function<void()>& Start, std::vector<std::function<void()>> Script) {
+    Steps().clear();
+    for (auto& Step : Script) {
+      Steps().push_back(std::move(Step));
+      for (int I = 0; I < 3; ++I) Steps().push_back([] {});
+    }
+    const UINT_PTR Id = SetTimer(nullptr, 0, 1, &LoopScript::Tick);
+    Start();
+    KillTimer(nullptr, Id);
+    Steps().clear();
+  }
 };
 
 class BarTest : public klv::classlib::testutil::ControlTest {

@@ -452,6 +452,13 @@ void TkdDockControl::WndProc(TMessage& Message) {
     case WM_SHOWBARSAGAIN:
       if (FBarManager) FBarManager->ShowBarsAgain(this);
       return;
+    case WM_LBUTTONDBLCLK:
+      // A double click on a dock's free space starts customizing.
+      if (FBarManager && FBarManager->CanCustomize) {
+        FBarManager->SetCustomizing(true);
+        return;
+      }
+      break;
     case WM_MOUSEACTIVATE:
       if (FBarManager && !FBarManager->IsDesigning()) {
         Message.Result = MA_NOACTIVATE;

@@ -315,6 +315,8 @@ TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
 
 TkdBarManager::~TkdBarManager() {
   if (!FConstructed) return;
+  // A form that frees its components before its window: the layout is written now.
+  if (FOwnerForm && FOwnerForm->ComponentState().Contains(csDestroying)) FormMessage(WM_DESTROY, 0, 0);
   FLookAndFeel.reset();
   FThemeListener.reset();
   ForgetBarHintManager(this);
@@ -356,9 +358,9 @@ void TkdBarManager::Loaded() {
       TkdBar* Bar = FBars->GetItem(I);
       Bar->MarkFromStoredDescription();
       Bar->ApplyLoadedState();
-      Bar->StoreDesign();
     }
-    if (!FDesigning) {
+    // A design copy reads no layout: it is the form as its code builds it.
+    if (!FDesigning && !BuildingBarDesignCopy()) {
       if (StoreInRegistry) ReadLayoutFromRegistry(RegistryPath);
       if (StoreInIniFile) ReadLayoutFromIni(IniFileName);
     }
@@ -678,7 +680,7 @@ void TkdBarManager::SetShowCloseButton(bool Value) {
 void TkdBarManager::SetHideFloatingBarsWhenInactive(bool Value) {
   if (FHideFloatingBarsWhenInactive == Value) return;
   FHideFloatingBarsWhenInactive = Value;
-  // Showing and hiding floating bars with the form's activation is a later part.
+  ShowFloatingBars(FFormActive || !Value, false, nullptr);
 }
 
 void TkdBarManager::SetImageListBkColor(TColor Value) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ class TCustomForm;
 class TCustomImageList;
 class TChangeLink;
 class TkdThemeChangedNotificator;
+struct HELPINFO;
 class TkdBarManagerCategories;
 class TkdBarPopupMenuLinks;
 
@@ -116,15 +118,11 @@ class TkdBarManager : public TComponent {
   void UpdateHint(bool Show, const std::string& Text = std::string());
   void DisplayHint();
 
-  // ---- Messages of the owner form and of its MDI children, handed over by the
-  // call-window hook (kdBarHooks.cpp).
-  virtual void FormMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {}
-  virtual void MDIChildChanged(HWND Window) {}
-
   // ---- State
   bool IsDesigning() const { return FDesigning; }
   bool IsCustomizing() const { return FCustomizing; }
-  void SetCustomizing(bool Value) { FCustomizing = Value; }
+  // Customizing mode on or off (kdBarCustomizing.cpp).
+  void SetCustomizing(bool Value);
   bool IsCustomizingOrDesigning() const { return FCustomizing || FDesigning; }
   bool IsLoading() const { return ComponentState().Contains(csLoading); }
   bool IsDestroying() const { return ComponentState().Contains(csDestroying); }
@@ -319,6 +317,49 @@ class TkdBarManager : public TComponent {
   TkdBarShowPopupEvent OnShowToolbarsPopup;
   TkdBarClickItemEvent OnClickItem;
 
+  // ---- The owner form's messages and the floating bars (kdBarOwnerForm.cpp), handed
+  // over by the call-window hook (kdBarHooks.cpp), with those of its MDI children.
+  // Sees every message of the form's window before the form does; never consumes one.
+  void FormMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
+  bool IsFormActive() const { return FFormActive; }
+  void SetFormActive(bool Active, bool Forced, HWND Window);
+  void ShowFloatingBars(bool Active, bool Forced, HWND Window);
+  void KeepFloatingBarsOnScreen();
+  // F1 on an item: its help context through the application's help.
+  void ShowItemHelp(const HELPINFO& Info);
+
+  // ---- Multiple-document frames (kdBarMDI.cpp)
+  void MDIChildChanged(HWND Window);
+  void MergeChildMenu(HWND Child, bool Activate, bool SystemMenuOnly, bool KeepLocked);
+  void AddSystemMenuItem(HWND Child);
+  void RemoveSystemMenuItem();
+  HWND GetActiveMDIChild() const;
+  HWND GetMDIActiveChild() const { return FMDIChild; }
+  bool IsMDIChildMaximized() const { return FMDIChildMaximized; }
+
+  // ---- Customizing (kdBarCustomizing.cpp)
+  // The modal drag loop of a link (or, with no link, of a command from the dialog's list).
+  void DragItem(TkdBarItem* Item, TkdBarItemLink* Link);
+  bool IsDraggingItem() const { return FDraggingItem; }
+  TkdBarItem* GetDraggedItem() const { return FDraggedItem; }
+  TkdBarItemLink* GetDraggedLink() const { return FDraggedLink; }
+  void SetDraggedItem(TkdBarItem* Item, TkdBarItemLink* Link) {
+    FDraggedItem = Item;
+    FDraggedLink = Link;
+  }
+  HWND DragCaptureWindow() const;
+  // The I-beam beside a view that shows where a dropped command goes; drawn twice it is gone.
+  void DrawInsertMark(TkdBarItemControl* View, bool InGap, bool Vertical, bool FirstHalf);
+  void FillToolbarsPopup(TkdBarItemLinks* Links);
+  void AddCustomizeItem(TkdBarItemLinks* Links, bool BeginGroup, TClass ItemClass);
+  void ToolbarsPopupItemClick(TObject* Sender);
+  void ResetUsageData();
+  bool ConfirmResetUsageData();
+  void CloseMenus();
+  // The form's stored design, built again by the builder its form class registered
+  // (RegisterBarDesignBuilder); none without one. The caller frees the form.
+  TCustomForm* BuildDesignTimeCopy();
+
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -351,6 +392,21 @@ class TkdBarManager : public TComponent {
   TkdBarControl* FKeyboardModeBar = nullptr;
   TkdBarItemControl* FSelectedItem = nullptr;
   int32_t FInitialUseCount = 20;
+
+  // Owner form, MDI and customizing state.
+  void ShowWaitingBars();
+  void WriteStoredLayout();
+  bool FFormActive = false;
+  bool FShowingFloatingBars = false;
+  bool FLayoutWritten = false;
+  HWND FMDIChild = nullptr;
+  bool FMDIChildMaximized = false;
+  bool FMergedBarVisible = false;
+  bool FMDILock = false;
+  bool FMDIChanging = false;
+  TkdBarItem* FDraggedItem = nullptr;
+  TkdBarItemLink* FDraggedLink = nullptr;
+  bool FDraggingItem = false;
 
   TkdBarManagerStyle FStyle = bmsEnhanced;
   std::unique_ptr<TkcLookAndFeel> FLookAndFeel;
@@ -422,6 +478,14 @@ class TkdBarManagerList {
 TkdBarManagerList& BarManagerList();
 // The live manager whose owner form is that component, or none.
 TkdBarManager* ManagerOfForm(const TComponent* Form);
+
+// Forms are built in code: a form class that wants its bars reset registers a builder
+// that makes a fresh form of that class's design (with its manager) for the resets.
+using TkdBarDesignBuilder = std::function<TCustomForm*()>;
+void RegisterBarDesignBuilder(const std::string& FormClassName, TkdBarDesignBuilder Builder);
+void UnregisterBarDesignBuilder(const std::string& FormClassName);
+// True while a design copy is being built: its manager reads no stored layout.
+bool BuildingBarDesignCopy();
 
 // The effective drawing style (never bmsUseLookAndFeel) and whether it is not the
 // Standard one.

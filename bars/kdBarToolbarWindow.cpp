@@ -726,7 +726,18 @@ bool TkdBarControl::IgnoresMouseMove(POINT ClientPoint) {
 
 // ---- MDI buttons ----------------------------------------------------------------------------
 
-bool TkdBarControl::ShowsMDIButtons() const { return FBar && FBar->GetIsMainMenu() && gMDIMaximized; }
+bool TkdBarControl::ShowsMDIButtons() const {
+  if (!FBar || !FBar->GetIsMainMenu()) return false;
+  if (gMDIMaximized) return true;
+  // A maximized document child of the manager's frame that has a system menu.
+  TkdBarManager* M = GetBarManager();
+  HWND Child = M && M->IsMDIChildMaximized() ? M->GetMDIActiveChild() : nullptr;
+  return Child && IsWindow(Child) && GetSystemMenu(Child, FALSE);
+}
+
+namespace {
+const UINT kMDICommands[] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
+}  // namespace
 
 bool TkdBarControl::ShowsCloseButtonArea() const {
   TkdBarManager* M = GetBarManager();
@@ -759,10 +770,14 @@ RECT TkdBarControl::GetMDIButtonRect(int32_t Index) const {
   return R;
 }
 
-bool TkdBarControl::IsMDIButtonEnabled(int32_t Index, uint32_t) const {
+bool TkdBarControl::IsMDIButtonEnabled(int32_t Index, uint32_t Flags) const {
   if (Index == 1) return true;
   if (Index == 2 && !ShowsMDIButtons()) return true;
-  return (gMDIDisabled & (1u << Index)) == 0;
+  if (gMDIMaximized) return (gMDIDisabled & (1u << Index)) == 0;
+  TkdBarManager* M = GetBarManager();
+  HMENU Menu = M && M->GetMDIActiveChild() ? GetSystemMenu(M->GetMDIActiveChild(), FALSE) : nullptr;
+  const UINT State = Menu && Index >= 0 && Index <= 2 ? GetMenuState(Menu, kMDICommands[Index], MF_BYCOMMAND) : 0;
+  return State == static_cast<UINT>(-1) || (State & Flags) == 0;
 }
 
 void TkdBarControl::DrawMDIButtons(HDC DC) {
@@ -872,6 +887,12 @@ void TkdBarControl::SwitchToNextBar(bool Forward) {
 
 void TkdBarControl::HandleLButtonDown(POINT P, TShiftState Shift) {
   if (IgnoreNextMouseUp) return;
+  if (IsCustomizing() && UpdateEditSizing(P)) {
+    // Dragging an edge of the selected edit item sets its width.
+    EditNewWidth = 0;
+    SetCapture(FHandle);
+    return;
+  }
   RECT Client{};
   ::GetClientRect(FHandle, &Client);
   bool InClient = PtInRect(&Client, P) != 0;
@@ -923,20 +944,32 @@ void TkdBarControl::HandleLButtonDown(POINT P, TShiftState Shift) {
 }
 
 void TkdBarControl::HandleLButtonUp(POINT P) {
+  if (EditSizing && GetCapture() == FHandle) {
+    EditSizingEnd(true);
+    return;
+  }
   if (FMDIPressed >= 0) {
     int32_t Pressed = FMDIPressed;
     bool Over = FMDIHot == Pressed;
     FMDIPressed = FMDIHot = -1;
     if (GetCapture() == FHandle) ReleaseCapture();
     Invalidate();
-    if (Over && !ShowsMDIButtons())
-      if (TkdBarManager* M = GetBarManager(); M && M->OnCloseButtonClick) M->OnCloseButtonClick(M);
+    TkdBarManager* M = GetBarManager();
+    if (Over && !ShowsMDIButtons()) {
+      if (M && M->OnCloseButtonClick) M->OnCloseButtonClick(M);
+    } else if (Over && M && M->GetMDIActiveChild()) {
+      SendMessage(M->GetMDIActiveChild(), WM_SYSCOMMAND, kMDICommands[Pressed], 0);
+    }
     return;
   }
   TCustomkdBarControl::HandleLButtonUp(P);
 }
 
 void TkdBarControl::HandleMouseMove(POINT P) {
+  if (EditSizing && GetCapture() == FHandle) {
+    EditSizingMove(P);
+    return;
+  }
   if (FMDIPressed >= 0) {
     RECT R = GetMDIButtonRect(FMDIPressed);
     int32_t Hot = PtInRect(&R, P) ? FMDIPressed : -1;
@@ -1078,6 +1111,9 @@ void TkdBarControl::RunCloseButtonLoop() {
 
 void TkdBarControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_CAPTURECHANGED:
+      if (EditSizing && EditNewWidth != 0) EditSizingEnd(false);
+      break;
     case WM_DESTROY: {
       // Destroyed by the system with the window it hangs on: remembered, so that the bar
       // comes back when that window does.
@@ -1170,6 +1206,16 @@ void TkdBarControl::WndProc(TMessage& Message) {
       if (ComponentState().Contains(csDestroying)) return;
       break;
     case WM_SETCURSOR:
+      if (GetCapture() == nullptr) {
+        POINT P{};
+        GetCursorPos(&P);
+        ::ScreenToClient(FHandle, &P);
+        if (UpdateEditSizing(P)) {
+          ::SetCursor(Screen->GetCursors(crkdBarEditSizing));
+          Message.Result = TRUE;
+          return;
+        }
+      }
       // Over the drag handle of a docked bar that may move: the four-way arrow.
       if (GetCapture() == nullptr && FDockingStyle != dsNone && !FDragging && FBar && FBar->CanMove() &&
           LOWORD(Message.LParam) == HTCLIENT) {

@@ -463,167 +463,42 @@ void TkdBar::Assign(TPersistent* Source) {
   SetVisible(S->FVisible);
 }
 
-// The design a bar returns to on Reset: its properties and its links, each link naming
-// its item (an item freed since is left out).
-struct TkdBar::TDesign {
-  struct TLink {
-    std::string ItemName;
-    bool BeginGroup, Visible, MostRecentlyUsed;
-    TkdBarUserDefines UserDefine;
-    std::string UserCaption;
-    std::unique_ptr<TBitmap> UserGlyph;
-    TkdBarPaintStyle UserPaintStyle;
-    int32_t UserWidth, UseCount, RecentIndex;
-  };
-  bool AllowClose, AllowCustomizing, AllowQuickCustomizing, AllowReset;
-  std::string Caption;
-  TkdBarDockControl* DockedDockControl;
-  TkdBarDockingStyle DockedDockingStyle;
-  int32_t DockedLeft, DockedTop, FloatLeft, FloatTop, FloatClientWidth, FloatClientHeight;
-  bool Hidden, IsMainMenu;
-  TkdBarDockingStyles NotDocking;
-  bool OneOnRow, RotateWhenVertical;
-  int32_t Row;
-  bool WholeRow;
-  TkdBarDockingStyle DockingStyle;
-  TkdBarDockControl* DockControl;
-  bool UseRecentItems, UseRestSpace;
-  TColor Color;
-  TFont Font;
-  bool UseOwnFont, Visible;
-  std::vector<TLink> Links;
-};
-
-void TkdBar::StoreDesign() {
-  auto D = std::make_unique<TDesign>();
-  D->AllowClose = FAllowClose;
-  D->AllowCustomizing = AllowCustomizing;
-  D->AllowQuickCustomizing = FAllowQuickCustomizing;
-  D->AllowReset = AllowReset;
-  D->Caption = FCaption;
-  D->DockedDockControl = FDockedDockControl;
-  D->DockedDockingStyle = DockedDockingStyle;
-  D->DockedLeft = FDockedLeft;
-  D->DockedTop = FDockedTop;
-  D->FloatLeft = FFloatLeft;
-  D->FloatTop = FFloatTop;
-  D->FloatClientWidth = FFloatClientWidth;
-  D->FloatClientHeight = FFloatClientHeight;
-  D->Hidden = FHidden;
-  D->IsMainMenu = FIsMainMenu;
-  D->NotDocking = NotDocking;
-  D->OneOnRow = OneOnRow;
-  D->RotateWhenVertical = FRotateWhenVertical;
-  D->Row = FRow;
-  D->WholeRow = FWholeRow;
-  D->DockingStyle = FDockingStyle;
-  D->DockControl = FDockControl;
-  D->UseRecentItems = FUseRecentItems;
-  D->UseRestSpace = FUseRestSpace;
-  D->Color = FColor;
-  D->Font.Assign(FFont.get());
-  D->UseOwnFont = FUseOwnFont;
-  D->Visible = FVisible;
-  for (int32_t I = 0; I < FItemLinks->GetCount(); ++I) {
-    const TkdBarItemLink* L = FItemLinks->GetItem(I);
-    if (!L->GetItem()) continue;
-    TDesign::TLink R{L->GetItem()->GetName(),
-                     L->GetStoredBeginGroup(),
-                     L->GetVisible(),
-                     L->GetMostRecentlyUsed(),
-                     L->GetUserDefine(),
-                     L->GetUserCaption(),
-                     nullptr,
-                     L->GetUserPaintStyle(),
-                     L->GetUserWidth(),
-                     L->UseCount,
-                     L->GetRecentIndex()};
-    if (L->GetUserGlyph() && !L->GetUserGlyph()->GetEmpty()) {
-      R.UserGlyph = std::make_unique<TBitmap>();
-      R.UserGlyph->Assign(L->GetUserGlyph());
-    }
-    D->Links.push_back(std::move(R));
-  }
-  FDesign = std::move(D);
-}
-
-void TkdBar::RestoreLinks(const TDesign& D) {
-  TkdBarManager* M = GetBarManager();
-  {
-    TUpdateScope Batch(FItemLinks.get());
-    FItemLinks->Clear();
-    for (const TDesign::TLink& R : D.Links) {
-      // Links find their items by name: an item freed since the design was kept is gone.
-      TkdBarItem* Item = M->ItemByName(R.ItemName);
-      if (!Item) continue;
-      TkdBarItemLink* L = FItemLinks->Add();
-      L->SetItem(Item);
-      L->SetUserCaption(R.UserCaption);
-      if (R.UserGlyph) L->SetUserGlyph(R.UserGlyph.get());
-      L->SetUserPaintStyle(R.UserPaintStyle);
-      L->SetUserWidth(R.UserWidth);
-      L->SetUserDefine(R.UserDefine);
-      L->SetBeginGroup(R.BeginGroup);
-      L->SetVisible(R.Visible);
-      L->SetMostRecentlyUsed(R.MostRecentlyUsed);
-      L->LoadedUseCount = R.UseCount;
-      L->LoadedRecentIndex = R.RecentIndex;
-    }
-  }
-  FItemLinks->ApplyLoadedState(false);
-  FItemLinks->CompactRecentOrder();
-}
-
 void TkdBar::Reset() {
   TkdBarManager* M = GetBarManager();
-  if (!M || !FDesign) return;  // nothing stored to go back to
-  const TDesign& D = *FDesign;
+  if (!M) return;
+  // The form's design built again; nothing to go back to without it.
+  TCustomForm* CopyForm = M->BuildDesignTimeCopy();
+  if (!CopyForm) return;
+  TScopeExit FreeCopy([CopyForm] { TObject::Free(CopyForm); });
+  TkdBarManager* Stored = ManagerOfForm(CopyForm);
+  if (!Stored || Stored->GetName() != M->GetName() || GetIndex() >= Stored->GetBars()->Count()) return;
+  TkdBar* Source = Stored->GetBars()->GetItem(GetIndex());
   M->DoBarBeforeReset(this);
-  // A dock site freed since the design was kept is not used.
-  auto Live = [M](TkdBarDockControl* Dock) -> TkdBarDockControl* {
-    for (int32_t I = 0; I < M->GetDockControlCount(); ++I)
-      if (M->GetDockControl(I) == Dock) return Dock;
-    return nullptr;
-  };
-  if (M->UseFullReset) {
-    const bool WasLocked = M->GetLockUpdate();
-    M->SetLockUpdate(true);
-    TScopeExit Unlock([&] { M->SetLockUpdate(WasLocked); });
-    const bool WasVisible = FVisible;
-    SetVisible(false);
-    SetAllowClose(D.AllowClose);
-    AllowCustomizing = D.AllowCustomizing;
-    SetAllowQuickCustomizing(D.AllowQuickCustomizing);
-    AllowReset = D.AllowReset;
-    SetCaption(D.Caption);
-    SetDockedDockControl(Live(D.DockedDockControl));
-    DockedDockingStyle = D.DockedDockingStyle;
-    SetDockedLeft(D.DockedLeft);
-    SetDockedTop(D.DockedTop);
-    SetFloatLeft(D.FloatLeft);
-    SetFloatTop(D.FloatTop);
-    SetFloatClientWidth(D.FloatClientWidth);
-    SetFloatClientHeight(D.FloatClientHeight);
-    SetHidden(D.Hidden);
-    SetIsMainMenu(D.IsMainMenu);
-    RestoreLinks(D);
-    NotDocking = D.NotDocking;
-    OneOnRow = D.OneOnRow;
-    SetRotateWhenVertical(D.RotateWhenVertical);
-    SetRow(D.Row);
-    SetWholeRow(D.WholeRow);
-    SetDockingStyleAndControl(D.DockingStyle, Live(D.DockControl));
-    SetUseRecentItems(D.UseRecentItems);
-    SetUseRestSpace(D.UseRestSpace);
-    SetColor(D.Color);
-    SetFont(const_cast<TFont*>(&D.Font));
-    SetUseOwnFont(D.UseOwnFont);
-    SetVisible(WasVisible);
-  } else {
-    const bool WasLocked = FLockUpdate;
-    SetLockUpdate(true);
-    TScopeExit Unlock([&] { SetLockUpdate(WasLocked); });
-    RestoreLinks(D);
+  {
+    // The copied links find their items by name on this form.
+    M->Updating();
+    TScopeExit Done([M] { M->Updated(); });
+    if (M->UseFullReset) {
+      const bool WasLocked = M->GetLockUpdate();
+      M->SetLockUpdate(true);
+      TScopeExit Unlock([&] { M->SetLockUpdate(WasLocked); });
+      const bool WasVisible = FVisible;
+      SetVisible(false);
+      Assign(Source);
+      SetVisible(false);
+      FItemLinks->AssignUsage(Source->ItemLinks());
+      SetVisible(WasVisible);
+    } else {
+      const bool WasLocked = FLockUpdate;
+      SetLockUpdate(true);
+      TScopeExit Unlock([&] { SetLockUpdate(WasLocked); });
+      FItemLinks->Assign(Source->ItemLinks());
+      FItemLinks->AssignUsage(Source->ItemLinks());
+    }
+    // A command freed since the design was built cannot come back.
+    for (int32_t I = FItemLinks->GetCount(); I-- > 0;)
+      if (!FItemLinks->GetItem(I)->GetItem()) TObject::Free(FItemLinks->GetItem(I));
+    // The menus of the bar's sub-items go back too once sub-items are part of the manager.
   }
   M->DoBarAfterReset(this);
 }

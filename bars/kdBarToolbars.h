@@ -123,16 +123,14 @@ class TkdBar : public TCollectionItem {
   // Takes a copy of the manager's font without making it the bar's own.
   void TakeManagerFont(TFont* Value);
   void Assign(TPersistent* Source) override;
-  // Back to the design the bar had when its form finished loading: with the manager's
-  // UseFullReset every property and the links, otherwise the links only (with their usage).
+  // Back to the form's design (the manager's design copy): with the manager's UseFullReset
+  // every property and the links, otherwise the links only (with their usage). Nothing
+  // without a design copy.
   void Reset();
   bool ConfirmReset();
   void MarkFromStoredDescription() { FFromStoredDescription = true; }
   // The bar is taking its own window away (hiding).
   bool IsHiding() const { return FHiding; }
-  // Keeps the bar's present design as the one Reset returns to (the manager calls it when
-  // its form has loaded: a form built in code has no other stored description).
-  void StoreDesign();
 
   // Detached sub-items (a later part keeps them here).
   void AddDetachedSubItem(TCustomkdBarSubItem* Item);
@@ -186,9 +184,6 @@ class TkdBar : public TCollectionItem {
   bool FFontUpdating = false;
   bool FHiding = false;
   std::vector<TCustomkdBarSubItem*> FDetachedSubItems;
-  struct TDesign;
-  std::unique_ptr<TDesign> FDesign;
-  void RestoreLinks(const TDesign& D);
 };
 
 class TkdBars : public TCollection {

@@ -81,9 +81,8 @@ TEST_F(ToolbarTest, SettersCorrectValues) {
 
 TEST_F(ToolbarTest, ShowingMakesAWindowAndHidingFreesIt) {
   std::vector<std::string> Log;
-  Manager->OnBarVisibleChange = TkdBarVisibleChangeEvent([&](TkdBarManager*, TkdBar* B) {
-    Log.push_back(B->GetCaption() + (B->GetVisible() ? ":shown" : ":hidden"));
-  });
+  Manager->OnBarVisibleChange = TkdBarVisibleChangeEvent(
+      [&](TkdBarManager*, TkdBar* B) { Log.push_back(B->GetCaption() + (B->GetVisible() ? ":shown" : ":hidden")); });
   TkdBar* B = Bar("Standard");
   TkdBarButton* Save = Button("Save");
   Link(B, Save);
@@ -213,20 +212,27 @@ TEST_F(ToolbarTest, FormBuiltInTheLoadingBracket) {
   EXPECT_TRUE(Standard->CanReset()) << "bars made inside the bracket count as read from a description";
 }
 
-TEST_F(ToolbarTest, ResetReturnsToTheDesignTheFormLoadedWith) {
-  Manager->BeginLoading();
-  TkdBar* B = Manager->Bars()->Add();
+// The form's toolbar as its code builds it: the design a reset goes back to.
+TkdBar* BuildStandardBar(TForm* F, TkdBarManager* M) {
+  TkdBar* B = M->Bars()->Add();
   B->SetCaption("Standard");
   B->SetDockingStyle(dsTop);
   B->SetVisible(true);
-  std::vector<TkdBarButton*> Buttons;
   for (const char* N : {"Save", "Cut", "Copy", "Paste"}) {
-    Buttons.push_back(Button(N));
-    Buttons.back()->SetName(std::string(N) + "Button");
-    Link(B, Buttons.back());
+    auto* Item = new TkdBarButton(F);
+    Item->SetCaption(N);
+    Item->SetName(std::string(N) + "Button");
+    B->ItemLinks()->Add()->SetItem(Item);
   }
   B->ItemLinks()->GetItem(2)->SetBeginGroup(true);
   B->ItemLinks()->GetItem(1)->SetUserCaption("Cu&t it");
+  return B;
+}
+
+TEST_F(ToolbarTest, ResetReturnsToTheDesignTheFormIsBuiltWith) {
+  Manager->SetName("BarManager");
+  Manager->BeginLoading();
+  TkdBar* B = BuildStandardBar(Form.get(), Manager);
   Manager->Loaded();
   ASSERT_TRUE(B->CanReset());
   auto Names = [&] {
@@ -238,11 +244,6 @@ TEST_F(ToolbarTest, ResetReturnsToTheDesignTheFormLoadedWith) {
     return S;
   };
   EXPECT_EQ(Names(), "SaveButton CutButton |CopyButton PasteButton ");
-  std::string Events;
-  Manager->OnBarBeforeReset =
-      TkdBarEvent([&](TkdBarManager*, TkdBar* Bar) { Events += "before:" + Bar->GetCaption() + " "; });
-  Manager->OnBarAfterReset = TkdBarEvent([&](TkdBarManager*, TkdBar* Bar) { Events += "after:" + Bar->GetCaption(); });
-
   // The user's changes: links removed, moved and added, a separator taken away, the bar
   // floated and renamed.
   TObject::Free(B->ItemLinks()->GetItem(0));
@@ -251,12 +252,41 @@ TEST_F(ToolbarTest, ResetReturnsToTheDesignTheFormLoadedWith) {
   Link(B, Button("Extra"));
   B->SetDockingStyle(dsNone);
   B->SetCaption("Mine");
-  TObject::Free(Buttons[3]);  // an item freed since: its link cannot come back
+  TObject::Free(Manager->ItemByName("PasteButton"));  // an item freed since: its link cannot come back
+  const std::string Changed = Names();
+
+  // Without a builder for the form's class there is no design to go back to.
+  B->Reset();
+  EXPECT_EQ(Names(), Changed);
+
+  int Built = 0;
+  RegisterBarDesignBuilder(Form->ClassName(), [&]() -> TCustomForm* {
+    ++Built;
+    EXPECT_TRUE(BuildingBarDesignCopy());
+    TForm* Copy = new TForm(nullptr);
+    auto* M = new TkdBarManager(Copy);
+    M->SetName("BarManager");
+    M->StoreInRegistry = true;
+    M->BeginLoading();
+    BuildStandardBar(Copy, M);
+    M->Loaded();
+    return Copy;
+  });
+  TScopeExit Unregister([&] { UnregisterBarDesignBuilder(Form->ClassName()); });
+  std::string Events;
+  Manager->OnBarBeforeReset =
+      TkdBarEvent([&](TkdBarManager*, TkdBar* Bar) { Events += "before:" + Bar->GetCaption() + " "; });
+  Manager->OnBarAfterReset = TkdBarEvent([&](TkdBarManager*, TkdBar* Bar) { Events += "after:" + Bar->GetCaption(); });
+  const int32_t FormsBefore = Screen->GetFormCount();
 
   B->Reset();
+  EXPECT_EQ(Built, 1);
+  EXPECT_EQ(Screen->GetFormCount(), FormsBefore) << "the copy is freed";
+  EXPECT_FALSE(BuildingBarDesignCopy());
   EXPECT_EQ(Events, "before:Mine after:Mine");
   EXPECT_EQ(Names(), "SaveButton CutButton |CopyButton ");
   EXPECT_EQ(B->ItemLinks()->GetItem(1)->GetCaption(), "Cu&t it");
+  EXPECT_EQ(B->ItemLinks()->GetItem(1)->GetItem(), Manager->ItemByName("CutButton")) << "this form's own items";
   EXPECT_EQ(B->GetDockingStyle(), dsNone) << "without UseFullReset only the links go back";
   EXPECT_EQ(B->GetCaption(), "Mine");
 
@@ -271,9 +301,9 @@ TEST_F(ToolbarTest, ResetReturnsToTheDesignTheFormLoadedWith) {
   EXPECT_EQ(B->GetControl()->GetDockingStyle(), dsTop);
   EXPECT_FALSE(Manager->GetLockUpdate()) << "the redraw lock is released";
 
-  // A bar made after loading has nothing to go back to.
+  // A bar the design does not have stays as it is.
   TkdBar* Later = Bar("Later");
-  Link(Later, Buttons[0]);
+  Link(Later, Button("Open"));
   Later->Reset();
   EXPECT_EQ(Later->ItemLinks()->GetCount(), 1);
 }
@@ -296,36 +326,10 @@ namespace {
 
 namespace pt = klv::platform::test;
 
-// Drives a drag loop from inside: each step runs on a thread timer that the loop's own
-// message dispatch serves; once the steps run out the capture is released, which ends
-// any loop.
+// Drags a bar with the steps run from inside the drag loop.
 struct DragScript {
-  static std::vector<std::function<void()>>& Steps() {
-    static std::vector<std::function<void()>> S;
-    return S;
-  }
-  static void Tick(HWND, UINT, UINT_PTR Id, DWORD) {
-    auto& S = Steps();
-    if (S.empty()) {
-      KillTimer(nullptr, Id);
-      ReleaseCapture();
-      return;
-    }
-    auto Step = S.front();
-    S.erase(S.begin());
-    Step();
-  }
-  // Between two steps the loop gets a few ticks to take the input a step injected.
   static void Run(TkdBars* Bars, TkdBarControl* W, std::vector<std::function<void()>> Script) {
-    Steps().clear();
-    for (auto& Step : Script) {
-      Steps().push_back(std::move(Step));
-      for (int I = 0; I < 3; ++I) Steps().push_back([] {});
-    }
-    const UINT_PTR Id = SetTimer(nullptr, 0, 1, &DragScript::Tick);
-    Bars->DragBar(W);
-    KillTimer(nullptr, Id);
-    Steps().clear();
+    klv::bars::testutil::LoopScript::Run([&] { Bars->DragBar(W); }, std::move(Script));
   }
 };
 

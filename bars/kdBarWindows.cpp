@@ -2,10 +2,13 @@
 // active windows, mouse and keyboard, metrics, painting the views).
 #include "bars/kdBarWindows.h"
 
+#include "bars/kdBarMDI.h"
+
 #include <algorithm>
 
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
+#include "bars/kdBarMDI.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarPainter.h"
 #include "bars/kdBarToolbars.h"
@@ -346,6 +349,7 @@ void TCustomkdBarControl::WndProc(TMessage& Message) {
     case WM_CAPTURECHANGED:
       TCustomControl::WndProc(Message);
       FPressedControl = nullptr;
+      DragPending = false;
       return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
@@ -365,7 +369,11 @@ void TCustomkdBarControl::HandleLButtonDown(POINT P, TShiftState) {
   if (IgnoreNextMouseUp || !FItemLinks || FItemLinks->GetShownItemCount() == 0) return;
   TkdBarItemControl* View = InClient(FHandle, P) ? ItemControlAtPos(P) : nullptr;
   if (View && !IsCustomizing() && (!View->GetEnabled() || !(View->CanSelect() || View->CanClick()))) View = nullptr;
-  if (!View || IsCustomizing()) return;
+  if (IsCustomizing()) {
+    CustomizingLButtonDown(P, View);
+    return;
+  }
+  if (!View) return;
   SetSelectedControl(View);
   auto* Button = dynamic_cast<TkdBarButtonControl*>(View);
   if (Button) Button->PressedByMouse = true;
@@ -385,6 +393,11 @@ void TCustomkdBarControl::HandleLButtonUp(POINT P) {
     IgnoreNextMouseUp = false;
     return;
   }
+  if (DragPending) {
+    DragPending = false;
+    if (GetCapture() == FHandle) ReleaseCapture();
+    return;
+  }
   bool HadPressed = FPressedControl != nullptr;
   if (HadPressed && GetCapture() == FHandle) ReleaseCapture();
   if (InClient(FHandle, P) && FActive && !IsCustomizing()) {
@@ -401,6 +414,7 @@ void TCustomkdBarControl::HandleLButtonUp(POINT P) {
 
 void TCustomkdBarControl::HandleMouseMove(POINT P) {
   if (FDestroying) return;
+  if (DragPending && CustomizingMouseMove(P)) return;
   if (FPressedControl) {
     RECT R = GetItemControlRect(FPressedControl);
     bool Hot = PtInRect(&R, P) != 0;
@@ -434,6 +448,11 @@ void TCustomkdBarControl::HandleMouseLeave() {
 }
 
 void TCustomkdBarControl::HandleDblClick(POINT P) {
+  // A view that answers double clicks itself: the system-menu icon closes its child.
+  if (auto* SystemMenu = dynamic_cast<TSystemMenuSubItemControl*>(ItemControlAtPos(P)); SystemMenu && !IsCustomizing()) {
+    SystemMenu->DoubleClick();
+    return;
+  }
   if (!FSelectedControl) return;
   // A second press on the selected view.
   HandleLButtonDown(P, TShiftState());

@@ -110,6 +110,10 @@ class TCustomkdBarControl : public TCustomControl {
 
   TkdBarItemControl* GetPressedControl() const { return FPressedControl; }
   bool IgnoreNextMouseUp = false;
+  // Customizing: a view was pressed; moving out of the drag rectangle around
+  // DragStartPos starts dragging it (kdBarCustomizing.cpp).
+  bool DragPending = false;
+  POINT DragStartPos{0, 0};
 
   // The head of the chain of active bar windows (none when nothing is active).
   static TCustomkdBarControl* ActiveBarControl();
@@ -128,6 +132,10 @@ class TCustomkdBarControl : public TCustomControl {
   virtual void HandleDblClick(POINT P);
   virtual void FillBackground(HDC DC, const RECT& R);
   bool Alive() const;
+  // The customizing side of a press and of a move (kdBarCustomizing.cpp); the move
+  // answers true when it started a drag.
+  void CustomizingLButtonDown(POINT P, TkdBarItemControl* View);
+  bool CustomizingMouseMove(POINT P);
 
   TkdBarItemLinks* FItemLinks = nullptr;
   TkdBarItemControl* FSelectedControl = nullptr;
@@ -239,6 +247,14 @@ class TkdBarControl : public TCustomkdBarControl {
   // Docked or floating double click: to the last dock, or off the docks.
   void ToggleDocking();
 
+  // ---- Widths of edit items dragged by their edges while customizing (kdBarCustomizing.cpp)
+  bool EditSizing = false;
+  bool EditSizingFromRight = false;
+  int32_t EditNewWidth = 0;  // the width the sizing frame shows; 0 while none is drawn
+  // Recomputes EditSizing for a client point: within 7 pixels inside an edge of the
+  // selected view whose command has a width of its own.
+  bool UpdateEditSizing(POINT P);
+
  protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
@@ -259,6 +275,9 @@ class TkdBarControl : public TCustomkdBarControl {
   LRESULT HitTest(POINT Screen, LRESULT Default);
   void RunCloseButtonLoop();
   void DrawMDIButtons(HDC DC);
+  void EditSizingMove(POINT P);
+  void EditSizingEnd(bool Take);
+  void DrawEditSizingFrame();
   // The shown views with their sizes, in link order.
   std::vector<kdbar::LayoutItem> LayoutItems(bool Vertical, bool RotatedCaption);
   // Personalized bars (recent items in force, not designing) show on a short single line

@@ -11,6 +11,7 @@
 #include "classlib/Scopes.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
+#include "platform/win32_sysmenu.h"
 #include "classlib/Threads.h"
 
 KLV_CLASS_IMPL(TScrollingWinControl)
@@ -79,6 +80,12 @@ class TMDIClient : public TWinControl {
     TObject::Free(C);
   }
   TCustomForm* Active() const { return Children.empty() ? nullptr : Children.front(); }
+  // The window class every program's document client has: components find the client
+  // of a frame by it.
+  void CreateParams(TCreateParams& Params) override {
+    TWinControl::CreateParams(Params);
+    Params.WinClassName = "MDICLIENT";
+  }
 
   void Add(TCustomForm* Child) {
     if (std::find(Children.begin(), Children.end(), Child) == Children.end()) Children.push_back(Child);
@@ -726,6 +733,9 @@ bool TApplication::GetActive() const {
   HWND A = GetActiveWindow();
   return A && TWinControl::FindControl(A);
 }
+
+bool TApplication::HelpCommand(UINT Command, ULONG_PTR Data) { return OnHelp && OnHelp(Command, Data); }
+bool TApplication::HelpContext(uint32_t Context) { return HelpCommand(HELP_CONTEXT, Context); }
 
 std::string TApplication::GetTitle() const {
   if (!FTitle.empty()) return FTitle;

@@ -267,6 +267,12 @@ class TApplication : public TComponent {
   // Shows the hint of the control under the mouse now (what the hint timer does).
   void ActivateHint(const TPoint& CursorPos);
 
+  // Help requests go to OnHelp, where the program shows its help (a command such as
+  // HELP_CONTEXT or HELP_CONTEXTPOPUP with its data); false when nobody took one.
+  bool HelpCommand(UINT Command, ULONG_PTR Data);
+  bool HelpContext(uint32_t Context);
+  TDelegate<bool(UINT Command, ULONG_PTR Data)> OnHelp;
+
   TIdleEvent OnIdle;
   TMessageEvent OnMessage;
   TExceptionEvent OnException;

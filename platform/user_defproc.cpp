@@ -4,6 +4,7 @@
 
 #include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
+#include "platform/win32_sysmenu.h"
 
 namespace klv::platform::user {
 
@@ -490,6 +491,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         info.iContextType = HELPINFO_WINDOW;
         info.iCtrlId = GetDlgCtrlID(hwnd);
         info.hItemHandle = hwnd;
+        info.dwContextId = GetWindowContextHelpId(hwnd);
         GetCursorPos(&info.MousePos);
         SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
       }

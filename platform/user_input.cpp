@@ -367,8 +367,35 @@ bool CookInput(ThreadQueue& q) {
     }
     case RawInput::Clipboard: ClipboardNativeChanged(); return true;
     case RawInput::Screen: {
+      // The display mode or the work area changed: every top-level window hears of what
+      // changed (WM_DISPLAYCHANGE with the depth and size, WM_SETTINGCHANGE with
+      // SPI_SETWORKAREA), as after a change of the display settings.
+      // The work area seen at the last change (none before the first: the backend already
+      // reports the new one, so a new size counts as a new work area then).
+      static RECT lastWork{0, 0, 0, 0};
+      static bool known = false;
+      const RECT oldRect = Desktop()->rect;
       SIZE s = GetBackend().ScreenSize();
       Desktop()->rect = Desktop()->client = RECT{0, 0, s.cx, s.cy};
+      RECT work{};
+      SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+      const bool sized = oldRect.right != s.cx || oldRect.bottom != s.cy;
+      const bool workChanged = known ? !EqualRect(&work, &lastWork) : sized;
+      lastWork = work;
+      known = true;
+      if (!sized && !workChanged) return true;
+      std::vector<HWND> tops;
+      EnumWindows(
+          [](HWND h, LPARAM l) {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&tops));
+      for (HWND h : tops) {
+        if (!IsWindow(h)) continue;
+        if (sized) SendMessage(h, WM_DISPLAYCHANGE, 32, MAKELPARAM(s.cx, s.cy));
+        if (workChanged) SendMessage(h, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+      }
       return true;
     }
   }

@@ -374,6 +374,8 @@ LRESULT CallHooks(ThreadQueue& q, int type, int code, WPARAM wParam, LPARAM lPar
 
 // Clipboard (user_clipboard.cpp).
 void ClipboardWindowGone(Window* w);
+// Frees the system menu of a window that went (user_menus.cpp).
+void SystemMenuWindowGone(HWND hwnd);
 void ClipboardNativeChanged();  // another program took the native clipboard
 
 // Cursor handles (user_metrics.cpp).

@@ -38,6 +38,7 @@ void Orphan(Window* w, std::vector<HWND>& natives) {
   }
   g.handles.erase(reinterpret_cast<uintptr_t>(w->hwnd));
   g.ForgetForeground(w->hwnd);
+  SystemMenuWindowGone(w->hwnd);
   w->destroyed = true;
   w->parent = nullptr;
   w->children.clear();
@@ -574,6 +575,7 @@ void FinishDestroy(Window* w) {
     g.ForgetForeground(w->hwnd);
     if (g.lockUpdate == w->hwnd) g.lockUpdate = nullptr;
   }
+  SystemMenuWindowGone(w->hwnd);
   w->destroyed = true;
   w->parent = nullptr;
   w->children.clear();

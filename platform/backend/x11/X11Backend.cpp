@@ -151,8 +151,10 @@ bool X11Backend::Init(std::string& error) {
   } else {
     xkbEventBase_ = -1;
   }
-  // The root window's properties: the layout names change after a new keyboard map.
-  XSelectInput(dpy_, root_, PropertyChangeMask);
+  // The root window's properties: the layout names change after a new keyboard map, the
+  // window manager's work area after a panel moved; its size changes with the display
+  // mode (RandR resizes the root window).
+  XSelectInput(dpy_, root_, PropertyChangeMask | StructureNotifyMask);
   WatchClipboardOwner();
   InitForeignReads();
   LoadShm();
@@ -275,7 +277,12 @@ void X11Backend::FollowProgramLayout(HKL now) {
 
 // ---- screen ----------------------------------------------------------------------------
 
-SIZE X11Backend::ScreenSize() { return SIZE{DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)}; }
+SIZE X11Backend::ScreenSize() {
+  // The display's own figures are those of the connection's start; a resize of the root
+  // window since then tells the size now.
+  if (const int w = rootWidth_.load(), h = rootHeight_.load(); w > 0 && h > 0) return SIZE{w, h};
+  return SIZE{DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
+}
 
 RECT X11Backend::WorkArea() {
   SIZE s = ScreenSize();
@@ -1436,6 +1443,13 @@ void X11Backend::Dispatch(XEvent& ev) {
   }
   if (ev.type == PropertyNotify && ev.xany.window == root_) {
     if (ev.xproperty.atom == a_.xkbRulesNames && xkbEventBase_ >= 0) ReadKeyboardGroups();
+    if (ev.xproperty.atom == a_.netWorkarea) input::ScreenChanged();
+    return;
+  }
+  if (ev.type == ConfigureNotify && ev.xconfigure.window == root_) {
+    rootWidth_.store(ev.xconfigure.width);
+    rootHeight_.store(ev.xconfigure.height);
+    input::ScreenChanged();
     return;
   }
   if (ev.type == PropertyNotify && ev.xany.window != clipWin_ && ContinueIncr(ev.xproperty)) return;

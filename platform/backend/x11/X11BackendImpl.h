@@ -238,6 +238,7 @@ class X11Backend final : public Backend {
   RECT overlayRect_{0, 0, 0, 0};
   bool overlayMapped_ = false;
   std::atomic<bool> shmUsable_{false};
+  std::atomic<int> rootWidth_{0}, rootHeight_{0};  // the root window after a resize (0: not resized)
   // Another program held the CLIPBOARD when we started: said once the pump first runs.
   std::atomic<bool> announceClipboard_{false};
   unsigned numLockMask_ = 0;
