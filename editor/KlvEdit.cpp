@@ -467,7 +467,9 @@ bool TCustomKlvEdit::StepImageItem(TKlvEditUndoItem& Item, TKlvEditUndoList& Tar
     FImageCaretDue = true;
   }
   const uint64_t Before = Target.GetLastSerial();
-  Target.AddChange(Item.FChangeReason, Item.FChangeStartPos, Item.FChangeEndPos, Item.FChangeStr, Item.FChangeSelMode);
+  // The item is spent: its text moves on rather than being copied (it may be megabytes).
+  Target.AddChange(Item.FChangeReason, Item.FChangeStartPos, Item.FChangeEndPos, std::move(Item.FChangeStr),
+                   Item.FChangeSelMode);
   TKlvEditUndoItem* Added = Target.PeekItem();
   if (Added && Added->FSerial > Before) {
     Added->FImage = std::move(Inverse);

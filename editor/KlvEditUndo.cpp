@@ -58,14 +58,14 @@ void TKlvEditUndoList::IncNextChangeNumber() {
 }
 
 void TKlvEditUndoList::AddChange(TKlvUndoReason AReason, const TBufferCoord& AStart, const TBufferCoord& AEnd,
-                                 const std::string& ChangeText, TKlvSelectionMode SelMode) {
+                                 std::string ChangeText, TKlvSelectionMode SelMode) {
   if (FLockCount > 0) return;
   auto Item = std::make_unique<TKlvEditUndoItem>();
   Item->FChangeReason = AReason;
   Item->FChangeSelMode = SelMode;
   Item->FChangeStartPos = AStart;
   Item->FChangeEndPos = AEnd;
-  Item->FChangeStr = ChangeText;
+  Item->FChangeStr = std::move(ChangeText);
   if (FBlockChangeNumber != 0) {
     Item->FChangeNumber = FBlockChangeNumber;
   } else {

@@ -178,7 +178,7 @@ class TKlvEditUndoList : public TPersistent {
   // Records a change unless locked. Inside a block the item takes the block's
   // number; otherwise it takes the next number, which then advances.
   void AddChange(TKlvUndoReason AReason, const TBufferCoord& AStart, const TBufferCoord& AEnd,
-                 const std::string& ChangeText, TKlvSelectionMode SelMode);
+                 std::string ChangeText, TKlvSelectionMode SelMode);
   void BeginBlock();
   void EndBlock();
   void Clear();

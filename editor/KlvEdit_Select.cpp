@@ -154,11 +154,21 @@ std::string TCustomKlvEdit::GetSelText() const {
         const int32_t To = std::min(E.Char - 1, int32_t(S.size()));
         return To > From ? S.substr(size_t(From), size_t(To - From)) : std::string();
       }
-      const std::string First = Line(B.Line);
-      if (B.Char - 1 < int32_t(First.size())) R = First.substr(size_t(B.Char - 1));
-      for (int32_t L = B.Line + 1; L < E.Line; ++L) R += "\r\n" + Line(L);
-      const std::string Last = Line(E.Line);
-      R += "\r\n" + Last.substr(0, size_t(std::min(E.Char - 1, int32_t(Last.size()))));
+      // Sized first and written once: a selection of the whole document is not copied
+      // again as it grows, nor line by line through temporaries.
+      const std::string_view First = FLines->GetLineView(B.Line - 1).substr(
+          std::min(size_t(B.Char - 1), FLines->GetLineView(B.Line - 1).size()));
+      const std::string_view Last = FLines->GetLineView(E.Line - 1).substr(0, size_t(std::max(0, E.Char - 1)));
+      size_t Size = First.size() + Last.size() + 2 * size_t(E.Line - B.Line);
+      for (int32_t L = B.Line + 1; L < E.Line; ++L) Size += size_t(FLines->GetLineLength(L - 1));
+      R.reserve(Size);
+      R += First;
+      for (int32_t L = B.Line + 1; L < E.Line; ++L) {
+        R += "\r\n";
+        R += FLines->GetLineView(L - 1);
+      }
+      R += "\r\n";
+      R += Last;
       return R;
     }
     case smLine:
@@ -193,7 +203,11 @@ void TCustomKlvEdit::SetSelectedTextEx(const std::string& Value) {
   TBufferCoord Start = GetBlockBegin();
   // A line-mode replacement starts at column 1 of the first line, wherever the anchor was.
   if (FSelectionMode == smLine && SelAvail()) Start.Char = 1;
-  if (SelAvail()) FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
+  // The edit's exact image keeps the lines it replaces (undo puts them back from there):
+  // the item needs no second copy of a selection that may be the whole document. Only
+  // while undo or redo runs is nothing journaled.
+  if (SelAvail())
+    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, FJournalOff ? GetSelText() : std::string(), FSelectionMode);
   OrderBlock();
   SetSelTextPrimitive(FSelectionMode, Value);
   // The inserted range is recorded as a stream of characters: a line-mode insertion puts
