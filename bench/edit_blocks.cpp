@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/edit_bench_host.h"
+#include "classlib/Streams.h"
 #include "editor/KlvEditSearch.h"
 #include "bench/headless_bench.h"
 
@@ -21,9 +22,11 @@ namespace {
 
 using namespace klv::bench;
 
-// The document of MB megabytes, loaded as a file is, nothing to undo, painted, scanned.
+// The document of MB megabytes, loaded as a file is (read whole from a stream, not added
+// line by line), nothing to undo, painted, scanned.
 void Load(THost& H, int64_t MB) {
-  H.Edit->GetLines()->SetText(GeneratedHtml(size_t(MB) * 1000000));
+  TStringStream Stream(GeneratedHtml(size_t(MB) * 1000000));
+  H.Edit->GetLines()->LoadFromStream(&Stream);
   H.Edit->ClearUndo();
   H.Paint();
   H.Edit->FinishScan();

@@ -1392,3 +1392,80 @@ TEST(KlvEditStringListLoad, HandlersThatChangeTheListWhileALoadReports) {
 }
 
 }  // namespace
+
+namespace {
+std::unique_ptr<char, klv::editor::TFreeDeleter> BlockOf(std::string_view S) {
+  std::unique_ptr<char, klv::editor::TFreeDeleter> B(static_cast<char*>(klv::editor::AllocBig(S.size())));
+  std::memcpy(B.get(), S.data(), S.size());
+  return B;
+}
+}  // namespace
+
+// Lines put as views into a shared block lie in it: the block stays while one of them
+// does (or it is pinned), every way of changing a line lets go of it, and a change in
+// place (PutPart) never writes into the block, where other lines lie.
+TEST(KlvEditStringListShared, LinesLieInASharedBlockUntilTheLastIsChanged) {
+  const std::string Text = "alpha\nbeta\ngamma";
+  struct TCase {
+    const char* Name;
+    void (*Do)(TKlvEditStringList&);
+  };
+  const TCase Cases[] = {
+      {"put each",
+       [](TKlvEditStringList& L) {
+         for (int32_t I = 0; I < 3; ++I) L.Put(I, "x");
+       }},
+      {"part of each",
+       [](TKlvEditStringList& L) {
+         for (int32_t I = 0; I < 3; ++I) L.PutPart(I, 1, 1, "ZZ");
+       }},
+      {"delete lines", [](TKlvEditStringList& L) { L.DeleteLines(0, 3); }},
+      {"clear", [](TKlvEditStringList& L) { L.Clear(); }},
+  };
+  for (const TCase& C : Cases) {
+    TKlvEditStringList L;
+    L.InsertLines(0, 3);
+    auto Block = BlockOf(Text);
+    const char* B = Block.get();
+    L.ShareBlock(std::move(Block), Text.size());
+    L.PutView(0, std::string_view(B, 5));
+    L.PutView(1, std::string_view(B + 6, 4));
+    L.PutView(2, std::string_view(B + 11, 5));
+    EXPECT_EQ(L.GetLineView(1).data(), B + 6) << C.Name;  // not a copy
+    L.UnpinBlock(B);
+    EXPECT_EQ(L.GetLoadBlockSize(), int64_t(Text.size())) << C.Name;
+    L.PutPart(1, 0, 1, "B");  // the line leaves the block, the block stays as it was
+    EXPECT_EQ(std::string(B, Text.size()), Text) << C.Name;
+    EXPECT_EQ(L.GetTextStr(), "alpha\r\nBeta\r\ngamma") << C.Name;
+    C.Do(L);
+    EXPECT_EQ(L.GetLoadBlockSize(), 0) << C.Name;
+  }
+  // A block no line took goes when unpinned.
+  TKlvEditStringList L;
+  auto Block = BlockOf(Text);
+  const char* B = Block.get();
+  L.ShareBlock(std::move(Block), Text.size());
+  EXPECT_EQ(L.GetLoadBlockSize(), int64_t(Text.size()));
+  L.UnpinBlock(B);
+  EXPECT_EQ(L.GetLoadBlockSize(), 0);
+}
+
+// A big block freed is kept and handed out again for a request it fits (not for one it
+// would waste more than half of), and given back on request.
+TEST(KlvEditBigBlocks, AFreedBigBlockIsReused) {
+  klv::editor::ReleaseSpareBlocks();
+  const size_t Size = klv::editor::kBigBlock * 2;
+  void* P = klv::editor::AllocBig(Size);
+  std::memset(P, 1, Size);
+  klv::editor::FreeBig(P);
+  EXPECT_GE(klv::editor::SpareBlockBytes(), Size);
+  void* Small = klv::editor::AllocBig(klv::editor::kBigBlock / 2);
+  EXPECT_NE(Small, P);
+  klv::editor::FreeBig(Small);  // below the size kept
+  void* Q = klv::editor::AllocBig(Size - 4096);
+  EXPECT_EQ(Q, P);
+  EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
+  klv::editor::FreeBig(Q);
+  klv::editor::ReleaseSpareBlocks();
+  EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
+}

@@ -1,6 +1,7 @@
 #include "editor/KlvEditUndo.h"
 
 #include <algorithm>
+#include <new>
 
 #include "classlib/Exceptions.h"
 #include "editor/KlvEditTextBuffer.h"
@@ -258,7 +259,35 @@ int32_t RedoStep(TKlvEditUndoList& RedoList, TKlvEditUndoList& UndoList, bool Gr
 
 void TKlvLinePack::TPart::Reserve(size_t Lines, size_t Bytes) {
   if (Ends.size() + Lines > Ends.capacity()) Ends.reserve(std::max(Ends.size() + Lines, 2 * Ends.capacity()));
-  if (Text.size() + Bytes > Text.capacity()) Text.reserve(std::max(Text.size() + Bytes, 2 * Text.capacity()));
+  if (Size + Bytes <= Cap && (Owned != nullptr || Text == nullptr)) return;
+  const size_t NewCap = std::max(Size + Bytes, 2 * Cap);
+  if (Owned == nullptr && Text != nullptr) {
+    // Handed over: the pack starts a block of its own.
+    std::unique_ptr<char, klv::editor::TFreeDeleter> B(static_cast<char*>(klv::editor::AllocBig(NewCap)));
+    if (Size != 0) std::memcpy(B.get(), Text, Size);
+    Owned = std::move(B);
+  } else {
+    void* P = klv::editor::ReallocBig(Owned.get(), NewCap);
+    if (P == nullptr) throw std::bad_alloc();
+    (void)Owned.release();
+    Owned.reset(static_cast<char*>(P));
+  }
+  Text = Owned.get();
+  Cap = NewCap;
+}
+
+TKlvLinePack::TPart::TPart(const TPart& P) : Ends(P.Ends) {
+  if (P.Size != 0) {
+    Owned.reset(static_cast<char*>(klv::editor::AllocBig(P.Size)));
+    std::memcpy(Owned.get(), P.Text, P.Size);
+    Text = Owned.get();
+    Size = Cap = P.Size;
+  }
+}
+
+TKlvLinePack::TPart& TKlvLinePack::TPart::operator=(const TPart& P) {
+  if (this != &P) *this = TPart(P);
+  return *this;
 }
 
 namespace {
@@ -283,10 +312,10 @@ void TKlvLinePack::PrependLines(const TKlvEditStringList& Lines, int32_t From, i
 }
 
 void TKlvLinePack::AssignOne(std::string_view S) {
-  std::string Text(S);
-  clear();
-  FBody.Text = std::move(Text);
-  FBody.Ends.assign(1, static_cast<uint32_t>(FBody.Text.size()));
+  TPart One;
+  One.Push(S);  // S may lie in the pack
+  FHead = TPart();
+  FBody = std::move(One);
 }
 
 void TKlvLineJournal::BeforePartChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Pos, int32_t Count) {
