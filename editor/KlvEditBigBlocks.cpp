@@ -62,9 +62,13 @@ void* TakeSpare(size_t Size) {
 
 }  // namespace
 
+// A big block for which no kept block fits: the kept ones are given back first, so that
+// they never stay resident beside new blocks (a pattern of reuse broke off).
 void* AllocBig(size_t Size) {
-  if (Size >= kBigBlock)
+  if (Size >= kBigBlock) {
     if (void* P = TakeSpare(Size)) return P;
+    ReleaseSpareBlocks();
+  }
   void* P = std::malloc(Size == 0 ? 1 : Size);
   if (P == nullptr) throw std::bad_alloc();
   AdviseHuge(P, Size);
@@ -72,8 +76,10 @@ void* AllocBig(size_t Size) {
 }
 
 void* ReallocBig(void* P, size_t Size) {
-  if (P == nullptr && Size >= kBigBlock)
+  if (P == nullptr && Size >= kBigBlock) {
     if (void* Kept = TakeSpare(Size)) return Kept;
+    ReleaseSpareBlocks();
+  }
   void* R = std::realloc(P, Size == 0 ? 1 : Size);
   AdviseHuge(R, Size);
   return R;

@@ -15,7 +15,9 @@ namespace klv::editor {
 inline constexpr size_t kBigBlock = size_t{4} << 20;
 
 // malloc'd memory of at least Size bytes (freeable by std::free as well); throws
-// std::bad_alloc. A kept block is handed out when one fits.
+// std::bad_alloc. A kept block is handed out when one fits; when none does, the kept
+// blocks are given back before a big block is allocated, so that kept blocks add to the
+// memory of the process only where they are reused.
 void* AllocBig(size_t Size);
 // realloc with the same advice (from nullptr: AllocBig); nullptr on failure, P kept.
 void* ReallocBig(void* P, size_t Size);

@@ -1451,7 +1451,8 @@ TEST(KlvEditStringListShared, LinesLieInASharedBlockUntilTheLastIsChanged) {
 }
 
 // A big block freed is kept and handed out again for a request it fits (not for one it
-// would waste more than half of), and given back on request.
+// would waste more than half of), and given back when a big block none fits is asked for,
+// or on request.
 TEST(KlvEditBigBlocks, AFreedBigBlockIsReused) {
   klv::editor::ReleaseSpareBlocks();
   const size_t Size = klv::editor::kBigBlock * 2;
@@ -1466,6 +1467,10 @@ TEST(KlvEditBigBlocks, AFreedBigBlockIsReused) {
   EXPECT_EQ(Q, P);
   EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
   klv::editor::FreeBig(Q);
+  // A big block none fits: the kept ones are given back rather than kept beside it.
+  void* Bigger = klv::editor::AllocBig(Size * 3);
+  EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
+  klv::editor::FreeBig(Bigger);
   klv::editor::ReleaseSpareBlocks();
   EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
 }
