@@ -434,7 +434,12 @@ std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(TKlvUndoLineIm
   const int32_t First = Image.First, NewCount = Image.NewCount, OldCount = int32_t(Image.Old.size());
   Inverse->First = First;
   Inverse->NewCount = OldCount;
-  Inverse->Old.AppendLines(*FLines, First, First + NewCount);
+  const int32_t Common = std::min(NewCount, OldCount);
+  // Lines that go (an undone paste) are taken with their block where they have one.
+  if (NewCount > OldCount)
+    Inverse->Old.TakeLines(*FLines, First, First + Common, First + NewCount);
+  else
+    Inverse->Old.AppendLines(*FLines, First, First + NewCount);
   Inverse->CaretBefore = Image.CaretAfter;
   Inverse->BlockBeginBefore = Image.BlockBeginAfter;
   Inverse->BlockEndBefore = Image.BlockEndAfter;
@@ -454,7 +459,6 @@ std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(TKlvUndoLineIm
     FLines->ShareBlock(std::move(Block), Bytes);
   }
   TScopeExit Unpin([&] { FLines->UnpinBlock(Shared); });
-  const int32_t Common = std::min(NewCount, OldCount);
   for (int32_t K = 0; K < Common; ++K) {
     const std::string_view Now = FLines->GetLineView(First + K);
     if (K == 0 && (Image.Head != 0 || Image.Tail != 0)) {

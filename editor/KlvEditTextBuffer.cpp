@@ -401,6 +401,45 @@ void TKlvEditStringList::UnpinBlock(const char* Block) {
   if (TSharedBlock* B = Block != nullptr ? BlockOf(Block) : nullptr) DropUser(B);
 }
 
+std::unique_ptr<char, klv::editor::TFreeDeleter> TKlvEditStringList::DetachBlock(int32_t Index, int32_t Count,
+                                                                                 std::vector<uint32_t>& Ends,
+                                                                                 size_t& Bytes, size_t& Cap) {
+  if (FBlocks.empty() || Index < 0 || Count <= 0 || int64_t{Index} + Count > FCount) return nullptr;
+  TSharedBlock* B = nullptr;
+  const size_t Mark = Ends.size();
+  uintptr_t At = 0;
+  int64_t Users = 0;
+  for (int32_t I = Index; I < Index + Count; ++I) {
+    const TKlvEditStringRec& R = Rec(I);
+    if (R.FLength != 0) {
+      if (B == nullptr) {
+        B = BlockOf(R.FText);
+        if (B == nullptr || reinterpret_cast<uintptr_t>(R.FText) != B->Begin) break;
+        At = B->Begin;
+      }
+      if (reinterpret_cast<uintptr_t>(R.FText) != At) {
+        B = nullptr;
+        break;
+      }
+      At += size_t(R.FLength);
+      ++Users;
+    }
+    Ends.push_back(static_cast<uint32_t>(At - (B != nullptr ? B->Begin : 0)));
+  }
+  if (B == nullptr || B->Users != Users) {
+    Ends.resize(Mark);
+    return nullptr;
+  }
+  Bytes = size_t(At - B->Begin);
+  Cap = B->Size;
+  std::unique_ptr<char, klv::editor::TFreeDeleter> Block = std::move(B->Data);
+  FBlocks.erase(FBlocks.begin() + (B - FBlocks.data()));
+  ForEachRun(Index, Count, [&](int32_t FirstSlot, int32_t, int32_t N) {
+    for (int32_t K = 0; K < N; ++K) FList[FirstSlot + K].FText = nullptr, FList[FirstSlot + K].FLength = 0;
+  });
+  return Block;
+}
+
 int64_t TKlvEditStringList::GetLoadBlockSize() const {
   int64_t N = 0;
   for (const TSharedBlock& B : FBlocks) N += int64_t(B.Size);

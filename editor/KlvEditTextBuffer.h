@@ -176,6 +176,12 @@ class TKlvEditStringList : public TStrings {
   // points the line there. The block goes when it is unpinned and no line lies in it.
   void ShareBlock(std::unique_ptr<char, klv::editor::TFreeDeleter> Block, size_t Size);
   void UnpinBlock(const char* Block);
+  // When the Count lines from Index lie back to back in one shared block from its first
+  // byte and nothing else uses it: hands the block over (Bytes of lines in it, Cap its
+  // size), appends where each line ends to Ends and leaves the lines empty, without
+  // notice: the caller deletes or replaces them next. Otherwise nullptr, nothing changed.
+  std::unique_ptr<char, klv::editor::TFreeDeleter> DetachBlock(int32_t Index, int32_t Count,
+                                                               std::vector<uint32_t>& Ends, size_t& Bytes, size_t& Cap);
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;

@@ -1474,3 +1474,48 @@ TEST(KlvEditBigBlocks, AFreedBigBlockIsReused) {
   klv::editor::ReleaseSpareBlocks();
   EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
 }
+
+// A block is detached only when the lines asked for are all its users, back to back from
+// its first byte; otherwise nothing changes.
+TEST(KlvEditStringListShared, ABlockIsDetachedOnlyFromAllItsLinesInOrder) {
+  const std::string Text = "onetwothree";
+  struct TCase {
+    const char* Name;
+    int32_t Index, Count;
+    bool Swapped;  // lines two and three put in the other order
+    bool Detached;
+  };
+  const TCase Cases[] = {
+      {"all its lines", 0, 4, false, true},      {"all, the empty line last", 0, 5, false, true},
+      {"one line left out", 0, 3, false, false}, {"not from its first byte", 1, 4, false, false},
+      {"lines out of order", 0, 4, true, false},
+  };
+  for (const TCase& C : Cases) {
+    TKlvEditStringList L;
+    L.InsertLines(0, 5);  // line 2 stays empty, line 4 too
+    auto Block = BlockOf(Text);
+    const char* B = Block.get();
+    L.ShareBlock(std::move(Block), Text.size());
+    L.PutView(0, std::string_view(B, 3));
+    L.PutView(C.Swapped ? 3 : 1, std::string_view(B + 3, 3));
+    L.PutView(C.Swapped ? 1 : 3, std::string_view(B + 6, 5));
+    L.UnpinBlock(B);
+    const std::string Before = L.GetTextStr();
+    std::vector<uint32_t> Ends;
+    size_t Bytes = 0, Cap = 0;
+    auto Got = L.DetachBlock(C.Index, C.Count, Ends, Bytes, Cap);
+    EXPECT_EQ(Got != nullptr, C.Detached) << C.Name;
+    if (C.Detached) {
+      EXPECT_EQ(Got.get(), B) << C.Name;
+      EXPECT_EQ(Bytes, Text.size()) << C.Name;
+      const std::vector<uint32_t> Want = {3, 6, 6, 11, 11};
+      EXPECT_EQ(Ends, std::vector<uint32_t>(Want.begin(), Want.begin() + C.Count)) << C.Name;
+      EXPECT_EQ(L.GetLoadBlockSize(), 0) << C.Name;
+      L.DeleteLines(C.Index, C.Count);  // the lines left empty go
+    } else {
+      EXPECT_TRUE(Ends.empty()) << C.Name;
+      EXPECT_EQ(L.GetTextStr(), Before) << C.Name;
+      EXPECT_EQ(L.GetLoadBlockSize(), int64_t(Text.size())) << C.Name;
+    }
+  }
+}

@@ -69,6 +69,11 @@ class TKlvLinePack {
   // Lines From..End-1 of Lines after / before the pack's own.
   void AppendLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
   void PrependLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
+  // Lines From..End-1 of Lines after the pack's own, where Gone..End-1 are about to be
+  // deleted or replaced: when those lie back to back in a shared block of Lines that
+  // nothing else uses (the lines of a paste), the pack takes the block over instead of
+  // copying them, and the lines are left empty (see TKlvEditStringList::DetachBlock).
+  void TakeLines(TKlvEditStringList& Lines, int32_t From, int32_t Gone, int32_t End);
   void clear() {
     FHead.Clear();
     FBody.Clear();

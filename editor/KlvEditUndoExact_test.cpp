@@ -330,6 +330,17 @@ TEST_F(KlvEditUndoExactTest, BlocksOfManyLinesAreSharedAndUndoneExactly) {
     const TState Pasted = StateOf(Edit);
     EXPECT_GT(Pasted.Count, 10000);
     EXPECT_GT(Edit->GetLines()->GetLoadBlockSize(), 0);  // the pasted lines lie in one block
+    // Undone, the paste's block goes to the redo record (no line lies in a block), and
+    // back to the lines on redo.
+    Edit->Undo();
+    EXPECT_TRUE(StateOf(Edit) == Start);
+    EXPECT_EQ(Edit->GetLines()->GetLoadBlockSize(), 0);
+    Edit->Redo();
+    EXPECT_TRUE(StateOf(Edit) == Pasted);
+    EXPECT_GT(Edit->GetLines()->GetLoadBlockSize(), 0);
+    Edit->Undo();
+    EXPECT_TRUE(StateOf(Edit) == Start);
+    Edit->Redo();
     Edit->SelectAll();
     Edit->SetSelText("");
     Edit->Undo();

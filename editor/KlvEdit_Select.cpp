@@ -316,19 +316,27 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
     Written = Left + Value;
     ProperSetLine(Line - 1, Written + Right);
   } else {
-    // A large text is copied once into a block its lines then lie in (the line buffer
-    // shares it), rather than into an allocation per line; its lines are walked as they
-    // go in, never listed.
-    std::string_view Text = Value;
-    const char* Shared = nullptr;
-    if (Value.size() >= kSharePasteBytes) {
+    // The lines between the first and the last of a large text go into one block the
+    // line buffer shares, back to back without their breaks (as an undo image keeps
+    // lines, so that undoing the paste can take the block over), rather than each into
+    // an allocation of its own; they are walked as they go in, never listed.
+    const std::string_view Text = Value;
+    char* Shared = nullptr;
+    size_t Used = 0;
+    if (Value.size() >= kSharePasteBytes && Added >= 2) {
       std::unique_ptr<char, klv::editor::TFreeDeleter> Block(static_cast<char*>(klv::editor::AllocBig(Value.size())));
-      std::memcpy(Block.get(), Value.data(), Value.size());
-      Text = std::string_view(Block.get(), Value.size());
       Shared = Block.get();
       FLines->ShareBlock(std::move(Block), Value.size());
     }
     TScopeExit Unpin([&] { FLines->UnpinBlock(Shared); });
+    const bool Trim = FOptions.Contains(eoTrimTrailingSpaces);
+    auto InBlock = [&](std::string_view Piece) {
+      if (Shared == nullptr) return Piece;
+      if (Trim) Piece = Piece.substr(0, Piece.find_last_not_of(" \t") + 1);  // npos + 1 is 0
+      if (!Piece.empty()) std::memcpy(Shared + Used, Piece.data(), Piece.size());
+      Used += Piece.size();
+      return std::string_view(Shared + Used - Piece.size(), Piece.size());
+    };
     size_t Start = 0;
     auto NextPiece = [&] {
       const size_t Br = FindLineEnd(Text, Start);
@@ -338,7 +346,7 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
     };
     ProperSetLine(Line - 1, Left + std::string(NextPiece()));
     FLines->InsertLines(Line, Added);
-    for (int32_t I = 1; I < Added; ++I) ProperSetLine(Line - 1 + I, NextPiece());
+    for (int32_t I = 1; I < Added; ++I) ProperSetLine(Line - 1 + I, InBlock(NextPiece()));
     Written = NextPiece();
     ProperSetLine(Line - 1 + Added, Written + Right);
     FCaret.Line = Line + Added;
