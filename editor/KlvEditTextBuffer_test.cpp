@@ -1018,25 +1018,34 @@ TEST(KlvEditStringList, RangesKeepTheirValuesAsTheirSlotsWiden) {
   }
 }
 
+// The ways every line can leave the block it lies in.
+struct TLetGo {
+  const char* Name;
+  void (*Do)(TKlvEditStringList&);
+};
+const TLetGo kLetGo[] = {
+    {"put each",
+     [](TKlvEditStringList& L) {
+       for (int32_t I = 0; I < L.GetCount(); ++I) L.Put(I, "x");
+     }},
+    {"part of each",
+     [](TKlvEditStringList& L) {
+       for (int32_t I = 0; I < L.GetCount(); ++I)
+         if (L.GetLineLength(I) > 1) L.PutPart(I, 1, 1, "ZZ");
+     }},
+    {"delete each",
+     [](TKlvEditStringList& L) {
+       while (L.GetCount() > 0) L.Delete(0);
+     }},
+    {"delete lines", [](TKlvEditStringList& L) { L.DeleteLines(0, L.GetCount()); }},
+    {"clear", [](TKlvEditStringList& L) { L.Clear(); }},
+};
+
 // The loaded block is freed as soon as no line lies in it, however the lines left it.
 TEST(KlvEditStringList, LoadBlockIsReleasedWhenNoLineLiesInIt) {
-  struct TCase {
-    const char* Name;
-    void (*Do)(TKlvEditStringList&);
-  };
-  const TCase Cases[] = {
-      {"put each",
-       [](TKlvEditStringList& L) {
-         for (int32_t I = 0; I < L.GetCount(); ++I) L.Put(I, "x");
-       }},
-      {"delete each",
-       [](TKlvEditStringList& L) {
-         while (L.GetCount() > 0) L.Delete(0);
-       }},
-      {"delete lines", [](TKlvEditStringList& L) { L.DeleteLines(0, L.GetCount()); }},
-      {"clear", [](TKlvEditStringList& L) { L.Clear(); }},
-      {"load again, no text", [](TKlvEditStringList& L) { LoadBytes(L, "\n\n"); }},
-  };
+  using TCase = TLetGo;
+  std::vector<TCase> Cases(std::begin(kLetGo), std::end(kLetGo));
+  Cases.push_back({"load again, no text", [](TKlvEditStringList& L) { LoadBytes(L, "\n\n"); }});
   for (const TCase& C : Cases) {
     TKlvEditStringList L;
     LoadBytes(L, "one\n\ntwo\r\nthree");
@@ -1406,23 +1415,7 @@ std::unique_ptr<char, klv::editor::TFreeDeleter> BlockOf(std::string_view S) {
 // place (PutPart) never writes into the block, where other lines lie.
 TEST(KlvEditStringListShared, LinesLieInASharedBlockUntilTheLastIsChanged) {
   const std::string Text = "alpha\nbeta\ngamma";
-  struct TCase {
-    const char* Name;
-    void (*Do)(TKlvEditStringList&);
-  };
-  const TCase Cases[] = {
-      {"put each",
-       [](TKlvEditStringList& L) {
-         for (int32_t I = 0; I < 3; ++I) L.Put(I, "x");
-       }},
-      {"part of each",
-       [](TKlvEditStringList& L) {
-         for (int32_t I = 0; I < 3; ++I) L.PutPart(I, 1, 1, "ZZ");
-       }},
-      {"delete lines", [](TKlvEditStringList& L) { L.DeleteLines(0, 3); }},
-      {"clear", [](TKlvEditStringList& L) { L.Clear(); }},
-  };
-  for (const TCase& C : Cases) {
+  for (const TLetGo& C : kLetGo) {
     TKlvEditStringList L;
     L.InsertLines(0, 3);
     auto Block = BlockOf(Text);
