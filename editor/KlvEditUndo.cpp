@@ -312,24 +312,24 @@ void TKlvLinePack::PrependLines(const TKlvEditStringList& Lines, int32_t From, i
 }
 
 void TKlvLinePack::TakeLines(TKlvEditStringList& Lines, int32_t From, int32_t Gone, int32_t End) {
-  // The block's lines end before the last line (a paste's last line is its own).
-  const int32_t First = std::max(From, Gone), Last = End - 1;
-  if (FBody.Size == 0 && FBody.Ends.empty() && Last - First >= 2) {
+  // A paste's block holds its lines but the first and the last (each joined with the
+  // text around the paste): it begins at the first or the second line that goes.
+  const int32_t Last = End - 1;
+  for (int32_t First = std::max(From, Gone); First <= std::max(From, Gone) + 1; ++First) {
+    if (FBody.Size != 0 || !FBody.Ends.empty() || Last - First < 2) break;
     FBody.Ends.reserve(size_t(Last - First) + 1);
     size_t Bytes = 0, Cap = 0;
     std::unique_ptr<char, klv::editor::TFreeDeleter> Block =
         Lines.DetachBlock(First, Last - First, FBody.Ends, Bytes, Cap);
-    if (Block != nullptr) {
-      // The lines before the block go in front, the last after it.
-      for (int32_t L = First - 1; L >= From; --L) FHead.Push(Lines.GetLineView(L));
-      FBody.Text = Block.get();
-      FBody.Owned = std::move(Block);
-      FBody.Size = Bytes;
-      FBody.Cap = Cap;
-      FBody.Push(Lines.GetLineView(Last));
-      return;
-    }
-    FBody.Ends.clear();
+    if (Block == nullptr) continue;
+    // The lines before the block go in front, the last after it.
+    for (int32_t L = First - 1; L >= From; --L) FHead.Push(Lines.GetLineView(L));
+    FBody.Text = Block.get();
+    FBody.Owned = std::move(Block);
+    FBody.Size = Bytes;
+    FBody.Cap = Cap;
+    FBody.Push(Lines.GetLineView(Last));
+    return;
   }
   AppendLines(Lines, From, End);
 }

@@ -314,15 +314,25 @@ TEST_F(KlvEditUndoExactTest, BlocksOfManyLinesAreSharedAndUndoneExactly) {
     Block += I % 7 == 0 ? "\r\n" : I % 11 == 0 ? "\r" : "\n";
     if (I % 13 == 0) Block += "\n";  // empty lines too
   }
-  for (const bool Trim : {false, true}) {
-    SCOPED_TRACE(Trim ? "trimmed" : "as typed");
+  struct TCase {
+    const char* Name;
+    bool Trim;
+    const char* Text;  // the document pasted into, at line 1 column 3
+  };
+  const TCase Cases[] = {
+      {"as typed", false, "head\r\ntail"},
+      {"trimmed", true, "head\r\ntail"},
+      {"into an empty document", false, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
     TKlvEditorOptions O = Edit->GetOptions();
-    if (Trim)
+    if (C.Trim)
       O.Include(eoTrimTrailingSpaces);
     else
       O.Exclude(eoTrimTrailingSpaces);
     Edit->SetOptions(O);
-    Edit->GetLines()->SetText("head\r\ntail");
+    Edit->GetLines()->SetText(C.Text);
     Edit->ClearUndo();
     const TState Start = StateOf(Edit);
     Edit->SetCaretXY(BufferCoord(3, 1));
@@ -331,13 +341,14 @@ TEST_F(KlvEditUndoExactTest, BlocksOfManyLinesAreSharedAndUndoneExactly) {
     EXPECT_GT(Pasted.Count, 10000);
     EXPECT_GT(Edit->GetLines()->GetLoadBlockSize(), 0);  // the pasted lines lie in one block
     // Undone, the paste's block goes to the redo record (no line lies in a block), and
-    // back to the lines on redo.
+    // back to the lines on redo: the same bytes, never copied.
+    const char* InBlock = Edit->GetLines()->GetLineView(500).data();
     Edit->Undo();
     EXPECT_TRUE(StateOf(Edit) == Start);
     EXPECT_EQ(Edit->GetLines()->GetLoadBlockSize(), 0);
     Edit->Redo();
     EXPECT_TRUE(StateOf(Edit) == Pasted);
-    EXPECT_GT(Edit->GetLines()->GetLoadBlockSize(), 0);
+    EXPECT_EQ(Edit->GetLines()->GetLineView(500).data(), InBlock);
     Edit->Undo();
     EXPECT_TRUE(StateOf(Edit) == Start);
     Edit->Redo();
