@@ -13,7 +13,10 @@
 
 #include <string>
 
+#include <sys/resource.h>
+
 #include "bench/edit_bench_host.h"
+#include "classlib/Streams.h"
 #include "editor/KlvEditSearch.h"
 #include "bench/headless_bench.h"
 
@@ -21,9 +24,11 @@ namespace {
 
 using namespace klv::bench;
 
-// The document of MB megabytes, loaded as a file is, nothing to undo, painted, scanned.
+// The document of MB megabytes, loaded as a file is (read whole from a stream, not added
+// line by line), nothing to undo, painted, scanned.
 void Load(THost& H, int64_t MB) {
-  H.Edit->GetLines()->SetText(GeneratedHtml(size_t(MB) * 1000000));
+  TStringStream Stream(GeneratedHtml(size_t(MB) * 1000000));
+  H.Edit->GetLines()->LoadFromStream(&Stream);
   H.Edit->ClearUndo();
   H.Paint();
   H.Edit->FinishScan();
@@ -36,20 +41,33 @@ double ScanRest(THost& H) {
   return MsSince(T0);
 }
 
+// Page faults of this process so far: a fresh page costs a fault and the kernel's
+// clearing of it, which a busy machine's timings hide among other costs.
+int64_t Faults() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  return int64_t(U.ru_minflt) + int64_t(U.ru_majflt);
+}
+
 // Times Edit and then Undo, each with its repaint, and checks the text came back.
 template <class TEdit>
 void EditAndUndo(benchmark::State& State, THost& H, TEdit Edit) {
   const std::string Before = H.Edit->GetAllText();
   double EditMs = 0, UndoMs = 0, ScanMs = 0;
+  int64_t EditFaults = 0, UndoFaults = 0;
   for (auto _ : State) {
+    const int64_t F0 = Faults();
     const auto T0 = Clock::now();
     Edit();
     H.Paint();
     const double E = MsSince(T0);
+    const int64_t F1 = Faults();
     const auto T1 = Clock::now();
     H.Edit->Undo();
     H.Paint();
     const double U = MsSince(T1);
+    EditFaults += F1 - F0;
+    UndoFaults += Faults() - F1;
     State.SetIterationTime((E + U) / 1000);
     EditMs += E;
     UndoMs += U;
@@ -62,6 +80,8 @@ void EditAndUndo(benchmark::State& State, THost& H, TEdit Edit) {
   State.counters["edit_ms"] = EditMs / N;
   State.counters["undo_ms"] = UndoMs / N;
   State.counters["scan_ms"] = ScanMs / N;
+  State.counters["edit_faults"] = double(EditFaults) / N;
+  State.counters["undo_faults"] = double(UndoFaults) / N;
 }
 
 // Arguments: megabytes, highlighter (1) or none (0).

@@ -32,6 +32,7 @@
 #include "bench/edit_bench_host.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
+#include "editor/KlvEditBigBlocks.h"
 #include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
 #include "platform/TestSupport.h"
@@ -389,9 +390,11 @@ int main(int argc, char** argv) {
       Size = Text.size();
       std::ofstream(File, std::ios::binary) << Text;
     }
-    // Memory the earlier benchmarks freed goes back to the system first, or the document
-    // would be counted as taking nothing.
+    // Memory the earlier benchmarks freed goes back to the system first (the allocator's
+    // and the big blocks the line buffer keeps for reuse), or the document would be
+    // counted as taking nothing.
     malloc_trim(0);
+    klv::editor::ReleaseSpareBlocks();
     const long Before = RssKb();
     THost H;
     H.Edit->GetLines()->LoadFromFile(File);

@@ -354,6 +354,9 @@ void CompactLineImage(TKlvUndoLineImage& Image, std::string_view Now) {
   Image.Tail = int32_t(Tail);
 }
 
+// An undo image whose kept lines take this many bytes gives its block to the lines.
+constexpr size_t kShareImageBytes = size_t{64} << 10;
+
 // The whole old text of line K of Image, with Now the line in its place.
 std::string OldLine(const TKlvUndoLineImage& Image, size_t K, std::string_view Now) {
   if (K != 0 || (Image.Head == 0 && Image.Tail == 0)) return std::string(Image.Old[K]);
@@ -426,12 +429,17 @@ void TCustomKlvEdit::FlushJournal() {
   Target->FImage = std::move(Image);
 }
 
-std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(const TKlvUndoLineImage& Image) {
+std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(TKlvUndoLineImage& Image) {
   auto Inverse = std::make_unique<TKlvUndoLineImage>();
   const int32_t First = Image.First, NewCount = Image.NewCount, OldCount = int32_t(Image.Old.size());
   Inverse->First = First;
   Inverse->NewCount = OldCount;
-  Inverse->Old.AppendLines(*FLines, First, First + NewCount);
+  const int32_t Common = std::min(NewCount, OldCount);
+  // Lines that go (an undone paste) are taken with their block where they have one.
+  if (NewCount > OldCount)
+    Inverse->Old.TakeLines(*FLines, First, First + Common, First + NewCount);
+  else
+    Inverse->Old.AppendLines(*FLines, First, First + NewCount);
   Inverse->CaretBefore = Image.CaretAfter;
   Inverse->BlockBeginBefore = Image.BlockBeginAfter;
   Inverse->BlockEndBefore = Image.BlockEndAfter;
@@ -441,10 +449,24 @@ std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(const TKlvUndo
   TScoped<bool> Off(FJournalOff, true);
   FLines->BeginUpdate();
   TScopeExit EndUpdate([this] { FLines->EndUpdate(); });
-  const int32_t Common = std::min(NewCount, OldCount);
+  // Many lines go back: they stay where the image kept them, in its block, which the
+  // line buffer takes over (the image is spent), instead of each being copied again.
+  const char* Shared = nullptr;
+  if (Image.Old.BackBytes() >= kShareImageBytes) {
+    const size_t Bytes = Image.Old.BackBytes();
+    std::unique_ptr<char, klv::editor::TFreeDeleter> Block = Image.Old.HandOverBack();
+    Shared = Block.get();
+    FLines->ShareBlock(std::move(Block), Bytes);
+  }
+  TScopeExit Unpin([&] { FLines->UnpinBlock(Shared); });
   for (int32_t K = 0; K < Common; ++K) {
-    const std::string Old = OldLine(Image, size_t(K), FLines->GetLineView(First + K));
-    if (FLines->GetLineView(First + K) != Old) FLines->Put(First + K, Old);
+    const std::string_view Now = FLines->GetLineView(First + K);
+    if (K == 0 && (Image.Head != 0 || Image.Tail != 0)) {
+      const std::string Old = OldLine(Image, 0, Now);
+      if (Now != Old) FLines->Put(First, Old);
+    } else if (Now != Image.Old[size_t(K)]) {
+      FLines->PutView(First + K, Image.Old[size_t(K)]);
+    }
   }
   if (OldCount > NewCount) {
     FLines->InsertLines(First + Common, OldCount - Common);
@@ -467,7 +489,9 @@ bool TCustomKlvEdit::StepImageItem(TKlvEditUndoItem& Item, TKlvEditUndoList& Tar
     FImageCaretDue = true;
   }
   const uint64_t Before = Target.GetLastSerial();
-  Target.AddChange(Item.FChangeReason, Item.FChangeStartPos, Item.FChangeEndPos, Item.FChangeStr, Item.FChangeSelMode);
+  // The item is spent: its text moves on rather than being copied (it may be megabytes).
+  Target.AddChange(Item.FChangeReason, Item.FChangeStartPos, Item.FChangeEndPos, std::move(Item.FChangeStr),
+                   Item.FChangeSelMode);
   TKlvEditUndoItem* Added = Target.PeekItem();
   if (Added && Added->FSerial > Before) {
     Added->FImage = std::move(Inverse);

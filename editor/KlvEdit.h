@@ -693,8 +693,9 @@ class TCustomKlvEdit : public TCustomControl {
   void LinesBeforeChange(TObject* Sender, int32_t Index, int32_t Count, int32_t NewCount);
   void LinesBeforePartChange(TObject* Sender, int32_t Index, int32_t Pos, int32_t Count);
   void FlushJournal();
-  // Puts Image's old lines back; returns the image that redoes it.
-  std::unique_ptr<TKlvUndoLineImage> ApplyLineImage(const TKlvUndoLineImage& Image);
+  // Puts Image's old lines back; returns the image that redoes it. Image is spent: its
+  // lines may have gone to the line buffer.
+  std::unique_ptr<TKlvUndoLineImage> ApplyLineImage(TKlvUndoLineImage& Image);
   // Undoes or redoes an item that carries an image or is covered by one, recording its
   // mirror on Target; false for any other item.
   bool StepImageItem(TKlvEditUndoItem& Item, TKlvEditUndoList& Target);

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "classlib/SysUtils.h"
 #include "platform/win32_kernel.h"
@@ -214,6 +217,15 @@ int32_t ReverseScanForLeadByte(std::string_view Line, int32_t Start) {
 }
 
 size_t FindLineEnd(std::string_view Text, size_t From) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a pasted block of megabytes is walked line by line.
+  const __m128i Cr = _mm_set1_epi8('\r'), Lf = _mm_set1_epi8('\n');
+  for (; From + 16 <= Text.size(); From += 16) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + From));
+    const int M = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(V, Cr), _mm_cmpeq_epi8(V, Lf)));
+    if (M != 0) return From + size_t(__builtin_ctz(unsigned(M)));
+  }
+#endif
   for (size_t I = From; I < Text.size(); ++I)
     if (Text[I] == '\r' || Text[I] == '\n') return I;
   return Text.size();

@@ -21,7 +21,6 @@
 
 KLV_CLASS_IMPL(EKlvEditStringList)
 
-void klv::editor::TFreeDeleter::operator()(void* P) const { std::free(P); }
 KLV_CLASS_IMPL(TKlvEditStringList)
 
 namespace {
@@ -56,27 +55,9 @@ void WithUpdate(TStrings& L, F&& Body) {
   Body();
 }
 
-// Large blocks (a loaded file, its line records) ask for transparent huge pages:
-// filling them then takes a few hundred page faults instead of tens of thousands.
-void AdviseHugePages(void* P, size_t Size) {
-#if defined(MADV_HUGEPAGE)
-  constexpr uintptr_t Huge = uintptr_t{2} << 20;
-  if (P == nullptr || Size < 2 * Huge) return;
-  const uintptr_t B = (reinterpret_cast<uintptr_t>(P) + Huge - 1) & ~(Huge - 1);
-  const uintptr_t E = (reinterpret_cast<uintptr_t>(P) + Size) & ~(Huge - 1);
-  if (E > B) madvise(reinterpret_cast<void*>(B), E - B, MADV_HUGEPAGE);  // advice only
-#else
-  (void)P;
-  (void)Size;
-#endif
-}
-
-void* AllocBig(size_t Size) {
-  void* P = std::malloc(Size);
-  if (P == nullptr) throw std::bad_alloc();
-  AdviseHugePages(P, Size);
-  return P;
-}
+using klv::editor::AllocBig;
+using klv::editor::FreeBig;
+using klv::editor::ReallocBig;
 
 // Bit i of LF / CR tells whether byte i of a 64-byte block is a line feed / carriage
 // return. The block is read whole; a shorter tail is copied into a padded block first.
@@ -150,7 +131,7 @@ class TPrefault {
 class TRecordSplitter {
  public:
   TRecordSplitter(const char* Data, size_t N) : FData(Data), FN(N) {}
-  ~TRecordSplitter() { std::free(FRecords); }
+  ~TRecordSplitter() { FreeBig(FRecords); }
   TRecordSplitter(const TRecordSplitter&) = delete;
   TRecordSplitter& operator=(const TRecordSplitter&) = delete;
 
@@ -213,7 +194,7 @@ class TRecordSplitter {
   // Resizes the array to Slots records (at least the lines); a failed shrink keeps it.
   void Fit(size_t Slots) {
     if (Slots == 0) {
-      std::free(FRecords);
+      FreeBig(FRecords);
       FRecords = nullptr;
       FCap = 0;
       return;
@@ -237,10 +218,10 @@ class TRecordSplitter {
     // A first guess of one line per 16 bytes costs only address space until used.
     const size_t NewCap =
         std::min<size_t>(std::numeric_limits<int32_t>::max(), std::max<size_t>(FCap + FCap / 2, FN / 16 + 64));
-    void* P = std::realloc(FRecords, NewCap * sizeof(TKlvEditStringRec));
+    // The first array may be a block kept from an earlier load.
+    void* P = ReallocBig(FRecords, NewCap * sizeof(TKlvEditStringRec));
     if (P == nullptr) throw std::bad_alloc();
     FRecords = static_cast<TKlvEditStringRec*>(P);
-    AdviseHugePages(P, NewCap * sizeof(TKlvEditStringRec));
     FCap = NewCap;
   }
 
@@ -341,18 +322,17 @@ constexpr TKlvLineFlags FreshFlags() {
 template <class T>
 void ResizeArray(T*& A, int32_t OldCount, int32_t Count) {
   if (Count == 0) {
-    std::free(A);
+    FreeBig(A);
     A = nullptr;
     return;
   }
   const size_t Bytes = static_cast<size_t>(Count) * sizeof(T);
-  void* P = std::realloc(A, Bytes);
+  void* P = ReallocBig(A, Bytes);
   if (P == nullptr) {
     if (Count > OldCount) throw std::bad_alloc();
     return;
   }
   A = static_cast<T*>(P);
-  AdviseHugePages(P, Bytes);
 }
 
 template <class T>
@@ -363,7 +343,7 @@ void MoveSlots(T* A, int32_t To, int32_t From, int32_t Count) {
 
 template <class T>
 void FreeArray(T*& A) {
-  std::free(A);
+  FreeBig(A);
   A = nullptr;
 }
 
@@ -387,15 +367,92 @@ void TKlvEditStringList::CheckIndex(int32_t Index) const {
   if (Index < 0 || Index >= FCount) throw EKlvEditStringList(SStringListIndexError, {Index});
 }
 
-// A text outside the load block is the line's own allocation.
+TKlvEditStringList::TSharedBlock* TKlvEditStringList::BlockOf(const char* P) const {
+  const auto At = reinterpret_cast<uintptr_t>(P);
+  // Few blocks: the first (the load's) is looked at before any search.
+  auto It = std::upper_bound(FBlocks.begin(), FBlocks.end(), At,
+                             [](uintptr_t A, const TSharedBlock& B) { return A < B.Begin; });
+  if (It == FBlocks.begin()) return nullptr;
+  --It;
+  return At - It->Begin < It->Size ? &*It : nullptr;
+}
+
+void TKlvEditStringList::AddBlock(std::unique_ptr<char, klv::editor::TFreeDeleter> Block, size_t Size, int64_t Users) {
+  TSharedBlock B;
+  B.Begin = reinterpret_cast<uintptr_t>(Block.get());
+  B.Size = Size;
+  B.Users = Users;
+  B.Data = std::move(Block);
+  auto It = std::upper_bound(FBlocks.begin(), FBlocks.end(), B.Begin,
+                             [](uintptr_t A, const TSharedBlock& X) { return A < X.Begin; });
+  FBlocks.insert(It, std::move(B));
+}
+
+void TKlvEditStringList::DropUser(TSharedBlock* B) {
+  if (--B->Users == 0) FBlocks.erase(FBlocks.begin() + (B - FBlocks.data()));  // its last line went
+}
+
+void TKlvEditStringList::ShareBlock(std::unique_ptr<char, klv::editor::TFreeDeleter> Block, size_t Size) {
+  if (Block == nullptr || Size == 0) return;
+  AddBlock(std::move(Block), Size, 1);
+}
+
+void TKlvEditStringList::UnpinBlock(const char* Block) {
+  if (TSharedBlock* B = Block != nullptr ? BlockOf(Block) : nullptr) DropUser(B);
+}
+
+std::unique_ptr<char, klv::editor::TFreeDeleter> TKlvEditStringList::DetachBlock(int32_t Index, int32_t Count,
+                                                                                 std::vector<uint32_t>& Ends,
+                                                                                 size_t& Bytes, size_t& Cap) {
+  if (FBlocks.empty() || Index < 0 || Count <= 0 || int64_t{Index} + Count > FCount) return nullptr;
+  TSharedBlock* B = nullptr;
+  const size_t Mark = Ends.size();
+  uintptr_t At = 0;
+  int64_t Users = 0;
+  for (int32_t I = Index; I < Index + Count; ++I) {
+    const TKlvEditStringRec& R = Rec(I);
+    if (R.FLength != 0) {
+      if (B == nullptr) {
+        B = BlockOf(R.FText);
+        if (B == nullptr || reinterpret_cast<uintptr_t>(R.FText) != B->Begin) break;
+        At = B->Begin;
+      }
+      if (reinterpret_cast<uintptr_t>(R.FText) != At) {
+        B = nullptr;
+        break;
+      }
+      At += size_t(R.FLength);
+      ++Users;
+    }
+    Ends.push_back(static_cast<uint32_t>(At - (B != nullptr ? B->Begin : 0)));
+  }
+  if (B == nullptr || B->Users != Users) {
+    Ends.resize(Mark);
+    return nullptr;
+  }
+  Bytes = size_t(At - B->Begin);
+  Cap = B->Size;
+  std::unique_ptr<char, klv::editor::TFreeDeleter> Block = std::move(B->Data);
+  FBlocks.erase(FBlocks.begin() + (B - FBlocks.data()));
+  ForEachRun(Index, Count, [&](int32_t FirstSlot, int32_t, int32_t N) {
+    for (int32_t K = 0; K < N; ++K) FList[FirstSlot + K].FText = nullptr, FList[FirstSlot + K].FLength = 0;
+  });
+  return Block;
+}
+
+int64_t TKlvEditStringList::GetLoadBlockSize() const {
+  int64_t N = 0;
+  for (const TSharedBlock& B : FBlocks) N += int64_t(B.Size);
+  return N;
+}
+
+// A text outside the shared blocks is the line's own allocation.
 void TKlvEditStringList::ReleaseText(TKlvEditStringRec& Rec) {
   if (Rec.FText != nullptr) {
-    if (!InLoadBlock(Rec.FText)) {
+    if (TSharedBlock* B = FBlocks.empty() ? nullptr : BlockOf(Rec.FText))
+      DropUser(B);
+    else
       std::free(const_cast<char*>(Rec.FText));
-    } else if (--FLinesInLoadBlock == 0) {
-      FLoadBlock.reset();  // no line uses the loaded block any more
-      FLoadBlockSize = 0;
-    }
   }
   Rec.FText = nullptr;
   Rec.FLength = 0;
@@ -412,7 +469,17 @@ void TKlvEditStringList::SetRecText(TKlvEditStringRec& Rec, std::string_view S) 
     throw EKlvEditStringList("Line too long: " + std::to_string(S.size()) + " bytes (at most " +
                              std::to_string(kMaxInt) + ")");
   char* P = nullptr;
-  if (!S.empty() && Rec.FText != nullptr && !InLoadBlock(Rec.FText) && S.size() >= size_t(PutChangeMinLength)) {
+  if (!S.empty() && !FBlocks.empty()) {
+    if (TSharedBlock* B = BlockOf(S.data()); B != nullptr && S.size() <= B->Size - (uintptr_t(S.data()) - B->Begin)) {
+      // A text in a shared block: the line points there.
+      ++B->Users;  // first, so that releasing the old text cannot free the block
+      ReleaseText(Rec);
+      Rec.FText = S.data();
+      Rec.FLength = static_cast<int32_t>(S.size());
+      return;
+    }
+  }
+  if (!S.empty() && Rec.FText != nullptr && !InSharedBlock(Rec.FText) && S.size() >= size_t(PutChangeMinLength)) {
     // A long line written again (a keystroke in it) keeps its block: no new pages to
     // touch. S never points into the record's own text here (callers pass a copy).
     P = static_cast<char*>(std::realloc(const_cast<char*>(Rec.FText), S.size()));
@@ -956,7 +1023,7 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
         F.Contains(lfHasNoTabs) && !F.Contains(lfLengthUnknown) && Ins.find('\t') == std::string_view::npos;
     if (New == 0) {
       ReleaseText(R);
-    } else if (!InLoadBlock(R.FText)) {
+    } else if (!InSharedBlock(R.FText)) {
       char* P = const_cast<char*>(R.FText);
       if (New > Old) {
         P = static_cast<char*>(std::realloc(P, New));
@@ -1256,11 +1323,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     // Everything is in hand: only now do the old lines go.
     Clear();
     AdoptRecords(Split.Release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
-    FLinesInLoadBlock = static_cast<int32_t>(Split.LinesInBlock());
-    if (FLinesInLoadBlock > 0) {
-      FLoadBlock = std::move(Block);
-      FLoadBlockSize = N;
-    }
+    if (Split.LinesInBlock() > 0) AddBlock(std::move(Block), N, int64_t(Split.LinesInBlock()));
     FIndexOfLongestLine = -1;
     FLongestBound = -1;
     SawCR = Split.SawCR;

@@ -18,17 +18,12 @@
 #include "classlib/Events.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Strings.h"
+#include "editor/KlvEditBigBlocks.h"
 #include "editor/KlvEditMiscProcs.h"
 #include "editor/KlvEditUndo.h"
 
 class TStream;
 class TSafeFileStream;
-
-namespace klv::editor {
-struct TFreeDeleter {
-  void operator()(void* P) const;
-};
-}  // namespace klv::editor
 
 KLV_EXCEPTION(EKlvEditStringList, EStringListError);
 
@@ -170,9 +165,23 @@ class TKlvEditStringList : public TStrings {
   void SaveToFile(const std::string& FileName) override;
   // Bytes that SaveToStream and SaveToFile write.
   int64_t GetSaveSize() const;
-  // Bytes of the last loaded block still held because lines lie in it; 0 once every
-  // such line was changed or deleted.
-  int64_t GetLoadBlockSize() const { return static_cast<int64_t>(FLoadBlockSize); }
+  // Bytes of shared blocks (the last load's, a pasted block, lines undo put back) still
+  // held because lines lie in them; 0 once every such line was changed or deleted.
+  int64_t GetLoadBlockSize() const;
+
+  // --- Shared blocks ----------------------------------------------------------
+  // Lines may lie in a block of many instead of each in an allocation of its own (a
+  // paste or an undo of megabytes then copies and frees no line). ShareBlock takes
+  // Block (Size bytes) over, pinned; from then on PutView of a text that lies in it
+  // points the line there. The block goes when it is unpinned and no line lies in it.
+  void ShareBlock(std::unique_ptr<char, klv::editor::TFreeDeleter> Block, size_t Size);
+  void UnpinBlock(const char* Block);
+  // When the Count lines from Index lie back to back in one shared block from its first
+  // byte and nothing else uses it: hands the block over (Bytes of lines in it, Cap its
+  // size), appends where each line ends to Ends and leaves the lines empty, without
+  // notice: the caller deletes or replaces them next. Otherwise nullptr, nothing changed.
+  std::unique_ptr<char, klv::editor::TFreeDeleter> DetachBlock(int32_t Index, int32_t Count,
+                                                               std::vector<uint32_t>& Ends, size_t& Bytes, size_t& Cap);
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
@@ -226,9 +235,17 @@ class TKlvEditStringList : public TStrings {
   // Makes the object array (all nullptr) / range slots wide enough for Range.
   void NeedObjects();
   void WidenRangesFor(intptr_t Range);
-  bool InLoadBlock(const char* P) const {
-    return reinterpret_cast<uintptr_t>(P) - reinterpret_cast<uintptr_t>(FLoadBlock.get()) < FLoadBlockSize;
-  }
+  // The shared block P lies in, or nullptr.
+  struct TSharedBlock {
+    uintptr_t Begin = 0;
+    size_t Size = 0;
+    int64_t Users = 0;  // lines in it (those a watched load has yet to report too), pins
+    std::unique_ptr<char, klv::editor::TFreeDeleter> Data;
+  };
+  TSharedBlock* BlockOf(const char* P) const;
+  bool InSharedBlock(const char* P) const { return P != nullptr && !FBlocks.empty() && BlockOf(P) != nullptr; }
+  void AddBlock(std::unique_ptr<char, klv::editor::TFreeDeleter> Block, size_t Size, int64_t Users);
+  void DropUser(TSharedBlock* B);
   void CheckIndex(int32_t Index) const;  // 0..count-1, else EKlvEditStringList
   void InsertItem(int32_t Index, std::string_view S, TObject* AObject);
   void ReleaseRecords(int32_t First, int32_t Count);
@@ -271,10 +288,8 @@ class TKlvEditStringList : public TStrings {
   struct TPutChange {
     int32_t Index = -1, Prefix = 0, OldEnd = 0, NewEnd = 0;
   } FPutChange;
-  // The block of the last load that lines still point into, and how many do.
-  std::unique_ptr<char, klv::editor::TFreeDeleter> FLoadBlock;
-  uintptr_t FLoadBlockSize = 0;
-  int32_t FLinesInLoadBlock = 0;  // counts the lines still waiting to be reported too
+  // The blocks lines lie in (the last load's first), by address.
+  mutable std::vector<TSharedBlock> FBlocks;
   // The lines a watched load has not reported yet: Count from slot At (they lie after
   // the list's lines), or from Aside[At] once a handler's change moved them aside.
   struct TPendingLoad {

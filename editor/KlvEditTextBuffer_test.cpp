@@ -1018,25 +1018,34 @@ TEST(KlvEditStringList, RangesKeepTheirValuesAsTheirSlotsWiden) {
   }
 }
 
+// The ways every line can leave the block it lies in.
+struct TLetGo {
+  const char* Name;
+  void (*Do)(TKlvEditStringList&);
+};
+const TLetGo kLetGo[] = {
+    {"put each",
+     [](TKlvEditStringList& L) {
+       for (int32_t I = 0; I < L.GetCount(); ++I) L.Put(I, "x");
+     }},
+    {"part of each",
+     [](TKlvEditStringList& L) {
+       for (int32_t I = 0; I < L.GetCount(); ++I)
+         if (L.GetLineLength(I) > 1) L.PutPart(I, 1, 1, "ZZ");
+     }},
+    {"delete each",
+     [](TKlvEditStringList& L) {
+       while (L.GetCount() > 0) L.Delete(0);
+     }},
+    {"delete lines", [](TKlvEditStringList& L) { L.DeleteLines(0, L.GetCount()); }},
+    {"clear", [](TKlvEditStringList& L) { L.Clear(); }},
+};
+
 // The loaded block is freed as soon as no line lies in it, however the lines left it.
 TEST(KlvEditStringList, LoadBlockIsReleasedWhenNoLineLiesInIt) {
-  struct TCase {
-    const char* Name;
-    void (*Do)(TKlvEditStringList&);
-  };
-  const TCase Cases[] = {
-      {"put each",
-       [](TKlvEditStringList& L) {
-         for (int32_t I = 0; I < L.GetCount(); ++I) L.Put(I, "x");
-       }},
-      {"delete each",
-       [](TKlvEditStringList& L) {
-         while (L.GetCount() > 0) L.Delete(0);
-       }},
-      {"delete lines", [](TKlvEditStringList& L) { L.DeleteLines(0, L.GetCount()); }},
-      {"clear", [](TKlvEditStringList& L) { L.Clear(); }},
-      {"load again, no text", [](TKlvEditStringList& L) { LoadBytes(L, "\n\n"); }},
-  };
+  using TCase = TLetGo;
+  std::vector<TCase> Cases(std::begin(kLetGo), std::end(kLetGo));
+  Cases.push_back({"load again, no text", [](TKlvEditStringList& L) { LoadBytes(L, "\n\n"); }});
   for (const TCase& C : Cases) {
     TKlvEditStringList L;
     LoadBytes(L, "one\n\ntwo\r\nthree");
@@ -1392,3 +1401,114 @@ TEST(KlvEditStringListLoad, HandlersThatChangeTheListWhileALoadReports) {
 }
 
 }  // namespace
+
+namespace {
+std::unique_ptr<char, klv::editor::TFreeDeleter> BlockOf(std::string_view S) {
+  std::unique_ptr<char, klv::editor::TFreeDeleter> B(static_cast<char*>(klv::editor::AllocBig(S.size())));
+  std::memcpy(B.get(), S.data(), S.size());
+  return B;
+}
+}  // namespace
+
+// Lines put as views into a shared block lie in it: the block stays while one of them
+// does (or it is pinned), every way of changing a line lets go of it, and a change in
+// place (PutPart) never writes into the block, where other lines lie.
+TEST(KlvEditStringListShared, LinesLieInASharedBlockUntilTheLastIsChanged) {
+  const std::string Text = "alpha\nbeta\ngamma";
+  for (const TLetGo& C : kLetGo) {
+    TKlvEditStringList L;
+    L.InsertLines(0, 3);
+    auto Block = BlockOf(Text);
+    const char* B = Block.get();
+    L.ShareBlock(std::move(Block), Text.size());
+    L.PutView(0, std::string_view(B, 5));
+    L.PutView(1, std::string_view(B + 6, 4));
+    L.PutView(2, std::string_view(B + 11, 5));
+    EXPECT_EQ(L.GetLineView(1).data(), B + 6) << C.Name;  // not a copy
+    L.UnpinBlock(B);
+    EXPECT_EQ(L.GetLoadBlockSize(), int64_t(Text.size())) << C.Name;
+    L.PutPart(1, 0, 1, "B");  // the line leaves the block, the block stays as it was
+    EXPECT_EQ(std::string(B, Text.size()), Text) << C.Name;
+    EXPECT_EQ(L.GetTextStr(), "alpha\r\nBeta\r\ngamma") << C.Name;
+    C.Do(L);
+    EXPECT_EQ(L.GetLoadBlockSize(), 0) << C.Name;
+  }
+  // A block no line took goes when unpinned.
+  TKlvEditStringList L;
+  auto Block = BlockOf(Text);
+  const char* B = Block.get();
+  L.ShareBlock(std::move(Block), Text.size());
+  EXPECT_EQ(L.GetLoadBlockSize(), int64_t(Text.size()));
+  L.UnpinBlock(B);
+  EXPECT_EQ(L.GetLoadBlockSize(), 0);
+}
+
+// A big block freed is kept and handed out again for a request it fits (not for one it
+// would waste more than half of), and given back when a big block none fits is asked for,
+// or on request.
+TEST(KlvEditBigBlocks, AFreedBigBlockIsReused) {
+  klv::editor::ReleaseSpareBlocks();
+  const size_t Size = klv::editor::kBigBlock * 2;
+  void* P = klv::editor::AllocBig(Size);
+  std::memset(P, 1, Size);
+  klv::editor::FreeBig(P);
+  EXPECT_GE(klv::editor::SpareBlockBytes(), Size);
+  void* Small = klv::editor::AllocBig(klv::editor::kBigBlock / 2);
+  EXPECT_NE(Small, P);
+  klv::editor::FreeBig(Small);  // below the size kept
+  void* Q = klv::editor::AllocBig(Size - 4096);
+  EXPECT_EQ(Q, P);
+  EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
+  klv::editor::FreeBig(Q);
+  // A big block none fits: the kept ones are given back rather than kept beside it.
+  void* Bigger = klv::editor::AllocBig(Size * 3);
+  EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
+  klv::editor::FreeBig(Bigger);
+  klv::editor::ReleaseSpareBlocks();
+  EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
+}
+
+// A block is detached only when the lines asked for are all its users, back to back from
+// its first byte; otherwise nothing changes.
+TEST(KlvEditStringListShared, ABlockIsDetachedOnlyFromAllItsLinesInOrder) {
+  const std::string Text = "onetwothree";
+  struct TCase {
+    const char* Name;
+    int32_t Index, Count;
+    bool Swapped;  // lines two and three put in the other order
+    bool Detached;
+  };
+  const TCase Cases[] = {
+      {"all its lines", 0, 4, false, true},      {"all, the empty line last", 0, 5, false, true},
+      {"one line left out", 0, 3, false, false}, {"not from its first byte", 1, 4, false, false},
+      {"lines out of order", 0, 4, true, false},
+  };
+  for (const TCase& C : Cases) {
+    TKlvEditStringList L;
+    L.InsertLines(0, 5);  // line 2 stays empty, line 4 too
+    auto Block = BlockOf(Text);
+    const char* B = Block.get();
+    L.ShareBlock(std::move(Block), Text.size());
+    L.PutView(0, std::string_view(B, 3));
+    L.PutView(C.Swapped ? 3 : 1, std::string_view(B + 3, 3));
+    L.PutView(C.Swapped ? 1 : 3, std::string_view(B + 6, 5));
+    L.UnpinBlock(B);
+    const std::string Before = L.GetTextStr();
+    std::vector<uint32_t> Ends;
+    size_t Bytes = 0, Cap = 0;
+    auto Got = L.DetachBlock(C.Index, C.Count, Ends, Bytes, Cap);
+    EXPECT_EQ(Got != nullptr, C.Detached) << C.Name;
+    if (C.Detached) {
+      EXPECT_EQ(Got.get(), B) << C.Name;
+      EXPECT_EQ(Bytes, Text.size()) << C.Name;
+      const std::vector<uint32_t> Want = {3, 6, 6, 11, 11};
+      EXPECT_EQ(Ends, std::vector<uint32_t>(Want.begin(), Want.begin() + C.Count)) << C.Name;
+      EXPECT_EQ(L.GetLoadBlockSize(), 0) << C.Name;
+      L.DeleteLines(C.Index, C.Count);  // the lines left empty go
+    } else {
+      EXPECT_TRUE(Ends.empty()) << C.Name;
+      EXPECT_EQ(L.GetTextStr(), Before) << C.Name;
+      EXPECT_EQ(L.GetLoadBlockSize(), int64_t(Text.size())) << C.Name;
+    }
+  }
+}

@@ -1,6 +1,7 @@
 #include "editor/KlvEditUndo.h"
 
 #include <algorithm>
+#include <new>
 
 #include "classlib/Exceptions.h"
 #include "editor/KlvEditTextBuffer.h"
@@ -58,14 +59,14 @@ void TKlvEditUndoList::IncNextChangeNumber() {
 }
 
 void TKlvEditUndoList::AddChange(TKlvUndoReason AReason, const TBufferCoord& AStart, const TBufferCoord& AEnd,
-                                 const std::string& ChangeText, TKlvSelectionMode SelMode) {
+                                 std::string ChangeText, TKlvSelectionMode SelMode) {
   if (FLockCount > 0) return;
   auto Item = std::make_unique<TKlvEditUndoItem>();
   Item->FChangeReason = AReason;
   Item->FChangeSelMode = SelMode;
   Item->FChangeStartPos = AStart;
   Item->FChangeEndPos = AEnd;
-  Item->FChangeStr = ChangeText;
+  Item->FChangeStr = std::move(ChangeText);
   if (FBlockChangeNumber != 0) {
     Item->FChangeNumber = FBlockChangeNumber;
   } else {
@@ -258,7 +259,35 @@ int32_t RedoStep(TKlvEditUndoList& RedoList, TKlvEditUndoList& UndoList, bool Gr
 
 void TKlvLinePack::TPart::Reserve(size_t Lines, size_t Bytes) {
   if (Ends.size() + Lines > Ends.capacity()) Ends.reserve(std::max(Ends.size() + Lines, 2 * Ends.capacity()));
-  if (Text.size() + Bytes > Text.capacity()) Text.reserve(std::max(Text.size() + Bytes, 2 * Text.capacity()));
+  if (Size + Bytes <= Cap && (Owned != nullptr || Text == nullptr)) return;
+  const size_t NewCap = std::max(Size + Bytes, 2 * Cap);
+  if (Owned == nullptr && Text != nullptr) {
+    // Handed over: the pack starts a block of its own.
+    std::unique_ptr<char, klv::editor::TFreeDeleter> B(static_cast<char*>(klv::editor::AllocBig(NewCap)));
+    if (Size != 0) std::memcpy(B.get(), Text, Size);
+    Owned = std::move(B);
+  } else {
+    void* P = klv::editor::ReallocBig(Owned.get(), NewCap);
+    if (P == nullptr) throw std::bad_alloc();
+    (void)Owned.release();
+    Owned.reset(static_cast<char*>(P));
+  }
+  Text = Owned.get();
+  Cap = NewCap;
+}
+
+TKlvLinePack::TPart::TPart(const TPart& P) : Ends(P.Ends) {
+  if (P.Size != 0) {
+    Owned.reset(static_cast<char*>(klv::editor::AllocBig(P.Size)));
+    std::memcpy(Owned.get(), P.Text, P.Size);
+    Text = Owned.get();
+    Size = Cap = P.Size;
+  }
+}
+
+TKlvLinePack::TPart& TKlvLinePack::TPart::operator=(const TPart& P) {
+  if (this != &P) *this = TPart(P);
+  return *this;
 }
 
 namespace {
@@ -282,11 +311,34 @@ void TKlvLinePack::PrependLines(const TKlvEditStringList& Lines, int32_t From, i
   for (int32_t L = End - 1; L >= From; --L) FHead.Push(Lines.GetLineView(L));
 }
 
+void TKlvLinePack::TakeLines(TKlvEditStringList& Lines, int32_t From, int32_t Gone, int32_t End) {
+  // A paste's block holds its lines but the first and the last (each joined with the
+  // text around the paste): it begins at the first or the second line that goes.
+  const int32_t Last = End - 1;
+  for (int32_t First = std::max(From, Gone); First <= std::max(From, Gone) + 1; ++First) {
+    if (FBody.Size != 0 || !FBody.Ends.empty() || Last - First < 2) break;
+    FBody.Ends.reserve(size_t(Last - First) + 1);
+    size_t Bytes = 0, Cap = 0;
+    std::unique_ptr<char, klv::editor::TFreeDeleter> Block =
+        Lines.DetachBlock(First, Last - First, FBody.Ends, Bytes, Cap);
+    if (Block == nullptr) continue;
+    // The lines before the block go in front, the last after it.
+    for (int32_t L = First - 1; L >= From; --L) FHead.Push(Lines.GetLineView(L));
+    FBody.Text = Block.get();
+    FBody.Owned = std::move(Block);
+    FBody.Size = Bytes;
+    FBody.Cap = Cap;
+    FBody.Push(Lines.GetLineView(Last));
+    return;
+  }
+  AppendLines(Lines, From, End);
+}
+
 void TKlvLinePack::AssignOne(std::string_view S) {
-  std::string Text(S);
-  clear();
-  FBody.Text = std::move(Text);
-  FBody.Ends.assign(1, static_cast<uint32_t>(FBody.Text.size()));
+  TPart One;
+  One.Push(S);  // S may lie in the pack
+  FHead = TPart();
+  FBody = std::move(One);
 }
 
 void TKlvLineJournal::BeforePartChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Pos, int32_t Count) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "classlib/Component.h"
 #include "classlib/Events.h"
+#include "editor/KlvEditBigBlocks.h"
 #include "editor/KlvEditTypes.h"
 
 enum TKlvUndoReason : uint8_t {
@@ -67,6 +69,11 @@ class TKlvLinePack {
   // Lines From..End-1 of Lines after / before the pack's own.
   void AppendLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
   void PrependLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
+  // Lines From..End-1 of Lines after the pack's own, where Gone..End-1 are about to be
+  // deleted or replaced: when those lie back to back in a shared block of Lines that
+  // nothing else uses (the lines of a paste), the pack takes the block over instead of
+  // copying them, and the lines are left empty (see TKlvEditStringList::DetachBlock).
+  void TakeLines(TKlvEditStringList& Lines, int32_t From, int32_t Gone, int32_t End);
   void clear() {
     FHead.Clear();
     FBody.Clear();
@@ -74,26 +81,45 @@ class TKlvLinePack {
   // Only S (which may lie in the pack itself).
   void AssignOne(std::string_view S);
   // Bytes of all lines.
-  size_t Bytes() const { return FHead.Text.size() + FBody.Text.size(); }
+  size_t Bytes() const { return FHead.Size + FBody.Size; }
+  // Hands the block that holds the lines added at the back over to the caller, who keeps
+  // it alive as long as the pack's views are read (a line buffer the lines go back to,
+  // see TKlvEditStringList::ShareBlock); nullptr when it holds nothing. Its bytes are
+  // BackBytes(). Nothing may be added to the pack afterwards.
+  std::unique_ptr<char, klv::editor::TFreeDeleter> HandOverBack() {
+    return FBody.Size != 0 ? std::move(FBody.Owned) : nullptr;
+  }
+  size_t BackBytes() const { return FBody.Size; }
 
  private:
   struct TPart {
-    std::string Text;
+    // The bytes (in a big block for a large pack), unless handed over: Text stays.
+    std::unique_ptr<char, klv::editor::TFreeDeleter> Owned;
+    char* Text = nullptr;
+    size_t Size = 0, Cap = 0;
     std::vector<uint32_t> Ends;  // a buffer holds less than 2 GB
+
+    TPart() = default;
+    TPart(const TPart& P);
+    TPart& operator=(const TPart& P);
+    TPart(TPart&&) noexcept = default;
+    TPart& operator=(TPart&&) noexcept = default;
     std::string_view View(size_t K) const {
       const size_t Start = K == 0 ? 0 : Ends[K - 1];
-      return std::string_view(Text.data() + Start, Ends[K] - Start);
+      return std::string_view(Text + Start, Ends[K] - Start);
     }
     void Push(std::string_view S) {
-      Text.append(S);
-      Ends.push_back(static_cast<uint32_t>(Text.size()));
+      if (Size + S.size() > Cap || Owned == nullptr) Reserve(0, S.size());
+      if (!S.empty()) std::memcpy(Text + Size, S.data(), S.size());
+      Size += S.size();
+      Ends.push_back(static_cast<uint32_t>(Size));
     }
     // Room for Lines more lines of Bytes more bytes; the room at least doubles when it
     // grows, so that many small additions (a replace-all's lines one by one) cost
     // linear time.
     void Reserve(size_t Lines, size_t Bytes);
     void Clear() {
-      Text.clear();
+      Size = 0;
       Ends.clear();
     }
   };
@@ -177,8 +203,8 @@ class TKlvEditUndoList : public TPersistent {
 
   // Records a change unless locked. Inside a block the item takes the block's
   // number; otherwise it takes the next number, which then advances.
-  void AddChange(TKlvUndoReason AReason, const TBufferCoord& AStart, const TBufferCoord& AEnd,
-                 const std::string& ChangeText, TKlvSelectionMode SelMode);
+  void AddChange(TKlvUndoReason AReason, const TBufferCoord& AStart, const TBufferCoord& AEnd, std::string ChangeText,
+                 TKlvSelectionMode SelMode);
   void BeginBlock();
   void EndBlock();
   void Clear();

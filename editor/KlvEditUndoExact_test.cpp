@@ -303,3 +303,68 @@ TEST_F(KlvEditUndoExactTest, KeysInALongLineKeepOnlyWhatChangedForUndo) {
   while (Edit->CanRedo()) Edit->Redo();
   EXPECT_TRUE(StateOf(Edit) == Edited);
 }
+
+// A block of many lines (pasted, or put back by undo) goes in as one block its lines
+// share: paste, delete and their undo and redo give back the exact text, and a key typed
+// into a line of such a block changes that line alone.
+TEST_F(KlvEditUndoExactTest, BlocksOfManyLinesAreSharedAndUndoneExactly) {
+  std::string Block;
+  for (int I = 0; Block.size() < 300000; ++I) {
+    Block += "\t<li id=\"n" + std::to_string(I) + "\">item  ";
+    Block += I % 7 == 0 ? "\r\n" : I % 11 == 0 ? "\r" : "\n";
+    if (I % 13 == 0) Block += "\n";  // empty lines too
+  }
+  struct TCase {
+    const char* Name;
+    bool Trim;
+    const char* Text;  // the document pasted into, at line 1 column 3
+  };
+  const TCase Cases[] = {
+      {"as typed", false, "head\r\ntail"},
+      {"trimmed", true, "head\r\ntail"},
+      {"into an empty document", false, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditorOptions O = Edit->GetOptions();
+    if (C.Trim)
+      O.Include(eoTrimTrailingSpaces);
+    else
+      O.Exclude(eoTrimTrailingSpaces);
+    Edit->SetOptions(O);
+    Edit->GetLines()->SetText(C.Text);
+    Edit->ClearUndo();
+    const TState Start = StateOf(Edit);
+    Edit->SetCaretXY(BufferCoord(3, 1));
+    Edit->SetSelText(Block);
+    const TState Pasted = StateOf(Edit);
+    EXPECT_GT(Pasted.Count, 10000);
+    EXPECT_GT(Edit->GetLines()->GetLoadBlockSize(), 0);  // the pasted lines lie in one block
+    // Undone, the paste's block goes to the redo record (no line lies in a block), and
+    // back to the lines on redo: the same bytes, never copied.
+    const char* InBlock = Edit->GetLines()->GetLineView(500).data();
+    Edit->Undo();
+    EXPECT_TRUE(StateOf(Edit) == Start);
+    EXPECT_EQ(Edit->GetLines()->GetLoadBlockSize(), 0);
+    Edit->Redo();
+    EXPECT_TRUE(StateOf(Edit) == Pasted);
+    EXPECT_EQ(Edit->GetLines()->GetLineView(500).data(), InBlock);
+    Edit->Undo();
+    EXPECT_TRUE(StateOf(Edit) == Start);
+    Edit->Redo();
+    Edit->SelectAll();
+    Edit->SetSelText("");
+    Edit->Undo();
+    EXPECT_TRUE(StateOf(Edit) == Pasted);
+    // A key in a line of the shared block: the other lines keep their text.
+    Edit->SetCaretXY(BufferCoord(2, 500));
+    const std::string Next = std::string(Edit->GetLines()->GetLineView(500));
+    Type(Edit, "xyz");
+    EXPECT_EQ(std::string(Edit->GetLines()->GetLineView(500)), Next);
+    const TState Typed = StateOf(Edit);
+    while (Edit->CanUndo()) Edit->Undo();
+    EXPECT_TRUE(StateOf(Edit) == Start);
+    while (Edit->CanRedo()) Edit->Redo();
+    EXPECT_TRUE(StateOf(Edit) == Typed);
+  }
+}

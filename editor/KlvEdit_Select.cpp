@@ -4,9 +4,11 @@
 // following inserted and deleted lines.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "editor/KlvEdit.h"
 #include "editor/KlvEdit_Scopes.h"
+#include "classlib/Scopes.h"
 #include "platform/win32.h"
 
 using klv::editor::TPaintBatch;
@@ -30,6 +32,19 @@ std::vector<std::string_view> SplitLineViews(std::string_view Text) {
   }
   return Pieces;
 }
+
+// Line breaks in Text: CR LF, CR or LF, each one.
+size_t CountLineBreaks(std::string_view Text) {
+  size_t N = 0;
+  for (size_t At = FindLineEnd(Text, 0); At < Text.size(); At = FindLineEnd(Text, At)) {
+    ++N;
+    At += (Text[At] == '\r' && At + 1 < Text.size() && Text[At + 1] == '\n') ? 2 : 1;
+  }
+  return N;
+}
+
+// A pasted text from this size on goes into a block its lines share.
+constexpr size_t kSharePasteBytes = size_t{64} << 10;
 
 std::vector<std::string> SplitLines(const std::string& Text) {
   const std::vector<std::string_view> Views = SplitLineViews(Text);
@@ -154,11 +169,21 @@ std::string TCustomKlvEdit::GetSelText() const {
         const int32_t To = std::min(E.Char - 1, int32_t(S.size()));
         return To > From ? S.substr(size_t(From), size_t(To - From)) : std::string();
       }
-      const std::string First = Line(B.Line);
-      if (B.Char - 1 < int32_t(First.size())) R = First.substr(size_t(B.Char - 1));
-      for (int32_t L = B.Line + 1; L < E.Line; ++L) R += "\r\n" + Line(L);
-      const std::string Last = Line(E.Line);
-      R += "\r\n" + Last.substr(0, size_t(std::min(E.Char - 1, int32_t(Last.size()))));
+      // Sized first and written once: a selection of the whole document is not copied
+      // again as it grows, nor line by line through temporaries.
+      const std::string_view First =
+          FLines->GetLineView(B.Line - 1).substr(std::min(size_t(B.Char - 1), FLines->GetLineView(B.Line - 1).size()));
+      const std::string_view Last = FLines->GetLineView(E.Line - 1).substr(0, size_t(std::max(0, E.Char - 1)));
+      size_t Size = First.size() + Last.size() + 2 * size_t(E.Line - B.Line);
+      for (int32_t L = B.Line + 1; L < E.Line; ++L) Size += size_t(FLines->GetLineLength(L - 1));
+      R.reserve(Size);
+      R += First;
+      for (int32_t L = B.Line + 1; L < E.Line; ++L) {
+        R += "\r\n";
+        R += FLines->GetLineView(L - 1);
+      }
+      R += "\r\n";
+      R += Last;
       return R;
     }
     case smLine:
@@ -193,7 +218,11 @@ void TCustomKlvEdit::SetSelectedTextEx(const std::string& Value) {
   TBufferCoord Start = GetBlockBegin();
   // A line-mode replacement starts at column 1 of the first line, wherever the anchor was.
   if (FSelectionMode == smLine && SelAvail()) Start.Char = 1;
-  if (SelAvail()) FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
+  // The edit's exact image keeps the lines it replaces (undo puts them back from there):
+  // the item needs no second copy of a selection that may be the whole document. Only
+  // while undo or redo runs is nothing journaled.
+  if (SelAvail())
+    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, FJournalOff ? GetSelText() : std::string(), FSelectionMode);
   OrderBlock();
   SetSelTextPrimitive(FSelectionMode, Value);
   // The inserted range is recorded as a stream of characters: a line-mode insertion puts
@@ -214,12 +243,13 @@ void TCustomKlvEdit::InsertBlock(const TBufferCoord& BB, const TBufferCoord& BE,
 }
 
 void TCustomKlvEdit::ProperSetLine(int32_t ALine, std::string_view ALineText) {
-  // Copied only when there is something to trim (a very long line is costly to copy).
-  if (FOptions.Contains(eoTrimTrailingSpaces) && !ALineText.empty() &&
-      (ALineText.back() == ' ' || ALineText.back() == '\t'))
-    FLines->Put(ALine, TrimTrailing(std::string(ALineText)));
-  else
-    FLines->PutView(ALine, ALineText);
+  // Trimmed as a view: never copied here (a very long line is costly to copy, and a
+  // line of a shared block stays in it).
+  if (FOptions.Contains(eoTrimTrailingSpaces)) {
+    const size_t Body = ALineText.find_last_not_of(" \t");
+    ALineText = ALineText.substr(0, Body == std::string_view::npos ? 0 : Body + 1);
+  }
+  FLines->PutView(ALine, ALineText);
 }
 
 void TCustomKlvEdit::DeleteSelection(bool KeepJoinedLine) {
@@ -278,18 +308,46 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
   if (int32_t(S.size()) < FCaret.Char - 1) S.append(size_t(FCaret.Char - 1 - int32_t(S.size())), ' ');
   const std::string Left = S.substr(0, size_t(FCaret.Char - 1));
   const std::string Right = S.substr(size_t(FCaret.Char - 1));
-  const std::vector<std::string_view> Pieces = SplitLineViews(Value);
   std::string Written;
-  int32_t Added = 0;
-  if (Pieces.size() == 1) {
+  const size_t Breaks = CountLineBreaks(Value);
+  if (Breaks > size_t(INT32_MAX - FLines->GetCount())) throw EKlvEditStringList("Too many lines to insert");
+  const int32_t Added = int32_t(Breaks);
+  if (Added == 0) {
     Written = Left + Value;
     ProperSetLine(Line - 1, Written + Right);
   } else {
-    ProperSetLine(Line - 1, Left + std::string(Pieces[0]));
-    Added = int32_t(Pieces.size()) - 1;
+    // The lines between the first and the last of a large text go into one block the
+    // line buffer shares, back to back without their breaks (as an undo image keeps
+    // lines, so that undoing the paste can take the block over), rather than each into
+    // an allocation of its own; they are walked as they go in, never listed.
+    const std::string_view Text = Value;
+    char* Shared = nullptr;
+    size_t Used = 0;
+    if (Value.size() >= kSharePasteBytes && Added >= 2) {
+      std::unique_ptr<char, klv::editor::TFreeDeleter> Block(static_cast<char*>(klv::editor::AllocBig(Value.size())));
+      Shared = Block.get();
+      FLines->ShareBlock(std::move(Block), Value.size());
+    }
+    TScopeExit Unpin([&] { FLines->UnpinBlock(Shared); });
+    const bool Trim = FOptions.Contains(eoTrimTrailingSpaces);
+    auto InBlock = [&](std::string_view Piece) {
+      if (Shared == nullptr) return Piece;
+      if (Trim) Piece = Piece.substr(0, Piece.find_last_not_of(" \t") + 1);  // npos + 1 is 0
+      if (!Piece.empty()) std::memcpy(Shared + Used, Piece.data(), Piece.size());
+      Used += Piece.size();
+      return std::string_view(Shared + Used - Piece.size(), Piece.size());
+    };
+    size_t Start = 0;
+    auto NextPiece = [&] {
+      const size_t Br = FindLineEnd(Text, Start);
+      const std::string_view Piece = Text.substr(Start, Br - Start);
+      if (Br < Text.size()) Start = Br + ((Text[Br] == '\r' && Br + 1 < Text.size() && Text[Br + 1] == '\n') ? 2 : 1);
+      return Piece;
+    };
+    ProperSetLine(Line - 1, Left + std::string(NextPiece()));
     FLines->InsertLines(Line, Added);
-    for (int32_t I = 1; I < Added; ++I) ProperSetLine(Line - 1 + I, Pieces[size_t(I)]);
-    Written = Pieces.back();
+    for (int32_t I = 1; I < Added; ++I) ProperSetLine(Line - 1 + I, InBlock(NextPiece()));
+    Written = NextPiece();
     ProperSetLine(Line - 1 + Added, Written + Right);
     FCaret.Line = Line + Added;
     FStatusChanges.Include(scCaretY);

@@ -1,0 +1,131 @@
+#include "editor/KlvEditBigBlocks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <malloc.h>
+#include <sys/mman.h>
+
+namespace klv::editor {
+namespace {
+
+constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+constexpr uintptr_t kPage = 4096;
+// Blocks kept at most: a load takes three (text, records, flags and ranges are smaller).
+constexpr size_t kMaxSpares = 4;
+
+void Advise(void* P, size_t Size, int Advice, uintptr_t Align) {
+  if (P == nullptr || Size < kBigBlock) return;
+  const uintptr_t B = (reinterpret_cast<uintptr_t>(P) + Align - 1) & ~(Align - 1);
+  const uintptr_t E = (reinterpret_cast<uintptr_t>(P) + Size) & ~(Align - 1);
+  if (E > B) madvise(reinterpret_cast<void*>(B), E - B, Advice);  // advice only
+}
+
+void AdviseHuge(void* P, size_t Size) {
+#if defined(MADV_HUGEPAGE)
+  Advise(P, Size, MADV_HUGEPAGE, kHuge);
+#endif
+}
+
+struct TSpare {
+  void* P;
+  size_t Size;
+};
+
+struct TSpares {
+  std::mutex Lock;
+  std::vector<TSpare> Blocks;
+};
+
+TSpares& Spares() {
+  static TSpares* S = new TSpares;  // never destroyed: blocks may be freed at exit
+  return *S;
+}
+
+// The smallest kept block that holds Size bytes without wasting more than half of it.
+void* TakeSpare(size_t Size) {
+  TSpares& S = Spares();
+  std::lock_guard<std::mutex> G(S.Lock);
+  auto Best = S.Blocks.end();
+  for (auto It = S.Blocks.begin(); It != S.Blocks.end(); ++It)
+    if (It->Size >= Size && It->Size - Size <= It->Size / 2 && (Best == S.Blocks.end() || It->Size < Best->Size))
+      Best = It;
+  if (Best == S.Blocks.end()) return nullptr;
+  void* P = Best->P;
+  S.Blocks.erase(Best);
+  return P;
+}
+
+}  // namespace
+
+// A big block for which no kept block fits: the kept ones are given back first, so that
+// they never stay resident beside new blocks (a pattern of reuse broke off).
+void* AllocBig(size_t Size) {
+  if (Size >= kBigBlock) {
+    if (void* P = TakeSpare(Size)) return P;
+    ReleaseSpareBlocks();
+  }
+  void* P = std::malloc(Size == 0 ? 1 : Size);
+  if (P == nullptr) throw std::bad_alloc();
+  AdviseHuge(P, Size);
+  return P;
+}
+
+void* ReallocBig(void* P, size_t Size) {
+  if (P == nullptr && Size >= kBigBlock) {
+    if (void* Kept = TakeSpare(Size)) return Kept;
+    ReleaseSpareBlocks();
+  }
+  void* R = std::realloc(P, Size == 0 ? 1 : Size);
+  AdviseHuge(R, Size);
+  return R;
+}
+
+void FreeBig(void* P) {
+  if (P == nullptr) return;
+  const size_t Size = malloc_usable_size(P);
+  if (Size < kBigBlock) {
+    std::free(P);
+    return;
+  }
+#if defined(MADV_FREE)
+  // The kernel may take the pages back meanwhile; reused first, they fault nothing.
+  Advise(P, Size, MADV_FREE, kPage);
+#endif
+  TSpares& S = Spares();
+  void* Drop = nullptr;
+  {
+    std::lock_guard<std::mutex> G(S.Lock);
+    S.Blocks.push_back(TSpare{P, Size});
+    if (S.Blocks.size() > kMaxSpares) {
+      // The oldest goes.
+      Drop = S.Blocks.front().P;
+      S.Blocks.erase(S.Blocks.begin());
+    }
+  }
+  std::free(Drop);
+}
+
+size_t SpareBlockBytes() {
+  TSpares& S = Spares();
+  std::lock_guard<std::mutex> G(S.Lock);
+  size_t N = 0;
+  for (const TSpare& B : S.Blocks) N += B.Size;
+  return N;
+}
+
+void ReleaseSpareBlocks() {
+  std::vector<TSpare> Blocks;
+  {
+    TSpares& S = Spares();
+    std::lock_guard<std::mutex> G(S.Lock);
+    Blocks.swap(S.Blocks);
+  }
+  for (const TSpare& B : Blocks) std::free(B.P);
+}
+
+}  // namespace klv::editor
