@@ -5,6 +5,7 @@
 
 #include "bars/kdBarItems.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
@@ -700,8 +701,11 @@ TCustomkdBarControl* TkdBarItemLinks::CreateBarControl() {
     W->SetBar(Bar);
     W->SetItemLinks(this);
     FBarControl = W;
+  } else {
+    auto* Menu = new TkdBarSubMenuControl(FBarManager);
+    Menu->SetItemLinks(this);
+    FBarControl = Menu;
   }
-  // Sub-menu windows come with the menus.
   return FBarControl;
 }
 

@@ -179,6 +179,8 @@ class TkdBarItemLinks : public TCollection {
 
   // ---- The owner's window
   TCustomkdBarControl* CreateBarControl();
+  // A window made for the links elsewhere (a container's menu) or gone (none).
+  void SetBarControl(TCustomkdBarControl* Value) { FBarControl = Value; }
   void DestroyBarControl();
   bool ContainsItem(const TkdBarItem* Item) const;
   bool CanCustomize() const;

@@ -18,7 +18,13 @@ class TBarColourWindow : public TkdBarPaintWindow {
   TColor Colour = clDefault;
   // The live window: its own background where the painter asks for the bar's background.
   TCustomkdBarControl* Owner = nullptr;
+  // A menu window: its lighter background for rarely used views.
+  TCustomkdBarControl* Menu = nullptr;
   void FillBackground(HDC ADC, const RECT& R, HBRUSH Brush, bool NonRecent) const override {
+    if (Menu && NonRecent) {
+      Menu->FillNonRecentBackground(ADC, R);
+      return;
+    }
     if (Owner && !NonRecent && (!Brush || Brush == BkBrush)) {
       Owner->PaintBackground(ADC, R);
       return;
@@ -87,6 +93,8 @@ void PaintButtonView(TkdBarButtonControl* View, HDC DC, const RECT& R0, int32_t 
     // bitmap or colour); menu windows keep their brushes.
     W.Owner = TB;
     if (TkdBar* Bar = TB->GetBar()) W.Colour = Bar->GetColor();
+  } else if (Parent->IsMenuWindow()) {
+    W.Menu = Parent;
   }
 
   TkdBarButton* B = View->Button();
@@ -101,6 +109,11 @@ void PaintButtonView(TkdBarButtonControl* View, HDC DC, const RECT& R0, int32_t 
   V.ButtonStyle = B ? B->GetButtonStyle() : bsDefault;
   V.PaintStyle = View->AdjustPaintStyle();
   V.Caption = Caption;
+  V.NonRecent = View->NonRecent;
+  V.BandStart = View->BandStart;
+  // A rarely used menu row is drawn on the menu's lighter brush.
+  if (V.NonRecent && !P->KeepsMenuBrushForNonRecent())
+    if (HBRUSH Light = Parent->GetNonRecentBrush()) W.BkBrush = Light;
   if (View->HasGlyph()) {
     TBitmap* Glyph = View->GetGlyph();
     V.Glyph = Glyph && !Glyph->GetEmpty() ? Glyph : nullptr;

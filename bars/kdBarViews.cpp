@@ -137,12 +137,14 @@ void TkdBarItemControl::Click() {
   }
   bool KeepPressed = TheItem->GetUnclickAfterDoing() && (!ClosesMenusOnClick() || !Window->IsMenuWindow());
   if (KeepPressed) SetExecuting(true);
-  if (ClosesMenusOnClick()) Window->CloseAll();
-  // The click handler may free the item, its links and this view: after it, the link and
-  // this view are touched only while their life flags say they still exist.
+  // Closing the menus frees the views of their windows, this one among them; the click
+  // handler may free the item, its links and this view: after either, the link and this
+  // view are touched only while their life flags say they still exist.
   bool WasExecuting = KeepPressed;
   const TLifeFlag::TWatch SelfAlive = FLife.Watch();
   const TLifeFlag::TWatch OriginalAlive = Original->LifeWatch();
+  if (ClosesMenusOnClick()) Window->CloseAll();
+  if (!OriginalAlive.Alive()) return;
   TheItem->SetClickItemLink(Original);
   TheItem->Click();
   if (!OriginalAlive.Alive()) return;
@@ -352,6 +354,11 @@ bool TkdBarButtonControl::IsCaptionHighlighted(bool Pressed) const {
 
 void TkdBarButtonControl::Paint(HDC DC, const RECT& R0, int32_t PaintType) {
   if (R0.right <= R0.left) return;
+  // A menu row: glyph column, caption and the lighter band of rarely used rows.
+  if (PaintType == vlMenu) {
+    PaintButtonView(this, DC, R0, PaintType);
+    return;
+  }
   TkdBarManager* M = GetBarManager();
   TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
   if (!Painter || !FParent) return;

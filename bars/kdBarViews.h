@@ -83,6 +83,8 @@ class TkdBarItemControl : public TObject {
   void ControlClick(bool ByMouse);
   virtual void Activate() { FActive = true; }
   virtual void Deactivate() { FActive = false; }
+  // Deactivates without the delay a view of a menu may take (its sub-menu closes now).
+  virtual void DeactivateNow() { Deactivate(); }
   bool IsActive() const { return FActive; }
   virtual bool WantsKey(uint16_t Key) const { return false; }
   virtual void KeyDown(uint16_t Key) {}
@@ -125,6 +127,11 @@ class TkdBarItemControl : public TObject {
   bool WrapBefore = false;
   bool BeginsGroup = false;  // the effective group flag when the window last laid out
   RECT SeparatorRect{0, 0, 0, 0};
+  // In a personalized menu: the view is rarely used, and starts a band of such views.
+  bool NonRecent = false;
+  bool BandStart = false;
+  // Set by a menu window on a left press just before it tells the view.
+  bool OpenedByMouse = false;
 
  protected:
   TLifeFlag FLife;  // the click handler may free this view

@@ -56,6 +56,9 @@ class TCustomkdBarControl : public TCustomControl {
   void Describe(HDC DC, TkdBarPaintWindow& W);
   // The window's background over R (a view's face shows it where it draws no fill).
   void PaintBackground(HDC DC, const RECT& R) { FillBackground(DC, R); }
+  // The background of a rarely used view of a personalized menu.
+  virtual void FillNonRecentBackground(HDC DC, const RECT& R) { FillBackground(DC, R); }
+  virtual HBRUSH GetNonRecentBrush() const { return nullptr; }
 
   // ---- Views
   virtual void CreateControls();

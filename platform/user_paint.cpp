@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ScreenOverlay.h"
+#include "platform/win32_com.h"
 #include "platform/user_internal.h"
 
 namespace klv::platform::user {
@@ -729,7 +730,13 @@ std::map<HWND, LayeredAttrs>& Layered() {
 }
 }  // namespace
 
-BOOL AnimateWindow(HWND hwnd, DWORD, DWORD flags) {
+HRESULT DwmIsCompositionEnabled(BOOL* enabled) {
+  if (!enabled) return E_POINTER;
+  *enabled = GetBackend().CompositingActive() ? TRUE : FALSE;
+  return S_OK;
+}
+
+BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags) {
   Window* w = FromHandle(hwnd);
   if (!w) return FALSE;
   bool visible = (w->style & WS_VISIBLE) != 0;
@@ -739,13 +746,28 @@ BOOL AnimateWindow(HWND hwnd, DWORD, DWORD flags) {
     return TRUE;
   }
   if (visible) return FALSE;
+  const bool fade = (flags & AW_BLEND) && w->IsTopLevel() && GetBackend().CompositingActive() && timeMs > 0;
+  if (fade) GetBackend().SetNativeOpacity(hwnd, 0);
   ShowWindow(hwnd, (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
   UpdateWindow(hwnd);
+  if (!fade) return TRUE;
+  // The compositor blends each step; the thread sleeps between them, as the system's own
+  // animation keeps the caller until the window is fully shown.
+  constexpr DWORD kStep = 15;
+  const DWORD steps = std::max<DWORD>(1, timeMs / kStep);
+  for (DWORD i = 1; i <= steps && IsWindow(hwnd); ++i) {
+    GetBackend().SetNativeOpacity(hwnd, static_cast<uint8_t>(255 * i / steps));
+    if (i < steps) Sleep(kStep);
+  }
+  if (!IsWindow(hwnd)) return FALSE;
+  auto it = Layered().find(hwnd);
+  GetBackend().SetNativeOpacity(hwnd, it != Layered().end() && (it->second.flags & LWA_ALPHA) ? it->second.alpha : 255);
   return TRUE;
 }
 
-BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POINT* ptSrc, COLORREF, BLENDFUNCTION*,
-                         DWORD) {
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POINT* ptSrc, COLORREF,
+                         BLENDFUNCTION* blend, DWORD flags) {
+  const bool perPixel = (flags & ULW_ALPHA) && blend && (blend->AlphaFormat & AC_SRC_ALPHA);
   Window* w = FromHandle(hwnd);
   if (!w || !w->IsTopLevel() || !(w->exStyle & WS_EX_LAYERED)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -764,7 +786,9 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POIN
     for (int y = 0; y < d.Height(); ++y)
       for (int x = 0; x < d.Width(); ++x) {
         uint32_t v = s->Pixel(o.x + x, o.y + y);
-        if (v != 0xFFFFFFFFu) d.At(x, y) = v & 0xFFFFFF;
+        // The alpha stays: a compositor blends the window by it (a shadow is black pixels
+        // of falling alpha).
+        if (v != 0xFFFFFFFFu) d.At(x, y) = perPixel ? v : (v & 0xFFFFFF);
       }
     MarkDirty(w, Region(0, 0, d.Width(), d.Height()));
     // The image is the window's content: nothing is left to paint.
@@ -781,6 +805,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
     return FALSE;
   }
   Layered()[hwnd] = LayeredAttrs{key, alpha, flags};
+  if (w->IsTopLevel()) GetBackend().SetNativeOpacity(hwnd, (flags & LWA_ALPHA) ? alpha : 255);
   return TRUE;
 }
 

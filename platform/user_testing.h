@@ -50,6 +50,13 @@ int LiveGdiObjectCount();
 // How many times the program beeped (MessageBeep and the controls' own beeps), counted
 // by the headless backend (0 on other backends).
 int BeepCount();
+// The sound-theme events PlaySound asked for, oldest first (kept whether or not a sound
+// library is there to play them); Clear empties the list.
+std::vector<std::string> PlayedSoundEvents(bool clear = false);
+// Headless backend: pretends a compositing manager runs (or not), and the opacity the
+// backend was given for a native window (255 when none).
+void SetCompositing(bool on);
+int NativeOpacity(HWND hwnd);
 // The display's Caps, Num and Scroll Lock states, as if toggled in another program.
 // Headless backend only.
 void SetLockKeys(bool capsLock, bool numLock, bool scrollLock);

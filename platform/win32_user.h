@@ -923,7 +923,8 @@ constexpr DWORD AW_HOR_POSITIVE = 0x00000001, AW_HOR_NEGATIVE = 0x00000002, AW_V
                 AW_SLIDE = 0x00040000, AW_BLEND = 0x00080000;
 constexpr DWORD ULW_COLORKEY = 0x00000001, ULW_ALPHA = 0x00000002, ULW_OPAQUE = 0x00000004;
 constexpr DWORD LWA_COLORKEY = 0x00000001, LWA_ALPHA = 0x00000002;
-// Shows or hides the window at once (no animation is played).
+// Shows or hides the window; AW_BLEND under a compositing manager fades it in over the time
+// given, in steps of about 15 ms; otherwise at once.
 BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags);
 // Moves/sizes a WS_EX_LAYERED window and copies its whole image from `src`.
 BOOL UpdateLayeredWindow(HWND hwnd, HDC dst, POINT* ptDst, SIZE* size, HDC src, POINT* ptSrc, COLORREF key,
@@ -935,6 +936,14 @@ BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* fl
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD languageId);
 BOOL MessageBeep(UINT type);
+// Named system sounds: "MenuPopup" and "MenuCommand" play the sound theme's "menu-popup" and
+// "menu-click" through libcanberra when the system has it (loaded at run time); silent
+// otherwise. Returns whether the name is one the program knows.
+constexpr DWORD SND_SYNC = 0x0000, SND_ASYNC = 0x0001, SND_NODEFAULT = 0x0002, SND_ALIAS = 0x00010000;
+BOOL PlaySound(LPCSTR name, HMODULE module, DWORD flags);
+// Whether a compositing manager blends translucent windows (layered windows show their
+// alpha only then).
+HRESULT DwmIsCompositionEnabled(BOOL* enabled);
 
 namespace klv::platform {
 // The display the windows go to: "x11" or "headless" (chosen by the first call that

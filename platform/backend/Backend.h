@@ -211,6 +211,14 @@ class Backend {
 
   // Makes a short sound (MessageBeep); may do nothing.
   virtual void Beep(unsigned type) { (void)type; }
+  // Whether a compositing manager blends translucent windows (on X: some client owns the
+  // _NET_WM_CM_S<screen> selection).
+  virtual bool CompositingActive() { return false; }
+  // The opacity of a native window (255: opaque); only a compositing manager shows it.
+  virtual void SetNativeOpacity(HWND hwnd, uint8_t alpha) {
+    (void)hwnd;
+    (void)alpha;
+  }
   // The window's shape (SetWindowRgn): the rectangles, in window coordinates, that are
   // part of the window; null gives the whole rectangle back. Where the display cannot
   // shape windows, nothing happens (the window stays rectangular).

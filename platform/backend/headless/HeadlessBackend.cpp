@@ -35,6 +35,7 @@ class HeadlessBackend final : public Backend {
   void DestroyNativeWindow(HWND hwnd) override {
     std::lock_guard<std::mutex> lk(m_);
     windows_.erase(hwnd);
+    opacity_.erase(hwnd);
   }
   void MoveNativeWindow(HWND hwnd, const RECT& rect) override {
     std::lock_guard<std::mutex> lk(m_);
@@ -122,6 +123,23 @@ class HeadlessBackend final : public Backend {
     std::lock_guard<std::mutex> lk(m_);
     ++beeps_;
   }
+  bool CompositingActive() override {
+    std::lock_guard<std::mutex> lk(m_);
+    return compositing_;
+  }
+  void SetNativeOpacity(HWND hwnd, uint8_t alpha) override {
+    std::lock_guard<std::mutex> lk(m_);
+    opacity_[hwnd] = alpha;
+  }
+  void SetCompositing(bool on) {
+    std::lock_guard<std::mutex> lk(m_);
+    compositing_ = on;
+  }
+  int Opacity(HWND hwnd) {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = opacity_.find(hwnd);
+    return it == opacity_.end() ? 255 : it->second;
+  }
   void SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) override {
     std::lock_guard<std::mutex> lk(m_);
     auto it = windows_.find(hwnd);
@@ -175,6 +193,8 @@ class HeadlessBackend final : public Backend {
   std::mutex m_;
   std::condition_variable cv_;
   bool woken_ = false;
+  bool compositing_ = false;
+  std::map<HWND, int> opacity_;
   SIZE screen_;
   POINT cursor_{0, 0};
   std::map<HWND, NativeWindowState> windows_;
@@ -249,6 +269,15 @@ std::string NativeClipboardItem(const std::string& mime) {
 int BeepCount() {
   HeadlessBackend* b = Active();
   return b ? b->Beeps() : 0;
+}
+
+void SetCompositing(bool on) {
+  if (HeadlessBackend* b = Active()) b->SetCompositing(on);
+}
+
+int NativeOpacity(HWND hwnd) {
+  HeadlessBackend* b = Active();
+  return b ? b->Opacity(hwnd) : 255;
 }
 
 Region ShownScreenOverlay(int* shows) {

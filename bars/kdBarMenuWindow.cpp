@@ -1,0 +1,906 @@
+// The menu window: placement, layout in one column, personalized menus, scrolling, keys
+// and mouse of an open menu, painting through the manager's painter.
+#include "bars/kdBarMenuWindow.h"
+
+#include <algorithm>
+
+#include "bars/kdBarItems.h"
+#include "bars/kdBarLinks.h"
+#include "bars/kdBarManager.h"
+#include "bars/kdBarMenuEffects.h"
+#include "bars/kdBarMenuOwner.h"
+#include "bars/kdBarPainter.h"
+#include "bars/kdBarToolbars.h"
+#include "bars/kdBarViews.h"
+#include "classlib/Forms.h"
+#include "classlib/Resources.h"
+#include "platform/Keyboard.h"
+#include "platform/win32.h"
+
+KLV_CLASS_IMPL(TkdBarSubMenuControl)
+
+const TResStringRec SkdExpandMenuHint{65197, "Expand (Ctrl-Down)"};
+
+namespace {
+
+// Every menu of the open chain shows all its items: set from the customizing state when a
+// chain starts and by any expansion.
+bool gShowAllMenuItems = false;
+
+int32_t Height(const RECT& R) { return R.bottom - R.top; }
+int32_t Width(const RECT& R) { return R.right - R.left; }
+POINT PointOf(LPARAM lp) { return POINT{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))}; }
+bool KeyHeld(int VK) { return (GetKeyState(VK) & 0x8000) != 0; }
+
+TkdBarMenuOwner* MenuOwnerOf(const TkdBarItemLinks* Links) {
+  return Links ? dynamic_cast<TkdBarMenuOwner*>(Links->GetLinksOwner()) : nullptr;
+}
+
+}  // namespace
+
+bool MenusShowAllItems() { return gShowAllMenuItems; }
+void SetMenusShowAllItems(bool Value) { gShowAllMenuItems = Value; }
+
+RECT MonitorWorkArea(POINT P) {
+  MONITORINFO MI{};
+  MI.cbSize = sizeof MI;
+  if (GetMonitorInfo(MonitorFromPoint(P, MONITOR_DEFAULTTONEAREST), &MI)) return MI.rcWork;
+  RECT R{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &R, 0);
+  return R;
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
+TkdBarSubMenuControl::TkdBarSubMenuControl(TkdBarManager* AManager) : TCustomkdBarControl(nullptr) {
+  FMenuManager = AManager;
+  SetBounds(GetLeft(), GetTop(), 0, GetHeight());
+}
+
+TkdBarSubMenuControl::~TkdBarSubMenuControl() {
+  FClosing = true;
+  if (FChildMenu && IsLiveBarControl(FChildMenu) && !FChildMenu->IsClosing()) FChildMenu->Close();
+  FChildMenu = nullptr;
+  if (auto* Parent = dynamic_cast<TkdBarSubMenuControl*>(FParentBarControl);
+      Parent && IsLiveBarControl(Parent) && Parent->FChildMenu == this)
+    Parent->FChildMenu = nullptr;
+  if (HandleAllocated()) DestroyHandle();
+  if (FItemLinks && FItemLinks->GetBarControl() == this) FItemLinks->SetBarControl(nullptr);
+  if (FNonRecentBrush) DeleteObject(FNonRecentBrush);
+}
+
+TkdBarManager* TkdBarSubMenuControl::GetBarManager() const {
+  if (FItemLinks && FItemLinks->GetBarManager()) return FItemLinks->GetBarManager();
+  return FMenuManager;
+}
+
+TkdBarControl* TkdBarSubMenuControl::RootToolbarControl() const {
+  const TCustomkdBarControl* W = this;
+  while (auto* Menu = dynamic_cast<const TkdBarSubMenuControl*>(W)) {
+    W = Menu->FParentBarControl ? Menu->FParentBarControl
+                                : (Menu->DropDownOwner ? Menu->DropDownOwner->Parent() : nullptr);
+    if (!W || !IsLiveBarControl(W)) return nullptr;
+  }
+  return dynamic_cast<TkdBarControl*>(const_cast<TCustomkdBarControl*>(W));
+}
+
+void TkdBarSubMenuControl::Close() {
+  if (FClosing) return;
+  FClosing = true;
+  if (HandleAllocated()) DestroyHandle();
+  TObject::Free(this);
+}
+
+void TkdBarSubMenuControl::CreateParams(TCreateParams& Params) {
+  TCustomkdBarControl::CreateParams(Params);
+  Params.Style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  Params.ExStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+  Params.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC | CS_SAVEBITS;
+  HWND Owner = ParentWindowHandle;
+  if (!Owner) {
+    TkdBarManager* M = GetBarManager();
+    TCustomForm* Form = M ? M->GetOwnerForm() : nullptr;
+    if (Form) Owner = Form->GetHandle();
+  }
+  Params.WndParent = Owner;
+}
+
+void TkdBarSubMenuControl::CreateMenuWindow() {
+  if (!HandleAllocated()) HandleNeeded();
+}
+
+void TkdBarSubMenuControl::CreateWnd() {
+  // A chain starts: every menu of it shows all items only while customizing.
+  if (!FReopening && !FParentBarControl && !DropDownOwner) gShowAllMenuItems = IsCustomizing();
+  if (!FNonRecentBrush) FNonRecentBrush = CreateSolidBrush(NonRecentColor());
+  TCustomkdBarControl::CreateWnd();
+  RequestedLeft = GetLeft();
+  RequestedTop = GetTop();
+  SetActive(true);
+  UpdateRecentCount();
+  FTopIndex = 0;
+  bool X = false, Y = false;
+  PlaceOnScreen(X, Y);
+  if (Animating) PrepareAnimation();
+  if (!FReopening) PlayMenuSound("MenuPopup");
+}
+
+void TkdBarSubMenuControl::DestroyWnd() {
+  WaitForAnimation();
+  StopScroll(false);
+  StopDelayTimer();
+  if (FChildMenu && IsLiveBarControl(FChildMenu) && !FChildMenu->IsClosing() && FChildMenu->HandleAllocated())
+    FChildMenu->DestroyHandle();
+  if (FShadow) FShadow->SetVisible(false);
+  if (!FReopening) {
+    SetActive(false);
+    if (DropDownOwner && IsLiveBarControl(DropDownOwner->Parent())) {
+      TkdBarButtonControl* Owner = DropDownOwner;
+      TCustomkdBarControl* OwnerWindow = Owner->Parent();
+      DropDownOwner = nullptr;
+      Owner->CloseUp();
+      if (OwnerWindow->HandleAllocated() && !KeyHeld(VK_ESCAPE) && !KeyHeld(VK_LEFT) && !KeyHeld(VK_RIGHT)) {
+        POINT P{};
+        GetCursorPos(&P);
+        RECT R = OwnerWindow->GetItemScreenRect(Owner);
+        if (PtInRect(&R, P)) {
+          // The release of the press that closed the menu would open it again.
+          OwnerWindow->IgnoreNextMouseUp = P.x >= R.right - Owner->GetArrowWidth();
+          if (!OwnerWindow->IsMenuWindow()) OwnerWindow->CloseAll();
+        } else {
+          OwnerWindow->CloseAll();
+        }
+      }
+    }
+  }
+  TCustomkdBarControl::DestroyWnd();
+  if (!FReopening) {
+    if (OnClosed) OnClosed(this);
+    if (FNonRecentBrush) {
+      DeleteObject(FNonRecentBrush);
+      FNonRecentBrush = nullptr;
+    }
+  }
+}
+
+// ---- metrics --------------------------------------------------------------------------------
+
+COLORREF TkdBarSubMenuControl::NonRecentColor() {
+  const COLORREF C = GetSysColor(COLOR_BTNFACE);
+  auto Up = [](int V) { return static_cast<BYTE>(std::min(V + 20, 255)); };
+  return RGB(Up(GetRValue(C)), Up(GetGValue(C)), Up(GetBValue(C)));
+}
+
+void TkdBarSubMenuControl::CalcDrawingConsts() {
+  TCustomkdBarControl::CalcDrawingConsts();
+  TkdBarPaintWindow W;
+  HDC DC = GetDC(nullptr);
+  TkdBarManager* M = GetBarManager();
+  HFONT Font = M ? M->GetBarFontHandle() : nullptr;
+  HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
+  Describe(DC, W);
+  PainterOfWindow(this)->CalcMenuItemMetrics(W, ItemTextHeight, FMenuArrowWidth, FExpandButtonHeight, FMenuGlyphSize);
+  if (Old) SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+}
+
+int32_t TkdBarSubMenuControl::GetSeparatorSize() const { return PainterOfWindow(this)->MenuSeparatorHeight(); }
+
+int32_t TkdBarSubMenuControl::GetBandWidth() const {
+  TkdBarMenuOwner* Owner = MenuOwnerOf(FItemLinks);
+  return Owner ? std::max(0, Owner->MenuBarSize()) : 0;
+}
+
+void TkdBarSubMenuControl::DescribeMenu(HDC DC, TkdBarPaintWindow& W) {
+  FillPaintWindow(W, this, DC);
+  W.DockingStyle = dsNone;
+  W.BandWidth = GetBandWidth();
+  W.HasExpandButton = HasMark();
+  W.ExpandButtonHeight = FExpandButtonHeight;
+  W.ItemCount = FItemLinks ? FItemLinks->GetShownItemCount() : 0;
+  if (TkdBarMenuOwner* Owner = MenuOwnerOf(FItemLinks)) {
+    TBitmap* B = Owner->MenuBackgroundBitmap();
+    if (B && !B->GetEmpty()) W.BackgroundBitmap = B;
+  }
+}
+
+// ---- personalized menus ---------------------------------------------------------------------
+
+bool TkdBarSubMenuControl::Personalized() const {
+  TkdBarManager* M = GetBarManager();
+  return M && M->ShowsRecentItemsFirst() && FItemLinks && FItemLinks->UsesRecentItems() && !gShowAllMenuItems;
+}
+
+void TkdBarSubMenuControl::UpdateRecentCount() {
+  if (!FItemLinks) return;
+  if (Personalized())
+    FItemLinks->SetRecentItemCount(FItemLinks->CalcRecentItemCount());
+  else
+    FItemLinks->SetRecentItemCount(-1);
+}
+
+bool TkdBarSubMenuControl::IsNonRecent(const TkdBarItemLink* Link) const {
+  TkdBarManager* M = GetBarManager();
+  if (!Link || !FItemLinks || !M || !M->ShowsRecentItemsFirst() || !FItemLinks->UsesRecentItems()) return false;
+  int32_t R = FItemLinks->CalcRecentItemCount();
+  if (R < 0) R = FItemLinks->GetVisibleItemCount();
+  return Link->GetRecentIndex() >= R;
+}
+
+bool TkdBarSubMenuControl::HasMark() const {
+  return Personalized() && FItemLinks && FItemLinks->GetShownItemCount() < FItemLinks->GetVisibleItemCount();
+}
+
+RECT TkdBarSubMenuControl::GetExpandButtonRect() const {
+  RECT R{};
+  if (!HandleAllocated()) return R;
+  ::GetClientRect(FHandle, &R);
+  const int32_t Gap = PainterOfWindow(this)->MenuTextGap();
+  R.left += Gap + GetBandWidth();
+  R.right -= Gap;
+  R.bottom -= Gap + 1;
+  R.top = R.bottom - FExpandButtonHeight;
+  return R;
+}
+
+void TkdBarSubMenuControl::SetMarkState(int32_t State) {
+  TkdBarManager* M = GetBarManager();
+  if (IsCustomizing() || !Personalized() || !M) return;
+  if (State == FMarkState) return;
+  FMarkState = State;
+  if (State == 2) {
+    Expand();
+    return;
+  }
+  if (HandleAllocated()) {
+    RECT R = GetExpandButtonRect();
+    InvalidateRect(FHandle, &R, FALSE);
+  }
+  if (M->GetShowFullMenusAfterDelay()) {
+    StopDelayTimer();
+    if (State == 1) {
+      POINT P{};
+      GetCursorPos(&P);
+      ::ScreenToClient(FHandle, &P);
+      RECT R = GetExpandButtonRect();
+      if (PtInRect(&R, P)) StartDelayTimer(kdMenuExpandTimer, kdMenuExpandHoverDelay);
+    }
+  }
+}
+
+void TkdBarSubMenuControl::Expand() {
+  if (!HasMark() || !HandleAllocated()) return;
+  gShowAllMenuItems = true;
+  Animating = true;
+  {
+    TScopedValue Reopen(FReopening, true);
+    DestroyHandle();
+    SetBounds(RequestedLeft, RequestedTop, GetWidth(), GetHeight());
+    ShowMenuAnimated(this);
+  }
+}
+
+void TkdBarSubMenuControl::StartDelayTimer(UINT Id, UINT Ms) {
+  if (!HandleAllocated()) return;
+  StopDelayTimer();
+  FDelayTimer = SetTimer(FHandle, Id, Ms, nullptr) ? Id : 0;
+}
+
+void TkdBarSubMenuControl::StopDelayTimer() {
+  if (FDelayTimer && HandleAllocated()) KillTimer(FHandle, FDelayTimer);
+  FDelayTimer = 0;
+}
+
+void TkdBarSubMenuControl::DelayTick(UINT Id) {
+  StopDelayTimer();
+  if (Id == kdMenuExpandTimer)
+    SetMarkState(2);
+  else if (!(FChildMenu && IsLiveBarControl(FChildMenu)))
+    SetMarkState(1);
+}
+
+void TkdBarSubMenuControl::SetActive(bool Value) {
+  const bool Was = FActive;
+  TCustomkdBarControl::SetActive(Value);
+  TkdBarManager* M = GetBarManager();
+  if (Value && !Was && M && Personalized() && M->GetShowFullMenusAfterDelay())
+    StartDelayTimer(kdMenuExpandTimer, kdMenuExpandDelay);
+}
+
+// ---- layout ---------------------------------------------------------------------------------
+
+void TkdBarSubMenuControl::CalcItemRects(SIZE* Needed) {
+  if (!FItemLinks) return;
+  const int32_t Count = FItemLinks->GetShownItemCount();
+  for (int32_t I = 0; I < Count; ++I) FItemLinks->GetShownItem(I)->ItemRect = RECT{0, 0, 0, 0};
+  TkdBarItemControlPainterClass P = PainterOfWindow(this);
+  HDC DC = GetDC(nullptr);
+  TkdBarPaintWindow W;
+  DescribeMenu(DC, W);
+  ReleaseDC(nullptr, DC);
+  if (Needed && !HandleAllocated()) W.ClientRect = RECT{0, 0, 0, 0};
+  int32_t Top = 0, Bottom = 0;
+  RECT Column{};
+  P->MenuClientRect(W, Needed != nullptr, Top, Bottom, Column);
+  Top = std::max(Top, static_cast<int32_t>(Column.top));
+  const bool Pers =
+      Personalized() || (W.Manager && W.Manager->ShowsRecentItemsFirst() && FItemLinks->UsesRecentItems());
+  int32_t Widest = 0;
+  bool PrevNonRecent = false;
+  FFitCount = 0;
+  const int32_t From = Needed ? 0 : FTopIndex;
+  const int32_t Sep = GetSeparatorSize();
+  for (int32_t I = From; I < Count; ++I) {
+    TkdBarItemLink* Link = FItemLinks->GetShownItem(I);
+    TkdBarItemControl* View = Link->GetControl();
+    if (!View) continue;
+    const int32_t H = View->GetHeight();
+    // A container expanded in place only holds its entries' place.
+    if (H <= 0) continue;
+    const bool NonRecent = Pers && IsNonRecent(Link);
+    const bool BandStart = Pers && (I == From ? false : NonRecent != PrevNonRecent);
+    View->NonRecent = NonRecent;
+    View->BandStart = BandStart;
+    PrevNonRecent = NonRecent;
+    if (BandStart && P->BandBoundaryTakesLine()) ++Top;
+    const bool Group = Link->GetBeginGroup() && I != From && !(From > 0 && I == From + 1);
+    View->BeginsGroup = Group;
+    if (Group) Top += Sep;
+    Widest = std::max(Widest, View->GetWidth());
+    if (Top + H > Bottom) {
+      if (!Needed) break;
+    }
+    Link->ItemRect = RECT{Column.left, Top, Needed ? Column.left + Widest : Column.right, Top + H};
+    Top += H;
+    ++FFitCount;
+  }
+  if (Needed) {
+    for (int32_t I = 0; I < Count; ++I) FItemLinks->GetShownItem(I)->ItemRect.right = Column.left + Widest;
+    SIZE S{Widest, Top - std::max(0, static_cast<int32_t>(Column.top))};
+    P->AdjustMenuSize(W, S, Column);
+    *Needed = S;
+  }
+}
+
+void TkdBarSubMenuControl::PlaceOnScreen(bool& FlippedX, bool& FlippedY) {
+  FlippedX = FlippedY = false;
+  SIZE Client{0, 0};
+  const int32_t SavedTop = FTopIndex;
+  FTopIndex = 0;
+  CalcItemRects(&Client);
+  FTopIndex = SavedTop;
+  int32_t W = Client.cx + 2, H = Client.cy + 2;  // the frame is a pixel on each side
+  int32_t L = GetLeft(), T = GetTop();
+  const RECT A = MonitorWorkArea(POINT{L, T});
+  // Sideways.
+  if (L + W > A.right) {
+    if (!OwnerItemWidth) {
+      L = A.right - W;
+    } else if (A.right - L < L - OwnerItemWidth - A.left) {
+      L = L - OwnerItemWidth - W;
+      FlippedX = true;
+    }
+  }
+  if (L < A.left) {
+    if (!OwnerItemWidth) {
+      L = A.left;
+    } else if (!PreferRight && L + W - A.left < A.right - (L + W + OwnerItemWidth)) {
+      L = L + W + OwnerItemWidth;
+      FlippedX = true;
+    }
+  }
+  L = std::max<int32_t>(A.left, std::min<int32_t>(L, A.right - W));
+  // Up and down.
+  if (T + H > A.bottom) {
+    if (OwnerItemHeight) {
+      if (A.bottom - T < T - OwnerItemHeight - A.top) {
+        T = T - OwnerItemHeight - H;
+        FlippedY = true;
+      } else {
+        H = A.bottom - T;
+      }
+    } else if (OwnerItemWidth || T - H < A.top) {
+      T = A.bottom - H;
+    } else {
+      T = T - H;
+      FlippedY = true;
+    }
+  }
+  if (T < A.top) {
+    if (PreferDown) {
+      if (FlippedY) H -= A.top - T;
+      T = A.top;
+      H = std::min<int32_t>(H, A.bottom - T);
+    } else if (OwnerItemHeight && T + H + OwnerItemHeight < A.bottom &&
+               T - A.top < A.bottom - (T + H + OwnerItemHeight)) {
+      T = T + H + OwnerItemHeight;
+      H = std::min<int32_t>(H, A.bottom - T);
+      FlippedY = true;
+    } else {
+      T = A.top;
+      H = std::min<int32_t>(H, A.bottom - T);
+    }
+  }
+  FFlippedX = FlippedX;
+  FFlippedY = FlippedY;
+  SetBounds(L, T, W, H);
+}
+
+bool TkdBarSubMenuControl::CanScrollDown() const {
+  if (!FItemLinks) return false;
+  return FFitCount < FItemLinks->GetShownItemCount() - FTopIndex;
+}
+
+void TkdBarSubMenuControl::SetTopIndex(int32_t Value) {
+  Value = std::max(0, Value);
+  if (Value == FTopIndex) return;
+  FTopIndex = Value;
+  CalcItemRects();
+  if (HandleAllocated()) Invalidate();
+}
+
+RECT TkdBarSubMenuControl::UpArrowRect() const {
+  if (!FItemLinks || FTopIndex >= FItemLinks->GetShownItemCount()) return RECT{};
+  return FItemLinks->GetShownItem(FTopIndex)->ItemRect;
+}
+
+RECT TkdBarSubMenuControl::DownArrowRect() const {
+  if (!FItemLinks || FFitCount <= 0) return RECT{};
+  RECT R = FItemLinks->GetShownItem(FTopIndex + FFitCount - 1)->ItemRect;
+  RECT C{};
+  if (HandleAllocated()) ::GetClientRect(FHandle, &C);
+  R.bottom = std::min<LONG>(R.bottom, C.bottom - 2 - (HasMark() ? FExpandButtonHeight : 0));
+  return R;
+}
+
+void TkdBarSubMenuControl::StartScroll(bool Up) {
+  if (FScrollTimer || !HandleAllocated()) return;
+  TkdBarManager* M = GetBarManager();
+  if (M && M->GetSelectedItem() && M->GetSelectedItem()->Parent() == this) M->SetSelectedItem(nullptr);
+  SetSelectedControl(nullptr);
+  FScrollUp = Up;
+  FScrollTimer = SetTimer(FHandle, kdMenuScrollTimer, kdMenuScrollDelay, nullptr) ? kdMenuScrollTimer : 0;
+}
+
+void TkdBarSubMenuControl::StopScroll(bool SendMove) {
+  if (!FScrollTimer) return;
+  if (HandleAllocated()) KillTimer(FHandle, FScrollTimer);
+  FScrollTimer = 0;
+  FLastMousePos = POINT{-1, -1};
+  if (SendMove && HandleAllocated()) {
+    POINT P{};
+    GetCursorPos(&P);
+    ::ScreenToClient(FHandle, &P);
+    PostMessage(FHandle, WM_MOUSEMOVE, 0, MAKELPARAM(P.x, P.y));
+  }
+}
+
+void TkdBarSubMenuControl::ScrollTick() {
+  POINT P{};
+  GetCursorPos(&P);
+  ::ScreenToClient(FHandle, &P);
+  const RECT R = FScrollUp ? UpArrowRect() : DownArrowRect();
+  const bool Possible = FScrollUp ? CanScrollUp() : CanScrollDown();
+  if (PtInRect(&R, P) && Possible) {
+    SetTopIndex(FTopIndex + (FScrollUp ? -1 : 1));
+    return;
+  }
+  StopScroll(true);
+}
+
+void TkdBarSubMenuControl::KeepInView(TkdBarItemControl* View) {
+  if (!View || !FItemLinks) return;
+  const int32_t Index = FItemLinks->ShownIndexOf(View->ItemLink());
+  if (Index < 0) return;
+  if (FTopIndex > 0 && Index <= FTopIndex) {
+    SetTopIndex(Index - 1);
+    return;
+  }
+  bool Moved = false;
+  // Advance until the view lies above the down arrow.
+  while (CanScrollDown() && Index >= FTopIndex + FFitCount - 1) {
+    ++FTopIndex;
+    CalcItemRects();
+    Moved = true;
+  }
+  if (Moved && HandleAllocated()) Invalidate();
+}
+
+// ---- views ----------------------------------------------------------------------------------
+
+void TkdBarSubMenuControl::CreateControls() {
+  if (!IsCustomizing() && FItemLinks && !FRestoringContainers && FContainerLinks.empty()) {
+    // Each container puts its entries after its own link, which then only holds the place.
+    std::vector<const TkdBarItem*> Seen;
+    for (int32_t I = 0; I < FItemLinks->GetCount(); ++I) {
+      TkdBarItemLink* Link = FItemLinks->GetItem(I);
+      auto* Source = dynamic_cast<TkdBarContainerSource*>(Link->GetItem());
+      if (!Source || !Link->GetVisible() || FItemLinks->VisibleIndexOf(Link) < 0) continue;
+      const bool First = std::find(Seen.begin(), Seen.end(), Link->GetItem()) == Seen.end();
+      Seen.push_back(Link->GetItem());
+      const int32_t Added = Source->AddListedItemLinks(FItemLinks, I + 1, Link, First);
+      FContainerLinks.push_back(TContainerRecord{Link, Source, Added});
+      I += Added;
+    }
+  }
+  TCustomkdBarControl::CreateControls();
+}
+
+void TkdBarSubMenuControl::DestroyControls() {
+  TCustomkdBarControl::DestroyControls();
+  if (FRestoringContainers || FContainerLinks.empty() || !FItemLinks) return;
+  TScopedValue Restoring(FRestoringContainers, true);
+  for (auto It = FContainerLinks.rbegin(); It != FContainerLinks.rend(); ++It) {
+    const int32_t Index = FItemLinks->IndexOf(It->Link);
+    if (Index >= 0) It->Source->RemoveListedItemLinks(FItemLinks, Index + 1, It->Added);
+  }
+  std::vector<TContainerRecord> Done;
+  Done.swap(FContainerLinks);
+  for (const TContainerRecord& R : Done) R.Source->ContainerClosed();
+}
+
+TCustomkdBarControl::TItemHit TkdBarSubMenuControl::HitTestItemControl(POINT P) {
+  const RECT Up = UpArrowRect(), Down = DownArrowRect();
+  if ((CanScrollUp() && PtInRect(&Up, P)) || (CanScrollDown() && PtInRect(&Down, P))) return TItemHit{};
+  if (HasMark()) {
+    RECT E = GetExpandButtonRect();
+    if (PtInRect(&E, P)) return TItemHit{};
+  }
+  return TCustomkdBarControl::HitTestItemControl(P);
+}
+
+void TkdBarSubMenuControl::DrawItemControl(TkdBarItemControl* View) {
+  if (FClosing || Animating) return;
+  TCustomkdBarControl::DrawItemControl(View);
+}
+
+void TkdBarSubMenuControl::ChangeSelectedControl(TkdBarItemControl* Value) {
+  TkdBarManager* M = GetBarManager();
+  if (FMarkState == 0 && M && FActive && Personalized() && M->GetShowFullMenusAfterDelay()) {
+    StopDelayTimer();
+    StartDelayTimer(kdMenuHotTimer, kdMenuExpandDelay);
+  }
+  if (Value && FMarkState != 0) SetMarkState(0);
+  KeepInView(Value);
+  TCustomkdBarControl::ChangeSelectedControl(Value);
+  if (M) M->SetSelectedItem(Value);
+  // Hovering a view starts opening its sub-menu; keys only select.
+  if (Value && Value->SelectedByMouse() && !IsCustomizing() && !Value->IsActive()) Value->Activate();
+}
+
+bool TkdBarSubMenuControl::RightButtonActsAsLeft() const {
+  if (OwnerItemWidth || OwnerItemHeight) {
+    if (auto* Parent = dynamic_cast<TkdBarSubMenuControl*>(FParentBarControl)) return Parent->RightButtonActsAsLeft();
+    if (FParentBarControl || DropDownOwner) return false;
+  }
+  return true;
+}
+
+// ---- chain ------------------------------------------------------------------------------------
+
+void TkdBarSubMenuControl::CloseAll() {
+  if (FParentBarControl && IsLiveBarControl(FParentBarControl)) {
+    TCustomkdBarControl::CloseAll();
+    return;
+  }
+  if (DropDownOwner && IsLiveBarControl(DropDownOwner->Parent())) {
+    TCustomkdBarControl* OwnerWindow = DropDownOwner->Parent();
+    SetActive(false);
+    Close();
+    if (IsLiveBarControl(OwnerWindow)) OwnerWindow->CloseAll();
+    return;
+  }
+  FChildMenu = nullptr;
+  Close();
+}
+
+void TkdBarSubMenuControl::Rebuild() {
+  if (FClosing || !HandleAllocated() || !FItemLinks) return;
+  TkdBarItemLink* Selected = FSelectedControl ? FSelectedControl->ItemLink() : nullptr;
+  DestroyControls();
+  CreateControls();
+  UpdateRecentCount();
+  const bool WasVisible = IsWindowVisible(FHandle) != 0;
+  if (GetLeft() != RequestedLeft || GetTop() != RequestedTop) {
+    ShowWindow(FHandle, SW_HIDE);
+    SetBounds(RequestedLeft, RequestedTop, GetWidth(), GetHeight());
+  }
+  bool X = false, Y = false;
+  PlaceOnScreen(X, Y);
+  CalcItemRects();
+  while (FTopIndex > 0 && !CanScrollDown()) {
+    --FTopIndex;
+    CalcItemRects();
+  }
+  if (FTopIndex > 0 || CanScrollDown()) {
+    if (CanScrollDown() && FTopIndex > 0) {
+      ++FTopIndex;
+      CalcItemRects();
+    }
+  }
+  if (WasVisible && !IsWindowVisible(FHandle)) ShowMenuAnimated(this);
+  Invalidate();
+  if (Selected && FItemLinks->ShownIndexOf(Selected) >= 0 && Selected->GetControl())
+    SetSelectedControl(Selected->GetControl());
+}
+
+// ---- messages --------------------------------------------------------------------------------
+
+void TkdBarSubMenuControl::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_NCCALCSIZE: {
+      auto* R = reinterpret_cast<RECT*>(Message.LParam);
+      InflateRect(R, -1, -1);
+      Message.Result = 0;
+      return;
+    }
+    case WM_NCHITTEST: Message.Result = HTCLIENT; return;
+    case WM_NCPAINT:
+    case WM_PRINT: {
+      HDC DC = Message.Msg == WM_PRINT ? reinterpret_cast<HDC>(Message.WParam) : GetWindowDC(FHandle);
+      RECT R{};
+      ::GetWindowRect(FHandle, &R);
+      OffsetRect(&R, -R.left, -R.top);
+      TkdBarPaintWindow W;
+      DescribeMenu(DC, W);
+      PainterOfWindow(this)->DrawMenuFrame(W, DC, R);
+      if (Message.Msg == WM_PRINT) {
+        if (Message.LParam & PRF_CLIENT) {
+          POINT Old{};
+          SetWindowOrgEx(DC, -1, -1, &Old);
+          SendMessage(FHandle, WM_PRINTCLIENT, Message.WParam, PRF_CLIENT);
+          SetWindowOrgEx(DC, Old.x, Old.y, nullptr);
+        }
+      } else {
+        ReleaseDC(FHandle, DC);
+      }
+      return;
+    }
+    case WM_TIMER:
+      switch (Message.WParam) {
+        case kdMenuScrollTimer: ScrollTick(); return;
+        case kdMenuHotTimer:
+        case kdMenuExpandTimer: DelayTick(static_cast<UINT>(Message.WParam)); return;
+        case kdMenuAnimationTimer: AnimationTick(); return;
+      }
+      break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_DESTROY: WaitForAnimation(); break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      TCustomkdBarControl::WndProc(Message);
+      if (Alive() && HandleAllocated() && RightButtonActsAsLeft())
+        SendMessage(FHandle, Message.Msg == WM_RBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0, Message.LParam);
+      return;
+  }
+  TCustomkdBarControl::WndProc(Message);
+}
+
+void TkdBarSubMenuControl::HandleKeyDown(uint16_t& Key) {
+  WaitForAnimation();
+  if (!FItemLinks || !Alive()) return;
+  const bool Ctrl = KeyHeld(VK_CONTROL), Shift = KeyHeld(VK_SHIFT), Alt = KeyHeld(VK_MENU);
+  if (HasMark()) {
+    TkdBarItemLink* Last = FItemLinks->GetLastSelectable();
+    const bool OnLast = FSelectedControl && Last && FSelectedControl->ItemLink() == Last;
+    if ((Key == VK_DOWN && Ctrl) || ((Key == VK_TAB || Key == VK_DOWN) && !Ctrl && !Shift && !Alt && OnLast)) {
+      const bool Resend = !Ctrl;
+      const TLifeFlag::TWatch Self = FLife.Watch();
+      TkdBarItemLink* Keep = OnLast ? Last : nullptr;
+      Expand();
+      if (!Self.Alive()) return;
+      if (Keep && Keep->GetControl()) SetSelectedControl(Keep->GetControl());
+      if (Resend && HandleAllocated()) SendMessage(FHandle, WM_KEYDOWN, Key, 0);
+      return;
+    }
+  }
+  if (!ActiveBarControl()) return;
+  if (PassKeyToSelected(Key)) return;
+  switch (Key) {
+    case VK_UP:
+    case VK_DOWN: SelectNext(Key == VK_DOWN); return;
+    case VK_RETURN:
+      if (FSelectedControl) FSelectedControl->ControlClick(false);
+      return;
+    case VK_ESCAPE: {
+      TCustomkdBarControl* Parent =
+          FParentBarControl && IsLiveBarControl(FParentBarControl) ? FParentBarControl : nullptr;
+      if (Parent && Parent->GetSelectedControl()) {
+        TkdBarItemControl* View = Parent->GetSelectedControl();
+        if (auto* Toolbar = dynamic_cast<TkdBarControl*>(Parent)) Toolbar->DropDownMode = false;
+        View->DeactivateNow();
+      } else {
+        Close();
+      }
+      return;
+    }
+    case VK_LEFT: {
+      TCustomkdBarControl* Parent = FParentBarControl && IsLiveBarControl(FParentBarControl)
+                                        ? FParentBarControl
+                                        : (DropDownOwner ? DropDownOwner->Parent() : nullptr);
+      if (!Parent || !Parent->GetSelectedControl()) return;
+      if (Parent->IsMenuWindow()) {
+        Parent->GetSelectedControl()->DeactivateNow();
+        return;
+      }
+      TkdBarControl* Root = RootToolbarControl();
+      if (!Root) return;
+      if (Root->IsVertical())
+        SendMessage(FHandle, WM_KEYDOWN, VK_ESCAPE, 0);
+      else
+        SendMessage(Root->GetHandle(), WM_KEYDOWN, VK_LEFT, 0);
+      return;
+    }
+    case VK_RIGHT:
+      if (TkdBarControl* Root = RootToolbarControl(); Root && Root->HandleAllocated())
+        SendMessage(Root->GetHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+      return;
+  }
+  TCustomkdBarControl::HandleKeyDown(Key);
+}
+
+bool TkdBarSubMenuControl::SelectNext(bool Forward) {
+  TkdBarItemLink* Selected = FSelectedControl ? FSelectedControl->ItemLink() : nullptr;
+  TkdBarItemLink* Next = Forward
+                             ? (Selected ? FItemLinks->GetNextSelectable(Selected) : FItemLinks->GetFirstSelectable())
+                             : (Selected ? FItemLinks->GetPrevSelectable(Selected) : FItemLinks->GetLastSelectable());
+  if (!Next || !Next->GetControl()) return false;
+  SetSelectedControl(Next->GetControl());
+  return true;
+}
+
+void TkdBarSubMenuControl::HandleLButtonDown(POINT P, TShiftState Shift) {
+  if (FScrollTimer) return;
+  WaitForAnimation();
+  if (!Alive()) return;
+  if (HasMark()) {
+    RECT E = GetExpandButtonRect();
+    if (PtInRect(&E, P)) {
+      if (FMarkState != 0) {
+        SetMarkState(2);
+      } else {
+        SetSelectedControl(nullptr);
+        SetMarkState(1);
+      }
+      return;
+    }
+  }
+  TkdBarItemControl* View = ItemControlAtPos(P);
+  if (View) View->OpenedByMouse = true;
+  TCustomkdBarControl::HandleLButtonDown(P, Shift);
+}
+
+void TkdBarSubMenuControl::HandleLButtonUp(POINT P) {
+  if (!IgnoreNextMouseUp) {
+    TkdBarItemControl* View = ItemControlAtPos(P);
+    // A sub-item is opened by its press; its release clicks nothing.
+    if (View && !View->CanClick()) return;
+  }
+  TCustomkdBarControl::HandleLButtonUp(P);
+}
+
+void TkdBarSubMenuControl::HandleMouseMove(POINT P) {
+  POINT S = P;
+  ::ClientToScreen(FHandle, &S);
+  if (IsAnimatingNow() && S.x == FLastMousePos.x && S.y == FLastMousePos.y) return;
+  WaitForAnimation();
+  if (!Alive() || !HandleAllocated()) return;
+  // The parent keeps the view that opened this menu selected.
+  if (OwnerSubItemControl && FParentBarControl && IsLiveBarControl(FParentBarControl) &&
+      FParentBarControl->GetSelectedControl() != OwnerSubItemControl &&
+      FParentBarControl->ContainsItemControl(OwnerSubItemControl))
+    FParentBarControl->SetHotControl(OwnerSubItemControl);
+  const bool Moved = S.x != FLastMousePos.x || S.y != FLastMousePos.y;
+  if (HasMark()) {
+    RECT E = GetExpandButtonRect();
+    const bool Over = PtInRect(&E, P) != 0;
+    if (Over && FMarkState == 0) {
+      FLastMousePos = S;
+      SetSelectedControl(nullptr);
+      SetMarkState(1);
+      return;
+    }
+    if (!Over && FMarkState == 1) SetMarkState(0);
+    if (Over) return;
+  }
+  const RECT Up = UpArrowRect(), Down = DownArrowRect();
+  const bool OverUp = CanScrollUp() && PtInRect(&Up, P);
+  const bool OverDown = CanScrollDown() && PtInRect(&Down, P);
+  if (OverUp || OverDown) {
+    if (Moved && !FScrollTimer) StartScroll(OverUp);
+    FLastMousePos = S;
+    return;
+  }
+  if (FScrollTimer) StopScroll(false);
+  TCustomkdBarControl::HandleMouseMove(P);
+}
+
+void TkdBarSubMenuControl::HandleMouseLeave() {
+  if (FScrollTimer) StopScroll(false);
+  TCustomkdBarControl::HandleMouseLeave();
+  // A menu keeps the view whose sub-menu is open selected when the mouse goes into it.
+  if (FActive && FSelectedControl && !(FChildMenu && IsLiveBarControl(FChildMenu))) {
+    FSelectedControl->SetSelectedByMouse(true);
+    SetHotControl(nullptr);
+  }
+}
+
+// ---- painting -------------------------------------------------------------------------------
+
+void TkdBarSubMenuControl::FillBackground(HDC DC, const RECT& R) {
+  TkdBarPaintWindow W;
+  DescribeMenu(DC, W);
+  PainterOfWindow(this)->DrawMenuBackgroundPart(W, DC, W.BkBrush, R);
+}
+
+void TkdBarSubMenuControl::FillNonRecentBackground(HDC DC, const RECT& R) {
+  TkdBarPaintWindow W;
+  DescribeMenu(DC, W);
+  PainterOfWindow(this)->DrawMenuBackgroundPart(W, DC, FNonRecentBrush ? FNonRecentBrush : W.BkBrush, R);
+}
+
+void TkdBarSubMenuControl::Paint() {
+  if (Animating || FClosing || !FItemLinks) return;
+  ++PaintCount;
+  HDC DC = Canvas()->GetHandle();
+  TkdBarItemControlPainterClass P = PainterOfWindow(this);
+  TkdBarPaintWindow W;
+  DescribeMenu(DC, W);
+  RECT R = W.ClientRect;
+  P->DrawMenuDetachBarFrame(W, DC, W.BkBrush, R);
+  const int32_t Band = GetBandWidth();
+  if (FItemLinks->GetShownItemCount() > 0) {
+    CalcItemRects();
+    const int32_t N = std::max(1, FFitCount);
+    TkdBarMenuBackground B;
+    B.Scrolled = CanScrollUp();
+    B.FirstItemRect = UpArrowRect();
+    B.CanScrollDown = CanScrollDown();
+    const int32_t LastIndex = FTopIndex + N - 1;
+    TkdBarItemLink* Last = LastIndex < FItemLinks->GetShownItemCount() ? FItemLinks->GetShownItem(LastIndex) : nullptr;
+    RECT Below = Last ? Last->ItemRect : RECT{};
+    if (B.CanScrollDown) {
+      B.BelowLastRect = DownArrowRect();
+    } else {
+      B.BelowLastRect = RECT{R.left + Band, Below.bottom, R.right, Below.bottom};
+      if (Last && Last->GetControl()) {
+        B.LastStartsBand = Last->GetControl()->BandStart;
+        B.LastNonRecent = Last->GetControl()->NonRecent;
+      }
+    }
+    B.ExpandButtonRect = GetExpandButtonRect();
+    B.ExpandButtonHot = FMarkState != 0;
+    P->DrawMenuBackground(W, DC, B);
+    const int32_t First = FTopIndex + (B.Scrolled ? 1 : 0);
+    const int32_t End = FTopIndex + N - 1 - (B.CanScrollDown ? 1 : 0);
+    for (int32_t I = First; I <= End && I < FItemLinks->GetShownItemCount(); ++I) {
+      TkdBarItemLink* Link = FItemLinks->GetShownItem(I);
+      TkdBarItemControl* View = Link->GetControl();
+      if (!View || IsRectEmpty(&Link->ItemRect) || !RectVisible(DC, &Link->ItemRect)) continue;
+      ++ViewsDrawn;
+      View->SeparatorRect = RECT{0, 0, 0, 0};
+      if (View->BeginsGroup) {
+        TkdBarPaintView V;
+        V.Window = &W;
+        V.Layout = vlMenu;
+        V.NonRecent = View->NonRecent;
+        V.BandStart = View->BandStart;
+        V.HasSeparator = true;
+        P->DrawMenuSeparator(W, V, Band == 0, Link->ItemRect, DC);
+        View->SeparatorRect = V.SeparatorRect;
+      }
+      View->Paint(DC, Link->ItemRect, vlMenu);
+    }
+  } else {
+    RECT Items = R;
+    Items.left += Band;
+    FillBackground(DC, Items);
+  }
+  if (Band > 0) {
+    if (TkdBarMenuOwner* Owner = MenuOwnerOf(FItemLinks)) {
+      RECT BandRect{R.left, R.top, R.left + Band, R.bottom};
+      Owner->PaintMenuBar(Canvas(), BandRect);
+    }
+  }
+}

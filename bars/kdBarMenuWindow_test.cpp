@@ -1,0 +1,307 @@
+// Menu windows on the headless backend: placement on the work area with flips and
+// shrinking, scrolling by the arrows on the test clock, keys of an open menu, personalized
+// menus and their expansion, the frame animation, shadows and the menu sound.
+#include "bars/kdBarMenuWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bars/BarsTestUtil.h"
+#include "bars/kdBar.h"
+#include "bars/kdBarDraw.h"
+#include "bars/kdBarMenuEffects.h"
+#include "bars/kdBarMenuOwner.h"
+#include "bars/kdBarViews.h"
+#include "platform/Keyboard.h"
+#include "platform/user_testing.h"
+
+namespace pt = klv::platform::test;
+
+namespace {
+
+using klv::bars::testutil::BarTest;
+
+class MenuWindowTest : public BarTest {
+ protected:
+  void SetUp() override {
+    BarTest::SetUp();
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &SavedWork, 0);
+    RECT Work{0, 0, 800, 600};
+    SystemParametersInfo(SPI_SETWORKAREA, 0, &Work, 0);
+    pt::FreezeClock(true);
+    Manager->SetMenusShowRecentItemsFirst(false);
+    Links = std::make_unique<TkdBarItemLinks>(Manager, Form.get());
+    Form->Show();
+    pt::PumpMessages();
+  }
+  void TearDown() override {
+    Links.reset();
+    pt::FreezeClock(false);
+    SystemParametersInfo(SPI_SETWORKAREA, 0, &SavedWork, 0);
+    BarTest::TearDown();
+  }
+  TkdBarButton* Add(const std::string& Caption) {
+    TkdBarButton* B = Button(Caption);
+    B->OnClick = [this, B](TObject*) { Clicked.push_back(B->GetCaption()); };
+    Links->Add()->SetItem(B);
+    return B;
+  }
+  void AddMany(int N) {
+    for (int I = 0; I < N; ++I) Add("Item " + std::to_string(I));
+  }
+  TkdBarSubMenuControl* Open(int X, int Y) {
+    auto* M = dynamic_cast<TkdBarSubMenuControl*>(Links->CreateBarControl());
+    EXPECT_NE(M, nullptr);
+    M->SetBounds(X, Y, M->GetWidth(), M->GetHeight());
+    ShowMenuAnimated(M);
+    pt::PumpMessages();
+    return M;
+  }
+  TkdBarSubMenuControl* Menu() const { return dynamic_cast<TkdBarSubMenuControl*>(Links->GetBarControl()); }
+  RECT Bounds(TkdBarSubMenuControl* M) {
+    RECT R{};
+    GetWindowRect(M->GetHandle(), &R);
+    return R;
+  }
+  void Key(UINT VK) {
+    SendMessage(Menu()->GetHandle(), WM_KEYDOWN, VK, 0);
+    pt::PumpMessages();
+  }
+  RECT SavedWork{};
+  std::unique_ptr<TkdBarItemLinks> Links;
+  std::vector<std::string> Clicked;
+};
+
+TEST_F(MenuWindowTest, APopupWindowOfTheLinksIsTopmostOwnedByTheFormAndSizedToItsItems) {
+  AddMany(3);
+  TkdBarSubMenuControl* M = Open(100, 100);
+  ASSERT_TRUE(M->HandleAllocated());
+  EXPECT_TRUE(IsWindowVisible(M->GetHandle()));
+  const DWORD Style = DWORD(GetWindowLongPtr(M->GetHandle(), GWL_STYLE));
+  EXPECT_EQ(Style & (WS_POPUP | WS_CHILD), DWORD(WS_POPUP));
+  EXPECT_TRUE(GetWindowLongPtr(M->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(GetWindow(M->GetHandle(), GW_OWNER), Form->GetHandle());
+  const RECT R = Bounds(M);
+  EXPECT_EQ(R.left, 100);
+  EXPECT_EQ(R.top, 100);
+  // Three rows one above the other, each as high as the menu's item height.
+  const RECT First = Links->GetItem(0)->ItemRect, Third = Links->GetItem(2)->ItemRect;
+  EXPECT_EQ(First.bottom, Links->GetItem(1)->ItemRect.top);
+  EXPECT_EQ(Third.bottom - Third.top, M->ItemTextHeight);
+  RECT C{};
+  GetClientRect(M->GetHandle(), &C);
+  EXPECT_GE(C.bottom, Third.bottom);
+  EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), M);
+}
+
+struct PlacementCase {
+  const char* Name;
+  POINT At;
+  int32_t OwnerWidth, OwnerHeight;
+  bool FlipX, FlipY;
+  // Expected left and top; INT32_MIN: computed from the size (see the test).
+  int32_t Left, Top;
+};
+
+class MenuPlacementTest : public MenuWindowTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(MenuPlacementTest, KeepsTheMenuInsideTheWorkArea) {
+  const PlacementCase& C = GetParam();
+  AddMany(5);
+  auto* M = dynamic_cast<TkdBarSubMenuControl*>(Links->CreateBarControl());
+  M->OwnerItemWidth = C.OwnerWidth;
+  M->OwnerItemHeight = C.OwnerHeight;
+  M->SetBounds(C.At.x, C.At.y, 0, 0);
+  ShowMenuAnimated(M);
+  pt::PumpMessages();
+  const RECT R = Bounds(M);
+  const int32_t W = R.right - R.left, H = R.bottom - R.top;
+  EXPECT_EQ(M->FlippedSideways(), C.FlipX) << C.Name;
+  EXPECT_EQ(M->FlippedVertically(), C.FlipY) << C.Name;
+  // INT32_MIN: the size before From; INT32_MAX: against the right edge of the work area.
+  auto Resolve = [&](int32_t V, int32_t Size, int32_t From) {
+    return V == INT32_MIN ? From - Size : V == INT32_MAX ? 800 - Size : V;
+  };
+  EXPECT_EQ(R.left, Resolve(C.Left, W, C.At.x - C.OwnerWidth)) << C.Name;
+  EXPECT_EQ(R.top, Resolve(C.Top, H, C.At.y - C.OwnerHeight)) << C.Name;
+  EXPECT_GE(R.left, 0);
+  EXPECT_LE(R.right, 800);
+  EXPECT_LE(R.bottom, 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuPlacementTest,
+    ::testing::Values(PlacementCase{"room_everywhere", {200, 200}, 0, 0, false, false, 200, 200},
+                      // A sub-menu at the right edge goes to the left of its 150-pixel item.
+                      PlacementCase{"right_edge_flips_left", {760, 100}, 150, 0, true, false, INT32_MIN, 100},
+                      // A popup at the right edge without an item is pushed in.
+                      PlacementCase{"right_edge_pushed_in", {790, 100}, 0, 0, false, false, INT32_MAX, 100},
+                      // A popup near the bottom opens upwards from the point.
+                      PlacementCase{"bottom_opens_upwards", {100, 590}, 0, 0, false, true, 100, INT32_MIN},
+                      // A drop-down from a 20-pixel button near the bottom goes above the button.
+                      PlacementCase{"bottom_drop_down_goes_above", {100, 580}, 0, 20, false, true, 100, INT32_MIN}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(MenuWindowTest, AMenuTallerThanTheWorkAreaIsShortenedAndScrollsAnItemPer80ms) {
+  AddMany(80);
+  TkdBarSubMenuControl* M = Open(100, 0);
+  const RECT R = Bounds(M);
+  EXPECT_EQ(R.top, 0);
+  EXPECT_EQ(R.bottom, 600);
+  EXPECT_FALSE(M->CanScrollUp());
+  ASSERT_TRUE(M->CanScrollDown());
+  const int32_t Fit = M->GetFitCount();
+  EXPECT_LT(Fit, 80);
+  // The cursor rests on the down arrow (the last fitting slot).
+  const RECT Down = Links->GetShownItem(Fit - 1)->ItemRect;
+  POINT P{(Down.left + Down.right) / 2, (Down.top + Down.bottom) / 2};
+  ClientToScreen(M->GetHandle(), &P);
+  pt::MouseMove(P.x, P.y);
+  pt::PumpMessages();
+  EXPECT_TRUE(M->IsScrolling());
+  EXPECT_EQ(M->GetTopIndex(), 0);
+  pt::AdvanceClock(79);
+  pt::PumpMessages();
+  EXPECT_EQ(M->GetTopIndex(), 0);
+  pt::AdvanceClock(1);
+  pt::PumpMessages();
+  EXPECT_EQ(M->GetTopIndex(), 1);
+  for (int I = 0; I < 3; ++I) {
+    pt::AdvanceClock(80);
+    pt::PumpMessages();
+  }
+  EXPECT_EQ(M->GetTopIndex(), 4);
+  EXPECT_TRUE(M->CanScrollUp());
+  // Moving off the arrow stops it.
+  pt::MouseMove(P.x, P.y - 200);
+  pt::PumpMessages();
+  EXPECT_FALSE(M->IsScrolling());
+  pt::AdvanceClock(400);
+  pt::PumpMessages();
+  EXPECT_EQ(M->GetTopIndex(), 4);
+}
+
+TEST_F(MenuWindowTest, KeysMoveTheSelectionClickWithReturnAndEscapeClosesTheRootMenu) {
+  AddMany(3);
+  Links->GetItem(1)->GetItem()->SetEnabled(true);
+  Open(100, 100);
+  Key(VK_DOWN);
+  ASSERT_NE(Menu()->GetSelectedControl(), nullptr);
+  EXPECT_EQ(Menu()->GetSelectedControl()->ItemLink(), Links->GetItem(0));
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  Key(VK_DOWN);  // wraps
+  EXPECT_EQ(Menu()->GetSelectedControl()->ItemLink(), Links->GetItem(0));
+  Key(VK_UP);
+  EXPECT_EQ(Menu()->GetSelectedControl()->ItemLink(), Links->GetItem(2));
+  Key(VK_RETURN);
+  EXPECT_EQ(Clicked, std::vector<std::string>{"Item 2"});
+  EXPECT_EQ(Menu(), nullptr) << "a click closes the menu";
+  EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+  Open(100, 100);
+  Key(VK_ESCAPE);
+  EXPECT_EQ(Menu(), nullptr);
+  EXPECT_EQ(Clicked.size(), 1u);
+}
+
+TEST_F(MenuWindowTest, AClickOnAnItemRunsItOnceAndClosesTheChain) {
+  AddMany(2);
+  TkdBarSubMenuControl* M = Open(100, 100);
+  const RECT R = Links->GetItem(1)->ItemRect;
+  POINT P{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+  ClientToScreen(M->GetHandle(), &P);
+  pt::MouseMove(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  EXPECT_EQ(Clicked, std::vector<std::string>{"Item 1"});
+  EXPECT_EQ(Menu(), nullptr);
+}
+
+class PersonalizedMenuTest : public MenuWindowTest {
+ protected:
+  void SetUp() override {
+    MenuWindowTest::SetUp();
+    Manager->SetMenusShowRecentItemsFirst(true);
+    AddMany(6);
+    // Items 3..5 are rarely used.
+    for (int I = 3; I < 6; ++I) Links->GetItem(I)->SetMostRecentlyUsed(false);
+  }
+};
+
+TEST_F(PersonalizedMenuTest, ShowsRecentItemsAndTheExpandButtonThenExpandsAfter4000ms) {
+  TkdBarSubMenuControl* M = Open(100, 100);
+  EXPECT_EQ(Links->GetShownItemCount(), 3);
+  EXPECT_TRUE(M->HasMark());
+  const int32_t ShortHeight = Bounds(M).bottom - Bounds(M).top;
+  pt::AdvanceClock(3999);
+  pt::PumpMessages();
+  EXPECT_EQ(Links->GetShownItemCount(), 3);
+  pt::AdvanceClock(1);
+  pt::PumpMessages();
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Links->GetShownItemCount(), 6);
+  EXPECT_FALSE(Menu()->HasMark());
+  EXPECT_TRUE(MenusShowAllItems()) << "the whole chain stays expanded";
+  EXPECT_GT(Bounds(Menu()).bottom - Bounds(Menu()).top, ShortHeight);
+  // Rarely used items lie on the lighter band.
+  const RECT R = Links->GetItem(4)->ItemRect;
+  EXPECT_TRUE(Links->GetItem(4)->GetControl()->NonRecent);
+  EXPECT_FALSE(Links->GetItem(1)->GetControl()->NonRecent);
+  const COLORREF Light = TkdBarSubMenuControl::NonRecentColor();
+  const uint32_t Px = pt::ClientPixel(Menu()->GetHandle(), R.right - 3, (R.top + R.bottom) / 2);
+  EXPECT_EQ(Px, uint32_t((GetRValue(Light) << 16) | (GetGValue(Light) << 8) | GetBValue(Light)));
+}
+
+TEST_F(PersonalizedMenuTest, ASelectionChangeRestartsTheDelay) {
+  Open(100, 100);
+  pt::AdvanceClock(3000);
+  pt::PumpMessages();
+  Key(VK_DOWN);
+  pt::AdvanceClock(3000);
+  pt::PumpMessages();
+  EXPECT_EQ(Links->GetShownItemCount(), 3) << "the selection started the delay again";
+}
+
+TEST_F(PersonalizedMenuTest, CtrlDownExpandsAndDownOnTheLastRecentItemMovesIntoTheNewOnes) {
+  Open(100, 100);
+  pt::KeyDown(VK_CONTROL);
+  pt::PumpMessages();
+  Key(VK_DOWN);
+  pt::KeyUp(VK_CONTROL);
+  EXPECT_EQ(Links->GetShownItemCount(), 6);
+  Menu()->CloseAll();
+  pt::PumpMessages();
+  SetMenusShowAllItems(false);
+  Open(100, 100);
+  EXPECT_EQ(Links->GetShownItemCount(), 3);
+  Key(VK_UP);  // the last recent item
+  ASSERT_EQ(Menu()->GetSelectedControl()->ItemLink(), Links->GetItem(2));
+  Key(VK_DOWN);
+  EXPECT_EQ(Links->GetShownItemCount(), 6);
+  ASSERT_NE(Menu()->GetSelectedControl(), nullptr);
+  EXPECT_EQ(Menu()->GetSelectedControl()->ItemLink(), Links->GetItem(3));
+}
+
+TEST_F(MenuWindowTest, OpeningPlaysTheMenuPopupSoundEvent) {
+  AddMany(1);
+  pt::PlayedSoundEvents(true);
+  Open(100, 100);
+  EXPECT_EQ(pt::PlayedSoundEvents(), std::vector<std::string>{"menu-popup"});
+}
+
+TEST_F(MenuWindowTest, RepaintingMakesNoLastingGdiObjects) {
+  AddMany(20);
+  TkdBarSubMenuControl* M = Open(100, 100);
+  InvalidateRect(M->GetHandle(), nullptr, FALSE);
+  pt::PumpMessages();
+  const int Before = pt::LiveGdiObjectCount();
+  for (int I = 0; I < 5; ++I) {
+    InvalidateRect(M->GetHandle(), nullptr, FALSE);
+    pt::PumpMessages();
+  }
+  EXPECT_EQ(pt::LiveGdiObjectCount(), Before);
+}
+
+}  // namespace
