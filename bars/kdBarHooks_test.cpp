@@ -302,6 +302,46 @@ TEST_F(BarHookTest, AnOpenMenuTakesTheKeysAndClicksOutsideCloseOrAreSwallowed) {
   EXPECT_EQ(FormPresses, 1);
 }
 
+// A manager that keeps the form messages handed to it.
+class TRecordingManager : public TkdBarManager {
+ public:
+  using TkdBarManager::TkdBarManager;
+  std::vector<UINT> Messages;
+  void FormMessage(UINT Msg, WPARAM, LPARAM) override { Messages.push_back(Msg); }
+  int Count(UINT Msg) const { return static_cast<int>(std::count(Messages.begin(), Messages.end(), Msg)); }
+};
+
+TEST_F(BarHookTest, TheFormsMessagesReachItsManagerAndHelpGoesToTheOpenMenusForm) {
+  klv::classlib::testutil::TOwned<TForm> Other = klv::classlib::testutil::PlainForm(200, 150, 450, 0);
+  auto* Recording = new TRecordingManager(Other.get());
+  Other->Show();
+  pt::PumpMessages();
+  EXPECT_GT(Recording->Count(WM_SHOWWINDOW), 0);
+  EXPECT_GT(Recording->Count(WM_ACTIVATE), 0);
+  const int Before = Recording->Count(WM_SIZE);
+  Other->SetBounds(450, 0, 220, 150);
+  EXPECT_GT(Recording->Count(WM_SIZE), Before);
+
+  // Help asked for in this form while the other form's menu is open is the other form's.
+  TkdBar* M = Recording->Bars()->Add();
+  auto* File = new TkdBarButton(Other.get());
+  File->SetCaption("&File");
+  File->SetPaintStyle(psCaption);
+  M->ItemLinks()->Add()->SetItem(File);
+  M->SetIsMainMenu(true);
+  M->SetDockingStyle(dsTop);
+  M->SetVisible(true);
+  pt::PumpMessages();
+  HELPINFO Info{};
+  Info.cbSize = sizeof(Info);
+  SendMessage(Edit->GetHandle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&Info));
+  EXPECT_EQ(Recording->Count(WM_HELP), 0) << "no menu open: the help is this form's";
+  M->GetControl()->EnterKeyboardMode(nullptr);
+  SendMessage(Edit->GetHandle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&Info));
+  EXPECT_GT(Recording->Count(WM_HELP), 0);
+  M->GetControl()->LeaveKeyboardMode();
+}
+
 // ---------------------------------------------------------------------------------------
 // Hints
 
