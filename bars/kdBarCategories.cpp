@@ -379,8 +379,8 @@ void TkdBarGroup::Notification(TComponent* AComponent, TOperation Operation) {
   if (It != FMembers.end()) FMembers.erase(It);
 }
 
-void TkdBarGroup::SetEnabled(bool Value) {
-  FEnabled = Value;
+template <class FItem, class FGroup>
+void TkdBarGroup::ForMembers(FItem&& OnItem, FGroup&& OnGroup) {
   const bool Locks = FBarManager && !ComponentState().Contains(csLoading) && !ComponentState().Contains(csDestroying);
   const bool Saved = FBarManager ? FBarManager->GetLockUpdate() : false;
   if (Locks) FBarManager->SetLockUpdate(true);
@@ -389,26 +389,22 @@ void TkdBarGroup::SetEnabled(bool Value) {
   });
   for (TComponent* M : std::vector<TComponent*>(FMembers)) {
     if (auto* Item = dynamic_cast<TkdBarItem*>(M))
-      Item->SetEnabled(Value);
+      OnItem(Item);
     else if (auto* Group = dynamic_cast<TkdBarGroup*>(M))
-      Group->SetEnabled(Value);
+      OnGroup(Group);
   }
+}
+
+void TkdBarGroup::SetEnabled(bool Value) {
+  FEnabled = Value;
+  ForMembers([Value](TkdBarItem* Item) { Item->SetEnabled(Value); },
+             [Value](TkdBarGroup* Group) { Group->SetEnabled(Value); });
 }
 
 void TkdBarGroup::SetVisible(TkdBarItemVisible Value) {
   FVisible = Value;
-  const bool Locks = FBarManager && !ComponentState().Contains(csLoading) && !ComponentState().Contains(csDestroying);
-  const bool Saved = FBarManager ? FBarManager->GetLockUpdate() : false;
-  if (Locks) FBarManager->SetLockUpdate(true);
-  TScopeExit Restore([this, Locks, Saved] {
-    if (Locks) FBarManager->SetLockUpdate(Saved);
-  });
-  for (TComponent* M : std::vector<TComponent*>(FMembers)) {
-    if (auto* Item = dynamic_cast<TkdBarItem*>(M))
-      Item->SetVisible(Value);
-    else if (auto* Group = dynamic_cast<TkdBarGroup*>(M))
-      Group->SetVisible(Value);
-  }
+  ForMembers([Value](TkdBarItem* Item) { Item->SetVisible(Value); },
+             [Value](TkdBarGroup* Group) { Group->SetVisible(Value); });
 }
 
 // ---------------------------------------------------------------------------------------

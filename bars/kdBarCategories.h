@@ -120,6 +120,11 @@ class TkdBarGroup : public TComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  // Runs OnItem on every member item and OnGroup on every member group, under the
+  // manager's redraw lock (not while loading or being destroyed).
+  template <class FItem, class FGroup>
+  void ForMembers(FItem&& OnItem, FGroup&& OnGroup);
+
   TkdBarManager* FBarManager = nullptr;
   bool FEnabled = true;
   TkdBarItemVisible FVisible = ivAlways;
