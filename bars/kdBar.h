@@ -10,3 +10,5 @@
 #include "bars/kdBarWindows.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarDocks.h"
+#include "bars/kdBarEditItems.h"
+#include "bars/kdBarDropDownList.h"

@@ -124,6 +124,9 @@ class TkdBarItem : public TComponent {
   virtual bool IsCheckedTaken() const { return false; }
   // Whether the hint follows caption changes (not for sub-items).
   virtual bool HintFollowsCaption() const { return true; }
+  // The links of the item's own menu when it has one (sub-items); the layout store keeps
+  // them under the item's name.
+  virtual TkdBarItemLinks* GetSubItemLinks() const { return nullptr; }
   virtual bool GetDownValue() const { return false; }
   virtual void SetDownValue(bool) {}
 

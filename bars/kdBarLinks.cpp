@@ -495,6 +495,22 @@ void TkdBarItemLinks::RemoveFromRecent(TkdBarItemLink* Link) {
 
 void TkdBarItemLinks::RefreshLists() {
   if (!FListsReady) return;
+  if (UpdateCount() > 0) {
+    // Many changes in a row (a stored layout read) make the lists once, at the end; until
+    // then they are empty, so nothing reads a link that went meanwhile.
+    if (!FListsDeferred) {
+      FAvailable.clear();
+      FVisibleItems.clear();
+      FShown.clear();
+      FAvailableIndex.clear();
+      FVisibleIndex.clear();
+      FShownIndex.clear();
+      FShownGroup.clear();
+      FListsDeferred = true;
+    }
+    return;
+  }
+  FListsDeferred = false;
   const bool Design = ManagerDesigning(FBarManager);
   FAvailable.clear();
   FVisibleItems.clear();

@@ -204,6 +204,7 @@ class TkdBarItemLinks : public TCollection {
   int32_t FPrevRecentItemCount = -1;
   bool FAssigning = false;
   bool FListsReady = false;
+  bool FListsDeferred = false;
   std::vector<TkdBarItemLink*> FAvailable;
   std::vector<TkdBarItemLink*> FVisibleItems;
   std::vector<TkdBarItemLink*> FShown;

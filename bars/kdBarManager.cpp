@@ -7,6 +7,7 @@
 #include "bars/kdBarDocks.h"
 #include "bars/kdBarHints.h"
 #include "bars/kdBarHooks.h"
+#include "bars/kdBarEditItems.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarPainter.h"
@@ -61,6 +62,9 @@ struct TBarsUnit {
 
   TBarsUnit() {
     Register(TkdBarButton::StaticClass(), TkdBarButtonControl::StaticClass(), true);
+    Register(TkdBarEdit::StaticClass(), TkdBarEditControl::StaticClass(), true);
+    Register(TCustomkdBarCombo::StaticClass(), TCustomkdBarComboControl::StaticClass(), true);
+    Register(TkdBarCombo::StaticClass(), TkdBarComboControl::StaticClass(), true);
   }
   ~TBarsUnit() {
     for (auto It = BuiltIn.rbegin(); It != BuiltIn.rend(); ++It) {
@@ -352,7 +356,10 @@ void TkdBarManager::Loaded() {
       Bar->ApplyLoadedState();
       Bar->StoreDesign();
     }
-    // Reading the stored toolbar layout is a later part.
+    if (!FDesigning) {
+      if (StoreInRegistry) ReadLayoutFromRegistry(RegistryPath);
+      if (StoreInIniFile) ReadLayoutFromIni(IniFileName);
+    }
   }
   for (TkdDockControl* Dock : FDockControls) Dock->Realign();
 }

@@ -207,6 +207,16 @@ class TkdBarManager : public TComponent {
   TCustomImageList* GetDisabledLargeImages() const { return FDisabledLargeImages; }
   void SetDisabledLargeImages(TCustomImageList* Value);
 
+  // ---- Layout store (kdBarLayoutStore.cpp): the bars' arrangement and the personalization
+  // options under a registry key (below HKEY_CURRENT_USER) or in an INI file. An empty
+  // path or file name does nothing.
+  void WriteLayoutToRegistry(const std::string& Path);
+  void ReadLayoutFromRegistry(const std::string& Path);
+  void WriteLayoutToIni(const std::string& FileName);
+  void ReadLayoutFromIni(const std::string& FileName);
+  // "Form.Dock" names a dock site of another form, "Dock" one of the manager's own form.
+  TkdBarDockControl* FindDockControlByPath(const std::string& Path) const;
+
   // ---- Docking
   virtual bool CanDocking(TkdBar* Bar, TkdBarDockingStyle Style, TkdDockControl* DockControl);
 

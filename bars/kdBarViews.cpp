@@ -204,6 +204,22 @@ bool TkdBarButtonControl::ShowsCaption() const {
   return S == psCaption || S == psCaptionGlyph;
 }
 
+int32_t BarTextWidth(TCustomkdBarControl* Window, std::string_view Text) {
+  if (!Window) return 0;
+  // A memory DC of the screen's kind measures as the screen does, without making and
+  // releasing a screen DC for every view of every layout (a bar is measured many times).
+  static const HDC DC = CreateCompatibleDC(nullptr);
+  HFONT Font = Window->HandleAllocated() ? reinterpret_cast<HFONT>(SendMessage(Window->GetHandle(), WM_GETFONT, 0, 0))
+                                         : nullptr;
+  TkdBarManager* M = Window->GetBarManager();
+  if (!Font && M) Font = M->GetBarFontHandle();
+  HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
+  SIZE Size{0, 0};
+  GetTextExtentPoint32(DC, Text.data(), static_cast<int>(Text.size()), &Size);
+  if (Old) SelectObject(DC, Old);
+  return Size.cx;
+}
+
 namespace {
 
 // The caption as shown: accelerator ampersands dropped, "&&" a single "&".
@@ -223,19 +239,7 @@ std::string ShownCaption(const std::string& Caption) {
 }
 
 int32_t CaptionWidth(TCustomkdBarControl* Window, const std::string& Caption) {
-  if (!Window) return 0;
-  HDC DC = GetDC(nullptr);
-  HFONT Font = Window->HandleAllocated() ? reinterpret_cast<HFONT>(SendMessage(Window->GetHandle(), WM_GETFONT, 0, 0))
-                                         : nullptr;
-  TkdBarManager* M = Window->GetBarManager();
-  if (!Font && M) Font = M->GetBarFontHandle();
-  HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
-  std::string S = ShownCaption(Caption);
-  SIZE Size{0, 0};
-  GetTextExtentPoint32(DC, S.c_str(), static_cast<int>(S.size()), &Size);
-  if (Old) SelectObject(DC, Old);
-  ReleaseDC(nullptr, DC);
-  return Size.cx;
+  return BarTextWidth(Window, ShownCaption(Caption));
 }
 
 int32_t FontSize(TCustomkdBarControl* Window) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bars/kdBarTypes.h"
 #include "classlib/Object.h"
@@ -32,6 +33,9 @@ class TkdBarItemControlMeta : public klv::classlib::TMetaClassOf<T>, public TkdB
       return new T(AParent, AItemLink);
   }
 };
+
+// The width of a text in the bar window's font.
+int32_t BarTextWidth(TCustomkdBarControl* Window, std::string_view Text);
 
 // The view constructor of a view class (nullptr for another class).
 const TkdBarItemControlClassOps* ItemControlClassOps(TClass AClass);
@@ -89,6 +93,8 @@ class TkdBarItemControl : public TObject {
   virtual bool WantsKey(uint16_t Key) const { return false; }
   virtual void KeyDown(uint16_t Key) {}
   virtual bool IsExpandable() const { return false; }
+  // A notification (WM_COMMAND code) of a window the view hosts; False: not the view's.
+  virtual bool ChildNotify(HWND Child, uint16_t Code) { return false; }
   virtual void DefaultAction() {}
 
   // ---- State

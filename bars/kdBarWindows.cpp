@@ -324,6 +324,14 @@ void TCustomkdBarControl::WndProc(TMessage& Message) {
     case WM_MOUSEACTIVATE: Message.Result = MA_NOACTIVATE; return;
     case WM_ERASEBKGND: Message.Result = 1; return;
     case WM_KDBAR_RELAYOUT: Rebuild(); return;
+    case WM_COMMAND:
+      // A field hosted by a view (an edit item's) tells its view about its changes.
+      if (Message.LParam && FItemLinks)
+        for (int32_t I = 0; I < FItemLinks->GetCount(); ++I)
+          if (TkdBarItemControl* View = FItemLinks->GetItem(I)->GetControl();
+              View && View->ChildNotify(reinterpret_cast<HWND>(Message.LParam), HIWORD(Message.WParam)))
+            return;
+      break;
     case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS; return;
     case WM_LBUTTONDOWN:
       HandleLButtonDown(PointOf(Message.LParam), TShiftState());

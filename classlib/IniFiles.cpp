@@ -27,6 +27,7 @@ void TCustomIniFile::LoadFile() {
 void TCustomIniFile::SetText(const std::string& Text) {
   FPreamble.clear();
   FSections.clear();
+  SectionsChanged();
   TStringList Lines;
   Lines.SetText(Text);
   for (int32_t I = 0; I < Lines.GetCount(); ++I) {
@@ -34,6 +35,7 @@ void TCustomIniFile::SetText(const std::string& Text) {
     const std::string T = Trim(Line);
     if (T.size() >= 2 && T.front() == '[' && T.back() == ']') {
       FSections.push_back(TSection{Trim(T.substr(1, T.size() - 2)), {}});
+      SectionsChanged();
       continue;
     }
     if (FSections.empty()) {
@@ -58,10 +60,36 @@ std::string TCustomIniFile::GetText() const {
   return Out;
 }
 
+void TCustomIniFile::IndexSection(size_t Position) const {
+  std::string Key;
+  if (AnsiSameTextKey(FSections[Position].Name, Key))
+    FSectionIndex[Key].push_back(Position);
+  else
+    FUnkeyedSections.push_back(Position);
+}
+
+void TCustomIniFile::IndexSections() const {
+  if (FIndexValid) return;
+  FSectionIndex.clear();
+  FUnkeyedSections.clear();
+  for (size_t I = 0; I < FSections.size(); ++I) IndexSection(I);
+  FIndexValid = true;
+}
+
 const TCustomIniFile::TSection* TCustomIniFile::FindSection(const std::string& Name) const {
-  for (const TSection& S : FSections)
-    if (AnsiSameText(S.Name, Name)) return &S;
-  return nullptr;
+  std::string Key;
+  if (!AnsiSameTextKey(Name, Key)) {
+    for (const TSection& S : FSections)
+      if (AnsiSameText(S.Name, Name)) return &S;
+    return nullptr;
+  }
+  IndexSections();
+  // The first section of the name in file order, as a search from the top finds it.
+  size_t Found = FSections.size();
+  if (auto It = FSectionIndex.find(Key); It != FSectionIndex.end() && !It->second.empty()) Found = It->second.front();
+  for (size_t I : FUnkeyedSections)
+    if (I < Found && AnsiSameText(FSections[I].Name, Name)) Found = I;
+  return Found < FSections.size() ? &FSections[Found] : nullptr;
 }
 
 TCustomIniFile::TSection* TCustomIniFile::FindSection(const std::string& Name) {
@@ -86,6 +114,7 @@ void TCustomIniFile::WriteString(const std::string& Section, const std::string& 
   TSection* S = FindSection(Section);
   if (!S) {
     FSections.push_back(TSection{Section, {}});
+    if (FIndexValid) IndexSection(FSections.size() - 1);
     S = &FSections.back();
   }
   const std::string Raw = Ident + "=" + Value;
@@ -139,10 +168,18 @@ void TCustomIniFile::ReadSectionValues(const std::string& Section, TStrings* Str
 }
 
 void TCustomIniFile::EraseSection(const std::string& Section) {
-  auto It = std::find_if(FSections.begin(), FSections.end(),
-                         [&](const TSection& S) { return AnsiSameText(S.Name, Section); });
+  const TSection* S = FindSection(Section);
+  if (!S) return;
+  FSections.erase(FSections.begin() + (S - FSections.data()));
+  SectionsChanged();
+  Modified();
+}
+
+void TCustomIniFile::EraseSections(const std::function<bool(const std::string& Section)>& Which) {
+  auto It = std::remove_if(FSections.begin(), FSections.end(), [&](const TSection& S) { return Which(S.Name); });
   if (It == FSections.end()) return;
-  FSections.erase(It);
+  FSections.erase(It, FSections.end());
+  SectionsChanged();
   Modified();
 }
 

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/Object.h"
@@ -35,6 +37,8 @@ class TCustomIniFile : public TObject {
   // "Name=Value" for every value of the section.
   void ReadSectionValues(const std::string& Section, TStrings* Strings) const;
   void EraseSection(const std::string& Section);
+  // Erases every section whose name Which accepts (one change for all of them).
+  void EraseSections(const std::function<bool(const std::string& Section)>& Which);
   void DeleteKey(const std::string& Section, const std::string& Ident);
   bool SectionExists(const std::string& Section) const;
   bool ValueExists(const std::string& Section, const std::string& Ident) const;
@@ -61,10 +65,19 @@ class TCustomIniFile : public TObject {
   const TSection* FindSection(const std::string& Name) const;
   TSection* FindSection(const std::string& Name);
   static const TLine* FindLine(const TSection& S, const std::string& Ident);
+  void SectionsChanged() { FIndexValid = false; }
+  void IndexSections() const;
+  void IndexSection(size_t Position) const;
 
   std::string FFileName;
   std::vector<std::string> FPreamble;  // lines before the first section
   std::vector<TSection> FSections;
+  // Where each section is by its name's AnsiSameText key, so that a file of a thousand
+  // sections finds one at once; names without a key (the platform compares them) are
+  // searched in turn.
+  mutable std::unordered_map<std::string, std::vector<size_t>> FSectionIndex;
+  mutable std::vector<size_t> FUnkeyedSections;
+  mutable bool FIndexValid = false;
 };
 
 class TMemIniFile : public TCustomIniFile {

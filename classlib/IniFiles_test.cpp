@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "classlib/Strings.h"
+#include "platform/CodePages.h"
 #include "platform/TestSupport.h"
 
 namespace {
@@ -60,4 +61,29 @@ TEST(IniFiles, TIniFileWritesEveryChangeAtOnce) {
   TStringList Sections;
   Missing.ReadSections(&Sections);
   EXPECT_EQ(Sections.GetCount(), 0);
+}
+
+TEST(IniFiles, ManySectionsAreFoundByNameAndErasedTogether) {
+  TMemIniFile Ini("");
+  std::string Text;
+  for (int I = 0; I < 300; ++I) Text += "[Form.Bar" + std::to_string(I) + "]\r\nRow=" + std::to_string(I) + "\r\n";
+  Text += "[Form.BAR7]\r\nRow=-7\r\n" + Cp1251("[Панель]\r\nRow=1\r\n") +
+          "[Odd-Name]\r\nRow=2\r\n[form.lower]\r\nRow=3\r\n";
+  Ini.SetText(Text);
+  EXPECT_EQ(Ini.ReadInteger("form.bar250", "Row", -1), 250) << "letter case ignored";
+  EXPECT_EQ(Ini.ReadInteger("Form.Bar7", "Row", 0), 7) << "the first section of a name, as from the top";
+  EXPECT_EQ(Ini.ReadInteger(Cp1251("ПАНЕЛЬ"), "Row", 0), 1) << "Cyrillic letter case too";
+  EXPECT_EQ(Ini.ReadInteger("odd-name", "Row", 0), 2);
+  EXPECT_FALSE(Ini.SectionExists("Form.Bar300"));
+  Ini.WriteInteger("Form.Bar300", "Row", 300);
+  EXPECT_EQ(Ini.ReadInteger("FORM.BAR300", "Row", 0), 300) << "a new section is found at once";
+  Ini.EraseSections([](const std::string& S) { return S.rfind("Form.", 0) == 0; });
+  TStringList Left;
+  Ini.ReadSections(&Left);
+  ASSERT_EQ(Left.GetCount(), 3) << "the predicate decides: form.lower stays";
+  EXPECT_FALSE(Ini.SectionExists("form.bar250"));
+  EXPECT_TRUE(Ini.SectionExists("odd-NAME"));
+  Ini.EraseSection("Odd-Name");
+  EXPECT_FALSE(Ini.SectionExists("Odd-Name"));
+  EXPECT_EQ(Ini.ReadInteger(Cp1251("Панель"), "Row", 0), 1);
 }

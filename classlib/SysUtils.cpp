@@ -330,6 +330,21 @@ bool AnsiSortPrefix(const std::string& S, uint64_t& Prefix) {
   Prefix = P;
   return true;
 }
+
+bool AnsiSameTextKey(const std::string& S, std::string& Key) {
+  const TCollation& t = Collation();
+  Key.clear();
+  Key.reserve(S.size() * 3);
+  for (char c : S) {
+    const auto b = static_cast<uint8_t>(c);
+    if (t.Special[b]) return false;
+    Key += static_cast<char>(t.Primary[b] >> 8);
+    Key += static_cast<char>(t.Primary[b] & 0xFF);
+    Key += static_cast<char>(t.Accent[b]);
+  }
+  return true;
+}
+
 int32_t AnsiCompareText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, NORM_IGNORECASE); }
 bool AnsiSameText(const std::string& S1, const std::string& S2) { return Collate(S1, S2, NORM_IGNORECASE) == 0; }
 bool AnsiSameStr(const std::string& S1, const std::string& S2) { return S1 == S2; }

@@ -82,6 +82,10 @@ int32_t AnsiCompareStr(const std::string& S1, const std::string& S2);
 bool AnsiSortPrefix(const std::string& S, uint64_t& Prefix);
 int32_t AnsiCompareText(const std::string& S1, const std::string& S2);
 bool AnsiSameText(const std::string& S1, const std::string& S2);
+// A key that two texts share exactly when AnsiSameText holds for them (their letter and
+// accent weights), for finding texts by hashing. False for a text the platform compares
+// itself; such a text must be compared with AnsiSameText.
+bool AnsiSameTextKey(const std::string& S, std::string& Key);
 bool AnsiSameStr(const std::string& S1, const std::string& S2);
 char AnsiUpperChar(char C);
 char AnsiLowerChar(char C);
