@@ -5,6 +5,7 @@
 
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
@@ -422,8 +423,21 @@ void TkdBarButton::SetAllowAllUp(bool Value) {
       B->FAllowAllUp = Value;
 }
 
+namespace {
+// A drop-down button inside its own drop-down menu, at any depth, would open itself.
+void CheckDropDownCycle(const TkdBarButton* Button, TkdBarButtonStyle Style, const TkdBarPopupMenu* Menu) {
+  if (Style == bsDropDown && Menu && Menu->GetItemLinks()->ContainsItem(Button))
+    throw EkdBarManagerError(GetResourceText(SkdRecursiveSubItems));
+}
+}  // namespace
+
+TkdBarItemLinks* TkdBarButton::GetChildLinks() const {
+  return FButtonStyle == bsDropDown && FDropDownMenu ? FDropDownMenu->GetItemLinks() : nullptr;
+}
+
 void TkdBarButton::SetButtonStyle(TkdBarButtonStyle Value) {
   if (FButtonStyle == Value) return;
+  CheckDropDownCycle(this, Value, FDropDownMenu);
   FButtonStyle = Value;
   SetDown(false);
   if (!IsLoadingItem()) ButtonStyleChanged();
@@ -465,9 +479,10 @@ void TkdBarButton::SetDown(bool Value) {
 
 void TkdBarButton::SetDropDownMenu(TkdBarPopupMenu* Value) {
   if (FDropDownMenu == Value) return;
+  CheckDropDownCycle(this, FButtonStyle, Value);
+  if (FDropDownMenu) FDropDownMenu->RemoveFreeNotification(this);
   FDropDownMenu = Value;
-  // The popup menu component is a later part; once it exists the button asks to be
-  // told when it goes.
+  if (Value) Value->FreeNotification(this);
 }
 
 void TkdBarButton::SetLowered(bool Value) {

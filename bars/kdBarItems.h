@@ -124,6 +124,8 @@ class TkdBarItem : public TComponent {
   virtual bool IsCheckedTaken() const { return false; }
   // Whether the hint follows caption changes (not for sub-items).
   virtual bool HintFollowsCaption() const { return true; }
+  // The links this item opens as a menu (a sub-item's own, a drop-down button's menu).
+  virtual TkdBarItemLinks* GetChildLinks() const { return nullptr; }
   // The links of the item's own menu when it has one (sub-items); the layout store keeps
   // them under the item's name.
   virtual TkdBarItemLinks* GetSubItemLinks() const { return nullptr; }
@@ -192,6 +194,8 @@ class TkdBarButton : public TkdBarItem {
   TkdBarPaintStyle GetItemPaintStyle() const override { return FPaintStyle; }
   bool IsCheckedTaken() const override { return true; }
   bool GetDownValue() const override { return FDown; }
+  // A drop-down button opens its menu's links.
+  TkdBarItemLinks* GetChildLinks() const override;
   void SetDownValue(bool Value) override { SetDown(Value); }
 
   virtual void ButtonStyleChanged();

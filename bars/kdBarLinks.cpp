@@ -5,6 +5,7 @@
 
 #include "bars/kdBarItems.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarMenuOwner.h"
 #include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
@@ -97,9 +98,8 @@ void TkdBarItemLink::SetItem(TkdBarItem* Value) {
   if (FItem == Value) return;
   TkdBarItemLinks* Links = GetLinks();
   if (Value && Links) {
-    // A sub-item may not show itself (deeper cycles through sub-menus and drop-down
-    // menus are checked once those kinds exist).
-    if (Links->GetLinksOwner() == Value) {
+    // A sub-item may not show itself, nor an item whose menus lead back here.
+    if (Links->GetLinksOwner() == Value || ItemOpensLinks(Value, Links)) {
       if (FItem) FItem->RemoveLink(this);
       DestroyControl();
       FItem = nullptr;
@@ -308,8 +308,24 @@ void TkdBarItemLink::MarkUsed(bool Count) {
     auto* W = dynamic_cast<TkdBarControl*>(GetBarControl());
     if (W && W->GetDockingStyle() != dsNone) PostRelayout(this);
   }
-  // The use goes up to the sub-item or drop-down button that opened this collection
-  // once those kinds exist.
+  // The use goes up to the sub-item or drop-down button that opened this collection: of
+  // that item, the link whose view is open. A cycle of menus stops at the second visit.
+  static thread_local std::vector<const TkdBarItemLinks*> Marking;
+  TkdBarItemLinks* Links = GetLinks();
+  auto* Owner = Links ? dynamic_cast<TkdBarMenuOwner*>(Links->GetLinksOwner()) : nullptr;
+  TkdBarItem* Opener = Owner ? Owner->MenuOpenerItem() : nullptr;
+  if (!Opener || std::find(Marking.begin(), Marking.end(), Links) != Marking.end()) return;
+  Marking.push_back(Links);
+  struct TPop {
+    ~TPop() { Marking.pop_back(); }
+  } Pop;
+  for (int32_t I = 0; I < Opener->GetLinkCount(); ++I) {
+    TkdBarItemLink* L = Opener->GetLink(I);
+    if (L->GetControl() && L->GetControl()->IsActive()) {
+      L->GetOriginalLink()->MarkUsed(Count);
+      break;
+    }
+  }
 }
 
 // ---- Views
@@ -635,11 +651,23 @@ void TkdBarItemLinks::UpdateActions() {
 
 bool TkdBarItemLinks::IsShortCut(TkdShortCut ShortCut) {
   if (ShortCut == 0) return false;
+  // Menus that lead back to a collection being searched are not searched again.
+  static thread_local std::vector<const TkdBarItemLinks*> Searching;
+  if (std::find(Searching.begin(), Searching.end(), this) != Searching.end()) return false;
+  Searching.push_back(this);
+  struct TPop {
+    ~TPop() { Searching.pop_back(); }
+  } Pop;
   UpdateActions();
   for (TkdBarItemLink* L : std::vector<TkdBarItemLink*>(FAvailable)) {
     TkdBarItem* Item = L->GetItem();
-    if (!Item || !Item->GetEnabled() || !Item->CanClick()) continue;
-    // Sub-items and drop-down menus search their own links once those kinds exist.
+    if (!Item || !Item->GetEnabled()) continue;
+    // Sub-items and drop-down buttons search the menus they open.
+    if (TkdBarItemLinks* Child = Item->GetChildLinks()) {
+      if (Child->IsShortCut(ShortCut)) return true;
+      if (!Item->CanClick()) continue;
+    }
+    if (!Item->CanClick()) continue;
     if (Item->GetShortCut() == ShortCut) {
       Item->DirectClick();
       return true;
@@ -733,10 +761,40 @@ void TkdBarItemLinks::DestroyBarControl() {
   if (W && !W->ComponentState().Contains(csDestroying)) TObject::Free(W);
 }
 
-bool TkdBarItemLinks::ContainsItem(const TkdBarItem* Item) const {
-  for (int32_t I = 0; I < GetCount(); ++I)
-    if (GetItem(I)->GetItem() == Item) return true;
+namespace {
+// Walks the collections reachable from Start through the menus their items open, each
+// once; stops when Visit answers true.
+template <class F>
+bool WalkMenus(const TkdBarItemLinks* Start, F Visit) {
+  std::vector<const TkdBarItemLinks*> Seen{Start}, Todo{Start};
+  while (!Todo.empty()) {
+    const TkdBarItemLinks* L = Todo.back();
+    Todo.pop_back();
+    for (int32_t I = 0; I < L->GetCount(); ++I) {
+      const TkdBarItem* Item = L->GetItem(I)->GetItem();
+      if (!Item) continue;
+      if (Visit(Item)) return true;
+      const TkdBarItemLinks* Child = Item->GetChildLinks();
+      if (Child && std::find(Seen.begin(), Seen.end(), Child) == Seen.end()) {
+        Seen.push_back(Child);
+        Todo.push_back(Child);
+      }
+    }
+  }
   return false;
+}
+}  // namespace
+
+bool ItemOpensLinks(const TkdBarItem* Item, const TkdBarItemLinks* Target) {
+  if (!Item || !Target) return false;
+  const TkdBarItemLinks* Child = Item->GetChildLinks();
+  if (!Child) return false;
+  if (Child == Target) return true;
+  return WalkMenus(Child, [&](const TkdBarItem* I) { return I->GetChildLinks() == Target; });
+}
+
+bool TkdBarItemLinks::ContainsItem(const TkdBarItem* Item) const {
+  return WalkMenus(this, [&](const TkdBarItem* I) { return I == Item; });
 }
 
 bool TkdBarItemLinks::CanCustomize() const { return GetOwnerBar() == nullptr; }

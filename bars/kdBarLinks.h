@@ -27,7 +27,9 @@ class TkdBarItemLink : public TCollectionItem {
   TCustomkdBarControl* GetBarControl() const;
   TkdBarItemControl* GetControl() const { return FControl; }
   // The link a generated link came from; the link itself otherwise.
-  virtual TkdBarItemLink* GetOriginalLink() { return this; }
+  virtual TkdBarItemLink* GetOriginalLink() { return GeneratedFrom ? GeneratedFrom->GetOriginalLink() : this; }
+  // Set on a link a container generated into a menu: the container's link it stands for.
+  TkdBarItemLink* GeneratedFrom = nullptr;
 
   // ---- Properties
   bool GetStoredBeginGroup() const { return FBeginGroup; }
@@ -117,6 +119,11 @@ class TkdBarItemLink : public TCollectionItem {
   bool FLoadedVisible = true;
   int32_t FSavedRecentIndex = -1;
 };
+
+// Whether Target can be reached from Item through the menus items open (a sub-item's
+// links, a drop-down button's menu, at any depth): putting Item into Target would make a
+// cycle. Safe on cycles that exist already.
+bool ItemOpensLinks(const TkdBarItem* Item, const TkdBarItemLinks* Target);
 
 using TkdBarItemLinksChangedEvent = TDelegate<void(TkdBarItemLinks* Sender)>;
 

@@ -11,6 +11,7 @@
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarPainter.h"
+#include "bars/kdBarSubItems.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
@@ -265,6 +266,7 @@ void DesignModifiedOf(TkdBarManager* Manager) {
 // TkdBarManager: construction and destruction
 
 TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
+  RegisterSubItemKinds();
   TComponent* Owner = AOwner;
   if (!Owner && Application && Application->GetMainForm()) {
     Owner = Application->GetMainForm();

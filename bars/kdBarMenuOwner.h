@@ -20,6 +20,8 @@ class TkdBarMenuOwner {
   virtual void PaintMenuBar(TCanvas* Canvas, const RECT& R) {}
   // The menu's own background picture (none: the manager's).
   virtual TBitmap* MenuBackgroundBitmap() const { return nullptr; }
+  // The item that opened the menu (a sub-item, a drop-down button), which shares its uses.
+  virtual TkdBarItem* MenuOpenerItem() const { return nullptr; }
 };
 
 // An item whose entries are generated into a menu in place of its own link.

@@ -61,9 +61,9 @@ TkdBarSubMenuControl::~TkdBarSubMenuControl() {
   FClosing = true;
   if (FChildMenu && IsLiveBarControl(FChildMenu) && !FChildMenu->IsClosing()) FChildMenu->Close();
   FChildMenu = nullptr;
-  if (auto* Parent = dynamic_cast<TkdBarSubMenuControl*>(FParentBarControl);
-      Parent && IsLiveBarControl(Parent) && Parent->FChildMenu == this)
-    Parent->FChildMenu = nullptr;
+  if (FParentBarControl && IsLiveBarControl(FParentBarControl))
+    if (auto* Parent = dynamic_cast<TkdBarSubMenuControl*>(FParentBarControl); Parent && Parent->FChildMenu == this)
+      Parent->FChildMenu = nullptr;
   if (HandleAllocated()) DestroyHandle();
   if (FItemLinks && FItemLinks->GetBarControl() == this) FItemLinks->SetBarControl(nullptr);
   if (FNonRecentBrush) DeleteObject(FNonRecentBrush);
@@ -328,6 +328,7 @@ void TkdBarSubMenuControl::CalcItemRects(SIZE* Needed) {
   int32_t Widest = 0;
   bool PrevNonRecent = false;
   FFitCount = 0;
+  FLayoutValid = !Needed;
   const int32_t From = Needed ? 0 : FTopIndex;
   const int32_t Sep = GetSeparatorSize();
   for (int32_t I = From; I < Count; ++I) {
@@ -337,6 +338,8 @@ void TkdBarSubMenuControl::CalcItemRects(SIZE* Needed) {
     const int32_t H = View->GetHeight();
     // A container expanded in place only holds its entries' place.
     if (H <= 0) continue;
+    // Only the menu's size needs the widths; a layout of the shown part measures no text.
+    const int32_t ViewWidth = Needed ? View->GetWidth() : 0;
     const bool NonRecent = Pers && IsNonRecent(Link);
     const bool BandStart = Pers && (I == From ? false : NonRecent != PrevNonRecent);
     View->NonRecent = NonRecent;
@@ -346,7 +349,7 @@ void TkdBarSubMenuControl::CalcItemRects(SIZE* Needed) {
     const bool Group = Link->GetBeginGroup() && I != From && !(From > 0 && I == From + 1);
     View->BeginsGroup = Group;
     if (Group) Top += Sep;
-    Widest = std::max(Widest, View->GetWidth());
+    Widest = std::max(Widest, ViewWidth);
     if (Top + H > Bottom) {
       if (!Needed) break;
     }
@@ -509,8 +512,10 @@ void TkdBarSubMenuControl::KeepInView(TkdBarItemControl* View) {
 // ---- views ----------------------------------------------------------------------------------
 
 void TkdBarSubMenuControl::CreateControls() {
-  if (!IsCustomizing() && FItemLinks && !FRestoringContainers && FContainerLinks.empty()) {
+  if (!IsCustomizing() && FItemLinks && !FRestoringContainers && FContainerLinks.empty() && !FClosing) {
     // Each container puts its entries after its own link, which then only holds the place.
+    // The window takes the new links as a whole afterwards, not one by one.
+    TScopedValue Expanding(FRestoringContainers, true);
     std::vector<const TkdBarItem*> Seen;
     for (int32_t I = 0; I < FItemLinks->GetCount(); ++I) {
       TkdBarItemLink* Link = FItemLinks->GetItem(I);
@@ -570,6 +575,7 @@ void TkdBarSubMenuControl::ChangeSelectedControl(TkdBarItemControl* Value) {
 
 bool TkdBarSubMenuControl::RightButtonActsAsLeft() const {
   if (OwnerItemWidth || OwnerItemHeight) {
+    if (FParentBarControl && !IsLiveBarControl(FParentBarControl)) return false;
     if (auto* Parent = dynamic_cast<TkdBarSubMenuControl*>(FParentBarControl)) return Parent->RightButtonActsAsLeft();
     if (FParentBarControl || DropDownOwner) return false;
   }
@@ -595,7 +601,8 @@ void TkdBarSubMenuControl::CloseAll() {
 }
 
 void TkdBarSubMenuControl::Rebuild() {
-  if (FClosing || !HandleAllocated() || !FItemLinks) return;
+  if (FClosing || FRestoringContainers || !HandleAllocated() || !FItemLinks) return;
+  FLayoutValid = false;
   TkdBarItemLink* Selected = FSelectedControl ? FSelectedControl->ItemLink() : nullptr;
   DestroyControls();
   CreateControls();
@@ -635,6 +642,7 @@ void TkdBarSubMenuControl::WndProc(TMessage& Message) {
       return;
     }
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
+    case WM_SIZE: FLayoutValid = false; break;
     case WM_NCPAINT:
     case WM_PRINT: {
       HDC DC = Message.Msg == WM_PRINT ? reinterpret_cast<HDC>(Message.WParam) : GetWindowDC(FHandle);
@@ -848,10 +856,23 @@ void TkdBarSubMenuControl::Paint() {
   TkdBarPaintWindow W;
   DescribeMenu(DC, W);
   RECT R = W.ClientRect;
-  P->DrawMenuDetachBarFrame(W, DC, W.BkBrush, R);
+  // A repaint of a few entries (a hover step) leaves the frame and the empty parts alone:
+  // their fills run down the whole menu.
+  RECT Clip{};
+  GetClipBox(DC, &Clip);
+  auto Touches = [&](const RECT& Part) {
+    RECT I{};
+    return IntersectRect(&I, &Clip, &Part) != 0;
+  };
+  const bool NearEdge =
+      Clip.left < R.left + 2 || Clip.top < R.top + 2 || Clip.right > R.right - 2 || Clip.bottom > R.bottom - 2;
+  if (NearEdge)
+    P->DrawMenuDetachBarFrame(W, DC, W.BkBrush, R);
+  else
+    InflateRect(&R, -2, -2);
   const int32_t Band = GetBandWidth();
   if (FItemLinks->GetShownItemCount() > 0) {
-    CalcItemRects();
+    if (!FLayoutValid) CalcItemRects();
     const int32_t N = std::max(1, FFitCount);
     TkdBarMenuBackground B;
     B.Scrolled = CanScrollUp();
@@ -871,7 +892,8 @@ void TkdBarSubMenuControl::Paint() {
     }
     B.ExpandButtonRect = GetExpandButtonRect();
     B.ExpandButtonHot = FMarkState != 0;
-    P->DrawMenuBackground(W, DC, B);
+    const RECT Rest{R.left, B.BelowLastRect.top, R.right, W.ClientRect.bottom};
+    if (NearEdge || (B.Scrolled && Touches(B.FirstItemRect)) || Touches(Rest)) P->DrawMenuBackground(W, DC, B);
     const int32_t First = FTopIndex + (B.Scrolled ? 1 : 0);
     const int32_t End = FTopIndex + N - 1 - (B.CanScrollDown ? 1 : 0);
     for (int32_t I = First; I <= End && I < FItemLinks->GetShownItemCount(); ++I) {

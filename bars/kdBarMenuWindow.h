@@ -175,6 +175,8 @@ class TkdBarSubMenuControl : public TCustomkdBarControl {
   bool FFlippedX = false, FFlippedY = false;
   int32_t FTopIndex = 0;
   int32_t FFitCount = 0;
+  // The views' rectangles stand for the window's size, top index and links.
+  bool FLayoutValid = false;
   UINT_PTR FScrollTimer = 0;
   bool FScrollUp = false;
   UINT_PTR FDelayTimer = 0;

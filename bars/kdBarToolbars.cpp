@@ -7,6 +7,7 @@
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarSubItems.h"
 #include "bars/kdBarWindows.h"
 #include "classlib/Format.h"
 #include "classlib/Forms.h"
@@ -646,8 +647,9 @@ void TkdBar::RemoveDetachedSubItem(TCustomkdBarSubItem* Item) {
 }
 
 void TkdBar::ReleaseDetachedSubItems() {
-  // Sub-items are told that their detaching bar goes once they exist.
-  FDetachedSubItems.clear();
+  std::vector<TCustomkdBarSubItem*> Items;
+  Items.swap(FDetachedSubItems);
+  for (TCustomkdBarSubItem* Item : Items) Item->BarChanged(opRemove, this);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarPainter.h"
+#include "bars/kdBarPopupMenu.h"
 #include "lookandfeel/kdOffice11.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarWindows.h"
@@ -337,12 +339,20 @@ void TkdBarButtonControl::DropDown(bool ByMouse) {
   FActive = true;
   FOpenedByMouse = ByMouse;
   Repaint();
-  // The drop-down menu itself is the popup menu's (a later step); the view stays marked
-  // dropped down until the menu closes up.
+  // The view stays marked dropped down until the menu closes up.
+  B->GetDropDownMenu()->DropDownFrom(this, ByMouse);
 }
 
 void TkdBarButtonControl::CloseUp() {
+  const bool Was = FDroppedDown;
   FDroppedDown = false;
+  // Closed from this side (the bar's chain ends): the menu goes too.
+  if (Was)
+    if (TkdBarButton* B = Button(); B && B->GetDropDownMenu())
+      if (TkdBarSubMenuControl* Menu = B->GetDropDownMenu()->GetSubMenuControl(); Menu && Menu->DropDownOwner == this) {
+        Menu->DropDownOwner = nullptr;
+        Menu->Close();
+      }
   Repaint();
 }
 

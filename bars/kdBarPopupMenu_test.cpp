@@ -1,0 +1,215 @@
+// Popup menus: the loop that keeps the caller until the menu closed and delivers the
+// commands sent meanwhile, drop-down menus of buttons and their owner rectangle for one
+// opening only, drop-down cycles refused, the failures of a program without a manager.
+#include "bars/kdBarPopupMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bars/BarsTestUtil.h"
+#include "bars/kdBar.h"
+#include "bars/kdBarMenuWindow.h"
+#include "bars/kdBarViews.h"
+#include "classlib/ControlsTestUtil.h"
+#include "platform/Keyboard.h"
+#include "platform/win32.h"
+#include "platform/user_testing.h"
+
+namespace pt = klv::platform::test;
+
+namespace {
+
+using klv::bars::testutil::BarTest;
+
+// What the helper window saw while a popup menu ran its loop; it drives the open menu.
+std::vector<std::string>* gSeen = nullptr;
+TkdBarPopupMenu* gDriven = nullptr;
+
+LRESULT HelperProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_COMMAND) {
+    gSeen->push_back("command " + std::to_string(LOWORD(WParam)));
+    return 0;
+  }
+  if (Msg == WM_APP) {
+    gSeen->push_back("drive");
+    if (TkdBarSubMenuControl* M = gDriven->GetSubMenuControl()) {
+      SendMessage(M->GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
+      SendMessage(M->GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
+      SendMessage(M->GetHandle(), WM_KEYDOWN, VK_RETURN, 0);
+    }
+    return 0;
+  }
+  if (Msg == WM_APP + 1) {
+    // Where the open menu is, a second opening (ignored), then Esc.
+    if (TkdBarSubMenuControl* M = gDriven->GetSubMenuControl()) {
+      RECT R{};
+      GetWindowRect(M->GetHandle(), &R);
+      gSeen->push_back("at " + std::to_string(R.left) + "," + std::to_string(R.top) +
+                       (IsRectEmpty(&M->OwnerItemRect) ? " free" : " owned"));
+      gDriven->PopupAt(10, 10);
+      SendMessage(M->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    return 0;
+  }
+  return DefWindowProc(Wnd, Msg, WParam, LParam);
+}
+
+class PopupMenuTest : public BarTest {
+ protected:
+  void SetUp() override {
+    BarTest::SetUp();
+    pt::FreezeClock(true);
+    Manager->SetMenusShowRecentItemsFirst(false);
+    Form->Show();
+    pt::PumpMessages();
+    Popup = new TkdBarPopupMenu(Form.get());
+    for (const char* C : {"Cut", "Copy", "Paste"}) {
+      TkdBarButton* B = Button(C);
+      B->OnClick = [this, B](TObject*) { Seen.push_back("click " + B->GetCaption()); };
+      Popup->ItemLinks()->Add()->SetItem(B);
+    }
+    Popup->OnPopup = [this](TObject*) { Seen.push_back("popup"); };
+    Popup->OnCloseUp = [this](TObject*) { Seen.push_back("closeup"); };
+    gSeen = &Seen;
+    gDriven = Popup;
+  }
+  void TearDown() override {
+    if (Helper) DestroyWindow(Helper);
+    gSeen = nullptr;
+    gDriven = nullptr;
+    pt::FreezeClock(false);
+    BarTest::TearDown();
+  }
+  HWND MakeHelper() {
+    static bool Registered = false;
+    if (!Registered) {
+      WNDCLASSA C{};
+      C.lpfnWndProc = HelperProc;
+      C.hInstance = GetModuleHandle(nullptr);
+      C.lpszClassName = "KlvPopupTestHelper";
+      Registered = RegisterClassA(&C) != 0;
+    }
+    Helper = CreateWindowEx(0, "KlvPopupTestHelper", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                            GetModuleHandle(nullptr), nullptr);
+    return Helper;
+  }
+  TkdBarPopupMenu* Popup = nullptr;  // owned by the form
+  std::vector<std::string> Seen;
+  HWND Helper = nullptr;
+};
+
+TEST_F(PopupMenuTest, PopupAtCursorReturnsOnlyAfterTheMenuClosedAndCommandsReachTheirWindows) {
+  HWND H = MakeHelper();
+  pt::MouseMove(300, 200);
+  pt::PumpMessages();
+  PostMessage(H, WM_COMMAND, 42, 0);
+  PostMessage(H, WM_APP, 0, 0);
+  Popup->PopupAtCursor();
+  // The menu closes before the command it chose runs; both before the call returns.
+  EXPECT_EQ(Seen, (std::vector<std::string>{"popup", "command 42", "drive", "closeup", "click Copy"}));
+  EXPECT_EQ(Popup->GetSubMenuControl(), nullptr);
+  EXPECT_FALSE(Popup->IsPoppedUp());
+}
+
+TEST_F(PopupMenuTest, TheMenuOpensAtThePointAndASecondOpeningWhileOpenIsIgnored) {
+  PostMessage(MakeHelper(), WM_APP + 1, 0, 0);
+  Popup->PopupAt(120, 140);
+  EXPECT_EQ(Popup->GetSubMenuControl(), nullptr);
+  EXPECT_EQ(Seen, (std::vector<std::string>{"popup", "at 120,140 free", "closeup"}));
+}
+
+TEST_F(PopupMenuTest, ADropDownButtonOpensItsMenuBelowWithTheButtonAsOwnerRectangleForThatOpeningOnly) {
+  TkdBar* B = Bar("Tools");
+  auto* Drop = Button("Paste special");
+  Drop->SetButtonStyle(bsDropDown);
+  Drop->SetDropDownMenu(Popup);
+  Link(B, Drop);
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  TkdBarControl* W = B->GetControl();
+  auto* View = dynamic_cast<TkdBarButtonControl*>(B->ItemLinks()->GetItem(0)->GetControl());
+  ASSERT_NE(View, nullptr);
+  W->EnterKeyboardMode(View);
+  SendMessage(W->GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
+  pt::PumpMessages();
+  TkdBarSubMenuControl* M = Popup->GetSubMenuControl();
+  ASSERT_NE(M, nullptr) << "a drop-down returns at once with its menu open";
+  EXPECT_TRUE(View->DroppedDown());
+  const RECT Item = W->GetItemScreenRect(View);
+  EXPECT_TRUE(EqualRect(&M->OwnerItemRect, &Item));
+  RECT R{};
+  GetWindowRect(M->GetHandle(), &R);
+  EXPECT_EQ(R.top, Item.bottom);
+  EXPECT_EQ(M->DropDownOwner, View);
+  SendMessage(M->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  pt::PumpMessages();
+  EXPECT_EQ(Popup->GetSubMenuControl(), nullptr);
+  EXPECT_FALSE(View->DroppedDown());
+  // Opened by the application afterwards: no owner rectangle.
+  Seen.clear();
+  PostMessage(MakeHelper(), WM_APP + 1, 0, 0);
+  Popup->PopupAt(200, 200);
+  EXPECT_EQ(Seen, (std::vector<std::string>{"popup", "at 200,200 free", "closeup"}));
+}
+
+TEST_F(PopupMenuTest, ADropDownButtonInsideItsOwnMenuOrAnyCycleOfDropDownMenusIsRefused) {
+  auto* Self = Button("Self");
+  Popup->ItemLinks()->Add()->SetItem(Self);
+  Self->SetButtonStyle(bsDropDown);
+  try {
+    Self->SetDropDownMenu(Popup);
+    ADD_FAILURE() << "a button opening the menu it lies in was taken";
+  } catch (const EkdBarManagerError& E) {
+    EXPECT_EQ(std::string(E.Message()), "You cannot create recursive subitems");
+  }
+  EXPECT_EQ(Self->GetDropDownMenu(), nullptr);
+  // Two menus whose buttons open each other.
+  auto* Other = new TkdBarPopupMenu(Form.get());
+  auto* ToOther = Button("To other");
+  ToOther->SetButtonStyle(bsDropDown);
+  ToOther->SetDropDownMenu(Other);
+  Popup->ItemLinks()->Add()->SetItem(ToOther);
+  auto* Back = Button("Back");
+  Back->SetButtonStyle(bsDropDown);
+  Other->ItemLinks()->Add()->SetItem(Back);
+  EXPECT_THROW(Back->SetDropDownMenu(Popup), EkdBarManagerError);
+  // Setting the menu first and the style afterwards is refused the same way.
+  auto* Later = Button("Later");
+  Other->ItemLinks()->Add()->SetItem(Later);
+  Later->SetDropDownMenu(Popup);
+  EXPECT_THROW(Later->SetButtonStyle(bsDropDown), EkdBarManagerError);
+  EXPECT_EQ(Later->GetButtonStyle(), bsDefault);
+  // Searches over the menus that do exist stay finite.
+  EXPECT_TRUE(Popup->ItemLinks()->ContainsItem(Back));
+  Back->SetShortCut(kdscCtrl | 'B');
+  Back->OnClick = [this](TObject*) { Seen.push_back("back"); };
+  EXPECT_TRUE(Popup->IsShortCut(kdscCtrl | 'B'));
+  EXPECT_EQ(Seen, std::vector<std::string>{"back"});
+  EXPECT_FALSE(Popup->IsShortCut(kdscCtrl | 'Z'));
+}
+
+TEST_F(PopupMenuTest, BarSizeIsNeverNegativeAndTheMenuTakesTheFormsManager) {
+  Popup->SetBarSize(-5);
+  EXPECT_EQ(Popup->GetBarSize(), 0);
+  Popup->SetBarSize(24);
+  EXPECT_EQ(Popup->MenuBarSize(), 24);
+  EXPECT_EQ(Popup->GetBarManager(), Manager);
+  EXPECT_FALSE(Popup->ItemLinks()->GetUseRecentItems());
+}
+
+class PopupMenuWithoutManagerTest : public klv::classlib::testutil::ControlTest {};
+
+TEST_F(PopupMenuWithoutManagerTest, AProgramWithoutABarManagerCannotMakeOne) {
+  auto Form = klv::classlib::testutil::PlainForm();
+  try {
+    new TkdBarPopupMenu(Form.get());
+    ADD_FAILURE() << "made without a manager";
+  } catch (const EkdBarManagerError& E) {
+    EXPECT_EQ(std::string(E.Message()), "There are no TkdBarManagers available");
+  }
+}
+
+}  // namespace

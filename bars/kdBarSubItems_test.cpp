@@ -1,0 +1,313 @@
+// Sub-items, list items and container items: menus opened from a main menu bar by click
+// and keys, hovering with the 400 ms delay, the order of the sub-item's events, list
+// entries and their numbers, containers expanding in place, recursive menus refused and
+// the searches that stay safe on cycles.
+#include "bars/kdBarSubItems.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bars/BarsTestUtil.h"
+#include "bars/kdBar.h"
+#include "bars/kdBarMenuOwner.h"
+#include "bars/kdBarMenuWindow.h"
+#include "platform/Keyboard.h"
+#include "platform/user_testing.h"
+
+namespace pt = klv::platform::test;
+
+namespace {
+
+using klv::bars::testutil::BarTest;
+
+class SubItemTest : public BarTest {
+ protected:
+  void SetUp() override {
+    BarTest::SetUp();
+    pt::FreezeClock(true);
+    Manager->SetMenusShowRecentItemsFirst(false);
+    Form->Show();
+    pt::PumpMessages();
+  }
+  void TearDown() override {
+    pt::FreezeClock(false);
+    BarTest::TearDown();
+  }
+  TkdBarSubItem* Sub(const std::string& Caption) {
+    auto* S = new TkdBarSubItem(Form.get());
+    S->SetCaption(Caption);
+    return S;
+  }
+  TkdBarButton* Cmd(TkdBarItemLinks* Links, const std::string& Caption) {
+    TkdBarButton* B = Button(Caption);
+    B->OnClick = [this, B](TObject*) { Log.push_back("click " + B->GetCaption()); };
+    Links->Add()->SetItem(B);
+    return B;
+  }
+  // A main menu bar with File (New, Open, Recent >) and Edit (Undo).
+  void MainMenu() {
+    Menu = Bar("Main menu");
+    File = Sub("&File");
+    Edit = Sub("&Edit");
+    Recent = Sub("&Recent");
+    Cmd(File->ItemLinks(), "&New");
+    Cmd(File->ItemLinks(), "&Open");
+    File->ItemLinks()->Add()->SetItem(Recent);
+    Cmd(Recent->ItemLinks(), "one.txt");
+    Cmd(Edit->ItemLinks(), "&Undo");
+    Link(Menu, File);
+    Link(Menu, Edit);
+    Menu->SetDockingStyle(dsTop);
+    Menu->SetVisible(true);
+    Menu->SetIsMainMenu(true);
+    pt::PumpMessages();
+  }
+  TkdBarControl* MenuBar() { return Menu->GetControl(); }
+  TkdBarSubMenuControl* Open(TCustomkdBarSubItem* S) {
+    return dynamic_cast<TkdBarSubMenuControl*>(S->ItemLinks()->GetBarControl());
+  }
+  POINT Center(TCustomkdBarControl* W, TkdBarItemLink* L) {
+    const RECT R = L->ItemRect;
+    POINT P{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+    ClientToScreen(W->GetHandle(), &P);
+    return P;
+  }
+  void KeyTo(TCustomkdBarControl* W, UINT VK) {
+    SendMessage(W->GetHandle(), WM_KEYDOWN, VK, 0);
+    pt::PumpMessages();
+  }
+  TkdBar* Menu = nullptr;
+  TkdBarSubItem *File = nullptr, *Edit = nullptr, *Recent = nullptr;
+  std::vector<std::string> Log;
+};
+
+TEST_F(SubItemTest, AClickOnAMenuBarEntryOpensItsMenuBelowAndAClickInsideRunsTheCommand) {
+  MainMenu();
+  const POINT P = Center(MenuBar(), Menu->ItemLinks()->GetItem(0));
+  pt::MouseMove(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  TkdBarSubMenuControl* M = Open(File);
+  ASSERT_NE(M, nullptr);
+  EXPECT_TRUE(IsWindowVisible(M->GetHandle()));
+  RECT Item = MenuBar()->GetItemScreenRect(Menu->ItemLinks()->GetItem(0)->GetControl()), W{};
+  GetWindowRect(M->GetHandle(), &W);
+  EXPECT_EQ(W.top, Item.bottom);
+  EXPECT_EQ(W.left, Item.left);
+  const POINT Q = Center(M, File->ItemLinks()->GetItem(1));
+  pt::MouseMove(Q.x, Q.y);
+  pt::MouseClick(Q.x, Q.y);
+  pt::PumpMessages();
+  EXPECT_EQ(Log, std::vector<std::string>{"click &Open"});
+  EXPECT_EQ(Open(File), nullptr);
+  EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+}
+
+TEST_F(SubItemTest, HoveringASubItemInAMenuOpensItAfter400msAndLeavingClosesItAfter400ms) {
+  MainMenu();
+  MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(0)->GetControl());
+  KeyTo(MenuBar(), VK_DOWN);
+  TkdBarSubMenuControl* M = Open(File);
+  ASSERT_NE(M, nullptr);
+  const POINT R = Center(M, File->ItemLinks()->GetItem(2));
+  pt::MouseMove(R.x, R.y);
+  pt::PumpMessages();
+  pt::AdvanceClock(399);
+  pt::PumpMessages();
+  EXPECT_EQ(Open(Recent), nullptr);
+  pt::AdvanceClock(1);
+  pt::PumpMessages();
+  ASSERT_NE(Open(Recent), nullptr);
+  // Away to another entry of the same menu.
+  const POINT N = Center(M, File->ItemLinks()->GetItem(0));
+  pt::MouseMove(N.x, N.y);
+  pt::PumpMessages();
+  pt::AdvanceClock(399);
+  pt::PumpMessages();
+  EXPECT_NE(Open(Recent), nullptr);
+  pt::AdvanceClock(1);
+  pt::PumpMessages();
+  EXPECT_EQ(Open(Recent), nullptr);
+  EXPECT_NE(Open(File), nullptr);
+}
+
+TEST_F(SubItemTest, KeysWalkTheMenusRightAndLeftAndEscapeGoesBackOneLevel) {
+  MainMenu();
+  MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(0)->GetControl());
+  KeyTo(MenuBar(), VK_DOWN);
+  TkdBarSubMenuControl* M = Open(File);
+  ASSERT_NE(M, nullptr);
+  ASSERT_NE(M->GetSelectedControl(), nullptr) << "opened by the keyboard: the first entry is selected";
+  EXPECT_EQ(M->GetSelectedControl()->ItemLink(), File->ItemLinks()->GetItem(0));
+  // Right on a plain entry: the next top-level menu.
+  KeyTo(M, VK_RIGHT);
+  EXPECT_EQ(Open(File), nullptr);
+  ASSERT_NE(Open(Edit), nullptr);
+  KeyTo(Open(Edit), VK_LEFT);
+  EXPECT_EQ(Open(Edit), nullptr);
+  ASSERT_NE(Open(File), nullptr);
+  // Down to Recent, Right opens it, Esc closes only it.
+  KeyTo(Open(File), VK_DOWN);
+  KeyTo(Open(File), VK_DOWN);
+  KeyTo(Open(File), VK_RIGHT);
+  ASSERT_NE(Open(Recent), nullptr);
+  KeyTo(Open(Recent), VK_ESCAPE);
+  EXPECT_EQ(Open(Recent), nullptr);
+  ASSERT_NE(Open(File), nullptr);
+  KeyTo(Open(File), VK_RETURN);  // on Recent again: opens it
+  ASSERT_NE(Open(Recent), nullptr);
+  KeyTo(Open(Recent), VK_DOWN);
+  KeyTo(Open(Recent), VK_RETURN);
+  EXPECT_EQ(Log, std::vector<std::string>{"click one.txt"});
+  EXPECT_EQ(Open(File), nullptr);
+}
+
+TEST_F(SubItemTest, OpeningRaisesOnPopupThenOnClickAndClosingOnCloseUp) {
+  MainMenu();
+  File->OnPopup = [this](TObject*) { Log.push_back("popup"); };
+  File->OnClick = [this](TObject*) { Log.push_back("click"); };
+  File->OnCloseUp = [this](TObject*) { Log.push_back("closeup"); };
+  MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(0)->GetControl());
+  KeyTo(MenuBar(), VK_DOWN);
+  ASSERT_NE(Open(File), nullptr);
+  KeyTo(Open(File), VK_ESCAPE);
+  EXPECT_EQ(Log, (std::vector<std::string>{"popup", "click", "closeup"}));
+}
+
+TEST_F(SubItemTest, RecursiveMenusAreRefusedAndTheSearchesStaySafe) {
+  TkdBarSubItem* A = Sub("A");
+  TkdBarSubItem* B = Sub("B");
+  A->ItemLinks()->Add()->SetItem(B);
+  EXPECT_THROW(A->ItemLinks()->Add()->SetItem(A), EkdBarManagerError);
+  try {
+    B->ItemLinks()->Add()->SetItem(A);
+    ADD_FAILURE() << "a cycle through two sub-menus was taken";
+  } catch (const EkdBarManagerError& E) {
+    EXPECT_EQ(std::string(E.Message()), "You cannot create recursive subitems");
+  }
+  EXPECT_FALSE(B->CanContain(A));
+  EXPECT_TRUE(A->CanContain(Button("x")));
+  EXPECT_TRUE(A->ItemLinks()->ContainsItem(B));
+  TkdBarButton* Deep = Cmd(B->ItemLinks(), "Deep");
+  Deep->SetShortCut(kdscCtrl | 'D');
+  EXPECT_TRUE(A->ItemLinks()->ContainsItem(Deep));
+  EXPECT_TRUE(A->ItemLinks()->IsShortCut(kdscCtrl | 'D'));
+  EXPECT_EQ(Log, std::vector<std::string>{"click Deep"});
+  EXPECT_FALSE(A->ItemLinks()->IsShortCut(kdscCtrl | 'Q'));
+}
+
+TEST_F(SubItemTest, ADestroyedBarResetsTheDetachingBarOfSubItemsThatNamedIt) {
+  TkdBar* Floating = Bar("Floating");
+  Bar("Other");
+  TkdBarSubItem* S = Sub("S");
+  S->SetDetachingBar(0);
+  EXPECT_EQ(S->GetDetachingBar(), 0);
+  S->SetDetachingBar(7);
+  EXPECT_EQ(S->GetDetachingBar(), -1) << "out of range";
+  S->SetDetachingBar(0);
+  TObject::Free(Floating);
+  EXPECT_EQ(S->GetDetachingBar(), -1);
+  S->SetBarSize(-5);
+  EXPECT_EQ(S->GetBarSize(), 0);
+}
+
+struct CaptionCase {
+  const char* Name;
+  int32_t K;
+  bool Numbers;
+  const char* Caption;
+};
+
+class ListEntryCaptionTest : public ::testing::TestWithParam<CaptionCase> {};
+
+TEST_P(ListEntryCaptionTest, NumbersThenLetters) {
+  const CaptionCase& C = GetParam();
+  EXPECT_EQ(TkdBarListItem::EntryCaption(C.K, "doc.txt", C.Numbers), C.Caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListEntryCaptionTest,
+                         ::testing::Values(CaptionCase{"first", 0, true, "&1 doc.txt"},
+                                           CaptionCase{"ninth", 8, true, "&9 doc.txt"},
+                                           CaptionCase{"tenth", 9, true, "&A doc.txt"},
+                                           CaptionCase{"eleventh", 10, true, "&B doc.txt"},
+                                           CaptionCase{"plain", 3, false, "doc.txt"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(SubItemTest, AListItemExpandsInPlaceNumberedWithAGroupAfterASeparatorAndTakesItsEntriesBack) {
+  MainMenu();
+  auto* Docs = new TkdBarListItem(Form.get());
+  Docs->SetCaption("Documents");
+  Docs->Items()->Add("a.txt");
+  Docs->Items()->Add("-");
+  Docs->Items()->Add("b.txt");
+  Docs->SetShowCheck(true);
+  Docs->OnClick = [this](TObject*) { Log.push_back("list click"); };
+  Edit->ItemLinks()->Add()->SetItem(Docs);
+  MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(1)->GetControl());
+  KeyTo(MenuBar(), VK_DOWN);
+  TkdBarSubMenuControl* M = Open(Edit);
+  ASSERT_NE(M, nullptr);
+  TkdBarItemLinks* L = Edit->ItemLinks();
+  ASSERT_EQ(L->GetCount(), 4) << "Undo, the list's own link, two entries";
+  EXPECT_EQ(L->GetItem(2)->GetCaption(), "&1 a.txt");
+  EXPECT_EQ(L->GetItem(3)->GetCaption(), "&2 b.txt");
+  EXPECT_TRUE(L->GetItem(3)->GetBeginGroup());
+  EXPECT_TRUE(IsRectEmpty(&L->GetItem(1)->ItemRect)) << "the list's own link takes no room";
+  KeyTo(M, '2');
+  EXPECT_EQ(Docs->GetItemIndex(), 2);
+  EXPECT_EQ(Docs->GetDataIndex(), 1);
+  EXPECT_EQ(Log, std::vector<std::string>{"list click"});
+  EXPECT_EQ(Open(Edit), nullptr);
+  EXPECT_EQ(L->GetCount(), 2) << "the entries went with the menu";
+  // Opened again: the same buttons, the chosen one checked.
+  MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(1)->GetControl());
+  KeyTo(MenuBar(), VK_DOWN);
+  ASSERT_NE(Open(Edit), nullptr);
+  ASSERT_EQ(L->GetCount(), 4);
+  auto* Second = dynamic_cast<TkdBarButton*>(L->GetItem(3)->GetItem());
+  ASSERT_NE(Second, nullptr);
+  EXPECT_TRUE(Second->GetDown());
+}
+
+TEST_F(SubItemTest, DataIndexCountsWithoutSeparatorsAndAMissingEntryChoosesNothing) {
+  auto* List = new TkdBarListItem(Form.get());
+  for (const char* S : {"a", "-", "b", "c"}) List->Items()->Add(S);
+  List->SetDataIndex(2);
+  EXPECT_EQ(List->GetItemIndex(), 3);
+  List->SetItemIndex(1);
+  EXPECT_EQ(List->GetDataIndex(), 0) << "a separator counts as the entry before it";
+  List->SetDataIndex(9);
+  EXPECT_EQ(List->GetItemIndex(), -1);
+  EXPECT_EQ(List->GetDataIndex(), -1);
+}
+
+TEST_F(SubItemTest, AContainerShowsItsLinksInPlaceOfItself) {
+  MainMenu();
+  auto* Box = new TkdBarContainerItem(Form.get());
+  Box->SetCaption("Box");
+  Cmd(Box->ItemLinks(), "Inner 1");
+  Cmd(Box->ItemLinks(), "Inner 2");
+  int Data = 0;
+  Box->OnGetData = [&](TObject*) { ++Data; };
+  Edit->ItemLinks()->Add()->SetItem(Box);
+  Cmd(Edit->ItemLinks(), "&Paste");
+  MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(1)->GetControl());
+  KeyTo(MenuBar(), VK_DOWN);
+  TkdBarSubMenuControl* M = Open(Edit);
+  ASSERT_NE(M, nullptr);
+  TkdBarItemLinks* L = Edit->ItemLinks();
+  ASSERT_EQ(L->GetCount(), 5);
+  EXPECT_EQ(L->GetItem(2)->GetCaption(), "Inner 1");
+  EXPECT_EQ(L->GetItem(3)->GetCaption(), "Inner 2");
+  EXPECT_EQ(L->GetItem(4)->GetCaption(), "&Paste");
+  EXPECT_EQ(Data, 1);
+  EXPECT_TRUE(L->GetItem(2)->GetBeginGroup());
+  // A use of an entry counts for the container's link it stands for.
+  EXPECT_EQ(L->GetItem(2)->GetOriginalLink(), L->GetItem(1));
+  KeyTo(M, VK_ESCAPE);
+  EXPECT_EQ(L->GetCount(), 3);
+}
+
+}  // namespace
