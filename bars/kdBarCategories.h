@@ -149,7 +149,7 @@ class TkdBarPopupMenuLink : public TCollectionItem {
   TWinControl* GetControl() const { return FControl; }
   // Only a control on the manager's form is taken; any other becomes none.
   void SetControl(TWinControl* Value);
-  TkdBarPopupMenu* GetPopupMenu() const;
+  TkdBarPopupMenu* GetPopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TkdBarPopupMenu* Value);
   bool GetProcessChildren() const { return FProcessChildren; }
   void SetProcessChildren(bool Value) { FProcessChildren = Value; }
@@ -165,7 +165,7 @@ class TkdBarPopupMenuLink : public TCollectionItem {
   bool TryShortCut(TkdShortCut ShortCut);
 
   TWinControl* FControl = nullptr;
-  TComponent* FPopupMenu = nullptr;
+  TkdBarPopupMenu* FPopupMenu = nullptr;
   bool FProcessChildren = true;
 };
 
