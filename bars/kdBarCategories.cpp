@@ -6,15 +6,12 @@
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarToolbars.h"
 #include "classlib/Forms.h"
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "platform/win32.h"
-#if __has_include("bars/kdBarPopupMenu.h")
-#include "bars/kdBarPopupMenu.h"
-#define KLV_HAVE_BAR_POPUP_MENU 1
-#endif
 
 KLV_CLASS_IMPL(TkdBarManagerCategories)
 KLV_CLASS_IMPL(TkdBarGroup)
@@ -379,8 +376,8 @@ void TkdBarGroup::Notification(TComponent* AComponent, TOperation Operation) {
   if (It != FMembers.end()) FMembers.erase(It);
 }
 
-void TkdBarGroup::SetEnabled(bool Value) {
-  FEnabled = Value;
+template <class FItem, class FGroup>
+void TkdBarGroup::ForMembers(FItem&& OnItem, FGroup&& OnGroup) {
   const bool Locks = FBarManager && !ComponentState().Contains(csLoading) && !ComponentState().Contains(csDestroying);
   const bool Saved = FBarManager ? FBarManager->GetLockUpdate() : false;
   if (Locks) FBarManager->SetLockUpdate(true);
@@ -389,26 +386,22 @@ void TkdBarGroup::SetEnabled(bool Value) {
   });
   for (TComponent* M : std::vector<TComponent*>(FMembers)) {
     if (auto* Item = dynamic_cast<TkdBarItem*>(M))
-      Item->SetEnabled(Value);
+      OnItem(Item);
     else if (auto* Group = dynamic_cast<TkdBarGroup*>(M))
-      Group->SetEnabled(Value);
+      OnGroup(Group);
   }
+}
+
+void TkdBarGroup::SetEnabled(bool Value) {
+  FEnabled = Value;
+  ForMembers([Value](TkdBarItem* Item) { Item->SetEnabled(Value); },
+             [Value](TkdBarGroup* Group) { Group->SetEnabled(Value); });
 }
 
 void TkdBarGroup::SetVisible(TkdBarItemVisible Value) {
   FVisible = Value;
-  const bool Locks = FBarManager && !ComponentState().Contains(csLoading) && !ComponentState().Contains(csDestroying);
-  const bool Saved = FBarManager ? FBarManager->GetLockUpdate() : false;
-  if (Locks) FBarManager->SetLockUpdate(true);
-  TScopeExit Restore([this, Locks, Saved] {
-    if (Locks) FBarManager->SetLockUpdate(Saved);
-  });
-  for (TComponent* M : std::vector<TComponent*>(FMembers)) {
-    if (auto* Item = dynamic_cast<TkdBarItem*>(M))
-      Item->SetVisible(Value);
-    else if (auto* Group = dynamic_cast<TkdBarGroup*>(M))
-      Group->SetVisible(Value);
-  }
+  ForMembers([Value](TkdBarItem* Item) { Item->SetVisible(Value); },
+             [Value](TkdBarGroup* Group) { Group->SetVisible(Value); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -431,19 +424,12 @@ void TkdBarPopupMenuLink::SetControl(TWinControl* Value) {
   if (Value && M) Value->FreeNotification(M);
 }
 
-#ifdef KLV_HAVE_BAR_POPUP_MENU
-TkdBarPopupMenu* TkdBarPopupMenuLink::GetPopupMenu() const { return static_cast<TkdBarPopupMenu*>(FPopupMenu); }
-
 void TkdBarPopupMenuLink::SetPopupMenu(TkdBarPopupMenu* Value) {
   if (FPopupMenu == Value) return;
   FPopupMenu = Value;
   TkdBarManager* M = GetBarManager();
   if (Value && M) Value->FreeNotification(M);
 }
-#else
-TkdBarPopupMenu* TkdBarPopupMenuLink::GetPopupMenu() const { return nullptr; }
-void TkdBarPopupMenuLink::SetPopupMenu(TkdBarPopupMenu*) {}
-#endif
 
 void TkdBarPopupMenuLink::Assign(TPersistent* Source) {
   if (auto* Src = dynamic_cast<TkdBarPopupMenuLink*>(Source)) {
@@ -453,12 +439,7 @@ void TkdBarPopupMenuLink::Assign(TPersistent* Source) {
       return Form && C && !C->GetName().empty() ? Form->FindComponent(C->GetName()) : nullptr;
     };
     SetControl(dynamic_cast<TWinControl*>(Resolve(Src->FControl)));
-    TComponent* Menu = Resolve(Src->FPopupMenu);
-#ifdef KLV_HAVE_BAR_POPUP_MENU
-    SetPopupMenu(dynamic_cast<TkdBarPopupMenu*>(Menu));
-#else
-    (void)Menu;
-#endif
+    SetPopupMenu(dynamic_cast<TkdBarPopupMenu*>(Resolve(Src->FPopupMenu)));
     FProcessChildren = Src->FProcessChildren;
     return;
   }
@@ -481,9 +462,7 @@ bool TkdBarPopupMenuLink::TryPopup(HWND Window, POINT Position, bool ByMouse) {
   if (Window && IsWindowEnabled(Window)) SetFocus(Window);
   POINT S{X, Y};
   if (FControl->HandleAllocated()) ClientToScreen(FControl->GetHandle(), &S);
-#ifdef KLV_HAVE_BAR_POPUP_MENU
-  GetPopupMenu()->PopupAt(S.x, S.y);
-#endif
+  FPopupMenu->PopupAt(S.x, S.y);
   return AllowPopup;
 }
 
@@ -495,12 +474,7 @@ bool TkdBarPopupMenuLink::TryShortCut(TkdShortCut ShortCut) {
   int32_t X = -1, Y = -1;
   if (OnAction) OnAction(this, X, Y, false, AllowPopup);
   if (!AllowPopup) return false;
-#ifdef KLV_HAVE_BAR_POPUP_MENU
-  return GetPopupMenu()->IsShortCut(ShortCut);
-#else
-  (void)ShortCut;
-  return false;
-#endif
+  return FPopupMenu->IsShortCut(ShortCut);
 }
 
 TkdBarPopupMenuLinks::TkdBarPopupMenuLinks(TkdBarManager* ABarManager)

@@ -120,6 +120,11 @@ class TkdBarGroup : public TComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  // Runs OnItem on every member item and OnGroup on every member group, under the
+  // manager's redraw lock (not while loading or being destroyed).
+  template <class FItem, class FGroup>
+  void ForMembers(FItem&& OnItem, FGroup&& OnGroup);
+
   TkdBarManager* FBarManager = nullptr;
   bool FEnabled = true;
   TkdBarItemVisible FVisible = ivAlways;
@@ -144,7 +149,7 @@ class TkdBarPopupMenuLink : public TCollectionItem {
   TWinControl* GetControl() const { return FControl; }
   // Only a control on the manager's form is taken; any other becomes none.
   void SetControl(TWinControl* Value);
-  TkdBarPopupMenu* GetPopupMenu() const;
+  TkdBarPopupMenu* GetPopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TkdBarPopupMenu* Value);
   bool GetProcessChildren() const { return FProcessChildren; }
   void SetProcessChildren(bool Value) { FProcessChildren = Value; }
@@ -160,7 +165,7 @@ class TkdBarPopupMenuLink : public TCollectionItem {
   bool TryShortCut(TkdShortCut ShortCut);
 
   TWinControl* FControl = nullptr;
-  TComponent* FPopupMenu = nullptr;
+  TkdBarPopupMenu* FPopupMenu = nullptr;
   bool FProcessChildren = true;
 };
 

@@ -9,6 +9,8 @@
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarHooks.h"
+#include "bars/kdBarMenuWindow.h"
+#include "bars/kdBarPopupMenu.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/StdCtrls.h"
 #include "platform/user_testing.h"
@@ -256,7 +258,7 @@ class PopupLinkTest : public CategoryTest {
     Link->SetControl(Panel);
     Link->OnAction = [this](TkdBarPopupMenuLink*, int32_t& X, int32_t& Y, bool ByMouse, bool& Allow) {
       Actions.push_back(Action{X, Y, ByMouse});
-      Allow = false;
+      if (Veto) Allow = false;
     };
   }
   struct Action {
@@ -274,6 +276,7 @@ class PopupLinkTest : public CategoryTest {
   TEdit* Edit = nullptr;
   TkdBarPopupMenuLink* Link = nullptr;
   std::vector<Action> Actions;
+  bool Veto = true;
 };
 
 TEST_F(PopupLinkTest, OnlyAControlOfTheManagersFormIsLinked) {
@@ -346,6 +349,66 @@ TEST_F(PopupLinkTest, TheControlsOwnLinkComesBeforeItsParents) {
   // A link without a menu has no shortcut to run and is not asked about keys.
   EXPECT_FALSE(Manager->GetPopupMenuLinks()->IsShortCut(Panel, kdscCtrl | 'K'));
   EXPECT_TRUE(Actions.empty());
+}
+
+TEST_F(PopupLinkTest, TheLinkedMenuOpensAtTheCaretAndItsShortcutsRunUnlessOnActionVetoes) {
+  auto* Menu = new TkdBarPopupMenu(Form.get());
+  int Cuts = 0;
+  TkdBarButton* Cut = Button("Cut");
+  Cut->SetShortCut(kdscCtrl | 'K');
+  Cut->OnClick = [&](TObject*) { ++Cuts; };
+  Menu->ItemLinks()->Add()->SetItem(Cut);
+  Menu->ItemLinks()->Add()->SetItem(Button("Paste"));
+  Link->SetPopupMenu(Menu);
+  RECT Opened{};
+  int Openings = 0;
+  // Once open, the menu is closed by Escape, typed when the menu's own loop runs: the
+  // call that opened it returns only then.
+  Menu->OnPopup = [&](TObject*) {
+    ++Openings;
+    if (TkdBarSubMenuControl* W = Menu->GetSubMenuControl()) GetWindowRect(W->GetHandle(), &Opened);
+    SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR Id, DWORD) {
+      KillTimer(nullptr, Id);
+      pt::KeyDown(VK_ESCAPE);
+      pt::KeyUp(VK_ESCAPE);
+    });
+  };
+  auto ContextKeyThenEscape = [] {
+    pt::KeyDown(VK_APPS);
+    pt::KeyUp(VK_APPS);
+    pt::PumpMessages();
+  };
+  auto CtrlK = [] {
+    pt::KeyDown(VK_CONTROL);
+    pt::PumpMessages();
+    pt::KeyDown('K');
+    pt::PumpMessages();
+    pt::KeyUp('K');
+    pt::KeyUp(VK_CONTROL);
+    pt::PumpMessages();
+  };
+
+  Veto = false;
+  const POINT Caret = CaretInPanel();
+  ContextKeyThenEscape();
+  ASSERT_EQ(Openings, 1);
+  const TPoint At = Panel->ClientToScreen(TPoint{Caret.x, Caret.y});
+  EXPECT_EQ(Opened.left, At.x);
+  EXPECT_EQ(Opened.top, At.y);
+  EXPECT_EQ(Menu->GetSubMenuControl(), nullptr) << "closed again";
+  EXPECT_EQ(GetFocus(), Edit->GetHandle());
+  CtrlK();
+  EXPECT_EQ(Cuts, 1) << "the menu's shortcut works while the edit box has the focus";
+
+  Veto = true;
+  Actions.clear();
+  ContextKeyThenEscape();
+  EXPECT_EQ(Openings, 1) << "vetoed: no menu";
+  CtrlK();
+  EXPECT_EQ(Cuts, 1) << "vetoed: no shortcut";
+  ASSERT_FALSE(Actions.empty());
+  EXPECT_EQ(Actions.back().X, -1) << "asked about the shortcut without a position";
+  EXPECT_FALSE(Actions.back().ByMouse);
 }
 
 }  // namespace

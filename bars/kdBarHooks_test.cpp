@@ -11,6 +11,8 @@
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarHints.h"
+#include "bars/kdBarMenuEffects.h"
+#include "bars/kdBarMenuWindow.h"
 #include "classlib/StdCtrls.h"
 #include "platform/user_testing.h"
 
@@ -250,6 +252,94 @@ TEST_F(BarHookTest, ALeftClickOutsideClosesTheChainAndARightClickIsSwallowed) {
   EXPECT_EQ(Manager->GetKeyboardModeBar(), nullptr) << "a left click outside closes the chain";
   EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
   EXPECT_EQ(FormPresses, 1) << "and reaches the form";
+}
+
+TEST_F(BarHookTest, AnOpenMenuTakesTheKeysAndClicksOutsideCloseOrAreSwallowed) {
+  TkdBarItemLinks Links(Manager, Form.get());
+  std::vector<std::string> Clicked;
+  for (const char* Caption : {"One", "Two", "Three"}) {
+    TkdBarButton* B = Button(Caption);
+    B->OnClick = [&Clicked, Caption](TObject*) { Clicked.push_back(Caption); };
+    Links.Add()->SetItem(B);
+  }
+  int FormPresses = 0;
+  Form->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++FormPresses; };
+  auto Open = [&] {
+    auto* M = dynamic_cast<TkdBarSubMenuControl*>(Links.CreateBarControl());
+    M->SetBounds(250, 20, M->GetWidth(), M->GetHeight());
+    ShowMenuAnimated(M);
+    pt::PumpMessages();
+    return M;
+  };
+  auto IsOpen = [&] {
+    return Links.GetBarControl() && TCustomkdBarControl::ActiveBarControl() == Links.GetBarControl();
+  };
+  const TPoint Outside = klv::classlib::testutil::ScreenPoint(Form.get(), 20, 250);
+
+  TkdBarSubMenuControl* M = Open();
+  ASSERT_TRUE(IsOpen());
+  EditDowns.clear();
+  EditUps.clear();
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  EXPECT_EQ(M->GetSelectedControl(), Links.GetItem(1)->GetControl()) << "the keys went to the menu";
+  EXPECT_TRUE(EditDowns.empty());
+  Type({{VK_RETURN, true}});
+  EXPECT_EQ(Clicked, (std::vector<std::string>{"Two"}));
+  EXPECT_FALSE(IsOpen());
+  Type({{VK_RETURN, false}});
+  EXPECT_TRUE(EditUps.empty()) << "the key-up of the key that closed the menu is swallowed";
+
+  Open();
+  ASSERT_TRUE(IsOpen());
+  pt::MouseClick(Outside.x, Outside.y, 3);
+  pt::PumpMessages();
+  EXPECT_TRUE(IsOpen()) << "a right click outside leaves the menu open";
+  EXPECT_EQ(FormPresses, 0) << "and is swallowed";
+  pt::MouseClick(Outside.x, Outside.y, 1);
+  pt::PumpMessages();
+  EXPECT_FALSE(IsOpen()) << "a left click outside closes it";
+  EXPECT_EQ(FormPresses, 1);
+}
+
+// A manager that keeps the form messages handed to it.
+class TRecordingManager : public TkdBarManager {
+ public:
+  using TkdBarManager::TkdBarManager;
+  std::vector<UINT> Messages;
+  void FormMessage(UINT Msg, WPARAM, LPARAM) override { Messages.push_back(Msg); }
+  int Count(UINT Msg) const { return static_cast<int>(std::count(Messages.begin(), Messages.end(), Msg)); }
+};
+
+TEST_F(BarHookTest, TheFormsMessagesReachItsManagerAndHelpGoesToTheOpenMenusForm) {
+  klv::classlib::testutil::TOwned<TForm> Other = klv::classlib::testutil::PlainForm(200, 150, 450, 0);
+  auto* Recording = new TRecordingManager(Other.get());
+  Other->Show();
+  pt::PumpMessages();
+  EXPECT_GT(Recording->Count(WM_SHOWWINDOW), 0);
+  EXPECT_GT(Recording->Count(WM_ACTIVATE), 0);
+  const int Before = Recording->Count(WM_SIZE);
+  Other->SetBounds(450, 0, 220, 150);
+  EXPECT_GT(Recording->Count(WM_SIZE), Before);
+
+  // Help asked for in this form while the other form's menu is open is the other form's.
+  TkdBar* M = Recording->Bars()->Add();
+  auto* File = new TkdBarButton(Other.get());
+  File->SetCaption("&File");
+  File->SetPaintStyle(psCaption);
+  M->ItemLinks()->Add()->SetItem(File);
+  M->SetIsMainMenu(true);
+  M->SetDockingStyle(dsTop);
+  M->SetVisible(true);
+  pt::PumpMessages();
+  HELPINFO Info{};
+  Info.cbSize = sizeof(Info);
+  SendMessage(Edit->GetHandle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&Info));
+  EXPECT_EQ(Recording->Count(WM_HELP), 0) << "no menu open: the help is this form's";
+  M->GetControl()->EnterKeyboardMode(nullptr);
+  SendMessage(Edit->GetHandle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&Info));
+  EXPECT_GT(Recording->Count(WM_HELP), 0);
+  M->GetControl()->LeaveKeyboardMode();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The hook chains of a thread: installed newest first, called in that order, with a
-// hook removed while the chain runs skipped and swept away once no hook runs.
+// hook removed while the chain runs skipped and swept away once no hook runs. A hook
+// passes on to the next with CallNextHookEx, which follows the hook that is running.
 #include <algorithm>
 #include <atomic>
 
@@ -27,7 +28,9 @@ LRESULT CallFrom(ThreadQueue& q, size_t from, int type, int code, WPARAM wParam,
     Hook* h = q.hooks[i].get();
     if (h->removed || h->type != type) continue;
     ++q.hookDepth;
+    q.runningHooks.push_back(h->handle);
     LRESULT r = h->proc(code, wParam, lParam);
+    q.runningHooks.pop_back();
     --q.hookDepth;
     Sweep(q);
     return r;
@@ -86,8 +89,11 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
 
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
   auto q = CurrentQueue();
+  // As on Windows, the chain goes on after the hook that is running, whatever handle the
+  // caller passes (many pass none); outside a hook, after the hook named.
+  const HHOOK from = q->runningHooks.empty() ? hook : q->runningHooks.back();
   for (size_t i = 0; i < q->hooks.size(); ++i) {
-    if (q->hooks[i]->handle == hook) return CallFrom(*q, i + 1, q->hooks[i]->type, code, wParam, lParam);
+    if (q->hooks[i]->handle == from) return CallFrom(*q, i + 1, q->hooks[i]->type, code, wParam, lParam);
   }
   return 0;
 }

@@ -391,6 +391,34 @@ TEST_F(InputTest, KeyboardAndMouseHooksSeeAndMayEatInput) {
   EXPECT_EQ(mice, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
+TEST_F(InputTest, CallNextHookExGoesOnAfterTheRunningHookWhateverHandleItIsGiven) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  SetFocus(h);
+  static std::vector<std::string> calls;
+  calls.clear();
+  HHOOK older = SetWindowsHookEx(
+      WH_KEYBOARD,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        calls.push_back("older");
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  HHOOK newer = SetWindowsHookEx(
+      WH_KEYBOARD,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        calls.push_back("newer");
+        return CallNextHookEx(nullptr, code, wp, lp);  // no handle, as many hooks pass
+      },
+      nullptr, GetCurrentThreadId());
+  kt::KeyDown('K');
+  kt::PumpMessages();
+  UnhookWindowsHookEx(newer);
+  UnhookWindowsHookEx(older);
+  kt::KeyUp('K');
+  kt::PumpMessages();
+  EXPECT_EQ(calls, (std::vector<std::string>{"newer", "older"}));
+}
+
 TEST_F(InputTest, AKeyUpAHookEatsStillLeavesTheKeyUp) {
   HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
   SetFocus(h);

@@ -232,6 +232,7 @@ struct ThreadQueue {
   std::shared_ptr<SentMessage> currentSend;
   std::vector<std::unique_ptr<Hook>> hooks;
   int hookDepth = 0;
+  std::vector<HHOOK> runningHooks;  // the hooks running now, innermost last
   CaretState caret;
   MouseTrack track;
   HWND lastMouseWindow = nullptr;  // for leave tracking
