@@ -508,10 +508,12 @@ TEST_F(KlvEditHighlightTest, ALoadLeavesTheStateOfTheSameLinesAddedOneByOne) {
       }
       L->EndUpdate();
     }
-    Pump();
-    ASSERT_EQ(Edit->GetAllText(), Ref->GetAllText());
+    // The lines waiting for the scan, before the background scan (which works in time
+    // slices) takes any of them.
     EXPECT_EQ(Edit->GetScanPending(), Ref->GetScanPending());
     EXPECT_EQ(Edit->GetScanProgress(), Ref->GetScanProgress());
+    Pump();
+    ASSERT_EQ(Edit->GetAllText(), Ref->GetAllText());
     EXPECT_EQ(Edit->GetMaxScrollWidth(), Ref->GetMaxScrollWidth());
     if (C.AutoWidth) EXPECT_GE(Edit->GetMaxScrollWidth(), 702);
     EXPECT_EQ(Edit->GetDisplayLineCount(), Ref->GetDisplayLineCount());
