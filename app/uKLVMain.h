@@ -104,11 +104,11 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TMenuItem* miView = nullptr;
   TMenuItem* miWindow = nullptr;
   TMenuItem* miHelp = nullptr;
-  TMenuItem* miTools = nullptr;  // "Сервис": each tool's source appends its commands
-  TMenuItem* kdRecentFiles = nullptr;     // submenu "Файлы" of the recent files
+  TMenuItem* miTools = nullptr;        // "Сервис": each tool's source appends its commands
+  TMenuItem* kdRecentFiles = nullptr;  // submenu "Файлы" of the recent files
   TMenuItem* kdClearRecentFiles = nullptr;
   TMenuItem* kdNoRecentFiles = nullptr;
-  TMenuItem* kdChildren = nullptr;        // submenu "&Открытые формы"
+  TMenuItem* kdChildren = nullptr;  // submenu "&Открытые формы"
   TActionList* alMain = nullptr;
   TAction* kdNew = nullptr;
   TAction* kdOpen = nullptr;
@@ -136,9 +136,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TAction* kdAbout = nullptr;
   TAction* kdExit = nullptr;
   klv::app::TDemoMenuBar* MenuBar = nullptr;  // draws mmMain
-  TStatusBar* kdStatusBar = nullptr;  // nine panels, indexes as the Status* constants
-  TProgressBar* pbStatus = nullptr;   // over panel 2 while an operation runs
-  TListBox* lbFilesList = nullptr;    // the open documents' keys, parallel to the tabs
+  TStatusBar* kdStatusBar = nullptr;          // nine panels, indexes as the Status* constants
+  TProgressBar* pbStatus = nullptr;           // over panel 2 while an operation runs
+  TListBox* lbFilesList = nullptr;            // the open documents' keys, parallel to the tabs
   TSplitter* spFilesList = nullptr;
   TPopupMenu* pmWindows = nullptr;
   TPopupMenu* pmRecentFiles = nullptr;
@@ -154,8 +154,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
 
   // Status line panels.
   static constexpr int32_t StatusKeyboard = 0, StatusOperation = 1, StatusProgress = 2, StatusCaret = 3,
-                           StatusInsert = 4, StatusModified = 5, StatusSelMode = 6, StatusReadOnly = 7,
-                           StatusHint = 8, StatusPanelCount = 9;
+                           StatusInsert = 4, StatusModified = 5, StatusSelMode = 6, StatusReadOnly = 7, StatusHint = 8,
+                           StatusPanelCount = 9;
 
   // ---- Life cycle (uKLVMain.cpp) ----
   bool ProgramFolderWritable = false;
@@ -174,7 +174,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TOwnedObject<klv::aids::TCodeExplorerThread> CodeExplorerThread;
   klv::aids::TCodeExplorerModel CodeExplorerModel;
   std::unique_ptr<TCompletionLists> CompletionLists;  // the five lists the reference build makes
-  std::unique_ptr<TManualsTree> ManualsTree;           // the reference tree's content
+  std::unique_ptr<TManualsTree> ManualsTree;          // the reference tree's content
   TKlvAutoComplete* AutoComplete = nullptr;
   // The open and save dialogs' filter text and the filter chosen at start.
   std::string DialogFilter;
@@ -269,9 +269,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   // All of them in that order, in one walk (a loop over Editors(I) walks the windows
   // once per step).
   std::vector<TfmEditor*> EditorList() const;
-  // While a batch of files opens (the command line, a working set), each open document's
-  // file is looked at once for the same-file check, not once per file opened. The batch
-  // lasts while a result of BeginOpenBatch is held.
+  // While a batch of files opens (the command line, a working set, a drop), each open
+  // document's file is looked at once for the same-file check, not once per file opened,
+  // and only the document in front at the batch's end is activated (each one opened comes
+  // to the front unactivated). The batch lasts while a result of BeginOpenBatch is held.
   struct TOpenBatch;
   std::shared_ptr<TOpenBatch> BeginOpenBatch();
   std::weak_ptr<TOpenBatch> OpenBatch;
@@ -341,14 +342,14 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void kdLoadWGClick(TObject* Sender);
 
   // ---- Directory monitor (uKLVMain_Monitor.cpp) ----
-  bool AppActive = false;  // set while the program is the active application
+  bool AppActive = false;         // set while the program is the active application
   std::string DirMonitorOldName;  // the full path the last rename moved a file away from
   // Documents changed outside and not asked about yet, in order: the key, and the path a
   // rename gave the file (empty for other changes).
   std::vector<std::pair<std::string, std::string>> ExternalChanges;
   bool AskingExternalChanges = false;
   bool AskWhenMonitorIdle = false;  // changes were noted: ask once the monitor has told all
-  TWndMethod MonitorNextWndProc;  // the window procedure the activation watch passes on to
+  TWndMethod MonitorNextWndProc;    // the window procedure the activation watch passes on to
   void WatchDocumentDrive(const std::string& Path);
   void DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName);
   void DirMonitorOverflow(TObject* Sender);
@@ -391,7 +392,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void ShowCheckOutput(const std::string& Text);
   void ShowCheckResult(const klv::aids::TSyntaxCheckResult& Result);
 
- // The code explorer's worker asks for the active document here.
+  // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;
   void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
                    const std::atomic<bool>& Stopping) override;
@@ -435,17 +436,18 @@ std::string GetFileVersion();
 // ---- Free routines of the other topics ----
 // False when another copy runs and has been handed this copy's command line: this copy
 // then ends without showing anything.
-bool CheckSingleInstance();                        // uKLVMain_Instance.cpp
-std::string JoinCommandLine();                     // uKLVMain_Instance.cpp
-void WriteFilesToOpen(const std::string& Path);    // uKLVMain_Instance.cpp
-std::string TakeFileToOpen();                      // uKLVMain_Instance.cpp
-std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args);  // uKLVMain_Instance.cpp
-bool IsReadOnlyFile(const std::string& Path);      // uKLVMain_Documents.cpp
-std::string UntitledCaption(int32_t Number);       // uKLVMain_Documents.cpp
-std::string AutoSaveFolder();                      // uKLVMain_AutoSave.cpp
-std::string AutoSaveName(const std::string& Key);  // uKLVMain_AutoSave.cpp
+bool CheckSingleInstance();                      // uKLVMain_Instance.cpp
+std::string JoinCommandLine();                   // uKLVMain_Instance.cpp
+void WriteFilesToOpen(const std::string& Path);  // uKLVMain_Instance.cpp
+std::string TakeFileToOpen();                    // uKLVMain_Instance.cpp
+std::vector<std::string> HandOffPaths(const std::string& Folder,
+                                      const std::vector<std::string>& Args);  // uKLVMain_Instance.cpp
+bool IsReadOnlyFile(const std::string& Path);                                 // uKLVMain_Documents.cpp
+std::string UntitledCaption(int32_t Number);                                  // uKLVMain_Documents.cpp
+std::string AutoSaveFolder();                                                 // uKLVMain_AutoSave.cpp
+std::string AutoSaveName(const std::string& Key);                             // uKLVMain_AutoSave.cpp
 std::string DocumentNameFromAutoSave(const std::string& Copy);
-std::string WorkingSetsFolder();                     // uKLVMain_WorkSets.cpp
-void ListWorkingSets(TStrings* List);                // uKLVMain_WorkSets.cpp
-bool IsValidSetName(const std::string& Name);        // uKLVMain_WorkSets.cpp
-std::string LastWorkingSetFile();                    // uKLVMain_WorkSets.cpp
+std::string WorkingSetsFolder();               // uKLVMain_WorkSets.cpp
+void ListWorkingSets(TStrings* List);          // uKLVMain_WorkSets.cpp
+bool IsValidSetName(const std::string& Name);  // uKLVMain_WorkSets.cpp
+std::string LastWorkingSetFile();              // uKLVMain_WorkSets.cpp

@@ -49,13 +49,26 @@ std::vector<TfmEditor*> TfmKLVMain::EditorList() const {
 }
 
 struct TfmKLVMain::TOpenBatch {
+  explicit TOpenBatch(TfmKLVMain* AMain) : Main(AMain) { Main->HoldMDIActivation(); }
+  ~TOpenBatch() {
+    // The last document opened is activated here: its handlers may fail like any
+    // activation's, and are reported as such.
+    try {
+      Main->ReleaseMDIActivation();
+    } catch (...) {
+      if (Application) Application->HandleException(Main);
+    }
+  }
+  TOpenBatch(const TOpenBatch&) = delete;
+  TOpenBatch& operator=(const TOpenBatch&) = delete;
+  TfmKLVMain* Main;
   std::unordered_map<std::string, TFileIdentity> Identities;  // by document path
 };
 
 std::shared_ptr<TfmKLVMain::TOpenBatch> TfmKLVMain::BeginOpenBatch() {
   std::shared_ptr<TOpenBatch> Batch = OpenBatch.lock();
   if (!Batch) {
-    Batch = std::make_shared<TOpenBatch>();
+    Batch = std::make_shared<TOpenBatch>(this);
     OpenBatch = Batch;
   }
   return Batch;
@@ -230,12 +243,12 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
       E->seEditor->SelectAll();
     if (!Trim(DupText).empty()) E->seEditor->SetModified(true);
   }
-  // 9.-12.
+  // 9.-12. In a batch the document is selected when it is activated, at the batch's end.
   const bool Modified = E->seEditor->GetModified();
   E->Show();
   const std::string Key = E->GetDocumentName();
   AddToFilesList(Key, Modified);
-  SelectInFilesList(Key);
+  if (OpenBatch.expired()) SelectInFilesList(Key);
   return E;
 }
 
@@ -321,6 +334,7 @@ void TfmKLVMain::WMDropFiles(TMessage& Message) {
     Files.emplace_back(Buffer.data());
   }
   DragFinish(Drop);
+  const auto Batch = BeginOpenBatch();
   for (const std::string& F : Files) OpenDocument(false, F, 0, true, "");
   Message.Result = 0;
 }

@@ -7,7 +7,7 @@
 // Its last line: empty_start_s=A reopen_100_s=B ratio=R (R = B / A, medians of runs made
 // side by side in this one process; the aim is R within 1.5). With KLV_START_PHASES set
 // in the environment it prints instead the steps of one reopening start that took longer
-// than 0.3 ms.
+// than 0.3 ms (of an empty start with KLV_START_PHASES=empty).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/uEditor.h"
@@ -49,7 +50,8 @@ class TInstallation {
     }
     SetProgramArguments(Args);
     TfmKLVMain* Form = Start();
-    if (Form->EditorCount() != Documents) std::fprintf(stderr, "app_start: only %d documents opened\n", Form->EditorCount());
+    if (Form->EditorCount() != Documents)
+      std::fprintf(stderr, "app_start: only %d documents opened\n", Form->EditorCount());
     Stop(Form);
     SetProgramArguments({"kelvora"});
   }
@@ -77,6 +79,10 @@ class TInstallation {
   klv::testing::TempFolder FProgram;
   klv::testing::TempFolder FDocs;
 };
+
+// The start the phases are printed of, a call of its own so that a profiler can collect it
+// alone (valgrind --tool=callgrind --toggle-collect='*TracedStart*').
+[[gnu::noinline]] TfmKLVMain* TracedStart() { return TInstallation::Start(); }
 
 // One start in Setup's installation (made anew, so each start finds the same state).
 double StartSeconds(int Documents, int* Opened = nullptr) {
@@ -118,13 +124,15 @@ int main(int argc, char** argv) {
   // Nothing asks: a message box would wait for no one.
   test::SetMessageBoxAnswer([](const char*, const char*, UINT) { return IDOK; });
   SetProgramArguments({"kelvora"});
-  if (std::getenv("KLV_START_PHASES")) {
+  if (const char* Phases = std::getenv("KLV_START_PHASES")) {
     // Where a start reopening the documents spends its time: each step of the life cycle
-    // that took above 0.3 ms.
+    // that took above 0.3 ms. A start before it settles what only a process's first start
+    // does (fonts, caches), as the timed starts find it.
     static auto T0 = Clock::now();
     static std::string Last = "begin";
-    TInstallation Setup(kDocuments);
+    TInstallation Setup(std::string_view(Phases) == "empty" ? 0 : kDocuments);
     Setup.Use();
+    TInstallation::Stop(TInstallation::Start());
     SetAppTraceSink([](std::string_view Step) {
       const auto Now = Clock::now();
       const double Ms = std::chrono::duration<double, std::milli>(Now - T0).count();
@@ -133,9 +141,10 @@ int main(int argc, char** argv) {
       Last = std::string(Step);
     });
     T0 = Clock::now();
-    TfmKLVMain* Form = TInstallation::Start();
+    TfmKLVMain* Form = TracedStart();
     AppTrace("end");
     SetAppTraceSink(nullptr);
+    std::printf("%d documents\n", Form->EditorCount());
     TInstallation::Stop(Form);
     return 0;
   }

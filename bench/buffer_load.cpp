@@ -112,8 +112,8 @@ int RunFile(const char* Name, int Repeats) {
     Best = std::min(Best, std::chrono::duration<double>(T1 - T0).count());
     benchmark::DoNotOptimize(L.GetCount());
   }
-  // The same with the lines watched as the edit control watches them: every line is
-  // reported as it is added (the handlers here only count).
+  // The same with the lines watched as the edit control watches them: the lines are
+  // reported as they are added (the handlers here only count).
   double BestWatched = 1e100;
   for (int I = 0; I < Repeats; ++I) {
     TKlvEditStringList L;

@@ -103,6 +103,7 @@ class TMDIClient : public TWinControl {
     Children.insert(Children.begin(), Child);
     if (Child->HandleAllocated())
       SetWindowPos(Child->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (FHeld > 0) return;  // the child in front is activated when the hold ends
     if (Old && Old != Child) {
       Old->FActive = false;
       Old->Deactivate();
@@ -118,6 +119,19 @@ class TMDIClient : public TWinControl {
         ::SetFocus(Child->Handle());
     }
   }
+  void HoldActivation() { ++FHeld; }
+  void ReleaseActivation() {
+    if (FHeld == 0 || --FHeld > 0) return;
+    TCustomForm* Front = Active();
+    // The child active before the hold, if it is no longer in front.
+    for (TCustomForm* F : std::vector<TCustomForm*>(Children))
+      if (F != Front && F->FActive) {
+        F->FActive = false;
+        F->Deactivate();
+      }
+    if (Front && !Front->FActive && !FFrame->GetComponentState().Contains(csDestroying)) Activate(Front, true);
+  }
+
   std::vector<TCustomForm*> Shown(bool Minimized) const {
     std::vector<TCustomForm*> L;
     for (auto It = Children.rbegin(); It != Children.rend(); ++It)  // the active one last
@@ -213,6 +227,7 @@ class TMDIClient : public TWinControl {
 
  private:
   TCustomForm* FFrame;
+  int32_t FHeld = 0;  // holds of activation (HoldMDIActivation)
 };
 
 // ---------------------------------------------------------------------------------------
@@ -337,6 +352,12 @@ void TCustomForm::Next() {
 }
 void TCustomForm::Previous() {
   if (FClient) FClient->Step(true);
+}
+void TCustomForm::HoldMDIActivation() {
+  if (FClient) FClient->HoldActivation();
+}
+void TCustomForm::ReleaseMDIActivation() {
+  if (FClient) FClient->ReleaseActivation();
 }
 
 void TCustomForm::SetWindowState(TWindowState Value) {

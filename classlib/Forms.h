@@ -126,6 +126,12 @@ class TCustomForm : public TScrollingWinControl {
   void ArrangeIcons();
   void Next();
   void Previous();
+  // While held (a frame opening many documents at once), a child that is shown or closed
+  // changes the order of the children as activation would, but none is activated: when
+  // the last hold is released, the child then in front is activated once (and the one
+  // active before is deactivated). So only the last of a batch pays for its activation.
+  void HoldMDIActivation();
+  void ReleaseMDIActivation();
 
   // Fires OnCreate once (Application->CreateForm calls it after construction).
   void AfterConstruction();

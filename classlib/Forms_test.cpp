@@ -507,6 +507,46 @@ TEST_F(MdiTest, ChildrenLiveInTheClientAndTheLastShownIsActive) {
   EXPECT_THROW(Frame->GetMDIChildren(2), EListError);
 }
 
+// Children shown while activation is held keep the order activation gives them; only the
+// one in front when the last hold ends is activated, the one active before deactivated once.
+TEST_F(MdiTest, WhileActivationIsHeldOnlyTheLastShownIsActivatedAtTheEnd) {
+  TForm* A = Child("A");
+  Log.clear();
+  Frame->HoldMDIActivation();
+  Frame->HoldMDIActivation();  // holds nest
+  TForm* B = Child("B");
+  TForm* C = Child("C");
+  TForm* D = Child("D");
+  D->OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
+  D->Close();  // the front one goes: the next comes to the front, still not activated
+  Pump();
+  EXPECT_EQ(Log, "");
+  EXPECT_EQ(Frame->GetActiveMDIChild(), C);
+  EXPECT_FALSE(C->GetActive());
+  EXPECT_TRUE(A->GetActive());
+  Frame->ReleaseMDIActivation();
+  EXPECT_EQ(Log, "");
+  Frame->ReleaseMDIActivation();
+  EXPECT_EQ(Log, "-A +C ");
+  EXPECT_TRUE(C->GetActive());
+  EXPECT_FALSE(A->GetActive());
+  EXPECT_FALSE(B->GetActive());
+  // The same order as children shown one by one: the last shown first.
+  ASSERT_EQ(Frame->GetMDIChildCount(), 3);
+  EXPECT_EQ(Frame->GetMDIChildren(0), C);
+  EXPECT_EQ(Frame->GetMDIChildren(1), B);
+  EXPECT_EQ(Frame->GetMDIChildren(2), A);
+  EXPECT_TRUE(C->ContainsControl(TWinControl::FindControl(GetFocus())) || GetFocus() == C->Handle());
+  Frame->ReleaseMDIActivation();  // one release too many changes nothing
+  EXPECT_EQ(Log, "-A +C ");
+  Frame->HoldMDIActivation();  // nothing shown meanwhile: nothing to activate again
+  Frame->ReleaseMDIActivation();
+  EXPECT_EQ(Log, "-A +C ");
+  Frame->Previous();
+  EXPECT_EQ(Frame->GetActiveMDIChild(), A);
+  EXPECT_EQ(Log, "-A +C -C +A ");
+}
+
 TEST_F(MdiTest, CascadeAndTileArrangeTheChildren) {
   TForm* A = Child("A");
   TForm* B = Child("B");

@@ -950,14 +950,16 @@ void TCustomKlvEdit::ListInserted(TObject*, int32_t Index, int32_t Count) {
     ScanKick();
   }
   if (FWordWrap) FWordWrap->LinesInserted(Index, Count);
-  // Lines added below the view (a load reports its lines one by one) move nothing shown.
+  // Lines added below the view move nothing shown.
   if (FWordWrap || int64_t(Index) + 1 <= int64_t(FTopLine) + FLinesInWindow) {
     InvalidateLines(Index + 1, INT32_MAX);
     InvalidateGutterLines(Index + 1, INT32_MAX);
   }
   if (FOptions.Contains(eoAutoSizeMaxScrollWidth)) {
-    const int32_t L = FLines->GetExpandedLength(Index);
-    if (L > FMaxScrollWidth) SetMaxScrollWidth(L);
+    // Every line of a batch (a load, a pasted block) counts, not only its first.
+    int32_t Widest = 0;
+    for (int32_t I = Index; I < Index + Count; ++I) Widest = std::max(Widest, FLines->GetExpandedLength(I));
+    if (Widest > FMaxScrollWidth) SetMaxScrollWidth(Widest);
   }
 }
 

@@ -35,7 +35,7 @@ class TKlvScanQueue {
   void Add(int32_t From, int32_t To) {
     if (From < 0) From = 0;
     if (To <= From) return;
-    // Lines going on from the last span (a load reports its lines one by one).
+    // Lines going on from the last span (lines added one at a time at the end).
     if (!FSpans.empty() && From >= FSpans.back().From && From <= FSpans.back().To) {
       FSpans.back().To = std::max(FSpans.back().To, To);
       return;

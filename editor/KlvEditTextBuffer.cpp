@@ -1218,9 +1218,9 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
 
 // --- Loading and saving --------------------------------------------------------
 
-// While a load reports its lines one by one, the lines not yet reported wait in the
-// slots after those reported. A change that could move or free those slots (an insert,
-// a new capacity) made by a handler meanwhile first moves them aside.
+// While a load reports its lines, those not yet in the list wait in the slots after the
+// list's lines. A change that could move or free those slots (an insert, a new capacity)
+// made by a handler meanwhile first moves them aside.
 void TKlvEditStringList::SpillPendingLoad() {
   if (FPendingLoad.Count == 0 || FPendingLoad.Spilled) return;
   const TKlvEditStringRec* First = FList + FPendingLoad.At;
@@ -1243,29 +1243,32 @@ void TKlvEditStringList::DropPendingLoad() {
   FPendingLoad = TPendingLoad{};
 }
 
+// The loaded lines are reported as one insertion (one before-change report, one
+// insertion report), not line by line: a file of millions of lines would otherwise cost
+// every listener two calls per line. Before the lines go in, a before-change handler may
+// still change the list; the lines then follow what it left.
 void TKlvEditStringList::ReportLoadedLines() {
   TScopeExit Drop([this] { DropPendingLoad(); });
-  while (FPendingLoad.Count > 0) {
-    if (OnBeforeChange) OnBeforeChange(this, FCount, 0, 1);
-    if (!FPendingLoad.Spilled && FPendingLoad.At == FCount && FNarrowRanges != nullptr) {
-      // Nobody moved the lines: the record already lies where the line goes, with fresh
-      // flags and range.
-      ++FPendingLoad.At;
-      --FPendingLoad.Count;
-    } else {
-      TKlvEditStringRec R = TakePendingLine();
-      {
-        TScopeExit Release([&] { ReleaseText(R); });
-        if (FCount == FCapacity) Grow();  // only when handlers added lines meanwhile
-        Release.Dismiss();
-      }
-      InitSlot(FCount, R, FreshFlags(), -1, nullptr);
+  FPendingLoad.Reporting = true;
+  const int32_t N = FPendingLoad.Count;
+  if (OnBeforeChange) OnBeforeChange(this, FCount, 0, N);
+  if (!FPendingLoad.Spilled && FPendingLoad.At == FCount && FNarrowRanges != nullptr) {
+    // Nobody moved the lines: the records already lie where the lines go, with fresh
+    // flags and ranges.
+    FPendingLoad.At += N;
+    FPendingLoad.Count = 0;
+    FCount += N;
+  } else {
+    if (int64_t{FCount} + N > kMaxInt) throw EKlvEditStringList("Too many lines (at most 2147483647)");
+    if (FCapacity < FCount + N) SetCapacity(FCount + N);  // only when a handler added lines
+    while (FPendingLoad.Count > 0) {
+      InitSlot(FCount, TakePendingLine(), FreshFlags(), -1, nullptr);
+      ++FCount;
     }
-    ++FCount;
-    FIndexOfLongestLine = -1;
-    FLongestBound = -1;
-    if (OnInserted) OnInserted(this, FCount - 1, 1);
   }
+  FIndexOfLongestLine = -1;
+  FLongestBound = -1;
+  if (OnInserted) OnInserted(this, FCount - N, N);
 }
 
 void TKlvEditStringList::LoadFromFile(const std::string& FileName) {
@@ -1286,7 +1289,7 @@ void TKlvEditStringList::LoadFromFile(const std::string& FileName) {
 }
 
 void TKlvEditStringList::LoadFromStream(TStream* Stream) {
-  if (FPendingLoad.Count > 0) throw EKlvEditStringList("A text cannot be loaded while a load reports its lines");
+  if (FPendingLoad.Reporting) throw EKlvEditStringList("A text cannot be loaded while a load reports its lines");
   bool SawCR = false, SawLF = false;
   WithUpdate(*this, [&] {
     const int64_t Size = Stream->GetSize();
@@ -1311,8 +1314,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     Split.Fit(Slots);
     std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
     std::unique_ptr<int16_t, klv::editor::TFreeDeleter> Ranges;
-    // Watched, the lines are reported one by one as they are added (a handler sees the
-    // list as it is after each); unwatched, they all arrive at once.
+    // Watched, the lines are reported as one insertion; unwatched, they arrive silently.
     const bool Watched = OnInserted || OnBeforeChange;
     if (Lines > 0) {
       Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));

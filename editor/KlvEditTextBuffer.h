@@ -256,7 +256,7 @@ class TKlvEditStringList : public TStrings {
   std::string ExpandLine(int32_t Index) const;
   // Replaces the arrays by these of Capacity slots (taken over, none used yet).
   void AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int16_t* Ranges, int32_t Capacity);
-  // A watched load: adds the lines waiting in FPendingLoad one by one, each reported.
+  // A watched load: adds the lines waiting in FPendingLoad, reported as one insertion.
   void ReportLoadedLines();
   void SpillPendingLoad();
   TKlvEditStringRec TakePendingLine();
@@ -290,11 +290,12 @@ class TKlvEditStringList : public TStrings {
   } FPutChange;
   // The blocks lines lie in (the last load's first), by address.
   mutable std::vector<TSharedBlock> FBlocks;
-  // The lines a watched load has not reported yet: Count from slot At (they lie after
-  // the list's lines), or from Aside[At] once a handler's change moved them aside.
+  // The lines a watched load has not added yet: Count from slot At (they lie after the
+  // list's lines), or from Aside[At] once a handler's change moved them aside. Reporting
+  // while the load's handlers run (another load is refused meanwhile).
   struct TPendingLoad {
     int32_t Count = 0, At = 0;
-    bool Spilled = false;
+    bool Spilled = false, Reporting = false;
     std::vector<TKlvEditStringRec> Aside;
   } FPendingLoad;
 };

@@ -235,16 +235,15 @@ TEST(KlvEditStringListLoad, SplitsDetectsTheStyleAndSavesItBack) {
   }
 }
 
-TEST(KlvEditStringListLoad, LoadedLinesAreFreshAndReportedOneByOne) {
+TEST(KlvEditStringListLoad, LoadedLinesAreFreshAndReportedAsOneInsertion) {
   TKlvEditStringList L;
   Fill(L, {"x"});
   Recorder R(L);
   std::vector<std::string> Seen;
   L.OnInserted = [&](TObject*, int32_t I, int32_t N) {
-    // The handler sees the list as it is after that line was added.
-    EXPECT_EQ(L.GetCount(), I + 1);
-    EXPECT_EQ(N, 1);
-    Seen.push_back(L.Get(I));
+    // The handler sees every loaded line in the list.
+    EXPECT_EQ(L.GetCount(), I + N);
+    for (int32_t K = I; K < I + N; ++K) Seen.push_back(L.Get(K));
   };
   LoadBytes(L, "one\ntwo\n\tthree");
   EXPECT_EQ(Seen, (Lines{"one", "two", "\tthree"}));
@@ -590,10 +589,7 @@ TEST(KlvEditStringListNotify, EachOperationReportsInOrder) {
        },
        {"changing", "inserted 3 1", "deleted 0 1", "change"},
        {"b", "c", "x"}},
-      {"Load",
-       [](auto& L) { LoadBytes(L, "p\r\nq"); },
-       {"changing", "cleared", "inserted 0 1", "inserted 1 1", "change"},
-       {"p", "q"}},
+      {"Load", [](auto& L) { LoadBytes(L, "p\r\nq"); }, {"changing", "cleared", "inserted 0 2", "change"}, {"p", "q"}},
       {"Text",
        [](auto& L) { L.SetText("p\rq\n"); },
        {"changing", "cleared", "inserted 0 1", "inserted 1 1", "change"},
@@ -1319,9 +1315,10 @@ TEST(KlvEditStringListSlots, ChunkSizeChangesOnlyWhileEmpty) {
   EXPECT_EQ(L.GetChunkShift(), 5);
 }
 
-// A watched load reports its lines one by one; a handler that changes the list meanwhile
-// (inserts, deletes, a new capacity, a clear) does not disturb the lines still to come,
-// and one that fails leaves the lines reported so far and drops the rest.
+// A watched load reports all its lines as one insertion, after one before-change report
+// that announces them. A before-change handler that changes the list meanwhile (inserts,
+// deletes, a new capacity, a clear) does not disturb the lines still to come, which then
+// follow what it left; one that fails drops them all.
 TEST(KlvEditStringListLoad, HandlersThatChangeTheListWhileALoadReports) {
   std::string Text;
   Lines Loaded;
@@ -1334,11 +1331,11 @@ TEST(KlvEditStringListLoad, HandlersThatChangeTheListWhileALoadReports) {
     void (*Act)(TKlvEditStringList&, Lines&);  // on the list and on the expected lines
   };
   const TCase Cases[] = {
+      {"nothing", [](TKlvEditStringList&, Lines&) {}},
       {"insert at the start", [](TKlvEditStringList& L, Lines& E) { L.Insert(0, "h"), E.insert(E.begin(), "h"); }},
       {"append", [](TKlvEditStringList& L, Lines& E) { L.Add("h"), E.push_back("h"); }},
-      {"insert lines", [](TKlvEditStringList& L, Lines& E) { L.InsertLines(1, 9), E.insert(E.begin() + 1, 9, ""); }},
+      {"insert lines", [](TKlvEditStringList& L, Lines& E) { L.InsertLines(0, 9), E.insert(E.begin(), 9, ""); }},
       {"delete", [](TKlvEditStringList& L, Lines& E) { L.Delete(0), E.erase(E.begin()); }},
-      {"delete lines", [](TKlvEditStringList& L, Lines& E) { L.DeleteLines(0, 3), E.erase(E.begin(), E.begin() + 3); }},
       {"capacity", [](TKlvEditStringList& L, Lines&) { L.SetCapacity(L.GetCount()); }},
       {"clear", [](TKlvEditStringList& L, Lines& E) { L.Clear(), E.clear(); }},
       {"a range beyond 32 bits", [](TKlvEditStringList& L, Lines&) { L.PutRange(0, intptr_t{1} << 40); }},
@@ -1347,56 +1344,77 @@ TEST(KlvEditStringListLoad, HandlersThatChangeTheListWhileALoadReports) {
     TKlvEditStringList L;
     L.SetChunkShift(2);
     Lines Expected;
-    int32_t Reports = 0;
+    int32_t Befores = 0, Inserts = 0;
     bool Acting = false;
+    L.OnBeforeChange = [&](TObject*, int32_t I, int32_t Count, int32_t NewCount) {
+      if (Acting || NewCount != int32_t(Loaded.size())) return;  // the handler's own changes, the clear
+      ++Befores;
+      EXPECT_EQ(I, L.GetCount()) << C.Name;
+      EXPECT_EQ(Count, 0) << C.Name;
+      // The list as the load's clear left it, with two lines of its own added back.
+      Acting = true;
+      L.Add("x"), L.Add("y");
+      Expected = {"x", "y"};
+      C.Act(L, Expected);
+      Acting = false;
+    };
     L.OnInserted = [&](TObject*, int32_t I, int32_t N) {
-      if (Acting) return;  // the handler's own insert
-      EXPECT_EQ(N, 1);
-      Expected.push_back(Loaded[size_t(Reports)]);
-      ASSERT_EQ(L.Get(I), Expected.back()) << C.Name;
-      if (++Reports % 6 == 5) {
-        Acting = true;
-        C.Act(L, Expected);
-        Acting = false;
-      }
+      if (Acting) return;
+      ++Inserts;
+      EXPECT_EQ(N, int32_t(Loaded.size())) << C.Name;
+      EXPECT_EQ(I + N, L.GetCount()) << C.Name;
     };
     LoadBytes(L, Text);
-    EXPECT_EQ(Reports, int32_t(Loaded.size())) << C.Name;
+    Expected.insert(Expected.end(), Loaded.begin(), Loaded.end());
+    EXPECT_EQ(Befores, 1) << C.Name;
+    EXPECT_EQ(Inserts, 1) << C.Name;
     EXPECT_EQ(LinesOf(L), Expected) << C.Name;
-    // Every line loaded after the change still comes unscanned and fresh.
-    for (int32_t I = std::max(0, L.GetCount() - 10); I < L.GetCount(); ++I) {
+    // Every loaded line still comes unscanned and fresh.
+    for (int32_t I = L.GetCount() - int32_t(Loaded.size()); I < L.GetCount(); ++I) {
       EXPECT_EQ(L.GetRange(I), -1) << C.Name << " line " << I;
       EXPECT_TRUE(L.GetLineFlags(I).Contains(lfLengthUnknown)) << C.Name << " line " << I;
     }
+    L.DeleteLines(L.GetCount() - int32_t(Loaded.size()), int32_t(Loaded.size()));
+    EXPECT_EQ(L.GetLoadBlockSize(), 0) << C.Name;
   }
 
-  // A failing handler: what was reported stays, the rest goes with the block.
-  TKlvEditStringList L;
-  L.OnInserted = [&](TObject*, int32_t I, int32_t) {
-    if (I == 9) throw EKlvEditStringList("stop");
-  };
-  EXPECT_THROW(LoadBytes(L, Text), EKlvEditStringList);
-  EXPECT_EQ(LinesOf(L), Lines(Loaded.begin(), Loaded.begin() + 10));
-  EXPECT_EQ(L.GetLoadBlockSize(), int64_t(Text.size()));
-  L.DeleteLines(0, 10);
-  EXPECT_EQ(L.GetLoadBlockSize(), 0);
+  // A failing before-change handler: the load's lines go with the block, the list stays
+  // as the load's clear left it.
+  {
+    TKlvEditStringList L;
+    L.Add("old");
+    L.OnBeforeChange = [&](TObject*, int32_t, int32_t, int32_t NewCount) {
+      if (NewCount > 0) throw EKlvEditStringList("stop");
+    };
+    EXPECT_THROW(LoadBytes(L, Text), EKlvEditStringList);
+    EXPECT_EQ(L.GetCount(), 0);
+    EXPECT_EQ(L.GetLoadBlockSize(), 0);
+  }
+  // A failing insertion handler: the lines are in by then and stay.
+  {
+    TKlvEditStringList L;
+    L.OnInserted = [&](TObject*, int32_t, int32_t) { throw EKlvEditStringList("stop"); };
+    EXPECT_THROW(LoadBytes(L, Text), EKlvEditStringList);
+    EXPECT_EQ(LinesOf(L), Loaded);
+    EXPECT_EQ(L.GetLoadBlockSize(), int64_t(Text.size()));
+  }
 
   // A load asked for while one reports its lines is refused, and the first goes on.
   TKlvEditStringList Outer;
-  bool Refused = false;
-  Outer.OnInserted = [&](TObject*, int32_t I, int32_t) {
-    if (I == 2)
-      Refused = [&] {
-        try {
-          LoadBytes(Outer, "x\ny\n");
-        } catch (const EKlvEditStringList&) {
-          return true;
-        }
-        return false;
-      }();
+  int Refused = 0;
+  auto TryLoad = [&] {
+    try {
+      LoadBytes(Outer, "x\ny\n");
+    } catch (const EKlvEditStringList&) {
+      ++Refused;
+    }
   };
+  Outer.OnBeforeChange = [&](TObject*, int32_t, int32_t, int32_t NewCount) {
+    if (NewCount > 0) TryLoad();
+  };
+  Outer.OnInserted = [&](TObject*, int32_t, int32_t) { TryLoad(); };
   LoadBytes(Outer, Text);
-  EXPECT_TRUE(Refused);
+  EXPECT_EQ(Refused, 2);
   EXPECT_EQ(LinesOf(Outer), Loaded);
 }
 

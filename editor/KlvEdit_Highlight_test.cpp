@@ -10,6 +10,7 @@
 #include <random>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/Streams.h"
 #include "editor/KlvEdit.h"
 #include "platform/win32.h"
 
@@ -442,6 +443,94 @@ TEST(KlvScanQueueTest, SpansFollowEditsAndJoin) {
   EXPECT_LE(Q.SpanCount(), TKlvScanQueue::kMaxSpans);
   for (int32_t I = 0; I < 200; ++I) EXPECT_TRUE(Q.Contains(I * 10 + (I % 3))) << I;
   EXPECT_EQ(Q.First(5000), 0);
+}
+
+// A load reports its lines to the control as one insertion. The control must come out
+// of it exactly as out of the same lines inserted one at a time: the lines waiting for
+// the scan and then their ranges, the widest line, the rows of word wrap, the gutter,
+// caret and view, and nothing to undo.
+TEST_F(KlvEditHighlightTest, ALoadLeavesTheStateOfTheSameLinesAddedOneByOne) {
+  std::string Text;
+  for (int I = 0; I < 300; ++I) {
+    if (I % 37 == 5)
+      Text += "a /* open\tcomment\r\n";
+    else if (I % 37 == 20)
+      Text += "still */ \"s\" shut\r\n";
+    else if (I == 150)
+      Text += std::string(700, 'w') + " x\r\n";  // the widest, far below the top
+    else
+      Text += "word\t\"s\" " + std::to_string(I) + "\r\n";
+  }
+  struct TCase {
+    const char* Name;
+    bool WordWrap, AutoWidth, Before;  // Before: the control held text, scrolled, first
+  } Cases[] = {
+      {"plain", false, false, false},
+      {"auto-sized scroll width", false, true, false},
+      {"word wrap", true, false, false},
+      {"over a scrolled text", false, true, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEdit* Ref = new TKlvEdit(Form.get());
+    Ref->SetParent(Form.get());
+    Ref->SetBounds(0, 0, 400, 200);
+    Ref->SetHighlighter(Hl);
+    for (TKlvEdit* E : {Edit, Ref}) {
+      TKlvEditorOptions O = E->GetOptions();
+      if (C.AutoWidth)
+        O.Include(eoAutoSizeMaxScrollWidth);
+      else
+        O.Exclude(eoAutoSizeMaxScrollWidth);
+      E->SetOptions(O);
+      E->SetMaxScrollWidth(1);
+      E->SetWordWrap(C.WordWrap);
+      E->GetGutter()->SetShowLineNumbers(true);
+      E->GetGutter()->SetAutoSize(true);
+      E->GetLines()->Clear();
+      if (C.Before) {
+        for (int I = 0; I < 60; ++I) E->GetLines()->Add("before " + std::to_string(I));
+        E->SetTopLine(30);
+        E->SetCaretXY(BufferCoord(3, 40));
+      }
+    }
+    Pump();
+    TStringStream Stream(Text);
+    Edit->GetLines()->LoadFromStream(&Stream);
+    {
+      TKlvEditStringList* L = Ref->GetLines();
+      L->BeginUpdate();
+      L->Clear();
+      for (size_t At = 0; At < Text.size();) {
+        const size_t End = Text.find("\r\n", At);
+        L->Add(Text.substr(At, End - At));
+        At = End + 2;
+      }
+      L->EndUpdate();
+    }
+    // The lines waiting for the scan, before the background scan (which works in time
+    // slices) takes any of them.
+    EXPECT_EQ(Edit->GetScanPending(), Ref->GetScanPending());
+    EXPECT_EQ(Edit->GetScanProgress(), Ref->GetScanProgress());
+    Pump();
+    ASSERT_EQ(Edit->GetAllText(), Ref->GetAllText());
+    EXPECT_EQ(Edit->GetMaxScrollWidth(), Ref->GetMaxScrollWidth());
+    if (C.AutoWidth) EXPECT_GE(Edit->GetMaxScrollWidth(), 702);
+    EXPECT_EQ(Edit->GetDisplayLineCount(), Ref->GetDisplayLineCount());
+    EXPECT_EQ(Edit->GetGutterWidth(), Ref->GetGutterWidth());
+    EXPECT_EQ(Edit->GetTextOffset(), Ref->GetTextOffset());
+    EXPECT_EQ(Edit->GetCaretXY(), Ref->GetCaretXY());
+    EXPECT_EQ(Edit->GetTopLine(), Ref->GetTopLine());
+    EXPECT_EQ(Edit->GetLeftChar(), Ref->GetLeftChar());
+    EXPECT_EQ(Edit->CanUndo(), Ref->CanUndo());
+    EXPECT_FALSE(Edit->CanUndo());
+    Edit->FinishScan();
+    Ref->FinishScan();
+    for (int32_t I = 0; I < Ref->GetLines()->GetCount(); ++I)
+      ASSERT_EQ(Edit->GetLines()->GetRange(I), Ref->GetLines()->GetRange(I)) << "line " << I;
+    ExpectRangesOfAFullScan(Edit, Hl, C.Name);
+    TObject::Free(Ref);
+  }
 }
 
 TEST_F(KlvEditHighlightTest, BracketsInStringsAndCommentsAreSkipped) {

@@ -1,7 +1,7 @@
 // Random bytes into the line buffer: loading never fails on any content, saving and
 // loading again gives the same lines and style, and a text that uses one line-break
-// style throughout comes back byte for byte. A load watched line by line gives the same
-// lines as an unwatched one; ranges follow their lines through edits (in small slot
+// style throughout comes back byte for byte. A watched load (its lines reported) gives the
+// same lines as an unwatched one; ranges follow their lines through edits (in small slot
 // chunks, so that they cross chunk borders), and the load block goes once no line lies
 // in it.
 #include <algorithm>

@@ -188,7 +188,7 @@ using namespace klv::platform::user;
 namespace {
 
 void RedrawFrameNow(Window* w) {
-  if (!IsVisibleChain(w)) return;
+  if (!IsVisibleChain(w) || CoveredBySiblings(w)) return;
   HDC dc = GetWindowDC(w->hwnd);
   if (!dc) return;
   DrawNonClient(w, dc);
@@ -298,7 +298,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCHITTEST: return NcHitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_NCPAINT: {
-      if (!IsVisibleChain(w)) return 0;
+      if (!IsVisibleChain(w) || CoveredBySiblings(w)) return 0;
       HDC dc = GetDCEx(hwnd, nullptr, DCX_WINDOW | ((w->style & WS_CLIPSIBLINGS) ? DCX_CLIPSIBLINGS : 0));
       if (dc) {
         DrawNonClient(w, dc);

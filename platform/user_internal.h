@@ -112,7 +112,7 @@ struct Window {
   std::unique_ptr<Surface> surface;
   Region dirty;  // window coordinates, still to be presented
   bool nativeCreated = false;
-  bool messageOnly = false;  // made with HWND_MESSAGE: messages only, never on a display
+  bool messageOnly = false;                      // made with HWND_MESSAGE: messages only, never on a display
   bool placeByManager = false;                   // created at CW_USEDEFAULT: a window manager may place it
   bool hiddenWithOwner = false;                  // hidden because its owner was minimized
   POINT minTrack{0, 0}, maxTrack{0, 0};          // sizeable: WM_GETMINMAXINFO's limits at creation
@@ -319,6 +319,11 @@ Window* WindowFromScreenPoint(Window* top, POINT screen, bool skipDisabled);
 
 // Painting (user_paint.cpp).
 Region VisibleRegion(Window* w, bool client, bool clipChildren, bool clipSiblings);
+// Whether visible siblings above a child window, or above one of its ancestors, cover all
+// of it where it clips its siblings (WS_CLIPSIBLINGS): none of its painting can show, and
+// whatever uncovers it (a sibling hidden, moved or destroyed, the window raised)
+// invalidates it again. Its pending paint is dropped instead of done.
+bool CoveredBySiblings(Window* w);
 // An owner was minimized (show false) or restored: its visible owned windows are hidden
 // with it, and the ones so hidden come back.
 void ShowOwnedWithOwner(Window* owner, bool show);
@@ -386,7 +391,7 @@ CursorShape ShapeOfCursor(HCURSOR c);
 void RegisterSystemClasses();
 ATOM RegisterClassWith(const WNDCLASSEXA& wc, bool system);
 void RegisterControlClasses();  // "Static", "Edit" (called by RegisterSystemClasses)
-void RegisterRichEditClass();  // "RichEdit20A" (called by RegisterSystemClasses)
+void RegisterRichEditClass();   // "RichEdit20A" (called by RegisterSystemClasses)
 WndClass* FindClass(LPCSTR name, HINSTANCE instance);
 
 // Text conversion for the backend (window titles).

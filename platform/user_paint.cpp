@@ -111,6 +111,37 @@ Region VisibleRegion(Window* w, bool client, bool clipChildren, bool clipSibling
   return rgn;
 }
 
+bool CoveredBySiblings(Window* w) {
+  std::lock_guard<std::recursive_mutex> lk(G().m);
+  for (Window* x = w; x && x->parent && !x->IsTopLevel(); x = x->parent) {
+    if (!(x->style & WS_CLIPSIBLINGS)) continue;
+    Region shows(x->rect);  // in the parent's client coordinates, as the siblings' rectangles
+    if (shows.IsEmpty()) continue;
+    for (Window* s : x->parent->children) {
+      if (s == x) break;
+      if (!(s->style & WS_VISIBLE)) continue;
+      shows -= Covered(s, POINT{0, 0});
+      if (shows.IsEmpty()) return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// A window that cannot show any of its paint (see CoveredBySiblings) drops what it has
+// pending instead of painting where nothing shows (a document window under another
+// maximized one, say); a paint asked for by RDW_INTERNALPAINT is still delivered.
+bool DropCoveredPaint(Window* w) {
+  if (w->internalPaint || w->IsTopLevel() || !CoveredBySiblings(w)) return false;
+  w->update.Clear();
+  w->erasePending = false;
+  w->framePending = false;
+  return true;
+}
+
+}  // namespace
+
 void EnsureSurface(Window* top) {
   int wdt = std::max<LONG>(1, top->rect.right - top->rect.left);
   int hgt = std::max<LONG>(1, top->rect.bottom - top->rect.top);
@@ -201,7 +232,9 @@ void InvalidateParentArea(Window* w, const RECT& rectInParent) {
 void PaintNow(Window* w, bool eraseOnly, bool children) {
   if (!w || w->destroyed) return;
   Pin pin(w);
-  if (w->framePending) {
+  if ((w->framePending || !w->update.IsEmpty()) && DropCoveredPaint(w)) {
+    // Nothing of it shows; its children are covered with it and drop theirs in turn.
+  } else if (w->framePending) {
     w->framePending = false;
     CallProc(w, WM_NCPAINT, 1, 0);
   }
@@ -233,7 +266,8 @@ void PaintNow(Window* w, bool eraseOnly, bool children) {
 
 static Window* FindPaintIn(Window* w, DWORD thread, HWND filter) {
   if (!(w->style & WS_VISIBLE)) return nullptr;
-  if (w->threadId == thread && (!w->update.IsEmpty() || w->internalPaint || w->framePending) && !IsLocked(w)) {
+  if (w->threadId == thread && (!w->update.IsEmpty() || w->internalPaint || w->framePending) && !IsLocked(w) &&
+      !DropCoveredPaint(w)) {
     if (!filter || filter == w->hwnd || IsDescendant(FromHandle(filter), w)) return w;
   }
   // Bottom sibling first, so that overlapping siblings without WS_CLIPSIBLINGS end
@@ -298,7 +332,8 @@ static Region MovePixels(Window* top, const Region& area, int dx, int dy, const 
     const RECT r = copy.Bounds();
     const size_t bytes = sizeof(uint32_t) * (r.right - r.left);
     if (dy > 0)
-      for (LONG y = r.bottom - 1; y >= r.top; --y) std::memmove(s.Row(y) + r.left, s.Row(y - dy) + (r.left - dx), bytes);
+      for (LONG y = r.bottom - 1; y >= r.top; --y)
+        std::memmove(s.Row(y) + r.left, s.Row(y - dy) + (r.left - dx), bytes);
     else
       for (LONG y = r.top; y < r.bottom; ++y) std::memmove(s.Row(y) + r.left, s.Row(y - dy) + (r.left - dx), bytes);
     return dst;

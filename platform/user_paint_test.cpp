@@ -99,6 +99,71 @@ TEST_F(PaintTest, EraseBackgroundUsesTheClassBrush) {
   EXPECT_EQ(kt::ClientPixel(h, 50, 50), Px(kRed)) << "outside the update region nothing changes";
 }
 
+// A child that clips its siblings and lies wholly under a sibling above it (a document
+// window under a maximized one) paints nothing, frame or client, however it is
+// invalidated; whatever uncovers it brings its paint back.
+TEST_F(PaintTest, AChildCoveredBySiblingsPaintsOnlyOnceUncovered) {
+  struct TCase {
+    const char* name;
+    void (*uncover)(HWND lower, HWND upper);
+  };
+  const TCase cases[] = {
+      {"upper hidden", [](HWND, HWND upper) { ShowWindow(upper, SW_HIDE); }},
+      {"upper moved away",
+       [](HWND, HWND upper) { SetWindowPos(upper, nullptr, 150, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+      {"upper shrunk", [](HWND, HWND upper) { SetWindowPos(upper, nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER); }},
+      {"upper destroyed", [](HWND, HWND upper) { DestroyWindow(upper); }},
+      {"lower raised", [](HWND lower, HWND) { SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+  };
+  const DWORD framed = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_THICKFRAME;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND p = Top(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 200, 200});
+    HWND lower = Child(p, RECT{20, 20, 120, 120}, framed, 1);
+    HWND upper = Child(p, RECT{10, 10, 130, 130}, framed, 2);
+    fill[lower] = kRed;
+    fill[upper] = kGreen;
+    kt::PumpMessages();
+    EXPECT_EQ(kt::ClientPixel(p, 60, 60), Px(kGreen));
+    rec.seen.clear();
+    RedrawWindow(p, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    InvalidateRect(lower, nullptr, TRUE);
+    RedrawWindow(lower, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    SendMessage(lower, WM_NCACTIVATE, FALSE, 0);  // a frame drawn at once
+    kt::PumpMessages();
+    EXPECT_EQ(rec.Only({WM_PAINT, WM_NCPAINT, WM_ERASEBKGND}, lower), std::vector<UINT>{});
+    EXPECT_GT(rec.Count(WM_PAINT, upper), 0);
+    EXPECT_EQ(kt::ClientPixel(p, 60, 60), Px(kGreen));
+    RECT u;
+    EXPECT_FALSE(GetUpdateRect(lower, &u, FALSE)) << "the covered paint is dropped, not kept";
+
+    c.uncover(lower, upper);
+    kt::PumpMessages();
+    EXPECT_GT(rec.Count(WM_PAINT, lower), 0);
+    EXPECT_EQ(kt::ClientPixel(p, 60, 60), Px(kRed));
+    DestroyWindow(p);
+    fill.clear();
+  }
+
+  // Partly covered, it paints; covered, a paint asked for as such (RDW_INTERNALPAINT) still
+  // comes.
+  HWND p = Top(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 200, 200});
+  HWND lower = Child(p, RECT{20, 20, 120, 120}, framed, 1);
+  HWND upper = Child(p, RECT{10, 10, 130, 100}, framed, 2);
+  kt::PumpMessages();
+  rec.seen.clear();
+  InvalidateRect(lower, nullptr, TRUE);
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_PAINT, lower), 1);
+  SetWindowPos(upper, nullptr, 0, 0, 140, 140, SWP_NOMOVE | SWP_NOZORDER);
+  kt::PumpMessages();
+  rec.seen.clear();
+  RedrawWindow(lower, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT);
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_PAINT, lower), 1);
+  DestroyWindow(p);
+}
+
 TEST_F(PaintTest, ChildPaintStaysInsideItsVisibleRegion) {
   struct Case {
     const char* name;
