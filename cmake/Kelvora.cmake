@@ -72,8 +72,10 @@ endfunction()
 # Test programs, the painter gallery and fuzz replays are compiled for a quick build and
 # a usable debugger (-Og: a sixth faster to compile than -O1 on the test sources, a third
 # faster than -O2); the libraries they test keep the build type's optimisation, so the
-# tests run about as fast. Benchmarks keep it too.
-set(KLV_TEST_OPTIMIZE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+# tests run about as fast. Benchmarks keep it too. Their own debug information is line
+# tables only (-g1: a fifth less compile time for a GoogleTest source, smaller links):
+# backtraces and breakpoints by line still work; the libraries keep full information.
+set(KLV_TEST_OPTIMIZE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og> $<$<CONFIG:RelWithDebInfo>:-g1>)
 
 # Precompiled headers. Every test source includes GoogleTest (and most GoogleMock and the
 # same standard headers): about 1.3 s of parsing per source, a third of the test programs'
