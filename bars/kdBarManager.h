@@ -320,7 +320,7 @@ class TkdBarManager : public TComponent {
   // ---- The owner form's messages and the floating bars (kdBarOwnerForm.cpp), handed
   // over by the call-window hook (kdBarHooks.cpp), with those of its MDI children.
   // Sees every message of the form's window before the form does; never consumes one.
-  void FormMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
+  virtual void FormMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
   bool IsFormActive() const { return FFormActive; }
   void SetFormActive(bool Active, bool Forced, HWND Window);
   void ShowFloatingBars(bool Active, bool Forced, HWND Window);
