@@ -280,12 +280,14 @@ int BeepCount() {
   return b ? b->Beeps() : 0;
 }
 
+// The two settings below are made before any window may exist: they choose the backend
+// if nothing has yet, so that a test's first call is not lost.
 void SetCompositing(bool on) {
-  if (HeadlessBackend* b = Active()) b->SetCompositing(on);
+  if (auto* b = dynamic_cast<HeadlessBackend*>(&GetBackend())) b->SetCompositing(on);
 }
 
 void SetMonitors(const std::vector<NativeMonitor>& monitors) {
-  if (HeadlessBackend* b = Active()) b->SetMonitors(monitors);
+  if (auto* b = dynamic_cast<HeadlessBackend*>(&GetBackend())) b->SetMonitors(monitors);
 }
 
 int NativeOpacity(HWND hwnd) {
