@@ -708,6 +708,14 @@ void TkdBarEditControl::DrawValue(HDC DC, const RECT& R) const {
   DeleteObject(Back);
 }
 
+void TkdBarEditControl::DescribeView(HDC DC, int32_t PaintType, TkdBarPaintWindow& W, TkdBarPaintView& V) {
+  FParent->Describe(DC, W);
+  V.Window = &W;
+  V.Layout = TkdBarViewLayout(PaintType);
+  V.Enabled = GetEnabled();
+  V.Hot = IsHot();
+}
+
 RECT TkdBarEditControl::PaintField(HDC DC, const RECT& R0, int32_t PaintType, int32_t ButtonRoom,
                                    bool DrawWhileEditing) {
   RECT R = R0;
@@ -715,14 +723,10 @@ RECT TkdBarEditControl::PaintField(HDC DC, const RECT& R0, int32_t PaintType, in
   TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
   if (!Painter || !FParent || R.right <= R.left) return RECT{0, 0, 0, 0};
   TkdBarPaintWindow W;
-  FParent->Describe(DC, W);
+  TkdBarPaintView V;
+  DescribeView(DC, PaintType, W, V);
   const std::string Caption = GetCaption();
   const TValueText Value(this);
-  TkdBarPaintView V;
-  V.Window = &W;
-  V.Layout = TkdBarViewLayout(PaintType);
-  V.Enabled = GetEnabled();
-  V.Hot = IsHot();
   V.Caption = Caption;
   V.HasSeparator = BeginsGroup;
   V.Value = &Value;
@@ -775,12 +779,8 @@ void TCustomkdBarComboControl::Paint(HDC DC, const RECT& R0, int32_t PaintType) 
   if (R.right <= R.left) return;
   FDropButtonRect = RECT{R.right - FParent->ComboButtonWidth, R.top, R.right, R.bottom};
   TkdBarPaintWindow W;
-  FParent->Describe(DC, W);
   TkdBarPaintView V;
-  V.Window = &W;
-  V.Layout = TkdBarViewLayout(PaintType);
-  V.Enabled = GetEnabled();
-  V.Hot = IsHot();
+  DescribeView(DC, PaintType, W, V);
   V.DroppedDown = FDroppedDown;
   Painter->DrawComboDropButton(V, DC, FDropButtonRect, V.Hot);
 }
@@ -856,6 +856,15 @@ void TkdBarComboControl::SetCurItemIndex(int32_t Value, bool ShowText) {
   if (FWindow) SendMessage(FWindow, EM_SETSEL, 0, -1);
 }
 
+void TkdBarComboControl::StepCurItem(int32_t Delta) {
+  TkdBarCustomCombo* C = CustomCombo();
+  const int32_t Last = C ? C->GetItems()->GetCount() - 1 : -1;
+  if (Last < 0) return;
+  // No wrap at either end.
+  const int32_t Next = std::clamp(FCurItemIndex + Delta, 0, Last);
+  if (Next != FCurItemIndex) SetCurItemIndex(Next, true);
+}
+
 void TkdBarComboControl::SetEditing(bool Value) {
   TkdBarCustomCombo* C = CustomCombo();
   if (Value && C) FCurItemIndex = C->GetItemIndex();
@@ -890,10 +899,7 @@ LRESULT TkdBarComboControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool
     C->KeyDown(Key, TShiftState());
     Handled = true;
     if (Key == 0) return 0;
-    const int32_t Last = C->GetItems()->GetCount() - 1;
-    if (Last < 0) return 0;
-    const int32_t Next = WParam == VK_UP ? std::max(FCurItemIndex - 1, 0) : std::min(FCurItemIndex + 1, Last);
-    if (Next != FCurItemIndex) SetCurItemIndex(Next, true);
+    StepCurItem(WParam == VK_UP ? -1 : 1);
     return 0;
   }
   if (C && Msg == WM_MOUSEWHEEL) {
@@ -903,9 +909,7 @@ LRESULT TkdBarComboControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool
       if (TkdBarDropDownListBox* L = C->GetListBox()) L->SetTopIndex(std::max(L->GetTopIndex() + (Up ? -1 : 1), 0));
       return 0;
     }
-    const int32_t Last = C->GetItems()->GetCount() - 1;
-    const int32_t Next = Up ? std::max(FCurItemIndex - 1, 0) : std::min(FCurItemIndex + 1, Last);
-    if (Last >= 0 && Next != FCurItemIndex) SetCurItemIndex(Next, true);
+    StepCurItem(Up ? -1 : 1);
     return 0;
   }
   return TCustomkdBarComboControl::WndProc(Msg, WParam, LParam, Handled);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bars/kdBarItems.h"
+#include "bars/kdBarPainter.h"
 #include "bars/kdBarViews.h"
 #include "classlib/ShortCuts.h"
 #include "classlib/StdCtrls.h"
@@ -257,6 +258,8 @@ class TkdBarEditControl : public TkdBarWinControl {
   LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& Handled) override;
   // Commits the field on Enter or Tab; False when the key is then swallowed.
   virtual bool CommitOnKey(uint16_t Key);
+  // The window and view as the painter reads them.
+  void DescribeView(HDC DC, int32_t PaintType, TkdBarPaintWindow& W, TkdBarPaintView& V);
   // The field part of R after the caption; paints the frame and (unless editing) the text.
   RECT PaintField(HDC DC, const RECT& R, int32_t PaintType, int32_t ButtonRoom, bool DrawWhileEditing);
 };
@@ -290,6 +293,8 @@ class TkdBarComboControl : public TCustomkdBarComboControl {
 
   int32_t GetCurItemIndex() const { return FCurItemIndex; }
   void SetCurItemIndex(int32_t Value, bool ShowText);
+  // The previous (-1) or next (+1) item shown in the field.
+  void StepCurItem(int32_t Delta);
   void SetEditing(bool Value) override;
 
  protected:

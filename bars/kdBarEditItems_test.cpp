@@ -9,6 +9,7 @@
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarDropDownList.h"
+#include "bars/kdBarMenuWindow.h"
 #include "platform/user_testing.h"
 #include "platform/win32_user.h"
 
@@ -338,6 +339,32 @@ TEST_F(EditItemTest, TheTextIsPaintedInTheFieldWhileNobodyEdits) {
   E->SetText("WWWW");
   EXPECT_GT(DarkPixels(), 10) << "the text drawn by the painter";
   EXPECT_GT(V->GetEditRect().right - V->GetEditRect().left, 80) << "the field takes the item's width";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditItemTest, SetFocusOnAnItemInAMenuSelectsItThere) {
+  auto* E = new TkdBarEdit(Form.get());
+  E->SetCaption("&Go to");
+  E->SetText("12");
+  TkdBarItemLinks Links(Manager, Form.get());
+  Links.Add()->SetItem(Button("Before"));
+  Links.Add()->SetItem(E);
+  auto* M = dynamic_cast<TkdBarSubMenuControl*>(Links.CreateBarControl());
+  ASSERT_NE(M, nullptr);
+  M->SetBounds(100, 100, M->GetWidth(), M->GetHeight());
+  ShowMenuAnimated(M);
+  pt::PumpMessages();
+  auto* V = dynamic_cast<TkdBarEditControl*>(Links.GetItem(1)->GetControl());
+  ASSERT_NE(V, nullptr);
+  EXPECT_TRUE(V->IsCaptionShown()) << "always in menus";
+  E->SetFocus(true);
+  EXPECT_EQ(M->GetSelectedControl(), V) << "selected in the menu, no cast to a toolbar";
+  EXPECT_TRUE(V->IsEditing());
+  EXPECT_EQ(E->GetCurText(), "12");
+  Links.DestroyBarControl();
 }
 
 }  // namespace
