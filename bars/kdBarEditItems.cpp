@@ -632,6 +632,16 @@ LRESULT TkdBarWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& 
       return 0;
     }
     case WM_DESTROY: SetEditing(false); return 0;
+    case WM_NCDESTROY: {
+      // The window went with its bar window (a bar being dragged is made again): the
+      // next edit makes a new one.
+      Handled = true;
+      const LRESULT R = CallOld(Msg, WParam, LParam);
+      Hosts().erase(FWindow);
+      FWindow = nullptr;
+      FOldProc = nullptr;
+      return R;
+    }
     default: return 0;
   }
 }

@@ -368,3 +368,24 @@ TEST_F(EditItemTest, SetFocusOnAnItemInAMenuSelectsItThere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditItemTest, AFieldGoneWithItsBarWindowIsMadeAgainForTheNextEdit) {
+  auto* E = OnToolbar<TkdBarEdit>("Find");
+  auto* V = ViewOf<TkdBarEditControl>(E);
+  E->SetFocus();
+  HWND First = V->GetWindow();
+  ASSERT_TRUE(IsWindow(First));
+  Key(First, VK_RETURN);
+  DestroyWindow(First);  // as when the bar window's children go
+  EXPECT_EQ(V->GetWindow(), nullptr);
+  E->SetFocus();
+  ASSERT_TRUE(V->IsEditing());
+  EXPECT_TRUE(IsWindow(V->GetWindow()));
+  Type(V->GetWindow(), "again");
+  Key(V->GetWindow(), VK_RETURN);
+  EXPECT_EQ(E->GetText(), "again");
+}
+
+}  // namespace
