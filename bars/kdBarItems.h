@@ -140,6 +140,7 @@ class TkdBarItem : public TComponent {
   void RemoveLink(TkdBarItemLink* Link);
   void ApplyLoadedVisible();
   friend class TkdBarManager;
+  friend class TkdBarManagerCategories;  // renumbers categories
 
   TkdBarManager* FBarManager = nullptr;
   std::unique_ptr<TkdBarItemActionLink> FActionLink;

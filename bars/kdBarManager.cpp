@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include "bars/kdBarCategories.h"
 #include "bars/kdBarDocks.h"
+#include "bars/kdBarHints.h"
+#include "bars/kdBarHooks.h"
 #include "bars/kdBarEditItems.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
@@ -271,13 +274,14 @@ TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
   if (!Form) throw EkdBarManagerError(GetResourceText(SkdBarManagerBadOwner));
   if (ManagerOfForm(Form)) throw EkdBarManagerError(GetResourceText(SkdBarManagerMoreThanOne));
   FOwnerForm = Form;
-  // The hooks of the keyboard, the mouse and window calls are a later part; the list is
-  // what they will walk.
-  BarManagerList().Add(this);
+  // Joins the manager list; the first manager puts in the thread's hooks.
+  InstallBarHooks(this);
 
   FConstructed = true;
   FDesigning = ComponentState().Contains(csDesigning) || Form->ComponentState().Contains(csDesigning);
-  if (!IsLoading()) FCategories.push_back("Default");
+  FCategories = std::make_unique<TkdBarManagerCategories>(this);
+  if (!IsLoading()) FCategories->Add("Default");
+  FPopupMenuLinks = std::make_unique<TkdBarPopupMenuLinks>(this);
   FBars = std::make_unique<TkdBars>(this);
   FFont = std::make_unique<TFont>();
   FFont->OnChange = TNotifyEvent(this, &TkdBarManager::FontChanged);
@@ -311,7 +315,11 @@ TkdBarManager::~TkdBarManager() {
   if (!FConstructed) return;
   FLookAndFeel.reset();
   FThemeListener.reset();
-  // Hints, customizing, popup menus and groups are later parts.
+  ForgetBarHintManager(this);
+  for (TkdBarGroup* Group : std::vector<TkdBarGroup*>(FGroups)) Group->BarManagerDestroyed();
+  FGroups.clear();
+  FPopupMenuLinks.reset();
+  // Customizing and popup menus are later parts.
   ReleaseBrushes();
   auto Unlink = [](TCustomImageList* List, std::unique_ptr<TChangeLink>& Link) {
     if (List && Link) List->UnRegisterChanges(Link.get());
@@ -327,12 +335,16 @@ TkdBarManager::~TkdBarManager() {
   FBarFont = nullptr;
   FBars.reset();
   while (!FItems.empty()) TObject::Free(FItems.back());  // each leaves the list itself
-  BarManagerList().Remove(this);
+  FCategories.reset();
+  // Leaves the manager list; the last manager takes the hooks out.
+  RemoveBarHooks(this);
 }
 
 void TkdBarManager::Loaded() {
   TComponent::Loaded();
   ++FReadCount;
+  for (int32_t I = 0; I < GetCategoryCount(); ++I)
+    if (FCategories->HasRecord(I)) SetCategoryItemsVisible(I, FCategories->GetLoadedItemsVisible(I));
   if (FLockUpdate) return;
   FBars->SetLoading(true);
   {
@@ -518,8 +530,12 @@ void TkdBarManager::SetDockControlHeights(const std::vector<int32_t>& Sizes) {
 void TkdBarManager::SetLockUpdate(bool Value) {
   if (FLockUpdate == Value) return;
   FLockUpdate = Value;
-  for (TkdDockControl* Dock : FDockControls)
-    if (Dock->HandleAllocated() && IsWindowVisible(Dock->GetHandle())) SendMessage(Dock->GetHandle(), WM_SETREDRAW, !Value, 0);
+  // Locking switches the visible docks' redraw off, which takes their visible bit away:
+  // unlocking gives it back to every dock that is to be visible.
+  for (TkdDockControl* Dock : FDockControls) {
+    if (!Dock->HandleAllocated() || !Dock->GetVisible()) continue;
+    if (!Value || IsWindowVisible(Dock->GetHandle())) SendMessage(Dock->GetHandle(), WM_SETREDRAW, !Value, 0);
+  }
   for (int32_t I = 0; I < FBars->Count(); ++I) {
     TkdBar* Bar = FBars->GetItem(I);
     if (Bar->GetVisible() && Bar->GetDockingStyle() != dsNone)
@@ -826,7 +842,8 @@ void TkdBarManager::Notification(TComponent* AComponent, TOperation Operation) {
   Drop(FDisabledImages, FDisabledImagesLink);
   Drop(FDisabledLargeImages, FDisabledLargeImagesLink);
   if (auto* Dock = dynamic_cast<TkdDockControl*>(AComponent)) RemoveDockControl(Dock);
-  // Popup-menu links and popup menus are a later part.
+  if (FPopupMenuLinks) FPopupMenuLinks->ComponentRemoved(AComponent);
+  // Popup menus are a later part.
 }
 
 // ---------------------------------------------------------------------------------------

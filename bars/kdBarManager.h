@@ -22,6 +22,8 @@ class TCustomForm;
 class TCustomImageList;
 class TChangeLink;
 class TkdThemeChangedNotificator;
+class TkdBarManagerCategories;
+class TkdBarPopupMenuLinks;
 
 using TkdBarEvent = TDelegate<void(TkdBarManager* Sender, TkdBar* ABar)>;
 using TkdBarVisibleChangeEvent = TDelegate<void(TkdBarManager* Sender, TkdBar* ABar)>;
@@ -89,10 +91,35 @@ class TkdBarManager : public TComponent {
   std::vector<int32_t> GetDockControlHeights() const;
   void SetDockControlHeights(const std::vector<int32_t>& Sizes);
 
-  // ---- Categories (names only until the categories part is built)
-  std::vector<std::string>& Categories() { return FCategories; }
-  const std::vector<std::string>& Categories() const { return FCategories; }
-  int32_t GetCategoryCount() const { return static_cast<int32_t>(FCategories.size()); }
+  // ---- Categories (kdBarCategories.cpp)
+  TkdBarManagerCategories* Categories() const { return FCategories.get(); }
+  int32_t GetCategoryCount() const;
+  TkdBarItemVisible GetCategoryItemsVisible(int32_t Index) const;
+  bool GetCategoryVisible(int32_t Index) const;
+  // Gives the category's items whose Visible was the category's value the new one; with
+  // AutoHideEmptyBars hides the bars that end up empty and shows those it hid again.
+  void SetCategoryItemsVisible(int32_t Index, TkdBarItemVisible Value);
+  void SetCategoryVisible(int32_t Index, bool Value);
+  int32_t VisibleCategoryToIndex(int32_t N) const;
+  void ForgetAutoHiddenBar(TkdBar* Bar);
+
+  // ---- Groups and popup-menu links (kdBarCategories.cpp)
+  TkdBarGroup* CreateGroup();
+  void AddGroup(TkdBarGroup* Group);
+  void InsertGroup(int32_t Index, TkdBarGroup* Group);
+  void RemoveGroup(TkdBarGroup* Group);
+  int32_t GetGroupCount() const { return static_cast<int32_t>(FGroups.size()); }
+  TkdBarGroup* GetGroup(int32_t Index) const;
+  TkdBarPopupMenuLinks* GetPopupMenuLinks() const { return FPopupMenuLinks.get(); }
+
+  // ---- Hints (kdBarHints.cpp): the only entry for hints, from the bar and menu windows.
+  void UpdateHint(bool Show, const std::string& Text = std::string());
+  void DisplayHint();
+
+  // ---- Messages of the owner form and of its MDI children, handed over by the
+  // call-window hook (kdBarHooks.cpp).
+  virtual void FormMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {}
+  virtual void MDIChildChanged(HWND Window) {}
 
   // ---- State
   bool IsDesigning() const { return FDesigning; }
@@ -313,7 +340,10 @@ class TkdBarManager : public TComponent {
   bool FLockUpdate = false;
   int32_t FReadCount = 0;
   std::vector<TkdBarItem*> FItems;
-  std::vector<std::string> FCategories;
+  std::unique_ptr<TkdBarManagerCategories> FCategories;
+  std::vector<TkdBar*> FAutoHiddenBars;
+  std::vector<TkdBarGroup*> FGroups;
+  std::unique_ptr<TkdBarPopupMenuLinks> FPopupMenuLinks;
   std::vector<TkdDockControl*> FDockControls;
   std::vector<TkdBar*> FBarsToShowAgain;
   std::unique_ptr<TkdBars> FBars;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "bars/BarsTestUtil.h"
+#include "bars/kdBarCategories.h"
 #include "classlib/ImageList.h"
 #include "classlib/Scopes.h"
 #include "lookandfeel/kdOffice11.h"
@@ -82,8 +83,8 @@ TEST_F(ManagerTest, DefaultsAndClamps) {
   EXPECT_TRUE(Manager->GetUseSystemFont());
   EXPECT_TRUE(Manager->GetAllowReset());
   EXPECT_TRUE(Manager->GetAutoDockColor());
-  ASSERT_EQ(Manager->Categories().size(), 1u);
-  EXPECT_EQ(Manager->Categories()[0], "Default");
+  ASSERT_EQ(Manager->Categories()->GetCount(), 1);
+  EXPECT_EQ(Manager->Categories()->Get(0), "Default");
 
   struct Row {
     int32_t Percents, Stored, Threshold;
@@ -441,6 +442,20 @@ TEST(ManagerDesign, DesignStatePaths) {
   EXPECT_EQ(Save->GetName(), "MenusSave") << "items named after the manager follow its name";
   EXPECT_EQ(Other->GetName(), "OtherButton");
   EXPECT_EQ(BarManagerList().CustomizingManager(), M);
+}
+
+TEST_F(ManagerTest, TheRedrawLockGivesTheDocksBackTheirVisibility) {
+  Form->Show();
+  TkdBar* B = Manager->Bars()->Add();
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  TkdDockControl* Dock = Manager->Bars()->GetDockControl(dsTop);
+  ASSERT_TRUE(Dock->HandleAllocated());
+  ASSERT_TRUE(IsWindowVisible(Dock->GetHandle()));
+  Manager->SetLockUpdate(true);
+  Manager->SetLockUpdate(false);
+  EXPECT_TRUE(IsWindowVisible(Dock->GetHandle()));
+  EXPECT_TRUE(IsWindowVisible(B->GetControl()->GetHandle()));
 }
 
 }  // namespace

@@ -31,6 +31,31 @@ TkdBarMenuAnimations RandomMenuAnimation(int32_t R) { return R < 33 ? maUnfold :
 void SetMenuAnimationRandomForTest(std::function<int32_t()> Source) { gRandomSource = std::move(Source); }
 TkdBarSubMenuControl* AnimatedMenu() { return gAnimatedMenu; }
 
+// Unfold grows both sides by 8 a frame, the longer side ahead by the difference; slide
+// lowers the full width by 17 a frame.
+int32_t MenuAnimationFrames(TkdBarMenuAnimations Kind, int32_t ClientW, int32_t ClientH) {
+  if (Kind == maUnfold) return (ClientH - ClientW <= 0 ? ClientH : ClientW) / 8;
+  return ClientH / 17;
+}
+
+SIZE MenuAnimationFrame(TkdBarMenuAnimations Kind, int32_t ClientW, int32_t ClientH, int32_t K) {
+  int32_t W, H;
+  if (Kind == maUnfold) {
+    const int32_t D = ClientH - ClientW;
+    if (D < 0) {
+      H = K * 8;
+      W = H - D;
+    } else {
+      W = K * 8;
+      H = D + K * 8;
+    }
+  } else {
+    W = ClientW;
+    H = K * 17;
+  }
+  return SIZE{std::min(W, ClientW), std::min(H, ClientH)};
+}
+
 // ---- showing a menu ------------------------------------------------------------------------
 
 void ShowMenuAnimated(TkdBarSubMenuControl* Menu) {
@@ -102,7 +127,7 @@ void TkdBarSubMenuControl::PrepareAnimation() {
     S->Total = S->ClientH;
     S->Step = 17;
   }
-  S->Frames = S->Total / S->Step;
+  S->Frames = MenuAnimationFrames(Animation, S->ClientW, S->ClientH);
   // The menu's final look, painted once.
   HDC WindowDC = GetDC(FHandle);
   S->ImageDC = CreateCompatibleDC(WindowDC);
@@ -127,21 +152,8 @@ void TkdBarSubMenuControl::AnimationTick() {
   if (!FAnim || !HandleAllocated()) return;
   TAnimState& S = *FAnim;
   const int32_t K = ++S.Frame;
-  int32_t W, H;
-  if (Animation == maUnfold) {
-    if (S.SizeDifference < 0) {
-      H = K * S.Step;
-      W = H - S.SizeDifference;
-    } else {
-      W = K * S.Step;
-      H = S.SizeDifference + K * S.Step;
-    }
-  } else {
-    W = S.ClientW;
-    H = K * S.Step;
-  }
-  W = std::min(W, S.ClientW);
-  H = std::min(H, S.ClientH);
+  const SIZE F = MenuAnimationFrame(Animation, S.ClientW, S.ClientH, K);
+  const int32_t W = F.cx, H = F.cy;
   RECT Cur{};
   ::GetWindowRect(FHandle, &Cur);
   if (K == 1) Cur = S.Final;

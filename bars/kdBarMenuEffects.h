@@ -19,6 +19,10 @@
 TkdBarMenuAnimations RandomMenuAnimation(int32_t R);
 // Tests: the source of r for maRandom (none: the program's own generator).
 void SetMenuAnimationRandomForTest(std::function<int32_t()> Source);
+// The frames of an unfold or slide of a menu with that client size, and the client size
+// frame K (from 1) shows.
+int32_t MenuAnimationFrames(TkdBarMenuAnimations Kind, int32_t ClientW, int32_t ClientH);
+SIZE MenuAnimationFrame(TkdBarMenuAnimations Kind, int32_t ClientW, int32_t ClientH, int32_t K);
 // The menu being animated, or none.
 TkdBarSubMenuControl* AnimatedMenu();
 
@@ -27,7 +31,10 @@ struct TkdBarShadowPartSpec {
   RECT Bounds{};
   int32_t Kind = 0;      // 0 a strip below, 1 a strip to the right
   uint32_t Corners = 0;  // ends whose shadow fades: 1 left, 2 right, 4 top
-  bool operator==(const TkdBarShadowPartSpec&) const = default;
+  bool operator==(const TkdBarShadowPartSpec& O) const {
+    return Bounds.left == O.Bounds.left && Bounds.top == O.Bounds.top && Bounds.right == O.Bounds.right &&
+           Bounds.bottom == O.Bounds.bottom && Kind == O.Kind && Corners == O.Corners;
+  }
 };
 inline constexpr uint32_t kdShadowLeft = 1, kdShadowRight = 2, kdShadowTop = 4;
 // The parts of the shadow of window rectangle B dropped from item rectangle A (empty: none)

@@ -241,6 +241,7 @@ void TCustomkdBarControl::SetSizeAllCursor(bool On) { SetCursor(On ? crSizeAll :
 // ---- the active chain and the selection -------------------------------------------------------
 
 void TCustomkdBarControl::SetActive(bool Value) {
+  if (TkdBarManager* M = GetBarManager()) M->UpdateHint(false);
   if (FActive == Value) return;
   FActive = Value;
   if (Value) {
@@ -289,7 +290,10 @@ void TCustomkdBarControl::SetHotControl(TkdBarItemControl* Value) {
 void TCustomkdBarControl::ChangeSelectedControl(TkdBarItemControl* Value) {
   TkdBarItemControl* Previous = FSelectedControl;
   FSelectedControl = Value;
+  TkdBarManager* M = GetBarManager();
+  if (M && !IsCustomizing()) M->SetSelectedItem(Value);
   RepaintSelection(Previous);
+  if (M && (Value || IsMenuWindow() || FMarkState == 0)) M->UpdateHint(true);
 }
 
 bool TCustomkdBarControl::IgnoresMouseMove(POINT ClientPoint) {
@@ -420,6 +424,7 @@ void TCustomkdBarControl::HandleMouseMove(POINT P) {
 
 void TCustomkdBarControl::HandleMouseLeave() {
   if (FMarkState == 1) SetMarkState(0);
+  if (TkdBarManager* M = GetBarManager()) M->UpdateHint(false);
   if (IsCustomizing()) return;
   FLastMousePos = POINT{-1, -1};
   auto* B = dynamic_cast<TkdBarButtonControl*>(FSelectedControl);

@@ -92,6 +92,8 @@ class TCustomkdBarControl : public TCustomControl {
   int32_t GetMarkState() const { return FMarkState; }
   virtual bool IgnoresMouseMove(POINT ClientPoint);
   bool IsInActiveChain() const;
+  // The window whose item opened this one (none for a toolbar or a popup menu).
+  TCustomkdBarControl* GetParentBarControl() const { return FParentBarControl; }
   void SetSizeAllCursor(bool On);
 
   // ---- Metrics from the window font

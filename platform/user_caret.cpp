@@ -146,6 +146,23 @@ BOOL GetCaretPos(LPPOINT pt) {
   return TRUE;
 }
 
+BOOL GetGUIThreadInfo(DWORD threadId, GUITHREADINFO* info) {
+  if (!info || info->cbSize != sizeof(GUITHREADINFO) || (threadId && threadId != GetCurrentThreadId())) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto q = CurrentQueue();
+  const CaretState& c = q->caret;
+  *info = GUITHREADINFO{};
+  info->cbSize = sizeof(GUITHREADINFO);
+  info->hwndActive = q->active;
+  info->hwndFocus = q->focus;
+  info->hwndCapture = q->capture;
+  info->hwndCaret = c.hwnd;
+  if (c.hwnd) info->rcCaret = RECT{c.pos.x, c.pos.y, c.pos.x + c.width, c.pos.y + c.height};
+  return TRUE;
+}
+
 BOOL ShowCaret(HWND hwnd) {
   CaretState& c = CurrentQueue()->caret;
   if (!c.hwnd || (hwnd && hwnd != c.hwnd)) return FALSE;

@@ -482,6 +482,18 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
       }
       return 0;
+    case WM_KEYDOWN:
+      // F1 alone asks for help on the window with the focus; WM_HELP goes up the parents.
+      if (wParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+        HELPINFO info{};
+        info.cbSize = sizeof(info);
+        info.iContextType = HELPINFO_WINDOW;
+        info.iCtrlId = GetDlgCtrlID(hwnd);
+        info.hItemHandle = hwnd;
+        GetCursorPos(&info.MousePos);
+        SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      }
+      return 0;
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && (lParam & (1L << 29))) {
         if (Window* top = TopLevelOf(w)) PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -272,8 +272,11 @@ bool CookKey(ThreadQueue& q, const RawInput& r) {
   if (!r.down) lp |= static_cast<LPARAM>(1UL << 31);
   lp = static_cast<LPARAM>(static_cast<DWORD>(lp));
   UINT msg = r.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  if (HaveHooks(q, WH_KEYBOARD)) {
-    if (CallHooks(q, WH_KEYBOARD, HC_ACTION, r.vk, lp)) return true;
+  if (HaveHooks(q, WH_KEYBOARD) && CallHooks(q, WH_KEYBOARD, HC_ACTION, r.vk, lp)) {
+    // A key a hook swallows still moves the thread's key state: a swallowed key-up must
+    // not leave its key down for GetKeyState.
+    InputThreadState(MSG{target->hwnd, msg, r.vk, lp, r.time, G().cursorPos}, q);
+    return true;
   }
   q.cookedInput.push_back(MSG{target->hwnd, msg, r.vk, lp, r.time, G().cursorPos, r.text});
   return true;

@@ -391,6 +391,79 @@ TEST_F(InputTest, KeyboardAndMouseHooksSeeAndMayEatInput) {
   EXPECT_EQ(mice, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
+TEST_F(InputTest, AKeyUpAHookEatsStillLeavesTheKeyUp) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  SetFocus(h);
+  HHOOK kh = SetWindowsHookEx(
+      WH_KEYBOARD,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (wp == 'Q' && (static_cast<DWORD>(lp) & 0x80000000u)) return 1;
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  kt::KeyDown('Q');
+  kt::PumpMessages();
+  EXPECT_LT(GetKeyState('Q'), 0);
+  rec.seen.clear();
+  kt::KeyUp('Q');
+  kt::PumpMessages();
+  UnhookWindowsHookEx(kh);
+  EXPECT_EQ(rec.Count(WM_KEYUP), 0) << "the key-up was eaten";
+  EXPECT_GE(GetKeyState('Q'), 0) << "and the key is up all the same";
+}
+
+TEST_F(InputTest, F1AsksForHelpFromTheFocusUpToItsParents) {
+  HWND top = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
+  HWND child = Child(top, RECT{10, 10, 100, 40}, WS_CHILD | WS_VISIBLE, 7);
+  SetFocus(child);
+  HANDLE item = nullptr;
+  int id = 0;
+  rec.handlers[WM_HELP] = [&](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (hwnd == top) {
+      auto* info = reinterpret_cast<HELPINFO*>(lp);
+      item = info->hItemHandle;
+      id = info->iCtrlId;
+      EXPECT_EQ(info->iContextType, HELPINFO_WINDOW);
+    }
+    return DefWindowProc(hwnd, msg, wp, lp);
+  };
+  rec.seen.clear();
+  kt::KeyPress(VK_F1);
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Only({WM_HELP}), (std::vector<UINT>{WM_HELP, WM_HELP})) << "the child's, then its parent's";
+  EXPECT_EQ(item, static_cast<HANDLE>(child));
+  EXPECT_EQ(id, 7);
+  // With Ctrl it is a key like any other.
+  rec.seen.clear();
+  kt::KeyDown(VK_CONTROL);
+  kt::PumpMessages();
+  kt::KeyPress(VK_F1);
+  kt::KeyUp(VK_CONTROL);
+  kt::PumpMessages();
+  EXPECT_EQ(rec.Count(WM_HELP), 0);
+  rec.handlers.erase(WM_HELP);
+}
+
+TEST_F(InputTest, GuiThreadInfoTellsWhereTheCaretIs) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
+  SetFocus(h);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetGUIThreadInfo(0, &info));
+  EXPECT_EQ(info.hwndFocus, h);
+  EXPECT_EQ(info.hwndCaret, nullptr);
+  CreateCaret(h, nullptr, 2, 14);
+  SetCaretPos(30, 40);
+  ASSERT_TRUE(GetGUIThreadInfo(0, &info));
+  EXPECT_EQ(info.hwndCaret, h);
+  EXPECT_EQ(info.rcCaret.left, 30);
+  EXPECT_EQ(info.rcCaret.top, 40);
+  EXPECT_EQ(info.rcCaret.bottom, 54);
+  DestroyCaret();
+  info.cbSize = 3;
+  EXPECT_FALSE(GetGUIThreadInfo(0, &info)) << "a wrong size is refused";
+}
+
 TEST_F(InputTest, SynthesizedUnicodeCharactersBecomeWindows1251) {
   HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
   SetFocus(h);

@@ -695,7 +695,16 @@ uint32_t WindowPixel(HWND hwnd, int x, int y) {
   Window* top = w ? TopLevelOf(w) : nullptr;
   if (!top || !top->surface) return 0xFFFFFFFFu;
   POINT o = OriginInTop(w, false);
-  return top->surface->Pixel(o.x + x, o.y + y);
+  const uint32_t v = top->surface->Pixel(o.x + x, o.y + y);
+  return v == 0xFFFFFFFFu ? v : (v & 0xFFFFFFu);
+}
+
+int WindowAlpha(HWND hwnd, int x, int y) {
+  Window* w = FromHandle(hwnd);
+  Window* top = w ? TopLevelOf(w) : nullptr;
+  if (!top || !top->surface) return -1;
+  POINT o = OriginInTop(w, false);
+  return static_cast<int>(top->surface->Pixel(o.x + x, o.y + y) >> 24);
 }
 
 uint32_t ClientPixel(HWND hwnd, int x, int y) {
@@ -703,7 +712,8 @@ uint32_t ClientPixel(HWND hwnd, int x, int y) {
   Window* top = w ? TopLevelOf(w) : nullptr;
   if (!top || !top->surface) return 0xFFFFFFFFu;
   POINT o = OriginInTop(w, true);
-  return top->surface->Pixel(o.x + x, o.y + y);
+  const uint32_t v = top->surface->Pixel(o.x + x, o.y + y);
+  return v == 0xFFFFFFFFu ? v : (v & 0xFFFFFFu);
 }
 
 bool SaveWindowPng(HWND hwnd, const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include "platform/Surface.h"
 #include "platform/user_test_util.h"
+#include "platform/win32_com.h"
 
 namespace {
 
@@ -459,6 +460,58 @@ TEST_F(PaintTest, LayeredWindowsTakeTheirImage) {
   DeleteDC(mem);
   HWND plain = Top(WS_POPUP);
   EXPECT_FALSE(SetLayeredWindowAttributes(plain, 0, 10, LWA_ALPHA)) << "needs WS_EX_LAYERED";
+}
+
+TEST_F(PaintTest, PerPixelAlphaStaysWithTheLayeredWindowAndOpacityGoesToTheCompositor) {
+  HWND h = Top(WS_POPUP, RECT{0, 0, 8, 4}, "KlvTestWnd", WS_EX_LAYERED | WS_EX_TOOLWINDOW);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 8;
+  bi.bmiHeader.biHeight = -4;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bits, nullptr);
+  // A shadow strip: black, alpha falling row by row.
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) static_cast<uint32_t*>(bits)[y * 8 + x] = uint32_t(60 - 15 * y) << 24;
+  HGDIOBJ old = SelectObject(mem, dib);
+  POINT dst{50, 50}, src{0, 0};
+  SIZE size{8, 4};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, mem, &src, 0, &blend, ULW_ALPHA));
+  EXPECT_EQ(kt::WindowAlpha(h, 3, 0), 60);
+  EXPECT_EQ(kt::WindowAlpha(h, 3, 3), 15);
+  EXPECT_EQ(kt::WindowPixel(h, 3, 3), 0u);
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+
+  BOOL composed = TRUE;
+  kt::SetCompositing(false);
+  ASSERT_EQ(DwmIsCompositionEnabled(&composed), S_OK);
+  EXPECT_FALSE(composed);
+  kt::SetCompositing(true);
+  DwmIsCompositionEnabled(&composed);
+  EXPECT_TRUE(composed);
+  EXPECT_TRUE(SetLayeredWindowAttributes(h, 0, 200, LWA_ALPHA));
+  EXPECT_EQ(kt::NativeOpacity(h), 200);
+  // A blended showing fades up to the window's own opacity.
+  EXPECT_TRUE(AnimateWindow(h, 150, AW_BLEND));
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_EQ(kt::NativeOpacity(h), 200);
+  kt::SetCompositing(false);
+}
+
+TEST_F(PaintTest, MenuSoundsMapToSoundThemeEvents) {
+  kt::PlayedSoundEvents(true);
+  EXPECT_TRUE(PlaySound("MenuPopup", nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT));
+  EXPECT_TRUE(PlaySound("MenuCommand", nullptr, SND_ALIAS | SND_ASYNC));
+  EXPECT_FALSE(PlaySound("NoSuchSound", nullptr, SND_ALIAS));
+  EXPECT_FALSE(PlaySound("MenuPopup", nullptr, 0)) << "only names of the sound table";
+  EXPECT_EQ(kt::PlayedSoundEvents(), (std::vector<std::string>{"menu-popup", "menu-click"}));
 }
 
 TEST_F(PaintTest, WindowRegionShapesPaintingAndHitTesting) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/user_internal.h"
 #include "platform/user_testing.h"
 
@@ -67,6 +68,9 @@ BOOL PlaySound(LPCSTR name, HMODULE, DWORD flags) {
 }
 
 namespace klv::platform::test {
+void SetCompositing(bool on) { headless::SetCompositing(on); }
+int NativeOpacity(HWND hwnd) { return headless::NativeOpacity(hwnd); }
+
 std::vector<std::string> PlayedSoundEvents(bool clear) {
   std::lock_guard<std::mutex> lk(SoundMutex());
   std::vector<std::string> r = Played();

@@ -31,6 +31,8 @@ void KeyPress(UINT vk);
 void TypeText(const std::string& text);
 uint32_t WindowPixel(HWND hwnd, int x, int y);  // window coordinates, 0x00RRGGBB
 uint32_t ClientPixel(HWND hwnd, int x, int y);  // client coordinates
+// The alpha a layered window keeps at a pixel (window coordinates; -1: no such window).
+int WindowAlpha(HWND hwnd, int x, int y);
 bool SaveWindowPng(HWND hwnd, const std::string& path);
 // Answers the next message boxes without showing them: the function gets the text,
 // caption and type and returns the button id (null: show them normally).

@@ -529,6 +529,7 @@ struct NativeName {
     info.floatingTool =
         captionless && (w->style & WS_THICKFRAME) != 0 && (w->exStyle & WS_EX_TOOLWINDOW) == 0;
     info.popup = captionless && !info.floatingTool;
+    info.tooltip = info.popup && (w->style & WS_DISABLED) != 0;
     info.topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     info.toolWindow = (w->exStyle & WS_EX_TOOLWINDOW) != 0;
     info.noActivate = (w->exStyle & WS_EX_NOACTIVATE) != 0;

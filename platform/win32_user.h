@@ -203,6 +203,30 @@ struct MOUSEHOOKSTRUCTEX {
   ULONG_PTR dwExtraInfo;
   DWORD mouseData;
 };
+// The input state of a thread (GetGUIThreadInfo); hwndCaret and rcCaret (client
+// coordinates of hwndCaret) tell where the caret is.
+struct GUITHREADINFO {
+  DWORD cbSize;
+  DWORD flags;
+  HWND hwndActive;
+  HWND hwndFocus;
+  HWND hwndCapture;
+  HWND hwndMenuOwner;
+  HWND hwndMoveSize;
+  HWND hwndCaret;
+  RECT rcCaret;
+};
+// What WM_HELP carries (lParam); iContextType is HELPINFO_WINDOW for a window.
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HANDLE hItemHandle;
+  DWORD_PTR dwContextId;
+  POINT MousePos;
+};
+using LPHELPINFO = HELPINFO*;
+constexpr int HELPINFO_WINDOW = 0x0001, HELPINFO_MENUITEM = 0x0002;
 struct CWPSTRUCT {
   LPARAM lParam;
   WPARAM wParam;
@@ -840,6 +864,8 @@ BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
 BOOL DestroyCaret();
 BOOL SetCaretPos(int x, int y);
 BOOL GetCaretPos(LPPOINT pt);
+// threadId 0: the calling thread (the only one answered here).
+BOOL GetGUIThreadInfo(DWORD threadId, GUITHREADINFO* info);
 BOOL ShowCaret(HWND hwnd);
 BOOL HideCaret(HWND hwnd);
 UINT GetCaretBlinkTime();

@@ -84,6 +84,7 @@ struct NativeWindowInfo {
   RECT rect{0, 0, 0, 0};        // screen rectangle of the whole window
   bool popup = false;           // WS_POPUP without caption: no window-manager involvement
                                 // (override-redirect on X), e.g. menus, hints, drop-downs
+  bool tooltip = false;         // a popup that takes no input at all (WS_DISABLED): a hint
   bool floatingTool = false;    // WS_POPUP + WS_THICKFRAME without caption (a floating toolbar):
                                 // managed but undecorated, a utility window of its owner that
                                 // the program places and sizes and that never takes the focus

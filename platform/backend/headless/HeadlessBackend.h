@@ -43,6 +43,9 @@ std::string NativeClipboardText();
 // text ("text/html", "text/rtf"); empty when nothing.
 std::string NativeClipboardItem(const std::string& mime);
 int BeepCount();
+// Pretends a compositing manager runs; the opacity given to a native window (255: none).
+void SetCompositing(bool on);
+int NativeOpacity(HWND hwnd);
 // The display's lock keys change (as when another program toggles Caps Lock).
 void SetLockKeys(bool capsLock, bool numLock, bool scrollLock);
 // The screen overlay as the window layer last showed it (screen coordinates), and how

@@ -96,6 +96,8 @@ bool X11Backend::Init(std::string& error) {
       {&a_.typeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
       {&a_.typeUtility, "_NET_WM_WINDOW_TYPE_UTILITY"},
       {&a_.typePopupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
+      {&a_.netWmWindowOpacity, "_NET_WM_WINDOW_OPACITY"},
+      {&a_.typeTooltip, "_NET_WM_WINDOW_TYPE_TOOLTIP"},
       {&a_.netWmState, "_NET_WM_STATE"},
       {&a_.stateAbove, "_NET_WM_STATE_ABOVE"},
       {&a_.stateSkipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
@@ -340,7 +342,8 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   } motif{2 /* decorations */, 0, 0, 0, 0};
   XChangeProperty(dpy_, w, a_.motifWmHints, a_.motifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&motif), 5);
-  Atom type = info.popup                             ? a_.typePopupMenu
+  Atom type = info.tooltip                           ? a_.typeTooltip
+              : info.popup                           ? a_.typePopupMenu
               : info.toolWindow || info.floatingTool ? a_.typeUtility
               : info.owner                           ? a_.typeDialog
                                                      : a_.typeNormal;
@@ -563,6 +566,39 @@ void X11Backend::SetWmState(Window w, Atom state, bool on, bool mapped, Atom sec
   if (on && second) states.push_back(second);
   XChangeProperty(dpy_, w, a_.netWmState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(states.data()),
                   int(states.size()));
+}
+
+bool X11Backend::CompositingActive() {
+  // A compositing manager owns _NET_WM_CM_S<screen> while it runs.
+  Atom selection = None;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!a_.netWmCmScreen) {
+      const std::string name = "_NET_WM_CM_S" + std::to_string(screen_);
+      a_.netWmCmScreen = XInternAtom(dpy_, name.c_str(), False);
+    }
+    selection = a_.netWmCmScreen;
+  }
+  return XGetSelectionOwner(dpy_, selection) != None;
+}
+
+void X11Backend::SetNativeOpacity(HWND hwnd, uint8_t alpha) {
+  Window w = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end()) return;
+    w = it->second.xwin;
+  }
+  if (alpha == 255) {
+    XDeleteProperty(dpy_, w, a_.netWmWindowOpacity);
+  } else {
+    // The property scales 0..255 to the whole 32-bit range.
+    unsigned long value = static_cast<unsigned long>(alpha) * 0x01010101ul;
+    XChangeProperty(dpy_, w, a_.netWmWindowOpacity, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+  }
+  Flush();
 }
 
 void X11Backend::SetNativeTopmost(HWND hwnd, bool topmost) {

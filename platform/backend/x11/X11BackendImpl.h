@@ -44,10 +44,10 @@ extern std::atomic<bool> gDebug;
 
 struct Atoms {
   Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmWindowType, typeNormal, typeDialog,
-      typeUtility, typePopupMenu, netWmState, stateAbove, stateSkipTaskbar, stateSkipPager, motifWmHints, clipboard,
-      targets, text, timestamp, incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
+      typeUtility, typePopupMenu, typeTooltip, netWmState, stateAbove, stateSkipTaskbar, stateSkipPager, motifWmHints,
+      clipboard, targets, text, timestamp, incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
       netSupportingWmCheck, atomPair, multiple, xkbRulesNames, wmState, netSupported, stateMaxVert, stateMaxHorz, wmS0,
-      netWmIcon;
+      netWmIcon, netWmWindowOpacity, netWmCmScreen;
 };
 
 // The shared-memory image calls, loaded from libXext when present rather than linked.
@@ -109,6 +109,8 @@ class X11Backend final : public Backend {
   bool WaitAndDispatch(int timeoutMs) override;
   void Wake() override;
   void Beep(unsigned type) override;
+  bool CompositingActive() override;
+  void SetNativeOpacity(HWND hwnd, uint8_t alpha) override;
   void SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) override;
   // Drags to and from other programs (XDND, X11Dnd.cpp).
   bool ForeignDragOver(POINT screenPt, const ForeignDragData& data) override;

@@ -147,11 +147,13 @@ TEST_F(X11BackendTest, WindowsShowTheirKindToOtherPrograms) {
     bool popup, tool, owned;
     const char* type;
     bool overrideRedirect;
+    bool tooltip = false;
   } cases[] = {
       {"Main window", false, false, false, "_NET_WM_WINDOW_TYPE_NORMAL", false},
       {"Окно инструментов", false, true, false, "_NET_WM_WINDOW_TYPE_UTILITY", false},
       {"Dialog", false, false, true, "_NET_WM_WINDOW_TYPE_DIALOG", false},
       {"Menu", true, false, false, "_NET_WM_WINDOW_TYPE_POPUP_MENU", true},
+      {"Hint", true, false, false, "_NET_WM_WINDOW_TYPE_TOOLTIP", true, true},
   };
   std::string error;
   NativeWindowInfo owner;
@@ -166,6 +168,7 @@ TEST_F(X11BackendTest, WindowsShowTheirKindToOtherPrograms) {
     info.hwnd = FakeHwnd(next++);
     info.rect = RECT{50, 40, 250, 140};
     info.popup = c.popup;
+    info.tooltip = c.tooltip;
     info.toolWindow = c.tool;
     info.owner = c.owned ? owner.hwnd : nullptr;
     info.title = c.title;
@@ -212,6 +215,37 @@ TEST_F(X11BackendTest, WindowsShowTheirKindToOtherPrograms) {
   EXPECT_EQ(type, XA_STRING);
   backend_->SetNativeTitle(FakeHwnd(0x200), "Kelvora — документ");
   EXPECT_EQ(Property(FindWindow("Kelvora — документ"), "_NET_WM_NAME"), "Kelvora — документ");
+}
+
+TEST_F(X11BackendTest, CompositingFollowsTheManagerSelectionAndOpacityIsAWindowProperty) {
+  EXPECT_FALSE(backend_->CompositingActive());
+  // Another program becomes the compositing manager of screen 0.
+  Window manager = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(peer_, A("_NET_WM_CM_S0"), manager, CurrentTime);
+  XSync(peer_, False);
+  EXPECT_TRUE(backend_->CompositingActive());
+  std::string error;
+  NativeWindowInfo info;
+  info.hwnd = FakeHwnd(0x900);
+  info.rect = RECT{20, 20, 120, 80};
+  info.title = "Translucent";
+  ASSERT_TRUE(backend_->CreateNativeWindow(info, error)) << error;
+  backend_->ShowNativeWindow(info.hwnd, true, false);
+  Window w = FindWindow("Translucent");
+  ASSERT_NE(w, 0u);
+  backend_->SetNativeOpacity(info.hwnd, 128);
+  auto Opacity = [&]() -> long {
+    const std::string v = Property(w, "_NET_WM_WINDOW_OPACITY");
+    return v.size() >= sizeof(long) ? *reinterpret_cast<const long*>(v.data()) : -1;
+  };
+  // 32-bit values come back in longs, the high bit spread: compare the low 32 bits.
+  EXPECT_TRUE(WaitFor([&] { return uint32_t(Opacity()) == 0x80808080u; }, [&] { Pump(1); }));
+  backend_->SetNativeOpacity(info.hwnd, 255);
+  EXPECT_TRUE(WaitFor([&] { return Opacity() == -1; }, [&] { Pump(1); })) << "opaque: no property";
+  backend_->DestroyNativeWindow(info.hwnd);
+  XDestroyWindow(peer_, manager);
+  XSync(peer_, False);
+  EXPECT_FALSE(backend_->CompositingActive());
 }
 
 TEST_F(X11BackendTest, PresentedPixelsReachTheScreen) {
