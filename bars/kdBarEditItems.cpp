@@ -7,6 +7,7 @@
 
 #include "bars/kdBar.h"
 #include "bars/kdBarDropDownList.h"
+#include "bars/kdBarHooks.h"
 #include "classlib/Forms.h"
 #include "classlib/SysUtils.h"
 #include "platform/win32_user.h"
@@ -561,6 +562,29 @@ void TkdBarWinControl::SetEditing(bool Value) {
   if (IsLiveBarControl(FParent)) Repaint();
 }
 
+bool TkdBarWinControl::HandleMenuKey(UINT Msg, uint16_t Key, LPARAM LParam, TShiftState Shift) {
+  const bool Down = Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN;
+  if (Down && Key == VK_F10 && Shift == TShiftState{ssShift}) return true;  // no context menu from here
+  if (Key == VK_MENU && Down) {
+    ++FAltPresses;
+    return false;
+  }
+  const bool AltUp = Key == VK_MENU && !Down;
+  const bool ToMenu = (Down && Key == VK_F10) || (Msg == WM_SYSKEYDOWN && Key != VK_MENU) || AltUp;
+  if (!ToMenu) return Msg == WM_SYSKEYUP;  // a system key released without its press here
+  if (AltUp && FAltPresses == 0) return true;
+  if (AltUp) FAltPresses = 0;
+  // The main menu's keys (Alt alone, F10, Alt with a letter): the field's chain closes
+  // and the bars' keyboard hook gets the key as if the field were not there.
+  TCustomkdBarControl* W = FParent;
+  W->SetSelectedControl(nullptr);
+  if (IsLiveBarControl(W)) W->CloseAll();
+  SetBarKeyFromItemView(true);
+  const LRESULT Taken = BarKeyboardHook(HC_ACTION, Key, LParam);
+  SetBarKeyFromItemView(false);
+  return Taken != 0 || AltUp;
+}
+
 LRESULT TkdBarWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& Handled) {
   TkdBarWindowItem* I = WindowItem();
   switch (Msg) {
@@ -591,6 +615,10 @@ LRESULT TkdBarWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& 
       else
         I->KeyUp(Key, Shift);
       if (Key == 0) {
+        Handled = true;
+        return 0;
+      }
+      if (HandleMenuKey(Msg, Key, LParam, Shift)) {
         Handled = true;
         return 0;
       }
@@ -840,6 +868,7 @@ LRESULT TCustomkdBarComboControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam
     const bool Alt = Shift.Contains(ssAlt);
     if (Key == VK_F4 || (Alt && (Key == VK_UP || Key == VK_DOWN))) {
       Handled = true;
+      FAltPresses = 0;  // Alt was a modifier here: its release opens no menu
       SetDroppedDown(!FDroppedDown);
       return 0;
     }

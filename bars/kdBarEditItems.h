@@ -224,6 +224,9 @@ class TkdBarWinControl : public TkdBarItemControl {
   virtual LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& Handled);
   LRESULT CallOld(UINT Msg, WPARAM WParam, LPARAM LParam);
   void DropPendingChars();
+  // Alt, F10 and Alt combinations typed in the field go to the bars' keyboard hook (the
+  // main menu); True when the key is done with.
+  bool HandleMenuKey(UINT Msg, uint16_t Key, LPARAM LParam, TShiftState Shift);
   static LRESULT HostProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
 
   HWND FWindow = nullptr;
@@ -231,6 +234,7 @@ class TkdBarWinControl : public TkdBarItemControl {
   bool FEditing = false;
   bool FSettingText = false;
   bool FCancelled = false;
+  int32_t FAltPresses = 0;
   HWND FPrevFocus = nullptr;
   RECT FEditRect{0, 0, 0, 0};
 };

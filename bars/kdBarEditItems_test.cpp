@@ -389,3 +389,29 @@ TEST_F(EditItemTest, AFieldGoneWithItsBarWindowIsMadeAgainForTheNextEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditItemTest, AltPressedAndReleasedInTheFieldLeavesItForTheMenu) {
+  auto* E = OnToolbar<TkdBarEdit>("Find");
+  auto* V = ViewOf<TkdBarEditControl>(E);
+  E->SetFocus();
+  ASSERT_TRUE(V->IsEditing());
+  HWND Field = V->GetWindow();
+  // A system key released without its press in the field, and Shift+F10, are swallowed.
+  SendMessage(Field, WM_SYSKEYUP, VK_MENU, 0xC0000001);
+  EXPECT_TRUE(V->IsEditing());
+  pt::KeyDown(VK_SHIFT);
+  pt::PumpMessages();
+  SendMessage(Field, WM_KEYDOWN, VK_F10, 1);
+  pt::KeyUp(VK_SHIFT);
+  pt::PumpMessages();
+  EXPECT_TRUE(V->IsEditing());
+  // Alt alone: the field gives way to the main menu.
+  SendMessage(Field, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
+  EXPECT_TRUE(V->IsEditing());
+  SendMessage(Field, WM_SYSKEYUP, VK_MENU, 0xC0000001);
+  EXPECT_FALSE(V->IsEditing());
+}
+
+}  // namespace
