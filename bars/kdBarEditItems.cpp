@@ -7,6 +7,7 @@
 
 #include "bars/kdBar.h"
 #include "bars/kdBarDropDownList.h"
+#include "bars/kdBarHooks.h"
 #include "classlib/Forms.h"
 #include "classlib/SysUtils.h"
 #include "platform/win32_user.h"
@@ -561,6 +562,29 @@ void TkdBarWinControl::SetEditing(bool Value) {
   if (IsLiveBarControl(FParent)) Repaint();
 }
 
+bool TkdBarWinControl::HandleMenuKey(UINT Msg, uint16_t Key, LPARAM LParam, TShiftState Shift) {
+  const bool Down = Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN;
+  if (Down && Key == VK_F10 && Shift == TShiftState{ssShift}) return true;  // no context menu from here
+  if (Key == VK_MENU && Down) {
+    ++FAltPresses;
+    return false;
+  }
+  const bool AltUp = Key == VK_MENU && !Down;
+  const bool ToMenu = (Down && Key == VK_F10) || (Msg == WM_SYSKEYDOWN && Key != VK_MENU) || AltUp;
+  if (!ToMenu) return Msg == WM_SYSKEYUP;  // a system key released without its press here
+  if (AltUp && FAltPresses == 0) return true;
+  if (AltUp) FAltPresses = 0;
+  // The main menu's keys (Alt alone, F10, Alt with a letter): the field's chain closes
+  // and the bars' keyboard hook gets the key as if the field were not there.
+  TCustomkdBarControl* W = FParent;
+  W->SetSelectedControl(nullptr);
+  if (IsLiveBarControl(W)) W->CloseAll();
+  SetBarKeyFromItemView(true);
+  const LRESULT Taken = BarKeyboardHook(HC_ACTION, Key, LParam);
+  SetBarKeyFromItemView(false);
+  return Taken != 0 || AltUp;
+}
+
 LRESULT TkdBarWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& Handled) {
   TkdBarWindowItem* I = WindowItem();
   switch (Msg) {
@@ -591,6 +615,10 @@ LRESULT TkdBarWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& 
       else
         I->KeyUp(Key, Shift);
       if (Key == 0) {
+        Handled = true;
+        return 0;
+      }
+      if (HandleMenuKey(Msg, Key, LParam, Shift)) {
         Handled = true;
         return 0;
       }
@@ -632,6 +660,16 @@ LRESULT TkdBarWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& 
       return 0;
     }
     case WM_DESTROY: SetEditing(false); return 0;
+    case WM_NCDESTROY: {
+      // The window went with its bar window (a bar being dragged is made again): the
+      // next edit makes a new one.
+      Handled = true;
+      const LRESULT R = CallOld(Msg, WParam, LParam);
+      Hosts().erase(FWindow);
+      FWindow = nullptr;
+      FOldProc = nullptr;
+      return R;
+    }
     default: return 0;
   }
 }
@@ -708,6 +746,14 @@ void TkdBarEditControl::DrawValue(HDC DC, const RECT& R) const {
   DeleteObject(Back);
 }
 
+void TkdBarEditControl::DescribeView(HDC DC, int32_t PaintType, TkdBarPaintWindow& W, TkdBarPaintView& V) {
+  FParent->Describe(DC, W);
+  V.Window = &W;
+  V.Layout = TkdBarViewLayout(PaintType);
+  V.Enabled = GetEnabled();
+  V.Hot = IsHot();
+}
+
 RECT TkdBarEditControl::PaintField(HDC DC, const RECT& R0, int32_t PaintType, int32_t ButtonRoom,
                                    bool DrawWhileEditing) {
   RECT R = R0;
@@ -715,14 +761,10 @@ RECT TkdBarEditControl::PaintField(HDC DC, const RECT& R0, int32_t PaintType, in
   TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
   if (!Painter || !FParent || R.right <= R.left) return RECT{0, 0, 0, 0};
   TkdBarPaintWindow W;
-  FParent->Describe(DC, W);
+  TkdBarPaintView V;
+  DescribeView(DC, PaintType, W, V);
   const std::string Caption = GetCaption();
   const TValueText Value(this);
-  TkdBarPaintView V;
-  V.Window = &W;
-  V.Layout = TkdBarViewLayout(PaintType);
-  V.Enabled = GetEnabled();
-  V.Hot = IsHot();
   V.Caption = Caption;
   V.HasSeparator = BeginsGroup;
   V.Value = &Value;
@@ -775,12 +817,8 @@ void TCustomkdBarComboControl::Paint(HDC DC, const RECT& R0, int32_t PaintType) 
   if (R.right <= R.left) return;
   FDropButtonRect = RECT{R.right - FParent->ComboButtonWidth, R.top, R.right, R.bottom};
   TkdBarPaintWindow W;
-  FParent->Describe(DC, W);
   TkdBarPaintView V;
-  V.Window = &W;
-  V.Layout = TkdBarViewLayout(PaintType);
-  V.Enabled = GetEnabled();
-  V.Hot = IsHot();
+  DescribeView(DC, PaintType, W, V);
   V.DroppedDown = FDroppedDown;
   Painter->DrawComboDropButton(V, DC, FDropButtonRect, V.Hot);
 }
@@ -830,6 +868,7 @@ LRESULT TCustomkdBarComboControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam
     const bool Alt = Shift.Contains(ssAlt);
     if (Key == VK_F4 || (Alt && (Key == VK_UP || Key == VK_DOWN))) {
       Handled = true;
+      FAltPresses = 0;  // Alt was a modifier here: its release opens no menu
       SetDroppedDown(!FDroppedDown);
       return 0;
     }
@@ -854,6 +893,15 @@ void TkdBarComboControl::SetCurItemIndex(int32_t Value, bool ShowText) {
   if (!ShowText || !C) return;
   SetEditText(Value >= 0 && Value < C->GetItems()->GetCount() ? C->GetItems()->Get(Value) : C->GetText());
   if (FWindow) SendMessage(FWindow, EM_SETSEL, 0, -1);
+}
+
+void TkdBarComboControl::StepCurItem(int32_t Delta) {
+  TkdBarCustomCombo* C = CustomCombo();
+  const int32_t Last = C ? C->GetItems()->GetCount() - 1 : -1;
+  if (Last < 0) return;
+  // No wrap at either end.
+  const int32_t Next = std::clamp(FCurItemIndex + Delta, 0, Last);
+  if (Next != FCurItemIndex) SetCurItemIndex(Next, true);
 }
 
 void TkdBarComboControl::SetEditing(bool Value) {
@@ -890,10 +938,7 @@ LRESULT TkdBarComboControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool
     C->KeyDown(Key, TShiftState());
     Handled = true;
     if (Key == 0) return 0;
-    const int32_t Last = C->GetItems()->GetCount() - 1;
-    if (Last < 0) return 0;
-    const int32_t Next = WParam == VK_UP ? std::max(FCurItemIndex - 1, 0) : std::min(FCurItemIndex + 1, Last);
-    if (Next != FCurItemIndex) SetCurItemIndex(Next, true);
+    StepCurItem(WParam == VK_UP ? -1 : 1);
     return 0;
   }
   if (C && Msg == WM_MOUSEWHEEL) {
@@ -903,9 +948,7 @@ LRESULT TkdBarComboControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool
       if (TkdBarDropDownListBox* L = C->GetListBox()) L->SetTopIndex(std::max(L->GetTopIndex() + (Up ? -1 : 1), 0));
       return 0;
     }
-    const int32_t Last = C->GetItems()->GetCount() - 1;
-    const int32_t Next = Up ? std::max(FCurItemIndex - 1, 0) : std::min(FCurItemIndex + 1, Last);
-    if (Last >= 0 && Next != FCurItemIndex) SetCurItemIndex(Next, true);
+    StepCurItem(Up ? -1 : 1);
     return 0;
   }
   return TCustomkdBarComboControl::WndProc(Msg, WParam, LParam, Handled);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bars/kdBarItems.h"
+#include "bars/kdBarPainter.h"
 #include "bars/kdBarViews.h"
 #include "classlib/ShortCuts.h"
 #include "classlib/StdCtrls.h"
@@ -223,6 +224,9 @@ class TkdBarWinControl : public TkdBarItemControl {
   virtual LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& Handled);
   LRESULT CallOld(UINT Msg, WPARAM WParam, LPARAM LParam);
   void DropPendingChars();
+  // Alt, F10 and Alt combinations typed in the field go to the bars' keyboard hook (the
+  // main menu); True when the key is done with.
+  bool HandleMenuKey(UINT Msg, uint16_t Key, LPARAM LParam, TShiftState Shift);
   static LRESULT HostProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
 
   HWND FWindow = nullptr;
@@ -230,6 +234,7 @@ class TkdBarWinControl : public TkdBarItemControl {
   bool FEditing = false;
   bool FSettingText = false;
   bool FCancelled = false;
+  int32_t FAltPresses = 0;
   HWND FPrevFocus = nullptr;
   RECT FEditRect{0, 0, 0, 0};
 };
@@ -257,6 +262,8 @@ class TkdBarEditControl : public TkdBarWinControl {
   LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& Handled) override;
   // Commits the field on Enter or Tab; False when the key is then swallowed.
   virtual bool CommitOnKey(uint16_t Key);
+  // The window and view as the painter reads them.
+  void DescribeView(HDC DC, int32_t PaintType, TkdBarPaintWindow& W, TkdBarPaintView& V);
   // The field part of R after the caption; paints the frame and (unless editing) the text.
   RECT PaintField(HDC DC, const RECT& R, int32_t PaintType, int32_t ButtonRoom, bool DrawWhileEditing);
 };
@@ -290,6 +297,8 @@ class TkdBarComboControl : public TCustomkdBarComboControl {
 
   int32_t GetCurItemIndex() const { return FCurItemIndex; }
   void SetCurItemIndex(int32_t Value, bool ShowText);
+  // The previous (-1) or next (+1) item shown in the field.
+  void StepCurItem(int32_t Delta);
   void SetEditing(bool Value) override;
 
  protected:

@@ -9,6 +9,7 @@
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarDropDownList.h"
+#include "bars/kdBarMenuWindow.h"
 #include "platform/user_testing.h"
 #include "platform/win32_user.h"
 
@@ -338,6 +339,79 @@ TEST_F(EditItemTest, TheTextIsPaintedInTheFieldWhileNobodyEdits) {
   E->SetText("WWWW");
   EXPECT_GT(DarkPixels(), 10) << "the text drawn by the painter";
   EXPECT_GT(V->GetEditRect().right - V->GetEditRect().left, 80) << "the field takes the item's width";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditItemTest, SetFocusOnAnItemInAMenuSelectsItThere) {
+  auto* E = new TkdBarEdit(Form.get());
+  E->SetCaption("&Go to");
+  E->SetText("12");
+  TkdBarItemLinks Links(Manager, Form.get());
+  Links.Add()->SetItem(Button("Before"));
+  Links.Add()->SetItem(E);
+  auto* M = dynamic_cast<TkdBarSubMenuControl*>(Links.CreateBarControl());
+  ASSERT_NE(M, nullptr);
+  M->SetBounds(100, 100, M->GetWidth(), M->GetHeight());
+  ShowMenuAnimated(M);
+  pt::PumpMessages();
+  auto* V = dynamic_cast<TkdBarEditControl*>(Links.GetItem(1)->GetControl());
+  ASSERT_NE(V, nullptr);
+  EXPECT_TRUE(V->IsCaptionShown()) << "always in menus";
+  E->SetFocus(true);
+  EXPECT_EQ(M->GetSelectedControl(), V) << "selected in the menu, no cast to a toolbar";
+  EXPECT_TRUE(V->IsEditing());
+  EXPECT_EQ(E->GetCurText(), "12");
+  Links.DestroyBarControl();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditItemTest, AFieldGoneWithItsBarWindowIsMadeAgainForTheNextEdit) {
+  auto* E = OnToolbar<TkdBarEdit>("Find");
+  auto* V = ViewOf<TkdBarEditControl>(E);
+  E->SetFocus();
+  HWND First = V->GetWindow();
+  ASSERT_TRUE(IsWindow(First));
+  Key(First, VK_RETURN);
+  DestroyWindow(First);  // as when the bar window's children go
+  EXPECT_EQ(V->GetWindow(), nullptr);
+  E->SetFocus();
+  ASSERT_TRUE(V->IsEditing());
+  EXPECT_TRUE(IsWindow(V->GetWindow()));
+  Type(V->GetWindow(), "again");
+  Key(V->GetWindow(), VK_RETURN);
+  EXPECT_EQ(E->GetText(), "again");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditItemTest, AltPressedAndReleasedInTheFieldLeavesItForTheMenu) {
+  auto* E = OnToolbar<TkdBarEdit>("Find");
+  auto* V = ViewOf<TkdBarEditControl>(E);
+  E->SetFocus();
+  ASSERT_TRUE(V->IsEditing());
+  HWND Field = V->GetWindow();
+  // A system key released without its press in the field, and Shift+F10, are swallowed.
+  SendMessage(Field, WM_SYSKEYUP, VK_MENU, 0xC0000001);
+  EXPECT_TRUE(V->IsEditing());
+  pt::KeyDown(VK_SHIFT);
+  pt::PumpMessages();
+  SendMessage(Field, WM_KEYDOWN, VK_F10, 1);
+  pt::KeyUp(VK_SHIFT);
+  pt::PumpMessages();
+  EXPECT_TRUE(V->IsEditing());
+  // Alt alone: the field gives way to the main menu.
+  SendMessage(Field, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
+  EXPECT_TRUE(V->IsEditing());
+  SendMessage(Field, WM_SYSKEYUP, VK_MENU, 0xC0000001);
+  EXPECT_FALSE(V->IsEditing());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "bars/kdBarViews.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarItems.h"
@@ -216,10 +217,18 @@ int32_t BarTextWidth(TCustomkdBarControl* Window, std::string_view Text) {
                                          : nullptr;
   TkdBarManager* M = Window->GetBarManager();
   if (!Font && M) Font = M->GetBarFontHandle();
+  // The widths measured last, by font and text: a dock lines its bars up measuring every
+  // caption several times. Font handles are never reused, so a width stays right.
+  static std::unordered_map<std::string, int32_t> Measured;
+  std::string Key(reinterpret_cast<const char*>(&Font), sizeof Font);
+  Key.append(Text);
+  if (auto It = Measured.find(Key); It != Measured.end()) return It->second;
   HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
   SIZE Size{0, 0};
   GetTextExtentPoint32(DC, Text.data(), static_cast<int>(Text.size()), &Size);
   if (Old) SelectObject(DC, Old);
+  if (Measured.size() >= 4096) Measured.clear();
+  Measured.emplace(std::move(Key), Size.cx);
   return Size.cx;
 }
 

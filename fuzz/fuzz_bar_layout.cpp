@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/registry_fuzz.h"
 #include "bars/BarsLayoutForm.h"
 #include "bars/kdBar.h"
 #include "platform/RegistryStore.h"
@@ -31,19 +32,6 @@ const std::string& Folder() {
     return std::string(D ? D : "/tmp");
   }();
   return Dir;
-}
-
-void WriteKey(const klv::platform::registry::RegKey& From, const std::string& Path) {
-  HKEY K = nullptr;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, Path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &K, nullptr) !=
-      ERROR_SUCCESS)
-    return;
-  for (const auto& V : From.Values())
-    RegSetValueEx(K, V.Name.c_str(), 0, V.Type, reinterpret_cast<const BYTE*>(V.Data.data()),
-                  static_cast<DWORD>(V.Data.size()));
-  RegCloseKey(K);
-  for (const auto& S : From.SubKeys())
-    if (!S.Name.empty() && S.Name.find('\\') == std::string::npos) WriteKey(S, Path + "\\" + S.Name);
 }
 
 void Check(bool Ok) {
@@ -91,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   RegDeleteTree(HKEY_CURRENT_USER, kLayout);
   RegKey Tree;
   std::string Error;
-  if (ParseRegistryText(Input, "HKEY_CURRENT_USER", Tree, Error)) WriteKey(Tree, kLayout);
+  if (ParseRegistryText(Input, "HKEY_CURRENT_USER", Tree, Error)) klv::fuzz::WriteRegistryKey(Tree, kLayout);
   const std::string IniFile = Folder() + "/layout.ini";
   {
     std::ofstream Out(IniFile, std::ios::binary | std::ios::trunc);

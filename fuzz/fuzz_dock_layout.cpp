@@ -17,6 +17,7 @@
 #include "docking/DockTreeCheck.h"
 #include "docking/kdDockControl.h"
 #include "docking/kdDockPanel.h"
+#include "fuzz/registry_fuzz.h"
 #include "platform/RegistryStore.h"
 #include "platform/win32_registry.h"
 
@@ -64,19 +65,6 @@ struct TWorld {
   }
 };
 
-void WriteKey(const klv::platform::registry::RegKey& From, const std::string& Path) {
-  HKEY K = nullptr;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, Path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &K, nullptr) !=
-      ERROR_SUCCESS)
-    return;
-  for (const auto& V : From.Values())
-    RegSetValueEx(K, V.Name.c_str(), 0, V.Type, reinterpret_cast<const BYTE*>(V.Data.data()),
-                  static_cast<DWORD>(V.Data.size()));
-  RegCloseKey(K);
-  for (const auto& S : From.SubKeys())
-    if (!S.Name.empty() && S.Name.find('\\') == std::string::npos) WriteKey(S, Path + "\\" + S.Name);
-}
-
 TWorld& World() {
   static TWorld W;
   return W;
@@ -108,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (!ParseRegistryText(std::string_view(reinterpret_cast<const char*>(Data), Size), "HKEY_CURRENT_USER", Tree, Error))
     return 0;
   RegDeleteTree(HKEY_CURRENT_USER, kLayout);
-  WriteKey(Tree, kLayout);
+  klv::fuzz::WriteRegistryKey(Tree, kLayout);
   TkdDockingController* C = kdDockingController();
   const std::string Before = TreeText(World.Site);
   bool Loaded = true;
