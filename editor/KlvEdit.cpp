@@ -1349,6 +1349,10 @@ void TCustomKlvEdit::SetCaretXYEx(bool CallEnsureCursorPos, TBufferCoord Value) 
     if (!FOptions.Contains(eoScrollPastEol)) MaxX = 1;
   } else if (!FOptions.Contains(eoScrollPastEol)) {
     MaxX = LineLength(Value.Line) + 1;
+  } else if (MaxX != INT32_MAX) {
+    // The target line's own end is always reachable, also while the longest line of a big
+    // text is still being measured (the bound then knows only the lines in view).
+    MaxX = std::max(MaxX, LineLength(Value.Line) + 1);
   }
   if (Value.Char > MaxX && !(FOptions.Contains(eoScrollPastEol) && FOptions.Contains(eoAutoSizeMaxScrollWidth)))
     Value.Char = MaxX;

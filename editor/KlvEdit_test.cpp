@@ -923,6 +923,23 @@ TEST_F(KlvEditTest, LinesLongerThanMaxScrollWidthAreReachableAndEditable) {
 // A big text is shown before all its lines are measured: the horizontal scroll range
 // covers the lines in view and the caret's line at once, and the longest line of all
 // (lines written meanwhile included) as soon as the application idles.
+// In a text too big to measure at once, the end of a long line far from the view is a
+// place the caret can be put before the measuring is done (past-end-of-line on).
+TEST_F(KlvEditTest, TheEndOfALongLineIsReachableBeforeABigTextIsMeasured) {
+  std::string Big;
+  for (int I = 0; I < 70000; ++I) Big += "<td>cell</td>\n";
+  Big += std::string(100000, 'm') + "\n";
+  for (int I = 0; I < 10; ++I) Big += "<td>cell</td>\n";
+  SetText(Big);
+  ASSERT_TRUE(Edit->GetOptions().Contains(eoScrollPastEol));
+  ASSERT_FALSE(Edit->GetLines()->GetLongestLineBoundKnown()) << "still being measured";
+  Edit->SetCaretXY(BufferCoord(100001, 70001));
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(100001, 70001));
+  Cmd(ecChar, 'a');
+  Cmd(ecDeleteLastChar, '\0');
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(100001, 70001)) << "a key typed there and taken back";
+}
+
 TEST_F(KlvEditTest, BigTextHorizontalRangeBecomesExactWhenIdle) {
   auto HorzMax = [&] {
     SCROLLINFO SI{};
