@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bars/kdBarDib.h"
 #include "bars/kdBarPaintersUtil.h"
 #include "lookandfeel/kdCommon.h"
 #include "lookandfeel/kdOffice11.h"
@@ -17,45 +18,12 @@
 #include "platform/win32_uxtheme.h"
 #include "platform/win32_kernel.h"
 
+using kdbar::TDibStore;
+
 namespace {
 
 HBRUSH GCheckedPatternBrush = nullptr;
 int32_t GScreenBits = 0;
-
-// A top-down 32-bit DIB section selected into its own memory DC, freed on scope exit.
-// The bitmap and memory DC of an off-screen surface.
-struct TDibStore {
-  HBITMAP Bitmap = nullptr;
-  HDC DC = nullptr;
-  HGDIOBJ Old = nullptr;
-  uint32_t* Bits = nullptr;
-  int W = 0, H = 0;
-  bool Make(int AW, int AH) {
-    BITMAPINFO Info{};
-    Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    Info.bmiHeader.biWidth = AW;
-    Info.bmiHeader.biHeight = -AH;
-    Info.bmiHeader.biPlanes = 1;
-    Info.bmiHeader.biBitCount = 32;
-    Info.bmiHeader.biCompression = BI_RGB;
-    void* B = nullptr;
-    Bitmap = CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &B, nullptr, 0);
-    Bits = static_cast<uint32_t*>(B);
-    DC = CreateCompatibleDC(nullptr);
-    if (Bitmap && DC) Old = SelectObject(DC, Bitmap);
-    W = AW;
-    H = AH;
-    return Bits && DC && Old;
-  }
-  void Free() {
-    if (DC) {
-      if (Old) SelectObject(DC, Old);
-      DeleteDC(DC);
-    }
-    if (Bitmap) DeleteObject(Bitmap);
-    *this = TDibStore();
-  }
-};
 
 // Glyph painting runs for every button of every paint: its two surfaces (the face and
 // the glyph) are kept between calls and grown when a bigger one is asked for, so a paint

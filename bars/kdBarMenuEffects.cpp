@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "bars/kdBarDib.h"
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
@@ -331,31 +332,17 @@ class TkdBarShadowPart {
       if (!FHandle) return;
     }
     if (FTransparent) {
-      BITMAPINFO BI{};
-      BI.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-      BI.bmiHeader.biWidth = W;
-      BI.bmiHeader.biHeight = -H;
-      BI.bmiHeader.biPlanes = 1;
-      BI.bmiHeader.biBitCount = 32;
-      void* Bits = nullptr;
-      HDC Screen = GetDC(nullptr);
-      HDC MemDC = CreateCompatibleDC(Screen);
-      HBITMAP Image = CreateDIBSection(Screen, &BI, DIB_RGB_COLORS, &Bits, nullptr, 0);
-      ReleaseDC(nullptr, Screen);
-      if (Image && Bits) {
-        auto* Px = static_cast<uint32_t*>(Bits);
+      kdbar::TDibStore Image;
+      if (Image.Make(W, H)) {
         for (int32_t Y = 0; Y < H; ++Y)
           for (int32_t X = 0; X < W; ++X)
-            Px[Y * W + X] = static_cast<uint32_t>(ShadowPartAlpha(FSpec, W, H, X, Y, FSize)) << 24;
-        HGDIOBJ Old = SelectObject(MemDC, Image);
+            Image.Bits[Y * W + X] = static_cast<uint32_t>(ShadowPartAlpha(FSpec, W, H, X, Y, FSize)) << 24;
         POINT Dst{R.left, R.top}, Src{0, 0};
         SIZE Size{W, H};
         BLENDFUNCTION Blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        UpdateLayeredWindow(FHandle, nullptr, &Dst, &Size, MemDC, &Src, 0, &Blend, ULW_ALPHA);
-        SelectObject(MemDC, Old);
+        UpdateLayeredWindow(FHandle, nullptr, &Dst, &Size, Image.DC, &Src, 0, &Blend, ULW_ALPHA);
       }
-      if (Image) DeleteObject(Image);
-      DeleteDC(MemDC);
+      Image.Free();
     }
     SetWindowPos(FHandle, FOwner, R.left, R.top, W, H, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   }
