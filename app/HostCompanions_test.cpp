@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/AppTestUtil.h"
 #include "app/demo_form.h"
 #include "platform/CodePages.h"
 #include "platform/Keyboard.h"
@@ -17,12 +18,9 @@ namespace {
 namespace test = klv::platform::test;
 using klv::app::TfmDemo;
 
-void Pump() {
-  Application->ProcessMessages();
-  test::PumpMessages();
-}
+using klv::app::testutil::Pump;
 
-void Press(std::initializer_list<UINT> Held, UINT Key) {
+void PressAndPump(std::initializer_list<UINT> Held, UINT Key) {
   for (UINT K : Held) test::KeyDown(K);
   test::KeyPress(Key);
   for (UINT K : Held) test::KeyUp(K);
@@ -68,13 +66,13 @@ TEST_F(HostCompanions, TypingAMisspellingAndABlankCorrectsIt) {
   EXPECT_EQ(View->GetLines()->Get(0), "true");  // the control trims the trailing blank
   EXPECT_EQ(View->GetCaretXY(), BufferCoord(6, 1));
   // Ctrl+Z goes through the Edit menu; the character it types must not correct again.
-  Press({VK_CONTROL}, 'Z');
+  PressAndPump({VK_CONTROL}, 'Z');
   EXPECT_EQ(View->GetLines()->Get(0), "ture");
 }
 
 TEST_F(HostCompanions, CtrlJExpandsTableWithTheCaretInTheCell) {
   Type("  table");
-  Press({VK_CONTROL}, 'J');
+  PressAndPump({VK_CONTROL}, 'J');
   EXPECT_EQ(Text(), "  <table>\r\n    <tr>\r\n      <td></td>\r\n    </tr>\r\n  </table>\r\n");
   EXPECT_EQ(View->GetCaretXY(), BufferCoord(11, 3));
 }
@@ -82,14 +80,14 @@ TEST_F(HostCompanions, CtrlJExpandsTableWithTheCaretInTheCell) {
 TEST_F(HostCompanions, TheRecorderShortcutsRecordAndPlay) {
   klv::app::THostCompanions* C = dynamic_cast<klv::app::THostCompanions*>(Form->FindComponent("HostCompanions"));
   ASSERT_NE(C, nullptr);
-  Press({VK_CONTROL, VK_SHIFT}, 'R');
+  PressAndPump({VK_CONTROL, VK_SHIFT}, 'R');
   EXPECT_EQ(C->GetRecorder()->GetState(), mrsRecording);
   Type("ab");
-  Press({}, VK_RETURN);
-  Press({VK_CONTROL, VK_SHIFT}, 'R');
+  PressAndPump({}, VK_RETURN);
+  PressAndPump({VK_CONTROL, VK_SHIFT}, 'R');
   EXPECT_EQ(C->GetRecorder()->GetState(), mrsStopped);
   EXPECT_EQ(C->GetRecorder()->EventCount(), 3);
-  for (int I = 0; I < 3; ++I) Press({VK_CONTROL, VK_SHIFT}, 'P');
+  for (int I = 0; I < 3; ++I) PressAndPump({VK_CONTROL, VK_SHIFT}, 'P');
   EXPECT_EQ(Text(), "ab\r\nab\r\nab\r\nab\r\n");
 }
 

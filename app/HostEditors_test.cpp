@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/AppTestUtil.h"
 #include "app/demo_form.h"
 #include "platform/user_testing.h"
 
@@ -19,10 +20,7 @@ namespace test = klv::platform::test;
 using klv::app::TfmDemo;
 using klv::app::THostEditors;
 
-void Pump() {
-  Application->ProcessMessages();
-  test::PumpMessages();
-}
+using klv::app::testutil::Pump;
 
 class HostEditorsTest : public testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/AppTestUtil.h"
 #include "app/demo_form.h"
 #include "classlib/Printers.h"
 #include "classlib/SysUtils.h"
@@ -25,10 +26,7 @@ namespace pr = klv::platform::printing;
 namespace test = klv::platform::test;
 using klv::app::TfmDemo;
 
-void Pump() {
-  Application->ProcessMessages();
-  test::PumpMessages();
-}
+using klv::app::testutil::Pump;
 
 class HostPrintTest : public testing::Test {
  protected:

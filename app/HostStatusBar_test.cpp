@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AppTestUtil.h"
 #include "app/demo_form.h"
 #include "classlib/Forms.h"
 #include "platform/Keyboard.h"
@@ -15,10 +16,7 @@ namespace test = klv::platform::test;
 using klv::app::TfmDemo;
 using klv::app::THostStatusBar;
 
-void Pump() {
-  Application->ProcessMessages();
-  test::PumpMessages();
-}
+using klv::app::testutil::Pump;
 
 class HostStatusBarTest : public testing::Test {
  protected:

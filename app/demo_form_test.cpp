@@ -19,9 +19,11 @@
 #include <string>
 #include <thread>
 
+#include "app/AppTestUtil.h"
 #include "app/demo_form.h"
 #include "app/HostEditors.h"
 #include "classlib/Exceptions.h"
+#include "classlib/GraphicsTestUtil.h"
 #include "classlib/SafeSave.h"
 #include "classlib/SysUtils.h"
 #include "platform/TestSupport.h"
@@ -34,10 +36,7 @@ namespace test = klv::platform::test;
 using klv::app::TextPos;
 using klv::app::TfmDemo;
 
-void Pump() {
-  Application->ProcessMessages();
-  test::PumpMessages();
-}
+using klv::app::testutil::Pump;
 
 void Press(std::initializer_list<UINT> Held, UINT Key) {
   for (UINT K : Held) test::KeyDown(K);
@@ -45,10 +44,7 @@ void Press(std::initializer_list<UINT> Held, UINT Key) {
   for (UINT K : Held) test::KeyUp(K);
 }
 
-uint32_t Rgb(TColor C) {
-  const COLORREF R = ColorToRGB(C);
-  return (uint32_t(GetRValue(R)) << 16) | (uint32_t(GetGValue(R)) << 8) | GetBValue(R);
-}
+using klv::classlib::testutil::PixelRgb;
 
 class DemoForm : public testing::Test {
  public:
@@ -128,7 +124,7 @@ TEST_F(DemoForm, LayoutMenuBarOnTopStatusLineBelowTextBetween) {
     ASSERT_GT(RectWidth(R), 0);
     int Dark = 0;
     for (int Y = R.top; Y < R.bottom; ++Y)
-      for (int X = R.left; X < R.right; ++X) Dark += test::ClientPixel(Form->MenuBar->Handle(), X, Y) != Rgb(clBtnFace);
+      for (int X = R.left; X < R.right; ++X) Dark += test::ClientPixel(Form->MenuBar->Handle(), X, Y) != PixelRgb(clBtnFace);
     EXPECT_GT(Dark, 0);
   }
   EXPECT_EQ(Form->GetCaption(), "Kelvora");
@@ -136,13 +132,13 @@ TEST_F(DemoForm, LayoutMenuBarOnTopStatusLineBelowTextBetween) {
 }
 
 TEST_F(DemoForm, ShowsTextSelectionAndScrollBar) {
-  EXPECT_GT(CountInRow(0, 0, 8, Rgb(clWindowText)), 0);
-  EXPECT_GT(CountInRow(0, 0, 8, Rgb(clWindow)), 0);
+  EXPECT_GT(CountInRow(0, 0, 8, PixelRgb(clWindowText)), 0);
+  EXPECT_GT(CountInRow(0, 0, 8, PixelRgb(clWindow)), 0);
   // The initial selection (four cells of line 3) in the highlight colours.
-  EXPECT_GT(CountInRow(2, 0, 4, Rgb(clHighlight)), 0);
-  EXPECT_GT(CountInRow(2, 0, 4, Rgb(clHighlightText)), 0);
-  EXPECT_EQ(CountInRow(2, 5, 9, Rgb(clHighlight)), 0);
-  EXPECT_GT(CountInRow(1, 0, 8, Rgb(clWindowText)), 0);  // the Russian line
+  EXPECT_GT(CountInRow(2, 0, 4, PixelRgb(clHighlight)), 0);
+  EXPECT_GT(CountInRow(2, 0, 4, PixelRgb(clHighlightText)), 0);
+  EXPECT_EQ(CountInRow(2, 5, 9, PixelRgb(clHighlight)), 0);
+  EXPECT_GT(CountInRow(1, 0, 8, PixelRgb(clWindowText)), 0);  // the Russian line
   SCROLLINFO SI{};
   SI.cbSize = sizeof SI;
   SI.fMask = SIF_ALL;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/AppTestUtil.h"
 #include "app/AutoSaveStore.h"
 #include "app/uEditor.h"
 #include "app/uFilesRestore.h"
@@ -35,10 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace test = klv::platform::test;
 
-void Pump() {
-  Application->ProcessMessages();
-  test::PumpMessages();
-}
+using klv::app::testutil::Pump;
 
 class SafeTest : public testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "aids/ManualsTree.h"
+#include "app/AppTestUtil.h"
 #include "app/uAbout.h"
 #include "app/uConsts.h"
 #include "app/uDialog.h"
@@ -39,10 +40,7 @@ using klv::testing::PrivateRegistry;
 using klv::testing::TempFolder;
 using klv::classlib::NativeFileName;
 
-void Pump() {
-  Application->ProcessMessages();
-  test::PumpMessages();
-}
+using klv::app::testutil::Pump;
 
 std::vector<std::string> Messages;  // message boxes shown, by text
 

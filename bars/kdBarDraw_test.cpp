@@ -31,20 +31,6 @@ void MakeGlyph(TBitmap& B) {
 
 class BarDraw : public KnownColors {};
 
-// The bounding box of the pixels of one colour.
-RECT BoxOf(const kt::Canvas& C, COLORREF Colour) {
-  RECT B{C.w(), C.h(), 0, 0};
-  for (int Y = 0; Y < C.h(); ++Y)
-    for (int X = 0; X < C.w(); ++X)
-      if (C.At(X, Y) == Colour) {
-        B.left = std::min<LONG>(B.left, X);
-        B.top = std::min<LONG>(B.top, Y);
-        B.right = std::max<LONG>(B.right, X + 1);
-        B.bottom = std::max<LONG>(B.bottom, Y + 1);
-      }
-  return B.left < B.right ? B : RECT{};
-}
-
 // Where the glyph is drawn, by flags: a table of the colour path and the disabled path.
 TEST_F(BarDraw, GlyphPathsTable) {
   TBitmap Glyph;
@@ -422,7 +408,7 @@ TEST_F(BarDraw, ThemedCloseButtonAndSizeBox) {
   for (const auto& B : Boxes) {
     kt::Canvas Dst(40, 20, RGB(0, 255, 0));
     DrawThemedSizeBox(Dst.dc(), RECT{0, 0, 40, 20}, B.Corner);
-    EXPECT_EQ(BoxOf(Dst, Grip), B.Part) << B.Corner;
+    EXPECT_EQ(Dst.BoxOf(Grip), B.Part) << B.Corner;
     EXPECT_EQ(Dst.Count(GetSysColor(COLOR_BTNFACE)), 15 * 15 - 13 * 13) << B.Corner;
   }
   EXPECT_EQ(ToolbarThemeFillColor(), static_cast<TColor>(FakeTheme::PropColor(0, 0, TMT_FILLCOLOR)));

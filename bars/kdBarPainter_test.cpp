@@ -24,20 +24,6 @@ constexpr COLORREF Green = RGB(0, 255, 0);
 constexpr COLORREF Face = RGB(200, 200, 200), Light = RGB(255, 255, 255), Shadow = RGB(128, 128, 128);
 constexpr COLORREF Red = RGB(220, 0, 0);
 
-// The bounding box of the pixels of one colour.
-RECT BoxOf(const kt::Canvas& C, COLORREF Colour) {
-  RECT B{C.w(), C.h(), 0, 0};
-  for (int Y = 0; Y < C.h(); ++Y)
-    for (int X = 0; X < C.w(); ++X)
-      if (C.At(X, Y) == Colour) {
-        B.left = std::min<LONG>(B.left, X);
-        B.top = std::min<LONG>(B.top, Y);
-        B.right = std::max<LONG>(B.right, X + 1);
-        B.bottom = std::max<LONG>(B.bottom, Y + 1);
-      }
-  return B.left < B.right ? B : RECT{};
-}
-
 // The number of rows of R holding a pixel other than Bk.
 int InkRows(const kt::Canvas& C, COLORREF Bk, const RECT& R) {
   int N = 0;
@@ -46,7 +32,7 @@ int InkRows(const kt::Canvas& C, COLORREF Bk, const RECT& R) {
 }
 
 // A 16x16 glyph, transparent (magenta) but for a red 4x4 square at (6, 6).
-void MakeGlyph(TBitmap& B) {
+void MakeSquareGlyph(TBitmap& B) {
   uint32_t Px[256];
   for (int I = 0; I < 256; ++I) {
     const int X = I % 16, Y = I / 16;
@@ -150,7 +136,7 @@ TEST_F(Painters, CaptionColoursTable) {
 // A 23x22 Standard toolbar button with a 16x16 glyph, drawn in each state.
 TEST_F(Painters, StandardToolbarButtonInEachState) {
   TBitmap Glyph;
-  MakeGlyph(Glyph);
+  MakeSquareGlyph(Glyph);
   struct Case {
     const char* Name;
     bool Enabled, Hot, Pressed, Down;
@@ -182,7 +168,7 @@ TEST_F(Painters, StandardToolbarButtonInEachState) {
     EXPECT_EQ(Canvas.At(7, 6), C.FacePixel) << C.Name;
     // Centred: x 5 + (23 - 16) / 2 = 8, y 4 + (22 - 16) / 2 = 7; the square at (14, 13).
     const int D = C.GlyphShift;
-    EXPECT_EQ(BoxOf(Canvas, Red), (RECT{14 + D, 13 + D, 18 + D, 17 + D})) << C.Name;
+    EXPECT_EQ(Canvas.BoxOf(Red), (RECT{14 + D, 13 + D, 18 + D, 17 + D})) << C.Name;
     EXPECT_EQ(Canvas.At(4, 4), Green) << C.Name << ": nothing outside the button";
     EXPECT_EQ(Canvas.At(28, 10), Green) << C.Name;
   }
@@ -194,7 +180,7 @@ TEST_F(Painters, StandardToolbarButtonInEachState) {
   V.Enabled = false;
   V.Glyph = &Glyph;
   Standard->DrawButtonWithGlyph(V, RECT{5, 4, 28, 26}, TkdBarButtonState(), false, false);
-  EXPECT_EQ(BoxOf(Canvas, Red), RECT{});
+  EXPECT_EQ(Canvas.BoxOf(Red), RECT{});
   EXPECT_EQ(Canvas.At(14, 13), Shadow);
   EXPECT_EQ(Canvas.At(18, 17), Light);
 }
@@ -336,7 +322,7 @@ TEST_F(Painters, SplitButtonArrowPart) {
     V.ButtonStyle = bsDropDown;
     Standard->DrawButtonArrowPart(V, Canvas.dc(), RECT{0, 0, C.Width, 22}, W.BkBrush, COLOR_BTNTEXT, C.Hot, C.Pressed,
                                   false, false, true);
-    EXPECT_EQ(BoxOf(Canvas, Text), C.Arrow) << C.Name;
+    EXPECT_EQ(Canvas.BoxOf(Text), C.Arrow) << C.Name;
     EXPECT_EQ(Canvas.At(0, 0), C.Hot ? Shadow : Face) << C.Name << ": sunken when pressed, no edge idle";
     EXPECT_EQ(Canvas.At(C.Width, 5), Green) << C.Name;
   }
@@ -402,7 +388,7 @@ TEST_F(Painters, EnhancedMarkAndRects) {
   const RECT M = Enhanced->MarkRect(W);
   Enhanced->DrawToolbarMark(W, Canvas.dc(), W.BkBrush, 0, M);
   // The customize triangle (5 wide at x 112, y 19) and two chevrons at x 111 and 115.
-  EXPECT_EQ(BoxOf(Canvas, RGB(0, 0, 0)).bottom, 22);
+  EXPECT_EQ(Canvas.BoxOf(RGB(0, 0, 0)).bottom, 22);
   EXPECT_EQ(Canvas.At(112, 19), RGB(0, 0, 0));
   EXPECT_EQ(Canvas.At(116, 19), RGB(0, 0, 0));
   EXPECT_EQ(Canvas.At(114, 21), RGB(0, 0, 0));
@@ -412,7 +398,7 @@ TEST_F(Painters, EnhancedMarkAndRects) {
   kt::Canvas Plain(120, 26, Green);
   TkdBarPaintWindow P = Window(Plain, Enhanced);
   Enhanced->DrawToolbarMark(P, Plain.dc(), P.BkBrush, 0, M);
-  EXPECT_EQ(BoxOf(Plain, RGB(0, 0, 0)), (RECT{112, 19, 117, 22}));
+  EXPECT_EQ(Plain.BoxOf(RGB(0, 0, 0)), (RECT{112, 19, 117, 22}));
 }
 
 TEST_F(Painters, ProgressBarBlocksStopAtTheFilledExtent) {
@@ -442,7 +428,7 @@ TEST_F(Painters, ProgressBarBlocksStopAtTheFilledExtent) {
 // after a paint of a whole toolbar's worth of drawing, for each painter.
 TEST_F(Painters, NoGdiObjectLeftAfterPainting) {
   TBitmap Glyph;
-  MakeGlyph(Glyph);
+  MakeSquareGlyph(Glyph);
   HFONT Turned = CreateFontA(-11, 0, 2700, 2700, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
   kt::Canvas Canvas(200, 60, Green);
   // The shared brushes that live on: the checked pattern and the system colour brushes
@@ -581,7 +567,7 @@ TEST_F(Painters, MenuCheckMarkScalesWithTheFont) {
 
 TEST_F(Painters, SubItemSizesTable) {
   TBitmap Glyph;
-  MakeGlyph(Glyph);
+  MakeSquareGlyph(Glyph);
   kt::Canvas Canvas(10, 10);
   HFONT Font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
   HGDIOBJ Old = SelectObject(Canvas.dc(), Font);
@@ -653,7 +639,7 @@ TEST_F(Painters, EllipsisDotsAndDropDownCorner) {
   EXPECT_EQ(Content, (RECT{1, 2, 17, 18}));
   // Inside the spin frame: 14 wide, dots of 2 at x 3, 7 and 11, 2 high, 2 above the bottom.
   EXPECT_EQ(Canvas.Count(RGB(0, 0, 0)), 3 * 2 * 2);
-  EXPECT_EQ(BoxOf(Canvas, RGB(0, 0, 0)), (RECT{4, 13, 14, 15}));
+  EXPECT_EQ(Canvas.BoxOf(RGB(0, 0, 0)), (RECT{4, 13, 14, 15}));
 
   int32_t Corner = -1;
   RECT R{100, 100, 200, 300};
@@ -669,7 +655,7 @@ TEST_F(Painters, EllipsisDotsAndDropDownCorner) {
 
 TEST_F(Painters, ToolbarSubItemDrawsItsArrowUnlessOnTheMainMenu) {
   TBitmap Glyph;
-  MakeGlyph(Glyph);
+  MakeSquareGlyph(Glyph);
   for (bool MainMenu : {false, true}) {
     kt::Canvas Canvas(50, 22, Green);
     TkdBarPaintWindow W = Window(Canvas, Standard);
@@ -683,7 +669,7 @@ TEST_F(Painters, ToolbarSubItemDrawsItsArrowUnlessOnTheMainMenu) {
     Standard->DrawSubItem(V, Canvas.dc(), false, false, false, RECT{0, 0, 40, 22});
     // Arrow of size 4 pointing down, its left at 40 - 8 - 5 = 27: a row of 7 at its top.
     EXPECT_EQ(Canvas.Count(RGB(0, 0, 0)), MainMenu ? 0 : 16) << MainMenu;
-    EXPECT_EQ(BoxOf(Canvas, Red), (RECT{9, 9, 13, 13})) << MainMenu;  // in the 23-wide glyph area
+    EXPECT_EQ(Canvas.BoxOf(Red), (RECT{9, 9, 13, 13})) << MainMenu;  // in the 23-wide glyph area
   }
 }
 
@@ -750,7 +736,7 @@ TEST_F(Painters, SeparatorFrameAndQuickCustomizeArrow) {
   kt::Canvas Q(20, 20, Green);
   TkdBarPaintWindow WQ = Window(Q, Enhanced, dsNone);
   Enhanced->DrawQuickCustomizeArrow(WQ, Q.dc(), RECT{0, 0, 20, 20});
-  EXPECT_EQ(BoxOf(Q, GetSysColor(COLOR_CAPTIONTEXT)), (RECT{6, 8, 13, 12}));
+  EXPECT_EQ(Q.BoxOf(GetSysColor(COLOR_CAPTIONTEXT)), (RECT{6, 8, 13, 12}));
   EXPECT_EQ(Q.Count(GetSysColor(COLOR_CAPTIONTEXT)), 16);
 }
 

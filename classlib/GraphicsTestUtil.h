@@ -16,6 +16,12 @@ inline std::string Fixture(const std::string& Name) {
   return std::string(klv::testing::SourceDir()) + "/testdata/graphics/" + Name;
 }
 
+// A colour as 0x00RRGGBB, the form the canvas's pixels are read in.
+inline uint32_t PixelRgb(TColor C) {
+  const COLORREF R = ColorToRGB(C);
+  return (uint32_t(GetRValue(R)) << 16) | (uint32_t(GetGValue(R)) << 8) | GetBValue(R);
+}
+
 inline std::string ReadFile(const std::string& Path) { return klv::testing::ReadFileBytes(Path); }
 
 // A binary PPM (P6) or PGM (P5) as 0x00RRGGBB pixels.

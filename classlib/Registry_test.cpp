@@ -18,7 +18,7 @@ namespace {
 
 using V = std::vector<std::string>;
 
-V Lines(const TStrings& L) {
+V ListOf(const TStrings& L) {
   V r;
   for (int32_t i = 0; i < L.GetCount(); ++i) r.push_back(L.Get(i));
   return r;
@@ -155,9 +155,9 @@ TEST_F(RegistryTest, EnumerationDeletionAndRootKeys) {
   TStringList names;
   names.Add("stale");
   reg.GetKeyNames(&names);
-  EXPECT_EQ(Lines(names), (V{"Zeta", "Alpha", "Mid"})) << "in creation order";
+  EXPECT_EQ(ListOf(names), (V{"Zeta", "Alpha", "Mid"})) << "in creation order";
   reg.GetValueNames(&names);
-  EXPECT_EQ(Lines(names), (V{"b", "a", "c"}));
+  EXPECT_EQ(ListOf(names), (V{"b", "a", "c"}));
   EXPECT_TRUE(reg.HasSubKeys());
   TRegKeyInfo info;
   ASSERT_TRUE(reg.GetKeyInfo(info));
@@ -174,7 +174,7 @@ TEST_F(RegistryTest, EnumerationDeletionAndRootKeys) {
   EXPECT_FALSE(reg.KeyExists("Alpha"));
   EXPECT_FALSE(reg.DeleteKey("Alpha"));
   reg.GetKeyNames(&names);
-  EXPECT_EQ(Lines(names), (V{"Zeta", "Mid"}));
+  EXPECT_EQ(ListOf(names), (V{"Zeta", "Mid"}));
 
   TRegistry classes;
   classes.SetRootKey(HKEY_CLASSES_ROOT);
@@ -250,18 +250,18 @@ TEST_F(RegistryTest, RegIniFileSectionsAndIdents) {
 
   TStringList list;
   ini.ReadSections(&list);
-  EXPECT_EQ(Lines(list), (V{"Application", "MainForm"}));
+  EXPECT_EQ(ListOf(list), (V{"Application", "MainForm"}));
   ini.ReadSection("Application", &list);
-  EXPECT_EQ(Lines(list), (V{"PHPPath", "AutoSaveInt", "SaveBKP", "Width"}));
+  EXPECT_EQ(ListOf(list), (V{"PHPPath", "AutoSaveInt", "SaveBKP", "Width"}));
   list.Clear();
   ini.ReadSectionValues("Application", &list);
-  EXPECT_EQ(Lines(list), (V{"PHPPath=" + Cp1251("C:\\php\\php.exe"), "AutoSaveInt=10000", "SaveBKP=1", "Width=640"}));
+  EXPECT_EQ(ListOf(list), (V{"PHPPath=" + Cp1251("C:\\php\\php.exe"), "AutoSaveInt=10000", "SaveBKP=1", "Width=640"}));
 
   ini.DeleteKey("Application", "SaveBKP");
   EXPECT_TRUE(ini.ReadBool("Application", "SaveBKP", true)) << "deleted: the default again";
   ini.EraseSection("MainForm");
   ini.ReadSections(&list);
-  EXPECT_EQ(Lines(list), V{"Application"});
+  EXPECT_EQ(ListOf(list), V{"Application"});
 }
 
 TEST_F(RegistryTest, RegistryIniFileValueTypesFollowTheLayoutStores) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct TCounted {
+struct TUpdateLog {
   void BeginUpdate() { Log += "begin "; }
   void EndUpdate() { Log += "end "; }
   void Lock() { Log += "lock "; }
@@ -24,7 +24,7 @@ TEST(Scopes, PairsCloseAlsoWhenTheBodyRaises) {
     bool Raise;
   };
   for (const TCase C : {TCase{"returns", false}, TCase{"raises", true}}) {
-    TCounted T;
+    TUpdateLog T;
     int Value = 1;
     try {
       TUpdateScope Update(&T);

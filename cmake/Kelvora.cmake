@@ -67,15 +67,20 @@ function(klv_library name)
   target_compile_options(${name} PRIVATE ${KLV_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   klv_use_pch(${name} klv_lib_pch)
+  klv_use_unity(${name})
 endfunction()
 
 # Test programs, the painter gallery and fuzz replays are compiled for a quick build and
 # a usable debugger (-Og: a sixth faster to compile than -O1 on the test sources, a third
 # faster than -O2); the libraries they test keep the build type's optimisation, so the
-# tests run about as fast. Benchmarks keep it too. Their own debug information is line
-# tables only (-g1: a fifth less compile time for a GoogleTest source, smaller links):
-# backtraces and breakpoints by line still work; the libraries keep full information.
+# tests run about as fast. Benchmarks keep it too. Their debug information is line tables
+# only (-g1: a fifth less compile time for a GoogleTest source, smaller links).
 set(KLV_TEST_OPTIMIZE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og> $<$<CONFIG:RelWithDebInfo>:-g1>)
+# The libraries and benchmarks too carry line tables only in RelWithDebInfo (full debug
+# information made a library source compile 40% longer, the largest single cost of a cold
+# build): profilers, backtraces and breakpoints by line work; for variables and types,
+# debug a Debug build (./test --sanitize builds one in build-asan/).
+add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 
 # Precompiled headers. Every test source includes GoogleTest (and most GoogleMock and the
 # same standard headers): about 1.3 s of parsing per source, a third of the test programs'
@@ -151,6 +156,25 @@ const char* BinaryDir() { return \"${PROJECT_BINARY_DIR}\"; }
   klv_use_pch(klv_test_paths klv_test_paths ${KLV_TEST_PCH_HEADERS})
 endif()
 
+# Unity builds: a target's sources are compiled a few at a time as one source, so the
+# headers they share (ours, past the precompiled ones) are parsed once per batch rather
+# than once per source: the cold build that CI and a fresh clone pay is much shorter.
+# Sources of one batch share one anonymous namespace and see each other's macros and
+# using-directives, so a source that defines a helper under a name another source of its
+# target also uses for something else, or includes the X11 headers (whose macros break
+# later code), is compiled alone: klv_compile_alone(<sources>...). -DKLV_UNITY=OFF
+# compiles every source alone.
+option(KLV_UNITY "Compile the sources of each target in batches (unity builds)" ON)
+set(KLV_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+function(klv_use_unity target)
+  if(KLV_UNITY AND NOT KLV_FUZZ)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KLV_UNITY_BATCH})
+  endif()
+endfunction()
+function(klv_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 function(klv_tests name)
   if(KLV_FUZZ)
     return()
@@ -163,6 +187,7 @@ function(klv_tests name)
   target_compile_options(${name} PRIVATE ${KLV_WARNINGS} ${KLV_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} klv_test_paths GTest::gtest GTest::gtest_main GTest::gmock)
   klv_use_pch(${name} klv_test_paths)
+  klv_use_unity(${name})
   # Tests never draw on a real display; the end-to-end tests start their own Xvfb.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KLV_BACKEND=headless" TIMEOUT 300)

@@ -554,7 +554,7 @@ struct TPainted {
   }
   COLORREF At(int X, int Y) { return GetPixel(DC, X, Y); }
 };
-constexpr COLORREF kMarker = RGB(0, 255, 0);
+constexpr COLORREF kUntouched = RGB(0, 255, 0);
 }  // namespace
 
 // The base's look over a table of border styles, edges, shadow and state, painted by the
@@ -573,11 +573,11 @@ TEST_F(EditorTest, ClassLevelPaintingDrawsFrameShadowAndContent) {
   } Cases[] = {
       {"3D", xbs3D, false, true, kdAllEdges, Shadow, Dark, Highlight, Window},
       {"3D disabled", xbs3D, false, false, kdAllEdges, Shadow, Dark, Highlight, Face},
-      {"single", xbsSingle, false, true, kdAllEdges, kMarker, Red, kMarker, Window},
+      {"single", xbsSingle, false, true, kdAllEdges, kUntouched, Red, kUntouched, Window},
       {"thick", xbsThick, false, true, kdAllEdges, Red, Red, Red, Window},
       {"flat", xbsFlat, false, true, kdAllEdges, Shadow, Face, Highlight, Window},
-      {"none", xbsNone, false, true, kdAllEdges, kMarker, kMarker, kMarker, Window},
-      {"thick, top only", xbsThick, false, true, TkdEditEdges{edgTop}, kMarker, kMarker, kMarker, Window},
+      {"none", xbsNone, false, true, kdAllEdges, kUntouched, kUntouched, kUntouched, Window},
+      {"thick, top only", xbsThick, false, true, TkdEditEdges{edgTop}, kUntouched, kUntouched, kUntouched, Window},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -615,8 +615,8 @@ TEST_F(EditorTest, TheShadowLeavesTheCornersBesideIt) {
   EXPECT_EQ(P.At(59, 23), Shadow);
   EXPECT_EQ(P.At(58, 12), Shadow);
   EXPECT_EQ(P.At(30, 22), Shadow);
-  EXPECT_EQ(P.At(59, 0), kMarker) << "top corner beside the shadow";
-  EXPECT_EQ(P.At(0, 23), kMarker) << "bottom corner beside the shadow";
+  EXPECT_EQ(P.At(59, 0), kUntouched) << "top corner beside the shadow";
+  EXPECT_EQ(P.At(0, 23), kUntouched) << "bottom corner beside the shadow";
 }
 
 TEST_F(EditorTest, TheViewCursorIsTheEditorsOrByEditClass) {

@@ -12,6 +12,7 @@
 
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Forms.h"
+#include "classlib/GraphicsTestUtil.h"
 #include "classlib/Printers.h"
 #include "platform/Printing.h"
 #include "platform/win32.h"
@@ -22,10 +23,7 @@ namespace pr = klv::platform::printing;
 
 namespace {
 
-uint32_t Rgb(TColor C) {
-  const COLORREF R = ColorToRGB(C);
-  return (uint32_t(GetRValue(R)) << 16) | (uint32_t(GetGValue(R)) << 8) | GetBValue(R);
-}
+using klv::classlib::testutil::PixelRgb;
 
 int ScreenDpi(int Index) {
   const HDC DC = GetDC(nullptr);
@@ -85,9 +83,9 @@ TEST_F(KlvEditPrintPreviewTest, WithoutAPrintingComponentOnlyThePlaceholderSheet
   Preview->Invalidate();
   Pump();
   EXPECT_EQ(Pixel(12, 30), 0u);                     // its black frame
-  EXPECT_EQ(Pixel(25, 30), Rgb(clWhite));           // the sheet
-  EXPECT_EQ(Pixel(100, 100), Rgb(clAppWorkSpace));  // the workspace
-  EXPECT_EQ(Pixel(45, 30), Rgb(clAppWorkSpace));
+  EXPECT_EQ(Pixel(25, 30), PixelRgb(clWhite));           // the sheet
+  EXPECT_EQ(Pixel(100, 100), PixelRgb(clAppWorkSpace));  // the workspace
+  EXPECT_EQ(Pixel(45, 30), PixelRgb(clAppWorkSpace));
 }
 
 TEST_F(KlvEditPrintPreviewTest, WholePageOnAWideAreaFillsItsHeightAndIsCentred) {
@@ -220,18 +218,18 @@ TEST_F(KlvEditPrintPreviewTest, ThePageIsDrawnOnTheSheetAndClippedToThePrintable
   ASSERT_EQ(Size.x, RectWidth(S));
   const int32_t MidY = S.top + 40;
   EXPECT_EQ(Pixel(S.left, MidY), 0u);  // the frame
-  EXPECT_EQ(Pixel(S.left + 2, S.top + 5), Rgb(clWhite));
+  EXPECT_EQ(Pixel(S.left + 2, S.top + 5), PixelRgb(clWhite));
   EXPECT_EQ(Pixel(S.right, MidY), 0u);  // the shadow, two pixels right of the sheet...
   EXPECT_EQ(Pixel(S.right + 1, MidY), 0u);
-  EXPECT_EQ(Pixel(S.right + 2, MidY), Rgb(clAppWorkSpace));
-  EXPECT_EQ(Pixel(S.left - 1, MidY), Rgb(clAppWorkSpace));
+  EXPECT_EQ(Pixel(S.right + 2, MidY), PixelRgb(clAppWorkSpace));
+  EXPECT_EQ(Pixel(S.left - 1, MidY), PixelRgb(clAppWorkSpace));
   // The first text row, in printer pixels 50 + 245 from the top of the paper.
   auto ScaleX = [&](int32_t P) { return S.left + P * Size.x / 2481; };
   const int32_t Row0 = S.top + (50 + 245) * Size.y / 3507, Row1 = S.top + (50 + 245 + 45) * Size.y / 3507;
   auto Ink = [&](int32_t X0, int32_t X1) {
     int N = 0;
     for (int32_t X = X0; X < X1; ++X)
-      for (int32_t Y = Row0; Y < Row1; ++Y) N += Pixel(X, Y) != Rgb(clWhite);
+      for (int32_t Y = Row0; Y < Row1; ++Y) N += Pixel(X, Y) != PixelRgb(clWhite);
     return N;
   };
   EXPECT_EQ(Ink(ScaleX(65 + 100), ScaleX(65 + 220)), 0);    // the left margin

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/GraphicsTestUtil.h"
 #include "classlib/Streams.h"
 #include "editor/KlvEdit.h"
 #include "platform/win32.h"
@@ -103,10 +104,7 @@ class TMiniKlv : public TKlvCustomHighlighter {
 };
 KLV_CLASS_IMPL(TMiniKlv)
 
-uint32_t Rgb(TColor C) {
-  const COLORREF R = ColorToRGB(C);
-  return (uint32_t(GetRValue(R)) << 16) | (uint32_t(GetGValue(R)) << 8) | GetBValue(R);
-}
+using klv::classlib::testutil::PixelRgb;
 
 class KlvEditHighlightTest : public ControlTest {
  protected:
@@ -261,7 +259,7 @@ int GreenPixelsOnRow(TKlvEdit* Edit, int32_t Row) {
   int Green = 0;
   for (int Y = Row * LH; Y < (Row + 1) * LH; ++Y)
     for (int X = X0; X < X0 + 10 * Edit->GetCharWidth(); ++X)
-      Green += pt::ClientPixel(Edit->GetHandle(), X, Y) == Rgb(clGreen);
+      Green += pt::ClientPixel(Edit->GetHandle(), X, Y) == PixelRgb(clGreen);
   return Green;
 }
 
@@ -558,19 +556,19 @@ TEST_F(KlvEditHighlightTest, TokenColoursArePainted) {
   Pump();
   const int32_t CW = Edit->GetCharWidth(), LH = Edit->GetLineHeight(), X0 = Edit->GetGutterWidth() + 2;
   // The string's background, and the default background around it.
-  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X0 + 5 * CW + CW / 2, LH - 1), Rgb(clYellow));
-  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X0 + 1 * CW + CW / 2, LH - 1), Rgb(clWindow));
+  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X0 + 5 * CW + CW / 2, LH - 1), PixelRgb(clYellow));
+  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X0 + 1 * CW + CW / 2, LH - 1), PixelRgb(clWindow));
   // Some of the string's glyph pixels are red.
   int Red = 0;
   for (int Y = 0; Y < LH; ++Y)
-    for (int X = X0 + 4 * CW; X < X0 + 7 * CW; ++X) Red += pt::ClientPixel(Edit->GetHandle(), X, Y) == Rgb(clRed);
+    for (int X = X0 + 4 * CW; X < X0 + 7 * CW; ++X) Red += pt::ClientPixel(Edit->GetHandle(), X, Y) == PixelRgb(clRed);
   EXPECT_GT(Red, 0);
   // A selection over the string draws in the selected colours.
   Edit->SetCaretXY(BufferCoord(9, 1));
   Edit->SetBlockBegin(BufferCoord(4, 1));
   Edit->SetBlockEnd(BufferCoord(9, 1));
   Pump();
-  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X0 + 5 * CW + CW / 2, LH - 1), Rgb(clHighlight));
+  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X0 + 5 * CW + CW / 2, LH - 1), PixelRgb(clHighlight));
 }
 
 TEST_F(KlvEditHighlightTest, InputMethodStringsInsertOnceAndUndoTogether) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/GraphicsTestUtil.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditWordWrap.h"
 #include "platform/win32.h"
@@ -16,10 +17,7 @@ namespace pt = klv::platform::test;
 
 namespace {
 
-uint32_t Rgb(TColor C) {
-  const COLORREF R = ColorToRGB(C);
-  return (uint32_t(GetRValue(R)) << 16) | (uint32_t(GetGValue(R)) << 8) | GetBValue(R);
-}
+using klv::classlib::testutil::PixelRgb;
 
 class KlvEditPaintTest : public ControlTest {
  protected:
@@ -59,7 +57,7 @@ class KlvEditPaintTest : public ControlTest {
 };
 
 TEST_F(KlvEditPaintTest, SelectionInEachMode) {
-  const uint32_t Win = Rgb(clWindow), Sel = Rgb(clHighlight);
+  const uint32_t Win = PixelRgb(clWindow), Sel = PixelRgb(clHighlight);
   struct Case {
     const char* Name;
     TKlvSelectionMode Mode;
@@ -92,7 +90,7 @@ TEST_F(KlvEditPaintTest, HiddenSelectionWithoutFocusIsNotDrawn) {
   SetFocus(nullptr);
   Edit->Invalidate();
   Pump();
-  EXPECT_EQ(CellBottom(2, 1), Rgb(clWindow));
+  EXPECT_EQ(CellBottom(2, 1), PixelRgb(clWindow));
 }
 
 TEST_F(KlvEditPaintTest, CaretLineAndSpecialLineColours) {
@@ -107,15 +105,15 @@ TEST_F(KlvEditPaintTest, CaretLineAndSpecialLineColours) {
   };
   Edit->Invalidate();
   Pump();
-  EXPECT_EQ(CellBottom(20, 2), Rgb(clYellow));
-  EXPECT_EQ(CellBottom(20, 1), Rgb(clWindow));
-  EXPECT_EQ(CellBottom(2, 3), Rgb(clNavy));
+  EXPECT_EQ(CellBottom(20, 2), PixelRgb(clYellow));
+  EXPECT_EQ(CellBottom(20, 1), PixelRgb(clWindow));
+  EXPECT_EQ(CellBottom(2, 3), PixelRgb(clNavy));
   // A selection on the special line is drawn inverted.
   Edit->SetCaretXY(BufferCoord(4, 3));
   Edit->SetBlockBegin(BufferCoord(1, 3));
   Edit->SetBlockEnd(BufferCoord(4, 3));
   Pump();
-  EXPECT_EQ(CellBottom(2, 3), Rgb(clWhite));
+  EXPECT_EQ(CellBottom(2, 3), PixelRgb(clWhite));
 }
 
 TEST_F(KlvEditPaintTest, RightEdgeFollowsTheLeftColumn) {
@@ -125,15 +123,15 @@ TEST_F(KlvEditPaintTest, RightEdgeFollowsTheLeftColumn) {
   Pump();
   // Column 80 is the 31st visible column; the edge is drawn just after it.
   const int32_t X = Edit->GetGutterWidth() + 2 + 31 * Edit->GetCharWidth();
-  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X, 5 * Edit->GetLineHeight() + 3), Rgb(clSilver));
-  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X, Edit->GetLineHeight() / 2), Rgb(clSilver));
-  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X - 1, 5 * Edit->GetLineHeight() + 3), Rgb(clWindow));
+  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X, 5 * Edit->GetLineHeight() + 3), PixelRgb(clSilver));
+  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X, Edit->GetLineHeight() / 2), PixelRgb(clSilver));
+  EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X - 1, 5 * Edit->GetLineHeight() + 3), PixelRgb(clWindow));
 }
 
 TEST_F(KlvEditPaintTest, GutterShowsLineNumbersAndWrapGlyphs) {
   Edit->GetGutter()->SetShowLineNumbers(true);
   Show("1\r\n" + std::string(200, 'w') + "\r\n3");
-  const uint32_t Face = Rgb(clBtnFace);
+  const uint32_t Face = PixelRgb(clBtnFace);
   auto GutterInk = [&](int Row) {
     int N = 0;
     for (int Y = (Row - 1) * Edit->GetLineHeight(); Y < Row * Edit->GetLineHeight(); ++Y)
@@ -159,7 +157,7 @@ TEST_F(KlvEditPaintTest, VisibleBlanksAndTabs) {
   O.Include(eoShowSpecialChars);
   Edit->SetOptions(O);
   Show("a\tb c");
-  const uint32_t Win = Rgb(clWindow);
+  const uint32_t Win = PixelRgb(clWindow);
   // The tab spans cells 2..4; its glyph is in the middle cell only.
   EXPECT_EQ(Ink(2, 1, Win), 0);
   EXPECT_GT(Ink(3, 1, Win), 0);
@@ -208,7 +206,7 @@ TEST_F(KlvEditPaintTest, ScrolledLineWithTabsPaintsLikeItsBlanks) {
   Show(Tabs);
   Edit->SetLeftChar(200);
   Pump();
-  const uint32_t Win = Rgb(clWindow);
+  const uint32_t Win = PixelRgb(clWindow);
   const int End = 30 * 8 + 1 - 199;  // the pilcrow's visible cell
   EXPECT_GT(Ink(End, 1, Win), 0);
   EXPECT_EQ(Ink(End + 1, 1, Win), 0);
@@ -223,10 +221,10 @@ TEST_F(KlvEditPaintTest, WrappedSelectionCoversTheRows) {
   Edit->SetBlockBegin(BufferCoord(3, 1));
   Edit->SetBlockEnd(BufferCoord(Chars + 5, 1));
   Pump();
-  EXPECT_EQ(CellBottom(3, 1), Rgb(clHighlight));
-  EXPECT_EQ(CellBottom(2, 1), Rgb(clWindow));
-  EXPECT_EQ(CellBottom(4, 2), Rgb(clHighlight));
-  EXPECT_EQ(CellBottom(5, 2), Rgb(clWindow));
+  EXPECT_EQ(CellBottom(3, 1), PixelRgb(clHighlight));
+  EXPECT_EQ(CellBottom(2, 1), PixelRgb(clWindow));
+  EXPECT_EQ(CellBottom(4, 2), PixelRgb(clHighlight));
+  EXPECT_EQ(CellBottom(5, 2), PixelRgb(clWindow));
 }
 
 // A very long wrapped line scrolled to its middle, with a selection over some rows in
@@ -276,7 +274,7 @@ TEST_F(KlvEditPaintTest, RowsInViewOfAVeryLongWrappedLine) {
 namespace {
 TEST_F(KlvEditPaintTest, BookmarksAreDrawnInTheGutter) {
   Show("one\r\ntwo\r\nthree");
-  const uint32_t Face = Rgb(clBtnFace);
+  const uint32_t Face = PixelRgb(clBtnFace);
   auto GutterInk = [&](int Row) {
     int N = 0;
     for (int Y = (Row - 1) * Edit->GetLineHeight(); Y < Row * Edit->GetLineHeight(); ++Y)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/GraphicsTestUtil.h"
 #include "editor/KlvEdit.h"
 #include "highlight/KlvHighlighterShared.h"
 #include "platform/win32.h"
@@ -51,10 +52,7 @@ const TEditDrawCase Cases[] = {
      clAqua},
 };
 
-uint32_t Rgb(TColor C) {
-  const COLORREF R = ColorToRGB(C);
-  return (uint32_t(GetRValue(R)) << 16) | (uint32_t(GetGValue(R)) << 8) | GetBValue(R);
-}
+using klv::classlib::testutil::PixelRgb;
 
 TKlvHighlighterAttributes* AttributeNamed(TKlvCustomHighlighter* H, const std::string& Name) {
   for (int32_t i = 0; i < H->GetAttributeCount(); ++i)
@@ -127,7 +125,7 @@ TEST_P(HighlighterInEdit, TokenIsPaintedInItsAttributeColours) {
   const HWND Wnd = Edit->GetHandle();
 
   // The cells' background: the attribute's where it has one, else the control's.
-  const uint32_t Back = Rgb(Attr->GetBackground() != clNone ? Attr->GetBackground() : Edit->GetColor());
+  const uint32_t Back = PixelRgb(Attr->GetBackground() != clNone ? Attr->GetBackground() : Edit->GetColor());
   for (int32_t X = P.x; X < P.x + Len * CW; ++X) {
     ASSERT_EQ(pt::ClientPixel(Wnd, X, P.y), Back) << "top row at x " << X;
     ASSERT_EQ(pt::ClientPixel(Wnd, X, P.y + LH - 1), Back) << "bottom row at x " << X;
@@ -135,7 +133,7 @@ TEST_P(HighlighterInEdit, TokenIsPaintedInItsAttributeColours) {
   // The glyphs: ink in the attribute's foreground. Glyph edges blend it into the
   // background, so every other pixel of the cells is a mix of those two colours (no
   // trace of the control's font colour or of a neighbour's).
-  const uint32_t Fore = Rgb(Attr->GetForeground());
+  const uint32_t Fore = PixelRgb(Attr->GetForeground());
   auto Between = [](uint32_t V, uint32_t A, uint32_t B, int Shift) {
     const int v = int((V >> Shift) & 0xFF), a = int((A >> Shift) & 0xFF), b = int((B >> Shift) & 0xFF);
     return v >= std::min(a, b) - 2 && v <= std::max(a, b) + 2;

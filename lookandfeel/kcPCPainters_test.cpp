@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/GraphicsTestUtil.h"
 #include "lookandfeel/LookAndFeelTestUtil.h"
 #include "lookandfeel/PainterGallery_Tabs.h"
 
@@ -17,11 +18,6 @@ using klv::lookandfeel::gallery::TabState;
 using klv::lookandfeel::gallery::TabStripCase;
 
 namespace {
-
-uint32_t Rgb(TColor C) {
-  const COLORREF R = ColorToRGB(C);
-  return (uint32_t(GetRValue(R)) << 16) | (uint32_t(GetGValue(R)) << 8) | GetBValue(R);
-}
 
 class TabPixels : public ControlTest {
  protected:
@@ -39,7 +35,7 @@ class TabPixels : public ControlTest {
   int Count(TkcTabControl* C, const TRect& R, TColor Color) {
     int N = 0;
     for (int Y = R.top; Y < R.bottom; ++Y)
-      for (int X = R.left; X < R.right; ++X) N += At(C, X, Y) == Rgb(Color);
+      for (int X = R.left; X < R.right; ++X) N += At(C, X, Y) == klv::classlib::testutil::PixelRgb(Color);
     return N;
   }
   // The share of R in Color, in per cent.
@@ -49,7 +45,7 @@ class TabPixels : public ControlTest {
   }
   // Pixels near Color (glyphs are smoothed at their edges, so text is counted this way).
   int CountNear(TkcTabControl* C, const TRect& R, TColor Color, int Tolerance = 60) {
-    const uint32_t T = Rgb(Color);
+    const uint32_t T = klv::classlib::testutil::PixelRgb(Color);
     int N = 0;
     for (int Y = R.top; Y < R.bottom; ++Y)
       for (int X = R.left; X < R.right; ++X) {
@@ -100,15 +96,15 @@ TEST_F(TabPixels, EveryCaseDrawsItsTabsPageAndState) {
     // The current tab and a neighbour in their colours (their text and frames aside).
     TkcTab* Main = Tabs->GetVisibleTab(1);
     ASSERT_TRUE(Main->IsShown());
-    EXPECT_EQ(FillPixel(C, Main), Rgb(MainColor(Case.Style)));
+    EXPECT_EQ(FillPixel(C, Main), klv::classlib::testutil::PixelRgb(MainColor(Case.Style)));
     EXPECT_GT(CountNear(C, Main->GetDisplayRect(), clBtnText), 0) << "caption";
     TkcTab* Other = Tabs->GetVisibleTab(0);
-    if (Other->IsShown()) EXPECT_EQ(FillPixel(C, Other), Rgb(OtherColor(Case.Style, C)));
+    if (Other->IsShown()) EXPECT_EQ(FillPixel(C, Other), klv::classlib::testutil::PixelRgb(OtherColor(Case.Style, C)));
     // The page inside in the control's colour.
     TRect Page;
     C->GetPainter()->GetDisplayRect(Page);
     ASSERT_FALSE(IsRectEmpty(&Page));
-    EXPECT_EQ(At(C, (Page.left + Page.right) / 2, (Page.top + Page.bottom) / 2), Rgb(C->GetColor()));
+    EXPECT_EQ(At(C, (Page.left + Page.right) / 2, (Page.top + Page.bottom) / 2), klv::classlib::testutil::PixelRgb(C->GetColor()));
     // Nothing is drawn outside the tabs, the navigator and the page but the background.
     TkcTab* State = Tabs->GetVisibleTab(klv::lookandfeel::gallery::StateTab);
     const TRect SR = State->IsShown() ? Inset(State->GetDisplayRect(), 2) : TRect{0, 0, 0, 0};
@@ -125,12 +121,12 @@ TEST_F(TabPixels, EveryCaseDrawsItsTabsPageAndState) {
         break;
       case TabState::Pressed: {
         const TRect F = State->GetFullRect();
-        EXPECT_EQ(At(C, F.left, F.top), Rgb(cl3DDkShadow)) << "sunken";
-        EXPECT_EQ(At(C, F.right - 1, F.bottom - 1), Rgb(clBtnHighlight));
+        EXPECT_EQ(At(C, F.left, F.top), klv::classlib::testutil::PixelRgb(cl3DDkShadow)) << "sunken";
+        EXPECT_EQ(At(C, F.right - 1, F.bottom - 1), klv::classlib::testutil::PixelRgb(clBtnHighlight));
         break;
       }
       case TabState::Highlighted:
-        EXPECT_EQ(FillPixel(C, State), Rgb(clHighlight));
+        EXPECT_EQ(FillPixel(C, State), klv::classlib::testutil::PixelRgb(clHighlight));
         EXPECT_GT(CountNear(C, SR, clHighlightText), 0);
         break;
       case TabState::Overflow: {
@@ -150,25 +146,25 @@ TEST_F(TabPixels, EveryCaseDrawsItsTabsPageAndState) {
     // The classic tab's outline: a light left edge and a dark right edge.
     if (Case.Style == 1 && Case.Position == tpTop) {
       const TRect F = Main->GetFullRect();
-      EXPECT_EQ(At(C, F.left, F.top + 4), Rgb(clBtnHighlight));
-      EXPECT_EQ(At(C, F.right - 1, F.top + 4), Rgb(cl3DDkShadow));
-      EXPECT_EQ(At(C, F.left, F.top), Rgb(clBtnFace)) << "rounded corner";
+      EXPECT_EQ(At(C, F.left, F.top + 4), klv::classlib::testutil::PixelRgb(clBtnHighlight));
+      EXPECT_EQ(At(C, F.right - 1, F.top + 4), klv::classlib::testutil::PixelRgb(cl3DDkShadow));
+      EXPECT_EQ(At(C, F.left, F.top), klv::classlib::testutil::PixelRgb(clBtnFace)) << "rounded corner";
     }
     // FlatButtons separate tabs with an etched line in the middle of the gap after a tab.
     if (Case.Style == 3 && Case.Position == tpTop && !Case.MultiLine) {
       const TRect N = Tabs->GetVisibleTab(2)->GetNormalRect();
       const int Y = (N.top + N.bottom) / 2;
-      EXPECT_EQ(At(C, N.right + 4, Y), Rgb(clBtnShadow));
-      EXPECT_EQ(At(C, N.right + 5, Y), Rgb(clBtnHighlight));
-      EXPECT_EQ(At(C, N.right + 1, Y), Rgb(C->GetColor()));
+      EXPECT_EQ(At(C, N.right + 4, Y), klv::classlib::testutil::PixelRgb(clBtnShadow));
+      EXPECT_EQ(At(C, N.right + 5, Y), klv::classlib::testutil::PixelRgb(clBtnHighlight));
+      EXPECT_EQ(At(C, N.right + 1, Y), klv::classlib::testutil::PixelRgb(C->GetColor()));
     }
     if (Case.Style == 5 && Case.Position == tpTop && !Case.MultiLine) {
       // A face-coloured line between two tabs that are not the current one.
       const TRect N = Tabs->GetVisibleTab(2)->GetNormalRect();
-      EXPECT_EQ(At(C, N.right, (N.top + N.bottom) / 2), Rgb(clBtnFace));
+      EXPECT_EQ(At(C, N.right, (N.top + N.bottom) / 2), klv::classlib::testutil::PixelRgb(clBtnFace));
       const TRect F = Main->GetFullRect();
       EXPECT_EQ(At(C, F.left, F.top + 3), 0xFFFFFFu) << "white edge";
-      EXPECT_EQ(At(C, F.right - 1, F.top + 3), Rgb(clBtnText)) << "dark edge";
+      EXPECT_EQ(At(C, F.right - 1, F.top + 3), klv::classlib::testutil::PixelRgb(clBtnText)) << "dark edge";
     }
     TObject::Free(C);
   }
@@ -247,12 +243,12 @@ TEST_F(TabPixels, ButtonStylesShowThePageFrameOnlyWhenAsked) {
   C->GetPainter()->GetDisplayRect(Page);
   Pump();
   EXPECT_EQ(Page.left, 0);
-  EXPECT_EQ(At(C, 0, (Page.top + Page.bottom) / 2), Rgb(C->GetColor()));
+  EXPECT_EQ(At(C, 0, (Page.top + Page.bottom) / 2), klv::classlib::testutil::PixelRgb(C->GetColor()));
   C->SetShowFrame(true);
   Pump();
   C->GetPainter()->GetDisplayRect(Page);
-  EXPECT_EQ(At(C, Page.left - 2, (Page.top + Page.bottom) / 2), Rgb(clBtnHighlight));
-  EXPECT_EQ(At(C, Page.right + 1, (Page.top + Page.bottom) / 2), Rgb(cl3DDkShadow));
+  EXPECT_EQ(At(C, Page.left - 2, (Page.top + Page.bottom) / 2), klv::classlib::testutil::PixelRgb(clBtnHighlight));
+  EXPECT_EQ(At(C, Page.right + 1, (Page.top + Page.bottom) / 2), klv::classlib::testutil::PixelRgb(cl3DDkShadow));
 }
 
 TEST(FlatPainter, HighlightColourIsTheFaceRaisedBy20) {

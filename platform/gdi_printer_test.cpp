@@ -42,7 +42,7 @@ class PrinterDCTest : public ::testing::Test {
 };
 
 // A font of the screen's family at a point size on the 300-dpi device.
-HFONT MakeFont(const char* Face, int Points, int Weight = FW_NORMAL, bool Italic = false, bool Underline = false) {
+HFONT MakePrinterFont(const char* Face, int Points, int Weight = FW_NORMAL, bool Italic = false, bool Underline = false) {
   LOGFONTA lf{};
   lf.lfHeight = -MulDiv(Points, pr::kDpi, 72);
   lf.lfWeight = Weight;
@@ -144,7 +144,7 @@ TEST(PaperFromMedia, RoundsHundredthsOfMillimetresToDevicePixels) {
 TEST_F(PrinterDCTest, TextMetricsAreThoseOfThe300DpiFont) {
   HDC dc = CreateDC("WINSPOOL", "PDF file", nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
-  HGDIOBJ old = SelectObject(dc, MakeFont("Courier New", 10));
+  HGDIOBJ old = SelectObject(dc, MakePrinterFont("Courier New", 10));
   TEXTMETRICA tm{};
   ASSERT_TRUE(GetTextMetrics(dc, &tm));
   // Liberation Mono at 42 pixels per em: advances of 0.6 em.
@@ -164,23 +164,23 @@ TEST_F(PrinterDCTest, PdfFileHoldsSelectableEnglishAndRussianTextInEmbeddedFonts
   ASSERT_NE(dc, nullptr);
   ASSERT_GT(StartFileDoc(dc, Cp1251("Отчёт о печати"), out), 0);
   ASSERT_GT(StartPage(dc), 0);
-  HGDIOBJ old = SelectObject(dc, MakeFont("Courier New", 10));
+  HGDIOBJ old = SelectObject(dc, MakePrinterFont("Courier New", 10));
   // Text clipped to a rectangle first: what follows keeps the selected font.
   RECT clip{100, 30, 1000, 90};
   ExtTextOut(dc, 100, 40, ETO_CLIPPED, &clip, "Clipped", 7, nullptr);
   GridText(dc, 100, 100, "Hello, printer: <p class=\"x\">");
   GridText(dc, 100, 160, Cp1251("Привет, принтер! Ёлка и ёж."));
-  DeleteObject(SelectObject(dc, MakeFont("Courier New", 10, FW_BOLD)));
+  DeleteObject(SelectObject(dc, MakePrinterFont("Courier New", 10, FW_BOLD)));
   GridText(dc, 100, 220, "Bold line");
-  DeleteObject(SelectObject(dc, MakeFont("Courier New", 10, FW_NORMAL, true, true)));
+  DeleteObject(SelectObject(dc, MakePrinterFont("Courier New", 10, FW_NORMAL, true, true)));
   GridText(dc, 100, 280, Cp1251("Курсив с подчёркиванием"));
-  DeleteObject(SelectObject(dc, MakeFont("Arial", 12)));
+  DeleteObject(SelectObject(dc, MakePrinterFont("Arial", 12)));
   TextOut(dc, 100, 340, "Header in Arial", 15);
   RECT band{100, 400, 2000, 500};
   DrawText(dc, "Centred by DrawText", -1, &band, DT_CENTER | DT_SINGLELINE);
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(StartPage(dc), 0);
-  DeleteObject(SelectObject(dc, MakeFont("Courier New", 10)));
+  DeleteObject(SelectObject(dc, MakePrinterFont("Courier New", 10)));
   GridText(dc, 100, 100, Cp1251("Вторая страница"));
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(EndDoc(dc), 0);
@@ -237,7 +237,7 @@ TEST_F(PrinterDCTest, EachCharacterGoesWhereTheAdvancesPutIt) {
   HDC dc = CreateDC("WINSPOOL", "PDF file", nullptr, nullptr);
   ASSERT_GT(StartFileDoc(dc, "advances", out), 0);
   ASSERT_GT(StartPage(dc), 0);
-  HGDIOBJ old = SelectObject(dc, MakeFont("Courier New", 10));
+  HGDIOBJ old = SelectObject(dc, MakePrinterFont("Courier New", 10));
   const INT dx[] = {100, 250, 100, 100};
   ExtTextOut(dc, 0, 600, 0, nullptr, "ABCD", 4, dx);
   // The header and footer write on their baseline.
@@ -314,7 +314,7 @@ TEST_F(PrinterDCTest, ShapesFillsAndClipsDrawOnThePage) {
   MoveToEx(dc, 300, 1500, nullptr);
   LineTo(dc, 900, 1500);
   // Big text clipped to a rectangle over its left half.
-  HGDIOBJ oldFont = SelectObject(dc, MakeFont("Courier New", 72));
+  HGDIOBJ oldFont = SelectObject(dc, MakePrinterFont("Courier New", 72));
   SetBkMode(dc, TRANSPARENT);
   RECT half{300, 1700, 600, 2100};
   ExtTextOut(dc, 300, 1700, ETO_CLIPPED, &half, "MMMM", 4, nullptr);
@@ -421,7 +421,7 @@ TEST_F(PrinterDCTest, SpoolerGetsOneJobTitledByTheDocument) {
   ASSERT_EQ(Spooler.Jobs().size(), 1u);
   EXPECT_EQ(Spooler.Jobs()[0].state, pr::FakeSpooler::JobState::Created) << "the job opens with the document";
   ASSERT_GT(StartPage(dc), 0);
-  HGDIOBJ old = SelectObject(dc, MakeFont("Courier New", 10));
+  HGDIOBJ old = SelectObject(dc, MakePrinterFont("Courier New", 10));
   GridText(dc, 0, 0, Cp1251("Строка на принтер"));
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(EndDoc(dc), 0);
@@ -619,7 +619,7 @@ TEST_F(PrinterDCTest, WithoutAPrintServerOnlyThePdfFileDeviceIsThere) {
   const std::string out = Path("still.pdf");
   ASSERT_GT(StartFileDoc(dc, "still", out), 0);
   ASSERT_GT(StartPage(dc), 0);
-  HGDIOBJ old = SelectObject(dc, MakeFont("Courier New", 10));
+  HGDIOBJ old = SelectObject(dc, MakePrinterFont("Courier New", 10));
   GridText(dc, 0, 0, "still printed");
   ASSERT_GT(EndDoc(dc), 0);
   DeleteObject(SelectObject(dc, old));

@@ -63,10 +63,18 @@ class Canvas {
   int Count(COLORREF c) const { return Count(c, RECT{0, 0, w_, h_}); }
   // Bounding box of pixels different from `bg` (empty rect when none).
   RECT InkBox(COLORREF bg) const {
+    return BoxWhere([&](COLORREF c) { return c != bg; });
+  }
+  // Bounding box of the pixels of colour `c` (empty rect when none).
+  RECT BoxOf(COLORREF c) const {
+    return BoxWhere([&](COLORREF p) { return p == c; });
+  }
+  template <class Pred>
+  RECT BoxWhere(Pred take) const {
     RECT b{w_, h_, 0, 0};
     for (int y = 0; y < h_; ++y)
       for (int x = 0; x < w_; ++x)
-        if (At(x, y) != bg) {
+        if (take(At(x, y))) {
           b.left = std::min<LONG>(b.left, x);
           b.top = std::min<LONG>(b.top, y);
           b.right = std::max<LONG>(b.right, x + 1);

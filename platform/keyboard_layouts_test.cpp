@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Keyboard.h"
+#include "platform/user_test_util.h"
 
 namespace {
 
@@ -11,8 +12,8 @@ using klv::platform::kLayoutRussian;
 using klv::platform::kLayoutUS;
 using klv::platform::LayoutHandle;
 
-const HKL kUS = LayoutHandle(kLayoutUS);
-const HKL kRU = LayoutHandle(kLayoutRussian);
+using klv::platform::testutil::kRU;
+using klv::platform::testutil::kUS;
 
 // The four character rows of a keyboard, each key by its virtual-key code, with what the
 // row types on each layout (unshifted, shifted).

@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/Keyboard.h"
 #include "platform/user_testing.h"
 #include "platform/win32.h"
 
 namespace klv::platform::testutil {
+
+// The two layouts the keyboard tests switch between.
+inline const HKL kUS = LayoutHandle(kLayoutUS);
+inline const HKL kRU = LayoutHandle(kLayoutRussian);
 
 struct Seen {
   HWND hwnd;

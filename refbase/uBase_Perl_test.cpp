@@ -10,25 +10,12 @@
 #include <vector>
 
 #include "classlib/SysUtils.h"
+#include "refbase/RefBaseTestUtil.h"
 #include "refbase/uBase.h"
 
 namespace {
 
-int Passes = 0;
-void CountPass() { ++Passes; }
-
-std::vector<std::string> Words(const std::string& S) {
-  std::vector<std::string> R;
-  std::istringstream In(S);
-  for (std::string W; In >> W;) R.push_back(W);
-  return R;
-}
-
-std::vector<std::string> LinesOf(const TStrings* L) {
-  std::vector<std::string> R;
-  for (int32_t I = 0; I < L->GetCount(); ++I) R.push_back(L->Get(I));
-  return R;
-}
+using namespace klv::refbase::testing;
 
 template <class T>
 int LinesIn(const T* Table, int32_t Count, int* Longest = nullptr) {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "classlib/SysUtils.h"
+#include "refbase/RefBaseTestUtil.h"
 #include "refbase/uBase.h"
 
 namespace {
 
-int Passes = 0;
-void CountPass() { ++Passes; }
+using namespace klv::refbase::testing;
 
 std::vector<std::string> Split(const std::string& S, char By) {
   std::vector<std::string> R;

@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "classlib/SysUtils.h"
+#include "refbase/RefBaseTestUtil.h"
 #include "refbase/uBase.h"
 
 namespace {
 
-int Passes = 0;
-void CountPass() { ++Passes; }
-
-std::vector<std::string> Words(const std::string& S) {
-  std::vector<std::string> R;
-  std::istringstream In(S);
-  for (std::string W; In >> W;) R.push_back(W);
-  return R;
-}
+using namespace klv::refbase::testing;
 
 class ServerTables : public ::testing::Test {
  protected:

@@ -12,27 +12,14 @@
 
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
+#include "refbase/RefBaseTestUtil.h"
 #include "refbase/uBase.h"
 
 namespace {
 
+using namespace klv::refbase::testing;
+
 using klv::platform::Cp1251LowerCase;
-
-int Passes = 0;
-void CountPass() { ++Passes; }
-
-std::vector<std::string> Words(const std::string& S) {
-  std::vector<std::string> R;
-  std::istringstream In(S);
-  for (std::string W; In >> W;) R.push_back(W);
-  return R;
-}
-
-std::vector<std::string> LinesOf(const TStrings* L) {
-  std::vector<std::string> R;
-  for (int32_t I = 0; I < L->GetCount(); ++I) R.push_back(L->Get(I));
-  return R;
-}
 
 class Vrml : public ::testing::Test {
  protected:

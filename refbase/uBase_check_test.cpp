@@ -12,21 +12,18 @@
 
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
+#include "refbase/RefBaseTestUtil.h"
 #include "refbase/uBase.h"
 
 namespace {
+
+using namespace klv::refbase::testing;
 
 using klv::platform::Cp1251LowerCase;
 using klv::platform::Cp1251UpperCase;
 
 void NoPump() {}
 void OneFont(TStrings* Into) { Into->Add("Check Sans"); }
-
-std::vector<std::string> LinesOf(const TStrings* L) {
-  std::vector<std::string> R;
-  for (int32_t I = 0; I < L->GetCount(); ++I) R.push_back(L->Get(I));
-  return R;
-}
 
 class RefBaseCheck : public ::testing::Test {
  protected:

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "classlib/Forms.h"
+#include "platform/TestSupport.h"
 #include "platform/win32_shell.h"
 
 namespace klv::shelltest {
@@ -49,6 +52,14 @@ inline std::string PIDLBytes(LPCITEMIDLIST P) {
   size_t N = 0;
   for (uint16_t CB; std::memcpy(&CB, B + N, 2), CB != 0;) N += CB;
   return std::string(B, N + 2);
+}
+
+// Delivers the application's messages until Done holds (false when the wait runs out).
+inline bool PumpUntil(const std::function<bool()>& Done) {
+  return klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return Done();
+  });
 }
 
 }  // namespace klv::shelltest

@@ -39,12 +39,7 @@ class TIconClient : public TForm {
   IVxImageThreadManager* FManager;
 };
 
-bool PumpUntil(const std::function<bool()>& Done) {
-  return klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return Done();
-  });
-}
+using klv::shelltest::PumpUntil;
 
 struct TPIDLHolder {
   LPITEMIDLIST P = klv::shelltest::MakePIDL({klv::shelltest::NamedItem("f.txt")});

@@ -42,12 +42,7 @@ class TListener : public TForm {
   }
 };
 
-bool PumpUntil(const std::function<bool()>& Done) {
-  return klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return Done();
-  });
-}
+using klv::shelltest::PumpUntil;
 
 struct TSandbox : klv::testing::ShellSandbox {
   TSandbox() { FreeShellUtilities(); }

@@ -184,12 +184,7 @@ class TListener : public TForm {
   }
 };
 
-bool PumpUntil(const std::function<bool()>& Done) {
-  return klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return Done();
-  });
-}
+using klv::shelltest::PumpUntil;
 
 TEST(ChangeNotifier, BatchReachesEveryControlAndIsFreedByTheLastRelease) {
   TTree T;
