@@ -356,6 +356,9 @@ class TkdBarManager : public TComponent {
   void ResetUsageData();
   bool ConfirmResetUsageData();
   void CloseMenus();
+  // A menu's detach bar is being dragged.
+  bool IsDetachingMenu() const { return FDetachingMenu; }
+  void SetDetachingMenu(bool Value) { FDetachingMenu = Value; }
   // The form's stored design, built again by the builder its form class registered
   // (RegisterBarDesignBuilder); none without one. The caller frees the form.
   TCustomForm* BuildDesignTimeCopy();
@@ -407,6 +410,7 @@ class TkdBarManager : public TComponent {
   TkdBarItem* FDraggedItem = nullptr;
   TkdBarItemLink* FDraggedLink = nullptr;
   bool FDraggingItem = false;
+  bool FDetachingMenu = false;
 
   TkdBarManagerStyle FStyle = bmsEnhanced;
   std::unique_ptr<TkcLookAndFeel> FLookAndFeel;
