@@ -100,10 +100,6 @@ void TkdBarManager::MergeChildMenu(HWND Child, bool Activate, bool SystemMenuOnl
 KLV_CLASS_IMPL(TSystemMenuSubItem)
 KLV_CLASS_IMPL(TSystemMenuSubItemControl)
 
-TSystemMenuSubItem::TSystemMenuSubItem(TComponent* AOwner) : TkdBarItem(AOwner) {
-  FItemLinks = std::make_unique<TkdBarItemLinks>(GetBarManager(), this);
-}
-
 TSystemMenuSubItem::~TSystemMenuSubItem() {
   // The entries' links go first; the entries themselves are temporary items.
   FItemLinks.reset();
@@ -115,6 +111,11 @@ void TSystemMenuSubItem::BuildMenu() {
   FreeUnusedTempItems();
   HMENU Menu = FChild && IsWindow(FChild) ? GetSystemMenu(FChild, FALSE) : nullptr;
   if (Menu) FillFromMenu(this, FItemLinks.get(), Menu);
+}
+
+void TSystemMenuSubItem::DoPopup() {
+  BuildMenu();
+  TCustomkdBarSubItem::DoPopup();
 }
 
 void TSystemMenuSubItem::EntryClick(TObject* Sender) {
@@ -138,20 +139,29 @@ void FillFromMenu(TSystemMenuSubItem* Owner, TkdBarItemLinks* Links, HMENU Menu)
       BeginGroup = true;
       continue;
     }
-    if (Info.hSubMenu) continue;  // the system menus have none
     std::string Caption = (Info.fType & MFT_BITMAP) ? std::string() : std::string(Text);
     std::string ShortCutText;
     if (const size_t Tab = Caption.find('\t'); Tab != std::string::npos) {
       ShortCutText = Caption.substr(Tab + 1);
       Caption.resize(Tab);
     }
-    auto* Entry = new TkdBarButton(Owner->Owner());
-    Entry->SetBarManager(Owner->GetBarManager());
-    AddTempItem(Entry);
-    Entry->SetTag(Info.wID);
-    Entry->OnClick = TNotifyEvent(Owner, &TSystemMenuSubItem::EntryClick);
-    Entry->SetButtonStyle(bsChecked);
-    Entry->SetDown((Info.fState & MFS_CHECKED) != 0);
+    TkdBarItem* Entry = nullptr;
+    if (Info.hSubMenu) {
+      auto* Sub = new TkdBarSubItem(Owner->Owner());
+      Sub->SetBarManager(Owner->GetBarManager());
+      AddTempItem(Sub);
+      FillFromMenu(Owner, Sub->ItemLinks(), Info.hSubMenu);
+      Entry = Sub;
+    } else {
+      auto* Button = new TkdBarButton(Owner->Owner());
+      Button->SetBarManager(Owner->GetBarManager());
+      AddTempItem(Button);
+      Button->SetTag(Info.wID);
+      Button->OnClick = TNotifyEvent(Owner, &TSystemMenuSubItem::EntryClick);
+      Button->SetButtonStyle(bsChecked);
+      Button->SetDown((Info.fState & MFS_CHECKED) != 0);
+      Entry = Button;
+    }
     Entry->SetCaption(Caption);
     Entry->SetEnabled((Info.fState & (MFS_GRAYED | MFS_DISABLED)) == 0);
     const auto Picture = reinterpret_cast<uintptr_t>(Info.hbmpItem);

@@ -5,6 +5,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBarMDI.h"
+#include "bars/kdBarMenuWindow.h"
 #include "classlib/ShortCuts.h"
 #include "classlib/ControlsTestUtil.h"
 #include "platform/win32.h"
@@ -251,6 +252,67 @@ TEST_F(SystemMenuItemTest, ItsEntriesAreTheChildsSystemMenu) {
   Entries->GetItem(0)->GetItem()->Click();
   Pump();
   EXPECT_EQ(Doc->GetWindowState(), wsNormal);
+}
+
+TEST_F(SystemMenuItemTest, ClickingTheIconOpensTheSystemMenuAsABarMenuAndAnEntrySendsItsCommand) {
+  TForm* Doc = Child("Doc", false);
+  Maximize(Doc);
+  auto* Icon = dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->GetItem(0)->GetItem());
+  ASSERT_NE(Icon, nullptr);
+  TkdBarControl* W = FrameMenu->GetControl();
+  TkdBarItemControl* View = FrameMenu->ItemLinks()->GetItem(0)->GetControl();
+  ASSERT_NE(View, nullptr);
+  const RECT R = W->GetItemScreenRect(View);
+  pt::MouseMove((R.left + R.right) / 2, (R.top + R.bottom) / 2);
+  pt::MouseClick((R.left + R.right) / 2, (R.top + R.bottom) / 2);
+  Pump();
+  auto* Menu = dynamic_cast<TkdBarSubMenuControl*>(Icon->ItemLinks()->GetBarControl());
+  ASSERT_NE(Menu, nullptr) << "the icon opens a menu of the bars";
+  EXPECT_TRUE(IsWindowVisible(Menu->GetHandle()));
+  ASSERT_EQ(Icon->ItemLinks()->GetCount(), 7) << "filled from the child's system menu as it opened";
+  EXPECT_EQ(Icon->ItemLinks()->GetItem(0)->GetItem()->GetCaption(), "&Restore");
+  const RECT E = Icon->ItemLinks()->GetItem(0)->ItemRect;
+  POINT P{(E.left + E.right) / 2, (E.top + E.bottom) / 2};
+  ClientToScreen(Menu->GetHandle(), &P);
+  pt::MouseMove(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  Pump();
+  EXPECT_EQ(Doc->GetWindowState(), wsNormal) << "restore went to the child";
+  EXPECT_EQ(Icon->ItemLinks()->GetBarControl(), nullptr);
+}
+
+TEST_F(SystemMenuItemTest, AMenuOfTheWindowSystemBecomesButtonsAndSubItems) {
+  TForm* Doc = Child("Doc", false);
+  Maximize(Doc);
+  auto* Icon = dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->GetItem(0)->GetItem());
+  ASSERT_NE(Icon, nullptr);
+  HMENU Menu = CreatePopupMenu();
+  HMENU Sub = CreatePopupMenu();
+  AppendMenu(Menu, MF_STRING | MF_CHECKED, 101, "&Word wrap\tCtrl+W");
+  AppendMenu(Menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(Sub, MF_STRING, SC_MINIMIZE, "Mi&nimize");
+  AppendMenu(Menu, MF_POPUP, reinterpret_cast<UINT_PTR>(Sub), "&Window");
+  AppendMenu(Menu, MF_STRING | MF_GRAYED, 102, "&Print");
+  auto Links = std::make_unique<TkdBarItemLinks>(FrameManager, Frame.get());
+  FillFromMenu(Icon, Links.get(), Menu);
+  DestroyMenu(Menu);
+  ASSERT_EQ(Links->GetCount(), 3);
+  auto* Wrap = dynamic_cast<TkdBarButton*>(Links->GetItem(0)->GetItem());
+  ASSERT_NE(Wrap, nullptr);
+  EXPECT_EQ(Wrap->GetCaption(), "&Word wrap");
+  EXPECT_EQ(Wrap->GetShortCut(), TextToShortCut("Ctrl+W"));
+  EXPECT_TRUE(Wrap->GetDown()) << "a checked entry is a button held down";
+  EXPECT_EQ(Wrap->GetTag(), 101);
+  auto* Window = dynamic_cast<TkdBarSubItem*>(Links->GetItem(1)->GetItem());
+  ASSERT_NE(Window, nullptr) << "a sub-menu becomes a sub-item";
+  EXPECT_TRUE(Links->GetItem(1)->GetStoredBeginGroup());
+  ASSERT_EQ(Window->ItemLinks()->GetCount(), 1);
+  EXPECT_FALSE(Links->GetItem(2)->GetItem()->GetEnabled());
+  // An entry of the sub-menu still sends its command to the child.
+  Window->ItemLinks()->GetItem(0)->GetItem()->Click();
+  Pump();
+  EXPECT_EQ(Doc->GetWindowState(), wsMinimized);
+  Links.reset();
 }
 
 TEST_F(SystemMenuItemTest, DoubleClickingTheIconClosesTheChild) {
