@@ -620,3 +620,37 @@ void TkdBarControl::EditSizingEnd(bool Take) {
     View->Repaint();
   }
 }
+
+// ---------------------------------------------------------------------------------------
+// The toolbars popup window
+
+KLV_CLASS_IMPL(TkdBarToolbarsPopup)
+
+TkdBarItemLinks* TkdBarManager::NewToolbarsPopupEntries() {
+  // The last popup's entries go with their collection, their items once nothing shows them.
+  FToolbarsPopupEntries.reset();
+  FreeUnusedTempItems();
+  FToolbarsPopupEntries = std::make_unique<TkdBarItemLinks>(this, this);
+  return FToolbarsPopupEntries.get();
+}
+
+TkdBarToolbarsPopup::TkdBarToolbarsPopup(TkdBarManager* AManager) : TkdBarSubMenuControl(AManager) {
+  if (!AManager) return;
+  TkdBarItemLinks* Entries = AManager->NewToolbarsPopupEntries();
+  Entries->SetBarControl(this);
+  SetItemLinks(Entries);
+  AManager->FillToolbarsPopup(Entries);
+}
+
+void ShowToolbarsPopup(TWinControl*, TkdBarManager* Manager, POINT ScreenPoint) {
+  if (!Manager) return;
+  auto* Popup = new TkdBarToolbarsPopup(Manager);
+  if (!Popup->Entries() || Popup->Entries()->GetCount() == 0) {
+    TObject::Free(Popup);
+    return;
+  }
+  Manager->CloseMenus();
+  Popup->SetBounds(ScreenPoint.x, ScreenPoint.y, Popup->GetWidth(), Popup->GetHeight());
+  Popup->Animating = true;
+  ShowMenuAnimated(Popup);
+}

@@ -393,6 +393,77 @@ TEST_F(CustomizingTest, TheToolbarsPopup) {
   EXPECT_EQ(TempItemCount(), 0);
 }
 
+TEST_F(CustomizingTest, ARightClickOnADockedBarOrADockOpensTheToolbarsPopupThere) {
+  Manager->SetCustomizing(false);
+  Pump();
+  TkdBar* Fixed = Bar("Fixed");
+  Fixed->SetAllowClose(false);
+  struct Row {
+    const char* Name;
+    std::function<POINT()> Where;
+  };
+  const Row Rows[] = {
+      {"a command of a docked bar", [&] { return At(A, "Cut"); }},
+      // The top dock's free space to the right of bar A.
+      {"a dock",
+       [&] {
+         RECT R{};
+         GetWindowRect(Manager->Bars()->GetDockControl(dsTop)->GetHandle(), &R);
+         return POINT{R.right - 5, (R.top + R.bottom) / 2};
+       }},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const POINT P = R.Where();
+    pt::MouseClick(P.x, P.y, 3);
+    Pump();
+    auto* Popup = dynamic_cast<TkdBarToolbarsPopup*>(TCustomkdBarControl::ActiveBarControl());
+    ASSERT_NE(Popup, nullptr);
+    RECT W{};
+    GetWindowRect(Popup->GetHandle(), &W);
+    EXPECT_EQ(W.left, P.x);
+    EXPECT_EQ(W.top, P.y);
+    // The bars that can be closed, each checked when shown, then the customize entry.
+    TkdBarItemLinks* L = Popup->Entries();
+    ASSERT_EQ(L->GetCount(), 3);
+    EXPECT_EQ(L->GetItem(0)->GetItem()->GetCaption(), "A");
+    EXPECT_EQ(L->GetItem(1)->GetItem()->GetCaption(), "B");
+    EXPECT_EQ(L->GetItem(2)->GetItem()->GetTag(), kdBarCustomizeItemTag);
+    EXPECT_TRUE(L->GetItem(2)->GetStoredBeginGroup());
+    EXPECT_EQ(TempItemCount(), 3);
+    SendMessage(Popup->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+  }
+  // Choosing an entry hides its bar.
+  const POINT P = At(B, "Open");
+  pt::MouseClick(P.x, P.y, 3);
+  Pump();
+  auto* Popup = dynamic_cast<TkdBarToolbarsPopup*>(TCustomkdBarControl::ActiveBarControl());
+  ASSERT_NE(Popup, nullptr);
+  const RECT E = Popup->Entries()->GetItem(1)->ItemRect;
+  POINT Q{(E.left + E.right) / 2, (E.top + E.bottom) / 2};
+  ClientToScreen(Popup->GetHandle(), &Q);
+  pt::MouseMove(Q.x, Q.y);
+  pt::MouseClick(Q.x, Q.y);
+  Pump();
+  EXPECT_FALSE(B->GetVisible());
+  EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+  EXPECT_EQ(TempItemCount(), 3) << "kept until the next popup";
+  const POINT OnA = At(A, "Cut");
+  pt::MouseClick(OnA.x, OnA.y, 3);
+  Pump();
+  EXPECT_EQ(TempItemCount(), 3) << "the last popup's entries went";
+  if (TCustomkdBarControl* Open = TCustomkdBarControl::ActiveBarControl()) Open->CloseAll();
+}
+
+TEST_F(CustomizingTest, WhileCustomizingARightClickOnABarOpensNoToolbarsPopup) {
+  const POINT P = At(A, "Cut");
+  pt::MouseClick(P.x, P.y, 3);
+  Pump();
+  EXPECT_EQ(dynamic_cast<TkdBarToolbarsPopup*>(TCustomkdBarControl::ActiveBarControl()), nullptr);
+}
+
 // A command with a width of its own, as an edit field has.
 class TWideButton : public TkdBarButton {
  public:

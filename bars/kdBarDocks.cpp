@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bars/kdBarCustomizing.h"
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
@@ -456,6 +457,14 @@ void TkdDockControl::WndProc(TMessage& Message) {
       // A double click on a dock's free space starts customizing.
       if (FBarManager && FBarManager->CanCustomize) {
         FBarManager->SetCustomizing(true);
+        return;
+      }
+      break;
+    case WM_RBUTTONDOWN:
+      if (FBarManager && !FBarManager->IsCustomizingOrDesigning()) {
+        POINT P{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+        ::ClientToScreen(FHandle, &P);
+        ShowToolbarsPopup(this, FBarManager, P);
         return;
       }
       break;

@@ -323,6 +323,8 @@ TkdBarManager::~TkdBarManager() {
   for (TkdBarGroup* Group : std::vector<TkdBarGroup*>(FGroups)) Group->BarManagerDestroyed();
   FGroups.clear();
   FPopupMenuLinks.reset();
+  // An open toolbars popup goes with its entries.
+  FToolbarsPopupEntries.reset();
   // Customizing and popup menus are later parts.
   ReleaseBrushes();
   auto Unlink = [](TCustomImageList* List, std::unique_ptr<TChangeLink>& Link) {

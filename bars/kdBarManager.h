@@ -351,6 +351,9 @@ class TkdBarManager : public TComponent {
   // The I-beam beside a view that shows where a dropped command goes; drawn twice it is gone.
   void DrawInsertMark(TkdBarItemControl* View, bool InGap, bool Vertical, bool FirstHalf);
   void FillToolbarsPopup(TkdBarItemLinks* Links);
+  // A fresh collection for the entries of a toolbars popup. The manager keeps it until the
+  // next popup, so that a chosen entry still exists after its menu closed.
+  TkdBarItemLinks* NewToolbarsPopupEntries();
   void AddCustomizeItem(TkdBarItemLinks* Links, bool BeginGroup, TClass ItemClass);
   void ToolbarsPopupItemClick(TObject* Sender);
   void ResetUsageData();
@@ -411,6 +414,7 @@ class TkdBarManager : public TComponent {
   TkdBarItemLink* FDraggedLink = nullptr;
   bool FDraggingItem = false;
   bool FDetachingMenu = false;
+  std::unique_ptr<TkdBarItemLinks> FToolbarsPopupEntries;
 
   TkdBarManagerStyle FStyle = bmsEnhanced;
   std::unique_ptr<TkcLookAndFeel> FLookAndFeel;

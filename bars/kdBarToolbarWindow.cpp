@@ -3,6 +3,7 @@
 // steps, and the layout of its views.
 #include <algorithm>
 
+#include "bars/kdBarCustomizing.h"
 #include "bars/kdBarDocks.h"
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarItems.h"
@@ -1199,9 +1200,17 @@ void TkdBarControl::WndProc(TMessage& Message) {
       if (FDockingStyle == dsNone && !FActive)
         SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       return;
-    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
       if (GetCapture() == FHandle) ReleaseCapture();
+      TCustomkdBarControl::WndProc(Message);
+      TkdBarManager* M = GetBarManager();
+      if (M && !IsCustomizing() && !M->IsCustomizingOrDesigning() && HandleAllocated()) {
+        POINT P{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+        ::ClientToScreen(FHandle, &P);
+        ShowToolbarsPopup(this, M, P);
+      }
       return;
+    }
     case WM_SIZE:
       if (ComponentState().Contains(csDestroying)) return;
       break;
