@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bars/BarsTestUtil.h"
+#include "bars/kdBarMenuWindow.h"
+#include "bars/kdBarSubItems.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Scopes.h"
 #include "platform/ScreenOverlay.h"
@@ -222,6 +225,73 @@ TEST_F(CustomizingTest, DraggingSidewaysOnItsOwnPlaceSetsTheSeparator) {
     Drag(A, "Cut", {MoveTo(To), ReleaseAt(To)});
     EXPECT_EQ(Names(A), R.Expected) << R.Name;
   }
+}
+
+TEST_F(CustomizingTest, ACommandDraggedOverASubItemOpensItsMenuAndDropsIntoItAtTheMark) {
+  TkdBar* Main = Bar("Main");
+  auto* File = new TkdBarSubItem(Form.get());
+  File->SetCaption("&File");
+  File->ItemLinks()->Add()->SetItem(Named("New"));
+  File->ItemLinks()->Add()->SetItem(Named("Close"));
+  Link(Main, File);
+  Main->SetIsMainMenu(true);
+  Main->SetDockingStyle(dsTop);
+  Main->SetVisible(true);
+  Pump();
+  auto Menu = [&] { return dynamic_cast<TkdBarSubMenuControl*>(File->ItemLinks()->GetBarControl()); };
+  auto Entry = [&](int I, double Fy) {
+    const RECT R = Menu()->GetItemScreenRect(File->ItemLinks()->GetItem(I)->GetControl());
+    return POINT{(R.left + R.right) / 2, R.top + static_cast<LONG>((R.bottom - R.top) * Fy)};
+  };
+  bool Opened = false;
+  POINT Mark{};
+  uint32_t Unmarked = 0, Marked = 0;
+  Drag(A, "Save",
+       {MoveTo(At(Main, "&File")),
+        [&] {
+          Opened = Menu() != nullptr;
+          if (!Opened) return;
+          // The I-beam goes before "Close" when the cursor is in its first half.
+          const RECT R = Menu()->GetItemControlRect(File->ItemLinks()->GetItem(1)->GetControl());
+          Mark = kdbar::InsertMarkLines(R, true, false)[0].A;
+          Unmarked = pt::ClientPixel(Menu()->GetHandle(), Mark.x, Mark.y);
+          const POINT P = Entry(1, 0.25);
+          pt::MouseMove(P.x, P.y);
+        },
+        [&] {
+          if (Menu()) Marked = pt::ClientPixel(Menu()->GetHandle(), Mark.x, Mark.y);
+        },
+        [&] {
+          if (!Menu()) return;
+          const POINT P = Entry(1, 0.25);
+          pt::MouseUp(P.x, P.y);
+        }});
+  EXPECT_TRUE(Opened) << "the sub-item under the cursor opened its menu";
+  EXPECT_EQ(Marked, ~Unmarked & 0xFFFFFFu) << "the mark inverts the menu beside the entry";
+  std::string Entries;
+  for (int32_t I = 0; I < File->ItemLinks()->GetCount(); ++I)
+    Entries += std::string(I ? " " : "") + File->ItemLinks()->GetItem(I)->GetItem()->GetCaption();
+  EXPECT_EQ(Entries, "New Save Close");
+  EXPECT_EQ(Names(A), "Cut Copy");
+}
+
+TEST_F(CustomizingTest, ASubItemDraggedOverTheBarsStaysClosed) {
+  TkdBar* Main = Bar("Main");
+  auto* File = new TkdBarSubItem(Form.get());
+  File->SetCaption("&File");
+  File->ItemLinks()->Add()->SetItem(Named("New"));
+  Link(Main, File);
+  Link(Main, Named("Help"));
+  Main->SetDockingStyle(dsTop);
+  Main->SetVisible(true);
+  Pump();
+  bool Opened = true;
+  const POINT Help = At(Main, "Help", 0.75);
+  Drag(Main, "&File",
+       {MoveTo(At(Main, "&File", 0.6)), [&] { Opened = File->ItemLinks()->GetBarControl() != nullptr; }, MoveTo(Help),
+        ReleaseAt(Help)});
+  EXPECT_FALSE(Opened) << "the dragged sub-item does not open";
+  EXPECT_EQ(Names(Main), "Help &File");
 }
 
 TEST_F(CustomizingTest, ADropOnTheFirstHalfOfAGroupsFirstCommandTakesItsSeparator) {
