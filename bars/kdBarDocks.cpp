@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarCustomizing.h"
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarLinks.h"
@@ -134,8 +135,10 @@ void TkdDockControl::RepaintBars() {
 void TkdDockControl::FillBackground(HDC DC, const RECT& R) {
   RECT Origin{};
   if (HandleAllocated()) ::GetClientRect(FHandle, &Origin);
-  if (!FBackgroundBitmap->GetEmpty()) {
-    TileBitmap(DC, R, Origin, FBackgroundBitmap.get());
+  TBitmap* Tile = !FBackgroundBitmap->GetEmpty() ? FBackgroundBitmap.get() : nullptr;
+  if (!Tile && FBarManager && FBarManager->GetBackgrounds()) Tile = FBarManager->GetBackgrounds()->BarBitmap();
+  if (Tile) {
+    TileBitmap(DC, R, Origin, Tile);
     return;
   }
   if (IsRectEmpty(&Origin)) return;

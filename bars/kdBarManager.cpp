@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarDocks.h"
 #include "bars/kdBarHints.h"
@@ -301,6 +302,7 @@ TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
   FThemeListener->ThemeChangedHandler = TDelegate<void()>(this, &TkdBarManager::ThemeChanged);
 
   FInitialUseCount = InitialUseCountOf(FMostRecentItemsPercents);
+  FBackgrounds = std::make_unique<TkdBarBackgrounds>(this);
   UpdatePainterClass();
   CalcItemMetrics();
 
@@ -981,6 +983,10 @@ void TkdBarManager::ReleaseBrushes() {
     ReleaseOffice11Scheme();
     FSchemeAcquired = false;
   }
+}
+
+void TkdBarManager::SetBackgrounds(TkdBarBackgrounds* Value) {
+  if (Value) FBackgrounds->Assign(Value);
 }
 
 void TkdBarManager::RepaintAll() {

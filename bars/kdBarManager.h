@@ -25,6 +25,7 @@ class TChangeLink;
 class TkdThemeChangedNotificator;
 struct HELPINFO;
 class TkdBarManagerCategories;
+class TkdBarBackgrounds;
 class TkdBarPopupMenuLinks;
 
 using TkdBarEvent = TDelegate<void(TkdBarManager* Sender, TkdBar* ABar)>;
@@ -69,6 +70,9 @@ class TkdBarManager : public TComponent {
   // ---- Bars
   TkdBars* GetBars() const { return FBars.get(); }
   TkdBars* Bars() const { return FBars.get(); }
+  // The bitmaps tiled behind the bars and docks and behind the menus.
+  TkdBarBackgrounds* GetBackgrounds() const { return FBackgrounds.get(); }
+  void SetBackgrounds(TkdBarBackgrounds* Value);
   TkdBar* BarByName(std::string_view Name) const;
   TkdBar* BarByCaption(std::string_view Caption) const;
   TkdBar* FindBarByCaption(std::string_view Caption) const { return BarByCaption(Caption); }
@@ -415,6 +419,7 @@ class TkdBarManager : public TComponent {
   bool FDraggingItem = false;
   bool FDetachingMenu = false;
   std::unique_ptr<TkdBarItemLinks> FToolbarsPopupEntries;
+  std::unique_ptr<TkdBarBackgrounds> FBackgrounds;
 
   TkdBarManagerStyle FStyle = bmsEnhanced;
   std::unique_ptr<TkcLookAndFeel> FLookAndFeel;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
@@ -204,10 +205,14 @@ void TkdBarSubMenuControl::DescribeMenu(HDC DC, TkdBarPaintWindow& W) {
     W.DetachMarkHeight = GetDetachMarkHeight();
     W.DetachBarRect = GetDetachBarRect();
   }
-  if (TkdBarMenuOwner* Owner = MenuOwnerOf(FItemLinks)) {
-    TBitmap* B = Owner->MenuBackgroundBitmap();
-    if (B && !B->GetEmpty()) W.BackgroundBitmap = B;
-  }
+  W.BackgroundBitmap = GetMenuBitmap();
+}
+
+TBitmap* TkdBarSubMenuControl::GetMenuBitmap() const {
+  if (TkdBarMenuOwner* Owner = MenuOwnerOf(FItemLinks))
+    if (TBitmap* B = Owner->MenuBackgroundBitmap(); B && !B->GetEmpty()) return B;
+  TkdBarManager* M = GetBarManager();
+  return M && M->GetBackgrounds() ? M->GetBackgrounds()->SubMenuBitmap() : nullptr;
 }
 
 // ---- personalized menus ---------------------------------------------------------------------

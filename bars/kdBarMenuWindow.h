@@ -68,6 +68,8 @@ class TkdBarSubMenuControl : public TCustomkdBarControl {
   bool FlippedVertically() const { return FFlippedY; }
   int32_t RequestedLeft = 0, RequestedTop = 0;
   int32_t GetBandWidth() const;
+  // The bitmap behind the items: a popup menu's own, else the manager's menu bitmap.
+  TBitmap* GetMenuBitmap() const;
 
   // ---- Detach bar (a detachable sub-item's menu)
   // The sub-item the menu drops from is detachable.

@@ -3,6 +3,7 @@
 // steps, and the layout of its views.
 #include <algorithm>
 
+#include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarCustomizing.h"
 #include "bars/kdBarDocks.h"
 #include "bars/kdBarDraw.h"
@@ -1303,6 +1304,18 @@ void TkdBarControl::FillBackground(HDC DC, const RECT& R) {
   }
   // The style's own background: the painter's face brush, or its gradient.
   TkdBarManager* M = GetBarManager();
+  if (TBitmap* Tile = M && M->GetBackgrounds() ? M->GetBackgrounds()->BarBitmap() : nullptr) {
+    // A docked bar continues its dock's pattern, a floating one starts it at its corner.
+    RECT Origin{};
+    if (HandleAllocated()) ::GetClientRect(FHandle, &Origin);
+    if (FDockingStyle != dsNone && FDockControl && FDockControl->HandleAllocated() && HandleAllocated()) {
+      POINT InDock{0, 0};
+      ::MapWindowPoints(FHandle, FDockControl->GetHandle(), &InDock, 1);
+      OffsetRect(&Origin, -InDock.x, -InDock.y);
+    }
+    TileBitmap(DC, R, Origin, Tile);
+    return;
+  }
   if (!M || !M->PainterClass()) {
     TCustomkdBarControl::FillBackground(DC, R);
     return;
