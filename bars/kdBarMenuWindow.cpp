@@ -24,6 +24,8 @@ KLV_CLASS_IMPL(TkdBarSubMenuControl)
 
 const TResStringRec SkdExpandMenuHint{65197, "Expand (Ctrl-Down)"};
 const TResStringRec SkdDetachMenuHint{65198, "Drag to make this menu float"};
+// Asks for the detach bar's hint after the input that made the bar hot.
+constexpr UINT kdMenuDetachHintMessage = WM_USER + 3;
 
 namespace {
 
@@ -654,6 +656,10 @@ void TkdBarSubMenuControl::WndProc(TMessage& Message) {
       return;
     }
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
+    case kdMenuDetachHintMessage:
+      if (FDetachBarHot)
+        if (TkdBarManager* M = GetBarManager()) M->UpdateHint(true, GetResourceText(SkdDetachMenuHint));
+      return;
     case WM_SIZE: FLayoutValid = false; break;
     case WM_NCPAINT:
     case WM_PRINT: {
@@ -933,7 +939,9 @@ void TkdBarSubMenuControl::SetDetachBarHot(bool Value) {
   if (Value) {
     TRACKMOUSEEVENT T{sizeof(TRACKMOUSEEVENT), TME_LEAVE, FHandle, 0};
     TrackMouseEvent(&T);
-    if (M) M->UpdateHint(true, GetResourceText(SkdDetachMenuHint));
+    // Asked once the input of this move is through: the leave of the window the cursor
+    // came from would cancel it otherwise.
+    PostMessage(FHandle, kdMenuDetachHintMessage, 0, 0);
   } else if (M && !FSelectedControl) {
     M->UpdateHint(false);
   }

@@ -12,6 +12,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarHints.h"
 #include "bars/kdBarMenuOwner.h"
 #include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarPainter.h"
@@ -292,6 +293,12 @@ TEST_F(SubItemTest, ADetachableMenuHasItsDetachBarAboveTheItemsAndTheCursorMakes
       EXPECT_EQ(M->GetDetachMarkHeight() % 2, 1);
     }
     EXPECT_EQ(M->GetDetachBarHot(), R.Detachable);
+    if (R.Detachable) {
+      pt::AdvanceClock(1000);
+      pt::PumpMessages();
+      ASSERT_TRUE(BarHintVisible());
+      EXPECT_EQ(BarHintWindow()->GetHintText(), "Drag to make this menu float");
+    }
     const POINT Item = Center(M, File->ItemLinks()->GetItem(0));
     pt::MouseMove(Item.x, Item.y);
     pt::PumpMessages();
