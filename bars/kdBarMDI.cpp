@@ -123,6 +123,21 @@ void TSystemMenuSubItem::EntryClick(TObject* Sender) {
   if (Entry && FChild && IsWindow(FChild)) SendMessage(FChild, WM_SYSCOMMAND, static_cast<WPARAM>(Entry->GetTag()), 0);
 }
 
+namespace {
+// A copy of a bitmap that a window-system menu keeps (the menu owns the handle).
+bool CopyMenuBitmap(HBITMAP Source, TBitmap& Into) {
+  BITMAP B{};
+  if (!Source || !GetObject(Source, sizeof B, &B) || B.bmWidth <= 0 || B.bmHeight <= 0) return false;
+  Into.SetSize(B.bmWidth, B.bmHeight);
+  HDC From = CreateCompatibleDC(nullptr);
+  HGDIOBJ Old = SelectObject(From, Source);
+  BitBlt(Into.GetCanvas()->GetHandle(), 0, 0, B.bmWidth, B.bmHeight, From, 0, 0, SRCCOPY);
+  SelectObject(From, Old);
+  DeleteDC(From);
+  return true;
+}
+}  // namespace
+
 void FillFromMenu(TSystemMenuSubItem* Owner, TkdBarItemLinks* Links, HMENU Menu) {
   static const char* const Pictures[] = {"KDBARCLOSE", "KDBARRESTORE", "KDBARMAXIMIZE", "KDBARMINIMIZE"};
   const int Count = GetMenuItemCount(Menu);
@@ -165,7 +180,13 @@ void FillFromMenu(TSystemMenuSubItem* Owner, TkdBarItemLinks* Links, HMENU Menu)
     Entry->SetCaption(Caption);
     Entry->SetEnabled((Info.fState & (MFS_GRAYED | MFS_DISABLED)) == 0);
     const auto Picture = reinterpret_cast<uintptr_t>(Info.hbmpItem);
-    if (Picture >= 8 && Picture <= 11) {
+    if (Picture < 8 || Picture > 11) {
+      // The entry's check-mark picture for its state, else its own picture.
+      TBitmap Glyph;
+      HBITMAP Mark = (Info.fState & MFS_CHECKED) ? Info.hbmpChecked : Info.hbmpUnchecked;
+      if (CopyMenuBitmap(Mark, Glyph) || ((Info.fType & MFT_BITMAP) && CopyMenuBitmap(Info.hbmpItem, Glyph)))
+        Entry->SetGlyph(&Glyph);
+    } else {
       TBitmap Glyph;
       try {
         Glyph.LoadFromResourceName(nullptr, Pictures[Picture - 8]);

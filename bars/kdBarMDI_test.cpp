@@ -293,10 +293,45 @@ TEST_F(SystemMenuItemTest, AMenuOfTheWindowSystemBecomesButtonsAndSubItems) {
   AppendMenu(Sub, MF_STRING, SC_MINIMIZE, "Mi&nimize");
   AppendMenu(Menu, MF_POPUP, reinterpret_cast<UINT_PTR>(Sub), "&Window");
   AppendMenu(Menu, MF_STRING | MF_GRAYED, 102, "&Print");
+  // Pictures: a check mark for the checked entry, a bitmap entry.
+  auto Solid = [](int W, COLORREF C) {
+    HDC Screen = GetDC(nullptr);
+    HBITMAP B = CreateCompatibleBitmap(Screen, W, W);
+    HDC DC = CreateCompatibleDC(Screen);
+    HGDIOBJ Old = SelectObject(DC, B);
+    HBRUSH Brush = CreateSolidBrush(C);
+    const RECT R{0, 0, W, W};
+    FillRect(DC, &R, Brush);
+    DeleteObject(Brush);
+    SelectObject(DC, Old);
+    DeleteDC(DC);
+    ReleaseDC(nullptr, Screen);
+    return B;
+  };
+  HBITMAP Checked = Solid(5, RGB(200, 0, 0)), Unchecked = Solid(5, RGB(0, 0, 200)), Picture = Solid(7, RGB(0, 160, 0));
+  SetMenuItemBitmaps(Menu, 101, MF_BYCOMMAND, Unchecked, Checked);
+  AppendMenu(Menu, MF_BITMAP, 103, reinterpret_cast<LPCSTR>(Picture));
   auto Links = std::make_unique<TkdBarItemLinks>(FrameManager, Frame.get());
   FillFromMenu(Icon, Links.get(), Menu);
   DestroyMenu(Menu);
-  ASSERT_EQ(Links->GetCount(), 3);
+  for (HBITMAP B : {Checked, Unchecked, Picture}) DeleteObject(B);
+  ASSERT_EQ(Links->GetCount(), 4);
+  struct GlyphRow {
+    const char* Name;
+    int Index, Size;
+    COLORREF Color;
+  };
+  for (const GlyphRow& G : {GlyphRow{"checked entry: its checked mark", 0, 5, RGB(200, 0, 0)},
+                            GlyphRow{"bitmap entry: its picture", 3, 7, RGB(0, 160, 0)}}) {
+    SCOPED_TRACE(G.Name);
+    TBitmap* Glyph = Links->GetItem(G.Index)->GetItem()->GetGlyph();
+    ASSERT_NE(Glyph, nullptr);
+    ASSERT_EQ(Glyph->GetWidth(), G.Size);
+    EXPECT_EQ(ColorToRGB(Glyph->GetCanvas()->GetPixel(2, 2)), G.Color) << "a copy the menu's bitmap no longer backs";
+  }
+  EXPECT_TRUE(Links->GetItem(2)->GetItem()->GetGlyph() == nullptr ||
+              Links->GetItem(2)->GetItem()->GetGlyph()->GetEmpty())
+      << "an entry without pictures";
   auto* Wrap = dynamic_cast<TkdBarButton*>(Links->GetItem(0)->GetItem());
   ASSERT_NE(Wrap, nullptr);
   EXPECT_EQ(Wrap->GetCaption(), "&Word wrap");
