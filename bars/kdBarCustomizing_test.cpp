@@ -511,12 +511,7 @@ TEST_F(CustomizingTest, ARightClickOnADockedBarOrADockOpensTheToolbarsPopupThere
   Pump();
   auto* Popup = dynamic_cast<TkdBarToolbarsPopup*>(TCustomkdBarControl::ActiveBarControl());
   ASSERT_NE(Popup, nullptr);
-  const RECT E = Popup->Entries()->GetItem(1)->ItemRect;
-  POINT Q{(E.left + E.right) / 2, (E.top + E.bottom) / 2};
-  ClientToScreen(Popup->GetHandle(), &Q);
-  pt::MouseMove(Q.x, Q.y);
-  pt::MouseClick(Q.x, Q.y);
-  Pump();
+  klv::bars::testutil::ClickLink(Popup, Popup->Entries()->GetItem(1));
   EXPECT_FALSE(B->GetVisible());
   EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
   EXPECT_EQ(TempItemCount(), 3) << "kept until the next popup";

@@ -271,12 +271,7 @@ TEST_F(SystemMenuItemTest, ClickingTheIconOpensTheSystemMenuAsABarMenuAndAnEntry
   EXPECT_TRUE(IsWindowVisible(Menu->GetHandle()));
   ASSERT_EQ(Icon->ItemLinks()->GetCount(), 7) << "filled from the child's system menu as it opened";
   EXPECT_EQ(Icon->ItemLinks()->GetItem(0)->GetItem()->GetCaption(), "&Restore");
-  const RECT E = Icon->ItemLinks()->GetItem(0)->ItemRect;
-  POINT P{(E.left + E.right) / 2, (E.top + E.bottom) / 2};
-  ClientToScreen(Menu->GetHandle(), &P);
-  pt::MouseMove(P.x, P.y);
-  pt::MouseClick(P.x, P.y);
-  Pump();
+  klv::bars::testutil::ClickLink(Menu, Icon->ItemLinks()->GetItem(0));
   EXPECT_EQ(Doc->GetWindowState(), wsNormal) << "restore went to the child";
   EXPECT_EQ(Icon->ItemLinks()->GetBarControl(), nullptr);
 }
