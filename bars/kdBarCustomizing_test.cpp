@@ -275,6 +275,53 @@ TEST_F(CustomizingTest, ACommandDraggedOverASubItemOpensItsMenuAndDropsIntoItAtT
   EXPECT_EQ(Names(A), "Cut Copy");
 }
 
+TEST_F(CustomizingTest, ACommandDraggedOutOfAMenuOntoAnotherMenuMovesThereWhileItsOwnMenuCloses) {
+  TkdBar* Main = Bar("Main");
+  auto Sub = [&](const char* Caption, std::initializer_list<const char*> Entries) {
+    auto* S = new TkdBarSubItem(Form.get());
+    S->SetCaption(Caption);
+    for (const char* E : Entries) S->ItemLinks()->Add()->SetItem(Named(E));
+    Link(Main, S);
+    return S;
+  };
+  TkdBarSubItem* File = Sub("&File", {"New", "Close"});
+  TkdBarSubItem* Edit = Sub("&Edit", {"Undo"});
+  Main->SetDockingStyle(dsTop);
+  Main->SetVisible(true);
+  Pump();
+  auto MenuOf = [](TkdBarSubItem* S) { return dynamic_cast<TkdBarSubMenuControl*>(S->ItemLinks()->GetBarControl()); };
+  const POINT OnFile = At(Main, "&File");
+  pt::MouseClick(OnFile.x, OnFile.y);
+  Pump();
+  ASSERT_NE(MenuOf(File), nullptr);
+  TkdBarItemLink* New = File->ItemLinks()->GetItem(0);
+  bool FileClosed = false, EditOpen = false;
+  auto Undo = [&] {
+    const RECT R = MenuOf(Edit)->GetItemScreenRect(Edit->ItemLinks()->GetItem(0)->GetControl());
+    return POINT{(R.left + R.right) / 2, R.top + (R.bottom - R.top) / 4};
+  };
+  Script::Run([&] { Manager->DragItem(New->GetItem(), New); }, {MoveTo(At(Main, "&Edit")),
+                                                                [&] {
+                                                                  FileClosed = MenuOf(File) == nullptr;
+                                                                  EditOpen = MenuOf(Edit) != nullptr;
+                                                                  if (EditOpen) pt::MouseMove(Undo().x, Undo().y);
+                                                                },
+                                                                [&] {
+                                                                  if (MenuOf(Edit)) pt::MouseUp(Undo().x, Undo().y);
+                                                                }});
+  Pump();
+  EXPECT_TRUE(FileClosed) << "leaving File for Edit closes File's menu";
+  EXPECT_TRUE(EditOpen);
+  auto Entries = [](TkdBarSubItem* S) {
+    std::string Out;
+    for (int32_t I = 0; I < S->ItemLinks()->GetCount(); ++I)
+      Out += std::string(I ? " " : "") + S->ItemLinks()->GetItem(I)->GetItem()->GetCaption();
+    return Out;
+  };
+  EXPECT_EQ(Entries(Edit), "New Undo");
+  EXPECT_EQ(Entries(File), "Close");
+}
+
 TEST_F(CustomizingTest, ASubItemDraggedOverTheBarsStaysClosed) {
   TkdBar* Main = Bar("Main");
   auto* File = new TkdBarSubItem(Form.get());
