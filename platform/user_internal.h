@@ -112,13 +112,15 @@ struct Window {
   std::unique_ptr<Surface> surface;
   Region dirty;  // window coordinates, still to be presented
   bool nativeCreated = false;
-  bool messageOnly = false;                        // made with HWND_MESSAGE: messages only, never on a display
-  bool placeByManager = false;                     // created at CW_USEDEFAULT: a window manager may place it
-  bool hiddenWithOwner = false;                    // hidden because its owner was minimized
-  POINT minTrack{0, 0}, maxTrack{0, 0};            // sizeable: WM_GETMINMAXINFO's limits at creation
-  HICON bigIcon = nullptr, smallIcon = nullptr;    // WM_SETICON (null: the class's)
-  MenuWindowKind menuKind = MenuWindowKind::None;  // SetMenuWindowKind: what kind of menu it shows
-  bool perPixelAlpha = false;                      // the surface holds UpdateLayeredWindow's premultiplied alpha
+  bool messageOnly = false;                      // made with HWND_MESSAGE: messages only, never on a display
+  bool placeByManager = false;                   // created at CW_USEDEFAULT: a window manager may place it
+  bool hiddenWithOwner = false;                  // hidden because its owner was minimized
+  POINT minTrack{0, 0}, maxTrack{0, 0};          // sizeable: WM_GETMINMAXINFO's limits at creation
+  HICON bigIcon = nullptr, smallIcon = nullptr;  // WM_SETICON (null: the class's)
+  // SetMenuWindowKind: what kind of menu it shows.
+  MenuWindowKind menuKind = MenuWindowKind::None;
+  // The surface holds UpdateLayeredWindow's premultiplied alpha.
+  bool perPixelAlpha = false;
 
   bool destroying = false;  // DestroyWindow started
   bool destroyed = false;   // WM_NCDESTROY sent; the handle is gone

@@ -87,26 +87,28 @@ struct NativeMonitor {
 };
 
 struct NativeWindowInfo {
-  HWND hwnd = nullptr;                             // the top-level window this native window shows
-  RECT rect{0, 0, 0, 0};                           // screen rectangle of the whole window
-  bool popup = false;                              // WS_POPUP without caption: no window-manager involvement
-                                                   // (override-redirect on X), e.g. menus, hints, drop-downs
-  bool tooltip = false;                            // a popup that takes no input at all (WS_DISABLED): a hint
-  MenuWindowKind menuKind = MenuWindowKind::None;  // a popup's kind of menu, as its program said
-  bool layered = false;                            // WS_EX_LAYERED at creation: its pixels may carry their own
-                                                   // alpha (UpdateLayeredWindow), blended where a compositing
-                                                   // manager runs
-  bool floatingTool = false;                       // WS_POPUP + WS_THICKFRAME without caption (a floating toolbar):
-                                                   // managed but undecorated, a utility window of its owner that
-                                                   // the program places and sizes and that never takes the focus
-  bool topmost = false;                            // WS_EX_TOPMOST
-  bool toolWindow = false;                         // WS_EX_TOOLWINDOW: no task-bar entry
-  bool noActivate = false;                         // WS_EX_NOACTIVATE: must not take the keyboard focus
-  HWND owner = nullptr;                            // owner top-level window (transient-for), or null
-  bool placeByManager = false;                     // the program chose no position: the window manager may
-  SIZE minSize{0, 0};                              // sizeable windows: the limits of the whole window's size
-  SIZE maxSize{0, 0};                              // (0: none), kept to by a window manager's own sizing
-  std::string title;                               // UTF-8
+  HWND hwnd = nullptr;          // the top-level window this native window shows
+  RECT rect{0, 0, 0, 0};        // screen rectangle of the whole window
+  bool popup = false;           // WS_POPUP without caption: no window-manager involvement
+                                // (override-redirect on X), e.g. menus, hints, drop-downs
+  bool tooltip = false;         // a popup that takes no input at all (WS_DISABLED): a hint
+  bool floatingTool = false;    // WS_POPUP + WS_THICKFRAME without caption (a floating toolbar):
+                                // managed but undecorated, a utility window of its owner that
+                                // the program places and sizes and that never takes the focus
+  bool topmost = false;         // WS_EX_TOPMOST
+  bool toolWindow = false;      // WS_EX_TOOLWINDOW: no task-bar entry
+  bool noActivate = false;      // WS_EX_NOACTIVATE: must not take the keyboard focus
+  HWND owner = nullptr;         // owner top-level window (transient-for), or null
+  bool placeByManager = false;  // the program chose no position: the window manager may
+  SIZE minSize{0, 0};           // sizeable windows: the limits of the whole window's size
+  SIZE maxSize{0, 0};           // (0: none), kept to by a window manager's own sizing
+  std::string title;            // UTF-8
+
+  // A popup's kind of menu, as its program said (SetMenuWindowKind).
+  MenuWindowKind menuKind = MenuWindowKind::None;
+  // WS_EX_LAYERED at creation: its pixels may carry their own alpha (UpdateLayeredWindow),
+  // blended where a compositing manager runs.
+  bool layered = false;
 };
 
 class Backend {
