@@ -11,7 +11,7 @@
 namespace klv::platform {
 
 enum class MenuWindowKind : uint8_t {
-  None,      // not said: the window's styles decide
+  Default,   // not said: the window's styles decide
   DropDown,  // dropped from a menu bar or a drop-down button
   Popup,     // a context (popup) menu or a sub-menu of one
 };

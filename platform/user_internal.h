@@ -118,7 +118,7 @@ struct Window {
   POINT minTrack{0, 0}, maxTrack{0, 0};          // sizeable: WM_GETMINMAXINFO's limits at creation
   HICON bigIcon = nullptr, smallIcon = nullptr;  // WM_SETICON (null: the class's)
   // SetMenuWindowKind: what kind of menu it shows.
-  MenuWindowKind menuKind = MenuWindowKind::None;
+  MenuWindowKind menuKind = MenuWindowKind::Default;
   // The surface holds UpdateLayeredWindow's premultiplied alpha.
   bool perPixelAlpha = false;
 

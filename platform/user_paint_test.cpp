@@ -587,13 +587,13 @@ TEST_F(PaintTest, MenuKindsReachTheNativeWindow) {
   } cases[] = {
       {"drop-down menu", WS_POPUP, MenuWindowKind::DropDown, false},
       {"popup menu", WS_POPUP, MenuWindowKind::Popup, false},
-      {"popup not said", WS_POPUP, MenuWindowKind::None, false},
-      {"hint", WS_POPUP | WS_DISABLED, MenuWindowKind::None, true},
+      {"popup not said", WS_POPUP, MenuWindowKind::Default, false},
+      {"hint", WS_POPUP | WS_DISABLED, MenuWindowKind::Default, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HWND h = Top(c.style, RECT{10, 10, 60, 40}, "KlvTestWnd", WS_EX_TOOLWINDOW);
-    EXPECT_EQ(klv::platform::GetMenuWindowKind(h), MenuWindowKind::None);
+    EXPECT_EQ(klv::platform::GetMenuWindowKind(h), MenuWindowKind::Default);
     ASSERT_TRUE(klv::platform::SetMenuWindowKind(h, c.kind));
     EXPECT_EQ(klv::platform::GetMenuWindowKind(h), c.kind);
     ShowWindow(h, SW_SHOWNA);

@@ -1781,7 +1781,7 @@ bool SetMenuWindowKind(HWND hwnd, MenuWindowKind kind) {
 
 MenuWindowKind GetMenuWindowKind(HWND hwnd) {
   const user::Window* w = user::FromHandle(hwnd);
-  return w ? w->menuKind : MenuWindowKind::None;
+  return w ? w->menuKind : MenuWindowKind::Default;
 }
 
 }  // namespace klv::platform

@@ -105,7 +105,7 @@ struct NativeWindowInfo {
   std::string title;            // UTF-8
 
   // A popup's kind of menu, as its program said (SetMenuWindowKind).
-  MenuWindowKind menuKind = MenuWindowKind::None;
+  MenuWindowKind menuKind = MenuWindowKind::Default;
   // WS_EX_LAYERED at creation: its pixels may carry their own alpha (UpdateLayeredWindow),
   // blended where a compositing manager runs.
   bool layered = false;

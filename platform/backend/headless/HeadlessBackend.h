@@ -18,7 +18,7 @@ struct NativeWindowState {
   bool popup = false;
   bool floatingTool = false;
   bool tooltip = false;
-  MenuWindowKind menuKind = MenuWindowKind::None;  // as the window's program said
+  MenuWindowKind menuKind = MenuWindowKind::Default;  // as the window's program said
   // Made layered while a compositing manager ran: the X backend gives such a window a
   // visual with alpha, so what it presents may be translucent.
   bool translucent = false;
