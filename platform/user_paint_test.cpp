@@ -20,6 +20,34 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 
+// A 32-bit top-down DIB section selected into a memory DC: the image UpdateLayeredWindow
+// takes, its pixels premultiplied 0xAARRGGBB.
+struct Dib32 {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t* bits = nullptr;
+  Dib32(int width, int height) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* p = nullptr;
+    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<uint32_t*>(p);
+    old = SelectObject(dc, bitmap);
+  }
+  ~Dib32() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  Dib32(const Dib32&) = delete;
+  Dib32& operator=(const Dib32&) = delete;
+};
+
 class PaintTest : public UserTest {
  protected:
   // Windows whose WM_PAINT fills far more than their client area with one colour.
@@ -533,30 +561,20 @@ TEST_F(PaintTest, LayeredWindowsTakeTheirImage) {
 
 TEST_F(PaintTest, PerPixelAlphaStaysWithTheLayeredWindowAndOpacityGoesToTheCompositor) {
   HWND h = Top(WS_POPUP, RECT{0, 0, 8, 4}, "KlvTestWnd", WS_EX_LAYERED | WS_EX_TOOLWINDOW);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 8;
-  bi.bmiHeader.biHeight = -4;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC mem = CreateCompatibleDC(nullptr);
-  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(bits, nullptr);
-  // A shadow strip: black, alpha falling row by row.
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 8; ++x) static_cast<uint32_t*>(bits)[y * 8 + x] = uint32_t(60 - 15 * y) << 24;
-  HGDIOBJ old = SelectObject(mem, dib);
-  POINT dst{50, 50}, src{0, 0};
-  SIZE size{8, 4};
-  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, mem, &src, 0, &blend, ULW_ALPHA));
+  {
+    Dib32 image(8, 4);
+    ASSERT_NE(image.bits, nullptr);
+    // A shadow strip: black, alpha falling row by row.
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) image.bits[y * 8 + x] = uint32_t(60 - 15 * y) << 24;
+    POINT dst{50, 50}, src{0, 0};
+    SIZE size{8, 4};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, image.dc, &src, 0, &blend, ULW_ALPHA));
+  }
   EXPECT_EQ(kt::WindowAlpha(h, 3, 0), 60);
   EXPECT_EQ(kt::WindowAlpha(h, 3, 3), 15);
   EXPECT_EQ(kt::WindowPixel(h, 3, 3), 0u);
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
 
   BOOL composed = TRUE;
   kt::SetCompositing(false);
@@ -635,27 +653,17 @@ TEST_F(PaintTest, LayeredWindowsKeepPremultipliedAlphaForTheCompositor) {
     SCOPED_TRACE(c.name);
     kt::SetCompositing(c.compositing);
     HWND h = Top(WS_POPUP, RECT{0, 0, 2, 1}, "KlvTestWnd", WS_EX_LAYERED | WS_EX_TOOLWINDOW);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 2;
-    bi.bmiHeader.biHeight = -1;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC mem = CreateCompatibleDC(nullptr);
-    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bits, nullptr);
-    // Opaque white, and a quarter-covering red, premultiplied (0x40 of 0xFF).
-    static_cast<uint32_t*>(bits)[0] = 0xFFFFFFFFu;
-    static_cast<uint32_t*>(bits)[1] = 0x40400000u;
-    HGDIOBJ old = SelectObject(mem, dib);
-    POINT dst{30, 30}, src{0, 0};
-    SIZE size{2, 1};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, c.alphaFormat};
-    ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, mem, &src, 0, &blend, ULW_ALPHA));
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
+    {
+      Dib32 image(2, 1);
+      ASSERT_NE(image.bits, nullptr);
+      // Opaque white, and a quarter-covering red, premultiplied (0x40 of 0xFF).
+      image.bits[0] = 0xFFFFFFFFu;
+      image.bits[1] = 0x40400000u;
+      POINT dst{30, 30}, src{0, 0};
+      SIZE size{2, 1};
+      BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, c.alphaFormat};
+      ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, image.dc, &src, 0, &blend, ULW_ALPHA));
+    }
     hl::NativeWindowState st;
     ASSERT_TRUE(hl::NativeWindow(h, &st));
     EXPECT_EQ(st.translucent, c.translucent);
