@@ -7,6 +7,7 @@
 #include "platform/Surface.h"
 #include "platform/WindowKind.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/gdi_test_util.h"
 #include "platform/user_test_util.h"
 #include "platform/win32_com.h"
 
@@ -20,32 +21,11 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 
-// A 32-bit top-down DIB section selected into a memory DC: the image UpdateLayeredWindow
-// takes, its pixels premultiplied 0xAARRGGBB.
-struct Dib32 {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  uint32_t* bits = nullptr;
-  Dib32(int width, int height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<uint32_t*>(p);
-    old = SelectObject(dc, bitmap);
-  }
-  ~Dib32() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  Dib32(const Dib32&) = delete;
-  Dib32& operator=(const Dib32&) = delete;
+// A 32-bit DIB section in a memory DC: the image UpdateLayeredWindow takes; Bits are its
+// pixels, premultiplied 0xAARRGGBB.
+struct Dib32 : klv::platform::testing::Canvas {
+  Dib32(int width, int height) : Canvas(width, height), bits(klv::platform::SurfaceOfBitmap(bitmap())->Row(0)) {}
+  uint32_t* bits;
 };
 
 class PaintTest : public UserTest {
@@ -570,7 +550,7 @@ TEST_F(PaintTest, PerPixelAlphaStaysWithTheLayeredWindowAndOpacityGoesToTheCompo
     POINT dst{50, 50}, src{0, 0};
     SIZE size{8, 4};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, image.dc, &src, 0, &blend, ULW_ALPHA));
+    ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, image.dc(), &src, 0, &blend, ULW_ALPHA));
   }
   EXPECT_EQ(kt::WindowAlpha(h, 3, 0), 60);
   EXPECT_EQ(kt::WindowAlpha(h, 3, 3), 15);
@@ -662,7 +642,7 @@ TEST_F(PaintTest, LayeredWindowsKeepPremultipliedAlphaForTheCompositor) {
       POINT dst{30, 30}, src{0, 0};
       SIZE size{2, 1};
       BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, c.alphaFormat};
-      ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, image.dc, &src, 0, &blend, ULW_ALPHA));
+      ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, image.dc(), &src, 0, &blend, ULW_ALPHA));
     }
     hl::NativeWindowState st;
     ASSERT_TRUE(hl::NativeWindow(h, &st));
