@@ -5,7 +5,7 @@
 #
 #   scripts/e2e-bars-shadow.sh path/to/program
 #
-# The View menu opened from the menu bar is typed a drop-down menu, the editor's context
+# In the Office11 style, the View menu opened from the menu bar is typed a drop-down menu, the editor's context
 # menu (Shift+F10) a popup menu. Without a compositor a menu's shadow is 2 pixels of the
 # button-shadow colour; once xcompmgr runs it is 4 pixels on windows with alpha, and the
 # screen under it is the background darkened: a blend, neither black (alpha lost) nor the
@@ -19,7 +19,7 @@ E2E_HERE=$(cd "$(dirname "$0")" && pwd)
 E2E_NAME=e2e-bars-shadow
 # shellcheck source=e2e-lib.sh
 . "$E2E_HERE/e2e-lib.sh"
-e2e_init Xvfb xdotool xprop xwininfo xwd python3 openbox xcompmgr
+e2e_init Xvfb xdotool xprop xwininfo python3 openbox xcompmgr
 
 BTNSHADOW=808080
 
@@ -47,10 +47,14 @@ right_shadow() {
 }
 
 px() { python3 "$E2E_HERE/xwd-pixels.py" pixel "$WORK/screen.xwd" "$1" "$2" | tr a-f A-F; }
-grab() { X xwd -root -silent >"$WORK/screen.xwd" 2>/dev/null; }
+# The screen as shown: Xvfb's frame buffer. (xwd -root will not do: under a compositing
+# manager the server paints each window's own pixels into what it reads back, opaque.)
+grab() { cp "$WORK/fb/Xvfb_screen0" "$WORK/screen.xwd" 2>/dev/null; }
 # True when every channel of $1 (RRGGBB) is below that of $2.
 darker() { python3 -c 'import sys; a, b = (bytes.fromhex(s) for s in sys.argv[1:3]); sys.exit(0 if all(x < y for x, y in zip(a, b)) else 1)' "$1" "$2"; }
 
+mkdir -p "$WORK/fb"
+E2E_XVFB_ARGS="-fbdir $WORK/fb"
 start_display
 [ "$HAVE_WM" = 1 ] || die "the menu checks need the window manager"
 # An empty document: the editor behind the menus' shadows is of one colour.
@@ -59,6 +63,12 @@ start_app "$WORK/out" "$WORK/err" "$WORK/doc.txt"
 WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no visible Kelvora window"
 focus "$WID"
+# Menus have shadows in the Office11 style: View > Style > Office11 (the "bars" report's
+# style=4).
+bars() { grep '^bars ' "$WORK/out" | tail -n 1; }
+X xdotool key alt+v
+X xdotool key Down Down Down Right Down Down Down Down Return
+wait_for 'bars | grep -q " style=4"' 50 || die "View > Style > Office11: $(bars)"
 
 # Opens the View menu by its access key; sets MENU ("id left top width height depth type").
 open_view() {
