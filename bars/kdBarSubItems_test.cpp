@@ -13,6 +13,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuOwner.h"
 #include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarPopupMenu.h"
@@ -315,10 +316,15 @@ TEST_F(SubItemTest, AContainerShowsItsLinksInPlaceOfItself) {
 }
 
 // What a menu window tells the desktop it is: its window's own record and its native
-// window's must agree.
+// window's must agree, and its shadow's parts are told the same.
 std::pair<klv::platform::MenuWindowKind, klv::platform::MenuWindowKind> KindOf(TkdBarSubMenuControl* M) {
   if (!M || !M->HandleAllocated()) return {};
-  return {klv::platform::GetMenuWindowKind(M->GetHandle()), pt::NativeMenuKind(M->GetHandle())};
+  const auto Kind = klv::platform::GetMenuWindowKind(M->GetHandle());
+  TkdBarShadow* Shadow = M->Shadow();
+  if (!Shadow || Shadow->PartCount() == 0) ADD_FAILURE() << "the menu has no shadow";
+  for (int32_t I = 0; Shadow && I < Shadow->PartCount(); ++I)
+    if (pt::NativeMenuKind(Shadow->PartHandle(I)) != Kind) ADD_FAILURE() << "shadow part " << I << " told otherwise";
+  return {Kind, pt::NativeMenuKind(M->GetHandle())};
 }
 
 // Opens the sub-menu of an open menu's entry More by the keys: down to it (a menu opened by
@@ -338,6 +344,7 @@ TkdBarSubMenuControl* OpenByKeys(TkdBarSubMenuControl* M, TkdBarSubItem* More) {
 TEST_F(SubItemTest, MenusFromBarsAreDropDownMenusToTheDesktopAndPopupMenusStayPopupMenus) {
   using klv::platform::MenuWindowKind;
   std::vector<std::pair<std::string, std::pair<MenuWindowKind, MenuWindowKind>>> Got;
+  Manager->SetStyle(bmsOffice11);  // menus with shadows
   // The main menu bar's File menu and its Recent sub-menu.
   MainMenu();
   MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(0)->GetControl());
