@@ -326,14 +326,45 @@ Atom X11Backend::PopupType(bool tooltip, MenuWindowKind kind) const {
   return kind == MenuWindowKind::DropDown ? a_.typeDropdownMenu : a_.typePopupMenu;
 }
 
+namespace {
+// The 32-bit true-colour visual whose top byte the Render extension takes for alpha (what a
+// compositing manager blends by); the first 32-bit one when libXrender is not there to ask.
+Visual* FindArgbVisual(Display* dpy, int screen) {
+  struct DirectFormat {
+    short red, redMask, green, greenMask, blue, blueMask, alpha, alphaMask;
+  };
+  struct PictFormat {
+    unsigned long id;
+    int type;  // 1: direct
+    int depth;
+    DirectFormat direct;
+    unsigned long colormap;
+  };
+  using FindFormat = PictFormat* (*)(Display*, const Visual*);
+  static void* lib = dlopen("libXrender.so.1", RTLD_NOW | RTLD_LOCAL);
+  static auto find = lib ? reinterpret_cast<FindFormat>(dlsym(lib, "XRenderFindVisualFormat")) : nullptr;
+  XVisualInfo want{};
+  want.screen = screen;
+  want.depth = 32;
+  want.c_class = TrueColor;
+  int count = 0;
+  XVisualInfo* list = XGetVisualInfo(dpy, VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &count);
+  Visual* found = nullptr;
+  for (int i = 0; list && i < count && !found; ++i) {
+    if (list[i].red_mask != 0xFF0000 || list[i].green_mask != 0xFF00 || list[i].blue_mask != 0xFF) continue;
+    const PictFormat* f = find ? find(dpy, list[i].visual) : nullptr;
+    if (!find || (f && f->type == 1 && f->direct.alphaMask)) found = list[i].visual;
+  }
+  if (list) XFree(list);
+  return found;
+}
+}  // namespace
+
 bool X11Backend::EnsureArgb() {
   std::lock_guard<std::mutex> lock(mu_);
   if (argbGc_) return true;
-  XVisualInfo vi{};
-  if (!XMatchVisualInfo(dpy_, screen_, 32, TrueColor, &vi) || vi.red_mask != 0xFF0000 || vi.green_mask != 0xFF00 ||
-      vi.blue_mask != 0xFF)
-    return false;
-  argbVisual_ = vi.visual;
+  argbVisual_ = FindArgbVisual(dpy_, screen_);
+  if (!argbVisual_) return false;
   argbColormap_ = XCreateColormap(dpy_, root_, argbVisual_, AllocNone);
   // A GC serves drawables of its own depth only: made on a scrap pixmap of 32 bits.
   Pixmap scrap = XCreatePixmap(dpy_, root_, 1, 1, 32);
