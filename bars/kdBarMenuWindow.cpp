@@ -18,6 +18,7 @@
 #include "classlib/Resources.h"
 #include "platform/Keyboard.h"
 #include "platform/ModalLoop.h"
+#include "platform/WindowKind.h"
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TkdBarSubMenuControl)
@@ -117,6 +118,10 @@ void TkdBarSubMenuControl::CreateWnd() {
   if (!FReopening && !FParentBarControl && !DropDownOwner) gShowAllMenuItems = IsCustomizing();
   if (!FNonRecentBrush) FNonRecentBrush = CreateSolidBrush(NonRecentColor());
   TCustomkdBarControl::CreateWnd();
+  // The desktop tells a menu dropped from a bar (menu bar, drop-down button) from a
+  // context menu and its sub-menus: shadows and fades of a compositor differ.
+  klv::platform::SetMenuWindowKind(GetHandle(), RootToolbarControl() ? klv::platform::MenuWindowKind::DropDown
+                                                                     : klv::platform::MenuWindowKind::Popup);
   RequestedLeft = GetLeft();
   RequestedTop = GetTop();
   SetActive(true);

@@ -7,16 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarHints.h"
+#include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuOwner.h"
 #include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarPainter.h"
+#include "bars/kdBarPopupMenu.h"
 #include "platform/Keyboard.h"
+#include "platform/WindowKind.h"
 #include "platform/user_testing.h"
 
 namespace pt = klv::platform::test;
@@ -509,6 +514,95 @@ TEST_F(SubItemTest, AContainerShowsItsLinksInPlaceOfItself) {
   EXPECT_EQ(L->GetItem(2)->GetOriginalLink(), L->GetItem(1));
   KeyTo(M, VK_ESCAPE);
   EXPECT_EQ(L->GetCount(), 3);
+}
+
+// What a menu window tells the desktop it is: its window's own record and its native
+// window's must agree, and its shadow's parts are told the same.
+std::pair<klv::platform::MenuWindowKind, klv::platform::MenuWindowKind> KindOf(TkdBarSubMenuControl* M) {
+  if (!M || !M->HandleAllocated()) return {};
+  const auto Kind = klv::platform::GetMenuWindowKind(M->GetHandle());
+  TkdBarShadow* Shadow = M->Shadow();
+  if (!Shadow || Shadow->PartCount() == 0) ADD_FAILURE() << "the menu has no shadow";
+  for (int32_t I = 0; Shadow && I < Shadow->PartCount(); ++I)
+    if (pt::NativeMenuKind(Shadow->PartHandle(I)) != Kind) ADD_FAILURE() << "shadow part " << I << " told otherwise";
+  return {Kind, pt::NativeMenuKind(M->GetHandle())};
+}
+
+// Opens the sub-menu of an open menu's entry More by the keys: down to it (a menu opened by
+// the keys starts on its first entry, a popup menu on none), then right.
+TkdBarSubMenuControl* OpenByKeys(TkdBarSubMenuControl* M, TkdBarSubItem* More) {
+  for (int I = 0; I < 4; ++I) {
+    TkdBarItemControl* At = M->GetSelectedControl();
+    if (At && At->ItemLink()->GetItem() == More) break;
+    SendMessage(M->GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    pt::PumpMessages();
+  }
+  SendMessage(M->GetHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+  pt::PumpMessages();
+  return dynamic_cast<TkdBarSubMenuControl*>(More->ItemLinks()->GetBarControl());
+}
+
+TEST_F(SubItemTest, MenusFromBarsAreDropDownMenusToTheDesktopAndPopupMenusStayPopupMenus) {
+  using klv::platform::MenuWindowKind;
+  std::vector<std::pair<std::string, std::pair<MenuWindowKind, MenuWindowKind>>> Got;
+  Manager->SetStyle(bmsOffice11);  // menus with shadows
+  // The main menu bar's File menu and its Recent sub-menu.
+  MainMenu();
+  MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(0)->GetControl());
+  KeyTo(MenuBar(), VK_DOWN);
+  TkdBarSubMenuControl* M = Open(File);
+  ASSERT_NE(M, nullptr);
+  Got.push_back({"menu bar's menu", KindOf(M)});
+  Got.push_back({"its sub-menu", KindOf(OpenByKeys(M, Recent))});
+  M->CloseAll();
+  pt::PumpMessages();
+  ASSERT_EQ(Open(File), nullptr);
+
+  // A toolbar's drop-down button, then the same menu as a popup menu.
+  auto* Popup = new TkdBarPopupMenu(Form.get());
+  Cmd(Popup->ItemLinks(), "Command");
+  TkdBarSubItem* More = Sub("More");
+  Cmd(More->ItemLinks(), "Deeper");
+  Popup->ItemLinks()->Add()->SetItem(More);
+  TkdBar* Tools = Bar("Tools");
+  auto* Drop = Button("Paste special");
+  Drop->SetButtonStyle(bsDropDown);
+  Drop->SetDropDownMenu(Popup);
+  Link(Tools, Drop);
+  Tools->SetDockingStyle(dsTop);
+  Tools->SetVisible(true);
+  pt::PumpMessages();
+  Tools->GetControl()->EnterKeyboardMode(Tools->ItemLinks()->GetItem(0)->GetControl());
+  KeyTo(Tools->GetControl(), VK_DOWN);
+  M = Popup->GetSubMenuControl();
+  ASSERT_NE(M, nullptr);
+  Got.push_back({"drop-down button's menu", KindOf(M)});
+  M->CloseAll();
+  pt::PumpMessages();
+  ASSERT_EQ(Popup->GetSubMenuControl(), nullptr);
+  // A popup menu runs its own loop: looked at from inside it, on a timer (which needs the
+  // clock running).
+  pt::FreezeClock(false);
+  klv::bars::testutil::LoopScript::Run([&] { Popup->PopupAt(200, 200); }, {[&] {
+                                         TkdBarSubMenuControl* P = Popup->GetSubMenuControl();
+                                         if (!P) return;
+                                         Got.push_back({"popup menu", KindOf(P)});
+                                         Got.push_back({"popup's sub-menu", KindOf(OpenByKeys(P, More))});
+                                         P->CloseAll();
+                                       }});
+
+  const std::pair<const char*, MenuWindowKind> Want[] = {
+      {"menu bar's menu", MenuWindowKind::DropDown},         {"its sub-menu", MenuWindowKind::DropDown},
+      {"drop-down button's menu", MenuWindowKind::DropDown}, {"popup menu", MenuWindowKind::Popup},
+      {"popup's sub-menu", MenuWindowKind::Popup},
+  };
+  ASSERT_EQ(Got.size(), std::size(Want));
+  for (size_t I = 0; I < Got.size(); ++I) {
+    SCOPED_TRACE(Want[I].first);
+    EXPECT_EQ(Got[I].first, Want[I].first);
+    EXPECT_EQ(Got[I].second.first, Want[I].second) << "the window's own record";
+    EXPECT_EQ(Got[I].second.second, Want[I].second) << "what its native window was told";
+  }
 }
 
 }  // namespace
