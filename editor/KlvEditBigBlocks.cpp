@@ -62,16 +62,34 @@ void* TakeSpare(size_t Size) {
 
 }  // namespace
 
+namespace {
+
+// A new big block starts on a huge-page boundary, so that all of it but the tail after
+// its last whole huge page can be huge pages: a block that starts a few bytes past a
+// boundary (as malloc puts its header) has its first 2 MB in small pages too, 512 faults
+// where a virtual machine's page tables make each of them dear. The tail stays in small
+// pages, so that no page past the block's end is ever resident.
+void* NewBig(size_t Size) {
+  void* P = nullptr;
+  if (posix_memalign(&P, kHuge, Size) != 0) return nullptr;
+  AdviseHuge(P, Size);
+  return P;
+}
+
+}  // namespace
+
 // A big block for which no kept block fits: the kept ones are given back first, so that
 // they never stay resident beside new blocks (a pattern of reuse broke off).
 void* AllocBig(size_t Size) {
+  void* P = nullptr;
   if (Size >= kBigBlock) {
-    if (void* P = TakeSpare(Size)) return P;
+    if ((P = TakeSpare(Size)) != nullptr) return P;
     ReleaseSpareBlocks();
+    P = NewBig(Size);
+  } else {
+    P = std::malloc(Size == 0 ? 1 : Size);
   }
-  void* P = std::malloc(Size == 0 ? 1 : Size);
   if (P == nullptr) throw std::bad_alloc();
-  AdviseHuge(P, Size);
   return P;
 }
 
@@ -79,6 +97,7 @@ void* ReallocBig(void* P, size_t Size) {
   if (P == nullptr && Size >= kBigBlock) {
     if (void* Kept = TakeSpare(Size)) return Kept;
     ReleaseSpareBlocks();
+    return NewBig(Size);
   }
   void* R = std::realloc(P, Size == 0 ? 1 : Size);
   AdviseHuge(R, Size);
