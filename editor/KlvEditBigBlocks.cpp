@@ -1,10 +1,13 @@
 #include "editor/KlvEditBigBlocks.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <malloc.h>
@@ -31,14 +34,20 @@ void AdviseHuge(void* P, size_t Size) {
 #endif
 }
 
+using TClock = std::chrono::steady_clock;
+
 struct TSpare {
   void* P;
   size_t Size;
+  TClock::time_point Kept;
 };
 
 struct TSpares {
   std::mutex Lock;
-  std::vector<TSpare> Blocks;
+  std::condition_variable Wake;
+  std::vector<TSpare> Blocks;  // oldest first
+  std::chrono::milliseconds Idle{10000};
+  bool Reaping = false;  // the thread that gives idle blocks back runs
 };
 
 TSpares& Spares() {
@@ -60,9 +69,40 @@ void* TakeSpare(size_t Size) {
   return P;
 }
 
-}  // namespace
+// Gives back each kept block that nobody took within the idle time. Runs on a thread of
+// its own while any block is kept, and ends when none is; detached, since the state it
+// uses is never destroyed.
+void GiveBackIdleBlocks() {
+  TSpares& S = Spares();
+  std::unique_lock<std::mutex> G(S.Lock);
+  while (!S.Blocks.empty()) {
+    const TClock::time_point Due = S.Blocks.front().Kept + S.Idle;
+    if (TClock::now() < Due) {
+      S.Wake.wait_until(G, Due);  // also woken by a new idle time
+      continue;
+    }
+    std::vector<void*> Drop;
+    while (!S.Blocks.empty() && S.Blocks.front().Kept + S.Idle <= TClock::now()) {
+      Drop.push_back(S.Blocks.front().P);
+      S.Blocks.erase(S.Blocks.begin());
+    }
+    G.unlock();
+    for (void* P : Drop) std::free(P);
+    G.lock();
+  }
+  S.Reaping = false;
+}
 
-namespace {
+// With S.Lock held: a block was kept.
+void StartGivingBack(TSpares& S) {
+  if (S.Reaping) return;
+  try {
+    std::thread(GiveBackIdleBlocks).detach();
+    S.Reaping = true;
+  } catch (const std::system_error&) {
+    // No thread to be had: the blocks are given back by the next big request instead.
+  }
+}
 
 // A new big block starts on a huge-page boundary, so that all of it but the tail after
 // its last whole huge page can be huge pages: a block that starts a few bytes past a
@@ -119,12 +159,13 @@ void FreeBig(void* P) {
   void* Drop = nullptr;
   {
     std::lock_guard<std::mutex> G(S.Lock);
-    S.Blocks.push_back(TSpare{P, Size});
+    S.Blocks.push_back(TSpare{P, Size, TClock::now()});
     if (S.Blocks.size() > kMaxSpares) {
       // The oldest goes.
       Drop = S.Blocks.front().P;
       S.Blocks.erase(S.Blocks.begin());
     }
+    StartGivingBack(S);
   }
   std::free(Drop);
 }
@@ -145,6 +186,13 @@ void ReleaseSpareBlocks() {
     Blocks.swap(S.Blocks);
   }
   for (const TSpare& B : Blocks) std::free(B.P);
+}
+
+void SetSpareBlockIdleTime(std::chrono::milliseconds Idle) {
+  TSpares& S = Spares();
+  std::lock_guard<std::mutex> G(S.Lock);
+  S.Idle = Idle;
+  S.Wake.notify_all();
 }
 
 }  // namespace klv::editor

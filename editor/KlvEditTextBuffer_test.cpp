@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -1527,6 +1528,26 @@ TEST(KlvEditBigBlocks, AFreedBigBlockIsReused) {
   klv::editor::FreeBig(Bigger);
   klv::editor::ReleaseSpareBlocks();
   EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
+}
+
+// A kept block that nothing takes within the idle time is given back without any further
+// request; one taken before that is not.
+TEST(KlvEditBigBlocks, KeptBlocksNobodyTakesAreGivenBackAfterTheIdleTime) {
+  using namespace std::chrono_literals;
+  klv::editor::ReleaseSpareBlocks();
+  klv::editor::SetSpareBlockIdleTime(60s);
+  const size_t Size = klv::editor::kBigBlock;
+  void* P = klv::editor::AllocBig(Size);
+  klv::editor::FreeBig(P);
+  void* Again = klv::editor::AllocBig(Size);  // well within the idle time
+  EXPECT_EQ(Again, P);
+  klv::editor::FreeBig(Again);
+  klv::editor::SetSpareBlockIdleTime(20ms);
+  const auto Deadline = std::chrono::steady_clock::now() + 20s;
+  while (klv::editor::SpareBlockBytes() != 0 && std::chrono::steady_clock::now() < Deadline)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
+  klv::editor::SetSpareBlockIdleTime(10s);
 }
 
 // A block is detached only when the lines asked for are all its users, back to back from
