@@ -235,7 +235,9 @@ class TRecordSplitter {
       CR += static_cast<size_t>(__builtin_popcountll(M.CR));
     }
     const size_t Breaks = std::max(LF, CR);  // CR LF counts once
-    FFirstCap = Sample == 0 ? 64 : LoadCapacity(Breaks * (FN / Sample) + Breaks + 64);
+    // At most a record per 16 bytes of text: a head of short lines before long ones would
+    // otherwise ask for address space of many times the text's size, which may be refused.
+    FFirstCap = Sample == 0 ? 64 : std::min(LoadCapacity(Breaks * (FN / Sample) + Breaks + 64), FN / 16 + 64);
   }
   void Grow() {
     if (FLines >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) TooManyLines();
