@@ -144,6 +144,14 @@ void* ReallocBig(void* P, size_t Size) {
   return R;
 }
 
+void TrimBig(void* P, size_t Size, size_t Used) {
+  if (P == nullptr || Size < kBigBlock || Used >= Size) return;
+  const uintptr_t At = reinterpret_cast<uintptr_t>(P) + Used;
+  const uintptr_t B = (At + kPage - 1) & ~(kPage - 1);
+  const uintptr_t E = std::min((At + kHuge - 1) & ~(kHuge - 1), (reinterpret_cast<uintptr_t>(P) + Size) & ~(kPage - 1));
+  if (E > B) madvise(reinterpret_cast<void*>(B), E - B, MADV_DONTNEED);  // advice only
+}
+
 void FreeBig(void* P) {
   if (P == nullptr) return;
   const size_t Size = malloc_usable_size(P);

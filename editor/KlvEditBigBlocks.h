@@ -23,6 +23,10 @@ inline constexpr size_t kBigBlock = size_t{4} << 20;
 void* AllocBig(size_t Size);
 // realloc with the same advice (from nullptr: AllocBig); nullptr on failure, P kept.
 void* ReallocBig(void* P, size_t Size);
+// Gives back the pages of block P (Size bytes) past its first Used bytes that its last
+// huge page in use brought in whole: resident for nothing until written (a record array
+// with room to grow). They read as zeros afterwards.
+void TrimBig(void* P, size_t Size, size_t Used);
 // Frees P (nullptr is ignored); a big block is kept for reuse.
 void FreeBig(void* P);
 // Bytes of the blocks kept, and giving them all back.

@@ -214,6 +214,11 @@ class TRecordSplitter {
       throw std::bad_alloc();
     }
   }
+  // The slots past the lines hold nothing yet: the part of them the last huge page in
+  // use brought in goes back.
+  void TrimTail() {
+    klv::editor::TrimBig(FRecords, FCap * sizeof(TKlvEditStringRec), FLines * sizeof(TKlvEditStringRec));
+  }
   TKlvEditStringRec* Release() { return std::exchange(FRecords, nullptr); }
   size_t Lines() const { return FLines; }
   size_t LinesInBlock() const { return FLines - FEmpty; }
@@ -1334,6 +1339,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     const size_t Lines = Split.Lines();
     const size_t Slots = LoadCapacity(Lines);
     Split.Fit(Slots);
+    Split.TrimTail();
     std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
     std::unique_ptr<int16_t, klv::editor::TFreeDeleter> Ranges;
     // Watched, the lines are reported as one insertion; unwatched, they arrive silently.
@@ -1343,6 +1349,8 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
       Ranges.reset(static_cast<int16_t*>(AllocBig(Slots * sizeof(int16_t))));
       std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
       std::memset(Ranges.get(), 0xFF, Lines * sizeof(int16_t));  // -1: not scanned
+      klv::editor::TrimBig(Flags.get(), Slots * sizeof(TKlvLineFlags), Lines * sizeof(TKlvLineFlags));
+      klv::editor::TrimBig(Ranges.get(), Slots * sizeof(int16_t), Lines * sizeof(int16_t));
     }
     // Everything is in hand: only now do the old lines go.
     Clear();

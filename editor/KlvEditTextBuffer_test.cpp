@@ -1530,6 +1530,30 @@ TEST(KlvEditBigBlocks, AFreedBigBlockIsReused) {
   EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
 }
 
+// Trimming a big block gives back the pages after the bytes in use up to the end of the
+// huge page they end in (they read as zeros again); the bytes in use and the pages after
+// that huge page stay as they were.
+TEST(KlvEditBigBlocks, TrimGivesBackTheRestOfTheLastHugePageInUse) {
+  klv::editor::ReleaseSpareBlocks();
+  constexpr size_t Huge = size_t{2} << 20, Page = 4096;
+  const size_t Size = 4 * Huge, Used = Huge + 100;
+  char* P = static_cast<char*>(klv::editor::AllocBig(Size));
+  std::memset(P, 1, Size);
+  klv::editor::TrimBig(P, Size, Used);
+  auto AllAre = [&](size_t From, size_t To, char C) {
+    for (size_t I = From; I < To; ++I)
+      if (P[I] != C) return false;
+    return true;
+  };
+  EXPECT_TRUE(AllAre(0, Huge + Page, 1));  // the page the bytes in use end in is kept whole
+  EXPECT_TRUE(AllAre(Huge + Page, 2 * Huge, 0));
+  EXPECT_TRUE(AllAre(2 * Huge, Size, 1));
+  klv::editor::TrimBig(P, Size, Size);  // all in use: nothing to give back
+  EXPECT_TRUE(AllAre(2 * Huge, Size, 1));
+  klv::editor::FreeBig(P);
+  klv::editor::ReleaseSpareBlocks();
+}
+
 // A kept block that nothing takes within the idle time is given back without any further
 // request; one taken before that is not.
 TEST(KlvEditBigBlocks, KeptBlocksNobodyTakesAreGivenBackAfterTheIdleTime) {
