@@ -154,6 +154,7 @@ void TCustomkdTreeList::SetOptionsEx(TkdTreeListOptionsEx Value) {
 
 void TCustomkdTreeList::SetSearchText(int32_t Column, const std::string& Text) {
   FSearchColumn = Column;
+  FSearchActive = Column >= 0;
   FSearchText = Column >= 0 ? Text : std::string();
   if (HandleAllocated() && GetFocusedNode()) InvalidateNode(GetFocusedNode(), false);
 }
