@@ -65,14 +65,6 @@ void Keys(const std::string& Sequence) {
   }
 }
 
-// The selected nodes in visible order, joined by spaces.
-std::string Selection(TkdTreeList* T) {
-  std::string S;
-  for (TkdTreeListNode* N = T->GetFirstNode(); N; N = N->GetNextVisible())
-    if (T->IsNodeSelected(N)) S += (S.empty() ? "" : " ") + Name(N);
-  return S;
-}
-
 // a (a1, a2), b (b1), c, d: the outline of every arrow-key case.
 const std::vector<std::string> kOutline = {"a", " a1", " a2", "b", " b1", "c", "d"};
 
@@ -135,7 +127,7 @@ TEST_F(TreeListKeyboardTest, ArrowPageHomeEndKeysInBothRowSelectModes) {
     Start(T, From);
     Keys(C.Keys);
     EXPECT_EQ(Name(T->GetFocusedNode()), C.Focused);
-    EXPECT_EQ(Selection(T), C.Selected);
+    EXPECT_EQ(kdtl_test::SelectedNames(*T), C.Selected);
     if (std::string(C.Anchor) != "*") EXPECT_EQ(Name(T->GetSelectionAnchor()), C.Anchor);
     if (std::string(C.Name) == "Left collapses an expanded node") EXPECT_FALSE(Nodes[0]->GetExpanded());
     if (std::string(C.Name) == "Right expands a collapsed parent") EXPECT_TRUE(Nodes[0]->GetExpanded());
@@ -196,7 +188,7 @@ TEST_F(TreeListKeyboardTest, PageMoves) {
   EXPECT_EQ(T->GetFocusedAbsoluteIndex(), R - 1);
   Keys("PgDn");
   EXPECT_EQ(T->GetFocusedAbsoluteIndex(), 2 * (R - 1));
-  EXPECT_EQ(Selection(T), "n" + std::to_string(2 * (R - 1)));
+  EXPECT_EQ(kdtl_test::SelectedNames(*T), "n" + std::to_string(2 * (R - 1)));
   Keys("PgUp");
   EXPECT_EQ(T->GetFocusedAbsoluteIndex(), T->GetTopIndex());
   const int32_t Top = T->GetTopIndex();
@@ -245,7 +237,7 @@ TEST_F(TreeListKeyboardTest, AutomaticSearch) {
   EXPECT_TRUE(T->IsSearching());
   EXPECT_EQ(T->GetSearchText(), "ab");
   EXPECT_EQ(Name(T->GetFocusedNode()), "Abc");
-  EXPECT_EQ(Selection(T), "Abc");
+  EXPECT_EQ(kdtl_test::SelectedNames(*T), "Abc");
   pt::TypeText("z");  // leads nowhere: dropped
   Pump();
   EXPECT_EQ(T->GetSearchText(), "ab");
@@ -329,7 +321,7 @@ TEST_F(TreeListKeyboardTest, OneSelectedCountChangePerKey) {
   int Changes = 0;
   T->OnSelectedCountChange = [&](TObject*) { ++Changes; };
   Keys("S+End");
-  EXPECT_EQ(Selection(T), "a b c d");
+  EXPECT_EQ(kdtl_test::SelectedNames(*T), "a b c d");
   EXPECT_EQ(Changes, 1);
   T->OnSelectedCountChange = nullptr;
 }

@@ -257,6 +257,13 @@ void TCustomkdTreeList::Dispatch(TMessage& Message) {
       TCustomkdContainer::Dispatch(Message);
       RequestLayout();
       return;
+    case WM_TIMER:
+      if (Message.WParam == tkScroll || Message.WParam == tkEditorDelay) {
+        TimerTick(static_cast<TTimerKind>(Message.WParam));
+        return;
+      }
+      TCustomkdContainer::Dispatch(Message);
+      return;
     case WM_VSCROLL:
     case WM_HSCROLL: {
       const int32_t Bar = Message.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ;

@@ -1,0 +1,223 @@
+// The mouse on the tree list: focusing and selecting rows with Ctrl and Shift, the expand
+// buttons and double clicks, the editor delay after a click on the focused cell, the node
+// drag after the mouse has moved, and scrolling while the left button selects.
+#include <algorithm>
+#include <cstdlib>
+
+#include "classlib/Scopes.h"
+#include "treelist/kdTL_Control.h"
+
+namespace {
+
+// The codes of a row's data part: a press there focuses and selects the row.
+bool IsRowPartHit(int32_t Code) {
+  return Code == htIcon || Code == htStateIcon || Code == htCell || Code == htNewItemRow || Code == htRowFooter ||
+         Code == htPreview;
+}
+
+}  // namespace
+
+// --- timers ---
+
+void TCustomkdTreeList::StartTimer(TTimerKind Kind, uint32_t Interval) {
+  if (!HandleAllocated()) return;
+  SetTimer(GetHandle(), Kind, Interval, nullptr);
+  FTimers[Kind] = true;
+}
+
+void TCustomkdTreeList::StopTimer(TTimerKind Kind) {
+  if (!FTimers[Kind]) return;
+  FTimers[Kind] = false;
+  if (HandleAllocated()) KillTimer(GetHandle(), Kind);
+}
+
+void TCustomkdTreeList::TimerTick(TTimerKind Kind) {
+  if (Kind == tkEditorDelay) {
+    StopTimer(tkEditorDelay);
+    if (FState == msIdle) ShowEditor();
+    return;
+  }
+  // The selection scroll: one row per tick towards the side the cursor left by.
+  if (FState != msSelecting || FScrollDirection == 0 || FRoots.Empty()) {
+    StopTimer(tkScroll);
+    return;
+  }
+  SetFocusedAbsoluteIndex(GetFocusedAbsoluteIndex() + FScrollDirection);
+}
+
+// --- button down ---
+
+void TCustomkdTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  HandleMouseDown(Button, Shift, X, Y);
+}
+
+void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (IsEditorOpen()) HideEditorAndFocus();
+  FExtendedClick = FDeselectAtRelease = FEditorAtRelease = false;
+  FClickGaveFocus = false;
+  if (CanFocus() && !HasFocusWithin()) {
+    SetFocus();
+    FClickGaveFocus = true;
+    if (!HasFocusWithin()) {
+      ReleaseCapture();
+      return;
+    }
+  }
+  FDownHit = GetHitInfo(TPoint{X, Y});
+  FDownPoint = TPoint{X, Y};
+  const int32_t Code = FDownHit.HitType;
+  const bool Double = Shift.Contains(ssDouble), Left = Button == mbLeft;
+  if (Button == mbRight && FState != msIdle) CancelMouseState();
+
+  if (FState == msIdle && (Left || (Button == mbRight && IsRowPartHit(Code)))) {
+    TkdTreeListNode* Node = FDownHit.Node;
+    if (Left && (Code == htButton || (Double && IsRowPartHit(Code)))) {
+      // The expand button and a double click on the row toggle the node; neither moves the
+      // focus nor reaches OnMouseDown.
+      StopTimer(tkEditorDelay);
+      if (Node && (Code == htButton || FDblClkExpanding)) Node->SetExpanded(!Node->GetExpanded());
+      if (Double) TCustomkdContainer::DblClick();
+      return;
+    }
+    if (Node && (IsRowPartHit(Code) || Code == htIndicator)) {
+      if (Left && Code != htIndicator) SetState(msSelecting);
+      FDragNode = Node;
+      BeginSelection();
+      TScopeExit CloseSelection([this] { EndSelection(); });
+      FPrevFocused = GetFocusedNode();
+      const int32_t PrevColumn = GetFocusedColumn();
+      const int32_t Column = FDownHit.Column >= 0 ? GetVisibleColumnIndex(FDownHit.Column) : -1;
+      SetFocusedNodeAndColumn(Node, Column >= 0 ? Column : GetFocusedColumn(), true);
+      if (IsMultiSelect()) {
+        FKeyboardExtending = false;
+        const bool Ctrl = Shift.Contains(ssCtrl), ShiftDown = Shift.Contains(ssShift);
+        if (Ctrl || ShiftDown) {
+          FExtendedClick = true;
+          if (ShiftDown) {
+            if (!GetSelectionAnchor() || !GetSelectionAnchor()->GetIsVisible()) SetSelectionAnchor(FPrevFocused);
+            if (!Ctrl && GetSelectionAnchor()) {
+              ClearSelection();
+              SelectRange(GetSelectionAnchor(), Node);
+            } else if (Ctrl && FPrevFocused) {
+              SelectRange(FPrevFocused, Node);
+            } else {
+              SetNodeSelected(Node, !IsNodeSelected(Node));
+            }
+          } else {
+            SetNodeSelected(Node, !IsNodeSelected(Node));
+            SetSelectionAnchor(Node);
+          }
+          return;
+        }
+        if (IsNodeSelected(Node)) {
+          if (Left) FDeselectAtRelease = true;
+        } else {
+          ClearSelection();
+          SetNodeSelected(Node, true);
+          SetSelectionAnchor(Node);
+        }
+      }
+      // A second click on the focused cell opens the editor once the double-click time
+      // has passed without a second press.
+      if (Left && Code == htCell && FDownHit.Column >= 0 && !IsRowSelect() && Node == FPrevFocused &&
+          Column == PrevColumn && !FClickGaveFocus && !IsEditorOpen() && !IsTimerRunning(tkEditorDelay))
+        StartTimer(tkEditorDelay, GetDoubleClickTime());
+    }
+  }
+  if (FState != msIdle && FState != msEditing && IsEditorOpen()) HideEditorAndFocus();
+  if (Left && Double && (Code == htNowhere || Code == htIndent || Code == htRowRight || Code == htOutside))
+    TCustomkdContainer::DblClick();
+  TCustomkdContainer::MouseDown(Button, Shift, X, Y);
+}
+
+// --- mouse move ---
+
+void TCustomkdTreeList::MouseMove(TShiftState Shift, int32_t X, int32_t Y) { HandleMouseMove(Shift, X, Y); }
+
+void TCustomkdTreeList::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TkdTreeListHitInfo Hit = GetHitInfo(TPoint{X, Y});
+  if (FState == msSelecting && !Shift.Contains(ssLeft)) {
+    StopTimer(tkScroll);
+    SetState(msIdle);
+  }
+  if (FState == msSelecting) {
+    if (GetDragMode() == dmAutomatic) {
+      if (std::abs(X - FDownPoint.x) > kDragThreshold || std::abs(Y - FDownPoint.y) > kDragThreshold) {
+        TkdTreeListNode* Node = FDragNode ? FDragNode : Hit.Node;
+        if (Node) {
+          BeginSelection();
+          TScopeExit CloseSelection([this] { EndSelection(); });
+          if (!FExtendedClick) ClearSelection();
+          SetFocusedNode(Node);
+          SetNodeSelected(Node, true);
+        }
+        FExtendedClick = FDeselectAtRelease = FEditorAtRelease = false;
+        SetState(msNodeDragging);
+        TScopeExit Idle([this] {
+          if (FState == msNodeDragging) SetState(msIdle);
+        });
+        BeginDrag(true);
+        return;
+      }
+    } else if (IsOptionExOn(aoMouseScroll) && (IsRowSelect() || !IsEditingEnabled()) && !FRoots.Empty()) {
+      const TRect Rows = GetRowsRect();
+      const TkdTreeListDrawInfo& I = CalcDrawInfo();
+      if (Y < Rows.top || Y >= Rows.bottom) {
+        FScrollDirection = Y < Rows.top ? -1 : 1;
+        TkdTreeListNode* Edge = nullptr;
+        if (!I.Rows.empty()) Edge = FScrollDirection < 0 ? I.Rows.front().Node : I.Rows.back().Node;
+        if (Edge && Edge != GetFocusedNode()) SetFocusedNode(Edge);
+        if (!IsTimerRunning(tkScroll)) StartTimer(tkScroll, kSelectionScrollInterval);
+      } else {
+        FScrollDirection = 0;
+        StopTimer(tkScroll);
+        if (Hit.Node && Hit.Node != GetFocusedNode()) {
+          BeginSelection();
+          TScopeExit CloseSelection([this] { EndSelection(); });
+          SetFocusedNode(Hit.Node);
+          if (IsMultiSelect()) {
+            ClearSelection();
+            SetNodeSelected(Hit.Node, true);
+          }
+        }
+      }
+    }
+  }
+  TCustomkdContainer::MouseMove(Shift, X, Y);
+}
+
+// --- button up ---
+
+void TCustomkdTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  HandleMouseUp(Button, Shift, X, Y);
+}
+
+void TCustomkdTreeList::HandleMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  BeginSelection();
+  TScopeExit CloseSelection([this] { EndSelection(); });
+  const TkdTreeListHitInfo Hit = GetHitInfo(TPoint{X, Y});
+  const int32_t WasState = FState;
+  if (FDeselectAtRelease && GetFocusedNode()) {
+    ClearSelection();
+    SetNodeSelected(GetFocusedNode(), true);
+    SetSelectionAnchor(GetFocusedNode());
+  }
+  const bool RowClick = WasState == msEditing || WasState == msNodeDragging || WasState == msSelecting;
+  if ((RowClick || FEditorAtRelease) && IsOptionOn(aoImmediateEditor) && !IsRowSelect() && Button == mbLeft &&
+      Hit.HitType == FDownHit.HitType && Hit.Column == FDownHit.Column && Hit.RowIndex == FDownHit.RowIndex &&
+      (Hit.HitType == htCell || Hit.HitType == htNewItemRow) && Hit.Node == GetFocusedNode()) {
+    SetState(msIdle);
+    if (!Shift.Contains(ssShift) && !Shift.Contains(ssCtrl)) {
+      StopTimer(tkEditorDelay);
+      ShowEditor();
+    }
+  }
+  FExtendedClick = FDeselectAtRelease = FEditorAtRelease = false;
+  if (FState == msSelecting) {
+    StopTimer(tkScroll);
+    FScrollDirection = 0;
+    SetState(msIdle);
+  }
+  if (RowClick && Button == mbLeft) TCustomkdContainer::Click();
+  TCustomkdContainer::MouseUp(Button, Shift, X, Y);
+}

@@ -1,0 +1,301 @@
+// The mouse on the tree list (headless display): clicks with Ctrl and Shift, the expand
+// button, double clicks, the editor delay after a click on the focused cell, the drag
+// threshold, and scrolling every 60 ms while the left button selects outside the rows,
+// each tree list with its own timers.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "classlib/ControlsTestUtil.h"
+#include "treelist/kdTL.h"
+#include "treelist/kdTLClms.h"
+#include "treelist/kdTL_TestUtil.h"
+#include "treelist/kdTL_ViewTestUtil.h"
+
+using namespace klv::classlib::testutil;
+using namespace klv::treelist::test;
+using kdtl_test::Name;
+
+namespace {
+
+// Counts the editor openings the mouse asks for (the base tree list hosts no editor).
+class TEditorCountingTree : public TkdTreeList {
+ public:
+  using TkdTreeList::TkdTreeList;
+  void ShowEditor() override { ++EditorOpenings; }
+  int EditorOpenings = 0;
+};
+
+class TreeListMouseTest : public ControlTest {
+ protected:
+  // A tree list set up as the application's, at X on the form.
+  TEditorCountingTree* Make(int X = 0, int W = 200, int H = 150) {
+    if (!Form) {
+      Form = PlainForm(440, 200);
+      Form->Show();
+    }
+    auto* T = new TEditorCountingTree(Form.get());
+    T->SetParent(Form.get());
+    T->SetBounds(X, 0, W, H);
+    T->BeginUpdate();
+    (new TkdTreeListMaskColumn(Form.get()))->AttachTo(T);
+    T->SetShowHeader(false);
+    T->SetBorderStyle(bsNone);
+    T->SetScrollBars(ssNone);
+    T->SetLookAndFeel(lfFlat);
+    T->SetOptions(TkdTreeListOptions{aoColumnSizing, aoTabThrough, aoMultiSelect, aoAutoWidth});
+    T->SetOptionsEx(TkdTreeListOptionsEx{aoUseBitmap, aoBandHeaderWidth, aoBandSizing, aoFullSizing, aoDragScroll,
+                                         aoDragExpand, aoAnsiSort, aoMouseScroll, aoAutoSearch});
+    T->EndUpdate();
+    return T;
+  }
+  TOwned<TForm> Form;
+};
+
+int32_t RowY(TCustomkdTreeList* T, TkdTreeListNode* N) {
+  const TRect R = T->GetNodeRect(N, true);
+  return (R.top + R.bottom) / 2;
+}
+
+// Clicks the text of a node with modifiers ("S" Shift, "C" Ctrl).
+void ClickNode(TCustomkdTreeList* T, TkdTreeListNode* N, const std::string& Mods = "") {
+  const bool Shift = Mods.find('S') != std::string::npos, Ctrl = Mods.find('C') != std::string::npos;
+  if (Shift) pt::KeyDown(VK_SHIFT);
+  if (Ctrl) pt::KeyDown(VK_CONTROL);
+  Click(T, 60, RowY(T, N));
+  if (Ctrl) pt::KeyUp(VK_CONTROL);
+  if (Shift) pt::KeyUp(VK_SHIFT);
+  Pump();
+}
+
+TEST_F(TreeListMouseTest, ClicksWithCtrlAndShift) {
+  struct Case {
+    const char* Name;
+    const char* Clicks;  // "b" plain, "S:d" with Shift, "C:d" with Ctrl, "CS:e" with both
+    const char* Focused;
+    const char* Selected;
+    const char* Anchor;
+  } Cases[] = {
+      {"a plain click selects only the node", "b d", "d", "d", "d"},
+      {"Shift extends from the anchor", "b S:d", "d", "b c d", "b"},
+      {"Shift again replaces the range", "b S:d S:a", "a", "a b", "b"},
+      {"Ctrl toggles one node", "b C:d", "d", "b d", "d"},
+      {"Ctrl twice deselects it", "b C:d C:d", "d", "b", "d"},
+      {"Ctrl and Shift add from the focused node", "a C:c CS:e", "e", "a c d e", "c"},
+      {"a plain click on a selected node keeps only it", "b S:d c", "c", "c", "c"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TEditorCountingTree* T = Make();
+    Fill(T, {"a", "b", "c", "d", "e"}, 0);
+    T->SetFocus();
+    Pump();
+    std::istringstream In(C.Clicks);
+    std::string Token;
+    while (In >> Token) {
+      std::string Mods;
+      if (const size_t Colon = Token.find(':'); Colon != std::string::npos) {
+        Mods = Token.substr(0, Colon);
+        Token = Token.substr(Colon + 1);
+      }
+      ClickNode(T, T->Items(Token[0] - 'a'), Mods);
+      pt::AdvanceClock(GetDoubleClickTime() + 10);  // no click pairs into a double click
+      Pump();
+    }
+    EXPECT_EQ(Name(T->GetFocusedNode()), C.Focused);
+    EXPECT_EQ(kdtl_test::SelectedNames(*T), C.Selected);
+    EXPECT_EQ(Name(T->GetSelectionAnchor()), C.Anchor);
+    EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+    Form.reset();
+  }
+}
+
+TEST_F(TreeListMouseTest, TheExpandButtonTogglesWithoutFocusOrMouseDown) {
+  TEditorCountingTree* T = Make();
+  Fill(T, {"a", "b"}, 2);
+  int Downs = 0, Clicks = 0;
+  T->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++Downs; };
+  T->OnClick = [&](TObject*) { ++Clicks; };
+  T->SetFocus();
+  ClickNode(T, T->Items(1));
+  ASSERT_EQ(Downs, 1);
+  ASSERT_EQ(Clicks, 1);
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  Click(T, 8, RowY(T, T->Items(0)));
+  Pump();
+  EXPECT_TRUE(T->Items(0)->GetExpanded());
+  EXPECT_EQ(Name(T->GetFocusedNode()), "b");
+  EXPECT_EQ(Downs, 1);
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  Click(T, 8, RowY(T, T->Items(0)));
+  Pump();
+  EXPECT_FALSE(T->Items(0)->GetExpanded());
+  // A right click on a row's text focuses and selects it; in the bare indent it does not.
+  const TPoint Text = ScreenPoint(T, 60, RowY(T, T->Items(0)));
+  pt::MouseClick(Text.x, Text.y, 3);
+  Pump();
+  EXPECT_EQ(Name(T->GetFocusedNode()), "a");
+  EXPECT_EQ(kdtl_test::SelectedNames(*T), "a");
+  T->Items(1)->GetItem(0)->SetImageIndex(-1);
+  T->Items(1)->GetItem(0)->SetSelectedIndex(-1);
+  T->Items(1)->SetExpanded(true);
+  const TPoint Indent = ScreenPoint(T, 20, RowY(T, T->Items(1)->GetItem(0)));
+  pt::MouseClick(Indent.x, Indent.y, 3);
+  Pump();
+  EXPECT_EQ(Name(T->GetFocusedNode()), "a");
+}
+
+TEST_F(TreeListMouseTest, DoubleClicks) {
+  struct Case {
+    const char* Name;
+    bool DblClkExpanding;
+    bool OnText;
+    bool Expands;
+  } Cases[] = {
+      {"on the text with DblClkExpanding", true, true, true},
+      {"on the text without DblClkExpanding", false, true, false},
+      {"below the rows", true, false, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TEditorCountingTree* T = Make();
+    Fill(T, {"a"}, 2);
+    T->SetDblClkExpanding(C.DblClkExpanding);
+    int Doubles = 0;
+    T->OnDblClick = [&](TObject*) { ++Doubles; };
+    T->SetFocus();
+    Pump();
+    const int32_t Y = C.OnText ? RowY(T, T->Items(0)) : 120;
+    Click(T, 60, Y);
+    Click(T, 60, Y);
+    Pump();
+    EXPECT_EQ(T->Items(0)->GetExpanded(), C.Expands);
+    EXPECT_EQ(Doubles, 1);
+    Form.reset();
+  }
+}
+
+// A click on the focused cell opens the editor after the double-click time; a double click
+// within it toggles the node instead.
+TEST_F(TreeListMouseTest, EditorDelayAfterAClickOnTheFocusedCell) {
+  TEditorCountingTree* T = Make();
+  Fill(T, {"a", "b"}, 2);
+  T->SetFocus();
+  ClickNode(T, T->Items(1));
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  Pump();
+  ClickNode(T, T->Items(0));
+  EXPECT_FALSE(T->IsTimerRunning(TCustomkdTreeList::tkEditorDelay));  // the click moved the focus
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  Pump();
+  ClickNode(T, T->Items(0));
+  EXPECT_TRUE(T->IsTimerRunning(TCustomkdTreeList::tkEditorDelay));
+  EXPECT_EQ(T->EditorOpenings, 0);
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  Pump();
+  EXPECT_EQ(T->EditorOpenings, 1);
+  EXPECT_FALSE(T->IsTimerRunning(TCustomkdTreeList::tkEditorDelay));
+  ClickNode(T, T->Items(0));
+  ClickNode(T, T->Items(0));  // the second press pairs into a double click
+  EXPECT_TRUE(T->Items(0)->GetExpanded());
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  Pump();
+  EXPECT_EQ(T->EditorOpenings, 1);
+}
+
+// With DragMode dmAutomatic a press on a row starts the node drag once the mouse has moved
+// more than 5 pixels.
+TEST_F(TreeListMouseTest, ADragStartsAfterSixPixels) {
+  struct Case {
+    const char* Name;
+    int DX, DY;
+    bool Starts;
+  } Cases[] = {
+      {"5 px right", 5, 0, false},
+      {"5 px up", 0, -5, false},
+      {"6 px right", 6, 0, true},
+      {"6 px down", 0, 6, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TEditorCountingTree* T = Make();
+    Fill(T, {"a", "b", "c"}, 0);
+    T->SetDragMode(dmAutomatic);
+    int Starts = 0;
+    T->OnStartDrag = [&](TObject*, TDragObject*&) {
+      ++Starts;
+      EXPECT_EQ(T->GetState(), TCustomkdTreeList::msNodeDragging);
+      T->EndDrag(false);
+    };
+    T->SetFocus();
+    Pump();
+    const TPoint P = ScreenPoint(T, 60, RowY(T, T->Items(1)));
+    pt::MouseDown(P.x, P.y);
+    Pump();
+    EXPECT_EQ(T->GetState(), TCustomkdTreeList::msSelecting);
+    pt::MouseMove(P.x + C.DX, P.y + C.DY);
+    Pump();
+    EXPECT_EQ(Starts, C.Starts ? 1 : 0);
+    pt::MouseUp(P.x + C.DX, P.y + C.DY);
+    Pump();
+    EXPECT_EQ(Name(T->GetFocusedNode()), "b");
+    EXPECT_EQ(kdtl_test::SelectedNames(*T), "b");
+    EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+    Form.reset();
+  }
+}
+
+// Holding the left button above the rows scrolls one row every 60 ms; each tree list runs
+// its own timer, so releasing in one leaves the other scrolling.
+TEST_F(TreeListMouseTest, SelectionScrollEverySixtyMillisecondsPerTreeList) {
+  TEditorCountingTree* A = Make(0);
+  TEditorCountingTree* B = Make(220);
+  for (TEditorCountingTree* T : {A, B}) {
+    T->BeginUpdate();
+    for (int I = 0; I < 40; ++I) T->Add()->SetString(0, "n" + std::to_string(I));
+    T->EndUpdate();
+    T->SetTopIndex(20);
+  }
+  // Presses on the third row of each, then the cursor leaves the rows upwards.
+  auto PressAndLeaveUp = [&](TEditorCountingTree* T) {
+    T->SetFocus();
+    Pump();
+    const TPoint P = ScreenPoint(T, 60, RowY(T, T->GetAbsoluteNode(22)));
+    pt::MouseDown(P.x, P.y);
+    Pump();
+    EXPECT_EQ(T->GetFocusedAbsoluteIndex(), 22);
+    const TPoint Above = ScreenPoint(T, 60, -5);
+    pt::MouseMove(Above.x, Above.y);
+    Pump();
+    EXPECT_EQ(T->GetFocusedAbsoluteIndex(), 20);  // the top row first
+    EXPECT_TRUE(T->IsTimerRunning(TCustomkdTreeList::tkScroll));
+    return Above;
+  };
+  const TPoint AboveA = PressAndLeaveUp(A);
+  pt::AdvanceClock(60);
+  Pump();
+  EXPECT_EQ(A->GetFocusedAbsoluteIndex(), 19);
+  pt::MouseUp(AboveA.x, AboveA.y);
+  Pump();
+  EXPECT_FALSE(A->IsTimerRunning(TCustomkdTreeList::tkScroll));
+  // B scrolls; A, released, stays.
+  const TPoint AboveB = PressAndLeaveUp(B);
+  pt::AdvanceClock(60);
+  Pump();
+  pt::AdvanceClock(60);
+  Pump();
+  EXPECT_EQ(B->GetFocusedAbsoluteIndex(), 18);
+  EXPECT_EQ(A->GetFocusedAbsoluteIndex(), 19);
+  // Back inside the rows the scroll stops and the row under the mouse is focused.
+  const TPoint Inside = ScreenPoint(B, 60, RowY(B, B->GetAbsoluteNode(B->GetTopIndex() + 1)));
+  pt::MouseMove(Inside.x, Inside.y);
+  Pump();
+  EXPECT_FALSE(B->IsTimerRunning(TCustomkdTreeList::tkScroll));
+  EXPECT_EQ(B->GetFocusedAbsoluteIndex(), B->GetTopIndex() + 1);
+  pt::MouseUp(Inside.x, Inside.y);
+  Pump();
+  EXPECT_EQ(B->GetState(), TCustomkdTreeList::msIdle);
+  static_cast<void>(AboveB);
+}
+
+}  // namespace
