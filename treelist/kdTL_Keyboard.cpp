@@ -28,6 +28,8 @@ bool TCustomkdTreeList::IsSizingOrDraggingState() const {
 }
 
 void TCustomkdTreeList::CancelMouseState() {
+  HideRubberLine();
+  StopTimer(tkScroll);
   if (FState != msEditing) SetState(msIdle);
 }
 

@@ -69,6 +69,31 @@ void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, 
   const bool Double = Shift.Contains(ssDouble), Left = Button == mbLeft;
   if (Button == mbRight && FState != msIdle) CancelMouseState();
 
+  if (FState == msIdle && Left) {
+    // The sizing edges: the rubber line starts at the press, and OnMouseDown stays quiet.
+    int32_t Sizing = msIdle;
+    if (Code == htBandEdge && FDownHit.Band >= 0)
+      Sizing = msBandSizing;
+    else if (Code == htColumnEdge && FDownHit.Column >= 0)
+      Sizing = msColumnSizing;
+    else if (Code == htBandPanelEdge)
+      Sizing = msBandPanelSizing;
+    else if (Code == htHeaderPanelEdge)
+      Sizing = msHeaderPanelSizing;
+    else if (Code == htRowEdge && FDownHit.Node)
+      Sizing = msRowSizing;
+    if (Sizing != msIdle) {
+      if (Double && Code == htColumnEdge) {
+        ColumnEdgeDblClick(FDownHit.Column);
+      } else if (!Double || Code != htBandEdge) {
+        SetState(Sizing);
+        const bool Vertical = Sizing == msBandSizing || Sizing == msColumnSizing;
+        FRubberStart = Vertical ? X : Y;
+        ShowRubberLine(FRubberStart);
+      }
+      return;
+    }
+  }
   if (FState == msIdle && (Left || (Button == mbRight && IsRowPartHit(Code)))) {
     TkdTreeListNode* Node = FDownHit.Node;
     if (Left && (Code == htButton || (Double && IsRowPartHit(Code)))) {
@@ -140,6 +165,13 @@ void TCustomkdTreeList::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y)
     StopTimer(tkScroll);
     SetState(msIdle);
   }
+  if (FRubberShown) {
+    const int32_t Pos = RubberTarget(X, Y);
+    if (Pos != FRubberPos) {
+      HideRubberLine();
+      ShowRubberLine(Pos);
+    }
+  }
   if (FState == msSelecting) {
     if (GetDragMode() == dmAutomatic) {
       if (std::abs(X - FDownPoint.x) > kDragThreshold || std::abs(Y - FDownPoint.y) > kDragThreshold) {
@@ -197,6 +229,7 @@ void TCustomkdTreeList::HandleMouseUp(TMouseButton Button, TShiftState Shift, in
   TScopeExit CloseSelection([this] { EndSelection(); });
   const TkdTreeListHitInfo Hit = GetHitInfo(TPoint{X, Y});
   const int32_t WasState = FState;
+  if (FRubberShown) ApplySizing(RubberTarget(X, Y));
   if (FDeselectAtRelease && GetFocusedNode()) {
     ClearSelection();
     SetNodeSelected(GetFocusedNode(), true);
@@ -220,4 +253,38 @@ void TCustomkdTreeList::HandleMouseUp(TMouseButton Button, TShiftState Shift, in
   }
   if (RowClick && Button == mbLeft) TCustomkdContainer::Click();
   TCustomkdContainer::MouseUp(Button, Shift, X, Y);
+}
+
+// --- sizing at the release ---
+
+void TCustomkdTreeList::ApplySizing(int32_t Pos) {
+  const int32_t Sizing = FState;
+  HideRubberLine();
+  SetState(msIdle);
+  const bool Moved = Pos != FRubberStart;
+  switch (Sizing) {
+    case msBandSizing:
+      if (Moved) {
+        const int32_t Width = Pos - GetBandSizingRange(FDownHit.Band).Origin + 2;
+        if (IsAutoWidth())
+          SetBandWidth(FDownHit.Band, Width);
+        else
+          SetBandWidthScaled(FDownHit.Band, Width);
+        OnChangedColumnsWidth(this);
+      }
+      break;
+    case msColumnSizing:
+      if (Moved) {
+        SetColumnWidthInRow(FDownHit.Column, Pos - GetColumnSizingRange(FDownHit.Column).Origin + 1);
+        OnChangedColumnsWidth(this);
+      }
+      break;
+    case msBandPanelSizing: SetBandRowCountQ(BandRowsAt(Pos)); break;
+    case msHeaderPanelSizing: SetHeaderRowCountQ(HeaderRowsAt(Pos)); break;
+    case msRowSizing:
+      if (Moved && FDownHit.Node)
+        SetDefaultRowHeight(RowHeightFor(FDownHit.Node, Pos - GetRowSizingRange(FDownHit.Node).Origin));
+      break;
+    default: break;
+  }
 }

@@ -298,4 +298,104 @@ TEST_F(TreeListMouseTest, SelectionScrollEverySixtyMillisecondsPerTreeList) {
   static_cast<void>(AboveB);
 }
 
+// Sizing rows, columns and the header panel: the rubber line follows the mouse inside its
+// range, the release applies the size, Esc cancels.
+TEST_F(TreeListMouseTest, SizingRowsWithTheRubberLine) {
+  TEditorCountingTree* T = Make();
+  Fill(T, {"a", "b", "c"}, 0);
+  T->SetOptionsEx(T->GetOptionsEx() + TkdTreeListOptionsEx{aoRowSizing});
+  T->SetFocus();
+  Pump();
+  const int32_t Base = T->GetDefaultRowHeight(), Edge = T->GetNodeRect(T->Items(0), true).bottom;
+  const TPoint Press = ScreenPoint(T, 60, Edge - 1);
+  pt::MouseDown(Press.x, Press.y);
+  Pump();
+  EXPECT_EQ(T->GetState(), TCustomkdTreeList::msRowSizing);
+  EXPECT_EQ(T->GetRubberLine(), Edge - 1);
+  pt::MouseMove(Press.x, Press.y + 10);
+  Pump();
+  EXPECT_EQ(T->GetRubberLine(), Edge + 9);
+  // The line inverts the white rows area.
+  EXPECT_EQ(pt::ClientPixel(T->GetHandle(), 150, Edge + 9), 0x000000u);
+  pt::MouseUp(Press.x, Press.y + 10);
+  Pump();
+  EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+  EXPECT_EQ(T->GetRubberLine(), -1);
+  EXPECT_EQ(T->GetDefaultRowHeight(), Base + 9);  // the line's distance from the row's top
+  // Upwards the line stops at the smallest row.
+  const int32_t Edge2 = T->GetNodeRect(T->Items(0), true).bottom;
+  const TPoint Press2 = ScreenPoint(T, 60, Edge2 - 1);
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  pt::MouseDown(Press2.x, Press2.y);
+  pt::MouseMove(Press2.x, ScreenPoint(T, 0, 2).y);
+  Pump();
+  EXPECT_EQ(T->GetRubberLine(), T->GetMinRowHeight());
+  pt::MouseUp(Press2.x, ScreenPoint(T, 0, 2).y);
+  Pump();
+  EXPECT_EQ(T->GetDefaultRowHeight(), T->GetMinRowHeight());
+}
+
+TEST_F(TreeListMouseTest, SizingColumnsAndTheHeaderPanel) {
+  TEditorCountingTree* T = Make(0, 300, 150);
+  T->CreateColumn();
+  Fill(T, {"a"}, 0);
+  T->SetShowHeader(true);
+  T->SetOptions(T->GetOptions() - TkdTreeListOptions{aoAutoWidth});
+  T->SetOptionsEx(T->GetOptionsEx() + TkdTreeListOptionsEx{aoHeaderPanelSizing});
+  T->GetColumn(0)->SetWidth(100);
+  T->GetColumn(1)->SetWidth(80);
+  T->SetFocus();
+  Pump();
+  int Changed = 0;
+  T->OnChangedColumnsWidth = [&](TObject*) { ++Changed; };
+  const auto I = T->CalcDrawInfo();
+  ASSERT_EQ(I.Headers.size(), 2u);
+  const int32_t Edge = I.Headers[0].Rect.right, Y = I.HeaderRect.top + 3;
+  // Esc cancels: nothing changes.
+  const TPoint Press = ScreenPoint(T, Edge - 2, Y);
+  pt::MouseDown(Press.x, Press.y);
+  pt::MouseMove(Press.x + 20, Press.y);
+  Pump();
+  EXPECT_EQ(T->GetState(), TCustomkdTreeList::msColumnSizing);
+  EXPECT_EQ(T->GetRubberLine(), Edge + 18);
+  pt::KeyPress(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+  EXPECT_EQ(T->GetRubberLine(), -1);
+  pt::MouseUp(Press.x + 20, Press.y);
+  Pump();
+  EXPECT_EQ(T->GetColumn(0)->GetWidth(), 100);
+  EXPECT_EQ(Changed, 0);
+  // The release applies the width; the next column gives what the first takes.
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  pt::MouseDown(Press.x, Press.y);
+  pt::MouseMove(Press.x + 20, Press.y);
+  pt::MouseUp(Press.x + 20, Press.y);
+  Pump();
+  EXPECT_EQ(T->GetColumn(0)->GetWidth(), 100 + 19);
+  EXPECT_EQ(T->GetColumn(1)->GetWidth(), 80 - 19);
+  EXPECT_EQ(Changed, 1);
+  // Below its minimum a column stops at the minimum.
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  pt::MouseDown(ScreenPoint(T, T->CalcDrawInfo().Headers[0].Rect.right - 2, Y).x, Press.y);
+  pt::MouseMove(ScreenPoint(T, 1, Y).x, Press.y);
+  Pump();
+  EXPECT_EQ(T->GetRubberLine(), T->GetColumn(0)->GetMinWidth());
+  pt::MouseUp(ScreenPoint(T, 1, Y).x, Press.y);
+  Pump();
+  EXPECT_EQ(T->GetColumn(0)->GetWidth(), T->GetColumn(0)->GetMinWidth() + 1);
+  // The header panel snaps to whole header lines.
+  const int32_t Line = T->Metrics().HeaderLineHeight, Bottom = T->CalcDrawInfo().HeaderRect.bottom;
+  const TPoint Panel = ScreenPoint(T, 50, Bottom - 1);
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  pt::MouseDown(Panel.x, Panel.y);
+  pt::MouseMove(Panel.x, Panel.y + Line - 3);
+  Pump();
+  EXPECT_EQ(T->GetState(), TCustomkdTreeList::msHeaderPanelSizing);
+  EXPECT_EQ(T->GetRubberLine(), Bottom + Line);
+  pt::MouseUp(Panel.x, Panel.y + Line - 3);
+  Pump();
+  EXPECT_EQ(T->GetHeaderPanelRowCount(), 2);
+}
+
 }  // namespace
