@@ -16,6 +16,7 @@
 #include "classlib/Forms.h"
 #include "treelist/kdTL.h"
 #include "treelist/kdTLClms.h"
+#include "treelist/kdTL_ViewTestUtil.h"
 
 namespace {
 
@@ -36,19 +37,10 @@ struct TFixture {
     Form = new TForm(nullptr);
     Form->SetBorderStyle(bsNone);
     Form->SetBounds(0, 0, W, H);
-    Tree = new TkdTreeList(Form);
-    Tree->SetParent(Form);
+    Tree = klv::treelist::test::AppTree(Form, 0, 0, W, H);
     Tree->SetBorderStyle(bsNone);
     Tree->SetScrollBars(ssNone);
-    Tree->SetBounds(0, 0, W, H);
     Tree->BeginUpdate();
-    (new TkdTreeListMaskColumn(Form))->AttachTo(Tree);
-    Tree->SetShowHeader(false);
-    Tree->SetLookAndFeel(lfFlat);
-    Tree->SetOptions(TkdTreeListOptions{aoColumnSizing, aoTabThrough, aoMultiSelect, aoAutoWidth, aoAutoSort});
-    Tree->SetOptionsEx(TkdTreeListOptionsEx{aoUseBitmap, aoBandHeaderWidth, aoAutoCalcPreviewLines, aoBandSizing,
-                                            aoFullSizing, aoDragScroll, aoDragExpand, aoRowAutoHeight, aoAnsiSort,
-                                            aoMouseScroll, aoAutoSearch});
     for (int32_t R = 0; R < Count / 10; ++R) {
       TkdTreeListNode* Root = Tree->Add();
       Root->SetString(0, "kind " + std::to_string(R));

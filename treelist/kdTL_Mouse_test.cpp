@@ -28,25 +28,16 @@ class TEditorCountingTree : public TkdTreeList {
 
 class TreeListMouseTest : public ControlTest {
  protected:
-  // A tree list set up as the application's, at X on the form.
+  // A tree list set up as the application's, at X on the form, without border or scroll
+  // bars.
   TEditorCountingTree* Make(int X = 0, int W = 200, int H = 150) {
     if (!Form) {
       Form = PlainForm(440, 200);
       Form->Show();
     }
-    auto* T = new TEditorCountingTree(Form.get());
-    T->SetParent(Form.get());
-    T->SetBounds(X, 0, W, H);
-    T->BeginUpdate();
-    (new TkdTreeListMaskColumn(Form.get()))->AttachTo(T);
-    T->SetShowHeader(false);
+    auto* T = AppTree<TEditorCountingTree>(Form.get(), X, 0, W, H);
     T->SetBorderStyle(bsNone);
     T->SetScrollBars(ssNone);
-    T->SetLookAndFeel(lfFlat);
-    T->SetOptions(TkdTreeListOptions{aoColumnSizing, aoTabThrough, aoMultiSelect, aoAutoWidth});
-    T->SetOptionsEx(TkdTreeListOptionsEx{aoUseBitmap, aoBandHeaderWidth, aoBandSizing, aoFullSizing, aoDragScroll,
-                                         aoDragExpand, aoAnsiSort, aoMouseScroll, aoAutoSearch});
-    T->EndUpdate();
     return T;
   }
   TOwned<TForm> Form;
