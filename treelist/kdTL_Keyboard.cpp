@@ -30,6 +30,7 @@ bool TCustomkdTreeList::IsSizingOrDraggingState() const {
 void TCustomkdTreeList::CancelMouseState() {
   HideRubberLine();
   StopTimer(tkScroll);
+  if (FState == msHeaderPressed || FState == msBandPressed) Invalidate();
   if (FState != msEditing) SetState(msIdle);
 }
 

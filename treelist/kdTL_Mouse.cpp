@@ -94,6 +94,13 @@ void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, 
       return;
     }
   }
+  if (FState == msIdle && Left && Code == htColumn && FDownHit.Column >= 0) {
+    SetState(msHeaderPressed);
+    Invalidate();
+  } else if (FState == msIdle && Left && Code == htBand && FDownHit.Band >= 0) {
+    SetState(msBandPressed);
+    Invalidate();
+  }
   if (FState == msIdle && (Left || (Button == mbRight && IsRowPartHit(Code)))) {
     TkdTreeListNode* Node = FDownHit.Node;
     if (Left && (Code == htButton || (Double && IsRowPartHit(Code)))) {
@@ -230,6 +237,12 @@ void TCustomkdTreeList::HandleMouseUp(TMouseButton Button, TShiftState Shift, in
   const TkdTreeListHitInfo Hit = GetHitInfo(TPoint{X, Y});
   const int32_t WasState = FState;
   if (FRubberShown) ApplySizing(RubberTarget(X, Y));
+  if (WasState == msHeaderPressed || WasState == msBandPressed) {
+    SetState(msIdle);
+    Invalidate();
+    if (WasState == msHeaderPressed && Hit.HitType == htColumn && Hit.Column == FDownHit.Column)
+      DoColumnClick(Hit.Column, Shift);
+  }
   if (FDeselectAtRelease && GetFocusedNode()) {
     ClearSelection();
     SetNodeSelected(GetFocusedNode(), true);

@@ -389,4 +389,52 @@ TEST_F(TreeListMouseTest, SizingColumnsAndTheHeaderPanel) {
   EXPECT_EQ(T->GetHeaderPanelRowCount(), 2);
 }
 
+// A header press released over the same column sorts by it (aoAutoSort): ascending, then
+// descending; Ctrl clears the sort; released over another column nothing happens.
+TEST_F(TreeListMouseTest, HeaderClicksSortByTheColumn) {
+  TEditorCountingTree* T = Make(0, 300, 150);
+  T->CreateColumn();
+  Fill(T, {"b", "a", "c"}, 0);
+  T->SetShowHeader(true);
+  int Clicks = 0;
+  T->OnColumnClick = [&](TObject*, TkdTreeListColumn*) { ++Clicks; };
+  T->SetFocus();
+  Pump();
+  const auto I = T->CalcDrawInfo();
+  const int32_t Y = (I.HeaderRect.top + I.HeaderRect.bottom) / 2;
+  const TPoint First = ScreenPoint(T, I.Headers[0].Rect.left + 20, Y);
+  const TPoint Second = ScreenPoint(T, I.Headers[1].Rect.left + 20, Y);
+  auto Roots = [&] { return kdtl_test::ChildNames(*T, nullptr); };
+  struct Case {
+    const char* Name;
+    TPoint Press, Release;
+    bool Ctrl;
+    const char* Order;
+    TkdTreeListColumnSort Sorted;
+    int Clicks;
+  } Cases[] = {
+      {"released over another column", First, Second, false, "b a c", csNone, 0},
+      {"first click: ascending", First, First, false, "a b c", csUp, 1},
+      {"second click: descending", First, First, false, "c b a", csDown, 2},
+      {"third click: ascending again", First, First, false, "a b c", csUp, 3},
+      {"Ctrl+click clears the sort", First, First, true, "a b c", csNone, 4},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    pt::AdvanceClock(GetDoubleClickTime() + 10);
+    if (C.Ctrl) pt::KeyDown(VK_CONTROL);
+    pt::MouseDown(C.Press.x, C.Press.y);
+    Pump();
+    EXPECT_EQ(T->GetState(), TCustomkdTreeList::msHeaderPressed);
+    pt::MouseMove(C.Release.x, C.Release.y);
+    pt::MouseUp(C.Release.x, C.Release.y);
+    if (C.Ctrl) pt::KeyUp(VK_CONTROL);
+    Pump();
+    EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+    EXPECT_EQ(Roots(), C.Order);
+    EXPECT_EQ(T->GetColumn(0)->GetSorted(), C.Sorted);
+    EXPECT_EQ(Clicks, C.Clicks);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "classlib/Scopes.h"
 #include "platform/win32_kernel.h"
 
 #include "treelist/kdTL_Control.h"
@@ -230,4 +231,29 @@ void TCustomkdTreeListControl::SetColumnWidthInRow(int32_t Column, int32_t Width
         if (TkdTreeListColumn* Col = GetColumn(C)) Col->SetWidth(W);
       return;
     }
+}
+
+// --- header clicks ---
+
+void TCustomkdTreeListControl::DoColumnClick(int32_t Column, TShiftState Shift) {
+  TkdTreeListColumn* C = GetColumn(Column);
+  if (!C) return;
+  OnColumnClick(this, C);
+  if (IsOptionOn(aoAutoSort)) ToggleColumnSort(C, Shift);
+}
+
+bool TCustomkdTreeListControl::CanColumnSort(TkdTreeListColumn* Column) {
+  bool Allow = true;
+  OnColumnSorting(this, Column, Allow);
+  return Allow;
+}
+
+void TCustomkdTreeListControl::ToggleColumnSort(TkdTreeListColumn* Column, TShiftState Shift) {
+  if (!CanColumnSort(Column)) return;
+  // A Shift+click under aoMultiSort adds the column to the sort instead of replacing it.
+  TScopedValue<bool> ShiftClick(FSortingByShiftClick, Shift.Contains(ssShift) && CanMultiSort());
+  if (Shift.Contains(ssCtrl))
+    Column->SetSorted(csNone);
+  else
+    Column->SetSorted(Column->GetSorted() == csUp ? csDown : csUp);
 }
