@@ -3,6 +3,7 @@
 // drag after the mouse has moved, and scrolling while the left button selects.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "classlib/Scopes.h"
 #include "treelist/kdTL_Control.h"
@@ -157,6 +158,7 @@ void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, 
     }
   }
   if (FState != msIdle && FState != msEditing && IsEditorOpen()) HideEditorAndFocus();
+  if (Button == mbMiddle && FState == msIdle && !FFullScroll) DoFullScroll();
   if (Left && Double && (Code == htNowhere || Code == htIndent || Code == htRowRight || Code == htOutside))
     TCustomkdContainer::DblClick();
   TCustomkdContainer::MouseDown(Button, Shift, X, Y);
@@ -299,5 +301,102 @@ void TCustomkdTreeList::ApplySizing(int32_t Pos) {
         SetDefaultRowHeight(RowHeightFor(FDownHit.Node, Pos - GetRowSizingRange(FDownHit.Node).Origin));
       break;
     default: break;
+  }
+}
+
+// --- the full-scroll mode ---
+// The mode runs on the window's own messages (mouse moves, the 20 ms timer, buttons and
+// keys) while the tree list holds the mouse capture, rather than in a private loop.
+
+void TCustomkdTreeList::DoFullScroll() {
+  if (!HandleAllocated() || FFullScroll) return;
+  const LONG Style = GetWindowLong(GetHandle(), GWL_STYLE);
+  FFullScrollVert = (Style & WS_VSCROLL) != 0;
+  FFullScrollHorz = (Style & WS_HSCROLL) != 0;
+  // Where the press was, not where the mouse is now: later input may already be queued.
+  const DWORD Pos = GetMessagePos();
+  FFullScrollStart = TPoint{GET_X_LPARAM(static_cast<LPARAM>(Pos)), GET_Y_LPARAM(static_cast<LPARAM>(Pos))};
+  FFullScrollDir = FFullScrollSpeed = FFullScrollTicks = 0;
+  FFullScrollLeftStart = false;
+  // The mark: a small round popup centred on the press that never takes the activation.
+  const int32_t Half = kFullScrollMark / 2;
+  FFullScrollPopup = CreateWindowEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, "Static", "", WS_POPUP,
+                                    FFullScrollStart.x - Half, FFullScrollStart.y - Half, kFullScrollMark,
+                                    kFullScrollMark, GetHandle(), nullptr, nullptr, nullptr);
+  if (FFullScrollPopup) {
+    SetWindowRgn(FFullScrollPopup, CreateEllipticRgn(0, 0, kFullScrollMark + 1, kFullScrollMark + 1), TRUE);
+    ShowWindow(FFullScrollPopup, SW_SHOWNOACTIVATE);
+  }
+  FFullScroll = true;
+  SetCapture(GetHandle());
+  StartTimer(tkFullScroll, kFullScrollTick);
+}
+
+void TCustomkdTreeList::EndFullScroll() {
+  if (!FFullScroll) return;
+  FFullScroll = false;
+  StopTimer(tkFullScroll);
+  if (HandleAllocated() && GetCapture() == GetHandle()) ReleaseCapture();
+  if (FFullScrollPopup) DestroyWindow(std::exchange(FFullScrollPopup, nullptr));
+  FFullScrollDir = FFullScrollSpeed = 0;
+}
+
+void TCustomkdTreeList::FullScrollMoved(TPoint P) {
+  const int32_t DX = P.x - FFullScrollStart.x, DY = P.y - FFullScrollStart.y, Half = kFullScrollMark / 2;
+  // The start area: the mark's square, as wide as the screen without a horizontal bar and as
+  // high as the screen without a vertical one.
+  const bool InsideX = !FFullScrollHorz || std::abs(DX) <= Half;
+  const bool InsideY = !FFullScrollVert || std::abs(DY) <= Half;
+  if (InsideX && InsideY) {
+    FFullScrollDir = FFullScrollSpeed = 0;
+    return;
+  }
+  FFullScrollLeftStart = true;
+  int32_t Distance = 0;
+  if (!FFullScrollHorz || (FFullScrollVert && std::abs(DY) >= std::abs(DX))) {
+    FFullScrollDir = DY < 0 ? 1 : 2;
+    Distance = std::abs(DY);
+  } else {
+    FFullScrollDir = DX < 0 ? 3 : 4;
+    Distance = std::abs(DX);
+  }
+  FFullScrollSpeed = std::clamp((Distance - Half) / 5 + 1, 1, 12);
+}
+
+bool TCustomkdTreeList::FullScrollMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_TIMER:
+      if (Message.WParam != tkFullScroll) return true;  // other timers wait for the mode's end
+      ++FFullScrollTicks;
+      if (FFullScrollDir != 0 && FFullScrollSpeed > 0 && FFullScrollTicks % (13 - FFullScrollSpeed) == 0) {
+        if (FFullScrollDir <= 2)
+          WMVScroll(FFullScrollDir == 1 ? SB_LINEUP : SB_LINEDOWN, 0);
+        else
+          WMHScroll(FFullScrollDir == 3 ? SB_LINELEFT : SB_LINERIGHT, 0);
+      }
+      return true;
+    case WM_MOUSEMOVE: {
+      TPoint P{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
+      ::ClientToScreen(GetHandle(), &P);
+      FullScrollMoved(P);
+      return true;
+    }
+    case WM_MBUTTONUP:
+      if (FFullScrollLeftStart) EndFullScroll();
+      return true;
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: EndFullScroll(); return true;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (Message.WParam == VK_ESCAPE) EndFullScroll();
+      return true;
+    case WM_CAPTURECHANGED: EndFullScroll(); return false;
+    default: return false;
   }
 }

@@ -437,4 +437,78 @@ TEST_F(TreeListMouseTest, HeaderClicksSortByTheColumn) {
   }
 }
 
+// The middle button's full-scroll mode over 40 rows with a vertical scroll bar: a round
+// mark at the press; 40 pixels below it the speed is (40 - 14) / 5 + 1 = 6, one line every
+// 7 ticks of 20 ms; at most 12 (every tick); up scrolls back; the middle release before leaving the start
+// area keeps the mode, a left click ends it.
+TEST_F(TreeListMouseTest, FullScrollMode) {
+  TEditorCountingTree* T = Make();
+  T->SetScrollBars(ssVertical);
+  T->BeginUpdate();
+  for (int I = 0; I < 40; ++I) T->Add()->SetString(0, "n" + std::to_string(I));
+  T->EndUpdate();
+  T->SetFocus();
+  Pump();
+  const TPoint Start = ScreenPoint(T, 100, 60);
+  pt::MouseDown(Start.x, Start.y, 2);
+  pt::MouseUp(Start.x, Start.y, 2);
+  Pump();
+  ASSERT_TRUE(T->IsFullScrolling());
+  ASSERT_NE(T->GetFullScrollPopup(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(T->GetFullScrollPopup()));
+  std::vector<RECT> Shape;
+  EXPECT_TRUE(pt::NativeShape(T->GetFullScrollPopup(), &Shape));
+  auto Ticks = [&](int N) {
+    for (int I = 0; I < N; ++I) {
+      pt::AdvanceClock(20);
+      Pump();
+    }
+  };
+  // The ticks count on from the press: any 7 in a row hold one line at speed 6.
+  pt::MouseMove(Start.x + 30, Start.y + 40);
+  Pump();
+  EXPECT_EQ(T->GetFullScrollSpeed(), 6);
+  Ticks(7);
+  EXPECT_EQ(T->GetTopIndex(), 1);
+  Ticks(14);
+  EXPECT_EQ(T->GetTopIndex(), 3);
+  pt::MouseMove(Start.x, Start.y + 400);
+  Pump();
+  EXPECT_EQ(T->GetFullScrollSpeed(), 12);
+  Ticks(3);
+  EXPECT_EQ(T->GetTopIndex(), 6);
+  pt::MouseMove(Start.x, Start.y - 40);
+  Pump();
+  Ticks(7);
+  EXPECT_EQ(T->GetTopIndex(), 5);
+  // Back inside the start area nothing moves.
+  pt::MouseMove(Start.x + 5, Start.y - 5);
+  Pump();
+  Ticks(20);
+  EXPECT_EQ(T->GetTopIndex(), 5);
+  // Any other button ends the mode.
+  pt::MouseClick(Start.x, Start.y);
+  Pump();
+  EXPECT_FALSE(T->IsFullScrolling());
+  EXPECT_EQ(T->GetFullScrollPopup(), nullptr);
+  Ticks(20);
+  EXPECT_EQ(T->GetTopIndex(), 5);
+  // Once the mouse has left the start area the middle release ends it; Esc does too.
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  pt::MouseDown(Start.x, Start.y, 2);
+  pt::MouseMove(Start.x, Start.y + 60);
+  pt::MouseUp(Start.x, Start.y + 60, 2);
+  Pump();
+  EXPECT_FALSE(T->IsFullScrolling());
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  pt::MouseDown(Start.x, Start.y, 2);
+  Pump();
+  ASSERT_TRUE(T->IsFullScrolling());
+  pt::KeyPress(VK_ESCAPE);
+  Pump();
+  EXPECT_FALSE(T->IsFullScrolling());
+  pt::MouseUp(Start.x, Start.y, 2);
+  Pump();
+}
+
 }  // namespace
