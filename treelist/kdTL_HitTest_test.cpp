@@ -193,8 +193,8 @@ TEST_F(TreeListHitTest, EveryHitCode) {
   Nodes[1]->SetImageIndex(0);
   Nodes[2]->SetStateIndex(0);
   Nodes[2]->SetImageIndex(0);
-  T->OnGetPreviewText = [&](TObject*, TkdTreeListNode* N, std::string& S) {
-    if (N == Nodes[2]) S = "MMMM";
+  T->OnGetPreviewText = [B = Nodes[2]](TObject*, TkdTreeListNode* N, std::string& S) {
+    if (N == B) S = "MMMM";
   };
   T->OnIsLevelFooter = [](TObject*, int32_t Level, bool& Exist) { Exist = Level == 0; };
   T->SetOptions(T->GetOptions() + TkdTreeListOptions{aoPreview});
@@ -250,6 +250,7 @@ TEST_F(TreeListHitTest, EveryHitCode) {
   const TkdTreeListHitInfo Footer = T->GetHitInfo(TPoint{Edge0 + 10, RA1.bottom - 4});
   EXPECT_EQ(Footer.SubIndex, 0);
   EXPECT_EQ(Footer.RowIndex, 1);
+  Form.reset();  // before the image lists go
 }
 
 }  // namespace
