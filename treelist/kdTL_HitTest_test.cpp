@@ -112,6 +112,34 @@ TEST_F(TreeListHitTest, ShowRootOffMovesARootsButtonOutOfReach) {
                 });
 }
 
+// A first band narrower than a node's text indent cuts the tree part there: the image
+// beyond the cut is data (htCell), the indent before it is still the indent.
+TEST_F(TreeListHitTest, TheTreeColumnCutsTheImages) {
+  TkdTreeList* T = Make(300, 150);
+  T->SetOptions(T->GetOptions() - TkdTreeListOptions{aoAutoWidth});
+  T->GetBands()->Add();
+  T->CreateColumn()->SetBandIndex(1);
+  T->GetBands()->GetItem(0)->SetMinWidth(20);
+  T->GetBands()->GetItem(0)->SetWidth(40);
+  T->GetColumn(0)->SetMinWidth(20);
+  T->GetColumn(0)->SetWidth(40);
+  TCustomImageList Images(16, 16);
+  T->SetImages(&Images);
+  const auto Nodes = kdtl_test::Build(*T, {"a", " a1"});
+  T->FullExpand();
+  Nodes[1]->SetImageIndex(0);
+  Form->Show();
+  Pump();
+  ASSERT_EQ(T->CalcDrawInfo().TreeColumnWidth, 40);
+  const int32_t Y = Mid(T->GetNodeRect(Nodes[1], true));
+  ExpectHits(T, {
+                    {"a1's indent", 20, Y, htIndent, Nodes[1]},
+                    {"a1's image before the cut", 36, Y, htIcon, Nodes[1]},
+                    {"a1's image beyond the cut", 42, Y, htCell, Nodes[1], 0, 0, false},
+                });
+  Form.reset();  // before the image list goes
+}
+
 // Two columns under a header: the sizing zone reaches 4 pixels to either side of an edge.
 TEST_F(TreeListHitTest, HeaderSizingZones) {
   TkdTreeList* T = Make(300, 150);
