@@ -30,7 +30,9 @@ bool TCustomkdTreeList::IsSizingOrDraggingState() const {
 void TCustomkdTreeList::CancelMouseState() {
   HideRubberLine();
   StopTimer(tkScroll);
-  if (FState == msHeaderPressed || FState == msBandPressed) Invalidate();
+  if (FState == msHeaderPressed || FState == msBandPressed || FState == msBandCornerPressed ||
+      FState == msHeaderCornerPressed)
+    Invalidate();
   if (FState != msEditing) SetState(msIdle);
 }
 

@@ -101,6 +101,12 @@ void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, 
   } else if (FState == msIdle && Left && Code == htBand && FDownHit.Band >= 0) {
     SetState(msBandPressed);
     Invalidate();
+  } else if (FState == msIdle && Left && Code == htBandIndicator && IsOptionExOn(aoBandButtonClicking)) {
+    SetState(msBandCornerPressed);
+    Invalidate();
+  } else if (FState == msIdle && Left && Code == htHeaderIndicator && IsOptionExOn(aoHeaderButtonClicking)) {
+    SetState(msHeaderCornerPressed);
+    Invalidate();
   }
   if (FState == msIdle && (Left || (Button == mbRight && IsRowPartHit(Code)))) {
     TkdTreeListNode* Node = FDownHit.Node;
@@ -239,11 +245,19 @@ void TCustomkdTreeList::HandleMouseUp(TMouseButton Button, TShiftState Shift, in
   const TkdTreeListHitInfo Hit = GetHitInfo(TPoint{X, Y});
   const int32_t WasState = FState;
   if (FRubberShown) ApplySizing(RubberTarget(X, Y));
-  if (WasState == msHeaderPressed || WasState == msBandPressed) {
+  if (WasState == msHeaderPressed || WasState == msBandPressed || WasState == msBandCornerPressed ||
+      WasState == msHeaderCornerPressed) {
     SetState(msIdle);
     Invalidate();
+    // A press counts only when released over what was pressed.
     if (WasState == msHeaderPressed && Hit.HitType == htColumn && Hit.Column == FDownHit.Column)
       DoColumnClick(Hit.Column, Shift);
+    else if (WasState == msBandPressed && Hit.HitType == htBand && Hit.Band == FDownHit.Band)
+      DoBandClick(Hit.Band);
+    else if (WasState == msBandCornerPressed && Hit.HitType == htBandIndicator)
+      DoBandButtonClick();
+    else if (WasState == msHeaderCornerPressed && Hit.HitType == htHeaderIndicator)
+      DoHeaderButtonClick();
   }
   if (FDeselectAtRelease && GetFocusedNode()) {
     ClearSelection();

@@ -437,6 +437,53 @@ TEST_F(TreeListMouseTest, HeaderClicksSortByTheColumn) {
   }
 }
 
+// Band captions and the corner buttons above the indicator click when released over what
+// was pressed.
+TEST_F(TreeListMouseTest, BandAndCornerButtonClicks) {
+  TEditorCountingTree* T = Make(0, 300, 150);
+  Fill(T, {"a"}, 0);
+  T->SetShowHeader(true);
+  T->SetShowBands(true);
+  T->SetShowIndicator(true);
+  T->SetOptionsEx(T->GetOptionsEx() + TkdTreeListOptionsEx{aoBandButtonClicking, aoHeaderButtonClicking});
+  std::vector<std::string> Log;
+  T->OnBandClick = [&](TObject*, TkdTreeListBand* B) { Log.push_back("band " + std::to_string(B->GetIndex())); };
+  T->OnBandButtonClick = [&](TObject*) { Log.push_back("band corner"); };
+  T->OnHeaderButtonClick = [&](TObject*) { Log.push_back("header corner"); };
+  T->SetFocus();
+  Pump();
+  const auto I = T->CalcDrawInfo();
+  const TPoint Band = ScreenPoint(T, 60, I.BandRect.top + 3), BandCorner = ScreenPoint(T, 3, I.BandRect.top + 3),
+               HeaderCorner = ScreenPoint(T, 3, (I.HeaderRect.top + I.HeaderRect.bottom) / 2),
+               Row = ScreenPoint(T, 60, I.CellsRect.top + 5);
+  struct Case {
+    const char* Name;
+    TPoint Press, Release;
+    TCustomkdTreeList::TMouseState Pressed;
+    const char* Logged;
+  } Cases[] = {
+      {"a band caption", Band, Band, TCustomkdTreeList::msBandPressed, "band 0"},
+      {"a band press released on a row", Band, Row, TCustomkdTreeList::msBandPressed, ""},
+      {"the band corner", BandCorner, BandCorner, TCustomkdTreeList::msBandCornerPressed, "band corner"},
+      {"the header corner", HeaderCorner, HeaderCorner, TCustomkdTreeList::msHeaderCornerPressed, "header corner"},
+      {"the header corner released elsewhere", HeaderCorner, Band, TCustomkdTreeList::msHeaderCornerPressed, ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Log.clear();
+    pt::AdvanceClock(GetDoubleClickTime() + 10);
+    pt::MouseDown(C.Press.x, C.Press.y);
+    Pump();
+    EXPECT_EQ(T->GetState(), C.Pressed);
+    pt::MouseMove(C.Release.x, C.Release.y);
+    pt::MouseUp(C.Release.x, C.Release.y);
+    Pump();
+    EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+    EXPECT_EQ(Log.empty() ? "" : Log[0], C.Logged);
+    EXPECT_LE(Log.size(), 1u);
+  }
+}
+
 // The middle button's full-scroll mode over 40 rows with a vertical scroll bar: a round
 // mark at the press; 40 pixels below it the speed is (40 - 14) / 5 + 1 = 6, one line every
 // 7 ticks of 20 ms; at most 12 (every tick); up scrolls back; the middle release before leaving the start

@@ -233,13 +233,18 @@ void TCustomkdTreeListControl::SetColumnWidthInRow(int32_t Column, int32_t Width
     }
 }
 
-// --- header clicks ---
+// --- header and band clicks ---
 
 void TCustomkdTreeListControl::DoColumnClick(int32_t Column, TShiftState Shift) {
   TkdTreeListColumn* C = GetColumn(Column);
   if (!C) return;
   OnColumnClick(this, C);
   if (IsOptionOn(aoAutoSort)) ToggleColumnSort(C, Shift);
+}
+
+void TCustomkdTreeListControl::DoBandClick(int32_t V) {
+  const int32_t B = GetBandAbsoluteIndex(V);
+  if (B >= 0) OnBandClick(this, FBands->GetItem(B));
 }
 
 bool TCustomkdTreeListControl::CanColumnSort(TkdTreeListColumn* Column) {

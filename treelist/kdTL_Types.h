@@ -179,6 +179,7 @@ using TkdTLCustomDrawBand =
     TDelegate<void(TObject* Sender, TkdTreeListBand* ABand, TCanvas* ACanvas, TRect ARect, std::string& AText,
                    TColor& AColor, TFont* AFont, TAlignment& AAlignment, bool& ADone)>;
 using TTLColumnClick = TDelegate<void(TObject* Sender, TkdTreeListColumn* Column)>;
+using TkdTLBandClick = TDelegate<void(TObject* Sender, TkdTreeListBand* ABand)>;
 using TkdTreeListColumnSorting = TDelegate<void(TObject* Sender, TkdTreeListColumn* Column, bool& Allow)>;
 using TTLColumnSorted = TDelegate<void(TObject* Sender, TkdTreeListColumn* Column, TkdTreeListColumnSort& Sorted)>;
 using TTLColumnMovedEvent = TDelegate<void(TObject* Sender, int32_t FromIndex, int32_t ToIndex)>;
