@@ -326,4 +326,33 @@ TEST_F(TreeListKeyboardTest, OneSelectedCountChangePerKey) {
   T->OnSelectedCountChange = nullptr;
 }
 
+// OnKeyDown runs first and may take the key; without nodes only it runs.
+TEST_F(TreeListKeyboardTest, OnKeyDownFirstAndNothingWithoutNodes) {
+  TkdTreeList* T = Make();
+  int KeyDowns = 0;
+  bool Swallow = false;
+  T->OnKeyDown = [&](TObject*, uint16_t& Key, TShiftState) {
+    ++KeyDowns;
+    if (Swallow) Key = 0;
+  };
+  Form->Show();
+  T->SetFocus();
+  Pump();
+  Keys("Down End C+Space");
+  pt::TypeText("*a");
+  Pump();
+  EXPECT_GE(KeyDowns, 3);  // the modifier and character keys count too
+  EXPECT_EQ(T->GetFocusedNode(), nullptr);
+  EXPECT_EQ(T->GetSelectedCount(), 0);
+  Fill(T, {"a", "b"}, 0);
+  T->Items(0)->SetFocused(true);
+  Swallow = true;
+  Keys("Down");
+  EXPECT_EQ(Name(T->GetFocusedNode()), "a");
+  Swallow = false;
+  Keys("Down");
+  EXPECT_EQ(Name(T->GetFocusedNode()), "b");
+  T->OnKeyDown = nullptr;
+}
+
 }  // namespace
