@@ -17,6 +17,10 @@ void TCustomkdTreeList::ForgetNodeReferences(TkdTreeListNode* Node, TkdTreeListN
   if (FSelectionAnchor == Node) FSelectionAnchor = Replacement;
   if (FRangeStartNode == Node) FRangeStartNode = nullptr;
   if (FChangingNode == Node && !FChangingRemoval) FChangingNode = nullptr;
+  // The mouse's nodes of a press in progress.
+  if (FDragNode == Node) FDragNode = nullptr;
+  if (FPrevFocused == Node) FPrevFocused = nullptr;
+  if (FDownHit.Node == Node) FDownHit.Node = nullptr;
 }
 
 void TCustomkdTreeList::NodeDeleted(TkdTreeListNode* Node, TkdTreeListNode* Prev, TkdTreeListNode* NextVisible,

@@ -154,6 +154,7 @@ void TCustomkdTreeList::SetOptionsEx(TkdTreeListOptionsEx Value) {
 
 void TCustomkdTreeList::SetSearchText(int32_t Column, const std::string& Text) {
   FSearchColumn = Column;
+  FSearchActive = Column >= 0;
   FSearchText = Column >= 0 ? Text : std::string();
   if (HandleAllocated() && GetFocusedNode()) InvalidateNode(GetFocusedNode(), false);
 }
@@ -211,6 +212,7 @@ void TCustomkdTreeList::FocusOut(HWND Next) {
 }
 
 void TCustomkdTreeList::Dispatch(TMessage& Message) {
+  if (FFullScroll && FullScrollMessage(Message)) return;
   switch (Message.Msg) {
     case WM_ERASEBKGND:
       Message.Result = 1;
@@ -255,6 +257,13 @@ void TCustomkdTreeList::Dispatch(TMessage& Message) {
     case WM_SIZE:
       TCustomkdContainer::Dispatch(Message);
       RequestLayout();
+      return;
+    case WM_TIMER:
+      if (Message.WParam == tkScroll || Message.WParam == tkEditorDelay) {
+        TimerTick(static_cast<TTimerKind>(Message.WParam));
+        return;
+      }
+      TCustomkdContainer::Dispatch(Message);
       return;
     case WM_VSCROLL:
     case WM_HSCROLL: {

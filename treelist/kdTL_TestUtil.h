@@ -94,6 +94,14 @@ inline std::string Names(const std::vector<TkdTreeListNode*>& Nodes) {
   return S;
 }
 
+// The selected visible nodes in visible order, their texts joined by spaces.
+inline std::string SelectedNames(TCustomkdTreeList& Tree) {
+  std::string S;
+  for (TkdTreeListNode* N = Tree.GetFirstNode(); N; N = N->GetNextVisible())
+    if (Tree.IsNodeSelected(N)) S += (S.empty() ? "" : " ") + Name(N);
+  return S;
+}
+
 // The texts of the children of a node (or of the roots), joined by spaces.
 inline std::string ChildNames(TCustomkdTreeList& Tree, TkdTreeListNode* Parent) {
   std::vector<TkdTreeListNode*> Nodes;

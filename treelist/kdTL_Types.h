@@ -99,6 +99,44 @@ struct TkdTreeListHotTrackInfo {
   int32_t Kind = 0;
 };
 
+// What a client point falls on (the hit record's HitType).
+enum TkdTreeListHitType : int32_t {
+  htNowhere,
+  htColumn,
+  htColumnEdge,
+  htButton,
+  htIcon,
+  htStateIcon,
+  htIndent,
+  htCell,
+  htRowRight,
+  htOutside,
+  htTopPanel,
+  htBandIndicator,
+  htBand,
+  htBandEdge,
+  htHeaderIndicator,
+  htIndicator,
+  htNewItemRow,
+  htRowFooter,
+  htFooter,
+  htBandPanelEdge,
+  htHeaderPanelEdge,
+  htRowEdge,
+  htPreview,
+  htBottomPanel
+};
+
+// The classification of one client point. Band is a visible band index, Column a column
+// index, RowIndex the row's place among the rows on screen, SubIndex a row footer's number;
+// -1 (or nil) where the point gives none.
+struct TkdTreeListHitInfo {
+  int32_t X = 0, Y = 0, Band = -1, Column = -1;
+  TkdTreeListNode* Node = nullptr;
+  int32_t RowIndex = -1, SubIndex = -1;
+  TkdTreeListHitType HitType = htOutside;
+};
+
 // A header drop position: band, row, column and a result code.
 struct TkdHeaderPosInfo {
   int32_t BandIndex = -1;
@@ -141,6 +179,7 @@ using TkdTLCustomDrawBand =
     TDelegate<void(TObject* Sender, TkdTreeListBand* ABand, TCanvas* ACanvas, TRect ARect, std::string& AText,
                    TColor& AColor, TFont* AFont, TAlignment& AAlignment, bool& ADone)>;
 using TTLColumnClick = TDelegate<void(TObject* Sender, TkdTreeListColumn* Column)>;
+using TkdTLBandClick = TDelegate<void(TObject* Sender, TkdTreeListBand* ABand)>;
 using TkdTreeListColumnSorting = TDelegate<void(TObject* Sender, TkdTreeListColumn* Column, bool& Allow)>;
 using TTLColumnSorted = TDelegate<void(TObject* Sender, TkdTreeListColumn* Column, TkdTreeListColumnSort& Sorted)>;
 using TTLColumnMovedEvent = TDelegate<void(TObject* Sender, int32_t FromIndex, int32_t ToIndex)>;

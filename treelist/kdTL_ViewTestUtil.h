@@ -1,6 +1,6 @@
-// Test helpers for the tree list: a tree list set up as the application's trees are (one
-// band, default layout, no header, flat, one mask column, multi-select, sorted, row auto
-// height) and filling it with texts.
+// Helpers for the tree list's tests and benchmarks: a tree list set up as the application's
+// trees are (one band, default layout, no header, flat, one mask column, multi-select,
+// sorted, row auto height) and filling it with texts.
 #pragma once
 
 #include <initializer_list>
@@ -12,8 +12,9 @@
 
 namespace klv::treelist::test {
 
-inline TkdTreeList* AppTree(TWinControl* Parent, int X, int Y, int W, int H) {
-  auto* T = new TkdTreeList(Parent);
+template <class TTree = TkdTreeList>
+TTree* AppTree(TWinControl* Parent, int X, int Y, int W, int H) {
+  auto* T = new TTree(Parent);
   T->SetParent(Parent);
   T->SetBounds(X, Y, W, H);
   T->BeginUpdate();
