@@ -24,24 +24,6 @@
 #include "platform/win32.h"
 
 namespace klv::app {
-namespace {
-
-// The letter after the single "&" of a caption (0 when none).
-char HotkeyOf(const std::string& Caption) {
-  for (size_t i = 0; i + 1 < Caption.size(); ++i) {
-    if (Caption[i] != '&') continue;
-    if (Caption[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(Caption[i + 1])));
-  }
-  return 0;
-}
-
-}  // namespace
-
-KLV_CLASS_IMPL(TDemoMenuBar)
 KLV_CLASS_IMPL(TfmAbout)
 KLV_CLASS_IMPL(TfmDemo)
 KLV_CLASS_IMPL(TfmReplace)
@@ -58,134 +40,6 @@ std::string SampleText() {
                   "<html><body><p class=\"note\">Hello</p></body></html>";
   for (int i = 5; i <= 60; ++i) T += "\r\nLine " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog";
   return T;
-}
-
-// ---------------------------------------------------------------------------------------
-// The menu bar
-
-TDemoMenuBar::TDemoMenuBar(TComponent* AOwner) : TCustomControl(AOwner) {
-  SetColor(clBtnFace);
-  SetHeight(22);
-}
-
-void TDemoMenuBar::SetMenu(TMainMenu* Value) {
-  FMenu = Value;
-  FItemRects.clear();
-  Invalidate();
-}
-
-void TDemoMenuBar::Layout() {
-  FItemRects.clear();
-  if (!FMenu || !HandleAllocated()) return;
-  TCanvas* C = GetCanvas();
-  C->SetFont(GetFont());
-  int32_t X = 4;
-  TMenuItem* Root = FMenu->GetItems();
-  for (int32_t I = 0; I < Root->GetCount(); ++I) {
-    const int32_t W = C->TextWidth(StripHotkey(Root->GetItem(I)->GetCaption())) + 14;
-    FItemRects.push_back(TRect{X, 0, X + W, GetHeight()});
-    X += W;
-  }
-}
-
-TRect TDemoMenuBar::ItemRect(int32_t Index) {
-  if (FItemRects.empty()) Layout();
-  if (Index < 0 || Index >= static_cast<int32_t>(FItemRects.size())) return TRect{0, 0, 0, 0};
-  return FItemRects[static_cast<size_t>(Index)];
-}
-
-int32_t TDemoMenuBar::IndexOfHotkey(char Letter) const {
-  if (!FMenu) return -1;
-  const char Up = static_cast<char>(std::toupper(static_cast<unsigned char>(Letter)));
-  TMenuItem* Root = FMenu->GetItems();
-  for (int32_t I = 0; I < Root->GetCount(); ++I)
-    if (Root->GetItem(I)->GetVisible() && HotkeyOf(Root->GetItem(I)->GetCaption()) == Up) return I;
-  return -1;
-}
-
-void TDemoMenuBar::Paint() {
-  Layout();
-  TCanvas* C = GetCanvas();
-  C->GetBrush()->SetColor(clBtnFace);
-  C->FillRect(GetClientRect());
-  if (!FMenu) return;
-  TMenuItem* Root = FMenu->GetItems();
-  for (size_t I = 0; I < FItemRects.size(); ++I) {
-    const TRect& R = FItemRects[I];
-    const bool Down = static_cast<int32_t>(I) == FDropped;
-    C->GetBrush()->SetColor(Down ? clHighlight : clBtnFace);
-    C->GetFont()->SetColor(Down ? clHighlightText : clBtnText);
-    const std::string& Caption = Root->GetItem(static_cast<int32_t>(I))->GetCaption();
-    const std::string Text = StripHotkey(Caption);
-    const int32_t X = R.left + 7, Y = (RectHeight(R) - C->TextHeight(Text)) / 2;
-    C->TextRect(R, X, Y, Text);
-    // The letter that opens the menu with Alt is underlined.
-    const size_t Amp = Caption.find('&');
-    if (Amp != std::string::npos && Amp + 1 < Caption.size() && Caption[Amp + 1] != '&') {
-      const std::string Before = StripHotkey(Caption.substr(0, Amp));
-      const int32_t Left = X + C->TextWidth(Before), Bottom = Y + C->TextHeight(Text) - 1;
-      C->GetPen()->SetColor(C->GetFont()->GetColor());
-      C->MoveTo(Left, Bottom);
-      C->LineTo(Left + C->TextWidth(Caption.substr(Amp + 1, 1)), Bottom);
-    }
-  }
-}
-
-void TDemoMenuBar::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  inherited::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft) return;
-  Layout();
-  for (size_t I = 0; I < FItemRects.size(); ++I) {
-    const TRect& R = FItemRects[I];
-    if (X >= R.left && X < R.right && Y >= R.top && Y < R.bottom) {
-      // The menu tracks the mouse itself from here.
-      SetMouseCapture(false);
-      DropDown(static_cast<int32_t>(I));
-      return;
-    }
-  }
-}
-
-void TDemoMenuBar::DropDown(int32_t Index) {
-  if (!FMenu || Index < 0 || Index >= FMenu->GetItems()->GetCount()) return;
-  TMenuItem* Top = FMenu->GetItems()->GetItem(Index);
-  const TRect R = ItemRect(Index);
-  const TPoint P = ClientToScreen(TPoint{R.left, R.bottom});
-  // A popup menu shows its own items: the sub-items are lent to it while it is shown and
-  // come back afterwards (also when a clicked item throws), so the main menu keeps
-  // answering their shortcuts. The guards end in reverse order: items back, then the
-  // popup freed, then the caption drawn normally again.
-  struct Shown {
-    TDemoMenuBar* Bar;
-    ~Shown() {
-      Bar->FDropped = -1;
-      Bar->Invalidate();
-    }
-  } ShownGuard{this};
-  struct Owned {
-    TPopupMenu* Menu;
-    ~Owned() { TObject::Free(Menu); }
-  } Popup{new TPopupMenu(nullptr)};
-  // Items move from the end, where taking one out moves nothing else (the Documents
-  // menu may hold thousands).
-  auto MoveItems = [](TMenuItem* From, TMenuItem* To) {
-    std::vector<TMenuItem*> Items(static_cast<size_t>(From->GetCount()));
-    for (size_t I = Items.size(); I-- > 0;) {
-      Items[I] = From->GetItem(static_cast<int32_t>(I));
-      From->Remove(Items[I]);
-    }
-    for (TMenuItem* It : Items) To->Add(It);
-  };
-  struct Lend {
-    TMenuItem* From;
-    TMenuItem* To;
-    void (*Move)(TMenuItem*, TMenuItem*);
-    ~Lend() { Move(To, From); }
-  } Back{Top, Popup.Menu->GetItems(), MoveItems};
-  MoveItems(Top, Popup.Menu->GetItems());
-  FDropped = Index;
-  Repaint();
-  Popup.Menu->Popup(P.x, P.y);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -294,17 +148,24 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   OnShortCut = MakeEvent(this, &TfmDemo::FormShortCut);
   OnCloseQuery = MakeEvent(this, &TfmDemo::FormCloseQuery);
 
-  MenuBar = new TDemoMenuBar(this);
-  MenuBar->SetParent(this);
-  MenuBar->SetAlign(alTop);
-  MenuBar->SetMenu(mmMain);
-  Bars = std::make_unique<THostBars>(this, mmMain,
-                                     THostBars::TCommands{miSave, miCut, miCopy, miPaste, miUndo, miRedo, miReplace},
-                                     [this] { return View; });
+  Bars = std::make_unique<THostBars>(
+      this, mmMain, THostBars::TCommands{miSave, miCut, miCopy, miPaste, miUndo, miRedo, miReplace, miSelectAll},
+      [this] { return View; });
+  Bars->OnFindMessage = [this](const std::string& Message, bool Found) {
+    // Nothing found is said on the status line's hint panel.
+    Application->SetHint(Message);
+    if (Report && View) {
+      const TBufferCoord C = View->GetCaretXY();
+      if (Found)
+        std::printf("find found %d,%d\n", int(C.Line), int(C.Char));
+      else
+        std::printf("find notfound\n");
+      std::fflush(stdout);
+    }
+  };
 
   pnStatus = new klv::app::THostStatusBar(this);
   pnStatus->SetParent(this);
-  MenuBar->SetHint("|The menus: File, Edit, Documents and View");
   miAbout->SetHint("|Shows the program's name and version");
   miSave->SetHint("|Saves the document under its name");
   // The status bar is drawn in the style the toolbars are.
@@ -323,6 +184,8 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   tcDocuments->OnChange = MakeEvent(this, &TfmDemo::DocumentTabChange);
   FEditors = CreateHostEditors(this);
   FReference = new THostTreeList(this);
+  // Every part has added its menu entries by now.
+  Bars->BuildMainMenu(mmMain, miDocuments);
 }
 
 std::string TfmDemo::TabCaption(const std::string& FileName) {
@@ -394,6 +257,7 @@ TKlvEdit* TfmDemo::NewEditor() {
   E->SetVisible(false);
   E->GetFont()->SetCharset(RUSSIAN_CHARSET);
   AttachHostCompletion(this, E, Report);
+  Bars->AttachEditorMenu(E);
   E->OnStatusChange = MakeEvent(this, &TfmDemo::ViewStatus);
   E->OnChange = MakeEvent(this, &TfmDemo::ViewEdit);
   AttachCompanions(this, E);
@@ -608,6 +472,7 @@ void TfmDemo::FormCloseQuery(TObject*, bool& CanClose) {
       return;
     }
   FDocking->SaveLayout();
+  Bars->SaveLayout();
   FExplorer->ShutDown();
 }
 
@@ -682,18 +547,8 @@ void TfmDemo::ReportException(TObject*, Exception* E) {
   Application->ShowException(E);
 }
 
-// Alt with a top-level caption's letter, or F10, opens that menu.
+// The menus' keys (Alt, F10, Alt with a caption's letter) are the bar manager's.
 void TfmDemo::FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled) {
-  int32_t Index = -1;
-  if (Key == VK_F10 && Shift == TShiftState{})
-    Index = 0;
-  else if (Shift == TShiftState{ssAlt} && ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')))
-    Index = MenuBar->IndexOfHotkey(static_cast<char>(Key));
-  if (Index >= 0) {
-    Handled = true;
-    MenuBar->DropDown(Index);
-    return;
-  }
   // F6 shows the reference panel and moves the focus between it and the editor.
   if (Key == VK_F6 && Shift == TShiftState{} && FReference) {
     Handled = true;
@@ -717,15 +572,29 @@ void TfmDemo::PrintGeometry() {
   // square of the bar.
   const int Bar = GetSystemMetrics(SM_CXVSCROLL), Arrow = GetSystemMetrics(SM_CYVSCROLL);
   const TRect Down{Text.right, Text.bottom - Arrow, Text.right + Bar, Text.bottom};
-  const TRect FileItem = MenuBar->ItemRect(0);
-  const TPoint M = MenuBar->ClientToScreen(TPoint{FileItem.left, FileItem.top});
+  // The main menu bar's File and View captions on the screen.
+  auto Caption = [this](const char* Name) {
+    RECT R{};
+    TkdBarControl* W = Bars->MainMenu->GetControl();
+    TkdBarSubItem* Top = Bars->MainMenuItem(Name);
+    for (int32_t I = 0; W && Top && I < Bars->MainMenu->ItemLinks()->GetCount(); ++I) {
+      TkdBarItemLink* L = Bars->MainMenu->ItemLinks()->GetItem(I);
+      if (L->GetItem() != Top) continue;
+      R = L->ItemRect;
+      MapWindowPoints(W->GetHandle(), nullptr, reinterpret_cast<POINT*>(&R), 2);
+    }
+    return TRect{R.left, R.top, R.right, R.bottom};
+  };
+  const TRect FileItem = Caption("&File"), ViewItem = Caption("&View");
+  const TPoint M{FileItem.left, FileItem.top};
   std::printf(
       "geometry frame=%d,%d,%d,%d text=%d,%d,%d,%d down=%d,%d,%d,%d line=%d char=%d margin=%d "
-      "file=%d,%d,%d,%d status=%d\n",
+      "file=%d,%d,%d,%d status=%d view=%d,%d,%d,%d\n",
       int(Frame.left), int(Frame.top), int(Frame.right), int(Frame.bottom), int(Text.left), int(Text.top),
       int(Text.right), int(Text.bottom), int(Down.left), int(Down.top), int(Down.right), int(Down.bottom),
       View->GetLineHeight(), View->GetCharWidth(), View->GetGutterWidth() + 2, int(M.x), int(M.y),
-      int(M.x + RectWidth(FileItem)), int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y));
+      int(M.x + RectWidth(FileItem)), int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y),
+      int(ViewItem.left), int(ViewItem.top), int(ViewItem.right), int(ViewItem.bottom));
   if (Bars) Bars->StartReport();
   pnStatus->StartReport();
   // Each shown tab's rectangle on the screen.
@@ -769,6 +638,7 @@ int RunDemo(int argc, char** argv) {
   if (Report) Application->OnException = TExceptionEvent(Form, &TfmDemo::ReportException);
   Form->RecoverInterruptedSaves();
   Form->GetDocking()->LoadLayout();
+  Form->Bars->LoadLayout();
   Form->GetExplorer()->SetUp();
   Form->GetExplorer()->SetReport(Report);
   if (ExplorerApart) Form->GetExplorer()->PlaceApart();

@@ -1,5 +1,5 @@
 // The host shown by ./kelvora until the application's own windows exist, built on the class
-// library: a form "Kelvora" with a menu bar, the edit control on each document given on the
+// library: a form "Kelvora" with the bar manager's menu bar and toolbars, the edit control on each document given on the
 // command line (or on a sample text), a status line and a modal About dialog. Documents are
 // read and saved as their bytes, in the line-break style they were read with.
 #pragma once
@@ -25,33 +25,6 @@ class THostDocking;
 class THostExplorer;
 class THostEditors;
 class THostTreeList;
-
-// The main menu drawn as a bar: the top-level captions side by side; a click, Alt with a
-// caption's letter or F10 drops the item's sub-menu below it.
-class TDemoMenuBar : public TCustomControl {
-  KLV_CLASS(TDemoMenuBar, TCustomControl)
- public:
-  explicit TDemoMenuBar(TComponent* AOwner);
-  TMainMenu* GetMenu() const { return FMenu; }
-  void SetMenu(TMainMenu* Value);
-  // The top-level item whose caption has "&Letter" (case ignored); -1 when none.
-  int32_t IndexOfHotkey(char Letter) const;
-  // Caption rectangle of a top-level item (client coordinates).
-  TRect ItemRect(int32_t Index);
-  // Shows the sub-menu of a top-level item below its caption until it is left; the
-  // chosen item is clicked.
-  void DropDown(int32_t Index);
-
- protected:
-  void Paint() override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-
- private:
-  void Layout();
-  TMainMenu* FMenu = nullptr;
-  std::vector<TRect> FItemRects;
-  int32_t FDropped = -1;
-};
 
 // A line and column, both from 0.
 struct TextPos {
@@ -125,8 +98,9 @@ class TfmDemo : public TForm {
   TMenuItem* miRedo = nullptr;
   TMenuItem* miReplace = nullptr;
   TMenuItem* miDocuments = nullptr;
-  TDemoMenuBar* MenuBar = nullptr;
-  std::unique_ptr<THostBars> Bars;  // the toolbars below the menu bar
+  // The main menu bar, the toolbars below it and the editor's context menu; the menu's
+  // entries are mmMain's.
+  std::unique_ptr<THostBars> Bars;
   klv::app::THostStatusBar* pnStatus = nullptr;  // the status bar
   // The open documents as tabs, in document order: a click or Ctrl+Tab switches.
   TkcTabControl* tcDocuments = nullptr;
@@ -172,8 +146,9 @@ class TfmDemo : public TForm {
   // The About dialog while it is shown, and what its last ShowModal returned.
   TfmAbout* GetAboutForm() const { return FAbout; }
   TModalResult GetLastAboutResult() const { return FLastAboutResult; }
-  // "--report": the geometry once shown, every edited line, the status line and what the
-  // About box returned go to standard output (the end-to-end test reads them).
+  // "--report": the geometry once shown, every edited line, the status line, what the
+  // About box returned and what Find found go to standard output (the end-to-end tests
+  // read them).
   bool Report = false;
   void PrintGeometry();
   // With the report on: an error shown to the user is also written to standard output.
@@ -221,10 +196,10 @@ class TfmDemo : public TForm {
   TfmAbout* FAbout = nullptr;
   TModalResult FLastAboutResult = mrNone;
   TKlvEditSearch* FSearch = nullptr;
-  THostPrint* FPrint = nullptr;  // File > print to PDF and preview
-  THostDocking* FDocking = nullptr;  // the dock panels (app/HostDocking.h)
-  THostExplorer* FExplorer = nullptr;  // the explorer tree in the files panel (app/HostExplorer.h)
-  THostEditors* FEditors = nullptr;  // the documents list, Replace and Go to line
+  THostPrint* FPrint = nullptr;         // File > print to PDF and preview
+  THostDocking* FDocking = nullptr;     // the dock panels (app/HostDocking.h)
+  THostExplorer* FExplorer = nullptr;   // the explorer tree in the files panel (app/HostExplorer.h)
+  THostEditors* FEditors = nullptr;     // the documents list, Replace and Go to line
   THostTreeList* FReference = nullptr;  // the "Справочники" panel beside the editor
   std::vector<TDemoDocument> FDocs;
   int32_t FActive = -1;

@@ -313,6 +313,9 @@ bool ProcessShortCut(uint16_t Key) {
   const bool Unique = Link->GetLinks()->FindAccel(Key, Shift, Link) == Link;
   if (!View->CanClick() || !Unique) {
     Window->EnterKeyboardMode(View);
+    // A unique key on a menu's opener opens its menu as Down on the selected opener does.
+    if (Unique && View->IsExpandable() && Window->HandleAllocated())
+      SendMessage(Window->GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
     return true;
   }
   if (View->IsExpandable()) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
@@ -460,6 +461,9 @@ void TkdBarSubItemControl::Press(bool ByMouse) {
   if (auto* Toolbar = dynamic_cast<TkdBarControl*>(FParent); Toolbar && !FParent->IsCustomizing())
     Toolbar->DropDownMode = true;
   if (GetSubMenuControl()) {
+    // The release of the press that opened the menu clicks the view again: the menu
+    // stays; only a later press closes it.
+    if (std::exchange(FOpenedByPress, false) && ByMouse) return;
     if (FParent->IsCustomizing() || (M && EffectiveBarStyle(M) == bmsStandard)) {
       if (auto* Toolbar = dynamic_cast<TkdBarControl*>(FParent)) Toolbar->DropDownMode = false;
       DeactivateNow();
@@ -468,6 +472,7 @@ void TkdBarSubItemControl::Press(bool ByMouse) {
   }
   OpenedByMouse = ByMouse;
   OpenNow();
+  FOpenedByPress = ByMouse && GetSubMenuControl();
   if (!ByMouse) SelectFirstEntry();
 }
 
