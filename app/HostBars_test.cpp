@@ -389,3 +389,27 @@ TEST_F(HostBarsMenus, TheLayoutComesBackInAnotherRunAndTheMenuStays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostBarsMenus, EnterInTheFindBoxFindsAndTheBoxStaysOpenForTheNext) {
+  std::vector<bool> Told;
+  Bars->OnFindMessage = [&](const std::string&, bool Found) { Told.push_back(Found); };
+  Editor->SetCaretXY(BufferCoord(1, 1));
+  Bars->cbFind->SetFocus();
+  test::PumpMessages();
+  for (char C : std::string("GAMMA")) {
+    test::KeyPress(static_cast<UINT>(C));
+    test::PumpMessages();
+  }
+  test::KeyPress(VK_RETURN);
+  test::PumpMessages();
+  ASSERT_EQ(Told, std::vector<bool>{true});
+  EXPECT_EQ(Editor->GetBlockBegin(), BufferCoord(1, 2));
+  EXPECT_EQ(Bars->cbFind->Items()->Get(0), "gamma");
+  test::KeyPress(VK_RETURN);
+  test::PumpMessages();
+  EXPECT_EQ(Told, (std::vector<bool>{true, true})) << "Enter again: the next one (here the same, around)";
+}
+
+}  // namespace

@@ -131,6 +131,8 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   miRedo = AddItem(miEdit, "&Redo", "Ctrl+Shift+Z", [this](TObject*) { View->CommandProcessor(ecRedo, 0, nullptr); });
   AddItem(miEdit, "-", "", nullptr);
   miReplace = AddItem(miEdit, "R&eplace...", "Ctrl+R", MakeEvent(this, &TfmDemo::ReplaceClick));
+  // The Find box on the Standard toolbar, ready for typing.
+  AddItem(miEdit, "&Find", "Ctrl+F", [this](TObject*) { Bars->cbFind->SetFocus(true); });
   AddItem(miEdit, "-", "", nullptr);
   FExport = std::make_unique<THostExport>(this);
   FExport->AddMenuItems(miEdit, [this](std::string& Title) -> TKlvEdit* {

@@ -87,6 +87,8 @@ void EnterMainMenu(TkdBarManager* Manager) {
   TkdBarControl* Menu = Manager->GetMainMenuControl();
   if (!Menu || !Menu->HandleAllocated() || !IsWindowVisible(Menu->GetHandle())) return;
   TkdBarItemLink* First = Menu->GetItemLinks() ? Menu->GetItemLinks()->GetFirstSelectable() : nullptr;
+  // Entered afresh: the first entry is selected, not opened as after an earlier press.
+  Menu->DropDownMode = false;
   Menu->EnterKeyboardMode(First ? First->GetControl() : nullptr);
 }
 
