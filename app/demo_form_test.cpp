@@ -283,7 +283,6 @@ TEST_F(DemoForm, MenuOpensTheAboutBoxAndOkClosesIt) {
     std::function<void(DemoForm*)> Open;
     int Downs;
   } const Cases[] = {
-      {"Alt+F", [](DemoForm*) { AltWith('F'); }, 0},
       {"click on File",
        [](DemoForm* T) {
          const TPoint P = T->MenuPoint(0);
@@ -291,17 +290,11 @@ TEST_F(DemoForm, MenuOpensTheAboutBoxAndOkClosesIt) {
          test::MouseClick(P.x, P.y);
        },
        1},
+      {"Alt+F", [](DemoForm*) { AltWith('F'); }, 0},
       {"F10", [](DemoForm*) { test::KeyPress(VK_F10); }, 1},
   };
-  bool First = true;
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    // Each way on a form of its own.
-    if (!First) {
-      TearDown();
-      SetUp();
-    }
-    First = false;
     ClickCell(0, 0);
     bool MainDisabled = false;
     std::string Label;

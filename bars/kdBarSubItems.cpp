@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <utility>
 
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
@@ -458,12 +457,12 @@ void TkdBarSubItemControl::DeactivateNow() {
 
 void TkdBarSubItemControl::Press(bool ByMouse) {
   TkdBarManager* M = GetBarManager();
+  // The release of a press clicks the view again: the press already opened or closed the
+  // menu, which the release leaves as it is.
+  if (ByMouse && !(GetKeyState(VK_LBUTTON) & 0x8000)) return;
   if (auto* Toolbar = dynamic_cast<TkdBarControl*>(FParent); Toolbar && !FParent->IsCustomizing())
     Toolbar->DropDownMode = true;
   if (GetSubMenuControl()) {
-    // The release of the press that opened the menu clicks the view again: the menu
-    // stays; only a later press closes it.
-    if (std::exchange(FOpenedByPress, false) && ByMouse) return;
     if (FParent->IsCustomizing() || (M && EffectiveBarStyle(M) == bmsStandard)) {
       if (auto* Toolbar = dynamic_cast<TkdBarControl*>(FParent)) Toolbar->DropDownMode = false;
       DeactivateNow();
@@ -472,7 +471,6 @@ void TkdBarSubItemControl::Press(bool ByMouse) {
   }
   OpenedByMouse = ByMouse;
   OpenNow();
-  FOpenedByPress = ByMouse && GetSubMenuControl();
   if (!ByMouse) SelectFirstEntry();
 }
 

@@ -192,8 +192,6 @@ class TkdBarSubItemControl : public TkdBarItemControl {
   bool InMenu() const;
   void SelectFirstEntry();
   TkdBarSubMenuControl* FMenu = nullptr;
-  // Opened by a mouse press whose release has not come yet: that release keeps it open.
-  bool FOpenedByPress = false;
 };
 
 class TkdBarContainerItemControl : public TkdBarSubItemControl {
