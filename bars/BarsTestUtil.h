@@ -12,6 +12,7 @@
 #include "bars/kdBar.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Forms.h"
+#include "platform/user_testing.h"
 
 namespace klv::bars::testutil {
 
@@ -63,6 +64,17 @@ struct LoopScript {
     Steps().clear();
   }
 };
+
+// Moves to and clicks the middle of a link's place in a bar window, as a hand does, and
+// lets the program take it.
+inline void ClickLink(TCustomkdBarControl* Window, TkdBarItemLink* Link) {
+  const RECT E = Link->ItemRect;
+  POINT P{(E.left + E.right) / 2, (E.top + E.bottom) / 2};
+  ClientToScreen(Window->GetHandle(), &P);
+  klv::platform::test::MouseMove(P.x, P.y);
+  klv::platform::test::MouseClick(P.x, P.y);
+  klv::platform::test::PumpMessages();
+}
 
 class BarTest : public klv::classlib::testutil::ControlTest {
  protected:

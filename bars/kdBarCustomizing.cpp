@@ -11,6 +11,7 @@
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarSubItems.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
@@ -229,6 +230,17 @@ bool CtrlDown() { return GetKeyState(VK_CONTROL) < 0; }
 
 }  // namespace
 
+namespace {
+// A sub-item view opens its menu while a command is dragged over it, unless that menu is
+// where the command comes from or the command is the sub-item itself.
+bool OpensWhileDragging(TkdBarItemControl* View, const TkdBarItem* Dragged) {
+  if (!dynamic_cast<TkdBarSubItemControl*>(View)) return false;
+  auto* Sub = dynamic_cast<TCustomkdBarSubItem*>(View->Item());
+  if (!Sub || Sub == Dragged) return false;
+  return !(Dragged && Sub->ItemLinks()->ContainsItem(Dragged));
+}
+}  // namespace
+
 void TkdBarManager::DragItem(TkdBarItem* Item, TkdBarItemLink* Link) {
   if (!Item || FDraggingItem) return;
   FDraggedItem = Item;
@@ -295,8 +307,14 @@ void TkdBarManager::DragItem(TkdBarItem* Item, TkdBarItemLink* Link) {
       if (MarkDrawn) ToggleMark();
       Ctrl = CtrlNow;
       if (Now.Hit.View && Now.Hit.View != Place.Hit.View && Now.Target->GetSelectedControl() != Now.Hit.View) {
+        // The menu of the command left goes; a sub-item reached opens its menu, so that the
+        // command can be dropped into it.
+        if (TkdBarItemControl* Old = Now.Target->GetSelectedControl(); Old && Old->IsActive()) Old->Deactivate();
         FSelectedItem = Now.Hit.View;
         Now.Target->SetSelectedControl(Now.Hit.View);
+        if (OpensWhileDragging(Now.Hit.View, Item) && !Now.Hit.View->IsActive()) Now.Hit.View->Activate();
+        // The new selection is painted now: a paint after the mark would wipe it out.
+        if (IsLiveBarControl(Now.Target) && Now.Target->HandleAllocated()) UpdateWindow(Now.Target->GetHandle());
       }
       Place = Now;
       if (Place.Target && CanDropHere(Link && LinkAlive() ? Link : nullptr, Ctrl, Place.Hit)) ToggleMark();
@@ -502,7 +520,8 @@ void TCustomkdBarControl::CustomizingLButtonDown(POINT P, TkdBarItemControl* Vie
   RECT Client{};
   ::GetClientRect(FHandle, &Client);
   if (!View && PtInRect(&Client, P)) return;
-  if (View && View == FSelectedControl) {
+  const bool WasSelected = View && View == FSelectedControl;
+  if (WasSelected) {
     // A second press opens or closes the command's drop-down or sub-menu.
     if (View->IsActive())
       View->Deactivate();
@@ -514,6 +533,11 @@ void TCustomkdBarControl::CustomizingLButtonDown(POINT P, TkdBarItemControl* Vie
   if (View) View->Repaint();
   SetHotControl(View);
   if (!View || !Alive()) return;
+  // A sub-item opens its menu for editing instead of running.
+  if (!WasSelected && !View->IsActive() && dynamic_cast<TkdBarSubItemControl*>(View)) {
+    View->Activate();
+    if (!Alive() || !ContainsItemControl(View)) return;
+  }
   DragStartPos = P;
   M->SetDraggedItem(View->Item(), View->ItemLink());
   DragPending = true;
@@ -619,4 +643,38 @@ void TkdBarControl::EditSizingEnd(bool Take) {
   } else {
     View->Repaint();
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The toolbars popup window
+
+KLV_CLASS_IMPL(TkdBarToolbarsPopup)
+
+TkdBarItemLinks* TkdBarManager::NewToolbarsPopupEntries() {
+  // The last popup's entries go with their collection, their items once nothing shows them.
+  FToolbarsPopupEntries.reset();
+  FreeUnusedTempItems();
+  FToolbarsPopupEntries = std::make_unique<TkdBarItemLinks>(this, this);
+  return FToolbarsPopupEntries.get();
+}
+
+TkdBarToolbarsPopup::TkdBarToolbarsPopup(TkdBarManager* AManager) : TkdBarSubMenuControl(AManager) {
+  if (!AManager) return;
+  TkdBarItemLinks* Entries = AManager->NewToolbarsPopupEntries();
+  Entries->SetBarControl(this);
+  SetItemLinks(Entries);
+  AManager->FillToolbarsPopup(Entries);
+}
+
+void ShowToolbarsPopup(TWinControl*, TkdBarManager* Manager, POINT ScreenPoint) {
+  if (!Manager) return;
+  auto* Popup = new TkdBarToolbarsPopup(Manager);
+  if (!Popup->Entries() || Popup->Entries()->GetCount() == 0) {
+    TObject::Free(Popup);
+    return;
+  }
+  Manager->CloseMenus();
+  Popup->SetBounds(ScreenPoint.x, ScreenPoint.y, Popup->GetWidth(), Popup->GetHeight());
+  Popup->Animating = true;
+  ShowMenuAnimated(Popup);
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
+#include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarTypes.h"
 #include "platform/win32_types.h"
 
@@ -27,3 +29,19 @@ inline bool GroupOffsetCounts(int32_t Offset) { return Offset > 3 || Offset < -3
 
 // The identifier of the "&Customize..." entry of the toolbars popup.
 inline constexpr int32_t kdBarCustomizeItemTag = 1000;
+
+// The toolbars popup: a menu of its own entries (one check entry per bar that can be
+// closed, then "&Customize..."), opened by a right click on a dock or a toolbar. Its
+// entries work normally while customizing.
+class TkdBarToolbarsPopup : public TkdBarSubMenuControl {
+  KLV_CLASS(TkdBarToolbarsPopup, TkdBarSubMenuControl)
+ public:
+  explicit TkdBarToolbarsPopup(TkdBarManager* AManager);
+  bool IsCustomizing() const override { return false; }
+  TkdBarItemLinks* Entries() const { return FItemLinks; }
+};
+
+// Opens the toolbars popup of the manager with its top-left corner at the screen point,
+// closing the open menus first; a popup without entries is not shown. Window is the bar
+// window or dock that was clicked.
+void ShowToolbarsPopup(TWinControl* Window, TkdBarManager* Manager, POINT ScreenPoint);

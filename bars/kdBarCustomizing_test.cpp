@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bars/BarsTestUtil.h"
+#include "bars/kdBarMenuWindow.h"
+#include "bars/kdBarSubItems.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Scopes.h"
 #include "platform/ScreenOverlay.h"
@@ -224,6 +227,120 @@ TEST_F(CustomizingTest, DraggingSidewaysOnItsOwnPlaceSetsTheSeparator) {
   }
 }
 
+TEST_F(CustomizingTest, ACommandDraggedOverASubItemOpensItsMenuAndDropsIntoItAtTheMark) {
+  TkdBar* Main = Bar("Main");
+  auto* File = new TkdBarSubItem(Form.get());
+  File->SetCaption("&File");
+  File->ItemLinks()->Add()->SetItem(Named("New"));
+  File->ItemLinks()->Add()->SetItem(Named("Close"));
+  Link(Main, File);
+  Main->SetIsMainMenu(true);
+  Main->SetDockingStyle(dsTop);
+  Main->SetVisible(true);
+  Pump();
+  auto Menu = [&] { return dynamic_cast<TkdBarSubMenuControl*>(File->ItemLinks()->GetBarControl()); };
+  auto Entry = [&](int I, double Fy) {
+    const RECT R = Menu()->GetItemScreenRect(File->ItemLinks()->GetItem(I)->GetControl());
+    return POINT{(R.left + R.right) / 2, R.top + static_cast<LONG>((R.bottom - R.top) * Fy)};
+  };
+  bool Opened = false;
+  POINT Mark{};
+  uint32_t Unmarked = 0, Marked = 0;
+  Drag(A, "Save",
+       {MoveTo(At(Main, "&File")),
+        [&] {
+          Opened = Menu() != nullptr;
+          if (!Opened) return;
+          // The I-beam goes before "Close" when the cursor is in its first half.
+          const RECT R = Menu()->GetItemControlRect(File->ItemLinks()->GetItem(1)->GetControl());
+          Mark = kdbar::InsertMarkLines(R, true, false)[0].A;
+          Unmarked = pt::ClientPixel(Menu()->GetHandle(), Mark.x, Mark.y);
+          const POINT P = Entry(1, 0.25);
+          pt::MouseMove(P.x, P.y);
+        },
+        [&] {
+          if (Menu()) Marked = pt::ClientPixel(Menu()->GetHandle(), Mark.x, Mark.y);
+        },
+        [&] {
+          if (!Menu()) return;
+          const POINT P = Entry(1, 0.25);
+          pt::MouseUp(P.x, P.y);
+        }});
+  EXPECT_TRUE(Opened) << "the sub-item under the cursor opened its menu";
+  EXPECT_EQ(Marked, ~Unmarked & 0xFFFFFFu) << "the mark inverts the menu beside the entry";
+  std::string Entries;
+  for (int32_t I = 0; I < File->ItemLinks()->GetCount(); ++I)
+    Entries += std::string(I ? " " : "") + File->ItemLinks()->GetItem(I)->GetItem()->GetCaption();
+  EXPECT_EQ(Entries, "New Save Close");
+  EXPECT_EQ(Names(A), "Cut Copy");
+}
+
+TEST_F(CustomizingTest, ACommandDraggedOutOfAMenuOntoAnotherMenuMovesThereWhileItsOwnMenuCloses) {
+  TkdBar* Main = Bar("Main");
+  auto Sub = [&](const char* Caption, std::initializer_list<const char*> Entries) {
+    auto* S = new TkdBarSubItem(Form.get());
+    S->SetCaption(Caption);
+    for (const char* E : Entries) S->ItemLinks()->Add()->SetItem(Named(E));
+    Link(Main, S);
+    return S;
+  };
+  TkdBarSubItem* File = Sub("&File", {"New", "Close"});
+  TkdBarSubItem* Edit = Sub("&Edit", {"Undo"});
+  Main->SetDockingStyle(dsTop);
+  Main->SetVisible(true);
+  Pump();
+  auto MenuOf = [](TkdBarSubItem* S) { return dynamic_cast<TkdBarSubMenuControl*>(S->ItemLinks()->GetBarControl()); };
+  const POINT OnFile = At(Main, "&File");
+  pt::MouseClick(OnFile.x, OnFile.y);
+  Pump();
+  ASSERT_NE(MenuOf(File), nullptr);
+  TkdBarItemLink* New = File->ItemLinks()->GetItem(0);
+  bool FileClosed = false, EditOpen = false;
+  auto Undo = [&] {
+    const RECT R = MenuOf(Edit)->GetItemScreenRect(Edit->ItemLinks()->GetItem(0)->GetControl());
+    return POINT{(R.left + R.right) / 2, R.top + (R.bottom - R.top) / 4};
+  };
+  Script::Run([&] { Manager->DragItem(New->GetItem(), New); }, {MoveTo(At(Main, "&Edit")),
+                                                                [&] {
+                                                                  FileClosed = MenuOf(File) == nullptr;
+                                                                  EditOpen = MenuOf(Edit) != nullptr;
+                                                                  if (EditOpen) pt::MouseMove(Undo().x, Undo().y);
+                                                                },
+                                                                [&] {
+                                                                  if (MenuOf(Edit)) pt::MouseUp(Undo().x, Undo().y);
+                                                                }});
+  Pump();
+  EXPECT_TRUE(FileClosed) << "leaving File for Edit closes File's menu";
+  EXPECT_TRUE(EditOpen);
+  auto Entries = [](TkdBarSubItem* S) {
+    std::string Out;
+    for (int32_t I = 0; I < S->ItemLinks()->GetCount(); ++I)
+      Out += std::string(I ? " " : "") + S->ItemLinks()->GetItem(I)->GetItem()->GetCaption();
+    return Out;
+  };
+  EXPECT_EQ(Entries(Edit), "New Undo");
+  EXPECT_EQ(Entries(File), "Close");
+}
+
+TEST_F(CustomizingTest, ASubItemDraggedOverTheBarsStaysClosed) {
+  TkdBar* Main = Bar("Main");
+  auto* File = new TkdBarSubItem(Form.get());
+  File->SetCaption("&File");
+  File->ItemLinks()->Add()->SetItem(Named("New"));
+  Link(Main, File);
+  Link(Main, Named("Help"));
+  Main->SetDockingStyle(dsTop);
+  Main->SetVisible(true);
+  Pump();
+  bool Opened = true;
+  const POINT Help = At(Main, "Help", 0.75);
+  Drag(Main, "&File",
+       {MoveTo(At(Main, "&File", 0.6)), [&] { Opened = File->ItemLinks()->GetBarControl() != nullptr; }, MoveTo(Help),
+        ReleaseAt(Help)});
+  EXPECT_FALSE(Opened) << "the dragged sub-item does not open";
+  EXPECT_EQ(Names(Main), "Help &File");
+}
+
 TEST_F(CustomizingTest, ADropOnTheFirstHalfOfAGroupsFirstCommandTakesItsSeparator) {
   LinkOf(A, "Copy")->SetBeginGroup(true);
   Pump();
@@ -391,6 +508,72 @@ TEST_F(CustomizingTest, TheToolbarsPopup) {
   Plain.Clear();
   FreeUnusedTempItems();
   EXPECT_EQ(TempItemCount(), 0);
+}
+
+TEST_F(CustomizingTest, ARightClickOnADockedBarOrADockOpensTheToolbarsPopupThere) {
+  Manager->SetCustomizing(false);
+  Pump();
+  TkdBar* Fixed = Bar("Fixed");
+  Fixed->SetAllowClose(false);
+  struct Row {
+    const char* Name;
+    std::function<POINT()> Where;
+  };
+  const Row Rows[] = {
+      {"a command of a docked bar", [&] { return At(A, "Cut"); }},
+      // The top dock's free space to the right of bar A.
+      {"a dock",
+       [&] {
+         RECT R{};
+         GetWindowRect(Manager->Bars()->GetDockControl(dsTop)->GetHandle(), &R);
+         return POINT{R.right - 5, (R.top + R.bottom) / 2};
+       }},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const POINT P = R.Where();
+    pt::MouseClick(P.x, P.y, 3);
+    Pump();
+    auto* Popup = dynamic_cast<TkdBarToolbarsPopup*>(TCustomkdBarControl::ActiveBarControl());
+    ASSERT_NE(Popup, nullptr);
+    RECT W{};
+    GetWindowRect(Popup->GetHandle(), &W);
+    EXPECT_EQ(W.left, P.x);
+    EXPECT_EQ(W.top, P.y);
+    // The bars that can be closed, each checked when shown, then the customize entry.
+    TkdBarItemLinks* L = Popup->Entries();
+    ASSERT_EQ(L->GetCount(), 3);
+    EXPECT_EQ(L->GetItem(0)->GetItem()->GetCaption(), "A");
+    EXPECT_EQ(L->GetItem(1)->GetItem()->GetCaption(), "B");
+    EXPECT_EQ(L->GetItem(2)->GetItem()->GetTag(), kdBarCustomizeItemTag);
+    EXPECT_TRUE(L->GetItem(2)->GetStoredBeginGroup());
+    EXPECT_EQ(TempItemCount(), 3);
+    SendMessage(Popup->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+  }
+  // Choosing an entry hides its bar.
+  const POINT P = At(B, "Open");
+  pt::MouseClick(P.x, P.y, 3);
+  Pump();
+  auto* Popup = dynamic_cast<TkdBarToolbarsPopup*>(TCustomkdBarControl::ActiveBarControl());
+  ASSERT_NE(Popup, nullptr);
+  klv::bars::testutil::ClickLink(Popup, Popup->Entries()->GetItem(1));
+  EXPECT_FALSE(B->GetVisible());
+  EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+  EXPECT_EQ(TempItemCount(), 3) << "kept until the next popup";
+  const POINT OnA = At(A, "Cut");
+  pt::MouseClick(OnA.x, OnA.y, 3);
+  Pump();
+  EXPECT_EQ(TempItemCount(), 3) << "the last popup's entries went";
+  if (TCustomkdBarControl* Open = TCustomkdBarControl::ActiveBarControl()) Open->CloseAll();
+}
+
+TEST_F(CustomizingTest, WhileCustomizingARightClickOnABarOpensNoToolbarsPopup) {
+  const POINT P = At(A, "Cut");
+  pt::MouseClick(P.x, P.y, 3);
+  Pump();
+  EXPECT_EQ(dynamic_cast<TkdBarToolbarsPopup*>(TCustomkdBarControl::ActiveBarControl()), nullptr);
 }
 
 // A command with a width of its own, as an edit field has.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "bars/kdBarBackgrounds.h"
+#include "bars/kdBarCustomizing.h"
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
@@ -133,8 +135,10 @@ void TkdDockControl::RepaintBars() {
 void TkdDockControl::FillBackground(HDC DC, const RECT& R) {
   RECT Origin{};
   if (HandleAllocated()) ::GetClientRect(FHandle, &Origin);
-  if (!FBackgroundBitmap->GetEmpty()) {
-    TileBitmap(DC, R, Origin, FBackgroundBitmap.get());
+  TBitmap* Tile = !FBackgroundBitmap->GetEmpty() ? FBackgroundBitmap.get() : nullptr;
+  if (!Tile && FBarManager && FBarManager->GetBackgrounds()) Tile = FBarManager->GetBackgrounds()->BarBitmap();
+  if (Tile) {
+    TileBitmap(DC, R, Origin, Tile);
     return;
   }
   if (IsRectEmpty(&Origin)) return;
@@ -456,6 +460,14 @@ void TkdDockControl::WndProc(TMessage& Message) {
       // A double click on a dock's free space starts customizing.
       if (FBarManager && FBarManager->CanCustomize) {
         FBarManager->SetCustomizing(true);
+        return;
+      }
+      break;
+    case WM_RBUTTONDOWN:
+      if (FBarManager && !FBarManager->IsCustomizingOrDesigning()) {
+        POINT P{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+        ::ClientToScreen(FHandle, &P);
+        ShowToolbarsPopup(this, FBarManager, P);
         return;
       }
       break;

@@ -130,6 +130,12 @@ bool IsRightOrMiddleMessage(UINT Msg) {
   return false;
 }
 
+// The manager of the window runs the drag of a menu's detach bar, which takes its own input.
+bool DetachingMenu(TCustomkdBarControl* Window) {
+  TkdBarManager* M = Window->GetBarManager();
+  return M && M->IsDetachingMenu();
+}
+
 bool IsKeyboardModeToolbar(TCustomkdBarControl* Window) {
   auto* Bar = dynamic_cast<TkdBarControl*>(Window);
   TkdBarManager* M = Bar ? Bar->GetBarManager() : nullptr;
@@ -360,7 +366,7 @@ LRESULT BarKeyboardHook(int Code, WPARAM WParam, LPARAM LParam) {
     // the key-up of a key whose key-down went to a menu (and may have closed it)
     S.KeyForwarded = false;
     Result = 1;
-  } else if (TCustomkdBarControl* Menu = TCustomkdBarControl::ActiveBarControl()) {
+  } else if (TCustomkdBarControl* Menu = TCustomkdBarControl::ActiveBarControl(); Menu && !DetachingMenu(Menu)) {
     if (!Menu->IsCustomizing()) {
       if (!SelectedViewHoldsFocus(Menu)) {
         if (!Up) {
@@ -415,10 +421,10 @@ LRESULT BarMouseHook(int Code, WPARAM WParam, LPARAM LParam) {
   auto* Data = reinterpret_cast<MOUSEHOOKSTRUCT*>(LParam);
   if (!S.InMouseHook && Code >= 0 && Data) {
     TScopedValue<bool> Busy(S.InMouseHook, true);
-    if (TCustomkdBarControl::ActiveBarControl()) {
+    if (TCustomkdBarControl* Top = TCustomkdBarControl::ActiveBarControl()) {
       if (IsRightOrMiddleMessage(Msg) && !ItemViewAtMouse() && !MouseOverOpenMenu()) {
         Result = 1;
-      } else {
+      } else if (!DetachingMenu(Top)) {
         CloseMenusForMouse(Msg);
         if (!IsWindow(Data->hwnd) || !IsWindowVisible(Data->hwnd)) Result = 1;
       }

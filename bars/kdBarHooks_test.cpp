@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "bars/kdBarHints.h"
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuWindow.h"
+#include "bars/kdBarSubItems.h"
 #include "classlib/StdCtrls.h"
 #include "platform/user_testing.h"
 
@@ -149,6 +151,91 @@ TEST_F(BarHookTest, KeysGoToTheOpenMenuAndTheClosingKeysUpIsSwallowed) {
   // The next key goes to the form again.
   Press(VK_RIGHT);
   EXPECT_TRUE(EditSawDown(VK_RIGHT));
+}
+
+// While customizing, a click on a sub-item opens its menu for editing and runs nothing;
+// keys are not the menu's (they go on to the form) except Esc, which lets go of a capture
+// the menu holds; a release outside leaves the menus open, a press outside closes them.
+TEST_F(BarHookTest, WhileCustomizingTheHooksLeaveTheOpenMenuToEditing) {
+  TkdBar* M = Bar("Main");
+  auto* File = new TkdBarSubItem(Form.get());
+  File->SetCaption("&File");
+  std::vector<std::string> Runs;
+  File->OnClick = [&](TObject*) { Runs.push_back("File"); };
+  TkdBarButton* New = Button("&New");
+  New->OnClick = [&](TObject*) { Runs.push_back("New"); };
+  File->ItemLinks()->Add()->SetItem(New);
+  Link(M, File);
+  M->SetIsMainMenu(true);
+  M->SetDockingStyle(dsTop);
+  M->SetVisible(true);
+  pt::PumpMessages();
+  Manager->SetCustomizing(true);
+  pt::PumpMessages();
+  auto Center = [](TCustomkdBarControl* W, TkdBarItemLink* L) {
+    const RECT R = W->GetItemScreenRect(L->GetControl());
+    return POINT{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+  };
+  auto Menu = [&] { return dynamic_cast<TkdBarSubMenuControl*>(File->ItemLinks()->GetBarControl()); };
+  const POINT OnFile = Center(M->GetControl(), M->ItemLinks()->GetItem(0));
+  pt::MouseClick(OnFile.x, OnFile.y);
+  pt::PumpMessages();
+  ASSERT_NE(Menu(), nullptr) << "the first click opens the menu";
+  EXPECT_EQ(Manager->GetSelectedItem(), M->ItemLinks()->GetItem(0)->GetControl());
+  const POINT OnNew = Center(Menu(), File->ItemLinks()->GetItem(0));
+  pt::MouseClick(OnNew.x, OnNew.y);
+  pt::PumpMessages();
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Manager->GetSelectedItem(), File->ItemLinks()->GetItem(0)->GetControl()) << "selected for editing";
+  Runs.erase(std::remove(Runs.begin(), Runs.end(), "File"), Runs.end());
+  EXPECT_TRUE(Runs.empty()) << "nothing ran";
+
+  struct Row {
+    const char* Name;
+    UINT Key;
+    bool Capture;     // the menu holds the mouse capture (a command pressed in it)
+    bool FormGetsIt;  // the key goes on to the form
+  };
+  for (const Row& R : {Row{"a letter", 'N', false, true}, Row{"down", VK_DOWN, false, true},
+                       Row{"escape", VK_ESCAPE, false, true}, Row{"escape with the capture", VK_ESCAPE, true, false}}) {
+    SCOPED_TRACE(R.Name);
+    if (R.Capture) SetCapture(Menu()->GetHandle());
+    EditDowns.clear();
+    Type({{R.Key, true}});
+    EXPECT_EQ(EditSawDown(static_cast<uint16_t>(R.Key)), R.FormGetsIt);
+    EXPECT_EQ(GetCapture(), nullptr);
+    Type({{R.Key, false}});
+    ASSERT_NE(Menu(), nullptr) << "the menu stays open";
+  }
+  EXPECT_EQ(Manager->GetSelectedItem(), File->ItemLinks()->GetItem(0)->GetControl());
+
+  RECT W{};
+  GetWindowRect(Menu()->GetHandle(), &W);
+  const POINT Outside{W.right + 40, W.bottom + 20};
+  pt::MouseUp(Outside.x, Outside.y);
+  pt::PumpMessages();
+  EXPECT_NE(Menu(), nullptr) << "a release outside leaves it";
+  pt::MouseClick(Outside.x, Outside.y);
+  pt::PumpMessages();
+  EXPECT_EQ(Menu(), nullptr) << "a press outside closes it";
+  Manager->SetCustomizing(false);
+}
+
+// While a menu's detach bar is dragged, the drag's own loop takes keys and clicks.
+TEST_F(BarHookTest, WhileADetachBarIsDraggedTheHooksLeaveKeysAndClicksAlone) {
+  TkdBar* M = MainMenu({"&File", "&Edit"});
+  Press(VK_F10);
+  ASSERT_EQ(Manager->GetKeyboardModeBar(), M->GetControl());
+  Manager->SetDetachingMenu(true);
+  EditDowns.clear();
+  Type({{VK_RIGHT, true}});
+  EXPECT_EQ(M->GetControl()->GetSelectedControl(), View(M, 0)) << "not forwarded to the menu";
+  Type({{VK_RIGHT, false}});
+  pt::MouseClick(300, 250);
+  pt::PumpMessages();
+  EXPECT_EQ(Manager->GetKeyboardModeBar(), M->GetControl()) << "a press elsewhere closes nothing";
+  Manager->SetDetachingMenu(false);
+  Press(VK_ESCAPE);
 }
 
 TEST_F(BarHookTest, ShortcutsRunFromAnywhereInTheFormInTheBarsOrder) {

@@ -100,10 +100,6 @@ void TkdBarManager::MergeChildMenu(HWND Child, bool Activate, bool SystemMenuOnl
 KLV_CLASS_IMPL(TSystemMenuSubItem)
 KLV_CLASS_IMPL(TSystemMenuSubItemControl)
 
-TSystemMenuSubItem::TSystemMenuSubItem(TComponent* AOwner) : TkdBarItem(AOwner) {
-  FItemLinks = std::make_unique<TkdBarItemLinks>(GetBarManager(), this);
-}
-
 TSystemMenuSubItem::~TSystemMenuSubItem() {
   // The entries' links go first; the entries themselves are temporary items.
   FItemLinks.reset();
@@ -117,10 +113,30 @@ void TSystemMenuSubItem::BuildMenu() {
   if (Menu) FillFromMenu(this, FItemLinks.get(), Menu);
 }
 
+void TSystemMenuSubItem::DoPopup() {
+  BuildMenu();
+  TCustomkdBarSubItem::DoPopup();
+}
+
 void TSystemMenuSubItem::EntryClick(TObject* Sender) {
   auto* Entry = dynamic_cast<TkdBarItem*>(Sender);
   if (Entry && FChild && IsWindow(FChild)) SendMessage(FChild, WM_SYSCOMMAND, static_cast<WPARAM>(Entry->GetTag()), 0);
 }
+
+namespace {
+// A copy of a bitmap that a window-system menu keeps (the menu owns the handle).
+bool CopyMenuBitmap(HBITMAP Source, TBitmap& Into) {
+  BITMAP B{};
+  if (!Source || !GetObject(Source, sizeof B, &B) || B.bmWidth <= 0 || B.bmHeight <= 0) return false;
+  Into.SetSize(B.bmWidth, B.bmHeight);
+  HDC From = CreateCompatibleDC(nullptr);
+  HGDIOBJ Old = SelectObject(From, Source);
+  BitBlt(Into.GetCanvas()->GetHandle(), 0, 0, B.bmWidth, B.bmHeight, From, 0, 0, SRCCOPY);
+  SelectObject(From, Old);
+  DeleteDC(From);
+  return true;
+}
+}  // namespace
 
 void FillFromMenu(TSystemMenuSubItem* Owner, TkdBarItemLinks* Links, HMENU Menu) {
   static const char* const Pictures[] = {"KDBARCLOSE", "KDBARRESTORE", "KDBARMAXIMIZE", "KDBARMINIMIZE"};
@@ -138,24 +154,39 @@ void FillFromMenu(TSystemMenuSubItem* Owner, TkdBarItemLinks* Links, HMENU Menu)
       BeginGroup = true;
       continue;
     }
-    if (Info.hSubMenu) continue;  // the system menus have none
     std::string Caption = (Info.fType & MFT_BITMAP) ? std::string() : std::string(Text);
     std::string ShortCutText;
     if (const size_t Tab = Caption.find('\t'); Tab != std::string::npos) {
       ShortCutText = Caption.substr(Tab + 1);
       Caption.resize(Tab);
     }
-    auto* Entry = new TkdBarButton(Owner->Owner());
-    Entry->SetBarManager(Owner->GetBarManager());
-    AddTempItem(Entry);
-    Entry->SetTag(Info.wID);
-    Entry->OnClick = TNotifyEvent(Owner, &TSystemMenuSubItem::EntryClick);
-    Entry->SetButtonStyle(bsChecked);
-    Entry->SetDown((Info.fState & MFS_CHECKED) != 0);
+    TkdBarItem* Entry = nullptr;
+    if (Info.hSubMenu) {
+      auto* Sub = new TkdBarSubItem(Owner->Owner());
+      Sub->SetBarManager(Owner->GetBarManager());
+      AddTempItem(Sub);
+      FillFromMenu(Owner, Sub->ItemLinks(), Info.hSubMenu);
+      Entry = Sub;
+    } else {
+      auto* Button = new TkdBarButton(Owner->Owner());
+      Button->SetBarManager(Owner->GetBarManager());
+      AddTempItem(Button);
+      Button->SetTag(Info.wID);
+      Button->OnClick = TNotifyEvent(Owner, &TSystemMenuSubItem::EntryClick);
+      Button->SetButtonStyle(bsChecked);
+      Button->SetDown((Info.fState & MFS_CHECKED) != 0);
+      Entry = Button;
+    }
     Entry->SetCaption(Caption);
     Entry->SetEnabled((Info.fState & (MFS_GRAYED | MFS_DISABLED)) == 0);
     const auto Picture = reinterpret_cast<uintptr_t>(Info.hbmpItem);
-    if (Picture >= 8 && Picture <= 11) {
+    if (Picture < 8 || Picture > 11) {
+      // The entry's check-mark picture for its state, else its own picture.
+      TBitmap Glyph;
+      HBITMAP Mark = (Info.fState & MFS_CHECKED) ? Info.hbmpChecked : Info.hbmpUnchecked;
+      if (CopyMenuBitmap(Mark, Glyph) || ((Info.fType & MFT_BITMAP) && CopyMenuBitmap(Info.hbmpItem, Glyph)))
+        Entry->SetGlyph(&Glyph);
+    } else {
       TBitmap Glyph;
       try {
         Glyph.LoadFromResourceName(nullptr, Pictures[Picture - 8]);

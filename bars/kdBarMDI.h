@@ -6,32 +6,32 @@
 #include <memory>
 
 #include "bars/kdBarItems.h"
+#include "bars/kdBarSubItems.h"
 #include "bars/kdBarViews.h"
 
-class TSystemMenuSubItem : public TkdBarItem {
-  KLV_CLASS(TSystemMenuSubItem, TkdBarItem)
+class TSystemMenuSubItem : public TCustomkdBarSubItem {
+  KLV_CLASS(TSystemMenuSubItem, TCustomkdBarSubItem)
  public:
-  explicit TSystemMenuSubItem(TComponent* AOwner);
+  using TCustomkdBarSubItem::TCustomkdBarSubItem;
   ~TSystemMenuSubItem() override;
 
   HWND GetChild() const { return FChild; }
   void SetChild(HWND Value) { FChild = Value; }
-  TkdBarItemLinks* ItemLinks() const { return FItemLinks.get(); }
   // The entries again from the child's system menu (before the menu opens).
   void BuildMenu();
   // An entry was chosen: its command goes to the child.
   void EntryClick(TObject* Sender);
-  bool CanClick() const override { return false; }
+  // Opening the menu builds its entries first.
+  void DoPopup() override;
 
  private:
   HWND FChild = nullptr;
-  std::unique_ptr<TkdBarItemLinks> FItemLinks;
 };
 
-class TSystemMenuSubItemControl : public TkdBarItemControl {
-  KLV_CLASS(TSystemMenuSubItemControl, TkdBarItemControl)
+class TSystemMenuSubItemControl : public TkdBarSubItemControl {
+  KLV_CLASS(TSystemMenuSubItemControl, TkdBarSubItemControl)
  public:
-  using TkdBarItemControl::TkdBarItemControl;
+  using TkdBarSubItemControl::TkdBarSubItemControl;
   TSystemMenuSubItem* SubItem() const;
 
   bool IsSameManager() const override { return false; }
@@ -45,5 +45,5 @@ class TSystemMenuSubItemControl : public TkdBarItemControl {
 };
 
 // Fills Links with the entries of a window-system menu: buttons that send their command,
-// a group begun after each separator (sub-menus are left out).
+// sub-items for its sub-menus (filled the same way), a group begun after each separator.
 void FillFromMenu(TSystemMenuSubItem* Owner, TkdBarItemLinks* Links, HMENU Menu);

@@ -5,6 +5,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBarMDI.h"
+#include "bars/kdBarMenuWindow.h"
 #include "classlib/ShortCuts.h"
 #include "classlib/ControlsTestUtil.h"
 #include "platform/win32.h"
@@ -251,6 +252,97 @@ TEST_F(SystemMenuItemTest, ItsEntriesAreTheChildsSystemMenu) {
   Entries->GetItem(0)->GetItem()->Click();
   Pump();
   EXPECT_EQ(Doc->GetWindowState(), wsNormal);
+}
+
+TEST_F(SystemMenuItemTest, ClickingTheIconOpensTheSystemMenuAsABarMenuAndAnEntrySendsItsCommand) {
+  TForm* Doc = Child("Doc", false);
+  Maximize(Doc);
+  auto* Icon = dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->GetItem(0)->GetItem());
+  ASSERT_NE(Icon, nullptr);
+  TkdBarControl* W = FrameMenu->GetControl();
+  TkdBarItemControl* View = FrameMenu->ItemLinks()->GetItem(0)->GetControl();
+  ASSERT_NE(View, nullptr);
+  const RECT R = W->GetItemScreenRect(View);
+  pt::MouseMove((R.left + R.right) / 2, (R.top + R.bottom) / 2);
+  pt::MouseClick((R.left + R.right) / 2, (R.top + R.bottom) / 2);
+  Pump();
+  auto* Menu = dynamic_cast<TkdBarSubMenuControl*>(Icon->ItemLinks()->GetBarControl());
+  ASSERT_NE(Menu, nullptr) << "the icon opens a menu of the bars";
+  EXPECT_TRUE(IsWindowVisible(Menu->GetHandle()));
+  ASSERT_EQ(Icon->ItemLinks()->GetCount(), 7) << "filled from the child's system menu as it opened";
+  EXPECT_EQ(Icon->ItemLinks()->GetItem(0)->GetItem()->GetCaption(), "&Restore");
+  klv::bars::testutil::ClickLink(Menu, Icon->ItemLinks()->GetItem(0));
+  EXPECT_EQ(Doc->GetWindowState(), wsNormal) << "restore went to the child";
+  EXPECT_EQ(Icon->ItemLinks()->GetBarControl(), nullptr);
+}
+
+TEST_F(SystemMenuItemTest, AMenuOfTheWindowSystemBecomesButtonsAndSubItems) {
+  TForm* Doc = Child("Doc", false);
+  Maximize(Doc);
+  auto* Icon = dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->GetItem(0)->GetItem());
+  ASSERT_NE(Icon, nullptr);
+  HMENU Menu = CreatePopupMenu();
+  HMENU Sub = CreatePopupMenu();
+  AppendMenu(Menu, MF_STRING | MF_CHECKED, 101, "&Word wrap\tCtrl+W");
+  AppendMenu(Menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(Sub, MF_STRING, SC_MINIMIZE, "Mi&nimize");
+  AppendMenu(Menu, MF_POPUP, reinterpret_cast<UINT_PTR>(Sub), "&Window");
+  AppendMenu(Menu, MF_STRING | MF_GRAYED, 102, "&Print");
+  // Pictures: a check mark for the checked entry, a bitmap entry.
+  auto Solid = [](int W, COLORREF C) {
+    HDC Screen = GetDC(nullptr);
+    HBITMAP B = CreateCompatibleBitmap(Screen, W, W);
+    HDC DC = CreateCompatibleDC(Screen);
+    HGDIOBJ Old = SelectObject(DC, B);
+    HBRUSH Brush = CreateSolidBrush(C);
+    const RECT R{0, 0, W, W};
+    FillRect(DC, &R, Brush);
+    DeleteObject(Brush);
+    SelectObject(DC, Old);
+    DeleteDC(DC);
+    ReleaseDC(nullptr, Screen);
+    return B;
+  };
+  HBITMAP Checked = Solid(5, RGB(200, 0, 0)), Unchecked = Solid(5, RGB(0, 0, 200)), Picture = Solid(7, RGB(0, 160, 0));
+  SetMenuItemBitmaps(Menu, 101, MF_BYCOMMAND, Unchecked, Checked);
+  AppendMenu(Menu, MF_BITMAP, 103, reinterpret_cast<LPCSTR>(Picture));
+  auto Links = std::make_unique<TkdBarItemLinks>(FrameManager, Frame.get());
+  FillFromMenu(Icon, Links.get(), Menu);
+  DestroyMenu(Menu);
+  for (HBITMAP B : {Checked, Unchecked, Picture}) DeleteObject(B);
+  ASSERT_EQ(Links->GetCount(), 4);
+  struct GlyphRow {
+    const char* Name;
+    int Index, Size;
+    COLORREF Color;
+  };
+  for (const GlyphRow& G : {GlyphRow{"checked entry: its checked mark", 0, 5, RGB(200, 0, 0)},
+                            GlyphRow{"bitmap entry: its picture", 3, 7, RGB(0, 160, 0)}}) {
+    SCOPED_TRACE(G.Name);
+    TBitmap* Glyph = Links->GetItem(G.Index)->GetItem()->GetGlyph();
+    ASSERT_NE(Glyph, nullptr);
+    ASSERT_EQ(Glyph->GetWidth(), G.Size);
+    EXPECT_EQ(ColorToRGB(Glyph->GetCanvas()->GetPixel(2, 2)), G.Color) << "a copy the menu's bitmap no longer backs";
+  }
+  EXPECT_TRUE(Links->GetItem(2)->GetItem()->GetGlyph() == nullptr ||
+              Links->GetItem(2)->GetItem()->GetGlyph()->GetEmpty())
+      << "an entry without pictures";
+  auto* Wrap = dynamic_cast<TkdBarButton*>(Links->GetItem(0)->GetItem());
+  ASSERT_NE(Wrap, nullptr);
+  EXPECT_EQ(Wrap->GetCaption(), "&Word wrap");
+  EXPECT_EQ(Wrap->GetShortCut(), TextToShortCut("Ctrl+W"));
+  EXPECT_TRUE(Wrap->GetDown()) << "a checked entry is a button held down";
+  EXPECT_EQ(Wrap->GetTag(), 101);
+  auto* Window = dynamic_cast<TkdBarSubItem*>(Links->GetItem(1)->GetItem());
+  ASSERT_NE(Window, nullptr) << "a sub-menu becomes a sub-item";
+  EXPECT_TRUE(Links->GetItem(1)->GetStoredBeginGroup());
+  ASSERT_EQ(Window->ItemLinks()->GetCount(), 1);
+  EXPECT_FALSE(Links->GetItem(2)->GetItem()->GetEnabled());
+  // An entry of the sub-menu still sends its command to the child.
+  Window->ItemLinks()->GetItem(0)->GetItem()->Click();
+  Pump();
+  EXPECT_EQ(Doc->GetWindowState(), wsMinimized);
+  Links.reset();
 }
 
 TEST_F(SystemMenuItemTest, DoubleClickingTheIconClosesTheChild) {

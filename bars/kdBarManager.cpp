@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarDocks.h"
 #include "bars/kdBarHints.h"
@@ -301,6 +302,7 @@ TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
   FThemeListener->ThemeChangedHandler = TDelegate<void()>(this, &TkdBarManager::ThemeChanged);
 
   FInitialUseCount = InitialUseCountOf(FMostRecentItemsPercents);
+  FBackgrounds = std::make_unique<TkdBarBackgrounds>(this);
   UpdatePainterClass();
   CalcItemMetrics();
 
@@ -323,6 +325,8 @@ TkdBarManager::~TkdBarManager() {
   for (TkdBarGroup* Group : std::vector<TkdBarGroup*>(FGroups)) Group->BarManagerDestroyed();
   FGroups.clear();
   FPopupMenuLinks.reset();
+  // An open toolbars popup goes with its entries.
+  FToolbarsPopupEntries.reset();
   // Customizing and popup menus are later parts.
   ReleaseBrushes();
   auto Unlink = [](TCustomImageList* List, std::unique_ptr<TChangeLink>& Link) {
@@ -979,6 +983,10 @@ void TkdBarManager::ReleaseBrushes() {
     ReleaseOffice11Scheme();
     FSchemeAcquired = false;
   }
+}
+
+void TkdBarManager::SetBackgrounds(TkdBarBackgrounds* Value) {
+  if (Value) FBackgrounds->Assign(Value);
 }
 
 void TkdBarManager::RepaintAll() {

@@ -25,6 +25,7 @@ class TChangeLink;
 class TkdThemeChangedNotificator;
 struct HELPINFO;
 class TkdBarManagerCategories;
+class TkdBarBackgrounds;
 class TkdBarPopupMenuLinks;
 
 using TkdBarEvent = TDelegate<void(TkdBarManager* Sender, TkdBar* ABar)>;
@@ -69,6 +70,9 @@ class TkdBarManager : public TComponent {
   // ---- Bars
   TkdBars* GetBars() const { return FBars.get(); }
   TkdBars* Bars() const { return FBars.get(); }
+  // The bitmaps tiled behind the bars and docks and behind the menus.
+  TkdBarBackgrounds* GetBackgrounds() const { return FBackgrounds.get(); }
+  void SetBackgrounds(TkdBarBackgrounds* Value);
   TkdBar* BarByName(std::string_view Name) const;
   TkdBar* BarByCaption(std::string_view Caption) const;
   TkdBar* FindBarByCaption(std::string_view Caption) const { return BarByCaption(Caption); }
@@ -351,11 +355,17 @@ class TkdBarManager : public TComponent {
   // The I-beam beside a view that shows where a dropped command goes; drawn twice it is gone.
   void DrawInsertMark(TkdBarItemControl* View, bool InGap, bool Vertical, bool FirstHalf);
   void FillToolbarsPopup(TkdBarItemLinks* Links);
+  // A fresh collection for the entries of a toolbars popup. The manager keeps it until the
+  // next popup, so that a chosen entry still exists after its menu closed.
+  TkdBarItemLinks* NewToolbarsPopupEntries();
   void AddCustomizeItem(TkdBarItemLinks* Links, bool BeginGroup, TClass ItemClass);
   void ToolbarsPopupItemClick(TObject* Sender);
   void ResetUsageData();
   bool ConfirmResetUsageData();
   void CloseMenus();
+  // A menu's detach bar is being dragged.
+  bool IsDetachingMenu() const { return FDetachingMenu; }
+  void SetDetachingMenu(bool Value) { FDetachingMenu = Value; }
   // The form's stored design, built again by the builder its form class registered
   // (RegisterBarDesignBuilder); none without one. The caller frees the form.
   TCustomForm* BuildDesignTimeCopy();
@@ -407,6 +417,9 @@ class TkdBarManager : public TComponent {
   TkdBarItem* FDraggedItem = nullptr;
   TkdBarItemLink* FDraggedLink = nullptr;
   bool FDraggingItem = false;
+  bool FDetachingMenu = false;
+  std::unique_ptr<TkdBarItemLinks> FToolbarsPopupEntries;
+  std::unique_ptr<TkdBarBackgrounds> FBackgrounds;
 
   TkdBarManagerStyle FStyle = bmsEnhanced;
   std::unique_ptr<TkcLookAndFeel> FLookAndFeel;

@@ -7,7 +7,10 @@
 #include <functional>
 
 #include "bars/BarsTestUtil.h"
+#include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarCategories.h"
+#include "bars/kdBarMenuWindow.h"
+#include "bars/kdBarPopupMenu.h"
 #include "classlib/ImageList.h"
 #include "classlib/Scopes.h"
 #include "lookandfeel/kdOffice11.h"
@@ -36,6 +39,111 @@ class TToolItemB : public TkdBarButton {
   using TkdBarButton::TkdBarButton;
 };
 KLV_CLASS_IMPL(TToolItemB)
+
+// A bitmap of one colour, 4 by 4.
+void SolidBitmap(TBitmap& B, uint32_t Rgb) {
+  uint32_t Px[16];
+  for (uint32_t& P : Px) P = Rgb;
+  klv::classlib::SetBitmapPixels(&B, 4, 4, Px);
+}
+
+// How many client pixels of the window have the colour (0x00RRGGBB).
+int CountColor(HWND H, uint32_t Rgb) {
+  RECT C{};
+  GetClientRect(H, &C);
+  int N = 0;
+  for (int Y = 0; Y < C.bottom; ++Y)
+    for (int X = 0; X < C.right; ++X) N += klv::platform::test::ClientPixel(H, X, Y) == Rgb;
+  return N;
+}
+
+// The pixel colour as 0x00RRGGBB.
+constexpr uint32_t Red = 0xD01010, Blue = 0x1010D0, Green = 0x10B010;
+
+TEST_F(ManagerTest, TheBarBackgroundIsTiledBehindDocksAndBarsAndRestylesWhenItChanges) {
+  namespace pt = klv::platform::test;
+  Form->Show();
+  TkdBar* A = Bar("A");
+  Link(A, Button("Save"));
+  A->SetDockingStyle(dsTop);
+  A->SetWholeRow(true);  // free space of its own behind its one command
+  A->SetVisible(true);
+  pt::PumpMessages();
+  TkdBarControl* W = A->GetControl();
+  ASSERT_NE(W, nullptr);
+  TkdDockControl* Dock = Manager->Bars()->GetDockControl(dsTop);
+  RECT D{};
+  GetClientRect(Dock->GetHandle(), &D);
+  // The dock's free space at its right end, halfway down.
+  const POINT InDock{D.right - 3, D.bottom / 2};
+  auto DockPixel = [&] { return pt::ClientPixel(Dock->GetHandle(), InDock.x, InDock.y); };
+  auto Has = [&](uint32_t Rgb) { return CountColor(W->GetHandle(), Rgb) > 0; };
+  const uint32_t PlainDock = DockPixel();
+  ASSERT_NE(PlainDock, Red);
+
+  TBitmap Tile;
+  SolidBitmap(Tile, Red);
+  Manager->GetBackgrounds()->SetBar(&Tile);
+  pt::PumpMessages();
+  EXPECT_FALSE(Manager->GetBackgrounds()->GetBar()->GetEmpty()) << "kept as a copy";
+  EXPECT_NE(Manager->GetBackgrounds()->GetBar(), &Tile);
+  EXPECT_EQ(DockPixel(), Red);
+  EXPECT_TRUE(Has(Red)) << "behind the bar's commands";
+  // A later change of the kept bitmap repaints too.
+  SolidBitmap(*Manager->GetBackgrounds()->GetBar(), Blue);
+  pt::PumpMessages();
+  EXPECT_EQ(DockPixel(), Blue);
+  EXPECT_TRUE(Has(Blue));
+  // A colour of the bar's own wins over the manager's bitmap.
+  A->SetColor(clLime);
+  pt::PumpMessages();
+  EXPECT_TRUE(Has(0x00FF00u));
+  EXPECT_FALSE(Has(Blue));
+  A->SetColor(clDefault);
+  Manager->GetBackgrounds()->SetBar(nullptr);
+  pt::PumpMessages();
+  EXPECT_EQ(DockPixel(), PlainDock);
+  EXPECT_FALSE(Has(Blue));
+}
+
+TEST_F(ManagerTest, TheMenuBackgroundIsTiledBehindMenusWithoutABitmapOfTheirOwn) {
+  namespace pt = klv::platform::test;
+  Form->Show();
+  pt::PumpMessages();
+  TBitmap Tile;
+  SolidBitmap(Tile, Green);
+  auto* Other = new TkdBarBackgrounds(Manager);
+  Other->SetSubMenu(&Tile);
+  Manager->SetBackgrounds(Other);
+  delete Other;
+  ASSERT_FALSE(Manager->GetBackgrounds()->GetSubMenu()->GetEmpty()) << "assigned as a copy";
+  struct Row {
+    const char* Name;
+    bool OwnBitmap;
+    uint32_t Expected;
+  };
+  for (const Row& R : {Row{"the manager's", false, Green}, Row{"the popup menu's own", true, Red}}) {
+    SCOPED_TRACE(R.Name);
+    auto* Popup = new TkdBarPopupMenu(Form.get());
+    Popup->SetBarManager(Manager);
+    Popup->ItemLinks()->Add()->SetItem(Button("A rather long caption"));
+    Popup->ItemLinks()->Add()->SetItem(Button("X"));
+    if (R.OwnBitmap) {
+      TBitmap Own;
+      SolidBitmap(Own, Red);
+      Popup->SetBackgroundBitmap(&Own);
+    }
+    auto* M = dynamic_cast<TkdBarSubMenuControl*>(Popup->ItemLinks()->CreateBarControl());
+    ASSERT_NE(M, nullptr);
+    M->SetBounds(50, 50, M->GetWidth(), M->GetHeight());
+    ShowMenuAnimated(M);
+    pt::PumpMessages();
+    EXPECT_GT(CountColor(M->GetHandle(), R.Expected), 0);
+    M->Close();
+    pt::PumpMessages();
+    TObject::Free(Popup);
+  }
+}
 
 TEST_F(ManagerTest, OwnerMustBeAFormWithoutAManager) {
   EXPECT_EQ(ManagerOfForm(Form.get()), Manager);

@@ -11,6 +11,7 @@
 #include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarPainter.h"
 #include "bars/kdBarToolbars.h"
+#include "platform/WindowKind.h"
 #include "platform/win32.h"
 
 namespace {
@@ -330,6 +331,8 @@ class TkdBarShadowPart {
       FHandle = CreateWindowEx(Ex, kShadowClass, "", WS_POPUP, R.left, R.top, W, H, FOwner, nullptr,
                                GetModuleHandle(nullptr), nullptr);
       if (!FHandle) return;
+      // Told to the desktop as what it belongs to (a compositor treats it as it treats the menu).
+      klv::platform::SetMenuWindowKind(FHandle, klv::platform::GetMenuWindowKind(FOwner));
     }
     if (FTransparent) {
       kdbar::TDibStore Image;

@@ -4,22 +4,29 @@
 
 #include <algorithm>
 
+#include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuOwner.h"
 #include "bars/kdBarPainter.h"
+#include "bars/kdBarSubItems.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "classlib/Forms.h"
 #include "classlib/Resources.h"
 #include "platform/Keyboard.h"
+#include "platform/ModalLoop.h"
+#include "platform/WindowKind.h"
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TkdBarSubMenuControl)
 
 const TResStringRec SkdExpandMenuHint{65197, "Expand (Ctrl-Down)"};
+const TResStringRec SkdDetachMenuHint{65198, "Drag to make this menu float"};
+// Asks for the detach bar's hint after the input that made the bar hot.
+constexpr UINT kdMenuDetachHintMessage = WM_USER + 3;
 
 namespace {
 
@@ -111,6 +118,10 @@ void TkdBarSubMenuControl::CreateWnd() {
   if (!FReopening && !FParentBarControl && !DropDownOwner) gShowAllMenuItems = IsCustomizing();
   if (!FNonRecentBrush) FNonRecentBrush = CreateSolidBrush(NonRecentColor());
   TCustomkdBarControl::CreateWnd();
+  // The desktop tells a menu dropped from a bar (menu bar, drop-down button) from a
+  // context menu and its sub-menus: shadows and fades of a compositor differ.
+  klv::platform::SetMenuWindowKind(GetHandle(), RootToolbarControl() ? klv::platform::MenuWindowKind::DropDown
+                                                                     : klv::platform::MenuWindowKind::Popup);
   RequestedLeft = GetLeft();
   RequestedTop = GetTop();
   SetActive(true);
@@ -177,6 +188,7 @@ void TkdBarSubMenuControl::CalcDrawingConsts() {
   HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
   Describe(DC, W);
   PainterOfWindow(this)->CalcMenuItemMetrics(W, ItemTextHeight, FMenuArrowWidth, FExpandButtonHeight, FMenuGlyphSize);
+  FDetachMarkHeight = 0;  // measured again with the font
   if (Old) SelectObject(DC, Old);
   ReleaseDC(nullptr, DC);
 }
@@ -195,10 +207,19 @@ void TkdBarSubMenuControl::DescribeMenu(HDC DC, TkdBarPaintWindow& W) {
   W.HasExpandButton = HasMark();
   W.ExpandButtonHeight = FExpandButtonHeight;
   W.ItemCount = FItemLinks ? FItemLinks->GetShownItemCount() : 0;
-  if (TkdBarMenuOwner* Owner = MenuOwnerOf(FItemLinks)) {
-    TBitmap* B = Owner->MenuBackgroundBitmap();
-    if (B && !B->GetEmpty()) W.BackgroundBitmap = B;
+  W.HasDetachBar = IsDetachable();
+  if (W.HasDetachBar) {
+    W.DetachMarkHeight = GetDetachMarkHeight();
+    W.DetachBarRect = GetDetachBarRect();
   }
+  W.BackgroundBitmap = GetMenuBitmap();
+}
+
+TBitmap* TkdBarSubMenuControl::GetMenuBitmap() const {
+  if (TkdBarMenuOwner* Owner = MenuOwnerOf(FItemLinks))
+    if (TBitmap* B = Owner->MenuBackgroundBitmap(); B && !B->GetEmpty()) return B;
+  TkdBarManager* M = GetBarManager();
+  return M && M->GetBackgrounds() ? M->GetBackgrounds()->SubMenuBitmap() : nullptr;
 }
 
 // ---- personalized menus ---------------------------------------------------------------------
@@ -635,10 +656,15 @@ void TkdBarSubMenuControl::WndProc(TMessage& Message) {
     case WM_NCCALCSIZE: {
       auto* R = reinterpret_cast<RECT*>(Message.LParam);
       InflateRect(R, -1, -1);
+      if (IsDetachable()) R->top += GetDetachBarHeight();
       Message.Result = 0;
       return;
     }
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
+    case kdMenuDetachHintMessage:
+      if (FDetachBarHot)
+        if (TkdBarManager* M = GetBarManager()) M->UpdateHint(true, GetResourceText(SkdDetachMenuHint));
+      return;
     case WM_SIZE: FLayoutValid = false; break;
     case WM_NCPAINT:
     case WM_PRINT: {
@@ -759,6 +785,10 @@ void TkdBarSubMenuControl::HandleLButtonDown(POINT P, TShiftState Shift) {
   if (FScrollTimer) return;
   WaitForAnimation();
   if (!Alive()) return;
+  if (FDetachBarHot) {
+    DragDetach();
+    return;
+  }
   if (HasMark()) {
     RECT E = GetExpandButtonRect();
     if (PtInRect(&E, P)) {
@@ -797,6 +827,15 @@ void TkdBarSubMenuControl::HandleMouseMove(POINT P) {
       FParentBarControl->ContainsItemControl(OwnerSubItemControl))
     FParentBarControl->SetHotControl(OwnerSubItemControl);
   const bool Moved = S.x != FLastMousePos.x || S.y != FLastMousePos.y;
+  if (IsDetachable()) {
+    const RECT D = GetDetachBarRect();
+    const bool Over = PtInRect(&D, ClientToWindow(P)) != 0;
+    SetDetachBarHot(Over);
+    if (Over) {
+      FLastMousePos = S;
+      return;
+    }
+  }
   if (HasMark()) {
     RECT E = GetExpandButtonRect();
     const bool Over = PtInRect(&E, P) != 0;
@@ -822,6 +861,7 @@ void TkdBarSubMenuControl::HandleMouseMove(POINT P) {
 }
 
 void TkdBarSubMenuControl::HandleMouseLeave() {
+  SetDetachBarHot(false);
   if (FScrollTimer) StopScroll(false);
   TCustomkdBarControl::HandleMouseLeave();
   // A menu keeps the view whose sub-menu is open selected when the mouse goes into it.
@@ -829,6 +869,184 @@ void TkdBarSubMenuControl::HandleMouseLeave() {
     FSelectedControl->SetSelectedByMouse(true);
     SetHotControl(nullptr);
   }
+}
+
+// ---- detach bar ----------------------------------------------------------------------------
+
+bool TkdBarSubMenuControl::IsDetachable() const {
+  if (!OwnerSubItemControl) return false;
+  auto* Sub = dynamic_cast<TCustomkdBarSubItem*>(OwnerSubItemControl->Item());
+  return Sub && Sub->Detachable;
+}
+
+bool TkdBarSubMenuControl::CanDetach() const {
+  if (!IsDetachable()) return false;
+  auto* Sub = dynamic_cast<TCustomkdBarSubItem*>(OwnerSubItemControl->Item());
+  TkdBarManager* M = GetBarManager();
+  const int32_t Index = Sub->GetDetachingBar();
+  if (Index < 0 || !M) return false;
+  TkdBar* Bar = M->GetBars()->GetItem(Index);
+  // Floating the bar this menu hangs from would pull the ground from under the drag.
+  return !(FParentBarControl && Bar->GetControl() == FParentBarControl);
+}
+
+int32_t TkdBarSubMenuControl::GetDetachMarkHeight() const {
+  if (FDetachMarkHeight > 0) return FDetachMarkHeight;
+  HDC DC = GetDC(nullptr);
+  TkdBarManager* M = GetBarManager();
+  HFONT Font = M ? M->GetBarFontHandle() : nullptr;
+  HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
+  SIZE S{};
+  GetTextExtentPoint32(DC, "Qq", 2, &S);
+  if (Old) SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  int32_t H = (S.cy + 1) / 2;
+  if (H % 2 == 0) ++H;
+  FDetachMarkHeight = H;
+  return H;
+}
+
+int32_t TkdBarSubMenuControl::GetDetachBarHeight() const {
+  TkdBarPaintWindow W;
+  W.DetachMarkHeight = GetDetachMarkHeight();
+  return PainterOfWindow(this)->DetachBarHeight(W);
+}
+
+RECT TkdBarSubMenuControl::GetDetachBarRect() const {
+  RECT R{0, 0, GetWidth(), GetHeight()};
+  if (HandleAllocated()) {
+    ::GetWindowRect(FHandle, &R);
+    OffsetRect(&R, -R.left, -R.top);
+  }
+  PainterOfWindow(this)->InsetMenuDetachBar(R);
+  R.bottom = R.top + GetDetachMarkHeight();
+  return R;
+}
+
+POINT TkdBarSubMenuControl::ClientToWindow(POINT P) const {
+  RECT W{};
+  ::GetWindowRect(FHandle, &W);
+  ::ClientToScreen(FHandle, &P);
+  return POINT{P.x - W.left, P.y - W.top};
+}
+
+void TkdBarSubMenuControl::SetDetachBarHot(bool Value) {
+  if (Value && (IsCustomizing() || (GetCapture() && GetCapture() != FHandle))) Value = false;
+  if (Value == FDetachBarHot || !HandleAllocated()) return;
+  FDetachBarHot = Value;
+  HDC DC = GetWindowDC(FHandle);
+  TkdBarPaintWindow W;
+  DescribeMenu(DC, W);
+  PainterOfWindow(this)->FillMenuDetachBar(W, DC, W.DetachBarRect);
+  ReleaseDC(FHandle, DC);
+  SetSizeAllCursor(Value);
+  TkdBarManager* M = GetBarManager();
+  if (Value) {
+    TRACKMOUSEEVENT T{sizeof(TRACKMOUSEEVENT), TME_LEAVE, FHandle, 0};
+    TrackMouseEvent(&T);
+    // Asked once the input of this move is through: the leave of the window the cursor
+    // came from would cancel it otherwise.
+    PostMessage(FHandle, kdMenuDetachHintMessage, 0, 0);
+  } else if (M && !FSelectedControl) {
+    M->UpdateHint(false);
+  }
+}
+
+void TkdBarSubMenuControl::DragDetach() {
+  TkdBarItemControl* View = OwnerSubItemControl;
+  auto* Sub = View ? dynamic_cast<TCustomkdBarSubItem*>(View->Item()) : nullptr;
+  if (!Sub) return;
+  const TLifeFlag::TWatch Self = FLife.Watch();
+  Sub->DoDetaching();
+  if (!Self.Alive() || !CanDetach()) return;
+  TkdBarManager* M = GetBarManager();
+  TkdBar* Bar = M->GetBars()->GetItem(Sub->GetDetachingBar());
+  TCustomkdBarControl* Parent = FParentBarControl && IsLiveBarControl(FParentBarControl) ? FParentBarControl : nullptr;
+  if (!Parent || !Parent->HandleAllocated()) return;
+  SetDetachBarHot(false);
+  // The drag may close this menu: what the loop needs is taken now.
+  RECT Home = GetDetachBarRect();
+  RECT Window{};
+  ::GetWindowRect(FHandle, &Window);
+  OffsetRect(&Home, Window.left, Window.top);
+  InflateRect(&Home, 15, 15);
+  const int32_t HalfCaption = PainterOfWindow(this)->FloatCaptionHeight() / 2;
+  const HWND Capture = Parent->GetHandle();
+  auto ViewLives = [&] { return IsLiveBarControl(Parent) && Parent->ContainsItemControl(View); };
+  auto Reopen = [&] {
+    if (!ViewLives()) return;
+    if (auto* SubView = dynamic_cast<TkdBarSubItemControl*>(View)) SubView->OpenNow();
+  };
+  // Where the bar was, to give it back when the drag is called off.
+  const bool WasVisible = Bar->GetVisible();
+  const TkdBarDockingStyle WasStyle = Bar->GetDockingStyle();
+  TkdBarDockControl* WasDock = Bar->GetDockControl();
+  auto PutBack = [&] {
+    Bar->SetVisible(false);
+    if (WasStyle != dsNone) Bar->SetDockingStyleAndControl(WasStyle, WasDock);
+    Bar->SetVisible(WasVisible);
+  };
+
+  M->SetDetachingMenu(true);
+  TScopeExit EndDetaching([M] { M->SetDetachingMenu(false); });
+  SetCapture(Capture);
+  bool Floated = false, Dropped = false, BackHome = false;
+  POINT Last{INT32_MIN, INT32_MIN};
+  MSG Msg;
+  while (GetCapture() == Capture) {
+    if (!klv::platform::GetModalMessage(Msg)) break;
+    if (Msg.message == WM_KEYDOWN || Msg.message == WM_SYSKEYDOWN) {
+      if (Msg.wParam == VK_ESCAPE) break;
+      continue;
+    }
+    if (Msg.message == WM_KEYUP || Msg.message == WM_SYSKEYUP || Msg.message == WM_CHAR) continue;
+    if (Msg.message == WM_LBUTTONUP) {
+      Dropped = true;
+      break;
+    }
+    if (Msg.message != WM_MOUSEMOVE) {
+      TranslateMessage(&Msg);
+      DispatchMessage(&Msg);
+      continue;
+    }
+    POINT P{};
+    GetCursorPos(&P);
+    if (P.x == Last.x && P.y == Last.y) continue;
+    Last = P;
+    const bool Inside = PtInRect(&Home, P) != 0;
+    if (!Floated) {
+      if (Inside) continue;
+      if (View && ViewLives()) View->DeactivateNow();
+      if (Bar->GetDockingStyle() != dsNone) {
+        Bar->SetVisible(false);
+        Bar->SetDockingStyle(dsNone);
+      }
+      if (!Bar->GetVisible()) {
+        Bar->SetFloatLeft(P.x - 100);
+        Bar->SetFloatTop(P.y - HalfCaption);
+        Bar->SetVisible(true);
+      }
+      Floated = true;
+      continue;
+    }
+    if (Inside) {
+      BackHome = true;
+      break;
+    }
+    if (TkdBarControl* W = Bar->GetControl(); W && W->HandleAllocated())
+      SetWindowPos(W->GetHandle(), nullptr, P.x - W->GetWidth() / 2, P.y - HalfCaption, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (GetCapture() == Capture) ReleaseCapture();
+  if (Floated && Dropped) {
+    if (TCustomkdBarControl* Active = TCustomkdBarControl::ActiveBarControl())
+      Active->CloseAll();
+    else if (IsLiveBarControl(Parent))
+      Parent->CloseAll();
+    return;
+  }
+  if (Floated) PutBack();
+  if (Floated || BackHome) Reopen();
 }
 
 // ---- painting -------------------------------------------------------------------------------

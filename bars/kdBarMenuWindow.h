@@ -68,6 +68,23 @@ class TkdBarSubMenuControl : public TCustomkdBarControl {
   bool FlippedVertically() const { return FFlippedY; }
   int32_t RequestedLeft = 0, RequestedTop = 0;
   int32_t GetBandWidth() const;
+  // The bitmap behind the items: a popup menu's own, else the manager's menu bitmap.
+  TBitmap* GetMenuBitmap() const;
+
+  // ---- Detach bar (a detachable sub-item's menu)
+  // The sub-item the menu drops from is detachable.
+  bool IsDetachable() const;
+  // Detachable, the sub-item names a bar, and the menu does not hang from that bar.
+  bool CanDetach() const;
+  // Half the text height, made odd.
+  int32_t GetDetachMarkHeight() const;
+  int32_t GetDetachBarHeight() const;
+  // In window coordinates (the bar lies in the non-client area above the items).
+  RECT GetDetachBarRect() const;
+  bool GetDetachBarHot() const { return FDetachBarHot; }
+  void SetDetachBarHot(bool Value);
+  // The drag that turns the menu into its floating bar.
+  void DragDetach();
 
   // ---- Scrolling
   int32_t GetTopIndex() const { return FTopIndex; }
@@ -156,6 +173,7 @@ class TkdBarSubMenuControl : public TCustomkdBarControl {
   bool SelectNext(bool Forward);
   void DescribeMenu(HDC DC, TkdBarPaintWindow& W);
   bool TiesToParentMenu() const;
+  POINT ClientToWindow(POINT P) const;
   // Frame animation (kdBarMenuEffects.cpp).
   void PrepareAnimation();
   void AnimationTick();
@@ -185,6 +203,8 @@ class TkdBarSubMenuControl : public TCustomkdBarControl {
   int32_t FMenuGlyphSize = 19;
   int32_t FMenuArrowWidth = 0;
   bool FExpandHot = false;
+  bool FDetachBarHot = false;
+  mutable int32_t FDetachMarkHeight = 0;
   std::unique_ptr<TkdBarShadow> FShadow;
   std::unique_ptr<TAnimState> FAnim;
   TLifeFlag FLife;

@@ -4,6 +4,8 @@
 // a painter class by style.
 #include "bars/kdBarPainter.h"
 
+#include "bars/kdBarBackgrounds.h"
+
 #include <algorithm>
 #include <climits>
 #include <string>
@@ -50,6 +52,7 @@ void TkdBarPaintWindow::AssignManager(TkdBarManager* AManager) {
   FlatCheckedHotBrush = AManager->FlatCheckedHotBrush();
   FlatSelectedBrush = AManager->FlatSelectedBrush();
   ThemeFaceBrush = AManager->ThemeFaceBrush();
+  if (TkdBarBackgrounds* B = AManager->GetBackgrounds()) ManagerBarBitmap = B->BarBitmap();
 }
 
 void TkdBarPaintWindow::AssignPainterBrushes(TkdBarItemControlPainterClass Painter) {

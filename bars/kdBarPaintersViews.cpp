@@ -5,6 +5,7 @@
 
 #include "bars/kdBarItems.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarPainter.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
@@ -95,6 +96,8 @@ void PaintButtonView(TkdBarButtonControl* View, HDC DC, const RECT& R0, int32_t 
     if (TkdBar* Bar = TB->GetBar()) W.Colour = Bar->GetColor();
   } else if (Parent->IsMenuWindow()) {
     W.Menu = Parent;
+    // The views lie on the menu's bitmap, where it has one.
+    if (auto* Menu = dynamic_cast<TkdBarSubMenuControl*>(Parent)) W.BackgroundBitmap = Menu->GetMenuBitmap();
   }
 
   TkdBarButton* B = View->Button();

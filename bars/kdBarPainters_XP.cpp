@@ -73,7 +73,6 @@ int ButtonState(bool Enabled, bool Pressed, bool Down, bool Hot) {
   return TS_NORMAL;
 }
 
-TkdBarItemControlPainterClass Enhanced() { return TkdBarItemControlEnhancedPainter::Instance(); }
 TkdBarItemControlPainterClass Flat() { return TkdBarItemControlFlatPainter::Instance(); }
 
 }  // namespace

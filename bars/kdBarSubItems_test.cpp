@@ -6,14 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarHints.h"
+#include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuOwner.h"
 #include "bars/kdBarMenuWindow.h"
+#include "bars/kdBarPainter.h"
+#include "bars/kdBarPopupMenu.h"
 #include "platform/Keyboard.h"
+#include "platform/WindowKind.h"
 #include "platform/user_testing.h"
 
 namespace pt = klv::platform::test;
@@ -78,10 +86,51 @@ class SubItemTest : public BarTest {
     SendMessage(W->GetHandle(), WM_KEYDOWN, VK, 0);
     pt::PumpMessages();
   }
+  // The main menu with File detachable into a docked "Tools" bar; File's menu is opened
+  // by a click and the cursor rests on its detach bar.
+  TkdBarSubMenuControl* DetachableFile(int32_t DetachingBar = -2) {
+    MainMenu();
+    Tools = Bar("Tools");
+    Cmd(Tools->ItemLinks(), "Hammer");
+    Tools->SetDockingStyle(dsTop);
+    Tools->SetVisible(true);
+    File->Detachable = true;
+    File->SetDetachingBar(DetachingBar == -2 ? Tools->GetIndex() : DetachingBar);
+    File->OnDetaching = [this](TObject*) { Log.push_back("detaching"); };
+    pt::PumpMessages();
+    const POINT P = Center(MenuBar(), Menu->ItemLinks()->GetItem(0));
+    pt::MouseMove(P.x, P.y);
+    pt::MouseClick(P.x, P.y);
+    pt::PumpMessages();
+    TkdBarSubMenuControl* M = Open(File);
+    if (!M) return nullptr;
+    Grip = DetachBarCenter(M);
+    pt::MouseMove(Grip.x, Grip.y);
+    pt::PumpMessages();
+    return M;
+  }
+  static POINT DetachBarCenter(TkdBarSubMenuControl* M) {
+    RECT W{};
+    GetWindowRect(M->GetHandle(), &W);
+    const RECT D = M->GetDetachBarRect();
+    return POINT{W.left + (D.left + D.right) / 2, W.top + (D.top + D.bottom) / 2};
+  }
+  RECT ToolsWindow() {
+    RECT R{};
+    if (Tools->GetControl()) GetWindowRect(Tools->GetControl()->GetHandle(), &R);
+    return R;
+  }
   TkdBar* Menu = nullptr;
+  TkdBar* Tools = nullptr;
   TkdBarSubItem *File = nullptr, *Edit = nullptr, *Recent = nullptr;
+  POINT Grip{};
   std::vector<std::string> Log;
 };
+
+using Script = klv::bars::testutil::LoopScript;
+std::function<void()> MoveTo(LONG X, LONG Y) {
+  return [X, Y] { pt::MouseMove(X, Y); };
+}
 
 TEST_F(SubItemTest, AClickOnAMenuBarEntryOpensItsMenuBelowAndAClickInsideRunsTheCommand) {
   MainMenu();
@@ -213,6 +262,163 @@ TEST_F(SubItemTest, ADestroyedBarResetsTheDetachingBarOfSubItemsThatNamedIt) {
   EXPECT_EQ(S->GetBarSize(), 0);
 }
 
+TEST_F(SubItemTest, ADetachableMenuHasItsDetachBarAboveTheItemsAndTheCursorMakesItHot) {
+  struct Row {
+    const char* Name;
+    bool Detachable;
+  };
+  for (const Row& R : {Row{"plain menu", false}, Row{"detachable menu", true}}) {
+    SCOPED_TRACE(R.Name);
+    TkdBarSubMenuControl* M = DetachableFile();
+    ASSERT_NE(M, nullptr);
+    if (!R.Detachable) {
+      KeyTo(M, VK_ESCAPE);
+      File->Detachable = false;
+      const POINT P = Center(MenuBar(), Menu->ItemLinks()->GetItem(0));
+      pt::MouseClick(P.x, P.y);
+      pt::PumpMessages();
+      M = Open(File);
+      ASSERT_NE(M, nullptr);
+      pt::MouseMove(Grip.x, Grip.y);
+      pt::PumpMessages();
+    }
+    EXPECT_EQ(M->IsDetachable(), R.Detachable);
+    RECT W{};
+    GetWindowRect(M->GetHandle(), &W);
+    POINT Origin{0, 0};
+    ClientToScreen(M->GetHandle(), &Origin);
+    // The bar takes the top of the non-client area; the items start below it.
+    const int32_t Bar = R.Detachable ? M->GetDetachBarHeight() : 0;
+    EXPECT_EQ(Origin.y - W.top, 1 + Bar);
+    if (R.Detachable) {
+      const RECT D = M->GetDetachBarRect();
+      EXPECT_GE(D.top, 0);
+      EXPECT_LE(D.bottom, 1 + Bar);
+      EXPECT_EQ(D.bottom - D.top, M->GetDetachMarkHeight());
+      EXPECT_EQ(M->GetDetachMarkHeight() % 2, 1);
+    }
+    EXPECT_EQ(M->GetDetachBarHot(), R.Detachable);
+    if (R.Detachable) {
+      pt::AdvanceClock(1000);
+      pt::PumpMessages();
+      ASSERT_TRUE(BarHintVisible());
+      EXPECT_EQ(BarHintWindow()->GetHintText(), "Drag to make this menu float");
+    }
+    const POINT Item = Center(M, File->ItemLinks()->GetItem(0));
+    pt::MouseMove(Item.x, Item.y);
+    pt::PumpMessages();
+    EXPECT_FALSE(M->GetDetachBarHot());
+    EXPECT_EQ(M->GetSelectedControl(), File->ItemLinks()->GetItem(0)->GetControl());
+    KeyTo(M, VK_ESCAPE);
+    Log.clear();
+    TObject::Free(Tools);
+    TObject::Free(Menu);
+  }
+}
+
+TEST_F(SubItemTest, DraggingTheDetachBarOutFloatsItsBarAtTheCursorAndTheDropClosesTheChain) {
+  TkdBarSubMenuControl* M = DetachableFile();
+  ASSERT_NE(M, nullptr);
+  ASSERT_TRUE(M->GetDetachBarHot());
+  pt::FreezeClock(false);  // the script's steps run on a timer
+  const int32_t HalfCaption = PainterOfWindow(M)->FloatCaptionHeight() / 2;
+  bool OpenWithin = false, DockedWithin = false, Detaching = false;
+  RECT First{}, Second{};
+  Script::Run(
+      [&] {
+        pt::MouseDown(Grip.x, Grip.y);
+        pt::PumpMessages();
+      },
+      {// Within 15 pixels of the bar nothing happens yet.
+       MoveTo(Grip.x + 14, Grip.y + 14),
+       [&] {
+         OpenWithin = Open(File) != nullptr;
+         DockedWithin = Tools->GetDockingStyle() == dsTop;
+         Detaching = Manager->IsDetachingMenu();
+       },
+       MoveTo(Grip.x + 40, Grip.y + 120), [&] { First = ToolsWindow(); }, MoveTo(Grip.x + 90, Grip.y + 200),
+       [&] { Second = ToolsWindow(); }, [&] { pt::MouseUp(Grip.x + 90, Grip.y + 200); }});
+  pt::PumpMessages();
+  EXPECT_TRUE(OpenWithin);
+  EXPECT_TRUE(DockedWithin);
+  EXPECT_TRUE(Detaching);
+  EXPECT_EQ(Log, std::vector<std::string>{"detaching"});
+  // Out of the 15-pixel margin the menu went and the bar floats: first placed by its
+  // float position, then carried with its top centre at the cursor.
+  EXPECT_EQ(First.left, Grip.x + 40 - 100);
+  EXPECT_EQ(First.top, Grip.y + 120 - HalfCaption);
+  EXPECT_EQ((Second.left + Second.right) / 2, Grip.x + 90);
+  EXPECT_EQ(Second.top, Grip.y + 200 - HalfCaption);
+  EXPECT_EQ(Tools->GetDockingStyle(), dsNone);
+  EXPECT_TRUE(Tools->GetVisible());
+  EXPECT_TRUE(IsWindowVisible(Tools->GetControl()->GetHandle()));
+  EXPECT_EQ(Open(File), nullptr);
+  EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+  EXPECT_FALSE(Manager->IsDetachingMenu());
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(SubItemTest, ADetachDragCalledOffPutsTheBarBackAndOpensTheMenuAgain) {
+  struct Row {
+    const char* Name;
+    bool Escape;  // else the cursor goes back over the menu
+  };
+  for (const Row& R : {Row{"escape", true}, Row{"back inside the margin", false}}) {
+    SCOPED_TRACE(R.Name);
+    TkdBarSubMenuControl* M = DetachableFile();
+    ASSERT_NE(M, nullptr);
+    pt::FreezeClock(false);  // the script's steps run on a timer
+    bool Floated = false;
+    Script::Run(
+        [&] {
+          pt::MouseDown(Grip.x, Grip.y);
+          pt::PumpMessages();
+        },
+        {MoveTo(Grip.x + 60, Grip.y + 150), [&] { Floated = Tools->GetDockingStyle() == dsNone && !Open(File); },
+         [&] {
+           if (R.Escape)
+             pt::KeyPress(VK_ESCAPE);
+           else
+             pt::MouseMove(Grip.x + 3, Grip.y + 3);
+         }});
+    pt::PumpMessages();
+    EXPECT_TRUE(Floated);
+    EXPECT_EQ(Tools->GetDockingStyle(), dsTop) << "a docked bar goes back to its dock";
+    EXPECT_TRUE(Tools->GetVisible());
+    EXPECT_NE(Open(File), nullptr) << "the menu is open again";
+    EXPECT_FALSE(Manager->IsDetachingMenu());
+    if (TkdBarSubMenuControl* Again = Open(File)) KeyTo(Again, VK_ESCAPE);
+    TObject::Free(Tools);
+    TObject::Free(Menu);
+    Log.clear();
+  }
+}
+
+TEST_F(SubItemTest, AMenuWithoutABarToBecomeOnlyTellsItsSubItem) {
+  struct Row {
+    const char* Name;
+    int32_t DetachingBar;  // -3: the main menu bar the menu hangs from
+  };
+  for (const Row& R : {Row{"no detaching bar", -1}, Row{"the bar it hangs from", -3}}) {
+    SCOPED_TRACE(R.Name);
+    TkdBarSubMenuControl* M = DetachableFile(R.DetachingBar == -3 ? 0 : R.DetachingBar);
+    ASSERT_NE(M, nullptr);
+    EXPECT_FALSE(M->CanDetach());
+    pt::MouseDown(Grip.x, Grip.y);
+    pt::PumpMessages();
+    pt::MouseMove(Grip.x + 80, Grip.y + 150);
+    pt::MouseUp(Grip.x + 80, Grip.y + 150);
+    pt::PumpMessages();
+    EXPECT_EQ(Log, std::vector<std::string>{"detaching"});
+    EXPECT_EQ(Tools->GetDockingStyle(), dsTop);
+    EXPECT_FALSE(Manager->IsDetachingMenu());
+    if (TkdBarSubMenuControl* Still = Open(File)) KeyTo(Still, VK_ESCAPE);
+    TObject::Free(Tools);
+    TObject::Free(Menu);
+    Log.clear();
+  }
+}
+
 struct CaptionCase {
   const char* Name;
   int32_t K;
@@ -308,6 +514,95 @@ TEST_F(SubItemTest, AContainerShowsItsLinksInPlaceOfItself) {
   EXPECT_EQ(L->GetItem(2)->GetOriginalLink(), L->GetItem(1));
   KeyTo(M, VK_ESCAPE);
   EXPECT_EQ(L->GetCount(), 3);
+}
+
+// What a menu window tells the desktop it is: its window's own record and its native
+// window's must agree, and its shadow's parts are told the same.
+std::pair<klv::platform::MenuWindowKind, klv::platform::MenuWindowKind> KindOf(TkdBarSubMenuControl* M) {
+  if (!M || !M->HandleAllocated()) return {};
+  const auto Kind = klv::platform::GetMenuWindowKind(M->GetHandle());
+  TkdBarShadow* Shadow = M->Shadow();
+  if (!Shadow || Shadow->PartCount() == 0) ADD_FAILURE() << "the menu has no shadow";
+  for (int32_t I = 0; Shadow && I < Shadow->PartCount(); ++I)
+    if (pt::NativeMenuKind(Shadow->PartHandle(I)) != Kind) ADD_FAILURE() << "shadow part " << I << " told otherwise";
+  return {Kind, pt::NativeMenuKind(M->GetHandle())};
+}
+
+// Opens the sub-menu of an open menu's entry More by the keys: down to it (a menu opened by
+// the keys starts on its first entry, a popup menu on none), then right.
+TkdBarSubMenuControl* OpenByKeys(TkdBarSubMenuControl* M, TkdBarSubItem* More) {
+  for (int I = 0; I < 4; ++I) {
+    TkdBarItemControl* At = M->GetSelectedControl();
+    if (At && At->ItemLink()->GetItem() == More) break;
+    SendMessage(M->GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    pt::PumpMessages();
+  }
+  SendMessage(M->GetHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+  pt::PumpMessages();
+  return dynamic_cast<TkdBarSubMenuControl*>(More->ItemLinks()->GetBarControl());
+}
+
+TEST_F(SubItemTest, MenusFromBarsAreDropDownMenusToTheDesktopAndPopupMenusStayPopupMenus) {
+  using klv::platform::MenuWindowKind;
+  std::vector<std::pair<std::string, std::pair<MenuWindowKind, MenuWindowKind>>> Got;
+  Manager->SetStyle(bmsOffice11);  // menus with shadows
+  // The main menu bar's File menu and its Recent sub-menu.
+  MainMenu();
+  MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(0)->GetControl());
+  KeyTo(MenuBar(), VK_DOWN);
+  TkdBarSubMenuControl* M = Open(File);
+  ASSERT_NE(M, nullptr);
+  Got.push_back({"menu bar's menu", KindOf(M)});
+  Got.push_back({"its sub-menu", KindOf(OpenByKeys(M, Recent))});
+  M->CloseAll();
+  pt::PumpMessages();
+  ASSERT_EQ(Open(File), nullptr);
+
+  // A toolbar's drop-down button, then the same menu as a popup menu.
+  auto* Popup = new TkdBarPopupMenu(Form.get());
+  Cmd(Popup->ItemLinks(), "Command");
+  TkdBarSubItem* More = Sub("More");
+  Cmd(More->ItemLinks(), "Deeper");
+  Popup->ItemLinks()->Add()->SetItem(More);
+  TkdBar* Tools = Bar("Tools");
+  auto* Drop = Button("Paste special");
+  Drop->SetButtonStyle(bsDropDown);
+  Drop->SetDropDownMenu(Popup);
+  Link(Tools, Drop);
+  Tools->SetDockingStyle(dsTop);
+  Tools->SetVisible(true);
+  pt::PumpMessages();
+  Tools->GetControl()->EnterKeyboardMode(Tools->ItemLinks()->GetItem(0)->GetControl());
+  KeyTo(Tools->GetControl(), VK_DOWN);
+  M = Popup->GetSubMenuControl();
+  ASSERT_NE(M, nullptr);
+  Got.push_back({"drop-down button's menu", KindOf(M)});
+  M->CloseAll();
+  pt::PumpMessages();
+  ASSERT_EQ(Popup->GetSubMenuControl(), nullptr);
+  // A popup menu runs its own loop: looked at from inside it, on a timer (which needs the
+  // clock running).
+  pt::FreezeClock(false);
+  klv::bars::testutil::LoopScript::Run([&] { Popup->PopupAt(200, 200); }, {[&] {
+                                         TkdBarSubMenuControl* P = Popup->GetSubMenuControl();
+                                         if (!P) return;
+                                         Got.push_back({"popup menu", KindOf(P)});
+                                         Got.push_back({"popup's sub-menu", KindOf(OpenByKeys(P, More))});
+                                         P->CloseAll();
+                                       }});
+
+  const std::pair<const char*, MenuWindowKind> Want[] = {
+      {"menu bar's menu", MenuWindowKind::DropDown},         {"its sub-menu", MenuWindowKind::DropDown},
+      {"drop-down button's menu", MenuWindowKind::DropDown}, {"popup menu", MenuWindowKind::Popup},
+      {"popup's sub-menu", MenuWindowKind::Popup},
+  };
+  ASSERT_EQ(Got.size(), std::size(Want));
+  for (size_t I = 0; I < Got.size(); ++I) {
+    SCOPED_TRACE(Want[I].first);
+    EXPECT_EQ(Got[I].first, Want[I].first);
+    EXPECT_EQ(Got[I].second.first, Want[I].second) << "the window's own record";
+    EXPECT_EQ(Got[I].second.second, Want[I].second) << "what its native window was told";
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // steps, and the layout of its views.
 #include <algorithm>
 
+#include "bars/kdBarBackgrounds.h"
+#include "bars/kdBarCustomizing.h"
 #include "bars/kdBarDocks.h"
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarItems.h"
@@ -1201,9 +1203,17 @@ void TkdBarControl::WndProc(TMessage& Message) {
       if (FDockingStyle == dsNone && !FActive)
         SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       return;
-    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
       if (GetCapture() == FHandle) ReleaseCapture();
+      TCustomkdBarControl::WndProc(Message);
+      TkdBarManager* M = GetBarManager();
+      if (M && !IsCustomizing() && !M->IsCustomizingOrDesigning() && HandleAllocated()) {
+        POINT P{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+        ::ClientToScreen(FHandle, &P);
+        ShowToolbarsPopup(this, M, P);
+      }
       return;
+    }
     case WM_SIZE:
       if (ComponentState().Contains(csDestroying)) return;
       break;
@@ -1296,6 +1306,18 @@ void TkdBarControl::FillBackground(HDC DC, const RECT& R) {
   }
   // The style's own background: the painter's face brush, or its gradient.
   TkdBarManager* M = GetBarManager();
+  if (TBitmap* Tile = M && M->GetBackgrounds() ? M->GetBackgrounds()->BarBitmap() : nullptr) {
+    // A docked bar continues its dock's pattern, a floating one starts it at its corner.
+    RECT Origin{};
+    if (HandleAllocated()) ::GetClientRect(FHandle, &Origin);
+    if (FDockingStyle != dsNone && FDockControl && FDockControl->HandleAllocated() && HandleAllocated()) {
+      POINT InDock{0, 0};
+      ::MapWindowPoints(FHandle, FDockControl->GetHandle(), &InDock, 1);
+      OffsetRect(&Origin, -InDock.x, -InDock.y);
+    }
+    TileBitmap(DC, R, Origin, Tile);
+    return;
+  }
   if (!M || !M->PainterClass()) {
     TCustomkdBarControl::FillBackground(DC, R);
     return;

@@ -193,7 +193,7 @@ TEST_F(StatusBarTest, PainterPixels) {
   Bar->SetBounds(0, 0, 200, 22);
   TkdStatusBarPanel* Raised = AddPanel(40);
   Raised->SetBevel(dxpbRaised);
-  TkdStatusBarPanel* Lowered = AddPanel(40);
+  AddPanel(40);  // lowered, the default bevel
   TkdStatusBarPanel* Hidden = AddPanel(40);
   Hidden->GetPanelStyle()->SetColor(clRed);
   Hidden->SetVisible(false);

@@ -7,8 +7,12 @@
 //                                first load took,
 //                                alone and with every line scanned by the multi-language
 //                                highlighter as the edit control scans an HTML file
+//   buffer_load --loads FILE [N] loads FILE N times (default 1) and prints each load's
+//                                time and page faults: the first as a fresh editor
+//                                process has it, the later ones with the blocks kept
 //   buffer_load [--benchmark_...] runs the registered benchmark cases on generated text
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -97,11 +101,13 @@ int RunFile(const char* Name, int Repeats) {
     FirstInsert = Time([&] { L.Insert(Mid, "inserted"); });
     NextInsert = Time([&] {
                    for (int32_t I = 1; I <= 100; ++I) L.Insert(Mid + I * 997 % Spread, "inserted");
-                 }) / 100;
+                 }) /
+                 100;
     FirstDelete = Time([&] { L.Delete(Mid / 2); });
     NextDelete = Time([&] {
                    for (int32_t I = 1; I <= 100; ++I) L.Delete(Mid / 2 + I * 997 % Spread);
-                 }) / 100;
+                 }) /
+                 100;
   }
   double Best = 1e100;
   for (int I = 0; I < Repeats; ++I) {
@@ -143,6 +149,28 @@ int RunFile(const char* Name, int Repeats) {
                 ScannedMB, Size > 0 ? ScannedMB / MB : 0.0, ScanSeconds * 1e3);
   } else {
     std::printf("peak memory: not measurable here (no /proc/self/clear_refs)\n");
+  }
+  return 0;
+}
+
+// Loads of FILE in a row, each timed with its page faults: the first in a process that
+// has loaded nothing before pays the first load's own costs (fresh pages, a fresh record
+// array); the later ones find the blocks the one before gave back.
+int LoadRepeatedly(const char* Name, int Loads) {
+  for (int I = 0; I < Loads; ++I) {
+    rusage R0{}, R1{};
+    getrusage(RUSAGE_SELF, &R0);
+    const auto T0 = std::chrono::steady_clock::now();
+    int32_t Lines = 0;
+    {
+      TKlvEditStringList L;
+      L.LoadFromFile(Name);
+      Lines = L.GetCount();
+    }
+    const auto T1 = std::chrono::steady_clock::now();
+    getrusage(RUSAGE_SELF, &R1);
+    std::printf("load %d: %.1f ms, %d lines, %ld page faults\n", I + 1,
+                std::chrono::duration<double, std::milli>(T1 - T0).count(), Lines, R1.ru_minflt - R0.ru_minflt);
   }
   return 0;
 }
@@ -239,6 +267,14 @@ BENCHMARK(BM_InsertLineInMiddle)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--loads") == 0) {
+    try {
+      return LoadRepeatedly(argv[2], argc == 4 ? std::max(1, std::atoi(argv[3])) : 1);
+    } catch (const Exception& E) {
+      std::fprintf(stderr, "buffer_load: %s\n", E.Message().c_str());
+      return 1;
+    }
+  }
   if (argc >= 2 && std::strncmp(argv[1], "--", 2) != 0) {
     try {
       return RunFile(argv[1], argc >= 3 ? std::max(1, std::atoi(argv[2])) : 5);

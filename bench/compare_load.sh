@@ -5,6 +5,10 @@
 # load and the multi-language highlighter's scan of every line, by /usr/bin/time) over
 # the file size, and the throughput ratio buffer_load / wc on its last line.
 #
+# It also times the first load of a fresh process (buffer_load --loads FILE 1, which pays
+# for the fresh pages the later loads of one process find kept) against a `wc -l` run just
+# before it, five pairs in turn, and prints the median of the pairs' ratios.
+#
 # Given a second buffer_load (OTHER, e.g. one built from another branch), it is run on the
 # same file in the same run too, and a last line sets the two side by side.
 #
@@ -86,6 +90,25 @@ measure() {
   echo "$load_ms $peak_kb ${watched_ms:-0}"
 }
 
+# The first load of a fresh process against a `wc -l` just before it: the median of five
+# pairs' ratios, and of their times in ms.
+first_loads() {
+  local b=$1 ratios=() loads=() wcs=() t0 t1 w l
+  for _ in 1 2 3 4 5; do
+    t0=$EPOCHREALTIME
+    wc -l "$file" > /dev/null
+    t1=$EPOCHREALTIME
+    w=$(echo "($t1 - $t0) * 1000" | bc -l)
+    l=$("$b" --loads "$file" 1 2>/dev/null | sed -n 's/^load 1: \([0-9.]*\) ms.*/\1/p' || true)
+    if [[ -z $l ]]; then echo "0 0 0"; return; fi  # a buffer_load without --loads
+    ratios+=("$(echo "$l / $w" | bc -l)")
+    loads+=("$l")
+    wcs+=("$w")
+  done
+  median() { printf '%s\n' "$@" | sort -g | sed -n 3p; }
+  echo "$(median "${ratios[@]}") $(median "${loads[@]}") $(median "${wcs[@]}")"
+}
+
 wc_s=$(best_wc)
 read -r load_ms peak_kb watched_ms < <(measure "$bin")
 if [[ -n $other ]]; then
@@ -93,6 +116,8 @@ if [[ -n $other ]]; then
   wc_s2=$(best_wc)  # wc again after both, the better of the two counts
   if (( $(echo "$wc_s2 < $wc_s" | bc -l) )); then wc_s=$wc_s2; fi
 fi
+read -r first_ratio first_ms first_wc_ms < <(first_loads "$bin")
+if [[ -n $other ]]; then read -r other_first_ratio other_first_ms other_first_wc_ms < <(first_loads "$other"); fi
 wc_lines=$(wc -l < "$file")
 wc_ms=$(echo "$wc_s * 1000" | bc -l)
 wc_mbs=$(echo "$bytes / 1000000 / $wc_s" | bc -l)
@@ -107,6 +132,8 @@ if [[ $peak_kb != 0 ]]; then
     "$(echo "$peak_kb * 1024 / 1000000" | bc -l)" "$(echo "$peak_kb * 1024 / $bytes" | bc -l)"
 fi
 printf 'ratio buffer_load/wc throughput: %.3f\n' "$(echo "$load_mbs / $wc_mbs" | bc -l)"
+printf 'first load of a fresh process/wc: %.2f (medians of 5 pairs: load %.1f ms, wc -l %.1f ms)\n' \
+  "$first_ratio" "$first_ms" "$first_wc_ms"
 if [[ -n $other ]]; then
   ratio() { if [[ $1 == 0 ]]; then echo 0; else echo "$1 / $wc_ms" | bc -l; fi; }
   printf '%d MB side by side, wc -l %.1f ms:\n' "$size_mb" "$wc_ms"
@@ -115,4 +142,6 @@ if [[ -n $other ]]; then
   printf '  other: load %.1f ms = %.2f x wc, watched %.1f ms = %.2f x wc, peak RSS %.2f x file\n' \
     "$other_ms" "$(ratio "$other_ms")" "$other_watched_ms" "$(ratio "$other_watched_ms")" \
     "$(echo "$other_kb * 1024 / $bytes" | bc -l)"
+  printf '  first load of a fresh process/wc: this %.2f (%.1f ms), other %.2f (%.1f ms)\n' \
+    "$first_ratio" "$first_ms" "$other_first_ratio" "$other_first_ms"
 fi

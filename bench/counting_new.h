@@ -17,5 +17,10 @@ void* operator new(std::size_t Size) {
   if (void* P = std::malloc(Size ? Size : 1)) return P;
   throw std::bad_alloc();
 }
+// The replaced operator new takes its memory from malloc, so free is the matching release
+// (GCC cannot see that the two are replaced together).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* P) noexcept { std::free(P); }
 void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+#pragma GCC diagnostic pop

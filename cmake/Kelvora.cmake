@@ -169,6 +169,11 @@ set(KLV_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 function(klv_use_unity target)
   if(KLV_UNITY AND NOT KLV_FUZZ)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KLV_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC warns of a type from an anonymous namespace used by a type outside it unless both
+      # are in the file being compiled, which in a batch they no longer are.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 function(klv_compile_alone)

@@ -1,10 +1,13 @@
 #include "editor/KlvEditBigBlocks.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <malloc.h>
@@ -31,14 +34,20 @@ void AdviseHuge(void* P, size_t Size) {
 #endif
 }
 
+using TClock = std::chrono::steady_clock;
+
 struct TSpare {
   void* P;
   size_t Size;
+  TClock::time_point Kept;
 };
 
 struct TSpares {
   std::mutex Lock;
-  std::vector<TSpare> Blocks;
+  std::condition_variable Wake;
+  std::vector<TSpare> Blocks;  // oldest first
+  std::chrono::milliseconds Idle{10000};
+  bool Reaping = false;  // the thread that gives idle blocks back runs
 };
 
 TSpares& Spares() {
@@ -60,18 +69,67 @@ void* TakeSpare(size_t Size) {
   return P;
 }
 
+// Gives back each kept block that nobody took within the idle time. Runs on a thread of
+// its own while any block is kept, and ends when none is; detached, since the state it
+// uses is never destroyed.
+void GiveBackIdleBlocks() {
+  TSpares& S = Spares();
+  std::unique_lock<std::mutex> G(S.Lock);
+  while (!S.Blocks.empty()) {
+    const TClock::time_point Due = S.Blocks.front().Kept + S.Idle;
+    if (TClock::now() < Due) {
+      S.Wake.wait_until(G, Due);  // also woken by a new idle time
+      continue;
+    }
+    std::vector<void*> Drop;
+    while (!S.Blocks.empty() && S.Blocks.front().Kept + S.Idle <= TClock::now()) {
+      Drop.push_back(S.Blocks.front().P);
+      S.Blocks.erase(S.Blocks.begin());
+    }
+    G.unlock();
+    for (void* P : Drop) std::free(P);
+    G.lock();
+  }
+  S.Reaping = false;
+}
+
+// With S.Lock held: a block was kept.
+void StartGivingBack(TSpares& S) {
+  if (S.Reaping) return;
+  try {
+    std::thread(GiveBackIdleBlocks).detach();
+    S.Reaping = true;
+  } catch (const std::system_error&) {
+    // No thread to be had: the blocks are given back by the next big request instead.
+  }
+}
+
+// A new big block starts on a huge-page boundary, so that all of it but the tail after
+// its last whole huge page can be huge pages: a block that starts a few bytes past a
+// boundary (as malloc puts its header) has its first 2 MB in small pages too, 512 faults
+// where a virtual machine's page tables make each of them dear. The tail stays in small
+// pages, so that no page past the block's end is ever resident.
+void* NewBig(size_t Size) {
+  void* P = nullptr;
+  if (posix_memalign(&P, kHuge, Size) != 0) return nullptr;
+  AdviseHuge(P, Size);
+  return P;
+}
+
 }  // namespace
 
 // A big block for which no kept block fits: the kept ones are given back first, so that
 // they never stay resident beside new blocks (a pattern of reuse broke off).
 void* AllocBig(size_t Size) {
+  void* P = nullptr;
   if (Size >= kBigBlock) {
-    if (void* P = TakeSpare(Size)) return P;
+    if ((P = TakeSpare(Size)) != nullptr) return P;
     ReleaseSpareBlocks();
+    P = NewBig(Size);
+  } else {
+    P = std::malloc(Size == 0 ? 1 : Size);
   }
-  void* P = std::malloc(Size == 0 ? 1 : Size);
   if (P == nullptr) throw std::bad_alloc();
-  AdviseHuge(P, Size);
   return P;
 }
 
@@ -79,10 +137,19 @@ void* ReallocBig(void* P, size_t Size) {
   if (P == nullptr && Size >= kBigBlock) {
     if (void* Kept = TakeSpare(Size)) return Kept;
     ReleaseSpareBlocks();
+    return NewBig(Size);
   }
   void* R = std::realloc(P, Size == 0 ? 1 : Size);
   AdviseHuge(R, Size);
   return R;
+}
+
+void TrimBig(void* P, size_t Size, size_t Used) {
+  if (P == nullptr || Size < kBigBlock || Used >= Size) return;
+  const uintptr_t At = reinterpret_cast<uintptr_t>(P) + Used;
+  const uintptr_t B = (At + kPage - 1) & ~(kPage - 1);
+  const uintptr_t E = std::min((At + kHuge - 1) & ~(kHuge - 1), (reinterpret_cast<uintptr_t>(P) + Size) & ~(kPage - 1));
+  if (E > B) madvise(reinterpret_cast<void*>(B), E - B, MADV_DONTNEED);  // advice only
 }
 
 void FreeBig(void* P) {
@@ -100,12 +167,13 @@ void FreeBig(void* P) {
   void* Drop = nullptr;
   {
     std::lock_guard<std::mutex> G(S.Lock);
-    S.Blocks.push_back(TSpare{P, Size});
+    S.Blocks.push_back(TSpare{P, Size, TClock::now()});
     if (S.Blocks.size() > kMaxSpares) {
       // The oldest goes.
       Drop = S.Blocks.front().P;
       S.Blocks.erase(S.Blocks.begin());
     }
+    StartGivingBack(S);
   }
   std::free(Drop);
 }
@@ -126,6 +194,13 @@ void ReleaseSpareBlocks() {
     Blocks.swap(S.Blocks);
   }
   for (const TSpare& B : Blocks) std::free(B.P);
+}
+
+void SetSpareBlockIdleTime(std::chrono::milliseconds Idle) {
+  TSpares& S = Spares();
+  std::lock_guard<std::mutex> G(S.Lock);
+  S.Idle = Idle;
+  S.Wake.notify_all();
 }
 
 }  // namespace klv::editor

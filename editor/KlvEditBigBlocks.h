@@ -4,9 +4,11 @@
 // to the system: a fresh block costs a page fault and a cleared page per 4 KB touched,
 // which for 100 MB takes longer than copying the bytes into it. Kept blocks are marked
 // free to the kernel (MADV_FREE), which takes their pages back when memory runs short;
-// until it does, writing into them faults nothing.
+// until it does, writing into them faults nothing. A kept block that nothing takes
+// within a while (a document closed, its undo cleared) is given back by then.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 namespace klv::editor {
@@ -21,11 +23,17 @@ inline constexpr size_t kBigBlock = size_t{4} << 20;
 void* AllocBig(size_t Size);
 // realloc with the same advice (from nullptr: AllocBig); nullptr on failure, P kept.
 void* ReallocBig(void* P, size_t Size);
+// Gives back the pages of block P (Size bytes) past its first Used bytes that its last
+// huge page in use brought in whole: resident for nothing until written (a record array
+// with room to grow). They read as zeros afterwards.
+void TrimBig(void* P, size_t Size, size_t Used);
 // Frees P (nullptr is ignored); a big block is kept for reuse.
 void FreeBig(void* P);
 // Bytes of the blocks kept, and giving them all back.
 size_t SpareBlockBytes();
 void ReleaseSpareBlocks();
+// How long a kept block waits to be taken before it is given back (10 s; tests shorten it).
+void SetSpareBlockIdleTime(std::chrono::milliseconds Idle);
 
 struct TFreeDeleter {
   void operator()(void* P) const { FreeBig(P); }

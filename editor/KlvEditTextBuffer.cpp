@@ -89,6 +89,11 @@ struct TBreakMasks {
 #endif
 }
 
+// The slots a loaded list gets: a quarter more than its lines, so that the first edits
+// after a load move no array (a large array's growth remaps huge pages, which takes
+// long). Slots not yet used are address space only: no page of them is touched.
+size_t LoadCapacity(size_t Lines) { return Lines == 0 ? 0 : std::min<size_t>(kMaxInt, Lines + Lines / 4 + 16); }
+
 [[noreturn]] void TooManyLines();
 
 // Texts from this size on are read and split on two threads.
@@ -138,6 +143,7 @@ class TRecordSplitter {
   void Feed(size_t Have) {
     if (Have == 0) return;
     const size_t Limit = Have >= FN ? FN : Have - 1;
+    if (FCap == 0) Guess(Limit);
     // The hot state in locals, so that the record stores need not write it back.
     const char* const D = FData;
     const size_t N = FN;
@@ -191,7 +197,8 @@ class TRecordSplitter {
     FRecords[FLines++] = TKlvEditStringRec{Length != 0 ? Text : nullptr, static_cast<int32_t>(Length), -1};
     FEmpty += Length == 0;
   }
-  // Resizes the array to Slots records (at least the lines); a failed shrink keeps it.
+  // Resizes the array to Slots records (at least the lines); a failed shrink keeps it. An
+  // array that holds them with less than a fifth to spare stays as it is.
   void Fit(size_t Slots) {
     if (Slots == 0) {
       FreeBig(FRecords);
@@ -199,12 +206,18 @@ class TRecordSplitter {
       FCap = 0;
       return;
     }
+    if (FCap >= Slots && FCap - Slots <= FCap / 5) return;
     if (void* P = std::realloc(FRecords, Slots * sizeof(TKlvEditStringRec))) {
       FRecords = static_cast<TKlvEditStringRec*>(P);
       FCap = Slots;
     } else if (Slots > FCap) {
       throw std::bad_alloc();
     }
+  }
+  // The slots past the lines hold nothing yet: the part of them the last huge page in
+  // use brought in goes back.
+  void TrimTail() {
+    klv::editor::TrimBig(FRecords, FCap * sizeof(TKlvEditStringRec), FLines * sizeof(TKlvEditStringRec));
   }
   TKlvEditStringRec* Release() { return std::exchange(FRecords, nullptr); }
   size_t Lines() const { return FLines; }
@@ -213,12 +226,30 @@ class TRecordSplitter {
   bool SawCR = false, SawLF = false;
 
  private:
+  // The first array's size: the breaks in the first bytes in (Limit of them, at most a
+  // megabyte, counted 64 at a time) scaled to the whole text, with the slack a loaded list
+  // keeps. In the usual file the array then neither grows nor shrinks, and the array of an
+  // earlier load of the same file, kept, fits again: the load touches no fresh page for
+  // it. A guess too small grows by half at a time.
+  void Guess(size_t Limit) {
+    const size_t Sample = std::min<size_t>(Limit, size_t{1} << 20) & ~size_t{63};
+    size_t LF = 0, CR = 0;
+    for (size_t Off = 0; Off < Sample; Off += 64) {
+      const TBreakMasks M = Masks64(FData + Off);
+      LF += static_cast<size_t>(__builtin_popcountll(M.LF));
+      CR += static_cast<size_t>(__builtin_popcountll(M.CR));
+    }
+    const size_t Breaks = std::max(LF, CR);  // CR LF counts once
+    // At most a record per 16 bytes of text: a head of short lines before long ones would
+    // otherwise ask for address space of many times the text's size, which may be refused.
+    FFirstCap = Sample == 0 ? 64 : std::min(LoadCapacity(Breaks * (FN / Sample) + Breaks + 64), FN / 16 + 64);
+  }
   void Grow() {
     if (FLines >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) TooManyLines();
-    // A first guess of one line per 16 bytes costs only address space until used.
-    const size_t NewCap =
-        std::min<size_t>(std::numeric_limits<int32_t>::max(), std::max<size_t>(FCap + FCap / 2, FN / 16 + 64));
-    // The first array may be a block kept from an earlier load.
+    const size_t NewCap = std::min<size_t>(std::numeric_limits<int32_t>::max(),
+                                           FCap == 0 ? FFirstCap : std::max<size_t>(FCap + FCap / 2, 64));
+    // The first array may be a block kept from an earlier load; a large array grows by
+    // remapping its pages, not by copying them.
     void* P = ReallocBig(FRecords, NewCap * sizeof(TKlvEditStringRec));
     if (P == nullptr) throw std::bad_alloc();
     FRecords = static_cast<TKlvEditStringRec*>(P);
@@ -230,6 +261,7 @@ class TRecordSplitter {
   size_t FDone = 0, FLineStart = 0;
   TKlvEditStringRec* FRecords = nullptr;
   size_t FLines = 0, FCap = 0, FEmpty = 0;
+  size_t FFirstCap = 64;
 };
 
 // Reads N bytes into Data a piece at a time and splits each piece once it is in. A large
@@ -285,11 +317,6 @@ void ReadAndSplit(TStream* Stream, char* Data, size_t N, TRecordSplitter& Split)
   Stop.Dismiss();
   if (Failure) std::rethrow_exception(Failure);
 }
-
-// The slots a loaded list gets: a quarter more than its lines, so that the first edits
-// after a load move no array (a large array's growth remaps huge pages, which takes
-// long). Slots not yet used are address space only: no page of them is touched.
-size_t LoadCapacity(size_t Lines) { return Lines == 0 ? 0 : std::min<size_t>(kMaxInt, Lines + Lines / 4 + 16); }
 
 [[noreturn]] void TooManyLines() {
   throw EKlvEditStringList("The text has too many lines to load (at most " + std::to_string(kMaxInt) + ")");
@@ -1312,6 +1339,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     const size_t Lines = Split.Lines();
     const size_t Slots = LoadCapacity(Lines);
     Split.Fit(Slots);
+    Split.TrimTail();
     std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
     std::unique_ptr<int16_t, klv::editor::TFreeDeleter> Ranges;
     // Watched, the lines are reported as one insertion; unwatched, they arrive silently.
@@ -1321,6 +1349,8 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
       Ranges.reset(static_cast<int16_t*>(AllocBig(Slots * sizeof(int16_t))));
       std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
       std::memset(Ranges.get(), 0xFF, Lines * sizeof(int16_t));  // -1: not scanned
+      klv::editor::TrimBig(Flags.get(), Slots * sizeof(TKlvLineFlags), Lines * sizeof(TKlvLineFlags));
+      klv::editor::TrimBig(Ranges.get(), Slots * sizeof(int16_t), Lines * sizeof(int16_t));
     }
     // Everything is in hand: only now do the old lines go.
     Clear();

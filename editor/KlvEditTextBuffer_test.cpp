@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -1104,6 +1105,47 @@ TEST(KlvEditStringListLoad, PiecewiseSplitMatchesTheWholeTextSplit) {
   }
 }
 
+// The record array is sized from the breaks in the first bytes read: a text whose first
+// megabyte says little about the rest still loads every line, and the list gets the same
+// capacity as from an exact count.
+TEST(KlvEditStringListLoad, RecordArrayGuessedFromTheFirstBytesFitsAnyText) {
+  constexpr size_t MB = size_t{1} << 20;
+  struct TCase {
+    const char* Name;
+    size_t Size;
+    size_t HeadBytes;         // bytes with HeadGap between breaks, then RestGap
+    size_t HeadGap, RestGap;  // 0: one line of all the head's bytes
+    const char* Break;
+  };
+  const TCase Cases[] = {
+      {"sparse head, dense rest: the array grows", 9 * MB, 2 * MB, 5000, 4, "\n"},
+      {"dense head, sparse rest: the array shrinks", 9 * MB, 2 * MB, 4, 3000, "\n"},
+      {"no break in the first megabyte", 6 * MB, 3 * MB / 2, 0, 7, "\r\n"},
+      {"CR LF throughout", 6 * MB, 0, 0, 11, "\r\n"},
+      {"CR only", 6 * MB, 0, 0, 9, "\r"},
+      {"shorter than a 64-byte block", 40, 0, 0, 5, "\n"},
+      {"no break at all", 5 * MB, 5 * MB, 0, 0, "\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Text;
+    Text.reserve(C.Size + 16);
+    Lines Want;
+    while (Text.size() < C.Size) {
+      const size_t Gap = Text.size() < C.HeadBytes ? C.HeadGap : C.RestGap;
+      const size_t Len = Gap == 0 ? std::min(C.Size, C.HeadBytes) - Text.size() : Gap;
+      Want.push_back(std::string(Len, char('a' + Want.size() % 26)));
+      Text += Want.back();
+      if (Text.size() < C.Size) Text += C.Break;
+    }
+    TKlvEditStringList L;
+    LoadBytes(L, Text);
+    ASSERT_EQ(L.GetCount(), int32_t(Want.size()));
+    for (int32_t I = 0; I < L.GetCount(); ++I) ASSERT_EQ(L.GetLineView(I), Want[size_t(I)]) << "line " << I;
+    EXPECT_EQ(L.GetCapacity(), L.GetCount() + L.GetCount() / 4 + 16);
+  }
+}
+
 // --- Chunked slots against a plain vector ------------------------------------------
 
 // What a line should hold: its text, range, object and flags.
@@ -1468,6 +1510,8 @@ TEST(KlvEditBigBlocks, AFreedBigBlockIsReused) {
   klv::editor::ReleaseSpareBlocks();
   const size_t Size = klv::editor::kBigBlock * 2;
   void* P = klv::editor::AllocBig(Size);
+  // A new big block starts on a huge page, so that its first pages can be huge ones.
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(P) % (uintptr_t{2} << 20), 0u);
   std::memset(P, 1, Size);
   klv::editor::FreeBig(P);
   EXPECT_GE(klv::editor::SpareBlockBytes(), Size);
@@ -1484,6 +1528,50 @@ TEST(KlvEditBigBlocks, AFreedBigBlockIsReused) {
   klv::editor::FreeBig(Bigger);
   klv::editor::ReleaseSpareBlocks();
   EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
+}
+
+// Trimming a big block gives back the pages after the bytes in use up to the end of the
+// huge page they end in (they read as zeros again); the bytes in use and the pages after
+// that huge page stay as they were.
+TEST(KlvEditBigBlocks, TrimGivesBackTheRestOfTheLastHugePageInUse) {
+  klv::editor::ReleaseSpareBlocks();
+  constexpr size_t Huge = size_t{2} << 20, Page = 4096;
+  const size_t Size = 4 * Huge, Used = Huge + 100;
+  char* P = static_cast<char*>(klv::editor::AllocBig(Size));
+  std::memset(P, 1, Size);
+  klv::editor::TrimBig(P, Size, Used);
+  auto AllAre = [&](size_t From, size_t To, char C) {
+    for (size_t I = From; I < To; ++I)
+      if (P[I] != C) return false;
+    return true;
+  };
+  EXPECT_TRUE(AllAre(0, Huge + Page, 1));  // the page the bytes in use end in is kept whole
+  EXPECT_TRUE(AllAre(Huge + Page, 2 * Huge, 0));
+  EXPECT_TRUE(AllAre(2 * Huge, Size, 1));
+  klv::editor::TrimBig(P, Size, Size);  // all in use: nothing to give back
+  EXPECT_TRUE(AllAre(2 * Huge, Size, 1));
+  klv::editor::FreeBig(P);
+  klv::editor::ReleaseSpareBlocks();
+}
+
+// A kept block that nothing takes within the idle time is given back without any further
+// request; one taken before that is not.
+TEST(KlvEditBigBlocks, KeptBlocksNobodyTakesAreGivenBackAfterTheIdleTime) {
+  using namespace std::chrono_literals;
+  klv::editor::ReleaseSpareBlocks();
+  klv::editor::SetSpareBlockIdleTime(60s);
+  const size_t Size = klv::editor::kBigBlock;
+  void* P = klv::editor::AllocBig(Size);
+  klv::editor::FreeBig(P);
+  void* Again = klv::editor::AllocBig(Size);  // well within the idle time
+  EXPECT_EQ(Again, P);
+  klv::editor::FreeBig(Again);
+  klv::editor::SetSpareBlockIdleTime(20ms);
+  const auto Deadline = std::chrono::steady_clock::now() + 20s;
+  while (klv::editor::SpareBlockBytes() != 0 && std::chrono::steady_clock::now() < Deadline)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(klv::editor::SpareBlockBytes(), 0u);
+  klv::editor::SetSpareBlockIdleTime(10s);
 }
 
 // A block is detached only when the lines asked for are all its users, back to back from

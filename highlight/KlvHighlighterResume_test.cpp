@@ -37,7 +37,7 @@ struct TTok {
   bool operator==(const TTok&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& S, const TTok& T) {
+[[maybe_unused]] std::ostream& operator<<(std::ostream& S, const TTok& T) {
   return S << "{" << T.Pos << "+" << T.Len << " " << (T.Attr ? T.Attr->GetName() : "-") << "}";
 }
 

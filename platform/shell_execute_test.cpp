@@ -32,6 +32,12 @@ class FakeOpener {
   std::string FLog, FOldPath;
 };
 
+// An entry point as GetProcAddress gives it, cast through the generic function type.
+template <class F>
+FARPROC AsProc(F* Function) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(Function));
+}
+
 }  // namespace
 
 TEST(ShellExecute, TheOpenerGetsThePathAsOneArgument) {
@@ -131,10 +137,10 @@ TEST(ShellModule, EntryPointsByOrdinalAndName) {
     FARPROC Want;
   };
   const Case Cases[] = {
-      {reinterpret_cast<LPCSTR>(21), reinterpret_cast<FARPROC>(&ILIsEqual)},
-      {reinterpret_cast<LPCSTR>(23), reinterpret_cast<FARPROC>(&ILIsParent)},
-      {reinterpret_cast<LPCSTR>(644), reinterpret_cast<FARPROC>(&SHChangeNotification_Lock)},
-      {"SHGetFileInfoW", reinterpret_cast<FARPROC>(&SHGetFileInfoW)},
+      {reinterpret_cast<LPCSTR>(21), AsProc(&ILIsEqual)},
+      {reinterpret_cast<LPCSTR>(23), AsProc(&ILIsParent)},
+      {reinterpret_cast<LPCSTR>(644), AsProc(&SHChangeNotification_Lock)},
+      {"SHGetFileInfoW", AsProc(&SHGetFileInfoW)},
       {reinterpret_cast<LPCSTR>(747), nullptr},
       {"NoSuchFunction", nullptr},
   };

@@ -14,9 +14,11 @@ struct NamedProc {
   FARPROC Proc;
 };
 
+// Through the generic function pointer type, the one cast between function types that
+// states it is deliberate.
 template <class F>
 FARPROC P(F* Function) {
-  return reinterpret_cast<FARPROC>(Function);
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(Function));
 }
 
 const NamedProc kProcs[] = {

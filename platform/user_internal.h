@@ -117,6 +117,10 @@ struct Window {
   bool hiddenWithOwner = false;                  // hidden because its owner was minimized
   POINT minTrack{0, 0}, maxTrack{0, 0};          // sizeable: WM_GETMINMAXINFO's limits at creation
   HICON bigIcon = nullptr, smallIcon = nullptr;  // WM_SETICON (null: the class's)
+  // SetMenuWindowKind: what kind of menu it shows.
+  MenuWindowKind menuKind = MenuWindowKind::Default;
+  // The surface holds UpdateLayeredWindow's premultiplied alpha.
+  bool perPixelAlpha = false;
 
   bool destroying = false;  // DestroyWindow started
   bool destroyed = false;   // WM_NCDESTROY sent; the handle is gone

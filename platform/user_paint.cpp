@@ -723,32 +723,37 @@ BOOL PrintWindow(HWND hwnd, HDC dc, UINT flags) {
   return TRUE;
 }
 
+namespace {
+// The whole pixel (alpha byte too) of a window's top-level surface at a point of the
+// window (client: of its client area); false outside the surface. A layered window's
+// opaque white is all ones, so the surface's own "outside" value cannot tell.
+bool TopPixel(HWND hwnd, bool client, int x, int y, uint32_t& v) {
+  Window* w = FromHandle(hwnd);
+  Window* top = w ? TopLevelOf(w) : nullptr;
+  if (!top || !top->surface) return false;
+  const POINT o = OriginInTop(w, client);
+  const Surface& s = *top->surface;
+  if (o.x + x < 0 || o.y + y < 0 || o.x + x >= s.Width() || o.y + y >= s.Height()) return false;
+  v = s.At(o.x + x, o.y + y);
+  return true;
+}
+}  // namespace
+
 namespace klv::platform::test {
 
 uint32_t WindowPixel(HWND hwnd, int x, int y) {
-  Window* w = FromHandle(hwnd);
-  Window* top = w ? TopLevelOf(w) : nullptr;
-  if (!top || !top->surface) return 0xFFFFFFFFu;
-  POINT o = OriginInTop(w, false);
-  const uint32_t v = top->surface->Pixel(o.x + x, o.y + y);
-  return v == 0xFFFFFFFFu ? v : (v & 0xFFFFFFu);
+  uint32_t v = 0;
+  return TopPixel(hwnd, false, x, y, v) ? (v & 0xFFFFFFu) : 0xFFFFFFFFu;
 }
 
 int WindowAlpha(HWND hwnd, int x, int y) {
-  Window* w = FromHandle(hwnd);
-  Window* top = w ? TopLevelOf(w) : nullptr;
-  if (!top || !top->surface) return -1;
-  POINT o = OriginInTop(w, false);
-  return static_cast<int>(top->surface->Pixel(o.x + x, o.y + y) >> 24);
+  uint32_t v = 0;
+  return TopPixel(hwnd, false, x, y, v) ? static_cast<int>(v >> 24) : -1;
 }
 
 uint32_t ClientPixel(HWND hwnd, int x, int y) {
-  Window* w = FromHandle(hwnd);
-  Window* top = w ? TopLevelOf(w) : nullptr;
-  if (!top || !top->surface) return 0xFFFFFFFFu;
-  POINT o = OriginInTop(w, true);
-  const uint32_t v = top->surface->Pixel(o.x + x, o.y + y);
-  return v == 0xFFFFFFFFu ? v : (v & 0xFFFFFFu);
+  uint32_t v = 0;
+  return TopPixel(hwnd, true, x, y, v) ? (v & 0xFFFFFFu) : 0xFFFFFFFFu;
 }
 
 bool SaveWindowPng(HWND hwnd, const std::string& path) {
@@ -797,17 +802,17 @@ BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags) {
   UpdateWindow(hwnd);
   if (!fade) return TRUE;
   // The compositor blends each step; the thread sleeps between them, as the system's own
-  // animation keeps the caller until the window is fully shown.
+  // animation keeps the caller until the window is fully shown. The fade rises to the
+  // window's own opacity (SetLayeredWindowAttributes), never past it.
+  auto it = Layered().find(hwnd);
+  const DWORD target = it != Layered().end() && (it->second.flags & LWA_ALPHA) ? it->second.alpha : 255;
   constexpr DWORD kStep = 15;
   const DWORD steps = std::max<DWORD>(1, timeMs / kStep);
   for (DWORD i = 1; i <= steps && IsWindow(hwnd); ++i) {
-    GetBackend().SetNativeOpacity(hwnd, static_cast<uint8_t>(255 * i / steps));
+    GetBackend().SetNativeOpacity(hwnd, static_cast<uint8_t>(target * i / steps));
     if (i < steps) Sleep(kStep);
   }
-  if (!IsWindow(hwnd)) return FALSE;
-  auto it = Layered().find(hwnd);
-  GetBackend().SetNativeOpacity(hwnd, it != Layered().end() && (it->second.flags & LWA_ALPHA) ? it->second.alpha : 255);
-  return TRUE;
+  return IsWindow(hwnd) ? TRUE : FALSE;
 }
 
 BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POINT* ptSrc, COLORREF,
@@ -825,15 +830,23 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POIN
   }
   Surface* s = src ? SurfaceOfDC(src) : nullptr;
   if (s) {
+    if (w->perPixelAlpha != perPixel) {
+      w->perPixelAlpha = perPixel;
+      if (w->nativeCreated) GetBackend().SetNativePerPixelAlpha(hwnd, perPixel);
+    }
     EnsureSurface(w);
     POINT o = ptSrc ? *ptSrc : POINT{0, 0};
     Surface& d = *w->surface;
-    for (int y = 0; y < d.Height(); ++y)
-      for (int x = 0; x < d.Width(); ++x) {
-        uint32_t v = s->Pixel(o.x + x, o.y + y);
-        // The alpha stays: a compositor blends the window by it (a shadow is black pixels
-        // of falling alpha).
-        if (v != 0xFFFFFFFFu) d.At(x, y) = perPixel ? v : (v & 0xFFFFFF);
+    // Only the part the source covers (an opaque white pixel is all ones, so the surface's
+    // "outside" value cannot tell).
+    const int x0 = std::max(0, -int(o.x)), y0 = std::max(0, -int(o.y));
+    const int x1 = std::min(d.Width(), s->Width() - int(o.x)), y1 = std::min(d.Height(), s->Height() - int(o.y));
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t v = s->At(o.x + x, o.y + y);
+        // The alpha stays, premultiplied as given: a compositor blends the window by it (a
+        // shadow is black pixels of falling alpha).
+        d.At(x, y) = perPixel ? v : (v & 0xFFFFFF);
       }
     MarkDirty(w, Region(0, 0, d.Width(), d.Height()));
     // The image is the window's content: nothing is left to paint.

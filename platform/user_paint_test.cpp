@@ -1,8 +1,13 @@
 // Invalidation, WM_PAINT and WM_ERASEBKGND, clipping of window device contexts,
 // scrolling pixels, the non-client frame and the caret.
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/Surface.h"
+#include "platform/WindowKind.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/gdi_test_util.h"
 #include "platform/user_test_util.h"
 #include "platform/win32_com.h"
 
@@ -15,6 +20,13 @@ using klv::platform::ColorRefToPixel;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
+
+// A 32-bit DIB section in a memory DC: the image UpdateLayeredWindow takes; Bits are its
+// pixels, premultiplied 0xAARRGGBB.
+struct Dib32 : klv::platform::testing::Canvas {
+  Dib32(int width, int height) : Canvas(width, height), bits(klv::platform::SurfaceOfBitmap(bitmap())->Row(0)) {}
+  uint32_t* bits;
+};
 
 class PaintTest : public UserTest {
  protected:
@@ -529,30 +541,20 @@ TEST_F(PaintTest, LayeredWindowsTakeTheirImage) {
 
 TEST_F(PaintTest, PerPixelAlphaStaysWithTheLayeredWindowAndOpacityGoesToTheCompositor) {
   HWND h = Top(WS_POPUP, RECT{0, 0, 8, 4}, "KlvTestWnd", WS_EX_LAYERED | WS_EX_TOOLWINDOW);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 8;
-  bi.bmiHeader.biHeight = -4;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC mem = CreateCompatibleDC(nullptr);
-  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(bits, nullptr);
-  // A shadow strip: black, alpha falling row by row.
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 8; ++x) static_cast<uint32_t*>(bits)[y * 8 + x] = uint32_t(60 - 15 * y) << 24;
-  HGDIOBJ old = SelectObject(mem, dib);
-  POINT dst{50, 50}, src{0, 0};
-  SIZE size{8, 4};
-  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, mem, &src, 0, &blend, ULW_ALPHA));
+  {
+    Dib32 image(8, 4);
+    ASSERT_NE(image.bits, nullptr);
+    // A shadow strip: black, alpha falling row by row.
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) image.bits[y * 8 + x] = uint32_t(60 - 15 * y) << 24;
+    POINT dst{50, 50}, src{0, 0};
+    SIZE size{8, 4};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, image.dc(), &src, 0, &blend, ULW_ALPHA));
+  }
   EXPECT_EQ(kt::WindowAlpha(h, 3, 0), 60);
   EXPECT_EQ(kt::WindowAlpha(h, 3, 3), 15);
   EXPECT_EQ(kt::WindowPixel(h, 3, 3), 0u);
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
 
   BOOL composed = TRUE;
   kt::SetCompositing(false);
@@ -567,6 +569,131 @@ TEST_F(PaintTest, PerPixelAlphaStaysWithTheLayeredWindowAndOpacityGoesToTheCompo
   EXPECT_TRUE(AnimateWindow(h, 150, AW_BLEND));
   EXPECT_TRUE(IsWindowVisible(h));
   EXPECT_EQ(kt::NativeOpacity(h), 200);
+  kt::SetCompositing(false);
+}
+
+// A menu's kind reaches its native window whether said before it is shown or changed
+// after; a hint stays a hint, and a window that is no popup is not made a menu.
+TEST_F(PaintTest, MenuKindsReachTheNativeWindow) {
+  using klv::platform::MenuWindowKind;
+  namespace hl = klv::platform::headless;
+  struct Case {
+    const char* name;
+    DWORD style;
+    MenuWindowKind kind;
+    bool tooltip;
+  } cases[] = {
+      {"drop-down menu", WS_POPUP, MenuWindowKind::DropDown, false},
+      {"popup menu", WS_POPUP, MenuWindowKind::Popup, false},
+      {"popup not said", WS_POPUP, MenuWindowKind::Default, false},
+      {"hint", WS_POPUP | WS_DISABLED, MenuWindowKind::Default, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = Top(c.style, RECT{10, 10, 60, 40}, "KlvTestWnd", WS_EX_TOOLWINDOW);
+    EXPECT_EQ(klv::platform::GetMenuWindowKind(h), MenuWindowKind::Default);
+    ASSERT_TRUE(klv::platform::SetMenuWindowKind(h, c.kind));
+    EXPECT_EQ(klv::platform::GetMenuWindowKind(h), c.kind);
+    ShowWindow(h, SW_SHOWNA);
+    hl::NativeWindowState st;
+    ASSERT_TRUE(hl::NativeWindow(h, &st));
+    EXPECT_EQ(st.menuKind, c.kind);
+    EXPECT_EQ(st.tooltip, c.tooltip);
+    EXPECT_TRUE(st.popup);
+    DestroyWindow(h);
+  }
+  // Changed while shown (a menu's window reused for another chain).
+  HWND m = Top(WS_POPUP | WS_VISIBLE, RECT{10, 10, 60, 40});
+  klv::platform::SetMenuWindowKind(m, MenuWindowKind::Popup);
+  klv::platform::SetMenuWindowKind(m, MenuWindowKind::DropDown);
+  hl::NativeWindowState st;
+  ASSERT_TRUE(hl::NativeWindow(m, &st));
+  EXPECT_EQ(st.menuKind, MenuWindowKind::DropDown);
+  EXPECT_FALSE(klv::platform::SetMenuWindowKind(nullptr, MenuWindowKind::Popup));
+  EXPECT_FALSE(klv::platform::SetMenuWindowKind(reinterpret_cast<HWND>(0x7777), MenuWindowKind::Popup));
+}
+
+// A layered window made while a compositor runs gets a visual with alpha; its pixels carry
+// their alpha only after UpdateLayeredWindow with per-pixel alpha, and then whole: an
+// opaque white pixel is not taken for "outside the source".
+TEST_F(PaintTest, LayeredWindowsKeepPremultipliedAlphaForTheCompositor) {
+  namespace hl = klv::platform::headless;
+  struct Case {
+    const char* name;
+    bool compositing;
+    BYTE alphaFormat;
+    bool translucent, perPixel;
+    int alphaAt00, alphaAt10;
+  } cases[] = {
+      {"compositor, per-pixel", true, AC_SRC_ALPHA, true, true, 255, 64},
+      {"compositor, constant", true, 0, true, false, 0, 0},
+      {"no compositor, per-pixel", false, AC_SRC_ALPHA, false, true, 255, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kt::SetCompositing(c.compositing);
+    HWND h = Top(WS_POPUP, RECT{0, 0, 2, 1}, "KlvTestWnd", WS_EX_LAYERED | WS_EX_TOOLWINDOW);
+    {
+      Dib32 image(2, 1);
+      ASSERT_NE(image.bits, nullptr);
+      // Opaque white, and a quarter-covering red, premultiplied (0x40 of 0xFF).
+      image.bits[0] = 0xFFFFFFFFu;
+      image.bits[1] = 0x40400000u;
+      POINT dst{30, 30}, src{0, 0};
+      SIZE size{2, 1};
+      BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, c.alphaFormat};
+      ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, image.dc(), &src, 0, &blend, ULW_ALPHA));
+    }
+    hl::NativeWindowState st;
+    ASSERT_TRUE(hl::NativeWindow(h, &st));
+    EXPECT_EQ(st.translucent, c.translucent);
+    EXPECT_EQ(st.perPixelAlpha, c.perPixel);
+    EXPECT_EQ(kt::WindowPixel(h, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(kt::WindowPixel(h, 1, 0), 0x400000u);
+    EXPECT_EQ(kt::WindowAlpha(h, 0, 0), c.alphaAt00);
+    EXPECT_EQ(kt::WindowAlpha(h, 1, 0), c.alphaAt10);
+    DestroyWindow(h);
+  }
+  kt::SetCompositing(false);
+}
+
+// A blended showing steps the opacity up from nothing to the window's own, never past it.
+TEST_F(PaintTest, BlendedShowingRisesToTheWindowsOwnOpacity) {
+  namespace hl = klv::platform::headless;
+  struct Case {
+    const char* name;
+    bool compositing;
+    int own;  // SetLayeredWindowAttributes' alpha (-1: none)
+    int last;
+    bool steps;
+  } cases[] = {
+      {"opaque window", true, -1, 255, true},
+      {"translucent window", true, 200, 200, true},
+      {"no compositor: shown at once", false, -1, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kt::SetCompositing(c.compositing);
+    HWND h = Top(WS_POPUP, RECT{0, 0, 20, 20}, "KlvTestWnd", WS_EX_LAYERED | WS_EX_TOOLWINDOW);
+    if (c.own >= 0) SetLayeredWindowAttributes(h, 0, BYTE(c.own), LWA_ALPHA);
+    hl::NativeWindowState before;
+    ASSERT_TRUE(hl::NativeWindow(h, &before));
+    EXPECT_TRUE(AnimateWindow(h, 150, AW_BLEND));
+    EXPECT_TRUE(IsWindowVisible(h));
+    hl::NativeWindowState st;
+    ASSERT_TRUE(hl::NativeWindow(h, &st));
+    std::vector<int> fade(st.opacities.begin() + before.opacities.size(), st.opacities.end());
+    if (!c.steps) {
+      EXPECT_TRUE(fade.empty());
+    } else {
+      ASSERT_GE(fade.size(), 5u) << "steps about 15 ms apart over 150 ms";
+      EXPECT_EQ(fade.front(), 0);
+      EXPECT_EQ(fade.back(), c.last);
+      EXPECT_TRUE(std::is_sorted(fade.begin(), fade.end()));
+      EXPECT_LE(*std::max_element(fade.begin(), fade.end()), c.last);
+    }
+    DestroyWindow(h);
+  }
   kt::SetCompositing(false);
 }
 

@@ -75,6 +75,10 @@ void SetMonitors(const std::vector<std::pair<RECT, RECT>>& monitors) {
   headless::SetMonitors(m);
 }
 int NativeOpacity(HWND hwnd) { return headless::NativeOpacity(hwnd); }
+MenuWindowKind NativeMenuKind(HWND hwnd) {
+  headless::NativeWindowState s;
+  return headless::NativeWindow(hwnd, &s) ? s.menuKind : MenuWindowKind::Default;
+}
 
 std::vector<std::string> PlayedSoundEvents(bool clear) {
   std::lock_guard<std::mutex> lk(SoundMutex());

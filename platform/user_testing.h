@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ClipboardRead.h"
+#include "platform/WindowKind.h"
 #include "platform/win32_user.h"
 
 // Test support: driving the headless backend and the clock from tests.
@@ -62,6 +63,9 @@ void SetCompositing(bool on);
 // (none: one monitor, the whole screen).
 void SetMonitors(const std::vector<std::pair<RECT, RECT>>& monitors);
 int NativeOpacity(HWND hwnd);
+// Headless backend: the kind of menu the native window of a top-level window was told
+// (Default when none was, or it has no native window).
+MenuWindowKind NativeMenuKind(HWND hwnd);
 // The display's Caps, Num and Scroll Lock states, as if toggled in another program.
 // Headless backend only.
 void SetLockKeys(bool capsLock, bool numLock, bool scrollLock);

@@ -527,10 +527,11 @@ struct NativeName {
     // A sizeable captionless popup is a floating tool palette: the window manager must stack it
     // with its owner, so it is not taken out of its hands like a menu is. A sizeable tool
     // window (a completion list with its size grip) is a drop-down, which stays ours alone.
-    info.floatingTool =
-        captionless && (w->style & WS_THICKFRAME) != 0 && (w->exStyle & WS_EX_TOOLWINDOW) == 0;
+    info.floatingTool = captionless && (w->style & WS_THICKFRAME) != 0 && (w->exStyle & WS_EX_TOOLWINDOW) == 0;
     info.popup = captionless && !info.floatingTool;
     info.tooltip = info.popup && (w->style & WS_DISABLED) != 0;
+    info.menuKind = w->menuKind;
+    info.layered = (w->exStyle & WS_EX_LAYERED) != 0;
     info.topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     info.toolWindow = (w->exStyle & WS_EX_TOOLWINDOW) != 0;
     info.noActivate = (w->exStyle & WS_EX_NOACTIVATE) != 0;
@@ -1765,6 +1766,25 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* p) {
   ShowWindow(hwnd, static_cast<int>(p->showCmd));
   return TRUE;
 }
+
+namespace klv::platform {
+
+bool SetMenuWindowKind(HWND hwnd, MenuWindowKind kind) {
+  using namespace klv::platform::user;
+  Window* w = FromHandle(hwnd);
+  if (!w) return false;
+  if (w->menuKind == kind) return true;
+  w->menuKind = kind;
+  if (w->nativeCreated) GetBackend().SetNativeMenuKind(hwnd, kind);
+  return true;
+}
+
+MenuWindowKind GetMenuWindowKind(HWND hwnd) {
+  const user::Window* w = user::FromHandle(hwnd);
+  return w ? w->menuKind : MenuWindowKind::Default;
+}
+
+}  // namespace klv::platform
 
 namespace klv::platform::test {
 

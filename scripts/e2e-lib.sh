@@ -99,10 +99,13 @@ wait_window() {
 }
 
 # Starts Xvfb on a free display and, when openbox is installed, a window manager on it
-# (E2E_NO_WM=1: none). Sets DISPLAY and HAVE_WM (1 or 0).
+# (E2E_NO_WM=1: none). Sets DISPLAY and HAVE_WM (1 or 0). E2E_XVFB_ARGS: more arguments
+# for Xvfb (-fbdir DIR: the screen as the monitor would show it, an xwd file in DIR).
 start_display() {
   # -noreset: the server keeps its state (the keyboard map) when a client leaves last.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  # shellcheck disable=SC2086
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset ${E2E_XVFB_ARGS:-} 3>"$WORK/display" \
+    2>"$WORK/xvfb.log" &
   XVFB_PID=$!
   wait_for '[ -s "$WORK/display" ]' 100 || die "Xvfb did not start: $(tail -n 5 "$WORK/xvfb.log")"
   export DISPLAY=":$(head -n 1 "$WORK/display")"

@@ -40,6 +40,7 @@ PACKAGES=(
   fonts-liberation fonts-liberation2 fonts-dejavu-core libpng-dev libglib2.0-dev libjpeg-dev
   # end-to-end tests under a virtual display, with a window manager
   xvfb xauth xdotool x11-xkb-utils x11-apps x11-utils python3 xclip openbox
+  xcompmgr  # a compositing manager: translucent menu shadows blend under it
   # printing: PDF pages through cairo, printers and jobs through CUPS; the PDF tools
   # read the printed files back in the tests
   libcairo2-dev libcups2-dev poppler-utils

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/ClipboardRead.h"
+#include "platform/WindowKind.h"
 #include "platform/win32_types.h"
 
 namespace klv::platform {
@@ -102,6 +103,12 @@ struct NativeWindowInfo {
   SIZE minSize{0, 0};           // sizeable windows: the limits of the whole window's size
   SIZE maxSize{0, 0};           // (0: none), kept to by a window manager's own sizing
   std::string title;            // UTF-8
+
+  // A popup's kind of menu, as its program said (SetMenuWindowKind).
+  MenuWindowKind menuKind = MenuWindowKind::Default;
+  // WS_EX_LAYERED at creation: its pixels may carry their own alpha (UpdateLayeredWindow),
+  // blended where a compositing manager runs.
+  bool layered = false;
 };
 
 class Backend {
@@ -227,6 +234,19 @@ class Backend {
   virtual void SetNativeOpacity(HWND hwnd, uint8_t alpha) {
     (void)hwnd;
     (void)alpha;
+  }
+  // A popup's kind of menu changed (SetMenuWindowKind) after its native window was made.
+  virtual void SetNativeMenuKind(HWND hwnd, MenuWindowKind kind) {
+    (void)hwnd;
+    (void)kind;
+  }
+  // Whether the pixels presented for a layered window carry premultiplied alpha in their top
+  // byte (UpdateLayeredWindow with per-pixel alpha) or are opaque whatever that byte holds
+  // (everything painted). Only a window made layered while a compositing manager runs can
+  // show the alpha.
+  virtual void SetNativePerPixelAlpha(HWND hwnd, bool perPixel) {
+    (void)hwnd;
+    (void)perPixel;
   }
   // The window's shape (SetWindowRgn): the rectangles, in window coordinates, that are
   // part of the window; null gives the whole rectangle back. Where the display cannot

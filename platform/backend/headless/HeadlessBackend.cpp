@@ -29,8 +29,22 @@ class HeadlessBackend final : public Backend {
     s.rect = info.rect;
     s.popup = info.popup;
     s.floatingTool = info.floatingTool;
+    s.tooltip = info.tooltip;
+    s.menuKind = info.menuKind;
+    s.translucent = info.layered && compositing_;
+    s.perPixelAlpha = false;
     s.title = info.title;
     return true;
+  }
+  void SetNativeMenuKind(HWND hwnd, MenuWindowKind kind) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = windows_.find(hwnd);
+    if (it != windows_.end()) it->second.menuKind = kind;
+  }
+  void SetNativePerPixelAlpha(HWND hwnd, bool perPixel) override {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = windows_.find(hwnd);
+    if (it != windows_.end()) it->second.perPixelAlpha = perPixel;
   }
   void DestroyNativeWindow(HWND hwnd) override {
     std::lock_guard<std::mutex> lk(m_);
@@ -138,6 +152,7 @@ class HeadlessBackend final : public Backend {
   void SetNativeOpacity(HWND hwnd, uint8_t alpha) override {
     std::lock_guard<std::mutex> lk(m_);
     opacity_[hwnd] = alpha;
+    if (auto it = windows_.find(hwnd); it != windows_.end()) it->second.opacities.push_back(alpha);
   }
   void SetCompositing(bool on) {
     std::lock_guard<std::mutex> lk(m_);

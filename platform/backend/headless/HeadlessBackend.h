@@ -17,6 +17,13 @@ struct NativeWindowState {
   bool visible = false;
   bool popup = false;
   bool floatingTool = false;
+  bool tooltip = false;
+  MenuWindowKind menuKind = MenuWindowKind::Default;  // as the window's program said
+  // Made layered while a compositing manager ran: the X backend gives such a window a
+  // visual with alpha, so what it presents may be translucent.
+  bool translucent = false;
+  bool perPixelAlpha = false;  // its pixels carry their alpha (SetNativePerPixelAlpha)
+  std::vector<int> opacities;  // every opacity it was given, oldest first
   std::string title;
   int presents = 0;
   bool shaped = false;      // SetNativeShape gave it a shape

@@ -123,6 +123,7 @@ bool X11Backend::Init(std::string& error) {
       {&a_.stateMaxHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
       {&a_.wmS0, "WM_S0"},
       {&a_.netWmIcon, "_NET_WM_ICON"},
+      {&a_.typeDropdownMenu, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"},
   };
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
 
@@ -181,6 +182,8 @@ X11Backend::~X11Backend() {
     }
     if (clipWin_) XDestroyWindow(dpy_, clipWin_);
     if (gc_) XFreeGC(dpy_, gc_);
+    if (argbGc_) XFreeGC(dpy_, argbGc_);
+    if (argbColormap_) XFreeColormap(dpy_, argbColormap_);
     XCloseDisplay(dpy_);
   }
   if (wakeFd_ >= 0) close(wakeFd_);
@@ -318,21 +321,78 @@ HWND X11Backend::HwndOf(Window w) {
   return it == byX_.end() ? nullptr : it->second;
 }
 
+Atom X11Backend::PopupType(bool tooltip, MenuWindowKind kind) const {
+  if (tooltip) return a_.typeTooltip;
+  return kind == MenuWindowKind::DropDown ? a_.typeDropdownMenu : a_.typePopupMenu;
+}
+
+namespace {
+// The 32-bit true-colour visual whose top byte the Render extension takes for alpha (what a
+// compositing manager blends by); the first 32-bit one when libXrender is not there to ask.
+Visual* FindArgbVisual(Display* dpy, int screen) {
+  struct DirectFormat {
+    short red, redMask, green, greenMask, blue, blueMask, alpha, alphaMask;
+  };
+  struct PictFormat {
+    unsigned long id;
+    int type;  // 1: direct
+    int depth;
+    DirectFormat direct;
+    unsigned long colormap;
+  };
+  using FindFormat = PictFormat* (*)(Display*, const Visual*);
+  static void* lib = dlopen("libXrender.so.1", RTLD_NOW | RTLD_LOCAL);
+  static auto find = lib ? reinterpret_cast<FindFormat>(dlsym(lib, "XRenderFindVisualFormat")) : nullptr;
+  XVisualInfo want{};
+  want.screen = screen;
+  want.depth = 32;
+  want.c_class = TrueColor;
+  int count = 0;
+  XVisualInfo* list = XGetVisualInfo(dpy, VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &count);
+  Visual* found = nullptr;
+  for (int i = 0; list && i < count && !found; ++i) {
+    if (list[i].red_mask != 0xFF0000 || list[i].green_mask != 0xFF00 || list[i].blue_mask != 0xFF) continue;
+    const PictFormat* f = find ? find(dpy, list[i].visual) : nullptr;
+    if (!find || (f && f->type == 1 && f->direct.alphaMask)) found = list[i].visual;
+  }
+  if (list) XFree(list);
+  return found;
+}
+}  // namespace
+
+bool X11Backend::EnsureArgb() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (argbGc_) return true;
+  argbVisual_ = FindArgbVisual(dpy_, screen_);
+  if (!argbVisual_) return false;
+  argbColormap_ = XCreateColormap(dpy_, root_, argbVisual_, AllocNone);
+  // A GC serves drawables of its own depth only: made on a scrap pixmap of 32 bits.
+  Pixmap scrap = XCreatePixmap(dpy_, root_, 1, 1, 32);
+  argbGc_ = XCreateGC(dpy_, scrap, 0, nullptr);
+  XFreePixmap(dpy_, scrap);
+  return true;
+}
+
 bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& error) {
   int width = std::max(1, int(info.rect.right - info.rect.left));
   int height = std::max(1, int(info.rect.bottom - info.rect.top));
+  // A layered window shows its own alpha only through a compositing manager, which blends
+  // windows of a visual with alpha; without one the default visual keeps it opaque (a
+  // program then draws no translucency: DwmIsCompositionEnabled says so).
+  const bool argb = info.layered && CompositingActive() && EnsureArgb();
   XSetWindowAttributes attrs{};
   attrs.background_pixmap = 0;  // None: we paint everything, no flash of background
   attrs.bit_gravity = NorthWestGravity;
-  attrs.colormap = colormap_;
+  attrs.colormap = argb ? argbColormap_ : colormap_;
   attrs.override_redirect = info.popup ? True : False;
   attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                      PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask |
                      PropertyChangeMask;
   attrs.border_pixel = 0;
-  Window w = XCreateWindow(
-      dpy_, root_, info.rect.left, info.rect.top, unsigned(width), unsigned(height), 0, depth_, InputOutput, visual_,
-      CWBackPixmap | CWBitGravity | CWColormap | CWOverrideRedirect | CWEventMask | CWBorderPixel, &attrs);
+  Window w = XCreateWindow(dpy_, root_, info.rect.left, info.rect.top, unsigned(width), unsigned(height), 0,
+                           argb ? 32 : depth_, InputOutput, argb ? argbVisual_ : visual_,
+                           CWBackPixmap | CWBitGravity | CWColormap | CWOverrideRedirect | CWEventMask | CWBorderPixel,
+                           &attrs);
   if (!w) {
     error = "the X server refused to create a window";
     return false;
@@ -349,8 +409,7 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   } motif{2 /* decorations */, 0, 0, 0, 0};
   XChangeProperty(dpy_, w, a_.motifWmHints, a_.motifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&motif), 5);
-  Atom type = info.tooltip                           ? a_.typeTooltip
-              : info.popup                           ? a_.typePopupMenu
+  Atom type = info.popup                             ? PopupType(info.tooltip, info.menuKind)
               : info.toolWindow || info.floatingTool ? a_.typeUtility
               : info.owner                           ? a_.typeDialog
                                                      : a_.typeNormal;
@@ -369,6 +428,8 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
   rec.xwin = w;
   rec.rect = info.rect;
   rec.popup = info.popup;
+  rec.tooltip = info.tooltip;
+  rec.argb = argb;
   // A floating tool palette never takes the focus: typing goes on into its form.
   rec.noActivate = info.noActivate || info.floatingTool;
   rec.ownMoveSize = info.floatingTool;
@@ -640,6 +701,28 @@ void X11Backend::SetNativeOpacity(HWND hwnd, uint8_t alpha) {
                     reinterpret_cast<unsigned char*>(&value), 1);
   }
   Flush();
+}
+
+void X11Backend::SetNativeMenuKind(HWND hwnd, MenuWindowKind kind) {
+  Window w = 0;
+  bool tooltip = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end() || !it->second.popup) return;  // only popups are menus
+    w = it->second.xwin;
+    tooltip = it->second.tooltip;
+  }
+  Atom type = PopupType(tooltip, kind);
+  XChangeProperty(dpy_, w, a_.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
+                  1);
+  Flush();
+}
+
+void X11Backend::SetNativePerPixelAlpha(HWND hwnd, bool perPixel) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = wins_.find(hwnd);
+  if (it != wins_.end()) it->second.perPixelAlpha = perPixel;
 }
 
 void X11Backend::SetNativeTopmost(HWND hwnd, bool topmost) {
@@ -975,6 +1058,21 @@ void X11Backend::SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) {
 
 // ---- shared-memory images ------------------------------------------------------------------
 
+namespace {
+// What a window's pixels get in their top byte: nothing on a visual without alpha; on one
+// with alpha, all ones (opaque) unless the pixels carry their own premultiplied alpha.
+uint32_t AlphaBits(bool argb, bool perPixelAlpha) { return argb && !perPixelAlpha ? 0xFF000000u : 0; }
+
+// One row into an image of the 0xAARRGGBB layout, `alpha` or-ed in.
+void CopyPixels(uint32_t* to, const uint32_t* from, int count, uint32_t alpha) {
+  if (!alpha) {
+    std::memcpy(to, from, size_t(count) * 4);
+    return;
+  }
+  for (int i = 0; i < count; ++i) to[i] = from[i] | alpha;
+}
+}  // namespace
+
 void X11Backend::LoadShm() {
   if (std::getenv("KLV_X11_NO_SHM")) return;
   int opcode = 0, event = 0, error = 0;
@@ -995,12 +1093,13 @@ void X11Backend::LoadShm() {
   shmUsable_.store(true);
 }
 
-bool X11Backend::CreateShmImage(ShmImage& shm, int width, int height) {
+bool X11Backend::CreateShmImage(ShmImage& shm, bool argb, int width, int height) {
   // The image keeps a pointer to its segment record: it must live in `shm`, which stays
   // where it is for the image's life.
   shm = ShmImage{};
   XShmSegmentInfo& seg = shm.segment;
-  XImage* img = shm_.create(dpy_, visual_, unsigned(depth_), ZPixmap, nullptr, &seg, unsigned(width), unsigned(height));
+  XImage* img = shm_.create(dpy_, argb ? argbVisual_ : visual_, argb ? 32u : unsigned(depth_), ZPixmap, nullptr, &seg,
+                            unsigned(width), unsigned(height));
   if (!img) return false;
   if (img->bits_per_pixel != 32 || img->red_mask != 0xFF0000 || img->green_mask != 0xFF00 || img->blue_mask != 0xFF) {
     XDestroyImage(img);
@@ -1053,20 +1152,22 @@ bool X11Backend::PresentShm(HWND hwnd, Window w, const Surface& surface, int x0,
   XImage* img = nullptr;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (!wins_.count(hwnd)) return true;  // destroyed meanwhile: nothing to show
+    auto rec = wins_.find(hwnd);
+    if (rec == wins_.end()) return true;  // destroyed meanwhile: nothing to show
+    const uint32_t alpha = AlphaBits(rec->second.argb, rec->second.perPixelAlpha);
     ShmImage& shm = shmImages_[hwnd];
     if (shm.image && (shm.image->width != surface.Width() || shm.image->height != surface.Height())) FreeShmImage(shm);
-    if (!shm.image && !CreateShmImage(shm, surface.Width(), surface.Height())) {
+    if (!shm.image && !CreateShmImage(shm, rec->second.argb, surface.Width(), surface.Height())) {
       shmImages_.erase(hwnd);
       shmUsable_.store(false);
       return false;
     }
     img = shm.image;
     for (int y = 0; y < height; ++y) {
-      std::memcpy(img->data + size_t(y0 + y) * size_t(img->bytes_per_line) + size_t(x0) * 4, surface.Row(y0 + y) + x0,
-                  size_t(width) * 4);
+      CopyPixels(reinterpret_cast<uint32_t*>(img->data + size_t(y0 + y) * size_t(img->bytes_per_line)) + x0,
+                 surface.Row(y0 + y) + x0, width, alpha);
     }
-    shm_.put(dpy_, w, gc_, img, x0, y0, x0, y0, unsigned(width), unsigned(height), False);
+    shm_.put(dpy_, w, rec->second.argb ? argbGc_ : gc_, img, x0, y0, x0, y0, unsigned(width), unsigned(height), False);
     // The server reads the memory later: wait, so the next copy cannot overtake it.
     XSync(dpy_, False);
   }
@@ -1076,8 +1177,17 @@ bool X11Backend::PresentShm(HWND hwnd, Window w, const Surface& surface, int x0,
 // ---- drawing ---------------------------------------------------------------------------
 
 void X11Backend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
-  Window w = XWindowOf(hwnd);
-  if (!w) return;
+  Window w = 0;
+  bool argb = false;
+  uint32_t alpha = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(hwnd);
+    if (it == wins_.end()) return;
+    w = it->second.xwin;
+    argb = it->second.argb;
+    alpha = AlphaBits(it->second.argb, it->second.perPixelAlpha);
+  }
   int x0 = std::max<int>(0, dirty.left), y0 = std::max<int>(0, dirty.top);
   int x1 = std::min<int>(surface.Width(), dirty.right);
   int y1 = std::min<int>(surface.Height(), dirty.bottom);
@@ -1085,8 +1195,8 @@ void X11Backend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
   int width = x1 - x0, height = y1 - y0;
   if (PresentShm(hwnd, w, surface, x0, y0, width, height)) return;
 
-  XImage* img =
-      XCreateImage(dpy_, visual_, unsigned(depth_), ZPixmap, 0, nullptr, unsigned(width), unsigned(height), 32, 0);
+  XImage* img = XCreateImage(dpy_, argb ? argbVisual_ : visual_, argb ? 32u : unsigned(depth_), ZPixmap, 0, nullptr,
+                             unsigned(width), unsigned(height), 32, 0);
   if (!img) return;
   // Rows in our own byte order; Xlib converts if the server's differs.
   const uint16_t probe = 1;
@@ -1098,18 +1208,19 @@ void X11Backend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
                 img->blue_mask == 0x0000FF;
   if (direct) {
     for (int y = 0; y < height; ++y) {
-      std::memcpy(buffer.data() + size_t(y) * size_t(img->bytes_per_line), surface.Row(y0 + y) + x0, size_t(width) * 4);
+      CopyPixels(reinterpret_cast<uint32_t*>(buffer.data() + size_t(y) * size_t(img->bytes_per_line)),
+                 surface.Row(y0 + y) + x0, width, alpha);
     }
   } else {
     // Any other true-colour layout: place each channel by the visual's masks.
     for (int y = 0; y < height; ++y) {
       const uint32_t* row = surface.Row(y0 + y) + x0;
       for (int x = 0; x < width; ++x) {
-        XPutPixel(img, x, y, x11::PackPixel(row[x], img->red_mask, img->green_mask, img->blue_mask));
+        XPutPixel(img, x, y, x11::PackPixel(row[x], img->red_mask, img->green_mask, img->blue_mask) | alpha);
       }
     }
   }
-  XPutImage(dpy_, w, gc_, img, 0, 0, x0, y0, unsigned(width), unsigned(height));
+  XPutImage(dpy_, w, argb ? argbGc_ : gc_, img, 0, 0, x0, y0, unsigned(width), unsigned(height));
   img->data = nullptr;  // ours, not Xlib's to free
   XDestroyImage(img);
   Flush();

@@ -47,7 +47,7 @@ struct Atoms {
       typeUtility, typePopupMenu, typeTooltip, netWmState, stateAbove, stateSkipTaskbar, stateSkipPager, motifWmHints,
       clipboard, targets, text, timestamp, incr, klvSelection, netActiveWindow, netWorkarea, netWmMoveresize, netWmPid,
       netSupportingWmCheck, atomPair, multiple, xkbRulesNames, wmState, netSupported, stateMaxVert, stateMaxHorz, wmS0,
-      netWmIcon, netWmWindowOpacity, netWmCmScreen;
+      netWmIcon, netWmWindowOpacity, netWmCmScreen, typeDropdownMenu;
 };
 
 // The shared-memory image calls, loaded from libXext when present rather than linked.
@@ -113,6 +113,8 @@ class X11Backend final : public Backend {
   std::vector<NativeMonitor> Monitors() override;
   void SetNativeOpacity(HWND hwnd, uint8_t alpha) override;
   void SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) override;
+  void SetNativeMenuKind(HWND hwnd, MenuWindowKind kind) override;
+  void SetNativePerPixelAlpha(HWND hwnd, bool perPixel) override;
   // Drags to and from other programs (XDND, X11Dnd.cpp).
   bool ForeignDragOver(POINT screenPt, const ForeignDragData& data) override;
   bool ForeignDragDrop(POINT screenPt) override;
@@ -129,8 +131,13 @@ class X11Backend final : public Backend {
     Window xwin = 0;
     RECT rect{0, 0, 0, 0};
     bool popup = false;
+    bool tooltip = false;
+    // Made on the visual with alpha (a layered window while a compositing manager ran):
+    // what it presents goes with an alpha byte, opaque unless perPixelAlpha.
+    bool argb = false;
+    bool perPixelAlpha = false;
     bool noActivate = false;
-    bool ownMoveSize = false;  // sized by the program's own loop, never by the window manager's
+    bool ownMoveSize = false;     // sized by the program's own loop, never by the window manager's
     bool wantMapped = false;      // we asked for it to be shown
     bool mapped = false;          // the server says it is
     bool minimized = false;       // the window manager iconified it
@@ -196,9 +203,14 @@ class X11Backend final : public Backend {
   void LoadShm();
   void LoadShape();
   void FreeOverlay();
-  bool CreateShmImage(ShmImage& shm, int width, int height);
+  bool CreateShmImage(ShmImage& shm, bool argb, int width, int height);
   void FreeShmImage(ShmImage& shm);
   bool PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width, int height);
+  // The window type told to the desktop for a popup (a hint, or a menu of its kind).
+  Atom PopupType(bool tooltip, MenuWindowKind kind) const;
+  // The 32-bit visual with alpha, its colormap and a GC for its depth, made on first use;
+  // false when the display has none.
+  bool EnsureArgb();
   void GroupChanged(int group);
   // Tells the user layer the display's Caps, Num and Scroll Lock states.
   void ReadLockKeys();
@@ -215,6 +227,10 @@ class X11Backend final : public Backend {
   int depth_ = 0;
   Colormap colormap_ = 0;
   GC gc_ = nullptr;
+  // The visual with alpha for translucent windows (null: the display has none).
+  Visual* argbVisual_ = nullptr;
+  Colormap argbColormap_ = 0;
+  GC argbGc_ = nullptr;
   Window clipWin_ = 0;
   int wakeFd_ = -1;
   Atoms a_{};

@@ -36,6 +36,7 @@
 namespace {
 
 using klv::platform::Backend;
+using klv::platform::MenuWindowKind;
 using klv::platform::NativeWindowInfo;
 using klv::platform::Surface;
 using klv::platform::xtest::PeerOwner;
@@ -148,12 +149,17 @@ TEST_F(X11BackendTest, WindowsShowTheirKindToOtherPrograms) {
     const char* type;
     bool overrideRedirect;
     bool tooltip = false;
+    MenuWindowKind menu = MenuWindowKind::Default;
   } cases[] = {
       {"Main window", false, false, false, "_NET_WM_WINDOW_TYPE_NORMAL", false},
       {"Окно инструментов", false, true, false, "_NET_WM_WINDOW_TYPE_UTILITY", false},
       {"Dialog", false, false, true, "_NET_WM_WINDOW_TYPE_DIALOG", false},
       {"Menu", true, false, false, "_NET_WM_WINDOW_TYPE_POPUP_MENU", true},
       {"Hint", true, false, false, "_NET_WM_WINDOW_TYPE_TOOLTIP", true, true},
+      {"Menu bar's menu", true, false, false, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", true, false,
+       MenuWindowKind::DropDown},
+      {"Context menu", true, false, false, "_NET_WM_WINDOW_TYPE_POPUP_MENU", true, false, MenuWindowKind::Popup},
+      {"Hint said a menu", true, false, false, "_NET_WM_WINDOW_TYPE_TOOLTIP", true, true, MenuWindowKind::DropDown},
   };
   std::string error;
   NativeWindowInfo owner;
@@ -169,6 +175,7 @@ TEST_F(X11BackendTest, WindowsShowTheirKindToOtherPrograms) {
     info.rect = RECT{50, 40, 250, 140};
     info.popup = c.popup;
     info.tooltip = c.tooltip;
+    info.menuKind = c.menu;
     info.toolWindow = c.tool;
     info.owner = c.owned ? owner.hwnd : nullptr;
     info.title = c.title;
@@ -215,6 +222,111 @@ TEST_F(X11BackendTest, WindowsShowTheirKindToOtherPrograms) {
   EXPECT_EQ(type, XA_STRING);
   backend_->SetNativeTitle(FakeHwnd(0x200), "Kelvora — документ");
   EXPECT_EQ(Property(FindWindow("Kelvora — документ"), "_NET_WM_NAME"), "Kelvora — документ");
+}
+
+// A menu's window may learn its kind after it was made (and even while shown): the type
+// other programs read follows; a hint stays a hint and a managed window is no menu.
+TEST_F(X11BackendTest, AMenusKindSaidLaterChangesItsWindowType) {
+  struct Case {
+    const char* title;
+    bool popup, tooltip;
+    bool shownFirst;
+    MenuWindowKind said;
+    const char* type;
+  } cases[] = {
+      {"later drop-down", true, false, false, MenuWindowKind::DropDown, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"},
+      {"shown, then drop-down", true, false, true, MenuWindowKind::DropDown, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"},
+      {"back to popup", true, false, true, MenuWindowKind::Popup, "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
+      {"later hint", true, true, false, MenuWindowKind::DropDown, "_NET_WM_WINDOW_TYPE_TOOLTIP"},
+      {"later main window", false, false, false, MenuWindowKind::DropDown, "_NET_WM_WINDOW_TYPE_NORMAL"},
+  };
+  uintptr_t next = 0x600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::string error;
+    NativeWindowInfo info;
+    info.hwnd = FakeHwnd(next++);
+    info.rect = RECT{60, 60, 160, 120};
+    info.popup = c.popup;
+    info.tooltip = c.tooltip;
+    info.menuKind = c.said == MenuWindowKind::Popup ? MenuWindowKind::DropDown : MenuWindowKind::Default;
+    info.title = c.title;
+    ASSERT_TRUE(backend_->CreateNativeWindow(info, error)) << error;
+    if (c.shownFirst) backend_->ShowNativeWindow(info.hwnd, true, false);
+    backend_->SetNativeMenuKind(info.hwnd, c.said);
+    if (!c.shownFirst) backend_->ShowNativeWindow(info.hwnd, true, false);
+    Pump();
+    Window w = FindWindow(c.title);
+    ASSERT_NE(w, 0u);
+    std::vector<Atom> type = Atoms(w, "_NET_WM_WINDOW_TYPE");
+    ASSERT_EQ(type.size(), 1u);
+    EXPECT_EQ(type[0], A(c.type));
+    backend_->DestroyNativeWindow(info.hwnd);
+  }
+}
+
+// Under a compositing manager a layered window is made on a 32-bit visual with alpha, with
+// a colormap of its own: pixels that carry their alpha (a shadow) reach the server with it,
+// premultiplied as given, and painted ones go opaque. Without a manager it stays on the
+// default visual (the alpha would show nowhere).
+TEST_F(X11BackendTest, LayeredWindowsUnderACompositorKeepTheirAlpha) {
+  struct Case {
+    const char* title;
+    bool compositor, layered, perPixel, shared;
+    int depth;
+    uint32_t shown;  // the pixel as the server holds it
+  } cases[] = {
+      {"shadow, shared", true, true, true, true, 32, 0x40400000u},
+      {"shadow, plain", true, true, true, false, 32, 0x40400000u},
+      {"painted layered", true, true, false, true, 32, 0xFF336699u},
+      {"not layered", true, false, true, true, 24, 0x400000u},
+      {"no compositor", false, true, true, true, 24, 0x400000u},
+  };
+  Window manager = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, 0, 0);
+  uintptr_t next = 0x700;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    XSetSelectionOwner(peer_, A("_NET_WM_CM_S0"), c.compositor ? manager : 0, CurrentTime);
+    XSync(peer_, False);
+    if (!c.shared) setenv("KLV_X11_NO_SHM", "1", 1);
+    std::string error;
+    backend_ = klv::platform::CreateX11Backend(error);
+    unsetenv("KLV_X11_NO_SHM");
+    ASSERT_TRUE(backend_) << error;
+    ASSERT_EQ(backend_->CompositingActive(), c.compositor);
+    NativeWindowInfo info;
+    info.hwnd = FakeHwnd(next++);
+    info.rect = RECT{30, 30, 34, 32};
+    info.popup = true;
+    info.layered = c.layered;
+    info.title = c.title;
+    ASSERT_TRUE(backend_->CreateNativeWindow(info, error)) << error;
+    backend_->SetNativePerPixelAlpha(info.hwnd, c.perPixel);
+    backend_->ShowNativeWindow(info.hwnd, true, false);
+    Window w = FindWindow(c.title);
+    ASSERT_NE(w, 0u);
+    XWindowAttributes attrs{};
+    ASSERT_TRUE(XGetWindowAttributes(peer_, w, &attrs));
+    EXPECT_EQ(attrs.depth, c.depth);
+    EXPECT_EQ(attrs.colormap != DefaultColormap(peer_, 0), c.depth == 32);
+    Surface s(4, 2);
+    s.Fill(c.perPixel ? 0x40400000u : 0x00336699u);
+    backend_->Present(info.hwnd, s, RECT{0, 0, 4, 2});
+    unsigned long got = 0;
+    WaitFor(
+        [&] {
+          XImage* img = XGetImage(peer_, w, 0, 0, 4, 2, AllPlanes, ZPixmap);
+          if (!img) return false;
+          got = XGetPixel(img, 3, 1);
+          XDestroyImage(img);
+          return got == c.shown;
+        },
+        [&] { Pump(1); });
+    EXPECT_EQ(got, c.shown);
+    backend_->DestroyNativeWindow(info.hwnd);
+  }
+  XDestroyWindow(peer_, manager);
+  XSync(peer_, False);
 }
 
 TEST_F(X11BackendTest, MonitorsComeFromRandRWithTheirPartOfTheWorkArea) {
