@@ -106,10 +106,13 @@ class THostBars {
   // The Mode toolbar's buttons follow the active editor (after a document switch).
   void UpdateModeButtons();
   // "--report": from now on a line "bars ..." goes to standard output whenever a toolbar
-  // moves, docks, floats, shows or hides or the style changes: per bar its side, whether
-  // shown and its window on the screen, the style (style=N, the TkdBarManagerStyle value),
-  // and the screen points of Save, Cut, the drag handle or caption and the
-  // caption's close button (the end-to-end test aims at them).
+  // moves, docks, floats, shows or hides, the style changes or the menus change: per bar
+  // its side, whether shown and its window on the screen, the style (style=N, the
+  // TkdBarManagerStyle value), the screen points of Save, Cut, the drag handle or caption
+  // and the caption's close button; the open top-level menu (menu=), the selected entry
+  // (sel=), whether the editor's context menu is open (popup=) and a bar hint shows
+  // (hint=), the Find box's point (find=) and each top-level caption's point (main=) (the
+  // end-to-end tests aim at them).
   void StartReport();
   std::string ReportLine() const;
 
