@@ -24,6 +24,24 @@
 #include "platform/win32.h"
 
 namespace klv::app {
+namespace {
+
+// The letter after the single "&" of a caption (0 when none).
+char HotkeyOf(const std::string& Caption) {
+  for (size_t i = 0; i + 1 < Caption.size(); ++i) {
+    if (Caption[i] != '&') continue;
+    if (Caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(Caption[i + 1])));
+  }
+  return 0;
+}
+
+}  // namespace
+
+KLV_CLASS_IMPL(TDemoMenuBar)
 KLV_CLASS_IMPL(TfmAbout)
 KLV_CLASS_IMPL(TfmDemo)
 KLV_CLASS_IMPL(TfmReplace)
@@ -40,6 +58,134 @@ std::string SampleText() {
                   "<html><body><p class=\"note\">Hello</p></body></html>";
   for (int i = 5; i <= 60; ++i) T += "\r\nLine " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog";
   return T;
+}
+
+// ---------------------------------------------------------------------------------------
+// The menu bar
+
+TDemoMenuBar::TDemoMenuBar(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetColor(clBtnFace);
+  SetHeight(22);
+}
+
+void TDemoMenuBar::SetMenu(TMainMenu* Value) {
+  FMenu = Value;
+  FItemRects.clear();
+  Invalidate();
+}
+
+void TDemoMenuBar::Layout() {
+  FItemRects.clear();
+  if (!FMenu || !HandleAllocated()) return;
+  TCanvas* C = GetCanvas();
+  C->SetFont(GetFont());
+  int32_t X = 4;
+  TMenuItem* Root = FMenu->GetItems();
+  for (int32_t I = 0; I < Root->GetCount(); ++I) {
+    const int32_t W = C->TextWidth(StripHotkey(Root->GetItem(I)->GetCaption())) + 14;
+    FItemRects.push_back(TRect{X, 0, X + W, GetHeight()});
+    X += W;
+  }
+}
+
+TRect TDemoMenuBar::ItemRect(int32_t Index) {
+  if (FItemRects.empty()) Layout();
+  if (Index < 0 || Index >= static_cast<int32_t>(FItemRects.size())) return TRect{0, 0, 0, 0};
+  return FItemRects[static_cast<size_t>(Index)];
+}
+
+int32_t TDemoMenuBar::IndexOfHotkey(char Letter) const {
+  if (!FMenu) return -1;
+  const char Up = static_cast<char>(std::toupper(static_cast<unsigned char>(Letter)));
+  TMenuItem* Root = FMenu->GetItems();
+  for (int32_t I = 0; I < Root->GetCount(); ++I)
+    if (Root->GetItem(I)->GetVisible() && HotkeyOf(Root->GetItem(I)->GetCaption()) == Up) return I;
+  return -1;
+}
+
+void TDemoMenuBar::Paint() {
+  Layout();
+  TCanvas* C = GetCanvas();
+  C->GetBrush()->SetColor(clBtnFace);
+  C->FillRect(GetClientRect());
+  if (!FMenu) return;
+  TMenuItem* Root = FMenu->GetItems();
+  for (size_t I = 0; I < FItemRects.size(); ++I) {
+    const TRect& R = FItemRects[I];
+    const bool Down = static_cast<int32_t>(I) == FDropped;
+    C->GetBrush()->SetColor(Down ? clHighlight : clBtnFace);
+    C->GetFont()->SetColor(Down ? clHighlightText : clBtnText);
+    const std::string& Caption = Root->GetItem(static_cast<int32_t>(I))->GetCaption();
+    const std::string Text = StripHotkey(Caption);
+    const int32_t X = R.left + 7, Y = (RectHeight(R) - C->TextHeight(Text)) / 2;
+    C->TextRect(R, X, Y, Text);
+    // The letter that opens the menu with Alt is underlined.
+    const size_t Amp = Caption.find('&');
+    if (Amp != std::string::npos && Amp + 1 < Caption.size() && Caption[Amp + 1] != '&') {
+      const std::string Before = StripHotkey(Caption.substr(0, Amp));
+      const int32_t Left = X + C->TextWidth(Before), Bottom = Y + C->TextHeight(Text) - 1;
+      C->GetPen()->SetColor(C->GetFont()->GetColor());
+      C->MoveTo(Left, Bottom);
+      C->LineTo(Left + C->TextWidth(Caption.substr(Amp + 1, 1)), Bottom);
+    }
+  }
+}
+
+void TDemoMenuBar::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  Layout();
+  for (size_t I = 0; I < FItemRects.size(); ++I) {
+    const TRect& R = FItemRects[I];
+    if (X >= R.left && X < R.right && Y >= R.top && Y < R.bottom) {
+      // The menu tracks the mouse itself from here.
+      SetMouseCapture(false);
+      DropDown(static_cast<int32_t>(I));
+      return;
+    }
+  }
+}
+
+void TDemoMenuBar::DropDown(int32_t Index) {
+  if (!FMenu || Index < 0 || Index >= FMenu->GetItems()->GetCount()) return;
+  TMenuItem* Top = FMenu->GetItems()->GetItem(Index);
+  const TRect R = ItemRect(Index);
+  const TPoint P = ClientToScreen(TPoint{R.left, R.bottom});
+  // A popup menu shows its own items: the sub-items are lent to it while it is shown and
+  // come back afterwards (also when a clicked item throws), so the main menu keeps
+  // answering their shortcuts. The guards end in reverse order: items back, then the
+  // popup freed, then the caption drawn normally again.
+  struct Shown {
+    TDemoMenuBar* Bar;
+    ~Shown() {
+      Bar->FDropped = -1;
+      Bar->Invalidate();
+    }
+  } ShownGuard{this};
+  struct Owned {
+    TPopupMenu* Menu;
+    ~Owned() { TObject::Free(Menu); }
+  } Popup{new TPopupMenu(nullptr)};
+  // Items move from the end, where taking one out moves nothing else (the Documents
+  // menu may hold thousands).
+  auto MoveItems = [](TMenuItem* From, TMenuItem* To) {
+    std::vector<TMenuItem*> Items(static_cast<size_t>(From->GetCount()));
+    for (size_t I = Items.size(); I-- > 0;) {
+      Items[I] = From->GetItem(static_cast<int32_t>(I));
+      From->Remove(Items[I]);
+    }
+    for (TMenuItem* It : Items) To->Add(It);
+  };
+  struct Lend {
+    TMenuItem* From;
+    TMenuItem* To;
+    void (*Move)(TMenuItem*, TMenuItem*);
+    ~Lend() { Move(To, From); }
+  } Back{Top, Popup.Menu->GetItems(), MoveItems};
+  MoveItems(Top, Popup.Menu->GetItems());
+  FDropped = Index;
+  Repaint();
+  Popup.Menu->Popup(P.x, P.y);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The host shown by ./kelvora until the application's own windows exist, built on the class
-// library: a form "Kelvora" with the bar manager's menu bar and toolbars, the edit control on each document given on the
-// command line (or on a sample text), a status line and a modal About dialog. Documents are
-// read and saved as their bytes, in the line-break style they were read with.
+// library: a form "Kelvora" with the bar manager's menu bar and toolbars, the edit control
+// on each document given on the command line (or on a sample text), a status line and a
+// modal About dialog. Documents are read and saved as their bytes, in the line-break style
+// they were read with.
 #pragma once
 
 #include <string>
@@ -25,6 +26,34 @@ class THostDocking;
 class THostExplorer;
 class THostEditors;
 class THostTreeList;
+
+// The main menu drawn as a bar: the top-level captions side by side; a click, Alt with a
+// caption's letter or F10 drops the item's sub-menu below it. (The main window's, until
+// its bars come; the demo form's menu is the bar manager's.)
+class TDemoMenuBar : public TCustomControl {
+  KLV_CLASS(TDemoMenuBar, TCustomControl)
+ public:
+  explicit TDemoMenuBar(TComponent* AOwner);
+  TMainMenu* GetMenu() const { return FMenu; }
+  void SetMenu(TMainMenu* Value);
+  // The top-level item whose caption has "&Letter" (case ignored); -1 when none.
+  int32_t IndexOfHotkey(char Letter) const;
+  // Caption rectangle of a top-level item (client coordinates).
+  TRect ItemRect(int32_t Index);
+  // Shows the sub-menu of a top-level item below its caption until it is left; the
+  // chosen item is clicked.
+  void DropDown(int32_t Index);
+
+ protected:
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+
+ private:
+  void Layout();
+  TMainMenu* FMenu = nullptr;
+  std::vector<TRect> FItemRects;
+  int32_t FDropped = -1;
+};
 
 // A line and column, both from 0.
 struct TextPos {
