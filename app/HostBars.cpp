@@ -1,30 +1,239 @@
 // The host's command bars.
 #include "app/HostBars.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
+#include "bars/kdBarCategories.h"
+#include "bars/kdBarHints.h"
+#include "bars/kdBarPopupMenu.h"
+#include "bars/kdBarSubItems.h"
+#include "classlib/Exceptions.h"
 #include "classlib/Forms.h"
 #include "classlib/Graphics.h"
+#include "classlib/Registry.h"
 #include "classlib/Resources.h"
+#include "classlib/SysUtils.h"
 
 namespace klv::app {
 
+// ---------------------------------------------------------------------------------------
+// The main menu bar's items, made from the classlib menu's entries
+
+class THostBars::TMirror : public TComponent {
+ public:
+  TMirror(TForm* Form, TkdBarManager* Manager) : TComponent(Form), FForm(Form), FManager(Manager) {}
+  TMenuItem* Documents = nullptr;
+  TkdBarListItem* DocumentList = nullptr;
+
+  // A bar sub-item showing the entries of Sources one after the other (a group each).
+  TkdBarSubItem* NewSubItem(const std::string& Caption, std::vector<TMenuItem*> Sources) {
+    auto* Sub = new TkdBarSubItem(FForm);
+    Sub->SetCaption(Caption);
+    Sub->OnPopup = [this, Sub](TObject*) { Sync(Sub, true); };
+    FSubSources[Sub] = std::move(Sources);
+    for (TMenuItem* S : FSubSources[Sub]) Watch(S);
+    Sync(Sub, false);
+    return Sub;
+  }
+
+  TkdBarItem* ItemOf(TMenuItem* Entry) const {
+    auto It = FItems.find(Entry);
+    return It == FItems.end() ? nullptr : It->second;
+  }
+
+  // Brings the sub-item's links and their items in step with its entries; Opening: the
+  // entries' own OnClick runs first, as a classlib menu runs it before it opens.
+  void Sync(TkdBarSubItem* Sub, bool Opening) {
+    auto Found = FSubSources.find(Sub);
+    if (Found == FSubSources.end()) return;
+    const std::vector<TMenuItem*> Sources = Found->second;
+    if (Opening)
+      for (TMenuItem* S : Sources)
+        if (S->OnClick) S->OnClick(S);
+    struct TWanted {
+      TkdBarItem* Item;
+      bool BeginGroup;
+    };
+    std::vector<TWanted> Wanted;
+    for (size_t I = 0; I < Sources.size(); ++I) {
+      TMenuItem* Source = Sources[I];
+      bool Group = I > 0;
+      if (Source == Documents) {
+        SyncDocuments();
+        Wanted.push_back({DocumentList, Group});
+        continue;
+      }
+      for (int32_t J = 0; J < Source->GetCount(); ++J) {
+        TMenuItem* Entry = Source->GetItem(J);
+        if (!Entry->GetVisible()) continue;
+        if (Entry->GetCaption() == "-") {
+          Group = true;
+          continue;
+        }
+        Wanted.push_back({ItemFor(Entry, Opening), Group && !Wanted.empty()});
+        Group = false;
+      }
+    }
+    TkdBarItemLinks* Links = Sub->ItemLinks();
+    bool Same = Links->GetCount() == static_cast<int32_t>(Wanted.size());
+    for (int32_t I = 0; Same && I < Links->GetCount(); ++I)
+      Same = Links->GetItem(I)->GetItem() == Wanted[size_t(I)].Item;
+    if (!Same) {
+      Links->Clear();
+      for (const TWanted& W : Wanted) Links->Add()->SetItem(W.Item);
+    }
+    for (int32_t I = 0; I < Links->GetCount(); ++I)
+      if (Links->GetItem(I)->GetBeginGroup() != Wanted[size_t(I)].BeginGroup)
+        Links->GetItem(I)->SetBeginGroup(Wanted[size_t(I)].BeginGroup);
+  }
+
+  void SyncDocuments() {
+    if (!Documents || !DocumentList) return;
+    TStrings* Items = DocumentList->Items();
+    int32_t Checked = -1;
+    Items->BeginUpdate();
+    Items->Clear();
+    for (int32_t I = 0; I < Documents->GetCount(); ++I) {
+      Items->Add(Documents->GetItem(I)->GetCaption());
+      if (Documents->GetItem(I)->GetChecked()) Checked = I;
+    }
+    Items->EndUpdate();
+    DocumentList->SetItemIndex(Checked);
+  }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (FForm->ComponentState().Contains(csDestroying) || ComponentState().Contains(csDestroying)) {
+      // The bar items go with the form.
+      FItems.clear();
+      FSources.clear();
+      FSubSources.clear();
+      Documents = nullptr;
+      DocumentList = nullptr;
+      return;
+    }
+    // An editor going takes its context-menu link along (while it is destroyed its type
+    // is no longer known: the pointers are only compared).
+    if (TkdBarPopupMenuLinks* Links = FManager->GetPopupMenuLinks())
+      for (int32_t I = Links->GetCount() - 1; I >= 0; --I)
+        if (static_cast<TComponent*>(Links->GetItem(I)->GetControl()) == AComponent) TObject::Free(Links->GetItem(I));
+    auto* Entry = static_cast<TMenuItem*>(AComponent);
+    if (auto It = FItems.find(Entry); It != FItems.end()) {
+      // Its bar item stays the form's, unlinked: a click or shortcut can no longer reach
+      // the entry that is gone.
+      TkdBarItem* Item = It->second;
+      FItems.erase(It);
+      FSources.erase(Item);
+      Item->SetVisible(ivNever);
+      Item->SetShortCut(0);
+    }
+    for (auto& [Sub, Sources] : FSubSources) std::erase(Sources, Entry);
+    if (Entry == Documents) Documents = nullptr;
+  }
+
+ private:
+  void Watch(TMenuItem* Entry) { Entry->FreeNotification(this); }
+
+  // The bar item of an entry, made on first need, its state taken from the entry.
+  TkdBarItem* ItemFor(TMenuItem* Entry, bool Opening) {
+    const bool Parent = Entry->GetCount() > 0;
+    TkdBarItem* Item = ItemOf(Entry);
+    if (Item && Parent != (dynamic_cast<TkdBarSubItem*>(Item) != nullptr)) {
+      FItems.erase(Entry);
+      FSources.erase(Item);
+      Item->SetVisible(ivNever);
+      Item->SetShortCut(0);
+      Item = nullptr;
+    }
+    if (!Item) {
+      if (Parent) {
+        Item = NewSubItem(Entry->GetCaption(), {Entry});
+      } else {
+        auto* B = new TkdBarButton(FForm);
+        B->OnClick = [this, B](TObject*) {
+          auto It = FSources.find(B);
+          if (It == FSources.end()) return;
+          // The menus are done with before the command runs: a command that shows a
+          // dialog must not leave the menu bar waiting for keys behind it.
+          if (TkdBarControl* Bar = FManager->GetKeyboardModeBar()) Bar->LeaveKeyboardMode();
+          It->second->Click();
+        };
+        Item = B;
+      }
+      FItems[Entry] = Item;
+      FSources[Item] = Entry;
+      Watch(Entry);
+    } else if (Parent && !Opening) {
+      Sync(static_cast<TkdBarSubItem*>(Item), false);
+    }
+    // Only what changed is set: a change redraws the item's views.
+    if (Item->GetCaption() != Entry->GetCaption()) Item->SetCaption(Entry->GetCaption());
+    if (Item->GetHint() != Entry->GetHint()) Item->SetHint(Entry->GetHint());
+    if (Item->GetEnabled() != Entry->GetEnabled()) Item->SetEnabled(Entry->GetEnabled());
+    if (Item->GetShortCut() != Entry->GetShortCut()) Item->SetShortCut(Entry->GetShortCut());
+    if (auto* B = dynamic_cast<TkdBarButton*>(Item)) {
+      // Once checked, always drawn as a check that follows the entry.
+      const bool Check = Entry->GetChecked() || Entry->GetRadioItem() || Entry->GetAutoCheck();
+      if (Check && B->GetButtonStyle() != bsChecked) B->SetButtonStyle(bsChecked);
+      if (B->GetButtonStyle() == bsChecked && B->GetDown() != Entry->GetChecked()) B->SetDown(Entry->GetChecked());
+    }
+    return Item;
+  }
+
+  TForm* FForm;
+  TkdBarManager* FManager;
+  std::unordered_map<TMenuItem*, TkdBarItem*> FItems;
+  std::unordered_map<TkdBarItem*, TMenuItem*> FSources;
+  std::unordered_map<TkdBarSubItem*, std::vector<TMenuItem*>> FSubSources;
+};
+
 THostBars::THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TActiveEditor Active)
-    : FForm(Form), FActive(std::move(Active)) {
+    : FForm(Form), FCommands(Commands), FActive(std::move(Active)) {
   Manager = new TkdBarManager(Form);
+  Manager->SetName("bmMain");
+  // Whole menus: every command shows, none hides behind an expand button.
+  Manager->SetMenusShowRecentItemsFirst(false);
   Manager->SetStyle(bmsUseLookAndFeel);
   Manager->GetLookAndFeel()->SetKind(lfStandard);
   Manager->GetLookAndFeel()->SetNativeStyle(true);
 
+  FMirror = new TMirror(Form, Manager);
+  FSearch = new TKlvEditSearch(Form);
+
+  // The toolbars' items are named: the stored layout names the items of each bar.
   Standard = Manager->Bars()->Add();
   Standard->SetCaption("Standard");
-  btSave = AddButton(Standard, "Save", "KDTOOL_SAVE", Commands.Save, false);
-  btCut = AddButton(Standard, "Cut", "KDTOOL_CUT", Commands.Cut, true);
-  AddButton(Standard, "Copy", "KDTOOL_COPY", Commands.Copy, false);
-  AddButton(Standard, "Paste", "KDTOOL_PASTE", Commands.Paste, false);
-  AddButton(Standard, "Undo", nullptr, Commands.Undo, true);
-  AddButton(Standard, "Redo", nullptr, Commands.Redo, false);
-  AddButton(Standard, "Replace", nullptr, Commands.Replace, true);
+  btSave = AddButton(Standard, "Save", "KDTOOL_SAVE", Commands.Save, false, "btSave");
+  btCut = AddButton(Standard, "Cut", "KDTOOL_CUT", Commands.Cut, true, "btCut");
+  AddButton(Standard, "Copy", "KDTOOL_COPY", Commands.Copy, false, "btCopy");
+  AddButton(Standard, "Paste", "KDTOOL_PASTE", Commands.Paste, false, "btPaste");
+  AddButton(Standard, "Undo", nullptr, Commands.Undo, true, "btUndo");
+  AddButton(Standard, "Redo", nullptr, Commands.Redo, false, "btRedo");
+  AddButton(Standard, "Replace", nullptr, Commands.Replace, true, "btReplace");
+  // Find: Enter looks for the typed text from the caret on.
+  cbFind = new TkdBarCombo(Form);
+  cbFind->SetName("cbFind");
+  cbFind->SetCaption("Find");
+  cbFind->SetHint("Find|Finds the text in the document from the caret on (Enter: the next one)");
+  cbFind->SetWidth(140);
+  cbFind->SetDropDownCount(RecentFindCount);
+  cbFind->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState Shift) {
+    if (Key != VK_RETURN || !Shift.Empty()) return;
+    // The view has put the typed text into the item before the key comes here. The
+    // field stays open: Enter again finds the next one, Esc goes back.
+    const std::string Text = cbFind->GetText();
+    Key = 0;
+    FindNext(Text);
+  };
+  {
+    TkdBarItemLink* L = Standard->ItemLinks()->Add();
+    L->SetItem(cbFind);
+    L->SetBeginGroup(true);
+  }
   Standard->SetDockingStyle(dsTop);
   Standard->SetVisible(true);
 
@@ -32,7 +241,8 @@ THostBars::THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TA
   Mode->SetCaption("Mode");
   static const char* ModeCaptions[] = {"Normal", "Lines", "Columns"};
   for (int I = 0; I < 3; ++I) {
-    TkdBarButton* B = AddButton(Mode, ModeCaptions[I], nullptr, nullptr, false);
+    static const char* ModeNames[] = {"btNormal", "btLines", "btColumns"};
+    TkdBarButton* B = AddButton(Mode, ModeCaptions[I], nullptr, nullptr, false, ModeNames[I]);
     B->SetButtonStyle(bsChecked);
     B->SetGroupIndex(1);
     B->OnClick = [this, I](TObject*) {
@@ -41,7 +251,7 @@ THostBars::THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TA
     btModes[I] = B;
   }
   btModes[0]->SetDown(true);
-  btWordWrap = AddButton(Mode, "Wrap", nullptr, nullptr, true);
+  btWordWrap = AddButton(Mode, "Wrap", nullptr, nullptr, true, "btWordWrap");
   btWordWrap->SetButtonStyle(bsChecked);
   btWordWrap->OnClick = [this](TObject*) {
     if (TKlvEdit* E = FActive()) E->SetWordWrap(btWordWrap->GetDown());
@@ -49,6 +259,15 @@ THostBars::THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TA
   Mode->SetDockingStyle(dsTop);
   Mode->SetDockedLeft(1000);  // after the Standard toolbar on its row
   Mode->SetVisible(true);
+
+  // The main menu bar: a bar taking a whole row docked at the top-left goes in a row of
+  // its own before the others, so it is the top row of the top dock. Its entries come
+  // with BuildMainMenu.
+  MainMenu = Manager->Bars()->Add();
+  MainMenu->SetCaption("Menu");
+  MainMenu->SetIsMainMenu(true);
+  MainMenu->SetDockingStyle(dsTop);
+  MainMenu->SetVisible(true);
 
   // View: one checked entry per toolbar.
   miView = new TMenuItem(Form);
@@ -95,8 +314,9 @@ THostBars::THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TA
 }
 
 TkdBarButton* THostBars::AddButton(TkdBar* Bar, const char* Caption, const char* Glyph, TMenuItem* Command,
-                                   bool BeginGroup) {
+                                   bool BeginGroup, const char* Name) {
   auto* B = new TkdBarButton(FForm);
+  if (Name) B->SetName(Name);
   B->SetCaption(Caption);
   B->SetHint(Caption);
   if (Glyph) {
@@ -143,7 +363,7 @@ THostBars::~THostBars() {
 
 std::string THostBars::ReportLine() const {
   std::string Line = "bars";
-  auto Center = [](TkdBar* Bar, TkdBarItem* Item) -> std::string {
+  auto Center = [](TkdBar* Bar, const TkdBarItem* Item) -> std::string {
     TkdBarControl* W = Bar->GetControl();
     if (!W || !W->HandleAllocated()) return "-";
     for (int32_t I = 0; I < Bar->ItemLinks()->GetCount(); ++I) {
@@ -157,8 +377,8 @@ std::string THostBars::ReportLine() const {
   };
   for (TkdBar* Bar : {Standard, Mode}) {
     TkdBarControl* W = Bar->GetControl();
-    Line += " " + std::string(Bar == Standard ? "standard" : "mode") + "=" + std::to_string(int(Bar->GetDockingStyle())) +
-            "," + (Bar->GetVisible() ? "1" : "0");
+    Line += " " + std::string(Bar == Standard ? "standard" : "mode") + "=" +
+            std::to_string(int(Bar->GetDockingStyle())) + "," + (Bar->GetVisible() ? "1" : "0");
     if (W && W->HandleAllocated()) {
       RECT R{};
       GetWindowRect(W->GetHandle(), &R);
@@ -185,6 +405,29 @@ std::string THostBars::ReportLine() const {
     }
   }
   Line += " grip=" + Grip + " close=" + Close;
+  // The menus: which top-level menu is open (its caption without "&", "-" when none), the
+  // selected entry of the innermost open bar or menu, whether the editor's context menu
+  // is open, whether a bar hint shows, the Find box's middle and each top-level caption's
+  // middle.
+  auto Word = [](const std::string& Caption) {
+    std::string W = klv::classlib::Cp1251ToUtf8(StripHotkey(Caption));
+    std::replace(W.begin(), W.end(), ' ', '_');
+    return W.empty() ? std::string("-") : W;
+  };
+  std::string Open = "-";
+  for (TkdBarSubItem* Top : FTopMenus)
+    if (Top->ItemLinks()->GetBarControl()) Open = Word(Top->GetCaption());
+  std::string Sel = "-";
+  if (TCustomkdBarControl* Active = TCustomkdBarControl::ActiveBarControl())
+    if (TkdBarItemControl* S = Active->GetSelectedControl(); S && S->ItemLink())
+      Sel = Word(S->ItemLink()->GetCaption());
+  Line += " menu=" + Open + " sel=" + Sel;
+  Line += std::string(" popup=") + (pmEditor && pmEditor->GetSubMenuControl() ? "1" : "0");
+  Line += std::string(" hint=") + (BarHintVisible() ? "1" : "0");
+  Line += " find=" + Center(Standard, cbFind);
+  Line += " main=";
+  for (size_t I = 0; I < FTopMenus.size(); ++I)
+    Line += (I ? "|" : "") + Word(FTopMenus[I]->GetCaption()) + ":" + Center(MainMenu, FTopMenus[I]);
   return Line;
 }
 
@@ -192,6 +435,157 @@ void THostBars::SetStyle(TkdBarManagerStyle Style) {
   Manager->SetStyle(Style);
   for (int I = 0; I < StyleCount; ++I) miStyles[I]->SetChecked(StyleChoices[I] == Style);
   if (OnStyleChanged) OnStyleChanged(Style);
+}
+
+void THostBars::BuildMainMenu(TMainMenu* Menu, TMenuItem* Documents) {
+  FMirror->Documents = Documents;
+  if (Documents && !liDocuments) {
+    liDocuments = new TkdBarListItem(FForm);
+    liDocuments->SetCaption("Documents");
+    liDocuments->SetShowCheck(true);
+    // The chosen entry's document becomes the active one.
+    liDocuments->OnClick = [this](TObject*) {
+      TMenuItem* Docs = FMirror->Documents;
+      const int32_t I = liDocuments->GetItemIndex();
+      if (Docs && I >= 0 && I < Docs->GetCount()) Docs->GetItem(I)->Click();
+    };
+    FMirror->DocumentList = liDocuments;
+  }
+  // Top-level entries of one caption make one menu, in the order they first come.
+  std::vector<std::pair<std::string, std::vector<TMenuItem*>>> Tops;
+  TMenuItem* Root = Menu->GetItems();
+  for (int32_t I = 0; I < Root->GetCount(); ++I) {
+    TMenuItem* Top = Root->GetItem(I);
+    if (!Top->GetVisible()) continue;
+    auto It = std::find_if(Tops.begin(), Tops.end(), [Top](const auto& T) { return T.first == Top->GetCaption(); });
+    if (It == Tops.end()) {
+      Tops.push_back({Top->GetCaption(), {Top}});
+    } else {
+      It->second.push_back(Top);
+    }
+  }
+  TkdBarItemLinks* Links = MainMenu->ItemLinks();
+  Links->Clear();
+  FTopMenus.clear();
+  for (auto& [Caption, Sources] : Tops) {
+    FTopMenus.push_back(FMirror->NewSubItem(Caption, Sources));
+    Links->Add()->SetItem(FTopMenus.back());
+  }
+  if (MainMenu->GetControl()) MainMenu->GetControl()->SetHint("|The menus: File, Edit, View and Documents");
+
+  // The editor's context menu: the clipboard, select all, undo and redo.
+  if (!pmEditor) {
+    pmEditor = new TkdBarPopupMenu(FForm);
+    pmEditor->SetBarManager(Manager);
+  }
+  pmEditor->ItemLinks()->Clear();
+  bool Group = false;
+  for (TMenuItem* Command : {FCommands.Cut, FCommands.Copy, FCommands.Paste, static_cast<TMenuItem*>(nullptr),
+                             FCommands.SelectAll, static_cast<TMenuItem*>(nullptr), FCommands.Undo, FCommands.Redo}) {
+    TkdBarItem* Item = Command ? BarItemOf(Command) : nullptr;
+    if (!Item) {
+      Group = pmEditor->ItemLinks()->GetCount() > 0;
+      continue;
+    }
+    TkdBarItemLink* L = pmEditor->ItemLinks()->Add();
+    L->SetItem(Item);
+    L->SetBeginGroup(Group);
+    Group = false;
+  }
+  // A selected menu entry's long hint goes to the status line while it is selected.
+  if (!FHintTimer) {
+    FHintTimer = new TTimer(FForm);
+    FHintTimer->SetInterval(100);
+    FHintTimer->SetOnTimer([this](TObject*) { HintTick(); });
+    FHintTimer->SetEnabled(true);
+  }
+}
+
+void THostBars::HintTick() {
+  TCustomkdBarControl* Open = TCustomkdBarControl::ActiveBarControl();
+  TkdBarItemControl* Selected = Open ? Open->GetSelectedControl() : nullptr;
+  TkdBarItem* Item = Selected ? Selected->Item() : nullptr;
+  if (Open && Open->GetBarManager() == Manager && Item) {
+    Application->SetHint(GetLongHint(Item->GetHint()));
+    FMenuHintShown = true;
+  } else if (FMenuHintShown) {
+    FMenuHintShown = false;
+    Application->SetHint(std::string());
+  }
+}
+
+TkdBarItem* THostBars::BarItemOf(TMenuItem* Entry) const { return FMirror->ItemOf(Entry); }
+
+TkdBarSubItem* THostBars::MainMenuItem(const std::string& Caption) const {
+  for (int32_t I = 0; I < MainMenu->ItemLinks()->GetCount(); ++I)
+    if (auto* Sub = dynamic_cast<TkdBarSubItem*>(MainMenu->ItemLinks()->GetItem(I)->GetItem());
+        Sub && Sub->GetCaption() == Caption)
+      return Sub;
+  return nullptr;
+}
+
+void THostBars::SyncMenu(TkdBarSubItem* Sub) { FMirror->Sync(Sub, true); }
+
+void THostBars::AttachEditorMenu(TKlvEdit* E) {
+  TkdBarPopupMenuLink* L = Manager->GetPopupMenuLinks()->Add();
+  L->SetControl(E);
+  L->SetPopupMenu(pmEditor);
+  E->FreeNotification(FMirror);
+}
+
+bool THostBars::FindNext(const std::string& Text) {
+  if (Text.empty()) return false;
+  RememberFind(Text);
+  TKlvEdit* E = FActive();
+  if (!E) return false;
+  E->SetSearchEngine(FSearch);
+  // From the caret to the end, then from the start: the search wraps around.
+  bool Found = E->SearchReplace(Text, "", TKlvSearchOptions{}) > 0;
+  if (!Found) Found = E->SearchReplace(Text, "", TKlvSearchOptions{ssoEntireScope}) > 0;
+  if (OnFindMessage) OnFindMessage(Found ? std::string() : "Not found: \"" + Text + "\"", Found);
+  return Found;
+}
+
+void THostBars::RememberFind(const std::string& Text) {
+  TStrings* Items = cbFind->Items();
+  Items->BeginUpdate();
+  for (int32_t I = Items->GetCount() - 1; I >= 0; --I)
+    if (Items->Get(I) == Text) Items->Delete(I);
+  Items->Insert(0, Text);
+  while (Items->GetCount() > RecentFindCount) Items->Delete(Items->GetCount() - 1);
+  Items->EndUpdate();
+}
+
+void THostBars::SaveLayout() {
+  try {
+    Manager->WriteLayoutToRegistry(LayoutKey);
+  } catch (Exception& E) {
+    std::fprintf(stderr, "kelvora: the toolbars' layout was not stored: %s\n", E.Message().c_str());
+  }
+}
+
+void THostBars::LoadLayout() {
+  {
+    TRegistry R;
+    if (!R.KeyExists(LayoutKey)) return;
+  }
+  try {
+    Manager->ReadLayoutFromRegistry(LayoutKey);
+  } catch (Exception& E) {
+    std::fprintf(stderr, "kelvora: the stored toolbars' layout was not read: %s\n", E.Message().c_str());
+  }
+  // The menu's entries are the program's, not the layout's: the main menu bar shows
+  // them again whatever was stored, and the View entries follow the toolbars.
+  TkdBarItemLinks* Links = MainMenu->ItemLinks();
+  bool Same = Links->GetCount() == static_cast<int32_t>(FTopMenus.size());
+  for (int32_t I = 0; Same && I < Links->GetCount(); ++I) Same = Links->GetItem(I)->GetItem() == FTopMenus[size_t(I)];
+  if (!Same) {
+    Links->Clear();
+    for (TkdBarSubItem* Top : FTopMenus) Links->Add()->SetItem(Top);
+  }
+  MainMenu->SetVisible(true);
+  miStandard->SetChecked(Standard->GetVisible());
+  miMode->SetChecked(Mode->GetVisible());
 }
 
 void THostBars::UpdateModeButtons() {

@@ -1,18 +1,31 @@
-// The host's command bars: a bar manager styled like the program's main form, the
-// "Standard" toolbar at the top (save, clipboard, undo and redo, replace) and the "Mode"
-// toolbar (the selection modes as a radio group, word wrap as a checked button), and the
-// View menu's entries that show and hide them and its "Style" entries that switch the
-// bars' drawing style. The toolbars run the menu's own commands,
-// so a toolbar click and the menu item do the same thing.
+// The host's command bars: a bar manager styled like the program's main form, the main
+// menu bar, the "Standard" toolbar at the top (save, clipboard, undo and redo, replace and
+// the Find box) and the "Mode" toolbar (the selection modes as a radio group, word wrap as
+// a checked button), the View menu's entries that show and hide them and its "Style"
+// entries that switch the bars' drawing style, and the editor's context menu. The toolbars
+// run the menu's own commands, so a toolbar click and the menu item do the same thing.
+//
+// The host's parts (printing, export, docking, the explorer) add their commands to a
+// classlib menu; the main menu bar shows that menu: each entry becomes a bar item whose
+// click runs the entry, a sub-menu is brought up to date from its entries each time it
+// opens (their captions, checks, enabled and visible states, entries added or gone), and
+// top-level entries of the same caption show as one menu. The Documents entry shows as a
+// checked list of the open documents.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bars/kdBar.h"
+#include "bars/kdBarPopupMenu.h"
+#include "bars/kdBarSubItems.h"
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
+#include "classlib/ExtCtrls.h"
 #include "editor/KlvEdit.h"
+#include "editor/KlvEditSearch.h"
 
 namespace klv::app {
 
@@ -26,12 +39,40 @@ class THostBars {
     TMenuItem* Undo = nullptr;
     TMenuItem* Redo = nullptr;
     TMenuItem* Replace = nullptr;
+    TMenuItem* SelectAll = nullptr;  // in the editor's context menu
   };
   // The active document's editor (nullptr when none).
   using TActiveEditor = std::function<TKlvEdit*()>;
 
   // The manager and its bars are owned by Form; the View menu goes into Menu.
   THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TActiveEditor Active);
+  // Shows Menu as the main menu bar (once the host's parts have added their entries);
+  // Documents, when given, is the entry whose sub-entries are the open documents, the
+  // active one checked. Also fills the editor's context menu from the commands.
+  void BuildMainMenu(TMainMenu* Menu, TMenuItem* Documents);
+  // The bar item that shows a menu entry (nullptr when none yet).
+  TkdBarItem* BarItemOf(TMenuItem* Entry) const;
+  // The main menu bar's sub-item of a top-level caption ("&File"; nullptr when none).
+  TkdBarSubItem* MainMenuItem(const std::string& Caption) const;
+  // Brings a shown menu's entries up to date now (what opening it does).
+  void SyncMenu(TkdBarSubItem* Sub);
+  // The context menu opens on E by a right click, the context-menu key or Shift+F10.
+  void AttachEditorMenu(TKlvEdit* E);
+
+  // Find: from the active editor's caret to the next occurrence (case ignored), wrapping
+  // around at the end; the found text is selected. The text goes to the front of the
+  // Find box's list. False (and OnFindMessage told) when the text is nowhere.
+  bool FindNext(const std::string& Text);
+  static constexpr int RecentFindCount = 16;
+  std::function<void(const std::string& Message, bool Found)> OnFindMessage;
+
+  // The bars' layout under a registry key below HKEY_CURRENT_USER: written at close, read
+  // at start. A layout that cannot be read is reported on standard error and the bars
+  // stay as built.
+  static constexpr const char* kLayoutKey = "\\Software\\Varmund\\KLV\\Toolbars";
+  std::string LayoutKey = kLayoutKey;
+  void SaveLayout();
+  void LoadLayout();
   ~THostBars();
   THostBars(const THostBars&) = delete;
   THostBars& operator=(const THostBars&) = delete;
@@ -39,6 +80,10 @@ class THostBars {
   TkdBarManager* Manager = nullptr;
   TkdBar* Standard = nullptr;
   TkdBar* Mode = nullptr;
+  TkdBar* MainMenu = nullptr;             // the main menu bar (after BuildMainMenu)
+  TkdBarListItem* liDocuments = nullptr;  // the open documents, in the Documents menu
+  TkdBarPopupMenu* pmEditor = nullptr;    // the editor's context menu
+  TkdBarCombo* cbFind = nullptr;          // Find, on the Standard toolbar
   TkdBarButton* btSave = nullptr;
   TkdBarButton* btCut = nullptr;
   TkdBarButton* btWordWrap = nullptr;
@@ -61,16 +106,29 @@ class THostBars {
   // The Mode toolbar's buttons follow the active editor (after a document switch).
   void UpdateModeButtons();
   // "--report": from now on a line "bars ..." goes to standard output whenever a toolbar
-  // moves, docks, floats, shows or hides or the style changes: per bar its side, whether
-  // shown and its window on the screen, the style (style=N, the TkdBarManagerStyle value),
-  // and the screen points of Save, Cut, the drag handle or caption and the
-  // caption's close button (the end-to-end test aims at them).
+  // moves, docks, floats, shows or hides, the style changes or the menus change: per bar
+  // its side, whether shown and its window on the screen, the style (style=N, the
+  // TkdBarManagerStyle value), the screen points of Save, Cut, the drag handle or caption
+  // and the caption's close button; the open top-level menu (menu=), the selected entry
+  // (sel=), whether the editor's context menu is open (popup=) and a bar hint shows
+  // (hint=), the Find box's point (find=) and each top-level caption's point (main=) (the
+  // end-to-end tests aim at them).
   void StartReport();
   std::string ReportLine() const;
 
  private:
-  TkdBarButton* AddButton(TkdBar* Bar, const char* Caption, const char* Glyph, TMenuItem* Command, bool BeginGroup);
+  TkdBarButton* AddButton(TkdBar* Bar, const char* Caption, const char* Glyph, TMenuItem* Command, bool BeginGroup,
+                          const char* Name);
+  void RememberFind(const std::string& Text);
+  void HintTick();
+  class TMirror;
   TForm* FForm;
+  TCommands FCommands;
+  TMirror* FMirror = nullptr;  // owned by the form
+  TKlvEditSearch* FSearch = nullptr;
+  TTimer* FHintTimer = nullptr;
+  bool FMenuHintShown = false;
+  std::vector<TkdBarSubItem*> FTopMenus;  // the main menu bar's entries
   TActiveEditor FActive;
   UINT_PTR FReportTimer = 0;
 };

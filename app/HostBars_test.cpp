@@ -1,10 +1,20 @@
 // The host's command bars on their own form: View > "Style" switches the bar manager's
-// drawing style at once, checks one entry, tells the listener, and reports the style.
+// drawing style at once, checks one entry, tells the listener, and reports the style; the
+// main menu bar shows the host's menu, Find, the editor's context menu and the stored
+// layout.
 #include "app/HostBars.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bars/kdBarCategories.h"
 #include "bars/kdBarPainters.h"
+#include "classlib/Registry.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Menus.h"
 #include "platform/user_testing.h"
@@ -97,6 +107,309 @@ TEST_F(HostBarsStyle, EveryStylePaintsTheLiveBars) {
     PaintAll();
     EXPECT_EQ(test::LiveGdiObjectCount(), Before) << I;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The host's menu on the main menu bar, Find, the editor's context menu and the stored
+// layout, on a form with a classlib menu as the host builds it and an editor.
+class HostBarsMenus : public klv::classlib::testutil::ControlTest {
+ protected:
+  void SetUp() override {
+    Form = klv::classlib::testutil::PlainForm(600, 400);
+    Menu = new TMainMenu(Form.get());
+    File = Entry(Menu->GetItems(), "&File");
+    Save = Entry(File, "&Save", [this](TObject*) { Log.push_back("save"); });
+    Save->SetShortCut(TextToShortCut("Ctrl+S"));
+    Entry(File, "-");
+    Entry(File, "E&xit", [this](TObject*) { Log.push_back("exit"); });
+    Edit = Entry(Menu->GetItems(), "&Edit");
+    for (const char* C : {"Cu&t", "&Copy", "&Paste", "Select &All", "&Undo", "&Redo", "R&eplace..."})
+      Commands.push_back(Entry(Edit, C, [this, C](TObject*) { Log.push_back(C); }));
+    Documents = Entry(Menu->GetItems(), "&Documents");
+    // A second part's View menu: shown with the toolbars' View entries as one menu.
+    OtherView = Entry(Menu->GetItems(), "&View");
+    Panels = Entry(OtherView, "&Panels", [this](TObject*) { Log.push_back("panels"); });
+    OtherView->OnClick = [this](TObject*) { Log.push_back("view opens"); };
+    Editor = new TKlvEdit(Form.get());
+    Editor->SetParent(Form.get());
+    Editor->SetAlign(alClient);
+    Editor->GetLines()->SetText("alpha beta\r\nGamma alpha\r\nbeta");
+    Bars = std::make_unique<THostBars>(Form.get(), Menu,
+                                       THostBars::TCommands{Save, Commands[0], Commands[1], Commands[2], Commands[4],
+                                                            Commands[5], Commands[6], Commands[3]},
+                                       [this] { return Editor; });
+    Bars->BuildMainMenu(Menu, Documents);
+    Bars->AttachEditorMenu(Editor);
+    Form->Show();
+    test::PumpMessages();
+  }
+  void TearDown() override {
+    Bars.reset();
+    Form.reset();
+    ControlTest::TearDown();
+  }
+  TMenuItem* Entry(TMenuItem* Parent, const std::string& Caption, TNotifyEvent OnClick = nullptr) {
+    auto* I = new TMenuItem(Form.get());
+    I->SetCaption(Caption);
+    I->OnClick = OnClick;
+    Parent->Add(I);
+    return I;
+  }
+  // The captions of a menu's links, "|" before one that begins a group.
+  static std::string Shown(TkdBarItemLinks* Links) {
+    std::string S;
+    for (int32_t I = 0; I < Links->GetCount(); ++I) {
+      TkdBarItemLink* L = Links->GetItem(I);
+      S += std::string(I ? " " : "") + (L->GetBeginGroup() ? "|" : "") + L->GetItem()->GetCaption();
+    }
+    return S;
+  }
+  klv::classlib::testutil::TOwned<TForm> Form;
+  TMainMenu* Menu = nullptr;
+  TMenuItem *File = nullptr, *Save = nullptr, *Edit = nullptr, *Documents = nullptr, *OtherView = nullptr,
+            *Panels = nullptr;
+  std::vector<TMenuItem*> Commands;
+  TKlvEdit* Editor = nullptr;
+  std::unique_ptr<THostBars> Bars;
+  std::vector<std::string> Log;
+};
+
+TEST_F(HostBarsMenus, TheMainMenuBarShowsTheMenusEntriesAndRunsThem) {
+  EXPECT_TRUE(Bars->MainMenu->GetIsMainMenu());
+  EXPECT_EQ(Bars->Manager->GetMainMenuBar(), Bars->MainMenu);
+  EXPECT_EQ(Shown(Bars->MainMenu->ItemLinks()), "&File &Edit &View &Documents") << "one View for both parts";
+  TkdBarSubItem* FileMenu = Bars->MainMenuItem("&File");
+  ASSERT_NE(FileMenu, nullptr);
+  EXPECT_EQ(Shown(FileMenu->ItemLinks()), "&Save |E&xit") << "a separator begins a group";
+  TkdBarSubItem* View = Bars->MainMenuItem("&View");
+  ASSERT_NE(View, nullptr);
+  Bars->SyncMenu(View);
+  EXPECT_EQ(Shown(View->ItemLinks()), "&Standard toolbar &Mode toolbar Style |&Panels");
+  EXPECT_EQ(Log, std::vector<std::string>{"view opens"}) << "an entry's OnClick runs before its menu opens";
+  Log.clear();
+
+  struct Case {
+    const char* Name;
+    std::function<void()> Do;
+    std::vector<std::string> Ran;
+  } Cases[] = {
+      {"a click on the bar item runs the entry", [&] { Bars->BarItemOf(Save)->Click(); }, {"save"}},
+      {"the entry's shortcut runs it from the editor",
+       [&] {
+         Editor->SetFocus();
+         test::PumpMessages();
+         test::KeyDown(VK_CONTROL);
+         test::PumpMessages();
+         test::KeyPress('S');
+         test::PumpMessages();
+         test::KeyUp(VK_CONTROL);
+         test::PumpMessages();
+       },
+       {"save"}},
+      {"a disabled entry shows disabled and runs nothing",
+       [&] {
+         Save->SetEnabled(false);
+         Bars->SyncMenu(FileMenu);
+         EXPECT_FALSE(Bars->BarItemOf(Save)->GetEnabled());
+         Bars->BarItemOf(Save)->Click();
+         Save->SetEnabled(true);
+         Bars->SyncMenu(FileMenu);
+       },
+       {}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Log.clear();
+    C.Do();
+    EXPECT_EQ(Log, C.Ran);
+  }
+}
+
+TEST_F(HostBarsMenus, EntriesAddedOrGoneAndChecksFollowWhenTheMenuOpens) {
+  TkdBarSubItem* FileMenu = Bars->MainMenuItem("&File");
+  TMenuItem* Late = Entry(File, "&Late", [this](TObject*) { Log.push_back("late"); });
+  Late->SetChecked(true);
+  Bars->SyncMenu(FileMenu);
+  EXPECT_EQ(Shown(FileMenu->ItemLinks()), "&Save |E&xit &Late");
+  auto* B = dynamic_cast<TkdBarButton*>(Bars->BarItemOf(Late));
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->GetButtonStyle(), bsChecked);
+  EXPECT_TRUE(B->GetDown());
+  Late->SetChecked(false);
+  Bars->SyncMenu(FileMenu);
+  EXPECT_FALSE(B->GetDown());
+  // Freed: its item goes from the menu at once, and its bar item can no longer run it.
+  Late->SetShortCut(TextToShortCut("Ctrl+L"));
+  Bars->SyncMenu(FileMenu);
+  EXPECT_EQ(B->GetShortCut(), TextToShortCut("Ctrl+L"));
+  TObject::Free(Late);
+  EXPECT_EQ(Bars->BarItemOf(Late), nullptr);
+  EXPECT_EQ(B->GetShortCut(), 0);
+  B->Click();
+  EXPECT_TRUE(Log.empty());
+  Bars->SyncMenu(FileMenu);
+  EXPECT_EQ(Shown(FileMenu->ItemLinks()), "&Save |E&xit");
+}
+
+TEST_F(HostBarsMenus, DocumentsAreACheckedListAndAChoiceActivatesItsDocument) {
+  ASSERT_NE(Bars->liDocuments, nullptr);
+  EXPECT_TRUE(Bars->liDocuments->GetShowCheck());
+  std::vector<std::string> Activated;
+  for (const char* Name : {"a.txt", "b.txt", "c.txt"})
+    Entry(Documents, Name, [&Activated, Name](TObject*) { Activated.push_back(Name); });
+  Documents->GetItem(1)->SetChecked(true);
+  TkdBarSubItem* Docs = Bars->MainMenuItem("&Documents");
+  ASSERT_NE(Docs, nullptr);
+  Bars->SyncMenu(Docs);
+  ASSERT_EQ(Docs->ItemLinks()->GetCount(), 1);
+  EXPECT_EQ(Docs->ItemLinks()->GetItem(0)->GetItem(), Bars->liDocuments);
+  TStrings* Items = Bars->liDocuments->Items();
+  ASSERT_EQ(Items->GetCount(), 3);
+  EXPECT_EQ(Items->Get(2), "c.txt");
+  EXPECT_EQ(Bars->liDocuments->GetItemIndex(), 1) << "the active document is checked";
+  Bars->liDocuments->SetItemIndex(2);
+  Bars->liDocuments->OnClick(Bars->liDocuments);
+  EXPECT_EQ(Activated, std::vector<std::string>{"c.txt"});
+  // A document closed: the list follows when the menu opens again.
+  TObject::Free(Documents->GetItem(0));
+  Bars->SyncMenu(Docs);
+  EXPECT_EQ(Items->GetCount(), 2);
+  EXPECT_EQ(Bars->liDocuments->GetItemIndex(), 0);
+}
+
+TEST_F(HostBarsMenus, FindGoesFromTheCaretToTheNextOccurrenceAndWraps) {
+  std::vector<std::pair<std::string, bool>> Told;
+  Bars->OnFindMessage = [&](const std::string& M, bool Found) { Told.push_back({M, Found}); };
+  struct Case {
+    const char* Name;
+    TBufferCoord From;
+    const char* Text;
+    bool Found;
+    TBufferCoord SelStart, SelEnd;
+  } Cases[] = {
+      {"from the caret on", BufferCoord(1, 1), "alpha", true, BufferCoord(1, 1), BufferCoord(6, 1)},
+      {"the next one after a found one", BufferCoord(6, 1), "alpha", true, BufferCoord(7, 2), BufferCoord(12, 2)},
+      {"wraps around at the end", BufferCoord(12, 2), "alpha", true, BufferCoord(1, 1), BufferCoord(6, 1)},
+      {"case ignored", BufferCoord(1, 1), "GAMMA", true, BufferCoord(1, 2), BufferCoord(6, 2)},
+      {"nowhere", BufferCoord(3, 2), "delta", false, BufferCoord(3, 2), BufferCoord(3, 2)},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Editor->SetCaretXY(C.From);
+    Editor->SetBlockBegin(C.From);
+    Editor->SetBlockEnd(C.From);
+    Told.clear();
+    EXPECT_EQ(Bars->FindNext(C.Text), C.Found);
+    EXPECT_EQ(Editor->GetBlockBegin(), C.SelStart);
+    EXPECT_EQ(Editor->GetBlockEnd(), C.SelEnd);
+    ASSERT_EQ(Told.size(), 1u);
+    EXPECT_EQ(Told[0].second, C.Found);
+    if (!C.Found) EXPECT_EQ(Told[0].first, "Not found: \"delta\"");
+  }
+}
+
+TEST_F(HostBarsMenus, TheFindListKeepsRecentSearchesNewestFirstWithoutRepeats) {
+  TStrings* Items = Bars->cbFind->Items();
+  for (const char* T : {"one", "two", "one", "three"}) Bars->FindNext(T);
+  ASSERT_EQ(Items->GetCount(), 3);
+  EXPECT_EQ(Items->Get(0), "three");
+  EXPECT_EQ(Items->Get(1), "one");
+  EXPECT_EQ(Items->Get(2), "two");
+  for (int I = 0; I < THostBars::RecentFindCount + 5; ++I) Bars->FindNext("word" + std::to_string(I));
+  EXPECT_EQ(Items->GetCount(), THostBars::RecentFindCount);
+  EXPECT_EQ(Items->Get(0), "word" + std::to_string(THostBars::RecentFindCount + 4));
+  Bars->FindNext("");
+  EXPECT_EQ(Items->GetCount(), THostBars::RecentFindCount) << "an empty text is not kept";
+}
+
+TEST_F(HostBarsMenus, TheEditorsContextMenuOpensAtTheCaretFromTheKeyboard) {
+  ASSERT_NE(Bars->pmEditor, nullptr);
+  EXPECT_EQ(Shown(Bars->pmEditor->ItemLinks()), "Cu&t &Copy &Paste |Select &All |&Undo &Redo");
+  TkdBarPopupMenuLinks* Links = Bars->Manager->GetPopupMenuLinks();
+  ASSERT_EQ(Links->GetCount(), 1);
+  EXPECT_EQ(Links->GetItem(0)->GetControl(), Editor);
+  EXPECT_EQ(Links->GetItem(0)->GetPopupMenu(), Bars->pmEditor);
+  std::vector<POINT> Asked;
+  Links->GetItem(0)->OnAction = [&](TkdBarPopupMenuLink*, int32_t& X, int32_t& Y, bool, bool& Allow) {
+    Asked.push_back(POINT{X, Y});
+    Allow = false;  // the menu's own loop is not run here
+  };
+  Editor->SetFocus();
+  Editor->SetCaretXY(BufferCoord(4, 2));
+  test::PumpMessages();
+  test::KeyDown(VK_SHIFT);
+  test::PumpMessages();
+  test::KeyPress(VK_F10);
+  test::PumpMessages();
+  test::KeyUp(VK_SHIFT);
+  test::PumpMessages();
+  // (Refused here, the request may come again as the system's context-menu message.)
+  ASSERT_GE(Asked.size(), 1u) << "Shift+F10 asks for the menu";
+  POINT Caret{};
+  GetCaretPos(&Caret);
+  EXPECT_TRUE(std::any_of(Asked.begin(), Asked.end(), [&](POINT P) { return P.x == Caret.x && P.y == Caret.y; }))
+      << "at the caret";
+  // The editor going takes its link along.
+  TObject::Free(Editor);
+  Editor = nullptr;
+  EXPECT_EQ(Links->GetCount(), 0);
+}
+
+TEST_F(HostBarsMenus, TheLayoutComesBackInAnotherRunAndTheMenuStays) {
+  const std::string Key = "\\Software\\Kelvora\\Tests\\HostBarsLayout";
+  Bars->LayoutKey = Key;
+  Bars->Standard->SetDockingStyle(dsLeft);
+  Bars->Mode->SetVisible(false);
+  test::PumpMessages();
+  Bars->SaveLayout();
+  // Another run: a new form built the same way reads it.
+  Bars.reset();
+  Form.reset();
+  Commands.clear();
+  SetUp();
+  Bars->LayoutKey = Key;
+  EXPECT_EQ(Bars->Standard->GetDockingStyle(), dsTop);
+  Bars->LoadLayout();
+  test::PumpMessages();
+  EXPECT_EQ(Bars->Standard->GetDockingStyle(), dsLeft);
+  EXPECT_FALSE(Bars->Mode->GetVisible());
+  EXPECT_FALSE(Bars->miMode->GetChecked()) << "the View entry follows the toolbar";
+  EXPECT_TRUE(Bars->MainMenu->GetVisible());
+  EXPECT_EQ(Shown(Bars->MainMenu->ItemLinks()), "&File &Edit &View &Documents");
+  EXPECT_EQ(Bars->Standard->ItemLinks()->GetCount(), 8) << "the buttons and the Find box, by their names";
+  TRegistry R;
+  R.DeleteKey(Key);
+  // No stored layout: nothing changes.
+  Bars->Standard->SetDockingStyle(dsTop);
+  Bars->LoadLayout();
+  EXPECT_EQ(Bars->Standard->GetDockingStyle(), dsTop);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostBarsMenus, EnterInTheFindBoxFindsAndTheBoxStaysOpenForTheNext) {
+  std::vector<bool> Told;
+  Bars->OnFindMessage = [&](const std::string&, bool Found) { Told.push_back(Found); };
+  Editor->SetCaretXY(BufferCoord(1, 1));
+  Bars->cbFind->SetFocus();
+  test::PumpMessages();
+  for (char C : std::string("GAMMA")) {
+    test::KeyPress(static_cast<UINT>(C));
+    test::PumpMessages();
+  }
+  test::KeyPress(VK_RETURN);
+  test::PumpMessages();
+  ASSERT_EQ(Told, std::vector<bool>{true});
+  EXPECT_EQ(Editor->GetBlockBegin(), BufferCoord(1, 2));
+  EXPECT_EQ(Bars->cbFind->Items()->Get(0), "gamma");
+  test::KeyPress(VK_RETURN);
+  test::PumpMessages();
+  EXPECT_EQ(Told, (std::vector<bool>{true, true})) << "Enter again: the next one (here the same, around)";
 }
 
 }  // namespace

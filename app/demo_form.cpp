@@ -277,6 +277,8 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   miRedo = AddItem(miEdit, "&Redo", "Ctrl+Shift+Z", [this](TObject*) { View->CommandProcessor(ecRedo, 0, nullptr); });
   AddItem(miEdit, "-", "", nullptr);
   miReplace = AddItem(miEdit, "R&eplace...", "Ctrl+R", MakeEvent(this, &TfmDemo::ReplaceClick));
+  // The Find box on the Standard toolbar, ready for typing.
+  AddItem(miEdit, "&Find", "Ctrl+F", [this](TObject*) { Bars->cbFind->SetFocus(true); });
   AddItem(miEdit, "-", "", nullptr);
   FExport = std::make_unique<THostExport>(this);
   FExport->AddMenuItems(miEdit, [this](std::string& Title) -> TKlvEdit* {
@@ -294,17 +296,24 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   OnShortCut = MakeEvent(this, &TfmDemo::FormShortCut);
   OnCloseQuery = MakeEvent(this, &TfmDemo::FormCloseQuery);
 
-  MenuBar = new TDemoMenuBar(this);
-  MenuBar->SetParent(this);
-  MenuBar->SetAlign(alTop);
-  MenuBar->SetMenu(mmMain);
-  Bars = std::make_unique<THostBars>(this, mmMain,
-                                     THostBars::TCommands{miSave, miCut, miCopy, miPaste, miUndo, miRedo, miReplace},
-                                     [this] { return View; });
+  Bars = std::make_unique<THostBars>(
+      this, mmMain, THostBars::TCommands{miSave, miCut, miCopy, miPaste, miUndo, miRedo, miReplace, miSelectAll},
+      [this] { return View; });
+  Bars->OnFindMessage = [this](const std::string& Message, bool Found) {
+    // Nothing found is said on the status line's hint panel.
+    Application->SetHint(Message);
+    if (Report && View) {
+      const TBufferCoord C = View->GetCaretXY();
+      if (Found)
+        std::printf("find found %d,%d\n", int(C.Line), int(C.Char));
+      else
+        std::printf("find notfound\n");
+      std::fflush(stdout);
+    }
+  };
 
   pnStatus = new klv::app::THostStatusBar(this);
   pnStatus->SetParent(this);
-  MenuBar->SetHint("|The menus: File, Edit, Documents and View");
   miAbout->SetHint("|Shows the program's name and version");
   miSave->SetHint("|Saves the document under its name");
   // The status bar is drawn in the style the toolbars are.
@@ -323,6 +332,8 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   tcDocuments->OnChange = MakeEvent(this, &TfmDemo::DocumentTabChange);
   FEditors = CreateHostEditors(this);
   FReference = new THostTreeList(this);
+  // Every part has added its menu entries by now.
+  Bars->BuildMainMenu(mmMain, miDocuments);
 }
 
 std::string TfmDemo::TabCaption(const std::string& FileName) {
@@ -394,6 +405,7 @@ TKlvEdit* TfmDemo::NewEditor() {
   E->SetVisible(false);
   E->GetFont()->SetCharset(RUSSIAN_CHARSET);
   AttachHostCompletion(this, E, Report);
+  Bars->AttachEditorMenu(E);
   E->OnStatusChange = MakeEvent(this, &TfmDemo::ViewStatus);
   E->OnChange = MakeEvent(this, &TfmDemo::ViewEdit);
   AttachCompanions(this, E);
@@ -608,6 +620,7 @@ void TfmDemo::FormCloseQuery(TObject*, bool& CanClose) {
       return;
     }
   FDocking->SaveLayout();
+  Bars->SaveLayout();
   FExplorer->ShutDown();
 }
 
@@ -682,18 +695,8 @@ void TfmDemo::ReportException(TObject*, Exception* E) {
   Application->ShowException(E);
 }
 
-// Alt with a top-level caption's letter, or F10, opens that menu.
+// The menus' keys (Alt, F10, Alt with a caption's letter) are the bar manager's.
 void TfmDemo::FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled) {
-  int32_t Index = -1;
-  if (Key == VK_F10 && Shift == TShiftState{})
-    Index = 0;
-  else if (Shift == TShiftState{ssAlt} && ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')))
-    Index = MenuBar->IndexOfHotkey(static_cast<char>(Key));
-  if (Index >= 0) {
-    Handled = true;
-    MenuBar->DropDown(Index);
-    return;
-  }
   // F6 shows the reference panel and moves the focus between it and the editor.
   if (Key == VK_F6 && Shift == TShiftState{} && FReference) {
     Handled = true;
@@ -717,15 +720,29 @@ void TfmDemo::PrintGeometry() {
   // square of the bar.
   const int Bar = GetSystemMetrics(SM_CXVSCROLL), Arrow = GetSystemMetrics(SM_CYVSCROLL);
   const TRect Down{Text.right, Text.bottom - Arrow, Text.right + Bar, Text.bottom};
-  const TRect FileItem = MenuBar->ItemRect(0);
-  const TPoint M = MenuBar->ClientToScreen(TPoint{FileItem.left, FileItem.top});
+  // The main menu bar's File and View captions on the screen.
+  auto Caption = [this](const char* Name) {
+    RECT R{};
+    TkdBarControl* W = Bars->MainMenu->GetControl();
+    TkdBarSubItem* Top = Bars->MainMenuItem(Name);
+    for (int32_t I = 0; W && Top && I < Bars->MainMenu->ItemLinks()->GetCount(); ++I) {
+      TkdBarItemLink* L = Bars->MainMenu->ItemLinks()->GetItem(I);
+      if (L->GetItem() != Top) continue;
+      R = L->ItemRect;
+      MapWindowPoints(W->GetHandle(), nullptr, reinterpret_cast<POINT*>(&R), 2);
+    }
+    return TRect{R.left, R.top, R.right, R.bottom};
+  };
+  const TRect FileItem = Caption("&File"), ViewItem = Caption("&View");
+  const TPoint M{FileItem.left, FileItem.top};
   std::printf(
       "geometry frame=%d,%d,%d,%d text=%d,%d,%d,%d down=%d,%d,%d,%d line=%d char=%d margin=%d "
-      "file=%d,%d,%d,%d status=%d\n",
+      "file=%d,%d,%d,%d status=%d view=%d,%d,%d,%d\n",
       int(Frame.left), int(Frame.top), int(Frame.right), int(Frame.bottom), int(Text.left), int(Text.top),
       int(Text.right), int(Text.bottom), int(Down.left), int(Down.top), int(Down.right), int(Down.bottom),
       View->GetLineHeight(), View->GetCharWidth(), View->GetGutterWidth() + 2, int(M.x), int(M.y),
-      int(M.x + RectWidth(FileItem)), int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y));
+      int(M.x + RectWidth(FileItem)), int(M.y + RectHeight(FileItem)), int(pnStatus->ClientToScreen(TPoint{0, 0}).y),
+      int(ViewItem.left), int(ViewItem.top), int(ViewItem.right), int(ViewItem.bottom));
   if (Bars) Bars->StartReport();
   pnStatus->StartReport();
   // Each shown tab's rectangle on the screen.
@@ -769,6 +786,7 @@ int RunDemo(int argc, char** argv) {
   if (Report) Application->OnException = TExceptionEvent(Form, &TfmDemo::ReportException);
   Form->RecoverInterruptedSaves();
   Form->GetDocking()->LoadLayout();
+  Form->Bars->LoadLayout();
   Form->GetExplorer()->SetUp();
   Form->GetExplorer()->SetReport(Report);
   if (ExplorerApart) Form->GetExplorer()->PlaceApart();

@@ -1,7 +1,8 @@
 // The host shown by ./kelvora until the application's own windows exist, built on the class
-// library: a form "Kelvora" with a menu bar, the edit control on each document given on the
-// command line (or on a sample text), a status line and a modal About dialog. Documents are
-// read and saved as their bytes, in the line-break style they were read with.
+// library: a form "Kelvora" with the bar manager's menu bar and toolbars, the edit control
+// on each document given on the command line (or on a sample text), a status line and a
+// modal About dialog. Documents are read and saved as their bytes, in the line-break style
+// they were read with.
 #pragma once
 
 #include <string>
@@ -27,7 +28,8 @@ class THostEditors;
 class THostTreeList;
 
 // The main menu drawn as a bar: the top-level captions side by side; a click, Alt with a
-// caption's letter or F10 drops the item's sub-menu below it.
+// caption's letter or F10 drops the item's sub-menu below it. (The main window's, until
+// its bars come; the demo form's menu is the bar manager's.)
 class TDemoMenuBar : public TCustomControl {
   KLV_CLASS(TDemoMenuBar, TCustomControl)
  public:
@@ -125,8 +127,9 @@ class TfmDemo : public TForm {
   TMenuItem* miRedo = nullptr;
   TMenuItem* miReplace = nullptr;
   TMenuItem* miDocuments = nullptr;
-  TDemoMenuBar* MenuBar = nullptr;
-  std::unique_ptr<THostBars> Bars;  // the toolbars below the menu bar
+  // The main menu bar, the toolbars below it and the editor's context menu; the menu's
+  // entries are mmMain's.
+  std::unique_ptr<THostBars> Bars;
   klv::app::THostStatusBar* pnStatus = nullptr;  // the status bar
   // The open documents as tabs, in document order: a click or Ctrl+Tab switches.
   TkcTabControl* tcDocuments = nullptr;
@@ -172,8 +175,9 @@ class TfmDemo : public TForm {
   // The About dialog while it is shown, and what its last ShowModal returned.
   TfmAbout* GetAboutForm() const { return FAbout; }
   TModalResult GetLastAboutResult() const { return FLastAboutResult; }
-  // "--report": the geometry once shown, every edited line, the status line and what the
-  // About box returned go to standard output (the end-to-end test reads them).
+  // "--report": the geometry once shown, every edited line, the status line, what the
+  // About box returned and what Find found go to standard output (the end-to-end tests
+  // read them).
   bool Report = false;
   void PrintGeometry();
   // With the report on: an error shown to the user is also written to standard output.
@@ -221,10 +225,10 @@ class TfmDemo : public TForm {
   TfmAbout* FAbout = nullptr;
   TModalResult FLastAboutResult = mrNone;
   TKlvEditSearch* FSearch = nullptr;
-  THostPrint* FPrint = nullptr;  // File > print to PDF and preview
-  THostDocking* FDocking = nullptr;  // the dock panels (app/HostDocking.h)
-  THostExplorer* FExplorer = nullptr;  // the explorer tree in the files panel (app/HostExplorer.h)
-  THostEditors* FEditors = nullptr;  // the documents list, Replace and Go to line
+  THostPrint* FPrint = nullptr;         // File > print to PDF and preview
+  THostDocking* FDocking = nullptr;     // the dock panels (app/HostDocking.h)
+  THostExplorer* FExplorer = nullptr;   // the explorer tree in the files panel (app/HostExplorer.h)
+  THostEditors* FEditors = nullptr;     // the documents list, Replace and Go to line
   THostTreeList* FReference = nullptr;  // the "Справочники" panel beside the editor
   std::vector<TDemoDocument> FDocs;
   int32_t FActive = -1;

@@ -44,6 +44,17 @@ void Press(std::initializer_list<UINT> Held, UINT Key) {
   for (UINT K : Held) test::KeyUp(K);
 }
 
+// Alt with a letter as a hand types it: each stroke reaches the program before the next
+// (the bar hooks read the keys' state as each key arrives).
+void AltWith(UINT Key) {
+  test::KeyDown(VK_MENU);
+  Pump();
+  test::KeyPress(Key);
+  Pump();
+  test::KeyUp(VK_MENU);
+  Pump();
+}
+
 using klv::classlib::testutil::PixelRgb;
 
 class DemoForm : public testing::Test {
@@ -85,10 +96,18 @@ class DemoForm : public testing::Test {
     test::MouseClick(P.x, P.y);
     Pump();
   }
+  // A top-level menu caption on the main menu bar (client coordinates of the bar).
+  TRect MenuRect(int Index) const {
+    const RECT R = Form->Bars->MainMenu->ItemLinks()->GetItem(Index)->ItemRect;
+    return TRect{R.left, R.top, R.right, R.bottom};
+  }
+  HWND MenuBarHandle() const { return Form->Bars->MainMenu->GetControl()->GetHandle(); }
   // The middle of a top-level menu caption, in screen coordinates.
   TPoint MenuPoint(int Index) const {
-    const TRect R = Form->MenuBar->ItemRect(Index);
-    return Form->MenuBar->ClientToScreen(TPoint{(R.left + R.right) / 2, (R.top + R.bottom) / 2});
+    const TRect R = MenuRect(Index);
+    POINT P{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+    ClientToScreen(MenuBarHandle(), &P);
+    return TPoint{P.x, P.y};
   }
   // How many pixels of a text row (cells from..to) have colour Rgb.
   int CountInRow(int Row, int FromCol, int ToCol, uint32_t Color) const {
@@ -106,12 +125,18 @@ class DemoForm : public testing::Test {
 
 TEST_F(DemoForm, LayoutMenuBarOnTopStatusLineBelowTextBetween) {
   const TRect Client = Form->GetClientRect();
-  EXPECT_EQ(Form->MenuBar->GetTop(), 0);
-  EXPECT_EQ(Form->MenuBar->GetWidth(), RectWidth(Client));
   EXPECT_EQ(Form->pnStatus->GetTop() + Form->pnStatus->GetHeight(), Client.bottom);
-  // Under the menu bar the toolbars' dock, then the text.
+  // The top dock holds the menu bar on its first row and the toolbars below it; then the
+  // text.
   TkdDockControl* Toolbars = Form->Bars->Manager->Bars()->GetDockControl(dsTop);
-  EXPECT_EQ(Toolbars->GetTop(), Form->MenuBar->GetHeight());
+  EXPECT_EQ(Toolbars->GetTop(), 0);
+  EXPECT_EQ(Toolbars->GetWidth(), RectWidth(Client));
+  RECT Menu{}, Standard{}, Dock{};
+  GetWindowRect(MenuBarHandle(), &Menu);
+  GetWindowRect(Form->Bars->Standard->GetControl()->GetHandle(), &Standard);
+  GetWindowRect(Toolbars->GetHandle(), &Dock);
+  EXPECT_EQ(Menu.top, Dock.top);
+  EXPECT_GE(Standard.top, Menu.bottom);
   EXPECT_GT(Toolbars->GetHeight(), 0);
   EXPECT_EQ(View->GetTop(), Toolbars->GetTop() + Toolbars->GetHeight());
   // Between the text and the status line: the documents' tabs.
@@ -120,11 +145,11 @@ TEST_F(DemoForm, LayoutMenuBarOnTopStatusLineBelowTextBetween) {
   // The captions are drawn on the bar: pixels other than the face colour in both boxes.
   for (int I = 0; I < 2; ++I) {
     SCOPED_TRACE(I);
-    const TRect R = Form->MenuBar->ItemRect(I);
+    const TRect R = MenuRect(I);
     ASSERT_GT(RectWidth(R), 0);
     int Dark = 0;
     for (int Y = R.top; Y < R.bottom; ++Y)
-      for (int X = R.left; X < R.right; ++X) Dark += test::ClientPixel(Form->MenuBar->Handle(), X, Y) != PixelRgb(clBtnFace);
+      for (int X = R.left; X < R.right; ++X) Dark += test::ClientPixel(MenuBarHandle(), X, Y) != PixelRgb(clBtnFace);
     EXPECT_GT(Dark, 0);
   }
   EXPECT_EQ(Form->GetCaption(), "Kelvora");
@@ -251,17 +276,22 @@ TEST_F(DemoForm, ScrollBarArrowAndWheelScroll) {
 
 // Each way of opening the File menu reaches About; OK ends the modal dialog with mrOk.
 TEST_F(DemoForm, MenuOpensTheAboutBoxAndOkClosesIt) {
+  // Downs: the keys down to About. Alt+F opens File with its first entry selected; F10
+  // selects File on the menu bar and Down opens it so.
   struct Case {
     const char* Name;
     std::function<void(DemoForm*)> Open;
+    int Downs;
   } const Cases[] = {
       {"click on File",
        [](DemoForm* T) {
          const TPoint P = T->MenuPoint(0);
+         test::MouseMove(P.x, P.y);
          test::MouseClick(P.x, P.y);
-       }},
-      {"Alt+F", [](DemoForm*) { Press({VK_MENU}, 'F'); }},
-      {"F10", [](DemoForm*) { test::KeyPress(VK_F10); }},
+       },
+       1},
+      {"Alt+F", [](DemoForm*) { AltWith('F'); }, 0},
+      {"F10", [](DemoForm*) { test::KeyPress(VK_F10); }, 1},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -280,7 +310,8 @@ TEST_F(DemoForm, MenuOpensTheAboutBoxAndOkClosesIt) {
       Done = false;
     };
     C.Open(this);
-    test::KeyPress(VK_DOWN);  // the first item: About...
+    Pump();
+    for (int I = 0; I < C.Downs; ++I) test::KeyPress(VK_DOWN);  // to the first item: About...
     test::KeyPress(VK_RETURN);
     Pump();
     Application->OnIdle = nullptr;
@@ -296,7 +327,7 @@ TEST_F(DemoForm, MenuOpensTheAboutBoxAndOkClosesIt) {
 
 TEST_F(DemoForm, FileExitClosesTheForm) {
   ClickCell(0, 0);
-  Press({VK_MENU}, 'F');
+  AltWith('F');
   test::KeyPress(VK_UP);  // wraps around to the last item: Exit
   test::KeyPress(VK_RETURN);
   Pump();
@@ -305,8 +336,8 @@ TEST_F(DemoForm, FileExitClosesTheForm) {
   EXPECT_EQ(Form->GetLastAboutResult(), mrNone);
 }
 
-// An item whose handler fails: the error is shown, and the sub-menu the bar lent to the
-// popup comes back to the main menu, whose shortcuts still work.
+// An item added after the menu bar was built shows when its menu opens; when its handler
+// fails, the error is shown and the menu stays whole, its shortcuts still working.
 TEST_F(DemoForm, AFailingMenuItemLeavesTheMenuWhole) {
   auto* Bad = new TMenuItem(Form);
   Bad->SetCaption("Fail");
@@ -320,7 +351,7 @@ TEST_F(DemoForm, AFailingMenuItemLeavesTheMenuWhole) {
     return IDOK;
   });
   ClickCell(0, 0);
-  Press({VK_MENU}, 'E');
+  AltWith('E');
   test::KeyPress(VK_UP);  // wraps around to the last item
   test::KeyPress(VK_RETURN);
   Pump();
@@ -337,7 +368,9 @@ TEST_F(DemoForm, CopyAndPasteThroughTheEditMenuAndItsShortcuts) {
   // Edit is the second caption; Cut, Copy, Paste, -, Select All.
   auto EditMenu = [this](int Downs) {
     const TPoint P = MenuPoint(1);
+    test::MouseMove(P.x, P.y);
     test::MouseClick(P.x, P.y);
+    Pump();
     for (int I = 0; I < Downs; ++I) test::KeyPress(VK_DOWN);
     test::KeyPress(VK_RETURN);
     Pump();

@@ -87,6 +87,8 @@ void EnterMainMenu(TkdBarManager* Manager) {
   TkdBarControl* Menu = Manager->GetMainMenuControl();
   if (!Menu || !Menu->HandleAllocated() || !IsWindowVisible(Menu->GetHandle())) return;
   TkdBarItemLink* First = Menu->GetItemLinks() ? Menu->GetItemLinks()->GetFirstSelectable() : nullptr;
+  // Entered afresh: the first entry is selected, not opened as after an earlier press.
+  Menu->DropDownMode = false;
   Menu->EnterKeyboardMode(First ? First->GetControl() : nullptr);
 }
 
@@ -318,7 +320,12 @@ bool ProcessShortCut(uint16_t Key) {
   // A second search from the match comes back to it when no other link shares the key.
   const bool Unique = Link->GetLinks()->FindAccel(Key, Shift, Link) == Link;
   if (!View->CanClick() || !Unique) {
+    // A unique key on a menu's opener opens its menu as Down on the selected opener does:
+    // selected first without opening, whatever an earlier press left.
+    const bool Opens = Unique && View->IsExpandable();
+    if (Opens) Window->DropDownMode = false;
     Window->EnterKeyboardMode(View);
+    if (Opens && Window->HandleAllocated()) SendMessage(Window->GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
     return true;
   }
   if (View->IsExpandable()) {

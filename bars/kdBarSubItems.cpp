@@ -457,6 +457,9 @@ void TkdBarSubItemControl::DeactivateNow() {
 
 void TkdBarSubItemControl::Press(bool ByMouse) {
   TkdBarManager* M = GetBarManager();
+  // The release of a press clicks the view again: the press already opened or closed the
+  // menu, which the release leaves as it is.
+  if (ByMouse && !(GetKeyState(VK_LBUTTON) & 0x8000)) return;
   if (auto* Toolbar = dynamic_cast<TkdBarControl*>(FParent); Toolbar && !FParent->IsCustomizing())
     Toolbar->DropDownMode = true;
   if (GetSubMenuControl()) {

@@ -606,3 +606,69 @@ TEST_F(SubItemTest, MenusFromBarsAreDropDownMenusToTheDesktopAndPopupMenusStayPo
 }
 
 }  // namespace
+
+namespace {
+
+// In the standard style a second press on an open menu's caption closes it; the release of
+// the press that opened it, a unique Alt+letter and Alt alone after that must not.
+TEST_F(SubItemTest, InTheStandardStyleClicksAndAltKeysOpenMenusThatStayOpen) {
+  Manager->SetStyle(bmsStandard);
+  MainMenu();
+  auto Stroke = [](UINT Key, bool Down) {
+    if (Down)
+      pt::KeyDown(Key);
+    else
+      pt::KeyUp(Key);
+    pt::PumpMessages();
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Do;
+    bool FileOpen;
+    const char* Selected;  // in the open menu, else on the bar ("" for none)
+  } Cases[] = {
+      {"a click on File",
+       [&] {
+         const POINT P = Center(MenuBar(), Menu->ItemLinks()->GetItem(0));
+         pt::MouseMove(P.x, P.y);
+         pt::MouseClick(P.x, P.y);
+         pt::PumpMessages();
+       },
+       true, ""},
+      {"a second click closes it",
+       [&] {
+         const POINT P = Center(MenuBar(), Menu->ItemLinks()->GetItem(0));
+         pt::MouseClick(P.x, P.y);
+         pt::PumpMessages();
+       },
+       false, nullptr},
+      {"Alt+F",
+       [&] {
+         Stroke(VK_MENU, true);
+         Stroke('F', true);
+         Stroke('F', false);
+         Stroke(VK_MENU, false);
+       },
+       true, "&New"},
+      {"Alt alone after it selects File without opening it",
+       [&] {
+         KeyTo(Open(File), VK_ESCAPE);
+         KeyTo(MenuBar(), VK_ESCAPE);
+         Stroke(VK_MENU, true);
+         Stroke(VK_MENU, false);
+       },
+       false, "&File"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    C.Do();
+    EXPECT_EQ(Open(File) != nullptr, C.FileOpen);
+    if (!C.Selected) continue;
+    TCustomkdBarControl* W = C.FileOpen ? static_cast<TCustomkdBarControl*>(Open(File)) : MenuBar();
+    ASSERT_NE(W, nullptr);
+    TkdBarItemControl* S = W->GetSelectedControl();
+    EXPECT_EQ(S ? S->ItemLink()->GetCaption() : std::string(), C.Selected);
+  }
+}
+
+}  // namespace

@@ -860,8 +860,10 @@ void TkdBarControl::HandleKeyDown(uint16_t& Key) {
     CloseAll();
     return;
   }
-  if ((Key == VK_RETURN || Key == VK_UP || Key == VK_DOWN) && FSelectedControl && !PassKeyToSelected(Key)) {
-    if (Key == VK_RETURN) FSelectedControl->ControlClick(false);
+  if ((Key == VK_RETURN || Key == VK_UP || Key == VK_DOWN) && FSelectedControl) {
+    // A key the selected view took is done: passed on again it would press the view a
+    // second time (closing the menu the first press opened).
+    if (!PassKeyToSelected(Key) && Key == VK_RETURN) FSelectedControl->ControlClick(false);
     return;
   }
   TCustomkdBarControl::HandleKeyDown(Key);

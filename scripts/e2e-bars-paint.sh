@@ -89,7 +89,7 @@ wait_for 'panel hint | grep -q "The menus"' 50 && pass "hovering over the menu b
 
 # A menu item's hint while it is selected; gone when the menu closes.
 X xdotool key alt+f
-X xdotool key Down
+# Opened by the keyboard: its first entry, About, is selected.
 wait_for 'panel hint | grep -q "version"' 50 && pass "the selected menu item's hint shows: $(panel hint)" ||
   fail "hint panel with the File menu open: $(sb)"
 X xdotool key Escape
@@ -115,7 +115,8 @@ bars() { grep '^bars ' "$WORK/out" | tail -n 1; }
 bfield() { bars | tr ' ' '\n' | grep "^$1=" | cut -d= -f2; }
 focus "$WID"
 X xdotool key alt+v
-X xdotool key Down Down Down Right Down Down Down Down Return
+# From the first entry down to Style, Right opens it on its first entry, down to Office11.
+X xdotool key Down Down Right Down Down Down Down Return
 wait_for '[ "$(bfield style)" = 4 ]' 50 || fail "View > Style > Office11: $(bars)"
 wait_for '[ "$(field style)" = 3 ]' 50 && pass "the status bar follows the toolbars into Office11" ||
   fail "status bar style with Office11 toolbars: $(sb)"

@@ -148,7 +148,8 @@ X xdotool mousemove "$XX" "$XY" click 1
 wait_for '[ "$(shown)" = 0 ]' 50 && pass "its close button hid it" || fail "after the close button: $(bars)"
 focus "$WID"
 X xdotool key alt+v
-X xdotool key Down Return
+# Opened by the keyboard: its first entry, "Standard toolbar", is selected.
+X xdotool key Return
 wait_for '[ "$(shown)" = 1 ]' 50 && pass "View brought it back" || fail "after View > Standard toolbar: $(bars)"
 
 # ---- closing: the text was changed, so the program asks; the test answers No --------------------

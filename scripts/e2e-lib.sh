@@ -32,6 +32,11 @@ e2e_init() {
     fi
   done
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-$E2E_NAME.XXXXXX")
+  # The program's stored settings (the registry: toolbar and panel layouts) are the run's
+  # own: one test's moved toolbar is not the next one's start, nor the user's. A script
+  # may still choose its own folder afterwards.
+  export XDG_CONFIG_HOME="$WORK/config"
+  mkdir -p "$XDG_CONFIG_HOME"
   trap e2e_cleanup EXIT
   trap 'exit 1' INT TERM
 }

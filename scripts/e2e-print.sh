@@ -37,10 +37,11 @@ WID=$(wait_window "Kelvora")
 focus "$WID"
 
 # File is the first menu: About, Save, Close, "Печать в PDF", "Предварительный просмотр", Exit.
+# Opened by the keyboard, the menu has About selected: N is the item's place from 1.
 file_item() {
   X xdotool key alt+f
   local i
-  for ((i = 0; i < $1; ++i)); do X xdotool key Down; done
+  for ((i = 1; i < $1; ++i)); do X xdotool key Down; done
   X xdotool key Return
 }
 

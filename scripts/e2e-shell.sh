@@ -94,10 +94,10 @@ wait_for '[ "$(cat "$HOME/proj/c.html")" = keep ] && [ -f "$HOME/proj/b.html" ]'
 # ---- hidden files from the View menu, kept across a restart --------------------------------------
 has_row " .dotted" && fail "a hidden file shows before it is asked for"
 focus "$MAIN"
-# The View menu of the panels (the second of the two) opens by a click on its title; Up picks
+# The View menu opens by a click on its title (the geometry report's view=L,T,R,B); Up picks
 # its last item, "Скрытые файлы".
-read -r FL FT _ < <(grep -m1 '^geometry ' "$WORK/out" | sed -E 's/^geometry frame=([0-9-]+),([0-9-]+),.*/\1 \2 x/')
-X xdotool mousemove $((FL + 196)) $((FT + 33)) click 1 sleep 0.5 key Up sleep 0.2 key Return
+read -r VL VT VR VB < <(grep -m1 '^geometry ' "$WORK/out" | tr ' ' '\n' | grep '^view=' | cut -d= -f2 | tr ',' ' ')
+X xdotool mousemove $(((VL + VR) / 2)) $(((VT + VB) / 2)) click 1 sleep 0.5 key Up sleep 0.2 key Return
 wait_for 'has_row " .dotted"' 50 && pass "View > hidden files lists .dotted" ||
   fail "hidden files did not show: $(rows | tr '\n' '|')"
 close_and_wait "$MAIN" "$APP_PID"
