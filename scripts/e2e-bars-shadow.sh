@@ -67,7 +67,8 @@ focus "$WID"
 # style=4).
 bars() { grep '^bars ' "$WORK/out" | tail -n 1; }
 X xdotool key alt+v
-X xdotool key Down Down Down Right Down Down Down Down Return
+# From the first entry down to Style, Right opens it on its first entry, down to Office11.
+X xdotool key Down Down Right Down Down Down Down Return
 wait_for 'bars | grep -q " style=4"' 50 || die "View > Style > Office11: $(bars)"
 
 # Opens the View menu by its access key; sets MENU ("id left top width height depth type").
