@@ -417,10 +417,12 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   // and after), not as one pair of items per match: however many matches it replaces,
   // the undo list's size limit can never leave it half undoable. Undo and redo put the
   // lines back byte for byte, so the trailing blanks of lines it did not touch stay, and
-  // the caret and selection come back on both sides.
+  // the caret and selection come back on both sides. The lines before it are kept once:
+  // by the edit's line image, which undoes it, or (only when no image is being gathered)
+  // as the item's text.
   struct TBulk {
     TCustomKlvEdit* E;
-    bool Active = false;
+    bool Active = false, Imaged = false;
     int32_t First = 0, Last = 0, CountBefore = 0;
     std::string Before;
     TBufferCoord Caret, SelB, SelE;
@@ -431,6 +433,14 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       Last = std::min(ALast, Count);
       if (Active || Last < First) return;
       CountBefore = Count;
+      Imaged = E->Journaling();
+      if (Imaged) {
+        // The image takes the scope's lines a few at a time as matches change them:
+        // room for all is made once rather than grown (and copied) again and again.
+        E->FJournal.ExpectLines(*E->FLines, First - 1, Last);
+        Begin();
+        return;
+      }
       size_t Size = 0;
       for (int32_t L = First; L <= Last; ++L) Size += size_t(E->FLines->GetLineLength(L - 1)) + 2;
       Before.reserve(Size);
@@ -438,6 +448,9 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
         if (L > First) Before += "\r\n";
         Before += E->FLines->GetLineView(L - 1);
       }
+      Begin();
+    }
+    void Begin() {
       Caret = E->FCaret;
       SelB = E->FBlockBegin;
       SelE = E->FBlockEnd;
@@ -449,7 +462,9 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       if (!Active) return;
       E->FUndoList->Unlock();
       const int32_t NewLast = Last + E->FLines->GetCount() - CountBefore;
-      if (NewLast == Last) {
+      if (Imaged) {
+        if (E->FJournal.Empty() || E->ImageChangesNothing(E->FJournal.Image())) return;
+      } else if (NewLast == Last) {
         // Nothing to record when every replacement gave back what it found.
         std::string_view Rest = Before;
         bool Same = true;
@@ -462,10 +477,12 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
         if (Same) return;
       }
       // Undo takes the newest item first: the lines, then the selection, then the caret.
+      // With an image the lines go back with it, and no item claims to hold them.
       TKlvEditUndoList& U = *E->FUndoList;
       U.AddChange(urCaret, Caret, Caret, "", Mode);
       U.AddChange(urSelection, SelB, SelE, "", Mode);
-      U.AddChange(urReplaceLines, BufferCoord(1, First), BufferCoord(1, NewLast), Before, smNormal);
+      if (!Imaged)
+        U.AddChange(urReplaceLines, BufferCoord(1, First), BufferCoord(1, NewLast), std::move(Before), smNormal);
       U.AddChange(urSelection, E->FBlockBegin, E->FBlockEnd, "", E->FSelectionMode);
       U.AddChange(urCaret, E->FCaret, E->FCaret, "", E->FSelectionMode);
     }
