@@ -515,6 +515,21 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   // trailing blanks trimmed a change that reaches the line's trailing blanks (which each
   // single replacement would trim at once), leave the line to the match-by-match way.
   const bool Trim = FOptions.Contains(eoTrimTrailingSpaces);
+  // Where a line replaced at once leaves the caret and selection is only kept: they are
+  // set once, when a line goes match by match or the replace-all ends, rather than after
+  // every line (each setting clamps them and reports the selection).
+  struct TPending {
+    bool Due = false, EndMoved = false;
+    TBufferCoord Caret, ScopeEnd;
+  } Pending;
+  auto PutPending = [&] {
+    if (!Pending.Due) return;
+    Pending.Due = false;
+    SetSelectionMode(smNormal);
+    SetCaretXYEx(false, Pending.Caret);
+    SetBlockBegin(FCaret);
+    SetBlockEnd(Pending.EndMoved ? Pending.ScopeEnd : FCaret);
+  };
   auto ReplaceLineAtOnce = [&](int32_t ALine, int32_t Count) {
     const std::string_view Old = FLines->GetLineView(ALine - 1);
     const size_t Body = Old.find_last_not_of(" \t") + 1;  // 0 when all blank
@@ -559,10 +574,7 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       ScopeE.Char = ScopeEnd;
       FLines->Put(ALine - 1, New);
     }
-    SetSelectionMode(smNormal);
-    SetCaretXYEx(false, BufferCoord(End, ALine));
-    SetBlockBegin(FCaret);
-    SetBlockEnd(EndMoved ? ScopeE : FCaret);
+    Pending = TPending{true, EndMoved, BufferCoord(End, ALine), ScopeE};
     return true;
   };
   int32_t Line = Backwards ? ScopeE.Line : ScopeB.Line;
@@ -573,6 +585,7 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       ++Line;
       continue;
     }
+    if (Count > 0) PutPending();
     int32_t Offset = 0;
     for (int32_t K = 0; K < Count; ++K) {
       const int32_t I = Backwards ? Count - 1 - K : K;
@@ -653,6 +666,7 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
     }
     Line += Backwards ? -1 : 1;
   }
+  PutPending();
   if (Bulk.Active) EnsureCursorPosVisible();
   return Result;
 }
