@@ -317,14 +317,16 @@ void TCustomKlvEdit::UndoBlockEnded(TObject*) {
   if (FEditScope == 0 && !FJournalOff) FlushJournal();
 }
 
+bool TCustomKlvEdit::Journaling() const { return !FJournalOff && (FEditScope > 0 || FUndoList->GetBlockCount() > 0); }
+
 void TCustomKlvEdit::LinesBeforeChange(TObject*, int32_t Index, int32_t Count, int32_t NewCount) {
-  if (FJournalOff || (FEditScope == 0 && FUndoList->GetBlockCount() == 0)) return;
+  if (!Journaling()) return;
   if (FJournal.Empty() && !FJournalStarted) StartJournal();
   FJournal.BeforeChange(*FLines, Index, Count, NewCount);
 }
 
 void TCustomKlvEdit::LinesBeforePartChange(TObject*, int32_t Index, int32_t Pos, int32_t Count) {
-  if (FJournalOff || (FEditScope == 0 && FUndoList->GetBlockCount() == 0)) return;
+  if (!Journaling()) return;
   if (FJournal.Empty() && !FJournalStarted) StartJournal();
   FJournal.BeforePartChange(*FLines, Index, Pos, Count);
 }
@@ -374,6 +376,14 @@ std::string OldLine(const TKlvUndoLineImage& Image, size_t K, std::string_view N
 
 }  // namespace
 
+bool TCustomKlvEdit::ImageChangesNothing(const TKlvUndoLineImage& I) const {
+  if (int32_t(I.Old.size()) != I.NewCount || I.First + I.NewCount > FLines->GetCount()) return false;
+  if (I.Head != 0 || I.Tail != 0) return false;  // a line changed in part is taken as changed
+  for (int32_t K = 0; K < I.NewCount; ++K)
+    if (FLines->GetLineView(I.First + K) != I.Old[size_t(K)]) return false;
+  return true;
+}
+
 void TCustomKlvEdit::FlushJournal() {
   // The newest item this edit added closes it; an edit that changed lines while undo
   // was locked stays unrecorded. Items added by an edit that changed nothing get an image that
@@ -390,13 +400,7 @@ void TCustomKlvEdit::FlushJournal() {
       FJournal.Empty() ? (Target ? std::make_unique<TKlvUndoLineImage>() : nullptr) : FJournal.Take();
   // Lines written again as they were (a replace-all whose replacement equals what it
   // found) are no change to record.
-  auto ChangesNothing = [this](const TKlvUndoLineImage& I) {
-    if (int32_t(I.Old.size()) != I.NewCount || I.First + I.NewCount > FLines->GetCount()) return false;
-    for (int32_t K = 0; K < I.NewCount; ++K)
-      if (FLines->GetLineView(I.First + K) != I.Old[size_t(K)]) return false;
-    return true;
-  };
-  if (!Target && Image && !FUndoList->IsLocked() && !ChangesNothing(*Image)) {
+  if (!Target && Image && !FUndoList->IsLocked() && !ImageChangesNothing(*Image)) {
     // The edit changed lines without recording an item (a trimmed line under a column
     // insertion of empty pieces): an item of its own carries the change, or undoing
     // the edits before it would start from text they never left.

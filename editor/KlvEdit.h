@@ -693,6 +693,10 @@ class TCustomKlvEdit : public TCustomControl {
   void LinesBeforeChange(TObject* Sender, int32_t Index, int32_t Count, int32_t NewCount);
   void LinesBeforePartChange(TObject* Sender, int32_t Index, int32_t Pos, int32_t Count);
   void FlushJournal();
+  // Whether the text changes made now go to the journal (an edit runs, undo and redo do not).
+  bool Journaling() const;
+  // Whether putting Image back would leave the lines as they are.
+  bool ImageChangesNothing(const TKlvUndoLineImage& Image) const;
   // Puts Image's old lines back; returns the image that redoes it. Image is spent: its
   // lines may have gone to the line buffer.
   std::unique_ptr<TKlvUndoLineImage> ApplyLineImage(TKlvUndoLineImage& Image);

@@ -305,6 +305,10 @@ void TKlvLinePack::AppendLines(const TKlvEditStringList& Lines, int32_t From, in
   for (int32_t L = From; L < End; ++L) FBody.Push(Lines.GetLineView(L));
 }
 
+void TKlvLinePack::ReserveLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
+  if (From < End) FBody.Reserve(size_t(End - From), LineBytes(Lines, From, End));
+}
+
 void TKlvLinePack::PrependLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
   if (From >= End) return;
   FHead.Reserve(size_t(End - From), LineBytes(Lines, From, End));
@@ -387,6 +391,12 @@ void TKlvLineJournal::BeforeChange(const TKlvEditStringList& Lines, int32_t Inde
   I.Old.AppendLines(Lines, From, End);
   if (End > From) I.NewCount += End - From;
   I.NewCount += NewCount - Count;
+}
+
+void TKlvLineJournal::ExpectLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
+  // Lines already in the window are not asked for again.
+  if (FActive) From = std::max(From, FImage.First + FImage.NewCount);
+  FImage.Old.ReserveLines(Lines, From, End);
 }
 
 std::unique_ptr<TKlvUndoLineImage> TKlvLineJournal::Take() {

@@ -69,6 +69,9 @@ class TKlvLinePack {
   // Lines From..End-1 of Lines after / before the pack's own.
   void AppendLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
   void PrependLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
+  // Room for lines From..End-1 of Lines to be appended later, a few at a time, without
+  // the block growing (and being copied) on the way.
+  void ReserveLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
   // Lines From..End-1 of Lines after the pack's own, where Gone..End-1 are about to be
   // deleted or replaced: when those lie back to back in a shared block of Lines that
   // nothing else uses (the lines of a paste), the pack takes the block over instead of
@@ -152,7 +155,12 @@ class TKlvLineJournal {
   // Count bytes at Pos of line Index are about to be replaced, the rest of the line stays:
   // as the first change of an edit only those bytes are kept (Head and Tail of the image).
   void BeforePartChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Pos, int32_t Count);
+  // Lines [From, End) of Lines are likely to be kept before the next Take (a replace-all
+  // that goes through them): room for them is made at once.
+  void ExpectLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
   bool Empty() const { return !FActive; }
+  // The image gathered so far; only while not Empty().
+  const TKlvUndoLineImage& Image() const { return FImage; }
   // The image gathered so far (the caller fills in caret and selection); empties the journal.
   std::unique_ptr<TKlvUndoLineImage> Take();
   void Reset();

@@ -433,6 +433,8 @@ TEST(KlvLinePack, KeepsEveryLineAsItWasAdded) {
   EXPECT_EQ(P[0], "ne");
 }
 
+// Each run of changes is gathered as it comes, and again with room made beforehand for
+// lines a replace-all expects to change (some of them, or all): the room changes nothing.
 TEST(KlvLineJournal, GathersTheLinesARunOfChangesReplaced) {
   struct Case {
     const char* Name;
@@ -457,31 +459,38 @@ TEST(KlvLineJournal, GathersTheLinesARunOfChangesReplaced) {
        }},
       {"exchange", [](TKlvEditStringList& L) { L.Exchange(3, 1); }},
   };
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    TKlvEditStringList L;
-    L.SetText("a\r\nb\r\nc\r\nd");
-    struct TSink {
-      TKlvEditStringList* Lines;
-      TKlvLineJournal J;
-      void Before(TObject*, int32_t Index, int32_t Count, int32_t NewCount) {
-        J.BeforeChange(*Lines, Index, Count, NewCount);
-      }
-    } Sink{&L, {}};
-    TKlvLineJournal& J = Sink.J;
-    L.OnBeforeChange = TDelegate<void(TObject*, int32_t, int32_t, int32_t)>(&Sink, &TSink::Before);
-    C.Change(L);
-    const std::unique_ptr<TKlvUndoLineImage> Image = J.Take();
-    ASSERT_NE(Image, nullptr);
-    EXPECT_TRUE(J.Empty());
-    // Putting the old lines in place of the new ones gives the text before.
-    std::vector<std::string> Lines;
-    for (int32_t I = 0; I < L.GetCount(); ++I) Lines.push_back(L.Get(I));
-    Lines.erase(Lines.begin() + Image->First, Lines.begin() + Image->First + Image->NewCount);
-    for (size_t K = 0; K < Image->Old.size(); ++K)
-      Lines.insert(Lines.begin() + Image->First + ptrdiff_t(K), std::string(Image->Old[K]));
-    EXPECT_EQ(Lines, (std::vector<std::string>{"a", "b", "c", "d"}));
-  }
+  const struct {
+    const char* Name;
+    int32_t From, End;  // lines expected; none when equal
+  } Room[] = {{"no room made", 0, 0}, {"room for all lines", 0, 4}, {"room for the last two", 2, 4}};
+  for (const Case& C : Cases)
+    for (const auto& R : Room) {
+      SCOPED_TRACE(testing::Message() << C.Name << ", " << R.Name);
+      TKlvEditStringList L;
+      L.SetText("a\r\nb\r\nc\r\nd");
+      struct TSink {
+        TKlvEditStringList* Lines;
+        TKlvLineJournal J;
+        void Before(TObject*, int32_t Index, int32_t Count, int32_t NewCount) {
+          J.BeforeChange(*Lines, Index, Count, NewCount);
+        }
+      } Sink{&L, {}};
+      TKlvLineJournal& J = Sink.J;
+      L.OnBeforeChange = TDelegate<void(TObject*, int32_t, int32_t, int32_t)>(&Sink, &TSink::Before);
+      J.ExpectLines(L, R.From, R.End);
+      EXPECT_TRUE(J.Empty());
+      C.Change(L);
+      const std::unique_ptr<TKlvUndoLineImage> Image = J.Take();
+      ASSERT_NE(Image, nullptr);
+      EXPECT_TRUE(J.Empty());
+      // Putting the old lines in place of the new ones gives the text before.
+      std::vector<std::string> Lines;
+      for (int32_t I = 0; I < L.GetCount(); ++I) Lines.push_back(L.Get(I));
+      Lines.erase(Lines.begin() + Image->First, Lines.begin() + Image->First + Image->NewCount);
+      for (size_t K = 0; K < Image->Old.size(); ++K)
+        Lines.insert(Lines.begin() + Image->First + ptrdiff_t(K), std::string(Image->Old[K]));
+      EXPECT_EQ(Lines, (std::vector<std::string>{"a", "b", "c", "d"}));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "classlib/GraphicsTestUtil.h"
 #include "classlib/Streams.h"
 #include "editor/KlvEdit.h"
+#include "editor/KlvEditSearch.h"
 #include "platform/win32.h"
 
 using namespace klv::classlib::testutil;
@@ -225,6 +226,48 @@ TEST_F(KlvEditHighlightTest, BlocksOfLinesWaitForTheScanAndLeaveTheRangesOfAFull
     EXPECT_EQ(Edit->GetAllText(), Pasted);
     Edited("redo of the paste");
   }
+}
+
+// A replace-all writes many lines at once and scans them once at its end; its undo and
+// redo put the lines back as a block. After each, every line's range is that of a scan of
+// the whole text, and one undo step takes the whole replace-all back.
+TEST_F(KlvEditHighlightTest, ReplaceAllAndItsUndoLeaveTheRangesOfAFullScan) {
+  TKlvEditSearch Engine(nullptr);
+  Edit->SetSearchEngine(&Engine);
+  std::string Text;
+  for (int I = 0; I < 300; ++I)
+    Text += I % 11 == 0 ? "a /* q open\r\n" : I % 11 == 5 ? "q shut */ b\r\n" : I % 3 ? "x q \"s\" t\r\n" : "plain\r\n";
+  struct TCase {
+    const char* Name;
+    const char* Search;
+    const char* Replace;
+  } Cases[] = {
+      {"replacements open comments", "q", "/*"},     {"replacements close comments", "q", "*/"},
+      {"comment openers replaced away", "/*", "--"}, {"replacements with line breaks", " t", "\r\n*/ "},
+      {"a match on one line only", "shut", "/*"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Edit->GetLines()->SetText(Text);
+    Edit->FinishScan();
+    Edit->ClearUndo();
+    const std::string Before = Edit->GetAllText();
+    EXPECT_GT(Edit->SearchReplace(C.Search, C.Replace, {ssoReplaceAll, ssoEntireScope}), 0);
+    const std::string After = Edit->GetAllText();
+    EXPECT_NE(After, Before);
+    Edit->FinishScan();
+    ExpectRangesOfAFullScan(Edit, Hl, "replace-all");
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetAllText(), Before);
+    EXPECT_FALSE(Edit->CanUndo());
+    Edit->FinishScan();
+    ExpectRangesOfAFullScan(Edit, Hl, "undo");
+    Edit->Redo();
+    EXPECT_EQ(Edit->GetAllText(), After);
+    Edit->FinishScan();
+    ExpectRangesOfAFullScan(Edit, Hl, "redo");
+  }
+  Edit->SetSearchEngine(nullptr);
 }
 
 TEST_F(KlvEditHighlightTest, AnEditNearTheTopScansOnlyUntilTheRangesSettle) {

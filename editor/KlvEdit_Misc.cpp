@@ -417,10 +417,12 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   // and after), not as one pair of items per match: however many matches it replaces,
   // the undo list's size limit can never leave it half undoable. Undo and redo put the
   // lines back byte for byte, so the trailing blanks of lines it did not touch stay, and
-  // the caret and selection come back on both sides.
+  // the caret and selection come back on both sides. The lines before it are kept once:
+  // by the edit's line image, which undoes it, or (only when no image is being gathered)
+  // as the item's text.
   struct TBulk {
     TCustomKlvEdit* E;
-    bool Active = false;
+    bool Active = false, Imaged = false;
     int32_t First = 0, Last = 0, CountBefore = 0;
     std::string Before;
     TBufferCoord Caret, SelB, SelE;
@@ -431,6 +433,14 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       Last = std::min(ALast, Count);
       if (Active || Last < First) return;
       CountBefore = Count;
+      Imaged = E->Journaling();
+      if (Imaged) {
+        // The image takes the scope's lines a few at a time as matches change them:
+        // room for all is made once rather than grown (and copied) again and again.
+        E->FJournal.ExpectLines(*E->FLines, First - 1, Last);
+        Begin();
+        return;
+      }
       size_t Size = 0;
       for (int32_t L = First; L <= Last; ++L) Size += size_t(E->FLines->GetLineLength(L - 1)) + 2;
       Before.reserve(Size);
@@ -438,6 +448,9 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
         if (L > First) Before += "\r\n";
         Before += E->FLines->GetLineView(L - 1);
       }
+      Begin();
+    }
+    void Begin() {
       Caret = E->FCaret;
       SelB = E->FBlockBegin;
       SelE = E->FBlockEnd;
@@ -449,7 +462,9 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       if (!Active) return;
       E->FUndoList->Unlock();
       const int32_t NewLast = Last + E->FLines->GetCount() - CountBefore;
-      if (NewLast == Last) {
+      if (Imaged) {
+        if (E->FJournal.Empty() || E->ImageChangesNothing(E->FJournal.Image())) return;
+      } else if (NewLast == Last) {
         // Nothing to record when every replacement gave back what it found.
         std::string_view Rest = Before;
         bool Same = true;
@@ -462,10 +477,12 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
         if (Same) return;
       }
       // Undo takes the newest item first: the lines, then the selection, then the caret.
+      // With an image the lines go back with it, and no item claims to hold them.
       TKlvEditUndoList& U = *E->FUndoList;
       U.AddChange(urCaret, Caret, Caret, "", Mode);
       U.AddChange(urSelection, SelB, SelE, "", Mode);
-      U.AddChange(urReplaceLines, BufferCoord(1, First), BufferCoord(1, NewLast), Before, smNormal);
+      if (!Imaged)
+        U.AddChange(urReplaceLines, BufferCoord(1, First), BufferCoord(1, NewLast), std::move(Before), smNormal);
       U.AddChange(urSelection, E->FBlockBegin, E->FBlockEnd, "", E->FSelectionMode);
       U.AddChange(urCaret, E->FCaret, E->FCaret, "", E->FSelectionMode);
     }
@@ -498,6 +515,21 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   // trailing blanks trimmed a change that reaches the line's trailing blanks (which each
   // single replacement would trim at once), leave the line to the match-by-match way.
   const bool Trim = FOptions.Contains(eoTrimTrailingSpaces);
+  // Where a line replaced at once leaves the caret and selection is only kept: they are
+  // set once, when a line goes match by match or the replace-all ends, rather than after
+  // every line (each setting clamps them and reports the selection).
+  struct TPending {
+    bool Due = false, EndMoved = false;
+    TBufferCoord Caret, ScopeEnd;
+  } Pending;
+  auto PutPending = [&] {
+    if (!Pending.Due) return;
+    Pending.Due = false;
+    SetSelectionMode(smNormal);
+    SetCaretXYEx(false, Pending.Caret);
+    SetBlockBegin(FCaret);
+    SetBlockEnd(Pending.EndMoved ? Pending.ScopeEnd : FCaret);
+  };
   auto ReplaceLineAtOnce = [&](int32_t ALine, int32_t Count) {
     const std::string_view Old = FLines->GetLineView(ALine - 1);
     const size_t Body = Old.find_last_not_of(" \t") + 1;  // 0 when all blank
@@ -542,10 +574,7 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       ScopeE.Char = ScopeEnd;
       FLines->Put(ALine - 1, New);
     }
-    SetSelectionMode(smNormal);
-    SetCaretXYEx(false, BufferCoord(End, ALine));
-    SetBlockBegin(FCaret);
-    SetBlockEnd(EndMoved ? ScopeE : FCaret);
+    Pending = TPending{true, EndMoved, BufferCoord(End, ALine), ScopeE};
     return true;
   };
   int32_t Line = Backwards ? ScopeE.Line : ScopeB.Line;
@@ -556,6 +585,7 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
       ++Line;
       continue;
     }
+    if (Count > 0) PutPending();
     int32_t Offset = 0;
     for (int32_t K = 0; K < Count; ++K) {
       const int32_t I = Backwards ? Count - 1 - K : K;
@@ -636,6 +666,7 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
     }
     Line += Backwards ? -1 : 1;
   }
+  PutPending();
   if (Bulk.Active) EnsureCursorPosVisible();
   return Result;
 }
