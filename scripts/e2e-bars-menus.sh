@@ -144,11 +144,7 @@ focus "$WID"
 # ---- float the Standard toolbar: another client activated hides it --------------------------------
 read -r FL FT FR FB < <(xwininfo -id "$WID" | awk '/Absolute upper-left X/{l=$4} /Absolute upper-left Y/{t=$4} /Width:/{w=$2} /Height:/{h=$2} END{print l, t, l+w, t+h}')
 read -r GX GY < <(xy grip)
-X xdotool mousemove "$GX" "$GY" mousedown 1
-X xdotool mousemove "$((GX + 30))" "$((GY + 10))"
-X xdotool mousemove "$(((FL + FR) / 2))" "$(((FT + FB) / 2))"
-X xdotool mousemove "$(((FL + FR) / 2 + 1))" "$(((FT + FB) / 2))"
-X xdotool mouseup 1
+drag_grip "$GX" "$GY" "$(((FL + FR) / 2))" "$(((FT + FB) / 2))"
 wait_for '[ "$(side)" = 0 ]' 50 && pass "the Standard toolbar floats" || fail "after the drag off the docks: $(bars)"
 TB=$(wait_window "Standard")
 [ -n "$TB" ] || fail "no X window for the floating toolbar"
@@ -168,12 +164,7 @@ focus "$WID"
 
 # ---- dock it on the left; after a restart it is still there -------------------------------------
 read -r GX GY < <(xy grip)
-X xdotool mousemove "$GX" "$GY" mousedown 1
-X xdotool mousemove "$((GX + 10))" "$((GY + 20))"
-X xdotool mousemove "$((FL + 5))" "$(((FT + FB) / 2))"
-wait_for '[ "$(side)" = 1 ]' 50 || true
-X xdotool mousemove "$((FL + 4))" "$(((FT + FB) / 2 + 1))"
-X xdotool mouseup 1
+drag_grip "$GX" "$GY" "$((FL + 5))" "$(((FT + FB) / 2))" '[ "$(side)" = 1 ]'
 wait_for '[ "$(side)" = 1 ]' 50 && pass "dragged to the left dock" || fail "after the drag to the left: $(bars)"
 close_and_wait "$WID" "$APP_PID"
 OUT="$WORK/out2"

@@ -88,6 +88,19 @@ wait_for() {
 # X tools get as generous a limit: one call only hangs when its peer does.
 X() { timeout "$E2E_MIN_WAIT" "$@"; }
 
+# drag_grip GX GY X Y [COND]: presses the left button on a toolbar's grip at (GX, GY), moves
+# past the drag threshold and on to (X, Y), waits for COND when given (a dock taking the
+# bar), moves one pixel further (the last move is the one the drop takes) and releases.
+drag_grip() {
+  local gx=$1 gy=$2 x=$3 y=$4 cond=${5:-}
+  X xdotool mousemove "$gx" "$gy" mousedown 1
+  X xdotool mousemove "$((gx + 10))" "$((gy + 20))"
+  X xdotool mousemove "$x" "$y"
+  [ -z "$cond" ] || wait_for "$cond" 50 || true
+  X xdotool mousemove "$x" "$((y + 1))"
+  X xdotool mouseup 1
+}
+
 # wait_window NAME: the newest visible window whose whole title matches NAME (a pattern,
 # as windows_named takes it), once there is one
 # (the program may report itself before the window manager has mapped its window);
