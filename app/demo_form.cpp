@@ -323,6 +323,11 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   tcDocuments->OnChange = MakeEvent(this, &TfmDemo::DocumentTabChange);
   FEditors = CreateHostEditors(this);
   FReference = new THostTreeList(this);
+  FReference->ActiveEditor = [this]() -> TCustomKlvEdit* { return View; };
+  FReference->OnShowNode = [this](const std::string& Path) {
+    pnStatus->Panel(klv::app::THostStatusBar::piHint)->SetText(Path);
+  };
+  for (const TDemoDocument& D : FDocs) FReference->AcceptDrops(D.Editor);
 }
 
 std::string TfmDemo::TabCaption(const std::string& FileName) {
@@ -398,6 +403,7 @@ TKlvEdit* TfmDemo::NewEditor() {
   E->OnChange = MakeEvent(this, &TfmDemo::ViewEdit);
   AttachCompanions(this, E);
   E->OnScanProgress = MakeEvent(this, &TfmDemo::ViewScanProgress);
+  if (FReference) FReference->AcceptDrops(E);
   return E;
 }
 
