@@ -90,6 +90,7 @@ THostTreeList::THostTreeList(TWinControl* Host) : TComponent(Host) {
   FTree->SetDragMode(dmAutomatic);
   FTree->OnClick = TNotifyEvent(this, &THostTreeList::TreeClick);
   FTree->OnDblClick = TNotifyEvent(this, &THostTreeList::TreeDblClick);
+  FTree->OnChangeNode = TTLChangeNodeEvent(this, &THostTreeList::FocusChanged);
   FTree->OnKeyDown = TKeyEvent(this, &THostTreeList::TreeKeyDown);
 }
 
@@ -127,6 +128,8 @@ void THostTreeList::AcceptDrops(TCustomKlvEdit* Editor) {
   SetEditorDropEvents(Editor, TDragOverEvent(this, &THostTreeList::EditorDragOver),
                       TDragDropEvent(this, &THostTreeList::EditorDragDrop));
 }
+
+void THostTreeList::FocusChanged(TObject*, TkdTreeListNode*, TkdTreeListNode*) { Report(); }
 
 void THostTreeList::TreeClick(TObject*) { ShowNode(FTree->GetFocusedNode()); }
 
@@ -257,11 +260,13 @@ void THostTreeList::Report() {
   const TRect C = FTree->GetClientRect();
   const TPoint BarTL = FTree->ClientToScreen(TPoint{C.right, C.top});
   const int32_t BarW = GetSystemMetrics(SM_CXVSCROLL);
-  std::printf("reference count=%d top=%d page=%d last=%d focused=%d roots=%s rows=%s frow=%d,%d bar=%d,%d,%d,%d\n",
+  TkdTreeListNode* F = FTree->GetFocusedNode();
+  const std::string FText = F ? klv::classlib::Cp1251ToUtf8(F->GetString(0)) : std::string();
+  std::printf("reference count=%d top=%d page=%d last=%d focused=%d roots=%s rows=%s frow=%d,%d bar=%d,%d,%d,%d ftext=%s\n",
               int(Count), int(Top), int(FTree->GetPageRowCount()), Last ? 1 : 0, FTree->Focused() ? 1 : 0,
               Roots.c_str(), Rows.c_str(),
               int(Focus.x), int(Focus.y), int(BarTL.x), int(BarTL.y), int(BarTL.x + BarW),
-              int(BarTL.y + RectHeight(C)));
+              int(BarTL.y + RectHeight(C)), FText.c_str());
   std::fflush(stdout);
 }
 

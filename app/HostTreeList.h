@@ -31,9 +31,10 @@ class THostTreeList : public TComponent {
   // Shows the panel and moves the focus into it, or from it to Editor.
   void ToggleFocus(TWinControl* Editor);
   // With Report on, every scroll, focus move and focused-row change writes a line:
-  //   reference count=N top=T page=P last=L focused=F roots=R1|R2.. rows=A|B|C frow=X,Y bar=L,T,R,B
+  //   reference count=N top=T page=P last=L focused=F roots=R1|R2.. rows=A|B|C frow=X,Y bar=L,T,R,B ftext=S
   // (texts UTF-8; rows the top three rows; frow a screen point inside the focused row's cell, bar the vertical
-  // scroll bar's screen rectangle).
+  // scroll bar's screen rectangle, ftext the focused row's text, last so that it may hold spaces); showing an
+  // entry writes "reference shown=PATH" and inserting one "reference inserted=TEXT caret=LINE,CHAR".
   void SetReport(bool Value);
   void Report();
 
@@ -52,6 +53,7 @@ class THostTreeList : public TComponent {
   void AcceptDrops(TCustomKlvEdit* Editor);
 
  private:
+  void FocusChanged(TObject* Sender, TkdTreeListNode* OldNode, TkdTreeListNode* Node);
   void TreeClick(TObject* Sender);
   void TreeDblClick(TObject* Sender);
   void TreeKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
