@@ -1,3 +1,4 @@
+// The edit control the reference panel's tests use (see HostTreeList_EditTestUtil.h).
 #include "app/HostTreeList_EditTestUtil.h"
 
 #include "editor/KlvEdit.h"
