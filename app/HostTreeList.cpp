@@ -87,6 +87,83 @@ THostTreeList::THostTreeList(TWinControl* Host) : TComponent(Host) {
   FTree->OnChangeTopVisibleNode = TNotifyEvent(this, &THostTreeList::TreeChanged);
   FTree->OnEnter = TNotifyEvent(this, &THostTreeList::TreeChanged);
   FTree->OnExit = TNotifyEvent(this, &THostTreeList::TreeChanged);
+  FTree->SetDragMode(dmAutomatic);
+  FTree->OnClick = TNotifyEvent(this, &THostTreeList::TreeClick);
+  FTree->OnDblClick = TNotifyEvent(this, &THostTreeList::TreeDblClick);
+  FTree->OnChangeNode = TTLChangeNodeEvent(this, &THostTreeList::FocusChanged);
+  FTree->OnKeyDown = TKeyEvent(this, &THostTreeList::TreeKeyDown);
+}
+
+std::string THostTreeList::NodePath(TkdTreeListNode* Node) {
+  std::string Path;
+  for (TkdTreeListNode* N = Node; N; N = N->GetParent()) Path = N->GetString(0) + (Path.empty() ? "" : " / ") + Path;
+  return Path;
+}
+
+void THostTreeList::ShowNode(TkdTreeListNode* Node) {
+  if (!Node) return;
+  const std::string Path = NodePath(Node);
+  if (FReport) {
+    std::printf("reference shown=%s\n", klv::classlib::Cp1251ToUtf8(Path).c_str());
+    std::fflush(stdout);
+  }
+  if (OnShowNode) OnShowNode(Path);
+}
+
+bool THostTreeList::InsertNode(TkdTreeListNode* Node, TCustomKlvEdit* Editor) {
+  if (!Node || Node->GetCount() > 0 || !Editor || EditorReadOnly(Editor)) return false;
+  EditorInsert(Editor, Node->GetString(0));
+  ReportInsert(Node->GetString(0), Editor);
+  return true;
+}
+
+void THostTreeList::ReportInsert(const std::string& Text, TCustomKlvEdit* Editor) {
+  if (!FReport) return;
+  std::printf("reference inserted=%s caret=%s\n", klv::classlib::Cp1251ToUtf8(Text).c_str(),
+              EditorCaretText(Editor).c_str());
+  std::fflush(stdout);
+}
+
+void THostTreeList::AcceptDrops(TCustomKlvEdit* Editor) {
+  SetEditorDropEvents(Editor, TDragOverEvent(this, &THostTreeList::EditorDragOver),
+                      TDragDropEvent(this, &THostTreeList::EditorDragDrop));
+}
+
+void THostTreeList::FocusChanged(TObject*, TkdTreeListNode*, TkdTreeListNode*) { Report(); }
+
+void THostTreeList::TreeClick(TObject*) { ShowNode(FTree->GetFocusedNode()); }
+
+void THostTreeList::TreeDblClick(TObject*) {
+  if (ActiveEditor) InsertNode(FTree->GetFocusedNode(), ActiveEditor());
+}
+
+void THostTreeList::TreeKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
+  if (Key != VK_RETURN) return;
+  // While the typed search runs, Ctrl+Enter finds its next match.
+  if (Shift == TShiftState{ssCtrl} && !FTree->IsSearching()) {
+    if (ActiveEditor) InsertNode(FTree->GetFocusedNode(), ActiveEditor());
+    Key = 0;
+  } else if (Shift == TShiftState{}) {
+    ShowNode(FTree->GetFocusedNode());
+    Key = 0;
+  }
+}
+
+void THostTreeList::EditorDragOver(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State,
+                                   bool& Accept) {
+  TCustomKlvEdit* E = AsEditor(Sender);
+  TkdTreeListNode* N = Source == FTree ? FTree->GetDragNode() : nullptr;
+  Accept = E && N && N->GetCount() == 0 && !EditorReadOnly(E);
+  // The caret follows the mouse: it shows where the entry will land.
+  if (Accept && State != dsDragLeave) EditorCaretAt(E, X, Y, false);
+}
+
+void THostTreeList::EditorDragDrop(TObject* Sender, TObject* Source, int32_t X, int32_t Y) {
+  TCustomKlvEdit* E = AsEditor(Sender);
+  if (Source != FTree || !E) return;
+  EditorCaretAt(E, X, Y, true);
+  if (!InsertNode(FTree->GetDragNode(), E)) return;
+  FocusEditor(E);
 }
 
 void THostTreeList::Fill() {
@@ -183,11 +260,13 @@ void THostTreeList::Report() {
   const TRect C = FTree->GetClientRect();
   const TPoint BarTL = FTree->ClientToScreen(TPoint{C.right, C.top});
   const int32_t BarW = GetSystemMetrics(SM_CXVSCROLL);
-  std::printf("reference count=%d top=%d page=%d last=%d focused=%d roots=%s rows=%s frow=%d,%d bar=%d,%d,%d,%d\n",
+  TkdTreeListNode* F = FTree->GetFocusedNode();
+  const std::string FText = F ? klv::classlib::Cp1251ToUtf8(F->GetString(0)) : std::string();
+  std::printf("reference count=%d top=%d page=%d last=%d focused=%d roots=%s rows=%s frow=%d,%d bar=%d,%d,%d,%d ftext=%s\n",
               int(Count), int(Top), int(FTree->GetPageRowCount()), Last ? 1 : 0, FTree->Focused() ? 1 : 0,
               Roots.c_str(), Rows.c_str(),
               int(Focus.x), int(Focus.y), int(BarTL.x), int(BarTL.y), int(BarTL.x + BarW),
-              int(BarTL.y + RectHeight(C)));
+              int(BarTL.y + RectHeight(C)), FText.c_str());
   std::fflush(stdout);
 }
 

@@ -332,6 +332,11 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   tcDocuments->OnChange = MakeEvent(this, &TfmDemo::DocumentTabChange);
   FEditors = CreateHostEditors(this);
   FReference = new THostTreeList(this);
+  FReference->ActiveEditor = [this]() -> TCustomKlvEdit* { return View; };
+  FReference->OnShowNode = [this](const std::string& Path) {
+    pnStatus->Panel(klv::app::THostStatusBar::piHint)->SetText(Path);
+  };
+  for (const TDemoDocument& D : FDocs) FReference->AcceptDrops(D.Editor);
   // Every part has added its menu entries by now.
   Bars->BuildMainMenu(mmMain, miDocuments);
 }
@@ -410,6 +415,7 @@ TKlvEdit* TfmDemo::NewEditor() {
   E->OnChange = MakeEvent(this, &TfmDemo::ViewEdit);
   AttachCompanions(this, E);
   E->OnScanProgress = MakeEvent(this, &TfmDemo::ViewScanProgress);
+  if (FReference) FReference->AcceptDrops(E);
   return E;
 }
 

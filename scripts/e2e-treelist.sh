@@ -7,7 +7,9 @@
 # The panel shows the reference tables sorted (the host's report of the roots and the top
 # rows, and the panel's pixels); its focused row changes colours when F6 moves the focus
 # into the panel and back to the editor; dragging its scroll bar's thumb to the bottom
-# shows the last row. Every wait is for a condition with a deadline. Exits 77 (skipped)
+# shows the last row; typing the start of an entry in the panel focuses it, a double click
+# inserts it at the editor's caret and another entry dragged onto the document lands where
+# it is dropped, which the saved file's bytes show. Every wait is for a condition with a deadline. Exits 77 (skipped)
 # when a tool it needs is missing.
 set -uo pipefail
 
@@ -19,7 +21,9 @@ E2E_NAME=e2e-treelist
 PIXELS="python3 $E2E_HERE/xwd-pixels.py"
 e2e_init Xvfb xdotool xwd python3
 
-last_ref() { grep '^reference ' "$WORK/out" | tail -n 1; }
+last_ref() { grep '^reference count=' "$WORK/out" | tail -n 1; }
+geo() { grep '^geometry ' "$WORK/out" | tail -n 1 | tr ' ' '\n' | grep "^$1=" | head -n 1 | cut -d= -f2-; }
+inserted() { grep -c '^reference inserted=' "$WORK/out"; }
 field() { last_ref | tr ' ' '\n' | grep "^$1=" | head -n 1 | cut -d= -f2-; }
 # The screen's pixel at X Y (the whole screen: report coordinates are screen coordinates).
 pixel() {
@@ -27,8 +31,10 @@ pixel() {
   $PIXELS pixel "$WORK/screen.xwd" "$1" "$2"
 }
 
+DOC="$WORK/ref.txt"
+printf 'first\nsecond\n' >"$DOC"
 start_display
-start_app "$WORK/out" "$WORK/err" --reference
+start_app "$WORK/out" "$WORK/err" --reference "$DOC"
 wait_for '[ -n "$(last_ref)" ] && [ "$(field count)" -gt 100 ]' 150 ||
   die "the program did not report its reference panel: $(last_ref)"
 WID=$(wait_window "Kelvora.*")
@@ -74,6 +80,40 @@ wait_for '[ "$(field last)" = 1 ]' 50 && pass "dragging the thumb down shows the
   fail "after the drag: $(last_ref)"
 [ $(($(field top) + $(field page))) -ge "$(field count)" ] || fail "the rows do not end at the last one: $(last_ref)"
 X xwd -silent -id "$WID" -out "$WORK/end.xwd" && $PIXELS png "$WORK/end.xwd" "$WORK/end.png" >/dev/null 2>&1
+
+# ---- typing an entry's start, a double click and a drag insert entries into the document -------
+X xdotool key F6
+wait_for '[ "$(field focused)" = 1 ]' 50 || fail "F6 did not move the focus into the panel: $(last_ref)"
+X xdotool type --delay 60 strre
+wait_for '[ "$(field ftext)" = "strrev()" ]' 50 && pass "typing \"strre\" focuses $(field ftext)" ||
+  fail "after typing: $(last_ref)"
+T1=$(field ftext)
+IFS=, read -r FX FY <<<"$(field frow)"
+X xdotool mousemove $((FX - 14)) "$FY" click --repeat 2 --delay 80 1
+wait_for '[ "$(inserted)" -ge 1 ]' 50 && pass "a double click inserts $(grep '^reference inserted=' "$WORK/out" | tail -n 1)" ||
+  fail "the double click inserted nothing"
+X xdotool key Down
+wait_for '[ "$(field ftext)" != "$T1" ]' 50 || fail "Down did not move the focus: $(last_ref)"
+T2=$(field ftext)
+IFS=, read -r FX FY <<<"$(field frow)"
+IFS=, read -r TL TT TR TB <<<"$(geo text)"
+LINE=$(geo line)
+DX=$((TL + $(geo margin) + 1))
+DY=$((TT + LINE + LINE / 2))
+X xdotool mousemove $((FX - 14)) "$FY" mousedown 1
+X xdotool mousemove $((FX - 24)) "$FY"
+X xdotool mousemove $((FX - 60)) "$FY"
+X xdotool mousemove $(((FX + DX) / 2)) $(((FY + DY) / 2))
+X xdotool mousemove "$DX" "$DY"
+sleep 0.2
+X xdotool mousemove "$DX" "$DY" mouseup 1
+wait_for '[ "$(inserted)" -ge 2 ]' 50 && pass "a dragged entry is dropped: $(grep '^reference inserted=' "$WORK/out" | tail -n 1)" ||
+  fail "the drag inserted nothing"
+X xdotool key ctrl+s
+wait_for 'grep -q "^saved " "$WORK/out"' 100 || fail "Ctrl+S did not save"
+printf '%sfirst\n%ssecond\n' "$T1" "$T2" >"$WORK/expected.txt"
+cmp -s "$DOC" "$WORK/expected.txt" && pass "the saved bytes hold both entries where they were put" ||
+  fail "saved: $(od -c "$DOC" | head -n 4 | tr '\n' ' ')"
 
 close_and_wait "$WID" "$APP_PID"
 e2e_finish

@@ -19,6 +19,7 @@ void TCustomkdTreeList::ForgetNodeReferences(TkdTreeListNode* Node, TkdTreeListN
   if (FChangingNode == Node && !FChangingRemoval) FChangingNode = nullptr;
   // The mouse's nodes of a press in progress.
   if (FDragNode == Node) FDragNode = nullptr;
+  if (FExpandHoverNode == Node) FExpandHoverNode = nullptr;
   if (FPrevFocused == Node) FPrevFocused = nullptr;
   if (FDownHit.Node == Node) FDownHit.Node = nullptr;
 }

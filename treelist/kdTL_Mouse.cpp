@@ -33,6 +33,10 @@ void TCustomkdTreeList::StopTimer(TTimerKind Kind) {
 }
 
 void TCustomkdTreeList::TimerTick(TTimerKind Kind) {
+  if (Kind >= tkDragScroll) {
+    DragTimerTick(Kind);
+    return;
+  }
   if (Kind == tkEditorDelay) {
     StopTimer(tkEditorDelay);
     if (FState == msIdle) ShowEditor();

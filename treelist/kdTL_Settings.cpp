@@ -259,7 +259,8 @@ void TCustomkdTreeList::Dispatch(TMessage& Message) {
       RequestLayout();
       return;
     case WM_TIMER:
-      if (Message.WParam == tkScroll || Message.WParam == tkEditorDelay) {
+      if (Message.WParam == tkScroll || Message.WParam == tkEditorDelay ||
+          (Message.WParam >= tkDragScroll && Message.WParam <= tkDragExpand)) {
         TimerTick(static_cast<TTimerKind>(Message.WParam));
         return;
       }
