@@ -179,6 +179,21 @@ class TCustomkdTreeList : public TCustomkdContainer {
   virtual void DoChangeLeftCoord();
   virtual void DoChangeNode(TkdTreeListNode* OldNode, TkdTreeListNode* Node);
 
+  // --- in-place editing ---
+  // Event firing of an edit: OnEditing may refuse it; OnEditChange and OnEditValidate come
+  // from the column's editor hooks with the column as Sender; OnEdited ends it.
+  virtual void DoEditing(TkdTreeListNode* Node, bool& Allow);
+  virtual void DoEdited(TkdTreeListNode* Node);
+  virtual void DoEditChange(TObject* Sender);
+  virtual void DoEditValidate(TObject* Sender, std::string& ErrorText, bool& Accept);
+
+  TTLExpandingEvent OnEditing;
+  TTLExpandedEvent OnEdited;
+  TNotifyEvent OnEditChange;
+  TkdTLEditValidateEvent OnEditValidate;
+  TkdTLGetEditColor OnGetEditColor;
+  // --- end in-place editing ---
+
   // --- options (each read through its own query, so a descendant may force one) ---
   TkdTreeListOptions GetOptions() const { return FOptions; }
   TkdTreeListOptionsEx GetOptionsEx() const { return FOptionsEx; }
