@@ -104,13 +104,14 @@ void TCustomkdTreeList::ShowEditorChar(char Key) {
 
 void TCustomkdTreeList::ShowEditorMouse(int32_t X, int32_t Y) {
   ShowEditor();
-  if (!IsEditorOpen() || !FEditor || !FEditor->HandleAllocated()) return;
-  TPoint P{X, Y};
-  ::ClientToScreen(GetHandle(), &P);
-  ::ScreenToClient(FEditor->GetHandle(), &P);
-  const LPARAM At = MAKELPARAM(static_cast<uint16_t>(P.x), static_cast<uint16_t>(P.y));
-  SendMessage(FEditor->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, At);
-  PostMessage(FEditor->GetHandle(), WM_LBUTTONUP, 0, At);
+  // A drop-down or spin editor presses the button under the point.
+  if (IsEditorOpen() && FEditor) FEditor->ContainerMouseDown(X, Y);
+}
+
+void TCustomkdTreeList::ShowEditorForClick() {
+  ShowEditor();
+  // A check editor toggles, a click-to-open editor drops down.
+  if (IsEditorOpen() && FEditor) FEditor->ContainerClick();
 }
 
 void TCustomkdTreeList::SetEditingState() {

@@ -25,7 +25,10 @@ class TCountingTextEdit : public TkdInplaceTreeListTextEdit {
  public:
   using TkdInplaceTreeListTextEdit::TkdInplaceTreeListTextEdit;
   void AfterShow() override { ++AfterShows; }
-  int AfterShows = 0;
+  void ContainerMouseDown(int32_t X, int32_t Y) override { Press = TPoint{X, Y}; }
+  void ContainerClick() override { ++Clicks; }
+  int AfterShows = 0, Clicks = 0;
+  TPoint Press{-1, -1};
 };
 KLV_CLASS_IMPL(TCountingTextEdit)
 
@@ -177,6 +180,7 @@ TEST_F(TreeListEditingTest, EachWayOfEndingAnEditTreatsTheTypedValueItsOwnWay) {
        "", "a0", true},
       {"a new node forgets the cell", [](TkdTreeList* T) { T->Add()->SetString(0, "d"); }, "", "a0", true},
       {"a look change forgets the cell", [](TkdTreeList* T) { T->SetLookAndFeel(lfUltraFlat); }, "", "a0", true},
+      {"a size change posts", [](TkdTreeList* T) { T->SetWidth(280); }, "Validate, Edited a", "new", true},
       {"the focus leaving posts", [this](TkdTreeList*) { Other->SetFocus(); }, "Validate, Edited a", "new", false},
       {"a click on another row posts",
        [](TkdTreeList* T) {
@@ -480,7 +484,8 @@ TEST_F(TreeListEditingTest, TheEditorIsPlacedOverItsCell) {
 }
 
 // A click on the focused cell opens the editor once the double-click time has passed; a
-// column whose editor takes presses opens it at once.
+// column whose editor takes presses opens it at once and gets the press; with
+// aoImmediateEditor the release opens it and the editor gets the click.
 TEST_F(TreeListEditingTest, ClicksOpenTheEditorAfterTheDelayOrAtOnce) {
   TkdTreeList* T = Make(TCountingColumn::StaticClass());
   auto ClickCell = [&](int Column) {
@@ -508,6 +513,20 @@ TEST_F(TreeListEditingTest, ClicksOpenTheEditorAfterTheDelayOrAtOnce) {
   EXPECT_TRUE(T->IsEditorOpen());
   EXPECT_EQ(T->GetEditColumn(), 2);
   EXPECT_FALSE(T->IsTimerRunning(TCustomkdTreeList::tkEditorDelay));
+  auto* E = dynamic_cast<TCountingTextEdit*>(T->GetInplaceEditor());
+  ASSERT_NE(E, nullptr);
+  const TRect R = T->GetCellRect(T->Items(0), 2);
+  EXPECT_EQ(E->Press.x, (R.left + R.right) / 2);  // in the tree list's coordinates
+  EXPECT_EQ(E->Press.y, (R.top + R.bottom) / 2);
+  T->HideEditor();
+  Col->Immediate = false;
+  T->SetOptionsEx(TkdTreeListOptionsEx{});
+  T->SetOptions(TkdTreeListOptions{aoEditing, aoImmediateEditor});
+  const int Clicks = E->Clicks;
+  pt::AdvanceClock(GetDoubleClickTime() + 10);  // not a double click with the last one
+  ClickCell(2);
+  EXPECT_TRUE(T->IsEditorOpen());
+  EXPECT_EQ(E->Clicks, Clicks + 1);
 }
 
 // Each tree list keeps its own click-to-edit timer: another tree list's click neither
