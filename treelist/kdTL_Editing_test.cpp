@@ -43,6 +43,25 @@ class TCountingColumn : public TkdTreeListColumn {
 };
 KLV_CLASS_IMPL(TCountingColumn)
 
+// A column whose loading or storing fails on demand.
+class TFailingColumn : public TkdTreeListColumn {
+  KLV_CLASS(TFailingColumn, TkdTreeListColumn)
+ public:
+  using TkdTreeListColumn::TkdTreeListColumn;
+  void LoadEditor(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) override {
+    TkdTreeListColumn::LoadEditor(Node, AEdit, Value);
+    if (FailLoad) throw Exception("load");
+  }
+  void StoreEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) override {
+    ++Stores;
+    if (FailStore) throw Exception("store");
+    TkdTreeListColumn::StoreEditorValue(Node, AEdit, Value);
+  }
+  bool FailLoad = false, FailStore = false;
+  int Stores = 0;
+};
+KLV_CLASS_IMPL(TFailingColumn)
+
 namespace {
 
 uint32_t EditRgb(TColor C) {
@@ -243,6 +262,43 @@ TEST_F(TreeListEditingTest, NodeChangesCloseARefusedEditorWithoutAsking) {
   EXPECT_EQ(T->Items(0)->GetString(0), "a0");
 }
 
+// An unchanged value is not posted, but OnEdited fires once; a failure while posting
+// still unbinds and hides the editor, without OnEdited; a failure while loading still
+// ends the editor's initialisation.
+TEST_F(TreeListEditingTest, UnchangedValuesAndFailuresLeaveNothingHalfDone) {
+  TkdTreeList* T = Make(TFailingColumn::StaticClass());
+  auto* Col = static_cast<TFailingColumn*>(T->Columns(2));
+  T->SetFocusedColumn(2);
+  {
+    TEditLog Log(*T);
+    EditWith(T, "");
+    pt::KeyPress(VK_RETURN);
+    Pump();
+    EXPECT_EQ(Log.Take(), "Editing a, Edited a");
+    EXPECT_EQ(Col->Stores, 0);
+
+    Col->FailStore = true;
+    EditWith(T, "zz");
+    Log.Take();
+    EXPECT_THROW(T->HideEditorAndFocus(), Exception);
+    EXPECT_EQ(Log.Take(), "Validate");
+    EXPECT_EQ(Col->Stores, 1);
+    EXPECT_FALSE(T->IsEditorOpen());
+    EXPECT_FALSE(EditorShown(T));
+    EXPECT_EQ(T->GetEditNode(), nullptr);
+    EXPECT_TRUE(T->HasFocusWithin());
+    EXPECT_EQ(T->Items(0)->GetString(2), "a2");
+
+    Col->FailStore = false;
+    Col->FailLoad = true;
+    EXPECT_THROW(T->ShowEditor(), Exception);
+    EXPECT_FALSE(T->IsInitializingEditor());
+    T->HideEditor();  // the half-bound edit closes like any other
+    EXPECT_FALSE(T->IsEditorOpen());
+    EXPECT_EQ(T->GetEditNode(), nullptr);
+  }
+}
+
 // The ways an edit is refused: nothing opens, no editor shows.
 TEST_F(TreeListEditingTest, AnEditOpensOnlyWhenEverythingAllowsIt) {
   struct Case {
@@ -274,6 +330,10 @@ TEST_F(TreeListEditingTest, AnEditOpensOnlyWhenEverythingAllowsIt) {
       EXPECT_FALSE(T->IsEditorOpen());
       EXPECT_FALSE(EditorShown(T));
       EXPECT_EQ(T->GetEditNode(), nullptr);
+      // Without an open edit the editor's text reads empty and cannot be set.
+      EXPECT_EQ(T->GetEditorText(), "");
+      T->SetEditorText("set");
+      EXPECT_EQ(T->Items(0)->GetString(0), "a0");
       if (T->IsUpdating()) T->EndUpdate();
     }
     Form.reset();
