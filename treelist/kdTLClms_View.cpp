@@ -326,6 +326,8 @@ int32_t TCustomkdTreeListControl::GetColumnAutoWidth(int32_t C) {
 void TCustomkdTreeListControl::DrawCellByEditor(HDC DC, const TRect& R, TkdTreeListCellViewData& D, int32_t C) {
   TkdTreeListColumn* Col = GetColumn(C);
   if (!Col) return;
+  Col->ServeCell(D.Node);
+  TScopeExit Served([Col] { Col->ServeCell(nullptr); });
   const TkdEditClassOps* Ops = EditClassOps(Col->GetEditorClass());
   if (!Ops) return;
   TkdEditViewData* V = Col->GetViewData();
@@ -358,6 +360,10 @@ bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, c
                                              int32_t Width, int32_t TextHeight, int32_t MaxLines, int32_t& LineCount,
                                              int32_t& LineHeight) {
   TkdTreeListColumn* Col = GetColumn(C);
+  if (Col) Col->ServeCell(Node);
+  TScopeExit Served([Col] {
+    if (Col) Col->ServeCell(nullptr);
+  });
   auto* V = Col ? dynamic_cast<TkdTextEditViewData*>(Col->GetViewData()) : nullptr;
   const TkdEditClassOps* Ops = Col ? EditClassOps(Col->GetEditorClass()) : nullptr;
   if (!V || !Ops)
@@ -461,10 +467,11 @@ void TCustomkdTreeListControl::ApplyBestFit(TkdTreeListColumn* Column) {
 TClass TkdTreeListColumn::GetEditorClass() const { return TkdInplaceTreeListTextEdit::StaticClass(); }
 
 TkdEditViewData* TkdTreeListColumn::GetViewData() {
-  if (!FViewData) {
-    const TkdEditClassOps* Ops = EditClassOps(GetEditorClass());
+  // A column whose editor class can change (the wrapper column) gets view data of the
+  // class it is drawn by now.
+  const TkdEditClassOps* Ops = EditClassOps(GetEditorClass());
+  if (!FViewData || (Ops && FViewData->EditClass() != Ops))
     FViewData = Ops ? Ops->NewViewData() : std::make_unique<TkdTextEditViewData>();
-  }
   return FViewData.get();
 }
 
