@@ -224,8 +224,12 @@ void TkdTreeListCheckColumn::InitEditor(TkdInplaceEdit* AEdit) {
 }
 
 void TkdTreeListCheckColumn::LoadEditor(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) {
-  TkdTreeListColumn::LoadEditor(Node, AEdit, Value);
-  if (auto* E = dynamic_cast<TkdInplaceCheckEdit*>(AEdit)) E->SetCheckState(TextToState(NodeText(this, Node)));
+  auto* E = dynamic_cast<TkdInplaceCheckEdit*>(AEdit);
+  if (!E) return TkdTreeListColumn::LoadEditor(Node, AEdit, Value);
+  // The check editor takes a state number, not the node's text (a text would not convert).
+  const std::string Text = NodeText(this, Node);
+  E->LoadValue(Variant(static_cast<int64_t>(TextToState(Text))));
+  Value = Variant(Text);
 }
 
 void TkdTreeListCheckColumn::StoreEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) {
