@@ -20,7 +20,7 @@
 
 using namespace klv::classlib::testutil;
 
-namespace {
+namespace kdtl_extra {
 
 // A tree list that counts the column changes it is told of.
 class TCountingTree : public TkdTreeList {
@@ -890,4 +890,4 @@ TEST(ExtraColumnsRegistrationTest, KindsAreKnownToTheFormLoaderButTheDropDownBas
   EXPECT_EQ(GetClass("TkdTreeListDropDownColumn"), nullptr);
 }
 
-}  // namespace
+}  // namespace kdtl_extra
