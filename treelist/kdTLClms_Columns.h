@@ -217,6 +217,9 @@ class TkdTreeListColumn : public TComponent {
   virtual void ServeCell(TkdTreeListNode* Node) {}
   // The column's cells take part in hot tracking (the kinds with editor buttons).
   virtual bool IsHotTrackCell() const { return false; }
+  // The cells draw their text in lines (false: a picture, a check box or bytes, one line
+  // whatever the value holds).
+  virtual bool MeasuresTextLines() const { return true; }
   // While set (not -1), the column reads and writes the nodes' values at that index: a
   // wrapper column lends its own index to the column it borrows.
   void SetValueIndexOverride(int32_t Value) { FValueIndexOverride = Value; }

@@ -468,6 +468,12 @@ void TkdTreeListTimeColumn::RestoreDefaults() {
   FUseCtrlIncrement = false;
 }
 
+void TkdTreeListTimeColumn::FillViewData(TkdEditViewData* ViewData,
+                                         const TCustomkdTreeList::TkdTreeListCellViewData& Cell) {
+  TkdTreeListColumn::FillViewData(ViewData, Cell);
+  if (auto* V = dynamic_cast<TkdSpinEditViewData*>(ViewData)) V->ButtonShown = false;
+}
+
 void TkdTreeListTimeColumn::InitEditor(TkdInplaceEdit* AEdit) {
   TkdTreeListColumn::InitEditor(AEdit);
   auto* E = dynamic_cast<TkdInplaceTimeEdit*>(AEdit);
@@ -779,6 +785,11 @@ class TLentIndex {
 TClass TkdTreeListWrapperColumn::GetEditorClass() const {
   TkdTreeListColumn* R = GetReferenceColumn(ServedNode());
   return R ? R->GetEditorClass() : TkdTreeListColumn::GetEditorClass();
+}
+
+bool TkdTreeListWrapperColumn::MeasuresTextLines() const {
+  TkdTreeListColumn* R = GetReferenceColumn(ServedNode());
+  return R ? R->MeasuresTextLines() : TkdTreeListColumn::MeasuresTextLines();
 }
 
 void TkdTreeListWrapperColumn::FillViewData(TkdEditViewData* ViewData,

@@ -259,6 +259,7 @@ class TkdTreeListCheckColumn : public TkdTreeListColumn {
   void FillViewData(TkdEditViewData* ViewData, const TCustomkdTreeList::TkdTreeListCellViewData& Cell) override;
   std::string FormatText(const std::string& Text) const override { return StateToText(TextToState(Text)); }
   int32_t GetMinRowHeight(TCanvas* ACanvas) const override;
+  bool MeasuresTextLines() const override { return false; }
   void InitEditor(TkdInplaceEdit* AEdit) override;
   void LoadEditor(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) override;
   void StoreEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) override;
@@ -314,6 +315,7 @@ class TkdTreeListImageColumn : public TkdTreeListDropDownColumn {
   void FillViewData(TkdEditViewData* ViewData, const TCustomkdTreeList::TkdTreeListCellViewData& Cell) override;
   std::string FormatText(const std::string& Text) const override;
   int32_t GetMinRowHeight(TCanvas* ACanvas) const override { return FImages ? FImages->GetHeight() : 0; }
+  bool MeasuresTextLines() const override { return FMultiLineText; }
   int32_t GetBestFitWidth(TCanvas* ACanvas, TkdTreeListNode* Node) const override;
   void InitEditor(TkdInplaceEdit* AEdit) override;
   void DoCloseUp(std::string& Text, bool& Accept) override;
@@ -556,6 +558,8 @@ class TkdTreeListTimeColumn : public TkdTreeListColumn {
   TClass GetEditorClass() const override { return TkdInplaceTreeListTimeEdit::StaticClass(); }
   void Assign(TPersistent* Source) override;
   void RestoreDefaults() override;
+  // The time editor's spin buttons belong to the open editor, not to every cell.
+  void FillViewData(TkdEditViewData* ViewData, const TCustomkdTreeList::TkdTreeListCellViewData& Cell) override;
   void InitEditor(TkdInplaceEdit* AEdit) override;
   void StoreEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) override;
 
@@ -623,6 +627,7 @@ class TkdTreeListGraphicColumn : public TkdTreeListColumn {
   void RestoreDefaults() override;
   void FillViewData(TkdEditViewData* ViewData, const TCustomkdTreeList::TkdTreeListCellViewData& Cell) override;
   int32_t GetBestFitWidth(TCanvas* ACanvas, TkdTreeListNode* Node) const override;
+  bool MeasuresTextLines() const override { return false; }
   void InitEditor(TkdInplaceEdit* AEdit) override;
   void LoadEditor(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) override;
   void StoreEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) override;
@@ -686,6 +691,7 @@ class TkdTreeListBlobColumn : public TkdTreeListDropDownColumn {
   explicit TkdTreeListBlobColumn(TComponent* AOwner);
   ~TkdTreeListBlobColumn() override;
   TClass GetEditorClass() const override { return TkdInplaceTreeListBlobEdit::StaticClass(); }
+  bool MeasuresTextLines() const override { return false; }
   void Assign(TPersistent* Source) override;
   void RestoreDefaults() override;
   void FillViewData(TkdEditViewData* ViewData, const TCustomkdTreeList::TkdTreeListCellViewData& Cell) override;
@@ -790,6 +796,7 @@ class TkdTreeListWrapperColumn : public TkdTreeListColumn {
   bool IsImmediateEditorClick(int32_t X, int32_t Y, bool WasFocused) const override;
   void DoHotTrack(const TkdTreeListHotTrackInfo& Info, TCursor& Cursor) override;
   void ServeCell(TkdTreeListNode* Node) override;
+  bool MeasuresTextLines() const override;
 
   // The column a node's cell borrows (no node: the focused one); nullptr for none, for
   // the wrapper itself or for a column of another tree list.

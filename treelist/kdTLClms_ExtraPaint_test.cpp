@@ -227,4 +227,29 @@ TEST_F(ExtraColumnsPaintTest, BlobCellsShowWhetherTheyHoldAValue) {
   EXPECT_NE(F, E);
 }
 
+TEST_F(ExtraColumnsPaintTest, RowsGrowForTextLinesButNotForTheLineBreaksOfBytes) {
+  Tree->SetOptionsEx(Tree->GetOptionsEx() + TkdTreeListOptionsEx{aoRowAutoHeight});
+  const std::string Lines = "a\r\nb\r\nc\r\nd";
+  struct Case {
+    const char* Name;
+    TClass Kind;
+    bool Grows;
+  } const Cases[] = {
+      {"memo", TkdTreeListMemoColumn::StaticClass(), true},
+      {"graphic", TkdTreeListGraphicColumn::StaticClass(), false},
+      {"blob", TkdTreeListBlobColumn::StaticClass(), false},
+      {"check", TkdTreeListCheckColumn::StaticClass(), false},
+  };
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    while (Tree->GetColumnCount() > 1) TObject::Free(Tree->GetColumn(1));
+    Tree->ClearNodes();
+    Tree->CreateColumn(K.Kind)->SetWidth(80);
+    TkdTreeListNode* Plain = Row({"", ""});
+    TkdTreeListNode* Multi = Row({"", Lines});
+    ShowUnfocused();
+    EXPECT_EQ(Tree->GetRowHeight(Multi) > Tree->GetRowHeight(Plain), K.Grows);
+  }
+}
+
 }  // namespace kdtl_extra_paint

@@ -295,6 +295,8 @@ int32_t TCustomkdTreeListControl::GetMaxColumnMinRowHeight() {
   // A column with a font of its own asks for the row height that font's text needs.
   int32_t Max = 0;
   for (int32_t C = 0; C < GetColumnCount(); ++C) {
+    // A kind that draws a box or images asks for their height.
+    if (IsColumnShown(C)) Max = std::max(Max, GetColumn(C)->GetMinRowHeight(nullptr));
     TFont* F = IsColumnShown(C) ? GetColumnOwnFont(C) : nullptr;
     if (!F) continue;
     HDC DC = MeasureDC();
@@ -364,6 +366,12 @@ bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, c
   TScopeExit Served([Col] {
     if (Col) Col->ServeCell(nullptr);
   });
+  if (Col && !Col->MeasuresTextLines()) {
+    // A cell that draws no lines of its text (a picture, a check box, bytes) is one line.
+    LineCount = 1;
+    LineHeight = std::max(TextHeight + 3, Col->GetMinRowHeight(nullptr));
+    return true;
+  }
   auto* V = Col ? dynamic_cast<TkdTextEditViewData*>(Col->GetViewData()) : nullptr;
   const TkdEditClassOps* Ops = Col ? EditClassOps(Col->GetEditorClass()) : nullptr;
   if (!V || !Ops)
