@@ -82,6 +82,20 @@ class TCustomkdTreeListControl : public TCustomkdTreeList {
 
   TTLGetImageEvent OnGetImageIndex, OnGetSelectedIndex, OnGetStateIndex;
 
+  // --- in-place editing ---
+  // Each column kind edits with its own editor class: one editor per class, made on first
+  // use; the focused column permits, sets up and loads it.
+  void DoEditing(TkdTreeListNode* Node, bool& Allow) override;
+  TkdInplaceEdit* CreateEditor(int32_t Column) override;
+  TkdInplaceEdit* FindEditor(int32_t Column) override;
+  void PrepareEditor(TkdInplaceEdit* Edit) override;
+  void LoadEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* Edit, Variant& Value) override;
+  bool IsImmediateEditorClick(int32_t X, int32_t Y, int32_t Column, bool WasFocused) override;
+  bool CanEditCell() override;
+  // The column at the focused flat visible column, or nullptr.
+  TkdTreeListColumn* GetFocusedColumnObject();
+  // --- end in-place editing ---
+
  protected:
   std::vector<TkdTreeListColumn*> FColumns;
   std::unique_ptr<TkdTreeListBands> FBands;
@@ -138,5 +152,11 @@ class TkdTreeList : public TCustomkdTreeListControl {
   int32_t FStreamMarker = 0;
 
  public:
+  // --- in-place editing ---
+  // The column writes the editor's value into the node; the node keeps the column's
+  // display text of it, and the row and the sorting follow.
+  void PostEditorValue(TkdTreeListNode* Node, int32_t Column, TkdInplaceEdit* Edit, Variant& Value) override;
+  // --- end in-place editing ---
+
 #include "treelist/kdTL_TreeListView.inc"
 };
