@@ -11,6 +11,8 @@
 //   node NODE TEXT|TEXT|...                  a node's texts, at the start and whenever one
 //                                            of them changed (a picture's or blob's bytes
 //                                            as <N bytes>)
+//   editing NODE COLUMN TEXT / idle          an editor open on a cell and what it shows
+//                                            (a check box: 0, 1 or 2), or none open
 // The date cells hold dates of the user's locale; the first node's is 10.02.2004.
 #include <cstdio>
 #include <cstdlib>
@@ -109,7 +111,10 @@ class TGallery {
 
     Watch = new TTimer(Form.get());
     Watch->SetInterval(50);
-    Watch->SetOnTimer([this](TObject*) { ReportChanges(); });
+    Watch->SetOnTimer([this](TObject*) {
+      ReportChanges();
+      ReportCells();
+    });
     Watch->SetEnabled(true);
   }
 
@@ -167,16 +172,43 @@ class TGallery {
     }
   }
 
+  // What the open editor shows now (a check box's state as 0, 1 or 2).
+  std::string EditorText() const {
+    TkdInplaceEdit* E = Tree->GetInplaceEditor();
+    if (!E) return std::string();
+    if (auto* C = dynamic_cast<TkdInplaceCheckEdit*>(E)) return std::to_string(C->GetCheckState());
+    return E->GetDisplayText();
+  }
+
+  // Reports the cells again whenever one moved (the window manager places the window,
+  // a row grows).
   void ReportCells() {
+    std::vector<std::string> Lines;
     for (int32_t I = 0; I < Tree->GetCount(); ++I)
       for (size_t C = 0; C < Columns.size(); ++C) {
         const TRect R = Tree->GetCellRect(Tree->Items(I), static_cast<int32_t>(C));
         const TPoint A = Tree->ClientToScreen(TPoint{R.left, R.top});
         const TPoint B = Tree->ClientToScreen(TPoint{R.right, R.bottom});
-        Report("cell " + std::to_string(I) + " " + Columns[C].first + " " + std::to_string(A.x) + " " +
-               std::to_string(A.y) + " " + std::to_string(B.x) + " " + std::to_string(B.y));
+        Lines.push_back("cell " + std::to_string(I) + " " + Columns[C].first + " " + std::to_string(A.x) + " " +
+                        std::to_string(A.y) + " " + std::to_string(B.x) + " " + std::to_string(B.y));
       }
+    // The editing state: which cell an open editor edits, or idle.
+    const int32_t Column = Tree->GetVisibleColumn(Tree->GetFocusedColumn());
+    const std::string State =
+        Tree->IsEditorOpen() && Tree->GetFocusedNode() && Column >= 0 && Column < static_cast<int32_t>(Columns.size())
+            ? "editing " + std::to_string(Tree->IndexOfRoot(Tree->GetFocusedNode())) + " " +
+                  Columns[static_cast<size_t>(Column)].first + " " + EditorText()
+            : "idle";
+    if (State != EditState) {
+      EditState = State;
+      Report(State);
+    }
+    if (Lines == CellLines) return;
+    CellLines = Lines;
+    for (const std::string& L : Lines) Report(L);
   }
+  std::vector<std::string> CellLines;
+  std::string EditState;
 };
 
 }  // namespace

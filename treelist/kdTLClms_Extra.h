@@ -157,6 +157,9 @@ class TkdTreeListDateColumn : public TkdTreeListDropDownColumn {
   void Assign(TPersistent* Source) override;
   void RestoreDefaults() override;
   void InitEditor(TkdInplaceEdit* AEdit) override;
+  // The date editor takes a date: the node's text is read as one (a text that is none
+  // loads as no date rather than failing).
+  void LoadEditor(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) override;
 
   TDateButtons GetDateButtons() const { return FDateButtons; }
   void SetDateButtons(TDateButtons Value) { FDateButtons = Value; }

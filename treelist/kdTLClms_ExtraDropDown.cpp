@@ -156,6 +156,16 @@ void TkdTreeListDateColumn::InitEditor(TkdInplaceEdit* AEdit) {
                                                : TkdDateValidateInput();
 }
 
+void TkdTreeListDateColumn::LoadEditor(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) {
+  auto* E = dynamic_cast<TkdInplaceDateEdit*>(AEdit);
+  if (!E) return TkdTreeListDropDownColumn::LoadEditor(Node, AEdit, Value);
+  const std::string Text = Node ? Node->GetString(GetValueIndex()) : std::string();
+  double Date = kdNullDate;
+  if (Text.empty() || !TextToDate(Text, Date)) Date = kdNullDate;
+  E->LoadValue(Date == kdNullDate ? Variant::Null() : Variant::Date(Date));
+  Value = Variant(E->GetDisplayText());
+}
+
 void TkdTreeListDateColumn::EditorValidateInput(TObject*, const std::string& AText, double& ADate,
                                                 std::string& AMessage, bool& AError) {
   if (OnDateValidateInput) OnDateValidateInput(this, AText, ADate, AMessage, AError);

@@ -691,6 +691,26 @@ TEST_F(ExtraColumnsTest, CurrencyCellsDrawThroughTheFormatAndEditPlainNumbers) {
   }
 }
 
+TEST_F(ExtraColumnsTest, DateColumnLoadsTheNodesTextAsADate) {
+  auto* C = Column<TkdTreeListDateColumn>();
+  TkdTreeListNode* N = Tree->Add();
+  auto* E = Editor<TkdInplaceTreeListDateEdit>();
+  C->InitEditor(E);
+  const std::string Day = DateToText(EncodeDate(2004, 2, 10));
+  struct Case {
+    std::string Text;
+    double Date;
+  } const Cases[] = {{Day, EncodeDate(2004, 2, 10)}, {"", kdNullDate}, {"no date", kdNullDate}};
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Text);
+    N->SetString(0, K.Text);
+    Variant V;
+    C->LoadEditor(N, E, V);
+    EXPECT_EQ(E->GetDate(), K.Date);
+    EXPECT_EQ(V.AsString(), K.Date == kdNullDate ? "" : Day);
+  }
+}
+
 std::string SmallBitmapBytes(uint32_t Colour) {
   const uint32_t Px[6] = {Colour, Colour, Colour, Colour, Colour, Colour};
   TBitmap B;
