@@ -211,6 +211,20 @@ class TkdTreeListColumn : public TComponent {
   virtual void DoHotTrack(const TkdTreeListHotTrackInfo& Info, TCursor& Cursor) {}
   // --- end in-place editing ---
 
+  // --- column kinds ---
+  // The cell of Node is about to be measured or drawn (a column whose behaviour depends on
+  // the node, such as the wrapper column, records it).
+  virtual void ServeCell(TkdTreeListNode* Node) {}
+  // The column's cells take part in hot tracking (the kinds with editor buttons).
+  virtual bool IsHotTrackCell() const { return false; }
+  // The cells draw their text in lines (false: a picture, a check box or bytes, one line
+  // whatever the value holds).
+  virtual bool MeasuresTextLines() const { return true; }
+  // While set (not -1), the column reads and writes the nodes' values at that index: a
+  // wrapper column lends its own index to the column it borrows.
+  void SetValueIndexOverride(int32_t Value) { FValueIndexOverride = Value; }
+  // --- end column kinds ---
+
   TNotifyEvent OnChange;
   TkdTLEditValidateEvent OnValidate;
   TkdTLCustomDrawCell OnCustomDrawCell;
