@@ -154,6 +154,7 @@ TEST_F(LayoutStoreTest, ALayoutWrittenAtDestructionIsReadWhenTheFormHasLoaded) {
     G.Tree->SetRegistryPath("\\Software\\Kelvora\\Layout\\");
     G.Tree->SetIniFileName(File);
     G.Tree->SetBandMaxRowCount(3);
+    EXPECT_EQ(Arrangement(G.Tree), kDefault) << "a tree list reads nothing until its form has loaded it";
     G.Load();
     EXPECT_EQ(Arrangement(G.Tree),
               "-B w100 b0 r0|C w140 b1 r0|A w100 b0 r0| bands 0:w250 1:w90; rows 2 bandrows 2 height 30 grid 0 "
@@ -251,6 +252,90 @@ TEST_F(LayoutStoreTest, ReadingStoredTexts) {
     F.Tree->LoadLayout(&Ini, F.Tree->GetReadingIniSection());
     EXPECT_EQ(Arrangement(F.Tree), C.Arrangement);
     EXPECT_EQ(Texts(F.Tree), C.Texts);
+  }
+}
+
+// A new column order moves each node's texts with their columns: nodes holding fewer
+// texts than columns, none, or more than there are columns.
+TEST_F(LayoutStoreTest, ReorderingColumnsMovesTheTextsWithThem) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Texts, Expected;
+  } Cases[] = {
+      {"no texts", {}, {}},
+      {"one text", {"a"}, {"", "a"}},
+      {"one empty text", {""}, {"", ""}},
+      {"every column", {"a", "b", "c"}, {"c", "a", "b"}},
+      {"an empty first text", {"", "b"}, {"", "", "b"}},
+      {"texts past the columns stay", {"a", "b", "c", "x", "y"}, {"c", "a", "b", "x", "y"}},
+  };
+  TkdTreeList Tree(nullptr);
+  for (int32_t I = 0; I < 3; ++I) Tree.CreateColumn();
+  std::vector<TkdTreeListNode*> Nodes;
+  for (const TCase& C : Cases) {
+    Nodes.push_back(Tree.Add());
+    for (size_t I = 0; I < C.Texts.size(); ++I) Nodes.back()->SetString(static_cast<int32_t>(I), C.Texts[I]);
+  }
+  TkdTreeListColumn *A = Tree.GetColumn(0), *B = Tree.GetColumn(1), *C = Tree.GetColumn(2);
+  // Not a new order of the same columns: nothing moves.
+  Tree.ReorderColumns({C, A, A});
+  Tree.ReorderColumns({C, A});
+  EXPECT_EQ(Tree.GetColumn(0), A);
+  Tree.ReorderColumns({C, A, B});
+  EXPECT_EQ(Tree.GetColumn(0), C);
+  EXPECT_EQ(Tree.GetColumn(1), A);
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    std::vector<std::string> Texts;
+    for (int32_t K = 0; K < 5; ++K) Texts.push_back(Nodes[I]->GetString(K));
+    std::vector<std::string> Expected = Cases[I].Expected;
+    Expected.resize(5);
+    EXPECT_EQ(Texts, Expected) << Cases[I].Name;
+    EXPECT_EQ(static_cast<TkdTreeListTextNode*>(Nodes[I])->FStrings.size(), Cases[I].Expected.size())
+        << Cases[I].Name << ": no texts are made beyond the last one that holds something";
+  }
+}
+
+// A tree list that can be put in design mode.
+class TDesignedTreeList : public TkdTreeList {
+ public:
+  using TkdTreeList::TkdTreeList;
+  void MarkDesigning() { FComponentState.Include(csDesigning); }
+};
+
+TEST_F(LayoutStoreTest, EachDirectionRunsOnceAndNeverInDesignMode) {
+  struct TCase {
+    const char* Name;
+    bool Designing;
+    int32_t StoredWidth;  // 0: nothing written
+  } Cases[] = {{"run time", false, 70}, {"design mode", true, 0}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string File = Dir.Path() + "/" + C.Name + ".ini";
+    auto Make = [&] {
+      auto* T = new TDesignedTreeList(nullptr);
+      T->SetName("T");
+      T->CreateColumn()->SetName("A");
+      T->SetOptions(T->GetOptions() + aoStoreToIniFile);
+      T->SetIniFileName(File);
+      if (C.Designing) T->MarkDesigning();
+      return TOwned<TDesignedTreeList>(T);
+    };
+    auto Tree = Make();
+    Tree->GetColumn(0)->SetWidth(70);
+    Tree->SaveLayoutToStorage();
+    Tree->GetColumn(0)->SetWidth(90);
+    Tree.reset();  // destruction does not write a second time
+    TMemIniFile Ini(File);
+    EXPECT_EQ(Ini.ReadInteger("\\_T\\Columns\\A", "Width", 0), C.StoredWidth);
+    if (C.StoredWidth == 0) continue;
+    Ini.WriteInteger("\\_T\\Columns\\A", "Width", 40);
+    Ini.UpdateFile();
+    auto Again = Make();
+    Again->LoadLayoutFromStorage();
+    EXPECT_EQ(Again->GetColumn(0)->GetWidth(), 40);
+    Again->GetColumn(0)->SetWidth(50);
+    Again->LoadLayoutFromStorage();
+    EXPECT_EQ(Again->GetColumn(0)->GetWidth(), 50) << "read once";
   }
 }
 
