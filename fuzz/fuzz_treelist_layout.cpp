@@ -144,19 +144,9 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  using namespace klv::platform::registry;
-  std::string_view Input(reinterpret_cast<const char*>(Data), Size);
-  std::string_view Ini;
-  if (const size_t Split = Input.find("\n[[INI]]\n"); Split != std::string_view::npos) {
-    Ini = Input.substr(Split + 9);
-    Input = Input.substr(0, Split + 1);
-  }
-  RegDeleteTree(HKEY_CURRENT_USER, kLayout);
-  RegKey Key;
+  const TLayoutInput In = SplitLayoutInput(std::string_view(reinterpret_cast<const char*>(Data), Size));
   std::string Error;
-  if (ParseRegistryText(Input, "HKEY_CURRENT_USER", Key, Error))
-    WriteRegistryKey(Key, kLayout);
-  else if (std::getenv("KLV_FUZZ_VERBOSE"))
+  if (!ReplaceRegistryKey(In.Registry, kLayout, Error) && std::getenv("KLV_FUZZ_VERBOSE"))
     std::fprintf(stderr, "registry text: %s\n", Error.c_str());
 
   TFixture F(Size);
@@ -165,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     F.Tree->LoadFromRegistry(kLayout);
     CheckLayout(F.Tree, Before);
     TMemIniFile Stored("");
-    Stored.SetText(std::string(Ini));
+    Stored.SetText(std::string(In.Ini));
     F.Tree->LoadLayout(&Stored, F.Tree->GetReadingIniSection());
     CheckLayout(F.Tree, Before);
     // What was read, written and read again, is what the tree list shows.
