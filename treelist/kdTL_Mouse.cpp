@@ -33,6 +33,21 @@ void TCustomkdTreeList::StopTimer(TTimerKind Kind) {
 }
 
 void TCustomkdTreeList::TimerTick(TTimerKind Kind) {
+  if (Kind == tkDragHScroll && (FState == msBandDragging || FState == msHeaderDragging)) {
+    // A band or header drag resting near either end of the scrolling part scrolls the
+    // panels, and the drop place follows.
+    const int32_t Was = GetLeftCoord();
+    SetLeftCoord(Was + FDragHScrollDir * kDragHScrollStep);
+    if (GetLeftCoord() == Was) {
+      StopTimer(tkDragHScroll);
+      return;
+    }
+    if (FState == msBandDragging)
+      MoveBandDrag(FDragPoint);
+    else
+      MoveHeaderDrag(FDragPoint);
+    return;
+  }
   if (Kind >= tkDragScroll) {
     DragTimerTick(Kind);
     return;
@@ -179,7 +194,30 @@ void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, 
 void TCustomkdTreeList::MouseMove(TShiftState Shift, int32_t X, int32_t Y) { HandleMouseMove(Shift, X, Y); }
 
 void TCustomkdTreeList::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  // A band or header drag only moves its feedback.
+  if (FState == msBandDragging) {
+    MoveBandDrag(TPoint{X, Y});
+    return;
+  }
+  if (FState == msHeaderDragging) {
+    MoveHeaderDrag(TPoint{X, Y});
+    return;
+  }
   const TkdTreeListHitInfo Hit = GetHitInfo(TPoint{X, Y});
+  // A pressed band or header that may be dragged starts its drag past the threshold.
+  const bool Moved = std::abs(X - FDownPoint.x) > kDragThreshold || std::abs(Y - FDownPoint.y) > kDragThreshold;
+  if (FState == msBandPressed && Moved && CanBandDragging(FDownHit.Band)) {
+    FDragPoint = TPoint{X, Y};
+    DoStartBandDragging(FDownHit.Band);
+    MoveBandDrag(TPoint{X, Y});
+    return;
+  }
+  if (FState == msHeaderPressed && Moved && CanHeaderDragging(FDownHit.Column)) {
+    FDragPoint = TPoint{X, Y};
+    DoStartHeaderDragging(FDownHit.Column);
+    MoveHeaderDrag(TPoint{X, Y});
+    return;
+  }
   if (FState == msSelecting && !Shift.Contains(ssLeft)) {
     StopTimer(tkScroll);
     SetState(msIdle);
@@ -234,6 +272,7 @@ void TCustomkdTreeList::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y)
       }
     }
   }
+  HotTrack(Hit);
   TCustomkdContainer::MouseMove(Shift, X, Y);
 }
 
@@ -249,6 +288,13 @@ void TCustomkdTreeList::HandleMouseUp(TMouseButton Button, TShiftState Shift, in
   const TkdTreeListHitInfo Hit = GetHitInfo(TPoint{X, Y});
   const int32_t WasState = FState;
   if (FRubberShown) ApplySizing(RubberTarget(X, Y));
+  if (WasState == msBandDragging || WasState == msHeaderDragging) {
+    FDragPoint = TPoint{X, Y};
+    if (WasState == msBandDragging)
+      EndBandDrag(true);
+    else
+      EndHeaderDrag(true);
+  }
   if (WasState == msHeaderPressed || WasState == msBandPressed || WasState == msBandCornerPressed ||
       WasState == msHeaderCornerPressed) {
     SetState(msIdle);
