@@ -345,6 +345,8 @@ class TCustomkdTreeList : public TCustomkdContainer {
   TCursor GetRememberedCursor() const { return FRememberedCursor; }
   // Registers the tree list's cursors with the screen (once per process).
   static void RegisterCursors();
+  // The full-scroll mode's cursor for its bars and direction.
+  void ShowFullScrollCursor();
   TkdTLHotTrackNode OnHotTrackNode;
 
  protected:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "classlib/Forms.h"
 #include "classlib/Scopes.h"
 #include "treelist/kdTL_Control.h"
 
@@ -392,6 +393,7 @@ void TCustomkdTreeList::DoFullScroll() {
     ShowWindow(FFullScrollPopup, SW_SHOWNOACTIVATE);
   }
   FFullScroll = true;
+  ShowFullScrollCursor();
   SetCapture(GetHandle());
   StartTimer(tkFullScroll, kFullScrollTick);
 }
@@ -413,6 +415,7 @@ void TCustomkdTreeList::FullScrollMoved(TPoint P) {
   const bool InsideY = !FFullScrollVert || std::abs(DY) <= Half;
   if (InsideX && InsideY) {
     FFullScrollDir = FFullScrollSpeed = 0;
+    ShowFullScrollCursor();
     return;
   }
   FFullScrollLeftStart = true;
@@ -425,6 +428,19 @@ void TCustomkdTreeList::FullScrollMoved(TPoint P) {
     Distance = std::abs(DX);
   }
   FFullScrollSpeed = std::clamp((Distance - Half) / 5 + 1, 1, 12);
+  ShowFullScrollCursor();
+}
+
+void TCustomkdTreeList::ShowFullScrollCursor() {
+  // The mark's cursor names the bars that can scroll; once the mouse has left the start
+  // area, the direction.
+  static constexpr TCursor Directions[] = {crkdTLUpScroll, crkdTLDownScroll, crkdTLLeftScroll, crkdTLRightScroll};
+  RegisterCursors();
+  TCursor Cursor = FFullScrollHorz && FFullScrollVert ? crkdTLFullScroll
+                   : FFullScrollHorz                  ? crkdTLHorScroll
+                                                      : crkdTLVerScroll;
+  if (FFullScrollDir >= 1 && FFullScrollDir <= 4) Cursor = Directions[FFullScrollDir - 1];
+  if (Screen) ::SetCursor(Screen->GetCursors(Cursor));
 }
 
 bool TCustomkdTreeList::FullScrollMessage(TMessage& Message) {
