@@ -345,6 +345,10 @@ class TCustomkdTreeList : public TCustomkdContainer {
   TCursor GetRememberedCursor() const { return FRememberedCursor; }
   // Registers the tree list's cursors with the screen (once per process).
   static void RegisterCursors();
+  // A node drag shows crMultiDrag for more than one selected node; where the family allows
+  // copy drags, Ctrl shows the copy cursors.
+  virtual bool CanCopyDrag() const { return false; }
+  TDragObject* NodeDragObject();
   // The full-scroll mode's cursor for its bars and direction.
   void ShowFullScrollCursor();
   TkdTLHotTrackNode OnHotTrackNode;
@@ -365,6 +369,7 @@ class TCustomkdTreeList : public TCustomkdContainer {
   bool FRubberHidden = false;  // the rubber line is off the screen while the feedback is hidden
   TCursor FDragCursorShown = crDefault;
   std::unique_ptr<TkdTLFeedbackPopup> FDropArrows, FDragImage;
+  std::unique_ptr<TDragControlObject> FNodeDragObject;
   TkdTreeListHotTrackInfo FHotTrack;
   bool FCustomizeHover = false, FHotTrackCursorGuard = false, FHintShowTimer = false, FHintHideTimer = false;
   TkdContainerHintWindow* FCustomizeHint = nullptr;  // owned by the tree list as a component

@@ -119,6 +119,33 @@ void TCustomkdTreeList::RegisterCursors() {
     if (HCURSOR C = LoadCursorResource(Name)) Screen->SetCursors(Id, C);
 }
 
+namespace {
+
+// The drag object of a node drag: its targets see the tree list as the source.
+class TkdTLNodeDragObject : public TDragControlObject {
+ public:
+  explicit TkdTLNodeDragObject(TCustomkdTreeList* ATreeList) : TDragControlObject(ATreeList), FTreeList(ATreeList) {}
+  TCursor GetDragCursor(bool Accepted, int32_t X, int32_t Y) override {
+    if (!Accepted) return crNoDrop;
+    const bool Multi = FTreeList->GetSelectedCount() >= 2;
+    if (FTreeList->CanCopyDrag() && (GetAsyncKeyState(VK_CONTROL) & 0x8000)) {
+      TCustomkdTreeList::RegisterCursors();
+      return Multi ? crkdTLMultiDragCopy : crkdTLDragCopy;
+    }
+    return Multi ? crMultiDrag : crDrag;
+  }
+
+ private:
+  TCustomkdTreeList* FTreeList;
+};
+
+}  // namespace
+
+TDragObject* TCustomkdTreeList::NodeDragObject() {
+  if (!FNodeDragObject) FNodeDragObject = std::make_unique<TkdTLNodeDragObject>(this);
+  return FNodeDragObject.get();
+}
+
 void TCustomkdTreeList::GetDragCursor(TPoint P, TCursor& Cursor) {
   // Without a visible band a header has nowhere to go.
   if (FState == msHeaderDragging && GetVisibleBandCount() == 0) Cursor = crkdTLDelete;

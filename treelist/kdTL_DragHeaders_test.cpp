@@ -469,4 +469,73 @@ TEST_F(TreeListHeaderDragTest, DropArrowsShapeAndColour) {
   Pump();
 }
 
+// A node drag's cursor: crMultiDrag for more than one selected node; the copy cursors with
+// Ctrl only where the tree list allows copy drags (never in this family's own classes).
+TEST_F(TreeListHeaderDragTest, NodeDragCursors) {
+  struct TCopyTree : TkdTreeList {
+    using TkdTreeList::TkdTreeList;
+    bool Copy = false;
+    bool CanCopyDrag() const override { return Copy; }
+  };
+  struct Case {
+    const char* Name;
+    bool Copy, Ctrl;
+    int Selected;
+    bool Accepted;
+    TCursor Expected;
+  } Cases[] = {
+      {"one node", false, false, 1, true, crDrag},
+      {"two nodes", false, false, 2, true, crMultiDrag},
+      {"Ctrl without copy drags", false, true, 2, true, crMultiDrag},
+      {"refused", false, false, 1, false, crNoDrop},
+      {"a copy drag of one node", true, true, 1, true, crkdTLDragCopy},
+      {"a copy drag of two nodes", true, true, 2, true, crkdTLMultiDragCopy},
+      {"a copy-capable tree without Ctrl", true, false, 2, true, crMultiDrag},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Form = PlainForm(300, 200);
+    auto* T = new TCopyTree(Form.get());
+    T->SetParent(Form.get());
+    T->SetOptions(T->GetOptions() + TkdTreeListOptions{aoMultiSelect});
+    T->CreateColumn();
+    T->Copy = C.Copy;
+    for (const char* Text : {"a", "b", "c"}) T->Add()->SetString(0, Text);
+    for (int I = 0; I < C.Selected; ++I) T->Items(I)->SetSelected(true);
+    if (C.Ctrl) pt::KeyDown(VK_CONTROL);
+    Pump();
+    EXPECT_EQ(T->NodeDragObject()->GetDragCursor(C.Accepted, 0, 0), C.Expected);
+    if (C.Ctrl) pt::KeyUp(VK_CONTROL);
+    Pump();
+    Form.reset();
+  }
+  // The node drag runs with that object, and its targets still see the tree list.
+  Form = PlainForm(300, 200);
+  auto* T = new TkdTreeList(Form.get());
+  T->SetParent(Form.get());
+  T->SetBounds(0, 0, 250, 150);
+  T->CreateColumn();
+  for (const char* Text : {"a", "b", "c"}) T->Add()->SetString(0, Text);
+  T->SetDragMode(dmAutomatic);
+  Form->Show();
+  T->SetFocus();
+  Pump();
+  TDragObject* Seen = nullptr;
+  TObject* Source = nullptr;
+  T->OnDragOver = [&](TObject*, TObject* S, int32_t, int32_t, TDragState, bool& Accept) {
+    Seen = DragObjectInProgress();
+    Source = S;
+    Accept = true;
+  };
+  const TRect R = T->GetNodeRect(T->Items(1), true);
+  const TPoint P = ScreenPoint(T, 40, (R.top + R.bottom) / 2);
+  pt::MouseDown(P.x, P.y);
+  pt::MouseMove(P.x, P.y + 8);
+  pt::MouseMove(P.x, P.y + 9);
+  pt::MouseUp(P.x, P.y + 9);
+  Pump();
+  EXPECT_EQ(Seen, T->NodeDragObject());
+  EXPECT_EQ(Source, T);
+}
+
 }  // namespace
