@@ -538,4 +538,79 @@ TEST_F(TreeListHeaderDragTest, NodeDragCursors) {
   EXPECT_EQ(Source, T);
 }
 
+// The rubber lines, drawn by inverting pixels: one line from the header panel down for a
+// column, a double line from the band panel down for a band, a double line across the rows
+// area for a panel, one line from the indicator's left for a row. Each checked pixel is
+// compared with itself after Esc has taken the line away.
+TEST_F(TreeListHeaderDragTest, RubberLinePixels) {
+  enum TKind { kColumn, kBand, kHeaderPanel, kRow };
+  struct TPixel {
+    int X, Y;
+    bool OnLine;
+  };
+  const struct Case {
+    const char* Name;
+    TKind Kind;
+  } Cases[] = {{"a column", kColumn}, {"a band", kBand}, {"the header panel", kHeaderPanel}, {"a row", kRow}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TkdTreeList* T = Make({{"a", "b"}}, 300);
+    T->GetBands()->GetItem(0)->SetWidth(200);
+    T->SetShowIndicator(true);
+    T->SetOptionsEx(T->GetOptionsEx() + TkdTreeListOptionsEx{aoHeaderPanelSizing, aoRowSizing});
+    if (C.Kind == kRow) T->Add()->SetString(0, "row");
+    T->SetFocus();
+    Pump();
+    const auto I = T->CalcDrawInfo();
+    const int32_t BandY = (I.BandRect.top + I.BandRect.bottom) / 2,
+                  HeaderY = (I.HeaderRect.top + I.HeaderRect.bottom) / 2, RowsY = I.CellsRect.bottom - 10,
+                  Line = T->Metrics().HeaderLineHeight;
+    TPoint Press{}, Move{};
+    switch (C.Kind) {
+      case kColumn: Press = TPoint{I.Headers[0].Rect.right - 2, HeaderY}, Move = TPoint{15, 0}; break;
+      case kBand: Press = TPoint{I.Bands[0].Rect.right - 2, BandY}, Move = TPoint{15, 0}; break;
+      case kHeaderPanel: Press = TPoint{150, I.HeaderRect.bottom - 1}, Move = TPoint{0, Line}; break;
+      case kRow:
+        // With the indicator shown, rows are sized from it.
+        Press =
+            TPoint{(I.IndicatorRect.left + I.IndicatorRect.right) / 2, T->GetNodeRect(T->Items(0), true).bottom - 1};
+        Move = TPoint{0, 10};
+        break;
+    }
+    const TPoint A = ScreenPoint(T, Press.x, Press.y);
+    pt::MouseDown(A.x, A.y);
+    pt::MouseMove(A.x + Move.x, A.y + Move.y);
+    Pump();
+    const int32_t Pos = T->GetRubberLine();
+    ASSERT_GT(Pos, 0);
+    std::vector<TPixel> Pixels;
+    switch (C.Kind) {
+      case kColumn:
+        Pixels = {{Pos, BandY, false}, {Pos, HeaderY, true}, {Pos, RowsY, true}, {Pos + 1, RowsY, false}};
+        break;
+      case kBand:
+        Pixels = {{Pos, BandY, true}, {Pos + 1, BandY, true}, {Pos + 1, RowsY, true}, {Pos + 2, RowsY, false}};
+        break;
+      case kHeaderPanel:
+        EXPECT_EQ(Pos, I.HeaderRect.bottom + Line);
+        Pixels = {{150, Pos, true}, {150, Pos + 1, true}, {150, Pos + 2, false}, {2, Pos, false}};
+        break;
+      case kRow: Pixels = {{150, Pos, true}, {150, Pos + 1, false}, {2, Pos, true}}; break;
+    }
+    std::vector<uint32_t> Shown;
+    for (const TPixel& P : Pixels) Shown.push_back(pt::ClientPixel(T->GetHandle(), P.X, P.Y));
+    pt::KeyPress(VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(T->GetRubberLine(), -1);
+    for (size_t K = 0; K < Pixels.size(); ++K) {
+      SCOPED_TRACE("pixel " + std::to_string(Pixels[K].X) + "," + std::to_string(Pixels[K].Y));
+      const uint32_t Plain = pt::ClientPixel(T->GetHandle(), Pixels[K].X, Pixels[K].Y);
+      EXPECT_EQ(Shown[K], Pixels[K].OnLine ? (~Plain & 0xFFFFFFu) : Plain);
+    }
+    pt::MouseUp(A.x + Move.x, A.y + Move.y);
+    Pump();
+    Form.reset();
+  }
+}
+
 }  // namespace
