@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classlib/ControlsTestUtil.h"
@@ -611,6 +612,56 @@ TEST_F(TreeListHeaderDragTest, RubberLinePixels) {
     Pump();
     Form.reset();
   }
+}
+
+// The feedback hides and shows in nested pairs: the arrows, the image and the rubber line
+// leave the screen at the first hide and come back at the matching show.
+TEST_F(TreeListHeaderDragTest, FeedbackHidesAndShowsInPairs) {
+  TkdTreeList* T = Make({{"a"}, {"b"}, {"c"}});
+  T->SetFocus();
+  const auto I = T->CalcDrawInfo();
+  const int32_t BandY = (I.BandRect.top + I.BandRect.bottom) / 2;
+  const TPoint From = ScreenPoint(T, 30, BandY), To = ScreenPoint(T, Within(BandEntry(T, 2).Clip, 0.75).x, BandY);
+  pt::MouseDown(From.x, From.y);
+  pt::MouseMove(From.x + 10, From.y);
+  pt::MouseMove(To.x, To.y);
+  Pump();
+  ASSERT_EQ(T->GetState(), TCustomkdTreeList::msBandDragging);
+  HWND Arrows = T->GetDropArrows()->Handle(), Image = T->GetDragImage()->Handle();
+  RECT Before{};
+  GetWindowRect(Arrows, &Before);
+  auto Shown = [&] { return std::make_pair(IsWindowVisible(Arrows) != 0, IsWindowVisible(Image) != 0); };
+  EXPECT_EQ(Shown(), std::make_pair(true, true));
+  T->HideDragFeedback();
+  T->HideDragFeedback();
+  EXPECT_EQ(Shown(), std::make_pair(false, false));
+  T->ShowDragFeedback();
+  EXPECT_EQ(Shown(), std::make_pair(false, false)) << "one hide is still open";
+  T->ShowDragFeedback();
+  EXPECT_EQ(Shown(), std::make_pair(true, true));
+  RECT After{};
+  GetWindowRect(Arrows, &After);
+  EXPECT_EQ(RectText(After), RectText(Before));
+  pt::MouseUp(To.x, To.y);
+  Pump();
+  // A sizing's rubber line likewise.
+  const TRect Cell = T->CalcDrawInfo().Headers[0].Rect;
+  const TPoint Edge = ScreenPoint(T, Cell.right - 2, (Cell.top + Cell.bottom) / 2);
+  pt::AdvanceClock(GetDoubleClickTime() + 10);
+  pt::MouseDown(Edge.x, Edge.y);
+  pt::MouseMove(Edge.x + 20, Edge.y);
+  Pump();
+  const int32_t Pos = T->GetRubberLine(), Y = T->CalcDrawInfo().CellsRect.bottom - 5;
+  ASSERT_GT(Pos, 0);
+  const uint32_t Drawn = pt::ClientPixel(T->GetHandle(), Pos, Y);
+  T->HideDragFeedback();
+  EXPECT_EQ(T->GetRubberLine(), -1);
+  EXPECT_EQ(pt::ClientPixel(T->GetHandle(), Pos, Y), ~Drawn & 0xFFFFFFu);
+  T->ShowDragFeedback();
+  EXPECT_EQ(T->GetRubberLine(), Pos);
+  EXPECT_EQ(pt::ClientPixel(T->GetHandle(), Pos, Y), Drawn);
+  pt::MouseUp(Edge.x + 20, Edge.y);
+  Pump();
 }
 
 }  // namespace

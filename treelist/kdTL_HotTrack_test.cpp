@@ -86,6 +86,11 @@ TEST_F(TreeListHotTrackTest, OnHotTrackNodeOncePerItemChange) {
     if (!Fired.empty()) EXPECT_EQ(Fired[0], S.Fires);
     EXPECT_EQ(T->GetHotTrackInfo().Kind, S.Kind);
   }
+  // The painter asks which cell is hot.
+  MoveTo(T, TPoint{150, RowB});
+  EXPECT_TRUE(T->IsHotTrackedCell(T->Items(1), 1));
+  EXPECT_FALSE(T->IsHotTrackedCell(T->Items(1), 0));
+  EXPECT_FALSE(T->IsHotTrackedCell(T->Items(0), 1));
   // Back onto a cell, then out of the control: the hot item is dropped once.
   MoveTo(T, TPoint{40, RowA});
   Fired.clear();
