@@ -664,4 +664,44 @@ TEST_F(TreeListHeaderDragTest, FeedbackHidesAndShowsInPairs) {
   Pump();
 }
 
+// A band drag resting within 12 pixels of either end of the scrolling part scrolls the
+// panels 32 pixels every 100 ms, and the drop place follows; a drag elsewhere stops it.
+TEST_F(TreeListHeaderDragTest, ADragNearAnEndScrollsThePanels) {
+  TkdTreeList* T = Make({{"a"}, {"b"}, {"c"}, {"d"}, {"e"}}, 300);
+  T->SetFocus();
+  const auto I = T->CalcDrawInfo();
+  const int32_t BandY = (I.BandRect.top + I.BandRect.bottom) / 2;
+  const TPoint From = ScreenPoint(T, 30, BandY), Near = ScreenPoint(T, I.CellsRect.right - 5, BandY);
+  pt::MouseDown(From.x, From.y);
+  pt::MouseMove(From.x + 10, From.y);
+  pt::MouseMove(Near.x, Near.y);
+  Pump();
+  ASSERT_EQ(T->GetState(), TCustomkdTreeList::msBandDragging);
+  EXPECT_EQ(T->GetDragHScrollDirection(), 1);
+  EXPECT_TRUE(T->IsTimerRunning(TCustomkdTreeList::tkDragHScroll));
+  const TPoint Resting = T->ScreenToClient(Near);
+  TPoint Arrow{-100, -100};
+  EXPECT_EQ(T->GetBandDropPosition(Resting, 0, Arrow), 2);
+  pt::AdvanceClock(100);
+  Pump();
+  EXPECT_EQ(T->GetLeftCoord(), 32);
+  // The cursor now rests on the next band: the drop place and the arrows moved with it.
+  EXPECT_EQ(T->GetBandDropPosition(Resting, 0, Arrow), 3);
+  EXPECT_EQ(T->GetArrowPosition().x, Arrow.x);
+  EXPECT_EQ(T->GetArrowPosition().y, Arrow.y);
+  pt::AdvanceClock(100);
+  Pump();
+  EXPECT_EQ(T->GetLeftCoord(), 64);
+  // Away from the ends nothing scrolls.
+  pt::MouseMove(From.x + 100, From.y);
+  Pump();
+  EXPECT_FALSE(T->IsTimerRunning(TCustomkdTreeList::tkDragHScroll));
+  pt::AdvanceClock(100);
+  Pump();
+  EXPECT_EQ(T->GetLeftCoord(), 64);
+  pt::MouseUp(From.x + 100, From.y);
+  Pump();
+  EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+}
+
 }  // namespace
