@@ -3,6 +3,7 @@
 // (never the last visible column), the cursors, and the drop arrows' shape and colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -702,6 +703,42 @@ TEST_F(TreeListHeaderDragTest, ADragNearAnEndScrollsThePanels) {
   pt::MouseUp(From.x + 100, From.y);
   Pump();
   EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+}
+
+// Showing a hidden band at a visible position, and a hidden column at a place, with their
+// events (what a customizing box would ask for).
+TEST_F(TreeListHeaderDragTest, ShowingBandsAndColumns) {
+  struct Case {
+    const char* Name;
+    int32_t Position;
+    const char* Bands;
+  } Cases[] = {
+      {"first", 0, "B1 B0 B2"},
+      {"where it was", 1, "B0 B1 B2"},
+      {"last", 2, "B0 B2 B1"},
+      {"below 0 counts as 0", -3, "B1 B0 B2"},
+      {"past the end goes last", 9, "B0 B2 B1"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TkdTreeList* T = Make({{"a"}, {"b"}, {"c"}});
+    T->GetBands()->GetItem(1)->SetVisible(false);
+    std::string Event;
+    T->OnShowBand = [&](TObject*, TkdTreeListBand* B, int32_t P) { Event = B->GetCaption() + " " + std::to_string(P); };
+    T->ShowBand(C.Position, 1);
+    EXPECT_EQ(BandOrder(T), C.Bands);
+    EXPECT_EQ(Event, "B1 " + std::to_string(std::max(C.Position, 0)));
+    Form.reset();
+  }
+  TkdTreeList* T = Make({{"a", "b", "x"}, {"d"}});
+  T->GetColumn(ColumnIndex(T, "x"))->SetVisible(false);
+  std::string Event;
+  T->OnShowHeader = [&](TObject*, TkdTreeListColumn* C, int32_t B, int32_t R, int32_t P) {
+    Event = C->GetCaption() + " " + std::to_string(B) + ":" + std::to_string(R) + ":" + std::to_string(P);
+  };
+  T->ShowColumn(1, 0, 0, ColumnIndex(T, "x"));
+  EXPECT_EQ(HeaderOrder(T), "0:0:a 0:0:b 1:0:x 1:0:d");
+  EXPECT_EQ(Event, "x 1:0:0");
 }
 
 }  // namespace
