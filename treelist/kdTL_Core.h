@@ -363,6 +363,7 @@ class TCustomkdTreeList : public TCustomkdContainer {
   void StartPanelDrag(int32_t State, HBITMAP Image, int32_t PanelHeight);
   void EndPanelDrag();
   void DragHScrollAt(TPoint P);
+  void MovePanelDrag(TPoint P, bool Band);
   int32_t FDragBand = -1, FDragBandOld = -1, FDragColumn = -1, FDragColumnOld = -1;
   TPoint FArrowPos{-100, -100}, FDragPoint{0, 0};
   int32_t FArrowBoxHeight = 0, FFeedbackHideCount = 0;

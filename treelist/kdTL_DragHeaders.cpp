@@ -385,43 +385,30 @@ void TCustomkdTreeList::DragHScrollAt(TPoint P) {
   if (FDragHScrollDir != 0) StartTimer(tkDragHScroll, kDragScrollInterval);
 }
 
-void TCustomkdTreeList::MoveBandDrag(TPoint P) {
-  FDragPoint = P;
-  StopTimer(tkDragHScroll);
-  TPoint Arrow = FArrowPos;
-  const int32_t Pos = GetBandDropPosition(P, FDragBandOld, Arrow);
-  if (Pos == -1)
-    EraseDropArrows();
-  else if (Arrow.x != FArrowPos.x || Arrow.y != FArrowPos.y)
-    DrawDropArrows(Arrow);
-  // Over the band panel strip the control's cursor; elsewhere dropping hides the band.
-  const TkdTreeListDrawInfo& I = CalcDrawInfo();
-  const TRect Strip{I.ClientRect.left, I.BandRect.top, I.ClientRect.right, I.BandRect.bottom};
-  TCursor Cursor = PtInRect(&Strip, P) ? GetCursor() : crkdTLDelete;
-  bool Accept = true;
-  DoDragOverBand(P, FDragBand, Accept);
-  if (!Accept) Cursor = crkdTLDelete;
-  GetDragCursor(P, Cursor);
-  FDragCursorShown = Cursor;
-  if (Screen) ::SetCursor(Screen->GetCursors(Cursor == crDefault ? crArrow : Cursor));
-  MoveDragImage(P);
-  DragHScrollAt(P);
-}
+void TCustomkdTreeList::MoveBandDrag(TPoint P) { MovePanelDrag(P, true); }
 
-void TCustomkdTreeList::MoveHeaderDrag(TPoint P) {
+void TCustomkdTreeList::MoveHeaderDrag(TPoint P) { MovePanelDrag(P, false); }
+
+void TCustomkdTreeList::MovePanelDrag(TPoint P, bool Band) {
   FDragPoint = P;
   StopTimer(tkDragHScroll);
   TPoint Arrow = FArrowPos;
-  const TkdHeaderPosInfo Pos = GetHeaderDropPosition(P, FDragColumn, FDragColumnOld, Arrow);
-  if (Pos.Result == -1)
+  const bool Outside = Band ? GetBandDropPosition(P, FDragBandOld, Arrow) == -1
+                            : GetHeaderDropPosition(P, FDragColumn, FDragColumnOld, Arrow).Result == -1;
+  if (Outside)
     EraseDropArrows();
   else if (Arrow.x != FArrowPos.x || Arrow.y != FArrowPos.y)
     DrawDropArrows(Arrow);
+  // Over its panel's strip the control's cursor; elsewhere dropping hides the item.
   const TkdTreeListDrawInfo& I = CalcDrawInfo();
-  const TRect Strip{I.ClientRect.left, I.HeaderRect.top, I.ClientRect.right, I.HeaderRect.bottom};
+  const TRect& Panel = Band ? I.BandRect : I.HeaderRect;
+  const TRect Strip{I.ClientRect.left, Panel.top, I.ClientRect.right, Panel.bottom};
   TCursor Cursor = PtInRect(&Strip, P) ? GetCursor() : crkdTLDelete;
   bool Accept = true;
-  DoDragOverHeader(P, FDragColumn, Accept);
+  if (Band)
+    DoDragOverBand(P, FDragBand, Accept);
+  else
+    DoDragOverHeader(P, FDragColumn, Accept);
   if (!Accept) Cursor = crkdTLDelete;
   GetDragCursor(P, Cursor);
   FDragCursorShown = Cursor;
