@@ -296,6 +296,13 @@ TEST_F(TreeListHeaderDragTest, ABandDragByMouseAndItsEvents) {
   Pump();
   ASSERT_NE(T->GetDropArrows(), nullptr);
   EXPECT_TRUE(IsWindowVisible(T->GetDropArrows()->Handle()));
+  // Both feedback windows stay on top and never take the activation or the focus.
+  for (HWND W : {T->GetDropArrows()->Handle(), T->GetDragImage()->Handle()}) {
+    const LONG Ex = GetWindowLong(W, GWL_EXSTYLE);
+    EXPECT_TRUE((Ex & WS_EX_TOPMOST) && (Ex & WS_EX_NOACTIVATE));
+  }
+  EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
+  EXPECT_EQ(GetFocus(), T->GetHandle());
   pt::MouseUp(To.x, To.y);
   Pump();
   EXPECT_EQ(Log.Text(), "CanBand B0, StartBand B0, OverBand B0, EndBand B0 0 0>2");

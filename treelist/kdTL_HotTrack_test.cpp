@@ -195,4 +195,76 @@ TEST_F(TreeListHotTrackTest, FullScrollCursors) {
   EXPECT_FALSE(T->IsFullScrolling());
 }
 
+// The customize hint arms on a show request, appears a second later and goes after five
+// seconds or when the mouse leaves; in this family no bottom panel shows, so hovering never
+// arms it.
+TEST_F(TreeListHotTrackTest, TheCustomizeHintTimers) {
+  TkdTreeList* T = Make(true);
+  const TRect Button = T->GetCustomizeButtonRect();
+  EXPECT_TRUE(IsRectEmpty(&Button));
+  MoveTo(T, TPoint{3, T->CalcDrawInfo().CellsRect.bottom - 3});
+  pt::AdvanceClock(1100);
+  Pump();
+  EXPECT_FALSE(T->IsCustomizeHintShown());
+  struct Case {
+    const char* Name;
+    int WaitAfterShown;
+    bool LeaveControl;
+  } Cases[] = {{"hidden after five seconds", 5000, false}, {"hidden when the mouse leaves", 0, true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    MoveTo(T, TPoint{40, 40});
+    T->ShowCustomizeHint(false);
+    pt::AdvanceClock(900);
+    Pump();
+    EXPECT_FALSE(T->IsCustomizeHintShown());
+    pt::AdvanceClock(150);
+    Pump();
+    EXPECT_TRUE(T->IsCustomizeHintShown());
+    if (C.LeaveControl) MoveTo(Form.get(), TPoint{290, 190});
+    pt::AdvanceClock(C.WaitAfterShown);
+    Pump();
+    EXPECT_FALSE(T->IsCustomizeHintShown());
+  }
+}
+
+// A tree list whose headers have button parts tracks them without aoHotTrack: a header's
+// button state is 1, 3 while the mouse is on its button zone; without button parts 0.
+TEST_F(TreeListHotTrackTest, HeaderButtonStates) {
+  struct TButtonTree : TkdTreeList {
+    using TkdTreeList::TkdTreeList;
+    bool HasHeaderButtons() const override { return true; }
+  };
+  Form = PlainForm(300, 200);
+  auto* T = new TButtonTree(Form.get());
+  T->SetParent(Form.get());
+  T->SetBounds(0, 0, 250, 150);
+  T->SetBorderStyle(bsNone);
+  for (const char* Caption : {"one", "two"}) T->CreateColumn()->SetCaption(Caption);
+  Form->Show();
+  Pump();
+  int Fired = 0;
+  T->OnHotTrackNode = [&](TObject*, const TkdTreeListHotTrackInfo&, TCursor&) { ++Fired; };
+  const TRect One = T->CalcDrawInfo().Headers[0].Rect;
+  struct Case {
+    const char* Name;
+    TPoint P;
+    int32_t StateOne, StateTwo;
+  } Cases[] = {
+      {"on the caption", TPoint{One.left + 10, Middle(One).y}, 1, 1},
+      {"on its button zone", TPoint{One.right - 6, Middle(One).y}, 3, 1},
+      {"in the 2-pixel margin", TPoint{One.right - 1, Middle(One).y}, 1, 1},
+      {"off the headers", TPoint{One.left + 10, T->CalcDrawInfo().CellsRect.bottom - 5}, 1, 1},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    MoveTo(T, C.P);
+    EXPECT_EQ(T->GetHeaderButtonState(0), C.StateOne);
+    EXPECT_EQ(T->GetHeaderButtonState(1), C.StateTwo);
+  }
+  EXPECT_EQ(Fired, 2) << "onto header one, then off it; its zones only repaint";
+  T->GetColumn(0)->SetHeaderButtonOff(true);
+  EXPECT_EQ(T->GetHeaderButtonState(0), 0);
+}
+
 }  // namespace
