@@ -748,4 +748,26 @@ TEST_F(TreeListHeaderDragTest, ShowingBandsAndColumns) {
   EXPECT_EQ(Event, "x 1:0:0");
 }
 
+// Another window taking the mouse ends a drag without its drop.
+TEST_F(TreeListHeaderDragTest, CancelModeEndsTheDragWithoutADrop) {
+  TkdTreeList* T = Make({{"a", "b"}});
+  T->GetBands()->GetItem(0)->SetWidth(200);
+  T->SetFocus();
+  TDragLog Log(T);
+  const auto& H = HeaderEntry(T, "a");
+  const TPoint From = ScreenPoint(T, H.Rect.left + 20, (H.Rect.top + H.Rect.bottom) / 2);
+  pt::MouseDown(From.x, From.y);
+  pt::MouseMove(From.x + 120, From.y);
+  Pump();
+  ASSERT_EQ(T->GetState(), TCustomkdTreeList::msHeaderDragging);
+  SendMessage(T->GetHandle(), WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+  EXPECT_EQ(T->GetDropArrows(), nullptr);
+  EXPECT_EQ(T->GetDragImage(), nullptr);
+  pt::MouseUp(From.x + 120, From.y);
+  Pump();
+  EXPECT_EQ(Log.Text(), "CanHeader a, StartHeader a, OverHeader a");
+  EXPECT_EQ(HeaderOrder(T), "0:0:a 0:0:b");
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // Hot tracking (the cell or column header under the mouse, reported once per change), the
-// customize button's hint, and the cursors the tree list shows itself: the sizing cursors
-// over sizing edges and during a sizing drag.
+// customize button's hint, the cursors the tree list shows itself (the sizing cursors over
+// sizing edges and during a sizing drag) and the end of a mouse action taken away.
 #include <algorithm>
 
 #include "classlib/Forms.h"
@@ -201,6 +201,12 @@ bool TCustomkdTreeList::DragHotTrackMessage(TMessage& Message) {
         ShowCustomizeHint(true);
         return true;
       }
+      return false;
+    case WM_CANCELMODE:
+    case CM_CANCELMODE:
+      // Another window took the mouse (a menu, a dialog): a sizing, pressing or dragging
+      // action ends without its effect.
+      CancelMouseState();
       return false;
     case WM_DESTROY:
       HideCustomizeHint();
