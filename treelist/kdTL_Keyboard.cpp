@@ -28,12 +28,16 @@ bool TCustomkdTreeList::IsSizingOrDraggingState() const {
 }
 
 void TCustomkdTreeList::CancelMouseState() {
+  // A band or header drag ends without its drop.
+  if (FState == msBandDragging) EndBandDrag(false);
+  if (FState == msHeaderDragging) EndHeaderDrag(false);
   HideRubberLine();
   StopTimer(tkScroll);
   if (FState == msHeaderPressed || FState == msBandPressed || FState == msBandCornerPressed ||
       FState == msHeaderCornerPressed)
     Invalidate();
   if (FState != msEditing) SetState(msIdle);
+  HideCustomizeHint();
 }
 
 // --- navigation ---

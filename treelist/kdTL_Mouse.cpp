@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "classlib/Forms.h"
 #include "classlib/Scopes.h"
 #include "treelist/kdTL_Control.h"
 
@@ -33,6 +34,21 @@ void TCustomkdTreeList::StopTimer(TTimerKind Kind) {
 }
 
 void TCustomkdTreeList::TimerTick(TTimerKind Kind) {
+  if (Kind == tkDragHScroll && (FState == msBandDragging || FState == msHeaderDragging)) {
+    // A band or header drag resting near either end of the scrolling part scrolls the
+    // panels, and the drop place follows.
+    const int32_t Was = GetLeftCoord();
+    SetLeftCoord(Was + FDragHScrollDir * kDragHScrollStep);
+    if (GetLeftCoord() == Was) {
+      StopTimer(tkDragHScroll);
+      return;
+    }
+    if (FState == msBandDragging)
+      MoveBandDrag(FDragPoint);
+    else
+      MoveHeaderDrag(FDragPoint);
+    return;
+  }
   if (Kind >= tkDragScroll) {
     DragTimerTick(Kind);
     return;
@@ -191,7 +207,30 @@ void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, 
 void TCustomkdTreeList::MouseMove(TShiftState Shift, int32_t X, int32_t Y) { HandleMouseMove(Shift, X, Y); }
 
 void TCustomkdTreeList::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  // A band or header drag only moves its feedback.
+  if (FState == msBandDragging) {
+    MoveBandDrag(TPoint{X, Y});
+    return;
+  }
+  if (FState == msHeaderDragging) {
+    MoveHeaderDrag(TPoint{X, Y});
+    return;
+  }
   const TkdTreeListHitInfo Hit = GetHitInfo(TPoint{X, Y});
+  // A pressed band or header that may be dragged starts its drag past the threshold.
+  const bool Moved = std::abs(X - FDownPoint.x) > kDragThreshold || std::abs(Y - FDownPoint.y) > kDragThreshold;
+  if (FState == msBandPressed && Moved && CanBandDragging(FDownHit.Band)) {
+    FDragPoint = TPoint{X, Y};
+    DoStartBandDragging(FDownHit.Band);
+    MoveBandDrag(TPoint{X, Y});
+    return;
+  }
+  if (FState == msHeaderPressed && Moved && CanHeaderDragging(FDownHit.Column)) {
+    FDragPoint = TPoint{X, Y};
+    DoStartHeaderDragging(FDownHit.Column);
+    MoveHeaderDrag(TPoint{X, Y});
+    return;
+  }
   if (FState == msSelecting && !Shift.Contains(ssLeft)) {
     StopTimer(tkScroll);
     SetState(msIdle);
@@ -246,6 +285,7 @@ void TCustomkdTreeList::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y)
       }
     }
   }
+  HotTrack(Hit);
   TCustomkdContainer::MouseMove(Shift, X, Y);
 }
 
@@ -261,6 +301,13 @@ void TCustomkdTreeList::HandleMouseUp(TMouseButton Button, TShiftState Shift, in
   const TkdTreeListHitInfo Hit = GetHitInfo(TPoint{X, Y});
   const int32_t WasState = FState;
   if (FRubberShown) ApplySizing(RubberTarget(X, Y));
+  if (WasState == msBandDragging || WasState == msHeaderDragging) {
+    FDragPoint = TPoint{X, Y};
+    if (WasState == msBandDragging)
+      EndBandDrag(true);
+    else
+      EndHeaderDrag(true);
+  }
   if (WasState == msHeaderPressed || WasState == msBandPressed || WasState == msBandCornerPressed ||
       WasState == msHeaderCornerPressed) {
     SetState(msIdle);
@@ -358,6 +405,7 @@ void TCustomkdTreeList::DoFullScroll() {
     ShowWindow(FFullScrollPopup, SW_SHOWNOACTIVATE);
   }
   FFullScroll = true;
+  ShowFullScrollCursor();
   SetCapture(GetHandle());
   StartTimer(tkFullScroll, kFullScrollTick);
 }
@@ -379,6 +427,7 @@ void TCustomkdTreeList::FullScrollMoved(TPoint P) {
   const bool InsideY = !FFullScrollVert || std::abs(DY) <= Half;
   if (InsideX && InsideY) {
     FFullScrollDir = FFullScrollSpeed = 0;
+    ShowFullScrollCursor();
     return;
   }
   FFullScrollLeftStart = true;
@@ -391,6 +440,19 @@ void TCustomkdTreeList::FullScrollMoved(TPoint P) {
     Distance = std::abs(DX);
   }
   FFullScrollSpeed = std::clamp((Distance - Half) / 5 + 1, 1, 12);
+  ShowFullScrollCursor();
+}
+
+void TCustomkdTreeList::ShowFullScrollCursor() {
+  // The mark's cursor names the bars that can scroll; once the mouse has left the start
+  // area, the direction.
+  static constexpr TCursor Directions[] = {crkdTLUpScroll, crkdTLDownScroll, crkdTLLeftScroll, crkdTLRightScroll};
+  RegisterCursors();
+  TCursor Cursor = FFullScrollHorz && FFullScrollVert ? crkdTLFullScroll
+                   : FFullScrollHorz                  ? crkdTLHorScroll
+                                                      : crkdTLVerScroll;
+  if (FFullScrollDir >= 1 && FFullScrollDir <= 4) Cursor = Directions[FFullScrollDir - 1];
+  if (Screen) ::SetCursor(Screen->GetCursors(Cursor));
 }
 
 bool TCustomkdTreeList::FullScrollMessage(TMessage& Message) {

@@ -222,6 +222,7 @@ void TCustomkdTreeList::FocusOut(HWND Next) {
 
 void TCustomkdTreeList::Dispatch(TMessage& Message) {
   if (FFullScroll && FullScrollMessage(Message)) return;
+  if (DragHotTrackMessage(Message)) return;
   switch (Message.Msg) {
     case WM_ERASEBKGND:
       Message.Result = 1;
