@@ -15,18 +15,12 @@
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
+#include "bars/kdBarTexts.h"
 #include "classlib/Forms.h"
 #include "classlib/Resources.h"
 #include "classlib/Scopes.h"
 #include "platform/ModalLoop.h"
 #include "platform/win32.h"
-
-const TResStringRec SkdBarCustomize{53010, "&Customize..."};
-const TResStringRec SkdBarResetUsageDataConfirmation{
-    53011,
-    "This will delete the record of the commands you've used in this application and restore the default set of "
-    "visible commands to the menus and toolbars. It will not undo any explicit customizations.   Are you sure you "
-    "want to proceed?"};
 
 namespace kdbar {
 

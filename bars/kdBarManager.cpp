@@ -28,9 +28,6 @@
 KLV_CLASS_IMPL(TkdBarManager)
 KLV_CLASS_IMPL(EkdBarManagerError)
 
-const TResStringRec SkdBarManagerBadOwner{53001, "TkdBarManager should have as its Owner - TForm (TCustomForm)"};
-const TResStringRec SkdBarManagerMoreThanOne{53002, "A Form should contain only a single TkdBarManager"};
-
 namespace {
 
 bool SameText(std::string_view A, std::string_view B) {

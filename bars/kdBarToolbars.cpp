@@ -9,6 +9,7 @@
 #include "bars/kdBarManager.h"
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarWindows.h"
+#include "bars/kdBarTexts.h"
 #include "classlib/Format.h"
 #include "classlib/Forms.h"
 #include "classlib/Scopes.h"
@@ -17,8 +18,6 @@
 
 KLV_CLASS_IMPL(TkdBar)
 KLV_CLASS_IMPL(TkdBars)
-
-const TResStringRec SkdBarConfirmReset{53004, "Are you sure you want to reset the changes made to the '%s' toolbar?"};
 
 namespace {
 bool Loading(const TkdBarManager* M) { return M && M->IsLoading(); }
