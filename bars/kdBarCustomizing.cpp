@@ -65,6 +65,9 @@ std::vector<TCustomkdBarControl*> WindowsOf(const TkdBarManager* M) {
 // Whether commands may be dropped on the window: design time, an open menu, or a toolbar
 // whose bar allows customizing.
 bool TakesCustomizing(TCustomkdBarControl* W) {
+  // A menu of generated entries takes no commands.
+  auto* Sub = W->GetItemLinks() ? dynamic_cast<TCustomkdBarSubItem*>(W->GetItemLinks()->GetLinksOwner()) : nullptr;
+  if (W->IsMenuWindow() && Sub && !Sub->CanCustomizeLinks()) return false;
   TkdBarManager* M = W->GetBarManager();
   if (M && M->IsDesigning()) return true;
   if (auto* T = dynamic_cast<TkdBarControl*>(W)) return T->GetBar() && T->GetBar()->AllowCustomizing;
