@@ -16,6 +16,7 @@
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
 #include "bars/kdBarTexts.h"
+#include "bars/kdBarCustForm.h"
 #include "classlib/Forms.h"
 #include "classlib/Resources.h"
 #include "classlib/Scopes.h"
@@ -137,11 +138,9 @@ void TkdBarManager::SetCustomizing(bool Value) {
     Links->RefreshLists();
     if (TCustomkdBarControl* W = Links->GetBarControl()) W->CreateControls();
   }
-  if (Value) {
-    if (OnShowCustomizingForm) OnShowCustomizingForm(this);
-  } else if (OnHideCustomizingForm) {
-    OnHideCustomizingForm(this);
-  }
+  // The Customize dialog opens (raising OnShowCustomizingForm first) or closes (raising
+  // OnHideCustomizingForm after).
+  ShowCustomizingDialog(this, Value);
   for (TCustomkdBarControl* W : WindowsOf(this))
     if (IsLiveBarControl(W)) W->Rebuild();
 }
@@ -151,6 +150,7 @@ void TkdBarManager::CloseMenus() {
 }
 
 HWND TkdBarManager::DragCaptureWindow() const {
+  if (TkdBarCustomizingForm* F = CustomizingForm(); FCustomizing && F && F->HandleAllocated()) return F->GetHandle();
   if (Application) {
     HWND App = Application->GetHandleIfAllocated();
     if (App && IsWindowVisible(App)) return App;

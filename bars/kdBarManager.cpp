@@ -5,6 +5,7 @@
 
 #include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarCategories.h"
+#include "bars/kdBarCustForm.h"
 #include "bars/kdBarDocks.h"
 #include "bars/kdBarHints.h"
 #include "bars/kdBarHooks.h"
@@ -444,10 +445,11 @@ void TkdBarManager::AddItem(TkdBarItem* Item) {
 void TkdBarManager::RemoveItem(TkdBarItem* Item) {
   auto It = std::find(FItems.begin(), FItems.end(), Item);
   if (It != FItems.end()) FItems.erase(It);
+  CustomizingFormItemsChanged();
 }
 
 void TkdBarManager::ItemChanged(TkdBarItem*) {
-  // The customizing dialog's command list is a later part.
+  if (TkdBarCustomizingForm* F = CustomizingForm(); F && F->GetBarManager() == this) F->LBCommands->Invalidate();
 }
 
 TkdBar* TkdBarManager::BarByName(std::string_view Name) const {
@@ -622,7 +624,7 @@ void TkdBarManager::RelayoutAllBars() {
 
 void TkdBarManager::OptionsChanged() {
   DesignerModified();
-  // The customizing dialog's options are a later part.
+  CustomizingFormOptionsChanged();
 }
 
 void TkdBarManager::SetAutoDockColor(bool Value) {
@@ -886,6 +888,7 @@ void TkdBarManager::StyleChanged() {
   for (int32_t I = 0; I < FBars->Count(); ++I)
     if (TkdBarControl* C = FBars->GetItem(I)->GetControl()) C->StyleChanged();
   RepaintAll();
+  CustomizingFormRefreshAll();
 }
 
 bool TkdBarManager::ShowsRecentItemsFirst() const { return HasEnhancedLook(this) && FMenusShowRecentItemsFirst; }
