@@ -754,8 +754,7 @@ void TkdBarCustomizingForm::CommandsMouseDown(TObject*, TMouseButton Button, TSh
   }
   if (Button != mbLeft || Row < 0 || Row != LBCommands->GetItemIndex()) return;
   TkdBarItem* Item = LBCommands->ItemAt(Row);
-  POINT P{X, Y};
-  ::ClientToScreen(LBCommands->GetHandle(), &P);
+  const POINT P{X, Y};
   // Dragged out of the list, the command becomes a link where it is dropped.
   if (Item && DragDetect(LBCommands->GetHandle(), P)) FBarManager->DragItem(Item, nullptr);
 }
