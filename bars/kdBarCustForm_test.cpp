@@ -466,4 +466,52 @@ TEST_F(CustomizeDialogTest, PressesOnTheDisabledFormReachItsBarsWhileTheDialogIs
   EXPECT_EQ(pt::BeepCount(), Beeps + 1);
 }
 
+// A document form of a multiple-document frame customized: presses on its bars arrive at
+// the disabled frame and still reach them.
+class CustomizeDocumentTest : public klv::classlib::testutil::ControlTest {};
+
+TEST_F(CustomizeDocumentTest, PressesOnADocumentsBarsReachThemThroughTheDisabledFrame) {
+  TOwned<TForm> Frame(new TForm(nullptr));
+  Frame->SetBounds(30, 30, 500, 400);
+  Frame->SetFormStyle(fsMDIForm);
+  Application->SetMainForm(Frame.get());
+  Frame->Show();
+  auto* FrameManager = new TkdBarManager(Frame.get());
+  (void)FrameManager;
+  auto* Child = new TForm(Frame.get());
+  Child->SetFormStyle(fsMDIChild);
+  Child->SetBounds(10, 10, 300, 200);
+  auto* ChildManager = new TkdBarManager(Child);
+  TkdBar* Tools = ChildManager->Bars()->Add();
+  Tools->SetCaption("Tools");
+  auto* Command = new TkdBarButton(Child);
+  Command->SetCaption("Run");
+  Tools->ItemLinks()->Add()->SetItem(Command);
+  Tools->SetDockingStyle(dsTop);
+  Tools->SetVisible(true);
+  Child->Show();
+  Pump();
+  ChildManager->SetCustomizing(true);
+  Pump();
+  TkdBarCustomizingForm* D = CustomizingForm();
+  ASSERT_NE(D, nullptr);
+  D->SetBounds(560, 20, D->GetWidth(), D->GetHeight());
+  Pump();
+  EXPECT_FALSE(IsWindowEnabled(Frame->GetHandle())) << "every manager's form is disabled";
+  EXPECT_FALSE(IsWindowEnabled(Child->GetHandle()));
+  TkdBarItemLink* L = Tools->ItemLinks()->GetItem(0);
+  const RECT R = Tools->GetControl()->GetItemScreenRect(L->GetControl());
+  const int Beeps = pt::BeepCount();
+  EXPECT_EQ(GetActiveWindow(), D->GetHandle());
+  pt::MouseClick((R.left + R.right) / 2, (R.top + R.bottom) / 2);
+  Pump();
+  EXPECT_EQ(ChildManager->GetSelectedItem(), L->GetControl());
+  EXPECT_EQ(pt::BeepCount(), Beeps);
+  ChildManager->SetCustomizing(false);
+  Pump();
+  EXPECT_TRUE(IsWindowEnabled(Frame->GetHandle()));
+  Frame.reset();
+  Application->SetMainForm(nullptr);
+}
+
 }  // namespace

@@ -167,6 +167,20 @@ bool RightClickPopup(const MOUSEHOOKSTRUCT& Data) {
   return Links && Links->ShowPopup(Control, Data.hwnd, Data.pt);
 }
 
+// The deepest visible window at a screen point below the top-level window of Hit, disabled
+// ones included (the bars of a disabled document form lie inside it).
+HWND DeepestWindowAt(HWND Hit, POINT Screen) {
+  HWND W = Hit ? GetAncestor(Hit, GA_ROOT) : nullptr;
+  while (W) {
+    POINT P = Screen;
+    ScreenToClient(W, &P);
+    HWND Child = ChildWindowFromPointEx(W, P, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    if (!Child || Child == W) break;
+    W = Child;
+  }
+  return W;
+}
+
 // A press on a document form that the Customize dialog serves arrives at the disabled
 // frame: it is taken as the document form's own, with the disabled window's hit-test code.
 void CustomizedMDIChildInput(UINT& Msg, MOUSEHOOKSTRUCT& Data) {
@@ -198,7 +212,7 @@ TCustomkdBarControl* CustomizingBarUnderCursor(UINT Msg, MOUSEHOOKSTRUCT& Data) 
   if (!M || !M->IsCustomizing() || !Dialog || !Dialog->HandleAllocated() || GetActiveWindow() != Dialog->GetHandle())
     return nullptr;
   POINT Cursor{};
-  HWND Under = WindowAtCursor(Cursor);
+  HWND Under = DeepestWindowAt(WindowAtCursor(Cursor), Cursor);
   TkdBars* Bars = M->GetBars();
   for (int32_t I = 0; I < Bars->Count(); ++I) {
     TkdBarControl* W = Bars->GetItem(I)->GetControl();

@@ -12,13 +12,12 @@ namespace {
 // Every text the command bars show, in the table's order.
 const std::vector<std::string> kExpected = {
     // the Customize dialog
-    "Customize", " Toolbars ", " Commands ", " Options ", "Toolb&ars:", "&New...", "R&ename...", "&Delete",
-    "&Reset...", "Close", "Cate&gories:", "Comman&ds:", "Description  ", "... modify",
-    "Personalized Menus and Toolbars  ", "Me&nus show recently used commands first",
-    "Show f&ull menus after a short delay", "&Reset my usage data", "Other  ", "&Large icons",
-    "Show Tool&Tips on toolbars", "Show s&hortcut keys in ToolTips", "&Menu animations:", "(None)", "Random",
-    "Unfold", "Slide", "Fade", "Custom ", "Add...", "Insert...", "Rename...", "Visible", "Delete", "Clear", "Move Up",
-    "Move Down", "SubMenu Editor...",
+    "Customize", " Toolbars ", " Commands ", " Options ", "Toolb&ars:", "&New...", "R&ename...", "&Delete", "&Reset...",
+    "Close", "Cate&gories:", "Comman&ds:", "Description  ", "... modify", "Personalized Menus and Toolbars  ",
+    "Me&nus show recently used commands first", "Show f&ull menus after a short delay", "&Reset my usage data",
+    "Other  ", "&Large icons", "Show Tool&Tips on toolbars", "Show s&hortcut keys in ToolTips",
+    "&Menu animations:", "(None)", "Random", "Unfold", "Slide", "Fade", "Custom ", "Add...", "Insert...", "Rename...",
+    "Visible", "Delete", "Clear", "Move Up", "Move Down", "SubMenu Editor...",
     // the name dialog
     "Add Toolbar", "Rename Toolbar", "&Toolbar name:", "Add Category", "Insert Category", "Rename Category",
     "&Category name:", "OK", "Cancel",
@@ -31,9 +30,10 @@ const std::vector<std::string> kExpected = {
     "want to proceed?",
     "A toolbar named '%s' already exists. Type another name.",
     // the customizing popup
-    "Add &SubItem", "Add &Button", "Add &Item", "Delete Bar", "&Reset", "&Delete", "&Name:", "&Caption:",
-    "Defa&ult style", "&Text Only (Always)", "Text &Only (in Menus)", "Image &and Text", "Begin a &Group", "&Visible",
-    "&Most recently used", "A command name cannot be blank. Please enter a name.", "Default",
+    "Add &SubItem", "Add &Button", "Add &Item", "Delete Bar", "&Reset", "&Delete",
+    "&Name:", "&Caption:", "Defa&ult style", "&Text Only (Always)", "Text &Only (in Menus)", "Image &and Text",
+    "Begin a &Group", "&Visible", "&Most recently used", "A command name cannot be blank. Please enter a name.",
+    "Default",
     // quick customization and the bar windows
     "&Add or Remove Buttons", "&Reset Toolbar", "&Customize...", "More Buttons", "Expand (Ctrl-Down)",
     "Drag to make this menu float",
