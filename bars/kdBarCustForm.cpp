@@ -9,6 +9,7 @@
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarCategories.h"
+#include "bars/kdBarCustFormEditors.h"
 #include "bars/kdBarPainters.h"
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarTexts.h"
@@ -956,6 +957,7 @@ void ShowCustomizingDialog(TkdBarManager* Manager, bool Show) {
     return;
   }
   if (TkdBarCustomizingForm* Form = gCustomizingForm; Form && Form->GetBarManager() == Manager) {
+    CloseSubMenuEditor();
     gCustomizingForm = nullptr;
     EnableManagerForms();
     if (!Form->FDestroying) {

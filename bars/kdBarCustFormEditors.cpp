@@ -4,7 +4,10 @@
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarCustForm.h"
 #include "bars/kdBarItems.h"
+#include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarMenuWindow.h"
+#include "bars/kdBarSubItems.h"
 #include "bars/kdBarTexts.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/Scopes.h"
@@ -12,9 +15,11 @@
 
 KLV_CLASS_IMPL(TkdBarItemAddEditor)
 KLV_CLASS_IMPL(TfrmAddGroupItems)
+KLV_CLASS_IMPL(TkdBarSubMenuEditor)
 
 namespace {
 TkdBarDesigner* gDesigner = nullptr;
+TkdBarSubMenuEditor* gSubMenuEditor = nullptr;
 
 // Texts of the design-time windows (a designer's own, so not among the library's texts).
 constexpr const char* kItemAddCaption = "Add New Brantholm Item";
@@ -239,4 +244,149 @@ bool ChooseGroupItems(TkdBarGroup* Group, std::vector<TComponent*>& Result) {
   if (Dialog->ShowModal() != mrOk) return false;
   Result = Dialog->SelectedObjects();
   return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The sub-menu editor
+
+TkdBarSubMenuEditor::TkdBarSubMenuEditor() : TForm(nullptr) {
+  SetBorderStyle(bsSingle);
+  SetCaption(GetResourceText(SkdSubMenuEditorCaption));
+  SetClientSize(196, 0);
+}
+
+TkdBarSubMenuEditor::~TkdBarSubMenuEditor() {
+  if (gSubMenuEditor == this) gSubMenuEditor = nullptr;
+  if (TkdBarSubMenuControl* M = Menu()) M->Close();
+}
+
+void TkdBarSubMenuEditor::CreateParams(TCreateParams& Params) {
+  TForm::CreateParams(Params);
+  // The Customize dialog's kind of window, owned by the window that owns the dialog.
+  Params.Style = (Params.Style & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)) | WS_POPUP | WS_CLIPSIBLINGS |
+                 WS_CAPTION | WS_SYSMENU;
+  Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+  if (TkdBarCustomizingForm* F = CustomizingForm(); F && F->HandleAllocated())
+    Params.WndParent = GetWindow(F->GetHandle(), GW_OWNER);
+}
+
+TkdBarSubMenuControl* TkdBarSubMenuEditor::Menu() const {
+  return FLinks ? dynamic_cast<TkdBarSubMenuControl*>(FLinks->GetBarControl()) : nullptr;
+}
+
+void TkdBarSubMenuEditor::SetLinks(TkdBarItemLinks* Value) {
+  if (Value == FLinks) return;
+  if (TkdBarSubMenuControl* M = Menu()) M->Close();
+  if (FLinksOwner) FLinksOwner->RemoveFreeNotification(this);
+  FLinks = Value;
+  FLinksOwner = nullptr;
+  if (!Value) {
+    ReleaseForm();
+    return;
+  }
+  // The editor goes with the sub-item whose menu it shows.
+  if (auto* Owner = dynamic_cast<TComponent*>(Value->GetLinksOwner())) {
+    FLinksOwner = Owner;
+    Owner->FreeNotification(this);
+  }
+}
+
+void TkdBarSubMenuEditor::Notification(TComponent* AComponent, TOperation Operation) {
+  TForm::Notification(AComponent, Operation);
+  if (Operation != opRemove || AComponent != FLinksOwner) return;
+  FLinksOwner = nullptr;
+  FLinks = nullptr;
+  if (gSubMenuEditor == this) gSubMenuEditor = nullptr;
+  Hide();
+  ReleaseForm();
+}
+
+void TkdBarSubMenuEditor::OpenMenu() {
+  if (!FLinks || Menu() || !HandleAllocated()) return;
+  TkdBarManager* M = FLinks->GetBarManager();
+  // A command that the sub-item may not hold (the sub-item itself) is being dragged.
+  auto* Sub = dynamic_cast<TCustomkdBarSubItem*>(FLinks->GetLinksOwner());
+  if (M && M->IsDraggingItem() && Sub && !Sub->CanContain(M->GetDraggedItem())) return;
+  auto* Window = dynamic_cast<TkdBarSubMenuControl*>(FLinks->CreateBarControl());
+  if (!Window) return;
+  RECT R{};
+  GetWindowRect(GetHandle(), &R);
+  Window->OwnerItemRect = RECT{R.left, R.top, R.right, R.bottom};
+  Window->OwnerItemHeight = R.bottom - R.top;
+  Window->SetBounds(R.left, R.bottom, Window->GetWidth(), Window->GetHeight());
+  ShowMenuAnimated(Window);
+  if (TkdBarSubMenuControl* Open = Menu(); Open && Open->HandleAllocated()) {
+    RECT W{};
+    GetWindowRect(Open->GetHandle(), &W);
+    SetBounds(GetLeft(), GetTop(), W.right - W.left, GetHeight());
+  }
+}
+
+void TkdBarSubMenuEditor::FollowWithMenu() {
+  TkdBarSubMenuControl* Open = Menu();
+  if (!Open || !Open->HandleAllocated() || !HandleAllocated()) return;
+  RECT R{};
+  GetWindowRect(GetHandle(), &R);
+  SetWindowPos(Open->GetHandle(), nullptr, R.left, R.bottom, 0, 0,
+               SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE | SWP_NOOWNERZORDER);
+}
+
+void TkdBarSubMenuEditor::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ACTIVATE:
+      TForm::WndProc(Message);
+      if (LOWORD(Message.WParam) != WA_INACTIVE) OpenMenu();
+      return;
+    case WM_GETMINMAXINFO: {
+      TForm::WndProc(Message);
+      // The height stays the caption's.
+      auto* Info = reinterpret_cast<MINMAXINFO*>(Message.LParam);
+      if (Info) Info->ptMinTrackSize.y = Info->ptMaxTrackSize.y = GetHeight();
+      return;
+    }
+    case WM_WINDOWPOSCHANGED:
+      TForm::WndProc(Message);
+      FollowWithMenu();
+      return;
+    case kdBarSubMenuEditorDragOver: OpenMenu(); return;
+    case WM_NCLBUTTONDOWN:
+      if (Message.WParam == HTCLOSE) {
+        if (TkdBarSubMenuControl* M = Menu()) M->Close();
+      } else if (HandleAllocated() && GetActiveWindow() != GetHandle()) {
+        SetActiveWindow(GetHandle());
+      }
+      break;
+  }
+  TForm::WndProc(Message);
+}
+
+void TkdBarSubMenuEditor::DoClose(TCloseAction& Action) {
+  TForm::DoClose(Action);
+  Action = caFree;
+  if (gSubMenuEditor == this) gSubMenuEditor = nullptr;
+  if (TkdBarSubMenuControl* M = Menu()) M->Close();
+}
+
+TkdBarSubMenuEditor* SubMenuEditor() { return gSubMenuEditor; }
+
+void CloseSubMenuEditor() {
+  TkdBarSubMenuEditor* E = gSubMenuEditor;
+  if (!E) return;
+  gSubMenuEditor = nullptr;
+  if (TkdBarSubMenuControl* M = E->Menu()) M->Close();
+  E->Hide();
+  E->ReleaseForm();
+}
+
+void ShowSubMenuEditor(TkdBarItemLinks* Links) {
+  TkdBarManager* M = Links ? Links->GetBarManager() : nullptr;
+  if (!M) return;
+  M->SetCustomizing(true);
+  if (M->IsCustomizingOrDesigning())
+    if (TkdBarCustomizingForm* F = CustomizingForm()) F->ShowPage(1);
+  if (!gSubMenuEditor) gSubMenuEditor = new TkdBarSubMenuEditor();
+  gSubMenuEditor->SetLinks(Links);
+  if (!gSubMenuEditor) return;
+  Application->ProcessMessages();
+  if (gSubMenuEditor) gSubMenuEditor->Show();
 }

@@ -1,6 +1,7 @@
 // The design-time editors of the command bars and the form designer they serve: the
-// item-add dialog that creates a new command of a chosen kind, and the add-group-items
-// dialog that chooses commands and groups for an item group. The program has no form
+// sub-menu editor that holds a sub-item's menu open for editing, the item-add dialog that
+// creates a new command of a chosen kind, and the add-group-items dialog that chooses
+// commands and groups for an item group. The program has no form
 // designer, so these are reached only where one is installed (the tests install one); at
 // run time none is, and nothing opens them.
 #pragma once
@@ -13,6 +14,7 @@
 #include "classlib/StdCtrls.h"
 
 class TkdBarGroup;
+class TkdBarSubMenuControl;
 
 // What a form designer offers the command bars: selecting an object, deleting a command
 // (it may refuse), naming a new component, opening a command's own editor, marking the
@@ -78,3 +80,43 @@ class TfrmAddGroupItems : public TForm {
 // Lets the user choose commands and groups for the group; true when OK was pressed, with
 // the chosen ones in Result.
 bool ChooseGroupItems(TkdBarGroup* Group, std::vector<TComponent*>& Result);
+
+// ---- The sub-menu editor
+
+// A captioned window without a client area that keeps the menu of a link collection open
+// directly below itself, so that commands can be dragged into it and rearranged. One
+// exists at a time.
+class TkdBarSubMenuEditor : public TForm {
+  KLV_CLASS(TkdBarSubMenuEditor, TForm)
+ public:
+  TkdBarSubMenuEditor();
+  ~TkdBarSubMenuEditor() override;
+  TkdBarItemLinks* GetLinks() const { return FLinks; }
+  // Another collection is remembered; none frees the editor.
+  void SetLinks(TkdBarItemLinks* Value);
+  // The menu window of the links, or none while it is closed.
+  TkdBarSubMenuControl* Menu() const;
+  // Opens the menu below the editor when it is not open.
+  void OpenMenu();
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void WndProc(TMessage& Message) override;
+  void DoClose(TCloseAction& Action) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  void FollowWithMenu();
+  TkdBarItemLinks* FLinks = nullptr;
+  TComponent* FLinksOwner = nullptr;
+};
+
+// Sent to the editor by the drag loop while a command is dragged over it.
+inline constexpr UINT kdBarSubMenuEditorDragOver = 0xB000;
+
+// Turns customizing on, shows the Customize dialog's Commands page and the editor for the
+// links of a sub-item or container item.
+void ShowSubMenuEditor(TkdBarItemLinks* Links);
+// The open editor, or none; closing it frees it.
+TkdBarSubMenuEditor* SubMenuEditor();
+void CloseSubMenuEditor();

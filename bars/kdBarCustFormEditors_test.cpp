@@ -11,6 +11,10 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBarCategories.h"
+#include "bars/kdBarCustForm.h"
+#include "bars/kdBarMenuWindow.h"
+#include "bars/kdBarSubItems.h"
+#include "lookandfeel/kcPC.h"
 #include "platform/win32.h"
 
 namespace {
@@ -175,6 +179,57 @@ TEST_F(DesignEditorsTest, AMemberAlreadyInTheGroupIsDrawnGreyed) {
   const int FaceSum = GetRValue(Face) + GetGValue(Face) + GetBValue(Face);
   EXPECT_LT(Darkest(1), FaceSum / 2) << "Open is written in the window text colour";
   EXPECT_GE(Darkest(2), FaceSum) << "Save is a member: greyed, nothing darker than the button face";
+}
+
+TEST_F(DesignEditorsTest, TheSubMenuEditorHoldsTheMenuOpenBelowItAndDragsItAlong) {
+  Form->SetBounds(20, 20, 400, 300);
+  Form->Show();
+  auto* File = new TkdBarSubItem(Form.get());
+  File->SetCaption("&File");
+  File->ItemLinks()->Add()->SetItem(Named("New", "New1", 0));
+  File->ItemLinks()->Add()->SetItem(Named("Close", "Close1", 0));
+  ShowSubMenuEditor(File->ItemLinks());
+  Pump();
+  TkdBarSubMenuEditor* E = SubMenuEditor();
+  ASSERT_NE(E, nullptr);
+  EXPECT_TRUE(Manager->IsCustomizing()) << "the editor works in customizing mode";
+  ASSERT_NE(CustomizingForm(), nullptr);
+  EXPECT_EQ(CustomizingForm()->Pages->GetActivePage(), CustomizingForm()->CommandsPage);
+  EXPECT_EQ(E->GetCaption(), "Brantholm SubMenu Editor");
+  EXPECT_EQ(E->GetClientHeight(), 0) << "a caption without a client area";
+  E->SetBounds(600, 100, E->GetWidth(), E->GetHeight());
+  SetActiveWindow(E->GetHandle());
+  Pump();
+  TkdBarSubMenuControl* Menu = E->Menu();
+  ASSERT_NE(Menu, nullptr) << "activated, it opens the menu";
+  auto Below = [&] {
+    RECT Ed{}, M{};
+    GetWindowRect(E->GetHandle(), &Ed);
+    GetWindowRect(Menu->GetHandle(), &M);
+    return M.left == Ed.left && M.top == Ed.bottom && (M.right - M.left) == (Ed.right - Ed.left);
+  };
+  EXPECT_TRUE(Below()) << "directly below, as wide as the editor";
+  E->SetBounds(650, 180, E->GetWidth(), E->GetHeight());
+  Pump();
+  EXPECT_TRUE(Below()) << "moving the editor drags the menu along";
+
+  // Closing the Customize dialog closes the editor and its menu.
+  Manager->SetCustomizing(false);
+  Pump();
+  EXPECT_EQ(SubMenuEditor(), nullptr);
+  EXPECT_EQ(File->ItemLinks()->GetBarControl(), nullptr);
+}
+
+TEST_F(DesignEditorsTest, TheSubMenuEditorGoesWithItsSubItem) {
+  auto* File = new TkdBarSubItem(Form.get());
+  File->SetCaption("&File");
+  ShowSubMenuEditor(File->ItemLinks());
+  Pump();
+  ASSERT_NE(SubMenuEditor(), nullptr);
+  TObject::Free(File);
+  Pump();
+  EXPECT_EQ(SubMenuEditor(), nullptr);
+  Manager->SetCustomizing(false);
 }
 
 }  // namespace

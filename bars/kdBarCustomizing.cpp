@@ -17,6 +17,7 @@
 #include "bars/kdBarWindows.h"
 #include "bars/kdBarTexts.h"
 #include "bars/kdBarCustForm.h"
+#include "bars/kdBarCustFormEditors.h"
 #include "classlib/Forms.h"
 #include "classlib/Resources.h"
 #include "classlib/Scopes.h"
@@ -282,7 +283,11 @@ void TkdBarManager::DragItem(TkdBarItem* Item, TkdBarItemLink* Link) {
     GetCursorPos(&P);
     TDropPlace Now;
     HWND Under = WindowFromPoint(P);
-    for (HWND H = Under; H && !Now.Target; H = GetParent(H))
+    // Over the sub-menu editor its menu opens (or stays open); the editor takes no command.
+    TkdBarSubMenuEditor* Editor = SubMenuEditor();
+    const bool OverEditor = Editor && Editor->HandleAllocated() && Under == Editor->GetHandle();
+    if (OverEditor) SendMessage(Under, kdBarSubMenuEditorDragOver, 0, 0);
+    for (HWND H = OverEditor ? nullptr : Under; H && !Now.Target; H = GetParent(H))
       if (auto* W = dynamic_cast<TCustomkdBarControl*>(TWinControl::FindControl(H))) {
         if (W->GetBarManager() == this) Now.Target = W;
         break;
