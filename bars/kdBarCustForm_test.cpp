@@ -358,6 +358,25 @@ TEST_F(CustomizeDialogTest, TheRowPainterFollowsTheItemPainter) {
   }
 }
 
+TEST_F(CustomizeDialogTest, TheWheelOverAListScrollsItWhileTheFocusIsElsewhere) {
+  for (int I = 0; I < 30; ++I) Toolbar("More " + std::to_string(I), false);
+  TkdBarCustomizingForm* D = Open();
+  ASSERT_NE(D, nullptr);
+  D->BNew->SetFocus();
+  Pump();
+  ASSERT_NE(GetFocus(), D->LBToolbars->GetHandle());
+  UINT Lines = 0;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &Lines, 0);
+  const POINT Over = RowPoint(1, 40);
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseWheel(Over.x, Over.y, -WHEEL_DELTA / 4);
+  Pump();
+  EXPECT_EQ(D->LBToolbars->GetTopIndex(), static_cast<int32_t>(Lines)) << "a line per wheel line, whatever the delta";
+  pt::MouseWheel(Over.x, Over.y, WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(D->LBToolbars->GetTopIndex(), 0);
+}
+
 class CustomizeCommandsTest : public CustomizeDialogTest {
  protected:
   void SetUp() override {
