@@ -14,6 +14,7 @@
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
+#include "bars/kdBarTexts.h"
 #include "classlib/Forms.h"
 #include "classlib/Resources.h"
 #include "platform/Keyboard.h"
@@ -23,8 +24,6 @@
 
 KLV_CLASS_IMPL(TkdBarSubMenuControl)
 
-const TResStringRec SkdExpandMenuHint{65197, "Expand (Ctrl-Down)"};
-const TResStringRec SkdDetachMenuHint{65198, "Drag to make this menu float"};
 // Asks for the detach bar's hint after the input that made the bar hot.
 constexpr UINT kdMenuDetachHintMessage = WM_USER + 3;
 

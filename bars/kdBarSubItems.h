@@ -46,6 +46,8 @@ class TCustomkdBarSubItem : public TkdBarItem, public TkdBarMenuOwner {
   // Whether the item may be put into this sub-item's links (no cycle through sub-menus
   // and drop-down menus).
   bool CanContain(const TkdBarItem* Item) const;
+  // Whether the user may drop commands into the links (false where they are generated).
+  virtual bool CanCustomizeLinks() const { return true; }
   bool IsShortCut(TkdShortCut ShortCut);
 
   bool CanClick() const override { return false; }
