@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "bars/kdBarExtItems_Recent.h"
 #include "bars/kdBarExtItems_Static.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarToolbars.h"
@@ -34,8 +35,8 @@ std::vector<TExtKind> ExtKinds() {
       // ext-kind: TkdBarSpinEdit / TkdBarSpinEditControl (spin edit)
       // ext-kind: TkdBarControlContainerItem / TkdBarControlContainerControl (control container)
       {TkdBarProgressItem::StaticClass(), TkdBarProgressControl::StaticClass()},
-      // ext-kind: TkdBarMRUListItem / TkdBarContainerItemControl (recent-items list)
-      // ext-kind: TkdBarInPlaceSubItem / TkdBarInPlaceSubItemControl (in-place sub-item)
+      {TkdBarMRUListItem::StaticClass(), TkdBarContainerItemControl::StaticClass()},
+      {TkdBarInPlaceSubItem::StaticClass(), TkdBarInPlaceSubItemControl::StaticClass()},
   };
 }
 

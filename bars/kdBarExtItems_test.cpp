@@ -10,7 +10,9 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarExtItems_Recent.h"
 #include "bars/kdBarExtItems_Static.h"
+#include "bars/kdBarMenuWindow.h"
 #include "platform/Keyboard.h"
 #include "platform/user_testing.h"
 
@@ -79,21 +81,35 @@ class ExtItemTest : public BarTest {
 };
 
 TEST(ExtItemKinds, RegisterInTheirOrderAfterTheCoreKindsAndLeaveInReverse) {
+  // The customizing lists offer the extra kinds in this order (those built so far).
+  const std::vector<std::string> Order = {
+      "TkdBarStatic",        "TkdBarLargeButton",          "TkdBarColorCombo",   "TkdBarFontNameCombo",
+      "TkdBarDateCombo",     "TkdBarTreeViewCombo",        "TkdBarImageCombo",   "TkdBarToolbarsListItem",
+      "TkdBarSpinEdit",      "TkdBarControlContainerItem", "TkdBarProgressItem", "TkdBarMRUListItem",
+      "TkdBarInPlaceSubItem"};
+  auto Registered = [&] {
+    std::vector<std::string> Found;
+    for (int32_t I = 0; I < PublicItemKindCount(); ++I)
+      if (std::string N = PublicItemKind(I)->ClassName(); std::find(Order.begin(), Order.end(), N) != Order.end())
+        Found.push_back(N);
+    return Found;
+  };
   ExtItemsInitialization();
-  std::vector<std::string> Names;
-  for (int32_t I = 0; I < PublicItemKindCount(); ++I) Names.push_back(PublicItemKind(I)->ClassName());
-  const std::vector<std::string> Ours = {"TkdBarStatic", "TkdBarProgressItem"};
-  std::vector<std::string> Found;
-  for (const std::string& N : Names)
-    if (std::find(Ours.begin(), Ours.end(), N) != Ours.end()) Found.push_back(N);
-  EXPECT_EQ(Found, Ours);
+  const std::vector<std::string> Found = Registered();
+  for (const char* Built : {"TkdBarStatic", "TkdBarProgressItem", "TkdBarMRUListItem", "TkdBarInPlaceSubItem"})
+    EXPECT_NE(std::find(Found.begin(), Found.end(), Built), Found.end()) << Built;
+  std::vector<std::string> InOrder;
+  for (const std::string& N : Order)
+    if (std::find(Found.begin(), Found.end(), N) != Found.end()) InOrder.push_back(N);
+  EXPECT_EQ(Found, InOrder);
   EXPECT_EQ(ItemKindViewClass(TkdBarProgressItem::StaticClass()), TkdBarProgressControl::StaticClass());
+  EXPECT_EQ(ItemKindViewClass(TkdBarMRUListItem::StaticClass()), TkdBarContainerItemControl::StaticClass());
   const int32_t Count = ItemKindCount();
   ExtItemsFinalization();
-  EXPECT_EQ(ItemKindCount(), Count - static_cast<int32_t>(Ours.size()));
-  EXPECT_EQ(ItemKindViewClass(TkdBarStatic::StaticClass()), nullptr);
+  EXPECT_TRUE(Registered().empty());
+  EXPECT_EQ(ItemKindCount(), Count - static_cast<int32_t>(Found.size())) << "the core kinds stay";
   ExtItemsInitialization();
-  EXPECT_EQ(ItemKindCount(), Count);
+  EXPECT_EQ(Registered(), Found);
 }
 
 TEST(ExtItemKinds, TheFirstDayOfTheWeekComesFromTheThreadLocaleCountedFromSunday) {
@@ -228,6 +244,181 @@ TEST_F(ExtItemTest, TheProgressBarIsDrawnInItsColourUpToThePositionAtTheFarEnd) 
   EXPECT_NE(PaintedPixel(P, Bar.right - 3, Y), RGB(255, 0, 0)) << "half of the range";
   P->SetColor(clDefault);
   EXPECT_EQ(V->BarColor(), PainterOfWindow(Toolbar())->ProgressBarColor());
+}
+
+}  // namespace
+
+namespace {
+
+class ExtMenuTest : public ExtItemTest {
+ protected:
+  void SetUp() override {
+    ExtItemTest::SetUp();
+    Manager->SetMenusShowRecentItemsFirst(false);
+    Main = Bar("Main menu");
+    File = new TkdBarSubItem(Form.get());
+    File->SetCaption("&File");
+    Link(Main, File);
+    Main->SetDockingStyle(dsTop);
+    Main->SetVisible(true);
+    Main->SetIsMainMenu(true);
+    pt::PumpMessages();
+  }
+  TkdBarButton* Cmd(TkdBarItemLinks* Links, const std::string& Caption) {
+    TkdBarButton* B = Button(Caption);
+    Links->Add()->SetItem(B);
+    return B;
+  }
+  // Opens File's menu by the keys (its first entry selected).
+  TkdBarSubMenuControl* OpenFile() {
+    TkdBarControl* MenuBar = Main->GetControl();
+    MenuBar->EnterKeyboardMode(Main->ItemLinks()->GetItem(0)->GetControl());
+    SendMessage(MenuBar->GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    pt::PumpMessages();
+    return dynamic_cast<TkdBarSubMenuControl*>(File->ItemLinks()->GetBarControl());
+  }
+  static void Key(TCustomkdBarControl* W, UINT VK) {
+    SendMessage(W->GetHandle(), WM_KEYDOWN, VK, 0);
+    pt::PumpMessages();
+  }
+  std::vector<std::string> Captions() {
+    std::vector<std::string> C;
+    for (int32_t I = 0; I < File->ItemLinks()->GetCount(); ++I)
+      C.push_back(File->ItemLinks()->GetItem(I)->GetCaption());
+    return C;
+  }
+  TkdBar* Main = nullptr;
+  TkdBarSubItem* File = nullptr;
+};
+
+struct LimitCase {
+  const char* Name;
+  int32_t Limit, Reads;
+  std::vector<std::string> Left;
+};
+
+class RecentLimit : public ExtItemTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(RecentLimit, CutsTheListFromTheEnd) {
+  auto* Recent = new TkdBarMRUListItem(Form.get());
+  Recent->SetMaxItemCount(0);
+  for (const char* S : {"a", "b", "c", "d", "e", "f"}) Recent->Items()->Add(S);
+  Recent->SetMaxItemCount(GetParam().Limit);
+  EXPECT_EQ(Recent->GetMaxItemCount(), GetParam().Reads);
+  std::vector<std::string> Left;
+  for (int32_t I = 0; I < Recent->Items()->GetCount(); ++I) Left.push_back(Recent->Items()->Get(I));
+  EXPECT_EQ(Left, GetParam().Left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecentLimit,
+                         ::testing::Values(LimitCase{"three", 3, 3, {"a", "b", "c"}},
+                                           LimitCase{"zero_keeps_all", 0, 0, {"a", "b", "c", "d", "e", "f"}},
+                                           LimitCase{"negative_is_zero", -4, 0, {"a", "b", "c", "d", "e", "f"}},
+                                           LimitCase{"above_count", 9, 9, {"a", "b", "c", "d", "e", "f"}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A path of about Length characters: folders below /srv, then the file's name.
+std::string LongPath(size_t Length) {
+  std::string P = "/srv";
+  while (P.size() + 12 < Length) P += "/folder" + std::to_string(P.size() % 10);
+  return P + "/report.html";
+}
+
+TEST_F(ExtItemTest, RecentEntriesOfAnyLengthAreShortenedTo300PixelsKeepingTheirNames) {
+  auto* Recent = new TkdBarMRUListItem(Form.get());
+  HDC DC = GetDC(nullptr);
+  for (size_t Length : {size_t{400}, size_t{600}, size_t{4000}}) {
+    std::string Shown;
+    Recent->GetDisplayText(LongPath(Length), Shown);
+    EXPECT_LT(Shown.size(), size_t{100}) << Length;
+    EXPECT_EQ(Shown.substr(0, 5), "/srv/") << Length;
+    EXPECT_NE(Shown.find(".../report.html"), std::string::npos) << Shown;
+    SIZE S{};
+    GetTextExtentPoint32(DC, Shown.data(), static_cast<int>(Shown.size()), &S);
+    EXPECT_LE(S.cx, TkdBarMRUListItem::kDisplayWidth) << Length;
+  }
+  ReleaseDC(nullptr, DC);
+  std::string Shown;
+  Recent->GetDisplayText("/srv/a.txt", Shown);
+  EXPECT_EQ(Shown, "/srv/a.txt");
+}
+
+TEST_F(ExtMenuTest, ARecentEntryThatLeavesOnClickIsChosenFirstThenGone) {
+  auto* Recent = new TkdBarMRUListItem(Form.get());
+  for (const char* S : {"/srv/one.txt", "/srv/two.txt", "/srv/three.txt"}) Recent->Items()->Add(S);
+  Recent->SetRemoveItemOnClick(true);
+  std::string Chosen;
+  Recent->OnClick = [&](TObject*) { Chosen = Recent->Items()->Get(Recent->GetItemIndex()); };
+  File->ItemLinks()->Add()->SetItem(Recent);
+  TkdBarSubMenuControl* M = OpenFile();
+  ASSERT_NE(M, nullptr);
+  Key(M, '2');
+  EXPECT_EQ(Chosen, "/srv/two.txt");
+  EXPECT_EQ(Recent->Items()->GetCount(), 2);
+  EXPECT_EQ(Recent->Items()->IndexOf("/srv/two.txt"), -1);
+  EXPECT_EQ(Recent->GetItemIndex(), -1);
+  Recent->RemoveEntry("/srv/one.txt");
+  EXPECT_EQ(Recent->Items()->GetCount(), 1);
+}
+
+TEST_F(ExtMenuTest, AnInPlaceSubItemOpensItsLinksBelowItsRowInsideTheOpenMenu) {
+  Cmd(File->ItemLinks(), "&New");
+  auto* More = new TkdBarInPlaceSubItem(Form.get());
+  More->SetCaption("More");
+  Cmd(More->ItemLinks(), "Inner 1");
+  Cmd(More->ItemLinks(), "Inner 2");
+  More->SetKeepBeginGroupWhileExpanded(true);
+  std::vector<std::string> Log;
+  More->OnAfterExpand = [&](TkdBarInPlaceSubItem*, TkdBarItemLink*) { Log.push_back("expanded"); };
+  More->OnBeforeCollapse = [&](TkdBarInPlaceSubItem* S, TkdBarItemLink*) {
+    Log.push_back(S->GetExpanded() ? "collapsing" : "collapsed too early");
+  };
+  File->ItemLinks()->Add()->SetItem(More);
+  TkdBarItemLink* Exit = File->ItemLinks()->Add();
+  Exit->SetItem(Button("E&xit"));
+  TkdBarSubMenuControl* M = OpenFile();
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"&New", "More", "E&xit"}));
+  Key(M, VK_DOWN);
+  ASSERT_NE(M->GetSelectedControl(), nullptr);
+  EXPECT_EQ(M->GetSelectedControl()->Item(), More) << "the row takes the keys' selection";
+
+  Key(M, VK_RIGHT);
+  ASSERT_EQ(File->ItemLinks()->GetBarControl(), M) << "the menu stays open";
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"&New", "More", "Inner 1", "Inner 2", "E&xit"}));
+  ASSERT_NE(M->GetSelectedControl(), nullptr);
+  EXPECT_EQ(M->GetSelectedControl()->Item(), More) << "the row stays selected";
+  EXPECT_FALSE(File->ItemLinks()->GetItem(2)->GetBeginGroup()) << "no separator before the block";
+  EXPECT_TRUE(Exit->GetBeginGroup()) << "a separator after it";
+  EXPECT_GT(File->ItemLinks()->GetItem(2)->ItemRect.top, File->ItemLinks()->GetItem(1)->ItemRect.top);
+
+  Key(M, VK_RIGHT);
+  EXPECT_EQ(Captions().size(), size_t{5}) << "Right only expands";
+  Key(M, VK_LEFT);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"&New", "More", "E&xit"}));
+  EXPECT_FALSE(Exit->GetBeginGroup());
+  EXPECT_EQ(Log, (std::vector<std::string>{"expanded", "collapsing"}));
+
+  // A click on the row toggles too, and the menu stays.
+  klv::bars::testutil::ClickLink(M, File->ItemLinks()->GetItem(1));
+  EXPECT_TRUE(More->GetExpanded());
+  EXPECT_EQ(File->ItemLinks()->GetBarControl(), M);
+  EXPECT_EQ(Captions().size(), size_t{5});
+}
+
+TEST_F(ExtMenuTest, AnInPlaceSubItemExpandedWhileLoadingShowsItsLinksWhenTheMenuIsFirstBuilt) {
+  auto* More = new TkdBarInPlaceSubItem(Form.get());
+  More->SetCaption("More");
+  Cmd(More->ItemLinks(), "Inner");
+  File->ItemLinks()->Add()->SetItem(More);
+  More->BeginLoading();
+  More->SetExpanded(true);
+  More->Loaded();
+  TkdBarSubMenuControl* M = OpenFile();
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"More", "Inner"}));
+  EXPECT_GT(M->GetItemLinks()->GetItem(0)->ItemRect.bottom, M->GetItemLinks()->GetItem(0)->ItemRect.top)
+      << "the row is a row of its own";
 }
 
 }  // namespace
