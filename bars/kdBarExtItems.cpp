@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "bars/kdBarExtItems_Large.h"
 #include "bars/kdBarExtItems_Recent.h"
 #include "bars/kdBarExtItems_Static.h"
 #include "bars/kdBarManager.h"
@@ -25,7 +26,7 @@ struct TExtKind {
 std::vector<TExtKind> ExtKinds() {
   return {
       {TkdBarStatic::StaticClass(), TkdBarStaticControl::StaticClass()},
-      // ext-kind: TkdBarLargeButton / TkdBarLargeButtonControl (large button)
+      {TkdBarLargeButton::StaticClass(), TkdBarLargeButtonControl::StaticClass()},
       // ext-kind: TkdBarColorCombo / TkdBarColorComboControl (colour combo)
       // ext-kind: TkdBarFontNameCombo / TkdBarComboControl (font-name combo)
       // ext-kind: TkdBarDateCombo / TkdBarDateComboControl (date combo)

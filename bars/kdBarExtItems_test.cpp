@@ -10,6 +10,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarExtItems_Large.h"
 #include "bars/kdBarExtItems_Recent.h"
 #include "bars/kdBarExtItems_Static.h"
 #include "bars/kdBarMenuWindow.h"
@@ -419,6 +420,151 @@ TEST_F(ExtMenuTest, AnInPlaceSubItemExpandedWhileLoadingShowsItsLinksWhenTheMenu
   EXPECT_EQ(Captions(), (std::vector<std::string>{"More", "Inner"}));
   EXPECT_GT(M->GetItemLinks()->GetItem(0)->ItemRect.bottom, M->GetItemLinks()->GetItem(0)->ItemRect.top)
       << "the row is a row of its own";
+}
+
+}  // namespace
+
+namespace {
+
+// Sets on a large button, some of them while it loads as a form built in code does, and
+// what its image indices read afterwards.
+struct SyncCase {
+  const char* Name;
+  std::function<void(TkdBarLargeButton*)> Loading, After;
+  int32_t ImageIndex, LargeImageIndex;
+  bool Sync;
+};
+
+class LargeButtonSync : public ExtItemTest, public ::testing::WithParamInterface<SyncCase> {};
+
+TEST_P(LargeButtonSync, TheSmallImageFollowsTheLargeOneUntilSetOnItsOwn) {
+  auto* B = new TkdBarLargeButton(Form.get());
+  B->BeginLoading();
+  GetParam().Loading(B);
+  B->Loaded();
+  GetParam().After(B);
+  EXPECT_EQ(B->GetImageIndex(), GetParam().ImageIndex);
+  EXPECT_EQ(B->GetLargeImageIndex(), GetParam().LargeImageIndex);
+  EXPECT_EQ(B->GetSyncImageIndex(), GetParam().Sync);
+}
+
+auto NoSets = [](TkdBarLargeButton*) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LargeButtonSync,
+    ::testing::Values(
+        SyncCase{"large_only_gives_both", [](TkdBarLargeButton* B) { B->SetLargeImageIndex(5); }, NoSets, 5, 5, true},
+        SyncCase{"small_then_large_differ",
+                 [](TkdBarLargeButton* B) {
+                   B->SetImageIndex(3);
+                   B->SetLargeImageIndex(5);
+                 },
+                 NoSets, 3, 5, false},
+        SyncCase{"large_then_small_differ",
+                 [](TkdBarLargeButton* B) {
+                   B->SetLargeImageIndex(5);
+                   B->SetImageIndex(3);
+                 },
+                 NoSets, 3, 5, false},
+        SyncCase{"small_then_equal_large",
+                 [](TkdBarLargeButton* B) {
+                   B->SetImageIndex(4);
+                   B->SetLargeImageIndex(4);
+                 },
+                 NoSets, 4, 4, true},
+        SyncCase{"small_only_gives_the_large", [](TkdBarLargeButton* B) { B->SetImageIndex(2); }, NoSets, 2, 2, true},
+        SyncCase{"set_at_run_time_stops_following", [](TkdBarLargeButton* B) { B->SetLargeImageIndex(5); },
+                 [](TkdBarLargeButton* B) {
+                   B->SetImageIndex(1);
+                   B->SetLargeImageIndex(6);
+                 },
+                 1, 6, false},
+        SyncCase{"following_again_copies_the_large", [](TkdBarLargeButton* B) { B->SetLargeImageIndex(5); },
+                 [](TkdBarLargeButton* B) {
+                   B->SetImageIndex(1);
+                   B->SetSyncImageIndex(true);
+                 },
+                 5, 5, true},
+        SyncCase{"large_at_run_time_moves_both", NoSets, [](TkdBarLargeButton* B) { B->SetLargeImageIndex(7); }, 7, 7,
+                 true}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A 32 x 32 glyph of one colour; its bottom-left pixel, the transparent colour, is white.
+std::unique_ptr<TBitmap> SolidGlyph(TColor Colour) {
+  auto G = std::make_unique<TBitmap>();
+  G->SetSize(32, 32);
+  G->GetCanvas()->GetBrush()->SetColor(Colour);
+  G->GetCanvas()->FillRect(TRect(0, 0, 32, 32));
+  G->GetCanvas()->SetPixel(0, 31, clWhite);
+  return G;
+}
+
+TEST_F(ExtItemTest, ALargeButtonMeasuresItsGlyphAndCaptionOnAToolbarAndIsPlainInAMenu) {
+  auto* Bare = Add<TkdBarLargeButton>("");
+  Bare->SetShowCaption(false);
+  EXPECT_EQ(ViewOf(Bare)->GetWidth(), 30);
+  EXPECT_EQ(ViewOf(Bare)->GetHeight(), 26);
+  Bare->SetHeight(40);
+  Bare->SetHeight(-1);
+  EXPECT_EQ(Bare->GetHeight(), 40) << "a negative height is ignored";
+  EXPECT_EQ(ViewOf(Bare)->GetHeight(), 40);
+
+  auto* Big = Add<TkdBarLargeButton>("&Open file");
+  auto Glyph = SolidGlyph(clRed);
+  Big->SetLargeGlyph(Glyph.get());
+  const int32_t Text = ShownCaptionWidth(Toolbar(), "Open file");
+  EXPECT_EQ(ViewOf(Big)->GetWidth(), std::max(32 + 10, Text + 16)) << "caption below the glyph";
+  const int32_t Below = ViewOf(Big)->GetHeight();
+  EXPECT_GT(Below, 32 + 6);
+  Big->SetGlyphLayout(glLeft);
+  EXPECT_EQ(ViewOf(Big)->GetWidth(), 32 + 10 + Text + 6) << "caption beside the glyph";
+  EXPECT_EQ(ViewOf(Big)->GetHeight(), 32 + 6);
+  Big->SetButtonStyle(bsDropDown);
+  EXPECT_EQ(ViewOf(Big)->GetWidth(), 32 + 10 + Text + 6 + PainterOfWindow(Toolbar())->LargeButtonArrowSize(Manager));
+  Big->SetButtonStyle(bsDefault);
+  EXPECT_FALSE(Big->CanAccelerate(Big->GetLink(0)) && !Big->GetShowCaption());
+  Big->SetShowCaption(false);
+  EXPECT_FALSE(Big->CanAccelerate(Big->GetLink(0))) << "no caption on a toolbar, no accelerator";
+
+  // In a menu the same item measures as an ordinary button of the same caption.
+  auto* Menu = new TkdBarSubItem(Form.get());
+  Menu->SetCaption("Menu");
+  Link(Tools, Menu);
+  Menu->ItemLinks()->Add()->SetItem(Big);
+  TkdBarButton* Plain = Button("&Open file");
+  Menu->ItemLinks()->Add()->SetItem(Plain);
+  pt::PumpMessages();
+  klv::bars::testutil::ClickLink(Toolbar(), Menu->GetLink(0));
+  auto* Open = dynamic_cast<TkdBarSubMenuControl*>(Menu->ItemLinks()->GetBarControl());
+  ASSERT_NE(Open, nullptr);
+  TkdBarItemControl* InMenu = Menu->ItemLinks()->GetItem(0)->GetControl();
+  TkdBarItemControl* PlainInMenu = Menu->ItemLinks()->GetItem(1)->GetControl();
+  ASSERT_NE(InMenu, nullptr);
+  EXPECT_EQ(InMenu->GetWidth(), PlainInMenu->GetWidth());
+  EXPECT_EQ(InMenu->GetHeight(), PlainInMenu->GetHeight());
+  EXPECT_TRUE(Big->CanAccelerate(Menu->ItemLinks()->GetItem(0)));
+}
+
+TEST_F(ExtItemTest, ALargeGlyphIsGreyUntilTheMouseIsOverItAndTheHotGlyphShowsThen) {
+  auto* B = Add<TkdBarLargeButton>("Go");
+  B->SetShowCaption(false);
+  auto Large = SolidGlyph(clRed);
+  auto Hot = SolidGlyph(clBlue);
+  B->SetLargeGlyph(Large.get());
+  pt::PumpMessages();
+  const RECT R = B->GetLink(0)->ItemRect;
+  // Without a caption the glyph sits 4 and 2 pixels into the content.
+  const int X = R.left + 1 + 4 + 16, Y = R.top + 1 + 2 + 16;
+  const COLORREF Grey = PaintedPixel(B, X, Y);
+  EXPECT_EQ(GetRValue(Grey), GetGValue(Grey));
+  EXPECT_EQ(GetGValue(Grey), GetBValue(Grey));
+  B->SetAutoGrayScale(false);
+  EXPECT_EQ(PaintedPixel(B, X, Y), RGB(255, 0, 0));
+  B->SetAutoGrayScale(true);
+  B->SetHotGlyph(Hot.get());
+  Toolbar()->SetHotControl(ViewOf(B));
+  ASSERT_TRUE(ViewOf(B)->IsHot());
+  EXPECT_EQ(PaintedPixel(B, X, Y), RGB(0, 0, 255)) << "hot: the hot glyph in colour";
 }
 
 }  // namespace
