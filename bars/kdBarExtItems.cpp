@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "bars/kdBarExtItems_Container.h"
 #include "bars/kdBarExtItems_Large.h"
 #include "bars/kdBarExtItems_Recent.h"
 #include "bars/kdBarExtItems_Static.h"
@@ -34,7 +35,7 @@ std::vector<TExtKind> ExtKinds() {
       // ext-kind: TkdBarImageCombo / TkdBarImageComboControl (image combo)
       // ext-kind: TkdBarToolbarsListItem / TkdBarToolbarsListItemControl (toolbars list)
       // ext-kind: TkdBarSpinEdit / TkdBarSpinEditControl (spin edit)
-      // ext-kind: TkdBarControlContainerItem / TkdBarControlContainerControl (control container)
+      {TkdBarControlContainerItem::StaticClass(), TkdBarControlContainerControl::StaticClass()},
       {TkdBarProgressItem::StaticClass(), TkdBarProgressControl::StaticClass()},
       {TkdBarMRUListItem::StaticClass(), TkdBarContainerItemControl::StaticClass()},
       {TkdBarInPlaceSubItem::StaticClass(), TkdBarInPlaceSubItemControl::StaticClass()},

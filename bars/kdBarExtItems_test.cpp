@@ -10,10 +10,12 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarExtItems_Container.h"
 #include "bars/kdBarExtItems_Large.h"
 #include "bars/kdBarExtItems_Recent.h"
 #include "bars/kdBarExtItems_Static.h"
 #include "bars/kdBarMenuWindow.h"
+#include "classlib/ExtCtrls.h"
 #include "platform/Keyboard.h"
 #include "platform/user_testing.h"
 
@@ -565,6 +567,108 @@ TEST_F(ExtItemTest, ALargeGlyphIsGreyUntilTheMouseIsOverItAndTheHotGlyphShowsThe
   Toolbar()->SetHotControl(ViewOf(B));
   ASSERT_TRUE(ViewOf(B)->IsHot());
   EXPECT_EQ(PaintedPixel(B, X, Y), RGB(0, 0, 255)) << "hot: the hot glyph in colour";
+}
+
+}  // namespace
+
+namespace {
+
+class TCountingContainer : public TkdBarControlContainerItem {
+ public:
+  using TkdBarControlContainerItem::TkdBarControlContainerItem;
+  int Layouts = 0;
+  void RealignWindows() override {
+    ++Layouts;
+    TkdBarControlContainerItem::RealignWindows();
+  }
+};
+
+class ContainerTest : public ExtItemTest {
+ protected:
+  TPanel* MakePanel(const std::string& Name, int W, int H) {
+    auto* P = new TPanel(Form.get());
+    P->SetName(Name);
+    P->SetParent(Form.get());
+    P->SetBounds(0, 200, W, H);
+    return P;
+  }
+};
+
+TEST_F(ContainerTest, TheControlSitsOnAHostOverItsPlaceAndAResizeLaysTheToolbarOut) {
+  TPanel* Panel = MakePanel("Panel1", 80, 24);
+  const TWndMethod OwnProc = Panel->WindowProc;
+  auto* Box = Add<TCountingContainer>("Box");
+  Box->SetControl(Panel);
+  pt::PumpMessages();
+  UpdateWindow(Toolbar()->GetHandle());
+  pt::PumpMessages();
+  const RECT R = Box->GetLink(0)->ItemRect;
+  EXPECT_EQ(R.right - R.left, 80);
+  EXPECT_EQ(R.bottom - R.top, 24);
+  TPlaceForm* Host = Box->GetPlaceForm();
+  EXPECT_EQ(Host->GetParent(), Toolbar());
+  EXPECT_EQ(Panel->GetParent(), Host);
+  EXPECT_TRUE(Host->GetVisible());
+  EXPECT_EQ(Host->GetLeft(), R.left);
+  EXPECT_EQ(Host->GetTop(), R.top);
+  EXPECT_EQ(Host->GetWidth(), 80);
+
+  Box->Layouts = 0;
+  Panel->SetBounds(Panel->GetLeft() + 3, Panel->GetTop(), 80, 24);
+  EXPECT_EQ(Box->Layouts, 0) << "a move alone changes nothing";
+  Panel->SetBounds(0, 0, 120, 24);
+  pt::PumpMessages();
+  EXPECT_EQ(Box->Layouts, 1);
+  EXPECT_EQ(Box->GetLink(0)->ItemRect.right - Box->GetLink(0)->ItemRect.left, 120);
+
+  // Taken out at run time: its own window procedure back, off the host.
+  Box->SetControl(nullptr);
+  EXPECT_TRUE(Panel->WindowProc == OwnProc);
+  EXPECT_EQ(Panel->GetParent(), nullptr);
+  pt::PumpMessages();
+  const int32_t FontSize = Manager->GetFont()->GetSize();
+  EXPECT_EQ(ViewOf(Box)->GetWidth(), ShownCaptionWidth(Toolbar(), Box->GetName()) + FontSize)
+      << "the placeholder names the item";
+}
+
+TEST_F(ContainerTest, OneControlServesOneContainerAndAFreedControlLeavesItsItem) {
+  TPanel* First = MakePanel("First", 40, 20);
+  TPanel* Second = MakePanel("Second", 40, 20);
+  auto* A = Add<TkdBarControlContainerItem>("A");
+  auto* B = Add<TkdBarControlContainerItem>("B");
+  A->SetControl(First);
+  B->SetControl(Second);
+  try {
+    B->SetControl(First);
+    ADD_FAILURE() << "no error";
+  } catch (const EkdBarControlContainerError& E) {
+    EXPECT_EQ(std::string(E.Message()),
+              "You cannot assign the same control to more than one TkdBarControlContainerItem.");
+  }
+  EXPECT_EQ(B->GetControl(), Second) << "the second keeps its control";
+  EXPECT_EQ(A->GetControl(), First);
+  TObject::Free(First);
+  EXPECT_EQ(A->GetControl(), nullptr);
+  pt::PumpMessages();
+  EXPECT_GT(ViewOf(A)->GetWidth(), 0);
+}
+
+TEST_F(ContainerTest, WithoutAControlTheViewIsAHatchedPlaceholderAndClicksDoNothing) {
+  auto* Box = Add<TkdBarControlContainerItem>("Box");
+  Box->SetName("Holder");
+  int Clicks = 0;
+  Box->OnClick = [&](TObject*) { ++Clicks; };
+  pt::PumpMessages();
+  klv::bars::testutil::ClickLink(Toolbar(), Box->GetLink(0));
+  Box->DirectClick();
+  EXPECT_EQ(Clicks, 0);
+  const RECT R = Box->GetLink(0)->ItemRect;
+  EXPECT_EQ(PaintedPixel(Box, R.left, R.top), GetSysColor(COLOR_BTNSHADOW)) << "the frame";
+  int Shadow = 0;
+  for (int X = R.left + 1; X < R.left + 9; ++X)
+    Shadow += PaintedPixel(Box, X, R.top + 1) == GetSysColor(COLOR_BTNSHADOW);
+  EXPECT_GT(Shadow, 0);
+  EXPECT_LT(Shadow, 8) << "hatched, not filled";
 }
 
 }  // namespace
