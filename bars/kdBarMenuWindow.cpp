@@ -11,6 +11,7 @@
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuOwner.h"
 #include "bars/kdBarPainter.h"
+#include "bars/kdBarQuickCustomizing.h"
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
@@ -700,6 +701,10 @@ void TkdBarSubMenuControl::WndProc(TMessage& Message) {
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
       TCustomkdBarControl::WndProc(Message);
+      // While customizing: the popup of the command under the mouse.
+      if (Message.Msg == WM_RBUTTONDOWN && Alive() && IsCustomizing() &&
+          ShowCustomizingPopup(this, POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)}))
+        return;
       if (Alive() && HandleAllocated() && RightButtonActsAsLeft())
         SendMessage(FHandle, Message.Msg == WM_RBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0, Message.LParam);
       return;

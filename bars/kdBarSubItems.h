@@ -134,10 +134,11 @@ class TkdBarListItem : public TCustomkdBarContainerItem {
  protected:
   int32_t AddEntries(TkdBarItemLinks* Links, int32_t Index, TkdBarItemLink* Original) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // A generated entry was chosen: ItemIndex takes it and the list's OnClick fires.
+  virtual void EntryClick(TObject* Sender);
 
  private:
   void ItemsChanged(TObject* Sender);
-  void EntryClick(TObject* Sender);
   std::unique_ptr<TStringList> FItems;
   int32_t FItemIndex = -1;
   bool FShowCheck = false;

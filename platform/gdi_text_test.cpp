@@ -325,6 +325,22 @@ TEST_F(TextTest, DrawTextEllipsesAndModifyString) {
   EXPECT_STREQ(buf, "Hello wonderful world");
 }
 
+TEST_F(TextTest, PathEllipsisShortensPathsOfAnyLengthKeepingTheirNames) {
+  for (size_t Length : {size_t{40}, size_t{400}, size_t{4000}}) {
+    std::string path = "/home";
+    while (path.size() + 9 < Length) path += "/folder";
+    path += "/name.txt";
+    std::vector<char> buf(path.begin(), path.end());
+    buf.resize(path.size() + 5, 0);
+    RECT r{0, 0, 25 * 8, 20};
+    DrawText(c.dc(), buf.data(), -1, &r,
+             DT_PATH_ELLIPSIS | DT_SINGLELINE | DT_MODIFYSTRING | DT_NOPREFIX | DT_CALCRECT);
+    const std::string shown(buf.data());
+    EXPECT_EQ(shown, "/home/folder/.../name.txt") << Length;
+    EXPECT_LE(r.right, 25 * 8) << Length;
+  }
+}
+
 TEST_F(TextTest, DrawTextPrefixUnderlineAndAlignment) {
   RECT r{10, 10, 200, 40};
   DrawText(c.dc(), "&File", -1, &r, DT_SINGLELINE);
