@@ -297,6 +297,13 @@ FontInstance* RealizeFont(const LOGFONTA& lfIn) {
     gen = Generic::Serif;
   bool classic = MapClassic(name, &family, &gen);
   if (!classic) family = name.empty() ? GenericFamily(gen) : std::string(lf.lfFaceName);
+  if (!classic && name.size() == LF_FACESIZE - 1) {
+    // A family whose name does not fit a logical font is asked for by its beginning.
+    if (std::string whole = FamilyOfCutName(name); !whole.empty()) {
+      family = whole;
+      name = Lower(whole.c_str());
+    }
+  }
   bool wantBold = lf.lfWeight >= FW_SEMIBOLD;
   bool wantItalic = lf.lfItalic != 0;
 
@@ -469,6 +476,91 @@ std::vector<std::string> InstalledFamilies() {
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
+}
+
+namespace {
+
+DWORD FontTypeOfFormat(const char* format) {
+  const std::string f = Lower(format);
+  if (f == "truetype" || f == "cff") return TRUETYPE_FONTTYPE;
+  if (f == "bdf" || f == "pcf" || f == "windows fnt") return RASTER_FONTTYPE;
+  return 0;
+}
+
+std::vector<InstalledFamily> ListInstalledFamilies() {
+  EnsureFontconfig();
+  std::map<std::string, InstalledFamily> byName;
+  FcPattern* pat = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_SPACING, nullptr);
+  FcFontSet* fs = FcFontList(nullptr, pat, os);
+  if (fs) {
+    for (int i = 0; i < fs->nfont; ++i) {
+      FcChar8* fam = nullptr;
+      if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &fam) != FcResultMatch) continue;
+      FcChar8* format = nullptr;
+      const DWORD type = FcPatternGetString(fs->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch
+                             ? FontTypeOfFormat(reinterpret_cast<const char*>(format))
+                             : 0;
+      int spacing = FC_PROPORTIONAL;
+      if (FcPatternGetInteger(fs->fonts[i], FC_SPACING, 0, &spacing) != FcResultMatch) spacing = FC_PROPORTIONAL;
+      const bool fixed = spacing == FC_MONO || spacing == FC_CHARCELL;
+      const std::string name = reinterpret_cast<const char*>(fam);
+      auto [it, fresh] = byName.try_emplace(name, InstalledFamily{name, type, fixed});
+      if (fresh) continue;
+      // A family with TrueType faces among others counts as TrueType; fixed only when
+      // every face is.
+      if (type == TRUETYPE_FONTTYPE || it->second.fontType == 0) it->second.fontType = type;
+      it->second.fixedPitch = it->second.fixedPitch && fixed;
+    }
+    FcFontSetDestroy(fs);
+  }
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  std::vector<InstalledFamily> out;
+  out.reserve(byName.size());
+  for (auto& kv : byName) out.push_back(std::move(kv.second));
+  return out;
+}
+
+}  // namespace
+
+namespace {
+// Read once: fontconfig's list changes only when the program adds a font of its own.
+klv::Mutex g_familyMutex;
+std::vector<InstalledFamily> g_families KLV_GUARDED_BY(g_familyMutex);
+bool g_familiesRead KLV_GUARDED_BY(g_familyMutex) = false;
+}  // namespace
+
+std::vector<InstalledFamily> InstalledFamilyList() {
+  klv::LockGuard lock(g_familyMutex);
+  if (!g_familiesRead) {
+    g_families = ListInstalledFamilies();
+    g_familiesRead = true;
+  }
+  return g_families;
+}
+
+bool AddAppFontFile(const std::string& path) {
+  EnsureFontconfig();
+  if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()))) return false;
+  klv::LockGuard lock(g_familyMutex);
+  g_familiesRead = false;
+  return true;
+}
+
+bool ClassicFamilyOf(const std::string& faceName, std::string* family, bool* fixedPitch) {
+  Generic g = Generic::Sans;
+  if (!MapClassic(Lower(faceName.c_str()), family, &g)) return false;
+  *fixedPitch = g == Generic::Mono;
+  return true;
+}
+
+std::string FamilyOfCutName(const std::string& name) {
+  if (name.size() != LF_FACESIZE - 1) return {};
+  const std::string want = Lower(name.c_str());
+  for (const InstalledFamily& f : InstalledFamilyList())
+    if (f.name.size() >= LF_FACESIZE && Lower(f.name.c_str()).compare(0, want.size(), want) == 0) return f.name;
+  return {};
 }
 
 }  // namespace klv::platform::gdi
