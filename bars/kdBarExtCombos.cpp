@@ -57,9 +57,11 @@ struct TExtComboShared {
   std::unique_ptr<TBitmap> NonTrueTypeGlyph;
 };
 
+// Kept past the static destructors: a bitmap freed after the window system's tables went
+// would touch them; FreeExtComboShared frees them while everything still stands.
 TExtComboShared& ExtComboShared() {
-  static TExtComboShared S;
-  return S;
+  static auto* S = new TExtComboShared;
+  return *S;
 }
 
 TBitmap* LoadComboGlyph(std::unique_ptr<TBitmap>& Slot, const char* Name) {
@@ -131,6 +133,14 @@ TFontDialog* GetFontDialog() {
   auto& S = ExtComboShared();
   if (!S.FontDialog) S.FontDialog = std::make_unique<TFontDialog>(nullptr);
   return S.FontDialog.get();
+}
+
+void FreeExtComboShared() {
+  TExtComboShared& S = ExtComboShared();
+  S.FontDialog.reset();
+  S.ColorDialog.reset();
+  S.NonTrueTypeGlyph.reset();
+  S.TrueTypeGlyph.reset();
 }
 
 TBitmap* TrueTypeFontGlyph() { return LoadComboGlyph(ExtComboShared().TrueTypeGlyph, "KDBARTRUETYPEFONT"); }

@@ -26,11 +26,13 @@ extern const TResStringRec SkdBarSelectItem;
 // The names of the sixteen colours of the colour combo, in table order.
 extern const TResStringRec SkdBarColorNames[16];
 
-// Shared by the extra kinds for the whole program: made on first use, freed at exit.
+// Shared by the extra kinds for the whole program: made on first use, freed by
+// FreeExtComboShared (the extra kinds' finalization; a later use makes them again).
 TColorDialog* GetColorDialog();
 TFontDialog* GetFontDialog();
 TBitmap* TrueTypeFontGlyph();
 TBitmap* NonTrueTypeFontGlyph();
+void FreeExtComboShared();
 
 // ---- Colour combo
 

@@ -51,12 +51,7 @@ class ExtComboTest : public BarTest {
     auto* Item = new T(Form.get());
     Item->SetName("Combo");
     Item->SetWidth(Width);
-    TkdBar* B = Bar("Format");
-    Link(B, Item);
-    B->SetDockingStyle(dsTop);
-    B->SetVisible(true);
-    pt::PumpMessages();
-    return Item;
+    return OnDockedToolbar(Item, "Format");
   }
   template <class V>
   static V* ViewOf(TkdBarItem* Item) {

@@ -35,12 +35,7 @@ class SpinEditTest : public BarTest {
   TkdBarSpinEdit* OnToolbar() {
     auto* Item = new TkdBarSpinEdit(Form.get());
     Item->SetName("Size");
-    TkdBar* B = Bar("Format");
-    Link(B, Item);
-    B->SetDockingStyle(dsTop);
-    B->SetVisible(true);
-    pt::PumpMessages();
-    return Item;
+    return OnDockedToolbar(Item, "Format");
   }
   static TkdBarSpinEditControl* ViewOf(TkdBarItem* Item) {
     return dynamic_cast<TkdBarSpinEditControl*>(Item->GetLink(0)->GetControl());

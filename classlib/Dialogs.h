@@ -156,6 +156,11 @@ class TFileDialogForm : public TForm {
 class TFont;
 class TPaintBox;
 class TCheckBox;
+class TCustomEdit;
+
+// A dialog refusing what a box holds: the message as an error, then the box focused with
+// its text selected for typing over. Returns False (the dialog stays).
+bool RefuseDialogEntry(TCustomEdit* Edit, const std::string& Message);
 
 class TColorDialog : public TComponent {
   KLV_CLASS(TColorDialog, TComponent)

@@ -144,11 +144,7 @@ int32_t TColorDialogForm::BasicIndexAt(int32_t X, int32_t Y) const {
 bool TColorDialogForm::Accept() {
   for (TEdit* E : {edRed, edGreen, edBlue}) {
     uint8_t Part;
-    if (ReadPart(E, Part)) continue;
-    MessageDlg(SColorPartInvalid, mtError, TMsgDlgButtons{mbOK}, 0);
-    if (E->CanFocus()) E->SetFocus();
-    E->SelectAll();
-    return false;
+    if (!ReadPart(E, Part)) return RefuseDialogEntry(E, SColorPartInvalid);
   }
   SetModalResult(mrOk);
   return true;

@@ -147,19 +147,10 @@ bool TFontDialogForm::GetFont(TFont* Font) const {
 }
 
 bool TFontDialogForm::Accept() {
-  if (FamilyRow(lbNames->GetItems(), Trim(edName->GetText()), true) < 0) {
-    MessageDlg(SFontNameUnknown, mtError, TMsgDlgButtons{mbOK}, 0);
-    if (edName->CanFocus()) edName->SetFocus();
-    edName->SelectAll();
-    return false;
-  }
+  if (FamilyRow(lbNames->GetItems(), Trim(edName->GetText()), true) < 0)
+    return RefuseDialogEntry(edName, SFontNameUnknown);
   int32_t Size;
-  if (!ReadSize(edSize->GetText(), Size)) {
-    MessageDlg(SFontSizeInvalid, mtError, TMsgDlgButtons{mbOK}, 0);
-    if (edSize->CanFocus()) edSize->SetFocus();
-    edSize->SelectAll();
-    return false;
-  }
+  if (!ReadSize(edSize->GetText(), Size)) return RefuseDialogEntry(edSize, SFontSizeInvalid);
   SetModalResult(mrOk);
   return true;
 }
