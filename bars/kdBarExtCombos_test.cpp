@@ -174,6 +174,22 @@ TEST_F(ExtComboTest, TheCustomColourButtonOpensTheDialogFromTheShownEntry) {
   EXPECT_FALSE(C->IsCustomButtonUsed());
   EXPECT_FALSE(V->IsExecuting());
 
+  // Ctrl+Enter in the field is the button too, from the entry the field shows.
+  C->SetItemIndex(13);
+  C->SetFocus();
+  ASSERT_TRUE(V->IsEditing());
+  TColorDialogForm::TestDriver = [&](TColorDialogForm& F) {
+    Started = F.edRed->GetText() + "," + F.edGreen->GetText() + "," + F.edBlue->GetText();
+    F.btCancel->Click();
+  };
+  pt::KeyDown(VK_CONTROL);
+  pt::PumpMessages();
+  SendMessage(V->GetWindow(), WM_KEYDOWN, VK_RETURN, 0);
+  pt::KeyUp(VK_CONTROL);
+  pt::PumpMessages();
+  EXPECT_EQ(Started, "255,0,255") << "fuchsia";
+  EXPECT_EQ(C->GetItemIndex(), 13) << "cancelled: the colour stays";
+
   // With OnClick of its own the application decides; no dialog.
   bool Clicked = false, Shown = false;
   C->OnClick = [&](TObject*) { Clicked = true; };
