@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/CodePages.h"
 #include "platform/gdi_internal.h"
@@ -94,14 +95,31 @@ const char* FallbackFamily(Generic g) {
 struct Match {
   std::string file;
   int index = 0;
-  std::string family;
+  std::string family;  // Windows-1251, as the program names it
+  bool named = false;  // one of the face's family names is the one asked for
   int weight = FC_WEIGHT_REGULAR;
   int slant = FC_SLANT_ROMAN;
 };
 
+// The first of a face's family names that Windows-1251 can hold ("" for none), and whether
+// any of them is Wanted (a Windows-1251 name, letter case aside).
+std::string FamilyName1251(FcPattern* p, const std::string& wanted, bool* named) {
+  std::string first;
+  FcChar8* fam = nullptr;
+  for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &fam) == FcResultMatch; ++k) {
+    std::optional<std::string> n = Utf8ToCp1251(reinterpret_cast<const char*>(fam));
+    if (!n) continue;
+    if (first.empty()) first = *n;
+    if (named && !wanted.empty() && Cp1251SameText(*n, wanted)) *named = true;
+  }
+  return first;
+}
+
 bool FcFind(const std::string& family, bool bold, bool italic, Match* m) {
   FcPattern* pat = FcPatternCreate();
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  // The program names families in Windows-1251; fontconfig in UTF-8.
+  const std::string utf8 = Cp1251ToUtf8(family);
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
   FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
@@ -112,12 +130,12 @@ bool FcFind(const std::string& family, bool bold, bool italic, Match* m) {
   FcPatternDestroy(pat);
   if (!found) return false;
   FcChar8* file = nullptr;
-  FcChar8* fam = nullptr;
   bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch;
   if (ok) {
     m->file = reinterpret_cast<const char*>(file);
     if (FcPatternGetInteger(found, FC_INDEX, 0, &m->index) != FcResultMatch) m->index = 0;
-    if (FcPatternGetString(found, FC_FAMILY, 0, &fam) == FcResultMatch) m->family = reinterpret_cast<const char*>(fam);
+    m->named = false;
+    m->family = FamilyName1251(found, family, &m->named);
     if (FcPatternGetInteger(found, FC_WEIGHT, 0, &m->weight) != FcResultMatch) m->weight = FC_WEIGHT_REGULAR;
     if (FcPatternGetInteger(found, FC_SLANT, 0, &m->slant) != FcResultMatch) m->slant = FC_SLANT_ROMAN;
   }
@@ -309,7 +327,7 @@ FontInstance* RealizeFont(const LOGFONTA& lfIn) {
 
   Match m;
   bool found = FcFind(family, wantBold, wantItalic, &m);
-  if (found && !classic && !name.empty() && Lower(m.family.c_str()) != name) {
+  if (found && !classic && !name.empty() && !m.named) {
     // fontconfig substituted something for an unknown name: prefer our generic
     // choice, so text metrics stay stable across machines.
     Match g2;
@@ -457,27 +475,6 @@ FontInstance* FontOfDC(HDC hdc) {
   return RealizeFont(lf);
 }
 
-std::vector<std::string> InstalledFamilies() {
-  EnsureFontconfig();
-  std::vector<std::string> out;
-  FcPattern* pat = FcPatternCreate();
-  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* fs = FcFontList(nullptr, pat, os);
-  if (fs) {
-    for (int i = 0; i < fs->nfont; ++i) {
-      FcChar8* fam = nullptr;
-      if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &fam) == FcResultMatch)
-        out.emplace_back(reinterpret_cast<const char*>(fam));
-    }
-    FcFontSetDestroy(fs);
-  }
-  FcObjectSetDestroy(os);
-  FcPatternDestroy(pat);
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
-
 namespace {
 
 DWORD FontTypeOfFormat(const char* format) {
@@ -495,8 +492,10 @@ std::vector<InstalledFamily> ListInstalledFamilies() {
   FcFontSet* fs = FcFontList(nullptr, pat, os);
   if (fs) {
     for (int i = 0; i < fs->nfont; ++i) {
-      FcChar8* fam = nullptr;
-      if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &fam) != FcResultMatch) continue;
+      // Named as the program can name it: a family none of whose names Windows-1251 can
+      // hold is left out rather than listed garbled.
+      const std::string name = FamilyName1251(fs->fonts[i], "", nullptr);
+      if (name.empty()) continue;
       FcChar8* format = nullptr;
       const DWORD type = FcPatternGetString(fs->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch
                              ? FontTypeOfFormat(reinterpret_cast<const char*>(format))
@@ -504,7 +503,6 @@ std::vector<InstalledFamily> ListInstalledFamilies() {
       int spacing = FC_PROPORTIONAL;
       if (FcPatternGetInteger(fs->fonts[i], FC_SPACING, 0, &spacing) != FcResultMatch) spacing = FC_PROPORTIONAL;
       const bool fixed = spacing == FC_MONO || spacing == FC_CHARCELL;
-      const std::string name = reinterpret_cast<const char*>(fam);
       auto [it, fresh] = byName.try_emplace(name, InstalledFamily{name, type, fixed});
       if (fresh) continue;
       // A family with TrueType faces among others counts as TrueType; fixed only when
@@ -557,9 +555,9 @@ bool ClassicFamilyOf(const std::string& faceName, std::string* family, bool* fix
 
 std::string FamilyOfCutName(const std::string& name) {
   if (name.size() != LF_FACESIZE - 1) return {};
-  const std::string want = Lower(name.c_str());
   for (const InstalledFamily& f : InstalledFamilyList())
-    if (f.name.size() >= LF_FACESIZE && Lower(f.name.c_str()).compare(0, want.size(), want) == 0) return f.name;
+    if (f.name.size() >= LF_FACESIZE && Cp1251SameText(std::string_view(f.name).substr(0, name.size()), name))
+      return f.name;
   return {};
 }
 

@@ -81,13 +81,12 @@ FontInstance* FontOfDC(HDC dc);
 // The Unicode character an 8-bit byte stands for in a font of this charset.
 char16_t CharsetByteToUnicode(unsigned char c, BYTE charset);
 
-// Families fontconfig knows (for EnumFontFamiliesEx).
-std::vector<std::string> InstalledFamilies();
-
 // An installed family as the font enumeration reports it, read from fontconfig's list
 // without loading a face: its type from the font format (TrueType and OpenType outlines
 // are TRUETYPE_FONTTYPE, bitmap formats RASTER_FONTTYPE, other outlines 0), and whether
-// every face of it is fixed-pitch. Sorted by name, one entry per family.
+// every face of it is fixed-pitch. Named in Windows-1251 by the first of its names that
+// Windows-1251 can hold (a family with none is left out). Sorted by name, one entry per
+// family.
 struct InstalledFamily {
   std::string name;
   DWORD fontType = 0;

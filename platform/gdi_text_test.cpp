@@ -445,6 +445,20 @@ TEST(Fonts, EnumerationListsInstalledAndClassicNames) {
   DeleteDC(dc);
 }
 
+TEST(Fonts, FamiliesAreNamedInWindows1251OrLeftOut) {
+  const std::string dir = std::string(klv::testing::SourceDir()) + "/testdata/fonts/";
+  ASSERT_TRUE(klv::platform::gdi::AddAppFontFile(dir + "cyrillic-family.bdf"));
+  ASSERT_TRUE(klv::platform::gdi::AddAppFontFile(dir + "japanese-family.bdf"));
+  const std::string cyrillic = Cp1251("Келвора Растр");
+  const std::string japanese = "ケルボラ";  // fontconfig's UTF-8, which no Windows-1251 name spells
+  bool listed = false;
+  for (const EnumeratedFamily& e : EnumerateFamilies()) {
+    listed = listed || e.face == cyrillic;
+    EXPECT_NE(e.face, japanese) << "a name Windows-1251 cannot hold is left out, not passed on garbled";
+  }
+  EXPECT_TRUE(listed) << "a Cyrillic name is given in Windows-1251";
+}
+
 TEST(Fonts, ABitmapFamilyWithALongNameIsListedCutWithItsTypeFromTheFormat) {
   const std::string whole = "Kelvora Test Bitmap Family With A Long Name";
   const std::string fixture = std::string(klv::testing::SourceDir()) + "/testdata/fonts/long-family.bdf";
