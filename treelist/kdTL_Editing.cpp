@@ -163,9 +163,12 @@ void TCustomkdTreeList::PlaceEditor(bool AllowPopup) {
   if (!E || E != FEditor || C != FEditColumn || GetFocusedNode() != FEditNode) {
     // The previous binding ends first, whichever editor held it.
     CloseEditor(false);
-    if (!E) E = CreateEditor(C);
-    FEditor = E;
-    if (FState != msEditing) SetEditingState();
+    if (E) {
+      FEditor = E;
+      SetEditingState();  // the F2 hook of the editor that now edits
+    } else {
+      FEditor = E = CreateEditor(C);
+    }
     StartEditing();
   }
   const TRect R = GetEditorRect(GetFocusedNode(), C);
