@@ -294,16 +294,16 @@ TkdPopupBorder TCustomkdTreeList::PopupBorderFor(TkdEditBorderStyle Border) {
 }
 
 void TCustomkdTreeList::EditFocusLost(TkdInplaceEdit* Edit, HWND FocusedWnd) {
-  // The focus went out of the tree list (not to one of its windows nor to a window the
-  // editor owns, such as its popup): the edit ends as if the tree list had lost it.
-  if (Edit != FEditor || FState != msEditing || !HandleAllocated() || !FocusedWnd || IsDestroying() ||
-      Edit->GetComponentState().Contains(csDestroying))
+  // The focus went to another control of the tree list's own window: the edit ends as if
+  // the tree list had lost it. Another top-level window (the editor's popup, a message
+  // telling that a value was refused, another program) leaves the edit open, as the
+  // focus comes back to the editor from there.
+  if (Edit != FEditor || FState != msEditing || !HandleAllocated() || !FocusedWnd || !IsWindow(FocusedWnd) ||
+      IsDestroying() || Edit->GetComponentState().Contains(csDestroying))
     return;
-  for (HWND W = FocusedWnd; W && IsWindow(W);) {
-    if (W == GetHandle() || (Edit->HandleAllocated() && W == Edit->GetHandle())) return;
-    HWND Up = ::GetParent(W);
-    W = Up ? Up : GetWindow(W, GW_OWNER);
-  }
+  if (GetAncestor(FocusedWnd, GA_ROOT) != GetAncestor(GetHandle(), GA_ROOT)) return;
+  for (HWND W = FocusedWnd; W; W = ::GetParent(W))
+    if (W == GetHandle()) return;
   HideEditor();
 }
 

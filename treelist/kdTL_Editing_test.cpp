@@ -364,6 +364,33 @@ TEST_F(TreeListEditingTest, FocusReturningShowsTheEditorAgainWithoutReloadingOrA
   EXPECT_EQ(T->GetEditNode(), T->Items(0));
 }
 
+// The focus going to another window (another form, a popup, another program) leaves the
+// edit open; coming back to the tree list shows the editor with what was typed.
+TEST_F(TreeListEditingTest, FocusInAnotherWindowKeepsTheEditOpen) {
+  TkdTreeList* T = Make();
+  TEditLog Log(*T);
+  EditWith(T, "so far");
+  TOwned<TForm> Second = PlainForm(200, 100);
+  auto* Elsewhere = new TEdit(Second.get());
+  Elsewhere->SetParent(Second.get());
+  Second->Show();
+  Elsewhere->SetFocus();
+  Pump();
+  EXPECT_TRUE(Elsewhere->Focused());
+  EXPECT_TRUE(T->IsEditorOpen());
+  EXPECT_EQ(T->GetEditNode(), T->Items(0));
+  Second.reset();
+  T->SetFocus();
+  Pump();
+  EXPECT_TRUE(EditorShown(T));
+  EXPECT_EQ(T->GetEditorText(), "so far");
+  EXPECT_TRUE(T->HasFocusWithin());
+  pt::KeyPress(VK_RETURN);
+  Pump();
+  EXPECT_EQ(T->Items(0)->GetString(0), "so far");
+  EXPECT_EQ(Log.Take(), "Editing a, Change, Change, Change, Change, Change, Change, Validate, Edited a");
+}
+
 // Each editor class has one editor, reused; the column sets it up.
 TEST_F(TreeListEditingTest, OneEditorPerEditorClassSetUpByTheFocusedColumn) {
   TkdTreeList* T = Make(TkdTreeListMaskColumn::StaticClass());
