@@ -399,6 +399,8 @@ TEST_F(TreeListEditingTest, OneEditorPerEditorClassSetUpByTheFocusedColumn) {
   T->Columns(1)->SetCharCase(ecUpperCase);
   T->Columns(1)->SetMaxLength(4);
   T->Columns(1)->SetReadOnly(true);
+  T->Columns(1)->SetPasswordChar('*');
+  T->Columns(1)->SetOEMConvert(true);
   struct Case {
     int Column;
     TClass Class;
@@ -420,9 +422,13 @@ TEST_F(TreeListEditingTest, OneEditorPerEditorClassSetUpByTheFocusedColumn) {
     if (C.Loaded) EXPECT_EQ(T->GetEditorText(), C.Loaded);
     EXPECT_EQ(E->GetReadOnly(), C.ReadOnly);
     EXPECT_EQ(T->CanEditModify(), !C.ReadOnly);
-    if (auto* Text = dynamic_cast<TkdInplaceTextEdit*>(E); Text && C.Column == 1) {
-      EXPECT_EQ(Text->GetMaxLength(), 4);
-      EXPECT_EQ(Text->GetCharCase(), ecUpperCase);
+    // The reused editor takes each column's text settings afresh.
+    if (auto* Text = dynamic_cast<TkdInplaceTextEdit*>(E); Text && C.Column < 2) {
+      const bool Set = C.Column == 1;
+      EXPECT_EQ(Text->GetMaxLength(), Set ? 4 : 0);
+      EXPECT_EQ(Text->GetCharCase(), Set ? ecUpperCase : ecNormal);
+      EXPECT_EQ(Text->GetPasswordChar(), Set ? '*' : 0);
+      EXPECT_EQ(Text->GetOEMConvert(), Set);
     }
     if (auto* M = dynamic_cast<TkdInplaceMaskEdit*>(E)) EXPECT_EQ(M->GetEditMask(), "999");
     Seen.push_back(E);
