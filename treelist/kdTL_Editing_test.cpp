@@ -27,7 +27,11 @@ class TCountingTextEdit : public TkdInplaceTreeListTextEdit {
   void AfterShow() override { ++AfterShows; }
   void ContainerMouseDown(int32_t X, int32_t Y) override { Press = TPoint{X, Y}; }
   void ContainerClick() override { ++Clicks; }
-  int AfterShows = 0, Clicks = 0;
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == CM_CANCELMODE) ++CancelModes;
+    TkdInplaceTreeListTextEdit::WndProc(Message);
+  }
+  int AfterShows = 0, Clicks = 0, CancelModes = 0;
   TPoint Press{-1, -1};
 };
 KLV_CLASS_IMPL(TCountingTextEdit)
@@ -389,6 +393,21 @@ TEST_F(TreeListEditingTest, FocusInAnotherWindowKeepsTheEditOpen) {
   Pump();
   EXPECT_EQ(T->Items(0)->GetString(0), "so far");
   EXPECT_EQ(Log.Take(), "Editing a, Change, Change, Change, Change, Change, Change, Validate, Edited a");
+}
+
+// An input method starting a composition opens the editor; a cancel-mode request reaches
+// the open editor (a drop-down closes its popup).
+TEST_F(TreeListEditingTest, CompositionOpensTheEditorAndCancelModeReachesIt) {
+  TkdTreeList* T = Make(TCountingColumn::StaticClass());
+  T->SetFocusedColumn(2);
+  SendMessage(T->GetHandle(), WM_IME_STARTCOMPOSITION, 0, 0);
+  Pump();
+  ASSERT_TRUE(T->IsEditorOpen());
+  auto* E = dynamic_cast<TCountingTextEdit*>(T->GetInplaceEditor());
+  ASSERT_NE(E, nullptr);
+  T->Perform(CM_CANCELMODE, 0, 0);
+  EXPECT_EQ(E->CancelModes, 1);
+  EXPECT_TRUE(T->IsEditorOpen());  // the edit itself goes on
 }
 
 // Each editor class has one editor, reused; the column sets it up.
