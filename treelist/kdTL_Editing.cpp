@@ -139,7 +139,7 @@ void TCustomkdTreeList::ResetEditing() {
   // The cell is gone (a node was added or deleted): its value is not posted, so it is not
   // validated either; a refusal must not fail the change of the nodes.
   if (FEditor) FEditor->LockValidation();
-  TScopeExit Unlock([this, E = FEditor] {
+  TScopeExit Unlock([E = FEditor] {
     if (E) E->UnlockValidation();
   });
   HideEditorAndFocus();
