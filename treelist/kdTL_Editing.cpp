@@ -254,6 +254,18 @@ void TCustomkdTreeList::FinishEditing() {
   DoEdited(Node);
 }
 
+void TCustomkdTreeList::FollowEditedRow() {
+  if (!IsEditing() || !FEditor || !FEditNode || FEditColumn < 0 || !FEditor->GetInplaceVisible()) return;
+  TRect R = GetEditorRect(FEditNode, FEditColumn);
+  if (R.top < 0 || R.bottom <= R.top || R.right <= R.left) {
+    HideEditor();
+    return;
+  }
+  InflateRect(&R, 2, 2);
+  const TRect Now = FEditor->GetBoundsRect();
+  if (!EqualRect(&Now, &R)) FEditor->SetBoundsRect(R);
+}
+
 void TCustomkdTreeList::RefreshEditor() {
   FEditColumn = -1;
   FEditNode = nullptr;

@@ -410,6 +410,40 @@ TEST_F(TreeListEditingTest, CompositionOpensTheEditorAndCancelModeReachesIt) {
   EXPECT_TRUE(T->IsEditorOpen());  // the edit itself goes on
 }
 
+// Rows opening or closing above the edited one move the editor with its cell; when the
+// cell leaves the rows on screen the edit ends and its value is posted.
+TEST_F(TreeListEditingTest, TheEditorFollowsItsRowWhenRowsAboveOpenOrClose) {
+  TkdTreeList* T = Make();
+  T->BeginUpdate();
+  for (int I = 0; I < 3; ++I) T->Items(0)->AddChild()->SetString(1, "x");
+  for (int I = 0; I < 20; ++I) T->Items(1)->AddChild()->SetString(1, "y");
+  T->EndUpdate();
+  T->Items(2)->SetFocused(true);
+  TEditLog Log(*T);
+  EditWith(T, "q");
+  auto OverItsCell = [&] {
+    TRect Want = T->GetEditorRect(T->Items(2), 0);
+    InflateRect(&Want, 2, 2);
+    const TRect Got = T->GetInplaceEditor()->GetBoundsRect();
+    return EqualRect(&Want, &Got) && EditorShown(T);
+  };
+  const int32_t Top0 = T->GetInplaceEditor()->GetBoundsRect().top;
+  T->Items(0)->SetExpanded(true);
+  Pump();
+  EXPECT_TRUE(OverItsCell());
+  EXPECT_EQ(T->GetInplaceEditor()->GetBoundsRect().top, Top0 + 3 * T->GetDefaultRowHeight());
+  T->Items(0)->SetExpanded(false);
+  Pump();
+  EXPECT_TRUE(OverItsCell());
+  EXPECT_EQ(T->GetInplaceEditor()->GetBoundsRect().top, Top0);
+  EXPECT_EQ(T->GetEditorText(), "q");
+  T->Items(1)->SetExpanded(true);  // pushes c below the rows on screen
+  Pump();
+  EXPECT_FALSE(T->IsEditorOpen());
+  EXPECT_EQ(T->Items(2)->GetString(0), "q");
+  EXPECT_EQ(Log.Take(), "Editing c, Change, Validate, Edited c");
+}
+
 // Each editor class has one editor, reused; the column sets it up.
 TEST_F(TreeListEditingTest, OneEditorPerEditorClassSetUpByTheFocusedColumn) {
   TkdTreeList* T = Make(TkdTreeListMaskColumn::StaticClass());
