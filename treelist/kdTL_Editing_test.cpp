@@ -410,8 +410,8 @@ TEST_F(TreeListEditingTest, CompositionOpensTheEditorAndCancelModeReachesIt) {
   EXPECT_TRUE(T->IsEditorOpen());  // the edit itself goes on
 }
 
-// Rows opening or closing above the edited one move the editor with its cell; when the
-// cell leaves the rows on screen the edit ends and its value is posted.
+// Rows opening or closing above the edited one and a new layout move the editor with its
+// cell; when the cell leaves the rows on screen the edit ends and its value is posted.
 TEST_F(TreeListEditingTest, TheEditorFollowsItsRowWhenRowsAboveOpenOrClose) {
   TkdTreeList* T = Make();
   T->BeginUpdate();
@@ -437,6 +437,11 @@ TEST_F(TreeListEditingTest, TheEditorFollowsItsRowWhenRowsAboveOpenOrClose) {
   EXPECT_TRUE(OverItsCell());
   EXPECT_EQ(T->GetInplaceEditor()->GetBoundsRect().top, Top0);
   EXPECT_EQ(T->GetEditorText(), "q");
+  const int32_t Width0 = T->GetInplaceEditor()->GetWidth();
+  T->Columns(0)->SetWidth(T->Columns(0)->GetWidth() + 50);  // a new layout: the cell is wider
+  Pump();
+  EXPECT_TRUE(OverItsCell());
+  EXPECT_EQ(T->GetInplaceEditor()->GetWidth(), Width0 + 50);
   T->Items(1)->SetExpanded(true);  // pushes c below the rows on screen
   Pump();
   EXPECT_FALSE(T->IsEditorOpen());
