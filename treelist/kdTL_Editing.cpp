@@ -139,7 +139,7 @@ void TCustomkdTreeList::ResetEditing() {
   // The cell is gone (a node was added or deleted): its value is not posted, so it is not
   // validated either; a refusal must not fail the change of the nodes.
   if (FEditor) FEditor->LockValidation();
-  TScopeExit Unlock([this, E = FEditor] {
+  TScopeExit Unlock([E = FEditor] {
     if (E) E->UnlockValidation();
   });
   HideEditorAndFocus();
@@ -163,9 +163,12 @@ void TCustomkdTreeList::PlaceEditor(bool AllowPopup) {
   if (!E || E != FEditor || C != FEditColumn || GetFocusedNode() != FEditNode) {
     // The previous binding ends first, whichever editor held it.
     CloseEditor(false);
-    if (!E) E = CreateEditor(C);
-    FEditor = E;
-    if (FState != msEditing) SetEditingState();
+    if (E) {
+      FEditor = E;
+      SetEditingState();  // the F2 hook of the editor that now edits
+    } else {
+      FEditor = E = CreateEditor(C);
+    }
     StartEditing();
   }
   const TRect R = GetEditorRect(GetFocusedNode(), C);
@@ -251,6 +254,18 @@ void TCustomkdTreeList::FinishEditing() {
   DoEdited(Node);
 }
 
+void TCustomkdTreeList::FollowEditedRow() {
+  if (!IsEditing() || !FEditor || !FEditNode || FEditColumn < 0 || !FEditor->GetInplaceVisible()) return;
+  TRect R = GetEditorRect(FEditNode, FEditColumn);
+  if (R.top < 0 || R.bottom <= R.top || R.right <= R.left) {
+    HideEditor();
+    return;
+  }
+  InflateRect(&R, 2, 2);
+  const TRect Now = FEditor->GetBoundsRect();
+  if (!EqualRect(&Now, &R)) FEditor->SetBoundsRect(R);
+}
+
 void TCustomkdTreeList::RefreshEditor() {
   FEditColumn = -1;
   FEditNode = nullptr;
@@ -291,16 +306,16 @@ TkdPopupBorder TCustomkdTreeList::PopupBorderFor(TkdEditBorderStyle Border) {
 }
 
 void TCustomkdTreeList::EditFocusLost(TkdInplaceEdit* Edit, HWND FocusedWnd) {
-  // The focus went out of the tree list (not to one of its windows nor to a window the
-  // editor owns, such as its popup): the edit ends as if the tree list had lost it.
-  if (Edit != FEditor || FState != msEditing || !HandleAllocated() || !FocusedWnd || IsDestroying() ||
-      Edit->GetComponentState().Contains(csDestroying))
+  // The focus went to another control of the tree list's own window: the edit ends as if
+  // the tree list had lost it. Another top-level window (the editor's popup, a message
+  // telling that a value was refused, another program) leaves the edit open, as the
+  // focus comes back to the editor from there.
+  if (Edit != FEditor || FState != msEditing || !HandleAllocated() || !FocusedWnd || !IsWindow(FocusedWnd) ||
+      IsDestroying() || Edit->GetComponentState().Contains(csDestroying))
     return;
-  for (HWND W = FocusedWnd; W && IsWindow(W);) {
-    if (W == GetHandle() || (Edit->HandleAllocated() && W == Edit->GetHandle())) return;
-    HWND Up = ::GetParent(W);
-    W = Up ? Up : GetWindow(W, GW_OWNER);
-  }
+  if (GetAncestor(FocusedWnd, GA_ROOT) != GetAncestor(GetHandle(), GA_ROOT)) return;
+  for (HWND W = FocusedWnd; W; W = ::GetParent(W))
+    if (W == GetHandle()) return;
   HideEditor();
 }
 
