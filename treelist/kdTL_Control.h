@@ -83,6 +83,20 @@ class TCustomkdTreeListControl : public TCustomkdTreeList {
 
   TTLGetImageEvent OnGetImageIndex, OnGetSelectedIndex, OnGetStateIndex;
 
+  // --- in-place editing ---
+  // Each column kind edits with its own editor class: one editor per class, made on first
+  // use; the focused column permits, sets up and loads it.
+  void DoEditing(TkdTreeListNode* Node, bool& Allow) override;
+  TkdInplaceEdit* CreateEditor(int32_t Column) override;
+  TkdInplaceEdit* FindEditor(int32_t Column) override;
+  void PrepareEditor(TkdInplaceEdit* Edit) override;
+  void LoadEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* Edit, Variant& Value) override;
+  bool IsImmediateEditorClick(int32_t X, int32_t Y, int32_t Column, bool WasFocused) override;
+  bool CanEditCell() override;
+  // The column at the focused flat visible column, or nullptr.
+  TkdTreeListColumn* GetFocusedColumnObject();
+  // --- end in-place editing ---
+
  protected:
   std::vector<TkdTreeListColumn*> FColumns;
   std::unique_ptr<TkdTreeListBands> FBands;
@@ -150,6 +164,45 @@ class TCustomkdTreeListControl : public TCustomkdTreeList {
 
  public:
 #include "treelist/kdTL_ControlView.inc"
+
+ public:
+  // --- band and header drags, hot tracking, cursors ---
+  // The bands' and columns' answers to the drags (fixed bands and DisableDragging refuse,
+  // then the events may), the moves, hides and shows with their events.
+  bool CanBandDragging(int32_t VisibleBand) override;
+  bool CanHeaderDragging(int32_t Column) override;
+  void DoStartedBandDragging(int32_t VisibleBand) override;
+  void DoStartedHeaderDragging(int32_t Column) override;
+  void DoDragOverBand(TPoint P, int32_t VisibleBand, bool& Accept) override;
+  void DoDragOverHeader(TPoint P, int32_t Column, bool& Accept) override;
+  void DoDragEndBand(TPoint P, int32_t VisibleBand, bool& Accept, int32_t& NewIndex, int32_t OldIndex) override;
+  void DoDragEndHeader(TPoint P, int32_t Column, bool& Accept, TkdHeaderPosInfo& NewPos, int32_t OldIndex) override;
+  // The band at visible position From takes the collection index of the band at To.
+  void MoveBand(int32_t FromVisible, int32_t ToVisible) override;
+  void MoveColumn(int32_t Column, int32_t VisibleBand, int32_t Row, int32_t Pos) override;
+  void HideBand(int32_t VisibleBand) override;
+  void HideColumn(int32_t Column) override;
+  // Shows a hidden band at a visible position, a hidden column at a place (a customizing
+  // box would ask for them; none exists in this family).
+  void ShowBand(int32_t Position, int32_t BandIndex);
+  void ShowColumn(int32_t VisibleBand, int32_t Row, int32_t Pos, int32_t Column);
+  bool IsBandCustomizingDisabled(int32_t VisibleBand) override;
+  bool IsColumnCustomizingDisabled(int32_t Column) override;
+  bool GetBandOnlyOwnColumns(int32_t VisibleBand) override;
+  bool HitTestHeaderButton(int32_t X, int32_t Y, int32_t Column, int32_t& Zone) override;
+  int32_t GetHeaderButtonState(int32_t Column) override;
+  TkdTLCanBandDragging OnCanBandDragging;
+  TkdTLBandEvent OnStartBandDragging, OnHideBand;
+  TkdTLDragOverBand OnDragOverBand;
+  TkdTLDragEndBand OnDragEndBand;
+  TkdTLShowBand OnShowBand;
+  TkdTLCanHeaderDragging OnCanHeaderDragging;
+  TkdTLColumnEvent OnStartHeaderDragging, OnHeaderMoved, OnHideHeader;
+  TkdTLDragOverHeader OnDragOverHeader;
+  TkdTLDragEndHeader OnDragEndHeader;
+  TTLColumnMovedEvent OnColumnMoved;
+  TkdTLEndDragColumn OnEndDragColumn;
+  TkdTLShowHeader OnShowHeader;
 };
 
 class TkdTreeList : public TCustomkdTreeListControl {
@@ -196,5 +249,11 @@ class TkdTreeList : public TCustomkdTreeListControl {
   int32_t FStreamMarker = 0;
 
  public:
+  // --- in-place editing ---
+  // The column writes the editor's value into the node; the node keeps the column's
+  // display text of it, and the row and the sorting follow.
+  void PostEditorValue(TkdTreeListNode* Node, int32_t Column, TkdInplaceEdit* Edit, Variant& Value) override;
+  // --- end in-place editing ---
+
 #include "treelist/kdTL_TreeListView.inc"
 };

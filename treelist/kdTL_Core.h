@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dataeditors/kdCntner.h"
+#include "treelist/kdTL_DragHeaders.h"
 #include "treelist/kdTL_Nodes.h"
 #include "treelist/kdTL_Types.h"
 
@@ -179,6 +180,95 @@ class TCustomkdTreeList : public TCustomkdContainer {
   virtual void DoChangeLeftCoord();
   virtual void DoChangeNode(TkdTreeListNode* OldNode, TkdTreeListNode* Node);
 
+  // --- in-place editing ---
+  // Event firing of an edit: OnEditing may refuse it; OnEditChange and OnEditValidate come
+  // from the column's editor hooks with the column as Sender; OnEdited ends it.
+  virtual void DoEditing(TkdTreeListNode* Node, bool& Allow);
+  virtual void DoEdited(TkdTreeListNode* Node);
+  virtual void DoEditChange(TObject* Sender);
+  virtual void DoEditValidate(TObject* Sender, std::string& ErrorText, bool& Accept);
+
+  TTLExpandingEvent OnEditing;
+  TTLExpandedEvent OnEdited;
+  TNotifyEvent OnEditChange;
+  TkdTLEditValidateEvent OnEditValidate;
+  TkdTLGetEditColor OnGetEditColor;
+
+  // The cycle of one edit: ShowEditor opens it (mouse state 2), PlaceEditor binds the
+  // current editor to the focused cell (StartEditing loads the cell's value) and shows it
+  // over the cell's edit rectangle; HideEditor validates and closes (CloseEditor posts a
+  // modified value and fires OnEdited).
+  virtual bool IsEditing();
+  void PlaceEditor(bool AllowPopup);
+  void StartEditing();
+  void CloseEditor(bool Refocus);
+  void FinishEditing();
+  // Binds the editor again to the focused cell and reloads it: what was typed is dropped.
+  void RefreshEditor();
+  // Opens the editor and hands it the press at (X, Y) of the tree list.
+  void ShowEditorMouse(int32_t X, int32_t Y);
+  // Opens the editor for a click on its cell and lets the editor take the click.
+  void ShowEditorForClick();
+  void StopClickToEditTimer() { StopTimer(tkEditorDelay); }
+  virtual std::string GetEditorText();
+  virtual void SetEditorText(const std::string& Value);
+  // Writes an editor's value into a node (the base keeps no values).
+  virtual void PostEditorValue(TkdTreeListNode* Node, int32_t Column, TkdInplaceEdit* Edit, Variant& Value) {}
+  // The editor for a flat visible column: made on first use and reused, hidden, until the
+  // tree list goes.
+  virtual TkdInplaceEdit* CreateEditor(int32_t Column);
+  virtual TkdInplaceEdit* FindEditor(int32_t Column);
+  virtual void PrepareEditor(TkdInplaceEdit* Edit);
+  virtual void LoadEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* Edit, Variant& Value);
+  // Whether a press at (X, Y) in Column goes straight into the column's editor.
+  virtual bool IsImmediateEditorClick(int32_t X, int32_t Y, int32_t Column, bool WasFocused);
+  TkdInplaceEdit* GetInplaceEditor() const { return FEditor; }
+  TkdTreeListNode* GetEditNode() const { return FEditNode; }
+  int32_t GetEditColumn() const { return FEditColumn; }
+
+  // Answers to the questions of the editors the tree list hosts.
+  bool CanEditModify() override { return CanEditCell(); }
+  virtual bool CanEditCell() { return true; }
+  bool CanEditAcceptKey(char Key) override { return true; }
+  TColor GetEditColor() override;
+  TFont* GetEditFont() override;
+  bool ReservedQuery9() override { return IsOptionOn(aoHideFocusRect); }
+  bool IsKeyCaptured() override { return GetFocusedColumn() != FOpeningColumn; }
+  bool WantsClickTiming() override { return IsOptionOn(aoImmediateEditor); }
+  bool ContainerOption() override { return IsOptionExOn(aoShowButtonAlways); }
+  bool EditWantsTab() override { return IsTabs(); }
+  void NavigateRequest(bool Backwards) override { FocusNextColumn(Backwards); }
+  void EditFocusChanged(TkdInplaceEdit* Edit, bool Focused) override { InvalidateSelection(); }
+  TkdPopupBorder PopupBorderFor(TkdEditBorderStyle Border) override;
+  void EditFocusLost(TkdInplaceEdit* Edit, HWND FocusedWnd) override;
+
+ protected:
+  TkdInplaceEdit* FEditor = nullptr;  // the current editor
+  TkdTreeListNode* FEditNode = nullptr;
+  int32_t FEditColumn = -1;
+  int32_t FOpeningColumn = -1;
+  // Every editor the tree list made; freed with the tree list.
+  struct TEditorList {
+    std::vector<TkdInplaceEdit*> Items;
+    TkdInplaceEdit** Current;  // the tree list's current editor, cleared before any goes
+    explicit TEditorList(TkdInplaceEdit** ACurrent) : Current(ACurrent) {}
+    TEditorList(const TEditorList&) = delete;
+    TEditorList& operator=(const TEditorList&) = delete;
+    ~TEditorList();
+  } FEditors{&FEditor};
+  // The editor of the last edit is kept for its class; a new one joins the list.
+  TkdInplaceEdit* AddEditor(TClass EditorClass);
+  // An editor being freed (with its parent, say) leaves the list and the binding.
+  void ForgetEditor(TComponent* AComponent);
+  // Opening an update drops the edit: no validation, no posting, no OnEdited.
+  void DropEditing();
+  // Mouse state 2: the current editor's F2 hook runs and an automatic search ends.
+  void SetEditingState();
+  void HideEditorWith(bool Refocus);
+
+ public:
+  // --- end in-place editing ---
+
   // --- options (each read through its own query, so a descendant may force one) ---
   TkdTreeListOptions GetOptions() const { return FOptions; }
   TkdTreeListOptionsEx GetOptionsEx() const { return FOptionsEx; }
@@ -263,6 +353,120 @@ class TCustomkdTreeList : public TCustomkdContainer {
 
  public:
 #include "treelist/kdTL_CoreView.inc"
+
+  // --- band and header drags, hot tracking, cursors ---
+  // A band (header) drag starts once a pressed band (column header) that may be dragged has
+  // moved more than the drag threshold; drop arrows show where it would land, and dropping
+  // it outside its panel hides it with aoExtCustomizing. Bands are named by their visible
+  // index, columns by their index.
+  virtual bool CanBandDragging(int32_t VisibleBand) { return IsOptionExOn(aoBandMoving); }
+  virtual bool CanHeaderDragging(int32_t Column) { return IsOptionOn(aoColumnMoving); }
+  virtual void DoStartBandDragging(int32_t VisibleBand);
+  virtual void DoStartHeaderDragging(int32_t Column);
+  // The feedback for the mouse at a client point: arrows, cursor, image, edge scrolling.
+  void MoveBandDrag(TPoint P);
+  void MoveHeaderDrag(TPoint P);
+  // Ends the drag; with Drop, at the last point the mouse reported.
+  virtual void EndBandDrag(bool Drop);
+  virtual void EndHeaderDrag(bool Drop);
+  // Where a band dragged from OldIndex would land for the client point P: a visible index,
+  // -1 outside the band panel, -2 no change. Arrow (client, the arrows' top-left) changes
+  // only when there is a place.
+  virtual int32_t GetBandDropPosition(TPoint P, int32_t OldIndex, TPoint& Arrow);
+  // The same for a column header (its ColIndex before the drag in OldIndex).
+  virtual TkdHeaderPosInfo GetHeaderDropPosition(TPoint P, int32_t Column, int32_t OldIndex, TPoint& Arrow);
+  virtual void GetDragCursor(TPoint P, TCursor& Cursor);
+  virtual void DoStartedBandDragging(int32_t VisibleBand) {}
+  virtual void DoStartedHeaderDragging(int32_t Column) {}
+  virtual void DoDragOverBand(TPoint P, int32_t VisibleBand, bool& Accept) {}
+  virtual void DoDragOverHeader(TPoint P, int32_t Column, bool& Accept) {}
+  virtual void DoDragEndBand(TPoint P, int32_t VisibleBand, bool& Accept, int32_t& NewIndex, int32_t OldIndex) {}
+  virtual void DoDragEndHeader(TPoint P, int32_t Column, bool& Accept, TkdHeaderPosInfo& NewPos, int32_t OldIndex) {}
+  virtual void MoveBand(int32_t FromVisible, int32_t ToVisible) {}
+  virtual void MoveColumn(int32_t Column, int32_t VisibleBand, int32_t Row, int32_t Pos) {}
+  virtual void HideBand(int32_t VisibleBand) {}
+  virtual void HideColumn(int32_t Column) {}
+  virtual bool IsBandCustomizingDisabled(int32_t VisibleBand) { return false; }
+  virtual bool IsColumnCustomizingDisabled(int32_t Column) { return false; }
+  virtual bool GetBandOnlyOwnColumns(int32_t VisibleBand) { return false; }
+  // There is no customizing box in this family.
+  bool HasCustomizingBox() const { return false; }
+  // Counted: the first hide takes the rubber line, the arrows and the image off the
+  // screen; the matching show puts them back.
+  void HideDragFeedback();
+  void ShowDragFeedback();
+  int32_t GetDragBand() const { return FDragBand; }
+  int32_t GetDragColumn() const { return FDragColumn; }
+  TkdTLFeedbackPopup* GetDropArrows() const { return FDropArrows.get(); }
+  TkdTLFeedbackPopup* GetDragImage() const { return FDragImage.get(); }
+  // The arrows' top-left corner, client coordinates ((-100, -100) while none is shown).
+  TPoint GetArrowPosition() const { return FArrowPos; }
+  // The image of a band or a column header as it is painted (the caller owns it).
+  HBITMAP CreateBandDragImage(int32_t VisibleBand);
+  HBITMAP CreateHeaderDragImage(int32_t Column);
+  static constexpr int32_t kArrowBoxWidth = 11;
+
+  // Hot tracking: the cell or column header under the mouse (aoHotTrack), reported once per
+  // change by OnHotTrackNode, which may choose the cursor.
+  virtual void HotTrack(const TkdTreeListHitInfo& Hit);
+  virtual bool IsHotTrackCell(int32_t X, int32_t Y, TkdTreeListNode* Node, int32_t Column, int32_t& Part) {
+    return IsOptionExOn(aoHotTrack);
+  }
+  virtual bool HitTestHeaderButton(int32_t X, int32_t Y, int32_t Column, int32_t& Zone);
+  virtual bool HasHeaderButtons() const { return false; }
+  virtual int32_t GetHeaderButtonState(int32_t Column);
+  virtual void DoHotTrackNode(const TkdTreeListHotTrackInfo& Info, TCursor& Cursor);
+  virtual bool IsHotTrackedCell(TkdTreeListNode* Node, int32_t Column) {
+    return Node && Node == FHotTrack.Node && Column == FHotTrack.Column;
+  }
+  void InvalidateHotTrackItem(const TkdTreeListHotTrackInfo& Info);
+  const TkdTreeListHotTrackInfo& GetHotTrackInfo() const { return FHotTrack; }
+  void InvalidateHeaderPanel();
+  void InvalidateBandPanel();
+  // The customize button lives on the bottom panel, which this family never shows.
+  virtual bool HasBottomPanel() const { return false; }
+  TRect GetCustomizeButtonRect();
+  virtual std::string GetCustomizeHintText() { return std::string(); }
+  void ShowCustomizeHint(bool Show);
+  void HideCustomizeHint();
+  bool IsCustomizeHintShown() const { return FCustomizeHint != nullptr; }
+  // The cursor hot tracking starts from: the one the application gave the control.
+  TCursor GetRememberedCursor() const { return FRememberedCursor; }
+  // Registers the tree list's cursors with the screen (once per process).
+  static void RegisterCursors();
+  // A node drag shows crMultiDrag for more than one selected node; where the family allows
+  // copy drags, Ctrl shows the copy cursors.
+  virtual bool CanCopyDrag() const { return false; }
+  TDragObject* NodeDragObject();
+  // The full-scroll mode's cursor for its bars and direction.
+  void ShowFullScrollCursor();
+  TkdTLHotTrackNode OnHotTrackNode;
+
+ protected:
+  // Messages of the drags and the hot tracking (cursors, mouse enter and leave, the hint
+  // timers); true when taken.
+  bool DragHotTrackMessage(TMessage& Message);
+  void DrawDropArrows(TPoint ArrowPos);
+  void EraseDropArrows();
+  void MoveDragImage(TPoint ClientPoint);
+  void StartPanelDrag(int32_t State, HBITMAP Image, int32_t PanelHeight);
+  void EndPanelDrag();
+  void DragHScrollAt(TPoint P);
+  void MovePanelDrag(TPoint P, bool Band);
+  int32_t FDragBand = -1, FDragBandOld = -1, FDragColumn = -1, FDragColumnOld = -1;
+  TPoint FArrowPos{-100, -100}, FDragPoint{0, 0};
+  int32_t FArrowBoxHeight = 0, FFeedbackHideCount = 0;
+  bool FRubberHidden = false;  // the rubber line is off the screen while the feedback is hidden
+  TCursor FDragCursorShown = crDefault;
+  std::unique_ptr<TkdTLFeedbackPopup> FDropArrows, FDragImage;
+  std::unique_ptr<TDragControlObject> FNodeDragObject;
+  TkdTreeListHotTrackInfo FHotTrack;
+  bool FCustomizeHover = false, FHotTrackCursorGuard = false, FHintShowTimer = false, FHintHideTimer = false;
+  TkdContainerHintWindow* FCustomizeHint = nullptr;  // owned by the tree list as a component
+  TCursor FRememberedCursor = crDefault;
+  bool FHasNCHitPoint = false;
+  TPoint FNCHitPoint{0, 0};
+  static constexpr UINT_PTR kHintShowTimer = 110, kHintHideTimer = 111;
 };
 
 // -1, 0 or 1: Null sorts first; a comparison that cannot be made answers -1.

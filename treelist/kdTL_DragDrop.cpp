@@ -20,6 +20,7 @@ void TCustomkdTreeList::DoStartDrag(TDragObject*& DragObject) {
   if (IsEditorOpen()) HideEditor();
   StopTimer(tkEditorDelay);
   TCustomkdContainer::DoStartDrag(DragObject);
+  if (!DragObject) DragObject = NodeDragObject();
   if (!FDragNode) {
     const DWORD Pos = GetMessagePos();
     const TPoint P =

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "classlib/Forms.h"
 #include "classlib/Scopes.h"
 #include "treelist/kdTL_Control.h"
 
@@ -33,6 +34,21 @@ void TCustomkdTreeList::StopTimer(TTimerKind Kind) {
 }
 
 void TCustomkdTreeList::TimerTick(TTimerKind Kind) {
+  if (Kind == tkDragHScroll && (FState == msBandDragging || FState == msHeaderDragging)) {
+    // A band or header drag resting near either end of the scrolling part scrolls the
+    // panels, and the drop place follows.
+    const int32_t Was = GetLeftCoord();
+    SetLeftCoord(Was + FDragHScrollDir * kDragHScrollStep);
+    if (GetLeftCoord() == Was) {
+      StopTimer(tkDragHScroll);
+      return;
+    }
+    if (FState == msBandDragging)
+      MoveBandDrag(FDragPoint);
+    else
+      MoveHeaderDrag(FDragPoint);
+    return;
+  }
   if (Kind >= tkDragScroll) {
     DragTimerTick(Kind);
     return;
@@ -57,6 +73,11 @@ void TCustomkdTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int32_
 }
 
 void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == mbLeft) StopClickToEditTimer();
+  // The editor tells a double click that starts on the cell by the time of this press.
+  TScopeExit ClickTime([this, Button] {
+    if (Button == mbLeft && FEditor) FEditor->SetClickTime(static_cast<uint32_t>(GetMessageTime()));
+  });
   if (IsEditorOpen()) HideEditorAndFocus();
   FExtendedClick = FDeselectAtRelease = FEditorAtRelease = false;
   FClickGaveFocus = false;
@@ -162,9 +183,16 @@ void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, 
       }
       // A second click on the focused cell opens the editor once the double-click time
       // has passed without a second press.
-      if (Left && Code == htCell && FDownHit.Column >= 0 && !IsRowSelect() && Node == FPrevFocused &&
-          Column == PrevColumn && !FClickGaveFocus && !IsEditorOpen() && !IsTimerRunning(tkEditorDelay))
-        StartTimer(tkEditorDelay, GetDoubleClickTime());
+      if (Left && Code == htCell && FDownHit.Column >= 0 && !IsRowSelect()) {
+        if (IsImmediateEditorClick(X, Y, FDownHit.Column, Node == FPrevFocused)) {
+          // The column's editor takes the press itself (its button, say).
+          SetState(msIdle);
+          ShowEditorMouse(X, Y);
+        } else if (Node == FPrevFocused && Column == PrevColumn && !FClickGaveFocus && !IsEditorOpen() &&
+                   !IsTimerRunning(tkEditorDelay)) {
+          StartTimer(tkEditorDelay, GetDoubleClickTime());
+        }
+      }
     }
   }
   if (FState != msIdle && FState != msEditing && IsEditorOpen()) HideEditorAndFocus();
@@ -179,7 +207,30 @@ void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, 
 void TCustomkdTreeList::MouseMove(TShiftState Shift, int32_t X, int32_t Y) { HandleMouseMove(Shift, X, Y); }
 
 void TCustomkdTreeList::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  // A band or header drag only moves its feedback.
+  if (FState == msBandDragging) {
+    MoveBandDrag(TPoint{X, Y});
+    return;
+  }
+  if (FState == msHeaderDragging) {
+    MoveHeaderDrag(TPoint{X, Y});
+    return;
+  }
   const TkdTreeListHitInfo Hit = GetHitInfo(TPoint{X, Y});
+  // A pressed band or header that may be dragged starts its drag past the threshold.
+  const bool Moved = std::abs(X - FDownPoint.x) > kDragThreshold || std::abs(Y - FDownPoint.y) > kDragThreshold;
+  if (FState == msBandPressed && Moved && CanBandDragging(FDownHit.Band)) {
+    FDragPoint = TPoint{X, Y};
+    DoStartBandDragging(FDownHit.Band);
+    MoveBandDrag(TPoint{X, Y});
+    return;
+  }
+  if (FState == msHeaderPressed && Moved && CanHeaderDragging(FDownHit.Column)) {
+    FDragPoint = TPoint{X, Y};
+    DoStartHeaderDragging(FDownHit.Column);
+    MoveHeaderDrag(TPoint{X, Y});
+    return;
+  }
   if (FState == msSelecting && !Shift.Contains(ssLeft)) {
     StopTimer(tkScroll);
     SetState(msIdle);
@@ -234,6 +285,7 @@ void TCustomkdTreeList::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y)
       }
     }
   }
+  HotTrack(Hit);
   TCustomkdContainer::MouseMove(Shift, X, Y);
 }
 
@@ -249,6 +301,13 @@ void TCustomkdTreeList::HandleMouseUp(TMouseButton Button, TShiftState Shift, in
   const TkdTreeListHitInfo Hit = GetHitInfo(TPoint{X, Y});
   const int32_t WasState = FState;
   if (FRubberShown) ApplySizing(RubberTarget(X, Y));
+  if (WasState == msBandDragging || WasState == msHeaderDragging) {
+    FDragPoint = TPoint{X, Y};
+    if (WasState == msBandDragging)
+      EndBandDrag(true);
+    else
+      EndHeaderDrag(true);
+  }
   if (WasState == msHeaderPressed || WasState == msBandPressed || WasState == msBandCornerPressed ||
       WasState == msHeaderCornerPressed) {
     SetState(msIdle);
@@ -275,7 +334,7 @@ void TCustomkdTreeList::HandleMouseUp(TMouseButton Button, TShiftState Shift, in
     SetState(msIdle);
     if (!Shift.Contains(ssShift) && !Shift.Contains(ssCtrl)) {
       StopTimer(tkEditorDelay);
-      ShowEditor();
+      ShowEditorForClick();
     }
   }
   FExtendedClick = FDeselectAtRelease = FEditorAtRelease = false;
@@ -346,6 +405,7 @@ void TCustomkdTreeList::DoFullScroll() {
     ShowWindow(FFullScrollPopup, SW_SHOWNOACTIVATE);
   }
   FFullScroll = true;
+  ShowFullScrollCursor();
   SetCapture(GetHandle());
   StartTimer(tkFullScroll, kFullScrollTick);
 }
@@ -367,6 +427,7 @@ void TCustomkdTreeList::FullScrollMoved(TPoint P) {
   const bool InsideY = !FFullScrollVert || std::abs(DY) <= Half;
   if (InsideX && InsideY) {
     FFullScrollDir = FFullScrollSpeed = 0;
+    ShowFullScrollCursor();
     return;
   }
   FFullScrollLeftStart = true;
@@ -379,6 +440,19 @@ void TCustomkdTreeList::FullScrollMoved(TPoint P) {
     Distance = std::abs(DX);
   }
   FFullScrollSpeed = std::clamp((Distance - Half) / 5 + 1, 1, 12);
+  ShowFullScrollCursor();
+}
+
+void TCustomkdTreeList::ShowFullScrollCursor() {
+  // The mark's cursor names the bars that can scroll; once the mouse has left the start
+  // area, the direction.
+  static constexpr TCursor Directions[] = {crkdTLUpScroll, crkdTLDownScroll, crkdTLLeftScroll, crkdTLRightScroll};
+  RegisterCursors();
+  TCursor Cursor = FFullScrollHorz && FFullScrollVert ? crkdTLFullScroll
+                   : FFullScrollHorz                  ? crkdTLHorScroll
+                                                      : crkdTLVerScroll;
+  if (FFullScrollDir >= 1 && FFullScrollDir <= 4) Cursor = Directions[FFullScrollDir - 1];
+  if (Screen) ::SetCursor(Screen->GetCursors(Cursor));
 }
 
 bool TCustomkdTreeList::FullScrollMessage(TMessage& Message) {

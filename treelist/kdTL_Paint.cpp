@@ -624,7 +624,7 @@ void TCustomkdTreeList::DrawCellByViewData(HDC DC, const TRect& R, HBRUSH Column
   D.HighlightColor = Focused ? FHighlightColor : FHideSelectionColor;
   D.ColumnBrush = ColumnBrush;
   D.ColumnColor = ColumnColor;
-  D.Hot = false;
+  D.Hot = IsHotTrackedCell(Node, Column);
   D.Bounds = TRect{R.left - 2, R.top - 2, R.right + 2, R.bottom + 2};
   DrawCellByEditor(DC, R, D, Column);
   // The automatic search: the typed prefix in the search colours, then a focus frame.

@@ -81,16 +81,41 @@ int32_t TCustomkdTreeList::RowHeightFor(TkdTreeListNode* Node, int32_t Target) {
 
 void TCustomkdTreeList::InvertRubberLine() {
   if (!HandleAllocated() || FRubberPos < 0) return;
+  // Drawing twice restores the pixels. A column's line runs down from the header panel, a
+  // band's double line from the band panel (the header panel while the band panel is
+  // empty); panel lines are double, row lines single, both across the rows area (a row
+  // line from the indicator's left).
+  const TkdTreeListDrawInfo I = CalcRectInfo();
+  const TRect& Rows = I.CellsRect;
   HDC DC = GetDC(GetHandle());
   const int OldRop = SetROP2(DC, R2_NOT);
-  const TRect C = GetClientRect();
-  if (FState == msBandSizing || FState == msColumnSizing) {
-    MoveToEx(DC, FRubberPos, C.top, nullptr);
-    LineTo(DC, FRubberPos, C.bottom);
-  } else {
-    MoveToEx(DC, C.left, FRubberPos, nullptr);
-    LineTo(DC, C.right, FRubberPos);
+  HGDIOBJ OldPen = SelectObject(DC, GetStockObject(BLACK_PEN));
+  auto Vertical = [&](int32_t X, int32_t Top) {
+    MoveToEx(DC, X, Top, nullptr);
+    LineTo(DC, X, Rows.bottom);
+  };
+  auto Horizontal = [&](int32_t Y, int32_t Left) {
+    MoveToEx(DC, Left, Y, nullptr);
+    LineTo(DC, Rows.right, Y);
+  };
+  switch (FState) {
+    case msColumnSizing: Vertical(FRubberPos, IsRectEmpty(&I.HeaderRect) ? Rows.top : I.HeaderRect.top); break;
+    case msBandSizing: {
+      const int32_t Top = !IsRectEmpty(&I.BandRect)     ? I.BandRect.top
+                          : !IsRectEmpty(&I.HeaderRect) ? I.HeaderRect.top
+                                                        : Rows.top;
+      Vertical(FRubberPos, Top);
+      Vertical(FRubberPos + 1, Top);
+      break;
+    }
+    case msBandPanelSizing:
+    case msHeaderPanelSizing:
+      Horizontal(FRubberPos, Rows.left);
+      Horizontal(FRubberPos + 1, Rows.left);
+      break;
+    default: Horizontal(FRubberPos, FM.IndicatorWidth > 0 ? I.IndicatorRect.left : Rows.left); break;
   }
+  SelectObject(DC, OldPen);
   SetROP2(DC, OldRop);
   ReleaseDC(GetHandle(), DC);
 }

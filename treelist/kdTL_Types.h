@@ -183,3 +183,26 @@ using TkdTLBandClick = TDelegate<void(TObject* Sender, TkdTreeListBand* ABand)>;
 using TkdTreeListColumnSorting = TDelegate<void(TObject* Sender, TkdTreeListColumn* Column, bool& Allow)>;
 using TTLColumnSorted = TDelegate<void(TObject* Sender, TkdTreeListColumn* Column, TkdTreeListColumnSort& Sorted)>;
 using TTLColumnMovedEvent = TDelegate<void(TObject* Sender, int32_t FromIndex, int32_t ToIndex)>;
+
+// --- band and header drags, hot tracking, cursors ---
+// The tree list's own cursors (loaded from the built-in resources on first use): dropping
+// here hides the dragged band or column; the full-scroll mark's cursors; the copy cursors
+// of a node drag.
+constexpr TCursor crkdTLDelete = -1124, crkdTLFullScroll = -1131, crkdTLHorScroll = -1132, crkdTLVerScroll = -1133,
+                  crkdTLUpScroll = -1134, crkdTLRightScroll = -1135, crkdTLDownScroll = -1136, crkdTLLeftScroll = -1137,
+                  crkdTLDragCopy = -1138, crkdTLMultiDragCopy = -1139;
+using TkdTLBandEvent = TDelegate<void(TObject* Sender, TkdTreeListBand* ABand)>;
+using TkdTLCanBandDragging = TDelegate<void(TObject* Sender, TkdTreeListBand* ABand, bool& Allow)>;
+using TkdTLDragOverBand = TDelegate<void(TObject* Sender, TkdTreeListBand* ABand, TPoint P, bool& Accept)>;
+using TkdTLDragEndBand = TDelegate<void(TObject* Sender, TkdTreeListBand* ABand, TPoint P, int32_t AbsoluteIndex,
+                                        int32_t VisibleIndex, int32_t& NewIndex, bool& Accept)>;
+using TkdTLShowBand = TDelegate<void(TObject* Sender, TkdTreeListBand* ABand, int32_t NewIndex)>;
+using TkdTLColumnEvent = TDelegate<void(TObject* Sender, TkdTreeListColumn* AColumn)>;
+using TkdTLCanHeaderDragging = TDelegate<void(TObject* Sender, TkdTreeListColumn* AColumn, bool& Allow)>;
+using TkdTLDragOverHeader = TDelegate<void(TObject* Sender, TkdTreeListColumn* AColumn, TPoint P, bool& Accept)>;
+using TkdTLDragEndHeader =
+    TDelegate<void(TObject* Sender, TkdTreeListColumn* AColumn, TPoint P, TkdHeaderPosInfo& NewPosInfo, bool& Accept)>;
+using TkdTLEndDragColumn =
+    TDelegate<void(TObject* Sender, int32_t X, int32_t Y, TkdTreeListColumn* Column, int32_t& NewPosition)>;
+using TkdTLShowHeader =
+    TDelegate<void(TObject* Sender, TkdTreeListColumn* AColumn, int32_t BandIndex, int32_t RowIndex, int32_t ColIndex)>;
