@@ -6,7 +6,9 @@
 // bookkeeping holds, every column is still there once with each node's text in it, bands,
 // rows and counts are within what the tree list can hold, the sorted-column list names
 // sorted columns of this tree list once each; and writing what was read and reading it
-// again changes nothing.
+// again changes nothing the tree list shows. (A hidden column's row may settle anew: the
+// rows are closed up around the shown columns, and a hidden one remembers a row that its
+// band may no longer have.)
 #include <unistd.h>
 
 #include <cstddef>
@@ -123,7 +125,7 @@ std::string Summary(TkdTreeList* T) {
   for (int32_t I = 0; I < T->GetColumnCount(); ++I) {
     TkdTreeListColumn* C = T->GetColumn(I);
     S += C->GetName() + std::to_string(C->GetVisible()) + "," + std::to_string(C->GetWidth()) + "," +
-         std::to_string(C->GetBandIndex()) + "," + std::to_string(C->GetRowIndex()) + "," +
+         std::to_string(C->GetBandIndex()) + "," + (C->GetVisible() ? std::to_string(C->GetRowIndex()) : "") + "," +
          std::to_string(C->GetSorted()) + ";";
   }
   for (int32_t I = 0; I < T->GetBandCount(); ++I) {

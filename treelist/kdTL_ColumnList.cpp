@@ -117,7 +117,9 @@ void TCustomkdTreeListControl::ReorderColumns(const std::vector<TkdTreeListColum
 int32_t TCustomkdTreeListControl::GetBandCount() const { return FBands->GetCount(); }
 
 void TCustomkdTreeListControl::SetHeaderPanelRowCount(int32_t Value) {
-  Value = std::max(Value, 1);
+  // Within 1 .. HeaderPanelMaxRowCount: every row up to the count is walked when the rows
+  // are normalised.
+  Value = std::clamp(Value, 1, FHeaderPanelMaxRowCount);
   if (Value == FHeaderPanelRowCount) return;
   FHeaderPanelRowCount = Value;
   ColumnChanged(nullptr);

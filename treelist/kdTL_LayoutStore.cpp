@@ -167,7 +167,7 @@ void TCustomkdTreeListControl::ReadGeneralLayout(TkdRegIniWrapper& S, const std:
   const int32_t Rows = S.ReadInteger(P, "HeaderPanelRowCount", -1);
   if (Rows != -1) {
     ClearAutoHeaderPanelHeight();
-    SetHeaderPanelRowCount(std::clamp(Rows, 1, GetHeaderPanelMaxRowCount()));
+    SetHeaderPanelRowCount(Rows);  // kept within 1 .. HeaderPanelMaxRowCount
   }
 }
 

@@ -295,6 +295,19 @@ TEST_F(LayoutStoreTest, ReorderingColumnsMovesTheTextsWithThem) {
   }
 }
 
+// The reader hands a stored header row count to the setter, which keeps it within what
+// the tree list can hold.
+TEST_F(LayoutStoreTest, HeaderRowsStayWithinOneAndTheirMaximum) {
+  struct TCase {
+    int32_t Value, Expected;
+  } Cases[] = {{0, 1}, {-2147483647 - 1, 1}, {3, 3}, {9, 5}, {2147483647, 5}};
+  TkdTreeList Tree(nullptr);
+  for (const TCase& C : Cases) {
+    Tree.SetHeaderPanelRowCount(C.Value);
+    EXPECT_EQ(Tree.GetHeaderPanelRowCount(), C.Expected) << C.Value;
+  }
+}
+
 // A tree list that can be put in design mode.
 class TDesignedTreeList : public TkdTreeList {
  public:
