@@ -770,4 +770,70 @@ TEST_F(TreeListHeaderDragTest, CancelModeEndsTheDragWithoutADrop) {
   EXPECT_EQ(HeaderOrder(T), "0:0:a 0:0:b");
 }
 
+// OnDragEndBand and OnDragEndHeader may refuse the drop or send it elsewhere; a place that
+// does not exist changes nothing, and an exception leaves no feedback behind.
+TEST_F(TreeListHeaderDragTest, TheEndEventsMayRefuseOrRedirect) {
+  struct Case {
+    const char* Name;
+    bool Band;
+    int32_t NewIndex;         // for a band: what the handler sets (-100 leaves it)
+    TkdHeaderPosInfo NewPos;  // for a header: what the handler sets (Result -100 leaves it)
+    bool Refuse, Raise;
+    const char* Bands;
+    const char* Headers;
+  } Cases[] = {
+      {"a band drop as it is", true, -100, {}, false, false, "B1 B2 B0", "0:0:b 1:0:c 2:0:a"},
+      {"a refused band drop", true, -100, {}, true, false, "B0 B1 B2", "0:0:a 1:0:b 2:0:c"},
+      {"a band sent elsewhere", true, 1, {}, false, false, "B1 B0 B2", "0:0:b 1:0:a 2:0:c"},
+      {"a band sent nowhere", true, 42, {}, false, false, "B0 B1 B2", "0:0:a 1:0:b 2:0:c"},
+      {"a raising handler", true, -100, {}, false, true, "B0 B1 B2", "0:0:a 1:0:b 2:0:c"},
+      {"a header sent elsewhere", false, 0, {1, 0, 0, -3}, false, false, "B0 B1 B2", "1:0:a 1:0:b 2:0:c"},
+      {"a header sent to a band that is not there",
+       false,
+       0,
+       {7, 0, 0, -3},
+       false,
+       false,
+       "B0 B1 B2",
+       "0:0:a 1:0:b 2:0:c"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TkdTreeList* T = Make({{"a"}, {"b"}, {"c"}});
+    T->SetFocus();
+    T->OnDragEndBand = [&](TObject*, TkdTreeListBand*, TPoint, int32_t, int32_t, int32_t& New, bool& Accept) {
+      if (C.Raise) throw Exception("refused");
+      if (C.NewIndex != -100) New = C.NewIndex;
+      Accept = !C.Refuse;
+    };
+    T->OnDragEndHeader = [&](TObject*, TkdTreeListColumn*, TPoint, TkdHeaderPosInfo& Pos, bool&) {
+      if (C.NewPos.Result != -100) Pos = C.NewPos;
+    };
+    const auto& I = T->CalcDrawInfo();
+    const TPoint From = C.Band ? Within(BandEntry(T, 0).Clip, 0.3) : Within(HeaderEntry(T, "a").Clip, 0.3);
+    const TPoint To = C.Band ? Within(BandEntry(T, 2).Clip, 0.75) : TPoint{50, I.CellsRect.top + 30};
+    const TPoint A = ScreenPoint(T, From.x, From.y), B = ScreenPoint(T, To.x, To.y);
+    pt::MouseDown(A.x, A.y);
+    pt::MouseMove(A.x + 6, A.y);
+    pt::MouseMove(B.x, B.y);
+    Pump();
+    ASSERT_NE(T->GetState(), TCustomkdTreeList::msIdle);
+    if (C.Raise) {
+      EXPECT_THROW(T->EndBandDrag(true), Exception);
+    } else if (C.Band) {
+      T->EndBandDrag(true);
+    } else {
+      T->EndHeaderDrag(true);
+    }
+    EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+    EXPECT_EQ(T->GetDropArrows(), nullptr);
+    EXPECT_EQ(T->GetDragImage(), nullptr);
+    pt::MouseUp(B.x, B.y);
+    Pump();
+    EXPECT_EQ(BandOrder(T), C.Bands);
+    EXPECT_EQ(HeaderOrder(T), C.Headers);
+    Form.reset();
+  }
+}
+
 }  // namespace
