@@ -273,6 +273,7 @@ void DragAndDrop(TkdTreeList* T, TPoint From, TPoint To, bool Escape = false) {
 
 TEST_F(TreeListHeaderDragTest, ABandDragByMouseAndItsEvents) {
   TkdTreeList* T = Make({{"a"}, {"b"}, {"c"}});
+  T->SetBandColor(clYellow);
   T->SetFocus();
   TDragLog Log(T);
   const TPoint From = Within(BandEntry(T, 0).Clip, 0.3);
@@ -290,7 +291,9 @@ TEST_F(TreeListHeaderDragTest, ABandDragByMouseAndItsEvents) {
   RECT IR{};
   GetWindowRect(T->GetDragImage()->Handle(), &IR);
   EXPECT_EQ(IR.right - IR.left, 100);
+  EXPECT_EQ(IR.bottom - IR.top, T->Metrics().BandPanelHeight);
   EXPECT_EQ((IR.left + IR.right) / 2, A.x + 6);
+  EXPECT_EQ(pt::WindowPixel(T->GetDragImage()->Handle(), 4, 4), 0xFFFF00u) << "the caption cell in BandColor";
   const TPoint To = ScreenPoint(T, Within(BandEntry(T, 2).Clip, 0.75).x, From.y);
   pt::MouseMove(To.x, To.y);
   Pump();
