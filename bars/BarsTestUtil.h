@@ -101,6 +101,16 @@ class BarTest : public klv::classlib::testutil::ControlTest {
     L->SetItem(Item);
     return L;
   }
+  // Item alone on a new toolbar docked at the top, shown and laid out.
+  template <class T>
+  T* OnDockedToolbar(T* Item, const std::string& Caption) {
+    TkdBar* B = Bar(Caption);
+    Link(B, Item);
+    B->SetDockingStyle(dsTop);
+    B->SetVisible(true);
+    klv::platform::test::PumpMessages();
+    return Item;
+  }
   TOwned<TForm> Form;
   TkdBarManager* Manager = nullptr;  // owned by the form
 };

@@ -18,8 +18,6 @@ KLV_CLASS_IMPL(TkdBarGroup)
 KLV_CLASS_IMPL(TkdBarPopupMenuLink)
 KLV_CLASS_IMPL(TkdBarPopupMenuLinks)
 
-const TResStringRec SkdRecursiveGroups{53030, "You cannot create recursive groups"};
-
 namespace {
 constexpr const char* kDefaultCategory = "Default";
 // The index the items of a moving category hold meanwhile.

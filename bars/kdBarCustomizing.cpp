@@ -15,18 +15,14 @@
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
+#include "bars/kdBarTexts.h"
+#include "bars/kdBarCustForm.h"
+#include "bars/kdBarCustFormEditors.h"
 #include "classlib/Forms.h"
 #include "classlib/Resources.h"
 #include "classlib/Scopes.h"
 #include "platform/ModalLoop.h"
 #include "platform/win32.h"
-
-const TResStringRec SkdBarCustomize{53010, "&Customize..."};
-const TResStringRec SkdBarResetUsageDataConfirmation{
-    53011,
-    "This will delete the record of the commands you've used in this application and restore the default set of "
-    "visible commands to the menus and toolbars. It will not undo any explicit customizations.   Are you sure you "
-    "want to proceed?"};
 
 namespace kdbar {
 
@@ -71,6 +67,9 @@ std::vector<TCustomkdBarControl*> WindowsOf(const TkdBarManager* M) {
 // Whether commands may be dropped on the window: design time, an open menu, or a toolbar
 // whose bar allows customizing.
 bool TakesCustomizing(TCustomkdBarControl* W) {
+  // A menu of generated entries takes no commands.
+  auto* Sub = W->GetItemLinks() ? dynamic_cast<TCustomkdBarSubItem*>(W->GetItemLinks()->GetLinksOwner()) : nullptr;
+  if (W->IsMenuWindow() && Sub && !Sub->CanCustomizeLinks()) return false;
   TkdBarManager* M = W->GetBarManager();
   if (M && M->IsDesigning()) return true;
   if (auto* T = dynamic_cast<TkdBarControl*>(W)) return T->GetBar() && T->GetBar()->AllowCustomizing;
@@ -140,11 +139,9 @@ void TkdBarManager::SetCustomizing(bool Value) {
     Links->RefreshLists();
     if (TCustomkdBarControl* W = Links->GetBarControl()) W->CreateControls();
   }
-  if (Value) {
-    if (OnShowCustomizingForm) OnShowCustomizingForm(this);
-  } else if (OnHideCustomizingForm) {
-    OnHideCustomizingForm(this);
-  }
+  // The Customize dialog opens (raising OnShowCustomizingForm first) or closes (raising
+  // OnHideCustomizingForm after).
+  ShowCustomizingDialog(this, Value);
   for (TCustomkdBarControl* W : WindowsOf(this))
     if (IsLiveBarControl(W)) W->Rebuild();
 }
@@ -154,6 +151,7 @@ void TkdBarManager::CloseMenus() {
 }
 
 HWND TkdBarManager::DragCaptureWindow() const {
+  if (TkdBarCustomizingForm* F = CustomizingForm(); FCustomizing && F && F->HandleAllocated()) return F->GetHandle();
   if (Application) {
     HWND App = Application->GetHandleIfAllocated();
     if (App && IsWindowVisible(App)) return App;
@@ -285,7 +283,11 @@ void TkdBarManager::DragItem(TkdBarItem* Item, TkdBarItemLink* Link) {
     GetCursorPos(&P);
     TDropPlace Now;
     HWND Under = WindowFromPoint(P);
-    for (HWND H = Under; H && !Now.Target; H = GetParent(H))
+    // Over the sub-menu editor its menu opens (or stays open); the editor takes no command.
+    TkdBarSubMenuEditor* Editor = SubMenuEditor();
+    const bool OverEditor = Editor && Editor->HandleAllocated() && Under == Editor->GetHandle();
+    if (OverEditor) SendMessage(Under, kdBarSubMenuEditorDragOver, 0, 0);
+    for (HWND H = OverEditor ? nullptr : Under; H && !Now.Target; H = GetParent(H))
       if (auto* W = dynamic_cast<TCustomkdBarControl*>(TWinControl::FindControl(H))) {
         if (W->GetBarManager() == this) Now.Target = W;
         break;

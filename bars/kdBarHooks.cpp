@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bars/kdBarCategories.h"
+#include "bars/kdBarCustForm.h"
 #include "bars/kdBarHints.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
@@ -164,6 +165,84 @@ bool RightClickPopup(const MOUSEHOOKSTRUCT& Data) {
   TkdBarManager* M = ManagerOfForm(FormOfControl(Control));
   TkdBarPopupMenuLinks* Links = M ? M->GetPopupMenuLinks() : nullptr;
   return Links && Links->ShowPopup(Control, Data.hwnd, Data.pt);
+}
+
+// The deepest visible window at a screen point below the top-level window of Hit, disabled
+// ones included (the bars of a disabled document form lie inside it).
+HWND DeepestWindowAt(HWND Hit, POINT Screen) {
+  HWND W = Hit ? GetAncestor(Hit, GA_ROOT) : nullptr;
+  while (W) {
+    POINT P = Screen;
+    ScreenToClient(W, &P);
+    HWND Child = ChildWindowFromPointEx(W, P, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    if (!Child || Child == W) break;
+    W = Child;
+  }
+  return W;
+}
+
+// A press on a document form that the Customize dialog serves arrives at the disabled
+// frame: it is taken as the document form's own, with the disabled window's hit-test code.
+void CustomizedMDIChildInput(UINT& Msg, MOUSEHOOKSTRUCT& Data) {
+  TkdBarCustomizingForm* Dialog = CustomizingForm();
+  TkdBarManager* M = Dialog ? Dialog->GetBarManager() : nullptr;
+  TCustomForm* Child = M ? M->GetOwnerForm() : nullptr;
+  if (!Child || Child->GetFormStyle() != fsMDIChild || Child->ComponentState().Contains(csDesigning) ||
+      !Child->HandleAllocated())
+    return;
+  HWND Client = GetParent(Child->GetHandle());
+  if (!Client || GetParent(Client) != Data.hwnd || !IsFormWindow(Data.hwnd)) return;
+  POINT P = Data.pt;
+  ScreenToClient(Client, &P);
+  if (ChildWindowFromPointEx(Client, P, CWP_SKIPINVISIBLE) != Child->GetHandle()) return;
+  if (Msg >= WM_MOUSEMOVE && Msg <= WM_MBUTTONDBLCLK) Msg = Msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+  Data.hwnd = Child->GetHandle();
+  Data.wHitTestCode = static_cast<UINT>(HTERROR);
+}
+
+// The bar under the cursor that takes the input of a form disabled for customizing: the
+// first bar of the customizing manager whose window is the deepest window at the cursor,
+// while the Customize dialog is the active window. Tells the bar where the cursor is.
+TCustomkdBarControl* CustomizingBarUnderCursor(UINT Msg, MOUSEHOOKSTRUCT& Data) {
+  if (static_cast<LRESULT>(static_cast<int32_t>(Data.wHitTestCode)) != HTERROR || !IsFormWindow(Data.hwnd))
+    return nullptr;
+  TkdBarManager* M = ManagerOfFormWindow(Data.hwnd);
+  if (!M || !M->IsCustomizing()) M = BarManagerList().CustomizingManager();
+  TkdBarCustomizingForm* Dialog = CustomizingForm();
+  if (!M || !M->IsCustomizing() || !Dialog || !Dialog->HandleAllocated() || GetActiveWindow() != Dialog->GetHandle())
+    return nullptr;
+  POINT Cursor{};
+  HWND Under = DeepestWindowAt(WindowAtCursor(Cursor), Cursor);
+  TkdBars* Bars = M->GetBars();
+  for (int32_t I = 0; I < Bars->Count(); ++I) {
+    TkdBarControl* W = Bars->GetItem(I)->GetControl();
+    if (!W || !W->HandleAllocated() || W->GetHandle() != Under) continue;
+    Data.hwnd = W->GetHandle();
+    Data.wHitTestCode = static_cast<UINT>(SendMessage(
+        Data.hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(Data.pt.x), static_cast<WORD>(Data.pt.y))));
+    SendMessage(Data.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(Data.hwnd),
+                MAKELPARAM(static_cast<WORD>(Data.wHitTestCode), static_cast<WORD>(Msg)));
+    return W;
+  }
+  return nullptr;
+}
+
+// Hands a message of the disabled form to the bar window as its own client message.
+void SendRedirectedMouseMessage(TCustomkdBarControl* Bar, UINT Msg, POINT Screen) {
+  if (Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCMBUTTONDBLCLK) Msg = Msg - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+  POINT P = Screen;
+  ScreenToClient(Bar->GetHandle(), &P);
+  if (Msg != WM_MOUSEMOVE)
+    if (TkdBarCustomizingForm* Dialog = CustomizingForm(); Dialog && Dialog->HandleAllocated())
+      SetForegroundWindow(Dialog->GetHandle());
+  const bool Swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+  WPARAM Keys = 0;
+  if (KeyIsDown(VK_CONTROL)) Keys |= MK_CONTROL;
+  if (KeyIsDown(Swapped ? VK_RBUTTON : VK_LBUTTON)) Keys |= MK_LBUTTON;
+  if (KeyIsDown(Swapped ? VK_LBUTTON : VK_RBUTTON)) Keys |= MK_RBUTTON;
+  if (KeyIsDown(VK_MBUTTON)) Keys |= MK_MBUTTON;
+  if (KeyIsDown(VK_SHIFT)) Keys |= MK_SHIFT;
+  SendMessage(Bar->GetHandle(), Msg, Keys, MAKELPARAM(static_cast<WORD>(P.x), static_cast<WORD>(P.y)));
 }
 
 bool IsMDIClientWindow(HWND Window) {
@@ -417,10 +496,14 @@ LRESULT BarKeyboardHook(int Code, WPARAM WParam, LPARAM LParam) {
 LRESULT BarMouseHook(int Code, WPARAM WParam, LPARAM LParam) {
   THookState& S = State();
   LRESULT Result = 0;
-  const auto Msg = static_cast<UINT>(WParam);
+  auto Msg = static_cast<UINT>(WParam);
   auto* Data = reinterpret_cast<MOUSEHOOKSTRUCT*>(LParam);
   if (!S.InMouseHook && Code >= 0 && Data) {
     TScopedValue<bool> Busy(S.InMouseHook, true);
+    // The input of a form the Customize dialog disabled reaches the bars on it.
+    MOUSEHOOKSTRUCT Target = *Data;
+    CustomizedMDIChildInput(Msg, Target);
+    TCustomkdBarControl* Redirect = CustomizingBarUnderCursor(Msg, Target);
     if (TCustomkdBarControl* Top = TCustomkdBarControl::ActiveBarControl()) {
       if (IsRightOrMiddleMessage(Msg) && !ItemViewAtMouse() && !MouseOverOpenMenu()) {
         Result = 1;
@@ -428,7 +511,11 @@ LRESULT BarMouseHook(int Code, WPARAM WParam, LPARAM LParam) {
         CloseMenusForMouse(Msg);
         if (!IsWindow(Data->hwnd) || !IsWindowVisible(Data->hwnd)) Result = 1;
       }
-    } else if ((Msg == WM_RBUTTONUP || Msg == WM_NCRBUTTONUP) && RightClickPopup(*Data)) {
+    }
+    if (Result == 0 && Redirect && IsLiveBarControl(Redirect)) {
+      SendRedirectedMouseMessage(Redirect, Msg, Target.pt);
+      Result = 1;
+    } else if (Result == 0 && (Msg == WM_RBUTTONUP || Msg == WM_NCRBUTTONUP) && RightClickPopup(*Data)) {
       Result = 1;
     }
   }
@@ -457,6 +544,12 @@ LRESULT BarCallWndProcHook(int Code, WPARAM WParam, LPARAM LParam) {
       if (TkdBarManager* PM = ManagerOfFormWindow(Parent); PM && IsWindowVisible(Parent))
         PM->FormMessage(Data->message, Data->wParam, Data->lParam);
     }
+  }
+  // The Customize dialog is shown and hidden with its form.
+  if (Code >= 0 && Data && Data->message == WM_WINDOWPOSCHANGED && Data->lParam) {
+    const auto* Pos = reinterpret_cast<const WINDOWPOS*>(Data->lParam);
+    if (Pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+      CustomizingFormFollowForm(Data->hwnd, (Pos->flags & SWP_SHOWWINDOW) != 0);
   }
   const UINT Msg = Data ? Data->message : 0;
   const HWND Window = Data ? Data->hwnd : nullptr;

@@ -11,6 +11,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarCustForm.h"
 #include "bars/kdBarHints.h"
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuWindow.h"
@@ -171,6 +172,13 @@ TEST_F(BarHookTest, WhileCustomizingTheHooksLeaveTheOpenMenuToEditing) {
   M->SetVisible(true);
   pt::PumpMessages();
   Manager->SetCustomizing(true);
+  pt::PumpMessages();
+  // The Customize dialog took the focus and disabled the form; the keys here are typed into
+  // the form's edit as a program would let them be (the dialog's own keys are its tests).
+  ASSERT_NE(CustomizingForm(), nullptr);
+  EnableWindow(Form->GetHandle(), TRUE);
+  Form->SetFocus();
+  Edit->SetFocus();
   pt::PumpMessages();
   auto Center = [](TCustomkdBarControl* W, TkdBarItemLink* L) {
     const RECT R = W->GetItemScreenRect(L->GetControl());

@@ -16,8 +16,6 @@
 KLV_CLASS_IMPL(TkdBarItem)
 KLV_CLASS_IMPL(TkdBarButton)
 
-const TResStringRec SkdRecursiveSubItems{53003, "You cannot create recursive subitems"};
-
 namespace {
 
 // A caption as its hint's short part shows it: the first "&" and the first "..." removed.

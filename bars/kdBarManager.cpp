@@ -5,6 +5,7 @@
 
 #include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarCategories.h"
+#include "bars/kdBarCustForm.h"
 #include "bars/kdBarDocks.h"
 #include "bars/kdBarHints.h"
 #include "bars/kdBarHooks.h"
@@ -27,9 +28,6 @@
 
 KLV_CLASS_IMPL(TkdBarManager)
 KLV_CLASS_IMPL(EkdBarManagerError)
-
-const TResStringRec SkdBarManagerBadOwner{53001, "TkdBarManager should have as its Owner - TForm (TCustomForm)"};
-const TResStringRec SkdBarManagerMoreThanOne{53002, "A Form should contain only a single TkdBarManager"};
 
 namespace {
 
@@ -447,10 +445,11 @@ void TkdBarManager::AddItem(TkdBarItem* Item) {
 void TkdBarManager::RemoveItem(TkdBarItem* Item) {
   auto It = std::find(FItems.begin(), FItems.end(), Item);
   if (It != FItems.end()) FItems.erase(It);
+  CustomizingFormItemsChanged();
 }
 
 void TkdBarManager::ItemChanged(TkdBarItem*) {
-  // The customizing dialog's command list is a later part.
+  if (TkdBarCustomizingForm* F = CustomizingForm(); F && F->GetBarManager() == this) F->LBCommands->Invalidate();
 }
 
 TkdBar* TkdBarManager::BarByName(std::string_view Name) const {
@@ -625,7 +624,7 @@ void TkdBarManager::RelayoutAllBars() {
 
 void TkdBarManager::OptionsChanged() {
   DesignerModified();
-  // The customizing dialog's options are a later part.
+  CustomizingFormOptionsChanged();
 }
 
 void TkdBarManager::SetAutoDockColor(bool Value) {
@@ -889,6 +888,7 @@ void TkdBarManager::StyleChanged() {
   for (int32_t I = 0; I < FBars->Count(); ++I)
     if (TkdBarControl* C = FBars->GetItem(I)->GetControl()) C->StyleChanged();
   RepaintAll();
+  CustomizingFormRefreshAll();
 }
 
 bool TkdBarManager::ShowsRecentItemsFirst() const { return HasEnhancedLook(this) && FMenusShowRecentItemsFirst; }

@@ -11,9 +11,11 @@
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuOwner.h"
 #include "bars/kdBarPainter.h"
+#include "bars/kdBarQuickCustomizing.h"
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
+#include "bars/kdBarTexts.h"
 #include "classlib/Forms.h"
 #include "classlib/Resources.h"
 #include "platform/Keyboard.h"
@@ -23,8 +25,6 @@
 
 KLV_CLASS_IMPL(TkdBarSubMenuControl)
 
-const TResStringRec SkdExpandMenuHint{65197, "Expand (Ctrl-Down)"};
-const TResStringRec SkdDetachMenuHint{65198, "Drag to make this menu float"};
 // Asks for the detach bar's hint after the input that made the bar hot.
 constexpr UINT kdMenuDetachHintMessage = WM_USER + 3;
 
@@ -701,6 +701,10 @@ void TkdBarSubMenuControl::WndProc(TMessage& Message) {
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
       TCustomkdBarControl::WndProc(Message);
+      // While customizing: the popup of the command under the mouse.
+      if (Message.Msg == WM_RBUTTONDOWN && Alive() && IsCustomizing() &&
+          ShowCustomizingPopup(this, POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)}))
+        return;
       if (Alive() && HandleAllocated() && RightButtonActsAsLeft())
         SendMessage(FHandle, Message.Msg == WM_RBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0, Message.LParam);
       return;

@@ -211,6 +211,7 @@ void TkdBarItemControlPainter::DrawGlyphFace(const TkdBarPaintView& V, HDC DC, c
   P.ImageList = V.Images;
   P.ImageIndex = V.ImageIndex;
   P.Enabled = V.Enabled;
+  P.Greyed = V.GrayScale;
   P.Hot = S.Hot;
   P.Down = S.Down;
   P.Pressed = S.Pressed;

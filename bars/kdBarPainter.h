@@ -192,6 +192,8 @@ struct TkdBarPaintView {
   RECT PopupJointEdge{};
   // The open popup lies before the view's middle (above it, or left of it).
   bool PopupBefore = false;
+  // The glyph is drawn in shades of grey (a large button the mouse is not over).
+  bool GrayScale = false;
 
   bool HasImage() const;
   // The glyph's own size (0 x 0 without one).

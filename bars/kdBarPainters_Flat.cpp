@@ -133,6 +133,7 @@ void TkdBarItemControlFlatPainter::DrawGlyphFace(const TkdBarPaintView& V, HDC D
   P.ImageList = V.Images;
   P.ImageIndex = V.ImageIndex;
   P.Enabled = V.Enabled;
+  P.Greyed = V.GrayScale;
   P.Hot = S.Hot;
   P.Down = S.Down;
   P.Pressed = S.Pressed;

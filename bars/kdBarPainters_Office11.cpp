@@ -522,6 +522,7 @@ void TkdBarItemControlOffice11Painter::DrawGlyphFace(const TkdBarPaintView& V, H
   P.ImageList = V.Images;
   P.ImageIndex = V.ImageIndex;
   P.Enabled = V.Enabled;
+  P.Greyed = V.GrayScale;
   P.Hot = S.Hot;
   P.Down = S.Down;
   P.Pressed = S.Pressed;

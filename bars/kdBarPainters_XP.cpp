@@ -182,6 +182,7 @@ void TkdBarItemControlXPPainter::DrawGlyphFace(const TkdBarPaintView& V, HDC DC,
   P.ImageList = V.Images;
   P.ImageIndex = V.ImageIndex;
   P.Enabled = V.Enabled;
+  P.Greyed = V.GrayScale;
   P.Hot = S.Hot;
   P.Down = S.Down;
   P.Pressed = S.Pressed;

@@ -18,8 +18,6 @@
 
 KLV_CLASS_IMPL(TkdBarPopupMenu)
 
-const TResStringRec SkdNoBarManagers{53005, "There are no TkdBarManagers available"};
-
 TkdBarPopupMenu::TkdBarPopupMenu(TComponent* AOwner) : TComponent(AOwner) {
   TkdBarManager* M = dynamic_cast<TCustomForm*>(AOwner) ? ManagerOfForm(AOwner) : nullptr;
   if (!M) M = BarManagerList().GetManager(0);

@@ -46,6 +46,8 @@ class TCustomkdBarSubItem : public TkdBarItem, public TkdBarMenuOwner {
   // Whether the item may be put into this sub-item's links (no cycle through sub-menus
   // and drop-down menus).
   bool CanContain(const TkdBarItem* Item) const;
+  // Whether the user may drop commands into the links (false where they are generated).
+  virtual bool CanCustomizeLinks() const { return true; }
   bool IsShortCut(TkdShortCut ShortCut);
 
   bool CanClick() const override { return false; }
@@ -132,10 +134,11 @@ class TkdBarListItem : public TCustomkdBarContainerItem {
  protected:
   int32_t AddEntries(TkdBarItemLinks* Links, int32_t Index, TkdBarItemLink* Original) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // A generated entry was chosen: ItemIndex takes it and the list's OnClick fires.
+  virtual void EntryClick(TObject* Sender);
 
  private:
   void ItemsChanged(TObject* Sender);
-  void EntryClick(TObject* Sender);
   std::unique_ptr<TStringList> FItems;
   int32_t FItemIndex = -1;
   bool FShowCheck = false;

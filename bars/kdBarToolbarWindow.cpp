@@ -12,6 +12,7 @@
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarPainter.h"
+#include "bars/kdBarQuickCustomizing.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
@@ -1211,6 +1212,9 @@ void TkdBarControl::WndProc(TMessage& Message) {
         POINT P{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
         ::ClientToScreen(FHandle, &P);
         ShowToolbarsPopup(this, M, P);
+      } else if (M && M->IsCustomizing() && HandleAllocated()) {
+        // While customizing: the popup of the command under the mouse.
+        ShowCustomizingPopup(this, POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
       }
       return;
     }

@@ -9,6 +9,8 @@
 #include "bars/kdBarManager.h"
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarWindows.h"
+#include "bars/kdBarTexts.h"
+#include "bars/kdBarCustForm.h"
 #include "classlib/Format.h"
 #include "classlib/Forms.h"
 #include "classlib/Scopes.h"
@@ -17,8 +19,6 @@
 
 KLV_CLASS_IMPL(TkdBar)
 KLV_CLASS_IMPL(TkdBars)
-
-const TResStringRec SkdBarConfirmReset{53004, "Are you sure you want to reset the changes made to the '%s' toolbar?"};
 
 namespace {
 bool Loading(const TkdBarManager* M) { return M && M->IsLoading(); }
@@ -53,6 +53,7 @@ TkdBar::~TkdBar() {
     M->DesignerModified();
     if (M->OnBarDelete) M->OnBarDelete(M, this);
   }
+  CustomizingFormBarRemoved(this);
   if (FVisible) HideBar();
   FVisible = false;
   if (M) M->ForgetBarToShowAgain(this);
@@ -133,6 +134,7 @@ void TkdBar::SetCaption(const std::string& Value) {
     for (int32_t I = 0; I < Bars->Count() && !Taken; ++I) Taken = Bars->GetItem(I)->Name == Value;
     Name = Taken ? Bars->MakeUniqueBarName(Value) : Value;
   }
+  CustomizingFormBarChanged(this);
   if (M) M->DesignerModified();
 }
 
@@ -319,7 +321,7 @@ void TkdBar::SetVisible(bool Value) {
 void TkdBar::VisibleEvents() {
   TkdBarManager* M = GetBarManager();
   if (Destroying(M)) return;
-  // The customizing dialog's toolbar list is a later part.
+  CustomizingFormBarChanged(this);
   if (M->OnBarVisibleChange) M->OnBarVisibleChange(M, this);
   if (!GetBars()->IsLoading()) M->DesignerModified();
 }

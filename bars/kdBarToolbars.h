@@ -129,6 +129,8 @@ class TkdBar : public TCollectionItem {
   void Reset();
   bool ConfirmReset();
   void MarkFromStoredDescription() { FFromStoredDescription = true; }
+  // Built with the form (not made by the user).
+  bool IsFromStoredDescription() const { return FFromStoredDescription; }
   // The bar is taking its own window away (hiding).
   bool IsHiding() const { return FHiding; }
 

@@ -402,7 +402,8 @@ void TCustomkdBarControl::HandleLButtonUp(POINT P) {
   if (HadPressed && GetCapture() == FHandle) ReleaseCapture();
   if (InClient(FHandle, P) && FActive && !IsCustomizing()) {
     TkdBarItemControl* View = ItemControlAtPos(P);
-    if (View && View->CanSelect() && View->GetEnabled() && View == FSelectedControl) {
+    // A view the keys pass by may still take clicks (a label that allows them).
+    if (View && (View->CanSelect() || View->CanClick()) && View->GetEnabled() && View == FSelectedControl) {
       View->ControlClick(true);
     } else if (View && !View->GetEnabled() && View != FSelectedControl && !IsMenuWindow()) {
       auto* B = dynamic_cast<TkdBarButtonControl*>(FSelectedControl);

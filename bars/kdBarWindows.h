@@ -32,6 +32,8 @@ class TCustomkdBarControl : public TCustomControl {
   virtual void SetItemLinks(TkdBarItemLinks* Value) { FItemLinks = Value; }
   virtual TkdBarManager* GetBarManager() const;
   virtual bool IsMenuWindow() const { return false; }
+  // The quick-customization window of a toolbar's mark.
+  virtual bool IsQuickCustomizingWindow() const { return false; }
   // Views stacked top to bottom (menus, vertical toolbars).
   virtual bool HasVerticalLayout() const { return IsMenuWindow(); }
   // In the chain of active bar windows (menu or keyboard mode).

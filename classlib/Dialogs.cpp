@@ -1,6 +1,7 @@
 #include "classlib/Dialogs.h"
 
 #include "classlib/Forms.h"
+#include "classlib/StdCtrls.h"
 
 namespace {
 std::string TypeCaption(TMsgDlgType T) {
@@ -65,4 +66,11 @@ int32_t MessageDlgCaption(const std::string& Caption, const std::string& Msg, TM
 
 int32_t MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int32_t HelpCtx) {
   return MessageDlgCaption(TypeCaption(DlgType), Msg, DlgType, Buttons, HelpCtx);
+}
+
+bool RefuseDialogEntry(TCustomEdit* Edit, const std::string& Message) {
+  MessageDlg(Message, mtError, TMsgDlgButtons{mbOK}, 0);
+  if (Edit->CanFocus()) Edit->SetFocus();
+  Edit->SelectAll();
+  return false;
 }

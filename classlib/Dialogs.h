@@ -148,3 +148,118 @@ class TFileDialogForm : public TForm {
   bool FSave;
   std::vector<int32_t> FClickOrder;  // entries selected, in the order clicked
 };
+
+// ---------------------------------------------------------------------------------------
+// The colour and font dialogs: our own modal forms (the window system offers none). Execute
+// shows the form starting from the dialog's value and takes the user's choice on OK.
+
+class TFont;
+class TPaintBox;
+class TCheckBox;
+class TCustomEdit;
+
+// A dialog refusing what a box holds: the message as an error, then the box focused with
+// its text selected for typing over. Returns False (the dialog stays).
+bool RefuseDialogEntry(TCustomEdit* Edit, const std::string& Message);
+
+class TColorDialog : public TComponent {
+  KLV_CLASS(TColorDialog, TComponent)
+ public:
+  explicit TColorDialog(TComponent* AOwner);
+  // True when the user chose: Color is then the colour chosen (an RGB value).
+  virtual bool Execute();
+  TColor GetColor() const { return FColor; }
+  void SetColor(TColor Value) { FColor = Value; }
+
+ private:
+  TColor FColor = clBlack;
+};
+
+// The colour dialog's form: 48 basic colours to click, the red, green and blue parts as
+// numbers 0 to 255, and a sample of the colour. OK refuses a part that is no such number
+// (with a message, the part's box focused).
+class TColorDialogForm : public TForm {
+  KLV_CLASS(TColorDialogForm, TForm)
+ public:
+  explicit TColorDialogForm(TComponent* AOwner);
+  static constexpr int32_t kBasicColorCount = 48;
+  static constexpr int32_t kBasicColumns = 8;
+  static constexpr int32_t kCellSize = 20;
+  // The basic colours, first the sixteen of the standard palette.
+  static COLORREF BasicColor(int32_t Index);
+
+  TPaintBox* pbBasic = nullptr;
+  TPaintBox* pbSample = nullptr;
+  TEdit* edRed = nullptr;
+  TEdit* edGreen = nullptr;
+  TEdit* edBlue = nullptr;
+  TButton* btOk = nullptr;
+  TButton* btCancel = nullptr;
+
+  // Any colour (system colours resolved) into the parts and the sample.
+  void SetColor(TColor Value);
+  // The colour of the parts; False when one of them is no number from 0 to 255.
+  bool GetColor(COLORREF& Value) const;
+  // The basic colour under a point of the grid (-1 for none).
+  int32_t BasicIndexAt(int32_t X, int32_t Y) const;
+  // Runs OK: True when the parts are accepted (the form then closes with OK).
+  bool Accept();
+
+  static std::function<void(TColorDialogForm&)> TestDriver;
+
+ private:
+  void PaintBasic(TObject* Sender);
+  void PaintSample(TObject* Sender);
+  void PartChange(TObject* Sender);
+  void BasicMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  bool FSettingParts = false;
+};
+
+class TFontDialog : public TComponent {
+  KLV_CLASS(TFontDialog, TComponent)
+ public:
+  explicit TFontDialog(TComponent* AOwner);
+  ~TFontDialog() override;
+  // True when the user chose: Font then has the name, size and style chosen.
+  virtual bool Execute();
+  TFont* GetFont() const { return FFont.get(); }
+  void SetFont(TFont* Value);
+
+ private:
+  std::unique_ptr<TFont> FFont;
+};
+
+// The font dialog's form: the installed families (typing a name selects the first that
+// begins with it), the size in points, bold and italic, and a sample. OK refuses a name
+// that is no installed family and a size outside 1 to 1638 (with a message).
+class TFontDialogForm : public TForm {
+  KLV_CLASS(TFontDialogForm, TForm)
+ public:
+  explicit TFontDialogForm(TComponent* AOwner);
+  static constexpr int32_t kMaxSize = 1638;
+
+  TEdit* edName = nullptr;
+  TListBox* lbNames = nullptr;
+  TEdit* edSize = nullptr;
+  TListBox* lbSizes = nullptr;
+  TCheckBox* cbBold = nullptr;
+  TCheckBox* cbItalic = nullptr;
+  TLabel* lbSample = nullptr;
+  TButton* btOk = nullptr;
+  TButton* btCancel = nullptr;
+
+  void SetFont(TFont* Value);
+  // Writes the choice into Font; False (Font untouched) when the name or size is refused.
+  bool GetFont(TFont* Font) const;
+  bool Accept();
+
+  static std::function<void(TFontDialogForm&)> TestDriver;
+
+ private:
+  void NameChange(TObject* Sender);
+  void NamesClick(TObject* Sender);
+  void SizesClick(TObject* Sender);
+  void StyleClick(TObject* Sender);
+  void UpdateSample();
+  bool FSyncing = false;
+};

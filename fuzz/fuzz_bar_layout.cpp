@@ -69,17 +69,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  using namespace klv::platform::registry;
-  std::string_view Input(reinterpret_cast<const char*>(Data), Size);
-  std::string_view Ini;
-  if (const size_t Split = Input.find("\n[[INI]]\n"); Split != std::string_view::npos) {
-    Ini = Input.substr(Split + 9);
-    Input = Input.substr(0, Split + 1);
-  }
-  RegDeleteTree(HKEY_CURRENT_USER, kLayout);
-  RegKey Tree;
+  const klv::fuzz::TLayoutInput In =
+      klv::fuzz::SplitLayoutInput(std::string_view(reinterpret_cast<const char*>(Data), Size));
   std::string Error;
-  if (ParseRegistryText(Input, "HKEY_CURRENT_USER", Tree, Error)) klv::fuzz::WriteRegistryKey(Tree, kLayout);
+  klv::fuzz::ReplaceRegistryKey(In.Registry, kLayout, Error);
+  const std::string_view Ini = In.Ini;
   const std::string IniFile = Folder() + "/layout.ini";
   {
     std::ofstream Out(IniFile, std::ios::binary | std::ios::trunc);

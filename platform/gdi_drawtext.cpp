@@ -59,6 +59,20 @@ Line StripPrefix(const std::u16string& src, UINT fmt) {
   return l;
 }
 
+// The longest k (at most n) for which the first k characters of s followed by `after`
+// fit maxW. The text is measured once to find where the room runs out and the candidate
+// is checked (kerning at the join and tabs may make it wider), instead of measuring every
+// shorter candidate in turn: a long path would cost the square of its length.
+size_t LongestFitting(Layout& L, const std::u16string& s, size_t n, const std::u16string& after, int maxW) {
+  const int room = maxW - Width(L, after);
+  if (room < 0 || n == 0) return 0;
+  int fit = 0;
+  MeasureCore(L.dc, s.data(), n, room, &fit, nullptr);
+  size_t k = std::min(static_cast<size_t>(std::max(fit, 0)), n);
+  while (k > 0 && Width(L, s.substr(0, k) + after) > maxW) --k;
+  return k;
+}
+
 void Ellipsize(Layout& L, Line& line, int maxW) {
   static const std::u16string kDots = u"...";
   UINT fmt = L.fmt;
@@ -69,26 +83,16 @@ void Ellipsize(Layout& L, Line& line, int maxW) {
   if (fmt & DT_PATH_ELLIPSIS) {
     size_t slash = t.find_last_of(u"\\/");
     if (slash != std::u16string::npos && slash > 0) {
-      std::u16string tail = t.substr(slash);
-      bool found = false;
-      for (size_t k = slash; k-- > 0;) {
-        std::u16string cand = t.substr(0, k) + kDots + tail;
-        if (Width(L, cand) <= maxW) {
-          best = cand;
-          found = true;
-          break;
-        }
-      }
-      if (!found) {
+      const std::u16string tail = t.substr(slash);
+      const std::u16string after = kDots + tail;
+      // The head before the last separator, as long as fits before the dots and the name.
+      const size_t k = LongestFitting(L, t, slash - 1, after, maxW);
+      if (k > 0 || Width(L, after) <= maxW) {
+        best = t.substr(0, k) + after;
+      } else {
         // Not even the last part fits after the dots: cut it at the end.
-        std::u16string cand = kDots + tail;
-        for (size_t k = cand.size(); k > 3; --k) {
-          std::u16string c2 = cand.substr(0, k) + ((k < cand.size()) ? kDots : u"");
-          if (Width(L, c2) <= maxW) {
-            best = c2;
-            break;
-          }
-        }
+        const size_t cut = LongestFitting(L, after, after.size() - 1, kDots, maxW);
+        if (cut > 3) best = after.substr(0, cut) + kDots;
       }
       line.text = best;
       line.underlined.clear();
@@ -96,15 +100,13 @@ void Ellipsize(Layout& L, Line& line, int maxW) {
     }
   }
   bool words = (fmt & DT_WORD_ELLIPSIS) != 0 && !(fmt & DT_END_ELLIPSIS);
-  for (size_t k = t.size(); k-- > 0;) {
+  const size_t longest = t.empty() ? 0 : LongestFitting(L, t, t.size() - 1, kDots, maxW);
+  for (size_t k = longest + 1; k-- > 0;) {
     if (words && k > 0 && t[k] != u' ' && t[k - 1] != u' ') continue;
     std::u16string head = t.substr(0, k);
     while (words && !head.empty() && head.back() == u' ') head.pop_back();
-    std::u16string cand = head + kDots;
-    if (Width(L, cand) <= maxW || k == 0) {
-      best = cand;
-      break;
-    }
+    best = head + kDots;
+    break;
   }
   std::vector<size_t> keep;
   for (size_t u : line.underlined)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/CodePages.h"
 #include "platform/gdi_internal.h"
@@ -94,14 +95,31 @@ const char* FallbackFamily(Generic g) {
 struct Match {
   std::string file;
   int index = 0;
-  std::string family;
+  std::string family;  // Windows-1251, as the program names it
+  bool named = false;  // one of the face's family names is the one asked for
   int weight = FC_WEIGHT_REGULAR;
   int slant = FC_SLANT_ROMAN;
 };
 
+// The first of a face's family names that Windows-1251 can hold ("" for none), and whether
+// any of them is Wanted (a Windows-1251 name, letter case aside).
+std::string FamilyName1251(FcPattern* p, const std::string& wanted, bool* named) {
+  std::string first;
+  FcChar8* fam = nullptr;
+  for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &fam) == FcResultMatch; ++k) {
+    std::optional<std::string> n = Utf8ToCp1251(reinterpret_cast<const char*>(fam));
+    if (!n) continue;
+    if (first.empty()) first = *n;
+    if (named && !wanted.empty() && Cp1251SameText(*n, wanted)) *named = true;
+  }
+  return first;
+}
+
 bool FcFind(const std::string& family, bool bold, bool italic, Match* m) {
   FcPattern* pat = FcPatternCreate();
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  // The program names families in Windows-1251; fontconfig in UTF-8.
+  const std::string utf8 = Cp1251ToUtf8(family);
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
   FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
@@ -112,12 +130,12 @@ bool FcFind(const std::string& family, bool bold, bool italic, Match* m) {
   FcPatternDestroy(pat);
   if (!found) return false;
   FcChar8* file = nullptr;
-  FcChar8* fam = nullptr;
   bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch;
   if (ok) {
     m->file = reinterpret_cast<const char*>(file);
     if (FcPatternGetInteger(found, FC_INDEX, 0, &m->index) != FcResultMatch) m->index = 0;
-    if (FcPatternGetString(found, FC_FAMILY, 0, &fam) == FcResultMatch) m->family = reinterpret_cast<const char*>(fam);
+    m->named = false;
+    m->family = FamilyName1251(found, family, &m->named);
     if (FcPatternGetInteger(found, FC_WEIGHT, 0, &m->weight) != FcResultMatch) m->weight = FC_WEIGHT_REGULAR;
     if (FcPatternGetInteger(found, FC_SLANT, 0, &m->slant) != FcResultMatch) m->slant = FC_SLANT_ROMAN;
   }
@@ -297,12 +315,19 @@ FontInstance* RealizeFont(const LOGFONTA& lfIn) {
     gen = Generic::Serif;
   bool classic = MapClassic(name, &family, &gen);
   if (!classic) family = name.empty() ? GenericFamily(gen) : std::string(lf.lfFaceName);
+  if (!classic && name.size() == LF_FACESIZE - 1) {
+    // A family whose name does not fit a logical font is asked for by its beginning.
+    if (std::string whole = FamilyOfCutName(name); !whole.empty()) {
+      family = whole;
+      name = Lower(whole.c_str());
+    }
+  }
   bool wantBold = lf.lfWeight >= FW_SEMIBOLD;
   bool wantItalic = lf.lfItalic != 0;
 
   Match m;
   bool found = FcFind(family, wantBold, wantItalic, &m);
-  if (found && !classic && !name.empty() && Lower(m.family.c_str()) != name) {
+  if (found && !classic && !name.empty() && !m.named) {
     // fontconfig substituted something for an unknown name: prefer our generic
     // choice, so text metrics stay stable across machines.
     Match g2;
@@ -450,25 +475,90 @@ FontInstance* FontOfDC(HDC hdc) {
   return RealizeFont(lf);
 }
 
-std::vector<std::string> InstalledFamilies() {
+namespace {
+
+DWORD FontTypeOfFormat(const char* format) {
+  const std::string f = Lower(format);
+  if (f == "truetype" || f == "cff") return TRUETYPE_FONTTYPE;
+  if (f == "bdf" || f == "pcf" || f == "windows fnt") return RASTER_FONTTYPE;
+  return 0;
+}
+
+std::vector<InstalledFamily> ListInstalledFamilies() {
   EnsureFontconfig();
-  std::vector<std::string> out;
+  std::map<std::string, InstalledFamily> byName;
   FcPattern* pat = FcPatternCreate();
-  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_SPACING, nullptr);
   FcFontSet* fs = FcFontList(nullptr, pat, os);
   if (fs) {
     for (int i = 0; i < fs->nfont; ++i) {
-      FcChar8* fam = nullptr;
-      if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &fam) == FcResultMatch)
-        out.emplace_back(reinterpret_cast<const char*>(fam));
+      // Named as the program can name it: a family none of whose names Windows-1251 can
+      // hold is left out rather than listed garbled.
+      const std::string name = FamilyName1251(fs->fonts[i], "", nullptr);
+      if (name.empty()) continue;
+      FcChar8* format = nullptr;
+      const DWORD type = FcPatternGetString(fs->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch
+                             ? FontTypeOfFormat(reinterpret_cast<const char*>(format))
+                             : 0;
+      int spacing = FC_PROPORTIONAL;
+      if (FcPatternGetInteger(fs->fonts[i], FC_SPACING, 0, &spacing) != FcResultMatch) spacing = FC_PROPORTIONAL;
+      const bool fixed = spacing == FC_MONO || spacing == FC_CHARCELL;
+      auto [it, fresh] = byName.try_emplace(name, InstalledFamily{name, type, fixed});
+      if (fresh) continue;
+      // A family with TrueType faces among others counts as TrueType; fixed only when
+      // every face is.
+      if (type == TRUETYPE_FONTTYPE || it->second.fontType == 0) it->second.fontType = type;
+      it->second.fixedPitch = it->second.fixedPitch && fixed;
     }
     FcFontSetDestroy(fs);
   }
   FcObjectSetDestroy(os);
   FcPatternDestroy(pat);
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  std::vector<InstalledFamily> out;
+  out.reserve(byName.size());
+  for (auto& kv : byName) out.push_back(std::move(kv.second));
   return out;
+}
+
+}  // namespace
+
+namespace {
+// Read once: fontconfig's list changes only when the program adds a font of its own.
+klv::Mutex g_familyMutex;
+std::vector<InstalledFamily> g_families KLV_GUARDED_BY(g_familyMutex);
+bool g_familiesRead KLV_GUARDED_BY(g_familyMutex) = false;
+}  // namespace
+
+std::vector<InstalledFamily> InstalledFamilyList() {
+  klv::LockGuard lock(g_familyMutex);
+  if (!g_familiesRead) {
+    g_families = ListInstalledFamilies();
+    g_familiesRead = true;
+  }
+  return g_families;
+}
+
+bool AddAppFontFile(const std::string& path) {
+  EnsureFontconfig();
+  if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()))) return false;
+  klv::LockGuard lock(g_familyMutex);
+  g_familiesRead = false;
+  return true;
+}
+
+bool ClassicFamilyOf(const std::string& faceName, std::string* family, bool* fixedPitch) {
+  Generic g = Generic::Sans;
+  if (!MapClassic(Lower(faceName.c_str()), family, &g)) return false;
+  *fixedPitch = g == Generic::Mono;
+  return true;
+}
+
+std::string FamilyOfCutName(const std::string& name) {
+  if (name.size() != LF_FACESIZE - 1) return {};
+  for (const InstalledFamily& f : InstalledFamilyList())
+    if (f.name.size() >= LF_FACESIZE && Cp1251SameText(std::string_view(f.name).substr(0, name.size()), name))
+      return f.name;
+  return {};
 }
 
 }  // namespace klv::platform::gdi

@@ -81,7 +81,26 @@ FontInstance* FontOfDC(HDC dc);
 // The Unicode character an 8-bit byte stands for in a font of this charset.
 char16_t CharsetByteToUnicode(unsigned char c, BYTE charset);
 
-// Families fontconfig knows (for EnumFontFamiliesEx).
-std::vector<std::string> InstalledFamilies();
+// An installed family as the font enumeration reports it, read from fontconfig's list
+// without loading a face: its type from the font format (TrueType and OpenType outlines
+// are TRUETYPE_FONTTYPE, bitmap formats RASTER_FONTTYPE, other outlines 0), and whether
+// every face of it is fixed-pitch. Named in Windows-1251 by the first of its names that
+// Windows-1251 can hold (a family with none is left out). Sorted by name, one entry per
+// family.
+struct InstalledFamily {
+  std::string name;
+  DWORD fontType = 0;
+  bool fixedPitch = false;
+};
+std::vector<InstalledFamily> InstalledFamilyList();
+// Adds a font file of the program's own (a test's fixture) to the fonts fontconfig offers;
+// the family list is read again.
+bool AddAppFontFile(const std::string& path);
+// The installed family a face name of LF_FACESIZE - 1 characters was cut from (a family
+// whose name is too long for a logical font), or "" when it names none.
+std::string FamilyOfCutName(const std::string& name);
+// The installed family a classic Windows face name stands for, and whether it is the
+// fixed-pitch one; False for other names.
+bool ClassicFamilyOf(const std::string& faceName, std::string* family, bool* fixedPitch);
 
 }  // namespace klv::platform::gdi

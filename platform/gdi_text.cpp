@@ -457,32 +457,80 @@ int GetTextFace(HDC hdc, int count, LPSTR face) {
 
 int EnumFontFamiliesExA(HDC hdc, LOGFONTA* want, FONTENUMPROCA proc, LPARAM lParam, DWORD) {
   if (!DCOf(hdc) || !proc) return 0;
-  std::vector<std::string> names = InstalledFamilies();
+  // The installed families as fontconfig lists them (no face is loaded for the list), and
+  // the classic names with the type and pitch of the family each stands for. There are no
+  // printer fonts: a printer's DC lists the screen's.
+  struct Entry {
+    std::string name;
+    DWORD type;
+    bool fixed;
+  };
+  const std::vector<InstalledFamily> installed = InstalledFamilyList();
+  auto findInstalled = [&](const std::string& n) -> const InstalledFamily* {
+    auto it = std::lower_bound(installed.begin(), installed.end(), n,
+                               [](const InstalledFamily& f, const std::string& k) { return f.name < k; });
+    return it != installed.end() && it->name == n ? &*it : nullptr;
+  };
+  std::vector<Entry> names;
+  names.reserve(installed.size() + 11);
+  for (const InstalledFamily& f : installed) names.push_back({f.name, f.fontType, f.fixedPitch});
   for (const char* classic : {"Courier New", "Arial", "Times New Roman", "MS Sans Serif", "Tahoma", "Verdana",
-                              "Microsoft Sans Serif", "Lucida Console", "Courier", "Fixedsys", "Terminal"})
-    names.emplace_back(classic);
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
+                              "Microsoft Sans Serif", "Lucida Console", "Courier", "Fixedsys", "Terminal"}) {
+    if (findInstalled(classic)) continue;
+    std::string mapped;
+    bool mono = false;
+    ClassicFamilyOf(classic, &mapped, &mono);
+    const InstalledFamily* f = findInstalled(mapped);
+    names.push_back({classic, f ? f->fontType : TRUETYPE_FONTTYPE, mono});
+  }
+  std::sort(names.begin(), names.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   std::string only = want && want->lfFaceName[0] ? want->lfFaceName : "";
   int ret = 1;
-  for (const std::string& n : names) {
-    if (n.size() >= LF_FACESIZE) continue;
-    if (!only.empty() && strcasecmp(only.c_str(), n.c_str()) != 0) continue;
-    LOGFONTA lf{};
-    std::memcpy(lf.lfFaceName, n.c_str(), n.size() + 1);
-    lf.lfHeight = -13;
+  for (const Entry& e : names) {
+    // A name too long for a logical font is cut to fit; creating a font of the cut name
+    // finds the family again.
+    const std::string face = e.name.substr(0, LF_FACESIZE - 1);
+    if (!only.empty() && strcasecmp(only.c_str(), face.c_str()) != 0) continue;
+    ENUMLOGFONTEXA elf{};
+    LOGFONTA& lf = elf.elfLogFont;
+    std::memcpy(lf.lfFaceName, face.c_str(), face.size() + 1);
+    std::strncpy(reinterpret_cast<char*>(elf.elfFullName), e.name.c_str(), LF_FULLFACESIZE - 1);
+    std::strncpy(reinterpret_cast<char*>(elf.elfStyle), "Regular", LF_FACESIZE - 1);
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = want && want->lfCharSet != DEFAULT_CHARSET ? want->lfCharSet : RUSSIAN_CHARSET;
-    FontInstance* f = RealizeFont(lf);
-    lf.lfPitchAndFamily =
-        static_cast<BYTE>((f->fixedPitch ? FIXED_PITCH : VARIABLE_PITCH) | (f->tm.tmPitchAndFamily & 0xF0));
-    lf.lfHeight = f->tm.tmHeight;
+    const BYTE family = e.fixed ? FF_MODERN : FF_DONTCARE;
+    lf.lfPitchAndFamily = static_cast<BYTE>((e.fixed ? FIXED_PITCH : VARIABLE_PITCH) | family);
     lf.lfOutPrecision = OUT_STROKE_PRECIS;
     lf.lfClipPrecision = CLIP_STROKE_PRECIS;
     lf.lfQuality = DRAFT_QUALITY;
-    TEXTMETRICA tm = f->tm;
+    // The metrics: a face's are read only when one family is asked for; a whole list gets
+    // those of the 16-pixel cell the entries describe.
+    TEXTMETRICA tm{};
+    if (!only.empty()) {
+      LOGFONTA probe = lf;
+      probe.lfHeight = -13;
+      tm = RealizeFont(probe)->tm;
+    } else {
+      tm.tmHeight = 16;
+      tm.tmAscent = 13;
+      tm.tmDescent = 3;
+      tm.tmInternalLeading = 3;
+      tm.tmAveCharWidth = 7;
+      tm.tmMaxCharWidth = e.fixed ? 7 : 14;
+      tm.tmWeight = FW_NORMAL;
+      tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
+      tm.tmFirstChar = 30;
+      tm.tmLastChar = 255;
+      tm.tmDefaultChar = 31;
+      tm.tmBreakChar = 32;
+    }
+    lf.lfHeight = tm.tmHeight;
+    // TMPF_FIXED_PITCH set means variable pitch.
+    tm.tmPitchAndFamily = static_cast<BYTE>(family | (e.fixed ? 0 : TMPF_FIXED_PITCH) |
+                                            (e.type == TRUETYPE_FONTTYPE ? TMPF_TRUETYPE | TMPF_VECTOR : 0) |
+                                            (e.type == 0 ? TMPF_VECTOR : 0));
     tm.tmCharSet = lf.lfCharSet;
-    ret = proc(&lf, &tm, TRUETYPE_FONTTYPE, lParam);
+    ret = proc(&lf, &tm, e.type, lParam);
     if (!ret) break;
   }
   return ret;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/CodePages.h"
+#include "platform/gdi_font.h"
 #include "platform/gdi_test_util.h"
 
 using namespace klv::platform::testing;
@@ -325,6 +326,22 @@ TEST_F(TextTest, DrawTextEllipsesAndModifyString) {
   EXPECT_STREQ(buf, "Hello wonderful world");
 }
 
+TEST_F(TextTest, PathEllipsisShortensPathsOfAnyLengthKeepingTheirNames) {
+  for (size_t Length : {size_t{40}, size_t{400}, size_t{4000}}) {
+    std::string path = "/home";
+    while (path.size() + 9 < Length) path += "/folder";
+    path += "/name.txt";
+    std::vector<char> buf(path.begin(), path.end());
+    buf.resize(path.size() + 5, 0);
+    RECT r{0, 0, 25 * 8, 20};
+    DrawText(c.dc(), buf.data(), -1, &r,
+             DT_PATH_ELLIPSIS | DT_SINGLELINE | DT_MODIFYSTRING | DT_NOPREFIX | DT_CALCRECT);
+    const std::string shown(buf.data());
+    EXPECT_EQ(shown, "/home/folder/.../name.txt") << Length;
+    EXPECT_LE(r.right, 25 * 8) << Length;
+  }
+}
+
 TEST_F(TextTest, DrawTextPrefixUnderlineAndAlignment) {
   RECT r{10, 10, 200, 40};
   DrawText(c.dc(), "&File", -1, &r, DT_SINGLELINE);
@@ -374,25 +391,64 @@ TEST_F(TextTest, DrawTextClipsUnlessNoClip) {
   EXPECT_GT(c.InkBox(kWhite).right, 60);
 }
 
-TEST(Fonts, EnumerationListsInstalledAndClassicNames) {
+// What the enumeration reports of one family.
+struct EnumeratedFamily {
+  std::string face, fullName;
+  DWORD type = 0;
+  BYTE pitch = 0;
+};
+
+std::vector<EnumeratedFamily> EnumerateFamilies(const char* only = "") {
   HDC dc = CreateCompatibleDC(nullptr);
-  std::vector<std::string> names;
+  std::vector<EnumeratedFamily> out;
   LOGFONT lf{};
   lf.lfCharSet = DEFAULT_CHARSET;
+  std::strcpy(lf.lfFaceName, only);
   EnumFontFamiliesEx(
       dc, &lf,
       [](const LOGFONT* f, const TEXTMETRIC*, DWORD type, LPARAM p) -> int {
-        reinterpret_cast<std::vector<std::string>*>(p)->push_back(f->lfFaceName);
-        EXPECT_EQ(type, TRUETYPE_FONTTYPE);
+        const auto* e = reinterpret_cast<const ENUMLOGFONTEX*>(f);
+        reinterpret_cast<std::vector<EnumeratedFamily>*>(p)->push_back(
+            {f->lfFaceName, reinterpret_cast<const char*>(e->elfFullName), type,
+             static_cast<BYTE>(f->lfPitchAndFamily & 3)});
         return 1;
       },
-      reinterpret_cast<LPARAM>(&names), 0);
-  auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
-  EXPECT_TRUE(has("Courier New"));
-  EXPECT_TRUE(has("Arial"));
-  EXPECT_TRUE(has("Liberation Mono"));
+      reinterpret_cast<LPARAM>(&out), 0);
+  DeleteDC(dc);
+  return out;
+}
+
+TEST(Fonts, EnumerationListsInstalledAndClassicNames) {
+  const std::vector<EnumeratedFamily> names = EnumerateFamilies();
+  auto find = [&](const char* n) -> const EnumeratedFamily* {
+    for (const EnumeratedFamily& e : names)
+      if (e.face == n) return &e;
+    return nullptr;
+  };
+  struct Case {
+    const char* name;
+    DWORD type;
+    BYTE pitch;
+  } const cases[] = {
+      {"Courier New", TRUETYPE_FONTTYPE, FIXED_PITCH},
+      {"Arial", TRUETYPE_FONTTYPE, VARIABLE_PITCH},
+      {"Liberation Mono", TRUETYPE_FONTTYPE, FIXED_PITCH},
+      {"Liberation Serif", TRUETYPE_FONTTYPE, VARIABLE_PITCH},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EnumeratedFamily* e = find(c.name);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->type, c.type);
+    EXPECT_EQ(e->pitch, c.pitch);
+  }
+  for (const EnumeratedFamily& e : names)
+    EXPECT_TRUE(e.type == TRUETYPE_FONTTYPE || e.type == RASTER_FONTTYPE || e.type == 0) << e.face;
   // Asking for one face gives that face only; a callback returning 0 stops.
-  std::strcpy(lf.lfFaceName, "Courier New");
+  EXPECT_EQ(EnumerateFamilies("Courier New").size(), 1u);
+  HDC dc = CreateCompatibleDC(nullptr);
+  LOGFONT lf{};
+  lf.lfCharSet = DEFAULT_CHARSET;
   int calls = 0;
   EnumFontFamiliesEx(
       dc, &lf,
@@ -403,6 +459,38 @@ TEST(Fonts, EnumerationListsInstalledAndClassicNames) {
       reinterpret_cast<LPARAM>(&calls), 0);
   EXPECT_EQ(calls, 1);
   DeleteDC(dc);
+}
+
+TEST(Fonts, FamiliesAreNamedInWindows1251OrLeftOut) {
+  const std::string dir = std::string(klv::testing::SourceDir()) + "/testdata/fonts/";
+  ASSERT_TRUE(klv::platform::gdi::AddAppFontFile(dir + "cyrillic-family.bdf"));
+  ASSERT_TRUE(klv::platform::gdi::AddAppFontFile(dir + "japanese-family.bdf"));
+  const std::string cyrillic = Cp1251("Келвора Растр");
+  const std::string japanese = "ケルボラ";  // fontconfig's UTF-8, which no Windows-1251 name spells
+  bool listed = false;
+  for (const EnumeratedFamily& e : EnumerateFamilies()) {
+    listed = listed || e.face == cyrillic;
+    EXPECT_NE(e.face, japanese) << "a name Windows-1251 cannot hold is left out, not passed on garbled";
+  }
+  EXPECT_TRUE(listed) << "a Cyrillic name is given in Windows-1251";
+}
+
+TEST(Fonts, ABitmapFamilyWithALongNameIsListedCutWithItsTypeFromTheFormat) {
+  const std::string whole = "Kelvora Test Bitmap Family With A Long Name";
+  const std::string fixture = std::string(klv::testing::SourceDir()) + "/testdata/fonts/long-family.bdf";
+  ASSERT_TRUE(klv::platform::gdi::AddAppFontFile(fixture));
+  const std::string cut = whole.substr(0, LF_FACESIZE - 1);
+  const EnumeratedFamily* found = nullptr;
+  const std::vector<EnumeratedFamily> names = EnumerateFamilies();
+  for (const EnumeratedFamily& e : names)
+    if (e.fullName == whole) found = &e;
+  ASSERT_NE(found, nullptr) << "a name of 32 characters or more is listed";
+  EXPECT_EQ(found->face, cut);
+  EXPECT_EQ(found->type, static_cast<DWORD>(RASTER_FONTTYPE)) << "BDF is a bitmap format";
+  EXPECT_EQ(found->pitch, FIXED_PITCH);
+  EXPECT_EQ(klv::platform::gdi::FamilyOfCutName(cut), whole);
+  EXPECT_EQ(klv::platform::gdi::FamilyOfCutName("Liberation Mono"), "");
+  EXPECT_EQ(EnumerateFamilies(cut.c_str()).size(), 1u) << "asked for by the cut name";
 }
 
 }  // namespace

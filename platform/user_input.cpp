@@ -165,7 +165,17 @@ bool CookMouse(ThreadQueue& q, const RawInput& r) {
       return true;
     }
     if (top->style & WS_DISABLED) {
-      // A modal window owns the input: a click on its disabled owner beeps.
+      // A modal window owns the input. The mouse hooks see the message first, as the
+      // disabled window's non-client message with hit-test HTERROR (the command bars take
+      // presses on a form their customizing dialog disabled this way); unless a hook takes
+      // it, a press on the disabled window beeps.
+      if (HaveHooks(q, WH_MOUSE)) {
+        const UINT ncMsg = r.action == input::MouseAction::Move
+                               ? WM_NCMOUSEMOVE
+                               : ButtonMsg(r.button, r.action == input::MouseAction::Down, false);
+        MOUSEHOOKSTRUCT mh{r.pt, top->hwnd, static_cast<UINT>(HTERROR), 0};
+        if (CallHooks(q, WH_MOUSE, HC_ACTION, ncMsg, reinterpret_cast<LPARAM>(&mh))) return true;
+      }
       if (r.action == input::MouseAction::Down) MessageBeep(0);
       return true;
     }

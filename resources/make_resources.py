@@ -592,9 +592,55 @@ def write_edit_glyphs():
     write_bmp('KlvEditInternalImages', g)
 
 
+def letter_t(g, x0, y0, c):
+    g.rect(x0, y0, x0 + 6, y0 + 1, c)
+    g.rect(x0 + 2, y0, x0 + 4, y0 + 7, c)
+
+
+def combo_arrow(g):
+    # The drop-down arrow at the glyph's right edge.
+    g.triangle('down', 13, 14, 3, BLACK)
+
+
+def write_combo_glyphs():
+    # Font types: two overlapping T's for TrueType, a dotted raster letter for the others.
+    g = Grid(12, 12, FUCHSIA)
+    letter_t(g, 0, 0, GRAY)
+    letter_t(g, 4, 3, BLACK)
+    write_bmp('KDBARTRUETYPEFONT', g)
+    g = Grid(12, 12, FUCHSIA)
+    for y in range(1, 11, 2):
+        g.set(2 + y // 4, y, BLACK)
+        g.set(9 - y // 4, y, BLACK)
+    for x in range(3, 9, 2):
+        g.set(x, 7, BLACK)
+    write_bmp('KDBARNONTRUETYPEFONT', g)
+    # The combos' own glyphs: colour squares, the TrueType mark, a small picture.
+    g = Grid(16, 16, FUCHSIA)
+    for (x0, y0, c) in ((1, 1, RED), (6, 1, (0, 200, 0)), (1, 6, BLUE), (6, 6, (255, 220, 0))):
+        g.rect(x0, y0, x0 + 4, y0 + 4, c)
+    g.frame(0, 0, 11, 11, BLACK)
+    combo_arrow(g)
+    write_bmp('KDBARCOLORCOMBO', g)
+    g = Grid(16, 16, FUCHSIA)
+    letter_t(g, 0, 1, GRAY)
+    letter_t(g, 3, 4, BLACK)
+    combo_arrow(g)
+    write_bmp('KDBARFONTNAMECOMBO', g)
+    g = Grid(16, 16, FUCHSIA)
+    g.rect(0, 1, 11, 10, (120, 180, 255))
+    g.disc(8, 4, 1, (255, 220, 0))
+    for x in range(12):
+        g.rect(x, 10 - min(x, 11 - x) // 2, x, 10, (0, 150, 0))
+    g.frame(0, 1, 11, 10, BLACK)
+    combo_arrow(g)
+    write_bmp('KDBARIMAGECOMBO', g)
+
+
 if __name__ == '__main__':
     os.makedirs(os.path.join(HERE, 'bitmap'), exist_ok=True)
     os.makedirs(os.path.join(HERE, 'cursor'), exist_ok=True)
     write_edit_glyphs()
     write_bitmaps()
+    write_combo_glyphs()
     write_cursors()

@@ -363,3 +363,46 @@ int32_t TkdTreeListColumn::GetBestFitWidth(TCanvas* ACanvas, TkdTreeListNode* No
   if (FCharCase == ecLowerCase) Text = AnsiLowerCase(Text);
   return ACanvas->TextWidth(Text);
 }
+
+// ---------------------------------------------------------------------------------------
+// In-place editing: what the column does for the editor opened on one of its cells.
+
+void TkdTreeListColumn::InitEditor(TkdInplaceEdit* AEdit) {
+  if (!AEdit) return;
+  AEdit->SetReadOnly(GetReadOnly());
+  AEdit->OnChange = TNotifyEvent(this, &TkdTreeListColumn::EditorChanged);
+  AEdit->OnValidate = TkdEditValidateEvent(this, &TkdTreeListColumn::EditorValidate);
+  if (auto* T = dynamic_cast<TkdInplaceTextEdit*>(AEdit)) {
+    T->SetCharCase(FCharCase);
+    T->SetMaxLength(GetMaxLength());
+    T->SetOEMConvert(FOEMConvert);
+    T->SetPasswordChar(FPasswordChar);
+    if (T->HandleAllocated()) T->ClearUndo();
+  }
+}
+
+void TkdTreeListColumn::LoadEditor(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) {
+  if (!AEdit) return;
+  const std::string Text = Node ? Node->GetString(GetValueIndex()) : std::string();
+  AEdit->LoadValue(Variant(Text));
+  // The editor's own conversions (CharCase) apply to what it reports back.
+  Value = Variant(AEdit->GetDisplayText());
+}
+
+void TkdTreeListColumn::StoreEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) {
+  if (!Node) return;
+  if (AEdit && AEdit->IsEditClass()) Node->SetString(GetValueIndex(), AEdit->GetDisplayText());
+  Value = Node->GetValue(GetValueIndex());
+}
+
+void TkdTreeListColumn::EditorChanged(TObject* Sender) {
+  // Loading a value into the editor is not a change the user made.
+  if (FTreeList && FTreeList->IsInitializingEditor()) return;
+  if (FTreeList) FTreeList->DoEditChange(this);
+  if (OnChange) OnChange(this);
+}
+
+void TkdTreeListColumn::EditorValidate(TObject* Sender, std::string& ErrorText, bool& Accept) {
+  if (FTreeList) FTreeList->DoEditValidate(this, ErrorText, Accept);
+  if (OnValidate) OnValidate(this, ErrorText, Accept);
+}

@@ -186,11 +186,44 @@ class TkdTreeListColumn : public TComponent {
   virtual std::string GetDisplayText(TkdTreeListNode* Node) const;
   virtual bool CanEdit() const { return !FDisableEditor; }
   virtual bool IsMultiLine() const { return false; }
-  virtual bool IsImmediateEditorClick() const { return false; }
   virtual bool HasHeaderButton() const;
   virtual int32_t GetMinRowHeight(TCanvas* ACanvas) const { return 0; }
   virtual std::string FormatText(const std::string& Text) const { return Text; }
   virtual int32_t GetBestFitWidth(TCanvas* ACanvas, TkdTreeListNode* Node) const;
+
+  // --- in-place editing ---
+  // What the column does for the editor the tree list opens on one of its cells. The
+  // editor class itself is GetEditorClass (its cells are painted by that class too).
+  // Sets the editor up for this column: read-only state, change and validation hooks,
+  // and for a text editor its text settings.
+  virtual void InitEditor(TkdInplaceEdit* AEdit);
+  // Puts the node's value into the editor; Value receives what the editor holds then.
+  virtual void LoadEditor(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value);
+  // Takes the editor's value into the node; Value receives the node's value afterwards.
+  virtual void StoreEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value);
+  // The editor's change and validation hooks while it edits this column.
+  virtual void EditorChanged(TObject* Sender);
+  virtual void EditorValidate(TObject* Sender, std::string& ErrorText, bool& Accept);
+  // Whether a press at (X, Y) of a cell goes straight into the editor (the tree list asks
+  // only when aoShowButtonAlways lets it); WasFocused: the cell was focused before.
+  virtual bool IsImmediateEditorClick(int32_t X, int32_t Y, bool WasFocused) const { return false; }
+  // The hot-tracked cell of this column changed (Cursor may be set).
+  virtual void DoHotTrack(const TkdTreeListHotTrackInfo& Info, TCursor& Cursor) {}
+  // --- end in-place editing ---
+
+  // --- column kinds ---
+  // The cell of Node is about to be measured or drawn (a column whose behaviour depends on
+  // the node, such as the wrapper column, records it).
+  virtual void ServeCell(TkdTreeListNode* Node) {}
+  // The column's cells take part in hot tracking (the kinds with editor buttons).
+  virtual bool IsHotTrackCell() const { return false; }
+  // The cells draw their text in lines (false: a picture, a check box or bytes, one line
+  // whatever the value holds).
+  virtual bool MeasuresTextLines() const { return true; }
+  // While set (not -1), the column reads and writes the nodes' values at that index: a
+  // wrapper column lends its own index to the column it borrows.
+  void SetValueIndexOverride(int32_t Value) { FValueIndexOverride = Value; }
+  // --- end column kinds ---
 
   TNotifyEvent OnChange;
   TkdTLEditValidateEvent OnValidate;

@@ -24,3 +24,11 @@ void TkdTreeListMaskColumn::RestoreDefaults() {
   TkdTreeListColumn::RestoreDefaults();
   FEditMask.clear();
 }
+
+void TkdTreeListMaskColumn::InitEditor(TkdInplaceEdit* AEdit) {
+  TkdTreeListColumn::InitEditor(AEdit);
+  if (auto* M = dynamic_cast<TkdInplaceMaskEdit*>(AEdit)) {
+    M->SetEditMask(FEditMask);
+    M->SetIgnoreMaskBlank(FIgnoreMaskBlank);
+  }
+}

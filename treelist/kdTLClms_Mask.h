@@ -50,6 +50,8 @@ class TkdTreeListMaskColumn : public TkdTreeListColumn {
   // From another mask column: the base properties and EditMask (not IgnoreMaskBlank).
   void Assign(TPersistent* Source) override;
   void RestoreDefaults() override;
+  // The base set-up, then the mask and its blank rule for a mask editor.
+  void InitEditor(TkdInplaceEdit* AEdit) override;
 
   const std::string& GetEditMask() const { return FEditMask; }
   void SetEditMask(const std::string& Value) { FEditMask = Value; }

@@ -295,6 +295,8 @@ int32_t TCustomkdTreeListControl::GetMaxColumnMinRowHeight() {
   // A column with a font of its own asks for the row height that font's text needs.
   int32_t Max = 0;
   for (int32_t C = 0; C < GetColumnCount(); ++C) {
+    // A kind that draws a box or images asks for their height.
+    if (IsColumnShown(C)) Max = std::max(Max, GetColumn(C)->GetMinRowHeight(nullptr));
     TFont* F = IsColumnShown(C) ? GetColumnOwnFont(C) : nullptr;
     if (!F) continue;
     HDC DC = MeasureDC();
@@ -326,6 +328,8 @@ int32_t TCustomkdTreeListControl::GetColumnAutoWidth(int32_t C) {
 void TCustomkdTreeListControl::DrawCellByEditor(HDC DC, const TRect& R, TkdTreeListCellViewData& D, int32_t C) {
   TkdTreeListColumn* Col = GetColumn(C);
   if (!Col) return;
+  Col->ServeCell(D.Node);
+  TScopeExit Served([Col] { Col->ServeCell(nullptr); });
   const TkdEditClassOps* Ops = EditClassOps(Col->GetEditorClass());
   if (!Ops) return;
   TkdEditViewData* V = Col->GetViewData();
@@ -358,6 +362,16 @@ bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, c
                                              int32_t Width, int32_t TextHeight, int32_t MaxLines, int32_t& LineCount,
                                              int32_t& LineHeight) {
   TkdTreeListColumn* Col = GetColumn(C);
+  if (Col) Col->ServeCell(Node);
+  TScopeExit Served([Col] {
+    if (Col) Col->ServeCell(nullptr);
+  });
+  if (Col && !Col->MeasuresTextLines()) {
+    // A cell that draws no lines of its text (a picture, a check box, bytes) is one line.
+    LineCount = 1;
+    LineHeight = std::max(TextHeight + 3, Col->GetMinRowHeight(nullptr));
+    return true;
+  }
   auto* V = Col ? dynamic_cast<TkdTextEditViewData*>(Col->GetViewData()) : nullptr;
   const TkdEditClassOps* Ops = Col ? EditClassOps(Col->GetEditorClass()) : nullptr;
   if (!V || !Ops)
@@ -461,10 +475,11 @@ void TCustomkdTreeListControl::ApplyBestFit(TkdTreeListColumn* Column) {
 TClass TkdTreeListColumn::GetEditorClass() const { return TkdInplaceTreeListTextEdit::StaticClass(); }
 
 TkdEditViewData* TkdTreeListColumn::GetViewData() {
-  if (!FViewData) {
-    const TkdEditClassOps* Ops = EditClassOps(GetEditorClass());
+  // A column whose editor class can change (the wrapper column) gets view data of the
+  // class it is drawn by now.
+  const TkdEditClassOps* Ops = EditClassOps(GetEditorClass());
+  if (!FViewData || (Ops && FViewData->EditClass() != Ops))
     FViewData = Ops ? Ops->NewViewData() : std::make_unique<TkdTextEditViewData>();
-  }
   return FViewData.get();
 }
 

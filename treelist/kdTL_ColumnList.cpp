@@ -21,6 +21,8 @@ TCustomkdTreeListControl::TCustomkdTreeListControl(TComponent* AOwner) : TCustom
 }
 
 TCustomkdTreeListControl::~TCustomkdTreeListControl() {
+  // Freed without TObject::Free (BeforeDestruction did not run): the layout goes now.
+  SaveLayoutWhileDestroying();
   Destroying();
   ClearNodes();
   // Columns owned elsewhere outlive the control: they only leave it.
@@ -87,6 +89,29 @@ void TCustomkdTreeListControl::MoveColumnInList(int32_t From, int32_t To) {
   TkdTreeListColumn* Column = FColumns[static_cast<size_t>(From)];
   FColumns.erase(FColumns.begin() + From);
   FColumns.insert(FColumns.begin() + To, Column);
+}
+
+void TCustomkdTreeListControl::ReorderColumns(const std::vector<TkdTreeListColumn*>& Order) {
+  // Anything but the same columns, each once, is refused: a column would be lost.
+  if (Order.size() != FColumns.size()) return;
+  std::vector<int32_t> Source;
+  Source.reserve(Order.size());
+  std::vector<bool> Seen(FColumns.size());
+  bool Moved = false;
+  for (TkdTreeListColumn* Column : Order) {
+    const int32_t From = IndexOfColumn(Column);
+    if (From < 0 || Seen[static_cast<size_t>(From)]) return;
+    Seen[static_cast<size_t>(From)] = true;
+    Moved = Moved || From != static_cast<int32_t>(Source.size());
+    Source.push_back(From);
+  }
+  if (!Moved) return;
+  // Each node's values move once for the whole reorder, not once per column moved.
+  ForEachNode([&](TkdTreeListNode* N) {
+    if (N->IsTextNode()) static_cast<TkdTreeListTextNode*>(N)->FStrings.Permute(Source, FPermuteScratch);
+  });
+  FColumns = Order;
+  ColumnChanged(nullptr);
 }
 
 int32_t TCustomkdTreeListControl::GetBandCount() const { return FBands->GetCount(); }

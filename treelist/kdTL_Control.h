@@ -14,6 +14,7 @@
 
 class TkdTreeListBands;
 class TkdInplaceEdit;
+class TkdRegIniWrapper;
 
 class TCustomkdTreeListControl : public TCustomkdTreeList {
   KLV_CLASS(TCustomkdTreeListControl, TCustomkdTreeList)
@@ -82,6 +83,20 @@ class TCustomkdTreeListControl : public TCustomkdTreeList {
 
   TTLGetImageEvent OnGetImageIndex, OnGetSelectedIndex, OnGetStateIndex;
 
+  // --- in-place editing ---
+  // Each column kind edits with its own editor class: one editor per class, made on first
+  // use; the focused column permits, sets up and loads it.
+  void DoEditing(TkdTreeListNode* Node, bool& Allow) override;
+  TkdInplaceEdit* CreateEditor(int32_t Column) override;
+  TkdInplaceEdit* FindEditor(int32_t Column) override;
+  void PrepareEditor(TkdInplaceEdit* Edit) override;
+  void LoadEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* Edit, Variant& Value) override;
+  bool IsImmediateEditorClick(int32_t X, int32_t Y, int32_t Column, bool WasFocused) override;
+  bool CanEditCell() override;
+  // The column at the focused flat visible column, or nullptr.
+  TkdTreeListColumn* GetFocusedColumnObject();
+  // --- end in-place editing ---
+
  protected:
   std::vector<TkdTreeListColumn*> FColumns;
   std::unique_ptr<TkdTreeListBands> FBands;
@@ -89,6 +104,63 @@ class TCustomkdTreeListControl : public TCustomkdTreeList {
   int32_t FSortingLock = 0;
   int32_t FHeaderPanelRowCount = 1;
   bool FDestroyingColumns = false;
+
+ public:
+  // --- layout store ---
+  // Where the user's arrangement of bands and columns is kept between runs: a registry key
+  // below the current user (aoStoreToRegistry) and an ini file (aoStoreToIniFile).
+  const std::string& GetRegistryPath() const { return FRegistryPath; }
+  void SetRegistryPath(const std::string& Value) { FRegistryPath = Value; }
+  const std::string& GetIniFileName() const { return FIniFileName; }
+  void SetIniFileName(const std::string& Value) { FIniFileName = Value; }
+  // The base section name; empty: the form's name, "_" and the tree list's name.
+  const std::string& GetIniSectionName() const { return FIniSectionName; }
+  void SetIniSectionName(const std::string& Value) { FIniSectionName = Value; }
+  // \A\B from A\B, \A\B\ or A\B\\ (one leading separator, none trailing); "" when
+  // nothing else remains.
+  static std::string NormalizeLayoutPath(const std::string& Path);
+  // Each runs once in the control's life, and not in design mode.
+  void LoadLayoutFromStorage();
+  void SaveLayoutToStorage();
+  void LoadFromRegistry(const std::string& KeyPath);
+  void SaveToRegistry(const std::string& KeyPath);
+  void LoadFromIniFile(const std::string& FileName);
+  void SaveToIniFile(const std::string& FileName);
+  // The section names the ini file uses for this tree list, when reading and when writing.
+  std::string GetReadingIniSection() const;
+  std::string GetWritingIniSection() const;
+  // Storage: a TMemIniFile, a TIniFile or a TRegIniFile (positioned at the root).
+  void LoadLayout(TObject* Storage, const std::string& Path);
+  void SaveLayout(TObject* Storage, const std::string& Path);
+  virtual void ReadGeneralLayout(TkdRegIniWrapper& Storage, const std::string& Path);
+  virtual void ReadColumnLayout(TkdRegIniWrapper& Storage, const std::string& Path, TkdTreeListColumn* Column);
+  virtual void WriteGeneralLayout(TkdRegIniWrapper& Storage, const std::string& Path);
+  virtual void WriteColumnLayout(TkdRegIniWrapper& Storage, const std::string& Path, TkdTreeListColumn* Column);
+  virtual void BeginLayoutLoad(TkdRegIniWrapper& Storage);
+  virtual void EndLayoutLoad(TkdRegIniWrapper& Storage);
+  bool IsLayoutLoading() const { return FLayoutLoadDepth > 0; }
+  // Ends automatic header rows (no other effect).
+  void ClearAutoHeaderPanelHeight() { FOptionsEx.Exclude(aoAutoHeaderPanelHeight); }
+  // The sorted-column list anew: the sorted columns in column order, then ordered by the
+  // sort order each column keeps.
+  void BuildSortedColumns();
+  // Puts the columns in the given order (every column once), moving each node's values
+  // once for the whole reorder; reports one change.
+  void ReorderColumns(const std::vector<TkdTreeListColumn*>& Order);
+  // The form name recorded when the control last got a parent on a form.
+  const std::string& GetParentFormName() const { return FParentFormName; }
+  void SetParent(TWinControl* AParent) override;
+  void Loaded() override;
+  void BeforeDestruction() override;
+
+ protected:
+  // Writes the layout once, at the start of destruction; a failing store is reported and
+  // the destruction goes on.
+  void SaveLayoutWhileDestroying();
+  std::string FRegistryPath, FIniFileName, FIniSectionName, FParentFormName;
+  bool FLayoutLoaded = false, FLayoutSaved = false;
+  int32_t FLayoutLoadDepth = 0;
+  std::vector<std::string> FPermuteScratch;
 
  public:
 #include "treelist/kdTL_ControlView.inc"
@@ -177,5 +249,11 @@ class TkdTreeList : public TCustomkdTreeListControl {
   int32_t FStreamMarker = 0;
 
  public:
+  // --- in-place editing ---
+  // The column writes the editor's value into the node; the node keeps the column's
+  // display text of it, and the row and the sorting follow.
+  void PostEditorValue(TkdTreeListNode* Node, int32_t Column, TkdInplaceEdit* Edit, Variant& Value) override;
+  // --- end in-place editing ---
+
 #include "treelist/kdTL_TreeListView.inc"
 };

@@ -180,6 +180,95 @@ class TCustomkdTreeList : public TCustomkdContainer {
   virtual void DoChangeLeftCoord();
   virtual void DoChangeNode(TkdTreeListNode* OldNode, TkdTreeListNode* Node);
 
+  // --- in-place editing ---
+  // Event firing of an edit: OnEditing may refuse it; OnEditChange and OnEditValidate come
+  // from the column's editor hooks with the column as Sender; OnEdited ends it.
+  virtual void DoEditing(TkdTreeListNode* Node, bool& Allow);
+  virtual void DoEdited(TkdTreeListNode* Node);
+  virtual void DoEditChange(TObject* Sender);
+  virtual void DoEditValidate(TObject* Sender, std::string& ErrorText, bool& Accept);
+
+  TTLExpandingEvent OnEditing;
+  TTLExpandedEvent OnEdited;
+  TNotifyEvent OnEditChange;
+  TkdTLEditValidateEvent OnEditValidate;
+  TkdTLGetEditColor OnGetEditColor;
+
+  // The cycle of one edit: ShowEditor opens it (mouse state 2), PlaceEditor binds the
+  // current editor to the focused cell (StartEditing loads the cell's value) and shows it
+  // over the cell's edit rectangle; HideEditor validates and closes (CloseEditor posts a
+  // modified value and fires OnEdited).
+  virtual bool IsEditing();
+  void PlaceEditor(bool AllowPopup);
+  void StartEditing();
+  void CloseEditor(bool Refocus);
+  void FinishEditing();
+  // Binds the editor again to the focused cell and reloads it: what was typed is dropped.
+  void RefreshEditor();
+  // Opens the editor and hands it the press at (X, Y) of the tree list.
+  void ShowEditorMouse(int32_t X, int32_t Y);
+  // Opens the editor for a click on its cell and lets the editor take the click.
+  void ShowEditorForClick();
+  void StopClickToEditTimer() { StopTimer(tkEditorDelay); }
+  virtual std::string GetEditorText();
+  virtual void SetEditorText(const std::string& Value);
+  // Writes an editor's value into a node (the base keeps no values).
+  virtual void PostEditorValue(TkdTreeListNode* Node, int32_t Column, TkdInplaceEdit* Edit, Variant& Value) {}
+  // The editor for a flat visible column: made on first use and reused, hidden, until the
+  // tree list goes.
+  virtual TkdInplaceEdit* CreateEditor(int32_t Column);
+  virtual TkdInplaceEdit* FindEditor(int32_t Column);
+  virtual void PrepareEditor(TkdInplaceEdit* Edit);
+  virtual void LoadEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* Edit, Variant& Value);
+  // Whether a press at (X, Y) in Column goes straight into the column's editor.
+  virtual bool IsImmediateEditorClick(int32_t X, int32_t Y, int32_t Column, bool WasFocused);
+  TkdInplaceEdit* GetInplaceEditor() const { return FEditor; }
+  TkdTreeListNode* GetEditNode() const { return FEditNode; }
+  int32_t GetEditColumn() const { return FEditColumn; }
+
+  // Answers to the questions of the editors the tree list hosts.
+  bool CanEditModify() override { return CanEditCell(); }
+  virtual bool CanEditCell() { return true; }
+  bool CanEditAcceptKey(char Key) override { return true; }
+  TColor GetEditColor() override;
+  TFont* GetEditFont() override;
+  bool ReservedQuery9() override { return IsOptionOn(aoHideFocusRect); }
+  bool IsKeyCaptured() override { return GetFocusedColumn() != FOpeningColumn; }
+  bool WantsClickTiming() override { return IsOptionOn(aoImmediateEditor); }
+  bool ContainerOption() override { return IsOptionExOn(aoShowButtonAlways); }
+  bool EditWantsTab() override { return IsTabs(); }
+  void NavigateRequest(bool Backwards) override { FocusNextColumn(Backwards); }
+  void EditFocusChanged(TkdInplaceEdit* Edit, bool Focused) override { InvalidateSelection(); }
+  TkdPopupBorder PopupBorderFor(TkdEditBorderStyle Border) override;
+  void EditFocusLost(TkdInplaceEdit* Edit, HWND FocusedWnd) override;
+
+ protected:
+  TkdInplaceEdit* FEditor = nullptr;  // the current editor
+  TkdTreeListNode* FEditNode = nullptr;
+  int32_t FEditColumn = -1;
+  int32_t FOpeningColumn = -1;
+  // Every editor the tree list made; freed with the tree list.
+  struct TEditorList {
+    std::vector<TkdInplaceEdit*> Items;
+    TkdInplaceEdit** Current;  // the tree list's current editor, cleared before any goes
+    explicit TEditorList(TkdInplaceEdit** ACurrent) : Current(ACurrent) {}
+    TEditorList(const TEditorList&) = delete;
+    TEditorList& operator=(const TEditorList&) = delete;
+    ~TEditorList();
+  } FEditors{&FEditor};
+  // The editor of the last edit is kept for its class; a new one joins the list.
+  TkdInplaceEdit* AddEditor(TClass EditorClass);
+  // An editor being freed (with its parent, say) leaves the list and the binding.
+  void ForgetEditor(TComponent* AComponent);
+  // Opening an update drops the edit: no validation, no posting, no OnEdited.
+  void DropEditing();
+  // Mouse state 2: the current editor's F2 hook runs and an automatic search ends.
+  void SetEditingState();
+  void HideEditorWith(bool Refocus);
+
+ public:
+  // --- end in-place editing ---
+
   // --- options (each read through its own query, so a descendant may force one) ---
   TkdTreeListOptions GetOptions() const { return FOptions; }
   TkdTreeListOptionsEx GetOptionsEx() const { return FOptionsEx; }

@@ -137,6 +137,8 @@ void TCustomkdTreeList::HandleKeyDown(uint16_t& Key, TShiftState Shift) {
       case VK_NEXT:
       case VK_UP:
       case VK_DOWN:
+        // Esc drops what was typed: the editor is bound again and reloaded before it closes.
+        if (Key == VK_ESCAPE) RefreshEditor();
         HideEditorAndFocus();
         if (Key == VK_ESCAPE) return;
         break;
@@ -222,7 +224,7 @@ void TCustomkdTreeList::HandleKeyDown(uint16_t& Key, TShiftState Shift) {
       break;
     case VK_ESCAPE:
       ClearSelection();
-      ResetEditing();
+      StopClickToEditTimer();
       HideEditorAndFocus();
       break;
     case VK_PRIOR:

@@ -73,6 +73,11 @@ void TCustomkdTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int32_
 }
 
 void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == mbLeft) StopClickToEditTimer();
+  // The editor tells a double click that starts on the cell by the time of this press.
+  TScopeExit ClickTime([this, Button] {
+    if (Button == mbLeft && FEditor) FEditor->SetClickTime(static_cast<uint32_t>(GetMessageTime()));
+  });
   if (IsEditorOpen()) HideEditorAndFocus();
   FExtendedClick = FDeselectAtRelease = FEditorAtRelease = false;
   FClickGaveFocus = false;
@@ -178,9 +183,16 @@ void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, 
       }
       // A second click on the focused cell opens the editor once the double-click time
       // has passed without a second press.
-      if (Left && Code == htCell && FDownHit.Column >= 0 && !IsRowSelect() && Node == FPrevFocused &&
-          Column == PrevColumn && !FClickGaveFocus && !IsEditorOpen() && !IsTimerRunning(tkEditorDelay))
-        StartTimer(tkEditorDelay, GetDoubleClickTime());
+      if (Left && Code == htCell && FDownHit.Column >= 0 && !IsRowSelect()) {
+        if (IsImmediateEditorClick(X, Y, FDownHit.Column, Node == FPrevFocused)) {
+          // The column's editor takes the press itself (its button, say).
+          SetState(msIdle);
+          ShowEditorMouse(X, Y);
+        } else if (Node == FPrevFocused && Column == PrevColumn && !FClickGaveFocus && !IsEditorOpen() &&
+                   !IsTimerRunning(tkEditorDelay)) {
+          StartTimer(tkEditorDelay, GetDoubleClickTime());
+        }
+      }
     }
   }
   if (FState != msIdle && FState != msEditing && IsEditorOpen()) HideEditorAndFocus();
@@ -322,7 +334,7 @@ void TCustomkdTreeList::HandleMouseUp(TMouseButton Button, TShiftState Shift, in
     SetState(msIdle);
     if (!Shift.Contains(ssShift) && !Shift.Contains(ssCtrl)) {
       StopTimer(tkEditorDelay);
-      ShowEditor();
+      ShowEditorForClick();
     }
   }
   FExtendedClick = FDeselectAtRelease = FEditorAtRelease = false;

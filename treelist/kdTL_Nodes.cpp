@@ -419,7 +419,7 @@ void TCustomkdTreeList::ClearNodes() {
 
 void TCustomkdTreeList::BeginUpdate() {
   ++FUpdateCount;
-  HideEditor();
+  DropEditing();
   // The outermost bracket empties the caches; nothing refills them while it is open, so a
   // nested one (a sort inside a fill) need not walk every node again.
   if (FUpdateCount == 1) ClearCaches();

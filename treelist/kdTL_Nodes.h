@@ -63,6 +63,10 @@ class TkdTreeListTexts {
   void erase(size_t Index);
   void insert(size_t Index, std::string Value);
   std::vector<std::string> ToVector() const;
+  // Value I becomes the old value Source[I] (empty when past the end) for I below
+  // Source.size(); later values stay. Source names each old index once. Each value moves
+  // once; Scratch is reused between calls.
+  void Permute(const std::vector<int32_t>& Source, std::vector<std::string>& Scratch);
   bool operator==(const std::vector<std::string>& Other) const { return ToVector() == Other; }
 
  private:

@@ -71,7 +71,7 @@ void TCustomkdTreeList::SetScrollBars(TScrollStyle Value) {
 
 void TCustomkdTreeList::SetLookAndFeel(TkdLookAndFeel Value) {
   if (FLookAndFeel == Value) return;
-  if (!IsDestroying()) HideEditorAndFocus();
+  ResetEditing();
   FLookAndFeel = Value;
   SetFlatScrollBarMode(Value == lfUltraFlat ? 2 : 0);
   BuildButtonBitmaps();
@@ -116,6 +116,7 @@ void TCustomkdTreeList::Notification(TComponent* AComponent, TOperation Operatio
   if (Operation != opRemove) return;
   if (AComponent == FImages) SetImages(nullptr);
   if (AComponent == FStateImages) SetStateImages(nullptr);
+  ForgetEditor(AComponent);
 }
 
 void TCustomkdTreeList::PanelFontChanged(TObject* Sender) {
@@ -202,13 +203,21 @@ LRESULT TCustomkdTreeList::DialogCode() {
 void TCustomkdTreeList::FocusIn(HWND Previous) {
   // Without a focused node the top row takes the focus, silently.
   if (!FFocusedNode && FTopVisibleNode) FFocusedNode = FTopVisibleNode;
-  InvalidateNode(GetFocusedNode(), false);
+  if (!FEditor || !FEditor->HandleAllocated() || Previous != FEditor->GetHandle()) {
+    InvalidateNode(GetFocusedNode(), false);
+    PlaceEditor(false);  // back from elsewhere while editing: the editor shows again, not reloaded
+  }
   if (IsMultiSelect() && GetSelectedCount() > 0) InvalidateSelection();
 }
 
 void TCustomkdTreeList::FocusOut(HWND Next) {
+  if (FEditor && FEditor->HandleAllocated() && Next == FEditor->GetHandle()) return;  // into the cell's editor
   InvalidateNode(GetFocusedNode(), false);
+  // A click pending to open the editor must not pull the focus back later.
+  StopClickToEditTimer();
+  if (FEditor) HideEditor();
   if (IsMultiSelect() && GetSelectedCount() > 0) InvalidateSelection();
+  if (FState == msSelecting) SetState(msIdle);
 }
 
 void TCustomkdTreeList::Dispatch(TMessage& Message) {
@@ -256,6 +265,7 @@ void TCustomkdTreeList::Dispatch(TMessage& Message) {
       FocusOut(reinterpret_cast<HWND>(Message.WParam));
       return;
     case WM_SIZE:
+      HideEditorAndFocus();  // the cell moves: the editor would stay behind
       TCustomkdContainer::Dispatch(Message);
       RequestLayout();
       return;

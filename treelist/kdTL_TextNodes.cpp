@@ -75,6 +75,38 @@ void TkdTreeListTexts::insert(size_t Index, std::string Value) {
   }
 }
 
+void TkdTreeListTexts::Permute(const std::vector<int32_t>& Source, std::vector<std::string>& Scratch) {
+  const size_t Old = size();
+  if (Old == 0) return;
+  // Trailing values that would only be empty are not made.
+  size_t New = Old > Source.size() ? Old : 0;
+  for (size_t I = Source.size(); New == 0 && I-- > 0;)
+    if (static_cast<size_t>(Source[I]) < Old) New = I + 1;
+  auto At = [this](size_t I) -> std::string& { return I == 0 ? FFirst : (*FMore)[I - 1]; };
+  Scratch.resize(New);
+  for (size_t I = 0; I < New; ++I) {
+    const size_t From = I < Source.size() ? static_cast<size_t>(Source[I]) : I;
+    if (From < Old)
+      Scratch[I] = std::move(At(From));
+    else
+      Scratch[I].clear();
+  }
+  FFirst = std::move(Scratch[0]);
+  if (New == 1) {
+    // One empty value is still one value.
+    if (FFirst.empty()) {
+      NeedMore();
+      FMore->clear();
+    } else {
+      FMore.reset();
+    }
+    return;
+  }
+  NeedMore();
+  FMore->resize(New - 1);
+  for (size_t I = 1; I < New; ++I) (*FMore)[I - 1] = std::move(Scratch[I]);
+}
+
 std::vector<std::string> TkdTreeListTexts::ToVector() const {
   std::vector<std::string> Result;
   for (size_t I = 0; I < size(); ++I) Result.push_back((*this)[I]);

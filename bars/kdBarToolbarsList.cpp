@@ -1,0 +1,33 @@
+// The toolbars list item and its view.
+#include "bars/kdBarToolbarsList.h"
+
+#include "bars/kdBarLinks.h"
+#include "bars/kdBarManager.h"
+#include "bars/kdBarMenuWindow.h"
+
+KLV_CLASS_IMPL(TkdBarToolbarsListItem)
+KLV_CLASS_IMPL(TkdBarToolbarsListItemControl)
+
+void RegisterToolbarsListItemKind() {
+  if (!ItemKindViewClass(TkdBarToolbarsListItem::StaticClass()))
+    RegisterItemKind(TkdBarToolbarsListItem::StaticClass(), TkdBarToolbarsListItemControl::StaticClass(), true);
+}
+
+TkdBarToolbarsListItem::TkdBarToolbarsListItem(TComponent* AOwner) : TCustomkdBarSubItem(AOwner) {
+  RegisterToolbarsListItemKind();
+}
+
+TkdBarSubMenuControl* TkdBarToolbarsListItemControl::CreateSubMenuControl() {
+  TkdBarManager* M = GetBarManager();
+  TCustomkdBarSubItem* Sub = SubItem();
+  if (!M || !Sub || M->IsCustomizingOrDesigning()) return nullptr;
+  // The entries of earlier lists go once their menus have closed.
+  FreeUnusedTempItems();
+  TkdBarItemLinks* Links = Sub->ItemLinks();
+  Links->Clear();
+  M->FillToolbarsPopup(Links);
+  auto* Menu = new TkdBarSubMenuControl(M);
+  Menu->SetItemLinks(Links);
+  Links->SetBarControl(Menu);
+  return Menu;
+}

@@ -1,0 +1,182 @@
+// The colour dialog: TColorDialog and the form it shows (classlib/Dialogs.h).
+#include <algorithm>
+
+#include "classlib/Dialogs.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/Graphics.h"
+#include "classlib/Scopes.h"
+#include "classlib/StdCtrls.h"
+#include "classlib/SysUtils.h"
+#include "platform/win32_user.h"
+
+KLV_CLASS_IMPL(TColorDialog)
+KLV_CLASS_IMPL(TColorDialogForm)
+
+std::function<void(TColorDialogForm&)> TColorDialogForm::TestDriver;
+
+namespace {
+
+constexpr const char* SColorDialogTitle = "Color";
+constexpr const char* SColorPartInvalid = "The value must be a number from 0 to 255.";
+
+// The sixteen colours of the standard palette, then eight hues in four shades.
+constexpr COLORREF kStandardColors[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
+                                          0x808000, 0x808080, 0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                          0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+constexpr COLORREF kHues[8] = {0x0000FF, 0x0080FF, 0x00FFFF, 0x00FF80, 0x00FF00, 0xFFFF00, 0xFF0000, 0xFF00FF};
+
+uint8_t Shade(uint8_t Part, int32_t Step) {
+  // Step 0 and 1 lighten towards white, 2 and 3 darken towards black.
+  switch (Step) {
+    case 0: return static_cast<uint8_t>(Part + (255 - Part) / 2);
+    case 1: return static_cast<uint8_t>(Part + (255 - Part) / 4);
+    case 2: return static_cast<uint8_t>(Part * 3 / 4);
+    default: return static_cast<uint8_t>(Part / 2);
+  }
+}
+
+bool ReadPart(const TEdit* Edit, uint8_t& Part) {
+  int32_t V;
+  const std::string T = Trim(Edit->GetText());
+  if (T.empty() || T.find_first_not_of("0123456789") != std::string::npos || !TryStrToInt(T, V) || V > 255)
+    return false;
+  Part = static_cast<uint8_t>(V);
+  return true;
+}
+
+}  // namespace
+
+TColorDialog::TColorDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+bool TColorDialog::Execute() {
+  TColorDialogForm Form(nullptr);
+  Form.SetColor(FColor);
+  TModalResult Result;
+  if (TColorDialogForm::TestDriver) {
+    TColorDialogForm::TestDriver(Form);
+    Result = Form.GetModalResult();
+  } else {
+    Result = Form.ShowModal();
+  }
+  COLORREF C;
+  if (Result != mrOk || !Form.GetColor(C)) return false;
+  FColor = static_cast<TColor>(C);
+  return true;
+}
+
+COLORREF TColorDialogForm::BasicColor(int32_t Index) {
+  if (Index < 0 || Index >= kBasicColorCount) return 0;
+  if (Index < 16) return kStandardColors[Index];
+  const int32_t Step = (Index - 16) / 8;
+  const COLORREF H = kHues[(Index - 16) % 8];
+  return RGB(Shade(GetRValue(H), Step), Shade(GetGValue(H), Step), Shade(GetBValue(H), Step));
+}
+
+TColorDialogForm::TColorDialogForm(TComponent* AOwner) : TForm(AOwner) {
+  SetCaption(SColorDialogTitle);
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  const int32_t GridW = kBasicColumns * kCellSize, GridH = (kBasicColorCount / kBasicColumns) * kCellSize;
+  SetClientWidth(GridW + 130);
+  SetClientHeight(GridH + 20);
+  pbBasic = new TPaintBox(this);
+  pbBasic->SetParent(this);
+  pbBasic->SetBounds(10, 10, GridW, GridH);
+  pbBasic->OnPaint = MakeEvent(this, &TColorDialogForm::PaintBasic);
+  pbBasic->OnMouseDown = MakeEvent(this, &TColorDialogForm::BasicMouseDown);
+  pbSample = new TPaintBox(this);
+  pbSample->SetParent(this);
+  pbSample->SetBounds(GridW + 20, 10, 100, 30);
+  pbSample->OnPaint = MakeEvent(this, &TColorDialogForm::PaintSample);
+  const char* Names[3] = {"&Red:", "&Green:", "&Blue:"};
+  TEdit** Edits[3] = {&edRed, &edGreen, &edBlue};
+  for (int32_t I = 0; I < 3; ++I) {
+    auto* L = new TLabel(this);
+    L->SetParent(this);
+    L->SetBounds(GridW + 20, 50 + I * 26, 45, 20);
+    L->SetCaption(Names[I]);
+    auto* E = new TEdit(this);
+    E->SetParent(this);
+    E->SetBounds(GridW + 70, 48 + I * 26, 50, 22);
+    E->SetMaxLength(3);
+    E->OnChange = MakeEvent(this, &TColorDialogForm::PartChange);
+    L->SetFocusControl(E);
+    *Edits[I] = E;
+  }
+  btOk = new TButton(this);
+  btOk->SetParent(this);
+  btOk->SetBounds(GridW + 20, GridH - 50, 100, 25);
+  btOk->SetCaption("OK");
+  btOk->SetDefault(true);
+  btOk->OnClick = [this](TObject*) { Accept(); };
+  btCancel = new TButton(this);
+  btCancel->SetParent(this);
+  btCancel->SetBounds(GridW + 20, GridH - 20, 100, 25);
+  btCancel->SetCaption("Cancel");
+  btCancel->SetCancel(true);
+  btCancel->SetModalResult(mrCancel);
+}
+
+void TColorDialogForm::SetColor(TColor Value) {
+  const COLORREF C = ColorToRGB(Value);
+  {
+    TScopedValue Setting(FSettingParts, true);
+    edRed->SetText(IntToStr(GetRValue(C)));
+    edGreen->SetText(IntToStr(GetGValue(C)));
+    edBlue->SetText(IntToStr(GetBValue(C)));
+  }
+  pbSample->Invalidate();
+}
+
+bool TColorDialogForm::GetColor(COLORREF& Value) const {
+  uint8_t R, G, B;
+  if (!ReadPart(edRed, R) || !ReadPart(edGreen, G) || !ReadPart(edBlue, B)) return false;
+  Value = RGB(R, G, B);
+  return true;
+}
+
+int32_t TColorDialogForm::BasicIndexAt(int32_t X, int32_t Y) const {
+  if (X < 0 || Y < 0 || X >= pbBasic->GetWidth() || Y >= pbBasic->GetHeight()) return -1;
+  const int32_t Index = (Y / kCellSize) * kBasicColumns + X / kCellSize;
+  return Index < kBasicColorCount ? Index : -1;
+}
+
+bool TColorDialogForm::Accept() {
+  for (TEdit* E : {edRed, edGreen, edBlue}) {
+    uint8_t Part;
+    if (!ReadPart(E, Part)) return RefuseDialogEntry(E, SColorPartInvalid);
+  }
+  SetModalResult(mrOk);
+  return true;
+}
+
+void TColorDialogForm::PaintBasic(TObject*) {
+  TCanvas* C = pbBasic->GetCanvas();
+  for (int32_t I = 0; I < kBasicColorCount; ++I) {
+    const int32_t X = (I % kBasicColumns) * kCellSize, Y = (I / kBasicColumns) * kCellSize;
+    C->GetBrush()->SetColor(clBtnShadow);
+    C->FillRect(Rect(X + 1, Y + 1, X + kCellSize - 1, Y + kCellSize - 1));
+    C->GetBrush()->SetColor(static_cast<TColor>(BasicColor(I)));
+    C->FillRect(Rect(X + 2, Y + 2, X + kCellSize - 2, Y + kCellSize - 2));
+  }
+}
+
+void TColorDialogForm::PaintSample(TObject*) {
+  TCanvas* C = pbSample->GetCanvas();
+  COLORREF Value;
+  C->GetBrush()->SetColor(clBtnShadow);
+  C->FillRect(Rect(0, 0, pbSample->GetWidth(), pbSample->GetHeight()));
+  // A part that is no number shows the sample empty, not a guess.
+  C->GetBrush()->SetColor(GetColor(Value) ? static_cast<TColor>(Value) : clBtnFace);
+  C->FillRect(Rect(1, 1, pbSample->GetWidth() - 1, pbSample->GetHeight() - 1));
+}
+
+void TColorDialogForm::PartChange(TObject*) {
+  if (!FSettingParts) pbSample->Invalidate();
+}
+
+void TColorDialogForm::BasicMouseDown(TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
+  if (Button != mbLeft) return;
+  const int32_t Index = BasicIndexAt(X, Y);
+  if (Index >= 0) SetColor(static_cast<TColor>(BasicColor(Index)));
+}
