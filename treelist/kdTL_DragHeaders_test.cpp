@@ -754,6 +754,7 @@ TEST_F(TreeListHeaderDragTest, ShowingBandsAndColumns) {
 // Another window taking the mouse ends a drag without its drop.
 TEST_F(TreeListHeaderDragTest, CancelModeEndsTheDragWithoutADrop) {
   TkdTreeList* T = Make({{"a", "b"}});
+  T->SetHeaderColor(clAqua);
   T->GetBands()->GetItem(0)->SetWidth(200);
   T->SetFocus();
   TDragLog Log(T);
@@ -763,6 +764,11 @@ TEST_F(TreeListHeaderDragTest, CancelModeEndsTheDragWithoutADrop) {
   pt::MouseMove(From.x + 120, From.y);
   Pump();
   ASSERT_EQ(T->GetState(), TCustomkdTreeList::msHeaderDragging);
+  // The drag image is the header cell in HeaderColor, one header line high.
+  ASSERT_NE(T->GetDragImage(), nullptr);
+  EXPECT_EQ(T->GetDragImage()->Width(), H.Rect.right - H.Rect.left);
+  EXPECT_EQ(T->GetDragImage()->Height(), T->Metrics().HeaderLineHeight);
+  EXPECT_EQ(pt::WindowPixel(T->GetDragImage()->Handle(), 4, 4), 0x00FFFFu);
   SendMessage(T->GetHandle(), WM_CANCELMODE, 0, 0);
   EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
   EXPECT_EQ(T->GetDropArrows(), nullptr);
