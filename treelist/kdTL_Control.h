@@ -191,6 +191,10 @@ class TCustomkdTreeListControl : public TCustomkdTreeList {
   bool GetBandOnlyOwnColumns(int32_t VisibleBand) override;
   bool HitTestHeaderButton(int32_t X, int32_t Y, int32_t Column, int32_t& Zone) override;
   int32_t GetHeaderButtonState(int32_t Column) override;
+  // A column may take part in hot tracking by itself, and reacts to its hot cell (the
+  // cursor) before OnHotTrackNode.
+  bool IsHotTrackCell(int32_t X, int32_t Y, TkdTreeListNode* Node, int32_t Column, int32_t& Part) override;
+  void DoHotTrackNode(const TkdTreeListHotTrackInfo& Info, TCursor& Cursor) override;
   TkdTLCanBandDragging OnCanBandDragging;
   TkdTLBandEvent OnStartBandDragging, OnHideBand;
   TkdTLDragOverBand OnDragOverBand;

@@ -461,7 +461,6 @@ class TCustomkdTreeList : public TCustomkdContainer {
   TPoint FArrowPos{-100, -100}, FDragPoint{0, 0};
   int32_t FArrowBoxHeight = 0, FFeedbackHideCount = 0;
   bool FRubberHidden = false;  // the rubber line is off the screen while the feedback is hidden
-  TCursor FDragCursorShown = crDefault;
   std::unique_ptr<TkdTLFeedbackPopup> FDropArrows, FDragImage;
   std::unique_ptr<TDragControlObject> FNodeDragObject;
   TkdTreeListHotTrackInfo FHotTrack;

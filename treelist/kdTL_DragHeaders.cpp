@@ -334,7 +334,6 @@ void TCustomkdTreeList::StartPanelDrag(int32_t State, HBITMAP Image, int32_t Pan
   FDragImage = std::make_unique<TkdTLFeedbackPopup>(GetHandle(), Image, false);
   FArrowPos = TPoint{-100, -100};
   FFeedbackHideCount = 0;
-  FDragCursorShown = crDefault;
   SetState(State);
   MoveDragImage(FDragPoint);
 }
@@ -411,7 +410,6 @@ void TCustomkdTreeList::MovePanelDrag(TPoint P, bool Band) {
     DoDragOverHeader(P, FDragColumn, Accept);
   if (!Accept) Cursor = crkdTLDelete;
   GetDragCursor(P, Cursor);
-  FDragCursorShown = Cursor;
   if (Screen) ::SetCursor(Screen->GetCursors(Cursor == crDefault ? crArrow : Cursor));
   MoveDragImage(P);
   DragHScrollAt(P);
@@ -425,7 +423,6 @@ void TCustomkdTreeList::EndPanelDrag() {
   FDropArrows.reset();
   FArrowPos = TPoint{-100, -100};
   FFeedbackHideCount = 0;
-  FDragCursorShown = crDefault;
   if (HandleAllocated() && Screen) ::SetCursor(Screen->GetCursors(GetCursor() == crDefault ? crArrow : GetCursor()));
 }
 

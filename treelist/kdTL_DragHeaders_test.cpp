@@ -273,6 +273,7 @@ void DragAndDrop(TkdTreeList* T, TPoint From, TPoint To, bool Escape = false) {
 
 TEST_F(TreeListHeaderDragTest, ABandDragByMouseAndItsEvents) {
   TkdTreeList* T = Make({{"a"}, {"b"}, {"c"}});
+  T->SetBandColor(clYellow);
   T->SetFocus();
   TDragLog Log(T);
   const TPoint From = Within(BandEntry(T, 0).Clip, 0.3);
@@ -290,7 +291,9 @@ TEST_F(TreeListHeaderDragTest, ABandDragByMouseAndItsEvents) {
   RECT IR{};
   GetWindowRect(T->GetDragImage()->Handle(), &IR);
   EXPECT_EQ(IR.right - IR.left, 100);
+  EXPECT_EQ(IR.bottom - IR.top, T->Metrics().BandPanelHeight);
   EXPECT_EQ((IR.left + IR.right) / 2, A.x + 6);
+  EXPECT_EQ(pt::WindowPixel(T->GetDragImage()->Handle(), 4, 4), 0xFFFF00u) << "the caption cell in BandColor";
   const TPoint To = ScreenPoint(T, Within(BandEntry(T, 2).Clip, 0.75).x, From.y);
   pt::MouseMove(To.x, To.y);
   Pump();
@@ -751,6 +754,7 @@ TEST_F(TreeListHeaderDragTest, ShowingBandsAndColumns) {
 // Another window taking the mouse ends a drag without its drop.
 TEST_F(TreeListHeaderDragTest, CancelModeEndsTheDragWithoutADrop) {
   TkdTreeList* T = Make({{"a", "b"}});
+  T->SetHeaderColor(clAqua);
   T->GetBands()->GetItem(0)->SetWidth(200);
   T->SetFocus();
   TDragLog Log(T);
@@ -760,6 +764,11 @@ TEST_F(TreeListHeaderDragTest, CancelModeEndsTheDragWithoutADrop) {
   pt::MouseMove(From.x + 120, From.y);
   Pump();
   ASSERT_EQ(T->GetState(), TCustomkdTreeList::msHeaderDragging);
+  // The drag image is the header cell in HeaderColor, one header line high.
+  ASSERT_NE(T->GetDragImage(), nullptr);
+  EXPECT_EQ(T->GetDragImage()->Width(), H.Rect.right - H.Rect.left);
+  EXPECT_EQ(T->GetDragImage()->Height(), T->Metrics().HeaderLineHeight);
+  EXPECT_EQ(pt::WindowPixel(T->GetDragImage()->Handle(), 4, 4), 0x00FFFFu);
   SendMessage(T->GetHandle(), WM_CANCELMODE, 0, 0);
   EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
   EXPECT_EQ(T->GetDropArrows(), nullptr);
@@ -768,6 +777,72 @@ TEST_F(TreeListHeaderDragTest, CancelModeEndsTheDragWithoutADrop) {
   Pump();
   EXPECT_EQ(Log.Text(), "CanHeader a, StartHeader a, OverHeader a");
   EXPECT_EQ(HeaderOrder(T), "0:0:a 0:0:b");
+}
+
+// OnDragEndBand and OnDragEndHeader may refuse the drop or send it elsewhere; a place that
+// does not exist changes nothing, and an exception leaves no feedback behind.
+TEST_F(TreeListHeaderDragTest, TheEndEventsMayRefuseOrRedirect) {
+  struct Case {
+    const char* Name;
+    bool Band;
+    int32_t NewIndex;         // for a band: what the handler sets (-100 leaves it)
+    TkdHeaderPosInfo NewPos;  // for a header: what the handler sets (Result -100 leaves it)
+    bool Refuse, Raise;
+    const char* Bands;
+    const char* Headers;
+  } Cases[] = {
+      {"a band drop as it is", true, -100, {}, false, false, "B1 B2 B0", "0:0:b 1:0:c 2:0:a"},
+      {"a refused band drop", true, -100, {}, true, false, "B0 B1 B2", "0:0:a 1:0:b 2:0:c"},
+      {"a band sent elsewhere", true, 1, {}, false, false, "B1 B0 B2", "0:0:b 1:0:a 2:0:c"},
+      {"a band sent nowhere", true, 42, {}, false, false, "B0 B1 B2", "0:0:a 1:0:b 2:0:c"},
+      {"a raising handler", true, -100, {}, false, true, "B0 B1 B2", "0:0:a 1:0:b 2:0:c"},
+      {"a header sent elsewhere", false, 0, {1, 0, 0, -3}, false, false, "B0 B1 B2", "1:0:a 1:0:b 2:0:c"},
+      {"a header sent to a band that is not there",
+       false,
+       0,
+       {7, 0, 0, -3},
+       false,
+       false,
+       "B0 B1 B2",
+       "0:0:a 1:0:b 2:0:c"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TkdTreeList* T = Make({{"a"}, {"b"}, {"c"}});
+    T->SetFocus();
+    T->OnDragEndBand = [&](TObject*, TkdTreeListBand*, TPoint, int32_t, int32_t, int32_t& New, bool& Accept) {
+      if (C.Raise) throw Exception("refused");
+      if (C.NewIndex != -100) New = C.NewIndex;
+      Accept = !C.Refuse;
+    };
+    T->OnDragEndHeader = [&](TObject*, TkdTreeListColumn*, TPoint, TkdHeaderPosInfo& Pos, bool&) {
+      if (C.NewPos.Result != -100) Pos = C.NewPos;
+    };
+    const auto& I = T->CalcDrawInfo();
+    const TPoint From = C.Band ? Within(BandEntry(T, 0).Clip, 0.3) : Within(HeaderEntry(T, "a").Clip, 0.3);
+    const TPoint To = C.Band ? Within(BandEntry(T, 2).Clip, 0.75) : TPoint{50, I.CellsRect.top + 30};
+    const TPoint A = ScreenPoint(T, From.x, From.y), B = ScreenPoint(T, To.x, To.y);
+    pt::MouseDown(A.x, A.y);
+    pt::MouseMove(A.x + 6, A.y);
+    pt::MouseMove(B.x, B.y);
+    Pump();
+    ASSERT_NE(T->GetState(), TCustomkdTreeList::msIdle);
+    if (C.Raise) {
+      EXPECT_THROW(T->EndBandDrag(true), Exception);
+    } else if (C.Band) {
+      T->EndBandDrag(true);
+    } else {
+      T->EndHeaderDrag(true);
+    }
+    EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+    EXPECT_EQ(T->GetDropArrows(), nullptr);
+    EXPECT_EQ(T->GetDragImage(), nullptr);
+    pt::MouseUp(B.x, B.y);
+    Pump();
+    EXPECT_EQ(BandOrder(T), C.Bands);
+    EXPECT_EQ(HeaderOrder(T), C.Headers);
+    Form.reset();
+  }
 }
 
 }  // namespace

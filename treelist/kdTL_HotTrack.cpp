@@ -231,3 +231,16 @@ int32_t TCustomkdTreeListControl::GetHeaderButtonState(int32_t Column) {
   if (C && C->GetHeaderButtonOff()) return 0;
   return TCustomkdTreeList::GetHeaderButtonState(Column);
 }
+
+bool TCustomkdTreeListControl::IsHotTrackCell(int32_t X, int32_t Y, TkdTreeListNode* Node, int32_t Column,
+                                              int32_t& Part) {
+  if (TCustomkdTreeList::IsHotTrackCell(X, Y, Node, Column, Part)) return true;
+  TkdTreeListColumn* C = Column != -1 ? GetColumn(Column) : nullptr;
+  return C && C->IsHotTrackCell();
+}
+
+void TCustomkdTreeListControl::DoHotTrackNode(const TkdTreeListHotTrackInfo& Info, TCursor& Cursor) {
+  if (Info.Node && Info.Column != -1)
+    if (TkdTreeListColumn* C = GetColumn(Info.Column)) C->DoHotTrack(Info, Cursor);
+  TCustomkdTreeList::DoHotTrackNode(Info, Cursor);
+}

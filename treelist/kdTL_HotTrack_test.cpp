@@ -9,6 +9,7 @@
 #include "classlib/ControlsTestUtil.h"
 #include "treelist/kdTL.h"
 #include "treelist/kdTLClms.h"
+#include "treelist/kdTLClms_Extra.h"
 #include "treelist/kdTL_TestUtil.h"
 
 using namespace klv::classlib::testutil;
@@ -265,6 +266,35 @@ TEST_F(TreeListHotTrackTest, HeaderButtonStates) {
   EXPECT_EQ(Fired, 2) << "onto header one, then off it; its zones only repaint";
   T->GetColumn(0)->SetHeaderButtonOff(true);
   EXPECT_EQ(T->GetHeaderButtonState(0), 0);
+}
+
+// A column reacts to its hot cell before OnHotTrackNode: a single-click hyperlink column
+// shows the hand over a cell with a link and the application's cursor elsewhere.
+TEST_F(TreeListHotTrackTest, AColumnChoosesItsCursorFirst) {
+  TkdTreeList* T = Make(true);
+  auto* Link = static_cast<TkdTreeListHyperLinkColumn*>(T->CreateColumn(TkdTreeListHyperLinkColumn::StaticClass()));
+  Link->SetSingleClick(true);
+  Link->SetWidth(40);
+  T->Items(0)->SetString(Link->GetIndex(), "http://example.org/");
+  T->RequestLayout();
+  Pump();
+  TCursor Seen = crDefault;
+  T->OnHotTrackNode = [&](TObject*, const TkdTreeListHotTrackInfo&, TCursor& Cursor) { Seen = Cursor; };
+  int32_t LinkX = -1;
+  for (const auto& H : T->CalcDrawInfo().Headers)
+    if (H.Column == Link->GetIndex()) LinkX = (H.Clip.left + H.Clip.right) / 2;
+  ASSERT_GE(LinkX, 0);
+  struct Case {
+    const char* Name;
+    int Row;
+    TCursor Expected;
+  } Cases[] = {{"a cell with a link", 0, crkdHandPoint}, {"a cell without one", 1, crDefault}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    MoveTo(T, TPoint{LinkX, Middle(T->GetNodeRect(T->Items(C.Row), true)).y});
+    EXPECT_EQ(Seen, C.Expected) << "OnHotTrackNode sees the column's choice";
+    EXPECT_EQ(T->GetCursor(), C.Expected);
+  }
 }
 
 }  // namespace
