@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bars/kdBarCustForm.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
@@ -267,6 +268,7 @@ void TkdBarManager::InsertGroup(int32_t Index, TkdBarGroup* Group) {
 void TkdBarManager::RemoveGroup(TkdBarGroup* Group) {
   auto It = std::find(FGroups.begin(), FGroups.end(), Group);
   if (It != FGroups.end()) FGroups.erase(It);
+  CustomizingFormGroupsChanged(Group);
 }
 
 TkdBarGroup* TkdBarManager::GetGroup(int32_t Index) const {

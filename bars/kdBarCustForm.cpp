@@ -438,6 +438,7 @@ TkdBarCustomizingForm::TkdBarCustomizingForm(TkdBarManager* AManager) : TForm(nu
   CreateToolbarsPage();
   CreateCommandsPage();
   CreateOptionsPage();
+  if (AManager->IsDesigning()) CreateDesignPages();
   // 8, 9. The lists, the style and the options.
   FillToolbars();
   FillCategories();
@@ -881,6 +882,19 @@ void TkdBarCustomizingForm::SelectItem(TkdBarItem* Item, bool ForceCategorySwitc
 
 void TkdBarCustomizingForm::OptionsChanged() { ReadOptions(); }
 
+void TkdBarCustomizingForm::ObjectRemoved(TObject* Object) {
+  TScopedValue Removing(FRemoving, Object);
+  for (TListBox* L : {static_cast<TListBox*>(LBCommands), LBAllCommands, LBGroups, LBGroupItems}) {
+    if (!L) continue;
+    // Compared as pointers only: the object may be half destroyed.
+    for (int32_t Row = L->GetItems()->IndexOfObject(Object); Row >= 0; Row = L->GetItems()->IndexOfObject(Object))
+      L->GetItems()->Delete(Row);
+  }
+  CommandsChanged();
+  FillAllCommands();
+  FillGroups();
+}
+
 void TkdBarCustomizingForm::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_ACTIVATE: {
@@ -992,6 +1006,16 @@ void CustomizingFormItemsChanged() {
 }
 void CustomizingFormOptionsChanged() {
   if (gCustomizingForm) gCustomizingForm->OptionsChanged();
+}
+void CustomizingFormItemRemoved(TkdBarItem* Item) {
+  if (gCustomizingForm) gCustomizingForm->ObjectRemoved(Item);
+}
+void CustomizingFormGroupsChanged(TkdBarGroup* RemovedGroup) {
+  if (!gCustomizingForm) return;
+  if (RemovedGroup)
+    gCustomizingForm->ObjectRemoved(RemovedGroup);
+  else
+    gCustomizingForm->FillGroups();
 }
 void CustomizingFormItemCategoryChanged(TkdBarItem*) {
   if (gCustomizingForm) gCustomizingForm->CommandsChanged();

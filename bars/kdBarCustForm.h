@@ -20,6 +20,7 @@ class TkcTabSheet;
 class TPanel;
 class TGroupBox;
 class TkdBarCustomizingFormPainter;
+class TkdBarGroup;
 
 namespace kdbar {
 
@@ -129,6 +130,8 @@ class TkdBarCustomizingForm : public TForm {
   void SelectItem(TkdBarItem* Item, bool ForceCategorySwitch);
   void OptionsChanged();
   void HelpButtonChanged();
+  // A command or group is going: no row may keep it.
+  void ObjectRemoved(TObject* Object);
 
   // ---- Operations of the pages (the buttons call them)
   void UpdateBarButtons();
@@ -142,6 +145,46 @@ class TkdBarCustomizingForm : public TForm {
   void UpdateStyle();
   // Shows the Toolbars, Commands or Options page.
   void ShowPage(int32_t Index);
+
+  // ---- Design time (only while a form designer edits the manager; kdBarCustForm_Design.cpp)
+  void CategoryAdd(bool InsertBefore);
+  void CategoryRename();
+  void CategoryToggleVisible();
+  void CategorySetItemsVisible(TkdBarItemVisible Value);
+  void CategoryDelete();
+  void CommandAdd();
+  void CommandDelete();
+  void CommandsClear();
+  // Swaps the selected command with its neighbour above (-1) or below (1) in the manager's
+  // item order.
+  void CommandMove(int32_t Direction);
+  void CommandSubMenuEditor();
+  void GroupAdd();
+  void GroupDelete();
+  void GroupItemsAdd();
+  void GroupItemsDelete();
+  // Moves the selected members (or, with the groups list active, the group) up or down.
+  void GroupMove(int32_t Direction);
+  void UpdateGroupButtons();
+  void FillAllCommands();
+  void FillGroups();
+  void FillGroupItems();
+  TkcTabSheet* AllCommandsPage = nullptr;
+  TkcTabSheet* GroupsPage = nullptr;
+  TListBox* LBAllCommands = nullptr;
+  TCheckBox* CBShortCutsOnly = nullptr;
+  TListBox* LBGroups = nullptr;
+  TListBox* LBGroupItems = nullptr;
+  TButton* BGroupAdd = nullptr;
+  TButton* BGroupDelete = nullptr;
+  TButton* BGroupItemsAdd = nullptr;
+  TButton* BGroupItemsDelete = nullptr;
+  TButton* BMoveUp = nullptr;
+  TButton* BMoveDown = nullptr;
+  // The group-items list (rather than the groups list) was the one used last.
+  bool GroupItemsActive = false;
+  // The three column widths of the All commands page.
+  int32_t AllCommandsColumns[3] = {0, 0, 0};
 
   // The controls, for the notifications and the tests.
   TkcPageControl* Pages = nullptr;
@@ -190,6 +233,13 @@ class TkdBarCustomizingForm : public TForm {
   void CreateCommandsPage();
   void CreateOptionsPage();
   void CreateOptionControls(TOptionControls& C, TWinControl* Parent, int32_t Top, bool Personalized);
+  void CreateDesignPages();
+  void DesignKeys(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void DrawAllCommandsRow(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State);
+  TkdBarGroup* SelectedGroup() const;
+  int32_t FGroupUpdateLock = 0;
+  // The command or group being removed (the lists skip it while they are filled again).
+  TObject* FRemoving = nullptr;
   void FillToolbars();
   void FillCategories();
   void FillCommands();
@@ -222,6 +272,8 @@ void CustomizingFormSelectItem(TkdBarItem* Item, bool ForceCategorySwitch);
 void CustomizingFormItemsChanged();
 void CustomizingFormOptionsChanged();
 void CustomizingFormItemCategoryChanged(TkdBarItem* Item);
+void CustomizingFormItemRemoved(TkdBarItem* Item);
+void CustomizingFormGroupsChanged(TkdBarGroup* RemovedGroup);
 // The manager's form was shown or hidden: the dialog follows it.
 void CustomizingFormFollowForm(HWND FormWindow, bool Visible);
 

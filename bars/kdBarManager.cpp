@@ -445,7 +445,7 @@ void TkdBarManager::AddItem(TkdBarItem* Item) {
 void TkdBarManager::RemoveItem(TkdBarItem* Item) {
   auto It = std::find(FItems.begin(), FItems.end(), Item);
   if (It != FItems.end()) FItems.erase(It);
-  CustomizingFormItemsChanged();
+  CustomizingFormItemRemoved(Item);
 }
 
 void TkdBarManager::ItemChanged(TkdBarItem*) {
