@@ -457,15 +457,33 @@ TkdBarCustomizingForm::~TkdBarCustomizingForm() {
   }
 }
 
-void TkdBarCustomizingForm::CreateParams(TCreateParams& Params) {
-  TForm::CreateParams(Params);
+void ApplyCustomizingWindowStyle(TCreateParams& Params, HWND Owner) {
   Params.Style = (Params.Style & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)) | WS_POPUP | WS_CLIPSIBLINGS |
                  WS_CAPTION | WS_SYSMENU;
   Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
-  Params.WindowClass.style |= CS_OWNDC | CS_SAVEBITS;
+  if (Owner) Params.WndParent = Owner;
+}
+
+void AddOKCancelButtons(TForm* Form, TWinControl* Parent, int32_t Left, int32_t Top, TButton*& OK, TButton*& Cancel) {
+  OK = new TButton(Form);
+  OK->SetParent(Parent);
+  OK->SetCaption(GetResourceText(SkdNameOK));
+  OK->SetBounds(Left, Top, 75, 23);
+  OK->SetDefault(true);
+  Cancel = new TButton(Form);
+  Cancel->SetParent(Parent);
+  Cancel->SetCaption(GetResourceText(SkdNameCancel));
+  Cancel->SetBounds(Left + 81, Top, 75, 23);
+  Cancel->SetCancel(true);
+  Cancel->SetModalResult(mrCancel);
+}
+
+void TkdBarCustomizingForm::CreateParams(TCreateParams& Params) {
+  TForm::CreateParams(Params);
   // Owned by the manager's form, so it stays above it.
   TCustomForm* Form = FBarManager ? FBarManager->GetOwnerForm() : nullptr;
-  if (Form && Form->HandleAllocated()) Params.WndParent = Form->GetHandle();
+  ApplyCustomizingWindowStyle(Params, Form && Form->HandleAllocated() ? Form->GetHandle() : nullptr);
+  Params.WindowClass.style |= CS_OWNDC | CS_SAVEBITS;
 }
 
 void TkdBarCustomizingForm::CreateToolbarsPage() {
@@ -1051,18 +1069,8 @@ TkdBarNameEd::TkdBarNameEd(TComponent* AOwner, bool IsCategory, TkdBarNameMode M
   Edit->SetBounds(8, 24, 250, 21);
   Edit->OnChange = MakeEvent(this, &TkdBarNameEd::EditChange);
   Label->SetFocusControl(Edit);
-  BOK = new TButton(this);
-  BOK->SetParent(this);
-  BOK->SetCaption(GetResourceText(SkdNameOK));
-  BOK->SetBounds(102, 56, 75, 23);
-  BOK->SetDefault(true);
+  AddOKCancelButtons(this, this, 102, 56, BOK, BCancel);
   BOK->OnClick = MakeEvent(this, &TkdBarNameEd::OKClick);
-  BCancel = new TButton(this);
-  BCancel->SetParent(this);
-  BCancel->SetCaption(GetResourceText(SkdNameCancel));
-  BCancel->SetBounds(183, 56, 75, 23);
-  BCancel->SetCancel(true);
-  BCancel->SetModalResult(mrCancel);
   OnShow = [this](TObject*) {
     Edit->SelectAll();
     if (Edit->CanFocus()) SetActiveControl(Edit);

@@ -277,6 +277,13 @@ void CustomizingFormGroupsChanged(TkdBarGroup* RemovedGroup);
 // The manager's form was shown or hidden: the dialog follows it.
 void CustomizingFormFollowForm(HWND FormWindow, bool Visible);
 
+// The window styles of the Customize dialog and the windows that go with it: a pop-up
+// with a caption and a system menu, owned by Owner (when it has a window).
+void ApplyCustomizingWindowStyle(TCreateParams& Params, HWND Owner);
+// The OK (default) and Cancel (cancel, mrCancel) buttons of the dialogs that go with the
+// Customize dialog, 75 by 23 and 6 pixels apart from Left.
+void AddOKCancelButtons(TForm* Form, TWinControl* Parent, int32_t Left, int32_t Top, TButton*& OK, TButton*& Cancel);
+
 // The name dialog for toolbars and categories: true with the new Name when OK was pressed.
 // A toolbar name that another bar of the manager (not Bar) has already is refused with a
 // message and the dialog stays open; an empty name cannot be confirmed.

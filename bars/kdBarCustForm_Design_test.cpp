@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bars/BarsTestUtil.h"
+#include "bars/kdBarCustTestUtil.h"
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarCustForm.h"
 #include "bars/kdBarCustFormEditors.h"
@@ -90,12 +91,7 @@ class CustomizeDesignTest : public klv::classlib::testutil::ControlTest {
   }
   template <class T>
   void Answer(const std::function<void()>& Body, std::function<void(T*)> Act) {
-    LoopScript::Run(Body, {[Act] {
-                      auto* Dialog = dynamic_cast<T*>(TWinControl::FindControl(GetActiveWindow()));
-                      ASSERT_NE(Dialog, nullptr) << "the dialog is up";
-                      Act(Dialog);
-                    }});
-    Pump();
+    klv::bars::testutil::AnswerModal<T>(Body, std::move(Act));
   }
   TDeletingDesigner Designer;
   TOwned<TForm> Form;

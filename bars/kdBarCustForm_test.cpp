@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bars/BarsTestUtil.h"
+#include "bars/kdBarCustTestUtil.h"
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarCustomizing.h"
 #include "classlib/ExtCtrls.h"
@@ -55,11 +56,7 @@ class CustomizeDialogTest : public BarTest {
     BarTest::TearDown();
   }
   TkdBar* Toolbar(const std::string& Caption, bool Visible) {
-    TkdBar* B = Bar(Caption);
-    Link(B, Button(Caption + " command"));
-    B->SetDockingStyle(dsTop);
-    B->SetVisible(Visible);
-    return B;
+    return klv::bars::testutil::DockedToolbar(Manager, Form.get(), Caption, Visible);
   }
   // Opens the dialog, moved beside the form so that neither hides the other.
   TkdBarCustomizingForm* Open() {
@@ -93,12 +90,7 @@ class CustomizeDialogTest : public BarTest {
   }
   // Runs Body while the name dialog is up: Act gets the dialog and answers it.
   void WithNameDialog(const std::function<void()>& Body, std::function<void(TkdBarNameEd*)> Act) {
-    LoopScript::Run(Body, {[Act] {
-                      auto* Dialog = dynamic_cast<TkdBarNameEd*>(TWinControl::FindControl(GetActiveWindow()));
-                      ASSERT_NE(Dialog, nullptr) << "the name dialog is up";
-                      Act(Dialog);
-                    }});
-    Pump();
+    klv::bars::testutil::AnswerModal<TkdBarNameEd>(Body, std::move(Act));
   }
   TkdBar* Main = nullptr;
   TkdBar* Standard = nullptr;
@@ -375,6 +367,23 @@ TEST_F(CustomizeDialogTest, TheWheelOverAListScrollsItWhileTheFocusIsElsewhere) 
   pt::MouseWheel(Over.x, Over.y, WHEEL_DELTA);
   Pump();
   EXPECT_EQ(D->LBToolbars->GetTopIndex(), 0);
+}
+
+TEST_F(CustomizeDialogTest, TheDialogFollowsItsFormAndItsHelpButtonTheManager) {
+  Manager->SetShowHelpButton(true);
+  int HelpClicks = 0;
+  Manager->OnHelpButtonClick = [&](TObject*) { ++HelpClicks; };
+  TkdBarCustomizingForm* D = Open();
+  ASSERT_NE(D, nullptr);
+  ASSERT_TRUE(D->BHelp->GetVisible());
+  D->BHelp->Click();
+  EXPECT_EQ(HelpClicks, 1);
+  Form->Hide();
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(D->GetHandle())) << "hidden with its form";
+  Form->Show();
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(D->GetHandle())) << "and shown with it";
 }
 
 class CustomizeCommandsTest : public CustomizeDialogTest {
