@@ -167,6 +167,10 @@ class TkdBarCustomizingForm : public TForm {
   void GroupMove(int32_t Direction);
   void UpdateGroupButtons();
   void FillAllCommands();
+  // While a command from the list is dragged at design time: the category under the screen
+  // point, selected in the list (-1, with the command's own category selected, when there
+  // is none); OverList tells whether the point is over the category list.
+  int32_t CategoryDropAt(TkdBarItem* Item, POINT Screen, bool& OverList);
   void FillGroups();
   void FillGroupItems();
   TkcTabSheet* AllCommandsPage = nullptr;

@@ -247,6 +247,26 @@ void TkdBarCustomizingForm::CommandSubMenuEditor() {
   if (FBarManager && FBarManager->IsDesigning() && Sub) ShowSubMenuEditor(Sub->ItemLinks());
 }
 
+int32_t TkdBarCustomizingForm::CategoryDropAt(TkdBarItem* Item, POINT Screen, bool& OverList) {
+  OverList = false;
+  if (!Item || !LBCategories->HandleAllocated() || !IsWindowVisible(LBCategories->GetHandle())) return -1;
+  RECT R{};
+  GetWindowRect(LBCategories->GetHandle(), &R);
+  int32_t Row = -1;
+  if (PtInRect(&R, Screen)) {
+    OverList = true;
+    POINT P = Screen;
+    ::ScreenToClient(LBCategories->GetHandle(), &P);
+    Row = LBCategories->ItemAtPos(TPoint{P.x, P.y}, true);
+  }
+  const int32_t Shown = Row >= 0 ? Row : Item->GetCategory();
+  if (Shown >= 0 && Shown < LBCategories->GetItems()->GetCount() && LBCategories->GetItemIndex() != Shown) {
+    LBCategories->SetItemIndex(Shown);
+    UpdateWindow(LBCategories->GetHandle());
+  }
+  return Row;
+}
+
 // ---------------------------------------------------------------------------------------
 // All commands
 

@@ -219,4 +219,36 @@ TEST_F(CustomizeDesignTest, CommandsAndGroupsFreedElsewhereLeaveEveryList) {
   EXPECT_EQ(Texts(D->LBGroupItems), "");
 }
 
+TEST_F(CustomizeDesignTest, ACommandDroppedOnACategoryMovesBehindItsLastCommand) {
+  ASSERT_NE(D, nullptr);
+  D->SetBounds(450, 20, D->GetWidth(), D->GetHeight());
+  D->ShowPage(1);
+  ShowCategory(0);
+  Pump();
+  EXPECT_EQ(Texts(D->LBCommands), "Undo");
+  auto Center = [](TListBox* L, int32_t Row) {
+    const TRect R = L->ItemRect(Row);
+    POINT P{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+    ClientToScreen(L->GetHandle(), &P);
+    return P;
+  };
+  const POINT Undo = Center(D->LBCommands, 0), File = Center(D->LBCategories, 1);
+  pt::MouseClick(Undo.x, Undo.y);
+  Pump();
+  pt::AdvanceClock(1000);
+  TCursor OverFile = crDefault;
+  LoopScript::Run([&] { pt::MouseDown(Undo.x, Undo.y), Pump(); },
+                  {[&] { pt::MouseMove(Undo.x - 30, Undo.y); }, [&] { pt::MouseMove(File.x, File.y); },
+                   [&] { OverFile = Screen->GetCursor(); }, [&] { pt::MouseUp(File.x, File.y); }});
+  Pump();
+  EXPECT_EQ(OverFile, crkdBarDrag);
+  TkdBarItem* Item = Manager->ItemByName("Undo");
+  ASSERT_NE(Item, nullptr);
+  EXPECT_EQ(Item->GetCategory(), 1);
+  std::string Order;
+  for (int32_t I = 0; I < Manager->GetItemCount(); ++I) Order += Manager->GetItem(I)->GetName() + " ";
+  EXPECT_EQ(Order, "Open Save Print Undo ");
+  EXPECT_EQ(Texts(D->LBCommands), "Open Save Print Undo") << "the dialog shows the command in its new category";
+}
+
 }  // namespace
