@@ -16,6 +16,7 @@
 #include "classlib/StdCtrls.h"
 
 class TkcPageControl;
+class TPopupMenu;
 class TkcTabSheet;
 class TPanel;
 class TGroupBox;
@@ -61,6 +62,27 @@ class TCommandsListBox : public TListBox {
 
  private:
   const TkdBarCustomizingFormPainter* FPainter = nullptr;
+};
+
+// A flat button with a caption that drops a menu down from its bottom-left corner
+// (design time: the "... modify" buttons over the category and command lists).
+class TCheckableButton : public TGraphicControl {
+  KLV_CLASS(TCheckableButton, TGraphicControl)
+ public:
+  explicit TCheckableButton(TComponent* AOwner);
+  TPopupMenu* DropDownMenu = nullptr;
+  bool IsDown() const { return FDown; }
+
+ protected:
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+
+ private:
+  bool FDown = false;
+  bool FHot = false;
+  // The press that closed the menu over the button is not a new press.
+  bool FSwallowNextPress = false;
 };
 
 }  // namespace kdbar
@@ -175,6 +197,10 @@ class TkdBarCustomizingForm : public TForm {
   void FillGroupItems();
   TkcTabSheet* AllCommandsPage = nullptr;
   TkcTabSheet* GroupsPage = nullptr;
+  kdbar::TCheckableButton* BCategoriesModify = nullptr;
+  kdbar::TCheckableButton* BCommandsModify = nullptr;
+  TPopupMenu* CategoriesMenu = nullptr;
+  TPopupMenu* CommandsMenu = nullptr;
   TListBox* LBAllCommands = nullptr;
   TCheckBox* CBShortCutsOnly = nullptr;
   TListBox* LBGroups = nullptr;

@@ -2,6 +2,7 @@
 // Commands page, the All commands page and the Groups page. A form designer installs the
 // selection interface these use; the program never does, and these pages never appear.
 #include <algorithm>
+#include <functional>
 
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarCustForm.h"
@@ -11,6 +12,7 @@
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarTexts.h"
 #include "classlib/Format.h"
+#include "classlib/Menus.h"
 #include "classlib/ShortCuts.h"
 #include "lookandfeel/kcPC.h"
 #include "platform/win32.h"
@@ -43,9 +45,131 @@ TButton* DesignButton(TComponent* Owner, TWinControl* Parent, const char* Captio
 // Commands whose kind has a shortcut of its own (sub-menus open, they run nothing).
 bool MayHaveShortCut(const TkdBarItem* Item) { return !dynamic_cast<const TCustomkdBarSubItem*>(Item); }
 
+TMenuItem* MenuEntry(TMenuItem* Parent, const std::string& Caption, std::function<void()> Action, TShortCut Key = 0) {
+  auto* Item = new TMenuItem(Parent);
+  Item->SetCaption(Caption);
+  Item->SetShortCut(Key);
+  Item->OnClick = [Action](TObject*) { Action(); };
+  Parent->Add(Item);
+  return Item;
+}
+
 }  // namespace
 
+// ---------------------------------------------------------------------------------------
+// The "... modify" button
+
+namespace kdbar {
+
+KLV_CLASS_IMPL(TCheckableButton)
+
+TCheckableButton::TCheckableButton(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 60, 16); }
+
+void TCheckableButton::Paint() {
+  HDC DC = GetCanvas()->GetHandle();
+  RECT R{0, 0, GetWidth(), GetHeight()};
+  FillRect(DC, &R, GetSysColorBrush(COLOR_BTNFACE));
+  TCustomForm* Form = ::GetParentForm(this);
+  if (FDown)
+    DrawEdge(DC, &R, BDR_SUNKENOUTER, BF_RECT);
+  else if (FHot && Form && Form->GetActive())
+    DrawEdge(DC, &R, BDR_RAISEDINNER, BF_RECT);
+  if (FDown) OffsetRect(&R, 1, 1);
+  SelectObject(DC, GetFont()->GetHandle());
+  SetBkMode(DC, TRANSPARENT);
+  SetTextColor(DC, GetSysColor(COLOR_BTNTEXT));
+  const std::string Text = GetCaption();
+  DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &R, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void TCheckableButton::Dispatch(TMessage& Message) {
+  if (Message.Msg == CM_MOUSEENTER || Message.Msg == CM_MOUSELEAVE) {
+    FHot = Message.Msg == CM_MOUSEENTER;
+    Invalidate();
+  }
+  TGraphicControl::Dispatch(Message);
+}
+
+void TCheckableButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  if (FSwallowNextPress) {
+    FSwallowNextPress = false;
+    return;
+  }
+  if (!DropDownMenu) return;
+  FDown = true;
+  Repaint();
+  const TPoint P = ClientToScreen(TPoint{0, GetHeight()});
+  DropDownMenu->Popup(P.x, P.y);
+  FDown = false;
+  Invalidate();
+  // Closed by a press on this button: that press does not open it again.
+  if (GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0) {
+    POINT Cursor{};
+    GetCursorPos(&Cursor);
+    const TPoint Own = ScreenToClient(TPoint{Cursor.x, Cursor.y});
+    FSwallowNextPress = Own.x >= 0 && Own.y >= 0 && Own.x < GetWidth() && Own.y < GetHeight();
+  }
+}
+
+}  // namespace kdbar
+
 void TkdBarCustomizingForm::CreateDesignPages() {
+  // The "... modify" buttons and their menus over the two lists of the Commands page.
+  auto Modify = [this](int32_t Left) {
+    auto* B = new kdbar::TCheckableButton(this);
+    B->SetParent(CommandsPage);
+    B->SetCaption(GetResourceText(SkdCustModify));
+    B->SetBounds(Left, 2, 60, 16);
+    B->DropDownMenu = new TPopupMenu(this);
+    return B;
+  };
+  BCategoriesModify = Modify(79);
+  CategoriesMenu = BCategoriesModify->DropDownMenu;
+  TMenuItem* C = CategoriesMenu->GetItems();
+  MenuEntry(C, GetResourceText(SkdCustMenuAdd), [this] { CategoryAdd(false); });
+  MenuEntry(
+      C, GetResourceText(SkdCustMenuInsert), [this] { CategoryAdd(true); }, ShortCut(VK_INSERT, {}));
+  MenuEntry(C, GetResourceText(SkdCustMenuRename), [this] { CategoryRename(); });
+  TMenuItem* Visible = MenuEntry(C, GetResourceText(SkdCustMenuVisible), [this] { CategoryToggleVisible(); });
+  TMenuItem* ItemsVisible = MenuEntry(C, "Items Visible", [] {});
+  ItemsVisible->OnClick = nullptr;
+  const char* VisibleNames[] = {"Never", "InCustomizing", "Always"};
+  for (int32_t V = 0; V < 3; ++V)
+    MenuEntry(ItemsVisible, VisibleNames[V], [this, V] { CategorySetItemsVisible(static_cast<TkdBarItemVisible>(V)); });
+  TMenuItem* CategoryDeleteEntry = MenuEntry(
+      C, GetResourceText(SkdCustMenuDelete), [this] { CategoryDelete(); }, ShortCut(VK_DELETE, {}));
+  CategoriesMenu->OnPopup = [this, Visible, CategoryDeleteEntry](TObject*) {
+    const int32_t Row = LBCategories->GetItemIndex();
+    Visible->SetChecked(Row >= 0 && FBarManager->GetCategoryVisible(Row));
+    CategoryDeleteEntry->SetEnabled(Row >= 0 && FBarManager->GetCategoryCount() >= 2);
+  };
+
+  BCommandsModify = Modify(279);
+  CommandsMenu = BCommandsModify->DropDownMenu;
+  TMenuItem* M = CommandsMenu->GetItems();
+  MenuEntry(
+      M, GetResourceText(SkdCustMenuAdd), [this] { CommandAdd(); }, ShortCut(VK_INSERT, {}));
+  MenuEntry(
+      M, GetResourceText(SkdCustMenuDelete), [this] { CommandDelete(); }, ShortCut(VK_DELETE, {}));
+  MenuEntry(M, GetResourceText(SkdCustMenuClear), [this] { CommandsClear(); });
+  MenuEntry(
+      M, GetResourceText(SkdCustMenuMoveUp), [this] { CommandMove(-1); }, ShortCut(VK_UP, {ssCtrl}));
+  MenuEntry(
+      M, GetResourceText(SkdCustMenuMoveDown), [this] { CommandMove(1); }, ShortCut(VK_DOWN, {ssCtrl}));
+  TMenuItem* SubMenu = MenuEntry(M, GetResourceText(SkdCustMenuSubMenuEditor), [this] { CommandSubMenuEditor(); });
+  CommandsMenu->OnPopup = [this, SubMenu](TObject*) {
+    SubMenu->SetEnabled(dynamic_cast<TCustomkdBarSubItem*>(LBCommands->ItemAt(LBCommands->GetItemIndex())) != nullptr);
+  };
+  LBCommands->OnMouseUp = [this](TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
+    // A right click opens the commands menu there.
+    if (Button != mbRight || !LBCommands->HandleAllocated()) return;
+    POINT P{X, Y};
+    ::ClientToScreen(LBCommands->GetHandle(), &P);
+    CommandsMenu->Popup(P.x, P.y);
+  };
+
   auto Page = [this](const char* Caption) {
     auto* P = new TkcTabSheet(this);
     P->SetPageControl(Pages);

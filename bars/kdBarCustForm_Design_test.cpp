@@ -11,6 +11,7 @@
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarCustForm.h"
 #include "bars/kdBarCustFormEditors.h"
+#include "classlib/Menus.h"
 #include "lookandfeel/kcPC.h"
 #include "platform/win32.h"
 
@@ -249,6 +250,34 @@ TEST_F(CustomizeDesignTest, ACommandDroppedOnACategoryMovesBehindItsLastCommand)
   for (int32_t I = 0; I < Manager->GetItemCount(); ++I) Order += Manager->GetItem(I)->GetName() + " ";
   EXPECT_EQ(Order, "Open Save Print Undo ");
   EXPECT_EQ(Texts(D->LBCommands), "Open Save Print Undo") << "the dialog shows the command in its new category";
+}
+
+TEST_F(CustomizeDesignTest, TheModifyButtonsDropTheirMenusAndComeUpWhenTheyClose) {
+  ASSERT_NE(D, nullptr);
+  D->ShowPage(1);
+  ShowCategory(1);
+  Pump();
+  auto Captions = [](TPopupMenu* Menu) {
+    std::string S;
+    for (int32_t I = 0; I < Menu->GetItems()->GetCount(); ++I) S += Menu->GetItems()->GetItem(I)->GetCaption() + "|";
+    return S;
+  };
+  EXPECT_EQ(Captions(D->CategoriesMenu), "Add...|Insert...|Rename...|Visible|Items Visible|Delete|");
+  EXPECT_EQ(Captions(D->CommandsMenu), "Add...|Delete|Clear|Move Up|Move Down|SubMenu Editor...|");
+  EXPECT_EQ(D->BCategoriesModify->GetCaption(), "... modify");
+  const TPoint On = D->BCategoriesModify->ClientToScreen(TPoint{10, 8});
+  bool Dropped = false, Down = false, VisibleChecked = false;
+  LoopScript::Run([&] { pt::MouseClick(On.x, On.y), Pump(); }, {[&] {
+                    Dropped = D->CategoriesMenu->GetWindowHandle() != nullptr;
+                    Down = D->BCategoriesModify->IsDown();
+                    VisibleChecked = D->CategoriesMenu->GetItems()->GetItem(3)->GetChecked();
+                    pt::KeyPress(VK_ESCAPE);
+                  }});
+  Pump();
+  EXPECT_TRUE(Dropped);
+  EXPECT_TRUE(Down) << "down while its menu is open";
+  EXPECT_TRUE(VisibleChecked) << "the category is visible";
+  EXPECT_FALSE(D->BCategoriesModify->IsDown()) << "up again once it closed";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarCustForm.h"
+#include "bars/kdBarTexts.h"
 #include "bars/kdBarDocks.h"
 #include "bars/kdBarHints.h"
 #include "bars/kdBarHooks.h"
@@ -281,7 +282,7 @@ TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
   FConstructed = true;
   FDesigning = ComponentState().Contains(csDesigning) || Form->ComponentState().Contains(csDesigning);
   FCategories = std::make_unique<TkdBarManagerCategories>(this);
-  if (!IsLoading()) FCategories->Add("Default");
+  if (!IsLoading()) FCategories->Add(GetResourceText(SkdDefaultCategory));
   FPopupMenuLinks = std::make_unique<TkdBarPopupMenuLinks>(this);
   FBars = std::make_unique<TkdBars>(this);
   FFont = std::make_unique<TFont>();
