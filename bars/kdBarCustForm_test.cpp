@@ -378,6 +378,8 @@ TEST_F(CustomizeDialogTest, TheDialogFollowsItsFormAndItsHelpButtonTheManager) {
   ASSERT_TRUE(D->BHelp->GetVisible());
   D->BHelp->Click();
   EXPECT_EQ(HelpClicks, 1);
+  Manager->SetShowHelpButton(false);
+  EXPECT_FALSE(D->BHelp->GetVisible()) << "the open dialog follows the manager";
   Form->Hide();
   Pump();
   EXPECT_FALSE(IsWindowVisible(D->GetHandle())) << "hidden with its form";

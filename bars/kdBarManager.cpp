@@ -623,6 +623,12 @@ void TkdBarManager::RelayoutAllBars() {
     if (TkdBarControl* C = FBars->GetItem(I)->GetControl()) C->Rebuild();
 }
 
+void TkdBarManager::SetShowHelpButton(bool Value) {
+  if (FShowHelpButton == Value) return;
+  FShowHelpButton = Value;
+  CustomizingFormHelpButtonChanged();
+}
+
 void TkdBarManager::OptionsChanged() {
   DesignerModified();
   CustomizingFormOptionsChanged();

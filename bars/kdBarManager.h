@@ -289,7 +289,7 @@ class TkdBarManager : public TComponent {
   bool GetShowFullMenusAfterDelay() const { return FShowFullMenusAfterDelay; }
   void SetShowFullMenusAfterDelay(bool Value);
   bool GetShowHelpButton() const { return FShowHelpButton; }
-  void SetShowHelpButton(bool Value) { FShowHelpButton = Value; }
+  void SetShowHelpButton(bool Value);
   bool GetShowHint() const { return FShowHint; }
   void SetShowHint(bool Value);
   bool GetShowShortCutInHint() const { return FShowShortCutInHint; }
