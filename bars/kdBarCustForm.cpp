@@ -633,6 +633,9 @@ bool TkdBarCustomizingForm::IsLiveBar(const TkdBar* Bar) const {
 }
 
 void TkdBarCustomizingForm::FillToolbars() {
+  // Filled again, the list keeps its selected bar and its scrolling.
+  TkdBar* Was = LBToolbars->BarAt(LBToolbars->GetItemIndex());
+  const int32_t WasTop = LBToolbars->GetTopIndex();
   TStrings* Rows = LBToolbars->GetItems();
   Rows->Clear();
   TkdBars* Bars = FBarManager->GetBars();
@@ -644,7 +647,9 @@ void TkdBarCustomizingForm::FillToolbars() {
     if (FirstVisible < 0 && Bar->GetVisible()) FirstVisible = Row;
   }
   if (FirstVisible < 0 && Rows->GetCount() > 0) FirstVisible = 0;
-  LBToolbars->SetItemIndex(FirstVisible);
+  const int32_t Kept = Was ? Rows->IndexOfObject(Was) : -1;
+  LBToolbars->SetItemIndex(Kept >= 0 ? Kept : FirstVisible);
+  if (Kept >= 0) LBToolbars->SetTopIndex(WasTop);
   UpdateBarButtons();
 }
 
@@ -874,10 +879,16 @@ void TkdBarCustomizingForm::BarChanged(TkdBar* Bar) {
 
 void TkdBarCustomizingForm::CommandsChanged() {
   const int32_t Category = LBCategories->GetItemIndex();
+  TkdBarItem* Was = LBCommands->ItemAt(LBCommands->GetItemIndex());
   FillCategories();
   if (Category >= 0 && Category < LBCategories->GetItems()->GetCount()) {
     LBCategories->SetItemIndex(Category);
     FillCommands();
+  }
+  // The selected command stays selected while it is listed.
+  if (const int32_t Row = Was ? LBCommands->GetItems()->IndexOfObject(Was) : -1; Row >= 0) {
+    LBCommands->SetItemIndex(Row);
+    LDescription->SetCaption(Was->GetDescription());
   }
 }
 

@@ -498,6 +498,30 @@ TEST_F(CustomizeDialogTest, PressesOnTheDisabledFormReachItsBarsWhileTheDialogIs
 
 // A document form of a multiple-document frame customized: presses on its bars arrive at
 // the disabled frame and still reach them.
+TEST_F(CustomizeCommandsTest, BackFromElsewhereTheDialogShowsWhatChangedAndKeepsItsSelection) {
+  TkdBarCustomizingForm* D = Open();
+  ASSERT_NE(D, nullptr);
+  D->LBToolbars->SetItemIndex(2);
+  D->LBCategories->SetItemIndex(1);
+  D->SelectCategory(1);
+  D->LBCommands->SetItemIndex(1);
+  D->SelectCommand(1);
+  TOwned<TForm> Other = klv::classlib::testutil::PlainForm(100, 100, 700, 500);
+  Other->Show();
+  Pump();
+  ASSERT_NE(GetActiveWindow(), D->GetHandle());
+  // Meanwhile a toolbar and a command come.
+  Toolbar("Later", true);
+  Button("Close")->SetCategory(1);
+  SetActiveWindow(D->GetHandle());
+  Pump();
+  EXPECT_EQ(Rows(), "Main Standard Web Later");
+  EXPECT_EQ(D->LBToolbars->GetItemIndex(), 2) << "Web stays selected";
+  EXPECT_EQ(Commands(), "Open Save Close");
+  EXPECT_EQ(D->LBCommands->GetItemIndex(), 1) << "Save stays selected";
+  EXPECT_EQ(D->LDescription->GetCaption(), "Save a document");
+}
+
 class CustomizeDocumentTest : public klv::classlib::testutil::ControlTest {};
 
 TEST_F(CustomizeDocumentTest, PressesOnADocumentsBarsReachThemThroughTheDisabledFrame) {
