@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "bars/kdBarCustForm.h"
+#include "bars/kdBarTexts.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
@@ -19,7 +21,6 @@ KLV_CLASS_IMPL(TkdBarPopupMenuLink)
 KLV_CLASS_IMPL(TkdBarPopupMenuLinks)
 
 namespace {
-constexpr const char* kDefaultCategory = "Default";
 // The index the items of a moving category hold meanwhile.
 constexpr int32_t kMovingCategory = -1000;
 }  // namespace
@@ -125,7 +126,7 @@ void TkdBarManagerCategories::Delete(int32_t Index) {
   }
   FreeRecord(Index);
   TStringList::Delete(Index);
-  if (GetCount() == 0) Add(kDefaultCategory);
+  if (GetCount() == 0) Add(GetResourceText(SkdDefaultCategory));
 }
 
 void TkdBarManagerCategories::Exchange(int32_t Index1, int32_t Index2) {
@@ -267,6 +268,7 @@ void TkdBarManager::InsertGroup(int32_t Index, TkdBarGroup* Group) {
 void TkdBarManager::RemoveGroup(TkdBarGroup* Group) {
   auto It = std::find(FGroups.begin(), FGroups.end(), Group);
   if (It != FGroups.end()) FGroups.erase(It);
+  CustomizingFormGroupsChanged(Group);
 }
 
 TkdBarGroup* TkdBarManager::GetGroup(int32_t Index) const {

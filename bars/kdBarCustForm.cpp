@@ -438,6 +438,7 @@ TkdBarCustomizingForm::TkdBarCustomizingForm(TkdBarManager* AManager) : TForm(nu
   CreateToolbarsPage();
   CreateCommandsPage();
   CreateOptionsPage();
+  if (AManager->IsDesigning()) CreateDesignPages();
   // 8, 9. The lists, the style and the options.
   FillToolbars();
   FillCategories();
@@ -456,15 +457,33 @@ TkdBarCustomizingForm::~TkdBarCustomizingForm() {
   }
 }
 
-void TkdBarCustomizingForm::CreateParams(TCreateParams& Params) {
-  TForm::CreateParams(Params);
+void ApplyCustomizingWindowStyle(TCreateParams& Params, HWND Owner) {
   Params.Style = (Params.Style & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)) | WS_POPUP | WS_CLIPSIBLINGS |
                  WS_CAPTION | WS_SYSMENU;
   Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
-  Params.WindowClass.style |= CS_OWNDC | CS_SAVEBITS;
+  if (Owner) Params.WndParent = Owner;
+}
+
+void AddOKCancelButtons(TForm* Form, TWinControl* Parent, int32_t Left, int32_t Top, TButton*& OK, TButton*& Cancel) {
+  OK = new TButton(Form);
+  OK->SetParent(Parent);
+  OK->SetCaption(GetResourceText(SkdNameOK));
+  OK->SetBounds(Left, Top, 75, 23);
+  OK->SetDefault(true);
+  Cancel = new TButton(Form);
+  Cancel->SetParent(Parent);
+  Cancel->SetCaption(GetResourceText(SkdNameCancel));
+  Cancel->SetBounds(Left + 81, Top, 75, 23);
+  Cancel->SetCancel(true);
+  Cancel->SetModalResult(mrCancel);
+}
+
+void TkdBarCustomizingForm::CreateParams(TCreateParams& Params) {
+  TForm::CreateParams(Params);
   // Owned by the manager's form, so it stays above it.
   TCustomForm* Form = FBarManager ? FBarManager->GetOwnerForm() : nullptr;
-  if (Form && Form->HandleAllocated()) Params.WndParent = Form->GetHandle();
+  ApplyCustomizingWindowStyle(Params, Form && Form->HandleAllocated() ? Form->GetHandle() : nullptr);
+  Params.WindowClass.style |= CS_OWNDC | CS_SAVEBITS;
 }
 
 void TkdBarCustomizingForm::CreateToolbarsPage() {
@@ -614,6 +633,9 @@ bool TkdBarCustomizingForm::IsLiveBar(const TkdBar* Bar) const {
 }
 
 void TkdBarCustomizingForm::FillToolbars() {
+  // Filled again, the list keeps its selected bar and its scrolling.
+  TkdBar* Was = LBToolbars->BarAt(LBToolbars->GetItemIndex());
+  const int32_t WasTop = LBToolbars->GetTopIndex();
   TStrings* Rows = LBToolbars->GetItems();
   Rows->Clear();
   TkdBars* Bars = FBarManager->GetBars();
@@ -625,7 +647,9 @@ void TkdBarCustomizingForm::FillToolbars() {
     if (FirstVisible < 0 && Bar->GetVisible()) FirstVisible = Row;
   }
   if (FirstVisible < 0 && Rows->GetCount() > 0) FirstVisible = 0;
-  LBToolbars->SetItemIndex(FirstVisible);
+  const int32_t Kept = Was ? Rows->IndexOfObject(Was) : -1;
+  LBToolbars->SetItemIndex(Kept >= 0 ? Kept : FirstVisible);
+  if (Kept >= 0) LBToolbars->SetTopIndex(WasTop);
   UpdateBarButtons();
 }
 
@@ -855,10 +879,16 @@ void TkdBarCustomizingForm::BarChanged(TkdBar* Bar) {
 
 void TkdBarCustomizingForm::CommandsChanged() {
   const int32_t Category = LBCategories->GetItemIndex();
+  TkdBarItem* Was = LBCommands->ItemAt(LBCommands->GetItemIndex());
   FillCategories();
   if (Category >= 0 && Category < LBCategories->GetItems()->GetCount()) {
     LBCategories->SetItemIndex(Category);
     FillCommands();
+  }
+  // The selected command stays selected while it is listed.
+  if (const int32_t Row = Was ? LBCommands->GetItems()->IndexOfObject(Was) : -1; Row >= 0) {
+    LBCommands->SetItemIndex(Row);
+    LDescription->SetCaption(Was->GetDescription());
   }
 }
 
@@ -880,6 +910,19 @@ void TkdBarCustomizingForm::SelectItem(TkdBarItem* Item, bool ForceCategorySwitc
 }
 
 void TkdBarCustomizingForm::OptionsChanged() { ReadOptions(); }
+
+void TkdBarCustomizingForm::ObjectRemoved(TObject* Object) {
+  TScopedValue Removing(FRemoving, Object);
+  for (TListBox* L : {static_cast<TListBox*>(LBCommands), LBAllCommands, LBGroups, LBGroupItems}) {
+    if (!L) continue;
+    // Compared as pointers only: the object may be half destroyed.
+    for (int32_t Row = L->GetItems()->IndexOfObject(Object); Row >= 0; Row = L->GetItems()->IndexOfObject(Object))
+      L->GetItems()->Delete(Row);
+  }
+  CommandsChanged();
+  FillAllCommands();
+  FillGroups();
+}
 
 void TkdBarCustomizingForm::WndProc(TMessage& Message) {
   switch (Message.Msg) {
@@ -993,6 +1036,16 @@ void CustomizingFormItemsChanged() {
 void CustomizingFormOptionsChanged() {
   if (gCustomizingForm) gCustomizingForm->OptionsChanged();
 }
+void CustomizingFormItemRemoved(TkdBarItem* Item) {
+  if (gCustomizingForm) gCustomizingForm->ObjectRemoved(Item);
+}
+void CustomizingFormGroupsChanged(TkdBarGroup* RemovedGroup) {
+  if (!gCustomizingForm) return;
+  if (RemovedGroup)
+    gCustomizingForm->ObjectRemoved(RemovedGroup);
+  else
+    gCustomizingForm->FillGroups();
+}
 void CustomizingFormItemCategoryChanged(TkdBarItem*) {
   if (gCustomizingForm) gCustomizingForm->CommandsChanged();
 }
@@ -1027,18 +1080,8 @@ TkdBarNameEd::TkdBarNameEd(TComponent* AOwner, bool IsCategory, TkdBarNameMode M
   Edit->SetBounds(8, 24, 250, 21);
   Edit->OnChange = MakeEvent(this, &TkdBarNameEd::EditChange);
   Label->SetFocusControl(Edit);
-  BOK = new TButton(this);
-  BOK->SetParent(this);
-  BOK->SetCaption(GetResourceText(SkdNameOK));
-  BOK->SetBounds(102, 56, 75, 23);
-  BOK->SetDefault(true);
+  AddOKCancelButtons(this, this, 102, 56, BOK, BCancel);
   BOK->OnClick = MakeEvent(this, &TkdBarNameEd::OKClick);
-  BCancel = new TButton(this);
-  BCancel->SetParent(this);
-  BCancel->SetCaption(GetResourceText(SkdNameCancel));
-  BCancel->SetBounds(183, 56, 75, 23);
-  BCancel->SetCancel(true);
-  BCancel->SetModalResult(mrCancel);
   OnShow = [this](TObject*) {
     Edit->SelectAll();
     if (Edit->CanFocus()) SetActiveControl(Edit);

@@ -16,10 +16,12 @@
 #include "classlib/StdCtrls.h"
 
 class TkcPageControl;
+class TPopupMenu;
 class TkcTabSheet;
 class TPanel;
 class TGroupBox;
 class TkdBarCustomizingFormPainter;
+class TkdBarGroup;
 
 namespace kdbar {
 
@@ -60,6 +62,27 @@ class TCommandsListBox : public TListBox {
 
  private:
   const TkdBarCustomizingFormPainter* FPainter = nullptr;
+};
+
+// A flat button with a caption that drops a menu down from its bottom-left corner
+// (design time: the "... modify" buttons over the category and command lists).
+class TCheckableButton : public TGraphicControl {
+  KLV_CLASS(TCheckableButton, TGraphicControl)
+ public:
+  explicit TCheckableButton(TComponent* AOwner);
+  TPopupMenu* DropDownMenu = nullptr;
+  bool IsDown() const { return FDown; }
+
+ protected:
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+
+ private:
+  bool FDown = false;
+  bool FHot = false;
+  // The press that closed the menu over the button is not a new press.
+  bool FSwallowNextPress = false;
 };
 
 }  // namespace kdbar
@@ -129,6 +152,8 @@ class TkdBarCustomizingForm : public TForm {
   void SelectItem(TkdBarItem* Item, bool ForceCategorySwitch);
   void OptionsChanged();
   void HelpButtonChanged();
+  // A command or group is going: no row may keep it.
+  void ObjectRemoved(TObject* Object);
 
   // ---- Operations of the pages (the buttons call them)
   void UpdateBarButtons();
@@ -142,6 +167,54 @@ class TkdBarCustomizingForm : public TForm {
   void UpdateStyle();
   // Shows the Toolbars, Commands or Options page.
   void ShowPage(int32_t Index);
+
+  // ---- Design time (only while a form designer edits the manager; kdBarCustForm_Design.cpp)
+  void CategoryAdd(bool InsertBefore);
+  void CategoryRename();
+  void CategoryToggleVisible();
+  void CategorySetItemsVisible(TkdBarItemVisible Value);
+  void CategoryDelete();
+  void CommandAdd();
+  void CommandDelete();
+  void CommandsClear();
+  // Swaps the selected command with its neighbour above (-1) or below (1) in the manager's
+  // item order.
+  void CommandMove(int32_t Direction);
+  void CommandSubMenuEditor();
+  void GroupAdd();
+  void GroupDelete();
+  void GroupItemsAdd();
+  void GroupItemsDelete();
+  // Moves the selected members (or, with the groups list active, the group) up or down.
+  void GroupMove(int32_t Direction);
+  void UpdateGroupButtons();
+  void FillAllCommands();
+  // While a command from the list is dragged at design time: the category under the screen
+  // point, selected in the list (-1, with the command's own category selected, when there
+  // is none); OverList tells whether the point is over the category list.
+  int32_t CategoryDropAt(TkdBarItem* Item, POINT Screen, bool& OverList);
+  void FillGroups();
+  void FillGroupItems();
+  TkcTabSheet* AllCommandsPage = nullptr;
+  TkcTabSheet* GroupsPage = nullptr;
+  kdbar::TCheckableButton* BCategoriesModify = nullptr;
+  kdbar::TCheckableButton* BCommandsModify = nullptr;
+  TPopupMenu* CategoriesMenu = nullptr;
+  TPopupMenu* CommandsMenu = nullptr;
+  TListBox* LBAllCommands = nullptr;
+  TCheckBox* CBShortCutsOnly = nullptr;
+  TListBox* LBGroups = nullptr;
+  TListBox* LBGroupItems = nullptr;
+  TButton* BGroupAdd = nullptr;
+  TButton* BGroupDelete = nullptr;
+  TButton* BGroupItemsAdd = nullptr;
+  TButton* BGroupItemsDelete = nullptr;
+  TButton* BMoveUp = nullptr;
+  TButton* BMoveDown = nullptr;
+  // The group-items list (rather than the groups list) was the one used last.
+  bool GroupItemsActive = false;
+  // The three column widths of the All commands page.
+  int32_t AllCommandsColumns[3] = {0, 0, 0};
 
   // The controls, for the notifications and the tests.
   TkcPageControl* Pages = nullptr;
@@ -190,6 +263,13 @@ class TkdBarCustomizingForm : public TForm {
   void CreateCommandsPage();
   void CreateOptionsPage();
   void CreateOptionControls(TOptionControls& C, TWinControl* Parent, int32_t Top, bool Personalized);
+  void CreateDesignPages();
+  void DesignKeys(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void DrawAllCommandsRow(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State);
+  TkdBarGroup* SelectedGroup() const;
+  int32_t FGroupUpdateLock = 0;
+  // The command or group being removed (the lists skip it while they are filled again).
+  TObject* FRemoving = nullptr;
   void FillToolbars();
   void FillCategories();
   void FillCommands();
@@ -222,8 +302,17 @@ void CustomizingFormSelectItem(TkdBarItem* Item, bool ForceCategorySwitch);
 void CustomizingFormItemsChanged();
 void CustomizingFormOptionsChanged();
 void CustomizingFormItemCategoryChanged(TkdBarItem* Item);
+void CustomizingFormItemRemoved(TkdBarItem* Item);
+void CustomizingFormGroupsChanged(TkdBarGroup* RemovedGroup);
 // The manager's form was shown or hidden: the dialog follows it.
 void CustomizingFormFollowForm(HWND FormWindow, bool Visible);
+
+// The window styles of the Customize dialog and the windows that go with it: a pop-up
+// with a caption and a system menu, owned by Owner (when it has a window).
+void ApplyCustomizingWindowStyle(TCreateParams& Params, HWND Owner);
+// The OK (default) and Cancel (cancel, mrCancel) buttons of the dialogs that go with the
+// Customize dialog, 75 by 23 and 6 pixels apart from Left.
+void AddOKCancelButtons(TForm* Form, TWinControl* Parent, int32_t Left, int32_t Top, TButton*& OK, TButton*& Cancel);
 
 // The name dialog for toolbars and categories: true with the new Name when OK was pressed.
 // A toolbar name that another bar of the manager (not Bar) has already is refused with a

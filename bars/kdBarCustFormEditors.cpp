@@ -71,18 +71,8 @@ TkdBarItemAddEditor::TkdBarItemAddEditor(TkdBarManager* Manager, int32_t Categor
   Edit2->SetParent(this);
   Edit2->SetBounds(72, 92, 183, 21);
   Edit2->SetText(kNewItemCaption);
-  BOK = new TButton(this);
-  BOK->SetParent(this);
-  BOK->SetCaption(GetResourceText(SkdNameOK));
-  BOK->SetBounds(99, 120, 75, 23);
-  BOK->SetDefault(true);
+  AddOKCancelButtons(this, this, 99, 120, BOK, BCancel);
   BOK->OnClick = MakeEvent(this, &TkdBarItemAddEditor::OKClick);
-  BCancel = new TButton(this);
-  BCancel->SetParent(this);
-  BCancel->SetCaption(GetResourceText(SkdNameCancel));
-  BCancel->SetBounds(180, 120, 75, 23);
-  BCancel->SetCancel(true);
-  BCancel->SetModalResult(mrCancel);
   const int32_t Categories = ComboBox2->GetItems()->GetCount();
   if (Categories > 0) ComboBox2->SetItemIndex(Category >= 0 && Category < Categories ? Category : 0);
   if (ComboBox1->GetItems()->GetCount() > 0) ComboBox1->SetItemIndex(0);
@@ -146,18 +136,10 @@ TfrmAddGroupItems::TfrmAddGroupItems(TkdBarGroup* Group) : TForm(nullptr), FGrou
   Bottom->SetHeight(34);
   Bottom->SetBevelOuter(bvNone);
   Bottom->SetCaption("");
-  BOK = new TButton(this);
-  BOK->SetParent(Bottom);
-  BOK->SetCaption(GetResourceText(SkdNameOK));
-  BOK->SetBounds(364 - 2 * 76 - 10, 5, 76, 23);
+  AddOKCancelButtons(this, Bottom, 364 - 2 * 76 - 10, 5, BOK, BCancel);
   BOK->SetModalResult(mrOk);
-  BOK->SetDefault(true);
-  BCancel = new TButton(this);
-  BCancel->SetParent(Bottom);
-  BCancel->SetCaption(GetResourceText(SkdNameCancel));
+  BOK->SetWidth(76);
   BCancel->SetBounds(364 - 76 - 5, 5, 76, 23);
-  BCancel->SetModalResult(mrCancel);
-  BCancel->SetCancel(true);
   lbGroupItems = new TListBox(this);
   lbGroupItems->SetParent(this);
   lbGroupItems->SetBounds(5, 5, 364 - 10, 400 - 34 - 10);
@@ -263,11 +245,8 @@ TkdBarSubMenuEditor::~TkdBarSubMenuEditor() {
 void TkdBarSubMenuEditor::CreateParams(TCreateParams& Params) {
   TForm::CreateParams(Params);
   // The Customize dialog's kind of window, owned by the window that owns the dialog.
-  Params.Style = (Params.Style & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)) | WS_POPUP | WS_CLIPSIBLINGS |
-                 WS_CAPTION | WS_SYSMENU;
-  Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
-  if (TkdBarCustomizingForm* F = CustomizingForm(); F && F->HandleAllocated())
-    Params.WndParent = GetWindow(F->GetHandle(), GW_OWNER);
+  TkdBarCustomizingForm* F = CustomizingForm();
+  ApplyCustomizingWindowStyle(Params, F && F->HandleAllocated() ? GetWindow(F->GetHandle(), GW_OWNER) : nullptr);
 }
 
 TkdBarSubMenuControl* TkdBarSubMenuEditor::Menu() const {

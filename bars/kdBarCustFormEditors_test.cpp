@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bars/BarsTestUtil.h"
+#include "bars/kdBarCustTestUtil.h"
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarCustForm.h"
 #include "bars/kdBarMenuWindow.h"
@@ -53,15 +54,9 @@ class DesignEditorsTest : public BarTest {
     B->SetCategory(Category);
     return B;
   }
-  // Runs Body with Act answering the modal dialog of type T that Body opens.
   template <class T>
   void Answer(const std::function<void()>& Body, std::function<void(T*)> Act) {
-    LoopScript::Run(Body, {[Act] {
-                      auto* Dialog = dynamic_cast<T*>(TWinControl::FindControl(GetActiveWindow()));
-                      ASSERT_NE(Dialog, nullptr) << "the dialog is up";
-                      Act(Dialog);
-                    }});
-    Pump();
+    klv::bars::testutil::AnswerModal<T>(Body, std::move(Act));
   }
   TTestDesigner Designer;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bars/BarsTestUtil.h"
+#include "bars/kdBarCustTestUtil.h"
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarCustomizing.h"
 #include "classlib/ExtCtrls.h"
@@ -55,11 +56,7 @@ class CustomizeDialogTest : public BarTest {
     BarTest::TearDown();
   }
   TkdBar* Toolbar(const std::string& Caption, bool Visible) {
-    TkdBar* B = Bar(Caption);
-    Link(B, Button(Caption + " command"));
-    B->SetDockingStyle(dsTop);
-    B->SetVisible(Visible);
-    return B;
+    return klv::bars::testutil::DockedToolbar(Manager, Form.get(), Caption, Visible);
   }
   // Opens the dialog, moved beside the form so that neither hides the other.
   TkdBarCustomizingForm* Open() {
@@ -93,12 +90,7 @@ class CustomizeDialogTest : public BarTest {
   }
   // Runs Body while the name dialog is up: Act gets the dialog and answers it.
   void WithNameDialog(const std::function<void()>& Body, std::function<void(TkdBarNameEd*)> Act) {
-    LoopScript::Run(Body, {[Act] {
-                      auto* Dialog = dynamic_cast<TkdBarNameEd*>(TWinControl::FindControl(GetActiveWindow()));
-                      ASSERT_NE(Dialog, nullptr) << "the name dialog is up";
-                      Act(Dialog);
-                    }});
-    Pump();
+    klv::bars::testutil::AnswerModal<TkdBarNameEd>(Body, std::move(Act));
   }
   TkdBar* Main = nullptr;
   TkdBar* Standard = nullptr;
@@ -377,6 +369,25 @@ TEST_F(CustomizeDialogTest, TheWheelOverAListScrollsItWhileTheFocusIsElsewhere) 
   EXPECT_EQ(D->LBToolbars->GetTopIndex(), 0);
 }
 
+TEST_F(CustomizeDialogTest, TheDialogFollowsItsFormAndItsHelpButtonTheManager) {
+  Manager->SetShowHelpButton(true);
+  int HelpClicks = 0;
+  Manager->OnHelpButtonClick = [&](TObject*) { ++HelpClicks; };
+  TkdBarCustomizingForm* D = Open();
+  ASSERT_NE(D, nullptr);
+  ASSERT_TRUE(D->BHelp->GetVisible());
+  D->BHelp->Click();
+  EXPECT_EQ(HelpClicks, 1);
+  Manager->SetShowHelpButton(false);
+  EXPECT_FALSE(D->BHelp->GetVisible()) << "the open dialog follows the manager";
+  Form->Hide();
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(D->GetHandle())) << "hidden with its form";
+  Form->Show();
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(D->GetHandle())) << "and shown with it";
+}
+
 class CustomizeCommandsTest : public CustomizeDialogTest {
  protected:
   void SetUp() override {
@@ -487,6 +498,30 @@ TEST_F(CustomizeDialogTest, PressesOnTheDisabledFormReachItsBarsWhileTheDialogIs
 
 // A document form of a multiple-document frame customized: presses on its bars arrive at
 // the disabled frame and still reach them.
+TEST_F(CustomizeCommandsTest, BackFromElsewhereTheDialogShowsWhatChangedAndKeepsItsSelection) {
+  TkdBarCustomizingForm* D = Open();
+  ASSERT_NE(D, nullptr);
+  D->LBToolbars->SetItemIndex(2);
+  D->LBCategories->SetItemIndex(1);
+  D->SelectCategory(1);
+  D->LBCommands->SetItemIndex(1);
+  D->SelectCommand(1);
+  TOwned<TForm> Other = klv::classlib::testutil::PlainForm(100, 100, 700, 500);
+  Other->Show();
+  Pump();
+  ASSERT_NE(GetActiveWindow(), D->GetHandle());
+  // Meanwhile a toolbar and a command come.
+  Toolbar("Later", true);
+  Button("Close")->SetCategory(1);
+  SetActiveWindow(D->GetHandle());
+  Pump();
+  EXPECT_EQ(Rows(), "Main Standard Web Later");
+  EXPECT_EQ(D->LBToolbars->GetItemIndex(), 2) << "Web stays selected";
+  EXPECT_EQ(Commands(), "Open Save Close");
+  EXPECT_EQ(D->LBCommands->GetItemIndex(), 1) << "Save stays selected";
+  EXPECT_EQ(D->LDescription->GetCaption(), "Save a document");
+}
+
 class CustomizeDocumentTest : public klv::classlib::testutil::ControlTest {};
 
 TEST_F(CustomizeDocumentTest, PressesOnADocumentsBarsReachThemThroughTheDisabledFrame) {

@@ -146,6 +146,21 @@ void TkdBarManager::SetCustomizing(bool Value) {
     if (IsLiveBarControl(W)) W->Rebuild();
 }
 
+void TkdBarManager::MoveItemToCategory(TkdBarItem* Item, int32_t Category) {
+  const auto Cur = std::find(FItems.begin(), FItems.end(), Item);
+  if (Cur == FItems.end() || Item->GetCategory() == Category || Category < 0 || Category >= GetCategoryCount()) return;
+  int32_t Last = -1;
+  for (int32_t I = 0; I < GetItemCount(); ++I)
+    if (FItems[static_cast<size_t>(I)] != Item && FItems[static_cast<size_t>(I)]->GetCategory() == Category) Last = I;
+  if (Last >= 0) {
+    const int32_t From = static_cast<int32_t>(Cur - FItems.begin());
+    // Just behind the category's last item (taking its place when the item came before it).
+    MoveItem(From, From < Last ? Last : Last + 1);
+  }
+  Item->SetCategory(Category);
+  DesignerModified();
+}
+
 void TkdBarManager::CloseMenus() {
   if (TCustomkdBarControl* W = TCustomkdBarControl::ActiveBarControl(); W && W->IsMenuWindow()) W->CloseAll();
 }
@@ -277,10 +292,23 @@ void TkdBarManager::DragItem(TkdBarItem* Item, TkdBarItemLink* Link) {
   });
   if (Capture) SetCapture(Capture);
 
+  // At design time a command from the dialog's list may be dropped onto a category there.
+  TkdBarCustomizingForm* Dialog = !Link && FDesigning ? CustomizingForm() : nullptr;
+  int32_t DropCategory = -1;
   auto Move = [&] {
     Moved = true;
     POINT P{};
     GetCursorPos(&P);
+    if (Dialog && CustomizingForm() == Dialog) {
+      bool OverList = false;
+      DropCategory = Dialog->CategoryDropAt(Item, P, OverList);
+      if (OverList) {
+        if (Place.Target && MarkDrawn) ToggleMark();
+        Place = TDropPlace();
+        SetDragCursor(DropCategory >= 0 ? crkdBarDrag : crkdBarDragNoDrop);
+        return;
+      }
+    }
     TDropPlace Now;
     HWND Under = WindowFromPoint(P);
     // Over the sub-menu editor its menu opens (or stays open); the editor takes no command.
@@ -361,6 +389,11 @@ void TkdBarManager::DragItem(TkdBarItem* Item, TkdBarItemLink* Link) {
     FDraggedLink = nullptr;
   });
   if (Cancelled || !Moved || !Released) return;
+  if (DropCategory >= 0) {
+    MoveItemToCategory(Item, DropCategory);
+    if (Dialog && CustomizingForm() == Dialog) Dialog->SelectItem(Item, true);
+    return;
+  }
   if (Place.Target && !IsLiveBarControl(Place.Target)) Place = TDropPlace();
   POINT P{};
   GetCursorPos(&P);

@@ -6,6 +6,7 @@
 #include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarCustForm.h"
+#include "bars/kdBarTexts.h"
 #include "bars/kdBarDocks.h"
 #include "bars/kdBarHints.h"
 #include "bars/kdBarHooks.h"
@@ -281,7 +282,7 @@ TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
   FConstructed = true;
   FDesigning = ComponentState().Contains(csDesigning) || Form->ComponentState().Contains(csDesigning);
   FCategories = std::make_unique<TkdBarManagerCategories>(this);
-  if (!IsLoading()) FCategories->Add("Default");
+  if (!IsLoading()) FCategories->Add(GetResourceText(SkdDefaultCategory));
   FPopupMenuLinks = std::make_unique<TkdBarPopupMenuLinks>(this);
   FBars = std::make_unique<TkdBars>(this);
   FFont = std::make_unique<TFont>();
@@ -445,7 +446,7 @@ void TkdBarManager::AddItem(TkdBarItem* Item) {
 void TkdBarManager::RemoveItem(TkdBarItem* Item) {
   auto It = std::find(FItems.begin(), FItems.end(), Item);
   if (It != FItems.end()) FItems.erase(It);
-  CustomizingFormItemsChanged();
+  CustomizingFormItemRemoved(Item);
 }
 
 void TkdBarManager::ItemChanged(TkdBarItem*) {
@@ -620,6 +621,12 @@ void TkdBarManager::DoShowToolbarsPopup(TkdBarItemLinks* Links) {
 void TkdBarManager::RelayoutAllBars() {
   for (int32_t I = 0; I < FBars->Count(); ++I)
     if (TkdBarControl* C = FBars->GetItem(I)->GetControl()) C->Rebuild();
+}
+
+void TkdBarManager::SetShowHelpButton(bool Value) {
+  if (FShowHelpButton == Value) return;
+  FShowHelpButton = Value;
+  CustomizingFormHelpButtonChanged();
 }
 
 void TkdBarManager::OptionsChanged() {

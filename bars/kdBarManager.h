@@ -58,6 +58,8 @@ class TkdBarManager : public TComponent {
   TkdBarItem* GetItem(int32_t Index) const;
   TkdBarItem* ItemByName(std::string_view Name) const;
   void MoveItem(int32_t CurIndex, int32_t NewIndex);
+  // Puts the item behind the last item of the category and into it (kdBarCustomizing.cpp).
+  void MoveItemToCategory(TkdBarItem* Item, int32_t Category);
   void ExchangeItem(int32_t Index1, int32_t Index2);
   int32_t ItemsOfCategory(int32_t Category, std::vector<TkdBarItem*>& List) const;
   int32_t VisibleItemsOfCategory(int32_t Category, std::vector<TkdBarItem*>& List) const;
@@ -287,7 +289,7 @@ class TkdBarManager : public TComponent {
   bool GetShowFullMenusAfterDelay() const { return FShowFullMenusAfterDelay; }
   void SetShowFullMenusAfterDelay(bool Value);
   bool GetShowHelpButton() const { return FShowHelpButton; }
-  void SetShowHelpButton(bool Value) { FShowHelpButton = Value; }
+  void SetShowHelpButton(bool Value);
   bool GetShowHint() const { return FShowHint; }
   void SetShowHint(bool Value);
   bool GetShowShortCutInHint() const { return FShowShortCutInHint; }

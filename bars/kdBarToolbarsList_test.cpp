@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bars/BarsTestUtil.h"
+#include "bars/kdBarCustTestUtil.h"
 #include "bars/kdBarCustomizing.h"
 #include "bars/kdBarMenuWindow.h"
 #include "platform/win32.h"
@@ -34,11 +35,7 @@ class ToolbarsListTest : public BarTest {
     Pump();
   }
   TkdBar* Toolbar(const std::string& Caption, bool Visible) {
-    TkdBar* B = Bar(Caption);
-    Link(B, Button(Caption + " command"));
-    B->SetDockingStyle(dsTop);
-    B->SetVisible(Visible);
-    return B;
+    return klv::bars::testutil::DockedToolbar(Manager, Form.get(), Caption, Visible);
   }
   TkdBarSubMenuControl* Menu() const { return dynamic_cast<TkdBarSubMenuControl*>(List->ItemLinks()->GetBarControl()); }
   void Open() {

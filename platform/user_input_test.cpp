@@ -391,6 +391,60 @@ TEST_F(InputTest, KeyboardAndMouseHooksSeeAndMayEatInput) {
   EXPECT_EQ(mice, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
+// Input to a disabled top-level window reaches the mouse hooks first, as that window's
+// non-client message with hit-test HTERROR; unless a hook takes a press, it beeps.
+TEST_F(InputTest, MouseHooksSeeInputToADisabledWindowWithHitTestErrorFirst) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  EnableWindow(h, FALSE);
+  struct Seen {
+    UINT msg;
+    HWND hwnd;
+    LRESULT hit;
+  };
+  static std::vector<Seen> mice;
+  static bool eat = false;
+  HHOOK mh = SetWindowsHookEx(
+      WH_MOUSE,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        auto* m = reinterpret_cast<MOUSEHOOKSTRUCT*>(lp);
+        mice.push_back({static_cast<UINT>(wp), m->hwnd, static_cast<LRESULT>(static_cast<int32_t>(m->wHitTestCode))});
+        const LRESULT next = CallNextHookEx(nullptr, code, wp, lp);
+        return eat ? 1 : next;
+      },
+      nullptr, GetCurrentThreadId());
+  struct Row {
+    const char* name;
+    bool eat;
+    int beeps;
+  };
+  for (const Row& r :
+       {Row{"a hook that lets it pass: the press beeps", false, 1}, Row{"a hook that takes it: no beep", true, 0}}) {
+    SCOPED_TRACE(r.name);
+    mice.clear();
+    eat = r.eat;
+    rec.seen.clear();
+    const int beeps = kt::BeepCount();
+    kt::MouseMove(150, 150);
+    kt::MouseClick(150, 150);
+    kt::PumpMessages();
+    std::vector<UINT> buttons;
+    int moves = 0;
+    for (const Seen& m : mice) {
+      EXPECT_EQ(m.hwnd, h);
+      EXPECT_EQ(m.hit, HTERROR);
+      if (m.msg == WM_NCMOUSEMOVE)
+        ++moves;
+      else
+        buttons.push_back(m.msg);
+    }
+    EXPECT_GT(moves, 0);
+    EXPECT_EQ(buttons, (std::vector<UINT>{WM_NCLBUTTONDOWN, WM_NCLBUTTONUP}));
+    EXPECT_EQ(kt::BeepCount() - beeps, r.beeps);
+    EXPECT_EQ(rec.Count(WM_LBUTTONDOWN) + rec.Count(WM_NCLBUTTONDOWN), 0) << "the disabled window gets nothing";
+  }
+  UnhookWindowsHookEx(mh);
+}
+
 TEST_F(InputTest, CallNextHookExGoesOnAfterTheRunningHookWhateverHandleItIsGiven) {
   HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
   SetFocus(h);
