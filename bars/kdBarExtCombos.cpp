@@ -583,13 +583,7 @@ void TkdBarImageCombo::DoClick() {
   TkdBarCustomCombo::DoClick();
   if (OnClick || GetReadOnly()) return;
   TkdBarImageComboSelectForm Form(nullptr, this);
-  TModalResult Result;
-  if (TkdBarImageComboSelectForm::TestDriver) {
-    TkdBarImageComboSelectForm::TestDriver(Form);
-    Result = Form.GetModalResult();
-  } else {
-    Result = Form.ShowModal();
-  }
+  const TModalResult Result = RunDialogForm(Form, TkdBarImageComboSelectForm::TestDriver);
   if (Result == mrOk) SetItemIndex(Form.lbItems->GetItemIndex());
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bars/kdBarBackgrounds.h"
+#include "bars/kdBarDocks.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"

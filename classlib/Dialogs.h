@@ -158,6 +158,15 @@ class TPaintBox;
 class TCheckBox;
 class TCustomEdit;
 
+// Shows a dialog's form modally, or hands it to a test's driver (which acts on it and sets
+// its ModalResult) when one is set; the form's modal result.
+template <class TDialogForm>
+TModalResult RunDialogForm(TDialogForm& Form, const std::function<void(TDialogForm&)>& TestDriver) {
+  if (!TestDriver) return Form.ShowModal();
+  TestDriver(Form);
+  return Form.GetModalResult();
+}
+
 // A dialog refusing what a box holds: the message as an error, then the box focused with
 // its text selected for typing over. Returns False (the dialog stays).
 bool RefuseDialogEntry(TCustomEdit* Edit, const std::string& Message);

@@ -51,13 +51,7 @@ TColorDialog::TColorDialog(TComponent* AOwner) : TComponent(AOwner) {}
 bool TColorDialog::Execute() {
   TColorDialogForm Form(nullptr);
   Form.SetColor(FColor);
-  TModalResult Result;
-  if (TColorDialogForm::TestDriver) {
-    TColorDialogForm::TestDriver(Form);
-    Result = Form.GetModalResult();
-  } else {
-    Result = Form.ShowModal();
-  }
+  const TModalResult Result = RunDialogForm(Form, TColorDialogForm::TestDriver);
   COLORREF C;
   if (Result != mrOk || !Form.GetColor(C)) return false;
   FColor = static_cast<TColor>(C);

@@ -148,13 +148,7 @@ BOOL ShowFileDialog(OPENFILENAMEA& Ofn, bool Save) {
   Form.edName->SetText(Preset);
   Form.cbFilter->SetItemIndex(Form.FilterIndex);
 
-  TModalResult Result;
-  if (TFileDialogForm::TestDriver) {
-    TFileDialogForm::TestDriver(Form);
-    Result = Form.GetModalResult();
-  } else {
-    Result = Form.ShowModal();
-  }
+  const TModalResult Result = RunDialogForm(Form, TFileDialogForm::TestDriver);
   if (Result != mrOk || Form.Chosen.empty()) return FALSE;
   // One name: the full name. Several: the folder, then each name, then a second NUL.
   std::string Out;

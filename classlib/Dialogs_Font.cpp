@@ -47,13 +47,7 @@ void TFontDialog::SetFont(TFont* Value) { FFont->Assign(Value); }
 bool TFontDialog::Execute() {
   TFontDialogForm Form(nullptr);
   Form.SetFont(FFont.get());
-  TModalResult Result;
-  if (TFontDialogForm::TestDriver) {
-    TFontDialogForm::TestDriver(Form);
-    Result = Form.GetModalResult();
-  } else {
-    Result = Form.ShowModal();
-  }
+  const TModalResult Result = RunDialogForm(Form, TFontDialogForm::TestDriver);
   return Result == mrOk && Form.GetFont(FFont.get());
 }
 

@@ -206,6 +206,10 @@ class TStringList : public TStrings {
 
  private:
   struct TStringItem {
+    // A constructor of its own, so that a line is built in place by every compiler we use
+    // (clang 14 builds no aggregate from parentheses).
+    TStringItem() = default;
+    TStringItem(const std::string& S, TObject* AObject) : FString(S), FObject(AObject) {}
     std::string FString;
     TObject* FObject = nullptr;
   };
