@@ -691,6 +691,22 @@ TEST_F(ExtraColumnsTest, CurrencyCellsDrawThroughTheFormatAndEditPlainNumbers) {
   }
 }
 
+TEST_F(ExtraColumnsTest, MemoEditorGetsTheNodesLinesAndGivesThemBack) {
+  auto* C = Column<TkdTreeListMemoColumn>();
+  TkdTreeListNode* N = Tree->Add();
+  N->SetString(0, "two\r\nlines");
+  auto* E = Editor<TkdInplaceTreeListMemoEdit>();
+  C->SetWantTabs(true);
+  C->InitEditor(E);
+  EXPECT_TRUE(E->GetWantTabs());
+  Variant V;
+  C->LoadEditor(N, E, V);
+  EXPECT_EQ(E->GetLines()->GetCount(), 2);
+  N->SetString(0, "");
+  C->StoreEditorValue(N, E, V);
+  EXPECT_EQ(N->GetString(0), "two\r\nlines");
+}
+
 TEST_F(ExtraColumnsTest, DateColumnLoadsTheNodesTextAsADate) {
   auto* C = Column<TkdTreeListDateColumn>();
   TkdTreeListNode* N = Tree->Add();
