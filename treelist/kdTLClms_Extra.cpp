@@ -299,13 +299,11 @@ void TkdTreeListSpinColumn::SetShowButtonStyle(TkdShowButtonStyle Value) {
 }
 
 bool TkdTreeListSpinColumn::IsButtonShown(TkdTreeListNode* Node) const {
-  if (FShowButtonStyle == sbNone || !FTreeList || !FTreeList->IsOptionExOn(aoShowButtonAlways)) return false;
-  return FShowButtonStyle == sbAlways || (Node && Node == FTreeList->GetFocusedNode());
+  return klv::treelist::EditorButtonShown(FTreeList, FShowButtonStyle, Node);
 }
 
 bool TkdTreeListSpinColumn::IsImmediateEditorClick(int32_t, int32_t, bool WasFocused) const {
-  if (FDisableEditor || FShowButtonStyle == sbNone) return false;
-  return FShowButtonStyle == sbAlways || WasFocused;
+  return klv::treelist::EditorButtonClick(FDisableEditor, FShowButtonStyle, WasFocused);
 }
 
 std::string TkdTreeListSpinColumn::ValueToText(double Value, TkdValueType ValueType) {
