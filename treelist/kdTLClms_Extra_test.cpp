@@ -780,6 +780,54 @@ TEST_F(ExtraColumnsTest, GraphicAndBlobValuesStayTheNodesBytes) {
   EXPECT_EQ(B->GetPopupHeight(), 123);
 }
 
+TEST_F(ExtraColumnsTest, ImageColumnShowsDescriptionsAndForgetsADestroyedList) {
+  auto* C = Column<TkdTreeListImageColumn>();
+  for (const char* V : {"a", "b"}) C->GetValues()->Add(V);
+  C->GetDescriptions()->Add("Alpha");
+  struct Case {
+    const char* Text;
+    const char* Shown;
+  } const Cases[] = {{"a", "Alpha"}, {"b", "b"}, {"zzz", "zzz"}};
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Text);
+    EXPECT_EQ(C->FormatText(K.Text), K.Shown);
+  }
+  EXPECT_EQ(C->GetMinRowHeight(nullptr), 0);
+  auto* Images = new TImageList(Form.get());
+  Images->SetWidth(20);
+  Images->SetHeight(24);
+  Tree->Changes = 0;
+  C->SetImages(Images);
+  EXPECT_GT(Tree->Changes, 0);
+  C->SetLargeImages(Images);
+  EXPECT_EQ(C->GetMinRowHeight(nullptr), 24);
+  TObject::Free(Images);
+  EXPECT_EQ(C->GetImages(), nullptr);
+  EXPECT_EQ(C->GetLargeImages(), nullptr);
+  EXPECT_EQ(C->GetMinRowHeight(nullptr), 0);
+}
+
+TEST_F(ExtraColumnsTest, CurrencyFormatFollowsTheLocaleUntilSet) {
+  auto* C = Column<TkdTreeListCurrencyColumn>();
+  TFormatSettings Saved = FormatSettings();
+  FormatSettings().CurrencyDecimals = 3;
+  C->SettingsChanged();
+  EXPECT_EQ(C->GetDisplayFormat(), GetCurrencyDisplayFormat());
+  C->SetDisplayFormat("0.0");
+  FormatSettings().CurrencyDecimals = 1;
+  C->SettingsChanged();
+  EXPECT_EQ(C->GetDisplayFormat(), "0.0");
+  // Copying takes a set format along, and an unset one stays the locale's.
+  auto* Copy = Column<TkdTreeListCurrencyColumn>();
+  Copy->Assign(C);
+  EXPECT_EQ(Copy->GetDisplayFormat(), "0.0");
+  EXPECT_TRUE(Copy->IsDisplayFormatSet());
+  C->RestoreDefaults();
+  EXPECT_FALSE(C->IsDisplayFormatSet());
+  EXPECT_EQ(C->GetDisplayFormat(), GetCurrencyDisplayFormat());
+  FormatSettings() = Saved;
+}
+
 // ---------------------------------------------------------------------------------------
 // Buttons and immediate clicks.
 
