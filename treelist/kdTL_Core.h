@@ -206,6 +206,8 @@ class TCustomkdTreeList : public TCustomkdContainer {
   void RefreshEditor();
   // Opens the editor and hands it the press at (X, Y) of the tree list.
   void ShowEditorMouse(int32_t X, int32_t Y);
+  // Opens the editor for a click on its cell and lets the editor take the click.
+  void ShowEditorForClick();
   void StopClickToEditTimer() { StopTimer(tkEditorDelay); }
   virtual std::string GetEditorText();
   virtual void SetEditorText(const std::string& Value);

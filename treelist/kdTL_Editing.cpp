@@ -104,13 +104,14 @@ void TCustomkdTreeList::ShowEditorChar(char Key) {
 
 void TCustomkdTreeList::ShowEditorMouse(int32_t X, int32_t Y) {
   ShowEditor();
-  if (!IsEditorOpen() || !FEditor || !FEditor->HandleAllocated()) return;
-  TPoint P{X, Y};
-  ::ClientToScreen(GetHandle(), &P);
-  ::ScreenToClient(FEditor->GetHandle(), &P);
-  const LPARAM At = MAKELPARAM(static_cast<uint16_t>(P.x), static_cast<uint16_t>(P.y));
-  SendMessage(FEditor->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, At);
-  PostMessage(FEditor->GetHandle(), WM_LBUTTONUP, 0, At);
+  // A drop-down or spin editor presses the button under the point.
+  if (IsEditorOpen() && FEditor) FEditor->ContainerMouseDown(X, Y);
+}
+
+void TCustomkdTreeList::ShowEditorForClick() {
+  ShowEditor();
+  // A check editor toggles, a click-to-open editor drops down.
+  if (IsEditorOpen() && FEditor) FEditor->ContainerClick();
 }
 
 void TCustomkdTreeList::SetEditingState() {
@@ -162,9 +163,12 @@ void TCustomkdTreeList::PlaceEditor(bool AllowPopup) {
   if (!E || E != FEditor || C != FEditColumn || GetFocusedNode() != FEditNode) {
     // The previous binding ends first, whichever editor held it.
     CloseEditor(false);
-    if (!E) E = CreateEditor(C);
-    FEditor = E;
-    if (FState != msEditing) SetEditingState();
+    if (E) {
+      FEditor = E;
+      SetEditingState();  // the F2 hook of the editor that now edits
+    } else {
+      FEditor = E = CreateEditor(C);
+    }
     StartEditing();
   }
   const TRect R = GetEditorRect(GetFocusedNode(), C);
@@ -290,16 +294,16 @@ TkdPopupBorder TCustomkdTreeList::PopupBorderFor(TkdEditBorderStyle Border) {
 }
 
 void TCustomkdTreeList::EditFocusLost(TkdInplaceEdit* Edit, HWND FocusedWnd) {
-  // The focus went out of the tree list (not to one of its windows nor to a window the
-  // editor owns, such as its popup): the edit ends as if the tree list had lost it.
-  if (Edit != FEditor || FState != msEditing || !HandleAllocated() || !FocusedWnd || IsDestroying() ||
-      Edit->GetComponentState().Contains(csDestroying))
+  // The focus went to another control of the tree list's own window: the edit ends as if
+  // the tree list had lost it. Another top-level window (the editor's popup, a message
+  // telling that a value was refused, another program) leaves the edit open, as the
+  // focus comes back to the editor from there.
+  if (Edit != FEditor || FState != msEditing || !HandleAllocated() || !FocusedWnd || !IsWindow(FocusedWnd) ||
+      IsDestroying() || Edit->GetComponentState().Contains(csDestroying))
     return;
-  for (HWND W = FocusedWnd; W && IsWindow(W);) {
-    if (W == GetHandle() || (Edit->HandleAllocated() && W == Edit->GetHandle())) return;
-    HWND Up = ::GetParent(W);
-    W = Up ? Up : GetWindow(W, GW_OWNER);
-  }
+  if (GetAncestor(FocusedWnd, GA_ROOT) != GetAncestor(GetHandle(), GA_ROOT)) return;
+  for (HWND W = FocusedWnd; W; W = ::GetParent(W))
+    if (W == GetHandle()) return;
   HideEditor();
 }
 

@@ -25,7 +25,10 @@ class TCountingTextEdit : public TkdInplaceTreeListTextEdit {
  public:
   using TkdInplaceTreeListTextEdit::TkdInplaceTreeListTextEdit;
   void AfterShow() override { ++AfterShows; }
-  int AfterShows = 0;
+  void ContainerMouseDown(int32_t X, int32_t Y) override { Press = TPoint{X, Y}; }
+  void ContainerClick() override { ++Clicks; }
+  int AfterShows = 0, Clicks = 0;
+  TPoint Press{-1, -1};
 };
 KLV_CLASS_IMPL(TCountingTextEdit)
 
@@ -39,6 +42,25 @@ class TCountingColumn : public TkdTreeListColumn {
   bool Immediate = false;
 };
 KLV_CLASS_IMPL(TCountingColumn)
+
+// A column whose loading or storing fails on demand.
+class TFailingColumn : public TkdTreeListColumn {
+  KLV_CLASS(TFailingColumn, TkdTreeListColumn)
+ public:
+  using TkdTreeListColumn::TkdTreeListColumn;
+  void LoadEditor(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) override {
+    TkdTreeListColumn::LoadEditor(Node, AEdit, Value);
+    if (FailLoad) throw Exception("load");
+  }
+  void StoreEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) override {
+    ++Stores;
+    if (FailStore) throw Exception("store");
+    TkdTreeListColumn::StoreEditorValue(Node, AEdit, Value);
+  }
+  bool FailLoad = false, FailStore = false;
+  int Stores = 0;
+};
+KLV_CLASS_IMPL(TFailingColumn)
 
 namespace {
 
@@ -177,6 +199,7 @@ TEST_F(TreeListEditingTest, EachWayOfEndingAnEditTreatsTheTypedValueItsOwnWay) {
        "", "a0", true},
       {"a new node forgets the cell", [](TkdTreeList* T) { T->Add()->SetString(0, "d"); }, "", "a0", true},
       {"a look change forgets the cell", [](TkdTreeList* T) { T->SetLookAndFeel(lfUltraFlat); }, "", "a0", true},
+      {"a size change posts", [](TkdTreeList* T) { T->SetWidth(280); }, "Validate, Edited a", "new", true},
       {"the focus leaving posts", [this](TkdTreeList*) { Other->SetFocus(); }, "Validate, Edited a", "new", false},
       {"a click on another row posts",
        [](TkdTreeList* T) {
@@ -239,6 +262,43 @@ TEST_F(TreeListEditingTest, NodeChangesCloseARefusedEditorWithoutAsking) {
   EXPECT_EQ(T->Items(0)->GetString(0), "a0");
 }
 
+// An unchanged value is not posted, but OnEdited fires once; a failure while posting
+// still unbinds and hides the editor, without OnEdited; a failure while loading still
+// ends the editor's initialisation.
+TEST_F(TreeListEditingTest, UnchangedValuesAndFailuresLeaveNothingHalfDone) {
+  TkdTreeList* T = Make(TFailingColumn::StaticClass());
+  auto* Col = static_cast<TFailingColumn*>(T->Columns(2));
+  T->SetFocusedColumn(2);
+  {
+    TEditLog Log(*T);
+    EditWith(T, "");
+    pt::KeyPress(VK_RETURN);
+    Pump();
+    EXPECT_EQ(Log.Take(), "Editing a, Edited a");
+    EXPECT_EQ(Col->Stores, 0);
+
+    Col->FailStore = true;
+    EditWith(T, "zz");
+    Log.Take();
+    EXPECT_THROW(T->HideEditorAndFocus(), Exception);
+    EXPECT_EQ(Log.Take(), "Validate");
+    EXPECT_EQ(Col->Stores, 1);
+    EXPECT_FALSE(T->IsEditorOpen());
+    EXPECT_FALSE(EditorShown(T));
+    EXPECT_EQ(T->GetEditNode(), nullptr);
+    EXPECT_TRUE(T->HasFocusWithin());
+    EXPECT_EQ(T->Items(0)->GetString(2), "a2");
+
+    Col->FailStore = false;
+    Col->FailLoad = true;
+    EXPECT_THROW(T->ShowEditor(), Exception);
+    EXPECT_FALSE(T->IsInitializingEditor());
+    T->HideEditor();  // the half-bound edit closes like any other
+    EXPECT_FALSE(T->IsEditorOpen());
+    EXPECT_EQ(T->GetEditNode(), nullptr);
+  }
+}
+
 // The ways an edit is refused: nothing opens, no editor shows.
 TEST_F(TreeListEditingTest, AnEditOpensOnlyWhenEverythingAllowsIt) {
   struct Case {
@@ -270,6 +330,10 @@ TEST_F(TreeListEditingTest, AnEditOpensOnlyWhenEverythingAllowsIt) {
       EXPECT_FALSE(T->IsEditorOpen());
       EXPECT_FALSE(EditorShown(T));
       EXPECT_EQ(T->GetEditNode(), nullptr);
+      // Without an open edit the editor's text reads empty and cannot be set.
+      EXPECT_EQ(T->GetEditorText(), "");
+      T->SetEditorText("set");
+      EXPECT_EQ(T->Items(0)->GetString(0), "a0");
       if (T->IsUpdating()) T->EndUpdate();
     }
     Form.reset();
@@ -298,6 +362,33 @@ TEST_F(TreeListEditingTest, FocusReturningShowsTheEditorAgainWithoutReloadingOrA
   EXPECT_EQ(T->GetEditorText(), "kept");
   EXPECT_TRUE(E->GetModified());
   EXPECT_EQ(T->GetEditNode(), T->Items(0));
+}
+
+// The focus going to another window (another form, a popup, another program) leaves the
+// edit open; coming back to the tree list shows the editor with what was typed.
+TEST_F(TreeListEditingTest, FocusInAnotherWindowKeepsTheEditOpen) {
+  TkdTreeList* T = Make();
+  TEditLog Log(*T);
+  EditWith(T, "so far");
+  TOwned<TForm> Second = PlainForm(200, 100);
+  auto* Elsewhere = new TEdit(Second.get());
+  Elsewhere->SetParent(Second.get());
+  Second->Show();
+  Elsewhere->SetFocus();
+  Pump();
+  EXPECT_TRUE(Elsewhere->Focused());
+  EXPECT_TRUE(T->IsEditorOpen());
+  EXPECT_EQ(T->GetEditNode(), T->Items(0));
+  Second.reset();
+  T->SetFocus();
+  Pump();
+  EXPECT_TRUE(EditorShown(T));
+  EXPECT_EQ(T->GetEditorText(), "so far");
+  EXPECT_TRUE(T->HasFocusWithin());
+  pt::KeyPress(VK_RETURN);
+  Pump();
+  EXPECT_EQ(T->Items(0)->GetString(0), "so far");
+  EXPECT_EQ(Log.Take(), "Editing a, Change, Change, Change, Change, Change, Change, Validate, Edited a");
 }
 
 // Each editor class has one editor, reused; the column sets it up.
@@ -480,7 +571,8 @@ TEST_F(TreeListEditingTest, TheEditorIsPlacedOverItsCell) {
 }
 
 // A click on the focused cell opens the editor once the double-click time has passed; a
-// column whose editor takes presses opens it at once.
+// column whose editor takes presses opens it at once and gets the press; with
+// aoImmediateEditor the release opens it and the editor gets the click.
 TEST_F(TreeListEditingTest, ClicksOpenTheEditorAfterTheDelayOrAtOnce) {
   TkdTreeList* T = Make(TCountingColumn::StaticClass());
   auto ClickCell = [&](int Column) {
@@ -508,6 +600,20 @@ TEST_F(TreeListEditingTest, ClicksOpenTheEditorAfterTheDelayOrAtOnce) {
   EXPECT_TRUE(T->IsEditorOpen());
   EXPECT_EQ(T->GetEditColumn(), 2);
   EXPECT_FALSE(T->IsTimerRunning(TCustomkdTreeList::tkEditorDelay));
+  auto* E = dynamic_cast<TCountingTextEdit*>(T->GetInplaceEditor());
+  ASSERT_NE(E, nullptr);
+  const TRect R = T->GetCellRect(T->Items(0), 2);
+  EXPECT_EQ(E->Press.x, (R.left + R.right) / 2);  // in the tree list's coordinates
+  EXPECT_EQ(E->Press.y, (R.top + R.bottom) / 2);
+  T->HideEditor();
+  Col->Immediate = false;
+  T->SetOptionsEx(TkdTreeListOptionsEx{});
+  T->SetOptions(TkdTreeListOptions{aoEditing, aoImmediateEditor});
+  const int Clicks = E->Clicks;
+  pt::AdvanceClock(GetDoubleClickTime() + 10);  // not a double click with the last one
+  ClickCell(2);
+  EXPECT_TRUE(T->IsEditorOpen());
+  EXPECT_EQ(E->Clicks, Clicks + 1);
 }
 
 // Each tree list keeps its own click-to-edit timer: another tree list's click neither

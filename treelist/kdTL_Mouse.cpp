@@ -287,7 +287,7 @@ void TCustomkdTreeList::HandleMouseUp(TMouseButton Button, TShiftState Shift, in
     SetState(msIdle);
     if (!Shift.Contains(ssShift) && !Shift.Contains(ssCtrl)) {
       StopTimer(tkEditorDelay);
-      ShowEditor();
+      ShowEditorForClick();
     }
   }
   FExtendedClick = FDeselectAtRelease = FEditorAtRelease = false;

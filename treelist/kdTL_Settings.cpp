@@ -264,6 +264,7 @@ void TCustomkdTreeList::Dispatch(TMessage& Message) {
       FocusOut(reinterpret_cast<HWND>(Message.WParam));
       return;
     case WM_SIZE:
+      HideEditorAndFocus();  // the cell moves: the editor would stay behind
       TCustomkdContainer::Dispatch(Message);
       RequestLayout();
       return;
