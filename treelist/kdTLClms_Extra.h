@@ -844,5 +844,7 @@ class TColumnUpdate {
 };
 }  // namespace klv::treelist
 
-// Registers the column kinds with the form loader (done once at start; harmless again).
+// Registers the column kinds with the form loader. Done at start by any program that links
+// this unit; a program that only reads its columns from a stored form calls it itself, so
+// the unit is linked (calling it again is harmless).
 void RegisterTreeListColumnKinds();
