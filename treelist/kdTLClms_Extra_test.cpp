@@ -727,6 +727,48 @@ TEST_F(ExtraColumnsTest, DateColumnLoadsTheNodesTextAsADate) {
   }
 }
 
+TEST_F(ExtraColumnsTest, TimeCellsStoreTheEditTextOrNothingForMidnight) {
+  auto* C = Column<TkdTreeListTimeColumn>();
+  TkdTreeListNode* N = Tree->Add();
+  auto* E = Editor<TkdInplaceTreeListTimeEdit>();
+  C->InitEditor(E);
+  struct Case {
+    const char* Loaded;
+    const char* Stored;
+  } const Cases[] = {{"10:30:00", "10:30:00"}, {"", ""}, {"00:00:00", ""}};
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Loaded);
+    N->SetString(0, K.Loaded);
+    Variant V;
+    C->LoadEditor(N, E, V);
+    C->StoreEditorValue(N, E, V);
+    EXPECT_EQ(N->GetString(0), K.Stored);
+  }
+  C->SetTimeEditFormat(tfHourMin);
+  C->InitEditor(E);
+  EXPECT_EQ(E->GetTimeEditFormat(), tfHourMin);
+}
+
+TEST_F(ExtraColumnsTest, MRUColumnRemembersTheEntriesUsedLast) {
+  auto* C = Column<TkdTreeListMRUColumn>();
+  for (const char* I : {"a", "b"}) C->GetItems()->Add(I);
+  C->SetMaxItemCount(3);
+  TkdTreeListNode* N = Tree->Add();
+  auto* E = Editor<TkdInplaceTreeListMRUEdit>();
+  C->InitEditor(E);
+  EXPECT_EQ(E->GetMaxItemCount(), 3);
+  std::vector<TObject*> Clicks;
+  C->OnButtonClick = [&](TObject* Sender) { Clicks.push_back(Sender); };
+  E->DoEllipsisClick();
+  EXPECT_EQ(Clicks, std::vector<TObject*>{C});
+  Variant V;
+  C->LoadEditor(N, E, V);
+  E->AddItem("c");
+  E->AddItem("b");
+  C->StoreEditorValue(N, E, V);
+  EXPECT_EQ(C->GetItems()->GetTextStr(), "b\r\nc\r\na\r\n");
+}
+
 std::string SmallBitmapBytes(uint32_t Colour) {
   const uint32_t Px[6] = {Colour, Colour, Colour, Colour, Colour, Colour};
   TBitmap B;
