@@ -791,8 +791,11 @@ TEST_F(ExtraColumnsTest, GraphicAndBlobValuesStayTheNodesBytes) {
   ASSERT_FALSE(IsEmptyPicture(GE->GetPicture()));
   EXPECT_EQ(GE->GetPicture()->GetWidth(), 3);
   EXPECT_EQ(GE->GetText(), "");
+  EXPECT_EQ(GE->GetToolbarPos().x, -10000);
   N->SetString(0, "");
+  GE->SetToolbarPos(TPoint{40, 50});  // the user moved the toolbar
   G->StoreEditorValue(N, GE, V);
+  EXPECT_EQ(G->GetToolbarPos().y, 50);
   EXPECT_EQ(N->GetString(0), Picture);
   EXPECT_EQ(V.AsString(), Picture);
   // Bytes that are no picture load as an empty picture and stay in the node.
