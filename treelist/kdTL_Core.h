@@ -204,6 +204,10 @@ class TCustomkdTreeList : public TCustomkdContainer {
   void FinishEditing();
   // Binds the editor again to the focused cell and reloads it: what was typed is dropped.
   void RefreshEditor();
+  // Rows above the edited one opened or closed, or the layout changed: the editor moves
+  // with its cell, and the edit ends (validated, posted) when the cell has left the rows
+  // on screen.
+  void FollowEditedRow();
   // Opens the editor and hands it the press at (X, Y) of the tree list.
   void ShowEditorMouse(int32_t X, int32_t Y);
   // Opens the editor for a click on its cell and lets the editor take the click.

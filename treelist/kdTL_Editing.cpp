@@ -139,7 +139,7 @@ void TCustomkdTreeList::ResetEditing() {
   // The cell is gone (a node was added or deleted): its value is not posted, so it is not
   // validated either; a refusal must not fail the change of the nodes.
   if (FEditor) FEditor->LockValidation();
-  TScopeExit Unlock([this, E = FEditor] {
+  TScopeExit Unlock([E = FEditor] {
     if (E) E->UnlockValidation();
   });
   HideEditorAndFocus();
@@ -252,6 +252,18 @@ void TCustomkdTreeList::FinishEditing() {
     PostEditorValue(Node, Column, E, Value);
   }
   DoEdited(Node);
+}
+
+void TCustomkdTreeList::FollowEditedRow() {
+  if (!IsEditing() || !FEditor || !FEditNode || FEditColumn < 0 || !FEditor->GetInplaceVisible()) return;
+  TRect R = GetEditorRect(FEditNode, FEditColumn);
+  if (R.top < 0 || R.bottom <= R.top || R.right <= R.left) {
+    HideEditor();
+    return;
+  }
+  InflateRect(&R, 2, 2);
+  const TRect Now = FEditor->GetBoundsRect();
+  if (!EqualRect(&Now, &R)) FEditor->SetBoundsRect(R);
 }
 
 void TCustomkdTreeList::RefreshEditor() {

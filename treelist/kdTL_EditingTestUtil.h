@@ -24,6 +24,9 @@ struct TEditingBench {
   TEdit* Other = nullptr;
   bool Refuse = false;  // the next validations refuse the value
   int Refusals = 0;     // refusals that reached the application
+  // A refused value kept the edit open while its row may have moved away: the editor then
+  // stays where it was until the edit ends.
+  bool RefusedWhileOpen = false;
 
   static constexpr int W = 320, H = 200;
 
@@ -55,7 +58,10 @@ struct TEditingBench {
     Tree->OnEditValidate = [this](TObject*, std::string& Error, bool& Accept) {
       if (Refuse) Accept = false;
     };
-    Application->OnException = [this](TObject*, Exception*) { ++Refusals; };
+    Application->OnException = [this](TObject*, Exception*) {
+      ++Refusals;
+      RefusedWhileOpen = true;
+    };
     Form->Show();
     Tree->SetFocus();
     Pump();
@@ -173,8 +179,10 @@ struct TEditingBench {
       Pump();
     } catch (const EkdEditInvalidInput&) {
       ++Refusals;
+      RefusedWhileOpen = true;
       Pump();
     }
+    if (!Tree->IsEditorOpen()) RefusedWhileOpen = false;
   }
 
   // Empty when the editor's binding is sound: an open edit has its editor bound to a live
@@ -192,6 +200,18 @@ struct TEditingBench {
       if (!Tree->IsEditorOpen()) return "a bound editor while the edit is closed";
     }
     if (Tree->IsEditorOpen() && !Bound) return "an open edit without a bound editor";
+    if (Shown && Bound && !RefusedWhileOpen) {
+      // Over its cell: the cell's edit rectangle, 2 pixels more on every side.
+      TRect Want = Tree->GetEditorRect(Bound, Tree->GetEditColumn());
+      InflateRect(&Want, 2, 2);
+      RECT Got{};
+      GetWindowRect(E->GetHandle(), &Got);
+      POINT Origin{0, 0};
+      ClientToScreen(Tree->GetHandle(), &Origin);
+      OffsetRect(&Got, -Origin.x, -Origin.y);
+      if (Got.left != Want.left || Got.top != Want.top || Got.right != Want.right || Got.bottom != Want.bottom)
+        return "the editor is not over its cell";
+    }
     if (Shown && !Tree->IsEditorOpen()) return "the editor shows while the edit is closed";
     return std::string();
   }

@@ -27,7 +27,11 @@ class TCountingTextEdit : public TkdInplaceTreeListTextEdit {
   void AfterShow() override { ++AfterShows; }
   void ContainerMouseDown(int32_t X, int32_t Y) override { Press = TPoint{X, Y}; }
   void ContainerClick() override { ++Clicks; }
-  int AfterShows = 0, Clicks = 0;
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == CM_CANCELMODE) ++CancelModes;
+    TkdInplaceTreeListTextEdit::WndProc(Message);
+  }
+  int AfterShows = 0, Clicks = 0, CancelModes = 0;
   TPoint Press{-1, -1};
 };
 KLV_CLASS_IMPL(TCountingTextEdit)
@@ -391,6 +395,60 @@ TEST_F(TreeListEditingTest, FocusInAnotherWindowKeepsTheEditOpen) {
   EXPECT_EQ(Log.Take(), "Editing a, Change, Change, Change, Change, Change, Change, Validate, Edited a");
 }
 
+// An input method starting a composition opens the editor; a cancel-mode request reaches
+// the open editor (a drop-down closes its popup).
+TEST_F(TreeListEditingTest, CompositionOpensTheEditorAndCancelModeReachesIt) {
+  TkdTreeList* T = Make(TCountingColumn::StaticClass());
+  T->SetFocusedColumn(2);
+  SendMessage(T->GetHandle(), WM_IME_STARTCOMPOSITION, 0, 0);
+  Pump();
+  ASSERT_TRUE(T->IsEditorOpen());
+  auto* E = dynamic_cast<TCountingTextEdit*>(T->GetInplaceEditor());
+  ASSERT_NE(E, nullptr);
+  T->Perform(CM_CANCELMODE, 0, 0);
+  EXPECT_EQ(E->CancelModes, 1);
+  EXPECT_TRUE(T->IsEditorOpen());  // the edit itself goes on
+}
+
+// Rows opening or closing above the edited one and a new layout move the editor with its
+// cell; when the cell leaves the rows on screen the edit ends and its value is posted.
+TEST_F(TreeListEditingTest, TheEditorFollowsItsRowWhenRowsAboveOpenOrClose) {
+  TkdTreeList* T = Make();
+  T->BeginUpdate();
+  for (int I = 0; I < 3; ++I) T->Items(0)->AddChild()->SetString(1, "x");
+  for (int I = 0; I < 20; ++I) T->Items(1)->AddChild()->SetString(1, "y");
+  T->EndUpdate();
+  T->Items(2)->SetFocused(true);
+  TEditLog Log(*T);
+  EditWith(T, "q");
+  auto OverItsCell = [&] {
+    TRect Want = T->GetEditorRect(T->Items(2), 0);
+    InflateRect(&Want, 2, 2);
+    const TRect Got = T->GetInplaceEditor()->GetBoundsRect();
+    return EqualRect(&Want, &Got) && EditorShown(T);
+  };
+  const int32_t Top0 = T->GetInplaceEditor()->GetBoundsRect().top;
+  T->Items(0)->SetExpanded(true);
+  Pump();
+  EXPECT_TRUE(OverItsCell());
+  EXPECT_EQ(T->GetInplaceEditor()->GetBoundsRect().top, Top0 + 3 * T->GetDefaultRowHeight());
+  T->Items(0)->SetExpanded(false);
+  Pump();
+  EXPECT_TRUE(OverItsCell());
+  EXPECT_EQ(T->GetInplaceEditor()->GetBoundsRect().top, Top0);
+  EXPECT_EQ(T->GetEditorText(), "q");
+  const int32_t Width0 = T->GetInplaceEditor()->GetWidth();
+  T->Columns(0)->SetWidth(T->Columns(0)->GetWidth() + 50);  // a new layout: the cell is wider
+  Pump();
+  EXPECT_TRUE(OverItsCell());
+  EXPECT_EQ(T->GetInplaceEditor()->GetWidth(), Width0 + 50);
+  T->Items(1)->SetExpanded(true);  // pushes c below the rows on screen
+  Pump();
+  EXPECT_FALSE(T->IsEditorOpen());
+  EXPECT_EQ(T->Items(2)->GetString(0), "q");
+  EXPECT_EQ(Log.Take(), "Editing c, Change, Validate, Edited c");
+}
+
 // Each editor class has one editor, reused; the column sets it up.
 TEST_F(TreeListEditingTest, OneEditorPerEditorClassSetUpByTheFocusedColumn) {
   TkdTreeList* T = Make(TkdTreeListMaskColumn::StaticClass());
@@ -399,6 +457,8 @@ TEST_F(TreeListEditingTest, OneEditorPerEditorClassSetUpByTheFocusedColumn) {
   T->Columns(1)->SetCharCase(ecUpperCase);
   T->Columns(1)->SetMaxLength(4);
   T->Columns(1)->SetReadOnly(true);
+  T->Columns(1)->SetPasswordChar('*');
+  T->Columns(1)->SetOEMConvert(true);
   struct Case {
     int Column;
     TClass Class;
@@ -420,9 +480,13 @@ TEST_F(TreeListEditingTest, OneEditorPerEditorClassSetUpByTheFocusedColumn) {
     if (C.Loaded) EXPECT_EQ(T->GetEditorText(), C.Loaded);
     EXPECT_EQ(E->GetReadOnly(), C.ReadOnly);
     EXPECT_EQ(T->CanEditModify(), !C.ReadOnly);
-    if (auto* Text = dynamic_cast<TkdInplaceTextEdit*>(E); Text && C.Column == 1) {
-      EXPECT_EQ(Text->GetMaxLength(), 4);
-      EXPECT_EQ(Text->GetCharCase(), ecUpperCase);
+    // The reused editor takes each column's text settings afresh.
+    if (auto* Text = dynamic_cast<TkdInplaceTextEdit*>(E); Text && C.Column < 2) {
+      const bool Set = C.Column == 1;
+      EXPECT_EQ(Text->GetMaxLength(), Set ? 4 : 0);
+      EXPECT_EQ(Text->GetCharCase(), Set ? ecUpperCase : ecNormal);
+      EXPECT_EQ(Text->GetPasswordChar(), Set ? '*' : 0);
+      EXPECT_EQ(Text->GetOEMConvert(), Set);
     }
     if (auto* M = dynamic_cast<TkdInplaceMaskEdit*>(E)) EXPECT_EQ(M->GetEditMask(), "999");
     Seen.push_back(E);

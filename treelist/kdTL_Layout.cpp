@@ -58,8 +58,11 @@ void TCustomkdTreeList::InitView() {
 void TCustomkdTreeList::RequestLayout() {
   // Without a window there is nothing to lay out; creating the window relayouts.
   if (IsUpdating() || IsDestroying() || FInLayout || !HandleAllocated()) return;
-  TScopedValue<bool> Guard(FInLayout, true);
-  CalcMetrics();
+  {
+    TScopedValue<bool> Guard(FInLayout, true);
+    CalcMetrics();
+  }
+  FollowEditedRow();  // widths, fonts and row heights may have moved the edited cell
 }
 
 namespace {

@@ -495,6 +495,7 @@ void TCustomkdTreeList::ChangeExpanded(TkdTreeListNode* Node, bool Value) {
     DoExpanded(Node);
   else
     DoCollapsed(Node);
+  FollowEditedRow();
 }
 
 void TCustomkdTreeList::ExpandBranch(TkdTreeListNode* Node, bool Expand, bool Recurse) {

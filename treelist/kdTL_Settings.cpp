@@ -263,6 +263,17 @@ void TCustomkdTreeList::Dispatch(TMessage& Message) {
       TCustomkdContainer::Dispatch(Message);
       FocusOut(reinterpret_cast<HWND>(Message.WParam));
       return;
+    case WM_IME_STARTCOMPOSITION:
+      // Composed text goes into the cell's editor.
+      TCustomkdContainer::Dispatch(Message);
+      ShowEditor();
+      return;
+    case CM_CANCELMODE:
+      // A drop-down editor closes its popup too.
+      CancelMouseState();
+      if (FEditor) FEditor->WindowProc(Message);
+      TCustomkdContainer::Dispatch(Message);
+      return;
     case WM_SIZE:
       HideEditorAndFocus();  // the cell moves: the editor would stay behind
       TCustomkdContainer::Dispatch(Message);
