@@ -221,6 +221,8 @@ int main(int argc, char** argv) {
   Application->Initialize();
   GetLocaleFormatSettings(LOCALE_USER_DEFAULT, FormatSettings());
   TkdExEdtrScope Resources;
+  // A program that builds its columns from a stored form names the kinds it links.
+  RegisterTreeListColumnKinds();
   TGallery G;
   Application->SetMainForm(G.Form.get());
   G.Form->Show();

@@ -220,9 +220,17 @@ void TkdInplaceMemoEdit::Dispatch(TMessage& Message) {
     case WM_SETTEXT:
       // The window is emptied first, once (the inner emptying does not empty again).
       if (HandleAllocated() && !FClearing) {
-        TScopedValue<bool> Clearing(FClearing, true);
-        TScopedValue<bool> Assigning(FAssigningText, true);
-        SendMessage(GetHandle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        // The text may be this control's own caption, which the emptying replaces (and
+        // frees): the text set afterwards is a copy taken before.
+        const std::string Text = Message.LParam ? reinterpret_cast<const char*>(Message.LParam) : "";
+        {
+          TScopedValue<bool> Clearing(FClearing, true);
+          TScopedValue<bool> Assigning(FAssigningText, true);
+          SendMessage(GetHandle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        }
+        if (Message.LParam) Message.LParam = reinterpret_cast<LPARAM>(Text.c_str());
+        TkdInplaceTextEdit::Dispatch(Message);
+        return;
       }
       break;
     default: break;

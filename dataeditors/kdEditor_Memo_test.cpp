@@ -112,6 +112,19 @@ TEST_F(MemoEditorTest, SettingTheTextSendsOneChange) {
   EXPECT_EQ(M->GetLines()->GetCount(), 3);
 }
 
+// Setting the text sends the window the control's own caption; emptying the window first
+// replaces that caption, so the text set must not be read from it afterwards.
+TEST_F(MemoEditorTest, TextSetOrLoadedIsTheTextTheWindowHolds) {
+  TkdMemo* M = Make("before");
+  for (const std::string& Text : {std::string("one"), std::string("two\r\nlines"), std::string(300, 'x')}) {
+    SCOPED_TRACE(Text.substr(0, 20));
+    M->SetText(Text);
+    EXPECT_EQ(M->GetText(), Text);
+    M->LoadValue(Variant(Text + "!"));
+    EXPECT_EQ(M->GetText(), Text + "!");
+  }
+}
+
 TEST_F(MemoEditorTest, EnterInsertsALineBreakOrGoesToTheDialog) {
   TkdMemo* M = Make("ab");
   M->SetFocus();

@@ -192,6 +192,12 @@ class TkdInplaceGraphicEdit : public TkdInplaceEdit {
   void SetDblClickActivate(bool Value) { FDblClickActivate = Value; }
   bool GetPopupToolbarPosStored() const { return FPopupToolbarPosStored; }
   void SetPopupToolbarPosStored(bool Value);
+  // Where the toolbar goes when it shows (-10000, -10000: beside the editor); an owner
+  // that keeps the place between editors hands it over and takes it back.
+  TPoint GetToolbarPos() const { return FToolbarPos; }
+  void SetToolbarPos(TPoint Value) { FToolbarPos = Value; }
+  bool GetCustomGraphic() const { return FCustomGraphic; }
+  void SetCustomGraphic(bool Value) { FCustomGraphic = Value; }
   void UpdateFocusState() override;
   void DoFocusLost(HWND FocusedWnd) override;
   bool IsFocused() override;

@@ -4,13 +4,13 @@
 #
 #   scripts/e2e-treelist-gallery.sh path/to/treelist_gallery
 #
-# The check cell of the second node: a click opens its editor, a second click toggles it,
-# Enter stores True. The date cell of the first node: a click opens its editor, Alt+Down
-# the calendar on 10 February 2004, Page Down, Right and Enter choose 11 March 2004, Enter
-# stores it. The spin cell of the first node: a click on its up button opens the editor on
-# 5, two more step it to 7, Enter stores it. The gallery's report of the node texts shows
-# each change and nothing else. Every wait is for a condition with a deadline. Exits 77
-# (skipped) when a tool it needs is missing.
+# The check cell of the second node: a click opens its editor and toggles it, Enter stores
+# True. The date cell of the first node: a click opens its editor, Alt+Down the calendar
+# on 10 February 2004, Page Down, Right and Enter choose 11 March 2004, Enter stores it.
+# The spin cell of the first node: a press on its up button opens the editor and steps 5
+# to 6, another steps it to 7, Enter stores it. The gallery's report of the node texts
+# shows each change and nothing else. Every wait is for a condition with a deadline.
+# Exits 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
 
 GALLERY=${1:?usage: e2e-treelist-gallery.sh path/to/treelist_gallery}
@@ -45,13 +45,9 @@ NODE1_START=$(node 1)
 [ "$NODE0_START" = 'node 0 first|two\nlines|a|10.02.2004|b1|True|1|5|apple|12|example.org|10:30:00|12,5|<150 bytes>|m1|<9 bytes>|False' ] ||
   note "first node starts as: $NODE0_START"
 
-# ---- the check cell: a click opens the editor, a second toggles it, Enter stores it -------------
+# ---- the check cell: a click opens the editor and toggles it, Enter stores it ------------------
 read -r L T R B < <(cell 1 check)
-CY=$(((T + B) / 2))
-X xdotool mousemove $(((L + R) / 2 - 4)) "$CY" click 1
-wait_for '[ "$(state)" = "editing 1 check 0" ]' 50 || fail "the check cell's editor did not open: '$(state)'"
-# A little to the side, so the two clicks are no double click.
-X xdotool mousemove $(((L + R) / 2 + 4)) "$CY" click 1
+X xdotool mousemove $(((L + R) / 2)) $(((T + B) / 2)) click 1
 wait_for '[ "$(state)" = "editing 1 check 1" ]' 50 || fail "the click did not check the box: '$(state)'"
 X xdotool key Return
 wait_for '[ "$(state)" = idle ]' 50 || fail "Enter did not close the check editor: '$(state)'"
@@ -75,10 +71,9 @@ wait_for '[ "$(node 0)" = "$EXPECT0" ]' 50 && pass "the calendar chose 11.03.200
 read -r L T R B < <(cell 0 spin)
 UY=$((T + 4))
 X xdotool mousemove $((R - 5)) "$UY" click 1
-wait_for '[ "$(state)" = "editing 0 spin 5" ]' 50 || fail "the spin cell's editor did not open on 5: '$(state)'"
+wait_for '[ "$(state)" = "editing 0 spin 6" ]' 50 || fail "the press on the up button did not open the editor and step to 6: '$(state)'"
+# A little to the side, so the two clicks are no double click.
 X xdotool mousemove $((R - 11)) "$UY" click 1
-wait_for '[ "$(state)" = "editing 0 spin 6" ]' 50 || fail "the up button did not step to 6: '$(state)'"
-X xdotool mousemove $((R - 5)) "$UY" click 1
 wait_for '[ "$(state)" = "editing 0 spin 7" ]' 50 || fail "the up button did not step to 7: '$(state)'"
 X xdotool key Return
 EXPECT0=${EXPECT0/|5|apple|/|7|apple|}

@@ -299,13 +299,11 @@ void TkdTreeListSpinColumn::SetShowButtonStyle(TkdShowButtonStyle Value) {
 }
 
 bool TkdTreeListSpinColumn::IsButtonShown(TkdTreeListNode* Node) const {
-  if (FShowButtonStyle == sbNone || !FTreeList || !FTreeList->IsOptionExOn(aoShowButtonAlways)) return false;
-  return FShowButtonStyle == sbAlways || (Node && Node == FTreeList->GetFocusedNode());
+  return klv::treelist::EditorButtonShown(FTreeList, FShowButtonStyle, Node);
 }
 
 bool TkdTreeListSpinColumn::IsImmediateEditorClick(int32_t, int32_t, bool WasFocused) const {
-  if (FDisableEditor || FShowButtonStyle == sbNone) return false;
-  return FShowButtonStyle == sbAlways || WasFocused;
+  return klv::treelist::EditorButtonClick(FDisableEditor, FShowButtonStyle, WasFocused);
 }
 
 std::string TkdTreeListSpinColumn::ValueToText(double Value, TkdValueType ValueType) {
@@ -683,6 +681,8 @@ void TkdTreeListGraphicColumn::InitEditor(TkdInplaceEdit* AEdit) {
   E->SetGraphicTransparency(FGraphicTransparency);
   if (E->GetToolbarLayout()) E->GetToolbarLayout()->Assign(FPopupToolBar.get());
   E->SetPopupToolbarPosStored(FPopupToolbarPosStored);
+  E->SetToolbarPos(FToolbarPos);
+  E->SetCustomGraphic(FCustomGraphic);
   E->SetQuickDraw(FQuickDraw);
   E->SetStretch(FStretch);
   E->OnAssignPicture = [this](TPicture* Picture) {
@@ -715,6 +715,8 @@ void TkdTreeListGraphicColumn::LoadEditor(TkdTreeListNode* Node, TkdInplaceEdit*
 void TkdTreeListGraphicColumn::StoreEditorValue(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) {
   auto* E = dynamic_cast<TkdInplaceGraphicEdit*>(AEdit);
   if (!E || !Node) return TkdTreeListColumn::StoreEditorValue(Node, AEdit, Value);
+  // The toolbar goes where the user left it the next time, in whichever cell.
+  if (FPopupToolbarPosStored) FToolbarPos = E->GetToolbarPos();
   if (E->OnAssignPicture) E->OnAssignPicture(E->GetPicture());
   if (FTreeList)
     FTreeList->SetNodeValue(Node, GetValueIndex(), Variant(SavePictureToString(E->GetPicture())));

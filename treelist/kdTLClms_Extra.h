@@ -814,6 +814,19 @@ class TkdTreeListWrapperColumn : public TkdTreeListColumn {
 };
 
 namespace klv::treelist {
+// Whether a drop-down or spin column shows its editor buttons in a node's cell: by the
+// style, only while the tree list shows editor buttons, in the focused row for sbDefault.
+inline bool EditorButtonShown(const TCustomkdTreeList* TreeList, TkdShowButtonStyle Style,
+                              const TkdTreeListNode* Node) {
+  if (Style == sbNone || !TreeList || !TreeList->IsOptionExOn(aoShowButtonAlways)) return false;
+  return Style == sbAlways || (Node && Node == TreeList->GetFocusedNode());
+}
+// Whether a press on such a cell opens its editor at once.
+inline bool EditorButtonClick(bool DisableEditor, TkdShowButtonStyle Style, bool WasFocused) {
+  if (DisableEditor || Style == sbNone) return false;
+  return Style == sbAlways || WasFocused;
+}
+
 // One update of a column's tree list (none without one) around copying a column.
 class TColumnUpdate {
  public:
@@ -831,5 +844,7 @@ class TColumnUpdate {
 };
 }  // namespace klv::treelist
 
-// Registers the column kinds with the form loader (done once at start; harmless again).
+// Registers the column kinds with the form loader. Done at start by any program that links
+// this unit; a program that only reads its columns from a stored form calls it itself, so
+// the unit is linked (calling it again is harmless).
 void RegisterTreeListColumnKinds();

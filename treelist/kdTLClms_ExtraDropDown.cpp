@@ -70,13 +70,11 @@ void TkdTreeListDropDownColumn::SetButtonGlyph(TBitmap* Value) {
 }
 
 bool TkdTreeListDropDownColumn::IsButtonShown(TkdTreeListNode* Node) const {
-  if (FShowButtonStyle == sbNone || !FTreeList || !FTreeList->IsOptionExOn(aoShowButtonAlways)) return false;
-  return FShowButtonStyle == sbAlways || (Node && Node == FTreeList->GetFocusedNode());
+  return klv::treelist::EditorButtonShown(FTreeList, FShowButtonStyle, Node);
 }
 
 bool TkdTreeListDropDownColumn::IsImmediateEditorClick(int32_t, int32_t, bool WasFocused) const {
-  if (FDisableEditor || FShowButtonStyle == sbNone) return false;
-  return FShowButtonStyle == sbAlways || WasFocused;
+  return klv::treelist::EditorButtonClick(FDisableEditor, FShowButtonStyle, WasFocused);
 }
 
 void TkdTreeListDropDownColumn::DoEditButtonClick() {

@@ -10,6 +10,7 @@
 
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/StdCtrls.h"
+#include "classlib/SysUtils.h"
 #include "dataeditors/kdExEdtr_TestUtil.h"
 #include "treelist/kdTL.h"
 #include "treelist/kdTLClms_Extra.h"
@@ -249,6 +250,53 @@ TEST_F(ExtraColumnsPaintTest, RowsGrowForTextLinesButNotForTheLineBreaksOfBytes)
     TkdTreeListNode* Multi = Row({"", Lines});
     ShowUnfocused();
     EXPECT_EQ(Tree->GetRowHeight(Multi) > Tree->GetRowHeight(Plain), K.Grows);
+  }
+}
+
+// Each kind's editor opens over its cell with the node's value, and Escape leaves the
+// node's text as it was.
+TEST_F(ExtraColumnsPaintTest, EachKindsEditorOpensOnItsCellWithTheNodesValue) {
+  Tree->SetOptions(TkdTreeListOptions{aoColumnSizing, aoEditing});
+  struct Case {
+    const char* Name;
+    TClass Kind, Editor;
+    std::string Text, Shown;
+  } const Cases[] = {
+      {"memo", TkdTreeListMemoColumn::StaticClass(), TkdInplaceTreeListMemoEdit::StaticClass(), "two\r\nlines",
+       "two\r\nlines"},
+      {"date", TkdTreeListDateColumn::StaticClass(), TkdInplaceTreeListDateEdit::StaticClass(),
+       DateToText(EncodeDate(2004, 2, 10)), DateToText(EncodeDate(2004, 2, 10))},
+      {"pick", TkdTreeListPickColumn::StaticClass(), TkdInplaceTreeListPickEdit::StaticClass(), "b", "b"},
+      {"spin", TkdTreeListSpinColumn::StaticClass(), TkdInplaceTreeListSpinEdit::StaticClass(), "12", "12"},
+      {"calculator", TkdTreeListCalcColumn::StaticClass(), TkdInplaceTreeListCalcEdit::StaticClass(), "3", "3"},
+      {"hyperlink", TkdTreeListHyperLinkColumn::StaticClass(), TkdInplaceTreeListHyperLinkEdit::StaticClass(),
+       "example.org", "example.org"},
+      {"time", TkdTreeListTimeColumn::StaticClass(), TkdInplaceTreeListTimeEdit::StaticClass(), "10:30:00", "10:30:00"},
+      {"currency", TkdTreeListCurrencyColumn::StaticClass(), TkdInplaceTreeListCurrencyEdit::StaticClass(), "12.5",
+       "12.5"},
+      {"button", TkdTreeListButtonColumn::StaticClass(), TkdInplaceTreeListButtonEdit::StaticClass(), "b1", "b1"},
+      {"MRU", TkdTreeListMRUColumn::StaticClass(), TkdInplaceTreeListMRUEdit::StaticClass(), "m", "m"},
+  };
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    while (Tree->GetColumnCount() > 1) TObject::Free(Tree->GetColumn(1));
+    Tree->ClearNodes();
+    Tree->CreateColumn(K.Kind)->SetWidth(120);
+    TkdTreeListNode* N = Row({"", K.Text});
+    ShowUnfocused();
+    Tree->SetFocus();
+    N->SetFocused(true);
+    Tree->SetFocusedColumn(1);
+    Tree->ShowEditor();
+    Pump();
+    ASSERT_TRUE(Tree->IsEditorOpen());
+    TkdInplaceEdit* E = Tree->GetInplaceEditor();
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->ClassType(), K.Editor);
+    EXPECT_EQ(E->GetDisplayText(), K.Shown);
+    pt::KeyPress(VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(N->GetString(1), K.Text);
   }
 }
 

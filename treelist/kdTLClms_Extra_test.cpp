@@ -691,6 +691,22 @@ TEST_F(ExtraColumnsTest, CurrencyCellsDrawThroughTheFormatAndEditPlainNumbers) {
   }
 }
 
+TEST_F(ExtraColumnsTest, MemoEditorGetsTheNodesLinesAndGivesThemBack) {
+  auto* C = Column<TkdTreeListMemoColumn>();
+  TkdTreeListNode* N = Tree->Add();
+  N->SetString(0, "two\r\nlines");
+  auto* E = Editor<TkdInplaceTreeListMemoEdit>();
+  C->SetWantTabs(true);
+  C->InitEditor(E);
+  EXPECT_TRUE(E->GetWantTabs());
+  Variant V;
+  C->LoadEditor(N, E, V);
+  EXPECT_EQ(E->GetLines()->GetCount(), 2);
+  N->SetString(0, "");
+  C->StoreEditorValue(N, E, V);
+  EXPECT_EQ(N->GetString(0), "two\r\nlines");
+}
+
 TEST_F(ExtraColumnsTest, DateColumnLoadsTheNodesTextAsADate) {
   auto* C = Column<TkdTreeListDateColumn>();
   TkdTreeListNode* N = Tree->Add();
@@ -709,6 +725,48 @@ TEST_F(ExtraColumnsTest, DateColumnLoadsTheNodesTextAsADate) {
     EXPECT_EQ(E->GetDate(), K.Date);
     EXPECT_EQ(V.AsString(), K.Date == kdNullDate ? "" : Day);
   }
+}
+
+TEST_F(ExtraColumnsTest, TimeCellsStoreTheEditTextOrNothingForMidnight) {
+  auto* C = Column<TkdTreeListTimeColumn>();
+  TkdTreeListNode* N = Tree->Add();
+  auto* E = Editor<TkdInplaceTreeListTimeEdit>();
+  C->InitEditor(E);
+  struct Case {
+    const char* Loaded;
+    const char* Stored;
+  } const Cases[] = {{"10:30:00", "10:30:00"}, {"", ""}, {"00:00:00", ""}};
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Loaded);
+    N->SetString(0, K.Loaded);
+    Variant V;
+    C->LoadEditor(N, E, V);
+    C->StoreEditorValue(N, E, V);
+    EXPECT_EQ(N->GetString(0), K.Stored);
+  }
+  C->SetTimeEditFormat(tfHourMin);
+  C->InitEditor(E);
+  EXPECT_EQ(E->GetTimeEditFormat(), tfHourMin);
+}
+
+TEST_F(ExtraColumnsTest, MRUColumnRemembersTheEntriesUsedLast) {
+  auto* C = Column<TkdTreeListMRUColumn>();
+  for (const char* I : {"a", "b"}) C->GetItems()->Add(I);
+  C->SetMaxItemCount(3);
+  TkdTreeListNode* N = Tree->Add();
+  auto* E = Editor<TkdInplaceTreeListMRUEdit>();
+  C->InitEditor(E);
+  EXPECT_EQ(E->GetMaxItemCount(), 3);
+  std::vector<TObject*> Clicks;
+  C->OnButtonClick = [&](TObject* Sender) { Clicks.push_back(Sender); };
+  E->DoEllipsisClick();
+  EXPECT_EQ(Clicks, std::vector<TObject*>{C});
+  Variant V;
+  C->LoadEditor(N, E, V);
+  E->AddItem("c");
+  E->AddItem("b");
+  C->StoreEditorValue(N, E, V);
+  EXPECT_EQ(C->GetItems()->GetTextStr(), "b\r\nc\r\na\r\n");
 }
 
 std::string SmallBitmapBytes(uint32_t Colour) {
@@ -733,8 +791,11 @@ TEST_F(ExtraColumnsTest, GraphicAndBlobValuesStayTheNodesBytes) {
   ASSERT_FALSE(IsEmptyPicture(GE->GetPicture()));
   EXPECT_EQ(GE->GetPicture()->GetWidth(), 3);
   EXPECT_EQ(GE->GetText(), "");
+  EXPECT_EQ(GE->GetToolbarPos().x, -10000);
   N->SetString(0, "");
+  GE->SetToolbarPos(TPoint{40, 50});  // the user moved the toolbar
   G->StoreEditorValue(N, GE, V);
+  EXPECT_EQ(G->GetToolbarPos().y, 50);
   EXPECT_EQ(N->GetString(0), Picture);
   EXPECT_EQ(V.AsString(), Picture);
   // Bytes that are no picture load as an empty picture and stay in the node.
@@ -762,6 +823,54 @@ TEST_F(ExtraColumnsTest, GraphicAndBlobValuesStayTheNodesBytes) {
   EXPECT_EQ(N->GetString(1), Blob);
   EXPECT_EQ(B->GetPopupWidth(), 321);
   EXPECT_EQ(B->GetPopupHeight(), 123);
+}
+
+TEST_F(ExtraColumnsTest, ImageColumnShowsDescriptionsAndForgetsADestroyedList) {
+  auto* C = Column<TkdTreeListImageColumn>();
+  for (const char* V : {"a", "b"}) C->GetValues()->Add(V);
+  C->GetDescriptions()->Add("Alpha");
+  struct Case {
+    const char* Text;
+    const char* Shown;
+  } const Cases[] = {{"a", "Alpha"}, {"b", "b"}, {"zzz", "zzz"}};
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Text);
+    EXPECT_EQ(C->FormatText(K.Text), K.Shown);
+  }
+  EXPECT_EQ(C->GetMinRowHeight(nullptr), 0);
+  auto* Images = new TImageList(Form.get());
+  Images->SetWidth(20);
+  Images->SetHeight(24);
+  Tree->Changes = 0;
+  C->SetImages(Images);
+  EXPECT_GT(Tree->Changes, 0);
+  C->SetLargeImages(Images);
+  EXPECT_EQ(C->GetMinRowHeight(nullptr), 24);
+  TObject::Free(Images);
+  EXPECT_EQ(C->GetImages(), nullptr);
+  EXPECT_EQ(C->GetLargeImages(), nullptr);
+  EXPECT_EQ(C->GetMinRowHeight(nullptr), 0);
+}
+
+TEST_F(ExtraColumnsTest, CurrencyFormatFollowsTheLocaleUntilSet) {
+  auto* C = Column<TkdTreeListCurrencyColumn>();
+  TFormatSettings Saved = FormatSettings();
+  FormatSettings().CurrencyDecimals = 3;
+  C->SettingsChanged();
+  EXPECT_EQ(C->GetDisplayFormat(), GetCurrencyDisplayFormat());
+  C->SetDisplayFormat("0.0");
+  FormatSettings().CurrencyDecimals = 1;
+  C->SettingsChanged();
+  EXPECT_EQ(C->GetDisplayFormat(), "0.0");
+  // Copying takes a set format along, and an unset one stays the locale's.
+  auto* Copy = Column<TkdTreeListCurrencyColumn>();
+  Copy->Assign(C);
+  EXPECT_EQ(Copy->GetDisplayFormat(), "0.0");
+  EXPECT_TRUE(Copy->IsDisplayFormatSet());
+  C->RestoreDefaults();
+  EXPECT_FALSE(C->IsDisplayFormatSet());
+  EXPECT_EQ(C->GetDisplayFormat(), GetCurrencyDisplayFormat());
+  FormatSettings() = Saved;
 }
 
 // ---------------------------------------------------------------------------------------
