@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/headless_bench.h"
+#include "bench/treelist_bench_tree.h"
 #include "classlib/Forms.h"
 #include "treelist/kdTL.h"
 #include "treelist/kdTLClms.h"
@@ -19,41 +20,16 @@
 
 namespace {
 
-constexpr int W = 400, H = 600;
-
 double Results[2];
 
-struct TFixture {
-  TForm* Form;
-  TkdTreeList* Tree;
-  // Count nodes: roots of 10 children each, all expanded.
-  explicit TFixture(int32_t Count) {
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetBounds(0, 0, W, H);
-    Tree = klv::treelist::test::AppTree(Form, 0, 0, W, H);
-    Tree->SetBorderStyle(bsNone);
-    Tree->SetScrollBars(ssNone);
-    TkdTreeListOptions Options = Tree->GetOptions();
-    Options.Include(aoEditing);
-    Tree->SetOptions(Options);
-    Tree->BeginUpdate();
-    for (int32_t R = 0; R < Count / 10; ++R) {
-      TkdTreeListNode* Root = Tree->Add();
-      Root->SetString(0, "kind " + std::to_string(R));
-      for (int32_t I = 0; I < 9; ++I) Root->AddChild()->SetString(0, "item " + std::to_string(I));
-    }
-    Tree->EndUpdate();
-    Tree->FullExpand();
-    Form->Show();
-    Tree->HandleNeeded();
+struct TFixture : klv::bench::TBenchTree {
+  explicit TFixture(int32_t Count) : TBenchTree(Count, {aoEditing}) {
     Tree->SetFocus();
     const int32_t Middle = Count > 1000 ? Tree->GetAbsoluteCount() / 2 : Tree->GetAbsoluteCount() / 3;
     Tree->SetTopIndex(Middle - 5);
     Tree->GetAbsoluteNode(Middle)->SetFocused(true);
     Application->ProcessMessages();
   }
-  ~TFixture() { TObject::Free(Form); }
 };
 
 void OpenEditor(benchmark::State& State, int Slot, int32_t Count) {

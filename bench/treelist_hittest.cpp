@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/counting_new.h"
+#include "bench/treelist_bench_tree.h"
 #include "classlib/Forms.h"
 #include "treelist/kdTL.h"
 #include "treelist/kdTLClms.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int W = 400, H = 600;
+constexpr int W = klv::bench::TBenchTree::W, H = klv::bench::TBenchTree::H;
 
 struct TResult {
   double Us = 0;
@@ -28,33 +29,12 @@ struct TResult {
 };
 TResult Results[2];
 
-struct TFixture {
-  TForm* Form;
-  TkdTreeList* Tree;
-  // Count nodes: roots of 10 children each, all expanded, so the tree part holds buttons,
-  // indents and texts.
-  explicit TFixture(int32_t Count) {
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetBounds(0, 0, W, H);
-    Tree = klv::treelist::test::AppTree(Form, 0, 0, W, H);
-    Tree->SetBorderStyle(bsNone);
-    Tree->SetScrollBars(ssNone);
-    Tree->BeginUpdate();
-    for (int32_t R = 0; R < Count / 10; ++R) {
-      TkdTreeListNode* Root = Tree->Add();
-      Root->SetString(0, "kind " + std::to_string(R));
-      for (int32_t I = 0; I < 9; ++I) Root->AddChild()->SetString(0, "item " + std::to_string(I));
-    }
-    Tree->EndUpdate();
-    Tree->FullExpand();
-    Form->Show();
-    Tree->HandleNeeded();
+struct TFixture : klv::bench::TBenchTree {
+  explicit TFixture(int32_t Count) : TBenchTree(Count) {
     const int32_t Top = Count > 1000 ? Tree->GetAbsoluteCount() / 2 : 0;
     Tree->SetTopIndex(Top);
     Tree->GetAbsoluteNode(Top)->SetFocused(true);
   }
-  ~TFixture() { TObject::Free(Form); }
 };
 
 void HitTest(benchmark::State& State, int Slot, int32_t Count) {
