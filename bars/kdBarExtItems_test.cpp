@@ -97,7 +97,15 @@ TEST(ExtItemKinds, RegisterInTheirOrderAfterTheCoreKindsAndLeaveInReverse) {
         Found.push_back(N);
     return Found;
   };
+  RegisterSubItemKinds();
   ExtItemsInitialization();
+  std::vector<std::string> All;
+  for (int32_t I = 0; I < PublicItemKindCount(); ++I) All.push_back(PublicItemKind(I)->ClassName());
+  const auto Core = std::find(All.begin(), All.end(), "TkdBarContainerItem");
+  const auto Static = std::find(All.begin(), All.end(), "TkdBarStatic");
+  ASSERT_NE(Static, All.end());
+  ASSERT_NE(Core, All.end());
+  EXPECT_LT(Core, Static) << "after the core kinds";
   const std::vector<std::string> Found = Registered();
   for (const char* Built : {"TkdBarStatic", "TkdBarProgressItem", "TkdBarMRUListItem", "TkdBarInPlaceSubItem"})
     EXPECT_NE(std::find(Found.begin(), Found.end(), Built), Found.end()) << Built;
