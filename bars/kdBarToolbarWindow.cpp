@@ -263,6 +263,14 @@ void TkdBarControl::CalcItemRects() {
       V->BeginsGroup = Items[size_t(i)].beginGroup;
     }
   }
+  // A view that got no place takes its window (a hosted control) off the bar.
+  for (int32_t i = 0; i < FItemLinks->GetVisibleItemCount(); ++i) {
+    TkdBarItemLink* Link = FItemLinks->GetVisibleItem(i);
+    TkdBarItemControl* V = Link ? Link->GetControl() : nullptr;
+    if (!V || !Link->GetItem() || !Link->GetItem()->HasViewWindows()) continue;
+    const RECT& R = Link->ItemRect;
+    if (FItemLinks->ShownIndexOf(Link) < 0 || R.right <= R.left || R.bottom <= R.top) Link->GetItem()->HideViewWindow(V);
+  }
 }
 
 TCustomkdBarControl::TItemHit TkdBarControl::HitTestItemControl(POINT P) {
