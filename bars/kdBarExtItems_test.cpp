@@ -97,7 +97,15 @@ TEST(ExtItemKinds, RegisterInTheirOrderAfterTheCoreKindsAndLeaveInReverse) {
         Found.push_back(N);
     return Found;
   };
+  RegisterSubItemKinds();
   ExtItemsInitialization();
+  std::vector<std::string> All;
+  for (int32_t I = 0; I < PublicItemKindCount(); ++I) All.push_back(PublicItemKind(I)->ClassName());
+  const auto Core = std::find(All.begin(), All.end(), "TkdBarContainerItem");
+  const auto Static = std::find(All.begin(), All.end(), "TkdBarStatic");
+  ASSERT_NE(Static, All.end());
+  ASSERT_NE(Core, All.end());
+  EXPECT_LT(Core, Static) << "after the core kinds";
   const std::vector<std::string> Found = Registered();
   for (const char* Built : {"TkdBarStatic", "TkdBarProgressItem", "TkdBarMRUListItem", "TkdBarInPlaceSubItem"})
     EXPECT_NE(std::find(Found.begin(), Found.end(), Built), Found.end()) << Built;
@@ -629,6 +637,32 @@ TEST_F(ContainerTest, TheControlSitsOnAHostOverItsPlaceAndAResizeLaysTheToolbarO
   const int32_t FontSize = Manager->GetFont()->GetSize();
   EXPECT_EQ(ViewOf(Box)->GetWidth(), ShownCaptionWidth(Toolbar(), Box->GetName()) + FontSize)
       << "the placeholder names the item";
+}
+
+TEST_F(ContainerTest, AControlWhosePlaceNoLongerFitsLeavesTheBar) {
+  TPanel* Panel = MakePanel("Panel1", 60, 22);
+  auto* Box = Add<TkdBarControlContainerItem>("Box");
+  Box->SetControl(Panel);
+  pt::PumpMessages();
+  UpdateWindow(Toolbar()->GetHandle());
+  pt::PumpMessages();
+  TPlaceForm* Host = Box->GetPlaceForm();
+  ASSERT_EQ(Host->GetParent(), Toolbar());
+  ASSERT_TRUE(Host->GetVisible());
+  for (int I = 1; I <= 12; ++I) Add<TkdBarButton>("Button " + std::to_string(I));
+  // Wider than what is left after the buttons, on a bar that shows its links in order.
+  Tools->ItemLinks()->SetUseRecentItems(false);
+  Panel->SetBounds(0, 0, 390, 22);
+  Box->GetLink(0)->SetIndex(Tools->ItemLinks()->GetCount() - 1);
+  Toolbar()->Rebuild();
+  pt::PumpMessages();
+  ASSERT_TRUE(Toolbar()->Truncated);
+  const RECT R = Box->GetLink(0)->ItemRect;
+  ASSERT_TRUE(Tools->ItemLinks()->ShownIndexOf(Box->GetLink(0)) < 0 || R.right <= R.left || R.bottom <= R.top)
+      << "the box got no place";
+  EXPECT_FALSE(Host->GetVisible());
+  EXPECT_EQ(Host->GetParent(), nullptr);
+  EXPECT_EQ(Panel->GetParent(), Host) << "the control stays with its host";
 }
 
 TEST_F(ContainerTest, OneControlServesOneContainerAndAFreedControlLeavesItsItem) {

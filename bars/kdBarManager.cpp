@@ -11,6 +11,7 @@
 #include "bars/kdBarHints.h"
 #include "bars/kdBarHooks.h"
 #include "bars/kdBarEditItems.h"
+#include "bars/kdBarExtItems.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarPainter.h"
@@ -267,6 +268,8 @@ void DesignModifiedOf(TkdBarManager* Manager) {
 
 TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
   RegisterSubItemKinds();
+  // The extra kinds follow the core ones in the lists the user adds commands from.
+  ExtItemsInitialization();
   TComponent* Owner = AOwner;
   if (!Owner && Application && Application->GetMainForm()) {
     Owner = Application->GetMainForm();

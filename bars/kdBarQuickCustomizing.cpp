@@ -4,12 +4,15 @@
 #include <string>
 
 #include "bars/kdBarEditItems.h"
+#include "bars/kdBarExtItems.h"
+#include "bars/kdBarLayout.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarPainter.h"
 #include "bars/kdBarToolbars.h"
 #include "classlib/Forms.h"
+#include "platform/Keyboard.h"
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TkdBarCustomizingPopup)
@@ -188,5 +191,331 @@ bool ShowCustomizingPopup(TCustomkdBarControl* Window, POINT ClientPoint) {
   // Neither unfolding nor sliding; a fade of the manager's animation still shows.
   Popup->Animating = false;
   ShowMenuAnimated(Popup);
+  return true;
+}
+
+// ---- Quick customization ---------------------------------------------------------------
+
+KLV_CLASS_IMPL(TkdBarQuickCustItem)
+KLV_CLASS_IMPL(TkdBarQuickCustExtButton)
+KLV_CLASS_IMPL(TkdBarQuickCustItemControl)
+KLV_CLASS_IMPL(TkdBarQuickCustExtButtonControl)
+KLV_CLASS_IMPL(TkdBarQuickControl)
+
+namespace {
+
+TkdBarQuickControl* gQuickControl = nullptr;
+UINT_PTR gQuickCloseTimer = 0;
+
+void RegisterQuickKinds() {
+  static bool Done = false;
+  if (Done) return;
+  Done = true;
+  RegisterItemKind(TkdBarQuickCustItem::StaticClass(), TkdBarQuickCustItemControl::StaticClass(), false);
+  RegisterItemKind(TkdBarQuickCustExtButton::StaticClass(), TkdBarQuickCustExtButtonControl::StaticClass(), false);
+}
+
+void StopQuickCloseTimer() {
+  if (gQuickCloseTimer) KillTimer(nullptr, gQuickCloseTimer);
+  gQuickCloseTimer = 0;
+}
+
+void QuickCloseTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  StopQuickCloseTimer();
+  TkdBarQuickControl* Q = gQuickControl;
+  if (!Q || !Q->Toolbar()) return;
+  TkdBarManager* M = Q->GetBarManager();
+  TkdBarItemControl* Selected = M ? M->GetSelectedItem() : nullptr;
+  if (Selected && Selected->Parent() == Q) return;
+  try {
+    Q->Toolbar()->SetMarkState(0);
+  } catch (const std::exception&) {
+    // Closing the window late never disturbs what the user does meanwhile.
+  }
+}
+
+// The check square at the start of an entry row, the row left for the command after it.
+void DrawQuickCheckRow(TkdBarButtonControl* View, HDC DC, const RECT& R, bool Checked, bool ShowGlyph) {
+  TkdBarViewPaint P(View, DC, 1);
+  RECT Check = R;
+  const int32_t CheckRight = P.Painter->QuickCustomizeCheckRect(Check);
+  TkdBarButtonState S;
+  S.Down = Checked;
+  S.Pressed = Checked;
+  if (!ShowGlyph) {
+    P.View.Glyph = nullptr;
+    P.View.Images = nullptr;
+  }
+  P.Painter->DrawButtonWithGlyph(P.View, Check, S, true, true);
+  RECT Rest = R;
+  Rest.left = CheckRight;
+  PaintButtonView(View, DC, Rest, 1);
+  if (Checked) P.Painter->DrawQuickCustomizeCheck(P.View, DC, Check, R);
+}
+
+}  // namespace
+
+TkdBarQuickControl* QuickControl() { return gQuickControl; }
+
+TkdBarQuickCustItem::TkdBarQuickCustItem(TComponent* AOwner) : TkdBarButton(AOwner) { RegisterQuickKinds(); }
+
+TkdBarItemLink* TkdBarQuickCustItem::ToolbarLinkOf(const TkdBarItemLink* Entry) {
+  return Entry ? static_cast<TkdBarItemLink*>(Entry->Data) : nullptr;
+}
+
+TkdBarQuickCustExtButton::TkdBarQuickCustExtButton(TComponent* AOwner) : TkdBarButton(AOwner) { RegisterQuickKinds(); }
+
+TkdBarItemLink* TkdBarQuickCustItemControl::ToolbarLink() const {
+  return TkdBarQuickCustItem::ToolbarLinkOf(FItemLink);
+}
+
+std::string TkdBarQuickCustItemControl::GetCaption() const {
+  TkdBarItemLink* L = ToolbarLink();
+  return L ? L->GetCaption() : TkdBarButtonControl::GetCaption();
+}
+
+TBitmap* TkdBarQuickCustItemControl::GetGlyph() const {
+  TkdBarItemLink* L = ToolbarLink();
+  return L ? L->GetGlyph() : TkdBarButtonControl::GetGlyph();
+}
+
+int32_t TkdBarQuickCustItemControl::GetImageIndex() const {
+  TkdBarItemLink* L = ToolbarLink();
+  return L && L->GetItem() ? L->GetItem()->GetImageIndex() : -1;
+}
+
+TCustomImageList* TkdBarQuickCustItemControl::GetImages() const {
+  TkdBarItemLink* L = ToolbarLink();
+  TkdBarManager* M = GetBarManager();
+  if (L && L->GetItem() && L->GetItem()->GetImages()) return L->GetItem()->GetImages();
+  return M ? M->GetImages() : nullptr;
+}
+
+std::string TkdBarQuickCustItemControl::GetHint() const {
+  TkdBarItemLink* L = ToolbarLink();
+  return L && L->GetItem() ? L->GetItem()->GetHint() : std::string();
+}
+
+void TkdBarQuickCustItemControl::Click() {
+  TkdBarItemLink* L = ToolbarLink();
+  const TLifeFlag::TWatch Self = FLife.Watch();
+  TkdBarButtonControl::Click();
+  if (!Self.Alive() || !L) return;
+  L->SetVisible(!L->GetVisible());
+  Repaint();
+}
+
+int32_t TkdBarQuickCustItemControl::GetWidth() {
+  // Longer by the check column, as wide as the row is high.
+  return TkdBarButtonControl::GetWidth() + GetHeight();
+}
+
+void TkdBarQuickCustItemControl::Paint(HDC DC, const RECT& R, int32_t PaintType) {
+  if (R.right <= R.left || R.bottom <= R.top) return;
+  TkdBarItemLink* L = ToolbarLink();
+  DrawQuickCheckRow(this, DC, R, L && L->GetVisible(), true);
+}
+
+int32_t TkdBarQuickCustExtButtonControl::GetWidth() { return TkdBarButtonControl::GetWidth() + GetHeight(); }
+
+void TkdBarQuickCustExtButtonControl::Paint(HDC DC, const RECT& R, int32_t PaintType) {
+  if (R.right <= R.left || R.bottom <= R.top) return;
+  DrawQuickCheckRow(this, DC, R, false, false);
+}
+
+TkdBarQuickControl::TkdBarQuickControl(TkdBarControl* AToolbar)
+    : TkdBarSubMenuControl(AToolbar ? AToolbar->GetBarManager() : nullptr), FToolbar(AToolbar) {
+  RegisterQuickKinds();
+  FreeUnusedTempItems();
+  if (gQuickControl && gQuickControl != this) gQuickControl->Close();
+  gQuickControl = this;
+  TkdBarManager* M = GetBarManager();
+  FEntries = std::make_unique<TkdBarItemLinks>(M, this);
+  FEntries->SetBarControl(this);
+  SetItemLinks(FEntries.get());
+  SetParentBarControl(AToolbar);
+  TkdBar* Bar = AToolbar ? AToolbar->GetBar() : nullptr;
+  if (!M || !Bar) return;
+
+  FAddRemove = new TkdBarSubItem(nullptr);
+  FAddRemove->SetBarManager(M);
+  FAddRemove->SetCaption(GetResourceText(SkdBarAddRemoveButtons));
+  FAddRemove->SetEnabled(Bar->GetAllowQuickCustomizing());
+  FAddRemove->OnPopup = TNotifyEvent([this](TObject*) { BuildAddRemoveMenu(); });
+
+  // The commands that did not fit: no place on the toolbar, or an empty one.
+  TkdBarItemLinks* Links = Bar->ItemLinks();
+  for (int32_t I = 0; I < Links->GetVisibleItemCount(); ++I) {
+    TkdBarItemLink* Own = Links->GetVisibleItem(I);
+    const RECT& R = Own->ItemRect;
+    const bool Placed = Own->GetControl() && R.right > R.left && R.bottom > R.top;
+    if (Placed || !Own->GetItem()) continue;
+    TkdBarItemLink* Copy = FEntries->Add();
+    Copy->SetItem(Own->GetItem());
+    Copy->GeneratedFrom = Own;
+    if (Own->GetUserDefine().Contains(udCaption)) Copy->SetUserCaption(Own->GetUserCaption());
+  }
+  TkdBarItemLink* Last = FEntries->Add();
+  Last->SetItem(FAddRemove);
+  Last->SetBeginGroup(true);
+}
+
+TkdBarQuickControl::~TkdBarQuickControl() {
+  StopQuickCloseTimer();
+  if (gQuickControl == this) gQuickControl = nullptr;
+  DestroyControls();
+  SetItemLinks(nullptr);
+  FEntries.reset();
+  if (FSharedEntry) TObject::Free(FSharedEntry);
+  if (FAddRemove) TObject::Free(FAddRemove);
+  // The mark returns to normal; a press on the mark that closed the window does not
+  // open it again.
+  if (FToolbar && IsLiveBarControl(FToolbar)) {
+    TkdBarControl* T = FToolbar;
+    FToolbar = nullptr;
+    POINT P{};
+    GetCursorPos(&P);
+    if ((GetKeyState(VK_LBUTTON) & 0x8000) && PtInRect(&FMarkRect, P)) T->MarkHitOnClose = true;
+    T->QuickControlGone(this);
+  }
+}
+
+void TkdBarQuickControl::BuildAddRemoveMenu() {
+  TkdBarManager* M = GetBarManager();
+  TkdBar* Bar = FToolbar ? FToolbar->GetBar() : nullptr;
+  if (!M || !Bar || !FAddRemove) return;
+  TkdBarItemLinks* Menu = FAddRemove->ItemLinks();
+  Menu->Clear();
+  if (FSharedEntry) TObject::Free(FSharedEntry);
+  FSharedEntry = new TkdBarQuickCustItem(nullptr);
+  FSharedEntry->SetBarManager(M);
+  TkdBarItemLinks* Links = Bar->ItemLinks();
+  for (int32_t I = 0; I < Links->GetAvailableItemCount(); ++I) {
+    TkdBarItemLink* Own = Links->GetAvailableItem(I);
+    if (!Own->GetItem() || (Own->GetControl() && !Own->GetControl()->IsSameManager())) continue;
+    TkdBarItemLink* Entry = Menu->Add();
+    Entry->SetItem(FSharedEntry);
+    Entry->Data = Own;
+  }
+  const bool Reset = M->CanReset() && Bar->CanReset();
+  if (Reset) {
+    auto* B = new TkdBarQuickCustExtButton(nullptr);
+    B->SetBarManager(M);
+    AddTempItem(B);
+    B->SetCaption(GetResourceText(SkdBarResetToolbar));
+    B->OnClick = TNotifyEvent([Bar](TObject*) { Bar->ConfirmReset(); });
+    TkdBarItemLink* L = Menu->Add();
+    L->SetItem(B);
+    L->SetBeginGroup(true);
+  }
+  M->AddCustomizeItem(Menu, !Reset, TkdBarQuickCustExtButton::StaticClass());
+}
+
+void TkdBarQuickControl::SetPosition(const RECT& Mark) {
+  FMarkRect = Mark;
+  OwnerItemRect = Mark;
+  const bool Vertical = FToolbar && FToolbar->IsVertical();
+  // Beside a vertical bar's mark (flipping to its left), else under the mark with the
+  // right edges in line (flipping above it when the work area ends below).
+  if (Vertical)
+    OwnerItemWidth = Mark.right - Mark.left;
+  else
+    OwnerItemHeight = Mark.bottom - Mark.top;
+  SetBounds(Mark.right, Vertical ? Mark.top : Mark.bottom, 0, 0);
+  Animating = false;
+  CreateMenuWindow();
+  if (!HandleAllocated()) return;
+  if (!Vertical) {
+    SetBounds(Mark.right - GetWidth(), GetTop(), GetWidth(), GetHeight());
+    bool X = false, Y = false;
+    PlaceOnScreen(X, Y);
+  }
+  ShowMenuAnimated(this);
+}
+
+void TkdBarQuickControl::CloseAll() {
+  TkdBarControl* T = FToolbar;
+  const RECT Mark = FMarkRect;
+  const bool WasActive = ActiveBarControl() == this;
+  // The base closing may free this window: only what was kept above is used afterwards.
+  TkdBarSubMenuControl::CloseAll();
+  if (!T || !IsLiveBarControl(T)) return;
+  POINT P{};
+  GetCursorPos(&P);
+  if (WasActive && (GetKeyState(VK_LBUTTON) & 0x8000) && PtInRect(&Mark, P)) T->MarkHitOnClose = true;
+  T->SetMarkState(0);
+}
+
+void TkdBarQuickControl::StartCloseTimer() {
+  if (!gQuickCloseTimer) gQuickCloseTimer = SetTimer(nullptr, 0, 200, QuickCloseTimerProc);
+}
+
+bool TkdBarQuickControl::CloseTimerRunning() const { return gQuickCloseTimer != 0; }
+
+void QuickControlForMark(TkdBarControl* Toolbar, int32_t OldState, int32_t NewState) {
+  if (!Toolbar) return;
+  if (NewState == 2 && OldState != 2) {
+    auto* Q = new TkdBarQuickControl(Toolbar);
+    Toolbar->SetQuickControl(Q);
+    RECT Mark = Toolbar->MarkClientRect();
+    MapWindowPoints(Toolbar->GetHandle(), nullptr, reinterpret_cast<POINT*>(&Mark), 2);
+    Q->SetPosition(Mark);
+    return;
+  }
+  if (OldState == 2 && NewState != 2)
+    if (TkdBarQuickControl* Q = Toolbar->GetQuickControl()) {
+      Toolbar->SetQuickControl(nullptr);
+      Q->Close();
+    }
+}
+
+// ---- The toolbar's mark ----------------------------------------------------------------
+
+RECT TkdBarControl::MarkClientRect() const {
+  if (FDockingStyle == dsNone || !HasMark() || !HandleAllocated()) return RECT{};
+  RECT Client{};
+  ::GetClientRect(FHandle, &Client);
+  return IsVertical() ? RECT{0, Client.bottom - kdbar::kMarkSize, Client.right, Client.bottom}
+                      : RECT{Client.right - kdbar::kMarkSize, 0, Client.right, Client.bottom};
+}
+
+void TkdBarControl::SetMarkState(int32_t State) {
+  const int32_t Old = FMarkState;
+  if (Old == State) return;
+  FMarkState = State;
+  if (HandleAllocated()) {
+    const RECT Mark = MarkClientRect();
+    InvalidateRect(FHandle, &Mark, FALSE);
+  }
+  QuickControlForMark(this, Old, State);
+}
+
+void TkdBarControl::QuickControlGone(TkdBarQuickControl* Control) {
+  if (FQuickControl != Control) return;
+  FQuickControl = nullptr;
+  if (FMarkState == 2) SetMarkState(0);
+}
+
+bool TkdBarControl::MarkMouseMove(POINT P) {
+  const RECT Mark = MarkClientRect();
+  const bool Over = PtInRect(&Mark, P) != 0 && !IsCustomizing();
+  if (Over && FMarkState == 0) SetMarkState(1);
+  if (!Over && FMarkState == 1) SetMarkState(0);
+  return Over;
+}
+
+bool TkdBarControl::MarkLButtonDown(POINT P) {
+  const RECT Mark = MarkClientRect();
+  if (IsCustomizing() || !PtInRect(&Mark, P)) {
+    MarkHitOnClose = false;
+    return false;
+  }
+  if (MarkHitOnClose) {
+    // This press closed the quick window already.
+    MarkHitOnClose = false;
+    return true;
+  }
+  if (FActive) SetActive(false);
+  SetMarkState(FMarkState == 2 ? 0 : 2);
   return true;
 }

@@ -67,3 +67,90 @@ bool ShowCustomizingPopup(TCustomkdBarControl* Window, POINT ClientPoint);
 void CustomizingPopupEntryClick(TObject* Sender);
 // The name field's commit: a blank name is refused with its message.
 void CustomizingPopupNameChanged(TObject* Sender);
+
+// ---- Quick customization ---------------------------------------------------------------
+
+class TkdBarQuickControl;
+
+// The entry of "&Add or Remove Buttons": one shared item whose links each stand for a
+// toolbar link (kept in the link's Data); its view looks like that command with a check
+// square, and a click shows or hides the command on its toolbar, the menu staying open.
+class TkdBarQuickCustItem : public TkdBarButton {
+  KLV_CLASS(TkdBarQuickCustItem, TkdBarButton)
+ public:
+  explicit TkdBarQuickCustItem(TComponent* AOwner);
+  // The toolbar link an entry link stands for.
+  static TkdBarItemLink* ToolbarLinkOf(const TkdBarItemLink* Entry);
+};
+
+// "&Reset Toolbar" and the manager's Customize entry at the end of that menu.
+class TkdBarQuickCustExtButton : public TkdBarButton {
+  KLV_CLASS(TkdBarQuickCustExtButton, TkdBarButton)
+ public:
+  explicit TkdBarQuickCustExtButton(TComponent* AOwner);
+};
+
+class TkdBarQuickCustItemControl : public TkdBarButtonControl {
+  KLV_CLASS(TkdBarQuickCustItemControl, TkdBarButtonControl)
+ public:
+  using TkdBarButtonControl::TkdBarButtonControl;
+  TkdBarItemLink* ToolbarLink() const;
+
+  std::string GetCaption() const override;
+  TBitmap* GetGlyph() const override;
+  int32_t GetImageIndex() const override;
+  TCustomImageList* GetImages() const override;
+  std::string GetHint() const override;
+  bool ClosesMenusOnClick() const override { return false; }
+  void Click() override;
+  int32_t GetWidth() override;
+  void Paint(HDC DC, const RECT& R, int32_t PaintType) override;
+};
+
+class TkdBarQuickCustExtButtonControl : public TkdBarButtonControl {
+  KLV_CLASS(TkdBarQuickCustExtButtonControl, TkdBarButtonControl)
+ public:
+  using TkdBarButtonControl::TkdBarButtonControl;
+  int32_t GetWidth() override;
+  void Paint(HDC DC, const RECT& R, int32_t PaintType) override;
+};
+
+// The drop-down of a toolbar's mark: the commands that did not fit on the toolbar, then
+// "&Add or Remove Buttons". Created when the mark drops, freed when it returns to normal.
+class TkdBarQuickControl : public TkdBarSubMenuControl {
+  KLV_CLASS(TkdBarQuickControl, TkdBarSubMenuControl)
+ public:
+  explicit TkdBarQuickControl(TkdBarControl* AToolbar);
+  ~TkdBarQuickControl() override;
+
+  bool IsCustomizing() const override { return false; }
+  bool IsQuickCustomizingWindow() const override { return true; }
+  // Closing the chain puts the toolbar's mark back to normal.
+  void CloseAll() override;
+  TkdBarControl* Toolbar() const { return FToolbar; }
+  // The toolbar window is going: the window no longer tells it anything.
+  void ForgetToolbar() { FToolbar = nullptr; }
+  TkdBarItemLinks* Entries() const { return FEntries.get(); }
+  TkdBarSubItem* AddRemoveItem() const { return FAddRemove; }
+  // Places the window at the mark (screen coordinates) inside the work area and shows it.
+  void SetPosition(const RECT& MarkRect);
+  // Another bar window took the selection: the window closes after 200 ms unless the
+  // selection comes back to it.
+  void StartCloseTimer();
+  bool CloseTimerRunning() const;
+  // Fills "&Add or Remove Buttons" (each time it opens).
+  void BuildAddRemoveMenu();
+
+ private:
+  TkdBarControl* FToolbar;
+  RECT FMarkRect{};
+  std::unique_ptr<TkdBarItemLinks> FEntries;
+  TkdBarSubItem* FAddRemove = nullptr;
+  TkdBarQuickCustItem* FSharedEntry = nullptr;
+};
+
+// The open quick-customization window (none).
+TkdBarQuickControl* QuickControl();
+// The toolbar's mark went to the dropped state (2) or left it: opens or closes the
+// toolbar's quick window.
+void QuickControlForMark(TkdBarControl* Toolbar, int32_t OldState, int32_t NewState);

@@ -10,6 +10,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarCustomizing.h"
 #include "bars/kdBarEditItems.h"
 #include "platform/user_testing.h"
 
@@ -164,6 +165,153 @@ TEST_F(CustPopupTest, DeleteFreesTheCommandsLinkAndTheNameFieldRenamesOrRefusesA
   EXPECT_EQ(Flags & MB_ICONERROR, UINT(MB_ICONERROR));
   EXPECT_EQ(L(1)->GetCaption(), "Duplicate") << "the link keeps its name";
   EXPECT_EQ(CustomizingPopup(), nullptr) << "the popup closed";
+}
+
+}  // namespace
+
+namespace {
+
+class QuickTest : public BarTest {
+ protected:
+  void SetUp() override {
+    BarTest::SetUp();
+    pt::FreezeClock(true);
+    Form->SetBounds(100, 100, 300, 200);
+    Form->Show();
+    Tools = Bar("Tools");
+    for (int I = 1; I <= 12; ++I) Link(Tools, Button("Button " + std::to_string(I)));
+    Tools->SetDockingStyle(dsTop);
+    Tools->SetVisible(true);
+    pt::PumpMessages();
+  }
+  void TearDown() override {
+    pt::FreezeClock(false);
+    BarTest::TearDown();
+  }
+  TkdBarControl* Window() { return Tools->GetControl(); }
+  POINT MarkCentre() {
+    RECT M = Window()->MarkClientRect();
+    POINT P{(M.left + M.right) / 2, (M.top + M.bottom) / 2};
+    ClientToScreen(Window()->GetHandle(), &P);
+    return P;
+  }
+  void ClickMark() {
+    const POINT P = MarkCentre();
+    pt::AdvanceClock(GetDoubleClickTime() + 1);
+    pt::MouseMove(P.x, P.y);
+    pt::MouseClick(P.x, P.y);
+    pt::PumpMessages();
+  }
+  // The toolbar's links that got no place.
+  std::vector<TkdBarItemLink*> Hidden() {
+    std::vector<TkdBarItemLink*> H;
+    for (int32_t I = 0; I < Tools->ItemLinks()->GetCount(); ++I) {
+      TkdBarItemLink* L = Tools->ItemLinks()->GetItem(I);
+      if (L->ItemRect.right <= L->ItemRect.left) H.push_back(L);
+    }
+    return H;
+  }
+  TkdBar* Tools = nullptr;
+};
+
+TEST_F(QuickTest, TheMarkDropsTheButtonsThatDidNotFitAboveAddOrRemoveButtons) {
+  ASSERT_TRUE(Window()->Truncated);
+  const std::vector<TkdBarItemLink*> Lost = Hidden();
+  ASSERT_GE(Lost.size(), size_t{3});
+  ClickMark();
+  TkdBarQuickControl* Q = QuickControl();
+  ASSERT_NE(Q, nullptr);
+  EXPECT_EQ(Window()->GetMarkState(), 2);
+  EXPECT_EQ(Window()->GetQuickControl(), Q);
+  TkdBarItemLinks* E = Q->Entries();
+  ASSERT_EQ(E->GetCount(), static_cast<int32_t>(Lost.size()) + 1);
+  for (size_t I = 0; I < Lost.size(); ++I) {
+    EXPECT_EQ(E->GetItem(static_cast<int32_t>(I))->GetItem(), Lost[I]->GetItem());
+    EXPECT_EQ(E->GetItem(static_cast<int32_t>(I))->GetOriginalLink(), Lost[I]) << "a use counts for the toolbar";
+  }
+  TkdBarItemLink* Last = E->GetItem(E->GetCount() - 1);
+  EXPECT_EQ(Last->GetItem(), Q->AddRemoveItem());
+  EXPECT_EQ(Last->GetCaption(), "&Add or Remove Buttons");
+  EXPECT_TRUE(Last->GetBeginGroup());
+  RECT W{}, Mark = Window()->MarkClientRect();
+  GetWindowRect(Q->GetHandle(), &W);
+  MapWindowPoints(Window()->GetHandle(), nullptr, reinterpret_cast<POINT*>(&Mark), 2);
+  EXPECT_EQ(W.top, Mark.bottom) << "below the mark";
+  EXPECT_EQ(W.right, Mark.right) << "its right edge under the mark's";
+
+  // A hidden command runs from there.
+  int Runs = 0;
+  Lost[0]->GetItem()->OnClick = [&](TObject*) { ++Runs; };
+  klv::bars::testutil::ClickLink(Q, E->GetItem(0));
+  EXPECT_EQ(Runs, 1);
+  EXPECT_EQ(QuickControl(), nullptr) << "running a command closes the window";
+  EXPECT_EQ(Window()->GetMarkState(), 0);
+
+  // A second press on the mark closes what the first opened.
+  ClickMark();
+  ASSERT_NE(QuickControl(), nullptr);
+  ClickMark();
+  EXPECT_EQ(QuickControl(), nullptr);
+  EXPECT_EQ(Window()->GetMarkState(), 0);
+}
+
+TEST_F(QuickTest, AddOrRemoveButtonsHidesAndShowsAButtonWhileTheMenuStaysOpen) {
+  ClickMark();
+  TkdBarQuickControl* Q = QuickControl();
+  ASSERT_NE(Q, nullptr);
+  TkdBarSubItem* AddRemove = Q->AddRemoveItem();
+  klv::bars::testutil::ClickLink(Q, Q->Entries()->GetItem(Q->Entries()->GetCount() - 1));
+  auto* Menu = dynamic_cast<TkdBarSubMenuControl*>(AddRemove->ItemLinks()->GetBarControl());
+  ASSERT_NE(Menu, nullptr);
+  TkdBarItemLinks* Entries = AddRemove->ItemLinks();
+  ASSERT_EQ(Entries->GetCount(), Tools->ItemLinks()->GetCount() + 1) << "one per command, then Customize";
+  TkdBarItemLink* Customize = Entries->GetItem(Entries->GetCount() - 1);
+  EXPECT_EQ(Customize->GetItem()->GetTag(), kdBarCustomizeItemTag);
+  EXPECT_TRUE(Customize->GetBeginGroup()) << "no Reset Toolbar for a bar built in code";
+  TkdBarItemLink* First = Entries->GetItem(0);
+  auto* View = dynamic_cast<TkdBarQuickCustItemControl*>(First->GetControl());
+  ASSERT_NE(View, nullptr);
+  EXPECT_EQ(View->GetCaption(), "Button 1");
+  EXPECT_EQ(TkdBarQuickCustItem::ToolbarLinkOf(First), Tools->ItemLinks()->GetItem(0));
+
+  klv::bars::testutil::ClickLink(Menu, First);
+  EXPECT_FALSE(Tools->ItemLinks()->GetItem(0)->GetVisible());
+  EXPECT_EQ(AddRemove->ItemLinks()->GetBarControl(), Menu) << "the menu stays open";
+  pt::AdvanceClock(GetDoubleClickTime() + 1);
+  klv::bars::testutil::ClickLink(Menu, First);
+  EXPECT_TRUE(Tools->ItemLinks()->GetItem(0)->GetVisible());
+}
+
+TEST_F(QuickTest, TheQuickWindowOfABottomToolbarOpensUpwardsInsideTheWorkArea) {
+  const RECT Area = MonitorWorkArea(POINT{0, 0});
+  Form->SetBounds(100, Area.bottom - 120, 300, 120);
+  Tools->SetDockingStyle(dsBottom);
+  pt::PumpMessages();
+  ASSERT_TRUE(Window()->Truncated);
+  ClickMark();
+  TkdBarQuickControl* Q = QuickControl();
+  ASSERT_NE(Q, nullptr);
+  RECT W{}, Mark = Window()->MarkClientRect();
+  GetWindowRect(Q->GetHandle(), &W);
+  MapWindowPoints(Window()->GetHandle(), nullptr, reinterpret_cast<POINT*>(&Mark), 2);
+  EXPECT_LE(W.bottom, Mark.top) << "above the mark";
+  EXPECT_LE(W.bottom, Area.bottom);
+  EXPECT_GE(W.top, Area.top);
+}
+
+TEST_F(QuickTest, TheCloseTimerPutsTheMarkBackAfter200ms) {
+  ClickMark();
+  TkdBarQuickControl* Q = QuickControl();
+  ASSERT_NE(Q, nullptr);
+  Q->StartCloseTimer();
+  EXPECT_TRUE(Q->CloseTimerRunning());
+  pt::AdvanceClock(150);
+  pt::PumpMessages();
+  EXPECT_EQ(QuickControl(), Q);
+  pt::AdvanceClock(60);
+  pt::PumpMessages();
+  EXPECT_EQ(QuickControl(), nullptr);
+  EXPECT_EQ(Window()->GetMarkState(), 0);
 }
 
 }  // namespace

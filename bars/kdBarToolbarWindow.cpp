@@ -69,6 +69,11 @@ void TkdBarControl::SetMDIStateForTest(bool Maximized, uint32_t DisabledCommands
 TkdBarControl::TkdBarControl(TComponent* AOwner) : TCustomkdBarControl(AOwner) {}
 
 TkdBarControl::~TkdBarControl() {
+  if (TkdBarQuickControl* Q = FQuickControl) {
+    FQuickControl = nullptr;
+    Q->ForgetToolbar();
+    Q->Close();
+  }
   CloseAll();
   if (FRotatedFont) DeleteObject(FRotatedFont);
   if (FDockControl && FBar && !FDockControl->ComponentState().Contains(csDestroying)) FDockControl->RemoveBar(this);
@@ -257,6 +262,14 @@ void TkdBarControl::CalcItemRects() {
       V->LineEnd = L.items[size_t(i)].lineEnd;
       V->BeginsGroup = Items[size_t(i)].beginGroup;
     }
+  }
+  // A view that got no place takes its window (a hosted control) off the bar.
+  for (int32_t i = 0; i < FItemLinks->GetVisibleItemCount(); ++i) {
+    TkdBarItemLink* Link = FItemLinks->GetVisibleItem(i);
+    TkdBarItemControl* V = Link ? Link->GetControl() : nullptr;
+    if (!V || !Link->GetItem() || !Link->GetItem()->HasViewWindows()) continue;
+    const RECT& R = Link->ItemRect;
+    if (FItemLinks->ShownIndexOf(Link) < 0 || R.right <= R.left || R.bottom <= R.top) Link->GetItem()->HideViewWindow(V);
   }
 }
 
@@ -892,6 +905,7 @@ void TkdBarControl::SwitchToNextBar(bool Forward) {
 
 void TkdBarControl::HandleLButtonDown(POINT P, TShiftState Shift) {
   if (IgnoreNextMouseUp) return;
+  if (MarkLButtonDown(P)) return;
   if (IsCustomizing() && UpdateEditSizing(P)) {
     // Dragging an edge of the selected edit item sets its width.
     EditNewWidth = 0;
@@ -984,6 +998,7 @@ void TkdBarControl::HandleMouseMove(POINT P) {
     }
     return;
   }
+  MarkMouseMove(P);
   TCustomkdBarControl::HandleMouseMove(P);
 }
 
@@ -1043,6 +1058,8 @@ LRESULT TkdBarControl::HitTest(POINT Screen, LRESULT) {
   bool InClient = PtInRect(&Client, C) != 0;
   TkdBarItemControl* View = InClient ? ItemControlAtPos(C) : nullptr;
   bool Counts = View && (View->CanSelect() || View->CanClick() || IsCustomizing());
+  // The mark is pressed, not a place to drag the bar by.
+  if (const RECT Mark = MarkClientRect(); InClient && PtInRect(&Mark, C)) Counts = true;
   bool OnMDI = false;
   if (InClient && ShowsCloseButtonArea())
     for (int32_t i = ShowsMDIButtons() ? 0 : 2; i <= 2; ++i) {

@@ -11,6 +11,7 @@
 #include "bars/kdBarMDI.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarPainter.h"
+#include "bars/kdBarQuickCustomizing.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "classlib/Forms.h"
@@ -297,6 +298,9 @@ void TCustomkdBarControl::ChangeSelectedControl(TkdBarItemControl* Value) {
   if (M && !IsCustomizing()) M->SetSelectedItem(Value);
   RepaintSelection(Previous);
   if (M && (Value || IsMenuWindow() || FMarkState == 0)) M->UpdateHint(true);
+  // Another bar window selecting a view while the quick window waits: it closes soon.
+  if (Value && !IsQuickCustomizingWindow())
+    if (TkdBarQuickControl* Q = QuickControl(); Q && Q != this && !Q->IsActive()) Q->StartCloseTimer();
 }
 
 bool TCustomkdBarControl::IgnoresMouseMove(POINT ClientPoint) {

@@ -11,6 +11,7 @@
 #include "classlib/Controls.h"
 
 class TkdBarPaintWindow;
+class TkdBarQuickControl;
 
 // The command bars' cursors in the screen's cursor table: dragging an item, dragging a
 // copy, no drop here, and sizing an edit item.
@@ -249,6 +250,18 @@ class TkdBarControl : public TCustomkdBarControl {
   // Docked or floating double click: to the last dock, or off the docks.
   void ToggleDocking();
 
+  // ---- The mark's drop-down: quick customization (kdBarQuickCustomizing.cpp)
+  // State 0 normal, 1 hot, 2 dropped: the dropped mark shows the quick window.
+  void SetMarkState(int32_t State) override;
+  // The mark at the end of a docked bar, in client coordinates.
+  RECT MarkClientRect() const;
+  TkdBarQuickControl* GetQuickControl() const { return FQuickControl; }
+  void SetQuickControl(TkdBarQuickControl* Value) { FQuickControl = Value; }
+  // The quick window went (closed from inside): the mark is normal again.
+  void QuickControlGone(TkdBarQuickControl* Control);
+  // The press that closed the quick window was on the mark: it does not open it again.
+  bool MarkHitOnClose = false;
+
   // ---- Widths of edit items dragged by their edges while customizing (kdBarCustomizing.cpp)
   bool EditSizing = false;
   bool EditSizingFromRight = false;
@@ -296,4 +309,8 @@ class TkdBarControl : public TCustomkdBarControl {
   HWND FFocusedWindow = nullptr;
   int32_t FMDIPressed = -1, FMDIHot = -1;
   HFONT FRotatedFont = nullptr;
+  TkdBarQuickControl* FQuickControl = nullptr;
+  // Hot and pressed mark; answers whether the point was on the mark.
+  bool MarkMouseMove(POINT P);
+  bool MarkLButtonDown(POINT P);
 };
