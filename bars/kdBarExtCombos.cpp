@@ -7,6 +7,8 @@
 
 #include "bars/kdBar.h"
 #include "bars/kdBarDraw.h"
+#include "bars/kdBarExtItems.h"
+#include "bars/kdBarTexts.h"
 #include "classlib/Forms.h"
 #include "classlib/Graphics.h"
 #include "classlib/ImageList.h"
@@ -26,13 +28,13 @@ KLV_CLASS_IMPL(TkdBarImageCombo)
 KLV_CLASS_IMPL(TkdBarImageComboControl)
 KLV_CLASS_IMPL(TkdBarImageComboSelectForm)
 
-const TResStringRec SkdBarColorAuto{53300, "(automatic)"};
-const TResStringRec SkdBarColorCustom{53301, "(custom)"};
-const TResStringRec SkdBarSelectItem{53302, "Select item"};
-const TResStringRec SkdBarColorNames[16] = {{53310, "Black"},  {53311, "Maroon"},  {53312, "Green"}, {53313, "Olive"},
-                                            {53314, "Navy"},   {53315, "Purple"},  {53316, "Teal"},  {53317, "Gray"},
-                                            {53318, "Silver"}, {53319, "Red"},     {53320, "Lime"},  {53321, "Yellow"},
-                                            {53322, "Blue"},   {53323, "Fuchsia"}, {53324, "Aqua"},  {53325, "White"}};
+namespace {
+// The sixteen named colours, in the order of the combo's table.
+const TResStringRec* const kColorNames[16] = {&SkdColorBlack,  &SkdColorMaroon,  &SkdColorGreen, &SkdColorOlive,
+                                              &SkdColorNavy,   &SkdColorPurple,  &SkdColorTeal,  &SkdColorGray,
+                                              &SkdColorSilver, &SkdColorRed,     &SkdColorLime,  &SkdColorYellow,
+                                              &SkdColorBlue,   &SkdColorFuchsia, &SkdColorAqua,  &SkdColorWhite};
+}  // namespace
 
 std::function<void(TkdBarImageComboSelectForm&)> TkdBarImageComboSelectForm::TestDriver;
 
@@ -155,11 +157,12 @@ TColor TkdBarColorCombo::TableColor(int32_t Index) {
 
 TkdBarColorCombo::TkdBarColorCombo(TComponent* AOwner)
     : TkdBarCustomCombo(AOwner),
-      FAutoColorText(GetResourceText(SkdBarColorAuto)),
-      FCustomColorText(GetResourceText(SkdBarColorCustom)) {
+      FAutoColorText(GetResourceText(SkdColorAutomatic)),
+      FCustomColorText(GetResourceText(SkdColorCustom)) {
+  ExtItemsInitialization();
   {
     TUpdateScope Update(GetItems());
-    for (const TResStringRec& Name : SkdBarColorNames) GetItems()->Add(GetResourceText(Name));
+    for (const TResStringRec* Name : kColorNames) GetItems()->Add(GetResourceText(*Name));
   }
   SetDropDownCount(kColorCount);
   FHideEditor = true;
@@ -392,6 +395,7 @@ TObject* FontTypeObject(bool TrueType) { return reinterpret_cast<TObject*>(stati
 }  // namespace
 
 TkdBarFontNameCombo::TkdBarFontNameCombo(TComponent* AOwner) : TkdBarCustomCombo(AOwner) {
+  ExtItemsInitialization();
   SetDropDownCount(12);
   SetWidth(160);
   FillFontList();
@@ -477,6 +481,7 @@ int32_t TkdBarFontNameCombo::GetItemWidth(int32_t Index) {
 
 TkdBarImageCombo::TkdBarImageCombo(TComponent* AOwner)
     : TkdBarCustomCombo(AOwner), FImagesLink(std::make_unique<TChangeLink>()) {
+  ExtItemsInitialization();
   FImagesLink->OnChange = MakeEvent(this, &TkdBarImageCombo::ImagesChanged);
   FHideEditor = true;
 }
@@ -612,7 +617,7 @@ class TImageComboSelectList : public TListBox {
 TkdBarImageComboSelectForm::TkdBarImageComboSelectForm(TComponent* AOwner, TkdBarImageCombo* Combo)
     : TForm(AOwner), FCombo(Combo) {
   SetBorderStyle(bsDialog);
-  SetCaption(GetResourceText(SkdBarSelectItem));
+  SetCaption(GetResourceText(SkdSelectItem));
   SetPosition(poScreenCenter);
   if (TkdBarManager* M = Combo->GetBarManager(); M && M->GetFont()) GetFont()->Assign(M->GetFont());
   const SIZE Zero = ComboRowTextSize(Combo, "0");

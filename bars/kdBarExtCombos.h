@@ -20,12 +20,6 @@ class TCustomImageList;
 class TChangeLink;
 class TListBox;
 
-extern const TResStringRec SkdBarColorAuto;
-extern const TResStringRec SkdBarColorCustom;
-extern const TResStringRec SkdBarSelectItem;
-// The names of the sixteen colours of the colour combo, in table order.
-extern const TResStringRec SkdBarColorNames[16];
-
 // Shared by the extra kinds for the whole program: made on first use, freed by
 // FreeExtComboShared (the extra kinds' finalization; a later use makes them again).
 TColorDialog* GetColorDialog();

@@ -30,13 +30,6 @@ class ExtComboTest : public BarTest {
  protected:
   void SetUp() override {
     BarTest::SetUp();
-    // The kinds' views, as the extra kinds' registration gives them.
-    const std::pair<TClass, TClass> Kinds[] = {
-        {TkdBarColorCombo::StaticClass(), TkdBarColorComboControl::StaticClass()},
-        {TkdBarFontNameCombo::StaticClass(), TkdBarComboControl::StaticClass()},
-        {TkdBarImageCombo::StaticClass(), TkdBarImageComboControl::StaticClass()}};
-    for (const auto& [Item, View] : Kinds)
-      if (!ItemKindViewClass(Item)) RegisterItemKind(Item, View, true);
     Form->Show();
     pt::PumpMessages();
   }

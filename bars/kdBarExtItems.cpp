@@ -3,12 +3,15 @@
 
 #include <vector>
 
+#include "bars/kdBarExtCombos.h"
 #include "bars/kdBarExtItems_Container.h"
 #include "bars/kdBarExtItems_Large.h"
 #include "bars/kdBarExtItems_Recent.h"
 #include "bars/kdBarExtItems_Static.h"
+#include "bars/kdBarExtSpin.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarToolbars.h"
+#include "bars/kdBarToolbarsList.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
 #include "platform/win32.h"
@@ -28,13 +31,13 @@ std::vector<TExtKind> ExtKinds() {
   return {
       {TkdBarStatic::StaticClass(), TkdBarStaticControl::StaticClass()},
       {TkdBarLargeButton::StaticClass(), TkdBarLargeButtonControl::StaticClass()},
-      // ext-kind: TkdBarColorCombo / TkdBarColorComboControl (colour combo)
-      // ext-kind: TkdBarFontNameCombo / TkdBarComboControl (font-name combo)
+      {TkdBarColorCombo::StaticClass(), TkdBarColorComboControl::StaticClass()},
+      {TkdBarFontNameCombo::StaticClass(), TkdBarComboControl::StaticClass()},
       // ext-kind: TkdBarDateCombo / TkdBarDateComboControl (date combo)
       // ext-kind: TkdBarTreeViewCombo / TkdBarTreeViewComboControl (tree-view combo)
-      // ext-kind: TkdBarImageCombo / TkdBarImageComboControl (image combo)
-      // ext-kind: TkdBarToolbarsListItem / TkdBarToolbarsListItemControl (toolbars list)
-      // ext-kind: TkdBarSpinEdit / TkdBarSpinEditControl (spin edit)
+      {TkdBarImageCombo::StaticClass(), TkdBarImageComboControl::StaticClass()},
+      {TkdBarToolbarsListItem::StaticClass(), TkdBarToolbarsListItemControl::StaticClass()},
+      {TkdBarSpinEdit::StaticClass(), TkdBarSpinEditControl::StaticClass()},
       {TkdBarControlContainerItem::StaticClass(), TkdBarControlContainerControl::StaticClass()},
       {TkdBarProgressItem::StaticClass(), TkdBarProgressControl::StaticClass()},
       {TkdBarMRUListItem::StaticClass(), TkdBarContainerItemControl::StaticClass()},
@@ -55,6 +58,7 @@ void ExtItemsFinalization() {
   ExtKindsRegistered = false;
   const std::vector<TExtKind> Kinds = ExtKinds();
   for (auto It = Kinds.rbegin(); It != Kinds.rend(); ++It) UnregisterItemKind(It->Item);
+  FreeExtComboShared();
 }
 
 uint16_t ExtItemsFirstDayOfWeek() {

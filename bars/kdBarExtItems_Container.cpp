@@ -8,6 +8,7 @@
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarPainter.h"
+#include "bars/kdBarTexts.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarWindows.h"
 #include "platform/win32.h"
@@ -16,10 +17,6 @@ KLV_CLASS_IMPL(TPlaceForm)
 KLV_CLASS_IMPL(TkdBarControlContainerItem)
 KLV_CLASS_IMPL(EkdBarControlContainerError)
 KLV_CLASS_IMPL(TkdBarControlContainerControl)
-
-const TResStringRec SkdBarControlContainerTwice{
-    53101, "You cannot assign the same control to more than one TkdBarControlContainerItem."};
-const TResStringRec SkdBarControlContainerPlace{53102, "The place for the "};
 
 namespace {
 
@@ -91,7 +88,7 @@ void TkdBarControlContainerItem::SetControl(TControl* Value) {
     for (int32_t I = 0; I < FBarManager->GetItemCount(); ++I) {
       auto* Other = dynamic_cast<TkdBarControlContainerItem*>(FBarManager->GetItem(I));
       if (Other && Other != this && Other->GetControl() == Value)
-        throw EkdBarControlContainerError(GetResourceText(SkdBarControlContainerTwice));
+        throw EkdBarControlContainerError(GetResourceText(SkdControlInUse));
     }
   }
   if (TControl* Old = FControl) {
@@ -239,8 +236,8 @@ void TkdBarControlContainerControl::Paint(HDC DC, const RECT& R0, int32_t PaintT
     FillRect(DC, &R, Hatch);
     SetBkColor(DC, Bk);
     DeleteObject(Hatch);
-    const std::string Text = GetResourceText(SkdBarControlContainerPlace) +
-                             (Item->GetControl() ? Item->GetControl()->GetName() : Item->GetName());
+    const std::string Text =
+        GetResourceText(SkdPlaceForThe) + (Item->GetControl() ? Item->GetControl()->GetName() : Item->GetName());
     auto* Toolbar = dynamic_cast<TkdBarControl*>(FParent);
     P.Painter->DrawItemText(P.View, DC, false, true, Toolbar && Toolbar->IsVertical(), false, true, 1, R, Text);
     return;

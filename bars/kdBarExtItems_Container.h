@@ -12,9 +12,6 @@
 #include "bars/kdBarViews.h"
 #include "classlib/Controls.h"
 
-extern const TResStringRec SkdBarControlContainerTwice;
-extern const TResStringRec SkdBarControlContainerPlace;
-
 class TkdBarControlContainerControl;
 
 // The host the control sits on: a borderless window in the bar window over the view's

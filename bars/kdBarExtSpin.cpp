@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bars/kdBar.h"
+#include "bars/kdBarExtItems.h"
 #include "classlib/Format.h"
 #include "classlib/SysUtils.h"
 #include "platform/win32_user.h"
@@ -25,7 +26,10 @@ constexpr double kSpinFloatMax = 1.79769313486231E308;
 // ---------------------------------------------------------------------------------------
 // TkdBarSpinEdit
 
-TkdBarSpinEdit::TkdBarSpinEdit(TComponent* AOwner) : TkdBarEdit(AOwner) { FText = "0"; }
+TkdBarSpinEdit::TkdBarSpinEdit(TComponent* AOwner) : TkdBarEdit(AOwner) {
+  ExtItemsInitialization();
+  FText = "0";
+}
 
 double TkdBarSpinEdit::Truncate(double Value) const {
   if (std::isnan(Value)) return 0;

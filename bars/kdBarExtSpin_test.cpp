@@ -22,9 +22,6 @@ class SpinEditTest : public BarTest {
  protected:
   void SetUp() override {
     BarTest::SetUp();
-    // The kind's view, as the extra kinds' registration gives it.
-    if (!ItemKindViewClass(TkdBarSpinEdit::StaticClass()))
-      RegisterItemKind(TkdBarSpinEdit::StaticClass(), TkdBarSpinEditControl::StaticClass(), true);
     Form->Show();
     pt::PumpMessages();
   }

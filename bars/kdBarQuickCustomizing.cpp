@@ -10,24 +10,13 @@
 #include "bars/kdBarManager.h"
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarPainter.h"
+#include "bars/kdBarTexts.h"
 #include "bars/kdBarToolbars.h"
 #include "classlib/Forms.h"
 #include "platform/Keyboard.h"
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TkdBarCustomizingPopup)
-
-const TResStringRec SkdBarCustPopupReset{53110, "&Reset"};
-const TResStringRec SkdBarCustPopupDelete{53111, "&Delete"};
-const TResStringRec SkdBarCustPopupName{53112, "&Name:"};
-const TResStringRec SkdBarCustPopupDefaultStyle{53113, "Defa&ult style"};
-const TResStringRec SkdBarCustPopupTextOnlyAlways{53114, "&Text Only (Always)"};
-const TResStringRec SkdBarCustPopupTextOnlyInMenus{53115, "Text &Only (in Menus)"};
-const TResStringRec SkdBarCustPopupImageAndText{53116, "Image &and Text"};
-const TResStringRec SkdBarCustPopupBeginGroup{53117, "Begin a &Group"};
-const TResStringRec SkdBarBlankCommandName{53118, "A command name cannot be blank. Please enter a name."};
-const TResStringRec SkdBarAddRemoveButtons{53119, "&Add or Remove Buttons"};
-const TResStringRec SkdBarResetToolbar{53120, "&Reset Toolbar"};
 
 namespace {
 
@@ -102,11 +91,11 @@ void TkdBarCustomizingPopup::AddEntries(TkdBarItemLink* Link) {
     Add(B, Tag, BeginGroup);
     return B;
   };
-  AddButton(SkdBarCustPopupReset, cpeReset, true);
-  AddButton(SkdBarCustPopupDelete, cpeDelete, false);
+  AddButton(SkdPopupReset, cpeReset, true);
+  AddButton(SkdPopupDelete, cpeDelete, false);
 
   auto* Name = new TkdBarEdit(nullptr);
-  Name->SetCaption(GetResourceText(SkdBarCustPopupName));
+  Name->SetCaption(GetResourceText(SkdPopupName));
   Name->SetShowCaption(true);
   Name->SetText(Link->GetCaption());
   Name->OnChange = TNotifyEvent([](TObject* S) { CustomizingPopupNameChanged(S); });
@@ -117,8 +106,8 @@ void TkdBarCustomizingPopup::AddEntries(TkdBarItemLink* Link) {
   auto* Button = dynamic_cast<TkdBarButton*>(Link->GetItem());
   const bool Choosable = Button && Button->CanSelectPaintStyle();
   const TkdBarPaintStyle Current = Choosable ? Link->GetPaintStyle() : psStandard;
-  const TResStringRec* StyleCaptions[] = {&SkdBarCustPopupDefaultStyle, &SkdBarCustPopupTextOnlyAlways,
-                                          &SkdBarCustPopupTextOnlyInMenus, &SkdBarCustPopupImageAndText};
+  const TResStringRec* StyleCaptions[] = {&SkdPopupDefaultStyle, &SkdPopupTextOnlyAlways, &SkdPopupTextOnlyInMenus,
+                                          &SkdPopupImageAndText};
   for (int32_t I = 0; I < 4; ++I) {
     TkdBarButton* B = AddButton(*StyleCaptions[I], cpeDefaultStyle + I, I == 0);
     B->SetButtonStyle(bsChecked);
@@ -127,7 +116,7 @@ void TkdBarCustomizingPopup::AddEntries(TkdBarItemLink* Link) {
     B->SetEnabled(Choosable);
   }
 
-  TkdBarButton* Group = AddButton(SkdBarCustPopupBeginGroup, cpeBeginGroup, true);
+  TkdBarButton* Group = AddButton(SkdPopupBeginGroup, cpeBeginGroup, true);
   Group->SetButtonStyle(bsChecked);
   TkdBarItemLinks* Owner = Link->GetLinks();
   const bool First = Owner && Owner->GetCount() > 0 && Owner->GetItem(0) == Link;
@@ -168,7 +157,7 @@ void CustomizingPopupNameChanged(TObject* Sender) {
   if (Text.empty()) {
     if (TkdBarCustomizingPopup* Popup = CustomizingPopup()) Popup->CloseAll();
     if (Application)
-      Application->MessageBox(GetResourceText(SkdBarBlankCommandName), Application->GetTitle(), MB_OK | MB_ICONERROR);
+      Application->MessageBox(GetResourceText(SkdPopupBlankName), Application->GetTitle(), MB_OK | MB_ICONERROR);
     return;
   }
   Link->SetUserCaption(Text);
@@ -339,7 +328,7 @@ TkdBarQuickControl::TkdBarQuickControl(TkdBarControl* AToolbar)
 
   FAddRemove = new TkdBarSubItem(nullptr);
   FAddRemove->SetBarManager(M);
-  FAddRemove->SetCaption(GetResourceText(SkdBarAddRemoveButtons));
+  FAddRemove->SetCaption(GetResourceText(SkdQuickAddRemoveButtons));
   FAddRemove->SetEnabled(Bar->GetAllowQuickCustomizing());
   FAddRemove->OnPopup = TNotifyEvent([this](TObject*) { BuildAddRemoveMenu(); });
 
@@ -402,7 +391,7 @@ void TkdBarQuickControl::BuildAddRemoveMenu() {
     auto* B = new TkdBarQuickCustExtButton(nullptr);
     B->SetBarManager(M);
     AddTempItem(B);
-    B->SetCaption(GetResourceText(SkdBarResetToolbar));
+    B->SetCaption(GetResourceText(SkdQuickResetToolbar));
     B->OnClick = TNotifyEvent([Bar](TObject*) { Bar->ConfirmReset(); });
     TkdBarItemLink* L = Menu->Add();
     L->SetItem(B);

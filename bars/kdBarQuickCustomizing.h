@@ -14,18 +14,6 @@
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
 
-extern const TResStringRec SkdBarCustPopupReset;
-extern const TResStringRec SkdBarCustPopupDelete;
-extern const TResStringRec SkdBarCustPopupName;
-extern const TResStringRec SkdBarCustPopupDefaultStyle;
-extern const TResStringRec SkdBarCustPopupTextOnlyAlways;
-extern const TResStringRec SkdBarCustPopupTextOnlyInMenus;
-extern const TResStringRec SkdBarCustPopupImageAndText;
-extern const TResStringRec SkdBarCustPopupBeginGroup;
-extern const TResStringRec SkdBarBlankCommandName;
-extern const TResStringRec SkdBarAddRemoveButtons;
-extern const TResStringRec SkdBarResetToolbar;
-
 // The entries of the customizing popup, by tag.
 enum TkdBarCustomizingEntry : int32_t {
   cpeReset = 0,

@@ -1,6 +1,7 @@
 // The toolbars list item and its view.
 #include "bars/kdBarToolbarsList.h"
 
+#include "bars/kdBarExtItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarMenuWindow.h"
@@ -8,10 +9,8 @@
 KLV_CLASS_IMPL(TkdBarToolbarsListItem)
 KLV_CLASS_IMPL(TkdBarToolbarsListItemControl)
 
-void RegisterToolbarsListItemKind() {
-  if (!ItemKindViewClass(TkdBarToolbarsListItem::StaticClass()))
-    RegisterItemKind(TkdBarToolbarsListItem::StaticClass(), TkdBarToolbarsListItemControl::StaticClass(), true);
-}
+// The toolbars list is one of the extra kinds: registering them keeps its place among them.
+void RegisterToolbarsListItemKind() { ExtItemsInitialization(); }
 
 TkdBarToolbarsListItem::TkdBarToolbarsListItem(TComponent* AOwner) : TCustomkdBarSubItem(AOwner) {
   RegisterToolbarsListItemKind();
