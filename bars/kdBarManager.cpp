@@ -14,6 +14,7 @@
 #include "bars/kdBarExtItems.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
+#include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarPainter.h"
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarToolbars.h"
@@ -317,10 +318,35 @@ TkdBarManager::TkdBarManager(TComponent* AOwner) : TComponent(AOwner) {
   CreateBrushes();
 }
 
+namespace {
+
+// A menu window reads its manager for its owner window, font and painter, and popups
+// whose entries are their own (the customizing popup, for one) are freed by nothing
+// else: every open menu of the manager closes while the manager is still whole, and
+// the active chain is left, so that neither the menus nor the active window outlive it.
+void CloseWindowsOfDyingManager(TkdBarManager* Manager) {
+  // A close may close others of its chain: the list is searched again after each.
+  for (bool Closed = true; Closed;) {
+    Closed = false;
+    for (int32_t I = 0; I < BarControlCount() && !Closed; ++I) {
+      auto* Menu = dynamic_cast<TkdBarSubMenuControl*>(GetBarControl(I));
+      if (Menu && !Menu->IsClosing() && Menu->GetBarManager() == Manager) {
+        Menu->Close();
+        Closed = true;
+      }
+    }
+  }
+  if (TCustomkdBarControl* W = TCustomkdBarControl::ActiveBarControl(); W && W->GetBarManager() == Manager)
+    W->CloseAll();
+}
+
+}  // namespace
+
 TkdBarManager::~TkdBarManager() {
   if (!FConstructed) return;
   // A form that frees its components before its window: the layout is written now.
   if (FOwnerForm && FOwnerForm->ComponentState().Contains(csDestroying)) FormMessage(WM_DESTROY, 0, 0);
+  CloseWindowsOfDyingManager(this);
   FLookAndFeel.reset();
   FThemeListener.reset();
   ForgetBarHintManager(this);
@@ -329,7 +355,6 @@ TkdBarManager::~TkdBarManager() {
   FPopupMenuLinks.reset();
   // An open toolbars popup goes with its entries.
   FToolbarsPopupEntries.reset();
-  // Customizing and popup menus are later parts.
   ReleaseBrushes();
   auto Unlink = [](TCustomImageList* List, std::unique_ptr<TChangeLink>& Link) {
     if (List && Link) List->UnRegisterChanges(Link.get());

@@ -167,6 +167,19 @@ TEST_F(CustPopupTest, DeleteFreesTheCommandsLinkAndTheNameFieldRenamesOrRefusesA
   EXPECT_EQ(CustomizingPopup(), nullptr) << "the popup closed";
 }
 
+TEST_F(CustPopupTest, AnOpenPopupGoesWithItsManager) {
+  TkdBarCustomizingPopup* P = RightClick(L(0));
+  ASSERT_NE(P, nullptr);
+  ASSERT_EQ(TCustomkdBarControl::ActiveBarControl(), P);
+  // The form frees the manager while customizing and the popup is still open.
+  Form.reset();
+  Manager = nullptr;
+  EXPECT_FALSE(IsLiveBarControl(P)) << "the popup would ask the freed manager for its owner window";
+  EXPECT_EQ(CustomizingPopup(), nullptr);
+  EXPECT_EQ(CustomizingPopupLink(), nullptr);
+  EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+}
+
 }  // namespace
 
 namespace {
