@@ -39,6 +39,8 @@ void TCustomkdTreeList::DoStartDrag(TDragObject*& DragObject) {
 void TCustomkdTreeList::DoEndDrag(TObject* Target, int32_t X, int32_t Y) {
   StopDragTimers();
   StopTimer(tkDragExpand);
+  // The image is off the screen before OnEndDrag runs (it may open a window).
+  if (FDragImage) FDragImage->Hide();
   TCustomkdContainer::DoEndDrag(Target, X, Y);
   FDragNode = nullptr;
   FHoverDragObject = nullptr;

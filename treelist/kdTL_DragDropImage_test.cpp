@@ -232,7 +232,11 @@ TEST_F(NodeDragImageTest, TheImageFollowsTheMouseAndGoesAtTheEnd) {
     auto* T = Make<TWatchedTree>(true);
     T->OnDragOver = [](TObject*, TObject*, int32_t, int32_t, TDragState, bool& Accept) { Accept = true; };
     bool Ended = false;
-    T->OnEndDrag = [&](TObject*, TObject*, int32_t, int32_t) { Ended = true; };
+    bool ShownAtEnd = true;
+    T->OnEndDrag = [&](TObject*, TObject*, int32_t, int32_t) {
+      Ended = true;
+      ShownAtEnd = T->GetDragImage() && IsWindowVisible(T->GetDragImage()->Handle());
+    };
     T->HideOnMove = 1;
     if (C.End == Cancel) T->CancelOnMove = 2;
     const TRect R = T->GetNodeRect(T->Items(0), true);
@@ -253,6 +257,7 @@ TEST_F(NodeDragImageTest, TheImageFollowsTheMouseAndGoesAtTheEnd) {
       Pump();
     }
     EXPECT_TRUE(Ended);
+    EXPECT_FALSE(ShownAtEnd) << "OnEndDrag sees the image gone";
     // The first move starts the drag; the third is over the form.
     ASSERT_GE(T->Moves.size(), 3u);
     const int Half = (T->GetCellRect(T->Items(0), 0).bottom - T->GetCellRect(T->Items(0), 0).top + 6) / 2;
