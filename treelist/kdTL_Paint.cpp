@@ -202,7 +202,7 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
       const std::string Caption = GetBandCaption(B.Band);
       TRect T = B.Clip;
       InflateRect(&T, -2, -1);
-      if (Pressed && FLookAndFeel == lfStandard) OffsetRect(&T, 1, 1);
+      if (Pressed && FLookAndFeel == lfStandard) OffsetRect(&T, 2, 2);
       SetBkMode(DC, TRANSPARENT);
       SetTextColor(DC, Rgb(FBandFont->GetColor()));
       DrawText(DC, Caption.c_str(), static_cast<int>(Caption.size()), &T,
@@ -225,7 +225,7 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
       const std::string Caption = GetColumnHeaderText(H.Column);
       TRect T = H.Rect;
       InflateRect(&T, -2, -1);
-      if (Pressed && FLookAndFeel == lfStandard) OffsetRect(&T, 1, 1);
+      if (Pressed && FLookAndFeel == lfStandard) OffsetRect(&T, 2, 2);
       // The sort mark takes the cell's right 16 pixels: an engraved triangle pointing up
       // for an ascending sort, down for a descending one.
       const TkdTreeListColumnSort Sorted = GetColumnSorted(H.Column);
