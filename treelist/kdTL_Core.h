@@ -478,7 +478,7 @@ class TCustomkdTreeList : public TCustomkdContainer {
   int32_t FDragBand = -1, FDragBandOld = -1, FDragColumn = -1, FDragColumnOld = -1;
   TPoint FArrowPos{-100, -100}, FDragPoint{0, 0};
   bool FPressedUnderMouse = false;  // the pressed band, header or corner is under the mouse
-  TPoint FDragHotSpot{-1, -1};  // the mouse's place on the drag image; (-1, -1): its centre
+  TPoint FDragHotSpot{-1, -1};      // the mouse's place on the drag image; (-1, -1): its centre
   int32_t FArrowBoxHeight = 0, FFeedbackHideCount = 0;
   bool FRubberHidden = false;  // the rubber line is off the screen while the feedback is hidden
   std::unique_ptr<TkdTLFeedbackPopup> FDropArrows, FDragImage;
