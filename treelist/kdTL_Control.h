@@ -207,6 +207,8 @@ class TCustomkdTreeListControl : public TCustomkdTreeList {
   TTLColumnMovedEvent OnColumnMoved;
   TkdTLEndDragColumn OnEndDragColumn;
   TkdTLShowHeader OnShowHeader;
+  void GetNodeDragText(TkdTreeListNode* Node, int32_t Column, std::string& Text) override;
+  TkdTLGetNodeDragText OnGetNodeDragText;
 };
 
 class TkdTreeList : public TCustomkdTreeListControl {

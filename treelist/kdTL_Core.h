@@ -409,6 +409,21 @@ class TCustomkdTreeList : public TCustomkdContainer {
   HBITMAP CreateBandDragImage(int32_t VisibleBand);
   HBITMAP CreateHeaderDragImage(int32_t Column);
   static constexpr int32_t kArrowBoxWidth = 11;
+  // The image of a node drag: the node's cell in a visible column with its state image,
+  // image and drag text, framed and set on Color, which is cut away (the caller owns it).
+  HBITMAP CreateNodeDragImage(TkdTreeListNode* Node, int32_t VisibleColumn);
+  // The text of a node's drag image: the cell's text (the banded control lets
+  // OnGetNodeDragText change it).
+  virtual void GetNodeDragText(TkdTreeListNode* Node, int32_t Column, std::string& Text);
+  // Puts the node drag's image at the mouse (screen coordinates), over whatever window.
+  virtual void MoveNodeDragImage(TPoint ScreenPoint);
+  // Where the mouse sits on a node drag image: in its empty left margin, so the window
+  // under the mouse is never the image itself.
+  static constexpr int32_t kNodeDragImageHotX = 10;
+  // A pressed band, header or corner button is drawn pressed only while the mouse is over
+  // it: true when State is the mouse state, the mouse is over what was pressed and Item
+  // (a visible band or a column; -1 for a corner button) is what was pressed.
+  bool ShowsPressed(int32_t State, int32_t Item = -1) const;
 
   // Hot tracking: the cell or column header under the mouse (aoHotTrack), reported once per
   // change by OnHotTrackNode, which may choose the cursor.
@@ -454,11 +469,16 @@ class TCustomkdTreeList : public TCustomkdContainer {
   void EraseDropArrows();
   void MoveDragImage(TPoint ClientPoint);
   void StartPanelDrag(int32_t State, HBITMAP Image, int32_t PanelHeight);
+  void StartNodeDragImage(HBITMAP Image);
+  // Notes whether the pressed item is still under the mouse, repainting it on a change.
+  void TrackPressedItem(const TkdTreeListHitInfo& Hit);
   void EndPanelDrag();
   void DragHScrollAt(TPoint P);
   void MovePanelDrag(TPoint P, bool Band);
   int32_t FDragBand = -1, FDragBandOld = -1, FDragColumn = -1, FDragColumnOld = -1;
   TPoint FArrowPos{-100, -100}, FDragPoint{0, 0};
+  bool FPressedUnderMouse = false;  // the pressed band, header or corner is under the mouse
+  TPoint FDragHotSpot{-1, -1};      // the mouse's place on the drag image; (-1, -1): its centre
   int32_t FArrowBoxHeight = 0, FFeedbackHideCount = 0;
   bool FRubberHidden = false;  // the rubber line is off the screen while the feedback is hidden
   std::unique_ptr<TkdTLFeedbackPopup> FDropArrows, FDragImage;

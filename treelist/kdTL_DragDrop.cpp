@@ -28,7 +28,9 @@ void TCustomkdTreeList::DoStartDrag(TDragObject*& DragObject) {
     FDragNode = GetHitInfo(P).Node;
   }
   if (FDragNode) {
+    const int32_t Column = GetVisibleColumnCount() > 0 ? GetFocusedColumn() : -1;
     DoBeginDragNode(FDragNode);
+    if (FDragNode) StartNodeDragImage(CreateNodeDragImage(FDragNode, Column));
     SetState(msNodeDragging);
   }
   SetHoverDragObject(nullptr);
@@ -37,10 +39,14 @@ void TCustomkdTreeList::DoStartDrag(TDragObject*& DragObject) {
 void TCustomkdTreeList::DoEndDrag(TObject* Target, int32_t X, int32_t Y) {
   StopDragTimers();
   StopTimer(tkDragExpand);
+  // The image is off the screen before OnEndDrag runs (it may open a window).
+  if (FDragImage) FDragImage->Hide();
   TCustomkdContainer::DoEndDrag(Target, X, Y);
   FDragNode = nullptr;
   FHoverDragObject = nullptr;
   FExpandHoverNode = nullptr;
+  FDragImage.reset();
+  FFeedbackHideCount = 0;
   if (FState == msNodeDragging) SetState(msIdle);
 }
 

@@ -126,6 +126,8 @@ class TkdTLNodeDragObject : public TDragControlObject {
  public:
   explicit TkdTLNodeDragObject(TCustomkdTreeList* ATreeList) : TDragControlObject(ATreeList), FTreeList(ATreeList) {}
   TCursor GetDragCursor(bool Accepted, int32_t X, int32_t Y) override {
+    // Asked at every move of the drag, wherever the mouse is: the image follows it.
+    FTreeList->MoveNodeDragImage(TPoint{X, Y});
     if (!Accepted) return crNoDrop;
     const bool Multi = FTreeList->GetSelectedCount() >= 2;
     if (FTreeList->CanCopyDrag() && (GetAsyncKeyState(VK_CONTROL) & 0x8000)) {
@@ -332,6 +334,7 @@ void TCustomkdTreeList::StartPanelDrag(int32_t State, HBITMAP Image, int32_t Pan
   FDropArrows =
       std::make_unique<TkdTLFeedbackPopup>(GetHandle(), MakeDropArrowsBitmap(FArrowBoxHeight, FArrowsColor), true);
   FDragImage = std::make_unique<TkdTLFeedbackPopup>(GetHandle(), Image, false);
+  FDragHotSpot = TPoint{-1, -1};
   FArrowPos = TPoint{-100, -100};
   FFeedbackHideCount = 0;
   SetState(State);
@@ -368,7 +371,8 @@ void TCustomkdTreeList::EraseDropArrows() {
 void TCustomkdTreeList::MoveDragImage(TPoint P) {
   if (!FDragImage || FFeedbackHideCount > 0) return;
   const TPoint S = ClientToScreen(P);
-  FDragImage->ShowAt(TPoint{S.x - FDragImage->Width() / 2, S.y - FDragImage->Height() / 2});
+  const TPoint Hot = FDragHotSpot.x < 0 ? TPoint{FDragImage->Width() / 2, FDragImage->Height() / 2} : FDragHotSpot;
+  FDragImage->ShowAt(TPoint{S.x - Hot.x, S.y - Hot.y});
 }
 
 void TCustomkdTreeList::DragHScrollAt(TPoint P) {

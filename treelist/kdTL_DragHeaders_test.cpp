@@ -846,3 +846,81 @@ TEST_F(TreeListHeaderDragTest, TheEndEventsMayRefuseOrRedirect) {
 }
 
 }  // namespace
+
+// A pressed band, header or corner button is drawn pressed only while the mouse is over
+// it: leaving repaints it released, coming back pressed again, and a release elsewhere
+// clicks nothing. The flat look inverts a pressed item; the standard one sinks it.
+TEST_F(TreeListHeaderDragTest, PressedItemsFollowTheMouse) {
+  enum TItem { Band, Header, BandCorner, HeaderCorner };
+  struct Case {
+    const char* Name;
+    TItem Item;
+    TkdLookAndFeel Look;
+    int32_t State;
+  } const Cases[] = {
+      {"a band, flat", Band, lfFlat, TCustomkdTreeList::msBandPressed},
+      {"a header, flat", Header, lfFlat, TCustomkdTreeList::msHeaderPressed},
+      {"the band corner, ultra flat", BandCorner, lfUltraFlat, TCustomkdTreeList::msBandCornerPressed},
+      {"the header corner, flat", HeaderCorner, lfFlat, TCustomkdTreeList::msHeaderCornerPressed},
+      {"a band, standard", Band, lfStandard, TCustomkdTreeList::msBandPressed},
+      {"a header, standard", Header, lfStandard, TCustomkdTreeList::msHeaderPressed},
+      {"the header corner, standard", HeaderCorner, lfStandard, TCustomkdTreeList::msHeaderCornerPressed},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TkdTreeList* T = Make({{"a", "b"}, {"c"}});
+    T->SetLookAndFeel(C.Look);
+    T->SetBandColor(clYellow);
+    T->SetHeaderColor(clAqua);
+    T->SetShowIndicator(true);
+    T->SetOptionsEx(T->GetOptionsEx() + TkdTreeListOptionsEx{aoBandButtonClicking, aoHeaderButtonClicking});
+    T->OnCanBandDragging = [](TObject*, TkdTreeListBand*, bool& Allow) { Allow = false; };
+    T->OnCanHeaderDragging = [](TObject*, TkdTreeListColumn*, bool& Allow) { Allow = false; };
+    int Clicks = 0;
+    T->OnBandClick = [&](TObject*, TkdTreeListBand*) { ++Clicks; };
+    T->OnColumnClick = [&](TObject*, TkdTreeListColumn*) { ++Clicks; };
+    T->OnBandButtonClick = [&](TObject*) { ++Clicks; };
+    T->OnHeaderButtonClick = [&](TObject*) { ++Clicks; };
+    T->SetFocus();
+    Pump();
+    const auto& I = T->CalcDrawInfo();
+    const TRect R = C.Item == Band         ? BandEntry(T, 0).Clip
+                    : C.Item == Header     ? HeaderEntry(T, "a").Rect
+                    : C.Item == BandCorner ? I.BandIndicatorRect
+                                           : I.HeaderIndicatorRect;
+    ASSERT_FALSE(IsRectEmpty(&R));
+    // The standard look's sunken edge shows at the top-left pixel; the flat looks' inverted
+    // face a little inside.
+    const TPoint Probe = C.Look == lfStandard ? TPoint{R.left, R.top} : TPoint{R.left + 3, R.top + 3};
+    const uint32_t Released = pt::WindowPixel(T->GetHandle(), Probe.x, Probe.y);
+    const TPoint On = ScreenPoint(T, (R.left + R.right) / 2, (R.top + R.bottom) / 2);
+    const TPoint Off = ScreenPoint(T, 250, 120);  // the rows, no header
+    pt::MouseDown(On.x, On.y);
+    Pump();
+    ASSERT_EQ(T->GetState(), C.State);
+    const uint32_t Pressed = pt::WindowPixel(T->GetHandle(), Probe.x, Probe.y);
+    if (C.Look == lfStandard)
+      EXPECT_NE(Pressed, Released);
+    else
+      EXPECT_EQ(Pressed, Released ^ 0xFFFFFFu);
+    pt::MouseMove(Off.x, Off.y);
+    Pump();
+    EXPECT_EQ(pt::WindowPixel(T->GetHandle(), Probe.x, Probe.y), Released) << "left";
+    EXPECT_EQ(T->GetState(), C.State) << "still pressed";
+    pt::MouseMove(On.x + 1, On.y);
+    Pump();
+    EXPECT_EQ(pt::WindowPixel(T->GetHandle(), Probe.x, Probe.y), Pressed) << "back";
+    pt::MouseMove(Off.x, Off.y);
+    pt::MouseUp(Off.x, Off.y);
+    Pump();
+    EXPECT_EQ(T->GetState(), TCustomkdTreeList::msIdle);
+    EXPECT_EQ(Clicks, 0);
+    EXPECT_EQ(pt::WindowPixel(T->GetHandle(), Probe.x, Probe.y), Released);
+    // Pressed and released in place, it clicks.
+    pt::MouseDown(On.x, On.y);
+    pt::MouseUp(On.x, On.y);
+    Pump();
+    EXPECT_EQ(Clicks, 1);
+    Form.reset();
+  }
+}

@@ -122,15 +122,19 @@ void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, 
   }
   if (FState == msIdle && Left && Code == htColumn && FDownHit.Column >= 0) {
     SetState(msHeaderPressed);
+    FPressedUnderMouse = true;
     Invalidate();
   } else if (FState == msIdle && Left && Code == htBand && FDownHit.Band >= 0) {
     SetState(msBandPressed);
+    FPressedUnderMouse = true;
     Invalidate();
   } else if (FState == msIdle && Left && Code == htBandIndicator && IsOptionExOn(aoBandButtonClicking)) {
     SetState(msBandCornerPressed);
+    FPressedUnderMouse = true;
     Invalidate();
   } else if (FState == msIdle && Left && Code == htHeaderIndicator && IsOptionExOn(aoHeaderButtonClicking)) {
     SetState(msHeaderCornerPressed);
+    FPressedUnderMouse = true;
     Invalidate();
   }
   if (FState == msIdle && (Left || (Button == mbRight && IsRowPartHit(Code)))) {
@@ -285,8 +289,31 @@ void TCustomkdTreeList::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y)
       }
     }
   }
+  TrackPressedItem(Hit);
   HotTrack(Hit);
   TCustomkdContainer::MouseMove(Shift, X, Y);
+}
+
+bool TCustomkdTreeList::ShowsPressed(int32_t State, int32_t Item) const {
+  if (FState != State || !FPressedUnderMouse) return false;
+  return Item < 0 || Item == (State == msBandPressed ? FDownHit.Band : FDownHit.Column);
+}
+
+void TCustomkdTreeList::TrackPressedItem(const TkdTreeListHitInfo& Hit) {
+  bool Under;
+  switch (FState) {
+    case msBandPressed: Under = Hit.HitType == htBand && Hit.Band == FDownHit.Band; break;
+    case msHeaderPressed: Under = Hit.HitType == htColumn && Hit.Column == FDownHit.Column; break;
+    case msBandCornerPressed: Under = Hit.HitType == htBandIndicator; break;
+    case msHeaderCornerPressed: Under = Hit.HitType == htHeaderIndicator; break;
+    default: return;
+  }
+  if (Under == FPressedUnderMouse) return;
+  FPressedUnderMouse = Under;
+  if (FState == msBandPressed || FState == msBandCornerPressed)
+    InvalidateBandPanel();
+  else
+    InvalidateHeaderPanel();
 }
 
 // --- button up ---

@@ -141,6 +141,13 @@ void DrawExpandButtonBitmap(HDC DC, bool Plus) {
     FillRect(DC, &V, GetSysColorBrush(COLOR_BTNTEXT));
   }
 }
+
+// A corner button of the band or header panel: sunken when pressed in the standard look,
+// inverted in the flat ones.
+void DrawPanelButton(HDC DC, const TRect& R, COLORREF Colour, TkdLookAndFeel Look, bool Pressed) {
+  DrawButtonFrame(DC, R, SolidBrush(Colour), Look, 0, Pressed && Look == lfStandard);
+  if (Pressed && Look != lfStandard) InvertRect(DC, &R);
+}
 }  // namespace
 
 void TCustomkdTreeList::BuildButtonBitmaps() {
@@ -187,32 +194,38 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
   // Band panel and header panel.
   if (Meets(DC, I.BandRect, Clip) || Meets(DC, I.BandIndicatorRect, Clip)) {
     if (!IsRectEmpty(&I.BandIndicatorRect))
-      DrawButtonFrame(DC, I.BandIndicatorRect, SolidBrush(Rgb(FBandColor)), FLookAndFeel, 0, false);
+      DrawPanelButton(DC, I.BandIndicatorRect, Rgb(FBandColor), FLookAndFeel, ShowsPressed(msBandCornerPressed));
     SelectObject(DC, FBandFont->GetHandle());
     for (const TBandEntry& B : I.Bands) {
-      DrawButtonFrame(DC, B.Clip, SolidBrush(Rgb(FBandColor)), FLookAndFeel, 0, false);
+      const bool Pressed = ShowsPressed(msBandPressed, B.Band);
+      DrawButtonFrame(DC, B.Clip, SolidBrush(Rgb(FBandColor)), FLookAndFeel, 0, Pressed && FLookAndFeel == lfStandard);
       const std::string Caption = GetBandCaption(B.Band);
       TRect T = B.Clip;
       InflateRect(&T, -2, -1);
+      if (Pressed && FLookAndFeel == lfStandard) OffsetRect(&T, 2, 2);
       SetBkMode(DC, TRANSPARENT);
       SetTextColor(DC, Rgb(FBandFont->GetColor()));
       DrawText(DC, Caption.c_str(), static_cast<int>(Caption.size()), &T,
                DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      if (Pressed && FLookAndFeel != lfStandard) InvertRect(DC, &B.Clip);
       SetBkMode(DC, OPAQUE);
     }
   }
   if (Meets(DC, I.HeaderRect, Clip) || Meets(DC, I.HeaderIndicatorRect, Clip)) {
     if (!IsRectEmpty(&I.HeaderIndicatorRect))
-      DrawButtonFrame(DC, I.HeaderIndicatorRect, SolidBrush(Rgb(FHeaderColor)), FLookAndFeel, 0, false);
+      DrawPanelButton(DC, I.HeaderIndicatorRect, Rgb(FHeaderColor), FLookAndFeel, ShowsPressed(msHeaderCornerPressed));
     SelectObject(DC, FHeaderFont->GetHandle());
     for (const THeaderEntry& H : I.Headers) {
       const int32_t Kind = H.FirstInRow && H.LastInRow ? 0 : H.FirstInRow ? 2 : H.LastInRow ? 1 : 3;
       const int Saved = SaveDC(DC);
       IntersectClipRect(DC, H.Clip.left, H.Clip.top, H.Clip.right, H.Clip.bottom);
-      DrawButtonFrame(DC, H.Rect, SolidBrush(Rgb(FHeaderColor)), FLookAndFeel, Kind, false);
+      const bool Pressed = ShowsPressed(msHeaderPressed, H.Column);
+      DrawButtonFrame(DC, H.Rect, SolidBrush(Rgb(FHeaderColor)), FLookAndFeel, Kind,
+                      Pressed && FLookAndFeel == lfStandard);
       const std::string Caption = GetColumnHeaderText(H.Column);
       TRect T = H.Rect;
       InflateRect(&T, -2, -1);
+      if (Pressed && FLookAndFeel == lfStandard) OffsetRect(&T, 2, 2);
       // The sort mark takes the cell's right 16 pixels: an engraved triangle pointing up
       // for an ascending sort, down for a descending one.
       const TkdTreeListColumnSort Sorted = GetColumnSorted(H.Column);
@@ -235,6 +248,7 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
       DrawText(DC, Caption.c_str(), static_cast<int>(Caption.size()), &T,
                DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER |
                    (A == taCenter ? DT_CENTER : A == taRightJustify ? DT_RIGHT : DT_LEFT));
+      if (Pressed && FLookAndFeel != lfStandard) InvertRect(DC, &H.Rect);
       RestoreDC(DC, Saved);
       if (!IsRectEmpty(&H.Empty)) Fill(DC, H.Empty, PanelLine);
     }
