@@ -212,7 +212,8 @@ WID=$(wait_window "Kelvora")
 focus "$WID"
 X xdotool key ctrl+Home
 X xdotool type --delay 30 "gone-"
-sleep 3  # the keys reach the program (a busy one too) before its display goes
+sleep 1
+wait_idle "$APP_PID"  # the keys reach the program (a busy one too) before its display goes
 kill "$XVFB_PID"
 wait "$XVFB_PID" 2>/dev/null
 XVFB_PID=""

@@ -85,6 +85,17 @@ wait_for() {
   done
   eval "$cond"
 }
+# Waits (at most about 20 s) until process $1 has used no processor time for half a second:
+# it has handled the input sent to it, however busy the machine is.
+wait_idle() {
+  local pid=$1 last="" now i
+  for ((i = 0; i < 40; i++)); do
+    now=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || return 0
+    [ -n "$last" ] && [ "$now" = "$last" ] && return 0
+    last=$now
+    sleep 0.5
+  done
+}
 # X tools get as generous a limit: one call only hangs when its peer does.
 X() { timeout "$E2E_MIN_WAIT" "$@"; }
 
