@@ -198,7 +198,7 @@ void TCustomTreeView::SetSelected(TTreeNode* Node) {
   if (!Allow) return;
   FSelected = Node;
   if (Node) MakeVisible(Node);
-  if (OnChange) OnChange(this, Node);
+  Change(Node);
   Invalidate();
 }
 
@@ -312,8 +312,12 @@ void TCustomTreeView::Delete(TTreeNode* Node) {
   if (OnDeletion) OnDeletion(this, Node);
   if (Node == FSelected) {
     FSelected = nullptr;
-    if (OnChange) OnChange(this, nullptr);
+    Change(nullptr);
   }
+}
+
+void TCustomTreeView::Change(TTreeNode* Node) {
+  if (OnChange) OnChange(this, Node);
 }
 
 void TCustomTreeView::NodeChanged(TTreeNode* Node) {

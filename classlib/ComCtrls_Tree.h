@@ -165,7 +165,9 @@ class TCustomTreeView : public TCustomControl {
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
-  // A node is going (before its children are freed).
+  // The selection changed (OnChange).
+  virtual void Change(TTreeNode* Node);
+  // A node is going (after its children).
   virtual void Delete(TTreeNode* Node);
   // The text or an image of a node changed.
   virtual void NodeChanged(TTreeNode* Node);
