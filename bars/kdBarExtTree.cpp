@@ -65,12 +65,19 @@ void TkdBarTreeView::ChooseSelected() {
     for (int32_t I = 0; I < FCombo->GetLinkCount(); ++I)
       if (auto* V = dynamic_cast<TkdBarWinControl*>(FCombo->GetLink(I)->GetControl()); V && V->IsEditing())
         V->ItemLink()->GetOriginalLink()->MarkUsed(true);
-    if (TkdBarManager* M = FCombo->GetBarManager()) M->CloseMenus();
+    CloseDropDown();
     FCombo->SetSelectedNode(Node);
   } else {
     FCombo->SetText(Node->GetText());
     if (auto* F = dynamic_cast<TForm*>(TCustomTreeView::GetParentForm())) F->SetModalResult(mrOk);
   }
+}
+
+void TkdBarTreeView::CloseDropDown() {
+  if (!FCombo) return;
+  // A toolbar's field keeps its drop-down through the menus' closing: its view closes it.
+  if (auto* V = dynamic_cast<TCustomkdBarComboControl*>(FCombo->EditingView())) V->SetDroppedDown(false);
+  if (TkdBarManager* M = FCombo->GetBarManager()) M->CloseMenus();
 }
 
 void TkdBarTreeView::SetFocus() {
@@ -124,6 +131,34 @@ void TkdBarTreeView::Dispatch(TMessage& M) {
     return;
   }
   switch (M.Msg) {
+    case WM_NCCALCSIZE: {
+      // The painter's frame: a border, and for a sizable drop-down of an edited view the
+      // grip band on the side away from the field.
+      TkdBarManager* Manager = FCombo ? FCombo->GetBarManager() : nullptr;
+      if (!Manager || !Manager->PainterClass()) break;
+      auto* R = reinterpret_cast<RECT*>(M.LParam);
+      const RECT DropDownRect = *R;
+      RECT EditRect{0, 0, 0, 0};
+      TkdBarWinControl* View = FCombo->EditingView();
+      if (View && View->ItemLink() && View->Parent() && View->Parent()->HandleAllocated()) {
+        EditRect = View->ItemLink()->ItemRect;
+        MapWindowPoints(View->Parent()->GetHandle(), nullptr, reinterpret_cast<POINT*>(&EditRect), 2);
+      }
+      int32_t Corner = -1;
+      Manager->PainterClass()->DropDownNCCalcSize(*R, FCombo->GetAllowResizing(), View != nullptr, EditRect,
+                                                  DropDownRect, Corner);
+      FCorner = FCombo->GetAllowResizing() && View ? Corner : -1;
+      M.Result = 0;
+      return;
+    }
+    case WM_NCPAINT: {
+      TkdBarManager* Manager = FCombo ? FCombo->GetBarManager() : nullptr;
+      if (!Manager || !Manager->PainterClass()) break;
+      Manager->PainterClass()->DropDownNCPaint(GetHandle(), FCombo->GetAllowResizing(), FCorner, FCloseButtonRect,
+                                               FGripRect, FTrackingCloseButton && FOverCloseButton, FOverCloseButton);
+      M.Result = 0;
+      return;
+    }
     case WM_NCHITTEST: {
       RECT W{};
       GetWindowRect(GetHandle(), &W);
@@ -159,8 +194,8 @@ void TkdBarTreeView::Dispatch(TMessage& M) {
         FTrackingCloseButton = false;
         const bool Over = FOverCloseButton;
         if (GetCapture() == GetHandle()) ReleaseCapture();
-        if (Over && FCombo && FCombo->GetBarManager())
-          FCombo->GetBarManager()->CloseMenus();
+        if (Over)
+          CloseDropDown();
         else
           RepaintFrame();
         return;

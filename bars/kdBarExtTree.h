@@ -60,6 +60,8 @@ class TkdBarTreeView : public TCustomTreeView {
  private:
   friend class TkdBarTreeViewCombo;
   bool OnNodePart(int32_t X, int32_t Y);
+  // Closes the open drop-down and the menus.
+  void CloseDropDown();
   void SetOverCloseButton(bool Value);
   void RepaintFrame();
   TkdBarTreeViewCombo* FCombo;
@@ -118,6 +120,7 @@ class TkdBarTreeViewCombo : public TCustomkdBarCombo {
   void DrawText(HDC DC, const RECT& R, bool Editing, const std::string& EditText);
   // The view being edited starts or stops: the popup tree selects the combo's node.
   void EditingChanged(bool Editing);
+  using TCustomkdBarCombo::EditingView;
 
   TkdBarTreeViewComboCanSelectNodeEvent OnCanSelectNode;
 

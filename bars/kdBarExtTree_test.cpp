@@ -216,6 +216,56 @@ TEST_F(TreeComboTest, TheFrameAnswersTheGripCornerAndTheCloseButton) {
   EXPECT_EQ(Tree->FrameHitTest(POINT{140, 190}, true, false), 0) << "no grip without a corner";
 }
 
+TEST_F(TreeComboTest, TheOpenTreeFollowsTheFieldAndItsFrameCarriesTheGripWhenSizable) {
+  Form->Show();
+  OnDockedToolbar(Combo, "Documents");
+  struct Case {
+    const char* Name;
+    bool AllowResizing;
+    bool Grip;
+  } Cases[] = {{"sizable", true, true}, {"fixed", false, false}};
+  for (const Case& C : Cases) {
+    Combo->SetAllowResizing(C.AllowResizing);
+    Combo->SetText("todo");
+    Combo->SetFocus();
+    pt::PumpMessages();
+    ASSERT_NE(Combo->EditingView(), nullptr) << C.Name;
+    EXPECT_EQ(Combo->GetTreeView()->GetSelected(), Todo) << C.Name << ": editing selects the combo's node";
+    Combo->SetDroppedDown(true);
+    pt::PumpMessages();
+    const HWND W = Combo->GetTreeView()->GetHandle();
+    ASSERT_TRUE(IsWindowVisible(W)) << C.Name;
+    RECT Outer{}, Inner{};
+    GetWindowRect(W, &Outer);
+    GetClientRect(W, &Inner);
+    EXPECT_EQ(Combo->GetTreeView()->GetGripCorner() >= 0, C.Grip) << C.Name;
+    EXPECT_EQ(Outer.bottom - Outer.top - Inner.bottom > 2, C.Grip) << C.Name << ": a grip band besides the border";
+    Combo->GetTreeView()->SetSelected(Index);
+    EXPECT_EQ(Combo->GetCurText(), "index.html") << C.Name << ": the field follows the open tree";
+    if (C.Grip) {
+      // The close button in the frame: pressed and released over it, the drop-down closes.
+      const RECT B = Combo->GetTreeView()->GetCloseButtonRect();
+      ASSERT_LT(B.left, B.right) << C.Name << ": the painter placed the close button";
+      const POINT P{Outer.left + (B.left + B.right) / 2, Outer.top + (B.top + B.bottom) / 2};
+      EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y)), HTBORDER) << C.Name;
+      SendMessage(W, WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(P.x, P.y));
+      EXPECT_TRUE(Combo->GetTreeView()->IsTrackingCloseButton()) << C.Name;
+      POINT ClientP = P;
+      ScreenToClient(W, &ClientP);
+      SendMessage(W, WM_LBUTTONUP, 0, MAKELPARAM(ClientP.x, ClientP.y));
+      pt::PumpMessages();
+      EXPECT_FALSE(Combo->GetTreeView()->IsTrackingCloseButton()) << C.Name;
+      EXPECT_FALSE(IsWindowVisible(W)) << C.Name << ": the close button closed it";
+    }
+    Combo->SetDroppedDown(false);
+    auto* View = dynamic_cast<TkdBarWinControl*>(Combo->EditingView());
+    ASSERT_NE(View, nullptr) << C.Name;
+    View->SetEditing(false);
+    pt::PumpMessages();
+    EXPECT_EQ(Combo->EditingView(), nullptr) << C.Name;
+  }
+}
+
 TEST_F(TreeComboTest, TheViewGrowsToTheImagesOnlyWhenTheyShow) {
   Form->Show();
   OnDockedToolbar(Combo, "Documents");
