@@ -10,6 +10,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
+#include "classlib/Graphics.h"
 #include "classlib/ImageList.h"
 #include "lookandfeel/kdCommon.h"
 #include "platform/user_testing.h"
@@ -61,6 +62,13 @@ TEST_F(TreeComboTest, NodesAreFoundDepthFirstWithoutRegardToCase) {
   for (const Case& C : Cases) EXPECT_EQ(Combo->GetTreeView()->FindNodeByText(C.Text), C.Expect) << C.Name;
   Combo->GetItems()->Delete(MainCss);
   EXPECT_EQ(Combo->GetTreeView()->FindNodeByText("main.css"), Twin) << "the later twin once the first is gone";
+}
+
+TEST_F(TreeComboTest, TheKindsGlyphIsBuiltIn) {
+  TBitmap Glyph;
+  Glyph.LoadFromResourceName(nullptr, "KDBARTREEVIEWCOMBO");
+  EXPECT_EQ(Glyph.GetWidth(), 16);
+  EXPECT_EQ(Glyph.GetHeight(), 16);
 }
 
 TEST_F(TreeComboTest, TheDropDownKeepsAtLeastAHundredPixelsEachWay) {
