@@ -265,6 +265,16 @@ TEST_F(TreeComboTest, TheOpenTreeFollowsTheFieldAndItsFrameCarriesTheGripWhenSiz
       EXPECT_FALSE(Combo->GetTreeView()->IsTrackingCloseButton()) << C.Name;
       EXPECT_FALSE(IsWindowVisible(W)) << C.Name << ": the close button closed it";
     }
+    if (!C.Grip) {
+      // Without double clicks a click on a node's label chooses it and closes the drop-down.
+      Combo->SetChooseByDblClick(false);
+      const int32_t H = Combo->GetTreeView()->RowHeight(), Indent = Combo->GetTreeView()->GetIndent();
+      Combo->GetTreeView()->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(Indent + 4, H / 2));
+      Combo->GetTreeView()->Perform(WM_LBUTTONUP, 0, MAKELPARAM(Indent + 4, H / 2));
+      pt::PumpMessages();
+      EXPECT_EQ(Combo->GetSelectedNode(), Site) << C.Name;
+      EXPECT_FALSE(IsWindowVisible(W)) << C.Name << ": the chosen node closed it";
+    }
     Combo->SetDroppedDown(false);
     auto* View = dynamic_cast<TkdBarWinControl*>(Combo->EditingView());
     ASSERT_NE(View, nullptr) << C.Name;
@@ -277,19 +287,23 @@ TEST_F(TreeComboTest, TheOpenTreeFollowsTheFieldAndItsFrameCarriesTheGripWhenSiz
 TEST_F(TreeComboTest, TheViewGrowsToTheImagesOnlyWhenTheyShow) {
   Form->Show();
   OnDockedToolbar(Combo, "Documents");
-  auto* View = dynamic_cast<TkdBarTreeViewComboControl*>(Combo->GetLink(0)->GetControl());
-  ASSERT_NE(View, nullptr);
-  const int32_t Plain = View->GetHeight();
+  // The views are made again when the bars re-lay out: ask the current one each time.
+  auto Height = [&] {
+    auto* View = dynamic_cast<TkdBarTreeViewComboControl*>(Combo->GetLink(0)->GetControl());
+    return View ? View->GetHeight() : -1;
+  };
+  const int32_t Plain = Height();
+  ASSERT_GT(Plain, 0);
   TImageList Tall(Form.get());
   Tall.SetHeight(Plain + 10);
   Tall.SetWidth(16);
   Combo->SetImages(&Tall);
-  EXPECT_EQ(View->GetHeight(), Plain + 16) << "the images' height + 6";
+  EXPECT_EQ(Height(), Plain + 16) << "the images' height + 6";
   Combo->SetShowImageInEdit(false);
-  EXPECT_EQ(View->GetHeight(), Plain);
+  EXPECT_EQ(Height(), Plain);
   Combo->SetShowImageInEdit(true);
   Combo->SetImages(nullptr);
-  EXPECT_EQ(View->GetHeight(), Plain);
+  EXPECT_EQ(Height(), Plain);
 }
 
 TEST_F(TreeComboTest, TheDialogSetsTheTextAndHandsItsSizeToTheDropDown) {

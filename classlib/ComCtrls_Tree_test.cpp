@@ -74,6 +74,8 @@ TEST_F(TreeViewTest, DeletingFreesChildrenLastFirstAndClearsTheSelection) {
   EXPECT_EQ(Changes, 2) << "losing the selection is a change";
   EXPECT_EQ(F.Tree.GetItems()->GetCount(), 1);
   EXPECT_EQ(F.Tree.GetItems()->GetFirstNode(), F.B);
+  F.Tree.OnDeletion = nullptr;  // the tree outlives the list above
+  F.Tree.OnChange = nullptr;
 }
 
 TEST_F(TreeViewTest, AssignCopiesTheNodesAndSortingOrdersSiblingsWithoutCase) {
