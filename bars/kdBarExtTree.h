@@ -101,6 +101,27 @@ class TkdBarTreeViewCombo : public TCustomkdBarCombo {
   void SetImages(TCustomImageList* Value);
   TCustomImageList* GetStateImages() const;
   void SetStateImages(TCustomImageList* Value);
+  // Kept in the popup tree.
+  int32_t GetIndent() const { return FTree ? FTree->GetIndent() : 0; }
+  void SetIndent(int32_t Value) {
+    if (FTree) FTree->SetIndent(Value);
+  }
+  bool GetShowButtons() const { return FTree && FTree->GetShowButtons(); }
+  void SetShowButtons(bool Value) {
+    if (FTree) FTree->SetShowButtons(Value);
+  }
+  bool GetShowLines() const { return FTree && FTree->GetShowLines(); }
+  void SetShowLines(bool Value) {
+    if (FTree) FTree->SetShowLines(Value);
+  }
+  bool GetShowRoot() const { return FTree && FTree->GetShowRoot(); }
+  void SetShowRoot(bool Value) {
+    if (FTree) FTree->SetShowRoot(Value);
+  }
+  TSortType GetSortType() const { return FTree ? FTree->GetSortType() : TSortType::stNone; }
+  void SetSortType(TSortType Value) {
+    if (FTree) FTree->SetSortType(Value);
+  }
   bool GetShowImageInEdit() const { return FShowImageInEdit; }
   void SetShowImageInEdit(bool Value);
   bool ShowsImage() const;

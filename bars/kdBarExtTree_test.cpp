@@ -251,6 +251,16 @@ TEST_F(TreeComboTest, TheOpenTreeFollowsTheFieldAndItsFrameCarriesTheGripWhenSiz
     Combo->GetTreeView()->SetSelected(Index);
     EXPECT_EQ(Combo->GetCurText(), "index.html") << C.Name << ": the field follows the open tree";
     if (C.Grip) {
+      // Keys typed in the field move in the open tree, and the field follows.
+      auto* Field = dynamic_cast<TkdBarWinControl*>(Combo->EditingView());
+      ASSERT_NE(Field, nullptr);
+      SendMessage(Field->GetWindow(), WM_KEYDOWN, VK_DOWN, 0);
+      pt::PumpMessages();
+      EXPECT_EQ(Combo->GetTreeView()->GetSelected(), Notes) << C.Name;
+      EXPECT_EQ(Combo->GetCurText(), "Notes") << C.Name;
+      EXPECT_EQ(Combo->GetSelectedNode(), Todo) << C.Name << ": nothing chosen yet";
+    }
+    if (C.Grip) {
       // The close button in the frame: pressed and released over it, the drop-down closes.
       const RECT B = Combo->GetTreeView()->GetCloseButtonRect();
       ASSERT_LT(B.left, B.right) << C.Name << ": the painter placed the close button";
@@ -274,6 +284,18 @@ TEST_F(TreeComboTest, TheOpenTreeFollowsTheFieldAndItsFrameCarriesTheGripWhenSiz
       pt::PumpMessages();
       EXPECT_EQ(Combo->GetSelectedNode(), Site) << C.Name;
       EXPECT_FALSE(IsWindowVisible(W)) << C.Name << ": the chosen node closed it";
+      // Enter typed in the field chooses the open tree's node.
+      Combo->SetDroppedDown(true);
+      pt::PumpMessages();
+      ASSERT_TRUE(IsWindowVisible(W)) << C.Name;
+      Combo->GetTreeView()->SetSelected(Notes);
+      auto* Field = dynamic_cast<TkdBarWinControl*>(Combo->EditingView());
+      ASSERT_NE(Field, nullptr);
+      SendMessage(Field->GetWindow(), WM_KEYDOWN, VK_RETURN, 0);
+      pt::PumpMessages();
+      EXPECT_EQ(Combo->GetSelectedNode(), Notes) << C.Name;
+      EXPECT_EQ(Combo->GetText(), "Notes") << C.Name;
+      EXPECT_FALSE(IsWindowVisible(W)) << C.Name;
     }
     Combo->SetDroppedDown(false);
     auto* View = dynamic_cast<TkdBarWinControl*>(Combo->EditingView());
