@@ -13,6 +13,7 @@
 #include "classlib/Graphics.h"
 #include "classlib/ImageList.h"
 #include "lookandfeel/kdCommon.h"
+#include "platform/gdi_test_util.h"
 #include "platform/user_testing.h"
 #include "platform/win32.h"
 
@@ -326,6 +327,50 @@ TEST_F(TreeComboTest, TheViewGrowsToTheImagesOnlyWhenTheyShow) {
   Combo->SetShowImageInEdit(true);
   Combo->SetImages(nullptr);
   EXPECT_EQ(Height(), Plain);
+}
+
+TEST_F(TreeComboTest, TheFieldDrawsTheStateImageThenTheNodesImage) {
+  auto Strip = [&](std::initializer_list<COLORREF> Colors, int32_t Size) {
+    auto* List = new TImageList(Form.get());
+    List->SetWidth(Size);
+    List->SetHeight(Size);
+    TBitmap Picture;
+    Picture.SetSize(Size * static_cast<int32_t>(Colors.size()), Size);
+    int32_t X = 0;
+    for (COLORREF C : Colors) {
+      Picture.GetCanvas()->GetBrush()->SetColor(static_cast<TColor>(C));
+      Picture.GetCanvas()->FillRect(Rect(X, 0, X + Size, Size));
+      X += Size;
+    }
+    List->Add(&Picture, nullptr);
+    return List;
+  };
+  const COLORREF Green = 0x00C000, Blue = 0xC00000, Red = 0x0000C0, Back = RGB(255, 255, 255);
+  Combo->SetStateImages(Strip({Red}, 8));
+  Combo->SetImages(Strip({Green, Blue}, 10));
+  Todo->SetImageIndex(0);
+  Todo->SetStateIndex(0);
+  struct Case {
+    const char* Name;
+    TTreeNode* Node;
+    int32_t SelectedIndex;
+    COLORREF State, Image;
+  } Cases[] = {
+      {"the selected image when valid", Todo, 1, Red, Blue},
+      {"else the image", Todo, 7, Red, Green},
+      {"nothing without a node, the room stays", nullptr, 1, Back, Back},
+  };
+  for (const Case& C : Cases) {
+    Todo->SetSelectedIndex(C.SelectedIndex);
+    Combo->SetSelectedNode(C.Node);
+    klv::platform::testing::Canvas Img(100, 16, RGB(1, 2, 3));
+    SetBkColor(Img.dc(), Back);
+    Combo->DrawText(Img.dc(), RECT{0, 0, 100, 16}, false, "");
+    EXPECT_EQ(Img.At(0, 8), Back) << C.Name << ": one pixel of background";
+    EXPECT_EQ(Img.At(4, 8), C.State) << C.Name << ": the state image from 1";
+    EXPECT_EQ(Img.At(13, 8), C.Image) << C.Name << ": the image after the state image";
+    EXPECT_EQ(Img.At(98, 2), Back) << C.Name;
+  }
 }
 
 TEST_F(TreeComboTest, TheDialogSetsTheTextAndHandsItsSizeToTheDropDown) {
