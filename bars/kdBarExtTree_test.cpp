@@ -394,6 +394,20 @@ TEST_F(TreeComboTest, TheDialogSetsTheTextAndHandsItsSizeToTheDropDown) {
       ASSERT_NE(Tree, nullptr);
       Preselected = Tree->GetSelected() ? Tree->GetSelected()->GetText() : "";
       F.SetClientSize(F.GetClientWidth() + 40, F.GetClientHeight() + 30);
+      // The tree fills the room left of the button column, a gap G all round.
+      TButton *Ok = nullptr, *Cancel = nullptr;
+      for (int32_t I = 0; I < F.GetControlCount(); ++I)
+        if (auto* B = dynamic_cast<TButton*>(F.GetControl(I))) (B->GetCaption() == "OK" ? Ok : Cancel) = B;
+      ASSERT_TRUE(Ok && Cancel);
+      const int32_t G = Tree->GetLeft();
+      EXPECT_GT(G, 0);
+      EXPECT_EQ(Tree->GetTop(), G);
+      EXPECT_EQ(Tree->GetTop() + Tree->GetHeight(), F.GetClientHeight() - G);
+      EXPECT_EQ(Ok->GetLeft(), Tree->GetLeft() + Tree->GetWidth() + G);
+      EXPECT_EQ(Ok->GetLeft() + Ok->GetWidth(), F.GetClientWidth() - G);
+      EXPECT_EQ(Ok->GetTop(), G);
+      EXPECT_EQ(Cancel->GetLeft(), Ok->GetLeft());
+      EXPECT_EQ(Cancel->GetTop(), Ok->GetTop() + Ok->GetHeight() + G);
       Tree->SetSelected(Tree->FindNodeByText(C.Pick));
       F.SetModalResult(C.Result);
     };
