@@ -9,6 +9,7 @@
 #include "bars/kdBarExtItems_Recent.h"
 #include "bars/kdBarExtItems_Static.h"
 #include "bars/kdBarExtSpin.h"
+#include "bars/kdBarExtTree.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarToolbarsList.h"
@@ -34,7 +35,7 @@ std::vector<TExtKind> ExtKinds() {
       {TkdBarColorCombo::StaticClass(), TkdBarColorComboControl::StaticClass()},
       {TkdBarFontNameCombo::StaticClass(), TkdBarComboControl::StaticClass()},
       // ext-kind: TkdBarDateCombo / TkdBarDateComboControl (date combo)
-      // ext-kind: TkdBarTreeViewCombo / TkdBarTreeViewComboControl (tree-view combo)
+      {TkdBarTreeViewCombo::StaticClass(), TkdBarTreeViewComboControl::StaticClass()},
       {TkdBarImageCombo::StaticClass(), TkdBarImageComboControl::StaticClass()},
       {TkdBarToolbarsListItem::StaticClass(), TkdBarToolbarsListItemControl::StaticClass()},
       {TkdBarSpinEdit::StaticClass(), TkdBarSpinEditControl::StaticClass()},

@@ -107,7 +107,8 @@ TEST(ExtItemKinds, RegisterInTheirOrderAfterTheCoreKindsAndLeaveInReverse) {
   ASSERT_NE(Core, All.end());
   EXPECT_LT(Core, Static) << "after the core kinds";
   const std::vector<std::string> Found = Registered();
-  for (const char* Built : {"TkdBarStatic", "TkdBarProgressItem", "TkdBarMRUListItem", "TkdBarInPlaceSubItem"})
+  for (const char* Built :
+       {"TkdBarStatic", "TkdBarProgressItem", "TkdBarMRUListItem", "TkdBarInPlaceSubItem", "TkdBarTreeViewCombo"})
     EXPECT_NE(std::find(Found.begin(), Found.end(), Built), Found.end()) << Built;
   std::vector<std::string> InOrder;
   for (const std::string& N : Order)

@@ -635,6 +635,18 @@ def write_combo_glyphs():
     g.frame(0, 1, 11, 10, BLACK)
     combo_arrow(g)
     write_bmp('KDBARIMAGECOMBO', g)
+    # The tree-view combo: three nodes joined by dotted lines.
+    g = Grid(16, 16, FUCHSIA)
+    for y in range(3, 10, 2):
+        g.set(2, y, GRAY)
+    for (y, x0) in ((5, 3), (9, 3)):
+        for x in range(x0, 6, 2):
+            g.set(x, y, GRAY)
+    for (x0, y0, c) in ((0, 0, BLUE), (6, 4, (0, 150, 0)), (6, 8, (0, 150, 0))):
+        g.rect(x0, y0, x0 + 3, y0 + 2, c)
+        g.frame(x0, y0, x0 + 3, y0 + 2, BLACK)
+    combo_arrow(g)
+    write_bmp('KDBARTREEVIEWCOMBO', g)
 
 
 if __name__ == '__main__':
