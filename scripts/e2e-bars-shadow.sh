@@ -66,6 +66,9 @@ focus "$WID"
 # Menus have shadows in the Office11 style: View > Style > Office11 (the "bars" report's
 # style=4).
 bars() { grep '^bars ' "$WORK/out" | tail -n 1; }
+# The pointer away from where the menus open: an entry under it would take the selection
+# from the keys as the menu appears.
+X xdotool mousemove 0 0
 X xdotool key alt+v
 # From the first entry down to Style, Right opens it on its first entry, down to Office11.
 X xdotool key Down Down Right Down Down Down Down Return

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/Surface.h"
 #include "platform/backend/x11/X11BackendImpl.h"
@@ -45,10 +46,19 @@ std::atomic<X11Backend*> gInstance{nullptr};
 
 // The X connection is gone (the server ended or the network dropped): announce the end of
 // the session so the program can keep its work, then end, as Xlib requires of this
-// handler. A second loss met while announcing (something tried to draw) ends at once.
+// handler. A second loss met by the announcing thread itself (something tried to draw)
+// ends at once; one met by another thread waits for the announcement to end the process,
+// so that it cannot cut off the work being kept (bounded, in case the announcement waits
+// on that very thread).
 int OnXIOError(Display*) {
-  static std::atomic<bool> Announcing{false};
-  if (!Announcing.exchange(true)) input::DisplayLost();
+  static std::atomic<std::thread::id> Announcer{};
+  const std::thread::id Me = std::this_thread::get_id();
+  std::thread::id Nobody{};
+  if (Announcer.compare_exchange_strong(Nobody, Me)) {
+    input::DisplayLost();
+    std::_Exit(1);
+  }
+  if (Nobody != Me) std::this_thread::sleep_for(std::chrono::seconds(10));
   std::_Exit(1);
 }
 
