@@ -1,0 +1,83 @@
+// The date combo's calendar: the small date routines the calendar and the combo share (day
+// numbers of the class library's dates; the null date -700000 shows as no date), and the
+// navigator's selection, paging and keyboard logic, with the month list's scrolling pace.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "classlib/SysUtils.h"
+
+constexpr TDateTime kNullDate = -700000;
+
+// The day clamped into the month: 1 for a day of 0 or less.
+int32_t ClampDay(int32_t Year, int32_t Month, int32_t Day);
+// N months on (back for a negative N), the year following.
+void IncMonth(int32_t& Year, int32_t& Month, int32_t N);
+void PrevMonth(int32_t& Year, int32_t& Month);
+void NextMonth(int32_t& Year, int32_t& Month);
+// 1 year, 2 month, 3 day of the date; -1 for another kind.
+int32_t DatePart(int32_t Kind, TDateTime Date);
+// The whole days of a date (a hair of rounding error forgiven).
+TDateTime DateOnly(TDateTime X);
+// A text in the thread locale's short-date order ("." counts as a blank); the null date
+// when it is not a date.
+TDateTime TextToDate(const std::string& S);
+// The thread locale's short date; empty for the null date (and for a day no calendar
+// names).
+std::string DateToShortText(TDateTime X);
+// The first day of the date's month.
+TDateTime FirstOfMonth(TDateTime Date);
+
+// The calendar's state and what the user's keys and clicks do to it, for one month shown
+// six weeks at a time.
+class TkdBarDateNavigator {
+ public:
+  TkdBarDateNavigator();
+  TkdBarDateNavigator(const TkdBarDateNavigator&) = delete;
+  TkdBarDateNavigator& operator=(const TkdBarDateNavigator&) = delete;
+
+  // Sunday = 0; the thread locale's at creation.
+  uint16_t FirstDayOfWeek = 0;
+  // Column 0 to 6 of the date's day of the week.
+  int32_t WeekColumn(TDateTime Date) const;
+
+  TDateTime GetFirstDate() const { return FFirstDate; }
+  // Shows the month of Date.
+  void SetFirstDate(TDateTime Date);
+  // The first and last of the 42 cells; the first row always holds days of the month before.
+  TDateTime FirstDisplayedDate() const;
+  TDateTime LastDisplayedDate() const { return FirstDisplayedDate() + 41; }
+
+  TDateTime SelStart() const;
+  TDateTime SelFinish() const;
+  void SelectDate(TDateTime Date);
+  void SetSelectionEnd(TDateTime Date);
+  // Scrolls the shown month so that the selection is among the cells.
+  void MakeSelectionVisible();
+
+  // The keys of the popup calendar (VK_ codes); true when the key was used.
+  bool KeyDown(uint16_t Key, bool Ctrl);
+  bool MonthListOpen = false;
+
+  // The selection was chosen (Enter, a click on a day, Today, Clear).
+  std::function<void()> OnDateChosen;
+  void DateChosen() const {
+    if (OnDateChosen) OnDateChosen();
+  }
+
+  bool ShowTodayButton = true;
+  bool ShowClearButton = true;
+  void PressToday();
+  void PressClear();
+
+  // The month list's scrolling pace in ms for the mouse Distance pixels above or below
+  // it; 0 inside.
+  static int32_t MonthListScrollInterval(int32_t Distance);
+
+ private:
+  TDateTime FFirstDate;
+  TDateTime FAnchor;
+  TDateTime FSelEnd;
+};
