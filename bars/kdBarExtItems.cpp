@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bars/kdBarExtCombos.h"
+#include "bars/kdBarExtDateCombo.h"
 #include "bars/kdBarExtItems_Container.h"
 #include "bars/kdBarExtItems_Large.h"
 #include "bars/kdBarExtItems_Recent.h"
@@ -33,7 +34,7 @@ std::vector<TExtKind> ExtKinds() {
       {TkdBarLargeButton::StaticClass(), TkdBarLargeButtonControl::StaticClass()},
       {TkdBarColorCombo::StaticClass(), TkdBarColorComboControl::StaticClass()},
       {TkdBarFontNameCombo::StaticClass(), TkdBarComboControl::StaticClass()},
-      // ext-kind: TkdBarDateCombo / TkdBarDateComboControl (date combo)
+      {TkdBarDateCombo::StaticClass(), TkdBarDateComboControl::StaticClass()},
       // ext-kind: TkdBarTreeViewCombo / TkdBarTreeViewComboControl (tree-view combo)
       {TkdBarImageCombo::StaticClass(), TkdBarImageComboControl::StaticClass()},
       {TkdBarToolbarsListItem::StaticClass(), TkdBarToolbarsListItemControl::StaticClass()},

@@ -1,0 +1,154 @@
+// The date combo item and its view.
+#include "bars/kdBarExtDateCombo.h"
+
+#include "bars/kdBarExtItems.h"
+#include "bars/kdBarLinks.h"
+#include "bars/kdBarManager.h"
+#include "classlib/LocaleFormat.h"
+#include "platform/win32.h"
+
+KLV_CLASS_IMPL(TkdBarDateCombo)
+KLV_CLASS_IMPL(TkdBarDateComboControl)
+
+TkdBarDateCombo::TkdBarDateCombo(TComponent* AOwner)
+    : TCustomkdBarCombo(AOwner), FNavigator(std::make_unique<TkdBarDateNavigator>()) {
+  ExtItemsInitialization();
+  // Made at run time, the combo shows today's date without the day name until something
+  // writes its text again.
+  SetOwnText(DateToText(Today()));
+  FNavigator->OnDateChosen = [this] { NavigatorDateChosen(); };
+  FShowDayText = true;
+}
+
+TkdBarDateCombo::~TkdBarDateCombo() = default;
+
+TDateTime TkdBarDateCombo::GetDate() const { return TextToDate(GetText()); }
+
+void TkdBarDateCombo::SetDate(TDateTime Value) { SetText(DateToText(Clamp(Value))); }
+
+TDateTime TkdBarDateCombo::Clamp(TDateTime Value) const {
+  if (FMinDate != 0 && Value < FMinDate) Value = FMinDate;
+  if (FMaxDate != 0 && Value > FMaxDate) Value = FMaxDate;
+  return Value;
+}
+
+std::string TkdBarDateCombo::DateToText(TDateTime Value) const {
+  if (Value == kNullDate) return {};
+  const std::string Short = DateToShortText(Value);
+  if (Short.empty()) return {};
+  if (!FShowDayText) return Short;
+  TFormatSettings Settings = FormatSettings();
+  GetLocaleFormatSettings(GetThreadLocale(), Settings);
+  return FormatDateTime("ddd ", Value, Settings) + Short;
+}
+
+TDateTime TkdBarDateCombo::TextToDate(const std::string& Value) const {
+  const size_t Blank = Value.find(' ');
+  return ::TextToDate(Blank == std::string::npos ? Value : Value.substr(Blank + 1));
+}
+
+std::string TkdBarDateCombo::SteppedText(const std::string& Value, int32_t Days) const {
+  const TDateTime D = TextToDate(Value);
+  if (D == kNullDate) return Value;
+  const std::string Stepped = DateToText(D + Days);
+  return Stepped.empty() ? Value : Stepped;
+}
+
+void TkdBarDateCombo::SetText(const std::string& Value) {
+  const std::string Normal = DateToText(Clamp(TextToDate(Value)));
+  if (!FOwnChange && !IsLoadingItem()) FDateOnStart = bdsCustom;
+  TCustomkdBarCombo::SetText(Normal);
+}
+
+void TkdBarDateCombo::SetOwnText(const std::string& Value) {
+  const bool Saved = FOwnChange;
+  FOwnChange = true;
+  SetText(Value);
+  FOwnChange = Saved;
+}
+
+void TkdBarDateCombo::SetMinDate(TDateTime Value) {
+  Value = DateOnly(Value);
+  if (FMaxDate != 0 && Value != 0 && Value > FMaxDate) Value = FMaxDate;
+  if (Value == FMinDate) return;
+  FMinDate = Value;
+  const TDateTime D = GetDate();
+  if (Clamp(D) != D) SetOwnText(DateToText(Clamp(D)));
+}
+
+void TkdBarDateCombo::SetMaxDate(TDateTime Value) {
+  Value = DateOnly(Value);
+  if (FMinDate != 0 && Value != 0 && Value < FMinDate) Value = FMinDate;
+  if (Value == FMaxDate) return;
+  FMaxDate = Value;
+  const TDateTime D = GetDate();
+  if (Clamp(D) != D) SetOwnText(DateToText(Clamp(D)));
+}
+
+void TkdBarDateCombo::SetDateOnStart(TkdBarDateOnStart Value) {
+  if (Value == FDateOnStart) return;
+  FDateOnStart = Value;
+  ApplyDateOnStart();
+}
+
+void TkdBarDateCombo::SetShowDayText(bool Value) {
+  if (Value == FShowDayText) return;
+  const TDateTime D = GetDate();
+  FShowDayText = Value;
+  SetOwnText(DateToText(D));
+}
+
+void TkdBarDateCombo::ApplyDateOnStart() {
+  switch (FDateOnStart) {
+    case bdsToday: SetOwnText(DateToText(Clamp(Today()))); break;
+    case bdsNullDate: SetOwnText(DateToText(Clamp(kNullDate))); break;
+    case bdsCustom: SetOwnText(GetText()); break;
+  }
+}
+
+void TkdBarDateCombo::Loaded() {
+  ApplyDateOnStart();
+  TCustomkdBarCombo::Loaded();
+}
+
+bool TkdBarDateCombo::CheckKeyForDropDownWindow(uint16_t Key, TShiftState Shift) {
+  return Key == VK_RETURN || TCustomkdBarCombo::CheckKeyForDropDownWindow(Key, Shift);
+}
+
+void TkdBarDateCombo::DropDown(int32_t X, int32_t Y) {
+  TDateTime D = GetDate();
+  if (D == kNullDate) D = Today();
+  FNavigator->SetFirstDate(D);
+  FNavigator->SelectDate(D);
+  FNavigator->OnDateChosen = [this] { NavigatorDateChosen(); };
+  FNavigator->ShowTodayButton = FShowTodayButton;
+  FNavigator->ShowClearButton = FShowClearButton;
+  TCustomkdBarCombo::DropDown(X, Y);
+}
+
+void TkdBarDateCombo::CloseUp() {
+  FNavigator->MonthListOpen = false;
+  TCustomkdBarCombo::CloseUp();
+}
+
+void TkdBarDateCombo::NavigatorDateChosen() {
+  for (int32_t I = 0; I < GetLinkCount(); ++I) {
+    TkdBarItemLink* L = GetLink(I);
+    if (L && L->GetControl()) {
+      L->MarkUsed(true);
+      if (TkdBarManager* M = GetBarManager()) M->CloseMenus();
+      break;
+    }
+  }
+  SetDate(FNavigator->SelStart());
+}
+
+LRESULT TkdBarDateComboControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& Handled) {
+  auto* C = dynamic_cast<TkdBarDateCombo*>(Item());
+  if (C && Msg == WM_CHAR && (WParam == '+' || WParam == '-')) {
+    Handled = true;
+    C->SetCurText(C->SteppedText(C->GetCurText(), WParam == '+' ? 1 : -1));
+    return 0;
+  }
+  return TCustomkdBarComboControl::WndProc(Msg, WParam, LParam, Handled);
+}
