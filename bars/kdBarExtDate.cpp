@@ -198,6 +198,65 @@ void TkdBarDateNavigator::PressClear() {
   DateChosen();
 }
 
+void TkdBarDateNavigator::SetMetrics(int32_t ZeroWidth, int32_t ZeroHeight, int32_t FontSize, int32_t TodayTextWidth,
+                                     int32_t ClearTextWidth) {
+  DayWidth = 3 * ZeroWidth;
+  SideMargin = 2 * ZeroWidth;
+  RowHeight = ZeroHeight + 2;
+  HeaderHeight = ZeroHeight + 4 + (Style != 0 ? 1 : 0);
+  DayNameHeight = RowHeight + 1;
+  TodayWidth = TodayTextWidth + DayWidth;
+  ClearWidth = ClearTextWidth + DayWidth;
+  ButtonOffset = FontSize / 2;
+  ButtonHeight = MulDiv(FontSize, 5, 2);
+  ButtonBandHeight = FontSize * 3 / 4 + ButtonHeight + ButtonOffset;
+}
+
+SIZE TkdBarDateNavigator::NaturalClientSize(bool Popup) const {
+  int32_t H = HeaderHeight + DayNameHeight + 6 * RowHeight + 1 + (Style == 0 ? 1 : 0);
+  if (Popup && (ShowTodayButton || ShowClearButton)) H += ButtonBandHeight;
+  return SIZE{2 * SideMargin + 7 * DayWidth, H};
+}
+
+RECT TkdBarDateNavigator::TitleRect(SIZE Client) const {
+  const int32_t S = Style == 0 ? 1 : 0;
+  return RECT{DayWidth, 1, Client.cx - DayWidth - S, HeaderHeight - 1};
+}
+
+RECT TkdBarDateNavigator::LeftArrowRect(SIZE) const { return RECT{1, 1, DayWidth - 1, HeaderHeight - 1}; }
+
+RECT TkdBarDateNavigator::RightArrowRect(SIZE Client) const {
+  const int32_t S = Style == 0 ? 1 : 0;
+  return RECT{Client.cx - DayWidth, 1, Client.cx - 1 - S, HeaderHeight - 1};
+}
+
+RECT TkdBarDateNavigator::DayGridRect() const {
+  const int32_t Top = HeaderHeight + (Style == 0 ? 1 : 0) + DayNameHeight;
+  return RECT{SideMargin, Top, SideMargin + 7 * DayWidth, Top + 6 * RowHeight};
+}
+
+RECT TkdBarDateNavigator::TodayButtonRect(SIZE Client) const {
+  if (!ShowTodayButton) return RECT{0, 0, 0, 0};
+  const int32_t Top = Client.cy + ButtonOffset - ButtonBandHeight;
+  const int32_t Left = ShowClearButton ? (Client.cx - TodayWidth - ClearWidth) / 3 : (Client.cx - TodayWidth) / 2;
+  return RECT{Left, Top, Left + TodayWidth, Top + ButtonHeight};
+}
+
+RECT TkdBarDateNavigator::ClearButtonRect(SIZE Client) const {
+  if (!ShowClearButton) return RECT{0, 0, 0, 0};
+  const int32_t Top = Client.cy + ButtonOffset - ButtonBandHeight;
+  const int32_t Right =
+      Client.cx - (ShowTodayButton ? (Client.cx - TodayWidth - ClearWidth) / 3 : (Client.cx - ClearWidth) / 2);
+  return RECT{Right - ClearWidth, Top, Right, Top + ButtonHeight};
+}
+
+TDateTime TkdBarDateNavigator::DateAtPoint(POINT P, SIZE Client) const {
+  if (P.x < 0 || P.y < 0 || P.x >= Client.cx || P.y >= Client.cy || DayWidth <= 0 || RowHeight <= 0) return kNullDate;
+  const RECT G = DayGridRect();
+  if (P.x < G.left || P.x >= G.right || P.y < G.top || P.y >= G.bottom) return kNullDate;
+  return FirstDisplayedDate() + 7 * ((P.y - G.top) / RowHeight) + (P.x - G.left) / DayWidth;
+}
+
 int32_t TkdBarDateNavigator::MonthListScrollInterval(int32_t Distance) {
   if (Distance <= 0) return 0;
   int32_t Level = 1 + Distance / 12;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "classlib/SysUtils.h"
+#include "platform/win32_types.h"
 
 constexpr TDateTime kNullDate = -700000;
 
@@ -71,6 +72,25 @@ class TkdBarDateNavigator {
   bool ShowClearButton = true;
   void PressToday();
   void PressClear();
+
+  // ---- Layout, from the font: the width and height of "0", the font's size in points and
+  // the widths of the Today and Clear texts. Style 0 is plain, 1 standard, 2 flat.
+  int32_t Style = 1;
+  void SetMetrics(int32_t ZeroWidth, int32_t ZeroHeight, int32_t FontSize, int32_t TodayTextWidth,
+                  int32_t ClearTextWidth);
+  int32_t DayWidth = 0, SideMargin = 0, RowHeight = 0, HeaderHeight = 0, DayNameHeight = 0;
+  int32_t TodayWidth = 0, ClearWidth = 0, ButtonOffset = 0, ButtonHeight = 0, ButtonBandHeight = 0;
+  // The client size that shows a whole month (the popup adds the buttons' band).
+  SIZE NaturalClientSize(bool Popup) const;
+  // Where things are in a client area of Client's size.
+  RECT TitleRect(SIZE Client) const;
+  RECT LeftArrowRect(SIZE Client) const;
+  RECT RightArrowRect(SIZE Client) const;
+  RECT DayGridRect() const;
+  RECT TodayButtonRect(SIZE Client) const;
+  RECT ClearButtonRect(SIZE Client) const;
+  // The day under a client point; the null date off the day grid.
+  TDateTime DateAtPoint(POINT P, SIZE Client) const;
 
   // The month list's scrolling pace in ms for the mouse Distance pixels above or below
   // it; 0 inside.

@@ -191,3 +191,54 @@ TEST(BarDateNavigator, MonthListScrollsFasterFurtherFromItsEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BarDateNavigator, LayoutFromTheFontAndTheDayUnderAPoint) {
+  TkdBarDateNavigator N;
+  N.FirstDayOfWeek = 1;
+  // "0" 7 wide and 13 high, an 8-point font, "Today" 30 and "Clear" 28 wide.
+  N.SetMetrics(7, 13, 8, 30, 28);
+  EXPECT_EQ(N.DayWidth, 21);
+  EXPECT_EQ(N.SideMargin, 14);
+  EXPECT_EQ(N.RowHeight, 15);
+  EXPECT_EQ(N.HeaderHeight, 18) << "standard style: one more than plain";
+  EXPECT_EQ(N.DayNameHeight, 16);
+  EXPECT_EQ(N.ButtonHeight, 20);
+  EXPECT_EQ(N.ButtonBandHeight, 6 + 20 + 4);
+  const SIZE Popup = N.NaturalClientSize(true);
+  EXPECT_EQ(Popup.cx, 2 * 14 + 7 * 21);
+  EXPECT_EQ(Popup.cy, 18 + 16 + 6 * 15 + 1 + 30);
+  N.ShowTodayButton = N.ShowClearButton = false;
+  EXPECT_EQ(N.NaturalClientSize(true).cy, 18 + 16 + 6 * 15 + 1) << "no button, no band";
+  N.ShowTodayButton = N.ShowClearButton = true;
+
+  // Both buttons share the free width in thirds; alone, one is centred.
+  const RECT T = N.TodayButtonRect(Popup), C = N.ClearButtonRect(Popup);
+  EXPECT_EQ(T.left, (Popup.cx - 51 - 49) / 3);
+  EXPECT_EQ(Popup.cx - C.right, (Popup.cx - 51 - 49) / 3);
+  EXPECT_EQ(T.top, Popup.cy + 4 - 30);
+  EXPECT_EQ(C.bottom - C.top, 20);
+  N.ShowClearButton = false;
+  EXPECT_EQ(N.TodayButtonRect(Popup).left, (Popup.cx - 51) / 2);
+
+  N.SetFirstDate(EncodeDate(2005, 3, 1));  // first shown: Monday 28 February
+  const RECT G = N.DayGridRect();
+  struct Case {
+    const char* Name;
+    POINT P;
+    TDateTime Expected;
+  } const Cases[] = {
+      {"top left cell", {G.left, G.top}, EncodeDate(2005, 2, 28)},
+      {"second cell's last pixel", {G.left + 2 * 21 - 1, G.top + 14}, EncodeDate(2005, 3, 1)},
+      {"second row", {G.left + 3, G.top + 15}, EncodeDate(2005, 3, 7)},
+      {"bottom right cell", {G.right - 1, G.bottom - 1}, EncodeDate(2005, 2, 28) + 41},
+      {"side margin", {G.left - 1, G.top}, kNullDate},
+      {"day names", {G.left, G.top - 1}, kNullDate},
+      {"below the grid", {G.left, G.bottom}, kNullDate},
+      {"outside the window", {-5, G.top}, kNullDate},
+  };
+  for (const Case& K : Cases) EXPECT_EQ(N.DateAtPoint(K.P, Popup), K.Expected) << K.Name;
+}
+
+}  // namespace
