@@ -1,7 +1,9 @@
 // The date combo item and its view.
 #include "bars/kdBarExtDateCombo.h"
 
+#include "bars/kdBarExtDateWindow.h"
 #include "bars/kdBarExtItems.h"
+#include "bars/kdBarWindows.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
 #include "classlib/LocaleFormat.h"
@@ -11,7 +13,9 @@ KLV_CLASS_IMPL(TkdBarDateCombo)
 KLV_CLASS_IMPL(TkdBarDateComboControl)
 
 TkdBarDateCombo::TkdBarDateCombo(TComponent* AOwner)
-    : TCustomkdBarCombo(AOwner), FNavigator(std::make_unique<TkdBarDateNavigator>()) {
+    : TCustomkdBarCombo(AOwner),
+      FNavigator(std::make_unique<TkdBarDateNavigator>()),
+      FWindow(std::make_unique<TkdBarDateNavigatorWindow>(nullptr, FNavigator.get())) {
   ExtItemsInitialization();
   // Made at run time, the combo shows today's date without the day name until something
   // writes its text again.
@@ -123,24 +127,46 @@ void TkdBarDateCombo::DropDown(int32_t X, int32_t Y) {
   FNavigator->OnDateChosen = [this] { NavigatorDateChosen(); };
   FNavigator->ShowTodayButton = FShowTodayButton;
   FNavigator->ShowClearButton = FShowClearButton;
+  if (!TCustomkdBarCombo::GetDropDownWindow()) {
+    if (TkdBarManager* M = GetBarManager(); M && M->GetFont()) FWindow->GetFont()->Assign(M->GetFont());
+    FWindow->GetFont()->SetColor(clWindowText);
+    FWindow->FitToFont();
+  }
   TCustomkdBarCombo::DropDown(X, Y);
 }
 
+HWND TkdBarDateCombo::GetDropDownWindow() {
+  if (HWND W = TCustomkdBarCombo::GetDropDownWindow()) return W;
+  FWindow->HandleNeeded();
+  return FWindow->GetHandle();
+}
+
 void TkdBarDateCombo::CloseUp() {
-  FNavigator->MonthListOpen = false;
+  if (FWindow->HandleAllocated() && GetCapture() == FWindow->GetHandle()) ReleaseCapture();
+  FWindow->CancelTracking();
   TCustomkdBarCombo::CloseUp();
 }
 
 void TkdBarDateCombo::NavigatorDateChosen() {
+  const TDateTime Chosen = FNavigator->SelStart();
   for (int32_t I = 0; I < GetLinkCount(); ++I) {
     TkdBarItemLink* L = GetLink(I);
     if (L && L->GetControl()) {
-      L->MarkUsed(true);
-      if (TkdBarManager* M = GetBarManager()) M->CloseMenus();
+      L->GetOriginalLink()->MarkUsed(true);
       break;
     }
   }
-  SetDate(FNavigator->SelStart());
+  // The field that dropped the calendar closes it (its text is written below).
+  if (TkdBarItemLink* L = GetFocusedItemLink())
+    if (auto* V = dynamic_cast<TCustomkdBarComboControl*>(L->GetControl())) {
+      V->SetDroppedDown(false);
+      if (TCustomkdBarControl* W = V->Parent()) {
+        W->SetSelectedControl(nullptr);
+        if (IsLiveBarControl(W)) W->CloseAll();
+      }
+    }
+  if (TkdBarManager* M = GetBarManager()) M->CloseMenus();
+  SetDate(Chosen);
 }
 
 LRESULT TkdBarDateComboControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, bool& Handled) {

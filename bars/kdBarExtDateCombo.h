@@ -12,6 +12,8 @@
 
 enum TkdBarDateOnStart : uint8_t { bdsToday, bdsNullDate, bdsCustom };
 
+class TkdBarDateNavigatorWindow;
+
 class TkdBarDateCombo : public TCustomkdBarCombo {
   KLV_CLASS(TkdBarDateCombo, TCustomkdBarCombo)
  public:
@@ -54,6 +56,9 @@ class TkdBarDateCombo : public TCustomkdBarCombo {
   void Loaded() override;
 
   TkdBarDateNavigator* Navigator() const { return FNavigator.get(); }
+  TkdBarDateNavigatorWindow* NavigatorWindow() const { return FWindow.get(); }
+  // The window the application supplies, else the calendar's.
+  HWND GetDropDownWindow() override;
   bool CheckKeyForDropDownWindow(uint16_t Key, TShiftState Shift) override;
   void DropDown(int32_t X, int32_t Y) override;
   void CloseUp() override;
@@ -73,6 +78,7 @@ class TkdBarDateCombo : public TCustomkdBarCombo {
   bool FShowDayText = false;
   bool FOwnChange = false;
   std::unique_ptr<TkdBarDateNavigator> FNavigator;
+  std::unique_ptr<TkdBarDateNavigatorWindow> FWindow;
 };
 
 class TkdBarDateComboControl : public TCustomkdBarComboControl {

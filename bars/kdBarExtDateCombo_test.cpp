@@ -182,3 +182,60 @@ TEST(DateComboKind, IsAPublicKindShownByItsOwnView) {
 }
 
 }  // namespace
+
+namespace {
+
+LPARAM At(POINT P) { return MAKELPARAM(static_cast<WORD>(P.x), static_cast<WORD>(P.y)); }
+
+POINT Centre(const RECT& R) { return POINT{(R.left + R.right) / 2, (R.top + R.bottom) / 2}; }
+
+TEST_F(DateComboTest, ClicksInTheCalendarWindowChooseADayOrTheButtons) {
+  auto C = Made();
+  C->SetText("10.3.2005");
+  C->DropDown(0, 0);
+  HWND W = C->GetDropDownWindow();
+  ASSERT_NE(W, nullptr);
+  TkdBarDateNavigator* N = C->Navigator();
+  RECT R{};
+  GetClientRect(W, &R);
+  const SIZE Client{R.right, R.bottom};
+  ASSERT_EQ(Client.cx, N->NaturalClientSize(true).cx) << "the window takes the size of a whole month";
+  ASSERT_EQ(Client.cy, N->NaturalClientSize(true).cy);
+
+  // A day: pressed and released on it.
+  const RECT G = N->DayGridRect();
+  const POINT Day{G.left + 2 * N->DayWidth + 1, G.top + 3 * N->RowHeight + 1};
+  const TDateTime Expected = N->DateAtPoint(Day, Client);
+  SendMessage(W, WM_LBUTTONDOWN, MK_LBUTTON, At(Day));
+  SendMessage(W, WM_LBUTTONUP, 0, At(Day));
+  EXPECT_EQ(C->GetDate(), Expected);
+
+  // Today: dragged off the button and back, then released on it.
+  const POINT Today0 = Centre(N->TodayButtonRect(Client));
+  SendMessage(W, WM_LBUTTONDOWN, MK_LBUTTON, At(Today0));
+  SendMessage(W, WM_MOUSEMOVE, MK_LBUTTON, At(POINT{-20, -20}));
+  SendMessage(W, WM_MOUSEMOVE, MK_LBUTTON, At(Today0));
+  SendMessage(W, WM_LBUTTONUP, 0, At(Today0));
+  EXPECT_EQ(C->GetDate(), EncodeDate(2005, 3, 15));
+
+  // Clear released outside: nothing happens.
+  const POINT Clear = Centre(N->ClearButtonRect(Client));
+  SendMessage(W, WM_LBUTTONDOWN, MK_LBUTTON, At(Clear));
+  SendMessage(W, WM_LBUTTONUP, 0, At(POINT{Client.cx + 30, 5}));
+  EXPECT_EQ(C->GetDate(), EncodeDate(2005, 3, 15));
+  SendMessage(W, WM_LBUTTONDOWN, MK_LBUTTON, At(Clear));
+  SendMessage(W, WM_LBUTTONUP, 0, At(Clear));
+  EXPECT_EQ(C->GetText(), "");
+
+  // The right arrow shows the next month; the selection stays.
+  C->SetText("10.3.2005");
+  C->DropDown(0, 0);
+  const POINT Right = Centre(N->RightArrowRect(Client));
+  SendMessage(W, WM_LBUTTONDOWN, MK_LBUTTON, At(Right));
+  SendMessage(W, WM_LBUTTONUP, 0, At(Right));
+  EXPECT_EQ(N->GetFirstDate(), EncodeDate(2005, 4, 1));
+  EXPECT_EQ(C->GetDate(), EncodeDate(2005, 3, 10));
+  C->CloseUp();
+}
+
+}  // namespace
