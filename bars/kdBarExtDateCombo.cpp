@@ -6,11 +6,15 @@
 #include "bars/kdBarWindows.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarTexts.h"
+#include "classlib/Scopes.h"
+#include "classlib/StdCtrls.h"
 #include "classlib/LocaleFormat.h"
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TkdBarDateCombo)
 KLV_CLASS_IMPL(TkdBarDateComboControl)
+KLV_CLASS_IMPL(TkdBarDateDialog)
 
 TkdBarDateCombo::TkdBarDateCombo(TComponent* AOwner)
     : TCustomkdBarCombo(AOwner),
@@ -177,4 +181,84 @@ LRESULT TkdBarDateComboControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, 
     return 0;
   }
   return TCustomkdBarComboControl::WndProc(Msg, WParam, LParam, Handled);
+}
+
+// ---------------------------------------------------------------------------------------
+// The "Select the date" dialog
+
+TkdBarDateDialog::TkdBarDateDialog(TComponent* AOwner, TkdBarDateCombo* Combo)
+    : TForm(AOwner), FCombo(Combo), FNavigator(std::make_unique<TkdBarDateNavigator>()) {
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  SetCaption(GetResourceText(SkdDateSelect));
+  if (TkdBarManager* M = Combo->GetBarManager(); M && M->GetFont()) GetFont()->Assign(M->GetFont());
+  Edit = new TEdit(this);
+  Edit->SetParent(this);
+  Calendar = new TkdBarDateNavigatorWindow(this, FNavigator.get(), false);
+  Calendar->GetFont()->Assign(GetFont());
+  Calendar->FitToFont();
+  Calendar->SetParent(this);
+  FNavigator->OnDateChosen = [this] { Edit->SetText(FCombo->DateToText(FNavigator->SelStart())); };
+  Calendar->OnDayDoubleClick = [this] { SetModalResult(mrOk); };
+  // Sizes from the calendar's own buttons, so the dialog scales with its font.
+  const int32_t A = MulDiv(FNavigator->TodayWidth, 3, 2), B = MulDiv(FNavigator->ButtonHeight, 7, 6),
+                C = FNavigator->ButtonHeight / 4;
+  const int32_t NavW = Calendar->GetWidth(), NavH = Calendar->GetHeight();
+  Edit->SetBounds(C, C, NavW, Edit->GetHeight());
+  Calendar->SetBounds(C, C + Edit->GetHeight() + C, NavW, NavH);
+  SetClientSize(NavW + A + 3 * C, 3 * C + Edit->GetHeight() + NavH);
+  const int32_t Column = C + NavW + C;
+  auto Button = [&](const TResStringRec& Text, int32_t Top) {
+    auto* Btn = new TButton(this);
+    Btn->SetParent(this);
+    Btn->SetCaption(GetResourceText(Text));
+    Btn->SetBounds(Column, Top, A, B);
+    return Btn;
+  };
+  BOK = Button(SkdDateOK, C);
+  BOK->SetDefault(true);
+  BOK->SetModalResult(mrOk);
+  BCancel = Button(SkdDateCancel, C + B + C);
+  BCancel->SetCancel(true);
+  BCancel->SetModalResult(mrCancel);
+  const int32_t Bottom = GetClientHeight();
+  if (Combo->GetShowTodayButton()) {
+    BToday = Button(SkdDateToday, Bottom - (2 * C + B) - B);
+    BToday->OnClick = [this](TObject*) {
+      FNavigator->SelectDate(Today());
+      Edit->SetText(FCombo->DateToText(Today()));
+    };
+  }
+  if (Combo->GetShowClearButton()) {
+    BClear = Button(SkdDateClear, Bottom - C - B);
+    BClear->OnClick = [this](TObject*) {
+      FNavigator->SelectDate(kNullDate);
+      Edit->SetText("");
+    };
+  }
+  const TDateTime D = Combo->GetDate();
+  Edit->SetText(Combo->DateToText(D));
+  FNavigator->SetFirstDate(D == kNullDate ? Today() : D);
+  FNavigator->SelectDate(D);
+  Edit->OnChange = MakeEvent(this, &TkdBarDateDialog::EditChange);
+}
+
+TkdBarDateDialog::~TkdBarDateDialog() = default;
+
+void TkdBarDateDialog::EditChange(TObject*) {
+  const std::string T = Edit->GetText();
+  const TDateTime D = FCombo->TextToDate(T);
+  // A date half typed leaves the calendar as it is.
+  if (D == kNullDate && !T.empty()) return;
+  FNavigator->SelectDate(D);
+  if (Calendar->HandleAllocated()) Calendar->Invalidate();
+}
+
+void TkdBarDateCombo::DoClick() {
+  const bool Handled = static_cast<bool>(OnClick);
+  TCustomkdBarCombo::DoClick();
+  if (Handled || GetReadOnly()) return;
+  auto* Dialog = new TkdBarDateDialog(nullptr, this);
+  TScopeExit Free([Dialog] { TObject::Free(Dialog); });
+  if (Dialog->ShowModal() == mrOk) SetDate(TextToDate(Dialog->Edit->GetText()));
 }

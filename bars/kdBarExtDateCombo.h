@@ -9,10 +9,34 @@
 
 #include "bars/kdBarEditItems.h"
 #include "bars/kdBarExtDate.h"
+#include "classlib/Forms.h"
 
 enum TkdBarDateOnStart : uint8_t { bdsToday, bdsNullDate, bdsCustom };
 
 class TkdBarDateNavigatorWindow;
+class TButton;
+class TEdit;
+
+// The "Select the date" dialog: a field with the date's text, a month calendar that follows
+// it, OK and Cancel, and the Today and Clear buttons the combo shows.
+class TkdBarDateDialog : public TForm {
+  KLV_CLASS(TkdBarDateDialog, TForm)
+ public:
+  TkdBarDateDialog(TComponent* AOwner, class TkdBarDateCombo* Combo);
+  ~TkdBarDateDialog() override;
+  TEdit* Edit = nullptr;
+  TkdBarDateNavigatorWindow* Calendar = nullptr;
+  TButton* BOK = nullptr;
+  TButton* BCancel = nullptr;
+  TButton* BToday = nullptr;
+  TButton* BClear = nullptr;
+  TkdBarDateNavigator* Navigator() const { return FNavigator.get(); }
+
+ private:
+  void EditChange(TObject* Sender);
+  TkdBarDateCombo* FCombo;
+  std::unique_ptr<TkdBarDateNavigator> FNavigator;
+};
 
 class TkdBarDateCombo : public TCustomkdBarCombo {
   KLV_CLASS(TkdBarDateCombo, TCustomkdBarCombo)
@@ -54,6 +78,8 @@ class TkdBarDateCombo : public TCustomkdBarCombo {
   // the form keeps.
   void SetText(const std::string& Value) override;
   void Loaded() override;
+  // A click with no handler of its own opens the "Select the date" dialog (not when read-only).
+  void DoClick() override;
 
   TkdBarDateNavigator* Navigator() const { return FNavigator.get(); }
   TkdBarDateNavigatorWindow* NavigatorWindow() const { return FWindow.get(); }

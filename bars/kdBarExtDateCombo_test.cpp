@@ -7,7 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "bars/kdBarCustTestUtil.h"
+#include "bars/kdBarExtDateWindow.h"
 #include "bars/kdBarExtItems.h"
+#include "classlib/StdCtrls.h"
 #include "bars/kdBarManager.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
@@ -236,6 +239,80 @@ TEST_F(DateComboTest, ClicksInTheCalendarWindowChooseADayOrTheButtons) {
   EXPECT_EQ(N->GetFirstDate(), EncodeDate(2005, 4, 1));
   EXPECT_EQ(C->GetDate(), EncodeDate(2005, 3, 10));
   C->CloseUp();
+}
+
+}  // namespace
+
+namespace {
+
+class DateDialogTest : public klv::bars::testutil::BarTest {
+ protected:
+  void SetUp() override {
+    BarTest::SetUp();
+    SetTestNow(EncodeDate(2005, 3, 15) + 0.4);
+    Combo = new TkdBarDateCombo(Form.get());
+    Combo->SetBarManager(Manager);
+    Combo->SetText("10.3.2005");
+  }
+  void TearDown() override {
+    ClearTestNow();
+    BarTest::TearDown();
+  }
+  void WithDialog(std::function<void(TkdBarDateDialog*)> Act) {
+    klv::bars::testutil::AnswerModal<TkdBarDateDialog>([&] { Combo->DoClick(); }, std::move(Act));
+  }
+  TkdBarDateCombo* Combo = nullptr;
+};
+
+TEST_F(DateDialogTest, TheFieldAndTheCalendarFollowEachOtherAndOKTakesTheField) {
+  std::string Caption, Start;
+  TDateTime Typed = 0, HalfTyped = 0, Cleared = 0, Todays = 0;
+  WithDialog([&](TkdBarDateDialog* D) {
+    Caption = D->GetCaption();
+    Start = D->Edit->GetText();
+    D->Edit->SetText("1.4.2005");
+    Typed = D->Navigator()->SelStart();
+    D->Edit->SetText("31.2");
+    HalfTyped = D->Navigator()->SelStart();
+    D->BClear->Click();
+    Cleared = D->Navigator()->SelStart();
+    EXPECT_EQ(D->Edit->GetText(), "");
+    D->BToday->Click();
+    Todays = D->Navigator()->SelStart();
+    EXPECT_EQ(D->Edit->GetText(), Cp1251("Вт 15.03.2005"));
+    // The calendar is as wide as the field, the buttons' column beside it.
+    EXPECT_EQ(D->Edit->GetWidth(), D->Calendar->GetWidth());
+    EXPECT_GT(D->BOK->GetLeft(), D->Calendar->GetLeft() + D->Calendar->GetWidth());
+    EXPECT_LE(D->BOK->GetLeft() + D->BOK->GetWidth(), D->GetClientWidth());
+    D->Edit->SetText("20.6.2005");
+    D->BOK->Click();
+  });
+  EXPECT_EQ(Caption, "Select the date");
+  EXPECT_EQ(Start, Cp1251("Чт 10.03.2005"));
+  EXPECT_EQ(Typed, EncodeDate(2005, 4, 1));
+  EXPECT_EQ(HalfTyped, EncodeDate(2005, 4, 1)) << "a half-typed date leaves the calendar";
+  EXPECT_EQ(Cleared, kNullDate);
+  EXPECT_EQ(Todays, EncodeDate(2005, 3, 15));
+  EXPECT_EQ(Combo->GetDate(), EncodeDate(2005, 6, 20));
+}
+
+TEST_F(DateDialogTest, CancelLeavesTheDateAndTheButtonsFollowTheCombo) {
+  Combo->SetShowClearButton(false);
+  bool HasToday = false, HasClear = true;
+  WithDialog([&](TkdBarDateDialog* D) {
+    HasToday = D->BToday != nullptr;
+    HasClear = D->BClear != nullptr;
+    D->Edit->SetText("20.6.2005");
+    D->BCancel->Click();
+  });
+  EXPECT_TRUE(HasToday);
+  EXPECT_FALSE(HasClear);
+  EXPECT_EQ(Combo->GetDate(), EncodeDate(2005, 3, 10));
+  // A combo with a click handler of its own, or a read-only one, opens no dialog.
+  int Clicks = 0;
+  Combo->OnClick = [&](TObject*) { ++Clicks; };
+  Combo->DoClick();
+  EXPECT_EQ(Clicks, 1);
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ void Text(HDC DC, const std::string& S, RECT R, UINT Format, TColor Color) {
 
 }  // namespace
 
-TkdBarDateNavigatorWindow::TkdBarDateNavigatorWindow(TComponent* AOwner, TkdBarDateNavigator* Navigator)
-    : TCustomControl(AOwner), FNavigator(Navigator) {
-  FVisible = false;
+TkdBarDateNavigatorWindow::TkdBarDateNavigatorWindow(TComponent* AOwner, TkdBarDateNavigator* Navigator, bool Popup)
+    : TCustomControl(AOwner), FNavigator(Navigator), FPopup(Popup) {
+  FVisible = !Popup;
+  if (!Popup) FNavigator->Style = 0;
   FTabStop = false;
   GetFont()->SetColor(clWindowText);
   FitToFont();
@@ -51,6 +52,11 @@ TkdBarDateNavigatorWindow::~TkdBarDateNavigatorWindow() = default;
 
 void TkdBarDateNavigatorWindow::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
+  if (!FPopup) {
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
+    Params.WindowClass.style |= CS_DBLCLKS;
+    return;
+  }
   Params.Style = WS_POPUP | WS_BORDER;
   Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
   Params.WndParent = nullptr;
@@ -69,9 +75,10 @@ void TkdBarDateNavigatorWindow::FitToFont() {
                          Width(GetResourceText(SkdDateClear)).cx);
   SelectObject(DC, Old);
   ReleaseDC(nullptr, DC);
-  const SIZE Natural = FNavigator->NaturalClientSize(true);
-  // The border on each side.
-  SetBounds(GetLeft(), GetTop(), Natural.cx + 2, Natural.cy + 2);
+  const SIZE Natural = FNavigator->NaturalClientSize(FPopup);
+  // The frame on each side: a border for the popup, the client edge in a dialog.
+  const int32_t Frame = FPopup ? 1 : 2;
+  SetBounds(GetLeft(), GetTop(), Natural.cx + 2 * Frame, Natural.cy + 2 * Frame);
 }
 
 SIZE TkdBarDateNavigatorWindow::ClientSize() const {
@@ -109,8 +116,14 @@ void TkdBarDateNavigatorWindow::Dispatch(TMessage& M) {
   const POINT P{static_cast<int16_t>(LOWORD(M.LParam)), static_cast<int16_t>(HIWORD(M.LParam))};
   const SIZE Client = ClientSize();
   switch (M.Msg) {
+    case WM_LBUTTONDBLCLK:
+      if (!FPopup && FNavigator->DateAtPoint(P, Client) != kNullDate && OnDayDoubleClick) {
+        OnDayDoubleClick();
+        return;
+      }
+      [[fallthrough]];
     case WM_LBUTTONDOWN: {
-      const TButton B = ButtonAt(P);
+      const TButton B = FPopup ? ButtonAt(P) : TButton::None;
       if (B != TButton::None) {
         FTracked = B;
         FTrackedInside = true;
@@ -118,7 +131,7 @@ void TkdBarDateNavigatorWindow::Dispatch(TMessage& M) {
         Invalidate();
         return;
       }
-      if (FNavigator->ShowTodayButton || FNavigator->ShowClearButton)
+      if (FPopup && (FNavigator->ShowTodayButton || FNavigator->ShowClearButton))
         if (P.y >= Client.cy - FNavigator->ButtonBandHeight) return;
       FDragDate = FNavigator->SelStart();
       SetCapture(GetHandle());
@@ -195,13 +208,16 @@ void TkdBarDateNavigatorWindow::Dispatch(TMessage& M) {
       return;
     case WM_CANCELMODE: CancelTracking(); return;
     case WM_KEYDOWN:
-      if (FNavigator->KeyDown(static_cast<uint16_t>(M.WParam), GetKeyState(VK_CONTROL) < 0)) {
+      if (FPopup && FNavigator->KeyDown(static_cast<uint16_t>(M.WParam), GetKeyState(VK_CONTROL) < 0)) {
         if (HandleAllocated()) Invalidate();
         M.Result = 0;
         return;
       }
       break;
-    case WM_MOUSEACTIVATE: M.Result = MA_NOACTIVATE; return;
+    case WM_MOUSEACTIVATE:
+      if (!FPopup) break;
+      M.Result = MA_NOACTIVATE;
+      return;
     default: break;
   }
   TCustomControl::Dispatch(M);
@@ -271,7 +287,7 @@ void TkdBarDateNavigatorWindow::Paint() {
   }
 
   // The Today and Clear buttons under a line.
-  if (N.ShowTodayButton || N.ShowClearButton) {
+  if (FPopup && (N.ShowTodayButton || N.ShowClearButton)) {
     const int32_t Top = Client.cy - N.ButtonBandHeight;
     FillSolid(DC, RECT{N.SideMargin, Top, Client.cx - N.SideMargin, Top + 1}, clBtnShadow);
     auto Button = [&](RECT B, const std::string& Caption, TButton Which) {

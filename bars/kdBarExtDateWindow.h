@@ -2,18 +2,24 @@
 // without taking the focus; it draws the navigator's month and hands clicks and keys to it.
 #pragma once
 
+#include <functional>
+
 #include "bars/kdBarExtDate.h"
 #include "classlib/Controls.h"
 
 class TkdBarDateNavigatorWindow : public TCustomControl {
   KLV_CLASS(TkdBarDateNavigatorWindow, TCustomControl)
  public:
-  TkdBarDateNavigatorWindow(TComponent* AOwner, TkdBarDateNavigator* Navigator);
+  // A popup floats over the screen; otherwise the calendar is a child window of a dialog.
+  TkdBarDateNavigatorWindow(TComponent* AOwner, TkdBarDateNavigator* Navigator, bool Popup = true);
   ~TkdBarDateNavigatorWindow() override;
 
   TkdBarDateNavigator* Navigator() const { return FNavigator; }
   // Measures the font and takes the size that shows a whole month.
   void FitToFont();
+  bool IsPopup() const { return FPopup; }
+  // A double click on a day (the dialog's calendar closes its dialog with it).
+  std::function<void()> OnDayDoubleClick;
   // Ends every tracking: the arrow's repeat and the pressed button.
   void CancelTracking();
 
@@ -28,6 +34,7 @@ class TkdBarDateNavigatorWindow : public TCustomControl {
   TButton ButtonAt(POINT P) const;
   void StepMonth(int32_t N);
   TkdBarDateNavigator* FNavigator;
+  bool FPopup;
   TButton FTracked = TButton::None;
   bool FTrackedInside = false;
   int32_t FArrow = 0;  // -1 or 1 while an arrow repeats
