@@ -264,3 +264,45 @@ int32_t TkdBarDateNavigator::MonthListScrollInterval(int32_t Distance) {
   static constexpr int32_t kIntervals[4] = {500, 250, 100, 50};
   return kIntervals[Level - 1];
 }
+
+// ---------------------------------------------------------------------------------------
+// Month list
+
+TkdBarMonthList::TkdBarMonthList(TDateTime Shown) {
+  int32_t Y = DatePart(1, Shown), M = DatePart(2, Shown);
+  IncMonth(Y, M, -3);
+  TopDate = JoinDate(Y, M, 1);
+  if (TopDate == kNullDate) TopDate = FirstOfMonth(Shown);
+}
+
+TDateTime TkdBarMonthList::RowMonth(int32_t Row) const {
+  int32_t Y = DatePart(1, TopDate), M = DatePart(2, TopDate);
+  IncMonth(Y, M, Row);
+  return JoinDate(Y, M, 1);
+}
+
+TkdBarMonthList::TScroll TkdBarMonthList::MouseAt(POINT P, SIZE Client) {
+  TScroll S;
+  if (P.x >= 0 && P.x < Client.cx && P.y >= 0 && P.y < Client.cy) {
+    HotRow = ItemHeight > 0 ? P.y / ItemHeight : -1;
+    if (HotRow >= kRows) HotRow = kRows - 1;
+    return S;
+  }
+  HotRow = -1;
+  if (P.y < 0) {
+    S.Direction = -1;
+    S.Interval = TkdBarDateNavigator::MonthListScrollInterval(-P.y);
+  } else if (P.y >= Client.cy) {
+    S.Direction = 1;
+    S.Interval = TkdBarDateNavigator::MonthListScrollInterval(P.y - Client.cy + 1);
+  } else {
+    S.Keep = true;
+  }
+  return S;
+}
+
+void TkdBarMonthList::Scroll(int32_t Direction) {
+  const TDateTime Next = RowMonth(Direction < 0 ? -1 : 1);
+  // The list stops at the calendar's first and last months.
+  if (Next != kNullDate && RowMonth(Direction < 0 ? -1 : kRows) != kNullDate) TopDate = Next;
+}

@@ -101,3 +101,30 @@ class TkdBarDateNavigator {
   TDateTime FAnchor;
   TDateTime FSelEnd;
 };
+
+// The month list that pops up over the calendar's title: seven months, the one under the
+// mouse hot, scrolling a month per tick while the mouse is above or below it.
+class TkdBarMonthList {
+ public:
+  static constexpr int32_t kRows = 7;
+  // Opened over the month shown: three months before it at the top.
+  explicit TkdBarMonthList(TDateTime Shown);
+  TDateTime TopDate = kNullDate;
+  int32_t HotRow = -1;
+  int32_t ItemHeight = 1;
+  // The month of a row (first day).
+  TDateTime RowMonth(int32_t Row) const;
+  // The hot row's month, or the null date.
+  TDateTime HotMonth() const { return HotRow < 0 ? kNullDate : RowMonth(HotRow); }
+  // The mouse at P in the list's client area of Client's size: the hot row follows it; the
+  // answer is the scrolling wanted (-1 up, 1 down, 0 none) and its pace in ms; Keep is true
+  // beside the list, where a scroll that runs goes on.
+  struct TScroll {
+    int32_t Direction = 0;
+    int32_t Interval = 0;
+    bool Keep = false;
+  };
+  TScroll MouseAt(POINT P, SIZE Client);
+  // One month up or down.
+  void Scroll(int32_t Direction);
+};

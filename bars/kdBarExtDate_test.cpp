@@ -242,3 +242,53 @@ TEST(BarDateNavigator, LayoutFromTheFontAndTheDayUnderAPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BarMonthList, SevenMonthsAroundTheShownOneTheHotRowAndTheScrollPace) {
+  TkdBarMonthList L(EncodeDate(2005, 2, 1));
+  L.ItemHeight = 15;
+  const SIZE Client{126, 7 * 15};
+  EXPECT_EQ(L.TopDate, EncodeDate(2004, 11, 1)) << "three months before the one shown";
+  EXPECT_EQ(L.RowMonth(6), EncodeDate(2005, 5, 1));
+  EXPECT_EQ(L.HotMonth(), kNullDate);
+  struct Case {
+    const char* Name;
+    POINT P;
+    int32_t HotRow, Direction, Interval;
+    bool Keep;
+  } const Cases[] = {
+      {"first row", {10, 0}, 0, 0, 0, false},
+      {"fourth row", {10, 3 * 15 + 14}, 3, 0, 0, false},
+      {"5 pixels below", {10, 7 * 15 + 4}, -1, 1, 500, false},
+      {"60 pixels below", {10, 7 * 15 + 59}, -1, 1, 50, false},
+      {"12 pixels above", {10, -12}, -1, -1, 250, false},
+      {"beside", {-3, 20}, -1, 0, 0, true},
+  };
+  for (const Case& K : Cases) {
+    const TkdBarMonthList::TScroll S = L.MouseAt(K.P, Client);
+    EXPECT_EQ(L.HotRow, K.HotRow) << K.Name;
+    EXPECT_EQ(S.Direction, K.Direction) << K.Name;
+    EXPECT_EQ(S.Interval, K.Interval) << K.Name;
+    EXPECT_EQ(S.Keep, K.Keep) << K.Name;
+  }
+  L.MouseAt({10, 3 * 15}, Client);
+  EXPECT_EQ(L.HotMonth(), EncodeDate(2005, 2, 1));
+  L.Scroll(1);
+  EXPECT_EQ(L.TopDate, EncodeDate(2004, 12, 1));
+  L.Scroll(-1);
+  L.Scroll(-1);
+  EXPECT_EQ(L.TopDate, EncodeDate(2004, 10, 1));
+  TkdBarMonthList First(EncodeDate(1, 2, 1));
+  EXPECT_EQ(First.TopDate, EncodeDate(1, 2, 1)) << "nothing before the first month";
+  First.Scroll(-1);
+  First.Scroll(-1);
+  EXPECT_EQ(First.TopDate, EncodeDate(1, 1, 1)) << "up to the first month and no further";
+  TkdBarMonthList Last(EncodeDate(9999, 9, 1));
+  Last.Scroll(1);
+  EXPECT_EQ(Last.RowMonth(6), EncodeDate(9999, 12, 1));
+  Last.Scroll(1);
+  EXPECT_EQ(Last.RowMonth(6), EncodeDate(9999, 12, 1)) << "down to the last month and no further";
+}
+
+}  // namespace
