@@ -316,3 +316,43 @@ TEST_F(DateDialogTest, CancelLeavesTheDateAndTheButtonsFollowTheCombo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DateComboTest, PressingTheTitleOpensTheMonthListAndReleasingOnAMonthShowsIt) {
+  auto C = Made();
+  C->SetText("10.3.2005");
+  C->DropDown(0, 0);
+  HWND W = C->GetDropDownWindow();
+  TkdBarDateNavigatorWindow* Window = C->NavigatorWindow();
+  TkdBarDateNavigator* N = C->Navigator();
+  RECT R{};
+  GetClientRect(W, &R);
+  const RECT T = N->TitleRect(SIZE{R.right, R.bottom});
+  const POINT Title{(T.left + T.right) / 2, (T.top + T.bottom) / 2};
+  SendMessage(W, WM_LBUTTONDOWN, MK_LBUTTON, At(Title));
+  TAMonthListBox* List = Window->MonthList();
+  ASSERT_NE(List, nullptr);
+  EXPECT_TRUE(IsWindowVisible(List->GetHandle()));
+  EXPECT_NE(GetActiveWindow(), List->GetHandle()) << "the list never takes the focus";
+  EXPECT_EQ(List->List().TopDate, EncodeDate(2004, 12, 1));
+  // Over the sixth row (May), in the calendar's coordinates.
+  POINT Row{List->GetClientWidth() / 2, 5 * List->List().ItemHeight + 1};
+  ClientToScreen(List->GetHandle(), &Row);
+  ScreenToClient(W, &Row);
+  SendMessage(W, WM_MOUSEMOVE, MK_LBUTTON, At(Row));
+  EXPECT_EQ(List->List().HotMonth(), EncodeDate(2005, 5, 1));
+  SendMessage(W, WM_LBUTTONUP, 0, At(Row));
+  EXPECT_EQ(Window->MonthList(), nullptr) << "released: the list is gone";
+  EXPECT_EQ(N->GetFirstDate(), EncodeDate(2005, 5, 1));
+  EXPECT_EQ(C->GetDate(), EncodeDate(2005, 3, 10)) << "the date stays";
+
+  // Released off the list: the month stays.
+  SendMessage(W, WM_LBUTTONDOWN, MK_LBUTTON, At(Title));
+  SendMessage(W, WM_MOUSEMOVE, MK_LBUTTON, At(POINT{-200, 0}));
+  SendMessage(W, WM_LBUTTONUP, 0, At(POINT{-200, 0}));
+  EXPECT_EQ(N->GetFirstDate(), EncodeDate(2005, 5, 1));
+  C->CloseUp();
+}
+
+}  // namespace

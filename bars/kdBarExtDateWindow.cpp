@@ -9,10 +9,14 @@
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TkdBarDateNavigatorWindow)
+KLV_CLASS_IMPL(TAMonthListBox)
 
 namespace {
 
 constexpr UINT_PTR kArrowTimer = 1;
+// Scrolling up and down have timers of their own, so a change of direction restarts it.
+constexpr UINT_PTR kScrollUpTimer = 1;
+constexpr UINT_PTR kScrollDownTimer = 2;
 constexpr UINT kArrowRepeat = 170;
 // The frame around today's cell.
 constexpr COLORREF kTodayFrame = RGB(128, 0, 0);
@@ -100,7 +104,22 @@ void TkdBarDateNavigatorWindow::CancelTracking() {
   FTracked = TButton::None;
   FTrackedInside = false;
   FNavigator->MonthListOpen = false;
+  FMonthList.reset();
   if (HandleAllocated()) Invalidate();
+}
+
+void TkdBarDateNavigatorWindow::OpenMonthList() {
+  const int32_t Width = 2 * GetSystemMetrics(SM_CXBORDER) + 6 * FNavigator->DayWidth;
+  FMonthList =
+      std::make_unique<TAMonthListBox>(nullptr, FNavigator->GetFirstDate(), FNavigator->HeaderHeight - 2, Width);
+  FMonthList->GetFont()->Assign(GetFont());
+  const RECT T = FNavigator->TitleRect(ClientSize());
+  POINT Centre{(T.left + T.right) / 2, (T.top + T.bottom) / 2};
+  ::ClientToScreen(GetHandle(), &Centre);
+  FMonthList->HandleNeeded();
+  SetWindowPos(FMonthList->GetHandle(), HWND_TOPMOST, Centre.x - FMonthList->GetWidth() / 2,
+               Centre.y - FMonthList->GetHeight() / 2, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  FNavigator->MonthListOpen = true;
 }
 
 void TkdBarDateNavigatorWindow::StepMonth(int32_t N) {
@@ -142,6 +161,10 @@ void TkdBarDateNavigatorWindow::Dispatch(TMessage& M) {
       const int32_t Arrow = Inside(FNavigator->LeftArrowRect(Client), P)    ? -1
                             : Inside(FNavigator->RightArrowRect(Client), P) ? 1
                                                                             : 0;
+      if (Arrow == 0 && Inside(FNavigator->TitleRect(Client), P)) {
+        OpenMonthList();
+        return;
+      }
       if (Arrow != 0) {
         StepMonth(Arrow);
         if (FArrow == 0) SetTimer(GetHandle(), kArrowTimer, kArrowRepeat, nullptr);
@@ -160,6 +183,13 @@ void TkdBarDateNavigatorWindow::Dispatch(TMessage& M) {
       return;
     case WM_MOUSEMOVE:
       if (FArrow != 0) return;
+      if (FMonthList) {
+        POINT S = P;
+        ::ClientToScreen(GetHandle(), &S);
+        ::ScreenToClient(FMonthList->GetHandle(), &S);
+        FMonthList->MouseAt(S);
+        return;
+      }
       if (FTracked != TButton::None) {
         const bool In = ButtonAt(P) == FTracked;
         if (In != FTrackedInside) {
@@ -180,6 +210,16 @@ void TkdBarDateNavigatorWindow::Dispatch(TMessage& M) {
     case WM_LBUTTONUP: {
       // Giving the mouse back ends the tracking: what was tracked is read first.
       const bool Arrow = FArrow != 0;
+      if (FMonthList) {
+        // The hot month becomes the one shown.
+        const TDateTime Hot = FMonthList->List().HotMonth();
+        FMonthList.reset();
+        FNavigator->MonthListOpen = false;
+        if (Hot != kNullDate) FNavigator->SetFirstDate(Hot);
+        if (GetCapture() == GetHandle()) ReleaseCapture();
+        Invalidate();
+        return;
+      }
       const TButton B = FTracked;
       const bool In = B != TButton::None && ButtonAt(P) == B;
       if (Arrow) KillTimer(GetHandle(), kArrowTimer);
@@ -299,5 +339,77 @@ void TkdBarDateNavigatorWindow::Paint() {
     };
     if (N.ShowTodayButton) Button(N.TodayButtonRect(Client), GetResourceText(SkdDateToday), TButton::Today);
     if (N.ShowClearButton) Button(N.ClearButtonRect(Client), GetResourceText(SkdDateClear), TButton::Clear);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Month list
+
+TAMonthListBox::TAMonthListBox(TComponent* AOwner, TDateTime Shown, int32_t ItemHeight, int32_t Width)
+    : TCustomControl(AOwner), FList(Shown) {
+  FVisible = false;
+  FTabStop = false;
+  FList.ItemHeight = ItemHeight > 0 ? ItemHeight : 1;
+  SetBounds(0, 0, Width, 2 * GetSystemMetrics(SM_CYBORDER) + TkdBarMonthList::kRows * FList.ItemHeight);
+}
+
+TAMonthListBox::~TAMonthListBox() { StopScroll(); }
+
+void TAMonthListBox::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style = WS_POPUP | WS_BORDER;
+  Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+  Params.WndParent = nullptr;
+}
+
+void TAMonthListBox::StopScroll() {
+  if (FTimer != 0 && HandleAllocated()) KillTimer(GetHandle(), FTimer);
+  FTimer = 0;
+  FInterval = 0;
+}
+
+void TAMonthListBox::MouseAt(POINT P) {
+  const int32_t OldHot = FList.HotRow;
+  RECT R{0, 0, 0, 0};
+  if (HandleAllocated()) ::GetClientRect(GetHandle(), &R);
+  const TkdBarMonthList::TScroll S = FList.MouseAt(P, SIZE{R.right, R.bottom});
+  if (FList.HotRow != OldHot) Invalidate();
+  if (S.Keep) return;
+  const UINT_PTR Want = S.Direction < 0 ? kScrollUpTimer : S.Direction > 0 ? kScrollDownTimer : 0;
+  if (Want == FTimer && S.Interval == FInterval) return;
+  StopScroll();
+  if (Want != 0 && HandleAllocated() && SetTimer(GetHandle(), Want, static_cast<UINT>(S.Interval), nullptr)) {
+    FTimer = Want;
+    FInterval = S.Interval;
+  }
+}
+
+void TAMonthListBox::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case WM_TIMER:
+      if (M.WParam == FTimer && FTimer != 0) {
+        FList.Scroll(FTimer == kScrollUpTimer ? -1 : 1);
+        Invalidate();
+      }
+      return;
+    case WM_ERASEBKGND: M.Result = 1; return;
+    case WM_MOUSEACTIVATE: M.Result = MA_NOACTIVATE; return;
+    default: break;
+  }
+  TCustomControl::Dispatch(M);
+}
+
+void TAMonthListBox::Paint() {
+  HDC DC = GetCanvas()->GetHandle();
+  SelectObject(DC, GetFont()->GetHandle());
+  const TFormatSettings Settings = ThreadSettings();
+  const int32_t Width = GetClientWidth();
+  for (int32_t Row = 0; Row < TkdBarMonthList::kRows; ++Row) {
+    const RECT R{0, Row * FList.ItemHeight, Width, (Row + 1) * FList.ItemHeight};
+    const bool Hot = Row == FList.HotRow;
+    FillSolid(DC, R, Hot ? clWindowText : clWindow);
+    const TDateTime Month = FList.RowMonth(Row);
+    if (Month != kNullDate)
+      Text(DC, FormatDateTime("mmmm yyyy", Month, Settings), R, DT_CENTER | DT_VCENTER, Hot ? clWindow : clWindowText);
   }
 }

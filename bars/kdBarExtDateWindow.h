@@ -3,9 +3,33 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "bars/kdBarExtDate.h"
 #include "classlib/Controls.h"
+
+// The month list's window: a bordered popup over the calendar's title that never takes the
+// focus; the calendar hands it the mouse while it is open.
+class TAMonthListBox : public TCustomControl {
+  KLV_CLASS(TAMonthListBox, TCustomControl)
+ public:
+  TAMonthListBox(TComponent* AOwner, TDateTime Shown, int32_t ItemHeight, int32_t Width);
+  ~TAMonthListBox() override;
+  TkdBarMonthList& List() { return FList; }
+  // The mouse at a point of the list's client area.
+  void MouseAt(POINT P);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  void StopScroll();
+  TkdBarMonthList FList;
+  UINT_PTR FTimer = 0;
+  int32_t FInterval = 0;
+};
 
 class TkdBarDateNavigatorWindow : public TCustomControl {
   KLV_CLASS(TkdBarDateNavigatorWindow, TCustomControl)
@@ -39,4 +63,9 @@ class TkdBarDateNavigatorWindow : public TCustomControl {
   bool FTrackedInside = false;
   int32_t FArrow = 0;  // -1 or 1 while an arrow repeats
   TDateTime FDragDate = kNullDate;
+  std::unique_ptr<TAMonthListBox> FMonthList;
+  void OpenMonthList();
+
+ public:
+  TAMonthListBox* MonthList() const { return FMonthList.get(); }
 };
