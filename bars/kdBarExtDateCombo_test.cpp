@@ -356,3 +356,30 @@ TEST_F(DateComboTest, PressingTheTitleOpensTheMonthListAndReleasingOnAMonthShows
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DateDialogTest, PlusAndMinusTypedInTheFieldStepItsDateAndAreNeverInserted) {
+  Combo->SetMaxDate(EncodeDate(2005, 3, 1));
+  Combo->SetText("28.2.2005");
+  Form->Show();
+  OnDockedToolbar(static_cast<TkdBarItem*>(Combo), "Dates");
+  auto* V = dynamic_cast<TkdBarDateComboControl*>(Combo->GetLink(0)->GetControl());
+  ASSERT_NE(V, nullptr) << "the combo is shown by its own view";
+  Combo->SetFocus();
+  ASSERT_TRUE(V->IsEditing());
+  HWND Field = V->GetWindow();
+  SendMessage(Field, WM_CHAR, '+', 0);
+  EXPECT_EQ(V->GetEditText(), Cp1251("Вт 01.03.2005"));
+  SendMessage(Field, WM_CHAR, '+', 0);
+  EXPECT_EQ(V->GetEditText(), Cp1251("Ср 02.03.2005")) << "not clamped while typed";
+  SendMessage(Field, WM_CHAR, '-', 0);
+  SendMessage(Field, WM_CHAR, '-', 0);
+  SendMessage(Field, WM_CHAR, '-', 0);
+  EXPECT_EQ(V->GetEditText(), Cp1251("Вс 27.02.2005"));
+  SetWindowText(Field, "");
+  SendMessage(Field, WM_CHAR, '+', 0);
+  EXPECT_EQ(V->GetEditText(), "") << "no date: nothing to step, and no character typed";
+}
+
+}  // namespace
