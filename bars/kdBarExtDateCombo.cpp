@@ -132,7 +132,10 @@ void TkdBarDateCombo::DropDown(int32_t X, int32_t Y) {
   FNavigator->ShowTodayButton = FShowTodayButton;
   FNavigator->ShowClearButton = FShowClearButton;
   if (!TCustomkdBarCombo::GetDropDownWindow()) {
-    if (TkdBarManager* M = GetBarManager(); M && M->GetFont()) FWindow->GetFont()->Assign(M->GetFont());
+    if (TkdBarManager* M = GetBarManager()) {
+      if (M->GetFont()) FWindow->GetFont()->Assign(M->GetFont());
+      FWindow->Painter = M->PainterClass();
+    }
     FWindow->GetFont()->SetColor(clWindowText);
     FWindow->FitToFont();
   }

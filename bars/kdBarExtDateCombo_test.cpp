@@ -383,3 +383,24 @@ TEST_F(DateDialogTest, PlusAndMinusTypedInTheFieldStepItsDateAndAreNeverInserted
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DateDialogTest, TheCalendarLooksFlatUnderTheFlatLookingPainters) {
+  struct Case {
+    const char* Name;
+    TkdBarManagerStyle Style;
+    int32_t Effective;
+  } const Cases[] = {
+      {"standard", bmsStandard, 1},
+      {"flat", bmsFlat, 2},
+  };
+  for (const Case& K : Cases) {
+    Manager->SetStyle(K.Style);
+    Combo->DropDown(0, 0);
+    EXPECT_EQ(Combo->NavigatorWindow()->EffectiveStyle(), K.Effective) << K.Name;
+    Combo->CloseUp();
+  }
+}
+
+}  // namespace

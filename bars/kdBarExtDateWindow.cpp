@@ -85,6 +85,10 @@ void TkdBarDateNavigatorWindow::FitToFont() {
   SetBounds(GetLeft(), GetTop(), Natural.cx + 2 * Frame, Natural.cy + 2 * Frame);
 }
 
+int32_t TkdBarDateNavigatorWindow::EffectiveStyle() const {
+  return FNavigator->Style == 1 && Painter && Painter->HotDateButtonAsPressed() ? 2 : FNavigator->Style;
+}
+
 SIZE TkdBarDateNavigatorWindow::ClientSize() const {
   RECT R{0, 0, 0, 0};
   if (HandleAllocated()) ::GetClientRect(const_cast<TkdBarDateNavigatorWindow*>(this)->GetHandle(), &R);
@@ -273,8 +277,12 @@ void TkdBarDateNavigatorWindow::Paint() {
 
   // Header: the month's name and year between the arrows.
   RECT Header{0, 0, Client.cx, N.HeaderHeight};
-  FillSolid(DC, Header, clBtnFace);
-  DrawEdge(DC, &Header, BDR_RAISEDINNER, BF_RECT);
+  const int32_t Style = EffectiveStyle();
+  FillSolid(DC, Header, Painter ? Painter->DateNavigatorColor() : clBtnFace);
+  if (Style == 2)
+    FillSolid(DC, RECT{0, Header.bottom - 1, Header.right, Header.bottom}, clBtnShadow);
+  else if (Style != 0)
+    DrawEdge(DC, &Header, BDR_RAISEDINNER, BF_RECT);
   const TDateTime First = N.GetFirstDate();
   Text(DC, FormatDateTime("mmmm yyyy", First, Settings), N.TitleRect(Client), DT_CENTER | DT_VCENTER, clBtnText);
   const int32_t H = (N.HeaderHeight / 2) | 1;
@@ -332,6 +340,10 @@ void TkdBarDateNavigatorWindow::Paint() {
     FillSolid(DC, RECT{N.SideMargin, Top, Client.cx - N.SideMargin, Top + 1}, clBtnShadow);
     auto Button = [&](RECT B, const std::string& Caption, TButton Which) {
       const bool Pressed = FTracked == Which && FTrackedInside;
+      if (Painter) {
+        Painter->DrawPushButton(DC, B, Pressed, Caption);
+        return;
+      }
       FillSolid(DC, B, clBtnFace);
       DrawEdge(DC, &B, Pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
       if (Pressed) OffsetRect(&B, 1, 1);

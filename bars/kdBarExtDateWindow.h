@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bars/kdBarExtDate.h"
+#include "bars/kdBarPainter.h"
 #include "classlib/Controls.h"
 
 // The month list's window: a bordered popup over the calendar's title that never takes the
@@ -42,6 +43,11 @@ class TkdBarDateNavigatorWindow : public TCustomControl {
   // Measures the font and takes the size that shows a whole month.
   void FitToFont();
   bool IsPopup() const { return FPopup; }
+  // The painter of the bars that show the combo: the flat-looking ones draw the calendar
+  // flat, fill its title and draw its buttons (none: the system's look).
+  TkdBarItemControlPainterClass Painter = nullptr;
+  // Standard becomes flat where the painter draws hot date buttons as pressed.
+  int32_t EffectiveStyle() const;
   // A double click on a day (the dialog's calendar closes its dialog with it).
   std::function<void()> OnDayDoubleClick;
   // Ends every tracking: the arrow's repeat and the pressed button.
