@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bars/kdBarExtCombos.h"
+#include "bars/kdBarExtDateCombo.h"
 #include "bars/kdBarExtItems_Container.h"
 #include "bars/kdBarExtItems_Large.h"
 #include "bars/kdBarExtItems_Recent.h"
@@ -26,15 +27,14 @@ struct TExtKind {
   TClass View;
 };
 
-// The kinds in the order the customizing lists offer them. A kind that is not built yet
-// keeps its place as a marked line, so that adding it keeps the order.
+// The kinds in the order the customizing lists offer them.
 std::vector<TExtKind> ExtKinds() {
   return {
       {TkdBarStatic::StaticClass(), TkdBarStaticControl::StaticClass()},
       {TkdBarLargeButton::StaticClass(), TkdBarLargeButtonControl::StaticClass()},
       {TkdBarColorCombo::StaticClass(), TkdBarColorComboControl::StaticClass()},
       {TkdBarFontNameCombo::StaticClass(), TkdBarComboControl::StaticClass()},
-      // ext-kind: TkdBarDateCombo / TkdBarDateComboControl (date combo)
+      {TkdBarDateCombo::StaticClass(), TkdBarDateComboControl::StaticClass()},
       {TkdBarTreeViewCombo::StaticClass(), TkdBarTreeViewComboControl::StaticClass()},
       {TkdBarImageCombo::StaticClass(), TkdBarImageComboControl::StaticClass()},
       {TkdBarToolbarsListItem::StaticClass(), TkdBarToolbarsListItemControl::StaticClass()},

@@ -206,7 +206,10 @@ namespace {
 
 enum class LocaleKind { Russian, English, Unknown };
 
+thread_local LCID ThreadLocale = LOCALE_RUSSIAN;
+
 LocaleKind KindOf(LCID Locale) {
+  if (Locale == 0 && ThreadLocale != 0) Locale = ThreadLocale;
   if (Locale == 0 || Locale == LOCALE_USER_DEFAULT || Locale == LOCALE_SYSTEM_DEFAULT) return LocaleKind::Russian;
   switch (PRIMARYLANGID(static_cast<WORD>(Locale & 0xFFFF))) {
     case 0x19:  // Russian
@@ -323,7 +326,15 @@ int DeliverText(const std::basic_string<Ch>& Text, Ch* Data, int DataLength) {
 
 LCID GetUserDefaultLCID() { return LOCALE_RUSSIAN; }
 LCID GetSystemDefaultLCID() { return LOCALE_RUSSIAN; }
-LCID GetThreadLocale() { return LOCALE_RUSSIAN; }
+LCID GetThreadLocale() { return ThreadLocale; }
+BOOL SetThreadLocale(LCID Locale) {
+  if (KindOf(Locale) == LocaleKind::Unknown) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ThreadLocale = Locale == 0 ? LOCALE_RUSSIAN : Locale;
+  return TRUE;
+}
 LANGID GetUserDefaultLangID() { return static_cast<LANGID>(LOCALE_RUSSIAN); }
 LANGID GetSystemDefaultLangID() { return static_cast<LANGID>(LOCALE_RUSSIAN); }
 
@@ -344,6 +355,108 @@ int GetLocaleInfo(LCID Locale, LCTYPE Type, LPSTR Data, int DataLength) {
   }
   const std::string Bytes = FromUtf16(CodePageOfLocale(Locale), Fact).value_or("?");
   return DeliverText(Bytes, Data, DataLength);
+}
+
+// ---------------------------------------------------------------------------
+// Dates in the locale's words
+
+namespace {
+
+std::u16string LocaleFactOr(LCID Locale, LCTYPE Type) {
+  std::u16string Out;
+  return LocaleFact(Locale, Type, Out) ? Out : std::u16string();
+}
+
+std::u16string Digits(unsigned Value, size_t Width) {
+  std::u16string Out;
+  do {
+    Out.insert(Out.begin(), static_cast<char16_t>(u'0' + Value % 10));
+    Value /= 10;
+  } while (Value != 0);
+  while (Out.size() < Width) Out.insert(Out.begin(), u'0');
+  return Out;
+}
+
+// The picture applied to a valid date; false for a date that is not one.
+bool FormatDatePicture(LCID Locale, const SYSTEMTIME& T, std::u16string_view Picture, std::u16string& Out) {
+  if (T.wMonth < 1 || T.wMonth > 12 || T.wDay < 1 || T.wDay > 31 || T.wYear > 9999) return false;
+  // Day of the week from the date itself (the field may be stale), Monday = 0.
+  const int Y = T.wMonth < 3 ? T.wYear - 1 : T.wYear;
+  static constexpr int kOffsets[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  const int Sunday0 = (Y + Y / 4 - Y / 100 + Y / 400 + kOffsets[T.wMonth - 1] + T.wDay) % 7;
+  const unsigned Monday0 = static_cast<unsigned>((Sunday0 + 6) % 7);
+  for (size_t I = 0; I < Picture.size();) {
+    const char16_t C = Picture[I];
+    size_t N = 1;
+    while (I + N < Picture.size() && Picture[I + N] == C) ++N;
+    if (C == u'\'') {
+      size_t E = I + 1;
+      while (E < Picture.size()) {
+        if (Picture[E] == u'\'' && E + 1 < Picture.size() && Picture[E + 1] == u'\'') {
+          Out += u'\'';
+          E += 2;
+          continue;
+        }
+        if (Picture[E] == u'\'') break;
+        Out += Picture[E++];
+      }
+      I = E + 1;
+      continue;
+    }
+    if (C == u'd') {
+      if (N <= 2)
+        Out += Digits(T.wDay, N);
+      else
+        Out += LocaleFactOr(Locale, (N == 3 ? LOCALE_SABBREVDAYNAME1 : LOCALE_SDAYNAME1) + Monday0);
+    } else if (C == u'M') {
+      if (N <= 2)
+        Out += Digits(T.wMonth, N);
+      else
+        Out += LocaleFactOr(Locale, (N == 3 ? LOCALE_SABBREVMONTHNAME1 : LOCALE_SMONTHNAME1) + T.wMonth - 1u);
+    } else if (C == u'y') {
+      if (N <= 2)
+        Out += Digits(T.wYear % 100, N);
+      else
+        Out += Digits(T.wYear, 4);
+    } else {
+      Out.append(N, C);
+    }
+    I += N;
+  }
+  return true;
+}
+
+bool DateText(LCID Locale, DWORD Flags, const SYSTEMTIME* Time, const std::u16string* Picture, std::u16string& Out) {
+  if (Picture && (Flags & (DATE_SHORTDATE | DATE_LONGDATE))) return false;
+  SYSTEMTIME Now{};
+  if (!Time) {
+    GetLocalTime(&Now);
+    Time = &Now;
+  }
+  const std::u16string Default = LocaleFactOr(Locale, (Flags & DATE_LONGDATE) ? LOCALE_SLONGDATE : LOCALE_SSHORTDATE);
+  return FormatDatePicture(Locale, *Time, Picture ? *Picture : Default, Out);
+}
+
+}  // namespace
+
+int GetDateFormatW(LCID Locale, DWORD Flags, const SYSTEMTIME* Time, LPCWSTR Format, LPWSTR Date, int DateLength) {
+  std::u16string Picture, Out;
+  if (Format) Picture = reinterpret_cast<const char16_t*>(Format);
+  if (KindOf(Locale) == LocaleKind::Unknown || !DateText(Locale, Flags, Time, Format ? &Picture : nullptr, Out)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return DeliverText(Out, reinterpret_cast<char16_t*>(Date), DateLength);
+}
+
+int GetDateFormat(LCID Locale, DWORD Flags, const SYSTEMTIME* Time, LPCSTR Format, LPSTR Date, int DateLength) {
+  std::u16string Picture, Out;
+  if (Format) Picture = ToUtf16(CodePageOfLocale(Locale), Format).value_or(u"");
+  if (KindOf(Locale) == LocaleKind::Unknown || !DateText(Locale, Flags, Time, Format ? &Picture : nullptr, Out)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return DeliverText(FromUtf16(CodePageOfLocale(Locale), Out).value_or("?"), Date, DateLength);
 }
 
 // ---------------------------------------------------------------------------

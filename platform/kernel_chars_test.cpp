@@ -220,3 +220,49 @@ TEST(Locale, FactsTheProgramAsksFor) {
 }
 
 }  // namespace
+
+TEST(KernelDates, GetDateFormatWritesTheLocalesPicturesAndFollowsTheThreadLocale) {
+  // Thursday 31 March 2005.
+  const SYSTEMTIME Day{2005, 3, 0, 31, 0, 0, 0, 0};
+  struct Case {
+    const char* Name;
+    LCID Locale;
+    DWORD Flags;
+    const char* Picture;
+    std::u16string Expected;
+  };
+  const Case Cases[] = {
+      {"russian short date", 0x0419, 0, nullptr, u"31.03.2005"},
+      {"english short date", 0x0409, 0, nullptr, u"3/31/2005"},
+      {"english long date", 0x0409, DATE_LONGDATE, nullptr, u"Thursday, March 31, 2005"},
+      {"russian long date with quoted text", 0x0419, DATE_LONGDATE, nullptr,
+       u"31 \u041C\u0430\u0440\u0442 2005 \u0433."},
+      {"short day name and two-digit year", 0x0409, 0, "ddd yy-M-d", u"Thu 05-3-31"},
+      {"quoted picture letters stay", 0x0409, 0, "'dd' d", u"dd 31"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    char Buf[64] = {};
+    const int N = GetDateFormat(C.Locale, C.Flags, &Day, C.Picture, Buf, sizeof Buf);
+    ASSERT_GT(N, 0);
+    EXPECT_EQ(N, static_cast<int>(std::string(Buf).size()) + 1);
+    const std::string Bytes = FromUtf16(C.Locale == 0x0409 ? 1252 : 1251, C.Expected).value();
+    EXPECT_EQ(std::string(Buf), Bytes);
+  }
+  char Buf[64] = {};
+  const SYSTEMTIME Bad{2005, 13, 0, 1, 0, 0, 0, 0};
+  EXPECT_EQ(GetDateFormat(0x0419, 0, &Bad, nullptr, Buf, sizeof Buf), 0);
+  EXPECT_EQ(GetDateFormat(0x0419, DATE_SHORTDATE, &Day, "d", Buf, sizeof Buf), 0);
+  EXPECT_EQ(GetDateFormat(0x0419, 0, &Day, nullptr, Buf, 5), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+
+  // Locale 0 is the thread's locale.
+  ASSERT_TRUE(SetThreadLocale(0x0409));
+  EXPECT_EQ(GetThreadLocale(), 0x0409u);
+  ASSERT_GT(GetDateFormat(0, 0, &Day, nullptr, Buf, sizeof Buf), 0);
+  EXPECT_STREQ(Buf, "3/31/2005");
+  EXPECT_FALSE(SetThreadLocale(0x0411));
+  ASSERT_TRUE(SetThreadLocale(LOCALE_RUSSIAN));
+  ASSERT_GT(GetDateFormat(0, 0, &Day, nullptr, Buf, sizeof Buf), 0);
+  EXPECT_STREQ(Buf, "31.03.2005");
+}

@@ -219,7 +219,10 @@ constexpr LCID LOCALE_INVARIANT = 0x007F;
 constexpr LCID LOCALE_RUSSIAN = 0x0419;  // what the user and system defaults stand for
 LCID GetUserDefaultLCID();               // 0x0419
 LCID GetSystemDefaultLCID();             // 0x0419
-LCID GetThreadLocale();                  // 0x0419
+LCID GetThreadLocale();                  // 0x0419 until SetThreadLocale
+// The calling thread's locale: what locale 0 stands for in the calls below (tests switch
+// it to English and back).
+BOOL SetThreadLocale(LCID Locale);
 LANGID GetUserDefaultLangID();
 LANGID GetSystemDefaultLangID();
 
@@ -257,6 +260,15 @@ constexpr LCTYPE LOCALE_SABBREVMONTHNAME1 = 0x0044;
 int GetLocaleInfo(LCID Locale, LCTYPE Type, LPSTR Data, int DataLength);
 int GetLocaleInfoW(LCID Locale, LCTYPE Type, LPWSTR Data, int DataLength);
 constexpr LONG ERROR_INVALID_FLAGS = 1004;
+
+// A date as the locale writes it: Format is a picture (d dd ddd dddd, M MM MMM MMMM, y yy
+// yyyy, text in '...' as it stands, other characters as they stand), or null for the
+// locale's short date (DATE_LONGDATE: its long date). Time null means today. Size
+// conventions as GetLocaleInfo.
+constexpr DWORD DATE_SHORTDATE = 0x00000001;
+constexpr DWORD DATE_LONGDATE = 0x00000002;
+int GetDateFormat(LCID Locale, DWORD Flags, const SYSTEMTIME* Time, LPCSTR Format, LPSTR Date, int DateLength);
+int GetDateFormatW(LCID Locale, DWORD Flags, const SYSTEMTIME* Time, LPCWSTR Format, LPWSTR Date, int DateLength);
 
 constexpr DWORD CT_CTYPE1 = 0x1;
 constexpr DWORD CT_CTYPE2 = 0x2;
