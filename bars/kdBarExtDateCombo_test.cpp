@@ -331,7 +331,7 @@ TEST_F(DateComboTest, PressingTheTitleOpensTheMonthListAndReleasingOnAMonthShows
   const RECT T = N->TitleRect(SIZE{R.right, R.bottom});
   const POINT Title{(T.left + T.right) / 2, (T.top + T.bottom) / 2};
   SendMessage(W, WM_LBUTTONDOWN, MK_LBUTTON, At(Title));
-  TAMonthListBox* List = Window->MonthList();
+  TkdBarMonthListBox* List = Window->MonthList();
   ASSERT_NE(List, nullptr);
   EXPECT_TRUE(IsWindowVisible(List->GetHandle()));
   EXPECT_NE(GetActiveWindow(), List->GetHandle()) << "the list never takes the focus";

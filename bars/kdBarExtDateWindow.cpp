@@ -9,7 +9,7 @@
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TkdBarDateNavigatorWindow)
-KLV_CLASS_IMPL(TAMonthListBox)
+KLV_CLASS_IMPL(TkdBarMonthListBox)
 
 namespace {
 
@@ -115,7 +115,7 @@ void TkdBarDateNavigatorWindow::CancelTracking() {
 void TkdBarDateNavigatorWindow::OpenMonthList() {
   const int32_t Width = 2 * GetSystemMetrics(SM_CXBORDER) + 6 * FNavigator->DayWidth;
   FMonthList =
-      std::make_unique<TAMonthListBox>(nullptr, FNavigator->GetFirstDate(), FNavigator->HeaderHeight - 2, Width);
+      std::make_unique<TkdBarMonthListBox>(nullptr, FNavigator->GetFirstDate(), FNavigator->HeaderHeight - 2, Width);
   FMonthList->GetFont()->Assign(GetFont());
   const RECT T = FNavigator->TitleRect(ClientSize());
   POINT Centre{(T.left + T.right) / 2, (T.top + T.bottom) / 2};
@@ -357,7 +357,7 @@ void TkdBarDateNavigatorWindow::Paint() {
 // ---------------------------------------------------------------------------------------
 // Month list
 
-TAMonthListBox::TAMonthListBox(TComponent* AOwner, TDateTime Shown, int32_t ItemHeight, int32_t Width)
+TkdBarMonthListBox::TkdBarMonthListBox(TComponent* AOwner, TDateTime Shown, int32_t ItemHeight, int32_t Width)
     : TCustomControl(AOwner), FList(Shown) {
   FVisible = false;
   FTabStop = false;
@@ -365,22 +365,22 @@ TAMonthListBox::TAMonthListBox(TComponent* AOwner, TDateTime Shown, int32_t Item
   SetBounds(0, 0, Width, 2 * GetSystemMetrics(SM_CYBORDER) + TkdBarMonthList::kRows * FList.ItemHeight);
 }
 
-TAMonthListBox::~TAMonthListBox() { StopScroll(); }
+TkdBarMonthListBox::~TkdBarMonthListBox() { StopScroll(); }
 
-void TAMonthListBox::CreateParams(TCreateParams& Params) {
+void TkdBarMonthListBox::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
   Params.Style = WS_POPUP | WS_BORDER;
   Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
   Params.WndParent = nullptr;
 }
 
-void TAMonthListBox::StopScroll() {
+void TkdBarMonthListBox::StopScroll() {
   if (FTimer != 0 && HandleAllocated()) KillTimer(GetHandle(), FTimer);
   FTimer = 0;
   FInterval = 0;
 }
 
-void TAMonthListBox::MouseAt(POINT P) {
+void TkdBarMonthListBox::MouseAt(POINT P) {
   const int32_t OldHot = FList.HotRow;
   RECT R{0, 0, 0, 0};
   if (HandleAllocated()) ::GetClientRect(GetHandle(), &R);
@@ -396,7 +396,7 @@ void TAMonthListBox::MouseAt(POINT P) {
   }
 }
 
-void TAMonthListBox::Dispatch(TMessage& M) {
+void TkdBarMonthListBox::Dispatch(TMessage& M) {
   switch (M.Msg) {
     case WM_TIMER:
       if (M.WParam == FTimer && FTimer != 0) {
@@ -411,7 +411,7 @@ void TAMonthListBox::Dispatch(TMessage& M) {
   TCustomControl::Dispatch(M);
 }
 
-void TAMonthListBox::Paint() {
+void TkdBarMonthListBox::Paint() {
   HDC DC = GetCanvas()->GetHandle();
   SelectObject(DC, GetFont()->GetHandle());
   const TFormatSettings Settings = ThreadSettings();

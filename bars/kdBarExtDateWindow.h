@@ -11,11 +11,11 @@
 
 // The month list's window: a bordered popup over the calendar's title that never takes the
 // focus; the calendar hands it the mouse while it is open.
-class TAMonthListBox : public TCustomControl {
-  KLV_CLASS(TAMonthListBox, TCustomControl)
+class TkdBarMonthListBox : public TCustomControl {
+  KLV_CLASS(TkdBarMonthListBox, TCustomControl)
  public:
-  TAMonthListBox(TComponent* AOwner, TDateTime Shown, int32_t ItemHeight, int32_t Width);
-  ~TAMonthListBox() override;
+  TkdBarMonthListBox(TComponent* AOwner, TDateTime Shown, int32_t ItemHeight, int32_t Width);
+  ~TkdBarMonthListBox() override;
   TkdBarMonthList& List() { return FList; }
   // The mouse at a point of the list's client area.
   void MouseAt(POINT P);
@@ -69,9 +69,9 @@ class TkdBarDateNavigatorWindow : public TCustomControl {
   bool FTrackedInside = false;
   int32_t FArrow = 0;  // -1 or 1 while an arrow repeats
   TDateTime FDragDate = kNullDate;
-  std::unique_ptr<TAMonthListBox> FMonthList;
+  std::unique_ptr<TkdBarMonthListBox> FMonthList;
   void OpenMonthList();
 
  public:
-  TAMonthListBox* MonthList() const { return FMonthList.get(); }
+  TkdBarMonthListBox* MonthList() const { return FMonthList.get(); }
 };
