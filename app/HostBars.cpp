@@ -579,6 +579,30 @@ std::string THostBars::ReportLine() const {
   Line += " main=";
   for (size_t I = 0; I < FTopMenus.size(); ++I)
     Line += (I ? "|" : "") + Word(FTopMenus[I]->GetCaption()) + ":" + Center(MainMenu, FTopMenus[I]);
+  // Customizing: whether it is on, the toolbars by caption, the Format toolbar's command
+  // count, the visible commands of the Standard toolbar, its mark, the font box and the
+  // active editor's font.
+  Line += std::string(" cust=") + (Manager->IsCustomizing() ? "1" : "0") + " tb=";
+  for (int32_t I = 0; I < Manager->Bars()->GetCount(); ++I) {
+    TkdBar* Bar = Manager->Bars()->GetItem(I);
+    if (Bar != MainMenu) Line += (Line.back() == '=' ? "" : "|") + Word(Bar->GetCaption());
+  }
+  int32_t Visible = 0;
+  for (int32_t I = 0; I < Standard->ItemLinks()->GetCount(); ++I)
+    Visible += Standard->ItemLinks()->GetItem(I)->GetVisible() ? 1 : 0;
+  Line += " fmtn=" + std::to_string(Format->ItemLinks()->GetCount()) + " stdvis=" + std::to_string(Visible);
+  std::string Mark = "-";
+  if (W && W->HandleAllocated() && Standard->GetShowMark()) {
+    RECT M = W->MarkClientRect();
+    if (!IsRectEmpty(&M)) {
+      POINT P{(M.left + M.right) / 2, (M.top + M.bottom) / 2};
+      ClientToScreen(W->GetHandle(), &P);
+      Mark = Pt(P.x, P.y);
+    }
+  }
+  Line += " mark=" + Mark + " fmt=" + Center(Format, cbFontName);
+  TKlvEdit* E = FActive ? FActive() : nullptr;
+  Line += " font=" + (E ? Word(E->GetFont()->GetName()) : std::string("-"));
   return Line;
 }
 
