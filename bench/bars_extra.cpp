@@ -20,6 +20,7 @@
 #include "bars/kdBarExtItems_Recent.h"
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuWindow.h"
+#include "bench/bar_menu_bench.h"
 #include "bench/bench_timing.h"
 #include "classlib/Forms.h"
 #include "platform/user_testing.h"
@@ -84,16 +85,8 @@ struct FileMenu {
     Close();
     Links.reset();
   }
-  void Open() {
-    Menu = dynamic_cast<TkdBarSubMenuControl*>(Links->CreateBarControl());
-    Menu->SetBounds(20, 0, 0, 0);
-    ShowMenuAnimated(Menu);
-    UpdateWindow(Menu->GetHandle());
-  }
-  void Close() {
-    if (Menu) Menu->Close();
-    Menu = nullptr;
-  }
+  void Open() { Menu = klv::bench::OpenBenchMenu(Links.get()); }
+  void Close() { klv::bench::CloseBenchMenu(Menu); }
 };
 
 void BM_FillFontList(benchmark::State& State) {
