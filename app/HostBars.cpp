@@ -14,7 +14,9 @@
 #include "classlib/Graphics.h"
 #include "classlib/Registry.h"
 #include "classlib/Resources.h"
+#include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
 
 namespace klv::app {
 
@@ -26,6 +28,13 @@ class THostBars::TMirror : public TComponent {
   TMirror(TForm* Form, TkdBarManager* Manager) : TComponent(Form), FForm(Form), FManager(Manager) {}
   TMenuItem* Documents = nullptr;
   TkdBarListItem* DocumentList = nullptr;
+  // Entries whose place in their menu a bar item of its own takes (the toolbars list,
+  // the recent files).
+  std::unordered_map<TMenuItem*, TkdBarItem*> StandIns;
+  void AddStandIn(TMenuItem* Entry, TkdBarItem* Item) {
+    StandIns[Entry] = Item;
+    Watch(Entry);
+  }
 
   // A bar sub-item showing the entries of Sources one after the other (a group each).
   TkdBarSubItem* NewSubItem(const std::string& Caption, std::vector<TMenuItem*> Sources) {
@@ -72,6 +81,11 @@ class THostBars::TMirror : public TComponent {
           Group = true;
           continue;
         }
+        if (auto Stand = StandIns.find(Entry); Stand != StandIns.end()) {
+          Wanted.push_back({Stand->second, Group && !Wanted.empty()});
+          Group = false;
+          continue;
+        }
         Wanted.push_back({ItemFor(Entry, Opening), Group && !Wanted.empty()});
         Group = false;
       }
@@ -112,6 +126,7 @@ class THostBars::TMirror : public TComponent {
       FItems.clear();
       FSources.clear();
       FSubSources.clear();
+      StandIns.clear();
       Documents = nullptr;
       DocumentList = nullptr;
       return;
@@ -132,6 +147,7 @@ class THostBars::TMirror : public TComponent {
       Item->SetShortCut(0);
     }
     for (auto& [Sub, Sources] : FSubSources) std::erase(Sources, Entry);
+    StandIns.erase(Entry);
     if (Entry == Documents) Documents = nullptr;
   }
 
@@ -259,6 +275,7 @@ THostBars::THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TA
   Mode->SetDockingStyle(dsTop);
   Mode->SetDockedLeft(1000);  // after the Standard toolbar on its row
   Mode->SetVisible(true);
+  BuildFormatBar();
 
   // The main menu bar: a bar taking a whole row docked at the top-left goes in a row of
   // its own before the others, so it is the top row of the top dock. Its entries come
@@ -303,14 +320,148 @@ THostBars::THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TA
     miStyle->Add(Item);
     miStyles[I] = Item;
   }
-  // A toolbar closed with its caption's button unchecks its entry.
+  // The toolbars list and Customize (the list ends with the bars' own "&Customize...").
+  liToolbars = new TkdBarToolbarsListItem(Form);
+  liToolbars->SetName("liToolbars");
+  liToolbars->SetCaption(Cp1251("Панели инс&трументов"));
+  miToolbars = new TMenuItem(Form);
+  miToolbars->SetCaption(liToolbars->GetCaption());
+  miView->Insert(0, miToolbars);
+  FMirror->AddStandIn(miToolbars, liToolbars);
+  miCustomize = new TMenuItem(Form);
+  miCustomize->SetCaption("&Customize...");
+  miCustomize->OnClick = [this](TObject*) { Manager->SetCustomizing(true); };
+  miView->Insert(1, miCustomize);
+  // A toolbar closed with its caption's button unchecks its entry (a toolbar the user
+  // made has none).
   Manager->OnBarClose = [this](TkdBarManager*, TkdBar* Bar) {
-    (Bar == Standard ? miStandard : miMode)->SetChecked(false);
+    if (Bar == Standard) miStandard->SetChecked(false);
+    if (Bar == Mode) miMode->SetChecked(false);
   };
   Manager->OnBarVisibleChange = [this](TkdBarManager*, TkdBar* Bar) {
     if (Bar == Standard) miStandard->SetChecked(Bar->GetVisible());
     if (Bar == Mode) miMode->SetChecked(Bar->GetVisible());
   };
+}
+
+void THostBars::BuildFormatBar() {
+  Format = Manager->Bars()->Add();
+  Format->SetCaption("Format");
+  cbFontName = new TkdBarFontNameCombo(FForm);
+  cbFontName->SetName("cbFontName");
+  cbFontName->SetCaption("Font");
+  cbFontName->SetHint("Font|The editor's font");
+  seFontSize = new TkdBarSpinEdit(FForm);
+  seFontSize->SetName("seFontSize");
+  seFontSize->SetCaption("Size");
+  seFontSize->SetHint("Size|The editor's font size in points");
+  seFontSize->SetWidth(50);
+  seFontSize->SetMinValue(MinFontSize);
+  seFontSize->SetMaxValue(MaxFontSize);
+  seFontSize->SetValue(10);
+  cbBackground = new TkdBarColorCombo(FForm);
+  cbBackground->SetName("cbBackground");
+  cbBackground->SetCaption("Background");
+  cbBackground->SetHint("Background|The editor's background colour");
+  cbBackground->SetWidth(110);
+  cbBackground->SetShowAutoColor(true);
+  cbBackground->SetAutoColor(clWindow);
+  cbBackground->SetShowCustomColorButton(true);
+  cbBackground->SetColor(clWindow);
+  for (TkdBarItem* Item : std::initializer_list<TkdBarItem*>{cbFontName, seFontSize, cbBackground})
+    Format->ItemLinks()->Add()->SetItem(Item);
+  // What the user picks goes to the active editor; showing the editor's own values
+  // (FUpdatingFormat) changes nothing.
+  cbFontName->OnChange = [this](TObject*) {
+    TKlvEdit* E = FActive();
+    if (FUpdatingFormat || !E || cbFontName->GetText().empty()) return;
+    E->GetFont()->SetName(cbFontName->GetText());
+  };
+  seFontSize->OnChange = [this](TObject*) {
+    TKlvEdit* E = FActive();
+    if (FUpdatingFormat || !E) return;
+    E->GetFont()->SetSize(int32_t(seFontSize->GetValue()));
+  };
+  cbBackground->OnChange = [this](TObject*) {
+    TKlvEdit* E = FActive();
+    if (FUpdatingFormat || !E) return;
+    E->SetColor(cbBackground->GetColor());
+  };
+  // A row of its own: beside the others it would push their buttons behind the marks of
+  // a narrow window.
+  Format->SetRow(1);
+  Format->OneOnRow = true;
+  Format->SetDockingStyle(dsTop);
+  Format->SetVisible(true);
+}
+
+void THostBars::UpdateFormatItems() {
+  TKlvEdit* E = FActive();
+  if (!E) return;
+  FUpdatingFormat = true;
+  TScopeExit Done([this] { FUpdatingFormat = false; });
+  if (cbFontName->GetText() != E->GetFont()->GetName()) cbFontName->SetText(E->GetFont()->GetName());
+  if (int32_t(seFontSize->GetValue()) != E->GetFont()->GetSize()) seFontSize->SetValue(E->GetFont()->GetSize());
+  if (cbBackground->GetColor() != E->GetColor()) cbBackground->SetColor(E->GetColor());
+}
+
+std::vector<std::string> THostBars::RecentFiles() const {
+  std::vector<std::string> Files;
+  if (!liRecent) return Files;
+  TStrings* Items = liRecent->Items();
+  for (int32_t I = 0; I < Items->GetCount(); ++I) Files.push_back(Items->Get(I));
+  return Files;
+}
+
+void THostBars::AddRecentFile(const std::string& FileName) {
+  if (!liRecent || FileName.empty()) return;
+  TStrings* Items = liRecent->Items();
+  {
+    TUpdateScope Update(Items);
+    for (int32_t I = Items->GetCount() - 1; I >= 0; --I)
+      if (Items->Get(I) == FileName) Items->Delete(I);
+    Items->Insert(0, FileName);
+    while (Items->GetCount() > RecentCount) Items->Delete(Items->GetCount() - 1);
+  }
+  StoreRecentFiles();
+}
+
+// The list is written whole at each change: a run that ends without closing keeps it.
+void THostBars::StoreRecentFiles() {
+  if (RecentKey.empty()) return;
+  try {
+    TRegistry R;
+    if (R.KeyExists(RecentKey)) R.DeleteKey(RecentKey);
+    if (!R.OpenKey(RecentKey, true)) throw Exception("the key cannot be opened");
+    const std::vector<std::string> Files = RecentFiles();
+    for (size_t I = 0; I < Files.size(); ++I) R.WriteString("File" + std::to_string(I + 1), Files[I]);
+  } catch (Exception& E) {
+    std::fprintf(stderr, "kelvora: the recent files were not stored: %s\n", E.Message().c_str());
+  }
+}
+
+void THostBars::LoadRecentFiles() {
+  if (!liRecent || RecentKey.empty()) return;
+  std::vector<std::string> Files;
+  try {
+    TRegistry R;
+    if (!R.KeyExists(RecentKey) || !R.OpenKeyReadOnly(RecentKey)) return;
+    // File1, File2, ... up to the first one missing; what is not a string is skipped.
+    for (int I = 1; I <= RecentCount; ++I) {
+      const std::string Name = "File" + std::to_string(I);
+      if (!R.ValueExists(Name)) break;
+      try {
+        if (std::string F = R.ReadString(Name); !F.empty()) Files.push_back(F);
+      } catch (Exception& E) {
+        std::fprintf(stderr, "kelvora: a stored recent file was not read: %s\n", E.Message().c_str());
+      }
+    }
+  } catch (Exception& E) {
+    std::fprintf(stderr, "kelvora: the recent files were not read: %s\n", E.Message().c_str());
+  }
+  TUpdateScope Update(liRecent->Items());
+  liRecent->Items()->Clear();
+  for (const std::string& F : Files) liRecent->Items()->Add(F);
 }
 
 TkdBarButton* THostBars::AddButton(TkdBar* Bar, const char* Caption, const char* Glyph, TMenuItem* Command,
@@ -428,6 +579,30 @@ std::string THostBars::ReportLine() const {
   Line += " main=";
   for (size_t I = 0; I < FTopMenus.size(); ++I)
     Line += (I ? "|" : "") + Word(FTopMenus[I]->GetCaption()) + ":" + Center(MainMenu, FTopMenus[I]);
+  // Customizing: whether it is on, the toolbars by caption, the Format toolbar's command
+  // count, the visible commands of the Standard toolbar, its mark, the font box and the
+  // active editor's font.
+  Line += std::string(" cust=") + (Manager->IsCustomizing() ? "1" : "0") + " tb=";
+  for (int32_t I = 0; I < Manager->Bars()->GetCount(); ++I) {
+    TkdBar* Bar = Manager->Bars()->GetItem(I);
+    if (Bar != MainMenu) Line += (Line.back() == '=' ? "" : "|") + Word(Bar->GetCaption());
+  }
+  int32_t Visible = 0;
+  for (int32_t I = 0; I < Standard->ItemLinks()->GetCount(); ++I)
+    Visible += Standard->ItemLinks()->GetItem(I)->GetVisible() ? 1 : 0;
+  Line += " fmtn=" + std::to_string(Format->ItemLinks()->GetCount()) + " stdvis=" + std::to_string(Visible);
+  std::string Mark = "-";
+  if (W && W->HandleAllocated() && Standard->GetShowMark()) {
+    RECT M = W->MarkClientRect();
+    if (!IsRectEmpty(&M)) {
+      POINT P{(M.left + M.right) / 2, (M.top + M.bottom) / 2};
+      ClientToScreen(W->GetHandle(), &P);
+      Mark = Pt(P.x, P.y);
+    }
+  }
+  Line += " mark=" + Mark + " fmt=" + Center(Format, cbFontName);
+  TKlvEdit* E = FActive ? FActive() : nullptr;
+  Line += " font=" + (E ? Word(E->GetFont()->GetName()) : std::string("-"));
   return Line;
 }
 
@@ -439,6 +614,20 @@ void THostBars::SetStyle(TkdBarManagerStyle Style) {
 
 void THostBars::BuildMainMenu(TMainMenu* Menu, TMenuItem* Documents) {
   FMirror->Documents = Documents;
+  if (RecentPlace && !liRecent) {
+    liRecent = new TkdBarMRUListItem(FForm);
+    liRecent->SetName("liRecent");
+    liRecent->SetCaption(RecentPlace->GetCaption());
+    liRecent->SetMaxItemCount(RecentCount);
+    liRecent->OnClick = [this](TObject*) {
+      const int32_t I = liRecent->GetItemIndex();
+      if (I < 0 || I >= liRecent->Items()->GetCount()) return;
+      const std::string FileName = liRecent->Items()->Get(I);
+      liRecent->SetItemIndex(-1);
+      if (OnOpenRecent) OnOpenRecent(FileName);
+    };
+    FMirror->AddStandIn(RecentPlace, liRecent);
+  }
   if (Documents && !liDocuments) {
     liDocuments = new TkdBarListItem(FForm);
     liDocuments->SetCaption("Documents");

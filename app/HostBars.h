@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "bars/kdBar.h"
+#include "bars/kdBarExtCombos.h"
+#include "bars/kdBarExtItems_Recent.h"
+#include "bars/kdBarExtSpin.h"
+#include "bars/kdBarToolbarsList.h"
 #include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Forms.h"
@@ -105,6 +109,36 @@ class THostBars {
 
   // The Mode toolbar's buttons follow the active editor (after a document switch).
   void UpdateModeButtons();
+
+  // ---- The toolbars list, Customize, the Format toolbar and the recent files
+  // View > "Панели инс&трументов": the toolbars the user may show or hide and the
+  // bars' "&Customize..."; View > "&Customize..." opens the Customize dialog.
+  TkdBarToolbarsListItem* liToolbars = nullptr;
+  TMenuItem* miToolbars = nullptr;  // its place in the View menu
+  TMenuItem* miCustomize = nullptr;
+  // "Format": the active editor's font name and size and its background colour.
+  TkdBar* Format = nullptr;
+  TkdBarFontNameCombo* cbFontName = nullptr;
+  TkdBarSpinEdit* seFontSize = nullptr;
+  TkdBarColorCombo* cbBackground = nullptr;
+  static constexpr int MinFontSize = 6;
+  static constexpr int MaxFontSize = 72;
+  // The Format toolbar's items show the active editor's font and colour.
+  void UpdateFormatItems();
+  // The recent files: shown where RecentPlace stands in its menu (set before
+  // BuildMainMenu), newest first, at most RecentCount, kept under RecentKey below
+  // HKEY_CURRENT_USER (read by LoadRecentFiles, written at each change; empty, as until
+  // the program sets it, keeps them for this run only, so a form built by a test never
+  // touches the user's list). Choosing one calls OnOpenRecent with its name.
+  static constexpr int RecentCount = 8;
+  static constexpr const char* kRecentKey = "\\Software\\Varmund\\KLV\\Recent";
+  std::string RecentKey;
+  TkdBarMRUListItem* liRecent = nullptr;
+  TMenuItem* RecentPlace = nullptr;
+  std::function<void(const std::string& FileName)> OnOpenRecent;
+  void AddRecentFile(const std::string& FileName);
+  std::vector<std::string> RecentFiles() const;
+  void LoadRecentFiles();
   // "--report": from now on a line "bars ..." goes to standard output whenever a toolbar
   // moves, docks, floats, shows or hides, the style changes or the menus change: per bar
   // its side, whether shown and its window on the screen, the style (style=N, the
@@ -117,6 +151,8 @@ class THostBars {
   std::string ReportLine() const;
 
  private:
+  void BuildFormatBar();
+  void StoreRecentFiles();
   TkdBarButton* AddButton(TkdBar* Bar, const char* Caption, const char* Glyph, TMenuItem* Command, bool BeginGroup,
                           const char* Name);
   void RememberFind(const std::string& Text);
@@ -131,6 +167,7 @@ class THostBars {
   std::vector<TkdBarSubItem*> FTopMenus;  // the main menu bar's entries
   TActiveEditor FActive;
   UINT_PTR FReportTimer = 0;
+  bool FUpdatingFormat = false;
 };
 
 }  // namespace klv::app

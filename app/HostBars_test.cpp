@@ -17,6 +17,9 @@
 #include "classlib/Registry.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Menus.h"
+#include "bars/BarsTestUtil.h"
+#include "bars/kdBarCustForm.h"
+#include "platform/CodePages.h"
 #include "platform/user_testing.h"
 
 namespace {
@@ -141,6 +144,7 @@ class HostBarsMenus : public klv::classlib::testutil::ControlTest {
                                        THostBars::TCommands{Save, Commands[0], Commands[1], Commands[2], Commands[4],
                                                             Commands[5], Commands[6], Commands[3]},
                                        [this] { return Editor; });
+    BeforeBuild();
     Bars->BuildMainMenu(Menu, Documents);
     Bars->AttachEditorMenu(Editor);
     Form->Show();
@@ -151,6 +155,8 @@ class HostBarsMenus : public klv::classlib::testutil::ControlTest {
     Form.reset();
     ControlTest::TearDown();
   }
+  // What a fixture adds before the main menu is built.
+  virtual void BeforeBuild() {}
   TMenuItem* Entry(TMenuItem* Parent, const std::string& Caption, TNotifyEvent OnClick = nullptr) {
     auto* I = new TMenuItem(Form.get());
     I->SetCaption(Caption);
@@ -187,7 +193,8 @@ TEST_F(HostBarsMenus, TheMainMenuBarShowsTheMenusEntriesAndRunsThem) {
   TkdBarSubItem* View = Bars->MainMenuItem("&View");
   ASSERT_NE(View, nullptr);
   Bars->SyncMenu(View);
-  EXPECT_EQ(Shown(View->ItemLinks()), "&Standard toolbar &Mode toolbar Style |&Panels");
+  EXPECT_EQ(Shown(View->ItemLinks()),
+            Cp1251("Панели инс&трументов") + " &Customize... &Standard toolbar &Mode toolbar Style |&Panels");
   EXPECT_EQ(Log, std::vector<std::string>{"view opens"}) << "an entry's OnClick runs before its menu opens";
   Log.clear();
 
@@ -410,6 +417,184 @@ TEST_F(HostBarsMenus, EnterInTheFindBoxFindsAndTheBoxStaysOpenForTheNext) {
   test::KeyPress(VK_RETURN);
   test::PumpMessages();
   EXPECT_EQ(Told, (std::vector<bool>{true, true})) << "Enter again: the next one (here the same, around)";
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own bars: the toolbars list and Customize in the View menu, the Format
+// toolbar driving the editor, and the recent files in the File menu.
+class HostBarsProgram : public HostBarsMenus {
+ protected:
+  void BeforeBuild() override {
+    Recent = new TMenuItem(Form.get());
+    Recent->SetCaption("Recent files");
+    File->Insert(1, Recent);
+    Bars->RecentPlace = Recent;
+    Bars->OnOpenRecent = [this](const std::string& F) { Opened.push_back(F); };
+  }
+  // Opens a link's menu from a shown bar window by a click, as a hand does.
+  static TCustomkdBarControl* OpenFrom(TCustomkdBarControl* Window, TkdBarItemLink* Link) {
+    klv::bars::testutil::ClickLink(Window, Link);
+    auto* Sub = dynamic_cast<TCustomkdBarSubItem*>(Link->GetItem());
+    return Sub ? Sub->ItemLinks()->GetBarControl() : nullptr;
+  }
+  static TkdBarItemLink* LinkOf(TkdBarItemLinks* Links, const TkdBarItem* Item) {
+    for (int32_t I = 0; I < Links->GetCount(); ++I)
+      if (Links->GetItem(I)->GetItem() == Item) return Links->GetItem(I);
+    return nullptr;
+  }
+  TMenuItem* Recent = nullptr;
+  std::vector<std::string> Opened;
+};
+
+TEST_F(HostBarsProgram, TheToolbarsListShowsEveryToolbarAndCustomizeOpensTheDialog) {
+  TkdBarSubItem* View = Bars->MainMenuItem("&View");
+  TCustomkdBarControl* ViewMenu = OpenFrom(Bars->MainMenu->GetControl(), LinkOf(Bars->MainMenu->ItemLinks(), View));
+  ASSERT_NE(ViewMenu, nullptr);
+  TkdBarItemLink* ListLink = LinkOf(View->ItemLinks(), Bars->liToolbars);
+  ASSERT_NE(ListLink, nullptr) << "the toolbars list stands in the View menu";
+  TCustomkdBarControl* List = OpenFrom(ViewMenu, ListLink);
+  ASSERT_NE(List, nullptr);
+  EXPECT_EQ(Shown(Bars->liToolbars->ItemLinks()), "Standard Mode Format |&Customize...");
+  // Choosing Format hides it; the Mode entry of the View menu is not the Format's.
+  klv::bars::testutil::ClickLink(List, Bars->liToolbars->ItemLinks()->GetItem(2));
+  EXPECT_FALSE(Bars->Format->GetVisible());
+  EXPECT_TRUE(Bars->miMode->GetChecked());
+  Bars->Manager->OnBarClose(Bars->Manager, Bars->Format);
+  EXPECT_TRUE(Bars->miMode->GetChecked()) << "closing another toolbar leaves the Mode entry";
+  Bars->Format->SetVisible(true);
+
+  EXPECT_EQ(CustomizingForm(), nullptr);
+  Bars->miCustomize->Click();
+  test::PumpMessages();
+  EXPECT_TRUE(Bars->Manager->IsCustomizing());
+  ASSERT_NE(CustomizingForm(), nullptr);
+  EXPECT_TRUE(CustomizingForm()->GetVisible());
+  Bars->Manager->SetCustomizing(false);
+  test::PumpMessages();
+  EXPECT_EQ(CustomizingForm(), nullptr);
+}
+
+TEST_F(HostBarsProgram, TheFormatToolbarSetsTheActiveEditorsFontSizeAndBackground) {
+  // Each toolbar offers its quick customization through its mark.
+  for (TkdBar* Bar : {Bars->Standard, Bars->Mode, Bars->Format}) {
+    EXPECT_TRUE(Bar->GetShowMark()) << Bar->GetCaption();
+    EXPECT_TRUE(Bar->GetAllowQuickCustomizing()) << Bar->GetCaption();
+  }
+  RECT Standard{}, Format{};
+  GetWindowRect(Bars->Standard->GetControl()->GetHandle(), &Standard);
+  GetWindowRect(Bars->Format->GetControl()->GetHandle(), &Format);
+  EXPECT_TRUE(Format.top >= Standard.bottom || Format.bottom <= Standard.top) << "Format has a row of its own";
+  ASSERT_GT(Bars->cbFontName->Items()->GetCount(), 0) << "the installed families are listed";
+  const std::string Family = Bars->cbFontName->Items()->Get(Bars->cbFontName->Items()->GetCount() - 1);
+  struct Row {
+    const char* Name;
+    std::function<void()> Do;
+    std::string FontName;
+    int32_t Size;
+    TColor Color;
+  };
+  const std::string StartName = Editor->GetFont()->GetName();
+  const int32_t StartSize = Editor->GetFont()->GetSize();
+  const TColor StartColor = Editor->GetColor();
+  const Row Rows[] = {
+      {"a family chosen", [&] { Bars->cbFontName->SetText(Family); }, Family, StartSize, StartColor},
+      {"a size in range", [&] { Bars->seFontSize->SetValue(14); }, Family, 14, StartColor},
+      {"a size above the range is held to it", [&] { Bars->seFontSize->SetValue(500); }, Family, THostBars::MaxFontSize,
+       StartColor},
+      {"a size below the range is held to it", [&] { Bars->seFontSize->SetText("1"); }, Family, THostBars::MinFontSize,
+       StartColor},
+      {"a background from the table", [&] { Bars->cbBackground->SetColor(TkdBarColorCombo::TableColor(14)); }, Family,
+       THostBars::MinFontSize, TkdBarColorCombo::TableColor(14)},
+      {"an empty font name is no font", [&] { Bars->cbFontName->SetText(""); }, Family, THostBars::MinFontSize,
+       TkdBarColorCombo::TableColor(14)},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    R.Do();
+    EXPECT_EQ(Editor->GetFont()->GetName(), R.FontName);
+    EXPECT_EQ(Editor->GetFont()->GetSize(), R.Size);
+    EXPECT_EQ(Editor->GetColor(), R.Color);
+  }
+  // Another editor's own settings show on the toolbar and nothing flows back into them.
+  auto* Other = new TKlvEdit(Form.get());
+  Other->GetFont()->SetName(StartName);
+  Other->GetFont()->SetSize(11);
+  Other->SetColor(clWindow);
+  std::swap(Editor, Other);
+  Bars->UpdateFormatItems();
+  EXPECT_EQ(Bars->cbFontName->GetText(), StartName);
+  EXPECT_EQ(Bars->seFontSize->GetValue(), 11);
+  EXPECT_EQ(Bars->cbBackground->GetColor(), clWindow);
+  EXPECT_EQ(Editor->GetFont()->GetSize(), 11);
+  EXPECT_EQ(Other->GetFont()->GetName(), Family) << "the first editor keeps its font";
+  EXPECT_EQ(Other->GetFont()->GetSize(), THostBars::MinFontSize);
+  std::swap(Editor, Other);
+}
+
+TEST_F(HostBarsProgram, RecentFilesComeNewestFirstOpenWhenChosenAndComeBackInAnotherRun) {
+  ASSERT_NE(Bars->liRecent, nullptr);
+  EXPECT_EQ(Shown(Bars->MainMenuItem("&File")->ItemLinks()), "&Save Recent files |E&xit")
+      << "the list stands where its entry is";
+  struct Row {
+    const char* Name;
+    std::vector<std::string> Added;
+    std::vector<std::string> Listed;
+  };
+  std::vector<std::string> Many, Newest;
+  for (int I = 0; I < THostBars::RecentCount + 3; ++I) Many.push_back("/f" + std::to_string(I));
+  for (int I = THostBars::RecentCount + 2; I >= 3; --I) Newest.push_back("/f" + std::to_string(I));
+  const Row Rows[] = {
+      {"newest first", {"/a", "/b"}, {"/b", "/a"}},
+      {"one opened again moves to the front, once", {"/a", "/b", "/a"}, {"/a", "/b"}},
+      {"an empty name is left out", {"/a", ""}, {"/a"}},
+      {"beyond the count the oldest go", Many, Newest},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Bars->liRecent->Items()->Clear();
+    for (const std::string& F : R.Added) Bars->AddRecentFile(F);
+    EXPECT_EQ(Bars->RecentFiles(), R.Listed);
+  }
+
+  // Chosen: the file opens.
+  Bars->liRecent->Items()->Clear();
+  Bars->AddRecentFile("/one");
+  Bars->AddRecentFile("/two");
+  Bars->liRecent->SetItemIndex(1);
+  Bars->liRecent->Click();
+  EXPECT_EQ(Opened, std::vector<std::string>{"/one"});
+
+  // Without a key nothing is stored; with one the list comes back in another run, and a
+  // stored value that is no text is reported and skipped.
+  const std::string Key = "\\Software\\Kelvora\\Tests\\HostBarsRecent";
+  TRegistry R;
+  R.DeleteKey(Key);
+  EXPECT_FALSE(R.KeyExists(Key));
+  Bars->RecentKey = Key;
+  Bars->AddRecentFile("/three");
+  EXPECT_TRUE(R.KeyExists(Key));
+  Bars.reset();
+  Form.reset();
+  Commands.clear();
+  SetUp();
+  EXPECT_TRUE(Bars->RecentFiles().empty());
+  Bars->RecentKey = Key;
+  Bars->LoadRecentFiles();
+  EXPECT_EQ(Bars->RecentFiles(), (std::vector<std::string>{"/three", "/two", "/one"}));
+  {
+    TRegistry W;
+    ASSERT_TRUE(W.OpenKey(Key, false));
+    W.WriteInteger("File2", 7);
+  }
+  testing::internal::CaptureStderr();
+  Bars->LoadRecentFiles();
+  const std::string Err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Bars->RecentFiles(), (std::vector<std::string>{"/three", "/one"}));
+  EXPECT_NE(Err.find("recent file"), std::string::npos) << Err;
+  R.DeleteKey(Key);
 }
 
 }  // namespace

@@ -264,6 +264,9 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   FPrint = new THostPrint(this);
   FPrint->AddMenuItems(miFile, miFile->GetCount());
   AddItem(miFile, "-", "", nullptr);
+  // The recent files' place: the bars show their list there.
+  miRecent = AddItem(miFile, "Recent files", "", nullptr);
+  AddItem(miFile, "-", "", nullptr);
   miExit = AddItem(miFile, "E&xit", "", MakeEvent(this, &TfmDemo::ExitClick));
   miEdit = AddItem(mmMain->GetItems(), "&Edit", "", nullptr);
   miCut = AddItem(miEdit, "Cu&t", "Ctrl+X", [this](TObject*) { View->CommandProcessor(ecCut, 0, nullptr); });
@@ -338,6 +341,8 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   };
   for (const TDemoDocument& D : FDocs) FReference->AcceptDrops(D.Editor);
   // Every part has added its menu entries by now.
+  Bars->RecentPlace = miRecent;
+  Bars->OnOpenRecent = [this](const std::string& FileName) { OpenDocument(FileName); };
   Bars->BuildMainMenu(mmMain, miDocuments);
 }
 
@@ -507,6 +512,8 @@ bool TfmDemo::OpenDocument(const std::string& FileName) {
   if (Disk.Exists && Disk.Size == 0 && E->GetLines()->GetSaveSize() > 0) E->SetReadOnly(true);
   FDocs.push_back({E, FileName, false, Disk});
   AddDocumentTab(FDocs.back());
+  // Many files at once: OpenDocuments keeps the last few.
+  if (!FOpeningMany && Disk.Exists) Bars->AddRecentFile(FileName);
   ActivateDocument(DocumentCount() - 1);
   return true;
 }
@@ -577,6 +584,10 @@ void TfmDemo::OpenDocuments(const std::vector<std::string>& FileNames) {
     TScopedValue Many(FOpeningMany, true);
     for (const std::string& F : FileNames) OpenDocument(F);
   }
+  // The newest of the files read go to the recent list, the last one opened first.
+  const int32_t First = std::max(Before, DocumentCount() - THostBars::RecentCount);
+  for (int32_t I = First; I < DocumentCount(); ++I)
+    if (FDocs[size_t(I)].Disk.Exists) Bars->AddRecentFile(FDocs[size_t(I)].FileName);
   if (DocumentCount() > Before) ActivateDocument(DocumentCount() - 1);
 }
 
@@ -596,6 +607,9 @@ void TfmDemo::ActivateDocument(int32_t Index) {
   if (GetVisible() && E->CanFocus()) E->SetFocus();
   UpdateCaption();
   CheckDocumentItem(Previous, Index);
+  // The Mode and Format toolbars show the document's own settings.
+  Bars->UpdateModeButtons();
+  Bars->UpdateFormatItems();
   ViewChange(nullptr);
   FDocking->DocumentsChanged();
   HostAidsActivated(this, E, FDocs[size_t(Index)].FileName, Report);
@@ -793,6 +807,8 @@ int RunDemo(int argc, char** argv) {
   Form->RecoverInterruptedSaves();
   Form->GetDocking()->LoadLayout();
   Form->Bars->LoadLayout();
+  Form->Bars->RecentKey = THostBars::kRecentKey;
+  Form->Bars->LoadRecentFiles();
   Form->GetExplorer()->SetUp();
   Form->GetExplorer()->SetReport(Report);
   if (ExplorerApart) Form->GetExplorer()->PlaceApart();

@@ -117,6 +117,7 @@ class TfmDemo : public TForm {
   THostEditors* GetHostEditors() const { return FEditors; }
   THostTreeList* GetReference() const { return FReference; }
   TMenuItem* miCloseDoc = nullptr;
+  TMenuItem* miRecent = nullptr;  // File > the recent files' place
   TMenuItem* miExit = nullptr;
   TMenuItem* miEdit = nullptr;
   TMenuItem* miCut = nullptr;

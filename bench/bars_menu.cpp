@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bars/kdBar.h"
+#include "bench/bar_menu_bench.h"
 #include "bench/bench_timing.h"
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuWindow.h"
@@ -57,16 +58,8 @@ struct MenuHost {
     Close();
     Links.reset();
   }
-  void Open() {
-    Menu = dynamic_cast<TkdBarSubMenuControl*>(Links->CreateBarControl());
-    Menu->SetBounds(20, 0, 0, 0);
-    ShowMenuAnimated(Menu);
-    UpdateWindow(Menu->GetHandle());
-  }
-  void Close() {
-    if (Menu) Menu->Close();
-    Menu = nullptr;
-  }
+  void Open() { Menu = klv::bench::OpenBenchMenu(Links.get()); }
+  void Close() { klv::bench::CloseBenchMenu(Menu); }
   void Hover() {
     // Up and down over the first entries, as a user runs along a menu.
     const RECT& R = Links->GetItem(Next)->ItemRect;
