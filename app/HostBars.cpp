@@ -320,18 +320,19 @@ THostBars::THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TA
     miStyle->Add(Item);
     miStyles[I] = Item;
   }
-  // The toolbars list and Customize (the list ends with the bars' own "&Customize...").
+  // The toolbars list and Customize after the entries above (the list ends with the bars'
+  // own "&Customize...").
   liToolbars = new TkdBarToolbarsListItem(Form);
   liToolbars->SetName("liToolbars");
   liToolbars->SetCaption(Cp1251("Панели инс&трументов"));
   miToolbars = new TMenuItem(Form);
   miToolbars->SetCaption(liToolbars->GetCaption());
-  miView->Insert(0, miToolbars);
+  miView->Add(miToolbars);
   FMirror->AddStandIn(miToolbars, liToolbars);
   miCustomize = new TMenuItem(Form);
   miCustomize->SetCaption("&Customize...");
   miCustomize->OnClick = [this](TObject*) { Manager->SetCustomizing(true); };
-  miView->Insert(1, miCustomize);
+  miView->Add(miCustomize);
   // A toolbar closed with its caption's button unchecks its entry (a toolbar the user
   // made has none).
   Manager->OnBarClose = [this](TkdBarManager*, TkdBar* Bar) {

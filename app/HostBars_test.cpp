@@ -194,7 +194,7 @@ TEST_F(HostBarsMenus, TheMainMenuBarShowsTheMenusEntriesAndRunsThem) {
   ASSERT_NE(View, nullptr);
   Bars->SyncMenu(View);
   EXPECT_EQ(Shown(View->ItemLinks()),
-            Cp1251("Панели инс&трументов") + " &Customize... &Standard toolbar &Mode toolbar Style |&Panels");
+            "&Standard toolbar &Mode toolbar Style " + Cp1251("Панели инс&трументов") + " &Customize... |&Panels");
   EXPECT_EQ(Log, std::vector<std::string>{"view opens"}) << "an entry's OnClick runs before its menu opens";
   Log.clear();
 
