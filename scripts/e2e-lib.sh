@@ -127,8 +127,10 @@ wait_window() {
 # for Xvfb (-fbdir DIR: the screen as the monitor would show it, an xwd file in DIR).
 start_display() {
   # -noreset: the server keeps its state (the keyboard map) when a client leaves last.
+  # -ardelay: no key repeats; on a loaded machine a key's release sent a moment late would
+  # otherwise repeat it (an extra Down in a menu).
   # shellcheck disable=SC2086
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset ${E2E_XVFB_ARGS:-} 3>"$WORK/display" \
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -ardelay 30000 ${E2E_XVFB_ARGS:-} 3>"$WORK/display" \
     2>"$WORK/xvfb.log" &
   XVFB_PID=$!
   wait_for '[ -s "$WORK/display" ]' 100 || die "Xvfb did not start: $(tail -n 5 "$WORK/xvfb.log")"
