@@ -24,18 +24,18 @@ bars() { grep '^bars ' "$OUT" | tail -n 1; }
 field() { bars | tr ' ' '\n' | grep "^$1=" | cut -d= -f2; }
 xy() { field "$1" | tr ',' ' '; }
 # select_entry NAME KEY: presses KEY (at most 15 times) until the open menu's selected
-# entry is NAME.
+# entry matches NAME (a shell pattern: a long path is shown shortened).
 select_entry() {
   local i j
   for i in $(seq 15); do
     # The report comes every 100 ms: a second for the selection to show.
     for j in $(seq 10); do
-      [ "$(field sel)" = "$1" ] && return 0
+      [[ "$(field sel)" == $1 ]] && return 0
       sleep 0.1
     done
     X xdotool key "$2"
   done
-  wait_for '[ "$(field sel)" = "$1" ]' 50
+  wait_for "[[ \"\$(field sel)\" == $1 ]]" 50
 }
 
 start_display
@@ -95,7 +95,8 @@ focus "$WID"
 wait_for '[ -n "$(field tb)" ]' 50 || fail "no report after the restart"
 X xdotool key alt+f
 wait_for '[ "$(field menu)" = File ]' 50 || fail "Alt+F did not open File: $(bars)"
-RECENT="1_$WORK/doc.txt"
+# Its entry shows the path, shortened to 300 pixels when long ("1_/tmp/k.../doc.txt").
+RECENT="1_*/doc.txt"
 select_entry "$RECENT" Up && pass "File lists the recent file: $(field sel)" || fail "File's recent list: sel=$(field sel)"
 X xdotool key Return
 wait_for 'grep -q "^active .*doc.txt$" "$OUT"' 50 && pass "choosing it opened the file again" ||
