@@ -194,7 +194,8 @@ TRect TCustomOwnerDrawScrollbar::ThumbRect() const {
     const float Ratio = static_cast<float>(H) / static_cast<float>(Highest - FMin);
     Centre = T + RoundEven(static_cast<float>(Pos - FMin) * Ratio);
   }
-  const int32_t Top = Centre - L / 2;
+  // An odd length centred at the last position would reach one pixel into the button.
+  const int32_t Top = std::max(Track.top, std::min(Centre - L / 2, Track.bottom - L));
   return TRect{Track.left, Top, Track.right, Top + L};
 }
 
