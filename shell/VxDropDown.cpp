@@ -47,7 +47,8 @@ void TSizeGrabber::SetOverList(bool Value) {
 void TSizeGrabber::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
   Params.Style = WS_CHILD | (GetVisible() ? WS_VISIBLE : 0);
-  Params.WindowClass.style |= CS_SAVEBITS;
+  // No double clicks: two quick presses on the grip are two drags.
+  Params.WindowClass.style = CS_SAVEBITS | CS_HREDRAW | CS_VREDRAW;
 }
 
 void TSizeGrabber::CreateWindowDone() {
