@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/StdCtrls.h"
 #include "platform/uxtheme_fake.h"
 #include "treeview/ThemeSrv.h"
@@ -32,8 +34,9 @@ class TTestDropDown : public TDropDownWnd {
   std::vector<bool> RollUps;
   std::vector<WPARAM> Keys;
   std::vector<WORD> BarReports;
-  int Prepared = 0, Syncs = 0;
-  bool VisibleWhilePrepared = false;
+  int Prepared = 0, Syncs = 0, SyncsAtKey = 0;
+  bool VisibleWhilePrepared = false, Throw = false;
+  TCursor CursorWhilePrepared = crDefault;
   TRect PreparedAt{0, 0, 0, 0};
 
  protected:
@@ -43,6 +46,8 @@ class TTestDropDown : public TDropDownWnd {
     RECT R;
     GetWindowRect(GetHandle(), &R);
     PreparedAt = R;
+    CursorWhilePrepared = Screen->GetCursor();
+    if (Throw) throw std::runtime_error("no list");
   }
   void DoRollUp(bool Selected) override {
     RollUps.push_back(Selected);
@@ -51,6 +56,7 @@ class TTestDropDown : public TDropDownWnd {
   void HandleKey(MSG& Message, bool& Handled) override {
     if (Message.message != WM_KEYDOWN) return;
     Keys.push_back(Message.wParam);
+    SyncsAtKey = Syncs;
     Handled = Message.wParam == VK_DOWN;
   }
   void SyncScrollBar() override { ++Syncs; }
@@ -451,6 +457,124 @@ TEST_F(DropDownTest, AutomaticScrollingScrollsTheListSlowOrFast) {
   Wait(300);
   EXPECT_TRUE(List->Codes.empty());
   pt::FreezeClock(false);
+}
+
+// The hourglass shows while the window is placed and filled; a failure there closes the
+// window, clears its placement and goes no further, and the cursor comes back.
+TEST_F(DropDownTest, AFailureWhileOpeningClosesItQuietly) {
+  Screen->SetCursor(crIBeam);
+  Drop->Throw = true;
+  Drop->RollDown(Edit);
+  EXPECT_EQ(Drop->Prepared, 1);
+  EXPECT_EQ(Drop->CursorWhilePrepared, crHourGlass);
+  EXPECT_EQ(Screen->GetCursor(), crIBeam);
+  EXPECT_EQ(Drop->RollUps, std::vector<bool>{false});
+  for (TDropDownState S : {dsShown, dsAbove, dsBelow, dsSizedOnce}) EXPECT_FALSE(Drop->GetDropState().Contains(S));
+  EXPECT_FALSE(IsWindowVisible(Drop->GetHandle()));
+  // It opens again once the failure is gone.
+  Drop->Throw = false;
+  Open([] { pt::KeyPress(VK_RETURN); });
+  EXPECT_EQ(Drop->RollUps, (std::vector<bool>{false, true}));
+  EXPECT_EQ(Screen->GetCursor(), crIBeam);
+  Screen->SetCursor(crDefault);
+}
+
+TEST_F(DropDownTest, ItOpensAtOnceWhateverTheAnimation) {
+  struct TCase {
+    const char* Name;
+    bool Animated, RespectSystem;
+    int32_t Speed;
+  } Cases[] = {
+      {"not animated", false, true, 200},
+      {"animated at speed 0", true, false, 0},
+      {"animated", true, false, 200},
+      {"animated as the system says", true, true, 200},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TPopupOptions O{poEnabled};
+    if (C.Animated) O.Include(poAnimated);
+    if (C.RespectSystem) O.Include(poRespectSysAnimationFlag);
+    Drop->SetOptions(O);
+    Drop->SetAnimationSpeed(C.Speed);
+    bool Visible = false;
+    TRect Seen{0, 0, 0, 0};
+    Open([&] {
+      Visible = IsWindowVisible(Drop->GetHandle());
+      RECT R;
+      GetWindowRect(Drop->GetHandle(), &R);
+      Seen = R;
+      pt::KeyPress(VK_ESCAPE);
+    });
+    EXPECT_TRUE(Visible);
+    EXPECT_EQ(RectText(Seen), RectText(TRect{110, 133, 310, 133 + GetSystemMetrics(SM_CYFRAME) + 17 * 8}));
+  }
+}
+
+// The scroll bar follows the list after a wheel turn, an expansion the list posts, and a
+// new row count.
+TEST_F(DropDownTest, TheBarIsSynchronizedWhenTheListMoves) {
+  Drop->HandleNeeded();
+  int Before = Drop->Syncs;
+  SendMessage(Drop->GetHandle(), WM_DROPDOWN_SYNCSCROLLBAR, 0, 0);
+  EXPECT_EQ(Drop->Syncs, Before + 1);
+  Before = Drop->Syncs;
+  Drop->SetDropDownCount(12);
+  EXPECT_EQ(Drop->Syncs, Before + 1);
+  int At = 0;
+  Open([&] {
+    At = Drop->Syncs;
+    const TPoint P = ScreenCentre(Drop);
+    pt::MouseWheel(P.x, P.y, -WHEEL_DELTA);
+    pt::KeyPress(VK_ESCAPE);
+  });
+  EXPECT_EQ(Drop->SyncsAtKey - At, 1) << "once for the wheel";
+}
+
+// WM_PRINT with its children puts each child one pixel in from the border; the list paints
+// the grip over itself where it needs no scroll bar.
+TEST_F(DropDownTest, PrintingTheWindowAndTheGripOverTheList) {
+  const TColor Teal = static_cast<TColor>(0x00808000);
+  Drop->SetOptions(TPopupOptions{poEnabled, poSizeable});
+  Drop->PositionUnder(Edit, TPoint{0, 0});
+  auto* List = new TPanel(Drop);
+  List->SetParent(Drop);
+  List->SetBevelOuter(bvNone);
+  List->SetColor(Teal);
+  List->SetBounds(0, 0, 150, 100);
+  Drop->ScrollBar()->GetColors()->SetBackground(static_cast<TColor>(0x000000FF));
+  Drop->ScrollBar()->GetColors()->SetBackgroundBlend(static_cast<TColor>(0x000000FF));
+  Drop->HandleNeeded();
+  const int W = Drop->GetWidth(), H = Drop->GetHeight();
+  auto Shot = std::make_unique<TBitmap>();
+  Shot->SetPixelFormat(pf32bit);
+  Shot->SetSize(W, H);
+  SendMessage(Drop->GetHandle(), WM_PRINT, reinterpret_cast<WPARAM>(Shot->GetCanvas()->GetHandle()),
+              PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+  EXPECT_EQ(ColorToRGB(Shot->GetCanvas()->GetPixel(1, 1)), ColorToRGB(Teal)) << "the list one pixel in";
+  EXPECT_EQ(ColorToRGB(Shot->GetCanvas()->GetPixel(150, 50)), ColorToRGB(Teal));
+  const TRect Page = Drop->ScrollBar()->PageDownRect();
+  const int BarX = Drop->ScrollBar()->GetLeft() + 1, BarY = Drop->ScrollBar()->GetTop() + 1;
+  EXPECT_EQ(ColorToRGB(Shot->GetCanvas()->GetPixel(BarX + 4, BarY + Page.top + 4)), 0x000000FFu) << "the bar's track";
+
+  // The grip drawn over the list's own picture, in its bottom right corner.
+  Drop->Grabber()->SetOverList(true);
+  auto Over = std::make_unique<TBitmap>();
+  Over->SetPixelFormat(pf32bit);
+  Over->SetSize(150, 100);
+  Over->GetCanvas()->GetBrush()->SetColor(clWhite);
+  Over->GetCanvas()->FillRect(TRect{0, 0, 150, 100});
+  Drop->PaintGrabberOver(Over->GetCanvas(), List, Teal);
+  const int S = Drop->Grabber()->GetWidth();
+  int Lines = 0;
+  for (int Y = 100 - S; Y < 100; ++Y)
+    for (int X = 150 - S; X < 150; ++X) {
+      const COLORREF P = ColorToRGB(Over->GetCanvas()->GetPixel(X, Y));
+      if (P != ColorToRGB(Teal)) ++Lines;
+    }
+  EXPECT_GT(Lines, 10) << "the grip's lines";
+  EXPECT_LT(Lines, S * S / 2) << "over the list's colour";
+  EXPECT_EQ(ColorToRGB(Over->GetCanvas()->GetPixel(150 - S - 1, 99)), ColorToRGB(clWhite)) << "nothing beside it";
 }
 
 // ---------------------------------------------------------------------------------------
