@@ -6,6 +6,7 @@
 
 #include "classlib/Forms.h"
 #include "platform/ModalLoop.h"
+#include "platform/WindowKind.h"
 #include "platform/win32_imagelist.h"
 #include "treeview/ThemeSrv.h"
 
@@ -262,6 +263,12 @@ void TDropDownWnd::CreateParams(TCreateParams& Params) {
   Params.WindowClass.style |= CS_SAVEBITS;
   TCustomForm* Form = FormOf(FFocusControl);
   Params.WndParent = Form && Form->HandleAllocated() ? Form->GetHandle() : nullptr;
+}
+
+// The desktop is told it drops from a button (its effects and placement for such menus).
+void TDropDownWnd::CreateWindowDone() {
+  TCustomControl::CreateWindowDone();
+  klv::platform::SetMenuWindowKind(FHandle, klv::platform::MenuWindowKind::DropDown);
 }
 
 void TDropDownWnd::DestroyWnd() {

@@ -171,6 +171,7 @@ TEST_F(DropDownTest, DefaultsAndWindowStyles) {
   EXPECT_EQ(GetWindowLong(H, GWL_STYLE) & (WS_POPUP | WS_BORDER), static_cast<LONG>(WS_POPUP | WS_BORDER));
   EXPECT_EQ(GetWindowLong(H, GWL_EXSTYLE) & 0x8C, 0x8C);
   EXPECT_FALSE(IsWindowVisible(H));
+  EXPECT_EQ(pt::NativeMenuKind(H), klv::platform::MenuWindowKind::DropDown);
   EXPECT_EQ(SendMessage(H, WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATE);
   EXPECT_EQ(SendMessage(Drop->Grabber()->GetHandle(), WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATE);
 }
