@@ -16,6 +16,7 @@
 #include "classlib/ExtCtrls.h"
 #include "classlib/StdCtrls.h"
 #include "platform/uxtheme_fake.h"
+#include "shell/ShellTestUtil.h"
 #include "treeview/ThemeSrv.h"
 
 using klv::classlib::testutil::ControlTest;
@@ -67,21 +68,7 @@ class TTestDropDown : public TDropDownWnd {
   }
 };
 
-// A list stand-in that keeps the scroll codes it is sent.
-class TScrollLog : public TWinControl {
- public:
-  using TWinControl::TWinControl;
-  std::vector<WPARAM> Codes;
-
- protected:
-  void Dispatch(TMessage& Message) override {
-    if (Message.Msg == WM_VSCROLL) {
-      Codes.push_back(Message.WParam);
-      return;
-    }
-    TWinControl::Dispatch(Message);
-  }
-};
+using TScrollLog = klv::shelltest::TScrollReportLog;
 
 // Runs a step inside the drop-down's loop: a posted message that the loop dispatches.
 LRESULT ScriptProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
@@ -436,27 +423,27 @@ TEST_F(DropDownTest, AutomaticScrollingScrollsTheListSlowOrFast) {
   Drop->StartAutoScroll(false);
   EXPECT_TRUE(Drop->IsAutoScrolling());
   Wait(199);
-  EXPECT_TRUE(List->Codes.empty());
+  EXPECT_TRUE(List->Reports.empty());
   Wait(1);
-  EXPECT_EQ(List->Codes, std::vector<WPARAM>{SB_LINEDOWN});
+  EXPECT_EQ(List->Codes(), std::vector<WORD>{SB_LINEDOWN});
   const int Syncs = Drop->Syncs;
   EXPECT_GT(Syncs, 0) << "the bar follows each step";
   Drop->SetScrollDirection(dsScrollUp);
   Drop->StartAutoScroll(true);
   EXPECT_TRUE(Drop->GetDropState().Contains(dsScrollFast));
   EXPECT_FALSE(Drop->GetDropState().Contains(dsScrollSlow));
-  List->Codes.clear();
+  List->Reports.clear();
   for (int I = 0; I < 3; ++I) Wait(10);
-  EXPECT_EQ(List->Codes, (std::vector<WPARAM>{SB_LINEUP, SB_LINEUP, SB_LINEUP}));
+  EXPECT_EQ(List->Codes(), (std::vector<WORD>{SB_LINEUP, SB_LINEUP, SB_LINEUP}));
   Drop->StopAutoScroll(false);
   EXPECT_TRUE(Drop->GetDropState().Contains(dsScrollUp)) << "the direction stays";
   Drop->StartAutoScroll(true);
   Drop->StopAutoScroll(true);
   EXPECT_FALSE(Drop->IsAutoScrolling());
   EXPECT_FALSE(Drop->GetDropState().Contains(dsScrollUp));
-  List->Codes.clear();
+  List->Reports.clear();
   Wait(300);
-  EXPECT_TRUE(List->Codes.empty());
+  EXPECT_TRUE(List->Reports.empty());
   pt::FreezeClock(false);
 }
 

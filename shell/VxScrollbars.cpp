@@ -540,35 +540,26 @@ void TCustomOwnerDrawScrollbar::PaintTrack(HDC DC) {
   DeleteObject(Hot);
 }
 
-void TCustomOwnerDrawScrollbar::PaintUpButton(HDC DC) {
-  TRect R = UpButtonRect();
-  const TScrollPaintState State = PartState(ssUpPressed, ssUpHot);
-  if (CustomPaint(spcUpButton, State, R, DC)) return;
+void TCustomOwnerDrawScrollbar::PaintUpButton(HDC DC) { PaintButton(DC, true); }
+
+void TCustomOwnerDrawScrollbar::PaintDownButton(HDC DC) { PaintButton(DC, false); }
+
+// The arrow buttons: the theme's states of the up arrow are 1 to 4, of the down arrow 5 to
+// 8; classic, a held button looks flat (pushed in the flat look).
+void TCustomOwnerDrawScrollbar::PaintButton(HDC DC, bool Up) {
+  TRect R = Up ? UpButtonRect() : DownButtonRect();
+  const TScrollState Pressed = Up ? ssUpPressed : ssDownPressed;
+  const TScrollPaintState State = PartState(Pressed, Up ? ssUpHot : ssDownHot);
+  if (CustomPaint(Up ? spcUpButton : spcDownButton, State, R, DC)) return;
   if (UsesThemes()) {
     static const int States[] = {kStateNormal, kStateHot, kStatePressed, kStateDisabled};
-    DrawThemeBackground(FTheme, DC, SBP_ARROWBTN, States[State], &R, nullptr);
+    DrawThemeBackground(FTheme, DC, SBP_ARROWBTN, States[State] + (Up ? 0 : 4), &R, nullptr);
     return;
   }
-  UINT Flags = DFCS_SCROLLUP;
+  UINT Flags = Up ? DFCS_SCROLLUP : DFCS_SCROLLDOWN;
   if (!GetEnabled()) Flags |= DFCS_INACTIVE;
   if (FFlat) Flags |= DFCS_FLAT;
-  if (FScrollState.Contains(ssUpPressed)) Flags |= FFlat ? DFCS_PUSHED : DFCS_FLAT;
-  DrawFrameControl(DC, &R, DFC_SCROLL, Flags);
-}
-
-void TCustomOwnerDrawScrollbar::PaintDownButton(HDC DC) {
-  TRect R = DownButtonRect();
-  const TScrollPaintState State = PartState(ssDownPressed, ssDownHot);
-  if (CustomPaint(spcDownButton, State, R, DC)) return;
-  if (UsesThemes()) {
-    static const int States[] = {5, 6, 7, 8};
-    DrawThemeBackground(FTheme, DC, SBP_ARROWBTN, States[State], &R, nullptr);
-    return;
-  }
-  UINT Flags = DFCS_SCROLLDOWN;
-  if (!GetEnabled()) Flags |= DFCS_INACTIVE;
-  if (FFlat) Flags |= DFCS_FLAT;
-  if (FScrollState.Contains(ssDownPressed)) Flags |= FFlat ? DFCS_PUSHED : DFCS_FLAT;
+  if (FScrollState.Contains(Pressed)) Flags |= FFlat ? DFCS_PUSHED : DFCS_FLAT;
   DrawFrameControl(DC, &R, DFC_SCROLL, Flags);
 }
 

@@ -12,6 +12,7 @@
 
 #include "classlib/ControlsTestUtil.h"
 #include "platform/uxtheme_fake.h"
+#include "shell/ShellTestUtil.h"
 #include "treeview/ThemeSrv.h"
 
 using klv::classlib::testutil::ControlTest;
@@ -23,31 +24,7 @@ namespace pt = klv::platform::test;
 
 namespace {
 
-// A window control that keeps the WM_VSCROLL reports it gets.
-class TReportLog : public TWinControl {
- public:
-  using TWinControl::TWinControl;
-  struct TReport {
-    WORD Code;
-    WORD Pos;
-    LPARAM From;
-  };
-  std::vector<TReport> Reports;
-  std::vector<WORD> Codes() const {
-    std::vector<WORD> C;
-    for (const TReport& R : Reports) C.push_back(R.Code);
-    return C;
-  }
-
- protected:
-  void Dispatch(TMessage& Message) override {
-    if (Message.Msg == WM_VSCROLL) {
-      Reports.push_back(TReport{LOWORD(Message.WParam), HIWORD(Message.WParam), Message.LParam});
-      return;
-    }
-    TWinControl::Dispatch(Message);
-  }
-};
+using TReportLog = klv::shelltest::TScrollReportLog;
 
 class ScrollbarTest : public ControlTest {
  protected:
