@@ -419,8 +419,8 @@ void TDropDownWnd::AnimateShow() {
 }
 
 void TDropDownWnd::RunModalLoop() {
-  TCustomForm* Form = FormOf(FFocusControl);
-  if (Form && FList) Form->SetActiveControl(FList);
+  // The keys stay with the focus control (the combo box's edit keeps its caret and never
+  // sees an exit); the loop hands them to HandleKey, which gives the list what it takes.
   const TLifeFlag::TWatch Life = FLife.Watch();
   bool Selected = false;
   MSG Msg;
@@ -492,7 +492,7 @@ void TDropDownWnd::RollUp(bool Selected) {
   if (TCustomForm* Form = FormOf(FFocusControl)) {
     Form->Invalidate();
     Form->Update();
-    Form->SetActiveControl(FFocusControl);
+    if (FFocusControl->CanFocus()) Form->SetActiveControl(FFocusControl);
   }
   if (FFocusControl && FFocusControl->CanFocus()) FFocusControl->SetFocus();
   DoRollUp(Selected);

@@ -230,9 +230,16 @@ TEST_F(DropDownTest, WhatClosesTheWindowAndWithWhichResult) {
 }
 
 TEST_F(DropDownTest, AClickInsideAndKeysForTheDropDownKeepItOpen) {
-  int EditKeys = 0;
+  int EditKeys = 0, EditExits = 0;
   Edit->OnKeyDown = [&](TObject*, uint16_t&, TShiftState) { ++EditKeys; };
+  Edit->OnExit = [&](TObject*) { ++EditExits; };
+  auto* List = new TScrollLog(Drop);
+  List->SetParent(Drop);
+  List->SetBounds(0, 0, 100, 100);
+  Drop->SetList(List);
+  bool EditFocused = false;
   Open([&] {
+    EditFocused = GetFocus() == Edit->GetHandle();
     const TRect Button = Drop->ScrollBar()->DownButtonRect();
     const TPoint Bar =
         Drop->ScrollBar()->ClientToScreen(TPoint{(Button.left + Button.right) / 2, (Button.top + Button.bottom) / 2});
@@ -243,6 +250,8 @@ TEST_F(DropDownTest, AClickInsideAndKeysForTheDropDownKeepItOpen) {
   EXPECT_EQ(Drop->BarReports, (std::vector<WORD>{SB_LINEDOWN, SB_ENDSCROLL})) << "the bar reported to the window";
   EXPECT_EQ(Drop->Keys, (std::vector<WPARAM>{VK_DOWN, VK_ESCAPE}));
   EXPECT_EQ(EditKeys, 0) << "the handled key and Escape were consumed";
+  EXPECT_TRUE(EditFocused) << "the focus stays with the focus control while it is open";
+  EXPECT_EQ(EditExits, 0);
   EXPECT_EQ(Drop->RollUps, std::vector<bool>{false});
 }
 
