@@ -574,6 +574,40 @@ TEST_F(DropDownTest, PrintingTheWindowAndTheGripOverTheList) {
   EXPECT_EQ(ColorToRGB(Over->GetCanvas()->GetPixel(150 - S - 1, 99)), ColorToRGB(clWhite)) << "nothing beside it";
 }
 
+// Opening, painting, printing and freeing leave no pen, brush, bitmap or context behind
+// (the first round may make what the class library keeps for good).
+TEST_F(DropDownTest, NothingOfTheDrawingIsLeftBehind) {
+  Drop->SetOptions(TPopupOptions{poEnabled, poSizeable});
+  std::vector<int> Counts;
+  for (bool Above : {false, true, false, true}) {
+    Form->SetBounds(100, Above ? 600 : 100, 400, 300);
+    Open([&] {
+      Drop->ScrollBar()->GetColors()->SetBackground(Above ? clRed : clBlue);
+      Drop->Grabber()->SetOverList(Above);
+      Drop->Invalidate();
+      Pump();
+      auto Shot = std::make_unique<TBitmap>();
+      Shot->SetSize(Drop->GetWidth(), Drop->GetHeight());
+      SendMessage(Drop->GetHandle(), WM_PRINT, reinterpret_cast<WPARAM>(Shot->GetCanvas()->GetHandle()),
+                  PRF_CLIENT | PRF_CHILDREN);
+      Drop->PaintGrabberOver(Shot->GetCanvas(), Drop->ScrollBar(), clWhite);
+      pt::KeyPress(VK_ESCAPE);
+    });
+    Pump();
+    Counts.push_back(pt::LiveGdiObjectCount());
+  }
+  EXPECT_EQ(Counts[2], Counts[1]);
+  EXPECT_EQ(Counts[3], Counts[1]);
+  auto* Other = new TTestDropDown(Form.get());
+  Other->SetOptions(TPopupOptions{poEnabled, poSizeable});
+  Other->PositionUnder(Edit, TPoint{0, 0});
+  Other->HandleNeeded();
+  Pump();
+  TObject::Free(Other);
+  Pump();
+  EXPECT_EQ(pt::LiveGdiObjectCount(), Counts[1]) << "a freed drop-down keeps nothing";
+}
+
 // ---------------------------------------------------------------------------------------
 // The grip's pixels
 
