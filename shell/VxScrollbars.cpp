@@ -528,10 +528,12 @@ void TCustomOwnerDrawScrollbar::PaintTrack(HDC DC) {
   const TRect Up = PageUpRect(), Down = PageDownRect();
   const bool DownHeld = FScrollState.Contains(ssPageDownPressed), UpHeld = FScrollState.Contains(ssPageUpPressed);
   if (UsesThemes()) {
-    // The area above the thumb is the upper track, the one below the lower track; the
-    // held one looks pressed.
-    DrawThemeBackground(FTheme, DC, SBP_UPPERTRACKVERT, UpHeld ? kStatePressed : kStateNormal, &Up, nullptr);
-    DrawThemeBackground(FTheme, DC, SBP_LOWERTRACKVERT, DownHeld ? kStatePressed : kStateNormal, &Down, nullptr);
+    // One track part for both areas while one is held (the held one pressed); at rest the
+    // area above takes the lower track's look and the area below the upper's.
+    const int UpPart = UpHeld ? SBP_UPPERTRACKVERT : SBP_LOWERTRACKVERT;
+    const int DownPart = DownHeld ? SBP_LOWERTRACKVERT : SBP_UPPERTRACKVERT;
+    DrawThemeBackground(FTheme, DC, UpPart, UpHeld ? kStatePressed : kStateNormal, &Up, nullptr);
+    DrawThemeBackground(FTheme, DC, DownPart, DownHeld ? kStatePressed : kStateNormal, &Down, nullptr);
     return;
   }
   HBRUSH Hot = CreateSolidBrush(ColorToRGB(FColors->GetPageScrollHot()));

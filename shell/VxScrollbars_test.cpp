@@ -433,8 +433,8 @@ TEST_F(ThemedScrollbarTest, EachPartDrawsItsThemePartAndState) {
   ASSERT_TRUE(Bar->UsesThemes());
   EXPECT_EQ(At(Bar->UpButtonRect()), Part(1, 1));
   EXPECT_EQ(At(Bar->DownButtonRect()), Part(1, 5));
-  EXPECT_EQ(At(Bar->PageUpRect()), Part(6, 1));
-  EXPECT_EQ(At(Bar->PageDownRect()), Part(7, 1));
+  EXPECT_EQ(At(Bar->PageUpRect()), Part(7, 1)) << "at rest the areas take the track parts crosswise";
+  EXPECT_EQ(At(Bar->PageDownRect()), Part(6, 1));
   const TRect T = Bar->ThumbRect();
   EXPECT_EQ(Pixel(T.left, T.top), Part(3, 1)) << "the thumb's edge";
   EXPECT_EQ(At(T), Part(9, 1)) << "its gripper inside";
@@ -463,12 +463,21 @@ TEST_F(ThemedScrollbarTest, EachPartDrawsItsThemePartAndState) {
     EXPECT_EQ(Pixel(C.Check.left + RectWidth(C.Check) / 2, C.Check.top + RectHeight(C.Check) / 2), C.Want);
     if (C.Press) Up(P);
   }
-  // A held page area looks pressed.
-  const TPoint P = Centre(Bar->PageDownRect());
-  Down(P);
-  EXPECT_EQ(At(Bar->PageDownRect()), Part(7, 3));
-  EXPECT_EQ(At(Bar->PageUpRect()), Part(6, 1));
-  Up(P);
+  // A held page area looks pressed, and both areas take its track part.
+  struct THeld {
+    const char* Name;
+    TRect Where;
+    uint32_t WantUp, WantDown;
+  } Held[] = {{"page down held", Bar->PageDownRect(), Part(7, 1), Part(7, 3)},
+              {"page up held", Bar->PageUpRect(), Part(6, 3), Part(6, 1)}};
+  for (const THeld& H : Held) {
+    SCOPED_TRACE(H.Name);
+    const TPoint P = Centre(H.Where);
+    Down(P);
+    EXPECT_EQ(At(Bar->PageUpRect()), H.WantUp);
+    EXPECT_EQ(At(Bar->PageDownRect()), H.WantDown);
+    Up(P);
+  }
   pt::MouseMove(150, 250);
   Pump();
   Bar->SetEnabled(false);
