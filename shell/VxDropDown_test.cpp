@@ -574,6 +574,20 @@ TEST_F(DropDownTest, PrintingTheWindowAndTheGripOverTheList) {
   EXPECT_EQ(ColorToRGB(Over->GetCanvas()->GetPixel(150 - S - 1, 99)), ColorToRGB(clWhite)) << "nothing beside it";
 }
 
+// A handler inside the loop may free the window: the loop ends without touching it.
+TEST_F(DropDownTest, FreedWhileOpenItReturnsAtOnce) {
+  TTestDropDown* Doomed = Drop;
+  Drop = nullptr;
+  InLoop([&] {
+    Running = nullptr;
+    TObject::Free(Doomed);
+    Doomed = nullptr;
+  });
+  Doomed->RollDown(Edit);
+  EXPECT_EQ(Doomed, nullptr);
+  EXPECT_EQ(GetFocus(), Edit->GetHandle());
+}
+
 // Opening, painting, printing and freeing leave no pen, brush, bitmap or context behind
 // (the first round may make what the class library keeps for good).
 TEST_F(DropDownTest, NothingOfTheDrawingIsLeftBehind) {
