@@ -145,21 +145,16 @@ void TSizeGrabber::Dispatch(TMessage& Message) {
       const TDropDownStates S = FDropDown->GetDropState();
       const bool Left = S.Contains(dsGripLeft), Below = S.Contains(dsBelow);
       int L = FDropDown->GetLeft(), T = FDropDown->GetTop(), W = FDropDown->GetWidth(), H = FDropDown->GetHeight();
+      // The grip's side moves with it: left or right, and the bottom below or the top above.
+      if (Left) {
+        L += DX;
+        W -= DX;
+      } else {
+        W += DX;
+      }
       if (Below) {
-        if (Left) {
-          L += DX;
-          W -= DX;
-        } else {
-          W += DX;
-        }
         H += DY;
       } else {
-        if (Left) {
-          L += DX;
-          W -= DX;
-        } else {
-          W += DX;
-        }
         T += DY;
         H -= DY;
       }
