@@ -1,6 +1,7 @@
 // The "Column Settings" form: its parts as the form is laid out, and their handlers.
 #include "shell/ColumnForm.h"
 
+#include <cstring>
 #include <limits>
 
 #include "classlib/Graphics.h"
@@ -130,11 +131,15 @@ PVxNode TFormColumnSettings::AddColumn(const TColumnData& Data) {
   return VSTColumnNames->AppendChild(nullptr, new TColumnData(Data));
 }
 
-TColumnData* TFormColumnSettings::ColumnDataOf(PVxNode Node) {
-  if (!Node) return nullptr;
-  auto** Slot = VSTColumnNames->GetNodeData<TColumnData*>(Node);
-  return Slot ? *Slot : nullptr;
+// The string tree's user data need not be aligned for a pointer: it is copied out.
+TColumnData* TFormColumnSettings::ColumnDataOf(TBaseVxTree* Names, PVxNode Node) {
+  void* Slot = Names && Node ? Names->UserDataOf(Node) : nullptr;
+  TColumnData* Data = nullptr;
+  if (Slot) std::memcpy(&Data, Slot, sizeof Data);
+  return Data;
 }
+
+TColumnData* TFormColumnSettings::ColumnDataOf(PVxNode Node) { return ColumnDataOf(VSTColumnNames, Node); }
 
 void TFormColumnSettings::ApplyLive() {
   if (CheckBoxLiveUpdate->GetChecked() && OnApply) OnApply(this);
@@ -216,10 +221,8 @@ void TFormColumnSettings::FormResize(TObject*) {
 }
 
 void TFormColumnSettings::VSTColumnNamesFreeNode(TBaseVxTree*, PVxNode Node) {
-  if (auto** Slot = VSTColumnNames->GetNodeData<TColumnData*>(Node)) {
-    delete *Slot;
-    *Slot = nullptr;
-  }
+  delete ColumnDataOf(Node);
+  if (void* Slot = VSTColumnNames->UserDataOf(Node)) std::memset(Slot, 0, sizeof(TColumnData*));
 }
 
 void TFormColumnSettings::VSTColumnNamesDragAllowed(TBaseVxTree*, PVxNode Node, TColumnIndex, bool& Allowed) {

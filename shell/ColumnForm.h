@@ -54,8 +54,10 @@ class TFormColumnSettings : public TForm {
 
   // Appends a node for a column; the list owns the data from now on.
   PVxNode AddColumn(const TColumnData& Data);
-  // The data of a node of the list (nullptr for none).
+  // The data of a node of this form's list (nullptr for none).
   TColumnData* ColumnDataOf(PVxNode Node);
+  // The same for a node of any names list these forms fill.
+  static TColumnData* ColumnDataOf(TBaseVxTree* Names, PVxNode Node);
   // Moves DragNode beside Target: after it when it came from above, else before it.
   // Nothing happens without a target (a drop below the last row) or onto itself.
   void MoveDragNode(PVxNode Target);

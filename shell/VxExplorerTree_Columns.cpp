@@ -235,8 +235,7 @@ void TColumnMenuItem::ApplyColumnSettings(TCustomVxExplorerTree* Tree, TBaseVxTr
   TUpdateScope Update(Tree);
   uint32_t Position = 0;
   for (PVxNode N = NamesTree->GetRootNode()->FirstChild; N; N = N->NextSibling, ++Position) {
-    auto** Slot = NamesTree->GetNodeData<TColumnData*>(N);
-    TColumnData* Data = Slot ? *Slot : nullptr;
+    TColumnData* Data = TFormColumnSettings::ColumnDataOf(NamesTree, N);
     TVxTreeColumn* C = Data ? Columns->Items(Data->ColumnIndex) : nullptr;
     if (!C) continue;
     C->SetPosition(Position);

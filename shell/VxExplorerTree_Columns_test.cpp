@@ -260,6 +260,10 @@ TEST_F(ExplorerColumns, HeaderClicksSortFlipFitAndCollapse) {
       // As narrow as the column may get.
       {"shift: collapsed", 2, {VK_SHIFT}, "small.css,mid.html,big.txt,folder", "180,96,10,120,60,180"},
       {"shift again: restored", 2, {VK_SHIFT}, "small.css,mid.html,big.txt,folder", "180,96,120,120,60,180"},
+      // Each toggle saves the width it leaves: a fitted column collapsed comes back fitted.
+      {"ctrl: fitted once more", 1, {VK_CONTROL}, "small.css,mid.html,big.txt,folder", "180,fit,120,120,60,180"},
+      {"shift on the fitted column", 1, {VK_SHIFT}, "small.css,mid.html,big.txt,folder", "180,10,120,120,60,180"},
+      {"shift again: fitted as left", 1, {VK_SHIFT}, "small.css,mid.html,big.txt,folder", "180,fit,120,120,60,180"},
   };
   const std::string Fit = std::to_string(Tree->WidestCellInColumn(1));
   ASSERT_NE(Fit, "96");
