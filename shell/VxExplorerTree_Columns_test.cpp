@@ -257,7 +257,7 @@ TEST_F(ExplorerColumns, HeaderClicksSortFlipFitAndCollapse) {
       {"name keeps the direction", 0, {}, "small.css,mid.html,big.txt,folder", "180,96,120,120,60,180"},
       {"ctrl: fitted", 1, {VK_CONTROL}, "small.css,mid.html,big.txt,folder", "180,fit,120,120,60,180"},
       {"ctrl again: restored", 1, {VK_CONTROL}, "small.css,mid.html,big.txt,folder", "180,96,120,120,60,180"},
-      // As narrow as the column may get.
+      // As narrow as the column may get, so that it can still be clicked.
       {"shift: collapsed", 2, {VK_SHIFT}, "small.css,mid.html,big.txt,folder", "180,96,10,120,60,180"},
       {"shift again: restored", 2, {VK_SHIFT}, "small.css,mid.html,big.txt,folder", "180,96,120,120,60,180"},
       // Each toggle saves the width it leaves: a fitted column collapsed comes back fitted.
@@ -479,4 +479,48 @@ TEST_F(ExplorerColumns, ShellColumnLayoutIsKeptPerFolder) {
   Columns()->Items(1)->SetWidth(44);
   EXPECT_FALSE(Tree->Persistent()->RootNodeStorage->TryFind(Tree->RootNamespace()->AbsolutePIDL(),
                                                             TStorageKinds{skColumnLayout}, S));
+}
+
+TEST_F(ExplorerColumns, EachColumnComparesByItsOwnValue) {
+  Open();
+  Tree->OnCustomColumnCompare = [](TCustomVxExplorerTree*, TColumnIndex, PVxNode, PVxNode, int32_t& Result) {
+    Result = 7;
+  };
+  Tree->OnCompareNodes = [](TBaseVxTree*, PVxNode, PVxNode, TColumnIndex, int32_t& Result) { Result = -9; };
+  auto Sign = [](int32_t V) { return V < 0 ? -1 : V > 0 ? 1 : 0; };
+  struct TCase {
+    const char* Name;
+    TColumnDetailType Kind;
+    std::function<void()> Arrange;
+    TColumnIndex Column;
+    int32_t BigVsSmall;  // a sign, or the handler's value
+  } Cases[] = {
+      {"no columns: the folder's order of names", cdUser, nullptr, NoColumn, -1},
+      {"fixed: name", cdKETColumns, nullptr, 0, -1},
+      {"fixed: size", cdKETColumns, nullptr, 1, 1},
+      {"fixed: custom asks the application", cdKETColumns,
+       [&] { static_cast<TKETColumn*>(Columns()->Items(8))->SetColumnDetails(cdCustom); }, 8, 7},
+      {"shell: name", cdShellColumns, nullptr, 0, -1},
+      {"shell: size", cdShellColumns, nullptr, 1, 1},
+      {"shell: an application's column asks the application", cdShellColumns,
+       [&] { Columns()->AddColumn()->SetText(u"Mine"); }, 6, 7},
+      {"user sort: the tree view's handler decides", cdShellColumns,
+       [&] {
+         TVxExplorerTreeOptions* O = Tree->GetTreeOptions();
+         O->SetKETMiscOptions(O->GetKETMiscOptions() + toUserSort);
+       },
+       1, -9},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tree->SetColumnDetails(cdUser);
+    Tree->SetColumnDetails(C.Kind);
+    if (C.Arrange) C.Arrange();
+    const int32_t R = Tree->FireOnCompareNodes(Node("big.txt"), Node("small.css"), C.Column);
+    EXPECT_EQ(std::abs(C.BigVsSmall) > 1 ? R : Sign(R), C.BigVsSmall);
+  }
+  EXPECT_EQ(Tree->FireOnCompareNodes(Node("big.txt"), Tree->GetRootNode(), 0), -9) << "the user sort still on";
+  TVxExplorerTreeOptions* O = Tree->GetTreeOptions();
+  O->SetKETMiscOptions(O->GetKETMiscOptions() - toUserSort);
+  EXPECT_EQ(Tree->FireOnCompareNodes(Node("big.txt"), nullptr, 0), 0) << "a node without a namespace";
 }
