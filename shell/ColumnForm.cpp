@@ -68,7 +68,6 @@ TFormColumnSettings::TFormColumnSettings(TComponent* AOwner) : TForm(AOwner) {
   Options->SetAutoOptions(TVxAutoOptions{toAutoDropExpand, toAutoScroll, toAutoScrollOnExpand, toAutoTristateTracking});
   Options->SetMiscOptions(TVxMiscOptions{toAcceptOLEDrop, toCheckSupport, toInitOnSave, toToggleOnDblClick});
   Options->SetPaintOptions(TVxPaintOptions{toShowButtons, toShowRoot, toThemeAware, toUseBlendedImages});
-  VSTColumnNames->SetDragMode(dmAutomatic);
 
   Label2 = Place<TLabel>(this, this, 19, 246, 150, 13);
   Label2->SetAnchors(TAnchors{akLeft, akBottom});

@@ -212,3 +212,20 @@ TEST_F(ColumnSettingsForm, EnterOutsideTheBoxClosesWithOk) {
   }});
   EXPECT_EQ(Form->ShowModal(), mrOk);
 }
+
+TEST_F(ColumnSettingsForm, AMouseDragInTheListReordersIt) {
+  auto Centre = [&](int I) {
+    const TRect R = Names->GetDisplayRect(At(I), NoColumn, true);
+    return Names->ClientToScreen(TPoint{(R.left + R.right) / 2, (R.top + R.bottom) / 2});
+  };
+  const TPoint Press = Centre(0), Over = Centre(2);
+  pt::MouseDown(Press.x, Press.y);
+  pt::MouseMove(Press.x + 2, Press.y);
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseMove(Over.x, Over.y + 1);
+  pt::MouseUp(Over.x, Over.y + 1);
+  klv::classlib::testutil::Pump();
+  EXPECT_EQ(Order(), "Size,Type,Name,Modified");
+  EXPECT_EQ(Names->GetRootNode()->ChildCount, 4u) << "the drag source removed nothing";
+  EXPECT_EQ(Form->DragNode, nullptr);
+}
