@@ -109,6 +109,11 @@ TFormColumnSettings::TFormColumnSettings(TComponent* AOwner) : TForm(AOwner) {
   FormResize(this);
 }
 
+void TFormColumnSettings::CreateParams(TCreateParams& Params) {
+  TForm::CreateParams(Params);
+  Params.Style &= ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+}
+
 void TFormColumnSettings::Dispatch(TMessage& Message) {
   if (Message.Msg == WM_GETMINMAXINFO) {
     TForm::Dispatch(Message);

@@ -84,6 +84,8 @@ class TFormColumnSettings : public TForm {
   void CheckBoxLiveUpdateClick(TObject* Sender);
 
  protected:
+  // Sizeable, with only the system menu among the caption's buttons.
+  void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
 
  private:

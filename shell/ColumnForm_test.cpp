@@ -77,6 +77,10 @@ TEST_F(ColumnSettingsForm, IsLaidOutAsItWasDesigned) {
   EXPECT_EQ(Form->EditPixelWidth->GetLeft(), Form->Label2->GetLeft() + Form->Label2->GetWidth() + 4);
   EXPECT_EQ(Form->Label3->GetLeft(), Form->EditPixelWidth->GetLeft() + Form->EditPixelWidth->GetWidth() + 4);
   EXPECT_EQ(Form->CheckBoxLiveUpdate->GetLeft(), Form->Label2->GetLeft());
+  const LONG Style = GetWindowLong(Form->Handle(), GWL_STYLE);
+  EXPECT_TRUE(Style & WS_SYSMENU);
+  EXPECT_FALSE(Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) << "only the system menu";
+  EXPECT_TRUE(Style & WS_THICKFRAME) << "sizeable";
   MINMAXINFO Info{};
   SendMessage(Form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&Info));
   EXPECT_EQ(Info.ptMinTrackSize.x, 295);
