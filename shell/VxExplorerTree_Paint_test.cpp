@@ -19,6 +19,7 @@
 using klv::classlib::testutil::ControlTest;
 using klv::classlib::testutil::PlainForm;
 using klv::classlib::testutil::TOwned;
+namespace pt = klv::platform::test;
 
 namespace {
 
@@ -201,5 +202,34 @@ TEST_F(ExplorerColumnsPaint, TheSizeColumnIsRightAligned) {
   for (const TCase& C : Cases) {
     EXPECT_EQ(Ink(C.Column, false) > 5, C.InkLeft) << C.Name;
     EXPECT_EQ(Ink(C.Column, true) > 5, C.InkRight) << C.Name;
+  }
+}
+
+TEST_F(ExplorerColumnsPaint, TheHeaderBandShowsTheColumnsOnceBuilt) {
+  klv::shell::testing::TTemporaryHome Home;
+  TOwned<TForm> Form = PlainForm(400, 100);
+  auto* Tree = new TPaintedTree(Form.get());
+  Tree->SetParent(Form.get());
+  Tree->SetBounds(0, 0, 400, 100);
+  Tree->SetRootFolderCustomPath(klv::platform::Utf8ToUtf16(Home.Path("")).value());
+  Form->Show();
+  Tree->SetActive(true);
+  klv::classlib::testutil::Pump();
+  // Dark pixels (edges and titles) in the band, in window coordinates.
+  auto Dark = [&] {
+    const TRect& Band = Tree->GetHeader()->HeaderRect();
+    int N = 0;
+    for (int Y = Band.top; Y < Band.bottom; ++Y)
+      for (int X = Band.left; X < Band.right; ++X) {
+        const uint32_t P = pt::WindowPixel(Tree->Handle(), X, Y);
+        if (((P >> 16) & 255) + ((P >> 8) & 255) + (P & 255) < 200) ++N;
+      }
+    return N;
+  };
+  for (TColumnDetailType Kind : {cdShellColumns, cdKETColumns}) {
+    Tree->SetColumnDetails(cdUser);
+    Tree->SetColumnDetails(Kind);
+    klv::classlib::testutil::Pump();
+    EXPECT_GT(Dark(), 200) << static_cast<int>(Kind);
   }
 }

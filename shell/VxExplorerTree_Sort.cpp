@@ -9,6 +9,17 @@
 
 // --- Column modes ----------------------------------------------------------------------------
 
+namespace {
+
+// The header band is drawn outside the client area: new columns show once it is drawn
+// again.
+void RepaintColumns(TCustomVxExplorerTree* Tree) {
+  Tree->GetHeader()->RecalculateLayout();
+  if (Tree->HandleAllocated()) RedrawWindow(Tree->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+}  // namespace
+
 void TCustomVxExplorerTree::SetColumnDetails(TColumnDetailType Value) {
   if (Value == FColumnDetails) return;
   FColumnDetails = Value;
@@ -20,6 +31,7 @@ void TCustomVxExplorerTree::SetColumnDetails(TColumnDetailType Value) {
   }
   GetHeader()->SetOptions(GetHeader()->GetOptions() + hoVisible);
   BuildColumns(FRootNamespace);
+  RepaintColumns(this);
 }
 
 void TCustomVxExplorerTree::BuildColumns(TNamespace* NS) {
@@ -31,27 +43,30 @@ void TCustomVxExplorerTree::BuildColumns(TNamespace* NS) {
 
 void TCustomVxExplorerTree::BuildShellColumns(TNamespace* NS) {
   if (!NS || !HandleAllocated() || FColumnDetails != cdShellColumns) return;
-  TScopedValue<bool> Building(FBuildingColumns, true);
-  TUpdateScope<TBaseVxTree> Update(this);
-  TVxTreeColumns* Columns = GetHeader()->GetColumns();
-  FShellColumnCount = 0;
-  Columns->Clear();
-  GetHeader()->SetOptions(GetHeader()->GetOptions() + hoVisible);
-  // Sizes of files read best right-aligned; other folders' second column is no size.
-  const bool RightAlignSize = HasShellOption(toRightAlignSizeColumn) && FRootNamespace &&
-                              FRootNamespace->IsFileSystem() && !FRootNamespace->IsHidden();
-  const int32_t Count = NS->ColumnCount();
-  for (int32_t I = 0; I < Count; ++I) {
-    auto* C = static_cast<TKETColumn*>(Columns->AddColumn());
-    C->SetText(NS->ColumnTitle(I));
-    if (I == 1 && RightAlignSize) C->SetAlignment(taRightJustify);
-    C->SetWidth(ShellColumnWidth(NS, I, Count));
-    C->SetColumnDetails(cdCustom);
-    if (!(NS->ColumnState(I) & (1 << csOnByDefault))) C->SetOptions(C->GetOptions() - coVisible);
-    ++FShellColumnCount;
+  {
+    TScopedValue<bool> Building(FBuildingColumns, true);
+    TUpdateScope<TBaseVxTree> Update(this);
+    TVxTreeColumns* Columns = GetHeader()->GetColumns();
+    FShellColumnCount = 0;
+    Columns->Clear();
+    GetHeader()->SetOptions(GetHeader()->GetOptions() + hoVisible);
+    // Sizes of files read best right-aligned; other folders' second column is no size.
+    const bool RightAlignSize = HasShellOption(toRightAlignSizeColumn) && FRootNamespace &&
+                                FRootNamespace->IsFileSystem() && !FRootNamespace->IsHidden();
+    const int32_t Count = NS->ColumnCount();
+    for (int32_t I = 0; I < Count; ++I) {
+      auto* C = static_cast<TKETColumn*>(Columns->AddColumn());
+      C->SetText(NS->ColumnTitle(I));
+      if (I == 1 && RightAlignSize) C->SetAlignment(taRightJustify);
+      C->SetWidth(ShellColumnWidth(NS, I, Count));
+      C->SetColumnDetails(cdCustom);
+      if (!(NS->ColumnState(I) & (1 << csOnByDefault))) C->SetOptions(C->GetOptions() - coVisible);
+      ++FShellColumnCount;
+    }
+    FireOnAddCustomShellColumn(FShellColumnCount);
+    RestoreColumnLayout();
   }
-  FireOnAddCustomShellColumn(FShellColumnCount);
-  RestoreColumnLayout();
+  RepaintColumns(this);
 }
 
 void TCustomVxExplorerTree::BuildKETColumns() {
@@ -67,6 +82,7 @@ void TCustomVxExplorerTree::BuildKETColumns() {
     if (I >= 5) C->SetOptions(C->GetOptions() - coVisible);
   }
   FireOnAddCustomShellColumn(9);
+  RepaintColumns(this);
 }
 
 void TCustomVxExplorerTree::FireOnAddCustomShellColumn(int32_t FirstAvailableIndex) {
