@@ -254,6 +254,9 @@ class TKETColumn : public TVxTreeColumn {
   void SetColumnDetails(TColumnDetails Value);
   // Makes the column show Value with its kind's text, width and alignment.
   void SetUpAs(TColumnDetails Value);
+  // The kind alone, for a column read back from the header's stream (which holds
+  // every setting of a column but its kind).
+  void RestoreColumnDetails(TColumnDetails Value) { FColumnDetails = Value; }
 
  private:
   TCustomVxExplorerTree* ExplorerTree() const;

@@ -2,6 +2,7 @@
 // header class, the per-node column memory, the column menu with its entries and the
 // "More ..." settings form, and the context menu manager's state.
 #include <memory>
+#include <vector>
 
 #include "classlib/Scopes.h"
 #include "classlib/Streams.h"
@@ -199,6 +200,11 @@ void TColumnMenuItem::ShowColumnSettings(TCustomVxExplorerTree* ATree) {
   TMemoryStream Saved;
   Header->WriteToStream(&Saved);
   Saved.SetPosition(0);
+  std::vector<TColumnDetails> Kinds;
+  for (int32_t I = 0; I < Columns->Count(); ++I) {
+    auto* K = dynamic_cast<TKETColumn*>(Columns->Items(I));
+    Kinds.push_back(K ? K->GetColumnDetails() : cdCustom);
+  }
   auto* Form = new TFormColumnSettings(this);
   FormColumnSettings = Form;
   TScopeExit Finally([Form] {
@@ -225,6 +231,9 @@ void TColumnMenuItem::ShowColumnSettings(TCustomVxExplorerTree* ATree) {
   } else {
     TUpdateScope Update(ATree);
     Header->ReadFromStream(&Saved);
+    for (int32_t I = 0; I < Columns->Count() && I < static_cast<int32_t>(Kinds.size()); ++I)
+      if (auto* K = dynamic_cast<TKETColumn*>(Columns->Items(I)))
+        K->RestoreColumnDetails(Kinds[static_cast<size_t>(I)]);
   }
   ATree->Invalidate();
 }

@@ -446,6 +446,8 @@ TEST_F(ExplorerColumns, CancelAfterLiveChangesPutsTheHeaderBack) {
   EXPECT_EQ(HeaderBytes(), Before);
   EXPECT_EQ(Widths(), "180,96,120,120,60,180");
   EXPECT_EQ(Columns()->ColumnAtPosition(0), 0);
+  for (int32_t I = 0; I < Columns()->Count(); ++I)
+    EXPECT_EQ(static_cast<TKETColumn*>(Columns()->Items(I))->GetColumnDetails(), cdCustom) << "kinds kept: " << I;
 }
 
 TEST_F(ExplorerColumns, ShellColumnLayoutIsKeptPerFolder) {
