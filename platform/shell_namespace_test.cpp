@@ -360,13 +360,12 @@ TEST(ShellNamespace, CompareIdsPutsVirtualItemsThenFoldersThenNaturalNames) {
     LPITEMIDLIST I;
     while (E->Next(1, &I, nullptr) == S_OK) Items.push_back(I);
   }
-  std::sort(Items.begin(), Items.end(), [&](LPITEMIDLIST A, LPITEMIDLIST B) {
-    return static_cast<int16_t>(D->CompareIDs(0, A, B) & 0xFFFF) < 0;
-  });
+  std::sort(Items.begin(), Items.end(),
+            [&](LPITEMIDLIST A, LPITEMIDLIST B) { return static_cast<int16_t>(D->CompareIDs(0, A, B) & 0xFFFF) < 0; });
   std::vector<std::u16string> Names;
   for (LPITEMIDLIST I : Items) Names.push_back(NameOf(D.P, I, SHGDN_INFOLDER));
   EXPECT_EQ(Names, (std::vector<std::u16string>{u"Home", u"Computer", u"Trash", u"zdir", u"a", u"File2", u"file2",
-                                                 u"file10"}));
+                                                u"file10"}));
   for (LPITEMIDLIST A : Items)
     for (LPITEMIDLIST B : Items) {
       const int16_t Code = static_cast<int16_t>(D->CompareIDs(0, A, B) & 0xFFFF);
@@ -450,7 +449,8 @@ TEST(ShellNamespace, SpecialFoldersMapToTheUserDirs) {
     int Csidl;
     std::string Path;
   };
-  for (const Case& C : {Case{CSIDL_PERSONAL, Box.Home + "/Documents"}, Case{CSIDL_DESKTOPDIRECTORY, Box.Home + "/Desktop"}}) {
+  for (const Case& C :
+       {Case{CSIDL_PERSONAL, Box.Home + "/Documents"}, Case{CSIDL_DESKTOPDIRECTORY, Box.Home + "/Desktop"}}) {
     PidlPtr P;
     ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, C.Csidl, &P.P), S_OK);
     EXPECT_EQ(PidlToPath(P.P), C.Path);
@@ -526,10 +526,15 @@ TEST(ShellNamespace, FoldersReportTheirDetailColumns) {
     std::vector<bool> Right;  // right-aligned
   };
   const Case Cases[] = {
-      {"files", DirPidl.P, {u"Name", u"Size", u"Type", u"Modified", u"Permissions", u"Owner"},
+      {"files",
+       DirPidl.P,
+       {u"Name", u"Size", u"Type", u"Modified", u"Permissions", u"Owner"},
        {true, true, true, true, true, false},
        {false, true, false, false, false, false}},
-      {"computer", Computer.P, {u"Name", u"Type", u"Total", u"Free", u"File system"}, {true, true, true, true, true},
+      {"computer",
+       Computer.P,
+       {u"Name", u"Type", u"Total", u"Free", u"File system"},
+       {true, true, true, true, true},
        {false, false, true, true, false}},
       {"trash", Trash.P, {u"Name", u"Original place", u"Deleted"}, {true, true, true}, {false, false, false}},
   };
@@ -594,10 +599,31 @@ TEST(ShellNamespace, CompareIdsByTheFurtherColumns) {
   struct Case {
     const char* Name;
     LPARAM Column;
-    int16_t OpenVsClosed;
+    int16_t FirstVsSecond;  // open.txt against closed.txt, a.txt against b.txt
   };
   for (const Case& C : {Case{"name", 0, 1}, Case{"permissions", 4, 1}, Case{"same owner, by name", 5, 1}}) {
     const HRESULT Hr = F->CompareIDs(C.Column, ILFindLastID(Open.P), ILFindLastID(Closed.P));
-    EXPECT_EQ(static_cast<int16_t>(Hr & 0xFFFF), C.OpenVsClosed) << C.Name;
+    EXPECT_EQ(static_cast<int16_t>(Hr & 0xFFFF), C.FirstVsSecond) << C.Name;
+  }
+  // The Trash: "a" went later, from a folder that sorts first.
+  for (const char* N : {"a.txt", "b.txt"}) ShellSandbox::Write(Box.Data + "/Trash/files/" + N, "x");
+  ShellSandbox::Write(Box.Data + "/Trash/info/a.txt.trashinfo",
+                      "[Trash Info]\nPath=/aa/a.txt\nDeletionDate=2026-12-02T00:00:00\n");
+  ShellSandbox::Write(Box.Data + "/Trash/info/b.txt.trashinfo",
+                      "[Trash Info]\nPath=/zz/b.txt\nDeletionDate=2026-12-01T00:00:00\n");
+  PidlPtr TrashPidl;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_BITBUCKET, &TrashPidl.P), S_OK);
+  auto T = Bind(TrashPidl.P);
+  Ref<IEnumIDList> E;
+  ASSERT_EQ(T->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &E.P), S_OK);
+  PidlPtr A, B;
+  ULONG Got = 0;
+  ASSERT_EQ(E->Next(1, &A.P, &Got), S_OK);
+  ASSERT_EQ(E->Next(1, &B.P, &Got), S_OK);
+  if (NameOf(T.P, A.P, SHGDN_INFOLDER) != u"a.txt") std::swap(A.P, B.P);
+  for (const Case& C :
+       {Case{"trash: name", 0, -1}, Case{"trash: original place", 1, -1}, Case{"trash: deleted", 2, 1}}) {
+    const HRESULT Hr = T->CompareIDs(C.Column, A.P, B.P);
+    EXPECT_EQ(static_cast<int16_t>(Hr & 0xFFFF), C.FirstVsSecond) << C.Name;
   }
 }
