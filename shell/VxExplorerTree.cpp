@@ -475,7 +475,8 @@ void TCustomVxExplorerTree::SetFileObjects(TFileObjects Value) {
 void TCustomVxExplorerTree::SetFileSort(TFileSort Value) {
   if (Value == FFileSort) return;
   FFileSort = Value;
-  if (GetHeader()->GetSortColumn() == 2) SortAllNodes(2, GetHeader()->GetSortDirection());
+  // Only what is listed: folders listed later sort as they are listed.
+  if (GetHeader()->GetSortColumn() == 2) SortAllNodes(2, GetHeader()->GetSortDirection(), false);
 }
 
 void TCustomVxExplorerTree::SetFileSizeFormat(TFileSizeFormat Value) {

@@ -36,7 +36,7 @@ class ExplorerColumns : public ControlTest {
   TVxExplorerTree* Tree = nullptr;
 
   void SetUp() override {
-    Home.MakeDirs({"folder", ".local/share/Trash/files", ".local/share/Trash/info"});
+    Home.MakeDirs({"folder/inner", ".local/share/Trash/files", ".local/share/Trash/info"});
     Write("big.txt", std::string(5000, 'x'));
     Write("mid.html", std::string(3000, 'x'));
     Write("small.css", "x");
@@ -275,6 +275,9 @@ TEST_F(ExplorerColumns, HeaderClicksSortFlipFitAndCollapse) {
     if (const size_t At = W.find("fit"); At != std::string::npos) W.replace(At, 3, Fit);
     EXPECT_EQ(Widths(), W);
   }
+  EXPECT_EQ(Node("folder")->ChildCount, 0u) << "sorting lists no folder";
+  Tree->SetExpanded(Node("folder"), true);
+  EXPECT_EQ(Node("folder")->ChildCount, 1u);
 }
 
 TEST_F(ExplorerColumns, WithoutColumnsChildrenFollowTheFoldersOwnOrder) {

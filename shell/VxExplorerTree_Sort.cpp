@@ -240,7 +240,9 @@ void TCustomVxExplorerTree::FireOnHeaderClick(TColumnIndex Column, TMouseButton 
     H->SetSortColumn(Column);
   else
     H->SetSortDirection(H->GetSortDirection() == sdAscending ? sdDescending : sdAscending);
-  SortAllNodes(H->GetSortColumn(), H->GetSortDirection());
+  // What is listed is sorted now; a folder listed later sorts its children as it lists
+  // them, so sorting never lists the whole namespace below the root.
+  SortAllNodes(H->GetSortColumn(), H->GetSortDirection(), false);
 }
 
 void TCustomVxExplorerTree::FireOnHeaderMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
