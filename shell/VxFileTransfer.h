@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/win32_types.h"
+#include "shell/VxFileOperations.h"
 #include "shell/VxShellUtilities.h"
 
 // What a drop or paste does with its files: the OLE drop-effect values.
@@ -25,15 +26,6 @@ enum TFileTransferEffect : uint32_t {
   fteLink = 4,  // DROPEFFECT_LINK
 };
 
-// How a finished operation ended, for the caller that wants to know (the tree marks or
-// unmarks nodes; tests wait for it).
-struct TFileTransferOutcome {
-  bool Started = false;             // false: refused before anything was touched (nothing to do,
-                                    // the user said no, the clipboard held no files ...)
-  bool Cancelled = false;           // the user pressed Cancel or answered Cancel to a question
-  std::vector<std::string> Done;    // the sources that reached their target (or the Trash)
-  std::vector<std::string> Failed;  // "path: reason" of every failure, as shown
-};
 using TFileTransferDone = std::function<void(const TFileTransferOutcome& Outcome)>;
 
 // The native paths of namespace objects that stand for files or folders (others left out).
