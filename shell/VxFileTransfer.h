@@ -67,3 +67,27 @@ bool FileTransferLink(HWND Owner, const std::vector<std::string>& Paths, const s
 // ForGood (Shift+Delete) deletes for good after its own question.
 bool FileTransferDelete(HWND Owner, const std::vector<std::string>& Paths, bool ForGood = false,
                         TFileTransferDone Done = {});
+
+// The questions and reports of the file commands. The default shows the program's own
+// dialogs; tests put an object of their own in its place.
+class TFileTransferPrompts {
+ public:
+  virtual ~TFileTransferPrompts() = default;
+  // Before a delete: "Move "name" to the Trash?" (or the count); ForGood asks to delete
+  // for good instead. True to go on.
+  virtual bool ConfirmDelete(HWND Owner, const std::vector<std::string>& Paths, bool ForGood) = 0;
+  virtual TFileOpChoice AskConflict(HWND Owner, const std::string& Source, const std::string& Target) = 0;
+  virtual TFileOpChoice AskDeleteForGood(HWND Owner, const std::string& Path, const std::string& Reason) = 0;
+  // Once an operation ended with failures ("path: reason" each).
+  virtual void ReportFailures(HWND Owner, const std::vector<std::string>& Failed) = 0;
+  virtual uint32_t AskDropEffect(HWND Owner, POINT Screen, uint32_t Allowed) = 0;
+};
+// Puts Prompts in place of the dialogs (null: the dialogs again); answers the former one.
+TFileTransferPrompts* SetFileTransferPrompts(TFileTransferPrompts* Prompts);
+// A Trash of the program's own at Root (files/ and info/ below it) in place of the user's;
+// empty: the user's Trash again. For tests.
+void SetFileTransferTrashRoot(const std::string& Root);
+// How many operations are still running.
+int FileTransfersRunning();
+// The progress window shows once an operation runs this long (milliseconds).
+inline constexpr int kFileTransferProgressDelayMs = 1000;
