@@ -320,6 +320,8 @@ using TKETShellExecuteEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNam
 using TKETShellNotifyEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TVxShellEvent* ShellEvent)>;
 using TKETTreeDblClickEvent =
     TDelegate<void(TCustomVxExplorerTree* Sender, PVxNode Node, TMouseButton Button, const TPoint& Point)>;
+using TKETClipboardEvent = TDelegate<void(TCustomVxExplorerTree* Sender, bool& Handled)>;
+using TKETClipboardCutEvent = TDelegate<void(TCustomVxExplorerTree* Sender, bool& MarkSelectedCut, bool& Handled)>;
 
 // --- The tree ---------------------------------------------------------------------------
 
@@ -518,6 +520,30 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void CreateWnd() override;
   void FinishLoading() override;
   void Dispatch(TMessage& Message) override;
+
+  // Clipboard, delete and the file keys (VxExplorerTree_Clipboard.cpp): the selection's
+  // files through shell/VxFileTransfer.h.
+  TKETClipboardEvent OnClipboardCopy;
+  TKETClipboardCutEvent OnClipboardCut;
+  TKETClipboardEvent OnClipboardPaste;
+  virtual void FireOnClipboardCopy(bool& Handled);
+  virtual void FireOnClipboardCut(bool& MarkSelectedCut, bool& Handled);
+  virtual void FireOnClipboardPaste(bool& Handled);
+  void CopySelectionToClipboard() override;
+  void CutSelectionToClipboard() override;
+  bool PasteFromOleClipboard() override;
+  void PasteIntoSelected(bool AllSelected);
+  // ForGood (Shift+Delete) deletes for good instead of moving to the Trash.
+  void DeleteSelected(bool ForGood = false);
+  void MarkCopied();
+  void MarkCut();
+  // The native paths of the selected file-system items, in selection order.
+  std::vector<std::string> SelectedNativePaths();
+  // The folder a paste or drop onto Node goes into: the node's own folder, or the folder
+  // that holds a file node; empty for items outside the file system.
+  std::string TargetFolderOf(PVxNode Node);
+  // Ctrl+C/X/V, Ctrl+Insert, Shift+Insert, Delete and Shift+Delete; true when the key was one.
+  bool HandleFileKey(uint16_t CharCode, TShiftState Shift);
 
   // Building blocks of the explorer tree's own operations.
   virtual void FireOnGetKETText(TColumnIndex Column, PVxNode Node, std::u16string& Text, TNamespace* NS);
