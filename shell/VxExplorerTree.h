@@ -33,6 +33,9 @@
 #include "treeview/VxTrees_StringTree.h"
 
 class TCustomVxExplorerTree;
+namespace klv::platform {
+enum class FileDragStep;
+}
 
 // --- Value types ------------------------------------------------------------------------
 
@@ -545,6 +548,21 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // Ctrl+C/X/V, Ctrl+Insert, Shift+Insert, Delete and Shift+Delete; true when the key was one.
   bool HandleFileKey(uint16_t CharCode, TShiftState Shift);
 
+  // Drag and drop of files (VxExplorerTree_DragDrop.cpp).
+  bool FireOnDragAllowed(PVxNode Node, TColumnIndex Column) override;
+  void AddDragFormats(IDataObject& Data) override;
+  int32_t ProposeDropEffect(TObject* Source, TShiftState Shift, const TPoint& Pt, int32_t AllowedEffects) override;
+  bool FireOnDragOver(TObject* Source, TShiftState Shift, TDragState State, const TPoint& Pt, TDropMode Mode,
+                      int32_t& Effect) override;
+  void FireOnDragDrop(TObject* Source, IDataObject* DataObject, const TFormatArray& Formats, TShiftState Shift,
+                      const TPoint& Pt, int32_t& Effect, TDropMode Mode) override;
+  // The files a drag from Source inside the program carries (none from other trees).
+  static std::vector<std::string> DraggedPaths(TObject* Source);
+  // Files dragged from other programs: the tree's window takes them onto folder nodes.
+  void AcceptFileDrags();
+  uint32_t ForeignFileDrag(klv::platform::FileDragStep Step, POINT Screen, uint32_t Proposed,
+                           const std::vector<std::string>& Paths);
+
   // Building blocks of the explorer tree's own operations.
   virtual void FireOnGetKETText(TColumnIndex Column, PVxNode Node, std::u16string& Text, TNamespace* NS);
   void SelectCollapsingNode(PVxNode Node);
@@ -599,6 +617,7 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   TCursor FSavedCursor = 0;
   bool FExpandButtonHit = false;
   bool FAltKeyDown = false;
+  bool FForeignFileDrag = false;  // files from another program are dragged over the tree
   TObject* FExplorerComboBox = nullptr;
   // Nodes with an icon request out, and the node a failed rename edits again: a posted
   // result or request is taken only for a node still listed here.

@@ -1,0 +1,214 @@
+// Files dragged in the explorer tree on a temporary home: a drag of the selection onto a
+// folder node moves on the same mount, copies with Ctrl and links with Ctrl+Shift; files
+// from another program are taken onto folder nodes with the action it proposes, its
+// user asked when it asks; a read-only tree takes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "classlib/ControlsTestUtil.h"
+#include "platform/CodePages.h"
+#include "platform/FileClipboard.h"
+#include "platform/FileDrop.h"
+#include "platform/user_testing.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/ShellTestUtil.h"
+#include "shell/VxExplorerTree.h"
+#include "shell/VxFileTransfer.h"
+#include "treeview/VxTrees_DragDrop.h"
+
+using klv::classlib::testutil::ControlTest;
+using klv::classlib::testutil::PlainForm;
+using klv::classlib::testutil::TOwned;
+using klv::shell::testing::TTemporaryHome;
+namespace fs = std::filesystem;
+namespace kt = klv::platform::test;
+
+namespace {
+
+class DropMenuPrompts : public TFileTransferPrompts {
+ public:
+  std::vector<std::string> Log;
+  uint32_t MenuAnswer = fteLink;
+  bool ConfirmDelete(HWND, const std::vector<std::string>&, bool) override { return false; }
+  TFileOpChoice AskConflict(HWND, const std::string&, const std::string&) override {
+    return {TFileOpAnswer::Skip, false};
+  }
+  TFileOpChoice AskDeleteForGood(HWND, const std::string&, const std::string&) override {
+    return {TFileOpAnswer::Skip, false};
+  }
+  void ReportFailures(HWND, const std::vector<std::string>& Failed) override {
+    for (const std::string& F : Failed) Log.push_back("failed " + F);
+  }
+  uint32_t AskDropEffect(HWND, POINT, uint32_t Allowed) override {
+    Log.push_back("drop menu " + std::to_string(Allowed));
+    return MenuAnswer;
+  }
+};
+
+class ExplorerDrag : public ControlTest {
+ protected:
+  TTemporaryHome Home;
+  TOwned<TForm> Form = PlainForm(300, 400);
+  TVxExplorerTree* Tree = nullptr;
+  DropMenuPrompts Prompts;
+  TFileTransferPrompts* Old = nullptr;
+
+  void SetUp() override {
+    Home.MakeDirs({"a", "e"});
+    Home.MakeFiles({"a/f1.txt", "top.txt"});
+    Old = SetFileTransferPrompts(&Prompts);
+    Tree = new TVxExplorerTree(Form.get());
+    Tree->SetParent(Form.get());
+    Tree->SetBounds(0, 0, 300, 400);
+    Form->Show();
+    Tree->SetFileObjects(TFileObjects{foFolders, foNonFolders});
+    // As the program's explorer panel: its files are dragged and it takes drops.
+    TVxMiscOptions M = Tree->GetTreeOptions()->GetMiscOptions();
+    M.Include(toAcceptOLEDrop);
+    Tree->GetTreeOptions()->SetMiscOptions(M);
+    TKETShellOptions S = Tree->GetTreeOptions()->GetKETShellOptions();
+    S.Include(toDragDrop);
+    Tree->GetTreeOptions()->SetKETShellOptions(S);
+    Tree->SetRootFolderCustomPath(klv::platform::Utf8ToUtf16(Home.Path("")).value());
+    Tree->SetActive(true);
+    Tree->SetExpanded(Node("a"), true);
+  }
+  void TearDown() override {
+    Finish();
+    SetFileTransferPrompts(Old);
+    Form.reset();
+    ControlTest::TearDown();
+  }
+  PVxNode Node(const std::string& Path) {
+    PVxNode N = Tree->GetRootNode()->FirstChild;
+    size_t At = 0;
+    while (N && At < Path.size()) {
+      const size_t Slash = std::min(Path.find('/', At), Path.size());
+      const std::string Name = Path.substr(At, Slash - At);
+      PVxNode C = Tree->FirstChildOf(N);
+      while (C && klv::platform::Utf16ToUtf8(Tree->CellText(C, NoColumn)).value_or("") != Name)
+        C = Tree->NextSiblingOf(C);
+      N = C;
+      At = Slash + 1;
+    }
+    return N;
+  }
+  // The screen point on a node's text.
+  TPoint On(const std::string& Path) {
+    const TRect R = Tree->NodeDisplayRect(Node(Path), NoColumn, true);
+    return Tree->ClientToScreen(TPoint{R.left + 4, (R.top + R.bottom) / 2});
+  }
+  bool Finish() {
+    return klv::shelltest::PumpUntil([] { return FileTransfersRunning() == 0; });
+  }
+  // Drags the selection onto the node at Target with the keys held.
+  uint32_t DragOnto(const std::string& Target, std::initializer_list<UINT> Keys) {
+    for (UINT K : Keys) kt::KeyDown(K);
+    const TPoint Over = On(Target);
+    kt::MouseMove(Over.x, Over.y);
+    kt::MouseMove(Over.x, Over.y + 1);
+    kt::MouseUp(Over.x, Over.y + 1);
+    // The press on the node allows the drag (and its effects), as the mouse does.
+    if (!Tree->FireOnDragAllowed(Node("a/f1.txt"), NoColumn)) return DROPEFFECT_NONE;
+    const uint32_t Effect = RunTreeDrag(Tree, On("a/f1.txt"));
+    for (UINT K : Keys) kt::KeyUp(K);
+    return Effect;
+  }
+};
+
+}  // namespace
+
+TEST_F(ExplorerDrag, TheDragCarriesTheSelectedFilesAsAUriList) {
+  Tree->SetSelected(Node("a/f1.txt"), true);
+  IDataObject Data;
+  Tree->AddDragFormats(Data);
+  EXPECT_EQ(Data.Formats[RegisterClipboardFormat("text/uri-list")],
+            klv::platform::MakeUriList({Home.Path("a/f1.txt")}));
+  EXPECT_FALSE(Tree->FireOnDragAllowed(nullptr, NoColumn));
+  EXPECT_TRUE(Tree->FireOnDragAllowed(Node("a/f1.txt"), NoColumn));
+}
+
+TEST_F(ExplorerDrag, DropsInsideTheProgramFollowMountAndKeys) {
+  struct Case {
+    const char* Name;
+    std::string Target;
+    std::vector<UINT> Keys;
+    uint32_t Effect;
+    std::string Lands;  // where f1.txt is afterwards, below the home
+    bool SourceStays, IsLink;
+  } Cases[] = {
+      {"same mount: move", "e", {}, DROPEFFECT_MOVE, "e/f1.txt", false, false},
+      {"Ctrl: copy", "e", {VK_CONTROL}, DROPEFFECT_COPY, "e/f1.txt", true, false},
+      {"Ctrl+Shift: link", "e", {VK_CONTROL, VK_SHIFT}, DROPEFFECT_LINK, "e/f1.txt", true, true},
+      {"onto a file: into its folder", "top.txt", {}, DROPEFFECT_MOVE, "f1.txt", false, false},
+  };
+  for (const Case& C : Cases) {
+    fs::remove_all(Home.Path("e"));
+    fs::remove(Home.Path("f1.txt"));
+    fs::create_directories(Home.Path("e"));
+    Home.MakeFiles({"a/f1.txt"});
+    Tree->RefreshTree(false);
+    Tree->SetExpanded(Node("a"), true);
+    ASSERT_NE(Node("a/f1.txt"), nullptr) << C.Name;
+    Tree->ClearSelection();
+    Tree->SetSelected(Node("a/f1.txt"), true);
+    uint32_t Effect = 0;
+    if (C.Keys.size() == 2)
+      Effect = DragOnto(C.Target, {C.Keys[0], C.Keys[1]});
+    else if (C.Keys.size() == 1)
+      Effect = DragOnto(C.Target, {C.Keys[0]});
+    else
+      Effect = DragOnto(C.Target, {});
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(Effect, C.Effect) << C.Name;
+    EXPECT_TRUE(fs::exists(Home.Path(C.Lands))) << C.Name;
+    EXPECT_EQ(fs::is_symlink(Home.Path(C.Lands)), C.IsLink) << C.Name;
+    EXPECT_EQ(fs::exists(Home.Path("a/f1.txt")), C.SourceStays) << C.Name;
+  }
+}
+
+TEST_F(ExplorerDrag, FilesFromAnotherProgramTakeTheProposedAction) {
+  Home.MakeDirs({"out"});
+  Home.MakeFiles({"out/x.txt"});
+  const std::vector<std::string> Paths = {Home.Path("out/x.txt")};
+  const TPoint E = On("e");
+  const POINT At{E.x, E.y};
+  // Over a folder: the proposed action; an unknown one is a copy.
+  EXPECT_EQ(klv::platform::FileDragAt(At, 2, nullptr), 2u);
+  EXPECT_EQ(klv::platform::FileDragAt(At, 0x40, nullptr), 1u);
+  // Dropped with a copy, then with a move over the copy's name (skipped as answered).
+  EXPECT_EQ(klv::platform::FileDragAt(At, 1, &Paths), 1u);
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(fs::exists(Home.Path("e/x.txt")));
+  EXPECT_TRUE(fs::exists(Home.Path("out/x.txt")));
+  fs::remove(Home.Path("e/x.txt"));
+  EXPECT_EQ(klv::platform::FileDragAt(At, 2, &Paths), 2u);
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(fs::exists(Home.Path("e/x.txt")));
+  EXPECT_FALSE(fs::exists(Home.Path("out/x.txt")));
+  // Asked: the drop menu comes from the message loop, and its choice is made.
+  Home.MakeFiles({"out/y.txt"});
+  const std::vector<std::string> Y = {Home.Path("out/y.txt")};
+  EXPECT_EQ(klv::platform::FileDragAt(At, 8, nullptr), 8u);
+  klv::platform::FileDragAt(At, 8, &Y);
+  EXPECT_TRUE(Prompts.Log.empty());
+  EXPECT_TRUE(klv::shelltest::PumpUntil([&] { return !Prompts.Log.empty(); }));
+  ASSERT_TRUE(Finish());
+  EXPECT_EQ(Prompts.Log, std::vector<std::string>{"drop menu 7"});
+  EXPECT_TRUE(fs::is_symlink(Home.Path("e/y.txt")));
+}
+
+TEST_F(ExplorerDrag, AReadOnlyTreeTakesNoFiles) {
+  TKETMiscOptions O = Tree->GetTreeOptions()->GetKETMiscOptions();
+  O.Include(toKETReadOnly);
+  Tree->GetTreeOptions()->SetKETMiscOptions(O);
+  Home.MakeDirs({"out"});
+  Home.MakeFiles({"out/x.txt"});
+  const std::vector<std::string> Paths = {Home.Path("out/x.txt")};
+  const TPoint E = On("e");
+  EXPECT_EQ(klv::platform::FileDragAt(POINT{E.x, E.y}, 1, &Paths), 0u);
+  EXPECT_FALSE(Tree->FireOnDragAllowed(Node("a/f1.txt"), NoColumn));
+  ASSERT_TRUE(Finish());
+  EXPECT_FALSE(fs::exists(Home.Path("e/x.txt")));
+}
