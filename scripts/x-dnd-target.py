@@ -4,7 +4,7 @@ LEFT,TOP (200x150) that announces XdndAware, accepts every drag and, on a drop, 
 source for text/uri-list when it offers files, else for text/html and for
 text/plain;charset=utf-8. Reports on standard output:
 
-  ready                   the window is shown
+  ready X Y               the window is shown, its top-left corner at X,Y of the screen
   types A B ...           the types the source offered
   position ACTION         each drag position it answered (accepting the drop), with the
                           action the source proposed
@@ -41,7 +41,7 @@ def main():
     source, wanted, drop_time = 0, ["text/html", "text/plain;charset=utf-8"], 0
     for ev in X.events(time.monotonic() + 60, 0.2):
         if ev.type == xl.MAP_NOTIFY:
-            print("ready", flush=True)
+            print("ready %d %d" % X.root_position(w), flush=True)
         elif ev.type == xl.CLIENT_MESSAGE:
             m, l = ev.xclient.message_type, ev.xclient.l
             if m == a["XdndEnter"]:
