@@ -5,18 +5,9 @@
 
 #include <filesystem>
 
-#include "classlib/ControlsTestUtil.h"
-#include "platform/CodePages.h"
 #include "platform/FileClipboard.h"
-#include "shell/ShellTestSupport.h"
-#include "shell/ShellTestUtil.h"
-#include "shell/VxExplorerTree.h"
-#include "shell/VxFileTransfer.h"
+#include "shell/ExplorerFilesTestUtil.h"
 
-using klv::classlib::testutil::ControlTest;
-using klv::classlib::testutil::PlainForm;
-using klv::classlib::testutil::TOwned;
-using klv::shell::testing::TTemporaryHome;
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,60 +33,13 @@ class CountingPrompts : public TFileTransferPrompts {
   uint32_t AskDropEffect(HWND, POINT, uint32_t) override { return fteNone; }
 };
 
-class ExplorerFileKeys : public ControlTest {
+class ExplorerFileKeys : public klv::shelltest::ExplorerFilesTest {
  protected:
-  TTemporaryHome Home;
-  TOwned<TForm> Form = PlainForm(300, 400);
-  TVxExplorerTree* Tree = nullptr;
   CountingPrompts Prompts;
-  TFileTransferPrompts* Old = nullptr;
 
   void SetUp() override {
-    Home.MakeDirs({"a", "e"});
-    Home.MakeFiles({"a/f1.txt", "a/f2.txt", "top.txt"});
-    // Nothing left on the clipboard by an earlier test.
-    if (OpenClipboard(nullptr)) {
-      EmptyClipboard();
-      CloseClipboard();
-    }
-    Old = SetFileTransferPrompts(&Prompts);
-    SetFileTransferTrashRoot(Home.Path("Trash"));
-    Tree = new TVxExplorerTree(Form.get());
-    Tree->SetParent(Form.get());
-    Tree->SetBounds(0, 0, 300, 400);
-    Form->Show();
-    Tree->SetFileObjects(TFileObjects{foFolders, foNonFolders});
-    // As the program's explorer panel: several siblings may be selected.
-    Tree->GetTreeOptions()->SetSelectionOptions(TVxSelectionOptions{toMultiSelect, toSiblingSelectConstraint});
-    Tree->SetRootFolderCustomPath(klv::platform::Utf8ToUtf16(Home.Path("")).value());
-    Tree->SetActive(true);
+    Open({"a", "e"}, {"a/f1.txt", "a/f2.txt", "top.txt"}, Prompts);
     Tree->SetExpanded(Node("a"), true);
-  }
-  void TearDown() override {
-    klv::shelltest::PumpUntil([] { return FileTransfersRunning() == 0; });
-    SetFileTransferPrompts(Old);
-    SetFileTransferTrashRoot({});
-    Form.reset();
-    ControlTest::TearDown();
-  }
-  // A node by its path below the home ("a/f1.txt").
-  PVxNode Node(const std::string& Path) {
-    PVxNode N = Tree->GetRootNode()->FirstChild;
-    size_t At = 0;
-    while (N && At < Path.size()) {
-      const size_t Slash = std::min(Path.find('/', At), Path.size());
-      const std::string Name = Path.substr(At, Slash - At);
-      PVxNode C = Tree->FirstChildOf(N);
-      while (C && klv::platform::Utf16ToUtf8(Tree->CellText(C, NoColumn)).value_or("") != Name)
-        C = Tree->NextSiblingOf(C);
-      N = C;
-      At = Slash + 1;
-    }
-    return N;
-  }
-  void Select(std::initializer_list<const char*> Paths) {
-    Tree->ClearSelection();
-    for (const char* P : Paths) Tree->SetSelected(Node(P), true);
   }
   bool Key(uint16_t Code, TShiftState Shift) {
     uint16_t K = Code;
@@ -105,9 +49,6 @@ class ExplorerFileKeys : public ControlTest {
     klv::platform::ClipboardFiles F;
     klv::platform::GetClipboardFiles(F);
     return F;
-  }
-  bool Finish() {
-    return klv::shelltest::PumpUntil([] { return FileTransfersRunning() == 0; });
   }
 };
 
@@ -175,9 +116,7 @@ TEST_F(ExplorerFileKeys, DeleteAsksThenTrashesAndShiftDeleteDeletesForGood) {
 }
 
 TEST_F(ExplorerFileKeys, AReadOnlyTreeOnlyCopies) {
-  TKETMiscOptions O = Tree->GetTreeOptions()->GetKETMiscOptions();
-  O.Include(toKETReadOnly);
-  Tree->GetTreeOptions()->SetKETMiscOptions(O);
+  SetReadOnly();
   Select({"top.txt"});
   Key('X', TShiftState{ssCtrl});
   EXPECT_TRUE(Clip().Paths.empty());

@@ -6,21 +6,12 @@
 
 #include <filesystem>
 
-#include "classlib/ControlsTestUtil.h"
-#include "platform/CodePages.h"
 #include "platform/FileClipboard.h"
 #include "platform/FileDrop.h"
 #include "platform/user_testing.h"
-#include "shell/ShellTestSupport.h"
-#include "shell/ShellTestUtil.h"
-#include "shell/VxExplorerTree.h"
-#include "shell/VxFileTransfer.h"
+#include "shell/ExplorerFilesTestUtil.h"
 #include "treeview/VxTrees_DragDrop.h"
 
-using klv::classlib::testutil::ControlTest;
-using klv::classlib::testutil::PlainForm;
-using klv::classlib::testutil::TOwned;
-using klv::shell::testing::TTemporaryHome;
 namespace fs = std::filesystem;
 namespace kt = klv::platform::test;
 
@@ -46,61 +37,18 @@ class DropMenuPrompts : public TFileTransferPrompts {
   }
 };
 
-class ExplorerDrag : public ControlTest {
+class ExplorerDrag : public klv::shelltest::ExplorerFilesTest {
  protected:
-  TTemporaryHome Home;
-  TOwned<TForm> Form = PlainForm(300, 400);
-  TVxExplorerTree* Tree = nullptr;
   DropMenuPrompts Prompts;
-  TFileTransferPrompts* Old = nullptr;
 
   void SetUp() override {
-    Home.MakeDirs({"a", "e"});
-    Home.MakeFiles({"a/f1.txt", "top.txt"});
-    Old = SetFileTransferPrompts(&Prompts);
-    Tree = new TVxExplorerTree(Form.get());
-    Tree->SetParent(Form.get());
-    Tree->SetBounds(0, 0, 300, 400);
-    Form->Show();
-    Tree->SetFileObjects(TFileObjects{foFolders, foNonFolders});
-    // As the program's explorer panel: its files are dragged and it takes drops.
-    TVxMiscOptions M = Tree->GetTreeOptions()->GetMiscOptions();
-    M.Include(toAcceptOLEDrop);
-    Tree->GetTreeOptions()->SetMiscOptions(M);
-    TKETShellOptions S = Tree->GetTreeOptions()->GetKETShellOptions();
-    S.Include(toDragDrop);
-    Tree->GetTreeOptions()->SetKETShellOptions(S);
-    Tree->SetRootFolderCustomPath(klv::platform::Utf8ToUtf16(Home.Path("")).value());
-    Tree->SetActive(true);
+    Open({"a", "e"}, {"a/f1.txt", "top.txt"}, Prompts);
     Tree->SetExpanded(Node("a"), true);
-  }
-  void TearDown() override {
-    Finish();
-    SetFileTransferPrompts(Old);
-    Form.reset();
-    ControlTest::TearDown();
-  }
-  PVxNode Node(const std::string& Path) {
-    PVxNode N = Tree->GetRootNode()->FirstChild;
-    size_t At = 0;
-    while (N && At < Path.size()) {
-      const size_t Slash = std::min(Path.find('/', At), Path.size());
-      const std::string Name = Path.substr(At, Slash - At);
-      PVxNode C = Tree->FirstChildOf(N);
-      while (C && klv::platform::Utf16ToUtf8(Tree->CellText(C, NoColumn)).value_or("") != Name)
-        C = Tree->NextSiblingOf(C);
-      N = C;
-      At = Slash + 1;
-    }
-    return N;
   }
   // The screen point on a node's text.
   TPoint On(const std::string& Path) {
     const TRect R = Tree->NodeDisplayRect(Node(Path), NoColumn, true);
     return Tree->ClientToScreen(TPoint{R.left + 4, (R.top + R.bottom) / 2});
-  }
-  bool Finish() {
-    return klv::shelltest::PumpUntil([] { return FileTransfersRunning() == 0; });
   }
   // Drags the selection onto the node at Target with the keys held.
   uint32_t DragOnto(const std::string& Target, std::initializer_list<UINT> Keys) {
@@ -200,9 +148,7 @@ TEST_F(ExplorerDrag, FilesFromAnotherProgramTakeTheProposedAction) {
 }
 
 TEST_F(ExplorerDrag, AReadOnlyTreeTakesNoFiles) {
-  TKETMiscOptions O = Tree->GetTreeOptions()->GetKETMiscOptions();
-  O.Include(toKETReadOnly);
-  Tree->GetTreeOptions()->SetKETMiscOptions(O);
+  SetReadOnly();
   Home.MakeDirs({"out"});
   Home.MakeFiles({"out/x.txt"});
   const std::vector<std::string> Paths = {Home.Path("out/x.txt")};

@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +19,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/FileClipboard.h"
+#include "platform/NativeFiles.h"
 #include "platform/ShellTrash.h"
 
 namespace {
@@ -32,20 +33,7 @@ std::string JoinPath(const std::string& Folder, const std::string& Name) {
   return Folder + "/" + Name;
 }
 
-// rename(2) that never replaces an existing name; EEXIST when the name is taken.
-int RenameNoReplace(const std::string& From, const std::string& To) {
-#ifdef SYS_renameat2
-  const long R = syscall(SYS_renameat2, AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), 1 /* RENAME_NOREPLACE */);
-  if (R == 0 || (errno != EINVAL && errno != ENOSYS)) return int(R);
-#endif
-  // A file system without the flag: a hard link refuses a taken name (files only).
-  struct stat St;
-  if (lstat(To.c_str(), &St) == 0) {
-    errno = EEXIST;
-    return -1;
-  }
-  return rename(From.c_str(), To.c_str());
-}
+using klv::platform::RenameNoReplace;
 
 bool Exists(const std::string& Path) {
   struct stat St;
@@ -130,21 +118,8 @@ std::string PartialName(const std::string& Folder, const std::string& Base) {
                               Base.substr(0, 100));
 }
 
-// Percent-encodes a path for a .trashinfo (everything but unreserved characters and '/').
-std::string EncodeTrashPath(const std::string& Path) {
-  static const char Hex[] = "0123456789ABCDEF";
-  std::string Out;
-  for (unsigned char C : Path) {
-    if (std::isalnum(C) || C == '/' || C == '-' || C == '_' || C == '.' || C == '~') {
-      Out += char(C);
-    } else {
-      Out += '%';
-      Out += Hex[C >> 4];
-      Out += Hex[C & 15];
-    }
-  }
-  return Out;
-}
+// A path percent-encoded for a .trashinfo: as in a file URI, without the scheme.
+std::string EncodeTrashPath(const std::string& Path) { return klv::platform::FileUriOf(Path).substr(7); }
 
 }  // namespace
 
