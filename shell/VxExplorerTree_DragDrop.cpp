@@ -78,8 +78,15 @@ bool TCustomVxExplorerTree::FireOnDragOver(TObject* Source, TShiftState Shift, T
                                            TDropMode Mode, int32_t& Effect) {
   if (State == dsDragLeave) return TCustomVxStringTree::FireOnDragOver(Source, Shift, State, Pt, Mode, Effect);
   // Files go into folders only: onto a folder node, or onto a file node into its folder.
-  if (HasMiscOption(toKETReadOnly) || TargetFolderOf(GetDropTargetNode()).empty()) return false;
-  if (!FForeignFileDrag && DraggedPaths(Source).empty()) return false;
+  const std::string Target = TargetFolderOf(GetDropTargetNode());
+  if (HasMiscOption(toKETReadOnly) || Target.empty()) return false;
+  if (!FForeignFileDrag) {
+    const std::vector<std::string> Paths = DraggedPaths(Source);
+    if (Paths.empty()) return false;
+    // A folder cannot go into itself or below itself.
+    for (const std::string& P : Paths)
+      if (PathIsWithin(Target, P)) return false;
+  }
   TCustomVxStringTree::FireOnDragOver(Source, Shift, State, Pt, Mode, Effect);
   return Effect != DROPEFFECT_NONE;
 }

@@ -50,16 +50,18 @@ class ExplorerDrag : public klv::shelltest::ExplorerFilesTest {
     const TRect R = Tree->NodeDisplayRect(Node(Path), NoColumn, true);
     return Tree->ClientToScreen(TPoint{R.left + 4, (R.top + R.bottom) / 2});
   }
-  // Drags the selection onto the node at Target with the keys held.
-  uint32_t DragOnto(const std::string& Target, std::initializer_list<UINT> Keys) {
+  // Drags the node Source onto the node at Target with the keys held.
+  uint32_t DragOnto(const std::string& Source, const std::string& Target, const std::vector<UINT>& Keys) {
+    Tree->ClearSelection();
+    Tree->SetSelected(Node(Source), true);
     for (UINT K : Keys) kt::KeyDown(K);
     const TPoint Over = On(Target);
     kt::MouseMove(Over.x, Over.y);
     kt::MouseMove(Over.x, Over.y + 1);
     kt::MouseUp(Over.x, Over.y + 1);
     // The press on the node allows the drag (and its effects), as the mouse does.
-    if (!Tree->FireOnDragAllowed(Node("a/f1.txt"), NoColumn)) return DROPEFFECT_NONE;
-    const uint32_t Effect = RunTreeDrag(Tree, On("a/f1.txt"));
+    const uint32_t Effect =
+        Tree->FireOnDragAllowed(Node(Source), NoColumn) ? RunTreeDrag(Tree, On(Source)) : DROPEFFECT_NONE;
     for (UINT K : Keys) kt::KeyUp(K);
     return Effect;
   }
@@ -80,16 +82,17 @@ TEST_F(ExplorerDrag, TheDragCarriesTheSelectedFilesAsAUriList) {
 TEST_F(ExplorerDrag, DropsInsideTheProgramFollowMountAndKeys) {
   struct Case {
     const char* Name;
-    std::string Target;
+    std::string Source, Target;
     std::vector<UINT> Keys;
     uint32_t Effect;
     std::string Lands;  // where f1.txt is afterwards, below the home
     bool SourceStays, IsLink;
   } Cases[] = {
-      {"same mount: move", "e", {}, DROPEFFECT_MOVE, "e/f1.txt", false, false},
-      {"Ctrl: copy", "e", {VK_CONTROL}, DROPEFFECT_COPY, "e/f1.txt", true, false},
-      {"Ctrl+Shift: link", "e", {VK_CONTROL, VK_SHIFT}, DROPEFFECT_LINK, "e/f1.txt", true, true},
-      {"onto a file: into its folder", "top.txt", {}, DROPEFFECT_MOVE, "f1.txt", false, false},
+      {"same mount: move", "a/f1.txt", "e", {}, DROPEFFECT_MOVE, "e/f1.txt", false, false},
+      {"Ctrl: copy", "a/f1.txt", "e", {VK_CONTROL}, DROPEFFECT_COPY, "e/f1.txt", true, false},
+      {"Ctrl+Shift: link", "a/f1.txt", "e", {VK_CONTROL, VK_SHIFT}, DROPEFFECT_LINK, "e/f1.txt", true, true},
+      {"onto a file: into its folder", "a/f1.txt", "top.txt", {}, DROPEFFECT_MOVE, "f1.txt", false, false},
+      {"a folder into itself: refused", "a", "a/f1.txt", {}, DROPEFFECT_NONE, "a/f1.txt", true, false},
   };
   for (const Case& C : Cases) {
     fs::remove_all(Home.Path("e"));
@@ -99,15 +102,7 @@ TEST_F(ExplorerDrag, DropsInsideTheProgramFollowMountAndKeys) {
     Tree->RefreshTree(false);
     Tree->SetExpanded(Node("a"), true);
     ASSERT_NE(Node("a/f1.txt"), nullptr) << C.Name;
-    Tree->ClearSelection();
-    Tree->SetSelected(Node("a/f1.txt"), true);
-    uint32_t Effect = 0;
-    if (C.Keys.size() == 2)
-      Effect = DragOnto(C.Target, {C.Keys[0], C.Keys[1]});
-    else if (C.Keys.size() == 1)
-      Effect = DragOnto(C.Target, {C.Keys[0]});
-    else
-      Effect = DragOnto(C.Target, {});
+    const uint32_t Effect = DragOnto(C.Source, C.Target, C.Keys);
     ASSERT_TRUE(Finish());
     EXPECT_EQ(Effect, C.Effect) << C.Name;
     EXPECT_TRUE(fs::exists(Home.Path(C.Lands))) << C.Name;
