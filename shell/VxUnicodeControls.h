@@ -155,8 +155,8 @@ class TCustomWideEdit : public TCustomEdit {
   size_t BytesOfUnits(size_t Units) const;
   size_t UnitsOfBytes(size_t Bytes) const;
   int32_t FWideScroll = 0;
-  char16_t FWideKey = 0;         // the character of the WM_CHAR being handled
-  char16_t FHighSurrogate = 0;   // the first half of a character outside the basic plane
+  char16_t FWideKey = 0;        // the character of the WM_CHAR being handled
+  char16_t FHighSurrogate = 0;  // the first half of a character outside the basic plane
   bool FStoring = false;
 };
 
