@@ -1073,6 +1073,10 @@ void KeyPress(UINT vk) {
   KeyDown(vk);
   KeyUp(vk);
 }
+void TypeCharacter(char32_t c) {
+  input::KeyEvent('E', 0, true, false, 0, input::kKeyText | static_cast<uint32_t>(c));
+  input::KeyEvent('E', 0, false, false, 0);
+}
 
 void TypeText(const std::string& text) {
   for (unsigned char c : text) {
