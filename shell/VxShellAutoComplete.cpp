@@ -15,7 +15,10 @@ KLV_CLASS_IMPL(TVxShellAutoComplete)
 
 void TVxNameSpaceList::Notify(void* Ptr, TListNotification Action) {
   if (OnNotify) OnNotify(this, static_cast<TNamespace*>(Ptr), Action);
-  TObjectList::Notify(Ptr, Action);
+  // Each object is added once (a new candidate per entry), so a deleted one is freed at
+  // once: looking for a second entry of it made emptying a long list quadratic.
+  if (GetOwnsObjects() && Action == lnDeleted) TObject::Free(static_cast<TObject*>(Ptr));
+  TList::Notify(Ptr, Action);
 }
 
 namespace {
@@ -68,7 +71,28 @@ TCustomVxShellAutoComplete::TCustomVxShellAutoComplete(TComponent* AOwner)
       FStrings(std::make_unique<TWideStringList>()),
       FItems(std::make_unique<TVxNameSpaceList>()) {}
 
-TCustomVxShellAutoComplete::~TCustomVxShellAutoComplete() = default;
+TCustomVxShellAutoComplete::~TCustomVxShellAutoComplete() {
+  ClearCollected();
+  FItems.reset();
+}
+
+void TCustomVxShellAutoComplete::ClearCollected() {
+  FItems->Clear();  // before the folders they name as their parents
+  for (const TPendingItem& P : FPending) PIDLMgr()->FreePIDL(P.Child);
+  FPending.clear();
+  FKeptParents.clear();
+  FCurrentFolder.reset();
+  FVisited.clear();
+}
+
+TVxNameSpaceList* TCustomVxShellAutoComplete::Items() {
+  if (!FPending.empty()) {
+    FItems->SetCapacity(FItems->GetCount() + static_cast<int32_t>(FPending.size()));
+    for (const TPendingItem& P : FPending) FItems->Add(new TNamespace(P.Child, P.Parent));
+    FPending.clear();
+  }
+  return FItems.get();
+}
 
 bool TCustomVxShellAutoComplete::StatFolder(const std::u16string& Path, TFolderKey& Key) {
   struct stat St {};
@@ -113,8 +137,13 @@ bool TCustomVxShellAutoComplete::Enumerate(TNamespace* Folder, bool& /*Terminate
   Folder->EnumerateChildren(
       FContents.Contains(accFileSysDirs), FContents.Contains(accFileSysFiles), Hidden,
       [this](LPITEMIDLIST Child, TNamespace* Parent, void*, bool& Terminate) {
-        auto* Candidate = new TNamespace(PIDLMgr()->AppendPIDL(Parent->AbsolutePIDL(), Child), nullptr);
-        PIDLMgr()->FreePIDL(Child);
+        if (FLazy) {
+          FPending.push_back({Parent, Child});
+          return true;
+        }
+        // The folder is the candidate's parent: its bound folder object answers for every
+        // child (a candidate of its own would bind a parent object per entry).
+        auto* Candidate = new TNamespace(Child, Parent);
         std::unique_ptr<TNamespace> Owned(Candidate);
         // Hidden items are dropped without accHidden: the listing already left them out
         // (asking each item again would read every entry's attributes).
@@ -125,7 +154,10 @@ bool TCustomVxShellAutoComplete::Enumerate(TNamespace* Folder, bool& /*Terminate
         }
         bool Allow = true;
         DoAutoCompleteAddItem(Candidate, Allow, Terminate);
-        if (Allow) FItems->Add(Owned.release());
+        if (Allow)
+          FItems->Add(Owned.release());
+        else if (FContents.Contains(accRecursive) && Candidate->IsFolder())
+          FKeptParents.push_back(std::move(Owned));  // its children name it as their parent
         return true;
       },
       nullptr);
@@ -148,12 +180,12 @@ void TCustomVxShellAutoComplete::Rebuild() {
   FListedKey = CurrentExists ? Now : TFolderKey{};
   FLastRebuildListed = true;
   FNamesStale = true;
-  FItems->Clear();
-  FVisited.clear();
+  ClearCollected();
+  FLazy = !OnAutoCompleteAddItem && !FContents.Contains(accFileSysOnly) && !FContents.Contains(accRecursive);
   if (FContents.Contains(accCurrentDir) && CurrentExists) {
     try {
-      std::unique_ptr<TNamespace> Current(TNamespace::CreateFromPath(FCurrentDir));
-      Collect(Current.get());
+      FCurrentFolder.reset(TNamespace::CreateFromPath(FCurrentDir));
+      Collect(FCurrentFolder.get());
     } catch (const Exception&) {
       // A folder that went away or cannot be made an object adds nothing.
     }
@@ -166,8 +198,21 @@ void TCustomVxShellAutoComplete::Rebuild() {
 TWideStringList* TCustomVxShellAutoComplete::NameList() {
   if (!FNamesStale) return FStrings.get();
   FStrings->Clear();
-  FStrings->SetCapacity(FItems->GetCount());
-  for (int32_t I = 0; I < FItems->GetCount(); ++I) FStrings->Add(FItems->Items(I)->NameParseAddress());
+  constexpr DWORD Flags = SHGDN_FORPARSING | SHGDN_FORADDRESSBAR;
+  if (!FPending.empty()) {
+    // Asked of each entry's folder, as its object would ask.
+    FStrings->SetCapacity(static_cast<int32_t>(FPending.size()));
+    for (const TPendingItem& P : FPending) {
+      IShellFolder* F = P.Parent->Folder();
+      STRRET Ret{};
+      FStrings->Add(F && F->GetDisplayNameOf(P.Child, Flags, &Ret) == S_OK ? StrRetToWide(Ret, P.Child)
+                                                                           : std::u16string());
+    }
+  } else {
+    // Asked of each item without keeping it there: the list holds the names.
+    FStrings->SetCapacity(FItems->GetCount());
+    for (int32_t I = 0; I < FItems->GetCount(); ++I) FStrings->Add(FItems->Items(I)->DisplayName(Flags));
+  }
   if (FContents.Contains(accSortList)) FStrings->Sort();
   FNamesStale = false;
   return FStrings.get();

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "classlib/Component.h"
 #include "classlib/Events.h"
@@ -82,7 +83,10 @@ class TCustomVxShellAutoComplete : public TComponent {
   // The parsing names of the collected items in list order (sorted with accSortList).
   TWideStringList* NameList();
 
-  TVxNameSpaceList* Items() const { return FItems.get(); }
+  // The collected objects; made on first asking when nothing needed them while collecting
+  // (no add-item event, no file-system filter, no recursion): a folder of 100,000 entries
+  // then costs its names, not 100,000 objects.
+  TVxNameSpaceList* Items();
   // True when the last Rebuild listed (false when it found nothing changed).
   bool LastRebuildListed() const { return FLastRebuildListed; }
 
@@ -111,7 +115,19 @@ class TCustomVxShellAutoComplete : public TComponent {
   std::u16string FBaseFolder;
   TAutoCompleteContents FContents;
   std::unique_ptr<TWideStringList> FStrings;
+  // The folders the items name as their parents, kept while the items live: the current
+  // folder's object, and recursed folders the add-item event refused.
+  std::unique_ptr<TNamespace> FCurrentFolder;
+  std::vector<std::unique_ptr<TNamespace>> FKeptParents;
   std::unique_ptr<TVxNameSpaceList> FItems;
+  // Collected without objects: each entry's folder (kept above) and its own PIDL (owned).
+  struct TPendingItem {
+    TNamespace* Parent;
+    LPITEMIDLIST Child;
+  };
+  std::vector<TPendingItem> FPending;
+  bool FLazy = false;
+  void ClearCollected();
   bool FDirty = false;
   bool FNamesStale = true;
   bool FLastRebuildListed = false;
