@@ -65,6 +65,11 @@ TEST(ShellAutoComplete, DefaultsCollectTheFolderThenMyComputerWithoutHiddenItems
   }
   EXPECT_GT(N.size(), 3u) << "My Computer has its mounts";
   EXPECT_EQ(std::count(N.begin(), N.end(), F.Dir + "/.secret"), 0);
+  // The objects, made when first asked for, are the named items in the same order.
+  TVxNameSpaceList* Items = A.Items();
+  ASSERT_EQ(Items->GetCount(), static_cast<int32_t>(N.size()));
+  for (int32_t I = 0; I < Items->GetCount(); ++I) EXPECT_EQ(U(Items->Items(I)->NameParseAddress()), N[I]);
+  EXPECT_TRUE(Items->Items(2)->IsFileSystem());
 }
 
 TEST(ShellAutoComplete, ContentsChooseKindsHiddenItemsAndOrder) {
