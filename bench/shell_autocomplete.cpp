@@ -8,10 +8,6 @@
 // steadier figure of the two programs; both are given. The last line is
 //   first_listing_ms=F ls_f_ms=L first_ratio=R first_cpu_ms=C ls_f_cpu_ms=D first_cpu_ratio=Q
 //   max_key_ms=K mean_key_ms=M keys=N
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/headless_bench.h"
 #include "classlib/Forms.h"
 #include "platform/CodePages.h"
@@ -29,8 +26,6 @@
 #include "shell/ShellTestSupport.h"
 #include "shell/VxShellAutoComplete.h"
 #include "shell/VxUnicodeControls.h"
-
-extern char** environ;
 
 namespace {
 
@@ -72,30 +67,12 @@ void MakeEntries(const std::string& Dir) {
   }
 }
 
-double CpuMs(int Who) {
-  struct rusage U {};
-  getrusage(Who, &U);
-  return (U.ru_utime.tv_sec + U.ru_stime.tv_sec) * 1e3 + (U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e3;
-}
-
 double LsCpu = 1e9;  // the least CPU time of the `ls -f` runs
 
 double LsMs(const std::string& Dir) {
-  const double Cpu0 = CpuMs(RUSAGE_CHILDREN);
-  const auto T = Clock::now();
-  pid_t Pid;
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string Ls = "ls", F = "-f", D = Dir;
-  char* Argv[] = {Ls.data(), F.data(), D.data(), nullptr};
-  if (posix_spawnp(&Pid, "ls", &Actions, nullptr, Argv, environ) == 0) {
-    int Status;
-    waitpid(Pid, &Status, 0);
-  }
-  posix_spawn_file_actions_destroy(&Actions);
-  LsCpu = std::min(LsCpu, CpuMs(RUSAGE_CHILDREN) - Cpu0);
-  return MsSince(T);
+  const klv::bench::TRunTimes T = klv::bench::RunQuiet({"ls", "-f", Dir});
+  LsCpu = std::min(LsCpu, T.CpuMs);
+  return T.WallMs;
 }
 
 // One key typed into the box, from the press to the picked list.
@@ -147,11 +124,11 @@ int main(int argc, char** argv) {
   double Ls = LsMs(Dir);
   for (int I = 0; I < 2; ++I) Ls = std::min(Ls, LsMs(Dir));
   B.Edit->OnChange = MakeEvent(&B, &TBox::Changed);
-  const double Cpu0 = CpuMs(RUSAGE_SELF);
+  const double Cpu0 = klv::bench::CpuMs(RUSAGE_SELF);
   const auto T = Clock::now();
   B.Edit->SetTextW(DirW + u"/");
   const double First = MsSince(T);
-  const double FirstCpu = CpuMs(RUSAGE_SELF) - Cpu0;
+  const double FirstCpu = klv::bench::CpuMs(RUSAGE_SELF) - Cpu0;
   if (static_cast<int>(B.Matches.size()) != kEntries) {
     std::fprintf(stderr, "shell_autocomplete: %zu names listed, %d expected\n", B.Matches.size(), kEntries);
     return 1;

@@ -19,22 +19,7 @@ bool IsConvertedMessage(UINT msg) {
          IsCharMessage(msg);
 }
 
-std::string WideToAnsiLossy(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char16_t c = s[i];
-    // A pair of surrogates is one character: one '?'.
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    const std::optional<std::string> b = Utf16ToCp1251(std::u16string_view(&c, 1));
-    out += b && b->size() == 1 ? (*b)[0] : '?';
-  }
-  return out;
-}
+std::string WideToAnsiLossy(std::u16string_view s) { return Utf16ToCp1251Lossy(s); }
 
 void SetWindowUnicode(Window* w, bool unicode) {
   if (!w || w->unicode == unicode) return;

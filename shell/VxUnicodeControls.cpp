@@ -29,21 +29,7 @@ struct TWinControlAccess : TWinControl {
   static WNDPROC& DefProcOf(TWinControl* C) { return C->*(&TWinControlAccess::FDefWndProc); }
 };
 
-std::string AnsiOf(const std::u16string& S) {
-  std::string Out;
-  Out.reserve(S.size());
-  for (size_t I = 0; I < S.size(); ++I) {
-    const char16_t C = S[I];
-    if (C >= 0xD800 && C < 0xDC00 && I + 1 < S.size() && S[I + 1] >= 0xDC00 && S[I + 1] < 0xE000) {
-      Out += '?';
-      ++I;
-      continue;
-    }
-    const auto B = klv::platform::Utf16ToCp1251(std::u16string_view(&C, 1));
-    Out += B && B->size() == 1 ? (*B)[0] : '?';
-  }
-  return Out;
-}
+std::string AnsiOf(const std::u16string& S) { return klv::platform::Utf16ToCp1251Lossy(S); }
 
 std::u16string WideOf(const std::string& S) { return klv::platform::Cp1251ToUtf16(S); }
 
