@@ -133,23 +133,11 @@ void TVxTreeWideEdit::WndProc(TMessage& Message) {
     case WM_GETDLGCODE: Message.Result = DialogCode(); return;
     case CM_RELEASE: TObject::Free(this); return;  // posted by the link: nothing of the edit runs after this
     case WM_KEYDOWN:
-      if (Link && Link->Tree() && (Message.WParam == VK_ESCAPE || Message.WParam == VK_RETURN)) {
-        if (Message.WParam == VK_ESCAPE)
-          Link->Tree()->CancelEditing();
-        else
-          Link->Tree()->EndEditing();
-        return;
-      }
+      if (Link && InPlaceEditKey(Link->Tree(), static_cast<uint16_t>(Message.WParam))) return;
       break;
     case WM_KILLFOCUS:
       TCustomWideEdit::WndProc(Message);
-      if (Link && Link->Tree() && Link->Tree()->EditorActive()) {
-        TCustomVxStringTree* T = Link->Tree();
-        if (T->HasStringOption(toAutoAcceptEditChange))
-          T->EndEditing();
-        else
-          T->CancelEditing();
-      }
+      InPlaceEditFocusLost(Link ? Link->Tree() : nullptr);
       return;
   }
   TCustomWideEdit::WndProc(Message);
