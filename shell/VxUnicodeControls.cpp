@@ -3,8 +3,11 @@
 #include "shell/VxUnicodeControls.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "classlib/Actions.h"
+#include "classlib/Clipbrd.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Scopes.h"
 #include "platform/CodePages.h"
@@ -466,6 +469,64 @@ void TCustomWideEdit::TypeTextW(const std::u16string& Value) {
   TypeText(Utf8Of(Value));
 }
 
+void TCustomWideEdit::CopyToClipboardW() {
+  if (!Wide()) {
+    CopyToClipboard();
+    return;
+  }
+  const std::u16string S = WideOfUtf8(FEditor.CopyText(GetPasswordChar() != 0));
+  if (!S.empty()) Clipboard()->SetBuffer(CF_UNICODETEXT, S.c_str(), (S.size() + 1) * sizeof(char16_t));
+}
+
+void TCustomWideEdit::CutToClipboardW() {
+  if (!Wide()) {
+    CutToClipboard();
+    return;
+  }
+  if (GetReadOnly() || GetPasswordChar()) return;
+  CopyToClipboardW();
+  ClearSelection();
+}
+
+void TCustomWideEdit::PasteFromClipboardW() {
+  if (!Wide()) {
+    PasteFromClipboard();
+    return;
+  }
+  const std::string Bytes = Clipboard()->GetBuffer(CF_UNICODETEXT);
+  std::u16string S(Bytes.size() / sizeof(char16_t), u'\0');
+  std::memcpy(S.data(), Bytes.data(), S.size() * sizeof(char16_t));
+  S.resize(std::min(S.size(), S.find(u'\0')));
+  TypeText(FEditor.PasteText(Utf8Of(S)));
+}
+
+bool TCustomWideEdit::ExecuteAction(TBasicAction* Action) {
+  if (Wide() && dynamic_cast<TEditCut*>(Action))
+    CutToClipboardW();
+  else if (Wide() && dynamic_cast<TEditCopy*>(Action))
+    CopyToClipboardW();
+  else if (Wide() && dynamic_cast<TEditPaste*>(Action))
+    PasteFromClipboardW();
+  else
+    return TCustomEdit::ExecuteAction(Action);
+  return true;
+}
+
+void TCustomWideEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+  if (Wide() && (Key == VK_INSERT || (Key == VK_DELETE && Shift.Contains(ssShift)))) {
+    TCustomControl::KeyDown(Key, Shift);
+    if (Key == VK_DELETE)
+      CutToClipboardW();
+    else if (Shift.Contains(ssCtrl))
+      CopyToClipboardW();
+    else if (Shift.Contains(ssShift))
+      PasteFromClipboardW();
+    Key = 0;
+    return;
+  }
+  TCustomEdit::KeyDown(Key, Shift);
+}
+
 void TCustomWideEdit::StoreText() {
   if (!Wide()) {
     TCustomEdit::StoreText();
@@ -504,6 +565,9 @@ void TCustomWideEdit::Dispatch(TMessage& Message) {
       return;
     }
     case WM_GETTEXTLENGTH: Message.Result = static_cast<LRESULT>(EditorTextW().size()); return;
+    case WM_COPY: CopyToClipboardW(); return;
+    case WM_CUT: CutToClipboardW(); return;
+    case WM_PASTE: PasteFromClipboardW(); return;
     case CM_TEXTCHANGED: {
       // The class library's 8-bit text changed: the holder keeps what 8 bits lose.
       Invalidate();
@@ -550,6 +614,14 @@ void TCustomWideEdit::Dispatch(TMessage& Message) {
 }
 
 void TCustomWideEdit::KeyPress(char& Key) {
+  if (Wide() && (Key == 3 || Key == 22 || Key == 24)) {  // Ctrl+C, Ctrl+V, Ctrl+X
+    TCustomControl::KeyPress(Key);
+    if (Key == 3) CopyToClipboardW();
+    if (Key == 22) PasteFromClipboardW();
+    if (Key == 24) CutToClipboardW();
+    Key = 0;
+    return;
+  }
   if (!Wide() || static_cast<uint8_t>(Key) < 32 || FWideKey < 32) {
     TCustomEdit::KeyPress(Key);
     return;

@@ -142,11 +142,18 @@ class TCustomWideEdit : public TCustomEdit {
   std::u16string EditorTextW() const;
   // Inserts Value at the caret as typing does (MaxLength and ReadOnly apply).
   void TypeTextW(const std::u16string& Value);
+  // The clipboard as UTF-16 text (CF_UNICODETEXT), which the class library's 8-bit
+  // clipboard calls of TCustomEdit cannot carry; the keys and edit actions use these.
+  void CopyToClipboardW();
+  void CutToClipboardW();
+  void PasteFromClipboardW();
+  bool ExecuteAction(TBasicAction* Action) override;
 
  protected:
   void CreateWindowHandle(const TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
   void KeyPress(char& Key) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void Paint() override;
   void StoreText() override;
   void ProgramText(const std::string& Value) override;

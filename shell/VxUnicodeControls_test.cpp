@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "classlib/Clipbrd.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/StdCtrls.h"
 #include "platform/CodePages.h"
@@ -127,6 +130,68 @@ TEST_F(WideEditTest, ARecreatedWindowKeepsTheTextAndTheSubclassing) {
   Type({U'\u0416'});
   EXPECT_EQ(Edit->GetTextW(), u"\u0416");
   EXPECT_EQ(Seen, std::vector<int>{0xFF}) << "typing passes the trap of the new window too";
+}
+
+TEST_F(WideEditTest, TheClipboardCarriesTheWideTextBothWays) {
+  Make();
+  const std::u16string Text = u"a\u4E2D\U0001F600";
+  auto ClipboardWide = [] {
+    const std::string B = Clipboard()->GetBuffer(CF_UNICODETEXT);
+    std::u16string S(B.size() / 2, u'\0');
+    std::memcpy(S.data(), B.data(), S.size() * 2);
+    return S.substr(0, S.find(u'\0'));
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Copy, Paste;
+    bool Cuts;
+  } const Cases[] = {
+      {"ctrl+c, ctrl+v",
+       [] {
+         pt::KeyDown(VK_CONTROL);
+         pt::KeyPress('C');
+         pt::KeyUp(VK_CONTROL);
+       },
+       [] {
+         pt::KeyDown(VK_CONTROL);
+         pt::KeyPress('V');
+         pt::KeyUp(VK_CONTROL);
+       },
+       false},
+      {"ctrl+x, shift+insert",
+       [] {
+         pt::KeyDown(VK_CONTROL);
+         pt::KeyPress('X');
+         pt::KeyUp(VK_CONTROL);
+       },
+       [] {
+         pt::KeyDown(VK_SHIFT);
+         pt::KeyPress(VK_INSERT);
+         pt::KeyUp(VK_SHIFT);
+       },
+       true},
+      {"the window's messages", [this] { SendMessageW(Edit->GetHandle(), WM_CUT, 0, 0); },
+       [this] { SendMessageW(Edit->GetHandle(), WM_PASTE, 0, 0); }, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Edit->SetTextW(Text);
+    Edit->SelectAll();
+    C.Copy();
+    Pump();
+    EXPECT_EQ(ClipboardWide(), Text);
+    EXPECT_EQ(Edit->GetTextW(), C.Cuts ? u"" : Text);
+    Edit->SetTextW(u"");
+    C.Paste();
+    Pump();
+    EXPECT_EQ(Edit->GetTextW(), Text);
+  }
+  // What another program put there as text arrives whole.
+  pt::ForeignClipboard("\xD0\xB6\xE4\xB8\xAD");  // UTF-8: zhe, a CJK character
+  Pump();
+  Edit->SetTextW(u"");
+  Edit->PasteFromClipboardW();
+  EXPECT_EQ(Edit->GetTextW(), u"\u0436\u4E2D");
 }
 
 TEST_F(WideEditTest, APostedSelectionCountsUtf16UnitsAndComesAfterWhatWasQueued) {
