@@ -469,6 +469,17 @@ void TCustomWideEdit::TypeTextW(const std::u16string& Value) {
   TypeText(Utf8Of(Value));
 }
 
+std::u16string TCustomWideEdit::GetSelTextW() const {
+  return Wide() ? WideOfUtf8(FEditor.SelText()) : WideOf(FEditor.SelText());
+}
+
+void TCustomWideEdit::SetSelTextW(const std::u16string& Value) {
+  TCustomEdit::SetSelText(Wide() ? Utf8Of(Value) : AnsiOf(Value));
+}
+
+std::string TCustomWideEdit::GetSelText() const { return AnsiOf(GetSelTextW()); }
+void TCustomWideEdit::SetSelText(const std::string& Value) { SetSelTextW(WideOf(Value)); }
+
 void TCustomWideEdit::CopyToClipboardW() {
   if (!Wide()) {
     CopyToClipboard();

@@ -124,10 +124,10 @@ using TCreateWindowFunc = std::function<void(const TCreateParams& Params)>;
 void CreateUnicodeWindow(TWinControl* Control, const TCreateParams& Params, const std::string& BaseClassName,
                          const TCreateWindowFunc& CreateWindow, bool DesignTimeWindow = false);
 
-// A single-line edit of UTF-16 text. The class library's 8-bit operations (GetText,
-// SetText, SelText ...) see the text in Windows-1251; GetTextW/SetTextW the text itself.
-// Selection offsets of the class library are bytes of its core; EM_SETSEL and EM_GETSEL
-// on the window count UTF-16 units, as for any edit window.
+// A single-line edit of UTF-16 text. The class library's 8-bit text (GetText, SetText)
+// and this class's GetSelText/SetSelText are in Windows-1251; the W forms carry the text
+// itself. SelStart and SelLength count bytes of the editing core (UTF-8); EM_SETSEL and
+// EM_GETSEL on the window count UTF-16 units, as for any edit window.
 class TCustomWideEdit : public TCustomEdit {
   KLV_CLASS(TCustomWideEdit, TCustomEdit)
  public:
@@ -140,6 +140,11 @@ class TCustomWideEdit : public TCustomEdit {
   void SetSelectionPosted(int32_t Start, int32_t End);
   // The text as UTF-16 as the edit holds it, window or not.
   std::u16string EditorTextW() const;
+  std::u16string GetSelTextW() const;
+  void SetSelTextW(const std::u16string& Value);
+  // Hide TCustomEdit's, which would hand out and take the core's UTF-8 bytes.
+  std::string GetSelText() const;
+  void SetSelText(const std::string& Value);
   // Inserts Value at the caret as typing does (MaxLength and ReadOnly apply).
   void TypeTextW(const std::u16string& Value);
   // The clipboard as UTF-16 text (CF_UNICODETEXT), which the class library's 8-bit

@@ -198,18 +198,25 @@ TEST_F(WideEditTest, APostedSelectionCountsUtf16UnitsAndComesAfterWhatWasQueued)
   Make();
   Edit->SetTextW(u"\u00E9\U0001F600xyz");  // 1 unit, 2 units, 3 units
   Edit->SetSelectionPosted(1, 4);
-  EXPECT_NE(Edit->GetSelText(), "\xF0\x9F\x98\x80x") << "nothing changes before the message is handled";
+  EXPECT_NE(Edit->GetSelTextW(), u"\U0001F600x") << "nothing changes before the message is handled";
   Pump();
   DWORD A = 0, B = 0;
   SendMessageW(Edit->GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&A), reinterpret_cast<LPARAM>(&B));
   EXPECT_EQ(A, 1u);
   EXPECT_EQ(B, 4u);
-  EXPECT_EQ(Edit->GetSelText(), "\xF0\x9F\x98\x80x") << "the core's bytes: the emoji and x";
+  EXPECT_EQ(Edit->GetSelTextW(), u"\U0001F600x");
+  EXPECT_EQ(Edit->GetSelText(), "?x") << "the 8-bit form";
+
   Edit->SetSelectionPosted(2, 2);  // inside the pair: the caret goes before it
   Pump();
   SendMessageW(Edit->GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&A), reinterpret_cast<LPARAM>(&B));
   EXPECT_EQ(A, 1u);
   EXPECT_EQ(B, 1u);
+  // The 8-bit selection text goes in as the character it stands for.
+  Edit->SetSelectionPosted(1, 4);
+  Pump();
+  Edit->SetSelText("\xE6");
+  EXPECT_EQ(Edit->GetTextW(), u"\u00E9\u0436yz");
 }
 
 TEST_F(WideEditTest, WithoutUtf16WindowsItIsAnOrdinaryEightBitEdit) {
