@@ -53,6 +53,7 @@ TEST_F(UnicodeWindowTest, WindowsOfAWideClassAreUnicodeAndGetAWideCreateStruct) 
   };
   // "Ф" and a CJK character: the second has no Windows-1251 byte.
   HWND w = Wide(u"\u0424\u4E2D");
+  rec.handlers.erase(WM_NCCREATE);  // the 8-bit window below gets an 8-bit structure
   ASSERT_TRUE(w);
   EXPECT_TRUE(IsWindowUnicode(w));
   EXPECT_EQ(createdName, u"\u0424\u4E2D");
