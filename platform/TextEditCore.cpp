@@ -8,11 +8,27 @@ namespace klv::platform {
 namespace {
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-// The length of s cut to at most n bytes without splitting a UTF-8 sequence.
-size_t Utf8Cut(const std::string& s, size_t n) {
-  if (n >= s.size()) return s.size();
-  while (n > 0 && IsContinuation(s[n])) --n;
+// What a UTF-8 core's limit counts: UTF-16 units, as an edit window counts its text
+// (a character outside the basic plane is two).
+size_t Utf16Units(std::string_view s) {
+  size_t n = 0;
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+  }
   return n;
+}
+// The length of s cut to at most `units` UTF-16 units without splitting a character.
+size_t Utf8CutUnits(const std::string& s, size_t units) {
+  size_t i = 0, n = 0;
+  while (i < s.size()) {
+    size_t j = i + 1;
+    while (j < s.size() && IsContinuation(s[j])) ++j;
+    n += static_cast<unsigned char>(s[i]) >= 0xF0 ? 2 : 1;
+    if (n > units) break;
+    i = j;
+  }
+  return i;
 }
 }  // namespace
 
@@ -94,10 +110,11 @@ TextEditCore::Typed TextEditCore::TypeText(std::string s, bool undoable) {
   else
     s.resize(std::min(s.size(), s.find_first_of("\r\n")));
   if (limit_ > 0) {
-    const size_t kept = text_.size() - SelLength();
+    const auto count = [this](std::string_view t) { return utf8_ ? Utf16Units(t) : t.size(); };
+    const size_t kept = count(text_) - count(std::string_view(text_).substr(SelStart(), SelLength()));
     const size_t room = limit_ > kept ? limit_ - kept : 0;
-    if (s.size() > room) {
-      s.resize(utf8_ ? Utf8Cut(s, room) : room);
+    if (count(s) > room) {
+      s.resize(utf8_ ? Utf8CutUnits(s, room) : room);
       if (!s.empty() && s.back() == '\r') s.pop_back();  // never half a line break
       r.truncated = true;
     }

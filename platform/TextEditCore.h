@@ -17,7 +17,8 @@ class TextEditCore {
 
   bool MultiLine() const { return multiLine_; }
   // A UTF-8 core (the wide edits' text): a character is its whole sequence, so the caret,
-  // the selection's ends and a limit's cut never fall inside one; the limit counts bytes.
+  // the selection's ends and a limit's cut never fall inside one; the limit counts UTF-16
+  // units, as an edit window does.
   bool Utf8() const { return utf8_; }
   void SetUtf8(bool utf8) { utf8_ = utf8; }
   const std::string& Text() const { return text_; }

@@ -108,18 +108,26 @@ TEST(TextEditCore, AUtf8CoreNeverSplitsACharacter) {
     EXPECT_EQ(e.Anchor(), c.wantAnchor);
     EXPECT_EQ(e.Caret(), c.wantCaret);
   }
-  // A limit cuts before a character that does not fit whole.
-  TextEditCore l;
-  l.SetUtf8(true);
-  l.SetLimit(4);
-  l.SetText("ab");
-  l.MoveCaret(2, false);
-  const TextEditCore::Typed t = l.TypeText("\xE2\x82\xAC");
-  EXPECT_TRUE(t.truncated);
-  EXPECT_FALSE(t.changed);
-  EXPECT_EQ(l.Text(), "ab");
-  EXPECT_TRUE(l.TypeText("\xD0\xB6").changed);
-  EXPECT_EQ(l.Text(), "ab\xD0\xB6");
+  // The limit counts UTF-16 units and cuts before a character that does not fit whole.
+  struct Limit {
+    const char* name;
+    std::string typed, want;
+    bool truncated;
+  } limits[] = {
+      {"two-byte letters are one unit each", "\xD0\xB6\xD0\xB6", "ab\xD0\xB6\xD0\xB6", false},
+      {"a three-byte euro is one unit", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", "ab\xE2\x82\xAC\xE2\x82\xAC", true},
+      {"an emoji is two units", "x\xF0\x9F\x98\x80", "abx", true},
+  };
+  for (const Limit& c : limits) {
+    SCOPED_TRACE(c.name);
+    TextEditCore l;
+    l.SetUtf8(true);
+    l.SetLimit(4);
+    l.SetText("ab");
+    l.MoveCaret(2, false);
+    EXPECT_EQ(l.TypeText(c.typed).truncated, c.truncated);
+    EXPECT_EQ(l.Text(), c.want);
+  }
 }
 
 TEST(TextEditCore, LinesAndColumns) {
