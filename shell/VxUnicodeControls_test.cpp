@@ -194,6 +194,35 @@ TEST_F(WideEditTest, TheClipboardCarriesTheWideTextBothWays) {
   EXPECT_EQ(Edit->GetTextW(), u"\u0436\u4E2D");
 }
 
+// A handler hooked in front of the trap by somebody else: the trap finds itself further
+// down the chain and neither hooks twice nor loses the later hook.
+struct TLaterHook {
+  TWndMethod Next;
+  int Chars = 0;
+  void Handle(TMessage& M) {
+    if (M.Msg == WM_CHAR) ++Chars;
+    Next(M);
+  }
+};
+
+TEST_F(WideEditTest, AHookAddedAfterTheTrapStaysAndTheTrapIsNotDoubled) {
+  Make();
+  TLaterHook Later;
+  Later.Next = Edit->WindowProc;
+  Edit->WindowProc = MakeEvent(&Later, &TLaterHook::Handle);
+  DestroyWindow(Edit->GetHandle());
+  Pump();
+  Edit->HandleNeeded();
+  Edit->SetFocus();
+  Pump();
+  EXPECT_TRUE(Edit->WindowProc == MakeEvent(&Later, &TLaterHook::Handle)) << "the later hook is kept in front";
+  Seen.clear();
+  Type({U'\u4E2D'});
+  EXPECT_EQ(Edit->GetTextW().back(), u'\u4E2D');
+  EXPECT_EQ(Seen, std::vector<int>{0xFF}) << "encoded once, seen once";
+  EXPECT_EQ(Later.Chars, 1);
+}
+
 TEST_F(WideEditTest, APostedSelectionCountsUtf16UnitsAndComesAfterWhatWasQueued) {
   Make();
   Edit->SetTextW(u"\u00E9\U0001F600xyz");  // 1 unit, 2 units, 3 units
