@@ -25,7 +25,6 @@ std::vector<TWideCaptionHolder*> gCaptionHolders;
 std::vector<TWinControlTrap*> gPendingTraps;
 TWinControl* gWideEditBeingCreated = nullptr;
 constexpr const char* kTrapProp = "KlvWideTrap";
-constexpr int32_t kWideEditMargin = 2;
 
 // The class library's default window procedure of a control, which the trap replaces.
 struct TWinControlAccess : TWinControl {
@@ -453,12 +452,9 @@ size_t TCustomWideEdit::BytesOfUnits(size_t Units) const {
 }
 
 void TCustomWideEdit::SetFromWide(const std::u16string& Value) {
-  FEditor.SetText(Utf8Of(Value));
-  FText = AnsiOf(Value);
-  FWideScroll = 0;
-  UpdateCaret();
+  FText = AnsiOf(Value);  // before the change is told, so its handlers read the new text
+  TCustomEdit::ProgramText(Utf8Of(Value));
   Invalidate();
-  Change();
 }
 
 void TCustomWideEdit::TypeTextW(const std::u16string& Value) {
@@ -662,8 +658,9 @@ std::u16string TCustomWideEdit::Shown() const {
                            : T;
 }
 
-int32_t TCustomWideEdit::WidthOf(size_t Bytes) const {
-  const size_t Units = UnitsOfBytes(Bytes);
+int32_t TCustomWideEdit::TextWidth(int32_t Count) const {
+  if (!Wide()) return TCustomEdit::TextWidth(Count);
+  const size_t Units = UnitsOfBytes(static_cast<size_t>(std::max(Count, 0)));
   if (Units == 0) return 0;
   const std::u16string S = Shown();
   HDC DC = GetDC(nullptr);
@@ -675,59 +672,12 @@ int32_t TCustomWideEdit::WidthOf(size_t Bytes) const {
   return Sz.cx;
 }
 
-int32_t TCustomWideEdit::PosAt(int32_t X, int32_t Y) const {
-  if (!Wide()) return TCustomEdit::PosAt(X, Y);
-  const int32_t Target = X - kWideEditMargin + FWideScroll;
-  int32_t Prev = 0;
-  size_t P = 0;
-  while (P < FEditor.Size()) {
-    const size_t Next = FEditor.CharRight(P);
-    const int32_t W = WidthOf(Next);
-    if (Target < (Prev + W + 1) / 2) return static_cast<int32_t>(P);
-    Prev = W;
-    P = Next;
-  }
-  return static_cast<int32_t>(FEditor.Size());
-}
-
-void TCustomWideEdit::UpdateCaret() {
+void TCustomWideEdit::DrawShown(HDC DC, int32_t X, int32_t Y, size_t From, size_t To) const {
   if (!Wide()) {
-    TCustomEdit::UpdateCaret();
+    TCustomEdit::DrawShown(DC, X, Y, From, To);
     return;
   }
-  const int32_t CaretX = WidthOf(FEditor.Caret());
-  const int32_t Visible = std::max(GetClientWidth() - 2 * kWideEditMargin, 1);
-  if (CaretX - FWideScroll > Visible) FWideScroll = CaretX - Visible;
-  if (CaretX < FWideScroll) FWideScroll = CaretX;
-  if (Focused()) SetCaretPos(kWideEditMargin + CaretX - FWideScroll, kWideEditMargin);
-}
-
-void TCustomWideEdit::Paint() {
-  if (!Wide()) {
-    TCustomEdit::Paint();
-    return;
-  }
-  HDC DC = FCanvas->GetHandle();
-  const TRect C = GetClientRect();
-  FCanvas->GetBrush()->SetColor(FEnabled ? FColor : clBtnFace);
-  FCanvas->GetBrush()->SetStyle(bsSolid);
-  FCanvas->FillRect(C);
-  FCanvas->SetFont(FFont.get());
-  FCanvas->TextRect(C, 0, 0, "");
-  SetBkMode(DC, TRANSPARENT);
   const std::u16string S = Shown();
-  const int32_t X0 = kWideEditMargin - FWideScroll;
-  SetTextColor(DC, ColorToRGB(FEnabled ? FFont->GetColor() : clGrayText));
-  TextOutW(DC, X0, kWideEditMargin, S.c_str(), static_cast<int>(S.size()));
-  const size_t A = FEditor.SelStart(), B = FEditor.SelEnd();
-  if (B > A && Focused()) {
-    const int32_t L = X0 + WidthOf(A), R = X0 + WidthOf(B);
-    TEXTMETRICA Tm{};
-    GetTextMetrics(DC, &Tm);
-    RECT Sel{L, kWideEditMargin, R, kWideEditMargin + Tm.tmHeight};
-    FillRect(DC, &Sel, GetSysColorBrush(COLOR_HIGHLIGHT));
-    SetTextColor(DC, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    const size_t UA = UnitsOfBytes(A), UB = UnitsOfBytes(B);
-    TextOutW(DC, L, kWideEditMargin, S.c_str() + UA, static_cast<int>(UB - UA));
-  }
+  const size_t A = std::min(UnitsOfBytes(From), S.size()), B = std::min(UnitsOfBytes(To), S.size());
+  if (A < B) TextOutW(DC, X, Y, S.c_str() + A, static_cast<int>(B - A));
 }

@@ -159,20 +159,17 @@ class TCustomWideEdit : public TCustomEdit {
   void Dispatch(TMessage& Message) override;
   void KeyPress(char& Key) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
-  void Paint() override;
   void StoreText() override;
   void ProgramText(const std::string& Value) override;
-  int32_t PosAt(int32_t X, int32_t Y) const override;
-  void UpdateCaret() override;
+  int32_t TextWidth(int32_t Count) const override;
+  void DrawShown(HDC DC, int32_t X, int32_t Y, size_t From, size_t To) const override;
 
  private:
-  int32_t WidthOf(size_t Bytes) const;
   std::u16string Shown() const;
   bool Wide() const { return FEditor.Utf8(); }
   void SetFromWide(const std::u16string& Value);
   size_t BytesOfUnits(size_t Units) const;
   size_t UnitsOfBytes(size_t Bytes) const;
-  int32_t FWideScroll = 0;
   char16_t FWideKey = 0;        // the character of the WM_CHAR being handled
   char16_t FHighSurrogate = 0;  // the first half of a character outside the basic plane
   bool FStoring = false;
