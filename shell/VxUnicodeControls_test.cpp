@@ -221,6 +221,7 @@ TEST_F(WideEditTest, AHookAddedAfterTheTrapStaysAndTheTrapIsNotDoubled) {
   EXPECT_EQ(Edit->GetTextW().back(), u'\u4E2D');
   EXPECT_EQ(Seen, std::vector<int>{0xFF}) << "encoded once, seen once";
   EXPECT_EQ(Later.Chars, 1);
+  Edit->WindowProc = Later.Next;  // the hook goes with this test
 }
 
 TEST_F(WideEditTest, APostedSelectionCountsUtf16UnitsAndComesAfterWhatWasQueued) {
