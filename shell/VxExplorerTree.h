@@ -584,6 +584,8 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // Ghosted items blended toward the background; overlays as their system-list images.
   void DrawNodeImage(TVxPaintInfo& PaintInfo, TVxImageKind Which, bool DoOverlay, TCustomImageList* Images) override;
   void FireOnEditing(PVxNode Node, TColumnIndex Column, bool& Allowed) override;
+  // A wide edit (VxExplorerTree_Edit.cpp): any character the keyboard types can name an item.
+  void FireOnCreateEditor(PVxNode Node, TColumnIndex Column, IVxEditLink*& EditLink) override;
   void FireOnNewText(PVxNode Node, TColumnIndex Column, const std::u16string& NewText) override;
   bool FinishEditing() override;
   bool FireOnKeyAction(uint16_t& CharCode, TShiftState& Shift) override;
