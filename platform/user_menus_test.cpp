@@ -123,6 +123,41 @@ TEST_F(MenuTest, F1AsksForHelpUpTheParentChain) {
   EXPECT_EQ(rec.Count(WM_HELP, C), 1);
 }
 
+// The menu key and Shift+F10 ask the window for its context menu at no point; the
+// request goes up to the parent when the child leaves it.
+TEST_F(MenuTest, TheMenuKeyAsksForAContextMenuAtNoPoint) {
+  HWND Parent = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND C = Child(Parent, RECT{0, 0, 50, 50}, WS_CHILD | WS_VISIBLE, 7);
+  LPARAM Seen = 0;
+  rec.handlers[WM_CONTEXTMENU] = [&](HWND H, UINT, WPARAM W, LPARAM L) -> LRESULT {
+    if (H == Parent) Seen = L;
+    return DefWindowProc(H, WM_CONTEXTMENU, W, L);
+  };
+  struct Row {
+    const char* Name;
+    UINT Msg, Key;
+    bool Shift;
+    int Count;
+  } const Rows[] = {
+      {"menu key", WM_KEYDOWN, VK_APPS, false, 1},
+      {"Shift+F10", WM_SYSKEYDOWN, VK_F10, true, 1},
+      {"F10 alone", WM_SYSKEYDOWN, VK_F10, false, 0},
+      {"another key", WM_KEYDOWN, 'A', false, 0},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const int Before = rec.Count(WM_CONTEXTMENU, C);
+    if (R.Shift) klv::platform::test::KeyDown(VK_SHIFT);
+    klv::platform::test::PumpMessages();
+    SendMessage(C, R.Msg, R.Key, 0);
+    if (R.Shift) klv::platform::test::KeyUp(VK_SHIFT);
+    klv::platform::test::PumpMessages();
+    EXPECT_EQ(rec.Count(WM_CONTEXTMENU, C) - Before, R.Count);
+  }
+  EXPECT_EQ(GET_X_LPARAM(Seen), -1);
+  EXPECT_EQ(GET_Y_LPARAM(Seen), -1);
+}
+
 // Items inserted by position and by command, with every field of the record, read back
 // and taken out again; a bad record or handle is refused.
 TEST_F(MenuTest, InsertedItemsKeepTheirPlaceAndFields) {

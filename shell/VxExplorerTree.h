@@ -25,6 +25,7 @@
 #include "classlib/Menus.h"
 #include "classlib/Set.h"
 #include "platform/win32_shell.h"
+#include "shell/VxContextMenu.h"
 #include "shell/VxExplorerTree_Persistent.h"
 #include "shell/VxShellNotifier.h"
 #include "shell/VxShellUtilities.h"
@@ -277,20 +278,6 @@ class TColumnMenu : public TPopupMenu {
   TCustomVxExplorerTree* FTree;
 };
 
-class TContextMenuManager {
- public:
-  explicit TContextMenuManager(TCustomVxExplorerTree* ATree) : Tree(ATree) {}
-  void ResetState();
-  PVxNode MenuNode = nullptr;
-  PVxNode PreviousSelectedNode = nullptr;
-  TCustomVxExplorerTree* Tree;
-  PVxNode PreviousFocusedNode = nullptr;
-  bool RenameActive = false;
-  bool ShowingMenu = false;
-  bool ContextMenusEnabled = false;
-  bool RightClickSelecting = false;
-};
-
 // --- Node data --------------------------------------------------------------------------
 
 struct TExplorerNodeData {
@@ -320,6 +307,14 @@ using TKETShellExecuteEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNam
 using TKETShellNotifyEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TVxShellEvent* ShellEvent)>;
 using TKETTreeDblClickEvent =
     TDelegate<void(TCustomVxExplorerTree* Sender, PVxNode Node, TMouseButton Button, const TPoint& Point)>;
+using TKETContextMenuShowEvent =
+    TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS, HMENU Menu, bool& Allow)>;
+using TKETContextMenuCmdEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS,
+                                               const std::u16string& Verb, int32_t MenuItemID, bool& Handled)>;
+using TKETContextMenuAfterCmdEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS,
+                                                    const std::u16string& Verb, int32_t MenuItemID, bool Successful)>;
+using TKETContextMenuItemChangeEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS,
+                                                      int32_t MenuItemID, HMENU SubMenuID, bool MouseSelect)>;
 
 // --- The tree ---------------------------------------------------------------------------
 
@@ -448,6 +443,21 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // Input helpers (VxExplorerTree_Input.cpp).
   PVxNode LastFullyVisibleNode();
 
+  // Context menu, right button and the menu keys (VxExplorerTree_ContextMenu.cpp).
+  // A popup menu of the application merged into the shell menu as its last submenu.
+  TPopupMenu* GetShellContextSubMenu() const { return FShellContextSubMenu; }
+  void SetShellContextSubMenu(TPopupMenu* Value);
+  const std::string& GetShellContextSubMenuCaption() const { return FShellContextSubMenuCaption; }
+  void SetShellContextSubMenuCaption(const std::string& Value) { FShellContextSubMenuCaption = Value; }
+  bool HandleContextMenuCommand(TNamespace* NS, const std::u16string& Verb, int32_t MenuItemID);
+  void InvokeContextMenuCommand(TNamespace* NS, const std::u16string& Verb, int32_t MenuItemID, bool Successful);
+  virtual bool FireOnContextMenuShow(TNamespace* NS, HMENU Menu);
+  virtual void FireOnContextMenuItemChange(TNamespace* NS, int32_t MenuItemID, HMENU SubMenuID, bool MouseSelect);
+  void ShowSelectedProperties();
+  void MarkCopied();
+  void MarkCut();
+  bool AltKeyDown() const { return FAltKeyDown; }
+
   TKETPersistent* Persistent() const { return FPersistent.get(); }
   TViewManager* ViewManager() const { return FViewManager.get(); }
   TContextMenuManager* ContextMenuManager() const { return FContextMenuManager.get(); }
@@ -468,6 +478,10 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   TKETShellExecuteEvent OnShellExecute;
   TKETShellNotifyEvent OnShellNotify;
   TKETTreeDblClickEvent OnTreeDblClick;
+  TKETContextMenuShowEvent OnContextMenuShow;
+  TKETContextMenuCmdEvent OnContextMenuCmd;
+  TKETContextMenuAfterCmdEvent OnContextMenuAfterCmd;
+  TKETContextMenuItemChangeEvent OnContextMenuItemChange;
 
   // The operations that fire events.
   virtual void FireOnEnumFolder(TNamespace* NS, bool& AllowAsChild);
@@ -518,6 +532,11 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void CreateWnd() override;
   void FinishLoading() override;
   void Dispatch(TMessage& Message) override;
+  // The right button's release runs the inherited handling (which raises the context
+  // menu) before the context menu manager's release step.
+  void WndProc(TMessage& Message) override;
+  bool HasPopupFor(PVxNode Node, TColumnIndex Column, const TPoint& Position) override;
+  TPopupMenu* FireOnGetPopupMenu(PVxNode Node, TColumnIndex Column, const TPoint& Position) override;
 
   // Building blocks of the explorer tree's own operations.
   virtual void FireOnGetKETText(TColumnIndex Column, PVxNode Node, std::u16string& Text, TNamespace* NS);
@@ -529,6 +548,9 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
  protected:
   void HandleLeftButtonDown(TMessage& Message);
   void HandleLeftButtonDblClick(TMessage& Message);
+  // The context menu's messages, the right button and the Alt keys; true when handled.
+  bool DispatchContextMenuMessage(TMessage& Message);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void DrainShellNotifyMessages();
   void ReleaseTreeResources();
 
@@ -574,6 +596,8 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   bool FExpandButtonHit = false;
   bool FAltKeyDown = false;
   TObject* FExplorerComboBox = nullptr;
+  TPopupMenu* FShellContextSubMenu = nullptr;
+  std::string FShellContextSubMenuCaption;
   // Nodes with an icon request out, and the node a failed rename edits again: a posted
   // result or request is taken only for a node still listed here.
   std::unordered_set<PVxNode> FIconPendingNodes;

@@ -38,11 +38,3 @@ void TKETColumn::SetColumnDetails(TColumnDetails Value) {
 }
 
 TColumnMenu::TColumnMenu(TCustomVxExplorerTree* ATree) : TPopupMenu(ATree), FTree(ATree) {}
-
-void TContextMenuManager::ResetState() {
-  MenuNode = nullptr;
-  PreviousSelectedNode = nullptr;
-  PreviousFocusedNode = nullptr;
-  RenameActive = false;
-  RightClickSelecting = false;
-}
