@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -382,4 +383,68 @@ TEST(PropertiesDialog, RowsDescribeOneItemOrSeveral) {
   const std::vector<TPropertyRow> Gone = PropertyRowsOf({One.get()}, 0x0409);
   EXPECT_EQ(Row(Gone, "Name:"), "one.txt");
   EXPECT_EQ(Row(Gone, "Size:"), "<none>");
+}
+
+TEST_F(ExplorerContextMenu, RenameIsOfferedForOneItemOnlyWhenTheCallerTakesCommands) {
+  TNamespace* Top = Tree->NamespaceOf(Node("top.txt"));
+  TNamespace* Two = Tree->NamespaceOf(Node("two.txt"));
+  struct Case {
+    const char* Name;
+    TNamespaceArray Items;
+    bool WithCommand;
+    bool Rename;
+  } const Cases[] = {
+      {"one item with a command callback", {Top}, true, true},
+      {"one item without", {Top}, false, false},
+      {"two items with", {Top, Two}, true, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    bool Offered = false;
+    TContextMenuCallbacks Calls;
+    Calls.Show = [&Offered](TNamespace* NS, HMENU Menu) {
+      for (const std::string& V : MenuVerbs(NS, Menu)) Offered = Offered || V == "rename";
+      return true;
+    };
+    bool Commanded = false;
+    if (C.WithCommand)
+      Calls.Command = [&Commanded](TNamespace*, const std::u16string&, int32_t) {
+        Commanded = true;
+        return true;
+      };
+    pt::KeyPress(VK_ESCAPE);
+    const TPoint At{20, 20};
+    EXPECT_FALSE(RunGroupContextMenu(Top, Tree->GetHandle(), C.Items, false, "", nullptr, &At, Calls))
+        << "a cancelled menu answers false";
+    EXPECT_EQ(Offered, C.Rename);
+    EXPECT_FALSE(Commanded) << "and runs nothing";
+    EXPECT_FALSE(HasLiveContextMenu(Top)) << "the live menu is gone with it";
+  }
+  EXPECT_TRUE(Calls.empty());
+}
+
+TEST_F(ExplorerContextMenu, MovingThroughTheMenuReportsEachItemAndCtrlShiftAFlipsTheSelection) {
+  std::vector<std::string> Changes;
+  Tree->OnContextMenuItemChange = [&](TCustomVxExplorerTree*, TNamespace*, int32_t Id, HMENU Sub, bool Mouse) {
+    Changes.push_back(std::to_string(Id) + (Sub ? " sub" : "") + (Mouse ? " mouse" : ""));
+  };
+  Select({"top.txt"});
+  for (UINT K : {VK_DOWN, VK_DOWN, VK_ESCAPE}) pt::KeyPress(K);
+  MenuKey();
+  Pump();
+  Tree->OnContextMenuItemChange = nullptr;
+  // open (command 1), cut (2) by key; the close is no item.
+  EXPECT_EQ(Changes, (std::vector<std::string>{"1", "2", "0"}));
+
+  Select({"top.txt"});
+  pt::KeyDown(VK_CONTROL);
+  pt::KeyDown(VK_SHIFT);
+  pt::PumpMessages();
+  SendMessage(Tree->GetHandle(), WM_KEYDOWN, 'A', 0);
+  pt::KeyUp(VK_SHIFT);
+  pt::KeyUp(VK_CONTROL);
+  pt::PumpMessages();
+  std::vector<std::string> S = Selected();
+  EXPECT_EQ(std::count(S.begin(), S.end(), "top.txt"), 0);
+  EXPECT_EQ(std::count(S.begin(), S.end(), "two.txt"), 1);
 }
