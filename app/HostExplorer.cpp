@@ -69,7 +69,8 @@ THostExplorer::THostExplorer(TfmDemo* AForm, TWinControl* AParent, TMenuItem* AV
     std::string Verbs;
     for (int I = 0; I < GetMenuItemCount(Menu); ++I) {
       const UINT Id = GetMenuItemID(Menu, I);
-      const std::u16string V = Id == 0 || Id == static_cast<UINT>(-1) ? u"-" : VerbOfCommand(NS, static_cast<int32_t>(Id));
+      const std::u16string V =
+          Id == 0 || Id == static_cast<UINT>(-1) ? u"-" : VerbOfCommand(NS, static_cast<int32_t>(Id));
       Verbs += (Verbs.empty() ? "" : ",") + klv::platform::Utf16ToUtf8(V).value_or("?");
     }
     std::printf("vtexplorer-menu %s\n", Verbs.c_str());
