@@ -158,7 +158,11 @@ bool TCustomVxExplorerTree::DispatchContextMenuMessage(TMessage& Message) {
       TCustomVxStringTree::Dispatch(Message);
       FAltKeyDown = false;
       return true;
-    case WM_KILLFOCUS: FAltKeyDown = false; return false;
+    case WM_KILLFOCUS:
+      FAltKeyDown = false;
+      if (!HasState(tsOLEDragging)) return false;
+      DefaultHandler(Message);  // the tree's own drag keeps its state while another window takes the focus
+      return true;
     case WM_SYSCHAR:
       if (Message.WParam == VK_RETURN && FAltKeyDown && NamespaceOf(FirstSelectedNode())) {
         ShowSelectedProperties();
