@@ -454,8 +454,6 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   virtual bool FireOnContextMenuShow(TNamespace* NS, HMENU Menu);
   virtual void FireOnContextMenuItemChange(TNamespace* NS, int32_t MenuItemID, HMENU SubMenuID, bool MouseSelect);
   void ShowSelectedProperties();
-  void MarkCopied();
-  void MarkCut();
   bool AltKeyDown() const { return FAltKeyDown; }
 
   TKETPersistent* Persistent() const { return FPersistent.get(); }
@@ -550,6 +548,8 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void HandleLeftButtonDblClick(TMessage& Message);
   // The context menu's messages, the right button and the Alt keys; true when handled.
   bool DispatchContextMenuMessage(TMessage& Message);
+  // The selection drawn as cut (Cut) or copied after the shell menu's verb succeeded.
+  void MarkSelectionAfterVerb(bool Cut);
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void DrainShellNotifyMessages();
   void ReleaseTreeResources();

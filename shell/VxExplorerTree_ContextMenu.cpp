@@ -47,10 +47,7 @@ void TCustomVxExplorerTree::InvokeContextMenuCommand(TNamespace* NS, const std::
   if (!Successful) return;
   std::u16string Lower = Verb;
   for (char16_t& C : Lower) C = klv::platform::WideLower(C);
-  if (Lower == u"cut")
-    MarkCut();
-  else if (Lower == u"copy")
-    MarkCopied();
+  if (Lower == u"cut" || Lower == u"copy") MarkSelectionAfterVerb(Lower == u"cut");
 }
 
 bool TCustomVxExplorerTree::FireOnContextMenuShow(TNamespace* NS, HMENU Menu) {
@@ -72,18 +69,10 @@ void TCustomVxExplorerTree::ShowSelectedProperties() {
   NamespaceShowProperties(First, Selection);
 }
 
-void TCustomVxExplorerTree::MarkCopied() {
+void TCustomVxExplorerTree::MarkSelectionAfterVerb(bool Cut) {
   if (!HasImageOption(toMarkCutAndCopy)) return;
   UnmarkCutOrCopy();
-  ChangeTreeStates({tsCopyPending}, {});
-  MarkSelectionCutOrCopy();
-  Invalidate();
-}
-
-void TCustomVxExplorerTree::MarkCut() {
-  if (!HasImageOption(toMarkCutAndCopy)) return;
-  UnmarkCutOrCopy();
-  ChangeTreeStates({tsCutPending}, {});
+  ChangeTreeStates({Cut ? tsCutPending : tsCopyPending}, {});
   MarkSelectionCutOrCopy();
   Invalidate();
 }
