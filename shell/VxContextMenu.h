@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "classlib/Menus.h"
+#include "classlib/Events.h"
 #include "classlib/Graphics.h"
 #include "shell/VxShellUtilities.h"
 #include "treeview/VxTrees.h"
@@ -105,6 +106,17 @@ TFileVerbTable& FileVerbs();
 void InstallContextMenuVerbs();
 
 // --- The explorer tree's context menu manager -----------------------------------------
+
+// The tree's events around its shell menu.
+using TKETContextMenuShowEvent =
+    TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS, HMENU Menu, bool& Allow)>;
+using TKETContextMenuCmdEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS,
+                                               const std::u16string& Verb, int32_t MenuItemID, bool& Handled)>;
+using TKETContextMenuAfterCmdEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS,
+                                                    const std::u16string& Verb, int32_t MenuItemID, bool Successful)>;
+using TKETContextMenuItemChangeEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS,
+                                                      int32_t MenuItemID, HMENU SubMenuID, bool MouseSelect)>;
+
 
 class TContextMenuManager {
  public:

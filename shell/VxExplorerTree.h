@@ -307,14 +307,6 @@ using TKETShellExecuteEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNam
 using TKETShellNotifyEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TVxShellEvent* ShellEvent)>;
 using TKETTreeDblClickEvent =
     TDelegate<void(TCustomVxExplorerTree* Sender, PVxNode Node, TMouseButton Button, const TPoint& Point)>;
-using TKETContextMenuShowEvent =
-    TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS, HMENU Menu, bool& Allow)>;
-using TKETContextMenuCmdEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS,
-                                               const std::u16string& Verb, int32_t MenuItemID, bool& Handled)>;
-using TKETContextMenuAfterCmdEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS,
-                                                    const std::u16string& Verb, int32_t MenuItemID, bool Successful)>;
-using TKETContextMenuItemChangeEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS,
-                                                      int32_t MenuItemID, HMENU SubMenuID, bool MouseSelect)>;
 
 // --- The tree ---------------------------------------------------------------------------
 
