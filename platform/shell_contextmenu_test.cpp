@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -215,3 +216,49 @@ TEST_F(ContextMenuTest, InvokingReachesTheHandlerWithTheItemsPaths) {
 }
 
 }  // namespace
+
+// The captions' language comes from the first of LC_ALL, LC_MESSAGES and LANG that is set.
+TEST(ContextMenuLanguageTest, TheFirstLocaleVariableSetDecides) {
+  struct Saved {
+    const char* Name;
+    std::string Value;
+    bool Had;
+  };
+  std::vector<Saved> Old;
+  for (const char* N : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* V = std::getenv(N);
+    Old.push_back({N, V ? V : "", V != nullptr});
+  }
+  struct Case {
+    const char* Name;
+    const char *All, *Messages, *Lang;
+    LANGID Expected;
+  } const Cases[] = {
+      {"LANG Russian", "", "", "ru_RU.UTF-8", 0x0419},
+      {"LC_MESSAGES before LANG", "", "en_US.UTF-8", "ru_RU.UTF-8", 0x0409},
+      {"LC_ALL before all", "ru_UA.UTF-8", "en_US.UTF-8", "en_US.UTF-8", 0x0419},
+      {"nothing set", "", "", "", 0x0409},
+  };
+  SetContextMenuLanguage(0);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::pair<const char*, const char*> Vars[] = {
+        {"LC_ALL", C.All}, {"LC_MESSAGES", C.Messages}, {"LANG", C.Lang}};
+    for (const auto& [N, V] : Vars) {
+      if (*V)
+        setenv(N, V, 1);
+      else
+        unsetenv(N);
+    }
+    EXPECT_EQ(ContextMenuLanguage(), C.Expected);
+  }
+  SetContextMenuLanguage(0x0409);
+  EXPECT_EQ(ContextMenuLanguage(), 0x0409) << "a fixed language wins";
+  SetContextMenuLanguage(0);
+  for (const Saved& S : Old) {
+    if (S.Had)
+      setenv(S.Name, S.Value.c_str(), 1);
+    else
+      unsetenv(S.Name);
+  }
+}

@@ -448,3 +448,38 @@ TEST_F(ExplorerContextMenu, MovingThroughTheMenuReportsEachItemAndCtrlShiftAFlip
   EXPECT_EQ(std::count(S.begin(), S.end(), "top.txt"), 0);
   EXPECT_EQ(std::count(S.begin(), S.end(), "two.txt"), 1);
 }
+
+// The tree's own popup menu: never after a shown shell menu; with shell menus off the
+// menu key shows it at the first selected node.
+TEST_F(ExplorerContextMenu, TheTreesOwnPopupShowsOnlyWhereNoShellMenuDid) {
+  TOwned<TPopupMenu> Own(new TPopupMenu(nullptr));
+  auto* Item = new TMenuItem(Own.get());
+  Item->SetCaption("Own");
+  Own->GetItems()->Add(Item);
+  int OwnShown = 0;
+  Own->OnPopup = [&](TObject*) { ++OwnShown; };
+  Tree->SetPopupMenu(Own.get());
+  Select({"top.txt"});
+  pt::KeyPress(VK_ESCAPE);
+  MenuKey();
+  Pump();
+  EXPECT_EQ(MenusShown, 1);
+  EXPECT_EQ(OwnShown, 0) << "the shell menu was the answer";
+
+  Tree->GetTreeOptions()->SetKETShellOptions(Tree->GetTreeOptions()->GetKETShellOptions() -
+                                             TKETShellOptions{toContextMenus});
+  TPoint Expected;
+  Tree->ContextMenuManager()->NodeMenuPoint(Tree->FirstSelectedNode(), Expected);
+  RECT At{};
+  // Where the menu's window stands once an item is selected in it.
+  Own->OnItemSelect = [&](TMenuItem*, bool) { GetWindowRect(Own->GetWindowHandle(), &At); };
+  pt::KeyPress(VK_DOWN);
+  pt::KeyPress(VK_ESCAPE);
+  MenuKey();
+  Pump();
+  EXPECT_EQ(MenusShown, 1) << "no shell menu with shell menus off";
+  EXPECT_EQ(OwnShown, 1);
+  EXPECT_EQ(At.left, Expected.x);
+  EXPECT_EQ(At.top, Expected.y);
+  Tree->SetPopupMenu(nullptr);
+}
