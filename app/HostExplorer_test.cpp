@@ -121,6 +121,7 @@ TEST_F(HostExplorer, TheMenuKeysOpenVerbOpensFilesAsDocumentsAndExpandsFolders) 
   test::KeyPress(VK_DOWN);
   test::KeyPress(VK_RETURN);  // the first entry: open
   SendMessage(Tree()->GetHandle(), WM_KEYDOWN, VK_APPS, 0);
+  SendMessage(Tree()->GetHandle(), WM_KEYUP, VK_APPS, 0);
   Pump();
   EXPECT_EQ(Form->DocumentCount(), Before + 1);
 
@@ -131,6 +132,7 @@ TEST_F(HostExplorer, TheMenuKeysOpenVerbOpensFilesAsDocumentsAndExpandsFolders) 
   test::KeyPress(VK_DOWN);
   test::KeyPress(VK_RETURN);
   SendMessage(Tree()->GetHandle(), WM_KEYDOWN, VK_APPS, 0);
+  SendMessage(Tree()->GetHandle(), WM_KEYUP, VK_APPS, 0);
   Pump();
   EXPECT_TRUE(Tree()->GetExpanded(Docs));
   EXPECT_EQ(Form->DocumentCount(), Before + 1);

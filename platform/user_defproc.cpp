@@ -495,7 +495,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         GetCursorPos(&info.MousePos);
         SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
       }
-      // The menu key asks for the context menu at no point (-1, -1): the window places it.
+      return 0;
+    case WM_KEYUP:
+      // The menu key, once released, asks for the context menu at no point (-1, -1): the
+      // window places it.
       if (wParam == VK_APPS)
         SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(0xFFFF, 0xFFFF));
       return 0;

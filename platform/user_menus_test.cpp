@@ -123,7 +123,7 @@ TEST_F(MenuTest, F1AsksForHelpUpTheParentChain) {
   EXPECT_EQ(rec.Count(WM_HELP, C), 1);
 }
 
-// The menu key and Shift+F10 ask the window for its context menu at no point; the
+// The menu key (on its release) and Shift+F10 ask the window for its context menu at no point; the
 // request goes up to the parent when the child leaves it.
 TEST_F(MenuTest, TheMenuKeyAsksForAContextMenuAtNoPoint) {
   HWND Parent = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
@@ -139,9 +139,8 @@ TEST_F(MenuTest, TheMenuKeyAsksForAContextMenuAtNoPoint) {
     bool Shift;
     int Count;
   } const Rows[] = {
-      {"menu key", WM_KEYDOWN, VK_APPS, false, 1},
-      {"Shift+F10", WM_SYSKEYDOWN, VK_F10, true, 1},
-      {"F10 alone", WM_SYSKEYDOWN, VK_F10, false, 0},
+      {"menu key released", WM_KEYUP, VK_APPS, false, 1}, {"menu key pressed", WM_KEYDOWN, VK_APPS, false, 0},
+      {"Shift+F10", WM_SYSKEYDOWN, VK_F10, true, 1},      {"F10 alone", WM_SYSKEYDOWN, VK_F10, false, 0},
       {"another key", WM_KEYDOWN, 'A', false, 0},
   };
   for (const Row& R : Rows) {

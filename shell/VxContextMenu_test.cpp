@@ -140,7 +140,10 @@ class ExplorerContextMenu : public ControlTest {
     SendMessage(Tree->GetHandle(), WM_RBUTTONDOWN, MK_RBUTTON, L);
     SendMessage(Tree->GetHandle(), WM_RBUTTONUP, 0, L);
   }
-  void MenuKey() { SendMessage(Tree->GetHandle(), WM_KEYDOWN, VK_APPS, 0); }
+  void MenuKey() {
+    SendMessage(Tree->GetHandle(), WM_KEYDOWN, VK_APPS, 0);
+    SendMessage(Tree->GetHandle(), WM_KEYUP, VK_APPS, 0);
+  }
 };
 
 }  // namespace

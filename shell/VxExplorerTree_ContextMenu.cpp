@@ -137,8 +137,10 @@ bool TCustomVxExplorerTree::DispatchContextMenuMessage(TMessage& Message) {
       return true;
     }
     case WM_KEYDOWN:
+      // Not the tree view's own node menu: the window system answers the key's release
+      // with WM_CONTEXTMENU, which opens the shell menu.
       if (Message.WParam != VK_APPS) return false;
-      DefaultHandler(Message);  // the window system answers with WM_CONTEXTMENU
+      DefaultHandler(Message);
       return true;
     case WM_SYSKEYDOWN:
       if (Message.LParam & (1L << 29)) FAltKeyDown = true;
