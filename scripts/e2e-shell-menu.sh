@@ -22,7 +22,7 @@ e2e_init Xvfb xdotool xprop python3
 export HOME="$WORK/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_DATA_HOME="$HOME/.local/share"
-export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
+export LANG=C.UTF-8 LC_ALL='' LC_MESSAGES=''
 mkdir -p "$HOME/Desktop" "$HOME/proj" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 printf 'XDG_DESKTOP_DIR="$HOME/Desktop"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 printf '<p>a</p>\n' >"$HOME/proj/a.html"
