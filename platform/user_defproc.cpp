@@ -503,7 +503,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
       }
       return 0;
+    case WM_KEYUP:
+      // The menu key, once released, asks for the context menu at no point (-1, -1): the
+      // window places it.
+      if (wParam == VK_APPS)
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(0xFFFF, 0xFFFF));
+      return 0;
     case WM_SYSKEYDOWN:
+      if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(0xFFFF, 0xFFFF));
       if (wParam == VK_F4 && (lParam & (1L << 29))) {
         if (Window* top = TopLevelOf(w)) PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       }

@@ -27,6 +27,7 @@
 #include "classlib/Menus.h"
 #include "classlib/Set.h"
 #include "platform/win32_shell.h"
+#include "shell/VxContextMenu.h"
 #include "shell/VxExplorerTree_Persistent.h"
 #include "shell/VxShellNotifier.h"
 #include "shell/VxShellUtilities.h"
@@ -326,20 +327,6 @@ class TColumnMenu : public TPopupMenu {
   TCustomVxExplorerTree* FTree;
 };
 
-class TContextMenuManager {
- public:
-  explicit TContextMenuManager(TCustomVxExplorerTree* ATree) : Tree(ATree) {}
-  void ResetState();
-  PVxNode MenuNode = nullptr;
-  PVxNode PreviousSelectedNode = nullptr;
-  TCustomVxExplorerTree* Tree;
-  PVxNode PreviousFocusedNode = nullptr;
-  bool RenameActive = false;
-  bool ShowingMenu = false;
-  bool ContextMenusEnabled = false;
-  bool RightClickSelecting = false;
-};
-
 // --- Node data --------------------------------------------------------------------------
 
 struct TExplorerNodeData {
@@ -503,6 +490,18 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // Input helpers (VxExplorerTree_Input.cpp).
   PVxNode LastFullyVisibleNode();
 
+  // Context menu, right button and the menu keys (VxExplorerTree_ContextMenu.cpp).
+  // A popup menu of the application merged into the shell menu as its last submenu.
+  TPopupMenu* GetShellContextSubMenu() const { return FShellContextSubMenu; }
+  void SetShellContextSubMenu(TPopupMenu* Value);
+  const std::string& GetShellContextSubMenuCaption() const { return FShellContextSubMenuCaption; }
+  void SetShellContextSubMenuCaption(const std::string& Value) { FShellContextSubMenuCaption = Value; }
+  bool HandleContextMenuCommand(TNamespace* NS, const std::u16string& Verb, int32_t MenuItemID);
+  void InvokeContextMenuCommand(TNamespace* NS, const std::u16string& Verb, int32_t MenuItemID, bool Successful);
+  virtual bool FireOnContextMenuShow(TNamespace* NS, HMENU Menu);
+  virtual void FireOnContextMenuItemChange(TNamespace* NS, int32_t MenuItemID, HMENU SubMenuID, bool MouseSelect);
+  void ShowSelectedProperties();
+  bool AltKeyDown() const { return FAltKeyDown; }
   // Header columns and sorting (VxExplorerTree_Sort.cpp).
   void BuildColumns(TNamespace* NS);
   void BuildShellColumns(TNamespace* NS);
@@ -538,6 +537,10 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   TKETShellExecuteEvent OnShellExecute;
   TKETShellNotifyEvent OnShellNotify;
   TKETTreeDblClickEvent OnTreeDblClick;
+  TKETContextMenuShowEvent OnContextMenuShow;
+  TKETContextMenuCmdEvent OnContextMenuCmd;
+  TKETContextMenuAfterCmdEvent OnContextMenuAfterCmd;
+  TKETContextMenuItemChangeEvent OnContextMenuItemChange;
   TKETAddCustomShellColumnEvent OnAddCustomShellColumn;
   TKETCustomColumnCompareEvent OnCustomColumnCompare;
 
@@ -597,6 +600,11 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void CreateWnd() override;
   void FinishLoading() override;
   void Dispatch(TMessage& Message) override;
+  // The right button's release runs the inherited handling (which raises the context
+  // menu) before the context menu manager's release step.
+  void WndProc(TMessage& Message) override;
+  bool HasPopupFor(PVxNode Node, TColumnIndex Column, const TPoint& Position) override;
+  TPopupMenu* FireOnGetPopupMenu(PVxNode Node, TColumnIndex Column, const TPoint& Position) override;
 
   // Clipboard, delete and the file keys (VxExplorerTree_Clipboard.cpp): the selection's
   // files through shell/VxFileTransfer.h.
@@ -647,6 +655,11 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
  protected:
   void HandleLeftButtonDown(TMessage& Message);
   void HandleLeftButtonDblClick(TMessage& Message);
+  // The context menu's messages, the right button and the Alt keys; true when handled.
+  bool DispatchContextMenuMessage(TMessage& Message);
+  // The selection drawn as cut (Cut) or copied after the shell menu's verb succeeded.
+  void MarkSelectionAfterVerb(bool Cut);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void DrainShellNotifyMessages();
   void ReleaseTreeResources();
 
@@ -695,6 +708,8 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   bool FAltKeyDown = false;
   bool FForeignFileDrag = false;  // files from another program are dragged over the tree
   TObject* FExplorerComboBox = nullptr;
+  TPopupMenu* FShellContextSubMenu = nullptr;
+  std::string FShellContextSubMenuCaption;
   // Nodes with an icon request out, and the node a failed rename edits again: a posted
   // result or request is taken only for a node still listed here.
   std::unordered_set<PVxNode> FIconPendingNodes;
