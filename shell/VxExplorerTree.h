@@ -443,9 +443,9 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // Lookups by display name (regardless of case) for the explorer combo box: NS (whatever
   // it held is freed) becomes a new namespace of the item found, null when none is.
   // The desktop itself or one of its children:
-  bool FindSpecialFolderByName(const std::u16string& Text, TNamespace*& NS);
+  static bool FindSpecialFolderByName(const std::u16string& Text, TNamespace*& NS);
   // A folder on the desktop, else a folder of the computer:
-  bool FindDesktopOrDriveItemByName(const std::u16string& Text, TNamespace*& NS);
+  static bool FindDesktopOrDriveItemByName(const std::u16string& Text, TNamespace*& NS);
   virtual void ForgetLinkedControl(TKETChangeLink* Link);
   // The explorer combo box this tree follows (its folder changes are dispatched to it).
   TObject* GetExplorerComboBox() const { return FExplorerComboBox; }

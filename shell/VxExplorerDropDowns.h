@@ -1,0 +1,210 @@
+// The two drop-downs of the explorer combo box: a tree of the namespace's folders (the
+// classic style lists the desktop's first two levels and the folders on the way to the
+// box's folder; choosing a folder makes it the box's folder) and a flat list of the paths
+// that begin with what was typed (choosing one puts it into the edit and goes there);
+// with the option objects that publish their settings.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "shell/VxDropDown.h"
+#include "shell/VxExplorerCombo.h"
+#include "shell/VxExplorerTree.h"
+#include "shell/VxWideStrings.h"
+#include "treeview/VxTrees_StringTree.h"
+
+class TPopupExplorerDropDown;
+class TPopupAutoCompleteDropDown;
+class TVxShellAutoComplete;
+
+// (The class library names its own combo box styles TComboBoxStyle.)
+enum TKETComboBoxStyle : uint8_t { cbsClassic, cbsKETEnhanced };
+
+using TOnAutoCompleteUpdateList = TDelegate<void(TObject* Sender, const std::u16string& CurrentEditContents,
+                                                 TWideStringList* EnumList, bool& Handled)>;
+
+// The pieces both drop-downs share: the list beside the scroll bar, the bar following the
+// list, the bar's reports scrolling the list, and the grip painted over the list.
+namespace klv::shell::dropdown {
+void LayoutList(TDropDownWnd* DropDown, TBaseVxTree* Tree, int32_t Width, int32_t Height);
+void SyncBar(TDropDownWnd* DropDown, TBaseVxTree* Tree);
+void ScrollReport(TDropDownWnd* DropDown, TBaseVxTree* Tree, TMessage& Message);
+// Paints Tree through Paint with the grip over its content where the grip lies over the list.
+void PaintWithGrip(TDropDownWnd* DropDown, TBaseVxTree* Tree, const std::function<void()>& Paint);
+void ApplyThemeAware(TDropDownWnd* DropDown, TBaseVxTree* Tree, bool ThemeAware);
+}  // namespace klv::shell::dropdown
+
+// --- The explorer drop-down ---------------------------------------------------------------
+
+class TPopupExplorerTree : public TVxExplorerTree {
+  KLV_CLASS(TPopupExplorerTree, TVxExplorerTree)
+ public:
+  TPopupExplorerTree(TComponent* AOwner, TPopupExplorerDropDown* ADropDown);
+  TPopupExplorerDropDown* DropDown() const { return FDropDown; }
+
+  void SetDefaultOptions() override;
+  void FireOnEnumFolder(TNamespace* NS, bool& AllowAsChild) override;
+  bool BrowseTo(LPCITEMIDLIST PIDL, bool ExpandTarget, bool SelectTarget, bool SetFocusToTree, bool CollapseAllFirst,
+                bool ExpandPath) override;
+  void FireOnExpanded(PVxNode Node) override;
+  void FireOnCollapsed(PVxNode Node) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Dispatch(TMessage& Message) override;
+  void Paint() override;
+
+ private:
+  void MouseMoved(int32_t X, int32_t Y);
+  TPopupExplorerDropDown* FDropDown;
+};
+
+class TPopupExplorerDropDown : public TDropDownWnd {
+  KLV_CLASS(TPopupExplorerDropDown, TDropDownWnd)
+ public:
+  explicit TPopupExplorerDropDown(TComponent* AOwner);
+  ~TPopupExplorerDropDown() override;
+
+  TPopupExplorerTree* Tree() const { return FTree; }
+  TKETComboBoxStyle GetComboBoxStyle() const { return FComboBoxStyle; }
+  void SetComboBoxStyle(TKETComboBoxStyle Value);
+  // The folder to show at the next opening (a private copy; none: the desktop).
+  LPCITEMIDLIST GetTargetPIDL() const { return FTargetPIDL.get(); }
+  void SetTargetPIDL(LPCITEMIDLIST Value);
+  bool SelectFolder = false;
+  TCustomVxExplorerCombobox* ComboBox = nullptr;
+
+  void SetOptions(TPopupOptions Value) override;
+  virtual TPopupExplorerTree* CreateTree();
+
+ protected:
+  void PrepareShow() override;
+  void DoRollUp(bool Selected) override;
+  void HandleKey(MSG& Message, bool& Handled) override;
+  void SyncScrollBar() override;
+  int32_t RowHeight() override;
+  void LayoutChildren(int32_t Width, int32_t Height) override;
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  TPopupExplorerTree* FTree = nullptr;  // owned as a component
+  TKETComboBoxStyle FComboBoxStyle = cbsClassic;
+  TOwnedPIDL FTargetPIDL;
+};
+
+// --- The auto-complete drop-down ------------------------------------------------------------
+
+class TPopupAutoCompleteTree : public TVxStringTree {
+  KLV_CLASS(TPopupAutoCompleteTree, TVxStringTree)
+ public:
+  TPopupAutoCompleteTree(TComponent* AOwner, TPopupAutoCompleteDropDown* ADropDown);
+  ~TPopupAutoCompleteTree() override;
+  TPopupAutoCompleteDropDown* DropDown() const { return FDropDown; }
+  TVxShellAutoComplete* AutoComplete() const { return FAutoComplete.get(); }
+  TWideStringList* Strings() const { return FStrings.get(); }
+  // Lists the candidates for Text: the handler's own strings, else the paths collected
+  // for Text's folder that begin with Text (every one when Text ends with "/").
+  void UpdateList(const std::u16string& Text);
+  // The path a node stands for.
+  std::u16string PathOf(PVxNode Node);
+
+  void FireOnGetText(PVxNode Node, TColumnIndex Column, TVSTTextType TextType, std::u16string& Text) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Dispatch(TMessage& Message) override;
+  void Paint() override;
+
+ private:
+  void AddNodes(const std::u16string& Text, bool All);
+  TPopupAutoCompleteDropDown* FDropDown;
+  std::unique_ptr<TVxShellAutoComplete> FAutoComplete;
+  std::unique_ptr<TWideStringList> FStrings;
+};
+
+class TPopupAutoCompleteDropDown : public TDropDownWnd {
+  KLV_CLASS(TPopupAutoCompleteDropDown, TDropDownWnd)
+ public:
+  explicit TPopupAutoCompleteDropDown(TComponent* AOwner);
+
+  TPopupAutoCompleteTree* Tree() const { return FTree; }
+  TCustomVxExplorerCombobox* ComboBox = nullptr;
+  TOnAutoCompleteUpdateList OnAutoCompleteUpdateList;
+
+  void SetOptions(TPopupOptions Value) override;
+  virtual TPopupAutoCompleteTree* CreateTree();
+  // The scroll bar follows the list (after the list was filled anew).
+  void SyncScrollBarNow() { SyncScrollBar(); }
+
+ protected:
+  void PrepareShow() override;
+  void DoRollUp(bool Selected) override;
+  void HandleKey(MSG& Message, bool& Handled) override;
+  void SyncScrollBar() override;
+  int32_t RowHeight() override;
+  void LayoutChildren(int32_t Width, int32_t Height) override;
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  TPopupAutoCompleteTree* FTree = nullptr;  // owned as a component
+};
+
+// --- The published faces ----------------------------------------------------------------------
+
+// What both option objects publish of their drop-down and its tree.
+class TPopupDropDownOptions : public TPersistent {
+  KLV_CLASS(TPopupDropDownOptions, TPersistent)
+ public:
+  TPopupDropDownOptions(TDropDownWnd* ADropDown, TBaseVxTree* ATree) : FDropDown(ADropDown), FTree(ATree) {}
+  int32_t GetAnimationSpeed() const { return FDropDown->GetAnimationSpeed(); }
+  void SetAnimationSpeed(int32_t Value) { FDropDown->SetAnimationSpeed(Value); }
+  int32_t GetAutoScrollTimeFast() const { return FDropDown->GetAutoScrollTimeFast(); }
+  void SetAutoScrollTimeFast(int32_t Value) { FDropDown->SetAutoScrollTimeFast(Value); }
+  int32_t GetAutoScrollTimeSlow() const { return FDropDown->GetAutoScrollTimeSlow(); }
+  void SetAutoScrollTimeSlow(int32_t Value) { FDropDown->SetAutoScrollTimeSlow(Value); }
+  TColor GetColor() const { return FTree->GetColor(); }
+  void SetColor(TColor Value) { FTree->SetColor(Value); }
+  uint32_t GetDefaultNodeHeight() const { return FTree->GetDefaultNodeHeight(); }
+  void SetDefaultNodeHeight(uint32_t Value) { FTree->SetDefaultNodeHeight(Value); }
+  int32_t GetDropDownCount() const { return FDropDown->GetDropDownCount(); }
+  void SetDropDownCount(int32_t Value) { FDropDown->SetDropDownCount(Value); }
+  uint32_t GetIndent() const { return FTree->GetIndent(); }
+  void SetIndent(uint32_t Value) { FTree->SetIndent(Value); }
+  TPopupOptions GetOptions() const { return FDropDown->GetOptions(); }
+  void SetOptions(TPopupOptions Value) { FDropDown->SetOptions(Value); }
+  TOnPopupRollDown GetOnRollDown() const { return FDropDown->OnRollDown; }
+  void SetOnRollDown(TOnPopupRollDown Value) { FDropDown->OnRollDown = Value; }
+  TOnPopupRollUp GetOnRollUp() const { return FDropDown->OnRollUp; }
+  void SetOnRollUp(TOnPopupRollUp Value) { FDropDown->OnRollUp = Value; }
+
+ private:
+  TDropDownWnd* FDropDown;
+  TBaseVxTree* FTree;
+};
+
+class TPopupExplorerOptions : public TPopupDropDownOptions {
+  KLV_CLASS(TPopupExplorerOptions, TPopupDropDownOptions)
+ public:
+  explicit TPopupExplorerOptions(TPopupExplorerDropDown* ADropDown)
+      : TPopupDropDownOptions(ADropDown, ADropDown->Tree()), FExplorer(ADropDown) {}
+  TKETComboBoxStyle GetComboBoxStyle() const { return FExplorer->GetComboBoxStyle(); }
+  void SetComboBoxStyle(TKETComboBoxStyle Value) { FExplorer->SetComboBoxStyle(Value); }
+  TKETEnumFolderEvent GetOnEnumFolder() const { return FExplorer->Tree()->OnEnumFolder; }
+  void SetOnEnumFolder(TKETEnumFolderEvent Value) { FExplorer->Tree()->OnEnumFolder = Value; }
+
+ private:
+  TPopupExplorerDropDown* FExplorer;
+};
+
+class TPopupAutoCompleteOptions : public TPopupDropDownOptions {
+  KLV_CLASS(TPopupAutoCompleteOptions, TPopupDropDownOptions)
+ public:
+  explicit TPopupAutoCompleteOptions(TPopupAutoCompleteDropDown* ADropDown)
+      : TPopupDropDownOptions(ADropDown, ADropDown->Tree()), FAutoComplete(ADropDown) {}
+  TOnAutoCompleteUpdateList GetOnAutoCompleteUpdateList() const { return FAutoComplete->OnAutoCompleteUpdateList; }
+  void SetOnAutoCompleteUpdateList(TOnAutoCompleteUpdateList Value) { FAutoComplete->OnAutoCompleteUpdateList = Value; }
+
+ private:
+  TPopupAutoCompleteDropDown* FAutoComplete;
+};
