@@ -124,6 +124,13 @@ void TPopupAutoCompleteTree::Dispatch(TMessage& Message) {
       TVxStringTree::Dispatch(Message);
       return;
     case WM_MOUSEACTIVATE: Message.Result = MA_NOACTIVATE; return;
+    case WM_SETFOCUS:
+      // The list is the form's focused control while it is open, yet typing goes on into
+      // the edit: the keyboard goes back there.
+      TVxStringTree::Dispatch(Message);
+      if (FDropDown && FDropDown->FocusControl() && FDropDown->FocusControl()->CanFocus())
+        FDropDown->FocusControl()->SetFocus();
+      return;
     default: TVxStringTree::Dispatch(Message);
   }
 }
