@@ -235,3 +235,44 @@ TEST_F(ExplorerViews, DestroyingALinkedViewClearsThePartnersLink) {
   TObject::Free(List);
   EXPECT_EQ(Other->GetVxExplorerListview(), nullptr);
 }
+
+TEST_F(ExplorerViews, ACutNodeIsDrawnGhostedAndACopiedOneIsNot) {
+  // How far a row's icon lies from the window colour: a ghosted icon lies nearer.
+  auto Ink = [&](PVxNode N) {
+    const TRect R = List->GetDisplayRect(N, 0, false);
+    const uint32_t Back = List->GetColor() == clWindow ? 0xFFFFFF : 0;
+    int64_t Sum = 0;
+    for (int X = R.left; X < R.left + 24; ++X)
+      for (int Y = R.top; Y < R.bottom; ++Y) {
+        const uint32_t P = klv::platform::test::ClientPixel(List->GetHandle(), X, Y);
+        for (int Shift : {0, 8, 16}) Sum += std::abs(int((P >> Shift) & 0xFF) - int((Back >> Shift) & 0xFF));
+      }
+    return Sum;
+  };
+  // The icons are taken at once, not from the icon thread.
+  List->GetTreeOptions()->SetKETImageOptions(TKETImageOptions{toImages, toMarkCutAndCopy});
+  PVxNode A = Row(List, nullptr, "a");
+  PVxNode E = Row(List, nullptr, "e");
+  ASSERT_TRUE(A && E);
+  List->Repaint();
+  klv::classlib::testutil::Pump();
+  const int64_t Plain = Ink(E);
+  ASSERT_GT(Plain, 0);
+  EXPECT_EQ(Ink(A), Plain) << "two folders look alike";
+
+  List->SetSelected(A, true);
+  List->CopySelectionToClipboard();
+  List->UnselectAll();
+  List->Repaint();
+  klv::classlib::testutil::Pump();
+  EXPECT_EQ(Ink(A), Plain) << "a copied node keeps its look";
+
+  List->SetSelected(A, true);
+  List->CutSelectionToClipboard();
+  List->UnselectAll();
+  List->Repaint();
+  klv::classlib::testutil::Pump();
+  EXPECT_LT(Ink(A), Plain * 3 / 4) << "a cut node is ghosted";
+  EXPECT_EQ(Ink(E), Plain);
+  klv::platform::test::SaveWindowPng(Form->GetHandle(), testing::TempDir() + "explorer_cut.png");
+}
