@@ -7,6 +7,13 @@ namespace klv::platform {
 
 namespace {
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// The length of s cut to at most n bytes without splitting a UTF-8 sequence.
+size_t Utf8Cut(const std::string& s, size_t n) {
+  if (n >= s.size()) return s.size();
+  while (n > 0 && IsContinuation(s[n])) --n;
+  return n;
+}
 }  // namespace
 
 std::string TextEditCore::WithCrLf(const std::string& s) {
@@ -32,6 +39,8 @@ size_t TextEditCore::Snap(size_t p) const {
   p = std::min(p, text_.size());
   // Never between the CR and the LF of a line break.
   if (p > 0 && p < text_.size() && text_[p - 1] == '\r' && text_[p] == '\n') --p;
+  if (utf8_)
+    while (p > 0 && p < text_.size() && IsContinuation(text_[p])) --p;
   return p;
 }
 
@@ -88,7 +97,7 @@ TextEditCore::Typed TextEditCore::TypeText(std::string s, bool undoable) {
     const size_t kept = text_.size() - SelLength();
     const size_t room = limit_ > kept ? limit_ - kept : 0;
     if (s.size() > room) {
-      s.resize(room);
+      s.resize(utf8_ ? Utf8Cut(s, room) : room);
       if (!s.empty() && s.back() == '\r') s.pop_back();  // never half a line break
       r.truncated = true;
     }
@@ -111,6 +120,7 @@ size_t TextEditCore::CharLeft(size_t p) const {
   p = Snap(p);
   if (p == 0) return 0;
   if (p >= 2 && text_[p - 1] == '\n' && text_[p - 2] == '\r') return p - 2;
+  if (utf8_) return Snap(p - 1);
   return p - 1;
 }
 
@@ -118,6 +128,11 @@ size_t TextEditCore::CharRight(size_t p) const {
   p = Snap(p);
   if (p >= text_.size()) return text_.size();
   if (text_[p] == '\r' && p + 1 < text_.size() && text_[p + 1] == '\n') return p + 2;
+  if (utf8_) {
+    ++p;
+    while (p < text_.size() && IsContinuation(text_[p])) ++p;
+    return p;
+  }
   return p + 1;
 }
 

@@ -79,6 +79,49 @@ TEST(TextEditCore, StepsTreatALineBreakAsOneCharacterAndStopAtWords) {
   EXPECT_EQ(e.Caret(), e.Size());
 }
 
+TEST(TextEditCore, AUtf8CoreNeverSplitsACharacter) {
+  // "aж€😀b": 1, 2, 3 and 4 bytes, then 1.
+  const std::string text =
+      "a\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80"
+      "b";
+  TextEditCore e;
+  e.SetUtf8(true);
+  e.SetText(text);
+  std::vector<size_t> right, left;
+  for (size_t p = 0; p < e.Size(); p = e.CharRight(p)) right.push_back(p);
+  for (size_t p = e.Size(); p > 0; p = e.CharLeft(p)) left.push_back(p);
+  EXPECT_EQ(right, (std::vector<size_t>{0, 1, 3, 6, 10}));
+  EXPECT_EQ(left, (std::vector<size_t>{11, 10, 6, 3, 1}));
+  struct Case {
+    const char* name;
+    size_t anchor, caret;
+    size_t wantAnchor, wantCaret;
+  } cases[] = {
+      {"inside the two-byte letter", 2, 2, 1, 1},
+      {"inside the euro", 4, 5, 3, 3},
+      {"inside the emoji", 7, 9, 6, 6},
+      {"on boundaries", 1, 6, 1, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e.SetSel(c.anchor, c.caret);
+    EXPECT_EQ(e.Anchor(), c.wantAnchor);
+    EXPECT_EQ(e.Caret(), c.wantCaret);
+  }
+  // A limit cuts before a character that does not fit whole.
+  TextEditCore l;
+  l.SetUtf8(true);
+  l.SetLimit(4);
+  l.SetText("ab");
+  l.MoveCaret(2, false);
+  const TextEditCore::Typed t = l.TypeText("\xE2\x82\xAC");
+  EXPECT_TRUE(t.truncated);
+  EXPECT_FALSE(t.changed);
+  EXPECT_EQ(l.Text(), "ab");
+  EXPECT_TRUE(l.TypeText("\xD0\xB6").changed);
+  EXPECT_EQ(l.Text(), "ab\xD0\xB6");
+}
+
 TEST(TextEditCore, LinesAndColumns) {
   TextEditCore e(true);
   e.SetText("alpha\nbeta\r\n\r\ngamma");

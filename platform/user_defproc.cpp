@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/CodePages.h"
 #include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
 #include "platform/win32_sysmenu.h"
@@ -286,6 +287,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+      if (w->unicode) w->wtext = Cp1251ToUtf16(w->text);
       return TRUE;
     }
     case WM_NCCALCSIZE: {
@@ -389,6 +391,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SETTEXT: {
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      if (w->unicode) w->wtext = Cp1251ToUtf16(w->text);
       if (w->nativeCreated) GetBackend().SetNativeTitle(hwnd, TitleUtf8(w->text));
       if (HasCaptionStyle(w->style)) RedrawFrameNow(w);
       return TRUE;

@@ -9,6 +9,7 @@
 #include "platform/CodePages.h"
 #include "platform/win32_imagelist.h"
 #include "shell/VxExplorerDropDowns.h"
+#include "shell/VxShellAutoComplete.h"
 #include "shell/VxSystemImageLists.h"
 #include "shell/VxThread.h"
 #include "shell/VxWideStrings.h"
@@ -25,12 +26,6 @@ namespace {
 // The class library's edit draws its text this far from its top and left.
 constexpr int32_t EditTextMargin = 2;
 
-std::u16string HomeFolder() {
-  WCHAR Buffer[MAX_PATH];
-  if (!SHGetSpecialFolderPathW(nullptr, Buffer, CSIDL_PROFILE, FALSE)) return {};
-  return std::u16string(Buffer);
-}
-
 std::u16string WithSlashes(std::u16string Text) {
   std::replace(Text.begin(), Text.end(), u'\\', u'/');
   return Text;
@@ -38,24 +33,12 @@ std::u16string WithSlashes(std::u16string Text) {
 
 }  // namespace
 
-std::u16string ComboTextToPath(const std::u16string& Text, const std::u16string& Folder) {
-  const std::u16string T = WithSlashes(Text);
-  if (T.empty()) return {};
-  if (T[0] == u'/') return T;
-  if (T == u"~" || T.compare(0, 2, u"~/") == 0) {
-    const std::u16string Home = HomeFolder();
-    return Home.empty() ? std::u16string() : Home + T.substr(1);
-  }
-  if (Folder.empty()) return {};
-  return Folder.back() == u'/' ? Folder + T : Folder + u'/' + T;
-}
-
 int32_t ExistingFolderPrefix(const std::u16string& Text, const std::u16string& Folder) {
   const std::u16string T = WithSlashes(Text);
   int32_t Last = -1;
   for (size_t At = T.find(u'/'); At != std::u16string::npos; At = T.find(u'/', At + 1)) {
     // The root before a leading "/" always exists.
-    const std::u16string Part = At == 0 ? u"/" : ComboTextToPath(T.substr(0, At), Folder);
+    const std::u16string Part = At == 0 ? u"/" : ResolvePosixPath(T.substr(0, At), Folder);
     if (Part.empty() || !WideDirectoryExists(Part)) break;
     Last = static_cast<int32_t>(At);
   }
@@ -74,47 +57,44 @@ std::u16string InvalidPathText(const std::u16string& Path) {
 
 // --- The edit field ------------------------------------------------------------------------------
 
-TComboEdit::TComboEdit(TComponent* AOwner) : TCustomEdit(AOwner) { SetTabStop(true); }
+TComboEdit::TComboEdit(TComponent* AOwner) : TCustomWideEdit(AOwner) { SetTabStop(true); }
 
 void TComboEdit::CreateParams(TCreateParams& Params) {
-  TCustomEdit::CreateParams(Params);
+  TCustomWideEdit::CreateParams(Params);
   Params.ExStyle &= ~WS_EX_CLIENTEDGE;  // the box draws the frame
 }
 
-std::u16string TComboEdit::GetTextW() const { return klv::platform::Cp1251ToUtf16(GetText()); }
-
-void TComboEdit::SetTextW(const std::u16string& Value) {
-  // A character the 8-bit text cannot hold would become another one: such a text is
-  // refused rather than shown wrongly.
-  if (std::optional<std::string> Bytes = klv::platform::Utf16ToCp1251(Value)) SetText(*Bytes);
-}
-
-void TComboEdit::SetSelectionPosted(int32_t Start, int32_t End) {
-  if (HandleAllocated()) PostMessage(GetHandle(), EM_SETSEL, static_cast<WPARAM>(Start), static_cast<LPARAM>(End));
-}
-
 void TComboEdit::SetTextUnmodified(const std::u16string& Text) {
+  // The program's text is no typing: it opens no list, even while a key (Enter) is down.
+  TScopedValue<bool> Setting(FSettingText, true);
   SetTextW(Text);
   TextModified = false;
 }
 
 void TComboEdit::Change() {
+  if (FSettingText) {
+    TCustomWideEdit::Change();
+    return;
+  }
   if (!TextModified) {
     TextModified = true;
     if (ComboBox) ComboBox->Invalidate();  // the icon goes while the text is the user's
   }
-  if (KeyHeld) OpenDropDown(dkAutoComplete);
-  TCustomEdit::Change();
+  if (KeyHeld) {
+    FOpenedByChange = true;
+    OpenDropDown(dkAutoComplete);
+  }
+  TCustomWideEdit::Change();
 }
 
 void TComboEdit::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_KEYDOWN:
       KeyHeld = true;
-      TCustomEdit::Dispatch(Message);
+      TCustomWideEdit::Dispatch(Message);
       return;
     case WM_KEYUP:
-      TCustomEdit::Dispatch(Message);
+      TCustomWideEdit::Dispatch(Message);
       KeyHeld = false;
       return;
     case WM_CHAR: {
@@ -127,44 +107,36 @@ void TComboEdit::Dispatch(TMessage& Message) {
       // Paths are POSIX paths: a typed backslash is the separator.
       if (Message.WParam == '\\') Message.WParam = '/';
       const WPARAM Char = Message.WParam;
-      TCustomEdit::Dispatch(Message);
-      if (Char == 8 || Char == '.') OpenDropDown(dkAutoComplete);
+      const TLifeFlag::TWatch Life = FLife.Watch();
+      TScopedValue<bool> Opened(FOpenedByChange, false);
+      TCustomWideEdit::Dispatch(Message);
+      // Backspace and the full stop open the list also where they change nothing; where
+      // the change opened it already (and it has closed again since) it stays closed.
+      if (Life.Alive() && (Char == 8 || Char == '.') && !FOpenedByChange) OpenDropDown(dkAutoComplete);
       return;
     }
     case WM_SYSKEYDOWN:
       if (Message.WParam == VK_DOWN) OpenDropDown(dkExplorer);
-      TCustomEdit::Dispatch(Message);
+      TCustomWideEdit::Dispatch(Message);
       return;
-    case EM_SETSEL: {
-      const int32_t Length = static_cast<int32_t>(GetText().size());
-      int32_t Start = static_cast<int32_t>(Message.WParam);
-      int32_t End = static_cast<int32_t>(Message.LParam);
-      if (Start < 0) Start = Length;
-      if (End < 0 || End > Length) End = Length;
-      Start = std::min(Start, Length);
-      // The caret stays at the selection's end, as a user's selection to the right leaves it.
-      SetSelStart(Start);
-      SetSelLength(End - Start);
-      return;
-    }
     case WM_SETFOCUS:
-      TCustomEdit::Dispatch(Message);
+      TCustomWideEdit::Dispatch(Message);
       FSavedColor = GetColor();
       FSavedFontColor = GetFont()->GetColor();
       FSavedCursor = GetCursor();
       SelectAll();
       return;
     case WM_KILLFOCUS:
-      TCustomEdit::Dispatch(Message);
+      TCustomWideEdit::Dispatch(Message);
       SetColor(FSavedColor);
       GetFont()->SetColor(FSavedFontColor);
       if (ComboBox) ComboBox->Invalidate();
       return;
     case WM_SYSCOLORCHANGE:
-      TCustomEdit::Dispatch(Message);
+      TCustomWideEdit::Dispatch(Message);
       if (ComboBox) SetColor(ComboBox->GetColor());
       return;
-    default: TCustomEdit::Dispatch(Message);
+    default: TCustomWideEdit::Dispatch(Message);
   }
 }
 
@@ -179,9 +151,7 @@ void TComboEdit::OpenDropDown(TComboDropDownKind Kind) {
     // Returns at once when the list is open already (typing goes on into the edit).
     AutoComplete->RollDown(this, this);
     if (!Life.Alive()) return;
-#ifdef KLV_SHELL_AUTOCOMPLETE
     if (AutoComplete->GetDropState().Contains(dsShown)) AutoComplete->Tree()->UpdateList(GetTextW());
-#endif
   } else {
     if (AutoComplete) AutoComplete->RollUp(false);
     // No target: the tree opens at the desktop.
@@ -203,7 +173,7 @@ void TComboEdit::OpenTypedFile(const std::u16string& Text, const std::u16string&
 void TComboEdit::GoToEnteredPath() {
   const std::u16string T = WithSlashes(GetTextW());
   if (T.empty() || !ComboBox) return;
-  const std::u16string Path = ComboTextToPath(T, ComboBox->FolderPath());
+  const std::u16string Path = ResolvePosixPath(T, ComboBox->FolderPath());
   TNamespace* Found = nullptr;
   TScopeExit FreeFound([&Found] { delete Found; });
   if (!Path.empty() && WideDirectoryExists(Path)) {
@@ -313,17 +283,12 @@ TCustomVxExplorerCombobox::~TCustomVxExplorerCombobox() {
   CloseThemes();
 }
 
-#ifdef KLV_SHELL_AUTOCOMPLETE
 TPopupAutoCompleteOptions* TCustomVxExplorerCombobox::CreatePopupAutoCompleteOptions() {
   return new TPopupAutoCompleteOptions(FPopupAutoComplete.get());
 }
 TPopupAutoCompleteDropDown* TCustomVxExplorerCombobox::CreatePopupAutoCompleteDropDown() {
   return new TPopupAutoCompleteDropDown(nullptr);
 }
-#else
-TPopupAutoCompleteOptions* TCustomVxExplorerCombobox::CreatePopupAutoCompleteOptions() { return nullptr; }
-TPopupAutoCompleteDropDown* TCustomVxExplorerCombobox::CreatePopupAutoCompleteDropDown() { return nullptr; }
-#endif
 TPopupExplorerOptions* TCustomVxExplorerCombobox::CreatePopupExplorerOptions() {
   return new TPopupExplorerOptions(FPopupExplorer.get());
 }

@@ -19,6 +19,7 @@
 #include "classlib/StdCtrls.h"
 #include "platform/win32_uxtheme.h"
 #include "shell/VxExplorerTree.h"
+#include "shell/VxUnicodeControls.h"
 
 class TCustomVxExplorerCombobox;
 class TPopupExplorerDropDown;
@@ -37,10 +38,7 @@ using TVxComboInvalidPathEvent = TDelegate<void(TCustomVxExplorerCombobox* Sende
 
 // --- Typed paths -----------------------------------------------------------------------------
 
-// The file-system path a text typed into the box names: "\" read as "/", a leading "~"
-// as the home folder, a relative text inside Folder (the box's folder; a relative text
-// names nothing when Folder is empty). Empty for an empty text.
-std::u16string ComboTextToPath(const std::u16string& Text, const std::u16string& Folder);
+// (A typed text names the path ResolvePosixPath gives for it inside the box's folder.)
 // The length of the longest leading part of Text (read as above) made of existing
 // folders, cut at a "/": 0 for the root alone, -1 when not even the first part exists.
 int32_t ExistingFolderPrefix(const std::u16string& Text, const std::u16string& Folder);
@@ -49,8 +47,8 @@ std::u16string InvalidPathText(const std::u16string& Path);
 
 // --- The edit field ------------------------------------------------------------------------
 
-class TComboEdit : public TCustomEdit {
-  KLV_CLASS(TComboEdit, TCustomEdit)
+class TComboEdit : public TCustomWideEdit {
+  KLV_CLASS(TComboEdit, TCustomWideEdit)
  public:
   explicit TComboEdit(TComponent* AOwner);
 
@@ -59,11 +57,6 @@ class TComboEdit : public TCustomEdit {
   bool TextModified = false;
   // A key is down in the edit.
   bool KeyHeld = false;
-
-  std::u16string GetTextW() const;
-  void SetTextW(const std::u16string& Value);
-  // Selects from Start to End (-1: the end) once the messages queued now are handled.
-  void SetSelectionPosted(int32_t Start, int32_t End);
 
   void SetTextUnmodified(const std::u16string& Text);
   void OpenDropDown(TComboDropDownKind Kind);
@@ -85,7 +78,9 @@ class TComboEdit : public TCustomEdit {
   TColor FSavedColor = clWindow;
   TColor FSavedFontColor = clWindowText;
   TCursor FSavedCursor = 0;
-  TLifeFlag FLife;  // opening a drop-down runs a message loop that may free the edit
+  bool FSettingText = false;
+  bool FOpenedByChange = false;  // the key being handled opened the list through the change
+  TLifeFlag FLife;               // opening a drop-down runs a message loop that may free the edit
 };
 
 // --- The box ---------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "platform/CodePages.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/VxExplorerDropDowns.h"
+#include "shell/VxShellAutoComplete.h"
 #include "shell/VxSystemImageLists.h"
 
 using klv::classlib::testutil::ControlTest;
@@ -48,7 +49,12 @@ class ExplorerCombo : public ControlTest {
   TVxExplorerCombobox* Box = nullptr;
   std::vector<std::string> Invalid;
 
+  std::string SavedHome;
+
   void SetUp() override {
+    // "~" is $HOME, as the auto-complete reads it: here the namespace's home too.
+    SavedHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", Home.Path("").c_str(), 1);
     Home.MakeDirs({"a/b/c", "a/d", "e"});
     Home.MakeFiles({"a/f1.txt", "top.txt"});
     Box = new TVxExplorerCombobox(Form.get());
@@ -62,6 +68,7 @@ class ExplorerCombo : public ControlTest {
   }
   void TearDown() override {
     Form.reset();
+    setenv("HOME", SavedHome.c_str(), 1);
     ControlTest::TearDown();
   }
   void GoTo(const std::string& Rel) {
@@ -94,7 +101,7 @@ TEST_F(ExplorerCombo, TypedTextsAreReadAsPosixPaths) {
     const char* Name;
     std::string Text;
     std::u16string Folder;
-    std::string Path;  // ComboTextToPath
+    std::string Path;  // the path it names
     int32_t Prefix;    // ExistingFolderPrefix
   };
   const TCase Cases[] = {
@@ -109,7 +116,7 @@ TEST_F(ExplorerCombo, TypedTextsAreReadAsPosixPaths) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    EXPECT_EQ(ComboUtf8(ComboTextToPath(ComboWide(C.Text), C.Folder)), C.Path);
+    EXPECT_EQ(ComboUtf8(ResolvePosixPath(ComboWide(C.Text), C.Folder)), C.Path);
     EXPECT_EQ(ExistingFolderPrefix(ComboWide(C.Text), C.Folder), C.Prefix);
   }
 }
@@ -213,6 +220,7 @@ TEST_F(ExplorerCombo, SettingAFolderKeepsACopyReportsItAndTheLinkedTreeFollows) 
   // Typing marks the text as the user's: the icon goes until the box sets a text again.
   Box->Edit()->SetFocus();
   pt::TypeText("x");
+  pt::KeyPress(VK_ESCAPE);  // closes the list of paths the typing opened
   Pump();
   EXPECT_TRUE(Box->Edit()->TextModified);
   Box->OnFolderChange = nullptr;
@@ -284,9 +292,57 @@ TEST_F(ExplorerCombo, TheClassicBoxDrawsASunkenEdgeTheButtonAndTheFoldersIcon) {
   EXPECT_GT(IconPixels(), 10);
   Box->Edit()->SetFocus();
   pt::TypeText("q");
+  pt::KeyPress(VK_ESCAPE);
   Pump();
   Box->Repaint();
   Pump();
   EXPECT_EQ(IconPixels(), 0);
   pt::SaveWindowPng(W, testing::TempDir() + "explorer_combo.png");
+}
+
+TEST_F(ExplorerCombo, TypingListsMatchingPathsWhileTheTextGoesOnIntoTheEdit) {
+  GoTo("");
+  Box->Edit()->SetFocus();
+  Pump();
+  // Typed into the home: the list holds the folder's items that begin with the text;
+  // Down puts the first into the edit (caret at its end) and Enter goes there.
+  // Backspace clears the selected text and opens the list; the rest is typed into it.
+  pt::KeyPress(VK_BACK);
+  pt::TypeText("a/d");
+  pt::KeyPress(VK_DOWN);
+  pt::KeyPress(VK_RETURN);
+  Pump();
+  EXPECT_EQ(Folder(), "a/d");
+  EXPECT_FALSE(Box->AutoCompleteShown()) << "the box's own text opened no list again";
+  EXPECT_EQ(Box->PopupAutoComplete()->Tree()->GetRootNode()->ChildCount, 0u) << "emptied on closing";
+
+  // A handler that says it handled the list shows exactly its own strings.
+  Box->PopupAutoComplete()->OnAutoCompleteUpdateList = [](TObject*, const std::u16string& Text, TWideStringList* List,
+                                                          bool& Handled) {
+    List->Add(Text + u"-one");
+    List->Add(u"two");
+    Handled = true;
+  };
+  // What the list held when it closed.
+  uint32_t Rows = 0;
+  std::string Text;
+  int32_t Caret = -1;
+  Box->PopupAutoComplete()->OnRollUp = [&](TObject*, bool) {
+    Rows = Box->PopupAutoComplete()->Tree()->GetRootNode()->ChildCount;
+    Text = Box->Edit()->GetText();
+    Caret = Box->Edit()->GetSelStart();
+  };
+  Box->Edit()->SetFocus();
+  pt::TypeText("zz");
+  pt::KeyPress(VK_DOWN);
+  pt::KeyPress(VK_DOWN);
+  pt::KeyPress(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(Rows, 2u);
+  EXPECT_EQ(Text, "two");
+  EXPECT_EQ(Caret, 3) << "the caret at the end of the path";
+  EXPECT_FALSE(Box->AutoCompleteShown());
+  EXPECT_EQ(Folder(), "a/d") << "Escape goes nowhere";
+  Box->PopupAutoComplete()->OnRollUp = nullptr;
+  Box->PopupAutoComplete()->OnAutoCompleteUpdateList = nullptr;
 }

@@ -33,7 +33,7 @@ void TPopupAutoCompleteTree::CreateParams(TCreateParams& Params) {
 }
 
 std::u16string TPopupAutoCompleteTree::PathOf(PVxNode Node) {
-  auto* Index = Node ? static_cast<int32_t*>(GetNodeData(Node)) : nullptr;
+  auto* Index = Node ? GetNodeData<int32_t>(Node) : nullptr;
   if (!Index || *Index < 0 || *Index >= FStrings->GetCount()) return {};
   return FStrings->Get(*Index);
 }
@@ -49,7 +49,7 @@ void TPopupAutoCompleteTree::AddNodes(const std::u16string& Text, bool All) {
   for (int32_t I = 0; I < FStrings->GetCount(); ++I) {
     if (!All && WideLowerCaseCopy(FStrings->Get(I)).compare(0, Sought.size(), Sought) != 0) continue;
     PVxNode Node = AppendChild(nullptr);
-    *static_cast<int32_t*>(GetNodeData(Node)) = I;
+    *GetNodeData<int32_t>(Node) = I;
   }
 }
 
@@ -128,8 +128,13 @@ void TPopupAutoCompleteTree::Dispatch(TMessage& Message) {
       // The list is the form's focused control while it is open, yet typing goes on into
       // the edit: the keyboard goes back there.
       TVxStringTree::Dispatch(Message);
-      if (FDropDown && FDropDown->FocusControl() && FDropDown->FocusControl()->CanFocus())
-        FDropDown->FocusControl()->SetFocus();
+      if (TWinControl* Edit = FDropDown ? FDropDown->FocusControl() : nullptr; Edit && Edit->CanFocus()) {
+        // The edit would select all its text on taking the focus: what was typed stays as it was.
+        DWORD From = 0, To = 0;
+        SendMessage(Edit->GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&From), reinterpret_cast<LPARAM>(&To));
+        Edit->SetFocus();
+        SendMessage(Edit->GetHandle(), EM_SETSEL, From, To);
+      }
       return;
     default: TVxStringTree::Dispatch(Message);
   }
@@ -152,7 +157,7 @@ TPopupAutoCompleteDropDown::TPopupAutoCompleteDropDown(TComponent* AOwner) : TDr
   FTree->GetScrollBarOptions()->SetScrollBars(ssNone);
   FTree->SetBorderStyle(bsNone);
   FTree->SetDefaultNodeHeight(17);
-  TStringTreeOptions* O = FTree->GetTreeOptions();
+  TCustomVxTreeOptions* O = FTree->GetTreeOptions();
   O->SetAutoOptions(TVxAutoOptions{toAutoScroll, toAutoScrollOnExpand});
   O->SetMiscOptions(TVxMiscOptions{});
   O->SetPaintOptions(TVxPaintOptions{toHideFocusRect, toPopupMode, toShowBackground, toUseBlendedImages});

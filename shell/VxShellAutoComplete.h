@@ -34,6 +34,8 @@ class TVxNameSpaceList : public TObjectList {
   KLV_CLASS(TVxNameSpaceList, TObjectList)
  public:
   TVxNameSpaceList() : TObjectList(true) {}
+  // Empties itself first, so the notification routine hears of every item.
+  ~TVxNameSpaceList() override { Clear(); }
   int32_t Add(TNamespace* Item) { return TObjectList::Add(Item); }
   TNamespace* Items(int32_t Index) const { return static_cast<TNamespace*>(GetItem(Index)); }
   TNamespace* operator[](int32_t Index) const { return Items(Index); }

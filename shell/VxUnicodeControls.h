@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "classlib/Component.h"
@@ -115,9 +116,13 @@ TWinControlTrap* TakeTrap(TWinControl* Control);
 void SubClassUnicodeControl(TWinControl* Control, const std::string& AnsiCaption, bool DesignTimeWindow = false);
 // Makes the control's window from its creation parameters as a UTF-16 window of the class
 // "<Params.WinClassName>.UnicodeClass" (BaseClassName's procedure as the default one,
-// DefWindowProcW without it) and subclasses it. Failures raise EOSError.
+// DefWindowProcW without it) and subclasses it. CreateWindow is the class library's own
+// making of a window from parameters (TWinControl::CreateWindowHandle of the control):
+// it gets the parameters with the UTF-16 class. Without UTF-16 windows CreateWindow gets
+// Params as they are. Failures raise EOSError.
+using TCreateWindowFunc = std::function<void(const TCreateParams& Params)>;
 void CreateUnicodeWindow(TWinControl* Control, const TCreateParams& Params, const std::string& BaseClassName,
-                         bool DesignTimeWindow = false);
+                         const TCreateWindowFunc& CreateWindow, bool DesignTimeWindow = false);
 
 // A single-line edit of UTF-16 text. The class library's 8-bit operations (GetText,
 // SetText, SelText ...) see the text in Windows-1251; GetTextW/SetTextW the text itself.
@@ -151,12 +156,13 @@ class TCustomWideEdit : public TCustomEdit {
  private:
   int32_t WidthOf(size_t Bytes) const;
   std::u16string Shown() const;
+  bool Wide() const { return FEditor.Utf8(); }
   void SetFromWide(const std::u16string& Value);
   size_t BytesOfUnits(size_t Units) const;
   size_t UnitsOfBytes(size_t Bytes) const;
   int32_t FWideScroll = 0;
-  char16_t FWideKey = 0;         // the character of the WM_CHAR being handled
-  char16_t FHighSurrogate = 0;   // the first half of a character outside the basic plane
+  char16_t FWideKey = 0;        // the character of the WM_CHAR being handled
+  char16_t FHighSurrogate = 0;  // the first half of a character outside the basic plane
   bool FStoring = false;
 };
 

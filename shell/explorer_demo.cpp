@@ -17,6 +17,7 @@
 //   autocomplete shown|hidden N   the auto-complete drop-down and the paths it lists
 //   autocomplete missing      a build without the auto-complete drop-down
 //   invalid PATH              a typed path that was not found
+//   focus CLASS               the class of the control with the keyboard focus
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,10 +112,10 @@ class TDemo {
     Say(4, "text " + Utf8(Box->Edit()->GetTextW()));
     Say(5, std::string("explorer ") + (Box->ExplorerShown() ? "shown" : "hidden"));
     int32_t Listed = 0;
-#ifdef KLV_SHELL_AUTOCOMPLETE
     if (Box->PopupAutoComplete())
       Listed = static_cast<int32_t>(Box->PopupAutoComplete()->Tree()->GetRootNode()->ChildCount);
-#endif
+    TWinControl* Focused = TWinControl::FindControl(GetFocus());
+    Say(7, std::string("focus ") + (Focused ? Focused->ClassName() : "-"));
     if (!Box->PopupAutoComplete())
       Say(6, "autocomplete missing");
     else
