@@ -6,7 +6,8 @@
 #
 # In a home folder of its own: a path typed into the box and Enter make it the box's
 # folder, and the linked tree view and list view follow; Alt+Down opens the explorer
-# drop-down and Escape closes it with the folder unchanged; a typed folder with its "/"
+# drop-down and Escape closes it with the folder unchanged, as the button and a click
+# elsewhere do; a typed folder with its "/"
 # opens the auto-complete list, Down puts its first path into the edit and Enter goes
 # there. Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool it
 # needs is missing.
@@ -59,6 +60,18 @@ X xdotool key Escape
 wait_for '[ "$(latest "explorer ")" = "explorer hidden" ]' 100 && pass "Escape closed it" ||
   fail "drop-down after Escape: '$(latest "explorer ")'"
 [ "$(latest "folder ")" = "folder $HOME/a/b" ] && pass "the box's folder stayed" || fail "box: '$(latest "folder ")'"
+
+# ---- the button opens the explorer drop-down at the box's folder, a click elsewhere closes it ----
+read -r _ BX BY < <(latest "button ")
+X xdotool mousemove "$BX" "$BY" click 1
+wait_for '[ "$(latest "explorer ")" = "explorer shown" ]' 100 && pass "the button opened the explorer drop-down" ||
+  fail "drop-down after the button: '$(latest "explorer ")'"
+X xdotool mousemove $((EX + 5)) $((EY + 300)) click 1
+wait_for '[ "$(latest "explorer ")" = "explorer hidden" ]' 100 && pass "a click elsewhere closed it" ||
+  fail "drop-down after a click outside: '$(latest "explorer ")'"
+[ "$(latest "folder ")" = "folder $HOME/a/b" ] && pass "the box's folder stayed" || fail "box: '$(latest "folder ")'"
+# The edit has the keyboard again.
+wait_for '[ "$(latest "focus ")" = "focus TComboEdit" ]' 100 || fail "focus: '$(latest "focus ")'"
 
 # ---- the auto-complete list: Down and Enter ----------------------------------------------------
 if [ "$(latest "autocomplete")" = "autocomplete missing" ]; then

@@ -9,6 +9,7 @@
 //
 // On standard output it reports, one line each (flushed), at the start and on a change:
 //   edit X Y W H              the combo box's edit in screen coordinates
+//   button X Y                the middle of the combo box's button in screen coordinates
 //   folder PATH               the box's folder ("-" without one, "desktop" for the desktop)
 //   tree PATH                 the folder selected in the tree view
 //   list PATH                 the folder the list view shows
@@ -18,6 +19,8 @@
 //   autocomplete missing      a build without the auto-complete drop-down
 //   invalid PATH              a typed path that was not found
 //   focus CLASS               the class of the control with the keyboard focus
+//   opened explorer / closed explorer selected|cancelled   the explorer drop-down opening
+//                             and closing, when it happens
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +63,7 @@ class TDemo {
   TVxExplorerTreeview* Folders = nullptr;
   TVxExplorerListview* List = nullptr;
   TTimer* Watch = nullptr;
-  std::string Last[8];
+  std::string Last[9];
 
   explicit TDemo(const std::string& Start) {
     Form->SetCaption("Explorer demo");
@@ -89,6 +92,13 @@ class TDemo {
         TNamespace NS(P, nullptr);
         Box->SetCurrentFolder(&NS);
       }
+    // Each opening and closing of a drop-down, as it happens (the polled reports may miss
+    // a short one).
+    Box->HandleNeeded();
+    Box->PopupExplorer()->OnRollDown = [](TObject*, bool&) { Report("opened explorer"); };
+    Box->PopupExplorer()->OnRollUp = [](TObject*, bool Selected) {
+      Report(std::string("closed explorer ") + (Selected ? "selected" : "cancelled"));
+    };
     Watch = new TTimer(Form.get());
     Watch->SetInterval(50);
     Watch->SetOnTimer([this](TObject*) { ReportChanges(); });
@@ -105,6 +115,9 @@ class TDemo {
       const TPoint P = Box->Edit()->ClientToScreen(TPoint{0, 0});
       Say(0, "edit " + std::to_string(P.x) + " " + std::to_string(P.y) + " " + std::to_string(Box->Edit()->GetWidth()) +
                  " " + std::to_string(Box->Edit()->GetHeight()));
+      const TRect B = Box->PartRect(cpButton);
+      const TPoint C = Box->ClientToScreen(TPoint{(B.left + B.right) / 2, (B.top + B.bottom) / 2});
+      Say(8, "button " + std::to_string(C.x) + " " + std::to_string(C.y));
     }
     Say(1, "folder " + PathText(Box->GetCurrentFolder()));
     Say(2, "tree " + PathText(Folders->NamespaceOf(Folders->FirstSelectedNode())));
