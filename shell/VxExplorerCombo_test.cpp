@@ -245,6 +245,34 @@ TEST_F(ExplorerCombo, ConstructionAndWindowGiveTheBoxItsDefaults) {
   EXPECT_EQ(Fresh->PopupExplorer()->GetDropDownCount(), 8);
   EXPECT_EQ(Fresh->PopupExplorer()->GetComboBoxStyle(), cbsClassic);
   EXPECT_TRUE(Fresh->PopupExplorer()->Tree()->GetTreeOptions()->GetPaintOptions().Contains(toShowBackground));
+  // The published faces of the two drop-downs and their stored defaults.
+  struct TFace {
+    const char* Name;
+    TPopupDropDownOptions* Options;
+    uint32_t Indent;
+  };
+  const TFace Faces[] = {{"Explorer", Fresh->PopupExplorerOptions(), 10},
+                         {"AutoComplete", Fresh->PopupAutoCompleteOptions(), 0}};
+  for (const TFace& F : Faces) {
+    SCOPED_TRACE(F.Name);
+    ASSERT_NE(F.Options, nullptr);
+    EXPECT_EQ(F.Options->GetAnimationSpeed(), 200);
+    EXPECT_EQ(F.Options->GetAutoScrollTimeFast(), 10);
+    EXPECT_EQ(F.Options->GetAutoScrollTimeSlow(), 200);
+    EXPECT_EQ(F.Options->GetDefaultNodeHeight(), 17u);
+    EXPECT_EQ(F.Options->GetDropDownCount(), 8);
+    EXPECT_EQ(F.Options->GetIndent(), F.Indent);
+    EXPECT_EQ(F.Options->GetColor(), clWindow);
+    EXPECT_EQ(F.Options->GetOptions(), (TPopupOptions{poEnabled, poRespectSysAnimationFlag, poThemeAware}));
+  }
+  EXPECT_EQ(Fresh->PopupAutoCompleteOptions()->GetContents(),
+            (TAutoCompleteContents{accCurrentDir, accMyComputer, accFileSysDirs, accFileSysFiles}));
+  // Without vcoThemeAware neither drop-down draws with the visual styles.
+  Fresh->SetOptions(TKETComboOptions{vcoSelectFolderInPopup});
+  EXPECT_FALSE(Fresh->PopupExplorerOptions()->GetOptions().Contains(poThemeAware));
+  EXPECT_FALSE(Fresh->PopupAutoCompleteOptions()->GetOptions().Contains(poThemeAware));
+  Fresh->SetOptions(TKETComboOptions{vcoPopupThreadedImages});
+  EXPECT_TRUE(Fresh->PopupExplorer()->Tree()->HasImageOption(toThreadedImages));
 }
 
 TEST_F(ExplorerCombo, ALargerFontGrowsTheBoxAndASmallerOneNeverShrinksIt) {

@@ -11,12 +11,12 @@
 #include "shell/VxDropDown.h"
 #include "shell/VxExplorerCombo.h"
 #include "shell/VxExplorerTree.h"
+#include "shell/VxShellAutoComplete.h"
 #include "shell/VxWideStrings.h"
 #include "treeview/VxTrees_StringTree.h"
 
 class TPopupExplorerDropDown;
 class TPopupAutoCompleteDropDown;
-class TVxShellAutoComplete;
 
 // (The class library names its own combo box styles TComboBoxStyle.)
 enum TKETComboBoxStyle : uint8_t { cbsClassic, cbsKETEnhanced };
@@ -202,6 +202,9 @@ class TPopupAutoCompleteOptions : public TPopupDropDownOptions {
  public:
   explicit TPopupAutoCompleteOptions(TPopupAutoCompleteDropDown* ADropDown)
       : TPopupDropDownOptions(ADropDown, ADropDown->Tree()), FAutoComplete(ADropDown) {}
+  // What the list collects, stored straight into the list's auto-complete component.
+  TAutoCompleteContents GetContents() const { return FAutoComplete->Tree()->AutoComplete()->GetContents(); }
+  void SetContents(TAutoCompleteContents Value) { FAutoComplete->Tree()->AutoComplete()->SetContents(Value); }
   TOnAutoCompleteUpdateList GetOnAutoCompleteUpdateList() const { return FAutoComplete->OnAutoCompleteUpdateList; }
   void SetOnAutoCompleteUpdateList(TOnAutoCompleteUpdateList Value) { FAutoComplete->OnAutoCompleteUpdateList = Value; }
 
