@@ -6,55 +6,86 @@
 #include "classlib/Scopes.h"
 #include "shell/VxPIDLTools.h"
 
+KLV_CLASS_IMPL(TVxTreeDropDown)
 KLV_CLASS_IMPL(TPopupExplorerTree)
 KLV_CLASS_IMPL(TPopupExplorerDropDown)
 KLV_CLASS_IMPL(TPopupDropDownOptions)
 KLV_CLASS_IMPL(TPopupExplorerOptions)
 
-namespace klv::shell::dropdown {
+// --- What both drop-downs share ------------------------------------------------------------------
 
-void LayoutList(TDropDownWnd* DropDown, TBaseVxTree* Tree, int32_t Width, int32_t Height) {
-  if (!Tree) return;
-  TOwnerDrawScrollbar* Bar = DropDown->ScrollBar();
-  const bool BarShown = Bar && Bar->GetVisible();
-  const int32_t BarWidth = BarShown ? Bar->GetWidth() : 0;
-  const int32_t Left = BarShown && DropDown->GetDropState().Contains(dsGripLeft) ? BarWidth : 0;
-  Tree->SetBounds(Left, 0, BarShown ? Width - BarWidth - 2 : Width - 2, Height - 2);
-  // Without the bar the grip lies over the list: its window stays on top of it.
-  if (!BarShown && DropDown->Grabber()) DropDown->Grabber()->BringToFront();
+void TVxTreeDropDown::TakeTree(TBaseVxTree* Tree) {
+  FListTree = Tree;
+  SetList(Tree);
+  Tree->SetParent(this);
+  Tree->GetScrollBarOptions()->SetScrollBars(ssNone);
+  Tree->SetBorderStyle(bsNone);
+  Tree->SetDefaultNodeHeight(17);
 }
 
-void SyncBar(TDropDownWnd* DropDown, TBaseVxTree* Tree) {
-  TOwnerDrawScrollbar* Bar = DropDown->ScrollBar();
-  if (!Tree || !Bar || Tree->GetHeight() <= 0) return;
-  const TRect Extent = Tree->TreeExtentRect();
-  const int32_t ClientHeight = Tree->GetClientHeight();
+int32_t TVxTreeDropDown::RowHeight() {
+  return FListTree ? static_cast<int32_t>(FListTree->GetDefaultNodeHeight()) : TDropDownWnd::RowHeight();
+}
+
+void TVxTreeDropDown::SetOptions(TPopupOptions Value) {
+  TDropDownWnd::SetOptions(Value);
+  const bool ThemeAware = Value.Contains(poThemeAware);
+  if (FListTree) {
+    TVxPaintOptions P = FListTree->GetTreeOptions()->GetPaintOptions();
+    FListTree->GetTreeOptions()->SetPaintOptions(ThemeAware ? P + toThemeAware : P - toThemeAware);
+  }
+  if (TOwnerDrawScrollbar* Bar = ScrollBar()) {
+    TScrollOptions S = Bar->GetOptions();
+    Bar->SetOptions(ThemeAware ? S + soThemeAware : S - soThemeAware);
+  }
+}
+
+void TVxTreeDropDown::LayoutChildren(int32_t Width, int32_t Height) {
+  TDropDownWnd::LayoutChildren(Width, Height);
+  if (!FListTree) return;
+  TOwnerDrawScrollbar* Bar = ScrollBar();
+  const bool BarShown = Bar && Bar->GetVisible();
+  const int32_t BarWidth = BarShown ? Bar->GetWidth() : 0;
+  const int32_t Left = BarShown && GetDropState().Contains(dsGripLeft) ? BarWidth : 0;
+  FListTree->SetBounds(Left, 0, BarShown ? Width - BarWidth - 2 : Width - 2, Height - 2);
+  // Without the bar the grip lies over the list: its window stays on top of it.
+  if (!BarShown && Grabber()) Grabber()->BringToFront();
+}
+
+void TVxTreeDropDown::SyncScrollBar() {
+  TOwnerDrawScrollbar* Bar = ScrollBar();
+  if (!FListTree || !Bar || FListTree->GetHeight() <= 0) return;
+  const TRect Extent = FListTree->TreeExtentRect();
+  const int32_t ClientHeight = FListTree->GetClientHeight();
   Bar->SetMin(0);
   Bar->SetMax(Extent.bottom);
   Bar->SetPageSize(ClientHeight);
-  Bar->SetSmallChange(Tree->GetScrollBarOptions()->GetVerticalIncrement());
+  Bar->SetSmallChange(FListTree->GetScrollBarOptions()->GetVerticalIncrement());
   Bar->SetLargeChange(ClientHeight);
-  Bar->SetPosition(static_cast<int32_t>(Tree->GetOffsetY() < 0 ? -Tree->GetOffsetY() : Tree->GetOffsetY()));
+  const int64_t Offset = FListTree->GetOffsetY();
+  Bar->SetPosition(static_cast<int32_t>(Offset < 0 ? -Offset : Offset));
   const bool Needed = ClientHeight != Extent.bottom;
   if (Bar->GetVisible() != Needed) {
     Bar->SetVisible(Needed);
-    LayoutList(DropDown, Tree, DropDown->GetWidth(), DropDown->GetHeight());
+    LayoutChildren(GetWidth(), GetHeight());
   }
-  if (DropDown->Grabber()) DropDown->Grabber()->SetOverList(ClientHeight == Extent.bottom);
+  if (Grabber()) Grabber()->SetOverList(ClientHeight == Extent.bottom);
 }
 
-void ScrollReport(TDropDownWnd* DropDown, TBaseVxTree* Tree, TMessage& Message) {
-  if (!Tree) return;
+void TVxTreeDropDown::Dispatch(TMessage& Message) {
+  TDropDownWnd::Dispatch(Message);
+  // The bar's reports scroll the tree.
+  if (Message.Msg != WM_VSCROLL || !FListTree) return;
   const int Code = LOWORD(Message.WParam);
   if (Code == SB_THUMBPOSITION || Code == SB_THUMBTRACK)
-    Tree->SetOffsetY(-static_cast<int64_t>(static_cast<int16_t>(HIWORD(Message.WParam))));
-  else if (Tree->HandleAllocated())
-    SendMessage(Tree->GetHandle(), WM_VSCROLL, Message.WParam, Message.LParam);
-  SyncBar(DropDown, Tree);
+    FListTree->SetOffsetY(-static_cast<int64_t>(static_cast<int16_t>(HIWORD(Message.WParam))));
+  else if (FListTree->HandleAllocated())
+    SendMessage(FListTree->GetHandle(), WM_VSCROLL, Message.WParam, Message.LParam);
+  SyncScrollBar();
 }
 
-void PaintWithGrip(TDropDownWnd* DropDown, TBaseVxTree* Tree, const std::function<void()>& Paint) {
-  TSizeGrabber* Grip = DropDown->Grabber();
+void PaintTreeWithGrip(TDropDownWnd* DropDown, TBaseVxTree* Tree, const std::function<void()>& Paint) {
+  TSizeGrabber* Grip = DropDown ? DropDown->Grabber() : nullptr;
   if (!Grip || !Grip->GetOverList()) {
     Paint();
     return;
@@ -76,21 +107,6 @@ void PaintWithGrip(TDropDownWnd* DropDown, TBaseVxTree* Tree, const std::functio
   ExtSelectClipRgn(DC, Triangle, RGN_AND);
   DropDown->PaintGrabberOver(Tree->GetCanvas(), Tree, Tree->GetColor());
 }
-
-void ApplyThemeAware(TDropDownWnd* DropDown, TBaseVxTree* Tree, bool ThemeAware) {
-  if (Tree) {
-    TVxPaintOptions P = Tree->GetTreeOptions()->GetPaintOptions();
-    Tree->GetTreeOptions()->SetPaintOptions(ThemeAware ? P + toThemeAware : P - toThemeAware);
-  }
-  if (TOwnerDrawScrollbar* Bar = DropDown->ScrollBar()) {
-    TScrollOptions S = Bar->GetOptions();
-    Bar->SetOptions(ThemeAware ? S + soThemeAware : S - soThemeAware);
-  }
-}
-
-}  // namespace klv::shell::dropdown
-
-namespace dd = klv::shell::dropdown;
 
 // --- The explorer drop-down's tree ---------------------------------------------------------------
 
@@ -227,23 +243,15 @@ void TPopupExplorerTree::Dispatch(TMessage& Message) {
 }
 
 void TPopupExplorerTree::Paint() {
-  if (!FDropDown) {
-    TVxExplorerTree::Paint();
-    return;
-  }
-  dd::PaintWithGrip(FDropDown, this, [this] { TVxExplorerTree::Paint(); });
+  PaintTreeWithGrip(FDropDown, this, [this] { TVxExplorerTree::Paint(); });
 }
 
 // --- The explorer drop-down ------------------------------------------------------------------
 
-TPopupExplorerDropDown::TPopupExplorerDropDown(TComponent* AOwner) : TDropDownWnd(AOwner) {
+TPopupExplorerDropDown::TPopupExplorerDropDown(TComponent* AOwner) : TVxTreeDropDown(AOwner) {
   FTree = CreateTree();
-  SetList(FTree);
-  FTree->SetParent(this);
-  FTree->GetScrollBarOptions()->SetScrollBars(ssNone);
-  FTree->SetBorderStyle(bsNone);
+  TakeTree(FTree);
   FTree->SetFileObjects(TFileObjects{foFolders, foHidden});
-  FTree->SetDefaultNodeHeight(17);
   SetVisible(false);
   SetDropDownCount(8);
 }
@@ -264,20 +272,8 @@ void TPopupExplorerDropDown::SetComboBoxStyle(TKETComboBoxStyle Value) {
                                                                    : P - toShowButtons - toShowTreeLines);
 }
 
-void TPopupExplorerDropDown::SetOptions(TPopupOptions Value) {
-  TDropDownWnd::SetOptions(Value);
-  dd::ApplyThemeAware(this, FTree, Value.Contains(poThemeAware));
-}
-
-int32_t TPopupExplorerDropDown::RowHeight() { return static_cast<int32_t>(FTree->GetDefaultNodeHeight()); }
-
-void TPopupExplorerDropDown::LayoutChildren(int32_t Width, int32_t Height) {
-  TDropDownWnd::LayoutChildren(Width, Height);
-  dd::LayoutList(this, FTree, Width, Height);
-}
-
 void TPopupExplorerDropDown::SyncScrollBar() {
-  dd::SyncBar(this, FTree);
+  TVxTreeDropDown::SyncScrollBar();
   if (ScrollBar() && ScrollBar()->HandleAllocated()) ScrollBar()->Update();
 }
 
@@ -302,7 +298,7 @@ void TPopupExplorerDropDown::DoRollUp(bool Selected) {
       ComboBox->SetCurrentFolder(NS);
     }
   FTree->SetActive(false);
-  TDropDownWnd::DoRollUp(Selected);
+  TVxTreeDropDown::DoRollUp(Selected);
 }
 
 void TPopupExplorerDropDown::HandleKey(MSG& Message, bool& Handled) {
@@ -334,13 +330,4 @@ void TPopupExplorerDropDown::HandleKey(MSG& Message, bool& Handled) {
       if (Message.message == WM_KEYDOWN && Message.wParam != VK_ESCAPE) RollUp(false);
       return;
   }
-}
-
-void TPopupExplorerDropDown::Dispatch(TMessage& Message) {
-  if (Message.Msg == WM_VSCROLL) {
-    TDropDownWnd::Dispatch(Message);
-    dd::ScrollReport(this, FTree, Message);
-    return;
-  }
-  TDropDownWnd::Dispatch(Message);
 }

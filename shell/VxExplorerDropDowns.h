@@ -24,16 +24,31 @@ enum TKETComboBoxStyle : uint8_t { cbsClassic, cbsKETEnhanced };
 using TOnAutoCompleteUpdateList = TDelegate<void(TObject* Sender, const std::u16string& CurrentEditContents,
                                                  TWideStringList* EnumList, bool& Handled)>;
 
-// The pieces both drop-downs share: the list beside the scroll bar, the bar following the
-// list, the bar's reports scrolling the list, and the grip painted over the list.
-namespace klv::shell::dropdown {
-void LayoutList(TDropDownWnd* DropDown, TBaseVxTree* Tree, int32_t Width, int32_t Height);
-void SyncBar(TDropDownWnd* DropDown, TBaseVxTree* Tree);
-void ScrollReport(TDropDownWnd* DropDown, TBaseVxTree* Tree, TMessage& Message);
-// Paints Tree through Paint with the grip over its content where the grip lies over the list.
-void PaintWithGrip(TDropDownWnd* DropDown, TBaseVxTree* Tree, const std::function<void()>& Paint);
-void ApplyThemeAware(TDropDownWnd* DropDown, TBaseVxTree* Tree, bool ThemeAware);
-}  // namespace klv::shell::dropdown
+// What both drop-downs share: their tree beside the scroll bar, the bar following the
+// tree and scrolling it, the tree's look following poThemeAware.
+class TVxTreeDropDown : public TDropDownWnd {
+  KLV_CLASS(TVxTreeDropDown, TDropDownWnd)
+ public:
+  explicit TVxTreeDropDown(TComponent* AOwner) : TDropDownWnd(AOwner) {}
+  void SetOptions(TPopupOptions Value) override;
+  // The scroll bar follows the list (after the list was filled anew).
+  void SyncScrollBarNow() { SyncScrollBar(); }
+
+ protected:
+  // Takes Tree as the list: a child without scroll bars or border, rows of 17 pixels.
+  void TakeTree(TBaseVxTree* Tree);
+  void SyncScrollBar() override;
+  int32_t RowHeight() override;
+  void LayoutChildren(int32_t Width, int32_t Height) override;
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  TBaseVxTree* FListTree = nullptr;  // owned as a component by the drop-down
+};
+
+// Paints Tree through Paint, with the grip over its content where the grip lies over the
+// list (the drop-down's list needs no scroll bar).
+void PaintTreeWithGrip(TDropDownWnd* DropDown, TBaseVxTree* Tree, const std::function<void()>& Paint);
 
 // --- The explorer drop-down ---------------------------------------------------------------
 
@@ -60,8 +75,8 @@ class TPopupExplorerTree : public TVxExplorerTree {
   TPopupExplorerDropDown* FDropDown;
 };
 
-class TPopupExplorerDropDown : public TDropDownWnd {
-  KLV_CLASS(TPopupExplorerDropDown, TDropDownWnd)
+class TPopupExplorerDropDown : public TVxTreeDropDown {
+  KLV_CLASS(TPopupExplorerDropDown, TVxTreeDropDown)
  public:
   explicit TPopupExplorerDropDown(TComponent* AOwner);
   ~TPopupExplorerDropDown() override;
@@ -75,17 +90,14 @@ class TPopupExplorerDropDown : public TDropDownWnd {
   bool SelectFolder = false;
   TCustomVxExplorerCombobox* ComboBox = nullptr;
 
-  void SetOptions(TPopupOptions Value) override;
   virtual TPopupExplorerTree* CreateTree();
 
  protected:
   void PrepareShow() override;
   void DoRollUp(bool Selected) override;
   void HandleKey(MSG& Message, bool& Handled) override;
+  // The bar is repainted at once.
   void SyncScrollBar() override;
-  int32_t RowHeight() override;
-  void LayoutChildren(int32_t Width, int32_t Height) override;
-  void Dispatch(TMessage& Message) override;
 
  private:
   TPopupExplorerTree* FTree = nullptr;  // owned as a component
@@ -123,8 +135,8 @@ class TPopupAutoCompleteTree : public TVxStringTree {
   std::unique_ptr<TWideStringList> FStrings;
 };
 
-class TPopupAutoCompleteDropDown : public TDropDownWnd {
-  KLV_CLASS(TPopupAutoCompleteDropDown, TDropDownWnd)
+class TPopupAutoCompleteDropDown : public TVxTreeDropDown {
+  KLV_CLASS(TPopupAutoCompleteDropDown, TVxTreeDropDown)
  public:
   explicit TPopupAutoCompleteDropDown(TComponent* AOwner);
 
@@ -132,19 +144,12 @@ class TPopupAutoCompleteDropDown : public TDropDownWnd {
   TCustomVxExplorerCombobox* ComboBox = nullptr;
   TOnAutoCompleteUpdateList OnAutoCompleteUpdateList;
 
-  void SetOptions(TPopupOptions Value) override;
   virtual TPopupAutoCompleteTree* CreateTree();
-  // The scroll bar follows the list (after the list was filled anew).
-  void SyncScrollBarNow() { SyncScrollBar(); }
 
  protected:
   void PrepareShow() override;
   void DoRollUp(bool Selected) override;
   void HandleKey(MSG& Message, bool& Handled) override;
-  void SyncScrollBar() override;
-  int32_t RowHeight() override;
-  void LayoutChildren(int32_t Width, int32_t Height) override;
-  void Dispatch(TMessage& Message) override;
 
  private:
   TPopupAutoCompleteTree* FTree = nullptr;  // owned as a component

@@ -11,8 +11,6 @@ KLV_CLASS_IMPL(TPopupAutoCompleteTree)
 KLV_CLASS_IMPL(TPopupAutoCompleteDropDown)
 KLV_CLASS_IMPL(TPopupAutoCompleteOptions)
 
-namespace dd = klv::shell::dropdown;
-
 // --- The list --------------------------------------------------------------------------------------
 
 TPopupAutoCompleteTree::TPopupAutoCompleteTree(TComponent* AOwner, TPopupAutoCompleteDropDown* ADropDown)
@@ -141,22 +139,14 @@ void TPopupAutoCompleteTree::Dispatch(TMessage& Message) {
 }
 
 void TPopupAutoCompleteTree::Paint() {
-  if (!FDropDown) {
-    TVxStringTree::Paint();
-    return;
-  }
-  dd::PaintWithGrip(FDropDown, this, [this] { TVxStringTree::Paint(); });
+  PaintTreeWithGrip(FDropDown, this, [this] { TVxStringTree::Paint(); });
 }
 
 // --- The drop-down ---------------------------------------------------------------------------------
 
-TPopupAutoCompleteDropDown::TPopupAutoCompleteDropDown(TComponent* AOwner) : TDropDownWnd(AOwner) {
+TPopupAutoCompleteDropDown::TPopupAutoCompleteDropDown(TComponent* AOwner) : TVxTreeDropDown(AOwner) {
   FTree = CreateTree();
-  SetList(FTree);
-  FTree->SetParent(this);
-  FTree->GetScrollBarOptions()->SetScrollBars(ssNone);
-  FTree->SetBorderStyle(bsNone);
-  FTree->SetDefaultNodeHeight(17);
+  TakeTree(FTree);
   TCustomVxTreeOptions* O = FTree->GetTreeOptions();
   O->SetAutoOptions(TVxAutoOptions{toAutoScroll, toAutoScrollOnExpand});
   O->SetMiscOptions(TVxMiscOptions{});
@@ -167,27 +157,13 @@ TPopupAutoCompleteDropDown::TPopupAutoCompleteDropDown(TComponent* AOwner) : TDr
 
 TPopupAutoCompleteTree* TPopupAutoCompleteDropDown::CreateTree() { return new TPopupAutoCompleteTree(this, this); }
 
-void TPopupAutoCompleteDropDown::SetOptions(TPopupOptions Value) {
-  TDropDownWnd::SetOptions(Value);
-  dd::ApplyThemeAware(this, FTree, Value.Contains(poThemeAware));
-}
-
-int32_t TPopupAutoCompleteDropDown::RowHeight() { return static_cast<int32_t>(FTree->GetDefaultNodeHeight()); }
-
-void TPopupAutoCompleteDropDown::LayoutChildren(int32_t Width, int32_t Height) {
-  TDropDownWnd::LayoutChildren(Width, Height);
-  dd::LayoutList(this, FTree, Width, Height);
-}
-
-void TPopupAutoCompleteDropDown::SyncScrollBar() { dd::SyncBar(this, FTree); }
-
 void TPopupAutoCompleteDropDown::PrepareShow() {
   FTree->SetFocusedNode(FTree->FirstSelectedNode());
   SyncScrollBar();
 }
 
 void TPopupAutoCompleteDropDown::DoRollUp(bool Selected) {
-  TDropDownWnd::DoRollUp(Selected);
+  TVxTreeDropDown::DoRollUp(Selected);
   if (Selected && ComboBox) {
     if (PVxNode Node = FTree->FirstSelectedNode()) ComboBox->Edit()->SetTextUnmodified(FTree->PathOf(Node));
     ComboBox->Edit()->GoToEnteredPath();
@@ -221,13 +197,4 @@ void TPopupAutoCompleteDropDown::HandleKey(MSG& Message, bool& Handled) {
     }
     default: return;
   }
-}
-
-void TPopupAutoCompleteDropDown::Dispatch(TMessage& Message) {
-  if (Message.Msg == WM_VSCROLL) {
-    TDropDownWnd::Dispatch(Message);
-    dd::ScrollReport(this, FTree, Message);
-    return;
-  }
-  TDropDownWnd::Dispatch(Message);
 }
