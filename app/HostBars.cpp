@@ -271,11 +271,16 @@ THostBars::THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TA
   btWordWrap->SetButtonStyle(bsChecked);
   btWordWrap->OnClick = [this](TObject*) {
     if (TKlvEdit* E = FActive()) E->SetWordWrap(btWordWrap->GetDown());
+    if (chWordWrap) {
+      TScopedValue Updating(FUpdatingGallery, true);
+      chWordWrap->SetChecked(btWordWrap->GetDown());
+    }
   };
   Mode->SetDockingStyle(dsTop);
   Mode->SetDockedLeft(1000);  // after the Standard toolbar on its row
   Mode->SetVisible(true);
   BuildFormatBar();
+  BuildGalleryBar();
 
   // The main menu bar: a bar taking a whole row docked at the top-left goes in a row of
   // its own before the others, so it is the top row of the top dock. Its entries come
@@ -394,6 +399,150 @@ void THostBars::BuildFormatBar() {
   Format->OneOnRow = true;
   Format->SetDockingStyle(dsTop);
   Format->SetVisible(true);
+}
+
+void THostBars::BuildGalleryBar() {
+  Gallery = Manager->Bars()->Add();
+  Gallery->SetCaption("Gallery");
+  stPosition = new TkdBarStatic(FForm);
+  stPosition->SetName("stPosition");
+  stPosition->SetCaption("Line 1 of 1");
+  stPosition->SetHint("The caret's line");
+  stPosition->SetWidth(110);
+  piPosition = new TkdBarProgressItem(FForm);
+  piPosition->SetName("piPosition");
+  piPosition->SetCaption("Position");
+  piPosition->SetHint("How far down the document the caret is");
+  piPosition->SetWidth(80);
+  piPosition->SetMin(0);
+  piPosition->SetMax(100);
+  deDate = new TkdBarDateCombo(FForm);
+  deDate->SetName("deDate");
+  deDate->SetCaption("Date");
+  deDate->SetHint("Date|Enter or a day picked in the calendar inserts the date at the caret");
+  deDate->SetWidth(100);
+  lbInsertDate = new TkdBarLargeButton(FForm);
+  lbInsertDate->SetName("lbInsertDate");
+  lbInsertDate->SetCaption("Insert date");
+  lbInsertDate->SetHint("Insert date|Inserts the date box's date at the caret");
+  {
+    TBitmap Glyph;
+    Glyph.LoadFromResourceName(nullptr, "KDBARDATECOMBO");
+    if (!Glyph.GetEmpty()) lbInsertDate->SetGlyph(&Glyph);
+  }
+  tvDocuments = new TkdBarTreeViewCombo(FForm);
+  tvDocuments->SetName("tvDocuments");
+  tvDocuments->SetCaption("Documents");
+  tvDocuments->SetHint("Documents|The open documents by folder: choosing one activates it");
+  tvDocuments->SetWidth(160);
+  tvDocuments->SetFullExpand(true);
+  chWordWrap = new TCheckBox(FForm);
+  chWordWrap->SetName("chWordWrap");
+  chWordWrap->SetCaption("Word wrap");
+  chWordWrap->SetWidth(90);
+  chWordWrap->SetHeight(20);
+  ccWordWrap = new TkdBarControlContainerItem(FForm);
+  ccWordWrap->SetName("ccWordWrap");
+  ccWordWrap->SetCaption("Word wrap");
+  ccWordWrap->SetControl(chWordWrap);
+  icStyle = new TkdBarImageCombo(FForm);
+  icStyle->SetName("icStyle");
+  icStyle->SetCaption("Style");
+  icStyle->SetHint("Style|The bars' drawing style");
+  icStyle->SetWidth(110);
+  for (const char* Caption : {"Look and feel", "Standard", "Enhanced", "Flat", "Office11", "XP"})
+    icStyle->Items()->Add(Caption);
+  for (int I = 0; I < StyleCount; ++I)
+    if (StyleChoices[I] == Manager->GetStyle()) icStyle->SetItemIndex(I);
+  const bool Groups[] = {false, false, true, false, true, true, true};
+  int G = 0;
+  for (TkdBarItem* Item : std::initializer_list<TkdBarItem*>{stPosition, piPosition, deDate, lbInsertDate, tvDocuments,
+                                                             ccWordWrap, icStyle}) {
+    TkdBarItemLink* L = Gallery->ItemLinks()->Add();
+    L->SetItem(Item);
+    L->SetBeginGroup(Groups[G++]);
+  }
+
+  // A day picked in the calendar inserts it; keys in the box (typing, "+" and "-") only
+  // change the date, and Enter inserts it.
+  deDate->OnDropDown = [this](TObject*) { FDatePick = true; };
+  deDate->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState Shift) {
+    FDatePick = false;
+    if (Key == VK_RETURN && Shift.Empty()) InsertDate();
+  };
+  deDate->OnChange = [this](TObject*) {
+    if (!FDatePick || deDate->GetText().empty()) return;
+    FDatePick = false;
+    InsertDate();
+  };
+  lbInsertDate->OnClick = [this](TObject*) { InsertDate(); };
+  tvDocuments->OnChange = [this](TObject*) {
+    TTreeNode* Node = tvDocuments->GetSelectedNode();
+    if (FUpdatingGallery || !Node || !Node->Data || !OnActivateDocument) return;
+    OnActivateDocument(int32_t(reinterpret_cast<intptr_t>(Node->Data)) - 1);
+  };
+  chWordWrap->OnClick = [this](TObject*) {
+    TKlvEdit* E = FActive();
+    if (FUpdatingGallery || !E) return;
+    E->SetWordWrap(chWordWrap->GetChecked());
+    btWordWrap->SetDown(chWordWrap->GetChecked());
+  };
+  icStyle->OnChange = [this](TObject*) {
+    const int32_t I = icStyle->GetItemIndex();
+    if (FUpdatingGallery || I < 0 || I >= StyleCount) return;
+    SetStyle(StyleChoices[I]);
+  };
+  Gallery->SetRow(2);
+  Gallery->OneOnRow = true;
+  Gallery->SetDockingStyle(dsTop);
+  Gallery->SetVisible(false);
+}
+
+bool THostBars::InsertDate() {
+  TKlvEdit* E = FActive();
+  // The short date alone: the day's name the box may show is not part of it.
+  const TDateTime D = deDate->GetDate();
+  const std::string Date = D == kNullDate ? std::string() : DateToShortText(D);
+  if (!E || Date.empty()) return false;
+  E->SetSelText(Date);
+  return true;
+}
+
+void THostBars::UpdateGalleryItems(const std::vector<std::string>& Documents, int32_t Active) {
+  FUpdatingGallery = true;
+  TScopeExit Done([this] { FUpdatingGallery = false; });
+  // One node per folder, its documents below it in their order.
+  TTreeNodes* Nodes = tvDocuments->GetItems();
+  tvDocuments->SetSelectedNode(nullptr);
+  Nodes->Clear();
+  std::vector<std::pair<std::string, TTreeNode*>> Folders;
+  TTreeNode* ActiveNode = nullptr;
+  for (size_t I = 0; I < Documents.size(); ++I) {
+    const std::string Folder = ExtractFileDir(Documents[I]);
+    auto It = std::find_if(Folders.begin(), Folders.end(), [&](const auto& F) { return F.first == Folder; });
+    if (It == Folders.end()) {
+      Folders.emplace_back(Folder, Nodes->Add(Folder.empty() ? std::string("(no folder)") : Folder));
+      It = Folders.end() - 1;
+    }
+    TTreeNode* Node = Nodes->AddChild(It->second, ExtractFileName(Documents[I]));
+    Node->Data = reinterpret_cast<void*>(intptr_t(I) + 1);
+    if (int32_t(I) == Active) ActiveNode = Node;
+  }
+  for (auto& F : Folders) F.second->Expand(false);
+  tvDocuments->SetSelectedNode(ActiveNode);
+  TKlvEdit* E = FActive();
+  chWordWrap->SetChecked(E && E->GetWordWrap());
+  UpdateGalleryPosition();
+}
+
+void THostBars::UpdateGalleryPosition() {
+  TKlvEdit* E = FActive();
+  if (!E) return;
+  const int32_t Count = std::max<int32_t>(1, E->GetLines()->GetCount());
+  const int32_t Line = std::clamp<int32_t>(E->GetCaretXY().Line, 1, Count);
+  const std::string Text = "Line " + std::to_string(Line) + " of " + std::to_string(Count);
+  if (stPosition->GetCaption() != Text) stPosition->SetCaption(Text);
+  piPosition->SetPosition(Count == 1 ? 0 : int32_t(int64_t(Line - 1) * 100 / (Count - 1)));
 }
 
 void THostBars::UpdateFormatItems() {
@@ -609,7 +758,13 @@ std::string THostBars::ReportLine() const {
 
 void THostBars::SetStyle(TkdBarManagerStyle Style) {
   Manager->SetStyle(Style);
-  for (int I = 0; I < StyleCount; ++I) miStyles[I]->SetChecked(StyleChoices[I] == Style);
+  for (int I = 0; I < StyleCount; ++I) {
+    miStyles[I]->SetChecked(StyleChoices[I] == Style);
+    if (StyleChoices[I] == Style && icStyle && icStyle->GetItemIndex() != I) {
+      TScopedValue Updating(FUpdatingGallery, true);
+      icStyle->SetItemIndex(I);
+    }
+  }
   if (OnStyleChanged) OnStyleChanged(Style);
 }
 

@@ -20,6 +20,11 @@
 
 #include "bars/kdBar.h"
 #include "bars/kdBarExtCombos.h"
+#include "bars/kdBarExtDateCombo.h"
+#include "bars/kdBarExtItems_Container.h"
+#include "bars/kdBarExtItems_Large.h"
+#include "bars/kdBarExtItems_Static.h"
+#include "bars/kdBarExtTree.h"
 #include "bars/kdBarExtItems_Recent.h"
 #include "bars/kdBarExtSpin.h"
 #include "bars/kdBarToolbarsList.h"
@@ -28,6 +33,7 @@
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
 #include "classlib/ExtCtrls.h"
+#include "classlib/StdCtrls.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditSearch.h"
 
@@ -139,6 +145,31 @@ class THostBars {
   void AddRecentFile(const std::string& FileName);
   std::vector<std::string> RecentFiles() const;
   void LoadRecentFiles();
+  // "Gallery", hidden at start (the toolbars list shows it): the caret's line as a text and
+  // as a bar, a date inserted at the caret (Enter in the date box, a day picked in its
+  // drop-down, or the large button), the open documents by folder (choosing one
+  // activates it), word wrap as a check box in a control container and the bars' style
+  // in an image combo.
+  TkdBar* Gallery = nullptr;
+  TkdBarStatic* stPosition = nullptr;         // "Line N of M"
+  TkdBarProgressItem* piPosition = nullptr;   // how far down the caret is, per cent
+  TkdBarDateCombo* deDate = nullptr;
+  TkdBarLargeButton* lbInsertDate = nullptr;
+  TkdBarTreeViewCombo* tvDocuments = nullptr;  // a node's Data is its document's index + 1
+  TkdBarControlContainerItem* ccWordWrap = nullptr;
+  TCheckBox* chWordWrap = nullptr;
+  TkdBarImageCombo* icStyle = nullptr;  // entries in the order of StyleChoices
+  // Choosing a document in the tree activates it by its index.
+  std::function<void(int32_t Index)> OnActivateDocument;
+  // Inserts the date box's date (the locale's short date) at the active editor's caret,
+  // undoably; false when there is no editor or no date.
+  bool InsertDate();
+  // After a document switch, an open or a close: the documents' tree (the open documents'
+  // file names in their order, Active chosen), word wrap and the caret's place.
+  void UpdateGalleryItems(const std::vector<std::string>& Documents, int32_t Active);
+  // After the caret moved or the text changed.
+  void UpdateGalleryPosition();
+
   // "--report": from now on a line "bars ..." goes to standard output whenever a toolbar
   // moves, docks, floats, shows or hides, the style changes or the menus change: per bar
   // its side, whether shown and its window on the screen, the style (style=N, the
@@ -152,6 +183,7 @@ class THostBars {
 
  private:
   void BuildFormatBar();
+  void BuildGalleryBar();
   void StoreRecentFiles();
   TkdBarButton* AddButton(TkdBar* Bar, const char* Caption, const char* Glyph, TMenuItem* Command, bool BeginGroup,
                           const char* Name);
@@ -168,6 +200,8 @@ class THostBars {
   TActiveEditor FActive;
   UINT_PTR FReportTimer = 0;
   bool FUpdatingFormat = false;
+  bool FUpdatingGallery = false;
+  bool FDatePick = false;  // the date box's drop-down opened and no key came since
 };
 
 }  // namespace klv::app

@@ -20,6 +20,7 @@
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBarCustForm.h"
 #include "platform/CodePages.h"
+#include "platform/win32_kernel.h"
 #include "platform/user_testing.h"
 
 namespace {
@@ -457,7 +458,7 @@ TEST_F(HostBarsProgram, TheToolbarsListShowsEveryToolbarAndCustomizeOpensTheDial
   ASSERT_NE(ListLink, nullptr) << "the toolbars list stands in the View menu";
   TCustomkdBarControl* List = OpenFrom(ViewMenu, ListLink);
   ASSERT_NE(List, nullptr);
-  EXPECT_EQ(Shown(Bars->liToolbars->ItemLinks()), "Standard Mode Format |&Customize...");
+  EXPECT_EQ(Shown(Bars->liToolbars->ItemLinks()), "Standard Mode Format Gallery |&Customize...");
   // Choosing Format hides it; the Mode entry of the View menu is not the Format's.
   klv::bars::testutil::ClickLink(List, Bars->liToolbars->ItemLinks()->GetItem(2));
   EXPECT_FALSE(Bars->Format->GetVisible());
@@ -532,6 +533,89 @@ TEST_F(HostBarsProgram, TheFormatToolbarSetsTheActiveEditorsFontSizeAndBackgroun
   EXPECT_EQ(Other->GetFont()->GetName(), Family) << "the first editor keeps its font";
   EXPECT_EQ(Other->GetFont()->GetSize(), THostBars::MinFontSize);
   std::swap(Editor, Other);
+}
+
+TEST_F(HostBarsProgram, TheGalleryToolbarsItemsWorkOnTheActiveDocument) {
+  EXPECT_FALSE(Bars->Gallery->GetVisible()) << "hidden at start";
+  Bars->Gallery->SetVisible(true);
+  test::PumpMessages();
+  std::vector<int32_t> Activated;
+  Bars->OnActivateDocument = [&](int32_t I) { Activated.push_back(I); };
+  const LCID Before = GetThreadLocale();
+  SetThreadLocale(LOCALE_RUSSIAN);
+  TScopeExit Locale([Before] { SetThreadLocale(Before); });
+  Editor->SetCaretXY(TBufferCoord{1, 2});
+  const std::string Start = Editor->GetLines()->GetText();
+
+  // The documents by folder, the active one chosen; choosing another activates it.
+  Bars->UpdateGalleryItems({"/w/site/index.html", "/w/css/main.css", "/w/site/about.html", "untitled 1"}, 1);
+  TTreeNodes* Nodes = Bars->tvDocuments->GetItems();
+  std::string Tree;
+  for (TTreeNode* N = Nodes->GetFirstNode(); N; N = N->GetNext())
+    Tree += std::string(N->GetParent() ? "  " : "") + N->GetText() + ";";
+  EXPECT_EQ(Tree, "/w/site;  index.html;  about.html;/w/css;  main.css;(no folder);  untitled 1;");
+  EXPECT_EQ(Bars->tvDocuments->GetText(), "main.css");
+  EXPECT_TRUE(Activated.empty()) << "showing the active document activates nothing";
+  EXPECT_EQ(Bars->stPosition->GetCaption(), "Line 2 of 3");
+  EXPECT_EQ(Bars->piPosition->GetPosition(), 50);
+
+  struct Row {
+    const char* Name;
+    std::function<void()> Do;
+    std::string Inserted;  // what stands at the start of line 2 after it
+  };
+  const std::string Date = "11.03.2004";
+  const Row Rows[] = {
+      {"the large button inserts the box's date at the caret",
+       [&] {
+         Bars->deDate->SetDate(EncodeDate(2004, 3, 11));
+         Bars->lbInsertDate->Click();
+       },
+       Date},
+      {"undo takes it out again", [&] { Editor->Undo(); }, ""},
+      {"a day picked in the drop-down is inserted once",
+       [&] {
+         Bars->deDate->OnDropDown(Bars->deDate);
+         Bars->deDate->SetDate(EncodeDate(2004, 3, 12));
+         Bars->deDate->SetDate(EncodeDate(2004, 3, 13));
+       },
+       "12.03.2004"},
+      {"no date, nothing inserted",
+       [&] {
+         Editor->Undo();
+         Bars->deDate->SetText("");
+         EXPECT_FALSE(Bars->InsertDate());
+       },
+       ""},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    R.Do();
+    std::string Expect = Start;
+    Expect.insert(Start.find("Gamma"), R.Inserted);
+    EXPECT_EQ(Editor->GetLines()->GetText(), Expect);
+  }
+
+  Bars->tvDocuments->SetSelectedNode(Nodes->GetFirstNode()->GetFirstChild()->GetNextSibling());
+  EXPECT_EQ(Activated, std::vector<int32_t>{2}) << "about.html, the third document";
+  Bars->tvDocuments->SetSelectedNode(Nodes->GetFirstNode());
+  EXPECT_EQ(Activated.size(), 1u) << "a folder is no document";
+
+  // Word wrap: the check box and the Mode toolbar's button are one setting.
+  Bars->chWordWrap->SetChecked(true);
+  EXPECT_TRUE(Editor->GetWordWrap());
+  EXPECT_TRUE(Bars->btWordWrap->GetDown());
+  klv::bars::testutil::ClickLink(Bars->Mode->GetControl(), LinkOf(Bars->Mode->ItemLinks(), Bars->btWordWrap));
+  EXPECT_FALSE(Bars->btWordWrap->GetDown());
+  EXPECT_FALSE(Editor->GetWordWrap());
+  EXPECT_FALSE(Bars->chWordWrap->GetChecked());
+
+  // The style combo and View > "Style" follow each other.
+  Bars->icStyle->SetItemIndex(3);
+  EXPECT_EQ(Bars->Manager->GetStyle(), bmsFlat);
+  EXPECT_TRUE(Bars->miStyles[3]->GetChecked());
+  Bars->SetStyle(bmsXP);
+  EXPECT_EQ(Bars->icStyle->GetItemIndex(), 5);
 }
 
 TEST_F(HostBarsProgram, RecentFilesComeNewestFirstOpenWhenChosenAndComeBackInAnotherRun) {

@@ -343,6 +343,7 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   // Every part has added its menu entries by now.
   Bars->RecentPlace = miRecent;
   Bars->OnOpenRecent = [this](const std::string& FileName) { OpenDocument(FileName); };
+  Bars->OnActivateDocument = [this](int32_t Index) { ActivateDocument(Index); };
   Bars->BuildMainMenu(mmMain, miDocuments);
 }
 
@@ -610,6 +611,11 @@ void TfmDemo::ActivateDocument(int32_t Index) {
   // The Mode and Format toolbars show the document's own settings.
   Bars->UpdateModeButtons();
   Bars->UpdateFormatItems();
+  {
+    std::vector<std::string> Names;
+    for (const TDemoDocument& D : FDocs) Names.push_back(D.FileName);
+    Bars->UpdateGalleryItems(Names, Index);
+  }
   ViewChange(nullptr);
   FDocking->DocumentsChanged();
   HostAidsActivated(this, E, FDocs[size_t(Index)].FileName, Report);
@@ -671,7 +677,10 @@ void TfmDemo::AboutClick(TObject*) {
 // Closed through the message queue: the menu that ran this item is still on the stack.
 void TfmDemo::ExitClick(TObject*) { PostMessage(GetHandle(), WM_CLOSE, 0, 0); }
 
-void TfmDemo::ViewChange(TObject*) { ShowStatus(true); }
+void TfmDemo::ViewChange(TObject*) {
+  ShowStatus(true);
+  if (Bars) Bars->UpdateGalleryPosition();
+}
 
 void TfmDemo::ViewScanProgress(TObject* Sender) {
   if (Sender == View) ShowStatus(false);

@@ -124,6 +124,25 @@ TEST(ExtItemKinds, RegisterInTheirOrderAfterTheCoreKindsAndLeaveInReverse) {
   EXPECT_EQ(Registered(), Found);
 }
 
+TEST(ExtItemKinds, EveryGlyphTheKindsDrawIsBuiltInWithATransparentCorner) {
+  struct Row {
+    const char* Resource;
+    int32_t Size;
+  } Rows[] = {{"KDBARTRUETYPEFONT", 12}, {"KDBARNONTRUETYPEFONT", 12}, {"KDBARCOLORCOMBO", 16},
+              {"KDBARFONTNAMECOMBO", 16}, {"KDBARIMAGECOMBO", 16},     {"KDBARDATECOMBO", 16},
+              {"KDBARTREEVIEWCOMBO", 16}};
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Resource);
+    TBitmap Glyph;
+    Glyph.LoadFromResourceName(nullptr, R.Resource);
+    ASSERT_FALSE(Glyph.GetEmpty());
+    EXPECT_EQ(Glyph.GetWidth(), R.Size);
+    EXPECT_EQ(Glyph.GetHeight(), R.Size);
+    // The glyph drawer takes the bottom-left pixel as the transparent colour.
+    EXPECT_EQ(Glyph.GetCanvas()->GetPixel(0, R.Size - 1), TColor(0xFF00FF));
+  }
+}
+
 TEST(ExtItemKinds, TheFirstDayOfTheWeekComesFromTheThreadLocaleCountedFromSunday) {
   // The default locale is Russian: its week starts on Monday.
   EXPECT_EQ(ExtItemsFirstDayOfWeek(), 1);

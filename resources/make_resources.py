@@ -647,6 +647,16 @@ def write_combo_glyphs():
         g.frame(x0, y0, x0 + 3, y0 + 2, BLACK)
     combo_arrow(g)
     write_bmp('KDBARTREEVIEWCOMBO', g)
+    # The date combo: a calendar leaf with a red title band and a grid of days.
+    g = Grid(16, 16, FUCHSIA)
+    g.rect(0, 1, 11, 11, (255, 255, 255))
+    g.rect(0, 1, 11, 3, RED)
+    for y in range(5, 11, 2):
+        for x in range(2, 11, 2):
+            g.set(x, y, GRAY)
+    g.frame(0, 1, 11, 11, BLACK)
+    combo_arrow(g)
+    write_bmp('KDBARDATECOMBO', g)
 
 
 if __name__ == '__main__':

@@ -1,5 +1,5 @@
-// Helpers of the shell/ tests: raw PIDLs built byte by byte, and PIDLs in the
-// namespace's own item layout.
+// Helpers of the shell/ tests: raw PIDLs built byte by byte, PIDLs in the namespace's own
+// item layout, and a window control that keeps the scroll reports it gets.
 #pragma once
 
 #include <cstring>
@@ -61,5 +61,32 @@ inline bool PumpUntil(const std::function<bool()>& Done) {
     return Done();
   });
 }
+
+// A window control that keeps the WM_VSCROLL messages it gets (a scroll bar's owner, a
+// list scrolled by its drop-down).
+class TScrollReportLog : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  struct TReport {
+    WORD Code;
+    WORD Pos;
+    LPARAM From;
+  };
+  std::vector<TReport> Reports;
+  std::vector<WORD> Codes() const {
+    std::vector<WORD> C;
+    for (const TReport& R : Reports) C.push_back(R.Code);
+    return C;
+  }
+
+ protected:
+  void Dispatch(TMessage& Message) override {
+    if (Message.Msg == WM_VSCROLL) {
+      Reports.push_back(TReport{LOWORD(Message.WParam), HIWORD(Message.WParam), Message.LParam});
+      return;
+    }
+    TWinControl::Dispatch(Message);
+  }
+};
 
 }  // namespace klv::shelltest

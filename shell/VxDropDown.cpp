@@ -6,6 +6,7 @@
 
 #include "classlib/Forms.h"
 #include "platform/ModalLoop.h"
+#include "platform/WindowKind.h"
 #include "platform/win32_imagelist.h"
 #include "treeview/ThemeSrv.h"
 
@@ -47,7 +48,8 @@ void TSizeGrabber::SetOverList(bool Value) {
 void TSizeGrabber::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
   Params.Style = WS_CHILD | (GetVisible() ? WS_VISIBLE : 0);
-  Params.WindowClass.style |= CS_SAVEBITS;
+  // No double clicks: two quick presses on the grip are two drags.
+  Params.WindowClass.style = CS_SAVEBITS | CS_HREDRAW | CS_VREDRAW;
 }
 
 void TSizeGrabber::CreateWindowDone() {
@@ -143,21 +145,16 @@ void TSizeGrabber::Dispatch(TMessage& Message) {
       const TDropDownStates S = FDropDown->GetDropState();
       const bool Left = S.Contains(dsGripLeft), Below = S.Contains(dsBelow);
       int L = FDropDown->GetLeft(), T = FDropDown->GetTop(), W = FDropDown->GetWidth(), H = FDropDown->GetHeight();
+      // The grip's side moves with it: left or right, and the bottom below or the top above.
+      if (Left) {
+        L += DX;
+        W -= DX;
+      } else {
+        W += DX;
+      }
       if (Below) {
-        if (Left) {
-          L += DX;
-          W -= DX;
-        } else {
-          W += DX;
-        }
         H += DY;
       } else {
-        if (Left) {
-          L += DX;
-          W -= DX;
-        } else {
-          W += DX;
-        }
         T += DY;
         H -= DY;
       }
@@ -261,6 +258,12 @@ void TDropDownWnd::CreateParams(TCreateParams& Params) {
   Params.WindowClass.style |= CS_SAVEBITS;
   TCustomForm* Form = FormOf(FFocusControl);
   Params.WndParent = Form && Form->HandleAllocated() ? Form->GetHandle() : nullptr;
+}
+
+// The desktop is told it drops from a button (its effects and placement for such menus).
+void TDropDownWnd::CreateWindowDone() {
+  TCustomControl::CreateWindowDone();
+  klv::platform::SetMenuWindowKind(FHandle, klv::platform::MenuWindowKind::DropDown);
 }
 
 void TDropDownWnd::DestroyWnd() {
@@ -411,8 +414,8 @@ void TDropDownWnd::AnimateShow() {
 }
 
 void TDropDownWnd::RunModalLoop() {
-  TCustomForm* Form = FormOf(FFocusControl);
-  if (Form && FList) Form->SetActiveControl(FList);
+  // The keys stay with the focus control (the combo box's edit keeps its caret and never
+  // sees an exit); the loop hands them to HandleKey, which gives the list what it takes.
   const TLifeFlag::TWatch Life = FLife.Watch();
   bool Selected = false;
   MSG Msg;
@@ -484,7 +487,7 @@ void TDropDownWnd::RollUp(bool Selected) {
   if (TCustomForm* Form = FormOf(FFocusControl)) {
     Form->Invalidate();
     Form->Update();
-    Form->SetActiveControl(FFocusControl);
+    if (FFocusControl->CanFocus()) Form->SetActiveControl(FFocusControl);
   }
   if (FFocusControl && FFocusControl->CanFocus()) FFocusControl->SetFocus();
   DoRollUp(Selected);

@@ -152,6 +152,7 @@ class TDropDownWnd : public TCustomControl {
   virtual void LayoutChildren(int32_t Width, int32_t Height);
 
   void CreateParams(TCreateParams& Params) override;
+  void CreateWindowDone() override;
   void DestroyWnd() override;
   void Dispatch(TMessage& Message) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;

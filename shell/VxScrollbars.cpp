@@ -194,7 +194,8 @@ TRect TCustomOwnerDrawScrollbar::ThumbRect() const {
     const float Ratio = static_cast<float>(H) / static_cast<float>(Highest - FMin);
     Centre = T + RoundEven(static_cast<float>(Pos - FMin) * Ratio);
   }
-  const int32_t Top = Centre - L / 2;
+  // An odd length centred at the last position would reach one pixel into the button.
+  const int32_t Top = std::max(Track.top, std::min(Centre - L / 2, Track.bottom - L));
   return TRect{Track.left, Top, Track.right, Top + L};
 }
 
@@ -527,10 +528,12 @@ void TCustomOwnerDrawScrollbar::PaintTrack(HDC DC) {
   const TRect Up = PageUpRect(), Down = PageDownRect();
   const bool DownHeld = FScrollState.Contains(ssPageDownPressed), UpHeld = FScrollState.Contains(ssPageUpPressed);
   if (UsesThemes()) {
-    // The area above the thumb is the upper track, the one below the lower track; the
-    // held one looks pressed.
-    DrawThemeBackground(FTheme, DC, SBP_UPPERTRACKVERT, UpHeld ? kStatePressed : kStateNormal, &Up, nullptr);
-    DrawThemeBackground(FTheme, DC, SBP_LOWERTRACKVERT, DownHeld ? kStatePressed : kStateNormal, &Down, nullptr);
+    // One track part for both areas while one is held (the held one pressed); at rest the
+    // area above takes the lower track's look and the area below the upper's.
+    const int UpPart = UpHeld ? SBP_UPPERTRACKVERT : SBP_LOWERTRACKVERT;
+    const int DownPart = DownHeld ? SBP_LOWERTRACKVERT : SBP_UPPERTRACKVERT;
+    DrawThemeBackground(FTheme, DC, UpPart, UpHeld ? kStatePressed : kStateNormal, &Up, nullptr);
+    DrawThemeBackground(FTheme, DC, DownPart, DownHeld ? kStatePressed : kStateNormal, &Down, nullptr);
     return;
   }
   HBRUSH Hot = CreateSolidBrush(ColorToRGB(FColors->GetPageScrollHot()));
@@ -539,35 +542,26 @@ void TCustomOwnerDrawScrollbar::PaintTrack(HDC DC) {
   DeleteObject(Hot);
 }
 
-void TCustomOwnerDrawScrollbar::PaintUpButton(HDC DC) {
-  TRect R = UpButtonRect();
-  const TScrollPaintState State = PartState(ssUpPressed, ssUpHot);
-  if (CustomPaint(spcUpButton, State, R, DC)) return;
+void TCustomOwnerDrawScrollbar::PaintUpButton(HDC DC) { PaintButton(DC, true); }
+
+void TCustomOwnerDrawScrollbar::PaintDownButton(HDC DC) { PaintButton(DC, false); }
+
+// The arrow buttons: the theme's states of the up arrow are 1 to 4, of the down arrow 5 to
+// 8; classic, a held button looks flat (pushed in the flat look).
+void TCustomOwnerDrawScrollbar::PaintButton(HDC DC, bool Up) {
+  TRect R = Up ? UpButtonRect() : DownButtonRect();
+  const TScrollState Pressed = Up ? ssUpPressed : ssDownPressed;
+  const TScrollPaintState State = PartState(Pressed, Up ? ssUpHot : ssDownHot);
+  if (CustomPaint(Up ? spcUpButton : spcDownButton, State, R, DC)) return;
   if (UsesThemes()) {
     static const int States[] = {kStateNormal, kStateHot, kStatePressed, kStateDisabled};
-    DrawThemeBackground(FTheme, DC, SBP_ARROWBTN, States[State], &R, nullptr);
+    DrawThemeBackground(FTheme, DC, SBP_ARROWBTN, States[State] + (Up ? 0 : 4), &R, nullptr);
     return;
   }
-  UINT Flags = DFCS_SCROLLUP;
+  UINT Flags = Up ? DFCS_SCROLLUP : DFCS_SCROLLDOWN;
   if (!GetEnabled()) Flags |= DFCS_INACTIVE;
   if (FFlat) Flags |= DFCS_FLAT;
-  if (FScrollState.Contains(ssUpPressed)) Flags |= FFlat ? DFCS_PUSHED : DFCS_FLAT;
-  DrawFrameControl(DC, &R, DFC_SCROLL, Flags);
-}
-
-void TCustomOwnerDrawScrollbar::PaintDownButton(HDC DC) {
-  TRect R = DownButtonRect();
-  const TScrollPaintState State = PartState(ssDownPressed, ssDownHot);
-  if (CustomPaint(spcDownButton, State, R, DC)) return;
-  if (UsesThemes()) {
-    static const int States[] = {5, 6, 7, 8};
-    DrawThemeBackground(FTheme, DC, SBP_ARROWBTN, States[State], &R, nullptr);
-    return;
-  }
-  UINT Flags = DFCS_SCROLLDOWN;
-  if (!GetEnabled()) Flags |= DFCS_INACTIVE;
-  if (FFlat) Flags |= DFCS_FLAT;
-  if (FScrollState.Contains(ssDownPressed)) Flags |= FFlat ? DFCS_PUSHED : DFCS_FLAT;
+  if (FScrollState.Contains(Pressed)) Flags |= FFlat ? DFCS_PUSHED : DFCS_FLAT;
   DrawFrameControl(DC, &R, DFC_SCROLL, Flags);
 }
 

@@ -153,6 +153,7 @@ class TCustomOwnerDrawScrollbar : public TCustomControl {
   void PaintDownButton(HDC DC);
   void PaintThumb(HDC DC);
   void PaintAll(HDC DC);
+  void PaintButton(HDC DC, bool Up);
 
  private:
   void Press(TPoint P);
