@@ -5,7 +5,7 @@
 //
 //   explorer_demo [--folder DIR]          shows the form (x11 or headless backend); the box
 //                                         starts at DIR
-//   explorer_demo [--folder DIR] --png F  headless: draws the form into F and ends
+//   explorer_demo [--folder DIR] --once   shows the form, reports once and ends
 //
 // On standard output it reports, one line each (flushed), at the start and on a change:
 //   edit X Y W H              the combo box's edit in screen coordinates
@@ -30,7 +30,6 @@
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "platform/CodePages.h"
-#include "platform/user_testing.h"
 #include "shell/VxExplorerCombo.h"
 #include "shell/VxExplorerDropDowns.h"
 #include "shell/VxExplorerViews.h"
@@ -139,13 +138,12 @@ class TDemo {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* Png = nullptr;
+  bool Once = false;
   std::string Folder;
   for (int I = 1; I < argc; ++I) {
-    if (std::strcmp(argv[I], "--png") == 0 && I + 1 < argc) Png = argv[++I];
+    if (std::strcmp(argv[I], "--once") == 0) Once = true;
     if (std::strcmp(argv[I], "--folder") == 0 && I + 1 < argc) Folder = argv[++I];
   }
-  if (Png) setenv("KLV_BACKEND", "headless", 1);
   Application->Initialize();
   TDemo D(Folder);
   Application->SetMainForm(D.Form.get());
@@ -153,10 +151,7 @@ int main(int argc, char** argv) {
   D.Form->SetActiveControl(D.Box->Edit());
   Application->ProcessMessages();
   D.ReportChanges();
-  if (Png) {
-    klv::platform::test::PumpMessages();
-    return klv::platform::test::SaveWindowPng(D.Form->GetHandle(), Png) ? 0 : 1;
-  }
+  if (Once) return 0;
   Application->Run();
   return 0;
 }
