@@ -161,3 +161,25 @@ TEST_F(ExplorerDropDown, TheDropDownHangsUnderTheBoxWithEightRows) {
   EXPECT_EQ(R.right - R.left, Box->GetWidth());
   EXPECT_EQ(R.bottom - R.top, GetSystemMetrics(SM_CYFRAME) + 17 * 8);
 }
+
+TEST_F(ExplorerDropDown, ADoubleClickOnTheIconOpensTheDropDownAndOneOnTheEditDoesNot) {
+  struct TCase {
+    const char* Name;
+    bool OnIcon;
+    bool Opens;
+  };
+  const TCase Cases[] = {{"OnTheIcon", true, true}, {"OnTheEdit", false, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    GoTo("a");
+    Box->Probe()->Selected = "not opened";
+    const TRect Icon = Box->PartRect(cpImage);
+    const int X = C.OnIcon ? (Icon.left + Icon.right) / 2 : Box->PartRect(cpEdit).left + 5;
+    // Sent where the box would get it: the edit takes its own clicks.
+    PostMessage(Box->GetHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(X, 10));
+    PostMessage(Box->Edit()->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(Box->Probe()->Selected, C.Opens ? "~/a" : "not opened");
+    EXPECT_FALSE(Box->ExplorerShown());
+  }
+}
