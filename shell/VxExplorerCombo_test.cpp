@@ -13,10 +13,12 @@
 
 #include "classlib/ControlsTestUtil.h"
 #include "platform/CodePages.h"
+#include "platform/uxtheme_fake.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/VxExplorerDropDowns.h"
 #include "shell/VxShellAutoComplete.h"
 #include "shell/VxSystemImageLists.h"
+#include "treeview/ThemeSrv.h"
 
 using klv::classlib::testutil::ControlTest;
 using klv::classlib::testutil::PlainForm;
@@ -373,4 +375,38 @@ TEST_F(ExplorerCombo, TypingListsMatchingPathsWhileTheTextGoesOnIntoTheEdit) {
   EXPECT_EQ(Folder(), "a/d") << "Escape goes nowhere";
   Box->PopupAutoComplete()->OnRollUp = nullptr;
   Box->PopupAutoComplete()->OnAutoCompleteUpdateList = nullptr;
+}
+
+TEST_F(ExplorerCombo, WithVisualStylesTheBoxDrawsTheEditAndButtonParts) {
+  klv::platform::test::FakeTheme Theme;
+  ASSERT_TRUE(LoadThemeLibrary());
+  SendMessage(Box->GetHandle(), WM_THEMECHANGED, 0, 0);
+  ASSERT_TRUE(Box->Themed());
+  GoTo("a");
+  Box->Repaint();
+  Pump();
+  HWND W = Box->GetHandle();
+  auto Part = [](const char16_t* Class, int PartId, int State) {
+    const COLORREF C = klv::platform::test::FakeTheme::PartColor(Class, PartId, State);
+    return static_cast<uint32_t>((GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C));
+  };
+  EXPECT_EQ(pt::ClientPixel(W, 0, 0), Part(u"edit", 1, 1)) << "the edit part frames the box";
+  const TRect B = Box->ButtonRect();
+  EXPECT_EQ(B.right, Box->GetClientRect().right - Theme.ContentMargin) << "inside the theme's content";
+  EXPECT_EQ(pt::ClientPixel(W, (B.left + B.right) / 2, (B.top + B.bottom) / 2), Part(u"combobox", 1, 1));
+  // Disabled: both parts take their disabled states.
+  Box->SetEnabled(false);
+  Box->Repaint();
+  Pump();
+  EXPECT_EQ(pt::ClientPixel(W, 0, 0), Part(u"edit", 1, 4));
+  EXPECT_EQ(pt::ClientPixel(W, (B.left + B.right) / 2, (B.top + B.bottom) / 2), Part(u"combobox", 1, 4));
+  // Without vcoThemeAware the classic look comes back.
+  Box->SetEnabled(true);
+  Box->SetOptions(TKETComboOptions{vcoSelectFolderInPopup});
+  EXPECT_FALSE(Box->Themed());
+  Box->Repaint();
+  Pump();
+  EXPECT_EQ(pt::ClientPixel(W, 0, 5), Pixel(clBtnShadow));
+  Form.reset();
+  ReleaseThemeLibrary();
 }
