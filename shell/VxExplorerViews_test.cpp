@@ -102,6 +102,8 @@ TEST_F(ExplorerViews, EachViewTakesItsClassDefaults) {
   EXPECT_EQ(List->GetMargin(), 4);
   EXPECT_EQ(List->GetFileObjects(), (TFileObjects{foFolders, foNonFolders, foHidden}));
   EXPECT_EQ(List->GetColumnDetails(), cdShellColumns);
+  ASSERT_GT(List->GetHeader()->GetColumns()->Count(), 1) << "the shown folder's own columns";
+  EXPECT_EQ(ViewUtf8(List->GetHeader()->GetColumns()->Items(0)->GetText()), "Name");
   EXPECT_EQ(List->GetColumnMenuItemCount(), 8);
 
   TVxExplorerTreeOptions* T = Folders->GetTreeOptions();
