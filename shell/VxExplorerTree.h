@@ -439,6 +439,9 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void SuspendDispatch();
   void ResumeDispatch();
   virtual void DispatchSelectionChange();
+  // The item a change of this tree reports to its followers: the first selected node's,
+  // else the focused node's (a list view reports the folder it shows).
+  virtual TNamespace* ReportedFolder();
 
   // Shell actions (VxExplorerTree_Shell.cpp).
   virtual void ExecuteNode(PVxNode Node);
@@ -476,13 +479,22 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
                         bool CollapseAllFirst, bool ExpandPath);
   virtual bool AcceptBrowseTarget(LPCITEMIDLIST PIDL) { return true; }
   void FollowLinkedSelection(TObject* Server, LPCITEMIDLIST PIDL);
+  // The folder a linked change is compared with: the first selected node's (a list view
+  // compares with the folder it shows).
+  virtual TNamespace* FollowedFolder();
   // Lookups by display name (regardless of case) for the explorer combo box: NS (whatever
   // it held is freed) becomes a new namespace of the item found, null when none is.
   // The desktop itself or one of its children:
-  bool FindSpecialFolderByName(const std::u16string& Text, TNamespace*& NS);
+  static bool FindSpecialFolderByName(const std::u16string& Text, TNamespace*& NS);
   // A folder on the desktop, else a folder of the computer:
-  bool FindDesktopOrDriveItemByName(const std::u16string& Text, TNamespace*& NS);
-  void ForgetLinkedControl(TKETChangeLink* Link);
+  static bool FindDesktopOrDriveItemByName(const std::u16string& Text, TNamespace*& NS);
+  virtual void ForgetLinkedControl(TKETChangeLink* Link);
+  // The explorer combo box this tree follows (its folder changes are dispatched to it).
+  TObject* GetExplorerComboBox() const { return FExplorerComboBox; }
+  void SetExplorerComboBox(TObject* Value);
+  // Moves this tree's link from the control Old to the control New (either may be none):
+  // from then on the tree follows New's changes.
+  void FollowControl(TObject* Old, TObject* New);
 
   // The system image list (small or large) as the tree's images, or none without toImages.
   void ApplySystemImages();
