@@ -241,6 +241,32 @@ TEST_F(CustomizeDialogTest, NewProposesTheFirstFreeCustomNameAndFloatsTheBarBesi
   EXPECT_EQ(Manager->GetBars()->Count(), 5);
 }
 
+TEST_F(CustomizeDialogTest, TheKeyboardMakesAndRenamesAToolbar) {
+  TkdBarCustomizingForm* D = Open();
+  ASSERT_NE(D, nullptr);
+  // Alt and the buttons' letters open the name dialogs, whose edit takes the typed name
+  // over the proposed one, and Enter is OK.
+  auto Alt = [](UINT Key) {
+    pt::KeyDown(VK_MENU);
+    pt::KeyPress(Key);
+    pt::KeyUp(VK_MENU);
+  };
+  auto Name = [](const char* Typed) {
+    return [Typed](TkdBarNameEd* N) {
+      EXPECT_TRUE(N->Edit->Focused());
+      pt::TypeText(Typed);
+      pt::KeyPress(VK_RETURN);
+      klv::platform::test::PumpMessages();
+    };
+  };
+  D->LBToolbars->SetFocus();
+  Pump();
+  WithNameDialog([&] { Alt('N'); Pump(); }, Name("Mine"));
+  EXPECT_EQ(Rows(), "Main Standard Web Mine");
+  WithNameDialog([&] { Alt('E'); Pump(); }, Name("Ours"));
+  EXPECT_EQ(Rows(), "Main Standard Web Ours");
+}
+
 TEST_F(CustomizeDialogTest, RenameRefusesANameAnotherBarHasAndAnEmptyOne) {
   TkdBar* Mine = Toolbar("Mine", true);
   TkdBarCustomizingForm* D = Open();

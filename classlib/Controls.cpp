@@ -1483,6 +1483,15 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_CHAR:
       if (!DoKeyPress(Message)) DefaultHandler(Message);
       return;
+    case WM_SYSCHAR:
+      // Alt and a letter: a control of the form whose caption marks that letter (a button,
+      // a check box, a label's control, a tab) takes it before the menu does.
+      if (TCustomForm* Form = ::GetParentForm(this); Form && Form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam)) {
+        Message.Result = 0;
+        return;
+      }
+      DefaultHandler(Message);
+      return;
     case WM_GETDLGCODE:
       DefaultHandler(Message);
       Message.Result |= DialogCode();
@@ -1563,6 +1572,16 @@ void TWinControl::Dispatch(TMessage& Message) {
     case CM_FONTCHANGED:
       Invalidate();
       for (TControl* C : FControls) C->Perform(CM_PARENTFONTCHANGED, 0, 0);
+      return;
+    case CM_DIALOGCHAR:
+      // The first shown, enabled child that has the letter as its hotkey takes it.
+      for (TControl* C : FControls) {
+        if (!C->FVisible || !C->FEnabled) continue;
+        if (LRESULT R = C->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam)) {
+          Message.Result = R;
+          return;
+        }
+      }
       return;
     case CM_DIALOGKEY:
       // Children with a default/cancel behaviour answer Return and Escape.

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "classlib/Forms.h"
 #include "platform/user_testing.h"
@@ -45,6 +47,31 @@ inline void Pump() {
   Application->ProcessMessages();
   pt::PumpMessages();
 }
+
+// Runs the actions one by one, each the next time the loop has nothing to do (a modal
+// form's loop too).
+class IdleScript {
+ public:
+  explicit IdleScript(std::vector<std::function<void()>> Steps) : FSteps(std::move(Steps)) {
+    FSaved = Application->OnIdle;
+    Application->OnIdle = MakeEvent(this, &IdleScript::Idle);
+  }
+  ~IdleScript() { Application->OnIdle = FSaved; }
+  IdleScript(const IdleScript&) = delete;
+  IdleScript& operator=(const IdleScript&) = delete;
+  size_t Done() const { return FNext; }
+
+ private:
+  void Idle(TObject*, bool& Done) {
+    if (FNext < FSteps.size()) {
+      FSteps[FNext++]();
+      Done = false;
+    }
+  }
+  std::vector<std::function<void()>> FSteps;
+  size_t FNext = 0;
+  TIdleEvent FSaved;
+};
 
 class ControlTest : public ::testing::Test {
  protected:

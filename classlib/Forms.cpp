@@ -627,6 +627,8 @@ void TCustomForm::Dispatch(TMessage& Message) {
         FActive = true;
         if (Screen) Screen->SetActiveForm(this);
         Activate();
+        // A notice passed on by another window (its caption shown active) leaves the focus.
+        if (::GetActiveWindow() != GetHandle()) return;
         if (FActiveControl && FActiveControl->CanFocus() && ContainsControl(FActiveControl))
           ::SetFocus(FActiveControl->GetHandle());
         else if (TWinControl* First = FindNextControl(nullptr, true, true, false))

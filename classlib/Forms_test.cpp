@@ -20,28 +20,6 @@ using namespace klv::classlib::testutil;
 
 namespace {
 
-// Runs the actions one by one, each the next time the loop has nothing to do.
-class IdleScript {
- public:
-  explicit IdleScript(std::vector<std::function<void()>> Steps) : FSteps(std::move(Steps)) {
-    FSaved = Application->OnIdle;
-    Application->OnIdle = MakeEvent(this, &IdleScript::Idle);
-  }
-  ~IdleScript() { Application->OnIdle = FSaved; }
-  size_t Done() const { return FNext; }
-
- private:
-  void Idle(TObject*, bool& Done) {
-    if (FNext < FSteps.size()) {
-      FSteps[FNext++]();
-      Done = false;
-    }
-  }
-  std::vector<std::function<void()>> FSteps;
-  size_t FNext = 0;
-  TIdleEvent FSaved;
-};
-
 class FormsTest : public ControlTest {
  public:
   // A dialog with OK (default, mrOk) and Cancel (cancel, mrCancel) buttons.

@@ -12,6 +12,20 @@ KLV_CLASS_IMPL(TMainMenu)
 KLV_CLASS_IMPL(TPopupMenu)
 KLV_CLASS_IMPL(EMenuError)
 
+char HotkeyChar(const std::string& Caption) {
+  for (size_t I = 0; I + 1 < Caption.size(); ++I)
+    if (Caption[I] == '&') {
+      if (Caption[I + 1] != '&') return Caption[I + 1];
+      ++I;
+    }
+  return 0;
+}
+
+bool IsAccel(char C, const std::string& Caption) {
+  const char H = HotkeyChar(Caption);
+  return H != 0 && C != 0 && AnsiUpperChar(H) == AnsiUpperChar(C);
+}
+
 std::string StripHotkey(const std::string& Text) {
   std::string Out;
   Out.reserve(Text.size());

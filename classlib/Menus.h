@@ -25,6 +25,10 @@ KLV_EXCEPTION(EMenuError, Exception);
 
 // The caption without its "&" accelerator marks ("&&" stays one "&").
 std::string StripHotkey(const std::string& Text);
+// The character after a caption's single "&" (0 when none; "&&" stands for "&" itself).
+char HotkeyChar(const std::string& Caption);
+// Whether C, in either case, is Caption's hotkey (what Alt and the letter choose).
+bool IsAccel(char C, const std::string& Caption);
 
 class TMenuItem;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "classlib/Forms.h"
+#include "classlib/Menus.h"
 
 KLV_CLASS_IMPL(TLabel)
 KLV_CLASS_IMPL(TGroupBox)
@@ -117,6 +118,14 @@ void TLabel::Paint() {
 
 void TLabel::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case CM_DIALOGCHAR:
+      // The label names its control: the letter moves the focus there.
+      if (FShowAccelChar && FFocusControl && IsAccel(static_cast<char>(Message.WParam), GetCaption()) &&
+          FFocusControl->CanFocus()) {
+        FFocusControl->SetFocus();
+        Message.Result = 1;
+      }
+      return;
     case CM_TEXTCHANGED:
     case CM_FONTCHANGED:
       AdjustBounds();

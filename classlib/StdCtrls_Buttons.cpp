@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "classlib/Forms.h"
+#include "classlib/Menus.h"
 
 KLV_CLASS_IMPL(TButton)
 KLV_CLASS_IMPL(TCheckBox)
@@ -61,6 +62,13 @@ void TButton::Paint() {
 
 void TButton::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case CM_DIALOGCHAR:
+      if (IsAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
+        SetFocus();
+        Click();
+        Message.Result = 1;
+      }
+      return;
     case CM_DIALOGKEY:
       if (((Message.WParam == VK_RETURN && FDefault) || (Message.WParam == VK_ESCAPE && FCancel)) &&
           GetKeyState(VK_MENU) >= 0 && CanFocus()) {
@@ -181,6 +189,13 @@ void TCheckBox::Paint() {
 
 void TCheckBox::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case CM_DIALOGCHAR:
+      if (IsAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
+        SetFocus();
+        Toggle();
+        Message.Result = 1;
+      }
+      return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       TCustomControl::Dispatch(Message);
@@ -246,6 +261,14 @@ void TRadioButton::Paint() {
 }
 
 void TRadioButton::Dispatch(TMessage& Message) {
+  if (Message.Msg == CM_DIALOGCHAR) {
+    if (IsAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
+      SetFocus();
+      SetChecked(true);
+      Message.Result = 1;
+    }
+    return;
+  }
   TCustomControl::Dispatch(Message);
   if (Message.Msg == WM_SETFOCUS || Message.Msg == WM_KILLFOCUS) Invalidate();
 }

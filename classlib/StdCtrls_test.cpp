@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "classlib/Actions.h"
 #include "classlib/Clipbrd.h"
+#include "classlib/Menus.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
@@ -212,6 +214,69 @@ TEST_F(StdCtrlsTest, ButtonClicksWithSpaceAndLabelSizesToItsText) {
   L->SetAutoSize(false);
   L->SetCaption("x");
   EXPECT_GT(L->GetWidth(), W1);  // keeps its size
+}
+
+TEST_F(StdCtrlsTest, AltAndAHotkeyLetterChooseTheControlThatMarksIt) {
+  // A form with a menu, a button, a check box, a radio button inside a group, a label naming
+  // the edit, and a button whose "&&" is a literal ampersand.
+  auto* Menu = new TMainMenu(Form.get());
+  auto* File = new TMenuItem(Form.get());
+  File->SetCaption("&File");
+  Menu->GetItems()->Add(File);
+  Form->SetMenu(Menu);
+  int NewClicks = 0, AmpClicks = 0;
+  Other->SetCaption("&New...");
+  Other->OnClick = [&](TObject*) { ++NewClicks; };
+  auto* Amp = new TButton(Form.get());
+  Amp->SetParent(Form.get());
+  Amp->SetBounds(100, 50, 75, 25);
+  Amp->SetCaption("Q && A");
+  Amp->OnClick = [&](TObject*) { ++AmpClicks; };
+  auto* Wrap = new TCheckBox(Form.get());
+  Wrap->SetParent(Form.get());
+  Wrap->SetBounds(10, 90, 100, 17);
+  Wrap->SetCaption("Word &wrap");
+  auto* Group = new TGroupBox(Form.get());
+  Group->SetParent(Form.get());
+  Group->SetBounds(120, 80, 150, 60);
+  auto* Radio = new TRadioButton(Form.get());
+  Radio->SetParent(Group);
+  Radio->SetBounds(5, 15, 100, 17);
+  Radio->SetCaption("&Lines");
+  auto* Label = new TLabel(Form.get());
+  Label->SetParent(Form.get());
+  Label->SetBounds(10, 150, 60, 13);
+  Label->SetCaption("&Toolbar name:");
+  Label->SetFocusControl(Edit);
+  Pump();
+  auto Alt = [&](UINT Key) {
+    pt::KeyDown(VK_MENU);
+    pt::KeyPress(Key);
+    pt::KeyUp(VK_MENU);
+    Pump();
+  };
+  Other->SetFocus();
+  Pump();
+  struct Row {
+    const char* Name;
+    UINT Key;
+    std::function<bool()> Check;
+  } Rows[] = {
+      {"the button's letter clicks it", 'N', [&] { return NewClicks == 1; }},
+      {"the check box's letter toggles it and focuses it", 'W', [&] { return Wrap->GetChecked() && Wrap->Focused(); }},
+      {"a radio button inside a group is reached", 'L', [&] { return Radio->GetChecked() && Radio->Focused(); }},
+      {"the label's letter focuses the edit it names", 'T', [&] { return Edit->Focused(); }},
+      {"a letter nothing marks changes nothing", 'Z', [&] { return NewClicks == 1 && Edit->Focused(); }},
+      {"a doubled ampersand is no hotkey", 'A', [&] { return AmpClicks == 0; }},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Alt(R.Key);
+    EXPECT_TRUE(R.Check());
+  }
+  Other->SetEnabled(false);
+  Alt('N');
+  EXPECT_EQ(NewClicks, 1) << "a disabled button is skipped";
 }
 
 }  // namespace

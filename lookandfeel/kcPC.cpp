@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "classlib/Exceptions.h"
+#include "classlib/Menus.h"
 #include "lookandfeel/kcClasses.h"
 #include "lookandfeel/kcPCPainters.h"
 
@@ -37,14 +38,7 @@ std::string TabDisplayCaption(const std::string& Caption) {
   return R;
 }
 
-char TabAccelerator(const std::string& Caption) {
-  for (size_t I = 0; I + 1 < Caption.size(); ++I)
-    if (Caption[I] == '&') {
-      if (Caption[I + 1] != '&') return Caption[I + 1];
-      ++I;
-    }
-  return 0;
-}
+char TabAccelerator(const std::string& Caption) { return HotkeyChar(Caption); }
 
 // ---------------------------------------------------------------------------------------
 // TkcTab

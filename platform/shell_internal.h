@@ -62,4 +62,20 @@ int LinkOverlayImageIndex();
 void WatchFolderListed(const std::string& Path, LPCITEMIDLIST Pidl, const void* Owner);
 void WatchFolderReleased(const void* Owner);
 
+// Detail columns. Each folder shows one set: files (any file-system folder and the
+// desktop), the Computer folder's mounts, or the Trash's entries. Column 0 is the name,
+// which the folder itself answers.
+enum class DetailSet { Files, Computer, Trash };
+UINT DetailColumnCount(DetailSet Set);
+HRESULT DetailColumnState(DetailSet Set, UINT Column, DWORD* Flags);
+// Alignment, width in characters and title of a column.
+HRESULT DetailColumnTitle(DetailSet Set, UINT Column, SHELLDETAILS* Details, std::u16string* Title);
+// The text of a column above the name, size, type and modification time of files (and
+// of every column above the name in the Computer folder and the Trash); Path is the
+// item's own path.
+std::u16string DetailText(DetailSet Set, const ItemView& Item, const std::string& Path, UINT Column);
+// The order of two items of a folder by such a column: -1, 0 or 1.
+int CompareDetail(DetailSet Set, const ItemView& A, const ItemView& B, const std::string& PathA,
+                  const std::string& PathB, UINT Column);
+
 }  // namespace klv::platform::shell

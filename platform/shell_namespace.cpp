@@ -266,6 +266,9 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   bool IsDesktop() const { return FDepth == 0; }
   bool IsComputer() const { return FDepth == 1 && FFirstKind == ItemKind::Computer; }
   bool IsTrash() const { return FDepth == 1 && FFirstKind == ItemKind::Trash; }
+  DetailSet Details() const {
+    return IsComputer() ? DetailSet::Computer : IsTrash() ? DetailSet::Trash : DetailSet::Files;
+  }
   const std::string& Path() const { return FPath; }
   LPCITEMIDLIST Pidl() const { return FPidl; }
 
@@ -418,7 +421,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
         const bool Last = I + 1 == IA.size() && I + 1 == IB.size();
         const int Column = Last ? static_cast<int>(Param & 0xFFFF) : 0;
         // Paths only for the columns that read the file: sorting by name stats nothing.
-        const bool NeedPaths = Column == 1 || Column == 3;
+        const bool NeedPaths = Column == 1 || Column >= 3 || (Column > 0 && Details() != DetailSet::Files);
         Code = CompareItems(IA[I], IB[I], Column, NeedPaths ? PathOfItems(IA) : std::string(),
                             NeedPaths ? PathOfItems(IB) : std::string());
       }
@@ -513,14 +516,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     return S_OK;
   }
   HRESULT GetDefaultColumnState(UINT Column, DWORD* Flags) override {
-    static const DWORD kStates[] = {SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT,
-                                    SHCOLSTATE_TYPE_INT | SHCOLSTATE_ONBYDEFAULT,
-                                    SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT,
-                                    SHCOLSTATE_TYPE_DATE | SHCOLSTATE_ONBYDEFAULT};
-    if (!Flags) return E_POINTER;
-    if (Column >= 4) return E_INVALIDARG;
-    *Flags = kStates[Column];
-    return S_OK;
+    return DetailColumnState(Details(), Column, Flags);
   }
   HRESULT GetDetailsEx(LPCITEMIDLIST, const SHCOLUMNID*, void*) override { return E_NOTIMPL; }
   HRESULT GetDetailsOf(LPCITEMIDLIST Pidl, UINT Column, SHELLDETAILS* Details) override;
@@ -583,6 +579,12 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     if (RA < 3) return 0;
     const bool FA = IsFolderItem(A), FB = IsFolderItem(B);
     if (FA != FB) return FA ? -1 : 1;
+    // The columns the files' own order does not know (and every column above the name
+    // of the Computer folder and the Trash); ties go by name.
+    if (Column > 0 && (Column >= 4 || Details() != DetailSet::Files)) {
+      const int C = CompareDetail(Details(), A, B, PathA, PathB, static_cast<UINT>(Column));
+      return C ? C : CompareNames(A.Name, B.Name);
+    }
     if (Column == 2 || ((Column == 1 || Column == 3) && !PathA.empty() && !PathB.empty())) {
       int C = 0;
       if (Column == 2) {
@@ -794,16 +796,20 @@ using namespace klv::platform::shell;
 
 namespace klv::platform::shell {
 
-// Columns: 0 name, 1 size, 2 type, 3 modified.
+// Columns of files: 0 name, 1 size, 2 type, 3 modified, then the set's further ones;
+// the Computer folder and the Trash give the name and their own set.
 HRESULT FolderImpl::GetDetailsOf(LPCITEMIDLIST Pidl, UINT Column, SHELLDETAILS* Details) {
-  static const char16_t* const kTitles[] = {u"Name", u"Size", u"Type", u"Modified"};
   if (!Details) return E_POINTER;
-  if (Column >= 4) return E_INVALIDARG;
-  Details->fmt = Column == 1 ? 1 : 0;  // size right-aligned
-  Details->cxChar = Column == 0 ? 30 : 15;
-  if (!Pidl) return SetStrRet(&Details->str, kTitles[Column]);
+  std::u16string Title;
+  const HRESULT Hr = DetailColumnTitle(this->Details(), Column, Details, &Title);
+  if (Hr != S_OK) return Hr;
+  if (!Pidl) return SetStrRet(&Details->str, Title);
   if (Column == 0) return GetDisplayNameOf(Pidl, SHGDN_INFOLDER, &Details->str);
+  ItemView V;
+  if (!FirstItem(Pidl, &V)) return E_INVALIDARG;
   const std::string Path = ChildPath(Pidl);
+  if (this->Details() != DetailSet::Files || Column >= 4)
+    return SetStrRet(&Details->str, DetailText(this->Details(), V, Path, Column));
   if (Column == 2) {
     SHFILEINFOW Info{};
     std::u16string W = NameToWide(Path);

@@ -360,13 +360,12 @@ TEST(ShellNamespace, CompareIdsPutsVirtualItemsThenFoldersThenNaturalNames) {
     LPITEMIDLIST I;
     while (E->Next(1, &I, nullptr) == S_OK) Items.push_back(I);
   }
-  std::sort(Items.begin(), Items.end(), [&](LPITEMIDLIST A, LPITEMIDLIST B) {
-    return static_cast<int16_t>(D->CompareIDs(0, A, B) & 0xFFFF) < 0;
-  });
+  std::sort(Items.begin(), Items.end(),
+            [&](LPITEMIDLIST A, LPITEMIDLIST B) { return static_cast<int16_t>(D->CompareIDs(0, A, B) & 0xFFFF) < 0; });
   std::vector<std::u16string> Names;
   for (LPITEMIDLIST I : Items) Names.push_back(NameOf(D.P, I, SHGDN_INFOLDER));
   EXPECT_EQ(Names, (std::vector<std::u16string>{u"Home", u"Computer", u"Trash", u"zdir", u"a", u"File2", u"file2",
-                                                 u"file10"}));
+                                                u"file10"}));
   for (LPITEMIDLIST A : Items)
     for (LPITEMIDLIST B : Items) {
       const int16_t Code = static_cast<int16_t>(D->CompareIDs(0, A, B) & 0xFFFF);
@@ -450,7 +449,8 @@ TEST(ShellNamespace, SpecialFoldersMapToTheUserDirs) {
     int Csidl;
     std::string Path;
   };
-  for (const Case& C : {Case{CSIDL_PERSONAL, Box.Home + "/Documents"}, Case{CSIDL_DESKTOPDIRECTORY, Box.Home + "/Desktop"}}) {
+  for (const Case& C :
+       {Case{CSIDL_PERSONAL, Box.Home + "/Documents"}, Case{CSIDL_DESKTOPDIRECTORY, Box.Home + "/Desktop"}}) {
     PidlPtr P;
     ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, C.Csidl, &P.P), S_OK);
     EXPECT_EQ(PidlToPath(P.P), C.Path);
@@ -500,5 +500,130 @@ TEST(ShellNamespace, FoldersParseNamesRelativeToThemselves) {
     LPITEMIDLIST Abs = ILCombine(PidlPtr(PathToPidl(Box.Mount)).P, Rel.P);
     EXPECT_EQ(PidlToPath(Abs), Box.Mount + "/" + std::string(C.Text.begin(), C.Text.end()));
     ILFree(Abs);
+  }
+}
+
+// Each kind of folder reports its own detail columns through IShellFolder2: titles,
+// which are shown at first, alignment, and the texts of one item.
+TEST(ShellNamespace, FoldersReportTheirDetailColumns) {
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/d";
+  mkdir(Dir.c_str(), 0755);
+  ShellSandbox::Write(Dir + "/five.bin", "12345");
+  chmod((Dir + "/five.bin").c_str(), 0640);
+  ShellSandbox::Write(Box.Data + "/Trash/files/old.txt", "x");
+  ShellSandbox::Write(Box.Data + "/Trash/info/old.txt.trashinfo",
+                      "[Trash Info]\nPath=/home/u/notes/old.txt\nDeletionDate=2026-12-01T10:20:30\n");
+  PidlPtr Computer, Trash;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &Computer.P), S_OK);
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_BITBUCKET, &Trash.P), S_OK);
+  PidlPtr DirPidl(PathToPidl(Dir)), File(PathToPidl(Dir + "/five.bin")), Mount(PathToPidl(Box.Mount));
+  struct Case {
+    const char* Name;
+    LPCITEMIDLIST Folder;
+    std::vector<std::u16string> Titles;
+    std::vector<bool> Shown;
+    std::vector<bool> Right;  // right-aligned
+  };
+  const Case Cases[] = {
+      {"files",
+       DirPidl.P,
+       {u"Name", u"Size", u"Type", u"Modified", u"Permissions", u"Owner"},
+       {true, true, true, true, true, false},
+       {false, true, false, false, false, false}},
+      {"computer",
+       Computer.P,
+       {u"Name", u"Type", u"Total", u"Free", u"File system"},
+       {true, true, true, true, true},
+       {false, false, true, true, false}},
+      {"trash", Trash.P, {u"Name", u"Original place", u"Deleted"}, {true, true, true}, {false, false, false}},
+  };
+  for (const Case& C : Cases) {
+    Ref<IShellFolder> F = Bind(C.Folder);
+    ASSERT_TRUE(F.P) << C.Name;
+    Ref<IShellFolder2> F2;
+    ASSERT_EQ(F->QueryInterface(IShellFolder2::IID, F2.Out()), S_OK) << C.Name;
+    UINT N = 0;
+    DWORD State = 0;
+    for (; F2->GetDefaultColumnState(N, &State) == S_OK; ++N) {
+      ASSERT_LT(N, C.Titles.size()) << C.Name;
+      SHELLDETAILS D{};
+      ASSERT_EQ(F2->GetDetailsOf(nullptr, N, &D), S_OK) << C.Name << " " << N;
+      WCHAR Buf[256];
+      StrRetToBufW(&D.str, nullptr, Buf, 256);
+      EXPECT_EQ(std::u16string(Buf), C.Titles[N]) << C.Name;
+      EXPECT_EQ((State & SHCOLSTATE_ONBYDEFAULT) != 0, C.Shown[N]) << C.Name << " " << N;
+      EXPECT_EQ(D.fmt == 1, C.Right[N]) << C.Name << " " << N;
+    }
+    EXPECT_EQ(N, C.Titles.size()) << C.Name;
+  }
+  auto Text = [](LPCITEMIDLIST FolderPidl, LPCITEMIDLIST Item, UINT Column) {
+    Ref<IShellFolder> F = Bind(FolderPidl);
+    Ref<IShellFolder2> F2;
+    if (!F.P || F->QueryInterface(IShellFolder2::IID, F2.Out()) != S_OK) return std::u16string(u"<none>");
+    SHELLDETAILS D{};
+    if (F2->GetDetailsOf(Item, Column, &D) != S_OK) return std::u16string(u"<failed>");
+    WCHAR Buf[1024];
+    StrRetToBufW(&D.str, Item, Buf, 1024);
+    return std::u16string(Buf);
+  };
+  Ref<IEnumIDList> E;
+  Ref<IShellFolder> TF = Bind(Trash.P);
+  ASSERT_EQ(TF->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &E.P), S_OK);
+  PidlPtr TrashItem;
+  ULONG Got = 0;
+  ASSERT_EQ(E->Next(1, &TrashItem.P, &Got), S_OK);
+  EXPECT_EQ(Text(DirPidl.P, ILFindLastID(File.P), 1), u"1 KB");
+  EXPECT_EQ(Text(DirPidl.P, ILFindLastID(File.P), 4), u"-rw-r-----");
+  EXPECT_FALSE(Text(DirPidl.P, ILFindLastID(File.P), 5).empty());
+  EXPECT_EQ(Text(Computer.P, ILFindLastID(Mount.P), 0), u"mnt");
+  EXPECT_EQ(Text(Computer.P, ILFindLastID(Mount.P), 1), u"Local disk");
+  EXPECT_EQ(Text(Computer.P, ILFindLastID(Mount.P), 4), u"ext4");
+  EXPECT_NE(Text(Computer.P, ILFindLastID(Mount.P), 2).find(u"B"), std::u16string::npos);
+  EXPECT_EQ(Text(Trash.P, TrashItem.P, 0), u"old.txt");
+  EXPECT_EQ(Text(Trash.P, TrashItem.P, 1), u"/home/u/notes");
+  EXPECT_EQ(Text(Trash.P, TrashItem.P, 2), u"2026-12-01 10:20");
+}
+
+// The further columns order a folder's items; equal values fall back to the names.
+TEST(ShellNamespace, CompareIdsByTheFurtherColumns) {
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/p";
+  mkdir(Dir.c_str(), 0755);
+  ShellSandbox::Write(Dir + "/open.txt", "x");
+  ShellSandbox::Write(Dir + "/closed.txt", "x");
+  chmod((Dir + "/open.txt").c_str(), 0644);
+  chmod((Dir + "/closed.txt").c_str(), 0600);
+  auto F = Bind(PidlPtr(PathToPidl(Dir)).P);
+  PidlPtr Open(PathToPidl(Dir + "/open.txt")), Closed(PathToPidl(Dir + "/closed.txt"));
+  struct Case {
+    const char* Name;
+    LPARAM Column;
+    int16_t FirstVsSecond;  // open.txt against closed.txt, a.txt against b.txt
+  };
+  for (const Case& C : {Case{"name", 0, 1}, Case{"permissions", 4, 1}, Case{"same owner, by name", 5, 1}}) {
+    const HRESULT Hr = F->CompareIDs(C.Column, ILFindLastID(Open.P), ILFindLastID(Closed.P));
+    EXPECT_EQ(static_cast<int16_t>(Hr & 0xFFFF), C.FirstVsSecond) << C.Name;
+  }
+  // The Trash: "a" went later, from a folder that sorts first.
+  for (const char* N : {"a.txt", "b.txt"}) ShellSandbox::Write(Box.Data + "/Trash/files/" + N, "x");
+  ShellSandbox::Write(Box.Data + "/Trash/info/a.txt.trashinfo",
+                      "[Trash Info]\nPath=/aa/a.txt\nDeletionDate=2026-12-02T00:00:00\n");
+  ShellSandbox::Write(Box.Data + "/Trash/info/b.txt.trashinfo",
+                      "[Trash Info]\nPath=/zz/b.txt\nDeletionDate=2026-12-01T00:00:00\n");
+  PidlPtr TrashPidl;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_BITBUCKET, &TrashPidl.P), S_OK);
+  auto T = Bind(TrashPidl.P);
+  Ref<IEnumIDList> E;
+  ASSERT_EQ(T->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &E.P), S_OK);
+  PidlPtr A, B;
+  ULONG Got = 0;
+  ASSERT_EQ(E->Next(1, &A.P, &Got), S_OK);
+  ASSERT_EQ(E->Next(1, &B.P, &Got), S_OK);
+  if (NameOf(T.P, A.P, SHGDN_INFOLDER) != u"a.txt") std::swap(A.P, B.P);
+  for (const Case& C :
+       {Case{"trash: name", 0, -1}, Case{"trash: original place", 1, -1}, Case{"trash: deleted", 2, 1}}) {
+    const HRESULT Hr = T->CompareIDs(C.Column, A.P, B.P);
+    EXPECT_EQ(static_cast<int16_t>(Hr & 0xFFFF), C.FirstVsSecond) << C.Name;
   }
 }

@@ -380,7 +380,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return MA_ACTIVATE;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam) && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
+      // Only a window that is really the active one takes the focus: an activation notice
+      // passed on to another window (a tool window showing its owner's caption active) must
+      // not move the activation there, or the two windows hand it back and forth for ever.
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam) && !(w->style & WS_MINIMIZE) && GetActiveWindow() == hwnd)
+        SetFocus(hwnd);
       return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:

@@ -71,6 +71,21 @@ TEST_F(InputTest, ActivationMessagesBetweenTopLevelWindows) {
   EXPECT_EQ(GetActiveWindow(), one);
 }
 
+TEST_F(InputTest, AnActivationNoticePassedToAnotherWindowMovesNeitherActivationNorFocus) {
+  // A tool window shows its owner's caption active by passing its WM_ACTIVATE on; the
+  // owner's default handling must not take the activation back (the two would hand it
+  // to each other without end under a window manager).
+  HWND owner = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND tool = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_EQ(GetActiveWindow(), tool);
+  SendMessage(owner, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(tool));
+  EXPECT_EQ(GetActiveWindow(), tool);
+  EXPECT_EQ(GetFocus(), tool);
+  // The real activation still gives the window the focus.
+  SetActiveWindow(owner);
+  EXPECT_EQ(GetFocus(), owner);
+}
+
 TEST_F(InputTest, ClickActivatesThroughMouseActivateAndSetCursorComesFirst) {
   struct Case {
     LRESULT answer;

@@ -353,6 +353,7 @@ void TCustomVxExplorerTree::CreateWnd() {
   if (FNotifierRegistered) SetNotifierRegistration(false);
   SetImageThreadRegistration(HasImageOption(toThreadedImages));
   SetNotifierRegistration(HasMiscOption(toChangeNotifierThread));
+  BuildColumns(FRootNamespace);
   // A re-created window may show another display state: every namespace asks again.
   for (PVxNode N = GetRootNode() ? FirstNodeUninitialized() : nullptr; N; N = NextNodeUninitialized(N))
     if (TNamespace* NS = NamespaceOf(N)) NS->Refresh();
@@ -387,6 +388,8 @@ void TCustomVxExplorerTree::RebuildFromRoot() {
       RootData->Namespace = FRootNamespace->Duplicate(true);
       EnumerateFolder(GetRootNode());
     }
+    // Shell columns are the root folder's own: a new root brings its columns.
+    if (FColumnDetails == cdShellColumns) BuildShellColumns(FRootNamespace);
   }
 }
 
@@ -472,23 +475,14 @@ void TCustomVxExplorerTree::SetFileObjects(TFileObjects Value) {
 void TCustomVxExplorerTree::SetFileSort(TFileSort Value) {
   if (Value == FFileSort) return;
   FFileSort = Value;
-  if (GetHeader()->GetSortColumn() == 2) SortAllNodes(2, GetHeader()->GetSortDirection());
+  // Only what is listed: folders listed later sort as they are listed.
+  if (GetHeader()->GetSortColumn() == 2) SortAllNodes(2, GetHeader()->GetSortDirection(), false);
 }
 
 void TCustomVxExplorerTree::SetFileSizeFormat(TFileSizeFormat Value) {
   if (Value == FFileSizeFormat) return;
   FFileSizeFormat = Value;
   Invalidate();
-}
-
-void TCustomVxExplorerTree::SetColumnDetails(TColumnDetailType Value) {
-  if (Value == FColumnDetails) return;
-  FColumnDetails = Value;
-  // Building the detail columns belongs to the columns part; the user kind clears them.
-  if (Value == cdUser) {
-    GetHeader()->GetColumns()->Clear();
-    GetHeader()->SetOptions(GetHeader()->GetOptions() - hoVisible);
-  }
 }
 
 void TCustomVxExplorerTree::SetExplorerNodeDataSize(int32_t Value) {
@@ -820,18 +814,6 @@ int TCustomVxExplorerTree::CompareChildPIDLs(PVxNode Parent, LPCITEMIDLIST A, LP
   IShellFolder* F = NS ? NS->Folder() : nullptr;
   if (!F) return 0;
   return static_cast<int8_t>(static_cast<uint32_t>(F->CompareIDs(0, A, B)) & 0xFF);
-}
-
-int32_t TCustomVxExplorerTree::FireOnCompareNodes(PVxNode Node1, PVxNode Node2, TColumnIndex Column) {
-  if (HasMiscOption(toUserSort)) return TCustomVxStringTree::FireOnCompareNodes(Node1, Node2, Column);
-  TNamespace* A = NamespaceOf(Node1);
-  TNamespace* B = NamespaceOf(Node2);
-  if (!A || !B) return 0;
-  // Without detail columns the shell's own order of the parent folder decides.
-  TNamespace* Parent = NamespaceOf(Node1->Parent);
-  IShellFolder* F = Parent ? Parent->Folder() : A->ParentFolder();
-  if (!F) return 0;
-  return static_cast<int8_t>(static_cast<uint32_t>(F->CompareIDs(0, A->RelativePIDL(), B->RelativePIDL())) & 0xFF);
 }
 
 bool TCustomVxExplorerTree::CollectChildNodes(PVxNode Node, TNodeSearchArray& Pairs, int32_t& Count, bool Sorted) {

@@ -9,7 +9,9 @@
 // VxExplorerTree_Browse.cpp (finding nodes by PIDL, browsing, links),
 // VxExplorerTree_State.cpp (saving and restoring a live tree), VxExplorerTree_Options.cpp
 // (option object, colours, change dispatch), VxExplorerTree_Columns.cpp (the column,
-// header, column manager and menu classes the tree is built with).
+// header, column manager and menu classes the tree is built with),
+// VxExplorerTree_Sort.cpp (building the header's columns, their layout per folder,
+// comparing nodes by a column, header clicks).
 #pragma once
 
 #include <cstdint>
@@ -239,14 +241,25 @@ TKETChangeDispatch* ChangeDispatch();
 
 // --- Columns, header, column memory, menus (the pieces the tree is built with) ---------
 
+// The width a column of the shell's details takes by its index, in any folder (37
+// entries, 120 beyond), and in Folder, whose own columns ColumnCount counts.
+int32_t DefaultColumnWidth(int32_t Index);
+int32_t ShellColumnWidth(TNamespace* Folder, int32_t Index, int32_t ColumnCount);
+
 class TKETColumn : public TVxTreeColumn {
   KLV_CLASS(TKETColumn, TVxTreeColumn)
  public:
   explicit TKETColumn(TCollection* ACollection);
   TColumnDetails GetColumnDetails() const { return FColumnDetails; }
   void SetColumnDetails(TColumnDetails Value);
+  // Makes the column show Value with its kind's text, width and alignment.
+  void SetUpAs(TColumnDetails Value);
+  // The kind alone, for a column read back from the header's stream (which holds
+  // every setting of a column but its kind).
+  void RestoreColumnDetails(TColumnDetails Value) { FColumnDetails = Value; }
 
  private:
+  TCustomVxExplorerTree* ExplorerTree() const;
   TColumnDetails FColumnDetails = cdFileName;
 };
 
@@ -256,6 +269,8 @@ class TKETHeader : public TVxHeader {
   using TVxHeader::TVxHeader;
 };
 
+// What a node remembers of each header column: the width before it was fitted to its
+// content or collapsed, so that a second Ctrl+click or Shift+click gives it back.
 class TColumnManager {
  public:
   struct TColumnWidth {
@@ -263,15 +278,46 @@ class TColumnManager {
     uint8_t WidthState = 0;  // 0 normal, 1 fitted, 2 collapsed
   };
   explicit TColumnManager(TCustomVxExplorerTree* ATree) : Tree(ATree) {}
+  void StoreColumnWidth(TColumnIndex Column);
+  void ToggleWidthToFit(TColumnIndex Column);
+  void ToggleWidthCollapsed(TColumnIndex Column);
   std::vector<TColumnWidth> ColumnWidths;
   TCustomVxExplorerTree* Tree;
+
+ private:
+  // Grows ColumnWidths to the header's column count; false for a column not there.
+  bool Grow(TColumnIndex Column);
+  void Toggle(TColumnIndex Column, uint8_t State, int32_t Width);
 };
 
+// One entry of the column menu: a header column, or "More ..." (ColumnIndex -2).
+class TColumnMenuItem : public TMenuItem {
+  KLV_CLASS(TColumnMenuItem, TMenuItem)
+ public:
+  explicit TColumnMenuItem(TComponent* AOwner) : TMenuItem(AOwner) {}
+  int32_t ColumnIndex = -1;
+  void Click() override;
+  // The names list's order, visibility and widths onto the tree's columns.
+  static void ApplyColumnSettings(TCustomVxExplorerTree* Tree, TBaseVxTree* NamesTree);
+  // The settings form's apply event: the open form's list onto the tree.
+  void ApplyLive(TObject* Sender);
+
+ private:
+  TCustomVxExplorerTree* Tree() const;
+  void ShowColumnSettings(TCustomVxExplorerTree* ATree);
+};
+
+// The header's popup menu: the columns to switch on and off, and "More ..." for the
+// settings form when not every column has an entry.
 class TColumnMenu : public TPopupMenu {
   KLV_CLASS(TColumnMenu, TPopupMenu)
  public:
   explicit TColumnMenu(TCustomVxExplorerTree* ATree);
   TCustomVxExplorerTree* Tree() const { return FTree; }
+  // Fills the menu for the tree's columns as they are now.
+  void RebuildItems();
+  // Fills the menu and shows it at X, Y (screen).
+  TMenuItem* Popup(int32_t X, int32_t Y);
 
  private:
   TCustomVxExplorerTree* FTree;
@@ -320,6 +366,10 @@ using TKETShellExecuteEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNam
 using TKETShellNotifyEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TVxShellEvent* ShellEvent)>;
 using TKETTreeDblClickEvent =
     TDelegate<void(TCustomVxExplorerTree* Sender, PVxNode Node, TMouseButton Button, const TPoint& Point)>;
+using TKETAddCustomShellColumnEvent =
+    TDelegate<void(TCustomVxExplorerTree* Sender, int32_t FirstAvailableIndex, TVxHeader* Header)>;
+using TKETCustomColumnCompareEvent =
+    TDelegate<void(TCustomVxExplorerTree* Sender, TColumnIndex Column, PVxNode Node1, PVxNode Node2, int32_t& Result)>;
 
 // --- The tree ---------------------------------------------------------------------------
 
@@ -448,6 +498,21 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // Input helpers (VxExplorerTree_Input.cpp).
   PVxNode LastFullyVisibleNode();
 
+  // Header columns and sorting (VxExplorerTree_Sort.cpp).
+  void BuildColumns(TNamespace* NS);
+  void BuildShellColumns(TNamespace* NS);
+  void BuildKETColumns();
+  // The layout of shell columns kept per folder in the node storage (only with
+  // toPersistentColumns and toHideRootFolder).
+  virtual void RestoreColumnLayout();
+  virtual void StoreColumnLayout();
+  int32_t ShellColumnCount() const { return FShellColumnCount; }
+  bool BuildingColumns() const { return FBuildingColumns; }
+  TShellSortHelper* SortHelper() const { return FSortHelper.get(); }
+  // A right-button release over the header's band (a non-client message) goes to the
+  // header's mouse-up handling, which shows the column menu; true when it was there.
+  bool HeaderRightButtonUp(TMessage& Message);
+
   TKETPersistent* Persistent() const { return FPersistent.get(); }
   TViewManager* ViewManager() const { return FViewManager.get(); }
   TContextMenuManager* ContextMenuManager() const { return FContextMenuManager.get(); }
@@ -468,8 +533,12 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   TKETShellExecuteEvent OnShellExecute;
   TKETShellNotifyEvent OnShellNotify;
   TKETTreeDblClickEvent OnTreeDblClick;
+  TKETAddCustomShellColumnEvent OnAddCustomShellColumn;
+  TKETCustomColumnCompareEvent OnCustomColumnCompare;
 
   // The operations that fire events.
+  virtual void FireOnAddCustomShellColumn(int32_t FirstAvailableIndex);
+  virtual void FireOnCustomColumnCompare(TColumnIndex Column, PVxNode Node1, PVxNode Node2, int32_t& Result);
   virtual void FireOnEnumFolder(TNamespace* NS, bool& AllowAsChild);
   virtual void FireOnNamespaceStructureChange(PVxNode Node, TNamespace* NS, TNamespaceStructureChange Change);
   virtual void FireOnRootChange();
@@ -499,6 +568,9 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
     FLookupIndex.clear();
   }
   int32_t FireOnCompareNodes(PVxNode Node1, PVxNode Node2, TColumnIndex Column) override;
+  void ColumnResized(TColumnIndex Column) override;
+  void FireOnHeaderClick(TColumnIndex Column, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void FireOnHeaderMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void FireOnGetText(PVxNode Node, TColumnIndex Column, TVSTTextType TextType, std::u16string& Text) override;
   void FireOnGetHint(PVxNode Node, TColumnIndex Column, std::u16string& Text) override;
   void FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind, TColumnIndex Column, bool& Ghosted,
@@ -553,6 +625,8 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   TFileSizeFormat FFileSizeFormat = fsfExplorer;
   TColumnDetailType FColumnDetails = cdUser;
   int32_t FColumnMenuItemCount = 8;
+  int32_t FShellColumnCount = 0;
+  bool FBuildingColumns = false;
   int32_t FFolderImageIndex = -1;
   int32_t FFileImageIndex = -1;
   int32_t FNodeDataOffset = -1;

@@ -11,6 +11,9 @@ void TCustomVxExplorerTree::Dispatch(TMessage& Message) {
     case WM_SHELLNOTIFY: HandleShellNotify(reinterpret_cast<TVxShellEventList*>(Message.WParam)); return;
     case WM_ICONTHREADRESULT: HandleImageResult(reinterpret_cast<void*>(Message.WParam)); return;
     case WM_EDITNODEAGAIN: HandleEditRequest(reinterpret_cast<PVxNode>(Message.WParam)); return;
+    case WM_NCRBUTTONUP:
+      if (HeaderRightButtonUp(Message)) return;
+      break;
     case WM_LBUTTONDOWN: HandleLeftButtonDown(Message); return;
     case WM_LBUTTONDBLCLK: HandleLeftButtonDblClick(Message); return;
     case WM_MOUSEMOVE:

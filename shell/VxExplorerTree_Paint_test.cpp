@@ -19,6 +19,7 @@
 using klv::classlib::testutil::ControlTest;
 using klv::classlib::testutil::PlainForm;
 using klv::classlib::testutil::TOwned;
+namespace pt = klv::platform::test;
 
 namespace {
 
@@ -151,4 +152,84 @@ TEST_F(ExplorerPaint, FoldersAndFilesTakeTheirTextColours) {
   EXPECT_EQ(CountWhere(Text("adir"), Teal), 0);
   EXPECT_GT(CountWhere(Text("c.txt"), Teal), 10);
   EXPECT_EQ(CountWhere(Text("c.txt"), Magenta), 0);
+}
+
+// Shell columns of a file folder: the size reads from the right edge of its cell, the
+// name from the left edge of its own.
+class ExplorerColumnsPaint : public ControlTest {};
+
+TEST_F(ExplorerColumnsPaint, TheSizeColumnIsRightAligned) {
+  klv::shell::testing::TTemporaryHome Home;
+  Home.MakeFiles({"c.txt"});
+  TOwned<TForm> Form = PlainForm(700, 120);
+  auto* Tree = new TPaintedTree(Form.get());
+  Tree->SetParent(Form.get());
+  Tree->SetBounds(0, 0, 700, 120);
+  TVxExplorerTreeOptions* O = Tree->GetTreeOptions();
+  O->SetKETFolderOptions(O->GetKETFolderOptions() + toHideRootFolder);
+  O->SetKETImageOptions(TKETImageOptions{});
+  Tree->SetFileObjects(TFileObjects{foFolders, foNonFolders});
+  Tree->SetRootFolderCustomPath(klv::platform::Utf8ToUtf16(Home.Path("")).value());
+  Form->Show();
+  Tree->SetActive(true);
+  Tree->SetColumnDetails(cdShellColumns);
+  PVxNode File = Tree->GetRootNode()->FirstChild;
+  ASSERT_TRUE(File);
+  ASSERT_EQ(Tree->CellText(File, 1), u"1 KB");
+  TBitmap Picture;
+  Picture.SetPixelFormat(pf32bit);
+  Picture.SetSize(700, 120);
+  Tree->PaintTreeArea(Picture.GetCanvas(), TRect{0, 0, 700, 120}, TPoint{0, 0}, DefaultPaintPasses);
+  // Dark (text) pixels in the quarter of a cell at one edge.
+  auto Ink = [&](TColumnIndex Column, bool RightEdge) {
+    const TRect Cell = Tree->GetDisplayRect(File, Column, false);
+    const int32_t Quarter = (Cell.right - Cell.left) / 4;
+    const int32_t From = RightEdge ? Cell.right - Quarter : Cell.left,
+                  To = RightEdge ? Cell.right : Cell.left + Quarter;
+    int N = 0;
+    for (int Y = Cell.top; Y < Cell.bottom; ++Y)
+      for (int X = From; X < To; ++X) {
+        const COLORREF P = ColorToRGB(Picture.GetCanvas()->GetPixel(X, Y));
+        if (GetRValue(P) + GetGValue(P) + GetBValue(P) < 300) ++N;
+      }
+    return N;
+  };
+  struct TCase {
+    const char* Name;
+    TColumnIndex Column;
+    bool InkLeft, InkRight;
+  } Cases[] = {{"size", 1, false, true}, {"name", 0, true, false}};
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(Ink(C.Column, false) > 5, C.InkLeft) << C.Name;
+    EXPECT_EQ(Ink(C.Column, true) > 5, C.InkRight) << C.Name;
+  }
+}
+
+TEST_F(ExplorerColumnsPaint, TheHeaderBandShowsTheColumnsOnceBuilt) {
+  klv::shell::testing::TTemporaryHome Home;
+  TOwned<TForm> Form = PlainForm(400, 100);
+  auto* Tree = new TPaintedTree(Form.get());
+  Tree->SetParent(Form.get());
+  Tree->SetBounds(0, 0, 400, 100);
+  Tree->SetRootFolderCustomPath(klv::platform::Utf8ToUtf16(Home.Path("")).value());
+  Form->Show();
+  Tree->SetActive(true);
+  klv::classlib::testutil::Pump();
+  // Dark pixels (edges and titles) in the band, in window coordinates.
+  auto Dark = [&] {
+    const TRect& Band = Tree->GetHeader()->HeaderRect();
+    int N = 0;
+    for (int Y = Band.top; Y < Band.bottom; ++Y)
+      for (int X = Band.left; X < Band.right; ++X) {
+        const uint32_t P = pt::WindowPixel(Tree->Handle(), X, Y);
+        if (((P >> 16) & 255) + ((P >> 8) & 255) + (P & 255) < 200) ++N;
+      }
+    return N;
+  };
+  for (TColumnDetailType Kind : {cdShellColumns, cdKETColumns}) {
+    Tree->SetColumnDetails(cdUser);
+    Tree->SetColumnDetails(Kind);
+    klv::classlib::testutil::Pump();
+    EXPECT_GT(Dark(), 200) << static_cast<int>(Kind);
+  }
 }

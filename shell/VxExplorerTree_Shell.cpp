@@ -43,6 +43,8 @@ void TCustomVxExplorerTree::FireOnGetText(PVxNode Node, TColumnIndex Column, TVS
     }
   } else if (Column == 0) {
     Text = NS->NameInFolder();
+  } else if (Column < FShellColumnCount) {
+    Text = NS->DetailsText(Column);
   }
   (void)TextType;
   FireOnGetKETText(Column, Node, Text, NS);
@@ -184,7 +186,7 @@ void TCustomVxExplorerTree::FireOnEditing(PVxNode Node, TColumnIndex Column, boo
     auto* Col = dynamic_cast<TKETColumn*>(GetHeader()->GetColumns()->Items(Column));
     const TColumnDetails Kind = Col ? Col->GetColumnDetails() : cdFileName;
     if (FColumnDetails == cdShellColumns)
-      Allowed = Column == 0 || Kind == cdCustom;
+      Allowed = Column == 0 || (Kind == cdCustom && Column >= FShellColumnCount);
     else
       Allowed = Kind == cdFileName || Kind == cdCustom;
   }
@@ -197,7 +199,8 @@ void TCustomVxExplorerTree::FireOnNewText(PVxNode Node, TColumnIndex Column, con
   bool Custom = false;
   if (Column >= 0) {
     auto* Col = dynamic_cast<TKETColumn*>(GetHeader()->GetColumns()->Items(Column));
-    Custom = FColumnDetails != cdShellColumns && Col && Col->GetColumnDetails() == cdCustom;
+    Custom = FColumnDetails == cdShellColumns ? Column >= FShellColumnCount
+                                              : Col && Col->GetColumnDetails() == cdCustom;
   }
   if (Custom) {
     TCustomVxStringTree::FireOnNewText(Node, Column, NewText);

@@ -223,7 +223,11 @@ void TVxTreeColumn::WriteToStream(TStream* Stream) const {
 }
 
 // ---------------------------------------------------------------------------------------
-TVxTreeColumns::TVxTreeColumns(TVxHeader* AOwner) : TCollection(TVxTreeColumn::StaticClass()), FHeader(AOwner) {}
+// The columns are of the tree's column class (a tree that makes its own kind of columns
+// makes its header again in its own constructor, where that class is its own).
+TVxTreeColumns::TVxTreeColumns(TVxHeader* AOwner)
+    : TCollection(AOwner && AOwner->Treeview() ? AOwner->Treeview()->ColumnClass() : TVxTreeColumn::StaticClass()),
+      FHeader(AOwner) {}
 TVxTreeColumns::~TVxTreeColumns() { FClearing = true; }
 
 int32_t TVxTreeColumns::Count() const { return GetCount(); }
