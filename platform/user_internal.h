@@ -308,6 +308,20 @@ void ReleaseWindowObject(Window* w);  // deletes a destroyed window with no pins
 // messages are converted when the window is of the other kind (user_unicode.cpp).
 LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallProcW(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+// The fields every window-class record has (all but the size, the names and the small
+// icon), copied between the 8-bit, wide and extended forms.
+template <class To, class From>
+void CopyClassFields(const From& f, To& t) {
+  t.style = f.style;
+  t.lpfnWndProc = f.lpfnWndProc;
+  t.cbClsExtra = f.cbClsExtra;
+  t.cbWndExtra = f.cbWndExtra;
+  t.hInstance = f.hInstance;
+  t.hIcon = f.hIcon;
+  t.hCursor = f.hCursor;
+  t.hbrBackground = f.hbrBackground;
+}
+
 // CreateWindowEx and CreateWindowExW: wideName, when given, is the window's name as the
 // wide caller gave it (windowName then holds its Windows-1251 form).
 HWND CreateWindowWith(DWORD exStyle, LPCSTR className, LPCSTR windowName, const std::u16string* wideName, DWORD style,

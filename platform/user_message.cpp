@@ -398,14 +398,17 @@ bool SendAcross(HWND hwnd, const std::shared_ptr<ThreadQueue>& target, UINT msg,
 
 }  // namespace
 
-LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+// SendMessage and SendMessageW: `wide` says in which form the text messages come.
+LRESULT SendAs(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool wide) {
   if (hwnd == HWND_BROADCAST) {
     std::vector<HWND> tops;
     {
       std::lock_guard<std::recursive_mutex> lk(G().m);
       for (Window* x : Desktop()->children) tops.push_back(x->hwnd);
     }
-    for (HWND h : tops) SendMessage(h, msg, wParam, lParam);
+    for (HWND h : tops) SendAs(h, msg, wParam, lParam, wide);
     return 0;
   }
   SendTarget t;
@@ -413,33 +416,21 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (t.own) return CallProc(t.own, msg, wParam, lParam);
+  if (t.own) return wide ? CallProcW(t.own, msg, wParam, lParam) : CallProc(t.own, msg, wParam, lParam);
   if (!t.queue) return 0;  // the desktop has no thread of ours
   LRESULT r = 0;
-  SendAcross(hwnd, t.queue, msg, wParam, lParam, -1, &r, false);
+  SendAcross(hwnd, t.queue, msg, wParam, lParam, -1, &r, false, wide);
   return r;
 }
 
+}  // namespace
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return SendAs(hwnd, msg, wParam, lParam, false);
+}
+
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (hwnd == HWND_BROADCAST) {
-    std::vector<HWND> tops;
-    {
-      std::lock_guard<std::recursive_mutex> lk(G().m);
-      for (Window* x : Desktop()->children) tops.push_back(x->hwnd);
-    }
-    for (HWND h : tops) SendMessageW(h, msg, wParam, lParam);
-    return 0;
-  }
-  SendTarget t;
-  if (!TargetOf(hwnd, &t)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (t.own) return CallProcW(t.own, msg, wParam, lParam);
-  if (!t.queue) return 0;
-  LRESULT r = 0;
-  SendAcross(hwnd, t.queue, msg, wParam, lParam, -1, &r, false, true);
-  return r;
+  return SendAs(hwnd, msg, wParam, lParam, true);
 }
 
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,

@@ -142,14 +142,7 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
   }
   WNDCLASSEXA a{};
   a.cbSize = sizeof a;
-  a.style = wc->style;
-  a.lpfnWndProc = wc->lpfnWndProc;
-  a.cbClsExtra = wc->cbClsExtra;
-  a.cbWndExtra = wc->cbWndExtra;
-  a.hInstance = wc->hInstance;
-  a.hIcon = wc->hIcon;
-  a.hCursor = wc->hCursor;
-  a.hbrBackground = wc->hbrBackground;
+  CopyClassFields(*wc, a);
   a.lpszMenuName = wc->lpszMenuName ? NamePointer(wc->lpszMenuName, menu) : nullptr;
   a.lpszClassName = NamePointer(wc->lpszClassName, name);
   a.hIconSm = wc->hIconSm;
@@ -165,14 +158,7 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
   if (!wc) return 0;
   WNDCLASSEXW ex{};
   ex.cbSize = sizeof ex;
-  ex.style = wc->style;
-  ex.lpfnWndProc = wc->lpfnWndProc;
-  ex.cbClsExtra = wc->cbClsExtra;
-  ex.cbWndExtra = wc->cbWndExtra;
-  ex.hInstance = wc->hInstance;
-  ex.hIcon = wc->hIcon;
-  ex.hCursor = wc->hCursor;
-  ex.hbrBackground = wc->hbrBackground;
+  CopyClassFields(*wc, ex);
   ex.lpszMenuName = wc->lpszMenuName;
   ex.lpszClassName = wc->lpszClassName;
   return RegisterClassExW(&ex);

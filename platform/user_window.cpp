@@ -234,14 +234,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
   if (!wc) return 0;
   WNDCLASSEXA ex{};
   ex.cbSize = sizeof ex;
-  ex.style = wc->style;
-  ex.lpfnWndProc = wc->lpfnWndProc;
-  ex.cbClsExtra = wc->cbClsExtra;
-  ex.cbWndExtra = wc->cbWndExtra;
-  ex.hInstance = wc->hInstance;
-  ex.hIcon = wc->hIcon;
-  ex.hCursor = wc->hCursor;
-  ex.hbrBackground = wc->hbrBackground;
+  CopyClassFields(*wc, ex);
   ex.lpszMenuName = wc->lpszMenuName;
   ex.lpszClassName = wc->lpszClassName;
   return RegisterClassInternal(ex, false);
