@@ -116,6 +116,17 @@ int32_t THostExplorer::OpenSelected() {
 
 void THostExplorer::TreeDblClick(TObject*) { OpenSelected(); }
 
+bool THostExplorer::FileCommand(char Key) {
+  if (!FTree->Focused()) return false;
+  switch (Key) {
+    case 'X': FTree->CutSelectionToClipboard(); break;
+    case 'C': FTree->CopySelectionToClipboard(); break;
+    case 'V': FTree->PasteFromOleClipboard(); break;
+    default: return false;
+  }
+  return true;
+}
+
 void THostExplorer::TreeKeyDown(TObject*, uint16_t& Key, TShiftState) {
   if (Key == VK_RETURN) OpenSelected();
 }

@@ -38,6 +38,10 @@ class THostExplorer : public TComponent {
   // Opens each selected existing file in a tab; a name the program's code page cannot
   // hold is reported instead. Returns the number opened.
   int32_t OpenSelected();
+  // The Edit menu's Cut, Copy and Paste (Key 'X', 'C', 'V'), whose shortcuts come before
+  // the focused control's keys: while the tree has the focus they are its file commands
+  // (true), otherwise they are left to the editor (false).
+  bool FileCommand(char Key);
   // With a report (the end-to-end test reads it): a "vtexplorer" line with the rows shown
   // and a "vtexplorer-at" line with where those in view are, whenever they change.
   void SetReport(bool Value);

@@ -269,9 +269,16 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   AddItem(miFile, "-", "", nullptr);
   miExit = AddItem(miFile, "E&xit", "", MakeEvent(this, &TfmDemo::ExitClick));
   miEdit = AddItem(mmMain->GetItems(), "&Edit", "", nullptr);
-  miCut = AddItem(miEdit, "Cu&t", "Ctrl+X", [this](TObject*) { View->CommandProcessor(ecCut, 0, nullptr); });
-  miCopy = AddItem(miEdit, "&Copy", "Ctrl+C", [this](TObject*) { View->CommandProcessor(ecCopy, 0, nullptr); });
-  miPaste = AddItem(miEdit, "&Paste", "Ctrl+V", [this](TObject*) { View->CommandProcessor(ecPaste, 0, nullptr); });
+  // In the explorer pane they cut, copy and paste its files.
+  miCut = AddItem(miEdit, "Cu&t", "Ctrl+X", [this](TObject*) {
+    if (!FExplorer || !FExplorer->FileCommand('X')) View->CommandProcessor(ecCut, 0, nullptr);
+  });
+  miCopy = AddItem(miEdit, "&Copy", "Ctrl+C", [this](TObject*) {
+    if (!FExplorer || !FExplorer->FileCommand('C')) View->CommandProcessor(ecCopy, 0, nullptr);
+  });
+  miPaste = AddItem(miEdit, "&Paste", "Ctrl+V", [this](TObject*) {
+    if (!FExplorer || !FExplorer->FileCommand('V')) View->CommandProcessor(ecPaste, 0, nullptr);
+  });
   AddItem(miEdit, "-", "", nullptr);
   miSelectAll =
       AddItem(miEdit, "Select &All", "Ctrl+A", [this](TObject*) { View->CommandProcessor(ecSelectAll, 0, nullptr); });

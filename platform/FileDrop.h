@@ -5,6 +5,8 @@
 // that holds the files' Windows-1251 names in the order the other program gave them.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +29,20 @@ bool FileDropOver(POINT Screen);
 // takes them. Names Windows-1251 cannot hold are not passed on; the user is told which
 // were left out. False when no window there takes files or none of the names is left.
 bool FileDropAt(POINT Screen, const std::vector<std::string>& NativePaths);
+
+// Files dragged from another program over a window that takes them itself (the
+// explorer's folders) rather than as WM_DROPFILES. Over: which drop effect (copy 1, move
+// 2, link 4; 0 refuses) would the window take at Screen, Proposed being the one the other
+// program asks for (8: it asks the user to choose); Drop: take Paths with that effect
+// (the handler may ask the user, later, from the message loop); Leave: the drag went.
+enum class FileDragStep { Over, Leave, Drop };
+using FileDragHandler =
+    std::function<uint32_t(FileDragStep Step, POINT Screen, uint32_t Proposed, const std::vector<std::string>& Paths)>;
+// Registers (or, with an empty handler, removes) the handler of Hwnd and its children.
+void RegisterFileDragTarget(HWND Hwnd, FileDragHandler Handler);
+// The step for the window at Screen: Over when Paths is null, else Drop. The effect the
+// handler gives; 0 when no handler is there or it refuses.
+uint32_t FileDragAt(POINT Screen, uint32_t Proposed, const std::vector<std::string>* Paths);
+void FileDragLeave();
 
 }  // namespace klv::platform

@@ -34,7 +34,14 @@ void TextDropRefused(POINT Screen, const std::string& Why);
 // The renderings a drag offers to other programs (empty ones are not offered).
 struct ForeignDragData {
   std::string Utf8Text;
-  std::string Html;  // a text/html fragment, UTF-8
+  std::string Html;     // a text/html fragment, UTF-8
+  std::string UriList;  // files as text/uri-list
+  // What the other program may do with the data: drop effects (copy 1, move 2, link 4);
+  // 0 is a copy. Asked is the effect asked for (the keys held); with Ask set the other
+  // program asks its user (a right-button drag).
+  uint32_t Allowed = 0;
+  uint32_t Asked = 0;
+  bool Ask = false;
 };
 // A drag of this program is at Screen, outside its windows: offered to the program
 // under the mouse. True while that program says it would take it.

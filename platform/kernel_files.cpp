@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/CodePages.h"
+#include "platform/NativeFiles.h"
 #include "platform/kernel_internal.h"
 
 namespace klv::platform {
@@ -486,10 +487,7 @@ BOOL DeleteFile(LPCSTR FileName) {
   return TRUE;
 }
 
-namespace {
-
-// rename that refuses to replace an existing target.
-int RenameNoReplace(const std::string& From, const std::string& To) {
+int klv::platform::RenameNoReplace(const std::string& From, const std::string& To) {
 #ifdef SYS_renameat2
   const long R = syscall(SYS_renameat2, AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), 1 /* RENAME_NOREPLACE */);
   if (R == 0 || (errno != EINVAL && errno != ENOSYS)) return static_cast<int>(R);
@@ -501,6 +499,8 @@ int RenameNoReplace(const std::string& From, const std::string& To) {
   }
   return rename(From.c_str(), To.c_str());
 }
+
+namespace {
 
 bool FsyncDirectoryOf(const std::string& Path) {
   const auto Slash = Path.find_last_of('/');

@@ -379,6 +379,8 @@ BOOL CloseClipboard() {
   UINT mimeIds[std::size(kMimeFormats)];
   for (size_t i = 0; i < std::size(kMimeFormats); ++i) mimeIds[i] = RegisterClipboardFormat(kMimeFormats[i].name);
   std::vector<Backend::ClipboardItem> items;
+  std::vector<std::pair<UINT, std::string>> registered;  // other registered formats
+  bool emptied = false;
   {
     std::lock_guard<std::recursive_mutex> lk(c.m);
     if (!c.openThread || !OpenByMe(c)) {
@@ -393,6 +395,7 @@ BOOL CloseClipboard() {
       ++c.sequence;
       viewer = c.viewer;
       hasText = SourceText(c, &text);
+      emptied = c.items.empty();
       for (auto& it : c.items)
         for (size_t i = 0; i < std::size(kMimeFormats); ++i)
           if (it.format == mimeIds[i] && it.mem) {
@@ -400,12 +403,23 @@ BOOL CloseClipboard() {
             if (i == 0) bytes = Cp1251ToUtf8(HtmlPart(bytes));
             items.push_back({kMimeFormats[i].mime, std::move(bytes)});
           }
+      for (auto& it : c.items)
+        if (it.mem && it.format >= 0xC000 &&
+            std::find(std::begin(mimeIds), std::end(mimeIds), it.format) == std::end(mimeIds))
+          registered.emplace_back(it.format, BlockBytes(it.mem));
     }
+  }
+  // A format registered under a MIME type's name ("text/uri-list") goes out as it is.
+  for (auto& [format, bytes] : registered) {
+    char name[256];
+    if (GetClipboardFormatName(format, name, sizeof name) && std::strchr(name, '/'))
+      items.push_back({name, std::move(bytes)});
   }
   if (changed) {
     std::optional<std::string> utf8;
     if (hasText) utf8 = Utf16ToUtf8(text);
-    if (utf8 || !items.empty()) GetBackend().SetClipboardContent(utf8 ? &*utf8 : nullptr, std::move(items));
+    // An emptied clipboard is emptied for other programs too (a pasted cut is gone).
+    if (utf8 || !items.empty() || emptied) GetBackend().SetClipboardContent(utf8 ? &*utf8 : nullptr, std::move(items));
     if (viewer) SendMessage(viewer, WM_DRAWCLIPBOARD, 0, 0);
   }
   return TRUE;
@@ -660,6 +674,11 @@ void ForeignClipboard(const std::string& utf8, ClipboardRead result) {
   headless::SetForeignClipboardText(utf8, result);
 }
 std::string NativeClipboardItem(const std::string& mime) { return headless::NativeClipboardItem(mime); }
+void ForeignClipboardItems(const std::vector<std::pair<std::string, std::string>>& items, const std::string* utf8) {
+  std::vector<Backend::ClipboardItem> v;
+  for (const auto& [mime, data] : items) v.push_back({mime, data});
+  headless::SetForeignClipboardItems(utf8, std::move(v));
+}
 int BeepCount() { return headless::BeepCount(); }
 void SetLockKeys(bool capsLock, bool numLock, bool scrollLock) {
   headless::SetLockKeys(capsLock, numLock, scrollLock);

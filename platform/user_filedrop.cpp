@@ -118,4 +118,64 @@ bool FileDropAt(POINT Screen, const std::vector<std::string>& NativePaths) {
   return true;
 }
 
+namespace {
+std::mutex gDragMu;
+std::map<HWND, FileDragHandler>& DragHandlers() {
+  static std::map<HWND, FileDragHandler> H;
+  return H;
+}
+// The window whose handler the drag from another program is over.
+HWND gDragOver = nullptr;
+
+FileDragHandler DragHandlerAt(POINT Screen, HWND& Target) {
+  std::lock_guard<std::mutex> Lock(gDragMu);
+  // Handlers of windows that are gone are dropped on the way.
+  for (auto It = DragHandlers().begin(); It != DragHandlers().end();)
+    It = IsWindow(It->first) ? std::next(It) : DragHandlers().erase(It);
+  for (HWND W = WindowFromPoint(Screen); W && W != GetDesktopWindow(); W = GetParent(W)) {
+    auto It = DragHandlers().find(W);
+    if (It != DragHandlers().end()) {
+      Target = W;
+      return It->second;
+    }
+  }
+  Target = nullptr;
+  return {};
+}
+}  // namespace
+
+void RegisterFileDragTarget(HWND Hwnd, FileDragHandler Handler) {
+  std::lock_guard<std::mutex> Lock(gDragMu);
+  if (Handler)
+    DragHandlers()[Hwnd] = std::move(Handler);
+  else
+    DragHandlers().erase(Hwnd);
+}
+
+void FileDragLeave() {
+  const HWND Was = gDragOver;
+  gDragOver = nullptr;
+  if (!Was || !IsWindow(Was)) return;
+  FileDragHandler H;
+  {
+    std::lock_guard<std::mutex> Lock(gDragMu);
+    auto It = DragHandlers().find(Was);
+    if (It != DragHandlers().end()) H = It->second;
+  }
+  if (H) H(FileDragStep::Leave, POINT{0, 0}, 0, {});
+}
+
+uint32_t FileDragAt(POINT Screen, uint32_t Proposed, const std::vector<std::string>* Paths) {
+  HWND Target = nullptr;
+  FileDragHandler Handler = DragHandlerAt(Screen, Target);
+  if (Target != gDragOver) FileDragLeave();
+  if (!Handler) return 0;
+  if (!Paths) {
+    gDragOver = Target;
+    return Handler(FileDragStep::Over, Screen, Proposed, {});
+  }
+  gDragOver = nullptr;
+  return Handler(FileDragStep::Drop, Screen, Proposed, *Paths);
+}
+
 }  // namespace klv::platform

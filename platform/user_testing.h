@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ClipboardRead.h"
@@ -47,6 +48,10 @@ void ResetThreadWindows();
 // Another program takes the clipboard with text (UTF-8); reading it ends with `result`
 // (Ok, or the failure a slow or hostile program causes). Headless backend only.
 void ForeignClipboard(const std::string& utf8, ClipboardRead result = ClipboardRead::Ok);
+// Another program takes the clipboard with these forms ({MIME type, bytes}) and, when
+// given, text (UTF-8). Headless backend only.
+void ForeignClipboardItems(const std::vector<std::pair<std::string, std::string>>& items,
+                           const std::string* utf8 = nullptr);
 // What this program last offered other programs on the clipboard under a MIME type other
 // than text ("text/html", "text/rtf"); empty when nothing. Headless backend only.
 std::string NativeClipboardItem(const std::string& mime);

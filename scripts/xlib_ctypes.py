@@ -93,6 +93,7 @@ def load():
         "XSync": (None, [vp, i]),
         "XConnectionNumber": (None, [vp]),
         "XSendEvent": (None, [vp, ul, i, lg, ev]),
+        "XTranslateCoordinates": (None, [vp, ul, ul, i, i, ctypes.POINTER(i), ctypes.POINTER(i), ctypes.POINTER(ul)]),
     }
     for fn, (restype, argtypes) in protos.items():
         f = getattr(x, fn)
@@ -133,6 +134,14 @@ class Display:
         """A plain top-level window, not yet shown."""
         return self.x.XCreateSimpleWindow(self.d, self.x.XDefaultRootWindow(self.d), left, top, width, height,
                                           0, 0, background)
+
+    def root_position(self, win):
+        """Where the window's top-left corner lies on the screen (a window manager may
+        have placed it elsewhere than asked)."""
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        self.x.XTranslateCoordinates(self.d, win, self.x.XDefaultRootWindow(self.d), 0, 0, ctypes.byref(x),
+                                     ctypes.byref(y), ctypes.byref(child))
+        return x.value, y.value
 
     def put(self, win, prop, ptype, fmt, data, count):
         """Replaces the property and sends the change at once."""

@@ -353,6 +353,7 @@ void TCustomVxExplorerTree::CreateWnd() {
   if (FNotifierRegistered) SetNotifierRegistration(false);
   SetImageThreadRegistration(HasImageOption(toThreadedImages));
   SetNotifierRegistration(HasMiscOption(toChangeNotifierThread));
+  AcceptFileDrags();
   BuildColumns(FRootNamespace);
   // A re-created window may show another display state: every namespace asks again.
   for (PVxNode N = GetRootNode() ? FirstNodeUninitialized() : nullptr; N; N = NextNodeUninitialized(N))

@@ -35,6 +35,9 @@
 #include "treeview/VxTrees_StringTree.h"
 
 class TCustomVxExplorerTree;
+namespace klv::platform {
+enum class FileDragStep;
+}
 
 // --- Value types ------------------------------------------------------------------------
 
@@ -366,6 +369,8 @@ using TKETShellExecuteEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNam
 using TKETShellNotifyEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TVxShellEvent* ShellEvent)>;
 using TKETTreeDblClickEvent =
     TDelegate<void(TCustomVxExplorerTree* Sender, PVxNode Node, TMouseButton Button, const TPoint& Point)>;
+using TKETClipboardEvent = TDelegate<void(TCustomVxExplorerTree* Sender, bool& Handled)>;
+using TKETClipboardCutEvent = TDelegate<void(TCustomVxExplorerTree* Sender, bool& MarkSelectedCut, bool& Handled)>;
 using TKETAddCustomShellColumnEvent =
     TDelegate<void(TCustomVxExplorerTree* Sender, int32_t FirstAvailableIndex, TVxHeader* Header)>;
 using TKETCustomColumnCompareEvent =
@@ -603,6 +608,45 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void FinishLoading() override;
   void Dispatch(TMessage& Message) override;
 
+  // Clipboard, delete and the file keys (VxExplorerTree_Clipboard.cpp): the selection's
+  // files through shell/VxFileTransfer.h.
+  TKETClipboardEvent OnClipboardCopy;
+  TKETClipboardCutEvent OnClipboardCut;
+  TKETClipboardEvent OnClipboardPaste;
+  virtual void FireOnClipboardCopy(bool& Handled);
+  virtual void FireOnClipboardCut(bool& MarkSelectedCut, bool& Handled);
+  virtual void FireOnClipboardPaste(bool& Handled);
+  void CopySelectionToClipboard() override;
+  void CutSelectionToClipboard() override;
+  bool PasteFromOleClipboard() override;
+  void PasteIntoSelected(bool AllSelected);
+  // ForGood (Shift+Delete) deletes for good instead of moving to the Trash.
+  void DeleteSelected(bool ForGood = false);
+  void MarkCopied();
+  void MarkCut();
+  // The native paths of the selected file-system items, in selection order.
+  std::vector<std::string> SelectedNativePaths();
+  // The folder a paste or drop onto Node goes into: the node's own folder, or the folder
+  // that holds a file node; empty for items outside the file system.
+  std::string TargetFolderOf(PVxNode Node);
+  // Ctrl+C/X/V, Ctrl+Insert, Shift+Insert, Delete and Shift+Delete; true when the key was one.
+  bool HandleFileKey(uint16_t CharCode, TShiftState Shift);
+
+  // Drag and drop of files (VxExplorerTree_DragDrop.cpp).
+  bool FireOnDragAllowed(PVxNode Node, TColumnIndex Column) override;
+  void AddDragFormats(IDataObject& Data) override;
+  int32_t ProposeDropEffect(TObject* Source, TShiftState Shift, const TPoint& Pt, int32_t AllowedEffects) override;
+  bool FireOnDragOver(TObject* Source, TShiftState Shift, TDragState State, const TPoint& Pt, TDropMode Mode,
+                      int32_t& Effect) override;
+  void FireOnDragDrop(TObject* Source, IDataObject* DataObject, const TFormatArray& Formats, TShiftState Shift,
+                      const TPoint& Pt, int32_t& Effect, TDropMode Mode) override;
+  // The files a drag from Source inside the program carries (none from other trees).
+  static std::vector<std::string> DraggedPaths(TObject* Source);
+  // Files dragged from other programs: the tree's window takes them onto folder nodes.
+  void AcceptFileDrags();
+  uint32_t ForeignFileDrag(klv::platform::FileDragStep Step, POINT Screen, uint32_t Proposed,
+                           const std::vector<std::string>& Paths);
+
   // Building blocks of the explorer tree's own operations.
   virtual void FireOnGetKETText(TColumnIndex Column, PVxNode Node, std::u16string& Text, TNamespace* NS);
   void SelectCollapsingNode(PVxNode Node);
@@ -659,6 +703,7 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   TCursor FSavedCursor = 0;
   bool FExpandButtonHit = false;
   bool FAltKeyDown = false;
+  bool FForeignFileDrag = false;  // files from another program are dragged over the tree
   TObject* FExplorerComboBox = nullptr;
   // Nodes with an icon request out, and the node a failed rename edits again: a posted
   // result or request is taken only for a node still listed here.

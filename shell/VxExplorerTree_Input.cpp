@@ -76,6 +76,7 @@ PVxNode TCustomVxExplorerTree::LastFullyVisibleNode() {
 
 bool TCustomVxExplorerTree::FireOnKeyAction(uint16_t& CharCode, TShiftState& Shift) {
   if (!TCustomVxStringTree::FireOnKeyAction(CharCode, Shift)) return false;
+  if (HandleFileKey(CharCode, Shift)) return CharCode != VK_INSERT;
   const bool Ctrl = Shift.Contains(ssCtrl);
   PVxNode Focused = GetFocusedNode();
   auto FocusOnly = [this](PVxNode N) {

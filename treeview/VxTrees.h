@@ -1036,6 +1036,9 @@ class TBaseVxTree : public TCustomControl {
   virtual void ColumnResized(TColumnIndex Column);
   virtual int32_t FireOnCompareNodes(PVxNode Node1, PVxNode Node2, TColumnIndex Column);
   virtual void FireOnCreateDataObject(IDataObject*& DataObject);
+  // Adds the renderings of the dragged selection beyond the tree's own (a tree of files
+  // adds them as files); the drag of the tree's selection calls it.
+  virtual void AddDragFormats(IDataObject& Data) { (void)Data; }
   virtual void FireOnCreateDragManager(IVxDragManager*& DragManager);
   virtual void FireOnCreateEditor(PVxNode Node, TColumnIndex Column, IVxEditLink*& EditLink);
   virtual bool FireOnDragOver(TObject* Source, TShiftState Shift, TDragState State, const TPoint& Pt, TDropMode Mode,

@@ -92,6 +92,8 @@ klv::platform::ForeignDragData ForeignFormsOf(const IDataObject& Data) {
     const size_t Start = Key == std::string::npos ? std::string::npos : std::strtoul(S.c_str() + Key + 10, nullptr, 10);
     if (Start < S.size()) R.Html = S.substr(Start, S.find('\0', Start) - Start);
   }
+  auto Uris = Data.Formats.find(RegisterClipboardFormat("text/uri-list"));
+  if (Uris != Data.Formats.end()) R.UriList = Uris->second.substr(0, Uris->second.find('\0'));
   return R;
 }
 }  // namespace
@@ -314,6 +316,7 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
   IDataObject Data;
   const TNodeArray Nodes = Tree->SortedSelection(true);
   FillTreeData(Tree, Nodes, Data);
+  Tree->AddDragFormats(Data);
   gDragSource = Tree;
   gDragData = &Data;
   struct TEnd {
@@ -337,7 +340,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
   };
   // Outside the program's windows the drag is offered to other programs.
   bool Foreign = false;
-  const klv::platform::ForeignDragData Forms = ForeignFormsOf(Data);
+  klv::platform::ForeignDragData Forms = ForeignFormsOf(Data);
+  Forms.Allowed = Allowed;
   auto OutsideProgram = [](const TPoint& P) {
     const HWND W = WindowFromPoint(POINT{P.x, P.y});
     return !W || W == GetDesktopWindow();
@@ -354,6 +358,12 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
         const TPoint P{Screen.x, Screen.y};
         TBaseVxTree* T = TreeAt(P);
         const bool Outside = !T && OutsideProgram(P);
+        // The keys held ask another program for an effect: Ctrl+Shift link, Ctrl copy, Shift move.
+        const bool CtrlKey = Msg.wParam & MK_CONTROL, ShiftKey = Msg.wParam & MK_SHIFT;
+        Forms.Asked = CtrlKey && ShiftKey ? DROPEFFECT_LINK
+                      : CtrlKey           ? DROPEFFECT_COPY
+                      : ShiftKey          ? DROPEFFECT_MOVE
+                                          : DROPEFFECT_NONE;
         if (Outside)
           klv::platform::ForeignDragOver(POINT{P.x, P.y}, Forms);
         else if (Foreign)
@@ -384,7 +394,7 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
           uint32_t Effect = Allowed;
           if (Over->HandleOleDrop(&Data, static_cast<uint32_t>(Msg.wParam), P, Effect) == 0) Result = Effect;
         } else if (Foreign && OutsideProgram(P)) {
-          // Other programs get a copy of the text.
+          // Other programs take what they take themselves; nothing here is removed after it.
           if (klv::platform::ForeignDragDrop(POINT{P.x, P.y})) Result = DROPEFFECT_COPY;
           Foreign = false;
         }

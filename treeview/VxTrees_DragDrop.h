@@ -8,14 +8,9 @@
 #include <map>
 #include <string>
 
+#include "platform/DataObject.h"
 #include "treeview/VxTrees.h"
 
-constexpr uint32_t DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2, DROPEFFECT_LINK = 4;
-
-struct IDataObject {
-  std::map<UINT, std::string> Formats;
-  bool Has(UINT Format) const { return Formats.count(Format) != 0; }
-};
 
 // The data of a tree's selection (node chunks with their uint32 size, the reference and
 // the texts of a string tree).

@@ -188,12 +188,21 @@ class HeadlessBackend final : public Backend {
     if (out) *out = it->second;
     return true;
   }
-  void SetForeign(const std::string& utf8, ClipboardRead result) {
+  void SetForeign(const std::string& utf8, ClipboardRead result, std::vector<ClipboardItem> items = {}) {
     std::lock_guard<std::mutex> lk(m_);
     clipboard_ = utf8;
     hasClipboard_ = true;
-    items_.clear();
+    items_ = std::move(items);
     readResult_ = result;
+  }
+  ClipboardRead ReadClipboardBytes(const std::string& mime, std::string& bytes) override {
+    std::lock_guard<std::mutex> lk(m_);
+    for (const ClipboardItem& it : items_)
+      if (it.mime == mime) {
+        bytes = it.data;
+        return ClipboardRead::Ok;
+      }
+    return ClipboardRead::NoText;
   }
   int Reads() {
     std::lock_guard<std::mutex> lk(m_);
@@ -265,6 +274,13 @@ bool NativeWindow(HWND hwnd, NativeWindowState* out) {
 void SetForeignClipboardText(const std::string& utf8, ClipboardRead result) {
   if (HeadlessBackend* b = Active()) {
     b->SetForeign(utf8, result);
+    input::NativeClipboardChanged();
+  }
+}
+
+void SetForeignClipboardItems(const std::string* utf8, std::vector<Backend::ClipboardItem> items) {
+  if (HeadlessBackend* b = Active()) {
+    b->SetForeign(utf8 ? *utf8 : std::string(), ClipboardRead::Ok, std::move(items));
     input::NativeClipboardChanged();
   }
 }

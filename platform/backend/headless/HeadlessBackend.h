@@ -42,6 +42,8 @@ bool NativeWindow(HWND hwnd, NativeWindowState* out);
 // Pretends another program put text (UTF-8) on the native clipboard; reading it ends
 // with `result` (its failures as a hostile or slow program causes them).
 void SetForeignClipboardText(const std::string& utf8, ClipboardRead result = ClipboardRead::Ok);
+// Pretends another program took the clipboard with these forms by MIME type (and text).
+void SetForeignClipboardItems(const std::string* utf8, std::vector<Backend::ClipboardItem> items);
 // How many times the user layer read the native clipboard's text.
 int NativeClipboardReads();
 // The text this program last put on the native clipboard.

@@ -1,8 +1,11 @@
 // Drag and drop with other programs over XDND: as a target, top-level windows announce
-// XdndAware; files (text/uri-list) dropped on a window that takes files reach it as
-// WM_DROPFILES (platform/FileDrop.h), text dropped on them goes to the window's text drop
-// handler (platform/TextDrop.h); as a source, a drag of this program that leaves its windows
-// offers its text through XdndSelection to the XdndAware window under the mouse.
+// XdndAware; files (text/uri-list) dragged over a window with a file drag handler go to
+// it with the action the other program proposes, files dropped on a window that takes
+// files reach it as WM_DROPFILES (platform/FileDrop.h), text dropped on them goes to the
+// window's text drop handler (platform/TextDrop.h); as a source, a drag of this program
+// that leaves its windows offers its files and text through XdndSelection to the
+// XdndAware window under the mouse, with copy, move and link (or asking the other
+// program's user). A target's request to delete the dragged data is never obeyed.
 #include <poll.h>
 
 #include <algorithm>
@@ -27,7 +30,7 @@ constexpr int kStatusTimeoutMs = 1000;
 
 struct DndAtoms {
   Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, typeList, textUtf8, textPlain,
-      textHtml, uriList;
+      textHtml, uriList, actionMove, actionLink, actionAsk, actionList, actionDescription;
 };
 
 // The state of both sides; one drag at a time in each direction.
@@ -43,10 +46,12 @@ struct DndState {
   ForeignDragData data;
   // Target side.
   Window source = 0;
-  Window into = 0;  // our window the drag is over
-  Atom type = 0;    // the text type we take from the source (0: nothing we can use)
-  bool uris = false;  // the source offers text/uri-list
-  bool files = false;  // the drag is taken as files by the window it is over
+  Window into = 0;          // our window the drag is over
+  Atom type = 0;            // the text type we take from the source (0: nothing we can use)
+  bool uris = false;        // the source offers text/uri-list
+  bool files = false;       // the drag is taken as files by the window it is over
+  uint32_t proposed = 0;    // the drop effect the source asks for (8: ask the user)
+  uint32_t fileEffect = 0;  // what a file drag handler takes (0: none is there)
   POINT pos{0, 0};
   bool accept = false;
 };
@@ -74,7 +79,12 @@ void X11Backend::InitDnd() {
                {&a.textUtf8, "text/plain;charset=utf-8"},
                {&a.textPlain, "text/plain"},
                {&a.textHtml, "text/html"},
-               {&a.uriList, "text/uri-list"}};
+               {&a.uriList, "text/uri-list"},
+               {&a.actionMove, "XdndActionMove"},
+               {&a.actionLink, "XdndActionLink"},
+               {&a.actionAsk, "XdndActionAsk"},
+               {&a.actionList, "XdndActionList"},
+               {&a.actionDescription, "XdndActionDescription"}};
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
   XSetWindowAttributes attrs{};
   gDnd.srcWin =
@@ -133,7 +143,24 @@ void EndTargetDrag() {
   gDnd.type = 0;
   gDnd.uris = false;
   gDnd.files = false;
+  gDnd.fileEffect = 0;
   gDnd.accept = false;
+}
+
+// A drop effect (copy 1, move 2, link 4, ask 8) and its XDND action.
+uint32_t EffectOfAction(Atom action) {
+  const DndAtoms& a = gDnd.a;
+  if (action == a.actionMove) return 2;
+  if (action == a.actionLink) return 4;
+  if (action == a.actionAsk) return 8;
+  return 1;
+}
+Atom ActionOfEffect(uint32_t effect) {
+  const DndAtoms& a = gDnd.a;
+  if (effect & 2) return a.actionMove;
+  if (effect & 4) return a.actionLink;
+  if (effect & 8) return a.actionAsk;
+  return effect ? a.actionCopy : 0;
 }
 
 // Why a drop's data could not be taken, for the user (empty: nothing to say).
@@ -198,13 +225,17 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
     if (t == a.position) {
       if (Window(m.data.l[0]) != gDnd.source) return true;
       gDnd.pos = POINT{int(m.data.l[2] >> 16) & 0xffff, int(m.data.l[2] & 0xffff)};
-      // Files go to a window that takes files; elsewhere the drag is text, when it has any.
-      gDnd.files = gDnd.uris && FileDropOver(gDnd.pos);
-      if (gDnd.files) TextDropLeave();
-      gDnd.accept = gDnd.files || (gDnd.type != 0 && TextDropAt(gDnd.pos, nullptr));
+      gDnd.proposed = EffectOfAction(Atom(m.data.l[4]));
+      // Files go to a window that handles file drags, or else to one that takes files;
+      // elsewhere the drag is text, when it has any.
+      gDnd.fileEffect = gDnd.uris ? FileDragAt(gDnd.pos, gDnd.proposed, nullptr) : 0;
+      gDnd.files = gDnd.fileEffect == 0 && gDnd.uris && FileDropOver(gDnd.pos);
+      if (gDnd.fileEffect || gDnd.files) TextDropLeave();
+      gDnd.accept = gDnd.fileEffect || gDnd.files || (gDnd.type != 0 && TextDropAt(gDnd.pos, nullptr));
+      const Atom action = gDnd.fileEffect ? ActionOfEffect(gDnd.fileEffect) : a.actionCopy;
       // An empty rectangle: every move is reported.
       SendDndMessage(dpy_, gDnd.source, a.status, long(m.window), gDnd.accept ? 1 : 0, 0, 0,
-                     gDnd.accept ? long(a.actionCopy) : 0);
+                     gDnd.accept ? long(action) : 0);
       Flush();
       return true;
     }
@@ -212,6 +243,7 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
       if (Window(m.data.l[0]) == gDnd.source) {
         EndTargetDrag();
         TextDropLeave();
+        FileDragLeave();
       }
       return true;
     }
@@ -224,6 +256,27 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
       // The data are taken only from the owner of the drag's selection, for this drop
       // (its time), into a property of ours named for this one request: an answer
       // nobody asked for, or one to another request, is never taken for the data.
+      if (gDnd.accept && gDnd.fileEffect && XGetSelectionOwner(dpy_, a.selection) == source) {
+        std::string bytes;
+        Atom type = 0;
+        uint32_t done = 0;
+        r = ConvertAndRead(a.selection, a.uriList, Time(m.data.l[2]), bytes, type);
+        if (r == ClipboardRead::Ok) {
+          const std::vector<std::string> paths = ParseUriList(bytes);
+          if (!paths.empty()) done = FileDragAt(pos, gDnd.proposed, &paths);
+        } else {
+          FileDragLeave();
+          const std::string why = DropReadMessage(r);
+          if (!why.empty()) TextDropRefused(pos, why);
+        }
+        // A move is made here, so the source has nothing to delete afterwards; an asked
+        // action is answered as what the user will choose, which is not known yet: a copy.
+        SendDndMessage(dpy_, source, a.finished, long(m.window), done ? 1 : 0,
+                       done ? long(ActionOfEffect(done & 7)) : 0, 0, 0);
+        EndTargetDrag();
+        Flush();
+        return true;
+      }
       if (gDnd.accept && gDnd.files && XGetSelectionOwner(dpy_, a.selection) == source) {
         std::string bytes;
         Atom type = 0;
@@ -290,14 +343,19 @@ bool X11Backend::DispatchDnd(XEvent& ev) {
     reply.xselection.property = 0;
     const Atom property = req.property ? req.property : req.target;
     const std::string* bytes = nullptr;
+    // Any other target is refused, "DELETE" among them: the dragged files are never
+    // deleted on another program's word (a move it makes, it makes itself).
     if ((req.target == a.textUtf8 || req.target == a_.utf8String || req.target == a.textPlain) &&
         !gDnd.data.Utf8Text.empty())
       bytes = &gDnd.data.Utf8Text;
     else if (req.target == a.textHtml && !gDnd.data.Html.empty())
       bytes = &gDnd.data.Html;
+    else if (req.target == a.uriList && !gDnd.data.UriList.empty())
+      bytes = &gDnd.data.UriList;
     if (req.target == a_.targets) {
       std::vector<Atom> list{a_.targets, a.textUtf8, a_.utf8String, a.textPlain};
       if (!gDnd.data.Html.empty()) list.push_back(a.textHtml);
+      if (!gDnd.data.UriList.empty()) list.push_back(a.uriList);
       XChangeProperty(dpy_, req.requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
       reply.xselection.property = property;
@@ -383,6 +441,7 @@ bool X11Backend::ForeignDragOver(POINT screenPt, const ForeignDragData& data) {
       }
       gDnd.targetVersion = std::min(version, kXdndVersion);
       std::vector<long> types{long(a.textUtf8), long(a_.utf8String), long(a.textPlain)};
+      if (!data.UriList.empty()) types.insert(types.begin(), long(a.uriList));
       if (!data.Html.empty()) types.push_back(long(a.textHtml));
       XChangeProperty(dpy_, gDnd.srcWin, a.typeList, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(types.data()), int(types.size()));
@@ -391,8 +450,28 @@ bool X11Backend::ForeignDragOver(POINT screenPt, const ForeignDragData& data) {
     }
   }
   if (w) {
+    const uint32_t allowed = data.Allowed ? data.Allowed : 1;
+    Atom action = a.actionCopy;
+    if (data.Ask) {
+      // The target asks its user, offered the allowed actions and their captions.
+      std::vector<long> actions;
+      std::string captions;
+      const std::pair<uint32_t, const char*> known[] = {{1, "Copy here"}, {2, "Move here"}, {4, "Link here"}};
+      for (const auto& [effect, caption] : known)
+        if (allowed & effect) {
+          actions.push_back(long(ActionOfEffect(effect)));
+          captions.append(caption).push_back('\0');
+        }
+      XChangeProperty(dpy_, gDnd.srcWin, a.actionList, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(actions.data()), int(actions.size()));
+      XChangeProperty(dpy_, gDnd.srcWin, a.actionDescription, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(captions.data()), int(captions.size()));
+      action = a.actionAsk;
+    } else if (data.Asked & allowed) {
+      action = ActionOfEffect(data.Asked & allowed);
+    }
     SendDndMessage(dpy_, w, a.position, long(gDnd.srcWin), 0, (long(screenPt.x) << 16) | (long(screenPt.y) & 0xffff),
-                   long(now), long(a.actionCopy));
+                   long(now), long(action));
     gDnd.statusPending = true;
   }
   Flush();
