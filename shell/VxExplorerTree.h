@@ -639,6 +639,9 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // The folder a paste or drop onto Node goes into: the node's own folder, or the folder
   // that holds a file node; empty for items outside the file system.
   std::string TargetFolderOf(PVxNode Node);
+  // Where a paste from the clipboard goes: the one selected node's folder (a list view
+  // pastes into the folder it shows); empty: nowhere.
+  virtual std::string PasteTargetFolder();
   // Ctrl+C/X/V, Ctrl+Insert, Shift+Insert, Delete and Shift+Delete; true when the key was one.
   bool HandleFileKey(uint16_t CharCode, TShiftState Shift);
 

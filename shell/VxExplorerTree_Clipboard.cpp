@@ -65,14 +65,17 @@ bool TCustomVxExplorerTree::PasteFromOleClipboard() {
   bool Handled = false;
   FireOnClipboardPaste(Handled);
   if (Handled) return true;
-  if (GetSelectedCount() != 1) return false;
-  const std::string Target = TargetFolderOf(FirstSelectedNode());
+  const std::string Target = PasteTargetFolder();
   if (Target.empty()) return false;
   // The marks of a cut go once it has moved; the notifier shows the files in their place.
   FileTransferPaste(HandleAllocated() ? GetHandle() : nullptr, Target, [this](const TFileTransferOutcome& Out) {
     if (!Out.Cancelled && HasState(tsCutPending)) UnmarkCutOrCopy();
   });
   return true;
+}
+
+std::string TCustomVxExplorerTree::PasteTargetFolder() {
+  return GetSelectedCount() == 1 ? TargetFolderOf(FirstSelectedNode()) : std::string();
 }
 
 void TCustomVxExplorerTree::PasteIntoSelected(bool AllSelected) {

@@ -43,6 +43,8 @@ class TVxExplorerListview : public TVxExplorerViews {
   void RebuildFromRoot() override;
   TNamespace* FollowedFolder() override { return RootNamespace(); }
   TNamespace* ReportedFolder() override { return RootNamespace(); }
+  // The list pastes into the folder it shows.
+  std::string PasteTargetFolder() override { return TargetFolderOf(GetRootNode()); }
   void ForgetLinkedControl(TKETChangeLink* Link) override;
   void SetDefaultOptions() override;
   void FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind, TColumnIndex Column, bool& Ghosted,

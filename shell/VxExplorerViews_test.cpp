@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "classlib/ControlsTestUtil.h"
 #include "platform/CodePages.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/ShellTestUtil.h"
 
 using klv::classlib::testutil::ControlTest;
 using klv::classlib::testutil::PlainForm;
@@ -277,4 +279,19 @@ TEST_F(ExplorerViews, ACutNodeIsDrawnGhostedAndACopiedOneIsNot) {
   EXPECT_LT(Ink(A), Plain * 3 / 4) << "a cut node is ghosted";
   EXPECT_EQ(Ink(E), Plain);
   klv::platform::test::SaveWindowPng(Form->GetHandle(), testing::TempDir() + "explorer_cut.png");
+}
+
+TEST_F(ExplorerViews, CtrlVPastesIntoTheFolderTheListShows) {
+  PVxNode Top = Row(List, nullptr, "top.txt");
+  ASSERT_NE(Top, nullptr);
+  List->SetSelected(Top, true);
+  List->CopySelectionToClipboard();
+  ASSERT_TRUE(List->BrowseTo(Home.PIDL("e").get(), false, false, false, false, true));
+  ASSERT_EQ(List->GetSelectedCount(), 0u);
+  uint16_t Code = 'V';
+  TShiftState Ctrl{ssCtrl};
+  List->FireOnKeyAction(Code, Ctrl);
+  EXPECT_TRUE(klv::shelltest::PumpUntil([&] { return std::filesystem::exists(Home.Path("e/top.txt")); }))
+      << "pasted into the folder shown, with nothing selected";
+  EXPECT_TRUE(std::filesystem::exists(Home.Path("top.txt"))) << "a copy leaves the source";
 }
