@@ -545,7 +545,10 @@ void TListBox::Dispatch(TMessage& Message) {
 // ---------------------------------------------------------------------------------------
 // TComboBox and its parts
 
-// The edit of a csDropDown box: no frame of its own, navigation keys go to the box.
+namespace {
+
+// The edit of a csDropDown box: no frame of its own, navigation keys go to the box. Kept
+// to this file: the shell's combo box has an edit class of the same name.
 class TComboEdit : public TCustomEdit {
  public:
   TComboEdit(TComponent* AOwner, TComboBox* Combo) : TCustomEdit(AOwner), FCombo(Combo) {}
@@ -569,6 +572,8 @@ class TComboEdit : public TCustomEdit {
  private:
   TComboBox* FCombo;
 };
+
+}  // namespace
 
 // The dropped list: a topmost window that follows the mouse while it has the capture.
 class TComboListBox : public TListBox {
