@@ -8,8 +8,9 @@
 # shown menu holds: "vtexplorer-menu" lines) and keeps the file selected; Escape closes it.
 # The menu key opens the menu of the selection; its "rename" starts the in-place editor and
 # the typed name renames the file on disk; "properties" shows our properties dialog, which
-# Escape closes; "open" on a file opens it as a document. Every wait is for a condition
-# with a deadline. Exits 77 (skipped) when a tool it needs is missing.
+# Escape closes; "open" on a file opens it as a document; "copy" and a folder's "paste"
+# copy it there. Every wait is for a condition with a deadline. Exits 77 (skipped) when a
+# tool it needs is missing.
 set -uo pipefail
 
 KELVORA=${1:?usage: e2e-shell-menu.sh path/to/kelvora}
@@ -87,6 +88,23 @@ wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for r.html"
 X xdotool key Down sleep 0.2 key Return
 wait_for 'grep -q "^active .*r.html" "$WORK/out"' 50 && pass "open opens r.html as a document" ||
   fail "r.html was not opened: $(last_report active)"
+
+# ---- copy, then paste into another folder ----------------------------------------------------
+focus "$MAIN"
+click_row r.html
+N=$(menus)
+X xdotool key Menu
+wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for r.html"
+X xdotool key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Return
+click_row Desktop
+N=$(menus)
+X xdotool key Menu
+wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for Desktop"
+[ "$(last_report vtexplorer-menu)" = "vtexplorer-menu open,-,cut,copy,paste,-,link,delete,rename,-,properties" ] ||
+  fail "the folder's menu held: $(last_report vtexplorer-menu)"
+X xdotool key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Return
+wait_for '[ -f "$HOME/Desktop/r.html" ] && [ -f "$HOME/proj/r.html" ]' 50 &&
+  pass "the menu's copy and paste copy r.html to Desktop" || fail "r.html was not copied to Desktop"
 
 close_and_wait "$MAIN" "$APP_PID"
 e2e_finish

@@ -11,6 +11,7 @@
 #include "platform/CodePages.h"
 #include "platform/ShellContextMenu.h"
 #include "shell/VxExplorerTree.h"
+#include "shell/VxFileTransfer.h"
 #include "shell/VxPropertiesDialog.h"
 
 namespace {
@@ -405,6 +406,14 @@ HRESULT DispatchFileVerb(const klv::platform::ContextMenuInvocation& Inv) {
 void InstallContextMenuVerbs() {
   static const bool Installed = [] {
     TFileVerbTable& T = FileVerbs();
+    if (!T.Copy)
+      T.Copy = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferCopy(Owner, Paths); };
+    if (!T.Cut) T.Cut = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferCut(Owner, Paths); };
+    if (!T.Paste) T.Paste = [](HWND Owner, const std::string& Folder) { return FileTransferPaste(Owner, Folder); };
+    if (!T.Link)
+      T.Link = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferLink(Owner, Paths); };
+    if (!T.Delete)
+      T.Delete = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferDelete(Owner, Paths); };
     if (!T.Properties) T.Properties = ShowPropertiesDialog;
     klv::platform::SetContextMenuVerbHandler(DispatchFileVerb);
     return true;

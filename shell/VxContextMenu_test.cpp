@@ -18,7 +18,9 @@
 #include "platform/ShellContextMenu.h"
 #include "platform/TestSupport.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/ShellTestUtil.h"
 #include "shell/VxExplorerTree.h"
+#include "shell/VxFileTransfer.h"
 #include "shell/VxPropertiesDialog.h"
 
 using klv::classlib::testutil::ControlTest;
@@ -485,4 +487,23 @@ TEST_F(ExplorerContextMenu, TheTreesOwnPopupShowsOnlyWhereNoShellMenuDid) {
   EXPECT_EQ(At.left, Expected.x);
   EXPECT_EQ(At.top, Expected.y);
   Tree->SetPopupMenu(nullptr);
+}
+
+// The menu's file verbs reach the program's file transfer: "cut" puts the file on the
+// clipboard and marks its node; "paste" on a folder moves it there.
+TEST_F(ExplorerContextMenu, TheMenusCutAndPasteMoveAFileThroughTheClipboard) {
+  FileVerbs() = Saved;  // the program's own verbs
+  Select({"top.txt"});
+  for (UINT K : {VK_DOWN, VK_DOWN, VK_RETURN}) pt::KeyPress(K);  // cut
+  MenuKey();
+  Pump();
+  EXPECT_TRUE(FileTransferCanPaste());
+  EXPECT_TRUE(Node("top.txt")->Has(nsCutOrCopy));
+  Select({"e"});
+  for (UINT K : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) pt::KeyPress(K);  // paste
+  MenuKey();
+  ASSERT_TRUE(klv::shelltest::PumpUntil(
+      [this] { return FileTransfersRunning() == 0 && std::ifstream(Home.Path("e/top.txt")).good(); }));
+  EXPECT_FALSE(std::ifstream(Home.Path("top.txt")).good()) << "a pasted cut moves";
+  EXPECT_FALSE(FileTransferCanPaste()) << "and empties the clipboard";
 }

@@ -672,8 +672,6 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void HandleLeftButtonDblClick(TMessage& Message);
   // The context menu's messages, the right button and the Alt keys; true when handled.
   bool DispatchContextMenuMessage(TMessage& Message);
-  // The selection drawn as cut (Cut) or copied after the shell menu's verb succeeded.
-  void MarkSelectionAfterVerb(bool Cut);
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void DrainShellNotifyMessages();
   void ReleaseTreeResources();

@@ -47,7 +47,10 @@ void TCustomVxExplorerTree::InvokeContextMenuCommand(TNamespace* NS, const std::
   if (!Successful) return;
   std::u16string Lower = Verb;
   for (char16_t& C : Lower) C = klv::platform::WideLower(C);
-  if (Lower == u"cut" || Lower == u"copy") MarkSelectionAfterVerb(Lower == u"cut");
+  if (Lower == u"cut")
+    MarkCut();
+  else if (Lower == u"copy")
+    MarkCopied();
 }
 
 bool TCustomVxExplorerTree::FireOnContextMenuShow(TNamespace* NS, HMENU Menu) {
@@ -67,14 +70,6 @@ void TCustomVxExplorerTree::ShowSelectedProperties() {
   std::vector<TNamespace*> Selection;
   SelectionNamespaces(Selection);
   NamespaceShowProperties(First, Selection);
-}
-
-void TCustomVxExplorerTree::MarkSelectionAfterVerb(bool Cut) {
-  if (!HasImageOption(toMarkCutAndCopy)) return;
-  UnmarkCutOrCopy();
-  ChangeTreeStates({Cut ? tsCutPending : tsCopyPending}, {});
-  MarkSelectionCutOrCopy();
-  Invalidate();
 }
 
 bool TCustomVxExplorerTree::HasPopupFor(PVxNode Node, TColumnIndex Column, const TPoint& Position) {
