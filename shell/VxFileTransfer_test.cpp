@@ -209,4 +209,31 @@ TEST_F(FileTransferTest, ProgressWindowShowsAfterTheDelay) {
   EXPECT_EQ(ReadFileBytes(T.Path() + "/dst/a"), "new");
 }
 
+// Cancel in the progress window stops the operation: what was not yet done stays undone.
+TEST_F(FileTransferTest, CancelInTheProgressWindowStopsTheRest) {
+  PutFile(T.Path() + "/src/a", "new");
+  PutFile(T.Path() + "/src/b", "b");
+  PutFile(T.Path() + "/dst/a", "old");
+  bool Clicked = false;
+  Prompts.DuringConflict = [&] {
+    kt::AdvanceClock(kFileTransferProgressDelayMs + 50);
+    kt::PumpMessages();
+    const HWND Window = FindWindow(nullptr, "Copying");
+    const HWND Cancel = Window ? FindWindowEx(Window, nullptr, nullptr, "Cancel") : nullptr;
+    if (!Cancel) return;
+    RECT R{};
+    GetWindowRect(Cancel, &R);
+    kt::MouseClick((R.left + R.right) / 2, (R.top + R.bottom) / 2);
+    kt::PumpMessages();
+    Clicked = true;
+  };
+  Prompts.Conflict = {TFileOpAnswer::Skip, false};
+  ASSERT_TRUE(FileTransferDrop(Owner, {T.Path() + "/src/a", T.Path() + "/src/b"}, T.Path() + "/dst", fteCopy, Keep()));
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(Clicked);
+  EXPECT_TRUE(Last.Cancelled);
+  EXPECT_FALSE(fs::exists(T.Path() + "/dst/b"));
+  EXPECT_EQ(ReadFileBytes(T.Path() + "/dst/a"), "old");
+}
+
 }  // namespace
