@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "bars/kdBarCategories.h"
+#include "bars/kdBarCustForm.h"
+#include "lookandfeel/kcPC.h"
 #include "bars/kdBarHints.h"
 #include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarSubItems.h"
@@ -22,6 +24,15 @@ namespace klv::app {
 
 // ---------------------------------------------------------------------------------------
 // The main menu bar's items, made from the classlib menu's entries
+
+namespace {
+// The index of the manager's category of that name, added at the end when there is none.
+int32_t CategoryIndex(TkdBarManager* Manager, const std::string& Name) {
+  TStrings* Categories = Manager->Categories();
+  const int32_t I = Categories->IndexOf(Name);
+  return I >= 0 ? I : Categories->Add(Name);
+}
+}  // namespace
 
 class THostBars::TMirror : public TComponent {
  public:
@@ -45,6 +56,14 @@ class THostBars::TMirror : public TComponent {
     for (TMenuItem* S : FSubSources[Sub]) Watch(S);
     Sync(Sub, false);
     return Sub;
+  }
+
+  // The Customize dialog lists commands by category: a menu's commands under its top-level
+  // caption.
+  int32_t CategoryOf(TMenuItem* Entry) const {
+    TMenuItem* Top = Entry;
+    while (Top->GetParent() && Top->GetParent()->GetParent()) Top = Top->GetParent();
+    return CategoryIndex(FManager, StripHotkey(Top->GetCaption()));
   }
 
   TkdBarItem* ItemOf(TMenuItem* Entry) const {
@@ -182,6 +201,7 @@ class THostBars::TMirror : public TComponent {
       }
       FItems[Entry] = Item;
       FSources[Item] = Entry;
+      Item->SetCategory(CategoryOf(Entry));
       Watch(Entry);
     } else if (Parent && !Opening) {
       Sync(static_cast<TkdBarSubItem*>(Item), false);
@@ -281,6 +301,14 @@ THostBars::THostBars(TForm* Form, TMainMenu* Menu, const TCommands& Commands, TA
   Mode->SetVisible(true);
   BuildFormatBar();
   BuildGalleryBar();
+  // The toolbars' own items go to the Customize dialog's commands under their bar's name;
+  // the manager's first, default category takes the first toolbar's.
+  if (Manager->Categories()->GetCount() == 1) Manager->Categories()->Put(0, Standard->GetCaption());
+  for (TkdBar* Bar : {Standard, Mode, Format, Gallery}) {
+    const int32_t Category = CategoryIndex(Manager, Bar->GetCaption());
+    for (int32_t I = 0; I < Bar->ItemLinks()->GetCount(); ++I)
+      Bar->ItemLinks()->GetItem(I)->GetItem()->SetCategory(Category);
+  }
 
   // The main menu bar: a bar taking a whole row docked at the top-left goes in a row of
   // its own before the others, so it is the top row of the top dock. Its entries come
@@ -753,6 +781,21 @@ std::string THostBars::ReportLine() const {
   Line += " mark=" + Mark + " fmt=" + Center(Format, cbFontName);
   TKlvEdit* E = FActive ? FActive() : nullptr;
   Line += " font=" + (E ? Word(E->GetFont()->GetName()) : std::string("-"));
+  // The Customize dialog: its page (-1 while it is closed), the middle of the Commands
+  // list's first row while that list shows, and the middle of the toolbars list's
+  // selected row.
+  std::string Page = "-1", Command = "-";
+  if (TkdBarCustomizingForm* F = CustomizingForm()) {
+    Page = std::to_string(F->Pages->GetActivePageIndex());
+    TListBox* L = F->LBCommands;
+    if (L && L->HandleAllocated() && IsWindowVisible(L->GetHandle()) && L->GetItems()->GetCount() > 0) {
+      const TRect R = L->ItemRect(0);
+      POINT P{R.left + 20, (R.top + R.bottom) / 2};
+      ClientToScreen(L->GetHandle(), &P);
+      Command = Pt(P.x, P.y);
+    }
+  }
+  Line += " cpage=" + Page + " cmd=" + Command;
   return Line;
 }
 

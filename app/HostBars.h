@@ -151,8 +151,8 @@ class THostBars {
   // activates it), word wrap as a check box in a control container and the bars' style
   // in an image combo.
   TkdBar* Gallery = nullptr;
-  TkdBarStatic* stPosition = nullptr;         // "Line N of M"
-  TkdBarProgressItem* piPosition = nullptr;   // how far down the caret is, per cent
+  TkdBarStatic* stPosition = nullptr;        // "Line N of M"
+  TkdBarProgressItem* piPosition = nullptr;  // how far down the caret is, per cent
   TkdBarDateCombo* deDate = nullptr;
   TkdBarLargeButton* lbInsertDate = nullptr;
   TkdBarTreeViewCombo* tvDocuments = nullptr;  // a node's Data is its document's index + 1

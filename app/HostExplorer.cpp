@@ -54,6 +54,28 @@ THostExplorer::THostExplorer(TfmDemo* AForm, TWinControl* AParent, TMenuItem* AV
   FTree->GetKETColors()->SetFileTextColor(clWindowText);
   FTree->OnDblClick = TNotifyEvent(this, &THostExplorer::TreeDblClick);
   FTree->OnKeyDown = TKeyEvent(this, &THostExplorer::TreeKeyDown);
+  // The shell menu (right button, menu key): "open" opens files as documents here, as a
+  // double-click does, and a folder in the tree; the other verbs are the shell menu's.
+  FTree->OnContextMenuCmd = [this](TCustomVxExplorerTree*, TNamespace* NS, const std::u16string& Verb, int32_t,
+                                   bool& Handled) {
+    if (Verb != u"open" || !NS) return;
+    Handled = true;
+    if (OpenSelected() > 0) return;
+    if (PVxNode N = FTree->GetFocusedNode(); N && NS->IsFolder()) FTree->SetExpanded(N, true);
+  };
+  // With a report, the end-to-end test learns what a shown menu holds.
+  FTree->OnContextMenuShow = [this](TCustomVxExplorerTree*, TNamespace* NS, HMENU Menu, bool&) {
+    if (!FReportTimer) return;
+    std::string Verbs;
+    for (int I = 0; I < GetMenuItemCount(Menu); ++I) {
+      const UINT Id = GetMenuItemID(Menu, I);
+      const std::u16string V =
+          Id == 0 || Id == static_cast<UINT>(-1) ? u"-" : VerbOfCommand(NS, static_cast<int32_t>(Id));
+      Verbs += (Verbs.empty() ? "" : ",") + klv::platform::Utf16ToUtf8(V).value_or("?");
+    }
+    std::printf("vtexplorer-menu %s\n", Verbs.c_str());
+    std::fflush(stdout);
+  };
 
   if (AViewMenu) {
     FHiddenItem = new TMenuItem(AForm);

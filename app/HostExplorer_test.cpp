@@ -108,6 +108,37 @@ TEST_F(HostExplorer, SelectedExistingFilesOpenAsDocuments) {
   EXPECT_EQ(Form->GetExplorer()->OpenSelected(), 0);
 }
 
+// The pane's shell menu from the menu key: "open" opens the selected files as documents
+// (not through the desktop's opener) and expands a folder.
+TEST_F(HostExplorer, TheMenuKeysOpenVerbOpensFilesAsDocumentsAndExpandsFolders) {
+  PVxNode Docs = HomeNode("docs");
+  ASSERT_NE(Docs, nullptr);
+  Tree()->SetExpanded(Docs, true);
+  PVxNode One = Child(Docs, "one.html");
+  Tree()->UnselectAll();
+  Tree()->SetSelected(One, true);
+  Tree()->SetFocusedNode(One);
+  const int32_t Before = Form->DocumentCount();
+  test::KeyPress(VK_DOWN);
+  test::KeyPress(VK_RETURN);  // the first entry: open
+  SendMessage(Tree()->GetHandle(), WM_KEYDOWN, VK_APPS, 0);
+  SendMessage(Tree()->GetHandle(), WM_KEYUP, VK_APPS, 0);
+  Pump();
+  EXPECT_EQ(Form->DocumentCount(), Before + 1);
+
+  Tree()->SetExpanded(Docs, false);
+  Tree()->UnselectAll();
+  Tree()->SetSelected(Docs, true);
+  Tree()->SetFocusedNode(Docs);
+  test::KeyPress(VK_DOWN);
+  test::KeyPress(VK_RETURN);
+  SendMessage(Tree()->GetHandle(), WM_KEYDOWN, VK_APPS, 0);
+  SendMessage(Tree()->GetHandle(), WM_KEYUP, VK_APPS, 0);
+  Pump();
+  EXPECT_TRUE(Tree()->GetExpanded(Docs));
+  EXPECT_EQ(Form->DocumentCount(), Before + 1);
+}
+
 TEST_F(HostExplorer, HiddenFilesAreSwitchedFromTheMenuAndKeptAcrossARestart) {
   TMenuItem* Item = Form->GetExplorer()->HiddenItem();
   ASSERT_NE(Item, nullptr);

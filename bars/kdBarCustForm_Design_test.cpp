@@ -11,6 +11,7 @@
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarCustForm.h"
 #include "bars/kdBarCustFormEditors.h"
+#include "bars/kdBarQuickCustomizing.h"
 #include "classlib/Menus.h"
 #include "lookandfeel/kcPC.h"
 #include "platform/win32.h"
@@ -278,6 +279,98 @@ TEST_F(CustomizeDesignTest, TheModifyButtonsDropTheirMenusAndComeUpWhenTheyClose
   EXPECT_TRUE(Down) << "down while its menu is open";
   EXPECT_TRUE(VisibleChecked) << "the category is visible";
   EXPECT_FALSE(D->BCategoriesModify->IsDown()) << "up again once it closed";
+}
+
+}  // namespace
+
+namespace {
+
+// The customizing popup at design time: the design entries, "&Caption:" for the name, the
+// link's visibility and recent use; commands added after the clicked one; a toolbar freed.
+TEST_F(CustomizeDesignTest, TheCustomizingPopupAddsCommandsAndDeletesBarsInTheDesigner) {
+  TkdBar* Bar = Manager->GetBars()->Add();
+  Bar->SetCaption("Tools");
+  for (const char* N : {"Open", "Save"}) {
+    TkdBarItemLink* L = Bar->ItemLinks()->Add();
+    L->SetItem(dynamic_cast<TkdBarItem*>(Form->FindComponent(N)));
+  }
+  Bar->SetDockingStyle(dsTop);
+  Bar->SetVisible(true);
+  Pump();
+  TkdBarControl* W = Bar->GetControl();
+  ASSERT_NE(W, nullptr);
+  auto Captions = [](TkdBarCustomizingPopup* P) {
+    std::string S;
+    for (int32_t I = 0; I < P->Entries()->GetCount(); ++I)
+      S += std::string(I ? "|" : "") + P->Entries()->GetItem(I)->GetItem()->GetCaption();
+    return S;
+  };
+  auto Open = [&](POINT At) {
+    if (TkdBarCustomizingPopup* Old = CustomizingPopup()) Old->CloseAll();
+    Pump();
+    return ShowCustomizingPopup(W, At) ? CustomizingPopup() : nullptr;
+  };
+  auto Middle = [](TkdBarItemLink* L) {
+    return POINT{(L->ItemRect.left + L->ItemRect.right) / 2, (L->ItemRect.top + L->ItemRect.bottom) / 2};
+  };
+  const std::string Design = "Add &SubItem|Add &Button|Add &Item";
+
+  TkdBarCustomizingPopup* P = Open(Middle(Bar->ItemLinks()->GetItem(1)));
+  ASSERT_NE(P, nullptr);
+  const std::string Recent = EffectiveBarStyle(Manager) != bmsStandard ? "|&Most recently used" : "";
+  EXPECT_EQ(Captions(P), Design +
+                             "|&Reset|&Delete|&Caption:|Defa&ult style|&Text Only (Always)|Text &Only (in Menus)|"
+                             "Image &and Text|Begin a &Group|&Visible" +
+                             Recent);
+  auto* Kinds = dynamic_cast<TkdBarSubItem*>(P->Entry(cpeAddItem));
+  ASSERT_NE(Kinds, nullptr);
+  EXPECT_EQ(Kinds->ItemLinks()->GetCount(), PublicItemKindCount()) << "one entry per kind a designer may place";
+
+  // "Add Button" after the clicked Save; the new command is named by its kind.
+  const int Modified = Designer.Modifications;
+  TkdBarItem* Made = CustomizingPopupDesignEntryClick(P->Entry(cpeAddButton));
+  ASSERT_NE(Made, nullptr);
+  EXPECT_EQ(Made->GetCaption(), "New Item");
+  EXPECT_EQ(Made->GetName(), "kdBarButton1");
+  EXPECT_EQ(Made->GetCategory(), Manager->Categories()->IndexOf("Default"));
+  EXPECT_EQ(Bar->ItemLinks()->GetCount(), 3);
+  EXPECT_EQ(Bar->ItemLinks()->GetItem(2)->GetItem(), Made);
+  EXPECT_GT(Designer.Modifications, Modified);
+  EXPECT_EQ(Designer.Selected, Made) << "the designer selects the new command";
+
+  // "Add Item" with the first kind, clicked on Open: placed right after Open.
+  P = Open(Middle(Bar->ItemLinks()->GetItem(0)));
+  ASSERT_NE(P, nullptr);
+  Kinds = dynamic_cast<TkdBarSubItem*>(P->Entry(cpeAddItem));
+  TkdBarItem* Kind0 = CustomizingPopupDesignEntryClick(Kinds->ItemLinks()->GetItem(0)->GetItem());
+  ASSERT_NE(Kind0, nullptr);
+  EXPECT_EQ(Kind0->ClassType(), PublicItemKind(0));
+  EXPECT_EQ(Bar->ItemLinks()->GetItem(1)->GetItem(), Kind0);
+
+  // The name at design time is the command's own caption; Visible hides the link.
+  P = Open(Middle(Bar->ItemLinks()->GetItem(0)));
+  ASSERT_NE(P, nullptr);
+  auto* Name = dynamic_cast<TkdBarEdit*>(P->Entry(cpeName));
+  ASSERT_NE(Name, nullptr);
+  Name->SetText("Open file");
+  EXPECT_EQ(dynamic_cast<TkdBarItem*>(Form->FindComponent("Open"))->GetCaption(), "Open file");
+  EXPECT_TRUE(Bar->ItemLinks()->GetItem(0)->GetUserCaption().empty());
+  P = Open(Middle(Bar->ItemLinks()->GetItem(0)));
+  ASSERT_NE(P, nullptr);
+  P->Entry(cpeVisible)->Click();
+  EXPECT_FALSE(Bar->ItemLinks()->GetItem(0)->GetVisible());
+
+  // Beside the commands (no command clicked): the design entries and "Delete Bar", which
+  // frees the toolbar.
+  if (TkdBarCustomizingPopup* Old = CustomizingPopup()) Old->CloseAll();
+  Pump();
+  auto* Beside = new TkdBarCustomizingPopup(Manager, nullptr, Bar->ItemLinks());
+  EXPECT_EQ(Captions(Beside), Design + "|Delete Bar");
+  const int32_t Bars = Manager->GetBars()->Count();
+  CustomizingPopupDesignEntryClick(Beside->Entry(cpeDeleteBar));
+  TObject::Free(Beside);
+  Pump();
+  EXPECT_EQ(Manager->GetBars()->Count(), Bars - 1);
 }
 
 }  // namespace

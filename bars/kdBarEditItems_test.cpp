@@ -315,6 +315,23 @@ TEST_F(EditItemTest, WithoutAnEditorTheWholeFieldOpensTheList) {
   EXPECT_TRUE(V->GetDroppedDown()) << "a click on the field's left";
 }
 
+TEST_F(EditItemTest, AClickOnTheFieldLeavesItEditingForTheKeys) {
+  // The press starts the edit and shows the field under the mouse; the release then lands
+  // on the field's own window, which is part of the bar and must not end the edit.
+  auto* E = OnToolbar<TkdBarEdit>("Find");
+  auto* V = ViewOf<TkdBarEditControl>(E);
+  TCustomkdBarControl* W = V->Parent();
+  ASSERT_NE(W, nullptr);
+  const RECT R = V->ItemLink()->ItemRect;
+  POINT P{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+  ClientToScreen(W->GetHandle(), &P);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  ASSERT_TRUE(V->IsEditing());
+  EXPECT_EQ(WindowFromPoint(P), V->GetWindow()) << "the release was over the field";
+  EXPECT_EQ(GetFocus(), V->GetWindow());
+}
+
 }  // namespace
 
 namespace {

@@ -423,7 +423,11 @@ bool MouseOverOpenMenu() {
 
 TkdBarItemControl* ItemViewAtMouse() {
   POINT P{};
-  TCustomkdBarControl* W = BarControlOfWindow(WindowAtCursor(P));
+  // The deepest window may be a part of an item view (an edit item's field): its bar
+  // window is the nearest ancestor that is one.
+  TCustomkdBarControl* W = nullptr;
+  for (HWND H = WindowAtCursor(P); H && !W; H = (GetWindowLong(H, GWL_STYLE) & WS_CHILD) ? GetParent(H) : nullptr)
+    W = BarControlOfWindow(H);
   if (!W || !W->HandleAllocated()) return nullptr;
   ScreenToClient(W->GetHandle(), &P);
   return W->ItemControlAtPos(P);

@@ -2,7 +2,11 @@
 #include "bars/kdBarQuickCustomizing.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "bars/kdBarCustForm.h"
+#include "bars/kdBarCustFormEditors.h"
 #include "bars/kdBarEditItems.h"
 #include "bars/kdBarExtItems.h"
 #include "bars/kdBarLayout.h"
@@ -13,6 +17,7 @@
 #include "bars/kdBarTexts.h"
 #include "bars/kdBarToolbars.h"
 #include "classlib/Forms.h"
+#include "classlib/Scopes.h"
 #include "platform/Keyboard.h"
 #include "platform/win32.h"
 
@@ -25,6 +30,10 @@ namespace {
 TkdBarCustomizingPopup* gCustomizingPopup = nullptr;
 TkdBarItemLink* gPopupLink = nullptr;
 std::unique_ptr<TLifeFlag::TWatch> gPopupLinkAlive;
+// The window the popup was opened on (the design entries add to its links or free its bar).
+TCustomkdBarControl* gPopupWindow = nullptr;
+// The item kind each "Add &Item" entry makes, by the entry's tag.
+std::vector<TClass> gAddKinds;
 
 TkdBarItemLink* LivePopupLink() {
   return gPopupLink && gPopupLinkAlive && gPopupLinkAlive->Alive() ? gPopupLink : nullptr;
@@ -32,6 +41,12 @@ TkdBarItemLink* LivePopupLink() {
 
 // The paint style each style entry gives, in the order of the entries.
 constexpr TkdBarPaintStyle kEntryStyles[] = {psStandard, psCaption, psCaptionInMenu, psCaptionGlyph};
+
+// A change made in the designer: the manager and the designer are told.
+void MarkDesignModified(TkdBarManager* M) {
+  M->DesignerModified();
+  if (TkdBarDesigner* D = BarDesigner()) D->Modified();
+}
 
 // The window showing the link, laid out again after a change of the link.
 void RebuildWindowOf(TkdBarItemLink* Link) {
@@ -44,7 +59,7 @@ TkdBarCustomizingPopup* CustomizingPopup() { return gCustomizingPopup; }
 
 TkdBarItemLink* CustomizingPopupLink() { return LivePopupLink(); }
 
-TkdBarCustomizingPopup::TkdBarCustomizingPopup(TkdBarManager* AManager, TkdBarItemLink* Link, TkdBarItemLinks*)
+TkdBarCustomizingPopup::TkdBarCustomizingPopup(TkdBarManager* AManager, TkdBarItemLink* Link, TkdBarItemLinks* Links)
     : TkdBarSubMenuControl(AManager) {
   FreeUnusedTempItems();
   if (gCustomizingPopup && gCustomizingPopup != this) gCustomizingPopup->Close();
@@ -54,7 +69,9 @@ TkdBarCustomizingPopup::TkdBarCustomizingPopup(TkdBarManager* AManager, TkdBarIt
   FEntries = std::make_unique<TkdBarItemLinks>(AManager, this);
   FEntries->SetBarControl(this);
   SetItemLinks(FEntries.get());
-  AddEntries(Link);
+  TCustomkdBarControl* Window = Links ? Links->GetBarControl() : nullptr;
+  gPopupWindow = Window;
+  AddEntries(Link, dynamic_cast<TkdBarControl*>(Window) != nullptr);
   if (AManager) AManager->DoShowCustomizingPopup(FEntries.get());
 }
 
@@ -72,9 +89,10 @@ TkdBarItem* TkdBarCustomizingPopup::Entry(int32_t Tag) const {
   return nullptr;
 }
 
-void TkdBarCustomizingPopup::AddEntries(TkdBarItemLink* Link) {
+void TkdBarCustomizingPopup::AddEntries(TkdBarItemLink* Link, bool InToolbar) {
   TkdBarManager* M = GetBarManager();
-  if (!Link || !M) return;
+  const bool Design = M && M->IsDesigning() && BarDesigner();
+  if (!M || (!Link && !Design)) return;
   auto Add = [&](TkdBarItem* E, int32_t Tag, bool BeginGroup) {
     E->SetBarManager(M);
     AddTempItem(E);
@@ -91,11 +109,38 @@ void TkdBarCustomizingPopup::AddEntries(TkdBarItemLink* Link) {
     Add(B, Tag, BeginGroup);
     return B;
   };
+  if (Design) {
+    for (auto [Caption, Tag] :
+         {std::pair{&SkdPopupAddSubItem, cpeAddSubItem}, std::pair{&SkdPopupAddButton, cpeAddButton}}) {
+      TkdBarButton* B = AddButton(*Caption, Tag, false);
+      B->OnClick = TNotifyEvent([](TObject* S) { CustomizingPopupDesignEntryClick(S); });
+    }
+    // "Add Item": one entry per kind a designer may place, its tag the kind's place.
+    auto* Kinds = new TkdBarSubItem(nullptr);
+    Kinds->SetCaption(GetResourceText(SkdPopupAddItem));
+    Add(Kinds, cpeAddItem, false);
+    gAddKinds.clear();
+    for (int32_t I = 0; I < PublicItemKindCount(); ++I) {
+      gAddKinds.push_back(PublicItemKind(I));
+      auto* K = new TkdBarButton(nullptr);
+      K->SetCaption(PublicItemKind(I)->ClassName());
+      K->SetBarManager(M);
+      AddTempItem(K);
+      K->SetTag(I);
+      K->OnClick = TNotifyEvent([](TObject* S) { CustomizingPopupDesignEntryClick(S); });
+      Kinds->ItemLinks()->Add()->SetItem(K);
+    }
+    if (!Link && InToolbar) {
+      TkdBarButton* B = AddButton(SkdPopupDeleteBar, cpeDeleteBar, true);
+      B->OnClick = TNotifyEvent([](TObject* S) { CustomizingPopupDesignEntryClick(S); });
+    }
+  }
+  if (!Link) return;
   AddButton(SkdPopupReset, cpeReset, true);
   AddButton(SkdPopupDelete, cpeDelete, false);
 
   auto* Name = new TkdBarEdit(nullptr);
-  Name->SetCaption(GetResourceText(SkdPopupName));
+  Name->SetCaption(GetResourceText(Design ? SkdPopupCaption : SkdPopupName));
   Name->SetShowCaption(true);
   Name->SetText(Link->GetCaption());
   Name->OnChange = TNotifyEvent([](TObject* S) { CustomizingPopupNameChanged(S); });
@@ -122,6 +167,16 @@ void TkdBarCustomizingPopup::AddEntries(TkdBarItemLink* Link) {
   const bool First = Owner && Owner->GetCount() > 0 && Owner->GetItem(0) == Link;
   Group->SetEnabled(!First);
   Group->SetDown(Link->GetStoredBeginGroup());
+  if (Design) {
+    TkdBarButton* Visible = AddButton(SkdPopupVisible, cpeVisible, false);
+    Visible->SetButtonStyle(bsChecked);
+    Visible->SetDown(Link->GetVisible());
+    if (EffectiveBarStyle(M) != bmsStandard) {
+      TkdBarButton* Recent = AddButton(SkdPopupMostRecentlyUsed, cpeMostRecentlyUsed, false);
+      Recent->SetButtonStyle(bsChecked);
+      Recent->SetDown(Link->GetMostRecentlyUsed());
+    }
+  }
 }
 
 void CustomizingPopupEntryClick(TObject* Sender) {
@@ -143,10 +198,69 @@ void CustomizingPopupEntryClick(TObject* Sender) {
     case cpeTextOnlyInMenus:
     case cpeImageAndText: Link->SetUserPaintStyle(kEntryStyles[Tag - cpeDefaultStyle]); break;
     case cpeBeginGroup: Link->SetBeginGroup(!Link->GetStoredBeginGroup()); break;
+    case cpeVisible: Link->SetVisible(!Link->GetVisible()); break;
+    case cpeMostRecentlyUsed: Link->SetMostRecentlyUsed(!Link->GetMostRecentlyUsed()); break;
     default: return;
   }
   RebuildWindowOf(Link);
   if (TkdBarManager* M = Link->GetBarManager()) M->DesignerModified();
+}
+
+TkdBarItem* CustomizingPopupDesignEntryClick(TObject* Sender) {
+  auto* Entry = dynamic_cast<TkdBarItem*>(Sender);
+  TCustomkdBarControl* Window = gPopupWindow && IsLiveBarControl(gPopupWindow) ? gPopupWindow : nullptr;
+  TkdBarManager* M = Window ? Window->GetBarManager() : nullptr;
+  if (!Entry || !M) return nullptr;
+  TkdBarItemLink* Link = LivePopupLink();
+  const int32_t Tag = static_cast<int32_t>(Entry->GetTag());
+  if (Tag == cpeDeleteBar && !Link) {
+    auto* Toolbar = dynamic_cast<TkdBarControl*>(Window);
+    TkdBar* Bar = Toolbar ? Toolbar->GetBar() : nullptr;
+    if (!Bar) return nullptr;
+    gPopupLink = nullptr;
+    gPopupWindow = nullptr;
+    CustomizingFormBarRemoved(Bar);
+    TObject::Free(Bar);
+    MarkDesignModified(M);
+    return nullptr;
+  }
+  // A new command: a sub-item, a button, or a kind of the "Add Item" list (its entries'
+  // tags are their places in that list).
+  TClass Kind = Tag == cpeAddSubItem                         ? TkdBarSubItem::StaticClass()
+                : Tag == cpeAddButton                        ? TkdBarButton::StaticClass()
+                : Tag >= 0 && size_t(Tag) < gAddKinds.size() ? gAddKinds[size_t(Tag)]
+                                                             : nullptr;
+  TkdBarItemLinks* Links = Window->GetItemLinks();
+  if (!Kind || !Links) return nullptr;
+  auto* Item = dynamic_cast<TkdBarItem*>(Kind->CreateComponent(M->GetOwnerForm()));
+  if (!Item) return nullptr;
+  // Anything failing below leaves no half-made command behind.
+  TScopeExit FreeOnFailure([&Item] {
+    if (Item) TObject::Free(Item);
+  });
+  const int32_t Default = M->Categories()->IndexOf("Default");
+  Item->SetCategory(Default >= 0 ? Default : 0);
+  Item->SetName(UniqueItemName(M, Kind));
+  Item->SetCaption("New Item");
+  TkdBarItemLink* Added = nullptr;
+  {
+    TUpdateScope Update(Links);
+    Added = Links->Add();
+    Added->SetItem(Item);
+    if (Link && Link->GetLinks() == Links) Added->SetIndex(Link->GetIndex() + 1);
+  }
+  TkdBarItem* Made = Item;
+  Item = nullptr;
+  CustomizingFormItemCategoryChanged(Made);
+  Window->Rebuild();
+  if (!IsRectEmpty(&Added->ItemRect))
+    if (TkdBarItemControl* View = Added->GetControl()) {
+      M->SetSelectedItem(View);
+      Window->SetSelectedControl(View);
+    }
+  if (TkdBarDesigner* D = BarDesigner()) D->SelectObject(Made);
+  MarkDesignModified(M);
+  return Made;
 }
 
 void CustomizingPopupNameChanged(TObject* Sender) {
@@ -160,7 +274,14 @@ void CustomizingPopupNameChanged(TObject* Sender) {
       Application->MessageBox(GetResourceText(SkdPopupBlankName), Application->GetTitle(), MB_OK | MB_ICONERROR);
     return;
   }
-  Link->SetUserCaption(Text);
+  TkdBarManager* M = Link->GetBarManager();
+  if (M && M->IsDesigning() && BarDesigner() && Link->GetItem()) {
+    // At design time the name is the command's own caption.
+    Link->GetItem()->SetCaption(Text);
+    MarkDesignModified(M);
+  } else {
+    Link->SetUserCaption(Text);
+  }
   RebuildWindowOf(Link);
 }
 
@@ -169,13 +290,19 @@ bool ShowCustomizingPopup(TCustomkdBarControl* Window, POINT ClientPoint) {
   if (!M || !M->IsCustomizing() || !Window->HandleAllocated()) return false;
   TkdBarItemControl* View = Window->ItemControlAtPos(ClientPoint);
   if (View && !View->IsSameManager()) View = nullptr;
-  // At run time the popup is about a command; beside the commands there is nothing to do.
-  if (!View || !View->ItemLink()) return false;
-  M->SetSelectedItem(View);
-  Window->SetSelectedControl(View);
+  // At run time the popup is about a command; beside the commands there is nothing to do
+  // but at design time, where the design entries are.
+  if (!View || !View->ItemLink()) {
+    if (!M->IsDesigning() || !BarDesigner()) return false;
+    View = nullptr;
+  }
+  if (View) {
+    M->SetSelectedItem(View);
+    Window->SetSelectedControl(View);
+  }
   POINT Screen = ClientPoint;
   ::ClientToScreen(Window->GetHandle(), &Screen);
-  auto* Popup = new TkdBarCustomizingPopup(M, View->ItemLink(), Window->GetItemLinks());
+  auto* Popup = new TkdBarCustomizingPopup(M, View ? View->ItemLink() : nullptr, Window->GetItemLinks());
   Popup->SetBounds(Screen.x, Screen.y, Popup->GetWidth(), Popup->GetHeight());
   // Neither unfolding nor sliding; a fade of the manager's animation still shows.
   Popup->Animating = false;

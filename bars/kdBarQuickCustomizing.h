@@ -16,6 +16,11 @@
 
 // The entries of the customizing popup, by tag.
 enum TkdBarCustomizingEntry : int32_t {
+  // At design time only (a form designer is installed).
+  cpeAddSubItem = -4,
+  cpeAddButton = -3,
+  cpeAddItem = -2,  // a sub-item of the item kinds; each kind's entry has the kind's index
+  cpeDeleteBar = -1,
   cpeReset = 0,
   cpeDelete = 1,
   cpeName = 2,
@@ -24,6 +29,8 @@ enum TkdBarCustomizingEntry : int32_t {
   cpeTextOnlyInMenus = 5,
   cpeImageAndText = 6,
   cpeBeginGroup = 7,
+  cpeVisible = 8,
+  cpeMostRecentlyUsed = 9,
 };
 
 class TkdBarCustomizingPopup : public TkdBarSubMenuControl {
@@ -40,7 +47,7 @@ class TkdBarCustomizingPopup : public TkdBarSubMenuControl {
   TkdBarItem* Entry(int32_t Tag) const;
 
  private:
-  void AddEntries(TkdBarItemLink* Link);
+  void AddEntries(TkdBarItemLink* Link, bool InToolbar);
   std::unique_ptr<TkdBarItemLinks> FEntries;
 };
 
@@ -48,11 +55,15 @@ class TkdBarCustomizingPopup : public TkdBarSubMenuControl {
 TkdBarCustomizingPopup* CustomizingPopup();
 TkdBarItemLink* CustomizingPopupLink();
 // A right click at the client point of a bar window while its manager customizes: the
-// popup for the command there; beside the commands nothing opens at run time. Answers
-// whether a popup opened.
+// popup for the command there; beside the commands nothing opens at run time, the design
+// entries alone at design time. Answers whether a popup opened.
 bool ShowCustomizingPopup(TCustomkdBarControl* Window, POINT ClientPoint);
 // What an entry does to the popup's command (tests call it as a click does).
 void CustomizingPopupEntryClick(TObject* Sender);
+// What a design entry does: adds a new command of its kind to the clicked window's links
+// (after the clicked command), or frees the clicked toolbar. The new command when one was
+// made.
+TkdBarItem* CustomizingPopupDesignEntryClick(TObject* Sender);
 // The name field's commit: a blank name is refused with its message.
 void CustomizingPopupNameChanged(TObject* Sender);
 

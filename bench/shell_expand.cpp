@@ -4,9 +4,6 @@
 // of the listed folder against the small one's, and the memory each listed item costs.
 // Google Benchmark times the repaints; the last line is
 //   expand_ms=E ls_ratio=R paint_ratio=P bytes_per_item=B
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,14 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_timing.h"
 #include "bench/headless_bench.h"
 #include "classlib/Forms.h"
 #include "platform/CodePages.h"
 #include "platform/TestSupport.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/VxExplorerTree.h"
-
-extern char** environ;
 
 namespace {
 
@@ -70,21 +66,7 @@ double ExpandAndPaint(const char* Name) {
   return MsSince(T);
 }
 
-double LsMs(const std::string& Dir) {
-  const auto T = Clock::now();
-  pid_t Pid;
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string Ls = "ls", One = "-1", D = Dir;
-  char* Argv[] = {Ls.data(), One.data(), D.data(), nullptr};
-  if (posix_spawnp(&Pid, "ls", &Actions, nullptr, Argv, environ) == 0) {
-    int Status;
-    waitpid(Pid, &Status, 0);
-  }
-  posix_spawn_file_actions_destroy(&Actions);
-  return MsSince(T);
-}
+double LsMs(const std::string& Dir) { return klv::bench::RunQuiet({"ls", "-1", Dir}).WallMs; }
 
 void BM_PaintListedFolder(benchmark::State& State, const char* Name) {
   PVxNode N = FolderNode(Name);

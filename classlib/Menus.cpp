@@ -402,17 +402,20 @@ TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
   // The selected item's hint is the application's while it is selected (a status bar's
   // hint panel shows it); closing the menu clears it again.
   TMenuItem* HintItem = nullptr;
+  bool ByMouse = false;  // the last input that moved the selection was the mouse's
   auto FollowHint = [&] {
     TMenuItem* S = Deepest()->Selected();
     if (S == HintItem) return;
     HintItem = S;
     if (Application) Application->SetHint(S ? GetLongHint(S->GetHint()) : std::string());
+    if (OnItemSelect) OnItemSelect(S, ByMouse);
   };
   while (Tracking) {
     FollowHint();
     MSG M;
     if (!klv::platform::GetModalMessage(M)) break;
     if (M.message == WM_KEYDOWN || M.message == WM_SYSKEYDOWN) {
+      ByMouse = false;
       TMenuWindow* W = Deepest();
       switch (M.wParam) {
         case VK_UP: W->MoveSelection(-1); break;
@@ -435,6 +438,7 @@ TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
     }
     if (M.message == WM_CHAR || M.message == WM_KEYUP || M.message == WM_SYSKEYUP || M.message == WM_SYSCHAR) continue;
     if (M.message >= WM_MOUSEFIRST && M.message <= WM_MOUSELAST && M.message != WM_MOUSEWHEEL) {
+      ByMouse = true;
       POINT P{GET_X_LPARAM(M.lParam), static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(M.lParam)))};
       ::ClientToScreen(M.hwnd, &P);
       // The deepest window under the mouse.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,9 @@ class TPopupMenu : public TMenu {
   HWND GetWindowHandle() const;
 
   TNotifyEvent OnPopup;
+  // While the menu is shown: the item that became selected (nullptr when none is), and
+  // whether the mouse selected it. The window-handle menus report it as WM_MENUSELECT.
+  std::function<void(TMenuItem* Item, bool ByMouse)> OnItemSelect;
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -182,6 +182,11 @@ class TCustomEdit : public TCustomControl {
   void MoveCaret(size_t Pos, bool Extend);
   // Replaces the selection with Value as typing does (MaxLength and ReadOnly apply).
   void TypeText(const std::string& Value);
+  // How the one line is measured and drawn: the width of the text's first Count bytes of
+  // the core, and the bytes [From, To) drawn at X, Y. An edit whose core holds another
+  // encoding (the wide edit's UTF-8) measures and draws its own way.
+  virtual int32_t TextWidth(int32_t Count) const;
+  virtual void DrawShown(HDC DC, int32_t X, int32_t Y, size_t From, size_t To) const;
 
   klv::platform::TextEditCore FEditor;
   bool FReadOnly = false;
@@ -192,7 +197,6 @@ class TCustomEdit : public TCustomControl {
 
  private:
   std::string Shown() const;
-  int32_t TextWidth(int32_t Count) const;
   void Edited();
   char FPasswordChar = 0;
   int32_t FScroll = 0;  // pixels scrolled to the left

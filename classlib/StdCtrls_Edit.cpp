@@ -73,16 +73,24 @@ int32_t TCustomEdit::LineHeight() const {
   return std::max<int32_t>(Tm.tmHeight, 1);
 }
 
+void TCustomEdit::DrawShown(HDC DC, int32_t X, int32_t Y, size_t From, size_t To) const {
+  const std::string S = Shown();
+  To = std::min(To, S.size());
+  if (From < To) TextOut(DC, X, Y, S.c_str() + From, static_cast<int>(To - From));
+}
+
 int32_t TCustomEdit::PosAt(int32_t X, int32_t) const {
   const int32_t Target = X - kEditMargin + FScroll;
-  const auto N = static_cast<int32_t>(FEditor.Size());
   int32_t Prev = 0;
-  for (int32_t I = 1; I <= N; ++I) {
-    const int32_t W = TextWidth(I);
-    if (Target < (Prev + W + 1) / 2) return I - 1;
+  // Character by character: a core may hold characters of several bytes.
+  for (size_t P = 0; P < FEditor.Size();) {
+    const size_t Next = FEditor.CharRight(P);
+    const int32_t W = TextWidth(static_cast<int32_t>(Next));
+    if (Target < (Prev + W + 1) / 2) return static_cast<int32_t>(P);
     Prev = W;
+    P = Next;
   }
-  return N;
+  return static_cast<int32_t>(FEditor.Size());
 }
 
 void TCustomEdit::UpdateCaret() {
@@ -325,10 +333,9 @@ void TCustomEdit::Paint() {
   FCanvas->SetFont(FFont.get());
   FCanvas->TextRect(C, 0, 0, "");
   SetBkMode(DC, TRANSPARENT);
-  const std::string S = Shown();
   const int32_t X0 = kEditMargin - FScroll;
   SetTextColor(DC, ColorToRGB(FEnabled ? FFont->GetColor() : clGrayText));
-  TextOut(DC, X0, kEditMargin, S.c_str(), static_cast<int>(S.size()));
+  DrawShown(DC, X0, kEditMargin, 0, FEditor.Size());
   const auto A = static_cast<int32_t>(FEditor.SelStart()), B = static_cast<int32_t>(FEditor.SelEnd());
   if (B > A && Focused()) {
     const int32_t L = X0 + TextWidth(A), R = X0 + TextWidth(B);
@@ -337,8 +344,7 @@ void TCustomEdit::Paint() {
     RECT Sel{L, kEditMargin, R, kEditMargin + Tm.tmHeight};
     FillRect(DC, &Sel, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(DC, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    const std::string Part = S.substr(static_cast<size_t>(A), static_cast<size_t>(B - A));
-    TextOut(DC, L, kEditMargin, Part.c_str(), static_cast<int>(Part.size()));
+    DrawShown(DC, L, kEditMargin, static_cast<size_t>(A), static_cast<size_t>(B));
   }
 }
 

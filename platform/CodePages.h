@@ -39,6 +39,9 @@ std::u16string Cp1251ToUtf16(std::string_view Bytes);
 // Windows-1251 cannot hold; callers refuse such input rather than mangle it.
 std::optional<std::string> Utf8ToCp1251(std::string_view Utf8);
 std::optional<std::string> Utf16ToCp1251(std::u16string_view Text);
+// Never fails: '?' for each character Windows-1251 cannot hold (a surrogate pair is one
+// character), as a UTF-16 window's text looks to an 8-bit reader.
+std::string Utf16ToCp1251Lossy(std::u16string_view Text);
 
 // --- Any supported code page ------------------------------------------------
 // nullopt for an unknown code page, or (UTF-8 only) malformed input.

@@ -88,6 +88,21 @@ TEST(CodePages, Utf8ConversionOfCyrillicText) {
   EXPECT_EQ(Cp1251ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
+TEST(CodePages, TheLossyFormMarksEachCharacterWindows1251CannotHold) {
+  struct Case {
+    const char* Name;
+    std::u16string Text;
+    std::string Want;
+  } const Cases[] = {
+      {"ascii and cyrillic", u"a\u0436", "a\xE6"},
+      {"cjk", u"\u4E2D!", "?!"},
+      {"a pair is one character", u"\U0001F600x", "?x"},
+      {"a lone high surrogate", u"\xD83Dx", "?x"},
+      {"euro", u"\u20AC", "\x88"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(Utf16ToCp1251Lossy(C.Text), C.Want) << C.Name;
+}
+
 TEST(CodePages, CharactersWindows1251CannotHoldAreRefused) {
   EXPECT_FALSE(Utf8ToCp1251("日本"));
   EXPECT_FALSE(Utf8ToCp1251("Straße"));            // ß is not in 1251

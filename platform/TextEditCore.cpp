@@ -7,6 +7,29 @@ namespace klv::platform {
 
 namespace {
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// What a UTF-8 core's limit counts: UTF-16 units, as an edit window counts its text
+// (a character outside the basic plane is two).
+size_t Utf16Units(std::string_view s) {
+  size_t n = 0;
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+// The length of s cut to at most `units` UTF-16 units without splitting a character.
+size_t Utf8CutUnits(const std::string& s, size_t units) {
+  size_t i = 0, n = 0;
+  while (i < s.size()) {
+    size_t j = i + 1;
+    while (j < s.size() && IsContinuation(s[j])) ++j;
+    n += static_cast<unsigned char>(s[i]) >= 0xF0 ? 2 : 1;
+    if (n > units) break;
+    i = j;
+  }
+  return i;
+}
 }  // namespace
 
 std::string TextEditCore::WithCrLf(const std::string& s) {
@@ -32,6 +55,8 @@ size_t TextEditCore::Snap(size_t p) const {
   p = std::min(p, text_.size());
   // Never between the CR and the LF of a line break.
   if (p > 0 && p < text_.size() && text_[p - 1] == '\r' && text_[p] == '\n') --p;
+  if (utf8_)
+    while (p > 0 && p < text_.size() && IsContinuation(text_[p])) --p;
   return p;
 }
 
@@ -85,10 +110,11 @@ TextEditCore::Typed TextEditCore::TypeText(std::string s, bool undoable) {
   else
     s.resize(std::min(s.size(), s.find_first_of("\r\n")));
   if (limit_ > 0) {
-    const size_t kept = text_.size() - SelLength();
+    const auto count = [this](std::string_view t) { return utf8_ ? Utf16Units(t) : t.size(); };
+    const size_t kept = count(text_) - count(std::string_view(text_).substr(SelStart(), SelLength()));
     const size_t room = limit_ > kept ? limit_ - kept : 0;
-    if (s.size() > room) {
-      s.resize(room);
+    if (count(s) > room) {
+      s.resize(utf8_ ? Utf8CutUnits(s, room) : room);
       if (!s.empty() && s.back() == '\r') s.pop_back();  // never half a line break
       r.truncated = true;
     }
@@ -111,6 +137,7 @@ size_t TextEditCore::CharLeft(size_t p) const {
   p = Snap(p);
   if (p == 0) return 0;
   if (p >= 2 && text_[p - 1] == '\n' && text_[p - 2] == '\r') return p - 2;
+  if (utf8_) return Snap(p - 1);
   return p - 1;
 }
 
@@ -118,6 +145,11 @@ size_t TextEditCore::CharRight(size_t p) const {
   p = Snap(p);
   if (p >= text_.size()) return text_.size();
   if (text_[p] == '\r' && p + 1 < text_.size() && text_[p + 1] == '\n') return p + 2;
+  if (utf8_) {
+    ++p;
+    while (p < text_.size() && IsContinuation(text_[p])) ++p;
+    return p;
+  }
   return p + 1;
 }
 

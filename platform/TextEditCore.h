@@ -16,6 +16,11 @@ class TextEditCore {
   explicit TextEditCore(bool multiLine = false) : multiLine_(multiLine) {}
 
   bool MultiLine() const { return multiLine_; }
+  // A UTF-8 core (the wide edits' text): a character is its whole sequence, so the caret,
+  // the selection's ends and a limit's cut never fall inside one; the limit counts UTF-16
+  // units, as an edit window does.
+  bool Utf8() const { return utf8_; }
+  void SetUtf8(bool utf8) { utf8_ = utf8; }
   const std::string& Text() const { return text_; }
   size_t Size() const { return text_.size(); }
   // Text set by the program: taken as it stands (a multi-line core turns every line
@@ -92,6 +97,7 @@ class TextEditCore {
   size_t Snap(size_t p) const;
 
   bool multiLine_;
+  bool utf8_ = false;
   std::string text_;
   size_t anchor_ = 0, caret_ = 0;
   size_t limit_ = 0;

@@ -79,6 +79,57 @@ TEST(TextEditCore, StepsTreatALineBreakAsOneCharacterAndStopAtWords) {
   EXPECT_EQ(e.Caret(), e.Size());
 }
 
+TEST(TextEditCore, AUtf8CoreNeverSplitsACharacter) {
+  // "aж€😀b": 1, 2, 3 and 4 bytes, then 1.
+  const std::string text =
+      "a\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80"
+      "b";
+  TextEditCore e;
+  e.SetUtf8(true);
+  e.SetText(text);
+  std::vector<size_t> right, left;
+  for (size_t p = 0; p < e.Size(); p = e.CharRight(p)) right.push_back(p);
+  for (size_t p = e.Size(); p > 0; p = e.CharLeft(p)) left.push_back(p);
+  EXPECT_EQ(right, (std::vector<size_t>{0, 1, 3, 6, 10}));
+  EXPECT_EQ(left, (std::vector<size_t>{11, 10, 6, 3, 1}));
+  struct Case {
+    const char* name;
+    size_t anchor, caret;
+    size_t wantAnchor, wantCaret;
+  } cases[] = {
+      {"inside the two-byte letter", 2, 2, 1, 1},
+      {"inside the euro", 4, 5, 3, 3},
+      {"inside the emoji", 7, 9, 6, 6},
+      {"on boundaries", 1, 6, 1, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e.SetSel(c.anchor, c.caret);
+    EXPECT_EQ(e.Anchor(), c.wantAnchor);
+    EXPECT_EQ(e.Caret(), c.wantCaret);
+  }
+  // The limit counts UTF-16 units and cuts before a character that does not fit whole.
+  struct Limit {
+    const char* name;
+    std::string typed, want;
+    bool truncated;
+  } limits[] = {
+      {"two-byte letters are one unit each", "\xD0\xB6\xD0\xB6", "ab\xD0\xB6\xD0\xB6", false},
+      {"a three-byte euro is one unit", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", "ab\xE2\x82\xAC\xE2\x82\xAC", true},
+      {"an emoji is two units", "x\xF0\x9F\x98\x80", "abx", true},
+  };
+  for (const Limit& c : limits) {
+    SCOPED_TRACE(c.name);
+    TextEditCore l;
+    l.SetUtf8(true);
+    l.SetLimit(4);
+    l.SetText("ab");
+    l.MoveCaret(2, false);
+    EXPECT_EQ(l.TypeText(c.typed).truncated, c.truncated);
+    EXPECT_EQ(l.Text(), c.want);
+  }
+}
+
 TEST(TextEditCore, LinesAndColumns) {
   TextEditCore e(true);
   e.SetText("alpha\nbeta\r\n\r\ngamma");

@@ -340,6 +340,23 @@ std::string Cp1251ToUtf8(std::string_view Bytes) {
 
 std::optional<std::string> Utf16ToCp1251(std::u16string_view Text) { return FromUtf16(kCodePage1251, Text); }
 
+std::string Utf16ToCp1251Lossy(std::u16string_view Text) {
+  const auto* Cp = FindCodePage(kCodePage1251);
+  std::string Out;
+  Out.reserve(Text.size());
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    if (C >= 0xD800 && C < 0xDC00 && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] < 0xE000) {
+      Out.push_back('?');
+      ++I;
+      continue;
+    }
+    const int B = Cp->Encode(C);
+    Out.push_back(B < 0 ? '?' : static_cast<char>(B));
+  }
+  return Out;
+}
+
 std::optional<std::string> Utf8ToCp1251(std::string_view Utf8) {
   const auto* Cp = FindCodePage(kCodePage1251);
   std::string Out;

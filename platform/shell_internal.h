@@ -52,6 +52,10 @@ bool IsHiddenIn(const std::string& Folder, std::string_view Name);
 IShellFolder* NewFolder(LPCITEMIDLIST AbsPidl);
 bool FolderInfo(IShellFolder* Folder, std::string* Path, LPCITEMIDLIST* Pidl);
 
+// The context menu of Count items of Folder (child PIDLs, relative to it), counted once;
+// nullptr without items.
+IContextMenu* NewItemContextMenu(IShellFolder* Folder, UINT Count, LPCITEMIDLIST* Pidls);
+
 // Icons: the system image list index of an item (a valid absolute PIDL), and the image
 // index of the link emblem in both lists.
 int IconIndexOfPidl(LPCITEMIDLIST AbsPidl, bool Open);

@@ -465,8 +465,16 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     return S_OK;
   }
 
-  HRESULT GetUIObjectOf(HWND, UINT, LPCITEMIDLIST*, REFIID, UINT*, void** Out) override {
-    if (Out) *Out = nullptr;
+  HRESULT GetUIObjectOf(HWND, UINT Count, LPCITEMIDLIST* Pidls, REFIID Iid, UINT*, void** Out) override {
+    if (!Out) return E_POINTER;
+    *Out = nullptr;
+    if (Iid == IContextMenu::IID || Iid == IContextMenu2::IID || Iid == IContextMenu3::IID) {
+      IContextMenu* Menu = NewItemContextMenu(this, Count, Pidls);
+      if (!Menu) return E_INVALIDARG;
+      const HRESULT Hr = Menu->QueryInterface(Iid, Out);
+      Menu->Release();
+      return Hr;
+    }
     return E_NOINTERFACE;
   }
 

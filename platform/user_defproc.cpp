@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/CodePages.h"
 #include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
 #include "platform/win32_sysmenu.h"
@@ -286,6 +287,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+      if (w->unicode) w->wtext = Cp1251ToUtf16(w->text);
       return TRUE;
     }
     case WM_NCCALCSIZE: {
@@ -393,6 +395,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SETTEXT: {
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      if (w->unicode) w->wtext = Cp1251ToUtf16(w->text);
       if (w->nativeCreated) GetBackend().SetNativeTitle(hwnd, TitleUtf8(w->text));
       if (HasCaptionStyle(w->style)) RedrawFrameNow(w);
       return TRUE;
@@ -500,7 +503,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
       }
       return 0;
+    case WM_KEYUP:
+      // The menu key, once released, asks for the context menu at no point (-1, -1): the
+      // window places it.
+      if (wParam == VK_APPS)
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(0xFFFF, 0xFFFF));
+      return 0;
     case WM_SYSKEYDOWN:
+      if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(0xFFFF, 0xFFFF));
       if (wParam == VK_F4 && (lParam & (1L << 29))) {
         if (Window* top = TopLevelOf(w)) PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       }

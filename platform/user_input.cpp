@@ -718,7 +718,22 @@ BOOL TranslateMessage(const MSG* msg) {
   // Ctrl held without AltGr types control characters by key, which the tables know; what
   // the display's layout typed counts otherwise (AltGr characters included).
   bool fromDisplay = (text & input::kKeyText) && (!ctrl || (alt && (text & input::kKeyTextLevel3)));
-  if (fromDisplay) {
+  // A UTF-16 window takes any character as it was typed (two units past the basic plane).
+  Window* target = FromHandle(msg->hwnd);
+  const bool wide = target && target->unicode;
+  std::u16string units;
+  if (wide && (fromDisplay || vk == VK_PACKET)) {
+    char32_t c = fromDisplay ? (text & input::kKeyTextChar) : HIWORD(static_cast<DWORD>(msg->lParam));
+    if (!c) return TRUE;
+    if (c > 0xFFFF) {
+      c -= 0x10000;
+      units += static_cast<char16_t>(0xD800 + (c >> 10));
+      units += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(c);
+    }
+    n = static_cast<int>(units.size());
+  } else if (fromDisplay) {
     char32_t c = text & input::kKeyTextChar;
     if (!c) return TRUE;
     if (!TypedByte(c, ch[0])) return TRUE;
@@ -733,11 +748,18 @@ BOOL TranslateMessage(const MSG* msg) {
   if (n == 0) return TRUE;
   UINT m = n < 0 ? (sys ? WM_SYSDEADCHAR : WM_DEADCHAR) : (sys ? WM_SYSCHAR : WM_CHAR);
   int count = n < 0 ? 1 : n;
+  if (wide && units.empty())  // the tables' Windows-1251 characters
+    for (int i = 0; i < count; ++i) {
+      const char b = static_cast<char>(ch[i] & 0xFF);
+      units += Cp1251ToUtf16(std::string_view(&b, 1));
+    }
   {
     std::lock_guard<std::mutex> lk(q->m);
     // The characters come next, before anything posted earlier.
     for (int i = count - 1; i >= 0; --i)
-      q->posted.push_front(MSG{msg->hwnd, m, static_cast<WPARAM>(ch[i] & 0xFF), msg->lParam, msg->time, msg->pt});
+      q->posted.push_front(
+          wide ? MSG{msg->hwnd, m, static_cast<WPARAM>(units[i]), msg->lParam, msg->time, msg->pt, kWideMessage}
+               : MSG{msg->hwnd, m, static_cast<WPARAM>(ch[i] & 0xFF), msg->lParam, msg->time, msg->pt});
   }
   return TRUE;
 }
@@ -1050,6 +1072,10 @@ void KeyUp(UINT vk) { input::KeyEvent(vk, 0, false, IsExtendedVk(vk), 0); }
 void KeyPress(UINT vk) {
   KeyDown(vk);
   KeyUp(vk);
+}
+void TypeCharacter(char32_t c) {
+  input::KeyEvent('E', 0, true, false, 0, input::kKeyText | static_cast<uint32_t>(c));
+  input::KeyEvent('E', 0, false, false, 0);
 }
 
 void TypeText(const std::string& text) {

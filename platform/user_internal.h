@@ -59,7 +59,9 @@ struct WndClass {
   HBRUSH background = nullptr;
   std::string menuName;
   std::vector<uint8_t> clsExtra;
-  bool system = false;  // predefined class
+  bool system = false;                    // predefined class
+  bool unicode = false;                   // registered with RegisterClassW: its windows are UTF-16 ones
+  std::u16string wideName, wideMenuName;  // GetClassInfoW's copies, made on first use
 };
 
 struct ScrollBarState {
@@ -80,6 +82,10 @@ struct Window {
   DWORD style = 0, exStyle = 0;
   WNDPROC proc = nullptr;
   std::string text;
+  // A UTF-16 window (platform/win32_unicode.h) keeps its text here; `text` then holds its
+  // Windows-1251 form ('?' where the code page has no character) for captions and finds.
+  bool unicode = false;
+  std::u16string wtext;
   HINSTANCE instance = nullptr;
   LONG_PTR id = 0;  // child id or menu handle
   LONG_PTR userData = 0;
@@ -154,6 +160,7 @@ struct SentMessage {
   bool replied = false;    // target side: ReplyMessage already answered
   bool notify = false;     // SendNotifyMessage: nobody waits
   bool abandoned = false;  // the sender timed out
+  bool wide = false;       // SendMessageW: the text messages are in their UTF-16 form
   std::shared_ptr<ThreadQueue> sender;
 };
 
@@ -296,8 +303,29 @@ Window* FromHandleOrDesktop(HWND hwnd);
 Window* Desktop();
 void ReleaseWindowObject(Window* w);  // deletes a destroyed window with no pins
 
-// Calls the window procedure on this thread, with the window-procedure hooks.
+// Calls the window procedure on this thread, with the window-procedure hooks. CallProc
+// is the 8-bit callers' way in, CallProcW the wide callers': the text and character
+// messages are converted when the window is of the other kind (user_unicode.cpp).
 LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CallProcW(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+// CreateWindowEx and CreateWindowExW: wideName, when given, is the window's name as the
+// wide caller gave it (windowName then holds its Windows-1251 form).
+HWND CreateWindowWith(DWORD exStyle, LPCSTR className, LPCSTR windowName, const std::u16string* wideName, DWORD style,
+                      int x, int y, int width, int height, HWND parentHwnd, HMENU menu, HINSTANCE instance,
+                      LPVOID param);
+// The procedure as it stands, without conversion.
+LRESULT CallProcRaw(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+// Marks a posted message (MSG::lPrivate) whose character is UTF-16 (TranslateMessage for
+// a UTF-16 window, PostMessageW): DispatchMessage hands it on in its wide form.
+constexpr DWORD kWideMessage = 0x20000000u;
+BOOL PostMessageMarked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD mark);
+// Text and character messages that differ between the 8-bit and the UTF-16 form.
+bool IsConvertedMessage(UINT msg);
+bool IsCharMessage(UINT msg);
+// UTF-16 to Windows-1251, '?' for what the code page cannot hold.
+std::string WideToAnsiLossy(std::u16string_view s);
+// A window's procedure was set: through a wide entry point it becomes a UTF-16 window.
+void SetWindowUnicode(Window* w, bool unicode);
 // Message processing helpers (user_message.cpp).
 void ServeSentMessages(ThreadQueue& q);
 // Makes kernel waits of window threads serve sent messages (done with the first queue).

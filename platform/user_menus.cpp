@@ -61,6 +61,32 @@ MenuEntry* Entry(HMENU h, UINT item, bool byPosition) {
   return nullptr;
 }
 
+// The menu that holds the entry Item names and its index there (command items are
+// searched in sub-menus too).
+bool Locate(HMENU h, UINT item, bool byPosition, Menu** owner, size_t* index) {
+  Menu* menu = Find(h);
+  if (!menu) return false;
+  if (byPosition) {
+    if (item >= menu->entries.size()) return false;
+    *owner = menu;
+    *index = item;
+    return true;
+  }
+  for (size_t i = 0; i < menu->entries.size(); ++i) {
+    MenuEntry& e = menu->entries[i];
+    if (!e.sub && e.id == item && !(e.type & MFT_SEPARATOR)) {
+      *owner = menu;
+      *index = i;
+      return true;
+    }
+    if (e.sub && Locate(e.sub, item, false, owner, index)) return true;
+  }
+  return false;
+}
+
+// Copies the fields the mask names from an item record into an entry.
+bool ApplyInfo(MenuEntry& e, const MENUITEMINFOA* info);
+
 void FreeMenu(HMENU h) {
   auto It = M().menus.find(reinterpret_cast<uintptr_t>(h));
   if (It == M().menus.end()) return;
@@ -117,6 +143,47 @@ void UpdateSystemMenu(Menu* menu, DWORD style) {
     }
     e.state = enabled ? (e.state & ~MFS_GRAYED) : (e.state | MFS_GRAYED);
   }
+}
+
+bool ApplyInfo(MenuEntry& e, const MENUITEMINFOA* info) {
+  const UINT mask = info->fMask;
+  if (mask & MIIM_SUBMENU) {
+    if (info->hSubMenu && !Find(info->hSubMenu)) return false;
+    e.sub = info->hSubMenu;
+  }
+  if (mask & (MIIM_TYPE | MIIM_FTYPE)) e.type = info->fType;
+  if (mask & MIIM_STATE) e.state = info->fState & (MFS_GRAYED | MFS_CHECKED);
+  if (mask & MIIM_ID) e.id = info->wID;
+  if (mask & MIIM_CHECKMARKS) {
+    e.checked = info->hbmpChecked;
+    e.unchecked = info->hbmpUnchecked;
+  }
+  if (mask & MIIM_DATA) e.data = info->dwItemData;
+  if ((mask & MIIM_BITMAP) && info->cbSize >= sizeof(MENUITEMINFOA)) e.item = info->hbmpItem;
+  if ((mask & MIIM_TYPE) && (info->fType & MFT_BITMAP)) {
+    e.item = reinterpret_cast<HBITMAP>(info->dwTypeData);
+    e.text.clear();
+  } else if ((mask & MIIM_TYPE) && (info->fType & MFT_SEPARATOR)) {
+    e.text.clear();
+  } else if (mask & (MIIM_TYPE | MIIM_STRING)) {
+    e.text = info->dwTypeData ? info->dwTypeData : "";
+  }
+  return true;
+}
+
+// The default flag lives with the menu (one per menu), as GetMenuItemInfo reads it.
+void ApplyDefault(Menu* owner, const MenuEntry& e, const MENUITEMINFOA* info) {
+  if (!(info->fMask & MIIM_STATE) || e.sub) return;
+  if (info->fState & MFS_DEFAULT)
+    owner->defaultId = e.id;
+  else if (owner->defaultId == e.id)
+    owner->defaultId = static_cast<UINT>(-1);
+}
+
+bool RecordUsable(const MENUITEMINFOA* info) {
+  if (info && info->cbSize >= sizeof(MENUITEMINFOA) - sizeof(HBITMAP)) return true;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
 }
 
 }  // namespace
@@ -233,6 +300,75 @@ BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOA in
     info->cch = len;
   }
   return TRUE;
+}
+
+BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info) {
+  std::lock_guard<std::recursive_mutex> lk(M().m);
+  if (!RecordUsable(info)) return FALSE;
+  Menu* owner = Find(menu);
+  size_t index = owner ? owner->entries.size() : 0;
+  if (!owner) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!byPosition) {
+    if (!Locate(menu, item, false, &owner, &index)) index = owner->entries.size();
+  } else if (item < owner->entries.size()) {
+    index = item;
+  }
+  MenuEntry e;
+  if (!ApplyInfo(e, info)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ApplyDefault(owner, e, info);
+  owner->entries.insert(owner->entries.begin() + static_cast<std::ptrdiff_t>(index), std::move(e));
+  return TRUE;
+}
+
+BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info) {
+  std::lock_guard<std::recursive_mutex> lk(M().m);
+  if (!RecordUsable(info)) return FALSE;
+  Menu* owner = nullptr;
+  size_t index = 0;
+  if (!Locate(menu, item, byPosition, &owner, &index)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  MenuEntry& e = owner->entries[index];
+  const HMENU oldSub = e.sub;
+  if (!ApplyInfo(e, info)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (oldSub && oldSub != e.sub) FreeMenu(oldSub);
+  ApplyDefault(owner, e, info);
+  return TRUE;
+}
+
+namespace {
+BOOL TakeOut(HMENU menu, UINT item, UINT flags, bool freeSub) {
+  std::lock_guard<std::recursive_mutex> lk(M().m);
+  Menu* owner = nullptr;
+  size_t index = 0;
+  if (!Locate(menu, item, flags & MF_BYPOSITION, &owner, &index)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const HMENU sub = owner->entries[index].sub;
+  owner->entries.erase(owner->entries.begin() + static_cast<std::ptrdiff_t>(index));
+  if (sub && freeSub) FreeMenu(sub);
+  return TRUE;
+}
+}  // namespace
+
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags) { return TakeOut(menu, item, flags, true); }
+BOOL RemoveMenu(HMENU menu, UINT item, UINT flags) { return TakeOut(menu, item, flags, false); }
+
+HMENU GetSubMenu(HMENU menu, int pos) {
+  std::lock_guard<std::recursive_mutex> lk(M().m);
+  MenuEntry* e = pos >= 0 ? Entry(menu, static_cast<UINT>(pos), true) : nullptr;
+  return e ? e->sub : nullptr;
 }
 
 BOOL SetMenuItemBitmaps(HMENU menu, UINT item, UINT flags, HBITMAP unchecked, HBITMAP checked) {

@@ -77,7 +77,7 @@ void SignalQueue(ThreadQueue& q, bool sent) {
   if (sent) klv::platform::AlertThread(q.threadId);
 }
 
-LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CallProcRaw(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!w || w->destroyed) return 0;
   // A window procedure runs on the window's own thread only (other threads send).
   assert(!w->queue || w->threadId == CurrentThreadId());
@@ -108,7 +108,8 @@ void ServeSentMessages(ThreadQueue& q) {
     q.currentSend = sm;
     Window* w = FromHandle(sm->hwnd);
     LRESULT r = 0;
-    if (w && w->threadId == q.threadId) r = CallProc(w, sm->msg, sm->wParam, sm->lParam);
+    if (w && w->threadId == q.threadId)
+      r = sm->wide ? CallProcW(w, sm->msg, sm->wParam, sm->lParam) : CallProc(w, sm->msg, sm->wParam, sm->lParam);
     q.currentSend = prev;
     Reply(*sm, r);
   }
@@ -278,13 +279,17 @@ BOOL WaitMessage() {
 }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return PostMessageMarked(hwnd, msg, wParam, lParam, 0);
+}
+
+BOOL klv::platform::user::PostMessageMarked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD mark) {
   if (hwnd == HWND_BROADCAST) {
     std::vector<HWND> tops;
     {
       std::lock_guard<std::recursive_mutex> lk(G().m);
       for (Window* x : Desktop()->children) tops.push_back(x->hwnd);
     }
-    for (HWND h : tops) PostMessage(h, msg, wParam, lParam);
+    for (HWND h : tops) PostMessageMarked(h, msg, wParam, lParam, mark);
     return TRUE;
   }
   std::shared_ptr<ThreadQueue> q;
@@ -303,7 +308,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   {
     std::lock_guard<std::mutex> lk(q->m);
     if (!q->alive) return FALSE;
-    q->posted.push_back(MSG{hwnd, msg, wParam, lParam, MsgTime(), G().cursorPos});
+    q->posted.push_back(MSG{hwnd, msg, wParam, lParam, MsgTime(), G().cursorPos, mark});
   }
   SignalQueue(*q, false);
   return TRUE;
@@ -354,7 +359,7 @@ bool TargetOf(HWND hwnd, SendTarget* t) {
 // Sends to a window of another thread and waits, serving messages sent to this thread
 // meanwhile. timeoutMs < 0: no limit. Returns false on timeout or when the target died.
 bool SendAcross(HWND hwnd, const std::shared_ptr<ThreadQueue>& target, UINT msg, WPARAM wParam, LPARAM lParam,
-                int64_t timeoutMs, LRESULT* result, bool notify) {
+                int64_t timeoutMs, LRESULT* result, bool notify, bool wide = false) {
   auto self = CurrentQueue();
   auto sm = std::make_shared<SentMessage>();
   sm->hwnd = hwnd;
@@ -362,6 +367,7 @@ bool SendAcross(HWND hwnd, const std::shared_ptr<ThreadQueue>& target, UINT msg,
   sm->wParam = wParam;
   sm->lParam = lParam;
   sm->notify = notify;
+  sm->wide = wide;
   if (!notify) sm->sender = self;
   {
     std::lock_guard<std::mutex> lk(target->m);
@@ -411,6 +417,28 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!t.queue) return 0;  // the desktop has no thread of ours
   LRESULT r = 0;
   SendAcross(hwnd, t.queue, msg, wParam, lParam, -1, &r, false);
+  return r;
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    std::vector<HWND> tops;
+    {
+      std::lock_guard<std::recursive_mutex> lk(G().m);
+      for (Window* x : Desktop()->children) tops.push_back(x->hwnd);
+    }
+    for (HWND h : tops) SendMessageW(h, msg, wParam, lParam);
+    return 0;
+  }
+  SendTarget t;
+  if (!TargetOf(hwnd, &t)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (t.own) return CallProcW(t.own, msg, wParam, lParam);
+  if (!t.queue) return 0;
+  LRESULT r = 0;
+  SendAcross(hwnd, t.queue, msg, wParam, lParam, -1, &r, false, true);
   return r;
 }
 
@@ -499,6 +527,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     }
     return r;
   }
+  if (msg->lPrivate & kWideMessage) return CallProcW(w, msg->message, msg->wParam, msg->lParam);
   return CallProc(w, msg->message, msg->wParam, msg->lParam);
 }
 

@@ -456,3 +456,5 @@ BOOL MessageBeep(UINT type) {
   GetBackend().Beep(type);
   return TRUE;
 }
+
+BOOL Beep(DWORD, DWORD) { return MessageBeep(0); }

@@ -587,6 +587,13 @@ void FinishDestroy(Window* w) {
 
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parentHwnd, HMENU menu, HINSTANCE instance, LPVOID param) {
+  return klv::platform::user::CreateWindowWith(exStyle, className, windowName, nullptr, style, x, y, width, height,
+                                               parentHwnd, menu, instance, param);
+}
+
+HWND klv::platform::user::CreateWindowWith(DWORD exStyle, LPCSTR className, LPCSTR windowName,
+                                           const std::u16string* wideName, DWORD style, int x, int y, int width,
+                                           int height, HWND parentHwnd, HMENU menu, HINSTANCE instance, LPVOID param) {
   WndClass* cls = FindClass(className, instance);
   if (!cls) {
     SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
@@ -672,6 +679,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
     w->proc = cls->proc;
+    w->unicode = cls->unicode;
     w->instance = instance;
     w->id = reinterpret_cast<LONG_PTR>(menu);
     w->extra.assign(cls->cbWndExtra, 0);
@@ -695,6 +703,19 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   cs.lpszName = windowName;
   cs.lpszClass = className;
   cs.dwExStyle = exStyle;
+  // A UTF-16 window is told its name and class in UTF-16.
+  const std::u16string wideWindowName =
+      wideName ? *wideName : (windowName && !IS_INTRESOURCE(windowName) ? Cp1251ToUtf16(windowName) : u"");
+  const std::u16string wideClassName = IS_INTRESOURCE(className) ? u"" : Cp1251ToUtf16(className);
+  CREATESTRUCTW csw{param, instance, menu, parentHwnd, cs.cy, cs.cx, y, x, cs.style, nullptr, nullptr, exStyle};
+  const auto createStruct = [&]() -> LPARAM {
+    if (!w->unicode) return reinterpret_cast<LPARAM>(&cs);
+    csw.cx = cs.cx;
+    csw.cy = cs.cy;
+    csw.lpszName = windowName || wideName ? wideWindowName.c_str() : nullptr;
+    csw.lpszClass = IS_INTRESOURCE(className) ? reinterpret_cast<LPCWSTR>(className) : wideClassName.c_str();
+    return reinterpret_cast<LPARAM>(&csw);
+  };
 
   auto fail = [&]() -> HWND {
     if (!w->destroyed) {
@@ -732,7 +753,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     w->rect = RECT{x, y, x + cs.cx, y + cs.cy};
   }
 
-  if (!CallProc(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) return fail();
+  if (!CallProcRaw(w, WM_NCCREATE, 0, createStruct())) return fail();
   if (w->destroyed) return nullptr;
 
   {
@@ -750,7 +771,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (w->nativeCreated && w->shape) GetBackend().SetNativeShape(w->hwnd, &w->shape->Rects());
   }
 
-  if (CallProc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+  if (CallProcRaw(w, WM_CREATE, 0, createStruct()) == -1) {
     DestroyWindow(w->hwnd);
     return nullptr;
   }
@@ -845,7 +866,10 @@ BOOL IsWindowEnabled(HWND hwnd) {
   return w && !(w->style & WS_DISABLED);
 }
 
-BOOL IsWindowUnicode(HWND) { return FALSE; }
+BOOL IsWindowUnicode(HWND hwnd) {
+  Window* w = FromHandle(hwnd);
+  return w && w->unicode;
+}
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   Window* w = FromHandle(hwnd);
@@ -933,7 +957,10 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     return old;
   }
   switch (index) {
-    case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
+    case GWLP_WNDPROC:
+      w->proc = reinterpret_cast<WNDPROC>(value);
+      SetWindowUnicode(w, false);  // set through the 8-bit entry point (SetWindowLongPtrW says otherwise)
+      break;
     case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
     case GWLP_HWNDPARENT:
       if (w->IsChild()) return 0;

@@ -20,5 +20,6 @@
 #include "platform/win32_gdi.h"
 #include "platform/win32_print.h"
 #include "platform/win32_user.h"
+#include "platform/win32_unicode.h"
 #include "platform/win32_sysmenu.h"
 #include "platform/win32_imagelist.h"

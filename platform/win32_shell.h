@@ -252,8 +252,8 @@ class IQueryInfo : public virtual IUnknown {
   virtual HRESULT GetInfoFlags(DWORD* Flags) = 0;
 };
 
-// Context menus: the interfaces exist so the explorer's calls compile and fail softly;
-// GetUIObjectOf answers E_NOINTERFACE for them until a menu provider exists.
+// Context menus: a folder's GetUIObjectOf gives the menu of its items
+// (platform/ShellContextMenu.h says which verbs it holds).
 constexpr UINT CMF_NORMAL = 0x0;
 constexpr UINT CMF_DEFAULTONLY = 0x1;
 constexpr UINT CMF_EXPLORE = 0x4;

@@ -936,6 +936,8 @@ BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* fl
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD languageId);
 BOOL MessageBeep(UINT type);
+// The system's beep (frequency and length are the desktop's own here).
+BOOL Beep(DWORD frequency, DWORD duration);
 // Named system sounds: "MenuPopup" and "MenuCommand" play the sound theme's "menu-popup" and
 // "menu-click" through libcanberra when the system has it (loaded at run time); silent
 // otherwise. Returns whether the name is one the program knows.

@@ -4,8 +4,10 @@
 #
 #   scripts/e2e-bars-extra.sh path/to/kelvora
 #
-# Opens Customize from View > the toolbars list by the keys and closes the dialog; shrinks
-# the window and hides a button of the Standard toolbar through its mark's "&Add
+# Opens Customize from View > the toolbars list by the keys, makes a toolbar with New and
+# renames it, drags a command from the dialog onto the Standard toolbar, deletes the toolbar
+# it made and closes the dialog; types a font name into the Format toolbar's font box;
+# shrinks the window and hides a button of the Standard toolbar through its mark's "&Add
 # or Remove Buttons"; starts the program again without files and reopens the file from
 # File's recent list. Every wait is for a condition with a deadline. Exits 77 (skipped)
 # when a tool it needs is missing.
@@ -19,7 +21,8 @@ E2E_NAME=e2e-bars-extra
 e2e_init Xvfb xdotool xprop xwininfo python3 openbox
 
 # The toolbars' last report: "bars ... sel=SELECTED ... cust=0|1 tb=A|B|C fmtn=N stdvis=N
-# mark=X,Y fmt=X,Y font=NAME".
+# mark=X,Y fmt=X,Y font=NAME cpage=N cmd=X,Y" (the Customize dialog's page, -1 while it is
+# closed, and its first command's row).
 bars() { grep '^bars ' "$OUT" | tail -n 1; }
 field() { bars | tr ' ' '\n' | grep "^$1=" | cut -d= -f2; }
 xy() { field "$1" | tr ',' ' '; }
@@ -65,8 +68,81 @@ else
   die "no Customize dialog: $(bars)"
 fi
 
+# New proposes a name in "Add Toolbar"; the typed one replaces it. Rename asks again in
+# "Rename Toolbar" for the toolbar just made.
+focus "$DLG"
+name_toolbar() {
+  local title=$1 name=$2 w=""
+  wait_for 'w=$(windows_named "$title" | tail -n 1) && [ -n "$w" ]' 50 || return 1
+  focus "$w"
+  X xdotool type --delay 30 "$name"
+  X xdotool key Return
+}
+X xdotool key alt+n
+if name_toolbar "Add Toolbar" Mine && wait_for '[[ "|$(field tb)|" == *"|Mine|"* ]]' 50; then
+  pass "New made a toolbar named Mine: $(field tb)"
+else
+  fail "New: tb=$(field tb)"
+fi
+focus "$DLG"
+X xdotool key alt+e
+if name_toolbar "Rename Toolbar" Ours && wait_for '[[ "|$(field tb)|" == *"|Ours|"* && "|$(field tb)|" != *"|Mine|"* ]]' 50; then
+  pass "Rename renamed it Ours: $(field tb)"
+else
+  fail "Rename: tb=$(field tb)"
+fi
+
+# The Commands page: a command dragged from its list onto the Standard toolbar becomes a
+# link there.
+focus "$DLG"
+X xdotool key ctrl+Tab
+wait_for '[ "$(field cpage)" = 1 ] && [ "$(field cmd)" != - ]' 50 || fail "Ctrl+Tab did not show the commands: $(bars)"
+V0=$(field stdvis)
+read -r CX CY < <(xy cmd)
+read -r SX SY < <(xy save)
+X xdotool mousemove "$CX" "$CY" mousedown 1
+X xdotool mousemove "$((CX + 10))" "$((CY + 10))"
+X xdotool mousemove "$((SX + 4))" "$SY"
+sleep 0.3
+X xdotool mousemove "$((SX + 5))" "$SY"
+X xdotool mouseup 1
+wait_for '[ "$(field stdvis)" = $((V0 + 1)) ]' 50 && pass "a command dragged from the dialog became a link on the Standard toolbar" ||
+  fail "the Standard toolbar's visible commands: $(field stdvis) (was $V0)"
+
+# Back on the Toolbars page, Delete takes the toolbar made above after its question.
+focus "$DLG"
+X xdotool key ctrl+shift+Tab
+wait_for '[ "$(field cpage)" = 0 ]' 50 || fail "Ctrl+Shift+Tab did not go back to the toolbars: $(bars)"
+X xdotool key alt+d
+Q=""
+if wait_for 'Q=$(X xdotool getactivewindow 2>/dev/null) && [ "$Q" != "$DLG" ]' 50; then
+  X xdotool key Return
+  wait_for '[[ "|$(field tb)|" != *"|Ours|"* ]]' 50 && pass "Delete took the toolbar after its question: $(field tb)" ||
+    fail "Delete: tb=$(field tb)"
+else
+  fail "Delete asked nothing"
+fi
+
 python3 "$E2E_HERE/x-close-window.py" "$DLG" || fail "could not close the dialog"
 wait_for '[ "$(field cust)" = 0 ]' 50 && pass "closing the dialog ended customizing" || fail "still customizing: $(bars)"
+focus "$WID"
+
+# ---- a font name typed into the Format toolbar's font box ----------------------------------------
+FONT="DejaVu Serif"
+[ "$(field font)" = DejaVu_Serif ] && FONT="Liberation Mono"
+# A click puts the keys into the box (its item is then the bar's selected one); the keys
+# go only there, never into the document.
+read -r FX FY < <(xy fmt)
+X xdotool mousemove "$FX" "$FY" click 1
+if wait_for '[ "$(field sel)" = Font ]' 50; then
+  X xdotool key ctrl+a
+  X xdotool type --delay 30 "$FONT"
+  X xdotool key Return
+  wait_for '[ "$(field font)" = "${FONT// /_}" ]' 50 && pass "the typed font name went to the editor: $(field font)" ||
+    fail "the editor's font after typing $FONT: $(field font)"
+else
+  fail "a click on the font box did not start editing it: $(bars)"
+fi
 focus "$WID"
 
 # ---- a narrow window: the mark's Add or Remove Buttons hides a button -----------------------------

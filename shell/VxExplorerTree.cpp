@@ -703,9 +703,13 @@ void TCustomVxExplorerTree::FireOnCollapsed(PVxNode Node) {
 
 void TCustomVxExplorerTree::DispatchSelectionChange() {
   if (FDispatchSuspended || IsRubberBandSelecting()) return;
+  if (TNamespace* NS = ReportedFolder()) ChangeDispatch()->DispatchChange(this, NS->AbsolutePIDL());
+}
+
+TNamespace* TCustomVxExplorerTree::ReportedFolder() {
   PVxNode Node = FirstSelectedNode();
   if (!Node) Node = GetFocusedNode();
-  if (TNamespace* NS = NamespaceOf(Node)) ChangeDispatch()->DispatchChange(this, NS->AbsolutePIDL());
+  return NamespaceOf(Node);
 }
 
 void TCustomVxExplorerTree::SuspendDispatch() {
@@ -908,10 +912,7 @@ bool TCustomVxExplorerTree::IsEditing() { return EditorActive(); }
 
 void TVxExplorerTree::SetVxExplorerTree(TCustomVxExplorerTree* Value) {
   if (Value == FVxExplorerTree) return;
-  if (FVxExplorerTree) ChangeDispatch()->UnRegisterChangeLink(FVxExplorerTree, this, 2);
+  TCustomVxExplorerTree* Old = FVxExplorerTree;
   FVxExplorerTree = Value;
-  if (Value)
-    ChangeDispatch()->RegisterChangeLink(Value, this,
-                                         TKETLinkChangeEvent(this, &TCustomVxExplorerTree::FollowLinkedSelection),
-                                         TKETLinkFreeEvent(this, &TCustomVxExplorerTree::ForgetLinkedControl));
+  FollowControl(Old, Value);
 }

@@ -27,6 +27,7 @@
 #include "classlib/Menus.h"
 #include "classlib/Set.h"
 #include "platform/win32_shell.h"
+#include "shell/VxContextMenu.h"
 #include "shell/VxExplorerTree_Persistent.h"
 #include "shell/VxShellNotifier.h"
 #include "shell/VxShellUtilities.h"
@@ -326,20 +327,6 @@ class TColumnMenu : public TPopupMenu {
   TCustomVxExplorerTree* FTree;
 };
 
-class TContextMenuManager {
- public:
-  explicit TContextMenuManager(TCustomVxExplorerTree* ATree) : Tree(ATree) {}
-  void ResetState();
-  PVxNode MenuNode = nullptr;
-  PVxNode PreviousSelectedNode = nullptr;
-  TCustomVxExplorerTree* Tree;
-  PVxNode PreviousFocusedNode = nullptr;
-  bool RenameActive = false;
-  bool ShowingMenu = false;
-  bool ContextMenusEnabled = false;
-  bool RightClickSelecting = false;
-};
-
 // --- Node data --------------------------------------------------------------------------
 
 struct TExplorerNodeData {
@@ -452,6 +439,9 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void SuspendDispatch();
   void ResumeDispatch();
   virtual void DispatchSelectionChange();
+  // The item a change of this tree reports to its followers: the first selected node's,
+  // else the focused node's (a list view reports the folder it shows).
+  virtual TNamespace* ReportedFolder();
 
   // Shell actions (VxExplorerTree_Shell.cpp).
   virtual void ExecuteNode(PVxNode Node);
@@ -489,13 +479,22 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
                         bool CollapseAllFirst, bool ExpandPath);
   virtual bool AcceptBrowseTarget(LPCITEMIDLIST PIDL) { return true; }
   void FollowLinkedSelection(TObject* Server, LPCITEMIDLIST PIDL);
+  // The folder a linked change is compared with: the first selected node's (a list view
+  // compares with the folder it shows).
+  virtual TNamespace* FollowedFolder();
   // Lookups by display name (regardless of case) for the explorer combo box: NS (whatever
   // it held is freed) becomes a new namespace of the item found, null when none is.
   // The desktop itself or one of its children:
-  bool FindSpecialFolderByName(const std::u16string& Text, TNamespace*& NS);
+  static bool FindSpecialFolderByName(const std::u16string& Text, TNamespace*& NS);
   // A folder on the desktop, else a folder of the computer:
-  bool FindDesktopOrDriveItemByName(const std::u16string& Text, TNamespace*& NS);
-  void ForgetLinkedControl(TKETChangeLink* Link);
+  static bool FindDesktopOrDriveItemByName(const std::u16string& Text, TNamespace*& NS);
+  virtual void ForgetLinkedControl(TKETChangeLink* Link);
+  // The explorer combo box this tree follows (its folder changes are dispatched to it).
+  TObject* GetExplorerComboBox() const { return FExplorerComboBox; }
+  void SetExplorerComboBox(TObject* Value);
+  // Moves this tree's link from the control Old to the control New (either may be none):
+  // from then on the tree follows New's changes.
+  void FollowControl(TObject* Old, TObject* New);
 
   // The system image list (small or large) as the tree's images, or none without toImages.
   void ApplySystemImages();
@@ -503,6 +502,18 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // Input helpers (VxExplorerTree_Input.cpp).
   PVxNode LastFullyVisibleNode();
 
+  // Context menu, right button and the menu keys (VxExplorerTree_ContextMenu.cpp).
+  // A popup menu of the application merged into the shell menu as its last submenu.
+  TPopupMenu* GetShellContextSubMenu() const { return FShellContextSubMenu; }
+  void SetShellContextSubMenu(TPopupMenu* Value);
+  const std::string& GetShellContextSubMenuCaption() const { return FShellContextSubMenuCaption; }
+  void SetShellContextSubMenuCaption(const std::string& Value) { FShellContextSubMenuCaption = Value; }
+  bool HandleContextMenuCommand(TNamespace* NS, const std::u16string& Verb, int32_t MenuItemID);
+  void InvokeContextMenuCommand(TNamespace* NS, const std::u16string& Verb, int32_t MenuItemID, bool Successful);
+  virtual bool FireOnContextMenuShow(TNamespace* NS, HMENU Menu);
+  virtual void FireOnContextMenuItemChange(TNamespace* NS, int32_t MenuItemID, HMENU SubMenuID, bool MouseSelect);
+  void ShowSelectedProperties();
+  bool AltKeyDown() const { return FAltKeyDown; }
   // Header columns and sorting (VxExplorerTree_Sort.cpp).
   void BuildColumns(TNamespace* NS);
   void BuildShellColumns(TNamespace* NS);
@@ -538,6 +549,10 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   TKETShellExecuteEvent OnShellExecute;
   TKETShellNotifyEvent OnShellNotify;
   TKETTreeDblClickEvent OnTreeDblClick;
+  TKETContextMenuShowEvent OnContextMenuShow;
+  TKETContextMenuCmdEvent OnContextMenuCmd;
+  TKETContextMenuAfterCmdEvent OnContextMenuAfterCmd;
+  TKETContextMenuItemChangeEvent OnContextMenuItemChange;
   TKETAddCustomShellColumnEvent OnAddCustomShellColumn;
   TKETCustomColumnCompareEvent OnCustomColumnCompare;
 
@@ -584,6 +599,8 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   // Ghosted items blended toward the background; overlays as their system-list images.
   void DrawNodeImage(TVxPaintInfo& PaintInfo, TVxImageKind Which, bool DoOverlay, TCustomImageList* Images) override;
   void FireOnEditing(PVxNode Node, TColumnIndex Column, bool& Allowed) override;
+  // A wide edit (VxExplorerTree_Edit.cpp): any character the keyboard types can name an item.
+  void FireOnCreateEditor(PVxNode Node, TColumnIndex Column, IVxEditLink*& EditLink) override;
   void FireOnNewText(PVxNode Node, TColumnIndex Column, const std::u16string& NewText) override;
   bool FinishEditing() override;
   bool FireOnKeyAction(uint16_t& CharCode, TShiftState& Shift) override;
@@ -595,6 +612,11 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void CreateWnd() override;
   void FinishLoading() override;
   void Dispatch(TMessage& Message) override;
+  // The right button's release runs the inherited handling (which raises the context
+  // menu) before the context menu manager's release step.
+  void WndProc(TMessage& Message) override;
+  bool HasPopupFor(PVxNode Node, TColumnIndex Column, const TPoint& Position) override;
+  TPopupMenu* FireOnGetPopupMenu(PVxNode Node, TColumnIndex Column, const TPoint& Position) override;
 
   // Clipboard, delete and the file keys (VxExplorerTree_Clipboard.cpp): the selection's
   // files through shell/VxFileTransfer.h.
@@ -645,6 +667,11 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
  protected:
   void HandleLeftButtonDown(TMessage& Message);
   void HandleLeftButtonDblClick(TMessage& Message);
+  // The context menu's messages, the right button and the Alt keys; true when handled.
+  bool DispatchContextMenuMessage(TMessage& Message);
+  // The selection drawn as cut (Cut) or copied after the shell menu's verb succeeded.
+  void MarkSelectionAfterVerb(bool Cut);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void DrainShellNotifyMessages();
   void ReleaseTreeResources();
 
@@ -693,6 +720,8 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   bool FAltKeyDown = false;
   bool FForeignFileDrag = false;  // files from another program are dragged over the tree
   TObject* FExplorerComboBox = nullptr;
+  TPopupMenu* FShellContextSubMenu = nullptr;
+  std::string FShellContextSubMenuCaption;
   // Nodes with an icon request out, and the node a failed rename edits again: a posted
   // result or request is taken only for a node still listed here.
   std::unordered_set<PVxNode> FIconPendingNodes;

@@ -150,7 +150,7 @@ bool TCustomVxExplorerTree::BrowseTo(LPCITEMIDLIST PIDL, bool ExpandTarget, bool
 void TCustomVxExplorerTree::FollowLinkedSelection(TObject*, LPCITEMIDLIST PIDL) {
   if (FSyncing || !PIDL || GetComponentState().Contains(csDesigning)) return;
   TScopedValue<bool> Syncing(FSyncing, true);
-  TNamespace* Shown = NamespaceOf(FirstSelectedNode());
+  TNamespace* Shown = FollowedFolder();
   bool Differ = true;
   if (Shown) {
     IShellFolder* Desktop = nullptr;
@@ -162,6 +162,23 @@ void TCustomVxExplorerTree::FollowLinkedSelection(TObject*, LPCITEMIDLIST PIDL) 
   if (Differ)
     BrowseTo(PIDL, HasSyncOption(toExpandTarget), HasSyncOption(toSelectTarget), false,
              HasSyncOption(toCollapseTargetFirst), true);
+}
+
+TNamespace* TCustomVxExplorerTree::FollowedFolder() { return NamespaceOf(FirstSelectedNode()); }
+
+void TCustomVxExplorerTree::SetExplorerComboBox(TObject* Value) {
+  if (Value == FExplorerComboBox) return;
+  TObject* Old = FExplorerComboBox;
+  FExplorerComboBox = Value;
+  FollowControl(Old, Value);
+}
+
+void TCustomVxExplorerTree::FollowControl(TObject* Old, TObject* New) {
+  if (Old) ChangeDispatch()->UnRegisterChangeLink(Old, this, 2);
+  if (New)
+    ChangeDispatch()->RegisterChangeLink(New, this,
+                                         TKETLinkChangeEvent(this, &TCustomVxExplorerTree::FollowLinkedSelection),
+                                         TKETLinkFreeEvent(this, &TCustomVxExplorerTree::ForgetLinkedControl));
 }
 
 void TCustomVxExplorerTree::ForgetLinkedControl(TKETChangeLink* Link) {

@@ -261,13 +261,3 @@ void TColumnMenuItem::ApplyColumnSettings(TCustomVxExplorerTree* Tree, TBaseVxTr
 void TColumnMenuItem::ApplyLive(TObject*) {
   if (FormColumnSettings) ApplyColumnSettings(Tree(), FormColumnSettings->VSTColumnNames);
 }
-
-// --- Context menu manager -----------------------------------------------------------------------
-
-void TContextMenuManager::ResetState() {
-  MenuNode = nullptr;
-  PreviousSelectedNode = nullptr;
-  PreviousFocusedNode = nullptr;
-  RenameActive = false;
-  RightClickSelecting = false;
-}

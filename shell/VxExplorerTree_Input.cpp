@@ -7,6 +7,7 @@
 #include "classlib/Scopes.h"
 
 void TCustomVxExplorerTree::Dispatch(TMessage& Message) {
+  if (DispatchContextMenuMessage(Message)) return;
   switch (Message.Msg) {
     case WM_SHELLNOTIFY: HandleShellNotify(reinterpret_cast<TVxShellEventList*>(Message.WParam)); return;
     case WM_ICONTHREADRESULT: HandleImageResult(reinterpret_cast<void*>(Message.WParam)); return;
@@ -119,6 +120,10 @@ bool TCustomVxExplorerTree::FireOnKeyAction(uint16_t& CharCode, TShiftState& Shi
         FocusOnly(GetRootNode()->FirstChild);
       else
         FocusOnly(CharCode == VK_UP ? Focused->PrevSibling : Focused->NextSibling);
+      return false;
+    case 'A':
+      if (!Ctrl || !Shift.Contains(ssShift)) break;
+      FlipSelection(false);
       return false;
     case VK_DIVIDE: {
       ShowWaitCursor(true);

@@ -84,6 +84,8 @@ void TCustomVxExplorerTree::FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind,
     return;
   }
   if (!HasFolderOption(toDisableGhostedFolders)) Ghosted = NS->IsGhosted();
+  // A node cut to the clipboard is drawn ghosted until it is pasted or the mark goes.
+  if (HasImageOption(toMarkCutAndCopy) && Node->Has(nsCutOrCopy) && HasState(tsCutPending)) Ghosted = true;
   switch (Kind) {
     case ikNormal: Index = NS->IconIndex(GetExpanded(Node), 0, true); break;
     case ikSelected:

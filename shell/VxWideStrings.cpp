@@ -43,7 +43,9 @@ TWideStringList::~TWideStringList() {
   Clear();
 }
 
-int TWideStringList::CompareEntries(const WideString& A, const WideString& B) { return lstrcmpiW(A.c_str(), B.c_str()); }
+int TWideStringList::CompareEntries(const WideString& A, const WideString& B) {
+  return lstrcmpiW(A.c_str(), B.c_str());
+}
 
 void TWideStringList::Error(const char* Msg, int32_t Value) const { throw EStringListError(Msg, {Value}); }
 
@@ -159,7 +161,15 @@ void TWideStringList::Delete(int32_t Index) {
 void TWideStringList::Clear() {
   if (GetCount() == 0) return;
   Changing();
-  while (GetCount() > 0) Delete(0);
+  // One pass (deleting from the front one by one was quadratic in the count).
+  for (TWideStringItem& I : FList) {
+    if (FOwnsObjects && I.FObject) {
+      TObject* Obj = I.FObject;
+      I.FObject = nullptr;
+      TObject::Free(Obj);
+    }
+  }
+  FList.clear();
   SetCapacity(0);
   Changed();
 }
@@ -388,7 +398,8 @@ static HANDLE OpenWideFile(const WideString& FileName, uint16_t Mode) {
   return H;
 }
 
-TWideFileStream::TWideFileStream(const WideString& FileName, uint16_t Mode) : THandleStream(OpenWideFile(FileName, Mode)) {}
+TWideFileStream::TWideFileStream(const WideString& FileName, uint16_t Mode)
+    : THandleStream(OpenWideFile(FileName, Mode)) {}
 
 TWideFileStream::~TWideFileStream() {
   if (FWinHandle && FWinHandle != INVALID_HANDLE_VALUE) CloseHandle(FWinHandle);
@@ -604,10 +615,8 @@ WideString StrRetToWide(STRRET& Ret, LPCITEMIDLIST PIDL) {
       size_t Limit = ReadLimit(PIDL, Ret.uOffset);
       return AnsiToWide(std::string(P, strnlen(P, Limit)));
     }
-    case STRRET_CSTR:
-      return AnsiToWide(std::string(Ret.cStr, strnlen(Ret.cStr, sizeof Ret.cStr)));
-    default:
-      return {};
+    case STRRET_CSTR: return AnsiToWide(std::string(Ret.cStr, strnlen(Ret.cStr, sizeof Ret.cStr)));
+    default: return {};
   }
 }
 

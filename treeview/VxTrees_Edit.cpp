@@ -180,11 +180,7 @@ void TVxEdit::WndProc(TMessage& Message) {
       const int32_t Len = static_cast<int32_t>(FText.size());
       switch (Key) {
         case VK_ESCAPE:
-          if (Link && Link->Tree()) Link->Tree()->CancelEditing();
-          return;
-        case VK_RETURN:
-          if (Link && Link->Tree()) Link->Tree()->EndEditing();
-          return;
+        case VK_RETURN: InPlaceEditKey(Link ? Link->Tree() : nullptr, Key); return;
         case VK_LEFT: FSelStart = std::max(0, FSelLength ? FSelStart : FSelStart - 1); break;
         case VK_RIGHT: FSelStart = std::min(Len, FSelLength ? FSelStart + FSelLength : FSelStart + 1); break;
         case VK_HOME: FSelStart = 0; break;
@@ -217,17 +213,30 @@ void TVxEdit::WndProc(TMessage& Message) {
     }
     case WM_KILLFOCUS:
       TCustomControl::WndProc(Message);
-      // Leaving the editor keeps the text with toAutoAcceptEditChange, else cancels.
-      if (Link && Link->Tree() && Link->Tree()->EditorActive()) {
-        TCustomVxStringTree* T = Link->Tree();
-        if (T->HasStringOption(toAutoAcceptEditChange))
-          T->EndEditing();
-        else
-          T->CancelEditing();
-      }
+      InPlaceEditFocusLost(Link ? Link->Tree() : nullptr);
       return;
     default: TCustomControl::WndProc(Message);
   }
+}
+
+bool InPlaceEditKey(TCustomVxStringTree* Tree, uint16_t Key) {
+  if (Key != VK_ESCAPE && Key != VK_RETURN) return false;
+  if (Tree) {
+    if (Key == VK_ESCAPE)
+      Tree->CancelEditing();
+    else
+      Tree->EndEditing();
+  }
+  return true;
+}
+
+void InPlaceEditFocusLost(TCustomVxStringTree* Tree) {
+  // Leaving the editor keeps the text with toAutoAcceptEditChange, else cancels.
+  if (!Tree || !Tree->EditorActive()) return;
+  if (Tree->HasStringOption(toAutoAcceptEditChange))
+    Tree->EndEditing();
+  else
+    Tree->CancelEditing();
 }
 
 // ---------------------------------------------------------------------------------------

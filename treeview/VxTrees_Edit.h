@@ -25,6 +25,12 @@ struct IVxEditLink {
 
 class TStringEditLink;
 
+// What every in-place editor of a string tree does with the tree: Escape cancels the edit
+// and Enter ends it (true when the key was one of them), and leaving the editor ends it
+// with toAutoAcceptEditChange, else cancels it.
+bool InPlaceEditKey(TCustomVxStringTree* Tree, uint16_t Key);
+void InPlaceEditFocusLost(TCustomVxStringTree* Tree);
+
 // A single-line edit over a tree cell, holding its text as UTF-16.
 class TVxEdit : public TCustomControl {
   KLV_CLASS(TVxEdit, TCustomControl)

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# End-to-end test of the explorer pane's context menu ("Проводник") on a virtual X display
+# with a window manager and real X input, in a temporary home.
+#
+#   scripts/e2e-shell-menu.sh path/to/kelvora
+#
+# A right click on a file shows the shell menu with our verbs (the program reports what a
+# shown menu holds: "vtexplorer-menu" lines) and keeps the file selected; Escape closes it.
+# The menu key opens the menu of the selection; its "rename" starts the in-place editor and
+# the typed name renames the file on disk; "properties" shows our properties dialog, which
+# Escape closes; "open" on a file opens it as a document. Every wait is for a condition
+# with a deadline. Exits 77 (skipped) when a tool it needs is missing.
+set -uo pipefail
+
+KELVORA=${1:?usage: e2e-shell-menu.sh path/to/kelvora}
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-shell-menu
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool xprop python3
+
+export HOME="$WORK/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+export LANG=C.UTF-8 LC_ALL='' LC_MESSAGES=''
+mkdir -p "$HOME/Desktop" "$HOME/proj" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+printf 'XDG_DESKTOP_DIR="$HOME/Desktop"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+printf '<p>a</p>\n' >"$HOME/proj/a.html"
+
+# shellcheck source=e2e-explorer-lib.sh
+. "$E2E_HERE/e2e-explorer-lib.sh"
+menus() { grep -c '^vtexplorer-menu ' "$WORK/out"; }
+FILE_MENU="open,-,cut,copy,-,link,delete,rename,-,properties"
+
+start_display
+start_app "$WORK/out" "$WORK/err" --explorer
+MAIN=$(wait_window "Kelvora")
+[ -n "$MAIN" ] || die "no Kelvora window"
+focus "$MAIN"
+wait_for 'has_row " Home"' 100 || die "the explorer did not show Home: $(rows | tr '\n' '|')"
+click_row Home && X xdotool key Right
+wait_for 'has_row "  proj"' 50 || die "Home did not open: $(rows | tr '\n' '|')"
+click_row proj && X xdotool key Right
+wait_for 'has_row "   a.html"' 50 || die "proj did not open: $(rows | tr '\n' '|')"
+
+# ---- the right button ----------------------------------------------------------------------
+N=$(menus)
+click_row a.html 1 3
+wait_for '[ "$(menus)" -gt "$N" ]' 50 && pass "a right click shows the shell menu" || fail "no menu after a right click"
+[ "$(last_report vtexplorer-menu)" = "vtexplorer-menu $FILE_MENU" ] && pass "the file's menu holds our verbs" ||
+  fail "the menu held: $(last_report vtexplorer-menu)"
+X xdotool key Escape
+wait_idle "$APP_PID"
+
+# ---- the menu key: rename in place -----------------------------------------------------------
+N=$(menus)
+X xdotool key Menu
+wait_for '[ "$(menus)" -gt "$N" ]' 50 && pass "the menu key shows the selection's menu" || fail "no menu from the menu key"
+# From the bottom: properties, rename.
+X xdotool key Up sleep 0.2 key Up sleep 0.2 key Return sleep 0.5 key ctrl+a type "r.html"
+X xdotool key Return
+wait_for '[ -f "$HOME/proj/r.html" ] && [ ! -f "$HOME/proj/a.html" ]' 50 && pass "the menu's rename renames a.html" ||
+  fail "rename from the menu did not happen"
+wait_for 'has_row "   r.html"' 30 || fail "r.html is not shown: $(rows | tr '\n' '|')"
+
+# ---- properties ------------------------------------------------------------------------------
+click_row r.html
+N=$(menus)
+X xdotool key Menu
+wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for r.html"
+X xdotool key Up sleep 0.2 key Return
+DIALOG=$(wait_window "r.html - Properties")
+[ -n "$DIALOG" ] && pass "properties shows the dialog" || fail "no properties dialog"
+if [ -n "$DIALOG" ]; then
+  focus "$DIALOG"
+  X xdotool key Escape
+  wait_for '[ -z "$(windows_named "r.html - Properties")" ]' 50 && pass "Escape closes the dialog" ||
+    fail "the dialog stays"
+fi
+
+# ---- open ------------------------------------------------------------------------------------
+focus "$MAIN"
+click_row r.html
+N=$(menus)
+X xdotool key Menu
+wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for r.html"
+X xdotool key Down sleep 0.2 key Return
+wait_for 'grep -q "^active .*r.html" "$WORK/out"' 50 && pass "open opens r.html as a document" ||
+  fail "r.html was not opened: $(last_report active)"
+
+close_and_wait "$MAIN" "$APP_PID"
+e2e_finish
