@@ -12,6 +12,7 @@
 #include "platform/FileClipboard.h"
 #include "platform/user_testing.h"
 #include "shell/ShellTestUtil.h"
+#include "shell/VxContextMenu.h"
 
 namespace fs = std::filesystem;
 namespace kt = klv::platform::test;
@@ -234,6 +235,25 @@ TEST_F(FileTransferTest, CancelInTheProgressWindowStopsTheRest) {
   EXPECT_TRUE(Last.Cancelled);
   EXPECT_FALSE(fs::exists(T.Path() + "/dst/b"));
   EXPECT_EQ(ReadFileBytes(T.Path() + "/dst/a"), "old");
+}
+
+// The shell menus' file verbs are these commands.
+TEST_F(FileTransferTest, TheContextMenuVerbsRunTheFileCommands) {
+  PutFile(T.Path() + "/d/a.txt", "A");
+  InstallContextMenuVerbs();
+  const TFileVerbTable& V = FileVerbs();
+  ASSERT_TRUE(V.Copy && V.Cut && V.Paste && V.Link && V.Delete);
+  ASSERT_TRUE(V.Copy(Owner, {T.Path() + "/d/a.txt"}));
+  ASSERT_TRUE(V.Paste(Owner, T.Path()));
+  ASSERT_TRUE(Finish());
+  EXPECT_EQ(ReadFileBytes(T.Path() + "/a.txt"), "A");
+  ASSERT_TRUE(V.Link(Owner, {T.Path() + "/a.txt"}));
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(fs::is_symlink(T.Path() + "/a (2).txt"));
+  ASSERT_TRUE(V.Delete(Owner, {T.Path() + "/a.txt"}));
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(fs::exists(T.Path() + "/Trash/files/a.txt"));
+  EXPECT_EQ(Prompts.Log, std::vector<std::string>{"trash 1"});
 }
 
 }  // namespace
