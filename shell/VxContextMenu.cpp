@@ -408,10 +408,12 @@ void InstallContextMenuVerbs() {
     TFileVerbTable& T = FileVerbs();
     if (!T.Properties) T.Properties = ShowPropertiesDialog;
     // The file verbs are the explorer's file commands (shell/VxFileTransfer.h).
-    if (!T.Copy) T.Copy = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferCopy(Owner, Paths); };
+    if (!T.Copy)
+      T.Copy = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferCopy(Owner, Paths); };
     if (!T.Cut) T.Cut = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferCut(Owner, Paths); };
     if (!T.Paste) T.Paste = [](HWND Owner, const std::string& Target) { return FileTransferPaste(Owner, Target); };
-    if (!T.Link) T.Link = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferLink(Owner, Paths); };
+    if (!T.Link)
+      T.Link = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferLink(Owner, Paths); };
     if (!T.Delete)
       T.Delete = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferDelete(Owner, Paths); };
     klv::platform::SetContextMenuVerbHandler(DispatchFileVerb);
