@@ -12,6 +12,7 @@
 #include "classlib/Registry.h"
 #include "docking/kdDockControl.h"
 #include "platform/CodePages.h"
+#include "platform/FileClipboard.h"
 #include "platform/TestSupport.h"
 #include "platform/user_testing.h"
 #include "platform/win32_registry.h"
@@ -173,4 +174,23 @@ TEST_F(HostExplorer, FilesMadeInAnOpenFolderShowUp) {
     Pump();
     return Child(HomeNode("docs"), "three.js") != nullptr;
   }));
+}
+
+// The Edit menu's shortcuts come first: while the tree has the focus they cut, copy and
+// paste its files; elsewhere they are the editor's.
+TEST_F(HostExplorer, TheEditMenuCopiesFilesWhileTheTreeHasTheFocus) {
+  PVxNode Docs = HomeNode("docs");
+  ASSERT_NE(Docs, nullptr);
+  Tree()->SetExpanded(Docs, true);
+  Tree()->SetSelected(Child(Docs, "one.html"), true);
+  ::SetFocus(nullptr);
+  Pump();
+  EXPECT_FALSE(Form->GetExplorer()->FileCommand('C'));
+  Tree()->SetFocus();
+  Pump();
+  ASSERT_TRUE(Form->GetExplorer()->FileCommand('C'));
+  klv::platform::ClipboardFiles F;
+  ASSERT_TRUE(klv::platform::GetClipboardFiles(F));
+  EXPECT_FALSE(F.Cut);
+  EXPECT_EQ(F.Paths, std::vector<std::string>{Home.Path("docs/one.html")});
 }

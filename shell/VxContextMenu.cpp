@@ -1,6 +1,7 @@
 // The shell's context menu of namespace objects, the verbs run through it, and the
 // explorer tree's context menu manager (see VxContextMenu.h).
 #include "shell/VxContextMenu.h"
+#include "shell/VxFileTransfer.h"
 
 #include <memory>
 
@@ -415,6 +416,15 @@ void InstallContextMenuVerbs() {
     if (!T.Delete)
       T.Delete = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferDelete(Owner, Paths); };
     if (!T.Properties) T.Properties = ShowPropertiesDialog;
+    // The file verbs are the explorer's file commands (shell/VxFileTransfer.h).
+    if (!T.Copy)
+      T.Copy = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferCopy(Owner, Paths); };
+    if (!T.Cut) T.Cut = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferCut(Owner, Paths); };
+    if (!T.Paste) T.Paste = [](HWND Owner, const std::string& Target) { return FileTransferPaste(Owner, Target); };
+    if (!T.Link)
+      T.Link = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferLink(Owner, Paths); };
+    if (!T.Delete)
+      T.Delete = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferDelete(Owner, Paths); };
     klv::platform::SetContextMenuVerbHandler(DispatchFileVerb);
     return true;
   }();

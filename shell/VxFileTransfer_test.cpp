@@ -12,6 +12,7 @@
 #include "platform/FileClipboard.h"
 #include "platform/user_testing.h"
 #include "shell/ShellTestUtil.h"
+#include "shell/VxContextMenu.h"
 
 namespace fs = std::filesystem;
 namespace kt = klv::platform::test;
@@ -207,6 +208,52 @@ TEST_F(FileTransferTest, ProgressWindowShowsAfterTheDelay) {
   EXPECT_TRUE(ShownAfter);
   EXPECT_EQ(FindWindow(nullptr, "Copying"), nullptr);
   EXPECT_EQ(ReadFileBytes(T.Path() + "/dst/a"), "new");
+}
+
+// Cancel in the progress window stops the operation: what was not yet done stays undone.
+TEST_F(FileTransferTest, CancelInTheProgressWindowStopsTheRest) {
+  PutFile(T.Path() + "/src/a", "new");
+  PutFile(T.Path() + "/src/b", "b");
+  PutFile(T.Path() + "/dst/a", "old");
+  bool Clicked = false;
+  Prompts.DuringConflict = [&] {
+    kt::AdvanceClock(kFileTransferProgressDelayMs + 50);
+    kt::PumpMessages();
+    const HWND Window = FindWindow(nullptr, "Copying");
+    const HWND Cancel = Window ? FindWindowEx(Window, nullptr, nullptr, "Cancel") : nullptr;
+    if (!Cancel) return;
+    RECT R{};
+    GetWindowRect(Cancel, &R);
+    kt::MouseClick((R.left + R.right) / 2, (R.top + R.bottom) / 2);
+    kt::PumpMessages();
+    Clicked = true;
+  };
+  Prompts.Conflict = {TFileOpAnswer::Skip, false};
+  ASSERT_TRUE(FileTransferDrop(Owner, {T.Path() + "/src/a", T.Path() + "/src/b"}, T.Path() + "/dst", fteCopy, Keep()));
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(Clicked);
+  EXPECT_TRUE(Last.Cancelled);
+  EXPECT_FALSE(fs::exists(T.Path() + "/dst/b"));
+  EXPECT_EQ(ReadFileBytes(T.Path() + "/dst/a"), "old");
+}
+
+// The shell menus' file verbs are these commands.
+TEST_F(FileTransferTest, TheContextMenuVerbsRunTheFileCommands) {
+  PutFile(T.Path() + "/d/a.txt", "A");
+  InstallContextMenuVerbs();
+  const TFileVerbTable& V = FileVerbs();
+  ASSERT_TRUE(V.Copy && V.Cut && V.Paste && V.Link && V.Delete);
+  ASSERT_TRUE(V.Copy(Owner, {T.Path() + "/d/a.txt"}));
+  ASSERT_TRUE(V.Paste(Owner, T.Path()));
+  ASSERT_TRUE(Finish());
+  EXPECT_EQ(ReadFileBytes(T.Path() + "/a.txt"), "A");
+  ASSERT_TRUE(V.Link(Owner, {T.Path() + "/a.txt"}));
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(fs::is_symlink(T.Path() + "/a (2).txt"));
+  ASSERT_TRUE(V.Delete(Owner, {T.Path() + "/a.txt"}));
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(fs::exists(T.Path() + "/Trash/files/a.txt"));
+  EXPECT_EQ(Prompts.Log, std::vector<std::string>{"trash 1"});
 }
 
 }  // namespace
