@@ -1574,20 +1574,12 @@ void TWinControl::Dispatch(TMessage& Message) {
       for (TControl* C : FControls) C->Perform(CM_PARENTFONTCHANGED, 0, 0);
       return;
     case CM_DIALOGCHAR:
-      // The first shown, enabled child that has the letter as its hotkey takes it.
-      for (TControl* C : FControls) {
-        if (!C->FVisible || !C->FEnabled) continue;
-        if (LRESULT R = C->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam)) {
-          Message.Result = R;
-          return;
-        }
-      }
-      return;
     case CM_DIALOGKEY:
-      // Children with a default/cancel behaviour answer Return and Escape.
+      // The first shown, enabled child that answers takes it: a hotkey letter, or Return and
+      // Escape for children with a default or cancel behaviour.
       for (TControl* C : FControls) {
         if (!C->FVisible || !C->FEnabled) continue;
-        if (LRESULT R = C->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam)) {
+        if (LRESULT R = C->Perform(Message.Msg, Message.WParam, Message.LParam)) {
           Message.Result = R;
           return;
         }

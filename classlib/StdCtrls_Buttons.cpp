@@ -60,14 +60,20 @@ void TButton::Paint() {
   }
 }
 
+namespace {
+// Alt and the control's hotkey letter: it takes the focus and answers the message.
+bool TakesHotkey(TWinControl* Control, TMessage& Message) {
+  if (!IsAccel(static_cast<char>(Message.WParam), Control->GetCaption()) || !Control->CanFocus()) return false;
+  Control->SetFocus();
+  Message.Result = 1;
+  return true;
+}
+}  // namespace
+
 void TButton::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CM_DIALOGCHAR:
-      if (IsAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
-        SetFocus();
-        Click();
-        Message.Result = 1;
-      }
+      if (TakesHotkey(this, Message)) Click();
       return;
     case CM_DIALOGKEY:
       if (((Message.WParam == VK_RETURN && FDefault) || (Message.WParam == VK_ESCAPE && FCancel)) &&
@@ -190,11 +196,7 @@ void TCheckBox::Paint() {
 void TCheckBox::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CM_DIALOGCHAR:
-      if (IsAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
-        SetFocus();
-        Toggle();
-        Message.Result = 1;
-      }
+      if (TakesHotkey(this, Message)) Toggle();
       return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -262,11 +264,7 @@ void TRadioButton::Paint() {
 
 void TRadioButton::Dispatch(TMessage& Message) {
   if (Message.Msg == CM_DIALOGCHAR) {
-    if (IsAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
-      SetFocus();
-      SetChecked(true);
-      Message.Result = 1;
-    }
+    if (TakesHotkey(this, Message)) SetChecked(true);
     return;
   }
   TCustomControl::Dispatch(Message);
