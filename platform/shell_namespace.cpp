@@ -131,11 +131,26 @@ uint8_t FlagsFromDirent(int DirFd, const struct dirent* E, bool Hidden) {
   return F;
 }
 
-// The children of a file-system folder as items of Kind.
-std::vector<std::string> ListFolder(const std::string& Path, ItemKind Kind, DWORD Flags) {
-  std::vector<std::string> Out;
+// A listing's items one after another in one buffer (a folder of 100,000 entries is
+// then two allocations that grow, not one per entry), each found by its offset.
+struct ItemList {
+  std::string Bytes;
+  std::vector<uint32_t> Starts;
+  void Add(ItemKind Kind, uint8_t Flags, std::string_view Name) {
+    Starts.push_back(static_cast<uint32_t>(Bytes.size()));
+    AppendItem(&Bytes, Kind, Flags, Name);
+  }
+  size_t Count() const { return Starts.size(); }
+  std::string_view Item(size_t I) const {
+    const size_t End = I + 1 < Starts.size() ? Starts[I + 1] : Bytes.size();
+    return std::string_view(Bytes).substr(Starts[I], End - Starts[I]);
+  }
+};
+
+// The children of a file-system folder as items of Kind, added to Out.
+void ListFolder(const std::string& Path, ItemKind Kind, DWORD Flags, ItemList& Out) {
   DIR* D = opendir(Path.c_str());
-  if (!D) return Out;
+  if (!D) return;
   const std::vector<std::string> Hidden = HiddenNames(Path);
   const int Fd = dirfd(D);
   while (struct dirent* E = readdir(D)) {
@@ -145,10 +160,9 @@ std::vector<std::string> ListFolder(const std::string& Path, ItemKind Kind, DWOR
     if (IsHidden && !(Flags & SHCONTF_INCLUDEHIDDEN)) continue;
     const uint8_t F = FlagsFromDirent(Fd, E, IsHidden);
     if ((F & kItemFolder) ? !(Flags & SHCONTF_FOLDERS) : !(Flags & SHCONTF_NONFOLDERS)) continue;
-    Out.push_back(MakeItem(Kind, F, Name));
+    Out.Add(Kind, F, Name);
   }
   closedir(D);
-  return Out;
 }
 
 bool IsFolderItem(const ItemView& V) {
@@ -189,7 +203,7 @@ HRESULT CodeResult(int Code) { return static_cast<HRESULT>(static_cast<uint16_t>
 
 class EnumImpl final : public IEnumIDList {
  public:
-  explicit EnumImpl(std::vector<std::string> Items) : FItems(std::move(Items)) {}
+  explicit EnumImpl(ItemList Items) : FItems(std::move(Items)) {}
   HRESULT QueryInterface(REFIID Iid, void** Obj) override {
     if (!Obj) return E_POINTER;
     if (Iid == IEnumIDList::IID || Iid == IUnknown::IID) {
@@ -209,8 +223,8 @@ class EnumImpl final : public IEnumIDList {
   HRESULT Next(ULONG Count, LPITEMIDLIST* Items, ULONG* Fetched) override {
     if (!Items) return E_POINTER;
     ULONG N = 0;
-    while (N < Count && FPos < FItems.size()) {
-      LPITEMIDLIST P = PidlFromItems({FItems[FPos]});
+    while (N < Count && FPos < FItems.Count()) {
+      LPITEMIDLIST P = PidlFromBytes(FItems.Item(FPos));
       if (!P) break;
       Items[N++] = P;
       ++FPos;
@@ -219,7 +233,7 @@ class EnumImpl final : public IEnumIDList {
     return N == Count ? S_OK : S_FALSE;
   }
   HRESULT Skip(ULONG Count) override {
-    const size_t Left = FItems.size() - FPos;
+    const size_t Left = FItems.Count() - FPos;
     FPos += std::min<size_t>(Count, Left);
     return Count <= Left ? S_OK : S_FALSE;
   }
@@ -238,7 +252,7 @@ class EnumImpl final : public IEnumIDList {
 
  private:
   std::atomic<ULONG> FRef{0};
-  std::vector<std::string> FItems;
+  ItemList FItems;
   size_t FPos = 0;
 };
 
@@ -348,31 +362,28 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   HRESULT EnumObjects(HWND, DWORD Flags, IEnumIDList** Enum) override {
     if (!Enum) return E_POINTER;
     *Enum = nullptr;
-    std::vector<std::string> Items;
+    ItemList Items;
     if (IsDesktop()) {
       if (Flags & SHCONTF_FOLDERS) {
-        Items.push_back(MakeItem(ItemKind::Home, kItemFolder, {}));
-        Items.push_back(MakeItem(ItemKind::Computer, kItemFolder, {}));
-        Items.push_back(MakeItem(ItemKind::Trash, kItemFolder, {}));
+        Items.Add(ItemKind::Home, kItemFolder, {});
+        Items.Add(ItemKind::Computer, kItemFolder, {});
+        Items.Add(ItemKind::Trash, kItemFolder, {});
       }
       // The desktop folder's own entries; a desktop folder that is $HOME lists nothing
       // more (Home already stands for it).
-      if (FPath != HomeDir()) {
-        auto More = ListFolder(FPath, ItemKind::Entry, Flags);
-        Items.insert(Items.end(), More.begin(), More.end());
-      }
+      if (FPath != HomeDir()) ListFolder(FPath, ItemKind::Entry, Flags, Items);
       WatchFolderListed(FPath, FPidl, this);
     } else if (IsComputer()) {
       if (Flags & SHCONTF_FOLDERS)
         for (const MountEntry& M : ReadMounts())
-          if (M.MountPoint.size() < 4000) Items.push_back(MakeItem(ItemKind::Mount, kItemFolder, M.MountPoint));
+          if (M.MountPoint.size() < 4000) Items.Add(ItemKind::Mount, kItemFolder, M.MountPoint);
       WatchFolderListed(MountInfoPath(), FPidl, this);
     } else {
       if (IsRemoteMountRoot()) {
         struct stat St;
         if (!ProbeStat(FPath, &St, 1500)) return S_FALSE;  // a mount that does not answer lists nothing
       }
-      Items = ListFolder(FPath, IsTrash() ? ItemKind::TrashEntry : ItemKind::Entry, Flags);
+      ListFolder(FPath, IsTrash() ? ItemKind::TrashEntry : ItemKind::Entry, Flags, Items);
       WatchFolderListed(FPath, FPidl, this);
     }
     auto* E = new EnumImpl(std::move(Items));
@@ -483,8 +494,24 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     Name->uType = STRRET_WSTR;
     Name->pOleStr = nullptr;
     if (!Pidl) return E_INVALIDARG;
-    LPITEMIDLIST Abs = ILCombine(FPidl, Pidl);
     std::u16string Text;
+    // A file-system entry of a file-system folder, the common case of long listings: its
+    // names come from the folder's path and its own, with no combined PIDL to read.
+    std::string_view Own;
+    if (!IsComputer() && !IsTrash() && EntryChildName(FDepth, Pidl, &Own)) {
+      if ((Flags & SHGDN_FORPARSING) && !(Flags & SHGDN_INFOLDER)) {
+        std::string Path;
+        Path.reserve(FPath.size() + 1 + Own.size());
+        Path = FPath;
+        if (Path.empty() || Path.back() != '/') Path += '/';
+        Path += Own;
+        Text = NameToWide(Path);
+      } else {
+        Text = NameToWide(Own);
+      }
+      return SetStrRet(Name, Text);
+    }
+    LPITEMIDLIST Abs = ILCombine(FPidl, Pidl);
     const bool Ok = ValidatePidl(Abs) && DisplayNameOf(Abs, Flags, &Text);
     ILFree(Abs);
     if (!Ok) return E_INVALIDARG;

@@ -98,13 +98,34 @@ bool IsDigit(char32_t C) { return C >= '0' && C <= '9'; }
 
 }  // namespace
 
-std::string MakeItem(ItemKind Kind, uint8_t Flags, std::string_view Name) {
-  std::string Out;
+void AppendItem(std::string* Out, ItemKind Kind, uint8_t Flags, std::string_view Name) {
   const size_t Cb = sizeof(ItemHeader) + Name.size();
   ItemHeader H{static_cast<uint16_t>(Cb), kItemMagic, kItemVersion, static_cast<uint8_t>(Kind), Flags};
-  Out.append(reinterpret_cast<const char*>(&H), sizeof H);
-  Out.append(Name);
+  Out->append(reinterpret_cast<const char*>(&H), sizeof H);
+  Out->append(Name);
+}
+
+std::string MakeItem(ItemKind Kind, uint8_t Flags, std::string_view Name) {
+  std::string Out;
+  AppendItem(&Out, Kind, Flags, Name);
   return Out;
+}
+
+LPITEMIDLIST PidlFromBytes(std::string_view Items) {
+  auto* P = static_cast<uint8_t*>(CoTaskMemAlloc(Items.size() + 2));
+  if (!P) return nullptr;
+  std::memcpy(P, Items.data(), Items.size());
+  P[Items.size()] = P[Items.size() + 1] = 0;
+  return reinterpret_cast<LPITEMIDLIST>(P);
+}
+
+bool EntryChildName(size_t ParentDepth, LPCITEMIDLIST Child, std::string_view* Name) {
+  ItemView V;
+  if (ParentDepth == 0 || ParentDepth + 1 > kMaxItems || !FirstItem(Child, &V) || ILGetNext(Child) != nullptr ||
+      V.Kind != ItemKind::Entry)
+    return false;
+  *Name = V.Name;
+  return true;
 }
 
 LPITEMIDLIST PidlFromItems(const std::vector<std::string>& Items) {

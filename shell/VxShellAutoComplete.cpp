@@ -78,8 +78,8 @@ TCustomVxShellAutoComplete::~TCustomVxShellAutoComplete() {
 
 void TCustomVxShellAutoComplete::ClearCollected() {
   FItems->Clear();  // before the folders they name as their parents
-  for (const TPendingItem& P : FPending) PIDLMgr()->FreePIDL(P.Child);
   FPending.clear();
+  FPendingPIDLs.clear();
   FKeptParents.clear();
   FCurrentFolder.reset();
   FVisited.clear();
@@ -88,8 +88,9 @@ void TCustomVxShellAutoComplete::ClearCollected() {
 TVxNameSpaceList* TCustomVxShellAutoComplete::Items() {
   if (!FPending.empty()) {
     FItems->SetCapacity(FItems->GetCount() + static_cast<int32_t>(FPending.size()));
-    for (const TPendingItem& P : FPending) FItems->Add(new TNamespace(P.Child, P.Parent));
+    for (const TPendingItem& P : FPending) FItems->Add(new TNamespace(ILClone(PendingPIDL(P)), P.Parent));
     FPending.clear();
+    FPendingPIDLs.clear();
   }
   return FItems.get();
 }
@@ -138,7 +139,11 @@ bool TCustomVxShellAutoComplete::Enumerate(TNamespace* Folder, bool& /*Terminate
       FContents.Contains(accFileSysDirs), FContents.Contains(accFileSysFiles), Hidden,
       [this](LPITEMIDLIST Child, TNamespace* Parent, void*, bool& Terminate) {
         if (FLazy) {
-          FPending.push_back({Parent, Child});
+          // Kept 2-aligned, as a PIDL's item sizes are read in place.
+          if (FPendingPIDLs.size() % 2) FPendingPIDLs.push_back('\0');
+          FPending.push_back({Parent, FPendingPIDLs.size()});
+          FPendingPIDLs.append(reinterpret_cast<const char*>(Child), ILGetSize(Child));
+          PIDLMgr()->FreePIDL(Child);
           return true;
         }
         // The folder is the candidate's parent: its bound folder object answers for every
@@ -205,8 +210,8 @@ TWideStringList* TCustomVxShellAutoComplete::NameList() {
     for (const TPendingItem& P : FPending) {
       IShellFolder* F = P.Parent->Folder();
       STRRET Ret{};
-      FStrings->Add(F && F->GetDisplayNameOf(P.Child, Flags, &Ret) == S_OK ? StrRetToWide(Ret, P.Child)
-                                                                           : std::u16string());
+      LPCITEMIDLIST Child = PendingPIDL(P);
+      FStrings->Add(F && F->GetDisplayNameOf(Child, Flags, &Ret) == S_OK ? StrRetToWide(Ret, Child) : std::u16string());
     }
   } else {
     // Asked of each item without keeping it there: the list holds the names.

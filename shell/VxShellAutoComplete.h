@@ -120,12 +120,18 @@ class TCustomVxShellAutoComplete : public TComponent {
   std::unique_ptr<TNamespace> FCurrentFolder;
   std::vector<std::unique_ptr<TNamespace>> FKeptParents;
   std::unique_ptr<TVxNameSpaceList> FItems;
-  // Collected without objects: each entry's folder (kept above) and its own PIDL (owned).
+  // Collected without objects: each entry's folder (kept above) and where its PIDL's
+  // bytes start in one shared buffer (no allocation kept per entry; the objects and
+  // their own PIDLs are made when Items() is asked for).
   struct TPendingItem {
     TNamespace* Parent;
-    LPITEMIDLIST Child;
+    size_t Offset;
   };
   std::vector<TPendingItem> FPending;
+  std::string FPendingPIDLs;
+  LPCITEMIDLIST PendingPIDL(const TPendingItem& P) const {
+    return reinterpret_cast<LPCITEMIDLIST>(FPendingPIDLs.data() + P.Offset);
+  }
   bool FLazy = false;
   void ClearCollected();
   bool FDirty = false;
