@@ -24,7 +24,7 @@ export HOME="$WORK/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_DATA_HOME="$HOME/.local/share"
 export LANG=C.UTF-8 LC_ALL='' LC_MESSAGES=''
-mkdir -p "$HOME/Desktop" "$HOME/proj" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+mkdir -p "$HOME/Desktop" "$HOME/proj" "$HOME/zdest" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 printf 'XDG_DESKTOP_DIR="$HOME/Desktop"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 printf '<p>a</p>\n' >"$HOME/proj/a.html"
 
@@ -96,15 +96,16 @@ N=$(menus)
 X xdotool key Menu
 wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for r.html"
 X xdotool key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Return
-click_row Desktop
+# A folder of its own name: "Desktop" is also the tree's root, whose menu has no paste.
+click_row zdest
 N=$(menus)
 X xdotool key Menu
-wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for Desktop"
+wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for zdest"
 [ "$(last_report vtexplorer-menu)" = "vtexplorer-menu open,-,cut,copy,paste,-,link,delete,rename,-,properties" ] ||
   fail "the folder's menu held: $(last_report vtexplorer-menu)"
 X xdotool key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Return
-wait_for '[ -f "$HOME/Desktop/r.html" ] && [ -f "$HOME/proj/r.html" ]' 50 &&
-  pass "the menu's copy and paste copy r.html to Desktop" || fail "r.html was not copied to Desktop"
+wait_for '[ -f "$HOME/zdest/r.html" ] && [ -f "$HOME/proj/r.html" ]' 50 &&
+  pass "the menu's copy and paste copy r.html to another folder" || fail "r.html was not copied to zdest"
 
 close_and_wait "$MAIN" "$APP_PID"
 e2e_finish
