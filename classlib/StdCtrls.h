@@ -517,6 +517,7 @@ class TMemo : public TCustomEdit {
   int32_t PosAt(int32_t X, int32_t Y) const override;
   void UpdateCaret() override;
   int32_t PageLines() const override { return VisibleLines(); }
+  using TCustomEdit::TextWidth;  // the one-line measure stays beside the memo's own
 
  private:
   void LinesChanged(TObject* Sender);

@@ -2,6 +2,7 @@
 // take any character the keyboard types, not only those Windows-1251 holds.
 #include <algorithm>
 
+#include "classlib/Scopes.h"
 #include "shell/VxExplorerTree.h"
 #include "shell/VxUnicodeControls.h"
 #include "treeview/VxTrees_Edit.h"
