@@ -73,13 +73,13 @@ drag_to() {
   wait_for "[ \"\$(positions '$5')\" -gt $seen ]" 100 || note "the target answered no position before the release"
   X xdotool mouseup 1
 }
-# menu_open: a popup menu shows (a mapped override-redirect window bigger than a few pixels).
+# menu_open: the drop menu shows (a mapped override-redirect window taller than a hint).
 menu_open() {
   local id info
   for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
     info=$(X xwininfo -id "$id" 2>/dev/null) || continue
     grep -q 'Map State: IsViewable' <<<"$info" && grep -q 'Override Redirect State: yes' <<<"$info" &&
-      awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { exit !(w > 20 && h > 20) }' <<<"$info" && return 0
+      awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { exit !(w > 40 && h > 60) }' <<<"$info" && return 0
   done
   return 1
 }
