@@ -9,7 +9,8 @@
 # (scripts/x-dnd-source.py) drags a file onto a folder node (copied there, the row shows);
 # Ctrl+C puts the file on the clipboard for other programs (xclip reads
 # x-special/gnome-copied-files); a cut put there by xclip, pasted with Ctrl+V on a folder,
-# moves the file; Delete and a confirmation move a file to the Trash
+# moves the file; a file node dragged with the right button onto a folder node asks with
+# the drop menu, and "move here" moves it; Delete and a confirmation move a file to the Trash
 # ($XDG_DATA_HOME/Trash/files, with its .trashinfo). Every wait is for a condition with a
 # deadline. Exits 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
@@ -71,6 +72,16 @@ drag_to() {
   X xdotool mousemove $(($3 + 3)) $(($4 + 3))
   wait_for "[ \"\$(positions '$5')\" -gt $seen ]" 100 || note "the target answered no position before the release"
   X xdotool mouseup 1
+}
+# menu_open: the drop menu shows (a mapped override-redirect window taller than a hint).
+menu_open() {
+  local id info
+  for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
+    info=$(X xwininfo -id "$id" 2>/dev/null) || continue
+    grep -q 'Map State: IsViewable' <<<"$info" && grep -q 'Override Redirect State: yes' <<<"$info" &&
+      awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { exit !(w > 40 && h > 60) }' <<<"$info" && return 0
+  done
+  return 1
 }
 uri_of() { python3 -c 'import sys, urllib.parse; print("file://" + urllib.parse.quote(sys.argv[1]))' "$1"; }
 
@@ -145,6 +156,29 @@ focus "$MAIN"
 reach_row dst Up && click_row dst && X xdotool key ctrl+v
 wait_for '[ -f "$HOME/dst/cut.txt" ] && [ ! -f "$HOME/proj/cut.txt" ]' 50 && pass "Ctrl+V on dst moved the cut file" ||
   fail "the cut was not moved: dst holds $(ls "$HOME/dst"), proj $(ls "$HOME/proj")"
+
+# ---- a right-button drag inside the program: the drop menu, "move here" ----------------------------
+focus "$MAIN"
+# The file copied to the clipboard above, dragged onto dst a few rows above it.
+reach_row dst Up
+FROM=$(row_at copy.txt) TO=$(row_at dst)
+if [ -n "$FROM" ] && [ -n "$TO" ]; then
+  X xdotool mousemove ${FROM% *} ${FROM#* } mousedown 3
+  X xdotool mousemove $((${FROM% *} + 12)) ${FROM#* }
+  X xdotool mousemove ${TO% *} $((${TO#* } + 2))
+  X xdotool mousemove ${TO% *} ${TO#* }
+  wait_idle "$APP_PID"
+  X xdotool mouseup 3
+  wait_idle "$APP_PID"
+  # The drop menu: "move here", its second item, by keys once the menu shows.
+  wait_for 'menu_open' 50 || fail "no drop menu showed"
+  X xdotool key Down Down Return
+  wait_for '[ -f "$HOME/dst/copy.txt" ] && [ ! -f "$HOME/proj/copy.txt" ]' 50 &&
+    pass "a right-button drop on dst asked, and \"move here\" moved the file" ||
+    fail "the right-button drop did not move: dst holds $(ls "$HOME/dst"), proj $(ls "$HOME/proj")"
+else
+  fail "copy.txt ($FROM) and dst ($TO) are not in view together"
+fi
 
 # ---- Delete, confirmed: the file in the Trash ----------------------------------------------------
 focus "$MAIN"

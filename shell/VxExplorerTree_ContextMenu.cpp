@@ -90,6 +90,14 @@ TPopupMenu* TCustomVxExplorerTree::FireOnGetPopupMenu(PVxNode Node, TColumnIndex
 }
 
 void TCustomVxExplorerTree::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_MOUSEMOVE && HasState(tsOLEDragPending) && HasState(tsRightButtonDown)) {
+    TCustomVxStringTree::WndProc(Message);
+    // A right-button drag took the release: the right click's temporary selection ends
+    // as after a click.
+    if (!HasState(tsRightButtonDown))
+      FContextMenuManager->RightButton(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam), true, false);
+    return;
+  }
   if (Message.Msg != WM_RBUTTONUP) {
     TCustomVxStringTree::WndProc(Message);
     return;

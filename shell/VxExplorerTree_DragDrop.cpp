@@ -2,8 +2,9 @@
 // as text/uri-list, so other programs take them (with copy, move and link offered); a
 // drop onto a folder node, from this program or another, goes through the file commands
 // of shell/VxFileTransfer.h: inside the program a move on the same mount and a copy
-// across mounts, the keys choosing otherwise; from another program what it proposes,
-// its user asked with the drop menu when it asks.
+// across mounts, the keys choosing otherwise, the drop menu asking after a right-button
+// drag; from another program what it proposes, its user asked with the drop menu when it
+// asks.
 #include <memory>
 
 #include "platform/FileClipboard.h"
@@ -102,9 +103,21 @@ void TCustomVxExplorerTree::FireOnDragDrop(TObject* Source, IDataObject* DataObj
   auto It = DataObject->Formats.find(UriListFormat());
   const std::vector<std::string> Paths =
       It == DataObject->Formats.end() ? std::vector<std::string>() : klv::platform::ParseUriList(It->second);
-  // The tree shows the result when the notifier reports it; the dragged nodes stay.
-  if (Paths.empty() || !FileTransferDrop(HandleAllocated() ? GetHandle() : nullptr, Paths, Target, uint32_t(Effect)))
+  if (Paths.empty()) {
     Effect = DROPEFFECT_NONE;
+    return;
+  }
+  const HWND Owner = HandleAllocated() ? GetHandle() : nullptr;
+  // A right-button drop asks with the drop menu, offering all three whatever the drag-over
+  // proposed; "cancel" does nothing.
+  if (Shift.Contains(ssRight)) {
+    POINT Screen{Pt.x, Pt.y};
+    if (Owner) ::ClientToScreen(Owner, &Screen);
+    Effect = int32_t(FileTransferAskDropEffect(Owner, Screen, fteCopy | fteMove | fteLink));
+    if (Effect == DROPEFFECT_NONE) return;
+  }
+  // The tree shows the result when the notifier reports it; the dragged nodes stay.
+  if (!FileTransferDrop(Owner, Paths, Target, uint32_t(Effect))) Effect = DROPEFFECT_NONE;
 }
 
 uint32_t TCustomVxExplorerTree::ForeignFileDrag(klv::platform::FileDragStep Step, POINT Screen, uint32_t Proposed,

@@ -111,6 +111,50 @@ TEST_F(ExplorerDrag, DropsInsideTheProgramFollowMountAndKeys) {
   }
 }
 
+// A drag with the right button asks with the drop menu when it drops on a folder, whatever
+// the keys would have chosen, and does what was picked; "cancel" leaves every file where it
+// was. The release is the drop's, so no context menu follows it.
+TEST_F(ExplorerDrag, RightButtonDropAsksWithTheDropMenu) {
+  struct Case {
+    const char* Name;
+    uint32_t Picked;
+    std::string Lands;  // where f1.txt is afterwards, below the home ("" for nowhere new)
+    bool SourceStays, IsLink;
+  } Cases[] = {
+      {"move here", fteMove, "e/f1.txt", false, false},
+      {"copy here", fteCopy, "e/f1.txt", true, false},
+      {"link here", fteLink, "e/f1.txt", true, true},
+      {"cancel", fteNone, "", true, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    fs::remove_all(Home.Path("e"));
+    fs::create_directories(Home.Path("e"));
+    Home.MakeFiles({"a/f1.txt"});
+    Tree->RefreshTree(false);
+    Tree->SetExpanded(Node("a"), true);
+    ASSERT_NE(Node("a/f1.txt"), nullptr);
+    Prompts.Log.clear();
+    Prompts.MenuAnswer = C.Picked;
+    const TPoint Press = On("a/f1.txt"), Over = On("e");
+    kt::AdvanceClock(2000);  // not a double click
+    kt::MouseDown(Press.x, Press.y, 3);
+    kt::MouseMove(Over.x, Over.y);
+    kt::MouseMove(Over.x, Over.y + 1);
+    kt::MouseUp(Over.x, Over.y + 1, 3);
+    kt::PumpMessages();
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(Prompts.Log, std::vector<std::string>{"drop menu 7"});
+    EXPECT_EQ(fs::exists(Home.Path("e/f1.txt")), !C.Lands.empty());
+    EXPECT_EQ(fs::is_symlink(Home.Path("e/f1.txt")), C.IsLink);
+    EXPECT_EQ(fs::exists(Home.Path("a/f1.txt")), C.SourceStays);
+    EXPECT_FALSE(Tree->HasState(tsOLEDragging));
+    EXPECT_FALSE(Tree->HasState(tsRightButtonDown));
+    EXPECT_FALSE(Tree->ContextMenuManager()->RightClickSelecting);
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
 TEST_F(ExplorerDrag, FilesFromAnotherProgramTakeTheProposedAction) {
   Home.MakeDirs({"out"});
   Home.MakeFiles({"out/x.txt"});

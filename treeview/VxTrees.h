@@ -1146,6 +1146,8 @@ class TBaseVxTree : public TCustomControl {
   void StartWheelPanning(const TPoint& Position);
   // Mouse click handling (down, up, double click) after the hit test.
   virtual void HandleMouseDown(TMessage& Message, THitInfo& HitInfo);
+  // Whether a press at Hit may start a drag of the node (drag mode, full-row rules, OnDragAllowed).
+  bool NodeDragAllowed(const THitInfo& Hit);
   virtual void HandleMouseUp(TMessage& Message, const THitInfo& HitInfo);
   virtual void HandleMouseDblClick(TMessage& Message, const THitInfo& HitInfo);
   virtual void TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y);
@@ -1454,6 +1456,10 @@ class TBaseVxTree : public TCustomControl {
   TRect FLastSelRect{0, 0, 0, 0};
   TShiftState FDrawSelShiftState;
   TPoint FLastClickPos{0, 0};
+  // The button whose press prepared the pending drag (left or right).
+  TMouseButton FDragButton = mbLeft;
+  // A right-button drag ended by Escape while the button is held: its release is no click.
+  bool FRightReleaseEndsDrag = false;
   // Auto-scroll: the edges to scroll towards and the last mouse position (client) seen.
   uint8_t FScrollDirections = 0;
   TPoint FAutoScrollPoint{0, 0};

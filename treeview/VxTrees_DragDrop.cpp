@@ -26,6 +26,8 @@ TShiftState ShiftOf(uint32_t KeyState) {
   TShiftState S;
   if (KeyState & MK_SHIFT) S.Include(ssShift);
   if (KeyState & MK_CONTROL) S.Include(ssCtrl);
+  if (KeyState & MK_LBUTTON) S.Include(ssLeft);
+  if (KeyState & MK_RBUTTON) S.Include(ssRight);
   return S;
 }
 // The source tree of the drag that runs now (one at a time on the window thread).
@@ -311,7 +313,7 @@ HRESULT TBaseVxTree::HandleOleDrop(IDataObject* DataObject, uint32_t KeyState, c
 // ---------------------------------------------------------------------------------------
 // The source's drag loop.
 
-uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
+uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button) {
   if (Tree->GetSelectedCount() == 0 || gDragSource) return DROPEFFECT_NONE;
   IDataObject Data;
   const TNodeArray Nodes = Tree->SortedSelection(true);
@@ -346,6 +348,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
     const HWND W = WindowFromPoint(POINT{P.x, P.y});
     return !W || W == GetDesktopWindow();
   };
+  const UINT ReleaseMessage = Button == mbRight ? WM_RBUTTONUP : WM_LBUTTONUP;
+  const uint32_t ButtonKey = Button == mbRight ? MK_RBUTTON : MK_LBUTTON;
   MSG Msg;
   bool Done = false;
   // Ends with the button release or Escape; the messages come from the user (or a test).
@@ -370,29 +374,41 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start) {
           klv::platform::ForeignDragLeave();
         Foreign = Outside;
         uint32_t Effect = Allowed;
+        const uint32_t Keys = static_cast<uint32_t>(Msg.wParam) | ButtonKey;
         if (T != Over) {
           if (Over) Over->HandleOleDragLeave();
           Over = T;
-          if (Over) Over->HandleOleDragEnter(static_cast<uint32_t>(Msg.wParam), P, Effect);
+          if (Over) Over->HandleOleDragEnter(Keys, P, Effect);
         } else if (Over) {
-          Over->HandleOleDragOver(Tree, static_cast<uint32_t>(Msg.wParam), dsDragMove, P, Effect);
+          Over->HandleOleDragOver(Tree, Keys, dsDragMove, P, Effect);
         }
         break;
       }
-      case WM_LBUTTONUP: {
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP: {
+        // The other button's release goes to its window as usual.
+        if (Msg.message != ReleaseMessage) {
+          TranslateMessage(&Msg);
+          DispatchMessage(&Msg);
+          break;
+        }
         POINT Screen{GET_X_LPARAM(Msg.lParam), GET_Y_LPARAM(Msg.lParam)};
         ClientToScreen(Msg.hwnd, &Screen);
         const TPoint P{Screen.x, Screen.y};
+        // The released button still names the drag for the target.
+        const uint32_t Keys = static_cast<uint32_t>(Msg.wParam) | ButtonKey;
         TBaseVxTree* T = TreeAt(P);
         if (T && T != Over) {
           uint32_t E = Allowed;
           if (Over) Over->HandleOleDragLeave();
           Over = T;
-          Over->HandleOleDragEnter(static_cast<uint32_t>(Msg.wParam), P, E);
+          Over->HandleOleDragEnter(Keys, P, E);
         }
+        // The drop may ask what to do with a menu, which needs the mouse.
+        ReleaseCapture();
         if (Over) {
           uint32_t Effect = Allowed;
-          if (Over->HandleOleDrop(&Data, static_cast<uint32_t>(Msg.wParam), P, Effect) == 0) Result = Effect;
+          if (Over->HandleOleDrop(&Data, Keys, P, Effect) == 0) Result = Effect;
         } else if (Foreign && OutsideProgram(P)) {
           // Other programs take what they take themselves; nothing here is removed after it.
           if (klv::platform::ForeignDragDrop(POINT{P.x, P.y})) Result = DROPEFFECT_COPY;

@@ -152,6 +152,59 @@ TEST_F(TreeDrag, PressWithoutADragStartsNone) {
   }
 }
 
+// The right button drags the selection as the left one does, and the drop's key state
+// names it (a target may ask what to do); a release before the threshold is a plain right
+// click, which asks for the node's menu; Escape cancels.
+TEST_F(TreeDrag, RightButtonDragsPastTheThreshold) {
+  struct Row {
+    const char* Name;
+    int Move;     // pixels moved down onto the other tree (0: released in place)
+    bool Escape;  // Escape pressed before the release
+    const char* OtherShape;
+    bool MenuAsked;
+  };
+  Tree->SetDragMode(dmAutomatic);
+  TShiftState DropShift;
+  Other->OnDragDrop = [&](TBaseVxTree* T, TObject*, IDataObject* D, const TFormatArray&, TShiftState Shift,
+                          const TPoint&, int32_t&, TDropMode) {
+    DropShift = Shift;
+    InsertFromDataObject(T, D, T->GetDropTargetNode(), amInsertAfter);
+  };
+  bool MenuAsked = false;
+  Tree->OnGetPopupMenu = [&](TBaseVxTree*, PVxNode, TColumnIndex, const TPoint&, bool&, TPopupMenu*&) {
+    MenuAsked = true;
+  };
+  for (const Row& R : {Row{"dragged onto the other tree", 1, false, "x,alpha", false},
+                       Row{"released in place: a right click", 0, false, "x", true},
+                       Row{"Escape during the drag", 1, true, "x", false}}) {
+    SCOPED_TRACE(R.Name);
+    Other->Clear();
+    X = Other->AppendChild(nullptr);
+    OtherTexts[X].assign(1, u'x');
+    DropShift = {};
+    MenuAsked = false;
+    Tree->ClearSelection();
+    Tree->SetSelected(A, true);
+    const TPoint Press = Tree->ClientToScreen(TPoint{30, 9});
+    const TPoint Over = Other->ClientToScreen(TPoint{120, 14});
+    const TPoint Release = R.Move ? Over : Press;
+    pt::AdvanceClock(2000);  // not a double click
+    pt::MouseDown(Press.x, Press.y, 3);
+    pt::MouseMove(Release.x, Release.y);
+    if (R.Escape) pt::KeyPress(VK_ESCAPE);
+    pt::MouseUp(Release.x, Release.y, 3);
+    pt::PumpMessages();
+    EXPECT_EQ(Shape(Other, &OtherTexts), R.OtherShape);
+    EXPECT_EQ(DropShift.Contains(ssRight), std::string(R.OtherShape) != "x");
+    EXPECT_EQ(MenuAsked, R.MenuAsked);
+    EXPECT_EQ(Shape(Tree, nullptr), "alpha,beta");
+    EXPECT_FALSE(Tree->HasState(tsOLEDragPending));
+    EXPECT_FALSE(Tree->HasState(tsOLEDragging));
+    EXPECT_FALSE(Tree->HasState(tsRightButtonDown));
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
 TEST_F(TreeDrag, ManualModeDragsWhenTheEventAllows) {
   Tree->SetDragMode(dmManual);
   Tree->OnDragAllowed = [](TBaseVxTree*, PVxNode, TColumnIndex, bool& Allowed) { Allowed = true; };

@@ -403,18 +403,37 @@ void TBaseVxTree::HandleLButtonDblClk(TMessage& Message) {
 }
 
 void TBaseVxTree::HandleRButtonDown(TMessage& Message) {
+  FRightReleaseEndsDrag = false;
   ChangeTreeStates({tsRightButtonDown}, {});
   if (FHeader->HasPendingOperation()) return;
   TCustomControl::Dispatch(Message);
-  if (HasSelectionOption(toRightClickSelect)) {
-    THitInfo Hit;
-    HitTestAt(MsgX(Message.LParam), MsgY(Message.LParam), Hit, true);
-    HandleMouseDown(Message, Hit);
-  }
+  THitInfo Hit;
+  HitTestAt(MsgX(Message.LParam), MsgY(Message.LParam), Hit, true);
+  if (HasSelectionOption(toRightClickSelect)) HandleMouseDown(Message, Hit);
+  // The right button drags the selection too (its drop may ask what to do); a release
+  // before the mouse passes the drag threshold is a plain right click.
+  if (!HasState(tsRightButtonDown) || HasState(tsOLEDragging) || HasState(tsOLEDragPending) || GetDragType() != dtOLE ||
+      !Hit.HitNode)
+    return;
+  TNodeWatch Watch(this, Hit.HitNode);
+  if (!NodeDragAllowed(Hit) || !Watch.Alive() || !HasState(tsRightButtonDown)) return;
+  FLastClickPos = TPoint{MsgX(Message.LParam), MsgY(Message.LParam)};
+  FDragButton = mbRight;
+  ChangeTreeStates({tsOLEDragPending}, {});
+  if (HandleAllocated()) SetCapture(GetHandle());
 }
 
 void TBaseVxTree::HandleRButtonUp(TMessage& Message) {
   ChangeTreeStates({}, {tsRightButtonDown, tsPopupMenuShown});
+  if (HasState(tsOLEDragPending) && FDragButton == mbRight) {
+    ChangeTreeStates({}, {tsOLEDragPending});
+    if (HandleAllocated() && GetCapture() == GetHandle()) ReleaseCapture();
+  }
+  if (FRightReleaseEndsDrag) {
+    // No menu after a cancelled drag.
+    FRightReleaseEndsDrag = false;
+    return;
+  }
   if (FHeader->HasPendingOperation()) return;
   Application_CancelHint();
   if (IsRubberBandSelecting() && GetPopupMenu()) {
@@ -520,12 +539,8 @@ void TBaseVxTree::HandleMouseDown(TMessage& Message, THitInfo& Hit) {
     FRangeAnchor = Anchor;
     return;
   }
-  const bool OnLabel = Hit.HitPositions.Contains(hpOnItemLabel) || Hit.HitPositions.Contains(hpOnNormalIcon);
-  const bool FullRowCell = !OnLabel && (HasSelectionOption(toFullRowSelect) || HasMiscOption(toGridExtensions));
-  bool AutoDrag = (GetDragMode() == dmAutomatic || IsDragging()) && (!FullRowCell || HasMiscOption(toFullRowDrag));
-  if (!AutoDrag && GetDragMode() == dmManual) AutoDrag = FireOnDragAllowed(Node, Hit.HitColumn) && !FullRowCell;
+  const bool AutoDrag = NodeDragAllowed(Hit);
   if (!Watch.Alive()) return;
-  AutoDrag = AutoDrag && (OnLabel || FullRowCell);
   if (Multi && AutoDrag && Node->Has(nsSelected) && FSelectionCount > 1) {
     // The selection stays so that all of it can be dragged; a release without a drag keeps the node alone.
     ChangeTreeStates({tsClearSelectionOnRelease}, {});
@@ -541,9 +556,19 @@ void TBaseVxTree::HandleMouseDown(TMessage& Message, THitInfo& Hit) {
   if (AutoDrag && HasState(tsLeftButtonDown) && GetDragType() == dtOLE && !HasState(tsOLEDragging) &&
       !HasState(tsOLEDragPending)) {
     // The drag starts when the mouse moves past the system drag threshold with the button down.
+    FDragButton = mbLeft;
     ChangeTreeStates({tsOLEDragPending}, {});
     if (HandleAllocated()) SetCapture(GetHandle());
   }
+}
+
+bool TBaseVxTree::NodeDragAllowed(const THitInfo& Hit) {
+  if (!Hit.HitNode) return false;
+  const bool OnLabel = Hit.HitPositions.Contains(hpOnItemLabel) || Hit.HitPositions.Contains(hpOnNormalIcon);
+  const bool FullRowCell = !OnLabel && (HasSelectionOption(toFullRowSelect) || HasMiscOption(toGridExtensions));
+  bool AutoDrag = (GetDragMode() == dmAutomatic || IsDragging()) && (!FullRowCell || HasMiscOption(toFullRowDrag));
+  if (!AutoDrag && GetDragMode() == dmManual) AutoDrag = FireOnDragAllowed(Hit.HitNode, Hit.HitColumn) && !FullRowCell;
+  return AutoDrag && (OnLabel || FullRowCell);
 }
 
 void TBaseVxTree::HandleMouseUp(TMessage& Message, const THitInfo& Hit) {
@@ -594,15 +619,17 @@ void TBaseVxTree::TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (DX > GetSystemMetrics(SM_CXDRAG) || DY > GetSystemMetrics(SM_CYDRAG))
       ChangeTreeStates({tsRubberBandActive}, {tsRubberBandPending});
   }
-  if (HasState(tsOLEDragPending) && !Shift.Contains(ssLeft)) {
+  const bool RightDrag = FDragButton == mbRight;
+  if (HasState(tsOLEDragPending) && !Shift.Contains(RightDrag ? ssRight : ssLeft)) {
     // The release went elsewhere: no drag without the button.
     ChangeTreeStates({}, {tsOLEDragPending});
   } else if (HasState(tsOLEDragPending) && !HasState(tsRubberBandPending)) {
     const int32_t DX = std::abs(X - FLastClickPos.x), DY = std::abs(Y - FLastClickPos.y);
     if (DX >= GetSystemMetrics(SM_CXDRAG) || DY >= GetSystemMetrics(SM_CYDRAG)) {
-      RunTreeDrag(this, ClientToScreen(FLastClickPos));
+      RunTreeDrag(this, ClientToScreen(FLastClickPos), FDragButton);
+      FRightReleaseEndsDrag = RightDrag && GetKeyState(VK_RBUTTON) < 0;
       // The drag loop took the button release.
-      ChangeTreeStates({}, {tsOLEDragPending, tsLeftButtonDown});
+      ChangeTreeStates({}, {tsOLEDragPending, RightDrag ? tsRightButtonDown : tsLeftButtonDown});
       return;
     }
   }
