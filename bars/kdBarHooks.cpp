@@ -426,8 +426,7 @@ TkdBarItemControl* ItemViewAtMouse() {
   // The deepest window may be a part of an item view (an edit item's field): its bar
   // window is the nearest ancestor that is one.
   TCustomkdBarControl* W = nullptr;
-  for (HWND H = WindowAtCursor(P); H && !W; H = (GetWindowLong(H, GWL_STYLE) & WS_CHILD) ? GetParent(H) : nullptr)
-    W = BarControlOfWindow(H);
+  for (HWND H = WindowAtCursor(P); H && !W; H = GetAncestor(H, GA_PARENT)) W = BarControlOfWindow(H);
   if (!W || !W->HandleAllocated()) return nullptr;
   ScreenToClient(W->GetHandle(), &P);
   return W->ItemControlAtPos(P);
