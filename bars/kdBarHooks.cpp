@@ -39,6 +39,10 @@ THookState& State() {
 }
 
 bool KeyIsDown(int Key) { return (GetAsyncKeyState(Key) & 0x8000) != 0; }
+// The keyboard hook runs as its key is taken from the queue, so the thread's state is the
+// one that key was typed in. The keyboard's state now may be that of keys typed later:
+// keys typed ahead (Alt+E, Down, Enter before the menu showed) must read as typed.
+bool KeyWasDown(int Key) { return GetKeyState(Key) < 0; }
 
 // The window the hooks see a message for may belong to no control of ours.
 TCustomkdBarControl* BarControlOfWindow(HWND Window) {
@@ -295,16 +299,16 @@ void SetBarKeyFromItemView(bool Value) { State().KeyFromItemView = Value; }
 
 TShiftState CurrentShiftState() {
   TShiftState S;
-  if (KeyIsDown(VK_SHIFT)) S.Include(ssShift);
-  if (KeyIsDown(VK_MENU)) S.Include(ssAlt);
-  if (KeyIsDown(VK_CONTROL)) S.Include(ssCtrl);
+  if (KeyWasDown(VK_SHIFT)) S.Include(ssShift);
+  if (KeyWasDown(VK_MENU)) S.Include(ssAlt);
+  if (KeyWasDown(VK_CONTROL)) S.Include(ssCtrl);
   return S;
 }
 
 bool AnyKeyDown() {
-  // The asynchronous state: a hook runs before its own key reaches the thread's state.
+  // Called for Alt's release, which the thread's state still holds down.
   for (int K = 1; K < 256; ++K)
-    if (KeyIsDown(K)) return true;
+    if (K != VK_MENU && K != VK_LMENU && K != VK_RMENU && KeyWasDown(K)) return true;
   return false;
 }
 
@@ -455,8 +459,9 @@ LRESULT BarKeyboardHook(int Code, WPARAM WParam, LPARAM LParam) {
           S.KeyForwarded = true;
           S.ForwardedKey = Key;
         }
+        // The flag stays until the key's release comes through here, however soon it was
+        // typed: the release of Enter that chose a command is not the next window's.
         if (Menu->HandleAllocated()) SendMessage(Menu->GetHandle(), Up ? WM_KEYUP : WM_KEYDOWN, WParam, LParam);
-        if (S.KeyForwarded && !KeyIsDown(S.ForwardedKey)) S.KeyForwarded = false;
         Result = 1;
       }
     } else if (Key == VK_ESCAPE && Menu->HandleAllocated() && GetCapture() == Menu->GetHandle()) {

@@ -321,6 +321,50 @@ TEST_F(BarHookTest, UniqueAcceleratorsClickAndSharedOnesCycle) {
   EXPECT_TRUE(EditSawDown('O'));
 }
 
+// Keys typed faster than the program takes them (Alt+E, Down, Enter queued before the menu
+// shows) do what they do when each is taken before the next: the thread's key state, not
+// the keyboard's state now, tells whether Alt was down.
+TEST_F(BarHookTest, KeysTypedAheadActAsKeysTypedOneByOne) {
+  auto* EditMenu = new TkdBarSubItem(Form.get());
+  EditMenu->SetCaption("&Edit");
+  std::vector<std::string> Clicked;
+  for (const char* Caption : {"One", "Two", "Three"}) {
+    TkdBarButton* B = Button(Caption);
+    B->OnClick = [&Clicked, Caption](TObject*) { Clicked.push_back(Caption); };
+    EditMenu->ItemLinks()->Add()->SetItem(B);
+  }
+  TkdBar* M = MainMenu({"&File"});
+  Link(M, EditMenu);
+  pt::PumpMessages();
+  const std::vector<TStroke> Strokes = {{VK_MENU, true}, {'E', true},     {'E', false},     {VK_MENU, false},
+                                        {VK_DOWN, true}, {VK_DOWN, false}, {VK_RETURN, true}, {VK_RETURN, false}};
+  struct Run {
+    const char* Name;
+    bool Ahead;
+  } Runs[] = {{"one by one", false}, {"typed ahead", true}};
+  std::vector<std::string> ByHand;
+  for (const Run& R : Runs) {
+    SCOPED_TRACE(R.Name);
+    Clicked.clear();
+    EditDowns.clear();
+    EditUps.clear();
+    for (const TStroke& S : Strokes) {
+      if (R.Ahead)
+        S.second ? pt::KeyDown(S.first) : pt::KeyUp(S.first);
+      else
+        Type({S});
+    }
+    pt::PumpMessages();
+    ASSERT_EQ(Clicked.size(), 1u) << "one command ran";
+    if (!R.Ahead) ByHand = Clicked;
+    EXPECT_EQ(Clicked, ByHand) << "the same command as typed by hand";
+    // Alt's own press goes on to the focused control, as it does without a menu.
+    EXPECT_EQ(EditDowns, std::vector<uint16_t>{VK_MENU}) << "no other key reached the focused control";
+    EXPECT_TRUE(EditUps.empty());
+    EXPECT_EQ(Manager->GetKeyboardModeBar(), nullptr) << "the menus are closed";
+  }
+}
+
 TEST_F(BarHookTest, ALeftClickOutsideClosesTheChainAndARightClickIsSwallowed) {
   TkdBar* M = MainMenu({"&File", "&Edit"});
   int FormPresses = 0;

@@ -199,8 +199,9 @@ void TkdBarPopupMenu::PopupAt(int32_t X, int32_t Y) {
   if (!Alive.Alive() || FNoMessageLoop) return;
   // Every message goes where it was meant, commands included, until the menu closed.
   MSG M{};
-  while (Alive.Alive() && FPoppedUp) {
-    if (!klv::platform::GetModalMessage(M)) break;
+  const auto Open = [&] { return Alive.Alive() && FPoppedUp; };
+  while (Open()) {
+    if (!klv::platform::GetModalMessage(M, Open)) break;
     TranslateMessage(&M);
     DispatchMessage(&M);
   }

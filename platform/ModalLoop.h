@@ -16,4 +16,16 @@ bool GetModalMessage(MSG& m);
 // posting the quit again; the caller ends its loop.
 bool EndsModalLoop(const MSG& m);
 
+// For a loop whose end may come while it waits: a hook or a sent message run inside the
+// wait (a key that closes a menu, swallowed on its way) may end the loop's reason without
+// leaving a message to wake it. False, with no message taken, once Running() is false.
+template <class Running>
+bool GetModalMessage(MSG& m, Running StillRunning) {
+  while (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (!StillRunning()) return false;
+    WaitMessage();
+  }
+  return !EndsModalLoop(m);
+}
+
 }  // namespace klv::platform
