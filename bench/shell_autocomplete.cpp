@@ -49,7 +49,7 @@ struct TBox {
     TWideStringList* Names = Complete->NameList();
     Matches.clear();
     for (int32_t I = 0; I < Names->GetCount(); ++I) {
-      const WideString N = Names->Get(I);
+      const WideString& N = Names->At(I);
       if (N.size() >= Text.size() && N.compare(0, Text.size(), Text) == 0) Matches.push_back(I);
     }
   }

@@ -62,6 +62,9 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view Text);
 // U+DC80..U+DCFF (U+DC00 + the byte) and such a code unit goes back to its byte, so every
 // name survives the trip; another lone surrogate becomes '?'.
 std::u16string FileNameToWide(std::string_view Bytes);
+// The same into Out, which has room for Bytes.size() units (a name never takes more units
+// than bytes); the count written. For callers that place names in buffers of their own.
+size_t FileNameToWideInto(std::string_view Bytes, char16_t* Out);
 std::string WideToFileName(std::u16string_view Text);
 
 // --- Windows-1251 case and character classes --------------------------------

@@ -443,18 +443,28 @@ char32_t DecodeFileNameAt(std::string_view S, size_t& I) {
 
 }  // namespace
 
-std::u16string FileNameToWide(std::string_view Bytes) {
-  std::u16string Out;
-  Out.reserve(Bytes.size());
+size_t FileNameToWideInto(std::string_view Bytes, char16_t* Out) {
+  size_t N = 0;
   for (size_t I = 0; I < Bytes.size();) {
+    // Names are mostly ASCII: those bytes are their own units.
+    if (static_cast<uint8_t>(Bytes[I]) < 0x80) {
+      Out[N++] = static_cast<char16_t>(Bytes[I++]);
+      continue;
+    }
     const char32_t C = DecodeFileNameAt(Bytes, I);
     if (C >= 0x10000) {
-      Out.push_back(static_cast<char16_t>(0xD800 + ((C - 0x10000) >> 10)));
-      Out.push_back(static_cast<char16_t>(0xDC00 + ((C - 0x10000) & 0x3FF)));
+      Out[N++] = static_cast<char16_t>(0xD800 + ((C - 0x10000) >> 10));
+      Out[N++] = static_cast<char16_t>(0xDC00 + ((C - 0x10000) & 0x3FF));
     } else {
-      Out.push_back(static_cast<char16_t>(C));
+      Out[N++] = static_cast<char16_t>(C);
     }
   }
+  return N;
+}
+
+std::u16string FileNameToWide(std::string_view Bytes) {
+  std::u16string Out(Bytes.size(), u'\0');
+  Out.resize(FileNameToWideInto(Bytes, Out.data()));
   return Out;
 }
 

@@ -271,6 +271,9 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     if (Items.empty()) FPath = UserDir("DESKTOP");
     else if (Items.size() == 1 && FFirstKind == ItemKind::Trash) FPath = TrashDir() + "/files";
     else FPath = PathOfItems(Items);
+    // Every entry's parsing name starts with it: converted once, not once per entry.
+    FPathPrefixWide = NameToWide(FPath);
+    if (FPathPrefixWide.empty() || FPathPrefixWide.back() != u'/') FPathPrefixWide += u'/';
   }
   ~FolderImpl() override {
     WatchFolderReleased(this);
@@ -499,17 +502,15 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     // names come from the folder's path and its own, with no combined PIDL to read.
     std::string_view Own;
     if (!IsComputer() && !IsTrash() && EntryChildName(FDepth, Pidl, &Own)) {
-      if ((Flags & SHGDN_FORPARSING) && !(Flags & SHGDN_INFOLDER)) {
-        std::string Path;
-        Path.reserve(FPath.size() + 1 + Own.size());
-        Path = FPath;
-        if (Path.empty() || Path.back() != '/') Path += '/';
-        Path += Own;
-        Text = NameToWide(Path);
-      } else {
-        Text = NameToWide(Own);
-      }
-      return SetStrRet(Name, Text);
+      // Written straight into the returned buffer: long listings ask this of every entry.
+      const bool Full = (Flags & SHGDN_FORPARSING) && !(Flags & SHGDN_INFOLDER);
+      const size_t Prefix = Full ? FPathPrefixWide.size() : 0;
+      auto* P = static_cast<LPWSTR>(CoTaskMemAlloc((Prefix + Own.size() + 1) * sizeof(char16_t)));
+      if (!P) return E_OUTOFMEMORY;
+      std::copy_n(FPathPrefixWide.data(), Prefix, P);
+      P[Prefix + FileNameToWideInto(Own, P + Prefix)] = 0;
+      Name->pOleStr = P;
+      return S_OK;
     }
     LPITEMIDLIST Abs = ILCombine(FPidl, Pidl);
     const bool Ok = ValidatePidl(Abs) && DisplayNameOf(Abs, Flags, &Text);
@@ -821,6 +822,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   size_t FDepth = 0;
   ItemKind FFirstKind = ItemKind::Entry;
   std::string FPath;
+  std::u16string FPathPrefixWide;  // FPath in UTF-16 with a closing '/'
 };
 
 FolderImpl* AsFolder(IShellFolder* F) { return dynamic_cast<FolderImpl*>(F); }

@@ -160,7 +160,7 @@ bool FirstItem(LPCITEMIDLIST Pidl, ItemView* Item) {
   *Item = ViewAt(P);
   if (Item->Kind == ItemKind::Entry || Item->Kind == ItemKind::TrashEntry) {
     if (Item->Name.empty() || Item->Name == "." || Item->Name == ".." ||
-        Item->Name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+        Item->Name.find('/') != std::string_view::npos || Item->Name.find('\0') != std::string_view::npos)
       return false;
   }
   return true;

@@ -108,7 +108,11 @@ void TWideStringList::SetSorted(bool Value) {
 
 int32_t TWideStringList::Add(const WideString& S) { return AddObject(S, nullptr); }
 
-int32_t TWideStringList::AddObject(const WideString& S, TObject* AObject) {
+int32_t TWideStringList::Add(WideString&& S) { return AddItem(std::move(S), nullptr); }
+
+int32_t TWideStringList::AddObject(const WideString& S, TObject* AObject) { return AddItem(S, AObject); }
+
+int32_t TWideStringList::AddItem(WideString S, TObject* AObject) {
   int32_t Index;
   if (!FSorted) {
     Index = GetCount();
@@ -116,7 +120,7 @@ int32_t TWideStringList::AddObject(const WideString& S, TObject* AObject) {
     if (FDuplicates == wdupIgnore) return Index;
     if (FDuplicates == wdupError) throw EStringListError(SDuplicateString);
   }
-  InsertItem(Index, S, AObject);
+  InsertItem(Index, std::move(S), AObject);
   return Index;
 }
 
@@ -133,10 +137,10 @@ void TWideStringList::Grow() {
   SetCapacity(std::min<int64_t>(int64_t(FCapacity) + Delta, MaxCapacity));
 }
 
-void TWideStringList::InsertItem(int32_t Index, const WideString& S, TObject* AObject) {
+void TWideStringList::InsertItem(int32_t Index, WideString S, TObject* AObject) {
   Changing();
   if (GetCount() == FCapacity) Grow();
-  FList.insert(FList.begin() + Index, TWideStringItem{S, AObject});
+  FList.insert(FList.begin() + Index, TWideStringItem{std::move(S), AObject});
   Changed();
 }
 

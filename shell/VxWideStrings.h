@@ -55,6 +55,8 @@ class TWideStringList : public TPersistent {
   virtual void SetCapacity(int32_t NewCapacity);
   virtual void SetUpdateState(bool Updating);
   virtual int32_t Add(const WideString& S);
+  // A string the caller gives up: moved in, not copied (long lists are filled this way).
+  int32_t Add(WideString&& S);
   virtual int32_t AddObject(const WideString& S, TObject* AObject);
   virtual void AddStrings(TWideStringList* Strings);
   // 8-bit entries are Windows-1251 (the program's code page).
@@ -80,6 +82,11 @@ class TWideStringList : public TPersistent {
 
   int32_t Count() const { return GetCount(); }
   WideString operator[](int32_t Index) const { return Get(Index); }
+  // The stored entry itself, for scans over long lists that need no copies.
+  const WideString& At(int32_t Index) const {
+    CheckIndex(Index);
+    return FList[Index].FString;
+  }
   bool GetSorted() const { return FSorted; }
   void SetSorted(bool Value);
   TWideDuplicates GetDuplicates() const { return FDuplicates; }
@@ -99,7 +106,8 @@ class TWideStringList : public TPersistent {
  private:
   [[noreturn]] void Error(const char* Msg, int32_t Value) const;
   void CheckIndex(int32_t Index) const;
-  void InsertItem(int32_t Index, const WideString& S, TObject* AObject);
+  void InsertItem(int32_t Index, WideString S, TObject* AObject);
+  int32_t AddItem(WideString S, TObject* AObject);
   void Grow();
   void QuickSort(int32_t L, int32_t R, TWideStringListSortCompare Compare);
 
