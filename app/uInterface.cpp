@@ -59,13 +59,13 @@ int32_t LookAndFeelStyleOf(TStyleOwner Owner) { return PageRow(Owner).Radios.bac
 TfmInterface::TfmInterface(TComponent* AOwner, IInterfaceHost* Host) : TfmDialog(AOwner), FHost(Host) {
   SetName("fmInterface");
   SetCaption(Cp1251("Интерфейс"));
-  SetClientWidth(330);
+  SetClientWidth(380);
   SetClientHeight(270);
   btClose->SetCaption("&OK");
   btHelp->SetTag(9);  // its help topic
   pcInterface = new TkcPageControl(this);
   pcInterface->SetName("pcInterface");
-  pcInterface->SetBounds(8, 8, 314, 206);
+  pcInterface->SetBounds(8, 8, 364, 206);
   pcInterface->SetParent(this);
   for (int32_t Owner = 0; Owner < kStyleOwnerCount; ++Owner) {
     const TPageRow& Row = PageRow(Owner);
@@ -93,7 +93,7 @@ TfmInterface::TfmInterface(TComponent* AOwner, IInterfaceHost* Host) : TfmDialog
     }
     P.cbNative = new TCheckBox(this);
     P.cbNative->SetCaption(Cp1251("Стиль операционной системы"));
-    P.cbNative->SetBounds(156, 18, 150, 17);
+    P.cbNative->SetBounds(156, 18, 196, 17);
     P.cbNative->SetTag(Owner);
     P.cbNative->SetParent(P.Sheet);
     P.cbNative->OnClick = MakeEvent(this, &TfmInterface::NativeClick);
@@ -104,7 +104,7 @@ TfmInterface::TfmInterface(TComponent* AOwner, IInterfaceHost* Host) : TfmDialog
     Label->SetParent(P.Sheet);
     P.cbKind = new TComboBox(this);
     P.cbKind->SetStyle(csDropDownList);
-    P.cbKind->SetBounds(156, 66, 140, 21);
+    P.cbKind->SetBounds(156, 66, 150, 21);
     P.cbKind->SetTag(Owner);
     P.cbKind->SetParent(P.Sheet);
     for (const char* Kind : {"Стандартный", "Плоский", "Очень плоский"}) P.cbKind->GetItems()->Add(Cp1251(Kind));

@@ -252,7 +252,7 @@ void TfmParams::BuildEditorPage() {
   AddLabel(G, "Цвет символов", 10, 46);
   pnSelFG = AddColor(this, G, "pnSelFG", 120, 46);
 
-  G = AddGroup(tsEditor, "Линейка", 8, 86, 210, 100);
+  G = AddGroup(tsEditor, "Линейка", 8, 86, 210, 92);
   cbGutterShow = AddCheck(G, "cbGutterShow", "Показывать линейку", 10, 20, 190);
   cbGutterNumbers = AddCheck(G, "cbGutterNumbers", "Номера строк", 10, 20 + kRowHeight, 190);
   cbHLMarks = AddCheck(G, "cbHLMarks", "Подсветка меток", 10, 20 + 2 * kRowHeight, 190);
@@ -260,7 +260,7 @@ void TfmParams::BuildEditorPage() {
   G = AddGroup(tsEditor, "Текущая строка", 226, 86, 220, 50);
   pnCurRow = AddColor(this, G, "pnCurRow", 120, 20);
 
-  G = AddGroup(tsEditor, "Символы и строки", 8, 192, kPageWidth - 24, 104);
+  G = AddGroup(tsEditor, "Символы и строки", 8, 182, kPageWidth - 24, 118);
   AddLabel(G, "Между строками", 10, 20);
   seExtraLines = AddSpin(G, "seExtraLines", 130, 20, 60);
   AddLabel(G, "дополнительно", 200, 20);
@@ -268,7 +268,7 @@ void TfmParams::BuildEditorPage() {
   seIndent = AddSpin(G, "seIndent", 130, 46, 60);
   AddLabel(G, "символа(ов)", 200, 46);
   cbTabs2Spaces = AddCheck(G, "cbTabs2Spaces", "Автоматически заменять знак табуляции на пробелы", 10, 72);
-  cbFigureIndent = AddCheck(G, "cbFigureIndent", "Отступ и закрывающая скобка после символа ' { '", 230, 20, 190);
+  cbFigureIndent = AddCheck(G, "cbFigureIndent", "Отступ и закрывающая скобка после символа ' { '", 10, 94);
 }
 
 void TfmParams::BuildCodePage() {
@@ -318,7 +318,7 @@ void TfmParams::BuildViewPage() {
   TGroupBox* G = AddGroup(tsView, "Замена адресов", 8, 6, kPageWidth - 24, 200);
   lbWords = new TkdImageListBox(this);
   lbWords->SetName("lbWords");
-  lbWords->SetBounds(10, 20, 250, 170);
+  lbWords->SetBounds(10, 20, 200, 170);
   lbWords->SetParent(G);
   lbWords->OnClick = MakeEvent(this, &TfmParams::lbWordsClick);
   struct TButtonRow {
@@ -340,16 +340,16 @@ void TfmParams::BuildViewPage() {
     auto* Button = new TButton(this);
     Button->SetName(B.Name);
     Button->SetCaption(Cp1251(B.Caption));
-    Button->SetBounds(270, Y, 80, 22);
+    Button->SetBounds(218, Y, 76, 22);
     Button->SetParent(G);
     Button->OnClick = MakeEvent(this, B.Click);
     this->*B.Button = Button;
     Y += 26;
   }
-  AddLabel(G, "Путь к файлу", 360, 20);
-  edReplaceFrom = AddEdit(G, "edReplaceFrom", 360, 40, 70);
-  AddLabel(G, "Заменять на", 360, 66);
-  edReplaceTo = AddEdit(G, "edReplaceTo", 360, 86, 70);
+  AddLabel(G, "Путь к файлу", 302, 20);
+  edReplaceFrom = AddEdit(G, "edReplaceFrom", 302, 40, 120);
+  AddLabel(G, "Заменять на", 302, 66);
+  edReplaceTo = AddEdit(G, "edReplaceTo", 302, 86, 120);
   G = AddGroup(tsView, "Просмотр", 8, 212, kPageWidth - 24, 84);
   cbSaveForPreview = AddCheck(G, "cbSaveForPreview", "Cохранять изменения", 10, 18);
   cbReplaceAddrs = AddCheck(G, "cbReplaceAddrs", "Использовать замену", 10, 18 + kRowHeight);

@@ -202,6 +202,15 @@ TEST_F(ParamsTest, ValuesOutsideTheControlsLimitsAreBroughtToTheNearestBound) {
   }
 }
 
+TEST_F(ParamsTest, TypedNumbersOutsideTheLimitsAreBroughtToTheNearestBound) {
+  Open();
+  Dialog->seAutoSaveInt->SetText("500");
+  Dialog->seIndent->SetText("900");
+  Dialog->btOK->Click();
+  EXPECT_EQ(Host.Options.AutoSaveInt, kParamsAutoSaveMin);
+  EXPECT_EQ(Host.Options.Indent, kParamsIndentMax);
+}
+
 TEST_F(ParamsTest, TypedFontSizeIsClampedAndAnEmptyOneIsTen) {
   Open();
   Dialog->peFontSize->SetText("999");
