@@ -103,51 +103,44 @@ TGroupBox* AddGroup(TWinControl* Parent, const char* Caption, int32_t X, int32_t
   return G;
 }
 
-TCheckBox* AddCheck(TWinControl* Parent, const char* Name, const char* Caption, int32_t X, int32_t Y,
-                    int32_t W = kPageWidth - 40) {
-  auto* C = new TCheckBox(Parent->GetOwner());
+// A control of the dialog (its owner) named and placed on Parent.
+template <class T>
+T* AddControl(TWinControl* Parent, const char* Name, int32_t X, int32_t Y, int32_t W, int32_t H) {
+  auto* C = new T(Parent->GetOwner());
   C->SetName(Name);
-  C->SetCaption(Cp1251(Caption));
-  C->SetBounds(X, Y, W, 17);
+  C->SetBounds(X, Y, W, H);
   C->SetParent(Parent);
   return C;
 }
 
+TCheckBox* AddCheck(TWinControl* Parent, const char* Name, const char* Caption, int32_t X, int32_t Y,
+                    int32_t W = kPageWidth - 40) {
+  auto* C = AddControl<TCheckBox>(Parent, Name, X, Y, W, 17);
+  C->SetCaption(Cp1251(Caption));
+  return C;
+}
+
 TPanel* AddColor(TfmParams* Form, TWinControl* Parent, const char* Name, int32_t X, int32_t Y) {
-  auto* P = new TPanel(Form);
-  P->SetName(Name);
+  auto* P = AddControl<TPanel>(Parent, Name, X, Y, 40, 19);
   P->SetCaption("");
   P->SetBevelOuter(bvLowered);
-  P->SetBounds(X, Y, 40, 19);
-  P->SetParent(Parent);
   P->OnClick = MakeEvent(Form, &TfmParams::pnSelBGClick);
   return P;
 }
 
 TkdSpinEdit* AddSpin(TWinControl* Parent, const char* Name, int32_t X, int32_t Y, int32_t W) {
-  auto* S = new TkdSpinEdit(Parent->GetOwner());
-  S->SetName(Name);
-  S->SetBounds(X, Y, W, 21);
-  S->SetParent(Parent);
-  return S;
+  return AddControl<TkdSpinEdit>(Parent, Name, X, Y, W, 21);
 }
 
 TkdMaskEdit* AddDigits(TfmParams* Form, TWinControl* Parent, const char* Name, int32_t X, int32_t Y) {
-  auto* E = new TkdMaskEdit(Form);
-  E->SetName(Name);
-  E->SetBounds(X, Y, 60, 21);
+  auto* E = AddControl<TkdMaskEdit>(Parent, Name, X, Y, 60, 21);
   E->SetMaxLength(kParamsNumberDigits);
-  E->SetParent(Parent);
   E->OnKeyPress = MakeEvent(Form, &TfmParams::edHideIntervalKeyPress);
   return E;
 }
 
 TEdit* AddEdit(TWinControl* Parent, const char* Name, int32_t X, int32_t Y, int32_t W) {
-  auto* E = new TEdit(Parent->GetOwner());
-  E->SetName(Name);
-  E->SetBounds(X, Y, W, 21);
-  E->SetParent(Parent);
-  return E;
+  return AddControl<TEdit>(Parent, Name, X, Y, W, 21);
 }
 
 // A field's text trimmed, or Empty when nothing is left.
@@ -232,15 +225,10 @@ TfmParams::TfmParams(TComponent* AOwner, IParamsHost* Host) : TfmDialog(AOwner),
 void TfmParams::BuildEditorPage() {
   TGroupBox* G = AddGroup(tsEditor, "Шрифт редактора", 8, 6, 210, 74);
   AddLabel(G, "Имя шрифта", 10, 20);
-  peFontName = new TkdPickEdit(this);
-  peFontName->SetName("peFontName");
+  peFontName = AddControl<TkdPickEdit>(G, "peFontName", 90, 20, 110, 21);
   peFontName->SetDropDownListStyle(true);
-  peFontName->SetBounds(90, 20, 110, 21);
-  peFontName->SetParent(G);
   AddLabel(G, "Размер шрифта", 10, 46);
-  peFontSize = new TkdPickEdit(this);
-  peFontSize->SetName("peFontSize");
-  peFontSize->SetBounds(120, 46, 60, 21);
+  peFontSize = AddControl<TkdPickEdit>(G, "peFontSize", 120, 46, 60, 21);
   peFontSize->SetMaxLength(3);
   for (const char* Size : {"6", "8", "10", "12", "14", "16", "18", "20", "24", "36"}) peFontSize->GetItems()->Add(Size);
   peFontSize->OnKeyPress = MakeEvent(this, &TfmParams::edHideIntervalKeyPress);
@@ -359,10 +347,7 @@ void TfmParams::BuildViewPage() {
 
 void TfmParams::BuildCheckPage() {
   auto Button = [this](TWinControl* Parent, const char* Name, int32_t Y) {
-    auto* E = new TkdButtonEdit(this);
-    E->SetName(Name);
-    E->SetBounds(60, Y, kPageWidth - 100, 21);
-    E->SetParent(Parent);
+    auto* E = AddControl<TkdButtonEdit>(Parent, Name, 60, Y, kPageWidth - 100, 21);
     E->OnButtonClick = MakeEvent(this, &TfmParams::bePHPButtonClick);
     return E;
   };

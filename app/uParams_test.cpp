@@ -223,34 +223,37 @@ TEST_F(ParamsTest, TypedFontSizeIsClampedAndAnEmptyOneIsTen) {
   EXPECT_EQ(Host.Options.FontSize, 10);
 }
 
-TEST_F(ParamsTest, DelayFieldsTakeDigitsOnlyAndAnEmptiedOneIsZero) {
+TEST_F(ParamsTest, NumberFieldsTakeDigitsOnlyAndAnEmptiedDelayIsZero) {
   Open();
   Dialog->Show();
-  Dialog->pcParams->SetActivePageIndex(2);
-  Pump();
-  Dialog->edHideInterval->SetText("");
-  Dialog->edHideInterval->SetFocus();
-  Pump();
-  test::TypeText("4a-2 x7");
-  Pump();
-  EXPECT_EQ(Dialog->edHideInterval->GetText(), "427");
+  struct Row {
+    const char* Name;
+    int32_t Page;
+    TkdInplaceMaskEdit* Field;
+    const char* Typed;
+    const char* Kept;
+  };
+  const Row Rows[] = {
+      {"delay field", 2, Dialog->edHideInterval, "4a-2 x7", "427"},
+      {"font size", 0, Dialog->peFontSize, "1q4", "14"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Dialog->pcParams->SetActivePageIndex(R.Page);
+    Pump();
+    R.Field->SetText("");
+    R.Field->SetFocus();
+    Pump();
+    test::TypeText(R.Typed);
+    Pump();
+    EXPECT_EQ(R.Field->GetText(), R.Kept);
+  }
   Dialog->edShowInterval->SetText("   ");
   Dialog->btOK->Click();
   EXPECT_EQ(Host.Extras.HideInterval, 427);
+  EXPECT_EQ(Host.Options.FontSize, 14);
   EXPECT_EQ(Dialog->edShowInterval->GetText(), "0");
   EXPECT_EQ(Host.Extras.ShowInterval, 0);
-}
-
-TEST_F(ParamsTest, TheFontSizeFieldTakesDigitsOnly) {
-  Open();
-  Dialog->Show();
-  Pump();
-  Dialog->peFontSize->SetText("");
-  Dialog->peFontSize->SetFocus();
-  Pump();
-  test::TypeText("1q4");
-  Pump();
-  EXPECT_EQ(Dialog->peFontSize->GetText(), "14");
 }
 
 TEST_F(ParamsTest, AnInstalledFontIsSelectedAndAMissingOneIsKeptOnOk) {
