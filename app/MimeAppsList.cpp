@@ -193,17 +193,20 @@ std::vector<std::string> SplitListValue(std::string_view Value) {
   std::string Item;
   for (size_t I = 0; I < Value.size(); ++I) {
     const char C = Value[I];
-    if (C == '\\' && I + 1 < Value.size() && Value[I + 1] == ';') {
-      Item += "\\;";
+    if (C == '\\') {
+      // An escape is kept as it stands, whatever it escapes (";" or "\\" among them); a
+      // backslash ending the value escapes nothing and is dropped, so no item ends in one
+      // and the list is written back as it reads.
+      if (I + 1 < Value.size()) Item += Value.substr(I, 2);
       ++I;
     } else if (C == ';') {
-      if (!TrimBlanks(Item).empty()) Items.push_back(std::string(TrimBlanks(Item)));
+      if (!Item.empty()) Items.push_back(Item);
       Item.clear();
     } else {
       Item += C;
     }
   }
-  if (!TrimBlanks(Item).empty()) Items.push_back(std::string(TrimBlanks(Item)));
+  if (!Item.empty()) Items.push_back(Item);
   return Items;
 }
 

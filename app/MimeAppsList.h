@@ -56,7 +56,8 @@ class TKeyFile {
   std::string FDamageReason;
 };
 
-// A list value ("a.desktop;b.desktop;"): its items without the empty ones, and back.
+// A list value ("a.desktop;b.desktop;"): its items (escapes kept as they stand, blanks
+// too, as the desktop reads them) without the empty ones, and back.
 std::vector<std::string> SplitListValue(std::string_view Value);
 std::string JoinListValue(const std::vector<std::string>& Items);
 

@@ -100,8 +100,11 @@ TEST(KeyFile, ValuesEscapeAndListsSplit) {
   EXPECT_EQ(EscapeValue(" a\\b\n\tc "), "\\sa\\\\b\\n\\tc ");
   EXPECT_EQ(UnescapeValue(EscapeValue(" a\\b\n\tc\r ")), " a\\b\n\tc\r ");
   EXPECT_EQ(UnescapeValue("a\\;b\\"), "a\\;b\\");
-  EXPECT_EQ(SplitListValue("a.desktop;;b.desktop; ;c"), (std::vector<std::string>{"a.desktop", "b.desktop", "c"}));
+  EXPECT_EQ(SplitListValue("a.desktop;;b.desktop; ;c"), (std::vector<std::string>{"a.desktop", "b.desktop", " ", "c"}));
   EXPECT_EQ(SplitListValue("a\\;b;c"), (std::vector<std::string>{"a\\;b", "c"}));
+  EXPECT_EQ(SplitListValue("a\\\\;b\\"), (std::vector<std::string>{"a\\\\", "b"}))
+      << "an escaped backslash does not escape the \";\" after it; a last lone one is dropped";
+  EXPECT_EQ(SplitListValue(JoinListValue(SplitListValue("x\\\\\\"))), SplitListValue("x\\\\\\"));
   EXPECT_EQ(JoinListValue({"a", "b"}), "a;b;");
   EXPECT_TRUE(SplitListValue("").empty());
 }

@@ -319,7 +319,12 @@ void TFileAssociations::RemoveEditVerb(const std::string& Ext) {
 void TFileAssociations::ClearExtAssociation(const std::string& Ext) {
   const std::string Type = MimeTypeOf(Ext);
   if (Type.empty()) return;
-  ChangeMimeApps([&](TKeyFile& File) { RemoveFromList(File, kDefaults, Type, kProgramEntry); });
+  // The extension no longer leads to the program at all: with the edit choice left behind
+  // the desktop would take it as the default all the same.
+  ChangeMimeApps([&](TKeyFile& File) {
+    RemoveFromList(File, kDefaults, Type, kProgramEntry);
+    RemoveFromList(File, kAdded, Type, kProgramEntry);
+  });
 }
 
 void TFileAssociations::RegisterExt(const std::string& Ext) {

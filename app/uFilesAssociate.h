@@ -65,6 +65,9 @@ class TFileAssociations {
   void AssociateExt(const std::string& Ext);
   void AddEditVerb(const std::string& Ext);
   void RemoveEditVerb(const std::string& Ext);
+  // The program taken out of the type's default and its edit choice (the desktop makes
+  // the first added association the default when there is no other); our own type stays
+  // declared.
   void ClearExtAssociation(const std::string& Ext);
 
   bool IsOpenInVerbRegistered() const;

@@ -121,8 +121,8 @@ TEST_F(FileAssociationsTest, TheUsersOtherLinesStayByteForByte) {
             "application/x-php=kelvora.desktop;\n");
   A.UnregisterExt("php");
   EXPECT_EQ(Value(MimeApps(), "Default Applications", "application/x-php"), "other.desktop;");
-  EXPECT_EQ(Value(MimeApps(), "Added Associations", "application/x-php"), "kelvora.desktop;")
-      << "the edit choice stays, as the class's verbs do";
+  EXPECT_EQ(Value(MimeApps(), "Added Associations", "application/x-php"), "<missing>")
+      << "the edit choice goes too: the desktop would make it the default";
   EXPECT_FALSE(A.IsExtAssociated("php"));
 }
 

@@ -62,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   while (P + 2 <= Size) {
     const uint8_t Type = Data[P] % 3, NameLength = Data[P + 1] % 16;
     P += 2;
-    const std::string Name = Take(NameLength);
+    std::string Name = Take(NameLength);
+    for (char& C : Name)
+      if (C == '\0') C = '0';  // a value name ends at a NUL
     const std::string Bytes = P < Size ? Take(Data[P++] % 32) : std::string();
     if (Type == 0)
       Reg.WriteString(Name, Bytes);
