@@ -394,4 +394,14 @@ std::vector<std::string> TFileAssociations::LoadNewExts() {
   return Exts;
 }
 
+bool WriteOpenInVerbAtStart(std::string* Error) {
+  try {
+    TFileAssociations(TAssocPlaces::FromEnvironment()).RegisterOpenInVerb();
+    return true;
+  } catch (const Exception& E) {
+    if (Error) *Error = E.Message();
+    return false;
+  }
+}
+
 }  // namespace klv::app

@@ -106,4 +106,10 @@ class TFileAssociations {
   TAssocPlaces FPlaces;
 };
 
+// The main window's start-up step: the command for every file written for the running
+// program in the environment's desktop (only what differs is written). A failure (a
+// damaged or unwritable mimeapps.list) is given back in Error, never raised, so the start
+// goes on.
+bool WriteOpenInVerbAtStart(std::string* Error = nullptr);
+
 }  // namespace klv::app

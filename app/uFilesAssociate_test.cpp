@@ -246,6 +246,37 @@ TEST_F(FileAssociationsTest, NewExtsHoldsOnlyTheExtensionsOutsideTheOfferedOnes)
   EXPECT_EQ(TFileAssociations::LoadNewExts(), std::vector<std::string>{"tpl"});
 }
 
+// The start-up step takes the desktop's folders from the environment and the program from
+// the running process; a damaged mimeapps.list is given back, not raised.
+TEST_F(FileAssociationsTest, TheStartUpStepUsesTheEnvironmentAndNeverRaises) {
+  struct TEnv {
+    const char* Name;
+    std::string Old;
+    bool Had;
+  } Saved[] = {{"XDG_DATA_HOME", "", false}, {"XDG_CONFIG_HOME", "", false}};
+  for (auto& E : Saved)
+    if (const char* V = getenv(E.Name)) E.Had = true, E.Old = V;
+  setenv("XDG_DATA_HOME", Places.DataHome.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", Places.ConfigHome.c_str(), 1);
+  const TAssocPlaces FromEnv = TAssocPlaces::FromEnvironment();
+  EXPECT_EQ(FromEnv.DataHome, Places.DataHome);
+  EXPECT_EQ(FromEnv.ConfigHome, Places.ConfigHome);
+  EXPECT_EQ(FromEnv.ProgramPath, fs::read_symlink("/proc/self/exe").string());
+  std::string Error;
+  EXPECT_TRUE(WriteOpenInVerbAtStart(&Error)) << Error;
+  EXPECT_TRUE(TFileAssociations(FromEnv).IsOpenInVerbRegistered());
+  const std::string Damaged = "[Added Associations]\nbroken\n";
+  WriteFile(Places.ConfigHome + "/mimeapps.list", Damaged);
+  EXPECT_FALSE(WriteOpenInVerbAtStart(&Error));
+  EXPECT_NE(Error.find("is damaged: line 2"), std::string::npos) << Error;
+  EXPECT_EQ(MimeApps(), Damaged);
+  for (const auto& E : Saved)
+    if (E.Had)
+      setenv(E.Name, E.Old.c_str(), 1);
+    else
+      unsetenv(E.Name);
+}
+
 // ---------------------------------------------------------------------------------------
 // Faults.
 
