@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
+#include "app/AssocTestUtil.h"
 #include "app/MimeAppsList.h"
 #include "app/uConsts.h"
 #include "classlib/Exceptions.h"
@@ -30,10 +31,7 @@ int RecordMessage(const char* Text, const char*, UINT) {
   return IDOK;
 }
 
-void WriteFile(const std::string& Path, const std::string& Text) {
-  fs::create_directories(fs::path(Path).parent_path());
-  std::ofstream(Path, std::ios::binary) << Text;
-}
+using klv::app::testutil::WriteFile;
 
 std::vector<std::string> Items(TkdImageListBox* L) {
   std::vector<std::string> R;
@@ -51,18 +49,9 @@ void Select(TkdImageListBox* L, std::initializer_list<const char*> Exts) {
   for (const char* E : Exts) L->SetSelected(L->Items()->IndexOf(E), true);
 }
 
-class AssociationsDialog : public ::testing::Test {
+class AssociationsDialog : public ::testing::Test, protected klv::app::testutil::TScratchDesktop {
  protected:
-  AssociationsDialog() {
-    Places.DataHome = Root.Path() + "/data";
-    Places.ConfigHome = Root.Path() + "/config";
-    Places.DataDirs = {Root.Path() + "/sys"};
-    Places.ProgramPath = "/opt/kelvora/kelvora";
-    WriteFile(Root.Path() + "/sys/mime/globs2",
-              "50:application/x-php:*.php\n50:text/html:*.html\n50:text/html:*.htm\n50:text/plain:*.txt\n");
-    Tool = Root.Path() + "/update-mime-database";
-    WriteFile(Tool, "#!/bin/sh\nexit 0\n");
-    fs::permissions(Tool, fs::perms::owner_all);
+  AssociationsDialog() : TScratchDesktop("assoc-dialog") {
     Messages.clear();
     klv::platform::test::SetMessageBoxAnswer(&RecordMessage);
   }
@@ -73,21 +62,10 @@ class AssociationsDialog : public ::testing::Test {
     D->AfterConstruction();
     return D;
   }
-  TFileAssociations Direct() {
-    TFileAssociations A(Places);
-    A.MimeDatabaseTool = Tool;
-    return A;
-  }
-  std::string MimeApps() const { return klv::testing::ReadFileBytes(Places.ConfigHome + "/mimeapps.list"); }
-
-  klv::testing::PrivateRegistry Registry{"assoc-dialog-reg"};
-  klv::testing::TempFolder Root{"assoc-dialog"};
-  TAssocPlaces Places;
-  std::string Tool;
 };
 
 TEST_F(AssociationsDialog, OpensWithTheOfferedExtensionsAndTheAssociatedOnesApart) {
-  auto A = Direct();
+  auto A = Make();
   A.RegisterExt("php");
   A.RegisterExt("asp");
   TFileAssociations::AddNewExt("tpl");
@@ -96,12 +74,13 @@ TEST_F(AssociationsDialog, OpensWithTheOfferedExtensionsAndTheAssociatedOnesApar
   EXPECT_EQ(D->btClose->GetCaption(), "&OK");
   EXPECT_EQ(D->btHelp->GetTag(), 4);
   std::vector<std::string> Offered(EditableExts.begin(), EditableExts.end());
-  Offered.erase(Offered.begin() + 4);  // php
+  // php3 shares php's type, and the desktop associates types.
+  for (const char* Taken : {"php", "php3"}) Offered.erase(std::find(Offered.begin(), Offered.end(), Taken));
   Offered.push_back("tpl");
   EXPECT_EQ(Items(D->lbAvailable), Offered);
   EXPECT_EQ(Images(D->lbAvailable), std::vector<int32_t>(Offered.size(), 0));
-  EXPECT_EQ(Items(D->lbRegistered), (std::vector<std::string>{"asp", "php"})) << "found from the last item up";
-  EXPECT_EQ(Images(D->lbRegistered), (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(Items(D->lbRegistered), (std::vector<std::string>{"asp", "php3", "php"})) << "found from the last item up";
+  EXPECT_EQ(Images(D->lbRegistered), (std::vector<int32_t>{1, 1, 1}));
   EXPECT_FALSE(D->cbAnyFile->GetChecked());
 }
 

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "app/AssocTestUtil.h"
 #include "app/MimeAppsList.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Registry.h"
@@ -27,50 +27,17 @@ using klv::testing::ReadFileBytes;
 namespace klv::app {
 namespace {
 
-constexpr const char* kProgram = "/opt/kelvora/kelvora";
 constexpr const char* kExec = "\"/opt/kelvora/kelvora\" %F";
-
-void WriteFile(const std::string& Path, const std::string& Text) {
-  fs::create_directories(fs::path(Path).parent_path());
-  std::ofstream(Path, std::ios::binary) << Text;
-}
+using testutil::WriteFile;
 
 std::string Value(const std::string& Text, const std::string& Group, const std::string& Key) {
   std::string V;
   return TKeyFile(Text).Get(Group, Key, V) ? V : "<missing>";
 }
 
-class FileAssociationsTest : public ::testing::Test {
+class FileAssociationsTest : public ::testing::Test, protected testutil::TScratchDesktop {
  protected:
-  FileAssociationsTest() {
-    Places.DataHome = Root.Path() + "/data";
-    Places.ConfigHome = Root.Path() + "/config";
-    Places.DataDirs = {Root.Path() + "/sys1", Root.Path() + "/sys2"};
-    Places.ProgramPath = kProgram;
-    WriteFile(Root.Path() + "/sys2/mime/globs2",
-              "# the system's database\n"
-              "50:application/x-php:*.php\n"
-              "50:application/x-php:*.php3\n"
-              "50:text/html:*.html\n"
-              "50:text/html:*.htm\n"
-              "50:application/xml:*.xml\n"
-              "50:text/plain:*.txt\n");
-    // A tool standing in for update-mime-database: it notes its arguments.
-    Tool = Root.Path() + "/update-mime-database";
-    WriteFile(Tool, "#!/bin/sh\necho \"$@\" >> \"" + Root.Path() + "/tool.log\"\n");
-    chmod(Tool.c_str(), 0755);
-  }
-  TFileAssociations Make() {
-    TFileAssociations A(Places);
-    A.MimeDatabaseTool = Tool;
-    return A;
-  }
-  std::string MimeApps() const { return ReadFileBytes(Places.ConfigHome + "/mimeapps.list"); }
-
-  klv::testing::PrivateRegistry Registry{"assoc-reg"};
-  klv::testing::TempFolder Root{"assoc"};
-  TAssocPlaces Places;
-  std::string Tool;
+  FileAssociationsTest() : TScratchDesktop("assoc") {}
 };
 
 TEST_F(FileAssociationsTest, PhpOpensWithTheProgramAndOffersItToEdit) {
