@@ -93,6 +93,18 @@ TEST_F(FileAssociationsTest, TheUsersOtherLinesStayByteForByte) {
   EXPECT_FALSE(A.IsExtAssociated("php"));
 }
 
+// Dotfile managers keep mimeapps.list elsewhere and link to it: the link stays a link.
+TEST_F(FileAssociationsTest, ALinkedMimeAppsListIsWrittenThroughItsLink) {
+  const std::string Target = Root.Path() + "/dotfiles/mimeapps.list";
+  WriteFile(Target, "[Default Applications]\ntext/plain=gedit.desktop;\n");
+  fs::create_directories(Places.ConfigHome);
+  fs::create_symlink(Target, Places.ConfigHome + "/mimeapps.list");
+  Make().RegisterExt("php");
+  EXPECT_TRUE(fs::is_symlink(Places.ConfigHome + "/mimeapps.list"));
+  EXPECT_EQ(Value(ReadFileBytes(Target), "Default Applications", "application/x-php"), "kelvora.desktop;");
+  EXPECT_EQ(Value(ReadFileBytes(Target), "Default Applications", "text/plain"), "gedit.desktop;");
+}
+
 TEST_F(FileAssociationsTest, WebExtensionsGetOnlyTheEditChoiceAndOnlyForAKnownType) {
   auto A = Make();
   A.RegisterExt("html");
