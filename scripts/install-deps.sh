@@ -48,6 +48,8 @@ PACKAGES=(
   libpcre2-dev source-highlight
   libjpeg-turbo-progs  # djpeg, beside the picture value benchmark
   php-cli  # the PHP function table is checked against php's own reflection
+  # file associations read back as the desktop reads them
+  libglib2.0-bin shared-mime-info
 )
 
 # Installed packages among `$@`, one per line.
