@@ -492,23 +492,30 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     return E_NOINTERFACE;
   }
 
+  // A file-system entry of a file-system folder, the common case of long listings: its
+  // name is Prefix (the folder's path for a parsing name, else nothing) and Own's bytes
+  // in UTF-16, with no combined PIDL to read.
+  bool EntryNameParts(LPCITEMIDLIST Pidl, DWORD Flags, std::u16string_view& Prefix, std::string_view& Own) const {
+    if (!Pidl || IsComputer() || IsTrash() || !EntryChildName(FDepth, Pidl, &Own)) return false;
+    const bool Full = (Flags & SHGDN_FORPARSING) && !(Flags & SHGDN_INFOLDER);
+    Prefix = Full ? std::u16string_view(FPathPrefixWide) : std::u16string_view();
+    return true;
+  }
+
   HRESULT GetDisplayNameOf(LPCITEMIDLIST Pidl, DWORD Flags, STRRET* Name) override {
     if (!Name) return E_POINTER;
     Name->uType = STRRET_WSTR;
     Name->pOleStr = nullptr;
     if (!Pidl) return E_INVALIDARG;
     std::u16string Text;
-    // A file-system entry of a file-system folder, the common case of long listings: its
-    // names come from the folder's path and its own, with no combined PIDL to read.
+    std::u16string_view Prefix;
     std::string_view Own;
-    if (!IsComputer() && !IsTrash() && EntryChildName(FDepth, Pidl, &Own)) {
+    if (EntryNameParts(Pidl, Flags, Prefix, Own)) {
       // Written straight into the returned buffer: long listings ask this of every entry.
-      const bool Full = (Flags & SHGDN_FORPARSING) && !(Flags & SHGDN_INFOLDER);
-      const size_t Prefix = Full ? FPathPrefixWide.size() : 0;
-      auto* P = static_cast<LPWSTR>(CoTaskMemAlloc((Prefix + Own.size() + 1) * sizeof(char16_t)));
+      auto* P = static_cast<LPWSTR>(CoTaskMemAlloc((Prefix.size() + Own.size() + 1) * sizeof(char16_t)));
       if (!P) return E_OUTOFMEMORY;
-      std::copy_n(FPathPrefixWide.data(), Prefix, P);
-      P[Prefix + FileNameToWideInto(Own, P + Prefix)] = 0;
+      std::copy(Prefix.begin(), Prefix.end(), P);
+      P[Prefix.size() + FileNameToWideInto(Own, P + Prefix.size())] = 0;
       Name->pOleStr = P;
       return S_OK;
     }
@@ -826,6 +833,18 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
 };
 
 FolderImpl* AsFolder(IShellFolder* F) { return dynamic_cast<FolderImpl*>(F); }
+
+EntryNamer::EntryNamer(IShellFolder* Folder) : FFolder(Folder ? AsFolder(Folder) : nullptr) {}
+
+bool EntryNamer::Name(LPCITEMIDLIST Child, DWORD Flags, std::u16string& Out) const {
+  std::u16string_view Prefix;
+  std::string_view Own;
+  if (!FFolder || !FFolder->EntryNameParts(Child, Flags, Prefix, Own)) return false;
+  Out.resize(Prefix.size() + Own.size());
+  std::copy(Prefix.begin(), Prefix.end(), Out.begin());
+  Out.resize(Prefix.size() + FileNameToWideInto(Own, Out.data() + Prefix.size()));
+  return true;
+}
 
 }  // namespace klv::platform::shell
 

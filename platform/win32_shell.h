@@ -648,6 +648,21 @@ std::string PidlIdentity(LPCITEMIDLIST Pidl);
 std::u16string NameToWide(std::string_view Bytes);
 std::string WideToName(std::u16string_view Text);
 
+// A folder's children's display names as its GetDisplayNameOf gives them, written straight
+// into a string where the folder is one of the file system's and the child a plain entry:
+// no round trip through a STRRET (an allocation, a length scan and a copy per name), which
+// long listings would pay for every entry. Made once per folder, asked per child.
+class FolderImpl;
+class EntryNamer {
+ public:
+  explicit EntryNamer(IShellFolder* Folder);
+  // False (Out untouched): ask the folder's GetDisplayNameOf.
+  bool Name(LPCITEMIDLIST Child, DWORD Flags, std::u16string& Out) const;
+
+ private:
+  const FolderImpl* FFolder;
+};
+
 // The natural, case-folded order of the namespace: -1, 0, 1; 0 only for equal bytes.
 int CompareNames(std::string_view A, std::string_view B);
 

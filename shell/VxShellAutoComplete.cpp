@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/CodePages.h"
@@ -207,11 +208,22 @@ TWideStringList* TCustomVxShellAutoComplete::NameList() {
   if (!FPending.empty()) {
     // Asked of each entry's folder, as its object would ask.
     FStrings->SetCapacity(static_cast<int32_t>(FPending.size()));
+    // Entries come folder by folder: one namer serves each run of the same folder.
+    IShellFolder* NamerFolder = nullptr;
+    std::optional<klv::platform::shell::EntryNamer> Namer;
     for (const TPendingItem& P : FPending) {
       IShellFolder* F = P.Parent->Folder();
-      STRRET Ret{};
+      if (!Namer || F != NamerFolder) {
+        Namer.emplace(F);
+        NamerFolder = F;
+      }
       LPCITEMIDLIST Child = PendingPIDL(P);
-      FStrings->Add(F && F->GetDisplayNameOf(Child, Flags, &Ret) == S_OK ? StrRetToWide(Ret, Child) : std::u16string());
+      std::u16string Name;
+      if (F && !Namer->Name(Child, Flags, Name)) {
+        STRRET Ret{};
+        if (F->GetDisplayNameOf(Child, Flags, &Ret) == S_OK) Name = StrRetToWide(Ret, Child);
+      }
+      FStrings->Add(std::move(Name));
     }
   } else {
     // Asked of each item without keeping it there: the list holds the names.
