@@ -26,7 +26,7 @@ namespace test = klv::platform::test;
 using klv::classlib::testutil::TOwned;
 
 // The main window as the dialog sees it.
-class TFakeHost : public IHighlightersHost {
+class TFakeHighlightersHost : public IHighlightersHost {
  public:
   bool HasDocument = false;
   TKlvCustomHighlighter* Highlighter = nullptr;
@@ -62,7 +62,7 @@ class HighlightersDialog : public klv::classlib::testutil::ControlTest {
   }
   TfmHighlighters::TPage& Page(int P) { return Dialog->Pages[size_t(P)]; }
   klv::testing::PrivateRegistry Registry{"hldialog"};
-  TFakeHost Host;
+  TFakeHighlightersHost Host;
   TOwned<TfmHighlighters> Dialog;
 };
 
