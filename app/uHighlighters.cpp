@@ -67,25 +67,25 @@ TfmHighlighters::TfmHighlighters(TComponent* AOwner, IHighlightersHost* Host) : 
     Page.seExample->GetFont()->SetName("Courier New");
     Page.seExample->OnClick = MakeEvent(this, &TfmHighlighters::seExampleClick);
 
-    NewLabel(Page.Sheet, "Шаблоны", 8, 188);
-    Page.cbStyle = new TComboBox(this);
-    Page.cbStyle->SetName("cbStyle_" + Suffix);
-    Page.cbStyle->SetStyle(csDropDownList);
-    Page.cbStyle->SetBounds(8, 206, 200, 21);
-    Page.cbStyle->SetParent(Page.Sheet);
-    for (const std::string& S : PresetSchemeNames(LanguageOf(P))) Page.cbStyle->GetItems()->Add(S);
-    Page.cbStyle->OnChange = MakeEvent(this, &TfmHighlighters::cbStyleChange);
-
-    NewLabel(Page.Sheet, "Элементы", 8, 236);
-    Page.cbElements = new TComboBox(this);
-    Page.cbElements->SetName("cbElements_" + Suffix);
-    Page.cbElements->SetStyle(csDropDownList);
-    Page.cbElements->SetBounds(8, 254, 200, 21);
-    Page.cbElements->SetDropDownCount(16);
-    Page.cbElements->SetParent(Page.Sheet);
-    for (const std::string& E : PresetElementNames(LanguageOf(P))) Page.cbElements->GetItems()->Add(E);
+    // The two drop-down lists, each under its label: the presets and the elements.
+    auto NewList = [&](const char* Label, const std::string& Name, int Y, const std::vector<std::string>& Items,
+                       TNotifyEvent OnChange) {
+      NewLabel(Page.Sheet, Label, 8, Y - 18);
+      auto* C = new TComboBox(this);
+      C->SetName(Name + Suffix);
+      C->SetStyle(csDropDownList);
+      C->SetBounds(8, Y, 200, 21);
+      C->SetDropDownCount(16);
+      C->SetParent(Page.Sheet);
+      for (const std::string& S : Items) C->GetItems()->Add(S);
+      C->OnChange = OnChange;
+      return C;
+    };
+    Page.cbStyle = NewList("Шаблоны", "cbStyle_", 206, PresetSchemeNames(LanguageOf(P)),
+                           MakeEvent(this, &TfmHighlighters::cbStyleChange));
+    Page.cbElements = NewList("Элементы", "cbElements_", 254, PresetElementNames(LanguageOf(P)),
+                              MakeEvent(this, &TfmHighlighters::cbElementsChange));
     Page.cbElements->SetItemIndex(0);
-    Page.cbElements->OnChange = MakeEvent(this, &TfmHighlighters::cbElementsChange);
 
     NewLabel(Page.Sheet, "Стиль шрифта", 232, 188);
     struct TToggle {
