@@ -146,6 +146,29 @@ TEST_F(HighlightersDialog, AStyleToggleChangesTheSharedAttributeAtOnceAndMarksTh
   EXPECT_EQ(Page(0).cbStyle->GetItemIndex(), -1);
 }
 
+// An HTML document draws its styles through the CSS instance inside the multi-language
+// highlighter: a change on the CSS page repaints it with nothing else done.
+TEST_F(HighlightersDialog, AChangeRepaintsADocumentOfTheMultiLanguageHighlighterAtOnce) {
+  TOwned<TForm> Form = klv::classlib::testutil::PlainForm(400, 200);
+  auto* Document = new TKlvEdit(Form.get());
+  Document->SetParent(Form.get());
+  Document->SetBounds(0, 0, 380, 180);
+  Document->SetHighlighter(klv::app::HostHighlighters().Multi);
+  Document->SetAllText("<style>\r\n/* note */\r\n</style>");
+  Form->Show();
+  klv::classlib::testutil::Pump();
+  RECT R;
+  ASSERT_FALSE(GetUpdateRect(Document->Handle(), &R, FALSE));
+  Open();
+  TfmHighlighters::TPage& Css = Page(3);
+  Css.cbElements->SetItemIndex(1);  // "Комментарии"
+  Dialog->cbElementsChange(Css.cbElements);
+  klv::classlib::testutil::Pump();
+  ASSERT_FALSE(GetUpdateRect(Document->Handle(), &R, FALSE));
+  Css.sbStrike->Toggle();
+  EXPECT_TRUE(GetUpdateRect(Document->Handle(), &R, FALSE));
+}
+
 TEST_F(HighlightersDialog, ColourPanelsAskTheColourDialogAndWriteEvenWhenItIsCancelled) {
   Open();
   TfmHighlighters::TPage& Js = Page(7);
