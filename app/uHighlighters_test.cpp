@@ -226,6 +226,21 @@ TEST_F(HighlightersDialog, ASampleClickSelectsTheElementOfTheTokenThereOrSpace) 
   EXPECT_EQ(Page(0).cbElements->GetItemIndex(), 4);
 }
 
+// The mouse: a click places the caret first, and the click's handler shows the element.
+TEST_F(HighlightersDialog, AMouseClickOnTheSampleSelectsTheElementClicked) {
+  Open();
+  Dialog->kcPageControl->SetActivePageIndex(3);
+  TKlvEdit* Sample = Page(3).seExample;
+  Sample->SetAllText("a { color: red; }\r\n/* note */");
+  Dialog->Show();
+  klv::classlib::testutil::Pump();
+  const TPoint At = Sample->RowColumnToPixels(Sample->BufferToDisplayPos(BufferCoord(4, 2)));
+  klv::classlib::testutil::Click(Sample, At.x + 1, At.y + 2);
+  klv::classlib::testutil::Pump();
+  EXPECT_EQ(Sample->GetCaretXY().Line, 2);
+  EXPECT_EQ(Page(3).cbElements->GetItemIndex(), 1);  // "Комментарии"
+}
+
 TEST_F(HighlightersDialog, SchemeChoicesShowTheLastChoiceWithoutApplyingIt) {
   ASSERT_TRUE(klv::app::WriteSchemeChoices({2, 1, 0, 4, 3, 0, 0, 0, 2}));
   TKlvHighlighterAttributes* A = PresetElementAttri(plHTML, 1);
