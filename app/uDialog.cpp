@@ -1,5 +1,6 @@
 #include "app/uDialog.h"
 
+#include "app/uHelp.h"
 #include "app/uKLVMain.h"
 #include "classlib/SysUtils.h"
 #include "lookandfeel/kcPC.h"
@@ -58,9 +59,6 @@ void TfmDialog::FormCreate(TObject*) {
   }
 }
 
-void TfmDialog::btHelpClick(TObject*) {
-  // The help file is not installed on this platform: the button finds none and does
-  // nothing, as it does wherever the file is missing.
-  const std::string HelpFile = DataFolder() + "/KLV.hlp";
-  Application->SetHelpFile(HelpFile);
+void TfmDialog::btHelpClick(TObject* Sender) {
+  if (dynamic_cast<TButton*>(Sender)) ShowHelpContext(HelpContext);
 }

@@ -16,11 +16,13 @@ class TfmDialog : public TForm {
   TButton* btClose = nullptr;  // "&Закрыть": modal result OK, default and cancel
   TButton* btHelp = nullptr;   // "&Справка": the topic of its help context
   TPanel* Panel1 = nullptr;    // the line above the buttons
+  // The help topic btHelp opens (set per dialog).
+  int32_t HelpContext = 0;
 
   // The base creation; every descendant's creation runs it first (AfterConstruction
   // does, before OnCreate).
   void FormCreate(TObject* Sender);
-  // Opens the help file at the clicked button's topic when the help file exists.
+  // Opens the help page of the dialog's topic when it exists; nothing otherwise.
   void btHelpClick(TObject* Sender);
   void AfterConstruction();
 };
