@@ -168,6 +168,9 @@ void TFolderDialogForm::TreeExpanding(TObject*, TTreeNode* Node, bool& Allow) {
 
 void TFolderDialogForm::Initialize() {
   HandleNeeded();
+  // Placed now, so that a callback that moves the window on BFFM_INITIALIZED keeps its place.
+  PlaceForm();
+  SetPosition(poDesigned);
   tvFolders->GetItems()->Clear();
   FItems.clear();
   if (FInfo.pidlRoot) {
