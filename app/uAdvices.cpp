@@ -176,8 +176,4 @@ void TfmAdvices::ShowAdvice(int32_t Index) {
   lbNofM->SetCaption(Format(Cp1251("%d из %d"), {Index + 1, static_cast<int32_t>(FAdvices.size())}));
 }
 
-void ShowAdvices(TComponent* Owner) {
-  std::unique_ptr<TfmAdvices> Dialog(new TfmAdvices(Owner));
-  Dialog->AfterConstruction();
-  Dialog->ShowModal();
-}
+void ShowAdvices(TComponent* Owner) { ShowDialogOnce<TfmAdvices>(Owner); }

@@ -4,6 +4,8 @@
 // the first page of its page and tab controls. Created for one showing.
 #pragma once
 
+#include <memory>
+
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "classlib/StdCtrls.h"
@@ -26,3 +28,12 @@ class TfmDialog : public TForm {
   void btHelpClick(TObject* Sender);
   void AfterConstruction();
 };
+
+// Creates a dialog of the class for one showing, shows it modally and frees it; its modal
+// result.
+template <class TDialog>
+TModalResult ShowDialogOnce(TComponent* Owner) {
+  std::unique_ptr<TDialog> Dialog(new TDialog(Owner));
+  Dialog->AfterConstruction();
+  return Dialog->ShowModal();
+}

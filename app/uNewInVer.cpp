@@ -75,8 +75,4 @@ void TfmNewInVer::FormCreate(TObject*) {
   mmNewInVer->SetLines(FLines.get());
 }
 
-void ShowNewInVersion(TComponent* Owner) {
-  std::unique_ptr<TfmNewInVer> Dialog(new TfmNewInVer(Owner));
-  Dialog->AfterConstruction();
-  Dialog->ShowModal();
-}
+void ShowNewInVersion(TComponent* Owner) { ShowDialogOnce<TfmNewInVer>(Owner); }

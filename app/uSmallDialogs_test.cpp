@@ -274,6 +274,16 @@ TEST_F(Launches, AdvicesOpenOnARandomTip) {
   EXPECT_EQ(Dialog->lbNofM->GetCaption(), Format(Cp1251("%d из %d"), {I + 1, 56}));
 }
 
+TEST_F(Launches, TheMenuEntriesShowTheirDialogsModallyAndFreeThem) {
+  for (void (*Show)(TComponent*) : {&ShowNewInVersion, &ShowThanks, &ShowAdvices}) {
+    const int32_t Before = Application->GetComponentCount();
+    Application->OnIdle = [](TObject*, bool&) { test::KeyPress(VK_ESCAPE); };
+    Show(Application);
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(Application->GetComponentCount(), Before);
+  }
+}
+
 TEST(FastOpenTargets, FullPathsAsTypedBareNamesFromTheFolder) {
   struct TCase {
     const char* Name;

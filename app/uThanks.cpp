@@ -70,8 +70,4 @@ void TfmThanks::Label2Click(TObject*) { WriteLetter(Label2); }
 
 void TfmThanks::lbEmailClick(TObject*) { WriteLetter(lbEmail); }
 
-void ShowThanks(TComponent* Owner) {
-  std::unique_ptr<TfmThanks> Dialog(new TfmThanks(Owner));
-  Dialog->AfterConstruction();
-  Dialog->ShowModal();
-}
+void ShowThanks(TComponent* Owner) { ShowDialogOnce<TfmThanks>(Owner); }
