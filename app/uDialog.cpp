@@ -8,6 +8,21 @@
 
 KLV_CLASS_IMPL(TfmDialog)
 
+namespace {
+TkcCustomTabControl* GDialogTabsSource = nullptr;
+
+// The source's look and painter style onto one of the dialog's tab strips.
+void TakeTabsLook(TkcCustomTabControl* Tabs) {
+  if (!GDialogTabsSource || GDialogTabsSource == Tabs) return;
+  Tabs->SetLookAndFeel(GDialogTabsSource->GetLookAndFeel());
+  Tabs->SetStyle(GDialogTabsSource->GetStyle());
+}
+}  // namespace
+
+void SetDialogTabsSource(TkcCustomTabControl* Source) { GDialogTabsSource = Source; }
+
+TkcCustomTabControl* GetDialogTabsSource() { return GDialogTabsSource; }
+
 TfmDialog::TfmDialog(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
@@ -53,8 +68,10 @@ void TfmDialog::FormCreate(TObject*) {
     TComponent* C = GetComponent(I);
     if (auto* Pages = dynamic_cast<TkcPageControl*>(C)) {
       if (Pages->GetPageCount() > 0) Pages->SetActivePageIndex(0);
+      TakeTabsLook(Pages);
     } else if (auto* Tabs = dynamic_cast<TkcTabControl*>(C)) {
       if (Tabs->GetTabs()->GetCount() > 0) Tabs->SetTabIndex(0);
+      TakeTabsLook(Tabs);
     }
   }
 }

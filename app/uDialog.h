@@ -29,6 +29,15 @@ class TfmDialog : public TForm {
   void AfterConstruction();
 };
 
+class TkcCustomTabControl;
+
+// The tab strip whose look-and-feel and painter style every dialog's page and tab controls
+// take when the dialog is made (the main window's document tabs, so that a style chosen
+// for them shows in every dialog opened later). None: the controls keep their own. The
+// owner of the strip sets it back to none before freeing it.
+void SetDialogTabsSource(TkcCustomTabControl* Source);
+TkcCustomTabControl* GetDialogTabsSource();
+
 // Creates a dialog of the class for one showing, shows it modally and frees it; its modal
 // result.
 template <class TDialog>

@@ -238,6 +238,27 @@ TEST_F(Launches, ThanksOpensOnItsFirstPageAndItsAddressesWriteLetters) {
   EXPECT_EQ(Started[1][1], "mailto:" + Dialog->lbEmail->GetCaption());
 }
 
+TEST_F(Launches, DialogsMadeAfterTheDocumentTabsChangedDrawTheirPagesLikeThem) {
+  std::unique_ptr<TForm> Main(new TForm(nullptr));
+  auto* Strip = new TkcTabControl(Main.get());
+  Strip->SetParent(Main.get());
+  Strip->SetStyle(2);
+  Strip->GetLookAndFeel()->SetKind(lfUltraFlat);
+  SetDialogTabsSource(Strip);
+  std::unique_ptr<TfmThanks> Dialog(new TfmThanks(Application));
+  Dialog->AfterConstruction();
+  SetDialogTabsSource(nullptr);
+  EXPECT_EQ(Dialog->pcMain->GetStyle(), 2);
+  EXPECT_EQ(Dialog->pcMain->GetLookAndFeel()->GetKind(), lfUltraFlat);
+  // Without a source a dialog keeps its own.
+  Dialog.reset();
+  std::unique_ptr<TfmThanks> Plain(new TfmThanks(Application));
+  const TkcPCStyleID Own = Plain->pcMain->GetStyle();
+  ASSERT_NE(Own, 2);
+  Plain->AfterConstruction();
+  EXPECT_EQ(Plain->pcMain->GetStyle(), Own);
+}
+
 TEST_F(Launches, AdvicesOpenOnTheChosenTipAndCountFromOne) {
   TfmAdvices::ChooseFirst = [](int32_t Count) { return Count - 1; };
   std::unique_ptr<TfmAdvices> Dialog(new TfmAdvices(Application));
