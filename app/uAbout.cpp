@@ -1,13 +1,10 @@
 #include "app/uAbout.h"
 
-#include <sys/sysinfo.h>
-#include <sys/utsname.h>
-
-#include <cstdio>
-
 #include "app/uKLVMain.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
+#include "platform/ShellOpen.h"
+#include "platform/SystemInfo.h"
 
 KLV_CLASS_IMPL(TfmAbout)
 
@@ -24,29 +21,55 @@ TLabel* AddLabel(TfmAbout* Form, const std::string& Caption, int32_t X, int32_t 
   return L;
 }
 
+// An underlined link with the hand cursor and a hint.
+TLabel* AddLinkLabel(TfmAbout* Form, const std::string& Caption, int32_t X, int32_t Y, const std::string& Hint) {
+  TLabel* L = AddLabel(Form, Caption, X, Y);
+  L->GetFont()->SetStyle(TFontStyles{fsUnderline});
+  L->GetFont()->SetColor(clBlue);
+  L->SetCursor(crHandPoint);
+  L->SetHint(Hint);
+  L->SetShowHint(true);
+  return L;
+}
+
 }  // namespace
 
-std::string GroupThousands(uint64_t Value) {
+const char* const KelvoraSiteUrl = "https://kelvora.org/";
+const char* const KelvoraAuthorEmail = "author@kelvora.org";
+
+std::string GroupThousands(uint64_t Value, char Separator) {
   std::string Digits = std::to_string(Value), Out;
   for (size_t I = 0; I < Digits.size(); ++I) {
-    if (I > 0 && (Digits.size() - I) % 3 == 0) Out += ' ';
+    if (I > 0 && (Digits.size() - I) % 3 == 0) Out += Separator;
     Out += Digits[I];
   }
   return Out;
 }
 
-std::string GetWindowsVersionText() {
-  utsname U{};
-  int Major = 0, Minor = 0;
-  if (uname(&U) == 0) std::sscanf(U.release, "%d.%d", &Major, &Minor);
-  return Format("%s %d.%d", {std::string("Linux"), Major, Minor});
+std::string SystemVersionText(const std::string& OsLabelUtf8, const std::string& KernelRelease) {
+  std::string Text = "Linux";
+  if (!KernelRelease.empty()) Text += " " + KernelRelease;
+  // A distribution that names itself only "Linux" adds nothing.
+  if (!OsLabelUtf8.empty() && OsLabelUtf8 != "Linux") Text += " (" + OsLabelUtf8 + ")";
+  return Cp1251(std::string_view(Text));
 }
 
+std::string GetWindowsVersionText() {
+  return SystemVersionText(klv::platform::ReadOsLabel(), klv::platform::KernelRelease());
+}
+
+std::string MemoryText(uint64_t Kilobytes, char Separator) { return GroupThousands(Kilobytes, Separator) + " KB"; }
+
 std::string GetPhysicalMemoryText() {
-  struct sysinfo Info {};
-  uint64_t Bytes = 0;
-  if (sysinfo(&Info) == 0) Bytes = uint64_t(Info.totalram) * Info.mem_unit;
-  return GroupThousands(Bytes / 1024) + " KB";
+  return MemoryText(klv::platform::PhysicalMemoryBytes() / 1024, klv::platform::UserThousandsSeparator('\xA0'));
+}
+
+void OpenProjectSite() { klv::platform::ShellOpen(KelvoraSiteUrl); }
+
+void WriteToAuthor() {
+  std::string Address = "mailto:";
+  Address += KelvoraAuthorEmail;
+  klv::platform::ShellOpen(Address);
 }
 
 TfmAbout::TfmAbout(TComponent* AOwner) : TForm(AOwner) {
@@ -66,6 +89,12 @@ TfmAbout::TfmAbout(TComponent* AOwner) : TForm(AOwner) {
   lbWin = AddLabel(this, "", 130, 140);
   AddLabel(this, Cp1251("Память:"), 26, 160);
   lbMem = AddLabel(this, "", 130, 160);
+  AddLabel(this, "E-mail:", 26, 180);
+  lbEmail = AddLinkLabel(this, KelvoraAuthorEmail, 130, 180, Cp1251("Написать письмо"));
+  lbEmail->OnClick = MakeEvent(this, &TfmAbout::lbEmailClick);
+  AddLabel(this, "URL:", 26, 198);
+  lbSite = AddLinkLabel(this, KelvoraSiteUrl, 130, 198, Cp1251("Перейти на сайт автора проекта"));
+  lbSite->OnClick = MakeEvent(this, &TfmAbout::lbSiteClick);
   lbVerInfo = AddLabel(this, "", 300, 26);
   lbVerInfo->SetAutoSize(false);
   lbVerInfo->SetWidth(124);
@@ -109,6 +138,10 @@ void TfmAbout::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
 }
 
 void TfmAbout::Image2Click(TObject*) { Close(); }
+
+void TfmAbout::lbEmailClick(TObject*) { klv::platform::ShellOpen("mailto:" + lbEmail->GetCaption()); }
+
+void TfmAbout::lbSiteClick(TObject*) { klv::platform::ShellOpen(lbSite->GetCaption()); }
 
 void TfmAbout::btOKClick(TObject*) {
   AllowClose = true;

@@ -1,11 +1,27 @@
 #include "app/uDialog.h"
 
+#include "app/uHelp.h"
 #include "app/uKLVMain.h"
 #include "classlib/SysUtils.h"
 #include "lookandfeel/kcPC.h"
 #include "platform/CodePages.h"
 
 KLV_CLASS_IMPL(TfmDialog)
+
+namespace {
+TkcCustomTabControl* GDialogTabsSource = nullptr;
+
+// The source's look and painter style onto one of the dialog's tab strips.
+void TakeTabsLook(TkcCustomTabControl* Tabs) {
+  if (!GDialogTabsSource || GDialogTabsSource == Tabs) return;
+  Tabs->SetLookAndFeel(GDialogTabsSource->GetLookAndFeel());
+  Tabs->SetStyle(GDialogTabsSource->GetStyle());
+}
+}  // namespace
+
+void SetDialogTabsSource(TkcCustomTabControl* Source) { GDialogTabsSource = Source; }
+
+TkcCustomTabControl* GetDialogTabsSource() { return GDialogTabsSource; }
 
 TfmDialog::TfmDialog(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsDialog);
@@ -52,15 +68,14 @@ void TfmDialog::FormCreate(TObject*) {
     TComponent* C = GetComponent(I);
     if (auto* Pages = dynamic_cast<TkcPageControl*>(C)) {
       if (Pages->GetPageCount() > 0) Pages->SetActivePageIndex(0);
+      TakeTabsLook(Pages);
     } else if (auto* Tabs = dynamic_cast<TkcTabControl*>(C)) {
       if (Tabs->GetTabs()->GetCount() > 0) Tabs->SetTabIndex(0);
+      TakeTabsLook(Tabs);
     }
   }
 }
 
-void TfmDialog::btHelpClick(TObject*) {
-  // The help file is not installed on this platform: the button finds none and does
-  // nothing, as it does wherever the file is missing.
-  const std::string HelpFile = DataFolder() + "/KLV.hlp";
-  Application->SetHelpFile(HelpFile);
+void TfmDialog::btHelpClick(TObject* Sender) {
+  if (dynamic_cast<TButton*>(Sender)) ShowHelpContext(HelpContext);
 }

@@ -4,6 +4,8 @@
 // the first page of its page and tab controls. Created for one showing.
 #pragma once
 
+#include <memory>
+
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "classlib/StdCtrls.h"
@@ -16,11 +18,31 @@ class TfmDialog : public TForm {
   TButton* btClose = nullptr;  // "&Закрыть": modal result OK, default and cancel
   TButton* btHelp = nullptr;   // "&Справка": the topic of its help context
   TPanel* Panel1 = nullptr;    // the line above the buttons
+  // The help topic btHelp opens (set per dialog).
+  int32_t HelpContext = 0;
 
   // The base creation; every descendant's creation runs it first (AfterConstruction
   // does, before OnCreate).
   void FormCreate(TObject* Sender);
-  // Opens the help file at the clicked button's topic when the help file exists.
+  // Opens the help page of the dialog's topic when it exists; nothing otherwise.
   void btHelpClick(TObject* Sender);
   void AfterConstruction();
 };
+
+class TkcCustomTabControl;
+
+// The tab strip whose look-and-feel and painter style every dialog's page and tab controls
+// take when the dialog is made (the main window's document tabs, so that a style chosen
+// for them shows in every dialog opened later). None: the controls keep their own. The
+// owner of the strip sets it back to none before freeing it.
+void SetDialogTabsSource(TkcCustomTabControl* Source);
+TkcCustomTabControl* GetDialogTabsSource();
+
+// Creates a dialog of the class for one showing, shows it modally and frees it; its modal
+// result.
+template <class TDialog>
+TModalResult ShowDialogOnce(TComponent* Owner) {
+  std::unique_ptr<TDialog> Dialog(new TDialog(Owner));
+  Dialog->AfterConstruction();
+  return Dialog->ShowModal();
+}

@@ -52,9 +52,21 @@ class TButton;
 class TLabel;
 
 enum TOpenOption {
-  ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, ofAllowMultiSelect,
-  ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, ofNoReadOnlyReturn, ofEnableSizing,
-  ofDontAddToRecent, ofForceShowHidden
+  ofReadOnly,
+  ofOverwritePrompt,
+  ofHideReadOnly,
+  ofNoChangeDir,
+  ofShowHelp,
+  ofNoValidate,
+  ofAllowMultiSelect,
+  ofExtensionDifferent,
+  ofPathMustExist,
+  ofFileMustExist,
+  ofCreatePrompt,
+  ofNoReadOnlyReturn,
+  ofEnableSizing,
+  ofDontAddToRecent,
+  ofForceShowHidden
 };
 using TOpenOptions = TSet<TOpenOption>;
 
@@ -171,22 +183,40 @@ TModalResult RunDialogForm(TDialogForm& Form, const std::function<void(TDialogFo
 // its text selected for typing over. Returns False (the dialog stays).
 bool RefuseDialogEntry(TCustomEdit* Edit, const std::string& Message);
 
+// cdFullOpen: the dialog opens with its custom-colour part (sample, red, green and blue)
+// shown; cdPreventFullOpen: that part cannot be opened. The others are accepted and change
+// nothing here (every colour is solid and any colour may be chosen).
+enum TColorDialogOption { cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor };
+using TColorDialogOptions = TSet<TColorDialogOption>;
+
 class TColorDialog : public TComponent {
   KLV_CLASS(TColorDialog, TComponent)
  public:
   explicit TColorDialog(TComponent* AOwner);
-  // True when the user chose: Color is then the colour chosen (an RGB value).
+  ~TColorDialog() override;
+  // True when the user chose: Color is then the colour chosen (an RGB value) and
+  // CustomColors the sixteen custom colours as the user left them.
   virtual bool Execute();
   TColor GetColor() const { return FColor; }
   void SetColor(TColor Value) { FColor = Value; }
+  TColorDialogOptions GetOptions() const { return FOptions; }
+  void SetOptions(TColorDialogOptions Value) { FOptions = Value; }
+  // "ColorA=BBGGRR" to "ColorP=...": the custom colours as six hexadecimal digits in the
+  // order of an RGB colour value (00BBGGRR); a slot missing or unreadable is white.
+  TStrings* GetCustomColors() const;
+  void SetCustomColors(TStrings* Value);
 
  private:
   TColor FColor = clBlack;
+  TColorDialogOptions FOptions;
+  std::unique_ptr<TStringList> FCustomColors;
 };
 
-// The colour dialog's form: 48 basic colours to click, the red, green and blue parts as
-// numbers 0 to 255, and a sample of the colour. OK refuses a part that is no such number
-// (with a message, the part's box focused).
+// The colour dialog's form: 48 basic colours and 16 custom colours to click; opened fully
+// (at once with cdFullOpen, or by "Define Custom Colors >>" unless cdPreventFullOpen), the
+// red, green and blue parts as numbers 0 to 255, a sample of the colour, and "Add to Custom
+// Colors", which puts the colour into the current custom slot and moves to the next. OK
+// refuses a part that is no such number (with a message, the part's box focused).
 class TColorDialogForm : public TForm {
   KLV_CLASS(TColorDialogForm, TForm)
  public:
@@ -196,8 +226,12 @@ class TColorDialogForm : public TForm {
   static constexpr int32_t kCellSize = 20;
   // The basic colours, first the sixteen of the standard palette.
   static COLORREF BasicColor(int32_t Index);
+  static constexpr int32_t kCustomColorCount = 16;
 
   TPaintBox* pbBasic = nullptr;
+  TPaintBox* pbCustom = nullptr;
+  TButton* btDefine = nullptr;     // "Define Custom Colors >>"
+  TButton* btAddCustom = nullptr;  // "Add to Custom Colors"
   TPaintBox* pbSample = nullptr;
   TEdit* edRed = nullptr;
   TEdit* edGreen = nullptr;
@@ -211,6 +245,20 @@ class TColorDialogForm : public TForm {
   bool GetColor(COLORREF& Value) const;
   // The basic colour under a point of the grid (-1 for none).
   int32_t BasicIndexAt(int32_t X, int32_t Y) const;
+  // The custom colour under a point of its grid (-1 for none).
+  int32_t CustomIndexAt(int32_t X, int32_t Y) const;
+  // The custom colours and the slot the next Add fills.
+  COLORREF CustomColors[kCustomColorCount];
+  int32_t GetCustomIndex() const { return FCustomIndex; }
+  void SelectCustom(int32_t Index);
+  // Puts the parts' colour into the current custom slot and moves to the next; false when
+  // a part is no number (nothing changes).
+  bool AddCustomColor();
+  // The custom-colour part shown (the form widens) or hidden; while full opening is
+  // prevented it stays hidden.
+  void SetFullOpen(bool Value);
+  bool GetFullOpen() const { return FFullOpen; }
+  void SetPreventFullOpen(bool Value);
   // Runs OK: True when the parts are accepted (the form then closes with OK).
   bool Accept();
 
@@ -221,7 +269,13 @@ class TColorDialogForm : public TForm {
   void PaintSample(TObject* Sender);
   void PartChange(TObject* Sender);
   void BasicMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void PaintCustom(TObject* Sender);
+  void CustomMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   bool FSettingParts = false;
+  bool FFullOpen = false;
+  bool FPreventFullOpen = false;
+  int32_t FCustomIndex = 0;
+  std::vector<TControl*> FFullPart;  // shown only when opened fully
 };
 
 class TFontDialog : public TComponent {

@@ -102,6 +102,84 @@ TEST_F(ChooseDialogTest, TheColourDialogTakesTheColourOnOkOnly) {
   }
 }
 
+TEST_F(ChooseDialogTest, TheColorDialogOpensFullyOnlyWhenAskedAndNotWhenPrevented) {
+  struct TCase {
+    const char* Name;
+    TColorDialogOptions Options;
+    bool Full, DefineEnabled, FullAfterDefine;
+  } const Cases[] = {
+      {"Compact", {}, false, true, true},
+      {"FullOpen", {cdFullOpen}, true, false, true},
+      {"Prevented", {cdPreventFullOpen}, false, false, false},
+      {"PreventWins", {cdFullOpen, cdPreventFullOpen}, false, false, false},
+  };
+  for (const TCase& C : Cases) {
+    TColorDialog D(nullptr);
+    D.SetOptions(C.Options);
+    TColorDialogForm::TestDriver = [&](TColorDialogForm& F) {
+      EXPECT_EQ(F.GetFullOpen(), C.Full) << C.Name;
+      EXPECT_EQ(F.edRed->GetVisible(), C.Full) << C.Name;
+      EXPECT_EQ(F.btAddCustom->GetVisible(), C.Full) << C.Name;
+      EXPECT_EQ(F.btDefine->GetEnabled(), C.DefineEnabled) << C.Name;
+      const int32_t Compact = F.GetClientWidth();
+      F.btDefine->Click();
+      EXPECT_EQ(F.GetFullOpen(), C.FullAfterDefine) << C.Name;
+      if (C.FullAfterDefine && !C.Full) EXPECT_GT(F.GetClientWidth(), Compact) << C.Name;
+      F.SetModalResult(mrCancel);
+    };
+    EXPECT_FALSE(D.Execute()) << C.Name;
+  }
+}
+
+TEST_F(ChooseDialogTest, CustomColorsComeInGoOutOnOkAndAddFillsTheNextSlot) {
+  TColorDialog D(nullptr);
+  D.SetOptions(TColorDialogOptions{cdFullOpen});
+  D.GetCustomColors()->Add("ColorA=0000FF");
+  D.GetCustomColors()->Add("ColorC=nonsense");
+  D.GetCustomColors()->Add("ColorD=1234567");
+  TColorDialogForm::TestDriver = [](TColorDialogForm& F) {
+    EXPECT_EQ(F.CustomColors[0], COLORREF(0x0000FF));
+    EXPECT_EQ(F.CustomColors[1], COLORREF(0xFFFFFF)) << "missing: white";
+    EXPECT_EQ(F.CustomColors[2], COLORREF(0xFFFFFF)) << "unreadable: white";
+    EXPECT_EQ(F.CustomColors[3], COLORREF(0xFFFFFF)) << "too long: white";
+    // A click on the first custom colour takes it and makes its slot the current one.
+    const int32_t Cell = TColorDialogForm::kCellSize;
+    EXPECT_EQ(F.CustomIndexAt(Cell + 3, Cell + 3), 9);
+    EXPECT_EQ(F.CustomIndexAt(-1, 3), -1);
+    EXPECT_EQ(F.CustomIndexAt(3, 2 * Cell), -1) << "below the second row";
+    F.SelectCustom(1);
+    F.edRed->SetText("18");
+    F.edGreen->SetText("52");
+    F.edBlue->SetText("86");
+    F.btAddCustom->Click();
+    EXPECT_EQ(F.CustomColors[1], RGB(18, 52, 86));
+    EXPECT_EQ(F.GetCustomIndex(), 2);
+    F.edBlue->SetText("x");
+    EXPECT_FALSE(F.AddCustomColor());
+    EXPECT_EQ(F.GetCustomIndex(), 2);
+    F.SelectCustom(15);
+    F.edBlue->SetText("0");
+    ASSERT_TRUE(F.AddCustomColor());
+    EXPECT_EQ(F.GetCustomIndex(), 0) << "after the last slot comes the first";
+    F.SetModalResult(mrOk);
+  };
+  ASSERT_TRUE(D.Execute());
+  EXPECT_EQ(D.GetColor(), static_cast<TColor>(RGB(18, 52, 0)));
+  TStrings* Out = D.GetCustomColors();
+  EXPECT_EQ(Out->GetValues("ColorA"), "0000FF");
+  EXPECT_EQ(Out->GetValues("ColorB"), "563412");
+  EXPECT_EQ(Out->GetValues("ColorC"), "FFFFFF");
+  EXPECT_EQ(Out->GetValues("ColorP"), "003412");
+
+  // Cancelled: the custom colours stay as they were.
+  TColorDialogForm::TestDriver = [](TColorDialogForm& F) {
+    F.CustomColors[0] = 0;
+    F.SetModalResult(mrCancel);
+  };
+  EXPECT_FALSE(D.Execute());
+  EXPECT_EQ(D.GetCustomColors()->GetValues("ColorA"), "0000FF");
+}
+
 TEST_F(ChooseDialogTest, TheFontDialogStartsFromTheFontAndTakesTheListsSpelling) {
   TFontDialog D(nullptr);
   D.GetFont()->SetName("Courier New");

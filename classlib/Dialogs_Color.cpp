@@ -5,7 +5,9 @@
 #include "classlib/ExtCtrls.h"
 #include "classlib/Graphics.h"
 #include "classlib/Scopes.h"
+#include "classlib/Format.h"
 #include "classlib/StdCtrls.h"
+#include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
 #include "platform/win32_user.h"
 
@@ -18,6 +20,9 @@ namespace {
 
 constexpr const char* SColorDialogTitle = "Color";
 constexpr const char* SColorPartInvalid = "The value must be a number from 0 to 255.";
+constexpr const char* SCustomColors = "&Custom colors:";
+constexpr const char* SDefineCustomColors = "&Define Custom Colors >>";
+constexpr const char* SAddToCustomColors = "&Add to Custom Colors";
 
 // The sixteen colours of the standard palette, then eight hues in four shades.
 constexpr COLORREF kStandardColors[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
@@ -44,17 +49,38 @@ bool ReadPart(const TEdit* Edit, uint8_t& Part) {
   return true;
 }
 
+// "ColorA" to "ColorP".
+std::string CustomColorName(int32_t Index) { return std::string("Color") + char('A' + Index); }
+
+COLORREF ReadCustomColor(const TStrings& List, int32_t Index) {
+  const std::string T = Trim(List.GetValues(CustomColorName(Index)));
+  if (T.empty() || T.size() > 6 || T.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return 0xFFFFFF;
+  return static_cast<COLORREF>(std::stoul(T, nullptr, 16));
+}
+
 }  // namespace
 
-TColorDialog::TColorDialog(TComponent* AOwner) : TComponent(AOwner) {}
+TColorDialog::TColorDialog(TComponent* AOwner) : TComponent(AOwner), FCustomColors(std::make_unique<TStringList>()) {}
+
+TColorDialog::~TColorDialog() = default;
+
+TStrings* TColorDialog::GetCustomColors() const { return FCustomColors.get(); }
+
+void TColorDialog::SetCustomColors(TStrings* Value) { FCustomColors->Assign(Value); }
 
 bool TColorDialog::Execute() {
   TColorDialogForm Form(nullptr);
   Form.SetColor(FColor);
+  for (int32_t I = 0; I < TColorDialogForm::kCustomColorCount; ++I)
+    Form.CustomColors[I] = ReadCustomColor(*FCustomColors, I);
+  Form.SetPreventFullOpen(FOptions.Contains(cdPreventFullOpen));
+  Form.SetFullOpen(FOptions.Contains(cdFullOpen));
   const TModalResult Result = RunDialogForm(Form, TColorDialogForm::TestDriver);
   COLORREF C;
   if (Result != mrOk || !Form.GetColor(C)) return false;
   FColor = static_cast<TColor>(C);
+  for (int32_t I = 0; I < TColorDialogForm::kCustomColorCount; ++I)
+    FCustomColors->SetValues(CustomColorName(I), IntToHex(int64_t(Form.CustomColors[I] & 0xFFFFFF), 6));
   return true;
 }
 
@@ -71,8 +97,26 @@ TColorDialogForm::TColorDialogForm(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   const int32_t GridW = kBasicColumns * kCellSize, GridH = (kBasicColorCount / kBasicColumns) * kCellSize;
-  SetClientWidth(GridW + 130);
-  SetClientHeight(GridH + 20);
+  const int32_t CustomH = (kCustomColorCount / kBasicColumns) * kCellSize;
+  std::fill(std::begin(CustomColors), std::end(CustomColors), COLORREF(0xFFFFFF));
+  // The left part: basic and custom colours, the button that opens the rest, OK and Cancel.
+  auto* lbCustom = new TLabel(this);
+  lbCustom->SetParent(this);
+  lbCustom->SetBounds(10, GridH + 16, GridW, 16);
+  lbCustom->SetCaption(SCustomColors);
+  pbCustom = new TPaintBox(this);
+  pbCustom->SetParent(this);
+  pbCustom->SetBounds(10, GridH + 34, GridW, CustomH);
+  pbCustom->OnPaint = MakeEvent(this, &TColorDialogForm::PaintCustom);
+  pbCustom->OnMouseDown = MakeEvent(this, &TColorDialogForm::CustomMouseDown);
+  const int32_t ButtonsTop = GridH + 42 + CustomH;
+  btDefine = new TButton(this);
+  btDefine->SetParent(this);
+  btDefine->SetBounds(10, ButtonsTop, GridW, 25);
+  btDefine->SetCaption(SDefineCustomColors);
+  btDefine->OnClick = [this](TObject*) { SetFullOpen(true); };
+  SetClientWidth(GridW + 20);
+  SetClientHeight(ButtonsTop + 66);
   pbBasic = new TPaintBox(this);
   pbBasic->SetParent(this);
   pbBasic->SetBounds(10, 10, GridW, GridH);
@@ -82,6 +126,7 @@ TColorDialogForm::TColorDialogForm(TComponent* AOwner) : TForm(AOwner) {
   pbSample->SetParent(this);
   pbSample->SetBounds(GridW + 20, 10, 100, 30);
   pbSample->OnPaint = MakeEvent(this, &TColorDialogForm::PaintSample);
+  FFullPart.push_back(pbSample);
   const char* Names[3] = {"&Red:", "&Green:", "&Blue:"};
   TEdit** Edits[3] = {&edRed, &edGreen, &edBlue};
   for (int32_t I = 0; I < 3; ++I) {
@@ -96,16 +141,25 @@ TColorDialogForm::TColorDialogForm(TComponent* AOwner) : TForm(AOwner) {
     E->OnChange = MakeEvent(this, &TColorDialogForm::PartChange);
     L->SetFocusControl(E);
     *Edits[I] = E;
+    FFullPart.push_back(L);
+    FFullPart.push_back(E);
   }
+  btAddCustom = new TButton(this);
+  btAddCustom->SetParent(this);
+  btAddCustom->SetBounds(GridW + 20, ButtonsTop, 110, 25);
+  btAddCustom->SetCaption(SAddToCustomColors);
+  btAddCustom->OnClick = [this](TObject*) { AddCustomColor(); };
+  FFullPart.push_back(btAddCustom);
+  for (TControl* C : FFullPart) C->SetVisible(false);
   btOk = new TButton(this);
   btOk->SetParent(this);
-  btOk->SetBounds(GridW + 20, GridH - 50, 100, 25);
+  btOk->SetBounds(10, ButtonsTop + 33, (GridW - 8) / 2, 25);
   btOk->SetCaption("OK");
   btOk->SetDefault(true);
   btOk->OnClick = [this](TObject*) { Accept(); };
   btCancel = new TButton(this);
   btCancel->SetParent(this);
-  btCancel->SetBounds(GridW + 20, GridH - 20, 100, 25);
+  btCancel->SetBounds(10 + (GridW + 8) / 2, ButtonsTop + 33, (GridW - 8) / 2, 25);
   btCancel->SetCaption("Cancel");
   btCancel->SetCancel(true);
   btCancel->SetModalResult(mrCancel);
@@ -173,4 +227,60 @@ void TColorDialogForm::BasicMouseDown(TObject*, TMouseButton Button, TShiftState
   if (Button != mbLeft) return;
   const int32_t Index = BasicIndexAt(X, Y);
   if (Index >= 0) SetColor(static_cast<TColor>(BasicColor(Index)));
+}
+
+int32_t TColorDialogForm::CustomIndexAt(int32_t X, int32_t Y) const {
+  if (X < 0 || Y < 0 || X >= pbCustom->GetWidth() || Y >= pbCustom->GetHeight()) return -1;
+  const int32_t Index = (Y / kCellSize) * kBasicColumns + X / kCellSize;
+  return Index < kCustomColorCount ? Index : -1;
+}
+
+void TColorDialogForm::SelectCustom(int32_t Index) {
+  if (Index < 0 || Index >= kCustomColorCount) return;
+  FCustomIndex = Index;
+  pbCustom->Invalidate();
+}
+
+bool TColorDialogForm::AddCustomColor() {
+  COLORREF C;
+  if (!GetColor(C)) return false;
+  CustomColors[FCustomIndex] = C;
+  FCustomIndex = (FCustomIndex + 1) % kCustomColorCount;
+  pbCustom->Invalidate();
+  return true;
+}
+
+void TColorDialogForm::SetFullOpen(bool Value) {
+  if (Value && FPreventFullOpen) return;
+  FFullOpen = Value;
+  for (TControl* C : FFullPart) C->SetVisible(Value);
+  const int32_t GridW = kBasicColumns * kCellSize;
+  SetClientWidth(Value ? GridW + 140 : GridW + 20);
+  btDefine->SetEnabled(!Value && !FPreventFullOpen);
+}
+
+void TColorDialogForm::SetPreventFullOpen(bool Value) {
+  FPreventFullOpen = Value;
+  if (Value && FFullOpen) SetFullOpen(false);
+  btDefine->SetEnabled(!FFullOpen && !FPreventFullOpen);
+}
+
+void TColorDialogForm::PaintCustom(TObject*) {
+  TCanvas* C = pbCustom->GetCanvas();
+  for (int32_t I = 0; I < kCustomColorCount; ++I) {
+    const int32_t X = (I % kBasicColumns) * kCellSize, Y = (I / kBasicColumns) * kCellSize;
+    // The slot the next Add fills is framed in the text colour.
+    C->GetBrush()->SetColor(I == FCustomIndex ? clWindowText : clBtnShadow);
+    C->FillRect(Rect(X + 1, Y + 1, X + kCellSize - 1, Y + kCellSize - 1));
+    C->GetBrush()->SetColor(static_cast<TColor>(CustomColors[I]));
+    C->FillRect(Rect(X + 2, Y + 2, X + kCellSize - 2, Y + kCellSize - 2));
+  }
+}
+
+void TColorDialogForm::CustomMouseDown(TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
+  if (Button != mbLeft) return;
+  const int32_t Index = CustomIndexAt(X, Y);
+  if (Index < 0) return;
+  SelectCustom(Index);
+  SetColor(static_cast<TColor>(CustomColors[Index]));
 }

@@ -2,6 +2,7 @@
 // (platform/win32_commdlg.h).
 #include <mutex>
 
+#include "platform/win32_browse.h"
 #include "platform/win32_commdlg.h"
 
 namespace {
@@ -45,4 +46,34 @@ bool HasFileDialogProvider() {
   return bool(Provider());
 }
 void SetCommDlgError(DWORD Code) { gLastError = Code; }
+}  // namespace klv::platform
+
+// SHBrowseForFolder: the registered folder dialog runs it (platform/win32_browse.h).
+namespace {
+std::mutex gFolderDialogMu;
+klv::platform::FolderDialogProvider& FolderProvider() {
+  static klv::platform::FolderDialogProvider P;
+  return P;
+}
+}  // namespace
+
+LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA Info) {
+  if (!Info) return nullptr;
+  klv::platform::FolderDialogProvider P;
+  {
+    std::lock_guard<std::mutex> Lock(gFolderDialogMu);
+    P = FolderProvider();
+  }
+  return P ? P(*Info) : nullptr;
+}
+
+namespace klv::platform {
+void SetFolderDialogProvider(FolderDialogProvider P) {
+  std::lock_guard<std::mutex> Lock(gFolderDialogMu);
+  FolderProvider() = std::move(P);
+}
+bool HasFolderDialogProvider() {
+  std::lock_guard<std::mutex> Lock(gFolderDialogMu);
+  return bool(FolderProvider());
+}
 }  // namespace klv::platform
