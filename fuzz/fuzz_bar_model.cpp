@@ -229,4 +229,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 }
 
 // fontconfig keeps its caches for the life of the process; they are not this program's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+// Weak: where the shell's icons are linked in, their list (which names fontconfig too)
+// is the program's.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -560,6 +560,9 @@ HIMAGELIST Shell_GetImageLists(HIMAGELIST* Large, HIMAGELIST* Small) {
   return Lists().List(false);
 }
 
-// GIO keeps its MIME tables for the life of the process and never frees them; under the
-// leak checker of sanitized builds they are not our leaks.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libgio-2.0.so\nleak:libglib-2.0.so\n"; }
+// GIO keeps its MIME tables and fontconfig its caches for the life of the process and
+// never free them; under the leak checker of sanitized builds they are not our leaks.
+// Programs without the shell may give a list of their own (a weak one).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgio-2.0.so\nleak:libglib-2.0.so\nleak:libfontconfig\n";
+}
