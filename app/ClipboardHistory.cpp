@@ -28,21 +28,17 @@ TClipboardHistory::TCapture TClipboardHistory::Capture(std::string_view Text, ti
   if (FLastCapture && *FLastCapture == Now) return TCapture::SameSecond;
   FLastCapture = Now;
   std::string Whole = EditControlText(Text);
-  FCheck.Active = Active;
-  const int Found = FindEntry(Whole);
+  FCheck = TClipboardCheck{Whole.size(), ClipboardTextHash(Whole), Active};
+  const int Found = FindEntry(Whole, FCheck.Hash);
   FSelected = Found;
-  if (Found >= 0) {
-    FCheck.Text = std::move(Whole);
-    return TCapture::Found;
-  }
+  if (Found >= 0) return TCapture::Found;
   TClipboardHistoryEntry E;
   E.Stamp = UniqueStamp(Now);
   E.Shown = TextToOneLine(std::string_view(Whole).substr(0, kShownChars));
   E.Size = Whole.size();
-  E.Hash = ClipboardTextHash(Whole);
+  E.Hash = FCheck.Hash;
   E.InFile = FWritable && FFiles->Write(E.Stamp + ".cbd", EncodeCbd(Whole));
-  if (!E.InFile) E.Memory = Whole;
-  FCheck.Text = std::move(Whole);
+  if (!E.InFile) E.Memory = std::move(Whole);
   FEntries.insert(FEntries.begin(), std::move(E));
   while (Count() > kMaxEntries) Delete(Count() - 1);
   return TCapture::Added;
@@ -70,8 +66,9 @@ std::optional<std::string> TClipboardHistory::Load(const TClipboardHistoryEntry&
   return std::move(R.Text);
 }
 
-int TClipboardHistory::FindEntry(std::string_view Text) {
-  const uint64_t Hash = ClipboardTextHash(Text);
+int TClipboardHistory::FindEntry(std::string_view Text) { return FindEntry(Text, ClipboardTextHash(Text)); }
+
+int TClipboardHistory::FindEntry(std::string_view Text, uint64_t Hash) {
   for (size_t I = 0; I < FEntries.size(); ++I) {
     const TClipboardHistoryEntry& E = FEntries[I];
     if (E.Size != Text.size() || E.Hash != Hash) continue;

@@ -55,10 +55,12 @@ class TClipboardHistoryFolder : public TClipboardHistoryFiles {
   std::string FFolder;  // Windows-1251
 };
 
-// What the exit asks about: the last captured text and whether the program was the active
-// application when it was copied.
+// What the exit asks about: the last captured text (by its length and hash: a copy of
+// its own would double the memory a large text takes, and freeing it would cost the next
+// capture) and whether the program was the active application when it was copied.
 struct TClipboardCheck {
-  std::string Text;
+  size_t Size = 0;
+  uint64_t Hash = 0;
   bool Active = false;
 };
 
@@ -126,6 +128,7 @@ class TClipboardHistory {
 
  private:
   std::string UniqueStamp(time_t Now) const;
+  int FindEntry(std::string_view Text, uint64_t Hash);
   std::optional<std::string> Load(const TClipboardHistoryEntry& E);
 
   std::unique_ptr<TClipboardHistoryFiles> FFiles;

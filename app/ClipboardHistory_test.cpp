@@ -182,7 +182,7 @@ TEST_F(ClipboardHistoryTest, NothingIsDoneForNoTextOrASecret) {
   EXPECT_EQ(History.Capture("hunter2", 101, true, true), TCapture::Secret);
   EXPECT_EQ(History.Count(), 0);
   EXPECT_TRUE(Files.empty());
-  EXPECT_EQ(History.GetCheck().Text, "");
+  EXPECT_EQ(History.GetCheck().Size, 0u);
   // Neither counts as the last capture: a text in the same second is taken.
   EXPECT_EQ(History.Capture("open", 101, false, false), TCapture::Added);
 }
@@ -266,7 +266,8 @@ TEST_F(ClipboardHistoryTest, ALargeTextCopiedWhileActiveIsAskedAboutAtExit) {
   EXPECT_FALSE(History.AskToKeep(500));
   Copy(std::string(600, 'b'), false);  // copied in another program
   EXPECT_FALSE(History.AskToKeep(600));
-  EXPECT_EQ(History.GetCheck().Text, std::string(600, 'b'));
+  EXPECT_EQ(History.GetCheck().Size, 600u);
+  EXPECT_EQ(History.GetCheck().Hash, ClipboardTextHash(std::string(600, 'b')));
 }
 
 // ---- the folder on disk ----------------------------------------------------------------
