@@ -15,6 +15,26 @@ uint64_t ClipboardTextHash(std::string_view Text) {
   return H;
 }
 
+bool TClipboardHistoryMemory::Write(const std::string& Name, std::string_view Bytes) {
+  if (Full) return false;
+  Files[Name] = std::string(Bytes);
+  return true;
+}
+
+std::optional<std::string> TClipboardHistoryMemory::Read(const std::string& Name) {
+  auto It = Files.find(Name);
+  if (It == Files.end()) return std::nullopt;
+  return It->second;
+}
+
+bool TClipboardHistoryMemory::Remove(const std::string& Name) { return Files.erase(Name) > 0; }
+
+std::vector<std::string> TClipboardHistoryMemory::List() {
+  std::vector<std::string> Names;
+  for (const auto& [Name, Bytes] : Files) Names.push_back(Name);
+  return Names;
+}
+
 TClipboardHistory::TClipboardHistory(std::unique_ptr<TClipboardHistoryFiles> Files, bool Writable)
     : FFiles(std::move(Files)), FWritable(Writable) {}
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,18 @@ class TClipboardHistoryFolder : public TClipboardHistoryFiles {
 
  private:
   std::string FFolder;  // Windows-1251
+};
+
+// Files in memory, for tests, benchmarks and fuzzing.
+class TClipboardHistoryMemory : public TClipboardHistoryFiles {
+ public:
+  bool Write(const std::string& Name, std::string_view Bytes) override;
+  std::optional<std::string> Read(const std::string& Name) override;
+  bool Remove(const std::string& Name) override;
+  std::vector<std::string> List() override;
+
+  std::map<std::string, std::string> Files;
+  bool Full = false;  // every write fails, as on a full disk
 };
 
 // What the exit asks about: the last captured text (by its length and hash: a copy of

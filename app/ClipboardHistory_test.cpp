@@ -108,35 +108,12 @@ TEST(CbdFile, StampIsLocalTimeWithSecondsAndTwentyFourHours) {
 
 // ---- the history -----------------------------------------------------------------------
 
-// Files in memory; a write may be made to fail, and every step is counted.
-struct TMemoryFiles : TClipboardHistoryFiles {
-  std::map<std::string, std::string>* Store;
-  bool* Full;
-  TMemoryFiles(std::map<std::string, std::string>* S, bool* F) : Store(S), Full(F) {}
-  bool Write(const std::string& Name, std::string_view Bytes) override {
-    if (*Full) return false;
-    (*Store)[Name] = std::string(Bytes);
-    return true;
-  }
-  std::optional<std::string> Read(const std::string& Name) override {
-    auto It = Store->find(Name);
-    if (It == Store->end()) return std::nullopt;
-    return It->second;
-  }
-  bool Remove(const std::string& Name) override { return Store->erase(Name) > 0; }
-  std::vector<std::string> List() override {
-    std::vector<std::string> Out;
-    for (const auto& [N, B] : *Store) Out.push_back(N);
-    return Out;
-  }
-};
-
 class ClipboardHistoryTest : public ::testing::Test {
  protected:
   TUtcZone Utc;
-  std::map<std::string, std::string> Files;
-  bool Full = false;
-  TClipboardHistory History{std::make_unique<TMemoryFiles>(&Files, &Full), true};
+  TClipboardHistoryMemory* Store = new TClipboardHistoryMemory;  // owned by the history
+  std::map<std::string, std::string>& Files = Store->Files;
+  TClipboardHistory History{std::unique_ptr<TClipboardHistoryFiles>(Store), true};
   time_t Now = 1797183000;
   TCapture Copy(const std::string& Text, bool Active = false) { return History.Capture(Text, Now += 5, Active, false); }
 };
@@ -209,9 +186,10 @@ TEST_F(ClipboardHistoryTest, TheShownTextIsTheFirst256CharactersOnOneLine) {
 TEST_F(ClipboardHistoryTest, WithoutWritableFilesTheHistoryStaysAtTenWithTextsInMemory) {
   for (bool Writable : {false, true}) {
     SCOPED_TRACE(Writable ? "folder full" : "data folder read-only");
-    Files.clear();
-    Full = Writable;  // writable but every write fails
-    TClipboardHistory H(std::make_unique<TMemoryFiles>(&Files, &Full), Writable);
+    auto Memory = std::make_unique<TClipboardHistoryMemory>();
+    Memory->Full = Writable;  // writable but every write fails
+    const std::map<std::string, std::string>& Files = Memory->Files;
+    TClipboardHistory H(std::move(Memory), Writable);
     for (int I = 0; I < 12; ++I) H.Capture("text " + std::to_string(I), 200 + I, false, false);
     EXPECT_EQ(H.Count(), 10);
     EXPECT_TRUE(Files.empty());

@@ -14,21 +14,6 @@ namespace {
 namespace kt = klv::platform::test;
 using TCapture = TClipboardHistory::TCapture;
 
-struct TMemoryFiles : TClipboardHistoryFiles {
-  std::map<std::string, std::string> Files;
-  bool Write(const std::string& Name, std::string_view Bytes) override {
-    Files[Name] = std::string(Bytes);
-    return true;
-  }
-  std::optional<std::string> Read(const std::string& Name) override {
-    auto It = Files.find(Name);
-    if (It == Files.end()) return std::nullopt;
-    return It->second;
-  }
-  bool Remove(const std::string& Name) override { return Files.erase(Name) > 0; }
-  std::vector<std::string> List() override { return {}; }
-};
-
 // What each test window heard of the chain: the viewer's window runs the viewer, another
 // program's viewer window only records.
 struct TChainLog {
@@ -109,7 +94,7 @@ class ClipboardViewerTest : public ::testing::Test {
   }
 
   TChainLog Log;
-  TClipboardHistory History{std::make_unique<TMemoryFiles>(), true};
+  TClipboardHistory History{std::make_unique<TClipboardHistoryMemory>(), true};
   TClipboardViewer Viewer{History};
   HWND Main = nullptr, Other = nullptr;
 };
