@@ -5,38 +5,17 @@
 //
 // Input: records of a name byte (below 12 the slots "0" to "9", "10" and "" , else a name
 // of its own), a type byte (text, number or binary), a length byte and that many bytes.
-#include <stdlib.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/UserBufferSlots.h"
+#include "fuzz/registry_fuzz.h"
 #include "platform/win32_registry.h"
 
-namespace {
-
-char GFolder[] = "/tmp/klv-fuzz-user-buffer-XXXXXX";
-
-void PrivateRegistryOnce() {
-  static bool Done = false;
-  if (Done) return;
-  Done = true;
-  if (!mkdtemp(GFolder)) __builtin_trap();
-  klv::platform::RegistrySetDirectory(GFolder);
-  std::atexit([] {
-    klv::platform::RegistryReset();
-    std::error_code Ignored;
-    std::filesystem::remove_all(GFolder, Ignored);
-  });
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  PrivateRegistryOnce();
+  klv::fuzz::UsePrivateRegistry("user-buffer");
   RegDeleteTree(HKEY_CURRENT_USER, kUserBufferKey);
   HKEY Key = nullptr;
   if (RegCreateKeyEx(HKEY_CURRENT_USER, kUserBufferKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr) !=
