@@ -58,6 +58,21 @@ TfmDialog::TfmDialog(TComponent* AOwner) : TForm(AOwner) {
   btHelp->OnClick = MakeEvent(this, &TfmDialog::btHelpClick);
 }
 
+TButton* TfmDialog::AddCancelButton() {
+  btClose->SetCaption("&OK");
+  btClose->SetCancel(false);
+  TButton* btCancel = new TButton(this);
+  btCancel->SetName("btCancel");
+  btCancel->SetCaption(Cp1251("От&мена"));
+  btCancel->SetModalResult(mrCancel);
+  btCancel->SetCancel(true);
+  btCancel->SetBounds(btClose->GetLeft() - 88, btClose->GetTop(), 80, 25);
+  btCancel->SetAnchors(TAnchors{akRight, akBottom});
+  btCancel->SetParent(this);
+  btClose->SetLeft(btCancel->GetLeft() - 88);
+  return btCancel;
+}
+
 void TfmDialog::AfterConstruction() {
   FormCreate(this);
   TForm::AfterConstruction();

@@ -24,6 +24,9 @@ class TfmDialog : public TForm {
   // The base creation; every descendant's creation runs it first (AfterConstruction
   // does, before OnCreate).
   void FormCreate(TObject* Sender);
+  // A dialog that closes with OK or cancels: the close button becomes "&OK" (Enter only)
+  // and a cancel button "От&мена" (Esc) is put beside it, before the help button.
+  TButton* AddCancelButton();
   // Opens the help page of the dialog's topic when it exists; nothing otherwise.
   void btHelpClick(TObject* Sender);
   void AfterConstruction();

@@ -34,18 +34,8 @@ TfmWGLoad::TfmWGLoad(TComponent* AOwner, TfmKLVMain* AMainForm) : TfmDialog(AOwn
   btDelMacro->SetParent(this);
   btDelMacro->OnClick = MakeEvent(this, &TfmWGLoad::btDelMacroClick);
 
-  btClose->SetCaption("&OK");
-  btClose->SetCancel(false);
+  btCancel = AddCancelButton();
   btClose->OnClick = MakeEvent(this, &TfmWGLoad::btCloseClick);
-  btCancel = new TButton(this);
-  btCancel->SetName("btCancel");
-  btCancel->SetCaption(Cp1251("От&мена"));
-  btCancel->SetModalResult(mrCancel);
-  btCancel->SetCancel(true);
-  btCancel->SetBounds(btClose->GetLeft() - 88, btClose->GetTop(), 80, 25);
-  btCancel->SetAnchors(TAnchors{akRight, akBottom});
-  btCancel->SetParent(this);
-  btClose->SetLeft(btCancel->GetLeft() - 88);
   btHelp->SetTag(4);  // its help topic
 }
 

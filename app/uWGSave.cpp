@@ -22,18 +22,7 @@ TfmWGSave::TfmWGSave(TComponent* AOwner) : TfmDialog(AOwner) {
   peWGName->SetBounds(12, 32, 336, 21);
   peWGName->SetParent(this);
   ListWorkingSets(peWGName->GetItems());
-  // OK closes with OK; Cancel is a button of its own beside it.
-  btClose->SetCaption("&OK");
-  btClose->SetCancel(false);
-  btCancel = new TButton(this);
-  btCancel->SetName("btCancel");
-  btCancel->SetCaption(Cp1251("От&мена"));
-  btCancel->SetModalResult(mrCancel);
-  btCancel->SetCancel(true);
-  btCancel->SetBounds(btClose->GetLeft() - 88, btClose->GetTop(), 80, 25);
-  btCancel->SetAnchors(TAnchors{akRight, akBottom});
-  btCancel->SetParent(this);
-  btClose->SetLeft(btCancel->GetLeft() - 88);
+  btCancel = AddCancelButton();
   btHelp->SetTag(4);  // its help topic
 }
 

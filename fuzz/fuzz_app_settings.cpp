@@ -17,43 +17,66 @@
 #include "app/AppSettings.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Registry.h"
+#include "fuzz/registry_fuzz.h"
 #include "platform/win32_registry.h"
 
 namespace {
 
-const char* const kNames[] = {
-    "HideInterval", "ShowInterval", "TabScrollInterval", "HideMovingInterval", "HideMovingSize", "FontName",
-    "FontSize", "Tabs2Spaces", "DisRoll", "bHidden", "CtrlC", "FigureIndent", "LoadLastWG", "SelBG", "SelFG",
-    "CSSbg", "CSSfg", "JSbg", "JSfg", "PHPbg", "PHPfg", "CurRow", "Indent", "ExtraLines", "CodeDelay",
-    "AutoSaveInt", "GutterShow", "GutterNumbers", "HLMarks", "Duplicate", "HLBrackets", "SaveBKP", "HTMLKeys",
-    "InfoAftPaste", "SaveForPreview", "ShowInputParams", "ReplaceAddrs", "CollapseCats", "FailPaths", "LastColor",
-    "SearchTextHistory", "ReplaceTextHistory", "PathPHP", "PathPerl", "ParamsPHP", "ParamsPerl"};
+const char* const kNames[] = {"HideInterval",
+                              "ShowInterval",
+                              "TabScrollInterval",
+                              "HideMovingInterval",
+                              "HideMovingSize",
+                              "FontName",
+                              "FontSize",
+                              "Tabs2Spaces",
+                              "DisRoll",
+                              "bHidden",
+                              "CtrlC",
+                              "FigureIndent",
+                              "LoadLastWG",
+                              "SelBG",
+                              "SelFG",
+                              "CSSbg",
+                              "CSSfg",
+                              "JSbg",
+                              "JSfg",
+                              "PHPbg",
+                              "PHPfg",
+                              "CurRow",
+                              "Indent",
+                              "ExtraLines",
+                              "CodeDelay",
+                              "AutoSaveInt",
+                              "GutterShow",
+                              "GutterNumbers",
+                              "HLMarks",
+                              "Duplicate",
+                              "HLBrackets",
+                              "SaveBKP",
+                              "HTMLKeys",
+                              "InfoAftPaste",
+                              "SaveForPreview",
+                              "ShowInputParams",
+                              "ReplaceAddrs",
+                              "CollapseCats",
+                              "FailPaths",
+                              "LastColor",
+                              "SearchTextHistory",
+                              "ReplaceTextHistory",
+                              "PathPHP",
+                              "PathPerl",
+                              "ParamsPHP",
+                              "ParamsPerl"};
 constexpr size_t kNameCount = sizeof(kNames) / sizeof(kNames[0]);
 
 const char* kFuzzKey = "\\Software\\KelvoraFuzz\\Application";
 const char* kCopyKey = "\\Software\\KelvoraFuzz\\Copy";
 
-// The registry of this process in a scratch folder, removed at exit; each input starts
-// from an empty registry and leaves nothing to write.
-char GFolder[] = "/tmp/klv-fuzz-app-settings-XXXXXX";
-
-void PrivateRegistryOnce() {
-  static bool Done = false;
-  if (Done) return;
-  Done = true;
-  if (!mkdtemp(GFolder)) __builtin_trap();
-  klv::platform::RegistrySetDirectory(GFolder);
-  std::atexit([] {
-    klv::platform::RegistryReset();
-    std::error_code Ignored;
-    std::filesystem::remove_all(GFolder, Ignored);
-  });
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  PrivateRegistryOnce();
+  klv::fuzz::UsePrivateRegistry("app-settings");
   TRegistry Reg;
   Reg.DeleteKey(kFuzzKey);
   if (!Reg.OpenKey(kFuzzKey, true)) __builtin_trap();

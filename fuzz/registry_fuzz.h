@@ -3,6 +3,10 @@
 // input of a target that reads both a registry key and an ini file.
 #pragma once
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -10,6 +14,22 @@
 #include "platform/win32_registry.h"
 
 namespace klv::fuzz {
+
+// The registry of this process in a scratch folder of its own (/tmp/klv-fuzz-<Tag>-...),
+// made at the first call and removed at exit, so a target never touches the user's.
+inline void UsePrivateRegistry(const char* Tag) {
+  static bool Done = false;
+  if (Done) return;
+  Done = true;
+  static std::string Folder = std::string("/tmp/klv-fuzz-") + Tag + "-XXXXXX";
+  if (!mkdtemp(Folder.data())) __builtin_trap();
+  klv::platform::RegistrySetDirectory(Folder);
+  std::atexit([] {
+    klv::platform::RegistryReset();
+    std::error_code Ignored;
+    std::filesystem::remove_all(Folder, Ignored);
+  });
+}
 
 inline void WriteRegistryKey(const klv::platform::registry::RegKey& From, const std::string& Path) {
   HKEY K = nullptr;

@@ -585,6 +585,17 @@ int GetClipboardFormatName(UINT format, LPSTR buffer, int size) {
 }
 
 namespace klv::platform {
+ClipboardHandOver HandClipboardToManager() {
+  using namespace klv::platform::user;
+  {
+    Clipboard& c = CB();
+    std::lock_guard<std::recursive_mutex> lk(c.m);
+    if (c.foreign || !c.owner) return ClipboardHandOver::NotOurs;
+  }
+  // Not under the clipboard's lock: the manager's requests are served while waiting.
+  return GetBackend().HandClipboardToManager();
+}
+
 ClipboardRead ReadForeignClipboardBytes(const char* mime, std::string& bytes) {
   using namespace klv::platform::user;
   Clipboard& c = CB();
@@ -680,6 +691,8 @@ void ForeignClipboardItems(const std::vector<std::pair<std::string, std::string>
   headless::SetForeignClipboardItems(utf8, std::move(v));
 }
 int BeepCount() { return headless::BeepCount(); }
+void SetClipboardManager(bool Running, bool Accepts) { headless::SetClipboardManager(Running, Accepts); }
+std::string ClipboardManagerSaved() { return headless::ClipboardManagerSaved(); }
 void SetLockKeys(bool capsLock, bool numLock, bool scrollLock) {
   headless::SetLockKeys(capsLock, numLock, scrollLock);
 }

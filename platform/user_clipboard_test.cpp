@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ClipboardManager.h"
 #include "platform/ClipboardRead.h"
 #include "platform/CodePages.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -264,6 +265,31 @@ TEST_F(ClipboardTest, AnotherProgramsTextIsReadOnceAndReplacesWhatWeHeld) {
   CloseClipboard();
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
   EXPECT_EQ(LastClipboardRead(), ClipboardRead::Ok);
+}
+
+// X drops a selection with its owner: at exit what we hold is handed to a clipboard manager
+// when one runs, and only what we hold.
+TEST_F(ClipboardTest, OurTextIsHandedToAClipboardManagerWhenOneRuns) {
+  HWND a = Top(WS_POPUP);
+  ASSERT_TRUE(OpenClipboard(a));
+  EmptyClipboard();
+  const std::string Text = Cp1251("Длинный\r\nтекст");
+  SetClipboardData(CF_TEXT, Block(Text.c_str(), Text.size() + 1));
+  CloseClipboard();
+  using klv::platform::ClipboardHandOver;
+  kt::SetClipboardManager(false);
+  EXPECT_EQ(klv::platform::HandClipboardToManager(), ClipboardHandOver::NoManager);
+  kt::SetClipboardManager(true, false);
+  EXPECT_EQ(klv::platform::HandClipboardToManager(), ClipboardHandOver::Refused);
+  kt::SetClipboardManager(true);
+  EXPECT_EQ(klv::platform::HandClipboardToManager(), ClipboardHandOver::Saved);
+  EXPECT_EQ(kt::ClipboardManagerSaved(), "Длинный\r\nтекст");
+  kt::ForeignClipboard("someone else's");
+  kt::PumpMessages();
+  kt::SetClipboardManager(true);
+  EXPECT_EQ(klv::platform::HandClipboardToManager(), ClipboardHandOver::NotOurs);
+  EXPECT_EQ(kt::ClipboardManagerSaved(), "");
+  kt::SetClipboardManager(false);
 }
 
 }  // namespace

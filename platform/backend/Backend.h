@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ClipboardManager.h"
 #include "platform/ClipboardRead.h"
 #include "platform/WindowKind.h"
 #include "platform/win32_types.h"
@@ -214,6 +215,8 @@ class Backend {
   }
   // Another program's clipboard in the form of a MIME type ("image/png"), as bytes,
   // within the same limits as its text; NoText when it has no such form.
+  // Asks the clipboard manager to copy what this program holds (platform/ClipboardManager.h).
+  virtual ClipboardHandOver HandClipboardToManager() { return ClipboardHandOver::NoManager; }
   virtual ClipboardRead ReadClipboardBytes(const std::string& mime, std::string& bytes) {
     (void)mime;
     (void)bytes;

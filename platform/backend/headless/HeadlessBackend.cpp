@@ -91,7 +91,26 @@ class HeadlessBackend final : public Backend {
     clipboard_ = utf8 ? *utf8 : std::string();
     hasClipboard_ = utf8 != nullptr;
     items_ = std::move(items);
+    ownClipboard_ = true;
     return true;
+  }
+  ClipboardHandOver HandClipboardToManager() override {
+    std::lock_guard<std::mutex> lk(m_);
+    if (!ownClipboard_) return ClipboardHandOver::NotOurs;
+    if (!managerRuns_) return ClipboardHandOver::NoManager;
+    if (!managerAccepts_) return ClipboardHandOver::Refused;
+    managerSaved_ = clipboard_;
+    return ClipboardHandOver::Saved;
+  }
+  void SetManager(bool runs, bool accepts) {
+    std::lock_guard<std::mutex> lk(m_);
+    managerRuns_ = runs;
+    managerAccepts_ = accepts;
+    managerSaved_.clear();
+  }
+  std::string ManagerSaved() {
+    std::lock_guard<std::mutex> lk(m_);
+    return managerSaved_;
   }
   std::string Item(const std::string& mime) {
     std::lock_guard<std::mutex> lk(m_);
@@ -194,6 +213,7 @@ class HeadlessBackend final : public Backend {
     hasClipboard_ = true;
     items_ = std::move(items);
     readResult_ = result;
+    ownClipboard_ = false;
   }
   ClipboardRead ReadClipboardBytes(const std::string& mime, std::string& bytes) override {
     std::lock_guard<std::mutex> lk(m_);
@@ -234,6 +254,10 @@ class HeadlessBackend final : public Backend {
   std::string clipboard_;
   bool hasClipboard_ = false;
   std::vector<ClipboardItem> items_;  // the other forms of what this program put there
+  bool ownClipboard_ = false;         // what the native clipboard holds is ours
+  bool managerRuns_ = false;          // a pretended clipboard manager
+  bool managerAccepts_ = true;
+  std::string managerSaved_;
   int beeps_ = 0;
   Region overlay_;  // the screen overlay as last shown
   int overlayShows_ = 0;
@@ -304,6 +328,15 @@ std::string NativeClipboardText() {
 std::string NativeClipboardItem(const std::string& mime) {
   HeadlessBackend* b = Active();
   return b ? b->Item(mime) : std::string();
+}
+
+void SetClipboardManager(bool running, bool accepts) {
+  if (HeadlessBackend* b = Active()) b->SetManager(running, accepts);
+}
+
+std::string ClipboardManagerSaved() {
+  HeadlessBackend* b = Active();
+  return b ? b->ManagerSaved() : std::string();
 }
 
 int BeepCount() {

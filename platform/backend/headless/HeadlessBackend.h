@@ -51,6 +51,9 @@ std::string NativeClipboardText();
 // What this program last offered on the native clipboard under a MIME type other than
 // text ("text/html", "text/rtf"); empty when nothing.
 std::string NativeClipboardItem(const std::string& mime);
+// A pretended clipboard manager: whether it runs and takes copies; what it last took.
+void SetClipboardManager(bool running, bool accepts);
+std::string ClipboardManagerSaved();
 int BeepCount();
 // Pretends a compositing manager runs; the opacity given to a native window (255: none).
 void SetCompositing(bool on);

@@ -104,6 +104,7 @@ class X11Backend final : public Backend {
   bool SetClipboardText(const std::string& utf8) override;
   bool SetClipboardContent(const std::string* utf8, std::vector<ClipboardItem> items) override;
   ClipboardRead ReadClipboardBytes(const std::string& mime, std::string& bytes) override;
+  ClipboardHandOver HandClipboardToManager() override;
   bool GetClipboardText(std::string& utf8) override;
   ClipboardRead ReadClipboardText(std::string& utf8) override;
   bool WaitAndDispatch(int timeoutMs) override;

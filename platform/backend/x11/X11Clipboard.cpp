@@ -438,6 +438,40 @@ ClipboardRead X11Backend::ReadClipboardBytes(const std::string& mime, std::strin
   return ConvertAndRead(a_.clipboard, target, CurrentTime, bytes, type);
 }
 
+// The clipboard manager protocol: convert CLIPBOARD_MANAGER to SAVE_TARGETS with the targets
+// to keep in the property; the manager then asks us for each of them (served while we
+// wait) and answers the conversion, naming no property when it could not keep them.
+ClipboardHandOver X11Backend::HandClipboardToManager() {
+  bool hasText;
+  std::vector<Atom> targets;
+  Time t;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!ownClipboard_) return ClipboardHandOver::NotOurs;
+    hasText = clipHasText_;
+    for (const auto& item : clipItems_) targets.push_back(item.first);
+    t = lastTime_;
+  }
+  const Atom manager = XInternAtom(dpy_, "CLIPBOARD_MANAGER", False);
+  if (XGetSelectionOwner(dpy_, manager) == 0) return ClipboardHandOver::NoManager;
+  const Atom saveTargets = XInternAtom(dpy_, "SAVE_TARGETS", False);
+  if (hasText) targets.insert(targets.begin(), {a_.utf8String, XA_STRING});
+  const Atom prop = readProps_[nextReadProp_++ % 4];
+  XChangeProperty(dpy_, clipWin_, prop, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(targets.data()),
+                  int(targets.size()));
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    clipEvents_.clear();
+  }
+  XConvertSelection(dpy_, manager, saveTargets, prop, clipWin_, t);
+  Flush();
+  const SelectionWait answer{SelectionNotify, clipWin_, manager, saveTargets, prop, t};
+  XEvent ev;
+  const Deadline due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClipboardHandOverMs);
+  if (WaitSelectionEvent(answer, ev, due) != WaitEnd::Got) return ClipboardHandOver::NoAnswer;
+  return ev.xselection.property == 0 ? ClipboardHandOver::Refused : ClipboardHandOver::Saved;
+}
+
 bool X11Backend::GetClipboardText(std::string& utf8) { return ReadClipboardText(utf8) == ClipboardRead::Ok; }
 
 void SetForeignReadLimits(Backend& backend, size_t maxBytes, int answerMs, int totalMs) {

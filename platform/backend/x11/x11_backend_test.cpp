@@ -621,6 +621,62 @@ TEST_F(X11BackendTest, ClipboardAsOtherProgramsAskForIt) {
   XFlush(peer_);
 }
 
+// Before we end, a clipboard manager is asked to keep what we hold (SAVE_TARGETS): it is
+// told which targets to keep, asks us for them while we wait, and answers.
+TEST_F(X11BackendTest, AClipboardManagerTakesOurTextWhenAskedToSaveTargets) {
+  using klv::platform::ClipboardHandOver;
+  const std::string text = "Сохранить: " + std::string(200, 'x');
+  ASSERT_TRUE(backend_->SetClipboardText(text));
+  EXPECT_EQ(backend_->HandClipboardToManager(), ClipboardHandOver::NoManager);
+
+  Window manager = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, 0, 0);
+  const Atom managerSel = A("CLIPBOARD_MANAGER"), saveTargets = A("SAVE_TARGETS"), utf8 = A("UTF8_STRING"),
+             copy = A("MANAGER_COPY");
+  XSetSelectionOwner(peer_, managerSel, manager, CurrentTime);
+  XFlush(peer_);
+  ASSERT_EQ(XGetSelectionOwner(peer_, managerSel), manager);
+  std::string saved;
+  bool toldUtf8 = false;
+  std::thread peer([&] {
+    XEvent ev;
+    auto next = [&](int type) {
+      return WaitFor([&] { return XCheckTypedWindowEvent(peer_, manager, type, &ev) != 0; },
+                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    };
+    if (!next(SelectionRequest)) return;
+    const XSelectionRequestEvent req = ev.xselectionrequest;
+    if (req.selection != managerSel || req.target != saveTargets) return;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(peer_, req.requestor, req.property, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      const Atom* targets = reinterpret_cast<const Atom*>(data);
+      toldUtf8 = std::find(targets, targets + count, utf8) != targets + count;
+      XFree(data);
+    }
+    XConvertSelection(peer_, A("CLIPBOARD"), utf8, copy, manager, CurrentTime);
+    XFlush(peer_);
+    if (next(SelectionNotify) && ev.xselection.property == copy) saved = Property(manager, "MANAGER_COPY");
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = req.requestor;
+    reply.xselection.selection = req.selection;
+    reply.xselection.target = req.target;
+    reply.xselection.property = req.property;
+    reply.xselection.time = req.time;
+    XSendEvent(peer_, req.requestor, False, 0, &reply);
+    XFlush(peer_);
+  });
+  const ClipboardHandOver result = backend_->HandClipboardToManager();
+  peer.join();
+  EXPECT_EQ(result, ClipboardHandOver::Saved);
+  EXPECT_TRUE(toldUtf8);
+  EXPECT_EQ(saved, text);
+}
+
 TEST_F(X11BackendTest, ClipboardLineBreaksAreLfForOtherPrograms) {
   // Ours go out with LF; theirs (LF, CR LF or a lone CR) come in as CR LF.
   ASSERT_TRUE(backend_->SetClipboardText("one\r\ntwo\rthree\nfour\r\n"));
