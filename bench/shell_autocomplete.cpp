@@ -7,7 +7,8 @@
 // one key over the listed folder. On a shared machine the CPU time (user + system) is the
 // steadier figure of the two programs; both are given. The last line is
 //   first_listing_ms=F ls_f_ms=L first_ratio=R first_cpu_ms=C ls_f_cpu_ms=D first_cpu_ratio=Q
-//   max_key_ms=K mean_key_ms=M keys=N
+//   max_key_ms=K mean_key_ms=M keys=N first_sys_ms=S first_page_faults=P
+// where S is the system part of C and P the first touches of memory it took.
 
 #include <algorithm>
 #include <chrono>
@@ -67,6 +68,18 @@ void MakeEntries(const std::string& Dir) {
   }
 }
 
+// The process's system CPU time: the kernel's share of a listing.
+double SysMs() {
+  struct rusage U {};
+  getrusage(RUSAGE_SELF, &U);
+  return U.ru_stime.tv_sec * 1e3 + U.ru_stime.tv_usec / 1e3;
+}
+long PageFaults() {
+  struct rusage U {};
+  getrusage(RUSAGE_SELF, &U);
+  return U.ru_minflt;
+}
+
 double LsCpu = 1e9;  // the least CPU time of the `ls -f` runs
 
 double LsMs(const std::string& Dir) {
@@ -124,11 +137,13 @@ int main(int argc, char** argv) {
   double Ls = LsMs(Dir);
   for (int I = 0; I < 2; ++I) Ls = std::min(Ls, LsMs(Dir));
   B.Edit->OnChange = MakeEvent(&B, &TBox::Changed);
-  const double Cpu0 = klv::bench::CpuMs(RUSAGE_SELF);
+  const double Cpu0 = klv::bench::CpuMs(RUSAGE_SELF), Sys0 = SysMs();
+  const long Faults0 = PageFaults();
   const auto T = Clock::now();
   B.Edit->SetTextW(DirW + u"/");
   const double First = MsSince(T);
-  const double FirstCpu = klv::bench::CpuMs(RUSAGE_SELF) - Cpu0;
+  const double FirstCpu = klv::bench::CpuMs(RUSAGE_SELF) - Cpu0, FirstSys = SysMs() - Sys0;
+  const long FirstFaults = PageFaults() - Faults0;
   if (static_cast<int>(B.Matches.size()) != kEntries) {
     std::fprintf(stderr, "shell_autocomplete: %zu names listed, %d expected\n", B.Matches.size(), kEntries);
     return 1;
@@ -154,9 +169,9 @@ int main(int argc, char** argv) {
   if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
   std::printf(
       "first_listing_ms=%.1f ls_f_ms=%.1f first_ratio=%.2f first_cpu_ms=%.1f ls_f_cpu_ms=%.1f first_cpu_ratio=%.2f "
-      "max_key_ms=%.2f mean_key_ms=%.2f keys=%zu\n",
+      "max_key_ms=%.2f mean_key_ms=%.2f keys=%zu first_sys_ms=%.1f first_page_faults=%ld\n",
       First, Ls, First / Ls, FirstCpu, LsCpu, FirstCpu / std::max(LsCpu, 0.1), Max,
-      Sum / static_cast<double>(Keys.size()), Keys.size());
+      Sum / static_cast<double>(Keys.size()), Keys.size(), FirstSys, FirstFaults);
   B.Edit->OnChange = nullptr;
   TObject::Free(Form);
   return 0;
