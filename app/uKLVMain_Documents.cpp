@@ -12,6 +12,9 @@
 #include "app/uEditor.h"
 #include "app/uFuncs.h"
 #include "app/uKLVMain.h"
+#include "bars/kdBar.h"
+#include "bars/kdBarPopupMenu.h"
+#include "bars/kdBarSubItems.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Format.h"
 #include "classlib/SafeSave.h"
@@ -413,24 +416,31 @@ void TfmKLVMain::kdPriorWindowClick(TObject*) { StepFilesList(this, -1); }
 
 void TfmKLVMain::kdChildrenPopup(TObject*) {
   if (!kdChildren) return;
-  kdChildren->Clear();
+  // One entry per document window, made anew each time the submenu opens; the entries
+  // of the last opening go with their links.
+  TkdBarItemLinks* Links = kdChildren->ItemLinks();
+  std::vector<TkdBarItem*> Old;
+  for (int32_t I = 0; I < Links->GetCount(); ++I) Old.push_back(Links->GetItem(I)->GetItem());
+  Links->Clear();
+  for (TkdBarItem* Item : Old) TObject::Free(Item);
   for (int32_t I = 0; I < EditorCount(); ++I) {
-    auto* Item = new TMenuItem(kdChildren);
+    auto* Item = new TkdBarButton(this);
+    Item->SetBarManager(kdBarManager);
     Item->SetCaption(Editors(I)->GetCaption());
     Item->SetTag(I);
     Item->OnClick = [this](TObject* S) { kdWindowListClick(S); };
-    kdChildren->Add(Item);
+    Links->Add()->SetItem(Item);
   }
 }
 
 void TfmKLVMain::kdWindowListClick(TObject* Sender) {
-  auto* Item = dynamic_cast<TMenuItem*>(Sender);
+  auto* Item = dynamic_cast<TComponent*>(Sender);
   if (!Item) return;
   if (TfmEditor* E = Editors(int32_t(Item->GetTag()))) ActivateEditor(E->GetDocumentName(), false);
 }
 
 void TfmKLVMain::miWindowPopup(TObject*) {
-  if (kdChildren) kdChildren->SetVisible(EditorCount() > 0);
+  if (kdChildren) kdChildren->SetVisible(EditorCount() > 0 ? ivAlways : ivNever);
 }
 
 void TfmKLVMain::lbFilesListMouseDown(TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
@@ -440,11 +450,7 @@ void TfmKLVMain::lbFilesListMouseDown(TObject*, TMouseButton Button, TShiftState
     lbFilesList->SetItemIndex(I);
     lbFilesListClick(lbFilesList);
   }
-  if (Button == mbRight && pmWindows) {
-    POINT P{};
-    GetCursorPos(&P);
-    pmWindows->Popup(P.x, P.y);
-  }
+  if (Button == mbRight && pmWindows) pmWindows->PopupAtCursor();
 }
 
 void TfmKLVMain::lbFilesListClick(TObject*) {
