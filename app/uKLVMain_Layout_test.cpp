@@ -104,6 +104,8 @@ TEST_F(LayoutTest, AFirstStartHidesThreePanelsAndItsShowingTakesTheFactorySnapsh
     EXPECT_FALSE(P->GetVisible()) << P->GetName();
   for (TkdDockPanel* P : {Main->dpCodeExplorer, Main->dpFilesManager, Main->dpFilesList, Main->dpDescriptionHint})
     EXPECT_TRUE(P->GetVisible()) << P->GetName();
+  EXPECT_EQ(Main->dpDescriptionHint->GetDockSite(), Main->kdDockSiteBottom);
+  EXPECT_EQ(Main->dpFilesList->GetDockSite(), Main->kdDockSiteLeft);
   EXPECT_EQ(ReadValues("Style_first"), kFactoryStyle) << "twelve values in their order";
   EXPECT_TRUE(RegKeyExists(Key("Toolbars_first")));
   EXPECT_TRUE(RegKeyExists(Key("Layout_first")));
