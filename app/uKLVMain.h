@@ -53,6 +53,7 @@ class TkdDockSite;
 class TkdDockPanel;
 class TkdCustomDockControl;
 class TImageList;
+class TkdImageListBox;
 class TOpenDialog;
 class TSaveDialog;
 class TStringList;
@@ -194,7 +195,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TkdDockPanel* dpFindInFiles = nullptr;
   TkdDockPanel* dpClipboards = nullptr;
   TkdDockPanel* dpDescriptionHint = nullptr;
-  TListBox* lbFilesList = nullptr;  // the open documents' keys, parallel to the tabs
+  TkdImageListBox* lbFilesList = nullptr;  // the open documents' keys, parallel to the tabs
   TListBox* lbFindInFiles = nullptr;
   TListBox* lbClipboards = nullptr;
   TMemo* meHintDesc = nullptr;

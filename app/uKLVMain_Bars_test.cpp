@@ -10,6 +10,7 @@
 #include "bars/kdBar.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Clipbrd.h"
+#include "classlib/ImageList.h"
 #include "platform/CodePages.h"
 
 namespace {
@@ -73,6 +74,10 @@ TEST_F(EditCommandsTest, FilesAreInsertedAboveTheCaretOrAppendedAndMarkTheDocume
   EXPECT_EQ(E->seEditor->GetCaretXY(), BufferCoord(1, 1));
   EXPECT_TRUE(E->seEditor->GetModified());
   EXPECT_TRUE(Main->IsDocumentMarkedModified(E->GetDocumentName()));
+  const int32_t Row = Main->lbFilesList->GetItems()->IndexOf(E->GetDocumentName());
+  EXPECT_EQ(Main->lbFilesList->GetImageIndex(Row), 1) << "the open documents' list shows the modified image";
+  EXPECT_EQ(Main->lbFilesList->GetImageList(), Main->ilMain);
+  EXPECT_EQ(Main->ilMain->GetCount(), 2);
 
   // Added after the last line: the caret at the start of the first added line.
   const int32_t Count = E->seEditor->GetLines()->GetCount();

@@ -13,6 +13,7 @@
 #include "app/uFuncs.h"
 #include "app/uKLVMain.h"
 #include "bars/kdBar.h"
+#include "dataeditors/dximctrl.h"
 #include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Dialogs.h"
@@ -257,9 +258,9 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
 
 void TfmKLVMain::AddToFilesList(const std::string& Key, bool Modified) {
   if (!lbFilesList) return;
-  // The item's object is its image: 0 not modified, 1 modified.
-  const int32_t I = lbFilesList->GetItems()->AddObject(Key, reinterpret_cast<TObject*>(intptr_t(Modified ? 1 : 0)));
-  lbFilesList->SetItemIndex(I);
+  // The item's image: 0 not modified, 1 modified.
+  lbFilesList->AddItem(Key, Modified ? 1 : 0);
+  lbFilesList->SetItemIndex(lbFilesList->GetItems()->GetCount() - 1);
 }
 
 void TfmKLVMain::SelectInFilesList(const std::string& Key) {
@@ -276,21 +277,21 @@ void TfmKLVMain::SetDocumentModified(const std::string& Key, bool Modified) {
   const int32_t I = IndexInList(lbFilesList, Key);
   if (!E || I < 0) return;
   if (E->seEditor->GetModified() != Modified) E->seEditor->SetModified(Modified);
-  lbFilesList->GetItems()->PutObject(I, reinterpret_cast<TObject*>(intptr_t(Modified ? 1 : 0)));
+  lbFilesList->SetImageIndex(I, Modified ? 1 : 0);
 }
 
 bool TfmKLVMain::IsDocumentMarkedModified(const std::string& Key) const {
   const int32_t I = IndexInList(lbFilesList, Key);
-  return I >= 0 && reinterpret_cast<intptr_t>(lbFilesList->GetItems()->GetObject(I)) == 1;
+  return I >= 0 && lbFilesList->GetImageIndex(I) == 1;
 }
 
 void TfmKLVMain::RenameInFilesList(const std::string& OldKey, const std::string& NewKey) {
   TfmEditor* E = FindEditorByName(OldKey);
   const int32_t I = IndexInList(lbFilesList, OldKey);
   if (I >= 0) {
-    TObject* Image = lbFilesList->GetItems()->GetObject(I);
+    const int32_t Image = lbFilesList->GetImageIndex(I);
     lbFilesList->GetItems()->Put(I, NewKey);
-    lbFilesList->GetItems()->PutObject(I, Image);
+    lbFilesList->SetImageIndex(I, Image);
   }
   if (E) {
     E->FileName = NewKey;

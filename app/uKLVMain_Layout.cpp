@@ -11,7 +11,9 @@
 #include "bars/kdBar.h"
 #include "bars/kdBarPopupMenu.h"
 #include "classlib/Dialogs.h"
+#include "classlib/Graphics.h"
 #include "classlib/ImageList.h"
+#include "dataeditors/dximctrl.h"
 #include "classlib/Registry.h"
 #include "classlib/SafeSave.h"
 #include "classlib/SysUtils.h"
@@ -49,6 +51,34 @@ constexpr TPanelInfo kPanels[TfmKLVMain::DockPanelCount] = {
     {"dpClipboards", "Буфер обмена", "Clipboards"},
     {"dpDescriptionHint", "Подсказка", "DescriptionHint"},
 };
+
+// The open documents' two images: a page, and the page with a red mark when modified.
+void AddDocumentImages(TImageList* Images) {
+  Images->SetWidth(16);
+  Images->SetHeight(16);
+  for (bool Modified : {false, true}) {
+    TBitmap Page;
+    Page.SetWidth(16);
+    Page.SetHeight(16);
+    TCanvas* C = Page.GetCanvas();
+    C->GetBrush()->SetColor(clFuchsia);
+    C->FillRect(TRect{0, 0, 16, 16});
+    C->GetBrush()->SetColor(clWhite);
+    C->GetPen()->SetColor(clGray);
+    C->Rectangle(3, 1, 13, 15);
+    C->GetPen()->SetColor(clSilver);
+    for (int32_t Y = 4; Y < 13; Y += 2) {
+      C->MoveTo(5, Y);
+      C->LineTo(11, Y);
+    }
+    if (Modified) {
+      C->GetBrush()->SetColor(clRed);
+      C->GetPen()->SetColor(clMaroon);
+      C->Ellipse(8, 8, 15, 15);
+    }
+    Images->AddMasked(&Page, clFuchsia);
+  }
+}
 
 }  // namespace
 
@@ -123,7 +153,9 @@ void TfmKLVMain::BuildDocking() {
   // The open documents: image 0 saved, image 1 modified.
   ilMain = new TImageList(this);
   ilMain->SetName("ilMain");
-  lbFilesList = new TListBox(this);
+  AddDocumentImages(ilMain);
+  lbFilesList = new TkdImageListBox(this);
+  lbFilesList->SetImageList(ilMain);
   lbFilesList->SetName("lbFilesList");
   lbFilesList->SetParent(dpFilesList);
   lbFilesList->SetAlign(alClient);
