@@ -34,6 +34,7 @@
 #include "editor/KlvMacroRecorder.h"
 #include "platform/CodePages.h"
 #include "refbase/uBase.h"
+#include "shell/VxExplorerTree.h"
 
 #ifndef KLV_VERSION_TEXT
 #define KLV_VERSION_TEXT "0.0.0.0"
@@ -273,6 +274,11 @@ TfmKLVMain::~TfmKLVMain() {
 }
 
 void TfmKLVMain::BeforeDestruction() {
+  // The dock panels go with their sites before the window's own components: a worker
+  // they wait for lets pending synchronized calls run, and the directory monitor's must
+  // not reach a list that is gone.
+  Destroying = true;
+  DeactivateDirMonitor();
   // OnDestroy runs while every component still exists.
   TForm::BeforeDestruction();
 }
@@ -411,6 +417,8 @@ void TfmKLVMain::InitMainForm() {
   ScreenDC = GetDC(nullptr);
   NextClipboardViewer = SetClipboardViewer(Handle());
   ClipboardChainJoined = true;
+  AppTrace("InitMainForm.Explorer");
+  if (vtExplorer) vtExplorer->SetActive(true);
   AppTrace("InitMainForm.DialogFilters");
   ApplyDialogFilters();
   AppTrace("InitMainForm.HookDockPanels");
@@ -739,6 +747,7 @@ void TfmKLVMain::ShutdownMainForm() {
   AppTrace("Shutdown.6 BigClipboardText");
   AskAboutBigClipboardText();
   AppTrace("Shutdown.7 Explorer");
+  if (vtExplorer) vtExplorer->SetActive(false);
   AppTrace("Shutdown.8 DirMonitor");
   DeactivateDirMonitor();
   AppTrace("Shutdown.9 AutoSaveTimer");

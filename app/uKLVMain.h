@@ -54,6 +54,7 @@ class TkdDockPanel;
 class TkdCustomDockControl;
 class TImageList;
 class TkdImageListBox;
+class TVxExplorerTree;
 class TOpenDialog;
 class TSaveDialog;
 class TStringList;
@@ -195,6 +196,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TkdDockPanel* dpFindInFiles = nullptr;
   TkdDockPanel* dpClipboards = nullptr;
   TkdDockPanel* dpDescriptionHint = nullptr;
+  TVxExplorerTree* vtExplorer = nullptr;   // the explorer panel's folders and files
   TkdImageListBox* lbFilesList = nullptr;  // the open documents' keys, parallel to the tabs
   TListBox* lbFindInFiles = nullptr;
   TListBox* lbClipboards = nullptr;
@@ -226,6 +228,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   bool ProgramFolderWritable = false;
   bool StartupComplete = false;
   bool ShutdownStarted = false;
+  bool Destroying = false;  // the window is being freed: no handler acts any more
   int32_t WindowNameCounter = 1;
   int32_t UntitledCounter = 1;
   HDC ScreenDC = nullptr;
@@ -305,6 +308,14 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void lbFindInFilesMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void kdClearSearchListClick(TObject* Sender);
   void kdSaveSearchListClick(TObject* Sender);
+  // The explorer panel: hidden items as the settings say (bHidden); a double click or
+  // Enter opens the selected items that are files.
+  void ApplyExplorerOptions();
+  void vtExplorerDblClick(TObject* Sender);
+  void vtExplorerKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  // Opens each of Paths that names an existing file, in order; folders and missing
+  // paths are skipped. Returns how many opened.
+  int32_t OpenExplorerPaths(const std::vector<std::string>& Paths);
   // ---- Bars, status bar and edit commands (uKLVMain_Bars.cpp) ----
   void BuildBars();
   void BuildEditCommands();

@@ -12,6 +12,7 @@
 #include "classlib/Clipbrd.h"
 #include "classlib/ImageList.h"
 #include "platform/CodePages.h"
+#include "shell/VxExplorerTree.h"
 
 namespace {
 
@@ -122,6 +123,19 @@ TEST_F(EditCommandsTest, MenusShowTheModesAndTheStatusPanelsRunTheirCommands) {
     Main->kdSelMode->DoPopup();
     for (TAction* A : {Main->kdSelNormal, Main->kdSelLine, Main->kdSelColumn})
       EXPECT_EQ(A->GetChecked(), A->GetTag() == Mode) << A->GetName();
+  }
+}
+
+TEST_F(EditCommandsTest, TheExplorerPanelOpensFilesOnlyAndShowsHiddenItemsAsSet) {
+  const std::string File = Make("site/a.html", "<p>");
+  Make("site/sub/b.html");
+  EXPECT_EQ(Main->OpenExplorerPaths({D() + "site/sub", File, D() + "site/missing.html"}), 1);
+  ASSERT_EQ(Main->EditorCount(), 1);
+  EXPECT_EQ(Main->ActiveEditor()->FileName, File);
+  for (bool Hidden : {true, false}) {
+    Main->AppOptions.bHidden = Hidden;
+    Main->ApplyExplorerOptions();
+    EXPECT_EQ(Main->vtExplorer->GetFileObjects().Contains(foHidden), Hidden);
   }
 }
 

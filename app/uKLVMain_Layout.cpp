@@ -5,6 +5,7 @@
 // "Toolbars_first" and "Layout_first", and the command that brings the snapshot back.
 #include <cstdio>
 
+#include "app/HostExplorer.h"
 #include "app/HostStatusBar.h"
 #include "app/uConsts.h"
 #include "app/uKLVMain.h"
@@ -150,6 +151,16 @@ void TfmKLVMain::BuildDocking() {
     *Fields[I] = P;
   }
 
+  vtExplorer = new TVxExplorerTree(this);
+  vtExplorer->SetName("vtExplorer");
+  vtExplorer->SetParent(dpFilesManager);
+  vtExplorer->SetAlign(alClient);
+  klv::app::ConfigureExplorerTree(vtExplorer);
+  // Reached by the mouse: the window's activation leaves the focus in the documents.
+  vtExplorer->SetTabStop(false);
+  vtExplorer->OnDblClick = MakeEvent(this, &TfmKLVMain::vtExplorerDblClick);
+  vtExplorer->OnKeyDown = TKeyEvent(this, &TfmKLVMain::vtExplorerKeyDown);
+
   // The open documents: image 0 saved, image 1 modified.
   ilMain = new TImageList(this);
   ilMain->SetName("ilMain");
@@ -179,11 +190,14 @@ void TfmKLVMain::BuildDocking() {
   meHintDesc->SetParent(dpDescriptionHint);
   meHintDesc->SetAlign(alClient);
   meHintDesc->SetReadOnly(true);
+  // Docked from the start: a panel's controls (the explorer's tree) make their windows
+  // inside the main window, never as windows of their own.
+  ArrangeFactoryLayout();
 }
 
 void TfmKLVMain::ArrangeFactoryLayout() {
   // The code explorer, the explorer and the open documents as tabs on the left, the other
-  // four as tabs at the bottom; docked once the window exists, so the sites size them.
+  // four as tabs at the bottom.
   if (dpCodeExplorer->GetDockSite()) return;
   dpCodeExplorer->DockTo(kdDockSiteLeft, dtClient, -1);
   dpFilesManager->DockTo(dpCodeExplorer, dtClient, -1);
@@ -457,4 +471,42 @@ void TfmKLVMain::kdSaveSearchListClick(TObject*) {
   } catch (const Exception& E) {
     MessageDlg(E.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The explorer panel.
+
+void TfmKLVMain::ApplyExplorerOptions() {
+  if (!vtExplorer) return;
+  TFileObjects Objects = vtExplorer->GetFileObjects();
+  if (AppOptions.bHidden)
+    Objects.Include(foHidden);
+  else
+    Objects.Exclude(foHidden);
+  if (Objects != vtExplorer->GetFileObjects()) vtExplorer->SetFileObjects(Objects);
+}
+
+int32_t TfmKLVMain::OpenExplorerPaths(const std::vector<std::string>& Paths) {
+  int32_t Opened = 0;
+  const auto Batch = BeginOpenBatch();
+  for (const std::string& P : Paths)
+    if (FileExists(P) && OpenDocument(false, P, 0, true, "")) ++Opened;
+  return Opened;
+}
+
+void TfmKLVMain::vtExplorerDblClick(TObject*) {
+  std::vector<std::string> Paths;
+  try {
+    TStrings* Selected = vtExplorer->SelectedFilePaths();
+    for (int32_t I = 0; I < Selected->GetCount(); ++I) Paths.push_back(Selected->Get(I));
+  } catch (const EConvertError& E) {
+    // A name this program's code page cannot hold: said, and nothing opened.
+    MessageDlg(E.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  OpenExplorerPaths(Paths);
+}
+
+void TfmKLVMain::vtExplorerKeyDown(TObject* Sender, uint16_t& Key, TShiftState) {
+  if (Key == VK_RETURN) vtExplorerDblClick(Sender);
 }

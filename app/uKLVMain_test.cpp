@@ -132,6 +132,7 @@ const std::vector<std::string> kCreateOrder = {
     "InitMainForm",
     "InitMainForm.Counters",
     "InitMainForm.ScreenAndClipboardChain",
+    "InitMainForm.Explorer",
     "InitMainForm.DialogFilters",
     "InitMainForm.HookDockPanels",
     "InitMainForm.FilesToOpenThread",
