@@ -17,29 +17,24 @@ namespace klv::app {
 
 KLV_CLASS_IMPL(THostExplorer)
 
-THostExplorer::THostExplorer(TfmDemo* AForm, TWinControl* AParent, TMenuItem* AViewMenu)
-    : TComponent(AForm), FForm(AForm) {
-  FTree = new TVxExplorerTree(AForm);
-  FTree->SetName("vtExplorer");
-  FTree->SetParent(AParent);
-  FTree->SetAlign(alClient);
+void ConfigureExplorerTree(TVxExplorerTree* Tree) {
   // As the main window's explorer panel is described: switched on after set-up.
-  FTree->SetActive(false);
-  FTree->SetRootFolder(rfDesktop);
-  FTree->SetFileObjects(TFileObjects{foFolders, foNonFolders});
-  FTree->SetFileSort(fsFileType);
-  FTree->SetFileSizeFormat(fsfExplorer);
-  FTree->SetColumnDetails(cdUser);
-  FTree->GetHeader()->SetOptions(TVxHeaderOptions{hoColumnResize, hoDrag});
-  FTree->GetHeader()->SetMainColumn(NoColumn);
-  FTree->SetColumnMenuItemCount(8);
-  FTree->SetDefaultNodeHeight(17);
-  FTree->SetDragWidth(150);
-  FTree->SetDragHeight(250);
-  FTree->SetHintMode(hmHint);
-  FTree->SetIncrementalSearch(isVisibleOnly);
-  FTree->SetShowHint(true);
-  TVxExplorerTreeOptions* O = FTree->GetTreeOptions();
+  Tree->SetActive(false);
+  Tree->SetRootFolder(rfDesktop);
+  Tree->SetFileObjects(TFileObjects{foFolders, foNonFolders});
+  Tree->SetFileSort(fsFileType);
+  Tree->SetFileSizeFormat(fsfExplorer);
+  Tree->SetColumnDetails(cdUser);
+  Tree->GetHeader()->SetOptions(TVxHeaderOptions{hoColumnResize, hoDrag});
+  Tree->GetHeader()->SetMainColumn(NoColumn);
+  Tree->SetColumnMenuItemCount(8);
+  Tree->SetDefaultNodeHeight(17);
+  Tree->SetDragWidth(150);
+  Tree->SetDragHeight(250);
+  Tree->SetHintMode(hmHint);
+  Tree->SetIncrementalSearch(isVisibleOnly);
+  Tree->SetShowHint(true);
+  TVxExplorerTreeOptions* O = Tree->GetTreeOptions();
   O->SetMiscOptions(TVxMiscOptions{toAcceptOLEDrop, toEditable, toFullRepaintOnResize, toInitOnSave, toToggleOnDblClick,
                                    toWheelPanning});
   O->SetPaintOptions(TVxPaintOptions{toShowButtons, toShowTreeLines, toUseBlendedImages, toGhostedIfUnfocused});
@@ -50,8 +45,17 @@ THostExplorer::THostExplorer(TfmDemo* AForm, TWinControl* AParent, TMenuItem* AV
   O->SetKETMiscOptions(TKETMiscOptions{toBrowseExecuteFolder, toBrowseExecuteFolderShortcut, toBrowseExecuteZipFolder,
                                        toChangeNotifierThread, toRightButtonSelect, toRestoreTopNodeOnRefresh});
   O->SetKETImageOptions(TKETImageOptions{toImages, toMarkCutAndCopy});
-  FTree->GetKETColors()->SetFolderTextColor(clWindowText);
-  FTree->GetKETColors()->SetFileTextColor(clWindowText);
+  Tree->GetKETColors()->SetFolderTextColor(clWindowText);
+  Tree->GetKETColors()->SetFileTextColor(clWindowText);
+}
+
+THostExplorer::THostExplorer(TfmDemo* AForm, TWinControl* AParent, TMenuItem* AViewMenu)
+    : TComponent(AForm), FForm(AForm) {
+  FTree = new TVxExplorerTree(AForm);
+  FTree->SetName("vtExplorer");
+  FTree->SetParent(AParent);
+  FTree->SetAlign(alClient);
+  ConfigureExplorerTree(FTree);
   FTree->OnDblClick = TNotifyEvent(this, &THostExplorer::TreeDblClick);
   FTree->OnKeyDown = TKeyEvent(this, &THostExplorer::TreeKeyDown);
   // The shell menu (right button, menu key): "open" opens files as documents here, as a

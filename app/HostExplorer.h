@@ -18,6 +18,10 @@ namespace klv::app {
 
 class TfmDemo;
 
+// The explorer panel's tree as the main window has it: the desktop's folders and files,
+// switched off until the window's set-up is done; double-click and Enter are the window's.
+void ConfigureExplorerTree(TVxExplorerTree* Tree);
+
 class THostExplorer : public TComponent {
   KLV_CLASS(THostExplorer, TComponent)
  public:

@@ -17,6 +17,7 @@
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "classlib/ControlsTestUtil.h"
+#include "dataeditors/dximctrl.h"
 #include "classlib/Dialogs.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/SysUtils.h"

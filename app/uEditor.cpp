@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/HostStatusBar.h"
 #include "app/uFuncs.h"
 #include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
@@ -34,7 +35,7 @@ constexpr uint16_t VK_COMMA = 0xBC, VK_PERIOD = 0xBE;
 void SetPanel(TfmKLVMain* M, int32_t Panel, const std::string& Text) {
   M->SetStatusText(Panel, Text);
   if (M->kdStatusBar)
-    M->kdStatusBar->SetPanelWidth(Panel, MeasureTextWidth(Text, M->kdStatusBar->GetFont()->GetName(), false, true));
+    M->SetStatusPanelWidth(Panel, MeasureTextWidth(Text, M->kdStatusBar->GetFont()->GetName(), false, true));
 }
 
 }  // namespace

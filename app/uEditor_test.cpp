@@ -38,7 +38,7 @@ TEST_F(EditorPageTest, TheStatusPanelsShowTheActiveDocument) {
   EXPECT_EQ(Main->GetStatusText(TfmKLVMain::StatusCaret), "X=1; Y=1; Abs=0; Sel=0");
   EXPECT_EQ(Main->GetStatusText(TfmKLVMain::StatusInsert), Cp1251("Вставка"));
   EXPECT_EQ(Main->GetStatusText(TfmKLVMain::StatusModified), "");
-  EXPECT_EQ(Main->kdStatusBar->GetPanelWidth(TfmKLVMain::StatusModified), 0) << "an empty panel takes no room";
+  EXPECT_EQ(Main->GetStatusPanelWidth(TfmKLVMain::StatusModified), 0) << "an empty panel takes no room";
   // Offsets count each line break as two characters.
   E->seEditor->SetCaretXY(BufferCoord(2, 2));
   E->seEditor->SetSelStart(6);
@@ -53,7 +53,7 @@ TEST_F(EditorPageTest, TheStatusPanelsShowTheActiveDocument) {
       << Main->GetStatusText(TfmKLVMain::StatusCaret);
   EXPECT_EQ(Main->GetStatusText(TfmKLVMain::StatusInsert), Cp1251("Замена"));
   EXPECT_EQ(Main->GetStatusText(TfmKLVMain::StatusModified), Cp1251("Изменен"));
-  EXPECT_GT(Main->kdStatusBar->GetPanelWidth(TfmKLVMain::StatusModified), 0);
+  EXPECT_GT(Main->GetStatusPanelWidth(TfmKLVMain::StatusModified), 0);
   EXPECT_EQ(Main->GetStatusText(TfmKLVMain::StatusSelMode), Cp1251("Выделение столбцов"));
   EXPECT_EQ(Main->GetStatusText(TfmKLVMain::StatusReadOnly), Cp1251("Только чтение"));
   EXPECT_TRUE(Main->IsDocumentMarkedModified(E->FileName)) << "the list's mark follows the edit control";

@@ -17,7 +17,6 @@
 #include "aids/CompletionLists.h"
 #include "aids/ParamHints.h"
 #include "aids/ManualsTree.h"
-#include "app/demo_form.h"
 #include "app/uAbout.h"
 #include "app/uConsts.h"
 #include "app/uEditor.h"
@@ -35,6 +34,7 @@
 #include "editor/KlvMacroRecorder.h"
 #include "platform/CodePages.h"
 #include "refbase/uBase.h"
+#include "shell/VxExplorerTree.h"
 
 #ifndef KLV_VERSION_TEXT
 #define KLV_VERSION_TEXT "0.0.0.0"
@@ -104,7 +104,8 @@ bool IsWritableProgramFolder() {
   const std::string Folder = ProgramFolder();
   if (!DirectoryExists(Folder) && !ForceDirectories(ExcludeTrailingPathDelimiter(Folder))) return false;
   static std::atomic<uint32_t> Serial{0};
-  const std::string Name = Folder + ".probe-" + IntToStr(int64_t(getpid())) + "-" + IntToStr(int64_t(++Serial)) + ".temp";
+  const std::string Name =
+      Folder + ".probe-" + IntToStr(int64_t(getpid())) + "-" + IntToStr(int64_t(++Serial)) + ".temp";
   const std::string Native = klv::classlib::NativeFileName(Name);
   const int Fd = ::open(Native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (Fd < 0) return false;
@@ -224,14 +225,6 @@ int KelvoraMain(int argc, char** argv) {
 // ---------------------------------------------------------------------------------------
 // The window.
 
-namespace {
-
-// The status line's panel widths at start; 1 and 2 (the operation and its progress) are
-// collapsed until an operation runs, 8 (the hint) takes what is left.
-constexpr int32_t kPanelWidths[TfmKLVMain::StatusPanelCount] = {60, 0, 0, 150, 70, 90, 110, 90, 100};
-
-}  // namespace
-
 TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   fmKLVMain = this;
   SetName("fmKLVMain");
@@ -242,28 +235,8 @@ TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   BuildCommands();
   BuildCheckCommand();
 
-  kdStatusBar = new TStatusBar(this);
-  kdStatusBar->SetName("kdStatusBar");
-  kdStatusBar->SetPanelCount(StatusPanelCount);
-  for (int32_t I = 0; I < StatusPanelCount; ++I) kdStatusBar->SetPanelWidth(I, kPanelWidths[I]);
-  kdStatusBar->SetParent(this);
-  pbStatus = new TProgressBar(this);
-  pbStatus->SetName("pbStatus");
-  pbStatus->SetVisible(false);
-  pbStatus->SetParent(kdStatusBar);
-
-  lbFilesList = new TListBox(this);
-  lbFilesList->SetName("lbFilesList");
-  lbFilesList->SetAlign(alLeft);
-  lbFilesList->SetWidth(180);
-  lbFilesList->SetParent(this);
-  lbFilesList->OnClick = MakeEvent(this, &TfmKLVMain::lbFilesListClick);
-  lbFilesList->OnDblClick = MakeEvent(this, &TfmKLVMain::lbFilesListClick);
-  lbFilesList->OnMouseDown = MakeEvent(this, &TfmKLVMain::lbFilesListMouseDown);
-  spFilesList = new TSplitter(this);
-  spFilesList->SetAlign(alLeft);
-  spFilesList->SetLeft(lbFilesList->GetWidth() + 1);
-  spFilesList->SetParent(this);
+  BuildStatusBar();
+  BuildDocking();
 
   tmAutoSave = new TTimer(this);
   tmAutoSave->SetName("tmAutoSave");
@@ -301,22 +274,13 @@ TfmKLVMain::~TfmKLVMain() {
 }
 
 void TfmKLVMain::BeforeDestruction() {
+  // The dock panels go with their sites before the window's own components: a worker
+  // they wait for lets pending synchronized calls run, and the directory monitor's must
+  // not reach a list that is gone.
+  Destroying = true;
+  DeactivateDirMonitor();
   // OnDestroy runs while every component still exists.
   TForm::BeforeDestruction();
-}
-
-TMenuItem* TfmKLVMain::AddMenuItem(TMenuItem* Parent, TAction* Action) {
-  auto* Item = new TMenuItem(this);
-  Item->SetAction(Action);
-  Parent->Add(Item);
-  return Item;
-}
-
-TMenuItem* TfmKLVMain::AddSubMenu(TMenuItem* Parent, const std::string& Caption) {
-  auto* Item = new TMenuItem(this);
-  Item->SetCaption(Caption);
-  Parent->Add(Item);
-  return Item;
 }
 
 TAction* TfmKLVMain::NewAction(const char* Name, const std::string& Caption, const char* ShortCutText,
@@ -361,58 +325,16 @@ void TfmKLVMain::BuildCommands() {
   kdPriorWindow = NewAction("kdPriorWindow", Cp1251("&Предыдущее"), "Ctrl+Shift+F6", &M::kdPriorWindowClick);
   kdAbout = NewAction("kdAbout", Cp1251("&О программе..."), "", &M::kdAboutClick);
 
-  mmMain = new TMainMenu(this);
-  mmMain->SetName("mmMain");
-  TMenuItem* Root = mmMain->GetItems();
-  miFile = AddSubMenu(Root, Cp1251("&Файл"));
-  miFile->SetName("miFile");
-  for (TAction* A : {kdNew, kdOpen, kdSave, kdSaveAs, kdSaveCopy, kdSaveAll, kdRevert, kdCancelSave}) AddMenuItem(miFile, A);
-  kdRecentFiles = AddSubMenu(miFile, Cp1251("Файлы"));
-  kdRecentFiles->SetName("kdRecentFiles");
-  kdRecentFiles->OnClick = MakeEvent(this, &TfmKLVMain::pmRecentFilesPopup);
-  kdNoRecentFiles = AddSubMenu(kdRecentFiles, Cp1251("<нет файлов>"));
-  kdNoRecentFiles->SetName("kdNoRecentFiles");
-  kdNoRecentFiles->SetEnabled(false);
-  kdClearRecentFiles = AddSubMenu(kdRecentFiles, Cp1251("&Очистить историю"));
-  kdClearRecentFiles->SetName("kdClearRecentFiles");
-  kdClearRecentFiles->OnClick = MakeEvent(this, &TfmKLVMain::kdClearRecentFilesClick);
-  for (TAction* A : {kdSaveWG, kdLoadWG, kdClose, kdExit}) AddMenuItem(miFile, A);
-  miView = AddSubMenu(Root, Cp1251("&Вид"));
-  miView->SetName("miView");
-  miView->OnClick = MakeEvent(this, &TfmKLVMain::miViewPopup);
-  for (TAction* A : {kdFilesManager, kdFilesList, kdParams}) AddMenuItem(miView, A);
-  miWindow = AddSubMenu(Root, Cp1251("&Окно"));
-  miWindow->SetName("miWindow");
-  miWindow->OnClick = MakeEvent(this, &TfmKLVMain::miWindowPopup);
-  for (TAction* A : {kdDuplicateWindow, kdCloseAllWindows, kdCascade, kdVTile, kdHTile, kdArrangeIcons,
-                     kdMinimizeAllWindows, kdNextWindow, kdPriorWindow})
-    AddMenuItem(miWindow, A);
-  kdChildren = AddSubMenu(miWindow, Cp1251("&Открытые формы"));
-  kdChildren->SetName("kdChildren");
-  kdChildren->OnClick = MakeEvent(this, &TfmKLVMain::kdChildrenPopup);
-  miTools = AddSubMenu(Root, Cp1251("С&ервис"));
-  miTools->SetName("miTools");
+  BuildEditCommands();
+  BuildLayoutCommands();
+  BuildBars();
   BuildToolsCommands();
-  miHelp = AddSubMenu(Root, Cp1251("&Справка"));
-  miHelp->SetName("miHelp");
-  AddMenuItem(miHelp, kdAbout);
-  SetMenu(mmMain);
-
-  MenuBar = new klv::app::TDemoMenuBar(this);
-  MenuBar->SetName("MenuBar");
-  MenuBar->SetAlign(alTop);
-  MenuBar->SetParent(this);
-  MenuBar->SetMenu(mmMain);
 }
 
 void TfmKLVMain::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_FILESTOOPEN:
-      WMFilesToOpen(Message);
-      return;
-    case WM_DROPFILES:
-      WMDropFiles(Message);
-      return;
+    case WM_FILESTOOPEN: WMFilesToOpen(Message); return;
+    case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_DRAWCLIPBOARD:
       // Every viewer of the chain passes the news on.
       if (NextClipboardViewer) SendMessage(NextClipboardViewer, Message.Msg, Message.WParam, Message.LParam);
@@ -423,8 +345,7 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
       else if (NextClipboardViewer)
         SendMessage(NextClipboardViewer, Message.Msg, Message.WParam, Message.LParam);
       return;
-    default:
-      TForm::Dispatch(Message);
+    default: TForm::Dispatch(Message);
   }
 }
 
@@ -472,8 +393,8 @@ void TfmKLVMain::RegisterFilePropsExtension(bool, bool Silent) {
   // never started here. Asked aloud, the user learns it.
   AppTrace("RegisterFilePropsExtension");
   if (!Silent)
-    MessageDlg(Cp1251("Возможность не поддерживается данной операционной системой!"), mtWarning,
-               TMsgDlgButtons{mbOK}, 0);
+    MessageDlg(Cp1251("Возможность не поддерживается данной операционной системой!"), mtWarning, TMsgDlgButtons{mbOK},
+               0);
 }
 
 void TfmKLVMain::InstallHelpFiles() {
@@ -496,8 +417,12 @@ void TfmKLVMain::InitMainForm() {
   ScreenDC = GetDC(nullptr);
   NextClipboardViewer = SetClipboardViewer(Handle());
   ClipboardChainJoined = true;
+  AppTrace("InitMainForm.Explorer");
+  if (vtExplorer) vtExplorer->SetActive(true);
   AppTrace("InitMainForm.DialogFilters");
   ApplyDialogFilters();
+  AppTrace("InitMainForm.HookDockPanels");
+  HookDockPanels();
   AppTrace("InitMainForm.FilesToOpenThread");
   FilesToOpenThread.reset(new TFilesToOpen(Handle()));
   FilesToOpenThread->AfterConstruction();
@@ -505,6 +430,8 @@ void TfmKLVMain::InitMainForm() {
   AutoComplete = new TKlvAutoComplete(this);
   AutoComplete->SetName("AutoComplete");
   AutoComplete->SetEndOfTokenChr("()[]>=\":;,. ");
+  AppTrace("InitMainForm.HintText");
+  meHintDesc->SetText(Cp1251("Вызвать подсказку можно\rнажатием Ctrl+Пробел"));
   AppTrace("InitMainForm.CodeTemplates");
   LoadCodeTemplates();
   AppTrace("InitMainForm.BracketPairs");
@@ -578,15 +505,10 @@ void TfmKLVMain::SaveSettings() {
   SaveAutoCorrect();
 }
 
-// The toolbar and dock layouts, their styles and the page setup have no owner on this
-// window until the bars, the docking panels and printing move onto it; their steps keep
-// their places in the orders.
-void TfmKLVMain::LoadLayout() {}
-void TfmKLVMain::SaveLayout() {}
+// The page setup has no owner on this window until printing moves onto it; its steps
+// keep their places in the orders.
 void TfmKLVMain::LoadPageSetup() {}
 void TfmKLVMain::SavePageSetup() {}
-void TfmKLVMain::LoadOptimizeLayout() {}
-void TfmKLVMain::SaveOptimizeLayout() {}
 
 void TfmKLVMain::LoadAutoCorrect() {
   // Without a file (or with an unreadable one) the built-in pairs stay.
@@ -597,16 +519,6 @@ void TfmKLVMain::SaveAutoCorrect() {
   // A failed write loses this run's pairs; the file keeps the previous ones.
   klv::aids::SaveAutoCorrect(KlvAutoCorrect->GetItems(), DataFolder(), ProgramFolderWritable);
 }
-
-void TfmKLVMain::RestackBottom() {
-  // The status line stays the lowest control: re-aligning it after the others puts it
-  // back under anything aligned to the bottom since.
-  if (GetHeight() - (kdStatusBar->GetTop() + kdStatusBar->GetHeight()) < 50) return;
-  kdStatusBar->SetAlign(alNone);
-  kdStatusBar->SetAlign(alBottom);
-}
-
-void TfmKLVMain::RefreshTabContainers() {}
 
 // ---------------------------------------------------------------------------------------
 // The reference base and what is built from it.
@@ -624,19 +536,32 @@ void TfmKLVMain::BuildReferenceData() {
     void (*Fill)();
   };
   static constexpr TStep Steps[] = {
-      {"CreateValueLists", &CreateValueLists}, {"FillHTMLTags", &FillHTMLTags},
-      {"FillWMLTags", &FillWMLTags},           {"FillAttributes", &FillAttributes},
-      {"FillAttrValues", &FillAttrValues},     {"FillEvents", &FillEvents},
-      {"FillPHPFunctions", &FillPHPFunctions}, {"FillPHPVars", &FillPHPVars},
-      {"FillCompileOptions", &FillCompileOptions}, {"FillDirectives", &FillDirectives},
-      {"FillASP", &FillASP},                   {"FillSSI", &FillSSI},
-      {"FillCSS", &FillCSS},                   {"FillCSSVals", &FillCSSVals},
-      {"FillJS", &FillJS},                     {"FillJSProps", &FillJSProps},
-      {"FillJSMethods", &FillJSMethods},       {"FillPerlFuncs1", &FillPerlFuncs1},
-      {"FillPerlFuncs2", &FillPerlFuncs2},     {"FillPerlVars", &FillPerlVars},
-      {"FillPerlKeywords", &FillPerlKeywords}, {"FillPerlAPI", &FillPerlAPI},
-      {"FillVBSTypes", &FillVBSTypes},         {"FillVBS", &FillVBS},
-      {"FillCurl", &FillCurl},                 {"FillVRML", &FillVRML},
+      {"CreateValueLists", &CreateValueLists},
+      {"FillHTMLTags", &FillHTMLTags},
+      {"FillWMLTags", &FillWMLTags},
+      {"FillAttributes", &FillAttributes},
+      {"FillAttrValues", &FillAttrValues},
+      {"FillEvents", &FillEvents},
+      {"FillPHPFunctions", &FillPHPFunctions},
+      {"FillPHPVars", &FillPHPVars},
+      {"FillCompileOptions", &FillCompileOptions},
+      {"FillDirectives", &FillDirectives},
+      {"FillASP", &FillASP},
+      {"FillSSI", &FillSSI},
+      {"FillCSS", &FillCSS},
+      {"FillCSSVals", &FillCSSVals},
+      {"FillJS", &FillJS},
+      {"FillJSProps", &FillJSProps},
+      {"FillJSMethods", &FillJSMethods},
+      {"FillPerlFuncs1", &FillPerlFuncs1},
+      {"FillPerlFuncs2", &FillPerlFuncs2},
+      {"FillPerlVars", &FillPerlVars},
+      {"FillPerlKeywords", &FillPerlKeywords},
+      {"FillPerlAPI", &FillPerlAPI},
+      {"FillVBSTypes", &FillVBSTypes},
+      {"FillVBS", &FillVBS},
+      {"FillCurl", &FillCurl},
+      {"FillVRML", &FillVRML},
   };
   for (const TStep& S : Steps) {
     AppTrace(S.Name);
@@ -681,14 +606,22 @@ void TfmKLVMain::FreeReferenceData() {
     void (*Free)();
   };
   static constexpr TStep Steps[] = {
-      {"FreePHPFunctions", &FreePHPFunctions}, {"FreeHTMLTags", &FreeHTMLTags},
-      {"FreeWMLTags", &FreeWMLTags},           {"FreePHPVars", &FreePHPVars},
-      {"FreeAttributes", &FreeAttributes},     {"FreeCompileOptions", &FreeCompileOptions},
-      {"FreeDirectives", &FreeDirectives},     {"FreeCSS", &FreeCSS},
-      {"FreeJS", &FreeJS},                     {"FreePerlFuncs", &FreePerlFuncs},
-      {"FreePerlVars", &FreePerlVars},         {"FreePerlKeywords", &FreePerlKeywords},
-      {"FreePerlAPI", &FreePerlAPI},           {"FreeVBS", &FreeVBS},
-      {"FreeVRML", &FreeVRML},                 {"FreeValueLists", &FreeValueLists},
+      {"FreePHPFunctions", &FreePHPFunctions},
+      {"FreeHTMLTags", &FreeHTMLTags},
+      {"FreeWMLTags", &FreeWMLTags},
+      {"FreePHPVars", &FreePHPVars},
+      {"FreeAttributes", &FreeAttributes},
+      {"FreeCompileOptions", &FreeCompileOptions},
+      {"FreeDirectives", &FreeDirectives},
+      {"FreeCSS", &FreeCSS},
+      {"FreeJS", &FreeJS},
+      {"FreePerlFuncs", &FreePerlFuncs},
+      {"FreePerlVars", &FreePerlVars},
+      {"FreePerlKeywords", &FreePerlKeywords},
+      {"FreePerlAPI", &FreePerlAPI},
+      {"FreeVBS", &FreeVBS},
+      {"FreeVRML", &FreeVRML},
+      {"FreeValueLists", &FreeValueLists},
   };
   for (const TStep& S : Steps) {
     AppTrace(S.Name);
@@ -720,9 +653,8 @@ void TfmKLVMain::FormShow(TObject*) {
   FirstShowDone = true;
   AppTrace("FormShow");
   OpenAtStartup();
-  // The factory snapshots of the toolbar and dock layouts come with the bars and the
-  // docking panels; the step keeps its place.
   AppTrace("FormShow.FactoryLayout");
+  SaveFactoryLayout();
   AppTrace("FormShow.AutoSaveTimer");
   if (ProgramFolderWritable) tmAutoSave->SetEnabled(true);
   AppTrace("FormShow.RefreshTabContainers");
@@ -815,6 +747,7 @@ void TfmKLVMain::ShutdownMainForm() {
   AppTrace("Shutdown.6 BigClipboardText");
   AskAboutBigClipboardText();
   AppTrace("Shutdown.7 Explorer");
+  if (vtExplorer) vtExplorer->SetActive(false);
   AppTrace("Shutdown.8 DirMonitor");
   DeactivateDirMonitor();
   AppTrace("Shutdown.9 AutoSaveTimer");
@@ -862,35 +795,4 @@ void TfmKLVMain::kdAboutClick(TObject*) {
   if (GetKeyState(VK_SHIFT) < 0) About->imPhoto->SetVisible(true);
   About->AllowClose = true;
   About->ShowModal();
-}
-
-void TfmKLVMain::kdFilesManagerClick(TObject*) {}
-
-void TfmKLVMain::kdFilesListClick(TObject*) {
-  lbFilesList->SetVisible(!lbFilesList->GetVisible());
-  spFilesList->SetVisible(lbFilesList->GetVisible());
-  RestackBottom();
-}
-
-void TfmKLVMain::miViewPopup(TObject*) { kdFilesList->SetChecked(lbFilesList->GetVisible()); }
-
-void TfmKLVMain::SetStatusText(int32_t Panel, const std::string& Text) { kdStatusBar->SetPanelText(Panel, Text); }
-
-std::string TfmKLVMain::GetStatusText(int32_t Panel) const { return kdStatusBar->GetPanelText(Panel); }
-
-void TfmKLVMain::SetStatusProgress(const std::string& Text, int32_t Percent) {
-  if (Trim(Text).empty()) {
-    kdStatusBar->SetPanelText(StatusOperation, "");
-    kdStatusBar->SetPanelWidth(StatusOperation, 0);
-    kdStatusBar->SetPanelWidth(StatusProgress, 0);
-    pbStatus->SetVisible(false);
-    return;
-  }
-  kdStatusBar->SetPanelText(StatusOperation, Text);
-  kdStatusBar->SetPanelWidth(StatusOperation, kdStatusBar->GetCanvas()->TextWidth(Text) + 12);
-  kdStatusBar->SetPanelWidth(StatusProgress, 150);
-  const TRect R = kdStatusBar->PanelRect(StatusProgress);
-  pbStatus->SetBounds(R.left + 1, R.top + 1, RectWidth(R) - 2, RectHeight(R) - 2);
-  pbStatus->SetPosition(Percent < 0 ? 100 : std::min(Percent, 100));
-  pbStatus->SetVisible(true);
 }

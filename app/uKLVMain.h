@@ -37,14 +37,24 @@
 
 class TfmEditor;
 class TDirMonitor;
-class TStatusBar;
 class TProgressBar;
-class TSplitter;
 class TCompletionLists;
 struct TManualsTree;
 namespace klv::app {
-class TDemoMenuBar;
+class THostStatusBar;
 }
+class TkdBarManager;
+class TkdBar;
+class TkdBarSubItem;
+class TkdBarButton;
+class TkdBarPopupMenu;
+class TkdDockingManager;
+class TkdDockSite;
+class TkdDockPanel;
+class TkdCustomDockControl;
+class TImageList;
+class TkdImageListBox;
+class TVxExplorerTree;
 class TOpenDialog;
 class TSaveDialog;
 class TStringList;
@@ -97,18 +107,27 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   ~TfmKLVMain() override;
   void BeforeDestruction() override;
 
-  // ---- Components (class-library stand-ins until the bars and docking move in) ----
-  TMainMenu* mmMain = nullptr;
-  TMenuItem* miFile = nullptr;
-  TMenuItem* miEdit = nullptr;
-  TMenuItem* miView = nullptr;
-  TMenuItem* miWindow = nullptr;
-  TMenuItem* miHelp = nullptr;
-  TMenuItem* miTools = nullptr;        // "Сервис": each tool's source appends its commands
-  TMenuItem* kdRecentFiles = nullptr;  // submenu "Файлы" of the recent files
-  TMenuItem* kdClearRecentFiles = nullptr;
-  TMenuItem* kdNoRecentFiles = nullptr;
-  TMenuItem* kdChildren = nullptr;  // submenu "&Открытые формы"
+  // ---- Components ----
+  // The commands: each is an action; the bars' items (the menu bar "Главное меню", the
+  // toolbars and the popup menus) show them and run them (uKLVMain_Bars.cpp).
+  TkdBarManager* kdBarManager = nullptr;
+  TkdBar* barMainMenu = nullptr;  // "Главное меню"
+  TkdBar* barStandard = nullptr;  // "Стандартная"
+  TkdBar* barEdit = nullptr;      // "Правка"
+  TkdBarSubItem* miFile = nullptr;
+  TkdBarSubItem* miEdit = nullptr;
+  TkdBarSubItem* miView = nullptr;
+  TkdBarSubItem* miWindow = nullptr;
+  TkdBarSubItem* miHelp = nullptr;
+  TkdBarSubItem* miTools = nullptr;        // "Сервис": each tool's source appends its commands
+  TkdBarSubItem* kdRecentFiles = nullptr;  // submenu "Файлы" of the recent files
+  TkdBarButton* kdClearRecentFiles = nullptr;
+  TkdBarButton* kdNoRecentFiles = nullptr;
+  TkdBarSubItem* kdChildren = nullptr;  // submenu "&Открытые формы"
+  TkdBarSubItem* kdSelMode = nullptr;   // submenu "Режим выделения"
+  TkdBarPopupMenu* pmEditor = nullptr;  // the document's edit control
+  TkdBarPopupMenu* pmWindows = nullptr;
+  TkdBarPopupMenu* pmSearchInFiles = nullptr;
   TActionList* alMain = nullptr;
   TAction* kdNew = nullptr;
   TAction* kdOpen = nullptr;
@@ -135,13 +154,61 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TAction* kdParams = nullptr;
   TAction* kdAbout = nullptr;
   TAction* kdExit = nullptr;
-  klv::app::TDemoMenuBar* MenuBar = nullptr;  // draws mmMain
-  TStatusBar* kdStatusBar = nullptr;          // nine panels, indexes as the Status* constants
-  TProgressBar* pbStatus = nullptr;           // over panel 2 while an operation runs
-  TListBox* lbFilesList = nullptr;            // the open documents' keys, parallel to the tabs
-  TSplitter* spFilesList = nullptr;
-  TPopupMenu* pmWindows = nullptr;
-  TPopupMenu* pmRecentFiles = nullptr;
+  // The edit commands on the active document (uKLVMain_Bars.cpp).
+  TAction* kdUndo = nullptr;
+  TAction* kdRedo = nullptr;
+  TAction* kdCut = nullptr;
+  TAction* kdCopy = nullptr;
+  TAction* kdPaste = nullptr;
+  TAction* kdCutAndAppend = nullptr;  // Tag 1
+  TAction* kdCopyAndAppend = nullptr;
+  TAction* kdCopyFileName = nullptr;
+  TAction* kdReadOnly = nullptr;
+  TAction* kdSelNormal = nullptr;  // the three selection modes: one check group
+  TAction* kdSelLine = nullptr;
+  TAction* kdSelColumn = nullptr;
+  TAction* kdOverride = nullptr;
+  TAction* kdSelectAll = nullptr;
+  TAction* kdInsertFromFile = nullptr;  // Tag 1
+  TAction* kdAddFromFile = nullptr;
+  // The panels of "Вид" and the layout (uKLVMain_Layout.cpp).
+  TAction* kdClipboards = nullptr;
+  TAction* kdDescriptionHint = nullptr;
+  TAction* kdFindInFiles = nullptr;
+  TAction* kdCodeExplorer = nullptr;
+  TAction* kdManuals = nullptr;
+  TAction* kdLayoutRestore = nullptr;
+  TAction* kdInterface = nullptr;  // "&Интерфейс...": the interface dialog's entry
+  TAction* kdClearSearchList = nullptr;
+  TAction* kdSaveSearchList = nullptr;
+  klv::app::THostStatusBar* kdStatusBar = nullptr;  // nine panels, indexes as the Status* constants
+  TProgressBar* pbStatus = nullptr;                 // in panel 2 while an operation runs
+  // The dock panels and their sites (uKLVMain_Layout.cpp).
+  TkdDockingManager* kdDockingManager = nullptr;
+  TkdDockSite* kdDockSiteLeft = nullptr;
+  TkdDockSite* kdDockSiteRight = nullptr;
+  TkdDockSite* kdDockSiteTop = nullptr;
+  TkdDockSite* kdDockSiteBottom = nullptr;
+  TkdDockPanel* dpCodeExplorer = nullptr;
+  TkdDockPanel* dpFilesManager = nullptr;
+  TkdDockPanel* dpManuals = nullptr;
+  TkdDockPanel* dpFilesList = nullptr;
+  TkdDockPanel* dpFindInFiles = nullptr;
+  TkdDockPanel* dpClipboards = nullptr;
+  TkdDockPanel* dpDescriptionHint = nullptr;
+  TVxExplorerTree* vtExplorer = nullptr;   // the explorer panel's folders and files
+  TkdImageListBox* lbFilesList = nullptr;  // the open documents' keys, parallel to the tabs
+  TListBox* lbFindInFiles = nullptr;
+  TListBox* lbClipboards = nullptr;
+  TMemo* meHintDesc = nullptr;
+  TImageList* ilMain = nullptr;
+  // The seven panels in the order of their stored auto-hide flags.
+  static constexpr int32_t DockPanelCount = 7;
+  TkdDockPanel* DockPanels(int32_t Index) const;
+  // The tab strip's style and look, kept for the style key until the strip itself comes.
+  int32_t TabsStyle = 0;
+  bool TabsNativeStyle = true;
+  int32_t TabsKind = 1;
   TTimer* tmAutoSave = nullptr;
   TOpenDialog* OpenDialog = nullptr;
   TSaveDialog* SaveDialog = nullptr;
@@ -161,6 +228,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   bool ProgramFolderWritable = false;
   bool StartupComplete = false;
   bool ShutdownStarted = false;
+  bool Destroying = false;  // the window is being freed: no handler acts any more
   int32_t WindowNameCounter = 1;
   int32_t UntitledCounter = 1;
   HDC ScreenDC = nullptr;
@@ -219,6 +287,59 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void AskAboutBigClipboardText();
   void RestackBottom();
   void RefreshTabContainers();
+  // ---- Layout (uKLVMain_Layout.cpp) ----
+  void BuildLayoutCommands();
+  void BuildDocking();
+  void ArrangeFactoryLayout();
+  void HookDockPanels();
+  void DockPanelAutoHideChanged(TkdCustomDockControl* Sender);
+  void kdDockSiteBottomLayoutChanged(TkdCustomDockControl* Sender);
+  void HideSecondaryPanels();
+  // Mode -1 toggles, 0 hides, 1 shows; nothing for no panel.
+  void ShowDockPanel(TkdDockPanel* Panel, int32_t Mode);
+  void LoadStyle(const std::string& Key);
+  void SaveStyle(const std::string& Key);
+  void SaveFactoryLayout();
+  // The restored styles reach each document window's own bars (none yet: the hook).
+  void ApplyBrowserBarsStyle();
+  void kdLayoutRestoreClick(TObject* Sender);
+  void kdInterfaceClick(TObject* Sender);
+  void kdPanelClick(TObject* Sender);  // the five panel commands of "Вид" (Tag: the panel's index)
+  void lbFindInFilesMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void kdClearSearchListClick(TObject* Sender);
+  void kdSaveSearchListClick(TObject* Sender);
+  // The explorer panel: hidden items as the settings say (bHidden); a double click or
+  // Enter opens the selected items that are files.
+  void ApplyExplorerOptions();
+  void vtExplorerDblClick(TObject* Sender);
+  void vtExplorerKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  // Opens each of Paths that names an existing file, in order; folders and missing
+  // paths are skipped. Returns how many opened.
+  int32_t OpenExplorerPaths(const std::vector<std::string>& Paths);
+  // ---- Bars, status bar and edit commands (uKLVMain_Bars.cpp) ----
+  void BuildBars();
+  void BuildEditCommands();
+  void BuildStatusBar();
+  void miEditPopup(TObject* Sender);
+  void pmEditorPopup(TObject* Sender);
+  void kdSelModePopup(TObject* Sender);
+  void kdUndoClick(TObject* Sender);
+  void kdRedoClick(TObject* Sender);
+  void kdCutClick(TObject* Sender);
+  void kdCopyClick(TObject* Sender);
+  void kdPasteClick(TObject* Sender);
+  void kdCutAndAppendClick(TObject* Sender);
+  void kdCopyFileNameClick(TObject* Sender);
+  void kdReadOnlyClick(TObject* Sender);
+  void kdSelModeClick(TObject* Sender);  // Tag: the selection mode
+  void kdOverrideClick(TObject* Sender);
+  void kdSelectAllClick(TObject* Sender);
+  void kdAddFromFileClick(TObject* Sender);
+  // Inserts a file's text into a document (Insert) or appends it (not Insert).
+  void InsertFileIntoDocument(TfmEditor* Editor, const std::string& Path, bool Insert);
+  void kdStatusBarPanels6Click(TObject* Sender);
+  void SetStatusPanelWidth(int32_t Panel, int32_t Width);
+  int32_t GetStatusPanelWidth(int32_t Panel) const;
   void RegisterFilePropsExtension(bool Unregister, bool Silent);
   void InstallHelpFiles();
   void kdExitClick(TObject* Sender);
@@ -404,8 +525,11 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void BuildCommands();
   TAction* NewAction(const char* Name, const std::string& Caption, const char* ShortCutText,
                      void (TfmKLVMain::*Handler)(TObject*));
-  TMenuItem* AddMenuItem(TMenuItem* Parent, TAction* Action);
-  TMenuItem* AddSubMenu(TMenuItem* Parent, const std::string& Caption);
+  // A button on the bars for Action, added at the end of Parent's menu.
+  TkdBarButton* AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bool BeginGroup = false);
+  TkdBarSubItem* AddSubMenu(TkdBarSubItem* Parent, const std::string& Caption, bool BeginGroup = false);
+  // The bar button of an action (the first made for it).
+  TkdBarButton* ButtonOf(TAction* Action) const;
 };
 
 // The program's main window (set by the main block; null before and after).

@@ -9,6 +9,7 @@
 #include "app/HostHighlighters.h"
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
+#include "bars/kdBarSubItems.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/StdCtrls.h"

@@ -12,6 +12,10 @@
 #include "app/uEditor.h"
 #include "app/uFuncs.h"
 #include "app/uKLVMain.h"
+#include "bars/kdBar.h"
+#include "dataeditors/dximctrl.h"
+#include "bars/kdBarPopupMenu.h"
+#include "bars/kdBarSubItems.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Format.h"
 #include "classlib/SafeSave.h"
@@ -254,9 +258,9 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
 
 void TfmKLVMain::AddToFilesList(const std::string& Key, bool Modified) {
   if (!lbFilesList) return;
-  // The item's object is its image: 0 not modified, 1 modified.
-  const int32_t I = lbFilesList->GetItems()->AddObject(Key, reinterpret_cast<TObject*>(intptr_t(Modified ? 1 : 0)));
-  lbFilesList->SetItemIndex(I);
+  // The item's image: 0 not modified, 1 modified.
+  lbFilesList->AddItem(Key, Modified ? 1 : 0);
+  lbFilesList->SetItemIndex(lbFilesList->GetItems()->GetCount() - 1);
 }
 
 void TfmKLVMain::SelectInFilesList(const std::string& Key) {
@@ -273,21 +277,21 @@ void TfmKLVMain::SetDocumentModified(const std::string& Key, bool Modified) {
   const int32_t I = IndexInList(lbFilesList, Key);
   if (!E || I < 0) return;
   if (E->seEditor->GetModified() != Modified) E->seEditor->SetModified(Modified);
-  lbFilesList->GetItems()->PutObject(I, reinterpret_cast<TObject*>(intptr_t(Modified ? 1 : 0)));
+  lbFilesList->SetImageIndex(I, Modified ? 1 : 0);
 }
 
 bool TfmKLVMain::IsDocumentMarkedModified(const std::string& Key) const {
   const int32_t I = IndexInList(lbFilesList, Key);
-  return I >= 0 && reinterpret_cast<intptr_t>(lbFilesList->GetItems()->GetObject(I)) == 1;
+  return I >= 0 && lbFilesList->GetImageIndex(I) == 1;
 }
 
 void TfmKLVMain::RenameInFilesList(const std::string& OldKey, const std::string& NewKey) {
   TfmEditor* E = FindEditorByName(OldKey);
   const int32_t I = IndexInList(lbFilesList, OldKey);
   if (I >= 0) {
-    TObject* Image = lbFilesList->GetItems()->GetObject(I);
+    const int32_t Image = lbFilesList->GetImageIndex(I);
     lbFilesList->GetItems()->Put(I, NewKey);
-    lbFilesList->GetItems()->PutObject(I, Image);
+    lbFilesList->SetImageIndex(I, Image);
   }
   if (E) {
     E->FileName = NewKey;
@@ -413,24 +417,31 @@ void TfmKLVMain::kdPriorWindowClick(TObject*) { StepFilesList(this, -1); }
 
 void TfmKLVMain::kdChildrenPopup(TObject*) {
   if (!kdChildren) return;
-  kdChildren->Clear();
+  // One entry per document window, made anew each time the submenu opens; the entries
+  // of the last opening go with their links.
+  TkdBarItemLinks* Links = kdChildren->ItemLinks();
+  std::vector<TkdBarItem*> Old;
+  for (int32_t I = 0; I < Links->GetCount(); ++I) Old.push_back(Links->GetItem(I)->GetItem());
+  Links->Clear();
+  for (TkdBarItem* Item : Old) TObject::Free(Item);
   for (int32_t I = 0; I < EditorCount(); ++I) {
-    auto* Item = new TMenuItem(kdChildren);
+    auto* Item = new TkdBarButton(this);
+    Item->SetBarManager(kdBarManager);
     Item->SetCaption(Editors(I)->GetCaption());
     Item->SetTag(I);
     Item->OnClick = [this](TObject* S) { kdWindowListClick(S); };
-    kdChildren->Add(Item);
+    Links->Add()->SetItem(Item);
   }
 }
 
 void TfmKLVMain::kdWindowListClick(TObject* Sender) {
-  auto* Item = dynamic_cast<TMenuItem*>(Sender);
+  auto* Item = dynamic_cast<TComponent*>(Sender);
   if (!Item) return;
   if (TfmEditor* E = Editors(int32_t(Item->GetTag()))) ActivateEditor(E->GetDocumentName(), false);
 }
 
 void TfmKLVMain::miWindowPopup(TObject*) {
-  if (kdChildren) kdChildren->SetVisible(EditorCount() > 0);
+  if (kdChildren) kdChildren->SetVisible(EditorCount() > 0 ? ivAlways : ivNever);
 }
 
 void TfmKLVMain::lbFilesListMouseDown(TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
@@ -440,11 +451,7 @@ void TfmKLVMain::lbFilesListMouseDown(TObject*, TMouseButton Button, TShiftState
     lbFilesList->SetItemIndex(I);
     lbFilesListClick(lbFilesList);
   }
-  if (Button == mbRight && pmWindows) {
-    POINT P{};
-    GetCursorPos(&P);
-    pmWindows->Popup(P.x, P.y);
-  }
+  if (Button == mbRight && pmWindows) pmWindows->PopupAtCursor();
 }
 
 void TfmKLVMain::lbFilesListClick(TObject*) {

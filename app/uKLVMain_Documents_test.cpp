@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/uDocsTestUtil.h"
+#include "bars/kdBar.h"
+#include "bars/kdBarSubItems.h"
 #include "classlib/Registry.h"
 #include "classlib/SafeSave.h"
 #include "editor/KlvEditHighlighter.h"
@@ -625,25 +627,30 @@ TEST_F(DocsTest, ATemplateMakesAnUntitledDocumentWithItsTextAndHighlighter) {
 
 TEST_F(DocsTest, TheRecentFilesMenuListsTheEntriesAndOpensTheChosenOne) {
   Main->pmRecentFilesPopup(nullptr);
-  if (Main->kdNoRecentFiles) EXPECT_TRUE(Main->kdNoRecentFiles->GetVisible());
-  if (Main->kdClearRecentFiles) EXPECT_FALSE(Main->kdClearRecentFiles->GetVisible());
+  EXPECT_EQ(Main->kdNoRecentFiles->GetVisible(), ivAlways);
+  EXPECT_EQ(Main->kdClearRecentFiles->GetVisible(), ivNever);
   const std::string A = Make("a.html"), B = Make("b.html");
   Main->AddRecentFile(A);
   Main->AddRecentFile(B);
   Main->pmRecentFilesPopup(nullptr);
   ASSERT_NE(Main->kdRecentFiles, nullptr);
-  std::vector<TMenuItem*> Entries;
-  for (int32_t I = 0; I < Main->kdRecentFiles->GetCount(); ++I)
-    if (!Main->kdRecentFiles->GetItem(I)->GetHint().empty()) Entries.push_back(Main->kdRecentFiles->GetItem(I));
+  std::vector<TkdBarItem*> Entries;
+  auto Collect = [&] {
+    Entries.clear();
+    TkdBarItemLinks* Links = Main->kdRecentFiles->ItemLinks();
+    for (int32_t I = 0; I < Links->GetCount(); ++I)
+      if (TkdBarItem* Item = Links->GetItem(I)->GetItem();
+          Item != Main->kdNoRecentFiles && Item != Main->kdClearRecentFiles)
+        Entries.push_back(Item);
+  };
+  Collect();
   ASSERT_EQ(Entries.size(), 2u);
   EXPECT_EQ(Entries[0]->GetHint(), B);
   Main->pmRecentFilesPopup(nullptr);  // again: the entries are not doubled
-  Entries.clear();
-  for (int32_t I = 0; I < Main->kdRecentFiles->GetCount(); ++I)
-    if (!Main->kdRecentFiles->GetItem(I)->GetHint().empty()) Entries.push_back(Main->kdRecentFiles->GetItem(I));
+  Collect();
   ASSERT_EQ(Entries.size(), 2u);
-  if (Main->kdNoRecentFiles) EXPECT_FALSE(Main->kdNoRecentFiles->GetVisible());
-  if (Main->kdClearRecentFiles) EXPECT_TRUE(Main->kdClearRecentFiles->GetVisible());
+  EXPECT_EQ(Main->kdNoRecentFiles->GetVisible(), ivNever);
+  EXPECT_EQ(Main->kdClearRecentFiles->GetVisible(), ivAlways);
   Main->kdRecentFilesClick(Entries[1]);
   ASSERT_NE(Main->ActiveEditor(), nullptr);
   EXPECT_EQ(Main->ActiveEditor()->FileName, A);

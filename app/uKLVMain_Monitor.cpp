@@ -103,6 +103,7 @@ void TfmKLVMain::WatchDocumentDrive(const std::string& Path) {
 }
 
 void TfmKLVMain::DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName) {
+  if (Destroying) return;
   const std::string Full = DirMonitor->GetChangeDirectory() + FileName;
   auto IsDocument = [this](const std::string& Key) {
     TfmEditor* E = IsInFilesList(Key) ? FindEditorByName(Key) : nullptr;
@@ -151,12 +152,13 @@ void TfmKLVMain::DirMonitorChange(TObject* Sender, int32_t Action, const std::st
 }
 
 void TfmKLVMain::DirMonitorIdle(TObject*) {
-  if (!AskWhenMonitorIdle || AppActive) return;
+  if (Destroying || !AskWhenMonitorIdle || AppActive) return;
   AskWhenMonitorIdle = false;
   AskExternalChanges();
 }
 
 void TfmKLVMain::DirMonitorOverflow(TObject*) {
+  if (Destroying) return;
   // Changes were lost: every document's file is looked at again.
   for (TfmEditor* E : EditorList()) {
     if (E->FileName.empty()) continue;

@@ -4,6 +4,8 @@
 
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
+#include "bars/kdBar.h"
+#include "bars/kdBarSubItems.h"
 #include "classlib/Registry.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
@@ -56,28 +58,37 @@ void TfmKLVMain::SaveRecentFiles() {
 }
 
 void TfmKLVMain::kdRecentFilesClick(TObject* Sender) {
-  auto* Item = dynamic_cast<TMenuItem*>(Sender);
+  auto* Item = dynamic_cast<TkdBarItem*>(Sender);
   if (Item) OpenDocument(false, Item->GetHint(), 0, true, "");
 }
 
 void TfmKLVMain::pmRecentFilesPopup(TObject*) {
   if (kdRecentFiles) {
-    // The entries stand between "<нет файлов>" and what follows them; those stay.
-    for (int32_t I = kdRecentFiles->GetCount() - 1; I >= 0; --I) {
-      TMenuItem* Item = kdRecentFiles->GetItem(I);
-      if (Item != kdNoRecentFiles && Item != kdClearRecentFiles && Item->GetCaption() != "-") kdRecentFiles->Delete(I);
-    }
-    int32_t At = kdNoRecentFiles ? kdRecentFiles->IndexOf(kdNoRecentFiles) + 1 : 0;
+    // The entries stand between "<нет файлов>" and "&Очистить историю"; those stay. The
+    // entries of the last opening go with their links.
+    TkdBarItemLinks* Links = kdRecentFiles->ItemLinks();
+    std::vector<TkdBarItem*> Old;
+    for (int32_t I = 0; I < Links->GetCount(); ++I)
+      if (TkdBarItem* Item = Links->GetItem(I)->GetItem(); Item != kdNoRecentFiles && Item != kdClearRecentFiles)
+        Old.push_back(Item);
+    // An item takes its links with it.
+    for (TkdBarItem* Item : Old) TObject::Free(Item);
+    int32_t At = 0;
+    for (int32_t I = 0; I < Links->GetCount(); ++I)
+      if (Links->GetItem(I)->GetItem() == kdNoRecentFiles) At = I + 1;
     for (const std::string& F : RecentFiles) {
-      auto* Item = new TMenuItem(kdRecentFiles);
+      auto* Item = new TkdBarButton(this);
+      Item->SetBarManager(kdBarManager);
       Item->SetCaption(F);
       Item->SetHint(F);
       Item->OnClick = [this](TObject* S) { kdRecentFilesClick(S); };
-      kdRecentFiles->Insert(At++, Item);
+      TkdBarItemLink* Link = Links->Add();
+      Link->SetItem(Item);
+      Link->SetIndex(At++);
     }
   }
-  if (kdClearRecentFiles) kdClearRecentFiles->SetVisible(!RecentFiles.empty());
-  if (kdNoRecentFiles) kdNoRecentFiles->SetVisible(RecentFiles.empty());
+  if (kdClearRecentFiles) kdClearRecentFiles->SetVisible(RecentFiles.empty() ? ivNever : ivAlways);
+  if (kdNoRecentFiles) kdNoRecentFiles->SetVisible(RecentFiles.empty() ? ivAlways : ivNever);
 }
 
 void TfmKLVMain::kdClearRecentFilesClick(TObject*) { RecentFiles.clear(); }

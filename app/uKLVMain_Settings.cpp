@@ -34,6 +34,7 @@ void TfmKLVMain::LoadApplicationSettings() {
       ReadApplicationValues(Reg, AppOptions, AppExtras);
   }
   ApplyMarkerColours();
+  ApplyExplorerOptions();
   KlvCP->SetTimerInterval(AppOptions.CodeDelay);
   tmAutoSave->SetInterval(AppOptions.AutoSaveInt);
   LoadReplaceAddrsList();

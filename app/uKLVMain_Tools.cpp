@@ -12,6 +12,7 @@
 #include "app/uEditor.h"
 #include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
+#include "bars/kdBarSubItems.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditHighlighter.h"
 #include "highlight/KlvHighlighterShared.h"
@@ -71,10 +72,10 @@ void TfmKLVMain::BuildToolsCommands() {
   }
 
   for (TAction* A : {kdRus2Eng, kdChangeLayout2Rus, kdChangeLayout2Eng, kdComment}) AddMenuItem(miTools, A);
-  TMenuItem* Case = AddSubMenu(miTools, Cp1251("&Изменить регистр"));
+  TkdBarSubItem* Case = AddSubMenu(miTools, Cp1251("&Изменить регистр"));
   Case->SetName("miChangeTextCase");
   for (TAction* A : kdChangeTextCase) AddMenuItem(Case, A);
-  TMenuItem* Recode = AddSubMenu(miTools, Cp1251("Перекодиров&ать"));
+  TkdBarSubItem* Recode = AddSubMenu(miTools, Cp1251("Перекодиров&ать"));
   Recode->SetName("miRecode");
   for (TAction* A : {kdRecodeWin2Koi, kdRecodeKoi2Win}) AddMenuItem(Recode, A);
 }

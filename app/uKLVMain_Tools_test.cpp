@@ -5,6 +5,8 @@
 
 #include "aids/CaseChange.h"
 #include "app/uDocsTestUtil.h"
+#include "bars/kdBar.h"
+#include "bars/kdBarSubItems.h"
 #include "classlib/Menus.h"
 #include "platform/CodePages.h"
 
@@ -103,13 +105,14 @@ TEST_F(ToolsTest, WithoutASelectionNothingChanges) {
 TEST_F(ToolsTest, TheServiceMenuHoldsTheToolsAndTakesMore) {
   ASSERT_NE(Main->miTools, nullptr);
   EXPECT_EQ(Main->miTools->GetCaption(), Cp1251("С&ервис"));
-  const int32_t Before = Main->miTools->GetCount();
+  TkdBarItemLinks* Links = Main->miTools->ItemLinks();
+  const int32_t Before = Links->GetCount();
   // four commands, the case and recode submenus, then the syntax check
   EXPECT_EQ(Before, 7);
-  EXPECT_EQ(Main->miTools->GetItem(6)->GetAction(), Main->kdCheckCode);
-  auto* More = new TMenuItem(Main);
-  Main->miTools->Add(More);
-  EXPECT_EQ(Main->miTools->GetItem(Before), More);
+  EXPECT_EQ(Links->GetItem(6)->GetItem()->GetAction(), Main->kdCheckCode);
+  auto* More = new TkdBarButton(Main);
+  Links->Add()->SetItem(More);
+  EXPECT_EQ(Links->GetItem(Before)->GetItem(), More);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@
 #include "app/uEditor.h"
 #include "app/uFuncs.h"
 #include "app/uKLVMain.h"
+#include "app/HostStatusBar.h"
+#include "bars/kdBar.h"
+#include "bars/kdBarSubItems.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
@@ -129,9 +132,12 @@ const std::vector<std::string> kCreateOrder = {
     "InitMainForm",
     "InitMainForm.Counters",
     "InitMainForm.ScreenAndClipboardChain",
+    "InitMainForm.Explorer",
     "InitMainForm.DialogFilters",
+    "InitMainForm.HookDockPanels",
     "InitMainForm.FilesToOpenThread",
     "InitMainForm.AutoComplete",
+    "InitMainForm.HintText",
     "InitMainForm.CodeTemplates",
     "InitMainForm.BracketPairs",
     "InitMainForm.AcceptDroppedFiles",
@@ -818,58 +824,47 @@ TEST_F(MainWindow, PlacementIsRestoredAndNeverOffEveryMonitor) {
 TEST_F(MainWindow, StatusLineHasNinePanelsAndShowsAnOperationWithItsProgress) {
   Create();
   Show();
-  ASSERT_EQ(Form->kdStatusBar->GetPanelCount(), 9);
-  EXPECT_EQ(Form->kdStatusBar->GetPanelWidth(TfmKLVMain::StatusOperation), 0);
+  ASSERT_EQ(Form->kdStatusBar->GetPanels()->Count(), 9);
+  EXPECT_EQ(Form->GetStatusPanelWidth(TfmKLVMain::StatusOperation), 0);
   Form->SetStatusProgress(Cp1251("Сканирование"), 40);
   EXPECT_EQ(Form->GetStatusText(TfmKLVMain::StatusOperation), Cp1251("Сканирование"));
-  EXPECT_GT(Form->kdStatusBar->GetPanelWidth(TfmKLVMain::StatusOperation), 0);
-  EXPECT_EQ(Form->kdStatusBar->GetPanelWidth(TfmKLVMain::StatusProgress), 150);
+  EXPECT_GT(Form->GetStatusPanelWidth(TfmKLVMain::StatusOperation), 0);
+  EXPECT_EQ(Form->GetStatusPanelWidth(TfmKLVMain::StatusProgress), 150);
   EXPECT_TRUE(Form->pbStatus->GetVisible());
   Form->SetStatusProgress("  ", 0);
   EXPECT_EQ(Form->GetStatusText(TfmKLVMain::StatusOperation), "");
-  EXPECT_EQ(Form->kdStatusBar->GetPanelWidth(TfmKLVMain::StatusOperation), 0);
-  EXPECT_EQ(Form->kdStatusBar->GetPanelWidth(TfmKLVMain::StatusProgress), 0);
+  EXPECT_EQ(Form->GetStatusPanelWidth(TfmKLVMain::StatusOperation), 0);
+  EXPECT_EQ(Form->GetStatusPanelWidth(TfmKLVMain::StatusProgress), 0);
   EXPECT_FALSE(Form->pbStatus->GetVisible());
   // The status line stays at the bottom of the window.
   EXPECT_EQ(Form->kdStatusBar->GetTop() + Form->kdStatusBar->GetHeight(), Form->GetClientHeight());
 }
 
-TEST_F(MainWindow, TheOpenDocumentsListIsToggledAndTheViewMenuShowsItsState) {
-  Create();
-  Show();
-  const int32_t ClientWithList = Form->GetClientWidth();
-  ASSERT_TRUE(Form->lbFilesList->GetVisible());
-  for (bool Visible : {false, true}) {
-    Form->kdFilesList->Execute();
-    Pump();
-    EXPECT_EQ(Form->lbFilesList->GetVisible(), Visible);
-    EXPECT_EQ(Form->spFilesList->GetVisible(), Visible);
-    Form->miView->Click();
-    EXPECT_EQ(Form->kdFilesList->GetChecked(), Visible);
-    // The document area takes the list's place.
-    HWND Area = Form->GetClientHandle();
-    RECT R{};
-    GetWindowRect(Area, &R);
-    EXPECT_EQ(R.right - R.left + (Visible ? Form->lbFilesList->GetWidth() + Form->spFilesList->GetWidth() : 0),
-              ClientWithList);
-  }
-}
-
 TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   Create();
   int32_t Actions = 0;
-  std::function<int32_t(TMenuItem*, TBasicAction*)> Count = [&](TMenuItem* Item, TBasicAction* A) {
-    int32_t N = Item->GetAction() == A;
-    for (int32_t I = 0; I < Item->GetCount(); ++I) N += Count(Item->GetItem(I), A);
+  // The links under an item of the menu bar that show the action, in every submenu.
+  std::function<int32_t(TkdBarItemLinks*, TBasicAction*)> Count = [&](TkdBarItemLinks* Links, TBasicAction* A) {
+    int32_t N = 0;
+    for (int32_t I = 0; I < Links->GetCount(); ++I) {
+      TkdBarItem* Item = Links->GetItem(I)->GetItem();
+      N += Item->GetAction() == A;
+      if (TkdBarItemLinks* Sub = Item->GetSubItemLinks()) N += Count(Sub, A);
+    }
     return N;
   };
+  ASSERT_EQ(Form->barMainMenu->GetCaption(), Cp1251("Главное меню"));
   for (int32_t I = 0; I < Form->alMain->GetActionCount(); ++I) {
     TBasicAction* A = Form->alMain->GetAction(I);
-    EXPECT_EQ(Count(Form->mmMain->GetItems(), A), 1) << A->GetName();
+    // The find results' two commands are in that list's popup menu only.
+    const bool Popup = A == Form->kdClearSearchList || A == Form->kdSaveSearchList;
+    EXPECT_EQ(Count(Form->barMainMenu->ItemLinks(), A), Popup ? 0 : 1) << A->GetName();
     ++Actions;
   }
   // "Сервис": the text tools (six commands and the seven case changes) and the syntax check
-  EXPECT_EQ(Actions, 25 + 13 + 1);
+  // the edit commands (16), the other five panels, the restore and interface commands and
+  // the find results' two
+  EXPECT_EQ(Actions, 25 + 13 + 1 + 16 + 5 + 2 + 2);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);

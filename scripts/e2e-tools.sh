@@ -35,9 +35,9 @@ ORIGINAL=$(od -An -tx1 "$WORK/site/recode.txt" | tr -d ' \n')
 hex() { od -An -tx1 | tr -d ' \n'; }
 # True when the file holds exactly the bytes given in hexadecimal.
 holds() { [ "$(hex <"$1")" = "$2" ]; }
-# The centre of the caption "Сервис" (the fourth of the menu bar) in the window's
-# coordinates: the first row, under the window's own caption, whose dark pixels form five
-# runs (the five captions), and the middle of its fourth run.
+# The centre of the caption "Сервис" (the fifth of the menu bar) in the window's
+# coordinates: the first row, under the window's own caption, whose dark pixels form six
+# runs (the six captions), and the middle of its fifth run.
 tools_caption() {
   X xwd -silent -id "$WID" -out "$WORK/menu.xwd" || return 1
   python3 - "$E2E_HERE/xwd-pixels.py" "$WORK/menu.xwd" <<'PY'
@@ -46,7 +46,7 @@ spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
 xp = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(xp)
 img = xp.XwdImage(sys.argv[2])
-for y in range(10, min(90, img.height)):
+def runs_at(y):
     runs, start, last = [], None, None
     for x in range(0, min(420, img.width)):
         if xp.dark(img.pixel(x, y)):
@@ -57,10 +57,17 @@ for y in range(10, min(90, img.height)):
             last = x
     if start is not None:
         runs.append((start, last))
-    if len(runs) == 5:
-        a, b = runs[3]
-        print((a + b) // 2, y)
-        sys.exit(0)
+    return runs
+# The menu bar's captions are the topmost text: a row of six runs within the first band of
+# text rows (a toolbar's captions below it are not taken while the menu bar is unpainted).
+first = next((y for y in range(10, min(90, img.height)) if len(runs_at(y)) >= 3), None)
+if first is not None:
+    for y in range(first, min(first + 12, img.height)):
+        runs = runs_at(y)
+        if len(runs) == 6:
+            a, b = runs[4]
+            print((a + b) // 2, y)
+            sys.exit(0)
 sys.exit(1)
 PY
 }

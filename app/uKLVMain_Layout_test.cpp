@@ -1,0 +1,293 @@
+// The main window's layout across starts, with a private registry and a scratch program
+// folder: the first start's hidden panels and factory snapshot, the style key and its
+// values out of range, the panels' auto-hide kept apart from the dock layout, the restore
+// command, the "Вид" menu's panel commands, showing and hiding a panel, and the order at
+// the bottom of the window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/AppTestUtil.h"
+#include "app/HostStatusBar.h"
+#include "app/uConsts.h"
+#include "app/uKLVMain.h"
+#include "bars/kdBar.h"
+#include "bars/kdBarSubItems.h"
+#include "classlib/Registry.h"
+#include "classlib/Strings.h"
+#include "docking/kdDockControl.h"
+#include "docking/kdDockPanel.h"
+#include "platform/CodePages.h"
+#include "platform/TestSupport.h"
+#include "platform/user_testing.h"
+
+namespace {
+
+namespace test = klv::platform::test;
+using klv::app::testutil::Pump;
+
+std::vector<std::string> Asked;  // message boxes shown, by text
+int Answer = IDOK;
+
+std::string Key(const char* Sub) { return std::string(KLVRegKey) + "\\" + Sub; }
+
+void WriteValues(const char* Sub, const std::vector<std::pair<const char*, int32_t>>& Values) {
+  TRegistry Reg;
+  ASSERT_TRUE(Reg.OpenKey(Key(Sub), true));
+  for (const auto& [Name, Value] : Values) Reg.WriteInteger(Name, Value);
+  Reg.CloseKey();
+}
+
+std::vector<std::pair<std::string, int32_t>> ReadValues(const char* Sub) {
+  TRegistry Reg(KEY_READ);
+  std::vector<std::pair<std::string, int32_t>> Out;
+  if (!Reg.OpenKeyReadOnly(Key(Sub))) return Out;
+  TStringList Names;
+  Reg.GetValueNames(&Names);
+  for (int32_t I = 0; I < Names.GetCount(); ++I) Out.emplace_back(Names.Get(I), Reg.ReadInteger(Names.Get(I)));
+  return Out;
+}
+
+class LayoutTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramFolderForTests(Program.Path());
+    Asked.clear();
+    Answer = IDOK;
+    test::SetMessageBoxAnswer([](const char* Text, const char*, UINT) {
+      Asked.push_back(Text);
+      return Answer;
+    });
+  }
+  void TearDown() override {
+    Free();
+    SetProgramFolderForTests("");
+    test::SetMessageBoxAnswer(nullptr);
+    test::ResetThreadWindows();
+    test::PumpMessages();
+  }
+  // A start as the main block makes it, up to the end of the first showing.
+  void Start() {
+    Main = new TfmKLVMain(Application);
+    Application->SetMainForm(Main);
+    Main->AfterConstruction();
+    Main->Show();
+    Pump();
+  }
+  // Closed as the user closes it (the settings are written), then gone.
+  void Stop() {
+    Application->SetMainForm(nullptr);
+    Main->Close();
+    Free();
+  }
+  void Free() {
+    if (!Main) return;
+    Application->SetMainForm(nullptr);
+    TObject::Free(Main);
+    Main = nullptr;
+  }
+
+  klv::testing::PrivateRegistry Registry{"layout-reg"};
+  klv::testing::TempFolder Program{"layout-prog"};
+  TfmKLVMain* Main = nullptr;
+};
+
+const std::vector<std::pair<std::string, int32_t>> kFactoryStyle = {
+    {"ToolbarsStyle", 5},    {"ToolbarsNativeStyle", 1}, {"ToolbarsKind", 1},      {"RollsStyle", 4},
+    {"RollsNativeStyle", 1}, {"RollsKind", 1},           {"TabsStyle", 0},         {"TabsNativeStyle", 1},
+    {"TabsKind", 1},         {"StatusStyle", 4},         {"StatusNativeStyle", 1}, {"StatusKind", 1}};
+
+TEST_F(LayoutTest, AFirstStartHidesThreePanelsAndItsShowingTakesTheFactorySnapshotOnce) {
+  Start();
+  for (TkdDockPanel* P : {Main->dpClipboards, Main->dpFindInFiles, Main->dpManuals})
+    EXPECT_FALSE(P->GetVisible()) << P->GetName();
+  for (TkdDockPanel* P : {Main->dpCodeExplorer, Main->dpFilesManager, Main->dpFilesList, Main->dpDescriptionHint})
+    EXPECT_TRUE(P->GetVisible()) << P->GetName();
+  EXPECT_EQ(Main->dpDescriptionHint->GetDockSite(), Main->kdDockSiteBottom);
+  EXPECT_EQ(Main->dpFilesList->GetDockSite(), Main->kdDockSiteLeft);
+  EXPECT_EQ(ReadValues("Style_first"), kFactoryStyle) << "twelve values in their order";
+  EXPECT_TRUE(RegKeyExists(Key("Toolbars_first")));
+  EXPECT_TRUE(RegKeyExists(Key("Layout_first")));
+  EXPECT_FALSE(RegKeyExists(Key("Layout"))) << "the arrangement is stored at the close";
+  Stop();
+  EXPECT_EQ(ReadValues("Style"), kFactoryStyle);
+  EXPECT_TRUE(RegKeyExists(Key("Toolbars")));
+  EXPECT_TRUE(RegKeyExists(Key("Layout")));
+
+  // The snapshot stays as the first start took it.
+  WriteValues("Style_first", {{"ToolbarsStyle", 2}});
+  Start();
+  EXPECT_FALSE(Main->dpManuals->GetVisible()) << "hidden in the stored arrangement too";
+  EXPECT_TRUE(Main->dpFilesList->GetVisible());
+  EXPECT_EQ(ReadValues("Style_first")[0].second, 2);
+}
+
+TEST_F(LayoutTest, StylesComeBackAndValuesOutOfRangeLeaveTheirPropertyAsItWas) {
+  Start();
+  Main->kdBarManager->SetStyle(bmsXP);
+  Main->kdBarManager->GetLookAndFeel()->SetNativeStyle(false);
+  Main->kdDockingManager->SetViewStyle(vsNET);
+  Main->kdDockingManager->GetLookAndFeel()->SetKind(lfUltraFlat);
+  Main->kdStatusBar->SetPaintStyle(stpsOffice11);
+  Stop();
+  Start();
+  EXPECT_EQ(Main->kdBarManager->GetStyle(), bmsXP);
+  EXPECT_FALSE(Main->kdBarManager->GetLookAndFeel()->GetNativeStyle());
+  EXPECT_EQ(Main->kdDockingManager->GetViewStyle(), vsNET);
+  EXPECT_EQ(Main->kdDockingManager->GetLookAndFeel()->GetKind(), lfUltraFlat);
+  EXPECT_EQ(Main->kdStatusBar->GetPaintStyleProperty(), stpsOffice11);
+  Stop();
+
+  // Every value out of its owner's range at once; each leaves its property at the start's.
+  WriteValues("Style", {{"ToolbarsStyle", 6},
+                        {"ToolbarsKind", 3},
+                        {"RollsStyle", 5},
+                        {"RollsKind", -1},
+                        {"TabsStyle", 4},
+                        {"TabsKind", 9},
+                        {"StatusStyle", 5},
+                        {"StatusKind", 3}});
+  Start();
+  struct TRow {
+    const char* Name;
+    int32_t Got, Expected;
+  };
+  const TRow Rows[] = {
+      {"ToolbarsStyle", Main->kdBarManager->GetStyle(), bmsUseLookAndFeel},
+      {"ToolbarsKind", Main->kdBarManager->GetLookAndFeel()->GetKind(), lfStandard},
+      {"RollsStyle", Main->kdDockingManager->GetViewStyle(), vsUseLookAndFeel},
+      {"RollsKind", Main->kdDockingManager->GetLookAndFeel()->GetKind(), lfStandard},
+      {"TabsStyle", Main->TabsStyle, 0},
+      {"TabsKind", Main->TabsKind, lfStandard},
+      {"StatusStyle", Main->kdStatusBar->GetPaintStyleProperty(), stpsUseLookAndFeel},
+      {"StatusKind", Main->kdStatusBar->GetLookAndFeel()->GetKind(), lfStandard},
+  };
+  for (const TRow& R : Rows) EXPECT_EQ(R.Got, R.Expected) << R.Name;
+}
+
+TEST_F(LayoutTest, AutoHideIsStoredApartAndTheDockLayoutWithoutIt) {
+  Start();
+  Main->dpFilesList->SetAutoHide(true);
+  ASSERT_TRUE(Main->dpFilesList->GetAutoHide());
+  Stop();
+  const auto Flags = ReadValues("OptimizeLayout");
+  const std::vector<std::pair<std::string, int32_t>> Expected = {
+      {"CodeExplorer", 0}, {"FilesManager", 0}, {"Manuals", 0},        {"FilesList", 1},
+      {"FindInFiles", 0},  {"Clipboards", 0},   {"DescriptionHint", 0}};
+  EXPECT_EQ(Flags, Expected);
+  Start();
+  EXPECT_TRUE(Main->dpFilesList->GetAutoHide()) << "auto-hidden again after the next start";
+  Stop();
+
+  // Without the flags the stored dock layout shows the panel docked; a flag that is not 0
+  // or 1 is ignored, the others still apply.
+  {
+    TRegistry Reg;
+    Reg.DeleteKey(Key("OptimizeLayout"));
+  }
+  Start();
+  EXPECT_FALSE(Main->dpFilesList->GetAutoHide());
+  Stop();
+  WriteValues("OptimizeLayout", {{"FilesList", 2}, {"CodeExplorer", 1}});
+  Start();
+  EXPECT_FALSE(Main->dpFilesList->GetAutoHide());
+  EXPECT_TRUE(Main->dpCodeExplorer->GetAutoHide());
+}
+
+TEST_F(LayoutTest, TheRestoreCommandAsksAndBringsTheSnapshotBack) {
+  Start();
+  Stop();
+  Start();
+  Main->kdBarManager->SetStyle(bmsFlat);
+  Main->ShowDockPanel(Main->dpFilesList, 0);
+  Main->ShowDockPanel(Main->dpManuals, 1);
+  Answer = IDCANCEL;
+  Main->kdLayoutRestore->Execute();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], Cp1251("Вы действительно хотите восстановить первоначальный\n\rрасклад инструментов и "
+                             "параметры отображения?"));
+  EXPECT_EQ(Main->kdBarManager->GetStyle(), bmsFlat) << "Cancel changes nothing";
+  Answer = IDOK;
+  Main->kdLayoutRestore->Execute();
+  EXPECT_EQ(Main->kdBarManager->GetStyle(), bmsUseLookAndFeel);
+  EXPECT_TRUE(Main->dpFilesList->GetVisible());
+  EXPECT_FALSE(Main->dpManuals->GetVisible());
+
+  // Without a snapshot the command asks nothing and does nothing.
+  {
+    TRegistry Reg;
+    Reg.DeleteKey(Key("Layout_first"));
+  }
+  Asked.clear();
+  Main->kdBarManager->SetStyle(bmsFlat);
+  Main->kdLayoutRestore->Execute();
+  EXPECT_TRUE(Asked.empty());
+  EXPECT_EQ(Main->kdBarManager->GetStyle(), bmsFlat);
+}
+
+TEST_F(LayoutTest, ShowDockPanelTogglesHidesAndShows) {
+  Start();
+  struct TCase {
+    const char* Name;
+    bool Before;
+    int32_t Mode;
+    bool After;
+  };
+  const TCase Cases[] = {
+      {"ToggleShown", true, -1, false}, {"ToggleHidden", false, -1, true}, {"HideShown", true, 0, false},
+      {"HideHidden", false, 0, false},  {"ShowHidden", false, 1, true},    {"ShowShown", true, 1, true},
+  };
+  for (const TCase& C : Cases) {
+    Main->dpFindInFiles->SetVisible(C.Before);
+    Main->ShowDockPanel(Main->dpFindInFiles, C.Mode);
+    EXPECT_EQ(Main->dpFindInFiles->GetVisible(), C.After) << C.Name;
+  }
+  Main->ShowDockPanel(nullptr, 1);  // no panel: nothing
+
+  // Shown, a panel is no longer auto-hidden and is its tab container's page in front.
+  Main->dpFilesList->SetAutoHide(true);
+  Main->ShowDockPanel(Main->dpFilesList, 1);
+  EXPECT_FALSE(Main->dpFilesList->GetAutoHide());
+  Main->ShowDockPanel(Main->dpManuals, 1);
+  TkdTabContainerDockSite* Tabs = Main->dpManuals->GetTabContainer();
+  ASSERT_NE(Tabs, nullptr);
+  EXPECT_EQ(Tabs->GetActiveChild(), Main->dpManuals);
+}
+
+TEST_F(LayoutTest, TheViewMenuChecksFollowTheSevenPanelsAndItsCommandsToggleThem) {
+  Start();
+  const std::pair<TAction*, TkdDockPanel*> Rows[] = {{Main->kdFilesManager, Main->dpFilesManager},
+                                                     {Main->kdFilesList, Main->dpFilesList},
+                                                     {Main->kdClipboards, Main->dpClipboards},
+                                                     {Main->kdDescriptionHint, Main->dpDescriptionHint},
+                                                     {Main->kdFindInFiles, Main->dpFindInFiles},
+                                                     {Main->kdCodeExplorer, Main->dpCodeExplorer},
+                                                     {Main->kdManuals, Main->dpManuals}};
+  for (const auto& [Command, Panel] : Rows) {
+    for (int32_t Mode : {0, 1}) {
+      Main->ShowDockPanel(Panel, Mode);
+      Main->miView->DoPopup();
+      EXPECT_EQ(Command->GetChecked(), Mode == 1) << Panel->GetName();
+    }
+    Command->Execute();
+    EXPECT_FALSE(Panel->GetVisible()) << Panel->GetName();
+  }
+}
+
+TEST_F(LayoutTest, TheBottomIsRestackedOnlyWhenTheStatusBarLeftIt) {
+  Start();
+  Main->ShowDockPanel(Main->dpDescriptionHint, 1);
+  Pump();
+  const int32_t Bottom = Main->GetClientHeight();
+  ASSERT_EQ(Main->kdStatusBar->GetTop() + Main->kdStatusBar->GetHeight(), Bottom);
+  // Moved up out of its place, the status bar comes back under the bottom dock site.
+  Main->kdStatusBar->SetAlign(alNone);
+  Main->kdStatusBar->SetTop(0);
+  Main->RestackBottom();
+  EXPECT_EQ(Main->kdStatusBar->GetTop() + Main->kdStatusBar->GetHeight(), Bottom);
+  EXPECT_EQ(Main->kdDockSiteBottom->GetTop() + Main->kdDockSiteBottom->GetHeight(), Main->kdStatusBar->GetTop());
+  EXPECT_GT(Main->kdDockSiteBottom->GetHeight(), 0);
+}
+
+}  // namespace
